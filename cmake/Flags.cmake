@@ -1,0 +1,17 @@
+# Baseline x86-64 code generation: never -march=native, never -ffast-math.
+# Floating-point contraction is off because audio and codec steps fix their rounding.
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-strict-aliasing)
+add_compile_definitions(WEBRTC_POSIX WEBRTC_LINUX)
+
+if(KIV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Per-file ISA flags for SIMD forms; the portable form is always built too and
+# runtime CPU dispatch picks between them.
+set(KIV_ISA_FLAGS_sse2 "-msse2")
+set(KIV_ISA_FLAGS_ssse3 "-mssse3")
+set(KIV_ISA_FLAGS_sse41 "-msse4.1")
+set(KIV_ISA_FLAGS_avx2 "-mavx2 -mfma")
+set(KIV_ISAS sse2 ssse3 sse41 avx2)

@@ -1,0 +1,103 @@
+# One module per directory: the directory's sources form one library, its
+# *_unittest.cc files one gtest executable registered as one CTest test.
+#
+#   kiv_module(NAME <target> [SHARED] [DEPS <libs>...] [TEST_DEPS <libs>...]
+#              [DIRS <subdirs>...] [EXCLUDE <files>...])
+#
+# Sources are globbed in DIRS (default: the module directory itself): *.cc and *.c, minus *_unittest.cc, *_fuzzer.cc,
+# *_benchmark.cc, *_main.cc and EXCLUDE. Files named *_<isa>.cc (sse2, ssse3,
+# sse41, avx2) get that ISA's flags only.
+function(kiv_module)
+  cmake_parse_arguments(M "SHARED" "NAME" "DEPS;TEST_DEPS;EXCLUDE;DIRS" ${ARGN})
+  if(NOT M_DIRS)
+    set(M_DIRS .)
+  endif()
+  set(all_sources "")
+  foreach(d ${M_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cc ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
+    list(APPEND all_sources ${found})
+  endforeach()
+  set(sources "")
+  set(tests "")
+  set(fuzzers "")
+  foreach(f ${all_sources})
+    get_filename_component(base ${f} NAME)
+    if(base MATCHES "_unittest\\.cc$")
+      list(APPEND tests ${f})
+    elseif(base MATCHES "_fuzzer\\.cc$")
+      list(APPEND fuzzers ${f})
+    elseif(base MATCHES "_(benchmark|main)\\.cc$")
+    elseif(NOT base IN_LIST M_EXCLUDE)
+      list(APPEND sources ${f})
+    endif()
+  endforeach()
+  foreach(f ${sources})
+    foreach(isa ${KIV_ISAS})
+      if(f MATCHES "_${isa}\\.cc$")
+        set_source_files_properties(${f} PROPERTIES COMPILE_FLAGS "${KIV_ISA_FLAGS_${isa}}")
+      endif()
+    endforeach()
+  endforeach()
+
+  if(sources)
+    if(M_SHARED)
+      add_library(${M_NAME} SHARED ${sources})
+    else()
+      add_library(${M_NAME} STATIC ${sources})
+    endif()
+    target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} Threads::Threads)
+    set(self ${M_NAME})
+  else()
+    add_library(${M_NAME} INTERFACE)
+    target_include_directories(${M_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${M_NAME} INTERFACE ${M_DEPS} Threads::Threads)
+    set(self ${M_NAME})
+  endif()
+
+  if(tests)
+    add_executable(${M_NAME}_unittests ${tests})
+    target_link_libraries(${M_NAME}_unittests PRIVATE ${self} ${M_TEST_DEPS}
+                          GTest::gmock GTest::gtest_main)
+    add_test(NAME ${M_NAME}_unittests COMMAND ${M_NAME}_unittests
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${M_NAME}_unittests PROPERTIES TIMEOUT 600)
+  endif()
+
+  if(KIV_FUZZ)
+    foreach(f ${fuzzers})
+      get_filename_component(fname ${f} NAME_WE)
+      add_executable(${fname} ${f})
+      target_compile_options(${fname} PRIVATE -fsanitize=fuzzer,address)
+      target_link_options(${fname} PRIVATE -fsanitize=fuzzer,address)
+      target_link_libraries(${fname} PRIVATE ${self})
+    endforeach()
+  endif()
+endfunction()
+
+# Google Benchmark executable under bench/.
+function(kiv_benchmark NAME)
+  cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${NAME} ${B_UNPARSED_ARGUMENTS})
+  target_link_libraries(${NAME} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  set_property(GLOBAL APPEND PROPERTY KIV_BENCHMARKS ${NAME})
+endfunction()
+
+# Adds every directory below the given roots that holds a CMakeLists.txt.
+function(kiv_discover_modules)
+  foreach(root ${ARGN})
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${root})
+      continue()
+    endif()
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/${root}/CMakeLists.txt)
+    list(SORT lists)
+    foreach(l ${lists})
+      get_filename_component(dir ${l} DIRECTORY)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+      add_subdirectory(${dir} ${PROJECT_BINARY_DIR}/${rel})
+    endforeach()
+  endforeach()
+endfunction()

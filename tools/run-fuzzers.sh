@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of a configured build directory and runs each for
+# a short while; a crash fails.
+set -euo pipefail
+build=${1:-build-fuzz}
+seconds=${2:-20}
+targets=$(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzzer\): .*/\1/p' | sort -u)
+if [ -z "$targets" ]; then
+  echo "no fuzzers defined"
+  exit 0
+fi
+# shellcheck disable=SC2086
+ninja -C "$build" $targets
+for t in $targets; do
+  exe=$(find "$build" -type f -executable -name "$t" | head -n 1)
+  echo "== $t for ${seconds}s"
+  corpus=$(mktemp -d)
+  "$exe" -max_total_time="$seconds" -print_final_stats=1 "$corpus"
+  rm -rf "$corpus"
+done
