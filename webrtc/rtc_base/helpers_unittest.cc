@@ -1,0 +1,86 @@
+#include "webrtc/rtc_base/helpers.h"
+
+#include <set>
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace rtc {
+namespace {
+
+const std::string kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+TEST(RandomStringTest, LengthAndAlphabet) {
+  EXPECT_EQ("", CreateRandomString(0));
+  std::string s = CreateRandomString(16);
+  ASSERT_EQ(16u, s.size());
+  for (char c : s)
+    EXPECT_NE(std::string::npos, kAlphabet.find(c)) << c;
+}
+
+TEST(RandomStringTest, UsesEveryCharacterOfTheAlphabet) {
+  // 8192 draws miss one of 64 characters with probability below 1e-50.
+  std::string s;
+  ASSERT_TRUE(CreateRandomString(8192, &s));
+  std::set<char> seen(s.begin(), s.end());
+  EXPECT_EQ(64u, seen.size());
+  EXPECT_EQ(std::set<char>(kAlphabet.begin(), kAlphabet.end()), seen);
+}
+
+TEST(RandomStringTest, OutputParameterIsReplaced) {
+  std::string s = "left over";
+  ASSERT_TRUE(CreateRandomString(4, &s));
+  EXPECT_EQ(4u, s.size());
+}
+
+TEST(RandomDataTest, FillsTheRequestedLength) {
+  std::string data = "xyz";
+  EXPECT_TRUE(CreateRandomData(0, &data));
+  EXPECT_TRUE(data.empty());
+  std::string a, b;
+  ASSERT_TRUE(CreateRandomData(32, &a));
+  ASSERT_TRUE(CreateRandomData(32, &b));
+  EXPECT_EQ(32u, a.size());
+  EXPECT_NE(a, b);
+}
+
+TEST(RandomUuidTest, IsVersion4WithRfc4122Variant) {
+  std::set<std::string> uuids;
+  for (int i = 0; i < 200; ++i) {
+    std::string uuid = CreateRandomUuid();
+    ASSERT_EQ(36u, uuid.size());
+    for (size_t pos = 0; pos < uuid.size(); ++pos) {
+      if (pos == 8 || pos == 13 || pos == 18 || pos == 23) {
+        EXPECT_EQ('-', uuid[pos]) << uuid;
+      } else {
+        EXPECT_NE(std::string::npos,
+                  std::string("0123456789abcdef").find(uuid[pos]))
+            << uuid;
+      }
+    }
+    EXPECT_EQ('4', uuid[14]) << uuid;
+    EXPECT_NE(std::string::npos, std::string("89ab").find(uuid[19])) << uuid;
+    uuids.insert(uuid);
+  }
+  EXPECT_EQ(200u, uuids.size());
+}
+
+TEST(RandomIdTest, IdsDifferAndNonZeroIdIsNeverZero) {
+  std::set<uint64_t> ids;
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_NE(0u, CreateRandomNonZeroId());
+    ids.insert(CreateRandomId64());
+  }
+  EXPECT_EQ(100u, ids.size());
+  EXPECT_NE(CreateRandomId(), CreateRandomId());
+}
+
+TEST(RandomInitTest, AnySeedIsAccepted) {
+  EXPECT_TRUE(InitRandom(0));
+  EXPECT_TRUE(InitRandom(-1));
+  EXPECT_TRUE(InitRandom("seed", 4));
+}
+
+}  // namespace
+}  // namespace rtc
