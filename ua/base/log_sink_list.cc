@@ -1,0 +1,30 @@
+#include "ua/base/log_sink_list.h"
+
+LogSinkList* LogSinkList::Instance() {
+  static LogSinkList* const instance = new LogSinkList();
+  return instance;
+}
+
+void LogSinkList::AddSink(Sink* sink, std::shared_ptr<Sink> owner) {
+  if (!sink)
+    return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  sinks_.emplace_back(sink, std::move(owner));
+}
+
+void LogSinkList::RemoveSink(Sink* sink) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sinks_.remove_if([sink](const auto& entry) { return entry.first == sink; });
+}
+
+bool LogSinkList::Dispatch(int level, const std::string& text) {
+  int minimum = min_level();
+  if (level < minimum || minimum == kLevelOff)
+    return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& entry : sinks_) {
+    std::shared_ptr<Sink> keep_alive = entry.second;
+    entry.first->OnLog(level, text);
+  }
+  return true;
+}

@@ -1,0 +1,117 @@
+#ifndef UA_BASE_LOOPER_H_
+#define UA_BASE_LOOPER_H_
+
+#include <stdint.h>
+
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "webrtc/rtc_base/timeutils.h"
+
+class Looper;
+
+// The cell through which components post to a looper. It does not own the
+// looper; a cell holding null makes every posting operation fail.
+struct LooperHandle {
+  Looper* looper = nullptr;
+};
+
+// A named worker thread running named tasks in due-time order; tasks with
+// equal due times run in posting order. Queued tasks can be taken back out by
+// task, by id or by name before they run.
+class Looper {
+ public:
+  // The unit of work, shared between the poster and the queue.
+  class Task {
+   public:
+    explicit Task(std::string task_name);
+    virtual ~Task();
+    virtual void Run() = 0;
+
+    std::string name;
+    // Monotonic nanoseconds: the creation time, then the due time once posted.
+    int64_t time;
+    // -1 when the task has none; take one from NextTaskId to cancel by id.
+    int64_t id = -1;
+  };
+
+  explicit Looper(std::string name);
+  Looper(const Looper&) = delete;
+  Looper& operator=(const Looper&) = delete;
+  // Stops the thread if it still runs (detaching it when called on the looper
+  // thread itself) and drops the queued tasks unrun.
+  virtual ~Looper();
+
+  // Each returns false (NextTaskId -1) when the handle or the task is null or
+  // the handle holds no looper. Safe from any thread, tasks included.
+  static bool Post(const LooperHandle* handle, std::shared_ptr<Task> task);
+  static bool PostDelayed(const LooperHandle* handle, std::shared_ptr<Task> task,
+                          uint32_t delay_ms);
+  // Removes the first queued entry holding this very task object.
+  static bool Remove(const LooperHandle* handle, const std::shared_ptr<Task>& task);
+  // Remove every queued task with that id / that exact name; true when any was.
+  static bool RemoveById(const LooperHandle* handle, int64_t id);
+  static bool RemoveByName(const LooperHandle* handle, const std::string& name);
+  // Drops every queued task; false only when the handle holds no looper.
+  static bool Clear(const LooperHandle* handle);
+  // A fresh task id, never -1; the first one of a looper is 0.
+  static int64_t NextTaskId(const LooperHandle* handle);
+
+  // Starts the thread; returns true. A looper runs once: after Stop the quit
+  // flag stays set and a new thread ends at once.
+  bool Start();
+  // Lets the running task finish and runs no further task; joins the thread
+  // when `wait`, detaches it otherwise.
+  void Stop(bool wait);
+  bool IsCurrent() const;
+
+ protected:
+  // Called on the looper thread before the loop; false skips the loop.
+  virtual bool OnThreadStart();
+  // The loop: runs due tasks until the quit flag is set.
+  virtual void Run();
+  // Called on the looper thread after the loop. A looper stopped without
+  // waiting may delete itself here.
+  virtual void OnThreadExit();
+
+ private:
+  struct Queue {
+    std::list<std::shared_ptr<Task>> tasks;  // Due-time order.
+    std::mutex mutex;
+    std::condition_variable wakeup;
+    bool quit = false;
+    int64_t id_counter = -1;
+  };
+  // Wakes the loop when a test clock moves, so that it re-reads the time.
+  class ClockWatch : public rtc::TimeAdvancedListener {
+   public:
+    explicit ClockWatch(Looper* looper);
+    ~ClockWatch() override;
+    void OnTimeAdvanced() override;
+
+   private:
+    Looper* const looper_;
+  };
+
+  void Insert(std::shared_ptr<Task> task, int64_t due_ns);
+  bool RemoveTask(const std::shared_ptr<Task>& task);
+  bool RemoveMatching(int64_t id, const std::string* name);
+  void ClearTasks();
+  int64_t TakeTaskId();
+  // Blocks until the first task is due; null once the quit flag is set.
+  std::shared_ptr<Task> TakeNextTask();
+  void TraceExec(const Task& task) const;
+  void WakeForClockChange();
+  void ThreadMain();
+
+  std::thread thread_;
+  Queue queue_;
+  std::string name_;
+  ClockWatch clock_watch_{this};
+};
+
+#endif  // UA_BASE_LOOPER_H_

@@ -1,0 +1,30 @@
+#ifndef WEBRTC_SYSTEM_WRAPPERS_INCLUDE_STREAM_H_
+#define WEBRTC_SYSTEM_WRAPPERS_INCLUDE_STREAM_H_
+
+#include <stddef.h>
+
+namespace webrtc {
+
+// A source of bytes for the media file readers.
+class InStream {
+ public:
+  virtual ~InStream() = default;
+  // 0 on success, -1 when the stream cannot rewind.
+  virtual int Rewind() { return -1; }
+  // The number of bytes read, -1 on failure.
+  virtual int Read(void* buffer, size_t length) = 0;
+};
+
+// A sink of bytes for the media file writers.
+class OutStream {
+ public:
+  virtual ~OutStream() = default;
+  // 0 on success, -1 when the stream cannot rewind.
+  virtual int Rewind() { return -1; }
+  // Whether every byte was written.
+  virtual bool Write(const void* buffer, size_t length) = 0;
+};
+
+}  // namespace webrtc
+
+#endif  // WEBRTC_SYSTEM_WRAPPERS_INCLUDE_STREAM_H_
