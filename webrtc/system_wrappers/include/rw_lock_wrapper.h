@@ -1,0 +1,50 @@
+#ifndef WEBRTC_SYSTEM_WRAPPERS_INCLUDE_RW_LOCK_WRAPPER_H_
+#define WEBRTC_SYSTEM_WRAPPERS_INCLUDE_RW_LOCK_WRAPPER_H_
+
+#include "webrtc/rtc_base/thread_annotations.h"
+
+namespace webrtc {
+
+// Reader/writer lock: many shared holders or one exclusive holder.
+class RTC_LOCKABLE RWLockWrapper {
+ public:
+  // A new lock owned by the caller, or null when it cannot be initialised.
+  static RWLockWrapper* CreateRWLock();
+  virtual ~RWLockWrapper() = default;
+
+  virtual void AcquireLockExclusive() RTC_EXCLUSIVE_LOCK_FUNCTION() = 0;
+  virtual void ReleaseLockExclusive() RTC_UNLOCK_FUNCTION() = 0;
+  virtual void AcquireLockShared() = 0;
+  virtual void ReleaseLockShared() = 0;
+};
+
+// Holds the lock shared (ReadLockScoped) or exclusive (WriteLockScoped).
+class ReadLockScoped {
+ public:
+  explicit ReadLockScoped(RWLockWrapper& lock) : lock_(lock) {
+    lock_.AcquireLockShared();
+  }
+  ~ReadLockScoped() { lock_.ReleaseLockShared(); }
+  ReadLockScoped(const ReadLockScoped&) = delete;
+  ReadLockScoped& operator=(const ReadLockScoped&) = delete;
+
+ private:
+  RWLockWrapper& lock_;
+};
+
+class WriteLockScoped {
+ public:
+  explicit WriteLockScoped(RWLockWrapper& lock) : lock_(lock) {
+    lock_.AcquireLockExclusive();
+  }
+  ~WriteLockScoped() { lock_.ReleaseLockExclusive(); }
+  WriteLockScoped(const WriteLockScoped&) = delete;
+  WriteLockScoped& operator=(const WriteLockScoped&) = delete;
+
+ private:
+  RWLockWrapper& lock_;
+};
+
+}  // namespace webrtc
+
+#endif  // WEBRTC_SYSTEM_WRAPPERS_INCLUDE_RW_LOCK_WRAPPER_H_
