@@ -1,0 +1,39 @@
+#ifndef UA_BASE_CURL_TRANSFER_H_
+#define UA_BASE_CURL_TRANSFER_H_
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Pieces shared by the HTTP client's requests (internal to ua/base).
+namespace curl_transfer {
+
+// Tag of the HTTP client's own log lines (they also begin with "[HTTP]").
+constexpr char kLogTag[] = "PASS_KIVSDK_HttpClient";
+
+// libcurl write callback appending to the std::string given as its target.
+size_t AppendToString(char* data, size_t size, size_t count, void* target);
+
+// Options every request sets: URL, IPv4 only, no signals, body into `body`,
+// TLS verification on (with the configured extra root), verbose per settings.
+void SetCommonOptions(CURL* easy, const std::string& url, std::string* body);
+
+// The URL without its query part, for log lines (queries may carry credentials).
+std::string UrlWithoutQuery(const std::string& url);
+
+// Resolve-override entry pinning the URL's host to `address`, in the form
+// libcurl accepts: "host:port:address" (port from the URL, else 80 or 443).
+std::string PinnedResolveEntry(const std::string& url, const std::string& address);
+
+// Drives `multi` until `on_done` returns true for a finished transfer, no
+// transfer is running, `limit_ms` has passed since the start, or `aborted`
+// returns true. `on_done` is called for every finished transfer.
+void RunMultiLoop(CURLM* multi, int64_t limit_ms,
+                  const std::function<bool(CURLMsg* message)>& on_done,
+                  const std::function<bool()>& aborted);
+
+}  // namespace curl_transfer
+
+#endif  // UA_BASE_CURL_TRANSFER_H_

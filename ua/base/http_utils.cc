@@ -1,0 +1,90 @@
+#include "ua/base/http_utils.h"
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+const char kIdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+const char kAlnumAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789zyxwvutsrqponmlkjihgfedcba";
+constexpr int kAlphabetSize = 62;
+
+uint32_t HashSeed(const std::string& seed) {
+  uint32_t h = 0;
+  for (size_t i = 0; i < seed.size(); ++i) {
+    const uint32_t byte = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(seed[i])));
+    if (i % 2 == 0) {
+      h ^= byte ^ ((h << 7) ^ (h >> 3));
+    } else {
+      h ^= byte ^ ~((h << 11) ^ (h >> 5));
+    }
+  }
+  return h & 0x7FFFFFFF;
+}
+
+std::string Escape(const std::string& text) {
+  char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+  std::string result = escaped ? escaped : "";
+  curl_free(escaped);
+  return result;
+}
+
+}  // namespace
+
+std::string CreateRandomIdString(intptr_t address, int length, const std::string& seed) {
+  static bool counter_set = false;
+  static long seed_counter = 0;
+  static unsigned draw_counter = 0;
+  if (length <= 0) return std::string();
+  uint32_t h = HashSeed(seed);
+  if (!counter_set) {
+    seed_counter = static_cast<long>(address % 1024);
+    counter_set = true;
+  }
+  srand(static_cast<unsigned>(seed_counter + time(nullptr)));
+  ++seed_counter;
+  std::string id;
+  id.reserve(length);
+  for (int i = 0; i < length; ++i) {
+    if (h != 0) {
+      id.push_back(kIdAlphabet[h % kAlphabetSize]);
+      h /= kAlphabetSize;
+    } else {
+      ++draw_counter;
+      id.push_back(kIdAlphabet[(static_cast<unsigned>(rand()) + draw_counter) % kAlphabetSize]);
+    }
+  }
+  return id;
+}
+
+std::string CreateRandomAlnumString(int length) {
+  std::string text;
+  if (length <= 0) return text;
+  srand(static_cast<unsigned>(time(nullptr)));
+  text.reserve(length);
+  for (int i = 0; i < length; ++i) text.push_back(kAlnumAlphabet[rand() % kAlphabetSize]);
+  return text;
+}
+
+std::string BuildQueryString(const std::string& base,
+                             const std::map<std::string, std::string>& parameters) {
+  std::string query = base;
+  char separator = '?';
+  for (const auto& [key, value] : parameters) {
+    query += separator;
+    query += Escape(key) + "=" + Escape(value);
+    separator = '&';
+  }
+  return query;
+}
+
+bool EnsureDirectory(const std::string& path) {
+  if (access(path.c_str(), W_OK) == 0) return true;
+  return mkdir(path.c_str(), 0755) == 0;
+}
+
+bool PathExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
