@@ -1,0 +1,104 @@
+#include "ua/api/stats_impl/stats_web_tracking_sender.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "ua/base/http_client.h"
+#include "webrtc/rtc_base/logging.h"
+
+namespace {
+
+constexpr int kMaxAttempt = 10;
+
+std::mutex g_settings_mutex;
+WebTrackingSettings g_settings;
+
+std::string Escape(const std::string& text) {
+  char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+  std::string result = escaped ? escaped : "";
+  curl_free(escaped);
+  return result;
+}
+
+class SendEventReportTask : public Looper::Task {
+ public:
+  explicit SendEventReportTask(std::map<std::string, std::string> fields)
+      : Looper::Task("Send Event Report"), fields_(std::move(fields)) {}
+
+  void Run() override {
+    const WebTrackingSettings settings = GetWebTrackingSettings();
+    if (settings.endpoint.empty()) {
+      RTC_LOG(LS_WARNING) << "web tracking endpoint not set, drop event report";
+      return;
+    }
+    HttpClient client;
+    client.PostJson(StatsWebTrackingSender::TrackUrl(settings, fields_), "", 0);
+  }
+
+ private:
+  const std::map<std::string, std::string> fields_;
+};
+
+}  // namespace
+
+void SetWebTrackingSettings(const WebTrackingSettings& settings) {
+  std::lock_guard<std::mutex> lock(g_settings_mutex);
+  g_settings = settings;
+}
+
+WebTrackingSettings GetWebTrackingSettings() {
+  std::lock_guard<std::mutex> lock(g_settings_mutex);
+  return g_settings;
+}
+
+StatsWebTrackingSender::StatsWebTrackingSender()
+    : looper_(std::make_unique<Looper>("Stats Web Tracking")) {
+  handle_.looper = looper_.get();
+  RTC_LOG(LS_INFO) << "StatsWebTrackingSender construct";
+}
+
+StatsWebTrackingSender::~StatsWebTrackingSender() {
+  RTC_LOG(LS_INFO) << "StatsWebTrackingSender destruct";
+  looper_->Stop(true);
+  handle_.looper = nullptr;
+}
+
+void StatsWebTrackingSender::Init() {
+  if (!looper_->Start()) {
+    RTC_LOG(LS_ERROR) << "Init loop failed for web tracking";
+    return;
+  }
+  initialised_ = true;
+}
+
+void StatsWebTrackingSender::Send(const std::map<std::string, std::string>& fields,
+                                  int attempt) {
+  if (!initialised_) {
+    RTC_LOG(LS_ERROR) << "Stats web tracking not init, wrong state";
+    return;
+  }
+  if (fields.empty()) {
+    RTC_LOG(LS_ERROR) << "Report stats empty";
+    return;
+  }
+  if (attempt > kMaxAttempt) {
+    RTC_LOG(LS_ERROR) << "event try time beyond max time, drop this data";
+    return;
+  }
+  auto task = std::make_shared<SendEventReportTask>(fields);
+  if (attempt <= 0) {
+    Looper::Post(&handle_, task);
+  } else {
+    Looper::PostDelayed(&handle_, task, (1u << attempt) * 1000u);
+  }
+}
+
+std::string StatsWebTrackingSender::TrackUrl(const WebTrackingSettings& settings,
+                                             const std::map<std::string, std::string>& fields) {
+  std::string url = "http://";
+  if (!settings.project.empty()) url += settings.project + ".";
+  url += settings.endpoint + "/logstores/" + settings.logstore + "/track?APIVersion=0.6.0";
+  for (const auto& [key, value] : fields) url += "&" + Escape(key) + "=" + Escape(value);
+  return url;
+}
