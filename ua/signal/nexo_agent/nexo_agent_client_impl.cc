@@ -1,0 +1,246 @@
+#include "ua/signal/nexo_agent/nexo_agent_client_impl.h"
+
+#include <sys/socket.h>
+
+#include "ua/signal/nexo_agent/nexo_agent_client_base.h"
+#include "ua/signal/nexo_agent/nexo_agent_peer_check.h"
+#include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/timeutils.h"
+
+AgentClientImpl::AgentClientImpl(AgentModuleObserver* observer)
+    : AgentModule(observer) {}
+
+AgentClientImpl::~AgentClientImpl() {
+  if (network_thread_ != nullptr) {
+    network_thread_->Invoke<void>(RTC_FROM_HERE, [this] {
+      if (socket_) {
+        RTC_LOG(LS_INFO) << "close client base";
+        socket_->Close();
+        socket_.reset();
+      }
+    });
+  }
+  DestroyConnectAsyncSocket();
+  DropSendQueue();
+}
+
+int AgentClientImpl::CreateConnectAsyncSocket() {
+  if (network_thread_ != nullptr)
+    return -1;
+  if (!StartOwnNetworkThread()) {
+    RTC_LOG(LS_ERROR) << "Failed to AgentClientImpl::CreateConnectAsyncSocket()!";
+    return -2;
+  }
+  client_side_ = true;
+  return network_thread_->Invoke<int>(RTC_FROM_HERE,
+                                      [this] { return SyncInitConnectAsyncSocket(); });
+}
+
+int AgentClientImpl::SyncInitConnectAsyncSocket() {
+  rtc::AsyncSocket* socket =
+      network_thread_->socketserver()->CreateAsyncSocket(AF_INET, SOCK_STREAM);
+  if (socket == nullptr)
+    return -2;
+  socket_.reset(new AgentClientBase(socket, this, nullptr, 0));
+  network_thread_->PostDelayed(RTC_FROM_HERE, kAgentKeepaliveIntervalMs, this,
+                               kAgentMsgKeepalive);
+  last_receive_time_ = rtc::TimeMillis();
+  RTC_LOG(LS_INFO) << "AgentClientImpl::CreateConnectAsyncSocket() succ!";
+  return 0;
+}
+
+int AgentClientImpl::ConnectServer(const std::string& host, int port, pid_t peer_pid) {
+  if (!socket_ || network_thread_ == nullptr)
+    return -1;
+  peer_pid_ = peer_pid;
+  local_address_ = rtc::SocketAddress("127.0.0.1", 0);
+  remote_address_ = rtc::SocketAddress(host, port);
+  return network_thread_->Invoke<int>(RTC_FROM_HERE, [this] {
+    rtc::AsyncSocket* socket = socket_->socket();
+    if (socket->Bind(local_address_) != 0)
+      return -1;
+    socket->SetOption(rtc::Socket::OPT_SNDBUF, kAgentSocketBufferSize);
+    socket->SetOption(rtc::Socket::OPT_RCVBUF, kAgentSocketBufferSize);
+    if (socket->Connect(remote_address_) != 0 && !socket->IsBlocking())
+      return -1;
+    return 0;
+  });
+}
+
+int AgentClientImpl::SendPacketBuffer(AgentPacketBuffer* buffer, int delay_ms) {
+  buffer->header()->mark = mark();
+  rtc::Thread* thread = network_thread_;
+  if (thread == nullptr || thread->IsQuitting()) {
+    pool_.FreeAgentPacketBuffer(buffer);
+    return -1;
+  }
+  if (thread->IsCurrent())
+    return SendNow(buffer);
+  {
+    std::lock_guard<std::mutex> lock(send_queue_mutex_);
+    send_queue_.push_back(buffer);
+  }
+  if (delay_ms < 1)
+    thread->Post(RTC_FROM_HERE, this, kAgentMsgSend);
+  else
+    thread->PostDelayed(RTC_FROM_HERE, delay_ms, this, kAgentMsgSend);
+  return 0;
+}
+
+int AgentClientImpl::SendNow(AgentPacketBuffer* buffer) {
+  int result = -1;
+  if (socket_) {
+    if (socket_->Send(buffer->packet(), buffer->header()->packet_size) >= 0) {
+      result = 0;
+    } else {
+      RTC_LOG(LS_WARNING) << "Failed to send packet cmd:" << buffer->header()->cmd
+                          << " error:" << socket_->socket()->GetError();
+    }
+  } else {
+    RTC_LOG(LS_WARNING) << "Failed to send data client is null!";
+  }
+  pool_.FreeAgentPacketBuffer(buffer);
+  return result;
+}
+
+void AgentClientImpl::DrainSendQueue() {
+  for (int i = 0; i < kMaxPacketsPerDrain; ++i) {
+    AgentPacketBuffer* buffer = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(send_queue_mutex_);
+      if (send_queue_.empty())
+        return;
+      buffer = send_queue_.front();
+      send_queue_.pop_front();
+    }
+    SendNow(buffer);
+  }
+}
+
+void AgentClientImpl::DropSendQueue() {
+  std::lock_guard<std::mutex> lock(send_queue_mutex_);
+  for (AgentPacketBuffer* buffer : send_queue_)
+    pool_.FreeAgentPacketBuffer(buffer);
+  send_queue_.clear();
+}
+
+int AgentClientImpl::Close() {
+  RTC_LOG(LS_INFO) << "AgentClientImpl::Close()";
+  if (network_thread_ == nullptr)
+    return -1;
+  network_thread_->Invoke<void>(RTC_FROM_HERE, [this] {
+    if (socket_)
+      socket_->Close();
+  });
+  return 0;
+}
+
+void AgentClientImpl::Release() {
+  RTC_LOG(LS_INFO) << "AgentClientImpl::Release()";
+  if (client_side_) {
+    delete this;
+    return;
+  }
+  RTC_LOG(LS_ERROR) << "AgentClientImpl::Release() Failed to release net_thread_ = null";
+}
+
+int AgentClientImpl::DestroyConnectAsyncSocket() {
+  if (!client_side_)
+    return -1;
+  RTC_LOG(LS_INFO) << "AgentModule::DestroyConnectAsyncSocket() begin!";
+  if (network_thread_ != nullptr) {
+    network_thread_->Invoke<void>(RTC_FROM_HERE, [this] {
+      if (socket_) {
+        socket_->Close();
+        socket_.reset();  // Its dispatcher leaves the server on its thread.
+      }
+    });
+  }
+  StopOwnNetworkThread();
+  RTC_LOG(LS_INFO) << "AgentModule::DestroyConnectAsyncSocket() end!";
+  return 0;
+}
+
+void AgentClientImpl::OnConnect() {
+  RTC_LOG(LS_INFO) << "OnConnect";
+  rtc::AsyncSocket* socket = socket_->socket();
+  const rtc::SocketAddress local = socket->GetLocalAddress();
+  const rtc::SocketAddress remote = socket->GetRemoteAddress();
+  std::string reason;
+  if (!IsConnectionPeerHeldBy({local.ip(), local.port()}, {remote.ip(), remote.port()},
+                              peer_pid_, &reason)) {
+    RTC_LOG(LS_ERROR) << "AgentClientImpl refused server " << remote.ToSensitiveString()
+                      << ", expected pid " << peer_pid_ << ": " << reason;
+    socket->Close();
+    observer_->OnDisconnect();
+    return;
+  }
+  last_receive_time_ = rtc::TimeMillis();
+  observer_->OnConnectSucc();
+  RTC_LOG(LS_INFO) << "AgentClientImpl::OnConnect";
+}
+
+void AgentClientImpl::OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
+                               uint32_t length) {
+  last_receive_time_ = rtc::TimeMillis();
+  observer_->OnProcessPacket(header, payload, length);
+}
+
+void AgentClientImpl::OnDisconnect() {
+  RTC_LOG(LS_INFO) << "OnDisconnect";
+  observer_->OnDisconnect();
+}
+
+void AgentClientImpl::OnMessage(rtc::Message* message) {
+  switch (message->message_id) {
+    case kAgentMsgKeepalive:
+      CheckKeepalive();
+      break;
+    case kAgentMsgSend:
+      DrainSendQueue();
+      break;
+    default:
+      break;
+  }
+}
+
+void AgentClientImpl::CheckKeepalive() {
+  if (socket_) {
+    const int64_t now = rtc::TimeMillis();
+    const uint64_t elapsed = static_cast<uint64_t>(now - last_receive_time_);
+    if (elapsed < static_cast<uint64_t>(kAgentTimeoutMs)) {
+      AGENT_HEADER keepalive = {};
+      keepalive.packet_size = kAgentHeaderSize;
+      keepalive.mark = mark();
+      keepalive.seq = pool_.NextSequence();
+      keepalive.relativeTime = static_cast<uint64_t>(now);
+      socket_->Send(&keepalive, sizeof(keepalive));
+    } else {
+      RTC_LOG(LS_ERROR) << "client time out :" << elapsed << " address:"
+                        << socket_->socket()->GetLocalAddress().ToSensitiveString();
+      observer_->OnTimeOut();
+      socket_->Close();
+    }
+  }
+  network_thread_->PostDelayed(RTC_FROM_HERE, kAgentKeepaliveIntervalMs, this,
+                               kAgentMsgKeepalive);
+}
+
+void AgentClientImpl::AttachSocket(AgentClientBase* socket, rtc::Thread* thread) {
+  socket_.reset(socket);
+  if (socket != nullptr)
+    socket->set_owner(this);
+  last_receive_time_ = rtc::TimeMillis();
+  if (network_thread_ == nullptr) {
+    network_thread_ = thread;
+    network_thread_->PostDelayed(RTC_FROM_HERE, kAgentKeepaliveIntervalMs, this,
+                                 kAgentMsgKeepalive);
+  }
+}
+
+AgentClientBase* AgentClientImpl::DetachSocket() {
+  DropSendQueue();
+  if (socket_)
+    socket_->Close();
+  return socket_.release();
+}

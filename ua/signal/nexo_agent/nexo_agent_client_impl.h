@@ -1,0 +1,96 @@
+#ifndef UA_SIGNAL_NEXO_AGENT_NEXO_AGENT_CLIENT_IMPL_H_
+#define UA_SIGNAL_NEXO_AGENT_NEXO_AGENT_CLIENT_IMPL_H_
+
+// One end of the IPC connection: the engine library's client (its own network
+// thread) or the core service's session of the accepted connection (the
+// server's thread). It owns the packet pool and the send queue, sends from
+// any thread, and keeps the connection alive: a keepalive every 800 ms, and a
+// time-out report on every tick that finds 2,401 ms or more of silence.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ua/signal/nexo_agent/nexo_agent_module.h"
+#include "ua/signal/nexo_agent/nexo_agent_packet_builder.h"
+#include "webrtc/rtc_base/messagehandler.h"
+#include "webrtc/rtc_base/socketaddress.h"
+
+class AgentClientBase;
+
+class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
+ public:
+  enum : uint32_t { kAgentMsgKeepalive = 1, kAgentMsgSend = 2 };
+  // Packets a drain sends at most.
+  static constexpr int kMaxPacketsPerDrain = 16;
+
+  explicit AgentClientImpl(AgentModuleObserver* observer);
+  ~AgentClientImpl() override;
+
+  // Client side: starts the own network thread and makes the socket.
+  // 0; -1 when a network thread exists; -2 when it did not start or no
+  // socket could be made.
+  int CreateConnectAsyncSocket();
+  int SyncInitConnectAsyncSocket();
+  // Starts connecting to host:port from 127.0.0.1. The connection counts only
+  // when the peer is process `peer_pid` (the service this library started);
+  // any other peer is closed and reported as a disconnect. 0 when the
+  // connect started, -1 without a socket or when the socket refused.
+  int ConnectServer(const std::string& host, int port, pid_t peer_pid);
+
+  // Stamps the direction mark and sends `buffer` (network thread) or queues
+  // it for the network thread, after at most `delay_ms` (a drain sends
+  // everything queued before it). The buffer returns to the pool in every
+  // case. 0 when sent or queued; -1 when it could not be (no network thread,
+  // the thread is ending, the socket dropped it).
+  int SendPacketBuffer(AgentPacketBuffer* buffer, int delay_ms);
+  AgentPacketPool* pool() { return &pool_; }
+
+  // Closes the socket on the network thread. 0, or -1 without one.
+  int Close();
+  // Deletes a client-side module; a session is owned by its server.
+  void Release();
+  // Client side: closes the socket, stops the network thread, frees both.
+  int DestroyConnectAsyncSocket();
+
+  bool client_side() const { return client_side_; }
+  bool has_socket() const { return socket_ != nullptr; }
+
+  // From the socket wrapper, network thread.
+  virtual void OnConnect();
+  virtual void OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
+                        uint32_t length);
+  virtual void OnDisconnect();
+  void OnMessage(rtc::Message* message) override;
+
+  // Server side, network thread: the session takes `socket` (null: none).
+  // The first attach gives it `thread` and starts its keepalive.
+  void AttachSocket(AgentClientBase* socket, rtc::Thread* thread);
+  // Server side, network thread: the current socket, closed and given up
+  // (the caller deletes it), with every queued packet dropped.
+  AgentClientBase* DetachSocket();
+  AgentClientBase* socket() { return socket_.get(); }
+
+ private:
+  int SendNow(AgentPacketBuffer* buffer);
+  void DrainSendQueue();
+  void DropSendQueue();
+  void CheckKeepalive();
+  uint16_t mark() const { return client_side_ ? kAgentClientMark : kAgentServerMark; }
+
+  AgentPacketPool pool_;
+  std::mutex send_queue_mutex_;
+  std::deque<AgentPacketBuffer*> send_queue_;
+  int64_t last_receive_time_ = -1;
+  std::unique_ptr<AgentClientBase> socket_;
+  bool client_side_ = false;
+  pid_t peer_pid_ = 0;
+  rtc::SocketAddress local_address_;
+  rtc::SocketAddress remote_address_;
+};
+
+#endif  // UA_SIGNAL_NEXO_AGENT_NEXO_AGENT_CLIENT_IMPL_H_

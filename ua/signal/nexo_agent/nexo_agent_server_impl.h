@@ -1,0 +1,53 @@
+#ifndef UA_SIGNAL_NEXO_AGENT_NEXO_AGENT_SERVER_IMPL_H_
+#define UA_SIGNAL_NEXO_AGENT_NEXO_AGENT_SERVER_IMPL_H_
+
+// The core service's end: listens on 127.0.0.1 from the start port (adding
+// 10 while the port is taken, up to 65535), publishes the bound port in the
+// port hand-off segment of this process, and runs one session for the
+// connection of the allowed peer. A new connection of that peer replaces the
+// session's old one; the session (pool, sequence numbers, keepalive) lives
+// as long as the module.
+
+#include <sys/types.h>
+
+#include <memory>
+
+#include "ua/signal/nexo_agent/nexo_agent_module.h"
+
+class AgentClientBase;
+class AgentClientImpl;
+class AgentServerBase;
+
+class AgentServerImpl : public AgentModule {
+ public:
+  static constexpr int kPortStep = 10;
+
+  // Accepts connections only from process `allowed_peer_pid` with our uid.
+  AgentServerImpl(int port, AgentModuleObserver* observer, pid_t allowed_peer_pid);
+  ~AgentServerImpl() override;
+
+  // 0; -1 when a network thread exists; -2 when it did not start; -3 when
+  // no port could be bound or listening failed.
+  int CreateListenAsyncSocket();
+  // 0, or -1 without a network thread.
+  int DestroyListenAsyncSocket();
+
+  // The bound port (the start port until bound).
+  int port() const { return port_; }
+  // The session, once a connection was accepted; network thread.
+  AgentClientImpl* session() { return session_.get(); }
+
+  // From the listening socket, network thread.
+  virtual void OnClientConnect(AgentClientBase* socket);
+  virtual void OnClientDisConnect(AgentClientBase* socket);
+
+ private:
+  int SyncCreateListenSocket();
+
+  std::unique_ptr<AgentServerBase> listener_;
+  std::unique_ptr<AgentClientImpl> session_;
+  int port_;
+  const pid_t allowed_peer_pid_;
+};
+
+#endif  // UA_SIGNAL_NEXO_AGENT_NEXO_AGENT_SERVER_IMPL_H_

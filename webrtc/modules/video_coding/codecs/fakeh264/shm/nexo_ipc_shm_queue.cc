@@ -1,0 +1,310 @@
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "webrtc/rtc_base/logging.h"
+
+const char kShmCameraQueuePrefix[] = "shm_external_camera_queue_";
+const char kShmScreenQueuePrefix[] = "shm_external_screen_queue_";
+const char kShmPcmQueuePrefix[] = "shm_external_pcm_queue_";
+const char kShmWatermarkQueuePrefix[] = "shm_wartermak_queue_";
+
+namespace {
+
+// Opens the object, creating it private to us; refuses one that is not.
+int OpenOwnObject(const std::string& name) {
+  int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (fd != -1 || errno != EEXIST)
+    return fd;
+  fd = shm_open(name.c_str(), O_RDWR, 0);
+  if (fd == -1)
+    return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || info.st_uid != geteuid() ||
+      (info.st_mode & 077) != 0) {
+    RTC_LOG(LS_ERROR) << "shm_open refused, not private to this user! filename: "
+                      << name;
+    close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  return fd;
+}
+
+void* MapQueue(const std::string& name, size_t size) {
+  RTC_LOG(LS_INFO) << "shm map: " << name;
+  const int fd = OpenOwnObject(name);
+  if (fd == -1) {
+    RTC_LOG(LS_ERROR) << "shm_open failed! filename: " << name;
+    return nullptr;
+  }
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    RTC_LOG(LS_ERROR) << "ftruncate failed! filename: " << name
+                      << ", shmfd: " << fd << ", size: " << size;
+    close(fd);
+    return nullptr;
+  }
+  void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  if (address == MAP_FAILED) {
+    RTC_LOG(LS_ERROR) << "mmap failed! filename: " << name << ", shmfd: " << fd
+                      << ", size: " << size;
+    return nullptr;
+  }
+  return address;
+}
+
+int UnmapQueue(const char* prefix, int pid, void* address, size_t size) {
+  if (address != nullptr) {
+    RTC_LOG(LS_INFO) << "shmunmap: " << address;
+    munmap(address, size);
+  }
+  const std::string name = ShmQueueName(prefix, pid);
+  RTC_LOG(LS_INFO) << "shm unlink: " << name;
+  return shm_unlink(name.c_str());
+}
+
+// The fields in front of the bytes of a slot, in slot order.
+struct VideoHead {
+  uint32_t format, buffer_type, stride_y, stride_u, stride_v, width, height,
+      rotation;
+  uint64_t timestamp;
+  uint32_t data_length;
+};
+static_assert(offsetof(VideoHead, data_length) ==
+                  offsetof(ShmVideoFrameSlot, data_length),
+              "head mirrors the slot");
+struct PcmHead {
+  uint64_t value;
+  uint32_t data_length;
+};
+static_assert(offsetof(PcmHead, data_length) == offsetof(ShmPcmFrameSlot, data_length),
+              "head mirrors the slot");
+
+uint32_t LoadAcquire(const uint32_t* cell) {
+  return __atomic_load_n(cell, __ATOMIC_ACQUIRE);
+}
+void StoreRelease(uint32_t* cell, uint32_t value) {
+  __atomic_store_n(cell, value, __ATOMIC_RELEASE);
+}
+
+// Extent of one plane: rows of `stride`, the last one `row_bytes` long.
+uint64_t PlaneBytes(uint64_t rows, uint64_t row_bytes, uint64_t stride) {
+  stride = std::max(stride, row_bytes);
+  return (rows - 1) * stride + row_bytes;
+}
+uint64_t PlaneSpan(uint64_t rows, uint64_t row_bytes, uint64_t stride) {
+  return rows * std::max(stride, row_bytes);
+}
+
+}  // namespace
+
+std::string ShmQueueName(const char* prefix, int pid) {
+  return std::string(prefix) + std::to_string(pid);
+}
+
+void* MapVideoQueueShm(const std::string& name) {
+  return MapQueue(name, kShmVideoQueueLayout.total_size);
+}
+void* MapPcmQueueShm(const std::string& name) {
+  return MapQueue(name, kShmPcmQueueLayout.total_size);
+}
+void* MapWatermarkQueueShm(const std::string& name) {
+  return MapQueue(name, kShmWatermarkQueueLayout.total_size);
+}
+
+void* MapExternalCameraQueue(int pid) {
+  return MapVideoQueueShm(ShmQueueName(kShmCameraQueuePrefix, pid));
+}
+void* MapExternalScreenQueue(int pid) {
+  return MapVideoQueueShm(ShmQueueName(kShmScreenQueuePrefix, pid));
+}
+void* MapExternalPcmQueue(int pid) {
+  return MapPcmQueueShm(ShmQueueName(kShmPcmQueuePrefix, pid));
+}
+void* MapWatermarkQueue(int pid) {
+  return MapWatermarkQueueShm(ShmQueueName(kShmWatermarkQueuePrefix, pid));
+}
+
+int UnmapExternalCameraQueue(int pid, void* address) {
+  return UnmapQueue(kShmCameraQueuePrefix, pid, address,
+                    kShmVideoQueueLayout.total_size);
+}
+int UnmapExternalScreenQueue(int pid, void* address) {
+  return UnmapQueue(kShmScreenQueuePrefix, pid, address,
+                    kShmVideoQueueLayout.total_size);
+}
+int UnmapExternalPcmQueue(int pid, void* address) {
+  return UnmapQueue(kShmPcmQueuePrefix, pid, address, kShmPcmQueueLayout.total_size);
+}
+int UnmapWatermarkQueue(int pid, void* address) {
+  return UnmapQueue(kShmWatermarkQueuePrefix, pid, address,
+                    kShmWatermarkQueueLayout.total_size);
+}
+
+ShmQueue::ShmQueue(void* base, const ShmQueueLayout& layout)
+    : base_(static_cast<uint8_t*>(base)),
+      layout_(layout),
+      indices_(reinterpret_cast<ShmQueueIndices*>(base_ + layout.indices_offset)) {}
+
+uint8_t* ShmQueue::SlotToWrite() {
+  const uint32_t write = indices_->write_index;
+  // A read index ahead of the write index (a broken consumer) also reads as
+  // full: nothing is overwritten.
+  if (write - indices_->cached_read_index >= layout_.slot_count) {
+    indices_->cached_read_index = LoadAcquire(&indices_->read_index);
+    if (write - indices_->cached_read_index >= layout_.slot_count)
+      return nullptr;
+  }
+  return Slot(write);
+}
+
+void ShmQueue::CommitWrite() {
+  StoreRelease(&indices_->write_index, indices_->write_index + 1);
+}
+
+const uint8_t* ShmQueue::SlotToRead() {
+  const uint32_t read = indices_->read_index;
+  if (read == LoadAcquire(&indices_->write_index))
+    return nullptr;
+  return Slot(read);
+}
+
+void ShmQueue::CommitRead() {
+  StoreRelease(&indices_->read_index, indices_->read_index + 1);
+}
+
+uint32_t ShmQueue::OutstandingCount() const {
+  return indices_->write_index - LoadAcquire(&indices_->read_index);
+}
+
+uint64_t ShmVideoFrameBytesNeeded(uint32_t format, uint32_t width, uint32_t height,
+                                  uint32_t stride_y, uint32_t stride_u,
+                                  uint32_t stride_v) {
+  if (width == 0 || height == 0)
+    return 0;
+  const uint64_t chroma_width = (static_cast<uint64_t>(width) + 1) / 2;
+  const uint64_t chroma_height = (static_cast<uint64_t>(height) + 1) / 2;
+  switch (format) {
+    case kShmVideoBGRA:
+      return PlaneBytes(height, 4ull * width, stride_y);
+    case kShmVideoI420:
+      return PlaneSpan(height, width, stride_y) +
+             PlaneSpan(chroma_height, chroma_width, stride_u) +
+             PlaneBytes(chroma_height, chroma_width, stride_v);
+    case kShmVideoNV21:
+    case kShmVideoNV12:
+      return PlaneSpan(height, width, stride_y) +
+             PlaneBytes(chroma_height, 2 * chroma_width, stride_u);
+    default:
+      return 0;
+  }
+}
+
+bool WriteShmVideoFrameSlot(uint8_t* slot, const ShmVideoFrame& frame) {
+  if (frame.data_length > kShmVideoFrameCapacity ||
+      (frame.data == nullptr && frame.data_length > 0)) {
+    return false;
+  }
+  ShmVideoFrameSlot* out = reinterpret_cast<ShmVideoFrameSlot*>(slot);
+  out->format = frame.format;
+  out->buffer_type = frame.buffer_type;
+  out->stride_y = frame.stride_y;
+  out->stride_u = frame.stride_u;
+  out->stride_v = frame.stride_v;
+  out->width = frame.width;
+  out->height = frame.height;
+  out->rotation = frame.rotation;
+  out->timestamp = frame.timestamp;
+  out->data_length = frame.data_length;
+  if (frame.data_length > 0)
+    std::memcpy(out->data, frame.data, frame.data_length);
+  return true;
+}
+
+bool ReadShmVideoFrameSlot(const uint8_t* slot, ShmVideoFrame* frame) {
+  // The head is copied once: the other process cannot change what was checked.
+  VideoHead head;
+  std::memcpy(&head, slot, kShmVideoFrameHeadSize);
+  frame->format = head.format;
+  frame->buffer_type = head.buffer_type;
+  frame->stride_y = head.stride_y;
+  frame->stride_u = head.stride_u;
+  frame->stride_v = head.stride_v;
+  frame->width = head.width;
+  frame->height = head.height;
+  frame->rotation = head.rotation;
+  frame->timestamp = head.timestamp;
+  frame->data_length = head.data_length;
+  frame->data = slot + kShmVideoFrameHeadSize;
+  const uint32_t largest = std::max({head.width, head.height, head.stride_y,
+                                     head.stride_u, head.stride_v});
+  const uint64_t needed =
+      largest > kShmVideoFrameCapacity
+          ? 0
+          : ShmVideoFrameBytesNeeded(head.format, head.width, head.height,
+                                     head.stride_y, head.stride_u, head.stride_v);
+  if (head.data_length > kShmVideoFrameCapacity || needed == 0 ||
+      needed > head.data_length) {
+    RTC_LOG(LS_ERROR) << "shm video slot dropped, format: " << head.format
+                      << ", width: " << head.width << ", height: " << head.height
+                      << ", strides: " << head.stride_y << "/" << head.stride_u
+                      << "/" << head.stride_v << ", data length: "
+                      << head.data_length << ", needed: " << needed;
+    return false;
+  }
+  return true;
+}
+
+bool WriteShmPcmFrameSlot(uint8_t* slot, uint64_t value, const void* data,
+                          uint32_t length) {
+  if (length > kShmPcmFrameCapacity || (data == nullptr && length > 0))
+    return false;
+  ShmPcmFrameSlot* out = reinterpret_cast<ShmPcmFrameSlot*>(slot);
+  out->value = value;
+  out->data_length = length;
+  if (length > 0)
+    std::memcpy(out->data, data, length);
+  return true;
+}
+
+bool ReadShmPcmFrameSlot(const uint8_t* slot, ShmPcmFrame* frame) {
+  PcmHead head;
+  std::memcpy(&head, slot, kShmPcmFrameHeadSize);
+  frame->value = head.value;
+  frame->data_length = head.data_length;
+  frame->data = slot + kShmPcmFrameHeadSize;
+  if (head.data_length > kShmPcmFrameCapacity) {
+    RTC_LOG(LS_ERROR) << "shm pcm slot dropped, data length: " << head.data_length;
+    return false;
+  }
+  return true;
+}
+
+bool WriteShmWatermarkSlot(uint8_t* slot, const void* data, uint32_t length) {
+  if (length < 1 || length > kShmWatermarkCapacity || data == nullptr)
+    return false;
+  ShmWatermarkSlot* out = reinterpret_cast<ShmWatermarkSlot*>(slot);
+  out->image_length = length;
+  std::memcpy(out->data, data, length);
+  return true;
+}
+
+bool ReadShmWatermarkSlot(const uint8_t* slot, ShmWatermarkImage* image) {
+  uint32_t length;
+  std::memcpy(&length, slot, sizeof(length));
+  image->image_length = length;
+  image->data = slot + kShmWatermarkHeadSize;
+  if (length < 1 || length > kShmWatermarkCapacity) {
+    RTC_LOG(LS_ERROR) << "shm watermark slot dropped, image length: " << length;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,212 @@
+#ifndef WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_NEXO_IPC_SHM_QUEUE_H_
+#define WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_NEXO_IPC_SHM_QUEUE_H_
+
+// The four frame queues between the engine library (producer) and the core
+// service (consumer): single-producer, single-consumer rings of fixed-size
+// slots in POSIX shared memory, named by a prefix and the service's pid.
+// Layout of a queue: the slots back to back from offset 0, then
+// ShmQueueIndices at the first multiple of 64 behind them. Little endian.
+//
+// Objects are private to our uid: created with mode 0600 by exclusive create;
+// an existing one owned by another uid, or open to others, is refused.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Indices run freely modulo 2^32; slot of index i is i mod slot count.
+struct ShmQueueIndices {
+  uint32_t write_index;  // Written by the producer only.
+  uint8_t padding0[60];
+  uint32_t read_index;  // Written by the consumer only.
+  uint8_t padding1[60];
+  uint32_t cached_read_index;  // The producer's copy of read_index.
+  uint8_t padding2[60];
+};
+static_assert(sizeof(ShmQueueIndices) == 192, "indices take three lines");
+
+struct ShmQueueLayout {
+  uint32_t slot_count;
+  uint32_t slot_size;
+  size_t indices_offset;
+  size_t total_size;
+};
+
+constexpr size_t ShmIndicesOffset(uint32_t slots, uint32_t slot_size) {
+  return (static_cast<size_t>(slots) * slot_size + 63) / 64 * 64;
+}
+constexpr ShmQueueLayout MakeShmQueueLayout(uint32_t slots, uint32_t slot_size) {
+  return {slots, slot_size, ShmIndicesOffset(slots, slot_size),
+          ShmIndicesOffset(slots, slot_size) + sizeof(ShmQueueIndices)};
+}
+
+// ---- Slots ----
+
+constexpr uint32_t kShmVideoFrameHeadSize = 44;
+constexpr uint32_t kShmVideoFrameCapacity = 3110404;  // 1920x1080 I420 fits.
+constexpr uint32_t kShmPcmFrameHeadSize = 12;
+constexpr uint32_t kShmPcmFrameCapacity = 32772;
+constexpr uint32_t kShmWatermarkHeadSize = 4;
+constexpr uint32_t kShmWatermarkCapacity = 2097152;
+
+enum ShmVideoFormat : uint32_t {
+  kShmVideoBGRA = 0,
+  kShmVideoI420 = 1,
+  kShmVideoNV21 = 2,
+  kShmVideoNV12 = 3,
+};
+
+struct ShmVideoFrameSlot {
+  uint32_t format;
+  uint32_t buffer_type;
+  uint32_t stride_y;
+  uint32_t stride_u;
+  uint32_t stride_v;
+  uint32_t width;
+  uint32_t height;
+  uint32_t rotation;
+  uint64_t timestamp;
+  uint32_t data_length;
+  uint8_t data[kShmVideoFrameCapacity];
+};
+static_assert(sizeof(ShmVideoFrameSlot) == 3110448, "video slot size");
+static_assert(offsetof(ShmVideoFrameSlot, timestamp) == 32, "timestamp at 32");
+static_assert(offsetof(ShmVideoFrameSlot, data) == kShmVideoFrameHeadSize, "data at 44");
+
+struct ShmPcmFrameSlot {
+  uint64_t value;  // The application's opaque value, passed on with the block.
+  uint32_t data_length;
+  uint8_t data[kShmPcmFrameCapacity];
+};
+static_assert(sizeof(ShmPcmFrameSlot) == 32784, "pcm slot size");
+static_assert(offsetof(ShmPcmFrameSlot, data) == kShmPcmFrameHeadSize, "data at 12");
+
+struct ShmWatermarkSlot {
+  uint32_t image_length;  // 1 to kShmWatermarkCapacity.
+  uint8_t data[kShmWatermarkCapacity];
+};
+static_assert(sizeof(ShmWatermarkSlot) == 2097156, "watermark slot size");
+
+constexpr ShmQueueLayout kShmVideoQueueLayout =
+    MakeShmQueueLayout(32, sizeof(ShmVideoFrameSlot));
+constexpr ShmQueueLayout kShmPcmQueueLayout =
+    MakeShmQueueLayout(512, sizeof(ShmPcmFrameSlot));
+constexpr ShmQueueLayout kShmWatermarkQueueLayout =
+    MakeShmQueueLayout(2, sizeof(ShmWatermarkSlot));
+static_assert(kShmVideoQueueLayout.total_size == 99534528, "video queue size");
+static_assert(kShmPcmQueueLayout.total_size == 16785600, "pcm queue size");
+static_assert(kShmWatermarkQueueLayout.total_size == 4194560, "watermark queue size");
+
+// ---- Names, map and unmap (pid: the core service's process id) ----
+
+extern const char kShmCameraQueuePrefix[];     // "shm_external_camera_queue_"
+extern const char kShmScreenQueuePrefix[];     // "shm_external_screen_queue_"
+extern const char kShmPcmQueuePrefix[];        // "shm_external_pcm_queue_"
+extern const char kShmWatermarkQueuePrefix[];  // "shm_wartermak_queue_"
+
+// The prefix followed by `pid` in decimal.
+std::string ShmQueueName(const char* prefix, int pid);
+
+// Maps the named queue of `size` bytes, creating it (zero-filled, so empty)
+// when missing; an existing one keeps its slots and indices. Null on failure.
+void* MapVideoQueueShm(const std::string& name);
+void* MapPcmQueueShm(const std::string& name);
+void* MapWatermarkQueueShm(const std::string& name);
+
+void* MapExternalCameraQueue(int pid);
+void* MapExternalScreenQueue(int pid);
+void* MapExternalPcmQueue(int pid);
+void* MapWatermarkQueue(int pid);
+
+// Unmaps `address` (may be null) and removes the name; the other process
+// keeps its mapping. The result of the removal: 0 or -1.
+int UnmapExternalCameraQueue(int pid, void* address);
+int UnmapExternalScreenQueue(int pid, void* address);
+int UnmapExternalPcmQueue(int pid, void* address);
+int UnmapWatermarkQueue(int pid, void* address);
+
+// ---- The ring ----
+
+// One side's view of a mapped queue. The producer uses SlotToWrite and
+// CommitWrite, the consumer SlotToRead and CommitRead; each side from one
+// thread. A slot is published (release) only after it was filled, and freed
+// only after it was used.
+class ShmQueue {
+ public:
+  ShmQueue(void* base, const ShmQueueLayout& layout);
+
+  // The slot at the write index, or null when the ring is full (the read
+  // index is reread only when the cached copy says full).
+  uint8_t* SlotToWrite();
+  // Publishes the slot returned by SlotToWrite.
+  void CommitWrite();
+
+  // The slot at the read index, or null when the ring is empty.
+  const uint8_t* SlotToRead();
+  // Frees the slot returned by SlotToRead. A consumer that declines a slot
+  // does not call it and gets the same slot again.
+  void CommitRead();
+
+  // Slots written and not yet consumed, as the producer sees them.
+  uint32_t OutstandingCount() const;
+  ShmQueueIndices* indices() { return indices_; }
+
+ private:
+  uint8_t* Slot(uint32_t index) {
+    return base_ + static_cast<size_t>(index % layout_.slot_count) * layout_.slot_size;
+  }
+
+  uint8_t* base_;
+  ShmQueueLayout layout_;
+  ShmQueueIndices* indices_;
+};
+
+// ---- Slot contents ----
+
+// A video frame as taken from a slot: the head fields copied once, the bytes
+// in place. Valid: a known format, a size and strides that fit the data.
+struct ShmVideoFrame {
+  uint32_t format;
+  uint32_t buffer_type;
+  uint32_t stride_y;
+  uint32_t stride_u;
+  uint32_t stride_v;
+  uint32_t width;
+  uint32_t height;
+  uint32_t rotation;
+  uint64_t timestamp;
+  uint32_t data_length;
+  const uint8_t* data;
+};
+
+// Bytes a frame of this format, size and strides covers: the planes one after
+// another (Y, then U and V, or the interleaved chroma plane), each of rows ×
+// stride, the last row only as long as the plane is wide. A stride below the
+// row width counts as the row width. 0 for an unknown format or empty size.
+uint64_t ShmVideoFrameBytesNeeded(uint32_t format, uint32_t width, uint32_t height,
+                                  uint32_t stride_y, uint32_t stride_u,
+                                  uint32_t stride_v);
+
+// Fills a video slot; false (nothing written) when `frame.data_length` is above
+// the capacity. `frame.data` holds the bytes.
+bool WriteShmVideoFrameSlot(uint8_t* slot, const ShmVideoFrame& frame);
+// Reads and checks a video slot; false with a log line for a lying head.
+bool ReadShmVideoFrameSlot(const uint8_t* slot, ShmVideoFrame* frame);
+
+struct ShmPcmFrame {
+  uint64_t value;
+  uint32_t data_length;
+  const uint8_t* data;
+};
+bool WriteShmPcmFrameSlot(uint8_t* slot, uint64_t value, const void* data,
+                          uint32_t length);
+bool ReadShmPcmFrameSlot(const uint8_t* slot, ShmPcmFrame* frame);
+
+struct ShmWatermarkImage {
+  uint32_t image_length;
+  const uint8_t* data;
+};
+bool WriteShmWatermarkSlot(uint8_t* slot, const void* data, uint32_t length);
+bool ReadShmWatermarkSlot(const uint8_t* slot, ShmWatermarkImage* image);
+
+#endif  // WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_NEXO_IPC_SHM_QUEUE_H_
