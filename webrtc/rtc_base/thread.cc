@@ -1,6 +1,7 @@
 #include "webrtc/rtc_base/thread.h"
 
 #include <errno.h>
+#include <sched.h>
 #include <stdio.h>
 #include <time.h>
 
@@ -97,6 +98,16 @@ Thread::~Thread() {
   Quit();
   Join();
   DoDestroy();
+  // DoDestroy released every pending sender; they still take crit_ once to
+  // see it.
+  while (true) {
+    {
+      CritScope cs(&crit_);
+      if (senders_ == 0)
+        break;
+    }
+    sched_yield();
+  }
 }
 
 std::unique_ptr<Thread> Thread::CreateWithSocketServer() {
@@ -289,6 +300,7 @@ void Thread::Send(const Location& posted_from,
   {
     CritScope cs(&crit_);
     sendlist_.push_back(SendEntry{current, msg, &done});
+    ++senders_;
   }
   WakeUpSocketServer();
 
@@ -303,6 +315,7 @@ void Thread::Send(const Location& posted_from,
     waited = true;
     crit_.Enter();
   }
+  --senders_;
   crit_.Leave();
 
   // A wake-up meant for a post to the caller may have been consumed above.

@@ -15,6 +15,7 @@
 #include "webrtc/rtc_base/messagehandler.h"
 #include "webrtc/rtc_base/messagequeue.h"
 #include "webrtc/rtc_base/socketserver.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 namespace rtc {
 
@@ -242,7 +243,10 @@ class Thread : public MessageQueue {
   void ReceiveSendsFromThread(const Thread* source);
   bool PopSendEntry(const Thread* source, SendEntry* entry);
 
-  std::list<SendEntry> sendlist_;
+  std::list<SendEntry> sendlist_ RTC_GUARDED_BY(crit_);
+  // Callers inside Send on this thread; the destructor waits for the ones
+  // it released to leave before the lock goes.
+  int senders_ RTC_GUARDED_BY(crit_) = 0;
   std::string name_;
   Event running_;
   pthread_t thread_ = 0;
