@@ -1,0 +1,206 @@
+#ifndef KIV_RTC_ENGINE_H_
+#define KIV_RTC_ENGINE_H_
+
+// Public interface of the KivRtc engine library (libKivRtcEngine.so).
+//
+// An application creates an engine with CreateKivRTCEngineInstance, which
+// starts the core service program as a child process and connects to it.
+// Every operation returns at once (0 queued, -1 refused); results and events
+// arrive later on the library's callback thread through the observers below.
+
+#include <stdint.h>
+
+#define KIV_RTC_API __attribute__((visibility("default")))
+
+// Video frame pushed by the application (PushExternalVideoFrame).
+struct KivRTCVideoFrame {
+  int32_t format;       // 0 BGRA, 1 I420, 2 NV21, 3 NV12
+  int32_t buffer_type;  // passed to the service unchanged
+  uint8_t* data;
+  uint64_t data_length;  // at most 3,110,404 bytes (a 1920x1080 I420 frame)
+  int32_t stride_y;
+  int32_t stride_u;
+  int32_t stride_v;
+  int32_t height;
+  int32_t width;
+  int32_t rotation;
+  int64_t timestamp;
+  int32_t reserved;
+};
+
+// Rectangle and opacity of a video watermark.
+struct KivRTCWatermarkConfig {
+  float x;
+  float y;
+  float w;
+  float h;
+  float alpha;
+  bool normalized;
+};
+
+// Credentials and servers of a join. Texts are NUL-terminated; channel id,
+// user id, application id, nonce and token are required, the timestamp must
+// not be negative.
+struct KivRTCAuthInfo {
+  const char* channel_id;
+  const char* user_id;
+  const char* user_name;
+  const char* app_id;
+  const char* nonce;
+  const char* token;
+  const char** gslb_servers;
+  const char** agent_servers;
+  int32_t gslb_server_count;
+  int32_t agent_server_count;
+  int64_t timestamp;
+};
+
+struct KivRTCJoinConfig {
+  int64_t reserved;
+  int32_t channel_profile;
+  int32_t client_role;
+  bool audio_only;
+  bool video_only;
+  int32_t publish_mode;
+  int32_t recording_mode;  // 0 records: remote audio and video reach the observer
+  int32_t video_format;    // selects decoded frames or H.264 access units
+  int32_t audio_format;
+};
+
+// Received remote audio: 16-bit PCM, all channels interleaved.
+struct KivRTCAudioFrameData {
+  uint64_t timestamp;  // the service's monotonic milliseconds
+  int32_t channels;
+  int32_t bits_per_sample;
+  int32_t sample_rate;
+  int32_t samples;  // all channels together
+  const uint8_t* data;
+  int32_t byte_count;
+};
+
+struct KivRTCAudioDataInfo {
+  int32_t type;
+  const KivRTCAudioFrameData* frame;
+};
+
+// Received remote video (an encoded frame).
+struct KivRTCVideoFrameData {
+  uint64_t timestamp;
+  int32_t reserved;
+  const uint8_t* data;
+  int32_t size;
+};
+
+struct KivRTCVideoDataInfo {
+  int32_t track;  // 0 camera large, 1 camera small, 2 camera super, 3 screen share
+  int32_t reserved;
+  const KivRTCVideoFrameData* frame;
+};
+
+// Observer of an engine; every call comes on the library's callback thread
+// "RecordingCallback", one at a time. Records are valid during the call only.
+class KivRTCEngineEventHandler {
+ public:
+  virtual ~KivRTCEngineEventHandler() {}
+  virtual void OnError(int32_t /*code*/) {}
+  virtual void OnWarning(int32_t /*code*/) {}  // not called by this library
+  virtual void OnJoinChannelResult(int32_t /*code*/) {}
+  virtual void OnLeaveChannelResult(int32_t /*code*/) {}
+  virtual void OnRemoteUserOnLineNotify(const char* /*user_id*/) {}
+  virtual void OnRemoteUserOffLineNotify(const char* /*user_id*/) {}
+  virtual void OnPublishChangeNotify(int32_t /*code*/, bool /*published*/) {}
+  virtual void OnAudioDataReceived(const KivRTCAudioDataInfo* /*info*/) {}
+  virtual void OnVideoDataReceived(const char* /*user_id*/, const KivRTCVideoDataInfo* /*info*/) {}
+  virtual void OnAddVideoWatermarkResult(int32_t /*track*/, int32_t /*code*/) {}
+  virtual void OnClearVideoWatermarkResult(int32_t /*track*/, int32_t /*code*/) {}
+};
+
+class KivRTCMediaPlayer;
+
+// Observer of a media player, called on the callback thread.
+class KivRTCMediaPlayerEventHandler {
+ public:
+  virtual ~KivRTCMediaPlayerEventHandler() {}
+  virtual void OnStateChange(KivRTCMediaPlayer* /*player*/, int32_t /*state*/) {}
+  virtual void OnEventNotify(KivRTCMediaPlayer* /*player*/, int32_t /*event*/, int32_t /*code*/) {}
+  virtual void OnPlayingProgress(KivRTCMediaPlayer* /*player*/, uint64_t /*progress*/) {}
+  virtual void OnVideoStreamChanged(KivRTCMediaPlayer* /*player*/, int32_t /*width*/,
+                                    int32_t /*height*/, int32_t /*fps*/) {}
+};
+
+// A media player running in the core service. States: 0 IDLE, 1 INITED,
+// 2 PREPARING, 3 PREPARED, 4 STARTED, 5 PAUSED, 6 COMPLETED, 7 STOPPED, 8 ERROR.
+class KivRTCMediaPlayer {
+ public:
+  virtual ~KivRTCMediaPlayer() {}
+  virtual int32_t SetEventHandler(KivRTCMediaPlayerEventHandler* handler) = 0;
+  virtual KivRTCMediaPlayerEventHandler* GetEventHandler() = 0;
+  virtual int32_t LoadResource(const char* path_or_url) = 0;
+  virtual int32_t Start() = 0;
+  virtual int32_t Stop() = 0;
+  virtual int32_t Pause() = 0;
+  virtual int32_t Resume() = 0;
+  virtual int32_t SeekTo(uint64_t position) = 0;
+  virtual int32_t SetVolume(int32_t volume) = 0;
+  virtual int32_t SetVideoSource(bool enable, int32_t source_type, int32_t render_mode) = 0;
+  virtual int32_t EnableAudioSource(bool enable) = 0;
+  virtual uint64_t GetDuration() = 0;
+  virtual uint64_t GetCurrentPosition() = 0;
+  virtual int32_t GetVolume() = 0;
+  virtual int32_t GetState() = 0;
+  virtual int32_t GetIndex() = 0;
+};
+
+// The engine. Release it with Release(), never with delete.
+class KivRTCEngine {
+ public:
+  virtual void Release() = 0;
+  virtual KivRTCEngineEventHandler* GetEventHandler() = 0;
+  virtual int32_t JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJoinConfig& config) = 0;
+  virtual int32_t LeaveChannel() = 0;
+  // track: 1 camera, 2 screen, 3 both.
+  virtual int32_t SetVideoProfile(int32_t profile, int32_t track) = 0;
+  virtual int32_t GetVideoProfile(int32_t track) = 0;
+  virtual void SetPublishCameraTrack(bool enable) = 0;
+  virtual bool GetPublishCameraTrack() = 0;
+  virtual void SetPublishScreenTrack(bool enable) = 0;
+  virtual bool GetPublishScreenTrack() = 0;
+  virtual void SetPublishAudio(bool enable) = 0;
+  virtual bool GetPublishAudio() = 0;
+  virtual int32_t SetDualStream(bool enable, int32_t track) = 0;
+  virtual bool GetDualStream() = 0;
+  // source_type: 0 camera, 1 screen.
+  virtual int32_t SetExternalVideoSource(bool enable, bool use_texture, int32_t source_type,
+                                         int32_t render_mode) = 0;
+  virtual int32_t PushExternalVideoFrame(const KivRTCVideoFrame* frame, int32_t source_type) = 0;
+  virtual int32_t SetExternalAudioSource(bool enable, uint32_t sample_rate, uint32_t channels) = 0;
+  // Returns 0x1070101 when the service has not taken the earlier blocks yet.
+  virtual int32_t PushExternalAudioFrameRawData(const void* data, uint32_t length,
+                                                uint64_t opaque) = 0;
+  virtual int32_t SetExternalAudioVolume(int32_t volume) = 0;
+  virtual int32_t GetExternalAudioVolume() = 0;
+  virtual int32_t Publish() = 0;
+  virtual int32_t Unpublish() = 0;
+  virtual int32_t SetAudioChannels(int32_t type) = 0;
+  virtual int32_t StartRecording() = 0;
+  virtual int32_t StopRecording() = 0;
+  virtual int32_t AddVideoWatermark(int32_t source_type, const char* image_url,
+                                    const KivRTCWatermarkConfig* config) = 0;
+  virtual int32_t AddVideoWatermark(int32_t source_type, const uint8_t* image_data,
+                                    int32_t length, const KivRTCWatermarkConfig* config) = 0;
+  virtual int32_t ClearVideoWatermark(int32_t source_type) = 0;
+  virtual KivRTCMediaPlayer* CreateMediaPlayer() = 0;
+  virtual int32_t DestroyMediaPlayer(KivRTCMediaPlayer* player) = 0;
+  virtual ~KivRTCEngine() {}
+  // Remote users whose video / audio to receive.
+  virtual int32_t SetSubscribeVideoUids(const char** user_ids, uint32_t count) = 0;
+  virtual int32_t SetSubscribeAudioUids(const char** user_ids, uint32_t count) = 0;
+};
+
+// Starts the core service "<service_dir or ./>/KivRtcCoreService" and returns
+// an engine connected to it, or null when the service gave no port.
+extern "C" KIV_RTC_API KivRTCEngine* CreateKivRTCEngineInstance(
+    KivRTCEngineEventHandler* observer, int32_t min_port, int32_t max_port, const char* log_path,
+    const char* service_dir, bool h5_mode);
+
+#endif  // KIV_RTC_ENGINE_H_

@@ -1,0 +1,92 @@
+// KivRtcCoreService: the core service program the engine library starts as
+// its child. It opens the IPC server on a loopback port drawn from
+// [--minport, --maxport], serves the library's connection and ends when the
+// carrier releases it. Every step prints a fixed line on standard output.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+#include "ua/api/linux_api/linux_client_api/linux_vyra_carrier.h"
+#include "webrtc/rtc_base/flags.h"
+#include "webrtc/rtc_base/random.h"
+#include "webrtc/rtc_base/timeutils.h"
+
+DEFINE_bool(help, false, "Prints this message");
+DEFINE_int(port, -1, "The port on which the server is listening.");
+DEFINE_int(minport, 1000, "The lowest start port.");
+DEFINE_int(maxport, 1200, "The highest start port.");
+DEFINE_string(username, "", "name of participent");
+DEFINE_string(logpath, "./", "The directory under which the logs are written.");
+DEFINE_bool(h5mode, false, "h5 compatibility mode.");
+
+namespace {
+
+// Set once by the release callback; main reads it between its waits.
+std::atomic<bool> g_released(false);
+
+void OnReleaseCarrier(std::mutex* mutex, std::condition_variable* condition, int code) {
+  printf("leave room and release, result %d \n", code);
+  std::lock_guard<std::mutex> lock(*mutex);
+  g_released = true;
+  condition->notify_all();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // The trace is read through a pipe: one flush per line.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  // Errors are reported by the parser; the flags set before one stand.
+  rtc::FlagList::SetFlagsFromCommandLine(&argc, argv, false);
+  if (FLAG_help) {
+    printf("--port (The port on which the server is listening.)  type: int  default: -1 \n");
+    printf("--username (name of participent)  type: string  default: nullptr \n");
+    return 0;
+  }
+
+  printf("main::minPort=%d, maxPort=%d, h5mode=%d \n", FLAG_minport, FLAG_maxport,
+         FLAG_h5mode ? 1 : 0);
+  printf("main::logPath %s \n", FLAG_logpath);
+  if (FLAG_minport > FLAG_maxport || FLAG_minport < 0 || FLAG_maxport < 0) return 0;
+
+  webrtc::Random random(static_cast<uint64_t>(rtc::TimeUTCMicros()));
+  const int port = static_cast<int>(
+      random.Rand(static_cast<uint32_t>(FLAG_minport), static_cast<uint32_t>(FLAG_maxport)));
+  printf("FLAG_maxport: %d, FLAG_minport: %d,  port: %d, username %s, log path: %s \n",
+         FLAG_maxport, FLAG_minport, port, FLAG_username, FLAG_logpath);
+
+  std::mutex release_mutex;
+  std::condition_variable release_condition;
+  LinuxVyraCarrier* carrier = new LinuxVyraCarrier(
+      [&release_mutex, &release_condition](int code) {
+        OnReleaseCarrier(&release_mutex, &release_condition, code);
+      },
+      FLAG_logpath, FLAG_h5mode);
+
+  const int result = carrier->InitServerhandler(port);
+  printf("InitServerhandler, result %d \n", result);
+  if (result != 0) {
+    delete carrier;
+    return 255;
+  }
+  printf("current pid: %d, setPort: %d \n", static_cast<int>(getpid()), port);
+  printf("Wait for ending...\n");
+
+  // One-second steps: a release is seen within a second even if its
+  // notification came before the wait began.
+  while (!g_released) {
+    std::unique_lock<std::mutex> lock(release_mutex);
+    release_condition.wait_until(lock,
+                                 std::chrono::system_clock::now() + std::chrono::seconds(1));
+  }
+
+  printf("release carrier\n");
+  delete carrier;
+  printf("vyracarrier release complete \n");
+  return 0;
+}

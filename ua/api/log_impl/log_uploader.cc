@@ -1,0 +1,95 @@
+#include "ua/api/log_impl/log_uploader.h"
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "ua/api/log_impl/local_log_writer.h"
+#include "webrtc/rtc_base/logging.h"
+
+namespace {
+
+std::mutex& GlobalMutex() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+
+// Guarded by GlobalMutex().
+std::string* g_root_path = new std::string;
+LogUpLoader* g_instance = nullptr;
+
+// mkdir -p; false when some level cannot be made.
+bool MakeDirectories(const std::string& path) {
+  for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    std::string prefix = path.substr(0, slash);
+    if (!prefix.empty() && mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+rtc::LoggingSeverity SeverityOfLevel(int level) {
+  static const rtc::LoggingSeverity kSeverities[] = {
+      rtc::LS_SENSITIVE, rtc::LS_SENSITIVE, rtc::LS_VERBOSE, rtc::LS_INFO,
+      rtc::LS_WARNING,   rtc::LS_ERROR,     rtc::LS_ERROR};
+  if (level < 0) return rtc::LS_SENSITIVE;
+  if (level > 6) return rtc::LS_NONE;
+  return kSeverities[level];
+}
+
+std::string LogFileName() {
+  time_t now = time(nullptr);
+  tm local;
+  localtime_r(&now, &local);
+  char stamp[32];
+  strftime(stamp, sizeof(stamp), "%Y%m%d%H%M%S", &local);
+  return std::string(stamp) + "_" + std::to_string(getpid()) + ".log";
+}
+
+}  // namespace
+
+int LogUpLoader::SetInitialRootPath(const std::string& path) {
+  std::lock_guard<std::mutex> lock(GlobalMutex());
+  if (path.empty()) return kRootNotUsable;
+  MakeDirectories(path);
+  if (access(path.c_str(), W_OK) != 0) return kRootNotUsable;
+  *g_root_path = path;
+  return g_instance ? kRootStoredAfterCreation : 0;
+}
+
+LogUpLoader* LogUpLoader::Instance() {
+  std::lock_guard<std::mutex> lock(GlobalMutex());
+  if (!g_instance) g_instance = new LogUpLoader(*g_root_path);
+  return g_instance;
+}
+
+LogUpLoader::LogUpLoader(const std::string& root_path) {
+  if (root_path.empty()) return;
+  std::string separator = root_path.back() == '/' ? "" : "/";
+  writer_.reset(new LocalLogWriter(root_path + separator + LogFileName()));
+  if (!writer_->usable()) writer_.reset();
+}
+
+LogUpLoader::~LogUpLoader() = default;
+
+int LogUpLoader::WriteLog(const char* file, int line, int level, const char* tag,
+                          const std::string& text) {
+  rtc::LoggingSeverity severity = SeverityOfLevel(level);
+  if (rtc::LogMessage::Loggable(severity))
+    rtc::LogMessage(file, line, severity, tag ? tag : "").stream() << text;
+  return 0;
+}
+
+void LogUpLoader::Close() {
+  std::lock_guard<std::mutex> lock(GlobalMutex());
+  writer_.reset();
+}
+
+void LogUpLoader::CloseSessionLog() { Close(); }
+
+std::string LogUpLoader::LogFilePath() {
+  std::lock_guard<std::mutex> lock(GlobalMutex());
+  return writer_ ? writer_->file_path() : std::string();
+}

@@ -1,0 +1,47 @@
+#ifndef UA_API_LOG_IMPL_LOG_UPLOADER_H_
+#define UA_API_LOG_IMPL_LOG_UPLOADER_H_
+
+#include <memory>
+#include <string>
+
+class LocalLogWriter;
+
+// The process's log stack: one local log file under the log root. This
+// build keeps the files local; nothing is uploaded.
+class LogUpLoader {
+ public:
+  static constexpr int kRootStoredAfterCreation = 0x01030105;
+  static constexpr int kRootNotUsable = 0x01030106;
+
+  // Sets the directory of the local log files (created when missing) before
+  // the uploader exists. 0 when stored, kRootStoredAfterCreation when stored
+  // but the uploader already exists (its file stays where it is),
+  // kRootNotUsable when the path is empty or not writable (nothing stored).
+  static int SetInitialRootPath(const std::string& path);
+  // The process-wide uploader, created on first use with its local log file
+  // in the stored root. Never null.
+  static LogUpLoader* Instance();
+
+  LogUpLoader(const LogUpLoader&) = delete;
+  LogUpLoader& operator=(const LogUpLoader&) = delete;
+
+  // Writes one line tagged `tag` through the runtime logger. Levels 0 and 1
+  // are SENSITIVE, 2 VERBOSE, 3 INFO, 4 WARNING, 5 and 6 ERROR, above 6 NONE.
+  // Always 0.
+  int WriteLog(const char* file, int line, int level, const char* tag,
+               const std::string& text);
+  // Closes the local log file; later lines reach no file.
+  void Close();
+  // Ends the session's log file the same way.
+  void CloseSessionLog();
+  // The local log file, empty when there is none.
+  std::string LogFilePath();
+
+ private:
+  explicit LogUpLoader(const std::string& root_path);
+  ~LogUpLoader();
+
+  std::unique_ptr<LocalLogWriter> writer_;
+};
+
+#endif  // UA_API_LOG_IMPL_LOG_UPLOADER_H_
