@@ -1,0 +1,168 @@
+#ifndef UA_SIGNAL_NEXO_AGENT_NEXO_AGENT_BODIES_H_
+#define UA_SIGNAL_NEXO_AGENT_NEXO_AGENT_BODIES_H_
+
+// The bodies of the IPC packets, shared by both programs. The library writes
+// its JSON indented over several lines, the service compact on one line; both
+// end in a newline and go out as text and a NUL. Receivers accept any JSON
+// text, read only the members named here, and keep their own default for a
+// member that is missing or of another type.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+// ---- Text forms ----
+
+std::string WriteLibraryBody(const Json::Value& body);
+std::string WriteServiceBody(const Json::Value& body);
+// Parses a text body (up to its NUL or `length`) into an object; false when
+// it is not a JSON object.
+bool ParseAgentBody(const uint8_t* payload, uint32_t length, Json::Value* body);
+
+// Member readers: store the member's value and return true when it is
+// present and of the type; leave `out` unchanged otherwise.
+bool ReadMember(const Json::Value& body, const char* key, int* out);
+bool ReadMember(const Json::Value& body, const char* key, int64_t* out);
+bool ReadMember(const Json::Value& body, const char* key, uint32_t* out);
+bool ReadMember(const Json::Value& body, const char* key, uint64_t* out);
+bool ReadMember(const Json::Value& body, const char* key, bool* out);
+bool ReadMember(const Json::Value& body, const char* key, double* out);
+bool ReadMember(const Json::Value& body, const char* key, std::string* out);
+// An array of texts; any other element makes it false.
+bool ReadMember(const Json::Value& body, const char* key, std::vector<std::string>* out);
+
+// Bodies that are fixed texts, not JSON, never parsed.
+extern const char kAgentLeaveBody[];            // "{leave:0}"
+extern const char kAgentStartRecordBody[];      // "{start:0}"
+extern const char kAgentStopRecordBody[];       // "{stop:0}"
+extern const char kAgentPushAudioFrameBody[];   // "{pubExternalAudio:0}"
+
+// ---- Command 17 (and 41): JoinInfo ----
+
+struct AgentJoinAuth {
+  std::string channel;
+  std::string userid;
+  std::string username;  // May be empty.
+  std::string appid;
+  std::string nonce;
+  std::string token;
+  int64_t timestamp = 0;
+  std::vector<std::string> gslb;   // Written only when not empty.
+  std::vector<std::string> agent;  // Written only when not empty.
+};
+
+struct AgentJoinConfig {
+  int channel_profile = 0;
+  int client_role = 0;
+  bool audio_only = false;
+  bool video_only = false;
+  int publish_mode = 0;  // 0: the service publishes after the join.
+  int recording_mode = 0;
+  int video_format = 0;  // 0: remote video arrives as encoded frames.
+  int audio_format = 0;
+  int camera_profile = 0;
+  int screen_profile = 0;
+  bool pub_camera_track = true;
+  bool pub_screen_track = false;
+  bool pub_audio = true;
+  bool dual_stream = true;
+  bool enable_camera_external_source = false;
+  bool enable_screen_external_source = false;
+  bool enable_audio_external_source = false;
+  int camera_external_render_mode = 2;
+  int screen_external_render_mode = 2;
+  uint32_t external_audio_samplerate = 0;
+  uint32_t external_audio_channels = 0;
+  int external_volume = 100;
+};
+
+struct AgentJoinInfo {
+  AgentJoinAuth auth;
+  AgentJoinConfig config;
+};
+
+// The join the library may send: channel, user id, application id, nonce and
+// token present and the timestamp not negative.
+bool IsCompleteJoinAuth(const AgentJoinAuth& auth);
+std::string BuildJoinInfoBody(const AgentJoinInfo& info);
+// Overwrites the members present in `body`; false when "auth" or "config"
+// is there but not an object.
+bool ParseJoinInfoBody(const Json::Value& body, AgentJoinInfo* info);
+
+// ---- Command 22: PublishInfo ----
+
+struct AgentPublishInfo {
+  int camera_profile = 0;
+  int screen_profile = 0;
+  bool pub_camera_track = true;
+  bool pub_screen_track = false;
+  bool pub_audio = true;
+  bool dual_stream = true;
+};
+std::string BuildPublishInfoBody(const AgentPublishInfo& info);
+void ParsePublishInfoBody(const Json::Value& body, AgentPublishInfo* info);
+
+// ---- Command 42: WatermarkInfo ----
+
+struct AgentWatermarkInfo {
+  int source_type = 0;     // 0 camera, 1 screen.
+  std::string image_url;   // Used when not empty; else the watermark queue.
+  int64_t image_data = 0;  // The application's buffer address, informative.
+  int image_length = 0;
+  double alpha = 1.0;
+  bool normalized = false;
+  double x = 0, y = 0, w = 0, h = 0;
+};
+std::string BuildWatermarkInfoBody(const AgentWatermarkInfo& info);
+// False without "sourceType" (the service then gives no answer).
+bool ParseWatermarkInfoBody(const Json::Value& body, AgentWatermarkInfo* info);
+
+// ---- The other command bodies (library form) ----
+
+std::string BuildExternalVideoSourceBody(int source_type, bool enable, int render_mode);
+std::string BuildExternalAudioSourceBody(bool enable, uint32_t sample_rate,
+                                         uint32_t channels);
+std::string BuildExternalAudioVolumeBody(int volume);
+std::string BuildMediaPlayerCreateBody(int index);
+std::string BuildMediaPlayerDestroyBody(int index);
+std::string BuildMediaPlayerLoadResBody(const std::string& resource, int index);
+// Start, stop, pause or resume (the command picks the key), value 0.
+std::string BuildMediaPlayerControlBody(uint16_t cmd, int index);
+std::string BuildMediaPlayerSeekBody(int index, uint64_t position);
+std::string BuildMediaPlayerSetVideoSourceBody(int index, bool enable, int source_type,
+                                               int render_mode);
+std::string BuildMediaPlayerEnableAudioSourceBody(int index, bool enable);
+std::string BuildMediaPlayerSetVolumeBody(int index, int volume);
+// "userids" is left out for an empty list.
+std::string BuildSubscribeUidsBody(const std::vector<std::string>& user_ids);
+std::string BuildClearWatermarkBody(int source_type);
+std::string BuildUnpublishBody();
+std::string BuildAudioProfileBody(int audio_type);
+std::string BuildPushVideoFrameBody(int source_type);
+
+// ---- Answers and notifications (service form) ----
+
+// {"code": code, "msg": msg}.
+std::string BuildResultBody(int code, const std::string& msg);
+// "success" for code 0, else "failed".
+std::string BuildResultBody(int code);
+std::string BuildPublishResultBody(int code, int published);
+// {"code": code, "track": track, "messge": ""} (the key is spelled so).
+std::string BuildWatermarkResultBody(int code, int track);
+std::string BuildUserIdBody(const std::string& user_id);
+std::string BuildMediaPlayerStateBody(int index, int state);
+std::string BuildMediaPlayerEventBody(int index, int event, int code);
+std::string BuildMediaPlayerProgressBody(int index, uint64_t progress);
+std::string BuildMediaPlayerDurationBody(int index, uint64_t duration);
+std::string BuildMediaPlayerVideoInfoBody(int index, int width, int height, int fps);
+
+// ---- 0x6007: a chunk with the user id and its NUL, then the frame ----
+
+// The user id and the frame bytes of a media data payload; false when the
+// payload has no chunk or the chunk is not one NUL-terminated text.
+bool ParseMediaDataFrame(const uint8_t* payload, uint32_t length, std::string* user_id,
+                         const uint8_t** frame, uint32_t* frame_length);
+
+#endif  // UA_SIGNAL_NEXO_AGENT_NEXO_AGENT_BODIES_H_
