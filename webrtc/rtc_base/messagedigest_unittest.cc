@@ -1,9 +1,9 @@
 #include "webrtc/rtc_base/messagedigest.h"
 
-#include <fstream>
 #include <string>
 
 #include "gtest/gtest.h"
+#include "test/support/scoped_temp_dir.h"
 #include "test/support/test_ca.h"
 #include "webrtc/rtc_base/helpers.h"
 #include "webrtc/rtc_base/openssldigest.h"
@@ -11,21 +11,6 @@
 
 namespace rtc {
 namespace {
-
-// A temporary directory removed when the test ends, passed or not.
-class ScopedTempDir {
- public:
-  ScopedTempDir() : path_(kiv_test::MakeTempDir("kiv_digest_")) {}
-  ~ScopedTempDir() { kiv_test::RemoveTree(path_); }
-  std::string Write(const std::string& name, const std::string& bytes) {
-    std::string file = path_ + "/" + name;
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file;
-  }
-
- private:
-  const std::string path_;
-};
 
 // The first word of `openssl dgst -r ...`: the hex digest.
 std::string OpensslDgst(const std::vector<std::string>& args) {
@@ -71,7 +56,7 @@ TEST(MessageDigestTest, MatchesOpensslDgstForEveryAlgorithm) {
       {"sha-224", "-sha224", 28},  {"sha-256", "-sha256", 32},
       {"sha-384", "-sha384", 48},  {"sha-512", "-sha512", 64},
   };
-  ScopedTempDir dir;
+  kiv_test::ScopedTempDir dir;
   std::string input;
   ASSERT_TRUE(CreateRandomData(1000, &input));
   const std::string file = dir.Write("input", input);
@@ -92,7 +77,7 @@ TEST(MessageDigestTest, HmacMatchesOpensslForShortAndLongKeys) {
       {"md5", "-md5"}, {"sha-1", "-sha1"}, {"sha-224", "-sha224"},
       {"sha-256", "-sha256"},
   };
-  ScopedTempDir dir;
+  kiv_test::ScopedTempDir dir;
   std::string input;
   ASSERT_TRUE(CreateRandomData(300, &input));
   const std::string file = dir.Write("input", input);
