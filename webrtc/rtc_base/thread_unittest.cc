@@ -64,11 +64,11 @@ class RecordingHandler : public MessageHandler {
 };
 
 TEST(ThreadTest, PostTaskKeepsEachPostersOrder) {
-  auto thread = StartedThread();
   const int kPosters = 4;
   const int kTasksEach = 500;
   std::vector<std::pair<int, int>> ran;  // Touched on |thread| only.
   Event all_ran(false, false);
+  auto thread = StartedThread();
   std::vector<std::thread> posters;
   for (int p = 0; p < kPosters; ++p) {
     posters.emplace_back([&, p] {
@@ -113,9 +113,9 @@ TEST(ThreadTest, InvokeRunsOnTheTargetAndReturnsTheResult) {
 }
 
 TEST(ThreadTest, InvokeOnOwnThreadRunsInlineAheadOfQueuedMessages) {
-  auto thread = StartedThread();
   std::vector<std::string> order;
   Event done(false, false);
+  auto thread = StartedThread();
   thread->PostTask(RTC_FROM_HERE, [&] {
     order.push_back("task start");
     thread->PostTask(RTC_FROM_HERE, [&] {
@@ -174,8 +174,6 @@ TEST(ThreadTest, InvokeOnQuittingThreadRunsNothingAndReturnsDefault) {
 }
 
 TEST(ThreadTest, TwoThreadsInvokingEachOtherBothComplete) {
-  auto a = StartedThread();
-  auto b = StartedThread();
   std::atomic<int> arrived{0};
   auto meet = [&] {
     ++arrived;
@@ -186,6 +184,8 @@ TEST(ThreadTest, TwoThreadsInvokingEachOtherBothComplete) {
   Event b_done(false, false);
   bool a_result = false;
   bool b_result = false;
+  auto a = StartedThread();
+  auto b = StartedThread();
   a->PostTask(RTC_FROM_HERE, [&] {
     meet();
     a_result = b->Invoke<bool>(RTC_FROM_HERE, [&] { return b->IsCurrent(); });
@@ -216,10 +216,10 @@ TEST(ThreadTest, RequestBackToTheCallerRunsOnTheCaller) {
 }
 
 TEST(ThreadTest, ThirdThreadsRequestWaitsWhileTargetIsBlockedInInvoke) {
-  auto a = StartedThread();
-  auto b = StartedThread();
   Event release_b(false, false);
   Event a_blocked(false, false);
+  auto a = StartedThread();
+  auto b = StartedThread();
   a->PostTask(RTC_FROM_HERE, [&] {
     b->Invoke<void>(RTC_FROM_HERE, [&] {
       a_blocked.Set();
@@ -304,9 +304,9 @@ TEST(ThreadTest, StartStopAndJoin) {
 }
 
 TEST(ThreadTest, ClearReleasesAPendingInvokeWithTheDefaultResult) {
-  auto thread = StartedThread();
   Event gate(false, false);
   Event busy(false, false);
+  auto thread = StartedThread();
   thread->PostTask(RTC_FROM_HERE, [&] {
     busy.Set();
     gate.Wait(kTimeoutMs);
@@ -338,15 +338,21 @@ TEST(ThreadTest, ClearReleasesAPendingInvokeWithTheDefaultResult) {
 
 TEST(ThreadTest, DestroyingAThreadReleasesPendingInvokeCallers) {
   auto thread = Thread::Create();  // Never started: requests just wait.
+  Thread* target = thread.get();
+  std::atomic<int> invoking{0};
   std::atomic<int> returned{0};
   std::vector<std::thread> callers;
   for (int i = 0; i < 3; ++i) {
     callers.emplace_back([&] {
-      thread->Invoke<int>(RTC_FROM_HERE, [] { return 1; });
+      ++invoking;
+      target->Invoke<int>(RTC_FROM_HERE, [] { return 1; });
       ++returned;
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (invoking.load() < 3)
+    std::this_thread::yield();
+  // Time for the last caller to get from the count into its request.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(0, returned.load());
   thread.reset();
   for (std::thread& caller : callers)
