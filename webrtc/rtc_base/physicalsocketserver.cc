@@ -289,7 +289,7 @@ int PhysicalSocket::Recv(void* buffer, size_t length, int64_t* timestamp) {
   }
   if (timestamp)
     *timestamp = GetSocketRecvTimestamp(s_);
-  SetLastError(recv_error);
+  SetError(recv_error);
   int error = GetError();
   bool success = (received >= 0) || IsBlockingError(error);
   if (udp_ || success)
@@ -311,7 +311,7 @@ int PhysicalSocket::RecvFrom(void* buffer,
   const int recv_error = errno;
   if (timestamp)
     *timestamp = GetSocketRecvTimestamp(s_);
-  SetLastError(recv_error);
+  SetError(recv_error);
   if (received >= 0 && out_addr != nullptr)
     SocketAddressFromSockAddrStorage(addr_storage, out_addr);
   int error = GetError();
@@ -380,9 +380,7 @@ int PhysicalSocket::DoSendTo(int socket,
       ::sendto(socket, buf, len, flags, dest_addr, addrlen));
 }
 
-void PhysicalSocket::UpdateLastError() { SetLastError(errno); }
-
-void PhysicalSocket::SetLastError(int error) { SetError(error); }
+void PhysicalSocket::UpdateLastError() { SetError(errno); }
 
 void PhysicalSocket::RecordSendToError() {
   ++sendto_failures_;

@@ -139,8 +139,6 @@ class PhysicalSocket : public AsyncSocket, public sigslot::has_slots<> {
   AsyncSocket* Accept(SocketAddress* out_addr) override;
   int Close() override;
 
-  SocketServer* socketserver() { return ss_; }
-
  protected:
   int DoConnect(const SocketAddress& connect_addr);
   virtual int DoAccept(int socket, sockaddr* addr, socklen_t* addrlen);
@@ -152,7 +150,6 @@ class PhysicalSocket : public AsyncSocket, public sigslot::has_slots<> {
                        const struct sockaddr* dest_addr,
                        socklen_t addrlen);
   void UpdateLastError();
-  void SetLastError(int error);
   void RecordSendToError();
   std::string NameText() const;
 

@@ -382,7 +382,7 @@ TEST_P(PhysicalSocketServerTest, Options) {
   kiv_test::CapturingLogSink log;
   EXPECT_EQ(-1, udp->SetOption(Socket::OPT_DSCP, 46));
   EXPECT_EQ(1, log.CountExact("Socket::OPT_DSCP not supported."));
-  EXPECT_EQ(-1, udp->GetOption(Socket::OPT_IPV6_V6ONLY, &value));
+  EXPECT_EQ(-1, udp->GetOption(static_cast<Socket::Option>(4), &value));
 }
 
 TEST_P(PhysicalSocketServerTest, RepeatedSendToFailuresAreLoggedOnce) {

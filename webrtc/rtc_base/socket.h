@@ -27,8 +27,7 @@ class Socket {
     OPT_RCVBUF = 1,
     OPT_SNDBUF = 2,
     OPT_NODELAY = 3,
-    OPT_IPV6_V6ONLY = 4,  // Not supported.
-    OPT_DSCP = 5,         // Not supported.
+    OPT_DSCP = 5,  // Not supported.
   };
 
   Socket(const Socket&) = delete;
