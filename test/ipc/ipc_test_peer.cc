@@ -1,0 +1,216 @@
+#include "test/ipc/ipc_test_peer.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
+
+namespace ipc_test {
+
+namespace {
+// The peer program is built beside the tests (test/ipc) of the same build
+// directory; benchmarks run from bench/ipc.
+std::string PeerPath() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  std::string dir = n > 0 ? std::string(self, n) : std::string(".");
+  dir = dir.substr(0, dir.rfind('/'));
+  for (const std::string& candidate :
+       {dir + "/ipc_test_peer", dir + "/../../test/ipc/ipc_test_peer"}) {
+    if (access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return "ipc_test_peer";
+}
+
+std::vector<std::string> PeerArgs(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {PeerPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+Peer::Peer(const std::vector<std::string>& args) : child_(PeerArgs(args)) {}
+
+Peer::~Peer() {
+  child_.CloseStdin();
+  if (child_.Wait(3000) == -1) {
+    child_.Signal(SIGKILL);
+    child_.Wait(3000);
+  }
+  // A service peer may have left its hand-off segment behind.
+  if (child_.pid() > 0)
+    RemovePortShm(child_.pid());
+}
+
+bool Peer::WaitFor(const std::string& prefix, std::string* rest, int timeout_ms) {
+  const int64_t deadline = NowMs() + timeout_ms;
+  std::string line;
+  for (;;) {
+    const int64_t left = deadline - NowMs();
+    if (left <= 0 || !child_.ReadLine(&line, static_cast<int>(left)))
+      return false;
+    lines_.push_back(line);
+    if (line.compare(0, prefix.size(), prefix) == 0) {
+      if (rest != nullptr)
+        *rest = line.substr(prefix.size());
+      return true;
+    }
+  }
+}
+
+bool Peer::WaitForCount(const std::string& prefix, int count, int timeout_ms) {
+  const int64_t deadline = NowMs() + timeout_ms;
+  while (Count(prefix) < count) {
+    const int64_t left = deadline - NowMs();
+    if (left <= 0 || !WaitFor(prefix, nullptr, static_cast<int>(left)))
+      return false;
+  }
+  return true;
+}
+
+bool Peer::WaitForText(const std::string& text, int timeout_ms) {
+  const int64_t deadline = NowMs() + timeout_ms;
+  for (size_t i = 0;; ++i) {
+    while (i >= lines_.size()) {
+      std::string line;
+      const int64_t left = deadline - NowMs();
+      if (left <= 0 || !child_.ReadLine(&line, static_cast<int>(left)))
+        return false;
+      lines_.push_back(line);
+    }
+    if (lines_[i].find(text) != std::string::npos)
+      return true;
+  }
+}
+
+int Peer::Count(const std::string& prefix) const {
+  int count = 0;
+  for (const std::string& line : lines_)
+    count += line.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+  return count;
+}
+
+std::vector<PacketReport> Peer::Packets() const {
+  std::vector<PacketReport> packets;
+  for (const std::string& line : lines_) {
+    PacketReport report;
+    if (line.compare(0, 5, "recv ") == 0 && ParsePacketReport(line, &report))
+      packets.push_back(report);
+  }
+  return packets;
+}
+
+std::unique_ptr<Peer> StartServicePeer(int start_port, int* port) {
+  auto peer = std::make_unique<Peer>(
+      std::vector<std::string>{"service", std::to_string(start_port)});
+  std::string rest;
+  if (!peer->WaitFor("ready ", &rest))
+    return nullptr;
+  *port = std::stoi(rest);
+  return peer;
+}
+
+int TestStartPort() {
+  // Spread test processes over 20000..39990 in steps of 10.
+  return 20000 + static_cast<int>((getpid() * 7919L) % 2000) * 10;
+}
+
+ClientProbe::ClientProbe(AgentClientHandler* handler) {
+  handler->SignalConnectSucc.connect(this, &ClientProbe::OnConnect);
+  handler->SignalProcessPacket.connect(this, &ClientProbe::OnPacket);
+  handler->SignalTimeOut.connect(this, &ClientProbe::OnTimeOut);
+  handler->SignalDisconnect.connect(this, &ClientProbe::OnDisconnect);
+}
+
+void ClientProbe::OnConnect() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++connects_;
+  changed_.notify_all();
+}
+
+void ClientProbe::OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
+                           uint32_t length) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  PacketReport report;
+  report.header = header;
+  report.payload.assign(reinterpret_cast<const char*>(payload), length);
+  packets_.push_back(report);
+  changed_.notify_all();
+}
+
+void ClientProbe::OnTimeOut() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++timeouts_;
+  changed_.notify_all();
+}
+
+void ClientProbe::OnDisconnect() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++disconnects_;
+  changed_.notify_all();
+}
+
+bool ClientProbe::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), done);
+}
+
+bool ClientProbe::WaitConnected(int timeout_ms) {
+  return WaitUntil([this] { return connects_ > 0; }, timeout_ms);
+}
+
+bool ClientProbe::WaitDisconnects(int count, int timeout_ms) {
+  return WaitUntil([this, count] { return disconnects_ >= count; }, timeout_ms);
+}
+
+bool ClientProbe::WaitTimeOuts(int count, int timeout_ms) {
+  return WaitUntil([this, count] { return timeouts_ >= count; }, timeout_ms);
+}
+
+bool ClientProbe::WaitPacket(const std::function<bool(const PacketReport&)>& match,
+                             PacketReport* out, int timeout_ms) {
+  return WaitUntil(
+      [&] {
+        for (const PacketReport& report : packets_) {
+          if (match(report)) {
+            if (out != nullptr)
+              *out = report;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeout_ms);
+}
+
+std::vector<PacketReport> ClientProbe::packets() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return packets_;
+}
+
+int ClientProbe::connects() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return connects_;
+}
+
+int ClientProbe::disconnects() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return disconnects_;
+}
+
+int ClientProbe::timeouts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return timeouts_;
+}
+
+}  // namespace ipc_test

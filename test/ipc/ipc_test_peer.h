@@ -1,0 +1,84 @@
+#ifndef TEST_IPC_IPC_TEST_PEER_H_
+#define TEST_IPC_IPC_TEST_PEER_H_
+
+// The test's handles on the two ends: the peer program as a child process,
+// and a probe that records what a handler in the test process raises.
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "test/ipc/ipc_test_protocol.h"
+#include "test/support/child_process.h"
+#include "ua/signal/nexo_agent/nexo_agent_handler.h"
+
+namespace ipc_test {
+
+// The peer program, started with `args`; every stdout line is kept.
+class Peer {
+ public:
+  explicit Peer(const std::vector<std::string>& args);
+  ~Peer();
+
+  pid_t pid() const { return child_.pid(); }
+  // Reads lines until one starts with `prefix`; its rest goes to `rest`.
+  bool WaitFor(const std::string& prefix, std::string* rest = nullptr,
+               int timeout_ms = 10000);
+  // Reads until `count` kept lines start with `prefix`.
+  bool WaitForCount(const std::string& prefix, int count, int timeout_ms = 10000);
+  int Count(const std::string& prefix) const;
+  // Whether a kept or a new line contains `text`, reading up to `timeout_ms`.
+  bool WaitForText(const std::string& text, int timeout_ms = 10000);
+  // The packets the peer reported receiving, in order.
+  std::vector<PacketReport> Packets() const;
+  kiv_test::ChildProcess& child() { return child_; }
+
+ private:
+  kiv_test::ChildProcess child_;
+  std::vector<std::string> lines_;
+};
+
+// A service peer listening from `start_port`; null when it did not start.
+std::unique_ptr<Peer> StartServicePeer(int start_port, int* port);
+// A start port for this test process, away from other test processes.
+int TestStartPort();
+
+// Records what an AgentClientHandler raises.
+class ClientProbe : public sigslot::has_slots<> {
+ public:
+  explicit ClientProbe(AgentClientHandler* handler);
+
+  bool WaitConnected(int timeout_ms = 5000);
+  bool WaitDisconnects(int count, int timeout_ms = 5000);
+  bool WaitTimeOuts(int count, int timeout_ms = 5000);
+  // Waits for a packet matching `match` that arrived after `skip` packets.
+  bool WaitPacket(const std::function<bool(const PacketReport&)>& match,
+                  PacketReport* out = nullptr, int timeout_ms = 5000);
+  std::vector<PacketReport> packets() const;
+  int connects() const;
+  int disconnects() const;
+  int timeouts() const;
+
+ private:
+  void OnConnect();
+  void OnPacket(const AGENT_HEADER& header, const uint8_t* payload, uint32_t length);
+  void OnTimeOut();
+  void OnDisconnect();
+  bool WaitUntil(const std::function<bool()>& done, int timeout_ms);
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<PacketReport> packets_;
+  int connects_ = 0;
+  int disconnects_ = 0;
+  int timeouts_ = 0;
+};
+
+}  // namespace ipc_test
+
+#endif  // TEST_IPC_IPC_TEST_PEER_H_
