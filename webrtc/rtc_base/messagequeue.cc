@@ -263,8 +263,8 @@ void MessageQueue::Clear(MessageHandler* handler,
                          uint32_t id,
                          MessageList* removed) {
   // Payloads are destroyed after the lock is released: a payload's
-  // destructor may destroy a handler, which takes the registry lock, and the
-  // registry lock must never be taken while a queue lock is held.
+  // destructor may destroy a handler, which takes the registry lock, and that
+  // lock must never be taken while a queue lock is held.
   MessageList dropped;
   MessageList* out = removed ? removed : &dropped;
   {

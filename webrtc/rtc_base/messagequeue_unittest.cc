@@ -323,6 +323,36 @@ TEST(MessageQueueTest, DestroyedHandlerLeavesNoMessageInAnyQueue) {
   EXPECT_TRUE(Drain(second.get()).empty());
 }
 
+// Its destructor waits for |thread| to destroy a handler there, which takes
+// the queue registry's lock on that thread.
+class PayloadWaitingForHandlerTeardown : public MessageData {
+ public:
+  explicit PayloadWaitingForHandlerTeardown(Thread* thread) : thread_(thread) {}
+  ~PayloadWaitingForHandlerTeardown() override {
+    thread_->Invoke<void>(RTC_FROM_HERE, [] { NullHandler doomed; });
+  }
+
+ private:
+  Thread* const thread_;
+};
+
+TEST(MessageQueueTest, PayloadsAreDestroyedWithNoLockHeld) {
+  auto thread = Thread::Create();
+  ASSERT_TRUE(thread->Start());
+  auto queue = MakeQueue();
+  {
+    NullHandler handler;
+    queue->Post(RTC_FROM_HERE, &handler, 1,
+                new PayloadWaitingForHandlerTeardown(thread.get()));
+    queue->PostDelayed(RTC_FROM_HERE, 1000, &handler, 2,
+                       new PayloadWaitingForHandlerTeardown(thread.get()));
+  }  // Destroying |handler| clears both without deadlocking.
+  queue->Post(RTC_FROM_HERE, nullptr, 3,
+              new PayloadWaitingForHandlerTeardown(thread.get()));
+  queue->Clear(nullptr);
+  EXPECT_TRUE(Drain(queue.get()).empty());
+}
+
 TEST(MessageQueueTest, DestroyingQueueDestroysPayloadsAndSignals) {
   int destroyed = 0;
   NullHandler handler;

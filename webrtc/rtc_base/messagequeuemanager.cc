@@ -51,11 +51,19 @@ void MessageQueueManager::Remove(MessageQueue* queue) {
 }
 
 void MessageQueueManager::Clear(MessageHandler* handler) {
-  CritScope cs(&RegistryLock());
-  // Indexed: a payload destroyed by Clear may destroy a queue, which leaves
-  // the list while this loop walks it.
-  for (size_t i = 0; g_instance && i < g_instance->queues_.size(); ++i)
-    g_instance->queues_[i]->Clear(handler, MQID_ANY, nullptr);
+  // The payloads are destroyed once no lock is held: a payload's destructor
+  // may do anything, including destroying and joining a thread that is
+  // waiting for this lock.
+  MessageList removed;
+  {
+    CritScope cs(&RegistryLock());
+    if (g_instance) {
+      for (MessageQueue* queue : g_instance->queues_)
+        queue->Clear(handler, MQID_ANY, &removed);
+    }
+  }
+  for (Message& msg : removed)
+    delete msg.data;
 }
 
 void MessageQueueManager::EnableDispatchTiming() {
