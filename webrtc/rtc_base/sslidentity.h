@@ -11,9 +11,9 @@
 
 namespace rtc {
 
-enum KeyType { KT_RSA = 0, KT_ECDSA = 1 };
+enum KeyType : int { KT_RSA = 0, KT_ECDSA = 1 };
 
-enum ECCurve { EC_NIST_P256 = 0 };
+enum ECCurve : int { EC_NIST_P256 = 0 };
 
 struct RSAParams {
   unsigned int mod_size;  // Modulus length in bits.
