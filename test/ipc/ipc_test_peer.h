@@ -36,6 +36,7 @@ class Peer {
   bool WaitForText(const std::string& text, int timeout_ms = 10000);
   // The packets the peer reported receiving, in order.
   std::vector<PacketReport> Packets() const;
+  const std::vector<std::string>& lines() const { return lines_; }
   kiv_test::ChildProcess& child() { return child_; }
 
  private:
