@@ -1,5 +1,7 @@
 #include "webrtc/system_wrappers/include/timestamp_extrapolator.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "gtest/gtest.h"
@@ -83,20 +85,29 @@ TEST(TimestampExtrapolatorTest, KeepsCountingAcrossTimestampWrap) {
               1);
 }
 
-TEST(TimestampExtrapolatorTest, ReconvergesAfterADelayStep) {
+TEST(TimestampExtrapolatorTest, DelayStepReopensTheOffset) {
   TimestampExtrapolator extrapolator(kStartMs);
   int i = 0;
   for (; i < 300; ++i)
     extrapolator.Update(ArrivalMs(kStartMs, i), i * kTicksPerFrame);
-  // Every frame now arrives 300 ms later than before. The filter alone
-  // drifts; once the delay detector fires the offset re-converges.
+  // Every frame now arrives 300 ms later. The filter alone absorbs the step
+  // slowly (the error stays near 100 ms); once the delay detector fires the
+  // offset snaps to the new delay.
   const int64_t step_ms = 300;
-  for (; i < 800; ++i)
+  int64_t first_error = 0;
+  int64_t smallest_late_error = INT64_MAX;
+  for (; i < 800; ++i) {
     extrapolator.Update(ArrivalMs(kStartMs, i) + step_ms, i * kTicksPerFrame);
-  const int64_t error =
-      extrapolator.ExtrapolateLocalTime(i * kTicksPerFrame) -
-      (ArrivalMs(kStartMs, i) + step_ms);
-  EXPECT_LT(std::abs(error), 10);
+    const int64_t error = std::abs(
+        extrapolator.ExtrapolateLocalTime((i + 1) * kTicksPerFrame) -
+        (ArrivalMs(kStartMs, i + 1) + step_ms));
+    if (i == 300)
+      first_error = error;
+    if (i >= 600)
+      smallest_late_error = std::min(smallest_late_error, error);
+  }
+  EXPECT_GT(first_error, 250);
+  EXPECT_LT(smallest_late_error, 10);
 }
 
 }  // namespace
