@@ -434,19 +434,22 @@ class SignallingHandler : public MessageHandler {
 };
 
 TEST(MessageQueueTest, FakeClockAdvanceWakesAWaitingThreadForLongTimers) {
-  ScopedFakeClock clock(kStartNanos);
-  SignallingHandler handler;
-  auto thread = Thread::Create();
-  ASSERT_TRUE(thread->Start());
-  const int kOneHourMs = 3600 * 1000;
-  thread->PostDelayed(RTC_FROM_HERE, kOneHourMs, &handler);
-  // Let the thread settle into its hour-long wait.
-  EXPECT_FALSE(handler.delivered.Wait(50));
-  clock.AdvanceTimeMillis(kOneHourMs - 1);
-  EXPECT_FALSE(handler.delivered.Wait(50));
-  clock.AdvanceTimeMillis(1);
-  EXPECT_TRUE(handler.delivered.Wait(5000));
-  thread->Stop();
+  // Over both socket servers: an event wait and an epoll wait.
+  for (auto make_thread : {&Thread::Create, &Thread::CreateWithSocketServer}) {
+    ScopedFakeClock clock(kStartNanos);
+    SignallingHandler handler;
+    std::unique_ptr<Thread> thread = make_thread();
+    ASSERT_TRUE(thread->Start());
+    const int kOneHourMs = 3600 * 1000;
+    thread->PostDelayed(RTC_FROM_HERE, kOneHourMs, &handler);
+    // Let the thread settle into its hour-long wait.
+    EXPECT_FALSE(handler.delivered.Wait(50));
+    clock.AdvanceTimeMillis(kOneHourMs - 1);
+    EXPECT_FALSE(handler.delivered.Wait(50));
+    clock.AdvanceTimeMillis(1);
+    EXPECT_TRUE(handler.delivered.Wait(5000));
+    thread->Stop();
+  }
 }
 
 }  // namespace

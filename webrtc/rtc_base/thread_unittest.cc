@@ -90,6 +90,12 @@ TEST(ThreadTest, PostTaskKeepsEachPostersOrder) {
 }
 
 TEST(ThreadTest, InvokeRunsOnTheTargetAndReturnsTheResult) {
+  auto with_sockets = Thread::CreateWithSocketServer();
+  ASSERT_TRUE(with_sockets->Start());
+  EXPECT_EQ(1, with_sockets->Invoke<int>(RTC_FROM_HERE, [&] {
+    return with_sockets->IsCurrent() ? 1 : -1;
+  }));
+
   auto thread = StartedThread();
   EXPECT_EQ(42, thread->Invoke<int>(RTC_FROM_HERE, [&] {
     return thread->IsCurrent() ? 42 : -1;
