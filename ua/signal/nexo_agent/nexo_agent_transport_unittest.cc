@@ -1,0 +1,296 @@
+// The transport in one process, against plain sockets of the test: what a
+// side sends, how it survives a slow reader, and its keepalive timing under
+// a fake clock.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
+#include "ua/signal/nexo_agent/nexo_agent_commands.h"
+#include "ua/signal/nexo_agent/nexo_agent_handler.h"
+#include "ua/signal/nexo_agent/nexo_agent_packet_reader.h"
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
+#include "webrtc/rtc_base/fake_clock.h"
+
+namespace {
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+int ListenOnAnyPort(int* port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = Loopback(0);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      listen(fd, 4) != 0) {
+    close(fd);
+    return -1;
+  }
+  socklen_t length = sizeof(address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
+void SetReceiveTimeout(int fd, int timeout_ms) {
+  timeval tv = {timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+}
+
+// Reads whole packets from a plain socket.
+class RawReader {
+ public:
+  explicit RawReader(int fd) : fd_(fd) {}
+  // The next packet, or false on time-out or close.
+  bool Next(AGENT_HEADER* header, std::string* payload, int timeout_ms = 3000) {
+    SetReceiveTimeout(fd_, timeout_ms);
+    while (packets_.empty()) {
+      uint8_t* position = reader_.WritePosition();
+      const ssize_t n = recv(fd_, position, reader_.FreeSpace(), 0);
+      if (n <= 0)
+        return false;
+      reader_.Commit(n);
+      const bool valid = reader_.CutPackets(
+          [this](const AGENT_HEADER& h, const uint8_t* p, uint32_t length) {
+            packets_.push_back({h, std::string(reinterpret_cast<const char*>(p), length)});
+          });
+      if (!valid)
+        return false;
+    }
+    *header = packets_.front().first;
+    *payload = packets_.front().second;
+    packets_.erase(packets_.begin());
+    return true;
+  }
+  // The next packet that is not a keepalive.
+  bool NextCommand(AGENT_HEADER* header, std::string* payload, int timeout_ms = 3000) {
+    while (Next(header, payload, timeout_ms)) {
+      if (header->cmd != AGENT_KEEPALIVE)
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  int fd_;
+  AgentPacketReader reader_;
+  std::vector<std::pair<AGENT_HEADER, std::string>> packets_;
+};
+
+class Counter : public sigslot::has_slots<> {
+ public:
+  void Connect(AgentSignals* handler) {
+    handler->SignalConnectSucc.connect(this, &Counter::OnConnect);
+    handler->SignalClientConnect.connect(this, &Counter::OnConnect);
+    handler->SignalTimeOut.connect(this, &Counter::OnTimeOut);
+    handler->SignalDisconnect.connect(this, &Counter::OnDisconnect);
+  }
+  std::atomic<int> connects{0}, timeouts{0}, disconnects{0};
+
+  static bool WaitFor(const std::atomic<int>& value, int at_least, int timeout_ms = 3000) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (value.load() < at_least) {
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+ private:
+  void OnConnect() { ++connects; }
+  void OnTimeOut() { ++timeouts; }
+  void OnDisconnect() { ++disconnects; }
+};
+
+TEST(AgentTransportTest, ClientKeepsAliveThenTimesOutOnTheTickPast2401Ms) {
+  rtc::ScopedFakeClock clock;
+  clock.AdvanceTimeMillis(100000);
+  int port = 0;
+  const int listener = ListenOnAnyPort(&port);
+  ASSERT_GE(listener, 0);
+  AgentClientHandler client;
+  Counter counter;
+  counter.Connect(&client);
+  ASSERT_EQ(0, client.Init("127.0.0.1", port, getpid()));
+  const int server = accept(listener, nullptr, nullptr);
+  ASSERT_GE(server, 0);
+  ASSERT_TRUE(Counter::WaitFor(counter.connects, 1));
+  RawReader reader(server);
+
+  // Ticks at 800, 1600 and 2400 ms of silence still send keepalives.
+  AGENT_HEADER header;
+  std::string payload;
+  uint32_t last_seq = 0;
+  for (int tick = 1; tick <= 3; ++tick) {
+    clock.AdvanceTimeMillis(800);
+    ASSERT_TRUE(reader.Next(&header, &payload)) << tick;
+    EXPECT_EQ(AGENT_KEEPALIVE, header.cmd);
+    EXPECT_EQ(32u, header.packet_size);
+    EXPECT_EQ(kAgentClientMark, header.mark);
+    EXPECT_GT(header.seq, last_seq);
+    EXPECT_EQ(100000u + 800u * tick, header.relativeTime);
+    last_seq = header.seq;
+  }
+  EXPECT_EQ(0, counter.timeouts.load());
+  // The tick at 3200 ms reports, and so does every later one.
+  kiv_test::CapturingLogSink log;
+  clock.AdvanceTimeMillis(800);
+  ASSERT_TRUE(Counter::WaitFor(counter.timeouts, 1));
+  EXPECT_TRUE(log.WaitFor("client time out :3200 address:127.0.0.x:", 1000));
+  clock.AdvanceTimeMillis(800);
+  EXPECT_TRUE(Counter::WaitFor(counter.timeouts, 2));
+  EXPECT_EQ(0, counter.disconnects.load());
+  client.Close();
+  close(server);
+  close(listener);
+}
+
+TEST(AgentTransportTest, ClientClosesOnAnInvalidPacketSize) {
+  int port = 0;
+  const int listener = ListenOnAnyPort(&port);
+  AgentClientHandler client;
+  Counter counter;
+  counter.Connect(&client);
+  ASSERT_EQ(0, client.Init("127.0.0.1", port, getpid()));
+  const int server = accept(listener, nullptr, nullptr);
+  ASSERT_TRUE(Counter::WaitFor(counter.connects, 1));
+  kiv_test::CapturingLogSink log;
+  AGENT_HEADER bad = {};
+  bad.packet_size = kAgentMaxPacketSize + 1;
+  bad.cmd = 0x1001;
+  ASSERT_EQ(32, send(server, &bad, sizeof(bad), MSG_NOSIGNAL));
+  EXPECT_TRUE(log.WaitFor("AgentClientBase AGENT_HEADER is invalid packet_size:1433601 cmd:4097",
+                          3000));
+  SetReceiveTimeout(server, 3000);
+  char buffer[256];
+  ssize_t n;
+  while ((n = recv(server, buffer, sizeof(buffer), 0)) > 0) {
+  }
+  EXPECT_EQ(0, n);  // The client closed its end.
+  client.Close();
+  close(server);
+  close(listener);
+}
+
+// A service handler in this process, accepting this process.
+class AgentServerSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, server_.InitServer(21000 + getpid() % 5000, getpid()));
+    counter_.Connect(&server_);
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(server_.port());
+    ASSERT_EQ(0, connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    ASSERT_TRUE(Counter::WaitFor(counter_.connects, 1));
+  }
+  void TearDown() override {
+    server_.Close();
+    close(fd_);
+    RemovePortShm(getpid());
+  }
+
+  AgentServerHandler server_;
+  Counter counter_;
+  int fd_ = -1;
+};
+
+TEST_F(AgentServerSessionTest, AnswersNotificationsAndMediaPacketsAreBuiltAsSpecified) {
+  RawReader reader(fd_);
+  AGENT_HEADER h;
+  std::string p;
+  ASSERT_EQ(0, server_.SendAnswer(7, AGENT_ACK_JOIN_CHANNEL, "{\"code\":0}", 0));
+  ASSERT_TRUE(reader.NextCommand(&h, &p));
+  EXPECT_EQ(7u, h.seq);
+  EXPECT_EQ(kAgentServerMark, h.mark);
+  EXPECT_EQ(std::string("{\"code\":0}\0", 11), p);
+
+  std::vector<uint8_t> samples(480 * 2 * 2, 3);
+  ASSERT_EQ(0, server_.SendAudioData(samples.data(), 480, 2, 2, 48000));
+  ASSERT_TRUE(reader.NextCommand(&h, &p));
+  EXPECT_EQ(AGENT_MEDIA_AUDIO_FRAME, h.cmd);
+  EXPECT_EQ(1920u, p.size());
+  EXPECT_EQ(48000u, h.param1);
+  EXPECT_EQ(2, AgentAudioChannels(h));
+  EXPECT_EQ(0u, h.seq);
+  ASSERT_EQ(0, server_.SendAudioData(nullptr, 480, 2, 2, 48000));
+  ASSERT_TRUE(reader.NextCommand(&h, &p));
+  EXPECT_EQ(32u, h.packet_size);
+  EXPECT_EQ(48000u, h.param1);
+
+  std::vector<uint8_t> frame(1000, 9);
+  ASSERT_EQ(0, server_.SendVideoData("0123456789", 3, frame.data(), frame.size()));
+  ASSERT_TRUE(reader.NextCommand(&h, &p));
+  EXPECT_EQ(AGENT_MEDIA_DATA_FRAME, h.cmd);
+  EXPECT_EQ(4u + 11u + 1000u, p.size());
+  EXPECT_EQ(3u, h.param2);
+
+  // A delayed answer goes with the first drain that runs.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, server_.SendAnswer(8, AGENT_ACK_LEAVE_CHANNEL, "late", 1000));
+  ASSERT_EQ(0, server_.SendNotify(AGENT_NOTIFY_BYE, "now"));
+  ASSERT_TRUE(reader.NextCommand(&h, &p));
+  EXPECT_EQ(AGENT_ACK_LEAVE_CHANNEL, h.cmd);
+  ASSERT_TRUE(reader.NextCommand(&h, &p));
+  EXPECT_EQ(AGENT_NOTIFY_BYE, h.cmd);
+  EXPECT_NE(0u, h.seq);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+}
+
+TEST_F(AgentServerSessionTest, SlowReaderGetsWholePacketsEachByteOnce) {
+  // Far more than the socket buffers hold: the rest waits in the out-buffer,
+  // and what would pass its limit is dropped whole.
+  constexpr int kPackets = 8;
+  std::vector<uint8_t> frame(600000);
+  for (int i = 0; i < kPackets; ++i) {
+    std::memset(frame.data(), 'a' + i, frame.size());
+    EXPECT_EQ(0, server_.SendVideoData("u" + std::to_string(i), i, frame.data(), frame.size()));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  RawReader reader(fd_);
+  AGENT_HEADER h;
+  std::string p;
+  int received = 0;
+  uint32_t last_track = 0;
+  while (reader.NextCommand(&h, &p, 500)) {
+    ASSERT_EQ(AGENT_MEDIA_DATA_FRAME, h.cmd);
+    ASSERT_EQ(4u + 3u + frame.size(), p.size());
+    EXPECT_EQ(std::string(frame.size(), static_cast<char>('a' + h.param2)), p.substr(7));
+    if (received > 0) {
+      EXPECT_GT(h.param2, last_track);
+    }
+    last_track = h.param2;
+    ++received;
+  }
+  EXPECT_GE(received, 3);
+  EXPECT_LE(received, kPackets);
+}
+
+TEST(AgentServerHandlerTest, SendsBeforeAnyConnectionGoNowhere) {
+  AgentServerHandler server;
+  EXPECT_EQ(kAgentNotConnected, server.SendNotify(AGENT_NOTIFY_BYE, "{}"));
+  EXPECT_EQ(-1, server.Close());
+  ASSERT_EQ(0, server.InitServer(26000 + getpid() % 5000, getpid()));
+  EXPECT_EQ(-1, server.InitServer(27000, getpid()));
+  EXPECT_EQ(kAgentNotConnected, server.SendAnswer(1, AGENT_ACK_JOIN_CHANNEL, "{}", 0));
+  EXPECT_EQ(kAgentNotConnected, server.SendAudioData(nullptr, 0, 0, 0, 0));
+  EXPECT_EQ(0, server.Close());
+  RemovePortShm(getpid());
+}
+
+}  // namespace
