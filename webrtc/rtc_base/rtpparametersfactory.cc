@@ -1,0 +1,12 @@
+#include "webrtc/rtc_base/rtpparametersfactory.h"
+
+namespace cricket {
+
+webrtc::RtpParameters CreateRtpParametersWithOneEncoding() {
+  webrtc::RtpParameters parameters;
+  webrtc::RtpEncodingParameters encoding;
+  parameters.encodings.push_back(encoding);
+  return parameters;
+}
+
+}  // namespace cricket
