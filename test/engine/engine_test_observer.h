@@ -1,0 +1,97 @@
+#ifndef TEST_ENGINE_ENGINE_TEST_OBSERVER_H_
+#define TEST_ENGINE_ENGINE_TEST_OBSERVER_H_
+
+#include <sys/prctl.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
+
+// Records every observer call as text ("join:0", "error:17105411",
+// "online:cmd:17", ...) with the name of the thread that made it.
+class EngineTestObserver : public KivRTCEngineEventHandler {
+ public:
+  struct Event {
+    std::string text;
+    std::string thread;
+  };
+
+  void OnError(int32_t code) override { Add("error:" + std::to_string(code)); }
+  void OnJoinChannelResult(int32_t code) override {
+    Add("join:" + std::to_string(code));
+    if (on_join) on_join(code);
+  }
+  void OnLeaveChannelResult(int32_t code) override { Add("leave:" + std::to_string(code)); }
+  void OnRemoteUserOnLineNotify(const char* user_id) override {
+    Add(std::string("online:") + user_id);
+  }
+  void OnRemoteUserOffLineNotify(const char* user_id) override {
+    Add(std::string("offline:") + user_id);
+  }
+  void OnPublishChangeNotify(int32_t code, bool published) override {
+    Add("publish:" + std::to_string(code) + ":" + (published ? "1" : "0"));
+  }
+
+  // Waits until an event with exactly this text arrived.
+  bool WaitFor(const std::string& text, int timeout_ms = 10000) {
+    return WaitUntil([&] { return HasLocked(text); }, timeout_ms);
+  }
+  // Waits until an event starting with `prefix` arrived; returns its text.
+  std::string WaitForPrefix(const std::string& prefix, int timeout_ms = 10000) {
+    std::string found;
+    WaitUntil(
+        [&] {
+          for (const Event& e : events_) {
+            if (e.text.compare(0, prefix.size(), prefix) == 0) found = e.text;
+          }
+          return !found.empty();
+        },
+        timeout_ms);
+    return found;
+  }
+  bool Has(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return HasLocked(text);
+  }
+  bool HasLocked(const std::string& text) const {
+    for (const Event& e : events_) {
+      if (e.text == text) return true;
+    }
+    return false;
+  }
+  std::vector<Event> events() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
+  }
+
+  std::function<void(int32_t)> on_join;
+
+ private:
+  void Add(const std::string& text) {
+    char name[32] = {0};
+    prctl(PR_GET_NAME, name);
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back({text, name});
+    changed_.notify_all();
+  }
+  bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), done);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Event> events_;
+};
+
+#endif  // TEST_ENGINE_ENGINE_TEST_OBSERVER_H_

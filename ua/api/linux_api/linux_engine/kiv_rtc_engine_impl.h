@@ -1,0 +1,158 @@
+#ifndef UA_API_LINUX_API_LINUX_ENGINE_KIV_RTC_ENGINE_IMPL_H_
+#define UA_API_LINUX_API_LINUX_ENGINE_KIV_RTC_ENGINE_IMPL_H_
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ua/api/linux_api/linux_engine/agent_command_sender.h"
+#include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
+#include "ua/signal/nexo_agent/nexo_agent_handler.h"
+#include "webrtc/rtc_base/messagehandler.h"
+#include "webrtc/rtc_base/sigslot.h"
+
+namespace Json {
+class Value;
+}  // namespace Json
+namespace rtc {
+class Thread;
+struct Message;
+}  // namespace rtc
+struct PacketMessageData;
+
+class KivRTCMediaPlayerImpl;
+
+// The engine object: every public operation becomes one command packet to
+// the core service, queued for the IPC network thread; answers and events
+// are posted to the callback thread "RecordingCallback" and reach the
+// application's observer there.
+class KivRTCEngineImpl : public KivRTCEngine,
+                         public rtc::MessageHandler,
+                         public sigslot::has_slots<>,
+                         public AgentCommandSender {
+ public:
+  // Connects to the service `pid` listening on 127.0.0.1:`port`.
+  KivRTCEngineImpl(KivRTCEngineEventHandler* observer, int32_t pid, int32_t port);
+  ~KivRTCEngineImpl() override;
+
+  // Channel operations.
+  void Release() override;
+  KivRTCEngineEventHandler* GetEventHandler() override;
+  int32_t JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJoinConfig& config) override;
+  int32_t LeaveChannel() override;
+  int32_t SetVideoProfile(int32_t profile, int32_t track) override;
+  int32_t GetVideoProfile(int32_t track) override;
+  void SetPublishCameraTrack(bool enable) override { pub_camera_track_ = enable; }
+  bool GetPublishCameraTrack() override { return pub_camera_track_; }
+  void SetPublishScreenTrack(bool enable) override { pub_screen_track_ = enable; }
+  bool GetPublishScreenTrack() override { return pub_screen_track_; }
+  void SetPublishAudio(bool enable) override { pub_audio_ = enable; }
+  bool GetPublishAudio() override { return pub_audio_; }
+  int32_t SetDualStream(bool enable, int32_t track) override;
+  bool GetDualStream() override { return dual_stream_; }
+  int32_t Publish() override;
+  int32_t Unpublish() override;
+  int32_t SetAudioChannels(int32_t type) override;
+  int32_t StartRecording() override;
+  int32_t StopRecording() override;
+  int32_t SetSubscribeVideoUids(const char** user_ids, uint32_t count) override;
+  int32_t SetSubscribeAudioUids(const char** user_ids, uint32_t count) override;
+
+  // External sources, frame pushing and watermarks.
+  int32_t SetExternalVideoSource(bool enable, bool use_texture, int32_t source_type,
+                                 int32_t render_mode) override;
+  int32_t PushExternalVideoFrame(const KivRTCVideoFrame* frame, int32_t source_type) override;
+  int32_t SetExternalAudioSource(bool enable, uint32_t sample_rate, uint32_t channels) override;
+  int32_t PushExternalAudioFrameRawData(const void* data, uint32_t length,
+                                        uint64_t opaque) override;
+  int32_t SetExternalAudioVolume(int32_t volume) override;
+  int32_t GetExternalAudioVolume() override;
+  int32_t AddVideoWatermark(int32_t source_type, const char* image_url,
+                            const KivRTCWatermarkConfig* config) override;
+  int32_t AddVideoWatermark(int32_t source_type, const uint8_t* image_data, int32_t length,
+                            const KivRTCWatermarkConfig* config) override;
+  int32_t ClearVideoWatermark(int32_t source_type) override;
+
+  // Media players.
+  KivRTCMediaPlayer* CreateMediaPlayer() override;
+  int32_t DestroyMediaPlayer(KivRTCMediaPlayer* player) override;
+
+  // AgentCommandSender: logs and sends under the engine mutex.
+  void SendJsonMessage(uint16_t cmd, const std::string& json) override;
+
+  // Callback thread: runs the handler of each posted packet or connection event.
+  void OnMessage(rtc::Message* message) override;
+
+  int32_t service_pid() const { return pid_; }
+
+ private:
+  // Slots of the IPC handler's signals, on the network thread.
+  void OnConnectSucc();
+  void OnClientConnect();
+  void OnProcessPacket(const AGENT_HEADER& header, const uint8_t* payload, uint32_t length);
+  void OnTimeOut();
+  void OnError(int code);
+  void OnDisconnect();
+  void ConnectHandlerSignals();
+  void DisconnectHandlerSignals();
+
+  // Handlers on "RecordingCallback".
+  void HandleJoinOrLeaveResult(const char* name, bool join, const PacketMessageData* data);
+  void HandleUserNotify(const char* name, bool online, const PacketMessageData* data);
+  void HandlePublishChangeNotify(const PacketMessageData* data);
+  void HandleWatermarkNotify(const char* name, bool add, const PacketMessageData* data);
+  void HandleMediaPlayerNotify(uint32_t id, const PacketMessageData* data);
+  void HandleAudioDataReceived(const PacketMessageData* data);
+  void HandleVideoDataReceived(const PacketMessageData* data);
+  void HandleError(int code);
+  // Parses the JSON payload of `data` after the common checks; false when a
+  // check failed (its log line written).
+  bool ParseNotifyBody(const char* name, const PacketMessageData* data, Json::Value* body);
+
+  void UnmapMediaQueues(bool with_watermark);
+  int32_t SendCommand(uint16_t cmd, const std::string& body);
+
+  KivRTCEngineEventHandler* observer_;
+  AgentClientHandler handler_;
+  std::atomic<int32_t> camera_profile_{0};
+  std::atomic<int32_t> screen_profile_{0};
+  std::shared_ptr<rtc::Thread> callback_thread_;
+  std::recursive_mutex engine_mutex_;
+  std::recursive_mutex handler_mutex_;
+  std::atomic<bool> has_left_{false};
+  std::atomic<bool> joined_{false};
+  int32_t external_volume_ = 100;
+  bool first_video_logged_ = false;
+  bool first_audio_logged_ = false;
+  // The service child; 0 once it was killed after a lost connection.
+  std::atomic<int32_t> pid_;
+  // The service's pid as the suffix of its queue and segment names, for good.
+  const int32_t queue_pid_;
+  const int32_t port_;
+  std::atomic<bool> pub_camera_track_{true};
+  std::atomic<bool> pub_screen_track_{false};
+  std::atomic<bool> pub_audio_{true};
+  std::atomic<bool> dual_stream_{true};
+  bool camera_external_ = false;
+  bool screen_external_ = false;
+  bool audio_external_ = false;
+  int32_t camera_render_mode_ = 2;
+  int32_t screen_render_mode_ = 2;
+  uint32_t external_audio_sample_rate_ = 0;
+  uint32_t external_audio_channels_ = 0;
+  void* camera_queue_ = nullptr;
+  uint8_t* camera_last_slot_ = nullptr;
+  void* screen_queue_ = nullptr;
+  uint8_t* screen_last_slot_ = nullptr;
+  void* pcm_queue_ = nullptr;
+  uint8_t* pcm_last_slot_ = nullptr;
+  void* watermark_queue_ = nullptr;
+  std::map<int32_t, std::unique_ptr<KivRTCMediaPlayerImpl>> players_;
+  std::atomic<bool> published_{false};
+  // A lost connection is reported to the observer once.
+  std::atomic<bool> connection_lost_reported_{false};
+};
+
+#endif  // UA_API_LINUX_API_LINUX_ENGINE_KIV_RTC_ENGINE_IMPL_H_
