@@ -1,0 +1,219 @@
+// The real KivRtcCoreService started as this test's child: its start-up and
+// shutdown trace, its command line, its exit codes and its ports.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "test/service/service_process.h"
+#include "test/service/service_test_client.h"
+#include "ua/signal/nexo_agent/nexo_agent_commands.h"
+
+namespace {
+
+const char kService[] = KIV_CORE_SERVICE_PATH;
+
+std::vector<std::string> PortRange(int port) {
+  return {"--minport=" + std::to_string(port), "--maxport=" + std::to_string(port)};
+}
+
+std::vector<std::string> Plus(std::vector<std::string> args,
+                              const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// A listening socket on 127.0.0.1:port that the test holds.
+class PortHolder {
+ public:
+  explicit PortHolder(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    held_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            listen(fd_, 1) == 0;
+  }
+  ~PortHolder() { close(fd_); }
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// One request and its answer: the service has taken the connection.
+bool Answered(ServiceTestClient* client) {
+  uint32_t seq = client->Send(AGENT_CMD_SET_AUDIO_PROFILE, R"({"audiotype":1})");
+  ServiceTestClient::Packet answer;
+  return seq != 0 && client->WaitFor(AGENT_ACK_SET_AUDIO_PROFILE, seq, &answer);
+}
+
+TEST(CoreServiceTest, StartUpAndShutdownTraceAfterDisconnect) {
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(0, port);
+  ServiceProcess service(kService, Plus(PortRange(port), {"--username=alice"}));
+  ASSERT_TRUE(service.WaitReady());
+  EXPECT_EQ(port, service.port());
+
+  ServiceTestClient client;
+  ASSERT_TRUE(client.Connect(service.pid(), service.port()));
+  ASSERT_TRUE(Answered(&client)) << "the service took the connection";
+  auto disconnected_at = std::chrono::steady_clock::now();
+  client.Close();
+  EXPECT_EQ(0, service.WaitExit(5000));
+  auto exit_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - disconnected_at)
+                     .count();
+  EXPECT_LT(exit_ms, 2000) << "main sees a release within about a second";
+  service.ReadToEnd();
+
+  const std::string p = std::to_string(port);
+  const std::string dir = service.log_path();
+  const std::vector<std::string> expected = {
+      "main::minPort=" + p + ", maxPort=" + p + ", h5mode=0 ",
+      "main::logPath " + dir + " ",
+      "FLAG_maxport: " + p + ", FLAG_minport: " + p + ",  port: " + p +
+          ", username alice, log path: " + dir + " ",
+      "set log root path, result: 0, path: " + dir + "/Kiv_RTC_Log_Client/ ",
+      "setPort: " + p + " ",
+      "InitServerhandler, result 0 ",
+      "current pid: " + std::to_string(service.pid()) + ", setPort: " + p + " ",
+      "Wait for ending...",
+      // A peer close is reported twice; the carrier releases once.
+      "leave room and release, result 0 ",
+      "release carrier",
+      "vyracarrier release complete ",
+  };
+  EXPECT_EQ(expected, service.lines());
+  EXPECT_NE(std::string::npos, service.LogText().find("Log Initialize path: " + dir))
+      << service.LogText();
+}
+
+TEST(CoreServiceTest, HelpPrintsItsTwoLinesWhateverElseIsGiven) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"--minport=5", "-help", "--maxport", "9"}}) {
+    ServiceProcess service(kService, args);
+    service.ReadToEnd();
+    EXPECT_EQ(0, service.WaitExit());
+    EXPECT_EQ((std::vector<std::string>{
+                  "--port (The port on which the server is listening.)  type: int  "
+                  "default: -1 ",
+                  "--username (name of participent)  type: string  default: nullptr "}),
+              service.lines());
+  }
+}
+
+TEST(CoreServiceTest, BadPortRangeEndsAtOnceWithStatusZero) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* first_line;
+  };
+  const Case kCases[] = {
+      {{"--minport=1300"}, "main::minPort=1300, maxPort=1200, h5mode=0 "},
+      {{"--minport=-5", "--maxport=10"}, "main::minPort=-5, maxPort=10, h5mode=0 "},
+      {{"--minport=10", "--maxport=-1", "--h5mode"}, "main::minPort=10, maxPort=-1, h5mode=1 "},
+  };
+  for (const Case& c : kCases) {
+    ServiceProcess service(kService, c.args);
+    service.ReadToEnd();
+    EXPECT_EQ(0, service.WaitExit());
+    EXPECT_EQ((std::vector<std::string>{c.first_line, "main::logPath " + service.log_path() +
+                                                          " "}),
+              service.lines());
+  }
+}
+
+TEST(CoreServiceTest, TakenPortMovesByTenAndTheDrawnPortIsStillPrinted) {
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(0, port);
+  PortHolder holder(port);
+  ASSERT_TRUE(holder.held());
+  // --port changes nothing: the start port is drawn from the range.
+  ServiceProcess service(kService, Plus(PortRange(port), {"--port=5000"}));
+  ASSERT_TRUE(service.WaitReady());
+  EXPECT_EQ(port + 10, service.port());
+  const std::vector<std::string>& lines = service.lines();
+  EXPECT_NE(lines.end(),
+            std::find(lines.begin(), lines.end(), "setPort: " + std::to_string(port + 10) + " "));
+  EXPECT_EQ("current pid: " + std::to_string(service.pid()) + ", setPort: " +
+                std::to_string(port) + " ",
+            lines[lines.size() - 2]);
+
+  ServiceTestClient client;
+  ASSERT_TRUE(client.Connect(service.pid(), service.port()));
+  EXPECT_TRUE(Answered(&client));
+}
+
+TEST(CoreServiceTest, ServerThatCannotBindEndsWithStatus255) {
+  // No port above the start can be bound: 65535 is taken and +10 is no port.
+  PortHolder holder(65535);
+  if (!holder.held()) GTEST_SKIP() << "port 65535 is in use elsewhere";
+  ServiceProcess service(kService, PortRange(65535));
+  service.ReadToEnd();
+  EXPECT_EQ(255, service.WaitExit());
+  ASSERT_FALSE(service.lines().empty());
+  EXPECT_EQ("InitServerhandler, result -2 ", service.lines().back());
+}
+
+TEST(CoreServiceTest, UnknownFlagIsReportedAndTheFlagsBeforeItStand) {
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(0, port);
+  ServiceProcess service(kService, Plus(PortRange(port), {"--bogus", "--username=never"}),
+                         {}, /*merge_stderr=*/true);
+  ASSERT_TRUE(service.WaitReady());
+  EXPECT_EQ(port, service.port());
+  const std::vector<std::string>& lines = service.lines();
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+                                   "Error: unrecognized flag --bogus"));
+  for (const std::string& line : lines) EXPECT_EQ(std::string::npos, line.find("never"));
+}
+
+TEST(CoreServiceTest, HeartbeatTimeOutReleasesWithMinusOne) {
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(0, port);
+  ServiceProcess service(kService, PortRange(port));
+  ASSERT_TRUE(service.WaitReady());
+  // A connection from this process that never speaks: no keepalives.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(service.port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+  ASSERT_TRUE(service.WaitForLine("leave room and release, result ", 6000));
+  EXPECT_EQ("leave room and release, result -1 ", service.lines().back());
+  EXPECT_EQ(0, service.WaitExit(3000));
+  close(fd);
+}
+
+// The program stands today without an SDK core: its engine refuses the join
+// with the SDK's wrong-state code and answers the rest with failures.
+TEST(CoreServiceTest, EngineWithoutSdkCoreRefusesWithClearCodes) {
+  const int port = FreeLoopbackPort();
+  ASSERT_NE(0, port);
+  ServiceProcess service(kService, PortRange(port));
+  ASSERT_TRUE(service.WaitReady());
+  ServiceTestClient client;
+  ASSERT_TRUE(client.Connect(service.pid(), service.port()));
+  ServiceTestClient::Packet answer;
+
+  uint32_t join = client.Send(AGENT_CMD_JOIN_CHANNEL, R"({"auth":{"channel":"c"}})");
+  ASSERT_TRUE(client.WaitFor(AGENT_ACK_JOIN_CHANNEL, join, &answer));
+  EXPECT_EQ("{\"code\":16974340,\"msg\":\"failed\"}\n", answer.text());
+
+  uint32_t profile = client.Send(AGENT_CMD_SET_AUDIO_PROFILE, R"({"audiotype":1})");
+  ASSERT_TRUE(client.WaitFor(AGENT_ACK_SET_AUDIO_PROFILE, profile, &answer));
+  EXPECT_EQ("{\"code\":-1,\"msg\":\"failed\"}\n", answer.text());
+
+  uint32_t leave = client.Send(AGENT_CMD_LEAVE_CHANNEL, "{leave:0}");
+  ASSERT_TRUE(client.WaitFor(AGENT_ACK_LEAVE_CHANNEL, leave, &answer, 3000));
+  EXPECT_EQ("{\"code\":-1,\"msg\":\"failed\"}\n", answer.text());
+}
+
+}  // namespace
