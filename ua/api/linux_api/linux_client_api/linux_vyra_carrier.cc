@@ -130,8 +130,10 @@ LinuxVyraCarrier::~LinuxVyraCarrier() {
   LogUpLoader::Instance()->Close();
 
   // No slot may post to the worker thread once it goes: the network thread
-  // keeps running until the server is closed below.
+  // keeps running until the server is closed below. Requests still queued
+  // are dropped, not handled.
   disconnect_all();
+  worker_thread_->Clear(this);
   worker_thread_->Stop();
   worker_thread_.reset();
 

@@ -25,7 +25,8 @@ DEFINE_bool(h5mode, false, "h5 compatibility mode.");
 
 namespace {
 
-// Set once by the release callback; main reads it between its waits.
+// Set by the release callback under the release mutex; main tests it there
+// between its waits.
 std::atomic<bool> g_released(false);
 
 void OnReleaseCarrier(std::mutex* mutex, std::condition_variable* condition, int code) {
@@ -77,12 +78,11 @@ int main(int argc, char* argv[]) {
   printf("current pid: %d, setPort: %d \n", static_cast<int>(getpid()), port);
   printf("Wait for ending...\n");
 
-  // One-second steps: a release is seen within a second even if its
-  // notification came before the wait began.
-  while (!g_released) {
+  // One-second steps on the monotonic clock, so a step of the wall clock
+  // cannot hold the shutdown back.
+  {
     std::unique_lock<std::mutex> lock(release_mutex);
-    release_condition.wait_until(lock,
-                                 std::chrono::system_clock::now() + std::chrono::seconds(1));
+    while (!g_released) release_condition.wait_for(lock, std::chrono::seconds(1));
   }
 
   printf("release carrier\n");
