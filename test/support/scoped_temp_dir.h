@@ -2,6 +2,7 @@
 #define TEST_SUPPORT_SCOPED_TEMP_DIR_H_
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "test/support/test_ca.h"
@@ -28,8 +29,10 @@ class ScopedTempDir {
     return File(name);
   }
   // The contents of the file |name| (empty when missing).
-  std::string Read(const std::string& name) const {
-    std::ifstream in(File(name), std::ios::binary);
+  std::string Read(const std::string& name) const { return ReadFile(File(name)); }
+  // The contents of any file (empty when missing).
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in),
                        std::istreambuf_iterator<char>());
   }
