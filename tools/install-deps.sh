@@ -14,7 +14,7 @@ packages=(
   liblz4-dev libmxml-dev libjsoncpp-dev libevent-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   # runtime and test tools
-  psmisc python3 openssl iproute2 procps
+  psmisc python3 openssl iproute2 procps ca-certificates
 )
 
 missing=()
