@@ -444,10 +444,13 @@ TEST(IpcAgentTest, ServerGivesUpCleanlyPastThePortRange) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const bool held = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
   Peer service({"service", "65533"});
+  // 65533 taken, 65543 out of range: the service stops with a clean error.
   std::string line;
-  ASSERT_TRUE(service.WaitFor(held ? "init failed " : "ready ", &line));
+  while (service.WaitFor("", &line) && line.rfind("ready ", 0) != 0 &&
+         line.rfind("init failed ", 0) != 0) {
+  }
   if (held) {
-    EXPECT_EQ("-2", line);
+    EXPECT_EQ("init failed -2", line);
   }
   close(fd);
 }

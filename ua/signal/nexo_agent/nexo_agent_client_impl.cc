@@ -15,6 +15,7 @@ AgentClientImpl::~AgentClientImpl() {
     network_thread_->Invoke<void>(RTC_FROM_HERE, [this] {
       if (socket_) {
         RTC_LOG(LS_INFO) << "close client base";
+        DrainSendQueue(kDrainAll);
         socket_->Close();
         socket_.reset();
       }
@@ -103,8 +104,8 @@ int AgentClientImpl::SendNow(AgentPacketBuffer* buffer) {
   return result;
 }
 
-void AgentClientImpl::DrainSendQueue() {
-  for (int i = 0; i < kMaxPacketsPerDrain; ++i) {
+void AgentClientImpl::DrainSendQueue(int max_packets) {
+  for (int i = 0; max_packets == kDrainAll || i < max_packets; ++i) {
     AgentPacketBuffer* buffer = nullptr;
     {
       std::lock_guard<std::mutex> lock(send_queue_mutex_);
@@ -129,8 +130,10 @@ int AgentClientImpl::Close() {
   if (network_thread_ == nullptr)
     return -1;
   network_thread_->Invoke<void>(RTC_FROM_HERE, [this] {
-    if (socket_)
+    if (socket_) {
+      DrainSendQueue(kDrainAll);  // What was sent before Close goes out first.
       socket_->Close();
+    }
   });
   return 0;
 }
@@ -151,6 +154,7 @@ int AgentClientImpl::DestroyConnectAsyncSocket() {
   if (network_thread_ != nullptr) {
     network_thread_->Invoke<void>(RTC_FROM_HERE, [this] {
       if (socket_) {
+        DrainSendQueue(kDrainAll);
         socket_->Close();
         socket_.reset();  // Its dispatcher leaves the server on its thread.
       }
@@ -197,7 +201,7 @@ void AgentClientImpl::OnMessage(rtc::Message* message) {
       CheckKeepalive();
       break;
     case kAgentMsgSend:
-      DrainSendQueue();
+      DrainSendQueue(kMaxPacketsPerDrain);
       break;
     default:
       break;
@@ -205,6 +209,9 @@ void AgentClientImpl::OnMessage(rtc::Message* message) {
 }
 
 void AgentClientImpl::CheckKeepalive() {
+  // The next tick is due 800 ms from this one, whatever this one does.
+  network_thread_->PostDelayed(RTC_FROM_HERE, kAgentKeepaliveIntervalMs, this,
+                               kAgentMsgKeepalive);
   if (socket_) {
     const int64_t now = rtc::TimeMillis();
     const uint64_t elapsed = static_cast<uint64_t>(now - last_receive_time_);
@@ -222,8 +229,6 @@ void AgentClientImpl::CheckKeepalive() {
       socket_->Close();
     }
   }
-  network_thread_->PostDelayed(RTC_FROM_HERE, kAgentKeepaliveIntervalMs, this,
-                               kAgentMsgKeepalive);
 }
 
 void AgentClientImpl::AttachSocket(AgentClientBase* socket, rtc::Thread* thread) {

@@ -50,7 +50,8 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   int SendPacketBuffer(AgentPacketBuffer* buffer, int delay_ms);
   AgentPacketPool* pool() { return &pool_; }
 
-  // Closes the socket on the network thread. 0, or -1 without one.
+  // Sends what is queued, then closes the socket on the network thread. 0, or
+  // -1 without a network thread. Destruction sends what is queued as well.
   int Close();
   // Deletes a client-side module; a session is owned by its server.
   void Release();
@@ -77,7 +78,9 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
 
  private:
   int SendNow(AgentPacketBuffer* buffer);
-  void DrainSendQueue();
+  static constexpr int kDrainAll = -1;
+  // Sends up to `max_packets` queued packets (kDrainAll: every one).
+  void DrainSendQueue(int max_packets);
   void DropSendQueue();
   void CheckKeepalive();
   uint16_t mark() const { return client_side_ ? kAgentClientMark : kAgentServerMark; }

@@ -281,6 +281,20 @@ TEST_F(AgentServerSessionTest, SlowReaderGetsWholePacketsEachByteOnce) {
   EXPECT_LE(received, kPackets);
 }
 
+TEST_F(AgentServerSessionTest, WhatWasQueuedBeforeCloseStillGoesOut) {
+  for (int i = 0; i < 40; ++i)
+    ASSERT_EQ(0, server_.SendNotify(AGENT_NOTIFY_BYE, "bye " + std::to_string(i)));
+  server_.Close();
+  RawReader reader(fd_);
+  AGENT_HEADER h;
+  std::string p;
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(reader.NextCommand(&h, &p)) << i;
+    EXPECT_EQ("bye " + std::to_string(i), p.substr(0, p.size() - 1));
+  }
+  EXPECT_FALSE(reader.NextCommand(&h, &p, 500));  // Then the end.
+}
+
 TEST(AgentServerHandlerTest, SendsBeforeAnyConnectionGoNowhere) {
   AgentServerHandler server;
   EXPECT_EQ(kAgentNotConnected, server.SendNotify(AGENT_NOTIFY_BYE, "{}"));
