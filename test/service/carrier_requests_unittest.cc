@@ -286,25 +286,28 @@ TEST(CarrierRequestsTest, JoinStateGatesEveryRequestByTable) {
   }
 }
 
-TEST(CarrierRequestsTest, JoinAnswerCarriesTheJoinSeqAndTheExactBody) {
-  Session session;
-  ASSERT_TRUE(session.Start());
-  uint32_t seq = session.client().Send(AGENT_CMD_JOIN_CHANNEL, kJoinBody);
-  ServiceTestClient::Packet answer;
-  ASSERT_TRUE(session.client().WaitFor(AGENT_ACK_JOIN_CHANNEL, 0, &answer));
-  EXPECT_EQ(seq, answer.header.seq);
-  EXPECT_EQ(kAgentServerMark, answer.header.mark);
-  EXPECT_EQ(std::string("{\"code\":0,\"msg\":\"success\"}\n", 27) + '\0', answer.payload);
-  EXPECT_EQ(60u, answer.header.packet_size);
-  // The join body reached the engine as read, its configuration first.
-  std::vector<std::string> calls = session.CallsSince(0);
-  ASSERT_GE(calls.size(), 3u);
-  EXPECT_EQ("ApplyJoinConfig audioformat=0 videoformat=0 audioonly=0 channelProfile=1 "
-            "clientRole=2 publishmode=1 recordingmode=1" + std::string(kWorker),
-            calls[1]);
-  EXPECT_EQ("JoinChannel channel=c1 user=u7 name=Ann token_length=16 nonce_length=16 "
-            "timestamp=1700000000 gslb=1" + std::string(kWorker),
-            calls[2]);
+TEST(CarrierRequestsTest, JoinAndPreInitAreAnsweredUnderTheirSeqWithTheExactBody) {
+  for (uint16_t cmd : {AGENT_CMD_JOIN_CHANNEL, AGENT_CMD_PRE_INIT}) {
+    SCOPED_TRACE(cmd);
+    Session session;
+    ASSERT_TRUE(session.Start());
+    uint32_t seq = session.client().Send(cmd, kJoinBody);
+    ServiceTestClient::Packet answer;
+    ASSERT_TRUE(session.client().WaitFor(AGENT_ACK_JOIN_CHANNEL, 0, &answer));
+    EXPECT_EQ(seq, answer.header.seq);
+    EXPECT_EQ(kAgentServerMark, answer.header.mark);
+    EXPECT_EQ(std::string("{\"code\":0,\"msg\":\"success\"}\n", 27) + '\0', answer.payload);
+    EXPECT_EQ(60u, answer.header.packet_size);
+    // The join body reached the engine as read, its configuration first.
+    std::vector<std::string> calls = session.CallsSince(0);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ("ApplyJoinConfig audioformat=0 videoformat=0 audioonly=0 channelProfile=1 "
+              "clientRole=2 publishmode=1 recordingmode=1" + std::string(kWorker),
+              calls[1]);
+    EXPECT_EQ("JoinChannel channel=c1 user=u7 name=Ann token_length=16 nonce_length=16 "
+              "timestamp=1700000000 gslb=1" + std::string(kWorker),
+              calls[2]);
+  }
 }
 
 TEST(CarrierRequestsTest, SecondJoinWhileJoiningIsDroppedAndTheFirstIsAnswered) {
