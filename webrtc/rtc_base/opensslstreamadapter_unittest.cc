@@ -242,6 +242,22 @@ TEST_F(SSLStreamAdapterPairTest, TlsModeOverAByteStream) {
   EXPECT_EQ(client_->Export(), server_->Export());
 }
 
+// DTLS 1.0 signs its handshake with MD5 and SHA-1, which OpenSSL 3 refuses
+// at its default security level: such a session fails instead of opening.
+TEST_F(SSLStreamAdapterPairTest, Dtls10OnlyFailsCleanly) {
+  MakePair();
+  client_->adapter_->SetMaxProtocolVersion(SSL_PROTOCOL_DTLS_10);
+  server_->adapter_->SetMaxProtocolVersion(SSL_PROTOCOL_DTLS_10);
+  client_->TrustPeer(*server_);
+  server_->TrustPeer(*client_);
+  Start();
+  ASSERT_TRUE(PumpUntil([&] {
+    return client_->close_error_ != 0 && server_->close_error_ != 0;
+  }));
+  EXPECT_EQ(0, client_->opens_);
+  EXPECT_EQ(0, server_->opens_);
+}
+
 TEST_F(SSLStreamAdapterPairTest, GcmProfilesAreNegotiated) {
   MakePair();
   CryptoOptions options;
