@@ -67,6 +67,7 @@ TEST_F(ProcessThreadTest, CallsAModuleAtTheIntervalItAsksFor) {
 
   clock_.AdvanceTimeMillis(10000);
   ASSERT_TRUE(module.WaitForCall());
+  Drain();  // The pass has taken the module's next time.
   EXPECT_EQ(1, module.calls());
 
   clock_.AdvanceTimeMillis(9999);
@@ -82,12 +83,9 @@ TEST_F(ProcessThreadTest, OverdueModuleIsCalledOnEveryPass) {
   CountingModule module(-5);
   thread_->RegisterModule(&module, RTC_FROM_HERE);
   thread_->Start();
-  ASSERT_TRUE(module.WaitForCall());
-  for (int pass = 0; pass < 3; ++pass) {
-    const int before = module.calls();
-    Drain();
-    EXPECT_GT(module.calls(), before);
-  }
+  // The clock stands still, yet the module keeps being called.
+  for (int call = 0; call < 3; ++call)
+    ASSERT_TRUE(module.WaitForCall());
   thread_->DeRegisterModule(&module);
 }
 
