@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine.h"
 #include "ua/api/linux_api/linux_client_api/linux_request_bodies.h"
@@ -24,72 +25,6 @@ constexpr uint32_t kMsgDisconnect = 1;
 constexpr uint32_t kMsgTimeOut = 3;
 constexpr uint32_t kMsgError = 4;
 
-// How a request travels from the network thread: its log text (null: not
-// logged) and its message id on the worker thread.
-struct CommandRoute {
-  uint16_t cmd;
-  const char* log_text;
-  uint32_t message_id;
-  enum BodyLog { kBody, kMaskedBody, kNoBody } body_log;
-};
-
-constexpr CommandRoute kCommandRoutes[] = {
-    {AGENT_CMD_JOIN_CHANNEL, "receive join request data ", 6, CommandRoute::kMaskedBody},
-    {AGENT_CMD_START_RECORD, "receive start recording request data ", 8, CommandRoute::kBody},
-    {AGENT_CMD_STOP_RECORD, "receive stop recording request data ", 9, CommandRoute::kBody},
-    {AGENT_CMD_LEAVE_CHANNEL, "receive leave request data ", 7, CommandRoute::kBody},
-    {AGENT_CMD_PUBLISH, "receive publish request, data: ", 10, CommandRoute::kBody},
-    {AGENT_CMD_SET_EXTERNAL_VIDEO_SOURCE, "receive video external enable request, data: ", 11,
-     CommandRoute::kBody},
-    {AGENT_CMD_SET_EXTERNAL_AUDIO_SOURCE, "receive audio external enable request, data: ", 13,
-     CommandRoute::kBody},
-    {AGENT_CMD_SET_EXTERNAL_AUDIO_VOLUME, "receive audio external set volume request, data: ",
-     15, CommandRoute::kBody},
-    {AGENT_CMD_MEDIA_PLAYER_CREATE, "receive media player create request, data: ", 20,
-     CommandRoute::kBody},
-    {AGENT_CMD_MEDIA_PLAYER_LOAD_RES, "receive media player load resource request, data: ", 23,
-     CommandRoute::kNoBody},
-    {AGENT_CMD_MEDIA_PLAYER_START, "receice media player start request, data: ", 24,
-     CommandRoute::kBody},
-    {AGENT_CMD_MEDIA_PLAYER_STOP, "receive media player stop request, data: ", 25,
-     CommandRoute::kBody},
-    {AGENT_CMD_MEDIA_PLAYER_PAUSE, "receice media player pause request, data: ", 26,
-     CommandRoute::kBody},
-    {AGENT_CMD_MEDIA_PLAYER_RESUME, "receive media player resume request, data: ", 27,
-     CommandRoute::kBody},
-    {AGENT_CMD_MEDIA_PLAYER_SEEK, "receice media player seek request, data: ", 28,
-     CommandRoute::kBody},
-    {AGENT_CMD_MEDIA_PLAYER_SET_VIDEO_SOURCE,
-     "receice media player set video source request, data: ", 29, CommandRoute::kBody},
-    {AGENT_CMD_MEDIA_PLAYER_ENABLE_AUDIO_SOURCE,
-     "receice media player enable audio mix request, data: ", 30, CommandRoute::kBody},
-    {AGENT_CMD_MEDIA_PLAYER_SET_VOLUME, "receice media player set volume request, data: ", 31,
-     CommandRoute::kBody},
-    {AGENT_CMD_MEDIA_PLAYER_DESTROY, "receice media player destroy request, data: ", 21,
-     CommandRoute::kBody},
-    {AGENT_CMD_SET_SUB_AUDIO_USERIDS, "receive set sub audio userids request, data: ", 16,
-     CommandRoute::kBody},
-    {AGENT_CMD_SET_SUB_VIDEO_USERIDS, "receive set sub video userids request, data: ", 17,
-     CommandRoute::kBody},
-    {AGENT_CMD_PRE_INIT, "pre init request data ", 5, CommandRoute::kMaskedBody},
-    {AGENT_CMD_ADD_WATERMARK, "receice add watermark request, data: ", 18, CommandRoute::kBody},
-    {AGENT_CMD_CLEAR_WATERMARK, "receice clear watermark request, data: ", 19,
-     CommandRoute::kBody},
-    {AGENT_CMD_UNPUBLISH, "receive unpublish request, data: ", 32, CommandRoute::kBody},
-    {AGENT_CMD_SET_AUDIO_PROFILE, "receive set audio profile request, data: ", 33,
-     CommandRoute::kBody},
-    // Pushed frames come once per frame: not logged.
-    {AGENT_CMD_PUSH_AUDIO_FRAME, nullptr, 14, CommandRoute::kNoBody},
-    {AGENT_CMD_PUSH_VIDEO_FRAME, nullptr, 12, CommandRoute::kNoBody},
-};
-
-const CommandRoute* RouteOf(uint16_t cmd) {
-  for (const CommandRoute& route : kCommandRoutes) {
-    if (route.cmd == cmd) return &route;
-  }
-  return nullptr;
-}
-
 // The payload as logged text: up to its first NUL, never past its length.
 std::string PayloadText(const uint8_t* payload, uint32_t length) {
   if (!payload) return std::string();
@@ -98,6 +33,96 @@ std::string PayloadText(const uint8_t* payload, uint32_t length) {
 }
 
 }  // namespace
+
+// How a request travels: its log line on the network thread (no line for a
+// null text), its message id and its handler on the worker thread.
+struct LinuxVyraCarrier::Route {
+  enum BodyLog { kBody, kMaskedBody, kNoBody };
+  uint16_t cmd;
+  const char* log_text;
+  BodyLog body_log;
+  uint32_t message_id;
+  Handler handler;
+};
+
+const std::vector<LinuxVyraCarrier::Route>& LinuxVyraCarrier::Routes() {
+  using C = LinuxVyraCarrier;
+  static const std::vector<Route> kRoutes = {
+      {AGENT_CMD_PRE_INIT, "pre init request data ", Route::kMaskedBody, 5,
+       &C::HandleJoinChannelRequest},
+      {AGENT_CMD_JOIN_CHANNEL, "receive join request data ", Route::kMaskedBody, 6,
+       &C::HandleJoinChannelRequest},
+      {AGENT_CMD_LEAVE_CHANNEL, "receive leave request data ", Route::kBody, 7,
+       &C::HandleLeaveChannelRequest},
+      {AGENT_CMD_START_RECORD, "receive start recording request data ", Route::kBody, 8,
+       &C::HandleStartRecordRequest},
+      {AGENT_CMD_STOP_RECORD, "receive stop recording request data ", Route::kBody, 9,
+       &C::HandleStopRecordRequest},
+      {AGENT_CMD_PUBLISH, "receive publish request, data: ", Route::kBody, 10,
+       &C::HandlePublishRequest},
+      {AGENT_CMD_SET_EXTERNAL_VIDEO_SOURCE, "receive video external enable request, data: ",
+       Route::kBody, 11, &C::HandleVideoExternalRequest},
+      // Pushed frames come once per frame: not logged.
+      {AGENT_CMD_PUSH_VIDEO_FRAME, nullptr, Route::kNoBody, 12, &C::HandlePushVideoData},
+      {AGENT_CMD_SET_EXTERNAL_AUDIO_SOURCE, "receive audio external enable request, data: ",
+       Route::kBody, 13, &C::HandleAudioExternalRequest},
+      {AGENT_CMD_PUSH_AUDIO_FRAME, nullptr, Route::kNoBody, 14, &C::HandlePushAudioData},
+      {AGENT_CMD_SET_EXTERNAL_AUDIO_VOLUME, "receive audio external set volume request, data: ",
+       Route::kBody, 15, &C::HandleSetAudioExternalVolumeRequest},
+      {AGENT_CMD_SET_SUB_AUDIO_USERIDS, "receive set sub audio userids request, data: ",
+       Route::kBody, 16, &C::HandleSetAudioSubUserids},
+      {AGENT_CMD_SET_SUB_VIDEO_USERIDS, "receive set sub video userids request, data: ",
+       Route::kBody, 17, &C::HandleSetVideoSubUserids},
+      {AGENT_CMD_ADD_WATERMARK, "receice add watermark request, data: ", Route::kBody, 18,
+       &C::HandleAddWatermarkRequest},
+      {AGENT_CMD_CLEAR_WATERMARK, "receice clear watermark request, data: ", Route::kBody, 19,
+       &C::HanldeClearWatermarkRequest},
+      {AGENT_CMD_MEDIA_PLAYER_CREATE, "receive media player create request, data: ",
+       Route::kBody, 20, &C::HandleMediaPlayerCreateRequest},
+      {AGENT_CMD_MEDIA_PLAYER_DESTROY, "receice media player destroy request, data: ",
+       Route::kBody, 21, &C::HandleMediaPlayerDestroyRequest},
+      // The resource URL may carry credentials.
+      {AGENT_CMD_MEDIA_PLAYER_LOAD_RES, "receive media player load resource request, data: ",
+       Route::kNoBody, 23, &C::HandleMediaPlayerLoadResRequest},
+      {AGENT_CMD_MEDIA_PLAYER_START, "receice media player start request, data: ", Route::kBody,
+       24, &C::HandleMediaPlayerStartRequest},
+      {AGENT_CMD_MEDIA_PLAYER_STOP, "receive media player stop request, data: ", Route::kBody,
+       25, &C::HandleMediaPlayerStopRequest},
+      {AGENT_CMD_MEDIA_PLAYER_PAUSE, "receice media player pause request, data: ", Route::kBody,
+       26, &C::HandleMediaPlayerPauseRequest},
+      {AGENT_CMD_MEDIA_PLAYER_RESUME, "receive media player resume request, data: ",
+       Route::kBody, 27, &C::HandleMediaPlayerResumeRequest},
+      {AGENT_CMD_MEDIA_PLAYER_SEEK, "receice media player seek request, data: ", Route::kBody,
+       28, &C::HandleMediaPlayerSeekRequest},
+      {AGENT_CMD_MEDIA_PLAYER_SET_VIDEO_SOURCE,
+       "receice media player set video source request, data: ", Route::kBody, 29,
+       &C::HandleMediaPlayerSetVideoSourceRequest},
+      {AGENT_CMD_MEDIA_PLAYER_ENABLE_AUDIO_SOURCE,
+       "receice media player enable audio mix request, data: ", Route::kBody, 30,
+       &C::HandleMediaPlayerEnableAudioSourceRequest},
+      {AGENT_CMD_MEDIA_PLAYER_SET_VOLUME, "receice media player set volume request, data: ",
+       Route::kBody, 31, &C::HandleMediaPlayerSetVolumeRequest},
+      {AGENT_CMD_UNPUBLISH, "receive unpublish request, data: ", Route::kBody, 32,
+       &C::HandleUnpublishRequest},
+      {AGENT_CMD_SET_AUDIO_PROFILE, "receive set audio profile request, data: ", Route::kBody,
+       33, &C::HandleSetAudioProfileRequest},
+  };
+  return kRoutes;
+}
+
+const LinuxVyraCarrier::Route* LinuxVyraCarrier::RouteOfCommand(uint16_t cmd) {
+  for (const Route& route : Routes()) {
+    if (route.cmd == cmd) return &route;
+  }
+  return nullptr;
+}
+
+const LinuxVyraCarrier::Route* LinuxVyraCarrier::RouteOfMessage(uint32_t message_id) {
+  for (const Route& route : Routes()) {
+    if (route.message_id == message_id) return &route;
+  }
+  return nullptr;
+}
 
 LinuxVyraCarrier::LinuxVyraCarrier(ReleaseCallback release_callback,
                                    const std::string& log_path, bool h5_mode)
@@ -199,20 +224,20 @@ void LinuxVyraCarrier::OnDisconnect() {
 
 void LinuxVyraCarrier::OnProcessPacket(const AGENT_HEADER& header, const uint8_t* payload,
                                        uint32_t length) {
-  const CommandRoute* route = RouteOf(header.cmd);
+  const Route* route = RouteOfCommand(header.cmd);
   if (!route) return;  // keepalives, and commands nobody handles
   if (route->log_text) {
     switch (route->body_log) {
-      case CommandRoute::kBody:
+      case Route::kBody:
         RTC_LOG_TAG(LS_INFO, kLogTag, kLogClass)
             << route->log_text << PayloadText(payload, length);
         break;
-      case CommandRoute::kMaskedBody:
+      case Route::kMaskedBody:
         RTC_LOG_TAG(LS_INFO, kLogTag, kLogClass)
             << route->log_text
             << MaskedBodyForLog(reinterpret_cast<const char*>(payload), payload ? length : 0);
         break;
-      case CommandRoute::kNoBody:
+      case Route::kNoBody:
         RTC_LOG_TAG(LS_INFO, kLogTag, kLogClass) << route->log_text;
         break;
     }
@@ -247,6 +272,6 @@ void LinuxVyraCarrier::OnMessage(rtc::Message* message) {
     default:
       break;
   }
-  if (Handler handler = HandlerOfMessage(message->message_id))
-    (this->*handler)(static_cast<const PacketMessageData*>(data.get()));
+  if (const Route* route = RouteOfMessage(message->message_id))
+    (this->*route->handler)(static_cast<const PacketMessageData*>(data.get()));
 }

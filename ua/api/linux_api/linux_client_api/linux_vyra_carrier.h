@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
 #include "ua/signal/nexo_agent/nexo_agent_header.h"
@@ -90,7 +91,14 @@ class LinuxVyraCarrier : public sigslot::has_slots<>,
   enum SeqKey { kJoinSeq = 0, kLeaveSeq = 1 };
 
   using Handler = void (LinuxVyraCarrier::*)(const PacketMessageData* request);
+  struct Route;
   struct MediaPlayerRule;
+
+  // One route per handled command; the lookups give null for what no
+  // handler takes.
+  static const std::vector<Route>& Routes();
+  static const Route* RouteOfCommand(uint16_t cmd);
+  static const Route* RouteOfMessage(uint32_t message_id);
 
   int JoinState() const;
   void SetJoinState(int state);
@@ -129,7 +137,6 @@ class LinuxVyraCarrier : public sigslot::has_slots<>,
   void HandleSubscribeUserIds(const PacketMessageData* request, const char* name,
                               bool video);
   void HandleRecordRequest(const PacketMessageData* request, bool start);
-  static Handler HandlerOfMessage(uint32_t message_id);
 
   // Answers (linux_vyra_carrier_answers.cc).
   void SendAnswer(uint32_t seq, uint16_t cmd, const std::string& body, int delay_ms = 0);

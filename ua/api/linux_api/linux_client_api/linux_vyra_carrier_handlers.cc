@@ -64,40 +64,6 @@ struct LinuxVyraCarrier::MediaPlayerRule {
                 int join_state);
 };
 
-LinuxVyraCarrier::Handler LinuxVyraCarrier::HandlerOfMessage(uint32_t message_id) {
-  switch (message_id) {
-    case 5:
-    case 6: return &LinuxVyraCarrier::HandleJoinChannelRequest;
-    case 7: return &LinuxVyraCarrier::HandleLeaveChannelRequest;
-    case 8: return &LinuxVyraCarrier::HandleStartRecordRequest;
-    case 9: return &LinuxVyraCarrier::HandleStopRecordRequest;
-    case 10: return &LinuxVyraCarrier::HandlePublishRequest;
-    case 11: return &LinuxVyraCarrier::HandleVideoExternalRequest;
-    case 12: return &LinuxVyraCarrier::HandlePushVideoData;
-    case 13: return &LinuxVyraCarrier::HandleAudioExternalRequest;
-    case 14: return &LinuxVyraCarrier::HandlePushAudioData;
-    case 15: return &LinuxVyraCarrier::HandleSetAudioExternalVolumeRequest;
-    case 16: return &LinuxVyraCarrier::HandleSetAudioSubUserids;
-    case 17: return &LinuxVyraCarrier::HandleSetVideoSubUserids;
-    case 18: return &LinuxVyraCarrier::HandleAddWatermarkRequest;
-    case 19: return &LinuxVyraCarrier::HanldeClearWatermarkRequest;
-    case 20: return &LinuxVyraCarrier::HandleMediaPlayerCreateRequest;
-    case 21: return &LinuxVyraCarrier::HandleMediaPlayerDestroyRequest;
-    case 23: return &LinuxVyraCarrier::HandleMediaPlayerLoadResRequest;
-    case 24: return &LinuxVyraCarrier::HandleMediaPlayerStartRequest;
-    case 25: return &LinuxVyraCarrier::HandleMediaPlayerStopRequest;
-    case 26: return &LinuxVyraCarrier::HandleMediaPlayerPauseRequest;
-    case 27: return &LinuxVyraCarrier::HandleMediaPlayerResumeRequest;
-    case 28: return &LinuxVyraCarrier::HandleMediaPlayerSeekRequest;
-    case 29: return &LinuxVyraCarrier::HandleMediaPlayerSetVideoSourceRequest;
-    case 30: return &LinuxVyraCarrier::HandleMediaPlayerEnableAudioSourceRequest;
-    case 31: return &LinuxVyraCarrier::HandleMediaPlayerSetVolumeRequest;
-    case 32: return &LinuxVyraCarrier::HandleUnpublishRequest;
-    case 33: return &LinuxVyraCarrier::HandleSetAudioProfileRequest;
-    default: return nullptr;
-  }
-}
-
 void LinuxVyraCarrier::HandleJoinChannelRequest(const PacketMessageData* request) {
   CARRIER_LOG(LS_INFO) << "HandleJoinChannelRequest";
   if (CheckMessageData(request) < 0) return;
