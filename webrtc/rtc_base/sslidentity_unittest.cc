@@ -189,7 +189,10 @@ TEST_P(GeneratedIdentityTest, PemAndDerRoundTripThroughOpenssl) {
   std::string subject = Field(OpensslX509(pem, {"-noout", "-subject"}), "subject");
   std::string issuer = Field(OpensslX509(pem, {"-noout", "-issuer"}), "issuer");
   ASSERT_EQ(0u, subject.find("CN = ")) << subject;
-  EXPECT_EQ(13u, subject.size()) << subject;
+  std::string name = subject.substr(5);
+  if (name.size() == 10 && name.front() == '"' && name.back() == '"')
+    name = name.substr(1, 8);  // Quoted for a '+' in it.
+  EXPECT_EQ(8u, name.size()) << subject;
   EXPECT_EQ(subject, issuer);
 
   // Statistics carry the same fingerprint and DER.
