@@ -632,6 +632,12 @@ TEST(CarrierRequestsTest, ByeEndsTheServiceInTeardownOrder) {
   ASSERT_TRUE(session.client().Next(&packet));
   EXPECT_EQ(AGENT_NOTIFY_BYE, packet.header.cmd);
   EXPECT_EQ("{\"code\":31,\"msg\":\"failed\"}\n", packet.text());
+  // What the engine reports while it is destroyed still reaches the library.
+  ASSERT_TRUE(session.client().Next(&packet, 3000));
+  EXPECT_EQ(AGENT_NOTIFY_BYE, packet.header.cmd);
+  EXPECT_EQ("{\"code\":" + std::to_string(FakeLinuxEngine::kDestroyedCode) +
+                ",\"msg\":\"failed\"}\n",
+            packet.text());
   EXPECT_TRUE(session.client().WaitDisconnected(3000));
   EXPECT_EQ(0, session.service().WaitExit(3000));
   EXPECT_EQ(0, TraceValue(session.service(), "Destroyed", "worker_alive"));

@@ -6,10 +6,10 @@
 
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine.h"
 #include "ua/api/linux_api/linux_client_api/linux_request_bodies.h"
-#include "ua/api/linux_api/linux_client_api/packet_message_data.h"
 #include "ua/api/log_impl/log_uploader.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
+#include "ua/signal/nexo_agent/nexo_agent_packet_message_data.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/thread.h"
 

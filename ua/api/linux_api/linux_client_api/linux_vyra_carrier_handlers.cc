@@ -6,9 +6,9 @@
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine.h"
 #include "ua/api/linux_api/linux_client_api/linux_request_bodies.h"
 #include "ua/api/linux_api/linux_client_api/linux_vyra_carrier.h"
-#include "ua/api/linux_api/linux_client_api/packet_message_data.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
+#include "ua/signal/nexo_agent/nexo_agent_packet_message_data.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace {
