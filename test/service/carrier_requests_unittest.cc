@@ -428,6 +428,17 @@ TEST(CarrierRequestsTest, LeaveRefusedAtOnceIsStillAnswered) {
   EXPECT_EQ("{\"code\":-1,\"msg\":\"failed\"}\n", answer.text());
 }
 
+TEST(CarrierRequestsTest, JoinAfterLeaveIsTakenAgain) {
+  Session session({"JoinDelayMs=0"});
+  ASSERT_TRUE(session.Start());
+  ASSERT_TRUE(session.Enter(kLeft));
+  ASSERT_TRUE(session.Join());
+  uint32_t record = session.client().Send(AGENT_CMD_START_RECORD, "{start:0}");
+  ServiceTestClient::Packet answer;
+  ASSERT_TRUE(session.client().WaitFor(AGENT_ACK_START_RECORD, record, &answer));
+  EXPECT_EQ("{\"code\":0,\"msg\":\"success\"}\n", answer.text());
+}
+
 // Bodies come from another process. None of these may throw, crash or
 // overflow; each gets the answer its command gives a refusal, or none.
 TEST(CarrierRequestsTest, HostileBodiesAreRefusedWithTheDocumentedAnswer) {

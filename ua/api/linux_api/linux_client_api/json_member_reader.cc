@@ -110,7 +110,9 @@ void JsonMemberReader::Read(const char* name, uint64_t* out) {
 void JsonMemberReader::Read(const char* name, float* out) {
   const Json::Value* value = Find(name);
   if (!value) return;
-  if (value->isConvertibleTo(Json::realValue))
+  // A double beyond the float range has no float value to convert to.
+  if (value->isConvertibleTo(Json::realValue) &&
+      std::fabs(value->asDouble()) <= std::numeric_limits<float>::max())
     *out = value->asFloat();
   else
     Fail(name);

@@ -189,6 +189,8 @@ TEST(ReadWatermarkInfoTest, ReadsByUrlOrByDataAndTheOptions) {
       {R"({"sourceType":1,"options":{"alpha":"high"}})", false, false, 0, "", 0, 0, 0, 0, 1.0f,
        false},
       {R"({"sourceType":1,"imageUrl":{}})", false, false, 0, "", 0, 0, 0, 0, 1.0f, false},
+      {R"({"sourceType":1,"options":{"l.x":1e300}})", false, false, 0, "", 0, 0, 0, 0, 1.0f,
+       false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.body);
