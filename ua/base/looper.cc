@@ -132,18 +132,22 @@ bool Looper::Start() {
 }
 
 void Looper::Stop(bool wait) {
-  {
-    std::lock_guard<std::mutex> lock(queue_.mutex);
-    if (!thread_.joinable() || queue_.quit)
-      return;
-    queue_.quit = true;
-  }
-  queue_.wakeup.notify_all();
-  // A looper cannot join itself; a task stopping its own looper detaches.
-  if (wait && !IsCurrent())
-    thread_.join();
-  else
+  std::unique_lock<std::mutex> lock(queue_.mutex);
+  if (!thread_.joinable() || queue_.quit)
+    return;
+  queue_.quit = true;
+  // A looper cannot join itself: a task stopping its own looper detaches.
+  if (!wait || IsCurrent()) {
+    // Once the loop sees the flag, a looper may delete itself on its thread:
+    // release the thread and wake it while the mutex still holds the loop
+    // back, and touch nothing afterwards.
     thread_.detach();
+    queue_.wakeup.notify_all();
+    return;
+  }
+  lock.unlock();
+  queue_.wakeup.notify_all();
+  thread_.join();
 }
 
 bool Looper::IsCurrent() const {

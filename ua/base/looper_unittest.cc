@@ -1,0 +1,314 @@
+#include "ua/base/looper.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "ua/base/log_sink_list.h"
+#include "webrtc/rtc_base/event.h"
+#include "webrtc/rtc_base/fake_clock.h"
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+// The names of the tasks in the order they ran.
+class RunLog {
+ public:
+  void Add(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    names_.push_back(name);
+    changed_.notify_all();
+  }
+  bool WaitForCount(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                             [&] { return names_.size() >= count; });
+  }
+  std::vector<std::string> names() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return names_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> names_;
+};
+
+class FunctionTask : public Looper::Task {
+ public:
+  FunctionTask(std::string name, std::function<void()> body)
+      : Task(std::move(name)), body_(std::move(body)) {}
+  void Run() override { body_(); }
+
+ private:
+  std::function<void()> body_;
+};
+
+class LooperTest : public ::testing::Test {
+ protected:
+  LooperTest() { handle_.looper = &looper_; }
+
+  std::shared_ptr<Looper::Task> Logged(const std::string& name) {
+    return std::make_shared<FunctionTask>(name, [this, name] { log_.Add(name); });
+  }
+
+  // Runs a marker task and waits for it: every task due before it has run.
+  void Drain() {
+    rtc::Event done(false, false);
+    Looper::Post(&handle_, std::make_shared<FunctionTask>("marker", [&done] { done.Set(); }));
+    ASSERT_TRUE(done.Wait(kWaitMs));
+  }
+
+  rtc::ScopedFakeClock clock_{1000 * rtc::kNumNanosecsPerSec};
+  RunLog log_;
+  Looper looper_{"LooperTest"};
+  LooperHandle handle_;
+};
+
+TEST_F(LooperTest, RunsInDueTimeOrderAndPostingOrderAmongEqualDueTimes) {
+  ASSERT_TRUE(Looper::Post(&handle_, Logged("a")));
+  ASSERT_TRUE(Looper::PostDelayed(&handle_, Logged("late1"), 1000));
+  ASSERT_TRUE(Looper::Post(&handle_, Logged("b")));
+  ASSERT_TRUE(Looper::PostDelayed(&handle_, Logged("late2"), 1000));
+  ASSERT_TRUE(Looper::PostDelayed(&handle_, Logged("middle"), 500));
+  ASSERT_TRUE(Looper::Post(&handle_, Logged("c")));
+  looper_.Start();
+
+  ASSERT_TRUE(log_.WaitForCount(3));
+  clock_.AdvanceTimeMillis(1000);
+  ASSERT_TRUE(log_.WaitForCount(6));
+  EXPECT_EQ(log_.names(),
+            (std::vector<std::string>{"a", "b", "c", "middle", "late1", "late2"}));
+}
+
+TEST_F(LooperTest, DelayedTaskRunsWhenTheClockReachesItsDueTime) {
+  looper_.Start();
+  ASSERT_TRUE(Looper::PostDelayed(&handle_, Logged("timer"), 540000));
+  clock_.AdvanceTimeMillis(539999);
+  Drain();
+  EXPECT_TRUE(log_.names().empty());
+
+  clock_.AdvanceTimeMillis(1);
+  ASSERT_TRUE(log_.WaitForCount(1));
+  EXPECT_EQ(log_.names(), std::vector<std::string>{"timer"});
+}
+
+TEST_F(LooperTest, TaskPostedFromARunningTaskRunsAfterIt) {
+  looper_.Start();
+  Looper::Post(&handle_, std::make_shared<FunctionTask>("outer", [this] {
+                 Looper::Post(&handle_, Logged("inner"));
+                 log_.Add("outer");
+               }));
+  ASSERT_TRUE(log_.WaitForCount(2));
+  EXPECT_EQ(log_.names(), (std::vector<std::string>{"outer", "inner"}));
+}
+
+TEST_F(LooperTest, RemovesQueuedTasksByIdNameObjectAndAll) {
+  const int64_t shared_id = Looper::NextTaskId(&handle_);
+  auto first = Logged("by-id-1");
+  auto second = Logged("by-id-2");
+  first->id = shared_id;
+  second->id = shared_id;
+  auto twice = Logged("twice");
+  Looper::Post(&handle_, first);
+  Looper::Post(&handle_, second);
+  Looper::Post(&handle_, Logged("Notify"));
+  Looper::Post(&handle_, Logged("NotifyStats"));
+  Looper::Post(&handle_, twice);
+  Looper::Post(&handle_, twice);
+
+  EXPECT_TRUE(Looper::RemoveById(&handle_, shared_id));
+  EXPECT_FALSE(Looper::RemoveById(&handle_, shared_id));
+  EXPECT_FALSE(Looper::RemoveById(&handle_, 12345));
+  EXPECT_TRUE(Looper::RemoveByName(&handle_, "Notify"));
+  EXPECT_FALSE(Looper::RemoveByName(&handle_, "Notif"));
+  EXPECT_TRUE(Looper::Remove(&handle_, twice));
+  EXPECT_FALSE(Looper::Remove(&handle_, Logged("never posted")));
+
+  looper_.Start();
+  ASSERT_TRUE(log_.WaitForCount(2));
+  Drain();
+  EXPECT_EQ(log_.names(), (std::vector<std::string>{"NotifyStats", "twice"}));
+}
+
+TEST_F(LooperTest, ClearDropsEveryQueuedTaskAndReleasesIt) {
+  bool destroyed = false;
+  {
+    struct Watched : FunctionTask {
+      explicit Watched(bool* destroyed) : FunctionTask("watched", [] {}), destroyed_(destroyed) {}
+      ~Watched() override { *destroyed_ = true; }
+      bool* destroyed_;
+    };
+    Looper::PostDelayed(&handle_, std::make_shared<Watched>(&destroyed), 10);
+  }
+  Looper::Post(&handle_, Logged("dropped"));
+  EXPECT_TRUE(Looper::Clear(&handle_));
+  EXPECT_TRUE(destroyed);
+
+  looper_.Start();
+  clock_.AdvanceTimeMillis(100);
+  Drain();
+  EXPECT_TRUE(log_.names().empty());
+}
+
+TEST_F(LooperTest, LoopDropsItsReferenceOnceTheTaskHasRun) {
+  looper_.Start();
+  auto task = Logged("once");
+  std::weak_ptr<Looper::Task> watch = task;
+  Looper::Post(&handle_, std::move(task));
+  ASSERT_TRUE(log_.WaitForCount(1));
+  Drain();
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(LooperTest, TaskIdsStartAtZeroAndCountUp) {
+  EXPECT_EQ(0, Looper::NextTaskId(&handle_));
+  EXPECT_EQ(1, Looper::NextTaskId(&handle_));
+  EXPECT_EQ(2, Looper::NextTaskId(&handle_));
+}
+
+TEST_F(LooperTest, HandleWithoutLooperOrNullTaskFails) {
+  LooperHandle empty;
+  auto task = Logged("x");
+  EXPECT_FALSE(Looper::Post(&empty, task));
+  EXPECT_FALSE(Looper::PostDelayed(&empty, task, 10));
+  EXPECT_FALSE(Looper::Remove(&empty, task));
+  EXPECT_FALSE(Looper::RemoveById(&empty, 0));
+  EXPECT_FALSE(Looper::RemoveByName(&empty, "x"));
+  EXPECT_FALSE(Looper::Clear(&empty));
+  EXPECT_EQ(-1, Looper::NextTaskId(&empty));
+  EXPECT_FALSE(Looper::Post(nullptr, task));
+  EXPECT_FALSE(Looper::Post(&handle_, nullptr));
+  EXPECT_FALSE(Looper::Remove(&handle_, nullptr));
+}
+
+TEST_F(LooperTest, RunsNothingAfterStopEvenWhenStartedAgain) {
+  looper_.Start();
+  Drain();
+  looper_.Stop(true);
+  EXPECT_TRUE(Looper::Post(&handle_, Logged("after stop")));
+  looper_.Start();  // A looper runs once: this thread ends at once.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(log_.names().empty());
+}
+
+TEST_F(LooperTest, StopFromATaskOfTheSameLooperDoesNotJoinItself) {
+  looper_.Start();
+  rtc::Event stopped(false, false);
+  Looper::Post(&handle_, std::make_shared<FunctionTask>("stopper", [&] {
+                 looper_.Stop(true);
+                 stopped.Set();
+               }));
+  Looper::Post(&handle_, Logged("never"));
+  ASSERT_TRUE(stopped.Wait(kWaitMs));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(log_.names().empty());
+}
+
+// A looper that its owner stops without waiting and forgets: it deletes
+// itself on its own thread when the loop ends.
+class SelfDeletingLooper : public Looper {
+ public:
+  SelfDeletingLooper(rtc::Event* deleted) : Looper("SelfDeleting"), deleted_(deleted) {}
+  ~SelfDeletingLooper() override { deleted_->Set(); }
+
+ protected:
+  void OnThreadExit() override { delete this; }
+
+ private:
+  rtc::Event* const deleted_;
+};
+
+TEST(LooperLifetimeTest, LooperStoppedWithoutWaitingDeletesItselfOnItsThread) {
+  rtc::Event deleted(false, false);
+  auto* looper = new SelfDeletingLooper(&deleted);
+  LooperHandle handle{looper};
+  rtc::Event ran(false, false);
+  looper->Start();
+  Looper::Post(&handle, std::make_shared<FunctionTask>("work", [&ran] { ran.Set(); }));
+  ASSERT_TRUE(ran.Wait(kWaitMs));
+  looper->Stop(false);
+  EXPECT_TRUE(deleted.Wait(kWaitMs));
+}
+
+TEST(LooperLifetimeTest, DestructorStopsARunningLooperAndDropsItsQueue) {
+  rtc::ScopedFakeClock clock;
+  auto looper = std::make_unique<Looper>("Destroyed");
+  LooperHandle handle{looper.get()};
+  looper->Start();
+  auto pending = std::make_shared<FunctionTask>("pending", [] { ADD_FAILURE(); });
+  std::weak_ptr<Looper::Task> watch = pending;
+  Looper::PostDelayed(&handle, std::move(pending), 1000);
+  looper.reset();
+  EXPECT_TRUE(watch.expired());
+}
+
+// Collects the lines of the process-wide sink list.
+class ListSink : public LogSinkList::Sink {
+ public:
+  void OnLog(int level, const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(std::to_string(level) + " " + text);
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+class LooperTraceTest : public LooperTest {
+ protected:
+  LooperTraceTest() {
+    saved_level_ = LogSinkList::Instance()->min_level();
+    LogSinkList::Instance()->AddSink(&sink_, nullptr);
+  }
+  ~LooperTraceTest() override {
+    looper_.Stop(true);
+    LogSinkList::Instance()->RemoveSink(&sink_);
+    LogSinkList::Instance()->set_min_level(saved_level_);
+  }
+
+  ListSink sink_;
+  int saved_level_;
+};
+
+TEST_F(LooperTraceTest, WritesOneExecLinePerTaskAtLevelTwo) {
+  LogSinkList::Instance()->set_min_level(2);
+  looper_.Start();
+  Looper::Post(&handle_, Logged("KivSDKInterfaceImpl::LeaveChannel"));
+  ASSERT_TRUE(log_.WaitForCount(1));
+  Drain();
+
+  std::vector<std::string> lines = sink_.lines();
+  ASSERT_EQ(2u, lines.size());  // The task and the marker.
+  const std::regex expected(
+      R"(2 \[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[\d+\] \(looper:\d+\): )"
+      R"(exec: KivSDKInterfaceImpl::LeaveChannel\n)");
+  EXPECT_TRUE(std::regex_match(lines[0], expected)) << lines[0];
+}
+
+TEST_F(LooperTraceTest, WritesNoLineAboveLevelTwoOrWhenOff) {
+  for (int level : {3, LogSinkList::kLevelOff}) {
+    LogSinkList::Instance()->set_min_level(level);
+    looper_.Start();
+    Looper::Post(&handle_, Logged("quiet"));
+    Drain();
+  }
+  EXPECT_TRUE(sink_.lines().empty());
+}
+
+}  // namespace

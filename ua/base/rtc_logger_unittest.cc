@@ -1,0 +1,166 @@
+#include "ua/base/rtc_logger.h"
+
+#include <time.h>
+
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "ua/base/log_time_stamp.h"
+#include "webrtc/rtc_base/fake_clock.h"
+
+namespace {
+
+class RecordingListener : public LoggerSource::Listener {
+ public:
+  void OnLogLine(const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(text);
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  bool Has(const std::string& text) {
+    for (const std::string& line : lines()) {
+      if (line.find(text) != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+class LoggerSourceTest : public ::testing::Test {
+ protected:
+  ~LoggerSourceTest() override {
+    source_.reset();
+    // A source switches the thread-id prefix on for good; other tests of this
+    // binary expect lines without it.
+    rtc::LogMessage::SetThreadIdPrefix(false);
+  }
+
+  void Make(int level) {
+    source_.reset(LoggerSourceFactory::Instance()->Create(level));
+    source_->AddListener(&listener_, nullptr);
+  }
+
+  RecordingListener listener_;
+  std::unique_ptr<LoggerSource, void (*)(LoggerSource*)> source_{
+      nullptr, [](LoggerSource* s) { LoggerSourceFactory::Instance()->Destroy(s); }};
+};
+
+TEST_F(LoggerSourceTest, MapsLevelsToStreamLoggerSeverities) {
+  struct Case {
+    int level;
+    rtc::LoggingSeverity severity;
+  } cases[] = {{0, rtc::LS_SENSITIVE}, {1, rtc::LS_SENSITIVE}, {2, rtc::LS_VERBOSE},
+               {3, rtc::LS_INFO},      {4, rtc::LS_WARNING},   {5, rtc::LS_ERROR},
+               {6, rtc::LS_ERROR},     {7, rtc::LS_NONE},      {8, rtc::LS_WARNING},
+               {-1, rtc::LS_WARNING}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.severity, LoggerSource::ToLoggingSeverity(c.level)) << c.level;
+}
+
+TEST_F(LoggerSourceTest, StampsStreamLoggerLinesWithUtcPlusEightTime) {
+  Make(3);
+  RTC_LOG(LS_VERBOSE) << "too detailed";
+  RTC_LOG(LS_INFO) << "info line";
+  RTC_LOG(LS_WARNING) << "warning line";
+  RTC_LOG(LS_ERROR) << "error line";
+  const time_t now = time(nullptr);
+
+  std::vector<std::string> lines = listener_.lines();
+  ASSERT_EQ(3u, lines.size());
+  const std::regex stamped(R"(\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\.\d{3}\] \[\d+\] \[INFO\] .*info line\n)");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(lines[0], match, stamped)) << lines[0];
+  struct tm parsed = {};
+  ASSERT_TRUE(strptime(match[1].str().c_str(), "%Y-%m-%d %H:%M:%S", &parsed));
+  EXPECT_NEAR(static_cast<double>(now + 8 * 3600), static_cast<double>(timegm(&parsed)), 2.0);
+  EXPECT_NE(std::string::npos, lines[1].find("[WARNING] "));
+  EXPECT_NE(std::string::npos, lines[2].find("[ERROR] "));
+}
+
+TEST_F(LoggerSourceTest, LevelSevenKeepsTheSourceRegisteredButDropsEverything) {
+  Make(3);
+  source_->SetLevel(7);
+  RTC_LOG(LS_ERROR) << "dropped";
+  EXPECT_EQ(7, LogSinkList::Instance()->min_level());
+  EXPECT_FALSE(LogSinkList::Instance()->Dispatch(2, "exec: x\n"));
+  EXPECT_TRUE(listener_.lines().empty());
+}
+
+TEST_F(LoggerSourceTest, LevelOutOfRangeMeansWarningAndSinkListLevelFour) {
+  Make(9);
+  RTC_LOG(LS_INFO) << "not wanted";
+  RTC_LOG(LS_WARNING) << "wanted";
+  EXPECT_EQ(4, LogSinkList::Instance()->min_level());
+  EXPECT_FALSE(listener_.Has("not wanted"));
+  EXPECT_TRUE(listener_.Has("wanted"));
+}
+
+TEST_F(LoggerSourceTest, SinkListLinesReachListenersRawAndThroughTheStreamLogger) {
+  Make(2);
+  ASSERT_TRUE(LogSinkList::Instance()->Dispatch(2, "exec: Work\n"));
+  std::vector<std::string> lines = listener_.lines();
+  ASSERT_EQ(2u, lines.size());
+  // First the stream-logger copy (stamped, with its own prefix), then the raw text.
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[.{23}\] \[\d+\] \[VERBOSE\] \(rtc_logger\.cc:\d+\): exec: Work\n\n)")))
+      << lines[0];
+  EXPECT_EQ("exec: Work\n", lines[1]);
+}
+
+TEST_F(LoggerSourceTest, ListenerAddedTwiceGetsLinesTwiceAndOneRemovalDropsBoth) {
+  Make(3);
+  source_->AddListener(&listener_, nullptr);
+  RTC_LOG(LS_INFO) << "twice";
+  EXPECT_EQ(2u, listener_.lines().size());
+  source_->RemoveListener(&listener_);
+  RTC_LOG(LS_INFO) << "gone";
+  EXPECT_EQ(2u, listener_.lines().size());
+}
+
+class CountingSink : public LogSinkList::Sink {
+ public:
+  void OnLog(int level, const std::string& text) override { received.push_back(std::to_string(level) + text); }
+  std::vector<std::string> received;
+};
+
+TEST(LogSinkListTest, DispatchHonoursTheMinimumLevel) {
+  LogSinkList* list = LogSinkList::Instance();
+  const int saved = list->min_level();
+  CountingSink first, second;
+  list->AddSink(&first, nullptr);
+  list->AddSink(&second, nullptr);
+  list->AddSink(nullptr, nullptr);  // Ignored.
+  list->set_min_level(2);
+
+  EXPECT_TRUE(list->Dispatch(2, "a"));
+  EXPECT_TRUE(list->Dispatch(5, "b"));
+  EXPECT_FALSE(list->Dispatch(1, "c"));
+  EXPECT_EQ(first.received, (std::vector<std::string>{"2a", "5b"}));
+  EXPECT_EQ(second.received, first.received);
+
+  list->RemoveSink(&first);
+  list->RemoveSink(&second);
+  list->set_min_level(saved);
+}
+
+TEST(LogTimeStampTest, FormatsLocalTimeWithMillisecondsAndMeasuresElapsedTime) {
+  EXPECT_TRUE(std::regex_match(FormatLogTime(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})")));
+  rtc::ScopedFakeClock clock;
+  LogTimeStamp stamp;
+  EXPECT_EQ(0, stamp.ElapsedMs());
+  clock.AdvanceTimeMillis(1500);
+  EXPECT_EQ(1500, stamp.ElapsedMs());
+  EXPECT_EQ(23u, stamp.text().size());
+}
+
+}  // namespace
