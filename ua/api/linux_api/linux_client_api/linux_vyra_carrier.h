@@ -102,6 +102,10 @@ class LinuxVyraCarrier : public sigslot::has_slots<>,
 
   int JoinState() const;
   void SetJoinState(int state);
+  bool JoiningOrJoined() const {
+    int state = JoinState();
+    return state == kJoinRequested || state == kJoined;
+  }
   uint32_t RecordedSeq(int key) const;
   void Release(int reason);
 

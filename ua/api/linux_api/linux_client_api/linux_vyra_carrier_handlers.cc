@@ -46,8 +46,6 @@ bool CheckHeader(const PacketMessageData* request, const char* name) {
   return true;
 }
 
-bool JoiningOrJoined(int state) { return state == 1 || state == 2; }
-
 }  // namespace
 
 // One member of the media player family: what it reads beyond the index,
@@ -126,7 +124,7 @@ void LinuxVyraCarrier::HandleRecordRequest(const PacketMessageData* request, boo
   const uint16_t ack = start ? AGENT_ACK_START_RECORD : AGENT_ACK_STOP_RECORD;
   CARRIER_LOG(LS_INFO) << name;
   if (!CheckHeader(request, name)) return;
-  if (!JoiningOrJoined(JoinState())) {
+  if (!JoiningOrJoined()) {
     CARRIER_LOG(LS_INFO) << ack_text << " " << "failed";
     SendAnswer(request->header.seq, ack, BuildResultBody(-1, "failed"));
     return;
@@ -143,7 +141,7 @@ void LinuxVyraCarrier::HandlePublishRequest(const PacketMessageData* request) {
   CARRIER_LOG(LS_INFO) << "HandlePublishRequest";
   if (CheckMessageData(request) < 0) return;
   CARRIER_LOG(LS_INFO) << "HandlePublishRequest data: " << request->text();
-  if (!JoiningOrJoined(JoinState())) {
+  if (!JoiningOrJoined()) {
     CARRIER_LOG(LS_INFO) << "send publish ack " << "failed";
     SendAnswer(request->header.seq, AGENT_ACK_PUBLISH, BuildPublishResultBody(-1, 0));
     return;
@@ -223,7 +221,7 @@ void LinuxVyraCarrier::HandlePushVideoData(const PacketMessageData* request) {
     CARRIER_LOG(LS_ERROR) << "HandlePushVideoData" << " no data";
     return;
   }
-  if (!JoiningOrJoined(JoinState())) return;
+  if (!JoiningOrJoined()) return;
   int source_type = 2;
   if (!ReadSourceType(request->text(), request->length, &source_type)) {
     CARRIER_LOG(LS_ERROR) << "HandlePushVideoData" << " body not readable, frame left queued";
@@ -233,7 +231,7 @@ void LinuxVyraCarrier::HandlePushVideoData(const PacketMessageData* request) {
 }
 
 void LinuxVyraCarrier::HandlePushAudioData(const PacketMessageData* /*request*/) {
-  if (!JoiningOrJoined(JoinState())) return;
+  if (!JoiningOrJoined()) return;
   engine_->ConsumeExternalAudioFrame();
 }
 
@@ -247,7 +245,7 @@ void LinuxVyraCarrier::HandleSetVideoSubUserids(const PacketMessageData* request
 
 void LinuxVyraCarrier::HandleSubscribeUserIds(const PacketMessageData* request,
                                               const char* name, bool video) {
-  if (!JoiningOrJoined(JoinState())) return;
+  if (!JoiningOrJoined()) return;
   CARRIER_LOG(LS_INFO) << name;
   if (CheckMessageData(request) < 0) return;
   CARRIER_LOG(LS_INFO) << name << " data: " << request->text();
@@ -451,7 +449,7 @@ void LinuxVyraCarrier::HandleMediaPlayerSetVideoSourceRequest(
         reader->Read("mediaPlayerVideoSourceType", &source_type);
         reader->Read("mediaPlayerRenderMode", &render_mode);
         if (reader->failed() || index < 0 || source_type < 0 || render_mode < 0 ||
-            join_state == 3)
+            join_state == kLeaving)
           return false;
         engine->MediaPlayerSetVideoSource(index, enable, source_type, render_mode);
         return true;
@@ -467,7 +465,7 @@ void LinuxVyraCarrier::HandleMediaPlayerEnableAudioSourceRequest(
       [](KivRtcLinuxEngine* engine, JsonMemberReader* reader, int index, int join_state) {
         bool enable = false;
         reader->Read("mediaPlayerEnableAudioSource", &enable);
-        if (reader->failed() || index < 0 || join_state == 3) return false;
+        if (reader->failed() || index < 0 || join_state == kLeaving) return false;
         engine->MediaPlayerEnableAudioSource(index, enable);
         return true;
       }};
