@@ -15,10 +15,10 @@ class Base64 {
   // Decoding mode bits. Only the strict mode is supported: strict parsing
   // (no white space), padding required, the whole buffer must be used.
   typedef int DecodeFlags;
-  static const DecodeFlags DO_PARSE_STRICT = 1;
-  static const DecodeFlags DO_PAD_YES = 4;
-  static const DecodeFlags DO_TERM_BUFFER = 16;
-  static const DecodeFlags DO_STRICT =
+  static constexpr DecodeFlags DO_PARSE_STRICT = 1;
+  static constexpr DecodeFlags DO_PAD_YES = 4;
+  static constexpr DecodeFlags DO_TERM_BUFFER = 16;
+  static constexpr DecodeFlags DO_STRICT =
       DO_PARSE_STRICT | DO_PAD_YES | DO_TERM_BUFFER;
 
   // Replaces `result` with the encoding of `len` bytes at `data`.
