@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <sstream>
+#include <vector>
 
 #include "ua/base/log_sink_list.h"
 #include "ua/base/log_time_stamp.h"
@@ -172,17 +173,10 @@ void Looper::Insert(std::shared_ptr<Task> task, int64_t due_ns) {
   {
     std::lock_guard<std::mutex> lock(queue_.mutex);
     task->time = due_ns;
-    // Walk from the back: most new tasks are due no earlier than every
-    // queued one, so the common case costs one comparison.
-    auto it = queue_.tasks.end();
-    while (it != queue_.tasks.begin()) {
-      auto before = std::prev(it);
-      if ((*before)->time <= due_ns)
-        break;
-      it = before;
-    }
+    // A multimap inserts behind the entries with an equal key, in logarithmic
+    // time however many delayed tasks wait.
+    auto it = queue_.tasks.emplace(due_ns, std::move(task));
     became_first = it == queue_.tasks.begin();
-    queue_.tasks.insert(it, std::move(task));
   }
   // The loop's current wait ends no later than the first entry's due time,
   // so only a new first entry needs to wake it.
@@ -194,8 +188,8 @@ bool Looper::RemoveTask(const std::shared_ptr<Task>& task) {
   std::shared_ptr<Task> removed;  // Released after the mutex.
   std::lock_guard<std::mutex> lock(queue_.mutex);
   for (auto it = queue_.tasks.begin(); it != queue_.tasks.end(); ++it) {
-    if (*it == task) {
-      removed = std::move(*it);
+    if (it->second == task) {
+      removed = std::move(it->second);
       queue_.tasks.erase(it);
       return true;
     }
@@ -204,20 +198,22 @@ bool Looper::RemoveTask(const std::shared_ptr<Task>& task) {
 }
 
 bool Looper::RemoveMatching(int64_t id, const std::string* name) {
-  std::list<std::shared_ptr<Task>> removed;  // Released after the mutex.
+  std::vector<std::shared_ptr<Task>> removed;  // Released after the mutex.
   std::lock_guard<std::mutex> lock(queue_.mutex);
   for (auto it = queue_.tasks.begin(); it != queue_.tasks.end();) {
-    bool matches = name ? (*it)->name == *name : (*it)->id == id;
-    auto next = std::next(it);
-    if (matches)
-      removed.splice(removed.end(), queue_.tasks, it);
-    it = next;
+    const Task& task = *it->second;
+    if (name ? task.name == *name : task.id == id) {
+      removed.push_back(std::move(it->second));
+      it = queue_.tasks.erase(it);
+    } else {
+      ++it;
+    }
   }
   return !removed.empty();
 }
 
 void Looper::ClearTasks() {
-  std::list<std::shared_ptr<Task>> removed;  // Released after the mutex.
+  std::multimap<int64_t, std::shared_ptr<Task>> removed;  // Released after the mutex.
   std::lock_guard<std::mutex> lock(queue_.mutex);
   removed.swap(queue_.tasks);
 }
@@ -238,10 +234,11 @@ std::shared_ptr<Looper::Task> Looper::TakeNextTask() {
       continue;
     }
     int64_t now = rtc::TimeNanos();
-    int64_t due = queue_.tasks.front()->time;
+    auto first = queue_.tasks.begin();
+    int64_t due = first->first;
     if (due <= now) {
-      std::shared_ptr<Task> task = std::move(queue_.tasks.front());
-      queue_.tasks.pop_front();
+      std::shared_ptr<Task> task = std::move(first->second);
+      queue_.tasks.erase(first);
       return task;
     }
     queue_.wakeup.wait_for(lock, std::chrono::milliseconds((due - now) / kNanosPerMilli));

@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #include <condition_variable>
-#include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -80,7 +80,8 @@ class Looper {
 
  private:
   struct Queue {
-    std::list<std::shared_ptr<Task>> tasks;  // Due-time order.
+    // By due time; tasks with equal due times in posting order.
+    std::multimap<int64_t, std::shared_ptr<Task>> tasks;
     std::mutex mutex;
     std::condition_variable wakeup;
     bool quit = false;
