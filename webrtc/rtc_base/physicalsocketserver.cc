@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/nethelpers.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace rtc {
@@ -139,13 +140,38 @@ int PhysicalSocket::Connect(const SocketAddress& addr) {
     return -1;
   }
   if (addr.IsUnresolvedIP()) {
-    // Host names are resolved by the caller; a socket connects to IPs only.
-    RTC_LOG(LS_WARNING) << "Connect: unresolved address "
-                        << addr.ToSensitiveString();
-    SetError(EADDRNOTAVAIL);
-    return -1;
+    RTC_LOG(LS_VERBOSE) << "Resolving addr in PhysicalSocket::Connect";
+    resolver_ = new AsyncResolver();
+    resolver_->SignalDone.connect(this, &PhysicalSocket::OnResolveResult);
+    resolver_->Start(addr);
+    state_ = CS_CONNECTING;
+    return 0;
   }
   return DoConnect(addr);
+}
+
+void PhysicalSocket::OnResolveResult(AsyncResolverInterface* resolver) {
+  if (resolver != resolver_)
+    return;
+  int error = resolver_->GetError();
+  if (error != 0) {
+    Close();
+  } else {
+    // Only IPv4 answers are used; without one the address stays unresolved
+    // and the connect fails.
+    SocketAddress resolved;
+    resolver_->GetResolvedAddress(AF_INET, &resolved);
+    if (DoConnect(resolved) != 0) {
+      // The connect's own error is reported, and the socket is closed like
+      // after any other close event.
+      error = GetError();
+      Close();
+    }
+  }
+  if (error != 0) {
+    SetError(error);
+    SignalCloseEvent(this, error);
+  }
 }
 
 int PhysicalSocket::DoConnect(const SocketAddress& connect_addr) {
@@ -350,6 +376,11 @@ AsyncSocket* PhysicalSocket::Accept(SocketAddress* out_addr) {
 }
 
 int PhysicalSocket::Close() {
+  if (resolver_ != nullptr) {
+    // A lookup still running deletes its resolver when it ends.
+    resolver_->Destroy(false);
+    resolver_ = nullptr;
+  }
   if (s_ == -1)
     return 0;
   RTC_LOG(LS_VERBOSE) << "PhysicalSocket::Close " << std::hex
@@ -522,9 +553,8 @@ void SocketDispatcher::OnEvent(uint32_t ff, int err) {
 }
 
 int SocketDispatcher::Close() {
-  if (s_ == -1)
-    return 0;
-  ss_->Remove(this);
+  if (s_ != -1)
+    ss_->Remove(this);
   return PhysicalSocket::Close();
 }
 
@@ -880,12 +910,21 @@ void PhysicalSocketServer::AddEpoll(Dispatcher* dispatcher) {
     return;
   struct epoll_event event = {};
   event.events = GetEpollEvents(dispatcher->GetRequestedEvents());
+  if (event.events == 0) {
+    // epoll reports hang-ups and errors whatever the mask asks for: a
+    // descriptor that waits for nothing stays out of the kernel's set, or a
+    // hung-up socket would end every epoll_wait at once.
+    unpolled_dispatchers_.insert(dispatcher);
+    return;
+  }
   event.data.ptr = dispatcher;
   if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event) == -1)
     RTC_LOG_ERRNO(LS_ERROR) << "epoll_ctl EPOLL_CTL_ADD";
 }
 
 void PhysicalSocketServer::RemoveEpoll(Dispatcher* dispatcher) {
+  if (unpolled_dispatchers_.erase(dispatcher) != 0)
+    return;
   int fd = dispatcher->GetDescriptor();
   if (fd == -1)
     return;
@@ -904,9 +943,24 @@ void PhysicalSocketServer::UpdateEpoll(Dispatcher* dispatcher) {
   int fd = dispatcher->GetDescriptor();
   if (fd == -1)
     return;
+  const bool unpolled = unpolled_dispatchers_.count(dispatcher) != 0;
   struct epoll_event event = {};
   event.events = GetEpollEvents(dispatcher->GetRequestedEvents());
   event.data.ptr = dispatcher;
+  if (event.events == 0) {
+    // Waits for nothing now: out of the kernel's set (see AddEpoll).
+    if (!unpolled) {
+      RemoveEpoll(dispatcher);
+      unpolled_dispatchers_.insert(dispatcher);
+    }
+    return;
+  }
+  if (unpolled) {
+    unpolled_dispatchers_.erase(dispatcher);
+    if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event) == -1)
+      RTC_LOG_ERRNO(LS_ERROR) << "epoll_ctl EPOLL_CTL_ADD";
+    return;
+  }
   if (epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, fd, &event) == -1)
     RTC_LOG_ERRNO(LS_ERROR) << "epoll_ctl EPOLL_CTL_MOD";
 }

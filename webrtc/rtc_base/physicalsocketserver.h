@@ -37,6 +37,8 @@ class Dispatcher {
   virtual bool IsDescriptorClosed() = 0;
 };
 
+class AsyncResolver;
+class AsyncResolverInterface;
 class PosixSignalDispatcher;
 class Signaler;
 
@@ -98,6 +100,9 @@ class PhysicalSocketServer : public SocketServer {
   std::set<Dispatcher*> dispatchers_;
   std::set<Dispatcher*> pending_add_dispatchers_;
   std::set<Dispatcher*> pending_remove_dispatchers_;
+  // Registered dispatchers that request no event and are therefore not in
+  // the epoll set.
+  std::set<Dispatcher*> unpolled_dispatchers_;
   bool processing_dispatchers_;
   std::unique_ptr<Signaler> signal_wakeup_;
   CriticalSection crit_;
@@ -149,6 +154,8 @@ class PhysicalSocket : public AsyncSocket, public sigslot::has_slots<> {
                        int flags,
                        const struct sockaddr* dest_addr,
                        socklen_t addrlen);
+  // Connects to the resolved address of a Connect given a host name.
+  void OnResolveResult(AsyncResolverInterface* resolver);
   void UpdateLastError();
   void RecordSendToError();
   std::string NameText() const;
@@ -167,6 +174,8 @@ class PhysicalSocket : public AsyncSocket, public sigslot::has_slots<> {
 
  private:
   uint8_t enabled_events_;
+  // Resolving the host name of a Connect; released by Close.
+  AsyncResolver* resolver_ = nullptr;
   uint64_t sendto_failures_;
   int last_sendto_error_;
   time_t last_sendto_log_;
