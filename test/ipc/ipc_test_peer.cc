@@ -110,9 +110,11 @@ std::vector<PacketReport> Peer::Packets() const {
   return packets;
 }
 
-std::unique_ptr<Peer> StartServicePeer(int start_port, int* port) {
-  auto peer = std::make_unique<Peer>(
-      std::vector<std::string>{"service", std::to_string(start_port)});
+std::unique_ptr<Peer> StartServicePeer(int start_port, int* port, bool quiet) {
+  std::vector<std::string> args = {"service", std::to_string(start_port)};
+  if (quiet)
+    args.push_back("quiet");
+  auto peer = std::make_unique<Peer>(args);
   std::string rest;
   if (!peer->WaitFor("ready ", &rest))
     return nullptr;

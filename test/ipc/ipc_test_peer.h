@@ -45,7 +45,8 @@ class Peer {
 };
 
 // A service peer listening from `start_port`; null when it did not start.
-std::unique_ptr<Peer> StartServicePeer(int start_port, int* port);
+// A quiet one reports no packets.
+std::unique_ptr<Peer> StartServicePeer(int start_port, int* port, bool quiet = false);
 // A start port for this test process, away from other test processes.
 int TestStartPort();
 

@@ -1,5 +1,6 @@
 // The other process of the IPC tests. Modes:
-//   service <start_port>        the core service's end: accepts its parent
+//   service <start_port> [quiet] the core service's end: accepts its parent;
+//                               quiet reports no packets (for benchmarks)
 //   client <port> <service_pid> the engine library's end
 //   raw-connect <port>          a plain TCP connection that only listens
 //   consume <pid> <count>       takes <count> slots from the camera queue
@@ -54,7 +55,8 @@ void WaitForStdinEnd() {
 // Answers as the core service would, and reports every packet.
 class ServicePeer : public sigslot::has_slots<> {
  public:
-  explicit ServicePeer(AgentServerHandler* handler) : handler_(handler) {
+  ServicePeer(AgentServerHandler* handler, bool quiet)
+      : handler_(handler), quiet_(quiet) {
     handler_->SignalClientConnect.connect(this, &ServicePeer::OnClientConnect);
     handler_->SignalProcessPacket.connect(this, &ServicePeer::OnPacket);
     handler_->SignalDisconnect.connect(this, &ServicePeer::OnDisconnect);
@@ -70,7 +72,8 @@ class ServicePeer : public sigslot::has_slots<> {
   void OnTimeOut() { Print("timed-out"); }
 
   void OnPacket(const AGENT_HEADER& header, const uint8_t* payload, uint32_t length) {
-    Print(ipc_test::DescribePacket(header, payload, length));
+    if (!quiet_)
+      Print(ipc_test::DescribePacket(header, payload, length));
     const std::string body(reinterpret_cast<const char*>(payload),
                            length > 0 ? length - 1 : 0);
     switch (header.cmd) {
@@ -94,6 +97,7 @@ class ServicePeer : public sigslot::has_slots<> {
   }
 
   AgentServerHandler* handler_;
+  const bool quiet_;
 };
 
 class ClientPeer : public sigslot::has_slots<> {
@@ -108,9 +112,9 @@ class ClientPeer : public sigslot::has_slots<> {
   void OnDisconnect() { Print("disconnect"); }
 };
 
-int RunService(int start_port) {
+int RunService(int start_port, bool quiet) {
   AgentServerHandler handler;
-  ServicePeer peer(&handler);
+  ServicePeer peer(&handler, quiet);
   const int result = handler.InitServer(start_port);
   if (result != 0) {
     Print("init failed " + std::to_string(result));
@@ -186,8 +190,8 @@ int main(int argc, char** argv) {
   rtc::LogMessage::AddLogSink(&sink, rtc::LS_INFO);
   const std::string mode = argc > 1 ? argv[1] : "";
   int result = 2;
-  if (mode == "service" && argc == 3)
-    result = RunService(std::atoi(argv[2]));
+  if (mode == "service" && (argc == 3 || argc == 4))
+    result = RunService(std::atoi(argv[2]), argc == 4 && std::string(argv[3]) == "quiet");
   else if (mode == "client" && argc == 4)
     result = RunClient(std::atoi(argv[2]), std::atoi(argv[3]));
   else if (mode == "raw-connect" && argc == 3)
