@@ -45,7 +45,8 @@ bool ParsePacketReport(const std::string& line, PacketReport* report) {
   const std::string hex(text + consumed);
   report->payload.clear();
   for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    report->payload.push_back(static_cast<char>(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16)));
+    report->payload.push_back(
+        static_cast<char>(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16)));
   return true;
 }
 
@@ -62,35 +63,40 @@ ServicePacket TextPacket(Kind kind, uint16_t cmd, const std::string& text) {
 const std::vector<ServicePacket>& EveryServicePacket() {
   static const std::vector<ServicePacket>* const packets = [] {
     auto* list = new std::vector<ServicePacket>();
-    for (uint16_t cmd : {AGENT_ACK_JOIN_CHANNEL, AGENT_ACK_START_RECORD,
-                         AGENT_ACK_STOP_RECORD, AGENT_ACK_LEAVE_CHANNEL,
-                         AGENT_ACK_SET_EXTERNAL_VIDEO_SOURCE,
-                         AGENT_ACK_SET_EXTERNAL_AUDIO_SOURCE,
-                         AGENT_ACK_SET_EXTERNAL_AUDIO_VOLUME, AGENT_ACK_MEDIA_PLAYER_CREATE,
-                         AGENT_ACK_MEDIA_PLAYER_LOAD_RES, AGENT_ACK_MEDIA_PLAYER_START,
-                         AGENT_ACK_MEDIA_PLAYER_CONTROL,
-                         AGENT_ACK_MEDIA_PLAYER_SET_VIDEO_SOURCE,
-                         AGENT_ACK_MEDIA_PLAYER_ENABLE_AUDIO_SOURCE,
-                         AGENT_ACK_MEDIA_PLAYER_SET_VOLUME, AGENT_ACK_MEDIA_PLAYER_DESTROY,
-                         AGENT_ACK_SET_SUB_AUDIO_USERIDS, AGENT_ACK_SET_SUB_VIDEO_USERIDS,
-                         AGENT_ACK_SET_AUDIO_PROFILE}) {
-      list->push_back(TextPacket(Kind::kAnswer, cmd, BuildResultBody(cmd == AGENT_ACK_JOIN_CHANNEL ? 0 : -1)));
+    for (uint16_t cmd :
+         {AGENT_ACK_JOIN_CHANNEL, AGENT_ACK_START_RECORD, AGENT_ACK_STOP_RECORD,
+          AGENT_ACK_LEAVE_CHANNEL, AGENT_ACK_SET_EXTERNAL_VIDEO_SOURCE,
+          AGENT_ACK_SET_EXTERNAL_AUDIO_SOURCE, AGENT_ACK_SET_EXTERNAL_AUDIO_VOLUME,
+          AGENT_ACK_MEDIA_PLAYER_CREATE, AGENT_ACK_MEDIA_PLAYER_LOAD_RES,
+          AGENT_ACK_MEDIA_PLAYER_START, AGENT_ACK_MEDIA_PLAYER_CONTROL,
+          AGENT_ACK_MEDIA_PLAYER_SET_VIDEO_SOURCE, AGENT_ACK_MEDIA_PLAYER_ENABLE_AUDIO_SOURCE,
+          AGENT_ACK_MEDIA_PLAYER_SET_VOLUME, AGENT_ACK_MEDIA_PLAYER_DESTROY,
+          AGENT_ACK_SET_SUB_AUDIO_USERIDS, AGENT_ACK_SET_SUB_VIDEO_USERIDS,
+          AGENT_ACK_SET_AUDIO_PROFILE}) {
+      list->push_back(
+          TextPacket(Kind::kAnswer, cmd, BuildResultBody(cmd == AGENT_ACK_JOIN_CHANNEL ? 0 : -1)));
     }
     list->push_back(TextPacket(Kind::kAnswer, AGENT_ACK_PUBLISH, BuildPublishResultBody(0, 1)));
-    list->push_back(TextPacket(Kind::kAnswer, AGENT_ACK_ADD_WATERMARK, BuildWatermarkResultBody(0, 1)));
-    list->push_back(TextPacket(Kind::kAnswer, AGENT_ACK_CLEAR_WATERMARK, BuildWatermarkResultBody(-1, 0)));
-    list->push_back(TextPacket(Kind::kNotify, AGENT_NOTIFY_REMOTE_USER_ONLINE, BuildUserIdBody("alice")));
-    list->push_back(TextPacket(Kind::kNotify, AGENT_NOTIFY_REMOTE_USER_OFFLINE, BuildUserIdBody("bob")));
+    list->push_back(
+        TextPacket(Kind::kAnswer, AGENT_ACK_ADD_WATERMARK, BuildWatermarkResultBody(0, 1)));
+    list->push_back(
+        TextPacket(Kind::kAnswer, AGENT_ACK_CLEAR_WATERMARK, BuildWatermarkResultBody(-1, 0)));
+    list->push_back(
+        TextPacket(Kind::kNotify, AGENT_NOTIFY_REMOTE_USER_ONLINE, BuildUserIdBody("alice")));
+    list->push_back(
+        TextPacket(Kind::kNotify, AGENT_NOTIFY_REMOTE_USER_OFFLINE, BuildUserIdBody("bob")));
     list->push_back(TextPacket(Kind::kNotify, AGENT_NOTIFY_BYE, BuildResultBody(-1)));
     list->push_back(TextPacket(Kind::kNotify, AGENT_NOTIFY_FAILURE, BuildResultBody(-2)));
-    list->push_back(TextPacket(Kind::kNotify, AGENT_NOTIFY_MEDIA_PLAYER_STATE, BuildMediaPlayerStateBody(3, 4)));
-    list->push_back(TextPacket(Kind::kNotify, AGENT_NOTIFY_MEDIA_PLAYER_EVENT, BuildMediaPlayerEventBody(3, 2, 7)));
+    list->push_back(TextPacket(Kind::kNotify, AGENT_NOTIFY_MEDIA_PLAYER_STATE,
+                               BuildMediaPlayerStateBody(3, 4)));
+    list->push_back(TextPacket(Kind::kNotify, AGENT_NOTIFY_MEDIA_PLAYER_EVENT,
+                               BuildMediaPlayerEventBody(3, 2, 7)));
     list->push_back(TextPacket(Kind::kNotify, AGENT_NOTIFY_MEDIA_PLAYER_PROGRESS,
-                     BuildMediaPlayerProgressBody(3, 123456789012ull)));
+                               BuildMediaPlayerProgressBody(3, 123456789012ull)));
     list->push_back(TextPacket(Kind::kNotify, AGENT_NOTIFY_MEDIA_PLAYER_DURATION,
-                     BuildMediaPlayerDurationBody(3, 987654321ull)));
+                               BuildMediaPlayerDurationBody(3, 987654321ull)));
     list->push_back(TextPacket(Kind::kNotify, AGENT_NOTIFY_MEDIA_PLAYER_VIDEO_INFO,
-                     BuildMediaPlayerVideoInfoBody(3, 1280, 720, 30)));
+                               BuildMediaPlayerVideoInfoBody(3, 1280, 720, 30)));
     std::string samples(480 * 2 * 2, '\0');
     for (size_t i = 0; i < samples.size(); ++i)
       samples[i] = static_cast<char>(i * 7);
