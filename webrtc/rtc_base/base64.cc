@@ -28,7 +28,7 @@ constexpr std::array<uint8_t, 256> MakeDecodeTable() {
   return table;
 }
 
-constexpr std::array<uint8_t, 256> kDecodeTable = MakeDecodeTable();
+const std::array<uint8_t, 256> kDecodeTable = MakeDecodeTable();
 
 }  // namespace
 
