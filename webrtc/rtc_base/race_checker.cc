@@ -8,9 +8,9 @@ namespace rtc {
 bool RaceChecker::Acquire() const {
   const PlatformThreadRef current_thread = CurrentThreadRef();
   if (__atomic_fetch_add(&access_count_, 1, __ATOMIC_SEQ_CST) == 0)
-    __atomic_store(&accessing_thread_, &current_thread, __ATOMIC_SEQ_CST);
-  PlatformThreadRef accessing_thread;
-  __atomic_load(&accessing_thread_, &accessing_thread, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&accessing_thread_, current_thread, __ATOMIC_SEQ_CST);
+  const PlatformThreadRef accessing_thread =
+      __atomic_load_n(&accessing_thread_, __ATOMIC_SEQ_CST);
   return IsThreadRefEqual(accessing_thread, current_thread);
 }
 
