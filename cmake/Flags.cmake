@@ -8,6 +8,12 @@ if(KIV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzzing instruments every library for coverage; the fuzzer targets add the driver.
+if(KIV_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+endif()
+
 # Per-file ISA flags for SIMD forms; the portable form is always built too and
 # runtime CPU dispatch picks between them.
 set(KIV_ISA_FLAGS_sse2 "-msse2")

@@ -4,7 +4,8 @@
 set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-20}
-targets=$(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzzer\): .*/\1/p' | sort -u)
+targets=$(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzzer\): .*/\1/p' |
+          grep -v '^cmake_' | sort -u)
 if [ -z "$targets" ]; then
   echo "no fuzzers defined"
   exit 0
