@@ -137,20 +137,31 @@ class TaskQueue::SetTimerTask : public QueuedTask {
 
 // Runs the timers that a moved test clock has made due.
 class TaskQueue::CheckTimersTask : public QueuedTask {
+ public:
+  explicit CheckTimersTask(TaskQueue* queue) : queue_(queue) {}
+  ~CheckTimersTask() override {
+    // Dropped unrun (full pipe): let the next clock change post again.
+    if (!ran_)
+      queue_->timer_check_posted_ = false;
+  }
+
  private:
   bool Run() override {
-    TaskQueue* queue = TaskQueue::Current();
-    queue->timer_check_posted_ = false;
+    ran_ = true;
+    queue_->timer_check_posted_ = false;
     auto* context = static_cast<QueueContext*>(pthread_getspecific(GetQueuePtrTls()));
     context->FireDueTimers();
     return true;
   }
+
+  TaskQueue* const queue_;
+  bool ran_ = false;
 };
 
 void TaskQueue::ClockWatch::OnTimeAdvanced() {
   // One check in flight is enough: it reads the time when it runs.
   if (!queue_->timer_check_posted_.exchange(true))
-    queue_->PostTask(std::unique_ptr<QueuedTask>(new CheckTimersTask()));
+    queue_->PostTask(std::unique_ptr<QueuedTask>(new CheckTimersTask(queue_)));
 }
 
 TaskQueue::TaskQueue(const char* queue_name, Priority priority)

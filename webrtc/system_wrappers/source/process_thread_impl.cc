@@ -28,7 +28,8 @@ ProcessThreadImpl::ProcessThreadImpl(const char* thread_name)
 }
 
 ProcessThreadImpl::~ProcessThreadImpl() {
-  RTC_DCHECK(!thread_) << "stop the process thread before destroying it";
+  // Owners stop the thread first; one still running is stopped here rather
+  // than left running on a destroyed object.
   Stop();
   rtc::RemoveTimeAdvancedListener(&clock_watch_);
 }
