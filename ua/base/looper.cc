@@ -115,19 +115,22 @@ int64_t Looper::NextTaskId(const LooperHandle* handle) {
 }
 
 bool Looper::Start() {
-  {
-    std::lock_guard<std::mutex> lock(queue_.mutex);
-    if (thread_.joinable() && !queue_.quit)
-      return true;
-  }
-  if (thread_.joinable()) {
-    // A thread of an earlier run (stopped with or without waiting and not
-    // joined yet) must be released before the member is reused.
-    if (IsCurrent())
-      thread_.detach();
+  std::unique_lock<std::mutex> lock(queue_.mutex);
+  if (thread_.joinable() && !queue_.quit)
+    return true;
+  // A thread of an earlier run (stopped and not joined yet) ends at once;
+  // it needs the mutex to see the quit flag.
+  std::thread previous = std::move(thread_);
+  lock.unlock();
+  if (previous.joinable()) {
+    if (previous.get_id() == std::this_thread::get_id())
+      previous.detach();
     else
-      thread_.join();
+      previous.join();
   }
+  lock.lock();
+  // Stored under the mutex, which the new thread takes first: its tasks see
+  // the looper's thread (for Stop and IsCurrent) already set.
   thread_ = std::thread(&Looper::ThreadMain, this);
   return true;
 }
@@ -264,6 +267,7 @@ void Looper::WakeForClockChange() {
 }
 
 void Looper::ThreadMain() {
+  { std::lock_guard<std::mutex> lock(queue_.mutex); }  // Start has stored thread_.
   rtc::SetCurrentThreadName(name_.c_str());
   if (OnThreadStart()) {
     Run();

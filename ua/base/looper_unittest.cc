@@ -202,19 +202,6 @@ TEST_F(LooperTest, RunsNothingAfterStopEvenWhenStartedAgain) {
   EXPECT_TRUE(log_.names().empty());
 }
 
-TEST_F(LooperTest, StopFromATaskOfTheSameLooperDoesNotJoinItself) {
-  looper_.Start();
-  rtc::Event stopped(false, false);
-  Looper::Post(&handle_, std::make_shared<FunctionTask>("stopper", [&] {
-                 looper_.Stop(true);
-                 stopped.Set();
-               }));
-  Looper::Post(&handle_, Logged("never"));
-  ASSERT_TRUE(stopped.Wait(kWaitMs));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(log_.names().empty());
-}
-
 // A looper that its owner stops without waiting and forgets: it deletes
 // itself on its own thread when the loop ends.
 class SelfDeletingLooper : public Looper {
@@ -239,6 +226,20 @@ TEST(LooperLifetimeTest, LooperStoppedWithoutWaitingDeletesItselfOnItsThread) {
   ASSERT_TRUE(ran.Wait(kWaitMs));
   looper->Stop(false);
   EXPECT_TRUE(deleted.Wait(kWaitMs));
+}
+
+// Joining is impossible from the looper's own thread: the looper lets its
+// thread go instead and runs no further task.
+TEST(LooperLifetimeTest, StopWithWaitFromOwnTaskDoesNotJoinItself) {
+  rtc::Event deleted(false, false);
+  auto* looper = new SelfDeletingLooper(&deleted);
+  LooperHandle handle{looper};
+  std::atomic<bool> later_ran{false};
+  Looper::Post(&handle, std::make_shared<FunctionTask>("stopper", [looper] { looper->Stop(true); }));
+  Looper::Post(&handle, std::make_shared<FunctionTask>("later", [&later_ran] { later_ran = true; }));
+  looper->Start();
+  EXPECT_TRUE(deleted.Wait(kWaitMs));
+  EXPECT_FALSE(later_ran);
 }
 
 TEST(LooperLifetimeTest, DestructorStopsARunningLooperAndDropsItsQueue) {
