@@ -1,6 +1,7 @@
 #ifndef TEST_ENGINE_ENGINE_TEST_OBSERVER_H_
 #define TEST_ENGINE_ENGINE_TEST_OBSERVER_H_
 
+#include <stdio.h>
 #include <sys/prctl.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
+#include "webrtc/rtc_base/crc32.h"
 
 // Records every observer call as text ("join:0", "error:17105411",
 // "online:cmd:17", ...) with the name of the thread that made it.
@@ -29,12 +31,37 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
   void OnLeaveChannelResult(int32_t code) override { Add("leave:" + std::to_string(code)); }
   void OnRemoteUserOnLineNotify(const char* user_id) override {
     Add(std::string("online:") + user_id);
+    if (on_online) on_online(user_id);
   }
   void OnRemoteUserOffLineNotify(const char* user_id) override {
     Add(std::string("offline:") + user_id);
   }
   void OnPublishChangeNotify(int32_t code, bool published) override {
     Add("publish:" + std::to_string(code) + ":" + (published ? "1" : "0"));
+  }
+  // "audio:<rate>:<channels>:<bits>:<samples>:<bytes>:<crc32 of the bytes>"
+  void OnAudioDataReceived(const KivRTCAudioDataInfo* info) override {
+    const KivRTCAudioFrameData& f = *info->frame;
+    Add("audio:" + std::to_string(f.sample_rate) + ":" + std::to_string(f.channels) + ":" +
+        std::to_string(f.bits_per_sample) + ":" + std::to_string(f.samples) + ":" +
+        std::to_string(f.byte_count) + ":" + Crc(f.data, f.byte_count));
+  }
+  // "video:<user>:<track>:<size>:<crc32 of the bytes>"
+  void OnVideoDataReceived(const char* user_id, const KivRTCVideoDataInfo* info) override {
+    Add(std::string("video:") + user_id + ":" + std::to_string(info->track) + ":" +
+        std::to_string(info->frame->size) + ":" + Crc(info->frame->data, info->frame->size));
+  }
+  void OnAddVideoWatermarkResult(int32_t track, int32_t code) override {
+    Add("watermark-add:" + std::to_string(track) + ":" + std::to_string(code));
+  }
+  void OnClearVideoWatermarkResult(int32_t track, int32_t code) override {
+    Add("watermark-clear:" + std::to_string(track) + ":" + std::to_string(code));
+  }
+
+  static std::string Crc(const uint8_t* data, int32_t size) {
+    char text[16];
+    snprintf(text, sizeof(text), "%08x", rtc::UpdateCrc32(0, data, size));
+    return text;
   }
 
   // Waits until an event with exactly this text arrived.
@@ -74,9 +101,18 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
     events_.clear();
   }
 
-  std::function<void(int32_t)> on_join;
+  // Counts the events with exactly this text.
+  int Count(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const Event& e : events_) n += e.text == text;
+    return n;
+  }
 
- private:
+  std::function<void(int32_t)> on_join;
+  // Called for every remote-user-online notice, after it was recorded.
+  std::function<void(const std::string&)> on_online;
+
   void Add(const std::string& text) {
     char name[32] = {0};
     prctl(PR_GET_NAME, name);
@@ -84,6 +120,8 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
     events_.push_back({text, name});
     changed_.notify_all();
   }
+
+ private:
   bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), done);

@@ -1,10 +1,10 @@
 // A stand-in for the core service, started by the engine library under the
 // name KivRtcCoreService, for tests of what the library puts on the wire and
-// into the frame queues. It answers a join with success, takes one slot per
-// push command and reports what it received as remote-user notifications:
-//   "cmd:<id>"                            every command, with its body logged to stdout
-//   "video:<source>:<length>:<crc32>"     a frame taken from a video queue
-//   "pcm:<length>:<crc32>:<opaque>"       a block taken from the PCM queue
+// into the frame queues, and of how it takes what a service sends back. It
+// answers a join with success, takes one slot per push command, reports what
+// it received as remote-user notifications and sends what the test scripts;
+// fake_core_service_control.h lists the controls and the reports.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,13 +12,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "test/engine/fake_core_service_control.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
+#include "ua/signal/nexo_agent/nexo_agent_client_impl.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
 #include "webrtc/rtc_base/crc32.h"
+#include "webrtc/rtc_base/stringencode.h"
+#include "webrtc/rtc_base/timeutils.h"
 
 namespace {
 
@@ -28,9 +33,63 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
+// The descriptors open when the program starts: anything beyond 0, 1 and 2
+// was inherited from the process that started it.
+std::string DescriptorsAtEntry() {
+  std::string list;
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return list;
+  while (struct dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.' || atoi(entry->d_name) == dirfd(dir)) continue;
+    list += (list.empty() ? "" : ",") + std::string(entry->d_name);
+  }
+  closedir(dir);
+  return list;
+}
+
+std::vector<uint8_t> Pattern(uint32_t length) {
+  std::vector<uint8_t> bytes(length);
+  for (uint32_t i = 0; i < length; ++i) bytes[i] = FakePatternByte(i);
+  return bytes;
+}
+
+// The server handler, which also keeps the session so that packets of any
+// shape can be built in its pool.
+class ScriptableServerHandler : public AgentServerHandler {
+ public:
+  void OnClientConnect(AgentClientImpl* session) override {
+    session_ = session;
+    AgentServerHandler::OnClientConnect(session);
+  }
+
+  // Sends exactly `bytes` as the payload of a `cmd` packet.
+  void SendRaw(uint16_t cmd, uint32_t param1, uint32_t param2, const std::string& bytes) {
+    AgentClientImpl* session = session_.load();
+    if (session == nullptr) return;
+    AgentPacketPool* pool = session->pool();
+    AgentPacketBuffer* buffer =
+        pool->AllocAgentPacketBuffer(static_cast<uint32_t>(bytes.size()), true, 0);
+    if (buffer == nullptr) return;
+    AGENT_HEADER* header = buffer->header();
+    header->cmd = cmd;
+    header->relativeTime = static_cast<uint64_t>(rtc::TimeMillis());
+    header->param1 = param1;
+    header->param2 = param2;
+    if (!buffer->CopyData(bytes.data(), static_cast<uint32_t>(bytes.size()), 0)) {
+      pool->FreeAgentPacketBuffer(buffer);
+      return;
+    }
+    session->SendPacketBuffer(buffer, 0);
+  }
+
+ private:
+  std::atomic<AgentClientImpl*> session_{nullptr};
+};
+
 class FakeService : public sigslot::has_slots<> {
  public:
-  explicit FakeService(AgentServerHandler* handler) : handler_(handler) {
+  FakeService(ScriptableServerHandler* handler, std::string descriptors)
+      : handler_(handler), descriptors_(std::move(descriptors)) {
     handler_->SignalProcessPacket.connect(this, &FakeService::OnPacket);
     handler_->SignalDisconnect.connect(this, &FakeService::OnGone);
     handler_->SignalTimeOut.connect(this, &FakeService::OnGone);
@@ -45,13 +104,21 @@ class FakeService : public sigslot::has_slots<> {
   void OnPacket(const AGENT_HEADER& header, const uint8_t* payload, uint32_t length) {
     const std::string body(reinterpret_cast<const char*>(payload),
                            strnlen(reinterpret_cast<const char*>(payload), length));
-    printf("CMD %u %s\n", header.cmd, body.c_str());
-    fflush(stdout);
     Json::Value json;
     ParseAgentBody(payload, length, &json);
+    if (header.cmd == kFakeServiceControl) {
+      RunControl(json);
+      return;
+    }
+    if (report_) {
+      printf("CMD %u %s\n", header.cmd, body.c_str());
+      fflush(stdout);
+    }
     switch (header.cmd) {
       case AGENT_CMD_JOIN_CHANNEL:
-        handler_->SendAnswer(header.seq, AGENT_ACK_JOIN_CHANNEL, BuildResultBody(0), 0);
+        if (answer_join_) {
+          handler_->SendAnswer(header.seq, AGENT_ACK_JOIN_CHANNEL, BuildResultBody(0), 0);
+        }
         break;
       case AGENT_CMD_LEAVE_CHANNEL:
         handler_->SendAnswer(header.seq, AGENT_ACK_LEAVE_CHANNEL, BuildResultBody(0), 0);
@@ -65,10 +132,68 @@ class FakeService : public sigslot::has_slots<> {
       default:
         break;
     }
-    Notify("cmd:" + std::to_string(header.cmd));
+    if (report_) Notify("cmd:" + std::to_string(header.cmd));
+    if (echo_bodies_) Notify("body:" + std::to_string(header.cmd) + ":" + body);
+  }
+
+  void RunControl(const Json::Value& control) {
+    std::string op;
+    ReadMember(control, "op", &op);
+    int cmd = 0, param1 = 0, param2 = 0;
+    ReadMember(control, "cmd", &cmd);
+    ReadMember(control, "param1", &param1);
+    ReadMember(control, "param2", &param2);
+    if (op == "send") {
+      std::string text, hex;
+      if (ReadMember(control, "text", &text)) {
+        handler_->SendNotify(static_cast<uint16_t>(cmd), text);
+      } else if (ReadMember(control, "hex", &hex)) {
+        std::string bytes(hex.size() / 2, '\0');
+        if (!hex.empty() &&
+            rtc::hex_decode_with_delimiter(&bytes[0], bytes.size(), hex.data(), hex.size(), 0) !=
+                bytes.size()) {
+          return;
+        }
+        handler_->SendRaw(static_cast<uint16_t>(cmd), param1, param2, bytes);
+      }
+    } else if (op == "audio") {
+      uint32_t samples = 0, channels = 0, rate = 0;
+      ReadMember(control, "samples", &samples);
+      ReadMember(control, "channels", &channels);
+      ReadMember(control, "rate", &rate);
+      handler_->SendAudioData(Pattern(samples * channels * 2).data(), samples, 2, channels, rate);
+    } else if (op == "video") {
+      std::string user_id;
+      uint32_t track = 0, length = 0;
+      ReadMember(control, "userid", &user_id);
+      ReadMember(control, "track", &track);
+      ReadMember(control, "length", &length);
+      handler_->SendVideoData(user_id, track, Pattern(length).data(), length);
+    } else if (op == "set") {
+      ReadMember(control, "answer_join", &answer_join_);
+      ReadMember(control, "report", &report_);
+      ReadMember(control, "echo_bodies", &echo_bodies_);
+      ReadMember(control, "frames", &frames_);
+    } else if (op == "report_fds") {
+      Notify("fds:" + descriptors_);
+    } else if (op == "detach_and_exit") {
+      DetachAndExit();
+    }
+  }
+
+  // Leaves the connection open in a process of its own while this one exits.
+  void DetachAndExit() {
+    const pid_t holder = fork();
+    if (holder == 0) {
+      sleep(3);
+      _exit(0);
+    }
+    Notify("grandchild:" + std::to_string(holder));
+    _exit(0);
   }
 
   void TakeVideoFrame(const Json::Value& body) {
+    if (frames_ == "keep") return;
     int source = -1;
     ReadMember(body, "sourcetype", &source);
     void*& base = source == 0 ? camera_ : screen_;
@@ -80,27 +205,37 @@ class FakeService : public sigslot::has_slots<> {
     const uint8_t* slot = queue.SlotToRead();
     ShmVideoFrame frame;
     if (slot == nullptr || !ReadShmVideoFrameSlot(slot, &frame)) return;
-    Notify("video:" + std::to_string(source) + ":" + std::to_string(frame.data_length) + ":" +
-           Hex(rtc::UpdateCrc32(0, frame.data, frame.data_length)));
+    if (frames_ == "check") {
+      Notify("video:" + std::to_string(source) + ":" + std::to_string(frame.data_length) + ":" +
+             Hex(rtc::UpdateCrc32(0, frame.data, frame.data_length)));
+    }
     queue.CommitRead();
   }
 
   void TakePcmBlock() {
+    if (frames_ == "keep") return;
     if (pcm_ == nullptr) pcm_ = MapExternalPcmQueue(getpid());
     if (pcm_ == nullptr) return;
     ShmQueue queue(pcm_, kShmPcmQueueLayout);
     const uint8_t* slot = queue.SlotToRead();
     ShmPcmFrame block;
     if (slot == nullptr || !ReadShmPcmFrameSlot(slot, &block)) return;
-    Notify("pcm:" + std::to_string(block.data_length) + ":" +
-           Hex(rtc::UpdateCrc32(0, block.data, block.data_length)) + ":" +
-           std::to_string(block.value));
+    if (frames_ == "check") {
+      Notify("pcm:" + std::to_string(block.data_length) + ":" +
+             Hex(rtc::UpdateCrc32(0, block.data, block.data_length)) + ":" +
+             std::to_string(block.value));
+    }
     queue.CommitRead();
   }
 
   void OnGone() { done = true; }
 
-  AgentServerHandler* handler_;
+  ScriptableServerHandler* handler_;
+  const std::string descriptors_;
+  bool answer_join_ = true;
+  bool report_ = true;
+  bool echo_bodies_ = false;
+  std::string frames_ = "check";
   void* camera_ = nullptr;
   void* screen_ = nullptr;
   void* pcm_ = nullptr;
@@ -109,14 +244,20 @@ class FakeService : public sigslot::has_slots<> {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const std::string descriptors = DescriptorsAtEntry();
   int min_port = 40000;
   for (int i = 1; i + 1 < argc; ++i) {
     if (strcmp(argv[i], "--minport") == 0) min_port = atoi(argv[i + 1]);
   }
-  AgentServerHandler handler;
-  FakeService service(&handler);
-  if (handler.InitServer(min_port) != 0) return 1;
-  WritePortShm(getpid(), handler.port());
+  // A service that gives no usable port does not listen either (the server
+  // publishes the port it binds); it waits to be killed.
+  if (const char* port_text = getenv("KIV_FAKE_SERVICE_PORT")) {
+    if (strcmp(port_text, "none") != 0) WritePortShm(getpid(), atoi(port_text));
+    for (;;) pause();
+  }
+  ScriptableServerHandler handler;
+  FakeService service(&handler, descriptors);
+  if (handler.InitServer(min_port) != 0) return 1;  // publishes the bound port
   while (!service.done) usleep(20 * 1000);
   handler.Close();
   return 0;

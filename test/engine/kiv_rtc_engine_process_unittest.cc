@@ -1,11 +1,15 @@
-// The engine library against real core service children over the real IPC.
+// The engine library against real core service children over the real IPC:
+// the real KivRtcCoreService, and a stand-in that the tests script.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,16 +17,24 @@
 
 #include "gtest/gtest.h"
 #include "test/engine/engine_test_observer.h"
+#include "test/engine/fake_core_service_control.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/child_process.h"
 #include "test/support/test_ca.h"
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
+#include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
 #include "ua/api/linux_api/linux_engine/service_launcher.h"
+#include "ua/api/stats_impl/stats_web_tracking_sender.h"
+#include "ua/signal/nexo_agent/nexo_agent_bodies.h"
+#include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "webrtc/rtc_base/crc32.h"
 
 namespace {
 
 constexpr int32_t kDisconnected = 0x1050203;
 constexpr int32_t kTimedOut = 0x102020C;
+constexpr int32_t kPcmQueueFull = 0x1070101;
+const char kHasLeftText[] = "Has leaved, please recreate engine first.";
 
 // Ports of this test binary's services; other test binaries use other ranges.
 constexpr int32_t kMinPort = 42000;
@@ -46,6 +58,12 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
+std::string PatternCrc(uint32_t length) {
+  std::vector<uint8_t> bytes(length);
+  for (uint32_t i = 0; i < length; ++i) bytes[i] = FakePatternByte(i);
+  return Hex(rtc::UpdateCrc32(0, bytes.data(), bytes.size()));
+}
+
 // Names under /dev/shm and the hand-off segment that belong to `pid`.
 std::vector<std::string> LeftoversOf(pid_t pid) {
   std::vector<std::string> found;
@@ -65,13 +83,33 @@ std::vector<std::string> LeftoversOf(pid_t pid) {
   return found;
 }
 
+// Gone means reaped too: kill(2) still finds a zombie.
 bool ProcessGone(pid_t pid, int timeout_ms = 5000) {
-  for (int waited = 0; waited < timeout_ms; waited += 20) {
+  for (int waited = 0;; waited += 20) {
     if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    if (waited >= timeout_ms) return false;
     usleep(20 * 1000);
   }
-  return false;
 }
+
+// A JSON object text for the stand-in service's controls.
+std::string Control(const std::map<std::string, Json::Value>& members) {
+  Json::Value body(Json::objectValue);
+  for (const auto& [key, value] : members) body[key] = value;
+  return WriteLibraryBody(body);
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() { unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
 
 class EngineProcessTest : public ::testing::Test {
  protected:
@@ -85,6 +123,12 @@ class EngineProcessTest : public ::testing::Test {
         &observer_, kMinPort, kMaxPort, log_dir_.c_str(), service_dir, false));
     return engine_;
   }
+  // An engine on the stand-in service, joined.
+  void CreateJoined() {
+    ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+    ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+    ASSERT_TRUE(observer_.WaitFor("join:0"));
+  }
   // Releases the engine and checks that its service left nothing behind.
   void ReleaseAndCheckClean() {
     const pid_t pid = engine_->service_pid();
@@ -93,18 +137,59 @@ class EngineProcessTest : public ::testing::Test {
     if (pid > 0) {
       EXPECT_TRUE(ProcessGone(pid)) << "service " << pid << " still there";
       EXPECT_TRUE(IsCoreServiceReaped(pid));
+      EXPECT_TRUE(LeftoversOf(pid).empty());
     }
+  }
+
+  // Scripting the stand-in service.
+  void SetService(const std::map<std::string, Json::Value>& settings) {
+    auto members = settings;
+    members["op"] = "set";
+    engine_->SendJsonMessage(kFakeServiceControl, Control(members));
+  }
+  void ServiceSendsText(uint16_t cmd, const std::string& text) {
+    engine_->SendJsonMessage(kFakeServiceControl,
+                             Control({{"op", "send"}, {"cmd", cmd}, {"text", text}}));
+  }
+  void ServiceSendsBytes(uint16_t cmd, const std::string& hex, uint32_t param1 = 0,
+                         uint32_t param2 = 0) {
+    engine_->SendJsonMessage(kFakeServiceControl, Control({{"op", "send"},
+                                                           {"cmd", cmd},
+                                                           {"hex", hex},
+                                                           {"param1", param1},
+                                                           {"param2", param2}}));
+  }
+  // Waits until the service has seen everything sent before (recording is
+  // always answered) and returns how many commands `cmd` it saw meanwhile.
+  int CommandsSeen(uint16_t cmd) {
+    engine_->StopRecording();
+    const int barriers = ++barriers_;
+    for (int i = 0; i < 500 && observer_.Count("online:cmd:19") < barriers; ++i) usleep(10000);
+    EXPECT_EQ(barriers, observer_.Count("online:cmd:19"));
+    return observer_.Count("online:cmd:" + std::to_string(cmd));
+  }
+  // The body of the last command `cmd` the service reported (echo_bodies on).
+  Json::Value BodySeen(uint16_t cmd) {
+    const std::string prefix = "online:body:" + std::to_string(cmd) + ":";
+    const std::string event = observer_.WaitForPrefix(prefix);
+    Json::Value body;
+    EXPECT_TRUE(ParseAgentBody(reinterpret_cast<const uint8_t*>(event.data()) + prefix.size(),
+                               static_cast<uint32_t>(event.size() - prefix.size()), &body))
+        << event;
+    return body;
   }
 
   std::string log_dir_;
   EngineTestObserver observer_;
   KivRTCEngineImpl* engine_ = nullptr;
+  int barriers_ = 0;
 };
+
+// ---- Factory and service child ----
 
 TEST_F(EngineProcessTest, RealServiceAnswersTheJoinOnTheCallbackThread) {
   ASSERT_NE(nullptr, Create(KIV_SERVICE_DIR));
-  const pid_t pid = engine_->service_pid();
-  ASSERT_GT(pid, 0);
+  ASSERT_GT(engine_->service_pid(), 0);
   EXPECT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
   const std::string join = observer_.WaitForPrefix("join:");
   ASSERT_FALSE(join.empty());
@@ -113,24 +198,54 @@ TEST_F(EngineProcessTest, RealServiceAnswersTheJoinOnTheCallbackThread) {
     EXPECT_EQ(std::string("RecordingCallback").substr(0, 15), event.thread);
   }
   ReleaseAndCheckClean();
-  EXPECT_TRUE(LeftoversOf(pid).empty());
 }
 
 TEST_F(EngineProcessTest, MissingServiceProgramGivesNoEngineAndNoChild) {
   const std::string empty_dir = kiv_test::MakeTempDir("kiv_no_service_");
   EXPECT_EQ(nullptr, Create(empty_dir.c_str()));
-  EXPECT_NE(0, gSubProcessPID.load());  // the failed child was reaped
+  const pid_t pid = gSubProcessPID.load();  // the failed child was reaped
+  EXPECT_NE(0, pid);
+  EXPECT_TRUE(ProcessGone(pid, 0));
   kiv_test::RemoveTree(empty_dir);
 }
 
+// A service that publishes no usable port is ended and reaped by the factory,
+// and its segment is removed.
+TEST_F(EngineProcessTest, ServiceWithoutAUsablePortIsKilledAndReaped) {
+  for (const char* port : {"0", "-5", "none"}) {
+    SCOPED_TRACE(port);
+    ScopedEnvironment environment("KIV_FAKE_SERVICE_PORT", port);
+    EXPECT_EQ(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+    const pid_t pid = gSubProcessPID.load();
+    EXPECT_TRUE(ProcessGone(pid, 0)) << "service " << pid << " not reaped";
+    EXPECT_TRUE(LeftoversOf(pid).empty());
+  }
+}
+
+TEST_F(EngineProcessTest, ServiceInheritsNoDescriptorOfTheLibrary) {
+  // A first engine holds the library's sockets, pipes and threads while the
+  // second one's service starts.
+  CreateJoined();
+  KivRTCEngineImpl* first = engine_;
+  EngineTestObserver second_observer;
+  auto* second = static_cast<KivRTCEngineImpl*>(CreateKivRTCEngineInstance(
+      &second_observer, kMinPort, kMaxPort, log_dir_.c_str(), KIV_FAKE_SERVICE_DIR, false));
+  ASSERT_NE(nullptr, second);
+  second->SendJsonMessage(kFakeServiceControl, Control({{"op", "report_fds"}}));
+  const std::string fds = second_observer.WaitForPrefix("online:fds:");
+  EXPECT_TRUE(fds == "online:fds:0,1,2" || fds == "online:fds:1,2") << fds;
+  engine_ = second;
+  ReleaseAndCheckClean();
+  engine_ = first;
+  ReleaseAndCheckClean();
+}
+
+// ---- Channel operations ----
+
 TEST_F(EngineProcessTest, IncompleteJoinIsRefusedWithoutAPacket) {
   ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
-  struct Case {
-    const char* what;
-    KivRTCAuthInfo auth;
-  };
-  std::vector<Case> cases;
   for (int field = 0; field < 6; ++field) {
+    SCOPED_TRACE(field);
     KivRTCAuthInfo auth = CompleteAuth();
     const char** texts[] = {&auth.channel_id, &auth.user_id, &auth.app_id, &auth.nonce,
                             &auth.token};
@@ -139,14 +254,239 @@ TEST_F(EngineProcessTest, IncompleteJoinIsRefusedWithoutAPacket) {
     } else {
       auth.timestamp = -1;
     }
-    cases.push_back({"field", auth});
+    EXPECT_EQ(-1, engine_->JoinChannel(auth, KivRTCJoinConfig{}));
   }
-  for (const Case& c : cases) EXPECT_EQ(-1, engine_->JoinChannel(c.auth, KivRTCJoinConfig{}));
-  engine_->StartRecording();  // the first packet the service sees
-  ASSERT_TRUE(observer_.WaitFor("online:cmd:18"));
-  for (const auto& event : observer_.events()) EXPECT_NE("online:cmd:17", event.text);
+  EXPECT_EQ(0, CommandsSeen(AGENT_CMD_JOIN_CHANNEL));
   ReleaseAndCheckClean();
 }
+
+TEST_F(EngineProcessTest, SecondLeaveIsRefusedAndAJoinAfterItIsSent) {
+  CreateJoined();
+  ASSERT_EQ(0, engine_->SetExternalAudioSource(true, 48000, 1));
+  ASSERT_EQ(0, engine_->LeaveChannel());
+  EXPECT_TRUE(observer_.WaitFor("leave:0"));
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(-1, engine_->LeaveChannel());
+  EXPECT_EQ(1, log.Count(kHasLeftText));
+  EXPECT_EQ(1, CommandsSeen(AGENT_CMD_LEAVE_CHANNEL));
+
+  observer_.Clear();
+  barriers_ = 0;
+  EXPECT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+  EXPECT_EQ(2, log.Count(kHasLeftText));
+  EXPECT_TRUE(observer_.WaitFor("join:0"));
+  // The leave unmapped the PCM queue: pushes are refused until the source is
+  // enabled again, which maps it anew.
+  const std::vector<uint8_t> block(960, 7);
+  EXPECT_EQ(-1, engine_->PushExternalAudioFrameRawData(block.data(), block.size(), 1));
+  ASSERT_EQ(0, engine_->SetExternalAudioSource(true, 48000, 1));
+  EXPECT_EQ(0, engine_->PushExternalAudioFrameRawData(block.data(), block.size(), 2));
+  EXPECT_TRUE(observer_.WaitFor("online:pcm:960:" +
+                                Hex(rtc::UpdateCrc32(0, block.data(), block.size())) + ":2"));
+  ReleaseAndCheckClean();
+}
+
+TEST_F(EngineProcessTest, PublishStateFollowsTheServicesNotices) {
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(-1, engine_->Publish());
+  EXPECT_TRUE(log.Contains("session not in call, join channel first"));
+  ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+  ASSERT_TRUE(observer_.WaitFor("join:0"));
+  SetService({{"echo_bodies", true}});
+
+  EXPECT_EQ(-1, engine_->Unpublish());  // joined, but no publish notice yet
+  EXPECT_TRUE(log.Contains("never published before, publish first"));
+  EXPECT_EQ(0, engine_->Publish());
+  ServiceSendsText(AGENT_ACK_PUBLISH, BuildPublishResultBody(0, 1));
+  ASSERT_TRUE(observer_.WaitFor("publish:0:1"));
+  EXPECT_EQ(0, engine_->Unpublish());
+  EXPECT_EQ(0, BodySeen(AGENT_CMD_UNPUBLISH)["unpublish"].asInt());
+  EXPECT_EQ(-1, engine_->Unpublish());  // the unpublish cleared the flag
+  EXPECT_EQ(1, CommandsSeen(AGENT_CMD_UNPUBLISH));
+  EXPECT_EQ(1, CommandsSeen(AGENT_CMD_PUBLISH));
+  ReleaseAndCheckClean();
+}
+
+TEST_F(EngineProcessTest, CommandBodiesReachTheService) {
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  SetService({{"echo_bodies", true}});
+
+  EXPECT_EQ(-1, engine_->SetAudioChannels(3));
+  EXPECT_EQ(0, engine_->SetAudioChannels(2));
+  EXPECT_EQ(Json::Value(2), BodySeen(AGENT_CMD_SET_AUDIO_PROFILE)["audiotype"]);
+  EXPECT_EQ(1, CommandsSeen(AGENT_CMD_SET_AUDIO_PROFILE));
+  EXPECT_EQ(0, engine_->SetAudioChannels(-1));  // every value up to 2 is taken
+  EXPECT_EQ(2, CommandsSeen(AGENT_CMD_SET_AUDIO_PROFILE));
+
+  const char* ids[] = {"u1", "u2", "u3"};
+  EXPECT_EQ(0, engine_->SetSubscribeVideoUids(ids, 3));
+  Json::Value video = BodySeen(AGENT_CMD_SET_SUB_VIDEO_USERIDS);
+  ASSERT_TRUE(video["userids"].isArray());
+  ASSERT_EQ(3u, video["userids"].size());
+  for (Json::ArrayIndex i = 0; i < 3; ++i) EXPECT_EQ(ids[i], video["userids"][i].asString());
+  observer_.Clear();
+  barriers_ = 0;
+  EXPECT_EQ(0, engine_->SetSubscribeVideoUids(nullptr, 0));
+  EXPECT_EQ(Json::Value(Json::objectValue), BodySeen(AGENT_CMD_SET_SUB_VIDEO_USERIDS));
+  EXPECT_EQ(0, engine_->SetSubscribeAudioUids(ids, 1));
+  EXPECT_EQ("u1", BodySeen(AGENT_CMD_SET_SUB_AUDIO_USERIDS)["userids"][0].asString());
+
+  // The volume is clamped to 0..100 and sent only once joined.
+  struct Case {
+    int32_t set;
+    int32_t stored;
+  };
+  const Case cases[] = {{-5, 0}, {0, 0}, {1, 1}, {57, 57}, {100, 100}, {250, 100}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(0, engine_->SetExternalAudioVolume(c.set));
+    EXPECT_EQ(c.stored, engine_->GetExternalAudioVolume()) << c.set;
+  }
+  EXPECT_EQ(0, CommandsSeen(AGENT_CMD_SET_EXTERNAL_AUDIO_VOLUME));
+  ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+  ASSERT_TRUE(observer_.WaitFor("join:0"));
+  EXPECT_EQ(100, BodySeen(AGENT_CMD_JOIN_CHANNEL)["config"]["externalVolume"].asInt());
+  EXPECT_EQ(0, engine_->SetExternalAudioVolume(-5));
+  EXPECT_EQ(Json::Value(0), BodySeen(AGENT_CMD_SET_EXTERNAL_AUDIO_VOLUME)["volume"]);
+  ReleaseAndCheckClean();
+}
+
+// ---- What the service sends back ----
+
+TEST_F(EngineProcessTest, JoinAndLeaveAnswersGiveTheObserverTheirCodes) {
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  SetService({{"answer_join", false}});
+  ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+  struct Case {
+    uint16_t answer;
+    const char* text;  // null: an empty payload
+    const char* event;
+    bool joined_after;
+  };
+  const Case cases[] = {
+      {AGENT_ACK_JOIN_CHANNEL, nullptr, "join:-2", false},
+      {AGENT_ACK_JOIN_CHANNEL, "[1, 2]", "join:-3", false},
+      {AGENT_ACK_JOIN_CHANNEL, "{\"msg\": \"no code\"}", "join:-4", false},
+      {AGENT_ACK_JOIN_CHANNEL, "{\"code\": 7}", "join:7", false},
+      {AGENT_ACK_JOIN_CHANNEL, "{\"code\": 0}", "join:0", true},
+      {AGENT_ACK_LEAVE_CHANNEL, "not json", "leave:-3", true},
+      {AGENT_ACK_LEAVE_CHANNEL, "{\"code\": 3}", "leave:3", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    if (c.text == nullptr) {
+      ServiceSendsBytes(c.answer, "");
+    } else {
+      ServiceSendsText(c.answer, c.text);
+    }
+    ASSERT_TRUE(observer_.WaitFor(c.event));
+    // Publish is refused exactly while the engine is not joined.
+    EXPECT_EQ(c.joined_after ? 0 : -1, engine_->Publish());
+  }
+  ReleaseAndCheckClean();
+}
+
+TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
+  CreateJoined();
+  kiv_test::CapturingLogSink log;
+  engine_->SendJsonMessage(
+      kFakeServiceControl,
+      Control({{"op", "audio"}, {"samples", 480}, {"channels", 2}, {"rate", 48000}}));
+  EXPECT_TRUE(observer_.WaitFor("audio:48000:2:16:960:1920:" + PatternCrc(1920)));
+
+  // A payload too short for the user id chunk, and a chunk holding only its
+  // NUL, are dropped.
+  ServiceSendsBytes(AGENT_MEDIA_DATA_FRAME, "0102", 0, 3);
+  ServiceSendsBytes(AGENT_MEDIA_DATA_FRAME, "0100000000ffee", 0, 3);
+  engine_->SendJsonMessage(
+      kFakeServiceControl,
+      Control({{"op", "video"}, {"userid", "bob"}, {"track", 3}, {"length", 1000}}));
+  EXPECT_TRUE(observer_.WaitFor("video:bob:3:1000:" + PatternCrc(1000)));
+  EXPECT_EQ(2, log.Count("SendVideoDataWithSocket chunkBuffer size: 0"));
+
+  // Watermark results for tracks beyond 2 are not delivered.
+  ServiceSendsText(AGENT_ACK_ADD_WATERMARK, BuildWatermarkResultBody(0, 3));
+  ServiceSendsText(AGENT_ACK_ADD_WATERMARK, BuildWatermarkResultBody(0, -1));
+  ServiceSendsText(AGENT_ACK_ADD_WATERMARK, BuildWatermarkResultBody(5, 2));
+  ServiceSendsText(AGENT_ACK_CLEAR_WATERMARK, BuildWatermarkResultBody(1, 0));
+  EXPECT_TRUE(observer_.WaitFor("watermark-clear:0:1"));
+  // Ids the library does not handle are dropped.
+  ServiceSendsText(AGENT_NOTIFY_BYE, "{}");
+  ServiceSendsText(AGENT_NOTIFY_REMOTE_USER_OFFLINE, BuildUserIdBody("bob"));
+  EXPECT_TRUE(observer_.WaitFor("offline:bob"));
+  std::vector<std::string> delivered;
+  for (const auto& event : observer_.events()) {
+    if (event.text.compare(0, 7, "online:") != 0) delivered.push_back(event.text);
+  }
+  EXPECT_EQ((std::vector<std::string>{"join:0", "audio:48000:2:16:960:1920:" + PatternCrc(1920),
+                                      "video:bob:3:1000:" + PatternCrc(1000),
+                                      "watermark-add:2:5", "watermark-clear:0:1", "offline:bob"}),
+            delivered);
+  ReleaseAndCheckClean();
+}
+
+class PlayerEvents : public KivRTCMediaPlayerEventHandler {
+ public:
+  void OnStateChange(KivRTCMediaPlayer*, int32_t state) override {
+    Add("state:" + std::to_string(state));
+  }
+  void OnPlayingProgress(KivRTCMediaPlayer*, uint64_t progress) override {
+    Add("progress:" + std::to_string(progress));
+  }
+  std::vector<std::string> events() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+
+ private:
+  void Add(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(text);
+  }
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(EngineProcessTest, PlayerNotificationsReachOnlyLivePlayersOfTheEngine) {
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  PlayerEvents gone_events, live_events;
+  KivRTCMediaPlayer* gone = engine_->CreateMediaPlayer();
+  KivRTCMediaPlayer* live = engine_->CreateMediaPlayer();
+  gone->SetEventHandler(&gone_events);
+  live->SetEventHandler(&live_events);
+  const int32_t gone_index = gone->GetIndex();
+  EXPECT_EQ(0, engine_->DestroyMediaPlayer(gone));
+  EXPECT_EQ(-1, engine_->DestroyMediaPlayer(nullptr));
+
+  ServiceSendsText(AGENT_NOTIFY_MEDIA_PLAYER_PROGRESS, BuildMediaPlayerProgressBody(gone_index, 5));
+  ServiceSendsText(AGENT_NOTIFY_MEDIA_PLAYER_STATE, BuildMediaPlayerStateBody(gone_index, 4));
+  ServiceSendsText(AGENT_NOTIFY_MEDIA_PLAYER_DURATION,
+                   BuildMediaPlayerDurationBody(live->GetIndex(), 90000));
+  ServiceSendsText(AGENT_NOTIFY_MEDIA_PLAYER_PROGRESS,
+                   BuildMediaPlayerProgressBody(live->GetIndex(), 1234));
+  ServiceSendsText(AGENT_NOTIFY_MEDIA_PLAYER_STATE, BuildMediaPlayerStateBody(live->GetIndex(), 3));
+  for (int i = 0; i < 500 && live_events.events().size() < 2; ++i) usleep(10000);
+  EXPECT_EQ((std::vector<std::string>{"progress:1234", "state:3"}), live_events.events());
+  EXPECT_TRUE(gone_events.events().empty());
+  EXPECT_EQ(90000u, live->GetDuration());
+  EXPECT_EQ(1234u, live->GetCurrentPosition());
+  EXPECT_EQ(0, live->Start());  // PREPARED allows it
+
+  // A player of another engine is not this engine's to free: the command
+  // goes out, the player stays with its owner.
+  EngineTestObserver other_observer;
+  KivRTCEngine* other = CreateKivRTCEngineInstance(&other_observer, kMinPort, kMaxPort,
+                                                   log_dir_.c_str(), KIV_FAKE_SERVICE_DIR, false);
+  ASSERT_NE(nullptr, other);
+  KivRTCMediaPlayer* foreign = other->CreateMediaPlayer();
+  EXPECT_EQ(0, engine_->DestroyMediaPlayer(foreign));
+  EXPECT_EQ(100, foreign->GetVolume());
+  EXPECT_EQ(0, other->DestroyMediaPlayer(foreign));
+  other->Release();
+  ReleaseAndCheckClean();
+}
+
+// ---- External sources ----
 
 TEST_F(EngineProcessTest, PushedFramesAndBlocksArriveIntact) {
   ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
@@ -183,26 +523,70 @@ TEST_F(EngineProcessTest, PushedFramesAndBlocksArriveIntact) {
   EXPECT_EQ(-1, engine_->PushExternalAudioFrameRawData(too_big.data(), too_big.size(), 0));
   frame.data_length = 3110405;
   EXPECT_EQ(-1, engine_->PushExternalVideoFrame(&frame, 1));
-
-  const pid_t pid = engine_->service_pid();
   ReleaseAndCheckClean();
-  EXPECT_TRUE(LeftoversOf(pid).empty());
 }
+
+// With a service that takes nothing, each queue fills at its slot count.
+TEST_F(EngineProcessTest, FullQueuesRefuseWhatDoesNotFit) {
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  SetService({{"frames", "keep"}});
+  ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
+  ASSERT_EQ(0, engine_->SetExternalAudioSource(true, 48000, 1));
+  std::vector<uint8_t> bytes(64 * 64 * 3 / 2, 9);
+  KivRTCVideoFrame frame = {};
+  frame.format = 1;
+  frame.data = bytes.data();
+  frame.data_length = bytes.size();
+  frame.stride_y = 64;
+  frame.stride_u = frame.stride_v = 32;
+  frame.width = frame.height = 64;
+  EXPECT_EQ(0, engine_->PushExternalVideoFrame(&frame, 0));  // before the join: dropped
+  EXPECT_EQ(0, CommandsSeen(AGENT_CMD_PUSH_VIDEO_FRAME));
+  ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+  ASSERT_TRUE(observer_.WaitFor("join:0"));
+  kiv_test::CapturingLogSink log;
+
+  for (int i = 0; i < 32; ++i) ASSERT_EQ(0, engine_->PushExternalVideoFrame(&frame, 0)) << i;
+  EXPECT_EQ(-1, engine_->PushExternalVideoFrame(&frame, 0));
+  EXPECT_EQ(1, log.Count("PushExternalVideoFramecamera queue is full"));
+  EXPECT_EQ(32, CommandsSeen(AGENT_CMD_PUSH_VIDEO_FRAME));
+
+  std::vector<uint8_t> block(320, 1);
+  for (int i = 0; i < 512; ++i) {
+    ASSERT_EQ(0, engine_->PushExternalAudioFrameRawData(block.data(), block.size(), i)) << i;
+  }
+  EXPECT_EQ(kPcmQueueFull, engine_->PushExternalAudioFrameRawData(block.data(), block.size(), 0));
+  EXPECT_EQ(1, log.Count("PushExternalAudioFrameRawData audio queue is full"));
+  EXPECT_EQ(kPcmQueueFull, engine_->PushExternalAudioFrameRawData(block.data(), block.size(), 0));
+  EXPECT_EQ(1, log.Count("PushExternalAudioFrameRawData audio queue is full"));
+  // The full queue still tells the service, so that it catches up.
+  EXPECT_EQ(514, CommandsSeen(AGENT_CMD_PUSH_AUDIO_FRAME));
+
+  const KivRTCWatermarkConfig config = {0, 0, 0.1f, 0.1f, 1, true};
+  std::vector<uint8_t> image(1000, 0x89);
+  EXPECT_EQ(-1, engine_->AddVideoWatermark(0, image.data(), 0, &config));
+  EXPECT_EQ(-1, engine_->AddVideoWatermark(0, image.data(), 2097153, &config));
+  EXPECT_EQ(0, engine_->AddVideoWatermark(0, image.data(), 1000, &config));
+  EXPECT_EQ(0, engine_->AddVideoWatermark(1, image.data(), 1000, &config));
+  EXPECT_EQ(-1, engine_->AddVideoWatermark(0, image.data(), 1000, &config));
+  EXPECT_EQ(1, log.Count("AddVideoWatermark watermark queue is full"));
+  EXPECT_EQ(2, CommandsSeen(AGENT_CMD_ADD_WATERMARK));
+  ReleaseAndCheckClean();
+}
+
+// ---- Connection loss and the end of an engine ----
 
 TEST_F(EngineProcessTest, KilledServiceIsReportedAsDisconnectUnlessLeft) {
   for (bool leave_first : {false, true}) {
     SCOPED_TRACE(leave_first ? "after leave" : "in the channel");
     observer_.Clear();
-    ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
-    ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
-    ASSERT_TRUE(observer_.WaitFor("join:0"));
+    CreateJoined();
     kiv_test::CapturingLogSink log;
     if (leave_first) {
       ASSERT_EQ(0, engine_->LeaveChannel());
       ASSERT_TRUE(observer_.WaitFor("leave:0"));
     }
-    const pid_t pid = engine_->service_pid();
-    kill(pid, SIGKILL);
+    kill(engine_->service_pid(), SIGKILL);
     if (leave_first) {
       EXPECT_TRUE(log.WaitFor("Has leaved.", 5000));
       EXPECT_FALSE(observer_.Has("error:" + std::to_string(kDisconnected)));
@@ -210,14 +594,12 @@ TEST_F(EngineProcessTest, KilledServiceIsReportedAsDisconnectUnlessLeft) {
       EXPECT_TRUE(observer_.WaitFor("error:" + std::to_string(kDisconnected)));
     }
     ReleaseAndCheckClean();
-    EXPECT_TRUE(LeftoversOf(pid).empty());
   }
 }
 
 TEST_F(EngineProcessTest, SilentServiceIsReportedAsTimeOutOnce) {
   ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
-  const pid_t pid = engine_->service_pid();
-  kill(pid, SIGSTOP);
+  kill(engine_->service_pid(), SIGSTOP);
   EXPECT_TRUE(observer_.WaitFor("error:" + std::to_string(kTimedOut), 6000));
   usleep(2000 * 1000);  // further silent ticks are not reported again
   int reports = 0;
@@ -242,6 +624,110 @@ TEST_F(EngineProcessTest, ReleaseFromInsideAnObserverCall) {
   EXPECT_TRUE(ProcessGone(pid));
   EXPECT_TRUE(LeftoversOf(pid).empty());
 }
+
+// The service exits (reaped) while its connection stays open, then another
+// child of the library is reaped: the engine's end must see its own child's
+// reap, not wait for the last reaped pid to be its own.
+TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitWhenAnotherChildWasReapedSince) {
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  const pid_t pid = engine_->service_pid();
+  engine_->SendJsonMessage(kFakeServiceControl, Control({{"op", "detach_and_exit"}}));
+  const std::string holder = observer_.WaitForPrefix("online:grandchild:");
+  ASSERT_FALSE(holder.empty());
+  for (int i = 0; i < 200 && !IsCoreServiceReaped(pid); ++i) WaitForChildExitWakeup(10);
+  ASSERT_TRUE(IsCoreServiceReaped(pid));
+  const std::string empty_dir = kiv_test::MakeTempDir("kiv_no_service_");
+  const pid_t other = StartCoreService(1, 2, empty_dir.c_str(), "/tmp", false);
+  for (int i = 0; i < 200 && !IsCoreServiceReaped(other); ++i) WaitForChildExitWakeup(10);
+  ASSERT_EQ(other, gSubProcessPID.load());
+  ASSERT_EQ(pid, engine_->service_pid());  // no time-out yet: the engine still owns its child
+
+  const auto start = std::chrono::steady_clock::now();
+  engine_->Release();
+  engine_ = nullptr;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  kill(atoi(holder.c_str() + strlen("online:grandchild:")), SIGKILL);
+  EXPECT_TRUE(LeftoversOf(pid).empty());
+  kiv_test::RemoveTree(empty_dir);
+}
+
+// An engine released at once, before or while its connection is made, ends
+// its service without the long wait for a graceful exit.
+TEST_F(EngineProcessTest, ReleaseRightAfterCreationEndsTheServiceAtOnce) {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+    const auto start = std::chrono::steady_clock::now();
+    ReleaseAndCheckClean();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  }
+}
+
+// ---- Life-cycle tracking ----
+
+std::map<std::string, std::string> FieldsOf(const std::string& query) {
+  std::map<std::string, std::string> fields;
+  size_t start = 0;
+  while (start < query.size()) {
+    size_t end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    const std::string pair = query.substr(start, end - start);
+    const size_t eq = pair.find('=');
+    fields[pair.substr(0, eq)] = eq == std::string::npos ? "" : pair.substr(eq + 1);
+    start = end + 1;
+  }
+  return fields;
+}
+
+TEST_F(EngineProcessTest, LifeCycleEventsGoToTheEndpointOfTheEnvironment) {
+  kiv_test::ChildProcess server({"/usr/bin/python3", kiv_test::FixturePath("http_fixture.py")});
+  const int port = kiv_test::StartFixtureAndReadPort(&server);
+  ASSERT_GT(port, 0);
+  LifecycleReporter::Destroy();  // the next report makes a reporter, which reads the settings
+  ScopedEnvironment endpoint(kWebTrackingEndpointVariable, "127.0.0.1:" + std::to_string(port));
+  ScopedEnvironment logstore(kWebTrackingLogstoreVariable, "engine-events");
+  const std::string path = "/logstores/engine-events/track?";
+  auto next_event = [&]() {
+    std::string request;
+    EXPECT_TRUE(server.WaitForLine("REQ GET " + path, &request));
+    auto fields = FieldsOf(request);
+    EXPECT_EQ("0.6.0", fields["APIVersion"]) << request;
+    EXPECT_EQ(0u, fields.count("token"));
+    EXPECT_EQ(0u, fields.count("nonce"));
+    return fields;
+  };
+  {
+    ScopedEnvironment no_port("KIV_FAKE_SERVICE_PORT", "0");
+    EXPECT_EQ(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  }
+  auto created = next_event();
+  auto failed = next_event();
+  EXPECT_EQ("1000000", created["evetid"]);
+  EXPECT_EQ("CreateInstance", created["msg"]);
+  EXPECT_EQ("1000001", failed["evetid"]);
+  EXPECT_EQ("CreateInstanceError", failed["msg"]);
+  EXPECT_LE(atoll(created["tm"].c_str()), atoll(failed["tm"].c_str()));
+
+  CreateJoined();
+  EXPECT_EQ("CreateInstance", next_event()["msg"]);
+  auto join = next_event();
+  EXPECT_EQ((std::map<std::string, std::string>{{"APIVersion", "0.6.0"},
+                                                {"appid", "app"},
+                                                {"channel", "room1"},
+                                                {"evetid", "1000002"},
+                                                {"msg", "JoinChannel"},
+                                                {"tm", join["tm"]},
+                                                {"userid", "alice"}}),
+            join);
+  ASSERT_EQ(0, engine_->LeaveChannel());
+  auto leave = next_event();
+  EXPECT_EQ("1000003", leave["evetid"]);
+  EXPECT_EQ("app", leave["appid"]);
+  EXPECT_EQ("alice", leave["userid"]);
+  ReleaseAndCheckClean();
+  SetWebTrackingSettings({});
+}
+
+// ---- The library as a deliverable ----
 
 TEST(EngineLibrary, ExportsOnlyTheFactory) {
   void* library = dlopen(KIV_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);

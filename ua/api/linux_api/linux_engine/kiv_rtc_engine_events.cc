@@ -67,6 +67,7 @@ constexpr PacketRoute kRoutes[] = {
 
 void KivRTCEngineImpl::OnConnectSucc() {
   RTC_LOG(LS_INFO) << "OnConnectSucc";
+  connected_ = true;
   callback_thread_->Post(RTC_FROM_HERE, this, kMsgConnected);
 }
 

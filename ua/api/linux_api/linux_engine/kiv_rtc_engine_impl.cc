@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int kServiceExitWaitMs = 20000;
+// How long a command waits for a free packet buffer.
+constexpr int kSendBufferWaitMs = 100;
 const char kHasLeftText[] = "Has leaved, please recreate engine first.";
 
 std::string TextOrEmpty(const char* text) { return text ? std::string(text) : std::string(); }
@@ -61,9 +63,12 @@ KivRTCEngineImpl::~KivRTCEngineImpl() {
   if (pid > 0) {
     printf("[debug] wait for sub progress exit\n");
     // Waits for this engine's own child: another child reaped meanwhile
-    // does not end the wait early.
+    // does not end the wait early. A service that never had the connection
+    // does not know that the engine is gone (it goes on waiting for one), so
+    // it is not waited for.
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kServiceExitWaitMs);
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(connected_ ? kServiceExitWaitMs : 0);
     for (;;) {
       printf("gSubProcessPID: %d, pid_: %d \n", gSubProcessPID.load(), pid);
       if (IsCoreServiceReaped(pid)) break;
@@ -136,7 +141,16 @@ KivRTCEngineEventHandler* KivRTCEngineImpl::GetEventHandler() {
 }
 
 int32_t KivRTCEngineImpl::SendCommand(uint16_t cmd, const std::string& body) {
-  const int result = handler_.Send(cmd, body);
+  // A burst of pushes can take every packet buffer before the network thread
+  // has sent them. The data is in the queue already and the service takes one
+  // slot per command, so a dropped command would leave it a slot behind for
+  // good: wait a little for buffers to come back instead.
+  int result = handler_.Send(cmd, body);
+  for (int waited_ms = 0; result == kAgentNoBuffer && waited_ms < kSendBufferWaitMs;
+       ++waited_ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    result = handler_.Send(cmd, body);
+  }
   if (result != 0) {
     RTC_LOG(LS_ERROR) << "Send command " << cmd << " failed: " << result;
   }

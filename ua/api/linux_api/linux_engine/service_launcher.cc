@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +104,23 @@ void InstallReaper() {
   }
 }
 
+// Closes every descriptor from 3 up in the child, so that the service
+// inherits none of the application's or the library's (sockets, pipes and
+// epoll descriptors of the runtime are not all close-on-exec). Only system
+// calls: safe between fork and exec.
+void CloseInheritedDescriptors(int descriptor_limit) {
+#ifdef SYS_close_range
+  if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return;
+#endif
+  for (int fd = 3; fd < descriptor_limit; ++fd) close(fd);
+}
+
+int DescriptorLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 65536;
+  return static_cast<int>(limit.rlim_cur);
+}
+
 bool Register(pid_t pid) {
   for (std::atomic<pid_t>& slot : g_children) {
     pid_t current = slot.load();
@@ -137,7 +156,7 @@ pid_t StartCoreService(int32_t min_port, int32_t max_port, const char* service_d
   InstallReaper();
 
   // Everything the child needs is prepared before it exists: after fork it
-  // only writes, restores its signal mask, execs and exits.
+  // only writes, restores its signal mask, closes descriptors, execs and exits.
   const std::vector<std::string> arguments =
       CoreServiceArguments(min_port, max_port, service_dir, log_path, h5_mode);
   std::vector<char*> argv;
@@ -150,6 +169,7 @@ pid_t StartCoreService(int32_t min_port, int32_t max_port, const char* service_d
            arguments[2].c_str(), arguments[4].c_str(), arguments[9].c_str(),
            log_path.c_str(), arguments[0].c_str());
   const size_t pid_mark = strstr(banner, "%d") - banner;
+  const int descriptor_limit = DescriptorLimit();
 
   // SIGCHLD stays blocked on this thread until the child is registered; a
   // reaper run on another thread in between is caught up by the scan below.
@@ -165,6 +185,7 @@ pid_t StartCoreService(int32_t min_port, int32_t max_port, const char* service_d
     WriteText(FormatInt(getpid(), number));
     WriteText(banner + pid_mark + 2);
     (void)ignored;
+    CloseInheritedDescriptors(descriptor_limit);
     execv(argv[0], argv.data());
     WriteText("end of progress execution \n");
     _exit(127);

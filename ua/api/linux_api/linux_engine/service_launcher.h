@@ -26,8 +26,8 @@ std::vector<std::string> CoreServiceArguments(int32_t min_port, int32_t max_port
                                               const std::string& log_path, bool h5_mode);
 
 // Starts the service program; returns the child's pid, or a negative value
-// when no process could be created. The child closes nothing of ours: every
-// descriptor the library owns is close-on-exec.
+// when no process could be created. The child keeps only descriptors 0, 1
+// and 2: the service inherits nothing of the application or the library.
 pid_t StartCoreService(int32_t min_port, int32_t max_port, const char* service_dir,
                        const std::string& log_path, bool h5_mode);
 

@@ -199,6 +199,13 @@ class KivRTCEngine {
 
 // Starts the core service "<service_dir or ./>/KivRtcCoreService" and returns
 // an engine connected to it, or null when the service gave no port.
+//
+// Life-cycle events (engine created, creation failed, join, leave) are sent
+// as web-tracking requests to "http://<project>.<endpoint>/logstores/<logstore>/track"
+// taken from the environment variables KIV_RTC_WEB_TRACKING_ENDPOINT (host
+// and optional port), KIV_RTC_WEB_TRACKING_PROJECT (may be empty) and
+// KIV_RTC_WEB_TRACKING_LOGSTORE, read at the first call and again after a
+// Release. Without an endpoint no event is sent.
 extern "C" KIV_RTC_API KivRTCEngine* CreateKivRTCEngineInstance(
     KivRTCEngineEventHandler* observer, int32_t min_port, int32_t max_port, const char* log_path,
     const char* service_dir, bool h5_mode);
