@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -728,6 +729,27 @@ TEST_F(EngineProcessTest, LifeCycleEventsGoToTheEndpointOfTheEnvironment) {
 }
 
 // ---- The library as a deliverable ----
+
+// The demo against the real service: the join fails until signalling exists,
+// and the demo still ends cleanly.
+TEST(EngineDemo, RunsAndLeavesNothingBehind) {
+  kiv_test::ChildProcess demo({KIV_DEMO, "--duration", "1", "--min-port", "42500", "--max-port",
+                               "42900", "--log-path", "/tmp"},
+                              true);
+  const std::string output = demo.ReadAll(20000);
+  const int status = demo.Wait(5000);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(0, WEXITSTATUS(status)) << output;
+  EXPECT_NE(std::string::npos, output.find("event: join result, code")) << output;
+  EXPECT_NE(std::string::npos, output.find("released; done")) << output;
+  const std::string started = "create a progress and pid is ";
+  const size_t at = output.find(started);
+  ASSERT_NE(std::string::npos, at) << output;
+  const pid_t service = atoi(output.c_str() + at + started.size());
+  ASSERT_GT(service, 0);
+  EXPECT_TRUE(ProcessGone(service, 0));
+  EXPECT_TRUE(LeftoversOf(service).empty());
+}
 
 TEST(EngineLibrary, ExportsOnlyTheFactory) {
   void* library = dlopen(KIV_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);

@@ -1,0 +1,310 @@
+// kiv_demo: a small application of the engine library. It creates an engine
+// (which starts the core service), joins a channel, publishes a moving I420
+// test pattern and a 1 kHz tone as external sources, prints every observer
+// event with the time since start, leaves after --duration seconds and
+// releases the engine. A join that fails is printed with its code; the demo
+// then ends at once, as cleanly as after a call.
+//
+//   kiv_demo [--channel C] [--user U] [--app A] [--token T] [--nonce N]
+//            [--gslb URL] [--duration S] [--width W] [--height H] [--fps F]
+//            [--service-dir DIR] [--log-path DIR] [--min-port P] [--max-port P]
+//
+// Every default is local: the server address is on the loopback interface.
+#include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kiv_rtc_engine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const Clock::time_point g_start = Clock::now();
+std::mutex g_print_mutex;
+
+// One line with the seconds since start in front.
+void Print(const char* format, ...) {
+  const double seconds = std::chrono::duration<double>(Clock::now() - g_start).count();
+  std::lock_guard<std::mutex> lock(g_print_mutex);
+  printf("[%8.3f] ", seconds);
+  va_list args;
+  va_start(args, format);
+  vprintf(format, args);
+  va_end(args);
+  printf("\n");
+  fflush(stdout);
+}
+
+struct Options {
+  std::string channel = "kiv-demo";
+  std::string user = "demo-user";
+  std::string app = "kiv-demo-app";
+  std::string token = "demo-token";
+  std::string nonce = "demo-nonce";
+  std::string gslb = "http://127.0.0.1:7080";
+  double duration_s = 5;
+  int width = 640;
+  int height = 360;
+  int fps = 15;
+  std::string service_dir = KIV_DEMO_SERVICE_DIR;
+  std::string log_path = "/tmp";
+  int min_port = 43000;
+  int max_port = 43400;
+};
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  const std::map<std::string, std::string*> texts = {
+      {"--channel", &options->channel},         {"--user", &options->user},
+      {"--app", &options->app},                 {"--token", &options->token},
+      {"--nonce", &options->nonce},             {"--gslb", &options->gslb},
+      {"--service-dir", &options->service_dir}, {"--log-path", &options->log_path}};
+  const std::map<std::string, int*> numbers = {{"--width", &options->width},
+                                               {"--height", &options->height},
+                                               {"--fps", &options->fps},
+                                               {"--min-port", &options->min_port},
+                                               {"--max-port", &options->max_port}};
+  for (int i = 1; i < argc; i += 2) {
+    const std::string name = argv[i];
+    if (i + 1 >= argc) {
+      fprintf(stderr, "kiv_demo: %s needs a value\n", name.c_str());
+      return false;
+    }
+    const char* value = argv[i + 1];
+    if (name == "--duration") {
+      options->duration_s = atof(value);
+    } else if (texts.count(name)) {
+      *texts.at(name) = value;
+    } else if (numbers.count(name)) {
+      *numbers.at(name) = atoi(value);
+    } else {
+      fprintf(stderr, "kiv_demo: unknown option %s\n", name.c_str());
+      return false;
+    }
+  }
+  if (options->width < 2 || options->height < 2 || options->width % 2 || options->height % 2 ||
+      options->fps < 1 || options->duration_s < 0) {
+    fprintf(stderr, "kiv_demo: width and height must be even and positive, fps at least 1\n");
+    return false;
+  }
+  return true;
+}
+
+// Prints the engine's events and counts the received media.
+class DemoObserver : public KivRTCEngineEventHandler {
+ public:
+  void OnError(int32_t code) override {
+    Print("event: error, code %d (0x%x)", code, code);
+    ended = true;
+  }
+  void OnJoinChannelResult(int32_t code) override {
+    Print("event: join result, code %d (0x%x)%s", code, code, code == 0 ? ", joined" : "");
+    join_code = code;
+    join_answered = true;
+  }
+  void OnLeaveChannelResult(int32_t code) override {
+    Print("event: leave result, code %d (0x%x)", code, code);
+    leave_answered = true;
+  }
+  void OnRemoteUserOnLineNotify(const char* user_id) override {
+    Print("event: remote user %s online", user_id);
+  }
+  void OnRemoteUserOffLineNotify(const char* user_id) override {
+    Print("event: remote user %s offline", user_id);
+  }
+  void OnPublishChangeNotify(int32_t code, bool published) override {
+    Print("event: publish change, code %d, %s", code, published ? "published" : "not published");
+  }
+  void OnAudioDataReceived(const KivRTCAudioDataInfo* info) override {
+    if (audio_blocks++ == 0) {
+      Print("event: first remote audio, %d Hz, %d channels", info->frame->sample_rate,
+            info->frame->channels);
+    }
+    audio_samples += info->frame->samples;
+  }
+  void OnVideoDataReceived(const char* user_id, const KivRTCVideoDataInfo* info) override {
+    if (video_frames++ == 0) Print("event: first remote video from %s, track %d", user_id, info->track);
+    video_bytes += info->frame->size;
+  }
+  void OnAddVideoWatermarkResult(int32_t track, int32_t code) override {
+    Print("event: watermark added, track %d, code %d", track, code);
+  }
+  void OnClearVideoWatermarkResult(int32_t track, int32_t code) override {
+    Print("event: watermark cleared, track %d, code %d", track, code);
+  }
+
+  std::atomic<bool> join_answered{false};
+  std::atomic<int32_t> join_code{0};
+  std::atomic<bool> leave_answered{false};
+  std::atomic<bool> ended{false};
+  std::atomic<uint64_t> audio_blocks{0};
+  std::atomic<uint64_t> audio_samples{0};
+  std::atomic<uint64_t> video_frames{0};
+  std::atomic<uint64_t> video_bytes{0};
+};
+
+// A moving test pattern: diagonal luma bars that shift every frame, and
+// chroma that turns slowly.
+void DrawPattern(int width, int height, uint32_t frame_number, std::vector<uint8_t>* i420) {
+  uint8_t* y = i420->data();
+  uint8_t* u = y + width * height;
+  uint8_t* v = u + (width / 2) * (height / 2);
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      y[row * width + column] = static_cast<uint8_t>(((column + row + frame_number * 4) / 16) % 2
+                                                         ? 200
+                                                         : 40);
+    }
+  }
+  const uint8_t u_value = static_cast<uint8_t>(128 + 60 * sin(frame_number * 0.05));
+  const uint8_t v_value = static_cast<uint8_t>(128 + 60 * cos(frame_number * 0.05));
+  memset(u, u_value, (width / 2) * (height / 2));
+  memset(v, v_value, (width / 2) * (height / 2));
+}
+
+// 10 ms of a 1 kHz sine at 48 kHz, mono, 16-bit, continuing from `phase`.
+constexpr int kToneRate = 48000;
+constexpr int kToneSamples = kToneRate / 100;
+void FillTone(double* phase, int16_t* samples) {
+  const double step = 2 * M_PI * 1000.0 / kToneRate;
+  for (int i = 0; i < kToneSamples; ++i) {
+    samples[i] = static_cast<int16_t>(8000 * sin(*phase));
+    *phase += step;
+  }
+  *phase = fmod(*phase, 2 * M_PI);
+}
+
+template <typename Done>
+void WaitUntil(Done done, double seconds) {
+  const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(seconds));
+  while (!done() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) return 2;
+
+  DemoObserver observer;
+  Print("creating engine, service directory %s", options.service_dir.c_str());
+  KivRTCEngine* engine =
+      CreateKivRTCEngineInstance(&observer, options.min_port, options.max_port,
+                                 options.log_path.c_str(), options.service_dir.c_str(), false);
+  if (engine == nullptr) {
+    Print("FAILED: no engine (the core service did not start or gave no port)");
+    return 1;
+  }
+  Print("engine created");
+
+  engine->SetExternalVideoSource(true, false, 0, 2);
+  engine->SetExternalAudioSource(true, kToneRate, 1);
+
+  const char* gslb[] = {options.gslb.c_str()};
+  KivRTCAuthInfo auth = {};
+  auth.channel_id = options.channel.c_str();
+  auth.user_id = options.user.c_str();
+  auth.user_name = options.user.c_str();
+  auth.app_id = options.app.c_str();
+  auth.nonce = options.nonce.c_str();
+  auth.token = options.token.c_str();
+  auth.gslb_servers = gslb;
+  auth.gslb_server_count = 1;
+  auth.timestamp = static_cast<int64_t>(time(nullptr));
+  KivRTCJoinConfig config = {};
+  Print("joining channel %s as %s (server %s)", options.channel.c_str(), options.user.c_str(),
+        options.gslb.c_str());
+  const int32_t join_result = engine->JoinChannel(auth, config);
+  if (join_result != 0) Print("join refused by the library: %d", join_result);
+
+  // Push media until the time is up, the join failed or the connection is gone.
+  std::vector<uint8_t> frame_bytes(options.width * options.height * 3 / 2);
+  KivRTCVideoFrame frame = {};
+  frame.format = 1;
+  frame.data = frame_bytes.data();
+  frame.data_length = frame_bytes.size();
+  frame.stride_y = options.width;
+  frame.stride_u = frame.stride_v = options.width / 2;
+  frame.width = options.width;
+  frame.height = options.height;
+  int16_t tone[kToneSamples];
+  double phase = 0;
+  uint64_t frames_pushed = 0, frames_refused = 0, blocks_pushed = 0, blocks_refused = 0;
+  const auto frame_interval = std::chrono::microseconds(1000000 / options.fps);
+  const auto block_interval = std::chrono::milliseconds(10);
+  const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(options.duration_s));
+  Clock::time_point next_frame = Clock::now(), next_block = Clock::now();
+  Clock::time_point next_report = Clock::now() + std::chrono::seconds(1);
+  bool join_failed = false;
+  while (join_result == 0 && Clock::now() < end && !observer.ended) {
+    if (!observer.join_answered) {  // pushes before the join are dropped anyway
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      next_frame = next_block = Clock::now();
+      continue;
+    }
+    if (observer.join_code != 0) {
+      join_failed = true;
+      break;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now >= next_frame) {
+      DrawPattern(options.width, options.height, static_cast<uint32_t>(frames_pushed), &frame_bytes);
+      frame.timestamp = std::chrono::duration_cast<std::chrono::milliseconds>(now - g_start).count();
+      (engine->PushExternalVideoFrame(&frame, 0) == 0 ? frames_pushed : frames_refused)++;
+      next_frame += frame_interval;
+    }
+    if (now >= next_block) {
+      FillTone(&phase, tone);
+      (engine->PushExternalAudioFrameRawData(tone, sizeof(tone), blocks_pushed) == 0
+           ? blocks_pushed
+           : blocks_refused)++;
+      next_block += block_interval;
+    }
+    if (now >= next_report) {
+      Print("figures: pushed %llu frames, %llu audio blocks; received %llu audio blocks, "
+            "%llu video frames",
+            static_cast<unsigned long long>(frames_pushed),
+            static_cast<unsigned long long>(blocks_pushed),
+            static_cast<unsigned long long>(observer.audio_blocks.load()),
+            static_cast<unsigned long long>(observer.video_frames.load()));
+      next_report += std::chrono::seconds(1);
+    }
+    std::this_thread::sleep_until(std::min(next_frame, next_block));
+  }
+  if (join_failed) {
+    Print("JOIN FAILED: code %d (0x%x); shutting down", observer.join_code.load(),
+          observer.join_code.load());
+  } else if (join_result == 0 && !observer.join_answered) {
+    Print("no join result within %.1f s", options.duration_s);
+  }
+
+  Print("leaving channel");
+  if (engine->LeaveChannel() == 0) WaitUntil([&] { return observer.leave_answered.load(); }, 2);
+  Print("summary: pushed %llu frames (%llu refused), %llu audio blocks (%llu refused); "
+        "received %llu audio blocks (%llu samples), %llu video frames (%llu bytes)",
+        static_cast<unsigned long long>(frames_pushed),
+        static_cast<unsigned long long>(frames_refused),
+        static_cast<unsigned long long>(blocks_pushed),
+        static_cast<unsigned long long>(blocks_refused),
+        static_cast<unsigned long long>(observer.audio_blocks.load()),
+        static_cast<unsigned long long>(observer.audio_samples.load()),
+        static_cast<unsigned long long>(observer.video_frames.load()),
+        static_cast<unsigned long long>(observer.video_bytes.load()));
+  Print("releasing engine");
+  engine->Release();
+  Print("released; done");
+  return 0;
+}
