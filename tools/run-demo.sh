@@ -4,7 +4,7 @@ set -euo pipefail
 build=${1:-build}
 demo="$build/examples/kiv_demo"
 if [ ! -x "$demo" ]; then
-  echo "demo: the demo application is not built yet (the engine library comes with a later change)"
-  exit 0
+  echo "demo: $demo is not built (make demo builds it)"
+  exit 1
 fi
 exec "$demo" "${@:2}"
