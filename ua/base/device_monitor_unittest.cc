@@ -9,6 +9,12 @@
 
 namespace {
 
+VideoDeviceEvent EventOfType(int32_t type) {
+  VideoDeviceEvent event;
+  event.type = type;
+  return event;
+}
+
 constexpr char kTag[] = "PAAS_KIVSDK_DeviceMonitor: ";
 
 class RecordingSink : public VideoDeviceEventSink {
@@ -71,7 +77,7 @@ TEST_F(DeviceMonitorTest, ReportsFirstFrameThenFrameRateEveryNineHundredFrames) 
 
 TEST_F(DeviceMonitorTest, FirstFrameResetEventMakesTheNextFrameAFirstFrameAgain) {
   Frames(3);
-  monitor_->OnEvent(VideoDeviceEvent{DeviceMonitor::kFirstFrameResetEvent});
+  monitor_->OnEvent(EventOfType(DeviceMonitor::kFirstFrameResetEvent));
   Frames(1);
   EXPECT_EQ(2, first_frame_calls_);
   EXPECT_EQ(2, FirstFrameLines());
@@ -79,15 +85,15 @@ TEST_F(DeviceMonitorTest, FirstFrameResetEventMakesTheNextFrameAFirstFrameAgain)
 }
 
 TEST_F(DeviceMonitorTest, PassesOtherEventsToTheSink) {
-  monitor_->OnEvent(VideoDeviceEvent{3});
-  monitor_->OnEvent(VideoDeviceEvent{19});
+  monitor_->OnEvent(EventOfType(3));
+  monitor_->OnEvent(EventOfType(19));
   EXPECT_EQ(sink_.types, (std::vector<int32_t>{3, 19}));
 }
 
 TEST_F(DeviceMonitorTest, NameOnlyMonitorWithoutSinkDropsEventsAndReportsDefaults) {
   DeviceMonitor bare("screen", nullptr);
   EXPECT_EQ(1, log_.CountExact(std::string(kTag) + "device_name=screen,local_call_id=,device_ssrc=0"));
-  bare.OnEvent(VideoDeviceEvent{3});  // No sink: dropped without harm.
+  bare.OnEvent(EventOfType(3));  // No sink: dropped without harm.
   bare.OnFrame();                     // No callback: only the line.
   EXPECT_EQ(1, log_.Count("First Frame Receive. device_name=screen,device_ssrc=0,local_call_id=,"));
 
