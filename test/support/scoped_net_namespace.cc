@@ -38,7 +38,8 @@ ScopedNetNamespace::~ScopedNetNamespace() {
   close(previous_fd_);
 }
 
-bool ScopedNetNamespace::Run(const std::vector<std::string>& argv) {
+bool ScopedNetNamespace::Run(const std::vector<std::string>& argv,
+                             bool report_failure) {
   if (!ok_)
     return false;
   ChildProcess child(argv, /*merge_stderr=*/true);
@@ -48,7 +49,7 @@ bool ScopedNetNamespace::Run(const std::vector<std::string>& argv) {
   const int status = child.Wait();
   const bool success = status >= 0 && WIFEXITED(status) &&
                        WEXITSTATUS(status) == 0;
-  if (!success) {
+  if (!success && report_failure) {
     std::string command;
     for (const std::string& arg : argv)
       command += arg + " ";

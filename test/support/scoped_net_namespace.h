@@ -32,8 +32,9 @@ class ScopedNetNamespace {
   const std::string& error() const { return error_; }
 
   // Runs a command inside the namespace; true when it exits with status 0.
-  // Its output is dropped unless it fails, when it goes to stderr.
-  bool Run(const std::vector<std::string>& argv);
+  // Its output is dropped unless it fails, when it goes to stderr (unless
+  // |report_failure| is false: for commands that may fail on purpose).
+  bool Run(const std::vector<std::string>& argv, bool report_failure = true);
 
  private:
   int previous_fd_ = -1;
