@@ -237,19 +237,44 @@ TEST_F(ResolvingConnectTest, FailedResolutionClosesWithTheResolverCode) {
 }
 
 TEST_F(ResolvingConnectTest, CloseWhileResolvingDropsTheResult) {
-  std::unique_ptr<AsyncSocket> listener = Listener();
+  // Also on a socket whose descriptor is already gone (closed once), which
+  // must not come back connected when the late result arrives.
+  for (bool closed_before : {false, true}) {
+    SCOPED_TRACE(closed_before ? "closed before" : "fresh socket");
+    std::unique_ptr<AsyncSocket> listener = Listener();
+    std::unique_ptr<AsyncSocket> client(
+        ss()->CreateAsyncSocket(AF_INET, SOCK_STREAM));
+    Watch(client.get());
+    if (closed_before) {
+      ASSERT_EQ(0, client->Close());
+    }
+    ASSERT_EQ(0, client->Connect(SocketAddress(
+                     "localhost", listener->GetLocalAddress().port())));
+    EXPECT_EQ(0, client->Close());
+    EXPECT_EQ(Socket::CS_CLOSED, client->GetState());
+    ASSERT_TRUE(ProcessUntil([] { return LookupThreads() == 0; }));
+    Thread::Current()->ProcessMessages(50);
+    EXPECT_EQ(0, connects_);
+    EXPECT_EQ(0, closes_);
+    EXPECT_EQ(0, reads_);  // The listener saw no connection.
+    EXPECT_EQ(Socket::CS_CLOSED, client->GetState());
+  }
+}
+
+TEST_F(ResolvingConnectTest, ConnectFailureAfterResolutionCarriesItsError) {
+  // "localhost" gives an IPv4 address, which an IPv6 socket cannot reach.
   std::unique_ptr<AsyncSocket> client(
-      ss()->CreateAsyncSocket(AF_INET, SOCK_STREAM));
+      ss()->CreateAsyncSocket(AF_INET6, SOCK_STREAM));
+  if (!client)
+    GTEST_SKIP() << "no IPv6 sockets here";
   Watch(client.get());
-  ASSERT_EQ(0, client->Connect(
-                   SocketAddress("localhost", listener->GetLocalAddress().port())));
-  EXPECT_EQ(0, client->Close());
+  ASSERT_EQ(0, client->Connect(SocketAddress("localhost", 9)));
+  ASSERT_TRUE(ProcessUntil([&] { return closes_ > 0; }));
+  // The system's error, not a bare -1.
+  EXPECT_GT(close_error_, 0);
+  EXPECT_EQ(close_error_, client->GetError());
   EXPECT_EQ(Socket::CS_CLOSED, client->GetState());
-  ASSERT_TRUE(ProcessUntil([] { return LookupThreads() == 0; }));
-  Thread::Current()->ProcessMessages(50);
   EXPECT_EQ(0, connects_);
-  EXPECT_EQ(0, closes_);
-  EXPECT_EQ(0, reads_);  // The listener saw no connection.
 }
 
 TEST_F(ResolvingConnectTest, DestroyingTheSocketWhileResolvingIsSafe) {

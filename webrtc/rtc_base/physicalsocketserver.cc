@@ -377,9 +377,11 @@ AsyncSocket* PhysicalSocket::Accept(SocketAddress* out_addr) {
 
 int PhysicalSocket::Close() {
   if (resolver_ != nullptr) {
-    // A lookup still running deletes its resolver when it ends.
+    // A lookup still running deletes its resolver when it ends. The socket
+    // may have had no descriptor while it resolved.
     resolver_->Destroy(false);
     resolver_ = nullptr;
+    state_ = CS_CLOSED;
   }
   if (s_ == -1)
     return 0;
