@@ -67,7 +67,6 @@ constexpr PacketRoute kRoutes[] = {
 
 void KivRTCEngineImpl::OnConnectSucc() {
   RTC_LOG(LS_INFO) << "OnConnectSucc";
-  connected_ = true;
   callback_thread_->Post(RTC_FROM_HERE, this, kMsgConnected);
 }
 
@@ -75,6 +74,7 @@ void KivRTCEngineImpl::OnClientConnect() { RTC_LOG(LS_INFO) << "OnClientConnect"
 
 void KivRTCEngineImpl::OnProcessPacket(const AGENT_HEADER& header, const uint8_t* payload,
                                        uint32_t length) {
+  heard_from_service_ = true;  // keepalives too: the service has the connection
   for (const PacketRoute& route : kRoutes) {
     if (route.cmd != header.cmd) continue;
     if (route.log_text) RTC_LOG(LS_INFO) << route.log_text;

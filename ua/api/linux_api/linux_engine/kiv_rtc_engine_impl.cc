@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int kServiceExitWaitMs = 20000;
+constexpr int kUnheardServiceExitWaitMs = 1000;
 // How long a command waits for a free packet buffer.
 constexpr int kSendBufferWaitMs = 100;
 const char kHasLeftText[] = "Has leaved, please recreate engine first.";
@@ -63,12 +64,13 @@ KivRTCEngineImpl::~KivRTCEngineImpl() {
   if (pid > 0) {
     printf("[debug] wait for sub progress exit\n");
     // Waits for this engine's own child: another child reaped meanwhile
-    // does not end the wait early. A service that never had the connection
-    // does not know that the engine is gone (it goes on waiting for one), so
-    // it is not waited for.
+    // does not end the wait early. A service never heard from may not have
+    // taken the connection at all (it refuses one whose peer is gone before
+    // it looked) and then waits for one for good: it gets a short grace.
     const auto deadline =
         std::chrono::steady_clock::now() +
-        std::chrono::milliseconds(connected_ ? kServiceExitWaitMs : 0);
+        std::chrono::milliseconds(heard_from_service_ ? kServiceExitWaitMs
+                                                      : kUnheardServiceExitWaitMs);
     for (;;) {
       printf("gSubProcessPID: %d, pid_: %d \n", gSubProcessPID.load(), pid);
       if (IsCoreServiceReaped(pid)) break;

@@ -151,8 +151,8 @@ class KivRTCEngineImpl : public KivRTCEngine,
   void* watermark_queue_ = nullptr;
   std::map<int32_t, std::unique_ptr<KivRTCMediaPlayerImpl>> players_;
   std::atomic<bool> published_{false};
-  // Set once the connection to the service was made.
-  std::atomic<bool> connected_{false};
+  // Set by the first packet from the service.
+  std::atomic<bool> heard_from_service_{false};
   // A lost connection is reported to the observer once.
   std::atomic<bool> connection_lost_reported_{false};
 };
