@@ -261,6 +261,20 @@ TEST_F(EngineProcessTest, IncompleteJoinIsRefusedWithoutAPacket) {
   ReleaseAndCheckClean();
 }
 
+TEST_F(EngineProcessTest, JoinSendsTheSecretsButNeverLogsThem) {
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  SetService({{"echo_bodies", true}});
+  kiv_test::CapturingLogSink log;
+  ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+  const Json::Value sent = BodySeen(AGENT_CMD_JOIN_CHANNEL);
+  EXPECT_EQ("token-value", sent["auth"]["token"].asString());
+  EXPECT_EQ("nonce-value", sent["auth"]["nonce"].asString());
+  ASSERT_TRUE(log.Contains("JoinInfo: "));
+  EXPECT_TRUE(log.Contains("\"userid\" : \"alice\""));
+  for (const char* secret : {"token", "nonce"}) EXPECT_FALSE(log.Contains(secret)) << secret;
+  ReleaseAndCheckClean();
+}
+
 TEST_F(EngineProcessTest, SecondLeaveIsRefusedAndAJoinAfterItIsSent) {
   CreateJoined();
   ASSERT_EQ(0, engine_->SetExternalAudioSource(true, 48000, 1));

@@ -203,13 +203,16 @@ int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJo
   c.external_audio_channels = external_audio_channels_;
   c.external_volume = external_volume_;
 
+  const std::string body = BuildJoinInfoBody(info);
   // The logged form leaves the secrets out.
-  AgentJoinInfo logged = info;
-  logged.auth.nonce.clear();
-  logged.auth.token.clear();
-  RTC_LOG(LS_INFO) << "JoinInfo: " << BuildJoinInfoBody(logged);
+  Json::Value logged;
+  ParseAgentBody(reinterpret_cast<const uint8_t*>(body.data()),
+                 static_cast<uint32_t>(body.size()), &logged);
+  logged["auth"].removeMember("token");
+  logged["auth"].removeMember("nonce");
+  RTC_LOG(LS_INFO) << "JoinInfo: " << WriteLibraryBody(logged);
 
-  handler_.SetJoinInfo(BuildJoinInfoBody(info));
+  handler_.SetJoinInfo(body);
   handler_.SendJoinInfo();
   LifecycleReporter::ReportJoinChannel(info.auth.appid, info.auth.channel, info.auth.userid);
   return 0;
