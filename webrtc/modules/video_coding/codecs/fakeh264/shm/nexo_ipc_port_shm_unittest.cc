@@ -2,6 +2,7 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,6 +90,45 @@ TEST_F(PortShmTest, PlantedSegmentsAreRefused) {
     EXPECT_TRUE(log.Contains("port shm refused")) << c.what;
     shmctl(id, IPC_RMID, nullptr);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ftok keeps 8 bits of the pid: another service's hand-off may use our key.
+TEST(PortShmKeyShareTest, AnotherHandOffsSegmentIsNeitherReadNorRemoved) {
+  const key_t key = ftok("/tmp", getpid());
+  int ready[2];
+  ASSERT_EQ(0, pipe(ready));
+  const pid_t stranger = fork();
+  if (stranger == 0) {
+    // Made by a process that is neither the service, nor the reader, nor its parent.
+    const int id = shmget(key, kPortShmSize, IPC_CREAT | IPC_EXCL | 0600);
+    if (id != -1) {
+      char* text = static_cast<char*>(shmat(id, nullptr, 0));
+      std::strcpy(text, "9999");
+      shmdt(text);
+    }
+    const char done = id != -1 ? 1 : 0;
+    ssize_t ignored = write(ready[1], &done, 1);
+    (void)ignored;
+    _exit(0);
+  }
+  char made = 0;
+  ASSERT_EQ(1, read(ready[0], &made, 1));
+  waitpid(stranger, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_EQ(1, made);
+
+  char text[kPortShmSize] = "stale";
+  ASSERT_EQ(0, ReadPortShm(getpid(), text));
+  EXPECT_STREQ("", text);  // not the other service's port
+  EXPECT_EQ(0, RemovePortShm(getpid()));
+  const int id = shmget(key, 0, 0);
+  EXPECT_NE(-1, id);  // still there for its own reader
+  shmctl(id, IPC_RMID, nullptr);
 }
 
 }  // namespace
