@@ -27,6 +27,13 @@ void SetCommonOptions(CURL* easy, const std::string& url, std::string* body) {
   curl_easy_setopt(easy, CURLOPT_VERBOSE, settings.verbose_trace ? 1L : 0L);
 }
 
+std::string EscapeForUrl(const std::string& text) {
+  char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+  std::string result = escaped ? escaped : "";
+  curl_free(escaped);
+  return result;
+}
+
 std::string UrlWithoutQuery(const std::string& url) {
   return url.substr(0, url.find('?'));
 }

@@ -20,6 +20,9 @@ size_t AppendToString(char* data, size_t size, size_t count, void* target);
 // TLS verification on (with the configured extra root), verbose per settings.
 void SetCommonOptions(CURL* easy, const std::string& url, std::string* body);
 
+// `text` percent-escaped for a URL query (every byte but A-Z a-z 0-9 - . _ ~).
+std::string EscapeForUrl(const std::string& text);
+
 // The URL without its query part, for log lines (queries may carry credentials).
 std::string UrlWithoutQuery(const std::string& url);
 

@@ -19,13 +19,6 @@ constexpr long kQueryTimeoutMs = 10000;
 std::mutex g_dns_mutex;
 HttpDnsSettings g_dns_settings;
 
-std::string EscapeForUrl(CURL* easy, const std::string& text) {
-  char* escaped = curl_easy_escape(easy, text.c_str(), static_cast<int>(text.size()));
-  std::string result = escaped ? escaped : "";
-  curl_free(escaped);
-  return result;
-}
-
 struct DnsRequest {
   CURL* easy = nullptr;
   curl_slist* resolve = nullptr;
@@ -86,7 +79,7 @@ std::string HttpClient::QueryHttpDns(const std::string& host,
     request.easy = curl_easy_init();
     if (request.easy == nullptr) continue;
     request.url = "http://" + service + "/" + settings.account +
-                  "/d?host=" + EscapeForUrl(request.easy, host);
+                  "/d?host=" + curl_transfer::EscapeForUrl(host);
     RTC_LOG_TAG(LS_INFO, curl_transfer::kLogTag) << "[HTTP] Visiting " << request.url << ", custom name2ips "
                            << custom_address;
     if (!custom_address.empty()) {

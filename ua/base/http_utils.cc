@@ -1,11 +1,12 @@
 #include "ua/base/http_utils.h"
 
-#include <curl/curl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+
+#include "ua/base/curl_transfer.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ uint32_t HashSeed(const std::string& seed) {
     }
   }
   return h & 0x7FFFFFFF;
-}
-
-std::string Escape(const std::string& text) {
-  char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
-  std::string result = escaped ? escaped : "";
-  curl_free(escaped);
-  return result;
 }
 
 }  // namespace
@@ -76,7 +70,7 @@ std::string BuildQueryString(const std::string& base,
   char separator = '?';
   for (const auto& [key, value] : parameters) {
     query += separator;
-    query += Escape(key) + "=" + Escape(value);
+    query += curl_transfer::EscapeForUrl(key) + "=" + curl_transfer::EscapeForUrl(value);
     separator = '&';
   }
   return query;

@@ -1,9 +1,8 @@
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
 
-#include <curl/curl.h>
-
 #include <mutex>
 
+#include "ua/base/curl_transfer.h"
 #include "ua/base/http_client.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -13,13 +12,6 @@ constexpr int kMaxAttempt = 10;
 
 std::mutex g_settings_mutex;
 WebTrackingSettings g_settings;
-
-std::string Escape(const std::string& text) {
-  char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
-  std::string result = escaped ? escaped : "";
-  curl_free(escaped);
-  return result;
-}
 
 class SendEventReportTask : public Looper::Task {
  public:
@@ -99,6 +91,8 @@ std::string StatsWebTrackingSender::TrackUrl(const WebTrackingSettings& settings
   std::string url = "http://";
   if (!settings.project.empty()) url += settings.project + ".";
   url += settings.endpoint + "/logstores/" + settings.logstore + "/track?APIVersion=0.6.0";
-  for (const auto& [key, value] : fields) url += "&" + Escape(key) + "=" + Escape(value);
+  for (const auto& [key, value] : fields) {
+    url += "&" + curl_transfer::EscapeForUrl(key) + "=" + curl_transfer::EscapeForUrl(value);
+  }
   return url;
 }
