@@ -207,32 +207,43 @@ void PhysicalSocket::SetError(int error) {
 
 Socket::ConnState PhysicalSocket::GetState() const { return state_; }
 
+namespace {
+
+// The socket level and name of `opt`; false for an option the system lacks.
+bool TranslateOption(Socket::Option opt, int* level, int* name) {
+  switch (opt) {
+    case Socket::OPT_DONTFRAGMENT:
+      *level = IPPROTO_IP;
+      *name = IP_MTU_DISCOVER;
+      break;
+    case Socket::OPT_RCVBUF:
+      *level = SOL_SOCKET;
+      *name = SO_RCVBUF;
+      break;
+    case Socket::OPT_SNDBUF:
+      *level = SOL_SOCKET;
+      *name = SO_SNDBUF;
+      break;
+    case Socket::OPT_NODELAY:
+      *level = IPPROTO_TCP;
+      *name = TCP_NODELAY;
+      break;
+    case Socket::OPT_DSCP:
+      RTC_LOG(LS_WARNING) << "Socket::OPT_DSCP not supported.";
+      return false;
+    default:
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int PhysicalSocket::GetOption(Option opt, int* value) {
   int level;
   int name;
-  switch (opt) {
-    case OPT_DONTFRAGMENT:
-      level = IPPROTO_IP;
-      name = IP_MTU_DISCOVER;
-      break;
-    case OPT_RCVBUF:
-      level = SOL_SOCKET;
-      name = SO_RCVBUF;
-      break;
-    case OPT_SNDBUF:
-      level = SOL_SOCKET;
-      name = SO_SNDBUF;
-      break;
-    case OPT_NODELAY:
-      level = IPPROTO_TCP;
-      name = TCP_NODELAY;
-      break;
-    case OPT_DSCP:
-      RTC_LOG(LS_WARNING) << "Socket::OPT_DSCP not supported.";
-      return -1;
-    default:
-      return -1;
-  }
+  if (!TranslateOption(opt, &level, &name))
+    return -1;
   socklen_t optlen = sizeof(*value);
   int ret = ::getsockopt(s_, level, name, value, &optlen);
   if (ret != -1 && opt == OPT_DONTFRAGMENT)
@@ -243,30 +254,10 @@ int PhysicalSocket::GetOption(Option opt, int* value) {
 int PhysicalSocket::SetOption(Option opt, int value) {
   int level;
   int name;
-  switch (opt) {
-    case OPT_DONTFRAGMENT:
-      level = IPPROTO_IP;
-      name = IP_MTU_DISCOVER;
-      value = value ? IP_PMTUDISC_DO : IP_PMTUDISC_DONT;
-      break;
-    case OPT_RCVBUF:
-      level = SOL_SOCKET;
-      name = SO_RCVBUF;
-      break;
-    case OPT_SNDBUF:
-      level = SOL_SOCKET;
-      name = SO_SNDBUF;
-      break;
-    case OPT_NODELAY:
-      level = IPPROTO_TCP;
-      name = TCP_NODELAY;
-      break;
-    case OPT_DSCP:
-      RTC_LOG(LS_WARNING) << "Socket::OPT_DSCP not supported.";
-      return -1;
-    default:
-      return -1;
-  }
+  if (!TranslateOption(opt, &level, &name))
+    return -1;
+  if (opt == OPT_DONTFRAGMENT)
+    value = value ? IP_PMTUDISC_DO : IP_PMTUDISC_DONT;
   return ::setsockopt(s_, level, name, &value, sizeof(value));
 }
 
