@@ -15,6 +15,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   # runtime and test tools
   psmisc python3 openssl iproute2 procps ca-certificates
+  python3-aiohttp python3-websockets jq
 )
 
 missing=()
