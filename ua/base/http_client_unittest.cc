@@ -1,7 +1,6 @@
 #include "ua/base/http_client.h"
 
 #include <json/json.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
 #include "test/support/test_ca.h"
+#include "webrtc/rtc_base/fake_clock.h"
 
 namespace {
 
@@ -127,17 +127,24 @@ TEST_F(HttpClientTest, PostMultiReportsStatusAndBody) {
   }
 }
 
+// The fixture holds /hang for an hour. On the fake clock the client's own
+// limit never passes, so only the abort ends the call early; libcurl's 10 s
+// limit would end the transfer itself, which is logged with its curl result.
 TEST_F(HttpClientTest, PostMultiEndsOnAbortFromAnotherThread) {
+  rtc::ScopedFakeClock clock;
+  kiv_test::CapturingLogSink log;
   HttpClient client;
   MultiResult result;
-  std::thread aborter([&client] {
-    usleep(300 * 1000);
+  std::thread aborter([this, &client] {
+    std::string rest;
+    EXPECT_TRUE(server_->WaitForLine("REQ POST /hang", &rest));
     client.SetAbort();
   });
   client.PostMulti("hang", Url("/hang"), "x", Collect(&result));
   aborter.join();
   EXPECT_EQ(1, result.calls);
   EXPECT_EQ(0, result.code);
+  EXPECT_FALSE(log.Contains("curl result")) << "the transfer ended by itself, not by the abort";
 }
 
 TEST_F(HttpClientTest, PostMultiGivesUpOnServerThatNeverAnswers) {

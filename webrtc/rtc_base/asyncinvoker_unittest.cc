@@ -1,7 +1,6 @@
 #include "webrtc/rtc_base/asyncinvoker.h"
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -95,43 +94,55 @@ TEST(AsyncInvokerTest, DestroyingWaitsForTheRunningClosure) {
   });
   ASSERT_TRUE(started.Wait(kTimeoutMs));
 
-  std::atomic<bool> destroyed{false};
+  Event destroyed(false, false);
   std::atomic<bool> finished_first{false};
   std::thread destroyer([&] {
     invoker.reset();
     finished_first = finished.load();
-    destroyed = true;
+    destroyed.Set();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_FALSE(destroyed.load());
+  // A destructor that does not wait would return within this grace time.
+  EXPECT_FALSE(destroyed.Wait(30));
   finish.Set();
   destroyer.join();
   EXPECT_TRUE(finished_first.load());
 }
 
+// Sets |event| when destroyed, so that a test sees a queued closure dropped.
+class SetOnDestruction {
+ public:
+  explicit SetOnDestruction(Event* event) : event_(event) {}
+  ~SetOnDestruction() { event_->Set(); }
+
+ private:
+  Event* const event_;
+};
+
 TEST(AsyncInvokerTest, InvokeDuringDestructionIsRefusedWithAWarning) {
   kiv_test::CapturingLogSink log(LS_WARNING);
   auto thread = StartedThread();
   auto other = StartedThread();
+  Blocker other_blocked(other.get());
   auto invoker = std::make_unique<AsyncInvoker>();
   AsyncInvoker* raw = invoker.get();
+  // Queued behind the blocker; the destructor drops it only after it has
+  // marked the invoker as being destroyed.
+  Event dropped(false, false);
+  auto guard = std::make_shared<SetOnDestruction>(&dropped);
+  raw->AsyncInvoke<void>(RTC_FROM_HERE, other.get(), [guard = std::move(guard)] {});
   Event started(false, false);
-  Event destroying(false, false);
   std::atomic<bool> late_ran{false};
   std::atomic<bool> returned{false};
   raw->AsyncInvoke<void>(RTC_FROM_HERE, thread.get(), [&] {
     started.Set();
-    destroying.Wait(kTimeoutMs);
-    // The destructor has had ample time to mark the invoker.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    raw->AsyncInvoke<void>(RTC_FROM_HERE, other.get(),
-                           [&] { late_ran = true; });
+    EXPECT_TRUE(dropped.Wait(kTimeoutMs));
+    raw->AsyncInvoke<void>(RTC_FROM_HERE, other.get(), [&] { late_ran = true; });
     returned = true;
   });
   ASSERT_TRUE(started.Wait(kTimeoutMs));
-  destroying.Set();
   invoker.reset();
   EXPECT_TRUE(returned.load());
+  other_blocked.Release();
   other->Invoke<void>(RTC_FROM_HERE, [] {});
   EXPECT_FALSE(late_ran.load());
   EXPECT_EQ(1, log.CountExact("Tried to invoke while destroying the invoker."));

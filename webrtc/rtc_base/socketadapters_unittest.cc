@@ -92,23 +92,40 @@ class ProxyTest : public ::testing::Test {
     return true;
   }
 
-  // Starts a fixture; its address, or nil when it did not start.
-  SocketAddress StartProxy(const std::string& script,
-                           const std::vector<std::string>& options) {
+  // Starts a fixture without waiting for it, so that several start side by
+  // side (a Python start-up takes a good part of a second on a busy machine).
+  static std::unique_ptr<kiv_test::ChildProcess> LaunchProxy(
+      const std::string& script, const std::vector<std::string>& options) {
     std::vector<std::string> argv = {"/usr/bin/python3",
                                      kiv_test::FixturePath(script)};
     argv.insert(argv.end(), options.begin(), options.end());
-    proxy_.reset(new kiv_test::ChildProcess(argv));
+    return std::make_unique<kiv_test::ChildProcess>(argv);
+  }
+
+  // Makes |fixture| the proxy of the test once it listens; its address, or
+  // nil when it did not start.
+  SocketAddress UseProxy(std::unique_ptr<kiv_test::ChildProcess> fixture) {
+    proxy_ = std::move(fixture);
     const int port = kiv_test::StartFixtureAndReadPort(proxy_.get());
     return port > 0 ? SocketAddress("127.0.0.1", port) : SocketAddress();
   }
 
-  // The fixture's lines so far (it has printed them before answering).
-  std::vector<std::string> ProxyLines() {
+  SocketAddress StartProxy(const std::string& script,
+                           const std::vector<std::string>& options) {
+    return UseProxy(LaunchProxy(script, options));
+  }
+
+  // The fixture's lines up to and including the first that starts with
+  // |last| (it prints each before it answers); empty when none comes.
+  std::vector<std::string> ProxyLinesThrough(const std::string& last) {
     std::vector<std::string> lines;
     std::string line;
-    while (proxy_->ReadLine(&line, 200))
+    while (proxy_->ReadLine(&line, kTimeoutMs)) {
       lines.push_back(line);
+      if (line.compare(0, last.size(), last) == 0)
+        return lines;
+    }
+    ADD_FAILURE() << "the proxy printed no line starting with " << last;
     return lines;
   }
 
@@ -155,7 +172,7 @@ TEST_F(ProxyTest, HttpsTunnelOpensAndDeliversBytesAfterTheHeaders) {
   ASSERT_TRUE(WaitUntil([&] { return events.received == "early"; }));
   ExpectEcho(&socket, &events);
 
-  const std::vector<std::string> lines = ProxyLines();
+  const std::vector<std::string> lines = ProxyLinesThrough("TUNNEL ");
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ("REQ CONNECT " + echo.address().ToString() + " HTTP/1.0", lines[1]);
   EXPECT_TRUE(log.Contains("User-Agent: kiv-agent\r\n"));
@@ -179,15 +196,20 @@ TEST_F(ProxyTest, HttpsAnswersBasicAndDigestChallenges) {
   };
   const std::string user = "alice";
   const std::string password = "s3cr\"et";
+  std::vector<std::unique_ptr<kiv_test::ChildProcess>> fixtures;
   for (const Case& c : cases) {
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--user", user, "--password", password});
+    fixtures.push_back(LaunchProxy("https_proxy_fixture.py", options));
+  }
+  for (size_t i = 0; i < fixtures.size(); ++i) {
+    const Case& c = cases[i];
     std::string name;
     for (const std::string& option : c.options)
       name += option + " ";
     SCOPED_TRACE(name);
     EchoServer echo(&ss_, "127.0.0.1");
-    std::vector<std::string> options = c.options;
-    options.insert(options.end(), {"--user", user, "--password", password});
-    const SocketAddress proxy = StartProxy("https_proxy_fixture.py", options);
+    const SocketAddress proxy = UseProxy(std::move(fixtures[i]));
     ASSERT_FALSE(proxy.IsNil());
     kiv_test::CapturingLogSink log;
     AsyncHttpsProxySocket socket(NewSocket(), "kiv-agent", proxy, user,
@@ -198,7 +220,7 @@ TEST_F(ProxyTest, HttpsAnswersBasicAndDigestChallenges) {
     ASSERT_EQ(1, events.connects);
     ExpectEcho(&socket, &events);
 
-    std::vector<std::string> lines = ProxyLines();
+    std::vector<std::string> lines = ProxyLinesThrough("TUNNEL ");
     int connections = 0;
     std::vector<std::string> verdicts;
     for (const std::string& line : lines) {
@@ -301,7 +323,7 @@ TEST_F(ProxyTest, HttpsPort80SpeaksToTheProxyWithoutConnect) {
             socket.Send(request.data(), request.size()));
   ASSERT_TRUE(WaitUntil([&] { return !events.received.empty(); }));
   // The first line the proxy saw is the user's own.
-  const std::vector<std::string> lines = ProxyLines();
+  const std::vector<std::string> lines = ProxyLinesThrough("REQ ");
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ("REQ GET http://127.0.0.1/ HTTP/1.0", lines[1]);
 }
@@ -353,7 +375,7 @@ TEST_F(ProxyTest, Socks5TunnelsWithAndWithoutLogin) {
     }
     ExpectEcho(&socket, &events);
 
-    const std::vector<std::string> lines = ProxyLines();
+    const std::vector<std::string> lines = ProxyLinesThrough("CONNECT ");
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(std::string("HELLO ") + c.greeting_hex, lines[0]);
     EXPECT_EQ("CONNECT 1 127.0.0.1 " + std::to_string(echo.address().port()),
@@ -385,7 +407,7 @@ TEST_F(ProxyTest, Socks5SendsHostNamesAndIpv6AsSuch) {
     ASSERT_EQ(0, socket.Connect(c.destination(echo.address().port())));
     ASSERT_TRUE(WaitUntil([&] { return events.connects == 1; }));
     ExpectEcho(&socket, &events);
-    const std::vector<std::string> lines = ProxyLines();
+    const std::vector<std::string> lines = ProxyLinesThrough("CONNECT ");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(c.expected + std::to_string(echo.address().port()),
               lines.back());
