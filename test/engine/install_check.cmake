@@ -3,7 +3,9 @@
 # there, then builds the demo out of tree against that prefix, once through
 # find_package and once through pkg-config, and runs each build.
 #   cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source tree> -DPREFIX=<empty dir to use>
-#         -P install_check.cmake
+#         -DLIBDIR=<CMAKE_INSTALL_LIBDIR> [-DDEMO_FLAGS=<flags>] -P install_check.cmake
+# DEMO_FLAGS: compile and link flags the demo needs to load this library (the
+# sanitizers of a sanitized build).
 set(work "${PREFIX}")
 set(prefix "${work}/prefix")
 file(REMOVE_RECURSE "${work}")
@@ -18,16 +20,15 @@ function(run what)
 endfunction()
 
 run("install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
-include(GNUInstallDirs)
-foreach(path include/kiv_rtc_engine.h ${CMAKE_INSTALL_LIBDIR}/libKivRtcEngine.so
-             ${CMAKE_INSTALL_LIBDIR}/libKivRtcEngine.so.1 bin/KivRtcCoreService
-             ${CMAKE_INSTALL_LIBDIR}/cmake/KivRtcEngine/KivRtcEngineConfig.cmake
-             ${CMAKE_INSTALL_LIBDIR}/pkgconfig/kivrtcengine.pc)
+foreach(path include/kiv_rtc_engine.h ${LIBDIR}/libKivRtcEngine.so
+             ${LIBDIR}/libKivRtcEngine.so.1 bin/KivRtcCoreService
+             ${LIBDIR}/cmake/KivRtcEngine/KivRtcEngineConfig.cmake
+             ${LIBDIR}/pkgconfig/kivrtcengine.pc)
   if(NOT EXISTS "${prefix}/${path}")
     message(FATAL_ERROR "missing after install: ${path}")
   endif()
 endforeach()
-run("readelf" readelf -d "${prefix}/${CMAKE_INSTALL_LIBDIR}/libKivRtcEngine.so")
+run("readelf" readelf -d "${prefix}/${LIBDIR}/libKivRtcEngine.so")
 if(NOT output MATCHES "SONAME\\)[^\n]*libKivRtcEngine\\.so\\.1\\]")
   message(FATAL_ERROR "libKivRtcEngine.so carries no SONAME libKivRtcEngine.so.1:\n${output}")
 endif()
@@ -39,12 +40,14 @@ foreach(way package pkg-config)
   file(MAKE_DIRECTORY "${logs}")
   if(way STREQUAL "package")
     run("configure demo (${way})" "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples" -B "${demo_build}"
-        -G Ninja "-DCMAKE_PREFIX_PATH=${prefix}")
+        -G Ninja "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_FLAGS=${DEMO_FLAGS}"
+        "-DCMAKE_EXE_LINKER_FLAGS=${DEMO_FLAGS}")
   else()
     run("configure demo (${way})" "${CMAKE_COMMAND}" -E env
-        "PKG_CONFIG_PATH=${prefix}/${CMAKE_INSTALL_LIBDIR}/pkgconfig"
+        "PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig"
         "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples" -B "${demo_build}" -G Ninja
-        -DKIV_DEMO_USE_PKG_CONFIG=ON)
+        -DKIV_DEMO_USE_PKG_CONFIG=ON "-DCMAKE_CXX_FLAGS=${DEMO_FLAGS}"
+        "-DCMAKE_EXE_LINKER_FLAGS=${DEMO_FLAGS}")
   endif()
   run("build demo (${way})" "${CMAKE_COMMAND}" --build "${demo_build}")
   run("demo (${way})" "${demo_build}/kiv_demo" --duration 1 --log-path "${logs}")

@@ -233,6 +233,9 @@ int OpenSSLAdapter::BeginSSL() {
 
 int OpenSSLAdapter::ContinueSSL() {
   ClearTimer(this, MSG_TIMEOUT);
+  // SSL_get_error reads this thread's error queue: an error left there by
+  // an earlier call would turn this call's result into a failure.
+  ERR_clear_error();
   int code = SSL_connect(ssl_);
   switch (SSL_get_error(ssl_, code)) {
     case SSL_ERROR_NONE:
@@ -287,6 +290,7 @@ void OpenSSLAdapter::Cleanup() {
 
 int OpenSSLAdapter::DoTlsWrite(const void* pv, size_t cb, int* error) {
   ssl_write_needs_read_ = false;
+  ERR_clear_error();
   int ret = SSL_write(ssl_, pv, ToInt(cb));
   *error = SSL_get_error(ssl_, ret);
   switch (*error) {
@@ -379,6 +383,7 @@ int OpenSSLAdapter::Recv(void* pv, size_t cb, int64_t* timestamp) {
   if (cb == 0)
     return 0;
   ssl_read_needs_write_ = false;
+  ERR_clear_error();
   int code = SSL_read(ssl_, pv, ToInt(cb));
   int error = SSL_get_error(ssl_, code);
   switch (error) {

@@ -378,6 +378,9 @@ StreamResult OpenSSLStreamAdapter::Write(const void* data, size_t data_len,
     return SR_SUCCESS;
   }
   ssl_write_needs_read_ = false;
+  // SSL_get_error reads this thread's error queue: an error left there by
+  // an earlier call would turn this call's result into a failure.
+  ERR_clear_error();
   int code = SSL_write(ssl_, data, ToInt(data_len));
   int ssl_error = SSL_get_error(ssl_, code);
   switch (ssl_error) {
@@ -427,6 +430,7 @@ StreamResult OpenSSLStreamAdapter::Read(void* data, size_t data_len,
     return SR_SUCCESS;
   }
   ssl_read_needs_write_ = false;
+  ERR_clear_error();
   int code = SSL_read(ssl_, data, ToInt(data_len));
   int ssl_error = SSL_get_error(ssl_, code);
   switch (ssl_error) {
@@ -470,6 +474,7 @@ void OpenSSLStreamAdapter::FlushInput(unsigned int left) {
   unsigned char buf[2048];
   while (left) {
     int toread = (sizeof(buf) < left) ? sizeof(buf) : left;
+    ERR_clear_error();
     int code = SSL_read(ssl_, buf, toread);
     int ssl_error = SSL_get_error(ssl_, code);
     if (ssl_error != SSL_ERROR_NONE) {
@@ -580,6 +585,7 @@ int OpenSSLStreamAdapter::BeginSSL() {
 int OpenSSLStreamAdapter::ContinueSSL() {
   RTC_LOG(LS_VERBOSE) << "ContinueSSL";
   ClearTimer(this, MSG_TIMEOUT);
+  ERR_clear_error();
   int code = (role_ == SSL_CLIENT) ? SSL_connect(ssl_) : SSL_accept(ssl_);
   int ssl_error = SSL_get_error(ssl_, code);
   switch (ssl_error) {
