@@ -26,7 +26,6 @@ TEST(QuorixSignalConfigTest, SchedulesAndTheProcessWideQuarterTimer) {
   EXPECT_EQ((std::vector<int64_t>{8000, 16000, 32000, 64000}),
             long_config.responseTimeoutsMs);
   EXPECT_EQ(3600000, long_config.dnsCacheDurationMs);
-  EXPECT_EQ(3600, long_config.dnsCacheDurationMs / 1000);  // What curl gets.
   EXPECT_EQ(10000, long_config.defaultTimeoutMs);
 
   // Copies keep their values and do not touch the switch.
