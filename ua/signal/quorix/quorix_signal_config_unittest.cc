@@ -5,10 +5,13 @@
 
 namespace {
 
-// The quarter-timer switch is process-wide; this is the only test binary of
-// the module that builds configurations, and it leaves the switch on.
+// Read during static initialisation, before any test builds a configuration.
+const bool kQuarterTimerAtStart = QuorixSignalConfig::UseQuarterTimer();
+
+// The quarter-timer switch is process-wide: this test sets it deliberately
+// and leaves it on, as the signal client's configuration does.
 TEST(QuorixSignalConfigTest, SchedulesAndTheProcessWideQuarterTimer) {
-  EXPECT_TRUE(QuorixSignalConfig::UseQuarterTimer());  // Before any is built.
+  EXPECT_TRUE(kQuarterTimerAtStart);
 
   const QuorixSignalConfig short_config(false);
   EXPECT_FALSE(QuorixSignalConfig::UseQuarterTimer());
