@@ -1,20 +1,23 @@
 # What keeps a cold build (no compiler cache, as on a new CI machine) short.
 # Each lever can be switched off on its own to compare or to chase a problem:
 #
-#   KIV_UNITY=OFF      compile every source on its own (unity batches, below)
+#   KIV_UNITY=OFF      compile every source on its own (no unity batches, below)
 #   KIV_PCH=OFF        no precompiled headers
 #   KIV_LINKER=<name>  linker for -fuse-ld= (default lld; empty = the compiler's)
 #   KIV_DEBUG_INFO     debug flag of RelWithDebInfo/Debug (default -g1)
 #   KIV_TEST_OPT       optimisation of the test executables' own sources in
 #                      Release/RelWithDebInfo (default -O1; empty = as the libraries)
 #
-# Unity builds: each module's library and test executable are compiled in
-# batches of KIV_UNITY_BATCH sources pasted into one translation unit, so the
-# standard library and gtest are parsed once per batch instead of once per file.
-# A file that cannot share a batch (it defines a file-local name another file of
-# its module also defines, or its own macros) is listed in the module's
-# kiv_module(... NO_UNITY <files>). Files with per-file flags (the *_<isa>.cc SIMD
-# forms, files with their own definitions) never join a batch.
+# Unity builds: a module that says kiv_module(... UNITY) has its library and test
+# executable compiled in batches of KIV_UNITY_BATCH sources pasted into one
+# translation unit, so the standard library and gtest are parsed and their
+# templates instantiated once per batch instead of once per file. A module opts
+# in once its files share no file-local names (a constant or helper of the same
+# name in two files of one batch is a redefinition); a file that must keep such
+# a name is listed in kiv_module(... NO_UNITY <files>). Opting in per module keeps
+# a new file in a module that has not opted in from breaking the build. Files
+# with per-file flags (the *_<isa>.cc SIMD forms, files with their own
+# definitions) never join a batch.
 #
 # Precompiled headers: one header set for libraries (the standard library) and
 # one for test executables (plus gtest and gmock), each compiled once by a
@@ -31,7 +34,7 @@
 # traces, also under ASan) and drops the variable and type descriptions that
 # made up most of the compile and link time. -DKIV_DEBUG_INFO=-g for a debugger.
 
-option(KIV_UNITY "Compile modules in unity batches" ON)
+option(KIV_UNITY "Compile the modules that allow it in unity batches" ON)
 option(KIV_PCH "Use precompiled headers" ON)
 set(KIV_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 set(KIV_LINKER lld CACHE STRING "Linker passed as -fuse-ld= (empty: the compiler's default)")
@@ -82,14 +85,14 @@ if(KIV_PCH)
   set_target_properties(kiv_pch_library kiv_pch_test PROPERTIES EXCLUDE_FROM_ALL ON DEFINE_SYMBOL "")
 endif()
 
-# kiv_speed_up(<target> LIBRARY|TEST [NO_UNITY <files>...]): unity batches and the
-# shared precompiled headers for one module target.
+# kiv_speed_up(<target> LIBRARY|TEST [UNITY] [NO_UNITY <files>...]): the shared
+# precompiled headers, and unity batches when asked for, for one module target.
 function(kiv_speed_up target kind)
-  cmake_parse_arguments(S "" "" "NO_UNITY" ${ARGN})
+  cmake_parse_arguments(S "UNITY" "" "NO_UNITY" ${ARGN})
   if(kind STREQUAL "TEST")
     kiv_test_optimisation(${target})
   endif()
-  if(KIV_UNITY)
+  if(KIV_UNITY AND S_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_BATCH_SIZE ${KIV_UNITY_BATCH})
     get_target_property(dir ${target} SOURCE_DIR)

@@ -1,15 +1,15 @@
 # One module per directory: the directory's sources form one library, its
 # *_unittest.cc files one gtest executable registered as one CTest test.
 #
-#   kiv_module(NAME <target> [SHARED] [DEPS <libs>...] [TEST_DEPS <libs>...]
+#   kiv_module(NAME <target> [SHARED] [UNITY] [DEPS <libs>...] [TEST_DEPS <libs>...]
 #              [DIRS <subdirs>...] [EXCLUDE <files>...] [NO_UNITY <files>...])
 #
 # Sources are globbed in DIRS (default: the module directory itself): *.cc and *.c, minus *_unittest.cc, *_fuzzer.cc,
 # *_benchmark.cc, *_main.cc and EXCLUDE. Files named *_<isa>.cc (sse2, ssse3,
-# sse41, avx2) get that ISA's flags only. NO_UNITY files are compiled on their
-# own, outside the unity batches (cmake/BuildSpeed.cmake).
+# sse41, avx2) get that ISA's flags only. UNITY compiles the library and the
+# tests in unity batches, leaving out the NO_UNITY files (cmake/BuildSpeed.cmake).
 function(kiv_module)
-  cmake_parse_arguments(M "SHARED" "NAME" "DEPS;TEST_DEPS;EXCLUDE;DIRS;NO_UNITY" ${ARGN})
+  cmake_parse_arguments(M "SHARED;UNITY" "NAME" "DEPS;TEST_DEPS;EXCLUDE;DIRS;NO_UNITY" ${ARGN})
   if(NOT M_DIRS)
     set(M_DIRS .)
   endif()
@@ -50,7 +50,7 @@ function(kiv_module)
     endif()
     target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} Threads::Threads)
-    kiv_speed_up(${M_NAME} LIBRARY NO_UNITY ${M_NO_UNITY})
+    kiv_speed_up(${M_NAME} LIBRARY ${M_UNITY} NO_UNITY ${M_NO_UNITY})
     set(self ${M_NAME})
   else()
     add_library(${M_NAME} INTERFACE)
@@ -63,7 +63,7 @@ function(kiv_module)
     add_executable(${M_NAME}_unittests ${tests})
     target_link_libraries(${M_NAME}_unittests PRIVATE ${self} ${M_TEST_DEPS}
                           GTest::gmock GTest::gtest_main)
-    kiv_speed_up(${M_NAME}_unittests TEST NO_UNITY ${M_NO_UNITY})
+    kiv_speed_up(${M_NAME}_unittests TEST ${M_UNITY} NO_UNITY ${M_NO_UNITY})
     add_test(NAME ${M_NAME}_unittests COMMAND ${M_NAME}_unittests
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${M_NAME}_unittests PROPERTIES TIMEOUT 600)

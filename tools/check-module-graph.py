@@ -103,22 +103,37 @@ def check(root):
     for module in modules.values():
         library_deps = module_deps(module.deps) | {module.directory}
         all_deps = library_deps | module_deps(module.side_deps)
+        includes = {}  # source path -> project files it includes
         for directory, subdirs, files in os.walk(os.path.join(root, module.directory)):
             relative = os.path.relpath(directory, root)
             subdirs[:] = [s for s in subdirs if os.path.join(relative, s) not in modules]
             for name in sorted(files):
-                if not name.endswith(SOURCE_SUFFIXES):
-                    continue
-                path = os.path.join(relative, name)
-                side = bool(SIDE_SOURCE.search(name)) or not module.has_library
-                allowed = all_deps if side else library_deps
-                text = open(os.path.join(root, path), errors="replace").read()
-                for header in INCLUDE.findall(text):
-                    target = resolve(root, path, header, include_dirs)
-                    used = owner(target, modules) if target else None
-                    if used and used.directory not in allowed:
-                        faults.append(f"{path}: includes {header} of {used.directory}, "
-                                      f"which {module.directory}'s CMakeLists does not name")
+                if name.endswith(SOURCE_SUFFIXES):
+                    path = os.path.join(relative, name)
+                    text = open(os.path.join(root, path), errors="replace").read()
+                    includes[path] = [(h, resolve(root, path, h, include_dirs))
+                                      for h in INCLUDE.findall(text)]
+        side = {p for p in includes if SIDE_SOURCE.search(p) or not module.has_library}
+
+        def reach(starts):
+            seen, todo = set(), list(starts)
+            while todo:
+                for _, target in includes.get(todo.pop(), []):
+                    if target in includes and target not in seen:
+                        seen.add(target)
+                        todo.append(target)
+            return seen
+
+        # A header only the tests and programs reach is theirs (a test helper).
+        library_reach = reach(p for p in includes if p not in side and not p.endswith(".h"))
+        side |= {p for p in reach(side) if p not in library_reach}
+        for path, found in sorted(includes.items()):
+            allowed = all_deps if path in side else library_deps
+            for header, target in found:
+                used = owner(target, modules) if target else None
+                if used and used.directory not in allowed:
+                    faults.append(f"{path}: includes {header} of {used.directory}, "
+                                  f"which {module.directory}'s CMakeLists does not name")
 
     # Declared library dependencies between modules must not form a cycle.
     graph = {m.directory: module_deps(m.deps) - {m.directory} for m in modules.values()}
@@ -150,7 +165,8 @@ def self_test():
         "ua/up/up.h": '#include "webrtc/low/low.h"\n',
         "ua/side/CMakeLists.txt": "kiv_module(NAME side DEPS low TEST_DEPS helpers)\n",
         "ua/side/side.cc": '#include "test/helpers/helpers.h"\n',
-        "ua/side/side_unittest.cc": '#include "test/helpers/helpers.h"\n',
+        "ua/side/side_unittest.cc": '#include "test/helpers/helpers.h"\n#include "ua/side/side_check.h"\n',
+        "ua/side/side_check.h": '#include "test/helpers/helpers.h"\n',  # a test helper: allowed
         "test/helpers/CMakeLists.txt": "kiv_module(NAME helpers)\n",
         "test/helpers/helpers.h": "",
     }
@@ -166,7 +182,7 @@ def self_test():
         "dependency cycle: ",                                           # low <-> up
     ]
     missing = [e for e in expected if not any(f.startswith(e) for f in faults)]
-    wrong = [f for f in faults if "side_unittest" in f or "low.cc" in f]
+    wrong = [f for f in faults if "side_unittest" in f or "side_check" in f or "low.cc" in f]
     for line in missing:
         print("self-test: not reported:", line)
     for line in wrong:
