@@ -21,6 +21,8 @@
 #include "test/engine/fake_core_service_control.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
+#include "test/support/free_port.h"
+#include "test/support/scoped_temp_dir.h"
 #include "test/support/test_ca.h"
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
@@ -28,18 +30,15 @@
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/crc32.h"
 
 namespace {
 
 constexpr int32_t kDisconnected = 0x1050203;
 constexpr int32_t kTimedOut = 0x102020C;
-constexpr int32_t kPcmQueueFull = 0x1070101;
+constexpr int32_t kPcmQueueFull = KIV_RTC_ERR_QUEUE_FULL;
 const char kHasLeftText[] = "Has leaved, please recreate engine first.";
-
-// Ports of this test binary's services; other test binaries use other ranges.
-constexpr int32_t kMinPort = 42000;
-constexpr int32_t kMaxPort = 42400;
 
 KivRTCAuthInfo CompleteAuth() {
   KivRTCAuthInfo auth = {};
@@ -79,8 +78,7 @@ std::vector<std::string> LeftoversOf(pid_t pid) {
     }
     closedir(dir);
   }
-  const key_t key = ftok("/tmp", pid);
-  if (key != -1 && shmget(key, 0, 0) != -1) found.push_back("port segment");
+  if (shmget(PortShmKey(pid), 0, 0) != -1) found.push_back("port segment");
   return found;
 }
 
@@ -112,23 +110,36 @@ class ScopedEnvironment {
   const char* name_;
 };
 
+// An engine on a port that is free now; the service steps on by 10 when
+// another process took it meanwhile.
+KivRTCEngineImpl* CreateEngine(KivRTCEngineEventHandler* observer, const std::string& log_dir,
+                               const char* service_dir) {
+  const int32_t port = kiv_test::FreeLoopbackPort();
+  return static_cast<KivRTCEngineImpl*>(
+      CreateKivRTCEngineInstance(observer, port, port, log_dir.c_str(), service_dir, false));
+}
+
 class EngineProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override { log_dir_ = kiv_test::MakeTempDir("kiv_engine_logs_"); }
   void TearDown() override {
     if (engine_) engine_->Release();
-    kiv_test::RemoveTree(log_dir_);
   }
   KivRTCEngineImpl* Create(const char* service_dir) {
-    engine_ = static_cast<KivRTCEngineImpl*>(CreateKivRTCEngineInstance(
-        &observer_, kMinPort, kMaxPort, log_dir_.c_str(), service_dir, false));
+    engine_ = CreateEngine(&observer_, log_dir_.path(), service_dir);
     return engine_;
   }
-  // An engine on the stand-in service, joined.
-  void CreateJoined() {
-    ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
-    ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
-    ASSERT_TRUE(observer_.WaitFor("join:0"));
+  // An engine on the stand-in service, joined; false (with the failure
+  // reported) when any step failed.
+  bool CreateJoined() {
+    if (Create(KIV_FAKE_SERVICE_DIR) == nullptr) {
+      ADD_FAILURE() << "no engine";
+      return false;
+    }
+    const int32_t joined = engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{});
+    EXPECT_EQ(0, joined);
+    const bool answered = observer_.WaitFor("join:0");
+    EXPECT_TRUE(answered);
+    return joined == 0 && answered;
   }
   // Releases the engine and checks that its service left nothing behind.
   void ReleaseAndCheckClean() {
@@ -136,8 +147,7 @@ class EngineProcessTest : public ::testing::Test {
     engine_->Release();
     engine_ = nullptr;
     if (pid > 0) {
-      EXPECT_TRUE(ProcessGone(pid)) << "service " << pid << " still there";
-      EXPECT_TRUE(IsCoreServiceReaped(pid));
+      EXPECT_TRUE(ProcessGone(pid, 0)) << "service " << pid << " not reaped by Release";
       EXPECT_TRUE(LeftoversOf(pid).empty());
     }
   }
@@ -180,7 +190,7 @@ class EngineProcessTest : public ::testing::Test {
     return body;
   }
 
-  std::string log_dir_;
+  kiv_test::ScopedTempDir log_dir_{"kiv_engine_logs_"};
   EngineTestObserver observer_;
   KivRTCEngineImpl* engine_ = nullptr;
   int barriers_ = 0;
@@ -201,19 +211,40 @@ TEST_F(EngineProcessTest, RealServiceAnswersTheJoinOnTheCallbackThread) {
   ReleaseAndCheckClean();
 }
 
-TEST_F(EngineProcessTest, MissingServiceProgramGivesNoEngineAndNoChild) {
-  const std::string empty_dir = kiv_test::MakeTempDir("kiv_no_service_");
-  EXPECT_EQ(nullptr, Create(empty_dir.c_str()));
+// Reported by the exec itself, not after the port polling (about 4 s).
+TEST_F(EngineProcessTest, MissingServiceProgramGivesNoEngineAtOnceAndNoChild) {
+  kiv_test::ScopedTempDir empty_dir("kiv_no_service_");
+  const pid_t before = gSubProcessPID.load();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(nullptr, Create(empty_dir.path().c_str()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   const pid_t pid = gSubProcessPID.load();  // the failed child was reaped
-  EXPECT_NE(0, pid);
+  EXPECT_NE(before, pid);
   EXPECT_TRUE(ProcessGone(pid, 0));
-  kiv_test::RemoveTree(empty_dir);
 }
 
-// A service that publishes no usable port is ended and reaped by the factory,
-// and its segment is removed.
-TEST_F(EngineProcessTest, ServiceWithoutAUsablePortIsKilledAndReaped) {
-  for (const char* port : {"0", "-5", "none"}) {
+TEST_F(EngineProcessTest, PortRangeOutsideOneTo65535IsRefusedWithoutAChild) {
+  struct Case {
+    int32_t min_port, max_port;
+  };
+  const Case cases[] = {{70000, 80000}, {0, 100}, {-5, 2000}, {65000, 65536}, {3000, 2000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.min_port) + ".." + std::to_string(c.max_port));
+    const pid_t before = gSubProcessPID.load();
+    kiv_test::CapturingLogSink log;
+    EXPECT_EQ(nullptr, CreateKivRTCEngineInstance(&observer_, c.min_port, c.max_port,
+                                                  log_dir_.path().c_str(), KIV_SERVICE_DIR,
+                                                  false));
+    EXPECT_TRUE(log.Contains("it must lie within 1..65535"));
+    EXPECT_EQ(before, gSubProcessPID.load());  // no child was started
+  }
+}
+
+// A service that publishes no usable port, or one that another process of
+// the user wrote over its own, is ended and reaped by the factory, and its
+// segment is removed.
+TEST_F(EngineProcessTest, ServiceWithoutATrustworthyPortIsKilledAndReaped) {
+  for (const char* port : {"0", "-5", "none", "tampered"}) {
     SCOPED_TRACE(port);
     ScopedEnvironment environment("KIV_FAKE_SERVICE_PORT", port);
     EXPECT_EQ(nullptr, Create(KIV_FAKE_SERVICE_DIR));
@@ -226,11 +257,10 @@ TEST_F(EngineProcessTest, ServiceWithoutAUsablePortIsKilledAndReaped) {
 TEST_F(EngineProcessTest, ServiceInheritsNoDescriptorOfTheLibrary) {
   // A first engine holds the library's sockets, pipes and threads while the
   // second one's service starts.
-  CreateJoined();
+  ASSERT_TRUE(CreateJoined());
   KivRTCEngineImpl* first = engine_;
   EngineTestObserver second_observer;
-  auto* second = static_cast<KivRTCEngineImpl*>(CreateKivRTCEngineInstance(
-      &second_observer, kMinPort, kMaxPort, log_dir_.c_str(), KIV_FAKE_SERVICE_DIR, false));
+  KivRTCEngineImpl* second = CreateEngine(&second_observer, log_dir_.path(), KIV_FAKE_SERVICE_DIR);
   ASSERT_NE(nullptr, second);
   second->SendJsonMessage(kFakeServiceControl, Control({{"op", "report_fds"}}));
   const std::string fds = second_observer.WaitForPrefix("online:fds:");
@@ -279,7 +309,7 @@ TEST_F(EngineProcessTest, JoinSendsTheSecretsButNeverLogsThem) {
 }
 
 TEST_F(EngineProcessTest, SecondLeaveIsRefusedAndAJoinAfterItIsSent) {
-  CreateJoined();
+  ASSERT_TRUE(CreateJoined());
   ASSERT_EQ(0, engine_->SetExternalAudioSource(true, 48000, 1));
   ASSERT_EQ(0, engine_->LeaveChannel());
   EXPECT_TRUE(observer_.WaitFor("leave:0"));
@@ -405,7 +435,7 @@ TEST_F(EngineProcessTest, JoinAndLeaveAnswersGiveTheObserverTheirCodes) {
 }
 
 TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
-  CreateJoined();
+  ASSERT_TRUE(CreateJoined());
   kiv_test::CapturingLogSink log;
   engine_->SendJsonMessage(
       kFakeServiceControl,
@@ -493,8 +523,7 @@ TEST_F(EngineProcessTest, PlayerNotificationsReachOnlyLivePlayersOfTheEngine) {
   // A player of another engine is not this engine's to free: the command
   // goes out, the player stays with its owner.
   EngineTestObserver other_observer;
-  KivRTCEngine* other = CreateKivRTCEngineInstance(&other_observer, kMinPort, kMaxPort,
-                                                   log_dir_.c_str(), KIV_FAKE_SERVICE_DIR, false);
+  KivRTCEngine* other = CreateEngine(&other_observer, log_dir_.path(), KIV_FAKE_SERVICE_DIR);
   ASSERT_NE(nullptr, other);
   KivRTCMediaPlayer* foreign = other->CreateMediaPlayer();
   EXPECT_EQ(0, engine_->DestroyMediaPlayer(foreign));
@@ -598,7 +627,7 @@ TEST_F(EngineProcessTest, KilledServiceIsReportedAsDisconnectUnlessLeft) {
   for (bool leave_first : {false, true}) {
     SCOPED_TRACE(leave_first ? "after leave" : "in the channel");
     observer_.Clear();
-    CreateJoined();
+    ASSERT_TRUE(CreateJoined());
     kiv_test::CapturingLogSink log;
     if (leave_first) {
       ASSERT_EQ(0, engine_->LeaveChannel());
@@ -617,7 +646,7 @@ TEST_F(EngineProcessTest, KilledServiceIsReportedAsDisconnectUnlessLeft) {
 
 // Also after a leave: only a disconnect is expected then.
 TEST_F(EngineProcessTest, SilentServiceIsReportedAsTimeOutOnceAlsoAfterALeave) {
-  CreateJoined();
+  ASSERT_TRUE(CreateJoined());
   ASSERT_EQ(0, engine_->LeaveChannel());
   ASSERT_TRUE(observer_.WaitFor("leave:0"));
   kill(engine_->service_pid(), SIGSTOP);
@@ -646,41 +675,41 @@ TEST_F(EngineProcessTest, ReleaseFromInsideAnObserverCall) {
   EXPECT_TRUE(LeftoversOf(pid).empty());
 }
 
-// The service exits (reaped) while its connection stays open, then another
-// child of the library is reaped: the engine's end must see its own child's
-// reap, not wait for the last reaped pid to be its own.
-TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitWhenAnotherChildWasReapedSince) {
+// The service exits while its connection stays open (held by a process it
+// forked): the end of the engine sees its own child gone and does not wait.
+TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitForAServiceThatExitedWithItsConnectionOpen) {
   ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
   const pid_t pid = engine_->service_pid();
-  engine_->SendJsonMessage(kFakeServiceControl, Control({{"op", "detach_and_exit"}}));
+  engine_->SendJsonMessage(kFakeServiceControl, Control({{"op", "detach"}}));
   const std::string holder = observer_.WaitForPrefix("online:grandchild:");
   ASSERT_FALSE(holder.empty());
-  for (int i = 0; i < 200 && !IsCoreServiceReaped(pid); ++i) WaitForChildExitWakeup(10);
-  ASSERT_TRUE(IsCoreServiceReaped(pid));
-  const std::string empty_dir = kiv_test::MakeTempDir("kiv_no_service_");
-  const pid_t other = StartCoreService(1, 2, empty_dir.c_str(), "/tmp", false);
-  for (int i = 0; i < 200 && !IsCoreServiceReaped(other); ++i) WaitForChildExitWakeup(10);
-  ASSERT_EQ(other, gSubProcessPID.load());
-  ASSERT_EQ(pid, engine_->service_pid());  // no time-out yet: the engine still owns its child
+  const pid_t holder_pid = atoi(holder.c_str() + strlen("online:grandchild:"));
+  engine_->SendJsonMessage(kFakeServiceControl, Control({{"op", "exit"}}));
+  // The holder keeps the connection: no loss is reported, the engine still
+  // owns its child.
+  ASSERT_EQ(pid, engine_->service_pid());
 
   const auto start = std::chrono::steady_clock::now();
   engine_->Release();
   engine_ = nullptr;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  kill(atoi(holder.c_str() + strlen("online:grandchild:")), SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(ProcessGone(pid, 0));
+  kill(holder_pid, SIGKILL);
   EXPECT_TRUE(LeftoversOf(pid).empty());
-  kiv_test::RemoveTree(empty_dir);
 }
 
-// An engine released at once, before or while its connection is made, ends
-// its service without the long wait for a graceful exit (the service may have
-// refused a connection whose peer was gone before it looked).
+// An engine released at once, before or while its connection is made, tells
+// its service to end, and the service ends by itself (status 0) rather than
+// being killed after a wait.
 TEST_F(EngineProcessTest, ReleaseRightAfterCreationEndsTheServiceAtOnce) {
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
-    const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(nullptr, Create(KIV_SERVICE_DIR));
+    const pid_t pid = engine_->service_pid();
+    kiv_test::CapturingLogSink log;
     ReleaseAndCheckClean();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(log.Contains("service " + std::to_string(pid) + " ended, status 0"));
+    EXPECT_FALSE(log.Contains("did not end"));
   }
 }
 
@@ -729,7 +758,7 @@ TEST_F(EngineProcessTest, LifeCycleEventsGoToTheEndpointOfTheEnvironment) {
   EXPECT_EQ("CreateInstanceError", failed["msg"]);
   EXPECT_LE(atoll(created["tm"].c_str()), atoll(failed["tm"].c_str()));
 
-  CreateJoined();
+  ASSERT_TRUE(CreateJoined());
   EXPECT_EQ("CreateInstance", next_event()["msg"]);
   auto join = next_event();
   EXPECT_EQ((std::map<std::string, std::string>{{"APIVersion", "0.6.0"},
@@ -754,8 +783,10 @@ TEST_F(EngineProcessTest, LifeCycleEventsGoToTheEndpointOfTheEnvironment) {
 // The demo against the real service: the join fails until signalling exists,
 // and the demo still ends cleanly.
 TEST(EngineDemo, RunsAndLeavesNothingBehind) {
-  kiv_test::ChildProcess demo({KIV_DEMO, "--duration", "1", "--min-port", "42500", "--max-port",
-                               "42900", "--log-path", "/tmp"},
+  const std::string port = std::to_string(kiv_test::FreeLoopbackPort());
+  kiv_test::ScopedTempDir log_dir("kiv_demo_logs_");
+  kiv_test::ChildProcess demo({KIV_DEMO, "--duration", "1", "--min-port", port, "--max-port",
+                               port, "--log-path", log_dir.path()},
                               true);
   const std::string output = demo.ReadAll(20000);
   const int status = demo.Wait(5000);

@@ -66,6 +66,8 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   virtual void OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
                         uint32_t length);
   virtual void OnDisconnect();
+  // The socket took every byte it kept: queued packets may go on.
+  void OnWritable();
   void OnMessage(rtc::Message* message) override;
 
   // Server side, network thread: the session takes `socket` (null: none).
@@ -84,6 +86,11 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   void DropSendQueue();
   void CheckKeepalive();
   uint16_t mark() const { return client_side_ ? kAgentClientMark : kAgentServerMark; }
+  // The client sends nothing, not a byte, before the peer check passed: a
+  // listener that is not our service must never see the join and its token.
+  bool may_send() const { return !client_side_ || peer_verified_; }
+  // The socket keeps bytes it could not send yet.
+  bool backed_up() const;
 
   AgentPacketPool pool_;
   std::mutex send_queue_mutex_;
@@ -92,6 +99,8 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   std::unique_ptr<AgentClientBase> socket_;
   bool client_side_ = false;
   pid_t peer_pid_ = 0;
+  bool peer_verified_ = false;  // Network thread.
+  int failed_sends_ = 0;        // Network thread: failures since the last send.
   rtc::SocketAddress local_address_;
   rtc::SocketAddress remote_address_;
 };
