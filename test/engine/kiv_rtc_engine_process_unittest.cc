@@ -1,16 +1,24 @@
 // The engine library against real core service children over the real IPC:
 // the real KivRtcCoreService, and a stand-in that the tests script.
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ipc.h>
+#include <sys/mount.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -711,6 +719,313 @@ TEST_F(EngineProcessTest, ReleaseRightAfterCreationEndsTheServiceAtOnce) {
     EXPECT_TRUE(log.Contains("service " + std::to_string(pid) + " ended, status 0"));
     EXPECT_FALSE(log.Contains("did not end"));
   }
+}
+
+// ---- What an application found: the library talks only to its own
+// service, never faults on small shared memory, tracks every child, leaves
+// SIGCHLD alone and reports what it cannot do ----
+
+// A listening socket of the test process; collects what a peer sends.
+class Listener {
+ public:
+  Listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        listen(fd_, 4) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~Listener() { close(fd_); }
+  int port() const { return port_; }
+
+  // Accepts one connection and reads it until the peer closes it; the bytes
+  // received, or -1 when none came or it stayed open past `timeout_ms`.
+  int BytesUntilClosed(int timeout_ms) {
+    pollfd incoming = {fd_, POLLIN, 0};
+    if (poll(&incoming, 1, timeout_ms) != 1) return -1;
+    const int connection = accept(fd_, nullptr, nullptr);
+    if (connection < 0) return -1;
+    int total = 0;
+    for (;;) {
+      pollfd readable = {connection, POLLIN, 0};
+      if (poll(&readable, 1, timeout_ms) != 1) {
+        total = -1;
+        break;
+      }
+      char chunk[4096];
+      const ssize_t n = read(connection, chunk, sizeof(chunk));
+      if (n <= 0) break;
+      total += static_cast<int>(n);
+    }
+    close(connection);
+    return total;
+  }
+
+ private:
+  const int fd_;
+  int port_ = 0;
+};
+
+// A port published for a listener that is not the service child: the
+// connection is refused before a byte (the join and its token above all) is
+// sent, and the loss is reported.
+TEST_F(EngineProcessTest, NothingReachesAListenerThatIsNotTheOwnService) {
+  Listener impostor;
+  ASSERT_GT(impostor.port(), 0);
+  ScopedEnvironment port("KIV_FAKE_SERVICE_PORT", std::to_string(impostor.port()));
+  kiv_test::CapturingLogSink log;
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{});
+  EXPECT_EQ(0, impostor.BytesUntilClosed(10000));
+  EXPECT_TRUE(observer_.WaitFor("error:" + std::to_string(kDisconnected)));
+  EXPECT_TRUE(log.Contains("AgentClientImpl refused server"));
+  ReleaseAndCheckClean();
+}
+
+// A second connection from the application's own process (the service's
+// allowed peer) is refused; the live session goes on untouched.
+TEST_F(EngineProcessTest, SecondConnectionFromTheApplicationDoesNotTakeOverTheSession) {
+  ASSERT_TRUE(CreateJoined());
+  const int intruder = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(engine_->service_port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, connect(intruder, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+  pollfd closed = {intruder, POLLIN, 0};
+  ASSERT_EQ(1, poll(&closed, 1, 10000));
+  char byte;
+  EXPECT_EQ(0, read(intruder, &byte, 1));  // closed by the service, nothing sent
+  close(intruder);
+  EXPECT_EQ(1, CommandsSeen(AGENT_CMD_JOIN_CHANNEL));
+  EXPECT_EQ(0, engine_->LeaveChannel());
+  EXPECT_TRUE(observer_.WaitFor("leave:0"));
+  EXPECT_FALSE(observer_.Has("error:" + std::to_string(kDisconnected)));
+  ReleaseAndCheckClean();
+}
+
+// In a private mount namespace with a 64 MB /dev/shm (a common container
+// default): a 1080p camera queue (about 95 MiB) does not fit and the source
+// is refused with a code; the PCM queue fits, and its pushes work.
+int SmallSharedMemoryCase(const std::string& log_dir) {
+  if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=64m") != 0) {
+    return 2;
+  }
+  EngineTestObserver observer;
+  kiv_test::CapturingLogSink log;
+  KivRTCEngineImpl* engine = CreateEngine(&observer, log_dir, KIV_FAKE_SERVICE_DIR);
+  if (engine == nullptr) return 3;
+  int failures = 0;
+  failures += engine->SetExternalVideoSource(true, false, 0, 2) != KIV_RTC_ERR_NO_SHARED_MEMORY;
+  failures += !log.Contains("its frame queue needs 99534528 bytes of shared memory");
+  failures += engine->SetExternalAudioSource(true, 48000, 1) != 0;
+  failures += engine->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}) != 0;
+  failures += !observer.WaitFor("join:0");
+  std::vector<uint8_t> block(960, 3);
+  for (int i = 0; i < 600; ++i) {
+    const int32_t pushed = engine->PushExternalAudioFrameRawData(block.data(), block.size(), i);
+    failures += pushed != 0 && pushed != KIV_RTC_ERR_QUEUE_FULL;
+  }
+  KivRTCVideoFrame frame = {};
+  frame.format = 1;
+  frame.data = block.data();
+  frame.data_length = block.size();
+  failures += engine->PushExternalVideoFrame(&frame, 0) != -1;  // refused source
+  engine->Release();
+  return failures == 0 ? 0 : 10 + failures;
+}
+
+// Each case runs in a fresh process (the test binary run again for it),
+// which ends with _exit: it removes its own log directory first.
+class EngineProcessDeathTest : public EngineProcessTest {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  int Finish(int code) {
+    kiv_test::RemoveTree(log_dir_.path());
+    return code;
+  }
+};
+
+TEST_F(EngineProcessDeathTest, SmallDevShmRefusesTheQueueThatDoesNotFitAndNeverFaults) {
+  EXPECT_EXIT(_exit(Finish(SmallSharedMemoryCase(log_dir_.path()))), ::testing::ExitedWithCode(0), "");
+}
+
+void ReapEveryChild(int) {
+  const int saved = errno;
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  errno = saved;
+}
+
+// An application handler that reaps every child, installed after the
+// engine was created, does not make Release wait for the 20 s limit; and the
+// handler is still the application's afterwards.
+int ApplicationReaperCase(const std::string& log_dir) {
+  EngineTestObserver observer;
+  KivRTCEngineImpl* engine = CreateEngine(&observer, log_dir, KIV_FAKE_SERVICE_DIR);
+  if (engine == nullptr) return 2;
+  signal(SIGCHLD, &ReapEveryChild);
+  const pid_t pid = engine->service_pid();
+  const auto start = std::chrono::steady_clock::now();
+  engine->Release();
+  const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(10);
+  struct sigaction now;
+  sigaction(SIGCHLD, nullptr, &now);
+  return quick && ProcessGone(pid, 0) && now.sa_handler == &ReapEveryChild ? 0 : 1;
+}
+
+TEST_F(EngineProcessDeathTest, ApplicationReaperDoesNotHoldUpRelease) {
+  EXPECT_EXIT(_exit(Finish(ApplicationReaperCase(log_dir_.path()))), ::testing::ExitedWithCode(0), "");
+}
+
+// An application that set SIGCHLD to SIG_IGN finds it so after an engine,
+// and its own children leave no zombie.
+int IgnoredSigchldCase(const std::string& log_dir) {
+  signal(SIGCHLD, SIG_IGN);
+  EngineTestObserver observer;
+  KivRTCEngineImpl* engine = CreateEngine(&observer, log_dir, KIV_FAKE_SERVICE_DIR);
+  if (engine == nullptr) return 2;
+  engine->Release();
+  const pid_t own = fork();
+  if (own == 0) _exit(0);
+  const bool no_zombie = waitpid(own, nullptr, 0) == -1 && errno == ECHILD;
+  struct sigaction now;
+  sigaction(SIGCHLD, nullptr, &now);
+  return no_zombie && now.sa_handler == SIG_IGN ? 0 : 1;
+}
+
+TEST_F(EngineProcessDeathTest, IgnoredSigchldStaysIgnored) {
+  EXPECT_EXIT(_exit(Finish(IgnoredSigchldCase(log_dir_.path()))), ::testing::ExitedWithCode(0), "");
+}
+
+// No cap on the services one process runs: each child is its engine's, and
+// every one ends with it.
+TEST_F(EngineProcessTest, MoreThanSixtyFourEnginesEachEndTheirOwnService) {
+  std::vector<std::unique_ptr<EngineTestObserver>> observers;
+  std::vector<KivRTCEngineImpl*> engines;
+  std::set<pid_t> pids;
+  for (int i = 0; i < 66; ++i) {
+    observers.push_back(std::make_unique<EngineTestObserver>());
+    KivRTCEngineImpl* engine =
+        CreateEngine(observers.back().get(), log_dir_.path(), KIV_FAKE_SERVICE_DIR);
+    if (engine == nullptr) {
+      ADD_FAILURE() << "engine " << i;
+      break;
+    }
+    engines.push_back(engine);
+    pids.insert(engine->service_pid());
+  }
+  EXPECT_EQ(engines.size(), pids.size());
+  for (KivRTCEngineImpl* engine : engines) engine->Release();
+  for (pid_t pid : pids) EXPECT_TRUE(ProcessGone(pid, 0)) << pid;
+}
+
+// A request that cannot be sent returns a code at once: a body beyond what
+// a packet carries, a lost connection, a service that stopped reading.
+TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
+  ASSERT_TRUE(CreateJoined());
+  KivRTCAuthInfo huge = CompleteAuth();
+  const std::string channel(1500 * 1024, 'c');
+  huge.channel_id = channel.c_str();
+  EXPECT_EQ(KIV_RTC_ERR_TOO_LARGE, engine_->JoinChannel(huge, KivRTCJoinConfig{}));
+  kiv_test::CapturingLogSink log;
+
+  // A stopped service backs the connection up: every request gets the code
+  // once the packet buffers are taken, and the failure is logged once.
+  const pid_t pid = engine_->service_pid();
+  kill(pid, SIGSTOP);
+  int32_t result = 0;
+  int calls = 0;
+  for (; calls < 1000000 && result == 0; ++calls) result = engine_->SetAudioChannels(1);
+  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, result);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->SetAudioChannels(1));
+  EXPECT_EQ(1, log.Count("Send command"));
+  EXPECT_EQ(0, log.Count("Failed to send packet"));
+
+  kill(pid, SIGKILL);
+  kill(pid, SIGCONT);
+  EXPECT_TRUE(observer_.WaitFor("error:" + std::to_string(kDisconnected), 10000) ||
+              observer_.Has("error:" + std::to_string(kTimedOut)));
+  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->LeaveChannel());
+  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+  ReleaseAndCheckClean();
+}
+
+// Notifications of a player reach an observer that calls the player and the
+// engine back, while the application drives the same player from its own
+// thread: no lock is held across the observer call, so neither side waits
+// for the other.
+class CallingBackPlayerEvents : public KivRTCMediaPlayerEventHandler {
+ public:
+  explicit CallingBackPlayerEvents(KivRTCEngine* engine) : engine_(engine) {}
+  void OnStateChange(KivRTCMediaPlayer* player, int32_t) override {
+    player->GetState();
+    player->Start();
+    engine_->GetExternalAudioVolume();
+    ++calls;
+  }
+  std::atomic<int> calls{0};
+
+ private:
+  KivRTCEngine* engine_;
+};
+
+TEST_F(EngineProcessTest, PlayerObserverMayCallBackWhileTheApplicationDrivesThePlayer) {
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  SetService({{"report", false}});
+  KivRTCMediaPlayer* player = engine_->CreateMediaPlayer();
+  CallingBackPlayerEvents events(engine_);
+  player->SetEventHandler(&events);
+  constexpr int kNotices = 200;
+  for (int i = 0; i < kNotices; ++i) {
+    ServiceSendsText(AGENT_NOTIFY_MEDIA_PLAYER_STATE,
+                     BuildMediaPlayerStateBody(player->GetIndex(), 3));
+  }
+  std::atomic<bool> stop{false};
+  std::thread driver([&] {
+    while (!stop) {
+      player->Start();
+      player->SetVolume(50);
+    }
+  });
+  for (int i = 0; i < 1000 && events.calls < kNotices; ++i) usleep(10000);
+  stop = true;
+  driver.join();
+  EXPECT_EQ(kNotices, events.calls.load());
+  EXPECT_EQ(0, engine_->DestroyMediaPlayer(player));
+  ReleaseAndCheckClean();
+}
+
+// An application killed with SIGKILL leaves its queue objects behind; the
+// service, which outlives it, removes them when it ends.
+TEST(EngineOfAKilledApplication, ServiceRemovesTheQueueObjects) {
+  const std::string port = std::to_string(kiv_test::FreeLoopbackPort());
+  kiv_test::ScopedTempDir log_dir("kiv_demo_logs_");
+  kiv_test::ChildProcess demo({KIV_DEMO, "--duration", "30", "--min-port", port, "--max-port",
+                               port, "--log-path", log_dir.path()},
+                              true);
+  std::string rest;
+  ASSERT_TRUE(demo.WaitForLine("create a progress and pid is ", &rest));
+  const pid_t service = atoi(rest.c_str());
+  ASSERT_GT(service, 0);
+  const int service_fd = static_cast<int>(syscall(SYS_pidfd_open, service, 0));
+  ASSERT_GE(service_fd, 0);
+  std::string line;
+  while (demo.ReadLine(&line) && line.find("joining channel") == std::string::npos) {
+  }
+  ASSERT_NE(std::string::npos, line.find("joining channel"));
+  EXPECT_FALSE(LeftoversOf(service).empty());  // the queues of both sources
+  ASSERT_TRUE(demo.Signal(SIGKILL));
+  demo.Wait();
+  pollfd ended = {service_fd, POLLIN, 0};
+  EXPECT_EQ(1, poll(&ended, 1, 20000));
+  close(service_fd);
+  EXPECT_TRUE(LeftoversOf(service).empty());
 }
 
 // ---- Life-cycle tracking ----
