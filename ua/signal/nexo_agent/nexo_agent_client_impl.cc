@@ -81,7 +81,7 @@ int AgentClientImpl::SendPacketBuffer(AgentPacketBuffer* buffer, int delay_ms) {
       return SendNow(buffer);
   }
   {
-    std::lock_guard<std::mutex> lock(send_queue_mutex_);
+    rtc::MutexLock lock(&send_queue_mutex_);
     send_queue_.push_back(buffer);
   }
   if (delay_ms < 1)
@@ -127,7 +127,7 @@ void AgentClientImpl::DrainSendQueue(int max_packets) {
       return;
     AgentPacketBuffer* buffer = nullptr;
     {
-      std::lock_guard<std::mutex> lock(send_queue_mutex_);
+      rtc::MutexLock lock(&send_queue_mutex_);
       if (send_queue_.empty())
         return;
       buffer = send_queue_.front();
@@ -138,7 +138,7 @@ void AgentClientImpl::DrainSendQueue(int max_packets) {
 }
 
 void AgentClientImpl::DropSendQueue() {
-  std::lock_guard<std::mutex> lock(send_queue_mutex_);
+  rtc::MutexLock lock(&send_queue_mutex_);
   for (AgentPacketBuffer* buffer : send_queue_)
     pool_.FreeAgentPacketBuffer(buffer);
   send_queue_.clear();
@@ -216,7 +216,7 @@ void AgentClientImpl::OnWritable() {
   DrainSendQueue(kMaxPacketsPerDrain);
   bool more;
   {
-    std::lock_guard<std::mutex> lock(send_queue_mutex_);
+    rtc::MutexLock lock(&send_queue_mutex_);
     more = !send_queue_.empty();
   }
   if (more && network_thread_ != nullptr)

@@ -12,13 +12,14 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "ua/signal/nexo_agent/nexo_agent_module.h"
 #include "ua/signal/nexo_agent/nexo_agent_packet_builder.h"
 #include "webrtc/rtc_base/messagehandler.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/socketaddress.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 class AgentClientBase;
 
@@ -93,8 +94,8 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   bool backed_up() const;
 
   AgentPacketPool pool_;
-  std::mutex send_queue_mutex_;
-  std::deque<AgentPacketBuffer*> send_queue_;
+  rtc::Mutex send_queue_mutex_;
+  std::deque<AgentPacketBuffer*> send_queue_ RTC_GUARDED_BY(send_queue_mutex_);
   int64_t last_receive_time_ = -1;
   std::unique_ptr<AgentClientBase> socket_;
   bool client_side_ = false;

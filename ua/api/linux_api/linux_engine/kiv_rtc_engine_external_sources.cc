@@ -47,8 +47,10 @@ int32_t KivRTCEngineImpl::SetExternalVideoSource(bool enable, bool /*use_texture
     } else {
       queue.reset();
     }
-    (camera ? camera_external_ : screen_external_) = enable;
-    (camera ? camera_render_mode_ : screen_render_mode_) = render_mode;
+    (camera ? sources_.enable_camera_external_source : sources_.enable_screen_external_source) =
+        enable;
+    (camera ? sources_.camera_external_render_mode : sources_.screen_external_render_mode) =
+        render_mode;
   }
   return SendCommand(AGENT_CMD_SET_EXTERNAL_VIDEO_SOURCE,
                      BuildExternalVideoSourceBody(source_type, enable, render_mode));
@@ -60,7 +62,8 @@ int32_t KivRTCEngineImpl::PushExternalVideoFrame(const KivRTCVideoFrame* frame,
   // Pushes are serialised under the engine mutex: one producer per queue.
   rtc::MutexLock lock(&engine_mutex_);
   const bool camera = source_type == 0;
-  if ((source_type != 0 && source_type != 1) || !(camera ? camera_external_ : screen_external_)) {
+  if ((source_type != 0 && source_type != 1) || !(camera ? sources_.enable_camera_external_source
+                                                    : sources_.enable_screen_external_source)) {
     return -1;
   }
   if (!joined_) return 0;
@@ -98,9 +101,9 @@ int32_t KivRTCEngineImpl::SetExternalAudioSource(bool enable, uint32_t sample_ra
     } else {
       pcm_queue_.reset();
     }
-    audio_external_ = enable;
-    external_audio_sample_rate_ = sample_rate;
-    external_audio_channels_ = channels;
+    sources_.enable_audio_external_source = enable;
+    sources_.external_audio_samplerate = sample_rate;
+    sources_.external_audio_channels = channels;
   }
   return SendCommand(AGENT_CMD_SET_EXTERNAL_AUDIO_SOURCE,
                      BuildExternalAudioSourceBody(enable, sample_rate, channels));
@@ -130,7 +133,7 @@ int32_t KivRTCEngineImpl::SetExternalAudioVolume(int32_t volume) {
   const int32_t clamped = volume < 1 ? 0 : (volume > 100 ? 100 : volume);
   {
     rtc::MutexLock lock(&engine_mutex_);
-    external_volume_ = clamped;
+    sources_.external_volume = clamped;
   }
   if (!joined_) return 0;
   return SendCommand(AGENT_CMD_SET_EXTERNAL_AUDIO_VOLUME, BuildExternalAudioVolumeBody(clamped));
@@ -138,7 +141,7 @@ int32_t KivRTCEngineImpl::SetExternalAudioVolume(int32_t volume) {
 
 int32_t KivRTCEngineImpl::GetExternalAudioVolume() {
   rtc::MutexLock lock(&engine_mutex_);
-  return external_volume_;
+  return sources_.external_volume;
 }
 
 namespace {

@@ -228,6 +228,7 @@ int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJo
     return -1;
   }
   AgentJoinConfig& c = info.config;
+  c = sources_;
   c.channel_profile = config.channel_profile;
   c.client_role = config.client_role;
   c.audio_only = config.audio_only;
@@ -242,14 +243,6 @@ int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJo
   c.pub_screen_track = pub_screen_track_;
   c.pub_audio = pub_audio_;
   c.dual_stream = dual_stream_;
-  c.enable_camera_external_source = camera_external_;
-  c.enable_screen_external_source = screen_external_;
-  c.enable_audio_external_source = audio_external_;
-  c.camera_external_render_mode = camera_render_mode_;
-  c.screen_external_render_mode = screen_render_mode_;
-  c.external_audio_samplerate = external_audio_sample_rate_;
-  c.external_audio_channels = external_audio_channels_;
-  c.external_volume = external_volume_;
 
   const std::string body = BuildJoinInfoBody(info);
   // The logged form leaves the secrets out.

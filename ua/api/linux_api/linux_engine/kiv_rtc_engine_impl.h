@@ -8,6 +8,7 @@
 
 #include "ua/api/linux_api/linux_engine/agent_command_sender.h"
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
+#include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
 #include "webrtc/rtc_base/messagehandler.h"
 #include "webrtc/rtc_base/mutex.h"
@@ -151,28 +152,25 @@ class KivRTCEngineImpl : public KivRTCEngine,
   rtc::Mutex handler_mutex_ RTC_ACQUIRED_AFTER(engine_mutex_);
   AgentClientHandler handler_ RTC_GUARDED_BY(handler_mutex_);
 
-  std::atomic<int32_t> camera_profile_{0};
-  std::atomic<int32_t> screen_profile_{0};
+  // Settings the application makes before and between joins; they start
+  // at the join record's defaults, the one set both programs share.
+  std::atomic<int32_t> camera_profile_{AgentJoinConfig().camera_profile};
+  std::atomic<int32_t> screen_profile_{AgentJoinConfig().screen_profile};
   std::atomic<bool> has_left_{false};
   std::atomic<bool> joined_{false};
   std::atomic<bool> published_{false};
-  std::atomic<bool> pub_camera_track_{true};
-  std::atomic<bool> pub_screen_track_{false};
-  std::atomic<bool> pub_audio_{true};
-  std::atomic<bool> dual_stream_{true};
+  std::atomic<bool> pub_camera_track_{AgentJoinConfig().pub_camera_track};
+  std::atomic<bool> pub_screen_track_{AgentJoinConfig().pub_screen_track};
+  std::atomic<bool> pub_audio_{AgentJoinConfig().pub_audio};
+  std::atomic<bool> dual_stream_{AgentJoinConfig().dual_stream};
   // A lost connection is reported to the observer once.
   std::atomic<bool> connection_lost_reported_{false};
   // Sends that failed since the last one that went out.
   std::atomic<uint32_t> failed_sends_{0};
 
-  int32_t external_volume_ RTC_GUARDED_BY(engine_mutex_) = 100;
-  bool camera_external_ RTC_GUARDED_BY(engine_mutex_) = false;
-  bool screen_external_ RTC_GUARDED_BY(engine_mutex_) = false;
-  bool audio_external_ RTC_GUARDED_BY(engine_mutex_) = false;
-  int32_t camera_render_mode_ RTC_GUARDED_BY(engine_mutex_) = 2;
-  int32_t screen_render_mode_ RTC_GUARDED_BY(engine_mutex_) = 2;
-  uint32_t external_audio_sample_rate_ RTC_GUARDED_BY(engine_mutex_) = 0;
-  uint32_t external_audio_channels_ RTC_GUARDED_BY(engine_mutex_) = 0;
+  // The external sources and volume of the next join (the members of the
+  // join record the engine keeps; the rest come with the join call).
+  AgentJoinConfig sources_ RTC_GUARDED_BY(engine_mutex_);
   std::unique_ptr<MappedShmQueue> camera_queue_ RTC_GUARDED_BY(engine_mutex_);
   std::unique_ptr<MappedShmQueue> screen_queue_ RTC_GUARDED_BY(engine_mutex_);
   std::unique_ptr<MappedShmQueue> pcm_queue_ RTC_GUARDED_BY(engine_mutex_);
