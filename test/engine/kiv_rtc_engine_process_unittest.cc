@@ -1001,6 +1001,34 @@ TEST_F(EngineProcessTest, PlayerObserverMayCallBackWhileTheApplicationDrivesTheP
   ReleaseAndCheckClean();
 }
 
+// Everything in the files of a directory.
+std::string FilesText(const std::string& dir) {
+  std::string text;
+  if (DIR* entries = opendir(dir.c_str())) {
+    while (struct dirent* entry = readdir(entries)) {
+      if (entry->d_name[0] != '.') text += kiv_test::ScopedTempDir::ReadFile(dir + "/" + entry->d_name);
+    }
+    closedir(entries);
+  }
+  return text;
+}
+
+// The library's log is not pinned to the first engine's path: after an
+// engine on an unusable path, the next one logs where it was asked to.
+TEST_F(EngineProcessTest, EachEngineLogsWhereItWasAskedTo) {
+  EngineTestObserver first_observer;
+  KivRTCEngineImpl* first =
+      CreateEngine(&first_observer, "/proc/kiv_not_writable", KIV_FAKE_SERVICE_DIR);
+  ASSERT_NE(nullptr, first);
+  first->Release();
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  const pid_t pid = engine_->service_pid();
+  ReleaseAndCheckClean();
+  const std::string text = FilesText(log_dir_.path() + "/Kiv_RTC_Log_Agent");
+  EXPECT_NE(std::string::npos, text.find("CreateKivRTCEngine getPort")) << text;
+  EXPECT_NE(std::string::npos, text.find("service " + std::to_string(pid) + " ended")) << text;
+}
+
 // An application killed with SIGKILL leaves its queue objects behind; the
 // service, which outlives it, removes them when it ends.
 TEST(EngineOfAKilledApplication, ServiceRemovesTheQueueObjects) {

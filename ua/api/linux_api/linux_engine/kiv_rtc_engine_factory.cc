@@ -1,5 +1,8 @@
 // The library's one exported function: starts the core service, learns its
 // port from the hand-off segment and builds the engine that connects to it.
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -9,6 +12,7 @@
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
 #include "ua/api/linux_api/linux_engine/service_launcher.h"
+#include "ua/api/log_impl/local_log_writer.h"
 #include "ua/api/log_impl/log_uploader.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/logging.h"
@@ -26,6 +30,21 @@ bool IsUsablePortRange(int32_t min_port, int32_t max_port) {
   return min_port >= 1 && max_port <= 65535 && min_port <= max_port;
 }
 
+// The process's log file stays where the first engine put it (or nowhere,
+// when that path was not usable); every other engine gets a file of its own
+// in the directory it was given, so each engine logs where it was asked to.
+std::unique_ptr<LocalLogWriter> OpenEngineLog(const std::string& dir) {
+  const std::string process_log = LogUpLoader::Instance()->LogFilePath();
+  if (!process_log.empty() && process_log.compare(0, dir.size() + 1, dir + "/") == 0) {
+    return nullptr;
+  }
+  static std::atomic<int> engines{0};
+  auto log = std::make_unique<LocalLogWriter>(dir + "/engine_" + std::to_string(getpid()) + "_" +
+                                              std::to_string(++engines) + ".log");
+  if (!log->usable()) return nullptr;
+  return log;
+}
+
 }  // namespace
 
 extern "C" KIV_RTC_API KivRTCEngine* CreateKivRTCEngineInstance(
@@ -33,7 +52,9 @@ extern "C" KIV_RTC_API KivRTCEngine* CreateKivRTCEngineInstance(
     const char* service_dir, bool h5_mode) {
   const std::string base_log_path =
       (log_path != nullptr && log_path[0] != '\0') ? std::string(log_path) : "/tmp";
-  LogUpLoader::SetInitialRootPath(base_log_path + "/Kiv_RTC_Log_Agent");
+  const std::string log_dir = base_log_path + "/Kiv_RTC_Log_Agent";
+  LogUpLoader::SetInitialRootPath(log_dir);  // also makes the directory
+  std::unique_ptr<LocalLogWriter> engine_log = OpenEngineLog(log_dir);
   LogUpLoader::Instance()->WriteLog(__FILE__, __LINE__, 3, "LinuxServerAgent", "Log Initialize");
   LifecycleReporter::ReportCreateInstance();
 
@@ -65,5 +86,5 @@ extern "C" KIV_RTC_API KivRTCEngine* CreateKivRTCEngineInstance(
     KillCoreService(service.get());
     return nullptr;
   }
-  return new KivRTCEngineImpl(observer, std::move(service), port);
+  return new KivRTCEngineImpl(observer, std::move(service), port, std::move(engine_log));
 }

@@ -10,6 +10,7 @@
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
 #include "ua/api/linux_api/linux_engine/service_launcher.h"
 #include "ua/api/linux_api/linux_engine/stale_shm_cleaner.h"
+#include "ua/api/log_impl/local_log_writer.h"
 #include "ua/api/log_impl/log_uploader.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
@@ -80,8 +81,10 @@ struct EndedCallbackThreadsJoiner {
 }  // namespace
 
 KivRTCEngineImpl::KivRTCEngineImpl(KivRTCEngineEventHandler* observer,
-                                   std::unique_ptr<CoreServiceChild> service, int32_t port)
-    : observer_(observer),
+                                   std::unique_ptr<CoreServiceChild> service, int32_t port,
+                                   std::unique_ptr<LocalLogWriter> log)
+    : log_(std::move(log)),
+      observer_(observer),
       service_(std::move(service)),
       pid_(service_->pid()),
       queue_pid_(service_->pid()),

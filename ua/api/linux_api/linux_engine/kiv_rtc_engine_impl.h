@@ -24,6 +24,7 @@ struct Message;
 }  // namespace rtc
 struct PacketMessageData;
 class CoreServiceChild;
+class LocalLogWriter;
 class MappedShmQueue;
 
 class KivRTCMediaPlayerImpl;
@@ -42,9 +43,10 @@ class KivRTCEngineImpl : public KivRTCEngine,
                          public sigslot::has_slots<>,
                          public AgentCommandSender {
  public:
-  // Takes the service child and connects to it on 127.0.0.1:`port`.
+  // Takes the service child and connects to it on 127.0.0.1:`port`; `log`
+  // (may be null) is the engine's own log file, kept for its life.
   KivRTCEngineImpl(KivRTCEngineEventHandler* observer, std::unique_ptr<CoreServiceChild> service,
-                   int32_t port);
+                   int32_t port, std::unique_ptr<LocalLogWriter> log);
   ~KivRTCEngineImpl() override;
 
   // Channel operations.
@@ -136,6 +138,8 @@ class KivRTCEngineImpl : public KivRTCEngine,
   // Ends the service child: told to end, waited for, killed if it does not.
   void EndService();
 
+  // Declared first: destroyed last, so the destructor's lines reach it.
+  std::unique_ptr<LocalLogWriter> log_;
   // Set at creation, read on the callback thread.
   KivRTCEngineEventHandler* const observer_;
   // Used on the callback thread (a lost connection ends it) and by the
