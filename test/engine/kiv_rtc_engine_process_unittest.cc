@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <map>
 #include <set>
 #include <memory>
@@ -183,7 +185,7 @@ class EngineProcessTest : public ::testing::Test {
   int CommandsSeen(uint16_t cmd) {
     engine_->StopRecording();
     const int barriers = ++barriers_;
-    for (int i = 0; i < 500 && observer_.Count("online:cmd:19") < barriers; ++i) usleep(10000);
+    EXPECT_TRUE(observer_.WaitForCount("online:cmd:19", barriers));
     EXPECT_EQ(barriers, observer_.Count("online:cmd:19"));
     return observer_.Count("online:cmd:" + std::to_string(cmd));
   }
@@ -493,13 +495,21 @@ class PlayerEvents : public KivRTCMediaPlayerEventHandler {
     std::lock_guard<std::mutex> lock(mutex_);
     return events_;
   }
+  // Waits until `count` events arrived.
+  bool WaitForEvents(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return events_.size() >= count; });
+  }
 
  private:
   void Add(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back(text);
+    changed_.notify_all();
   }
   std::mutex mutex_;
+  std::condition_variable changed_;
   std::vector<std::string> events_;
 };
 
@@ -521,7 +531,7 @@ TEST_F(EngineProcessTest, PlayerNotificationsReachOnlyLivePlayersOfTheEngine) {
   ServiceSendsText(AGENT_NOTIFY_MEDIA_PLAYER_PROGRESS,
                    BuildMediaPlayerProgressBody(live->GetIndex(), 1234));
   ServiceSendsText(AGENT_NOTIFY_MEDIA_PLAYER_STATE, BuildMediaPlayerStateBody(live->GetIndex(), 3));
-  for (int i = 0; i < 500 && live_events.events().size() < 2; ++i) usleep(10000);
+  EXPECT_TRUE(live_events.WaitForEvents(2));
   EXPECT_EQ((std::vector<std::string>{"progress:1234", "state:3"}), live_events.events());
   EXPECT_TRUE(gone_events.events().empty());
   EXPECT_EQ(90000u, live->GetDuration());
@@ -669,18 +679,19 @@ TEST_F(EngineProcessTest, SilentServiceIsReportedAsTimeOutOnceAlsoAfterALeave) {
 TEST_F(EngineProcessTest, ReleaseFromInsideAnObserverCall) {
   ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
   const pid_t pid = engine_->service_pid();
-  std::atomic<bool> released{false};
+  std::promise<void> released;
   KivRTCEngineImpl* engine = engine_;
   observer_.on_join = [&](int32_t) {
     engine->Release();
-    released = true;
+    released.set_value();
   };
   engine_ = nullptr;  // released by the observer
   ASSERT_EQ(0, engine->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
-  for (int i = 0; i < 500 && !released; ++i) usleep(10 * 1000);
-  EXPECT_TRUE(released);
-  EXPECT_TRUE(ProcessGone(pid));
+  ASSERT_EQ(std::future_status::ready,
+            released.get_future().wait_for(std::chrono::seconds(10)));
+  EXPECT_TRUE(ProcessGone(pid, 0));  // reaped by the Release
   EXPECT_TRUE(LeftoversOf(pid).empty());
+
 }
 
 // The service exits while its connection stays open (held by a process it
@@ -967,12 +978,22 @@ class CallingBackPlayerEvents : public KivRTCMediaPlayerEventHandler {
     player->GetState();
     player->Start();
     engine_->GetExternalAudioVolume();
-    ++calls;
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++calls_;
+    changed_.notify_all();
   }
-  std::atomic<int> calls{0};
+  // Waits for `count` observer calls; the number that came.
+  int WaitForCalls(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(20), [&] { return calls_ >= count; });
+    return calls_;
+  }
 
  private:
   KivRTCEngine* engine_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int calls_ = 0;
 };
 
 TEST_F(EngineProcessTest, PlayerObserverMayCallBackWhileTheApplicationDrivesThePlayer) {
@@ -993,10 +1014,10 @@ TEST_F(EngineProcessTest, PlayerObserverMayCallBackWhileTheApplicationDrivesTheP
       player->SetVolume(50);
     }
   });
-  for (int i = 0; i < 1000 && events.calls < kNotices; ++i) usleep(10000);
+  const int calls = events.WaitForCalls(kNotices);
   stop = true;
   driver.join();
-  EXPECT_EQ(kNotices, events.calls.load());
+  EXPECT_EQ(kNotices, calls);
   EXPECT_EQ(0, engine_->DestroyMediaPlayer(player));
   ReleaseAndCheckClean();
 }
