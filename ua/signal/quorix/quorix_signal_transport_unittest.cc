@@ -11,6 +11,7 @@
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_net_namespace.h"
 #include "webrtc/rtc_base/fake_clock.h"
+#include "webrtc/rtc_base/timeutils.h"
 
 namespace {
 
@@ -226,6 +227,21 @@ TEST_F(QuorixSignalTransportTest, SilentPollsAreJoinedBySecondAndThirdOnlyAfterT
   EXPECT_EQ(3, step(10000));
   EXPECT_EQ(3, step(60000));
   transport->stopLongPolling();
+}
+
+TEST_F(QuorixSignalTransportTest, FailingPollsBackOffInsteadOfPollingAtOnce) {
+  JoinFixtureSession();
+  room_.AddFault(R"({"type": "polling", "action": "http500", "count": -1})");
+  auto transport = MakeTransport();
+  const int64_t start = rtc::TimeMillis();
+  transport->startLongPolling(room_.base_url(), "", "/signaling/v1/polling?appid=a&session=s1",
+                              10000);
+  // The test's own poll, then three of the transport's: the second after at
+  // least 0.5 s, the third 1 s after that.
+  while (room_.Requests("polling").size() < 4) std::this_thread::yield();
+  EXPECT_GE(rtc::TimeMillis() - start, 1500 - 50);
+  transport->stopLongPolling();
+  EXPECT_TRUE(listener_.reports().empty());
 }
 
 TEST_F(QuorixSignalTransportTest, StoppedPollsAndCancelledRequestsReportNothing) {
