@@ -51,6 +51,10 @@ TEST(RoomServerProcessTest, RecordsRawQueriesAndAnswersAllocation) {
   EXPECT_EQ("appid=a%20b&channelid=r&token=x%26y", requests[0].query);
   EXPECT_EQ("x&y", requests[0].params["token"]);
   EXPECT_EQ("GET", requests[0].method);
+
+  Json::Value dns = Parse(room.Fetch("GET", "/100123/d?host=signal.example"));
+  EXPECT_EQ("signal.example", dns["host"].asString());
+  EXPECT_EQ("127.0.0.1", dns["ips"][0].asString());
 }
 
 TEST(RoomServerProcessTest, OneParticipantsActionsReachTheOthersAsPushes) {

@@ -11,6 +11,7 @@
 #include "test/support/room_server_process.h"
 #include "ua/signal/quorix/quorix_http_result_codes.h"
 #include "ua/signal/quorix/quorix_log_mask.h"
+#include "ua/signal/quorix/quorix_signal_facade.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
@@ -161,6 +162,39 @@ TEST(QuorixSignalSessionImplTest, FullRoadAgainstTheRoomServer) {
       EXPECT_EQ(std::string::npos, line.find(secret)) << line;
     }
   }
+}
+
+TEST(QuorixSignalSessionImplTest, InstalledAsTheFacadesHttpSession) {
+  RoomServerProcess room;
+  ASSERT_TRUE(room.started());
+  InstallQuorixHttpSession();
+  QuorixSessionListenerRecorder recorder;
+  auto facade = QuorixSignalFacade::Create(QuorixSignalFacade::kHttpSessionType, &recorder,
+                                           QuorixSignalConfig(true), kClientTexts);
+  AuthInfo auth;
+  auth.appid = "app";
+  auth.gslb = {room.base_url()};
+  facade->gslbAuth(auth, "inv-gslb");
+  ASSERT_TRUE(recorder.WaitFor("onGslbResult"));
+  EXPECT_EQ(0, recorder.Named("onGslbResult")[0].code);
+  EXPECT_EQ(1u, room.Requests("allocate").size());
+  facade.reset();
+  SetQuorixSessionCreator(QuorixSessionKind::kHttp, nullptr);
+}
+
+TEST(QuorixSignalSessionImplTest, ByePushIsReportedAndTheSessionStaysJoined) {
+  RoomServerProcess room({"--hold", "1"});
+  ASSERT_TRUE(room.started());
+  Participant alice(room, "alice");
+  alice.Join();
+  room.Control("POST", "bye", R"({"session": "sess-alice", "code": 3, "description": "kicked"})");
+  ASSERT_TRUE(alice.recorder.WaitFor("onBye"));
+  EXPECT_EQ(3, alice.recorder.Named("onBye")[0].code);
+  EXPECT_EQ("kicked", alice.recorder.Named("onBye")[0].texts[1]);
+  // Still joined: a status update is accepted and answered.
+  alice.session->updatestatus({"here", "alice"}, "inv-status");
+  ASSERT_TRUE(alice.recorder.WaitFor("onUpdateStatusResult"));
+  EXPECT_EQ(0, alice.recorder.Named("onUpdateStatusResult")[0].code);
 }
 
 }  // namespace
