@@ -18,6 +18,16 @@ constexpr int kIdleWaitMs = 60000;
 
 int32_t Millis(double seconds) { return static_cast<int32_t>(seconds * 1000); }
 
+// The User-Agent from the client texts, control characters dropped: a device
+// id with a line break must not add header lines of its own.
+std::string UserAgent(const QuorixClientTexts& texts) {
+  std::string agent = "SDK/" + texts[0] + " " + texts[1] + "/" + texts[2] + " UDID/" + texts[3];
+  agent.erase(std::remove_if(agent.begin(), agent.end(),
+                             [](unsigned char c) { return c < 0x20 || c == 0x7f; }),
+              agent.end());
+  return agent;
+}
+
 double TimeInfo(CURL* easy, CURLINFO info) {
   double seconds = -1;
   if (curl_easy_getinfo(easy, info, &seconds) != CURLE_OK) seconds = -1;
@@ -285,8 +295,7 @@ void QuorixSignalTransport::Start(CURLM* multi, std::unique_ptr<Task> task) {
         nullptr, curl_transfer::PinnedResolveEntry(task->base_url, task->pinned_address).c_str());
     curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve);
   }
-  const std::string user_agent = "SDK/" + client_texts_[0] + " " + client_texts_[1] + "/" +
-                                 client_texts_[2] + " UDID/" + client_texts_[3];
+  const std::string user_agent = UserAgent(client_texts_);
   curl_transfer::SetCommonOptions(easy, task->full_url, &task->response);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, user_agent.c_str());

@@ -108,6 +108,17 @@ TEST_F(QuorixSignalTransportTest, EmptyBodyIsGetAndBodyIsPostWithTheSameHeaders)
   }
 }
 
+TEST_F(QuorixSignalTransportTest, ClientTextsCannotAddHeaderLines) {
+  QuorixSignalTransport transport(3600000, {5000}, {"1.0", "Linux", "6.1", "dev\r\nX-Injected: 1"});
+  transport.setListener(&listener_);
+  transport.sendMessage(room_.base_url(), "", "/gslb/v1/allocate?appid=a", "", 8000);
+  ASSERT_EQ(1u, listener_.WaitFor(1).size());
+  auto requests = room_.Requests("allocate");
+  ASSERT_EQ(1u, requests.size());
+  EXPECT_EQ(0u, requests[0].headers.count("X-Injected"));
+  EXPECT_EQ("SDK/1.0 Linux/6.1 UDID/devX-Injected: 1", requests[0].headers["User-Agent"]);
+}
+
 TEST_F(QuorixSignalTransportTest, PinnedAddressKeepsTheUrlsOwnPort) {
   auto transport = MakeTransport();
   const std::string base = "http://room.test:" + std::to_string(room_.port());
