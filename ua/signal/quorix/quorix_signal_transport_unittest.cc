@@ -187,6 +187,21 @@ TEST_F(QuorixSignalTransportTest, TimedOutRequestIsRetriedOncePerConnectTimeoutT
   EXPECT_TRUE(listener_.reports().empty());
 }
 
+TEST_F(QuorixSignalTransportTest, OnlyTheLatestCopyOfARequestIsRetried) {
+  room_.AddFault(R"({"type": "allocate", "action": "silence", "count": -1})");
+  kiv_test::CapturingLogSink log;
+  auto transport = MakeTransport({1000, 1000});
+  // A request and its retransmission, both unanswered: when one times out
+  // while the other still runs, only the other is retried.
+  for (int copy = 0; copy < 2; ++copy) {
+    transport->sendMessage(room_.base_url(), "", "/gslb/v1/allocate?appid=a", "", 1000, "tx");
+  }
+  ASSERT_TRUE(log.WaitFor("Quorix Transport Error:28(", 10000));
+  while (log.Count("Quorix Transport Error:28(") < 3) std::this_thread::yield();
+  EXPECT_EQ(1, log.Count("re-connect for transport"));
+  EXPECT_EQ(3u, room_.Requests("allocate").size());
+}
+
 TEST_F(QuorixSignalTransportTest, LongPollsCarryTheirSequenceAndRestartFromZero) {
   room_.Configure(R"({"hold": 0.05})");
   JoinFixtureSession();
