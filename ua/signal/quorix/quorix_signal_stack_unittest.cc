@@ -33,7 +33,7 @@ class QuorixSignalStackTest : public ::testing::Test {
     looper_.Run([&] {
       stack_->NewUacTransaction("", type, "http://s", "", "appid=a", "{}", "inv");
     });
-    const std::string& url = transport_->Requests().back().path_and_query;
+    const std::string url = transport_->Requests().back().path_and_query;
     return url.substr(url.rfind("&tid=") + 5);
   }
   void Advance(int64_t ms) {
