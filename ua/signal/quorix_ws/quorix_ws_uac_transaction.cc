@@ -169,7 +169,10 @@ void QuorixWsUacTransaction::ReadReply(const QuorixMessage& message) {
     RTC_LOG(LS_WARNING) << "recv " << name << " response, wrong format";
   }
   terminate();
-  const int32_t reported = ok ? 0 : code;
+  // A reply of the wrong format is never reported as a success, also when it
+  // carries code 0 (a leave reports its code: every leave reply ends it).
+  const int32_t reported =
+      ok ? 0 : (code == 0 && _type != kQuorixUacLeave ? quorix_ws_code::kReplyWithoutCode : code);
   switch (_type) {
     case kQuorixUacStsUpdate:
       if (ok) {
