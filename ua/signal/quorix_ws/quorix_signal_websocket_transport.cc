@@ -228,7 +228,11 @@ void QuorixSignalWebsocketTransport::RunLoop() {
         }
       }
       const CURLMcode performed = curl_multi_perform(multi, &running_transfers);
-      if (performed == CURLM_OK && running_transfers > 0) {
+      // A connection the server closed while our upload is paused keeps its
+      // transfer "running" with no descriptor left to wait on: it can never
+      // move again, so it counts as a dead transfer.
+      const bool stalled = connected_ && max_fd == -1;
+      if (performed == CURLM_OK && running_transfers > 0 && !stalled) {
         last_alive_ms_ = now;
       } else {
         if (passes % 10 == 0) {

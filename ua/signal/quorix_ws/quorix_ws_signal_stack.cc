@@ -1,6 +1,9 @@
 #include "ua/signal/quorix_ws/quorix_ws_signal_stack.h"
 
+#include <json/json.h>
+
 #include <numeric>
+#include <sstream>
 
 #include "ua/api/log_impl/log_uploader.h"
 #include "ua/base/http_utils.h"
@@ -38,6 +41,24 @@ int32_t KindOf(int32_t type) {
 }
 
 int64_t NowMs() { return webrtc::Clock::GetRealTimeClock()->TimeInMilliseconds(); }
+
+// `envelope` with its message type and its body (or the body's "data")
+// given the content type and content; empty when it does not parse.
+std::string WithContent(const std::string& envelope, const char* messagetype, bool into_data,
+                        const std::string& content_type, const std::string& content) {
+  Json::Value root;
+  Json::CharReaderBuilder reader;
+  std::string errors;
+  std::istringstream in(envelope);
+  if (!Json::parseFromStream(reader, in, &root, &errors) || !root.isObject()) return "";
+  root["messagetype"] = messagetype;
+  Json::Value& target = into_data ? root["body"]["data"] : root["body"];
+  target["contentType"] = content_type;
+  target["content"] = content;
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  return Json::writeString(writer, root);
+}
 
 }  // namespace
 
@@ -125,7 +146,15 @@ bool QuorixWsSignalStack::Send(int32_t type, const QuorixWsRequest& request,
     record_.agentHost = request.agentHost;
   }
   const int32_t kind = KindOf(type);
-  if (kind != kNoKind) text = codec_->Build(kind, request, tid);
+  if (type == kQuorixUacUplinkMessage) {
+    // The codec builds no text for the channel message; an empty frame would
+    // be counted as sent while nothing arrives. The message is built here:
+    // the request envelope with the content type and content as its body.
+    text = WithContent(codec_->BuildHeartbeat(tid), "message", false, request.contentType,
+                       request.content);
+  } else if (kind != kNoKind) {
+    text = codec_->Build(kind, request, tid);
+  }
   // The message carries the token and SDPs: only its size is logged.
   RTC_LOG(LS_INFO) << "send type=" << QuorixUacTypeName(type) << ", msg=" << text.size()
                    << " bytes";
@@ -184,7 +213,10 @@ bool QuorixWsSignalStack::SendUasResponse(const std::string& tid, const QuorixWs
   if (push->type() == kQuorixUasMessage) {
     answer.contentType = request.contentType;
     answer.content = request.content;
-    text = codec_->Build(kQuorixMessageMessageRespond, answer, tid);
+    // Built here, as for the uplink message: the "response" answer carries
+    // the content type and content of the application's answer.
+    text = WithContent(codec_->Build(kQuorixMessageResponse, answer, tid), "response", true,
+                       answer.contentType, answer.content);
   } else {
     text = codec_->Build(kQuorixMessageResponse, answer, tid);
   }
