@@ -79,14 +79,18 @@ class WsSessionTest : public ::testing::Test {
     }
     return joined;
   }
-  // Moves the fake clock in steps the transport's pings keep up with, so
-  // that only what the test arranges times out.
+  // Moves the fake clock in steps the transport's pings keep up with (each
+  // due ping's pong is awaited), so that only what the test arranges times out.
   void Advance(int64_t ms, kiv_test::CapturingLogSink* log) {
     for (int64_t done = 0; done < ms;) {
       const int64_t step = std::min<int64_t>(3001, ms - done);
       clock_.AdvanceTimeMillis(step);
       done += step;
-      log->WaitFor("OnPong reason: seq:" + std::to_string(++pings_), 2000);
+      const int64_t now = rtc::TimeMillis();
+      if (now > last_ping_ms_ + 3000) {
+        log->WaitFor("sendtime:" + std::to_string(now) + " now:", 2000);
+        last_ping_ms_ = now;
+      }
     }
   }
 
@@ -96,7 +100,7 @@ class WsSessionTest : public ::testing::Test {
   kiv_test::ScopedTempDir dir_;
   RecordingSessionListener listener_;
   std::unique_ptr<QuorixWsSignalSessionImpl> session_;
-  int pings_ = 0;
+  int64_t last_ping_ms_ = kStartNanos / 1000000;  // the first ping leaves on connecting
 };
 
 TEST_F(WsSessionTest, JoinPublishSubscribeAndLeave) {
@@ -241,6 +245,115 @@ TEST_F(WsSessionTest, ThreeRefreshesWithoutADecryptionReportTheFailure) {
   session_->updaterole(0, "inv-role-2");
   ASSERT_TRUE(listener_.WaitFor("role 0 inv-role-2"));
   EXPECT_EQ(1 + 3 + 1, static_cast<int>(agent_->Log()["key_requests"].size()));
+}
+
+TEST_F(WsSessionTest, RequestsAreSentAgainOnTheScheduleThenTimeOut) {
+  kiv_test::CapturingLogSink log;
+  ASSERT_TRUE(Joined());
+  ASSERT_TRUE(agent_->Configure(R"({"drop": ["status", "heartbeat"]})"));
+  auto sends = [&] {
+    int n = 0;
+    const Json::Value agent_log = agent_->Log();
+    for (const Json::Value& m : agent_log["messages"]) n += m["messagetype"].asString() == "status";
+    return n;
+  };
+  const int64_t start = rtc::TimeMillis();
+  session_->updatestatus({"busy", "user1"}, "inv-status");
+  ASSERT_TRUE(WaitForAgent([&] { return sends() == 1; }));
+  // The same message again at 8, 24 and 56 s; the time-out at 120 s.
+  struct Step {
+    int64_t at_ms;
+    int sends;
+  } steps[] = {{7990, 1}, {8000, 2}, {23990, 2}, {24000, 3}, {55990, 3}, {56000, 4}, {119990, 4}};
+  for (const Step& step : steps) {
+    Advance(start + step.at_ms - rtc::TimeMillis(), &log);
+    ASSERT_TRUE(WaitForAgent([&] { return sends() == step.sends; })) << step.at_ms;
+  }
+  EXPECT_EQ(1, Messages("status")) << "one transaction id for every send";
+  EXPECT_EQ(0, listener_.Count("status"));
+  Advance(start + 120000 - rtc::TimeMillis(), &log);
+  ASSERT_TRUE(listener_.WaitFor("status " + std::to_string(quorix_ws_code::kUplinkOrStatusTimeout) +
+                                " inv-status"));
+}
+
+TEST_F(WsSessionTest, UnansweredJoinDirectTimesOutAfterEightSeconds) {
+  kiv_test::CapturingLogSink log;
+  ASSERT_TRUE(agent_->Configure(R"({"drop": ["join"]})"));
+  session_->joinDirect(Join(), "inv-join");
+  ASSERT_TRUE(WaitForAgent([&] { return Messages("join") == 1; }));
+  Advance(7990, &log);
+  EXPECT_EQ(0, listener_.Count("joindirect"));
+  Advance(10, &log);
+  ASSERT_TRUE(listener_.WaitFor("joindirect " + std::to_string(quorix_ws_code::kJoinTimeout)));
+  const Json::Value agent_log = agent_->Log();
+  EXPECT_EQ(1u, agent_log["messages"].size()) << "a join-direct is sent once";
+}
+
+TEST_F(WsSessionTest, PushesAreAnsweredOnRequestAndMediaStatusIsDropped) {
+  kiv_test::CapturingLogSink log;
+  ASSERT_TRUE(Joined());
+  const std::string publishers =
+      R"({"session": "sess1", "event": "publishers", "data": {"publishers": [)"
+      R"({"userid": "u2", "session": "s2", "callid": "pub-2", "displayName": "Bo"}]}})";
+  ASSERT_TRUE(agent_->Post("/_fixture/ws/push", publishers));
+  ASSERT_TRUE(listener_.WaitFor("peerpublish "));
+  const std::string event = listener_.Find("peerpublish ");
+  EXPECT_NE(std::string::npos, event.find(" pub-2"));
+  const std::string tid = event.substr(12, event.find(' ', 12) - 12);
+  session_->ack(tid);
+  ASSERT_TRUE(WaitForAgent([&] { return Messages("response") == 1; }));
+  const Json::Value agent_log = agent_->Log();
+  for (const Json::Value& m : agent_log["messages"]) {
+    if (m["messagetype"].asString() == "response") {
+      EXPECT_EQ("publishers", m["body"]["data"]["event"].asString());
+      EXPECT_EQ(tid, m["header"]["tid"].asString());
+    }
+  }
+  ASSERT_TRUE(agent_->Post("/_fixture/ws/push",
+                           R"({"session": "sess1", "event": "mediaStatusReport", "data": )"
+                           R"({"mediastatus": [{"callid": "c", "sfutid": "s"}]}})"));
+  ASSERT_TRUE(log.WaitFor("undefined uas transaction", 10000));
+  EXPECT_EQ(0, listener_.Count("msr"));
+  // A message push answered with the application's content.
+  ASSERT_TRUE(agent_->Post("/_fixture/ws/push",
+                           R"({"session": "sess1", "event": "message", "data": )"
+                           R"({"contentType": "text", "content": "ping?"}})"));
+  ASSERT_TRUE(listener_.WaitFor("message "));
+  const std::string message = listener_.Find("message ");
+  const std::string message_tid = message.substr(8, message.find(' ', 8) - 8);
+  session_->messageRespond(message_tid, "text", "pong!");
+  ASSERT_TRUE(WaitForAgent([&] { return Messages("response") == 2; }));
+  const Json::Value after = agent_->Log();
+  const Json::Value& last = after["messages"][after["messages"].size() - 1];
+  EXPECT_EQ("pong!", last["body"]["data"]["content"].asString());
+  EXPECT_EQ("message", last["body"]["data"]["event"].asString());
+}
+
+TEST_F(WsSessionTest, LostConnectionsAreRebuiltWithGrowingDelays) {
+  kiv_test::CapturingLogSink log;
+  ASSERT_TRUE(Joined());
+  ASSERT_TRUE(agent_->Configure(R"({"refuse": true})"));
+  ASSERT_TRUE(agent_->Post("/_fixture/ws/cut", "{}"));
+  ASSERT_TRUE(log.WaitFor("[websocket][thread][Error] connect is error", 10000));
+  auto refused = [&] {
+    int n = 0;
+    const Json::Value agent_log = agent_->Log();
+    for (const Json::Value& e : agent_log["events"]) n += e.asString() == "refused";
+    return n;
+  };
+  // The transport reports the loss about every second for 20 s; rebuilds
+  // follow after 1, 2, 4, 8 s ... instead of every second.
+  int reports = 0;
+  for (int second = 0; second < 20; ++second) {
+    clock_.AdvanceTimeMillis(1001);
+    log.WaitFor("Reconnect timeout", 1000);
+    reports += log.Count("Reconnect timeout");
+    log.Clear();
+  }
+  EXPECT_GE(reports, 15);
+  ASSERT_TRUE(WaitForAgent([&] { return refused() >= 4; }));
+  EXPECT_LE(refused(), 6) << "backed off";
+  EXPECT_TRUE(GetSignalClientDisconnect());
 }
 
 TEST_F(WsSessionTest, ServerCloseWhileJoiningFallsBackToHttp) {
