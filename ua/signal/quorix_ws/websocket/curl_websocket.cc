@@ -20,6 +20,7 @@ namespace {
 constexpr char kGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 constexpr long kConnectTimeoutMs = 15000;
 constexpr size_t kMaskChunk = 4096;
+constexpr size_t kInitialRoom = 65536;
 
 enum Opcode : uint8_t {
   kContinuation = 0,
@@ -218,8 +219,14 @@ bool StartPayload(CWSocketContext* context, uint64_t length) {
   }
   if (length > 0) {
     try {
-      if (length > current.data.max_size() - current.expected - 1) throw std::length_error("");
-      current.data.reserve(static_cast<size_t>(current.expected + length + 1));
+      // A peer announcing more than any signalling message can be must not
+      // make us hold (or try to hold) that much: the message is refused.
+      if (length > kMaxMessageBytes || current.expected + length > kMaxMessageBytes) {
+        throw std::length_error("message too big");
+      }
+      // Room grows with the data that really arrives, not with the announcement.
+      current.data.reserve(static_cast<size_t>(
+          std::min<uint64_t>(current.expected + length, current.data.size() + kInitialRoom) + 1));
     } catch (const std::exception&) {
       SendClose(context, 1009, nullptr, 0);
       context->reading_stopped = true;

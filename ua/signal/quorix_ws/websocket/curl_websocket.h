@@ -13,11 +13,14 @@
 // body. It has no thread: its owner drives the multi handle, and every
 // callback runs inside that drive. Sent frames are single final frames;
 // fragmented messages are only received. No extension is ever used, so a
-// frame with an RSV bit set is a protocol error.
+// frame with an RSV bit set is a protocol error. A received message larger
+// than kMaxMessageBytes is refused with close 1009.
 //
 // Close statuses handed to on_close besides the peer's own: 1011 when the
 // handshake was refused, -2 for a frame with an RSV or MASK bit, -1 for an
 // unexpected opcode.
+constexpr uint64_t kMaxMessageBytes = 16 * 1024 * 1024;
+
 struct CwsCallbacks {
   void (*on_connect)(void* data, CURL* easy, const char* protocols) = nullptr;
   void (*on_text)(void* data, CURL* easy, const char* text, size_t length) = nullptr;

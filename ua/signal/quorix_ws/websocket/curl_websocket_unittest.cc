@@ -235,14 +235,25 @@ TEST(CurlWebsocketTest, ProtocolErrorsAnswerWith1002) {
   }
 }
 
-TEST(CurlWebsocketTest, ImpossibleLengthStopsReadingWith1009) {
+TEST(CurlWebsocketTest, OversizedMessagesStopReadingWith1009) {
+  const std::string just_over = Bytes({0x82, 0x7F, 0, 0, 0, 0, 0x01, 0, 0, 0x01});  // 16 MiB + 1
+  const std::string absurd = Bytes({0x82, 0x7F, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0});
+  // Fragments adding up past the limit count too.
+  const std::string fragments = Bytes({0x02, 0x7F, 0, 0, 0, 0, 0, 0x80, 0, 0}) +
+                                std::string(8 << 20, 'a') +
+                                Bytes({0x80, 0x7F, 0, 0, 0, 0, 0, 0x80, 0, 1});
+  for (const std::string& head : {just_over, absurd, fragments}) {
+    Recorder r;
+    r.Feed(head + "more bytes" + Bytes({0x81, 0x01}) + "x");
+    EXPECT_TRUE(r.events.empty());
+    const auto frames = r.SentFrames();
+    ASSERT_EQ(1u, frames.size());
+    EXPECT_EQ(Bytes({0x03, 0xF1}), frames[0].payload);
+  }
+  // Exactly the limit is read.
   Recorder r;
-  r.Feed(Bytes({0x82, 0x7F, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0}) + "more bytes" +
-         Bytes({0x81, 0x01}) + "x");
-  EXPECT_TRUE(r.events.empty());
-  const auto frames = r.SentFrames();
-  ASSERT_EQ(1u, frames.size());
-  EXPECT_EQ(Bytes({0x03, 0xF1}), frames[0].payload);
+  r.Feed(Bytes({0x82, 0x7F, 0, 0, 0, 0, 0x01, 0, 0, 0}) + std::string(16 << 20, 'b'), 1 << 20);
+  EXPECT_EQ((std::vector<std::string>{"binary 16777216"}), r.events);
 }
 
 // Drives the client's multi handle until `done` or the real-time limit.
