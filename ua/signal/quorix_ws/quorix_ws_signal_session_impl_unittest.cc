@@ -240,8 +240,10 @@ TEST_F(WsSessionTest, ThreeRefreshesWithoutADecryptionReportTheFailure) {
   ASSERT_TRUE(agent_->Configure(R"({"garble": 0})"));
   session_->updaterole(1, "inv-role");
   ASSERT_TRUE(listener_.WaitFor("role 0 inv-role"));
-  ASSERT_TRUE(agent_->Configure(R"({"garble": 1})"));
+  // 5 s later (the clock stands still from here, so that no retransmission or
+  // heartbeat takes the garbled answer) one failure refreshes again.
   Advance(6000, &log);
+  ASSERT_TRUE(agent_->Configure(R"({"garble": 1})"));
   session_->updaterole(0, "inv-role-2");
   ASSERT_TRUE(listener_.WaitFor("role 0 inv-role-2"));
   EXPECT_EQ(1 + 3 + 1, static_cast<int>(agent_->Log()["key_requests"].size()));
