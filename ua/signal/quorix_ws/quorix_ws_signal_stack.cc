@@ -192,7 +192,8 @@ int QuorixWsSignalStack::TransportInitialize() {
                           record_.appid + "&userid=" + record_.userid + "&sessionid=" +
                           record_.session;
   transport_->uninit();
-  transport_->create(url, record_.agentIp.empty() ? record_.agentHost : record_.agentIp);
+  // Only an address pins the host; a name pinned to itself resolves nothing.
+  transport_->create(url, record_.agentIp);
   transport_->setListener(this);
   RTC_LOG(LS_INFO) << "TransportInitialize---End";
   return 0;
