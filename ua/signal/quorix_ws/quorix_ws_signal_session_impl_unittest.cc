@@ -156,6 +156,19 @@ TEST_F(WsSessionTest, JoinPublishSubscribeAndLeave) {
   }
 }
 
+TEST_F(WsSessionTest, SecondJoinDirectKeepsOneHeartbeatChain) {
+  kiv_test::CapturingLogSink log;
+  ASSERT_TRUE(Joined());
+  session_->joinDirect(Join(), "inv-join-2");
+  ASSERT_TRUE(listener_.WaitFor("joindirect 0 inv-join-2"));
+  ASSERT_TRUE(WaitForAgent([&] { return Messages("heartbeat") == 2; }));
+  for (int period = 1; period <= 3; ++period) {
+    Advance(15000, &log);
+    ASSERT_TRUE(WaitForAgent([&] { return Messages("heartbeat") >= 2 + period; }));
+  }
+  EXPECT_EQ(5, Messages("heartbeat")) << "one heartbeat per period, not one per join";
+}
+
 TEST_F(WsSessionTest, CutConnectionIsRebuiltWithOneReconnect) {
   kiv_test::CapturingLogSink log;
   ASSERT_TRUE(Joined());
