@@ -15,7 +15,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   # runtime and test tools
   psmisc python3 openssl iproute2 procps ca-certificates
-  python3-aiohttp python3-websockets jq
+  python3-aiohttp python3-websockets python3-cryptography jq
 )
 
 missing=()

@@ -65,7 +65,7 @@ LogUpLoader* LogUpLoader::Instance() {
   return g_instance;
 }
 
-LogUpLoader::LogUpLoader(const std::string& root_path) {
+LogUpLoader::LogUpLoader(const std::string& root_path) : root_path_(root_path) {
   if (root_path.empty()) return;
   std::string separator = root_path.back() == '/' ? "" : "/";
   writer_.reset(new LocalLogWriter(root_path + separator + LogFileName()));
@@ -92,4 +92,9 @@ void LogUpLoader::CloseSessionLog() { Close(); }
 std::string LogUpLoader::LogFilePath() {
   std::lock_guard<std::mutex> lock(GlobalMutex());
   return writer_ ? writer_->file_path() : std::string();
+}
+
+std::string LogUpLoader::GetLogRootPath() {
+  RTC_LOG(LS_INFO) << "GetLogRootPath---LogRootPath=" << root_path_;
+  return root_path_;
 }

@@ -36,11 +36,14 @@ class LogUpLoader {
   void CloseSessionLog();
   // The local log file, empty when there is none.
   std::string LogFilePath();
+  // The log root the uploader was made with (empty when none was set).
+  std::string GetLogRootPath();
 
  private:
   explicit LogUpLoader(const std::string& root_path);
   ~LogUpLoader();
 
+  const std::string root_path_;
   std::unique_ptr<LocalLogWriter> writer_;
 };
 

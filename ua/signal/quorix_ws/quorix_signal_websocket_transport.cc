@@ -1,0 +1,339 @@
+#include "ua/signal/quorix_ws/quorix_signal_websocket_transport.h"
+
+#include <sys/select.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "ua/signal/quorix_ws/websocket/curl_websocket.h"
+#include "webrtc/rtc_base/logging.h"
+#include "webrtc/system_wrappers/include/clock.h"
+
+namespace {
+
+constexpr int kCloseDrainMs = 200;
+
+int64_t NowMs() { return webrtc::Clock::GetRealTimeClock()->TimeInMilliseconds(); }
+
+QuorixSignalWebsocketTransport* Self(void* data) {
+  return static_cast<QuorixSignalWebsocketTransport*>(data);
+}
+
+int32_t Milliseconds(double seconds) { return static_cast<int32_t>(seconds * 1000); }
+
+}  // namespace
+
+class QuorixSignalWebsocketTransport::SignalProcess : public rtc::Runnable {
+ public:
+  explicit SignalProcess(QuorixSignalWebsocketTransport* owner) : owner_(owner) {}
+  ~SignalProcess() override { RTC_LOG(LS_INFO) << "[websocket][thread] ~Signal_Process."; }
+  void Run(rtc::Thread*) override { owner_->RunLoop(); }
+
+ private:
+  QuorixSignalWebsocketTransport* const owner_;
+};
+
+QuorixSignalWebsocketTransport::QuorixSignalWebsocketTransport() = default;
+
+QuorixSignalWebsocketTransport::~QuorixSignalWebsocketTransport() {
+  uninit();
+  RTC_LOG(LS_INFO) << "d[sendMsg][websocket]elete quorix websocket transport";
+}
+
+bool QuorixSignalWebsocketTransport::create(const std::string& url, const std::string& address) {
+  {
+    rtc::CritScope lock(&listener_lock_);
+    running_ = true;
+  }
+  if (context_ != nullptr) {
+    RTC_LOG(LS_INFO) << "[sendMsg][websocket]sendMsg::create websocket." << 0;
+    return false;
+  }
+  context_ = new CWSocketContext();
+  CwsCallbacks& callbacks = context_->callbacks;
+  callbacks.on_connect = &OnConnect;
+  callbacks.on_text = &OnText;
+  callbacks.on_binary = &OnBinary;
+  callbacks.on_ping = &OnPing;
+  callbacks.on_pong = &OnPong;
+  callbacks.on_close = &OnClose;
+  callbacks.data = this;
+
+  const bool created = cws_create(url.c_str(), address.c_str(), context_);
+  // The URL's query names the application, user and session; none is secret.
+  RTC_LOG(LS_INFO) << "[sendMsg][websocket]sendMsg::create websocket---address=" << url
+                   << ",addressip:" << address << ", ret=" << created;
+  if (created) {
+    RTC_LOG(LS_INFO) << "[websocket][thread] Signal_Process.";
+    thread_.reset(new rtc::Thread());
+    thread_->SetName("SignalWebsocketThread", nullptr);
+    process_.reset(new SignalProcess(this));
+    thread_->Start(process_.get());
+  } else {
+    cws_destroy(context_);
+    context_ = nullptr;
+  }
+  RTC_LOG(LS_INFO) << "[sendMsg][websocket]sendMsg::create websocket." << created;
+  return created;
+}
+
+void QuorixSignalWebsocketTransport::uninit() {
+  RTC_LOG(LS_INFO) << "[sendMsg][websocket]QuorixSignalWebsocketTransport::uninit";
+  {
+    rtc::CritScope lock(&listener_lock_);
+    running_ = false;
+  }
+  if (thread_) {
+    thread_->Stop();
+    thread_.reset();
+    process_.reset();
+  }
+  if (context_ != nullptr) {
+    if (cws_send_close(context_->easy, 1000, "Bye", 3) && connected_) {
+      // Give the close frame a short moment to leave before the connection
+      // goes; the thread has stopped, so this drive is ours alone.
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseDrainMs);
+      int running = 1;
+      while (!context_->send_buffer.empty() && running > 0 &&
+             std::chrono::steady_clock::now() < deadline) {
+        curl_multi_perform(context_->multi, &running);
+        curl_multi_poll(context_->multi, nullptr, 0, 10, nullptr);
+      }
+    }
+    cws_destroy(context_);
+    context_ = nullptr;
+  }
+  {
+    rtc::CritScope lock(&queue_lock_);
+    RTC_LOG(LS_INFO) << "[sendMsg][websocket][uninit] clear msg que size:" << queue_.size();
+    queue_.clear();
+  }
+  connected_ = false;
+}
+
+void QuorixSignalWebsocketTransport::setListener(QuorixWsTransportListener* listener) {
+  rtc::CritScope lock(&listener_lock_);
+  listener_ = listener;
+}
+
+void QuorixSignalWebsocketTransport::removeListener() {
+  rtc::CritScope lock(&listener_lock_);
+  listener_ = nullptr;
+}
+
+bool QuorixSignalWebsocketTransport::sendMsg(const std::string& text) {
+  if (text.size() > kMaxTextBytes) {
+    RTC_LOG(LS_ERROR) << "[sendMsg][websocket][sendMsg] msg is too big msglen:" << text.size()
+                      << " max len:" << kMaxTextBytes;
+    return false;
+  }
+  size_t count = 0;
+  {
+    rtc::CritScope lock(&queue_lock_);
+    if (queue_.size() > kMaxQueuedTexts) {
+      RTC_LOG(LS_ERROR) << "[sendMsg][websocket][sendMsg] msg que is too big que size:"
+                        << queue_.size() << " max size:" << kMaxQueuedTexts;
+      return false;
+    }
+    queue_.push_back(text);
+    count = queue_.size();
+  }
+  // The texts are cipher texts; their length is enough for the log.
+  RTC_LOG(LS_VERBOSE) << "[sendMsg][websocket] send ok after push list size:" << count
+                      << "msg:" << text.size() << " bytes";
+  return true;
+}
+
+void QuorixSignalWebsocketTransport::Notify(int32_t event) {
+  rtc::CritScope lock(&listener_lock_);
+  if (listener_ != nullptr) listener_->onTransportEvent(event);
+}
+
+void QuorixSignalWebsocketTransport::SendQueued() {
+  rtc::CritScope lock(&queue_lock_);
+  if (queue_.empty()) return;
+  RTC_LOG(LS_INFO) << "[websocket][thread]: select return, send msg msgsize:" << queue_.size();
+  for (const std::string& text : queue_) {
+    cws_send(context_->easy, true, text.data(), text.size());
+  }
+  queue_.clear();
+}
+
+void QuorixSignalWebsocketTransport::RunLoop() {
+  if (context_ == nullptr) {
+    RTC_LOG(LS_ERROR) << "[websocket][thread] context is null";
+    return;
+  }
+  if (context_->multi == nullptr) {
+    RTC_LOG(LS_ERROR) << "[websocket][thread] CWSocketContext is null";
+    return;
+  }
+  RTC_LOG(LS_INFO) << "[websocket][thread] Start Run";
+  CURLM* multi = context_->multi;
+  last_alive_ms_ = NowMs();
+  int passes = 0;
+  int running_transfers = 0;
+  while (running_) {
+    fd_set read_set, write_set, error_set;
+    FD_ZERO(&read_set);
+    FD_ZERO(&write_set);
+    FD_ZERO(&error_set);
+    int max_fd = -1;
+    const CURLMcode fdset = curl_multi_fdset(multi, &read_set, &write_set, &error_set, &max_fd);
+    if (fdset != CURLM_OK) {
+      RTC_LOG(LS_INFO) << "[websocket][thread][Error]: curl_multi_fdset error mc = " << fdset;
+      return;
+    }
+    ++passes;
+    timeval wait = {0, 10000};
+    int selected = 0;
+    if (max_fd == -1) {
+      if (passes % 10 == 0) {
+        RTC_LOG(LS_INFO) << "[websocket][thread][Error]: curl_multi_maxfd error maxfd = " << max_fd
+                         << "running:" << running_transfers;
+      }
+      if (connected_) RTC_LOG(LS_INFO) << "[websocket][thread][Error] connect is error";
+      selected = select(0, nullptr, nullptr, nullptr, &wait);
+    } else {
+      selected = select(max_fd + 1, &read_set, &write_set, &error_set, &wait);
+    }
+    const int64_t now = NowMs();
+    if (selected == -1) {
+      RTC_LOG(LS_ERROR) << "[websocket][thread][Error]: select return -1 , error = " << errno
+                        << " running:" << running_transfers << " rc:" << -1;
+    } else {
+      if (connected_) {
+        SendQueued();
+        if (now > last_ping_ms_ + kPingIntervalMs) {
+          const std::string payload = std::to_string(ping_sequence_);
+          cws_send_ping(context_->easy, payload.c_str(), -1);
+          pingTimes[ping_sequence_] = now;
+          // Pings never answered are not kept for ever.
+          while (pingTimes.size() > kMaxPendingPings) pingTimes.erase(pingTimes.begin());
+          ++ping_sequence_;
+          RTC_LOG(LS_INFO) << "[websocket][thread] send a ping lastsendpingtime:" << last_ping_ms_
+                           << " now:" << now;
+          last_ping_ms_ = now;
+          last_alive_ms_ = now;
+        }
+        if (last_pong_ms_ > 0 && now > last_pong_ms_ + kPongTimeoutMs) {
+          RTC_LOG(LS_ERROR) << "[websocket][thread] PING TIME OUT last recv pong:" << last_pong_ms_
+                            << " now:" << now << "last send ping:" << last_ping_ms_;
+          last_ping_ms_ = 0;
+          last_pong_ms_ = 0;
+          Notify(1001);
+        }
+      }
+      const CURLMcode performed = curl_multi_perform(multi, &running_transfers);
+      // A connection the server closed while our upload is paused keeps its
+      // transfer "running" with no descriptor left to wait on: it can never
+      // move again, so it counts as a dead transfer.
+      const bool stalled = connected_ && max_fd == -1;
+      if (performed == CURLM_OK && running_transfers > 0 && !stalled) {
+        last_alive_ms_ = now;
+      } else {
+        if (passes % 10 == 0) {
+          RTC_LOG(LS_ERROR) << "[websocket][thread][Error]: curl_multi_perform is not running nodere:"
+                            << performed << " running:" << running_transfers;
+        }
+        if (last_alive_ms_ > 0 && now > last_alive_ms_ + kDeadTransferMs) {
+          RTC_LOG(LS_ERROR) << "[websocket][thread] Reconnect timeout :" << last_alive_ms_
+                            << " now:" << now << " interval:" << (now - last_alive_ms_);
+          rtc::CritScope lock(&listener_lock_);
+          if (listener_ != nullptr) {
+            listener_->onTransportEvent(1001);
+            last_alive_ms_ = now;
+          }
+        }
+      }
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      RTC_LOG(LS_ERROR) << "[websocket][thread][Error]";
+      if (message->msg == CURLMSG_DONE) {
+        running_transfers = 0;
+        RTC_LOG(LS_INFO) << "[websocket][thread][curl_multi_info_read] [Error]: HTTP completed "
+                            "with status "
+                         << message->data.result
+                         << ", error=" << curl_easy_strerror(message->data.result);
+      } else {
+        RTC_LOG(LS_INFO) << "[websocket][thread][curl_multi_info_read] not error";
+      }
+    }
+  }
+  RTC_LOG(LS_INFO) << "[websocket][thread] Exit";
+}
+
+void QuorixSignalWebsocketTransport::OnConnect(void* data, CURL* easy, const char*) {
+  QuorixSignalWebsocketTransport* self = Self(data);
+  const int64_t now = NowMs();
+  self->connected_ = true;
+  self->last_pong_ms_ = now;  // the pong watch starts at connection
+  char* ip = nullptr;
+  double dns = -1, tcp = -1, ssl = -1, total = -1;
+  if (curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip) != CURLE_OK || ip == nullptr) ip = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_NAMELOOKUP_TIME, &dns) != CURLE_OK) dns = -1;
+  if (curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME, &tcp) != CURLE_OK) tcp = -1;
+  if (curl_easy_getinfo(easy, CURLINFO_APPCONNECT_TIME, &ssl) != CURLE_OK) ssl = -1;
+  if (curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME, &total) != CURLE_OK) total = -1;
+  RTC_LOG(LS_INFO) << "[websocket] OnConnect receive response:" << ", resolved ip:"
+                   << (ip ? ip : "null") << ", time_stats:{dns:" << dns * 1000
+                   << "ms, tcp_connect:" << tcp * 1000 << "ms, ssl_connect:" << ssl * 1000
+                   << "ms, total:" << total * 1000 << "ms}";
+  QuorixConnectInfo info;
+  info.dnsMs = Milliseconds(dns);
+  info.connectMs = Milliseconds(tcp);
+  info.sslMs = Milliseconds(ssl);
+  info.totalMs = Milliseconds(total);
+  rtc::CritScope lock(&self->listener_lock_);
+  if (self->listener_ != nullptr) {
+    self->listener_->onConnectInfo(info);
+    self->listener_->onTransportEvent(1000);
+  }
+}
+
+void QuorixSignalWebsocketTransport::OnText(void* data, CURL*, const char* text, size_t length) {
+  QuorixSignalWebsocketTransport* self = Self(data);
+  RTC_LOG(LS_VERBOSE) << "[websocket] OnText:: " << length << " bytes";
+  rtc::CritScope lock(&self->listener_lock_);
+  if (self->listener_ != nullptr) self->listener_->onMessageRevice(std::string(text));
+}
+
+void QuorixSignalWebsocketTransport::OnBinary(void*, CURL*, const void*, size_t) {
+  RTC_LOG(LS_INFO) << "[websocket] OnBinary ";
+}
+
+void QuorixSignalWebsocketTransport::OnPing(void*, CURL* easy, const char* payload,
+                                            size_t length) {
+  RTC_LOG(LS_INFO) << "[websocket] OnPing send pong reason:" << std::string(payload, length);
+  cws_send_pong(easy, payload, static_cast<int64_t>(length));
+}
+
+void QuorixSignalWebsocketTransport::OnPong(void* data, CURL*, const char* payload, size_t) {
+  QuorixSignalWebsocketTransport* self = Self(data);
+  const int64_t now = NowMs();
+  self->last_pong_ms_ = now;
+  const int32_t sequence = static_cast<int32_t>(std::strtol(payload, nullptr, 10));
+  int64_t sent = 0;
+  auto found = self->pingTimes.find(sequence);
+  if (found != self->pingTimes.end()) {
+    sent = found->second;
+    self->pingTimes.erase(found);
+  }
+  RTC_LOG(LS_INFO) << "[websocket] OnPong reason: seq:" << payload << " ping rtt:" << (now - sent)
+                   << "ms sendtime:" << sent << " now:" << now;
+}
+
+void QuorixSignalWebsocketTransport::OnClose(void* data, CURL*, int32_t status,
+                                             const char* reason, size_t length) {
+  QuorixSignalWebsocketTransport* self = Self(data);
+  const std::string text = reason ? std::string(reason, length) : std::string();
+  RTC_LOG(LS_INFO) << "[websocket] OnClose reason:" << status << "reason text:" << text;
+  if (status != 1011) return;
+  RTC_LOG(LS_INFO) << "[websocket] OnClose reason:" << 1011 << "reason text:" << text
+                   << " server error switch to https";
+  self->Notify(1002);
+}

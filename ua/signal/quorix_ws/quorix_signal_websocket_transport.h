@@ -1,0 +1,86 @@
+#ifndef UA_SIGNAL_QUORIX_WS_QUORIX_SIGNAL_WEBSOCKET_TRANSPORT_H_
+#define UA_SIGNAL_QUORIX_WS_QUORIX_SIGNAL_WEBSOCKET_TRANSPORT_H_
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ua/signal/quorix_ws/quorix_ws_transport_listener.h"
+#include "webrtc/rtc_base/criticalsection.h"
+#include "webrtc/rtc_base/thread.h"
+
+struct CWSocketContext;
+typedef void CURL;
+
+// The one WebSocket connection of a WebSocket signalling session. Its thread
+// "SignalWebsocketThread" drives the WebSocket client, sends the queued texts
+// once connected, pings every 3 s and reports to its listener: 1000 on
+// connection, 1001 after 20 s without a pong or 1 s without a running
+// transfer (repeated every second), 1002 when the server closes with 1011.
+// The transport does not reconnect by itself; its owner rebuilds it with
+// uninit and create.
+class QuorixSignalWebsocketTransport {
+ public:
+  static constexpr size_t kMaxTextBytes = 1048576;
+  static constexpr size_t kMaxQueuedTexts = 1000;
+  static constexpr int64_t kPingIntervalMs = 3000;
+  static constexpr int64_t kPongTimeoutMs = 20000;
+  static constexpr int64_t kDeadTransferMs = 1000;
+  // Pings without a pong that are remembered for the round-trip time.
+  static constexpr size_t kMaxPendingPings = 32;
+
+  QuorixSignalWebsocketTransport();
+  virtual ~QuorixSignalWebsocketTransport();
+  QuorixSignalWebsocketTransport(const QuorixSignalWebsocketTransport&) = delete;
+  QuorixSignalWebsocketTransport& operator=(const QuorixSignalWebsocketTransport&) = delete;
+
+  // Starts connecting to `url` ("ws://host/path"), pinned to `address` when
+  // not empty. False while a connection exists or when the client cannot be
+  // made (no thread is started then).
+  virtual bool create(const std::string& url, const std::string& address);
+  // Stops the thread, sends close 1000 "Bye" when connected, frees the
+  // connection and drops every queued text. Safe to repeat.
+  virtual void uninit();
+  virtual void setListener(QuorixWsTransportListener* listener);
+  virtual void removeListener();
+  // Queues a text: false when it is over kMaxTextBytes or more than
+  // kMaxQueuedTexts wait already. Texts wait for the connection.
+  virtual bool sendMsg(const std::string& text);
+
+ private:
+  class SignalProcess;
+
+  void RunLoop();
+  void SendQueued();
+  void Notify(int32_t event);
+
+  static void OnConnect(void* data, CURL* easy, const char* protocols);
+  static void OnText(void* data, CURL* easy, const char* text, size_t length);
+  static void OnBinary(void* data, CURL* easy, const void* bytes, size_t length);
+  static void OnPing(void* data, CURL* easy, const char* payload, size_t length);
+  static void OnPong(void* data, CURL* easy, const char* payload, size_t length);
+  static void OnClose(void* data, CURL* easy, int32_t status, const char* reason,
+                      size_t length);
+
+  CWSocketContext* context_ = nullptr;
+  rtc::CriticalSection listener_lock_;
+  QuorixWsTransportListener* listener_ = nullptr;
+  std::atomic<bool> running_{true};
+  rtc::CriticalSection queue_lock_;
+  std::list<std::string> queue_;
+  std::unique_ptr<rtc::Thread> thread_;
+  std::unique_ptr<SignalProcess> process_;
+
+  // Used only on the transport thread (and by uninit once it has stopped).
+  bool connected_ = false;
+  int64_t last_ping_ms_ = 0;
+  int64_t last_pong_ms_ = 0;
+  int64_t last_alive_ms_ = 0;
+  int32_t ping_sequence_ = 0;
+  std::map<int32_t, int64_t> pingTimes;
+};
+
+#endif  // UA_SIGNAL_QUORIX_WS_QUORIX_SIGNAL_WEBSOCKET_TRANSPORT_H_

@@ -1,0 +1,183 @@
+#include "ua/signal/quorix_ws/quorix_signal_websocket_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "test/support/capturing_log_sink.h"
+#include "test/support/child_process.h"
+#include "webrtc/rtc_base/fake_clock.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+constexpr int64_t kStartNanos = 1000LL * 1000 * 1000 * 1000;  // 1000 s
+
+class RecordingListener : public QuorixWsTransportListener {
+ public:
+  void onTransportEvent(int32_t code) override { Add("event " + std::to_string(code)); }
+  void onMessageRevice(const std::string& text) override { Add("text " + text); }
+  void onConnectInfo(const QuorixConnectInfo& info) override {
+    Add("info " + std::to_string(info.totalMs >= info.connectMs && info.connectMs >= 0));
+  }
+
+  bool WaitFor(const std::string& item, int count = 1, int timeout_ms = kWaitMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                             [&] { return std::count(items_.begin(), items_.end(), item) >= count; });
+  }
+  int Count(const std::string& item) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(std::count(items_.begin(), items_.end(), item));
+  }
+  std::vector<std::string> items() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return items_;
+  }
+
+ private:
+  void Add(const std::string& item) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    items_.push_back(item);
+    changed_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> items_;
+};
+
+struct Peer {
+  explicit Peer(const std::string& mode)
+      : process({"/usr/bin/python3", kiv_test::FixturePath("ws_peer_fixture.py"), "--mode", mode}) {
+    port = kiv_test::StartFixtureAndReadPort(&process);
+  }
+  std::string Url() const {
+    return "ws://peer.test:" + std::to_string(port) + "/agent/v1/?appid=a&userid=u&sessionid=s";
+  }
+  kiv_test::ChildProcess process;
+  int port = 0;
+};
+
+class TransportTest : public ::testing::Test {
+ protected:
+  TransportTest() : clock_(kStartNanos) { transport_.setListener(&listener_); }
+  ~TransportTest() override { transport_.uninit(); }
+
+  bool Connect(const Peer& peer) {
+    return peer.port != 0 && transport_.create(peer.Url(), "127.0.0.1") &&
+           listener_.WaitFor("event 1000");
+  }
+
+  rtc::ScopedFakeClock clock_;
+  RecordingListener listener_;
+  QuorixSignalWebsocketTransport transport_;
+};
+
+TEST_F(TransportTest, SendsTextsQueuedBeforeConnectingInOrder) {
+  Peer peer("echo");
+  ASSERT_TRUE(transport_.sendMsg("one"));
+  ASSERT_TRUE(transport_.sendMsg("two"));
+  ASSERT_TRUE(transport_.sendMsg("three"));
+  ASSERT_TRUE(Connect(peer));
+  ASSERT_TRUE(listener_.WaitFor("text three"));
+  EXPECT_EQ((std::vector<std::string>{"info 1", "event 1000", "text one", "text two",
+                                      "text three"}),
+            listener_.items());
+  std::string line;
+  ASSERT_TRUE(peer.process.WaitForLine("TEXT", &line));
+  EXPECT_EQ(" one", line);
+  EXPECT_FALSE(transport_.create(peer.Url(), "")) << "a second create needs uninit first";
+}
+
+TEST_F(TransportTest, UninitSaysByeAndDropsTheQueue) {
+  Peer peer("echo");
+  ASSERT_TRUE(Connect(peer));
+  std::string line;
+  ASSERT_TRUE(peer.process.WaitForLine("OPEN", &line));
+  kiv_test::CapturingLogSink log;
+  transport_.uninit();
+  ASSERT_TRUE(peer.process.WaitForLine("CLOSE", &line));
+  EXPECT_EQ(" 1000 Bye", line);
+
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(transport_.sendMsg("waiting"));
+  transport_.uninit();
+  EXPECT_TRUE(log.Contains("[sendMsg][websocket][uninit] clear msg que size:3"));
+  // A rebuilt connection starts with an empty queue.
+  ASSERT_TRUE(transport_.create(peer.Url(), "127.0.0.1"));
+  ASSERT_TRUE(listener_.WaitFor("event 1000", 2));
+  ASSERT_TRUE(transport_.sendMsg("fresh"));
+  ASSERT_TRUE(listener_.WaitFor("text fresh"));
+  EXPECT_EQ(0, listener_.Count("text waiting"));
+}
+
+TEST_F(TransportTest, QueueLimits) {
+  kiv_test::CapturingLogSink log;
+  EXPECT_FALSE(transport_.sendMsg(std::string(1048577, 'x')));
+  EXPECT_TRUE(log.Contains("msg is too big msglen:1048577 max len:1048576"));
+  EXPECT_TRUE(transport_.sendMsg(std::string(1048576, 'x')));
+  for (int i = 1; i <= 1000; ++i) ASSERT_TRUE(transport_.sendMsg("t")) << i;
+  EXPECT_FALSE(transport_.sendMsg("one too many"));
+  EXPECT_TRUE(log.Contains("msg que is too big que size:1001 max size:1000"));
+  transport_.uninit();
+  EXPECT_TRUE(log.Contains("clear msg que size:1001"));
+  EXPECT_TRUE(transport_.sendMsg("after uninit the queue is empty again"));
+}
+
+TEST_F(TransportTest, PingsEveryThreeSecondsAndMeasuresTheRoundTrip) {
+  Peer peer("echo");
+  kiv_test::CapturingLogSink log;
+  ASSERT_TRUE(Connect(peer));
+  const int64_t t0 = rtc::TimeMillis();
+  // The first ping leaves on the first connected pass, with payload "0".
+  ASSERT_TRUE(log.WaitFor("OnPong reason: seq:0 ping rtt:0ms sendtime:" + std::to_string(t0),
+                          kWaitMs));
+  clock_.AdvanceTimeMillis(3000);
+  clock_.AdvanceTimeMillis(1);
+  ASSERT_TRUE(log.WaitFor("OnPong reason: seq:1 ping rtt:0ms sendtime:" + std::to_string(t0 + 3001),
+                          kWaitMs));
+  EXPECT_EQ(2, log.Count("[websocket][thread] send a ping"));
+  EXPECT_EQ(0, listener_.Count("event 1001"));
+}
+
+TEST_F(TransportTest, NoPongForTwentySecondsLosesTheConnectionOnce) {
+  Peer peer("silent");
+  kiv_test::CapturingLogSink log;
+  ASSERT_TRUE(Connect(peer));
+  ASSERT_TRUE(log.WaitFor("send a ping", kWaitMs));
+  clock_.AdvanceTimeMillis(20000);
+  // Pings go on every 3 s; at exactly 20 s nothing is lost yet.
+  ASSERT_TRUE(log.WaitFor("send a ping lastsendpingtime:" +
+                              std::to_string(rtc::TimeMillis() - 20000), kWaitMs));
+  EXPECT_EQ(0, listener_.Count("event 1001"));
+  clock_.AdvanceTimeMillis(1);
+  ASSERT_TRUE(listener_.WaitFor("event 1001"));
+  // Pinging restarts at once; the loss is reported once.
+  ASSERT_TRUE(log.WaitFor("send a ping lastsendpingtime:0", kWaitMs));
+  EXPECT_EQ(1, listener_.Count("event 1001"));
+  EXPECT_TRUE(log.Contains("PING TIME OUT"));
+}
+
+TEST_F(TransportTest, RefusedHandshakeThenDeadTransferEverySecond) {
+  Peer peer("refuse");
+  ASSERT_NE(0, peer.port);
+  ASSERT_TRUE(transport_.create(peer.Url(), "127.0.0.1"));
+  ASSERT_TRUE(listener_.WaitFor("event 1002"));
+  EXPECT_EQ(0, listener_.Count("event 1001")) << "the fake clock has not moved";
+  clock_.AdvanceTimeMillis(1001);
+  ASSERT_TRUE(listener_.WaitFor("event 1001"));
+  clock_.AdvanceTimeMillis(1001);
+  ASSERT_TRUE(listener_.WaitFor("event 1001", 2));
+  EXPECT_EQ(0, listener_.Count("event 1000"));
+}
+
+TEST_F(TransportTest, ServerCloseWith1011SwitchesToHttps) {
+  Peer peer("close1011");
+  ASSERT_TRUE(Connect(peer));
+  ASSERT_TRUE(listener_.WaitFor("event 1002"));
+}
+
+}  // namespace

@@ -1,0 +1,879 @@
+#include "ua/signal/quorix_ws/quorix_ws_signal_session_impl.h"
+
+#include <sstream>
+
+#include "ua/base/http_utils.h"
+#include "ua/signal/quorix/quorix_signal_types.h"
+#include "ua/signal/quorix_ws/quorix_ws_looper_task.h"
+#include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
+#include "ua/signal/quorix_ws/signal_client_disconnect.h"
+#include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/stringencode.h"
+#include "webrtc/system_wrappers/include/clock.h"
+
+namespace code = quorix_ws_code;
+
+namespace {
+
+constexpr size_t kEncodeBuffer = 1024;
+
+std::string UrlEncode(const std::string& text) {
+  char buffer[kEncodeBuffer];
+  const size_t n = rtc::url_encode(buffer, sizeof(buffer), text.data(), text.size());
+  return std::string(buffer, n);
+}
+
+int64_t NowMs() { return webrtc::Clock::GetRealTimeClock()->TimeInMilliseconds(); }
+
+std::string RandomId() { return CreateRandomIdString(0, 12, ""); }
+
+}  // namespace
+
+void QuorixWsSignalSessionImpl::Register() {
+  SetQuorixSessionCreator(
+      QuorixSessionKind::kWebSocket,
+      [](QuorixSignalSessionListener* listener, const QuorixSignalConfig& config,
+         const QuorixClientTexts& texts) -> std::unique_ptr<QuorixSignalSession> {
+        return std::unique_ptr<QuorixSignalSession>(
+            new QuorixWsSignalSessionImpl(listener, config, texts));
+      });
+}
+
+QuorixWsSignalSessionImpl::QuorixWsSignalSessionImpl(
+    QuorixSignalSessionListener* callback, const QuorixSignalConfig& config,
+    const QuorixClientTexts& client_texts,
+    std::shared_ptr<QuorixSignalWebsocketTransport> transport, const std::string& storage_root)
+    : _config(config),
+      _callback(callback),
+      _looper(std::make_shared<Looper>("Looper")),
+      _looperHandle(std::make_shared<LooperHandle>()) {
+  _looperHandle->looper = _looper.get();
+  _stack.reset(new QuorixWsSignalStack(_config, this, _looper, client_texts, std::move(transport),
+                                       storage_root));
+  reset();
+  RTC_LOG(LS_INFO) << "_callback " << static_cast<const void*>(_callback);
+  _looper->Start();
+  RTC_LOG(LS_INFO) << "signal thread start";
+}
+
+QuorixWsSignalSessionImpl::~QuorixWsSignalSessionImpl() {
+  _looper->Stop(true);
+  RTC_LOG(LS_INFO) << "signal thread stop";
+  reset();
+  _stack.reset();
+  RTC_LOG(LS_INFO) << "~QuorixWsSignalSessionImpl";
+}
+
+void QuorixWsSignalSessionImpl::Post(const char* name, std::function<void()> work) {
+  Looper::Post(_looperHandle.get(), QuorixWsLooperTask::Make(name, std::move(work)));
+}
+
+void QuorixWsSignalSessionImpl::reset() {
+  RTC_LOG(LS_INFO) << "reset quorix signal session";
+  _stack->Reset();
+  _state = kSessionIdle;
+  _appId.clear();
+  _sessionId.clear();
+  _token.clear();
+  _agentHost.clear();
+  _agentAddresses.clear();
+  _publishCallId.clear();
+  _publisher.reset();
+  for (const auto& entry : _listeners) RTC_LOG(LS_VERBOSE) << "erase listener " << entry.first;
+  _listeners.clear();
+  _heartbeatTimestamp = 0;
+  _heartbeatTask.reset();
+  _agentAddressIndex = 0;
+}
+
+// Public operations: copy and post.
+
+void QuorixWsSignalSessionImpl::stsUpdate(const AuthInfo&, const std::string& invoke_id,
+                                          const StsUpdateFlags& flags) {
+  Post("stsUpdate", [this, flags, invoke_id] {
+    RTC_LOG(LS_INFO) << "stsupdate-" << invoke_id;
+    if (_state != 2 && _state != kSessionJoining && _state != kSessionJoined) {
+      RTC_LOG(LS_ERROR) << "wrong state in stsupdateWorkFunc";
+      _callback->onStsUpdateResult(code::kStsRefused, nullptr, nullptr, invoke_id);
+      return;
+    }
+    QuorixWsRequest request;
+    request.veskToken = flags.veskToken;
+    request.brixToken = flags.brixToken;
+    if (!_stack->Send(kQuorixUacStsUpdate, request, invoke_id, false)) {
+      _callback->onStsUpdateResult(code::kStsNotSent, nullptr, nullptr, invoke_id);
+    }
+  });
+}
+
+void QuorixWsSignalSessionImpl::joinDirect(const JoinDirectInfo& info, const std::string& invoke_id) {
+  Post("join", [this, invoke_id, info] { joinDirectWorkFunc(invoke_id, info); });
+}
+
+void QuorixWsSignalSessionImpl::joinDirectWorkFunc(const std::string& invoke_id,
+                                                   const JoinDirectInfo& info) {
+  RTC_LOG(LS_INFO) << "join-" << invoke_id;
+  PrintInfo(info);
+  _appId = UrlEncode(info.appid);
+  _sessionId = UrlEncode(info.session);
+  _token = UrlEncode(info.token);
+  if (!info.agentAddresses.empty()) {
+    _agentHost = info.agentAddresses.begin()->first;
+    _agentAddresses = info.agentAddresses.begin()->second;
+  } else if (!info.agent.empty()) {
+    _agentHost = info.agent.front();
+  }
+  QuorixWsRequest request;
+  request.agentHost = _agentHost;
+  if (_agentAddressIndex >= 0 && _agentAddressIndex < static_cast<int32_t>(_agentAddresses.size())) {
+    request.agentIp = _agentAddresses[_agentAddressIndex];
+  }
+  request.joinInfo = info;
+  if (_stack->Send(kQuorixUacJoinDirect, request, invoke_id, false)) {
+    _state = kSessionJoining;
+  } else {
+    _callback->onJoinResult(code::kJoinNotSent, invoke_id, "");
+  }
+}
+
+void QuorixWsSignalSessionImpl::PrintInfo(const JoinDirectInfo& info) {
+  std::ostringstream text;
+  auto list = [&text](const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) text << entry << ",";
+  };
+  // The token, the nonce and the TURN password are left out.
+  text << "PrintInfo::" << "room=" << info.room << ",userid=" << info.userid
+       << ",appid=" << info.appid << ",nonce=" << ",timestamp=" << info.timestamp
+       << ",session=" << info.session << ",tokenSid=" << (info.tokenSid ? 1 : 0) << ",gslb=";
+  list(info.gslb);
+  text << ",agent=";
+  list(info.agent);
+  text << ",turnCredentialInfo.username=" << info.turnCredentialInfo.username
+       << ",downlinkSimulcastCamera=" << (info.downlinkSimulcastCamera ? 1 : 0)
+       << ",subSuperStreamEnable=" << (info.subSuperStreamEnable ? 1 : 0)
+       << ",displayName=" << info.displayName
+       << ",enable1v1Singlestream=" << (info.enable1v1Singlestream ? 1 : 0)
+       << ",enableBweStatusReport=" << (info.enableBweStatusReport ? 1 : 0)
+       << ",channelProfile=" << info.channelProfile << ",clientRole=" << info.clientRole
+       << ",enableVideoAdaptNackRS=" << (info.enableVideoAdaptNackRS ? 1 : 0);
+  RTC_LOG(LS_INFO) << text.str();
+}
+
+void QuorixWsSignalSessionImpl::publish(const std::string& sdp,
+                                        const std::vector<PublishStreamInfo>& streams,
+                                        const std::string& call_id, const std::string& invoke_id) {
+  Post("publish", [this, sdp, streams, call_id, invoke_id] {
+    RTC_LOG(LS_INFO) << "publish-" << invoke_id;
+    if (_state == kSessionJoined && _publishCallId.empty() && !_publisher) {
+      _publishCallId = call_id;
+      RTC_LOG(LS_INFO) << "publisher created, callId " << call_id;
+      _publisher = std::make_shared<QuorixWsPublisher>(call_id, _callback, _stack.get());
+    }
+    if (_state != kSessionJoined || _publishCallId.empty() || !_publisher) {
+      RTC_LOG(LS_WARNING) << "wrong state";
+      _callback->onPublishResult(code::kPublishRefused, "", invoke_id, "");
+      return;
+    }
+    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+    publisher->sendOffer(sdp, streams, invoke_id);
+  });
+}
+
+void QuorixWsSignalSessionImpl::republish(const std::vector<PublishStreamInfo>& streams,
+                                          const std::string& invoke_id) {
+  Post("republish", [this, streams, invoke_id] {
+    RTC_LOG(LS_INFO) << "republish-" << invoke_id;
+    if (_state != kSessionJoined || _publishCallId.empty() || !_publisher) {
+      RTC_LOG(LS_WARNING) << "wrong state";
+      _callback->onRepublishResult(code::kRepublishRefused, invoke_id, "");
+      return;
+    }
+    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+    publisher->sendRepublish(streams, invoke_id);
+  });
+}
+
+void QuorixWsSignalSessionImpl::unpublish(const std::string& invoke_id) {
+  Post("unpublish", [this, invoke_id] {
+    RTC_LOG(LS_INFO) << "unpublish-" << invoke_id;
+    if (_state != kSessionJoined || !_publisher) {
+      RTC_LOG(LS_WARNING) << "wrong state";
+      _callback->onUnpublishResult(code::kUnpublishRefused, invoke_id, "");
+      return;
+    }
+    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+    publisher->sendUnpublish(invoke_id);
+  });
+}
+
+void QuorixWsSignalSessionImpl::subscribe(const std::vector<SubscribeStreamInfo>& streams,
+                                          const std::string& call_id,
+                                          const std::string& remote_call_id,
+                                          const std::string& invoke_id) {
+  Post("subscribe(listen)", [this, streams, call_id, remote_call_id, invoke_id] {
+    RTC_LOG(LS_INFO) << "listenWorkFunc::listen-" << invoke_id << ", local subscribe callId "
+                     << call_id << ", remote publish callId " << remote_call_id;
+    if (_state != kSessionJoined) {
+      RTC_LOG(LS_ERROR) << "wrong state";
+      _callback->onSubscribeResult(code::kSubscribeRefused, call_id, invoke_id, "");
+      return;
+    }
+    std::shared_ptr<QuorixWsListener>& listener = _listeners[call_id];
+    if (!listener) {
+      RTC_LOG(LS_INFO) << "listener created, callId " << call_id;
+      listener = std::make_shared<QuorixWsListener>(call_id, remote_call_id, _callback, _stack.get());
+    }
+    std::shared_ptr<QuorixWsListener> held = listener;
+    held->listen(streams, invoke_id);
+  });
+}
+
+std::shared_ptr<QuorixWsListener> QuorixWsSignalSessionImpl::FindListener(
+    const std::string& call_id) {
+  auto found = _listeners.find(call_id);
+  return found == _listeners.end() ? nullptr : found->second;
+}
+
+void QuorixWsSignalSessionImpl::resubscribe(const std::vector<SubscribeStreamInfo>& streams,
+                                            const std::string& call_id,
+                                            const std::string& invoke_id) {
+  Post("resubscribe(relisten)", [this, streams, call_id, invoke_id] {
+    RTC_LOG(LS_INFO) << "relistenWorkFunc::relisten-" << invoke_id << ", local subscribe callId "
+                     << call_id;
+    std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);
+    if (_state != kSessionJoined || !listener) {
+      if (_state != kSessionJoined) {
+        RTC_LOG(LS_ERROR) << "wrong state";
+      } else {
+        RTC_LOG(LS_ERROR) << "relistenWorkFunc::listen not found, callid=" << call_id;
+      }
+      _callback->onResubscribeResult(code::kResubscribeRefused, call_id, invoke_id, "");
+      return;
+    }
+    listener->relisten(streams, invoke_id);
+  });
+}
+
+void QuorixWsSignalSessionImpl::unsubscribe(const std::string& call_id,
+                                            const std::string& invoke_id) {
+  Post("unsubscribe(unlisten)", [this, call_id, invoke_id] {
+    RTC_LOG(LS_INFO) << "unlistenWorkFunc::invokeId=" << invoke_id << ", local subscribe callId ="
+                     << call_id;
+    std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);
+    if (_state != kSessionJoined || !listener) {
+      if (_state != kSessionJoined) {
+        RTC_LOG(LS_WARNING) << "wrong state";
+      } else {
+        RTC_LOG(LS_ERROR) << "unlistenWorkFunc::listener is not exist, callId " << call_id;
+      }
+      _callback->onUnsubscribeResult(code::kUnsubscribeRefused, call_id, invoke_id, "");
+      return;
+    }
+    listener->unlisten(invoke_id);
+  });
+}
+
+void QuorixWsSignalSessionImpl::answer(const std::string& sdp, const std::string& call_id,
+                                       const std::string& remote_call_id,
+                                       const std::string& invoke_id) {
+  Post("answer", [this, sdp, call_id, remote_call_id, invoke_id] {
+    RTC_LOG(LS_INFO) << "answerWorkFunc::invokeId=" << invoke_id << ", local subscribe callId "
+                     << call_id << ", remote publish callId " << remote_call_id;
+    std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);
+    if (_state != kSessionJoined || !listener) {
+      if (_state != kSessionJoined) {
+        RTC_LOG(LS_WARNING) << "answerWorkFunc::wrong state";
+      } else {
+        RTC_LOG(LS_ERROR) << "answerWorkFunc::listener is not exist, callId " << call_id;
+      }
+      _callback->onAnswerResult(code::kAnswerRefused, call_id, invoke_id, "");
+      return;
+    }
+    listener->sendAnswer(sdp, remote_call_id, invoke_id);
+  });
+}
+
+void QuorixWsSignalSessionImpl::leave(const std::string& invoke_id) {
+  Post("leave(destroy)", [this, invoke_id] { destroyWorkFunc(invoke_id); });
+}
+
+void QuorixWsSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "destroy-" << invoke_id;
+  if (_state != kSessionJoining && _state != kSessionJoined) {
+    RTC_LOG(LS_ERROR) << "wrong state";
+    _callback->onLeaveResult(code::kLeaveRefused, invoke_id, "");
+    return;
+  }
+  for (auto it = _listeners.begin(); it != _listeners.end();) {
+    if (it->second->state() == QuorixWsListener::kListenerUnlistened) {
+      RTC_LOG(LS_VERBOSE) << "erase listener " << it->first;
+      it = _listeners.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (_stack->Send(kQuorixUacLeave, QuorixWsRequest(), invoke_id, false)) {
+    _state = kSessionLeaving;
+  } else {
+    _callback->onLeaveResult(code::kLeaveNotSent, invoke_id, "");
+  }
+}
+
+void QuorixWsSignalSessionImpl::updatestatus(const StatusInfo& status,
+                                             const std::string& invoke_id) {
+  Post("updatestatus", [this, status, invoke_id] {
+    RTC_LOG(LS_INFO) << "updatestatusWorkFunc-" << invoke_id;
+    if (_state != kSessionJoined) {
+      RTC_LOG(LS_ERROR) << "wrong state";
+      _callback->onUpdateStatusResult(code::kStatusOrRoleRefused, invoke_id);
+      return;
+    }
+    QuorixWsRequest request;
+    request.status = status.status;
+    request.userId = status.userid;
+    request.seq = static_cast<uint64_t>(NowMs());
+    if (!_stack->Send(kQuorixUacStatusUpdate, request, invoke_id, false)) {
+      RTC_LOG(LS_ERROR) << "sendUpdateStatus fail.";
+      _callback->onUpdateStatusResult(code::kStatusOrRoleRefused, invoke_id);
+    }
+  });
+}
+
+void QuorixWsSignalSessionImpl::updaterole(int32_t role, const std::string& invoke_id) {
+  Post("updaterole", [this, role, invoke_id] {
+    RTC_LOG(LS_INFO) << "updateroleWorkFunc-" << invoke_id;
+    if (_state != kSessionJoined) {
+      RTC_LOG(LS_ERROR) << "wrong state";
+      _callback->onUpdateRoleResult(code::kStatusOrRoleRefused, invoke_id);
+      return;
+    }
+    QuorixWsRequest request;
+    request.role = role;
+    request.seq = static_cast<uint64_t>(NowMs());
+    if (!_stack->Send(kQuorixUacRoleUpdate, request, invoke_id, false)) {
+      RTC_LOG(LS_ERROR) << "sendUpdateRole fail.";
+      _callback->onUpdateRoleResult(code::kStatusOrRoleRefused, invoke_id);
+    }
+  });
+}
+
+void QuorixWsSignalSessionImpl::uplinkChannelMessage(const std::string& content_type,
+                                                     const std::string& content,
+                                                     const std::string& invoke_id) {
+  Post("uplinkChannelMessage", [this, content_type, content, invoke_id] {
+    RTC_LOG(LS_INFO) << "uplinkChannelMessageWorkFunc-" << invoke_id;
+    if (_state != kSessionJoined) {
+      RTC_LOG(LS_ERROR) << "wrong state";
+      _callback->onUplinkChannelMessageResult(code::kUplinkRefused, content_type, content,
+                                              invoke_id);
+      return;
+    }
+    QuorixWsRequest request;
+    request.contentType = content_type;
+    request.content = content;
+    if (!_stack->Send(kQuorixUacUplinkMessage, request, invoke_id, false)) {
+      _callback->onUplinkChannelMessageResult(code::kUplinkNotSent, content_type, content,
+                                              invoke_id);
+    }
+  });
+}
+
+void QuorixWsSignalSessionImpl::trickle(bool completed, const std::string& candidate,
+                                        const std::string& call_id,
+                                        const std::string& remote_call_id,
+                                        const std::string& invoke_id) {
+  Post("trickle", [this, completed, candidate, call_id, remote_call_id, invoke_id] {
+    RTC_LOG(LS_INFO) << "trickle-" << invoke_id;
+    if (_state != kSessionJoined) {
+      RTC_LOG(LS_WARNING) << "wrong state";
+      _callback->onTrickleResult(code::kTrickleRefused, call_id, invoke_id, "");
+      return;
+    }
+    if (!remote_call_id.empty()) {
+      std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);
+      if (!listener) {
+        RTC_LOG(LS_WARNING) << "listener not exist!";
+        _callback->onTrickleResult(code::kTrickleRefused, call_id, invoke_id, "");
+        return;
+      }
+      listener->sendTrickle(completed, candidate, remote_call_id, invoke_id);
+      return;
+    }
+    if (call_id != _publishCallId || !_publisher) {
+      RTC_LOG(LS_ERROR) << "publish trickle wrong!";
+      _callback->onTrickleResult(code::kTrickleRefused, call_id, invoke_id, "");
+      return;
+    }
+    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+    publisher->sendTrickle(completed, candidate, invoke_id);
+  });
+}
+
+void QuorixWsSignalSessionImpl::ack(const std::string& tid) {
+  Post("ack", [this, tid] {
+    RTC_LOG(LS_INFO) << "ack, tid=" << tid;
+    if (_state != kSessionJoined) {
+      RTC_LOG(LS_ERROR) << "wrong state, tid=" << tid;
+      return;
+    }
+    if (!_stack->SendUasResponse(tid, QuorixWsRequest())) {
+      RTC_LOG(LS_ERROR) << "send ack err, tid=" << tid;
+    }
+  });
+}
+
+void QuorixWsSignalSessionImpl::messageRespond(const std::string& tid,
+                                               const std::string& content_type,
+                                               const std::string& content) {
+  Post("ack(messageRespond)", [this, tid, content_type, content] {
+    RTC_LOG(LS_INFO) << "messageRespond, tid=" << tid;
+    if (_state != kSessionJoined) {
+      RTC_LOG(LS_ERROR) << "wrong state, tid=" << tid;
+      return;
+    }
+    QuorixWsRequest request;
+    request.contentType = content_type;
+    request.content = content;
+    if (!_stack->SendUasResponse(tid, request)) {
+      RTC_LOG(LS_ERROR) << "send messageRespond err, tid=" << tid;
+    }
+  });
+}
+
+QuorixConnectInfo QuorixWsSignalSessionImpl::GetConnectInfo() {
+  std::lock_guard<std::mutex> lock(connect_info_mutex_);
+  return connect_info_;
+}
+
+void QuorixWsSignalSessionImpl::SetConnectInfo(const QuorixConnectInfo& info) {
+  std::lock_guard<std::mutex> lock(connect_info_mutex_);
+  connect_info_ = info;
+}
+
+// Results.
+
+bool QuorixWsSignalSessionImpl::Joined(const char* handler) {
+  if (_state == kSessionJoined) return true;
+  RTC_LOG(LS_WARNING) << handler << " wrong state" << _state;
+  return false;
+}
+
+void QuorixWsSignalSessionImpl::onStsUpdateResult(int32_t result,
+                                                  const std::shared_ptr<VeskStsInfo>& vesk,
+                                                  const std::shared_ptr<BrixStsInfo>& brix,
+                                                  const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "onStsUpdateResult-" << invoke_id;
+  // Answered in every state that may send the request, joining included.
+  if (_state != 2 && _state != kSessionJoining && _state != kSessionJoined) {
+    RTC_LOG(LS_WARNING) << "wrong state" << _state;
+    return;
+  }
+  if (result != 0) RTC_LOG(LS_ERROR) << "update sts fail";
+  _callback->onStsUpdateResult(result, vesk, brix, invoke_id);
+}
+
+void QuorixWsSignalSessionImpl::onJoinResult(int32_t, bool, const std::string& invoke_id,
+                                             const std::string&) {
+  RTC_LOG(LS_INFO) << "onJoinResult-" << invoke_id;
+}
+
+void QuorixWsSignalSessionImpl::onJoinDirectResult(int32_t result, const QuorixServerList& routers,
+                                                   const std::vector<std::string>& servers,
+                                                   const std::string&,
+                                                   const std::string& invoke_id,
+                                                   const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onJoinDirectResult-code=" << result << ",invokeId=" << invoke_id
+                   << ",transactionId=" << transaction_id;
+  if (_state != kSessionJoining) {
+    RTC_LOG(LS_WARNING) << "wrong state" << _state;
+    return;
+  }
+  if (result == 0) {
+    _servers = servers;
+    _state = kSessionJoined;
+    startHeartBeat();
+  } else {
+    RTC_LOG(LS_ERROR) << "join failed";
+    reset();
+  }
+  _callback->onJoinDirectResult(result, routers, invoke_id, transaction_id);
+}
+
+void QuorixWsSignalSessionImpl::onDestroyResult(int32_t result, const std::string& invoke_id,
+                                                const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onDestroyResult-" << invoke_id;
+  if (_state != kSessionLeaving) {
+    RTC_LOG(LS_WARNING) << "wrong state" << _state;
+    return;
+  }
+  if (result != 0) RTC_LOG(LS_ERROR) << "leave failed";
+  stotHeartBeat();
+  reset();
+  _callback->onLeaveResult(0, invoke_id, transaction_id);
+}
+
+void QuorixWsSignalSessionImpl::onPublishResult(int32_t result, bool is_ack, const std::string& sdp,
+                                                const std::string& invoke_id,
+                                                const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onPublishResult-" << invoke_id;
+  if (!Joined("onPublishResult")) return;
+  std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+  if (!publisher) {
+    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
+    return;
+  }
+  publisher->onAnswerSdp(result, is_ack, sdp, invoke_id, transaction_id);
+}
+
+void QuorixWsSignalSessionImpl::onRePublishResult(int32_t result, const std::string& invoke_id,
+                                                  const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onRePublishResult-" << invoke_id;
+  if (!Joined("onRePublishResult")) return;
+  std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+  if (!publisher) {
+    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
+    return;
+  }
+  publisher->onRepublishResponse(result, invoke_id, transaction_id);
+}
+
+void QuorixWsSignalSessionImpl::onUnpublishResult(int32_t result, const std::string& invoke_id,
+                                                  const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onUnpublishResult-" << invoke_id;
+  if (!Joined("onUnpublishResult")) return;
+  std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+  if (!publisher) {
+    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
+    return;
+  }
+  publisher->onUnpublishResponse(result, invoke_id, transaction_id);
+}
+
+#define WITH_LISTENER(call_id, action)                                       \
+  do {                                                                       \
+    std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);      \
+    if (!listener) {                                                         \
+      RTC_LOG(LS_ERROR) << "listener is not exist, callId " << (call_id);    \
+      return;                                                                \
+    }                                                                        \
+    listener->action;                                                        \
+  } while (false)
+
+void QuorixWsSignalSessionImpl::onListenerResult(int32_t result, const std::string& call_id,
+                                                 const std::string& invoke_id,
+                                                 const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onListenerResult-" << invoke_id << ",code=" << result
+                   << ",localSubCallId=" << call_id;
+  if (!Joined("onListenerResult")) return;
+  WITH_LISTENER(call_id, onListenResponse(result, invoke_id, transaction_id));
+}
+
+void QuorixWsSignalSessionImpl::onReListenerResult(int32_t result, const std::string& call_id,
+                                                   const std::string& invoke_id,
+                                                   const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onReListenerResult-" << invoke_id;
+  if (!Joined("onReListenerResult")) return;
+  WITH_LISTENER(call_id, onRelistenResponse(result, invoke_id, transaction_id));
+}
+
+void QuorixWsSignalSessionImpl::onAnswerResult(int32_t result, const std::string& call_id,
+                                               const std::string& invoke_id,
+                                               const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onAnswerResult-" << invoke_id;
+  if (!Joined("onAnswerResult")) return;
+  WITH_LISTENER(call_id, onAnswerResponse(result, invoke_id, transaction_id));
+}
+
+void QuorixWsSignalSessionImpl::onUnsubscribleResult(int32_t result, const std::string& call_id,
+                                                     const std::string& invoke_id,
+                                                     const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onUnsubscribleResult-" << invoke_id;
+  if (!Joined("onUnsubscribleResult")) return;
+  WITH_LISTENER(call_id, onUnlistenResponse(result, invoke_id, transaction_id));
+}
+
+void QuorixWsSignalSessionImpl::onTrickleResult(int32_t result, const std::string& call_id,
+                                                const std::string& invoke_id,
+                                                const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onTrickleResult-" << invoke_id;
+  if (!Joined("onTrickleResult")) return;
+  if (call_id == _publishCallId && _publisher) {
+    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+    publisher->onTrickleResponse(result, invoke_id, transaction_id);
+    return;
+  }
+  WITH_LISTENER(call_id, onTrickleResponse(result, invoke_id, transaction_id));
+}
+
+void QuorixWsSignalSessionImpl::onUplinkChannelMessageResult(int32_t result,
+                                                             const std::string& content_type,
+                                                             const std::string& content,
+                                                             const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "onUplinkChannelMessageResult-" << invoke_id;
+  if (!Joined("onUplinkChannelMessageResult")) return;
+  if (result != 0) RTC_LOG(LS_ERROR) << "UplinkChannelMessage fail";
+  _callback->onUplinkChannelMessageResult(result, content_type, content, invoke_id);
+}
+
+void QuorixWsSignalSessionImpl::onUpdateStatusResult(int32_t result, const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "onUpdateStatusResult-" << invoke_id;
+  if (!Joined("onUpdateStatusResult")) return;
+  if (result != 0) RTC_LOG(LS_ERROR) << "onUpdateStatusResult fail";
+  _callback->onUpdateStatusResult(result, invoke_id);
+}
+
+void QuorixWsSignalSessionImpl::onUpdateRoleResult(int32_t result, const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "onUpdateRoleResult-" << invoke_id;
+  if (!Joined("onUpdateRoleResult")) return;
+  if (result != 0) RTC_LOG(LS_ERROR) << "onUpdateRoleResult fail";
+  _callback->onUpdateRoleResult(result, invoke_id);
+}
+
+void QuorixWsSignalSessionImpl::onHeartBearingResult(int32_t result, const std::string& invoke_id,
+                                                     const std::string& transaction_id) {
+  if (!Joined("onHeartBearingResult")) return;
+  if (result == 0) {
+    _heartbeatTimestamp = NowMs();
+  } else {
+    _callback->onError(code::kHeartbeatFailed);
+  }
+  RTC_LOG(LS_INFO) << "onHeartBearingResult-" << invoke_id << ",code=" << result
+                   << ",transactionId=" << transaction_id
+                   << ",_heartbeatTimestamp=" << _heartbeatTimestamp;
+}
+
+void QuorixWsSignalSessionImpl::onReconnectResult(int32_t result, const std::string& invoke_id,
+                                                  const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onReconnectResult-" << invoke_id << ",code=" << result
+                   << ",transactionId=" << transaction_id;
+  if (result != 0) _callback->onError(code::kReconnectFailed);
+}
+
+void QuorixWsSignalSessionImpl::onUacTransactionTimeout(const std::string& call_id, int32_t type,
+                                                        const std::string& content_type,
+                                                        const std::string& content,
+                                                        const std::string& invoke_id,
+                                                        const std::string& transaction_id) {
+  const char* name = QuorixUacTypeName(type);
+  RTC_LOG(LS_ERROR) << "onUacTransactionTimeout, callId " << call_id << ", type=" << type << name
+                    << ", invokeId id " << invoke_id;
+  if (call_id.empty()) {
+    switch (type) {
+      case kQuorixUacJoin:
+      case kQuorixUacJoinDirect:
+        if (_state != kSessionJoining) break;
+        if (type == kQuorixUacJoin) {
+          _callback->onJoinResult(code::kJoinTimeout, invoke_id, transaction_id);
+        } else {
+          _callback->onJoinDirectResult(code::kJoinTimeout,
+                                        std::make_shared<std::vector<std::string>>(), invoke_id,
+                                        transaction_id);
+        }
+        reset();
+        return;
+      case kQuorixUacLeave:
+        if (_state != kSessionLeaving) break;
+        stotHeartBeat();
+        _callback->onLeaveResult(code::kLeaveTimeout, invoke_id, transaction_id);
+        reset();
+        return;
+      case kQuorixUacUplinkMessage:
+        if (_state != kSessionJoined) break;
+        _callback->onUplinkChannelMessageResult(code::kUplinkOrStatusTimeout, content_type,
+                                                content, invoke_id);
+        return;
+      case kQuorixUacStatusUpdate:
+        if (_state != kSessionJoined) break;
+        _callback->onUpdateStatusResult(code::kUplinkOrStatusTimeout, invoke_id);
+        return;
+      case kQuorixUacRoleUpdate:
+        if (_state != kSessionJoined) break;
+        _callback->onUpdateRoleResult(code::kUplinkOrStatusTimeout, invoke_id);
+        return;
+      case kQuorixUacStsUpdate:
+        if (_state == kSessionIdle || _state == 1 || _state == kSessionLeaving) break;
+        _callback->onStsUpdateResult(code::kStsTimeout, nullptr, nullptr, invoke_id);
+        return;
+      default:
+        break;
+    }
+  }
+  if (call_id == _publishCallId && _publisher) {
+    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+    publisher->onTimeout(type, invoke_id, transaction_id);
+    return;
+  }
+  if (std::shared_ptr<QuorixWsListener> listener = FindListener(call_id)) {
+    listener->onTimeout(type, invoke_id, transaction_id);
+    return;
+  }
+  RTC_LOG(LS_WARNING) << "unknowed timeout, callId " << call_id << ", type " << name;
+}
+
+void QuorixWsSignalSessionImpl::onUasTransactionTimeout(int32_t type) {
+  if (type >= kQuorixUasPublishers && type <= kQuorixUasStatusNotify) {
+    _callback->onError(code::kPushTimeoutBase + type);
+  } else {
+    RTC_LOG(LS_ERROR) << "recv undefined uas transaction timeout";
+  }
+}
+
+// Pushes.
+
+void QuorixWsSignalSessionImpl::onNotifyPublish(
+    const std::string& tid, const std::shared_ptr<std::vector<PublisherInfo>>& list) {
+  RTC_LOG(LS_INFO) << "onNotifyPublish";
+  if (Joined("onNotifyPublish")) _callback->onPeerPublish(tid, list);
+}
+
+void QuorixWsSignalSessionImpl::onNotifyUnpublish(
+    const std::string& tid, const std::shared_ptr<std::vector<PublisherInfo>>& list) {
+  RTC_LOG(LS_INFO) << "onNotifyUnpublish";
+  if (Joined("onNotifyUnpublish")) _callback->onPeerUnpublish(tid, list);
+}
+
+void QuorixWsSignalSessionImpl::onNotifyOffer(const std::string& tid, const std::string& call_id,
+                                              const std::string& sdp) {
+  RTC_LOG(LS_INFO) << "onNotifyOffer";
+  if (!Joined("onNotifyOffer")) return;
+  WITH_LISTENER(call_id, onRecvOffer(tid, sdp));
+}
+
+void QuorixWsSignalSessionImpl::onNotifyBye(const std::string& tid, int32_t result,
+                                            const std::string& description) {
+  RTC_LOG(LS_INFO) << "onNotifyBye";
+  if (Joined("onNotifyBye")) _callback->onBye(tid, result, description);
+}
+
+void QuorixWsSignalSessionImpl::onNotifyMessage(const std::string& tid,
+                                                const std::string& content_type,
+                                                const std::string& content) {
+  RTC_LOG(LS_INFO) << "onNotifyMessage";
+  if (Joined("onNotifyMessage")) _callback->onMessage(tid, content_type, content);
+}
+
+void QuorixWsSignalSessionImpl::onNotifyJoin(const std::string& tid,
+                                             const std::shared_ptr<std::vector<PeerInfo>>& list,
+                                             int32_t sessions) {
+  RTC_LOG(LS_INFO) << "onNotifyJoin";
+  if (Joined("onNotifyJoin")) _callback->onPeerJoin(tid, list, sessions);
+}
+
+void QuorixWsSignalSessionImpl::onNotifyLeave(const std::string& tid,
+                                              const std::shared_ptr<std::vector<PeerInfo>>& list) {
+  RTC_LOG(LS_INFO) << "onNotifyLeave";
+  if (Joined("onNotifyLeave")) _callback->onPeerLeave(tid, list);
+}
+
+void QuorixWsSignalSessionImpl::onNotifySubscribe(
+    const std::string& tid, const std::shared_ptr<std::vector<SubscriberInfo>>& list) {
+  RTC_LOG(LS_INFO) << "onNotifySubscribe";
+  if (Joined("onNotifySubscribe")) _callback->onPeerSubscribe(tid, list);
+}
+
+void QuorixWsSignalSessionImpl::onNotifyUnsubscribe(
+    const std::string& tid, const std::shared_ptr<std::vector<SubscriberInfo>>& list) {
+  RTC_LOG(LS_INFO) << "onNotifyUnsubscribe";
+  if (Joined("onNotifyUnsubscribe")) _callback->onPeerUnsubscribe(tid, list);
+}
+
+void QuorixWsSignalSessionImpl::onNotifyStatus(
+    const std::string& tid, const std::shared_ptr<std::vector<PeerStatusInfo>>& list) {
+  RTC_LOG(LS_INFO) << "onNotifyStatus";
+  if (Joined("onNotifyStatus")) _callback->onPeerStatus(tid, list);
+}
+
+// Heartbeat, transport events and reconnection.
+
+void QuorixWsSignalSessionImpl::startHeartBeat() {
+  RTC_LOG(LS_INFO) << "startHeartBeat";
+  // One chain per session: a new start replaces the running one.
+  stotHeartBeat();
+  _heartbeatTimestamp = NowMs();
+  _heartbeatTask =
+      QuorixWsLooperTask::Make("checkHeartbeatTimeout", [this] { checkHeartbeatTimeout(); });
+  Looper::Post(_looperHandle.get(), _heartbeatTask);
+}
+
+void QuorixWsSignalSessionImpl::stotHeartBeat() {
+  if (!_heartbeatTask) return;
+  RTC_LOG(LS_INFO) << "stotHeartBeat";
+  Looper::Remove(_looperHandle.get(), _heartbeatTask);
+  _heartbeatTask.reset();
+}
+
+void QuorixWsSignalSessionImpl::checkHeartbeatTimeout() {
+  const int64_t elapsed = NowMs() - _heartbeatTimestamp;
+  RTC_LOG(LS_INFO) << "checkHeartbeatTimeout--time_interval=" << elapsed / 1000;
+  if (elapsed >= kHeartbeatTimeoutMs) {
+    RTC_LOG(LS_ERROR) << "signal heartbeat timeout";
+    _callback->onError(code::kHeartbeatTimeout);
+    stotHeartBeat();
+    return;
+  }
+  if (elapsed >= kRebuildAfterMs) {
+    RTC_LOG(LS_WARNING) << "start to reconnect,signal heartbeat timeout=" << elapsed / 1000;
+    onError(code::kConnectionLost);
+  }
+  _heartbeatTask =
+      QuorixWsLooperTask::Make("checkHeartbeatTimeout", [this] { checkHeartbeatTimeout(); });
+  Looper::PostDelayed(_looperHandle.get(), _heartbeatTask, kHeartbeatPeriodMs);
+  _stack->Send(kQuorixUacHeartbeat, QuorixWsRequest(), RandomId(), false);
+}
+
+void QuorixWsSignalSessionImpl::onError(int32_t error) {
+  switch (error) {
+    case code::kConnected:
+      if (_state == kSessionJoined) {
+        RTC_LOG(LS_ERROR) << "onError::reconnect";
+        reconnect(false);
+      }
+      rebuild_backoff_ms_ = 0;
+      SetSignalClientDisconnect(false);
+      break;
+    case code::kConnectionLost:
+      RebuildTransport();
+      SetSignalClientDisconnect(true);
+      break;
+    case code::kServerError:
+      if (_state == kSessionJoining) _callback->onError(code::kServerClosed1011);
+      break;
+    default:
+      RTC_LOG(LS_ERROR) << "onError::code=" << error;
+      _callback->onError(error);
+      break;
+  }
+}
+
+void QuorixWsSignalSessionImpl::RebuildTransport() {
+  // The transport repeats a lost connection every second; rebuilding on each
+  // would hammer the agent. Rebuilds back off (1 s doubling up to 30 s)
+  // until a connection stands again.
+  const int64_t now = NowMs();
+  if (last_rebuild_ms_ != 0 && now - last_rebuild_ms_ < rebuild_backoff_ms_) {
+    RTC_LOG(LS_INFO) << "onError::rebuild transport backing off, wait "
+                     << rebuild_backoff_ms_ - (now - last_rebuild_ms_) << "ms";
+    return;
+  }
+  RTC_LOG(LS_INFO) << "onError::Start rebuild transport initialize";
+  last_rebuild_ms_ = now;
+  rebuild_backoff_ms_ =
+      rebuild_backoff_ms_ == 0 ? 1000 : std::min(rebuild_backoff_ms_ * 2, kMaxRebuildBackoffMs);
+  _stack->TransportInitialize();
+}
+
+void QuorixWsSignalSessionImpl::reconnect(bool change_address) {
+  RTC_LOG(LS_INFO) << "reconnect---change_address" << (change_address ? 1 : 0);
+  if (change_address) {
+    // Past the last address it starts again at the first.
+    ++_agentAddressIndex;
+    if (_agentAddressIndex >= static_cast<int32_t>(_agentAddresses.size())) _agentAddressIndex = 0;
+  }
+  QuorixWsRequest request;
+  request.agentHost = _agentHost;
+  if (_agentAddressIndex >= 0 && _agentAddressIndex < static_cast<int32_t>(_agentAddresses.size())) {
+    request.agentIp = _agentAddresses[_agentAddressIndex];
+  }
+  request.servers = _servers;
+  _stack->Send(kQuorixUacReconnect, request, RandomId(), false);
+}

@@ -1,0 +1,187 @@
+#ifndef UA_SIGNAL_QUORIX_WS_QUORIX_WS_SIGNAL_SESSION_IMPL_H_
+#define UA_SIGNAL_QUORIX_WS_QUORIX_WS_SIGNAL_SESSION_IMPL_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ua/base/looper.h"
+#include "ua/signal/quorix/quorix_session_creators.h"
+#include "ua/signal/quorix/quorix_signal_config.h"
+#include "ua/signal/quorix/quorix_signal_session.h"
+#include "ua/signal/quorix/quorix_signal_session_listener.h"
+#include "ua/signal/quorix_ws/quorix_ws_listener.h"
+#include "ua/signal/quorix_ws/quorix_ws_publisher.h"
+#include "ua/signal/quorix_ws/quorix_ws_signal_stack.h"
+#include "ua/signal/quorix_ws/quorix_ws_transaction_listener.h"
+
+// The WebSocket signalling session: join-direct on an agent server (no
+// allocation), then publish, subscribe, answer, candidates, status, role,
+// channel messages and leave as encrypted messages over one WebSocket, with
+// a heartbeat every 15 s, a transport rebuild after 45 s without a good
+// heartbeat answer (and on every lost connection, with a growing back-off),
+// a reconnect request on every new connection while joined, and the
+// heartbeat time-out 0x0102020C after 100 s. Public operations post named
+// tasks to the session's "Looper" thread; every handler runs there.
+// States: 0 idle, 3 joining, 4 joined, 5 leaving.
+class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTransactionListener {
+ public:
+  enum State : int32_t {
+    kSessionIdle = 0,
+    kSessionJoining = 3,
+    kSessionJoined = 4,
+    kSessionLeaving = 5,
+  };
+  static constexpr int64_t kHeartbeatPeriodMs = 15000;
+  static constexpr int64_t kRebuildAfterMs = 45000;
+  static constexpr int64_t kHeartbeatTimeoutMs = 100000;
+  // Rebuilds after lost connections wait 1 s, 2 s, 4 s ... up to this.
+  static constexpr int64_t kMaxRebuildBackoffMs = 30000;
+
+  // `transport` and `storage_root` replace the stack's defaults (tests).
+  QuorixWsSignalSessionImpl(QuorixSignalSessionListener* callback, const QuorixSignalConfig& config,
+                            const QuorixClientTexts& client_texts,
+                            std::shared_ptr<QuorixSignalWebsocketTransport> transport = nullptr,
+                            const std::string& storage_root = QuorixWsSignalStack::DefaultStorageRoot());
+  ~QuorixWsSignalSessionImpl() override;
+  QuorixWsSignalSessionImpl(const QuorixWsSignalSessionImpl&) = delete;
+  QuorixWsSignalSessionImpl& operator=(const QuorixWsSignalSessionImpl&) = delete;
+
+  // Installs this session as the facade's WebSocket session.
+  static void Register();
+
+  // QuorixSignalSession.
+  void gslbAuth(const AuthInfo&, const std::string&) override {}
+  void stsUpdate(const AuthInfo& auth, const std::string& invoke_id,
+                 const StsUpdateFlags& flags) override;
+  void join(const JoinChannelConfig&, const std::string&) override {}
+  void joinDirect(const JoinDirectInfo& info, const std::string& invoke_id) override;
+  void publish(const std::string& sdp, const std::vector<PublishStreamInfo>& streams,
+               const std::string& call_id, const std::string& invoke_id) override;
+  void republish(const std::vector<PublishStreamInfo>& streams,
+                 const std::string& invoke_id) override;
+  void unpublish(const std::string& invoke_id) override;
+  void subscribe(const std::vector<SubscribeStreamInfo>& streams, const std::string& call_id,
+                 const std::string& remote_call_id, const std::string& invoke_id) override;
+  void resubscribe(const std::vector<SubscribeStreamInfo>& streams, const std::string& call_id,
+                   const std::string& invoke_id) override;
+  void unsubscribe(const std::string& call_id, const std::string& invoke_id) override;
+  void answer(const std::string& sdp, const std::string& call_id,
+              const std::string& remote_call_id, const std::string& invoke_id) override;
+  void leave(const std::string& invoke_id) override;
+  void updatestatus(const StatusInfo& status, const std::string& invoke_id) override;
+  void updaterole(int32_t role, const std::string& invoke_id) override;
+  void uplinkChannelMessage(const std::string& content_type, const std::string& content,
+                            const std::string& invoke_id) override;
+  void trickle(bool completed, const std::string& candidate, const std::string& call_id,
+               const std::string& remote_call_id, const std::string& invoke_id) override;
+  void ack(const std::string& tid) override;
+  void messageRespond(const std::string& tid, const std::string& content_type,
+                      const std::string& content) override;
+  QuorixConnectInfo GetConnectInfo() override;
+
+  // QuorixWsTransactionListener (looper thread).
+  void onStsUpdateResult(int32_t code, const std::shared_ptr<VeskStsInfo>& vesk,
+                         const std::shared_ptr<BrixStsInfo>& brix,
+                         const std::string& invoke_id) override;
+  void onJoinResult(int32_t code, bool is_ack, const std::string& invoke_id,
+                    const std::string& transaction_id) override;
+  void onJoinDirectResult(int32_t code, const QuorixServerList& routers,
+                          const std::vector<std::string>& servers, const std::string& agent_uid,
+                          const std::string& invoke_id, const std::string& transaction_id) override;
+  void onDestroyResult(int32_t code, const std::string& invoke_id,
+                       const std::string& transaction_id) override;
+  void onPublishResult(int32_t code, bool is_ack, const std::string& sdp,
+                       const std::string& invoke_id, const std::string& transaction_id) override;
+  void onRePublishResult(int32_t code, const std::string& invoke_id,
+                         const std::string& transaction_id) override;
+  void onListenerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
+                        const std::string& transaction_id) override;
+  void onReListenerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
+                          const std::string& transaction_id) override;
+  void onAnswerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
+                      const std::string& transaction_id) override;
+  void onTrickleResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
+                       const std::string& transaction_id) override;
+  void onUnpublishResult(int32_t code, const std::string& invoke_id,
+                         const std::string& transaction_id) override;
+  void onUnsubscribleResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
+                            const std::string& transaction_id) override;
+  void onUplinkChannelMessageResult(int32_t code, const std::string& content_type,
+                                    const std::string& content,
+                                    const std::string& invoke_id) override;
+  void onUpdateStatusResult(int32_t code, const std::string& invoke_id) override;
+  void onUpdateRoleResult(int32_t code, const std::string& invoke_id) override;
+  void onHeartBearingResult(int32_t code, const std::string& invoke_id,
+                            const std::string& transaction_id) override;
+  void onReconnectResult(int32_t code, const std::string& invoke_id,
+                         const std::string& transaction_id) override;
+  void onUacTransactionTimeout(const std::string& call_id, int32_t type,
+                               const std::string& content_type, const std::string& content,
+                               const std::string& invoke_id,
+                               const std::string& transaction_id) override;
+  void onUasTransactionTimeout(int32_t type) override;
+  void onNotifyPublish(const std::string& tid,
+                       const std::shared_ptr<std::vector<PublisherInfo>>& list) override;
+  void onNotifyUnpublish(const std::string& tid,
+                         const std::shared_ptr<std::vector<PublisherInfo>>& list) override;
+  void onNotifyOffer(const std::string& tid, const std::string& call_id,
+                     const std::string& sdp) override;
+  void onNotifyBye(const std::string& tid, int32_t code, const std::string& description) override;
+  void onNotifyMessage(const std::string& tid, const std::string& content_type,
+                       const std::string& content) override;
+  void onNotifyJoin(const std::string& tid, const std::shared_ptr<std::vector<PeerInfo>>& list,
+                    int32_t sessions) override;
+  void onNotifyLeave(const std::string& tid,
+                     const std::shared_ptr<std::vector<PeerInfo>>& list) override;
+  void onNotifySubscribe(const std::string& tid,
+                         const std::shared_ptr<std::vector<SubscriberInfo>>& list) override;
+  void onNotifyUnsubscribe(const std::string& tid,
+                           const std::shared_ptr<std::vector<SubscriberInfo>>& list) override;
+  void onNotifyStatus(const std::string& tid,
+                      const std::shared_ptr<std::vector<PeerStatusInfo>>& list) override;
+  void onError(int32_t code) override;
+  void SetConnectInfo(const QuorixConnectInfo& info) override;
+
+ private:
+  void Post(const char* name, std::function<void()> work);
+  bool Joined(const char* handler);
+  void reset();
+  void PrintInfo(const JoinDirectInfo& info);
+  void joinDirectWorkFunc(const std::string& invoke_id, const JoinDirectInfo& info);
+  void destroyWorkFunc(const std::string& invoke_id);
+  void startHeartBeat();
+  void stotHeartBeat();
+  void checkHeartbeatTimeout();
+  void reconnect(bool change_address);
+  void RebuildTransport();
+  std::shared_ptr<QuorixWsListener> FindListener(const std::string& call_id);
+
+  int32_t _state = kSessionIdle;
+  std::string _appId;
+  std::string _token;
+  std::string _sessionId;
+  std::string _agentHost;
+  std::vector<std::string> _agentAddresses;
+  std::string _publishCallId;
+  std::shared_ptr<QuorixWsPublisher> _publisher;
+  std::map<std::string, std::shared_ptr<QuorixWsListener>> _listeners;
+  QuorixSignalConfig _config;
+  QuorixSignalSessionListener* _callback;
+  std::shared_ptr<Looper> _looper;
+  std::shared_ptr<LooperHandle> _looperHandle;
+  std::unique_ptr<QuorixWsSignalStack> _stack;
+  std::mutex connect_info_mutex_;
+  QuorixConnectInfo connect_info_;
+  int64_t _heartbeatTimestamp = 0;
+  std::shared_ptr<Looper::Task> _heartbeatTask;
+  int32_t _agentAddressIndex = 0;
+  std::vector<std::string> _servers;
+  int64_t last_rebuild_ms_ = 0;
+  int64_t rebuild_backoff_ms_ = 0;
+};
+
+#endif  // UA_SIGNAL_QUORIX_WS_QUORIX_WS_SIGNAL_SESSION_IMPL_H_

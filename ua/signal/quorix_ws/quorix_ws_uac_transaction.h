@@ -1,0 +1,73 @@
+#ifndef UA_SIGNAL_QUORIX_WS_QUORIX_WS_UAC_TRANSACTION_H_
+#define UA_SIGNAL_QUORIX_WS_QUORIX_WS_UAC_TRANSACTION_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ua/base/looper.h"
+#include "ua/signal/quorix/quorix_message.h"
+#include "ua/signal/quorix/quorix_ws_request.h"
+
+class QuorixSignalWebsocketTransport;
+class QuorixWsTransactionListener;
+
+// One request over the WebSocket, from its first send to its answer or its
+// time-out. The identical cipher text is sent again at every step of the
+// time-out schedule (a join-direct waits once, 8 s); after the last step the
+// time-out is reported. Every answer is final; it is read by request type and
+// reported once. Runs on the session's looper thread only.
+class QuorixWsUacTransaction : public std::enable_shared_from_this<QuorixWsUacTransaction> {
+ public:
+  enum State : int32_t { kCreated = 0, kWaiting = 1, kTerminated = 2 };
+  static constexpr int64_t kJoinDirectTimeoutMs = 8000;
+  static constexpr int64_t kDefaultTimeoutMs = 10000;
+
+  QuorixWsUacTransaction(const QuorixWsRequest& request, const std::string& transaction_id,
+                         const std::string& invoke_id, int32_t type,
+                         const std::vector<int64_t>& response_timeouts,
+                         QuorixWsTransactionListener* listener,
+                         std::shared_ptr<QuorixSignalWebsocketTransport> transport,
+                         std::shared_ptr<Looper> looper, std::shared_ptr<LooperHandle> handle);
+  ~QuorixWsUacTransaction();
+  QuorixWsUacTransaction(const QuorixWsUacTransaction&) = delete;
+  QuorixWsUacTransaction& operator=(const QuorixWsUacTransaction&) = delete;
+
+  // Sends (or sends again) the cipher text: true when the transport took it.
+  bool send(const std::string& text);
+  // The answer to this request; the WebSocket stack always passes true.
+  void onResponse(const std::shared_ptr<QuorixMessage>& message, bool from_long_poll);
+  void terminate();
+
+  int32_t state() const { return _state; }
+  const std::string& transactionId() const { return _transactionId; }
+  const std::string& invokeId() const { return _invokeId; }
+  int32_t type() const { return _type; }
+  const QuorixWsRequest& request() const { return _request; }
+
+ private:
+  void onTimer();
+  void ArmTimer(int64_t delay_ms);
+  void RemoveTimer(const char* prefix);
+  // The reply's code, or 0x01020502 when it has none.
+  static int32_t CodeOf(const QuorixMessage& message);
+  void ReadReply(const QuorixMessage& message);
+  void ReadJoinDirect(const QuorixMessage& message);
+
+  int32_t _state = kCreated;
+  std::shared_ptr<Looper::Task> _timer;
+  std::vector<int64_t> _responseTimeouts;
+  int32_t _responseTimeoutsIndex = 0;
+  QuorixWsRequest _request;
+  std::string _transactionId;
+  std::string _invokeId;
+  int32_t _type;
+  QuorixWsTransactionListener* _listener;
+  std::shared_ptr<QuorixSignalWebsocketTransport> _transport;
+  std::shared_ptr<Looper> _looper;
+  std::shared_ptr<LooperHandle> _looperHandle;
+  std::string _sentText;
+};
+
+#endif  // UA_SIGNAL_QUORIX_WS_QUORIX_WS_UAC_TRANSACTION_H_
