@@ -75,6 +75,7 @@ TEST_F(LivePullTest, AnswersAndStatusesAgainstTheLoopbackServer) {
   ASSERT_FALSE(call_id.empty());
   // The answer's SDP reaches the live client.
   ASSERT_TRUE(log.WaitFor("proccess answer"));
+  ProviderHarness::FlushSignalingThread();
   bool applied = false;
   for (const std::string& line : ScriptedPCClient::Log())
     applied |= line == call_id + " SetRemoteDescription answer v=0 live answer";

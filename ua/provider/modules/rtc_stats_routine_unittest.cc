@@ -59,6 +59,13 @@ class StatsRoutineTest : public ::testing::Test {
     return StatsRequests() - before;
   }
 
+  static void FlushRoutineThread() {
+    rtc::Event drained(false, false);
+    SharedData::Instance()->GetRoutineThread()->GetThread()->PostTask(
+        RTC_FROM_HERE, [&drained] { drained.Set(); });
+    ASSERT_TRUE(drained.Wait(10000));
+  }
+
   ScopedScriptedPCClients scripted_;
   RecordingListener listener_;
   rtc::scoped_refptr<PCClientManager> manager_;
@@ -119,15 +126,16 @@ TEST_F(StatsRoutineTest, RunsEvery996MsUntilItsStopEvent) {
   EXPECT_EQ(0u, listener_.Count("OnCheckStatus"));
   clock.AdvanceTimeMillis(1);
   ASSERT_TRUE(listener_.WaitFor("OnCheckStatus"));
+  // The next step is due 996 ms after this one has finished on the
+  // RoutineThread.
+  FlushRoutineThread();
   clock.AdvanceTimeMillis(996);
   ASSERT_TRUE(listener_.WaitFor("OnCheckStatus", nullptr, 1));
+  FlushRoutineThread();
   stop_->Set();
   clock.AdvanceTimeMillis(996);
   // The step that sees the event ends the routine: nothing more runs.
-  rtc::Event drained(false, false);
-  SharedData::Instance()->GetRoutineThread()->GetThread()->PostTask(
-      RTC_FROM_HERE, [&drained] { drained.Set(); });
-  ASSERT_TRUE(drained.Wait(10000));
+  FlushRoutineThread();
   clock.AdvanceTimeMillis(5000);
   ProviderHarness::FlushSignalingThread();
   EXPECT_EQ(2u, listener_.Count("OnCheckStatus"));

@@ -101,10 +101,17 @@ TEST(RoutineThreadHolderTest, RepeatingAndDelayedTasksOnTheFakeClock) {
   clock.AdvanceTimeMillis(1);
   ASSERT_TRUE(thrice->ran.Wait(10000));
   ASSERT_TRUE(once->ran.Wait(10000));
-  for (int step = 0; step < 4; ++step) {
-    clock.AdvanceTimeMillis(996);
+  // Each next run is due one interval after the last one finished.
+  for (int step = 0; step < 2; ++step) {
     Flush(holder.GetThread());
+    clock.AdvanceTimeMillis(996);
+    ASSERT_TRUE(thrice->ran.Wait(10000));
   }
+  for (int step = 0; step < 2; ++step) {
+    Flush(holder.GetThread());
+    clock.AdvanceTimeMillis(996);
+  }
+  Flush(holder.GetThread());
   EXPECT_TRUE(delayed.Wait(0));
   EXPECT_EQ(1, once->runs);  // false at its first run: once only
   EXPECT_EQ(3, thrice->runs);
