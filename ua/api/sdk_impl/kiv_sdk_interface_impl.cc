@@ -72,6 +72,9 @@ void KivSDKInterfaceImpl::SetHostResolverForTesting(SdkHostResolver resolver) {
 void KivSDKInterfaceImpl::FailHttpInitForTesting(bool fail) {
   std::lock_guard<std::mutex> hold(sdk_mutex_);
   fail_http_init_for_testing = fail;
+  // The next creation initialises the HTTP library again (a repeated
+  // curl_global_init only counts up).
+  if (fail) http_library_ready = false;
 }
 
 void KivSDKInterfaceImpl::SetDefaultAgentHost(const std::string& host) {

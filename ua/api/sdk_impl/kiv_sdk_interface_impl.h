@@ -98,7 +98,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   static void SetLogRootPath(const std::string& path);
   // Tests: replaces HTTP DNS for the next SDK cores (null restores it).
   static void SetHostResolverForTesting(SdkHostResolver resolver);
-  // Tests: makes curl_global_init fail for the next creations.
+  // Tests: makes the HTTP library's initialisation fail for the next creations.
   static void FailHttpInitForTesting(bool fail);
   // The default agent server host, used when a join names no agent server.
   static void SetDefaultAgentHost(const std::string& host);
