@@ -284,6 +284,7 @@ TEST_F(SdkCoreTest, HttpDnsResolvesAtMostThreeAllocationUrls) {
     const int before = script_.Count("Gslb");
     sdk_->Gslb(Request(c.urls));
     ASSERT_TRUE(script_.WaitFor("Gslb", before + 1));
+    Flush();  // the status event travels one looper turn behind the request
     const AuthInfo auth = script_.Last("Gslb").auth;
     EXPECT_EQ(c.resolved, auth.gslbAddresses.size());
     EXPECT_EQ(c.too_much, log.Contains("CallHttpDns--gslb url is too much."));

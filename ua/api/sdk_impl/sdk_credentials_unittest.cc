@@ -127,8 +127,9 @@ TEST_F(SdkCredentialTest, IncompleteAuthCountsAsAFailure) {
   sdk_->JoinRoom(incomplete, "alice");
   ASSERT_TRUE(listener_.WaitFor("OnJoinChannelResult 16974081"));
   Flush();
-  EXPECT_TRUE(log.Contains("StsUpdate Parameter Invalid, channel:room1, user_id:user1, "
-                           "appid:app1, gslb info size:1, timestamp:1700000000"));
+  // The request runs on the allocation task's own thread.
+  EXPECT_TRUE(log.WaitFor("StsUpdate Parameter Invalid, channel:room1, user_id:user1, "
+                          "appid:app1, gslb info size:1, timestamp:1700000000", 5000));
   EXPECT_TRUE(log.WaitFor("StsUpdate failed times: 1", 5000));
   EXPECT_EQ(2, script_.Count("StsUpdate"));
 }
