@@ -23,6 +23,7 @@
 #include "ua/base/http_dns.h"
 #include "ua/provider/modules/invoke_context_manager.h"
 #include "ua/base/http_utils.h"
+#include "webrtc/call/h5_compatible_flags.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/rtc_base/helpers.h"
 #include "webrtc/rtc_base/messagedigest.h"
@@ -93,8 +94,8 @@ KivSDKInterfaceImpl* KivSDKInterfaceImpl::Create(SDKEventListener* observer,
   if (options) {
     SDK_LOG(LS_INFO) << "Create--h5CompatibleFlag=" << static_cast<int>(options->h5_compatible)
                      << ",asyncFecDecodeFlag=" << static_cast<int>(options->async_fec_decode);
-    // The h5-compatible and async-FEC-decode switches belong to the RTP
-    // stack, which reads them once it exists.
+    SetH5CompatibleFlag(options->h5_compatible != 0);
+    SetAsyncFecDecodeFlag(options->async_fec_decode != 0);
   }
   return CreateSingleton(observer, extras, storage);
 }
@@ -249,6 +250,7 @@ void KivSDKInterfaceImpl::LoadStoredConfiguration() {
   const std::string avconf = mStorage->Get("AVCONF");
   AudioConfig audio;
   if (ParseAudioConfig(avconf, &audio)) {
+    SetAsyncFecDecodeFlag(audio.useAsyncFec);
     audio_conf_flag_a_ = audio.subsuperstream;
     audio_conf_flag_b_ = audio.pubsuperstream;
     if (!audio.enableSw3a_sdkVersion.empty() && audio.enableSw3aMode) {

@@ -80,12 +80,14 @@ class SdkCoreTest : public ::testing::Test {
 
   // JoinRoom with a request through allocation to the joined state.
   void JoinToJoined(const JoinRequestInfo& request) {
+    const int gslbs = script_.Count("Gslb"), joins = script_.Count("JoinChannel");
+    const int results = listener_.Count("OnJoinChannelResult 0");
     ASSERT_EQ(0, sdk_->JoinRoom(request, "alice"));
-    ASSERT_TRUE(script_.WaitFor("Gslb"));
+    ASSERT_TRUE(script_.WaitFor("Gslb", gslbs + 1));
     script_.listener->OnGslbResult(script_.Last("Gslb").invoke_id, 0);
-    ASSERT_TRUE(script_.WaitFor("JoinChannel"));
+    ASSERT_TRUE(script_.WaitFor("JoinChannel", joins + 1));
     script_.listener->OnJoinRoomResult(script_.Last("JoinChannel").invoke_id, 0, "tid-join");
-    ASSERT_TRUE(listener_.WaitFor("OnJoinChannelResult 0"));
+    ASSERT_TRUE(listener_.WaitForCount("OnJoinChannelResult 0", results + 1));
     Flush();
     ASSERT_EQ(SDK_STATE_JOINED, sdk_->state());
   }
@@ -95,8 +97,9 @@ class SdkCoreTest : public ::testing::Test {
     const int leaves = script_.Count("LeaveChannel");
     sdk_->LeaveChannel();
     ASSERT_TRUE(script_.WaitFor("LeaveChannel", leaves + 1));
+    const int results = listener_.Count("OnLeaveChannelResult 0");
     script_.listener->OnLeaveChannelResult(script_.Last("LeaveChannel").invoke_id, 0, "tid-l");
-    ASSERT_TRUE(listener_.WaitFor("OnLeaveChannelResult 0"));
+    ASSERT_TRUE(listener_.WaitForCount("OnLeaveChannelResult 0", results + 1));
     Flush();
     ASSERT_EQ(SDK_STATE_IDLE, sdk_->state());
   }

@@ -90,6 +90,8 @@ class ProviderScript {
   }
 
   ProviderEventListener* listener = nullptr;
+  // What the factory was given for the provider.
+  SdkProviderParams params;
 
  private:
   std::mutex mutex_;
@@ -165,8 +167,9 @@ inline ProviderScript*& CurrentScript() {
 }
 
 inline std::unique_ptr<SdkMediaProvider> ScriptedProviderFactory(
-    ProviderEventListener* listener, const SdkProviderParams&) {
+    ProviderEventListener* listener, const SdkProviderParams& params) {
   CurrentScript()->listener = listener;
+  CurrentScript()->params = params;
   return std::unique_ptr<SdkMediaProvider>(new ScriptedProvider(CurrentScript()));
 }
 
@@ -194,6 +197,13 @@ class RecordingListener : public SDKEventListener {
     int n = 0;
     for (const std::string& e : events()) n += e == event;
     return n;
+  }
+  bool WaitForCount(const std::string& event, int count, int timeout_ms = 5000) {
+    return WaitUntil(mutex_, changed_, [&] {
+      int n = 0;
+      for (const std::string& e : events_) n += e == event;
+      return n >= count;
+    }, timeout_ms);
   }
   void Clear() {
     std::lock_guard<std::mutex> hold(mutex_);
