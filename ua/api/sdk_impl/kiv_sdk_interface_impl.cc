@@ -244,12 +244,13 @@ void KivSDKInterfaceImpl::LoadStoredConfiguration() {
   SDK_LOG(LS_INFO) << "[audio]KivSDKInterfaceImpl:min_volume_threshold = "
                    << quality.min_volume_threshold;
 
-  GlobalConfigRecord record;
+  GlobalConfigRecord& record = global_config_record_;
   parseGlobalConfig(&record);
 
   const std::string avconf = mStorage->Get("AVCONF");
   AudioConfig audio;
   if (ParseAudioConfig(avconf, &audio)) {
+    audio_config_.reset(new AudioConfig(audio));
     SetAsyncFecDecodeFlag(audio.useAsyncFec);
     audio_conf_flag_a_ = audio.subsuperstream;
     audio_conf_flag_b_ = audio.pubsuperstream;
@@ -264,8 +265,8 @@ void KivSDKInterfaceImpl::LoadStoredConfiguration() {
 
   const int codec = KivGlobalConfig::GetCodecType();
   const bool hw_decoder = (codec & 0xFF) != 0, hw_encoder = ((codec >> 8) & 0xFF) != 0;
-  const int coder_type = hw_encoder ? (hw_decoder ? 2 : 1) : (hw_decoder ? 3 : 0);
-  SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl:use coder type: " << coder_type;
+  coder_type_ = hw_encoder ? (hw_decoder ? 2 : 1) : (hw_decoder ? 3 : 0);
+  SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl:use coder type: " << coder_type_;
 
   ServerFeatureSwitches& switches = GetServerFeatureSwitches();
   SetOptionValue("enable_new_agc", engine.enable_new_agc ? "true" : "false");
@@ -327,6 +328,9 @@ void KivSDKInterfaceImpl::DecideIFrameOptimisation() {
 void KivSDKInterfaceImpl::CreateProvider() {
   const DeviceInfoTexts device = BuildDeviceInfoJson(proxy->OnCollectPlatformProfile());
   SdkProviderParams params;
+  params.audio_config = audio_config_.get();
+  params.coder_type = coder_type_;
+  params.global_config = global_config_record_;
   params.sdk_version = kSdkVersion;
   params.os_name = device.os_name;
   params.os_version = device.os_version;

@@ -198,6 +198,14 @@ class RecordingListener : public SDKEventListener {
     for (const std::string& e : events()) n += e == event;
     return n;
   }
+  bool WaitForPrefix(const std::string& prefix, int timeout_ms = 5000) {
+    return WaitUntil(mutex_, changed_, [&] {
+      for (const std::string& e : events_) {
+        if (e.rfind(prefix, 0) == 0) return true;
+      }
+      return false;
+    }, timeout_ms);
+  }
   bool WaitForCount(const std::string& event, int count, int timeout_ms = 5000) {
     return WaitUntil(mutex_, changed_, [&] {
       int n = 0;
