@@ -113,6 +113,7 @@ TEST_F(SdkCoreTest, StateTransitionTable) {
     kLeave,
     kLeaveResult,
     kJoinRefusedByProvider,
+    kLeaveWithTimeout,
   };
   struct Case {
     const char* name;
@@ -150,6 +151,11 @@ TEST_F(SdkCoreTest, StateTransitionTable) {
        kJoinRequest}, SDK_STATE_ALLOCATING, "OnConnStatusChange 2 5", 0},
       {"request while joined is dropped", {kJoinRequest, kGslbOk, kJoinOk, kJoinRequest},
        SDK_STATE_JOINED, "OnConnStatusChange 3 9", 0},
+      // A leave result arriving after a new join began is not reported.
+      {"late leave result", {kJoinRequest, kGslbOk, kJoinOk, kLeave, kJoinRequest, kLeaveResult},
+       SDK_STATE_ALLOCATING, "OnConnStatusChange 1 10", 0},
+      {"leave with time-out", {kJoinRequest, kGslbOk, kJoinOk, kLeaveWithTimeout},
+       SDK_STATE_LEAVING, "OnConnStatusChange 3 9", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,6 +198,11 @@ TEST_F(SdkCoreTest, StateTransitionTable) {
         case kLeaveResult:
           ASSERT_TRUE(script.WaitFor("LeaveChannel"));
           script.listener->OnLeaveChannelResult(script.Last("LeaveChannel").invoke_id, 0, "t");
+          break;
+        case kLeaveWithTimeout:
+          sdk_->LeaveChannel(int64_t{3000});
+          ASSERT_TRUE(script.WaitFor("LeaveChannelTimeout"));
+          EXPECT_EQ(3000, script.Last("LeaveChannelTimeout").timeout_ms);
           break;
         case kJoinRefusedByProvider:
           script.SetCode("JoinChannel", 0x01010301);
