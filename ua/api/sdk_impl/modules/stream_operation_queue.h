@@ -34,16 +34,13 @@ template <typename Config>
 class StreamOperationQueue {
  public:
   using Work = std::function<int()>;
-  // Told, with the mutex held, that an accepted operation got no result in time.
-  using TimeoutHandler = std::function<void(const std::string& key, const Config& request)>;
+  // Runs on the looper, with the mutex held, when an accepted operation got
+  // no result in time; it reports the failure.
+  using TimeoutHandler = std::function<void()>;
 
   StreamOperationQueue(std::recursive_mutex* mutex, const LooperHandle* looper,
-                       TimeoutHandler on_timeout,
                        uint32_t result_timeout_ms = kStreamResultTimeoutMs)
-      : mutex_(mutex),
-        looper_(looper),
-        on_timeout_(std::move(on_timeout)),
-        result_timeout_ms_(result_timeout_ms) {}
+      : mutex_(mutex), looper_(looper), result_timeout_ms_(result_timeout_ms) {}
   StreamOperationQueue(const StreamOperationQueue&) = delete;
   StreamOperationQueue& operator=(const StreamOperationQueue&) = delete;
 
@@ -61,9 +58,11 @@ class StreamOperationQueue {
     return kStreamOperationParked;
   }
 
-  // The running operation of `key` was accepted under `invoke_id`: its result
-  // must arrive within the result time-out.
-  void Accepted(const std::string& key, const std::string& invoke_id) {
+  // The running operation of `key` was accepted under `invoke_id`: unless its
+  // result arrives within the result time-out, `on_timeout` runs and the key
+  // is released.
+  void Accepted(const std::string& key, const std::string& invoke_id,
+                TimeoutHandler on_timeout) {
     std::lock_guard<std::recursive_mutex> lock(*mutex_);
     auto it = running_.find(key);
     if (it == running_.end()) return;
@@ -72,8 +71,8 @@ class StreamOperationQueue {
     std::weak_ptr<char> alive = alive_;
     PostStreamTask(
         looper_, key + ".result_timeout",
-        [this, alive, key, generation] {
-          if (alive.lock()) OnResultTimeout(key, generation);
+        [this, alive, key, generation, on_timeout] {
+          if (alive.lock()) OnResultTimeout(key, generation, on_timeout);
         },
         result_timeout_ms_);
   }
@@ -150,19 +149,18 @@ class StreamOperationQueue {
         kParkedOperationDelayMs);
   }
 
-  void OnResultTimeout(const std::string& key, uint64_t generation) {
+  void OnResultTimeout(const std::string& key, uint64_t generation,
+                       const TimeoutHandler& on_timeout) {
     std::lock_guard<std::recursive_mutex> lock(*mutex_);
     auto it = running_.find(key);
     if (it == running_.end() || it->second.generation != generation) return;
-    const Config request = it->second.request;
     running_.erase(it);
-    if (on_timeout_) on_timeout_(key, request);
+    if (on_timeout) on_timeout();
     StartNext(key);
   }
 
   std::recursive_mutex* const mutex_;
   const LooperHandle* const looper_;
-  const TimeoutHandler on_timeout_;
   const uint32_t result_timeout_ms_;
   std::map<std::string, Running> running_;
   std::map<std::string, std::deque<Waiting>> waiting_;

@@ -16,10 +16,7 @@ class StreamOperationQueueTest : public ::testing::Test {
  protected:
   StreamOperationQueueTest()
       : looper_("StreamQueueTestLooper"),
-        queue_(&mutex_, &handle_,
-               [this](const std::string& key, const std::string& request) {
-                 timeouts_.push_back(key + ":" + request);
-               }) {
+        queue_(&mutex_, &handle_) {
     clock_.AdvanceTimeMillis(1000);
     handle_.looper = &looper_;
     looper_.Start();
@@ -121,13 +118,14 @@ TEST_F(StreamOperationQueueTest, FailingParkedWorkerResumesTheNextItself) {
 
 TEST_F(StreamOperationQueueTest, AcceptedOperationWithoutResultReleasesItsKey) {
   queue_.Run("DEFAULT_PUBLISH_CALLID", ".pub_w", "publish", Op("p1"));
-  queue_.Accepted("DEFAULT_PUBLISH_CALLID", "invoke-1");
+  queue_.Accepted("DEFAULT_PUBLISH_CALLID", "invoke-1",
+                  [this] { timeouts_.push_back("publish"); });
   queue_.Run("DEFAULT_PUBLISH_CALLID", ".unpub_w", "unpublish", Op("p2"));
   Advance(kStreamResultTimeoutMs - 1);
   EXPECT_TRUE(timeouts_.empty());
   Advance(1);
   ASSERT_EQ(1u, timeouts_.size());
-  EXPECT_EQ("DEFAULT_PUBLISH_CALLID:publish", timeouts_[0]);
+  EXPECT_EQ("publish", timeouts_[0]);
   Advance(kParkedOperationDelayMs);
   EXPECT_EQ((std::vector<std::string>{"p1", "p2"}), Runs());
 
@@ -141,11 +139,11 @@ TEST_F(StreamOperationQueueTest, AcceptedOperationWithoutResultReleasesItsKey) {
 
 TEST_F(StreamOperationQueueTest, ResultInTimeDisarmsTheTimeout) {
   queue_.Run("a", ".sub_w", "first", Op("a1"));
-  queue_.Accepted("a", "invoke-1");
+  queue_.Accepted("a", "invoke-1", [this] { timeouts_.push_back("first"); });
   Advance(1000);
   queue_.RunWaiting("a", "invoke-1");
   queue_.Run("a", ".sub_w", "second", Op("a2"));
-  queue_.Accepted("a", "invoke-2");
+  queue_.Accepted("a", "invoke-2", [this] { timeouts_.push_back("second"); });
   Advance(kStreamResultTimeoutMs - 1000);  // the first one's time-out comes due
   EXPECT_TRUE(timeouts_.empty());
   std::string running;
@@ -176,13 +174,13 @@ TEST(StreamOperationQueueLifetimeTest, TasksOfADestroyedQueueDoNothing) {
   looper.Start();
   std::atomic<int> runs{0};
   {
-    StreamOperationQueue<int> queue(&mutex, &handle, [&runs](const std::string&, const int&) {
-      ++runs;
-    });
+    StreamOperationQueue<int> queue(&mutex, &handle);
+    // Key "a": accepted, its time-out pending. Key "b": a parked operation posted.
     queue.Run("a", ".pub_w", 1, [] { return 0; });
-    queue.Accepted("a", "invoke");
-    queue.Run("a", ".pub_w", 2, [&runs] { return ++runs; });
-    queue.RunWaiting("a", "invoke");
+    queue.Accepted("a", "invoke", [&runs] { ++runs; });
+    queue.Run("b", ".pub_w", 1, [] { return 0; });
+    queue.Run("b", ".pub_w", 2, [&runs] { return ++runs; });
+    queue.RunWaiting("b");
   }
   clock.AdvanceTimeMillis(kStreamResultTimeoutMs + 1000);
   rtc::Event done(false, false);
