@@ -25,6 +25,12 @@ std::string InvokeContextManager::Add(rtc::scoped_refptr<InvokeContext> context)
   return key;
 }
 
+rtc::scoped_refptr<InvokeContext> InvokeContextManager::Find(
+    const std::string& key) const {
+  auto it = contexts_.find(key);
+  return it == contexts_.end() ? nullptr : it->second;
+}
+
 rtc::scoped_refptr<InvokeContext> InvokeContextManager::Take(
     const std::string& key) {
   auto it = contexts_.find(key);

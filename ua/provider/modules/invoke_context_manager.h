@@ -11,6 +11,7 @@
 #include "ua/base/log_time_stamp.h"
 #include "ua/provider/modules/publish_config.h"
 #include "ua/provider/modules/subscribe_config.h"
+#include "ua/signal/quorix/quorix_signal_records.h"
 #include "webrtc/rtc_base/refcount.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 
@@ -45,6 +46,23 @@ class InvokeContext : public rtc::RefCountInterface {
 
  protected:
   ~InvokeContext() override = default;
+};
+
+// Kind 1: keeps the authentication the TURN credential is built from.
+class GslbInvokeContext : public InvokeContext {
+ public:
+  GslbInvokeContext(const std::string& invoke_id, const AuthInfo& auth)
+      : InvokeContext(kGslb, invoke_id), auth(auth) {}
+  const AuthInfo auth;
+};
+
+// Kind 4.
+class JoinDirectInvokeContext : public InvokeContext {
+ public:
+  JoinDirectInvokeContext(const std::string& invoke_id,
+                          const JoinDirectInfo& info)
+      : InvokeContext(kJoinDirect, invoke_id), info(info) {}
+  const JoinDirectInfo info;
 };
 
 // Kind 5.
@@ -136,6 +154,8 @@ class InvokeContextManager : public rtc::RefCountInterface {
   // Draws a new key and stores |context| under it unless the key is taken
   // (the map then stays unchanged); returns the drawn key.
   std::string Add(rtc::scoped_refptr<InvokeContext> context);
+  // The context of |key| (staying registered), or null.
+  rtc::scoped_refptr<InvokeContext> Find(const std::string& key) const;
   // Removes and returns the context of |key|, or null.
   rtc::scoped_refptr<InvokeContext> Take(const std::string& key);
   // Drops every context (a leave ends every pending operation).

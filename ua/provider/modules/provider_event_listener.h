@@ -10,10 +10,9 @@
 
 #include "ua/provider/modules/participant_records.h"
 
-// Records of the signalling and peer-connection layers, defined there.
-struct VeskStsInfo;
-struct BrixStsInfo;
-struct MediaStatusInfo;
+#include "ua/signal/quorix/quorix_signal_records.h"
+
+// Records of the peer-connection layer, defined there.
 struct RelayAllocationInfo;
 struct CollectedStatsReport;
 

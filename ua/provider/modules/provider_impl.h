@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,18 +15,18 @@
 #include "ua/provider/modules/publish_config.h"
 #include "ua/provider/modules/stream_track_tuple.h"
 #include "ua/provider/modules/subscribe_config.h"
+#include "ua/provider/modules/turn_server_info.h"
+#include "ua/signal/quorix/quorix_signal_records.h"
+#include "ua/provider/modules/video_track_interface.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 
-// Records of the SDK core and of the signalling layer, defined there.
-struct AuthInfo;
-struct JoinDirectInfo;
-struct QuorixConnectInfo;
 class AudioConfig;
 struct GlobalConfigRecord;
 class AudioDataObserver;
 
 struct ExternalCodecConfig;
 class SharedData;
+class PCClient;
 class PCClientManager;
 class PCEventListener;
 class CreateSdpListener;
@@ -36,13 +37,9 @@ class MessageChannel;
 class SyncEvent;
 class StatsCallIdList;
 class LiveSignaling;
-class RtpExtensionObserverSink;
 namespace rtc {
 class RTCCertificate;
 }  // namespace rtc
-namespace webrtc {
-class VideoTrackInterface;
-}  // namespace webrtc
 
 // The four client texts handed on to the signalling session (User-Agent).
 struct ClientDeviceInfo {
@@ -190,8 +187,60 @@ class MediaProviderImpl {
                     const ClientDeviceInfo& device_info,
                     int signal_mode);
 
-  class Bodies;
-  friend class Bodies;
+  // The pre-generated DTLS certificate, or null while it is not ready.
+  rtc::scoped_refptr<rtc::RTCCertificate> Certificate() const;
+  // A new PC client of |call_id| with the channel's TURN servers; null (with
+  // the client removed again) when its peer connection cannot be made.
+  PCClient* MakeInitializedClient(const std::string& call_id,
+                                  std::shared_ptr<TurnServerInfo> turn_servers,
+                                  bool live);
+
+  // Bodies, on the SignalingThread.
+  int GslbBody(const AuthInfo& auth, const std::string& invoke_id);
+  void StsUpdateBody(const AuthInfo& auth,
+                     const std::string& invoke_id,
+                     const StsUpdateFlags& flags);
+  int JoinChannelBody(const std::string& invoke_id, const JoinConfig& config);
+  int JoinChannelDirectBody(const std::string& invoke_id,
+                            const JoinDirectInfo& info);
+  int LeaveChannelBody(const std::string& invoke_id);
+  int LeaveChannelWithTimeoutBody(const std::string& invoke_id,
+                                  int64_t timeout_ms);
+  int LeaveChannelSyncBody(std::function<void(int32_t)> completion);
+  int UpdateRoleBody(const std::string& invoke_id, int client_role);
+  int PublishBody(const std::string& invoke_id,
+                  const PublishConfig& config,
+                  const std::map<std::string, uint16_t>& track_types);
+  int RepublishBody(const std::string& invoke_id, const PublishConfig& config);
+  int UnpublishBody(const std::string& invoke_id);
+  int SubscribeBody(const std::string& invoke_id,
+                    const std::string& remote_pub_call_id,
+                    const SubscribeConfig& config);
+  int ResubscribeBody(const std::string& invoke_id,
+                      const std::string& local_sub_call_id,
+                      const SubscribeConfig& config);
+  int UnsubscribeBody(const std::string& invoke_id,
+                      const std::string& local_sub_call_id);
+  int SetMaxBitrateBody(const std::string& stream_label,
+                        const std::string& track_label,
+                        int max_bitrate_bps,
+                        int max_framerate,
+                        bool with_framerate);
+  int StartLiveStreamingBody(const std::string& invoke_id,
+                             const std::string& pull_stream,
+                             const std::string& mode);
+  int StopLiveStreamingBody();
+  bool IsMediaEnabledBody(bool local,
+                          const std::string& call_id,
+                          const std::string& track_label);
+  int SetMediaEnabledBody(bool local,
+                          const std::string& call_id,
+                          const std::string& track_label,
+                          int enable);
+  uint32_t GetSsrcByStreamTrackTupleBody(const StreamTrackTuple& tuple);
+  int GetRemoteCallidAndSsrcBody(const StreamTrackTuple& tuple);
+  int GetCallIdBySsrcBody(uint32_t ssrc, std::string* call_id);
+  bool IsDownlinkSimulcastCameraBody(const std::string& sub_call_id);
 
   ProviderEventListener* listener_;
   rtc::scoped_refptr<PCEventListener> pc_event_listener_;
@@ -211,9 +260,11 @@ class MediaProviderImpl {
   uint32_t last_remote_audio_ssrc_ = 0;
   rtc::scoped_refptr<StatsCallIdList> stats_call_id_list_;
   rtc::scoped_refptr<SyncEvent> stats_stop_event_;
-  rtc::scoped_refptr<rtc::RTCCertificate> certificate_;
+  // Filled by the certificate task on the RoutineThread; shared so that a
+  // task still queued when the provider goes writes into a live object.
+  struct CertificateSlot;
+  std::shared_ptr<CertificateSlot> certificate_slot_;
   std::shared_ptr<LiveSignaling> live_signaling_;
-  rtc::scoped_refptr<RtpExtensionObserverSink> rtp_extension_sink_;
 };
 
 // Null-safe forwarders for the SDK stream objects.

@@ -4,9 +4,9 @@
 // Builds the envelope text of every request the WebSocket session sends.
 // Each builder fills a fresh message and returns its compact ToJson text.
 // Every builder but BuildJoin makes its header from the record of the last
-// BuildJoin; before any join those headers carry only the request's own
-// members (tid, callid, callee ...). Builders may run on several threads;
-// BuildJoin must not run while another builder of the same codec does.
+// BuildJoin; before any join its join members are present and empty.
+// Builders may run on several threads, BuildJoin among them: the stored
+// record is swapped atomically and a header keeps its own copies.
 
 #include <cstdint>
 #include <memory>

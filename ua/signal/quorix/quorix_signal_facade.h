@@ -17,12 +17,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
 #include "ua/signal/quorix/quorix_signal_session.h"
 #include "ua/signal/quorix/quorix_signal_session_listener.h"
+#include "ua/signal/quorix/quorix_unanswered_work.h"
 
 class QuorixSignalFacade : public QuorixSignalSession {
  public:
@@ -90,33 +92,27 @@ class QuorixSignalFacade : public QuorixSignalSession {
 
  private:
   class ListenerRelay;
-  // An operation the WebSocket session has taken and not answered yet.
-  struct PendingWork {
-    int32_t operation;  // The listener callback that answers it.
-    std::string call_id;
-    std::string content_type;
-    std::string content;
-  };
+  using WorkKey = std::pair<QuorixWorkKind, std::string>;  // Kind, invoke id.
 
-  // The current session; only the switch replaces it.
+  // The current session; only the caller's thread replaces it.
   QuorixSignalSession* session() const;
   // Remembers work handed to the WebSocket session until it is answered.
-  void Track(const std::string& invoke_id, PendingWork work);
-  void Answered(const std::string& invoke_id);
+  void Track(QuorixUnansweredWork work);
+  void Answered(QuorixWorkKind kind, const std::string& invoke_id);
   void SwitchToHttp();
-  void ReportDropped(std::map<std::string, PendingWork> dropped);
 
   int32_t session_type_;
   QuorixSignalSessionListener* const listener_;
   const QuorixSignalConfig config_;
   const QuorixClientTexts client_texts_;
-  std::unique_ptr<ListenerRelay> relay_;
+  // Sessions report through the relay, which sees which work is answered.
+  const std::unique_ptr<ListenerRelay> relay_;
 
   mutable std::mutex session_mutex_;  // Guards session_ against ack.
   std::unique_ptr<QuorixSignalSession> session_;
 
   std::mutex pending_mutex_;
-  std::map<std::string, PendingWork> pending_;  // By invoke id.
+  std::map<WorkKey, QuorixUnansweredWork> pending_;
 };
 
 #endif  // UA_SIGNAL_QUORIX_QUORIX_SIGNAL_FACADE_H_
