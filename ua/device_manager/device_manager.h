@@ -15,9 +15,12 @@ class MediaProviderImpl;
 struct PublishSinkRequest {
   static constexpr int kCameraSink = 0;
   static constexpr int kScreenSink = 1;
+  // The kind the publish device preparation asks with (`screen` tells the screen sink).
+  static constexpr int kPublishSink = 2;
 
   int kind = kCameraSink;
   std::string sink_name;
+  bool screen = false;
 };
 
 // The key of a render entry.
