@@ -379,8 +379,10 @@ TEST_F(DtlsInteropTest, WrongPeerDigestFailsTheHandshake) {
   SSLFingerprint wrong = *peer_.fingerprint;
   wrong.digest.data()[0] ^= 0x01;
   TrustPeer(wrong);
-  ASSERT_EQ(0, adapter_->StartSSL());
-  ASSERT_TRUE(PumpUntil([&] { return events_.close_error != 0; }));
+  // A fast server can answer inside StartSSL, which then fails at once
+  // instead of closing later; either way the session never opens.
+  if (adapter_->StartSSL() == 0)
+    ASSERT_TRUE(PumpUntil([&] { return events_.close_error != 0; }));
   EXPECT_EQ(0, events_.opens);
   EXPECT_FALSE(adapter_->IsTlsConnected());
   EXPECT_TRUE(log.Contains("Rejected peer certificate due to mismatched digest."));

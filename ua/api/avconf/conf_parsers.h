@@ -12,7 +12,8 @@
 // integral number in the 32-bit range) and leaves the others.
 
 // The audio configuration fields the SDK core reads.
-struct AudioConfig {
+class AudioConfig {
+ public:
   bool useAsyncFec = false;
   bool pubsuperstream = false;
   bool subsuperstream = false;

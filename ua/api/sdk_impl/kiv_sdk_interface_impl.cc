@@ -23,6 +23,7 @@
 #include "ua/base/http_dns.h"
 #include "ua/provider/modules/invoke_context_manager.h"
 #include "ua/base/http_utils.h"
+#include "webrtc/call/h5_compatible_flags.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/rtc_base/helpers.h"
 #include "webrtc/rtc_base/messagedigest.h"
@@ -72,6 +73,9 @@ void KivSDKInterfaceImpl::SetHostResolverForTesting(SdkHostResolver resolver) {
 void KivSDKInterfaceImpl::FailHttpInitForTesting(bool fail) {
   std::lock_guard<std::mutex> hold(sdk_mutex_);
   fail_http_init_for_testing = fail;
+  // The next creation initialises the HTTP library again (a repeated
+  // curl_global_init only counts up).
+  if (fail) http_library_ready = false;
 }
 
 void KivSDKInterfaceImpl::SetDefaultAgentHost(const std::string& host) {
@@ -90,8 +94,8 @@ KivSDKInterfaceImpl* KivSDKInterfaceImpl::Create(SDKEventListener* observer,
   if (options) {
     SDK_LOG(LS_INFO) << "Create--h5CompatibleFlag=" << static_cast<int>(options->h5_compatible)
                      << ",asyncFecDecodeFlag=" << static_cast<int>(options->async_fec_decode);
-    // The h5-compatible and async-FEC-decode switches belong to the RTP
-    // stack, which reads them once it exists.
+    SetH5CompatibleFlag(options->h5_compatible != 0);
+    SetAsyncFecDecodeFlag(options->async_fec_decode != 0);
   }
   return CreateSingleton(observer, extras, storage);
 }
@@ -240,12 +244,14 @@ void KivSDKInterfaceImpl::LoadStoredConfiguration() {
   SDK_LOG(LS_INFO) << "[audio]KivSDKInterfaceImpl:min_volume_threshold = "
                    << quality.min_volume_threshold;
 
-  GlobalConfigRecord record;
+  GlobalConfigRecord& record = global_config_record_;
   parseGlobalConfig(&record);
 
   const std::string avconf = mStorage->Get("AVCONF");
   AudioConfig audio;
   if (ParseAudioConfig(avconf, &audio)) {
+    audio_config_.reset(new AudioConfig(audio));
+    SetAsyncFecDecodeFlag(audio.useAsyncFec);
     audio_conf_flag_a_ = audio.subsuperstream;
     audio_conf_flag_b_ = audio.pubsuperstream;
     if (!audio.enableSw3a_sdkVersion.empty() && audio.enableSw3aMode) {
@@ -259,8 +265,8 @@ void KivSDKInterfaceImpl::LoadStoredConfiguration() {
 
   const int codec = KivGlobalConfig::GetCodecType();
   const bool hw_decoder = (codec & 0xFF) != 0, hw_encoder = ((codec >> 8) & 0xFF) != 0;
-  const int coder_type = hw_encoder ? (hw_decoder ? 2 : 1) : (hw_decoder ? 3 : 0);
-  SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl:use coder type: " << coder_type;
+  coder_type_ = hw_encoder ? (hw_decoder ? 2 : 1) : (hw_decoder ? 3 : 0);
+  SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl:use coder type: " << coder_type_;
 
   ServerFeatureSwitches& switches = GetServerFeatureSwitches();
   SetOptionValue("enable_new_agc", engine.enable_new_agc ? "true" : "false");
@@ -322,6 +328,9 @@ void KivSDKInterfaceImpl::DecideIFrameOptimisation() {
 void KivSDKInterfaceImpl::CreateProvider() {
   const DeviceInfoTexts device = BuildDeviceInfoJson(proxy->OnCollectPlatformProfile());
   SdkProviderParams params;
+  params.audio_config = audio_config_.get();
+  params.coder_type = coder_type_;
+  params.global_config = global_config_record_;
   params.sdk_version = kSdkVersion;
   params.os_name = device.os_name;
   params.os_version = device.os_version;

@@ -22,6 +22,7 @@
 #include "ua/api/sdk_impl/sdk_storage.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 
+class AudioConfig;
 class ConfFetcher;
 class InvokeCallIDContext;
 class NetworkQuality;
@@ -91,7 +92,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   static void SetLogRootPath(const std::string& path);
   // Tests: replaces HTTP DNS for the next SDK cores (null restores it).
   static void SetHostResolverForTesting(SdkHostResolver resolver);
-  // Tests: makes curl_global_init fail for the next creations.
+  // Tests: makes the HTTP library's initialisation fail for the next creations.
   static void FailHttpInitForTesting(bool fail);
   // The default agent server host, used when a join names no agent server.
   static void SetDefaultAgentHost(const std::string& host);
@@ -355,6 +356,10 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   std::map<std::string, std::vector<std::string>> gslb_dns_cache_;
   int64_t gslb_dns_cache_time_ = 0;
   SdkHostResolver resolver_;
+  // Construction's records for the provider's shared data.
+  std::unique_ptr<AudioConfig> audio_config_;
+  int coder_type_ = 0;
+  GlobalConfigRecord global_config_record_;
 };
 
 #endif  // UA_API_SDK_IMPL_KIV_SDK_INTERFACE_IMPL_H_

@@ -1,14 +1,19 @@
 #include "ua/api/sdk_impl/media_provider_adapter.h"
 
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/avconf/conf_parsers.h"
+#include "ua/provider/modules/message_channel.h"
 #include "ua/provider/modules/provider_impl.h"
+#include "ua/provider/modules/shared_data.h"
 
 namespace {
 
 class MediaProviderAdapter : public SdkMediaProvider {
  public:
   explicit MediaProviderAdapter(MediaProviderImpl* provider) : provider_(provider) {}
-  ~MediaProviderAdapter() override { MediaProviderImpl::Destroy(provider_); }
+  ~MediaProviderAdapter() override {
+    MediaProviderImpl::Destroy(provider_);
+    UninitMediaProvider();
+  }
 
   int Gslb(const AuthInfo& auth, const std::string& invoke_id) override {
     return provider_->Gslb(auth, invoke_id);
@@ -58,9 +63,9 @@ class MediaProviderAdapter : public SdkMediaProvider {
   }
   int StopLiveStreaming() override { return provider_->StopLiveStreaming(); }
   MediaProviderImpl* StreamProvider() override { return provider_; }
-  void RegisterMessageListener(std::shared_ptr<ProviderMessageListener>) override {
-    // The provider's message channel has no listener setter yet.
-    SDK_LOG(LS_ERROR) << "message channel not available yet";
+  void RegisterMessageListener(std::shared_ptr<ProviderMessageListener> listener) override {
+    if (std::shared_ptr<MessageChannel> channel = provider_->GetMessageChannel())
+      channel->SetListener(std::move(listener));
   }
 
  private:
@@ -76,7 +81,13 @@ std::unique_ptr<SdkMediaProvider> CreateMediaProviderAdapter(ProviderEventListen
   device.os_name = params.os_name;
   device.os_version = params.os_version;
   device.udid = params.udid;
+  ExternalCodecConfig codec;
+  codec.codec_mode = params.coder_type;
+  InitMediaProvider(params.audio_config, &codec, &params.global_config);
   MediaProviderImpl* provider = Create(listener, device, params.signal_mode);
-  if (!provider) return nullptr;
+  if (!provider) {
+    UninitMediaProvider();
+    return nullptr;
+  }
   return std::unique_ptr<SdkMediaProvider>(new MediaProviderAdapter(provider));
 }

@@ -3,18 +3,19 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <memory>
 #include <string>
-
-#include <map>
 #include <vector>
 
+#include "ua/api/sdk_impl/global_config.h"
 #include "ua/provider/modules/join_config.h"
 #include "ua/provider/modules/publish_config.h"
 #include "ua/provider/modules/subscribe_config.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 
 class MediaProviderImpl;
+class AudioConfig;
 class ProviderEventListener;
 class ProviderMessageListener;
 
@@ -61,8 +62,14 @@ class SdkMediaProvider {
   virtual void RegisterMessageListener(std::shared_ptr<ProviderMessageListener> listener) = 0;
 };
 
-// What the SDK core hands the factory: the client texts and the signalling mode.
+// What the SDK core hands the factory: the records the provider's shared
+// data starts with, the client texts and the signalling mode.
 struct SdkProviderParams {
+  // The stored audio configuration; null when none was found.
+  const AudioConfig* audio_config = nullptr;
+  // 0 software coders, 1 hardware encoder, 2 hardware both, 3 hardware decoder.
+  int coder_type = 0;
+  GlobalConfigRecord global_config;
   std::string sdk_version;
   std::string os_name = "unknown";
   std::string os_version = "unknown";
