@@ -30,6 +30,14 @@ std::map<std::string, std::string> StringMap(const Json::Value& object) {
 
 }  // namespace
 
+Json::Value ParseJson(const std::string& text) {
+  Json::Value root;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return Json::Value();
+  return root;
+}
+
 RoomServerProcess::RoomServerProcess(const std::vector<std::string>& arguments)
     : process_(CommandLine(arguments)) {
   if (process_.started()) port_ = StartFixtureAndReadPort(&process_);
@@ -76,11 +84,7 @@ std::string RoomServerProcess::Fetch(const std::string& method,
 std::vector<RoomServerProcess::Request> RoomServerProcess::Requests(
     const std::string& type) const {
   std::vector<Request> requests;
-  Json::Value root;
-  std::string errors;
-  std::string text = Control("GET", type.empty() ? "requests" : "requests?type=" + type);
-  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return requests;
+  Json::Value root = ParseJson(Control("GET", type.empty() ? "requests" : "requests?type=" + type));
   for (const Json::Value& entry : root["requests"]) {
     Request request;
     request.method = entry["method"].asString();

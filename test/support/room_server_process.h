@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <json/json.h>
+
 #include "test/support/child_process.h"
 
 namespace kiv_test {
@@ -67,6 +69,9 @@ class RoomServerProcess {
   ChildProcess process_;
   int port_ = 0;
 };
+
+// The JSON value of `text`; null when it does not parse.
+Json::Value ParseJson(const std::string& text);
 
 }  // namespace kiv_test
 

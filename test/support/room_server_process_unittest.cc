@@ -11,13 +11,7 @@
 namespace kiv_test {
 namespace {
 
-Json::Value Parse(const std::string& text) {
-  Json::Value root;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-  reader->parse(text.data(), text.data() + text.size(), &root, &errors);
-  return root;
-}
+Json::Value Parse(const std::string& text) { return ParseJson(text); }
 
 // The messages of one long-poll answer ("data.datalist"), empty when idle.
 Json::Value Poll(const RoomServerProcess& room, const std::string& session) {

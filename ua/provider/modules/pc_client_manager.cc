@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "ua/provider/modules/create_sdp_listener.h"
+#include "ua/provider/modules/live_pc_client.h"
 #include "ua/provider/modules/pc_event_listener.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -64,15 +65,19 @@ PCClient* PCClientManager::GetOrCreate(
   if (it != clients_.end())
     return it->second.get();
   const ClientCreator& creator = ClientCreatorSlot();
-  // The live variant differs only in the media stack's callbacks, which do
-  // not exist yet.
-  std::unique_ptr<PCClient> client =
-      creator ? creator(std::move(factory), call_id, std::move(event_listener),
-                        std::move(sdp_listener), live)
-              : std::unique_ptr<PCClient>(
-                    new PCClient(std::move(factory), call_id,
-                                 std::move(event_listener),
-                                 std::move(sdp_listener)));
+  std::unique_ptr<PCClient> client;
+  if (creator) {
+    client = creator(std::move(factory), call_id, std::move(event_listener),
+                     std::move(sdp_listener), live);
+  } else if (live) {
+    client.reset(new LivePCClient(std::move(factory), call_id,
+                                  std::move(event_listener),
+                                  std::move(sdp_listener)));
+  } else {
+    client.reset(new PCClient(std::move(factory), call_id,
+                              std::move(event_listener),
+                              std::move(sdp_listener)));
+  }
   PCClient* raw = client.get();
   clients_[call_id] = std::move(client);
   if (clients_.size() > g_max_client_count)

@@ -64,3 +64,24 @@ void PCEventListener::OnCollectStats(
   if (listener_)
     listener_->OnCollectStats(call_id, reports);
 }
+
+void PCEventListener::OnLiveStreamingTrackAdded(const std::string& call_id,
+                                                const std::string& stream_label,
+                                                const std::string& track_label) {
+  if (listener_)
+    listener_->OnLiveStreamingTrackAdded(call_id, stream_label, track_label);
+}
+
+void PCEventListener::OnLiveStreamingError(const std::string& call_id,
+                                           int32_t status,
+                                           const std::string& message) {
+  if (!listener_)
+    return;
+  ProviderErrorInfo error;
+  error.code = status == 403   ? 0x0107000A
+               : status == 611 ? 0x01070008
+               : status == 404 ? 0x01070005
+                               : 0x01070006;
+  error.message = message;
+  listener_->OnError(call_id, error);
+}

@@ -1,6 +1,8 @@
 #ifndef UA_PROVIDER_MODULES_PC_EVENT_LISTENER_H_
 #define UA_PROVIDER_MODULES_PC_EVENT_LISTENER_H_
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,14 @@ class PCEventListener : public rtc::RefCountInterface {
   void OnIceCandidate(PCClient* client, const std::string& candidate_json);
   void OnCollectStats(const std::string& call_id,
                       const std::vector<CollectedStatsReport>* reports);
+  void OnLiveStreamingTrackAdded(const std::string& call_id,
+                                 const std::string& stream_label,
+                                 const std::string& track_label);
+  // A live pull status: 403, 404 and 611 have codes of their own, anything
+  // else is 0x01070006; reported through OnError.
+  void OnLiveStreamingError(const std::string& call_id,
+                            int32_t status,
+                            const std::string& message);
 
  protected:
   ~PCEventListener() override;

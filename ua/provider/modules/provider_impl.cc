@@ -427,8 +427,12 @@ void MediaProviderImpl::RemoveRemoteCallid(const std::string& remote_call_id) {
   auto entry = remote_ssrc_map_.find(ssrc);
   if (entry == remote_ssrc_map_.end())
     return;
-  remote_ssrc_map_.erase(entry);
   remote_call_map_.erase(call);
+  // The SSRC may have been recorded for another call since: that call keeps
+  // its entry.
+  if (entry->second != remote_call_id)
+    return;
+  remote_ssrc_map_.erase(entry);
   RTC_LOG(LS_INFO) << "[audio] RemoveRemoteCallid:: erase remote_ssrc = "
                    << ssrc << ", callid = " << remote_call_id;
 }

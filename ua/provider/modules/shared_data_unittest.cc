@@ -1,14 +1,130 @@
 #include "ua/provider/modules/shared_data.h"
 
+#include <signal.h>
+
+#include <atomic>
+#include <memory>
+
 #include "gtest/gtest.h"
 #include "ua/base/audio_device_ctl_access.h"
+#include "ua/provider/modules/provider_impl.h"
+#include "ua/provider/modules/routine_thread_holder.h"
+#include "webrtc/rtc_base/event.h"
+#include "webrtc/rtc_base/fake_clock.h"
+#include "webrtc/rtc_base/thread.h"
 
 namespace {
+
+void Flush(rtc::Thread* thread) {
+  rtc::Event done(false, false);
+  thread->PostTask(RTC_FROM_HERE, [&done] { done.Set(); });
+  ASSERT_TRUE(done.Wait(10000));
+}
 
 TEST(SharedDataTest, AudioDeviceCtlIsNullUntilTheProviderCreatesIt) {
   EXPECT_EQ(SharedData::Instance(), SharedData::Instance());
   EXPECT_EQ(nullptr, SharedData::Instance()->GetAudioDeviceCtl());
   EXPECT_EQ(SharedData::Instance()->GetAudioDeviceCtl(), GetAudioDeviceCtl());
+}
+
+TEST(SharedDataTest, InitOnceMakesTheFourThreadsAndUninitEndsThem) {
+  SharedData* data = SharedData::Instance();
+  EXPECT_EQ(0, UninitMediaProvider());  // nothing to do
+  signal(SIGPIPE, SIG_DFL);
+  ASSERT_EQ(0, InitMediaProvider(nullptr, nullptr, nullptr));
+  rtc::Thread* signaling = data->GetSignalingThread();
+  ASSERT_NE(nullptr, signaling);
+  EXPECT_EQ("SignalingThread", signaling->name());
+  EXPECT_EQ("WorkerThread", data->GetWorkerThread()->name());
+  EXPECT_EQ("NetworkThread", data->GetNetworkThread()->name());
+  ASSERT_NE(nullptr, data->GetRoutineThread());
+  EXPECT_EQ("RoutineThread", data->GetRoutineThread()->GetThread()->name());
+  EXPECT_EQ(signaling, data->GetPeerConnectionFactory()->signaling_thread());
+  // A second Init changes nothing.
+  EXPECT_EQ(0, InitMediaProvider(nullptr, nullptr, nullptr));
+  EXPECT_EQ(signaling, data->GetSignalingThread());
+  // The NetworkThread's first task ignores SIGPIPE.
+  Flush(data->GetNetworkThread());
+  struct sigaction action = {};
+  sigaction(SIGPIPE, nullptr, &action);
+  EXPECT_EQ(SIG_IGN, action.sa_handler);
+  EXPECT_EQ(0, UninitMediaProvider());
+  EXPECT_EQ(nullptr, data->GetSignalingThread());
+  EXPECT_EQ(nullptr, data->GetRoutineThread());
+}
+
+TEST(SharedDataTest, NoFactoryGivesTheFactoryFailureAndStopsTheThreads) {
+  SharedData::SetFactoryCreatorForTesting(
+      [](rtc::Thread*, rtc::Thread*, rtc::Thread*) {
+        return rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal>();
+      });
+  EXPECT_EQ(0x01010101, InitMediaProvider(nullptr, nullptr, nullptr));
+  SharedData::SetFactoryCreatorForTesting(nullptr);
+  EXPECT_EQ(nullptr, SharedData::Instance()->GetSignalingThread());
+  EXPECT_EQ(nullptr, SharedData::Instance()->GetNetworkThread());
+  EXPECT_EQ(nullptr, Create(nullptr, ClientDeviceInfo(), 1));
+  EXPECT_EQ(0, UninitMediaProvider());
+  // And a later Init works.
+  EXPECT_EQ(0, InitMediaProvider(nullptr, nullptr, nullptr));
+  EXPECT_EQ(0, UninitMediaProvider());
+}
+
+class CountingTask : public RoutineTask {
+ public:
+  explicit CountingTask(int runs_wanted) : runs_wanted_(runs_wanted) {}
+  bool Run() override {
+    ++runs;
+    ran.Set();
+    return runs < runs_wanted_;
+  }
+  std::atomic<int> runs{0};
+  rtc::Event ran{false, false};
+
+ private:
+  const int runs_wanted_;
+};
+
+TEST(RoutineThreadHolderTest, RepeatingAndDelayedTasksOnTheFakeClock) {
+  rtc::ScopedFakeClock clock;
+  RoutineThreadHolder holder("RoutineThread");
+  auto once = std::make_shared<CountingTask>(1);
+  auto thrice = std::make_shared<CountingTask>(3);
+  holder.PostRepeatingTask(RTC_FROM_HERE, once, 996);
+  holder.PostRepeatingTask(RTC_FROM_HERE, thrice, 996);
+  rtc::Event delayed(false, false);
+  holder.PostDelayedTask(RTC_FROM_HERE, [&delayed] { delayed.Set(); }, 1500);
+  Flush(holder.GetThread());
+  EXPECT_EQ(0, once->runs);
+  clock.AdvanceTimeMillis(995);
+  Flush(holder.GetThread());
+  EXPECT_EQ(0, thrice->runs);
+  clock.AdvanceTimeMillis(1);
+  ASSERT_TRUE(thrice->ran.Wait(10000));
+  ASSERT_TRUE(once->ran.Wait(10000));
+  // Each next run is due one interval after the last one finished.
+  for (int step = 0; step < 2; ++step) {
+    Flush(holder.GetThread());
+    clock.AdvanceTimeMillis(996);
+    ASSERT_TRUE(thrice->ran.Wait(10000));
+  }
+  for (int step = 0; step < 2; ++step) {
+    Flush(holder.GetThread());
+    clock.AdvanceTimeMillis(996);
+  }
+  Flush(holder.GetThread());
+  EXPECT_TRUE(delayed.Wait(0));
+  EXPECT_EQ(1, once->runs);  // false at its first run: once only
+  EXPECT_EQ(3, thrice->runs);
+
+  auto cleared = std::make_shared<CountingTask>(5);
+  holder.PostRepeatingTask(RTC_FROM_HERE, cleared, 996);
+  rtc::Event never(false, false);
+  holder.PostDelayedTask(RTC_FROM_HERE, [&never] { never.Set(); }, 10);
+  holder.ClearPending();
+  clock.AdvanceTimeMillis(5000);
+  Flush(holder.GetThread());
+  EXPECT_EQ(0, cleared->runs);
+  EXPECT_FALSE(never.Wait(0));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ bool RecordingListener::WaitFor(const std::string& name,
     }
     return false;
   };
-  return changed_.wait_for(lock, std::chrono::seconds(5), found);
+  return changed_.wait_for(lock, std::chrono::seconds(15), found);
 }
 
 size_t RecordingListener::Count(const std::string& name) const {

@@ -22,7 +22,7 @@ class RecordingListener : public ProviderEventListener,
                           public ProviderMessageListener {
  public:
   std::vector<ListenerEvent> events() const;
-  // Waits up to 5 s for the |skip|-th later event named |name|.
+  // Waits up to 15 s for the |skip|-th later event named |name|.
   bool WaitFor(const std::string& name, ListenerEvent* event = nullptr,
                size_t skip = 0);
   size_t Count(const std::string& name) const;

@@ -141,6 +141,14 @@ uint32_t ScriptedPCClient::GetSsrc(const std::string& track_label) {
   return it == script_->ssrcs.end() ? 0 : it->second;
 }
 
+bool ScriptedPCClient::SetMaxBitrateBps(const std::string& stream_label,
+                                        const std::string& track_label,
+                                        int max_bitrate_bps) {
+  Note("SetMaxBitrate " + stream_label + " " + track_label + " " +
+       std::to_string(max_bitrate_bps));
+  return script_->sender_exists;
+}
+
 bool ScriptedPCClient::SetMaxBitrateBpsandMaxFramerate(
     const std::string& stream_label,
     const std::string& track_label,

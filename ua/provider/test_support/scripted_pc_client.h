@@ -48,6 +48,9 @@ class ScriptedPCClient : public PCClient {
   int32_t SetLocalMediaEnabled(const std::string& track_label,
                                bool enable) override;
   uint32_t GetSsrc(const std::string& track_label) override;
+  bool SetMaxBitrateBps(const std::string& stream_label,
+                        const std::string& track_label,
+                        int max_bitrate_bps) override;
   bool SetMaxBitrateBpsandMaxFramerate(const std::string& stream_label,
                                        const std::string& track_label,
                                        int max_bitrate_bps,

@@ -4,7 +4,8 @@
 #include "ua/signal/quorix/quorix_message_records.h"
 
 // Switches sent with a join.
-class QuorixConfigure {
+// Final for the same reason as QuorixMessageHeader.
+class QuorixConfigure final {
  public:
   QUORIX_ACCESSORS(QuorixFlag, DownlinkStreamMerge, downlink_stream_merge_)
   QUORIX_ACCESSORS(QuorixFlag, 1v1TccForwardEnable, tcc_forward_1v1_enable_)

@@ -131,8 +131,9 @@ TEST(QuorixMessageCodecTest, BuildsTheEnvelopeOfEveryKind) {
     const std::string text =
         codec->Build(c.kind, request, "tid" + std::to_string(c.kind));
     EXPECT_EQ(c.golden, text);
-    if (!text.empty())
+    if (!text.empty()) {
       EXPECT_TRUE(JqAccepts(text)) << text;
+    }
   }
   EXPECT_EQ("", codec->Build(18, request, "t"));
   EXPECT_EQ("", codec->Build(-1, request, "t"));

@@ -8,7 +8,9 @@
 
 // Identity and routing of an outgoing WebSocket message. Always owned through
 // a shared pointer that knows its type.
-class QuorixMessageHeader {
+// Final: it has virtual accessors but, as its holders know its type, no
+// virtual destructor.
+class QuorixMessageHeader final {
  public:
   // Every member absent.
   QuorixMessageHeader() = default;

@@ -340,8 +340,9 @@ TEST(QuorixMessageReaderTest, RangeChecksServerNumbers) {
          {message.GetServer(), message.GetData()->seq,
           message.GetData()->timestamp, message.GetCandidate()->sdpMLineIndex}) {
       EXPECT_EQ(c.uint64_present, value != nullptr);
-      if (c.uint64_present && value)
+      if (c.uint64_present && value) {
         EXPECT_EQ(c.uint64_value, *value);
+      }
     }
   }
 }

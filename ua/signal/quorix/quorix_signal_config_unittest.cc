@@ -5,10 +5,13 @@
 
 namespace {
 
-// The quarter-timer switch is process-wide; this is the only test binary of
-// the module that builds configurations, and it leaves the switch on.
+// Read during static initialisation, before any test builds a configuration.
+const bool kQuarterTimerAtStart = QuorixSignalConfig::UseQuarterTimer();
+
+// The quarter-timer switch is process-wide: this test sets it deliberately
+// and leaves it on, as the signal client's configuration does.
 TEST(QuorixSignalConfigTest, SchedulesAndTheProcessWideQuarterTimer) {
-  EXPECT_TRUE(QuorixSignalConfig::UseQuarterTimer());  // Before any is built.
+  EXPECT_TRUE(kQuarterTimerAtStart);
 
   const QuorixSignalConfig short_config(false);
   EXPECT_FALSE(QuorixSignalConfig::UseQuarterTimer());
@@ -26,7 +29,6 @@ TEST(QuorixSignalConfigTest, SchedulesAndTheProcessWideQuarterTimer) {
   EXPECT_EQ((std::vector<int64_t>{8000, 16000, 32000, 64000}),
             long_config.responseTimeoutsMs);
   EXPECT_EQ(3600000, long_config.dnsCacheDurationMs);
-  EXPECT_EQ(3600, long_config.dnsCacheDurationMs / 1000);  // What curl gets.
   EXPECT_EQ(10000, long_config.defaultTimeoutMs);
 
   // Copies keep their values and do not touch the switch.

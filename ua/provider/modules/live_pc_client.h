@@ -1,0 +1,27 @@
+#ifndef UA_PROVIDER_MODULES_LIVE_PC_CLIENT_H_
+#define UA_PROVIDER_MODULES_LIVE_PC_CLIENT_H_
+
+#include <stdint.h>
+
+#include <string>
+
+#include "ua/provider/modules/pc_client.h"
+
+// The PC client of a live pull call: its status reports reach the event
+// listener at most once per code within 5000 ms.
+class LivePCClient : public PCClient {
+ public:
+  static constexpr int64_t kStatusRepeatMs = 5000;
+
+  using PCClient::PCClient;
+
+  // A status of the live stream; dropped when it repeats the last code
+  // within kStatusRepeatMs.
+  void OnStatus(int32_t code, const std::string& message);
+
+ private:
+  int32_t last_status_code_ = 0;
+  int64_t last_status_ms_ = 0;
+};
+
+#endif  // UA_PROVIDER_MODULES_LIVE_PC_CLIENT_H_

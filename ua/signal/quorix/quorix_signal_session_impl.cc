@@ -1,0 +1,962 @@
+#include "ua/signal/quorix/quorix_signal_session_impl.h"
+
+#include "ua/signal/quorix/quorix_http_result_codes.h"
+#include "ua/signal/quorix/quorix_looper_task.h"
+#include "ua/signal/quorix/quorix_signal_types.h"
+#include "webrtc/rtc_base/logging.h"
+#include "webrtc/system_wrappers/include/clock.h"
+
+namespace {
+
+int64_t NowMs() { return webrtc::Clock::GetRealTimeClock()->TimeInMilliseconds(); }
+
+}  // namespace
+
+QuorixSignalSessionImpl::QuorixSignalSessionImpl(QuorixSignalSessionListener* listener,
+                                                 const QuorixSignalConfig& config,
+                                                 const QuorixClientTexts& client_texts)
+    : _config(config), _callback(listener) {
+  _bodyCodec = CreateQuorixHttpBodyCodec();
+  _looper = std::make_shared<Looper>("Looper");
+  _looperHandle = std::make_shared<LooperHandle>(LooperHandle{_looper.get()});
+  _transport = std::make_shared<QuorixSignalTransport>(_config.dnsCacheDurationMs,
+                                                       _config.connectTimeoutsMs, client_texts);
+  _long_pollig_transport = std::make_shared<QuorixSignalTransport>(
+      _config.dnsCacheDurationMs, _config.connectTimeoutsMs, client_texts);
+  _stack.reset(new QuorixSignalStack(_config.responseTimeoutsMs, _config.defaultTimeoutMs, this,
+                                     _bodyCodec, _transport, _long_pollig_transport, _looper));
+  _transport->setListener(_stack.get());
+  _long_pollig_transport->setListener(_stack.get());
+  _connectInfo = std::make_shared<QuorixConnectInfoHolder>();
+  reset();
+  RTC_LOG(LS_INFO) << "_callback " << static_cast<const void*>(_callback);
+  _looper->Start();
+  RTC_LOG(LS_INFO) << "signal thread start";
+}
+
+QuorixSignalSessionImpl::~QuorixSignalSessionImpl() {
+  _looper->Stop(true);
+  RTC_LOG(LS_INFO) << "signal thread stop";
+  _transport->removeListener();
+  _long_pollig_transport->removeListener();
+  reset();
+  _stack.reset();
+  RTC_LOG(LS_INFO) << "signal thread stop::_transport->use_count=" << _transport.use_count();
+  _transport.reset();
+  RTC_LOG(LS_INFO) << "signal thread stop::_long_pollig_transport->use_count="
+                   << _long_pollig_transport.use_count();
+  _long_pollig_transport.reset();
+  RTC_LOG(LS_INFO) << "~QuorixSignalSessionImpl";
+}
+
+void QuorixSignalSessionImpl::Post(const char* name, std::function<void()> work) {
+  Looper::Post(_looperHandle.get(), QuorixLooperTask::Make(name, std::move(work)));
+}
+
+// ---- operations (caller's thread): copy and post -------------------------
+
+void QuorixSignalSessionImpl::gslbAuth(const AuthInfo& auth, const std::string& invoke_id) {
+  Post("gslbAuth", [=] { gslbAuthWorkFunc(auth, invoke_id); });
+}
+
+void QuorixSignalSessionImpl::stsUpdate(const AuthInfo& auth, const std::string& invoke_id,
+                                        const QuorixStsFlags& flags) {
+  Post("stsUpdate", [=] { stsupdateWorkFunc(auth, invoke_id, flags); });
+}
+
+void QuorixSignalSessionImpl::join(const QuorixJoinConfig& config,
+                                   const std::string& invoke_id) {
+  Post("join", [=] { joinWorkFunc(config, invoke_id); });
+}
+
+void QuorixSignalSessionImpl::joinDirect(const JoinDirectInfo& info,
+                                         const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "joinDirect room " << info.room << ", invoke id " << invoke_id;
+}
+
+void QuorixSignalSessionImpl::publish(const std::string& sdp,
+                                      const std::vector<PublishStreamInfo>& streams,
+                                      const std::string& local_pub_call_id,
+                                      const std::string& invoke_id) {
+  Post("publish", [=] { publishWorkFunc(sdp, streams, local_pub_call_id, invoke_id); });
+}
+
+void QuorixSignalSessionImpl::republish(const std::vector<PublishStreamInfo>& streams,
+                                        const std::string& invoke_id) {
+  Post("republish", [=] { republishWorkFunc(streams, invoke_id); });
+}
+
+void QuorixSignalSessionImpl::unpublish(const std::string& invoke_id) {
+  Post("unpublish", [=] { unpublishWorkFunc(invoke_id); });
+}
+
+void QuorixSignalSessionImpl::subscribe(const std::vector<SubscribeStreamInfo>& streams,
+                                        const std::string& local_sub_call_id,
+                                        const std::string& remote_pub_call_id,
+                                        const std::string& invoke_id) {
+  Post("subscribe(listen)",
+       [=] { listenWorkFunc(streams, local_sub_call_id, remote_pub_call_id, invoke_id); });
+}
+
+void QuorixSignalSessionImpl::resubscribe(const std::vector<SubscribeStreamInfo>& streams,
+                                          const std::string& local_sub_call_id,
+                                          const std::string& invoke_id) {
+  Post("resubscribe(relisten)",
+       [=] { relistenWorkFunc(streams, local_sub_call_id, invoke_id); });
+}
+
+void QuorixSignalSessionImpl::unsubscribe(const std::string& local_sub_call_id,
+                                          const std::string& invoke_id) {
+  Post("unsubscribe(unlisten)", [=] { unlistenWorkFunc(local_sub_call_id, invoke_id); });
+}
+
+void QuorixSignalSessionImpl::answer(const std::string& sdp,
+                                     const std::string& local_sub_call_id,
+                                     const std::string& remote_pub_call_id,
+                                     const std::string& invoke_id) {
+  Post("answer",
+       [=] { answerWorkFunc(sdp, local_sub_call_id, remote_pub_call_id, invoke_id); });
+}
+
+void QuorixSignalSessionImpl::leave(const std::string& invoke_id) {
+  Post("leave(destroy)", [=] { destroyWorkFunc(invoke_id); });
+}
+
+void QuorixSignalSessionImpl::updatestatus(const QuorixUserStatus& status,
+                                           const std::string& invoke_id) {
+  Post("updatestatus", [=] { updatestatusWorkFunc(status, invoke_id); });
+}
+
+void QuorixSignalSessionImpl::updaterole(int32_t client_role, const std::string& invoke_id) {
+  Post("updaterole", [=] { updateroleWorkFunc(client_role, invoke_id); });
+}
+
+void QuorixSignalSessionImpl::uplinkChannelMessage(const std::string& content_type,
+                                                   const std::string& content,
+                                                   const std::string& invoke_id) {
+  Post("uplinkChannelMessage",
+       [=] { uplinkChannelMessageWorkFunc(content_type, content, invoke_id); });
+}
+
+void QuorixSignalSessionImpl::trickle(bool completed, const std::string& candidate,
+                                      const std::string& call_id,
+                                      const std::string& remote_pub_call_id,
+                                      const std::string& invoke_id) {
+  Post("trickle",
+       [=] { trickleWorkFunc(completed, candidate, call_id, remote_pub_call_id, invoke_id); });
+}
+
+void QuorixSignalSessionImpl::ack(const std::string& tid) {
+  Post("ack", [=] { ackWorkFunc(tid); });
+}
+
+void QuorixSignalSessionImpl::messageRespond(const std::string& tid,
+                                             const std::string& content_type,
+                                             const std::string& content) {
+  Post("ack(messageRespond)", [=] { messageRespondWorkFunc(tid, content_type, content); });
+}
+
+QuorixConnectInfo QuorixSignalSessionImpl::GetConnectInfo() { return _connectInfo->Get(); }
+
+// ---- work functions (looper thread) ---------------------------------------
+
+void QuorixSignalSessionImpl::gslbAuthWorkFunc(const AuthInfo& auth,
+                                               const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "gslb-" << invoke_id;
+  if (_state != kSessionIdle) {
+    RTC_LOG(LS_ERROR) << "wrong state in gslbAuthWorkFunc";
+    _callback->onGslbResult(kQuorixGslbRefused, nullptr, invoke_id);
+    return;
+  }
+  _channelId = QuorixUrlEncode(auth.channel);
+  _userId = QuorixUrlEncode(auth.user_id);
+  _appId = QuorixUrlEncode(auth.appid);
+  _nonce = QuorixUrlEncode(auth.nonce);
+  _timestamp = auth.timestamp;
+  _token = QuorixUrlEncode(auth.token);
+  _sessionId = QuorixUrlEncode(auth.session);
+  _gslbServers = auth.gslb;
+  _gslbResolvedHosts = auth.gslbAddresses;
+  _channelProfile = auth.channelProfile;
+  _tokenSidParam = auth.generate_session ? "&tokensid=false" : "&tokensid=true";
+  _tcpTurnParam = auth.tcpTurn ? "&tcpturn=true" : "&tcpturn=false";
+  if (!sendGslbRequest(invoke_id)) {
+    _callback->onGslbResult(kQuorixGslbNotSent, nullptr, invoke_id);
+    return;
+  }
+  _state = kSessionGslbSent;
+}
+
+void QuorixSignalSessionImpl::stsupdateWorkFunc(const AuthInfo& auth,
+                                                const std::string& invoke_id,
+                                                const QuorixStsFlags& flags) {
+  RTC_LOG(LS_INFO) << "stsupdate-" << invoke_id << " ,current state: " << _state;
+  if (_state == kSessionLeaving) {
+    RTC_LOG(LS_ERROR) << "wrong state in stsupdateWorkFunc";
+    return;
+  }
+  if (!sendStsUpdateRequest(auth, invoke_id, flags)) {
+    _callback->onStsUpdateResult(kQuorixStsUpdateNotSent, nullptr, nullptr, invoke_id);
+  }
+}
+
+void QuorixSignalSessionImpl::joinWorkFunc(const QuorixJoinConfig& config,
+                                           const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "join-" << invoke_id;
+  if (_state != kSessionGslbReceived) {
+    RTC_LOG(LS_ERROR) << "wrong state in joinWorkFunc";
+    _callback->onJoinResult(kQuorixJoinRefused, invoke_id, "");
+    return;
+  }
+  if (!sendJoinRequest(config, invoke_id)) {
+    _callback->onJoinResult(kQuorixJoinNotSent, invoke_id, "");
+    return;
+  }
+  _state = kSessionJoining;
+}
+
+void QuorixSignalSessionImpl::publishWorkFunc(const std::string& sdp,
+                                              const std::vector<PublishStreamInfo>& streams,
+                                              const std::string& call_id,
+                                              const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "publish-" << invoke_id;
+  if (_state == kSessionJoined && !_publishCallId.empty() && _publisher) {
+    _publisher->sendOffer(sdp, streams, invoke_id);
+    return;
+  }
+  if (_state == kSessionJoined && _publishCallId.empty() && !_publisher) {
+    _publishCallId = call_id;
+    RTC_LOG(LS_INFO) << "publisher created, callId " << call_id;
+    _publisher = std::make_shared<QuorixPublisher>(_appId, _sessionId, call_id, _token,
+                                                   _serverHost, _serverAddress, _servers,
+                                                   _callback, _stack.get(), _bodyCodec);
+    _publisher->sendOffer(sdp, streams, invoke_id);
+    return;
+  }
+  RTC_LOG(LS_WARNING) << "wrong state";
+  _callback->onPublishResult(kQuorixPublishRefused, "", invoke_id, "");
+}
+
+void QuorixSignalSessionImpl::republishWorkFunc(const std::vector<PublishStreamInfo>& streams,
+                                                const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "republish-" << invoke_id;
+  if (_state != kSessionJoined || _publishCallId.empty() || !_publisher) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    _callback->onRepublishResult(kQuorixRepublishRefused, invoke_id, "");
+    return;
+  }
+  _publisher->sendRepublish(streams, invoke_id);
+}
+
+void QuorixSignalSessionImpl::unpublishWorkFunc(const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "unpublish-" << invoke_id;
+  if (_state != kSessionJoined || !_publisher) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    _callback->onUnpublishResult(kQuorixUnpublishRefused, invoke_id, "");
+    return;
+  }
+  _publisher->sendUnpublish(invoke_id);
+}
+
+std::shared_ptr<QuorixListener> QuorixSignalSessionImpl::FindListener(
+    const std::string& call_id) const {
+  auto it = _listeners.find(call_id);
+  return it == _listeners.end() ? nullptr : it->second;
+}
+
+void QuorixSignalSessionImpl::listenWorkFunc(const std::vector<SubscribeStreamInfo>& streams,
+                                             const std::string& call_id,
+                                             const std::string& remote_call_id,
+                                             const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "listen-" << invoke_id << ", local subscribe callId " << call_id
+                   << ", remote publish callId " << remote_call_id;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_ERROR) << "wrong state";
+    _callback->onSubscribeResult(kQuorixSubscribeRefused, call_id, invoke_id, "");
+    return;
+  }
+  std::shared_ptr<QuorixListener> listener = FindListener(call_id);
+  if (!listener) {
+    RTC_LOG(LS_INFO) << "listener created, callId " << call_id;
+    listener = std::make_shared<QuorixListener>(_appId, _sessionId, call_id, remote_call_id,
+                                                _token, _serverHost, _serverAddress, _servers,
+                                                _callback, _stack.get(), _bodyCodec);
+    _listeners[call_id] = listener;
+  }
+  listener->listen(streams, invoke_id);
+}
+
+void QuorixSignalSessionImpl::relistenWorkFunc(const std::vector<SubscribeStreamInfo>& streams,
+                                               const std::string& call_id,
+                                               const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "relisten-" << invoke_id << ", local subscribe callId " << call_id;
+  std::shared_ptr<QuorixListener> listener = FindListener(call_id);
+  if (_state != kSessionJoined || !listener) {
+    if (_state != kSessionJoined) {
+      RTC_LOG(LS_ERROR) << "wrong state";
+    } else {
+      RTC_LOG(LS_ERROR) << "listener not found, callid=" << call_id;
+    }
+    _callback->onResubscribeResult(kQuorixResubscribeRefused, call_id, invoke_id, "");
+    return;
+  }
+  listener->relisten(streams, invoke_id);
+}
+
+void QuorixSignalSessionImpl::unlistenWorkFunc(const std::string& call_id,
+                                               const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "unlisten-" << invoke_id << ", local subscribe callId " << call_id;
+  std::shared_ptr<QuorixListener> listener = FindListener(call_id);
+  if (_state != kSessionJoined || !listener) {
+    if (_state != kSessionJoined) {
+      RTC_LOG(LS_WARNING) << "wrong state";
+    } else {
+      RTC_LOG(LS_ERROR) << "listener is not exist, callId " << call_id;
+    }
+    _callback->onUnsubscribeResult(kQuorixUnsubscribeRefused, call_id, invoke_id, "");
+    return;
+  }
+  listener->unlisten(invoke_id);
+}
+
+void QuorixSignalSessionImpl::answerWorkFunc(const std::string& sdp, const std::string& call_id,
+                                             const std::string& remote_call_id,
+                                             const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "answer-" << invoke_id << ", local subscribe callId " << call_id
+                   << ", remote publish callId " << remote_call_id;
+  std::shared_ptr<QuorixListener> listener = FindListener(call_id);
+  if (_state != kSessionJoined || !listener) {
+    if (_state != kSessionJoined) {
+      RTC_LOG(LS_WARNING) << "wrong state";
+    } else {
+      RTC_LOG(LS_ERROR) << "listener is not exist, callId " << call_id;
+    }
+    _callback->onAnswerResult(kQuorixAnswerRefused, call_id, invoke_id, "");
+    return;
+  }
+  listener->sendAnswer(sdp, remote_call_id, invoke_id);
+}
+
+void QuorixSignalSessionImpl::EraseEndedListeners() {
+  for (auto it = _listeners.begin(); it != _listeners.end();) {
+    if (it->second && it->second->state() == kListenerUnlistened) {
+      RTC_LOG(LS_VERBOSE) << "erase listener " << it->first;
+      it = _listeners.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void QuorixSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "destroy-" << invoke_id;
+  if (_state == kSessionIdle || _state == kSessionLeaving) {
+    RTC_LOG(LS_ERROR) << "wrong state";
+    _callback->onLeaveResult(kQuorixLeaveRefused, invoke_id, "");
+    return;
+  }
+  EraseEndedListeners();
+  if (_state == kSessionJoining || _state == kSessionJoined) sendLeaveRequest(invoke_id);
+  _state = kSessionLeaving;
+  onDestroyResult(0, invoke_id, "");
+}
+
+void QuorixSignalSessionImpl::updatestatusWorkFunc(const QuorixUserStatus& status,
+                                                   const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "updatestatusWorkFunc-" << invoke_id;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_ERROR) << "wrong state";
+    _callback->onUpdateStatusResult(kQuorixStatusRefused, invoke_id);
+    return;
+  }
+  if (!sendUpdateStatus(status, invoke_id)) {
+    RTC_LOG(LS_ERROR) << "sendUpdateStatus fail.";
+    _callback->onUpdateStatusResult(kQuorixStatusRefused, invoke_id);
+  }
+}
+
+void QuorixSignalSessionImpl::updateroleWorkFunc(int32_t role, const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "updateroleWorkFunc-" << invoke_id;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_ERROR) << "wrong state";
+    _callback->onUpdateRoleResult(kQuorixStatusRefused, invoke_id);
+    return;
+  }
+  if (!sendUpdateRole(role, invoke_id)) {
+    RTC_LOG(LS_ERROR) << "sendUpdateRole fail.";
+    _callback->onUpdateRoleResult(kQuorixStatusRefused, invoke_id);
+  }
+}
+
+void QuorixSignalSessionImpl::uplinkChannelMessageWorkFunc(const std::string& content_type,
+                                                           const std::string& content,
+                                                           const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "uplinkChannelMessageWorkFunc-" << invoke_id;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_ERROR) << "wrong state";
+    _callback->onUplinkChannelMessageResult(kQuorixMessageRefused, content_type, content,
+                                            invoke_id);
+    return;
+  }
+  if (!sendUplinkChannelMessage(content_type, content, invoke_id)) {
+    _callback->onUplinkChannelMessageResult(kQuorixMessageNotSent, content_type, content,
+                                            invoke_id);
+  }
+}
+
+void QuorixSignalSessionImpl::trickleWorkFunc(bool completed, const std::string& candidate,
+                                              const std::string& call_id,
+                                              const std::string& remote_call_id,
+                                              const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "trickle-" << invoke_id;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+  } else if (!remote_call_id.empty()) {
+    if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {
+      listener->sendTrickle(completed, candidate, remote_call_id, invoke_id);
+      return;
+    }
+    RTC_LOG(LS_WARNING) << "listener not exist!";
+  } else if (call_id == _publishCallId && _publisher) {
+    _publisher->sendTrickle(completed, candidate, invoke_id);
+    return;
+  } else {
+    RTC_LOG(LS_ERROR) << "publish trickle wrong!";
+  }
+  _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
+}
+
+void QuorixSignalSessionImpl::ackWorkFunc(const std::string& tid) {
+  RTC_LOG(LS_INFO) << "ack, tid=" << tid;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_ERROR) << "wrong state, tid=" << tid;
+    return;
+  }
+  if (!sendAck(tid)) RTC_LOG(LS_ERROR) << "send ack err, tid=" << tid;
+}
+
+void QuorixSignalSessionImpl::messageRespondWorkFunc(const std::string& tid,
+                                                     const std::string& content_type,
+                                                     const std::string& content) {
+  RTC_LOG(LS_INFO) << "messageRespond, tid=" << tid;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_ERROR) << "wrong state, tid=" << tid;
+    return;
+  }
+  if (!sendMessageRespond(tid, content_type, content)) {
+    RTC_LOG(LS_ERROR) << "send messageRespond err, tid=" << tid;
+  }
+}
+
+// ---- request builders -------------------------------------------------------
+
+QuorixSessionValues QuorixSignalSessionImpl::Values() const {
+  QuorixSessionValues values;
+  values.app_id = _appId;
+  values.channel_id = _channelId;
+  values.user_id = _userId;
+  values.nonce = _nonce;
+  values.timestamp = _timestamp;
+  values.token = _token;
+  values.session_id = _sessionId;
+  values.token_sid_param = _tokenSidParam;
+  values.tcp_turn_param = _tcpTurnParam;
+  values.channel_profile = _channelProfile;
+  values.servers = _servers;
+  return values;
+}
+
+bool QuorixSignalSessionImpl::sendGslbRequest(const std::string& invoke_id) {
+  std::string host, address;
+  if (!ChooseQuorixAllocationServer(_gslbServers, _gslbResolvedHosts, &host, &address)) {
+    RTC_LOG(LS_ERROR) << "glsb is empty";
+    return false;
+  }
+  return _stack->NewUacTransaction("", kQuorixUacGslb, host, address, QuorixGslbQuery(Values()),
+                                   "", invoke_id);
+}
+
+bool QuorixSignalSessionImpl::sendStsUpdateRequest(const AuthInfo& auth,
+                                                   const std::string& invoke_id,
+                                                   const QuorixStsFlags& flags) {
+  std::string host, address;
+  if (!ChooseQuorixAllocationServer(auth.gslb, auth.gslbAddresses, &host, &address)) {
+    RTC_LOG(LS_ERROR) << "gslb info empty for sts update";
+    return false;
+  }
+  return _stack->NewUacTransaction("", kQuorixUacStsUpdate, host, address,
+                                   QuorixStsUpdateQuery(auth, flags), "", invoke_id);
+}
+
+bool QuorixSignalSessionImpl::sendJoinRequest(const QuorixJoinConfig& config,
+                                              const std::string& invoke_id) {
+  return _stack->NewUacTransaction("", kQuorixUacJoin, _serverHost, _serverAddress,
+                                   QuorixJoinQuery(Values(), config.displayName),
+                                   QuorixJoinBody(config), invoke_id);
+}
+
+bool QuorixSignalSessionImpl::sendLeaveRequest(const std::string& invoke_id) {
+  return _stack->NewUacTransaction("", kQuorixUacLeave, _serverHost, _serverAddress,
+                                   QuorixSessionQuery(Values()), "", invoke_id);
+}
+
+bool QuorixSignalSessionImpl::sendUpdateStatus(const QuorixUserStatus& status,
+                                               const std::string& invoke_id) {
+  return _stack->NewUacTransaction("", kQuorixUacStatusUpdate, _serverHost, _serverAddress,
+                                   QuorixRoomQuery(Values()),
+                                   _bodyCodec->BuildStatusBody(NowMs(), status), invoke_id);
+}
+
+bool QuorixSignalSessionImpl::sendUpdateRole(int32_t role, const std::string& invoke_id) {
+  return _stack->NewUacTransaction("", kQuorixUacRoleUpdate, _serverHost, _serverAddress,
+                                   QuorixRoomQuery(Values()),
+                                   _bodyCodec->BuildRoleUpdateBody(NowMs(), role), invoke_id);
+}
+
+bool QuorixSignalSessionImpl::sendUplinkChannelMessage(const std::string& content_type,
+                                                       const std::string& content,
+                                                       const std::string& invoke_id) {
+  return _stack->NewUacTransaction("", kQuorixUacUplinkMessage, _serverHost, _serverAddress,
+                                   QuorixSessionQuery(Values()),
+                                   _bodyCodec->BuildUplinkMessageBody(content_type, content),
+                                   invoke_id, content_type, content);
+}
+
+bool QuorixSignalSessionImpl::sendAck(const std::string& tid) {
+  return _stack->SendUasResponse(_serverHost, _serverAddress,
+                                 QuorixPushAnswerQuery(Values(), tid), tid, "", "");
+}
+
+bool QuorixSignalSessionImpl::sendMessageRespond(const std::string& tid,
+                                                 const std::string& content_type,
+                                                 const std::string& content) {
+  return _stack->SendUasResponse(_serverHost, _serverAddress,
+                                 QuorixPushAnswerQuery(Values(), tid), tid, content_type,
+                                 content);
+}
+
+void QuorixSignalSessionImpl::startPolling() {
+  _stack->StartLongPolling(_serverHost, _serverAddress, QuorixPollingQuery(Values()));
+}
+
+void QuorixSignalSessionImpl::stopPolling() {
+  RTC_LOG(LS_INFO) << "stop quorix signal session polling, sessionId " << _sessionId;
+  _stack->StopLongPolling();
+}
+
+void QuorixSignalSessionImpl::reset() {
+  RTC_LOG(LS_INFO) << "reset quorix signal session";
+  _stack->Reset();
+  _state = kSessionIdle;
+  _channelId.clear();
+  _userId.clear();
+  _appId.clear();
+  _nonce.clear();
+  _timestamp = 0;
+  std::vector<std::string>().swap(_gslbServers);
+  _serverHost.clear();
+  _serverAddress.clear();
+  _servers.reset();
+  _token.clear();
+  _sessionId.clear();
+  _tokenSidParam.clear();
+  _publishCallId.clear();
+  _tcpTurnParam.clear();
+  _publisher.reset();
+  for (const auto& entry : _listeners) RTC_LOG(LS_VERBOSE) << "erase listener " << entry.first;
+  _listeners.clear();
+}
+
+// ---- answers, pushes and time-outs (looper thread) ------------------------
+
+void QuorixSignalSessionImpl::onAllocated(const std::string& server_host,
+                                          const std::string& server_address,
+                                          const QuorixTextListPtr& servers) {
+  _serverHost = server_host;
+  _serverAddress = server_address;
+  _servers = servers;
+  _state = kSessionGslbReceived;
+}
+
+void QuorixSignalSessionImpl::onGslbResult(int32_t code, const std::string& server_host,
+                                           const std::string& server_address,
+                                           const QuorixTextListPtr& routers,
+                                           const QuorixTextListPtr& servers,
+                                           const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "onGslbResult-" << invoke_id;
+  if (_state != kSessionGslbSent) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    return;
+  }
+  if (code == 0) {
+    onAllocated(server_host, server_address, servers);
+  } else {
+    RTC_LOG(LS_ERROR) << "gslb fail";
+    reset();
+  }
+  _callback->onGslbResult(code, routers, invoke_id);
+}
+
+void QuorixSignalSessionImpl::onLiveGslbResult(int32_t code, const std::string& server_host,
+                                               const std::string& server_address,
+                                               const QuorixTextListPtr& routers,
+                                               const QuorixTextListPtr& servers,
+                                               const std::string& invoke_id,
+                                               const QuorixTextListPtr& pull_streams) {
+  RTC_LOG(LS_INFO) << "onLiveGslbResult-" << invoke_id;
+  if (_state != kSessionGslbSent) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    return;
+  }
+  std::vector<std::string> streams;
+  if (code == 0) {
+    onAllocated(server_host, server_address, servers);
+    if (pull_streams) streams = *pull_streams;
+  } else {
+    RTC_LOG(LS_ERROR) << "gslb fail";
+    reset();
+  }
+  _callback->onLiveGslbResult(code, routers, invoke_id, streams);
+}
+
+void QuorixSignalSessionImpl::onStsUpdateResult(int32_t code,
+                                                const std::shared_ptr<VeskStsInfo>& vesk,
+                                                const std::shared_ptr<BrixStsInfo>& brix,
+                                                const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "onStsUpdateResult-" << invoke_id;
+  if (code != 0) RTC_LOG(LS_ERROR) << "update sts fail";
+  _callback->onStsUpdateResult(code, vesk, brix, invoke_id);
+}
+
+void QuorixSignalSessionImpl::onJoinResult(int32_t code, bool is_ack,
+                                           const std::string& invoke_id,
+                                           const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onJoinResult-" << invoke_id;
+  if (_state != kSessionJoining) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    return;
+  }
+  if (code != 0) {
+    RTC_LOG(LS_ERROR) << "join failed";
+    reset();
+  } else if (is_ack) {
+    startPolling();
+    return;
+  } else {
+    _state = kSessionJoined;
+  }
+  _callback->onJoinResult(code, invoke_id, transaction_id);
+}
+
+void QuorixSignalSessionImpl::onDestroyResult(int32_t code, const std::string& invoke_id,
+                                              const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onDestroyResult-" << invoke_id;
+  if (_state != kSessionLeaving) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    return;
+  }
+  if (code != 0) RTC_LOG(LS_ERROR) << "leave failed";
+  stopPolling();
+  reset();
+  _callback->onLeaveResult(0, invoke_id, transaction_id);
+}
+
+void QuorixSignalSessionImpl::onPublishResult(int32_t code, bool is_ack, const std::string& sdp,
+                                              const std::string& invoke_id,
+                                              const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onPublishResult-" << invoke_id;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    return;
+  }
+  if (std::shared_ptr<QuorixPublisher> publisher = _publisher) {
+    publisher->onAnswerSdp(code, is_ack, sdp, invoke_id, transaction_id);
+  } else {
+    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
+  }
+}
+
+void QuorixSignalSessionImpl::onRePublishResult(int32_t code, const std::string& invoke_id,
+                                                const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onRePublishResult-" << invoke_id;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    return;
+  }
+  if (std::shared_ptr<QuorixPublisher> publisher = _publisher) {
+    publisher->onRepublishResponse(code, invoke_id, transaction_id);
+  } else {
+    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
+  }
+}
+
+void QuorixSignalSessionImpl::onUnpublishResult(int32_t code, const std::string& invoke_id,
+                                                const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onUnpublishResult-" << invoke_id;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    return;
+  }
+  if (std::shared_ptr<QuorixPublisher> publisher = _publisher) {
+    publisher->onUnpublishResponse(code, invoke_id, transaction_id);
+  } else {
+    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
+  }
+}
+
+#define QUORIX_LISTENER_HANDLER(Handler, Log, Method)                                        \
+  void QuorixSignalSessionImpl::Handler(int32_t code, const std::string& call_id,            \
+                                        const std::string& invoke_id,                        \
+                                        const std::string& transaction_id) {                 \
+    RTC_LOG(LS_INFO) << Log << invoke_id;                                                    \
+    if (_state != kSessionJoined) {                                                          \
+      RTC_LOG(LS_WARNING) << "wrong state";                                                  \
+      return;                                                                                \
+    }                                                                                        \
+    if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {                 \
+      listener->Method(code, invoke_id, transaction_id);                                     \
+    } else {                                                                                 \
+      RTC_LOG(LS_ERROR) << "listener is not exist, callId " << call_id;                     \
+    }                                                                                        \
+  }
+
+QUORIX_LISTENER_HANDLER(onListenerResult, "onListenerResult-", onListenResponse)
+QUORIX_LISTENER_HANDLER(onReListenerResult, "onReListenerResult-", onRelistenResponse)
+QUORIX_LISTENER_HANDLER(onAnswerResult, "onAnswerResult-", onAnswerResponse)
+QUORIX_LISTENER_HANDLER(onUnsubscribleResult, "onUnsubscribleResult-", onUnlistenResponse)
+#undef QUORIX_LISTENER_HANDLER
+
+void QuorixSignalSessionImpl::onTrickleResult(int32_t code, const std::string& call_id,
+                                              const std::string& invoke_id,
+                                              const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onTrickleResult-" << invoke_id;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    return;
+  }
+  if (call_id == _publishCallId && _publisher) {
+    std::shared_ptr<QuorixPublisher> publisher = _publisher;
+    publisher->onTrickleResponse(code, invoke_id, transaction_id);
+  } else if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {
+    listener->onTrickleResponse(code, invoke_id, transaction_id);
+  } else {
+    RTC_LOG(LS_ERROR) << "listener is not exist, callId " << call_id;
+  }
+}
+
+void QuorixSignalSessionImpl::onUplinkChannelMessageResult(int32_t code,
+                                                           const std::string& content_type,
+                                                           const std::string& content,
+                                                           const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "onUplinkChannelMessageResult-" << invoke_id;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    return;
+  }
+  if (code != 0) RTC_LOG(LS_ERROR) << "UplinkChannelMessage fail";
+  _callback->onUplinkChannelMessageResult(code, content_type, content, invoke_id);
+}
+
+void QuorixSignalSessionImpl::onUpdateStatusResult(int32_t code, const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "onUpdateStatusResult-" << invoke_id;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    return;
+  }
+  if (code != 0) RTC_LOG(LS_ERROR) << "onUpdateStatusResult fail";
+  _callback->onUpdateStatusResult(code, invoke_id);
+}
+
+void QuorixSignalSessionImpl::onUpdateRoleResult(int32_t code, const std::string& invoke_id) {
+  RTC_LOG(LS_INFO) << "onUpdateRoleResult-" << invoke_id;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    return;
+  }
+  if (code != 0) RTC_LOG(LS_ERROR) << "onUpdateRoleResult fail";
+  _callback->onUpdateRoleResult(code, invoke_id);
+}
+
+void QuorixSignalSessionImpl::onUacTransactionTimeout(const std::string& call_id, int32_t type,
+                                                      const std::string& content_type,
+                                                      const std::string& content,
+                                                      const std::string& invoke_id,
+                                                      const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onUacTransactionTimeout, callId " << call_id << ", "
+                   << QuorixUacTypeName(type) << ", invokeId id " << invoke_id;
+  if (call_id.empty()) {
+    switch (type) {
+      case kQuorixUacGslb:
+        if (_state != kSessionGslbSent) break;
+        _callback->onGslbResult(kQuorixGslbTimeout, std::make_shared<std::vector<std::string>>(),
+                                invoke_id);
+        reset();
+        return;
+      case kQuorixUacJoin:
+        if (_state != kSessionJoining) break;
+        _callback->onJoinResult(kQuorixJoinTimeout, invoke_id, transaction_id);
+        reset();
+        return;
+      case kQuorixUacLeave:
+        if (_state != kSessionLeaving) break;
+        stopPolling();
+        _callback->onLeaveResult(kQuorixLeaveTimeout, invoke_id, transaction_id);
+        reset();
+        return;
+      case kQuorixUacUplinkMessage:
+        if (_state != kSessionJoined) break;
+        _callback->onUplinkChannelMessageResult(kQuorixUpdateTimeout, content_type, content,
+                                                invoke_id);
+        return;
+      case kQuorixUacStsUpdate:
+        if (_state == kSessionIdle || _state == kSessionLeaving) break;
+        _callback->onStsUpdateResult(kQuorixStsUpdateTimeout, std::make_shared<VeskStsInfo>(),
+                                     std::make_shared<BrixStsInfo>(), invoke_id);
+        return;
+      case kQuorixUacStatusUpdate:
+        if (_state != kSessionJoined) break;
+        _callback->onUpdateStatusResult(kQuorixUpdateTimeout, invoke_id);
+        return;
+      case kQuorixUacRoleUpdate:
+        if (_state != kSessionJoined) break;
+        _callback->onUpdateRoleResult(kQuorixUpdateTimeout, invoke_id);
+        return;
+      default:
+        break;
+    }
+  }
+  if (call_id == _publishCallId && _publisher) {
+    std::shared_ptr<QuorixPublisher> publisher = _publisher;
+    publisher->onTimeout(type, invoke_id, transaction_id);
+  } else if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {
+    listener->onTimeout(type, invoke_id, transaction_id);
+  } else {
+    RTC_LOG(LS_WARNING) << "unknowed timeout, callId " << call_id << ", type "
+                        << QuorixUacTypeName(type);
+  }
+}
+
+void QuorixSignalSessionImpl::onUasTransactionTimeout(int32_t type) {
+  if (type >= kQuorixUasPublishers && type <= kQuorixUasStatusNotify) {
+    _callback->onError(kQuorixPushTimeoutBase + type);
+  } else {
+    RTC_LOG(LS_ERROR) << "recv undefined uas transaction timeout";
+  }
+}
+
+void QuorixSignalSessionImpl::ForwardPush(const char* name,
+                                          const std::function<void()>& report) {
+  RTC_LOG(LS_INFO) << name;
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    return;
+  }
+  report();
+}
+
+void QuorixSignalSessionImpl::onNotifyPublish(
+    const std::string& tid, const std::shared_ptr<std::vector<PublisherInfo>>& list) {
+  ForwardPush("onNotifyPublish", [&] {
+    _callback->onPeerPublish(tid, list);
+  });
+}
+
+void QuorixSignalSessionImpl::onNotifyUnpublish(
+    const std::string& tid, const std::shared_ptr<std::vector<PublisherInfo>>& list) {
+  ForwardPush("onNotifyUnpublish", [&] {
+    _callback->onPeerUnpublish(tid, list);
+  });
+}
+
+void QuorixSignalSessionImpl::onNotifyOffer(const std::string& tid, const std::string& call_id,
+                                            const std::string& sdp) {
+  ForwardPush("onNotifyOffer", [&] {
+    if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {
+      listener->onRecvOffer(tid, sdp);
+    } else {
+      RTC_LOG(LS_ERROR) << "listener is not exist, callId " << call_id;
+    }
+  });
+}
+
+void QuorixSignalSessionImpl::onNotifyBye(const std::string& tid, int32_t code,
+                                          const std::string& description) {
+  ForwardPush("onNotifyBye", [&] {
+    _callback->onBye(tid, code, description);
+  });
+}
+
+void QuorixSignalSessionImpl::onNotifyMessage(const std::string& tid,
+                                              const std::string& content_type,
+                                              const std::string& content) {
+  ForwardPush("onNotifyMessage", [&] {
+    _callback->onMessage(tid, content_type, content);
+  });
+}
+
+void QuorixSignalSessionImpl::onNotifyJoin(const std::string& tid,
+                                           const std::shared_ptr<std::vector<PeerInfo>>& list,
+                                           int32_t sessions) {
+  ForwardPush("onNotifyJoin", [&] {
+    _callback->onPeerJoin(tid, list, sessions);
+  });
+}
+
+void QuorixSignalSessionImpl::onNotifyLeave(const std::string& tid,
+                                            const std::shared_ptr<std::vector<PeerInfo>>& list) {
+  ForwardPush("onNotifyLeave", [&] {
+    _callback->onPeerLeave(tid, list);
+  });
+}
+
+void QuorixSignalSessionImpl::onNotifySubscribe(
+    const std::string& tid, const std::shared_ptr<std::vector<SubscriberInfo>>& list) {
+  ForwardPush("onNotifySubscribe", [&] {
+    _callback->onPeerSubscribe(tid, list);
+  });
+}
+
+void QuorixSignalSessionImpl::onNotifyUnsubscribe(
+    const std::string& tid, const std::shared_ptr<std::vector<SubscriberInfo>>& list) {
+  ForwardPush("onNotifyUnsubscribe", [&] {
+    _callback->onPeerUnsubscribe(tid, list);
+  });
+}
+
+void QuorixSignalSessionImpl::onNotifyStatus(
+    const std::string& tid, const std::shared_ptr<std::vector<PeerStatusInfo>>& list) {
+  ForwardPush("onNotifyStatus", [&] {
+    _callback->onPeerStatus(tid, list);
+  });
+}
+
+void QuorixSignalSessionImpl::onNotifyMSR(
+    const std::string& tid, const std::vector<std::shared_ptr<MediaStatusInfo>>& list,
+    bool need_ack) {
+  RTC_LOG(LS_VERBOSE) << "onNotifyMSR";
+  if (_state != kSessionJoined) {
+    RTC_LOG(LS_WARNING) << "wrong state";
+    return;
+  }
+  const std::vector<std::shared_ptr<MediaStatusInfo>> copy = list;
+  _callback->onMediaStatusReport(tid, copy, need_ack);
+}
+
+void QuorixSignalSessionImpl::onError(int32_t code) { _callback->onError(code); }
+
+void QuorixSignalSessionImpl::SetConnectInfo(const QuorixConnectInfo& info) {
+  _connectInfo->Set(info);
+}
+
+void QuorixSignalSessionImpl::onConnectionStatusChange(int32_t status, int32_t reason) {
+  _callback->onConnectionStatusChange(status, reason);
+}
+
+void InstallQuorixHttpSession() {
+  SetQuorixSessionCreator(QuorixSessionKind::kHttp,
+                          [](QuorixSignalSessionListener* listener,
+                             const QuorixSignalConfig& config, const QuorixClientTexts& texts) {
+                            return std::unique_ptr<QuorixSignalSession>(
+                                new QuorixSignalSessionImpl(listener, config, texts));
+                          });
+}

@@ -1,0 +1,239 @@
+#ifndef UA_SIGNAL_QUORIX_QUORIX_SIGNAL_SESSION_IMPL_H_
+#define UA_SIGNAL_QUORIX_QUORIX_SIGNAL_SESSION_IMPL_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ua/base/looper.h"
+#include "ua/signal/quorix/quorix_connect_info_holder.h"
+#include "ua/signal/quorix/quorix_http_body_codec.h"
+#include "ua/signal/quorix/quorix_listener.h"
+#include "ua/signal/quorix/quorix_publisher.h"
+#include "ua/signal/quorix/quorix_session_creators.h"
+#include "ua/signal/quorix/quorix_session_queries.h"
+#include "ua/signal/quorix/quorix_signal_config.h"
+#include "ua/signal/quorix/quorix_signal_session.h"
+#include "ua/signal/quorix/quorix_signal_session_listener.h"
+#include "ua/signal/quorix/quorix_signal_stack.h"
+#include "ua/signal/quorix/quorix_signal_transport.h"
+#include "ua/signal/quorix/quorix_transaction_listener.h"
+
+enum QuorixSessionState : int32_t {
+  kSessionIdle = 0,
+  kSessionGslbSent,
+  kSessionGslbReceived,
+  kSessionJoining,
+  kSessionJoined,
+  kSessionLeaving,
+};
+
+// The HTTP long-poll signalling session: allocation, then join (acknowledged
+// at once, answered finally through the long poll), publish and subscribe
+// calls, status, role and channel messages, push answers, leave. Operations
+// run on the caller's thread and only post a task to the session's "Looper"
+// thread, where the work, every answer, push and time-out handler and the
+// listener calls run one at a time. A leave completes at once: polling stops,
+// the session resets and the leave is reported with 0.
+class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransactionListener {
+ public:
+  QuorixSignalSessionImpl(QuorixSignalSessionListener* listener, const QuorixSignalConfig& config,
+                          const QuorixClientTexts& client_texts);
+  QuorixSignalSessionImpl(const QuorixSignalSessionImpl&) = delete;
+  QuorixSignalSessionImpl& operator=(const QuorixSignalSessionImpl&) = delete;
+  // Stops the looper (queued operations never run), detaches the transports,
+  // resets; in-flight transfers end unreported.
+  ~QuorixSignalSessionImpl() override;
+
+  // QuorixSignalSession.
+  void gslbAuth(const AuthInfo& auth, const std::string& invoke_id) override;
+  void stsUpdate(const AuthInfo& auth, const std::string& invoke_id,
+                 const QuorixStsFlags& flags) override;
+  void join(const QuorixJoinConfig& config, const std::string& invoke_id) override;
+  void joinDirect(const JoinDirectInfo& info, const std::string& invoke_id) override;
+  void publish(const std::string& sdp, const std::vector<PublishStreamInfo>& streams,
+               const std::string& local_pub_call_id, const std::string& invoke_id) override;
+  void republish(const std::vector<PublishStreamInfo>& streams,
+                 const std::string& invoke_id) override;
+  void unpublish(const std::string& invoke_id) override;
+  void subscribe(const std::vector<SubscribeStreamInfo>& streams,
+                 const std::string& local_sub_call_id, const std::string& remote_pub_call_id,
+                 const std::string& invoke_id) override;
+  void resubscribe(const std::vector<SubscribeStreamInfo>& streams,
+                   const std::string& local_sub_call_id, const std::string& invoke_id) override;
+  void unsubscribe(const std::string& local_sub_call_id, const std::string& invoke_id) override;
+  void answer(const std::string& sdp, const std::string& local_sub_call_id,
+              const std::string& remote_pub_call_id, const std::string& invoke_id) override;
+  void leave(const std::string& invoke_id) override;
+  void updatestatus(const QuorixUserStatus& status, const std::string& invoke_id) override;
+  void updaterole(int32_t client_role, const std::string& invoke_id) override;
+  void uplinkChannelMessage(const std::string& content_type, const std::string& content,
+                            const std::string& invoke_id) override;
+  void trickle(bool completed, const std::string& candidate, const std::string& call_id,
+               const std::string& remote_pub_call_id, const std::string& invoke_id) override;
+  void ack(const std::string& tid) override;
+  void messageRespond(const std::string& tid, const std::string& content_type,
+                      const std::string& content) override;
+  QuorixConnectInfo GetConnectInfo() override;
+
+  // QuorixTransactionListener: answers, pushes and time-outs (looper thread).
+  void onGslbResult(int32_t code, const std::string& server_host,
+                    const std::string& server_address, const QuorixTextListPtr& routers,
+                    const QuorixTextListPtr& servers, const std::string& invoke_id) override;
+  void onLiveGslbResult(int32_t code, const std::string& server_host,
+                        const std::string& server_address, const QuorixTextListPtr& routers,
+                        const QuorixTextListPtr& servers, const std::string& invoke_id,
+                        const QuorixTextListPtr& pull_streams) override;
+  void onStsUpdateResult(int32_t code, const std::shared_ptr<VeskStsInfo>& vesk,
+                         const std::shared_ptr<BrixStsInfo>& brix,
+                         const std::string& invoke_id) override;
+  void onJoinResult(int32_t code, bool is_ack, const std::string& invoke_id,
+                    const std::string& transaction_id) override;
+  void onDestroyResult(int32_t code, const std::string& invoke_id,
+                       const std::string& transaction_id) override;
+  void onPublishResult(int32_t code, bool is_ack, const std::string& sdp,
+                       const std::string& invoke_id, const std::string& transaction_id) override;
+  void onRePublishResult(int32_t code, const std::string& invoke_id,
+                         const std::string& transaction_id) override;
+  void onListenerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
+                        const std::string& transaction_id) override;
+  void onReListenerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
+                          const std::string& transaction_id) override;
+  void onAnswerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
+                      const std::string& transaction_id) override;
+  void onTrickleResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
+                       const std::string& transaction_id) override;
+  void onUnpublishResult(int32_t code, const std::string& invoke_id,
+                         const std::string& transaction_id) override;
+  void onUnsubscribleResult(int32_t code, const std::string& call_id,
+                            const std::string& invoke_id,
+                            const std::string& transaction_id) override;
+  void onUplinkChannelMessageResult(int32_t code, const std::string& content_type,
+                                    const std::string& content,
+                                    const std::string& invoke_id) override;
+  void onUpdateStatusResult(int32_t code, const std::string& invoke_id) override;
+  void onUpdateRoleResult(int32_t code, const std::string& invoke_id) override;
+  void onUacTransactionTimeout(const std::string& call_id, int32_t type,
+                               const std::string& content_type, const std::string& content,
+                               const std::string& invoke_id,
+                               const std::string& transaction_id) override;
+  void onUasTransactionTimeout(int32_t type) override;
+  void onNotifyPublish(const std::string& tid,
+                       const std::shared_ptr<std::vector<PublisherInfo>>& list) override;
+  void onNotifyUnpublish(const std::string& tid,
+                         const std::shared_ptr<std::vector<PublisherInfo>>& list) override;
+  void onNotifyOffer(const std::string& tid, const std::string& call_id,
+                     const std::string& sdp) override;
+  void onNotifyBye(const std::string& tid, int32_t code, const std::string& description) override;
+  void onNotifyMessage(const std::string& tid, const std::string& content_type,
+                       const std::string& content) override;
+  void onNotifyJoin(const std::string& tid, const std::shared_ptr<std::vector<PeerInfo>>& list,
+                    int32_t sessions) override;
+  void onNotifyLeave(const std::string& tid,
+                     const std::shared_ptr<std::vector<PeerInfo>>& list) override;
+  void onNotifySubscribe(const std::string& tid,
+                         const std::shared_ptr<std::vector<SubscriberInfo>>& list) override;
+  void onNotifyUnsubscribe(const std::string& tid,
+                           const std::shared_ptr<std::vector<SubscriberInfo>>& list) override;
+  void onNotifyStatus(const std::string& tid,
+                      const std::shared_ptr<std::vector<PeerStatusInfo>>& list) override;
+  void onNotifyMSR(const std::string& tid,
+                   const std::vector<std::shared_ptr<MediaStatusInfo>>& list,
+                   bool need_ack) override;
+  void onError(int32_t code) override;
+  void SetConnectInfo(const QuorixConnectInfo& info) override;
+  void onConnectionStatusChange(int32_t status, int32_t reason) override;
+
+  // For tests: the state, read on the looper thread.
+  int32_t state() const { return _state; }
+
+ private:
+  void Post(const char* name, std::function<void()> work);
+  // Logs the push handler's name and reports the push when joined.
+  void ForwardPush(const char* name, const std::function<void()>& report);
+
+  void gslbAuthWorkFunc(const AuthInfo& auth, const std::string& invoke_id);
+  void stsupdateWorkFunc(const AuthInfo& auth, const std::string& invoke_id,
+                         const QuorixStsFlags& flags);
+  void joinWorkFunc(const QuorixJoinConfig& config, const std::string& invoke_id);
+  void publishWorkFunc(const std::string& sdp, const std::vector<PublishStreamInfo>& streams,
+                       const std::string& call_id, const std::string& invoke_id);
+  void republishWorkFunc(const std::vector<PublishStreamInfo>& streams,
+                         const std::string& invoke_id);
+  void unpublishWorkFunc(const std::string& invoke_id);
+  void listenWorkFunc(const std::vector<SubscribeStreamInfo>& streams, const std::string& call_id,
+                      const std::string& remote_call_id, const std::string& invoke_id);
+  void relistenWorkFunc(const std::vector<SubscribeStreamInfo>& streams,
+                        const std::string& call_id, const std::string& invoke_id);
+  void unlistenWorkFunc(const std::string& call_id, const std::string& invoke_id);
+  void answerWorkFunc(const std::string& sdp, const std::string& call_id,
+                      const std::string& remote_call_id, const std::string& invoke_id);
+  void destroyWorkFunc(const std::string& invoke_id);
+  void updatestatusWorkFunc(const QuorixUserStatus& status, const std::string& invoke_id);
+  void updateroleWorkFunc(int32_t role, const std::string& invoke_id);
+  void uplinkChannelMessageWorkFunc(const std::string& content_type, const std::string& content,
+                                    const std::string& invoke_id);
+  void trickleWorkFunc(bool completed, const std::string& candidate, const std::string& call_id,
+                       const std::string& remote_call_id, const std::string& invoke_id);
+  void ackWorkFunc(const std::string& tid);
+  void messageRespondWorkFunc(const std::string& tid, const std::string& content_type,
+                              const std::string& content);
+
+  // The request builders.
+  bool sendGslbRequest(const std::string& invoke_id);
+  bool sendStsUpdateRequest(const AuthInfo& auth, const std::string& invoke_id,
+                            const QuorixStsFlags& flags);
+  bool sendJoinRequest(const QuorixJoinConfig& config, const std::string& invoke_id);
+  bool sendLeaveRequest(const std::string& invoke_id);
+  bool sendUpdateStatus(const QuorixUserStatus& status, const std::string& invoke_id);
+  bool sendUpdateRole(int32_t role, const std::string& invoke_id);
+  bool sendUplinkChannelMessage(const std::string& content_type, const std::string& content,
+                                const std::string& invoke_id);
+  bool sendAck(const std::string& tid);
+  bool sendMessageRespond(const std::string& tid, const std::string& content_type,
+                          const std::string& content);
+  void startPolling();
+  void stopPolling();
+  void reset();
+  void EraseEndedListeners();
+  QuorixSessionValues Values() const;
+  std::shared_ptr<QuorixListener> FindListener(const std::string& call_id) const;
+  void onAllocated(const std::string& server_host, const std::string& server_address,
+                   const QuorixTextListPtr& servers);
+
+  int32_t _state = kSessionIdle;
+  std::string _channelId;
+  std::string _userId;
+  std::string _appId;
+  std::string _nonce;
+  uint64_t _timestamp = 0;
+  std::vector<std::string> _gslbServers;
+  QuorixAddressMap _gslbResolvedHosts;
+  std::string _token;
+  std::string _tcpTurnParam;
+  std::string _sessionId;
+  std::string _tokenSidParam;
+  std::string _serverHost;
+  std::string _serverAddress;
+  QuorixTextListPtr _servers;
+  std::string _publishCallId;
+  std::shared_ptr<QuorixPublisher> _publisher;
+  std::map<std::string, std::shared_ptr<QuorixListener>> _listeners;
+  const QuorixSignalConfig _config;
+  QuorixSignalSessionListener* const _callback;
+  std::shared_ptr<QuorixHttpBodyCodec> _bodyCodec;
+  std::shared_ptr<Looper> _looper;
+  std::shared_ptr<LooperHandle> _looperHandle;
+  std::shared_ptr<QuorixSignalTransport> _transport;
+  std::shared_ptr<QuorixSignalTransport> _long_pollig_transport;
+  std::unique_ptr<QuorixSignalStack> _stack;
+  std::shared_ptr<QuorixConnectInfoHolder> _connectInfo;
+  int32_t _channelProfile = 0;
+};
+
+// Installs the HTTP session as the facade's session of kind kHttp.
+void InstallQuorixHttpSession();
+
+#endif  // UA_SIGNAL_QUORIX_QUORIX_SIGNAL_SESSION_IMPL_H_

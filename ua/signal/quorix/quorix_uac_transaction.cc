@@ -1,0 +1,379 @@
+#include "ua/signal/quorix/quorix_uac_transaction.h"
+
+#include "ua/signal/quorix/quorix_looper_task.h"
+#include "ua/signal/quorix/quorix_signal_config.h"
+#include "ua/signal/quorix/quorix_signal_types.h"
+#include "webrtc/rtc_base/logging.h"
+
+const char kQuorixResponsePath[] = "/signaling/v1/response";
+const char kQuorixPollingPath[] = "/signaling/v1/polling";
+
+namespace {
+
+const char* const kUacPaths[kQuorixUacTypeCount] = {
+    "/gslb/v1/allocate",          "/signaling/v1/join",         "/signaling/v1/leave",
+    "/signaling/v1/publish",      "/signaling/v1/subscribe",    "/signaling/v1/answer",
+    "/signaling/v1/icecandidate", "/signaling/v1/unpublish",    "/signaling/v1/unsubscribe",
+    "/signaling/v1/message",      "/signaling/v1/republish",    "/signaling/v1/resubscribe",
+    "/gslb/v1/stsupdate",         "/signaling/v1/status",       "/signaling/v1/ws_joinDirect",
+    "/signaling/v1/ws_heartbeat", "/signaling/v1/ws_reconnect", "/signaling/v1/roleupdate",
+};
+
+// The media engine's choice between the standard RTC service and live pull
+// allocation; the standard service is the only one until that setting exists.
+bool IsStandardRtc() { return true; }
+
+std::string TextOf(const QuorixText& text) { return text ? *text : std::string(); }
+
+bool NonEmpty(const QuorixTextList& list) { return list && !list->empty(); }
+
+bool IsZero(const QuorixInt32& code) { return code && *code == 0; }
+
+}  // namespace
+
+const char* QuorixUacPath(int32_t type) {
+  return type >= 0 && type < kQuorixUacTypeCount ? kUacPaths[type] : "";
+}
+
+QuorixUacTransaction::QuorixUacTransaction(
+    const std::string& call_id, const std::string& transaction_id, const std::string& invoke_id,
+    int32_t type, std::vector<int64_t> response_timeouts_ms, QuorixTransactionListener* listener,
+    std::shared_ptr<QuorixSignalTransport> transport, std::shared_ptr<Looper> looper,
+    std::shared_ptr<LooperHandle> looper_handle)
+    : response_timeouts_ms_(std::move(response_timeouts_ms)),
+      call_id_(call_id),
+      transaction_id_(transaction_id),
+      invoke_id_(invoke_id),
+      type_(type),
+      listener_(listener),
+      transport_(std::move(transport)),
+      looper_(std::move(looper)),
+      looper_handle_(std::move(looper_handle)) {}
+
+QuorixUacTransaction::~QuorixUacTransaction() {
+  if (timer_) {
+    RTC_LOG(LS_VERBOSE) << "Uac[" << transaction_id_ << "]" << "remove timer";
+    Looper::Remove(looper_handle_.get(), timer_);
+  }
+}
+
+int64_t QuorixUacTransaction::CurrentTimeoutMs() const {
+  return response_timeouts_index_ < response_timeouts_ms_.size()
+             ? response_timeouts_ms_[response_timeouts_index_]
+             : QuorixSignalConfig::kResponseTimeoutBeyondScheduleMs;
+}
+
+bool QuorixUacTransaction::send(const std::string& server_url, const std::string& pinned_address,
+                                const std::string& query, const std::string& body,
+                                const std::string& content_type, const std::string& content) {
+  server_url_ = server_url;
+  pinned_address_ = pinned_address;
+  query_ = query;
+  body_ = body;
+  content_type_ = content_type;
+  content_ = content;
+  if (state_ >= 2) {
+    RTC_LOG(LS_ERROR) << "failed send quorix signal, transaction state error";
+    return false;
+  }
+  std::string path_and_query = std::string(QuorixUacPath(type_)) + "?" + query_;
+  if (type_ != kQuorixUacGslb && type_ != kQuorixUacStsUpdate) {
+    path_and_query += "&tid=" + transaction_id_;
+  }
+  const int64_t timeout_ms = CurrentTimeoutMs();
+  bool sent;
+  if (type_ == kQuorixUacGslb || type_ == kQuorixUacStsUpdate ||
+      type_ == kQuorixUacStatusUpdate) {
+    sent = transport_->sendSyncMessage(server_url_, pinned_address_, path_and_query, body_,
+                                       transaction_id_, timeout_ms);
+  } else {
+    sent = transport_->sendMessage(server_url_, pinned_address_, path_and_query, body_,
+                                   timeout_ms, transaction_id_);
+  }
+  if (!sent) {
+    RTC_LOG(LS_ERROR) << "failed send quorix signal, transport error";
+    terminate();
+    return false;
+  }
+  RTC_LOG(LS_INFO) << "send to transport, tid:[" << transaction_id_ << "]"
+                   << ",ioTimeout=" << timeout_ms
+                   << ",_responseTimeoutsIndex=" << response_timeouts_index_;
+  state_ = 1;
+  RTC_LOG(LS_VERBOSE) << "set uac transaction timer, tid:[" << transaction_id_ << "]";
+  if (timer_) Looper::Remove(looper_handle_.get(), timer_);
+  timer_ = QuorixLooperTask::Make("uacTransactionTimeout", [this] { onTimer(); });
+  const int64_t delay_ms = QuorixSignalConfig::UseQuarterTimer() ? timeout_ms / 4 : timeout_ms;
+  Looper::PostDelayed(looper_handle_.get(), timer_, static_cast<uint32_t>(delay_ms));
+  return true;
+}
+
+void QuorixUacTransaction::onTimer() {
+  timer_.reset();
+  ++response_timeouts_index_;
+  if (response_timeouts_index_ < response_timeouts_ms_.size()) {
+    send(server_url_, pinned_address_, query_, body_, content_type_, content_);
+    return;
+  }
+  state_ = 2;
+  transport_->cancel(transaction_id_);
+  // Copies: the session's handler may reset the stack, which frees this.
+  const std::string call_id = call_id_, content_type = content_type_, content = content_;
+  const std::string invoke_id = invoke_id_, transaction_id = transaction_id_;
+  listener_->onUacTransactionTimeout(call_id, type_, content_type, content, invoke_id,
+                                     transaction_id);
+}
+
+void QuorixUacTransaction::terminate() {
+  state_ = 2;
+  if (timer_) {
+    RTC_LOG(LS_VERBOSE) << "uac[" << transaction_id_ << "]" << "remove timer";
+    Looper::Remove(looper_handle_.get(), timer_);
+    timer_.reset();
+  }
+}
+
+void QuorixUacTransaction::Complete() {
+  terminate();
+  // Copies still queued or running in the transport (re-sends, time-out
+  // retries) are of no use once the request has its final answer.
+  transport_->cancel(transaction_id_);
+}
+
+void QuorixUacTransaction::onConnectInfo(QuorixConnectInfo info) {
+  if (type_ != kQuorixUacGslb) return;
+  info.sendCount = static_cast<int32_t>(response_timeouts_index_) + 1;
+  listener_->SetConnectInfo(info);
+}
+
+void QuorixUacTransaction::onResponse(const std::shared_ptr<QuorixMessage>& message,
+                                      bool from_long_poll) {
+  if (state_ != 1) {
+    RTC_LOG(LS_WARNING) << "recv " << QuorixUacTypeName(type_) << " response in wrong state";
+    return;
+  }
+  switch (type_) {
+    case kQuorixUacGslb:
+      return onProcGslb(*message);
+    case kQuorixUacStsUpdate:
+      return onProcStsUpdate(*message);
+    case kQuorixUacJoin:
+      return onProcJoin(*message, from_long_poll);
+    case kQuorixUacLeave:
+      return onProcLeave(*message, from_long_poll);
+    case kQuorixUacPublish:
+      return onProcPublish(*message, from_long_poll);
+    case kQuorixUacRepublish:
+      return onProcCallReply(*message, from_long_poll, "recv Republish ack");
+    case kQuorixUacListen:
+      return onProcCallReply(*message, from_long_poll, "recv listen ack");
+    case kQuorixUacRelisten:
+      return onProcCallReply(*message, from_long_poll, "recv Relisten ack");
+    case kQuorixUacAnswer:
+      return onProcCallReply(*message, from_long_poll, "recv answer ack");
+    case kQuorixUacTrickle:
+      return onProcCallReply(*message, from_long_poll, "recv trickle ack");
+    case kQuorixUacUnpublish:
+      return onProcCallReply(*message, from_long_poll, "recv unpublish ack");
+    case kQuorixUacUnlisten:
+      return onProcCallReply(*message, from_long_poll, "recv unlisten ack");
+    case kQuorixUacUplinkMessage:
+      return onProcUplinkMessage(*message, from_long_poll);
+    case kQuorixUacStatusUpdate:
+    case kQuorixUacRoleUpdate:
+      return onProcDirectFinal(*message);
+    default:
+      RTC_LOG(LS_ERROR) << "error uac transaction type";
+  }
+}
+
+void QuorixUacTransaction::WrongFormat() {
+  RTC_LOG(LS_WARNING) << "recv " << QuorixUacTypeName(type_) << " response, wrong format";
+  Complete();
+}
+
+// A reply whose code is 0 but that lacks what its reader needs is a bad
+// reply, never a success: the caller would otherwise proceed without routers
+// or without the answer SDP.
+static int32_t FailureCode(const QuorixMessage& message) {
+  const QuorixInt32 code = message.GetCode();
+  return code && *code != 0 ? *code : QuorixUacTransaction::kBadReply;
+}
+
+void QuorixUacTransaction::onProcGslb(const QuorixMessage& message) {
+  const std::shared_ptr<QuorixMessageData> data = message.GetData();
+  const bool ok = IsZero(message.GetCode()) && data && data->slb_ips && !data->slb_ips->empty() &&
+                  NonEmpty(data->servers) && NonEmpty(data->routers);
+  if (!ok) {
+    WrongFormat();
+    if (IsStandardRtc()) {
+      listener_->onGslbResult(FailureCode(message), "", "", nullptr, nullptr, invoke_id_);
+    } else {
+      listener_->onLiveGslbResult(FailureCode(message), "", "", nullptr, nullptr, invoke_id_,
+                                  nullptr);
+    }
+    return;
+  }
+  RTC_LOG(LS_INFO) << "recv gslb response success";
+  Complete();
+  const QuorixSlbEntry& first = *data->slb_ips->front();
+  const std::string server_url = TextOf(first.url);
+  const std::string address =
+      first.ips && !first.ips->empty() ? TextOf(first.ips->front()) : std::string();
+  auto routers = std::make_shared<std::vector<std::string>>(*data->routers);
+  if (IsStandardRtc()) {
+    listener_->onGslbResult(0, server_url, address, routers, data->servers, invoke_id_);
+  } else {
+    listener_->onLiveGslbResult(0, server_url, address, routers, data->servers, invoke_id_,
+                                data->cdn ? data->cdn->pull_streams : nullptr);
+  }
+}
+
+void QuorixUacTransaction::onProcStsUpdate(const QuorixMessage& message) {
+  const std::shared_ptr<QuorixMessageData> data = message.GetData();
+  if (!IsZero(message.GetCode()) || !data) {
+    WrongFormat();
+    listener_->onStsUpdateResult(FailureCode(message), nullptr, nullptr, invoke_id_);
+    return;
+  }
+  RTC_LOG(LS_INFO) << "recv STS response success";
+  Complete();
+  auto vesk = std::make_shared<VeskStsInfo>();
+  if (const auto& v = data->vesk) {
+    vesk->access_key_id = TextOf(v->access_key_id);
+    vesk->access_key_secret = TextOf(v->access_key_secret);
+    vesk->security_token = TextOf(v->security_token);
+    vesk->region_endpoint = TextOf(v->region_endpoint);
+    vesk->project = TextOf(v->project);
+    vesk->log_store_stats = TextOf(v->log_store_stats);
+    vesk->log_store_debug = TextOf(v->log_store_debug);
+    if (v->expiration) vesk->expiration = *v->expiration;
+  }
+  auto brix = std::make_shared<BrixStsInfo>();
+  if (const auto& b = data->brix) {
+    brix->access_key_id = TextOf(b->access_key_id);
+    brix->access_key_secret = TextOf(b->access_key_secret);
+    brix->security_token = TextOf(b->security_token);
+    brix->region_endpoint = TextOf(b->region_endpoint);
+    brix->bucket_name = TextOf(b->bucket_name);
+    if (b->expiration) brix->expiration = *b->expiration;
+  }
+  listener_->onStsUpdateResult(0, vesk, brix, invoke_id_);
+}
+
+void QuorixUacTransaction::onProcJoin(const QuorixMessage& message, bool from_long_poll) {
+  if (!IsZero(message.GetCode())) {
+    WrongFormat();
+    listener_->onJoinResult(FailureCode(message), false, invoke_id_, transaction_id_);
+    return;
+  }
+  if (from_long_poll) {
+    RTC_LOG(LS_INFO) << "recv join response success";
+    Complete();
+    listener_->onJoinResult(0, false, invoke_id_, transaction_id_);
+    return;
+  }
+  RTC_LOG(LS_INFO) << "recv join ack";
+  if (!ack_reported_) {
+    ack_reported_ = true;
+    listener_->onJoinResult(0, true, invoke_id_, transaction_id_);
+  }
+}
+
+void QuorixUacTransaction::onProcLeave(const QuorixMessage& message, bool from_long_poll) {
+  if (!IsZero(message.GetCode()) || from_long_poll) {
+    WrongFormat();
+    return;
+  }
+  RTC_LOG(LS_INFO) << "recv leave ack";
+  Complete();
+  listener_->onDestroyResult(0, invoke_id_, transaction_id_);
+}
+
+void QuorixUacTransaction::onProcPublish(const QuorixMessage& message, bool from_long_poll) {
+  const std::shared_ptr<QuorixMessageData> data = message.GetData();
+  const bool has_sdp = data && data->jsep && data->jsep->sdp;
+  if (!IsZero(message.GetCode()) || !data || (from_long_poll && !has_sdp)) {
+    WrongFormat();
+    listener_->onPublishResult(FailureCode(message), false, "", invoke_id_, transaction_id_);
+    return;
+  }
+  if (from_long_poll) {
+    RTC_LOG(LS_INFO) << "transaction " << QuorixUacTypeName(type_) << ", recv response";
+    Complete();
+    listener_->onPublishResult(0, false, *data->jsep->sdp, invoke_id_, transaction_id_);
+    return;
+  }
+  RTC_LOG(LS_INFO) << "recv publish ack";
+  listener_->onPublishResult(0, true, "", invoke_id_, transaction_id_);
+}
+
+void QuorixUacTransaction::onProcCallReply(const QuorixMessage& message, bool from_long_poll,
+                                           const char* ack_log) {
+  if (!IsZero(message.GetCode())) {
+    WrongFormat();
+    ReportCode(FailureCode(message));
+    return;
+  }
+  if (!from_long_poll) {
+    RTC_LOG(LS_INFO) << ack_log;
+    return;
+  }
+  RTC_LOG(LS_INFO) << "transaction " << QuorixUacTypeName(type_) << ", recv response";
+  Complete();
+  ReportCode(0);
+}
+
+void QuorixUacTransaction::onProcUplinkMessage(const QuorixMessage& message,
+                                               bool from_long_poll) {
+  const std::shared_ptr<QuorixMessageData> data = message.GetData();
+  const bool has_content = data && data->contentType && data->content;
+  if (!IsZero(message.GetCode()) || !data || (from_long_poll && !has_content)) {
+    WrongFormat();
+    listener_->onUplinkChannelMessageResult(FailureCode(message), content_type_, content_,
+                                            invoke_id_);
+    return;
+  }
+  if (!from_long_poll) {
+    RTC_LOG(LS_INFO) << "recv UplinkChannelMessage ack";
+    return;
+  }
+  RTC_LOG(LS_INFO) << "transaction " << QuorixUacTypeName(type_) << ", recv response";
+  Complete();
+  listener_->onUplinkChannelMessageResult(0, *data->contentType, *data->content, invoke_id_);
+}
+
+void QuorixUacTransaction::onProcDirectFinal(const QuorixMessage& message) {
+  if (!IsZero(message.GetCode()) || !message.GetData()) {
+    WrongFormat();
+    ReportCode(FailureCode(message));
+    return;
+  }
+  RTC_LOG(LS_INFO) << "transaction " << QuorixUacTypeName(type_) << ", recv response";
+  Complete();
+  ReportCode(0);
+}
+
+void QuorixUacTransaction::ReportCode(int32_t code) {
+  switch (type_) {
+    case kQuorixUacRepublish:
+      return listener_->onRePublishResult(code, invoke_id_, transaction_id_);
+    case kQuorixUacListen:
+      return listener_->onListenerResult(code, call_id_, invoke_id_, transaction_id_);
+    case kQuorixUacRelisten:
+      return listener_->onReListenerResult(code, call_id_, invoke_id_, transaction_id_);
+    case kQuorixUacAnswer:
+      return listener_->onAnswerResult(code, call_id_, invoke_id_, transaction_id_);
+    case kQuorixUacTrickle:
+      return listener_->onTrickleResult(code, call_id_, invoke_id_, transaction_id_);
+    case kQuorixUacUnpublish:
+      return listener_->onUnpublishResult(code, invoke_id_, transaction_id_);
+    case kQuorixUacUnlisten:
+      return listener_->onUnsubscribleResult(code, call_id_, invoke_id_, transaction_id_);
+    case kQuorixUacStatusUpdate:
+      return listener_->onUpdateStatusResult(code, invoke_id_);
+    case kQuorixUacRoleUpdate:
+      return listener_->onUpdateRoleResult(code, invoke_id_);
+    default:
+      return;
+  }
+}

@@ -1,0 +1,257 @@
+#include "ua/signal/quorix/quorix_uas_transaction.h"
+
+#include "ua/signal/quorix/quorix_looper_task.h"
+#include "ua/signal/quorix/quorix_signal_types.h"
+#include "ua/signal/quorix/quorix_uac_transaction.h"
+#include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/timeutils.h"
+
+namespace {
+
+constexpr int64_t kLifetimeWithoutScheduleMs = 10000;
+
+std::string TextOf(const QuorixText& text) { return text ? *text : std::string(); }
+int32_t NumberOf(const QuorixInt32& number) { return number ? *number : 0; }
+
+std::vector<PublishStreamInfo> PublishStreams(const QuorixList<QuorixPublishStream>& list) {
+  std::vector<PublishStreamInfo> streams;
+  if (!list) return streams;
+  for (const auto& s : *list) {
+    streams.push_back({TextOf(s->mslabel), TextOf(s->label), TextOf(s->type), TextOf(s->state),
+                       NumberOf(s->temporalLayers), NumberOf(s->substreams),
+                       TextOf(s->videoprofile), TextOf(s->audioprofile)});
+  }
+  return streams;
+}
+
+std::vector<SubscribeStreamInfo> SubscribeStreams(const QuorixList<QuorixSubscribeStream>& list) {
+  std::vector<SubscribeStreamInfo> streams;
+  if (!list) return streams;
+  for (const auto& s : *list) {
+    streams.push_back({TextOf(s->mslabel), TextOf(s->label), TextOf(s->type),
+                       NumberOf(s->temporalLayer), NumberOf(s->substream),
+                       TextOf(s->videoprofile), TextOf(s->audioprofile)});
+  }
+  return streams;
+}
+
+}  // namespace
+
+QuorixUasTransaction::QuorixUasTransaction(const std::string& tid, int32_t type,
+                                           int64_t lifetime_ms,
+                                           QuorixTransactionListener* listener,
+                                           std::shared_ptr<QuorixSignalTransport> transport,
+                                           std::shared_ptr<Looper> looper,
+                                           std::shared_ptr<LooperHandle> looper_handle)
+    : lifetime_ms_(lifetime_ms),
+      tid_(tid),
+      type_(type),
+      listener_(listener),
+      transport_(std::move(transport)),
+      looper_(std::move(looper)),
+      looper_handle_(std::move(looper_handle)) {
+  RTC_LOG(LS_VERBOSE) << "set uas transaction timer, tid:[" << tid_ << "]";
+  timer_ = QuorixLooperTask::Make("uasTransactionTimeout", [this] { onTimer(); });
+  const int64_t delay_ms = lifetime_ms_ >= 1 ? lifetime_ms_ : kLifetimeWithoutScheduleMs;
+  Looper::PostDelayed(looper_handle_.get(), timer_, static_cast<uint32_t>(delay_ms));
+}
+
+QuorixUasTransaction::~QuorixUasTransaction() {
+  if (timer_) {
+    RTC_LOG(LS_VERBOSE) << "Uas[" << tid_ << "]" << "remove timer";
+    Looper::Remove(looper_handle_.get(), timer_);
+  }
+}
+
+void QuorixUasTransaction::onTimer() {
+  state_ = 2;
+  if (!answered_) listener_->onUasTransactionTimeout(type_);
+}
+
+void QuorixUasTransaction::terminate() {
+  state_ = 2;
+  if (timer_) {
+    RTC_LOG(LS_VERBOSE) << "uas[" << tid_ << "]" << "remove timer";
+    Looper::Remove(looper_handle_.get(), timer_);
+    timer_.reset();
+  }
+}
+
+void QuorixUasTransaction::onRequest(const QuorixMessage& message) {
+  if (state_ == 2) {
+    RTC_LOG(LS_WARNING) << "recv " << QuorixUasTypeName(type_) << " notify in wrong state";
+    return;
+  }
+  if (type_ < 0 || type_ >= kQuorixUasTypeCount) {
+    RTC_LOG(LS_ERROR) << "recv undefined notify";
+    return;
+  }
+  if (type_ == kQuorixUasMediaStatusReport) return ParseMediaStatusReport(message);
+  if (!Parse(message)) {
+    RTC_LOG(LS_WARNING) << "recv " << QuorixUasTypeName(type_) << " notify, wrong format";
+    return;
+  }
+  if (type_ == kQuorixUasStatusNotify) return;  // Told on every delivery, never re-answered.
+  if (answered_) {
+    const std::string host = response_host_, address = response_address_;
+    const std::string query = response_query_, body = response_body_;
+    sendResponse(host, address, query, body);
+  }
+}
+
+// Builds the push's records and tells the session (once, but statusnotify
+// on every delivery); false when a required field is missing.
+bool QuorixUasTransaction::Parse(const QuorixMessage& message) {
+  const QuorixInt32 code = message.GetCode();
+  const std::shared_ptr<QuorixMessageData> data = message.GetData();
+  if (!code || *code != 0 || !data) return false;
+  const QuorixMessageData& d = *data;
+  std::function<void()> tell;
+  const char* success = "";
+  switch (type_) {
+    case kQuorixUasPublishers: {
+      if (!d.publishers) return false;
+      auto list = std::make_shared<std::vector<PublisherInfo>>();
+      for (const auto& p : *d.publishers) {
+        list->push_back({TextOf(p->userid), TextOf(p->session), TextOf(p->callid),
+                         TextOf(p->displayName), PublishStreams(p->streams)});
+      }
+      success = "recv publishers notify success";
+      tell = [=] { listener_->onNotifyPublish(tid_, list); };
+      break;
+    }
+    case kQuorixUasUnpublish: {
+      if (!d.callid || !d.session || !d.userid) return false;
+      auto list = std::make_shared<std::vector<PublisherInfo>>();
+      list->push_back({*d.userid, *d.session, *d.callid, "", {}});
+      success = "recv unpublishers notify success";
+      tell = [=] { listener_->onNotifyUnpublish(tid_, list); };
+      break;
+    }
+    case kQuorixUasOffer: {
+      if (!d.callid || !d.jsep || !d.jsep->sdp) return false;
+      const std::string call_id = *d.callid, sdp = *d.jsep->sdp;
+      success = "recv offer notify success";
+      tell = [=] { listener_->onNotifyOffer(tid_, call_id, sdp); };
+      break;
+    }
+    case kQuorixUasBye: {
+      if (!d.code || !d.description) return false;
+      const int32_t bye_code = *d.code;
+      const std::string description = *d.description;
+      success = "recv bye notify success";
+      tell = [=] { listener_->onNotifyBye(tid_, bye_code, description); };
+      break;
+    }
+    case kQuorixUasMessage: {
+      if (!d.contentType || !d.content || !d.tid || !d.event) return false;
+      const std::string tid = *d.tid, content_type = *d.contentType, content = *d.content;
+      success = "recv message notify success";
+      tell = [=] { listener_->onNotifyMessage(tid, content_type, content); };
+      break;
+    }
+    case kQuorixUasJoin: {
+      if (!d.peers) return false;
+      auto list = std::make_shared<std::vector<PeerInfo>>();
+      for (const auto& p : *d.peers) {
+        list->push_back({TextOf(p->userid), TextOf(p->displayname), TextOf(p->session)});
+      }
+      const int32_t sessions = NumberOf(d.sessions);
+      success = "recv join notify success";
+      tell = [=] { listener_->onNotifyJoin(tid_, list, sessions); };
+      break;
+    }
+    case kQuorixUasLeave: {
+      if (!d.session || !d.userid) return false;
+      auto list = std::make_shared<std::vector<PeerInfo>>();
+      list->push_back({*d.userid, "", *d.session});
+      success = "recv leave notify success";
+      tell = [=] { listener_->onNotifyLeave(tid_, list); };
+      break;
+    }
+    case kQuorixUasSubscribe:
+    case kQuorixUasUnsubscribe: {
+      if (!d.userid || !d.session || !d.callid || !d.callee) return false;
+      auto list = std::make_shared<std::vector<SubscriberInfo>>();
+      const bool subscribe = type_ == kQuorixUasSubscribe;
+      list->push_back({*d.userid, *d.session, *d.callid, *d.callee,
+                       subscribe ? SubscribeStreams(d.streams)
+                                 : std::vector<SubscribeStreamInfo>()});
+      success = subscribe ? "recv subscribe notify success" : "recv unsubscribe notify success";
+      tell = [=] {
+        if (subscribe) {
+          listener_->onNotifySubscribe(tid_, list);
+        } else {
+          listener_->onNotifyUnsubscribe(tid_, list);
+        }
+      };
+      break;
+    }
+    case kQuorixUasStatusNotify: {
+      if (!d.status) return false;
+      auto list = std::make_shared<std::vector<PeerStatusInfo>>();
+      for (const auto& s : *d.status) list->push_back({TextOf(s->status), TextOf(s->userid)});
+      RTC_LOG(LS_INFO) << "transaction " << QuorixUasTypeName(type_) << ", recv response";
+      listener_->onNotifyStatus(tid_, list);
+      return true;
+    }
+    default:
+      return false;
+  }
+  RTC_LOG(LS_INFO) << success;
+  if (!notified_) {
+    notified_ = true;
+    tell();
+  }
+  return true;
+}
+
+void QuorixUasTransaction::ParseMediaStatusReport(const QuorixMessage& message) {
+  const QuorixInt32 code = message.GetCode();
+  const std::shared_ptr<QuorixMessageData> data = message.GetData();
+  if (!code || *code != 0 || !data || !data->mediastatus || !data->tid) {
+    RTC_LOG(LS_WARNING) << "recv " << QuorixUasTypeName(type_) << ", invalid notification";
+    return;
+  }
+  std::vector<std::shared_ptr<MediaStatusInfo>> list;
+  const int64_t now = rtc::TimeMillis();
+  for (const auto& entry : *data->mediastatus) {
+    if (TextOf(entry->callid).empty() || TextOf(entry->sfutid).empty()) continue;
+    auto info = std::make_shared<MediaStatusInfo>();
+    info->callid = *entry->callid;
+    info->bweStatus = NumberOf(entry->bweStatus);
+    info->bitrate = NumberOf(entry->bitrate);
+    info->lossrate = NumberOf(entry->lossrate);
+    info->rtt = NumberOf(entry->rtt);
+    info->ccStatus = TextOf(entry->ccStatus);
+    info->queueDelayStatus = TextOf(entry->queueDelayStatus);
+    info->receiveTimeMs = now;
+    list.push_back(info);
+  }
+  if (data->tid->empty() || list.empty()) return;
+  const bool need_ack = data->noresponse && !*data->noresponse;
+  listener_->onNotifyMSR(*data->tid, list, need_ack);
+}
+
+bool QuorixUasTransaction::sendResponse(const std::string& server_host,
+                                        const std::string& server_address,
+                                        const std::string& query, const std::string& body) {
+  response_host_ = server_host;
+  response_address_ = server_address;
+  response_query_ = query;
+  response_body_ = body;
+  answered_ = true;
+  if (state_ == 2) {
+    RTC_LOG(LS_ERROR) << "failed send quorix signal, transaction state error";
+    return false;
+  }
+  const std::string path = std::string(kQuorixResponsePath) + "?" + query;
+  if (!transport_->sendMessage(server_host, server_address, path, body, 10000)) {
+    RTC_LOG(LS_ERROR) << "failed send quorix signal response, transport error";
+    terminate();
+    return false;
+  }
+  RTC_LOG(LS_INFO) << "send message response to transport, tid:[" << tid_ << "]";
+  state_ = 1;
+  return true;
+}
