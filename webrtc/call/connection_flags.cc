@@ -11,7 +11,6 @@ constexpr int64_t kIceDisconnectMs = 8000;
 constexpr int64_t kRemoteDisconnectMs = 12000;
 
 // Atomics: the flags are written and read on different threads.
-std::atomic<bool> signal_client_disconnect_{false};
 std::atomic<int64_t> ice_disconnect_start_ms{0};
 std::atomic<bool> network_disconnect_flag{false};
 std::atomic<int64_t> remote_disconnect_start_ms{0};
@@ -21,16 +20,6 @@ bool LongerAgoThan(int64_t start_ms, int64_t limit_ms) {
 }
 
 }  // namespace
-
-void SetSignalClientDisconnect(int disconnected) {
-  signal_client_disconnect_ = disconnected != 0;
-}
-
-bool GetSignalClientDisconnect() {
-  const bool value = signal_client_disconnect_;
-  RTC_LOG(LS_VERBOSE) << "signal_client_disconnect_---ret=" << value;
-  return value;
-}
 
 void SetIceDisconnectStartTime(int64_t time_ms) { ice_disconnect_start_ms = time_ms; }
 

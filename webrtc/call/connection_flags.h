@@ -6,10 +6,8 @@
 // Process-wide flags through which the signalling, the ICE transport, the
 // call and the SDK's stream and quality modules tell each other about lost
 // connections. Safe from any thread; times are rtc::TimeMillis milliseconds
-// and 0 clears them.
-
-void SetSignalClientDisconnect(int disconnected);
-bool GetSignalClientDisconnect();
+// and 0 clears them. The signalling-disconnected flag is the signalling stack's
+// (ua/signal/quorix/signal_client_disconnect.h).
 
 void SetIceDisconnectStartTime(int64_t time_ms);
 // True when an ICE down time is set and more than 8000 ms have passed since.

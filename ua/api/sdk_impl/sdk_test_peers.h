@@ -148,8 +148,38 @@ class ScriptedProvider : public SdkMediaProvider {
   }
   void ClearStatsList() override {}
   void RegisterMessageListener(std::shared_ptr<ProviderMessageListener>) override {}
+  // Stream operations: recorded by name with their invoke id, answered with the scripted code.
+  int Publish(const std::string& invoke_id, const PublishConfig&,
+              const std::map<std::string, uint16_t>&) override {
+    return Answer("Publish", invoke_id);
+  }
+  int Republish(const std::string& invoke_id, const PublishConfig&) override {
+    return Answer("Republish", invoke_id);
+  }
+  int Unpublish(const std::string& invoke_id) override { return Answer("Unpublish", invoke_id); }
+  int Subscribe(const std::string& invoke_id, const std::string&,
+                const SubscribeConfig&) override {
+    return Answer("Subscribe", invoke_id);
+  }
+  int Resubscribe(const std::string& invoke_id, const std::string&,
+                  const SubscribeConfig&) override {
+    return Answer("Resubscribe", invoke_id);
+  }
+  int Unsubscribe(const std::string& invoke_id, const std::string&) override {
+    return Answer("Unsubscribe", invoke_id);
+  }
+  int StartLiveStreaming(const std::string& invoke_id, const std::string&,
+                         const std::string&) override {
+    return Answer("StartLiveStreaming", invoke_id);
+  }
+  int StopLiveStreaming() override { return Answer("StopLiveStreaming", std::string()); }
+  MediaProviderImpl* StreamProvider() override { return nullptr; }
 
  private:
+  int Answer(const char* operation, const std::string& invoke_id) {
+    script_->Record(Named(operation, invoke_id));
+    return script_->CodeFor(operation);
+  }
   static ProviderScript::Call Named(const char* operation, const std::string& invoke_id) {
     ProviderScript::Call call;
     call.operation = operation;

@@ -1,5 +1,6 @@
 #include "ua/api/sdk_impl/modules/network_quality.h"
 
+#include "ua/signal/quorix/signal_client_disconnect.h"
 #include "webrtc/call/connection_flags.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -37,7 +38,7 @@ NetworkQuality::~NetworkQuality() {
 }
 
 void NetworkQuality::ResetProcessFlags() {
-  SetSignalClientDisconnect(0);
+  SetSignalClientDisconnect(false);
   SetIceDisconnectStartTime(0);
   SetRemoteDisconnectStartTime(0);
   SetNetworkDisconnectFlag(false);

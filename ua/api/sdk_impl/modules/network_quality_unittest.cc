@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "ua/signal/quorix/signal_client_disconnect.h"
 #include "webrtc/call/connection_flags.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
@@ -124,7 +125,7 @@ TEST_F(NetworkQualityTest, RemoteEntriesListedUntil900000Ms) {
 
 TEST_F(NetworkQualityTest, LocalDisconnectWarnsAndForcesLevel5) {
   quality_.UpdateLocalNetworkStatus(0, "pub", Measurement(1500000, 0, 100));
-  SetSignalClientDisconnect(1);
+  SetSignalClientDisconnect(true);
   SetIceDisconnectStartTime(rtc::TimeMillis());
   clock_.AdvanceTimeMillis(8000);  // not more than 8000 ms yet
   quality_.GetAllNetworkStatus();
@@ -140,7 +141,7 @@ TEST_F(NetworkQualityTest, LocalDisconnectWarnsAndForcesLevel5) {
   quality_.GetAllNetworkStatus();
   EXPECT_EQ(1u, listener_.warnings.size());  // no repeat while it lasts
 
-  SetSignalClientDisconnect(0);
+  SetSignalClientDisconnect(false);
   all = quality_.GetAllNetworkStatus();
   ASSERT_EQ(2u, listener_.warnings.size());
   EXPECT_EQ(261, listener_.warnings[1].first);
@@ -180,14 +181,14 @@ TEST_F(NetworkQualityTest, RemoteDisconnectWarnsOnlyWithSubscribedStreams) {
 
 TEST_F(NetworkQualityTest, RemoteTransitionWhileLocalIsDownIsNeverWarned) {
   SetNetworkDisconnectFlag(true);
-  SetSignalClientDisconnect(1);
+  SetSignalClientDisconnect(true);
   SetIceDisconnectStartTime(rtc::TimeMillis());
   SetRemoteDisconnectStartTime(rtc::TimeMillis());
   clock_.AdvanceTimeMillis(12001);
   quality_.GetAllNetworkStatus();
   ASSERT_EQ(1u, listener_.warnings.size());
   EXPECT_EQ(259, listener_.warnings[0].first);
-  SetSignalClientDisconnect(0);
+  SetSignalClientDisconnect(false);
   quality_.GetAllNetworkStatus();
   ASSERT_EQ(2u, listener_.warnings.size());
   EXPECT_EQ(261, listener_.warnings[1].first);  // the remote start was never told
@@ -198,7 +199,7 @@ TEST_F(NetworkQualityTest, ResetEmptiesEverythingAndTheProcessFlags) {
   quality_.UpdateLocalNetworkStatus(0, "pub", Measurement(0, 0, 0, 4));
   quality_.UpdateRemoteNetworkStatus({"bob", 1, 1}, rtc::TimeMillis());
   SetNetworkDisconnectFlag(true);
-  SetSignalClientDisconnect(1);
+  SetSignalClientDisconnect(true);
   quality_.Reset();
   EXPECT_FALSE(GetNetworkDisconnectFlag());
   EXPECT_FALSE(GetSignalClientDisconnect());
