@@ -956,7 +956,7 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
   EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, result);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->SetAudioChannels(1));
   EXPECT_EQ(1, log.Count("Send command"));
-  EXPECT_EQ(0, log.Count("Failed to send packet"));
+  EXPECT_LE(log.Count("Failed to send packet"), 1);  // a burst is one line
 
   kill(pid, SIGKILL);
   kill(pid, SIGCONT);

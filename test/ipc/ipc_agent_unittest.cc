@@ -168,6 +168,7 @@ TEST(IpcAgentTest, EveryServicePacketKindReachesTheLibrary) {
   }
   // The first is the notification the peer sends on connect.
   ASSERT_EQ(expected.size() + 1, got.size());
+  uint32_t last_notify_seq = got.front().header.seq;
   got.erase(got.begin());
   for (size_t i = 0; i < expected.size(); ++i) {
     const ServicePacket& e = expected[i];
@@ -182,8 +183,10 @@ TEST(IpcAgentTest, EveryServicePacketKindReachesTheLibrary) {
         EXPECT_EQ(e.text, Text(r));
         break;
       case Kind::kNotify:
-        EXPECT_NE(0u, r.header.seq);
-        EXPECT_NE(request_seq, r.header.seq);
+        // A fresh number of the service's own sequence, not the request's
+        // (the two sequences are independent, so they may meet by value).
+        EXPECT_GT(r.header.seq, last_notify_seq);
+        last_notify_seq = r.header.seq;
         EXPECT_EQ(e.text, Text(r));
         break;
       case Kind::kAudio:

@@ -33,7 +33,9 @@ bool PushWhenFree(ShmQueue* queue, const ShmVideoFrame& frame) {
 }
 
 TEST(IpcFrameQueueTest, FramesCrossInOrderThroughTheIndexWrapAndLyingSlotsAreDropped) {
-  const int pid = 4000000 + getpid();  // Stands for the service's pid.
+  // Stands for the service's pid; a live one, so that the stale-queue cleaner
+  // of an engine joining in another test process leaves the queue alone.
+  const int pid = getpid();
   void* base = MapExternalCameraQueue(pid);
   ASSERT_NE(nullptr, base);
   ShmQueue queue(base, kShmVideoQueueLayout);

@@ -53,6 +53,7 @@ int main(int argc, char* argv[]) {
   // The trace is read through a pipe: one flush per line.
   setvbuf(stdout, nullptr, _IOLBF, 0);
 
+  const pid_t parent = getppid();
   // Blocked before any thread exists, so that every thread inherits it and
   // the wait loop below takes it.
   sigset_t termination;
@@ -102,7 +103,9 @@ int main(int argc, char* argv[]) {
     std::unique_lock<std::mutex> lock(release_mutex);
     while (!g_released) {
       release_condition.wait_for(lock, std::chrono::milliseconds(50));
-      if (TerminationRequested(termination)) break;
+      // Told to end, or the application that started us is gone (killed
+      // before it could close a connection we may never have been given).
+      if (TerminationRequested(termination) || getppid() != parent) break;
     }
   }
 

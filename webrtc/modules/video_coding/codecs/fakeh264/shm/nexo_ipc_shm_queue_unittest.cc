@@ -15,9 +15,9 @@
 namespace {
 
 // A queue pid of this test process, so parallel runs do not meet.
-int QueuePid() {
-  return 3000000 + static_cast<int>(getpid());
-}
+// A live pid (no service has ours while we run): the stale-queue cleaner of
+// an engine joining in another test process leaves the queues alone.
+int QueuePid() { return static_cast<int>(getpid()); }
 
 class MappedQueue {
  public:
