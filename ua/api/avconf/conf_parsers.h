@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ua/api/sdk_impl/global_config.h"
+#include "ua/api/avconf/switch_configs.h"
 
 // Readers of the stored configuration texts. A reader sets the fields whose
 // keys the text holds with the right JSON type (bool: true/false; int: an
