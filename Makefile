@@ -5,10 +5,11 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build test demo asan bench fuzz clean
+.PHONY: deps configure build test demo asan bench fuzz tsa clean
 
+# SKIP_DEPS=1 leaves the packages alone (.ci/run installs them once up front).
 deps:
-	@./tools/install-deps.sh
+	@[ -n "$(SKIP_DEPS)" ] || ./tools/install-deps.sh
 
 configure: deps
 	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
@@ -37,5 +38,12 @@ fuzz: deps
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@./tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
+# clang's thread-safety analysis over everything; unoptimised, without debug
+# information, since only the diagnostics matter.
+tsa: deps
+	@cmake -S . -B build-tsa -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_DEBUG_INFO=-g0 -DKIV_BENCH=OFF \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@ninja -C build-tsa
+
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-bench build-fuzz build-tsa

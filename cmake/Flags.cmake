@@ -3,6 +3,12 @@
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-strict-aliasing)
 add_compile_definitions(WEBRTC_POSIX WEBRTC_LINUX)
 
+# clang checks the lock annotations of webrtc/rtc_base/thread_annotations.h
+# (`make tsa` builds everything this way); a violation fails the build.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-Wthread-safety -Werror=thread-safety)
+endif()
+
 if(KIV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

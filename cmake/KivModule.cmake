@@ -2,13 +2,14 @@
 # *_unittest.cc files one gtest executable registered as one CTest test.
 #
 #   kiv_module(NAME <target> [SHARED] [DEPS <libs>...] [TEST_DEPS <libs>...]
-#              [DIRS <subdirs>...] [EXCLUDE <files>...])
+#              [DIRS <subdirs>...] [EXCLUDE <files>...] [NO_UNITY <files>...])
 #
 # Sources are globbed in DIRS (default: the module directory itself): *.cc and *.c, minus *_unittest.cc, *_fuzzer.cc,
 # *_benchmark.cc, *_main.cc and EXCLUDE. Files named *_<isa>.cc (sse2, ssse3,
-# sse41, avx2) get that ISA's flags only.
+# sse41, avx2) get that ISA's flags only. NO_UNITY files are compiled on their
+# own, outside the unity batches (cmake/BuildSpeed.cmake).
 function(kiv_module)
-  cmake_parse_arguments(M "SHARED" "NAME" "DEPS;TEST_DEPS;EXCLUDE;DIRS" ${ARGN})
+  cmake_parse_arguments(M "SHARED" "NAME" "DEPS;TEST_DEPS;EXCLUDE;DIRS;NO_UNITY" ${ARGN})
   if(NOT M_DIRS)
     set(M_DIRS .)
   endif()
@@ -35,7 +36,8 @@ function(kiv_module)
   foreach(f ${sources})
     foreach(isa ${KIV_ISAS})
       if(f MATCHES "_${isa}\\.cc$")
-        set_source_files_properties(${f} PROPERTIES COMPILE_FLAGS "${KIV_ISA_FLAGS_${isa}}")
+        set_source_files_properties(${f} PROPERTIES COMPILE_FLAGS "${KIV_ISA_FLAGS_${isa}}"
+                                    SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
       endif()
     endforeach()
   endforeach()
@@ -48,6 +50,7 @@ function(kiv_module)
     endif()
     target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${M_NAME} PUBLIC ${M_DEPS} Threads::Threads)
+    kiv_speed_up(${M_NAME} LIBRARY NO_UNITY ${M_NO_UNITY})
     set(self ${M_NAME})
   else()
     add_library(${M_NAME} INTERFACE)
@@ -60,6 +63,7 @@ function(kiv_module)
     add_executable(${M_NAME}_unittests ${tests})
     target_link_libraries(${M_NAME}_unittests PRIVATE ${self} ${M_TEST_DEPS}
                           GTest::gmock GTest::gtest_main)
+    kiv_speed_up(${M_NAME}_unittests TEST NO_UNITY ${M_NO_UNITY})
     add_test(NAME ${M_NAME}_unittests COMMAND ${M_NAME}_unittests
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${M_NAME}_unittests PROPERTIES TIMEOUT 600)

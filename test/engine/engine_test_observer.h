@@ -104,9 +104,11 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
   // Counts the events with exactly this text.
   int Count(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    int n = 0;
-    for (const Event& e : events_) n += e.text == text;
-    return n;
+    return CountLocked(text);
+  }
+  // Waits until `count` events with exactly this text arrived.
+  bool WaitForCount(const std::string& text, int count, int timeout_ms = 10000) {
+    return WaitUntil([&] { return CountLocked(text) >= count; }, timeout_ms);
   }
 
   std::function<void(int32_t)> on_join;
@@ -122,6 +124,11 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
   }
 
  private:
+  int CountLocked(const std::string& text) const {
+    int n = 0;
+    for (const Event& e : events_) n += e.text == text;
+    return n;
+  }
   bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), done);

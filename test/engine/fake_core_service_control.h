@@ -22,9 +22,10 @@
 //      "report": bool                       report each command (true)
 //      "echo_bodies": bool}                 report each command's body (false)
 //   {"op":"report_fds"}                     report the descriptors open at entry
-//   {"op":"detach_and_exit"}                fork a process that keeps the
-//                                           connection open for 3 s, report
-//                                           its pid, and exit at once
+//   {"op":"detach"}                         fork a process that keeps the
+//                                           connection open (30 s at most)
+//                                           and report its pid
+//   {"op":"exit"}                           exit at once
 //
 // Reports arrive as remote-user-online notifications (0x2001) whose user id is:
 //   "cmd:<id>"                           a command (ids in decimal)
@@ -35,8 +36,9 @@
 //   "grandchild:<pid>"
 //
 // Environment, read at start: KIV_FAKE_SERVICE_PORT = "none" publishes no
-// port (the service then waits to be killed); a number publishes that number
-// instead of the bound port.
+// port (the service then waits to be killed); "tampered" publishes one that
+// another process then overwrites; a number publishes that number instead of
+// the bound port (and the service does not listen).
 
 #include <cstdint>
 

@@ -7,7 +7,11 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <sys/shm.h>
+#include <sys/wait.h>
+
 #include <atomic>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +24,7 @@
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/crc32.h"
 #include "webrtc/rtc_base/stringencode.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -176,32 +180,35 @@ class FakeService : public sigslot::has_slots<> {
       ReadMember(control, "frames", &frames_);
     } else if (op == "report_fds") {
       Notify("fds:" + descriptors_);
-    } else if (op == "detach_and_exit") {
-      DetachAndExit();
+    } else if (op == "detach") {
+      Detach();
+    } else if (op == "exit") {
+      _exit(0);
     }
   }
 
-  // Leaves the connection open in a process of its own while this one exits.
-  void DetachAndExit() {
+  // Leaves the connection open in a process of its own (until it is killed,
+  // or for 30 s) and reports its pid; the test then has this one exit.
+  void Detach() {
     const pid_t holder = fork();
     if (holder == 0) {
-      sleep(3);
+      sleep(30);
       _exit(0);
     }
     Notify("grandchild:" + std::to_string(holder));
-    _exit(0);
   }
 
   void TakeVideoFrame(const Json::Value& body) {
     if (frames_ == "keep") return;
     int source = -1;
     ReadMember(body, "sourcetype", &source);
-    void*& base = source == 0 ? camera_ : screen_;
-    if (base == nullptr) {
-      base = source == 0 ? MapExternalCameraQueue(getpid()) : MapExternalScreenQueue(getpid());
+    std::unique_ptr<MappedShmQueue>& mapped = source == 0 ? camera_ : screen_;
+    if (!mapped) {
+      mapped = MappedShmQueue::Map(source == 0 ? ShmQueueKind::kCamera : ShmQueueKind::kScreen,
+                                   getpid());
     }
-    if (base == nullptr) return;
-    ShmQueue queue(base, kShmVideoQueueLayout);
+    if (!mapped) return;
+    ShmQueue& queue = mapped->ring();
     const uint8_t* slot = queue.SlotToRead();
     ShmVideoFrame frame;
     if (slot == nullptr || !ReadShmVideoFrameSlot(slot, &frame)) return;
@@ -214,9 +221,9 @@ class FakeService : public sigslot::has_slots<> {
 
   void TakePcmBlock() {
     if (frames_ == "keep") return;
-    if (pcm_ == nullptr) pcm_ = MapExternalPcmQueue(getpid());
-    if (pcm_ == nullptr) return;
-    ShmQueue queue(pcm_, kShmPcmQueueLayout);
+    if (!pcm_) pcm_ = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
+    if (!pcm_) return;
+    ShmQueue& queue = pcm_->ring();
     const uint8_t* slot = queue.SlotToRead();
     ShmPcmFrame block;
     if (slot == nullptr || !ReadShmPcmFrameSlot(slot, &block)) return;
@@ -236,10 +243,30 @@ class FakeService : public sigslot::has_slots<> {
   bool report_ = true;
   bool echo_bodies_ = false;
   std::string frames_ = "check";
-  void* camera_ = nullptr;
-  void* screen_ = nullptr;
-  void* pcm_ = nullptr;
+  std::unique_ptr<MappedShmQueue> camera_;
+  std::unique_ptr<MappedShmQueue> screen_;
+  std::unique_ptr<MappedShmQueue> pcm_;
 };
+
+// Publishes a port, then has another process of the user write its own
+// port over it, as a neighbour process could.
+void PublishTamperedPort() {
+  WritePortShm(getpid(), 1);
+  const key_t key = PortShmKey(getpid());
+  const pid_t neighbour = fork();
+  if (neighbour == 0) {
+    const int id = shmget(key, 0, 0);
+    if (id != -1) {
+      char* text = static_cast<char*>(shmat(id, nullptr, 0));
+      if (text != reinterpret_cast<char*>(-1)) {
+        strcpy(text, "4242");
+        shmdt(text);
+      }
+    }
+    _exit(0);
+  }
+  waitpid(neighbour, nullptr, 0);
+}
 
 }  // namespace
 
@@ -252,7 +279,11 @@ int main(int argc, char* argv[]) {
   // A service that gives no usable port does not listen either (the server
   // publishes the port it binds); it waits to be killed.
   if (const char* port_text = getenv("KIV_FAKE_SERVICE_PORT")) {
-    if (strcmp(port_text, "none") != 0) WritePortShm(getpid(), atoi(port_text));
+    if (strcmp(port_text, "tampered") == 0) {
+      PublishTamperedPort();
+    } else if (strcmp(port_text, "none") != 0) {
+      WritePortShm(getpid(), atoi(port_text));
+    }
     for (;;) pause();
   }
   ScriptableServerHandler handler;

@@ -1,16 +1,26 @@
 // The engine library against real core service children over the real IPC:
 // the real KivRtcCoreService, and a stand-in that the tests script.
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ipc.h>
+#include <sys/mount.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +31,8 @@
 #include "test/engine/fake_core_service_control.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
+#include "test/support/free_port.h"
+#include "test/support/scoped_temp_dir.h"
 #include "test/support/test_ca.h"
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
@@ -28,18 +40,15 @@
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/crc32.h"
 
 namespace {
 
 constexpr int32_t kDisconnected = 0x1050203;
 constexpr int32_t kTimedOut = 0x102020C;
-constexpr int32_t kPcmQueueFull = 0x1070101;
+constexpr int32_t kPcmQueueFull = KIV_RTC_ERR_QUEUE_FULL;
 const char kHasLeftText[] = "Has leaved, please recreate engine first.";
-
-// Ports of this test binary's services; other test binaries use other ranges.
-constexpr int32_t kMinPort = 42000;
-constexpr int32_t kMaxPort = 42400;
 
 KivRTCAuthInfo CompleteAuth() {
   KivRTCAuthInfo auth = {};
@@ -79,8 +88,7 @@ std::vector<std::string> LeftoversOf(pid_t pid) {
     }
     closedir(dir);
   }
-  const key_t key = ftok("/tmp", pid);
-  if (key != -1 && shmget(key, 0, 0) != -1) found.push_back("port segment");
+  if (shmget(PortShmKey(pid), 0, 0) != -1) found.push_back("port segment");
   return found;
 }
 
@@ -112,23 +120,36 @@ class ScopedEnvironment {
   const char* name_;
 };
 
+// An engine on a port that is free now; the service steps on by 10 when
+// another process took it meanwhile.
+KivRTCEngineImpl* CreateEngine(KivRTCEngineEventHandler* observer, const std::string& log_dir,
+                               const char* service_dir) {
+  const int32_t port = kiv_test::FreeLoopbackPort();
+  return static_cast<KivRTCEngineImpl*>(
+      CreateKivRTCEngineInstance(observer, port, port, log_dir.c_str(), service_dir, false));
+}
+
 class EngineProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override { log_dir_ = kiv_test::MakeTempDir("kiv_engine_logs_"); }
   void TearDown() override {
     if (engine_) engine_->Release();
-    kiv_test::RemoveTree(log_dir_);
   }
   KivRTCEngineImpl* Create(const char* service_dir) {
-    engine_ = static_cast<KivRTCEngineImpl*>(CreateKivRTCEngineInstance(
-        &observer_, kMinPort, kMaxPort, log_dir_.c_str(), service_dir, false));
+    engine_ = CreateEngine(&observer_, log_dir_.path(), service_dir);
     return engine_;
   }
-  // An engine on the stand-in service, joined.
-  void CreateJoined() {
-    ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
-    ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
-    ASSERT_TRUE(observer_.WaitFor("join:0"));
+  // An engine on the stand-in service, joined; false (with the failure
+  // reported) when any step failed.
+  bool CreateJoined() {
+    if (Create(KIV_FAKE_SERVICE_DIR) == nullptr) {
+      ADD_FAILURE() << "no engine";
+      return false;
+    }
+    const int32_t joined = engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{});
+    EXPECT_EQ(0, joined);
+    const bool answered = observer_.WaitFor("join:0");
+    EXPECT_TRUE(answered);
+    return joined == 0 && answered;
   }
   // Releases the engine and checks that its service left nothing behind.
   void ReleaseAndCheckClean() {
@@ -136,8 +157,7 @@ class EngineProcessTest : public ::testing::Test {
     engine_->Release();
     engine_ = nullptr;
     if (pid > 0) {
-      EXPECT_TRUE(ProcessGone(pid)) << "service " << pid << " still there";
-      EXPECT_TRUE(IsCoreServiceReaped(pid));
+      EXPECT_TRUE(ProcessGone(pid, 0)) << "service " << pid << " not reaped by Release";
       EXPECT_TRUE(LeftoversOf(pid).empty());
     }
   }
@@ -165,7 +185,7 @@ class EngineProcessTest : public ::testing::Test {
   int CommandsSeen(uint16_t cmd) {
     engine_->StopRecording();
     const int barriers = ++barriers_;
-    for (int i = 0; i < 500 && observer_.Count("online:cmd:19") < barriers; ++i) usleep(10000);
+    EXPECT_TRUE(observer_.WaitForCount("online:cmd:19", barriers));
     EXPECT_EQ(barriers, observer_.Count("online:cmd:19"));
     return observer_.Count("online:cmd:" + std::to_string(cmd));
   }
@@ -180,7 +200,7 @@ class EngineProcessTest : public ::testing::Test {
     return body;
   }
 
-  std::string log_dir_;
+  kiv_test::ScopedTempDir log_dir_{"kiv_engine_logs_"};
   EngineTestObserver observer_;
   KivRTCEngineImpl* engine_ = nullptr;
   int barriers_ = 0;
@@ -201,19 +221,40 @@ TEST_F(EngineProcessTest, RealServiceAnswersTheJoinOnTheCallbackThread) {
   ReleaseAndCheckClean();
 }
 
-TEST_F(EngineProcessTest, MissingServiceProgramGivesNoEngineAndNoChild) {
-  const std::string empty_dir = kiv_test::MakeTempDir("kiv_no_service_");
-  EXPECT_EQ(nullptr, Create(empty_dir.c_str()));
+// Reported by the exec itself, not after the port polling (about 4 s).
+TEST_F(EngineProcessTest, MissingServiceProgramGivesNoEngineAtOnceAndNoChild) {
+  kiv_test::ScopedTempDir empty_dir("kiv_no_service_");
+  const pid_t before = gSubProcessPID.load();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(nullptr, Create(empty_dir.path().c_str()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   const pid_t pid = gSubProcessPID.load();  // the failed child was reaped
-  EXPECT_NE(0, pid);
+  EXPECT_NE(before, pid);
   EXPECT_TRUE(ProcessGone(pid, 0));
-  kiv_test::RemoveTree(empty_dir);
 }
 
-// A service that publishes no usable port is ended and reaped by the factory,
-// and its segment is removed.
-TEST_F(EngineProcessTest, ServiceWithoutAUsablePortIsKilledAndReaped) {
-  for (const char* port : {"0", "-5", "none"}) {
+TEST_F(EngineProcessTest, PortRangeOutsideOneTo65535IsRefusedWithoutAChild) {
+  struct Case {
+    int32_t min_port, max_port;
+  };
+  const Case cases[] = {{70000, 80000}, {0, 100}, {-5, 2000}, {65000, 65536}, {3000, 2000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.min_port) + ".." + std::to_string(c.max_port));
+    const pid_t before = gSubProcessPID.load();
+    kiv_test::CapturingLogSink log;
+    EXPECT_EQ(nullptr, CreateKivRTCEngineInstance(&observer_, c.min_port, c.max_port,
+                                                  log_dir_.path().c_str(), KIV_SERVICE_DIR,
+                                                  false));
+    EXPECT_TRUE(log.Contains("it must lie within 1..65535"));
+    EXPECT_EQ(before, gSubProcessPID.load());  // no child was started
+  }
+}
+
+// A service that publishes no usable port, or one that another process of
+// the user wrote over its own, is ended and reaped by the factory, and its
+// segment is removed.
+TEST_F(EngineProcessTest, ServiceWithoutATrustworthyPortIsKilledAndReaped) {
+  for (const char* port : {"0", "-5", "none", "tampered"}) {
     SCOPED_TRACE(port);
     ScopedEnvironment environment("KIV_FAKE_SERVICE_PORT", port);
     EXPECT_EQ(nullptr, Create(KIV_FAKE_SERVICE_DIR));
@@ -226,11 +267,10 @@ TEST_F(EngineProcessTest, ServiceWithoutAUsablePortIsKilledAndReaped) {
 TEST_F(EngineProcessTest, ServiceInheritsNoDescriptorOfTheLibrary) {
   // A first engine holds the library's sockets, pipes and threads while the
   // second one's service starts.
-  CreateJoined();
+  ASSERT_TRUE(CreateJoined());
   KivRTCEngineImpl* first = engine_;
   EngineTestObserver second_observer;
-  auto* second = static_cast<KivRTCEngineImpl*>(CreateKivRTCEngineInstance(
-      &second_observer, kMinPort, kMaxPort, log_dir_.c_str(), KIV_FAKE_SERVICE_DIR, false));
+  KivRTCEngineImpl* second = CreateEngine(&second_observer, log_dir_.path(), KIV_FAKE_SERVICE_DIR);
   ASSERT_NE(nullptr, second);
   second->SendJsonMessage(kFakeServiceControl, Control({{"op", "report_fds"}}));
   const std::string fds = second_observer.WaitForPrefix("online:fds:");
@@ -279,7 +319,7 @@ TEST_F(EngineProcessTest, JoinSendsTheSecretsButNeverLogsThem) {
 }
 
 TEST_F(EngineProcessTest, SecondLeaveIsRefusedAndAJoinAfterItIsSent) {
-  CreateJoined();
+  ASSERT_TRUE(CreateJoined());
   ASSERT_EQ(0, engine_->SetExternalAudioSource(true, 48000, 1));
   ASSERT_EQ(0, engine_->LeaveChannel());
   EXPECT_TRUE(observer_.WaitFor("leave:0"));
@@ -405,7 +445,7 @@ TEST_F(EngineProcessTest, JoinAndLeaveAnswersGiveTheObserverTheirCodes) {
 }
 
 TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
-  CreateJoined();
+  ASSERT_TRUE(CreateJoined());
   kiv_test::CapturingLogSink log;
   engine_->SendJsonMessage(
       kFakeServiceControl,
@@ -455,13 +495,21 @@ class PlayerEvents : public KivRTCMediaPlayerEventHandler {
     std::lock_guard<std::mutex> lock(mutex_);
     return events_;
   }
+  // Waits until `count` events arrived.
+  bool WaitForEvents(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return events_.size() >= count; });
+  }
 
  private:
   void Add(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back(text);
+    changed_.notify_all();
   }
   std::mutex mutex_;
+  std::condition_variable changed_;
   std::vector<std::string> events_;
 };
 
@@ -483,7 +531,7 @@ TEST_F(EngineProcessTest, PlayerNotificationsReachOnlyLivePlayersOfTheEngine) {
   ServiceSendsText(AGENT_NOTIFY_MEDIA_PLAYER_PROGRESS,
                    BuildMediaPlayerProgressBody(live->GetIndex(), 1234));
   ServiceSendsText(AGENT_NOTIFY_MEDIA_PLAYER_STATE, BuildMediaPlayerStateBody(live->GetIndex(), 3));
-  for (int i = 0; i < 500 && live_events.events().size() < 2; ++i) usleep(10000);
+  EXPECT_TRUE(live_events.WaitForEvents(2));
   EXPECT_EQ((std::vector<std::string>{"progress:1234", "state:3"}), live_events.events());
   EXPECT_TRUE(gone_events.events().empty());
   EXPECT_EQ(90000u, live->GetDuration());
@@ -493,8 +541,7 @@ TEST_F(EngineProcessTest, PlayerNotificationsReachOnlyLivePlayersOfTheEngine) {
   // A player of another engine is not this engine's to free: the command
   // goes out, the player stays with its owner.
   EngineTestObserver other_observer;
-  KivRTCEngine* other = CreateKivRTCEngineInstance(&other_observer, kMinPort, kMaxPort,
-                                                   log_dir_.c_str(), KIV_FAKE_SERVICE_DIR, false);
+  KivRTCEngine* other = CreateEngine(&other_observer, log_dir_.path(), KIV_FAKE_SERVICE_DIR);
   ASSERT_NE(nullptr, other);
   KivRTCMediaPlayer* foreign = other->CreateMediaPlayer();
   EXPECT_EQ(0, engine_->DestroyMediaPlayer(foreign));
@@ -598,7 +645,7 @@ TEST_F(EngineProcessTest, KilledServiceIsReportedAsDisconnectUnlessLeft) {
   for (bool leave_first : {false, true}) {
     SCOPED_TRACE(leave_first ? "after leave" : "in the channel");
     observer_.Clear();
-    CreateJoined();
+    ASSERT_TRUE(CreateJoined());
     kiv_test::CapturingLogSink log;
     if (leave_first) {
       ASSERT_EQ(0, engine_->LeaveChannel());
@@ -617,7 +664,7 @@ TEST_F(EngineProcessTest, KilledServiceIsReportedAsDisconnectUnlessLeft) {
 
 // Also after a leave: only a disconnect is expected then.
 TEST_F(EngineProcessTest, SilentServiceIsReportedAsTimeOutOnceAlsoAfterALeave) {
-  CreateJoined();
+  ASSERT_TRUE(CreateJoined());
   ASSERT_EQ(0, engine_->LeaveChannel());
   ASSERT_TRUE(observer_.WaitFor("leave:0"));
   kill(engine_->service_pid(), SIGSTOP);
@@ -632,56 +679,402 @@ TEST_F(EngineProcessTest, SilentServiceIsReportedAsTimeOutOnceAlsoAfterALeave) {
 TEST_F(EngineProcessTest, ReleaseFromInsideAnObserverCall) {
   ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
   const pid_t pid = engine_->service_pid();
-  std::atomic<bool> released{false};
+  std::promise<void> released;
   KivRTCEngineImpl* engine = engine_;
   observer_.on_join = [&](int32_t) {
     engine->Release();
-    released = true;
+    released.set_value();
   };
   engine_ = nullptr;  // released by the observer
   ASSERT_EQ(0, engine->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
-  for (int i = 0; i < 500 && !released; ++i) usleep(10 * 1000);
-  EXPECT_TRUE(released);
-  EXPECT_TRUE(ProcessGone(pid));
+  ASSERT_EQ(std::future_status::ready,
+            released.get_future().wait_for(std::chrono::seconds(10)));
+  EXPECT_TRUE(ProcessGone(pid, 0));  // reaped by the Release
   EXPECT_TRUE(LeftoversOf(pid).empty());
+
 }
 
-// The service exits (reaped) while its connection stays open, then another
-// child of the library is reaped: the engine's end must see its own child's
-// reap, not wait for the last reaped pid to be its own.
-TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitWhenAnotherChildWasReapedSince) {
+// The service exits while its connection stays open (held by a process it
+// forked): the end of the engine sees its own child gone and does not wait.
+TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitForAServiceThatExitedWithItsConnectionOpen) {
   ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
   const pid_t pid = engine_->service_pid();
-  engine_->SendJsonMessage(kFakeServiceControl, Control({{"op", "detach_and_exit"}}));
+  engine_->SendJsonMessage(kFakeServiceControl, Control({{"op", "detach"}}));
   const std::string holder = observer_.WaitForPrefix("online:grandchild:");
   ASSERT_FALSE(holder.empty());
-  for (int i = 0; i < 200 && !IsCoreServiceReaped(pid); ++i) WaitForChildExitWakeup(10);
-  ASSERT_TRUE(IsCoreServiceReaped(pid));
-  const std::string empty_dir = kiv_test::MakeTempDir("kiv_no_service_");
-  const pid_t other = StartCoreService(1, 2, empty_dir.c_str(), "/tmp", false);
-  for (int i = 0; i < 200 && !IsCoreServiceReaped(other); ++i) WaitForChildExitWakeup(10);
-  ASSERT_EQ(other, gSubProcessPID.load());
-  ASSERT_EQ(pid, engine_->service_pid());  // no time-out yet: the engine still owns its child
+  const pid_t holder_pid = atoi(holder.c_str() + strlen("online:grandchild:"));
+  engine_->SendJsonMessage(kFakeServiceControl, Control({{"op", "exit"}}));
+  // The holder keeps the connection: no loss is reported, the engine still
+  // owns its child.
+  ASSERT_EQ(pid, engine_->service_pid());
 
   const auto start = std::chrono::steady_clock::now();
   engine_->Release();
   engine_ = nullptr;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  kill(atoi(holder.c_str() + strlen("online:grandchild:")), SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(ProcessGone(pid, 0));
+  kill(holder_pid, SIGKILL);
   EXPECT_TRUE(LeftoversOf(pid).empty());
-  kiv_test::RemoveTree(empty_dir);
 }
 
-// An engine released at once, before or while its connection is made, ends
-// its service without the long wait for a graceful exit (the service may have
-// refused a connection whose peer was gone before it looked).
+// An engine released at once, before or while its connection is made, tells
+// its service to end, and the service ends by itself (status 0) rather than
+// being killed after a wait.
 TEST_F(EngineProcessTest, ReleaseRightAfterCreationEndsTheServiceAtOnce) {
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
-    const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(nullptr, Create(KIV_SERVICE_DIR));
+    const pid_t pid = engine_->service_pid();
+    kiv_test::CapturingLogSink log;
     ReleaseAndCheckClean();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(log.Contains("service " + std::to_string(pid) + " ended, status 0"));
+    EXPECT_FALSE(log.Contains("did not end"));
   }
+}
+
+// ---- What an application found: the library talks only to its own
+// service, never faults on small shared memory, tracks every child, leaves
+// SIGCHLD alone and reports what it cannot do ----
+
+// A listening socket of the test process; collects what a peer sends.
+class Listener {
+ public:
+  Listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        listen(fd_, 4) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~Listener() { close(fd_); }
+  int port() const { return port_; }
+
+  // Accepts one connection and reads it until the peer closes it; the bytes
+  // received, or -1 when none came or it stayed open past `timeout_ms`.
+  int BytesUntilClosed(int timeout_ms) {
+    pollfd incoming = {fd_, POLLIN, 0};
+    if (poll(&incoming, 1, timeout_ms) != 1) return -1;
+    const int connection = accept(fd_, nullptr, nullptr);
+    if (connection < 0) return -1;
+    int total = 0;
+    for (;;) {
+      pollfd readable = {connection, POLLIN, 0};
+      if (poll(&readable, 1, timeout_ms) != 1) {
+        total = -1;
+        break;
+      }
+      char chunk[4096];
+      const ssize_t n = read(connection, chunk, sizeof(chunk));
+      if (n <= 0) break;
+      total += static_cast<int>(n);
+    }
+    close(connection);
+    return total;
+  }
+
+ private:
+  const int fd_;
+  int port_ = 0;
+};
+
+// A port published for a listener that is not the service child: the
+// connection is refused before a byte (the join and its token above all) is
+// sent, and the loss is reported.
+TEST_F(EngineProcessTest, NothingReachesAListenerThatIsNotTheOwnService) {
+  Listener impostor;
+  ASSERT_GT(impostor.port(), 0);
+  ScopedEnvironment port("KIV_FAKE_SERVICE_PORT", std::to_string(impostor.port()));
+  kiv_test::CapturingLogSink log;
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{});
+  EXPECT_EQ(0, impostor.BytesUntilClosed(10000));
+  EXPECT_TRUE(observer_.WaitFor("error:" + std::to_string(kDisconnected)));
+  EXPECT_TRUE(log.Contains("AgentClientImpl refused server"));
+  ReleaseAndCheckClean();
+}
+
+// A second connection from the application's own process (the service's
+// allowed peer) is refused; the live session goes on untouched.
+TEST_F(EngineProcessTest, SecondConnectionFromTheApplicationDoesNotTakeOverTheSession) {
+  ASSERT_TRUE(CreateJoined());
+  const int intruder = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(engine_->service_port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, connect(intruder, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+  pollfd closed = {intruder, POLLIN, 0};
+  ASSERT_EQ(1, poll(&closed, 1, 10000));
+  char byte;
+  EXPECT_EQ(0, read(intruder, &byte, 1));  // closed by the service, nothing sent
+  close(intruder);
+  EXPECT_EQ(1, CommandsSeen(AGENT_CMD_JOIN_CHANNEL));
+  EXPECT_EQ(0, engine_->LeaveChannel());
+  EXPECT_TRUE(observer_.WaitFor("leave:0"));
+  EXPECT_FALSE(observer_.Has("error:" + std::to_string(kDisconnected)));
+  ReleaseAndCheckClean();
+}
+
+// In a private mount namespace with a 64 MB /dev/shm (a common container
+// default): a 1080p camera queue (about 95 MiB) does not fit and the source
+// is refused with a code; the PCM queue fits, and its pushes work.
+int SmallSharedMemoryCase(const std::string& log_dir) {
+  if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=64m") != 0) {
+    return 2;
+  }
+  EngineTestObserver observer;
+  kiv_test::CapturingLogSink log;
+  KivRTCEngineImpl* engine = CreateEngine(&observer, log_dir, KIV_FAKE_SERVICE_DIR);
+  if (engine == nullptr) return 3;
+  int failures = 0;
+  failures += engine->SetExternalVideoSource(true, false, 0, 2) != KIV_RTC_ERR_NO_SHARED_MEMORY;
+  failures += !log.Contains("its frame queue needs 99534528 bytes of shared memory");
+  failures += engine->SetExternalAudioSource(true, 48000, 1) != 0;
+  failures += engine->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}) != 0;
+  failures += !observer.WaitFor("join:0");
+  std::vector<uint8_t> block(960, 3);
+  for (int i = 0; i < 600; ++i) {
+    const int32_t pushed = engine->PushExternalAudioFrameRawData(block.data(), block.size(), i);
+    failures += pushed != 0 && pushed != KIV_RTC_ERR_QUEUE_FULL;
+  }
+  KivRTCVideoFrame frame = {};
+  frame.format = 1;
+  frame.data = block.data();
+  frame.data_length = block.size();
+  failures += engine->PushExternalVideoFrame(&frame, 0) != -1;  // refused source
+  engine->Release();
+  return failures == 0 ? 0 : 10 + failures;
+}
+
+// Each case runs in a fresh process (the test binary run again for it),
+// which ends with _exit: it removes its own log directory first.
+class EngineProcessDeathTest : public EngineProcessTest {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  int Finish(int code) {
+    kiv_test::RemoveTree(log_dir_.path());
+    return code;
+  }
+};
+
+TEST_F(EngineProcessDeathTest, SmallDevShmRefusesTheQueueThatDoesNotFitAndNeverFaults) {
+  EXPECT_EXIT(_exit(Finish(SmallSharedMemoryCase(log_dir_.path()))), ::testing::ExitedWithCode(0), "");
+}
+
+void ReapEveryChild(int) {
+  const int saved = errno;
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  errno = saved;
+}
+
+// An application handler that reaps every child, installed after the
+// engine was created, does not make Release wait for the 20 s limit; and the
+// handler is still the application's afterwards.
+int ApplicationReaperCase(const std::string& log_dir) {
+  EngineTestObserver observer;
+  KivRTCEngineImpl* engine = CreateEngine(&observer, log_dir, KIV_FAKE_SERVICE_DIR);
+  if (engine == nullptr) return 2;
+  signal(SIGCHLD, &ReapEveryChild);
+  const pid_t pid = engine->service_pid();
+  const auto start = std::chrono::steady_clock::now();
+  engine->Release();
+  const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(10);
+  struct sigaction now;
+  sigaction(SIGCHLD, nullptr, &now);
+  return quick && ProcessGone(pid, 0) && now.sa_handler == &ReapEveryChild ? 0 : 1;
+}
+
+TEST_F(EngineProcessDeathTest, ApplicationReaperDoesNotHoldUpRelease) {
+  EXPECT_EXIT(_exit(Finish(ApplicationReaperCase(log_dir_.path()))), ::testing::ExitedWithCode(0), "");
+}
+
+// An application that set SIGCHLD to SIG_IGN finds it so after an engine,
+// and its own children leave no zombie.
+int IgnoredSigchldCase(const std::string& log_dir) {
+  signal(SIGCHLD, SIG_IGN);
+  EngineTestObserver observer;
+  KivRTCEngineImpl* engine = CreateEngine(&observer, log_dir, KIV_FAKE_SERVICE_DIR);
+  if (engine == nullptr) return 2;
+  engine->Release();
+  const pid_t own = fork();
+  if (own == 0) _exit(0);
+  const bool no_zombie = waitpid(own, nullptr, 0) == -1 && errno == ECHILD;
+  struct sigaction now;
+  sigaction(SIGCHLD, nullptr, &now);
+  return no_zombie && now.sa_handler == SIG_IGN ? 0 : 1;
+}
+
+TEST_F(EngineProcessDeathTest, IgnoredSigchldStaysIgnored) {
+  EXPECT_EXIT(_exit(Finish(IgnoredSigchldCase(log_dir_.path()))), ::testing::ExitedWithCode(0), "");
+}
+
+// No cap on the services one process runs: each child is its engine's, and
+// every one ends with it.
+TEST_F(EngineProcessTest, MoreThanSixtyFourEnginesEachEndTheirOwnService) {
+  std::vector<std::unique_ptr<EngineTestObserver>> observers;
+  std::vector<KivRTCEngineImpl*> engines;
+  std::set<pid_t> pids;
+  for (int i = 0; i < 66; ++i) {
+    observers.push_back(std::make_unique<EngineTestObserver>());
+    KivRTCEngineImpl* engine =
+        CreateEngine(observers.back().get(), log_dir_.path(), KIV_FAKE_SERVICE_DIR);
+    if (engine == nullptr) {
+      ADD_FAILURE() << "engine " << i;
+      break;
+    }
+    engines.push_back(engine);
+    pids.insert(engine->service_pid());
+  }
+  EXPECT_EQ(engines.size(), pids.size());
+  for (KivRTCEngineImpl* engine : engines) engine->Release();
+  for (pid_t pid : pids) EXPECT_TRUE(ProcessGone(pid, 0)) << pid;
+}
+
+// A request that cannot be sent returns a code at once: a body beyond what
+// a packet carries, a lost connection, a service that stopped reading.
+TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
+  ASSERT_TRUE(CreateJoined());
+  KivRTCAuthInfo huge = CompleteAuth();
+  const std::string channel(1500 * 1024, 'c');
+  huge.channel_id = channel.c_str();
+  EXPECT_EQ(KIV_RTC_ERR_TOO_LARGE, engine_->JoinChannel(huge, KivRTCJoinConfig{}));
+  kiv_test::CapturingLogSink log;
+
+  // A stopped service backs the connection up: every request gets the code
+  // once the packet buffers are taken, and the failure is logged once.
+  const pid_t pid = engine_->service_pid();
+  kill(pid, SIGSTOP);
+  int32_t result = 0;
+  int calls = 0;
+  for (; calls < 1000000 && result == 0; ++calls) result = engine_->SetAudioChannels(1);
+  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, result);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->SetAudioChannels(1));
+  EXPECT_EQ(1, log.Count("Send command"));
+  EXPECT_EQ(0, log.Count("Failed to send packet"));
+
+  kill(pid, SIGKILL);
+  kill(pid, SIGCONT);
+  EXPECT_TRUE(observer_.WaitFor("error:" + std::to_string(kDisconnected), 10000) ||
+              observer_.Has("error:" + std::to_string(kTimedOut)));
+  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->LeaveChannel());
+  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+  ReleaseAndCheckClean();
+}
+
+// Notifications of a player reach an observer that calls the player and the
+// engine back, while the application drives the same player from its own
+// thread: no lock is held across the observer call, so neither side waits
+// for the other.
+class CallingBackPlayerEvents : public KivRTCMediaPlayerEventHandler {
+ public:
+  explicit CallingBackPlayerEvents(KivRTCEngine* engine) : engine_(engine) {}
+  void OnStateChange(KivRTCMediaPlayer* player, int32_t) override {
+    player->GetState();
+    player->Start();
+    engine_->GetExternalAudioVolume();
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++calls_;
+    changed_.notify_all();
+  }
+  // Waits for `count` observer calls; the number that came.
+  int WaitForCalls(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(20), [&] { return calls_ >= count; });
+    return calls_;
+  }
+
+ private:
+  KivRTCEngine* engine_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int calls_ = 0;
+};
+
+TEST_F(EngineProcessTest, PlayerObserverMayCallBackWhileTheApplicationDrivesThePlayer) {
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  SetService({{"report", false}});
+  KivRTCMediaPlayer* player = engine_->CreateMediaPlayer();
+  CallingBackPlayerEvents events(engine_);
+  player->SetEventHandler(&events);
+  constexpr int kNotices = 200;
+  for (int i = 0; i < kNotices; ++i) {
+    ServiceSendsText(AGENT_NOTIFY_MEDIA_PLAYER_STATE,
+                     BuildMediaPlayerStateBody(player->GetIndex(), 3));
+  }
+  std::atomic<bool> stop{false};
+  std::thread driver([&] {
+    while (!stop) {
+      player->Start();
+      player->SetVolume(50);
+    }
+  });
+  const int calls = events.WaitForCalls(kNotices);
+  stop = true;
+  driver.join();
+  EXPECT_EQ(kNotices, calls);
+  EXPECT_EQ(0, engine_->DestroyMediaPlayer(player));
+  ReleaseAndCheckClean();
+}
+
+// Everything in the files of a directory.
+std::string FilesText(const std::string& dir) {
+  std::string text;
+  if (DIR* entries = opendir(dir.c_str())) {
+    while (struct dirent* entry = readdir(entries)) {
+      if (entry->d_name[0] != '.') text += kiv_test::ScopedTempDir::ReadFile(dir + "/" + entry->d_name);
+    }
+    closedir(entries);
+  }
+  return text;
+}
+
+// The library's log is not pinned to the first engine's path: after an
+// engine on an unusable path, the next one logs where it was asked to.
+TEST_F(EngineProcessTest, EachEngineLogsWhereItWasAskedTo) {
+  EngineTestObserver first_observer;
+  KivRTCEngineImpl* first =
+      CreateEngine(&first_observer, "/proc/kiv_not_writable", KIV_FAKE_SERVICE_DIR);
+  ASSERT_NE(nullptr, first);
+  first->Release();
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  const pid_t pid = engine_->service_pid();
+  ReleaseAndCheckClean();
+  const std::string text = FilesText(log_dir_.path() + "/Kiv_RTC_Log_Agent");
+  EXPECT_NE(std::string::npos, text.find("CreateKivRTCEngine getPort")) << text;
+  EXPECT_NE(std::string::npos, text.find("service " + std::to_string(pid) + " ended")) << text;
+}
+
+// An application killed with SIGKILL leaves its queue objects behind; the
+// service, which outlives it, removes them when it ends.
+TEST(EngineOfAKilledApplication, ServiceRemovesTheQueueObjects) {
+  const std::string port = std::to_string(kiv_test::FreeLoopbackPort());
+  kiv_test::ScopedTempDir log_dir("kiv_demo_logs_");
+  kiv_test::ChildProcess demo({KIV_DEMO, "--duration", "30", "--min-port", port, "--max-port",
+                               port, "--log-path", log_dir.path()},
+                              true);
+  std::string rest;
+  ASSERT_TRUE(demo.WaitForLine("create a progress and pid is ", &rest));
+  const pid_t service = atoi(rest.c_str());
+  ASSERT_GT(service, 0);
+  const int service_fd = static_cast<int>(syscall(SYS_pidfd_open, service, 0));
+  ASSERT_GE(service_fd, 0);
+  std::string line;
+  while (demo.ReadLine(&line) && line.find("joining channel") == std::string::npos) {
+  }
+  ASSERT_NE(std::string::npos, line.find("joining channel"));
+  EXPECT_FALSE(LeftoversOf(service).empty());  // the queues of both sources
+  ASSERT_TRUE(demo.Signal(SIGKILL));
+  demo.Wait();
+  pollfd ended = {service_fd, POLLIN, 0};
+  EXPECT_EQ(1, poll(&ended, 1, 20000));
+  close(service_fd);
+  EXPECT_TRUE(LeftoversOf(service).empty());
 }
 
 // ---- Life-cycle tracking ----
@@ -729,7 +1122,7 @@ TEST_F(EngineProcessTest, LifeCycleEventsGoToTheEndpointOfTheEnvironment) {
   EXPECT_EQ("CreateInstanceError", failed["msg"]);
   EXPECT_LE(atoll(created["tm"].c_str()), atoll(failed["tm"].c_str()));
 
-  CreateJoined();
+  ASSERT_TRUE(CreateJoined());
   EXPECT_EQ("CreateInstance", next_event()["msg"]);
   auto join = next_event();
   EXPECT_EQ((std::map<std::string, std::string>{{"APIVersion", "0.6.0"},
@@ -754,8 +1147,10 @@ TEST_F(EngineProcessTest, LifeCycleEventsGoToTheEndpointOfTheEnvironment) {
 // The demo against the real service: the join fails until signalling exists,
 // and the demo still ends cleanly.
 TEST(EngineDemo, RunsAndLeavesNothingBehind) {
-  kiv_test::ChildProcess demo({KIV_DEMO, "--duration", "1", "--min-port", "42500", "--max-port",
-                               "42900", "--log-path", "/tmp"},
+  const std::string port = std::to_string(kiv_test::FreeLoopbackPort());
+  kiv_test::ScopedTempDir log_dir("kiv_demo_logs_");
+  kiv_test::ChildProcess demo({KIV_DEMO, "--duration", "1", "--min-port", port, "--max-port",
+                               port, "--log-path", log_dir.path()},
                               true);
   const std::string output = demo.ReadAll(20000);
   const int status = demo.Wait(5000);

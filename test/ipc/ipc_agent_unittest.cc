@@ -384,7 +384,10 @@ TEST(IpcAgentTest, LibraryInitIsRefusedTwiceAndCloseNeedsAModule) {
   EXPECT_TRUE(service->WaitForCount(kPeerDisconnect, 2));
 }
 
-TEST(IpcAgentTest, SecondConnectionReplacesTheFirstAndSequenceGoesOn) {
+// A second connection from the service's own parent must not take over the
+// live session; once that one is gone, a new connection is taken and the
+// sequence numbers go on.
+TEST(IpcAgentTest, SecondConnectionIsRefusedWhileTheFirstLives) {
   ConnectedPair pair;
   ASSERT_TRUE(pair.Start());
   PacketReport first_notice;
@@ -392,28 +395,42 @@ TEST(IpcAgentTest, SecondConnectionReplacesTheFirstAndSequenceGoesOn) {
       [](const PacketReport& r) { return IsCmd(r, AGENT_NOTIFY_REMOTE_USER_ONLINE); },
       &first_notice));
 
-  AgentClientHandler second;
-  ClientProbe second_probe(&second);
-  ASSERT_EQ(0, second.Init("127.0.0.1", pair.port(), pair.service().pid()));
-  ASSERT_TRUE(second_probe.WaitConnected());
-  PacketReport second_notice;
-  ASSERT_TRUE(second_probe.WaitPacket(
+  {
+    AgentClientHandler second;
+    ClientProbe second_probe(&second);
+    ASSERT_EQ(0, second.Init("127.0.0.1", pair.port(), pair.service().pid()));
+    EXPECT_TRUE(second_probe.WaitDisconnects(1));
+    EXPECT_TRUE(pair.service().WaitForText("a session is live"));
+    second.Close();
+  }
+  EXPECT_EQ(0, pair.probe().disconnects());
+  EXPECT_EQ(1, pair.service().Count("client-connect"));
+  ASSERT_EQ(0, pair.client().Send(kEcho, "first"));
+  EXPECT_TRUE(pair.probe().WaitPacket([](const PacketReport& r) {
+    return IsCmd(r, kEcho) && Text(r) == "first";
+  }));
+
+  ASSERT_EQ(0, pair.client().Close());
+  ASSERT_TRUE(pair.service().WaitForCount(kPeerDisconnect, 1));
+  AgentClientHandler third;
+  ClientProbe third_probe(&third);
+  ASSERT_EQ(0, third.Init("127.0.0.1", pair.port(), pair.service().pid()));
+  ASSERT_TRUE(third_probe.WaitConnected());
+  PacketReport third_notice;
+  ASSERT_TRUE(third_probe.WaitPacket(
       [](const PacketReport& r) { return IsCmd(r, AGENT_NOTIFY_REMOTE_USER_ONLINE); },
-      &second_notice));
-  EXPECT_GT(second_notice.header.seq, first_notice.header.seq);
-  EXPECT_TRUE(pair.probe().WaitDisconnects(1));
-  // The service heard the old connection go, then the new one come.
+      &third_notice));
+  EXPECT_GT(third_notice.header.seq, first_notice.header.seq);
   ASSERT_TRUE(pair.service().WaitForCount("client-connect", 2));
-  EXPECT_EQ(1, pair.service().Count(kPeerDisconnect));
-  ASSERT_EQ(0, second.Send(kEcho, "new"));
-  EXPECT_TRUE(second_probe.WaitPacket([](const PacketReport& r) {
+  ASSERT_EQ(0, third.Send(kEcho, "new"));
+  EXPECT_TRUE(third_probe.WaitPacket([](const PacketReport& r) {
     return IsCmd(r, kEcho) && Text(r) == "new";
   }));
-  second.Close();
+  third.Close();
 }
 
 TEST(IpcAgentTest, ServerStepsByTenPastTakenPortsAndPublishesTheBoundOne) {
-  const int start = TestStartPort() + 5;  // Off the grid other tests use.
+  const int start = TestStartPort();
   std::vector<int> held;
   for (int port : {start, start + 10}) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -428,10 +445,12 @@ TEST(IpcAgentTest, ServerStepsByTenPastTakenPortsAndPublishesTheBoundOne) {
   int port = 0;
   std::unique_ptr<Peer> service = StartServicePeer(start, &port);
   ASSERT_TRUE(service);
-  EXPECT_EQ(start + 20, port);
+  // Past both held ports, in steps of 10 (another process may hold the next).
+  EXPECT_GE(port, start + 20);
+  EXPECT_EQ(0, (port - start) % 10);
   char text[kPortShmSize];
   ASSERT_EQ(0, ReadPortShm(service->pid(), text));
-  EXPECT_EQ(std::to_string(start + 20), text);
+  EXPECT_EQ(std::to_string(port), text);
   EXPECT_EQ(0, RemovePortShm(service->pid()));
   for (int fd : held)
     close(fd);

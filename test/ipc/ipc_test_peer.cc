@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "test/support/free_port.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 
 namespace ipc_test {
@@ -122,10 +123,7 @@ std::unique_ptr<Peer> StartServicePeer(int start_port, int* port, bool quiet) {
   return peer;
 }
 
-int TestStartPort() {
-  // Spread test processes over 20000..39990 in steps of 10.
-  return 20000 + static_cast<int>((getpid() * 7919L) % 2000) * 10;
-}
+int TestStartPort() { return kiv_test::FreeLoopbackPort(); }
 
 ClientProbe::ClientProbe(AgentClientHandler* handler) {
   handler->SignalConnectSucc.connect(this, &ClientProbe::OnConnect);

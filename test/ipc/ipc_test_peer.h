@@ -47,7 +47,7 @@ class Peer {
 // A service peer listening from `start_port`; null when it did not start.
 // A quiet one reports no packets.
 std::unique_ptr<Peer> StartServicePeer(int start_port, int* port, bool quiet = false);
-// A start port for this test process, away from other test processes.
+// A start port that is free now (and its +10 neighbour too).
 int TestStartPort();
 
 // Records what an AgentClientHandler raises.

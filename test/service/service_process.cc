@@ -33,20 +33,6 @@ const std::string& WriteScript(const kiv_test::ScopedTempDir& dir,
   return dir.path();
 }
 
-// Binds 127.0.0.1:port; the socket, or -1.
-int BindLoopback(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 }  // namespace
 
 ServiceProcess::ServiceProcess(const std::string& program,
@@ -132,22 +118,4 @@ std::string ServiceProcess::LogText() const {
   }
   closedir(dir);
   return text;
-}
-
-int FreeLoopbackPort() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    int fd = BindLoopback(0);
-    if (fd < 0) continue;
-    sockaddr_in address = {};
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    int port = ntohs(address.sin_port);
-    if (port + 10 > 65535) continue;
-    int neighbour = BindLoopback(port + 10);
-    if (neighbour < 0) continue;
-    close(neighbour);
-    return port;
-  }
-  return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "test/support/child_process.h"
+#include "test/support/free_port.h"
 #include "test/support/scoped_temp_dir.h"
 
 // A core service program started as this process's child, with its log
@@ -53,8 +54,6 @@ class ServiceProcess {
   int port_ = 0;
 };
 
-// A loopback TCP port that was free a moment ago, and whose +10 neighbour
-// was too.
-int FreeLoopbackPort();
+using kiv_test::FreeLoopbackPort;
 
 #endif  // TEST_SERVICE_SERVICE_PROCESS_H_

@@ -11,7 +11,9 @@
 namespace rtc {
 namespace {
 
-TEST(CriticalSectionTest, IsRecursiveAndExcludesOtherThreads) {
+// Enters the lock twice on one thread: clang's analysis does not model
+// recursive locks, so it stays out of this function.
+void CheckRecursiveAndExclusive() RTC_NO_THREAD_SAFETY_ANALYSIS {
   CriticalSection cs;
   std::atomic<bool> other_entered{false};
   Event other_waiting(false, false);
@@ -35,6 +37,10 @@ TEST(CriticalSectionTest, IsRecursiveAndExcludesOtherThreads) {
   }
   other.join();
   EXPECT_TRUE(other_entered.load());
+}
+
+TEST(CriticalSectionTest, IsRecursiveAndExcludesOtherThreads) {
+  CheckRecursiveAndExclusive();
 }
 
 TEST(CriticalSectionTest, SerialisesIncrementsFromManyThreads) {

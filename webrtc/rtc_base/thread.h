@@ -241,7 +241,7 @@ class Thread : public MessageQueue {
 
   // Runs the pending sends from |source| (null: from anyone).
   void ReceiveSendsFromThread(const Thread* source);
-  bool PopSendEntry(const Thread* source, SendEntry* entry);
+  bool PopSendEntry(const Thread* source, SendEntry* entry) RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_);
 
   std::list<SendEntry> sendlist_ RTC_GUARDED_BY(crit_);
   // Callers inside Send on this thread; the destructor waits for the ones

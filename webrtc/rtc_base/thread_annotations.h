@@ -23,5 +23,15 @@
   RTC_THREAD_ANNOTATION_ATTRIBUTE__(exclusive_lock_function(__VA_ARGS__))
 #define RTC_UNLOCK_FUNCTION(...) \
   RTC_THREAD_ANNOTATION_ATTRIBUTE__(unlock_function(__VA_ARGS__))
+#define RTC_EXCLUSIVE_TRYLOCK_FUNCTION(...) \
+  RTC_THREAD_ANNOTATION_ATTRIBUTE__(exclusive_trylock_function(__VA_ARGS__))
+// The function tells the analysis that the lock is held (checked at run time, if at all).
+#define RTC_ASSERT_EXCLUSIVE_LOCK(...) \
+  RTC_THREAD_ANNOTATION_ATTRIBUTE__(assert_exclusive_lock(__VA_ARGS__))
+// Locks must be taken in this order.
+#define RTC_ACQUIRED_BEFORE(...) RTC_THREAD_ANNOTATION_ATTRIBUTE__(acquired_before(__VA_ARGS__))
+#define RTC_ACQUIRED_AFTER(...) RTC_THREAD_ANNOTATION_ATTRIBUTE__(acquired_after(__VA_ARGS__))
+// Opts a function out of the analysis; say why beside each use.
+#define RTC_NO_THREAD_SAFETY_ANALYSIS RTC_THREAD_ANNOTATION_ATTRIBUTE__(no_thread_safety_analysis)
 
 #endif  // WEBRTC_RTC_BASE_THREAD_ANNOTATIONS_H_

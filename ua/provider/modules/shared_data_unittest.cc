@@ -1,7 +1,7 @@
 #include "ua/provider/modules/shared_data.h"
 
 #include "gtest/gtest.h"
-#include "ua/base/audio_device_ctl_access.h"
+#include "ua/provider/modules/audio_device_ctl_access.h"
 
 namespace {
 

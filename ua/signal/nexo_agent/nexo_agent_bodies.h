@@ -53,17 +53,22 @@ struct AgentJoinAuth {
   std::vector<std::string> agent;  // Written only when not empty.
 };
 
+// The join configuration: one record for the engine library (which sends
+// every member), the IPC body and the service (which keeps these defaults
+// for a member that is missing). The four mode selectors default to -1: 0
+// asks for a behaviour (automatic publishing, delivery of remote media,
+// pass-through video, the audio format), so a body without them asks for none.
 struct AgentJoinConfig {
-  int channel_profile = 0;
-  int client_role = 0;
+  int32_t channel_profile = 0;
+  int32_t client_role = 1;
   bool audio_only = false;
   bool video_only = false;
-  int publish_mode = 0;  // 0: the service publishes after the join.
-  int recording_mode = 0;
-  int video_format = 0;  // 0: remote video arrives as encoded frames.
-  int audio_format = 0;
-  int camera_profile = 0;
-  int screen_profile = 0;
+  int32_t publish_mode = -1;    // 0: the service publishes after the join.
+  int32_t recording_mode = -1;  // 0: remote media is delivered to the library.
+  int32_t video_format = -1;    // 0: remote video arrives as encoded frames.
+  int32_t audio_format = -1;
+  int32_t camera_profile = 0;
+  int32_t screen_profile = 0;
   bool pub_camera_track = true;
   bool pub_screen_track = false;
   bool pub_audio = true;
@@ -71,11 +76,11 @@ struct AgentJoinConfig {
   bool enable_camera_external_source = false;
   bool enable_screen_external_source = false;
   bool enable_audio_external_source = false;
-  int camera_external_render_mode = 2;
-  int screen_external_render_mode = 2;
+  int32_t camera_external_render_mode = 2;
+  int32_t screen_external_render_mode = 2;
   uint32_t external_audio_samplerate = 0;
   uint32_t external_audio_channels = 0;
-  int external_volume = 100;
+  int32_t external_volume = 100;
 };
 
 struct AgentJoinInfo {

@@ -62,6 +62,8 @@ void AgentClientBase::OnConnectEvent(rtc::AsyncSocket*) {
 
 void AgentClientBase::OnWriteEvent(rtc::AsyncSocket*) {
   FlushOutBuffer();
+  if (out_.empty() && owner_ != nullptr)
+    owner_->OnWritable();
 }
 
 void AgentClientBase::OnReadEvent(rtc::AsyncSocket*) {

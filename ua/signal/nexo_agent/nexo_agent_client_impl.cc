@@ -75,10 +75,13 @@ int AgentClientImpl::SendPacketBuffer(AgentPacketBuffer* buffer, int delay_ms) {
     pool_.FreeAgentPacketBuffer(buffer);
     return -1;
   }
-  if (thread->IsCurrent())
-    return SendNow(buffer);
+  if (thread->IsCurrent() && may_send() && !backed_up()) {
+    DrainSendQueue(kDrainAll);  // Whatever waited goes first.
+    if (!backed_up())
+      return SendNow(buffer);
+  }
   {
-    std::lock_guard<std::mutex> lock(send_queue_mutex_);
+    rtc::MutexLock lock(&send_queue_mutex_);
     send_queue_.push_back(buffer);
   }
   if (delay_ms < 1)
@@ -88,12 +91,21 @@ int AgentClientImpl::SendPacketBuffer(AgentPacketBuffer* buffer, int delay_ms) {
   return 0;
 }
 
+bool AgentClientImpl::backed_up() const {
+  return socket_ && socket_->out_buffered() > 0;
+}
+
 int AgentClientImpl::SendNow(AgentPacketBuffer* buffer) {
   int result = -1;
   if (socket_) {
     if (socket_->Send(buffer->packet(), buffer->header()->packet_size) >= 0) {
       result = 0;
-    } else {
+      if (failed_sends_ > 1) {
+        RTC_LOG(LS_WARNING) << failed_sends_ << " packets failed to send before this one";
+      }
+      failed_sends_ = 0;
+    } else if (failed_sends_++ == 0) {
+      // One line per burst of failures.
       RTC_LOG(LS_WARNING) << "Failed to send packet cmd:" << buffer->header()->cmd
                           << " error:" << socket_->socket()->GetError();
     }
@@ -105,10 +117,17 @@ int AgentClientImpl::SendNow(AgentPacketBuffer* buffer) {
 }
 
 void AgentClientImpl::DrainSendQueue(int max_packets) {
+  if (!may_send())
+    return;  // Held until the peer is known to be our service.
   for (int i = 0; max_packets == kDrainAll || i < max_packets; ++i) {
+    // A peer that does not read backs the socket up: packets wait in the
+    // queue (holding their pool buffers, so that senders are refused at
+    // once) instead of being dropped one by one.
+    if (backed_up())
+      return;
     AgentPacketBuffer* buffer = nullptr;
     {
-      std::lock_guard<std::mutex> lock(send_queue_mutex_);
+      rtc::MutexLock lock(&send_queue_mutex_);
       if (send_queue_.empty())
         return;
       buffer = send_queue_.front();
@@ -119,7 +138,7 @@ void AgentClientImpl::DrainSendQueue(int max_packets) {
 }
 
 void AgentClientImpl::DropSendQueue() {
-  std::lock_guard<std::mutex> lock(send_queue_mutex_);
+  rtc::MutexLock lock(&send_queue_mutex_);
   for (AgentPacketBuffer* buffer : send_queue_)
     pool_.FreeAgentPacketBuffer(buffer);
   send_queue_.clear();
@@ -175,11 +194,14 @@ void AgentClientImpl::OnConnect() {
                               peer_pid_, &reason)) {
     RTC_LOG(LS_ERROR) << "AgentClientImpl refused server " << remote.ToSensitiveString()
                       << ", expected pid " << peer_pid_ << ": " << reason;
+    DropSendQueue();
     socket->Close();
     observer_->OnDisconnect();
     return;
   }
+  peer_verified_ = true;
   last_receive_time_ = rtc::TimeMillis();
+  DrainSendQueue(kDrainAll);
   observer_->OnConnectSucc();
   RTC_LOG(LS_INFO) << "AgentClientImpl::OnConnect";
 }
@@ -188,6 +210,17 @@ void AgentClientImpl::OnPacket(const AGENT_HEADER& header, const uint8_t* payloa
                                uint32_t length) {
   last_receive_time_ = rtc::TimeMillis();
   observer_->OnProcessPacket(header, payload, length);
+}
+
+void AgentClientImpl::OnWritable() {
+  DrainSendQueue(kMaxPacketsPerDrain);
+  bool more;
+  {
+    rtc::MutexLock lock(&send_queue_mutex_);
+    more = !send_queue_.empty();
+  }
+  if (more && network_thread_ != nullptr)
+    network_thread_->Post(RTC_FROM_HERE, this, kAgentMsgSend);
 }
 
 void AgentClientImpl::OnDisconnect() {
@@ -214,6 +247,8 @@ void AgentClientImpl::CheckKeepalive() {
                                kAgentMsgKeepalive);
   if (socket_) {
     const int64_t now = rtc::TimeMillis();
+    if (!may_send() && now - last_receive_time_ < kAgentTimeoutMs)
+      return;  // Nothing goes to a peer not checked yet.
     const uint64_t elapsed = static_cast<uint64_t>(now - last_receive_time_);
     if (elapsed < static_cast<uint64_t>(kAgentTimeoutMs)) {
       AGENT_HEADER keepalive = {};

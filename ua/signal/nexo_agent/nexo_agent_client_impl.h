@@ -12,13 +12,14 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "ua/signal/nexo_agent/nexo_agent_module.h"
 #include "ua/signal/nexo_agent/nexo_agent_packet_builder.h"
 #include "webrtc/rtc_base/messagehandler.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/socketaddress.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 class AgentClientBase;
 
@@ -66,6 +67,8 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   virtual void OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
                         uint32_t length);
   virtual void OnDisconnect();
+  // The socket took every byte it kept: queued packets may go on.
+  void OnWritable();
   void OnMessage(rtc::Message* message) override;
 
   // Server side, network thread: the session takes `socket` (null: none).
@@ -84,14 +87,21 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   void DropSendQueue();
   void CheckKeepalive();
   uint16_t mark() const { return client_side_ ? kAgentClientMark : kAgentServerMark; }
+  // The client sends nothing, not a byte, before the peer check passed: a
+  // listener that is not our service must never see the join and its token.
+  bool may_send() const { return !client_side_ || peer_verified_; }
+  // The socket keeps bytes it could not send yet.
+  bool backed_up() const;
 
   AgentPacketPool pool_;
-  std::mutex send_queue_mutex_;
-  std::deque<AgentPacketBuffer*> send_queue_;
+  rtc::Mutex send_queue_mutex_;
+  std::deque<AgentPacketBuffer*> send_queue_ RTC_GUARDED_BY(send_queue_mutex_);
   int64_t last_receive_time_ = -1;
   std::unique_ptr<AgentClientBase> socket_;
   bool client_side_ = false;
   pid_t peer_pid_ = 0;
+  bool peer_verified_ = false;  // Network thread.
+  int failed_sends_ = 0;        // Network thread: failures since the last send.
   rtc::SocketAddress local_address_;
   rtc::SocketAddress remote_address_;
 };

@@ -119,7 +119,7 @@ uint32_t AgentPacketPool::NextSequenceLocked() {
 }
 
 uint32_t AgentPacketPool::NextSequence() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   return NextSequenceLocked();
 }
 
@@ -136,7 +136,7 @@ AgentPacketBuffer* AgentPacketPool::AllocAgentPacketBuffer(uint32_t size,
   uint32_t seq = 0;
   int free_count = 0;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     if (!free_.empty()) {
       buffer = free_.back();
       free_.pop_back();
@@ -163,17 +163,17 @@ AgentPacketBuffer* AgentPacketPool::AllocAgentPacketBuffer(uint32_t size,
 void AgentPacketPool::FreeAgentPacketBuffer(AgentPacketBuffer* buffer) {
   if (buffer == nullptr)
     return;
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   free_.push_back(buffer);
 }
 
 int AgentPacketPool::FreeCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   return static_cast<int>(free_.size());
 }
 
 void AgentPacketPool::SetNextSequenceForTesting(uint32_t next) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   sequence_ = next == 0 ? 1 : next;
 }
 

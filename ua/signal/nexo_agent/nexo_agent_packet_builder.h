@@ -9,10 +9,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "ua/signal/nexo_agent/nexo_agent_header.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 class AgentPacketBuffer {
  public:
@@ -73,12 +74,13 @@ class AgentPacketPool {
   void SetNextSequenceForTesting(uint32_t next);
 
  private:
-  uint32_t NextSequenceLocked();
+  uint32_t NextSequenceLocked() RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
-  mutable std::mutex mutex_;
-  std::vector<AgentPacketBuffer*> free_;  // A stack: last returned first out.
-  std::vector<std::unique_ptr<AgentPacketBuffer>> all_;
-  uint32_t sequence_ = 1;
+  mutable rtc::Mutex mutex_;
+  // A stack: last returned first out.
+  std::vector<AgentPacketBuffer*> free_ RTC_GUARDED_BY(mutex_);
+  std::vector<std::unique_ptr<AgentPacketBuffer>> all_;  // Set up once, then read only.
+  uint32_t sequence_ RTC_GUARDED_BY(mutex_) = 1;
 };
 
 // One chunk of a chunked body, or the raw rest behind the chunks.

@@ -42,6 +42,14 @@ void AgentServerBase::OnAcceptEvent(rtc::AsyncSocket*) {
     accepted->Close();
     return;
   }
+  // One engine, one session: a second connection, even from the allowed
+  // process, must not take the live session over.
+  if (owner_->has_live_session()) {
+    RTC_LOG(LS_ERROR) << "AgentServerBase refused connection from "
+                      << remote.ToSensitiveString() << ": a session is live";
+    accepted->Close();
+    return;
+  }
   if (next_sid_ == 0)
     next_sid_ = 1;
   const uint32_t sid = next_sid_++;

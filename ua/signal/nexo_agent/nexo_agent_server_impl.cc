@@ -80,15 +80,10 @@ int AgentServerImpl::DestroyListenAsyncSocket() {
   return 0;
 }
 
+bool AgentServerImpl::has_live_session() const { return session_ && session_->has_socket(); }
+
 void AgentServerImpl::OnClientConnect(AgentClientBase* socket) {
   const rtc::SocketAddress local = socket->socket()->GetLocalAddress();
-  if (session_ && session_->socket() != nullptr) {
-    RTC_LOG(LS_ERROR) << "AgentServerImpl::OnClientConnect REPEAT address:"
-                      << local.ToSensitiveString();
-    session_->OnDisconnect();
-    std::unique_ptr<AgentClientBase> old(session_->DetachSocket());
-    listener_->Forget(old.get());
-  }
   if (!session_)
     session_.reset(new AgentClientImpl(observer_));
   session_->AttachSocket(socket, network_thread_);

@@ -36,6 +36,8 @@ class AgentServerImpl : public AgentModule {
   int port() const { return port_; }
   // The session, once a connection was accepted; network thread.
   AgentClientImpl* session() { return session_.get(); }
+  // True while a session holds a connection (network thread).
+  bool has_live_session() const;
 
   // From the listening socket, network thread.
   virtual void OnClientConnect(AgentClientBase* socket);

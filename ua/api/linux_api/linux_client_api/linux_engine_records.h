@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ua/signal/nexo_agent/nexo_agent_bodies.h"
+
 // Records the carrier reads from the engine library's requests and hands to
 // the service-side engine. Plain values; the engine copies what it keeps.
 
@@ -21,35 +23,9 @@ struct LinuxAuthInfo {
   std::vector<std::string> agent;
 };
 
-// Join options ("config" of the join body). The engine library always sends
-// every member; the defaults of the members it might leave out are the
-// library's own defaults, and -1 for the four mode selectors whose value 0
-// asks for a behaviour (pass-through video, inner audio tap, automatic
-// publishing, delivery of remote media).
-struct LinuxJoinConfig {
-  int32_t audio_format = -1;
-  int32_t video_format = -1;
-  bool audio_only = false;
-  int32_t channel_profile = 0;
-  int32_t client_role = 1;
-  bool video_only = false;
-  int32_t recording_mode = -1;
-  int32_t publish_mode = -1;
-  int32_t camera_profile = 0;
-  int32_t screen_profile = 0;
-  bool pub_camera_track = true;
-  bool pub_screen_track = false;
-  bool pub_audio = true;
-  bool dual_stream = true;
-  bool enable_camera_external_source = false;
-  bool enable_screen_external_source = false;
-  bool enable_audio_external_source = false;
-  int32_t camera_external_render_mode = 2;
-  int32_t screen_external_render_mode = 2;
-  uint32_t external_audio_samplerate = 0;
-  uint32_t external_audio_channels = 0;
-  int32_t external_volume = 100;
-};
+// Join options ("config" of the join body): the one record both programs
+// use, with its defaults.
+using LinuxJoinConfig = AgentJoinConfig;
 
 // What the local publication carries (publish body).
 struct LinuxPublishConfig {

@@ -180,17 +180,17 @@ int LinuxVyraCarrier::InitServerhandler(int port) {
 }
 
 int LinuxVyraCarrier::JoinState() const {
-  rtc::CritScope lock(&state_mutex_);
+  rtc::MutexLock lock(&state_mutex_);
   return join_state_;
 }
 
 void LinuxVyraCarrier::SetJoinState(int state) {
-  rtc::CritScope lock(&state_mutex_);
+  rtc::MutexLock lock(&state_mutex_);
   join_state_ = state;
 }
 
 uint32_t LinuxVyraCarrier::RecordedSeq(int key) const {
-  rtc::CritScope lock(&state_mutex_);
+  rtc::MutexLock lock(&state_mutex_);
   auto found = request_seqs_.find(key);
   return found == request_seqs_.end() ? 0xFFFFFFFFu : found->second;
 }

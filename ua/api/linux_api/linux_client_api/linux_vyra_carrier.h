@@ -10,9 +10,10 @@
 
 #include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
 #include "ua/signal/nexo_agent/nexo_agent_header.h"
-#include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/messagequeue.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/sigslot.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 class AgentServerHandler;
 class KivRtcLinuxEngine;
@@ -149,9 +150,9 @@ class LinuxVyraCarrier : public sigslot::has_slots<>,
   KivRtcLinuxEngine* engine_ = nullptr;
   std::unique_ptr<AgentServerHandler> server_handler_;
   std::unique_ptr<rtc::Thread> worker_thread_;
-  rtc::CriticalSection state_mutex_;
-  int join_state_ = kIdle;                      // guarded by state_mutex_
-  std::map<int, uint32_t> request_seqs_;        // guarded by state_mutex_
+  mutable rtc::Mutex state_mutex_;
+  int join_state_ RTC_GUARDED_BY(state_mutex_) = kIdle;
+  std::map<int, uint32_t> request_seqs_ RTC_GUARDED_BY(state_mutex_);
   ReleaseCallback release_callback_;
   bool released_ = false;  // worker thread only
 };

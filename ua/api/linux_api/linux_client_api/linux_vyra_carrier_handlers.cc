@@ -69,7 +69,7 @@ void LinuxVyraCarrier::HandleJoinChannelRequest(const PacketMessageData* request
                        << " data: " << MaskedBodyForLog(request->text(), request->length);
   int state_before;
   {
-    rtc::CritScope lock(&state_mutex_);
+    rtc::MutexLock lock(&state_mutex_);
     state_before = join_state_;
     if (state_before != kJoinRequested && state_before != kJoined) {
       request_seqs_[kJoinSeq] = request->header.seq;
@@ -101,7 +101,7 @@ void LinuxVyraCarrier::HandleLeaveChannelRequest(const PacketMessageData* reques
   CARRIER_LOG(LS_INFO) << "HandleLeaveChannelRequest";
   if (!CheckHeader(request, "HandleLeaveChannelRequest")) return;
   {
-    rtc::CritScope lock(&state_mutex_);
+    rtc::MutexLock lock(&state_mutex_);
     request_seqs_[kLeaveSeq] = request->header.seq;
     join_state_ = kLeaving;
   }

@@ -74,7 +74,6 @@ void KivRTCEngineImpl::OnClientConnect() { RTC_LOG(LS_INFO) << "OnClientConnect"
 
 void KivRTCEngineImpl::OnProcessPacket(const AGENT_HEADER& header, const uint8_t* payload,
                                        uint32_t length) {
-  heard_from_service_ = true;  // keepalives too: the service has the connection
   for (const PacketRoute& route : kRoutes) {
     if (route.cmd != header.cmd) continue;
     if (route.log_text) RTC_LOG(LS_INFO) << route.log_text;
@@ -290,12 +289,10 @@ void KivRTCEngineImpl::HandleMediaPlayerNotify(uint32_t id, const PacketMessageD
       break;
   }
   if (!complete) return;
-  // The engine mutex keeps DestroyMediaPlayer from freeing the player while
-  // it is being notified.
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
-  auto found = players_.find(index);
-  if (found == players_.end()) return;
-  KivRTCMediaPlayerImpl* player = found->second.get();
+  // Held here, the player outlives this call even if it is destroyed
+  // meanwhile; no engine lock is held while its observer runs.
+  const std::shared_ptr<KivRTCMediaPlayerImpl> player = FindPlayer(index);
+  if (!player) return;
   switch (id) {
     case kMsgPlayerState:
       player->UpdateState(state);
@@ -373,11 +370,10 @@ void KivRTCEngineImpl::HandleVideoDataReceived(const PacketMessageData* data) {
 void KivRTCEngineImpl::HandleError(int code) {
   RTC_LOG(LS_ERROR) << "HandleError" << " code: " << code;
   {
-    std::lock_guard<std::recursive_mutex> handler_lock(handler_mutex_);
+    rtc::MutexLock handler_lock(&handler_mutex_);
     handler_.Close();
   }
-  const int32_t pid = pid_.exchange(0);
-  if (pid > 0) KillCoreService(pid);
+  if (pid_.exchange(0) > 0) KillCoreService(service_.get());
   if (observer_ == nullptr) return;
   if (code == kDisconnectedCode && has_left_) {
     RTC_LOG(LS_ERROR) << "Has leaved.";

@@ -1,66 +1,76 @@
 // External video and audio sources, frame pushing and watermarks: the bulk
 // data goes into the shared-memory queues, a short command tells the service.
-#include <atomic>
+#include <cerrno>
 
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace {
 
-constexpr int32_t kQueueFullResult = 0x1070101;
 constexpr int kPcmFullLogEvery = 20;
 constexpr int32_t kMaxWatermarkLength = static_cast<int32_t>(kShmWatermarkCapacity);
 const char kHasLeftText[] = "Has leaved, please recreate engine first.";
 
-std::atomic<uint32_t> g_pcm_queue_full_count{0};
-
 }  // namespace
+
+int32_t KivRTCEngineImpl::MapQueue(int kind, std::unique_ptr<MappedShmQueue>* queue) {
+  if (*queue) return 0;
+  int error = 0;
+  *queue = MappedShmQueue::Map(static_cast<ShmQueueKind>(kind), queue_pid_, &error);
+  if (*queue) return 0;
+  if (error == ENOSPC) {
+    RTC_LOG(LS_ERROR) << "External source refused: its frame queue needs "
+                      << MappedShmQueue::TotalSize(static_cast<ShmQueueKind>(kind))
+                      << " bytes of shared memory, which /dev/shm does not have";
+    return KIV_RTC_ERR_NO_SHARED_MEMORY;
+  }
+  return -1;
+}
 
 int32_t KivRTCEngineImpl::SetExternalVideoSource(bool enable, bool /*use_texture*/,
                                                  int32_t source_type, int32_t render_mode) {
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
   if (source_type != 0 && source_type != 1) return -1;
   const bool camera = source_type == 0;
-  (camera ? camera_external_ : screen_external_) = enable;
-  (camera ? camera_render_mode_ : screen_render_mode_) = render_mode;
-  void*& queue = camera ? camera_queue_ : screen_queue_;
-  uint8_t*& last_slot = camera ? camera_last_slot_ : screen_last_slot_;
-  if (enable && queue == nullptr) {
-    queue = camera ? MapExternalCameraQueue(queue_pid_) : MapExternalScreenQueue(queue_pid_);
-    last_slot = nullptr;
-  } else if (!enable && queue != nullptr) {
-    if (camera) {
-      UnmapExternalCameraQueue(queue_pid_, queue);
+  {
+    rtc::MutexLock lock(&engine_mutex_);
+    std::unique_ptr<MappedShmQueue>& queue = camera ? camera_queue_ : screen_queue_;
+    if (enable) {
+      // The queue is mapped first: a source whose queue cannot be had is
+      // refused, and the service is not told of it.
+      const int32_t mapped = MapQueue(static_cast<int>(camera ? ShmQueueKind::kCamera
+                                                              : ShmQueueKind::kScreen),
+                                      &queue);
+      if (mapped != 0) return mapped;
     } else {
-      UnmapExternalScreenQueue(queue_pid_, queue);
+      queue.reset();
     }
-    queue = nullptr;
-    last_slot = nullptr;
+    (camera ? sources_.enable_camera_external_source : sources_.enable_screen_external_source) =
+        enable;
+    (camera ? sources_.camera_external_render_mode : sources_.screen_external_render_mode) =
+        render_mode;
   }
-  SendCommand(AGENT_CMD_SET_EXTERNAL_VIDEO_SOURCE,
-              BuildExternalVideoSourceBody(source_type, enable, render_mode));
-  return 0;
+  return SendCommand(AGENT_CMD_SET_EXTERNAL_VIDEO_SOURCE,
+                     BuildExternalVideoSourceBody(source_type, enable, render_mode));
 }
 
 int32_t KivRTCEngineImpl::PushExternalVideoFrame(const KivRTCVideoFrame* frame,
                                                  int32_t source_type) {
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
   if (frame == nullptr || frame->data == nullptr) return -1;
+  // Pushes are serialised under the engine mutex: one producer per queue.
+  rtc::MutexLock lock(&engine_mutex_);
   const bool camera = source_type == 0;
-  if ((source_type != 0 && source_type != 1) || !(camera ? camera_external_ : screen_external_)) {
+  if ((source_type != 0 && source_type != 1) || !(camera ? sources_.enable_camera_external_source
+                                                    : sources_.enable_screen_external_source)) {
     return -1;
   }
   if (!joined_) return 0;
-  void* base = camera ? camera_queue_ : screen_queue_;
-  uint8_t*& last_slot = camera ? camera_last_slot_ : screen_last_slot_;
-  if (base == nullptr || frame->data_length > kShmVideoFrameCapacity) return -1;
-  ShmQueue queue(base, kShmVideoQueueLayout);
-  uint8_t* slot = queue.SlotToWrite();
+  MappedShmQueue* queue = camera ? camera_queue_.get() : screen_queue_.get();
+  if (queue == nullptr || frame->data_length > kShmVideoFrameCapacity) return -1;
+  uint8_t* slot = queue->ring().SlotToWrite();
   if (slot == nullptr) {
-    last_slot = nullptr;
     RTC_LOG(LS_ERROR) << "PushExternalVideoFrame" << "camera queue is full";
     return -1;
   }
@@ -77,66 +87,61 @@ int32_t KivRTCEngineImpl::PushExternalVideoFrame(const KivRTCVideoFrame* frame,
   shm_frame.data_length = static_cast<uint32_t>(frame->data_length);
   shm_frame.data = frame->data;
   if (!WriteShmVideoFrameSlot(slot, shm_frame)) return -1;
-  last_slot = slot;
-  queue.CommitWrite();
-  SendCommand(AGENT_CMD_PUSH_VIDEO_FRAME, BuildPushVideoFrameBody(source_type));
-  return 0;
+  queue->ring().CommitWrite();
+  return SendCommand(AGENT_CMD_PUSH_VIDEO_FRAME, BuildPushVideoFrameBody(source_type));
 }
 
 int32_t KivRTCEngineImpl::SetExternalAudioSource(bool enable, uint32_t sample_rate,
                                                  uint32_t channels) {
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
-  audio_external_ = enable;
-  external_audio_sample_rate_ = sample_rate;
-  external_audio_channels_ = channels;
-  if (enable && pcm_queue_ == nullptr) {
-    pcm_queue_ = MapExternalPcmQueue(queue_pid_);
-    pcm_last_slot_ = nullptr;
-  } else if (!enable && pcm_queue_ != nullptr) {
-    UnmapExternalPcmQueue(queue_pid_, pcm_queue_);
-    pcm_queue_ = nullptr;
-    pcm_last_slot_ = nullptr;
+  {
+    rtc::MutexLock lock(&engine_mutex_);
+    if (enable) {
+      const int32_t mapped = MapQueue(static_cast<int>(ShmQueueKind::kPcm), &pcm_queue_);
+      if (mapped != 0) return mapped;
+    } else {
+      pcm_queue_.reset();
+    }
+    sources_.enable_audio_external_source = enable;
+    sources_.external_audio_samplerate = sample_rate;
+    sources_.external_audio_channels = channels;
   }
-  SendCommand(AGENT_CMD_SET_EXTERNAL_AUDIO_SOURCE,
-              BuildExternalAudioSourceBody(enable, sample_rate, channels));
-  return 0;
+  return SendCommand(AGENT_CMD_SET_EXTERNAL_AUDIO_SOURCE,
+                     BuildExternalAudioSourceBody(enable, sample_rate, channels));
 }
 
 int32_t KivRTCEngineImpl::PushExternalAudioFrameRawData(const void* data, uint32_t length,
                                                         uint64_t opaque) {
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
   if (data == nullptr) return -1;
+  rtc::MutexLock lock(&engine_mutex_);
   if (!joined_) return 0;
-  if (pcm_queue_ == nullptr || length > kShmPcmFrameCapacity) return -1;
-  ShmQueue queue(pcm_queue_, kShmPcmQueueLayout);
-  uint8_t* slot = queue.SlotToWrite();
+  if (!pcm_queue_ || length > kShmPcmFrameCapacity) return -1;
+  uint8_t* slot = pcm_queue_->ring().SlotToWrite();
   if (slot == nullptr) {
-    pcm_last_slot_ = nullptr;
-    if (g_pcm_queue_full_count.fetch_add(1) % kPcmFullLogEvery == 0) {
+    if (pcm_queue_full_count_++ % kPcmFullLogEvery == 0) {
       RTC_LOG(LS_ERROR) << "PushExternalAudioFrameRawData" << " audio queue is full";
     }
+    // The full queue still tells the service, so that it catches up.
     SendCommand(AGENT_CMD_PUSH_AUDIO_FRAME, kAgentPushAudioFrameBody);
-    return kQueueFullResult;
+    return KIV_RTC_ERR_QUEUE_FULL;
   }
   if (!WriteShmPcmFrameSlot(slot, opaque, data, length)) return -1;
-  pcm_last_slot_ = slot;
-  queue.CommitWrite();
-  SendCommand(AGENT_CMD_PUSH_AUDIO_FRAME, kAgentPushAudioFrameBody);
-  return 0;
+  pcm_queue_->ring().CommitWrite();
+  return SendCommand(AGENT_CMD_PUSH_AUDIO_FRAME, kAgentPushAudioFrameBody);
 }
 
 int32_t KivRTCEngineImpl::SetExternalAudioVolume(int32_t volume) {
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
-  external_volume_ = volume < 1 ? 0 : (volume > 100 ? 100 : volume);
-  if (joined_) {
-    SendCommand(AGENT_CMD_SET_EXTERNAL_AUDIO_VOLUME, BuildExternalAudioVolumeBody(external_volume_));
+  const int32_t clamped = volume < 1 ? 0 : (volume > 100 ? 100 : volume);
+  {
+    rtc::MutexLock lock(&engine_mutex_);
+    sources_.external_volume = clamped;
   }
-  return 0;
+  if (!joined_) return 0;
+  return SendCommand(AGENT_CMD_SET_EXTERNAL_AUDIO_VOLUME, BuildExternalAudioVolumeBody(clamped));
 }
 
 int32_t KivRTCEngineImpl::GetExternalAudioVolume() {
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
-  return external_volume_;
+  rtc::MutexLock lock(&engine_mutex_);
+  return sources_.external_volume;
 }
 
 namespace {
@@ -158,7 +163,6 @@ AgentWatermarkInfo WatermarkInfo(int32_t source_type, const KivRTCWatermarkConfi
 int32_t KivRTCEngineImpl::AddVideoWatermark(int32_t source_type, const char* image_url,
                                             const KivRTCWatermarkConfig* config) {
   RTC_LOG(LS_INFO) << "AddVideoWatermark";
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
   if (has_left_) {
     RTC_LOG(LS_ERROR) << kHasLeftText;
     return -1;
@@ -171,8 +175,7 @@ int32_t KivRTCEngineImpl::AddVideoWatermark(int32_t source_type, const char* ima
   info.image_url = image_url;
   const std::string body = BuildWatermarkInfoBody(info);
   RTC_LOG(LS_INFO) << "WatermarkInfo: " << body;
-  SendCommand(AGENT_CMD_ADD_WATERMARK, body);
-  return 0;
+  return SendCommand(AGENT_CMD_ADD_WATERMARK, body);
 }
 
 int32_t KivRTCEngineImpl::AddVideoWatermark(int32_t source_type, const uint8_t* image_data,
@@ -182,7 +185,7 @@ int32_t KivRTCEngineImpl::AddVideoWatermark(int32_t source_type, const uint8_t* 
   if (image_data == nullptr || config == nullptr || length < 1 || length > kMaxWatermarkLength) {
     return -1;
   }
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
+  rtc::MutexLock lock(&engine_mutex_);
   if (has_left_) {
     RTC_LOG(LS_ERROR) << kHasLeftText;
     return -1;
@@ -190,9 +193,10 @@ int32_t KivRTCEngineImpl::AddVideoWatermark(int32_t source_type, const uint8_t* 
   AgentWatermarkInfo info = WatermarkInfo(source_type, *config);
   info.image_data = static_cast<int64_t>(reinterpret_cast<intptr_t>(image_data));
   info.image_length = length;
-  if (watermark_queue_ == nullptr) watermark_queue_ = MapWatermarkQueue(queue_pid_);
-  if (watermark_queue_ == nullptr) return -1;
-  ShmQueue queue(watermark_queue_, kShmWatermarkQueueLayout);
+  const int32_t mapped =
+      MapQueue(static_cast<int>(ShmQueueKind::kWatermark), &watermark_queue_);
+  if (mapped != 0) return mapped;
+  ShmQueue& queue = watermark_queue_->ring();
   uint8_t* slot = queue.SlotToWrite();
   if (slot == nullptr) {
     RTC_LOG(LS_ERROR) << "AddVideoWatermark" << " watermark queue is full";
@@ -202,17 +206,14 @@ int32_t KivRTCEngineImpl::AddVideoWatermark(int32_t source_type, const uint8_t* 
   queue.CommitWrite();
   const std::string body = BuildWatermarkInfoBody(info);
   RTC_LOG(LS_INFO) << "WatermarkInfo: " << body;
-  SendCommand(AGENT_CMD_ADD_WATERMARK, body);
-  return 0;
+  return SendCommand(AGENT_CMD_ADD_WATERMARK, body);
 }
 
 int32_t KivRTCEngineImpl::ClearVideoWatermark(int32_t source_type) {
   RTC_LOG(LS_INFO) << "ClearVideoWatermark";
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
   if (has_left_) {
     RTC_LOG(LS_ERROR) << kHasLeftText;
     return -1;
   }
-  SendCommand(AGENT_CMD_CLEAR_WATERMARK, BuildClearWatermarkBody(source_type));
-  return 0;
+  return SendCommand(AGENT_CMD_CLEAR_WATERMARK, BuildClearWatermarkBody(source_type));
 }

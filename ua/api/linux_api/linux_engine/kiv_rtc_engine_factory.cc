@@ -1,24 +1,48 @@
 // The library's one exported function: starts the core service, learns its
 // port from the hand-off segment and builds the engine that connects to it.
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
 #include "ua/api/linux_api/linux_engine/service_launcher.h"
+#include "ua/api/log_impl/local_log_writer.h"
 #include "ua/api/log_impl/log_uploader.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace {
 
-// Time a killed service child is given to be reaped.
-constexpr int kReapWaitMs = 2000;
-
 int32_t ParsePort(const char* text) {
   const long port = strtol(text, nullptr, 10);
   return (port > 0 && port <= 65535) ? static_cast<int32_t>(port) : 0;
+}
+
+// The service binds a port drawn from the range: one outside 1..65535 would
+// make it listen outside what the application asked for.
+bool IsUsablePortRange(int32_t min_port, int32_t max_port) {
+  return min_port >= 1 && max_port <= 65535 && min_port <= max_port;
+}
+
+// The process's log file stays where the first engine put it (or nowhere,
+// when that path was not usable); every other engine gets a file of its own
+// in the directory it was given, so each engine logs where it was asked to.
+std::unique_ptr<LocalLogWriter> OpenEngineLog(const std::string& dir) {
+  const std::string process_log = LogUpLoader::Instance()->LogFilePath();
+  if (!process_log.empty() && process_log.compare(0, dir.size() + 1, dir + "/") == 0) {
+    return nullptr;
+  }
+  static std::atomic<int> engines{0};
+  auto log = std::make_unique<LocalLogWriter>(dir + "/engine_" + std::to_string(getpid()) + "_" +
+                                              std::to_string(++engines) + ".log");
+  if (!log->usable()) return nullptr;
+  return log;
 }
 
 }  // namespace
@@ -28,28 +52,39 @@ extern "C" KIV_RTC_API KivRTCEngine* CreateKivRTCEngineInstance(
     const char* service_dir, bool h5_mode) {
   const std::string base_log_path =
       (log_path != nullptr && log_path[0] != '\0') ? std::string(log_path) : "/tmp";
-  LogUpLoader::SetInitialRootPath(base_log_path + "/Kiv_RTC_Log_Agent");
+  const std::string log_dir = base_log_path + "/Kiv_RTC_Log_Agent";
+  LogUpLoader::SetInitialRootPath(log_dir);  // also makes the directory
+  std::unique_ptr<LocalLogWriter> engine_log = OpenEngineLog(log_dir);
   LogUpLoader::Instance()->WriteLog(__FILE__, __LINE__, 3, "LinuxServerAgent", "Log Initialize");
   LifecycleReporter::ReportCreateInstance();
 
-  const pid_t pid = StartCoreService(min_port, max_port, service_dir, base_log_path, h5_mode);
+  if (!IsUsablePortRange(min_port, max_port)) {
+    RTC_LOG(LS_ERROR) << "CreateKivRTCEngine refused port range " << min_port << ".." << max_port
+                      << ": it must lie within 1..65535";
+    LifecycleReporter::ReportCreateInstanceError();
+    return nullptr;
+  }
+  int start_error = 0;
+  std::unique_ptr<CoreServiceChild> service =
+      StartCoreService(min_port, max_port, service_dir, base_log_path, h5_mode, &start_error);
   int32_t port = 0;
-  if (pid > 0) {
+  if (service) {
+    // Only a port that the child itself published is taken: a text another
+    // process wrote, or none, fails the creation.
     char buffer[kPortShmSize] = {0};
-    if (ReadPortShm(pid, buffer) == 0) port = ParsePort(buffer);
+    if (ReadPortShm(service->pid(), buffer) == 0) port = ParsePort(buffer);
+    RemovePortShm(service->pid());
+  } else {
+    RTC_LOG(LS_ERROR) << "CreateKivRTCEngine could not start the service: "
+                      << strerror(start_error);
   }
   RTC_LOG(LS_INFO) << "CreateKivRTCEngine" << " getPort: " << port;
-  if (pid > 0) RemovePortShm(pid);
 
   if (port <= 0) {
     LifecycleReporter::ReportCreateInstanceError();
-    // A child that gave no port is of no use: end it rather than leave it running.
-    if (pid > 0 && KillCoreService(pid)) {
-      for (int waited = 0; waited < kReapWaitMs && !IsCoreServiceReaped(pid); waited += 50) {
-        WaitForChildExitWakeup(50);
-      }
-    }
+    // A child that gave no port is of no use: it is ended and reaped.
+    KillCoreService(service.get());
     return nullptr;
   }
-  return new KivRTCEngineImpl(observer, pid, port);
+  return new KivRTCEngineImpl(observer, std::move(service), port, std::move(engine_log));
 }

@@ -10,18 +10,19 @@
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
 #include "ua/api/linux_api/linux_engine/service_launcher.h"
 #include "ua/api/linux_api/linux_engine/stale_shm_cleaner.h"
+#include "ua/api/log_impl/local_log_writer.h"
 #include "ua/api/log_impl/log_uploader.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
+#include "ua/signal/nexo_agent/nexo_agent_packet_builder.h"
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/thread.h"
 
 namespace {
 
 constexpr int kServiceExitWaitMs = 20000;
-constexpr int kUnheardServiceExitWaitMs = 1000;
 // How long a command waits for a free packet buffer.
 constexpr int kSendBufferWaitMs = 100;
 const char kHasLeftText[] = "Has leaved, please recreate engine first.";
@@ -36,61 +37,112 @@ std::vector<std::string> TextList(const char** texts, int32_t count) {
   return list;
 }
 
+// Callback threads of engines released from inside an observer call: such
+// a thread cannot join itself, so it ends its loop and is joined here, by the
+// next engine's creation or end, or when the library is unloaded. No thread
+// is left detached.
+class EndedCallbackThreads {
+ public:
+  static EndedCallbackThreads* Instance() {
+    static EndedCallbackThreads* instance = new EndedCallbackThreads();
+    return instance;
+  }
+  void Add(std::unique_ptr<rtc::Thread> thread) {
+    rtc::MutexLock lock(&mutex_);
+    threads_.push_back(std::move(thread));
+  }
+  // Joins every added thread but the calling one.
+  void JoinAll() {
+    std::vector<std::unique_ptr<rtc::Thread>> ended;
+    {
+      rtc::MutexLock lock(&mutex_);
+      for (auto it = threads_.begin(); it != threads_.end();) {
+        if ((*it)->IsCurrent()) {
+          ++it;
+        } else {
+          ended.push_back(std::move(*it));
+          it = threads_.erase(it);
+        }
+      }
+    }
+    ended.clear();  // Stops and joins, without the mutex.
+  }
+
+ private:
+  rtc::Mutex mutex_;
+  std::vector<std::unique_ptr<rtc::Thread>> threads_ RTC_GUARDED_BY(mutex_);
+};
+
+// Joins what is left when the library is unloaded.
+struct EndedCallbackThreadsJoiner {
+  ~EndedCallbackThreadsJoiner() { EndedCallbackThreads::Instance()->JoinAll(); }
+} g_ended_callback_threads_joiner;
+
 }  // namespace
 
-KivRTCEngineImpl::KivRTCEngineImpl(KivRTCEngineEventHandler* observer, int32_t pid, int32_t port)
-    : observer_(observer), pid_(pid), queue_pid_(pid), port_(port) {
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
+KivRTCEngineImpl::KivRTCEngineImpl(KivRTCEngineEventHandler* observer,
+                                   std::unique_ptr<CoreServiceChild> service, int32_t port,
+                                   std::unique_ptr<LocalLogWriter> log)
+    : log_(std::move(log)),
+      observer_(observer),
+      service_(std::move(service)),
+      pid_(service_->pid()),
+      queue_pid_(service_->pid()),
+      port_(port) {
+  EndedCallbackThreads::Instance()->JoinAll();
   callback_thread_ = rtc::Thread::Create();
   callback_thread_->SetName("RecordingCallback", nullptr);
   callback_thread_->Start();
+  rtc::MutexLock lock(&handler_mutex_);
   ConnectHandlerSignals();
   handler_.Init("127.0.0.1", port_, pid_);
 }
 
 KivRTCEngineImpl::~KivRTCEngineImpl() {
   RTC_LOG(LS_INFO) << "~KivRTCEngine";
-  std::unique_lock<std::recursive_mutex> lock(engine_mutex_);
+  CloseConnection();  // No signal from the network thread after this.
+  if (callback_thread_->IsCurrent()) {
+    // Released from inside an observer call: this thread ends its loop once
+    // the call returns and is joined later.
+    callback_thread_->Clear(this);
+    callback_thread_->Quit();
+    EndedCallbackThreads::Instance()->Add(std::move(callback_thread_));
+  } else {
+    callback_thread_->Stop();  // Waits for an observer call in progress.
+    callback_thread_.reset();
+  }
   {
-    std::lock_guard<std::recursive_mutex> handler_lock(handler_mutex_);
-    handler_.Close();
-  }
-  observer_ = nullptr;
-  if (queue_pid_ > 0) {
-    RemovePortShm(queue_pid_);
+    rtc::MutexLock lock(&engine_mutex_);
     UnmapMediaQueues(/*with_watermark=*/true);
+    players_.clear();
   }
-  const int32_t pid = pid_;
-  if (pid > 0) {
-    printf("[debug] wait for sub progress exit\n");
-    // Waits for this engine's own child: another child reaped meanwhile
-    // does not end the wait early. A service never heard from may not have
-    // taken the connection at all (it refuses one whose peer is gone before
-    // it looked) and then waits for one for good: it gets a short grace.
-    const auto deadline =
-        std::chrono::steady_clock::now() +
-        std::chrono::milliseconds(heard_from_service_ ? kServiceExitWaitMs
-                                                      : kUnheardServiceExitWaitMs);
-    for (;;) {
-      printf("gSubProcessPID: %d, pid_: %d \n", gSubProcessPID.load(), pid);
-      if (IsCoreServiceReaped(pid)) break;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now())
-                            .count();
-      if (left <= 0) {
-        printf("gSubProcessPID: %d, pid_: %d \n", gSubProcessPID.load(), pid);
-        break;
-      }
-      WaitForChildExitWakeup(static_cast<int>(left));
-    }
+  RemovePortShm(queue_pid_);
+  EndService();
+  EndedCallbackThreads::Instance()->JoinAll();
+}
+
+void KivRTCEngineImpl::EndService() {
+  if (!service_) return;
+  // The connection is closed; the service is told to end as well, since one
+  // that never took the connection would wait for it for good.
+  printf("[debug] wait for sub progress exit\n");
+  service_->Terminate();
+  if (!service_->WaitForExit(kServiceExitWaitMs)) {
     printf("[debug] kill sub progress\n");
-    fflush(stdout);
-    KillCoreService(pid);
-    pid_ = 0;
+    RTC_LOG(LS_ERROR) << "service " << service_->pid() << " did not end in "
+                      << kServiceExitWaitMs << " ms: killed";
+    KillCoreService(service_.get());
   }
-  players_.clear();
-  lock.unlock();
-  callback_thread_.reset();
+  fflush(stdout);
+  RTC_LOG(LS_INFO) << "service " << service_->pid() << " ended, status "
+                   << service_->exit_status();
+  service_.reset();
+  pid_ = 0;
+}
+
+void KivRTCEngineImpl::CloseConnection() {
+  rtc::MutexLock lock(&handler_mutex_);
+  handler_.Close();
   DisconnectHandlerSignals();
 }
 
@@ -114,54 +166,53 @@ void KivRTCEngineImpl::DisconnectHandlerSignals() {
 
 void KivRTCEngineImpl::Release() {
   RTC_LOG(LS_INFO) << "Release";
-  {
-    std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
-    LogUpLoader::Instance()->CloseSessionLog();
-    LifecycleReporter::Destroy();
-    {
-      std::lock_guard<std::recursive_mutex> handler_lock(handler_mutex_);
-      handler_.Close();
-    }
-    DisconnectHandlerSignals();
-  }
-  // The callback thread is stopped without the engine mutex, so that an
-  // observer call still running there can finish even if it calls the engine.
-  if (callback_thread_->IsCurrent()) {
-    callback_thread_->Clear(this);
-    std::shared_ptr<rtc::Thread> thread = callback_thread_;
-    std::thread([thread] { thread->Stop(); }).detach();
-  } else {
-    callback_thread_->Stop();
-  }
+  LogUpLoader::Instance()->CloseSessionLog();
+  LifecycleReporter::Destroy();
   delete this;
 }
 
 KivRTCEngineEventHandler* KivRTCEngineImpl::GetEventHandler() {
   RTC_LOG(LS_INFO) << "GetEventHandler";
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
   return observer_;
 }
 
 int32_t KivRTCEngineImpl::SendCommand(uint16_t cmd, const std::string& body) {
-  // A burst of pushes can take every packet buffer before the network thread
-  // has sent them. The data is in the queue already and the service takes one
-  // slot per command, so a dropped command would leave it a slot behind for
-  // good: wait a little for buffers to come back instead.
-  int result = handler_.Send(cmd, body);
-  for (int waited_ms = 0; result == kAgentNoBuffer && waited_ms < kSendBufferWaitMs;
-       ++waited_ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (body.size() > kAgentMaxPayloadSize) {
+    RTC_LOG(LS_ERROR) << "Send command " << cmd << " refused: a body of " << body.size()
+                      << " bytes is more than a packet carries (" << kAgentMaxPayloadSize << ")";
+    return KIV_RTC_ERR_TOO_LARGE;
+  }
+  int result;
+  {
+    rtc::MutexLock lock(&handler_mutex_);
+    // A burst of pushes can take every packet buffer before the network
+    // thread has sent them. The data is in the queue already and the service
+    // takes one slot per command, so a dropped command would leave it a slot
+    // behind for good: wait a little for buffers to come back instead.
     result = handler_.Send(cmd, body);
+    for (int waited_ms = 0; result == kAgentNoBuffer && waited_ms < kSendBufferWaitMs;
+         ++waited_ms) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      result = handler_.Send(cmd, body);
+    }
   }
   if (result != 0) {
-    RTC_LOG(LS_ERROR) << "Send command " << cmd << " failed: " << result;
+    // One line per burst of failures, not one per call.
+    if (failed_sends_.fetch_add(1) == 0) {
+      RTC_LOG(LS_ERROR) << "Send command " << cmd << " failed: " << result
+                        << " (further failures are counted until a send succeeds)";
+    }
+    return KIV_RTC_ERR_NOT_SENT;
   }
-  return result;
+  if (const uint32_t failed = failed_sends_.exchange(0)) {
+    RTC_LOG(LS_WARNING) << failed << " commands could not be sent before this one";
+  }
+  return 0;
 }
 
 int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJoinConfig& config) {
   RTC_LOG(LS_INFO) << "JoinChannel";
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
+  rtc::MutexLock lock(&engine_mutex_);
   ClearStaleShmFiles("shm_external_");
   if (has_left_.exchange(false)) RTC_LOG(LS_ERROR) << kHasLeftText;
 
@@ -180,6 +231,7 @@ int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJo
     return -1;
   }
   AgentJoinConfig& c = info.config;
+  c = sources_;
   c.channel_profile = config.channel_profile;
   c.client_role = config.client_role;
   c.audio_only = config.audio_only;
@@ -194,14 +246,6 @@ int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJo
   c.pub_screen_track = pub_screen_track_;
   c.pub_audio = pub_audio_;
   c.dual_stream = dual_stream_;
-  c.enable_camera_external_source = camera_external_;
-  c.enable_screen_external_source = screen_external_;
-  c.enable_audio_external_source = audio_external_;
-  c.camera_external_render_mode = camera_render_mode_;
-  c.screen_external_render_mode = screen_render_mode_;
-  c.external_audio_samplerate = external_audio_sample_rate_;
-  c.external_audio_channels = external_audio_channels_;
-  c.external_volume = external_volume_;
 
   const std::string body = BuildJoinInfoBody(info);
   // The logged form leaves the secrets out.
@@ -212,15 +256,24 @@ int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJo
   logged["auth"].removeMember("nonce");
   RTC_LOG(LS_INFO) << "JoinInfo: " << WriteLibraryBody(logged);
 
-  handler_.SetJoinInfo(body);
-  handler_.SendJoinInfo();
+  if (body.size() > kAgentMaxPayloadSize) return SendCommand(AGENT_CMD_JOIN_CHANNEL, body);
+  int result;
+  {
+    rtc::MutexLock handler_lock(&handler_mutex_);
+    handler_.SetJoinInfo(body);
+    result = handler_.SendJoinInfo();
+  }
+  if (result != 0) {
+    RTC_LOG(LS_ERROR) << "JoinChannel not sent: " << result;
+    return KIV_RTC_ERR_NOT_SENT;
+  }
   LifecycleReporter::ReportJoinChannel(info.auth.appid, info.auth.channel, info.auth.userid);
   return 0;
 }
 
 int32_t KivRTCEngineImpl::LeaveChannel() {
   RTC_LOG(LS_INFO) << "LeaveChannel";
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
+  rtc::MutexLock lock(&engine_mutex_);
   if (has_left_) {
     RTC_LOG(LS_ERROR) << kHasLeftText;
     return -1;
@@ -228,14 +281,12 @@ int32_t KivRTCEngineImpl::LeaveChannel() {
   published_ = false;
   has_left_ = true;
   joined_ = false;
-  SendCommand(AGENT_CMD_LEAVE_CHANNEL, kAgentLeaveBody);
+  const int32_t result = SendCommand(AGENT_CMD_LEAVE_CHANNEL, kAgentLeaveBody);
   LogUpLoader::Instance()->CloseSessionLog();
-  if (queue_pid_ > 0) {
-    RemovePortShm(queue_pid_);
-    UnmapMediaQueues(/*with_watermark=*/false);
-  }
+  RemovePortShm(queue_pid_);
+  UnmapMediaQueues(/*with_watermark=*/false);
   LifecycleReporter::ReportLeaveChannel();
-  return 0;
+  return result;
 }
 
 int32_t KivRTCEngineImpl::SetVideoProfile(int32_t profile, int32_t track) {
@@ -258,7 +309,6 @@ int32_t KivRTCEngineImpl::SetDualStream(bool enable, int32_t track) {
 
 int32_t KivRTCEngineImpl::Publish() {
   RTC_LOG(LS_INFO) << "Publish";
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
   if (!joined_) {
     RTC_LOG(LS_ERROR) << "session not in call, join channel first";
     return -1;
@@ -272,109 +322,108 @@ int32_t KivRTCEngineImpl::Publish() {
   info.dual_stream = dual_stream_;
   const std::string body = BuildPublishInfoBody(info);
   RTC_LOG(LS_INFO) << "PublishInfo: " << body;
-  SendCommand(AGENT_CMD_PUBLISH, body);
-  return 0;
+  return SendCommand(AGENT_CMD_PUBLISH, body);
 }
 
 int32_t KivRTCEngineImpl::Unpublish() {
   RTC_LOG(LS_INFO) << "Unpublish";
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
   if (!joined_) {
     RTC_LOG(LS_ERROR) << "Session is never in Call, join Channel first";
     return -1;
   }
-  if (!published_) {
+  if (!published_.exchange(false)) {
     RTC_LOG(LS_ERROR) << "never published before, publish first";
     return -1;
   }
-  published_ = false;
-  SendCommand(AGENT_CMD_UNPUBLISH, BuildUnpublishBody());
-  return 0;
+  return SendCommand(AGENT_CMD_UNPUBLISH, BuildUnpublishBody());
 }
 
 int32_t KivRTCEngineImpl::SetAudioChannels(int32_t type) {
   RTC_LOG(LS_INFO) << "SetAudioChannels";
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
   if (type > 2) return -1;
   const std::string body = BuildAudioProfileBody(type);
   RTC_LOG(LS_INFO) << "set audio type " << body;
-  SendCommand(AGENT_CMD_SET_AUDIO_PROFILE, body);
-  return 0;
+  return SendCommand(AGENT_CMD_SET_AUDIO_PROFILE, body);
 }
 
 int32_t KivRTCEngineImpl::StartRecording() {
   RTC_LOG(LS_INFO) << "StartRecording";
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
-  SendCommand(AGENT_CMD_START_RECORD, kAgentStartRecordBody);
-  return 0;
+  return SendCommand(AGENT_CMD_START_RECORD, kAgentStartRecordBody);
 }
 
 int32_t KivRTCEngineImpl::StopRecording() {
   RTC_LOG(LS_INFO) << "StopRecording";
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
-  SendCommand(AGENT_CMD_STOP_RECORD, kAgentStopRecordBody);
-  return 0;
+  return SendCommand(AGENT_CMD_STOP_RECORD, kAgentStopRecordBody);
 }
 
 int32_t KivRTCEngineImpl::SetSubscribeVideoUids(const char** user_ids, uint32_t count) {
   RTC_LOG(LS_INFO) << "SetSubscribeVideoUids";
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
-  SendCommand(AGENT_CMD_SET_SUB_VIDEO_USERIDS,
-              BuildSubscribeUidsBody(TextList(user_ids, static_cast<int32_t>(count))));
-  return 0;
+  return SendCommand(AGENT_CMD_SET_SUB_VIDEO_USERIDS,
+                     BuildSubscribeUidsBody(TextList(user_ids, static_cast<int32_t>(count))));
 }
 
 int32_t KivRTCEngineImpl::SetSubscribeAudioUids(const char** user_ids, uint32_t count) {
   RTC_LOG(LS_INFO) << "SetSubscribeAudioUids";
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
-  SendCommand(AGENT_CMD_SET_SUB_AUDIO_USERIDS,
-              BuildSubscribeUidsBody(TextList(user_ids, static_cast<int32_t>(count))));
-  return 0;
+  return SendCommand(AGENT_CMD_SET_SUB_AUDIO_USERIDS,
+                     BuildSubscribeUidsBody(TextList(user_ids, static_cast<int32_t>(count))));
 }
 
 void KivRTCEngineImpl::SendJsonMessage(uint16_t cmd, const std::string& json) {
+  SendMessage(cmd, json);
+}
+
+int32_t KivRTCEngineImpl::SendMessage(uint16_t cmd, const std::string& json) {
   RTC_LOG(LS_INFO) << "SendJsonMessage" << " : " << json;
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
-  SendCommand(cmd, json);
+  return SendCommand(cmd, json);
 }
 
 KivRTCMediaPlayer* KivRTCEngineImpl::CreateMediaPlayer() {
   RTC_LOG(LS_INFO) << "CreateMediaPlayer";
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
-  auto player = std::make_unique<KivRTCMediaPlayerImpl>(this);
-  KivRTCMediaPlayerImpl* raw = player.get();
-  const int32_t index = raw->GetIndex();
-  players_[index] = std::move(player);
+  auto player = std::make_shared<KivRTCMediaPlayerImpl>(this);
+  const int32_t index = player->GetIndex();
+  {
+    rtc::MutexLock lock(&engine_mutex_);
+    players_[index] = player;
+  }
   SendCommand(AGENT_CMD_MEDIA_PLAYER_CREATE, BuildMediaPlayerCreateBody(index));
-  return raw;
+  return player.get();
 }
 
 int32_t KivRTCEngineImpl::DestroyMediaPlayer(KivRTCMediaPlayer* player) {
   if (player == nullptr) return -1;
   RTC_LOG(LS_INFO) << "DestroyMediaPlayer";
-  std::lock_guard<std::recursive_mutex> lock(engine_mutex_);
   const int32_t index = player->GetIndex();
   SendCommand(AGENT_CMD_MEDIA_PLAYER_DESTROY, BuildMediaPlayerDestroyBody(index));
-  auto found = players_.find(index);
-  if (found != players_.end() && found->second.get() == player) {
-    players_.erase(found);  // destroys the player
-  } else {
-    // Not ours (another engine's, or destroyed already): deleting it would
-    // leave its owner with a dangling entry.
-    RTC_LOG(LS_ERROR) << "DestroyMediaPlayer" << " player " << index << " is not this engine's";
+  std::shared_ptr<KivRTCMediaPlayerImpl> destroyed;
+  {
+    rtc::MutexLock lock(&engine_mutex_);
+    auto found = players_.find(index);
+    if (found == players_.end() || found->second.get() != player) {
+      // Not ours (another engine's, or destroyed already): deleting it would
+      // leave its owner with a dangling entry.
+      RTC_LOG(LS_ERROR) << "DestroyMediaPlayer" << " player " << index
+                        << " is not this engine's";
+      return 0;
+    }
+    destroyed = std::move(found->second);
+    players_.erase(found);
   }
+  // A notification of this player running on the callback thread holds it
+  // until it returns; once this barrier passed, none is left and no observer
+  // call for the player follows.
+  if (!callback_thread_->IsCurrent()) callback_thread_->Invoke<void>(RTC_FROM_HERE, [] {});
   return 0;
 }
 
+std::shared_ptr<KivRTCMediaPlayerImpl> KivRTCEngineImpl::FindPlayer(int32_t index) {
+  rtc::MutexLock lock(&engine_mutex_);
+  auto found = players_.find(index);
+  return found == players_.end() ? nullptr : found->second;
+}
+
 void KivRTCEngineImpl::UnmapMediaQueues(bool with_watermark) {
-  const int32_t pid = queue_pid_;
-  if (camera_queue_) UnmapExternalCameraQueue(pid, camera_queue_);
-  if (screen_queue_) UnmapExternalScreenQueue(pid, screen_queue_);
-  if (pcm_queue_) UnmapExternalPcmQueue(pid, pcm_queue_);
-  camera_queue_ = screen_queue_ = pcm_queue_ = nullptr;
-  camera_last_slot_ = screen_last_slot_ = pcm_last_slot_ = nullptr;
-  if (with_watermark && watermark_queue_) {
-    UnmapWatermarkQueue(pid, watermark_queue_);
-    watermark_queue_ = nullptr;
-  }
+  camera_queue_.reset();
+  screen_queue_.reset();
+  pcm_queue_.reset();
+  if (with_watermark) watermark_queue_.reset();
 }

@@ -4,14 +4,16 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "ua/api/linux_api/linux_engine/agent_command_sender.h"
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
+#include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
 #include "webrtc/rtc_base/messagehandler.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/sigslot.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 namespace Json {
 class Value;
@@ -21,6 +23,9 @@ class Thread;
 struct Message;
 }  // namespace rtc
 struct PacketMessageData;
+class CoreServiceChild;
+class LocalLogWriter;
+class MappedShmQueue;
 
 class KivRTCMediaPlayerImpl;
 
@@ -28,13 +33,20 @@ class KivRTCMediaPlayerImpl;
 // the core service, queued for the IPC network thread; answers and events
 // are posted to the callback thread "RecordingCallback" and reach the
 // application's observer there.
+//
+// Locking: `engine_mutex_` guards the engine's state and queues, and is
+// taken before `handler_mutex_`, which guards the IPC handler alone. No
+// observer (engine or player) is called with either held, and no wait for
+// the service or a thread happens with either held.
 class KivRTCEngineImpl : public KivRTCEngine,
                          public rtc::MessageHandler,
                          public sigslot::has_slots<>,
                          public AgentCommandSender {
  public:
-  // Connects to the service `pid` listening on 127.0.0.1:`port`.
-  KivRTCEngineImpl(KivRTCEngineEventHandler* observer, int32_t pid, int32_t port);
+  // Takes the service child and connects to it on 127.0.0.1:`port`; `log`
+  // (may be null) is the engine's own log file, kept for its life.
+  KivRTCEngineImpl(KivRTCEngineEventHandler* observer, std::unique_ptr<CoreServiceChild> service,
+                   int32_t port, std::unique_ptr<LocalLogWriter> log);
   ~KivRTCEngineImpl() override;
 
   // Channel operations.
@@ -79,13 +91,17 @@ class KivRTCEngineImpl : public KivRTCEngine,
   KivRTCMediaPlayer* CreateMediaPlayer() override;
   int32_t DestroyMediaPlayer(KivRTCMediaPlayer* player) override;
 
-  // AgentCommandSender: logs and sends under the engine mutex.
+  // AgentCommandSender: logs and sends.
   void SendJsonMessage(uint16_t cmd, const std::string& json) override;
+  // SendJsonMessage with its result: 0, or the code of the failure.
+  int32_t SendMessage(uint16_t cmd, const std::string& json);
 
   // Callback thread: runs the handler of each posted packet or connection event.
   void OnMessage(rtc::Message* message) override;
 
+  // The service child's pid; 0 once it was ended after a lost connection.
   int32_t service_pid() const { return pid_; }
+  int32_t service_port() const { return port_; }
 
  private:
   // Slots of the IPC handler's signals, on the network thread.
@@ -95,8 +111,8 @@ class KivRTCEngineImpl : public KivRTCEngine,
   void OnTimeOut();
   void OnError(int code);
   void OnDisconnect();
-  void ConnectHandlerSignals();
-  void DisconnectHandlerSignals();
+  void ConnectHandlerSignals() RTC_EXCLUSIVE_LOCKS_REQUIRED(handler_mutex_);
+  void DisconnectHandlerSignals() RTC_EXCLUSIVE_LOCKS_REQUIRED(handler_mutex_);
 
   // Handlers on "RecordingCallback".
   void HandleJoinOrLeaveResult(const char* name, bool join, const PacketMessageData* data);
@@ -111,50 +127,67 @@ class KivRTCEngineImpl : public KivRTCEngine,
   // check failed (its log line written).
   bool ParseNotifyBody(const char* name, const PacketMessageData* data, Json::Value* body);
 
-  void UnmapMediaQueues(bool with_watermark);
-  int32_t SendCommand(uint16_t cmd, const std::string& body);
+  void UnmapMediaQueues(bool with_watermark) RTC_EXCLUSIVE_LOCKS_REQUIRED(engine_mutex_);
+  // Sends one command; 0, or the failure's code (logged once per burst).
+  int32_t SendCommand(uint16_t cmd, const std::string& body) RTC_LOCKS_EXCLUDED(handler_mutex_);
+  void CloseConnection() RTC_LOCKS_EXCLUDED(handler_mutex_);
+  // Maps the queue `kind` for an enabled source; 0 or the failure's code.
+  int32_t MapQueue(int kind, std::unique_ptr<MappedShmQueue>* queue)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(engine_mutex_);
+  std::shared_ptr<KivRTCMediaPlayerImpl> FindPlayer(int32_t index) RTC_LOCKS_EXCLUDED(engine_mutex_);
+  // Ends the service child: told to end, waited for, killed if it does not.
+  void EndService();
 
-  KivRTCEngineEventHandler* observer_;
-  AgentClientHandler handler_;
-  std::atomic<int32_t> camera_profile_{0};
-  std::atomic<int32_t> screen_profile_{0};
-  std::shared_ptr<rtc::Thread> callback_thread_;
-  std::recursive_mutex engine_mutex_;
-  std::recursive_mutex handler_mutex_;
-  std::atomic<bool> has_left_{false};
-  std::atomic<bool> joined_{false};
-  int32_t external_volume_ = 100;
-  bool first_video_logged_ = false;
-  bool first_audio_logged_ = false;
-  // The service child; 0 once it was killed after a lost connection.
+  // Declared first: destroyed last, so the destructor's lines reach it.
+  std::unique_ptr<LocalLogWriter> log_;
+  // Set at creation, read on the callback thread.
+  KivRTCEngineEventHandler* const observer_;
+  // Used on the callback thread (a lost connection ends it) and by the
+  // destructor once that thread has stopped.
+  std::unique_ptr<CoreServiceChild> service_;
+  // The service child; 0 once it was ended after a lost connection.
   std::atomic<int32_t> pid_;
   // The service's pid as the suffix of its queue and segment names, for good.
   const int32_t queue_pid_;
   const int32_t port_;
-  std::atomic<bool> pub_camera_track_{true};
-  std::atomic<bool> pub_screen_track_{false};
-  std::atomic<bool> pub_audio_{true};
-  std::atomic<bool> dual_stream_{true};
-  bool camera_external_ = false;
-  bool screen_external_ = false;
-  bool audio_external_ = false;
-  int32_t camera_render_mode_ = 2;
-  int32_t screen_render_mode_ = 2;
-  uint32_t external_audio_sample_rate_ = 0;
-  uint32_t external_audio_channels_ = 0;
-  void* camera_queue_ = nullptr;
-  uint8_t* camera_last_slot_ = nullptr;
-  void* screen_queue_ = nullptr;
-  uint8_t* screen_last_slot_ = nullptr;
-  void* pcm_queue_ = nullptr;
-  uint8_t* pcm_last_slot_ = nullptr;
-  void* watermark_queue_ = nullptr;
-  std::map<int32_t, std::unique_ptr<KivRTCMediaPlayerImpl>> players_;
+  std::unique_ptr<rtc::Thread> callback_thread_;
+
+  rtc::Mutex engine_mutex_;
+  rtc::Mutex handler_mutex_ RTC_ACQUIRED_AFTER(engine_mutex_);
+  AgentClientHandler handler_ RTC_GUARDED_BY(handler_mutex_);
+
+  // Settings the application makes before and between joins; they start
+  // at the join record's defaults, the one set both programs share.
+  std::atomic<int32_t> camera_profile_{AgentJoinConfig().camera_profile};
+  std::atomic<int32_t> screen_profile_{AgentJoinConfig().screen_profile};
+  std::atomic<bool> has_left_{false};
+  std::atomic<bool> joined_{false};
   std::atomic<bool> published_{false};
-  // Set by the first packet from the service.
-  std::atomic<bool> heard_from_service_{false};
+  std::atomic<bool> pub_camera_track_{AgentJoinConfig().pub_camera_track};
+  std::atomic<bool> pub_screen_track_{AgentJoinConfig().pub_screen_track};
+  std::atomic<bool> pub_audio_{AgentJoinConfig().pub_audio};
+  std::atomic<bool> dual_stream_{AgentJoinConfig().dual_stream};
   // A lost connection is reported to the observer once.
   std::atomic<bool> connection_lost_reported_{false};
+  // Sends that failed since the last one that went out.
+  std::atomic<uint32_t> failed_sends_{0};
+
+  // The external sources and volume of the next join (the members of the
+  // join record the engine keeps; the rest come with the join call).
+  AgentJoinConfig sources_ RTC_GUARDED_BY(engine_mutex_);
+  std::unique_ptr<MappedShmQueue> camera_queue_ RTC_GUARDED_BY(engine_mutex_);
+  std::unique_ptr<MappedShmQueue> screen_queue_ RTC_GUARDED_BY(engine_mutex_);
+  std::unique_ptr<MappedShmQueue> pcm_queue_ RTC_GUARDED_BY(engine_mutex_);
+  std::unique_ptr<MappedShmQueue> watermark_queue_ RTC_GUARDED_BY(engine_mutex_);
+  uint32_t pcm_queue_full_count_ RTC_GUARDED_BY(engine_mutex_) = 0;
+  // Shared with a notification running on the callback thread, so that a
+  // destroyed player stays alive until that call returns.
+  std::map<int32_t, std::shared_ptr<KivRTCMediaPlayerImpl>> players_
+      RTC_GUARDED_BY(engine_mutex_);
+
+  // Callback thread only.
+  bool first_video_logged_ = false;
+  bool first_audio_logged_ = false;
 };
 
 #endif  // UA_API_LINUX_API_LINUX_ENGINE_KIV_RTC_ENGINE_IMPL_H_

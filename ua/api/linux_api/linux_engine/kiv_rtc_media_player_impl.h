@@ -2,16 +2,19 @@
 #define UA_API_LINUX_API_LINUX_ENGINE_KIV_RTC_MEDIA_PLAYER_IMPL_H_
 
 #include <cstdint>
-#include <mutex>
+#include <string>
 
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 class AgentCommandSender;
 
 // The application's handle on a media player running in the core service.
 // Commands go out through the engine; the service's notifications, delivered
 // on the engine's callback thread, update the mirrored state and reach the
-// application's player observer.
+// application's player observer. Its mutex guards the mirrored state only:
+// no engine call and no observer call is made while it is held.
 class KivRTCMediaPlayerImpl : public KivRTCMediaPlayer {
  public:
   // Takes the next process-wide player index (never reused).
@@ -43,15 +46,17 @@ class KivRTCMediaPlayerImpl : public KivRTCMediaPlayer {
   void OnVideoStreamChanged(int32_t width, int32_t height, int32_t fps);
 
  private:
-  void Send(uint16_t cmd, const std::string& body);
+  void Send(uint16_t cmd, const std::string& body) RTC_LOCKS_EXCLUDED(mutex_);
+  KivRTCMediaPlayerEventHandler* handler() RTC_LOCKS_EXCLUDED(mutex_);
 
-  AgentCommandSender* engine_;
-  KivRTCMediaPlayerEventHandler* handler_ = nullptr;
-  std::recursive_mutex mutex_;
-  uint64_t duration_ = 0;
-  uint64_t position_ = 0;
-  int32_t volume_ = 100;
-  int32_t state_ = 0;
+  // The engine that owns the player, which outlives it.
+  AgentCommandSender* const engine_;
+  rtc::Mutex mutex_;
+  KivRTCMediaPlayerEventHandler* handler_ RTC_GUARDED_BY(mutex_) = nullptr;
+  uint64_t duration_ RTC_GUARDED_BY(mutex_) = 0;
+  uint64_t position_ RTC_GUARDED_BY(mutex_) = 0;
+  int32_t volume_ RTC_GUARDED_BY(mutex_) = 100;
+  int32_t state_ RTC_GUARDED_BY(mutex_) = 0;
   const int32_t index_;
 };
 

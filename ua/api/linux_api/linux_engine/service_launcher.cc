@@ -4,38 +4,34 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
-#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
+
+#include "webrtc/rtc_base/logging.h"
+
+#ifndef P_PIDFD
+#define P_PIDFD 3
+#endif
 
 std::atomic<int32_t> gSubProcessPID{0};
 
 namespace {
 
-// Service children started by this process. A slot holds a pid while the
-// child is alive or a zombie, and its negative once the child was reaped.
-constexpr int kMaxChildren = 64;
-std::atomic<pid_t> g_children[kMaxChildren];
-
-// Written by the reaper, watched by waiting threads.
-int g_wakeup_fd = -1;
-
-struct sigaction g_previous_action;
-std::atomic<bool> g_previous_saved{false};
-std::mutex g_install_mutex;
+// How long a child killed with SIGKILL is given to be reaped.
+constexpr int kKillReapWaitMs = 5000;
 
 void WriteText(const char* text) {
   ssize_t ignored = write(STDOUT_FILENO, text, strlen(text));
   (void)ignored;
 }
 
-// Formats `value` in decimal into `out` (at least 12 bytes), signal-safely.
+// Formats `value` in decimal into `out` (at least 24 bytes), signal-safely.
 char* FormatInt(long value, char* out) {
   char digits[24];
   int n = 0;
@@ -52,67 +48,21 @@ char* FormatInt(long value, char* out) {
   return out;
 }
 
-// Reaps every registered child that has exited. Safe in a signal handler.
-void ReapServiceChildren() {
-  for (std::atomic<pid_t>& slot : g_children) {
-    pid_t pid = slot.load();
-    if (pid <= 0) continue;
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != pid) continue;
-    pid_t expected = pid;
-    if (!slot.compare_exchange_strong(expected, -pid)) continue;
-    char number[24];
-    WriteText("** chiled ");
-    WriteText(FormatInt(pid, number));
-    WriteText(" exit ** \n");
-    gSubProcessPID.store(pid);
-    if (g_wakeup_fd >= 0) {
-      uint64_t one = 1;
-      ssize_t ignored = write(g_wakeup_fd, &one, sizeof(one));
-      (void)ignored;
-    }
-  }
-}
-
-void ChainToPreviousHandler(int signal_number, siginfo_t* info, void* context) {
-  if (!g_previous_saved.load()) return;
-  if (g_previous_action.sa_flags & SA_SIGINFO) {
-    if (g_previous_action.sa_sigaction != nullptr) {
-      g_previous_action.sa_sigaction(signal_number, info, context);
-    }
-  } else if (g_previous_action.sa_handler != SIG_DFL &&
-             g_previous_action.sa_handler != SIG_IGN) {
-    g_previous_action.sa_handler(signal_number);
-  }
-}
-
-void InstallReaper() {
-  std::lock_guard<std::mutex> lock(g_install_mutex);
-  if (g_wakeup_fd < 0) g_wakeup_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  struct sigaction action;
-  memset(&action, 0, sizeof(action));
-  action.sa_sigaction = &OnChildExit;
-  action.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;
-  sigemptyset(&action.sa_mask);
-  struct sigaction previous;
-  sigaction(SIGCHLD, &action, &previous);
-  // Re-installing finds our own handler; keep the application's one.
-  const bool ours = (previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction == &OnChildExit;
-  if (!ours) {
-    g_previous_action = previous;
-    g_previous_saved.store(true);
-  }
-}
-
 // Closes every descriptor from 3 up in the child, so that the service
 // inherits none of the application's or the library's (sockets, pipes and
-// epoll descriptors of the runtime are not all close-on-exec). Only system
-// calls: safe between fork and exec.
-void CloseInheritedDescriptors(int descriptor_limit) {
+// epoll descriptors of the runtime are not all close-on-exec), except
+// `keep`. Only system calls: safe between fork and exec.
+void CloseInheritedDescriptors(int descriptor_limit, int keep) {
 #ifdef SYS_close_range
-  if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return;
+  const bool below_closed =
+      keep == 3 || syscall(SYS_close_range, 3u, static_cast<unsigned>(keep - 1), 0u) == 0;
+  if (below_closed && syscall(SYS_close_range, static_cast<unsigned>(keep + 1), ~0u, 0u) == 0) {
+    return;
+  }
 #endif
-  for (int fd = 3; fd < descriptor_limit; ++fd) close(fd);
+  for (int fd = 3; fd < descriptor_limit; ++fd) {
+    if (fd != keep) close(fd);
+  }
 }
 
 int DescriptorLimit() {
@@ -121,14 +71,25 @@ int DescriptorLimit() {
   return static_cast<int>(limit.rlim_cur);
 }
 
-bool Register(pid_t pid) {
-  for (std::atomic<pid_t>& slot : g_children) {
-    pid_t current = slot.load();
-    if (current < 0 || current == 0) {  // free, or a child reaped long ago
-      if (slot.compare_exchange_strong(current, pid)) return true;
-    }
+// The service starts with default signal handling whatever the application
+// set: an ignored SIGCHLD or SIGTERM would be inherited through exec.
+void ResetSignalsInChild() {
+  struct sigaction action;
+  memset(&action, 0, sizeof(action));
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGCHLD, SIGTERM, SIGPIPE, SIGINT, SIGHUP}) {
+    sigaction(signal_number, &action, nullptr);
   }
-  return false;
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+int64_t NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 }  // namespace
@@ -142,21 +103,78 @@ std::vector<std::string> CoreServiceArguments(int32_t min_port, int32_t max_port
           log_path,          h5_mode ? "--h5mode" : ""};
 }
 
-void OnChildExit(int signal_number, siginfo_t* info, void* context) {
-  const int saved_errno = errno;
-  ReapServiceChildren();
-  ChainToPreviousHandler(signal_number, info, context);
-  errno = saved_errno;
+CoreServiceChild::CoreServiceChild(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+
+CoreServiceChild::~CoreServiceChild() {
+  if (!HasExited()) Kill();
+  ReapIfExited();
+  if (pidfd_ >= 0) close(pidfd_);
 }
 
-pid_t StartCoreService(int32_t min_port, int32_t max_port, const char* service_dir,
-                       const std::string& log_path, bool h5_mode) {
+bool CoreServiceChild::HasExited() {
+  if (!exited_) WaitForExit(0);
+  return exited_;
+}
+
+bool CoreServiceChild::WaitForExit(int timeout_ms) {
+  const int64_t deadline = NowMs() + timeout_ms;
+  while (!exited_) {
+    if (pidfd_ < 0) {
+      exited_ = true;  // Reaped by someone else before it could be watched.
+      break;
+    }
+    const int64_t left = deadline - NowMs();
+    struct pollfd watch = {pidfd_, POLLIN, 0};
+    const int ready = poll(&watch, 1, static_cast<int>(left > 0 ? left : 0));
+    if (ready == 1) {
+      exited_ = true;
+    } else if (ready == 0 || (ready < 0 && errno != EINTR)) {
+      return false;
+    }
+  }
+  ReapIfExited();
+  return true;
+}
+
+void CoreServiceChild::ReapIfExited() {
+  if (!exited_ || exit_status_ != -1 || pidfd_ < 0) return;
+  siginfo_t info;
+  memset(&info, 0, sizeof(info));
+  // ECHILD: the application's handler reaped it, or SIGCHLD is ignored.
+  if (syscall(SYS_waitid, P_PIDFD, pidfd_, &info, WEXITED | WNOHANG, nullptr) == 0 &&
+      info.si_pid == pid_) {
+    exit_status_ = info.si_code == CLD_EXITED ? (info.si_status & 0xFF) << 8 : info.si_status;
+  }
+  char number[24];
+  WriteText("** chiled ");
+  WriteText(FormatInt(pid_, number));
+  WriteText(" exit ** \n");
+  gSubProcessPID.store(pid_);
+}
+
+bool CoreServiceChild::Signal(int signal_number) {
+  if (HasExited()) return false;
+  return syscall(SYS_pidfd_send_signal, pidfd_, signal_number, nullptr, 0) == 0;
+}
+
+bool CoreServiceChild::Terminate() { return Signal(SIGTERM); }
+
+void CoreServiceChild::Kill() {
+  Signal(SIGKILL);
+  if (!WaitForExit(kKillReapWaitMs)) {
+    RTC_LOG(LS_ERROR) << "service " << pid_ << " did not end after SIGKILL";
+  }
+}
+
+std::unique_ptr<CoreServiceChild> StartCoreService(int32_t min_port, int32_t max_port,
+                                                   const char* service_dir,
+                                                   const std::string& log_path, bool h5_mode,
+                                                   int* error) {
   printf("StartCoreService %s \n", service_dir ? service_dir : "(null)");
   fflush(stdout);
-  InstallReaper();
 
   // Everything the child needs is prepared before it exists: after fork it
-  // only writes, restores its signal mask, closes descriptors, execs and exits.
+  // only writes, resets its signals, closes descriptors, execs and exits.
   const std::vector<std::string> arguments =
       CoreServiceArguments(min_port, max_port, service_dir, log_path, h5_mode);
   std::vector<char*> argv;
@@ -171,66 +189,58 @@ pid_t StartCoreService(int32_t min_port, int32_t max_port, const char* service_d
   const size_t pid_mark = strstr(banner, "%d") - banner;
   const int descriptor_limit = DescriptorLimit();
 
-  // SIGCHLD stays blocked on this thread until the child is registered; a
-  // reaper run on another thread in between is caught up by the scan below.
-  sigset_t block, previous_mask;
-  sigemptyset(&block);
-  sigaddset(&block, SIGCHLD);
-  pthread_sigmask(SIG_BLOCK, &block, &previous_mask);
+  // The child reports a failed exec through this pipe; a successful exec
+  // closes it (close-on-exec), so the parent learns either at once.
+  int exec_report[2];
+  if (pipe2(exec_report, O_CLOEXEC) != 0) {
+    if (error) *error = errno;
+    perror("fork failed");
+    return nullptr;
+  }
   const pid_t pid = fork();
   if (pid == 0) {
-    pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+    close(exec_report[0]);
+    ResetSignalsInChild();
     char number[24];
     ssize_t ignored = write(STDOUT_FILENO, banner, pid_mark);
     WriteText(FormatInt(getpid(), number));
     WriteText(banner + pid_mark + 2);
-    (void)ignored;
-    CloseInheritedDescriptors(descriptor_limit);
+    CloseInheritedDescriptors(descriptor_limit, exec_report[1]);
     execv(argv[0], argv.data());
+    const int exec_errno = errno;
     WriteText("end of progress execution \n");
+    ignored = write(exec_report[1], &exec_errno, sizeof(exec_errno));
+    (void)ignored;
     _exit(127);
   }
-  if (pid > 0) Register(pid);
-  pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+  close(exec_report[1]);
   if (pid < 0) {
+    if (error) *error = errno;
+    close(exec_report[0]);
     perror("fork failed");
-  } else {
-    printf("create a progress and pid is %d \n", pid);
-    fflush(stdout);
-    ReapServiceChildren();
+    return nullptr;
   }
-  return pid;
+  printf("create a progress and pid is %d \n", pid);
+  fflush(stdout);
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  auto child = std::make_unique<CoreServiceChild>(pid, pidfd);
+
+  int exec_errno = 0;
+  ssize_t got;
+  do {
+    got = read(exec_report[0], &exec_errno, sizeof(exec_errno));
+  } while (got < 0 && errno == EINTR);
+  close(exec_report[0]);
+  if (got == static_cast<ssize_t>(sizeof(exec_errno))) {
+    RTC_LOG(LS_ERROR) << "StartCoreService cannot run " << arguments[0] << ": "
+                      << strerror(exec_errno);
+    if (error) *error = exec_errno;
+    child->WaitForExit(kKillReapWaitMs);
+    return nullptr;
+  }
+  return child;
 }
 
-bool KillCoreService(pid_t pid) {
-  if (pid <= 0) return false;
-  for (std::atomic<pid_t>& slot : g_children) {
-    if (slot.load() == pid) return kill(pid, SIGKILL) == 0;
-  }
-  return false;
-}
-
-bool IsCoreServiceReaped(pid_t pid) {
-  if (pid <= 0) return true;
-  for (std::atomic<pid_t>& slot : g_children) {
-    const pid_t current = slot.load();
-    if (current == pid) return false;
-    if (current == -pid) return true;
-  }
-  return true;  // not one of ours (or its slot was reused after the reap)
-}
-
-void WaitForChildExitWakeup(int timeout_ms) {
-  if (g_wakeup_fd < 0) {
-    usleep(static_cast<useconds_t>(timeout_ms) * 1000);
-    return;
-  }
-  // Several waiters may share the wake-up; each re-checks its own child, and
-  // the short slices bound the delay of a waiter whose wake-up another took.
-  struct pollfd p = {g_wakeup_fd, POLLIN, 0};
-  if (poll(&p, 1, timeout_ms < 100 ? timeout_ms : 100) == 1) {
-    uint64_t count;
-    ssize_t ignored = read(g_wakeup_fd, &count, sizeof(count));
-    (void)ignored;
-  }
+void KillCoreService(CoreServiceChild* child) {
+  if (child != nullptr) child->Kill();
 }

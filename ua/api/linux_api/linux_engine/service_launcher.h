@@ -1,21 +1,23 @@
 #ifndef UA_API_LINUX_API_LINUX_ENGINE_SERVICE_LAUNCHER_H_
 #define UA_API_LINUX_API_LINUX_ENGINE_SERVICE_LAUNCHER_H_
 
-#include <signal.h>
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 // Starting and ending the core service child, and learning when it exits.
 //
-// Only the service children started here are reaped: the SIGCHLD handler
-// waits on their pids alone, so the application's other children stay its
-// own, and it chains to the handler the application had installed.
+// Each child is watched through a pidfd of its own, polled: no SIGCHLD
+// handler is installed, so the application's SIGCHLD disposition stays as
+// it set it (a handler that reaps every child, or SIG_IGN), and there is no
+// table of children with a cap. The pidfd also keeps a signal from reaching
+// a process that took over the pid of a child already reaped.
 
-// The pid of the service child most recently reaped (0 until one was).
+// The pid of the service child most recently seen to exit (0 until one was).
 extern std::atomic<int32_t> gSubProcessPID;
 
 // The argument vector of the service program: program path, "--minport",
@@ -25,24 +27,49 @@ std::vector<std::string> CoreServiceArguments(int32_t min_port, int32_t max_port
                                               const char* service_dir,
                                               const std::string& log_path, bool h5_mode);
 
-// Starts the service program; returns the child's pid, or a negative value
-// when no process could be created. The child keeps only descriptors 0, 1
-// and 2: the service inherits nothing of the application or the library.
-pid_t StartCoreService(int32_t min_port, int32_t max_port, const char* service_dir,
-                       const std::string& log_path, bool h5_mode);
+// One started service child, owned: the destructor ends (SIGKILL) and reaps
+// it when it still runs, so no child outlives its owner or stays a zombie.
+class CoreServiceChild {
+ public:
+  CoreServiceChild(pid_t pid, int pidfd);
+  ~CoreServiceChild();
+  CoreServiceChild(const CoreServiceChild&) = delete;
+  CoreServiceChild& operator=(const CoreServiceChild&) = delete;
 
-// The SIGCHLD handler: reaps exited service children (async-signal-safe).
-void OnChildExit(int signal_number, siginfo_t* info, void* context);
+  pid_t pid() const { return pid_; }
+  // True once the child has exited (whoever reaped it).
+  bool HasExited();
+  // Waits up to `timeout_ms` for the child to exit and reaps it; true when
+  // it exited.
+  bool WaitForExit(int timeout_ms);
+  // Asks the child to end (SIGTERM); false when it has exited already.
+  bool Terminate();
+  // Ends the child (SIGKILL) and reaps it.
+  void Kill();
+  // The exit status as waitpid gives it, once reaped here; -1 before, or
+  // when another reaper (the application's) took it.
+  int exit_status() const { return exit_status_; }
 
-// Sends SIGKILL to `pid` when it is a service child started here and not yet
-// reaped (so never to a pid the system may have given to another process).
-// Returns whether the signal was sent.
-bool KillCoreService(pid_t pid);
+ private:
+  bool Signal(int signal_number);
+  void ReapIfExited();
 
-// True once the service child `pid` has been reaped.
-bool IsCoreServiceReaped(pid_t pid);
+  const pid_t pid_;
+  const int pidfd_;
+  bool exited_ = false;
+  int exit_status_ = -1;
+};
 
-// Sleeps until the reaper's next wake-up or `timeout_ms`, whichever is first.
-void WaitForChildExitWakeup(int timeout_ms);
+// Starts the service program. The child keeps only descriptors 0, 1 and 2:
+// the service inherits nothing of the application or the library. Null
+// when no process could be created or the program could not be run (the
+// child is reaped then); `error` (when given) gets the errno of the failure.
+std::unique_ptr<CoreServiceChild> StartCoreService(int32_t min_port, int32_t max_port,
+                                                   const char* service_dir,
+                                                   const std::string& log_path, bool h5_mode,
+                                                   int* error = nullptr);
+
+// Ends the service child at once (SIGKILL) and reaps it; null is ignored.
+void KillCoreService(CoreServiceChild* child);
 
 #endif  // UA_API_LINUX_API_LINUX_ENGINE_SERVICE_LAUNCHER_H_

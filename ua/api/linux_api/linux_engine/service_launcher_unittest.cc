@@ -5,46 +5,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include <vector>
 
 #include "gtest/gtest.h"
-#include "test/support/test_ca.h"
+#include "test/support/scoped_temp_dir.h"
 
 namespace {
 
 // A service directory whose "KivRtcCoreService" is a shell script.
 class FakeServiceDir {
  public:
-  explicit FakeServiceDir(const std::string& script_body)
-      : dir_(kiv_test::MakeTempDir("kiv_launcher_")) {
-    const std::string path = dir_ + "/KivRtcCoreService";
-    std::ofstream(path) << "#!/bin/sh\n" << script_body << "\n";
-    chmod(path.c_str(), 0755);
+  explicit FakeServiceDir(const std::string& script_body, mode_t mode = 0755)
+      : dir_("kiv_launcher_") {
+    chmod(dir_.Write("KivRtcCoreService", "#!/bin/sh\n" + script_body + "\n").c_str(), mode);
   }
-  ~FakeServiceDir() { kiv_test::RemoveTree(dir_); }
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return dir_.path(); }
+  std::string Read(const std::string& name) const { return dir_.Read(name); }
 
  private:
-  std::string dir_;
+  kiv_test::ScopedTempDir dir_;
 };
 
-bool WaitReaped(pid_t pid, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!IsCoreServiceReaped(pid)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    WaitForChildExitWakeup(50);
-  }
-  return true;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+// A zombie still has its /proc entry; a reaped child has none.
+bool ProcessEntryGone(pid_t pid) {
+  return access(("/proc/" + std::to_string(pid)).c_str(), F_OK) != 0;
 }
 
 TEST(ServiceLauncher, ArgumentVectorEndsWithH5ModeOrAnEmptyText) {
@@ -57,32 +43,82 @@ TEST(ServiceLauncher, ArgumentVectorEndsWithH5ModeOrAnEmptyText) {
 
 TEST(ServiceLauncher, ChildGetsExactlyTheArgumentVector) {
   FakeServiceDir service("for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$(dirname \"$0\")/args\"");
-  const pid_t pid = StartCoreService(1000, 1200, service.dir().c_str(), "/tmp/logs", false);
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitReaped(pid, 10000));
-  EXPECT_EQ(pid, gSubProcessPID.load());
+  auto child = StartCoreService(1000, 1200, service.dir().c_str(), "/tmp/logs", false);
+  ASSERT_TRUE(child);
+  ASSERT_TRUE(child->WaitForExit(10000));
+  EXPECT_EQ(child->pid(), gSubProcessPID.load());
+  EXPECT_EQ(0, child->exit_status());
   EXPECT_EQ("[--minport][1000][--maxport][1200][--username][default][--logpath][/tmp/logs][]",
-            ReadFile(service.dir() + "/args"));
+            service.Read("args"));
 }
 
-TEST(ServiceLauncher, MissingProgramExitsTheChildAndIsReaped) {
-  const std::string dir = kiv_test::MakeTempDir("kiv_launcher_empty_");
-  const pid_t pid = StartCoreService(1, 2, dir.c_str(), "/tmp", true);
-  ASSERT_GT(pid, 0);
-  EXPECT_TRUE(WaitReaped(pid, 10000));
-  EXPECT_FALSE(KillCoreService(pid));  // reaped: its pid may belong to someone else now
-  kiv_test::RemoveTree(dir);
+// A program that cannot be run is reported by the start itself, not by a
+// port that never comes; its child is reaped.
+TEST(ServiceLauncher, ProgramThatCannotRunIsReportedAtOnce) {
+  struct Case {
+    const char* what;
+    mode_t mode;  // 0: no program at all
+    int error;
+  };
+  const Case cases[] = {{"missing", 0, ENOENT}, {"not executable", 0644, EACCES}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kiv_test::ScopedTempDir dir("kiv_launcher_");
+    if (c.mode != 0) chmod(dir.Write("KivRtcCoreService", "#!/bin/sh\n").c_str(), c.mode);
+    if (c.mode != 0 && geteuid() == 0 && access(dir.File("KivRtcCoreService").c_str(), X_OK) == 0) {
+      continue;  // root may run what it cannot: nothing to refuse here
+    }
+    const pid_t before = gSubProcessPID.load();
+    int error = 0;
+    EXPECT_FALSE(StartCoreService(1, 2, dir.path().c_str(), "/tmp", true, &error));
+    EXPECT_EQ(c.error, error);
+    const pid_t child = gSubProcessPID.load();
+    EXPECT_NE(before, child);
+    EXPECT_TRUE(ProcessEntryGone(child));
+  }
 }
 
-TEST(ServiceLauncher, KillsOnlyItsOwnUnreapedChildren) {
+TEST(ServiceLauncher, KillEndsAndReapsTheChildAndDestructionDoesToo) {
   FakeServiceDir service("exec sleep 30");
-  const pid_t pid = StartCoreService(1, 2, service.dir().c_str(), "/tmp", false);
-  ASSERT_GT(pid, 0);
-  EXPECT_FALSE(KillCoreService(getppid()));
-  EXPECT_FALSE(KillCoreService(getpid()));
-  EXPECT_FALSE(IsCoreServiceReaped(pid));
-  EXPECT_TRUE(KillCoreService(pid));
-  EXPECT_TRUE(WaitReaped(pid, 10000));
+  auto killed = StartCoreService(1, 2, service.dir().c_str(), "/tmp", false);
+  auto dropped = StartCoreService(1, 2, service.dir().c_str(), "/tmp", false);
+  ASSERT_TRUE(killed && dropped);
+  EXPECT_FALSE(killed->HasExited());
+  KillCoreService(killed.get());
+  EXPECT_TRUE(killed->HasExited());
+  EXPECT_EQ(SIGKILL, killed->exit_status());
+  EXPECT_TRUE(ProcessEntryGone(killed->pid()));
+  EXPECT_FALSE(killed->Terminate());  // ended: its pid may be someone else's now
+  const pid_t pid = dropped->pid();
+  dropped.reset();
+  EXPECT_TRUE(ProcessEntryGone(pid));
+}
+
+TEST(ServiceLauncher, TerminateAsksTheChildToEnd) {
+  FakeServiceDir service("trap 'exit 3' TERM; while :; do sleep 0.05; done");
+  auto child = StartCoreService(1, 2, service.dir().c_str(), "/tmp", false);
+  ASSERT_TRUE(child);
+  EXPECT_FALSE(child->WaitForExit(300));  // runs until told
+  EXPECT_TRUE(child->Terminate());
+  ASSERT_TRUE(child->WaitForExit(10000));
+  EXPECT_EQ(3 << 8, child->exit_status());
+}
+
+// No table with a cap: every child is tracked and ended.
+TEST(ServiceLauncher, EveryOneOfManyChildrenIsTrackedAndEnded) {
+  FakeServiceDir service("exec sleep 30");
+  std::vector<std::unique_ptr<CoreServiceChild>> children;
+  for (int i = 0; i < 100; ++i) {
+    children.push_back(StartCoreService(1, 2, service.dir().c_str(), "/tmp", false));
+    ASSERT_TRUE(children.back()) << i;
+  }
+  std::vector<pid_t> pids;
+  for (auto& child : children) {
+    EXPECT_FALSE(child->HasExited());
+    pids.push_back(child->pid());
+  }
+  children.clear();
+  for (pid_t pid : pids) EXPECT_TRUE(ProcessEntryGone(pid)) << pid;
 }
 
 TEST(ServiceLauncher, LeavesTheApplicationsOtherChildrenAlone) {
@@ -90,29 +126,66 @@ TEST(ServiceLauncher, LeavesTheApplicationsOtherChildrenAlone) {
   const pid_t own = fork();
   if (own == 0) _exit(7);
   ASSERT_GT(own, 0);
-  const pid_t service_pid = StartCoreService(1, 2, service.dir().c_str(), "/tmp", false);
-  ASSERT_TRUE(WaitReaped(service_pid, 10000));
+  auto child = StartCoreService(1, 2, service.dir().c_str(), "/tmp", false);
+  ASSERT_TRUE(child);
+  ASSERT_TRUE(child->WaitForExit(10000));
   int status = 0;
   ASSERT_EQ(own, waitpid(own, &status, 0));  // still ours to reap
   EXPECT_EQ(7, WEXITSTATUS(status));
 }
 
-// Runs in a fresh process (death-test style) so that the application handler
-// is the one installed before the reaper.
-std::atomic<int> g_application_handler_calls{0};
-void ApplicationHandler(int) { g_application_handler_calls++; }
+// The application's SIGCHLD manners, each in a fresh process of its own.
+class ServiceLauncherDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
 
-TEST(ServiceLauncherDeathTest, ChainsToTheApplicationsHandler) {
+void ReapEveryChild(int) {
+  const int saved = errno;
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  errno = saved;
+}
+
+// A handler that reaps every child does not hold up the wait for ours, and
+// stays installed.
+TEST_F(ServiceLauncherDeathTest, ApplicationReaperDoesNotHoldUpTheWait) {
   EXPECT_EXIT(
       {
-        signal(SIGCHLD, &ApplicationHandler);
+        signal(SIGCHLD, &ReapEveryChild);
         FakeServiceDir service("exit 0");
-        const pid_t pid = StartCoreService(1, 2, service.dir().c_str(), "/tmp", false);
-        const bool reaped = WaitReaped(pid, 10000);
-        for (int i = 0; i < 100 && g_application_handler_calls == 0; ++i) usleep(10000);
-        _exit(reaped && g_application_handler_calls > 0 ? 0 : 1);
+        auto child = StartCoreService(1, 2, service.dir().c_str(), "/tmp", false);
+        const auto start = std::chrono::steady_clock::now();
+        const bool exited = child && child->WaitForExit(20000);
+        const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(10);
+        struct sigaction now;
+        sigaction(SIGCHLD, nullptr, &now);
+        const bool kept = now.sa_handler == &ReapEveryChild;
+        child.reset();
+        _exit(exited && quick && kept ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// An application that ignores SIGCHLD keeps ignoring it: its own children
+// are still reaped by the system and leave no zombie.
+int IgnoredSigchldCase() {
+  signal(SIGCHLD, SIG_IGN);
+  FakeServiceDir service("exit 0");
+  auto child = StartCoreService(1, 2, service.dir().c_str(), "/tmp", false);
+  const bool exited = child && child->WaitForExit(20000);
+  child.reset();
+  const pid_t own = fork();
+  if (own == 0) _exit(0);
+  // Reaped by the system: the wait finds no child rather than a zombie.
+  const bool no_zombie = waitpid(own, nullptr, 0) == -1 && errno == ECHILD;
+  struct sigaction now;
+  sigaction(SIGCHLD, nullptr, &now);
+  return exited && no_zombie && now.sa_handler == SIG_IGN ? 0 : 1;
+}
+
+TEST_F(ServiceLauncherDeathTest, IgnoredSigchldStaysIgnored) {
+  EXPECT_EXIT(_exit(IgnoredSigchldCase()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // KivRtcCoreService: the core service program the engine library starts as
 // its child. It opens the IPC server on a loopback port drawn from
 // [--minport, --maxport], serves the library's connection and ends when the
-// carrier releases it. Every step prints a fixed line on standard output.
+// carrier releases it, or when it is told to end (SIGTERM). Every step prints
+// a fixed line on standard output.
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +14,7 @@
 #include <mutex>
 
 #include "ua/api/linux_api/linux_client_api/linux_vyra_carrier.h"
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/flags.h"
 #include "webrtc/rtc_base/random.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -36,11 +40,25 @@ void OnReleaseCarrier(std::mutex* mutex, std::condition_variable* condition, int
   condition->notify_all();
 }
 
+// True when SIGTERM (blocked in every thread) is pending: the engine library
+// tells its service to end this way.
+bool TerminationRequested(const sigset_t& termination) {
+  const timespec no_wait = {0, 0};
+  return sigtimedwait(&termination, nullptr, &no_wait) == SIGTERM;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   // The trace is read through a pipe: one flush per line.
   setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  // Blocked before any thread exists, so that every thread inherits it and
+  // the wait loop below takes it.
+  sigset_t termination;
+  sigemptyset(&termination);
+  sigaddset(&termination, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &termination, nullptr);
 
   // Errors are reported by the parser; the flags set before one stand.
   rtc::FlagList::SetFlagsFromCommandLine(&argc, argv, false);
@@ -78,15 +96,21 @@ int main(int argc, char* argv[]) {
   printf("current pid: %d, setPort: %d \n", static_cast<int>(getpid()), port);
   printf("Wait for ending...\n");
 
-  // One-second steps on the monotonic clock, so a step of the wall clock
-  // cannot hold the shutdown back.
+  // Short steps on the monotonic clock, so a step of the wall clock cannot
+  // hold the shutdown back and a request to end is taken at once.
   {
     std::unique_lock<std::mutex> lock(release_mutex);
-    while (!g_released) release_condition.wait_for(lock, std::chrono::seconds(1));
+    while (!g_released) {
+      release_condition.wait_for(lock, std::chrono::milliseconds(50));
+      if (TerminationRequested(termination)) break;
+    }
   }
 
   printf("release carrier\n");
   delete carrier;
+  // The queues of an application that ended without removing them (killed
+  // with SIGKILL) go with the service that outlived it.
+  RemoveShmQueues(getpid());
   printf("vyracarrier release complete \n");
   return 0;
 }

@@ -12,6 +12,18 @@
 
 #define KIV_RTC_API __attribute__((visibility("default")))
 
+// Results of operations beyond 0 (queued) and -1 (refused).
+// The service has not taken the earlier PCM blocks yet.
+constexpr int32_t KIV_RTC_ERR_QUEUE_FULL = 0x1070101;
+// The request could not be sent: no connection to the service (lost, or
+// backed up so far that nothing more is taken).
+constexpr int32_t KIV_RTC_ERR_NOT_SENT = 0x1070102;
+// An input larger than one request can carry (a channel id of megabytes).
+constexpr int32_t KIV_RTC_ERR_TOO_LARGE = 0x1070103;
+// The external source's frame queue does not fit in /dev/shm; the log line
+// names the bytes it needs.
+constexpr int32_t KIV_RTC_ERR_NO_SHARED_MEMORY = 0x1070104;
+
 // Video frame pushed by the application (PushExternalVideoFrame).
 struct KivRTCVideoFrame {
   int32_t format;       // 0 BGRA, 1 I420, 2 NV21, 3 NV12
@@ -154,6 +166,11 @@ class KivRTCMediaPlayer {
 // The engine. Release it with Release(), never with delete.
 class KivRTCEngine {
  public:
+  // Ends the engine and its service child and frees the engine (it may be
+  // called from inside an observer call). The caller must make sure that no
+  // other thread calls this engine, or one of its media players, while
+  // Release runs or after it: such a call uses freed memory. The library
+  // cannot make that safe.
   virtual void Release() = 0;
   virtual KivRTCEngineEventHandler* GetEventHandler() = 0;
   virtual int32_t JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJoinConfig& config) = 0;
@@ -174,7 +191,8 @@ class KivRTCEngine {
                                          int32_t render_mode) = 0;
   virtual int32_t PushExternalVideoFrame(const KivRTCVideoFrame* frame, int32_t source_type) = 0;
   virtual int32_t SetExternalAudioSource(bool enable, uint32_t sample_rate, uint32_t channels) = 0;
-  // Returns 0x1070101 when the service has not taken the earlier blocks yet.
+  // Returns KIV_RTC_ERR_QUEUE_FULL when the service has not taken the
+  // earlier blocks yet.
   virtual int32_t PushExternalAudioFrameRawData(const void* data, uint32_t length,
                                                 uint64_t opaque) = 0;
   virtual int32_t SetExternalAudioVolume(int32_t volume) = 0;
@@ -198,7 +216,10 @@ class KivRTCEngine {
 };
 
 // Starts the core service "<service_dir or ./>/KivRtcCoreService" and returns
-// an engine connected to it, or null when the service gave no port.
+// an engine connected to it, or null when the port range is not within
+// 1..65535 (min <= max), the program cannot be run, or the service gave no
+// port that it published itself (the child is then ended and reaped). The
+// library's log lines go below <log_path>/Kiv_RTC_Log_Agent of each engine.
 //
 // Life-cycle events (engine created, creation failed, join, leave) are sent
 // as web-tracking requests to "http://<project>.<endpoint>/logstores/<logstore>/track"

@@ -2,25 +2,40 @@
 #define WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_NEXO_IPC_PORT_SHM_H_
 
 // The port hand-off: the core service publishes the TCP port it bound in a
-// 4,096-byte System V segment keyed by ftok("/tmp", service pid), as decimal
-// text and a NUL; the engine library that started it polls, reads and removes
-// it. The segment is private to our uid (mode 0600, exclusive create); one
-// that another uid made, or that others may open, is refused.
+// 4,096-byte System V segment keyed by its pid, as decimal text and a NUL;
+// the engine library that started it polls, reads and removes it.
+//
+// The key holds the whole pid (ftok keeps only 8 bits of it, so services
+// whose pids agree modulo 256 shared one key), hence two live services never
+// share a key. Only the service creates its segment, private to our uid
+// (mode 0600, exclusive create). A segment of ours whose creator is dead is
+// stale and removed; one that another uid made, or that others may open, is
+// neither read, written nor removed. The reader trusts a text only when the
+// service made the segment and was the last process to attach or detach it.
+
+#include <sys/ipc.h>
 
 constexpr int kPortShmSize = 4096;
 
-// Writes `port` as text into the segment of `pid`. 0; -1 when the key or the
-// segment cannot be had (or is refused); -2 when it cannot be attached.
+// The System V key of the hand-off segment of the service `pid`.
+key_t PortShmKey(int pid);
+
+// Writes `port` as text into the segment of `pid`, made anew when missing or
+// stale. 0; -1 when the key or the segment cannot be had (or is refused);
+// -2 when it cannot be attached.
 int WritePortShm(int pid, int port);
 
-// Polls the segment of `pid` (every 200 ms, 20 tests at most) for a port and
-// copies its text, NUL-terminated, into `buffer` (kPortShmSize bytes). 0,
-// also when nothing was written (empty text); -1 or -2 as above, with the
-// buffer unchanged.
+// Polls the segment of `pid` (every 200 ms, 20 tests at most) for a port that
+// the service `pid` wrote and copies its text, NUL-terminated, into `buffer`
+// (kPortShmSize bytes). 0, with an empty text when no trustworthy port came;
+// -1 when the key cannot be made or a refused segment holds it, -2 when it
+// cannot be attached; on either the buffer is unchanged.
 int ReadPortShm(int pid, char* buffer);
 
-// Marks the segment of `pid` for removal. 0 (also when there is none); -1
-// when the key cannot be made or the segment is refused.
+// Removes the segment of `pid` when it is ours: made by `pid`, by this
+// process, or by a process that is gone. 0 (also when there is none or it is
+// another live process's); -1 when the key cannot be made or the segment is
+// refused.
 int RemovePortShm(int pid);
 
 #endif  // WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_NEXO_IPC_PORT_SHM_H_

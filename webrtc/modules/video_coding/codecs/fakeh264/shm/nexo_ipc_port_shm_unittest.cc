@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/forked_child.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ class PortShmTest : public ::testing::Test {
 
   // Plants a segment for our pid the way a stranger could.
   int Plant(mode_t mode, uid_t owner) {
-    const int id = shmget(ftok("/tmp", getpid()), kPortShmSize, IPC_CREAT | IPC_EXCL | mode);
+    const int id = shmget(PortShmKey(getpid()), kPortShmSize, IPC_CREAT | IPC_EXCL | mode);
     if (id == -1)
       return -1;
     shmid_ds info;
@@ -48,7 +50,7 @@ TEST_F(PortShmTest, PortTravelsAsDecimalText) {
 
 TEST_F(PortShmTest, SegmentWithoutNulIsCutAt4095Characters) {
   ASSERT_EQ(0, WritePortShm(getpid(), 1));
-  const int id = shmget(ftok("/tmp", getpid()), 0, 0);
+  const int id = shmget(PortShmKey(getpid()), 0, 0);
   ASSERT_NE(-1, id);
   char* segment = static_cast<char*>(shmat(id, nullptr, 0));
   std::memset(segment, '7', kPortShmSize);
@@ -96,38 +98,111 @@ TEST_F(PortShmTest, PlantedSegmentsAreRefused) {
 
 namespace {
 
-// ftok keeps 8 bits of the pid: another service's hand-off may use our key.
-TEST(PortShmKeyShareTest, AnotherHandOffsSegmentIsNeitherReadNorRemoved) {
-  const key_t key = ftok("/tmp", getpid());
-  int ready[2];
-  ASSERT_EQ(0, pipe(ready));
-  const pid_t stranger = fork();
-  if (stranger == 0) {
-    // Made by a process that is neither the service, nor the reader, nor its parent.
-    const int id = shmget(key, kPortShmSize, IPC_CREAT | IPC_EXCL | 0600);
-    if (id != -1) {
-      char* text = static_cast<char*>(shmat(id, nullptr, 0));
-      std::strcpy(text, "9999");
-      shmdt(text);
-    }
-    const char done = id != -1 ? 1 : 0;
-    ssize_t ignored = write(ready[1], &done, 1);
-    (void)ignored;
-    _exit(0);
-  }
-  char made = 0;
-  ASSERT_EQ(1, read(ready[0], &made, 1));
-  waitpid(stranger, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
-  ASSERT_EQ(1, made);
+// A segment under the key of `pid` made by the calling process, holding `text`.
+int MakeSegment(int pid, const char* text) {
+  const int id = shmget(PortShmKey(pid), kPortShmSize, IPC_CREAT | IPC_EXCL | 0600);
+  if (id == -1) return -1;
+  char* segment = static_cast<char*>(shmat(id, nullptr, 0));
+  std::strcpy(segment, text);
+  shmdt(segment);
+  return id;
+}
 
-  char text[kPortShmSize] = "stale";
-  ASSERT_EQ(0, ReadPortShm(getpid(), text));
-  EXPECT_STREQ("", text);  // not the other service's port
-  EXPECT_EQ(0, RemovePortShm(getpid()));
-  const int id = shmget(key, 0, 0);
-  EXPECT_NE(-1, id);  // still there for its own reader
+// A child that publishes `port` as the service does, when told to.
+int PublishPort(int port) { return WritePortShm(getpid(), port) == 0 ? 0 : 1; }
+
+std::string ReadText(int pid) {
+  char text[kPortShmSize] = "unread";
+  if (ReadPortShm(pid, text) != 0) return "failed";
+  return text;
+}
+
+TEST(PortShmKeyTest, StaleSegmentUnderTheNextServicesKeyIsReplaced) {
+  kiv_test::ForkedChild service([] { return PublishPort(4321); });
+  ASSERT_GT(service.pid(), 0);
+  // A process that died left a segment under the service's key.
+  const pid_t service_pid = service.pid();
+  ASSERT_EQ(0, kiv_test::RunInChild([service_pid] {
+    return MakeSegment(service_pid, "9999") == -1 ? 1 : 0;
+  }));
+  ASSERT_TRUE(service.Go());
+  ASSERT_EQ(0, service.Wait());
+  EXPECT_EQ("4321", ReadText(service_pid));
+  EXPECT_EQ(0, RemovePortShm(service_pid));
+  EXPECT_EQ(-1, shmget(PortShmKey(service_pid), 0, 0));
+}
+
+TEST(PortShmKeyTest, ServicesWhosePidsAgreeInTheirLow8BitsPublishApart) {
+  kiv_test::ForkedChild first([] { return PublishPort(5001); });
+  ASSERT_GT(first.pid(), 0);
+  // Pids are handed out in order: a few hundred short-lived children bring
+  // one that agrees with the first in its low 8 bits.
+  std::unique_ptr<kiv_test::ForkedChild> second;
+  for (int i = 0; i < 40000 && !second; ++i) {
+    auto child = std::make_unique<kiv_test::ForkedChild>([] { return PublishPort(5002); });
+    ASSERT_GT(child->pid(), 0);
+    if ((child->pid() & 0xFF) == (first.pid() & 0xFF)) second = std::move(child);
+  }
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(first.Go());
+  ASSERT_TRUE(second->Go());
+  EXPECT_EQ(0, first.Wait());
+  EXPECT_EQ(0, second->Wait());
+  EXPECT_EQ("5001", ReadText(first.pid()));
+  EXPECT_EQ("5002", ReadText(second->pid()));
+  RemovePortShm(first.pid());
+  RemovePortShm(second->pid());
+}
+
+// Only a text the service wrote, and no one touched after it, is a port.
+TEST(PortShmKeyTest, SegmentTouchedAfterTheServiceIsNotTrusted) {
+  kiv_test::ForkedChild service([] { return PublishPort(6001); });
+  ASSERT_GT(service.pid(), 0);
+  ASSERT_TRUE(service.Go());
+  ASSERT_EQ(0, service.Wait());
+  const pid_t service_pid = service.pid();
+  ASSERT_EQ(0, kiv_test::RunInChild([service_pid] {
+    const int id = shmget(PortShmKey(service_pid), 0, 0);
+    if (id == -1) return 1;
+    char* segment = static_cast<char*>(shmat(id, nullptr, 0));
+    std::strcpy(segment, "7777");
+    shmdt(segment);
+    return 0;
+  }));
+  kiv_test::CapturingLogSink log;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ("", ReadText(service_pid));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(log.Contains("its port is not trusted"));
+  EXPECT_EQ(0, RemovePortShm(service_pid));
+}
+
+// A live process of our uid holding the key: not read, not removed.
+TEST(PortShmKeyTest, LiveOthersSegmentIsNeitherReadNorRemoved) {
+  const pid_t service_pid = getpid();
+  RemovePortShm(service_pid);
+  int made[2];
+  ASSERT_EQ(0, pipe(made));
+  kiv_test::ForkedChild holder([service_pid, &made] {
+    const char ok = MakeSegment(service_pid, "9999") == -1 ? 0 : 1;
+    if (write(made[1], &ok, 1) != 1) return 1;
+    pause();
+    return 0;
+  });
+  ASSERT_TRUE(holder.Go());
+  char ok = 0;
+  ASSERT_EQ(1, read(made[0], &ok, 1));
+  close(made[0]);
+  close(made[1]);
+  ASSERT_EQ(1, ok);
+  const int id = shmget(PortShmKey(service_pid), 0, 0);
+  ASSERT_NE(-1, id);
+  EXPECT_EQ(-1, WritePortShm(service_pid, 1234));
+  EXPECT_EQ(0, RemovePortShm(service_pid));
+  EXPECT_EQ(id, shmget(PortShmKey(service_pid), 0, 0));
+  char* segment = static_cast<char*>(shmat(id, nullptr, SHM_RDONLY));
+  EXPECT_STREQ("9999", segment);
+  shmdt(segment);
   shmctl(id, IPC_RMID, nullptr);
 }
 

@@ -38,27 +38,50 @@ int OpenOwnObject(const std::string& name) {
   return fd;
 }
 
-void* MapQueue(const std::string& name, size_t size) {
+}  // namespace
+
+void* MapShmQueueObject(const std::string& name, size_t size, int* error) {
   RTC_LOG(LS_INFO) << "shm map: " << name;
   const int fd = OpenOwnObject(name);
   if (fd == -1) {
+    if (error) *error = errno;
     RTC_LOG(LS_ERROR) << "shm_open failed! filename: " << name;
     return nullptr;
   }
   if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (error) *error = errno;
     RTC_LOG(LS_ERROR) << "ftruncate failed! filename: " << name
                       << ", shmfd: " << fd << ", size: " << size;
     close(fd);
     return nullptr;
   }
-  void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  close(fd);
-  if (address == MAP_FAILED) {
-    RTC_LOG(LS_ERROR) << "mmap failed! filename: " << name << ", shmfd: " << fd
-                      << ", size: " << size;
+  // ftruncate alone leaves the object sparse: on a small /dev/shm a later
+  // write into a page that cannot be had kills the process with SIGBUS. The
+  // memory is reserved now, so that a queue that does not fit is refused here.
+  const int reserved = posix_fallocate(fd, 0, static_cast<off_t>(size));
+  if (reserved != 0) {
+    if (error) *error = reserved;
+    RTC_LOG(LS_ERROR) << "posix_fallocate failed! filename: " << name << ", size needed: "
+                      << size << " bytes, error: " << reserved;
+    close(fd);
     return nullptr;
   }
+  void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (address == MAP_FAILED) {
+    if (error) *error = errno;
+    RTC_LOG(LS_ERROR) << "mmap failed! filename: " << name << ", shmfd: " << fd
+                      << ", size: " << size;
+    close(fd);
+    return nullptr;
+  }
+  close(fd);
   return address;
+}
+
+namespace {
+
+void* MapQueue(const std::string& name, size_t size) {
+  return MapShmQueueObject(name, size, nullptr);
 }
 
 int UnmapQueue(const char* prefix, int pid, void* address, size_t size) {

@@ -107,8 +107,14 @@ extern const char kShmWatermarkQueuePrefix[];  // "shm_wartermak_queue_"
 // The prefix followed by `pid` in decimal.
 std::string ShmQueueName(const char* prefix, int pid);
 
-// Maps the named queue of `size` bytes, creating it (zero-filled, so empty)
-// when missing; an existing one keeps its slots and indices. Null on failure.
+// Maps the named object of `size` bytes, creating it (zero-filled, so
+// empty) when missing; an existing one keeps its slots and indices. Its
+// memory is reserved (posix_fallocate), so that a mapped queue never faults
+// for want of shared memory. Null on failure, `error` (when given) set to
+// the errno (ENOSPC: /dev/shm has no room for `size` bytes).
+void* MapShmQueueObject(const std::string& name, size_t size, int* error);
+
+// The map operations of each queue size (MapShmQueueObject without the error).
 void* MapVideoQueueShm(const std::string& name);
 void* MapPcmQueueShm(const std::string& name);
 void* MapWatermarkQueueShm(const std::string& name);

@@ -1,5 +1,5 @@
-#ifndef WEBRTC_RTC_BASE_RTPPARAMETERSFACTORY_H_
-#define WEBRTC_RTC_BASE_RTPPARAMETERSFACTORY_H_
+#ifndef WEBRTC_API_RTPPARAMETERSFACTORY_H_
+#define WEBRTC_API_RTPPARAMETERSFACTORY_H_
 
 #include "webrtc/api/rtpparameters.h"
 
@@ -11,4 +11,4 @@ webrtc::RtpParameters CreateRtpParametersWithOneEncoding();
 
 }  // namespace cricket
 
-#endif  // WEBRTC_RTC_BASE_RTPPARAMETERSFACTORY_H_
+#endif  // WEBRTC_API_RTPPARAMETERSFACTORY_H_

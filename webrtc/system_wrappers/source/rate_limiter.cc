@@ -1,4 +1,4 @@
-#include "webrtc/rtc_base/rate_limiter.h"
+#include "webrtc/system_wrappers/include/rate_limiter.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "webrtc/rtc_base/rtpparametersfactory.h"
+#include "webrtc/api/rtpparametersfactory.h"
 
 #include "gtest/gtest.h"
 

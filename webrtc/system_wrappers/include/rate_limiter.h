@@ -1,5 +1,5 @@
-#ifndef WEBRTC_RTC_BASE_RATE_LIMITER_H_
-#define WEBRTC_RTC_BASE_RATE_LIMITER_H_
+#ifndef WEBRTC_SYSTEM_WRAPPERS_INCLUDE_RATE_LIMITER_H_
+#define WEBRTC_SYSTEM_WRAPPERS_INCLUDE_RATE_LIMITER_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -40,4 +40,4 @@ class RateLimiter {
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_RTC_BASE_RATE_LIMITER_H_
+#endif  // WEBRTC_SYSTEM_WRAPPERS_INCLUDE_RATE_LIMITER_H_

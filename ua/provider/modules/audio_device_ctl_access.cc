@@ -1,4 +1,4 @@
-#include "ua/base/audio_device_ctl_access.h"
+#include "ua/provider/modules/audio_device_ctl_access.h"
 
 #include "ua/provider/modules/shared_data.h"
 

@@ -1,0 +1,108 @@
+# What keeps a cold build (no compiler cache, as on a new CI machine) short.
+# Each lever can be switched off on its own to compare or to chase a problem:
+#
+#   KIV_UNITY=OFF      compile every source on its own (unity batches, below)
+#   KIV_PCH=OFF        no precompiled headers
+#   KIV_LINKER=<name>  linker for -fuse-ld= (default lld; empty = the compiler's)
+#   KIV_DEBUG_INFO     debug flag of RelWithDebInfo/Debug (default -g1)
+#   KIV_TEST_OPT       optimisation of the test executables' own sources in
+#                      Release/RelWithDebInfo (default -O1; empty = as the libraries)
+#
+# Unity builds: each module's library and test executable are compiled in
+# batches of KIV_UNITY_BATCH sources pasted into one translation unit, so the
+# standard library and gtest are parsed once per batch instead of once per file.
+# A file that cannot share a batch (it defines a file-local name another file of
+# its module also defines, or its own macros) is listed in the module's
+# kiv_module(... NO_UNITY <files>). Files with per-file flags (the *_<isa>.cc SIMD
+# forms, files with their own definitions) never join a batch.
+#
+# Precompiled headers: one header set for libraries (the standard library) and
+# one for test executables (plus gtest and gmock), each compiled once by a
+# holder target and reused by every module (REUSE_FROM; all targets share the
+# same flags, which gcc checks: -Winvalid-pch reports a mismatch). ccache keeps
+# hitting with them because cmake/Ccache.cmake sets sloppiness
+# pch_defines,time_macros and CMake passes the header with -include.
+#
+# Test executables: their own sources (the *_unittest.cc files, mostly gtest
+# macro expansions) are compiled with -O1, a third faster than -O2; the code
+# under test keeps the libraries' -O2.
+#
+# Debug information: -g1 keeps function names and line tables (readable stack
+# traces, also under ASan) and drops the variable and type descriptions that
+# made up most of the compile and link time. -DKIV_DEBUG_INFO=-g for a debugger.
+
+option(KIV_UNITY "Compile modules in unity batches" ON)
+option(KIV_PCH "Use precompiled headers" ON)
+set(KIV_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
+set(KIV_LINKER lld CACHE STRING "Linker passed as -fuse-ld= (empty: the compiler's default)")
+set(KIV_DEBUG_INFO -g1 CACHE STRING "Debug information flag for RelWithDebInfo and Debug")
+set(KIV_TEST_OPT -O1 CACHE STRING "Optimisation flag of the test executables' own sources")
+
+foreach(lang C CXX)
+  foreach(config RELWITHDEBINFO DEBUG)
+    string(REGEX REPLACE "(^| )-g[0-9]*( |$)" "\\1${KIV_DEBUG_INFO}\\2"
+           CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
+  endforeach()
+endforeach()
+
+if(KIV_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=${KIV_LINKER} KIV_HAVE_LINKER_${KIV_LINKER})
+  if(KIV_HAVE_LINKER_${KIV_LINKER})
+    add_link_options(-fuse-ld=${KIV_LINKER})
+  else()
+    message(STATUS "Linker ${KIV_LINKER} not usable; linking with the compiler's default")
+  endif()
+endif()
+
+set(KIV_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
+
+function(kiv_test_optimisation target)
+  if(KIV_TEST_OPT)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:${KIV_TEST_OPT}>)
+  endif()
+endfunction()
+
+# The holder targets: compiled once, their precompiled headers reused by all.
+# The library holder is position-independent like the libraries; the test holder
+# is an executable like the tests (gcc refuses a header built for -fPIC in a
+# -fPIE compile).
+if(KIV_PCH)
+  add_library(kiv_pch_library OBJECT ${KIV_PCH_DIR}/pch_holder.cc)
+  target_precompile_headers(kiv_pch_library PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:${KIV_PCH_DIR}/library_pch.h>)
+  find_package(GTest REQUIRED)
+  add_executable(kiv_pch_test ${KIV_PCH_DIR}/pch_holder.cc)
+  kiv_test_optimisation(kiv_pch_test)
+  target_link_libraries(kiv_pch_test PRIVATE GTest::gmock)
+  target_precompile_headers(kiv_pch_test PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:${KIV_PCH_DIR}/test_pch.h>)
+  # No <target>_EXPORTS definition: gcc refuses a header built with a macro the
+  # reusing target does not define.
+  set_target_properties(kiv_pch_library kiv_pch_test PROPERTIES EXCLUDE_FROM_ALL ON DEFINE_SYMBOL "")
+endif()
+
+# kiv_speed_up(<target> LIBRARY|TEST [NO_UNITY <files>...]): unity batches and the
+# shared precompiled headers for one module target.
+function(kiv_speed_up target kind)
+  cmake_parse_arguments(S "" "" "NO_UNITY" ${ARGN})
+  if(kind STREQUAL "TEST")
+    kiv_test_optimisation(${target})
+  endif()
+  if(KIV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${KIV_UNITY_BATCH})
+    get_target_property(dir ${target} SOURCE_DIR)
+    foreach(f ${S_NO_UNITY})
+      set_source_files_properties(${dir}/${f} TARGET_DIRECTORY ${target}
+                                  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
+  if(KIV_PCH)
+    if(kind STREQUAL "TEST")
+      target_precompile_headers(${target} REUSE_FROM kiv_pch_test)
+    else()
+      target_precompile_headers(${target} REUSE_FROM kiv_pch_library)
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,189 @@
+#!/usr/bin/python3
+"""Checks that the module graph is what the CMakeLists files declare.
+
+Every directory holding a CMakeLists.txt is one module. A module's library
+sources may include headers of their own module and of the modules named in
+its DEPS; its tests, fuzzers, benchmarks and programs (*_unittest.cc,
+*_fuzzer.cc, *_benchmark.cc, *_main.cc, and every source of a directory
+without kiv_module) may also use everything else the directory's CMakeLists
+links. The modules named in DEPS must form no cycle, so nothing includes
+upward. Prints one line per fault and exits 1 when there is any.
+
+  check-module-graph.py [<source root>]    (default: the tree holding this script)
+  check-module-graph.py --self-test        plants faults in a scratch tree
+"""
+
+import os
+import re
+import sys
+import tempfile
+
+ROOTS = ("webrtc", "ua", "codec", "pxf", "test", "examples", "bench")
+SOURCE_SUFFIXES = (".cc", ".c", ".h")
+SIDE_SOURCE = re.compile(r"_(unittest|fuzzer|benchmark|main)\.cc$")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+CALL = re.compile(r"\b(kiv_module|kiv_benchmark|add_library|add_executable|target_link_libraries)"
+                  r"\s*\(([^)]*)\)", re.S)
+KEYWORDS = {"SHARED", "STATIC", "OBJECT", "INTERFACE", "PUBLIC", "PRIVATE", "NAME", "DEPS",
+            "TEST_DEPS", "DIRS", "EXCLUDE", "NO_UNITY"}
+
+
+class Module:
+    def __init__(self, directory):
+        self.directory = directory  # relative to the root
+        self.targets = set()
+        self.deps = set()        # target names the library links
+        self.side_deps = set()   # target names anything else in the directory links
+        self.include_dirs = []
+        self.has_library = False  # declared with kiv_module
+
+
+def words(text):
+    text = re.sub(r"#.*", "", text)
+    return [w for w in text.split() if w not in KEYWORDS]
+
+
+def read_modules(root):
+    modules = {}
+    for top in ROOTS:
+        for directory, _, files in os.walk(os.path.join(root, top)):
+            if "CMakeLists.txt" not in files:
+                continue
+            module = Module(os.path.relpath(directory, root))
+            text = open(os.path.join(directory, "CMakeLists.txt")).read()
+            for call, args in CALL.findall(text):
+                if call == "kiv_module":
+                    module.has_library = True
+                    name = re.search(r"\bNAME\s+(\S+)", args).group(1)
+                    module.targets.update({name, name + "_unittests"})
+                    deps = re.search(r"\bDEPS\s+(.*?)(?=\b(?:TEST_DEPS|DIRS|EXCLUDE|NO_UNITY)\b|$)",
+                                     re.sub(r"#.*", "", args), re.S)
+                    test = re.search(r"\bTEST_DEPS\s+(.*?)(?=\b(?:DEPS|DIRS|EXCLUDE|NO_UNITY)\b|$)",
+                                     re.sub(r"#.*", "", args), re.S)
+                    module.deps.update(words(deps.group(1)) if deps else [])
+                    module.side_deps.update(words(test.group(1)) if test else [])
+                elif call in ("add_library", "add_executable"):
+                    module.targets.add(words(args)[0])
+                elif call == "kiv_benchmark":
+                    w = words(args)
+                    module.targets.add(w[0])
+                    module.side_deps.update(w[1:])
+                else:
+                    module.side_deps.update(words(args)[1:])
+            for include in re.findall(r"BUILD_INTERFACE:\$\{CMAKE_CURRENT_SOURCE_DIR\}/(\w+)>", text):
+                module.include_dirs.append(os.path.join(module.directory, include))
+            modules[module.directory] = module
+    return modules
+
+
+def owner(path, modules):
+    directory = os.path.dirname(path)
+    while directory and directory not in modules:
+        directory = os.path.dirname(directory)
+    return modules.get(directory)
+
+
+def resolve(root, including, header, include_dirs):
+    for base in ["", os.path.dirname(including)] + include_dirs:
+        candidate = os.path.normpath(os.path.join(base, header))
+        if os.path.isfile(os.path.join(root, candidate)):
+            return candidate
+    return None
+
+
+def check(root):
+    modules = read_modules(root)
+    by_target = {t: m for m in modules.values() for t in m.targets}
+    include_dirs = [d for m in modules.values() for d in m.include_dirs]
+    faults = []
+
+    def module_deps(names):
+        return {by_target[n].directory for n in names if n in by_target}
+
+    for module in modules.values():
+        library_deps = module_deps(module.deps) | {module.directory}
+        all_deps = library_deps | module_deps(module.side_deps)
+        for directory, subdirs, files in os.walk(os.path.join(root, module.directory)):
+            relative = os.path.relpath(directory, root)
+            subdirs[:] = [s for s in subdirs if os.path.join(relative, s) not in modules]
+            for name in sorted(files):
+                if not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(relative, name)
+                side = bool(SIDE_SOURCE.search(name)) or not module.has_library
+                allowed = all_deps if side else library_deps
+                text = open(os.path.join(root, path), errors="replace").read()
+                for header in INCLUDE.findall(text):
+                    target = resolve(root, path, header, include_dirs)
+                    used = owner(target, modules) if target else None
+                    if used and used.directory not in allowed:
+                        faults.append(f"{path}: includes {header} of {used.directory}, "
+                                      f"which {module.directory}'s CMakeLists does not name")
+
+    # Declared library dependencies between modules must not form a cycle.
+    graph = {m.directory: module_deps(m.deps) - {m.directory} for m in modules.values()}
+    state = {}
+
+    def visit(node, trail):
+        state[node] = "open"
+        for nxt in sorted(graph[node]):
+            if state.get(nxt) == "open":
+                cycle = trail[trail.index(nxt):] + [nxt]
+                faults.append("dependency cycle: " + " -> ".join(cycle))
+            elif nxt not in state:
+                visit(nxt, trail + [nxt])
+        state[node] = "done"
+
+    for node in sorted(graph):
+        if node not in state:
+            visit(node, [node])
+    return faults
+
+
+def self_test():
+    files = {
+        "webrtc/low/CMakeLists.txt": "kiv_module(NAME low DEPS up)\n",
+        "webrtc/low/low.h": "",
+        "webrtc/low/low.cc": '#include "webrtc/low/low.h"\n#include "ua/up/up.h"\n',
+        "webrtc/low/low_unittest.cc": '#include "test/helpers/helpers.h"\n',
+        "ua/up/CMakeLists.txt": "kiv_module(NAME up DEPS low)\n",
+        "ua/up/up.h": '#include "webrtc/low/low.h"\n',
+        "ua/side/CMakeLists.txt": "kiv_module(NAME side DEPS low TEST_DEPS helpers)\n",
+        "ua/side/side.cc": '#include "test/helpers/helpers.h"\n',
+        "ua/side/side_unittest.cc": '#include "test/helpers/helpers.h"\n',
+        "test/helpers/CMakeLists.txt": "kiv_module(NAME helpers)\n",
+        "test/helpers/helpers.h": "",
+    }
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as f:
+                f.write(text)
+        faults = check(root)
+    expected = [
+        "webrtc/low/low_unittest.cc: includes test/helpers/helpers.h",  # not in TEST_DEPS
+        "ua/side/side.cc: includes test/helpers/helpers.h",             # TEST_DEPS only
+        "dependency cycle: ",                                           # low <-> up
+    ]
+    missing = [e for e in expected if not any(f.startswith(e) for f in faults)]
+    wrong = [f for f in faults if "side_unittest" in f or "low.cc" in f]
+    for line in missing:
+        print("self-test: not reported:", line)
+    for line in wrong:
+        print("self-test: reported wrongly:", line)
+    return 1 if missing or wrong or len(faults) != 3 else 0
+
+
+def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(
+        os.path.abspath(__file__)))
+    faults = check(root)
+    for line in faults:
+        print(line)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
