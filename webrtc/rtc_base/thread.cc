@@ -308,9 +308,10 @@ void Thread::Send(const Location& posted_from,
   crit_.Enter();
   while (!done) {
     crit_.Leave();
-    // Requests that this target makes back at the caller run here, so two
-    // threads invoking each other both complete.
-    current->ReceiveSendsFromThread(this);
+    // Every request waiting for the caller runs here, not only the target's:
+    // a chain such as A -> B -> C -> A (C invoking the blocked A) completes
+    // instead of deadlocking.
+    current->ReceiveSendsFromThread(nullptr);
     current->socketserver()->Wait(kForever, false);
     waited = true;
     crit_.Enter();

@@ -221,7 +221,10 @@ TEST(ThreadTest, RequestBackToTheCallerRunsOnTheCaller) {
   EXPECT_TRUE(ran_on_caller);
 }
 
-TEST(ThreadTest, ThirdThreadsRequestWaitsWhileTargetIsBlockedInInvoke) {
+// A thread waiting in Invoke serves every request made of it meanwhile, not
+// only its target's: a third thread's request runs before the target returns,
+// so chains of invokes that come back to a waiting thread cannot deadlock.
+TEST(ThreadTest, ThirdThreadsRequestRunsWhileTargetWaitsInInvoke) {
   Event release_b(false, false);
   Event a_blocked(false, false);
   auto a = StartedThread();
@@ -234,15 +237,19 @@ TEST(ThreadTest, ThirdThreadsRequestWaitsWhileTargetIsBlockedInInvoke) {
   });
   ASSERT_TRUE(a_blocked.Wait(kTimeoutMs));
 
-  std::atomic<bool> third_ran{false};
+  Event third_ran(false, false);
+  bool ran_on_a = false;
   std::thread third([&] {
-    a->Invoke<void>(RTC_FROM_HERE, [&] { third_ran = true; });
+    a->Invoke<void>(RTC_FROM_HERE, [&] {
+      ran_on_a = a->IsCurrent();
+      third_ran.Set();
+    });
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(third_ran.load());
+  // B is still blocked: the request ran inside A's wait.
+  EXPECT_TRUE(third_ran.Wait(kTimeoutMs));
   release_b.Set();
   third.join();
-  EXPECT_TRUE(third_ran.load());
+  EXPECT_TRUE(ran_on_a);
 }
 
 // The kernel's name of the calling thread.

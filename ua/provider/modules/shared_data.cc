@@ -1,6 +1,150 @@
 #include "ua/provider/modules/shared_data.h"
 
+#include <signal.h>
+
+#include "ua/provider/modules/routine_thread_holder.h"
+#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/rtc_base/checks.h"
+#include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/platform_thread_types.h"
+#include "webrtc/rtc_base/socketserver.h"
+#include "webrtc/rtc_base/thread.h"
+
+namespace {
+
+constexpr int kFactoryFailure = 0x01010101;
+
+SharedData::FactoryCreator& FactoryCreatorSlot() {
+  static SharedData::FactoryCreator creator;
+  return creator;
+}
+
+std::unique_ptr<rtc::Thread> StartThread(const char* name) {
+  std::unique_ptr<rtc::Thread> thread(
+      new rtc::Thread(rtc::SocketServer::CreateDefault()));
+  thread->SetName(name, nullptr);
+  RTC_CHECK(thread->Start());
+  return thread;
+}
+
+rtc::PlatformThreadId ThreadId(rtc::Thread* thread) {
+  return thread->Invoke<rtc::PlatformThreadId>(
+      RTC_FROM_HERE, [] { return rtc::CurrentThreadId(); });
+}
+
+}  // namespace
+
 SharedData* SharedData::Instance() {
-  static SharedData instance;
-  return &instance;
+  // Never destroyed: threads must not be torn down by static destruction.
+  static SharedData* instance = new SharedData();
+  return instance;
+}
+
+SharedData::~SharedData() {
+  Uninit();
+}
+
+void SharedData::SetFactoryCreatorForTesting(FactoryCreator creator) {
+  FactoryCreatorSlot() = std::move(creator);
+}
+
+rtc::GuardedThread* SharedData::GetSignalingThread() const {
+  return factory_ ? signaling_thread_.get() : nullptr;
+}
+
+rtc::Thread* SharedData::GetWorkerThread() const {
+  RTC_DCHECK(factory_);
+  return worker_thread_.get();
+}
+
+int SharedData::Init(const AudioConfig* /*audio_config*/,
+                     ExternalCodecConfig* /*codec_config*/,
+                     const GlobalConfigRecord* /*global_config*/) {
+  rtc::CritScope cs(&lock_);
+  if (factory_)
+    return 0;
+
+  signaling_thread_.reset(new rtc::GuardedThread());
+  signaling_thread_->SetName("SignalingThread", nullptr);
+  RTC_CHECK(signaling_thread_->Start());
+  signaling_thread_->PostTask(RTC_FROM_HERE, [this] {
+    if (!routine_thread_)
+      routine_thread_.reset(new RoutineThreadHolder("RoutineThread"));
+  });
+
+  // The audio configuration, the global configuration and the external video
+  // codecs belong to the media engine, which does not exist yet.
+  RTC_LOG_TAG(LS_INFO, "PAAS_DM", "SharedData_Init") << "SharedData init";
+
+  worker_thread_ = StartThread("WorkerThread");
+  network_thread_ = StartThread("NetworkThread");
+  network_thread_->PostTask(RTC_FROM_HERE, [] { signal(SIGPIPE, SIG_IGN); });
+
+  const FactoryCreator& creator = FactoryCreatorSlot();
+  factory_ = creator ? creator(network_thread_.get(), worker_thread_.get(),
+                               signaling_thread_.get())
+                     : webrtc::CreatePeerConnectionFactory(
+                           network_thread_.get(), worker_thread_.get(),
+                           signaling_thread_.get());
+  if (!factory_) {
+    RTC_LOG(LS_WARNING) << "create peer connection factory failed";
+    // The routine thread holder may have been made already.
+    signaling_thread_->Invoke<void>(RTC_FROM_HERE,
+                                    [this] { routine_thread_.reset(); });
+    network_thread_->Stop();
+    worker_thread_->Stop();
+    signaling_thread_->Stop();
+    network_thread_.reset();
+    worker_thread_.reset();
+    signaling_thread_.reset();
+    return kFactoryFailure;
+  }
+
+  // A blocking invoke runs before the posted messages, so it may overtake the
+  // holder's creation task: it makes the holder itself when it comes first.
+  rtc::PlatformThreadId routine_id =
+      signaling_thread_->Invoke<rtc::PlatformThreadId>(RTC_FROM_HERE, [this] {
+        if (!routine_thread_)
+          routine_thread_.reset(new RoutineThreadHolder("RoutineThread"));
+        return ThreadId(routine_thread_->GetThread());
+      });
+  RTC_LOG(LS_INFO) << "thread name:id map, SignalingThread:"
+                   << ThreadId(signaling_thread_.get())
+                   << ", WorkerThread:" << ThreadId(worker_thread_.get())
+                   << ", NetworkThread:" << ThreadId(network_thread_.get())
+                   << ", RoutineThread:" << routine_id;
+  return 0;
+}
+
+int SharedData::Uninit() {
+  rtc::CritScope cs(&lock_);
+  if (!factory_)
+    return 0;
+  signaling_thread_->Invoke<void>(RTC_FROM_HERE, [this] {
+    RTC_LOG(LS_INFO) << "SharedData uninit";
+    if (routine_thread_) {
+      routine_thread_->ClearPending();
+      routine_thread_.reset();
+    }
+    factory_ = nullptr;
+    audio_device_ctl_ = nullptr;
+  });
+  network_thread_->Stop();
+  worker_thread_->Stop();
+  signaling_thread_->Stop();
+  network_thread_.reset();
+  worker_thread_.reset();
+  signaling_thread_.reset();
+  return 0;
+}
+
+void SharedData::AuidoConfiguration(int engine_mode, int scene_mode) {
+  webrtc::KivGlobalConfig::SetSceneMode(scene_mode);
+  webrtc::KivGlobalConfig::SetEngineMode(engine_mode);
+  RTC_LOG(LS_INFO) << "[audio]::SharedData::AuidoConfiguration --- engine mode = "
+                   << engine_mode << ", scene mode = " << scene_mode;
+  const int scene = webrtc::KivGlobalConfig::GetSceneMode();
+  webrtc::KivGlobalConfig::SetSoftware3AState(scene == 768 || scene == 512);
+  // The audio configuration records and the codec rates they select belong
+  // to the voice engine, which does not exist yet.
 }

@@ -1,26 +1,89 @@
 #ifndef UA_PROVIDER_MODULES_SHARED_DATA_H_
 #define UA_PROVIDER_MODULES_SHARED_DATA_H_
 
-class AudioDeviceCtl;
+#include <stdint.h>
 
-// The process-wide state behind the media provider. It holds the audio device
-// control, the wrapper of the audio device module, once the provider has
-// created it.
+#include <functional>
+#include <memory>
+
+#include "ua/provider/modules/peer_connection_factory.h"
+#include "webrtc/rtc_base/criticalsection.h"
+#include "webrtc/rtc_base/scoped_ref_ptr.h"
+
+class AudioConfig;
+class AudioDeviceCtl;
+class RoutineThreadHolder;
+struct GlobalConfigRecord;
+namespace rtc {
+class GuardedThread;
+class Thread;
+}  // namespace rtc
+
+// The codec record of the SDK core: 4 external encoder, 5 external encoder
+// and decoder, 6 external decoder, anything else none.
+struct ExternalCodecConfig {
+  int32_t codec_mode = 0;
+};
+
+// The process-wide state behind the media provider: the SignalingThread,
+// WorkerThread, NetworkThread and RoutineThread, the peer connection factory
+// and the audio device control. Set up once by Init, torn down by Uninit.
 class SharedData {
  public:
+  using FactoryCreator =
+      std::function<rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal>(
+          rtc::Thread* network, rtc::Thread* worker, rtc::Thread* signaling)>;
+
   // The one instance of the process.
   static SharedData* Instance();
 
   SharedData(const SharedData&) = delete;
   SharedData& operator=(const SharedData&) = delete;
 
-  // The audio device control, not owned by the caller; null until created.
+  // 0 (also when already running: nothing changes), or 0x01010101 when no
+  // peer connection factory was built; the threads are then stopped again.
+  int Init(const AudioConfig* audio_config,
+           ExternalCodecConfig* codec_config,
+           const GlobalConfigRecord* global_config);
+  // Releases the factory and the routine thread on the SignalingThread, then
+  // stops and deletes the network, worker and signalling threads; always 0.
+  int Uninit();
+
+  // Null while no factory exists.
+  rtc::GuardedThread* GetSignalingThread() const;
+  rtc::Thread* GetWorkerThread() const;
+  rtc::Thread* GetNetworkThread() const { return network_thread_.get(); }
+  rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal>
+  GetPeerConnectionFactory() const {
+    return factory_;
+  }
+  RoutineThreadHolder* GetRoutineThread() const {
+    return routine_thread_.get();
+  }
+  // The audio device control, not owned by the caller; null: the audio
+  // device module does not exist yet.
   AudioDeviceCtl* GetAudioDeviceCtl() const { return audio_device_ctl_; }
+
+  // Applies an audio profile: engine and scene mode, software 3A on for the
+  // music and media scenes. WorkerThread.
+  void AuidoConfiguration(int engine_mode, int scene_mode);
+
+  // Replaces the factory construction (null: the default one), for tests of
+  // the failure path.
+  static void SetFactoryCreatorForTesting(FactoryCreator creator);
 
  private:
   SharedData() = default;
+  ~SharedData();
 
+  rtc::CriticalSection lock_;
+  rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal> factory_;
   AudioDeviceCtl* audio_device_ctl_ = nullptr;
+  // Owned here (the factory only borrows it).
+  std::unique_ptr<rtc::GuardedThread> signaling_thread_;
+  std::unique_ptr<rtc::Thread> worker_thread_;
+  std::unique_ptr<rtc::Thread> network_thread_;
+  std::unique_ptr<RoutineThreadHolder> routine_thread_;
 };
 
 #endif  // UA_PROVIDER_MODULES_SHARED_DATA_H_

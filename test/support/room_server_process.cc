@@ -1,0 +1,112 @@
+#include "test/support/room_server_process.h"
+
+#include <curl/curl.h>
+#include <json/json.h>
+
+#include <memory>
+
+namespace kiv_test {
+namespace {
+
+std::vector<std::string> CommandLine(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {"/usr/bin/python3", FixturePath("room_server.py")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+size_t AppendToString(char* data, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+std::map<std::string, std::string> StringMap(const Json::Value& object) {
+  std::map<std::string, std::string> result;
+  if (!object.isObject()) return result;
+  for (const std::string& key : object.getMemberNames()) {
+    if (object[key].isString()) result[key] = object[key].asString();
+  }
+  return result;
+}
+
+}  // namespace
+
+RoomServerProcess::RoomServerProcess(const std::vector<std::string>& arguments)
+    : process_(CommandLine(arguments)) {
+  if (process_.started()) port_ = StartFixtureAndReadPort(&process_);
+}
+
+RoomServerProcess::~RoomServerProcess() {
+  process_.CloseStdin();
+  if (process_.Wait(2000) == -1) process_.Signal(9);
+}
+
+std::string RoomServerProcess::base_url() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+std::string RoomServerProcess::Control(const std::string& method, const std::string& name,
+                                       const std::string& body) const {
+  return Fetch(method, "/_fixture/" + name, body);
+}
+
+std::string RoomServerProcess::Fetch(const std::string& method,
+                                     const std::string& path_and_query,
+                                     const std::string& body, long* status) const {
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(),
+                                                           &curl_easy_cleanup);
+  if (status) *status = 0;
+  if (!easy || !started()) return "";
+  std::string url = base_url() + path_and_query;
+  std::string answer;
+  curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
+  curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, 10000L);
+  curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &AppendToString);
+  curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &answer);
+  if (!body.empty()) {
+    curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+  }
+  if (curl_easy_perform(easy.get()) != CURLE_OK) return "";
+  if (status) curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, status);
+  return answer;
+}
+
+std::vector<RoomServerProcess::Request> RoomServerProcess::Requests(
+    const std::string& type) const {
+  std::vector<Request> requests;
+  Json::Value root;
+  std::string errors;
+  std::string text = Control("GET", type.empty() ? "requests" : "requests?type=" + type);
+  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return requests;
+  for (const Json::Value& entry : root["requests"]) {
+    Request request;
+    request.method = entry["method"].asString();
+    request.path = entry["path"].asString();
+    request.type = entry["type"].asString();
+    request.query = entry["query"].asString();
+    request.body = entry["body"].asString();
+    request.params = StringMap(entry["params"]);
+    request.headers = StringMap(entry["headers"]);
+    requests.push_back(request);
+  }
+  return requests;
+}
+
+bool RoomServerProcess::AddFault(const std::string& fault_json) {
+  return !Control("POST", "faults", "{\"faults\": [" + fault_json + "]}").empty();
+}
+
+bool RoomServerProcess::ClearFaults() { return !Control("DELETE", "faults").empty(); }
+
+bool RoomServerProcess::Configure(const std::string& settings_json) {
+  return !Control("POST", "config", settings_json).empty();
+}
+
+std::string RoomServerProcess::Push(const std::string& push_json) {
+  return Control("POST", "push", push_json);
+}
+
+}  // namespace kiv_test

@@ -1,0 +1,53 @@
+#ifndef UA_API_AVCONF_FETCH_CONF_H_
+#define UA_API_AVCONF_FETCH_CONF_H_
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "ua/base/http_client.h"
+#include "ua/signal/quorix/quorix_signal_records.h"
+
+// Fetches the remote audio and video configuration of a join: a POST of the
+// platform profile to the first allocation server's "/gslb/v1/adapt", the
+// join's fields in the query. Each attempt is bounded by the HTTP client's
+// 10 s limit, so a server that never answers cannot hold the caller longer
+// than that per attempt.
+class ConfFetcher {
+ public:
+  using Entries = std::map<std::string, std::string>;
+  using ResultCallback = std::function<void(bool success, const Entries& entries)>;
+
+  ConfFetcher();
+  ~ConfFetcher();
+  ConfFetcher(const ConfFetcher&) = delete;
+  ConfFetcher& operator=(const ConfFetcher&) = delete;
+
+  // Ends a running fetch: no further attempt starts and the attempt under way
+  // is aborted. Returns 0.
+  int Stop();
+
+  // Runs up to 1 attempt (3 with `extended_retries`) on the calling thread
+  // until one gets status 200 with a body, then calls `callback` exactly once
+  // with (success, entries): "config", "user_specified" and
+  // "user_specifed_group" as compact JSON texts, present only when the answer
+  // has "code" 0, the request's "tid" and that member. Returns 0, or -1 (after
+  // calling back with failure) when no request could be made.
+  int FetchWithRetry(const AuthInfo& auth, bool extended_retries,
+                     const std::function<std::map<std::string, std::string>()>& keyword_values,
+                     const std::function<std::string()>& profile, const ResultCallback& callback);
+
+  // The request URL; empty when `server` is empty.
+  static std::string BuildRequest(const std::string& tid, const AuthInfo& auth,
+                                  const std::string& server);
+  static Entries ParseConfigMap(const std::string& tid, const std::string& response);
+
+ private:
+  std::mutex mutex_;
+  bool stopped_ = false;
+  HttpClient http_;
+};
+
+#endif  // UA_API_AVCONF_FETCH_CONF_H_

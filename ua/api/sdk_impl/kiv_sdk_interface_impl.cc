@@ -1,0 +1,402 @@
+#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+
+#include <curl/curl.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <condition_variable>
+#include <sstream>
+
+#include "ua/api/avconf/conf_parsers.h"
+#include "ua/api/avconf/fetch_conf.h"
+#include "ua/api/ntp_impl/server_ntp_time_impl.h"
+#include "ua/api/sdk_impl/default_storage.h"
+#include "ua/api/sdk_impl/modules/Invoke_callid_context.h"
+#include "ua/api/sdk_impl/modules/network_quality.h"
+#include "ua/api/sdk_impl/modules/sdk_status.h"
+#include "ua/api/sdk_impl/provider_event_listener_impl.h"
+#include "ua/api/sdk_impl/provider_message_listener_impl.h"
+#include "ua/api/sdk_impl/sdk_event_proxy.h"
+#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/sdk_looper.h"
+#include "ua/api/sdk_impl/server_feature_switches.h"
+#include "ua/base/http_dns.h"
+#include "ua/provider/modules/invoke_context_manager.h"
+#include "ua/base/http_utils.h"
+#include "webrtc/call/h5_compatible_flags.h"
+#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/rtc_base/helpers.h"
+#include "webrtc/rtc_base/messagedigest.h"
+#include "webrtc/rtc_base/opensslstartup.h"
+#include "webrtc/rtc_base/status_store.h"
+#include "webrtc/rtc_base/timeutils.h"
+
+using webrtc::KivGlobalConfig;
+
+namespace {
+
+const char kSdkVersion[] = "1.18.16.2107141";
+
+std::mutex sdk_mutex_;
+KivSDKInterfaceImpl* g_sdk_interface = nullptr;
+bool http_library_ready = false;
+bool fail_http_init_for_testing = false;
+
+std::mutex settings_mutex;
+std::string log_root_path;
+std::string default_agent_host;
+SdkHostResolver test_resolver;
+SdkMediaProviderFactory provider_factory = nullptr;
+
+}  // namespace
+
+void SetSdkMediaProviderFactory(SdkMediaProviderFactory factory) {
+  std::lock_guard<std::mutex> hold(settings_mutex);
+  provider_factory = factory;
+}
+
+SdkMediaProviderFactory GetSdkMediaProviderFactory() {
+  std::lock_guard<std::mutex> hold(settings_mutex);
+  return provider_factory;
+}
+
+void KivSDKInterfaceImpl::SetLogRootPath(const std::string& path) {
+  std::lock_guard<std::mutex> hold(settings_mutex);
+  log_root_path = path;
+}
+
+void KivSDKInterfaceImpl::SetHostResolverForTesting(SdkHostResolver resolver) {
+  std::lock_guard<std::mutex> hold(settings_mutex);
+  test_resolver = std::move(resolver);
+}
+
+void KivSDKInterfaceImpl::FailHttpInitForTesting(bool fail) {
+  std::lock_guard<std::mutex> hold(sdk_mutex_);
+  fail_http_init_for_testing = fail;
+  // The next creation initialises the HTTP library again (a repeated
+  // curl_global_init only counts up).
+  if (fail) http_library_ready = false;
+}
+
+void KivSDKInterfaceImpl::SetDefaultAgentHost(const std::string& host) {
+  std::lock_guard<std::mutex> hold(settings_mutex);
+  default_agent_host = host;
+}
+
+std::string KivSDKInterfaceImpl::GetSDKVersion() {
+  RTC_LOG(LS_VERBOSE) << "GetSDKVersion, version=" << kSdkVersion;
+  return kSdkVersion;
+}
+
+KivSDKInterfaceImpl* KivSDKInterfaceImpl::Create(SDKEventListener* observer,
+                                                 const std::string& extras, SdkStorage* storage,
+                                                 const CreateOptions* options) {
+  if (options) {
+    SDK_LOG(LS_INFO) << "Create--h5CompatibleFlag=" << static_cast<int>(options->h5_compatible)
+                     << ",asyncFecDecodeFlag=" << static_cast<int>(options->async_fec_decode);
+    SetH5CompatibleFlag(options->h5_compatible != 0);
+    SetAsyncFecDecodeFlag(options->async_fec_decode != 0);
+  }
+  return CreateSingleton(observer, extras, storage);
+}
+
+KivSDKInterfaceImpl* KivSDKInterfaceImpl::CreateSingleton(SDKEventListener* observer,
+                                                          const std::string& extras,
+                                                          SdkStorage* storage) {
+  SDK_LOG(LS_INFO) << "Create---START::g_sdk_interface=" << g_sdk_interface;
+  std::lock_guard<std::mutex> hold(sdk_mutex_);
+  if (g_sdk_interface) {
+    SDK_LOG(LS_ERROR) << "Create---sdk_interface already exit::g_sdk_interface="
+                      << g_sdk_interface;
+    return nullptr;
+  }
+  if (!http_library_ready) {
+    if (fail_http_init_for_testing || curl_global_init(3) != CURLE_OK) return nullptr;
+    http_library_ready = true;
+  }
+  g_sdk_interface = new KivSDKInterfaceImpl(observer, extras, storage);
+  SDK_LOG(LS_INFO) << "Create---END::g_sdk_interface=" << g_sdk_interface
+                   << ", version=" << kSdkVersion;
+  return g_sdk_interface;
+}
+
+void KivSDKInterfaceImpl::Destroy(KivSDKInterfaceImpl* sdk) {
+  ScopedApiTrace trace("Destroy");
+  if (!sdk) {
+    RTC_LOG_TAG(LS_ERROR, "KIVSDK", "") << "Invalid sdk instance: " << sdk;
+    return;
+  }
+  std::unique_lock<std::mutex> lock(sdk_mutex_);
+  if (sdk != g_sdk_interface) {
+    RTC_LOG_TAG(LS_ERROR, "KIVSDK", "") << "Invalid sdk instance: " << sdk;
+    return;
+  }
+  KivGlobalConfig::SetAudioDtxEnabled(false);
+  if (sdk->IsCurrentLooper()) {
+    g_sdk_interface = nullptr;
+    lock.unlock();
+    delete sdk;
+    return;
+  }
+  // The object is deleted on its own looper, without sdk_mutex_ held, while
+  // this caller waits; the task takes the mutex only to say it is done.
+  auto done = std::make_shared<bool>(false);
+  auto wakeup = std::make_shared<std::condition_variable>();
+  bool posted = PostNamedTask(sdk->handle, "OnSDKDestroyed", [done, wakeup] {
+    KivSDKInterfaceImpl* target;
+    {
+      std::lock_guard<std::mutex> hold(sdk_mutex_);
+      target = g_sdk_interface;
+    }
+    delete target;
+    std::lock_guard<std::mutex> hold(sdk_mutex_);
+    g_sdk_interface = nullptr;
+    *done = true;
+    wakeup->notify_all();
+  });
+  if (!posted) return;
+  wakeup->wait(lock, [done] { return *done; });
+}
+
+KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::string& extras,
+                                         SdkStorage* storage)
+    : KivRTCSdkContainer(observer),
+      conf_fetcher_(new ConfFetcher()),
+      mStorage(storage),
+      extras_(extras) {
+  const int64_t start_ms = rtc::TimeMillis();
+  {
+    std::lock_guard<std::mutex> hold(settings_mutex);
+    resolver_ = test_resolver;
+  }
+  if (!resolver_) {
+    resolver_ = [](const std::string& url, std::vector<std::string>* addresses) {
+      HttpDns dns;
+      return dns.Resolve(url, addresses);
+    };
+  }
+  SDK_LOG(LS_INFO) << "Init property database";
+  StatusStore::Instance()->Clear();
+  rtc::InitializeSSL(nullptr);
+  rtc::InitRandom(static_cast<int>(rtc::Time32()));
+
+  provider_event_listener_ = std::make_shared<ProviderEventListenerImpl>(proxy);
+  provider_event_listener_->setDataListener(this);
+
+  SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl{ extras = " << extras_ << " }";
+  SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl, version = " << kSdkVersion;
+
+  LoadStoredConfiguration();
+
+  CreateProvider();
+  provider_message_listener_ = std::make_shared<ProviderMessageListenerImpl>(this);
+  if (media_provider_) media_provider_->RegisterMessageListener(provider_message_listener_);
+  invoke_callid_context_ = std::make_shared<InvokeCallIDContext>();
+  CreateStreamMembers();
+
+  std::ostringstream instance;
+  instance << time(nullptr) << ":" << static_cast<const void*>(this) << ":"
+           << CreateRandomIdString(reinterpret_cast<intptr_t>(this), 8, "");
+  SDK_LOG(LS_INFO) << "instance id: " << rtc::ComputeDigest("md5", instance.str());
+
+  sdk_status_ = std::make_shared<SdkStatus>();
+  network_quality_ = std::make_shared<NetworkQuality>(nullptr);
+  SDK_LOG(LS_INFO) << "created in " << (rtc::TimeMillis() - start_ms) << " ms";
+  created_time_ms_ = rtc::TimeMillis();
+}
+
+void KivSDKInterfaceImpl::LoadStoredConfiguration() {
+  if (!mStorage) {
+    std::string root;
+    {
+      std::lock_guard<std::mutex> hold(settings_mutex);
+      root = log_root_path;
+    }
+    owned_storage_.reset(new DefaultStorage(root));
+    mStorage = owned_storage_.get();
+  }
+  const std::string local = mStorage->Get("LOCAL_CONF");
+  if (!local.empty()) {
+    extras_ = local;
+    SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl{local extras = " << extras_ << " }";
+  }
+
+  const std::string video_info = mStorage->Get("VIDEO_INFO");
+  {
+    std::lock_guard<std::mutex> hold(switches_mutex_);
+    if (ParseCodecSwitches(video_info, &engine_switches_)) {
+      SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:UserSpecified")
+          << PrintUserSpecified(engine_switches_);
+    }
+    if (ParseQualitySwitches(video_info, &quality_switches_)) {
+      SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:UserSpecifiedChangableInfo")
+          << PrintUserSpecifiedChangableInfo(quality_switches_);
+    }
+    if (ParseCodecSwitches(mStorage->Get("GRAY_CONF"), &engine_switches_)) {
+      SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:UserSpecifiedGrop")
+          << PrintUserSpecified(engine_switches_);
+    }
+  }
+  const EngineSwitchConfig engine = engine_switches();
+  const QualitySwitchConfig quality = quality_switches();
+  KivGlobalConfig::global_software_3a_is_activated = quality.enable_nimbra_aec;
+  KivGlobalConfig::min_volume_threshold = quality.min_volume_threshold;
+  SDK_LOG(LS_INFO) << "[audio]KivSDKInterfaceImpl:min_volume_threshold = "
+                   << quality.min_volume_threshold;
+
+  GlobalConfigRecord record;
+  parseGlobalConfig(&record);
+
+  const std::string avconf = mStorage->Get("AVCONF");
+  AudioConfig audio;
+  if (ParseAudioConfig(avconf, &audio)) {
+    SetAsyncFecDecodeFlag(audio.useAsyncFec);
+    audio_conf_flag_a_ = audio.subsuperstream;
+    audio_conf_flag_b_ = audio.pubsuperstream;
+    if (!audio.enableSw3a_sdkVersion.empty() && audio.enableSw3aMode) {
+      KivGlobalConfig::software_3a_is_activated =
+          CompareVersionStrings(audio.enableSw3a_sdkVersion, kSdkVersion) <= 0;
+      SDK_LOG(LS_INFO) << "[audio]::enableSw3a_sdkVersion = " << audio.enableSw3a_sdkVersion
+                       << ", software_3a_is_activated = "
+                       << KivGlobalConfig::software_3a_is_activated.load();
+    }
+  }
+
+  const int codec = KivGlobalConfig::GetCodecType();
+  const bool hw_decoder = (codec & 0xFF) != 0, hw_encoder = ((codec >> 8) & 0xFF) != 0;
+  const int coder_type = hw_encoder ? (hw_decoder ? 2 : 1) : (hw_decoder ? 3 : 0);
+  SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl:use coder type: " << coder_type;
+
+  ServerFeatureSwitches& switches = GetServerFeatureSwitches();
+  SetOptionValue("enable_new_agc", engine.enable_new_agc ? "true" : "false");
+  switches.enable_audio_25k_3red_nack = true;
+  SDK_LOG(LS_INFO)
+      << "KivSDKInterfaceImpl:KivSDKInterfaceImpl: mStorage loaded: enable_audio_25k_3red_nack = "
+      << switches.enable_audio_25k_3red_nack.load();
+  SetOptionValue("enable_stream_jitter_opt", "false");
+  ServerNtpTimeImpl::Instance()->StartInit();
+  switches.enable_new_gcc = engine.enable_new_gcc;
+  switches.enable_gcc_padding = engine.enable_gcc_padding;
+  switches.EnableResetAudioDevice_ = engine.enable_adm_reset;
+  ApplyServerFeatureSwitches(quality);
+
+  if (!avconf.empty() || !video_info.empty()) avconf_ready_ = true;
+  ChooseSignalMode(record.signal_type);
+  DecideIFrameOptimisation();
+  switches.enable_ice_candidate_pool_ = false;
+  SDK_LOG(LS_INFO) << "SDK enable_ice_candidate_pool_:" << switches.enable_ice_candidate_pool_.load();
+}
+
+void KivSDKInterfaceImpl::ChooseSignalMode(int signal_type) {
+  const EngineSwitchConfig engine = engine_switches();
+  const int spec = engine.enable_signal_mode;
+  const int permillage = engine.enable_signal_mode_permillage;
+  SDK_LOG(LS_INFO) << "this version is gray websocket:" << ((spec >> 2) & 1) << " spec:" << spec;
+  srand(static_cast<unsigned>(time(nullptr)));
+  const int r = rand() % 1000;
+  const uint32_t drawn = ((spec & 4) != 0 && r < permillage) ? 2 : 0;
+  const uint32_t mode = signal_type != 0 ? static_cast<uint32_t>(signal_type) : drawn;
+  mThisJoinSignalMode = mode;
+  KivGlobalConfig::signal_mode_report_value = static_cast<int>(mode);
+  SDK_LOG(LS_INFO) << "SDK this signal mode is:" << mode << " specifiedmode:" << spec
+                   << "specifiedpercent:" << permillage << "this randnum:" << r;
+}
+
+void KivSDKInterfaceImpl::DecideIFrameOptimisation() {
+  const uint32_t packed = engine_switches().i_frame_optimize;
+  int percent = 0, min_i = 1000, qp_limit = 1000, fast_i = 500;
+  const int result = DecodePackedPercentages(packed, &percent, &min_i, &qp_limit, &fast_i);
+  SDK_LOG(LS_INFO) << "parse i op user spec re:" << result << " userspec:" << packed
+                   << " i_op_percent_tmp:" << percent << " i_op_min_i_tmp:" << min_i
+                   << " i_op_qp_limint_tmp:" << qp_limit << " i_op_fast_i_tmp:" << fast_i;
+  const int r = rand() % 100;
+  ServerFeatureSwitches& switches = GetServerFeatureSwitches();
+  if (percent > 0 && r < percent) {
+    switches.i_op_enable_ = true;
+    switches.i_op_min_i_interval = min_i;
+    switches.i_op_min_qplimit_interval = qp_limit;
+    switches.i_op_fast_i_interval_ = fast_i;
+  }
+  SDK_LOG(LS_INFO) << "SDK this i op is enable:" << switches.i_op_enable_.load()
+                   << " this rand:" << r << " i op percent:" << percent
+                   << " i_op_min_i_interval:" << switches.i_op_min_i_interval.load()
+                   << " i_op_min_qplimit_interval:" << switches.i_op_min_qplimit_interval.load()
+                   << " i_op_fast_i_interval_:" << switches.i_op_fast_i_interval_.load();
+}
+
+void KivSDKInterfaceImpl::CreateProvider() {
+  const DeviceInfoTexts device = BuildDeviceInfoJson(proxy->OnCollectPlatformProfile());
+  SdkProviderParams params;
+  params.sdk_version = kSdkVersion;
+  params.os_name = device.os_name;
+  params.os_version = device.os_version;
+  params.udid = device.udid;
+  params.signal_mode = static_cast<int>(mThisJoinSignalMode.load());
+  SdkMediaProviderFactory factory = GetSdkMediaProviderFactory();
+  if (factory) media_provider_ = factory(provider_event_listener_.get(), params);
+  if (!media_provider_) SDK_LOG(LS_ERROR) << "media provider not available yet";
+}
+
+KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
+  SDK_LOG(LS_INFO) << "~KivSDKInterfaceImpl";
+  {
+    std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+    if (avfuture_.valid()) {
+      conf_fetcher_->Stop();
+      avfuture_.wait();
+    }
+    const uint32_t state = mState.load();
+    if ((state == SDK_STATE_JOINING || state == SDK_STATE_JOINED) && media_provider_) {
+      media_provider_->LeaveChannel(MakeRandomString(16));
+    }
+    mState = SDK_STATE_DESTROYED;
+    if (join_future_.valid()) join_future_.wait();
+    media_provider_.reset();
+    Looper::Clear(handle);
+    ReleaseStreamMembers();
+    provider_message_listener_.reset();
+    invoke_callid_context_.reset();
+    rtc::CleanupSSL();
+  }
+}
+
+bool KivSDKInterfaceImpl::IsCurrentLooper() const { return looper && looper->IsCurrent(); }
+
+SDKEventListener* KivSDKInterfaceImpl::event_proxy() const { return proxy; }
+
+const EngineSwitchConfig KivSDKInterfaceImpl::engine_switches() const {
+  std::lock_guard<std::mutex> hold(switches_mutex_);
+  return engine_switches_;
+}
+
+const QualitySwitchConfig KivSDKInterfaceImpl::quality_switches() const {
+  std::lock_guard<std::mutex> hold(switches_mutex_);
+  return quality_switches_;
+}
+
+std::string KivSDKInterfaceImpl::GetExtraValue(const std::string& key) const {
+  return ::GetExtraValue(extras_, key);
+}
+
+int KivSDKInterfaceImpl::parseGlobalConfig(GlobalConfigRecord* record) {
+  return ParseGlobalConfig(extras_, record, &environment_);
+}
+
+void KivSDKInterfaceImpl::Post(const std::string& name, std::function<void()> body) {
+  PostNamedTask(handle, name, std::move(body));
+}
+
+void KivSDKInterfaceImpl::CheckConnectionLost() {
+  // Connection monitoring comes with its own module; nothing is armed yet.
+}
+
+std::string KivSDKInterfaceImpl::DefaultAgentHost() {
+  std::lock_guard<std::mutex> hold(settings_mutex);
+  return default_agent_host;
+}
+
+bool KivSDKInterfaceImpl::AuthInfoComplete(const AuthInfo& auth) {
+  return !auth.channel.empty() && !auth.user_id.empty() && !auth.appid.empty() &&
+         !auth.nonce.empty() && !auth.token.empty() && !auth.session.empty() &&
+         !auth.gslb.empty() && auth.timestamp != 0;
+}

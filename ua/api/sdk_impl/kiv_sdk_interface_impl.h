@@ -1,0 +1,289 @@
+#ifndef UA_API_SDK_IMPL_KIV_SDK_INTERFACE_IMPL_H_
+#define UA_API_SDK_IMPL_KIV_SDK_INTERFACE_IMPL_H_
+
+#include <stdint.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ua/api/sdk_impl/global_config.h"
+#include "ua/api/sdk_impl/kiv_rtc_sdk_container.h"
+#include "ua/api/sdk_impl/kiv_sdk_interface.h"
+#include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
+#include "ua/api/sdk_impl/sdk_media_provider.h"
+#include "ua/api/sdk_impl/sdk_storage.h"
+#include "ua/signal/quorix/quorix_signal_records.h"
+
+class ConfFetcher;
+class InvokeCallIDContext;
+class NetworkQuality;
+class ProviderEventListenerImpl;
+class ProviderMessageListenerImpl;
+class SdkStatus;
+class SdkStreamManager;
+
+// The participation state `mState`.
+enum SdkState : uint32_t {
+  SDK_STATE_IDLE = 0,
+  SDK_STATE_ALLOCATING = 1,
+  SDK_STATE_JOINING = 2,
+  SDK_STATE_JOINED = 3,
+  SDK_STATE_LEAVING = 4,
+  SDK_STATE_CONNECTION_LOST = 5,
+  SDK_STATE_DESTROYED = 6,
+};
+
+// Result codes of the SDK core.
+constexpr int SDK_RESULT_WRONG_STATE_ERROR = 0x01030204;
+constexpr int SDK_RESULT_INVALID_PARAMETER = 0x01030101;
+constexpr int SDK_RESULT_PARKED = 0x01030104;
+constexpr int SDK_RESULT_ROLE_REFUSED = 0x01020110;
+constexpr int SDK_RESULT_DNS_FAILED = 0x01030707;
+constexpr int SDK_RESULT_STS_PARAMETER_INVALID = 0x0102010E;
+
+// A stream operation waiting for its key (the publish key or a remote call
+// id); `label` (key + ".pub_w", ".sub_w", ...) names the looper task that
+// resumes it, `run` starts it with its captured arguments.
+template <typename Config>
+struct ParkedOperation {
+  std::string label;
+  Config config;
+  std::function<void()> run;
+};
+
+// Resolves one server URL by HTTP DNS; true with at least one address.
+using SdkHostResolver =
+    std::function<bool(const std::string& url, std::vector<std::string>* addresses)>;
+
+// The SDK core: one per process. It holds one participation (allocation,
+// join, leave, credentials, remote configuration, channel profile and role)
+// and delivers every result and event to its listener on "KivRTCSDKLooper".
+// It is destroyed on that looper, in every state.
+class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
+ public:
+  // A join or live pull in flight: creation time (0 from JoinRoom) and text
+  // (the display name, or "cdn_live"); a role request keeps its role.
+  struct InvokeContext {
+    int64_t created_ms = 0;
+    std::string text;
+    int32_t role = 0;
+  };
+
+  // Options of Create: {h5 compatible flag, async FEC decode flag}.
+  struct CreateOptions {
+    uint8_t h5_compatible = 0;
+    uint8_t async_fec_decode = 0;
+  };
+
+  // The one SDK core, or null when one exists already or the HTTP library
+  // cannot be initialised (the next creation tries again). `storage` may be
+  // null: a DefaultStorage on `log_root_path` is made then.
+  static KivSDKInterfaceImpl* Create(SDKEventListener* observer, const std::string& extras,
+                                     SdkStorage* storage, const CreateOptions* options);
+  static KivSDKInterfaceImpl* CreateSingleton(SDKEventListener* observer,
+                                              const std::string& extras, SdkStorage* storage);
+  // Deletes `sdk` on its looper (at once when called there; otherwise waits
+  // until the looper has deleted it). A null or foreign pointer is logged.
+  static void Destroy(KivSDKInterfaceImpl* sdk);
+  static std::string GetSDKVersion();
+
+  // The log root under which the default storage lives; set before Create.
+  static void SetLogRootPath(const std::string& path);
+  // Tests: replaces HTTP DNS for the next SDK cores (null restores it).
+  static void SetHostResolverForTesting(SdkHostResolver resolver);
+  // Tests: makes the HTTP library's initialisation fail for the next creations.
+  static void FailHttpInitForTesting(bool fail);
+  // The default agent server host, used when a join names no agent server.
+  static void SetDefaultAgentHost(const std::string& host);
+
+  // KivSDKInterface.
+  int Gslb(const JoinRequestInfo& request) override;
+  int JoinRoom(const std::string& display_name) override;
+  int JoinRoom(const JoinRequestInfo& request, const std::string& display_name) override;
+  int LeaveChannel() override;
+  int LeaveChannel(int64_t timeout_ms) override;
+  int Publish(const SdkPublishConfig& config) override;
+  int Republish(const SdkPublishConfig& config) override;
+  int Unpublish() override;
+  int Subscribe(const std::string& remote_call_id, const SdkSubscribeConfig& config) override;
+  int Resubscribe(const std::string& remote_call_id, const SdkSubscribeConfig& config) override;
+  int Unsubscribe(const std::string& remote_call_id) override;
+  int ReservedOperation1() override { return 0; }
+  int ReservedOperation2() override { return 0; }
+  int SetChannelProfile(int profile) override;
+  int SetClientRole(int role) override;
+  int GetClientRole() override;
+  void NotifyLocalTimeChanged() override;
+
+  // Entries of the provider listeners: each copies its arguments into a named
+  // looper task and returns.
+  void OnGslbResult(const std::string& invoke_id, int result);
+  void OnGslbResult(const std::string& invoke_id, int result,
+                    const std::vector<std::string>& pull_streams);
+  void OnStsUpdateResult(const std::string& invoke_id, int result, const VeskStsInfo& vesk,
+                         const BrixStsInfo& brix);
+  void OnJoinChannelResult(const std::string& invoke_id, int result,
+                           const std::string& transaction_id);
+  void OnLeaveChannelResult(const std::string& invoke_id, int result,
+                            const std::string& transaction_id);
+  void onUpdateRoleResult(const std::string& invoke_id, int result);
+  // Arms the provisional connection-loss check once (connection monitoring).
+  void CheckConnectionLost();
+
+  // The participation state; readable from any thread.
+  SdkState state() const { return static_cast<SdkState>(mState.load()); }
+  uint32_t signal_mode() const { return mThisJoinSignalMode.load(); }
+  SDKEventListener* event_proxy() const;
+  const LooperHandle* looper_handle() const { return handle; }
+  const EngineSwitchConfig engine_switches() const;
+  const QualitySwitchConfig quality_switches() const;
+  bool avconf_ready() const { return avconf_ready_.load(); }
+
+ private:
+  KivSDKInterfaceImpl(SDKEventListener* observer, const std::string& extras, SdkStorage* storage);
+  ~KivSDKInterfaceImpl() override;
+
+  // Construction steps.
+  void LoadStoredConfiguration();
+  void ChooseSignalMode(int signal_type);
+  void DecideIFrameOptimisation();
+  void CreateProvider();
+  // Stream members (stream manager and publish stream): the stream
+  // operations' own file builds and releases them.
+  void CreateStreamMembers();
+  void ReleaseStreamMembers();
+  // Leave: resets the publish stream (unless `keep_publish`) and removes
+  // every subscribe stream.
+  void ResetStreamsOnLeave(bool keep_publish);
+  // The local call id of the publish stream, empty while none is assigned.
+  std::string PublishStreamLocalCallId();
+
+  // Join and leave.
+  int JoinRoomInternal(const std::string& invoke_id, const std::string& display_name);
+  int JoinChannelDirect(const std::string& invoke_id, const AuthInfo& auth);
+  void ResetChannelState();
+  // Moves to SDK_STATE_JOINING; false (logged) in a state that refuses a join.
+  bool EnterJoining();
+  void CancelConnectionLostCheck();
+  // Every field a request needs: ids, nonce, token, session, a server, a time.
+  static bool AuthInfoComplete(const AuthInfo& auth);
+  void LeaveChannelTask();
+  void LeaveChannelTimeoutTask(int64_t timeout_ms);
+  void JoinResultTask(const std::string& invoke_id, int result, const std::string& transaction_id);
+  void LeaveResultTask(const std::string& invoke_id, int result, const std::string& transaction_id);
+  JoinConfig MakeJoinConfig(const std::string& display_name);
+  void FailJoinAfterAllocation(int code);
+
+  // Allocation.
+  int GslbInternal(const std::string& invoke_id, const JoinRequestInfo& request);
+  void GslbTask(const std::string& invoke_id, const JoinRequestInfo& request);
+  int Gslb(const std::string& invoke_id, const AuthInfo& auth);
+  void GslbResultTask(const std::string& invoke_id, int result);
+  void LiveGslbResultTask(const std::string& invoke_id, int result,
+                          const std::vector<std::string>& pull_streams);
+  bool CallHttpDns(uint32_t mode, AuthInfo* auth);
+  void UpdateAgentUrl(AuthInfo* auth);
+  void PrintInfo(const JoinRequestInfo& request);
+  static std::string DefaultAgentHost();
+  std::shared_ptr<InvokeContext> TakeInvokeContext(const std::string& invoke_id);
+  // Provided by the stream operations; 0x01030204 until they exist.
+  int StartLiveStreamingInternal(const std::vector<std::string>& pull_streams);
+
+  // Credentials.
+  int StsUpdateInternal(const AuthInfo& auth, const StsUpdateFlags& flags);
+  void StsResultTask(const std::string& invoke_id, int result, const VeskStsInfo& vesk,
+                     const BrixStsInfo& brix);
+  void ScheduleStsUpdate(int64_t delay_ms);
+  void StartAsyncStsUpdate(const AuthInfo& auth);
+
+  // Remote configuration.
+  int FetchAvConfInternal(const AuthInfo& auth, bool first_fetch);
+  int FetchAvConfAsync(const AuthInfo& auth);
+  void OnAvConfResult(bool first_fetch, const AuthInfo& auth, int64_t start_ms, bool success,
+                      const std::map<std::string, std::string>& answer);
+  std::string GetSystemInfoForConf();
+
+  // Role.
+  void UpdateRoleResultTask(const std::string& invoke_id, int result);
+  void SelectRtcVariant(bool zephrin, const char* log_text);
+
+  bool IsCurrentLooper() const;
+  std::string GetExtraValue(const std::string& key) const;
+  int parseGlobalConfig(GlobalConfigRecord* record);
+  void Post(const std::string& name, std::function<void()> body);
+
+  // Provider and its listeners.
+  std::shared_ptr<ProviderMessageListenerImpl> provider_message_listener_;
+  std::unique_ptr<SdkMediaProvider> media_provider_;
+  std::shared_ptr<ProviderEventListenerImpl> provider_event_listener_;
+  std::shared_ptr<InvokeCallIDContext> invoke_callid_context_;
+  std::shared_ptr<SdkStreamManager> stream_manager_;
+  std::unique_ptr<ConfFetcher> conf_fetcher_;
+  // Set once a remote configuration has been applied (or was stored).
+  std::atomic<bool> avconf_ready_{false};
+  std::future<void> avfuture_;
+  std::future<void> join_future_;
+  // Written and read on the looper only.
+  AuthInfo auth_info_;
+  int32_t sts_retry_count_ = 0;
+  // The invoke id of the newest credential request: results of older ones are
+  // dropped, so that the two starts of a join make one refresh chain.
+  std::mutex sts_mutex_;
+  std::string sts_invoke_id_;
+
+  // The lock of the public operations and of the parked-operation maps.
+  std::recursive_mutex api_mutex_;
+  std::atomic<bool> mIsPublishing{false};
+  // Parking of the stream operations, under api_mutex_.
+  std::map<std::string, SdkSubscribeConfig> subscribe_configs_;
+  std::map<std::string, SdkSubscribeConfig> sub_pending_configs_;
+  std::map<std::string, std::deque<std::shared_ptr<ParkedOperation<SdkSubscribeConfig>>>>
+      sub_parked_ops_;
+  std::map<std::string, SdkPublishConfig> pub_configs_;
+  std::map<std::string, SdkPublishConfig> pub_pending_configs_;
+  std::map<std::string, std::deque<std::shared_ptr<ParkedOperation<SdkPublishConfig>>>>
+      pub_parked_ops_;
+  SdkPublishConfig publish_config_;
+  bool media_extension_allowed_ = false;
+  bool live_streaming_ = false;
+
+  SdkStorage* mStorage = nullptr;
+  std::unique_ptr<SdkStorage> owned_storage_;
+  // Read and written across threads (looper, caller, fetch and credential threads).
+  std::atomic<uint32_t> mState{SDK_STATE_IDLE};
+  std::atomic<uint32_t> mStreamMode{0};
+  // The switch records are rewritten by a background fetch: under switches_mutex_.
+  mutable std::mutex switches_mutex_;
+  EngineSwitchConfig engine_switches_;
+  QualitySwitchConfig quality_switches_;
+  std::atomic<uint32_t> mThisJoinSignalMode{0};
+  std::string extras_;
+  bool audio_conf_flag_b_ = false;
+  bool audio_conf_flag_a_ = false;
+  int32_t environment_ = 0;
+  bool join_simulcast_ = false;
+  bool stats_cycle_running_ = false;
+  std::shared_ptr<SdkStatus> sdk_status_;
+  std::shared_ptr<NetworkQuality> network_quality_;
+  std::atomic<int32_t> channel_profile_{0};
+  std::atomic<int32_t> client_role_{1};
+  int64_t created_time_ms_ = 0;
+  std::atomic<int64_t> connection_check_timer_id_{-1};
+  // Under api_mutex_.
+  std::map<std::string, std::shared_ptr<InvokeContext>> invoke_contexts_;
+  JoinRequestInfo join_request_;
+  std::string join_display_name_;
+  // Agent addresses of signal mode 2 and the (monotonic) time of the last entry.
+  std::map<std::string, std::vector<std::string>> gslb_dns_cache_;
+  int64_t gslb_dns_cache_time_ = 0;
+  SdkHostResolver resolver_;
+};
+
+#endif  // UA_API_SDK_IMPL_KIV_SDK_INTERFACE_IMPL_H_

@@ -1,0 +1,57 @@
+#include "ua/api/sdk_impl/media_provider_adapter.h"
+
+#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/provider/modules/provider_impl.h"
+
+namespace {
+
+class MediaProviderAdapter : public SdkMediaProvider {
+ public:
+  explicit MediaProviderAdapter(MediaProviderImpl* provider) : provider_(provider) {}
+  ~MediaProviderAdapter() override { MediaProviderImpl::Destroy(provider_); }
+
+  int Gslb(const AuthInfo& auth, const std::string& invoke_id) override {
+    return provider_->Gslb(auth, invoke_id);
+  }
+  int StsUpdate(const AuthInfo& auth, const std::string& invoke_id,
+                const StsUpdateFlags& flags) override {
+    return provider_->StsUpdate(auth, invoke_id, flags.veskToken, flags.brixToken);
+  }
+  int JoinChannel(const std::string& invoke_id, const JoinConfig& config) override {
+    return provider_->JoinChannel(invoke_id, config);
+  }
+  int JoinChannelDirect(const std::string& invoke_id, const JoinDirectInfo& info) override {
+    return provider_->JoinChannelDirect(invoke_id, info);
+  }
+  int LeaveChannel(const std::string& invoke_id) override {
+    return provider_->LeaveChannel(invoke_id);
+  }
+  int LeaveChannel(const std::string& invoke_id, int64_t timeout_ms) override {
+    return provider_->LeaveChannel(invoke_id, timeout_ms);
+  }
+  int UpdateRole(const std::string& invoke_id, int client_role) override {
+    return provider_->UpdateRole(invoke_id, client_role);
+  }
+  void ClearStatsList() override { provider_->ClearStatsList(); }
+  void RegisterMessageListener(std::shared_ptr<ProviderMessageListener>) override {
+    // The provider's message channel has no listener setter yet.
+    SDK_LOG(LS_ERROR) << "message channel not available yet";
+  }
+
+ private:
+  MediaProviderImpl* const provider_;
+};
+
+}  // namespace
+
+std::unique_ptr<SdkMediaProvider> CreateMediaProviderAdapter(ProviderEventListener* listener,
+                                                             const SdkProviderParams& params) {
+  ClientDeviceInfo device;
+  device.sdk_version = params.sdk_version;
+  device.os_name = params.os_name;
+  device.os_version = params.os_version;
+  device.udid = params.udid;
+  MediaProviderImpl* provider = Create(listener, device, params.signal_mode);
+  if (!provider) return nullptr;
+  return std::unique_ptr<SdkMediaProvider>(new MediaProviderAdapter(provider));
+}

@@ -1,0 +1,109 @@
+// Remote configuration: the fetch of a join and the application of its answer.
+#include <future>
+
+#include "ua/api/avconf/conf_parsers.h"
+#include "ua/api/avconf/fetch_conf.h"
+#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/sdk_event_proxy.h"
+#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/server_feature_switches.h"
+#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/rtc_base/timeutils.h"
+
+using webrtc::KivGlobalConfig;
+
+std::string KivSDKInterfaceImpl::GetSystemInfoForConf() {
+  return proxy->OnCollectPlatformProfile();
+}
+
+int KivSDKInterfaceImpl::FetchAvConfInternal(const AuthInfo& auth, bool first_fetch) {
+  const int64_t start_ms = rtc::TimeMillis();
+  conf_fetcher_->FetchWithRetry(
+      auth, !first_fetch,
+      [] { return std::map<std::string, std::string>{{"version", GetSDKVersion()}}; },
+      [this] { return GetSystemInfoForConf(); },
+      [this, first_fetch, auth, start_ms](bool success,
+                                          const std::map<std::string, std::string>& answer) {
+        OnAvConfResult(first_fetch, auth, start_ms, success, answer);
+      });
+  return 0;
+}
+
+int KivSDKInterfaceImpl::FetchAvConfAsync(const AuthInfo& auth) {
+  if (avfuture_.valid() &&
+      avfuture_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    SDK_LOG(LS_ERROR) << "avfuture_ is busy.";
+    return -1;
+  }
+  SDK_LOG(LS_INFO) << "avfuture_ is ready.";
+  avfuture_ = std::async(std::launch::async, [this, auth] { FetchAvConfInternal(auth, false); });
+  return 0;
+}
+
+void KivSDKInterfaceImpl::OnAvConfResult(bool first_fetch, const AuthInfo& auth,
+                                         int64_t start_ms, bool success,
+                                         const std::map<std::string, std::string>& answer) {
+  SDK_LOG(LS_INFO) << "avconfig result is " << (success ? 1 : 0);
+  const int64_t elapsed_ms = rtc::TimeMillis() - start_ms;
+  if (!success) {
+    if (first_fetch) FetchAvConfAsync(auth);
+    return;
+  }
+  for (const auto& entry : answer) {
+    SDK_LOG(LS_INFO) << "Got avconf[" << entry.first << "] = " << entry.second;
+  }
+  auto entry = [&answer](const char* key) {
+    auto it = answer.find(key);
+    return it == answer.end() ? std::string() : it->second;
+  };
+  mStorage->Set("AVCONF", ParseAudioConfigFromAvConf(entry("config")));
+  mStorage->Set("VIDEO_INFO", ParseEngineSwitchesFromAvConf(entry("user_specified")));
+  mStorage->Set("GRAY_CONF", ParseConfigurationListFromAvConf(entry("user_specifed_group")));
+  const std::string video_info = mStorage->Get("VIDEO_INFO");
+
+  ServerFeatureSwitches& switches = GetServerFeatureSwitches();
+  std::unique_lock<std::mutex> hold(switches_mutex_);
+  if (!avconf_ready_.load()) {
+    if (ParseEngineSwitches(video_info, &engine_switches_)) {
+      SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:GslbInternal:UserSpecified")
+          << PrintUserSpecified(engine_switches_);
+    }
+    if (ParseConfigurationList(mStorage->Get("GRAY_CONF"), &engine_switches_)) {
+      SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:GslbInternal:UserSpecifiedGrop")
+          << PrintUserSpecified(engine_switches_);
+    }
+    switches.enable_audio_25k_3red_nack = true;
+    SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:GslbInternal: enable_audio_25k_3red_nack = ")
+        << switches.enable_audio_25k_3red_nack.load();
+    SetOptionValue("enable_stream_jitter_opt", "false");
+    SetOptionValue("enable_new_agc", engine_switches_.enable_new_agc ? "true" : "false");
+    switches.enable_new_gcc = engine_switches_.enable_new_gcc;
+    switches.enable_gcc_padding = engine_switches_.enable_gcc_padding;
+    switches.EnableResetAudioDevice_ = engine_switches_.enable_adm_reset;
+  }
+  int ice_flags = static_cast<int>(engine_switches_.ice_flags);
+  if (KivGlobalConfig::connect_to_which_rtc_ != KivGlobalConfig::kStandardRtc) ice_flags |= 2;
+  KivGlobalConfig::ice_flags = ice_flags;
+
+  if (ParseQualitySwitches(video_info, &quality_switches_)) {
+    if (mState.load() == SDK_STATE_JOINED) {
+      // Held back while joined: the media engine keeps the switches it joined with.
+      switches.disable_log_and_stats_report = quality_switches_.disable_log_and_stats_report;
+      SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:FetchAvConfInternal:disable_log_and_stats_report")
+          << quality_switches_.disable_log_and_stats_report;
+    } else {
+      ApplyServerFeatureSwitches(quality_switches_);
+      SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:FetchAvConfInternal:UserSpecifiedChangableInfo")
+          << PrintUserSpecifiedChangableInfo(quality_switches_);
+    }
+    KivGlobalConfig::global_software_3a_is_activated = quality_switches_.enable_nimbra_aec;
+    KivGlobalConfig::min_volume_threshold = quality_switches_.min_volume_threshold;
+    SDK_LOG(LS_INFO) << "[audio]KivSDKInterfaceImpl:min_volume_threshold = "
+                     << quality_switches_.min_volume_threshold;
+  }
+  if (KivGlobalConfig::GetEnablePreprocess() && !engine_switches_.enable_render_capture_mode)
+    engine_switches_.enable_render_capture_mode = true;
+  hold.unlock();
+  avconf_ready_.exchange(true);
+  SDK_LOG(LS_INFO) << "avconfig applied in " << elapsed_ms << " ms";
+}

@@ -1,0 +1,137 @@
+#include <string>
+
+#include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
+#include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
+#include "webrtc/rtc_base/fake_clock.h"
+#include "webrtc/rtc_base/timeutils.h"
+
+namespace {
+
+class SdkCredentialTest : public sdk_test::SdkCoreTest {
+ protected:
+  // Joins on the fake clock; both starts of the join have asked for
+  // credentials when it returns.
+  void JoinWithCredentials() {
+    ASSERT_NE(nullptr, Create());
+    sdk_->JoinRoom(Request(), "alice");
+    ASSERT_TRUE(script_.WaitFor("StsUpdate", 1));  // the allocation task's own thread
+    ASSERT_TRUE(script_.WaitFor("Gslb"));
+    script_.listener->OnGslbResult(script_.Last("Gslb").invoke_id, 0);
+    ASSERT_TRUE(script_.WaitFor("JoinChannel"));
+    script_.listener->OnJoinRoomResult(script_.Last("JoinChannel").invoke_id, 0, "t");
+    ASSERT_TRUE(listener_.WaitFor("OnJoinChannelResult 0"));
+    ASSERT_TRUE(script_.WaitFor("StsUpdate", 2));  // the join result's
+    Flush();
+  }
+
+  VeskStsInfo Vesk(int64_t seconds_from_now) {
+    VeskStsInfo vesk;
+    vesk.access_key_id = "AK-ID-1";
+    vesk.access_key_secret = "AK-SECRET-9931";
+    vesk.security_token = "STS-TOKEN-7720";
+    vesk.expiration = static_cast<uint64_t>(rtc::TimeUTCMicros() / 1000000 + seconds_from_now);
+    return vesk;
+  }
+
+  // Answers the newest credential request and lets its result task run.
+  void Answer(int result, const VeskStsInfo& vesk = VeskStsInfo()) {
+    script_.listener->OnStsUpdateResult(script_.Last("StsUpdate").invoke_id, result, vesk,
+                                        BrixStsInfo());
+    Flush();
+  }
+
+  // Advances the clock and says whether a new request went out.
+  bool AdvanceAndCheck(int64_t ms, int expected_requests) {
+    clock_.AdvanceTimeMillis(ms);
+    Flush();
+    return script_.Count("StsUpdate") == expected_requests;
+  }
+
+  rtc::ScopedFakeClock clock_;
+};
+
+TEST_F(SdkCredentialTest, RefreshesAtAThirdOfTheRemainingLifetime) {
+  JoinWithCredentials();
+  // 3602 s away: a third is 1200 s whether or not a second ticks over.
+  Answer(0, Vesk(3602));
+  EXPECT_TRUE(AdvanceAndCheck(1199000, 2));
+  ASSERT_TRUE(AdvanceAndCheck(1000, 3));
+  // An expiration that is not in the future waits the fixed 1200 s.
+  kiv_test::CapturingLogSink log;
+  Answer(0, Vesk(-5));
+  EXPECT_TRUE(log.Contains("StsUpdateInternal vesk expiration abnormal, current timestamp: "));
+  EXPECT_TRUE(AdvanceAndCheck(1199999, 3));
+  EXPECT_TRUE(AdvanceAndCheck(1, 4));
+}
+
+TEST_F(SdkCredentialTest, RetriesAfter30And60And90SecondsThenStops) {
+  JoinWithCredentials();
+  kiv_test::CapturingLogSink log;
+  int requests = 2;
+  for (int failure = 1; failure <= 3; ++failure) {
+    SCOPED_TRACE(failure);
+    Answer(0x0102010E);
+    EXPECT_TRUE(AdvanceAndCheck(failure * 30000 - 1, requests));
+    EXPECT_TRUE(AdvanceAndCheck(1, ++requests));
+  }
+  Answer(0x0102010E);
+  EXPECT_TRUE(log.Contains("StsUpdate failed times: 4"));
+  EXPECT_TRUE(AdvanceAndCheck(3600 * 1000, requests));
+}
+
+TEST_F(SdkCredentialTest, SuccessResetsTheRetryCount) {
+  JoinWithCredentials();
+  Answer(0x0102010E);
+  ASSERT_TRUE(AdvanceAndCheck(30000, 3));
+  Answer(0x0102010E);
+  ASSERT_TRUE(AdvanceAndCheck(60000, 4));
+  Answer(0, Vesk(3602));
+  ASSERT_TRUE(AdvanceAndCheck(1200000, 5));
+  Answer(0x0102010E);  // counted from 1 again: 30 s
+  EXPECT_TRUE(AdvanceAndCheck(30000, 6));
+}
+
+TEST_F(SdkCredentialTest, OneRefreshChainPerJoin) {
+  JoinWithCredentials();
+  std::string older;
+  for (const auto& call : script_.calls()) {
+    if (call.operation == "StsUpdate") {
+      older = call.invoke_id;
+      break;
+    }
+  }
+  // Both requests of the join answer; only the newest continues the chain.
+  script_.listener->OnStsUpdateResult(older, 0, Vesk(3602), BrixStsInfo());
+  Answer(0, Vesk(3602));
+  EXPECT_TRUE(AdvanceAndCheck(1200000, 3));
+  Answer(0, Vesk(3602));
+  EXPECT_TRUE(AdvanceAndCheck(1200000, 4));
+}
+
+TEST_F(SdkCredentialTest, LeaveRemovesThePendingRefresh) {
+  JoinWithCredentials();
+  Answer(0, Vesk(3602));
+  LeaveToIdle();
+  EXPECT_TRUE(AdvanceAndCheck(3600 * 1000, 2));
+}
+
+TEST_F(SdkCredentialTest, IncompleteAuthCountsAsAFailure) {
+  JoinWithCredentials();
+  kiv_test::CapturingLogSink log;
+  JoinRequestInfo incomplete = Request();
+  incomplete.token.clear();
+  // A leave and a new join whose request lacks the token: allocation fails,
+  // the credential request is refused before the provider.
+  LeaveToIdle();
+  sdk_->JoinRoom(incomplete, "alice");
+  ASSERT_TRUE(listener_.WaitFor("OnJoinChannelResult 16974081"));
+  Flush();
+  // The request runs on the allocation task's own thread.
+  EXPECT_TRUE(log.WaitFor("StsUpdate Parameter Invalid, channel:room1, user_id:user1, "
+                          "appid:app1, gslb info size:1, timestamp:1700000000", 5000));
+  EXPECT_TRUE(log.WaitFor("StsUpdate failed times: 1", 5000));
+  EXPECT_EQ(2, script_.Count("StsUpdate"));
+}
+
+}  // namespace

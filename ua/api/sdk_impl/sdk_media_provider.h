@@ -1,0 +1,60 @@
+#ifndef UA_API_SDK_IMPL_SDK_MEDIA_PROVIDER_H_
+#define UA_API_SDK_IMPL_SDK_MEDIA_PROVIDER_H_
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+
+#include "ua/provider/modules/join_config.h"
+#include "ua/signal/quorix/quorix_signal_records.h"
+
+class ProviderEventListener;
+class ProviderMessageListener;
+
+// The media provider operations the SDK core drives, named as MediaProviderImpl
+// names them; MediaProviderAdapter forwards each to the provider, tests put a
+// scripted provider here. Every call runs synchronously on the provider's
+// signalling thread (StsUpdate is posted) and results come back through the
+// ProviderEventListener handed to the factory.
+class SdkMediaProvider {
+ public:
+  virtual ~SdkMediaProvider() = default;
+
+  // 0; the outcome comes through OnGslbResult.
+  virtual int Gslb(const AuthInfo& auth, const std::string& invoke_id) = 0;
+  virtual int StsUpdate(const AuthInfo& auth, const std::string& invoke_id,
+                        const StsUpdateFlags& flags) = 0;
+  // 0, or 0x01010301 while still in a channel.
+  virtual int JoinChannel(const std::string& invoke_id, const JoinConfig& config) = 0;
+  virtual int JoinChannelDirect(const std::string& invoke_id, const JoinDirectInfo& info) = 0;
+  // 0, or 0x01010302 while already leaving.
+  virtual int LeaveChannel(const std::string& invoke_id) = 0;
+  virtual int LeaveChannel(const std::string& invoke_id, int64_t timeout_ms) = 0;
+  // 0 when the request was sent; the result comes as onUpdateRoleResult.
+  virtual int UpdateRole(const std::string& invoke_id, int client_role) = 0;
+  virtual void ClearStatsList() = 0;
+  // Registers the receiver of channel messages on the provider's message channel.
+  virtual void RegisterMessageListener(std::shared_ptr<ProviderMessageListener> listener) = 0;
+};
+
+// What the SDK core hands the factory: the client texts and the signalling mode.
+struct SdkProviderParams {
+  std::string sdk_version;
+  std::string os_name = "unknown";
+  std::string os_version = "unknown";
+  std::string udid = "unknown";
+  int signal_mode = 0;
+};
+
+// Makes the provider of a new SDK core; null when none can be made.
+using SdkMediaProviderFactory = std::unique_ptr<SdkMediaProvider> (*)(
+    ProviderEventListener* listener, const SdkProviderParams& params);
+
+// The factory every later SDK core uses; null (the start value) leaves the
+// SDK core without a provider: its joins then fail with 0x01030204 and a log
+// line.
+void SetSdkMediaProviderFactory(SdkMediaProviderFactory factory);
+SdkMediaProviderFactory GetSdkMediaProviderFactory();
+
+#endif  // UA_API_SDK_IMPL_SDK_MEDIA_PROVIDER_H_

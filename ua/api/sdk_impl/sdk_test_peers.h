@@ -1,0 +1,361 @@
+#ifndef UA_API_SDK_IMPL_SDK_TEST_PEERS_H_
+#define UA_API_SDK_IMPL_SDK_TEST_PEERS_H_
+
+// Test peers of the SDK core: a scripted media provider behind
+// SdkMediaProvider and a listener that records every event. Tests only.
+
+#include <sys/prctl.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/sdk_event_listener.h"
+#include "ua/api/sdk_impl/sdk_media_provider.h"
+#include "ua/provider/modules/provider_event_listener.h"
+
+namespace sdk_test {
+
+// Waits in real time until `ready` holds; the work comes from other threads.
+template <typename Ready>
+bool WaitUntil(std::mutex& mutex, std::condition_variable& changed, Ready ready,
+               int timeout_ms = 5000) {
+  std::unique_lock<std::mutex> lock(mutex);
+  return changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
+}
+
+inline std::string CurrentThreadName() {
+  char name[32] = {0};
+  prctl(PR_GET_NAME, name, 0, 0, 0);
+  return name;
+}
+
+// What the scripted provider was asked, in order, and how it answers: each
+// call records "Operation" with its arguments and returns the scripted code.
+class ProviderScript {
+ public:
+  struct Call {
+    std::string operation;
+    std::string invoke_id;
+    AuthInfo auth;
+    JoinConfig join;
+    JoinDirectInfo direct;
+    int role = 0;
+    int64_t timeout_ms = -1;
+  };
+
+  void Record(const Call& call) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    calls_.push_back(call);
+    changed_.notify_all();
+  }
+  int CodeFor(const std::string& operation) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto it = codes_.find(operation);
+    return it == codes_.end() ? 0 : it->second;
+  }
+  void SetCode(const std::string& operation, int code) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    codes_[operation] = code;
+  }
+  std::vector<Call> calls() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return calls_;
+  }
+  int Count(const std::string& operation) {
+    int n = 0;
+    for (const Call& c : calls()) n += c.operation == operation;
+    return n;
+  }
+  // The latest call of `operation`, waiting for the `nth` (1-based) one.
+  bool WaitFor(const std::string& operation, int nth = 1, int timeout_ms = 5000) {
+    return WaitUntil(mutex_, changed_, [&] {
+      int n = 0;
+      for (const Call& c : calls_) n += c.operation == operation;
+      return n >= nth;
+    }, timeout_ms);
+  }
+  Call Last(const std::string& operation) {
+    Call found;
+    for (const Call& c : calls()) {
+      if (c.operation == operation) found = c;
+    }
+    return found;
+  }
+
+  ProviderEventListener* listener = nullptr;
+  // What the factory was given for the provider.
+  SdkProviderParams params;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Call> calls_;
+  std::map<std::string, int> codes_;
+};
+
+// The provider the factory hands out, bound to the current script.
+class ScriptedProvider : public SdkMediaProvider {
+ public:
+  explicit ScriptedProvider(ProviderScript* script) : script_(script) {}
+
+  int Gslb(const AuthInfo& auth, const std::string& invoke_id) override {
+    ProviderScript::Call call = Named("Gslb", invoke_id);
+    call.auth = auth;
+    script_->Record(call);
+    return 0;
+  }
+  int StsUpdate(const AuthInfo& auth, const std::string& invoke_id,
+                const StsUpdateFlags&) override {
+    ProviderScript::Call call = Named("StsUpdate", invoke_id);
+    call.auth = auth;
+    script_->Record(call);
+    return 0;
+  }
+  int JoinChannel(const std::string& invoke_id, const JoinConfig& config) override {
+    ProviderScript::Call call = Named("JoinChannel", invoke_id);
+    call.join = config;
+    script_->Record(call);
+    return script_->CodeFor("JoinChannel");
+  }
+  int JoinChannelDirect(const std::string& invoke_id, const JoinDirectInfo& info) override {
+    ProviderScript::Call call = Named("JoinChannelDirect", invoke_id);
+    call.direct = info;
+    script_->Record(call);
+    return script_->CodeFor("JoinChannelDirect");
+  }
+  int LeaveChannel(const std::string& invoke_id) override {
+    script_->Record(Named("LeaveChannel", invoke_id));
+    return script_->CodeFor("LeaveChannel");
+  }
+  int LeaveChannel(const std::string& invoke_id, int64_t timeout_ms) override {
+    ProviderScript::Call call = Named("LeaveChannelTimeout", invoke_id);
+    call.timeout_ms = timeout_ms;
+    script_->Record(call);
+    return 0;
+  }
+  int UpdateRole(const std::string& invoke_id, int client_role) override {
+    ProviderScript::Call call = Named("UpdateRole", invoke_id);
+    call.role = client_role;
+    script_->Record(call);
+    return script_->CodeFor("UpdateRole");
+  }
+  void ClearStatsList() override {}
+  void RegisterMessageListener(std::shared_ptr<ProviderMessageListener>) override {}
+
+ private:
+  static ProviderScript::Call Named(const char* operation, const std::string& invoke_id) {
+    ProviderScript::Call call;
+    call.operation = operation;
+    call.invoke_id = invoke_id;
+    return call;
+  }
+
+  ProviderScript* const script_;
+};
+
+// The script every SDK core made by ScriptedProviderFactory talks to.
+inline ProviderScript*& CurrentScript() {
+  static ProviderScript* script = nullptr;
+  return script;
+}
+
+inline std::unique_ptr<SdkMediaProvider> ScriptedProviderFactory(
+    ProviderEventListener* listener, const SdkProviderParams& params) {
+  CurrentScript()->listener = listener;
+  CurrentScript()->params = params;
+  return std::unique_ptr<SdkMediaProvider>(new ScriptedProvider(CurrentScript()));
+}
+
+// Records every event as text ("OnJoinChannelResult 0") with the thread it
+// arrived on, and answers the queries with fixed texts.
+class RecordingListener : public SDKEventListener {
+ public:
+  std::vector<std::string> events() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return events_;
+  }
+  std::vector<std::string> threads() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return threads_;
+  }
+  bool WaitFor(const std::string& event, int timeout_ms = 5000) {
+    return WaitUntil(mutex_, changed_, [&] {
+      for (const std::string& e : events_) {
+        if (e == event) return true;
+      }
+      return false;
+    }, timeout_ms);
+  }
+  int Count(const std::string& event) {
+    int n = 0;
+    for (const std::string& e : events()) n += e == event;
+    return n;
+  }
+  bool WaitForCount(const std::string& event, int count, int timeout_ms = 5000) {
+    return WaitUntil(mutex_, changed_, [&] {
+      int n = 0;
+      for (const std::string& e : events_) n += e == event;
+      return n >= count;
+    }, timeout_ms);
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    events_.clear();
+    threads_.clear();
+  }
+
+  std::string platform_profile = R"({"os_name":"Linux","os_version":"6.1","udid":"test-udid"})";
+  std::function<void()> on_destroyed;
+
+  void OnGslbResult(int r) override { Add("OnGslbResult " + std::to_string(r)); }
+  void OnJoinChannelResult(int r) override { Add("OnJoinChannelResult " + std::to_string(r)); }
+  void OnLeaveChannelResult(int r) override { Add("OnLeaveChannelResult " + std::to_string(r)); }
+  void OnPublishResult(int r, const char* id) override { Add("OnPublishResult " + Two(r, id)); }
+  void OnRepublishResult(int r, const char* id) override { Add("OnRepublishResult " + Two(r, id)); }
+  void OnUnpublishResult(int r, const char* id) override { Add("OnUnpublishResult " + Two(r, id)); }
+  void OnSubscribeResult(int r, const char* id) override { Add("OnSubscribeResult " + Two(r, id)); }
+  void OnSubscribeResult2(int r, const std::string& id, const SdkSubscribeConfig&,
+                          const SdkSubscribeConfig&) override {
+    Add("OnSubscribeResult2 " + Two(r, id.c_str()));
+  }
+  void OnResubscribeResult(int r, const char* id) override {
+    Add("OnResubscribeResult " + Two(r, id));
+  }
+  void OnResubscribeResult2(int r, const std::string& id, const SdkSubscribeConfig&,
+                            const SdkSubscribeConfig&) override {
+    Add("OnResubscribeResult2 " + Two(r, id.c_str()));
+  }
+  void OnUnsubscribeResult(int r, const char* id) override {
+    Add("OnUnsubscribeResult " + Two(r, id));
+  }
+  void onUpdateRoleNotify(int o, int n) override {
+    Add("onUpdateRoleNotify " + std::to_string(o) + " " + std::to_string(n));
+  }
+  void OnStreamReady(const std::string& id, int kind) override {
+    Add("OnStreamReady " + id + " " + std::to_string(kind));
+  }
+  void OnParticipantJoinNotify(const FeedInfo* f, int n) override { Feeds("Join", f, n); }
+  void OnParticipantLeaveNotify(const FeedInfo* f, int n) override { Feeds("Leave", f, n); }
+  void OnParticipantPublishNotify(const PublishFeedInfo* f, int n) override {
+    std::string text = "OnParticipantPublishNotify " + std::to_string(n);
+    for (int i = 0; f && i < n; ++i) text += " " + f[i].user_id;
+    Add(text);
+  }
+  void OnParticipantUnpublishNotify(const FeedInfo* f, int n) override { Feeds("Unpublish", f, n); }
+  void OnParticipantSubscribeNotify(const FeedInfo* f, int n) override { Feeds("Subscribe", f, n); }
+  void OnParticipantUnsubscribeNotify(const FeedInfo* f, int n) override {
+    Feeds("Unsubscribe", f, n);
+  }
+  void OnParticipantStatusNotify(const ParticipantStatus*, int n) override {
+    Add("OnParticipantStatusNotify " + std::to_string(n));
+  }
+  void OnConnectionChange(int s) override { Add("OnConnectionChange " + std::to_string(s)); }
+  void OnConnStatusChange(int s, int r) override {
+    Add("OnConnStatusChange " + std::to_string(s) + " " + std::to_string(r));
+  }
+  void OnCollectStats(const char* key, const CollectedStats& stats) override {
+    Add(std::string("OnCollectStats ") + key + " " + std::to_string(stats.size()));
+  }
+  void OnFirstFrameReceived(const std::string& c, const std::string& s, const std::string& t,
+                            int v) override {
+    Add("OnFirstFrameReceived " + c + " " + s + " " + t + " " + std::to_string(v));
+  }
+  void OnFirstPacketSent(const std::string& c, const std::string&, const std::string&,
+                         int) override {
+    Add("OnFirstPacketSent " + c);
+  }
+  void OnFirstPacketReceived(const std::string& c, const std::string&, const std::string&,
+                             int) override {
+    Add("OnFirstPacketReceived " + c);
+  }
+  void OnResolutionChange(const std::string& c, const std::string&, const std::string&, int w,
+                          int h) override {
+    Add("OnResolutionChange " + c + " " + std::to_string(w) + "x" + std::to_string(h));
+  }
+  void OnWarning(int c, int64_t v) override { Add("OnWarning " + Two(c, std::to_string(v).c_str())); }
+  void OnError(int c, int64_t v) override { Add("OnError " + Two(c, std::to_string(v).c_str())); }
+  void OnTransportStatusChange(const char* id, int t, int s) override {
+    Add(std::string("OnTransportStatusChange ") + id + " " + std::to_string(t) + " " +
+        std::to_string(s));
+  }
+  void OnReservedEvent(int c, int64_t) override { Add("OnReservedEvent " + std::to_string(c)); }
+  void OnMessage(const std::string& t, const std::string& c, const std::string& m) override {
+    Add("OnMessage " + t + "|" + c + "|" + m);
+  }
+  void OnBye(int c) override { Add("OnBye " + std::to_string(c)); }
+  void OnUplinkChannelMessage(int r, const std::string& c, const std::string& m) override {
+    Add("OnUplinkChannelMessage " + std::to_string(r) + "|" + c + "|" + m);
+  }
+  std::string OnCollectPlatformProfile() override { return platform_profile; }
+  std::string GetLoadReport() override { return "{\"load\":1}"; }
+  bool HasAudioRecordPermission() override { return false; }
+  void OnKivRTCStats(const KivRtcStats& s) override {
+    Add("OnKivRTCStats " + std::to_string(s.sent_kbitrate));
+  }
+  void OnKivRTCLocalVideoStats(const LocalVideoState& s) override {
+    Add("OnKivRTCLocalVideoStats " + s.call_id);
+  }
+  void OnKivRTCRemoteVideoStats(const RemoteVideoStats& s) override {
+    Add("OnKivRTCRemoteVideoStats " + s.call_id);
+  }
+  void OnKivRTCRemoteAudioStats(const RemoteAudioStats& s) override {
+    Add("OnKivRTCRemoteAudioStats " + s.call_id);
+  }
+  void onNetworkQualityChanged(const std::vector<NetworkQualityInfo>& q) override {
+    Add("onNetworkQualityChanged " + std::to_string(q.size()));
+  }
+  void OnSDKDestroyed() override {
+    Add("OnSDKDestroyed");
+    if (on_destroyed) on_destroyed();
+  }
+  void OnLiveStreamingSignalingResult(int r) override {
+    Add("OnLiveStreamingSignalingResult " + std::to_string(r));
+  }
+  void OnLiveStreamingTrackAdded(const std::string& c, const std::string&,
+                                 const std::string&) override {
+    Add("OnLiveStreamingTrackAdded " + c);
+  }
+  void onLastmileDetectResultWithQuality(int q) override {
+    Add("onLastmileDetectResultWithQuality " + std::to_string(q));
+  }
+  void OnAudioPlayingStateChanged(const AudioPlayingState& s) override {
+    Add("OnAudioPlayingStateChanged " + std::to_string(s.state) + " " + std::to_string(s.sound_id));
+  }
+  void OnMediaRecordEvent(int e, int64_t) override { Add("OnMediaRecordEvent " + std::to_string(e)); }
+  bool HasFileWritePermission() override { return false; }
+  void OnMediaExtensionMsgReceived(const std::string& u, const uint8_t* d, int64_t n) override {
+    Add("OnMediaExtensionMsgReceived " + u + " " + std::string(reinterpret_cast<const char*>(d), n));
+  }
+
+ private:
+  static std::string Two(int r, const char* text) { return std::to_string(r) + " " + text; }
+  void Feeds(const char* kind, const FeedInfo* f, int n) {
+    std::string text = std::string("OnParticipant") + kind + "Notify " + std::to_string(n);
+    if (!f) text += " null";
+    for (int i = 0; f && i < n; ++i)
+      text += " [" + f[i].first + "," + f[i].second + "," + f[i].third + "]";
+    Add(text);
+  }
+  void Add(const std::string& event) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    events_.push_back(event);
+    threads_.push_back(CurrentThreadName());
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> events_;
+  std::vector<std::string> threads_;
+};
+
+}  // namespace sdk_test
+
+#endif  // UA_API_SDK_IMPL_SDK_TEST_PEERS_H_

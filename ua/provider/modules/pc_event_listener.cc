@@ -1,0 +1,66 @@
+#include "ua/provider/modules/pc_event_listener.h"
+
+#include "ua/provider/modules/invoke_context_manager.h"
+#include "ua/provider/modules/pc_client.h"
+#include "ua/provider/modules/provider_event_listener.h"
+#include "ua/provider/modules/signal_client.h"
+#include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/refcountedobject.h"
+
+namespace {
+
+const char* IceStateName(int state) {
+  static const char* const kNames[] = {"new",    "checking",     "connected",
+                                       "completed", "failed", "disconnected",
+                                       "closed"};
+  return state >= 0 && state < 7 ? kNames[state] : "unknown";
+}
+
+}  // namespace
+
+PCEventListener::PCEventListener(
+    ProviderEventListener* listener,
+    rtc::scoped_refptr<InvokeContextManager> invoke_contexts,
+    rtc::scoped_refptr<SignalClient> signal_client)
+    : listener_(listener),
+      invoke_contexts_(std::move(invoke_contexts)),
+      signal_client_(std::move(signal_client)) {
+  RTC_LOG(LS_INFO) << "PCEventListener::ctor";
+}
+
+PCEventListener::~PCEventListener() {
+  RTC_LOG(LS_INFO) << "PCEventListener::~dtor";
+}
+
+void PCEventListener::OnIceConnectionChange(PCClient* client, int state) {
+  RTC_LOG(LS_INFO) << "on ice connection change, call_id:" << client->call_id()
+                   << ", new_state:" << IceStateName(state);
+  if (listener_)
+    listener_->OnConnectionChange(client->call_id(), state);
+}
+
+void PCEventListener::OnIceGatheringComplete(PCClient* client,
+                                             const std::string& json) {
+  SendTrickle(client, true, json);
+}
+
+void PCEventListener::OnIceCandidate(PCClient* client,
+                                     const std::string& candidate_json) {
+  SendTrickle(client, false, candidate_json);
+}
+
+void PCEventListener::SendTrickle(PCClient* client,
+                                  bool completed,
+                                  const std::string& text) {
+  std::string key = invoke_contexts_->Add(
+      new rtc::RefCountedObject<TrickleInvokeContext>(text));
+  signal_client_->Trickle(completed, completed ? std::string() : text,
+                          client->call_id(), key);
+}
+
+void PCEventListener::OnCollectStats(
+    const std::string& call_id,
+    const std::vector<CollectedStatsReport>* reports) {
+  if (listener_)
+    listener_->OnCollectStats(call_id, reports);
+}

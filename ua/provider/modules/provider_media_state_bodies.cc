@@ -1,0 +1,114 @@
+// The provider bodies that read or switch the media of existing calls.
+// SignalingThread.
+
+#include "ua/provider/modules/pc_client_manager.h"
+#include "ua/provider/modules/provider_impl.h"
+#include "webrtc/rtc_base/logging.h"
+
+namespace {
+
+constexpr int kNoPCClient = 0x01010103;
+constexpr char kAudioLabel[] = "quorix_audio";
+
+// The labels GetCallIdBySsrc tries, in order.
+const char* const kTrackLabels[] = {
+    "quorix_audio",             "quorix_video_camera",
+    "quorix_video_camera_large", "quorix_video_camera_small",
+    "quorix_video_camera_super", "quorix_video_screen_share"};
+
+}  // namespace
+
+bool MediaProviderImpl::IsMediaEnabledBody(bool local,
+                                           const std::string& call_id,
+                                           const std::string& track_label) {
+  RTC_LOG(LS_INFO) << (local ? "IsLocalMediaEnabled, pub_call_id:"
+                             : "IsRemoteMediaEnabled, sub_call_id:")
+                   << call_id << ", track_label:" << track_label;
+  PCClient* client = pc_client_manager_->FindPCClient(call_id);
+  if (!client) {
+    RTC_LOG(LS_WARNING) << "it's not found pc client, call_id:" << call_id;
+    return false;
+  }
+  return local ? client->IsLocalMediaEnabled(track_label)
+               : client->IsRemoteMediaEnabled(track_label);
+}
+
+int MediaProviderImpl::SetMediaEnabledBody(bool local,
+                                           const std::string& call_id,
+                                           const std::string& track_label,
+                                           int enable) {
+  RTC_LOG(LS_INFO) << (local ? "SetLocalMediaEnabled, pub_call_id:"
+                             : "SetRemoteMediaEnabled, sub_call_id:")
+                   << call_id << ", track_label:" << track_label
+                   << ", enable:" << (enable ? 1 : 0);
+  PCClient* client = pc_client_manager_->FindPCClient(call_id);
+  if (!client) {
+    RTC_LOG(LS_WARNING) << "it's not found pc client, call_id:" << call_id;
+    return kNoPCClient;
+  }
+  return local ? client->SetLocalMediaEnabled(track_label, enable != 0)
+               : client->SetRemoteMediaEnabled(track_label, enable != 0);
+}
+
+uint32_t MediaProviderImpl::GetSsrcByStreamTrackTupleBody(
+    const StreamTrackTuple& tuple) {
+  RTC_LOG(LS_INFO) << "GetSsrcByStreamTrackTuple, tuple="
+                   << StreamTrackTupleToString(tuple);
+  PCClient* client = pc_client_manager_->FindPCClient(tuple.call_id);
+  if (!client) {
+    RTC_LOG(LS_WARNING) << "it's not found pc client by call_id, call_id:"
+                        << tuple.call_id;
+    return kNoPCClient;
+  }
+  if (tuple.track_label == kAudioLabel)
+    last_local_sub_call_id_ = tuple.call_id;
+  return client->GetSsrc(tuple.track_label);
+}
+
+int MediaProviderImpl::GetRemoteCallidAndSsrcBody(
+    const StreamTrackTuple& tuple) {
+  RTC_LOG(LS_INFO) << "GetSsrcByStreamTrackTuple, tuple="
+                   << StreamTrackTupleToString(tuple);
+  PCClient* client = pc_client_manager_->FindPCClient(last_local_sub_call_id_);
+  if (!client) {
+    RTC_LOG(LS_WARNING) << "it's not found pc client by call_id, call_id:"
+                        << tuple.call_id;
+    return kNoPCClient;
+  }
+  if (tuple.track_label != kAudioLabel)
+    return 0;
+  std::lock_guard<std::mutex> lock(audio_map_mutex_);
+  if (!tuple.call_id.empty())
+    last_remote_audio_call_id_ = tuple.call_id;
+  last_remote_audio_ssrc_ = client->GetSsrc(tuple.track_label);
+  remote_ssrc_map_[last_remote_audio_ssrc_] = last_remote_audio_call_id_;
+  remote_call_map_[last_remote_audio_call_id_] = last_remote_audio_ssrc_;
+  return 0;
+}
+
+int MediaProviderImpl::GetCallIdBySsrcBody(uint32_t ssrc,
+                                           std::string* call_id) {
+  std::vector<PCClient*> clients;
+  pc_client_manager_->GetPCClients(&clients);
+  for (PCClient* client : clients) {
+    for (const char* label : kTrackLabels) {
+      if (client->GetSsrc(label) == ssrc) {
+        *call_id = client->call_id();
+        return 0;
+      }
+    }
+  }
+  RTC_LOG(LS_ERROR) << "GetCallIdBySsrc not found.";
+  return -1;
+}
+
+bool MediaProviderImpl::IsDownlinkSimulcastCameraBody(
+    const std::string& sub_call_id) {
+  RTC_LOG(LS_INFO) << "IsDownlinkSimulcastCamera, sub_call_id:" << sub_call_id;
+  PCClient* client = pc_client_manager_->FindPCClient(sub_call_id);
+  if (!client) {
+    RTC_LOG(LS_WARNING) << "it's not found pc client, call_id:" << sub_call_id;
+    return false;
+  }
+  return client->downlink_simulcast_camera();
+}

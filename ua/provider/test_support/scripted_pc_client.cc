@@ -1,0 +1,210 @@
+#include "ua/provider/test_support/scripted_pc_client.h"
+
+#include "ua/provider/modules/create_sdp_listener.h"
+#include "ua/provider/modules/pc_client_manager.h"
+#include "ua/provider/modules/pc_event_listener.h"
+#include "ua/provider/modules/shared_data.h"
+#include "webrtc/rtc_base/rtccertificate.h"
+#include "webrtc/rtc_base/thread.h"
+
+namespace {
+
+std::mutex& LogMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::vector<std::string>& LogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+std::map<std::string, std::shared_ptr<TurnServerInfo>>& TurnRecords() {
+  static std::map<std::string, std::shared_ptr<TurnServerInfo>> records;
+  return records;
+}
+
+// The clients alive, by call id (SignalingThread).
+std::map<std::string, ScriptedPCClient*>& LiveClients() {
+  static std::map<std::string, ScriptedPCClient*> clients;
+  return clients;
+}
+
+}  // namespace
+
+bool ScriptedPCClient::RunOnClient(const std::string& call_id,
+                                   std::function<void(ScriptedPCClient*)> work) {
+  return SharedData::Instance()->GetSignalingThread()->Invoke<bool>(
+      RTC_FROM_HERE, [&] {
+        auto it = LiveClients().find(call_id);
+        if (it == LiveClients().end())
+          return false;
+        work(it->second);
+        return true;
+      });
+}
+
+void ScriptedPCClient::EmitCandidate(const std::string& candidate_json) {
+  event_listener()->OnIceCandidate(this, candidate_json);
+}
+
+void ScriptedPCClient::EmitGatheringComplete() {
+  event_listener()->OnIceGatheringComplete(this, "{\"completed\":true}");
+}
+
+ScriptedPCClient::ScriptedPCClient(
+    rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal> factory,
+    const std::string& call_id,
+    rtc::scoped_refptr<PCEventListener> event_listener,
+    rtc::scoped_refptr<CreateSdpListener> sdp_listener,
+    std::shared_ptr<PCClientScript> script,
+    bool live)
+    : PCClient(std::move(factory), call_id, std::move(event_listener),
+               std::move(sdp_listener)),
+      script_(std::move(script)),
+      live_(live) {
+  LiveClients()[call_id] = this;
+  Note(live ? "created live" : "created");
+}
+
+ScriptedPCClient::~ScriptedPCClient() {
+  LiveClients().erase(call_id());
+  Note("deleted");
+}
+
+void ScriptedPCClient::Note(const std::string& text) {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  LogLines().push_back(call_id() + " " + text);
+}
+
+std::vector<std::string> ScriptedPCClient::Log() {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  return LogLines();
+}
+
+void ScriptedPCClient::ClearLog() {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  LogLines().clear();
+  TurnRecords().clear();
+}
+
+std::shared_ptr<TurnServerInfo> ScriptedPCClient::TurnServersOf(
+    const std::string& call_id) {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  auto it = TurnRecords().find(call_id);
+  return it == TurnRecords().end() ? nullptr : it->second;
+}
+
+int32_t ScriptedPCClient::Init(std::shared_ptr<TurnServerInfo> turn_servers,
+                               rtc::scoped_refptr<rtc::RTCCertificate>) {
+  {
+    std::lock_guard<std::mutex> lock(LogMutex());
+    TurnRecords()[call_id()] = turn_servers;
+  }
+  Note("Init");
+  return script_->init_result;
+}
+
+void ScriptedPCClient::CreateOffer(const std::string& invoke_id) {
+  Note("CreateOffer");
+  for (const std::string& candidate : script_->candidates_before_offer)
+    EmitCandidate(candidate);
+  rtc::scoped_refptr<CreateSdpListener> listener = sdp_listener();
+  const std::string id = call_id();
+  const std::string sdp = script_->offer_sdp;
+  const bool live = live_;
+  SharedData::Instance()->GetSignalingThread()->PostTask(
+      RTC_FROM_HERE, [listener, invoke_id, id, sdp, live] {
+        if (live)
+          listener->OnCreateLiveSdpSuccess(invoke_id, "offer", id, sdp);
+        else
+          listener->OnCreateSdpSuccess(invoke_id, "offer", id, sdp);
+      });
+}
+
+int32_t ScriptedPCClient::AddLocalStreams(const PublishConfig& config) {
+  Note("AddLocalStreams " + std::to_string(config.stream_count));
+  return script_->add_streams_result;
+}
+
+int32_t ScriptedPCClient::SetLocalMediaEnabled(const std::string& track_label,
+                                               bool enable) {
+  Note("SetLocalMediaEnabled " + track_label + " " + (enable ? "1" : "0"));
+  return script_->sender_exists && !track_label.empty() ? 0 : kNoSender;
+}
+
+uint32_t ScriptedPCClient::GetSsrc(const std::string& track_label) {
+  auto it = script_->ssrcs.find(call_id() + "/" + track_label);
+  if (it != script_->ssrcs.end())
+    return it->second;
+  it = script_->ssrcs.find(track_label);
+  return it == script_->ssrcs.end() ? 0 : it->second;
+}
+
+bool ScriptedPCClient::SetMaxBitrateBpsandMaxFramerate(
+    const std::string& stream_label,
+    const std::string& track_label,
+    int max_bitrate_bps,
+    int max_framerate) {
+  Note("SetMaxBitrate " + stream_label + " " + track_label + " " +
+       std::to_string(max_bitrate_bps) + " " + std::to_string(max_framerate));
+  return script_->sender_exists;
+}
+
+int32_t ScriptedPCClient::SetRemoteDescription(const std::string&,
+                                               const std::string& type,
+                                               const std::string& sdp,
+                                               std::string* error) {
+  Note("SetRemoteDescription " + type + " " + sdp);
+  if (sdp.find(script_->unparsable_marker) != std::string::npos) {
+    *error = "SdpParseError was: bad line";
+    return kSdpParseFailed;
+  }
+  return 0;
+}
+
+int32_t ScriptedPCClient::AnswerOffer(const std::string& invoke_id,
+                                      const std::string& type,
+                                      const std::string& sdp,
+                                      bool,
+                                      bool,
+                                      std::string*) {
+  Note("AnswerOffer " + type + " " + sdp);
+  rtc::scoped_refptr<CreateSdpListener> listener = sdp_listener();
+  const std::string id = call_id();
+  const std::string answer = script_->answer_sdp;
+  SharedData::Instance()->GetSignalingThread()->PostTask(
+      RTC_FROM_HERE, [listener, invoke_id, id, answer] {
+        listener->OnCreateSdpSuccess(invoke_id, "answer", id, answer);
+      });
+  return 0;
+}
+
+void ScriptedPCClient::ClearPacketsBySsrc(uint32_t ssrc, int ignore_ms) {
+  Note("ClearPacketsBySsrc " + std::to_string(ssrc) + " " +
+       std::to_string(ignore_ms));
+}
+
+void ScriptedPCClient::GetStats() {
+  Note("GetStats");
+}
+
+ScopedScriptedPCClients::ScopedScriptedPCClients()
+    : script_(std::make_shared<PCClientScript>()) {
+  ScriptedPCClient::ClearLog();
+  std::shared_ptr<PCClientScript> script = script_;
+  PCClientManager::SetClientCreatorForTesting(
+      [script](rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal>
+                   factory,
+               const std::string& call_id,
+               rtc::scoped_refptr<PCEventListener> event_listener,
+               rtc::scoped_refptr<CreateSdpListener> sdp_listener, bool live) {
+        return std::unique_ptr<PCClient>(new ScriptedPCClient(
+            std::move(factory), call_id, std::move(event_listener),
+            std::move(sdp_listener), script, live));
+      });
+}
+
+ScopedScriptedPCClients::~ScopedScriptedPCClients() {
+  PCClientManager::SetClientCreatorForTesting(nullptr);
+}

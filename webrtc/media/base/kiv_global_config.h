@@ -1,0 +1,94 @@
+#ifndef WEBRTC_MEDIA_BASE_KIV_GLOBAL_CONFIG_H_
+#define WEBRTC_MEDIA_BASE_KIV_GLOBAL_CONFIG_H_
+
+#include <atomic>
+
+namespace webrtc {
+
+// Process-wide engine settings written by the SDK core and read by the media
+// engine. Every value is an atomic, so media threads read without a lock.
+// This holds the settings the SDK core writes so far; the media engine adds
+// its own readers when it arrives.
+class KivGlobalConfig {
+ public:
+  enum RtcVariant { kStandardRtc = 1, kZephrinStandardRtc = 2 };
+
+  static void SetEngineMode(int mode) { engine_mode_ = mode; }
+  static int GetEngineMode() { return engine_mode_; }
+  // Scene 0, 256, 512 or 768.
+  static void SetSceneMode(int mode) { scene_mode_ = mode; }
+  static int GetSceneMode() { return scene_mode_; }
+  // Logged; marks software 3A forced when it or the manual flag holds.
+  static void SetSoftware3AState(bool enabled);
+  static bool GetSoftware3AState() { return software_3a_state_; }
+  // Low byte: hardware decoder; second byte: hardware encoder.
+  static void SetCodecType(int type) { codec_type_ = type; }
+  static int GetCodecType() { return codec_type_; }
+  static void SetEnableAudioUsbRecorder(bool on) { audio_usb_recorder_ = on; }
+  static bool GetEnableAudioUsbRecorder() { return audio_usb_recorder_; }
+  static void SetEnableAudioUsbPlayer(bool on) { audio_usb_player_ = on; }
+  static bool GetEnableAudioUsbPlayer() { return audio_usb_player_; }
+  static void SetCameraCapture1080p(bool on) { camera_capture_1080p_ = on; }
+  static bool GetCameraCapture1080p() { return camera_capture_1080p_; }
+  static void SetUseExternalAudioRecord(bool on) { external_audio_record_ = on; }
+  static bool GetUseExternalAudioRecord() { return external_audio_record_; }
+  static void SetUseExternalAudioPlayer(bool on) { external_audio_player_ = on; }
+  static bool GetUseExternalAudioPlayer() { return external_audio_player_; }
+  static void SetExternalAudioPlayoutSampleRate(int rate) { external_playout_rate_ = rate; }
+  static int GetExternalAudioPlayoutSampleRate() { return external_playout_rate_; }
+  static void SetExternalAudioPlayoutChannels(int channels) { external_playout_channels_ = channels; }
+  static int GetExternalAudioPlayoutChannels() { return external_playout_channels_; }
+  static void SetMediaPlayerMode(bool on) { media_player_mode_ = on; }
+  static bool GetMediaPlayerMode() { return media_player_mode_; }
+  static void SetLowPerformanceMode(int mode) { low_performance_mode_ = mode; }
+  static int GetLowPerformanceMode() { return low_performance_mode_; }
+  static void SetAudioDtxEnabled(bool on) { audio_dtx_enabled_ = on; }
+  static bool GetAudioDtxEnabled() { return audio_dtx_enabled_; }
+  static bool GetEnablePreprocess() { return enable_preprocess_; }
+  static void SetEnablePreprocess(bool on) { enable_preprocess_ = on; }
+  // Back to the defaults of a new participation: nothing muted, recording on,
+  // software 3A off, manual 3A off, AEC/ANS/AGC on.
+  static void ResetStatus();
+  static bool IsStandardRtc() { return connect_to_which_rtc_ == kStandardRtc; }
+  static bool IsZephrinStandardRtc() { return connect_to_which_rtc_ == kZephrinStandardRtc; }
+
+  // 1 standard RTC, 2 ZEPHRIN_STANDARD_RTC.
+  static std::atomic<int> connect_to_which_rtc_;
+  static std::atomic<int> global_software_3a_is_activated;
+  static std::atomic<bool> software_3a_is_activated;
+  static std::atomic<int> min_volume_threshold;
+  // The signalling mode the join statistics report (22 after a switch to
+  // HTTPS, 21 after a WebSocket server error).
+  static std::atomic<int> signal_mode_report_value;
+  // Bit 0 and bit 1 are read by the peer connection clients and ICE.
+  static std::atomic<int> ice_flags;
+
+ private:
+  static std::atomic<int> engine_mode_;
+  static std::atomic<int> scene_mode_;
+  static std::atomic<bool> software_3a_state_;
+  static std::atomic<int> codec_type_;
+  static std::atomic<bool> audio_usb_recorder_;
+  static std::atomic<bool> audio_usb_player_;
+  static std::atomic<bool> camera_capture_1080p_;
+  static std::atomic<bool> external_audio_record_;
+  static std::atomic<bool> external_audio_player_;
+  static std::atomic<int> external_playout_rate_;
+  static std::atomic<int> external_playout_channels_;
+  static std::atomic<bool> media_player_mode_;
+  static std::atomic<int> low_performance_mode_;
+  static std::atomic<bool> audio_dtx_enabled_;
+  static std::atomic<bool> enable_preprocess_;
+  static std::atomic<bool> manual_3a_;
+  static std::atomic<bool> local_audio_muted_;
+  static std::atomic<bool> recording_enabled_;
+  static std::atomic<bool> remote_audio_muted_;
+  static std::atomic<bool> remote_video_muted_;
+  static std::atomic<bool> aec_enabled_;
+  static std::atomic<bool> ans_enabled_;
+  static std::atomic<bool> agc_enabled_;
+};
+
+}  // namespace webrtc
+
+#endif  // WEBRTC_MEDIA_BASE_KIV_GLOBAL_CONFIG_H_
