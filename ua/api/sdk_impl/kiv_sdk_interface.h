@@ -38,6 +38,11 @@ class KivSDKInterface {
   // Always 0; the outcome comes as OnLeaveChannelResult.
   virtual int LeaveChannel() = 0;
   virtual int LeaveChannel(int64_t timeout_ms) = 0;
+  // Live pull: the allocation for it; always 0, the outcome comes as
+  // OnGslbResult or OnLiveStreamingSignalingResult.
+  virtual int StartLiveStreaming(const JoinRequestInfo& request) = 0;
+  // 0 when not live streaming, else the provider's result.
+  virtual int StopLiveStreaming() = 0;
 
   // The stream operations: 0, 0x01030104 when parked behind one in flight
   // under the same key, or a refusal; results come as On*Result.

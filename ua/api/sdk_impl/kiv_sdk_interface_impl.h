@@ -4,7 +4,6 @@
 #include <stdint.h>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -17,6 +16,8 @@
 #include "ua/api/sdk_impl/kiv_rtc_sdk_container.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface.h"
 #include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
+#include "ua/api/sdk_impl/modules/stream_operation_queue.h"
+#include "ua/api/sdk_impl/modules/video_profiles.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/api/sdk_impl/sdk_storage.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
@@ -28,6 +29,8 @@ class ProviderEventListenerImpl;
 class ProviderMessageListenerImpl;
 class SdkStatus;
 class SdkStreamManager;
+class MediaProviderImpl;
+class SDKEventListener;
 
 // The participation state `mState`.
 enum SdkState : uint32_t {
@@ -47,16 +50,6 @@ constexpr int SDK_RESULT_PARKED = 0x01030104;
 constexpr int SDK_RESULT_ROLE_REFUSED = 0x01020110;
 constexpr int SDK_RESULT_DNS_FAILED = 0x01030707;
 constexpr int SDK_RESULT_STS_PARAMETER_INVALID = 0x0102010E;
-
-// A stream operation waiting for its key (the publish key or a remote call
-// id); `label` (key + ".pub_w", ".sub_w", ...) names the looper task that
-// resumes it, `run` starts it with its captured arguments.
-template <typename Config>
-struct ParkedOperation {
-  std::string label;
-  Config config;
-  std::function<void()> run;
-};
 
 // Resolves one server URL by HTTP DNS; true with at least one address.
 using SdkHostResolver =
@@ -115,6 +108,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   int Subscribe(const std::string& remote_call_id, const SdkSubscribeConfig& config) override;
   int Resubscribe(const std::string& remote_call_id, const SdkSubscribeConfig& config) override;
   int Unsubscribe(const std::string& remote_call_id) override;
+  int StartLiveStreaming(const JoinRequestInfo& request) override;
+  int StopLiveStreaming() override;
   int ReservedOperation1() override { return 0; }
   int ReservedOperation2() override { return 0; }
   int SetChannelProfile(int profile) override;
@@ -134,6 +129,25 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   void OnLeaveChannelResult(const std::string& invoke_id, int result,
                             const std::string& transaction_id);
   void onUpdateRoleResult(const std::string& invoke_id, int result);
+  // The stream operations' results (provider's SignalingThread): each posts
+  // its result task to the looper and returns.
+  void OnPublishResult(const std::string& invoke_id, int result, const std::string& call_id,
+                       const std::string& transaction_id);
+  void OnRepublishResult(const std::string& invoke_id, int result, const std::string& call_id,
+                         const std::string& transaction_id);
+  void OnUnpublishResult(const std::string& invoke_id, int result, const std::string& call_id,
+                         const std::string& transaction_id);
+  void OnSubscribeResult(const std::string& invoke_id, int result, const std::string& call_id,
+                         const std::string& transaction_id);
+  void OnResubscribeResult(const std::string& invoke_id, int result, const std::string& call_id,
+                           const std::string& transaction_id);
+  void OnUnsubscribeResult(const std::string& invoke_id, int result, const std::string& call_id,
+                           const std::string& transaction_id);
+  // Stream state readers, safe from any thread.
+  bool publish_started() const { return publish_started_.load(); }
+  bool subscribe_started() const { return subscribe_started_.load(); }
+  bool published() const { return published_.load(); }
+  bool live_streaming() const { return live_streaming_.load(); }
   // Arms the provisional connection-loss check once (connection monitoring).
   void CheckConnectionLost();
 
@@ -193,7 +207,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   void PrintInfo(const JoinRequestInfo& request);
   static std::string DefaultAgentHost();
   std::shared_ptr<InvokeContext> TakeInvokeContext(const std::string& invoke_id);
-  // Provided by the stream operations; 0x01030204 until they exist.
+  // The live pull through the provider: 0, 0x01030204 while live, 0x01070005
+  // without pull streams, or the provider's refusal. Called with api_mutex_ held.
   int StartLiveStreamingInternal(const std::vector<std::string>& pull_streams);
 
   // Credentials.
@@ -213,6 +228,56 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   // Role.
   void UpdateRoleResultTask(const std::string& invoke_id, int result);
   void SelectRtcVariant(bool zephrin, const char* log_text);
+
+  // Stream operations (their own file): the workers, the checks, the
+  // resumption of parked operations and the publish device preparation.
+  enum class SubscribeSide { kSubscribe, kResubscribe, kUnsubscribe };
+  using PublishReport = void (SDKEventListener::*)(int, const char*);
+  // Stores the request, updates the publish mode and applies the single-stream rule.
+  SdkPublishConfig PreparePublishRequest(const SdkPublishConfig& config);
+  void PrepareDevices(const SdkPublishConfig& request);
+  int PublishInternal(const SdkPublishConfig& request);
+  int RepublishInternal(const SdkPublishConfig& request);
+  int UnpublishInternal();
+  int SubscribeInternal(const std::string& call_id, const SdkSubscribeConfig& request);
+  int ResubscribeInternal(const std::string& call_id, const SdkSubscribeConfig& request);
+  int UnsubscribeInternal(const std::string& call_id);
+  int CanPublishCheck(const SdkPublishConfig& request, bool republish);
+  int CanSubscribeCheck(const std::string& call_id, bool resubscribe);
+  void AwaitPublishResult(const std::string& invoke_id, PublishReport report);
+  void FailPublishSide(int result, PublishReport report);
+  void AwaitSubscribeResult(const std::string& call_id, const std::string& invoke_id,
+                            SubscribeSide side, const SdkSubscribeConfig& request);
+  void ReportSubscribeSide(SubscribeSide side, int result, const std::string& call_id,
+                           const SdkSubscribeConfig& request);
+  // Ends the running operation of the key (of that invoke id, when given) and
+  // starts the next parked one 100 ms later.
+  void RunWaitingPublishOperation(const std::string& call_id,
+                                  const std::string& invoke_id = std::string());
+  void RunWaitingSubscribeOperation(const std::string& call_id,
+                                    const std::string& invoke_id = std::string());
+  void ClearStreamOperations();
+  void SetWaitingResult(bool waiting);
+  bool IsWaitingResult();
+  uint32_t GetPublishMode();
+  void PublishResultTask(const std::string& invoke_id, int result, const std::string& call_id,
+                         bool republish);
+  void UnpublishResultTask(const std::string& invoke_id, int result, const std::string& call_id);
+  void SubscribeResultTask(const std::string& invoke_id, int result, const std::string& call_id,
+                           SubscribeSide side);
+  void RemoveReconectionNetworkMonitor(const std::string& call_id);
+  void RecordLiveInvokeContext(const std::string& invoke_id);
+  MediaProviderImpl* StreamProvider() const;
+  int OptimizationForSigleStream(const SdkPublishConfig& request, SdkPublishConfig* out);
+  void UpdatePublishMode();
+  int CheckDeviceOpened(SdkPublishConfig* config);
+  bool CheckOpenCamera(const VideoCaptureConfig& capture);
+  VideoCaptureConfig GetPublishCaptureConfig(const SdkPublishConfig& config);
+  // Camera and screen capture; this platform has neither yet.
+  int OpenCamera(const VideoCaptureConfig& config);
+  int CloseCamera();
+  int OpenScreen(const ScreenShareSettings& settings);
+  int CloseScreen();
 
   bool IsCurrentLooper() const;
   std::string GetExtraValue(const std::string& key) const;
@@ -238,21 +303,27 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   std::mutex sts_mutex_;
   std::string sts_invoke_id_;
 
-  // The lock of the public operations and of the parked-operation maps.
+  // The lock of the public operations and of the stream tables. Code on the
+  // provider's SignalingThread never takes it: the stream operations hold it
+  // while they wait for the provider there.
   std::recursive_mutex api_mutex_;
+  // A publish-side result is awaited.
   std::atomic<bool> mIsPublishing{false};
-  // Parking of the stream operations, under api_mutex_.
+  // One stream operation per key at a time, the later ones parked; under api_mutex_.
+  std::unique_ptr<StreamOperationQueue<SdkPublishConfig>> publish_ops_;
+  std::unique_ptr<StreamOperationQueue<SdkSubscribeConfig>> subscribe_ops_;
+  // The requests of the last successful (re)subscribe per remote call id and
+  // (re)publish per call id; under api_mutex_.
   std::map<std::string, SdkSubscribeConfig> subscribe_configs_;
-  std::map<std::string, SdkSubscribeConfig> sub_pending_configs_;
-  std::map<std::string, std::deque<std::shared_ptr<ParkedOperation<SdkSubscribeConfig>>>>
-      sub_parked_ops_;
   std::map<std::string, SdkPublishConfig> pub_configs_;
-  std::map<std::string, SdkPublishConfig> pub_pending_configs_;
-  std::map<std::string, std::deque<std::shared_ptr<ParkedOperation<SdkPublishConfig>>>>
-      pub_parked_ops_;
   SdkPublishConfig publish_config_;
+  VideoCaptureConfig camera_config_;
   bool media_extension_allowed_ = false;
-  bool live_streaming_ = false;
+  // Read by the audio device operations and the service engine from other threads.
+  std::atomic<bool> publish_started_{false};
+  std::atomic<bool> subscribe_started_{false};
+  std::atomic<bool> published_{false};
+  std::atomic<bool> live_streaming_{false};
 
   SdkStorage* mStorage = nullptr;
   std::unique_ptr<SdkStorage> owned_storage_;

@@ -1,34 +1,827 @@
-// The stream operations of the SDK core and the stream members it holds.
-// Until the stream layer provides them, every operation is refused with
-// SDK_RESULT_WRONG_STATE_ERROR and a log line; the stream layer replaces
-// this file.
+// The publish and subscribe operations of the SDK core, the live streaming
+// operations and the publish device preparation.
+#include <memory>
+
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/modules/Invoke_callid_context.h"
+#include "ua/api/sdk_impl/modules/network_quality.h"
+#include "ua/api/sdk_impl/modules/publish_device_rules.h"
 #include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
+#include "ua/api/log_impl/log_uploader.h"
+#include "ua/api/sdk_impl/sdk_event_listener.h"
+#include "ua/device_manager/device_manager.h"
+#include "ua/provider/modules/invoke_context_manager.h"
+#include "webrtc/rtc_base/timeutils.h"
+
+#define PUBLISH_LOG(sev) SDK_LOG_CLASS(sev, "Publish")
 
 namespace {
 
-int NotAvailable(const char* operation) {
-  SDK_LOG(LS_ERROR) << operation << " not available yet";
-  return SDK_RESULT_WRONG_STATE_ERROR;
+constexpr char kPublishCallId[] = "DEFAULT_PUBLISH_CALLID";
+constexpr size_t kInvokeIdLength = 16;
+constexpr char kLiveInvokeType[] = "cdn_live";
+
+constexpr int kSuperWithoutPermission = 0x01030101;
+constexpr int kPublishedAlready = 0x01030302;
+constexpr int kNoPublishStream = 0x01030304;
+constexpr int kNoLocalCallId = 0x01030305;
+constexpr int kPublishResultAwaited = 0x01030306;
+constexpr int kPublishRefusedForRole = 0x0103030D;
+// An accepted publish-side or subscribe-side operation whose result never came.
+constexpr int kStreamResultTimedOut = 0x0103030E;
+constexpr int kSubscribedAlready = 0x01030401;
+constexpr int kSubscribeFailed = 0x01030402;
+constexpr int kNoSubscribeStream = 0x01030403;
+constexpr int kNoPullStreams = 0x01070005;
+
+std::string PublishRequestText(const SdkPublishConfig& config) {
+  std::string text = "[";
+  text += config.audio ? "A" : "-";
+  text += config.camera_large ? "L" : "-";
+  text += config.camera_small ? "M" : "-";
+  text += config.screen_share ? "S" : "-";
+  text += config.camera_super ? "Super" : "-";
+  return text + "]";
 }
+
+std::string SubscribeRequestText(const SdkSubscribeConfig& config) {
+  std::string text = "[";
+  text += config.audio_label.empty() ? "-" : "A";
+  text += config.camera_large_label.empty() ? "-" : "L";
+  text += config.camera_small_label.empty() ? "-" : "M";
+  text += config.screen_share_label.empty() ? "-" : "S";
+  text += config.camera_super_label.empty() ? "-" : "Super";
+  return text + "]";
+}
+
+const std::map<std::string, uint16_t>& TrackTypeMap() {
+  static const std::map<std::string, uint16_t> map = {
+      {"quorix_audio", 0},
+      {"quorix_video_camera_large", 1},
+      {"quorix_video_screen_share", 2},
+      {"quorix_video_camera_small", 3},
+      {"quorix_video_camera_super", 4},
+  };
+  return map;
+}
+
+std::string MakeInvokeId() { return MakeRandomString(kInvokeIdLength); }
 
 }  // namespace
 
-int KivSDKInterfaceImpl::Publish(const SdkPublishConfig&) { return NotAvailable("Publish"); }
-int KivSDKInterfaceImpl::Republish(const SdkPublishConfig&) { return NotAvailable("Republish"); }
-int KivSDKInterfaceImpl::Unpublish() { return NotAvailable("Unpublish"); }
-int KivSDKInterfaceImpl::Subscribe(const std::string&, const SdkSubscribeConfig&) {
-  return NotAvailable("Subscribe");
-}
-int KivSDKInterfaceImpl::Resubscribe(const std::string&, const SdkSubscribeConfig&) {
-  return NotAvailable("Resubscribe");
-}
-int KivSDKInterfaceImpl::Unsubscribe(const std::string&) { return NotAvailable("Unsubscribe"); }
-int KivSDKInterfaceImpl::StartLiveStreamingInternal(const std::vector<std::string>&) {
-  return NotAvailable("StartLiveStreamingInternal");
+// ---- Stream members ------------------------------------------------------
+
+void KivSDKInterfaceImpl::CreateStreamMembers() {
+  stream_manager_ = std::make_shared<SdkStreamManager>();
+  stream_manager_->AddPublishStream(std::make_shared<SdkPublishStream>(StreamProvider()));
+  publish_ops_ = std::make_unique<StreamOperationQueue<SdkPublishConfig>>(&api_mutex_,
+                                                                         looper_handle());
+  subscribe_ops_ = std::make_unique<StreamOperationQueue<SdkSubscribeConfig>>(&api_mutex_,
+                                                                             looper_handle());
 }
 
-void KivSDKInterfaceImpl::CreateStreamMembers() {}
-void KivSDKInterfaceImpl::ReleaseStreamMembers() {}
-void KivSDKInterfaceImpl::ResetStreamsOnLeave(bool) {}
-std::string KivSDKInterfaceImpl::PublishStreamLocalCallId() { return std::string(); }
+void KivSDKInterfaceImpl::ReleaseStreamMembers() {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  publish_ops_.reset();
+  subscribe_ops_.reset();
+  stream_manager_.reset();
+}
+
+void KivSDKInterfaceImpl::ClearStreamOperations() {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  if (publish_ops_) publish_ops_->Clear();
+  if (subscribe_ops_) subscribe_ops_->Clear();
+}
+
+void KivSDKInterfaceImpl::ResetStreamsOnLeave(bool keep_publish) {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  ClearStreamOperations();
+  published_ = false;
+  if (!stream_manager_) return;
+  if (!keep_publish) stream_manager_->GetPublishStream()->PublishResetExceptSink();
+  stream_manager_->RemoveSubscribeStream();
+}
+
+std::string KivSDKInterfaceImpl::PublishStreamLocalCallId() {
+  return stream_manager_ ? stream_manager_->GetPublishStream()->GetLocalCallID() : std::string();
+}
+
+void KivSDKInterfaceImpl::RunWaitingPublishOperation(const std::string& call_id,
+                                                     const std::string& invoke_id) {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  if (publish_ops_) publish_ops_->RunWaiting(call_id, invoke_id);
+}
+
+void KivSDKInterfaceImpl::RunWaitingSubscribeOperation(const std::string& call_id,
+                                                       const std::string& invoke_id) {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  if (subscribe_ops_) subscribe_ops_->RunWaiting(call_id, invoke_id);
+}
+
+// ---- Publish side --------------------------------------------------------
+
+SdkPublishConfig KivSDKInterfaceImpl::PreparePublishRequest(const SdkPublishConfig& config) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+    publish_config_ = config;
+  }
+  UpdatePublishMode();
+  SdkPublishConfig request;
+  OptimizationForSigleStream(config, &request);
+  return request;
+}
+
+void KivSDKInterfaceImpl::PrepareDevices(const SdkPublishConfig& request) {
+  // The preparation may switch tracks off in its copy; the request stays as asked.
+  SdkPublishConfig device_copy = request;
+  CheckDeviceOpened(&device_copy);
+}
+
+int KivSDKInterfaceImpl::Publish(const SdkPublishConfig& config) {
+  const SdkPublishConfig request = PreparePublishRequest(config);
+  if (channel_profile_ == 1 && client_role_ == 1) {
+    PUBLISH_LOG(LS_INFO) << "puslish failed. channel_profile_=" << channel_profile_
+                         << ",client_role_" << client_role_;
+    if (SDKEventListener* listener = event_proxy()) {
+      listener->OnPublishResult(kPublishRefusedForRole, kPublishCallId);
+    }
+    return 0;
+  }
+  PrepareDevices(request);
+  return publish_ops_->Run(kPublishCallId, ".pub_w", request,
+                           [this, request] { return PublishInternal(request); });
+}
+
+int KivSDKInterfaceImpl::Republish(const SdkPublishConfig& config) {
+  const SdkPublishConfig request = PreparePublishRequest(config);
+  PrepareDevices(request);
+  return publish_ops_->Run(kPublishCallId, ".repub_w", request,
+                           [this, request] { return RepublishInternal(request); });
+}
+
+int KivSDKInterfaceImpl::Unpublish() {
+  published_ = false;
+  PrepareDevices(SdkPublishConfig());
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  const SdkPublishConfig request = pub_configs_[kPublishCallId];
+  return publish_ops_->Run(kPublishCallId, ".unpub_w", request,
+                           [this] { return UnpublishInternal(); });
+}
+
+int KivSDKInterfaceImpl::CanPublishCheck(const SdkPublishConfig& request, bool republish) {
+  if (state() != SDK_STATE_JOINED) {
+    PUBLISH_LOG(LS_ERROR) << "CanPublishCheck Wrong State: " << state();
+    return SDK_RESULT_WRONG_STATE_ERROR;
+  }
+  if (request.camera_super && !audio_conf_flag_b_) {
+    PUBLISH_LOG(LS_ERROR) << " no permissions for publish super stream.";
+    return kSuperWithoutPermission;
+  }
+  if (IsWaitingResult()) {
+    PUBLISH_LOG(LS_ERROR) << "PublishProcessing ";
+    return kPublishResultAwaited;
+  }
+  std::shared_ptr<SdkPublishStream> stream = stream_manager_->GetPublishStream();
+  if (!stream) {
+    PUBLISH_LOG(LS_ERROR) << "GetPublishStream Fail";
+    return kNoPublishStream;
+  }
+  const std::string local_call_id = stream->GetLocalCallID();
+  if (!republish && !local_call_id.empty()) {
+    PUBLISH_LOG(LS_ERROR) << "publish already";
+    return kPublishedAlready;
+  }
+  if (republish && local_call_id.empty()) {
+    PUBLISH_LOG(LS_ERROR) << "Republish---local callid is null";
+    return kNoLocalCallId;
+  }
+  return 0;
+}
+
+void KivSDKInterfaceImpl::AwaitPublishResult(const std::string& invoke_id,
+                                             PublishReport report) {
+  SetWaitingResult(true);
+  publish_ops_->Accepted(kPublishCallId, invoke_id, [this, report] {
+    SDK_LOG(LS_ERROR) << "no publish-side result in time, call id released";
+    SetWaitingResult(false);
+    if (SDKEventListener* listener = event_proxy()) {
+      (listener->*report)(kStreamResultTimedOut, kPublishCallId);
+    }
+  });
+}
+
+void KivSDKInterfaceImpl::FailPublishSide(int result, PublishReport report) {
+  if (SDKEventListener* listener = event_proxy()) (listener->*report)(result, kPublishCallId);
+  RunWaitingPublishOperation(kPublishCallId);
+}
+
+int KivSDKInterfaceImpl::PublishInternal(const SdkPublishConfig& request) {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  publish_started_.exchange(true);
+  PUBLISH_LOG(LS_INFO) << "Publish(" << PublishRequestText(request) << ") Start";
+  const std::string invoke_id = MakeInvokeId();
+  int result = CanPublishCheck(request, false);
+  auto config = std::make_unique<PublishConfig>();
+  if (result == 0) {
+    result = stream_manager_->GetPublishStream()->ConvertPublishConfig(request, config.get());
+    if (result != 0) SDK_LOG(LS_ERROR) << "ConvertPublishConfig Fail.";
+  }
+  if (result == 0) {
+    result = media_provider_->Publish(invoke_id, *config, TrackTypeMap());
+    if (result == 0) AwaitPublishResult(invoke_id, &SDKEventListener::OnPublishResult);
+    SDK_LOG(LS_INFO) << "Publish.ret=" << result << ",invoke_id=" << invoke_id;
+  }
+  if (result != 0) FailPublishSide(result, &SDKEventListener::OnPublishResult);
+  return result;
+}
+
+int KivSDKInterfaceImpl::RepublishInternal(const SdkPublishConfig& request) {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  SDK_LOG(LS_INFO) << "Republish(" << PublishRequestText(request) << ") Start";
+  const std::string invoke_id = MakeInvokeId();
+  int result = CanPublishCheck(request, true);
+  auto config = std::make_unique<PublishConfig>();
+  if (result == 0) {
+    result = stream_manager_->GetPublishStream()->ConvertPublishConfig(request, config.get());
+    if (result != 0) SDK_LOG(LS_ERROR) << "ConvertPublishConfig Fail. ret=" << result;
+  }
+  if (result == 0) {
+    result = media_provider_->Republish(invoke_id, *config);
+    if (result == 0) AwaitPublishResult(invoke_id, &SDKEventListener::OnRepublishResult);
+    SDK_LOG(LS_INFO) << "Republish, ret=" << result;
+  }
+  if (result != 0) FailPublishSide(result, &SDKEventListener::OnRepublishResult);
+  return result;
+}
+
+int KivSDKInterfaceImpl::UnpublishInternal() {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  publish_started_.exchange(false);
+  SDK_LOG(LS_INFO) << "Unpublish Start";
+  const std::string invoke_id = MakeInvokeId();
+  int result = 0;
+  std::shared_ptr<SdkPublishStream> stream = stream_manager_->GetPublishStream();
+  if (IsWaitingResult()) {
+    SDK_LOG(LS_ERROR) << "Unpublish PublishProcessing ";
+    result = kPublishResultAwaited;
+  } else if (!stream) {
+    SDK_LOG(LS_ERROR) << "Unpublish---GetPublishStream Fail";
+    result = kNoPublishStream;
+  } else {
+    const std::string local_call_id = stream->GetLocalCallID();
+    if (local_call_id.empty()) {
+      SDK_LOG(LS_INFO) << "Unpublish---GetLocalCallID Fail.";
+      result = kNoLocalCallId;
+    } else {
+      Post("KivSDKInterfaceImpl::RemoveReconectionNetworkMonitor",
+           [this, local_call_id] { RemoveReconectionNetworkMonitor(local_call_id); });
+      result = media_provider_->Unpublish(invoke_id);
+      SDK_LOG(LS_INFO) << "Unpublish. ret=" << result << ",invoke_id=" << invoke_id;
+      if (result == 0) AwaitPublishResult(invoke_id, &SDKEventListener::OnUnpublishResult);
+    }
+  }
+  if (result != 0) FailPublishSide(result, &SDKEventListener::OnUnpublishResult);
+  return result;
+}
+
+// ---- Subscribe side ------------------------------------------------------
+
+int KivSDKInterfaceImpl::Subscribe(const std::string& remote_call_id,
+                                   const SdkSubscribeConfig& config) {
+  return subscribe_ops_->Run(remote_call_id, ".sub_w", config, [this, remote_call_id, config] {
+    return SubscribeInternal(remote_call_id, config);
+  });
+}
+
+int KivSDKInterfaceImpl::Resubscribe(const std::string& remote_call_id,
+                                     const SdkSubscribeConfig& config) {
+  return subscribe_ops_->Run(remote_call_id, ".resub_w", config, [this, remote_call_id, config] {
+    return ResubscribeInternal(remote_call_id, config);
+  });
+}
+
+int KivSDKInterfaceImpl::Unsubscribe(const std::string& remote_call_id) {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  const SdkSubscribeConfig request = subscribe_configs_[remote_call_id];
+  return subscribe_ops_->Run(remote_call_id, ".unsub_w", request, [this, remote_call_id] {
+    return UnsubscribeInternal(remote_call_id);
+  });
+}
+
+int KivSDKInterfaceImpl::CanSubscribeCheck(const std::string& call_id, bool resubscribe) {
+  if (state() != SDK_STATE_JOINED) {
+    SDK_LOG(LS_ERROR) << "Subscribe---Wrong State.mState=" << state();
+    return SDK_RESULT_WRONG_STATE_ERROR;
+  }
+  const bool exists = stream_manager_->FindSubscribeStream(call_id) != nullptr;
+  if (!resubscribe && exists) {
+    SDK_LOG(LS_ERROR) << "Subscribe---Stream already exit. call_id=" << call_id;
+    return kSubscribedAlready;
+  }
+  if (resubscribe && !exists) {
+    SDK_LOG(LS_ERROR) << "Resubscribe---FindMediaStream Fail. call_id=" << call_id;
+    return kNoSubscribeStream;
+  }
+  return 0;
+}
+
+void KivSDKInterfaceImpl::AwaitSubscribeResult(const std::string& call_id,
+                                               const std::string& invoke_id, SubscribeSide side,
+                                               const SdkSubscribeConfig& request) {
+  subscribe_ops_->Accepted(call_id, invoke_id, [this, call_id, invoke_id, side, request] {
+    SDK_LOG(LS_ERROR) << "no subscribe-side result in time, call id released: " << call_id;
+    invoke_callid_context_->Remove(invoke_id);
+    // As a failed subscribe or any unsubscribe result: the stream goes.
+    if (side != SubscribeSide::kResubscribe) stream_manager_->RemoveSubscribeStream(call_id);
+    ReportSubscribeSide(side, kStreamResultTimedOut, call_id, request);
+  });
+}
+
+void KivSDKInterfaceImpl::ReportSubscribeSide(SubscribeSide side, int result, const std::string& call_id,
+                                              const SdkSubscribeConfig& request) {
+  SDKEventListener* listener = event_proxy();
+  if (!listener) return;
+  switch (side) {
+    case SubscribeSide::kSubscribe:
+      listener->OnSubscribeResult2(result, call_id, request, subscribe_configs_[call_id]);
+      listener->OnSubscribeResult(result, call_id.c_str());
+      break;
+    case SubscribeSide::kResubscribe:
+      listener->OnResubscribeResult2(result, call_id, request, subscribe_configs_[call_id]);
+      listener->OnResubscribeResult(result, call_id.c_str());
+      break;
+    case SubscribeSide::kUnsubscribe:
+      listener->OnUnsubscribeResult(result, call_id.c_str());
+      break;
+  }
+}
+
+int KivSDKInterfaceImpl::SubscribeInternal(const std::string& call_id,
+                                           const SdkSubscribeConfig& request) {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  subscribe_started_.exchange(true);
+  SDK_LOG(LS_INFO) << "Subscribe(" << call_id << ", " << SubscribeRequestText(request)
+                   << ") Start";
+  const std::string invoke_id = MakeInvokeId();
+  int result = CanSubscribeCheck(call_id, false);
+  if (result == 0) {
+    auto stream = std::make_shared<SdkSubscribeStream>(StreamProvider(), call_id);
+    auto config = std::make_unique<SubscribeConfig>();
+    if (stream->ConvertSubscribeConfig(request, config.get()) != 0) {
+      SDK_LOG(LS_ERROR) << "Subscribe---ConvertSubscribeConfig Fail. callid=" << call_id;
+      result = kSubscribeFailed;
+    } else {
+      invoke_callid_context_->Add(invoke_id, call_id);
+      if (media_provider_->Subscribe(invoke_id, call_id, *config) != 0) {
+        SDK_LOG(LS_ERROR) << "Subscribe---Subscribe Fail. callid=" << call_id;
+        result = kSubscribeFailed;
+      } else if (stream_manager_->AddOrUpdateSubscribeStream(call_id, stream) != 0) {
+        SDK_LOG(LS_ERROR) << "Subscribe---AddSubscribeStream Fail. callid=" << call_id;
+        result = kSubscribeFailed;
+      } else {
+        SDK_LOG(LS_INFO) << "Subscribe---invoke_id=" << invoke_id << ",callid=" << call_id
+                         << ",ret=" << 0;
+        AwaitSubscribeResult(call_id, invoke_id, SubscribeSide::kSubscribe, request);
+      }
+    }
+  }
+  if (result != 0) {
+    ReportSubscribeSide(SubscribeSide::kSubscribe, result, call_id, request);
+    RunWaitingSubscribeOperation(call_id);
+  }
+  return result;
+}
+
+int KivSDKInterfaceImpl::ResubscribeInternal(const std::string& call_id,
+                                             const SdkSubscribeConfig& request) {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  SDK_LOG(LS_INFO) << "Resubscribe(" << call_id << ", " << SubscribeRequestText(request)
+                   << ") Start";
+  const std::string invoke_id = MakeInvokeId();
+  int result = CanSubscribeCheck(call_id, true);
+  if (result == 0) {
+    std::shared_ptr<SdkSubscribeStream> stream = stream_manager_->FindSubscribeStream(call_id);
+    const std::string local_call_id = stream ? stream->GetLocalCallID() : std::string();
+    auto config = std::make_unique<SubscribeConfig>();
+    if (local_call_id.empty()) {
+      SDK_LOG(LS_INFO) << "Resubscribe---GetLocalCallID Fail.";
+      result = kSubscribeFailed;
+    } else if (stream->ConvertSubscribeConfig(request, config.get()) != 0) {
+      SDK_LOG(LS_ERROR) << "Resubscribe---ConvertSubscribeConfig Fail.";
+      result = kSubscribeFailed;
+    } else {
+      invoke_callid_context_->Add(invoke_id, call_id);
+      result = media_provider_->Resubscribe(invoke_id, local_call_id, *config);
+      SDK_LOG(LS_INFO) << "Resubscribe---callid=" << call_id << ",ret=" << result;
+      if (result == 0) AwaitSubscribeResult(call_id, invoke_id, SubscribeSide::kResubscribe, request);
+    }
+  }
+  if (result != 0) {
+    ReportSubscribeSide(SubscribeSide::kResubscribe, result, call_id, request);
+    RunWaitingSubscribeOperation(call_id);
+  }
+  return result;
+}
+
+int KivSDKInterfaceImpl::UnsubscribeInternal(const std::string& call_id) {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  subscribe_started_.exchange(false);
+  const std::string invoke_id = MakeInvokeId();
+  SDK_LOG(LS_INFO) << "Unsubscribe(" << call_id << ") Start";
+  int result = 0;
+  std::shared_ptr<SdkSubscribeStream> stream = stream_manager_->FindSubscribeStream(call_id);
+  const std::string local_call_id = stream ? stream->GetLocalCallID() : std::string();
+  if (!stream) {
+    SDK_LOG(LS_ERROR) << "Unsubscribe Fail. callid=" << call_id;
+    result = kNoSubscribeStream;
+  } else if (local_call_id.empty()) {
+    SDK_LOG(LS_INFO) << "Unsubscribe---GetLocalCallID Fail.";
+    result = kNoSubscribeStream;
+  } else {
+    invoke_callid_context_->Add(invoke_id, call_id);
+    SDK_LOG(LS_INFO) << "Unsubscribe---invoke_id=" << invoke_id
+                     << ",local_call_id=" << local_call_id;
+    result = media_provider_->Unsubscribe(invoke_id, local_call_id);
+    SDK_LOG(LS_INFO) << "Unsubscribe---callid=" << call_id << ",ret=" << result;
+    if (result == 0) {
+      AwaitSubscribeResult(call_id, invoke_id, SubscribeSide::kUnsubscribe, SdkSubscribeConfig());
+    }
+  }
+  if (result != 0) {
+    ReportSubscribeSide(SubscribeSide::kUnsubscribe, result, call_id, SdkSubscribeConfig());
+    RunWaitingSubscribeOperation(call_id);
+  }
+  return result;
+}
+
+// ---- Live streaming ------------------------------------------------------
+
+void KivSDKInterfaceImpl::RecordLiveInvokeContext(const std::string& invoke_id) {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  auto context = std::make_shared<InvokeContext>();
+  context->created_ms = rtc::TimeMillis();
+  context->text = kLiveInvokeType;
+  invoke_contexts_[invoke_id] = context;
+}
+
+int KivSDKInterfaceImpl::StartLiveStreaming(const JoinRequestInfo& request) {
+  const std::string invoke_id = MakeInvokeId();
+  RecordLiveInvokeContext(invoke_id);
+  GslbInternal(invoke_id, request);
+  return 0;
+}
+
+int KivSDKInterfaceImpl::StartLiveStreamingInternal(const std::vector<std::string>& pull_streams) {
+  if (live_streaming_) {
+    SDK_LOG(LS_ERROR) << "sdk already live streaming";
+    return SDK_RESULT_WRONG_STATE_ERROR;
+  }
+  if (pull_streams.empty()) {
+    SDK_LOG(LS_INFO) << "pull_streams is empty";
+    return kNoPullStreams;
+  }
+  const std::string invoke_id = MakeInvokeId();
+  RecordLiveInvokeContext(invoke_id);
+  if (!media_provider_) return SDK_RESULT_WRONG_STATE_ERROR;
+  const int result = media_provider_->StartLiveStreaming(invoke_id, pull_streams.front(), "live");
+  if (result == 0) live_streaming_ = true;
+  return result;
+}
+
+int KivSDKInterfaceImpl::StopLiveStreaming() {
+  if (!live_streaming_.exchange(false)) return 0;
+  const int result = media_provider_ ? media_provider_->StopLiveStreaming() : 0;
+  LogUpLoader::Instance()->CloseSessionLog();
+  return result;
+}
+
+// ---- Publish device preparation ------------------------------------------
+
+int KivSDKInterfaceImpl::OptimizationForSigleStream(const SdkPublishConfig& request,
+                                                    SdkPublishConfig* out) {
+  SDK_LOG(LS_INFO) << "OptimizationForSigleStream";
+  *out = request;
+  const bool single_stream = quality_switches().enable_1v1_singlestream;
+  if (!single_stream) {
+    SDK_LOG(LS_ERROR) << "OptimizationForSigleStream---enable_1v1_singlestream = "
+                      << single_stream;
+    return -1;
+  }
+  if (DropsSmallStreamForSingleStream(request, GetPublishMode())) {
+    SDK_LOG(LS_INFO) << "OptimizationForSigleStream---Disable the small stream";
+    out->camera_small = false;
+  }
+  return 0;
+}
+
+void KivSDKInterfaceImpl::UpdatePublishMode() {
+  bool audio_only;
+  {
+    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+    audio_only = IsAudioOnlyPublish(publish_config_);
+  }
+  SDK_LOG(LS_INFO) << "UpdatePublishMode: current audio only mode is: " << audio_only;
+  if (network_quality_) network_quality_->set_audio_only_mode(audio_only);
+}
+
+VideoCaptureConfig KivSDKInterfaceImpl::GetPublishCaptureConfig(const SdkPublishConfig& config) {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  return ::GetPublishCaptureConfig(config, camera_config_.high_definition_preview);
+}
+
+bool KivSDKInterfaceImpl::CheckOpenCamera(const VideoCaptureConfig& capture) {
+  if (DeviceManager::GetInstance()->GetSourceManager()->GetCaptureProxy()) return true;
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  camera_config_.width = capture.width;
+  camera_config_.height = capture.height;
+  camera_config_.fps = capture.fps;
+  SDK_LOG(LS_INFO) << "CheckOpenCamera need open camera source:= "
+                   << camera_config_.camera_position << " width= " << camera_config_.width
+                   << " height= " << camera_config_.height << " fps= " << camera_config_.fps;
+  return OpenCamera(camera_config_) == 0;
+}
+
+int KivSDKInterfaceImpl::CheckDeviceOpened(SdkPublishConfig* config) {
+  DeviceManager* devices = DeviceManager::GetInstance();
+  std::shared_ptr<SdkPublishStream> stream =
+      stream_manager_ ? stream_manager_->GetPublishStream() : nullptr;
+  struct CameraTrack {
+    bool* flag;
+    const char* sink_name;
+  };
+  const CameraTrack camera_tracks[] = {{&config->camera_large, kCameraLargeSinkName},
+                                       {&config->camera_small, kCameraSmallSinkName},
+                                       {&config->camera_super, kCameraSuperSinkName}};
+  const char kCameraSourceName[] = "Sdk_MediaStream_VideoSource_Type_CameraLarge";
+
+  if (config->camera_large || config->camera_small || config->camera_super) {
+    if (!CheckOpenCamera(GetPublishCaptureConfig(*config))) {
+      for (const CameraTrack& track : camera_tracks) *track.flag = false;
+    } else {
+      if (!stream) {
+        PUBLISH_LOG(LS_ERROR) << "CheckDeviceOpened---GetPublishStream Fail";
+        return kNoPublishStream;
+      }
+      std::shared_ptr<SDKVideoSourceBase> source;
+      if (stream->FindVideSource(kCameraSourceName, &source) != 0) {
+        source = devices->GetSourceManager()->GetCaptureProxy();
+        if (!source) {
+          std::shared_ptr<VideoDataInputProxy> input =
+              devices->GetSourceManager()->GetDataInputProxy(
+                  KivSDKVideoSourceManager::kExternalCamera);
+          if (input) source = input->GetVideoSource();
+        }
+        if (source) stream->AddVideoSource(kSdkVideoSourceCameraLarge, kCameraSourceName, source);
+      }
+      if (stream->FindVideSource(kCameraSourceName, &source) == 0) {
+        const VideoSize size =
+            GetVideoSizeByProfile(config->video_profiles[SdkPublishConfig::kLargeProfile]);
+        source->RequestResolution(SourceSize{size.width, size.height});
+      } else {
+        PUBLISH_LOG(LS_ERROR) << "No source find setSourceWants failed";
+      }
+      for (const CameraTrack& track : camera_tracks) {
+        if (*track.flag) {
+          PublishSinkRequest request;
+          request.kind = PublishSinkRequest::kPublishSink;
+          request.sink_name = track.sink_name;
+          std::shared_ptr<SDKVideoSinkBase> sink =
+              devices->GetSinkManager()->GetOrCreatePublishProxy(request);
+          if (sink) stream->AddVideoSink(kSdkVideoSourceCameraLarge, track.sink_name, sink);
+        } else {
+          stream->RemoveVideoSink(kSdkVideoSourceCameraLarge, track.sink_name);
+        }
+      }
+    }
+  } else {
+    if (stream) {
+      for (const CameraTrack& track : camera_tracks) {
+        stream->RemoveVideoSink(kSdkVideoSourceCameraLarge, track.sink_name);
+      }
+    }
+    CloseCamera();
+  }
+
+  if (config->screen_share) {
+    ScreenShareSettings settings = config->screen_settings;
+    const int32_t screen_profile = config->video_profiles[SdkPublishConfig::kScreenProfile];
+    if (IsKnownVideoProfile(screen_profile)) {
+      settings.fps = GetScreenFrameRateByProfile(screen_profile);
+    }
+    if (OpenScreen(settings) != 0) {
+      config->screen_share = false;
+    } else if (stream) {
+      PublishSinkRequest request;
+      request.kind = PublishSinkRequest::kPublishSink;
+      request.sink_name = kScreenSinkName;
+      request.screen = true;
+      std::shared_ptr<SDKVideoSinkBase> sink =
+          devices->GetSinkManager()->GetOrCreatePublishProxy(request);
+      if (sink) stream->AddVideoSink(kSdkVideoSourceScreenShare, kScreenSinkName, sink);
+      std::shared_ptr<SDKVideoSourceBase> source;
+      if (stream->FindVideSource(kScreenShareSourceName, &source) == 0) {
+        const VideoSize size = GetScreenResolutionByProfile(screen_profile);
+        source->RequestResolution(SourceSize{size.width, size.height});
+      } else {
+        PUBLISH_LOG(LS_ERROR) << "No source find setSourceWants failed";
+      }
+    }
+  } else {
+    if (stream) stream->RemoveVideoSink(kSdkVideoSourceScreenShare, kScreenSinkName);
+    CloseScreen();
+  }
+  return 0;
+}
+
+// ---- Camera and screen capture -------------------------------------------
+// This platform has no camera or screen capture yet: opening fails with the
+// capture's own error code, closing has nothing to close.
+
+int KivSDKInterfaceImpl::OpenCamera(const VideoCaptureConfig&) {
+  SDK_LOG(LS_ERROR) << "Creat capture error: camera capture not available yet";
+  return 0x01040104;
+}
+
+int KivSDKInterfaceImpl::CloseCamera() {
+  return state() == SDK_STATE_DESTROYED ? SDK_RESULT_WRONG_STATE_ERROR : 0;
+}
+
+int KivSDKInterfaceImpl::OpenScreen(const ScreenShareSettings&) {
+  SDK_LOG(LS_ERROR) << "OpenScreen: screen capture not available yet";
+  return -1;
+}
+
+int KivSDKInterfaceImpl::CloseScreen() {
+  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  return state() == SDK_STATE_DESTROYED ? SDK_RESULT_WRONG_STATE_ERROR : 0;
+}
+
+// ---- Results -------------------------------------------------------------
+
+MediaProviderImpl* KivSDKInterfaceImpl::StreamProvider() const {
+  return media_provider_ ? media_provider_->StreamProvider() : nullptr;
+}
+
+void KivSDKInterfaceImpl::SetWaitingResult(bool waiting) {
+  const bool old = mIsPublishing.exchange(waiting);
+  SDK_LOG(LS_INFO) << "SetWaitingResult---mIsPublishing=" << old << " ,flag=" << waiting;
+}
+
+bool KivSDKInterfaceImpl::IsWaitingResult() {
+  const bool waiting = mIsPublishing;
+  SDK_LOG(LS_INFO) << "IsWaitingResult---mIsPublishing=" << waiting;
+  return waiting;
+}
+
+uint32_t KivSDKInterfaceImpl::GetPublishMode() {
+  const uint32_t mode = mStreamMode;
+  SDK_LOG(LS_INFO) << "GetPublishMode---mStreamMode=" << mode;
+  return mode;
+}
+
+void KivSDKInterfaceImpl::RemoveReconectionNetworkMonitor(const std::string& call_id) {
+  // The connection monitoring that keeps ICE states per call id is not built
+  // yet; there is nothing to remove the call id from.
+  SDK_LOG(LS_VERBOSE) << "RemoveReconectionNetworkMonitor " << call_id;
+}
+
+void KivSDKInterfaceImpl::OnPublishResult(const std::string& invoke_id, int result,
+                                          const std::string& call_id, const std::string&) {
+  Post("KivSDKInterfaceImpl::OnPublishResult", [this, invoke_id, result, call_id] {
+    PublishResultTask(invoke_id, result, call_id, false);
+  });
+}
+
+void KivSDKInterfaceImpl::OnRepublishResult(const std::string& invoke_id, int result,
+                                            const std::string& call_id, const std::string&) {
+  Post("KivSDKInterfaceImpl::OnRepublishResult", [this, invoke_id, result, call_id] {
+    PublishResultTask(invoke_id, result, call_id, true);
+  });
+}
+
+void KivSDKInterfaceImpl::OnUnpublishResult(const std::string& invoke_id, int result,
+                                            const std::string& call_id, const std::string&) {
+  Post("KivSDKInterfaceImpl::OnUnpublishResult", [this, invoke_id, result, call_id] {
+    UnpublishResultTask(invoke_id, result, call_id);
+  });
+}
+
+void KivSDKInterfaceImpl::OnSubscribeResult(const std::string& invoke_id, int result,
+                                            const std::string& call_id, const std::string&) {
+  Post("KivSDKInterfaceImpl::OnSubscribeResult", [this, invoke_id, result, call_id] {
+    SubscribeResultTask(invoke_id, result, call_id, SubscribeSide::kSubscribe);
+  });
+}
+
+void KivSDKInterfaceImpl::OnResubscribeResult(const std::string& invoke_id, int result,
+                                              const std::string& call_id, const std::string&) {
+  Post("KivSDKInterfaceImpl::OnResubscribeResult", [this, invoke_id, result, call_id] {
+    SubscribeResultTask(invoke_id, result, call_id, SubscribeSide::kResubscribe);
+  });
+}
+
+void KivSDKInterfaceImpl::OnUnsubscribeResult(const std::string& invoke_id, int result,
+                                              const std::string& call_id, const std::string&) {
+  Post("KivSDKInterfaceImpl::OnUnsubscribeResult", [this, invoke_id, result, call_id] {
+    SubscribeResultTask(invoke_id, result, call_id, SubscribeSide::kUnsubscribe);
+  });
+}
+
+void KivSDKInterfaceImpl::PublishResultTask(const std::string& invoke_id, int result,
+                                            const std::string& call_id, bool republish) {
+  SDK_LOG(LS_INFO) << (republish ? "OnPublishResult---OnRepublishResult---invoke_id="
+                                 : "OnPublishResult---GetPublishStream ---invoke_id=")
+                   << invoke_id << ",result=" << result << "call_id=" << call_id;
+  if (republish) SetWaitingResult(false);
+  {
+    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+    const uint32_t state = mState.load();
+    if (state == SDK_STATE_LEAVING || state == SDK_STATE_CONNECTION_LOST) return;
+    std::shared_ptr<SdkPublishStream> stream = stream_manager_->GetPublishStream();
+    if (result == 0) {
+      if (!republish) stream->SetLocalCallID(call_id);
+      SdkPublishConfig request;
+      if (publish_ops_->GetRunning(kPublishCallId, &request)) pub_configs_[call_id] = request;
+      stream->UpdateDeviceMonitor();
+    }
+    if (!republish) published_ = result == 0;
+    SetWaitingResult(false);
+    RunWaitingPublishOperation(kPublishCallId, invoke_id);
+  }
+  if (SDKEventListener* listener = event_proxy()) {
+    if (republish) {
+      listener->OnRepublishResult(result, call_id.c_str());
+    } else {
+      listener->OnPublishResult(result, call_id.c_str());
+    }
+  }
+}
+
+void KivSDKInterfaceImpl::UnpublishResultTask(const std::string& invoke_id, int result,
+                                              const std::string& call_id) {
+  SDK_LOG(LS_INFO) << "OnUnpublishResult---invoke_id=" << invoke_id << ",result=" << result
+                   << ",call_id=" << call_id;
+  {
+    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+    const uint32_t state = mState.load();
+    if (state == SDK_STATE_LEAVING || state == SDK_STATE_CONNECTION_LOST) return;
+    if (result == 0) {
+      stream_manager_->GetPublishStream()->PublishResetExceptSink();
+    } else {
+      pub_configs_.erase(call_id);
+    }
+    SetWaitingResult(false);
+    RunWaitingPublishOperation(kPublishCallId, invoke_id);
+  }
+  if (SDKEventListener* listener = event_proxy()) {
+    listener->OnUnpublishResult(result, call_id.c_str());
+  }
+}
+
+void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int result,
+                                              const std::string& call_id, SubscribeSide side) {
+  std::string remote;
+  {
+    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+    const uint32_t state = mState.load();
+    if (state == SDK_STATE_LEAVING || state == SDK_STATE_CONNECTION_LOST) return;
+  }
+  remote = invoke_callid_context_->FindCallID(invoke_id);
+  if (remote.empty()) {
+    SDK_LOG(LS_ERROR) << (side == SubscribeSide::kSubscribe
+                              ? "OnSubscribeResult---FindCallIDAndRemove Fail. invoke_id="
+                              : side == SubscribeSide::kResubscribe
+                                    ? "OnResubscribeResult---FindCallIDAndRemove Fail. invoke_id="
+                                    : "OnUnsubscribeResult---no related callid")
+                      << invoke_id;
+    return;
+  }
+  invoke_callid_context_->Remove(invoke_id);
+  SDK_LOG(LS_INFO) << "OnSubscribeResult---invoke_id=" << invoke_id << ",result=" << result
+                   << ",local_call_id=" << call_id << ", remote_call_id=" << remote;
+  SdkSubscribeConfig request;
+  {
+    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+    subscribe_ops_->GetRunning(remote, &request);
+    std::shared_ptr<SdkSubscribeStream> stream = stream_manager_->FindSubscribeStream(remote);
+    if (side == SubscribeSide::kUnsubscribe) {
+      stream_manager_->RemoveSubscribeStream(remote);
+      if (result == 0) subscribe_configs_.erase(remote);
+    } else if (result != 0) {
+      if (side == SubscribeSide::kSubscribe) stream_manager_->RemoveSubscribeStream(remote);
+    } else {
+      if (stream) {
+        if (side == SubscribeSide::kSubscribe) stream->SetLocalCallID(call_id);
+        stream->AddRemoteVideoSources();
+        stream->UpdateDeviceMonitor();
+      } else {
+        SDK_LOG(LS_ERROR) << "OnSubscribeResult---FindSubscribeStream Fail.remote_call_id="
+                          << remote;
+      }
+      subscribe_configs_[remote] = request;
+    }
+    ReportSubscribeSide(side, result, remote, request);
+    RunWaitingSubscribeOperation(remote, invoke_id);
+  }
+}

@@ -33,6 +33,31 @@ class MediaProviderAdapter : public SdkMediaProvider {
     return provider_->UpdateRole(invoke_id, client_role);
   }
   void ClearStatsList() override { provider_->ClearStatsList(); }
+  int Publish(const std::string& invoke_id, const PublishConfig& config,
+              const std::map<std::string, uint16_t>& track_types) override {
+    return provider_->Publish(invoke_id, config, track_types);
+  }
+  int Republish(const std::string& invoke_id, const PublishConfig& config) override {
+    return provider_->Republish(invoke_id, config);
+  }
+  int Unpublish(const std::string& invoke_id) override { return provider_->Unpublish(invoke_id); }
+  int Subscribe(const std::string& invoke_id, const std::string& remote_pub_call_id,
+                const SubscribeConfig& config) override {
+    return provider_->Subscribe(invoke_id, remote_pub_call_id, config);
+  }
+  int Resubscribe(const std::string& invoke_id, const std::string& local_sub_call_id,
+                  const SubscribeConfig& config) override {
+    return provider_->Resubscribe(invoke_id, local_sub_call_id, config);
+  }
+  int Unsubscribe(const std::string& invoke_id, const std::string& local_sub_call_id) override {
+    return provider_->Unsubscribe(invoke_id, local_sub_call_id);
+  }
+  int StartLiveStreaming(const std::string& invoke_id, const std::string& pull_stream,
+                         const std::string& mode) override {
+    return provider_->StartLiveStreaming(invoke_id, pull_stream, mode);
+  }
+  int StopLiveStreaming() override { return provider_->StopLiveStreaming(); }
+  MediaProviderImpl* StreamProvider() override { return provider_; }
   void RegisterMessageListener(std::shared_ptr<ProviderMessageListener>) override {
     // The provider's message channel has no listener setter yet.
     SDK_LOG(LS_ERROR) << "message channel not available yet";

@@ -75,7 +75,7 @@ void ProviderEventListenerImpl::OnLeaveChannelResult(const std::string& invoke_i
     LISTENER_LOG(LS_INFO) << #Operation "---invoke_id=" << invoke_id                           \
                           << ",transaction_id=" << transaction_id << ",result=" << result      \
                           << ",call_id=" << call_id;                                           \
-    NotYetHandled(#Operation);                                                                 \
+    if (KivSDKInterfaceImpl* sdk = sdk_) sdk->Operation(invoke_id, result, call_id, transaction_id); \
   }
 STREAM_RESULT(OnPublishResult)
 STREAM_RESULT(OnRepublishResult)

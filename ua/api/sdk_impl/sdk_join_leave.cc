@@ -184,10 +184,7 @@ void KivSDKInterfaceImpl::ResetChannelState() {
     avfuture_.wait();
   }
   if (join_future_.valid()) join_future_.wait();
-  pub_parked_ops_.clear();
-  sub_parked_ops_.clear();
-  pub_pending_configs_.clear();
-  sub_pending_configs_.clear();
+  ClearStreamOperations();
   if (sdk_status_) sdk_status_->Reset();
   if (network_quality_) network_quality_->Reset();
 }

@@ -6,9 +6,15 @@
 #include <memory>
 #include <string>
 
+#include <map>
+#include <vector>
+
 #include "ua/provider/modules/join_config.h"
+#include "ua/provider/modules/publish_config.h"
+#include "ua/provider/modules/subscribe_config.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 
+class MediaProviderImpl;
 class ProviderEventListener;
 class ProviderMessageListener;
 
@@ -34,6 +40,23 @@ class SdkMediaProvider {
   // 0 when the request was sent; the result comes as onUpdateRoleResult.
   virtual int UpdateRole(const std::string& invoke_id, int client_role) = 0;
   virtual void ClearStatsList() = 0;
+  // The stream operations: 0 when the request went out (the result comes as
+  // the matching On*Result), else the refusal.
+  virtual int Publish(const std::string& invoke_id, const PublishConfig& config,
+                      const std::map<std::string, uint16_t>& track_types) = 0;
+  virtual int Republish(const std::string& invoke_id, const PublishConfig& config) = 0;
+  virtual int Unpublish(const std::string& invoke_id) = 0;
+  virtual int Subscribe(const std::string& invoke_id, const std::string& remote_pub_call_id,
+                        const SubscribeConfig& config) = 0;
+  virtual int Resubscribe(const std::string& invoke_id, const std::string& local_sub_call_id,
+                          const SubscribeConfig& config) = 0;
+  virtual int Unsubscribe(const std::string& invoke_id, const std::string& local_sub_call_id) = 0;
+  virtual int StartLiveStreaming(const std::string& invoke_id, const std::string& pull_stream,
+                                 const std::string& mode) = 0;
+  virtual int StopLiveStreaming() = 0;
+  // The provider itself, for the stream objects' SSRC look-ups; null when
+  // there is none behind this interface.
+  virtual MediaProviderImpl* StreamProvider() = 0;
   // Registers the receiver of channel messages on the provider's message channel.
   virtual void RegisterMessageListener(std::shared_ptr<ProviderMessageListener> listener) = 0;
 };

@@ -58,11 +58,13 @@ std::string SdkStatus::GetLocalUserid() {
   return local_user_id_;
 }
 
-int SdkStatus::UpdateStatus(const std::vector<StatusEntry>& entries,
+int SdkStatus::UpdateStatus(ParticipantStatusInfo* const* entries, uint64_t count,
                             std::vector<UserStatusInfo>* reported) {
   std::lock_guard<std::mutex> lock(mutex_);
   bool any_reported = false;
-  for (const StatusEntry& entry : entries) {
+  for (uint64_t i = 0; entries && i < count; ++i) {
+    if (!entries[i]) continue;
+    const ParticipantStatusInfo& entry = *entries[i];
     UserStatusFlags flags;
     ConvertStringToState(entry.status, &flags);
     std::shared_ptr<std::string> stored;

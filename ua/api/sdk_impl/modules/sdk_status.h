@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ua/api/sdk_impl/modules/network_quality_info.h"
+#include "ua/provider/modules/participant_records.h"
 
 // The six flags of a status text, bit i = flag i.
 struct UserStatusFlags {
@@ -17,12 +18,6 @@ struct UserStatusFlags {
   bool audio_disabled = false;
   bool video_disabled = false;
   bool in_background = false;
-};
-
-// One entry of a status notification: the user's status text and user id.
-struct StatusEntry {
-  std::string status;
-  std::string user_id;
 };
 
 // The store of the users' status texts: 16 upper-case hex digits holding the
@@ -40,10 +35,10 @@ class SdkStatus {
   int UpdateLocalUserid(const std::string& user_id);
   std::string GetLocalUserid();
 
-  // Applies a notification in entry order: appends each new, changed or
-  // local-user entry to `reported` and stores its text. 0 when at least one
-  // entry was reported, -1 otherwise.
-  int UpdateStatus(const std::vector<StatusEntry>& entries,
+  // Applies a notification of `count` entries in entry order: appends each
+  // new, changed or local-user entry to `reported` and stores its text. 0
+  // when at least one entry was reported, -1 otherwise.
+  int UpdateStatus(ParticipantStatusInfo* const* entries, uint64_t count,
                    std::vector<UserStatusInfo>* reported);
 
   // Reads a text's flags (only setting, never clearing them). 0; -1 for a

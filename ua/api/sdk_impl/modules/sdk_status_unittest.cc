@@ -7,8 +7,32 @@
 
 namespace {
 
+// A status notification as the provider hands it over: an array of entries.
+class Notice {
+ public:
+  Notice(std::initializer_list<std::pair<std::string, std::string>> entries) {
+    for (const auto& entry : entries) {
+      ParticipantStatusInfo info;
+      info.status = entry.first;
+      info.user_id = entry.second;
+      infos_.push_back(info);
+    }
+    for (ParticipantStatusInfo& info : infos_) pointers_.push_back(&info);
+  }
+  ParticipantStatusInfo* const* entries() const { return pointers_.data(); }
+  uint64_t count() const { return pointers_.size(); }
+
+ private:
+  std::vector<ParticipantStatusInfo> infos_;
+  std::vector<ParticipantStatusInfo*> pointers_;
+};
+
 class SdkStatusTest : public ::testing::Test {
  protected:
+  int Update(const Notice& notice, std::vector<UserStatusInfo>* reported) {
+    return status_.UpdateStatus(notice.entries(), notice.count(), reported);
+  }
+
   void SetUp() override { StatusStore::Instance()->Clear(); }
   void TearDown() override { StatusStore::Instance()->Clear(); }
 
@@ -57,23 +81,22 @@ TEST_F(SdkStatusTest, EncodesFlagsAndQualities) {
 
 TEST_F(SdkStatusTest, ReportsNewAndChangedUsersOnly) {
   std::vector<UserStatusInfo> reported;
-  const std::vector<StatusEntry> notice = {{"0000000000000001", "bob"},
-                                           {"0000000000000004", "amy"}};
-  EXPECT_EQ(0, status_.UpdateStatus(notice, &reported));
+  const Notice notice = {{"0000000000000001", "bob"}, {"0000000000000004", "amy"}};
+  EXPECT_EQ(0, Update(notice, &reported));
   ASSERT_EQ(2u, reported.size());
   EXPECT_EQ("bob", reported[0].user_id);
   EXPECT_TRUE(reported[0].mic_open);
   EXPECT_TRUE(reported[1].camera_open);
 
   reported.clear();
-  EXPECT_EQ(-1, status_.UpdateStatus(notice, &reported));
+  EXPECT_EQ(-1, Update(notice, &reported));
   EXPECT_TRUE(reported.empty());
 
   // Case counts: "a" and "A" are different texts.
-  EXPECT_EQ(0, status_.UpdateStatus({{"000000000000000a", "bob"}}, &reported));
-  EXPECT_EQ(0, status_.UpdateStatus({{"000000000000000A", "bob"}}, &reported));
+  EXPECT_EQ(0, Update({{"000000000000000a", "bob"}}, &reported));
+  EXPECT_EQ(0, Update({{"000000000000000A", "bob"}}, &reported));
   EXPECT_EQ(2u, reported.size());
-  EXPECT_EQ(-1, status_.UpdateStatus({}, &reported));
+  EXPECT_EQ(-1, status_.UpdateStatus(nullptr, 0, &reported));
 
   const std::vector<UserStatusInfo> all = status_.GetStatus();
   ASSERT_EQ(2u, all.size());
@@ -85,22 +108,22 @@ TEST_F(SdkStatusTest, ReportsNewAndChangedUsersOnly) {
 TEST_F(SdkStatusTest, LocalUserIsReportedEveryTime) {
   ASSERT_EQ(0, status_.UpdateLocalUserid("me"));
   std::vector<UserStatusInfo> reported;
-  EXPECT_EQ(0, status_.UpdateStatus({{"0000000000000001", "me"}}, &reported));
-  EXPECT_EQ(0, status_.UpdateStatus({{"0000000000000001", "me"}}, &reported));
+  EXPECT_EQ(0, Update({{"0000000000000001", "me"}}, &reported));
+  EXPECT_EQ(0, Update({{"0000000000000001", "me"}}, &reported));
   EXPECT_EQ(2u, reported.size());
   EXPECT_TRUE(status_.GetLocalStatus().mic_open);
 }
 
 TEST_F(SdkStatusTest, UnreadableTextIsStoredAndReadsAllFalse) {
   std::vector<UserStatusInfo> reported;
-  EXPECT_EQ(0, status_.UpdateStatus({{"00000000000000011", "bob"}}, &reported));
+  EXPECT_EQ(0, Update({{"00000000000000011", "bob"}}, &reported));
   ASSERT_EQ(1u, reported.size());
   EXPECT_FALSE(reported[0].mic_open);
   const std::vector<UserStatusInfo> all = status_.GetStatus();
   ASSERT_EQ(1u, all.size());
   EXPECT_FALSE(all[0].mic_open);
   // Stored as received: the same text again is no change.
-  EXPECT_EQ(-1, status_.UpdateStatus({{"00000000000000011", "bob"}}, &reported));
+  EXPECT_EQ(-1, Update({{"00000000000000011", "bob"}}, &reported));
 }
 
 TEST_F(SdkStatusTest, LocalUserIdIsTakenOncePerParticipation) {
@@ -127,7 +150,7 @@ TEST_F(SdkStatusTest, LocalChangeCheck) {
   EXPECT_TRUE(status_.GetStatus().empty());
 
   std::vector<UserStatusInfo> reported;
-  status_.UpdateStatus({{"0000000000000000", "me"}}, &reported);
+  Update({{"0000000000000000", "me"}}, &reported);
   StatusStore::Instance()->SetBool(true, StatusStore::kMicOpen, true);
   StatusStore::Instance()->SetBool(true, StatusStore::kVideoEnable, false);
   EXPECT_TRUE(status_.CheckLocalStatusChange(local));

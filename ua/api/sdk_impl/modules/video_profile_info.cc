@@ -1,5 +1,7 @@
 #include "ua/api/sdk_impl/modules/video_profile_info.h"
 
+#include <algorithm>
+
 #include "ua/api/sdk_impl/modules/video_profiles.h"
 
 namespace {
@@ -37,6 +39,22 @@ VideoProfileInfo VideoProfileToVideoInfo(int32_t profile, SdkVideoSourceType typ
     }
   }
   return kProfileInfos[profile];
+}
+
+void SmallTrackSize(int32_t camera_width, int32_t camera_height, int32_t* width,
+                    int32_t* height) {
+  constexpr int32_t kLongSide = 160;
+  if (camera_width == 0 || camera_height == 0) {
+    *width = kLongSide;
+    *height = 120;
+    return;
+  }
+  const int32_t long_side = std::max(camera_width, camera_height);
+  const int32_t short_side = std::min(camera_width, camera_height);
+  const int32_t small_short =
+      static_cast<double>(long_side) / static_cast<double>(short_side) > 1.5 ? 90 : 120;
+  *width = camera_width >= camera_height ? kLongSide : small_short;
+  *height = camera_width >= camera_height ? small_short : kLongSide;
 }
 
 std::string GenerateVideoProfile(int32_t width, int32_t height, int32_t fps) {

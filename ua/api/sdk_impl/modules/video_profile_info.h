@@ -29,6 +29,13 @@ struct VideoProfileInfo {
 // the table gives 640 x 360 at 15 fps and 512000 bps.
 VideoProfileInfo VideoProfileToVideoInfo(int32_t profile, SdkVideoSourceType type);
 
+// The size of the small camera track for a camera size: 160 on the long
+// side (the camera's orientation kept) and 90 on the short side when the
+// long side is more than 1.5 times the short one, else 120; 160 x 120 when
+// either side is 0.
+void SmallTrackSize(int32_t camera_width, int32_t camera_height, int32_t* width,
+                    int32_t* height);
+
 // "UD_<width>_<height>P_<fps>".
 std::string GenerateVideoProfile(int32_t width, int32_t height, int32_t fps);
 

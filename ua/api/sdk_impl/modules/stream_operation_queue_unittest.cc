@@ -1,0 +1,193 @@
+#include "ua/api/sdk_impl/modules/stream_operation_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "webrtc/rtc_base/event.h"
+#include "webrtc/rtc_base/fake_clock.h"
+
+namespace {
+
+class StreamOperationQueueTest : public ::testing::Test {
+ protected:
+  StreamOperationQueueTest()
+      : looper_("StreamQueueTestLooper"),
+        queue_(&mutex_, &handle_) {
+    clock_.AdvanceTimeMillis(1000);
+    handle_.looper = &looper_;
+    looper_.Start();
+  }
+  ~StreamOperationQueueTest() override {
+    looper_.Stop(true);
+    handle_.looper = nullptr;
+  }
+
+  // Returns once the looper has run everything due now.
+  void Drain() {
+    rtc::Event done(false, false);
+    PostStreamTask(&handle_, "drain", [&done] { done.Set(); }, 0);
+    ASSERT_TRUE(done.Wait(10000));
+  }
+  void Advance(int64_t ms) {
+    clock_.AdvanceTimeMillis(ms);
+    Drain();
+  }
+  // A work closure that records its run, the thread it ran on, and returns `code`.
+  StreamOperationQueue<std::string>::Work Op(const std::string& name, int code = 0) {
+    return [this, name, code] {
+      std::lock_guard<std::mutex> lock(runs_mutex_);
+      runs_.push_back(name);
+      threads_.push_back(std::this_thread::get_id());
+      return code;
+    };
+  }
+  std::vector<std::string> Runs() {
+    std::lock_guard<std::mutex> lock(runs_mutex_);
+    return runs_;
+  }
+
+  rtc::ScopedFakeClock clock_;
+  std::recursive_mutex mutex_;
+  Looper looper_;
+  LooperHandle handle_;
+  std::vector<std::string> timeouts_;
+  StreamOperationQueue<std::string> queue_;
+  std::mutex runs_mutex_;
+  std::vector<std::string> runs_;
+  std::vector<std::thread::id> threads_;
+};
+
+TEST_F(StreamOperationQueueTest, OneOperationPerKeyLaterOnesParked) {
+  EXPECT_EQ(7, queue_.Run("a", ".sub_w", "first", Op("a1", 7)));
+  EXPECT_EQ(kStreamOperationParked, queue_.Run("a", ".resub_w", "second", Op("a2")));
+  EXPECT_EQ(0, queue_.Run("b", ".sub_w", "other", Op("b1")));  // keys are independent
+  EXPECT_EQ((std::vector<std::string>{"a1", "b1"}), Runs());
+  EXPECT_EQ(std::this_thread::get_id(), threads_[0]);
+  std::string running;
+  ASSERT_TRUE(queue_.GetRunning("a", &running));
+  EXPECT_EQ("first", running);
+  EXPECT_EQ(1u, queue_.WaitingCount("a"));
+}
+
+TEST_F(StreamOperationQueueTest, ParkedOperationStarts100MsAfterThePredecessorOnTheLooper) {
+  queue_.Run("a", ".pub_w", "first", Op("a1"));
+  queue_.Run("a", ".repub_w", "second", Op("a2"));
+  queue_.Run("a", ".unpub_w", "third", Op("a3"));
+  Advance(500);
+  EXPECT_EQ(1u, Runs().size());  // nothing moves before the first ends
+
+  queue_.RunWaiting("a");
+  std::string running;
+  ASSERT_TRUE(queue_.GetRunning("a", &running));
+  EXPECT_EQ("second", running);  // recorded at once, run later
+  Advance(99);
+  EXPECT_EQ(1u, Runs().size());
+  Advance(1);
+  ASSERT_EQ(2u, Runs().size());
+  EXPECT_EQ("a2", Runs()[1]);
+  EXPECT_NE(std::this_thread::get_id(), threads_[1]);
+  // A new operation still queues behind the parked one.
+  EXPECT_EQ(kStreamOperationParked, queue_.Run("a", ".pub_w", "fourth", Op("a4")));
+  queue_.RunWaiting("a");
+  Advance(100);
+  EXPECT_EQ("a3", Runs()[2]);
+  queue_.RunWaiting("a");
+  queue_.RunWaiting("a");  // nothing running: no effect
+  Advance(100);
+  EXPECT_EQ((std::vector<std::string>{"a1", "a2", "a3", "a4"}), Runs());
+}
+
+TEST_F(StreamOperationQueueTest, FailingParkedWorkerResumesTheNextItself) {
+  queue_.Run("a", ".sub_w", "first", Op("a1"));
+  auto failing = [this] {
+    Op("a2")();
+    queue_.RunWaiting("a");  // a worker's failure path, with the mutex held again
+    return -1;
+  };
+  queue_.Run("a", ".sub_w", "second", failing);
+  queue_.Run("a", ".sub_w", "third", Op("a3"));
+  queue_.RunWaiting("a");
+  Advance(100);
+  Advance(100);
+  EXPECT_EQ((std::vector<std::string>{"a1", "a2", "a3"}), Runs());
+}
+
+TEST_F(StreamOperationQueueTest, AcceptedOperationWithoutResultReleasesItsKey) {
+  queue_.Run("DEFAULT_PUBLISH_CALLID", ".pub_w", "publish", Op("p1"));
+  queue_.Accepted("DEFAULT_PUBLISH_CALLID", "invoke-1",
+                  [this] { timeouts_.push_back("publish"); });
+  queue_.Run("DEFAULT_PUBLISH_CALLID", ".unpub_w", "unpublish", Op("p2"));
+  Advance(kStreamResultTimeoutMs - 1);
+  EXPECT_TRUE(timeouts_.empty());
+  Advance(1);
+  ASSERT_EQ(1u, timeouts_.size());
+  EXPECT_EQ("publish", timeouts_[0]);
+  Advance(kParkedOperationDelayMs);
+  EXPECT_EQ((std::vector<std::string>{"p1", "p2"}), Runs());
+
+  // The late result of the released operation does not end the one now running.
+  queue_.Run("DEFAULT_PUBLISH_CALLID", ".pub_w", "publish again", Op("p3"));
+  queue_.RunWaiting("DEFAULT_PUBLISH_CALLID", "invoke-1");
+  std::string running;
+  ASSERT_TRUE(queue_.GetRunning("DEFAULT_PUBLISH_CALLID", &running));
+  EXPECT_EQ("unpublish", running);
+}
+
+TEST_F(StreamOperationQueueTest, ResultInTimeDisarmsTheTimeout) {
+  queue_.Run("a", ".sub_w", "first", Op("a1"));
+  queue_.Accepted("a", "invoke-1", [this] { timeouts_.push_back("first"); });
+  Advance(1000);
+  queue_.RunWaiting("a", "invoke-1");
+  queue_.Run("a", ".sub_w", "second", Op("a2"));
+  queue_.Accepted("a", "invoke-2", [this] { timeouts_.push_back("second"); });
+  Advance(kStreamResultTimeoutMs - 1000);  // the first one's time-out comes due
+  EXPECT_TRUE(timeouts_.empty());
+  std::string running;
+  EXPECT_TRUE(queue_.GetRunning("a", &running));
+  EXPECT_EQ("second", running);
+}
+
+TEST_F(StreamOperationQueueTest, ClearDropsParkedOperationsEvenWhenAlreadyPosted) {
+  queue_.Run("a", ".sub_w", "first", Op("a1"));
+  queue_.Run("a", ".sub_w", "second", Op("a2"));
+  queue_.Run("b", ".sub_w", "other", Op("b1"));
+  queue_.Run("b", ".sub_w", "other2", Op("b2"));
+  queue_.RunWaiting("a");  // "second" is posted, due in 100 ms
+  queue_.Clear();
+  Advance(1000);
+  EXPECT_EQ((std::vector<std::string>{"a1", "b1"}), Runs());
+  std::string running;
+  EXPECT_FALSE(queue_.GetRunning("a", &running));
+  EXPECT_EQ(0u, queue_.WaitingCount("b"));
+  EXPECT_EQ(0, queue_.Run("a", ".sub_w", "fresh", Op("a3")));
+}
+
+TEST(StreamOperationQueueLifetimeTest, TasksOfADestroyedQueueDoNothing) {
+  rtc::ScopedFakeClock clock;
+  std::recursive_mutex mutex;
+  Looper looper("StreamQueueLifetimeLooper");
+  LooperHandle handle{&looper};
+  looper.Start();
+  std::atomic<int> runs{0};
+  {
+    StreamOperationQueue<int> queue(&mutex, &handle);
+    // Key "a": accepted, its time-out pending. Key "b": a parked operation posted.
+    queue.Run("a", ".pub_w", 1, [] { return 0; });
+    queue.Accepted("a", "invoke", [&runs] { ++runs; });
+    queue.Run("b", ".pub_w", 1, [] { return 0; });
+    queue.Run("b", ".pub_w", 2, [&runs] { return ++runs; });
+    queue.RunWaiting("b");
+  }
+  clock.AdvanceTimeMillis(kStreamResultTimeoutMs + 1000);
+  rtc::Event done(false, false);
+  PostStreamTask(&handle, "drain", [&done] { done.Set(); }, 0);
+  ASSERT_TRUE(done.Wait(10000));
+  EXPECT_EQ(0, runs);
+  looper.Stop(true);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#ifndef UA_API_SDK_IMPL_SDKMEDIASTREAM_FAKE_LOCAL_MEDIA_H_
+#define UA_API_SDK_IMPL_SDKMEDIASTREAM_FAKE_LOCAL_MEDIA_H_
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ua/base/device_monitor.h"
+#include "ua/device_manager/device_manager.h"
+
+// Scripted local media for the stream tests: sinks and sources that record
+// their wiring, and a device manager whose managers hand out what the test
+// put in.
+namespace fake_local_media {
+
+class Sink : public SDKVideoSinkBase {
+ public:
+  explicit Sink(const std::string& name, bool with_monitor = true)
+      : monitor_(with_monitor ? std::make_shared<DeviceMonitor>(name, nullptr) : nullptr) {}
+  std::shared_ptr<DeviceMonitor> GetDeviceMonitor() override { return monitor_; }
+  rtc::VideoSourceInterface<webrtc::VideoFrame>* GetPublishVideoSource() override {
+    return reinterpret_cast<rtc::VideoSourceInterface<webrtc::VideoFrame>*>(this);
+  }
+
+ private:
+  std::shared_ptr<DeviceMonitor> monitor_;
+};
+
+class Source : public SDKVideoSourceBase {
+ public:
+  explicit Source(const std::string& name, bool with_monitor = true)
+      : monitor_(with_monitor ? std::make_shared<DeviceMonitor>(name, nullptr) : nullptr) {}
+  void AddVideoSink(const std::shared_ptr<SDKVideoSinkBase>& sink) override {
+    if (!Has(sink)) sinks.push_back(sink.get());
+  }
+  void RemoveVideoSink(const std::shared_ptr<SDKVideoSinkBase>& sink) override {
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink.get()), sinks.end());
+  }
+  void RemoveAllVideoSink() override { sinks.clear(); }
+  std::shared_ptr<DeviceMonitor> GetDeviceMonitor() override { return monitor_; }
+  int32_t GetFrameRate() override { return frame_rate; }
+  SourceSize GetScreenSize(uint64_t entry_id, const std::string& entry_title) override {
+    asked_entry_id = entry_id;
+    asked_entry_title = entry_title;
+    return screen_size;
+  }
+  void RequestResolution(const SourceSize& wanted) override { requested = wanted; }
+
+  bool Has(const std::shared_ptr<SDKVideoSinkBase>& sink) const {
+    return std::find(sinks.begin(), sinks.end(), sink.get()) != sinks.end();
+  }
+
+  std::vector<SDKVideoSinkBase*> sinks;
+  int32_t frame_rate = 15;
+  SourceSize screen_size;
+  SourceSize requested;
+  uint64_t asked_entry_id = 0;
+  std::string asked_entry_title;
+
+ private:
+  std::shared_ptr<DeviceMonitor> monitor_;
+};
+
+class Input : public VideoDataInputProxy {
+ public:
+  int32_t GetWidth() override { return width; }
+  int32_t GetHeight() override { return height; }
+  std::shared_ptr<SDKVideoSourceBase> GetVideoSource() override { return source; }
+
+  int32_t width = 0;
+  int32_t height = 0;
+  std::shared_ptr<SDKVideoSourceBase> source = std::make_shared<Source>("input");
+};
+
+class Manager : public DeviceManager,
+                public KivSDKVideoSinkManager,
+                public KivSDKVideoSourceManager,
+                public KivSDKVideoSourceFactory {
+ public:
+  KivSDKVideoSinkManager* GetSinkManager() override { return this; }
+  KivSDKVideoSourceManager* GetSourceManager() override { return this; }
+  KivSDKVideoSourceFactory* GetSourceFactory() override { return this; }
+
+  std::shared_ptr<SDKVideoSinkBase> GetOrCreatePublishProxy(
+      const PublishSinkRequest& request) override {
+    requested_sinks.push_back(request);
+    if (!make_publish_sinks) return nullptr;
+    auto& sink = publish_sinks[request.sink_name];
+    if (!sink) sink = std::make_shared<Sink>(request.sink_name);
+    return sink;
+  }
+  void RemoveRenderProxy(const RenderEntryKey& key) override {
+    removed_renders.push_back(key.name);
+  }
+  std::shared_ptr<SDKVideoSourceBase> GetCaptureProxy() override { return camera; }
+  std::shared_ptr<VideoDataInputProxy> GetDataInputProxy(int type) override {
+    return type == kExternalCamera ? camera_input : screen_input;
+  }
+  SDKVideoSourceBase* CreatSubSource(const RemoteSourceDescriptor& descriptor) override {
+    descriptors.push_back(descriptor);
+    return new Source(descriptor.track_label);
+  }
+  void DestroySource(SDKVideoSourceBase* source) override {
+    ++destroyed_sources;
+    delete source;
+  }
+
+  bool make_publish_sinks = true;
+  std::map<std::string, std::shared_ptr<SDKVideoSinkBase>> publish_sinks;
+  std::vector<PublishSinkRequest> requested_sinks;
+  std::vector<std::string> removed_renders;
+  std::shared_ptr<SDKVideoSourceBase> camera;
+  std::shared_ptr<VideoDataInputProxy> camera_input;
+  std::shared_ptr<VideoDataInputProxy> screen_input;
+  std::vector<RemoteSourceDescriptor> descriptors;
+  int destroyed_sources = 0;
+};
+
+}  // namespace fake_local_media
+
+#endif  // UA_API_SDK_IMPL_SDKMEDIASTREAM_FAKE_LOCAL_MEDIA_H_

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "test/support/capturing_log_sink.h"
+#include "ua/api/sdk_impl/sdkmediastream/fake_local_media.h"
+#include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
+#include "webrtc/call/connection_flags.h"
+#include "webrtc/rtc_base/timeutils.h"
+
+namespace {
+
+using fake_local_media::Sink;
+using fake_local_media::Source;
+
+// A publish stream whose SSRCs come from a table instead of the provider.
+class TablePublishStream : public SdkPublishStream {
+ public:
+  explicit TablePublishStream(DeviceManager* manager) : SdkPublishStream(nullptr, manager) {}
+  uint32_t GetSsrc(const std::string&, const std::string& track_label) override {
+    auto it = ssrcs.find(track_label);
+    return it == ssrcs.end() ? 0 : it->second;
+  }
+  std::map<std::string, uint32_t> ssrcs;
+};
+
+class SdkMediaStreamTest : public ::testing::Test {
+ protected:
+  SdkMediaStreamTest() : stream_(&media_) {}
+
+  void Publish(bool large, bool small, bool screen, bool super_track) {
+    SdkPublishConfig request;
+    request.camera_large = large;
+    request.camera_small = small;
+    request.screen_share = screen;
+    request.camera_super = super_track;
+    PublishConfig record;
+    ASSERT_EQ(0, stream_.ConvertPublishConfig(request, &record));
+  }
+
+  fake_local_media::Manager media_;
+  TablePublishStream stream_;
+};
+
+TEST_F(SdkMediaStreamTest, WiringIsTheSameWhicheverSideArrivesFirst) {
+  auto early_sink = std::make_shared<Sink>("early");
+  auto late_sink = std::make_shared<Sink>("late");
+  auto other_type_sink = std::make_shared<Sink>("other");
+  auto source = std::make_shared<Source>("camera");
+  auto second_source = std::make_shared<Source>("second");
+
+  ASSERT_EQ(0, stream_.AddVideoSink(0, "early", early_sink));
+  ASSERT_EQ(0, stream_.AddVideoSink(1, "other", other_type_sink));
+  ASSERT_EQ(0, stream_.AddVideoSource(0, "camera", source));
+  ASSERT_EQ(0, stream_.AddVideoSink(0, "late", late_sink));
+  ASSERT_EQ(0, stream_.AddVideoSource(0, "second", second_source));
+
+  for (Source* s : {source.get(), second_source.get()}) {
+    EXPECT_TRUE(s->Has(early_sink));
+    EXPECT_TRUE(s->Has(late_sink));
+    EXPECT_FALSE(s->Has(other_type_sink));
+    EXPECT_EQ(2u, s->sinks.size());
+  }
+  std::shared_ptr<SDKVideoSourceBase> found;
+  EXPECT_EQ(0, stream_.FindVideSource("second", &found));
+  EXPECT_EQ(second_source, found);
+}
+
+TEST_F(SdkMediaStreamTest, RemovingASinkDetachesItFromEveryType) {
+  auto sink = std::make_shared<Sink>("shared");
+  auto camera = std::make_shared<Source>("camera");
+  auto screen = std::make_shared<Source>("screen");
+  stream_.AddVideoSource(0, "camera", camera);
+  stream_.AddVideoSource(2, "screen", screen);
+  stream_.AddVideoSink(0, "shared", sink);
+  stream_.AddVideoSink(2, "shared", sink);
+  ASSERT_TRUE(camera->Has(sink) && screen->Has(sink));
+
+  EXPECT_EQ(0, stream_.RemoveVideoSink(0, "shared"));
+  EXPECT_FALSE(camera->Has(sink));
+  EXPECT_FALSE(screen->Has(sink));
+  std::shared_ptr<SDKVideoSinkBase> found;
+  EXPECT_EQ(-1, stream_.FindVideoSink(0, "shared", &found));
+  EXPECT_EQ(0, stream_.FindVideoSink(2, "shared", &found));
+
+  // Removing a source leaves its sinks attached to it.
+  stream_.AddVideoSink(0, "again", sink);
+  EXPECT_EQ(0, stream_.RemoveVideoSource(0, "camera"));
+  EXPECT_TRUE(camera->Has(sink));
+  std::shared_ptr<SDKVideoSourceBase> source;
+  EXPECT_EQ(-1, stream_.FindVideSource("camera", &source));
+}
+
+TEST_F(SdkMediaStreamTest, RefusesEmptyNamesAndUnknownTypes) {
+  auto sink = std::make_shared<Sink>("s");
+  auto source = std::make_shared<Source>("s");
+  std::shared_ptr<SDKVideoSinkBase> found_sink;
+  std::shared_ptr<SDKVideoSourceBase> found_source;
+  EXPECT_EQ(-1, stream_.AddVideoSink(0, "", sink));
+  EXPECT_EQ(-1, stream_.AddVideoSink(5, "s", sink));
+  EXPECT_EQ(-1, stream_.RemoveVideoSink(0, ""));
+  EXPECT_EQ(-1, stream_.FindVideoSink(0, "", &found_sink));
+  EXPECT_EQ(-1, stream_.AddVideoSource(0, "", source));
+  EXPECT_EQ(-1, stream_.AddVideoSource(7, "s", source));
+  EXPECT_EQ(-1, stream_.RemoveVideoSource(0, ""));
+  EXPECT_EQ(-1, stream_.FindVideSource("", &found_source));
+}
+
+TEST_F(SdkMediaStreamTest, StampsMonitorsWithTheTrackSsrcAndCallIds) {
+  Publish(true, false, false, true);
+  stream_.ssrcs = {{"quorix_video_camera_large", 1111}, {"quorix_video_camera_super", 3333}};
+  stream_.SetLocalCallID("pub-1");
+  kiv_test::CapturingLogSink log;
+  stream_.AddVideoSink(0, "large", std::make_shared<Sink>("large"));
+  EXPECT_EQ(1, log.Count("SetSsrc=1111"));
+  EXPECT_EQ(1, log.Count("SetLocalCallID=pub-1"));
+  EXPECT_EQ(0, log.Count("SetRemoteCallID="));
+  // No SSRC for the small track: its monitor gets the call id only.
+  stream_.AddVideoSource(1, "small", std::make_shared<Source>("small"));
+  EXPECT_EQ(0, log.Count("SetSsrc=0"));
+  EXPECT_EQ(2, log.Count("SetLocalCallID=pub-1"));
+  stream_.AddVideoSink(3, "super", std::make_shared<Sink>("super"));
+  stream_.AddVideoSink(4, "preview", std::make_shared<Sink>("preview"));
+
+  log.Clear();
+  stream_.ssrcs["quorix_video_camera_large"] = 1112;
+  EXPECT_EQ(0, stream_.UpdateDeviceMonitor());
+  EXPECT_EQ(1, log.Count("SetSsrc=1112"));
+  EXPECT_EQ(0, log.Count("SetSsrc=3333"));  // the super and preview types are left alone
+  EXPECT_EQ(1, log.Count("SetLocalCallID=pub-1"));
+}
+
+TEST_F(SdkMediaStreamTest, PublishLabelsFollowTheLastRequest) {
+  Publish(true, false, true, false);
+  EXPECT_EQ("quorix_stream", stream_.GetStreamLabel());
+  EXPECT_EQ("quorix_video_camera_large", stream_.GetVideoTrackLabel(0));
+  EXPECT_EQ("", stream_.GetVideoTrackLabel(1));  // listed in the record, but off
+  EXPECT_EQ("quorix_video_screen_share", stream_.GetVideoTrackLabel(2));
+  EXPECT_EQ("", stream_.GetVideoTrackLabel(3));
+  EXPECT_EQ("", stream_.GetVideoTrackLabel(4));
+  EXPECT_EQ("", stream_.GetAudioTrackLabel());
+  EXPECT_EQ(4, stream_.GetPublishRecord().streams[0].video_track_count);
+
+  struct Case {
+    std::string stream_label, track_label;
+    bool expected;
+  } cases[] = {
+      {"quorix_stream", "quorix_video_camera_large", true},
+      {"other", "quorix_video_camera_large", true},  // no audio: the stream label is not examined
+      {"quorix_stream", "quorix_video_camera_small", false},
+      {"quorix_stream", "quorix_video_screen_share", true},
+      {"quorix_stream", "quorix_audio", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, stream_.CheckStreamLabelAvalible(c.stream_label, c.track_label))
+        << c.stream_label << "/" << c.track_label;
+  }
+  SdkPublishConfig with_audio;
+  with_audio.audio = true;
+  with_audio.camera_super = true;
+  PublishConfig record;
+  stream_.ConvertPublishConfig(with_audio, &record);
+  EXPECT_TRUE(stream_.CheckStreamLabelAvalible("quorix_stream", "quorix_audio"));
+  EXPECT_FALSE(stream_.CheckStreamLabelAvalible("other", "quorix_audio"));
+  EXPECT_TRUE(stream_.CheckStreamLabelAvalible("quorix_stream", "quorix_video_camera_super"));
+  EXPECT_FALSE(stream_.CheckStreamLabelAvalible("quorix_stream", "quorix_video_camera_large"));
+}
+
+TEST_F(SdkMediaStreamTest, ResetKeepsWiringAndForgetsTheCallId) {
+  auto sink = std::make_shared<Sink>("s");
+  auto source = std::make_shared<Source>("c");
+  stream_.AddVideoSink(0, "s", sink);
+  stream_.AddVideoSource(0, "c", source);
+  stream_.SetLocalCallID("pub-1");
+  EXPECT_EQ(0, stream_.PublishResetExceptSink());
+  EXPECT_EQ("", stream_.GetLocalCallID());
+  EXPECT_TRUE(source->Has(sink));
+}
+
+class SdkStreamManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetNetworkDisconnectFlag(false);
+    SetRemoteDisconnectStartTime(0);
+  }
+  std::shared_ptr<SdkSubscribeStream> NewStream(const std::string& remote_call_id,
+                                                const std::string& local_call_id) {
+    auto stream = std::make_shared<SdkSubscribeStream>(nullptr, remote_call_id, &media_);
+    stream->SetLocalCallID(local_call_id);
+    return stream;
+  }
+
+  fake_local_media::Manager media_;
+  SdkStreamManager manager_;
+};
+
+TEST_F(SdkStreamManagerTest, OneEntryPerRemoteCallIdAndTheSubscribedFlag) {
+  auto first = NewStream("remote-a", "sub-1");
+  auto second = NewStream("remote-a", "sub-2");
+  manager_.AddOrUpdateSubscribeStream("remote-a", first);
+  EXPECT_TRUE(GetNetworkDisconnectFlag());
+  manager_.AddOrUpdateSubscribeStream("remote-a", second);
+  EXPECT_EQ(second, manager_.FindSubscribeStream("remote-a"));
+  EXPECT_EQ(nullptr, manager_.FindSubscribeStreamByLocalCallId("sub-1"));
+  EXPECT_EQ("remote-a", manager_.GetRemoteCallIdByLocalCallId("sub-2"));
+  EXPECT_EQ("", manager_.GetRemoteCallIdByLocalCallId("sub-9"));
+
+  manager_.AddOrUpdateSubscribeStream("remote-b", NewStream("remote-b", "sub-3"));
+  SetRemoteDisconnectStartTime(12345);
+  manager_.RemoveSubscribeStream("remote-a");
+  EXPECT_TRUE(GetNetworkDisconnectFlag());
+  manager_.RemoveSubscribeStream("remote-b");  // the last one
+  EXPECT_FALSE(GetNetworkDisconnectFlag());
+  SetRemoteDisconnectStartTime(0);
+  EXPECT_EQ(nullptr, manager_.FindSubscribeStream("remote-b"));
+}
+
+TEST_F(SdkStreamManagerTest, RemovingAllLeavesTheFlagsAlone) {
+  manager_.AddOrUpdateSubscribeStream("remote-a", NewStream("remote-a", "sub-1"));
+  SetRemoteDisconnectStartTime(rtc::TimeMillis());
+  EXPECT_EQ(0, manager_.RemoveSubscribeStream());
+  EXPECT_EQ(nullptr, manager_.FindSubscribeStream("remote-a"));
+  EXPECT_TRUE(GetNetworkDisconnectFlag());
+  SetRemoteDisconnectStartTime(0);
+}
+
+TEST_F(SdkStreamManagerTest, PublishStreamByCallId) {
+  auto publish = std::make_shared<SdkPublishStream>(nullptr, &media_);
+  manager_.AddPublishStream(publish);
+  EXPECT_EQ(publish, manager_.GetPublishStream());
+  EXPECT_EQ(nullptr, manager_.FindPublishStreamByCallId("pub-1"));
+  publish->SetLocalCallID("pub-1");
+  EXPECT_EQ(publish, manager_.FindPublishStreamByCallId("pub-1"));
+  EXPECT_EQ(nullptr, manager_.FindPublishStreamByCallId(""));
+}
+
+TEST_F(SdkStreamManagerTest, SubscribeStreamMakesRemoteSourcesAndCleansUp) {
+  auto stream = NewStream("remote-a", "sub-1");
+  SdkSubscribeConfig request;
+  request.stream_label = "remote_stream";
+  request.camera_large_label = "large";
+  request.screen_share_label = "screen";
+  SubscribeConfig record;
+  ASSERT_EQ(0, stream->ConvertSubscribeConfig(request, &record));
+  auto render = std::make_shared<Sink>("render");
+  stream->AddVideoSink(0, "render", render);
+
+  EXPECT_EQ(0, stream->AddRemoteVideoSources());
+  ASSERT_EQ(2u, media_.descriptors.size());
+  EXPECT_EQ("large", media_.descriptors[0].track_label);
+  EXPECT_EQ("sub-1", media_.descriptors[0].local_call_id);
+  EXPECT_EQ("remote-a", media_.descriptors[0].remote_call_id);
+  EXPECT_EQ("remote_stream", media_.descriptors[0].stream_label);
+  std::shared_ptr<SDKVideoSourceBase> large;
+  ASSERT_EQ(0, stream->FindVideSource("large", &large));
+  EXPECT_TRUE(static_cast<Source*>(large.get())->Has(render));
+  // A second run makes nothing new.
+  stream->AddRemoteVideoSources();
+  EXPECT_EQ(2u, media_.descriptors.size());
+
+  large.reset();
+  stream.reset();
+  EXPECT_EQ(2, media_.destroyed_sources);
+  ASSERT_EQ(1u, media_.removed_renders.size());
+  EXPECT_EQ("remote-a", media_.removed_renders[0]);
+}
+
+}  // namespace
