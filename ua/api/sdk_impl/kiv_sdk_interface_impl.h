@@ -31,6 +31,13 @@ class SdkStatus;
 class SdkStreamManager;
 class MediaProviderImpl;
 class SDKEventListener;
+class AudioObserver;
+class MediaInputStreamManager;
+class SdkMediaIo;
+class ExternalVideoInput;
+class VideoDataObserver;
+struct AudioDataConfig;
+struct SdkWatermarkConfig;
 
 // The participation state `mState`.
 enum SdkState : uint32_t {
@@ -159,6 +166,28 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   const EngineSwitchConfig engine_switches() const;
   const QualitySwitchConfig quality_switches() const;
   bool avconf_ready() const { return avconf_ready_.load(); }
+
+  // Media entry and exit points of the service-side engine (sdk_media_io.cc).
+  // The external video input of a source type (0 camera, 1 screen), made on
+  // first use; null once destroyed.
+  ExternalVideoInput* AddOrReplaceVideoInputSource(int source_type, int render_mode);
+  // 0, or 0x01030204 once destroyed.
+  int RemoveVideoInputSource(int source_type);
+  MediaInputStreamManager* GetMediaInputStreamInterface();
+  int SetAudioConfig(int type, const AudioDataConfig& config);
+  int RegistAudioObserver(int type, AudioObserver* observer);
+  int UnRegistAudioObserver(int type);
+  int RegistVideoDataObserver(VideoDataObserver* observer);
+  int EnableBackGroundPlayout(bool enable);
+  int AddVideoWatermark(int source_type, const std::string& image_url,
+                        const SdkWatermarkConfig& config);
+  int AddVideoWatermark(int source_type, const uint8_t* image, int length,
+                        const SdkWatermarkConfig& config);
+  int ClearVideoWatermark(int source_type);
+  int SetAudioProfile(int engine_mode, int scene_mode);
+  int UpdateBitrateInfo(int source_type, int max_bitrate_bps, int max_frame_rate);
+  // The registered media observers and inputs, for the media stack and tests.
+  SdkMediaIo* media_io();
 
  private:
   KivSDKInterfaceImpl(SDKEventListener* observer, const std::string& extras, SdkStorage* storage);
@@ -355,6 +384,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   std::map<std::string, std::vector<std::string>> gslb_dns_cache_;
   int64_t gslb_dns_cache_time_ = 0;
   SdkHostResolver resolver_;
+  // Made on first use under api_mutex_; shared so that its type stays private
+  // to its own file.
+  std::shared_ptr<SdkMediaIo> media_io_;
 };
 
 #endif  // UA_API_SDK_IMPL_KIV_SDK_INTERFACE_IMPL_H_
