@@ -148,8 +148,37 @@ class ScriptedProvider : public SdkMediaProvider {
   }
   void ClearStatsList() override {}
   void RegisterMessageListener(std::shared_ptr<ProviderMessageListener>) override {}
+  // The stream operations: recorded, answered with the scripted code.
+  int Publish(const std::string& invoke_id, const PublishConfig&,
+              const std::map<std::string, uint16_t>&) override {
+    return Stream("Publish", invoke_id);
+  }
+  int Republish(const std::string& invoke_id, const PublishConfig&) override {
+    return Stream("Republish", invoke_id);
+  }
+  int Unpublish(const std::string& invoke_id) override { return Stream("Unpublish", invoke_id); }
+  int Subscribe(const std::string& invoke_id, const std::string&, const SubscribeConfig&) override {
+    return Stream("Subscribe", invoke_id);
+  }
+  int Resubscribe(const std::string& invoke_id, const std::string&,
+                  const SubscribeConfig&) override {
+    return Stream("Resubscribe", invoke_id);
+  }
+  int Unsubscribe(const std::string& invoke_id, const std::string&) override {
+    return Stream("Unsubscribe", invoke_id);
+  }
+  int StartLiveStreaming(const std::string& invoke_id, const std::string&,
+                         const std::string&) override {
+    return Stream("StartLiveStreaming", invoke_id);
+  }
+  int StopLiveStreaming() override { return Stream("StopLiveStreaming", std::string()); }
+  MediaProviderImpl* StreamProvider() override { return nullptr; }
 
  private:
+  int Stream(const char* operation, const std::string& invoke_id) {
+    script_->Record(Named(operation, invoke_id));
+    return script_->CodeFor(operation);
+  }
   static ProviderScript::Call Named(const char* operation, const std::string& invoke_id) {
     ProviderScript::Call call;
     call.operation = operation;

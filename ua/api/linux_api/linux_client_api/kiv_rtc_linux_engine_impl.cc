@@ -234,11 +234,10 @@ void KivRtcLinuxEngineImpl::Publish(LinuxEngineCompletion completion, void* user
   for (int i = 0; i < 5 && _publish_pending; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  int result = 0;
-  bool published = false;
   {
     Lock hold(_mutex);
-    published = Published();
+    int result = 0;
+    const bool published = Published();
     const SdkPublishConfig config = MakePublishConfig(true);
     const bool something = config.camera_large || config.screen_share || config.audio;
     if (!something) {
@@ -255,14 +254,12 @@ void KivRtcLinuxEngineImpl::Publish(LinuxEngineCompletion completion, void* user
     }
     const bool accepted = result == 0 || result == SDK_RESULT_PARKED;
     ENGINE_LOG(LS_INFO) << "publish result: " << accepted;
-    if (accepted) {
-      _publish_completions.emplace_back(completion, user);
-      ENGINE_LOG(LS_INFO) << "[API][End]publish";
-      return;
-    }
+    // The SDK core reports a refused start as a publish result too: answering
+    // it here as well would send the library two outcomes for one publish and
+    // let the second take the completion of the next one. The completion
+    // therefore always waits for the result the SDK delivers.
+    _publish_completions.emplace_back(completion, user);
   }
-  if (completion) completion(user, result);
-  ReportPublishChange(result, published);
   ENGINE_LOG(LS_INFO) << "[API][End]publish";
 }
 

@@ -53,10 +53,10 @@ int KivRtcLinuxEngineImpl::SetExternalVideoSourceInternal(bool enable, bool use_
     std::unique_ptr<MappedShmQueue>* queue = source_type == 0 ? &_camera_queue : &_screen_queue;
     const ShmQueueKind kind = source_type == 0 ? ShmQueueKind::kCamera : ShmQueueKind::kScreen;
     if (enable) {
-      if (!*input && sdk) {
-        *input = sdk->AddOrReplaceVideoInputSource(source_type, render_mode);
-        if (!*queue) *queue = MappedShmQueue::Map(kind, getpid());
-      }
+      if (!*input && sdk) *input = sdk->AddOrReplaceVideoInputSource(source_type, render_mode);
+      // A leave unmapped (and unlinked) the queue but kept the input: the
+      // queue is mapped anew, or pushes after a re-join would find none.
+      if (*input && !*queue) *queue = MappedShmQueue::Map(kind, getpid());
       result = 0;
     } else {
       *input = nullptr;
@@ -162,7 +162,10 @@ int KivRtcLinuxEngineImpl::SetExternalAudioSourceInternal(bool enable, unsigned 
   KivSDKInterfaceImpl* sdk = Sdk();
   Lock hold(_mutex);
   int result = -1;
-  if (enable && !_audio_input_manager) {
+  if (enable && _audio_input_manager) {
+    // Enabled already; the queue a leave unmapped is mapped anew.
+    if (!_pcm_queue) _pcm_queue = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
+  } else if (enable) {
     _audio_input_manager = sdk ? sdk->GetMediaInputStreamInterface() : nullptr;
     if (_audio_input_manager) {
       MediaInputStreamManager::AudioStreamConfig config;

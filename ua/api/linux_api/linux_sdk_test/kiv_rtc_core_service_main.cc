@@ -60,6 +60,12 @@ int main(int argc, char* argv[]) {
   sigaddset(&termination, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &termination, nullptr);
 
+  // The service lives only as long as the program that started it, connected
+  // or not. Its parent's pid is checked between the waits below rather than
+  // armed as a death signal: that signal follows the parent's thread that
+  // started us, which may end long before the parent does.
+  const pid_t parent = getppid();
+
   // Errors are reported by the parser; the flags set before one stand.
   rtc::FlagList::SetFlagsFromCommandLine(&argc, argv, false);
   if (FLAG_help) {
@@ -103,6 +109,10 @@ int main(int argc, char* argv[]) {
     while (!g_released) {
       release_condition.wait_for(lock, std::chrono::milliseconds(50));
       if (TerminationRequested(termination)) break;
+      if (getppid() != parent) {
+        printf("parent %d ended, release\n", static_cast<int>(parent));
+        break;
+      }
     }
   }
 
