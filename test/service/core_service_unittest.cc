@@ -192,9 +192,10 @@ TEST(CoreServiceTest, HeartbeatTimeOutReleasesWithMinusOne) {
   close(fd);
 }
 
-// The program stands today without an SDK core: its engine refuses the join
-// with the SDK's wrong-state code and answers the rest with failures.
-TEST(CoreServiceTest, EngineWithoutSdkCoreRefusesWithClearCodes) {
+// The real engine over the SDK core: a join the core cannot make (no
+// allocation server, no credentials) is answered with the core's failure
+// code, and the leave the engine makes by itself after it is not answered.
+TEST(CoreServiceTest, RefusedJoinIsAnsweredWithTheFailureAndNoLeaveAnswerFollows) {
   const int port = FreeLoopbackPort();
   ASSERT_NE(0, port);
   ServiceProcess service(kService, PortRange(port));
@@ -204,16 +205,15 @@ TEST(CoreServiceTest, EngineWithoutSdkCoreRefusesWithClearCodes) {
   ServiceTestClient::Packet answer;
 
   uint32_t join = client.Send(AGENT_CMD_JOIN_CHANNEL, R"({"auth":{"channel":"c"}})");
-  ASSERT_TRUE(client.WaitFor(AGENT_ACK_JOIN_CHANNEL, join, &answer));
-  EXPECT_EQ("{\"code\":16974340,\"msg\":\"failed\"}\n", answer.text());
+  ASSERT_TRUE(client.WaitFor(AGENT_ACK_JOIN_CHANNEL, join, &answer, 10000));
+  EXPECT_NE(std::string::npos, answer.text().find("\"msg\":\"failed\""));
+  EXPECT_EQ(std::string::npos, answer.text().find("\"code\":0,")) << answer.text();
 
   uint32_t profile = client.Send(AGENT_CMD_SET_AUDIO_PROFILE, R"({"audiotype":1})");
   ASSERT_TRUE(client.WaitFor(AGENT_ACK_SET_AUDIO_PROFILE, profile, &answer));
-  EXPECT_EQ("{\"code\":-1,\"msg\":\"failed\"}\n", answer.text());
-
-  uint32_t leave = client.Send(AGENT_CMD_LEAVE_CHANNEL, "{leave:0}");
-  ASSERT_TRUE(client.WaitFor(AGENT_ACK_LEAVE_CHANNEL, leave, &answer, 3000));
-  EXPECT_EQ("{\"code\":-1,\"msg\":\"failed\"}\n", answer.text());
+  EXPECT_EQ("{\"code\":0,\"msg\":\"\"}\n", answer.text());
+  // Nobody asked for a leave: no leave answer may come.
+  EXPECT_FALSE(client.WaitFor(AGENT_ACK_LEAVE_CHANNEL, 0, &answer, 2500));
 }
 
 }  // namespace

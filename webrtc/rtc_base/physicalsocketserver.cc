@@ -86,7 +86,7 @@ PhysicalSocket::~PhysicalSocket() {
 
 bool PhysicalSocket::Create(int family, int type) {
   Close();
-  s_ = ::socket(family, type, 0);
+  s_ = ::socket(family, type | SOCK_CLOEXEC, 0);
   udp_ = (type == SOCK_DGRAM);
   UpdateLastError();
   if (udp_)
@@ -387,7 +387,7 @@ int PhysicalSocket::Close() {
 }
 
 int PhysicalSocket::DoAccept(int socket, sockaddr* addr, socklen_t* addrlen) {
-  return ::accept(socket, addr, addrlen);
+  return ::accept4(socket, addr, addrlen, SOCK_CLOEXEC);
 }
 
 int PhysicalSocket::DoSend(int socket, const char* buf, int len, int flags) {
@@ -596,7 +596,7 @@ class EventDispatcher : public Dispatcher {
  public:
   explicit EventDispatcher(PhysicalSocketServer* ss)
       : ss_(ss), fSignaled_(false) {
-    if (pipe(afd_) < 0) {
+    if (pipe2(afd_, O_CLOEXEC) < 0) {
       RTC_LOG(LS_ERROR) << "pipe failed";
       // Marked so that the destructor closes nothing else.
       afd_[0] = afd_[1] = -1;
@@ -700,7 +700,7 @@ class PosixSignalHandler {
 
  private:
   PosixSignalHandler() {
-    if (pipe(afd_) < 0) {
+    if (pipe2(afd_, O_CLOEXEC) < 0) {
       RTC_LOG_ERRNO(LS_ERROR) << "pipe failed";
       afd_[0] = afd_[1] = -1;
       return;
@@ -805,7 +805,7 @@ PhysicalSocketServer::PhysicalSocketServer(bool use_epoll)
       fWait_(false),
       last_tick_dispatch_select_failed_(0) {
   if (use_epoll) {
-    epoll_fd_ = epoll_create(1024);
+    epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
     if (epoll_fd_ == -1)
       RTC_LOG_ERRNO(LS_WARNING) << "epoll_create";
   }

@@ -170,7 +170,7 @@ TaskQueue::TaskQueue(const char* queue_name, Priority priority)
       thread_(&TaskQueue::ThreadMain, this, queue_name,
               TaskQueuePriorityToThreadPriority(priority)) {
   int fds[2];
-  RTC_CHECK(pipe(fds) == 0);
+  RTC_CHECK(pipe2(fds, O_CLOEXEC) == 0);
   SetNonBlocking(fds[0]);
   SetNonBlocking(fds[1]);
   wakeup_pipe_out_ = fds[0];

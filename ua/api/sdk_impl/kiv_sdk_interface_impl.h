@@ -32,6 +32,13 @@ class SdkStatus;
 class SdkStreamManager;
 class MediaProviderImpl;
 class SDKEventListener;
+class AudioObserver;
+class MediaInputStreamManager;
+class SdkMediaIo;
+class ExternalVideoInput;
+class VideoDataObserver;
+struct AudioDataConfig;
+struct SdkWatermarkConfig;
 
 // The participation state `mState`.
 enum SdkState : uint32_t {
@@ -160,6 +167,28 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   const EngineSwitchConfig engine_switches() const;
   const QualitySwitchConfig quality_switches() const;
   bool avconf_ready() const { return avconf_ready_.load(); }
+
+  // Media entry and exit points of the service-side engine (sdk_media_io.cc).
+  // The external video input of a source type (0 camera, 1 screen), made on
+  // first use; null once destroyed.
+  ExternalVideoInput* AddOrReplaceVideoInputSource(int source_type, int render_mode);
+  // 0, or 0x01030204 once destroyed.
+  int RemoveVideoInputSource(int source_type);
+  MediaInputStreamManager* GetMediaInputStreamInterface();
+  int SetAudioConfig(int type, const AudioDataConfig& config);
+  int RegistAudioObserver(int type, AudioObserver* observer);
+  int UnRegistAudioObserver(int type);
+  int RegistVideoDataObserver(VideoDataObserver* observer);
+  int EnableBackGroundPlayout(bool enable);
+  int AddVideoWatermark(int source_type, const std::string& image_url,
+                        const SdkWatermarkConfig& config);
+  int AddVideoWatermark(int source_type, const uint8_t* image, int length,
+                        const SdkWatermarkConfig& config);
+  int ClearVideoWatermark(int source_type);
+  int SetAudioProfile(int engine_mode, int scene_mode);
+  int UpdateBitrateInfo(int source_type, int max_bitrate_bps, int max_frame_rate);
+  // The registered media observers and inputs, for the media stack and tests.
+  SdkMediaIo* media_io();
 
  private:
   KivSDKInterfaceImpl(SDKEventListener* observer, const std::string& extras, SdkStorage* storage);
@@ -360,6 +389,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   std::unique_ptr<AudioConfig> audio_config_;
   int coder_type_ = 0;
   GlobalConfigRecord global_config_record_;
+  // Made on first use under api_mutex_; shared so that its type stays private
+  // to its own file.
+  std::shared_ptr<SdkMediaIo> media_io_;
 };
 
 #endif  // UA_API_SDK_IMPL_KIV_SDK_INTERFACE_IMPL_H_

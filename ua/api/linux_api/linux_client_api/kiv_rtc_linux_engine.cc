@@ -1,12 +1,12 @@
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine.h"
 
-#include "ua/api/linux_api/linux_client_api/coreless_linux_engine.h"
+#include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine_impl.h"
 
 namespace {
 
 KivRtcLinuxEngine* CreateDefaultEngine(LinuxEngineEventListener* listener,
                                        const std::string& global_config) {
-  return new CorelessLinuxEngine(listener, global_config);
+  return new KivRtcLinuxEngineImpl(listener, global_config);
 }
 
 // Written only by the carrier's construction and teardown (and by tests

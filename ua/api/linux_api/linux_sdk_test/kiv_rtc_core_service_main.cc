@@ -53,6 +53,10 @@ int main(int argc, char* argv[]) {
   // The trace is read through a pipe: one flush per line.
   setvbuf(stdout, nullptr, _IOLBF, 0);
 
+  // The service lives only as long as the program that started it, connected
+  // or not. Its parent's pid is checked between the waits below rather than
+  // armed as a death signal: that signal follows the parent's thread that
+  // started us, which may end long before the parent does.
   const pid_t parent = getppid();
   // Blocked before any thread exists, so that every thread inherits it and
   // the wait loop below takes it.
@@ -103,9 +107,11 @@ int main(int argc, char* argv[]) {
     std::unique_lock<std::mutex> lock(release_mutex);
     while (!g_released) {
       release_condition.wait_for(lock, std::chrono::milliseconds(50));
-      // Told to end, or the application that started us is gone (killed
-      // before it could close a connection we may never have been given).
-      if (TerminationRequested(termination) || getppid() != parent) break;
+      if (TerminationRequested(termination)) break;
+      if (getppid() != parent) {
+        printf("parent %d ended, release\n", static_cast<int>(parent));
+        break;
+      }
     }
   }
 

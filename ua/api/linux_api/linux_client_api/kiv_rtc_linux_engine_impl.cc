@@ -1,0 +1,489 @@
+#include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine_impl.h"
+
+#include <stdio.h>
+
+#include <thread>
+
+#include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
+#include "ua/api/linux_api/linux_client_api/process_load_probes.h"
+#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
+#include "webrtc/rtc_base/logging.h"
+
+#define ENGINE_LOG(sev) RTC_LOG_TAG(sev, "LinuxServer", "KivRtcLinuxEngine")
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// The SDK's answer to a publish when the stream is published already.
+constexpr int kAlreadyPublished = 0x01030302;
+// The render-inner tap: the mixed playout.
+constexpr int kRenderInnerAudioTap = 257;
+
+}  // namespace
+
+KivRtcLinuxEngineImpl::KivRtcLinuxEngineImpl(LinuxEngineEventListener* listener,
+                                             const std::string& global_config)
+    : _listener(listener),
+      _global_config(global_config),
+      // An undefined audio format would leave the tap type unset: the
+      // render-inner tap is the one the engine registers, so it is the default.
+      _recording_audio_type(kRenderInnerAudioTap) {
+  Lock hold(_mutex);
+  Sdk();
+}
+
+KivRtcLinuxEngineImpl::~KivRtcLinuxEngineImpl() {
+  ENGINE_LOG(LS_INFO) << "unload engine";
+  KivSDKInterfaceImpl* sdk = nullptr;
+  {
+    Lock hold(_mutex);
+    _destroying = true;
+    if (_sdk) {
+      StopRecordingTaps();
+      UnmapSourceQueues();
+      _watermark_queue.reset();
+      _camera_input = _screen_input = nullptr;
+      _audio_input_manager = nullptr;
+      sdk = _sdk;
+      _sdk = nullptr;
+    }
+  }
+  // The SDK core is destroyed on its looper, after the events queued there;
+  // those take the engine mutex, so it must not be held while waiting.
+  if (sdk) {
+    ENGINE_LOG(LS_INFO) << "KivRTCSDKInterface::Destroy sdk ins";
+    KivSDKInterfaceImpl::Destroy(sdk);
+  }
+  Lock hold(_mutex);
+  _join_completions.clear();
+  _publish_completions.clear();
+  _remote_users.Clear();
+}
+
+KivSDKInterfaceImpl* KivRtcLinuxEngineImpl::Sdk() {
+  Lock hold(_mutex);
+  if (!_sdk && !_destroying) {
+    KivSDKInterfaceImpl::CreateOptions options;
+    options.h5_compatible = KivRtcLinuxEngine::H5Mode() ? 1 : 0;
+    options.async_fec_decode = 0;
+    _sdk = KivSDKInterfaceImpl::Create(this, _global_config, nullptr, &options);
+    if (!_sdk) ENGINE_LOG(LS_ERROR) << "KivSDKInterfaceImpl::Create failed";
+  }
+  return _sdk;
+}
+
+KivSDKInterfaceImpl* KivRtcLinuxEngineImpl::sdk_for_testing() {
+  Lock hold(_mutex);
+  return _sdk;
+}
+
+int KivRtcLinuxEngineImpl::SetPublishAndRecordingMode(bool auto_publish, bool recording) {
+  Lock hold(_mutex);
+  _auto_publish = auto_publish;
+  if (recording != _recording) {
+    _remote_users.Relabel(recording);
+    _recording = recording;
+  }
+  return 0;
+}
+
+int KivRtcLinuxEngineImpl::SetAudioOnly(bool audio_only) {
+  Lock hold(_mutex);
+  _audio_only = audio_only;
+  return 0;
+}
+
+int KivRtcLinuxEngineImpl::SetChannelProfile(int profile) {
+  KivSDKInterfaceImpl* sdk = Sdk();
+  return sdk ? sdk->SetChannelProfile(profile) : -1;
+}
+
+int KivRtcLinuxEngineImpl::SetClientRole(int role) {
+  KivSDKInterfaceImpl* sdk = Sdk();
+  return sdk ? sdk->SetClientRole(role) : -1;
+}
+
+void KivRtcLinuxEngineImpl::JoinChannel(const LinuxAuthInfo& auth,
+                                        const std::string& display_name,
+                                        LinuxEngineCompletion completion, void* user) {
+  KivSDKInterfaceImpl* sdk = Sdk();
+  if (!sdk) {
+    if (completion) completion(user, -1);
+    return;
+  }
+  {
+    Lock hold(_mutex);
+    if (_recording) StartRecordingTaps();
+    _in_call = true;
+    _own_leave_pending = false;
+    _auth_info = auth;
+  }
+  JoinRequestInfo request;
+  request.channel = auth.channel;
+  request.user_id = auth.user_id;
+  request.appid = auth.app_id;
+  request.nonce = auth.nonce;
+  request.token = auth.token;
+  request.gslb = auth.gslb;
+  request.agent = auth.agent;
+  request.timestamp = static_cast<int64_t>(auth.timestamp);
+  // The completion is queued before the SDK can answer on its looper.
+  {
+    Lock hold(_mutex);
+    _join_completions.emplace_back(completion, user);
+  }
+  const int result = sdk->JoinRoom(request, display_name);
+  if (result == 0) return;
+  {
+    Lock hold(_mutex);
+    _in_call = false;
+    if (!_join_completions.empty()) _join_completions.pop_back();
+  }
+  if (completion) completion(user, result);
+}
+
+void KivRtcLinuxEngineImpl::UnmapSourceQueues() {
+  _camera_queue.reset();
+  _screen_queue.reset();
+  _pcm_queue.reset();
+}
+
+int KivRtcLinuxEngineImpl::LeaveChannel() {
+  KivSDKInterfaceImpl* sdk = Sdk();
+  Lock hold(_mutex);
+  StopRecordingTaps();
+  UnmapSourceQueues();
+  const int result = sdk ? sdk->LeaveChannel(1000) : -1;
+  _in_call = false;
+  return result;
+}
+
+int KivRtcLinuxEngineImpl::ApplyJoinConfig(const LinuxJoinConfig& config) {
+  {
+    Lock hold(_mutex);
+    if (config.video_format == 0) {
+      // Remote video then reaches the tap as H.264 access units; the switch
+      // lives in the video engine's configuration, which is not built yet.
+      ENGINE_LOG(LS_INFO) << "KivGlobalConfig EnableFake264Decoder is true";
+    }
+    if (config.audio_format == 0) _recording_audio_type = kRenderInnerAudioTap;
+    _audio_only = config.audio_only;
+    _auto_publish = config.publish_mode == 0;
+    _recording = config.recording_mode == 0;
+    _camera_profile = config.camera_profile;
+    _screen_profile = config.screen_profile;
+    _pub_camera_track = config.pub_camera_track;
+    _pub_screen_track = config.pub_screen_track;
+    _pub_audio = config.pub_audio;
+    _dual_stream = config.dual_stream;
+    _channel_profile = config.channel_profile;
+    _client_role = config.client_role;
+  }
+  SetChannelProfile(_channel_profile);
+  SetClientRole(_client_role);
+  return 0;
+}
+
+void KivRtcLinuxEngineImpl::SetPublishConfig(const LinuxPublishConfig& config) {
+  Lock hold(_mutex);
+  _camera_profile = config.camera_profile;
+  _screen_profile = config.screen_profile;
+  _pub_camera_track = config.pub_camera_track;
+  _pub_screen_track = config.pub_screen_track;
+  _pub_audio = config.pub_audio;
+  _dual_stream = config.dual_stream;
+}
+
+SdkPublishConfig KivRtcLinuxEngineImpl::MakePublishConfig(bool audio_only_rule) const {
+  const bool no_video = audio_only_rule && _audio_only;
+  SdkPublishConfig config;
+  config.camera_large = _pub_camera_track && !no_video;
+  config.camera_small = config.camera_large && _dual_stream;
+  config.screen_share = _pub_screen_track && !no_video;
+  config.camera_super = false;
+  config.video_profiles[SdkPublishConfig::kLargeProfile] = _camera_profile;
+  config.video_profiles[SdkPublishConfig::kSmallProfile] = 0;
+  config.video_profiles[SdkPublishConfig::kScreenProfile] = _screen_profile;
+  config.audio = _pub_audio;
+  return config;
+}
+
+void KivRtcLinuxEngineImpl::ReportPublishChange(int code, bool published) {
+  if (_listener) {
+    ENGINE_LOG(LS_INFO) << "[API][Callback]onPublishResult: " << code;
+    _listener->OnPublishChangeNotify(code, published);
+    ENGINE_LOG(LS_INFO) << "[API][End][Callback]onPublishResult";
+  } else {
+    ENGINE_LOG(LS_INFO) << "[Unrealized][Callback]onPublishResult: " << code;
+    ENGINE_LOG(LS_INFO) << "[Unrealized][End][Callback]onPublishResult";
+  }
+}
+
+void KivRtcLinuxEngineImpl::Publish(LinuxEngineCompletion completion, void* user) {
+  ENGINE_LOG(LS_INFO) << "[API] publish";
+  KivSDKInterfaceImpl* sdk = Sdk();
+  if (!_in_call || !sdk) {
+    if (completion) completion(user, -1);
+    ReportPublishChange(-1, false);
+    ENGINE_LOG(LS_ERROR) << "[API][End]publish, not in call";
+    return;
+  }
+  // A first publish still in flight: give its result a moment (500 ms at most).
+  for (int i = 0; i < 5 && _publish_pending; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  {
+    Lock hold(_mutex);
+    int result = 0;
+    const bool published = Published();
+    const SdkPublishConfig config = MakePublishConfig(true);
+    const bool something = config.camera_large || config.screen_share || config.audio;
+    if (!something) {
+      result = sdk->Unpublish();
+    } else if (published) {
+      result = sdk->Republish(config);
+    } else {
+      result = sdk->Publish(config);
+      if (result == 0) _publish_pending = true;
+    }
+    if (!published && result == kAlreadyPublished) {
+      ENGINE_LOG(LS_ERROR) << "publish already, try repub again";
+      result = sdk->Republish(config);
+    }
+    const bool accepted = result == 0 || result == SDK_RESULT_PARKED;
+    ENGINE_LOG(LS_INFO) << "publish result: " << accepted;
+    // The SDK core reports a refused start as a publish result too: answering
+    // it here as well would send the library two outcomes for one publish and
+    // let the second take the completion of the next one. The completion
+    // therefore always waits for the result the SDK delivers.
+    _publish_completions.emplace_back(completion, user);
+  }
+  ENGINE_LOG(LS_INFO) << "[API][End]publish";
+}
+
+void KivRtcLinuxEngineImpl::Unpublish() {
+  KivSDKInterfaceImpl* sdk = Sdk();
+  Lock hold(_mutex);
+  if (!_in_call || !Published() || !sdk) return;
+  const int result = sdk->Unpublish();
+  ENGINE_LOG(LS_INFO) << "unpublish ret : " << result;
+}
+
+bool KivRtcLinuxEngineImpl::PopCompletion(std::deque<Completion>* fifo, Completion* out) {
+  Lock hold(_mutex);
+  if (fifo->empty()) return false;
+  *out = fifo->front();
+  fifo->pop_front();
+  return true;
+}
+
+void KivRtcLinuxEngineImpl::HandlePublishResult(int code, const std::string& call_id) {
+  {
+    Lock hold(_mutex);
+    // A result of any kind ends the first publish's wait.
+    _publish_pending = false;
+    if (code == 0) {
+      _local_call_id = call_id;
+    } else if (code != kAlreadyPublished) {
+      _local_call_id.clear();
+    }
+  }
+  Completion completion;
+  if (PopCompletion(&_publish_completions, &completion) && completion.first) {
+    completion.first(completion.second, code);
+  }
+}
+
+int KivRtcLinuxEngineImpl::UpdateBitrateInfo(int max_bitrate, int frame_rate, int source_type) {
+  ENGINE_LOG(LS_INFO) << "UpdateBitrateInfo" << " sourceType: " << source_type;
+  if (source_type > 1 || source_type < 0) {
+    ENGINE_LOG(LS_ERROR) << "UpdateBitrateInfo invaild param";
+    return -1;
+  }
+  KivSDKInterfaceImpl* sdk = Sdk();
+  Lock hold(_mutex);
+  printf("UpdateBitrateInfo::Start  maxBitrate=%d, source=%d\n", max_bitrate, source_type);
+  int result = -1;
+  if (sdk && source_type == 1 && _screen_input) {
+    result = sdk->UpdateBitrateInfo(2, max_bitrate, frame_rate);
+  } else if (sdk && source_type == 0 && _camera_input) {
+    result = sdk->UpdateBitrateInfo(0, max_bitrate, frame_rate);
+  }
+  printf("UpdateBitrateInfo::Stop   ret=%d\n", result);
+  return result;
+}
+
+void KivRtcLinuxEngineImpl::ApplyAudioProfile(int channels) {
+  int profile = -1;
+  if (_audio_type == 2) {
+    profile = 17;
+  } else if (_audio_type == 1) {
+    profile = 1;
+  } else if (_audio_type == 0) {
+    profile = channels == 1 ? 1 : 17;
+  }
+  KivSDKInterfaceImpl* sdk = Sdk();
+  if (profile >= 0 && sdk) sdk->SetAudioProfile(profile, 0);
+}
+
+int KivRtcLinuxEngineImpl::SetAudioProfile(int audio_type) {
+  Lock hold(_mutex);
+  _audio_type = audio_type;
+  ENGINE_LOG(LS_INFO) << "set audio profile public _audio_type : " << _audio_type
+                      << ", _audio_channels " << _audio_channels;
+  ApplyAudioProfile(_audio_channels);
+  return 0;
+}
+
+// ---- Recording: remote publishers and the taps ----
+
+void KivRtcLinuxEngineImpl::RunBackgroundPlayout(bool enable) {
+  KivSDKInterfaceImpl* sdk = _sdk;
+  if (!sdk) return;
+  std::thread worker([sdk, enable] { sdk->EnableBackGroundPlayout(enable); });
+  worker.join();
+}
+
+void KivRtcLinuxEngineImpl::StartRecordingTaps() {
+  if (!_sdk) return;
+  _sdk->RegistVideoDataObserver(this);
+  _recording_audio_config = AudioDataConfig{16000, 1, 16};
+  _sdk->SetAudioConfig(_recording_audio_type, _recording_audio_config);
+  _sdk->RegistAudioObserver(kRenderInnerAudioTap, this);
+  RunBackgroundPlayout(true);
+}
+
+void KivRtcLinuxEngineImpl::StopRecordingTaps() {
+  if (!_sdk) return;
+  _sdk->RegistVideoDataObserver(nullptr);
+  RunBackgroundPlayout(false);
+  _sdk->UnRegistAudioObserver(_recording_audio_type);
+}
+
+int KivRtcLinuxEngineImpl::StartRecording() {
+  Sdk();
+  {
+    Lock hold(_mutex);
+    if (_recording) return 0;
+    _recording = true;
+    StartRecordingTaps();
+  }
+  for (const std::string& user_id : _remote_users.UserIds()) SubscribeRemote(user_id);
+  return 0;
+}
+
+int KivRtcLinuxEngineImpl::StopRecording() {
+  KivSDKInterfaceImpl* sdk = Sdk();
+  {
+    Lock hold(_mutex);
+    StopRecordingTaps();
+  }
+  if (sdk) {
+    for (const std::string& call_id : _remote_users.CallIds()) sdk->Unsubscribe(call_id);
+  }
+  Lock hold(_mutex);
+  _recording = false;
+  return 0;
+}
+
+void KivRtcLinuxEngineImpl::SubscribeRemote(const std::string& user_id) {
+  if (user_id.empty()) return;
+  RemotePublisher record;
+  if (!_remote_users.FindByUserId(user_id, &record) || record.callId.empty()) return;
+  KivSDKInterfaceImpl* sdk = Sdk();
+  if (!sdk) return;
+  SdkSubscribeConfig config;
+  config.stream_label = record.streamLabel;
+  config.audio_label = record.audioTrackLabel;
+  config.options[0] = 7;
+  bool audio_only;
+  {
+    Lock hold(_mutex);
+    audio_only = _audio_only;
+  }
+  if (!audio_only) {
+    if (!record.wantCameraLarge.empty() || !record.wantCameraSmall.empty()) {
+      if (!record.preferLarge && record.hasCameraSmall) {
+        config.camera_small_label = record.cameraSmallLabel;
+      } else if (record.hasCameraLarge) {
+        config.camera_large_label = record.cameraLargeLabel;
+      } else if (record.hasCameraSmall) {
+        config.camera_small_label = record.cameraSmallLabel;
+      }
+    }
+    if (!record.wantScreen.empty() && record.hasScreen) {
+      config.screen_share_label = record.screenLabel;
+    }
+  }
+  if (config.audio_label.empty() && config.camera_large_label.empty() &&
+      config.camera_small_label.empty() && config.screen_share_label.empty()) {
+    sdk->Unsubscribe(record.callId);
+    return;
+  }
+  if (record.subscribed) {
+    sdk->Resubscribe(record.callId, config);
+    return;
+  }
+  sdk->Subscribe(record.callId, config);
+  const bool marked = _remote_users.MarkSubscribed(user_id);
+  ENGINE_LOG(LS_INFO) << "set remote publisher state of first subscribing, ret is " << marked;
+}
+
+void KivRtcLinuxEngineImpl::OnAudioData(int /*type*/, const int16_t* samples,
+                                        int64_t samples_per_channel, int64_t bytes_per_sample,
+                                        int64_t channels, int64_t sample_rate,
+                                        int32_t /*extra*/) {
+  if (!_listener) return;
+  _listener->OnAudioDataReceived(samples, static_cast<int>(samples_per_channel),
+                                 static_cast<int>(bytes_per_sample), static_cast<int>(channels),
+                                 static_cast<int>(sample_rate));
+}
+
+void KivRtcLinuxEngineImpl::OnVideoData(const std::string& call_id, int track,
+                                        const uint8_t* data, int64_t length) {
+  const std::string user_id = _remote_users.UserIdOfCall(call_id);
+  if (user_id.empty() || !_listener) return;
+  _listener->OnVideoDataReceived(user_id, track, data, static_cast<int>(length));
+}
+
+// ---- Media players: they come with the local media stack ----
+
+namespace {
+
+int PlayerNotAvailable(const char* operation) {
+  ENGINE_LOG(LS_ERROR) << operation << "---media players not available yet";
+  return -1;
+}
+
+}  // namespace
+
+int KivRtcLinuxEngineImpl::MediaPlayerCreate(int) { return PlayerNotAvailable("MediaPlayerCreate"); }
+int KivRtcLinuxEngineImpl::MediaPlayerDestroy(int) {
+  return PlayerNotAvailable("MediaPlayerDestroy");
+}
+int KivRtcLinuxEngineImpl::MediaPlayerLoadResource(int, const std::string&) {
+  return PlayerNotAvailable("MediaPlayerLoadResource");
+}
+int KivRtcLinuxEngineImpl::MediaPlayerStart(int) { return PlayerNotAvailable("MediaPlayerStart"); }
+int KivRtcLinuxEngineImpl::MediaPlayerStop(int) { return PlayerNotAvailable("MediaPlayerStop"); }
+int KivRtcLinuxEngineImpl::MediaPlayerPause(int) { return PlayerNotAvailable("MediaPlayerPause"); }
+int KivRtcLinuxEngineImpl::MediaPlayerResume(int) {
+  return PlayerNotAvailable("MediaPlayerResume");
+}
+int KivRtcLinuxEngineImpl::MediaPlayerSeek(int, uint64_t) {
+  return PlayerNotAvailable("MediaPlayerSeek");
+}
+int KivRtcLinuxEngineImpl::MediaPlayerSetVideoSource(int, bool, int, int) {
+  return PlayerNotAvailable("MediaPlayerSetVideoSource");
+}
+int KivRtcLinuxEngineImpl::MediaPlayerEnableAudioSource(int, bool) {
+  return PlayerNotAvailable("MediaPlayerEnableAudioSource");
+}
+int KivRtcLinuxEngineImpl::MediaPlayerSetVolume(int, int) {
+  return PlayerNotAvailable("MediaPlayerSetVolume");
+}
+
+int KivRtcLinuxEngineImpl::SetSubscribeVideoUids(const char* const*, int) { return 0; }
+int KivRtcLinuxEngineImpl::SetSubscribeAudioUids(const char* const*, int) { return 0; }

@@ -1,0 +1,229 @@
+#ifndef UA_API_LINUX_API_LINUX_CLIENT_API_KIV_RTC_LINUX_ENGINE_IMPL_H_
+#define UA_API_LINUX_API_LINUX_CLIENT_API_KIV_RTC_LINUX_ENGINE_IMPL_H_
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine.h"
+#include "ua/api/linux_api/linux_client_api/remote_publisher_list.h"
+#include "ua/api/sdk_impl/sdk_event_listener.h"
+#include "ua/api/sdk_impl/sdk_media_io.h"
+
+class KivSDKInterfaceImpl;
+class MappedShmQueue;
+
+// The service's engine over the SDK core: it forwards the library's requests
+// to the SDK core, feeds it the frames pushed through the frame queues, keeps
+// the remote publishers and turns the SDK's results and events into the
+// carrier's answers, notifications and media data.
+//
+// Threads: every KivRtcLinuxEngine operation on "LinuxEngineHandler"; the
+// SDKEventListener methods on "KivRTCSDKLooper"; the taps on the media
+// threads. `_mutex` guards the SDK pointer, the publish and source members and
+// the queues; `_remote_users` has its own lock, taken inside `_mutex` only.
+// Completions and listener calls run without `_mutex` unless said otherwise.
+class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
+                              public SDKEventListener,
+                              public AudioObserver,
+                              public VideoDataObserver {
+ public:
+  KivRtcLinuxEngineImpl(LinuxEngineEventListener* listener, const std::string& global_config);
+  ~KivRtcLinuxEngineImpl() override;
+  KivRtcLinuxEngineImpl(const KivRtcLinuxEngineImpl&) = delete;
+  KivRtcLinuxEngineImpl& operator=(const KivRtcLinuxEngineImpl&) = delete;
+
+  // KivRtcLinuxEngine.
+  int SetPublishAndRecordingMode(bool auto_publish, bool recording) override;
+  int SetAudioOnly(bool audio_only) override;
+  int SetChannelProfile(int profile) override;
+  int SetClientRole(int role) override;
+  void JoinChannel(const LinuxAuthInfo& auth, const std::string& display_name,
+                   LinuxEngineCompletion completion, void* user) override;
+  int LeaveChannel() override;
+  int StartRecording() override;
+  int StopRecording() override;
+  int ApplyJoinConfig(const LinuxJoinConfig& config) override;
+  void SetPublishConfig(const LinuxPublishConfig& config) override;
+  void Publish(LinuxEngineCompletion completion, void* user) override;
+  void Unpublish() override;
+  int SetExternalVideoSource(bool enable, bool use_texture, int source_type,
+                             int render_mode) override;
+  int PushExternalVideoFrame(KivRTCVideoFrame* frame, int source_type) override;
+  int SetExternalAudioSource(bool enable, unsigned sample_rate, unsigned channels) override;
+  int PushExternalAudioFrame(const void* data, unsigned length, uint64_t stamp) override;
+  int SetExternalAudioVolume(int volume) override;
+  int GetExternalAudioVolume() override;
+  int ConsumeExternalVideoFrame(int source_type) override;
+  int ConsumeExternalAudioFrame() override;
+  int SetSubscribeVideoUids(const char* const* user_ids, int count) override;
+  int SetSubscribeAudioUids(const char* const* user_ids, int count) override;
+  int AddVideoWatermark(int source_type, const std::string& image_url,
+                        const LinuxWatermarkOptions& options) override;
+  int AddVideoWatermark(int source_type, int64_t image_data, int image_length,
+                        const LinuxWatermarkOptions& options) override;
+  int ClearVideoWatermark(int source_type) override;
+  int MediaPlayerCreate(int index) override;
+  int MediaPlayerDestroy(int index) override;
+  int MediaPlayerLoadResource(int index, const std::string& url) override;
+  int MediaPlayerStart(int index) override;
+  int MediaPlayerStop(int index) override;
+  int MediaPlayerPause(int index) override;
+  int MediaPlayerResume(int index) override;
+  int MediaPlayerSeek(int index, uint64_t position_ms) override;
+  int MediaPlayerSetVideoSource(int index, bool enable, int source_type,
+                                int render_mode) override;
+  int MediaPlayerEnableAudioSource(int index, bool enable) override;
+  int MediaPlayerSetVolume(int index, int volume) override;
+  int SetAudioProfile(int audio_type) override;
+
+  // The external sources' switches without the media players' part.
+  int SetExternalVideoSourceInternal(bool enable, bool use_texture, int source_type,
+                                     int render_mode);
+  int SetExternalAudioSourceInternal(bool enable, unsigned sample_rate, unsigned channels);
+  // Caps the bitrate of the camera (0) or screen (1) publication; -1 for
+  // another type or without that input.
+  int UpdateBitrateInfo(int max_bitrate, int frame_rate, int source_type);
+  // Subscribes the user's announced tracks that the engine wants.
+  void SubscribeRemote(const std::string& user_id);
+
+  // The SDK core, for tests of the engine; null once the engine goes.
+  KivSDKInterfaceImpl* sdk_for_testing();
+
+  // SDKEventListener: the events the engine acts on.
+  void OnJoinChannelResult(int result) override;
+  void OnLeaveChannelResult(int result) override;
+  void OnPublishResult(int result, const char* call_id) override;
+  void OnRepublishResult(int result, const char* call_id) override;
+  void OnUnpublishResult(int result, const char* call_id) override;
+  void OnUnsubscribeResult(int result, const char* call_id) override;
+  void OnParticipantLeaveNotify(const FeedInfo* feeds, int count) override;
+  void OnParticipantPublishNotify(const PublishFeedInfo* feeds, int count) override;
+  void OnParticipantUnpublishNotify(const FeedInfo* feeds, int count) override;
+  void OnError(int code, int64_t value) override;
+  void OnBye(int code) override;
+  std::string OnCollectPlatformProfile() override;
+  std::string GetLoadReport() override;
+  bool HasAudioRecordPermission() override { return true; }
+  // The events the engine drops.
+  void OnGslbResult(int) override {}
+  void OnSubscribeResult(int, const char*) override {}
+  void OnSubscribeResult2(int, const std::string&, const SdkSubscribeConfig&,
+                          const SdkSubscribeConfig&) override {}
+  void OnResubscribeResult(int, const char*) override {}
+  void OnResubscribeResult2(int, const std::string&, const SdkSubscribeConfig&,
+                            const SdkSubscribeConfig&) override {}
+  void onUpdateRoleNotify(int, int) override {}
+  void OnStreamReady(const std::string&, int) override {}
+  void OnParticipantJoinNotify(const FeedInfo*, int) override {}
+  void OnParticipantSubscribeNotify(const FeedInfo*, int) override {}
+  void OnParticipantUnsubscribeNotify(const FeedInfo*, int) override {}
+  void OnParticipantStatusNotify(const ParticipantStatus*, int) override {}
+  void OnConnectionChange(int) override {}
+  void OnConnStatusChange(int, int) override {}
+  void OnCollectStats(const char*, const CollectedStats&) override {}
+  void OnFirstFrameReceived(const std::string&, const std::string&, const std::string&,
+                            int) override {}
+  void OnFirstPacketSent(const std::string&, const std::string&, const std::string&,
+                         int) override {}
+  void OnFirstPacketReceived(const std::string&, const std::string&, const std::string&,
+                             int) override {}
+  void OnResolutionChange(const std::string&, const std::string&, const std::string&, int,
+                          int) override {}
+  void OnWarning(int, int64_t) override {}
+  void OnTransportStatusChange(const char*, int, int) override {}
+  void OnReservedEvent(int, int64_t) override {}
+  void OnMessage(const std::string&, const std::string&, const std::string&) override {}
+  void OnUplinkChannelMessage(int, const std::string&, const std::string&) override {}
+  void OnKivRTCStats(const KivRtcStats&) override {}
+  void OnKivRTCLocalVideoStats(const LocalVideoState&) override {}
+  void OnKivRTCRemoteVideoStats(const RemoteVideoStats&) override {}
+  void OnKivRTCRemoteAudioStats(const RemoteAudioStats&) override {}
+  void onNetworkQualityChanged(const std::vector<NetworkQualityInfo>&) override {}
+  void OnSDKDestroyed() override {}
+  void OnLiveStreamingSignalingResult(int) override {}
+  void OnLiveStreamingTrackAdded(const std::string&, const std::string&,
+                                 const std::string&) override {}
+  void onLastmileDetectResultWithQuality(int) override {}
+  void OnAudioPlayingStateChanged(const AudioPlayingState&) override {}
+  void OnMediaRecordEvent(int, int64_t) override {}
+  void OnMediaExtensionMsgReceived(const std::string&, const uint8_t*, int64_t) override {}
+
+  // AudioObserver: the mixed playout tap.
+  void OnAudioData(int type, const int16_t* samples, int64_t samples_per_channel,
+                   int64_t bytes_per_sample, int64_t channels, int64_t sample_rate,
+                   int32_t extra) override;
+  // VideoDataObserver: the received video tap.
+  void OnVideoData(const std::string& call_id, int track, const uint8_t* data,
+                   int64_t length) override;
+
+ private:
+  using Completion = std::pair<LinuxEngineCompletion, void*>;
+
+  // The SDK core, created when missing (never once the engine goes); null
+  // when it cannot be made.
+  KivSDKInterfaceImpl* Sdk();
+  SdkPublishConfig MakePublishConfig(bool audio_only_rule) const;
+  void ReportPublishChange(int code, bool published);
+  void HandlePublishResult(int code, const std::string& call_id);
+  bool PopCompletion(std::deque<Completion>* fifo, Completion* out);
+  void StartRecordingTaps();
+  void StopRecordingTaps();
+  void RunBackgroundPlayout(bool enable);
+  void ApplyAudioProfile(int channels);
+  void UnmapSourceQueues();
+  bool Published() const { return !_local_call_id.empty(); }
+
+  LinuxEngineEventListener* const _listener;
+  const std::string _global_config;
+  RemotePublisherList _remote_users;
+  std::recursive_mutex _mutex;
+  KivSDKInterfaceImpl* _sdk = nullptr;
+  // Set by the destructor: the SDK core is not made again while it goes.
+  bool _destroying = false;
+  std::deque<Completion> _join_completions;
+  std::deque<Completion> _publish_completions;
+  LinuxAuthInfo _auth_info;
+  bool _auto_publish = true;
+  bool _recording = true;
+  bool _audio_only = false;
+  std::atomic<bool> _in_call{false};
+  std::atomic<bool> _publish_pending{false};
+  // Set when the engine leaves by itself after a failed join: the library
+  // did not ask for that leave, so its result is not answered.
+  bool _own_leave_pending = false;
+  std::string _local_call_id;
+  int _recording_audio_type;
+  AudioDataConfig _recording_audio_config;
+  int _channel_profile = 0;
+  int _client_role = 0;
+  int _camera_profile = 0;
+  int _screen_profile = 0;
+  bool _pub_camera_track = false;
+  bool _pub_screen_track = false;
+  bool _pub_audio = false;
+  bool _dual_stream = false;
+  ExternalVideoInput* _camera_input = nullptr;
+  ExternalVideoInput* _screen_input = nullptr;
+  MediaInputStreamManager* _audio_input_manager = nullptr;
+  bool _camera_external_enabled = false;
+  bool _screen_external_enabled = false;
+  bool _audio_external_enabled = false;
+  int _audio_stream_handle = -1;
+  int _external_volume = 50;
+  std::unique_ptr<MappedShmQueue> _camera_queue;
+  std::unique_ptr<MappedShmQueue> _screen_queue;
+  std::unique_ptr<MappedShmQueue> _pcm_queue;
+  std::unique_ptr<MappedShmQueue> _watermark_queue;
+  // The load probe's counter; the queries come from any thread.
+  std::mutex _load_mutex;
+  int _abnormal_load_count = 0;
+  int _audio_type = 1;
+  int _audio_channels = 1;
+  int _audio_sample_rate = 16000;
+};
+
+#endif  // UA_API_LINUX_API_LINUX_CLIENT_API_KIV_RTC_LINUX_ENGINE_IMPL_H_

@@ -1,0 +1,302 @@
+// External camera, screen and PCM sources fed from the frame queues, and the
+// video watermarks whose images come through the watermark queue.
+#include <unistd.h>
+
+#include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine_impl.h"
+#include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
+#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
+#include "webrtc/rtc_base/logging.h"
+
+#define ENGINE_LOG(sev) RTC_LOG_TAG(sev, "LinuxServer", "KivRtcLinuxEngine")
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// The SDK's video type code of a frame format (0 BGRA, 1 I420, 2 NV21, 3 NV12).
+int VideoTypeOfFormat(int format) {
+  switch (format) {
+    case 0: return 15;
+    case 1: return 1;
+    case 2: return 13;
+    case 3: return 14;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int KivRtcLinuxEngineImpl::SetExternalVideoSource(bool enable, bool use_texture, int source_type,
+                                                  int render_mode) {
+  ENGINE_LOG(LS_INFO) << "[API]setExternalVideoSource: enable: " << enable
+                      << ", useTexture: " << use_texture << ", sourceType: " << source_type
+                      << ", renderMode: " << render_mode;
+  {
+    Lock hold(_mutex);
+    if (source_type == 1) _screen_external_enabled = enable;
+    if (source_type == 0) _camera_external_enabled = enable;
+  }
+  return SetExternalVideoSourceInternal(enable, use_texture, source_type, render_mode);
+}
+
+int KivRtcLinuxEngineImpl::SetExternalVideoSourceInternal(bool enable, bool use_texture,
+                                                          int source_type, int render_mode) {
+  ENGINE_LOG(LS_INFO) << "SetExternalVideoSourceInternal: enable: " << enable
+                      << ", useTexture: " << use_texture << ", sourceType: " << source_type
+                      << ", renderMode: " << render_mode;
+  KivSDKInterfaceImpl* sdk = Sdk();
+  Lock hold(_mutex);
+  int result = 0;
+  if (source_type == 0 || source_type == 1) {
+    ExternalVideoInput** input = source_type == 0 ? &_camera_input : &_screen_input;
+    std::unique_ptr<MappedShmQueue>* queue = source_type == 0 ? &_camera_queue : &_screen_queue;
+    const ShmQueueKind kind = source_type == 0 ? ShmQueueKind::kCamera : ShmQueueKind::kScreen;
+    if (enable) {
+      if (!*input && sdk) *input = sdk->AddOrReplaceVideoInputSource(source_type, render_mode);
+      // A leave unmapped (and unlinked) the queue but kept the input: the
+      // queue is mapped anew, or pushes after a re-join would find none.
+      if (*input && !*queue) *queue = MappedShmQueue::Map(kind, getpid());
+      result = 0;
+    } else {
+      *input = nullptr;
+      result = sdk ? sdk->RemoveVideoInputSource(source_type) : -1;
+      queue->reset();
+    }
+  }
+  ENGINE_LOG(LS_INFO) << "[Result]SetExternalVideoSourceInternal: " << result;
+  return result;
+}
+
+int KivRtcLinuxEngineImpl::PushExternalVideoFrame(KivRTCVideoFrame* frame, int source_type) {
+  RTC_LOG_TAG(LS_VERBOSE, "LinuxServer", "KivRtcLinuxEngine")
+      << "PushExternalVideoFrame" << " sourceType: " << source_type;
+  if (!frame || source_type > 1 || source_type < 0 || frame->format < 0) {
+    ENGINE_LOG(LS_ERROR) << "pushExternalVideoFrame invaild param";
+    return -1;
+  }
+  KivSDKInterfaceImpl* sdk = Sdk();
+  Lock hold(_mutex);
+  ExternalVideoFrame input_frame;
+  input_frame.video_type = VideoTypeOfFormat(frame->format);
+  input_frame.data = frame->data;
+  input_frame.length = static_cast<int64_t>(frame->data_length);
+  input_frame.width = frame->width;
+  input_frame.height = frame->height;
+  input_frame.rotation = frame->rotation;
+  input_frame.stride_y = frame->stride_y;
+  input_frame.stride_u = frame->stride_u;
+  input_frame.stride_v = frame->stride_v;
+  input_frame.hand_over = false;
+  if (source_type == 0) return _camera_input ? _camera_input->DeliverFrame(input_frame, 0) : -1;
+
+  if (!_screen_input) return -1;
+  const int old_width = _screen_input->width();
+  const int old_height = _screen_input->height();
+  const int result = _screen_input->DeliverFrame(input_frame, 0);
+  if (frame->width != old_width || frame->height != old_height) {
+    ENGINE_LOG(LS_INFO) << "[API]PushExternalVideoFrame: input resolution change cur_width "
+                        << old_width << ", cur_height: " << old_height
+                        << ", new_width: " << frame->width << ", new_height: " << frame->height;
+    if (_screen_profile == 0 && Published() && sdk) {
+      ENGINE_LOG(LS_INFO) << "[API]PushExternalVideoFrame: Republish due to resolution changed";
+      if (sdk->Republish(MakePublishConfig(false)) != 0) {
+        ENGINE_LOG(LS_ERROR) << "[API]PushExternalVideoFrame: Republish error";
+      }
+    }
+  }
+  return result;
+}
+
+int KivRtcLinuxEngineImpl::ConsumeExternalVideoFrame(int source_type) {
+  Lock hold(_mutex);
+  MappedShmQueue* queue = source_type == 1 ? _screen_queue.get() : _camera_queue.get();
+  if (!queue) return -1;
+  const uint8_t* slot = queue->ring().SlotToRead();
+  if (!slot) return -1;
+  if ((source_type == 1 && !_screen_external_enabled) ||
+      (source_type == 0 && !_camera_external_enabled)) {
+    return -2;
+  }
+  // The head is copied once and checked against the slot: the library may
+  // rewrite the slot meanwhile, and a lying length must not make us read past it.
+  ShmVideoFrame shm_frame;
+  if (!ReadShmVideoFrameSlot(slot, &shm_frame)) {
+    queue->ring().CommitRead();
+    return 0;
+  }
+  KivRTCVideoFrame frame = {};
+  frame.format = static_cast<int32_t>(shm_frame.format);
+  frame.buffer_type = static_cast<int32_t>(shm_frame.buffer_type);
+  frame.data = const_cast<uint8_t*>(shm_frame.data);
+  frame.data_length = shm_frame.data_length;
+  frame.stride_y = static_cast<int32_t>(shm_frame.stride_y);
+  frame.stride_u = static_cast<int32_t>(shm_frame.stride_u);
+  frame.stride_v = static_cast<int32_t>(shm_frame.stride_v);
+  frame.width = static_cast<int32_t>(shm_frame.width);
+  frame.height = static_cast<int32_t>(shm_frame.height);
+  frame.rotation = static_cast<int32_t>(shm_frame.rotation);
+  frame.timestamp = static_cast<int64_t>(shm_frame.timestamp);
+  PushExternalVideoFrame(&frame, source_type == 1 ? 1 : 0);
+  queue->ring().CommitRead();
+  return 0;
+}
+
+int KivRtcLinuxEngineImpl::SetExternalAudioSource(bool enable, unsigned sample_rate,
+                                                  unsigned channels) {
+  ENGINE_LOG(LS_INFO) << "[API]SetExternalAudioSource: enable: " << enable
+                      << ", sampleRate: " << sample_rate << ", channelsPerFrame: " << channels;
+  {
+    Lock hold(_mutex);
+    _audio_external_enabled = enable;
+    _audio_channels = static_cast<int>(channels);
+    _audio_sample_rate = static_cast<int>(sample_rate);
+  }
+  return SetExternalAudioSourceInternal(enable, sample_rate, channels);
+}
+
+int KivRtcLinuxEngineImpl::SetExternalAudioSourceInternal(bool enable, unsigned sample_rate,
+                                                          unsigned channels) {
+  ENGINE_LOG(LS_INFO) << "SetExternalAudioSourceInternal: enable: " << enable
+                      << ", sampleRate: " << sample_rate << ", channelsPerFrame: " << channels;
+  KivSDKInterfaceImpl* sdk = Sdk();
+  Lock hold(_mutex);
+  int result = -1;
+  if (enable && _audio_input_manager) {
+    // Enabled already; the queue a leave unmapped is mapped anew.
+    if (!_pcm_queue) _pcm_queue = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
+  } else if (enable) {
+    _audio_input_manager = sdk ? sdk->GetMediaInputStreamInterface() : nullptr;
+    if (_audio_input_manager) {
+      MediaInputStreamManager::AudioStreamConfig config;
+      config.channels = static_cast<int32_t>(channels);
+      config.sample_rate = static_cast<int32_t>(sample_rate);
+      config.reserved = 1;
+      _audio_stream_handle = _audio_input_manager->AddAudioStream(config);
+      if (_audio_stream_handle >= 1) {
+        _audio_input_manager->SetAudioStreamPlayoutState(_audio_stream_handle, false);
+        _audio_input_manager->SetAudioStreamVolume(_audio_stream_handle, 100);
+        result = 0;
+      }
+    }
+    if (!_pcm_queue) _pcm_queue = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
+  } else if (!enable && _audio_input_manager) {
+    result = _audio_input_manager->RemoveAudioStream(_audio_stream_handle);
+    if (result == 0) {
+      _audio_input_manager = nullptr;
+      _audio_stream_handle = -1;
+    }
+    _pcm_queue.reset();
+  }
+  ENGINE_LOG(LS_INFO) << "[Result]SetExternalAudioSource: " << result;
+  return result;
+}
+
+int KivRtcLinuxEngineImpl::PushExternalAudioFrame(const void* data, unsigned length,
+                                                  uint64_t /*stamp*/) {
+  if (!data || length == 0) {
+    ENGINE_LOG(LS_ERROR) << "pushExternalAudioFrame invaild param";
+    return -1;
+  }
+  Lock hold(_mutex);
+  if (!_audio_input_manager || _audio_stream_handle < 0) return -1;
+  if (!Published()) return 0;
+  return _audio_input_manager->PushAudioStreamData(_audio_stream_handle, length, data);
+}
+
+int KivRtcLinuxEngineImpl::SetExternalAudioVolume(int volume) {
+  Lock hold(_mutex);
+  if (!_audio_input_manager || _audio_stream_handle < 0) return -1;
+  _external_volume = volume <= 0 ? 0 : (volume > 100 ? 100 : volume);
+  return _audio_input_manager->SetAudioStreamVolume(_audio_stream_handle, _external_volume);
+}
+
+int KivRtcLinuxEngineImpl::GetExternalAudioVolume() {
+  Lock hold(_mutex);
+  if (!_audio_input_manager || _audio_stream_handle < 0) return -1;
+  return _external_volume;
+}
+
+int KivRtcLinuxEngineImpl::ConsumeExternalAudioFrame() {
+  Lock hold(_mutex);
+  if (!_pcm_queue) return -1;
+  const uint8_t* slot = _pcm_queue->ring().SlotToRead();
+  if (!slot) return -1;
+  if (!_audio_external_enabled) return -2;
+  // Copied once and bounded by the slot, as for video.
+  ShmPcmFrame block;
+  if (!ReadShmPcmFrameSlot(slot, &block)) {
+    _pcm_queue->ring().CommitRead();
+    return 0;
+  }
+  const int result = PushExternalAudioFrame(block.data, block.data_length, block.value);
+  if (result != 0) return result;
+  _pcm_queue->ring().CommitRead();
+  return 0;
+}
+
+// ---- Watermarks ----
+
+namespace {
+
+SdkWatermarkConfig MakeWatermarkConfig(const LinuxWatermarkOptions& options) {
+  SdkWatermarkConfig config;
+  config.visible_in_preview = false;
+  config.landscape_x = options.x;
+  config.landscape_y = options.y;
+  config.landscape_w = options.width;
+  config.landscape_h = options.height;
+  config.alpha = options.alpha;
+  config.normalized = options.normalized;
+  return config;
+}
+
+}  // namespace
+
+int KivRtcLinuxEngineImpl::AddVideoWatermark(int source_type, const std::string& image_url,
+                                             const LinuxWatermarkOptions& options) {
+  ENGINE_LOG(LS_INFO) << "AddVideoWatermark" << ", sourceType=" << source_type
+                      << ", image_url=" << image_url;
+  if (image_url.empty() || source_type > 1 || source_type < 0) {
+    ENGINE_LOG(LS_INFO) << "AddVideoWatermark" << " params error.";
+    return -1;
+  }
+  KivSDKInterfaceImpl* sdk = Sdk();
+  Lock hold(_mutex);
+  return sdk ? sdk->AddVideoWatermark(source_type, image_url, MakeWatermarkConfig(options)) : -1;
+}
+
+int KivRtcLinuxEngineImpl::AddVideoWatermark(int source_type, int64_t image_data,
+                                             int image_length,
+                                             const LinuxWatermarkOptions& options) {
+  ENGINE_LOG(LS_INFO) << "AddVideoWatermark" << ", sourceType=" << source_type
+                      << ", imageLength=" << image_length;
+  // A length above the slot would read past it.
+  if (source_type > 1 || source_type < 0 || image_data == 0 || image_length <= 0 ||
+      static_cast<uint32_t>(image_length) > kShmWatermarkCapacity) {
+    ENGINE_LOG(LS_INFO) << "AddVideoWatermark" << " params error.";
+    return -1;
+  }
+  KivSDKInterfaceImpl* sdk = Sdk();
+  Lock hold(_mutex);
+  if (!_watermark_queue) _watermark_queue = MappedShmQueue::Map(ShmQueueKind::kWatermark, getpid());
+  if (!_watermark_queue) return -1;
+  const uint8_t* slot = _watermark_queue->ring().SlotToRead();
+  if (!slot) return -1;
+  const int result =
+      sdk ? sdk->AddVideoWatermark(source_type, slot + kShmWatermarkHeadSize, image_length,
+                                   MakeWatermarkConfig(options))
+          : -1;
+  _watermark_queue->ring().CommitRead();
+  return result;
+}
+
+int KivRtcLinuxEngineImpl::ClearVideoWatermark(int source_type) {
+  if (source_type > 1 || source_type < 0) {
+    ENGINE_LOG(LS_INFO) << "ClearVideoWatermark" << " params error.";
+    return -1;
+  }
+  KivSDKInterfaceImpl* sdk = Sdk();
+  Lock hold(_mutex);
+  return sdk ? sdk->ClearVideoWatermark(source_type) : -1;
+}

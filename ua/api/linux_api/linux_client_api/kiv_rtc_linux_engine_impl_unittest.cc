@@ -1,0 +1,363 @@
+#include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine_impl.h"
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <future>
+#include <numeric>
+#include <thread>
+
+#include "gtest/gtest.h"
+#include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
+#include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
+
+namespace {
+
+// The carrier's side: every report as one line.
+class RecordingCarrier : public LinuxEngineEventListener {
+ public:
+  void OnLeaveChannelResult(int result) override { Add("leave " + std::to_string(result)); }
+  void OnRemoteUserOnLineNotify(const std::string& user) override { Add("online " + user); }
+  void OnRemoteUserOffLineNotify(const std::string& user) override { Add("offline " + user); }
+  void OnPublishChangeNotify(int code, bool published) override {
+    Add("publish " + std::to_string(code) + (published ? " true" : " false"));
+  }
+  void OnBye(int code) override { Add("bye " + std::to_string(code)); }
+  void OnEngineError(int code) override { Add("error " + std::to_string(code)); }
+  void OnVideoDataReceived(const std::string& user, int tag, const void*, int length) override {
+    Add("video " + user + " " + std::to_string(tag) + " " + std::to_string(length));
+  }
+  void OnAudioDataReceived(const void*, int, int, int, int) override {}
+  void OnMediaPlayerStateChanged(int, int) override {}
+  void OnMediaPlayerEvent(int, int, int) override {}
+  void OnMediaPlayerPlayingProgress(int, uint64_t) override {}
+  void OnMediaPlayerDurationReceived(int, uint64_t) override {}
+  void OnMediaPlayerVideoInfoChanged(int, int, int, int) override {}
+
+  bool WaitFor(const std::string& line, int timeout_ms = 5000) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    return changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] {
+      return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+    });
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return lines_;
+  }
+  bool Has(const std::string& prefix) {
+    for (const std::string& line : Lines()) {
+      if (line.compare(0, prefix.size(), prefix) == 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  void Add(const std::string& line) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    lines_.push_back(line);
+    changed_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
+};
+
+// A join completion that hands its code to a promise.
+void CompleteJoin(void* user, int code) { static_cast<std::promise<int>*>(user)->set_value(code); }
+
+class KivRtcLinuxEngineImplTest : public sdk_test::SdkCoreTest {
+ protected:
+  void SetUp() override {
+    SdkCoreTest::SetUp();
+    engine_.reset(new KivRtcLinuxEngineImpl(&carrier_, "{}"));
+    ASSERT_NE(nullptr, engine_->sdk_for_testing());
+  }
+  void TearDown() override {
+    engine_.reset();
+    RemoveShmQueues(getpid());
+    SdkCoreTest::TearDown();
+  }
+
+  LinuxAuthInfo Auth() {
+    const JoinRequestInfo request = Request();
+    LinuxAuthInfo auth;
+    auth.channel = request.channel;
+    auth.user_id = request.user_id;
+    auth.app_id = request.appid;
+    auth.nonce = request.nonce;
+    auth.token = request.token;
+    auth.gslb = request.gslb;
+    auth.agent = request.agent;
+    auth.timestamp = request.timestamp;
+    return auth;
+  }
+
+  // Joins through the scripted provider; the join's answer code.
+  int Join(int provider_join_result) {
+    std::promise<int> answer;
+    const int gslbs = script_.Count("Gslb"), joins = script_.Count("JoinChannel");
+    engine_->JoinChannel(Auth(), "alice", &CompleteJoin, &answer);
+    EXPECT_TRUE(script_.WaitFor("Gslb", gslbs + 1));
+    script_.listener->OnGslbResult(script_.Last("Gslb").invoke_id, 0);
+    EXPECT_TRUE(script_.WaitFor("JoinChannel", joins + 1));
+    script_.listener->OnJoinRoomResult(script_.Last("JoinChannel").invoke_id,
+                                       provider_join_result, "tid-join");
+    std::future<int> code = answer.get_future();
+    EXPECT_EQ(std::future_status::ready, code.wait_for(std::chrono::seconds(5)));
+    return code.get();
+  }
+
+  // Runs a task on the SDK looper and waits for it: events queued before ran.
+  void FlushLooper() {
+    std::promise<void> done;
+    PostNamedTask(engine_->sdk_for_testing()->looper_handle(), "test::Flush",
+                  [&] { done.set_value(); });
+    done.get_future().wait();
+  }
+
+  RecordingCarrier carrier_;
+  std::unique_ptr<KivRtcLinuxEngineImpl> engine_;
+};
+
+TEST_F(KivRtcLinuxEngineImplTest, JoinAnswersAndAutoPublishReportsTheRealPublishOutcome) {
+  LinuxJoinConfig config;
+  config.publish_mode = 0;
+  config.recording_mode = 0;
+  engine_->ApplyJoinConfig(config);
+  // The provider cannot publish without a media transport.
+  const int kNoTransport = 0x01070001;
+  script_.SetCode("Publish", kNoTransport);
+  EXPECT_EQ(0, Join(0));
+  ASSERT_TRUE(carrier_.WaitFor("publish " + std::to_string(kNoTransport) + " false"));
+  FlushLooper();
+  // Without a media transport the publish fails; it must say so, never 0.
+  std::vector<std::string> publishes;
+  for (const std::string& line : carrier_.Lines()) {
+    if (line.compare(0, 8, "publish ") == 0) publishes.push_back(line);
+  }
+  ASSERT_EQ(1u, publishes.size()) << testing::PrintToString(carrier_.Lines());
+  EXPECT_NE("publish 0 true", publishes[0]);
+  EXPECT_NE("publish 0 false", publishes[0]);
+}
+
+TEST_F(KivRtcLinuxEngineImplTest, FailedJoinIsAnsweredWithItsCodeAndNoLeaveAnswerFollows) {
+  const int kRefused = 0x0102010A;
+  EXPECT_EQ(kRefused, Join(kRefused));
+  // The engine leaves by itself; answer what the provider reports for it.
+  if (script_.WaitFor("LeaveChannelTimeout", 1, 2000)) {
+    script_.listener->OnLeaveChannelResult(script_.Last("LeaveChannelTimeout").invoke_id, 0,
+                                           "tid-leave");
+  }
+  FlushLooper();
+  FlushLooper();
+  EXPECT_FALSE(carrier_.Has("leave ")) << "an unrequested leave answer followed the failure";
+  EXPECT_FALSE(carrier_.Has("publish "));
+}
+
+TEST_F(KivRtcLinuxEngineImplTest, PublishBeforeJoinFailsAtOnce) {
+  std::promise<int> answer;
+  engine_->Publish(&CompleteJoin, &answer);
+  EXPECT_EQ(-1, answer.get_future().get());
+  EXPECT_EQ(std::vector<std::string>{"publish -1 false"}, carrier_.Lines());
+}
+
+TEST_F(KivRtcLinuxEngineImplTest, RemoteUsersComeOnlineWhenTheyPublishAndGoWhenTheyLeave) {
+  PublishFeedInfo feeds[2];
+  feeds[0].user_id = "bob";
+  feeds[0].call_id = "call-bob";
+  feeds[0].stream_label = "quorix_stream";
+  feeds[0].audio_track = "quorix_audio";
+  feeds[1].user_id = "carol";
+  feeds[1].call_id = "call-carol";
+  feeds[1].stream_label = "quorix_stream";
+  feeds[1].screen_share_track = "quorix_video_screen_share";
+  SDKEventListener* proxy = engine_->sdk_for_testing()->event_proxy();
+  proxy->OnParticipantPublishNotify(feeds, 2);
+  FeedInfo left[1] = {{"bob", "session", "call-bob"}};
+  proxy->OnParticipantLeaveNotify(left, 1);
+  proxy->OnBye(-1);
+  FlushLooper();
+  EXPECT_EQ((std::vector<std::string>{"online bob", "online carol", "offline bob", "bye -1"}),
+            carrier_.Lines());
+  // Video of a known call goes to its user; of an unknown call nowhere.
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  engine_->OnVideoData("call-carol", 3, bytes, 4);
+  engine_->OnVideoData("call-nobody", 0, bytes, 4);
+  EXPECT_TRUE(carrier_.Has("video carol 3 4"));
+  EXPECT_FALSE(carrier_.Has("video  "));
+  EXPECT_EQ(5u, carrier_.Lines().size());
+}
+
+// Writes `count` frames of `width`x`height` I420 with distinct bytes into the
+// queue as the library does; their checksums in order.
+std::vector<uint64_t> WriteFrames(MappedShmQueue* queue, int count, uint32_t width,
+                                  uint32_t height, uint8_t seed) {
+  std::vector<uint64_t> sums;
+  const uint32_t length = width * height * 3 / 2;
+  std::vector<uint8_t> bytes(length);
+  for (int i = 0; i < count; ++i) {
+    for (uint32_t b = 0; b < length; ++b) bytes[b] = static_cast<uint8_t>(seed + i * 7 + b * 13);
+    ShmVideoFrame frame = {};
+    frame.format = 1;
+    frame.width = width;
+    frame.height = height;
+    frame.stride_y = width;
+    frame.stride_u = frame.stride_v = width / 2;
+    frame.data_length = length;
+    frame.data = bytes.data();
+    uint8_t* slot = queue->ring().SlotToWrite();
+    EXPECT_TRUE(slot && WriteShmVideoFrameSlot(slot, frame));
+    queue->ring().CommitWrite();
+    sums.push_back(std::accumulate(bytes.begin(), bytes.end(), uint64_t{0},
+                                   [](uint64_t s, uint8_t v) { return s * 31 + v; }));
+  }
+  return sums;
+}
+
+uint64_t Checksum(const VideoDataInputProxy* /*unused*/, const std::vector<uint8_t>& bytes) {
+  return std::accumulate(bytes.begin(), bytes.end(), uint64_t{0},
+                         [](uint64_t s, uint8_t v) { return s * 31 + v; });
+}
+
+// Takes every frame waiting at the input; their checksums.
+std::vector<uint64_t> Drain(ExternalVideoInput* input) {
+  std::vector<uint64_t> sums;
+  ExternalVideoInput::Frame frame;
+  while (input && input->TakeFrame(&frame)) sums.push_back(Checksum(nullptr, frame.bytes));
+  return sums;
+}
+
+TEST_F(KivRtcLinuxEngineImplTest, CameraAndScreenFramesReachTheirOwnInputOnceEach) {
+  ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
+  ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 1, 2));
+  auto camera = MappedShmQueue::Map(ShmQueueKind::kCamera, getpid());
+  auto screen = MappedShmQueue::Map(ShmQueueKind::kScreen, getpid());
+  ASSERT_TRUE(camera && screen);
+  SdkMediaIo* io = engine_->sdk_for_testing()->media_io();
+
+  // The input keeps two frames for the pipeline: push two, take them, repeat.
+  for (int round = 0; round < 3; ++round) {
+    const auto camera_sums = WriteFrames(camera.get(), 2, 64, 48, 10 + round);
+    const auto screen_sums = WriteFrames(screen.get(), 1, 32, 16, 90 + round);
+    EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(1));
+    EXPECT_EQ(-1, engine_->ConsumeExternalVideoFrame(1)) << "a screen push took a camera slot";
+    EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
+    EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
+    EXPECT_EQ(-1, engine_->ConsumeExternalVideoFrame(0));
+    EXPECT_EQ(camera_sums, Drain(io->video_input(0)));
+    EXPECT_EQ(screen_sums, Drain(io->video_input(1)));
+  }
+
+}
+
+TEST_F(KivRtcLinuxEngineImplTest, SwitchedOffSourceKeepsItsSlotForALaterPush) {
+  // The input and its queue without the application's switch (as a media
+  // player sets them up): pushes are answered -2 and leave the slot.
+  ASSERT_EQ(0, engine_->SetExternalVideoSourceInternal(true, false, 0, 2));
+  auto camera = MappedShmQueue::Map(ShmQueueKind::kCamera, getpid());
+  const auto kept = WriteFrames(camera.get(), 1, 16, 16, 3);
+  EXPECT_EQ(-2, engine_->ConsumeExternalVideoFrame(0));
+  EXPECT_EQ(-2, engine_->ConsumeExternalVideoFrame(0));
+  ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
+  EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
+  EXPECT_EQ(kept, Drain(engine_->sdk_for_testing()->media_io()->video_input(0)));
+}
+
+TEST_F(KivRtcLinuxEngineImplTest, SlotWithALyingHeadIsDroppedWithoutReadingPastIt) {
+  ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
+  auto camera = MappedShmQueue::Map(ShmQueueKind::kCamera, getpid());
+  uint8_t* slot = camera->ring().SlotToWrite();
+  ShmVideoFrameSlot head = {};
+  memcpy(slot, &head, kShmVideoFrameHeadSize);
+  // 4K I420 claimed in a slot that holds 1080p at most.
+  ShmVideoFrameSlot* typed = reinterpret_cast<ShmVideoFrameSlot*>(slot);
+  typed->format = 1;
+  typed->width = 3840;
+  typed->height = 2160;
+  typed->stride_y = 3840;
+  typed->stride_u = typed->stride_v = 1920;
+  typed->data_length = 3840 * 2160 * 3 / 2;
+  camera->ring().CommitWrite();
+  EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
+  EXPECT_TRUE(Drain(engine_->sdk_for_testing()->media_io()->video_input(0)).empty());
+  EXPECT_EQ(-1, engine_->ConsumeExternalVideoFrame(0)) << "the bad slot was not consumed";
+}
+
+TEST_F(KivRtcLinuxEngineImplTest, LeaveThenRejoinMapsTheQueuesAnew) {
+  ASSERT_EQ(0, Join(0));
+  ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
+  engine_->LeaveChannel();
+  EXPECT_EQ(-1, engine_->ConsumeExternalVideoFrame(0)) << "the queue survived the leave";
+  ASSERT_EQ(0, Join(0));
+  ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
+  auto camera = MappedShmQueue::Map(ShmQueueKind::kCamera, getpid());
+  const auto sums = WriteFrames(camera.get(), 1, 16, 16, 5);
+  EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
+  EXPECT_EQ(sums, Drain(engine_->sdk_for_testing()->media_io()->video_input(0)));
+}
+
+TEST_F(KivRtcLinuxEngineImplTest, PcmBlocksAreConsumedOnceAndDroppedUntilPublished) {
+  ASSERT_EQ(0, engine_->SetExternalAudioSource(true, 16000, 1));
+  EXPECT_EQ(-1, engine_->SetExternalAudioSource(true, 16000, 1)) << "second enable";
+  auto pcm = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
+  const int16_t block[160] = {1, 2, 3};
+  uint8_t* slot = pcm->ring().SlotToWrite();
+  ASSERT_TRUE(WriteShmPcmFrameSlot(slot, 7, block, sizeof(block)));
+  pcm->ring().CommitWrite();
+  EXPECT_EQ(0, engine_->ConsumeExternalAudioFrame());
+  EXPECT_EQ(-1, engine_->ConsumeExternalAudioFrame());
+  struct Case { int volume; int stored; } cases[] = {{150, 100}, {-5, 0}, {40, 40}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(0, engine_->SetExternalAudioVolume(c.volume));
+    EXPECT_EQ(c.stored, engine_->GetExternalAudioVolume()) << c.volume;
+  }
+}
+
+TEST_F(KivRtcLinuxEngineImplTest, WatermarkRequestsAreCheckedAgainstTheSlot) {
+  auto marks = MappedShmQueue::Map(ShmQueueKind::kWatermark, getpid());
+  const uint8_t image[16] = {0x89, 'P', 'N', 'G'};
+  ASSERT_TRUE(WriteShmWatermarkSlot(marks->ring().SlotToWrite(), image, sizeof(image)));
+  marks->ring().CommitWrite();
+  const LinuxWatermarkOptions options;
+  struct Case { int type; int64_t marker; int length; } refused[] = {
+      {2, 1, 16}, {0, 0, 16}, {0, 1, 0}, {0, 1, static_cast<int>(kShmWatermarkCapacity) + 1}};
+  for (const Case& c : refused) {
+    EXPECT_EQ(-1, engine_->AddVideoWatermark(c.type, c.marker, c.length, options)) << c.length;
+  }
+  EXPECT_EQ(-1, engine_->AddVideoWatermark(0, std::string(), options));
+  EXPECT_EQ(-1, engine_->ClearVideoWatermark(2));
+  // The refusals left the image waiting; a valid request takes it.
+  ASSERT_NE(nullptr, marks->ring().SlotToRead());
+  engine_->AddVideoWatermark(0, 1, 16, options);
+  EXPECT_EQ(nullptr, marks->ring().SlotToRead());
+}
+
+TEST_F(KivRtcLinuxEngineImplTest, DestructionWithEventsStillQueuedDoesNotDeadlock) {
+  ASSERT_EQ(0, Join(0));
+  KivSDKInterfaceImpl* sdk = engine_->sdk_for_testing();
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  PostNamedTask(sdk->looper_handle(), "test::Hold", [opened] { opened.wait(); });
+  // Queued behind the held task: each takes the engine mutex when it runs.
+  sdk->event_proxy()->OnJoinChannelResult(0);
+  sdk->event_proxy()->OnPublishResult(0, "call-1");
+  std::promise<void> destroyed;
+  std::thread destroyer([&] {
+    engine_.reset();
+    destroyed.set_value();
+  });
+  // Let the destructor start waiting for the looper, then open it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  gate.set_value();
+  const bool done = destroyed.get_future().wait_for(std::chrono::seconds(10)) ==
+                    std::future_status::ready;
+  EXPECT_TRUE(done) << "the engine's destruction deadlocked with queued events";
+  if (done) {
+    destroyer.join();
+  } else {
+    destroyer.detach();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include "ua/api/sdk_impl/sdk_media_io.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/sdk_log.h"
+
+int ExternalVideoInput::DeliverFrame(const ExternalVideoFrame& frame, int /*reserved*/) {
+  if (!frame.data || frame.length <= 0) return -1;
+  std::lock_guard<std::mutex> hold(mutex_);
+  width_ = frame.width;
+  height_ = frame.height;
+  if (waiting_.size() >= kMaxWaiting) return -2;
+  Frame copy;
+  copy.head = frame;
+  copy.bytes.assign(frame.data, frame.data + frame.length);
+  copy.head.data = nullptr;
+  copy.head.hand_over = false;
+  if (frame.hand_over) delete[] frame.data;
+  waiting_.push_back(std::move(copy));
+  return 0;
+}
+
+int ExternalVideoInput::width() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return width_;
+}
+
+int ExternalVideoInput::height() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return height_;
+}
+
+bool ExternalVideoInput::TakeFrame(Frame* frame) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (waiting_.empty()) return false;
+  *frame = std::move(waiting_.front());
+  waiting_.pop_front();
+  frame->head.data = frame->bytes.data();
+  return true;
+}
+
+namespace {
+
+bool KnownSampleRate(int rate) {
+  static const int kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 96000};
+  return std::find(std::begin(kRates), std::end(kRates), rate) != std::end(kRates);
+}
+
+}  // namespace
+
+int MediaInputStreamManager::AddAudioStream(const AudioStreamConfig& config) {
+  if ((config.channels != 1 && config.channels != 2) || !KnownSampleRate(config.sample_rate)) {
+    SDK_LOG_CLASS(LS_ERROR, "MediaInputStreamManager")
+        << "AddAudioStream invalid format, channels: " << config.channels
+        << ", sample rate: " << config.sample_rate;
+    return -1;
+  }
+  std::lock_guard<std::mutex> hold(mutex_);
+  const int handle = next_handle_++;
+  streams_[handle].config = config;
+  return handle;
+}
+
+int MediaInputStreamManager::RemoveAudioStream(int handle) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return streams_.erase(handle) ? 0 : -1;
+}
+
+int MediaInputStreamManager::PushAudioStreamData(int handle, unsigned length, const void* data) {
+  if (!data || length == 0) return -1;
+  std::lock_guard<std::mutex> hold(mutex_);
+  auto it = streams_.find(handle);
+  if (it == streams_.end()) return -1;
+  Stream& stream = it->second;
+  // One second of audio at most waits for the mixer.
+  const size_t limit = static_cast<size_t>(stream.config.sample_rate) * stream.config.channels * 2;
+  if (stream.bytes.size() + length > limit) return kStreamBufferFull;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  stream.bytes.insert(stream.bytes.end(), bytes, bytes + length);
+  return 0;
+}
+
+int MediaInputStreamManager::SetAudioStreamVolume(int handle, int volume) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  auto it = streams_.find(handle);
+  if (it == streams_.end()) return -1;
+  it->second.volume = std::min(100, std::max(0, volume));
+  return 0;
+}
+
+int MediaInputStreamManager::SetAudioStreamPlayoutState(int handle, bool playout) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  auto it = streams_.find(handle);
+  if (it == streams_.end()) return -1;
+  it->second.playout = playout;
+  return 0;
+}
+
+size_t MediaInputStreamManager::ReadAudioStreamData(int handle, void* out, size_t capacity) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  auto it = streams_.find(handle);
+  if (it == streams_.end()) return 0;
+  std::deque<uint8_t>& bytes = it->second.bytes;
+  const size_t count = std::min(capacity, bytes.size());
+  std::copy(bytes.begin(), bytes.begin() + count, static_cast<uint8_t*>(out));
+  bytes.erase(bytes.begin(), bytes.begin() + count);
+  return count;
+}
+
+ExternalVideoInput* SdkMediaIo::AddOrReplaceVideoInput(int source_type) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  std::unique_ptr<ExternalVideoInput>& input = video_inputs_[source_type];
+  if (!input) input.reset(new ExternalVideoInput());
+  return input.get();
+}
+
+void SdkMediaIo::RemoveVideoInput(int source_type) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  video_inputs_.erase(source_type);
+}
+
+ExternalVideoInput* SdkMediaIo::video_input(int source_type) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  auto it = video_inputs_.find(source_type);
+  return it == video_inputs_.end() ? nullptr : it->second.get();
+}
+
+void SdkMediaIo::SetAudioConfig(int type, const AudioDataConfig& config) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  audio_configs_[type] = config;
+}
+
+bool SdkMediaIo::AudioConfig(int type, AudioDataConfig* config) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  auto it = audio_configs_.find(type);
+  if (it == audio_configs_.end()) return false;
+  *config = it->second;
+  return true;
+}
+
+void SdkMediaIo::SetAudioObserver(int type, AudioObserver* observer) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (observer) {
+    audio_observers_[type] = observer;
+  } else {
+    audio_observers_.erase(type);
+  }
+}
+
+AudioObserver* SdkMediaIo::audio_observer(int type) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  auto it = audio_observers_.find(type);
+  return it == audio_observers_.end() ? nullptr : it->second;
+}
+
+void SdkMediaIo::SetVideoDataObserver(VideoDataObserver* observer) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  video_data_observer_ = observer;
+}
+
+VideoDataObserver* SdkMediaIo::video_data_observer() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return video_data_observer_;
+}
+
+// ---- The SDK core's operations ----
+
+namespace {
+
+// The tap types a data observer exists for.
+bool KnownAudioTap(int type) { return type == 0 || type == 1 || type == 2 || type == 257; }
+
+int NotAvailableYet(const char* operation) {
+  SDK_LOG(LS_ERROR) << operation << "---not available yet: no media stack in this build";
+  return -1;
+}
+
+}  // namespace
+
+SdkMediaIo* KivSDKInterfaceImpl::media_io() {
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  if (!media_io_) media_io_ = std::make_shared<SdkMediaIo>();
+  return media_io_.get();
+}
+
+ExternalVideoInput* KivSDKInterfaceImpl::AddOrReplaceVideoInputSource(int source_type,
+                                                                      int render_mode) {
+  SDK_LOG(LS_INFO) << "AddOrReplaceVideoInputSource---sourceType=" << source_type
+                   << ", renderMode=" << render_mode;
+  if (state() == SDK_STATE_DESTROYED || (source_type != 0 && source_type != 1)) return nullptr;
+  return media_io()->AddOrReplaceVideoInput(source_type);
+}
+
+int KivSDKInterfaceImpl::RemoveVideoInputSource(int source_type) {
+  SDK_LOG(LS_INFO) << "RemoveVideoInputSource---sourceType=" << source_type;
+  if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
+  media_io()->RemoveVideoInput(source_type);
+  return 0;
+}
+
+MediaInputStreamManager* KivSDKInterfaceImpl::GetMediaInputStreamInterface() {
+  return media_io()->input_streams();
+}
+
+int KivSDKInterfaceImpl::SetAudioConfig(int type, const AudioDataConfig& config) {
+  if (!KnownAudioTap(type)) return 0;
+  media_io()->SetAudioConfig(type, config);
+  return 0;
+}
+
+int KivSDKInterfaceImpl::RegistAudioObserver(int type, AudioObserver* observer) {
+  if (!KnownAudioTap(type) && type != 3) return -1;
+  if (!observer) return -1;
+  media_io()->SetAudioObserver(type, observer);
+  return 0;
+}
+
+int KivSDKInterfaceImpl::UnRegistAudioObserver(int type) {
+  media_io()->SetAudioObserver(type, nullptr);
+  return 0;
+}
+
+int KivSDKInterfaceImpl::RegistVideoDataObserver(VideoDataObserver* observer) {
+  media_io()->SetVideoDataObserver(observer);
+  return 0;
+}
+
+int KivSDKInterfaceImpl::EnableBackGroundPlayout(bool enable) {
+  SDK_LOG(LS_INFO) << "EnableBackGroundPlayout---enable=" << enable;
+  const int result = NotAvailableYet("EnableBackGroundPlayout");
+  SDK_LOG(LS_INFO) << "EnableBackGroundPlayout---ret=" << result;
+  return result;
+}
+
+int KivSDKInterfaceImpl::AddVideoWatermark(int, const std::string&, const SdkWatermarkConfig&) {
+  return NotAvailableYet("AddVideoWatermark");
+}
+
+int KivSDKInterfaceImpl::AddVideoWatermark(int, const uint8_t*, int, const SdkWatermarkConfig&) {
+  return NotAvailableYet("AddVideoWatermark");
+}
+
+int KivSDKInterfaceImpl::ClearVideoWatermark(int) { return NotAvailableYet("ClearVideoWatermark"); }
+
+int KivSDKInterfaceImpl::SetAudioProfile(int, int) { return NotAvailableYet("SetAudioProfile"); }
+
+int KivSDKInterfaceImpl::UpdateBitrateInfo(int source_type, int max_bitrate_bps,
+                                           int max_frame_rate) {
+  SDK_LOG(LS_INFO) << "UpdateBitrateInfo---sourceType=" << source_type
+                   << ",maxBitrate_bps=" << max_bitrate_bps << ",maxFramerate=" << max_frame_rate;
+  return NotAvailableYet("UpdateBitrateInfo");
+}

@@ -1,0 +1,174 @@
+#ifndef UA_API_SDK_IMPL_SDK_MEDIA_IO_H_
+#define UA_API_SDK_IMPL_SDK_MEDIA_IO_H_
+
+// The SDK core's media entry and exit points that the service-side engine
+// uses: the external video inputs, the external PCM streams, the raw video and
+// audio data observers and the watermark configuration. The video pipeline,
+// the audio device and the watermark blender that sit behind them come with
+// the media stack; until then the inputs keep what they are given for it.
+
+#include <stdint.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ua/device_manager/device_manager.h"
+
+// Output format asked of an audio data tap.
+struct AudioDataConfig {
+  int32_t sample_rate = 44100;
+  int32_t channels = 1;
+  int32_t bits = 16;
+};
+
+// The application's audio observer, called by a tap every 10 ms.
+class AudioObserver {
+ public:
+  virtual void OnAudioData(int type, const int16_t* samples, int64_t samples_per_channel,
+                           int64_t bytes_per_sample, int64_t channels, int64_t sample_rate,
+                           int32_t extra) = 0;
+
+ protected:
+  ~AudioObserver() = default;
+};
+
+// The raw video observer: every received frame with the call id of its
+// stream and its track index (0 camera large, 1 small, 2 super, 3 screen).
+class VideoDataObserver {
+ public:
+  virtual void OnVideoData(const std::string& call_id, int track, const uint8_t* data,
+                           int64_t length) = 0;
+
+ protected:
+  ~VideoDataObserver() = default;
+};
+
+// One frame handed to an external video input.
+struct ExternalVideoFrame {
+  int32_t video_type = 0;  // 1 I420, 13 NV21, 14 NV12, 15 BGRA, 0 unknown
+  const uint8_t* data = nullptr;
+  int64_t length = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t rotation = 0;
+  int32_t stride_y = 0;
+  int32_t stride_u = 0;
+  int32_t stride_v = 0;
+  int32_t reserved = 0;
+  bool hand_over = false;  // the input takes ownership of `data` (new[])
+};
+
+// An external video source of one type. DeliverFrame copies the frame (or
+// takes it when handed over) into its wait list for the video pipeline.
+class ExternalVideoInput : public VideoDataInputProxy {
+ public:
+  // A frame as it waits for the pipeline.
+  struct Frame {
+    ExternalVideoFrame head;
+    std::vector<uint8_t> bytes;
+  };
+
+  ExternalVideoInput() = default;
+  ExternalVideoInput(const ExternalVideoInput&) = delete;
+  ExternalVideoInput& operator=(const ExternalVideoInput&) = delete;
+
+  // 0 queued; -2 skipped because more than two frames wait (a handed-over
+  // buffer stays the caller's then); -1 without data.
+  int DeliverFrame(const ExternalVideoFrame& frame, int reserved);
+  // Size of the last delivered frame, 0 before the first.
+  int width() const;
+  int height() const;
+  int32_t GetWidth() override { return width(); }
+  int32_t GetHeight() override { return height(); }
+  // The video pipeline's source: none until the local video stack exists.
+  std::shared_ptr<SDKVideoSourceBase> GetVideoSource() override { return nullptr; }
+  // The oldest waiting frame, for the video pipeline; false when none waits.
+  bool TakeFrame(Frame* frame);
+
+ private:
+  static constexpr size_t kMaxWaiting = 2;
+  mutable std::mutex mutex_;
+  std::deque<Frame> waiting_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// The external PCM streams: the application's blocks wait per stream for the
+// audio mixer.
+class MediaInputStreamManager {
+ public:
+  struct AudioStreamConfig {
+    int32_t channels = 1;
+    int32_t sample_rate = 16000;
+    int32_t reserved = 1;
+  };
+  static constexpr int kStreamBufferFull = 0x01070101;
+
+  MediaInputStreamManager() = default;
+  MediaInputStreamManager(const MediaInputStreamManager&) = delete;
+  MediaInputStreamManager& operator=(const MediaInputStreamManager&) = delete;
+
+  // Handle 1 or more; -1 for a channel count or sample rate it cannot take.
+  int AddAudioStream(const AudioStreamConfig& config);
+  // 0, or -1 for an unknown handle.
+  int RemoveAudioStream(int handle);
+  // 0; kStreamBufferFull when a second of audio already waits; -1 without
+  // such a stream or data.
+  int PushAudioStreamData(int handle, unsigned length, const void* data);
+  int SetAudioStreamVolume(int handle, int volume);
+  int SetAudioStreamPlayoutState(int handle, bool playout);
+  // Takes up to `capacity` waiting bytes of the stream, for the mixer.
+  size_t ReadAudioStreamData(int handle, void* out, size_t capacity);
+
+ private:
+  struct Stream {
+    AudioStreamConfig config;
+    std::deque<uint8_t> bytes;
+    int volume = 100;
+    bool playout = true;
+  };
+  std::mutex mutex_;
+  std::map<int, Stream> streams_;
+  int next_handle_ = 1;
+};
+
+// Placement of a watermark as the SDK takes it.
+struct SdkWatermarkConfig {
+  bool visible_in_preview = false;
+  float portrait_x = 0, portrait_y = 0, portrait_w = 0, portrait_h = 0;
+  float landscape_x = 0, landscape_y = 0, landscape_w = 0, landscape_h = 0;
+  float alpha = 1.0f;
+  bool normalized = false;
+};
+
+// What the SDK core holds of the above: the inputs it made and the observers
+// registered with it. Every member is guarded by its mutex.
+class SdkMediaIo {
+ public:
+  ExternalVideoInput* AddOrReplaceVideoInput(int source_type);
+  void RemoveVideoInput(int source_type);
+  // The input of the type, null when none (for the video pipeline and tests).
+  ExternalVideoInput* video_input(int source_type);
+  MediaInputStreamManager* input_streams() { return &input_streams_; }
+
+  void SetAudioConfig(int type, const AudioDataConfig& config);
+  bool AudioConfig(int type, AudioDataConfig* config);
+  void SetAudioObserver(int type, AudioObserver* observer);
+  AudioObserver* audio_observer(int type);
+  void SetVideoDataObserver(VideoDataObserver* observer);
+  VideoDataObserver* video_data_observer();
+
+ private:
+  std::mutex mutex_;
+  std::map<int, std::unique_ptr<ExternalVideoInput>> video_inputs_;
+  MediaInputStreamManager input_streams_;
+  std::map<int, AudioDataConfig> audio_configs_;
+  std::map<int, AudioObserver*> audio_observers_;
+  VideoDataObserver* video_data_observer_ = nullptr;
+};
+
+#endif  // UA_API_SDK_IMPL_SDK_MEDIA_IO_H_
