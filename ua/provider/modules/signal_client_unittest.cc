@@ -147,8 +147,9 @@ TEST(SignalClientOperations, PublisherCandidatesWaitForThePublishRequest) {
   for (size_t i = 0; i < calls.size(); ++i) {
     if (calls[i].op == "publish")
       publish_index = i;
-    if (calls[i].op == "trickle")
+    if (calls[i].op == "trickle") {
       EXPECT_GT(i, publish_index);
+    }
   }
   const std::string call_id = CallIdOfFirstClient();
   ASSERT_TRUE(ScriptedPCClient::RunOnClient(call_id, [](ScriptedPCClient* c) {

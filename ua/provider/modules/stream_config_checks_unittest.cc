@@ -92,8 +92,9 @@ TEST(StreamConfigChecksTest, PublishRefusalsNameTheFirstFault) {
     SCOPED_TRACE(message);
     EXPECT_EQ(message.empty() ? 0 : -1, CheckPublishConfig(config));
     EXPECT_EQ(message.empty() ? 0 : 1, static_cast<int>(log.lines().size()));
-    if (!message.empty())
+    if (!message.empty()) {
       EXPECT_EQ(1, log.CountExact(message));
+    }
   }
 }
 

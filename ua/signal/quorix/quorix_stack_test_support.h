@@ -51,7 +51,7 @@ class RecordingTransport : public QuorixSignalTransport {
     Add({"poll", base_url, pinned_address, path_and_query, "", "", timeout_ms});
     return true;
   }
-  void stopLongPolling() override { Add({"stoppoll"}); }
+  void stopLongPolling() override { Add({"stoppoll", "", "", "", "", "", 0}); }
   void cancel(const std::string& owner) override { Add({"cancel", "", "", "", "", owner}); }
 
   // The requests of one kind, in order.
