@@ -459,6 +459,8 @@ SocketDispatcher::~SocketDispatcher() {
 bool SocketDispatcher::Initialize() {
   SetNonBlocking(s_);
   ss_->Add(this);
+  if (saved_enabled_events_ != -1)
+    registered_in_batch_ = true;
   return true;
 }
 
@@ -576,6 +578,13 @@ void SocketDispatcher::StartBatchedEventUpdates() {
 void SocketDispatcher::FinishBatchedEventUpdates() {
   uint8_t old_events = static_cast<uint8_t>(saved_enabled_events_);
   saved_enabled_events_ = -1;
+  if (registered_in_batch_) {
+    // Added while the events were still being set up: without this update a
+    // reconnected socket could stay out of epoll and never hear its connect.
+    registered_in_batch_ = false;
+    ss_->Update(this);
+    return;
+  }
   MaybeUpdateDispatcher(old_events);
 }
 

@@ -214,6 +214,10 @@ class SocketDispatcher : public Dispatcher, public PhysicalSocket {
 
   // The enabled events when an OnEvent batch opened; -1 outside a batch.
   int saved_enabled_events_;
+  // A new descriptor was registered inside the batch (a receiver closed and
+  // reconnected the socket): its registration is brought up to date when the
+  // batch closes even if the enabled events look unchanged.
+  bool registered_in_batch_ = false;
   // Set while OnEvent runs; tells it that a receiver destroyed the socket.
   bool* destroyed_ = nullptr;
 };
