@@ -4,10 +4,12 @@
 #include <stdint.h>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <thread>
 
 #include "webrtc/rtc_base/timeutils.h"
@@ -37,6 +39,22 @@ class Looper {
     int64_t time;
     // -1 when the task has none; take one from NextTaskId to cancel by id.
     int64_t id = -1;
+  };
+
+  // A named task running one closure: the common unit of posted work.
+  class ClosureTask : public Task {
+   public:
+    ClosureTask(std::string task_name, std::function<void()> body)
+        : Task(std::move(task_name)), body_(std::move(body)) {}
+    void Run() override {
+      if (body_) body_();
+    }
+    static std::shared_ptr<Task> Make(std::string task_name, std::function<void()> body) {
+      return std::make_shared<ClosureTask>(std::move(task_name), std::move(body));
+    }
+
+   private:
+    std::function<void()> body_;
   };
 
   explicit Looper(std::string name);

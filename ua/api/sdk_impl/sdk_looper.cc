@@ -6,21 +6,14 @@ SdkLooper::SdkLooper() : Looper("KivRTCSDKLooper") {}
 
 void SdkLooper::OnThreadExit() { delete this; }
 
-ClosureTask::ClosureTask(std::string name, std::function<void()> body)
-    : Task(std::move(name)), body_(std::move(body)) {}
-
-void ClosureTask::Run() {
-  if (body_) body_();
-}
-
 bool PostNamedTask(const LooperHandle* handle, const std::string& name,
                    std::function<void()> body) {
-  return Looper::Post(handle, std::make_shared<ClosureTask>(name, std::move(body)));
+  return Looper::Post(handle, std::make_shared<Looper::ClosureTask>(name, std::move(body)));
 }
 
 bool PostNamedTaskDelayed(const LooperHandle* handle, const std::string& name,
                           std::function<void()> body, uint32_t delay_ms, int64_t* id) {
-  auto task = std::make_shared<ClosureTask>(name, std::move(body));
+  auto task = std::make_shared<Looper::ClosureTask>(name, std::move(body));
   task->id = Looper::NextTaskId(handle);
   bool posted = task->id != -1 && Looper::PostDelayed(handle, task, delay_ms);
   if (id) *id = posted ? task->id : -1;

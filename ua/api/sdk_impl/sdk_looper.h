@@ -18,16 +18,6 @@ class SdkLooper : public Looper {
   void OnThreadExit() override;
 };
 
-// A named looper task running one closure.
-class ClosureTask : public Looper::Task {
- public:
-  ClosureTask(std::string name, std::function<void()> body);
-  void Run() override;
-
- private:
-  std::function<void()> body_;
-};
-
 // Posts `body` as the task `name`, due now (behind every task already due).
 bool PostNamedTask(const LooperHandle* handle, const std::string& name,
                    std::function<void()> body);

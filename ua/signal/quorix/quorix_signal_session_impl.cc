@@ -1,7 +1,7 @@
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
 
 #include "ua/signal/quorix/quorix_http_result_codes.h"
-#include "ua/signal/quorix/quorix_looper_task.h"
+#include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
@@ -50,7 +50,7 @@ QuorixSignalSessionImpl::~QuorixSignalSessionImpl() {
 }
 
 void QuorixSignalSessionImpl::Post(const char* name, std::function<void()> work) {
-  Looper::Post(_looperHandle.get(), QuorixLooperTask::Make(name, std::move(work)));
+  Looper::Post(_looperHandle.get(), Looper::ClosureTask::Make(name, std::move(work)));
 }
 
 // ---- operations (caller's thread): copy and post -------------------------

@@ -4,7 +4,7 @@
 
 #include "ua/base/http_utils.h"
 #include "ua/signal/quorix/quorix_log_mask.h"
-#include "ua/signal/quorix/quorix_looper_task.h"
+#include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/signal/quorix/signal_client_disconnect.h"
 #include "webrtc/rtc_base/logging.h"
@@ -103,7 +103,7 @@ void QuorixSignalStack::StartLongPolling(const std::string& server_host,
 
 void QuorixSignalStack::ScheduleHeartbeatCheck() {
   heartbeat_checker_ =
-      QuorixLooperTask::Make("checkHeartbeatTimeout", [this] { CheckHeartbeatTimeout(); });
+      Looper::ClosureTask::Make("checkHeartbeatTimeout", [this] { CheckHeartbeatTimeout(); });
   Looper::PostDelayed(looper_handle_.get(), heartbeat_checker_, kHeartbeatCheckIntervalMs);
 }
 
@@ -160,7 +160,7 @@ void QuorixSignalStack::Reset() {
 }
 
 void QuorixSignalStack::onMsgRevice(const std::string& text, bool long_poll) {
-  Looper::Post(looper_handle_.get(), QuorixLooperTask::Make("onMsgRevice", [=] {
+  Looper::Post(looper_handle_.get(), Looper::ClosureTask::Make("onMsgRevice", [=] {
                  RecvMessage(text, long_poll);
                }));
 }
@@ -168,14 +168,14 @@ void QuorixSignalStack::onMsgRevice(const std::string& text, bool long_poll) {
 void QuorixSignalStack::onSyncMsgRevice(const std::string& text,
                                         const std::string& transaction_id,
                                         const QuorixConnectInfo& connect_info) {
-  Looper::Post(looper_handle_.get(), QuorixLooperTask::Make("onSyncMsgRevice", [=] {
+  Looper::Post(looper_handle_.get(), Looper::ClosureTask::Make("onSyncMsgRevice", [=] {
                  RecvSyncMessage(text, transaction_id, connect_info);
                }));
 }
 
 void QuorixSignalStack::onTransportError(int32_t code) {
   Looper::Post(looper_handle_.get(),
-               QuorixLooperTask::Make("onTransportError", [=] { listener_->onError(code); }));
+               Looper::ClosureTask::Make("onTransportError", [=] { listener_->onError(code); }));
 }
 
 void QuorixSignalStack::OnAnyAnswer() {

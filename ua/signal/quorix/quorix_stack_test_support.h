@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ua/base/looper.h"
-#include "ua/signal/quorix/quorix_looper_task.h"
+#include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_message.h"
 #include "ua/signal/quorix/quorix_signal_transport.h"
 #include "ua/signal/quorix/quorix_transaction_listener.h"
@@ -274,7 +274,7 @@ struct RunningLooper {
 
   void Run(std::function<void()> step) {
     std::promise<void> done;
-    Looper::Post(handle.get(), QuorixLooperTask::Make("test step", [&] {
+    Looper::Post(handle.get(), Looper::ClosureTask::Make("test step", [&] {
                    step();
                    done.set_value();
                  }));

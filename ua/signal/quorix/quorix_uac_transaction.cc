@@ -1,6 +1,6 @@
 #include "ua/signal/quorix/quorix_uac_transaction.h"
 
-#include "ua/signal/quorix/quorix_looper_task.h"
+#include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "webrtc/rtc_base/logging.h"
@@ -101,7 +101,7 @@ bool QuorixUacTransaction::send(const std::string& server_url, const std::string
   state_ = 1;
   RTC_LOG(LS_VERBOSE) << "set uac transaction timer, tid:[" << transaction_id_ << "]";
   if (timer_) Looper::Remove(looper_handle_.get(), timer_);
-  timer_ = QuorixLooperTask::Make("uacTransactionTimeout", [this] { onTimer(); });
+  timer_ = Looper::ClosureTask::Make("uacTransactionTimeout", [this] { onTimer(); });
   const int64_t delay_ms = QuorixSignalConfig::UseQuarterTimer() ? timeout_ms / 4 : timeout_ms;
   Looper::PostDelayed(looper_handle_.get(), timer_, static_cast<uint32_t>(delay_ms));
   return true;

@@ -1,6 +1,6 @@
 #include "ua/signal/quorix/quorix_uas_transaction.h"
 
-#include "ua/signal/quorix/quorix_looper_task.h"
+#include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/signal/quorix/quorix_uac_transaction.h"
 #include "webrtc/rtc_base/logging.h"
@@ -51,7 +51,7 @@ QuorixUasTransaction::QuorixUasTransaction(const std::string& tid, int32_t type,
       looper_(std::move(looper)),
       looper_handle_(std::move(looper_handle)) {
   RTC_LOG(LS_VERBOSE) << "set uas transaction timer, tid:[" << tid_ << "]";
-  timer_ = QuorixLooperTask::Make("uasTransactionTimeout", [this] { onTimer(); });
+  timer_ = Looper::ClosureTask::Make("uasTransactionTimeout", [this] { onTimer(); });
   const int64_t delay_ms = lifetime_ms_ >= 1 ? lifetime_ms_ : kLifetimeWithoutScheduleMs;
   Looper::PostDelayed(looper_handle_.get(), timer_, static_cast<uint32_t>(delay_ms));
 }

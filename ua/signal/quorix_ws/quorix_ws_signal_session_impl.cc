@@ -4,7 +4,7 @@
 
 #include "ua/base/http_utils.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
-#include "ua/signal/quorix_ws/quorix_ws_looper_task.h"
+#include "ua/base/looper.h"
 #include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
 #include "ua/signal/quorix_ws/signal_client_disconnect.h"
 #include "webrtc/rtc_base/logging.h"
@@ -65,7 +65,7 @@ QuorixWsSignalSessionImpl::~QuorixWsSignalSessionImpl() {
 }
 
 void QuorixWsSignalSessionImpl::Post(const char* name, std::function<void()> work) {
-  Looper::Post(_looperHandle.get(), QuorixWsLooperTask::Make(name, std::move(work)));
+  Looper::Post(_looperHandle.get(), Looper::ClosureTask::Make(name, std::move(work)));
 }
 
 void QuorixWsSignalSessionImpl::reset() {
@@ -791,7 +791,7 @@ void QuorixWsSignalSessionImpl::startHeartBeat() {
   stotHeartBeat();
   _heartbeatTimestamp = NowMs();
   _heartbeatTask =
-      QuorixWsLooperTask::Make("checkHeartbeatTimeout", [this] { checkHeartbeatTimeout(); });
+      Looper::ClosureTask::Make("checkHeartbeatTimeout", [this] { checkHeartbeatTimeout(); });
   Looper::Post(_looperHandle.get(), _heartbeatTask);
 }
 
@@ -816,7 +816,7 @@ void QuorixWsSignalSessionImpl::checkHeartbeatTimeout() {
     onError(code::kConnectionLost);
   }
   _heartbeatTask =
-      QuorixWsLooperTask::Make("checkHeartbeatTimeout", [this] { checkHeartbeatTimeout(); });
+      Looper::ClosureTask::Make("checkHeartbeatTimeout", [this] { checkHeartbeatTimeout(); });
   Looper::PostDelayed(_looperHandle.get(), _heartbeatTask, kHeartbeatPeriodMs);
   _stack->Send(kQuorixUacHeartbeat, QuorixWsRequest(), RandomId(), false);
 }

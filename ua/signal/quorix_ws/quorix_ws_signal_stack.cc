@@ -8,7 +8,7 @@
 #include "ua/api/log_impl/log_uploader.h"
 #include "ua/base/http_utils.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
-#include "ua/signal/quorix_ws/quorix_ws_looper_task.h"
+#include "ua/base/looper.h"
 #include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
@@ -231,18 +231,18 @@ bool QuorixWsSignalStack::SendUasResponse(const std::string& tid, const QuorixWs
 }
 
 void QuorixWsSignalStack::onTransportEvent(int32_t code) {
-  Looper::Post(_looperHandle.get(), QuorixWsLooperTask::Make("onTransportEvent", [this, code] {
+  Looper::Post(_looperHandle.get(), Looper::ClosureTask::Make("onTransportEvent", [this, code] {
     listener_->onError(code);
   }));
 }
 
 void QuorixWsSignalStack::onMessageRevice(const std::string& text) {
   Looper::Post(_looperHandle.get(),
-               QuorixWsLooperTask::Make("onMessageRevice", [this, text] { RecvMessage(text); }));
+               Looper::ClosureTask::Make("onMessageRevice", [this, text] { RecvMessage(text); }));
 }
 
 void QuorixWsSignalStack::onConnectInfo(const QuorixConnectInfo& info) {
-  Looper::Post(_looperHandle.get(), QuorixWsLooperTask::Make("onConnectInfo", [this, info] {
+  Looper::Post(_looperHandle.get(), Looper::ClosureTask::Make("onConnectInfo", [this, info] {
     listener_->SetConnectInfo(info);
   }));
 }

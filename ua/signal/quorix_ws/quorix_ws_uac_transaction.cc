@@ -2,7 +2,7 @@
 
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/signal/quorix_ws/quorix_signal_websocket_transport.h"
-#include "ua/signal/quorix_ws/quorix_ws_looper_task.h"
+#include "ua/base/looper.h"
 #include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
 #include "ua/signal/quorix_ws/quorix_ws_transaction_listener.h"
 #include "webrtc/rtc_base/logging.h"
@@ -71,7 +71,7 @@ void QuorixWsUacTransaction::ArmTimer(int64_t delay_ms) {
   RTC_LOG(LS_VERBOSE) << "set uac transaction timer, tid:[" << _transactionId << "]";
   std::weak_ptr<QuorixWsUacTransaction> weak = weak_from_this();
   if (_timer) Looper::Remove(_looperHandle.get(), _timer);
-  _timer = QuorixWsLooperTask::Make("uacTransactionTimeout", [weak] {
+  _timer = Looper::ClosureTask::Make("uacTransactionTimeout", [weak] {
     // Held for the run: the listener may end this transaction's life.
     if (auto self = weak.lock()) self->onTimer();
   });

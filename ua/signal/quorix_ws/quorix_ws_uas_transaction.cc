@@ -2,7 +2,7 @@
 
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/signal/quorix_ws/quorix_signal_websocket_transport.h"
-#include "ua/signal/quorix_ws/quorix_ws_looper_task.h"
+#include "ua/base/looper.h"
 #include "ua/signal/quorix_ws/quorix_ws_transaction_listener.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -47,7 +47,7 @@ void QuorixWsUasTransaction::Arm() {
   _armed = true;
   RTC_LOG(LS_VERBOSE) << "set uas transaction timer, tid:[" << _tid << "]";
   std::weak_ptr<QuorixWsUasTransaction> weak = weak_from_this();
-  _timer = QuorixWsLooperTask::Make("uasTransactionTimeout", [weak] {
+  _timer = Looper::ClosureTask::Make("uasTransactionTimeout", [weak] {
     if (auto self = weak.lock()) self->onTimer();
   });
   Looper::PostDelayed(_looperHandle.get(), _timer,
