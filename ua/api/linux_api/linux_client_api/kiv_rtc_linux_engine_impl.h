@@ -14,6 +14,8 @@
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
 #include "ua/player/kivrtc_media_player.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 class KivSDKInterfaceImpl;
 class MappedShmQueue;
@@ -275,8 +277,8 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   void UpdatePlayersBitrate();
   PlayerEvents _player_events{this};
   PlayerData _player_data{this};
-  std::mutex _players_mutex;
-  std::map<int, PlayerRecord> _players;
+  rtc::Mutex _players_mutex;
+  std::map<int, PlayerRecord> _players RTC_GUARDED_BY(_players_mutex);
 };
 
 #endif  // UA_API_LINUX_API_LINUX_CLIENT_API_KIV_RTC_LINUX_ENGINE_IMPL_H_

@@ -16,12 +16,12 @@
 namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
-using PlayersLock = std::lock_guard<std::mutex>;
+using PlayersLock = rtc::MutexLock;
 
 }  // namespace
 
 KivRtcLinuxEngineImpl::PlayerRecord KivRtcLinuxEngineImpl::FindPlayerRecord(int index) {
-  PlayersLock hold(_players_mutex);
+  PlayersLock hold(&_players_mutex);
   auto found = _players.find(index);
   if (found == _players.end() || !found->second->player) return nullptr;
   return found->second;
@@ -29,7 +29,7 @@ KivRtcLinuxEngineImpl::PlayerRecord KivRtcLinuxEngineImpl::FindPlayerRecord(int 
 
 int KivRtcLinuxEngineImpl::FindPlayerIndex(const MediaPlayer* player) {
   if (!player) return -1;
-  PlayersLock hold(_players_mutex);
+  PlayersLock hold(&_players_mutex);
   for (const auto& [index, record] : _players) {
     if (record->player.get() == player) return index;
   }
@@ -49,7 +49,7 @@ void KivRtcLinuxEngineImpl::DestroyPlayer(PlayerRecord record) {
 void KivRtcLinuxEngineImpl::DestroyAllPlayers() {
   std::map<int, PlayerRecord> players;
   {
-    PlayersLock hold(_players_mutex);
+    PlayersLock hold(&_players_mutex);
     players.swap(_players);
   }
   for (auto& entry : players) DestroyPlayer(std::move(entry.second));
@@ -70,7 +70,7 @@ int KivRtcLinuxEngineImpl::MediaPlayerCreate(int index) {
   record->player->SetEventHandler(&_player_events);
   PlayerRecord replaced;
   {
-    PlayersLock hold(_players_mutex);
+    PlayersLock hold(&_players_mutex);
     auto found = _players.find(index);
     if (found != _players.end()) replaced = std::move(found->second);
     _players[index] = record;
@@ -82,7 +82,7 @@ int KivRtcLinuxEngineImpl::MediaPlayerCreate(int index) {
 int KivRtcLinuxEngineImpl::MediaPlayerDestroy(int index) {
   PlayerRecord record;
   {
-    PlayersLock hold(_players_mutex);
+    PlayersLock hold(&_players_mutex);
     auto found = _players.find(index);
     if (found != _players.end()) {
       record = std::move(found->second);
@@ -117,7 +117,7 @@ int KivRtcLinuxEngineImpl::MediaPlayerStop(int index) {
   PlayerRecord record = FindPlayerRecord(index);
   if (!record) return -1;
   {
-    PlayersLock hold(_players_mutex);
+    PlayersLock hold(&_players_mutex);
     record->audioSourceReady = false;
   }
   return record->player->Stop();
@@ -145,7 +145,7 @@ int KivRtcLinuxEngineImpl::MediaPlayerSetVideoSource(int index, bool enable, int
   bool was_publishing;
   int bitrate, fps;
   {
-    PlayersLock hold(_players_mutex);
+    PlayersLock hold(&_players_mutex);
     was_publishing = record->publishVideo && record->publishSource == source_type;
     record->publishVideo = enable;
     record->publishSource = source_type;
@@ -181,7 +181,7 @@ int KivRtcLinuxEngineImpl::MediaPlayerEnableAudioSource(int index, bool enable) 
   PlayerRecord record = FindPlayerRecord(index);
   if (!record) return -1;
   {
-    PlayersLock hold(_players_mutex);
+    PlayersLock hold(&_players_mutex);
     record->publishAudio = enable;
     record->audioSourceReady = false;
     if (enable) {
@@ -202,7 +202,7 @@ int KivRtcLinuxEngineImpl::MediaPlayerSetVolume(int index, int volume) {
   if (!record) return -1;
   bool publishing;
   {
-    PlayersLock hold(_players_mutex);
+    PlayersLock hold(&_players_mutex);
     record->volume = volume;
     publishing = record->publishAudio;
   }
@@ -216,7 +216,7 @@ void KivRtcLinuxEngineImpl::UpdatePlayersBitrate() {
   };
   std::vector<Cap> caps;
   {
-    PlayersLock hold(_players_mutex);
+    PlayersLock hold(&_players_mutex);
     for (const auto& [index, record] : _players) {
       if (record->publishVideo) caps.push_back({record->bitrate, record->fps, record->publishSource});
     }
@@ -280,7 +280,7 @@ int KivRtcLinuxEngineImpl::PlayerData::OnMediaPlayerVideoData(MediaPlayer* playe
   bool publishing;
   int source;
   {
-    PlayersLock hold(engine_->_players_mutex);
+    PlayersLock hold(&engine_->_players_mutex);
     publishing = record->publishVideo;
     source = record->publishSource;
   }
@@ -318,7 +318,7 @@ int KivRtcLinuxEngineImpl::PlayerData::OnMediaPlayerAudioData(MediaPlayer* playe
     bool ready;
     int volume;
     {
-      PlayersLock players(engine_->_players_mutex);
+      PlayersLock players(&engine_->_players_mutex);
       if (!record->publishAudio) return 0;
       ready = record->audioSourceReady;
       volume = record->volume;
@@ -333,7 +333,7 @@ int KivRtcLinuxEngineImpl::PlayerData::OnMediaPlayerAudioData(MediaPlayer* playe
       engine_->_audio_channels = frame.channels;
       engine_->_audio_sample_rate = frame.sample_rate;
       {
-        PlayersLock players(engine_->_players_mutex);
+        PlayersLock players(&engine_->_players_mutex);
         record->audioSourceReady = true;
       }
       ENGINE_LOG(LS_INFO) << "OnMediaPlayerAudioData" << " update audio source sampleRate "
@@ -357,7 +357,7 @@ int KivRtcLinuxEngineImpl::PlayerData::OnMediaPlayerVideoInfoChange(MediaPlayer*
   bool publishing;
   int source;
   {
-    PlayersLock hold(engine_->_players_mutex);
+    PlayersLock hold(&engine_->_players_mutex);
     record->bitrate = min_bitrate;
     record->fps = fps;
     publishing = record->publishVideo;

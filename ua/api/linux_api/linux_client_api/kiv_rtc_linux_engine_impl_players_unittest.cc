@@ -313,6 +313,25 @@ TEST_F(EnginePlayersTest, PublishedAudioTakesOverTheExternalStreamOnceForItsForm
   EXPECT_EQ(1, log.Count("update audio source sampleRate"));
 }
 
+TEST_F(EnginePlayersTest, PlayersReportWhileCommandsChangeTheMap) {
+  ScriptedMediaPlayer* player =
+      Prepared(0, Script("steady", "width=16\nheight=16\nsample_rate=16000\n"));
+  ASSERT_EQ(0, engine_->MediaPlayerSetVideoSource(0, true, 1, 2));
+  constexpr int kRounds = 30, kPerRound = 10, kDeliveries = kRounds * kPerRound;
+  // The map changes under the reports' lookups, round after round.
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i = 0; i < kPerRound; ++i) player->DeliverMedia();
+    for (int index = 1; index <= 8; ++index) ASSERT_EQ(0, engine_->MediaPlayerCreate(index));
+    for (int index = 8; index >= 1; --index) ASSERT_EQ(0, engine_->MediaPlayerDestroy(index));
+  }
+  player->Flush();
+  const std::vector<int> video = player->video_results();
+  ASSERT_EQ(static_cast<size_t>(kDeliveries), video.size());
+  // Every picture found its record: taken (0), or refused by a full input (-2).
+  for (int result : video) EXPECT_TRUE(result == 0 || result == -2) << result;
+  EXPECT_EQ(std::vector<int>(kDeliveries, 0), player->audio_results());
+}
+
 TEST_F(EnginePlayersTest, EngineGoesWhilePlayersReport) {
   const std::string script = Script("busy", "width=64\nheight=48\nsample_rate=16000\nframes=20\n");
   for (int index = 0; index < 3; ++index) {
