@@ -276,15 +276,22 @@ TEST_F(EnginePlayersTest, ScreenPublishingKeepsTheCameraOfTheApplication) {
   EXPECT_NE(nullptr, CameraInput());
 }
 
-TEST_F(EnginePlayersTest, VideoInfoStoresTheLowerBitrateAndIsRelayed) {
+TEST_F(EnginePlayersTest, VideoInfoCapsThePublishedVideoAtTheLowerBitrateAndIsRelayed) {
   kiv_test::CapturingLogSink log;
   ScriptedMediaPlayer* player =
       Prepared(2, Script("vga", "width=640\nheight=480\nfps=15\nframes=0\n"));
+  ASSERT_EQ(0, engine_->MediaPlayerSetVideoSource(2, true, 0, 2));
   ASSERT_EQ(0, engine_->MediaPlayerStart(2));
   EXPECT_TRUE(notices_.WaitForSequence({"videoinfo 2 640x480@15"}));
   player->Flush();
   EXPECT_TRUE(log.Contains("minBitrate=" + std::to_string(330 * 1024) + ",maxBitrate=" +
                            std::to_string(660 * 1024)));
+  const std::string cap = "UpdateBitrateInfo---sourceType=0,maxBitrate_bps=" +
+                          std::to_string(330 * 1024) + ",maxFramerate=15";
+  EXPECT_EQ(1, log.Count(cap));
+  // A new publication takes the cap again.
+  engine_->OnPublishResult(0, "call-1");
+  EXPECT_EQ(2, log.Count(cap));
 }
 
 TEST_F(EnginePlayersTest, PublishedAudioTakesOverTheExternalStreamOnceForItsFormat) {
