@@ -48,6 +48,7 @@ class ProviderScript {
     JoinDirectInfo direct;
     int role = 0;
     int64_t timeout_ms = -1;
+    std::string detail;
   };
 
   void Record(const Call& call) {
@@ -173,6 +174,14 @@ class ScriptedProvider : public SdkMediaProvider {
     return Answer("StartLiveStreaming", invoke_id);
   }
   int StopLiveStreaming() override { return Answer("StopLiveStreaming", std::string()); }
+  // Recorded with the detail "<call id> <track label> <0|1>".
+  int SetRemoteMediaEnabled(const std::string& local_sub_call_id, const std::string& track_label,
+                            bool enable) override {
+    ProviderScript::Call call = Named("SetRemoteMediaEnabled", std::string());
+    call.detail = local_sub_call_id + " " + track_label + (enable ? " 1" : " 0");
+    script_->Record(call);
+    return script_->CodeFor("SetRemoteMediaEnabled");
+  }
   MediaProviderImpl* StreamProvider() override { return nullptr; }
 
  private:
