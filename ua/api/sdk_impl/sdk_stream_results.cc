@@ -249,7 +249,10 @@ void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int 
 
 void KivSDKInterfaceImpl::DropWaitingSubscribeOperations(const std::string& remote_call_id) {
   Lock lock(api_mutex_);
-  if (subscribe_ops_ && subscribe_ops_->Drop(remote_call_id)) {
-    SDK_LOG(LS_INFO) << "DropWaitingSubscribeOperations---remote_call_id=" << remote_call_id;
-  }
+  std::string invoke_id;
+  if (!subscribe_ops_ || !subscribe_ops_->Drop(remote_call_id, &invoke_id)) return;
+  SDK_LOG(LS_INFO) << "DropWaitingSubscribeOperations---remote_call_id=" << remote_call_id;
+  // The dropped operation's result may still come: forgotten here, it cannot
+  // touch a later subscription of the same call id.
+  if (!invoke_id.empty()) invoke_callid_context_->Remove(invoke_id);
 }

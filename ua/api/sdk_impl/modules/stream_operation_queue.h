@@ -108,10 +108,14 @@ class StreamOperationQueue {
     return std::string();
   }
   // Forgets the running and the parked operations of `key`: none of them
-  // runs, even one already posted. False when the key was idle.
-  bool Drop(const std::string& key) {
+  // runs, even one already posted. False when the key was idle; otherwise
+  // `invoke_id` (when given) receives the running one's ("" if not accepted).
+  bool Drop(const std::string& key, std::string* invoke_id = nullptr) {
     std::lock_guard<std::recursive_mutex> lock(*mutex_);
-    if (running_.erase(key) == 0) return false;
+    auto it = running_.find(key);
+    if (it == running_.end()) return false;
+    if (invoke_id) *invoke_id = it->second.invoke_id;
+    running_.erase(it);
     waiting_.erase(key);
     return true;
   }

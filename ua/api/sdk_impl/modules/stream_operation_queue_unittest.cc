@@ -188,10 +188,15 @@ TEST_F(StreamOperationQueueTest, DropForgetsOneKeyAndItsPostedSuccessor) {
   queue_.Run("b", ".sub_w", "other", Op("b1"));
   queue_.Run("b", ".sub_w", "other2", Op("b2"));
   queue_.RunWaiting("a");  // "second" is posted, due in 100 ms
-  EXPECT_TRUE(queue_.Drop("a"));
+  queue_.Accepted("b", "invoke-b", nullptr);
+  std::string invoke_id = "unchanged";
+  EXPECT_TRUE(queue_.Drop("a", &invoke_id));
+  EXPECT_EQ("", invoke_id);  // "second" was never accepted
   EXPECT_FALSE(queue_.Drop("a"));
   queue_.RunWaiting("b");
   Advance(1000);
+  EXPECT_TRUE(queue_.Drop("b", &invoke_id));
+  EXPECT_EQ("", invoke_id);  // "other2" runs now, not yet accepted
   // Neither the posted nor the parked operation of "a" ran; "b" went on.
   EXPECT_EQ((std::vector<std::string>{"a1", "b1", "b2"}), Runs());
   EXPECT_EQ(0u, queue_.WaitingCount("a"));
