@@ -174,6 +174,11 @@ class ScriptedProvider : public SdkMediaProvider {
   }
   int StopLiveStreaming() override { return Answer("StopLiveStreaming", std::string()); }
   MediaProviderImpl* StreamProvider() override { return nullptr; }
+  // Connection monitoring: recorded by name.
+  void ClosePeerConnections() override { Answer("ClosePeerConnections", std::string()); }
+  int UpdateStatus(const std::string& invoke_id, const PeerStatusInfo&) override {
+    return Answer("UpdateStatus", invoke_id);
+  }
 
  private:
   int Answer(const char* operation, const std::string& invoke_id) {
