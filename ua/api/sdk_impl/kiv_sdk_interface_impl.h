@@ -23,6 +23,7 @@
 #include "ua/api/sdk_impl/sdk_event_records.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/api/sdk_impl/sdk_storage.h"
+#include "ua/provider/modules/participant_records.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 
 class AudioConfig;
@@ -159,6 +160,61 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
                            const std::string& transaction_id);
   void OnUnsubscribeResult(const std::string& invoke_id, int result, const std::string& call_id,
                            const std::string& transaction_id);
+  // ---- Stream results, participants, remote media, first-frame events and publish mode ----
+  // The key of every publish-side operation.
+  static constexpr char kDefaultPublishCallId[] = "DEFAULT_PUBLISH_CALLID";
+  // Participant notifications (provider's SignalingThread): join, publish and
+  // unpublish post a task that keeps the shared list; status runs at once.
+  void OnParticipantJoinNotify(std::shared_ptr<const std::vector<FeedInfo>> feeds,
+                               int participant_count);
+  void OnParticipantPublishNotify(std::shared_ptr<const std::vector<PublishFeedInfo>> feeds);
+  void OnParticipantUnpublishNotify(std::shared_ptr<const std::vector<FeedInfo>> feeds);
+  void OnParticipantStatusNotify(ParticipantStatusInfo* const* statuses, uint64_t count);
+  // Media milestones of one track (provider's thread): each posts its task.
+  void OnFirstPacketReceived(const std::string& call_id, const std::string& stream_label,
+                             const std::string& track_label, int value,
+                             const std::string& invoke_id);
+  void OnFirstPacketSent(const std::string& call_id, const std::string& stream_label,
+                         const std::string& track_label, int value, const std::string& invoke_id);
+  void OnFirstFrameReceived(const std::string& call_id, const std::string& stream_label,
+                            const std::string& track_label, int value,
+                            const std::string& invoke_id);
+  void OnResolutionChange(const std::string& call_id, const std::string& stream_label,
+                          const std::string& track_label, int width, int height);
+  // Switches the reception of one track of a subscription (by the remote call
+  // id): 0 or the provider's result; 0x01030204 once destroyed, 0x01030403
+  // without that subscription, 0x01030405 without that track, 0x01030404
+  // before the subscribe result.
+  int EnableRemoteVideo(const std::string& remote_call_id, int track_type, bool enable);
+  int EnableRemoteAudio(const std::string& remote_call_id, bool enable);
+  // The provider listener's transport status (1), whatever the arguments.
+  int GetTransportStatus(const std::string& call_id, int transport_type);
+  // 6 for a user whose downlink reads disconnected (5), 0 for another stored
+  // one; for an id not stored type + 1 for types 1 to 4, else 1.
+  int GetStreamState(const std::string& id, int type);
+  // Switches once to multi-stream mode at three or more participants when the
+  // single-stream switch is on: 0, or -1 with the switch off.
+  int UpdatePublishMode(uint64_t participant_count);
+  // Forgets the subscribe-side operations in flight and parked for a remote call id.
+  void DropWaitingSubscribeOperations(const std::string& remote_call_id);
+
+ private:
+  void ParticipantUnpublishTask(const std::vector<FeedInfo>& feeds);
+  // The remote call id of the subscription whose own call id is `local_call_id`; "" when none.
+  std::string RemoteCallIdOfReceivedTrack(const std::string& local_call_id);
+  // Audio when `video_track_type` is negative.
+  int EnableRemoteMedia(const char* operation, const std::string& remote_call_id,
+                        int video_track_type, bool enable);
+  // The request of the operation running under `key` when it was accepted
+  // as `invoke_id`; the default request for a stale or unknown invoke id.
+  SdkPublishConfig RunningPublishRequest(const std::string& invoke_id);
+  SdkSubscribeConfig RunningSubscribeRequest(const std::string& key, const std::string& invoke_id);
+  // Users whose downlink last read disconnected (written by connection monitoring).
+  std::mutex stream_states_mutex_;
+  std::map<std::string, NetworkQualityInfo> stream_states_;
+
+ public:
+  // ---- end of stream results, participants, remote media, first-frame events and publish mode ----
   // Stream state readers, safe from any thread.
   bool publish_started() const { return publish_started_.load(); }
   bool subscribe_started() const { return subscribe_started_.load(); }

@@ -124,6 +124,9 @@ class ScriptedProvider : public SdkMediaProvider {
     return Record(call);
   }
   int StopLiveStreaming() override { return Record(ProviderCall("StopLiveStreaming")); }
+  int SetRemoteMediaEnabled(const std::string&, const std::string&, bool) override {
+    return Record(ProviderCall("SetRemoteMediaEnabled"));
+  }
   MediaProviderImpl* StreamProvider() override { return nullptr; }
   void ClosePeerConnections() override {}
   int UpdateStatus(const std::string&, const PeerStatusInfo&) override { return 0; }
