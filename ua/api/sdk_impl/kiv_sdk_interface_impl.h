@@ -474,11 +474,13 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   void OnError(int code, int64_t data);
   void OnCheckStatus();
   // Looper only. A removed call (unsubscribe, unpublish, participant
-  // unpublish): its ICE state, reconnection status and pending time-outs go,
-  // then the aggregate is reported again.
-  void RemoveConnectionMonitor(const std::string& call_id);
+  // unpublish): its ICE state, pending time-outs and reconnection status go
+  // (each logged with its text), and the aggregate is reported again when
+  // the call had a reconnection status.
+  void RemoveConnectionMonitor(const std::string& call_id, const char* ice_log_text,
+                               const char* reconnection_log_text);
   // The unpublish operation's part of it: ICE state and pending time-outs.
-  void ForgetIceState(const std::string& call_id);
+  void ForgetIceState(const std::string& call_id, const char* ice_log_text);
   // The audio data tap of a type (0, 1, 2, 3, 257), for the audio device
   // buffer and tests; null for other types.
   AudioDataObserver* audio_data_observer(int type);
@@ -533,9 +535,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   std::multimap<std::string, int64_t> ice_timeouts_;
   std::map<std::string, int> reconnection_monitors_;
   int media_reconnection_state_ = 0;
-  // Users whose downlink last read disconnected; the status check writes it.
-  std::mutex stream_states_mutex_;
-  std::map<std::string, NetworkQualityInfo> stream_states_;
 };
 
 #endif  // UA_API_SDK_IMPL_KIV_SDK_INTERFACE_IMPL_H_

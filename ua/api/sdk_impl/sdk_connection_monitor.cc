@@ -175,16 +175,19 @@ void KivSDKInterfaceImpl::ReportMediaReConnectionChange(int reason) {
   media_reconnection_state_ = aggregate;
 }
 
-void KivSDKInterfaceImpl::ForgetIceState(const std::string& call_id) {
-  ice_states_.erase(call_id);
+void KivSDKInterfaceImpl::ForgetIceState(const std::string& call_id, const char* log_text) {
+  if (ice_states_.erase(call_id) != 0) SDK_LOG(LS_ERROR) << " callid " << call_id << log_text;
   auto range = ice_timeouts_.equal_range(call_id);
   for (auto it = range.first; it != range.second; ++it) Looper::RemoveById(handle, it->second);
   ice_timeouts_.erase(range.first, range.second);
 }
 
-void KivSDKInterfaceImpl::RemoveConnectionMonitor(const std::string& call_id) {
-  ForgetIceState(call_id);
-  reconnection_monitors_.erase(call_id);
+void KivSDKInterfaceImpl::RemoveConnectionMonitor(const std::string& call_id,
+                                                  const char* ice_log_text,
+                                                  const char* reconnection_log_text) {
+  ForgetIceState(call_id, ice_log_text);
+  if (reconnection_monitors_.erase(call_id) == 0) return;
+  SDK_LOG(LS_ERROR) << " callid " << call_id << reconnection_log_text;
   ReportMediaReConnectionChange(1);
 }
 

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,52 @@ TEST_F(ConnectionMonitorTest, AggregateOverCallsPrefersInterruptedThenFailed) {
   Ice(kPublishCallId, 2);
   Ice(kPublishCallId, 5);
   EXPECT_EQ(std::vector<std::string>{"OnConnectionChange 1"}, Events(kConnectionEvents));
+}
+
+// A call that goes away takes its monitors with it: the aggregate is
+// reported again without it, and its pending time-outs never run.
+TEST_F(ConnectionMonitorTest, RemovedCallsLeaveTheAggregate) {
+  struct Case {
+    const char* name;
+    const char* call_id;
+    std::function<void()> remove;
+  } cases[] = {
+      {"unsubscribe result", kSubscribeCallId,
+       [this] {
+         ASSERT_EQ(0, sdk_->Unsubscribe(sdk_test::kRemoteCallId));
+         ASSERT_TRUE(script_.WaitFor("Unsubscribe"));
+         script_.listener->OnUnsubscribeResult(script_.Last("Unsubscribe").invoke_id, 0,
+                                               kSubscribeCallId, "t");
+       }},
+      {"participant unpublish", kSubscribeCallId,
+       [this] {
+         ParticipantCallInfo gone{"bob", "session-b", sdk_test::kRemoteCallId};
+         ParticipantCallInfo* list[] = {&gone};
+         script_.listener->OnParticipantUnpublishNotify(list, 1);
+       }},
+      {"unpublish result", kPublishCallId,
+       [this] {
+         ASSERT_EQ(0, sdk_->Unpublish());
+         ASSERT_TRUE(script_.WaitFor("Unpublish"));
+         script_.listener->OnUnpublishResult(script_.Last("Unpublish").invoke_id, 0,
+                                             kPublishCallId, "t");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JoinWithStreams();
+    listener_.Clear();
+    Ice(c.call_id, 2);
+    Ice(c.call_id, 5);
+    Ice(c.call_id, 1);  // arms the 10 s time-out
+    c.remove();
+    Settle();
+    Advance(40000);
+    EXPECT_EQ((std::vector<std::string>{"OnConnectionChange 1", "OnConnectionChange 0"}),
+              Events(kConnectionEvents));
+    KivSDKInterfaceImpl::Destroy(sdk_);
+    sdk_ = nullptr;
+  }
 }
 
 TEST_F(ConnectionMonitorTest, ZephrinModeReportsFailureAtOnceAndMonitorsNothing) {
