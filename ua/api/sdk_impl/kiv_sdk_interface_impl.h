@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -26,6 +27,11 @@
 #include "ua/signal/quorix/quorix_signal_records.h"
 
 class AudioConfig;
+class AudioDataObserver;
+class LegacyStatsCollector;
+class StatsCache;
+class StatsReport;
+struct CollectedStatsReport;
 class ConfFetcher;
 class InvokeCallIDContext;
 class NetworkQuality;
@@ -427,7 +433,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   bool audio_conf_flag_b_ = false;
   bool audio_conf_flag_a_ = false;
   int32_t environment_ = 0;
-  bool join_simulcast_ = false;
+  std::atomic<bool> join_simulcast_{false};
   bool stats_cycle_running_ = false;
   std::shared_ptr<SdkStatus> sdk_status_;
   std::shared_ptr<NetworkQuality> network_quality_;
@@ -450,6 +456,85 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   // Made on first use under api_mutex_; shared so that its type stays private
   // to its own file.
   std::shared_ptr<SdkMediaIo> media_io_;
+
+  // ---- Statistics cycle, audio data taps and connection monitoring ----
+ public:
+  // Provider reports (provider's threads): each copies and posts its task.
+  void OnCollectStats(const std::string& call_id,
+                      const std::vector<CollectedStatsReport>& reports);
+  void OnMediaStatusNotification(const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses);
+  void UpdateStats(bool is_publish, const std::string& key, const CollectedStats& stats);
+  // The recorded values of one track as one line of JSON (see the statistics
+  // cycle); empty for an unknown call, track or unrecorded track. Any thread.
+  std::string GetStreamStats(const std::string& call_id, const std::string& track_label,
+                             const char* const* keys, int count);
+  void ChangeConnectionState(const std::string& call_id, int state);
+  void OnByeMessage(int code);
+  // `data` is passed through to the listener, never read.
+  void OnError(int code, int64_t data);
+  void OnCheckStatus();
+  // Looper only. A removed call (unsubscribe, unpublish, participant
+  // unpublish): its ICE state, pending time-outs and reconnection status go
+  // (each logged with its text), and the aggregate is reported again when
+  // the call had a reconnection status.
+  void RemoveConnectionMonitor(const std::string& call_id, const char* ice_log_text,
+                               const char* reconnection_log_text);
+  // The unpublish operation's part of it: ICE state and pending time-outs.
+  void ForgetIceState(const std::string& call_id, const char* ice_log_text);
+  // The audio data tap of a type (0, 1, 2, 3, 257), for the audio device
+  // buffer and tests; null for other types.
+  AudioDataObserver* audio_data_observer(int type);
+  // 0; -1 for an interval below 10 ms; -2 for a smooth value outside 0..9.
+  int SetVolumeCallbackIntervalMs(int interval_ms, int smooth, int report_vad);
+
+ private:
+  // Statistics (sdk_statistics_cycle.cc), on the looper.
+  void CreateStatisticsMembers();
+  void CollectStatsTask(const std::string& call_id,
+                        const std::vector<CollectedStatsReport>& reports);
+  void UpdateStatsTask(bool is_publish, const std::string& key, const CollectedStats& stats);
+  void UpdateNetworkQualityStats(const std::string& id, const CollectedStats& stats);
+  void MediaStatusTask(const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses);
+  void NotifyStats();
+  // Starts the 2000 ms cycle (join success) / clears the cache (channel reset).
+  void StartStatsCycle();
+  void ClearStatsCache();
+  // Audio data taps (sdk_audio_taps.cc).
+  void CreateAudioTaps();
+  void ReleaseAudioTaps();
+  // Connection monitoring (sdk_connection_monitor.cc), on the looper.
+  bool IsMonitoredCall(const std::string& call_id);
+  void IceStateTask(const std::string& call_id, int state);
+  void ConnectedTimeoutTask(const std::string& call_id, int64_t id);
+  void FailedTimeoutTask(const std::string& call_id, int64_t id);
+  void ForgetIceTimeout(const std::string& call_id, int64_t id, bool failed);
+  void IceStatisticsTask(const std::string& call_id, int state);
+  void ReportMediaReConnectionChange(int reason);
+  void ProvisionalConnectionLost(int64_t id);
+  void ErrorTask(int code, int64_t data);
+  void CheckStatusTask();
+  // The leave tasks: forgets every call's monitors, the aggregate back to 0.
+  void ResetConnectionMonitors();
+
+  std::recursive_mutex stats_lock_;
+  // Call id + "quorix_connection": SentBytes, RcvdBytes, SentBytesPerSecond,
+  // RcvdBytesPerSecond; under stats_lock_.
+  std::map<std::string, std::array<std::string, 4>> network_stats_;
+  // Call id + "_" + track label: the eight values of a track; under stats_lock_.
+  std::map<std::string, std::array<std::string, 8>> video_stats_;
+  std::shared_ptr<StatsCache> stats_cache_;
+  std::shared_ptr<StatsReport> stats_report_;
+  std::shared_ptr<LegacyStatsCollector> legacy_stats_collector_;
+  std::shared_ptr<AudioDataObserver> raw_audio_observer_;
+  std::shared_ptr<AudioDataObserver> publish_audio_observer_;
+  std::shared_ptr<AudioDataObserver> subscribe_audio_observer_;
+  std::shared_ptr<AudioDataObserver> volume_audio_observer_;
+  std::shared_ptr<AudioDataObserver> render_inner_audio_observer_;
+  // Looper only.
+  std::map<std::string, int> ice_states_;
+  std::multimap<std::string, int64_t> ice_timeouts_;
+  std::map<std::string, int> reconnection_monitors_;
+  int media_reconnection_state_ = 0;
 };
 
 #endif  // UA_API_SDK_IMPL_KIV_SDK_INTERFACE_IMPL_H_

@@ -664,7 +664,5 @@ MediaProviderImpl* KivSDKInterfaceImpl::StreamProvider() const {
 }
 
 void KivSDKInterfaceImpl::RemoveReconectionNetworkMonitor(const std::string& call_id) {
-  // The connection monitoring that keeps ICE states per call id is not built
-  // yet; there is nothing to remove the call id from.
-  SDK_LOG(LS_VERBOSE) << "RemoveReconectionNetworkMonitor " << call_id;
+  ForgetIceState(call_id, " removed from ice state mointor when OnUnpublish ");
 }

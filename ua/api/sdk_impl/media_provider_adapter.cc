@@ -71,6 +71,9 @@ class MediaProviderAdapter : public SdkMediaProvider {
     if (std::shared_ptr<MessageChannel> channel = provider_->GetMessageChannel())
       channel->SetListener(std::move(listener));
   }
+  void ClosePeerConnections() override { provider_->ClosePeerConnections(); }
+  // The provider's status update is an empty operation: nothing is sent.
+  int UpdateStatus(const std::string&, const PeerStatusInfo&) override { return 0; }
 
  private:
   MediaProviderImpl* const provider_;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/provider/modules/collected_stats_report.h"
 #include "webrtc/rtc_base/logging.h"
 
 #define LISTENER_LOG(sev) RTC_LOG_TAG(sev, "PAAS_KIVSDK", "ProviderEventListener")
@@ -230,16 +231,18 @@ void ProviderEventListenerImpl::OnParticipantStatusNotify(ParticipantStatusInfo*
 }
 
 void ProviderEventListenerImpl::OnMediaStatusNotification(
-    const std::vector<std::shared_ptr<MediaStatusInfo>>&) {
+    const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses) {
   LISTENER_LOG(LS_VERBOSE) << "OnMediaStatusNotification";
-  NotYetHandled("OnMediaStatusNotification");
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnMediaStatusNotification(statuses);
 }
 
-void ProviderEventListenerImpl::OnByeMessage(int) { NotYetHandled("OnByeMessage"); }
+void ProviderEventListenerImpl::OnByeMessage(int code) {
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnByeMessage(code);
+}
 
 void ProviderEventListenerImpl::OnConnectionChange(const std::string& call_id, int state) {
   LISTENER_LOG(LS_INFO) << "OnConnectionChange---call_id=" << call_id << ",new_state=" << state;
-  NotYetHandled("OnConnectionChange");
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->ChangeConnectionState(call_id, state);
 }
 
 void ProviderEventListenerImpl::OnConnectionStatusChange(int status, int reason) {
@@ -254,9 +257,11 @@ void ProviderEventListenerImpl::OnAllocation(const std::string& call_id,
   NotYetHandled("OnAllocation");
 }
 
-void ProviderEventListenerImpl::OnCollectStats(const std::string&,
-                                               const std::vector<CollectedStatsReport>*) {
-  NotYetHandled("OnCollectStats");
+void ProviderEventListenerImpl::OnCollectStats(const std::string& call_id,
+                                               const std::vector<CollectedStatsReport>* reports) {
+  KivSDKInterfaceImpl* sdk = sdk_;
+  if (!sdk) return;
+  sdk->OnCollectStats(call_id, reports ? *reports : std::vector<CollectedStatsReport>());
 }
 
 void ProviderEventListenerImpl::OnFirstPacketReceived(const std::string& call_id,
@@ -297,12 +302,12 @@ void ProviderEventListenerImpl::OnFirstFrameReceived(const std::string& call_id,
 
 void ProviderEventListenerImpl::OnMediaEvent(int code) {
   LISTENER_LOG(LS_INFO) << "OnMediaEvent---code=" << code;
-  NotYetHandled("OnMediaEvent");
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnError(code, 0);
 }
 
 void ProviderEventListenerImpl::OnCheckStatus() {
   LISTENER_LOG(LS_VERBOSE) << "OnCheckStatus";
-  NotYetHandled("OnCheckStatus");
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnCheckStatus();
 }
 
 void ProviderEventListenerImpl::OnLiveStreamingSignalingResult(int, const std::string&) {
@@ -315,8 +320,11 @@ void ProviderEventListenerImpl::OnLiveStreamingTrackAdded(const std::string&,
   NotYetHandled("OnLiveStreamingTrackAdded");
 }
 
-void ProviderEventListenerImpl::OnError(const std::string&, const ProviderErrorInfo&) {
-  NotYetHandled("OnError");
+void ProviderEventListenerImpl::OnError(const std::string&, const ProviderErrorInfo& error) {
+  // Only the message's address travels on, as an opaque value nobody reads.
+  if (KivSDKInterfaceImpl* sdk = sdk_) {
+    sdk->OnError(error.code, static_cast<int64_t>(reinterpret_cast<intptr_t>(error.message.c_str())));
+  }
 }
 
 void ProviderEventListenerImpl::OnMediaExtensionMsgReceived(const uint8_t*, uint64_t, uint32_t) {

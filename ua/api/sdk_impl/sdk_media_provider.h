@@ -64,6 +64,11 @@ class SdkMediaProvider {
   virtual MediaProviderImpl* StreamProvider() = 0;
   // Registers the receiver of channel messages on the provider's message channel.
   virtual void RegisterMessageListener(std::shared_ptr<ProviderMessageListener> listener) = 0;
+
+  // Connection monitoring: closes every peer connection (the caller waits),
+  // and hands the local status to the provider (0; the provider sends nothing).
+  virtual void ClosePeerConnections() = 0;
+  virtual int UpdateStatus(const std::string& invoke_id, const PeerStatusInfo& status) = 0;
 };
 
 // What the SDK core hands the factory: the records the provider's shared

@@ -56,7 +56,15 @@ void KivSDKInterfaceImpl::ParticipantUnpublishTask(const std::vector<FeedInfo>& 
     streams = stream_manager_;
   }
   if (streams) {
-    for (const FeedInfo& feed : feeds) streams->RemoveSubscribeStream(feed.third);
+    for (const FeedInfo& feed : feeds) {
+      if (std::shared_ptr<SdkSubscribeStream> stream = streams->FindSubscribeStream(feed.third)) {
+        RemoveConnectionMonitor(
+            stream->GetLocalCallID(),
+            " removed from ice state mointor when OnParticipantUnpublishNotify ",
+            " removed from reconnection stats monitor when OnParticipantUnpublishNotify");
+      }
+      streams->RemoveSubscribeStream(feed.third);
+    }
   }
   for (const FeedInfo& feed : feeds) DropWaitingSubscribeOperations(feed.third);
   if (SDKEventListener* listener = event_proxy()) {

@@ -158,6 +158,8 @@ void KivSDKInterfaceImpl::UnpublishResultTask(const std::string& invoke_id, int 
     Lock lock(api_mutex_);
     pub_configs_.erase(call_id);
   }
+  RemoveConnectionMonitor(call_id, " removed from ice state monitor when OnUnpublishResult ",
+                          " removed from reconnection state monitor when OnUnpublishResult");
   SetWaitingResult(false);
   RunWaitingPublishOperation(kDefaultPublishCallId, invoke_id);
   if (SDKEventListener* listener = event_proxy()) {
@@ -236,6 +238,8 @@ void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int 
     case SubscribeSide::kUnsubscribe:
       SDK_LOG(LS_INFO) << "OnUnsubscribeResult---invoke_id=" << invoke_id << ",result=" << result
                        << ",call_id=" << call_id << ",remote_call_id=" << remote;
+      RemoveConnectionMonitor(call_id, " removed from ice state mointor when onUnsub",
+                              " removed from reconnection stats monitor when onUnsub");
       streams->RemoveSubscribeStream(remote);
       if (result == 0) {
         Lock lock(api_mutex_);

@@ -76,10 +76,15 @@ class SdkStreamTest : public SdkCoreTest {
     ASSERT_TRUE(listener_.WaitForCount(report, reports + 1));
   }
   // The events since `from`.
+  // The events from index `from` on, without the statistics cycle's
+  // OnKivRTC* reports (every 2000 ms while joined).
   std::vector<std::string> EventsFrom(size_t from) {
     const std::vector<std::string> all = listener_.events();
-    return from < all.size() ? std::vector<std::string>(all.begin() + from, all.end())
-                             : std::vector<std::string>();
+    std::vector<std::string> kept;
+    for (size_t i = from; i < all.size(); ++i) {
+      if (all[i].rfind("OnKivRTC", 0) != 0) kept.push_back(all[i]);
+    }
+    return kept;
   }
 
   rtc::ScopedFakeClock clock_;

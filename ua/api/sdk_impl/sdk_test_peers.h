@@ -191,6 +191,11 @@ class ScriptedProvider : public SdkMediaProvider {
     return Answer(call);
   }
   MediaProviderImpl* StreamProvider() override { return nullptr; }
+  // Connection monitoring: recorded by name.
+  void ClosePeerConnections() override { Answer("ClosePeerConnections", std::string()); }
+  int UpdateStatus(const std::string& invoke_id, const PeerStatusInfo&) override {
+    return Answer("UpdateStatus", invoke_id);
+  }
 
  private:
   int Answer(const char* operation, const std::string& invoke_id) {
@@ -370,17 +375,22 @@ class RecordingListener : public SDKEventListener {
   std::string OnCollectPlatformProfile() override { return platform_profile; }
   std::string GetLoadReport() override { return "{\"load\":1}"; }
   bool HasAudioRecordPermission() override { return false; }
+  // "OnKivRTCStats" with sent_kbitrate, rcvd_kbitrate, sent_bytes, rcvd_bytes,
+  // video_sent_kbitrate, video_rcvd_kbitrate and call_duration.
   void OnKivRTCStats(const KivRtcStats& s) override {
-    Add("OnKivRTCStats " + std::to_string(s.sent_kbitrate));
+    Add("OnKivRTCStats " + std::to_string(s.sent_kbitrate) + " " + std::to_string(s.rcvd_kbitrate) +
+        " " + std::to_string(s.sent_bytes) + " " + std::to_string(s.rcvd_bytes) + " " +
+        std::to_string(s.video_sent_kbitrate) + " " + std::to_string(s.video_rcvd_kbitrate) +
+        " " + std::to_string(s.call_duration));
   }
   void OnKivRTCLocalVideoStats(const LocalVideoState& s) override {
-    Add("OnKivRTCLocalVideoStats " + s.call_id);
+    Add("OnKivRTCLocalVideoStats " + s.call_id + " " + s.track_label);
   }
   void OnKivRTCRemoteVideoStats(const RemoteVideoStats& s) override {
-    Add("OnKivRTCRemoteVideoStats " + s.call_id);
+    Add("OnKivRTCRemoteVideoStats " + s.call_id + " " + s.track_label);
   }
   void OnKivRTCRemoteAudioStats(const RemoteAudioStats& s) override {
-    Add("OnKivRTCRemoteAudioStats " + s.call_id);
+    Add("OnKivRTCRemoteAudioStats " + s.call_id + " " + s.track_label);
   }
   void onNetworkQualityChanged(const std::vector<NetworkQualityInfo>& q) override {
     Add("onNetworkQualityChanged " + std::to_string(q.size()));
