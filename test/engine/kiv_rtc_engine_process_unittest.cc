@@ -51,18 +51,6 @@ constexpr int32_t kTimedOut = 0x102020C;
 constexpr int32_t kPcmQueueFull = KIV_RTC_ERR_QUEUE_FULL;
 const char kHasLeftText[] = "Has leaved, please recreate engine first.";
 
-KivRTCAuthInfo CompleteAuth() {
-  KivRTCAuthInfo auth = {};
-  auth.channel_id = "room1";
-  auth.user_id = "alice";
-  auth.user_name = "";
-  auth.app_id = "app";
-  auth.nonce = "nonce-value";
-  auth.token = "token-value";
-  auth.timestamp = 1700000000;
-  return auth;
-}
-
 std::string Hex(uint32_t value) {
   char text[16];
   snprintf(text, sizeof(text), "%08x", value);

@@ -153,15 +153,7 @@ TEST_F(MediaPlayerProcessTest, RealServiceRefusesPlayersHonestly) {
   ASSERT_EQ(0, player->LoadResource(Script("clip", "duration=1000\n").c_str()));
   EXPECT_EQ(0, engine_->DestroyMediaPlayer(player));
   // The service answers a join after the commands before it: then they ran.
-  KivRTCAuthInfo auth = {};
-  auth.channel_id = "room1";
-  auth.user_id = "alice";
-  auth.user_name = "";
-  auth.app_id = "app";
-  auth.nonce = "nonce-value";
-  auth.token = "token-value";
-  auth.timestamp = 1700000000;
-  ASSERT_EQ(0, engine_->JoinChannel(auth, KivRTCJoinConfig{}));
+  ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
   EXPECT_NE("", observer_.WaitForPrefix("join:"));
   engine_->Release();
   engine_ = nullptr;
