@@ -5,6 +5,8 @@
 #include <json/json.h>
 #include <stdlib.h>
 
+#include <iterator>
+
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
@@ -195,6 +197,15 @@ void KivSDKInterfaceImpl::StartStatsCycle() {
 
 void KivSDKInterfaceImpl::ClearStatsCache() { stats_cache_->Clear(); }
 
+void KivSDKInterfaceImpl::RemoveStreamStats(const std::string& remote_call_id) {
+  stats_cache_->RemoveRemoteVideo(remote_call_id);
+  stats_cache_->RemoveRemoteAudio(remote_call_id);
+  std::lock_guard<std::recursive_mutex> hold(stats_lock_);
+  for (auto it = video_stats_.begin(); it != video_stats_.end();) {
+    it = Contains(it->first, remote_call_id.c_str()) ? video_stats_.erase(it) : std::next(it);
+  }
+}
+
 void KivSDKInterfaceImpl::NotifyStats() {
   if (!stats_cycle_running_) return;
   std::lock_guard<std::recursive_mutex> hold(stats_lock_);
@@ -220,6 +231,12 @@ void KivSDKInterfaceImpl::NotifyStats() {
   stats.video_rcvd_kbitrate = video_rcvd >> 10;
   stats.call_duration = (rtc::TimeMillis() - created_time_ms_) / 1000;
   proxy->OnKivRTCStats(stats);
+  RTC_LOG(LS_VERBOSE) << "stats test sent_kbitrate:" << stats.sent_kbitrate
+                      << " rcvd_kbitrate:" << stats.rcvd_kbitrate
+                      << " sent_bytes:" << stats.sent_bytes << " rcvd_bytes:" << stats.rcvd_bytes
+                      << " video_rcvd_kbitrate:" << stats.video_rcvd_kbitrate
+                      << " video_sent_kbitrate:" << stats.video_sent_kbitrate
+                      << " call_duration:" << stats.call_duration;
   network_stats_.clear();
 
   for (const std::string& key : stats_cache_->RemoteAudioKeys()) {
