@@ -477,6 +477,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   // `data` is passed through to the listener, never read.
   void OnError(int code, int64_t data);
   void OnCheckStatus();
+  // A remote publisher that is gone: its cached records and every recorded
+  // track whose key contains its call id.
+  void RemoveStreamStats(const std::string& remote_call_id);
   // Looper only. A removed call (unsubscribe, unpublish, participant
   // unpublish): its ICE state, pending time-outs and reconnection status go
   // (each logged with its text), and the aggregate is reported again when

@@ -65,6 +65,7 @@ void KivSDKInterfaceImpl::ParticipantUnpublishTask(const std::vector<FeedInfo>& 
     std::lock_guard<std::recursive_mutex> lock(api_mutex_);
     streams = stream_manager_;
   }
+  for (const FeedInfo& feed : feeds) RemoveStreamStats(feed.third);
   if (streams) {
     for (const FeedInfo& feed : feeds) {
       if (std::shared_ptr<SdkSubscribeStream> stream = streams->FindSubscribeStream(feed.third)) {

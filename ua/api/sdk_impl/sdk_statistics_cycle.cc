@@ -5,6 +5,8 @@
 #include <json/json.h>
 #include <stdlib.h>
 
+#include <iterator>
+
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
@@ -194,6 +196,15 @@ void KivSDKInterfaceImpl::StartStatsCycle() {
 }
 
 void KivSDKInterfaceImpl::ClearStatsCache() { stats_cache_->Clear(); }
+
+void KivSDKInterfaceImpl::RemoveStreamStats(const std::string& remote_call_id) {
+  stats_cache_->RemoveRemoteVideo(remote_call_id);
+  stats_cache_->RemoveRemoteAudio(remote_call_id);
+  std::lock_guard<std::recursive_mutex> hold(stats_lock_);
+  for (auto it = video_stats_.begin(); it != video_stats_.end();) {
+    it = Contains(it->first, remote_call_id.c_str()) ? video_stats_.erase(it) : std::next(it);
+  }
+}
 
 void KivSDKInterfaceImpl::NotifyStats() {
   if (!stats_cycle_running_) return;

@@ -1,5 +1,6 @@
 #include <map>
 #include <mutex>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "ua/api/sdk_impl/sdk_monitor_test_fixture.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/provider/modules/collected_stats_report.h"
+#include "ua/provider/modules/participant_records.h"
 
 namespace {
 
@@ -89,6 +91,14 @@ class ScriptedCache : public StatsCache {
     std::tie(stats.call_id, stats.track_label) = SplitKey(key);
     return stats;
   }
+  void RemoveRemoteVideo(const std::string& call_id) override {
+    std::lock_guard<std::mutex> hold(current_stats->mutex);
+    EraseContaining(&current_stats->remote_video, call_id);
+  }
+  void RemoveRemoteAudio(const std::string& call_id) override {
+    std::lock_guard<std::mutex> hold(current_stats->mutex);
+    EraseContaining(&current_stats->remote_audio, call_id);
+  }
   void Clear() override {
     std::lock_guard<std::mutex> hold(current_stats->mutex);
     current_stats->local_video.clear();
@@ -97,6 +107,11 @@ class ScriptedCache : public StatsCache {
   }
 
  private:
+  static void EraseContaining(std::map<std::string, Report>* maps, const std::string& part) {
+    for (auto it = maps->begin(); it != maps->end();) {
+      it = it->first.find(part) != std::string::npos ? maps->erase(it) : std::next(it);
+    }
+  }
   std::vector<std::string> Keys(const std::map<std::string, Report>& maps) {
     std::lock_guard<std::mutex> hold(current_stats->mutex);
     return KeysOf(maps);
@@ -212,6 +227,22 @@ TEST_F(StatisticsCycleTest, CallStatisticsEvery2000Ms) {
   LeaveToIdle();
   Advance(6000);
   EXPECT_EQ(2u, Events({"OnKivRTCStats"}).size());
+}
+
+// A remote publisher that stops publishing takes its track values with it.
+TEST_F(StatisticsCycleTest, UnpublishedRemoteLeavesTheStatistics) {
+  JoinWithStreams();
+  CollectBothCalls();
+  ParticipantCallInfo gone{"bob", "session-b", kRemoteCallId};
+  ParticipantCallInfo* list[] = {&gone};
+  script_.listener->OnParticipantUnpublishNotify(list, 1);
+  Settle();
+  Advance(2000);
+  EXPECT_EQ(std::vector<std::string>{"OnKivRTCStats 3 31 100 250 2 0 2"},
+            Events({"OnKivRTCStats"}));
+  EXPECT_EQ((std::vector<std::string>{"OnKivRTCLocalVideoStats pub-call quorix_audio",
+                                      "OnKivRTCLocalVideoStats pub-call quorix_video_camera_large"}),
+            Events({"OnKivRTCRemote", "OnKivRTCLocal"}));
 }
 
 TEST_F(StatisticsCycleTest, TrackStatisticsSkipSmallAndSuperCamerasAndKeepOrphanAudio) {

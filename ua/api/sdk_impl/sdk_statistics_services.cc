@@ -44,6 +44,8 @@ std::vector<std::string> StatsCache::RemoteAudioKeys() { return {}; }
 LocalVideoState StatsCache::GetLocalVideo(const std::string&) { return LocalVideoState(); }
 RemoteVideoStats StatsCache::GetRemoteVideo(const std::string&) { return RemoteVideoStats(); }
 RemoteAudioStats StatsCache::GetRemoteAudio(const std::string&) { return RemoteAudioStats(); }
+void StatsCache::RemoveRemoteVideo(const std::string&) {}
+void StatsCache::RemoveRemoteAudio(const std::string&) {}
 void StatsCache::Clear() {}
 
 void StatsReport::CollectAudioDeviceError(bool, const AudioDeviceAnomaly&) {

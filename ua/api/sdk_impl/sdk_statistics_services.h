@@ -47,6 +47,9 @@ class StatsCache {
   virtual LocalVideoState GetLocalVideo(const std::string& key);
   virtual RemoteVideoStats GetRemoteVideo(const std::string& key);
   virtual RemoteAudioStats GetRemoteAudio(const std::string& key);
+  // Erase every remote video (audio) entry whose key contains the call id.
+  virtual void RemoveRemoteVideo(const std::string& call_id);
+  virtual void RemoveRemoteAudio(const std::string& call_id);
   virtual void Clear();
   // ---- Stream results, participants and media events ----
   // Forget every remote video (audio) record whose key contains `call_id`.
