@@ -355,10 +355,14 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   bool IsWaitingResult();
   uint32_t GetPublishMode();
   void PublishResultTask(const std::string& invoke_id, int result, const std::string& call_id,
-                         bool republish);
-  void UnpublishResultTask(const std::string& invoke_id, int result, const std::string& call_id);
+                         const std::string& transaction_id, bool republish);
+  void UnpublishResultTask(const std::string& invoke_id, int result, const std::string& call_id,
+                           const std::string& transaction_id);
   void SubscribeResultTask(const std::string& invoke_id, int result, const std::string& call_id,
-                           SubscribeSide side);
+                           const std::string& transaction_id, SubscribeSide side);
+  void CollectSubscribeSideResult(SubscribeSide side, const std::string& remote,
+                                  const std::string& call_id, int result,
+                                  const std::string& transaction_id, const std::string& invoke_id);
   void RemoveReconectionNetworkMonitor(const std::string& call_id);
   void RecordLiveInvokeContext(const std::string& invoke_id);
   MediaProviderImpl* StreamProvider() const;

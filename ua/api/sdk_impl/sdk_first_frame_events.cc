@@ -4,6 +4,7 @@
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 
 std::string KivSDKInterfaceImpl::RemoteCallIdOfReceivedTrack(const std::string& local_call_id) {
@@ -29,6 +30,8 @@ void KivSDKInterfaceImpl::OnFirstPacketReceived(const std::string& call_id,
          SDK_LOG(LS_INFO) << "OnFirstPacketReceived---call_id=" << call_id
                           << ",remote_id=" << remote << ",stream_label=" << stream_label
                           << ",track_label=" << track_label << ", invoke_id=" << invoke_id;
+         stats_report_->CollectFirstPacketReceived(remote, call_id, value, track_label,
+                                                   invoke_id);
        });
 }
 
@@ -38,6 +41,8 @@ void KivSDKInterfaceImpl::OnFirstPacketSent(const std::string& call_id,
                                             const std::string& invoke_id) {
   Post("KivSDKInterfaceImpl::OnFirstPacketSent",
        [this, call_id, stream_label, track_label, value, invoke_id] {
+         // Counted whether or not the listener hears of it.
+         stats_report_->CollectFirstPacketSent(value, track_label, invoke_id, call_id);
          std::shared_ptr<SdkPublishStream> stream;
          {
            std::lock_guard<std::recursive_mutex> lock(api_mutex_);
@@ -71,6 +76,7 @@ void KivSDKInterfaceImpl::OnFirstFrameReceived(const std::string& call_id,
          SDK_LOG(LS_INFO) << "OnFirstFrameReceived---call_id=" << call_id
                           << ",remote_id=" << remote << ",stream_label=" << stream_label
                           << ",track_label=" << track_label << ", invoke_id=" << invoke_id;
+         stats_report_->CollectFirstFrameReceived(remote, call_id, track_label, invoke_id);
          if (SDKEventListener* listener = event_proxy()) {
            listener->OnFirstFrameReceived(remote, stream_label, track_label, value);
          }

@@ -6,6 +6,7 @@
 #include "ua/api/sdk_impl/modules/sdk_status.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -38,6 +39,7 @@ void KivSDKInterfaceImpl::OnParticipantPublishNotify(
     if (SDKEventListener* listener = event_proxy()) {
       listener->OnParticipantPublishNotify(FirstOf(*feeds), static_cast<int>(feeds->size()));
     }
+    stats_report_->AddPendingTracks(FirstOf(*feeds), static_cast<int>(feeds->size()));
   });
 }
 
@@ -50,6 +52,14 @@ void KivSDKInterfaceImpl::OnParticipantUnpublishNotify(
 void KivSDKInterfaceImpl::ParticipantUnpublishTask(const std::vector<FeedInfo>& feeds) {
   // Every record names a remote publisher's call id that is gone: its
   // subscription goes, and so do the operations parked behind it.
+  for (const FeedInfo& feed : feeds) {
+    stats_cache_->RemoveRemoteVideo(feed.third);
+    stats_cache_->RemoveRemoteAudio(feed.third);
+    std::lock_guard<std::recursive_mutex> hold(stats_lock_);
+    for (auto it = video_stats_.begin(); it != video_stats_.end();) {
+      it = it->first.find(feed.third) != std::string::npos ? video_stats_.erase(it) : std::next(it);
+    }
+  }
   std::shared_ptr<SdkStreamManager> streams;
   {
     std::lock_guard<std::recursive_mutex> lock(api_mutex_);

@@ -35,7 +35,8 @@ class SdkParticipantsTest : public sdk_test::SdkStreamTest {
 TEST_F(SdkParticipantsTest, JoinAndPublishNotificationsReachTheListenerAsCopies) {
   ASSERT_NE(nullptr, Create());
   {
-    std::vector<ParticipantInfo> peers = {{"u1", "d1", "s1"}, {"u2", "d2", "s2"}, {"u3", "d3", "s3"}};
+    std::vector<ParticipantInfo> peers = {
+        {"u1", "d1", "s1"}, {"u2", "d2", "s2"}, {"u3", "d3", "s3"}};
     auto pointers = Pointers(peers);
     std::thread signalling(
         [&] { script_.listener->OnParticipantJoinNofity(pointers.data(), 3, 4); });

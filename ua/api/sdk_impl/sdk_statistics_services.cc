@@ -55,6 +55,41 @@ void StatsReport::CollectIceState(const std::string&, int, const std::string&) {
   NotAvailableYet(&report_logged, "StatsReport");
 }
 
+// ---- Stream results, participants and media events ----
+void StatsCache::RemoveRemoteVideo(const std::string&) {}
+void StatsCache::RemoveRemoteAudio(const std::string&) {}
+void StatsReport::CollectPublishResult(const std::string&, int, const std::string&, int,
+                                       const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectUnpublishResult(const std::string&, int, const std::string&,
+                                         const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectSubscribeResult(const std::string&, const std::string&, int,
+                                         const std::string&, const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectUnsubscribeResult(const std::string&, const std::string&, int,
+                                           const std::string&, const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectFirstPacketReceived(const std::string&, const std::string&, int,
+                                             const std::string&, const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectFirstPacketSent(int, const std::string&, const std::string&,
+                                         const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectFirstFrameReceived(const std::string&, const std::string&,
+                                            const std::string&, const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::AddPendingTracks(const PublishFeedInfo*, int) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+
 void SetSdkStatisticsFactory(std::function<SdkStatistics()> factory) {
   std::lock_guard<std::mutex> hold(factory_mutex);
   statistics_factory = std::move(factory);

@@ -51,6 +51,10 @@ class StatsCache {
   virtual void RemoveRemoteVideo(const std::string& call_id);
   virtual void RemoveRemoteAudio(const std::string& call_id);
   virtual void Clear();
+  // ---- Stream results, participants and media events ----
+  // Forget every remote video (audio) record whose key contains `call_id`.
+  virtual void RemoveRemoteVideo(const std::string& call_id);
+  virtual void RemoveRemoteAudio(const std::string& call_id);
 };
 
 // The audio device monitor's anomaly record (kind, code, detail).
@@ -69,6 +73,35 @@ class StatsReport {
   // Records an ICE state change of a call (states 2 to 6 only).
   virtual void CollectIceState(const std::string& call_id, int state,
                                const std::string& remote_call_id);
+  // ---- Stream results, participants and media events ----
+  // Completes the publish (republish 0) or republish (1) report of the invoke id.
+  virtual void CollectPublishResult(const std::string& call_id, int result,
+                                    const std::string& transaction_id, int republish,
+                                    const std::string& invoke_id);
+  virtual void CollectUnpublishResult(const std::string& call_id, int result,
+                                      const std::string& transaction_id,
+                                      const std::string& invoke_id);
+  // Completes the subscribe or resubscribe report of the invoke id.
+  virtual void CollectSubscribeResult(const std::string& remote_call_id,
+                                      const std::string& call_id, int result,
+                                      const std::string& transaction_id,
+                                      const std::string& invoke_id);
+  virtual void CollectUnsubscribeResult(const std::string& call_id,
+                                        const std::string& remote_call_id, int result,
+                                        const std::string& transaction_id,
+                                        const std::string& invoke_id);
+  virtual void CollectFirstPacketReceived(const std::string& remote_call_id,
+                                          const std::string& call_id, int value,
+                                          const std::string& track_label,
+                                          const std::string& invoke_id);
+  virtual void CollectFirstPacketSent(int value, const std::string& track_label,
+                                      const std::string& invoke_id, const std::string& call_id);
+  virtual void CollectFirstFrameReceived(const std::string& remote_call_id,
+                                         const std::string& call_id,
+                                         const std::string& track_label,
+                                         const std::string& invoke_id);
+  // Appends the publishers' tracks to the pending track list.
+  virtual void AddPendingTracks(const PublishFeedInfo* publishers, int count);
 };
 
 // The statistics objects of one SDK core.

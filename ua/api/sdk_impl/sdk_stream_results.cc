@@ -6,6 +6,7 @@
 #include "ua/api/sdk_impl/modules/Invoke_callid_context.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 
 namespace {
@@ -30,46 +31,58 @@ bool KivSDKInterfaceImpl::IsWaitingResult() {
 }
 
 void KivSDKInterfaceImpl::OnPublishResult(const std::string& invoke_id, int result,
-                                          const std::string& call_id, const std::string&) {
+                                          const std::string& call_id,
+                                          const std::string& transaction_id) {
   media_extension_allowed_ = result == 0;
-  Post("KivSDKInterfaceImpl::OnPublishResult", [this, invoke_id, result, call_id] {
-    PublishResultTask(invoke_id, result, call_id, false);
-  });
+  Post("KivSDKInterfaceImpl::OnPublishResult",
+       [this, invoke_id, result, call_id, transaction_id] {
+         PublishResultTask(invoke_id, result, call_id, transaction_id, false);
+       });
 }
 
 void KivSDKInterfaceImpl::OnRepublishResult(const std::string& invoke_id, int result,
-                                            const std::string& call_id, const std::string&) {
-  Post("KivSDKInterfaceImpl::OnRepublishResult", [this, invoke_id, result, call_id] {
-    PublishResultTask(invoke_id, result, call_id, true);
-  });
+                                            const std::string& call_id,
+                                            const std::string& transaction_id) {
+  Post("KivSDKInterfaceImpl::OnRepublishResult",
+       [this, invoke_id, result, call_id, transaction_id] {
+         PublishResultTask(invoke_id, result, call_id, transaction_id, true);
+       });
 }
 
 void KivSDKInterfaceImpl::OnUnpublishResult(const std::string& invoke_id, int result,
-                                            const std::string& call_id, const std::string&) {
-  Post("KivSDKInterfaceImpl::OnUnpublishResult", [this, invoke_id, result, call_id] {
-    UnpublishResultTask(invoke_id, result, call_id);
-  });
+                                            const std::string& call_id,
+                                            const std::string& transaction_id) {
+  Post("KivSDKInterfaceImpl::OnUnpublishResult",
+       [this, invoke_id, result, call_id, transaction_id] {
+         UnpublishResultTask(invoke_id, result, call_id, transaction_id);
+       });
 }
 
 void KivSDKInterfaceImpl::OnSubscribeResult(const std::string& invoke_id, int result,
-                                            const std::string& call_id, const std::string&) {
-  Post("KivSDKInterfaceImpl::OnSubscribeResult", [this, invoke_id, result, call_id] {
-    SubscribeResultTask(invoke_id, result, call_id, SubscribeSide::kSubscribe);
-  });
+                                            const std::string& call_id,
+                                            const std::string& transaction_id) {
+  Post("KivSDKInterfaceImpl::OnSubscribeResult",
+       [this, invoke_id, result, call_id, transaction_id] {
+         SubscribeResultTask(invoke_id, result, call_id, transaction_id, SubscribeSide::kSubscribe);
+       });
 }
 
 void KivSDKInterfaceImpl::OnResubscribeResult(const std::string& invoke_id, int result,
-                                              const std::string& call_id, const std::string&) {
-  Post("KivSDKInterfaceImpl::OnResubscribeResult", [this, invoke_id, result, call_id] {
-    SubscribeResultTask(invoke_id, result, call_id, SubscribeSide::kResubscribe);
-  });
+                                              const std::string& call_id,
+                                              const std::string& transaction_id) {
+  Post("KivSDKInterfaceImpl::OnResubscribeResult",
+       [this, invoke_id, result, call_id, transaction_id] {
+         SubscribeResultTask(invoke_id, result, call_id, transaction_id, SubscribeSide::kResubscribe);
+       });
 }
 
 void KivSDKInterfaceImpl::OnUnsubscribeResult(const std::string& invoke_id, int result,
-                                              const std::string& call_id, const std::string&) {
-  Post("KivSDKInterfaceImpl::OnUnsubscribeResult", [this, invoke_id, result, call_id] {
-    SubscribeResultTask(invoke_id, result, call_id, SubscribeSide::kUnsubscribe);
-  });
+                                              const std::string& call_id,
+                                              const std::string& transaction_id) {
+  Post("KivSDKInterfaceImpl::OnUnsubscribeResult",
+       [this, invoke_id, result, call_id, transaction_id] {
+         SubscribeResultTask(invoke_id, result, call_id, transaction_id, SubscribeSide::kUnsubscribe);
+       });
 }
 
 SdkPublishConfig KivSDKInterfaceImpl::RunningPublishRequest(const std::string& invoke_id) {
@@ -92,7 +105,8 @@ SdkSubscribeConfig KivSDKInterfaceImpl::RunningSubscribeRequest(const std::strin
 }
 
 void KivSDKInterfaceImpl::PublishResultTask(const std::string& invoke_id, int result,
-                                            const std::string& call_id, bool republish) {
+                                            const std::string& call_id,
+                                            const std::string& transaction_id, bool republish) {
   SDK_LOG(LS_INFO) << (republish ? "OnPublishResult---OnRepublishResult---invoke_id="
                                  : "OnPublishResult---GetPublishStream ---invoke_id=")
                    << invoke_id << ",result=" << result << "call_id=" << call_id;
@@ -108,6 +122,8 @@ void KivSDKInterfaceImpl::PublishResultTask(const std::string& invoke_id, int re
     SDK_LOG(LS_ERROR) << (republish ? "OnRepublishResult---GetPublishStream Fail"
                                     : "OnPublishResult---GetPublishStream Fail.");
     if (!republish) SetWaitingResult(false);
+    stats_report_->CollectPublishResult(call_id, result, transaction_id, republish ? 1 : 0,
+                                        invoke_id);
     // Left busy, the key would park every later publish-side operation for good.
     RunWaitingPublishOperation(kDefaultPublishCallId, invoke_id);
     return;
@@ -134,10 +150,13 @@ void KivSDKInterfaceImpl::PublishResultTask(const std::string& invoke_id, int re
       listener->OnPublishResult(result, call_id.c_str());
     }
   }
+  stats_report_->CollectPublishResult(call_id, result, transaction_id, republish ? 1 : 0,
+                                      invoke_id);
 }
 
 void KivSDKInterfaceImpl::UnpublishResultTask(const std::string& invoke_id, int result,
-                                              const std::string& call_id) {
+                                              const std::string& call_id,
+                                              const std::string& transaction_id) {
   SDK_LOG(LS_INFO) << "OnUnpublishResult---invoke_id=" << invoke_id << ",result=" << result
                    << ",call_id=" << call_id;
   std::shared_ptr<SdkPublishStream> stream;
@@ -149,6 +168,7 @@ void KivSDKInterfaceImpl::UnpublishResultTask(const std::string& invoke_id, int 
   if (!stream) {
     SDK_LOG(LS_ERROR) << "OnUnpublishResult---GetPublishStream Fail";
     SetWaitingResult(false);
+    stats_report_->CollectUnpublishResult(call_id, result, transaction_id, invoke_id);
     RunWaitingPublishOperation(kDefaultPublishCallId, invoke_id);
     return;
   }
@@ -165,10 +185,13 @@ void KivSDKInterfaceImpl::UnpublishResultTask(const std::string& invoke_id, int 
   if (SDKEventListener* listener = event_proxy()) {
     listener->OnUnpublishResult(result, call_id.c_str());
   }
+  stats_report_->CollectUnpublishResult(call_id, result, transaction_id, invoke_id);
 }
 
 void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int result,
-                                              const std::string& call_id, SubscribeSide side) {
+                                              const std::string& call_id,
+                                              const std::string& transaction_id,
+                                              SubscribeSide side) {
   std::shared_ptr<SdkStreamManager> streams;
   {
     Lock lock(api_mutex_);
@@ -186,6 +209,7 @@ void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int 
                               ? "OnResubscribeResult---FindCallIDAndRemove Fail. invoke_id="
                               : "OnUnsubscribeResult---no related callid")
                       << invoke_id;
+    CollectSubscribeSideResult(side, remote, call_id, result, transaction_id, invoke_id);
     return;
   }
   const SdkSubscribeConfig request = RunningSubscribeRequest(remote, invoke_id);
@@ -248,7 +272,22 @@ void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int 
       if (listener) listener->OnUnsubscribeResult(result, remote.c_str());
       break;
   }
-  RunWaitingSubscribeOperation(remote, invoke_id);
+  // The subscribe result resumes the next operation before its report is
+  // completed, the other two after it.
+  if (side == SubscribeSide::kSubscribe) RunWaitingSubscribeOperation(remote, invoke_id);
+  CollectSubscribeSideResult(side, remote, call_id, result, transaction_id, invoke_id);
+  if (side != SubscribeSide::kSubscribe) RunWaitingSubscribeOperation(remote, invoke_id);
+}
+
+void KivSDKInterfaceImpl::CollectSubscribeSideResult(SubscribeSide side, const std::string& remote,
+                                                     const std::string& call_id, int result,
+                                                     const std::string& transaction_id,
+                                                     const std::string& invoke_id) {
+  if (side == SubscribeSide::kUnsubscribe) {
+    stats_report_->CollectUnsubscribeResult(call_id, remote, result, transaction_id, invoke_id);
+  } else {
+    stats_report_->CollectSubscribeResult(remote, call_id, result, transaction_id, invoke_id);
+  }
 }
 
 void KivSDKInterfaceImpl::DropWaitingSubscribeOperations(const std::string& remote_call_id) {
