@@ -162,6 +162,7 @@ int KivSDKInterfaceImpl::Republish(const SdkPublishConfig& config) {
 
 int KivSDKInterfaceImpl::Unpublish() {
   published_ = false;
+  media_extension_allowed_ = false;
   PrepareDevices(SdkPublishConfig());
   std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   const SdkPublishConfig request = pub_configs_[kPublishCallId];
@@ -688,6 +689,7 @@ void KivSDKInterfaceImpl::RemoveReconectionNetworkMonitor(const std::string& cal
 
 void KivSDKInterfaceImpl::OnPublishResult(const std::string& invoke_id, int result,
                                           const std::string& call_id, const std::string&) {
+  media_extension_allowed_ = result == 0;
   Post("KivSDKInterfaceImpl::OnPublishResult", [this, invoke_id, result, call_id] {
     PublishResultTask(invoke_id, result, call_id, false);
   });
