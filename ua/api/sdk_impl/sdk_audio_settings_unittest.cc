@@ -72,15 +72,6 @@ class AudioSettingsTest : public sdk_test::SdkCoreTest {
     GetServerFeatureSwitches().g_enable_stereo_mode = false;
   }
 
-  // The arguments of every provider call of `operation`, in order.
-  std::vector<std::string> ArgsOf(const std::string& operation) {
-    std::vector<std::string> args;
-    for (const sdk_test::ProviderScript::Call& call : script_.calls()) {
-      if (call.operation == operation) args.push_back(call.args);
-    }
-    return args;
-  }
-
   std::vector<std::string> DeviceTestCalls() {
     std::lock_guard<std::mutex> hold(device_tests_.mutex);
     return device_tests_.calls;
@@ -109,11 +100,11 @@ TEST_F(AudioSettingsTest, VolumesOutsideTheirRangeAreRefusedBeforeTheProvider) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.operation) + " " + std::to_string(c.volume));
     kiv_test::CapturingLogSink log;
-    const std::vector<std::string> before = ArgsOf(c.operation);
+    const std::vector<std::string> before = script_.ArgsOf(c.operation);
     EXPECT_EQ(c.result, (sdk_->*c.set)(c.volume));
     std::vector<std::string> expected = before;
     if (c.result == 0) expected.push_back(std::to_string(c.volume));
-    EXPECT_EQ(expected, ArgsOf(c.operation));
+    EXPECT_EQ(expected, script_.ArgsOf(c.operation));
     EXPECT_EQ(c.result != 0, log.Contains(std::string("failed to ") + c.operation +
                                           ", the volume should be keep in [0,400]."));
   }
@@ -132,9 +123,9 @@ TEST_F(AudioSettingsTest, PitchReachesTheProviderClampedAndIsLoggedAsGiven) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pitch);
     kiv_test::CapturingLogSink log;
-    const size_t before = ArgsOf("SetPitchValue").size();
+    const size_t before = script_.ArgsOf("SetPitchValue").size();
     EXPECT_EQ(0, sdk_->SetPitchValue(c.pitch));
-    const std::vector<std::string> args = ArgsOf("SetPitchValue");
+    const std::vector<std::string> args = script_.ArgsOf("SetPitchValue");
     ASSERT_EQ(before + 1, args.size());
     EXPECT_EQ(c.reaches, args.back());
     std::ostringstream given;
@@ -148,7 +139,7 @@ TEST_F(AudioSettingsTest, AudioProfileKeepsTheEngineModeOnlyInStereoMode) {
   sdk_->SetAudioProfile(16, 512);
   GetServerFeatureSwitches().g_enable_stereo_mode = true;
   sdk_->SetAudioProfile(16, 512);
-  EXPECT_EQ((std::vector<std::string>{"1 512", "16 512"}), ArgsOf("SetAudioProfile"));
+  EXPECT_EQ((std::vector<std::string>{"1 512", "16 512"}), script_.ArgsOf("SetAudioProfile"));
 }
 
 TEST_F(AudioSettingsTest, EffectsAndSpeakerphoneReachTheProviderUnchanged) {
@@ -156,10 +147,10 @@ TEST_F(AudioSettingsTest, EffectsAndSpeakerphoneReachTheProviderUnchanged) {
   EXPECT_EQ(0, sdk_->SetAudioEffectVoiceChangerMode(4));
   EXPECT_EQ(0, sdk_->SetAudioEffectReverbParamType(3, 0.25f));
   EXPECT_EQ(0, sdk_->SetSpeakerphoneStatus(true));
-  EXPECT_EQ(std::vector<std::string>{"2"}, ArgsOf("SetAudioEffectReverbMode"));
-  EXPECT_EQ(std::vector<std::string>{"4"}, ArgsOf("SetAudioEffectVoiceChangerMode"));
-  EXPECT_EQ(std::vector<std::string>{"3 0.25"}, ArgsOf("SetAudioEffectReverbParamType"));
-  EXPECT_EQ(std::vector<std::string>{"1"}, ArgsOf("SetSpeakerStatus"));
+  EXPECT_EQ(std::vector<std::string>{"2"}, script_.ArgsOf("SetAudioEffectReverbMode"));
+  EXPECT_EQ(std::vector<std::string>{"4"}, script_.ArgsOf("SetAudioEffectVoiceChangerMode"));
+  EXPECT_EQ(std::vector<std::string>{"3 0.25"}, script_.ArgsOf("SetAudioEffectReverbParamType"));
+  EXPECT_EQ(std::vector<std::string>{"1"}, script_.ArgsOf("SetSpeakerStatus"));
 }
 
 TEST_F(AudioSettingsTest, SsrcQueriesAnswerWhatTheProviderRecorded) {

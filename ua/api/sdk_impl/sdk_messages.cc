@@ -8,7 +8,7 @@
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
-#include "ua/api/stats_impl/stats_report.h"
+#include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/provider/modules/invoke_context_manager.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -103,7 +103,7 @@ void KivSDKInterfaceImpl::OnLiveStreamingSignalingResult(int result,
         SDK_LOG(LS_INFO) << "live streaming time cost " << cost_ms;
       }
     }
-    stats_report()->CollectLiveSubscribeResult(result, cost_ms);
+    stats_report_->CollectLiveSubscribeResult(result, cost_ms);
     if (SDKEventListener* listener = event_proxy())
       listener->OnLiveStreamingSignalingResult(result);
   });

@@ -18,13 +18,6 @@ class MessagesTest : public sdk_test::SdkCoreTest {
     ASSERT_NE(nullptr, Create());
   }
 
-  std::vector<std::string> ArgsOf(const std::string& operation) {
-    std::vector<std::string> args;
-    for (const sdk_test::ProviderScript::Call& call : script_.calls()) {
-      if (call.operation == operation) args.push_back(call.args);
-    }
-    return args;
-  }
   // Runs the looper twice: a listener event raised by a task has arrived.
   void FlushEvents() {
     Flush();
@@ -38,7 +31,7 @@ class MessagesTest : public sdk_test::SdkCoreTest {
 
 TEST_F(MessagesTest, ChannelMessagesGoThroughTheProviderEachUplinkWithAFreshId) {
   EXPECT_EQ(0, sdk_->RespondMessageNotification("tid-7", "text/plain", "ok"));
-  EXPECT_EQ(std::vector<std::string>{"tid-7 text/plain ok"}, ArgsOf("MessageAck"));
+  EXPECT_EQ(std::vector<std::string>{"tid-7 text/plain ok"}, script_.ArgsOf("MessageAck"));
   EXPECT_EQ(0, sdk_->UplinkChannelMessage("application/json", "{}"));
   EXPECT_EQ(0, sdk_->UplinkChannelMessage("application/json", "{}"));
   std::set<std::string> ids;
@@ -77,12 +70,12 @@ TEST_F(MessagesTest, MediaExtensionNeedsAPublishAndAtMostEightRepeatedBytes) {
   };
   for (const Case& c : published) {
     SCOPED_TRACE(std::to_string(c.length) + " x" + std::to_string(c.repeat));
-    const size_t before = ArgsOf("SendMediaExtensionMsg").size();
+    const size_t before = script_.ArgsOf("SendMediaExtensionMsg").size();
     EXPECT_EQ(c.result, sdk_->SendMediaExtensionMsg(c.data, c.length, c.repeat));
-    EXPECT_EQ(before + (c.reaches_provider ? 1 : 0), ArgsOf("SendMediaExtensionMsg").size());
+    EXPECT_EQ(before + (c.reaches_provider ? 1 : 0), script_.ArgsOf("SendMediaExtensionMsg").size());
   }
   EXPECT_EQ((std::vector<std::string>{"12345678 3", "123456789 1"}),
-            ArgsOf("SendMediaExtensionMsg"));
+            script_.ArgsOf("SendMediaExtensionMsg"));
   script_.SetCode("SendMediaExtensionMsg", -3);  // the ring is full
   EXPECT_EQ(-3, sdk_->SendMediaExtensionMsg(eight, 8, 1));
 
@@ -102,7 +95,7 @@ TEST_F(MessagesTest, ReceivedMediaExtensionReachesTheListenerOnlyForAKnownSsrc) 
   // No subscribe stream has that local call id: the remote call id is empty.
   EXPECT_EQ(std::vector<std::string>{"OnMediaExtensionMsgReceived  hi!"}, listener_.events());
   // SSRC 0 is never looked up.
-  EXPECT_EQ((std::vector<std::string>{"999", "4242"}), ArgsOf("GetCallIdBySsrc"));
+  EXPECT_EQ((std::vector<std::string>{"999", "4242"}), script_.ArgsOf("GetCallIdBySsrc"));
 }
 
 TEST_F(MessagesTest, LiveResultsCarryTheTimeSinceTheLivePullStarted) {

@@ -4,11 +4,12 @@
 // A statistics object for the SDK core tests: every report as one line in
 // the current ReportLines. Tests only.
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "ua/api/stats_impl/stats_report.h"
+#include "ua/api/sdk_impl/sdk_statistics_services.h"
 
 namespace sdk_test {
 
@@ -61,10 +62,6 @@ class RecordingStatsReport : public StatsReport {
                 std::to_string(cost_ms));
   }
 
-  static std::unique_ptr<StatsReport> Make() {
-    return std::unique_ptr<StatsReport>(new RecordingStatsReport(ReportLines::Current()));
-  }
-
  private:
   ReportLines* const lines_;
 };
@@ -74,10 +71,14 @@ class ScopedRecordingStatsReport {
  public:
   ScopedRecordingStatsReport() {
     ReportLines::Current() = &lines;
-    SetStatsReportFactory(&RecordingStatsReport::Make);
+    SetSdkStatisticsFactory([] {
+      SdkStatistics statistics;
+      statistics.report = std::make_shared<RecordingStatsReport>(ReportLines::Current());
+      return statistics;
+    });
   }
   ~ScopedRecordingStatsReport() {
-    SetStatsReportFactory(nullptr);
+    SetSdkStatisticsFactory(nullptr);
     ReportLines::Current() = nullptr;
   }
   ScopedRecordingStatsReport(const ScopedRecordingStatsReport&) = delete;

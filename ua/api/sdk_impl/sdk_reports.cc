@@ -5,7 +5,7 @@
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_log.h"
-#include "ua/api/stats_impl/stats_report.h"
+#include "ua/api/sdk_impl/sdk_statistics_services.h"
 
 namespace {
 
@@ -25,18 +25,12 @@ int CameraFailureCode(int error) {
 
 }  // namespace
 
-StatsReport* KivSDKInterfaceImpl::stats_report() {
-  std::lock_guard<std::mutex> hold(stats_report_mutex_);
-  if (!stats_report_) stats_report_ = CreateStatsReport();
-  return stats_report_.get();
-}
-
 void KivSDKInterfaceImpl::AddStatsEventKey8(const std::string& trace_id) {
-  stats_report()->SetTraceId(trace_id);
+  stats_report_->SetTraceId(trace_id);
 }
 
 void KivSDKInterfaceImpl::AddStatsEventKey9(const std::string& network_access_type) {
-  stats_report()->SetNetworkAccessType(network_access_type);
+  stats_report_->SetNetworkAccessType(network_access_type);
 }
 
 void KivSDKInterfaceImpl::CollectErrorInfo(const std::string& app_id,
@@ -60,7 +54,7 @@ void KivSDKInterfaceImpl::CollectErrorInfo(const std::string& app_id,
     SDK_LOG(LS_ERROR) << "error info length is more than " << kMaxErrorInfoLength;
     return;
   }
-  stats_report()->ReportErrorInfo(app, session, user, channel, error, error_type, time);
+  stats_report_->ReportErrorInfo(app, session, user, channel, error, error_type, time);
 }
 
 void KivSDKInterfaceImpl::CollectLogFileError(const std::string& session_id, int error_type,
@@ -70,7 +64,7 @@ void KivSDKInterfaceImpl::CollectLogFileError(const std::string& session_id, int
     SDKEventListener* listener = event_proxy();
     if (error_type != 0 && listener && !listener->HasFileWritePermission())
       text += ", and current app no file write permission";
-    stats_report()->ReportLogFileError(session_id, error_type, text);
+    stats_report_->ReportLogFileError(session_id, error_type, text);
   });
 }
 
@@ -81,6 +75,6 @@ void KivSDKInterfaceImpl::OnCollectVideoDeviceEvent(const VideoDeviceEvent& even
       SDKEventListener* listener = event_proxy();
       if (code != 0 && listener) listener->OnError(code, 0);
     }
-    stats_report()->CollectVideoDeviceMsg(event);
+    stats_report_->CollectVideoDeviceMsg(event);
   });
 }

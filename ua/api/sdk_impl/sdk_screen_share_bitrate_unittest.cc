@@ -19,13 +19,7 @@ class ScreenShareBitrateTest : public sdk_test::SdkCoreTest {
     SdkCoreTest::TearDown();
   }
 
-  std::vector<std::string> Caps() {
-    std::vector<std::string> args;
-    for (const sdk_test::ProviderScript::Call& call : script_.calls()) {
-      if (call.operation == "SetMaxBitrateBpsandMaxFramerate") args.push_back(call.args);
-    }
-    return args;
-  }
+  std::vector<std::string> Caps() { return script_.ArgsOf("SetMaxBitrateBpsandMaxFramerate"); }
 };
 
 TEST_F(ScreenShareBitrateTest, TheFilterProfileLowersTheCapBeforeTheProvider) {

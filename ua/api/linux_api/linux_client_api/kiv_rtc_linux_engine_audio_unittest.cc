@@ -55,14 +55,6 @@ class ErrorRecorder : public LinuxEngineEventListener {
   std::vector<int> errors_;
 };
 
-std::vector<std::string> ArgsOf(sdk_test::ProviderScript& script, const std::string& operation) {
-  std::vector<std::string> args;
-  for (const sdk_test::ProviderScript::Call& call : script.calls()) {
-    if (call.operation == operation) args.push_back(call.args);
-  }
-  return args;
-}
-
 class EngineAudioTest : public sdk_test::SdkCoreTest {
  protected:
   void SetUp() override {
@@ -96,10 +88,10 @@ TEST_F(EngineAudioTest, AudioTypesReachTheProviderAsProfiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.stereo) + " " + std::to_string(c.audio_type));
     GetServerFeatureSwitches().g_enable_stereo_mode = c.stereo;
-    std::vector<std::string> expected = ArgsOf(script_, "SetAudioProfile");
+    std::vector<std::string> expected = script_.ArgsOf("SetAudioProfile");
     if (c.reaches) expected.push_back(c.reaches);
     EXPECT_EQ(0, engine_->SetAudioProfile(c.audio_type));
-    EXPECT_EQ(expected, ArgsOf(script_, "SetAudioProfile"));
+    EXPECT_EQ(expected, script_.ArgsOf("SetAudioProfile"));
   }
 }
 
@@ -111,7 +103,7 @@ TEST_F(EngineAudioTest, ScreenBitrateReachesTheProviderAsTheScreenShareCap) {
   // A camera cap reaches the SDK core as source 0, which caps screen shares only.
   EXPECT_EQ(-1, engine_->UpdateBitrateInfo(1500000, 15, 0));
   EXPECT_EQ(std::vector<std::string>{"quorix_stream quorix_video_screen_share 1500000 15"},
-            ArgsOf(script_, "SetMaxBitrateBpsandMaxFramerate"));
+            script_.ArgsOf("SetMaxBitrateBpsandMaxFramerate"));
 }
 
 TEST_F(EngineAudioTest, CameraFailureReachesTheCarrierAsAnEngineError) {
@@ -138,7 +130,7 @@ TEST_F(CarrierAudioProfileTest, AudioProfileRequestReachesTheProvider) {
   carrier.OnProcessPacket(header, reinterpret_cast<const uint8_t*>(body.data()),
                           static_cast<uint32_t>(body.size()));
   ASSERT_TRUE(script_.WaitFor("SetAudioProfile"));
-  EXPECT_EQ(std::vector<std::string>{"17 0"}, ArgsOf(script_, "SetAudioProfile"));
+  EXPECT_EQ(std::vector<std::string>{"17 0"}, script_.ArgsOf("SetAudioProfile"));
   GetServerFeatureSwitches().g_enable_stereo_mode = false;
 }
 

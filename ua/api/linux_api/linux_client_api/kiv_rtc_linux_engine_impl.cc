@@ -157,6 +157,9 @@ int KivRtcLinuxEngineImpl::LeaveChannel() {
   UnmapSourceQueues();
   const int result = sdk ? sdk->LeaveChannel(1000) : -1;
   _in_call = false;
+  // A publish result still awaited is dropped by the leaving SDK core: the
+  // next publish must not wait for it.
+  _publish_pending = false;
   return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
+#include "ua/api/sdk_impl/audio_data_observer.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 
@@ -28,7 +29,10 @@ class RecordingCarrier : public LinuxEngineEventListener {
   void OnVideoDataReceived(const std::string& user, int tag, const void*, int length) override {
     Add("video " + user + " " + std::to_string(tag) + " " + std::to_string(length));
   }
-  void OnAudioDataReceived(const void*, int, int, int, int) override {}
+  void OnAudioDataReceived(const void*, int samples, int bytes, int channels, int rate) override {
+    Add("audio " + std::to_string(samples) + " " + std::to_string(bytes) + " " +
+        std::to_string(channels) + " " + std::to_string(rate));
+  }
   void OnMediaPlayerStateChanged(int, int) override {}
   void OnMediaPlayerEvent(int, int, int) override {}
   void OnMediaPlayerPlayingProgress(int, uint64_t) override {}
@@ -358,6 +362,25 @@ TEST_F(KivRtcLinuxEngineImplTest, DestructionWithEventsStillQueuedDoesNotDeadloc
   } else {
     destroyer.detach();
   }
+}
+
+// The mixed playout reaches the library as 16 kHz mono while recording
+// (from the join on): a 10 ms block of 48 kHz stereo becomes 160 samples of
+// 2 bytes.
+TEST_F(KivRtcLinuxEngineImplTest, RecordedPlayoutIsConvertedForTheLibrary) {
+  AudioDataObserver* tap = engine_->sdk_for_testing()->audio_data_observer(257);
+  ASSERT_NE(nullptr, tap);
+  const std::vector<int16_t> block(960, 1200);
+  tap->OnRenderData(block.data(), 480, 4, 2, 48000);
+  ASSERT_EQ(0, Join(0));
+  tap->OnRenderData(block.data(), 480, 4, 2, 48000);
+  ASSERT_EQ(0, engine_->StopRecording());
+  tap->OnRenderData(block.data(), 480, 4, 2, 48000);
+  std::vector<std::string> audio;
+  for (const std::string& line : carrier_.Lines()) {
+    if (line.rfind("audio ", 0) == 0) audio.push_back(line);
+  }
+  EXPECT_EQ(std::vector<std::string>{"audio 160 2 1 16000"}, audio);
 }
 
 }  // namespace
