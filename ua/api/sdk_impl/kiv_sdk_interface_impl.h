@@ -565,7 +565,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
     void OnAudioDevicePlayoutEnd() override;
   };
   AudioLevelObserver audio_level_observer_;
-  // Under api_mutex_; mDeviceTestImpl is also read without it (ear-back volume).
+  // The device test and its owner, under api_mutex_.
   std::atomic<MediaDeviceTestImpl*> mDeviceTestImpl{nullptr};
   std::unique_ptr<MediaDeviceTestImpl> device_test_holder_;
   std::vector<AudioCaptureDevice> audio_capture_devices_;
