@@ -1,12 +1,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/sdk_report_test_support.h"
+#include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace {
@@ -122,6 +124,27 @@ TEST_F(MessagesTest, LiveResultsCarryTheTimeSinceTheLivePullStarted) {
                                       "OnLiveStreamingSignalingResult 0",
                                       "OnLiveStreamingTrackAdded live-call"}),
             events);
+}
+
+TEST_F(MessagesTest, StatusInfoListsTheStatusesTheParticipantsSent) {
+  EXPECT_TRUE(sdk_->GetStatusInfo().empty());
+  const int low_performance_mode = webrtc::KivGlobalConfig::GetLowPerformanceMode();
+  webrtc::KivGlobalConfig::SetLowPerformanceMode(low_performance_mode & ~4);
+  std::vector<ParticipantStatusInfo> statuses = {{"0000000000000005", "bob"},
+                                                 {"0000000000000002", "ann"}};
+  std::vector<ParticipantStatusInfo*> pointers = {&statuses[0], &statuses[1]};
+  std::thread signalling(
+      [&] { script_.listener->OnParticipantStatusNotify(pointers.data(), pointers.size()); });
+  signalling.join();
+  webrtc::KivGlobalConfig::SetLowPerformanceMode(low_performance_mode);
+  const std::vector<UserStatusInfo> listed = sdk_->GetStatusInfo();
+  ASSERT_EQ(2u, listed.size());  // in user id order
+  EXPECT_EQ("ann", listed[0].user_id);
+  EXPECT_TRUE(listed[0].mic_interrupted);
+  EXPECT_FALSE(listed[0].mic_open);
+  EXPECT_EQ("bob", listed[1].user_id);
+  EXPECT_TRUE(listed[1].mic_open);
+  EXPECT_TRUE(listed[1].camera_open);
 }
 
 }  // namespace
