@@ -32,6 +32,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
 #include "test/support/free_port.h"
+#include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/test_ca.h"
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
@@ -482,36 +483,6 @@ TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
             delivered);
   ReleaseAndCheckClean();
 }
-
-class PlayerEvents : public KivRTCMediaPlayerEventHandler {
- public:
-  void OnStateChange(KivRTCMediaPlayer*, int32_t state) override {
-    Add("state:" + std::to_string(state));
-  }
-  void OnPlayingProgress(KivRTCMediaPlayer*, uint64_t progress) override {
-    Add("progress:" + std::to_string(progress));
-  }
-  std::vector<std::string> events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
-  // Waits until `count` events arrived.
-  bool WaitForEvents(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10),
-                             [&] { return events_.size() >= count; });
-  }
-
- private:
-  void Add(const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(text);
-    changed_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> events_;
-};
 
 TEST_F(EngineProcessTest, PlayerNotificationsReachOnlyLivePlayersOfTheEngine) {
   ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
@@ -1144,20 +1115,28 @@ TEST_F(EngineProcessTest, LifeCycleEventsGoToTheEndpointOfTheEnvironment) {
 
 // ---- The library as a deliverable ----
 
-// The demo against the real service: the join fails until signalling exists,
-// and the demo still ends cleanly.
-TEST(EngineDemo, RunsAndLeavesNothingBehind) {
+// The demo against the real service and the loopback room server: it joins,
+// leaves, releases and leaves nothing behind.
+TEST(EngineDemo, JoinsAtTheRoomServerAndLeavesNothingBehind) {
+  kiv_test::RoomServerProcess room({"--hold", "1"});
+  ASSERT_TRUE(room.started());
   const std::string port = std::to_string(kiv_test::FreeLoopbackPort());
   kiv_test::ScopedTempDir log_dir("kiv_demo_logs_");
-  kiv_test::ChildProcess demo({KIV_DEMO, "--duration", "1", "--min-port", port, "--max-port",
-                               port, "--log-path", log_dir.path()},
+  kiv_test::ChildProcess demo({KIV_DEMO, "--gslb", room.base_url(), "--user", "demo-alice",
+                               "--duration", "1", "--min-port", port, "--max-port", port,
+                               "--log-path", log_dir.path()},
                               true);
-  const std::string output = demo.ReadAll(20000);
+  const std::string output = demo.ReadAll(40000);
   const int status = demo.Wait(5000);
   ASSERT_TRUE(WIFEXITED(status)) << output;
   EXPECT_EQ(0, WEXITSTATUS(status)) << output;
-  EXPECT_NE(std::string::npos, output.find("event: join result, code")) << output;
+  EXPECT_NE(std::string::npos, output.find("event: join result, code 0 (0x0), joined")) << output;
+  EXPECT_NE(std::string::npos, output.find("event: leave result, code 0")) << output;
   EXPECT_NE(std::string::npos, output.find("released; done")) << output;
+  const std::vector<kiv_test::RoomServerProcess::Request> joins = room.Requests("join");
+  ASSERT_EQ(1u, joins.size());
+  EXPECT_EQ("demo-alice", joins[0].params.at("userid"));
+  EXPECT_EQ(1u, room.Requests("leave").size());
   const std::string started = "create a progress and pid is ";
   const size_t at = output.find(started);
   ASSERT_NE(std::string::npos, at) << output;
@@ -1165,6 +1144,17 @@ TEST(EngineDemo, RunsAndLeavesNothingBehind) {
   ASSERT_GT(service, 0);
   EXPECT_TRUE(ProcessGone(service, 0));
   EXPECT_TRUE(LeftoversOf(service).empty());
+}
+
+TEST(EngineDemo, HelpListsTheServerOptions) {
+  kiv_test::ChildProcess demo({KIV_DEMO, "--help"}, true);
+  const std::string output = demo.ReadAll(5000);
+  const int status = demo.Wait(5000);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  for (const char* option : {"--gslb URL", "--channel C", "--user U", "--token T", "--nonce N"}) {
+    EXPECT_NE(std::string::npos, output.find(option)) << option << "\n" << output;
+  }
 }
 
 TEST(EngineLibrary, ExportsOnlyTheFactory) {

@@ -211,8 +211,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   void ParticipantUnpublishTask(const std::vector<FeedInfo>& feeds);
   // The remote call id of the subscription whose own call id is `local_call_id`; "" when none.
   std::string RemoteCallIdOfReceivedTrack(const std::string& local_call_id);
-  // Audio when `video_track_type` is negative.
-  int EnableRemoteMedia(const char* operation, const std::string& remote_call_id,
+  // The audio track, or the video track of `video_track_type`.
+  int EnableRemoteMedia(const char* operation, const std::string& remote_call_id, bool audio,
                         int video_track_type, bool enable);
   // The request of the operation running under `key` when it was accepted
   // as `invoke_id`; the default request for a stale or unknown invoke id.

@@ -23,15 +23,15 @@ constexpr int32_t kStreamDisconnected = 5;
 
 int KivSDKInterfaceImpl::EnableRemoteVideo(const std::string& remote_call_id, int track_type,
                                            bool enable) {
-  return EnableRemoteMedia("EnableRemoteVideo", remote_call_id, track_type, enable);
+  return EnableRemoteMedia("EnableRemoteVideo", remote_call_id, false, track_type, enable);
 }
 
 int KivSDKInterfaceImpl::EnableRemoteAudio(const std::string& remote_call_id, bool enable) {
-  return EnableRemoteMedia("EnableRemoteAudio", remote_call_id, -1, enable);
+  return EnableRemoteMedia("EnableRemoteAudio", remote_call_id, true, 0, enable);
 }
 
 int KivSDKInterfaceImpl::EnableRemoteMedia(const char* operation,
-                                           const std::string& remote_call_id,
+                                           const std::string& remote_call_id, bool audio,
                                            int video_track_type, bool enable) {
   SDK_LOG(LS_INFO) << operation << "---sub_call_id=" << remote_call_id << ",enable=" << enable;
   std::lock_guard<std::recursive_mutex> lock(api_mutex_);
@@ -43,12 +43,13 @@ int KivSDKInterfaceImpl::EnableRemoteMedia(const char* operation,
     SDK_LOG(LS_ERROR) << operation << "---FindMediaStream fails, sub_call_id=" << remote_call_id;
     return kNoSubscribeStream;
   }
-  const bool audio = video_track_type < 0;
   // Track types 0 to 3 name the video tracks; any other type has no label.
-  const std::string label =
-      audio ? stream->GetAudioTrackLabel()
-            : video_track_type <= 3 ? stream->GetVideoTrackLabel(static_cast<uint32_t>(video_track_type))
-                                    : std::string();
+  std::string label;
+  if (audio) {
+    label = stream->GetAudioTrackLabel();
+  } else if (video_track_type >= 0 && video_track_type <= 3) {
+    label = stream->GetVideoTrackLabel(static_cast<uint32_t>(video_track_type));
+  }
   if (label.empty()) {
     SDK_LOG(LS_ERROR) << operation
                       << (audio ? "---GetAudioTrackLabel Fail" : "---GetVideoTrackLabel Fail");

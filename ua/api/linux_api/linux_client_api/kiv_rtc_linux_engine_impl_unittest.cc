@@ -193,6 +193,42 @@ TEST_F(KivRtcLinuxEngineImplTest, RemoteUsersComeOnlineWhenTheyPublishAndGoWhenT
   EXPECT_EQ(5u, carrier_.Lines().size());
 }
 
+// A publisher announcement as the provider reports it: audio and the large camera.
+std::unique_ptr<RemotePublisherInfo> Publisher(const std::string& user, const std::string& call) {
+  auto publisher = std::make_unique<RemotePublisherInfo>();
+  publisher->user_id = user;
+  publisher->call_id = call;
+  publisher->stream_count = 1;
+  RemoteStreamInfo& stream = publisher->streams[0];
+  stream.stream_label = "quorix_stream";
+  stream.track_count = 2;
+  stream.tracks[0] = {"quorix_audio", "audio", 0, 0, 1, "", "ap"};
+  stream.tracks[1] = {"quorix_video_camera_large", "video", 1, 1, 1, "vp", ""};
+  return publisher;
+}
+
+TEST_F(KivRtcLinuxEngineImplTest, PublisherWhoRepublishesUnderANewCallIsSubscribedAgainWithVideo) {
+  EXPECT_EQ(0, Join(0));
+  for (const char* call : {"call-1", "call-2"}) {
+    SCOPED_TRACE(call);
+    const int subscribes = script_.Count("Subscribe");
+    std::unique_ptr<RemotePublisherInfo> bob = Publisher("bob", call);
+    RemotePublisherInfo* list[] = {bob.get()};
+    script_.listener->OnParticipantPublishNotify(list, 1);
+    ASSERT_TRUE(script_.WaitFor("Subscribe", subscribes + 1));
+    const sdk_test::ProviderScript::Call subscribe = script_.Last("Subscribe");
+    EXPECT_EQ(call, subscribe.detail);
+    const SubscribeStreamEntry& entry = subscribe.subscribe->streams[0];
+    EXPECT_EQ(1, entry.audio_track_count);
+    ASSERT_EQ(1, entry.video_track_count);
+    EXPECT_EQ("quorix_video_camera_large", entry.video_tracks[0].track_label);
+    script_.listener->OnSubscribeResult(subscribe.invoke_id, 0, std::string("sub-") + call, "t");
+    FlushLooper();
+  }
+  EXPECT_EQ(2, script_.Count("Subscribe"));
+  EXPECT_EQ(0, script_.Count("Resubscribe"));
+}
+
 // Writes `count` frames of `width`x`height` I420 with distinct bytes into the
 // queue as the library does; their checksums in order.
 std::vector<uint64_t> WriteFrames(MappedShmQueue* queue, int count, uint32_t width,
