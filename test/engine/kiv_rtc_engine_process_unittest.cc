@@ -10,7 +10,6 @@
 #include <stdlib.h>
 #include <sys/ipc.h>
 #include <sys/mount.h>
-#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -32,6 +31,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
 #include "test/support/free_port.h"
+#include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/service_leftovers.h"
 #include "test/support/test_ca.h"
@@ -41,7 +41,6 @@
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/crc32.h"
 
 namespace {
@@ -75,7 +74,14 @@ std::string PatternCrc(uint32_t length) {
   return Hex(rtc::UpdateCrc32(0, bytes.data(), bytes.size()));
 }
 
-using kiv_test::ProcessGone;
+// Gone means reaped too: kill(2) still finds a zombie.
+bool ProcessGone(pid_t pid, int timeout_ms = 5000) {
+  for (int waited = 0;; waited += 20) {
+    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    if (waited >= timeout_ms) return false;
+    usleep(20 * 1000);
+  }
+}
 
 // A JSON object text for the stand-in service's controls.
 std::string Control(const std::map<std::string, Json::Value>& members) {
@@ -134,7 +140,7 @@ class EngineProcessTest : public ::testing::Test {
     engine_ = nullptr;
     if (pid > 0) {
       EXPECT_TRUE(ProcessGone(pid, 0)) << "service " << pid << " not reaped by Release";
-      EXPECT_TRUE(kiv_test::ServiceLeftovers(pid).empty());
+      EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
     }
   }
 
@@ -236,7 +242,7 @@ TEST_F(EngineProcessTest, ServiceWithoutATrustworthyPortIsKilledAndReaped) {
     EXPECT_EQ(nullptr, Create(KIV_FAKE_SERVICE_DIR));
     const pid_t pid = gSubProcessPID.load();
     EXPECT_TRUE(ProcessGone(pid, 0)) << "service " << pid << " not reaped";
-    EXPECT_TRUE(kiv_test::ServiceLeftovers(pid).empty());
+    EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
   }
 }
 
@@ -666,7 +672,7 @@ TEST_F(EngineProcessTest, ReleaseFromInsideAnObserverCall) {
   ASSERT_EQ(std::future_status::ready,
             released.get_future().wait_for(std::chrono::seconds(10)));
   EXPECT_TRUE(ProcessGone(pid, 0));  // reaped by the Release
-  EXPECT_TRUE(kiv_test::ServiceLeftovers(pid).empty());
+  EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
 
 }
 
@@ -690,7 +696,7 @@ TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitForAServiceThatExitedWithItsConn
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(ProcessGone(pid, 0));
   kill(holder_pid, SIGKILL);
-  EXPECT_TRUE(kiv_test::ServiceLeftovers(pid).empty());
+  EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
 }
 
 // An engine released at once, before or while its connection is made, tells
@@ -1044,13 +1050,13 @@ TEST(EngineOfAKilledApplication, ServiceRemovesTheQueueObjects) {
   while (demo.ReadLine(&line) && line.find("joining channel") == std::string::npos) {
   }
   ASSERT_NE(std::string::npos, line.find("joining channel"));
-  EXPECT_FALSE(kiv_test::ServiceLeftovers(service).empty());  // the queues of both sources
+  EXPECT_FALSE(kiv_test::LeftoversOf(service).empty());  // the queues of both sources
   ASSERT_TRUE(demo.Signal(SIGKILL));
   demo.Wait();
   pollfd ended = {service_fd, POLLIN, 0};
   EXPECT_EQ(1, poll(&ended, 1, 20000));
   close(service_fd);
-  EXPECT_TRUE(kiv_test::ServiceLeftovers(service).empty());
+  EXPECT_TRUE(kiv_test::LeftoversOf(service).empty());
 }
 
 // ---- Life-cycle tracking ----
@@ -1120,27 +1126,46 @@ TEST_F(EngineProcessTest, LifeCycleEventsGoToTheEndpointOfTheEnvironment) {
 
 // ---- The library as a deliverable ----
 
-// The demo against the real service: the join fails until signalling exists,
-// and the demo still ends cleanly.
-TEST(EngineDemo, RunsAndLeavesNothingBehind) {
+// The demo against the real service and the loopback room server: it joins,
+// leaves, releases and leaves nothing behind.
+TEST(EngineDemo, JoinsAtTheRoomServerAndLeavesNothingBehind) {
+  kiv_test::RoomServerProcess room({"--hold", "1"});
+  ASSERT_TRUE(room.started());
   const std::string port = std::to_string(kiv_test::FreeLoopbackPort());
   kiv_test::ScopedTempDir log_dir("kiv_demo_logs_");
-  kiv_test::ChildProcess demo({KIV_DEMO, "--duration", "1", "--min-port", port, "--max-port",
-                               port, "--log-path", log_dir.path()},
+  kiv_test::ChildProcess demo({KIV_DEMO, "--gslb", room.base_url(), "--user", "demo-alice",
+                               "--duration", "1", "--min-port", port, "--max-port", port,
+                               "--log-path", log_dir.path()},
                               true);
-  const std::string output = demo.ReadAll(20000);
+  const std::string output = demo.ReadAll(40000);
   const int status = demo.Wait(5000);
   ASSERT_TRUE(WIFEXITED(status)) << output;
   EXPECT_EQ(0, WEXITSTATUS(status)) << output;
-  EXPECT_NE(std::string::npos, output.find("event: join result, code")) << output;
+  EXPECT_NE(std::string::npos, output.find("event: join result, code 0 (0x0), joined")) << output;
+  EXPECT_NE(std::string::npos, output.find("event: leave result, code 0")) << output;
   EXPECT_NE(std::string::npos, output.find("released; done")) << output;
+  const std::vector<kiv_test::RoomServerProcess::Request> joins = room.Requests("join");
+  ASSERT_EQ(1u, joins.size());
+  EXPECT_EQ("demo-alice", joins[0].params.at("userid"));
+  EXPECT_EQ(1u, room.Requests("leave").size());
   const std::string started = "create a progress and pid is ";
   const size_t at = output.find(started);
   ASSERT_NE(std::string::npos, at) << output;
   const pid_t service = atoi(output.c_str() + at + started.size());
   ASSERT_GT(service, 0);
   EXPECT_TRUE(ProcessGone(service, 0));
-  EXPECT_TRUE(kiv_test::ServiceLeftovers(service).empty());
+  EXPECT_TRUE(kiv_test::LeftoversOf(service).empty());
+}
+
+TEST(EngineDemo, HelpListsTheServerOptions) {
+  kiv_test::ChildProcess demo({KIV_DEMO, "--help"}, true);
+  const std::string output = demo.ReadAll(5000);
+  const int status = demo.Wait(5000);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  for (const char* option : {"--gslb URL", "--channel C", "--user U", "--token T", "--nonce N"}) {
+    EXPECT_NE(std::string::npos, output.find(option)) << option << "\n" << output;
+  }
 }
 
 TEST(EngineLibrary, ExportsOnlyTheFactory) {

@@ -8,13 +8,9 @@
 
 namespace kiv_test {
 
-// Names under /dev/shm and the port hand-off segment that belong to the
-// service `pid`: empty once it ended cleanly.
-std::vector<std::string> ServiceLeftovers(pid_t pid);
-
-// Waits until `pid` is gone, reaped too (kill(2) still finds a zombie);
-// false after `timeout_ms`.
-bool ProcessGone(pid_t pid, int timeout_ms = 5000);
+// What a core service with this pid left behind: its frame queues
+// ("/dev/shm/*_<pid>") and its port hand-off segment. Empty when nothing.
+std::vector<std::string> LeftoversOf(pid_t pid);
 
 }  // namespace kiv_test
 
