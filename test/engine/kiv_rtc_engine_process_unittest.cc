@@ -465,36 +465,6 @@ TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
   ReleaseAndCheckClean();
 }
 
-class PlayerEvents : public KivRTCMediaPlayerEventHandler {
- public:
-  void OnStateChange(KivRTCMediaPlayer*, int32_t state) override {
-    Add("state:" + std::to_string(state));
-  }
-  void OnPlayingProgress(KivRTCMediaPlayer*, uint64_t progress) override {
-    Add("progress:" + std::to_string(progress));
-  }
-  std::vector<std::string> events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
-  // Waits until `count` events arrived.
-  bool WaitForEvents(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10),
-                             [&] { return events_.size() >= count; });
-  }
-
- private:
-  void Add(const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(text);
-    changed_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> events_;
-};
-
 TEST_F(EngineProcessTest, PlayerNotificationsReachOnlyLivePlayersOfTheEngine) {
   ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
   PlayerEvents gone_events, live_events;

@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -15,14 +16,22 @@
 #include "ua/api/sdk_impl/global_config.h"
 #include "ua/api/sdk_impl/kiv_rtc_sdk_container.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface.h"
+#include "ua/api/sdk_impl/modules/network_quality_info.h"
 #include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
 #include "ua/api/sdk_impl/modules/stream_operation_queue.h"
 #include "ua/api/sdk_impl/modules/video_profiles.h"
+#include "ua/api/sdk_impl/sdk_event_records.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/api/sdk_impl/sdk_storage.h"
+#include "ua/provider/modules/participant_records.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 
 class AudioConfig;
+class AudioDataObserver;
+class LegacyStatsCollector;
+class StatsCache;
+class StatsReport;
+struct CollectedStatsReport;
 class ConfFetcher;
 class InvokeCallIDContext;
 class NetworkQuality;
@@ -151,6 +160,61 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
                            const std::string& transaction_id);
   void OnUnsubscribeResult(const std::string& invoke_id, int result, const std::string& call_id,
                            const std::string& transaction_id);
+  // ---- Stream results, participants, remote media, first-frame events and publish mode ----
+  // The key of every publish-side operation.
+  static constexpr char kDefaultPublishCallId[] = "DEFAULT_PUBLISH_CALLID";
+  // Participant notifications (provider's SignalingThread): join, publish and
+  // unpublish post a task that keeps the shared list; status runs at once.
+  void OnParticipantJoinNotify(std::shared_ptr<const std::vector<FeedInfo>> feeds,
+                               int participant_count);
+  void OnParticipantPublishNotify(std::shared_ptr<const std::vector<PublishFeedInfo>> feeds);
+  void OnParticipantUnpublishNotify(std::shared_ptr<const std::vector<FeedInfo>> feeds);
+  void OnParticipantStatusNotify(ParticipantStatusInfo* const* statuses, uint64_t count);
+  // Media milestones of one track (provider's thread): each posts its task.
+  void OnFirstPacketReceived(const std::string& call_id, const std::string& stream_label,
+                             const std::string& track_label, int value,
+                             const std::string& invoke_id);
+  void OnFirstPacketSent(const std::string& call_id, const std::string& stream_label,
+                         const std::string& track_label, int value, const std::string& invoke_id);
+  void OnFirstFrameReceived(const std::string& call_id, const std::string& stream_label,
+                            const std::string& track_label, int value,
+                            const std::string& invoke_id);
+  void OnResolutionChange(const std::string& call_id, const std::string& stream_label,
+                          const std::string& track_label, int width, int height);
+  // Switches the reception of one track of a subscription (by the remote call
+  // id): 0 or the provider's result; 0x01030204 once destroyed, 0x01030403
+  // without that subscription, 0x01030405 without that track, 0x01030404
+  // before the subscribe result.
+  int EnableRemoteVideo(const std::string& remote_call_id, int track_type, bool enable);
+  int EnableRemoteAudio(const std::string& remote_call_id, bool enable);
+  // The provider listener's transport status (1), whatever the arguments.
+  int GetTransportStatus(const std::string& call_id, int transport_type);
+  // 6 for a user whose downlink reads disconnected (5), 0 for another stored
+  // one; for an id not stored type + 1 for types 1 to 4, else 1.
+  int GetStreamState(const std::string& id, int type);
+  // Switches once to multi-stream mode at three or more participants when the
+  // single-stream switch is on: 0, or -1 with the switch off.
+  int UpdatePublishMode(uint64_t participant_count);
+  // Forgets the subscribe-side operations in flight and parked for a remote call id.
+  void DropWaitingSubscribeOperations(const std::string& remote_call_id);
+
+ private:
+  void ParticipantUnpublishTask(const std::vector<FeedInfo>& feeds);
+  // The remote call id of the subscription whose own call id is `local_call_id`; "" when none.
+  std::string RemoteCallIdOfReceivedTrack(const std::string& local_call_id);
+  // The audio track, or the video track of `video_track_type`.
+  int EnableRemoteMedia(const char* operation, const std::string& remote_call_id, bool audio,
+                        int video_track_type, bool enable);
+  // The request of the operation running under `key` when it was accepted
+  // as `invoke_id`; the default request for a stale or unknown invoke id.
+  SdkPublishConfig RunningPublishRequest(const std::string& invoke_id);
+  SdkSubscribeConfig RunningSubscribeRequest(const std::string& key, const std::string& invoke_id);
+  // Users whose downlink last read disconnected (written by connection monitoring).
+  std::mutex stream_states_mutex_;
+  std::map<std::string, NetworkQualityInfo> stream_states_;
+
+ public:
+  // ---- end of stream results, participants, remote media, first-frame events and publish mode ----
   // Stream state readers, safe from any thread.
   bool publish_started() const { return publish_started_.load(); }
   bool subscribe_started() const { return subscribe_started_.load(); }
@@ -369,7 +433,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   bool audio_conf_flag_b_ = false;
   bool audio_conf_flag_a_ = false;
   int32_t environment_ = 0;
-  bool join_simulcast_ = false;
+  std::atomic<bool> join_simulcast_{false};
   bool stats_cycle_running_ = false;
   std::shared_ptr<SdkStatus> sdk_status_;
   std::shared_ptr<NetworkQuality> network_quality_;
@@ -392,6 +456,85 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   // Made on first use under api_mutex_; shared so that its type stays private
   // to its own file.
   std::shared_ptr<SdkMediaIo> media_io_;
+
+  // ---- Statistics cycle, audio data taps and connection monitoring ----
+ public:
+  // Provider reports (provider's threads): each copies and posts its task.
+  void OnCollectStats(const std::string& call_id,
+                      const std::vector<CollectedStatsReport>& reports);
+  void OnMediaStatusNotification(const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses);
+  void UpdateStats(bool is_publish, const std::string& key, const CollectedStats& stats);
+  // The recorded values of one track as one line of JSON (see the statistics
+  // cycle); empty for an unknown call, track or unrecorded track. Any thread.
+  std::string GetStreamStats(const std::string& call_id, const std::string& track_label,
+                             const char* const* keys, int count);
+  void ChangeConnectionState(const std::string& call_id, int state);
+  void OnByeMessage(int code);
+  // `data` is passed through to the listener, never read.
+  void OnError(int code, int64_t data);
+  void OnCheckStatus();
+  // Looper only. A removed call (unsubscribe, unpublish, participant
+  // unpublish): its ICE state, pending time-outs and reconnection status go
+  // (each logged with its text), and the aggregate is reported again when
+  // the call had a reconnection status.
+  void RemoveConnectionMonitor(const std::string& call_id, const char* ice_log_text,
+                               const char* reconnection_log_text);
+  // The unpublish operation's part of it: ICE state and pending time-outs.
+  void ForgetIceState(const std::string& call_id, const char* ice_log_text);
+  // The audio data tap of a type (0, 1, 2, 3, 257), for the audio device
+  // buffer and tests; null for other types.
+  AudioDataObserver* audio_data_observer(int type);
+  // 0; -1 for an interval below 10 ms; -2 for a smooth value outside 0..9.
+  int SetVolumeCallbackIntervalMs(int interval_ms, int smooth, int report_vad);
+
+ private:
+  // Statistics (sdk_statistics_cycle.cc), on the looper.
+  void CreateStatisticsMembers();
+  void CollectStatsTask(const std::string& call_id,
+                        const std::vector<CollectedStatsReport>& reports);
+  void UpdateStatsTask(bool is_publish, const std::string& key, const CollectedStats& stats);
+  void UpdateNetworkQualityStats(const std::string& id, const CollectedStats& stats);
+  void MediaStatusTask(const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses);
+  void NotifyStats();
+  // Starts the 2000 ms cycle (join success) / clears the cache (channel reset).
+  void StartStatsCycle();
+  void ClearStatsCache();
+  // Audio data taps (sdk_audio_taps.cc).
+  void CreateAudioTaps();
+  void ReleaseAudioTaps();
+  // Connection monitoring (sdk_connection_monitor.cc), on the looper.
+  bool IsMonitoredCall(const std::string& call_id);
+  void IceStateTask(const std::string& call_id, int state);
+  void ConnectedTimeoutTask(const std::string& call_id, int64_t id);
+  void FailedTimeoutTask(const std::string& call_id, int64_t id);
+  void ForgetIceTimeout(const std::string& call_id, int64_t id, bool failed);
+  void IceStatisticsTask(const std::string& call_id, int state);
+  void ReportMediaReConnectionChange(int reason);
+  void ProvisionalConnectionLost(int64_t id);
+  void ErrorTask(int code, int64_t data);
+  void CheckStatusTask();
+  // The leave tasks: forgets every call's monitors, the aggregate back to 0.
+  void ResetConnectionMonitors();
+
+  std::recursive_mutex stats_lock_;
+  // Call id + "quorix_connection": SentBytes, RcvdBytes, SentBytesPerSecond,
+  // RcvdBytesPerSecond; under stats_lock_.
+  std::map<std::string, std::array<std::string, 4>> network_stats_;
+  // Call id + "_" + track label: the eight values of a track; under stats_lock_.
+  std::map<std::string, std::array<std::string, 8>> video_stats_;
+  std::shared_ptr<StatsCache> stats_cache_;
+  std::shared_ptr<StatsReport> stats_report_;
+  std::shared_ptr<LegacyStatsCollector> legacy_stats_collector_;
+  std::shared_ptr<AudioDataObserver> raw_audio_observer_;
+  std::shared_ptr<AudioDataObserver> publish_audio_observer_;
+  std::shared_ptr<AudioDataObserver> subscribe_audio_observer_;
+  std::shared_ptr<AudioDataObserver> volume_audio_observer_;
+  std::shared_ptr<AudioDataObserver> render_inner_audio_observer_;
+  // Looper only.
+  std::map<std::string, int> ice_states_;
+  std::multimap<std::string, int64_t> ice_timeouts_;
+  std::map<std::string, int> reconnection_monitors_;
+  int media_reconnection_state_ = 0;
 };
 
 #endif  // UA_API_SDK_IMPL_KIV_SDK_INTERFACE_IMPL_H_

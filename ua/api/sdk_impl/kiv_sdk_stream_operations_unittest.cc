@@ -124,7 +124,12 @@ class ScriptedProvider : public SdkMediaProvider {
     return Record(call);
   }
   int StopLiveStreaming() override { return Record(ProviderCall("StopLiveStreaming")); }
+  int SetRemoteMediaEnabled(const std::string&, const std::string&, bool) override {
+    return Record(ProviderCall("SetRemoteMediaEnabled"));
+  }
   MediaProviderImpl* StreamProvider() override { return nullptr; }
+  void ClosePeerConnections() override {}
+  int UpdateStatus(const std::string&, const PeerStatusInfo&) override { return 0; }
 
   // Raises the provider result of `operation` on the signalling thread.
   void SendResult(const std::string& operation, const std::string& invoke_id, int code,

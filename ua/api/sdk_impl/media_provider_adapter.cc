@@ -62,11 +62,18 @@ class MediaProviderAdapter : public SdkMediaProvider {
     return provider_->StartLiveStreaming(invoke_id, pull_stream, mode);
   }
   int StopLiveStreaming() override { return provider_->StopLiveStreaming(); }
+  int SetRemoteMediaEnabled(const std::string& local_sub_call_id, const std::string& track_label,
+                            bool enable) override {
+    return provider_->SetRemoteMediaEnabled(local_sub_call_id, track_label, enable ? 1 : 0);
+  }
   MediaProviderImpl* StreamProvider() override { return provider_; }
   void RegisterMessageListener(std::shared_ptr<ProviderMessageListener> listener) override {
     if (std::shared_ptr<MessageChannel> channel = provider_->GetMessageChannel())
       channel->SetListener(std::move(listener));
   }
+  void ClosePeerConnections() override { provider_->ClosePeerConnections(); }
+  // The provider's status update is an empty operation: nothing is sent.
+  int UpdateStatus(const std::string&, const PeerStatusInfo&) override { return 0; }
 
  private:
   MediaProviderImpl* const provider_;

@@ -55,11 +55,20 @@ class SdkMediaProvider {
   virtual int StartLiveStreaming(const std::string& invoke_id, const std::string& pull_stream,
                                  const std::string& mode) = 0;
   virtual int StopLiveStreaming() = 0;
+  // Remote media enable: switches reception of one track of a subscription
+  // (its own call id) on or off; 0 or the provider's refusal.
+  virtual int SetRemoteMediaEnabled(const std::string& local_sub_call_id,
+                                    const std::string& track_label, bool enable) = 0;
   // The provider itself, for the stream objects' SSRC look-ups; null when
   // there is none behind this interface.
   virtual MediaProviderImpl* StreamProvider() = 0;
   // Registers the receiver of channel messages on the provider's message channel.
   virtual void RegisterMessageListener(std::shared_ptr<ProviderMessageListener> listener) = 0;
+
+  // Connection monitoring: closes every peer connection (the caller waits),
+  // and hands the local status to the provider (0; the provider sends nothing).
+  virtual void ClosePeerConnections() = 0;
+  virtual int UpdateStatus(const std::string& invoke_id, const PeerStatusInfo& status) = 0;
 };
 
 // What the SDK core hands the factory: the records the provider's shared
