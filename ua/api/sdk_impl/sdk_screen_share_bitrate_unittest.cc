@@ -54,8 +54,9 @@ TEST_F(ScreenShareBitrateTest, TheFilterProfileLowersTheCapBeforeTheProvider) {
     const std::string adjust = "update_rate_control: pxf adjust fps[ " +
                                std::to_string(c.frame_rate) + " -> ";
     EXPECT_EQ(c.profile != 0, log.Contains(adjust));
-    if (c.profile != 0)
+    if (c.profile != 0) {
       EXPECT_TRUE(log.Contains("@profile level[ " + std::to_string(c.profile) + " ]"));
+    }
   }
 }
 

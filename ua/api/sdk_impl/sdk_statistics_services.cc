@@ -74,8 +74,6 @@ void StatsReport::CollectLiveSubscribeResult(int, int64_t) {
 }
 
 // ---- Stream results, participants and media events ----
-void StatsCache::RemoveRemoteVideo(const std::string&) {}
-void StatsCache::RemoveRemoteAudio(const std::string&) {}
 void StatsReport::CollectPublishResult(const std::string&, int, const std::string&, int,
                                        const std::string&) {
   NotAvailableYet(&report_logged, "StatsReport");
