@@ -56,8 +56,6 @@ void StatsReport::CollectIceState(const std::string&, int, const std::string&) {
 }
 
 // ---- Stream results, participants and media events ----
-void StatsCache::RemoveRemoteVideo(const std::string&) {}
-void StatsCache::RemoveRemoteAudio(const std::string&) {}
 void StatsReport::CollectPublishResult(const std::string&, int, const std::string&, int,
                                        const std::string&) {
   NotAvailableYet(&report_logged, "StatsReport");

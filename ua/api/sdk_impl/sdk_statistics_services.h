@@ -51,10 +51,6 @@ class StatsCache {
   virtual void RemoveRemoteVideo(const std::string& call_id);
   virtual void RemoveRemoteAudio(const std::string& call_id);
   virtual void Clear();
-  // ---- Stream results, participants and media events ----
-  // Forget every remote video (audio) record whose key contains `call_id`.
-  virtual void RemoveRemoteVideo(const std::string& call_id);
-  virtual void RemoveRemoteAudio(const std::string& call_id);
 };
 
 // The audio device monitor's anomaly record (kind, code, detail).
