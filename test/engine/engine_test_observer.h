@@ -14,6 +14,19 @@
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
 #include "webrtc/rtc_base/crc32.h"
 
+// A join request with every field the library requires.
+inline KivRTCAuthInfo CompleteAuth() {
+  KivRTCAuthInfo auth = {};
+  auth.channel_id = "room1";
+  auth.user_id = "alice";
+  auth.user_name = "";
+  auth.app_id = "app";
+  auth.nonce = "nonce-value";
+  auth.token = "token-value";
+  auth.timestamp = 1700000000;
+  return auth;
+}
+
 // Records every observer call as text ("join:0", "error:17105411",
 // "online:cmd:17", ...) with the name of the thread that made it.
 class EngineTestObserver : public KivRTCEngineEventHandler {

@@ -10,7 +10,6 @@
 #include <stdlib.h>
 #include <sys/ipc.h>
 #include <sys/mount.h>
-#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -34,6 +33,7 @@
 #include "test/support/free_port.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
+#include "test/support/service_leftovers.h"
 #include "test/support/test_ca.h"
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
@@ -41,7 +41,6 @@
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/crc32.h"
 
 namespace {
@@ -50,18 +49,6 @@ constexpr int32_t kDisconnected = 0x1050203;
 constexpr int32_t kTimedOut = 0x102020C;
 constexpr int32_t kPcmQueueFull = KIV_RTC_ERR_QUEUE_FULL;
 const char kHasLeftText[] = "Has leaved, please recreate engine first.";
-
-KivRTCAuthInfo CompleteAuth() {
-  KivRTCAuthInfo auth = {};
-  auth.channel_id = "room1";
-  auth.user_id = "alice";
-  auth.user_name = "";
-  auth.app_id = "app";
-  auth.nonce = "nonce-value";
-  auth.token = "token-value";
-  auth.timestamp = 1700000000;
-  return auth;
-}
 
 std::string Hex(uint32_t value) {
   char text[16];
@@ -73,24 +60,6 @@ std::string PatternCrc(uint32_t length) {
   std::vector<uint8_t> bytes(length);
   for (uint32_t i = 0; i < length; ++i) bytes[i] = FakePatternByte(i);
   return Hex(rtc::UpdateCrc32(0, bytes.data(), bytes.size()));
-}
-
-// Names under /dev/shm and the hand-off segment that belong to `pid`.
-std::vector<std::string> LeftoversOf(pid_t pid) {
-  std::vector<std::string> found;
-  const std::string suffix = "_" + std::to_string(pid);
-  if (DIR* dir = opendir("/dev/shm")) {
-    while (struct dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.size() > suffix.size() &&
-          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        found.push_back(name);
-      }
-    }
-    closedir(dir);
-  }
-  if (shmget(PortShmKey(pid), 0, 0) != -1) found.push_back("port segment");
-  return found;
 }
 
 // Gone means reaped too: kill(2) still finds a zombie.
@@ -159,7 +128,7 @@ class EngineProcessTest : public ::testing::Test {
     engine_ = nullptr;
     if (pid > 0) {
       EXPECT_TRUE(ProcessGone(pid, 0)) << "service " << pid << " not reaped by Release";
-      EXPECT_TRUE(LeftoversOf(pid).empty());
+      EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
     }
   }
 
@@ -261,7 +230,7 @@ TEST_F(EngineProcessTest, ServiceWithoutATrustworthyPortIsKilledAndReaped) {
     EXPECT_EQ(nullptr, Create(KIV_FAKE_SERVICE_DIR));
     const pid_t pid = gSubProcessPID.load();
     EXPECT_TRUE(ProcessGone(pid, 0)) << "service " << pid << " not reaped";
-    EXPECT_TRUE(LeftoversOf(pid).empty());
+    EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
   }
 }
 
@@ -661,7 +630,7 @@ TEST_F(EngineProcessTest, ReleaseFromInsideAnObserverCall) {
   ASSERT_EQ(std::future_status::ready,
             released.get_future().wait_for(std::chrono::seconds(10)));
   EXPECT_TRUE(ProcessGone(pid, 0));  // reaped by the Release
-  EXPECT_TRUE(LeftoversOf(pid).empty());
+  EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
 
 }
 
@@ -685,7 +654,7 @@ TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitForAServiceThatExitedWithItsConn
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(ProcessGone(pid, 0));
   kill(holder_pid, SIGKILL);
-  EXPECT_TRUE(LeftoversOf(pid).empty());
+  EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
 }
 
 // An engine released at once, before or while its connection is made, tells
@@ -1039,13 +1008,13 @@ TEST(EngineOfAKilledApplication, ServiceRemovesTheQueueObjects) {
   while (demo.ReadLine(&line) && line.find("joining channel") == std::string::npos) {
   }
   ASSERT_NE(std::string::npos, line.find("joining channel"));
-  EXPECT_FALSE(LeftoversOf(service).empty());  // the queues of both sources
+  EXPECT_FALSE(kiv_test::LeftoversOf(service).empty());  // the queues of both sources
   ASSERT_TRUE(demo.Signal(SIGKILL));
   demo.Wait();
   pollfd ended = {service_fd, POLLIN, 0};
   EXPECT_EQ(1, poll(&ended, 1, 20000));
   close(service_fd);
-  EXPECT_TRUE(LeftoversOf(service).empty());
+  EXPECT_TRUE(kiv_test::LeftoversOf(service).empty());
 }
 
 // ---- Life-cycle tracking ----
@@ -1143,7 +1112,7 @@ TEST(EngineDemo, JoinsAtTheRoomServerAndLeavesNothingBehind) {
   const pid_t service = atoi(output.c_str() + at + started.size());
   ASSERT_GT(service, 0);
   EXPECT_TRUE(ProcessGone(service, 0));
-  EXPECT_TRUE(LeftoversOf(service).empty());
+  EXPECT_TRUE(kiv_test::LeftoversOf(service).empty());
 }
 
 TEST(EngineDemo, HelpListsTheServerOptions) {

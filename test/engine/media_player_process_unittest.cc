@@ -18,11 +18,13 @@ namespace {
 
 class MediaPlayerProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { ASSERT_NE(nullptr, Create(KIV_SCRIPTED_PLAYER_SERVICE_DIR)); }
+  KivRTCEngine* Create(const char* service_dir) {
+    if (engine_) engine_->Release();
     const int32_t port = kiv_test::FreeLoopbackPort();
     engine_ = CreateKivRTCEngineInstance(&observer_, port, port, log_dir_.path().c_str(),
-                                         KIV_SCRIPTED_PLAYER_SERVICE_DIR, false);
-    ASSERT_NE(nullptr, engine_);
+                                         service_dir, false);
+    return engine_;
   }
   void TearDown() override {
     if (engine_) engine_->Release();
@@ -138,6 +140,29 @@ TEST_F(MediaPlayerProcessTest, SourceThatCannotBeOpenedIsReportedAndItsPathNever
             events.events());
   EXPECT_NE(0, access(marker.c_str(), F_OK)) << "the path was run as a command";
   EXPECT_EQ(0, engine_->DestroyMediaPlayer(player));
+}
+
+// The real service has no player yet: it says so and the library's player
+// hears nothing, rather than a success that never plays.
+TEST_F(MediaPlayerProcessTest, RealServiceRefusesPlayersHonestly) {
+  ASSERT_NE(nullptr, Create(KIV_SERVICE_DIR));
+  KivRTCMediaPlayer* player = engine_->CreateMediaPlayer();
+  PlayerEvents events;
+  player->SetEventHandler(&events);
+  const std::string index = std::to_string(player->GetIndex());
+  ASSERT_EQ(0, player->LoadResource(Script("clip", "duration=1000\n").c_str()));
+  EXPECT_EQ(0, engine_->DestroyMediaPlayer(player));
+  // The service answers a join after the commands before it: then they ran.
+  ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+  EXPECT_NE("", observer_.WaitForPrefix("join:"));
+  engine_->Release();
+  engine_ = nullptr;
+  const std::string log = ServiceLog();
+  EXPECT_NE(std::string::npos, log.find("the FFmpeg media player is not available yet"));
+  EXPECT_NE(std::string::npos,
+            log.find("MediaPlayerCreate index: " + index + " no media player available"));
+  EXPECT_NE(std::string::npos, log.find("MediaPlayerDestroy can not find the player: " + index));
+  EXPECT_TRUE(events.events().empty());
 }
 
 }  // namespace

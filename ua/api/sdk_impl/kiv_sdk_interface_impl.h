@@ -23,6 +23,12 @@
 #include "ua/api/sdk_impl/sdk_event_records.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/api/sdk_impl/sdk_storage.h"
+// Audio settings, render observers, reports, messages, lastmile, bitrate.
+#include "ua/api/sdk_impl/media_device_test.h"
+#include "ua/api/sdk_impl/modules/sdk_status.h"
+#include "ua/api/server_prober/turn_prober.h"
+#include "ua/base/video_device_event.h"
+#include "ua/device_manager/video_render_data_observer_proxy.h"
 #include "ua/provider/modules/participant_records.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 
@@ -48,6 +54,7 @@ class ExternalVideoInput;
 class VideoDataObserver;
 struct AudioDataConfig;
 struct SdkWatermarkConfig;
+class SdkMediaStream;
 
 // The participation state `mState`.
 enum SdkState : uint32_t {
@@ -76,7 +83,9 @@ using SdkHostResolver =
 // join, leave, credentials, remote configuration, channel profile and role)
 // and delivers every result and event to its listener on "KivRTCSDKLooper".
 // It is destroyed on that looper, in every state.
-class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
+class KivSDKInterfaceImpl : public KivSDKInterface,
+                            public VideoDeviceEventSink,
+                            public KivRTCSdkContainer {
  public:
   // A join or live pull in flight: creation time (0 from JoinRoom) and text
   // (the display name, or "cdn_live"); a role request keeps its role.
@@ -249,10 +258,97 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   int AddVideoWatermark(int source_type, const uint8_t* image, int length,
                         const SdkWatermarkConfig& config);
   int ClearVideoWatermark(int source_type);
-  int SetAudioProfile(int engine_mode, int scene_mode);
-  int UpdateBitrateInfo(int source_type, int max_bitrate_bps, int max_frame_rate);
   // The registered media observers and inputs, for the media stack and tests.
   SdkMediaIo* media_io();
+
+  // ---- Audio settings and effects (sdk_audio_settings.cc) ----
+  // 0.
+  int EnableaAudioDTX(bool enable);
+  // 0, or 1 while the noise suppressor is not ready (the flag stays).
+  int EnableIntelligentDenoise(bool enable);
+  // The device test's result, or -1 without a device test.
+  int EnableEarBack(bool enable);
+  // The device test's result; -1 outside [0, 100], without ear-back or device test.
+  int SetEarBackVolume(int volume);
+  // The one device test (made on first call, whatever observer later calls
+  // pass); null where the platform has none.
+  MediaDeviceTestImpl* CreateMediaDeviceTestInterface(MediaDeviceLevelObserver* observer);
+  // Destroys the device test, if any; its own release calls this.
+  void DestroyMediaTest();
+  // The capture devices as {name, id}, under api_mutex_; empty until the
+  // audio device lists them.
+  std::vector<AudioCaptureDevice> EnumerateAudioCaptureDevices();
+  // 0.
+  int SetSpeakerphoneStatus(bool on);
+  // 0 before any remote audio SSRC and without a provider.
+  int32_t GetLastRemoteAudioSsrc();
+  // The remote call id of a remote SSRC; "" when unknown or without a provider.
+  std::string GetTextBySsrc(uint32_t ssrc);
+  // 0, or -1 for a volume outside [0, 400].
+  int SetRecordingVolume(int volume);
+  int SetPlayoutVolume(int volume);
+  // The engine mode reaches the provider only with the stereo switch on (else 1).
+  void SetAudioProfile(int engine_mode, int scene_mode);
+  // Each 0; the pitch is clamped to [0.5, 2.0].
+  int SetAudioEffectReverbMode(int mode);
+  int SetAudioEffectVoiceChangerMode(int mode);
+  int SetAudioEffectReverbParamType(int type, float value);
+  int SetPitchValue(double pitch);
+
+  // ---- Video render data observers (sdk_render_observers.cc) ----
+  // Each 0, or 0x01030204 once the SDK core is being destroyed.
+  int RegistVideoRenderDataObserver(const std::string& call_id, int source_type,
+                                    VideoRenderDataObserver* observer, RenderWindowConfig window);
+  int UnRegistVideoRenderDataObserver(const std::string& call_id, int source_type);
+  int UpdateVideoRenderDataObserver(const std::string& call_id, int source_type,
+                                    const RenderWindowConfig& window);
+  // The publish stream for "" or the local publish call id, else the
+  // subscribe stream of that remote call id; null when there is none.
+  std::shared_ptr<SdkMediaStream> FindMediaStream(const std::string& call_id);
+
+  // ---- Error, log-file and video device reports (sdk_reports.cc) ----
+  void AddStatsEventKey8(const std::string& trace_id);
+  void AddStatsEventKey9(const std::string& network_access_type);
+  // Empty ids take the current participation's; texts over 800 bytes are dropped.
+  void CollectErrorInfo(const std::string& app_id, const std::string& session_id,
+                        const std::string& user_id, const std::string& channel_id,
+                        const std::string& error, int error_type, int64_t time);
+  // Copies and posts; a camera failure also raises OnError.
+  void OnCollectVideoDeviceEvent(const VideoDeviceEvent& event) override;
+  // Copies and posts the last log-file error.
+  void CollectLogFileError(const std::string& session_id, int error_type,
+                           const std::string& message);
+
+  // ---- Messages, media extension, live results, queries (sdk_messages.cc) ----
+  // Each 0.
+  int RespondMessageNotification(const std::string& transaction_id,
+                                 const std::string& content_type, const std::string& content);
+  int UplinkChannelMessage(const std::string& content_type, const std::string& content);
+  int SetIntOption(int value);
+  std::vector<UserStatusInfo> GetStatusInfo();
+  // 0; -1 before a successful publish; -2 for an empty, unrepeated or
+  // over-long (more than 8 bytes) message; -3 when the ring is full.
+  int SendMediaExtensionMsg(const uint8_t* data, uint32_t length, int repeat_count);
+  // Provider entries: each copies its arguments into a looper task.
+  void OnMediaExtensionMsgReceived(const uint8_t* data, uint64_t length, uint32_t ssrc);
+  void OnLiveStreamingSignalingResult(int result, const std::string& invoke_id);
+  void OnLiveStreamingTrackAdded(const std::string& call_id, const std::string& stream_label,
+                                 const std::string& track_label);
+
+  // ---- Lastmile detection (sdk_lastmile.cc) ----
+  // The prober's start result; -1 without a prober or while one runs.
+  int StartLastmileDetect();
+  // 0; -1 without a prober or while the call's own probe runs.
+  int StopLastmileDetect();
+  // Tests: the prober the lastmile operations use (construction leaves none).
+  void SetTurnProberForTesting(std::shared_ptr<TurnProber> prober);
+  // Tests: the capture devices the audio device would list.
+  void SetAudioCaptureDevicesForTesting(const std::vector<AudioCaptureDevice>& devices);
+
+  // ---- Screen-share bitrate (sdk_screen_share_bitrate.cc) ----
+  // 0, or -1 without a publish stream, for a source other than 2, a
+  // non-default screen profile, or a zero bitrate or frame rate.
+  int UpdateBitrateInfo(int source_type, int max_bitrate_bps, int max_frame_rate);
 
  private:
   KivSDKInterfaceImpl(SDKEventListener* observer, const std::string& extras, SdkStorage* storage);
@@ -416,7 +512,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   std::map<std::string, SdkPublishConfig> pub_configs_;
   SdkPublishConfig publish_config_;
   VideoCaptureConfig camera_config_;
-  bool media_extension_allowed_ = false;
+  // Written by the publish result entry and Unpublish, read by any caller.
+  std::atomic<bool> media_extension_allowed_{false};
   // Read by the audio device operations and the service engine from other threads.
   std::atomic<bool> publish_started_{false};
   std::atomic<bool> subscribe_started_{false};
@@ -461,6 +558,27 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   // to its own file.
   std::shared_ptr<SdkMediaIo> media_io_;
 
+  // ---- Audio settings, render observers, reports, messages, lastmile ----
+  // The recording or playout volume: checked, logged, applied by `apply`.
+  int SetDeviceVolume(const char* operation, void (SdkMediaProvider::*apply)(int), int volume);
+  // Logs the levels of the ear-back device test.
+  class AudioLevelObserver : public MediaDeviceLevelObserver {
+   public:
+    void OnAudioDeviceRecordLevel(int level) override;
+    void OnAudioDevicePlayoutLevel(int level) override;
+    void OnAudioDevicePlayoutEnd() override;
+  };
+  AudioLevelObserver audio_level_observer_;
+  // The device test and its owner, under api_mutex_.
+  std::atomic<MediaDeviceTestImpl*> mDeviceTestImpl{nullptr};
+  std::unique_ptr<MediaDeviceTestImpl> device_test_holder_;
+  std::vector<AudioCaptureDevice> audio_capture_devices_;
+  // auth_info_ is written on the looper and read by CollectErrorInfo on any
+  // thread: both take this lock.
+  std::mutex auth_info_mutex_;
+  std::atomic<int32_t> int_option_{0};
+  std::mutex turn_prober_mutex_;
+  std::shared_ptr<TurnProber> turn_prober_;
   // ---- Statistics cycle, audio data taps and connection monitoring ----
  public:
   // Provider reports (provider's threads): each copies and posts its task.

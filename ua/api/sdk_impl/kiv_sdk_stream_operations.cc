@@ -162,6 +162,7 @@ int KivSDKInterfaceImpl::Republish(const SdkPublishConfig& config) {
 
 int KivSDKInterfaceImpl::Unpublish() {
   published_ = false;
+  media_extension_allowed_ = false;
   PrepareDevices(SdkPublishConfig());
   std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   const SdkPublishConfig request = pub_configs_[kPublishCallId];

@@ -310,14 +310,16 @@ void ProviderEventListenerImpl::OnCheckStatus() {
   if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnCheckStatus();
 }
 
-void ProviderEventListenerImpl::OnLiveStreamingSignalingResult(int, const std::string&) {
-  NotYetHandled("OnLiveStreamingSignalingResult");
+void ProviderEventListenerImpl::OnLiveStreamingSignalingResult(int result,
+                                                               const std::string& invoke_id) {
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnLiveStreamingSignalingResult(result, invoke_id);
 }
 
-void ProviderEventListenerImpl::OnLiveStreamingTrackAdded(const std::string&,
-                                                          const std::string&,
-                                                          const std::string&) {
-  NotYetHandled("OnLiveStreamingTrackAdded");
+void ProviderEventListenerImpl::OnLiveStreamingTrackAdded(const std::string& call_id,
+                                                          const std::string& stream_label,
+                                                          const std::string& track_label) {
+  if (KivSDKInterfaceImpl* sdk = sdk_)
+    sdk->OnLiveStreamingTrackAdded(call_id, stream_label, track_label);
 }
 
 void ProviderEventListenerImpl::OnError(const std::string&, const ProviderErrorInfo& error) {
@@ -327,8 +329,9 @@ void ProviderEventListenerImpl::OnError(const std::string&, const ProviderErrorI
   }
 }
 
-void ProviderEventListenerImpl::OnMediaExtensionMsgReceived(const uint8_t*, uint64_t, uint32_t) {
-  NotYetHandled("OnMediaExtensionMsgReceived");
+void ProviderEventListenerImpl::OnMediaExtensionMsgReceived(const uint8_t* bytes, uint64_t length,
+                                                            uint32_t ssrc) {
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnMediaExtensionMsgReceived(bytes, length, ssrc);
 }
 
 int TrackLabelToIndex(const std::string& track_label) {

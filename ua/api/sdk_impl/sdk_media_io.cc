@@ -195,12 +195,3 @@ int KivSDKInterfaceImpl::AddVideoWatermark(int, const uint8_t*, int, const SdkWa
 }
 
 int KivSDKInterfaceImpl::ClearVideoWatermark(int) { return NotAvailableYet("ClearVideoWatermark"); }
-
-int KivSDKInterfaceImpl::SetAudioProfile(int, int) { return NotAvailableYet("SetAudioProfile"); }
-
-int KivSDKInterfaceImpl::UpdateBitrateInfo(int source_type, int max_bitrate_bps,
-                                           int max_frame_rate) {
-  SDK_LOG(LS_INFO) << "UpdateBitrateInfo---sourceType=" << source_type
-                   << ",maxBitrate_bps=" << max_bitrate_bps << ",maxFramerate=" << max_frame_rate;
-  return NotAvailableYet("UpdateBitrateInfo");
-}

@@ -231,6 +231,12 @@ void KivSDKInterfaceImpl::NotifyStats() {
   stats.video_rcvd_kbitrate = video_rcvd >> 10;
   stats.call_duration = (rtc::TimeMillis() - created_time_ms_) / 1000;
   proxy->OnKivRTCStats(stats);
+  RTC_LOG(LS_VERBOSE) << "stats test sent_kbitrate:" << stats.sent_kbitrate
+                      << " rcvd_kbitrate:" << stats.rcvd_kbitrate
+                      << " sent_bytes:" << stats.sent_bytes << " rcvd_bytes:" << stats.rcvd_bytes
+                      << " video_rcvd_kbitrate:" << stats.video_rcvd_kbitrate
+                      << " video_sent_kbitrate:" << stats.video_sent_kbitrate
+                      << " call_duration:" << stats.call_duration;
   network_stats_.clear();
 
   for (const std::string& key : stats_cache_->RemoteAudioKeys()) {

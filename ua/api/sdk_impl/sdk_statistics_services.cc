@@ -54,6 +54,24 @@ void StatsReport::CollectAudioDeviceError(bool, const AudioDeviceAnomaly&) {
 void StatsReport::CollectIceState(const std::string&, int, const std::string&) {
   NotAvailableYet(&report_logged, "StatsReport");
 }
+// Error, log-file, video device and live pull reports.
+void StatsReport::SetTraceId(const std::string&) { NotAvailableYet(&report_logged, "StatsReport"); }
+void StatsReport::SetNetworkAccessType(const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::ReportErrorInfo(const std::string&, const std::string&, const std::string&,
+                                  const std::string&, const std::string&, int, int64_t) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::ReportLogFileError(const std::string&, int, const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectVideoDeviceMsg(const VideoDeviceEvent&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectLiveSubscribeResult(int, int64_t) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
 
 // ---- Stream results, participants and media events ----
 void StatsReport::CollectPublishResult(const std::string&, int, const std::string&, int,

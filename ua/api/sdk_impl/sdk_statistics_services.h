@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ua/api/sdk_impl/sdk_event_records.h"
+#include "ua/base/video_device_event.h"
 
 struct CollectedStatsReport;
 
@@ -98,6 +99,18 @@ class StatsReport {
                                          const std::string& invoke_id);
   // Appends the publishers' tracks to the pending track list.
   virtual void AddPendingTracks(const PublishFeedInfo* publishers, int count);
+  // Error, log-file, video device and live pull reports: shared report keys 8
+  // (trace id) and 9 (network access type), events 70030 and 70017, the
+  // device event by its kind, the live pull subscribe report.
+  virtual void SetTraceId(const std::string& trace_id);
+  virtual void SetNetworkAccessType(const std::string& access_type);
+  virtual void ReportErrorInfo(const std::string& app_id, const std::string& session_id,
+                               const std::string& user_id, const std::string& channel_id,
+                               const std::string& error, int error_type, int64_t time);
+  virtual void ReportLogFileError(const std::string& session_id, int error_type,
+                                  const std::string& message);
+  virtual void CollectVideoDeviceMsg(const VideoDeviceEvent& event);
+  virtual void CollectLiveSubscribeResult(int result, int64_t cost_ms);
 };
 
 // The statistics objects of one SDK core.

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ class ProviderScript {
     JoinDirectInfo direct;
     int role = 0;
     int64_t timeout_ms = -1;
+    // Audio settings, media extension, bitrate caps, messages: the arguments as text.
+    std::string args;
     // Stream operations: the call id they name and the record they carry.
     std::string detail;
     std::shared_ptr<PublishConfig> publish;
@@ -85,6 +88,14 @@ class ProviderScript {
       return n >= nth;
     }, timeout_ms);
   }
+  // The arguments of every call of `operation`, in order.
+  std::vector<std::string> ArgsOf(const std::string& operation) {
+    std::vector<std::string> args;
+    for (const Call& c : calls()) {
+      if (c.operation == operation) args.push_back(c.args);
+    }
+    return args;
+  }
   Call Last(const std::string& operation) {
     Call found;
     for (const Call& c : calls()) {
@@ -96,6 +107,10 @@ class ProviderScript {
   ProviderEventListener* listener = nullptr;
   // What the factory was given for the provider.
   SdkProviderParams params;
+  // Answers of the SSRC look-ups, set before the SDK core asks.
+  uint32_t last_remote_audio_ssrc = 0;
+  std::map<uint32_t, std::string> remote_call_ids;  // GetTextBySsrc
+  std::map<uint32_t, std::string> local_call_ids;   // GetCallIdBySsrc
 
  private:
   std::mutex mutex_;
@@ -191,6 +206,57 @@ class ScriptedProvider : public SdkMediaProvider {
     return Answer(call);
   }
   MediaProviderImpl* StreamProvider() override { return nullptr; }
+  // Audio settings, SSRC look-ups, media extension, bitrate caps and messages:
+  // recorded with their arguments as text.
+  void SetSpeakerStatus(bool on) override { Note("SetSpeakerStatus", Text(on)); }
+  void SetRecordingVolume(int volume) override { Note("SetRecordingVolume", Text(volume)); }
+  void SetPlayoutVolume(int volume) override { Note("SetPlayoutVolume", Text(volume)); }
+  void SetAudioProfile(int engine_mode, int scene_mode) override {
+    Note("SetAudioProfile", Text(engine_mode, scene_mode));
+  }
+  void SetAudioEffectReverbMode(int mode) override { Note("SetAudioEffectReverbMode", Text(mode)); }
+  void SetAudioEffectReverbParamType(int type, float value) override {
+    Note("SetAudioEffectReverbParamType", Text(type, value));
+  }
+  void SetAudioEffectVoiceChangerMode(int mode) override {
+    Note("SetAudioEffectVoiceChangerMode", Text(mode));
+  }
+  void SetPitchValue(double pitch) override { Note("SetPitchValue", Text(pitch)); }
+  uint32_t GetLastRemoteAudioSsrc() override { return script_->last_remote_audio_ssrc; }
+  std::string GetTextBySsrc(uint32_t ssrc) override {
+    auto it = script_->remote_call_ids.find(ssrc);
+    return it == script_->remote_call_ids.end() ? std::string() : it->second;
+  }
+  int GetCallIdBySsrc(uint32_t ssrc, std::string* call_id) override {
+    Note("GetCallIdBySsrc", Text(ssrc));
+    auto it = script_->local_call_ids.find(ssrc);
+    if (it == script_->local_call_ids.end()) return -1;
+    *call_id = it->second;
+    return 0;
+  }
+  // As the provider: more than 8 bytes are refused, else the scripted code.
+  int SendMediaExtensionMsg(const uint8_t* payload, uint32_t length, int repeat_count) override {
+    Note("SendMediaExtensionMsg",
+         std::string(reinterpret_cast<const char*>(payload), length) + " " + Text(repeat_count));
+    return length > 8 ? -2 : script_->CodeFor("SendMediaExtensionMsg");
+  }
+  bool SetMaxBitrateBpsandMaxFramerate(const std::string& stream_label,
+                                       const std::string& track_label, int max_bitrate_bps,
+                                       int max_framerate) override {
+    Note("SetMaxBitrateBpsandMaxFramerate",
+         stream_label + " " + track_label + " " + Text(max_bitrate_bps, max_framerate));
+    return false;
+  }
+  void MessageAck(const std::string& transaction_id, const std::string& content_type,
+                  const std::string& content) override {
+    Note("MessageAck", transaction_id + " " + content_type + " " + content);
+  }
+  void UplinkChannelMessage(const std::string& invoke_id, const std::string& content_type,
+                            const std::string& content) override {
+    ProviderScript::Call call = Named("UplinkChannelMessage", invoke_id);
+    call.args = content_type + " " + content;
+    script_->Record(call);
+  }
   // Connection monitoring: recorded by name.
   void ClosePeerConnections() override { Answer("ClosePeerConnections", std::string()); }
   int UpdateStatus(const std::string& invoke_id, const PeerStatusInfo&) override {
@@ -198,6 +264,21 @@ class ScriptedProvider : public SdkMediaProvider {
   }
 
  private:
+  template <typename T>
+  static std::string Text(T value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+  }
+  template <typename T, typename U>
+  static std::string Text(T first, U second) {
+    return Text(first) + " " + Text(second);
+  }
+  void Note(const char* operation, const std::string& args) {
+    ProviderScript::Call call = Named(operation, std::string());
+    call.args = args;
+    script_->Record(call);
+  }
   int Answer(const char* operation, const std::string& invoke_id) {
     return Answer(Named(operation, invoke_id));
   }
