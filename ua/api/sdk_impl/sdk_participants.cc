@@ -52,20 +52,12 @@ void KivSDKInterfaceImpl::OnParticipantUnpublishNotify(
 void KivSDKInterfaceImpl::ParticipantUnpublishTask(const std::vector<FeedInfo>& feeds) {
   // Every record names a remote publisher's call id that is gone: its
   // subscription goes, and so do the operations parked behind it.
-  for (const FeedInfo& feed : feeds) {
-    stats_cache_->RemoveRemoteVideo(feed.third);
-    stats_cache_->RemoveRemoteAudio(feed.third);
-    std::lock_guard<std::recursive_mutex> hold(stats_lock_);
-    for (auto it = video_stats_.begin(); it != video_stats_.end();) {
-      it = it->first.find(feed.third) != std::string::npos ? video_stats_.erase(it) : std::next(it);
-    }
-  }
+  for (const FeedInfo& feed : feeds) RemoveStreamStats(feed.third);
   std::shared_ptr<SdkStreamManager> streams;
   {
     std::lock_guard<std::recursive_mutex> lock(api_mutex_);
     streams = stream_manager_;
   }
-  for (const FeedInfo& feed : feeds) RemoveStreamStats(feed.third);
   if (streams) {
     for (const FeedInfo& feed : feeds) {
       if (std::shared_ptr<SdkSubscribeStream> stream = streams->FindSubscribeStream(feed.third)) {
