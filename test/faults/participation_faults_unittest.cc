@@ -18,6 +18,8 @@ using kiv_test::RoomServerProcess;
 
 // A reply without a code (an answer that is JSON but not a valid one).
 constexpr int32_t kReplyWithoutCode = 0x01020502;
+// The library's code for a service whose connection closed.
+constexpr int32_t kServiceGone = 0x1050203;
 // The service's answer to a leave when the failed join already left.
 constexpr int32_t kNotInTheChannel = 0x01030204;
 
@@ -126,6 +128,27 @@ TEST(ParticipationFaultsTest, ServerDyingOnTheJoinLeavesTheJoinUnansweredAfterAL
   EXPECT_TRUE(alice.observer().WaitFor("leave:0", 15000));
   EXPECT_EQ("", alice.observer().WaitForPrefix("join:", 100)) << "no join answer";
   EXPECT_TRUE(alice.ReleaseAndCheckServiceGone());
+}
+
+// The room ends the participation and its bye arrives twice: the service
+// ends once, and the application hears of it as the loss of its service.
+TEST(ParticipationFaultsTest, ByeDeliveredTwiceEndsTheServiceOnce) {
+  RoomServerProcess room({"--hold", "1"});
+  ASSERT_TRUE(room.started());
+  RoomParticipant alice(room, "alice");
+  ASSERT_TRUE(alice.ok());
+  ASSERT_EQ(0, alice.Join());
+  ASSERT_TRUE(alice.observer().WaitFor(Join(0), 15000));
+  const auto joins = room.Requests("join");
+  ASSERT_FALSE(joins.empty());
+  const std::string session = joins[0].params.at("session");
+  ASSERT_TRUE(room.AddFault(R"({"type": "bye", "stage": "push", "action": "duplicate"})"));
+  ASSERT_NE("", room.Control("POST", "bye",
+                             R"({"session": ")" + session + R"(", "code": 503, "description": "closed"})"));
+  const std::string lost = "error:" + std::to_string(kServiceGone);
+  EXPECT_TRUE(alice.observer().WaitFor(lost, 15000)) << Events(alice.observer());
+  EXPECT_TRUE(alice.ReleaseAndCheckServiceGone());
+  EXPECT_EQ(1, alice.observer().Count(lost));
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 // service), takes one command per stdin line and prints one stdout line per
 // observer event; test/participation/participant_process.h drives it.
 //
-//   participant_app <service dir> <log path> <min port> <max port>
+//   participant_app <service dir> <log path> <min port> <max port> [<CA file>]
+//
+// With a CA file, the application and its service run in a mount namespace of
+// their own in which that file is the system's trusted TLS root bundle (for
+// servers that a test serves with its own certificate).
 //
 // Prints "READY" once the engine exists ("NO ENGINE" and exit status 1 when
 // it cannot be made). Commands and what they print:
@@ -14,10 +18,13 @@
 // "EVENT online:<user>", "EVENT offline:<user>", "EVENT error:<code>",
 // "EVENT audio:<rate>:<channels>:<samples>", "EVENT video:<user>:<track>:<bytes>".
 // End of stdin releases the engine as "release" does.
+#include <sched.h>
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <time.h>
 
 #include <iostream>
@@ -93,13 +100,26 @@ int32_t Join(KivRTCEngine* engine, const std::vector<std::string>& words) {
   return engine->JoinChannel(auth, KivRTCJoinConfig{});
 }
 
+// The system bundle that libcurl reads by default.
+constexpr char kSystemCaBundle[] = "/etc/ssl/certs/ca-certificates.crt";
+
+bool TrustOnly(const char* ca_file) {
+  return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(ca_file, kSystemCaBundle, nullptr, MS_BIND, nullptr) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  if (argc != 5) {
-    fprintf(stderr, "usage: participant_app <service dir> <log path> <min port> <max port>\n");
+  if (argc != 5 && argc != 6) {
+    fprintf(stderr,
+            "usage: participant_app <service dir> <log path> <min port> <max port> [<CA file>]\n");
     return 2;
+  }
+  if (argc == 6 && !TrustOnly(argv[5])) {
+    PrintLine("NO ENGINE: cannot trust %s (%s)", argv[5], strerror(errno));
+    return 1;
   }
   PrintingObserver observer;
   KivRTCEngine* engine =

@@ -23,18 +23,23 @@ int RemainingMs(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-std::vector<std::string> ApplicationArguments(const std::string& log_path) {
+std::vector<std::string> ApplicationArguments(const std::string& log_path,
+                                              const std::string& trusted_ca) {
   const std::string port = std::to_string(FreeLoopbackPort());
-  return {PARTICIPANT_APP, KIV_SERVICE_DIR, log_path, port, port};
+  std::vector<std::string> arguments = {PARTICIPANT_APP, KIV_SERVICE_DIR, log_path, port, port};
+  if (!trusted_ca.empty()) arguments.push_back(trusted_ca);
+  return arguments;
 }
 
 }  // namespace
 
-ParticipantProcess::ParticipantProcess()
-    : log_dir_("kiv_participant_"), process_(ApplicationArguments(log_dir_.path()), true) {
+ParticipantProcess::ParticipantProcess(const Options& options)
+    : own_log_dir_("kiv_participant_"),
+      log_path_(options.log_path.empty() ? own_log_dir_.path() : options.log_path),
+      process_(ApplicationArguments(log_path_, options.trusted_ca), true) {
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
   while (!ready_ && ReadOne(RemainingMs(deadline))) {
-    if (lines_.back() == "NO ENGINE") break;
+    if (lines_.back().compare(0, 9, "NO ENGINE") == 0) break;
     ready_ = lines_.back() == "READY";
   }
 }

@@ -24,7 +24,17 @@ namespace kiv_test {
 // The destructor releases the engine (closing stdin) and kills what is left.
 class ParticipantProcess {
  public:
-  ParticipantProcess();
+  struct Options {
+    // The engine's log directory; a fresh temporary one when empty. A service
+    // keeps its stored remote configuration there for the next start.
+    std::string log_path;
+    // When set, the application and its service trust only this CA file
+    // (a mount namespace of their own).
+    std::string trusted_ca;
+  };
+
+  ParticipantProcess() : ParticipantProcess(Options()) {}
+  explicit ParticipantProcess(const Options& options);
   ~ParticipantProcess();
   ParticipantProcess(const ParticipantProcess&) = delete;
   ParticipantProcess& operator=(const ParticipantProcess&) = delete;
@@ -34,7 +44,7 @@ class ParticipantProcess {
   // The service child's pid, 0 when unknown.
   pid_t service_pid() const { return service_pid_; }
   // The log directory given to the engine (the service's logs are below it).
-  const std::string& log_path() const { return log_dir_.path(); }
+  const std::string& log_path() const { return log_path_; }
 
   // Sends a command; true when the application took it (its "CALL" line
   // came) with result 0.
@@ -67,7 +77,8 @@ class ParticipantProcess {
   // Sends `command`, returns the result of its "CALL" line (-1 if none).
   int Call(const std::string& command);
 
-  ScopedTempDir log_dir_;
+  ScopedTempDir own_log_dir_;
+  const std::string log_path_;
   ChildProcess process_;
   bool ready_ = false;
   bool released_ = false;

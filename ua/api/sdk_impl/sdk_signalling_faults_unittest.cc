@@ -1,7 +1,8 @@
 // The SDK core over the real media provider and HTTP signalling, joining at a
 // room server scripted to fail. Each fault that ends in a signalling time-out
 // runs on the fake clock and must end in the time-out's code at the listener,
-// with the SDK idle again.
+// with the SDK idle again; a server that goes silent under a joined
+// participant ends in the connection loss.
 #include <string>
 
 #include "gtest/gtest.h"
@@ -44,17 +45,16 @@ class SdkSignallingFaultsTest : public ::testing::Test {
     SetHttpDnsSettings({});
   }
 
-  // Moves the clock through a request's retransmission schedule: each send
-  // is awaited (its log line) before the clock moves on to the next, so the
-  // time-out falls exactly 30 s after the first send.
-  void RunOutTheRetransmissions(kiv_test::CapturingLogSink* log) {
-    const int64_t timers[] = {2000, 4000, 8000};
-    for (int resend = 1; resend <= 3; ++resend) {
-      clock_.AdvanceTimeMillis(timers[resend - 1]);
-      ASSERT_TRUE(log->WaitFor(",_responseTimeoutsIndex=" + std::to_string(resend), 10000))
-          << "re-send " << resend;
+  // Moves the clock on in quarter seconds until the join is answered; the
+  // fake milliseconds that took, from the first send. Each step gives the
+  // threads a moment (real time) to run what fell due.
+  int64_t AdvanceUntilJoinAnswered() {
+    const int64_t start = rtc::TimeMillis();
+    while (rtc::TimeMillis() - start < 60000) {
+      clock_.AdvanceTimeMillis(250);
+      if (listener_.WaitForPrefix("OnJoinChannelResult ", 20)) break;
     }
-    clock_.AdvanceTimeMillis(16000);
+    return rtc::TimeMillis() - start;
   }
 
   // Waits (real time) until the request of `type` has left: the server saw
@@ -109,8 +109,12 @@ TEST_F(SdkSignallingFaultsTest, UnansweredRequestsOfTheJoinEndInTheirTimeOutCode
     ASSERT_NE(nullptr, sdk);
     EXPECT_EQ(0, sdk->JoinRoom(RequestFor(room), "faulty"));
     ASSERT_TRUE(WaitForFirstSend(room, c.type, log));
-    RunOutTheRetransmissions(&log);
+    const int64_t waited = AdvanceUntilJoinAnswered();
     ASSERT_TRUE(listener_.WaitForPrefix("OnJoinChannelResult ", 10000));
+    // Sent four times, given up 30 s after the first send.
+    EXPECT_TRUE(log.Contains(",_responseTimeoutsIndex=3"));
+    EXPECT_GE(waited, 30000);
+    EXPECT_LE(waited, 32000);
     EXPECT_EQ(1, listener_.Count("OnJoinChannelResult " + std::to_string(c.code)))
         << ::testing::PrintToString(listener_.events());
     EXPECT_TRUE(listener_.WaitFor(c.conn_status));
@@ -118,6 +122,38 @@ TEST_F(SdkSignallingFaultsTest, UnansweredRequestsOfTheJoinEndInTheirTimeOutCode
     KivSDKInterfaceImpl::Destroy(sdk);
     EXPECT_EQ("OnSDKDestroyed", listener_.events().back());
   }
+}
+
+// The server goes silent under a joined participant: 100 s without an
+// answer end the signalling, the SDK core reports the connection as lost
+// once, and the application can still leave.
+TEST_F(SdkSignallingFaultsTest, SilentServerWhileJoinedEndsInConnectionLoss) {
+  kiv_test::RoomServerProcess room({"--hold", "0.2"});
+  ASSERT_TRUE(room.started());
+  const std::string service = "127.0.0.1:" + std::to_string(room.port());
+  SetHttpDnsSettings({{service, service, service, service}, "acct"});
+  KivSDKInterfaceImpl* sdk = KivSDKInterfaceImpl::Create(&listener_, "{}", nullptr, nullptr);
+  ASSERT_NE(nullptr, sdk);
+  EXPECT_EQ(0, sdk->JoinRoom(RequestFor(room), "silenced"));
+  ASSERT_TRUE(listener_.WaitFor("OnJoinChannelResult 0", 10000));
+  ASSERT_TRUE(room.AddFault(R"({"type": "polling", "action": "silence", "count": -1})"));
+  // Once a poll is silenced the one before it has had its answer: from then
+  // on the server says nothing.
+  const size_t polls = room.Requests("polling").size();
+  for (int i = 0; i < 100000 && room.Requests("polling").size() <= polls; ++i) {
+  }
+  for (int second = 0; second < 99; ++second) clock_.AdvanceTimeMillis(1000);
+  EXPECT_EQ(0, listener_.Count("OnConnStatusChange 5 2")) << "lost before 100 s";
+  clock_.AdvanceTimeMillis(2000);
+  ASSERT_TRUE(listener_.WaitForPrefix("OnError " + std::to_string(0x0102020C) + " ", 10000))
+      << ::testing::PrintToString(listener_.events());
+  EXPECT_TRUE(listener_.WaitFor("OnConnStatusChange 5 2"));
+  EXPECT_EQ(SDK_STATE_CONNECTION_LOST, sdk->state());
+  sdk->LeaveChannel();
+  EXPECT_TRUE(listener_.WaitFor("OnLeaveChannelResult 0", 10000))
+      << ::testing::PrintToString(listener_.events());
+  EXPECT_EQ(1, listener_.Count("OnConnStatusChange 5 2"));
+  KivSDKInterfaceImpl::Destroy(sdk);
 }
 
 }  // namespace
