@@ -41,7 +41,8 @@ class MediaPlayerProcessTest : public ::testing::Test {
     std::string text;
     if (DIR* entries = opendir(dir.c_str())) {
       while (dirent* entry = readdir(entries)) {
-        if (entry->d_name[0] != '.') {
+        // Log files only: the directory also holds the service's storage.
+        if (entry->d_name[0] != '.' && entry->d_type == DT_REG) {
           text += kiv_test::ScopedTempDir::ReadFile(dir + "/" + entry->d_name);
         }
       }

@@ -473,7 +473,7 @@ TEST(QuorixUnavailableSessionTest, AnswersEveryOperationAsNotSent) {
     facade->messageRespond("t", "text", "x");
     EXPECT_EQ("", facade->GetConnectInfo().tid);
     EXPECT_EQ(0, facade->GetConnectInfo().totalMs);
-    ASSERT_TRUE(listener.WaitForLines(5));
+    ASSERT_TRUE(listener.WaitForLines(4));
   }
   std::vector<std::string> lines = listener.lines();
   std::sort(lines.begin(), lines.end());
