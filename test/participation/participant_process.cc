@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -16,7 +17,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The library's line on starting the service, and the service's own.
 const char kServiceStarted[] = "create a progress and pid is ";
+const char kServiceRunning[] = "current pid: ";
 
 int RemainingMs(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -52,8 +55,11 @@ bool ParticipantProcess::ReadOne(int timeout_ms) {
   std::string line;
   if (!process_.ReadLine(&line, timeout_ms)) return false;
   if (line.compare(0, 6, "EVENT ") == 0) events_.push_back(line.substr(6));
-  if (line.compare(0, sizeof(kServiceStarted) - 1, kServiceStarted) == 0) {
-    service_pid_ = atoi(line.c_str() + sizeof(kServiceStarted) - 1);
+  for (const char* prefix : {kServiceStarted, kServiceRunning}) {
+    const size_t at = line.find(prefix);
+    if (service_pid_ == 0 && at != std::string::npos) {
+      service_pid_ = atoi(line.c_str() + at + strlen(prefix));
+    }
   }
   lines_.push_back(line);
   return true;
@@ -95,7 +101,11 @@ bool ParticipantProcess::Release(int timeout_ms) {
 
 std::vector<std::string> ParticipantProcess::ServiceLeftovers() const {
   std::vector<std::string> found;
-  if (service_pid_ <= 0) return {"no service pid seen"};
+  if (service_pid_ <= 0) {
+    std::string seen = "no service pid seen in:";
+    for (const std::string& line : lines_) seen += "\n" + line;
+    return {seen};
+  }
   // The library reaps its service before Release returns: no waiting here.
   if (kill(service_pid_, 0) == 0 || errno != ESRCH) found.push_back("process");
   for (const std::string& left : LeftoversOf(service_pid_)) found.push_back(left);

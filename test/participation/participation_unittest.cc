@@ -2,10 +2,15 @@
 // library, each with its own core service, in one channel at the loopback room
 // server. Everything is checked where an application sees it (its observer)
 // and where the server sees it (the requests it recorded).
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,59 @@ std::vector<std::string> UsersIn(const RoomServerProcess& room, const std::strin
   return users;
 }
 
+// The inodes of the TCP and UDP sockets in a process's network namespace.
+std::set<std::string> InternetSocketInodes(const std::string& proc) {
+  std::set<std::string> inodes;
+  for (const char* table_name : {"tcp", "tcp6", "udp", "udp6"}) {
+    std::ifstream table(proc + "/net/" + table_name);
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string field;
+      for (int i = 0; i < 9 && fields >> field; ++i) {
+      }
+      if (fields >> field) inodes.insert(field);
+    }
+  }
+  return inodes;
+}
+
+// The descriptors above stderr of a running process that would survive an
+// exec (no close-on-exec flag), as "<fd> <target>": pipes, epoll and event
+// descriptors, files and TCP/UDP sockets. libcurl's internal socket pairs
+// cannot be made close-on-exec from outside; the service's one exec site
+// closes every descriptor above stderr instead.
+std::vector<std::string> InheritableDescriptors(pid_t pid) {
+  std::vector<std::string> found;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  const std::set<std::string> internet_sockets = InternetSocketInodes(proc);
+  DIR* dir = opendir((proc + "/fdinfo").c_str());
+  if (dir == nullptr) return {"cannot read " + proc + "/fdinfo"};
+  while (struct dirent* entry = readdir(dir)) {
+    const int fd = atoi(entry->d_name);
+    if (fd <= 2) continue;
+    std::ifstream info(proc + "/fdinfo/" + entry->d_name);
+    std::string key, flags;
+    while (info >> key >> flags && key != "flags:") {
+    }
+    // The flags are octal; O_CLOEXEC is 02000000.
+    if (key == "flags:" && (std::stoul(flags, nullptr, 8) & O_CLOEXEC) == 0) {
+      char target[256] = {};
+      readlink((proc + "/fd/" + entry->d_name).c_str(), target, sizeof(target) - 1);
+      const std::string text = target;
+      const std::string socket = "socket:[";
+      if (text.compare(0, socket.size(), socket) == 0 &&
+          !internet_sockets.count(text.substr(socket.size(), text.size() - socket.size() - 1))) {
+        continue;
+      }
+      found.push_back(std::to_string(fd) + " " + text);
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
 // Releases the application and checks that its service went with everything
 // it made.
 void ReleaseAndCheckClean(ParticipantProcess* participant) {
@@ -52,6 +110,9 @@ TEST(Participation, TwoApplicationsJoinOneChannelOverHttpAndLeave) {
   EXPECT_EQ((std::vector<std::string>{"alice", "bob"}), UsersIn(room, "room-http"));
   EXPECT_EQ(2u, room.Requests("allocate").size());
   EXPECT_EQ(2u, room.Requests("join").size());
+  // What the service opened (IPC, HTTP connections, pipes, epoll) stays out
+  // of any program it would start.
+  EXPECT_EQ(std::vector<std::string>{}, InheritableDescriptors(alice.service_pid()));
 
   // Each publishes by itself once joined. Without a media transport the
   // publication fails with the provider's code: never reported as done, and
@@ -177,6 +238,7 @@ TEST_F(WebSocketParticipation, TwoApplicationsJoinDirectlyAndLeave) {
   EXPECT_EQ(2u, AgentMessages("join").size());
   EXPECT_EQ(http_joins, room_->Requests("join").size()) << "no join over HTTP";
   EXPECT_EQ((std::vector<std::string>{"alice", "bob"}), UsersIn(*room_, "room-ws"));
+  EXPECT_EQ(std::vector<std::string>{}, InheritableDescriptors(alice.service_pid()));
 
   ASSERT_TRUE(bob.Leave());
   ASSERT_TRUE(bob.WaitForEvent("leave:0"));

@@ -1,5 +1,7 @@
 #include "ua/base/curl_transfer.h"
 
+#include <sys/socket.h>
+
 #include "ua/base/http_client.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -9,6 +11,19 @@ size_t AppendToString(char* data, size_t size, size_t count, void* target) {
   if (data == nullptr || target == nullptr) return 0;
   static_cast<std::string*>(target)->append(data, size * count);
   return size * count;
+}
+
+namespace {
+
+curl_socket_t OpenCloseOnExecSocket(void*, curlsocktype, curl_sockaddr* address) {
+  const int fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  return fd < 0 ? CURL_SOCKET_BAD : fd;
+}
+
+}  // namespace
+
+void CreateSocketsCloseOnExec(CURL* easy) {
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OpenCloseOnExecSocket);
 }
 
 void SetCommonOptions(CURL* easy, const std::string& url, std::string* body) {
@@ -25,6 +40,7 @@ void SetCommonOptions(CURL* easy, const std::string& url, std::string* body) {
     curl_easy_setopt(easy, CURLOPT_CAINFO, settings.extra_ca_file.c_str());
   }
   curl_easy_setopt(easy, CURLOPT_VERBOSE, settings.verbose_trace ? 1L : 0L);
+  CreateSocketsCloseOnExec(easy);
 }
 
 std::string EscapeForUrl(const std::string& text) {

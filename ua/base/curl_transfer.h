@@ -17,8 +17,13 @@ constexpr char kLogTag[] = "PASS_KIVSDK_HttpClient";
 size_t AppendToString(char* data, size_t size, size_t count, void* target);
 
 // Options every request sets: URL, IPv4 only, no signals, body into `body`,
-// TLS verification on (with the configured extra root), verbose per settings.
+// TLS verification on (with the configured extra root), verbose per settings,
+// sockets close-on-exec.
 void SetCommonOptions(CURL* easy, const std::string& url, std::string* body);
+
+// The transfer's sockets are created close-on-exec (libcurl's own are not),
+// so that no program the process starts inherits a connection.
+void CreateSocketsCloseOnExec(CURL* easy);
 
 // `text` percent-escaped for a URL query (every byte but A-Z a-z 0-9 - . _ ~).
 std::string EscapeForUrl(const std::string& text);

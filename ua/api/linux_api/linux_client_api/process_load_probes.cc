@@ -123,6 +123,9 @@ void ReadTopSnapshot(char* buffer, size_t capacity) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // Nothing else of the service reaches the probe: libcurl makes some of its
+  // descriptors without close-on-exec.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   char* const argv[] = {const_cast<char*>("top"), const_cast<char*>("-bHi"),
                         const_cast<char*>("-n"), const_cast<char*>("1"), nullptr};
   pid_t pid = -1;

@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "ua/base/curl_transfer.h"
 #include "ua/base/http_client.h"
 #include "ua/base/sha1.h"
 #include "webrtc/rtc_base/base64.h"
@@ -486,6 +487,7 @@ bool cws_create(const char* url, const char* address, CWSocketContext* context) 
   curl_easy_setopt(easy, CURLOPT_READFUNCTION, &SendData);
   curl_easy_setopt(easy, CURLOPT_READDATA, context);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_transfer::CreateSocketsCloseOnExec(easy);
   // The trace is a debugging aid: off unless the debug setting asks, and then
   // into our log, never onto stderr.
   if (GetHttpClientSettings().verbose_trace) {
