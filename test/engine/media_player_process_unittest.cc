@@ -39,7 +39,9 @@ class MediaPlayerProcessTest : public ::testing::Test {
     std::string text;
     if (DIR* entries = opendir(dir.c_str())) {
       while (dirent* entry = readdir(entries)) {
-        if (entry->d_name[0] != '.') {
+        // Only the log files: the SDK core keeps its stored configuration
+        // in a directory beside them.
+        if (entry->d_name[0] != '.' && entry->d_type == DT_REG) {
           text += kiv_test::ScopedTempDir::ReadFile(dir + "/" + entry->d_name);
         }
       }
