@@ -51,7 +51,8 @@ class ChildProcess {
 };
 
 // Starts a fixture that prints "PORT <n>" once listening; returns the port or 0.
-int StartFixtureAndReadPort(ChildProcess* fixture, int timeout_ms = 10000);
+// The bound is generous: a Python fixture on a loaded machine starts slowly.
+int StartFixtureAndReadPort(ChildProcess* fixture, int timeout_ms = 30000);
 
 // Absolute path of a file below the source tree's test/fixtures directory.
 std::string FixturePath(const std::string& name);
