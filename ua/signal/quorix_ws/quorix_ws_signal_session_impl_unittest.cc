@@ -14,7 +14,7 @@
 #include "ua/signal/quorix_ws/quorix_ws_agent_fixture.h"
 #include "ua/signal/quorix_ws/quorix_ws_recording_listener.h"
 #include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
-#include "ua/signal/quorix_ws/signal_client_disconnect.h"
+#include "ua/signal/quorix/signal_client_disconnect.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace {
