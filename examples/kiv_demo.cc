@@ -1,13 +1,12 @@
 // kiv_demo: a small application of the engine library. It creates an engine
 // (which starts the core service), joins a channel, publishes a moving I420
 // test pattern and a 1 kHz tone as external sources, prints every observer
-// event with the time since start, leaves after --duration seconds and
-// releases the engine. A join that fails is printed with its code; the demo
-// then ends at once, as cleanly as after a call.
+// event with the time since start, leaves --duration seconds after the join
+// answer and releases the engine. A join that fails is printed with its code;
+// the demo then ends at once, as cleanly as after a call.
 //
-//   kiv_demo [--channel C] [--user U] [--app A] [--token T] [--nonce N]
-//            [--gslb URL] [--duration S] [--width W] [--height H] [--fps F]
-//            [--service-dir DIR] [--log-path DIR] [--min-port P] [--max-port P]
+// `make demo` (tools/run-demo.sh) starts the loopback room server and two of
+// these against it; `kiv_demo --help` lists the options.
 //
 // Every default is local: the server address is on the loopback interface.
 #include <math.h>
@@ -55,6 +54,7 @@ struct Options {
   std::string nonce = "demo-nonce";
   std::string gslb = "http://127.0.0.1:7080";
   double duration_s = 5;
+  double join_timeout_s = 20;
   int width = 640;
   int height = 360;
   int fps = 15;
@@ -64,7 +64,33 @@ struct Options {
   int max_port = 43400;
 };
 
-bool ParseOptions(int argc, char** argv, Options* options) {
+void PrintUsage(const Options& defaults) {
+  printf("usage: kiv_demo [option value] ...\n"
+         "  --gslb URL          allocation server (default %s)\n"
+         "  --channel C         channel to join (default %s)\n"
+         "  --user U            user id and display name (default %s)\n"
+         "  --app A             application id (default %s)\n"
+         "  --token T           join token (default %s)\n"
+         "  --nonce N           join nonce (default %s)\n"
+         "  --duration S        seconds to stay after the join answer (default %g)\n"
+         "  --join-timeout S    seconds to wait for the join answer (default %g)\n"
+         "  --width W           test pattern width, even (default %d)\n"
+         "  --height H          test pattern height, even (default %d)\n"
+         "  --fps F             test pattern frame rate (default %d)\n"
+         "  --service-dir DIR   directory of KivRtcCoreService (default %s)\n"
+         "  --log-path DIR      directory for the logs (default %s)\n"
+         "  --min-port P        lowest port of the service (default %d)\n"
+         "  --max-port P        highest port of the service (default %d)\n"
+         "  --help              this text\n",
+         defaults.gslb.c_str(), defaults.channel.c_str(), defaults.user.c_str(),
+         defaults.app.c_str(), defaults.token.c_str(), defaults.nonce.c_str(), defaults.duration_s,
+         defaults.join_timeout_s, defaults.width, defaults.height, defaults.fps,
+         defaults.service_dir.c_str(), defaults.log_path.c_str(), defaults.min_port,
+         defaults.max_port);
+}
+
+// False on a bad command line; `help` is set by --help.
+bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
   const std::map<std::string, std::string*> texts = {
       {"--channel", &options->channel},         {"--user", &options->user},
       {"--app", &options->app},                 {"--token", &options->token},
@@ -77,6 +103,10 @@ bool ParseOptions(int argc, char** argv, Options* options) {
                                                {"--max-port", &options->max_port}};
   for (int i = 1; i < argc; i += 2) {
     const std::string name = argv[i];
+    if (name == "--help") {
+      *help = true;
+      return true;
+    }
     if (i + 1 >= argc) {
       fprintf(stderr, "kiv_demo: %s needs a value\n", name.c_str());
       return false;
@@ -84,6 +114,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     const char* value = argv[i + 1];
     if (name == "--duration") {
       options->duration_s = atof(value);
+    } else if (name == "--join-timeout") {
+      options->join_timeout_s = atof(value);
     } else if (texts.count(name)) {
       *texts.at(name) = value;
     } else if (numbers.count(name)) {
@@ -94,7 +126,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     }
   }
   if (options->width < 2 || options->height < 2 || options->width % 2 || options->height % 2 ||
-      options->fps < 1 || options->duration_s < 0) {
+      options->fps < 1 || options->duration_s < 0 || options->join_timeout_s < 0) {
     fprintf(stderr, "kiv_demo: width and height must be even and positive, fps at least 1\n");
     return false;
   }
@@ -196,7 +228,12 @@ void WaitUntil(Done done, double seconds) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!ParseOptions(argc, argv, &options)) return 2;
+  bool help = false;
+  if (!ParseOptions(argc, argv, &options, &help)) return 2;
+  if (help) {
+    PrintUsage(Options());
+    return 0;
+  }
 
   DemoObserver observer;
   Print("creating engine, service directory %s", options.service_dir.c_str());
@@ -229,7 +266,20 @@ int main(int argc, char** argv) {
   const int32_t join_result = engine->JoinChannel(auth, config);
   if (join_result != 0) Print("join refused by the library: %d", join_result);
 
-  // Push media until the time is up, the join failed or the connection is gone.
+  // The join answer first: pushes before it are dropped anyway.
+  if (join_result == 0) {
+    WaitUntil([&] { return observer.join_answered.load() || observer.ended.load(); },
+              options.join_timeout_s);
+  }
+  const bool joined = observer.join_answered && observer.join_code == 0;
+  if (observer.join_answered && !joined) {
+    Print("JOIN FAILED: code %d (0x%x); shutting down", observer.join_code.load(),
+          observer.join_code.load());
+  } else if (join_result == 0 && !observer.join_answered) {
+    Print("no join result within %.1f s", options.join_timeout_s);
+  }
+
+  // Push media until the time is up or the connection is gone.
   std::vector<uint8_t> frame_bytes(options.width * options.height * 3 / 2);
   KivRTCVideoFrame frame = {};
   frame.format = 1;
@@ -248,17 +298,7 @@ int main(int argc, char** argv) {
                                                    std::chrono::duration<double>(options.duration_s));
   Clock::time_point next_frame = Clock::now(), next_block = Clock::now();
   Clock::time_point next_report = Clock::now() + std::chrono::seconds(1);
-  bool join_failed = false;
-  while (join_result == 0 && Clock::now() < end && !observer.ended) {
-    if (!observer.join_answered) {  // pushes before the join are dropped anyway
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      next_frame = next_block = Clock::now();
-      continue;
-    }
-    if (observer.join_code != 0) {
-      join_failed = true;
-      break;
-    }
+  while (joined && Clock::now() < end && !observer.ended) {
     const Clock::time_point now = Clock::now();
     if (now >= next_frame) {
       DrawPattern(options.width, options.height, static_cast<uint32_t>(frames_pushed), &frame_bytes);
@@ -282,13 +322,7 @@ int main(int argc, char** argv) {
             static_cast<unsigned long long>(observer.video_frames.load()));
       next_report += std::chrono::seconds(1);
     }
-    std::this_thread::sleep_until(std::min(next_frame, next_block));
-  }
-  if (join_failed) {
-    Print("JOIN FAILED: code %d (0x%x); shutting down", observer.join_code.load(),
-          observer.join_code.load());
-  } else if (join_result == 0 && !observer.join_answered) {
-    Print("no join result within %.1f s", options.duration_s);
+    std::this_thread::sleep_until(std::min(std::min(next_frame, next_block), end));
   }
 
   Print("leaving channel");

@@ -1,10 +1,85 @@
 #!/usr/bin/env bash
-# Runs the demo application against the freshly built engine library and core service.
+# The demo: starts the loopback room server (test/fixtures/room_server.py) on a
+# free port, runs two demo participants, alice and bob, in one channel against
+# it, prints each one's events with its name in front, shuts everything down
+# and checks that no service process, frame queue or segment is left.
+#
+#   tools/run-demo.sh [<build dir> | <kiv_demo program>] [kiv_demo options ...]
+#
+# The options go to both participants (kiv_demo --help lists them); bob leaves
+# first, so alice sees him go.
 set -euo pipefail
-build=${1:-build}
-demo="$build/examples/kiv_demo"
+here=$(cd "$(dirname "$0")" && pwd)
+target=${1:-build}
+if [ -d "$target" ]; then demo="$target/examples/kiv_demo"; else demo=$target; fi
 if [ ! -x "$demo" ]; then
   echo "demo: $demo is not built (make demo builds it)"
   exit 1
 fi
-exec "$demo" "${@:2}"
+shift || true
+
+work=$(mktemp -d /tmp/kiv_demo.XXXXXX)
+room_pid=
+finish() {
+  # Closing its stdin ends the room server; a kill only if it hangs.
+  if [ -n "$room_pid" ]; then
+    [ -n "${ROOM[1]:-}" ] && eval "exec ${ROOM[1]}>&-"
+    for _ in $(seq 50); do kill -0 "$room_pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$room_pid" 2>/dev/null || true
+    wait "$room_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+
+coproc ROOM { exec /usr/bin/python3 "$here/../test/fixtures/room_server.py" --hold 1 2>"$work/room.err"; }
+room_pid=$ROOM_PID
+if ! read -r -t 10 word port <&"${ROOM[0]}" || [ "$word" != PORT ]; then
+  echo "demo: the room server did not start"
+  cat "$work/room.err"
+  exit 1
+fi
+server="http://127.0.0.1:$port"
+echo "demo: room server on $server; alice and bob join channel kiv-demo"
+
+# One participant: its full output in a file, its own lines (all of them time
+# stamped) on the terminal behind its name.
+participant() {
+  local name=$1 duration=$2
+  shift 2
+  mkdir -p "$work/$name"
+  : >"$work/$name.out"  # there before tail looks for it
+  "$demo" --gslb "$server" --channel kiv-demo --user "$name" --duration "$duration" \
+      --log-path "$work/$name" "$@" >"$work/$name.out" 2>&1 &
+  local pid=$!
+  tail -n +1 -f --pid="$pid" "$work/$name.out" | grep --line-buffered '^\[' | sed -u "s/^/$name /" &
+  local code=0
+  wait "$pid" || code=$?
+  wait  # the printing pipeline ends with the demo
+  return $code
+}
+
+status=0
+participant alice 4 "$@" & alice=$!
+participant bob 2 "$@" & bob=$!
+wait "$alice" || status=1
+wait "$bob" || status=1
+
+# The services the two started must be gone with everything they mapped.
+left=
+for name in alice bob; do
+  service=$(sed -n 's/^create a progress and pid is \([0-9]*\).*/\1/p' "$work/$name.out" | head -1)
+  [ -n "$service" ] || continue
+  if kill -0 "$service" 2>/dev/null; then left="$left process $service;"; fi
+  for file in /dev/shm/*_"$service"; do [ -e "$file" ] && left="$left $file;"; done
+  if ipcs -m -p | awk -v pid="$service" '$3 == pid {found = 1} END {exit !found}'; then
+    left="$left segment of $service;"
+  fi
+done
+if [ -n "$left" ]; then
+  echo "demo: left behind:$left"
+  status=1
+else
+  echo "demo: both participants ended; nothing left behind"
+fi
+exit $status

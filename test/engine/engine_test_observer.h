@@ -14,6 +14,19 @@
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
 #include "webrtc/rtc_base/crc32.h"
 
+// A join request with every field the library requires.
+inline KivRTCAuthInfo CompleteAuth() {
+  KivRTCAuthInfo auth = {};
+  auth.channel_id = "room1";
+  auth.user_id = "alice";
+  auth.user_name = "";
+  auth.app_id = "app";
+  auth.nonce = "nonce-value";
+  auth.token = "token-value";
+  auth.timestamp = 1700000000;
+  return auth;
+}
+
 // Records every observer call as text ("join:0", "error:17105411",
 // "online:cmd:17", ...) with the name of the thread that made it.
 class EngineTestObserver : public KivRTCEngineEventHandler {
@@ -137,6 +150,57 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Event> events_;
+};
+
+// Records a media player's observer calls as text ("state:3", "progress:1000",
+// "event:300:0", "video:640x480@25").
+class PlayerEvents : public KivRTCMediaPlayerEventHandler {
+ public:
+  void OnStateChange(KivRTCMediaPlayer*, int32_t state) override {
+    Add("state:" + std::to_string(state));
+  }
+  void OnEventNotify(KivRTCMediaPlayer*, int32_t event, int32_t code) override {
+    Add("event:" + std::to_string(event) + ":" + std::to_string(code));
+  }
+  void OnPlayingProgress(KivRTCMediaPlayer*, uint64_t progress) override {
+    Add("progress:" + std::to_string(progress));
+  }
+  void OnVideoStreamChanged(KivRTCMediaPlayer*, int32_t width, int32_t height,
+                            int32_t fps) override {
+    Add("video:" + std::to_string(width) + "x" + std::to_string(height) + "@" +
+        std::to_string(fps));
+  }
+  std::vector<std::string> events() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+  // Waits until `count` events arrived.
+  bool WaitForEvents(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return events_.size() >= count; });
+  }
+  // Waits until an event with exactly this text arrived after the first
+  // `from` events.
+  bool WaitFor(const std::string& text, size_t from = 0) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+      for (size_t i = from; i < events_.size(); ++i) {
+        if (events_[i] == text) return true;
+      }
+      return false;
+    });
+  }
+
+ private:
+  void Add(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(text);
+    changed_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> events_;
 };
 
 #endif  // TEST_ENGINE_ENGINE_TEST_OBSERVER_H_

@@ -36,8 +36,6 @@ endif()
 # The demo, built by an application's own project against the prefix only.
 foreach(way package pkg-config)
   set(demo_build "${work}/demo-${way}")
-  set(logs "${work}/logs-${way}")
-  file(MAKE_DIRECTORY "${logs}")
   if(way STREQUAL "package")
     run("configure demo (${way})" "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples" -B "${demo_build}"
         -G Ninja "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_FLAGS=${DEMO_FLAGS}"
@@ -50,11 +48,14 @@ foreach(way package pkg-config)
         "-DCMAKE_EXE_LINKER_FLAGS=${DEMO_FLAGS}")
   endif()
   run("build demo (${way})" "${CMAKE_COMMAND}" --build "${demo_build}")
-  run("demo (${way})" "${demo_build}/kiv_demo" --duration 1 --log-path "${logs}")
-  # It starts the installed service, gets an answer to its join and ends cleanly.
-  foreach(line "service directory ${prefix}/" "event: join result" "released; done")
-    string(FIND "${output}" "${line}" at)
-    if(at EQUAL -1)
+  # Two participants at the loopback room server, as `make demo` runs them.
+  run("demo (${way})" "${SOURCE_DIR}/tools/run-demo.sh" "${demo_build}/kiv_demo" --duration 1)
+  # Each starts the installed service, joins, leaves and ends cleanly.
+  foreach(line "service directory ${prefix}/" "alice [^\n]*code 0 \\(0x0\\), joined"
+               "bob [^\n]*code 0 \\(0x0\\), joined" "alice [^\n]*released; done"
+               "bob [^\n]*released; done" "nothing left behind")
+    string(REGEX MATCH "${line}" found "${output}")
+    if(NOT found)
       message(FATAL_ERROR "demo (${way}) printed no \"${line}\":\n${output}")
     endif()
   endforeach()

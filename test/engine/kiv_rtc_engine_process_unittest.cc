@@ -10,7 +10,6 @@
 #include <stdlib.h>
 #include <sys/ipc.h>
 #include <sys/mount.h>
-#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -33,7 +32,9 @@
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
 #include "test/support/free_port.h"
+#include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
+#include "test/support/service_leftovers.h"
 #include "test/support/test_ca.h"
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
@@ -41,7 +42,6 @@
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/crc32.h"
 
 namespace {
@@ -50,18 +50,6 @@ constexpr int32_t kDisconnected = 0x1050203;
 constexpr int32_t kTimedOut = 0x102020C;
 constexpr int32_t kPcmQueueFull = KIV_RTC_ERR_QUEUE_FULL;
 const char kHasLeftText[] = "Has leaved, please recreate engine first.";
-
-KivRTCAuthInfo CompleteAuth() {
-  KivRTCAuthInfo auth = {};
-  auth.channel_id = "room1";
-  auth.user_id = "alice";
-  auth.user_name = "";
-  auth.app_id = "app";
-  auth.nonce = "nonce-value";
-  auth.token = "token-value";
-  auth.timestamp = 1700000000;
-  return auth;
-}
 
 std::string Hex(uint32_t value) {
   char text[16];
@@ -73,24 +61,6 @@ std::string PatternCrc(uint32_t length) {
   std::vector<uint8_t> bytes(length);
   for (uint32_t i = 0; i < length; ++i) bytes[i] = FakePatternByte(i);
   return Hex(rtc::UpdateCrc32(0, bytes.data(), bytes.size()));
-}
-
-// Names under /dev/shm and the hand-off segment that belong to `pid`.
-std::vector<std::string> LeftoversOf(pid_t pid) {
-  std::vector<std::string> found;
-  const std::string suffix = "_" + std::to_string(pid);
-  if (DIR* dir = opendir("/dev/shm")) {
-    while (struct dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.size() > suffix.size() &&
-          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        found.push_back(name);
-      }
-    }
-    closedir(dir);
-  }
-  if (shmget(PortShmKey(pid), 0, 0) != -1) found.push_back("port segment");
-  return found;
 }
 
 // Gone means reaped too: kill(2) still finds a zombie.
@@ -159,7 +129,7 @@ class EngineProcessTest : public ::testing::Test {
     engine_ = nullptr;
     if (pid > 0) {
       EXPECT_TRUE(ProcessGone(pid, 0)) << "service " << pid << " not reaped by Release";
-      EXPECT_TRUE(LeftoversOf(pid).empty());
+      EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
     }
   }
 
@@ -263,7 +233,7 @@ TEST_F(EngineProcessTest, ServiceWithoutATrustworthyPortIsKilledAndReaped) {
     EXPECT_EQ(strcmp(port, "tampered") == 0, log.Contains("its port is not trusted"));
     const pid_t pid = gSubProcessPID.load();
     EXPECT_TRUE(ProcessGone(pid, 0)) << "service " << pid << " not reaped";
-    EXPECT_TRUE(LeftoversOf(pid).empty());
+    EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
   }
 }
 
@@ -486,36 +456,6 @@ TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
   ReleaseAndCheckClean();
 }
 
-class PlayerEvents : public KivRTCMediaPlayerEventHandler {
- public:
-  void OnStateChange(KivRTCMediaPlayer*, int32_t state) override {
-    Add("state:" + std::to_string(state));
-  }
-  void OnPlayingProgress(KivRTCMediaPlayer*, uint64_t progress) override {
-    Add("progress:" + std::to_string(progress));
-  }
-  std::vector<std::string> events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
-  // Waits until `count` events arrived.
-  bool WaitForEvents(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10),
-                             [&] { return events_.size() >= count; });
-  }
-
- private:
-  void Add(const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(text);
-    changed_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> events_;
-};
-
 TEST_F(EngineProcessTest, PlayerNotificationsReachOnlyLivePlayersOfTheEngine) {
   ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
   PlayerEvents gone_events, live_events;
@@ -693,7 +633,7 @@ TEST_F(EngineProcessTest, ReleaseFromInsideAnObserverCall) {
   ASSERT_EQ(std::future_status::ready,
             released.get_future().wait_for(std::chrono::seconds(10)));
   EXPECT_TRUE(ProcessGone(pid, 0));  // reaped by the Release
-  EXPECT_TRUE(LeftoversOf(pid).empty());
+  EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
 
 }
 
@@ -717,7 +657,7 @@ TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitForAServiceThatExitedWithItsConn
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(ProcessGone(pid, 0));
   kill(holder_pid, SIGKILL);
-  EXPECT_TRUE(LeftoversOf(pid).empty());
+  EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
 }
 
 // An engine released at once, before or while its connection is made, tells
@@ -1071,13 +1011,13 @@ TEST(EngineOfAKilledApplication, ServiceRemovesTheQueueObjects) {
   while (demo.ReadLine(&line) && line.find("joining channel") == std::string::npos) {
   }
   ASSERT_NE(std::string::npos, line.find("joining channel"));
-  EXPECT_FALSE(LeftoversOf(service).empty());  // the queues of both sources
+  EXPECT_FALSE(kiv_test::LeftoversOf(service).empty());  // the queues of both sources
   ASSERT_TRUE(demo.Signal(SIGKILL));
   demo.Wait();
   pollfd ended = {service_fd, POLLIN, 0};
   EXPECT_EQ(1, poll(&ended, 1, 20000));
   close(service_fd);
-  EXPECT_TRUE(LeftoversOf(service).empty());
+  EXPECT_TRUE(kiv_test::LeftoversOf(service).empty());
 }
 
 // ---- Life-cycle tracking ----
@@ -1147,27 +1087,46 @@ TEST_F(EngineProcessTest, LifeCycleEventsGoToTheEndpointOfTheEnvironment) {
 
 // ---- The library as a deliverable ----
 
-// The demo against the real service: the join fails until signalling exists,
-// and the demo still ends cleanly.
-TEST(EngineDemo, RunsAndLeavesNothingBehind) {
+// The demo against the real service and the loopback room server: it joins,
+// leaves, releases and leaves nothing behind.
+TEST(EngineDemo, JoinsAtTheRoomServerAndLeavesNothingBehind) {
+  kiv_test::RoomServerProcess room({"--hold", "1"});
+  ASSERT_TRUE(room.started());
   const std::string port = std::to_string(kiv_test::FreeLoopbackPort());
   kiv_test::ScopedTempDir log_dir("kiv_demo_logs_");
-  kiv_test::ChildProcess demo({KIV_DEMO, "--duration", "1", "--min-port", port, "--max-port",
-                               port, "--log-path", log_dir.path()},
+  kiv_test::ChildProcess demo({KIV_DEMO, "--gslb", room.base_url(), "--user", "demo-alice",
+                               "--duration", "1", "--min-port", port, "--max-port", port,
+                               "--log-path", log_dir.path()},
                               true);
-  const std::string output = demo.ReadAll(20000);
+  const std::string output = demo.ReadAll(40000);
   const int status = demo.Wait(5000);
   ASSERT_TRUE(WIFEXITED(status)) << output;
   EXPECT_EQ(0, WEXITSTATUS(status)) << output;
-  EXPECT_NE(std::string::npos, output.find("event: join result, code")) << output;
+  EXPECT_NE(std::string::npos, output.find("event: join result, code 0 (0x0), joined")) << output;
+  EXPECT_NE(std::string::npos, output.find("event: leave result, code 0")) << output;
   EXPECT_NE(std::string::npos, output.find("released; done")) << output;
+  const std::vector<kiv_test::RoomServerProcess::Request> joins = room.Requests("join");
+  ASSERT_EQ(1u, joins.size());
+  EXPECT_EQ("demo-alice", joins[0].params.at("userid"));
+  EXPECT_EQ(1u, room.Requests("leave").size());
   const std::string started = "create a progress and pid is ";
   const size_t at = output.find(started);
   ASSERT_NE(std::string::npos, at) << output;
   const pid_t service = atoi(output.c_str() + at + started.size());
   ASSERT_GT(service, 0);
   EXPECT_TRUE(ProcessGone(service, 0));
-  EXPECT_TRUE(LeftoversOf(service).empty());
+  EXPECT_TRUE(kiv_test::LeftoversOf(service).empty());
+}
+
+TEST(EngineDemo, HelpListsTheServerOptions) {
+  kiv_test::ChildProcess demo({KIV_DEMO, "--help"}, true);
+  const std::string output = demo.ReadAll(5000);
+  const int status = demo.Wait(5000);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  for (const char* option : {"--gslb URL", "--channel C", "--user U", "--token T", "--nonce N"}) {
+    EXPECT_NE(std::string::npos, output.find(option)) << option << "\n" << output;
+  }
 }
 
 TEST(EngineLibrary, ExportsOnlyTheFactory) {

@@ -48,6 +48,11 @@ RoomServerProcess::~RoomServerProcess() {
   if (process_.Wait(2000) == -1) process_.Signal(9);
 }
 
+void RoomServerProcess::Kill() {
+  process_.Signal(9);
+  process_.Wait();
+}
+
 std::string RoomServerProcess::base_url() const {
   return "http://127.0.0.1:" + std::to_string(port_);
 }

@@ -41,6 +41,10 @@ class RoomServerProcess {
 
   // True once the server printed its port.
   bool started() const { return port_ > 0; }
+  // Kills the server (SIGKILL) and reaps it: a server that dies under its
+  // clients. Its port refuses connections from then on.
+  void Kill();
+  pid_t pid() const { return process_.pid(); }
   int port() const { return port_; }
   // "http://127.0.0.1:<port>".
   std::string base_url() const;

@@ -180,5 +180,40 @@ TEST(RoomServerProcessTest, FinalStageFaultsRefuseOrRepeatTheFinalAnswer) {
   EXPECT_EQ((std::vector<std::string>{"final:T2", "final:T2"}), Events(Poll(room, "s-u1")));
 }
 
+TEST(RoomServerProcessTest, JoinAnswerCarriesATurnPasswordListedAmongTheSecrets) {
+  RoomServerProcess room({"--hold", "0.2"});
+  ASSERT_TRUE(room.started());
+  Join(room, "u1", "T1");
+  Json::Value final_answer = Poll(room, "s-u1");
+  ASSERT_EQ(1u, final_answer.size());
+  const std::string password = final_answer[0]["data"]["turn"]["password"].asString();
+  ASSERT_FALSE(password.empty());
+  bool listed = false;
+  const Json::Value secrets = Parse(room.Control("GET", "secrets"))["secrets"];
+  for (const Json::Value& secret : secrets) {
+    listed |= secret.asString() == password;
+  }
+  EXPECT_TRUE(listed);
+}
+
+// Two ways a server dies under its clients: mid-request by script, or killed
+// by the test; either way nothing answers on its port afterwards.
+TEST(RoomServerProcessTest, ServerThatDiesAnswersNothingMore) {
+  for (bool by_script : {true, false}) {
+    SCOPED_TRACE(by_script ? "exit fault" : "Kill");
+    RoomServerProcess room;
+    ASSERT_TRUE(room.started());
+    if (by_script) {
+      ASSERT_TRUE(room.AddFault(R"({"type": "allocate", "action": "exit"})"));
+      long status = -1;
+      EXPECT_EQ("", room.Fetch("GET", "/gslb/v1/allocate?appid=a", "", &status));
+      EXPECT_EQ(0, status);
+    } else {
+      room.Kill();
+    }
+    EXPECT_EQ("", room.Control("GET", "rooms"));
+  }
+}
+
 }  // namespace
 }  // namespace kiv_test

@@ -1,5 +1,7 @@
 #include "ua/device_manager/device_manager.h"
 
+#include <atomic>
+
 #include "webrtc/rtc_base/logging.h"
 
 namespace {
@@ -15,6 +17,10 @@ class NoVideoSinkManager : public KivSDKVideoSinkManager {
     return nullptr;
   }
   void RemoveRenderProxy(const RenderEntryKey&) override {}
+  std::shared_ptr<VideoRenderDataObserverProxy> CreateRenderDataObserverProxy() override {
+    LOCAL_MEDIA_LOG << "CreateRenderDataObserverProxy not available yet: no local video";
+    return nullptr;
+  }
 };
 
 class NoVideoSourceManager : public KivSDKVideoSourceManager {
@@ -47,7 +53,14 @@ class NoVideoDeviceManager : public DeviceManager {
 
 }  // namespace
 
+namespace {
+std::atomic<DeviceManager*> g_test_instance{nullptr};
+}  // namespace
+
 DeviceManager* DeviceManager::GetInstance() {
+  if (DeviceManager* test_instance = g_test_instance.load()) return test_instance;
   static NoVideoDeviceManager* instance = new NoVideoDeviceManager();
   return instance;
 }
+
+void DeviceManager::SetInstanceForTesting(DeviceManager* manager) { g_test_instance = manager; }

@@ -8,6 +8,7 @@
 
 #include "ua/device_manager/sdk_video_sink.h"
 #include "ua/device_manager/sdk_video_source_base.h"
+#include "ua/device_manager/video_render_data_observer_proxy.h"
 
 class MediaProviderImpl;
 
@@ -47,6 +48,9 @@ class KivSDKVideoSinkManager {
   virtual std::shared_ptr<SDKVideoSinkBase> GetOrCreatePublishProxy(
       const PublishSinkRequest& request) = 0;
   virtual void RemoveRenderProxy(const RenderEntryKey& key) = 0;
+  // A new render data observer proxy, kept in the sink list; null when none
+  // can be made.
+  virtual std::shared_ptr<VideoRenderDataObserverProxy> CreateRenderDataObserverProxy() = 0;
 };
 
 class KivSDKVideoSourceManager {
@@ -86,6 +90,8 @@ class KivSDKVideoSourceFactory {
 class DeviceManager {
  public:
   static DeviceManager* GetInstance();
+  // Tests: GetInstance answers `manager` until it is reset with null.
+  static void SetInstanceForTesting(DeviceManager* manager);
 
   virtual ~DeviceManager() = default;
   virtual KivSDKVideoSinkManager* GetSinkManager() = 0;

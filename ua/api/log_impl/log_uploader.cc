@@ -98,3 +98,7 @@ std::string LogUpLoader::GetLogRootPath() {
   RTC_LOG(LS_INFO) << "GetLogRootPath---LogRootPath=" << root_path_;
   return root_path_;
 }
+
+void UploadCurrentSessionLog() {
+  RTC_LOG(LS_WARNING) << "UploadCurrentSessionLog---not available yet: the session log stays local";
+}

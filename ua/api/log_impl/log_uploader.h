@@ -47,4 +47,8 @@ class LogUpLoader {
   std::unique_ptr<LocalLogWriter> writer_;
 };
 
+// Uploads the current session's log file. Uploading is not available yet:
+// the file stays local and a log line says so.
+void UploadCurrentSessionLog();
+
 #endif  // UA_API_LOG_IMPL_LOG_UPLOADER_H_

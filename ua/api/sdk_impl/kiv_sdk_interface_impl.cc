@@ -19,6 +19,7 @@
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
+#include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "ua/base/http_dns.h"
 #include "ua/provider/modules/invoke_context_manager.h"
@@ -193,6 +194,8 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   if (media_provider_) media_provider_->RegisterMessageListener(provider_message_listener_);
   invoke_callid_context_ = std::make_shared<InvokeCallIDContext>();
   CreateStreamMembers();
+  CreateAudioTaps();
+  CreateStatisticsMembers();
 
   std::ostringstream instance;
   instance << time(nullptr) << ":" << static_cast<const void*>(this) << ":"
@@ -354,6 +357,8 @@ KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
       media_provider_->LeaveChannel(MakeRandomString(16));
     }
     mState = SDK_STATE_DESTROYED;
+    EnableStatsTransport(false);
+    ReleaseAudioTaps();
     if (join_future_.valid()) join_future_.wait();
     media_provider_.reset();
     Looper::Clear(handle);
@@ -388,10 +393,6 @@ int KivSDKInterfaceImpl::parseGlobalConfig(GlobalConfigRecord* record) {
 
 void KivSDKInterfaceImpl::Post(const std::string& name, std::function<void()> body) {
   PostNamedTask(handle, name, std::move(body));
-}
-
-void KivSDKInterfaceImpl::CheckConnectionLost() {
-  // Connection monitoring comes with its own module; nothing is armed yet.
 }
 
 std::string KivSDKInterfaceImpl::DefaultAgentHost() {

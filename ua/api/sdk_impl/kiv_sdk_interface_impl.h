@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -15,14 +16,28 @@
 #include "ua/api/sdk_impl/global_config.h"
 #include "ua/api/sdk_impl/kiv_rtc_sdk_container.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface.h"
+#include "ua/api/sdk_impl/modules/network_quality_info.h"
 #include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
 #include "ua/api/sdk_impl/modules/stream_operation_queue.h"
 #include "ua/api/sdk_impl/modules/video_profiles.h"
+#include "ua/api/sdk_impl/sdk_event_records.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/api/sdk_impl/sdk_storage.h"
+// Audio settings, render observers, reports, messages, lastmile, bitrate.
+#include "ua/api/sdk_impl/media_device_test.h"
+#include "ua/api/sdk_impl/modules/sdk_status.h"
+#include "ua/api/server_prober/turn_prober.h"
+#include "ua/base/video_device_event.h"
+#include "ua/device_manager/video_render_data_observer_proxy.h"
+#include "ua/provider/modules/participant_records.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 
 class AudioConfig;
+class AudioDataObserver;
+class LegacyStatsCollector;
+class StatsCache;
+class StatsReport;
+struct CollectedStatsReport;
 class ConfFetcher;
 class InvokeCallIDContext;
 class NetworkQuality;
@@ -39,6 +54,7 @@ class ExternalVideoInput;
 class VideoDataObserver;
 struct AudioDataConfig;
 struct SdkWatermarkConfig;
+class SdkMediaStream;
 
 // The participation state `mState`.
 enum SdkState : uint32_t {
@@ -67,7 +83,9 @@ using SdkHostResolver =
 // join, leave, credentials, remote configuration, channel profile and role)
 // and delivers every result and event to its listener on "KivRTCSDKLooper".
 // It is destroyed on that looper, in every state.
-class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
+class KivSDKInterfaceImpl : public KivSDKInterface,
+                            public VideoDeviceEventSink,
+                            public KivRTCSdkContainer {
  public:
   // A join or live pull in flight: creation time (0 from JoinRoom) and text
   // (the display name, or "cdn_live"); a role request keeps its role.
@@ -151,6 +169,61 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
                            const std::string& transaction_id);
   void OnUnsubscribeResult(const std::string& invoke_id, int result, const std::string& call_id,
                            const std::string& transaction_id);
+  // ---- Stream results, participants, remote media, first-frame events and publish mode ----
+  // The key of every publish-side operation.
+  static constexpr char kDefaultPublishCallId[] = "DEFAULT_PUBLISH_CALLID";
+  // Participant notifications (provider's SignalingThread): join, publish and
+  // unpublish post a task that keeps the shared list; status runs at once.
+  void OnParticipantJoinNotify(std::shared_ptr<const std::vector<FeedInfo>> feeds,
+                               int participant_count);
+  void OnParticipantPublishNotify(std::shared_ptr<const std::vector<PublishFeedInfo>> feeds);
+  void OnParticipantUnpublishNotify(std::shared_ptr<const std::vector<FeedInfo>> feeds);
+  void OnParticipantStatusNotify(ParticipantStatusInfo* const* statuses, uint64_t count);
+  // Media milestones of one track (provider's thread): each posts its task.
+  void OnFirstPacketReceived(const std::string& call_id, const std::string& stream_label,
+                             const std::string& track_label, int value,
+                             const std::string& invoke_id);
+  void OnFirstPacketSent(const std::string& call_id, const std::string& stream_label,
+                         const std::string& track_label, int value, const std::string& invoke_id);
+  void OnFirstFrameReceived(const std::string& call_id, const std::string& stream_label,
+                            const std::string& track_label, int value,
+                            const std::string& invoke_id);
+  void OnResolutionChange(const std::string& call_id, const std::string& stream_label,
+                          const std::string& track_label, int width, int height);
+  // Switches the reception of one track of a subscription (by the remote call
+  // id): 0 or the provider's result; 0x01030204 once destroyed, 0x01030403
+  // without that subscription, 0x01030405 without that track, 0x01030404
+  // before the subscribe result.
+  int EnableRemoteVideo(const std::string& remote_call_id, int track_type, bool enable);
+  int EnableRemoteAudio(const std::string& remote_call_id, bool enable);
+  // The provider listener's transport status (1), whatever the arguments.
+  int GetTransportStatus(const std::string& call_id, int transport_type);
+  // 6 for a user whose downlink reads disconnected (5), 0 for another stored
+  // one; for an id not stored type + 1 for types 1 to 4, else 1.
+  int GetStreamState(const std::string& id, int type);
+  // Switches once to multi-stream mode at three or more participants when the
+  // single-stream switch is on: 0, or -1 with the switch off.
+  int UpdatePublishMode(uint64_t participant_count);
+  // Forgets the subscribe-side operations in flight and parked for a remote call id.
+  void DropWaitingSubscribeOperations(const std::string& remote_call_id);
+
+ private:
+  void ParticipantUnpublishTask(const std::vector<FeedInfo>& feeds);
+  // The remote call id of the subscription whose own call id is `local_call_id`; "" when none.
+  std::string RemoteCallIdOfReceivedTrack(const std::string& local_call_id);
+  // The audio track, or the video track of `video_track_type`.
+  int EnableRemoteMedia(const char* operation, const std::string& remote_call_id, bool audio,
+                        int video_track_type, bool enable);
+  // The request of the operation running under `key` when it was accepted
+  // as `invoke_id`; the default request for a stale or unknown invoke id.
+  SdkPublishConfig RunningPublishRequest(const std::string& invoke_id);
+  SdkSubscribeConfig RunningSubscribeRequest(const std::string& key, const std::string& invoke_id);
+  // Users whose downlink last read disconnected (written by connection monitoring).
+  std::mutex stream_states_mutex_;
+  std::map<std::string, NetworkQualityInfo> stream_states_;
+
+ public:
+  // ---- end of stream results, participants, remote media, first-frame events and publish mode ----
   // Stream state readers, safe from any thread.
   bool publish_started() const { return publish_started_.load(); }
   bool subscribe_started() const { return subscribe_started_.load(); }
@@ -185,10 +258,97 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   int AddVideoWatermark(int source_type, const uint8_t* image, int length,
                         const SdkWatermarkConfig& config);
   int ClearVideoWatermark(int source_type);
-  int SetAudioProfile(int engine_mode, int scene_mode);
-  int UpdateBitrateInfo(int source_type, int max_bitrate_bps, int max_frame_rate);
   // The registered media observers and inputs, for the media stack and tests.
   SdkMediaIo* media_io();
+
+  // ---- Audio settings and effects (sdk_audio_settings.cc) ----
+  // 0.
+  int EnableaAudioDTX(bool enable);
+  // 0, or 1 while the noise suppressor is not ready (the flag stays).
+  int EnableIntelligentDenoise(bool enable);
+  // The device test's result, or -1 without a device test.
+  int EnableEarBack(bool enable);
+  // The device test's result; -1 outside [0, 100], without ear-back or device test.
+  int SetEarBackVolume(int volume);
+  // The one device test (made on first call, whatever observer later calls
+  // pass); null where the platform has none.
+  MediaDeviceTestImpl* CreateMediaDeviceTestInterface(MediaDeviceLevelObserver* observer);
+  // Destroys the device test, if any; its own release calls this.
+  void DestroyMediaTest();
+  // The capture devices as {name, id}, under api_mutex_; empty until the
+  // audio device lists them.
+  std::vector<AudioCaptureDevice> EnumerateAudioCaptureDevices();
+  // 0.
+  int SetSpeakerphoneStatus(bool on);
+  // 0 before any remote audio SSRC and without a provider.
+  int32_t GetLastRemoteAudioSsrc();
+  // The remote call id of a remote SSRC; "" when unknown or without a provider.
+  std::string GetTextBySsrc(uint32_t ssrc);
+  // 0, or -1 for a volume outside [0, 400].
+  int SetRecordingVolume(int volume);
+  int SetPlayoutVolume(int volume);
+  // The engine mode reaches the provider only with the stereo switch on (else 1).
+  void SetAudioProfile(int engine_mode, int scene_mode);
+  // Each 0; the pitch is clamped to [0.5, 2.0].
+  int SetAudioEffectReverbMode(int mode);
+  int SetAudioEffectVoiceChangerMode(int mode);
+  int SetAudioEffectReverbParamType(int type, float value);
+  int SetPitchValue(double pitch);
+
+  // ---- Video render data observers (sdk_render_observers.cc) ----
+  // Each 0, or 0x01030204 once the SDK core is being destroyed.
+  int RegistVideoRenderDataObserver(const std::string& call_id, int source_type,
+                                    VideoRenderDataObserver* observer, RenderWindowConfig window);
+  int UnRegistVideoRenderDataObserver(const std::string& call_id, int source_type);
+  int UpdateVideoRenderDataObserver(const std::string& call_id, int source_type,
+                                    const RenderWindowConfig& window);
+  // The publish stream for "" or the local publish call id, else the
+  // subscribe stream of that remote call id; null when there is none.
+  std::shared_ptr<SdkMediaStream> FindMediaStream(const std::string& call_id);
+
+  // ---- Error, log-file and video device reports (sdk_reports.cc) ----
+  void AddStatsEventKey8(const std::string& trace_id);
+  void AddStatsEventKey9(const std::string& network_access_type);
+  // Empty ids take the current participation's; texts over 800 bytes are dropped.
+  void CollectErrorInfo(const std::string& app_id, const std::string& session_id,
+                        const std::string& user_id, const std::string& channel_id,
+                        const std::string& error, int error_type, int64_t time);
+  // Copies and posts; a camera failure also raises OnError.
+  void OnCollectVideoDeviceEvent(const VideoDeviceEvent& event) override;
+  // Copies and posts the last log-file error.
+  void CollectLogFileError(const std::string& session_id, int error_type,
+                           const std::string& message);
+
+  // ---- Messages, media extension, live results, queries (sdk_messages.cc) ----
+  // Each 0.
+  int RespondMessageNotification(const std::string& transaction_id,
+                                 const std::string& content_type, const std::string& content);
+  int UplinkChannelMessage(const std::string& content_type, const std::string& content);
+  int SetIntOption(int value);
+  std::vector<UserStatusInfo> GetStatusInfo();
+  // 0; -1 before a successful publish; -2 for an empty, unrepeated or
+  // over-long (more than 8 bytes) message; -3 when the ring is full.
+  int SendMediaExtensionMsg(const uint8_t* data, uint32_t length, int repeat_count);
+  // Provider entries: each copies its arguments into a looper task.
+  void OnMediaExtensionMsgReceived(const uint8_t* data, uint64_t length, uint32_t ssrc);
+  void OnLiveStreamingSignalingResult(int result, const std::string& invoke_id);
+  void OnLiveStreamingTrackAdded(const std::string& call_id, const std::string& stream_label,
+                                 const std::string& track_label);
+
+  // ---- Lastmile detection (sdk_lastmile.cc) ----
+  // The prober's start result; -1 without a prober or while one runs.
+  int StartLastmileDetect();
+  // 0; -1 without a prober or while the call's own probe runs.
+  int StopLastmileDetect();
+  // Tests: the prober the lastmile operations use (construction leaves none).
+  void SetTurnProberForTesting(std::shared_ptr<TurnProber> prober);
+  // Tests: the capture devices the audio device would list.
+  void SetAudioCaptureDevicesForTesting(const std::vector<AudioCaptureDevice>& devices);
+
+  // ---- Screen-share bitrate (sdk_screen_share_bitrate.cc) ----
+  // 0, or -1 without a publish stream, for a source other than 2, a
+  // non-default screen profile, or a zero bitrate or frame rate.
+  int UpdateBitrateInfo(int source_type, int max_bitrate_bps, int max_frame_rate);
 
  private:
   KivSDKInterfaceImpl(SDKEventListener* observer, const std::string& extras, SdkStorage* storage);
@@ -291,10 +451,14 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   bool IsWaitingResult();
   uint32_t GetPublishMode();
   void PublishResultTask(const std::string& invoke_id, int result, const std::string& call_id,
-                         bool republish);
-  void UnpublishResultTask(const std::string& invoke_id, int result, const std::string& call_id);
+                         const std::string& transaction_id, bool republish);
+  void UnpublishResultTask(const std::string& invoke_id, int result, const std::string& call_id,
+                           const std::string& transaction_id);
   void SubscribeResultTask(const std::string& invoke_id, int result, const std::string& call_id,
-                           SubscribeSide side);
+                           const std::string& transaction_id, SubscribeSide side);
+  void CollectSubscribeSideResult(SubscribeSide side, const std::string& remote,
+                                  const std::string& call_id, int result,
+                                  const std::string& transaction_id, const std::string& invoke_id);
   void RemoveReconectionNetworkMonitor(const std::string& call_id);
   void RecordLiveInvokeContext(const std::string& invoke_id);
   MediaProviderImpl* StreamProvider() const;
@@ -348,7 +512,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   std::map<std::string, SdkPublishConfig> pub_configs_;
   SdkPublishConfig publish_config_;
   VideoCaptureConfig camera_config_;
-  bool media_extension_allowed_ = false;
+  // Written by the publish result entry and Unpublish, read by any caller.
+  std::atomic<bool> media_extension_allowed_{false};
   // Read by the audio device operations and the service engine from other threads.
   std::atomic<bool> publish_started_{false};
   std::atomic<bool> subscribe_started_{false};
@@ -369,7 +534,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   bool audio_conf_flag_b_ = false;
   bool audio_conf_flag_a_ = false;
   int32_t environment_ = 0;
-  bool join_simulcast_ = false;
+  std::atomic<bool> join_simulcast_{false};
   bool stats_cycle_running_ = false;
   std::shared_ptr<SdkStatus> sdk_status_;
   std::shared_ptr<NetworkQuality> network_quality_;
@@ -392,6 +557,109 @@ class KivSDKInterfaceImpl : public KivSDKInterface, public KivRTCSdkContainer {
   // Made on first use under api_mutex_; shared so that its type stays private
   // to its own file.
   std::shared_ptr<SdkMediaIo> media_io_;
+
+  // ---- Audio settings, render observers, reports, messages, lastmile ----
+  // The recording or playout volume: checked, logged, applied by `apply`.
+  int SetDeviceVolume(const char* operation, void (SdkMediaProvider::*apply)(int), int volume);
+  // Logs the levels of the ear-back device test.
+  class AudioLevelObserver : public MediaDeviceLevelObserver {
+   public:
+    void OnAudioDeviceRecordLevel(int level) override;
+    void OnAudioDevicePlayoutLevel(int level) override;
+    void OnAudioDevicePlayoutEnd() override;
+  };
+  AudioLevelObserver audio_level_observer_;
+  // The device test and its owner, under api_mutex_.
+  std::atomic<MediaDeviceTestImpl*> mDeviceTestImpl{nullptr};
+  std::unique_ptr<MediaDeviceTestImpl> device_test_holder_;
+  std::vector<AudioCaptureDevice> audio_capture_devices_;
+  // auth_info_ is written on the looper and read by CollectErrorInfo on any
+  // thread: both take this lock.
+  std::mutex auth_info_mutex_;
+  std::atomic<int32_t> int_option_{0};
+  std::mutex turn_prober_mutex_;
+  std::shared_ptr<TurnProber> turn_prober_;
+  // ---- Statistics cycle, audio data taps and connection monitoring ----
+ public:
+  // Provider reports (provider's threads): each copies and posts its task.
+  void OnCollectStats(const std::string& call_id,
+                      const std::vector<CollectedStatsReport>& reports);
+  void OnMediaStatusNotification(const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses);
+  void UpdateStats(bool is_publish, const std::string& key, const CollectedStats& stats);
+  // The recorded values of one track as one line of JSON (see the statistics
+  // cycle); empty for an unknown call, track or unrecorded track. Any thread.
+  std::string GetStreamStats(const std::string& call_id, const std::string& track_label,
+                             const char* const* keys, int count);
+  void ChangeConnectionState(const std::string& call_id, int state);
+  void OnByeMessage(int code);
+  // `data` is passed through to the listener, never read.
+  void OnError(int code, int64_t data);
+  void OnCheckStatus();
+  // A remote publisher that is gone: its cached records and every recorded
+  // track whose key contains its call id.
+  void RemoveStreamStats(const std::string& remote_call_id);
+  // Looper only. A removed call (unsubscribe, unpublish, participant
+  // unpublish): its ICE state, pending time-outs and reconnection status go
+  // (each logged with its text), and the aggregate is reported again when
+  // the call had a reconnection status.
+  void RemoveConnectionMonitor(const std::string& call_id, const char* ice_log_text,
+                               const char* reconnection_log_text);
+  // The unpublish operation's part of it: ICE state and pending time-outs.
+  void ForgetIceState(const std::string& call_id, const char* ice_log_text);
+  // The audio data tap of a type (0, 1, 2, 3, 257), for the audio device
+  // buffer and tests; null for other types.
+  AudioDataObserver* audio_data_observer(int type);
+  // 0; -1 for an interval below 10 ms; -2 for a smooth value outside 0..9.
+  int SetVolumeCallbackIntervalMs(int interval_ms, int smooth, int report_vad);
+
+ private:
+  // Statistics (sdk_statistics_cycle.cc), on the looper.
+  void CreateStatisticsMembers();
+  void CollectStatsTask(const std::string& call_id,
+                        const std::vector<CollectedStatsReport>& reports);
+  void UpdateStatsTask(bool is_publish, const std::string& key, const CollectedStats& stats);
+  void UpdateNetworkQualityStats(const std::string& id, const CollectedStats& stats);
+  void MediaStatusTask(const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses);
+  void NotifyStats();
+  // Starts the 2000 ms cycle (join success) / clears the cache (channel reset).
+  void StartStatsCycle();
+  void ClearStatsCache();
+  // Audio data taps (sdk_audio_taps.cc).
+  void CreateAudioTaps();
+  void ReleaseAudioTaps();
+  // Connection monitoring (sdk_connection_monitor.cc), on the looper.
+  bool IsMonitoredCall(const std::string& call_id);
+  void IceStateTask(const std::string& call_id, int state);
+  void ConnectedTimeoutTask(const std::string& call_id, int64_t id);
+  void FailedTimeoutTask(const std::string& call_id, int64_t id);
+  void ForgetIceTimeout(const std::string& call_id, int64_t id, bool failed);
+  void IceStatisticsTask(const std::string& call_id, int state);
+  void ReportMediaReConnectionChange(int reason);
+  void ProvisionalConnectionLost(int64_t id);
+  void ErrorTask(int code, int64_t data);
+  void CheckStatusTask();
+  // The leave tasks: forgets every call's monitors, the aggregate back to 0.
+  void ResetConnectionMonitors();
+
+  std::recursive_mutex stats_lock_;
+  // Call id + "quorix_connection": SentBytes, RcvdBytes, SentBytesPerSecond,
+  // RcvdBytesPerSecond; under stats_lock_.
+  std::map<std::string, std::array<std::string, 4>> network_stats_;
+  // Call id + "_" + track label: the eight values of a track; under stats_lock_.
+  std::map<std::string, std::array<std::string, 8>> video_stats_;
+  std::shared_ptr<StatsCache> stats_cache_;
+  std::shared_ptr<StatsReport> stats_report_;
+  std::shared_ptr<LegacyStatsCollector> legacy_stats_collector_;
+  std::shared_ptr<AudioDataObserver> raw_audio_observer_;
+  std::shared_ptr<AudioDataObserver> publish_audio_observer_;
+  std::shared_ptr<AudioDataObserver> subscribe_audio_observer_;
+  std::shared_ptr<AudioDataObserver> volume_audio_observer_;
+  std::shared_ptr<AudioDataObserver> render_inner_audio_observer_;
+  // Looper only.
+  std::map<std::string, int> ice_states_;
+  std::multimap<std::string, int64_t> ice_timeouts_;
+  std::map<std::string, int> reconnection_monitors_;
+  int media_reconnection_state_ = 0;
 };
 
 #endif  // UA_API_SDK_IMPL_KIV_SDK_INTERFACE_IMPL_H_

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr char kPublishCallId[] = "DEFAULT_PUBLISH_CALLID";
+constexpr const char* kPublishCallId = KivSDKInterfaceImpl::kDefaultPublishCallId;
 constexpr size_t kInvokeIdLength = 16;
 constexpr char kLiveInvokeType[] = "cdn_live";
 
@@ -162,6 +162,7 @@ int KivSDKInterfaceImpl::Republish(const SdkPublishConfig& config) {
 
 int KivSDKInterfaceImpl::Unpublish() {
   published_ = false;
+  media_extension_allowed_ = false;
   PrepareDevices(SdkPublishConfig());
   std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   const SdkPublishConfig request = pub_configs_[kPublishCallId];
@@ -657,171 +658,12 @@ int KivSDKInterfaceImpl::CloseScreen() {
   return state() == SDK_STATE_DESTROYED ? SDK_RESULT_WRONG_STATE_ERROR : 0;
 }
 
-// ---- Results -------------------------------------------------------------
+// ---- Provider and monitoring ---------------------------------------------
 
 MediaProviderImpl* KivSDKInterfaceImpl::StreamProvider() const {
   return media_provider_ ? media_provider_->StreamProvider() : nullptr;
 }
 
-void KivSDKInterfaceImpl::SetWaitingResult(bool waiting) {
-  const bool old = mIsPublishing.exchange(waiting);
-  SDK_LOG(LS_INFO) << "SetWaitingResult---mIsPublishing=" << old << " ,flag=" << waiting;
-}
-
-bool KivSDKInterfaceImpl::IsWaitingResult() {
-  const bool waiting = mIsPublishing;
-  SDK_LOG(LS_INFO) << "IsWaitingResult---mIsPublishing=" << waiting;
-  return waiting;
-}
-
-uint32_t KivSDKInterfaceImpl::GetPublishMode() {
-  const uint32_t mode = mStreamMode;
-  SDK_LOG(LS_INFO) << "GetPublishMode---mStreamMode=" << mode;
-  return mode;
-}
-
 void KivSDKInterfaceImpl::RemoveReconectionNetworkMonitor(const std::string& call_id) {
-  // The connection monitoring that keeps ICE states per call id is not built
-  // yet; there is nothing to remove the call id from.
-  SDK_LOG(LS_VERBOSE) << "RemoveReconectionNetworkMonitor " << call_id;
-}
-
-void KivSDKInterfaceImpl::OnPublishResult(const std::string& invoke_id, int result,
-                                          const std::string& call_id, const std::string&) {
-  Post("KivSDKInterfaceImpl::OnPublishResult", [this, invoke_id, result, call_id] {
-    PublishResultTask(invoke_id, result, call_id, false);
-  });
-}
-
-void KivSDKInterfaceImpl::OnRepublishResult(const std::string& invoke_id, int result,
-                                            const std::string& call_id, const std::string&) {
-  Post("KivSDKInterfaceImpl::OnRepublishResult", [this, invoke_id, result, call_id] {
-    PublishResultTask(invoke_id, result, call_id, true);
-  });
-}
-
-void KivSDKInterfaceImpl::OnUnpublishResult(const std::string& invoke_id, int result,
-                                            const std::string& call_id, const std::string&) {
-  Post("KivSDKInterfaceImpl::OnUnpublishResult", [this, invoke_id, result, call_id] {
-    UnpublishResultTask(invoke_id, result, call_id);
-  });
-}
-
-void KivSDKInterfaceImpl::OnSubscribeResult(const std::string& invoke_id, int result,
-                                            const std::string& call_id, const std::string&) {
-  Post("KivSDKInterfaceImpl::OnSubscribeResult", [this, invoke_id, result, call_id] {
-    SubscribeResultTask(invoke_id, result, call_id, SubscribeSide::kSubscribe);
-  });
-}
-
-void KivSDKInterfaceImpl::OnResubscribeResult(const std::string& invoke_id, int result,
-                                              const std::string& call_id, const std::string&) {
-  Post("KivSDKInterfaceImpl::OnResubscribeResult", [this, invoke_id, result, call_id] {
-    SubscribeResultTask(invoke_id, result, call_id, SubscribeSide::kResubscribe);
-  });
-}
-
-void KivSDKInterfaceImpl::OnUnsubscribeResult(const std::string& invoke_id, int result,
-                                              const std::string& call_id, const std::string&) {
-  Post("KivSDKInterfaceImpl::OnUnsubscribeResult", [this, invoke_id, result, call_id] {
-    SubscribeResultTask(invoke_id, result, call_id, SubscribeSide::kUnsubscribe);
-  });
-}
-
-void KivSDKInterfaceImpl::PublishResultTask(const std::string& invoke_id, int result,
-                                            const std::string& call_id, bool republish) {
-  SDK_LOG(LS_INFO) << (republish ? "OnPublishResult---OnRepublishResult---invoke_id="
-                                 : "OnPublishResult---GetPublishStream ---invoke_id=")
-                   << invoke_id << ",result=" << result << "call_id=" << call_id;
-  if (republish) SetWaitingResult(false);
-  {
-    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
-    const uint32_t state = mState.load();
-    if (state == SDK_STATE_LEAVING || state == SDK_STATE_CONNECTION_LOST) return;
-    std::shared_ptr<SdkPublishStream> stream = stream_manager_->GetPublishStream();
-    if (result == 0) {
-      if (!republish) stream->SetLocalCallID(call_id);
-      SdkPublishConfig request;
-      if (publish_ops_->GetRunning(kPublishCallId, &request)) pub_configs_[call_id] = request;
-      stream->UpdateDeviceMonitor();
-    }
-    if (!republish) published_ = result == 0;
-    SetWaitingResult(false);
-    RunWaitingPublishOperation(kPublishCallId, invoke_id);
-  }
-  if (SDKEventListener* listener = event_proxy()) {
-    if (republish) {
-      listener->OnRepublishResult(result, call_id.c_str());
-    } else {
-      listener->OnPublishResult(result, call_id.c_str());
-    }
-  }
-}
-
-void KivSDKInterfaceImpl::UnpublishResultTask(const std::string& invoke_id, int result,
-                                              const std::string& call_id) {
-  SDK_LOG(LS_INFO) << "OnUnpublishResult---invoke_id=" << invoke_id << ",result=" << result
-                   << ",call_id=" << call_id;
-  {
-    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
-    const uint32_t state = mState.load();
-    if (state == SDK_STATE_LEAVING || state == SDK_STATE_CONNECTION_LOST) return;
-    if (result == 0) {
-      stream_manager_->GetPublishStream()->PublishResetExceptSink();
-    } else {
-      pub_configs_.erase(call_id);
-    }
-    SetWaitingResult(false);
-    RunWaitingPublishOperation(kPublishCallId, invoke_id);
-  }
-  if (SDKEventListener* listener = event_proxy()) {
-    listener->OnUnpublishResult(result, call_id.c_str());
-  }
-}
-
-void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int result,
-                                              const std::string& call_id, SubscribeSide side) {
-  std::string remote;
-  {
-    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
-    const uint32_t state = mState.load();
-    if (state == SDK_STATE_LEAVING || state == SDK_STATE_CONNECTION_LOST) return;
-  }
-  remote = invoke_callid_context_->FindCallID(invoke_id);
-  if (remote.empty()) {
-    SDK_LOG(LS_ERROR) << (side == SubscribeSide::kSubscribe
-                              ? "OnSubscribeResult---FindCallIDAndRemove Fail. invoke_id="
-                              : side == SubscribeSide::kResubscribe
-                                    ? "OnResubscribeResult---FindCallIDAndRemove Fail. invoke_id="
-                                    : "OnUnsubscribeResult---no related callid")
-                      << invoke_id;
-    return;
-  }
-  invoke_callid_context_->Remove(invoke_id);
-  SDK_LOG(LS_INFO) << "OnSubscribeResult---invoke_id=" << invoke_id << ",result=" << result
-                   << ",local_call_id=" << call_id << ", remote_call_id=" << remote;
-  SdkSubscribeConfig request;
-  {
-    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
-    subscribe_ops_->GetRunning(remote, &request);
-    std::shared_ptr<SdkSubscribeStream> stream = stream_manager_->FindSubscribeStream(remote);
-    if (side == SubscribeSide::kUnsubscribe) {
-      stream_manager_->RemoveSubscribeStream(remote);
-      if (result == 0) subscribe_configs_.erase(remote);
-    } else if (result != 0) {
-      if (side == SubscribeSide::kSubscribe) stream_manager_->RemoveSubscribeStream(remote);
-    } else {
-      if (stream) {
-        if (side == SubscribeSide::kSubscribe) stream->SetLocalCallID(call_id);
-        stream->AddRemoteVideoSources();
-        stream->UpdateDeviceMonitor();
-      } else {
-        SDK_LOG(LS_ERROR) << "OnSubscribeResult---FindSubscribeStream Fail.remote_call_id="
-                          << remote;
-      }
-      subscribe_configs_[remote] = request;
-    }
-    ReportSubscribeSide(side, result, remote, request);
-    RunWaitingSubscribeOperation(remote, invoke_id);
-  }
+  ForgetIceState(call_id, " removed from ice state mointor when OnUnpublish ");
 }

@@ -85,6 +85,26 @@ class ScriptedProvider : public SdkMediaProvider {
   int UpdateRole(const std::string&, int) override { return 0; }
   void ClearStatsList() override {}
   void RegisterMessageListener(std::shared_ptr<ProviderMessageListener>) override {}
+  // Audio settings, SSRC look-ups, media extension, bitrate caps and messages:
+  // not used by these tests.
+  void SetSpeakerStatus(bool) override {}
+  void SetRecordingVolume(int) override {}
+  void SetPlayoutVolume(int) override {}
+  void SetAudioProfile(int, int) override {}
+  void SetAudioEffectReverbMode(int) override {}
+  void SetAudioEffectReverbParamType(int, float) override {}
+  void SetAudioEffectVoiceChangerMode(int) override {}
+  void SetPitchValue(double) override {}
+  uint32_t GetLastRemoteAudioSsrc() override { return 0; }
+  std::string GetTextBySsrc(uint32_t) override { return std::string(); }
+  int GetCallIdBySsrc(uint32_t, std::string*) override { return -1; }
+  int SendMediaExtensionMsg(const uint8_t*, uint32_t, int) override { return 0; }
+  bool SetMaxBitrateBpsandMaxFramerate(const std::string&, const std::string&, int,
+                                       int) override {
+    return false;
+  }
+  void MessageAck(const std::string&, const std::string&, const std::string&) override {}
+  void UplinkChannelMessage(const std::string&, const std::string&, const std::string&) override {}
 
   int Publish(const std::string& invoke_id, const PublishConfig& config,
               const std::map<std::string, uint16_t>& track_types) override {
@@ -124,7 +144,12 @@ class ScriptedProvider : public SdkMediaProvider {
     return Record(call);
   }
   int StopLiveStreaming() override { return Record(ProviderCall("StopLiveStreaming")); }
+  int SetRemoteMediaEnabled(const std::string&, const std::string&, bool) override {
+    return Record(ProviderCall("SetRemoteMediaEnabled"));
+  }
   MediaProviderImpl* StreamProvider() override { return nullptr; }
+  void ClosePeerConnections() override {}
+  int UpdateStatus(const std::string&, const PeerStatusInfo&) override { return 0; }
 
   // Raises the provider result of `operation` on the signalling thread.
   void SendResult(const std::string& operation, const std::string& invoke_id, int code,

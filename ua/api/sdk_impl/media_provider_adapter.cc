@@ -62,11 +62,60 @@ class MediaProviderAdapter : public SdkMediaProvider {
     return provider_->StartLiveStreaming(invoke_id, pull_stream, mode);
   }
   int StopLiveStreaming() override { return provider_->StopLiveStreaming(); }
+  int SetRemoteMediaEnabled(const std::string& local_sub_call_id, const std::string& track_label,
+                            bool enable) override {
+    return provider_->SetRemoteMediaEnabled(local_sub_call_id, track_label, enable ? 1 : 0);
+  }
   MediaProviderImpl* StreamProvider() override { return provider_; }
   void RegisterMessageListener(std::shared_ptr<ProviderMessageListener> listener) override {
     if (std::shared_ptr<MessageChannel> channel = provider_->GetMessageChannel())
       channel->SetListener(std::move(listener));
   }
+  // Audio settings and effects, SSRC look-ups, media extension, bitrate caps
+  // and channel messages.
+  void SetSpeakerStatus(bool on) override { provider_->SetSpeakerStatus(on); }
+  void SetRecordingVolume(int volume) override { provider_->SetRecordingVolume(volume); }
+  void SetPlayoutVolume(int volume) override { provider_->SetPlayoutVolume(volume); }
+  void SetAudioProfile(int engine_mode, int scene_mode) override {
+    provider_->SetAudioProfile(engine_mode, scene_mode);
+  }
+  void SetAudioEffectReverbMode(int mode) override { provider_->SetAudioEffectReverbMode(mode); }
+  void SetAudioEffectReverbParamType(int type, float value) override {
+    provider_->SetAudioEffectReverbParamType(type, value);
+  }
+  void SetAudioEffectVoiceChangerMode(int mode) override {
+    provider_->SetAudioEffectVoiceChangerMode(mode);
+  }
+  void SetPitchValue(double pitch) override { provider_->SetPitchValue(pitch); }
+  uint32_t GetLastRemoteAudioSsrc() override { return provider_->GetLastRemoteSsrc(); }
+  std::string GetTextBySsrc(uint32_t ssrc) override {
+    return provider_->GetRemoteCallIdBySsrc(ssrc);
+  }
+  int GetCallIdBySsrc(uint32_t ssrc, std::string* call_id) override {
+    return ProviderGetCallIdBySsrc(provider_, ssrc, call_id);
+  }
+  int SendMediaExtensionMsg(const uint8_t* payload, uint32_t length, int repeat_count) override {
+    return provider_->SendMediaExtensionMsg(payload, length, repeat_count);
+  }
+  bool SetMaxBitrateBpsandMaxFramerate(const std::string& stream_label,
+                                       const std::string& track_label, int max_bitrate_bps,
+                                       int max_framerate) override {
+    return provider_->SetMaxBitrateBpsandMaxFramerate(stream_label, track_label, max_bitrate_bps,
+                                                      max_framerate);
+  }
+  void MessageAck(const std::string& transaction_id, const std::string& content_type,
+                  const std::string& content) override {
+    if (std::shared_ptr<MessageChannel> channel = provider_->GetMessageChannel())
+      channel->MessageAck(transaction_id, content_type, content);
+  }
+  void UplinkChannelMessage(const std::string& invoke_id, const std::string& content_type,
+                            const std::string& content) override {
+    if (std::shared_ptr<MessageChannel> channel = provider_->GetMessageChannel())
+      channel->UplinkChannelMessage(invoke_id, content_type, content);
+  }
+  void ClosePeerConnections() override { provider_->ClosePeerConnections(); }
+  // The provider's status update is an empty operation: nothing is sent.
+  int UpdateStatus(const std::string&, const PeerStatusInfo&) override { return 0; }
 
  private:
   MediaProviderImpl* const provider_;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/provider/modules/collected_stats_report.h"
 #include "webrtc/rtc_base/logging.h"
 
 #define LISTENER_LOG(sev) RTC_LOG_TAG(sev, "PAAS_KIVSDK", "ProviderEventListener")
@@ -96,13 +97,15 @@ void ProviderEventListenerImpl::onUpdateRoleResult(const std::string& invoke_id,
 }
 
 void ProviderEventListenerImpl::OnParticipantJoinNofity(ParticipantInfo** users, uint64_t count,
-                                                        int) {
+                                                        int sessions) {
   LISTENER_LOG(LS_INFO) << "OnParticipantJoinNofity---feed_count=" << count;
+  auto feeds = std::make_shared<std::vector<FeedInfo>>(count);
   for (uint64_t i = 0; i < count; ++i) {
+    (*feeds)[i] = FeedInfo{users[i]->user_id, users[i]->display, users[i]->session};
     LISTENER_LOG(LS_INFO) << "OnParticipantJoinNofity---index=" << i
                           << ",user_id=" << users[i]->user_id << ",session=" << users[i]->session;
   }
-  NotYetHandled("OnParticipantJoinNofity");
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnParticipantJoinNotify(std::move(feeds), sessions);
 }
 
 void ProviderEventListenerImpl::OnParticipantLeaveNotify(ParticipantInfo** users,
@@ -203,37 +206,43 @@ std::vector<PublishFeedInfo> ProviderEventListenerImpl::CopyPublishers(
 void ProviderEventListenerImpl::OnParticipantPublishNotify(RemotePublisherInfo** publishers,
                                                            uint64_t count) {
   LISTENER_LOG(LS_INFO) << "OnParticipantPublishNotify---publisher_count=" << count;
-  CopyPublishers(publishers, count);
-  NotYetHandled("OnParticipantPublishNotify");
+  auto feeds = std::make_shared<const std::vector<PublishFeedInfo>>(
+      CopyPublishers(publishers, count));
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnParticipantPublishNotify(std::move(feeds));
 }
 
 void ProviderEventListenerImpl::OnParticipantUnpublishNotify(ParticipantCallInfo** calls,
                                                              uint64_t count) {
   LISTENER_LOG(LS_INFO) << "OnParticipantUnpublishNotify---call_id_count=" << count;
+  auto feeds = std::make_shared<std::vector<FeedInfo>>(count);
   for (uint64_t i = 0; i < count; ++i) {
+    (*feeds)[i] = FeedInfo{calls[i]->user_id, calls[i]->session, calls[i]->call_id};
     LISTENER_LOG(LS_INFO) << "OnParticipantUnpublishNotify---user_id=" << calls[i]->user_id
                           << ", session=" << calls[i]->session
                           << ", call_id=" << calls[i]->call_id;
   }
-  NotYetHandled("OnParticipantUnpublishNotify");
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnParticipantUnpublishNotify(std::move(feeds));
 }
 
-void ProviderEventListenerImpl::OnParticipantStatusNotify(ParticipantStatusInfo**, uint64_t) {
+void ProviderEventListenerImpl::OnParticipantStatusNotify(ParticipantStatusInfo** statuses,
+                                                          uint64_t count) {
   LISTENER_LOG(LS_INFO) << "OnParticipantStatusNotify";
-  NotYetHandled("OnParticipantStatusNotify");
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnParticipantStatusNotify(statuses, count);
 }
 
 void ProviderEventListenerImpl::OnMediaStatusNotification(
-    const std::vector<std::shared_ptr<MediaStatusInfo>>&) {
+    const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses) {
   LISTENER_LOG(LS_VERBOSE) << "OnMediaStatusNotification";
-  NotYetHandled("OnMediaStatusNotification");
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnMediaStatusNotification(statuses);
 }
 
-void ProviderEventListenerImpl::OnByeMessage(int) { NotYetHandled("OnByeMessage"); }
+void ProviderEventListenerImpl::OnByeMessage(int code) {
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnByeMessage(code);
+}
 
 void ProviderEventListenerImpl::OnConnectionChange(const std::string& call_id, int state) {
   LISTENER_LOG(LS_INFO) << "OnConnectionChange---call_id=" << call_id << ",new_state=" << state;
-  NotYetHandled("OnConnectionChange");
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->ChangeConnectionState(call_id, state);
 }
 
 void ProviderEventListenerImpl::OnConnectionStatusChange(int status, int reason) {
@@ -248,61 +257,81 @@ void ProviderEventListenerImpl::OnAllocation(const std::string& call_id,
   NotYetHandled("OnAllocation");
 }
 
-void ProviderEventListenerImpl::OnCollectStats(const std::string&,
-                                               const std::vector<CollectedStatsReport>*) {
-  NotYetHandled("OnCollectStats");
+void ProviderEventListenerImpl::OnCollectStats(const std::string& call_id,
+                                               const std::vector<CollectedStatsReport>* reports) {
+  KivSDKInterfaceImpl* sdk = sdk_;
+  if (!sdk) return;
+  sdk->OnCollectStats(call_id, reports ? *reports : std::vector<CollectedStatsReport>());
 }
 
-void ProviderEventListenerImpl::OnFirstPacketReceived(const std::string&, const std::string&,
-                                                      const std::string&, int,
-                                                      const std::string&) {
-  NotYetHandled("OnFirstPacketReceived");
+void ProviderEventListenerImpl::OnFirstPacketReceived(const std::string& call_id,
+                                                      const std::string& stream_label,
+                                                      const std::string& track_label,
+                                                      int time_cost_ms,
+                                                      const std::string& invoke_id) {
+  if (KivSDKInterfaceImpl* sdk = sdk_)
+    sdk->OnFirstPacketReceived(call_id, stream_label, track_label, time_cost_ms, invoke_id);
 }
 
 void ProviderEventListenerImpl::OnResolutionChange(const std::string& call_id,
-                                                   const std::string&, const std::string&, int,
-                                                   int) {
+                                                   const std::string& stream_label,
+                                                   const std::string& track_label, int width,
+                                                   int height) {
   LISTENER_LOG(LS_INFO) << "OnResolutionChange---call_id=" << call_id;
-  NotYetHandled("OnResolutionChange");
+  if (KivSDKInterfaceImpl* sdk = sdk_)
+    sdk->OnResolutionChange(call_id, stream_label, track_label, width, height);
 }
 
-void ProviderEventListenerImpl::OnFirstPacketSent(const std::string&, const std::string&,
-                                                  const std::string&, int, const std::string&) {
-  NotYetHandled("OnFirstPacketSent");
+void ProviderEventListenerImpl::OnFirstPacketSent(const std::string& call_id,
+                                                  const std::string& stream_label,
+                                                  const std::string& track_label,
+                                                  int time_cost_ms,
+                                                  const std::string& invoke_id) {
+  if (KivSDKInterfaceImpl* sdk = sdk_)
+    sdk->OnFirstPacketSent(call_id, stream_label, track_label, time_cost_ms, invoke_id);
 }
 
-void ProviderEventListenerImpl::OnFirstFrameReceived(const std::string&, const std::string&,
-                                                     const std::string&, int,
-                                                     const std::string&) {
-  NotYetHandled("OnFirstFrameReceived");
+void ProviderEventListenerImpl::OnFirstFrameReceived(const std::string& call_id,
+                                                     const std::string& stream_label,
+                                                     const std::string& track_label,
+                                                     int time_cost_ms,
+                                                     const std::string& invoke_id) {
+  if (KivSDKInterfaceImpl* sdk = sdk_)
+    sdk->OnFirstFrameReceived(call_id, stream_label, track_label, time_cost_ms, invoke_id);
 }
 
 void ProviderEventListenerImpl::OnMediaEvent(int code) {
   LISTENER_LOG(LS_INFO) << "OnMediaEvent---code=" << code;
-  NotYetHandled("OnMediaEvent");
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnError(code, 0);
 }
 
 void ProviderEventListenerImpl::OnCheckStatus() {
   LISTENER_LOG(LS_VERBOSE) << "OnCheckStatus";
-  NotYetHandled("OnCheckStatus");
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnCheckStatus();
 }
 
-void ProviderEventListenerImpl::OnLiveStreamingSignalingResult(int, const std::string&) {
-  NotYetHandled("OnLiveStreamingSignalingResult");
+void ProviderEventListenerImpl::OnLiveStreamingSignalingResult(int result,
+                                                               const std::string& invoke_id) {
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnLiveStreamingSignalingResult(result, invoke_id);
 }
 
-void ProviderEventListenerImpl::OnLiveStreamingTrackAdded(const std::string&,
-                                                          const std::string&,
-                                                          const std::string&) {
-  NotYetHandled("OnLiveStreamingTrackAdded");
+void ProviderEventListenerImpl::OnLiveStreamingTrackAdded(const std::string& call_id,
+                                                          const std::string& stream_label,
+                                                          const std::string& track_label) {
+  if (KivSDKInterfaceImpl* sdk = sdk_)
+    sdk->OnLiveStreamingTrackAdded(call_id, stream_label, track_label);
 }
 
-void ProviderEventListenerImpl::OnError(const std::string&, const ProviderErrorInfo&) {
-  NotYetHandled("OnError");
+void ProviderEventListenerImpl::OnError(const std::string&, const ProviderErrorInfo& error) {
+  // Only the message's address travels on, as an opaque value nobody reads.
+  if (KivSDKInterfaceImpl* sdk = sdk_) {
+    sdk->OnError(error.code, static_cast<int64_t>(reinterpret_cast<intptr_t>(error.message.c_str())));
+  }
 }
 
-void ProviderEventListenerImpl::OnMediaExtensionMsgReceived(const uint8_t*, uint64_t, uint32_t) {
-  NotYetHandled("OnMediaExtensionMsgReceived");
+void ProviderEventListenerImpl::OnMediaExtensionMsgReceived(const uint8_t* bytes, uint64_t length,
+                                                            uint32_t ssrc) {
+  if (KivSDKInterfaceImpl* sdk = sdk_) sdk->OnMediaExtensionMsgReceived(bytes, length, ssrc);
 }
 
 int TrackLabelToIndex(const std::string& track_label) {

@@ -12,10 +12,6 @@
 
 using webrtc::KivGlobalConfig;
 
-std::string KivSDKInterfaceImpl::GetSystemInfoForConf() {
-  return proxy->OnCollectPlatformProfile();
-}
-
 int KivSDKInterfaceImpl::FetchAvConfInternal(const AuthInfo& auth, bool first_fetch) {
   const int64_t start_ms = rtc::TimeMillis();
   conf_fetcher_->FetchWithRetry(

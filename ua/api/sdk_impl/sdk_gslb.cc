@@ -84,7 +84,10 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
 
   if (mode == 2) UpdateAgentUrl(&auth);
   CallHttpDns(mode, &auth);
-  auth_info_ = auth;
+  {
+    std::lock_guard<std::mutex> hold(auth_info_mutex_);
+    auth_info_ = auth;
+  }
   StartAsyncStsUpdate(auth);
 
   auto send_request = [&] {

@@ -145,6 +145,7 @@ void KivSDKInterfaceImpl::LeaveChannelTask() {
   const int code =
       media_provider_ ? media_provider_->LeaveChannel(MakeRandomString(16)) : SDK_RESULT_WRONG_STATE_ERROR;
   CancelConnectionLostCheck();
+  ResetConnectionMonitors();
   ResetChannelState();
   mIsPublishing = false;
   ResetStreamsOnLeave(false);
@@ -162,6 +163,7 @@ void KivSDKInterfaceImpl::LeaveChannelTimeoutTask(int64_t timeout_ms) {
   mState = SDK_STATE_LEAVING;
   mIsPublishing = false;
   CancelConnectionLostCheck();
+  ResetConnectionMonitors();
   ResetChannelState();
   if (media_provider_) media_provider_->LeaveChannel(MakeRandomString(16), timeout_ms);
   ResetStreamsOnLeave(true);
@@ -175,6 +177,7 @@ void KivSDKInterfaceImpl::CancelConnectionLostCheck() {
 }
 
 void KivSDKInterfaceImpl::ResetChannelState() {
+  ClearStatsCache();
   stats_cycle_running_ = false;
   if (media_provider_) media_provider_->ClearStatsList();
   Looper::RemoveByName(handle, "NotifyStats");
@@ -230,7 +233,7 @@ void KivSDKInterfaceImpl::JoinResultTask(const std::string&, int result, const s
     proxy->OnConnStatusChange(5, 8);
     return;
   }
-  // The statistics cycle ("NotifyStats") comes with the statistics stack.
+  StartStatsCycle();
   created_time_ms_ = rtc::TimeMillis();
   proxy->OnConnStatusChange(3, 9);
 }

@@ -128,34 +128,6 @@ ExternalVideoInput* SdkMediaIo::video_input(int source_type) {
   return it == video_inputs_.end() ? nullptr : it->second.get();
 }
 
-void SdkMediaIo::SetAudioConfig(int type, const AudioDataConfig& config) {
-  std::lock_guard<std::mutex> hold(mutex_);
-  audio_configs_[type] = config;
-}
-
-bool SdkMediaIo::AudioConfig(int type, AudioDataConfig* config) {
-  std::lock_guard<std::mutex> hold(mutex_);
-  auto it = audio_configs_.find(type);
-  if (it == audio_configs_.end()) return false;
-  *config = it->second;
-  return true;
-}
-
-void SdkMediaIo::SetAudioObserver(int type, AudioObserver* observer) {
-  std::lock_guard<std::mutex> hold(mutex_);
-  if (observer) {
-    audio_observers_[type] = observer;
-  } else {
-    audio_observers_.erase(type);
-  }
-}
-
-AudioObserver* SdkMediaIo::audio_observer(int type) {
-  std::lock_guard<std::mutex> hold(mutex_);
-  auto it = audio_observers_.find(type);
-  return it == audio_observers_.end() ? nullptr : it->second;
-}
-
 void SdkMediaIo::SetVideoDataObserver(VideoDataObserver* observer) {
   std::lock_guard<std::mutex> hold(mutex_);
   video_data_observer_ = observer;
@@ -169,9 +141,6 @@ VideoDataObserver* SdkMediaIo::video_data_observer() {
 // ---- The SDK core's operations ----
 
 namespace {
-
-// The tap types a data observer exists for.
-bool KnownAudioTap(int type) { return type == 0 || type == 1 || type == 2 || type == 257; }
 
 int NotAvailableYet(const char* operation) {
   SDK_LOG(LS_ERROR) << operation << "---not available yet: no media stack in this build";
@@ -205,24 +174,6 @@ MediaInputStreamManager* KivSDKInterfaceImpl::GetMediaInputStreamInterface() {
   return media_io()->input_streams();
 }
 
-int KivSDKInterfaceImpl::SetAudioConfig(int type, const AudioDataConfig& config) {
-  if (!KnownAudioTap(type)) return 0;
-  media_io()->SetAudioConfig(type, config);
-  return 0;
-}
-
-int KivSDKInterfaceImpl::RegistAudioObserver(int type, AudioObserver* observer) {
-  if (!KnownAudioTap(type) && type != 3) return -1;
-  if (!observer) return -1;
-  media_io()->SetAudioObserver(type, observer);
-  return 0;
-}
-
-int KivSDKInterfaceImpl::UnRegistAudioObserver(int type) {
-  media_io()->SetAudioObserver(type, nullptr);
-  return 0;
-}
-
 int KivSDKInterfaceImpl::RegistVideoDataObserver(VideoDataObserver* observer) {
   media_io()->SetVideoDataObserver(observer);
   return 0;
@@ -244,12 +195,3 @@ int KivSDKInterfaceImpl::AddVideoWatermark(int, const uint8_t*, int, const SdkWa
 }
 
 int KivSDKInterfaceImpl::ClearVideoWatermark(int) { return NotAvailableYet("ClearVideoWatermark"); }
-
-int KivSDKInterfaceImpl::SetAudioProfile(int, int) { return NotAvailableYet("SetAudioProfile"); }
-
-int KivSDKInterfaceImpl::UpdateBitrateInfo(int source_type, int max_bitrate_bps,
-                                           int max_frame_rate) {
-  SDK_LOG(LS_INFO) << "UpdateBitrateInfo---sourceType=" << source_type
-                   << ",maxBitrate_bps=" << max_bitrate_bps << ",maxFramerate=" << max_frame_rate;
-  return NotAvailableYet("UpdateBitrateInfo");
-}

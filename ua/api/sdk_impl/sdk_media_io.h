@@ -25,12 +25,23 @@ struct AudioDataConfig {
   int32_t bits = 16;
 };
 
+// Audio data taps: one volume entry per source (its SSRC), volume 0..255.
+struct AudioVolumeInfo {
+  uint32_t id = 0;
+  int32_t volume = 0;
+  int32_t speech_counter = 0;
+  int32_t remaining_reports = 0;
+};
+
 // The application's audio observer, called by a tap every 10 ms.
 class AudioObserver {
  public:
   virtual void OnAudioData(int type, const int16_t* samples, int64_t samples_per_channel,
                            int64_t bytes_per_sample, int64_t channels, int64_t sample_rate,
                            int32_t extra) = 0;
+  // The volume tap's report (type 3) of every source; an observer that does
+  // not register for volumes keeps this empty body.
+  virtual void OnAudioVolume(int /*type*/, const std::vector<AudioVolumeInfo>& /*volumes*/) {}
 
  protected:
   ~AudioObserver() = default;
@@ -145,8 +156,8 @@ struct SdkWatermarkConfig {
   bool normalized = false;
 };
 
-// What the SDK core holds of the above: the inputs it made and the observers
-// registered with it. Every member is guarded by its mutex.
+// What the SDK core holds of the above: the inputs it made and the raw video
+// observer registered with it (the audio observers sit on the audio taps). Every member is guarded by its mutex.
 class SdkMediaIo {
  public:
   ExternalVideoInput* AddOrReplaceVideoInput(int source_type);
@@ -155,10 +166,6 @@ class SdkMediaIo {
   ExternalVideoInput* video_input(int source_type);
   MediaInputStreamManager* input_streams() { return &input_streams_; }
 
-  void SetAudioConfig(int type, const AudioDataConfig& config);
-  bool AudioConfig(int type, AudioDataConfig* config);
-  void SetAudioObserver(int type, AudioObserver* observer);
-  AudioObserver* audio_observer(int type);
   void SetVideoDataObserver(VideoDataObserver* observer);
   VideoDataObserver* video_data_observer();
 
@@ -166,8 +173,6 @@ class SdkMediaIo {
   std::mutex mutex_;
   std::map<int, std::unique_ptr<ExternalVideoInput>> video_inputs_;
   MediaInputStreamManager input_streams_;
-  std::map<int, AudioDataConfig> audio_configs_;
-  std::map<int, AudioObserver*> audio_observers_;
   VideoDataObserver* video_data_observer_ = nullptr;
 };
 

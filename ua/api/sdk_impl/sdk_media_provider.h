@@ -55,11 +55,51 @@ class SdkMediaProvider {
   virtual int StartLiveStreaming(const std::string& invoke_id, const std::string& pull_stream,
                                  const std::string& mode) = 0;
   virtual int StopLiveStreaming() = 0;
+  // Remote media enable: switches reception of one track of a subscription
+  // (its own call id) on or off; 0 or the provider's refusal.
+  virtual int SetRemoteMediaEnabled(const std::string& local_sub_call_id,
+                                    const std::string& track_label, bool enable) = 0;
   // The provider itself, for the stream objects' SSRC look-ups; null when
   // there is none behind this interface.
   virtual MediaProviderImpl* StreamProvider() = 0;
   // Registers the receiver of channel messages on the provider's message channel.
   virtual void RegisterMessageListener(std::shared_ptr<ProviderMessageListener> listener) = 0;
+
+  // Audio settings and effects, SSRC look-ups, media extension, bitrate caps
+  // and channel messages. The audio settings run on the provider's
+  // WorkerThread, the others on its SignalingThread; the caller waits.
+  virtual void SetSpeakerStatus(bool on) = 0;
+  virtual void SetRecordingVolume(int volume) = 0;
+  virtual void SetPlayoutVolume(int volume) = 0;
+  virtual void SetAudioProfile(int engine_mode, int scene_mode) = 0;
+  virtual void SetAudioEffectReverbMode(int mode) = 0;
+  virtual void SetAudioEffectReverbParamType(int type, float value) = 0;
+  virtual void SetAudioEffectVoiceChangerMode(int mode) = 0;
+  virtual void SetPitchValue(double pitch) = 0;
+  // The remote audio SSRC resolved last, 0 before any.
+  virtual uint32_t GetLastRemoteAudioSsrc() = 0;
+  // The remote call id of a remote SSRC, "" when unknown.
+  virtual std::string GetTextBySsrc(uint32_t ssrc) = 0;
+  // 0 with the local call id that carries `ssrc`, -1 when none does or for 0.
+  virtual int GetCallIdBySsrc(uint32_t ssrc, std::string* call_id) = 0;
+  // 0; -2 for more than 8 bytes; -3 when the media-extension ring is full.
+  virtual int SendMediaExtensionMsg(const uint8_t* payload, uint32_t length,
+                                    int repeat_count) = 0;
+  // Caps one track of the local publish peer connection; the answer is not used.
+  virtual bool SetMaxBitrateBpsandMaxFramerate(const std::string& stream_label,
+                                               const std::string& track_label,
+                                               int max_bitrate_bps, int max_framerate) = 0;
+  // The answer to a server message, and an uplink message whose answer comes
+  // through the message listener.
+  virtual void MessageAck(const std::string& transaction_id, const std::string& content_type,
+                          const std::string& content) = 0;
+  virtual void UplinkChannelMessage(const std::string& invoke_id,
+                                    const std::string& content_type,
+                                    const std::string& content) = 0;
+  // Connection monitoring: closes every peer connection (the caller waits),
+  // and hands the local status to the provider (0; the provider sends nothing).
+  virtual void ClosePeerConnections() = 0;
+  virtual int UpdateStatus(const std::string& invoke_id, const PeerStatusInfo& status) = 0;
 };
 
 // What the SDK core hands the factory: the records the provider's shared

@@ -1,6 +1,7 @@
 // The SDK core against the loopback room server: HTTP DNS, the remote
 // configuration ("adapt") and a log scan over a whole participation.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -66,6 +67,37 @@ TEST_F(SdkRoomServerTest, FirstFetchRunsBeforeTheAllocationAndIsStoredAndApplied
   EXPECT_EQ("true", GetOptionValue("enable_new_agc"));
   EXPECT_EQ("false", GetOptionValue("enable_stream_jitter_opt"));
   EXPECT_TRUE(sdk_->engine_switches().enable_tcp_turn);
+}
+
+TEST_F(SdkRoomServerTest, ConfigurationRequestCarriesTheGroupIdInTheSystemInformation) {
+  struct Case {
+    const char* extras;
+    const char* profile;
+    const char* body;
+  } cases[] = {
+      {R"({"user_specified_groupid":"grp-7"})", R"({"os_name":"Linux","user_specified_groupid":"old"})",
+       "{\"os_name\":\"Linux\",\"user_specified_groupid\":\"grp-7\"}\n"},
+      {"{}", R"({ "os_name" : "Linux" })", R"({ "os_name" : "Linux" })"},  // byte for byte
+      {R"({"user_specified_groupid":"grp-7"})", "[1,2]", "[1,2]"},
+      {R"({"user_specified_groupid":"grp-7"})", "not json", "not json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    listener_.platform_profile = c.profile;
+    ASSERT_NE(nullptr, Create(c.extras));
+    const size_t fetches = room_.Requests("adapt").size();
+    const int gslbs = script_.Count("Gslb");
+    sdk_->JoinRoom(RoomRequest(), "alice");
+    ASSERT_TRUE(script_.WaitFor("Gslb", gslbs + 1, 15000));
+    ASSERT_EQ(fetches + 1, room_.Requests("adapt").size());
+    EXPECT_EQ(c.body, room_.Requests("adapt").back().body);
+    KivSDKInterfaceImpl::Destroy(sdk_);
+    sdk_ = nullptr;
+    // Without a stored configuration the next SDK core fetches before allocating again.
+    for (const char* stored : {"AVCONF", "VIDEO_INFO", "GRAY_CONF", "LOCAL_CONF"}) {
+      unlink(root_.File(std::string("Kiv_RTC_INFO/") + stored).c_str());
+    }
+  }
 }
 
 TEST_F(SdkRoomServerTest, StoredConfigurationIsReadAtCreationAndTheNextJoinAllocatesFirst) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ class ProviderScript {
     JoinDirectInfo direct;
     int role = 0;
     int64_t timeout_ms = -1;
+    // Audio settings, media extension, bitrate caps, messages: the arguments as text.
+    std::string args;
+    // Stream operations: the call id they name and the record they carry.
+    std::string detail;
+    std::shared_ptr<PublishConfig> publish;
+    std::shared_ptr<SubscribeConfig> subscribe;
   };
 
   void Record(const Call& call) {
@@ -81,6 +88,14 @@ class ProviderScript {
       return n >= nth;
     }, timeout_ms);
   }
+  // The arguments of every call of `operation`, in order.
+  std::vector<std::string> ArgsOf(const std::string& operation) {
+    std::vector<std::string> args;
+    for (const Call& c : calls()) {
+      if (c.operation == operation) args.push_back(c.args);
+    }
+    return args;
+  }
   Call Last(const std::string& operation) {
     Call found;
     for (const Call& c : calls()) {
@@ -92,6 +107,10 @@ class ProviderScript {
   ProviderEventListener* listener = nullptr;
   // What the factory was given for the provider.
   SdkProviderParams params;
+  // Answers of the SSRC look-ups, set before the SDK core asks.
+  uint32_t last_remote_audio_ssrc = 0;
+  std::map<uint32_t, std::string> remote_call_ids;  // GetTextBySsrc
+  std::map<uint32_t, std::string> local_call_ids;   // GetCallIdBySsrc
 
  private:
   std::mutex mutex_;
@@ -149,36 +168,130 @@ class ScriptedProvider : public SdkMediaProvider {
   void ClearStatsList() override {}
   void RegisterMessageListener(std::shared_ptr<ProviderMessageListener>) override {}
   // Stream operations: recorded by name with their invoke id, answered with the scripted code.
-  int Publish(const std::string& invoke_id, const PublishConfig&,
+  int Publish(const std::string& invoke_id, const PublishConfig& config,
               const std::map<std::string, uint16_t>&) override {
-    return Answer("Publish", invoke_id);
+    ProviderScript::Call call = Named("Publish", invoke_id);
+    call.publish = std::make_shared<PublishConfig>(config);
+    return Answer(call);
   }
-  int Republish(const std::string& invoke_id, const PublishConfig&) override {
-    return Answer("Republish", invoke_id);
+  int Republish(const std::string& invoke_id, const PublishConfig& config) override {
+    ProviderScript::Call call = Named("Republish", invoke_id);
+    call.publish = std::make_shared<PublishConfig>(config);
+    return Answer(call);
   }
   int Unpublish(const std::string& invoke_id) override { return Answer("Unpublish", invoke_id); }
-  int Subscribe(const std::string& invoke_id, const std::string&,
-                const SubscribeConfig&) override {
-    return Answer("Subscribe", invoke_id);
+  int Subscribe(const std::string& invoke_id, const std::string& remote_call_id,
+                const SubscribeConfig& config) override {
+    return AnswerSubscribe("Subscribe", invoke_id, remote_call_id, config);
   }
-  int Resubscribe(const std::string& invoke_id, const std::string&,
-                  const SubscribeConfig&) override {
-    return Answer("Resubscribe", invoke_id);
+  int Resubscribe(const std::string& invoke_id, const std::string& local_call_id,
+                  const SubscribeConfig& config) override {
+    return AnswerSubscribe("Resubscribe", invoke_id, local_call_id, config);
   }
-  int Unsubscribe(const std::string& invoke_id, const std::string&) override {
-    return Answer("Unsubscribe", invoke_id);
+  int Unsubscribe(const std::string& invoke_id, const std::string& local_call_id) override {
+    ProviderScript::Call call = Named("Unsubscribe", invoke_id);
+    call.detail = local_call_id;
+    return Answer(call);
   }
   int StartLiveStreaming(const std::string& invoke_id, const std::string&,
                          const std::string&) override {
     return Answer("StartLiveStreaming", invoke_id);
   }
   int StopLiveStreaming() override { return Answer("StopLiveStreaming", std::string()); }
+  // Recorded with the detail "<call id> <track label> <0|1>".
+  int SetRemoteMediaEnabled(const std::string& local_sub_call_id, const std::string& track_label,
+                            bool enable) override {
+    ProviderScript::Call call = Named("SetRemoteMediaEnabled", std::string());
+    call.detail = local_sub_call_id + " " + track_label + (enable ? " 1" : " 0");
+    return Answer(call);
+  }
   MediaProviderImpl* StreamProvider() override { return nullptr; }
+  // Audio settings, SSRC look-ups, media extension, bitrate caps and messages:
+  // recorded with their arguments as text.
+  void SetSpeakerStatus(bool on) override { Note("SetSpeakerStatus", Text(on)); }
+  void SetRecordingVolume(int volume) override { Note("SetRecordingVolume", Text(volume)); }
+  void SetPlayoutVolume(int volume) override { Note("SetPlayoutVolume", Text(volume)); }
+  void SetAudioProfile(int engine_mode, int scene_mode) override {
+    Note("SetAudioProfile", Text(engine_mode, scene_mode));
+  }
+  void SetAudioEffectReverbMode(int mode) override { Note("SetAudioEffectReverbMode", Text(mode)); }
+  void SetAudioEffectReverbParamType(int type, float value) override {
+    Note("SetAudioEffectReverbParamType", Text(type, value));
+  }
+  void SetAudioEffectVoiceChangerMode(int mode) override {
+    Note("SetAudioEffectVoiceChangerMode", Text(mode));
+  }
+  void SetPitchValue(double pitch) override { Note("SetPitchValue", Text(pitch)); }
+  uint32_t GetLastRemoteAudioSsrc() override { return script_->last_remote_audio_ssrc; }
+  std::string GetTextBySsrc(uint32_t ssrc) override {
+    auto it = script_->remote_call_ids.find(ssrc);
+    return it == script_->remote_call_ids.end() ? std::string() : it->second;
+  }
+  int GetCallIdBySsrc(uint32_t ssrc, std::string* call_id) override {
+    Note("GetCallIdBySsrc", Text(ssrc));
+    auto it = script_->local_call_ids.find(ssrc);
+    if (it == script_->local_call_ids.end()) return -1;
+    *call_id = it->second;
+    return 0;
+  }
+  // As the provider: more than 8 bytes are refused, else the scripted code.
+  int SendMediaExtensionMsg(const uint8_t* payload, uint32_t length, int repeat_count) override {
+    Note("SendMediaExtensionMsg",
+         std::string(reinterpret_cast<const char*>(payload), length) + " " + Text(repeat_count));
+    return length > 8 ? -2 : script_->CodeFor("SendMediaExtensionMsg");
+  }
+  bool SetMaxBitrateBpsandMaxFramerate(const std::string& stream_label,
+                                       const std::string& track_label, int max_bitrate_bps,
+                                       int max_framerate) override {
+    Note("SetMaxBitrateBpsandMaxFramerate",
+         stream_label + " " + track_label + " " + Text(max_bitrate_bps, max_framerate));
+    return false;
+  }
+  void MessageAck(const std::string& transaction_id, const std::string& content_type,
+                  const std::string& content) override {
+    Note("MessageAck", transaction_id + " " + content_type + " " + content);
+  }
+  void UplinkChannelMessage(const std::string& invoke_id, const std::string& content_type,
+                            const std::string& content) override {
+    ProviderScript::Call call = Named("UplinkChannelMessage", invoke_id);
+    call.args = content_type + " " + content;
+    script_->Record(call);
+  }
+  // Connection monitoring: recorded by name.
+  void ClosePeerConnections() override { Answer("ClosePeerConnections", std::string()); }
+  int UpdateStatus(const std::string& invoke_id, const PeerStatusInfo&) override {
+    return Answer("UpdateStatus", invoke_id);
+  }
 
  private:
+  template <typename T>
+  static std::string Text(T value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+  }
+  template <typename T, typename U>
+  static std::string Text(T first, U second) {
+    return Text(first) + " " + Text(second);
+  }
+  void Note(const char* operation, const std::string& args) {
+    ProviderScript::Call call = Named(operation, std::string());
+    call.args = args;
+    script_->Record(call);
+  }
   int Answer(const char* operation, const std::string& invoke_id) {
-    script_->Record(Named(operation, invoke_id));
-    return script_->CodeFor(operation);
+    return Answer(Named(operation, invoke_id));
+  }
+  int Answer(const ProviderScript::Call& call) {
+    script_->Record(call);
+    return script_->CodeFor(call.operation);
+  }
+  int AnswerSubscribe(const char* operation, const std::string& invoke_id,
+                      const std::string& call_id, const SubscribeConfig& config) {
+    ProviderScript::Call call = Named(operation, invoke_id);
+    call.detail = call_id;
+    call.subscribe = std::make_shared<SubscribeConfig>(config);
+    return Answer(call);
   }
   static ProviderScript::Call Named(const char* operation, const std::string& invoke_id) {
     ProviderScript::Call call;
@@ -259,16 +372,18 @@ class RecordingListener : public SDKEventListener {
   void OnRepublishResult(int r, const char* id) override { Add("OnRepublishResult " + Two(r, id)); }
   void OnUnpublishResult(int r, const char* id) override { Add("OnUnpublishResult " + Two(r, id)); }
   void OnSubscribeResult(int r, const char* id) override { Add("OnSubscribeResult " + Two(r, id)); }
-  void OnSubscribeResult2(int r, const std::string& id, const SdkSubscribeConfig&,
-                          const SdkSubscribeConfig&) override {
-    Add("OnSubscribeResult2 " + Two(r, id.c_str()));
+  void OnSubscribeResult2(int r, const std::string& id, const SdkSubscribeConfig& requested,
+                          const SdkSubscribeConfig& applied) override {
+    Add("OnSubscribeResult2 " + Two(r, id.c_str()) + " " + Labels(requested) + " " +
+        Labels(applied));
   }
   void OnResubscribeResult(int r, const char* id) override {
     Add("OnResubscribeResult " + Two(r, id));
   }
-  void OnResubscribeResult2(int r, const std::string& id, const SdkSubscribeConfig&,
-                            const SdkSubscribeConfig&) override {
-    Add("OnResubscribeResult2 " + Two(r, id.c_str()));
+  void OnResubscribeResult2(int r, const std::string& id, const SdkSubscribeConfig& requested,
+                            const SdkSubscribeConfig& applied) override {
+    Add("OnResubscribeResult2 " + Two(r, id.c_str()) + " " + Labels(requested) + " " +
+        Labels(applied));
   }
   void OnUnsubscribeResult(int r, const char* id) override {
     Add("OnUnsubscribeResult " + Two(r, id));
@@ -291,8 +406,14 @@ class RecordingListener : public SDKEventListener {
   void OnParticipantUnsubscribeNotify(const FeedInfo* f, int n) override {
     Feeds("Unsubscribe", f, n);
   }
-  void OnParticipantStatusNotify(const ParticipantStatus*, int n) override {
-    Add("OnParticipantStatusNotify " + std::to_string(n));
+  // "OnParticipantStatusNotify <n> <user>:<flags 0 to 5 as 0/1>...".
+  void OnParticipantStatusNotify(const ParticipantStatus* s, int n) override {
+    std::string text = "OnParticipantStatusNotify " + std::to_string(n);
+    for (int i = 0; s && i < n; ++i) {
+      text += " " + s[i].user_id + ":";
+      for (bool flag : s[i].flags) text += flag ? "1" : "0";
+    }
+    Add(text);
   }
   void OnConnectionChange(int s) override { Add("OnConnectionChange " + std::to_string(s)); }
   void OnConnStatusChange(int s, int r) override {
@@ -305,17 +426,18 @@ class RecordingListener : public SDKEventListener {
                             int v) override {
     Add("OnFirstFrameReceived " + c + " " + s + " " + t + " " + std::to_string(v));
   }
-  void OnFirstPacketSent(const std::string& c, const std::string&, const std::string&,
-                         int) override {
-    Add("OnFirstPacketSent " + c);
+  void OnFirstPacketSent(const std::string& c, const std::string& s, const std::string& t,
+                         int v) override {
+    Add("OnFirstPacketSent " + c + " " + s + " " + t + " " + std::to_string(v));
   }
-  void OnFirstPacketReceived(const std::string& c, const std::string&, const std::string&,
-                             int) override {
-    Add("OnFirstPacketReceived " + c);
+  void OnFirstPacketReceived(const std::string& c, const std::string& s, const std::string& t,
+                             int v) override {
+    Add("OnFirstPacketReceived " + c + " " + s + " " + t + " " + std::to_string(v));
   }
-  void OnResolutionChange(const std::string& c, const std::string&, const std::string&, int w,
-                          int h) override {
-    Add("OnResolutionChange " + c + " " + std::to_string(w) + "x" + std::to_string(h));
+  void OnResolutionChange(const std::string& c, const std::string& s, const std::string& t,
+                          int w, int h) override {
+    Add("OnResolutionChange " + c + " " + s + " " + t + " " + std::to_string(w) + "x" +
+        std::to_string(h));
   }
   void OnWarning(int c, int64_t v) override { Add("OnWarning " + Two(c, std::to_string(v).c_str())); }
   void OnError(int c, int64_t v) override { Add("OnError " + Two(c, std::to_string(v).c_str())); }
@@ -334,17 +456,22 @@ class RecordingListener : public SDKEventListener {
   std::string OnCollectPlatformProfile() override { return platform_profile; }
   std::string GetLoadReport() override { return "{\"load\":1}"; }
   bool HasAudioRecordPermission() override { return false; }
+  // "OnKivRTCStats" with sent_kbitrate, rcvd_kbitrate, sent_bytes, rcvd_bytes,
+  // video_sent_kbitrate, video_rcvd_kbitrate and call_duration.
   void OnKivRTCStats(const KivRtcStats& s) override {
-    Add("OnKivRTCStats " + std::to_string(s.sent_kbitrate));
+    Add("OnKivRTCStats " + std::to_string(s.sent_kbitrate) + " " + std::to_string(s.rcvd_kbitrate) +
+        " " + std::to_string(s.sent_bytes) + " " + std::to_string(s.rcvd_bytes) + " " +
+        std::to_string(s.video_sent_kbitrate) + " " + std::to_string(s.video_rcvd_kbitrate) +
+        " " + std::to_string(s.call_duration));
   }
   void OnKivRTCLocalVideoStats(const LocalVideoState& s) override {
-    Add("OnKivRTCLocalVideoStats " + s.call_id);
+    Add("OnKivRTCLocalVideoStats " + s.call_id + " " + s.track_label);
   }
   void OnKivRTCRemoteVideoStats(const RemoteVideoStats& s) override {
-    Add("OnKivRTCRemoteVideoStats " + s.call_id);
+    Add("OnKivRTCRemoteVideoStats " + s.call_id + " " + s.track_label);
   }
   void OnKivRTCRemoteAudioStats(const RemoteAudioStats& s) override {
-    Add("OnKivRTCRemoteAudioStats " + s.call_id);
+    Add("OnKivRTCRemoteAudioStats " + s.call_id + " " + s.track_label);
   }
   void onNetworkQualityChanged(const std::vector<NetworkQualityInfo>& q) override {
     Add("onNetworkQualityChanged " + std::to_string(q.size()));
@@ -374,6 +501,11 @@ class RecordingListener : public SDKEventListener {
 
  private:
   static std::string Two(int r, const char* text) { return std::to_string(r) + " " + text; }
+  // A subscribe configuration as "[stream|audio|large|small|screen]".
+  static std::string Labels(const SdkSubscribeConfig& c) {
+    return "[" + c.stream_label + "|" + c.audio_label + "|" + c.camera_large_label + "|" +
+           c.camera_small_label + "|" + c.screen_share_label + "]";
+  }
   void Feeds(const char* kind, const FeedInfo* f, int n) {
     std::string text = std::string("OnParticipant") + kind + "Notify " + std::to_string(n);
     if (!f) text += " null";

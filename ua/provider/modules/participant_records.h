@@ -40,8 +40,8 @@ struct ParticipantSubscribeInfo {
 struct ParticipantStatusInfo {
   std::string status;
   std::string user_id;
-  std::string reserved1;
-  std::string reserved2;
+  std::string reserved1 = {};
+  std::string reserved2 = {};
 };
 
 struct RemoteTrackInfo {

@@ -228,7 +228,8 @@ void QuorixSignalFacade::Answered(QuorixWorkKind kind,
 // always finds a live session (and never one being destroyed); the WebSocket
 // session is then destroyed outside the lock, which waits for its thread.
 // Work it had taken and not answered is lost with it: each item is reported
-// to the listener as not sent instead of vanishing.
+// to the listener as not sent instead of vanishing, except the join-direct,
+// which the allocation that switches replaces.
 void QuorixSignalFacade::SwitchToHttp() {
   std::unique_ptr<QuorixSignalSession> http = CreateQuorixSession(
       QuorixSessionKind::kHttp, relay_.get(), config_, client_texts_);
@@ -254,6 +255,10 @@ void QuorixSignalFacade::SwitchToHttp() {
     RTC_LOG(LS_WARNING) << QuorixWorkName(work.kind)
                         << " dropped with the websocket session, invoke_id:"
                         << work.invoke_id;
+    // The allocation that makes the switch is that join's HTTP road: a
+    // failure reported for the abandoned join-direct would end the new road
+    // and answer the application's join with it.
+    if (work.kind == QuorixWorkKind::kJoinDirect) continue;
     ReportQuorixWorkNotSent(listener_, work);
   }
 }

@@ -402,6 +402,7 @@ TEST_F(QuorixSignalFacadeTest, SwitchReportsUnansweredWebSocketWork) {
   // The WebSocket session answers two of them before the switch.
   ws_listener->onPublishResult(0, "answer", "p", "tp");
   ws_listener->onLeaveResult(0, "l", "tl");
+  // The allocation replaces the join-direct: only the rest is reported.
   facade->gslbAuth(AuthInfo{}, "g");
   // Work that went to the HTTP session is the HTTP session's to answer.
   facade->publish("sdp", {}, "pc", "p2");
@@ -410,7 +411,6 @@ TEST_F(QuorixSignalFacadeTest, SwitchReportsUnansweredWebSocketWork) {
   std::sort(lines.begin() + 2, lines.end());
   EXPECT_EQ((std::vector<std::string>{
                 "onPublishResult 0 answer p tp", "onLeaveResult 0 l tl",
-                "onJoinDirectResult " + std::to_string(0x01020304) + " - j ",
                 "onSubscribeResult " + std::to_string(0x01020307) + " lc s ",
                 "onTrickleResult " + std::to_string(0x0102030B) + " pc t ",
                 "onUplinkChannelMessageResult " + std::to_string(0x0102030C) +
@@ -481,7 +481,6 @@ TEST(QuorixUnavailableSessionTest, AnswersEveryOperationAsNotSent) {
                 "onGslbResult " + std::to_string(0x01020301) + " - g",
                 // The join-direct answer, whether it came from the session
                 // or from the switch, comes exactly once.
-                "onJoinDirectResult " + std::to_string(0x01020304) + " - j ",
                 "onJoinResult " + std::to_string(0x01020304) + " jn ",
                 "onPublishResult " + std::to_string(0x01020305) + "  p ",
                 "onUpdateRoleResult " + std::to_string(0x0102010F) + " r"}),

@@ -26,6 +26,10 @@ std::atomic<bool> KivGlobalConfig::media_player_mode_{false};
 std::atomic<int> KivGlobalConfig::low_performance_mode_{0};
 std::atomic<bool> KivGlobalConfig::audio_dtx_enabled_{false};
 std::atomic<bool> KivGlobalConfig::enable_preprocess_{false};
+// Audio settings and effects.
+std::atomic<bool> KivGlobalConfig::intelligent_denoise_{false};
+std::atomic<bool> KivGlobalConfig::earback_{false};
+std::atomic<bool> KivGlobalConfig::denoise_ready_flag{false};
 std::atomic<bool> KivGlobalConfig::manual_3a_{false};
 std::atomic<bool> KivGlobalConfig::local_audio_muted_{false};
 std::atomic<bool> KivGlobalConfig::recording_enabled_{true};

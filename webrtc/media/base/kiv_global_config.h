@@ -63,6 +63,15 @@ class KivGlobalConfig {
   // Bit 0 and bit 1 are read by the peer connection clients and ICE.
   static std::atomic<int> ice_flags;
 
+  // Audio settings and effects: plain process-wide flags.
+  static void SetIntelligentDenoise(bool on) { intelligent_denoise_ = on; }
+  static bool GetIntelligentDenoise() { return intelligent_denoise_; }
+  static void SetEarback(bool on) { earback_ = on; }
+  static bool GetEarback() { return earback_; }
+  // False at start; the noise suppressor clears it when it is destroyed and
+  // nothing sets it, so intelligent denoise stays refused.
+  static std::atomic<bool> denoise_ready_flag;
+
  private:
   static std::atomic<int> engine_mode_;
   static std::atomic<int> scene_mode_;
@@ -87,6 +96,9 @@ class KivGlobalConfig {
   static std::atomic<bool> aec_enabled_;
   static std::atomic<bool> ans_enabled_;
   static std::atomic<bool> agc_enabled_;
+  // Audio settings and effects.
+  static std::atomic<bool> intelligent_denoise_;
+  static std::atomic<bool> earback_;
 };
 
 }  // namespace webrtc

@@ -36,6 +36,8 @@ KivRtcLinuxEngineImpl::KivRtcLinuxEngineImpl(LinuxEngineEventListener* listener,
 
 KivRtcLinuxEngineImpl::~KivRtcLinuxEngineImpl() {
   ENGINE_LOG(LS_INFO) << "unload engine";
+  // Media players: stopped before the SDK inputs they push into go.
+  DestroyAllPlayers();
   KivSDKInterfaceImpl* sdk = nullptr;
   {
     Lock hold(_mutex);
@@ -157,6 +159,9 @@ int KivRtcLinuxEngineImpl::LeaveChannel() {
   UnmapSourceQueues();
   const int result = sdk ? sdk->LeaveChannel(1000) : -1;
   _in_call = false;
+  // A publish result still awaited is dropped by the leaving SDK core: the
+  // next publish must not wait for it.
+  _publish_pending = false;
   return result;
 }
 
@@ -290,6 +295,8 @@ void KivRtcLinuxEngineImpl::HandlePublishResult(int code, const std::string& cal
       _local_call_id.clear();
     }
   }
+  // Media players: a new publication takes their bitrate caps.
+  if (code == 0) UpdatePlayersBitrate();
   Completion completion;
   if (PopCompletion(&_publish_completions, &completion) && completion.first) {
     completion.first(completion.second, code);
@@ -446,43 +453,6 @@ void KivRtcLinuxEngineImpl::OnVideoData(const std::string& call_id, int track,
   const std::string user_id = _remote_users.UserIdOfCall(call_id);
   if (user_id.empty() || !_listener) return;
   _listener->OnVideoDataReceived(user_id, track, data, static_cast<int>(length));
-}
-
-// ---- Media players: they come with the local media stack ----
-
-namespace {
-
-int PlayerNotAvailable(const char* operation) {
-  ENGINE_LOG(LS_ERROR) << operation << "---media players not available yet";
-  return -1;
-}
-
-}  // namespace
-
-int KivRtcLinuxEngineImpl::MediaPlayerCreate(int) { return PlayerNotAvailable("MediaPlayerCreate"); }
-int KivRtcLinuxEngineImpl::MediaPlayerDestroy(int) {
-  return PlayerNotAvailable("MediaPlayerDestroy");
-}
-int KivRtcLinuxEngineImpl::MediaPlayerLoadResource(int, const std::string&) {
-  return PlayerNotAvailable("MediaPlayerLoadResource");
-}
-int KivRtcLinuxEngineImpl::MediaPlayerStart(int) { return PlayerNotAvailable("MediaPlayerStart"); }
-int KivRtcLinuxEngineImpl::MediaPlayerStop(int) { return PlayerNotAvailable("MediaPlayerStop"); }
-int KivRtcLinuxEngineImpl::MediaPlayerPause(int) { return PlayerNotAvailable("MediaPlayerPause"); }
-int KivRtcLinuxEngineImpl::MediaPlayerResume(int) {
-  return PlayerNotAvailable("MediaPlayerResume");
-}
-int KivRtcLinuxEngineImpl::MediaPlayerSeek(int, uint64_t) {
-  return PlayerNotAvailable("MediaPlayerSeek");
-}
-int KivRtcLinuxEngineImpl::MediaPlayerSetVideoSource(int, bool, int, int) {
-  return PlayerNotAvailable("MediaPlayerSetVideoSource");
-}
-int KivRtcLinuxEngineImpl::MediaPlayerEnableAudioSource(int, bool) {
-  return PlayerNotAvailable("MediaPlayerEnableAudioSource");
-}
-int KivRtcLinuxEngineImpl::MediaPlayerSetVolume(int, int) {
-  return PlayerNotAvailable("MediaPlayerSetVolume");
 }
 
 int KivRtcLinuxEngineImpl::SetSubscribeVideoUids(const char* const*, int) { return 0; }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,9 @@
 #include "ua/api/linux_api/linux_client_api/remote_publisher_list.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
+#include "ua/player/kivrtc_media_player.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 class KivSDKInterfaceImpl;
 class MappedShmQueue;
@@ -224,6 +228,57 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   int _audio_type = 1;
   int _audio_channels = 1;
   int _audio_sample_rate = 16000;
+
+  // ---- Media players (kiv_rtc_linux_engine_impl_players.cc) ----
+  // `_players_mutex` guards the map and the records: commands change them on
+  // "LinuxEngineHandler", the players' threads read them. It is taken inside
+  // `_mutex` or alone, and never held while a player or the listener is
+  // called: a player's Stop and Uninit join the threads that call us.
+  struct LinuxMediaPlayer {
+    bool publishVideo = false;
+    bool publishAudio = false;
+    bool audioSourceReady = false;
+    int volume = 100;
+    int publishSource = 0;
+    std::unique_ptr<MediaPlayer> player;
+    int bitrate = 0;
+    int fps = 0;
+  };
+  class PlayerEvents : public MediaPlayerEventHandler {
+   public:
+    explicit PlayerEvents(KivRtcLinuxEngineImpl* engine) : engine_(engine) {}
+    void OnStateChange(MediaPlayer* player, int32_t state) override;
+    void OnEventNotify(MediaPlayer* player, int32_t event, int32_t code) override;
+    void OnPlayingProgress(MediaPlayer* player, uint64_t position_ms) override;
+    void OnCodecParamtersNotify(MediaPlayer* player, const PlayerCodecParams* params) override;
+
+   private:
+    KivRtcLinuxEngineImpl* const engine_;
+  };
+  class PlayerData : public MediaPlayerDataHandler {
+   public:
+    explicit PlayerData(KivRtcLinuxEngineImpl* engine) : engine_(engine) {}
+    int OnMediaPlayerVideoData(MediaPlayer* player, PlayerVideoFrame frame) override;
+    int OnMediaPlayerAudioData(MediaPlayer* player, PlayerAudioFrame frame) override;
+    int OnMediaPlayerVideoInfoChange(MediaPlayer* player, int width, int height,
+                                     int fps) override;
+
+   private:
+    KivRtcLinuxEngineImpl* const engine_;
+  };
+  using PlayerRecord = std::shared_ptr<LinuxMediaPlayer>;
+  // The record of the index, null when none or when it has no player.
+  PlayerRecord FindPlayerRecord(int index);
+  // The index of the record holding `player`, -1 when none does.
+  int FindPlayerIndex(const MediaPlayer* player);
+  void DestroyPlayer(PlayerRecord record);
+  void DestroyAllPlayers();
+  // Caps the published video of every player that publishes some.
+  void UpdatePlayersBitrate();
+  PlayerEvents _player_events{this};
+  PlayerData _player_data{this};
+  rtc::Mutex _players_mutex;
+  std::map<int, PlayerRecord> _players RTC_GUARDED_BY(_players_mutex);
 };
 
 #endif  // UA_API_LINUX_API_LINUX_CLIENT_API_KIV_RTC_LINUX_ENGINE_IMPL_H_

@@ -9,6 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
+#include "ua/api/sdk_impl/audio_data_observer.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 
@@ -28,7 +29,10 @@ class RecordingCarrier : public LinuxEngineEventListener {
   void OnVideoDataReceived(const std::string& user, int tag, const void*, int length) override {
     Add("video " + user + " " + std::to_string(tag) + " " + std::to_string(length));
   }
-  void OnAudioDataReceived(const void*, int, int, int, int) override {}
+  void OnAudioDataReceived(const void*, int samples, int bytes, int channels, int rate) override {
+    Add("audio " + std::to_string(samples) + " " + std::to_string(bytes) + " " +
+        std::to_string(channels) + " " + std::to_string(rate));
+  }
   void OnMediaPlayerStateChanged(int, int) override {}
   void OnMediaPlayerEvent(int, int, int) override {}
   void OnMediaPlayerPlayingProgress(int, uint64_t) override {}
@@ -187,6 +191,42 @@ TEST_F(KivRtcLinuxEngineImplTest, RemoteUsersComeOnlineWhenTheyPublishAndGoWhenT
   EXPECT_TRUE(carrier_.Has("video carol 3 4"));
   EXPECT_FALSE(carrier_.Has("video  "));
   EXPECT_EQ(5u, carrier_.Lines().size());
+}
+
+// A publisher announcement as the provider reports it: audio and the large camera.
+std::unique_ptr<RemotePublisherInfo> Publisher(const std::string& user, const std::string& call) {
+  auto publisher = std::make_unique<RemotePublisherInfo>();
+  publisher->user_id = user;
+  publisher->call_id = call;
+  publisher->stream_count = 1;
+  RemoteStreamInfo& stream = publisher->streams[0];
+  stream.stream_label = "quorix_stream";
+  stream.track_count = 2;
+  stream.tracks[0] = {"quorix_audio", "audio", 0, 0, 1, "", "ap"};
+  stream.tracks[1] = {"quorix_video_camera_large", "video", 1, 1, 1, "vp", ""};
+  return publisher;
+}
+
+TEST_F(KivRtcLinuxEngineImplTest, PublisherWhoRepublishesUnderANewCallIsSubscribedAgainWithVideo) {
+  EXPECT_EQ(0, Join(0));
+  for (const char* call : {"call-1", "call-2"}) {
+    SCOPED_TRACE(call);
+    const int subscribes = script_.Count("Subscribe");
+    std::unique_ptr<RemotePublisherInfo> bob = Publisher("bob", call);
+    RemotePublisherInfo* list[] = {bob.get()};
+    script_.listener->OnParticipantPublishNotify(list, 1);
+    ASSERT_TRUE(script_.WaitFor("Subscribe", subscribes + 1));
+    const sdk_test::ProviderScript::Call subscribe = script_.Last("Subscribe");
+    EXPECT_EQ(call, subscribe.detail);
+    const SubscribeStreamEntry& entry = subscribe.subscribe->streams[0];
+    EXPECT_EQ(1, entry.audio_track_count);
+    ASSERT_EQ(1, entry.video_track_count);
+    EXPECT_EQ("quorix_video_camera_large", entry.video_tracks[0].track_label);
+    script_.listener->OnSubscribeResult(subscribe.invoke_id, 0, std::string("sub-") + call, "t");
+    FlushLooper();
+  }
+  EXPECT_EQ(2, script_.Count("Subscribe"));
+  EXPECT_EQ(0, script_.Count("Resubscribe"));
 }
 
 // Writes `count` frames of `width`x`height` I420 with distinct bytes into the
@@ -358,6 +398,25 @@ TEST_F(KivRtcLinuxEngineImplTest, DestructionWithEventsStillQueuedDoesNotDeadloc
   } else {
     destroyer.detach();
   }
+}
+
+// The mixed playout reaches the library as 16 kHz mono while recording
+// (from the join on): a 10 ms block of 48 kHz stereo becomes 160 samples of
+// 2 bytes.
+TEST_F(KivRtcLinuxEngineImplTest, RecordedPlayoutIsConvertedForTheLibrary) {
+  AudioDataObserver* tap = engine_->sdk_for_testing()->audio_data_observer(257);
+  ASSERT_NE(nullptr, tap);
+  const std::vector<int16_t> block(960, 1200);
+  tap->OnRenderData(block.data(), 480, 4, 2, 48000);
+  ASSERT_EQ(0, Join(0));
+  tap->OnRenderData(block.data(), 480, 4, 2, 48000);
+  ASSERT_EQ(0, engine_->StopRecording());
+  tap->OnRenderData(block.data(), 480, 4, 2, 48000);
+  std::vector<std::string> audio;
+  for (const std::string& line : carrier_.Lines()) {
+    if (line.rfind("audio ", 0) == 0) audio.push_back(line);
+  }
+  EXPECT_EQ(std::vector<std::string>{"audio 160 2 1 16000"}, audio);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine.h"
 #include "ua/api/linux_api/linux_client_api/linux_request_bodies.h"
 #include "ua/api/log_impl/log_uploader.h"
+#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
 #include "ua/signal/nexo_agent/nexo_agent_packet_message_data.h"
@@ -130,6 +131,8 @@ LinuxVyraCarrier::LinuxVyraCarrier(ReleaseCallback release_callback,
   const std::string log_root = log_path + kLogRootSubdirectory;
   int root_result = LogUpLoader::SetInitialRootPath(log_root);
   printf("set log root path, result: %d, path: %s \n", root_result, log_root.c_str());
+  // The SDK core keeps its stored configuration on the same root.
+  KivSDKInterfaceImpl::SetLogRootPath(log_root);
   LogUpLoader::Instance()->WriteLog(__FILE__, __LINE__, 3, kLogTag,
                                     "Log Initialize path: " + log_root);
 

@@ -10,9 +10,8 @@ void RemotePublisherList::Reset(RemotePublisher* record) {
   record->cameraSmallLabel.clear();
   record->screenLabel.clear();
   record->hasCameraLarge = record->hasCameraSmall = record->hasScreen = false;
-  record->wantCameraLarge.clear();
-  record->wantCameraSmall.clear();
-  record->wantScreen.clear();
+  // The wishes are the engine's, not the publisher's: cleared, they would
+  // subscribe a user who re-publishes under a new call id to its audio only.
   record->subscribed = false;
 }
 

@@ -39,8 +39,8 @@ class RemotePublisherList {
   RemotePublisherList(const RemotePublisherList&) = delete;
   RemotePublisherList& operator=(const RemotePublisherList&) = delete;
 
-  // Updates every record of the user (resetting one whose call changed) or
-  // appends a new one.
+  // Updates every record of the user or appends a new one. A record whose
+  // call changed is announced afresh: not subscribed yet, the engine's wishes kept.
   void AddOrUpdate(const PublishFeedInfo& feed);
   // Sets the wishes of every record for recording on (all tracks) or off.
   void Relabel(bool recording);

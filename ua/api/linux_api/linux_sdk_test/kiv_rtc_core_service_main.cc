@@ -14,6 +14,9 @@
 #include <mutex>
 
 #include "ua/api/linux_api/linux_client_api/linux_vyra_carrier.h"
+#include "ua/api/sdk_impl/media_provider_adapter.h"
+#include "ua/signal/quorix/quorix_signal_session_impl.h"
+#include "ua/signal/quorix_ws/quorix_ws_signal_session_impl.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/flags.h"
 #include "webrtc/rtc_base/random.h"
@@ -83,6 +86,13 @@ int main(int argc, char* argv[]) {
       random.Rand(static_cast<uint32_t>(FLAG_minport), static_cast<uint32_t>(FLAG_maxport)));
   printf("FLAG_maxport: %d, FLAG_minport: %d,  port: %d, username %s, log path: %s \n",
          FLAG_maxport, FLAG_minport, port, FLAG_username, FLAG_logpath);
+
+  // The layers meet here: the SDK core makes its media provider through the
+  // adapter, and the provider's signalling facade finds both session kinds.
+  // All three before the carrier creates the engine and its SDK core.
+  SetSdkMediaProviderFactory(&CreateMediaProviderAdapter);
+  InstallQuorixHttpSession();
+  QuorixWsSignalSessionImpl::Register();
 
   std::mutex release_mutex;
   std::condition_variable release_condition;

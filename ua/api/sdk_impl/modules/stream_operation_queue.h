@@ -98,6 +98,27 @@ class StreamOperationQueue {
     *request = it->second.request;
     return true;
   }
+  // The key whose running operation was accepted under `invoke_id`; "" when none.
+  std::string KeyOfInvoke(const std::string& invoke_id) {
+    std::lock_guard<std::recursive_mutex> lock(*mutex_);
+    if (invoke_id.empty()) return std::string();
+    for (const auto& entry : running_) {
+      if (entry.second.invoke_id == invoke_id) return entry.first;
+    }
+    return std::string();
+  }
+  // Forgets the running and the parked operations of `key`: none of them
+  // runs, even one already posted. False when the key was idle; otherwise
+  // `invoke_id` (when given) receives the running one's ("" if not accepted).
+  bool Drop(const std::string& key, std::string* invoke_id = nullptr) {
+    std::lock_guard<std::recursive_mutex> lock(*mutex_);
+    auto it = running_.find(key);
+    if (it == running_.end()) return false;
+    if (invoke_id) *invoke_id = it->second.invoke_id;
+    running_.erase(it);
+    waiting_.erase(key);
+    return true;
+  }
   // Number of operations parked under `key`.
   size_t WaitingCount(const std::string& key) {
     std::lock_guard<std::recursive_mutex> lock(*mutex_);
@@ -132,17 +153,21 @@ class StreamOperationQueue {
     if (queue == waiting_.end() || queue->second.empty()) return;
     Waiting next = std::move(queue->second.front());
     queue->second.pop_front();
-    running_[key] = Running{next.request, std::string(), ++generation_};
+    const uint64_t generation = ++generation_;
+    running_[key] = Running{next.request, std::string(), generation};
     const uint64_t epoch = epoch_;
     Work work = std::move(next.work);
     std::weak_ptr<char> alive = alive_;
     PostStreamTask(
         looper_, next.name,
-        [this, alive, epoch, work] {
+        [this, alive, epoch, key, generation, work] {
           if (!alive.lock()) return;
           {
             std::lock_guard<std::recursive_mutex> lock(*mutex_);
             if (epoch != epoch_) return;
+            // Dropped meanwhile: the key no longer runs this operation.
+            auto it = running_.find(key);
+            if (it == running_.end() || it->second.generation != generation) return;
           }
           work();  // reports through the listener like any other run
         },

@@ -96,9 +96,24 @@ TEST_F(StreamOperationQueueTest, ParkedOperationStarts100MsAfterThePredecessorOn
   Advance(100);
   EXPECT_EQ("a3", Runs()[2]);
   queue_.RunWaiting("a");
-  queue_.RunWaiting("a");  // nothing running: no effect
   Advance(100);
   EXPECT_EQ((std::vector<std::string>{"a1", "a2", "a3", "a4"}), Runs());
+  queue_.RunWaiting("a");
+  queue_.RunWaiting("a");  // nothing running: no effect
+  EXPECT_EQ(0, queue_.Run("a", ".pub_w", "fifth", Op("a5")));
+  EXPECT_EQ("a5", Runs().back());
+}
+
+TEST_F(StreamOperationQueueTest, PostedOperationEndedBeforeItRanDoesNotRun) {
+  queue_.Run("a", ".pub_w", "first", Op("a1"));
+  queue_.Run("a", ".repub_w", "second", Op("a2"));
+  queue_.RunWaiting("a");  // "second" is posted and counts as running
+  queue_.RunWaiting("a");  // ... and is ended before its turn
+  Advance(1000);
+  EXPECT_EQ(std::vector<std::string>{"a1"}, Runs());
+  // The key is free: exactly one operation runs under it again.
+  EXPECT_EQ(0, queue_.Run("a", ".pub_w", "third", Op("a3")));
+  EXPECT_EQ(kStreamOperationParked, queue_.Run("a", ".pub_w", "fourth", Op("a4")));
 }
 
 TEST_F(StreamOperationQueueTest, FailingParkedWorkerResumesTheNextItself) {
@@ -164,6 +179,39 @@ TEST_F(StreamOperationQueueTest, ClearDropsParkedOperationsEvenWhenAlreadyPosted
   EXPECT_FALSE(queue_.GetRunning("a", &running));
   EXPECT_EQ(0u, queue_.WaitingCount("b"));
   EXPECT_EQ(0, queue_.Run("a", ".sub_w", "fresh", Op("a3")));
+}
+
+TEST_F(StreamOperationQueueTest, DropForgetsOneKeyAndItsPostedSuccessor) {
+  queue_.Run("a", ".sub_w", "first", Op("a1"));
+  queue_.Run("a", ".sub_w", "second", Op("a2"));
+  queue_.Run("a", ".sub_w", "third", Op("a3"));
+  queue_.Run("b", ".sub_w", "other", Op("b1"));
+  queue_.Run("b", ".sub_w", "other2", Op("b2"));
+  queue_.RunWaiting("a");  // "second" is posted, due in 100 ms
+  queue_.Accepted("b", "invoke-b", nullptr);
+  std::string invoke_id = "unchanged";
+  EXPECT_TRUE(queue_.Drop("a", &invoke_id));
+  EXPECT_EQ("", invoke_id);  // "second" was never accepted
+  EXPECT_FALSE(queue_.Drop("a"));
+  queue_.RunWaiting("b");
+  Advance(1000);
+  EXPECT_TRUE(queue_.Drop("b", &invoke_id));
+  EXPECT_EQ("", invoke_id);  // "other2" runs now, not yet accepted
+  // Neither the posted nor the parked operation of "a" ran; "b" went on.
+  EXPECT_EQ((std::vector<std::string>{"a1", "b1", "b2"}), Runs());
+  EXPECT_EQ(0u, queue_.WaitingCount("a"));
+  EXPECT_EQ(0, queue_.Run("a", ".sub_w", "fresh", Op("a4")));
+}
+
+TEST_F(StreamOperationQueueTest, KeyOfInvokeFindsOnlyAcceptedRunningOperations) {
+  queue_.Run("a", ".sub_w", "first", Op("a1"));
+  queue_.Run("b", ".sub_w", "other", Op("b1"));
+  queue_.Accepted("b", "invoke-b", nullptr);
+  EXPECT_EQ("b", queue_.KeyOfInvoke("invoke-b"));
+  EXPECT_EQ("", queue_.KeyOfInvoke("invoke-x"));
+  EXPECT_EQ("", queue_.KeyOfInvoke(""));  // "a" runs but was never accepted
+  queue_.RunWaiting("b", "invoke-b");
+  EXPECT_EQ("", queue_.KeyOfInvoke("invoke-b"));
 }
 
 TEST(StreamOperationQueueLifetimeTest, TasksOfADestroyedQueueDoNothing) {

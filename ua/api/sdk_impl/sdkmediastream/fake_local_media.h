@@ -2,6 +2,7 @@
 #define UA_API_SDK_IMPL_SDKMEDIASTREAM_FAKE_LOCAL_MEDIA_H_
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -94,6 +95,10 @@ class Manager : public DeviceManager,
   void RemoveRenderProxy(const RenderEntryKey& key) override {
     removed_renders.push_back(key.name);
   }
+  std::shared_ptr<VideoRenderDataObserverProxy> CreateRenderDataObserverProxy() override {
+    return make_render_proxy ? make_render_proxy() : nullptr;
+  }
+  std::function<std::shared_ptr<VideoRenderDataObserverProxy>()> make_render_proxy;
   std::shared_ptr<SDKVideoSourceBase> GetCaptureProxy() override { return camera; }
   std::shared_ptr<VideoDataInputProxy> GetDataInputProxy(int type) override {
     return type == kExternalCamera ? camera_input : screen_input;

@@ -1,0 +1,66 @@
+#include "test/faults/room_participant.h"
+
+#include <errno.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "test/support/free_port.h"
+#include "test/support/service_leftovers.h"
+#include "webrtc/rtc_base/timeutils.h"
+
+namespace kiv_test {
+namespace {
+
+// Gone means reaped by the library too: kill(2) still finds a zombie.
+bool ProcessGone(pid_t pid, int timeout_ms) {
+  const int64_t deadline = rtc::SystemTimeMillis() + timeout_ms;
+  while (!(kill(pid, 0) != 0 && errno == ESRCH)) {
+    if (rtc::SystemTimeMillis() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace
+
+constexpr char RoomParticipant::kNonce[];
+constexpr char RoomParticipant::kToken[];
+
+RoomParticipant::RoomParticipant(const RoomServerProcess& room, const std::string& user)
+    : gslb_(room.base_url()), user_(user) {
+  // The service steps on by 10 when another process took the port meanwhile.
+  const int32_t port = FreeLoopbackPort();
+  engine_ = static_cast<KivRTCEngineImpl*>(CreateKivRTCEngineInstance(
+      &observer_, port, port, logs_.path().c_str(), KIV_SERVICE_DIR, false));
+  if (engine_ != nullptr) service_pid_ = engine_->service_pid();
+}
+
+RoomParticipant::~RoomParticipant() {
+  if (engine_ != nullptr) engine_->Release();
+}
+
+int32_t RoomParticipant::Join() {
+  const char* gslb[] = {gslb_.c_str()};
+  KivRTCAuthInfo auth = {};
+  auth.channel_id = "fault-room";
+  auth.user_id = user_.c_str();
+  auth.user_name = user_.c_str();
+  auth.app_id = "fault-app";
+  auth.nonce = kNonce;
+  auth.token = kToken;
+  auth.gslb_servers = gslb;
+  auth.gslb_server_count = 1;
+  auth.timestamp = 1700000000;
+  return engine_->JoinChannel(auth, KivRTCJoinConfig{});
+}
+
+bool RoomParticipant::ReleaseAndCheckServiceGone() {
+  if (engine_ == nullptr) return false;
+  engine_->Release();
+  engine_ = nullptr;
+  return ProcessGone(service_pid_, 5000) && LeftoversOf(service_pid_).empty();
+}
+
+}  // namespace kiv_test

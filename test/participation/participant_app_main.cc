@@ -1,0 +1,152 @@
+// participant_app: one application of the engine library for the tests of a
+// whole participation. It creates an engine (which starts its own core
+// service), takes one command per stdin line and prints one stdout line per
+// observer event; test/participation/participant_process.h drives it.
+//
+//   participant_app <service dir> <log path> <min port> <max port> [<CA file>]
+//
+// With a CA file, the application and its service run in a mount namespace of
+// their own in which that file is the system's trusted TLS root bundle (for
+// servers that a test serves with its own certificate).
+//
+// Prints "READY" once the engine exists ("NO ENGINE" and exit status 1 when
+// it cannot be made). Commands and what they print:
+//   join <channel> <user> <gslb url> [<agent server> ...]   "CALL join <result>"
+//   leave | publish | unpublish                              "CALL <name> <result>"
+//   release                  releases the engine, prints "RELEASED" and ends
+// Events: "EVENT join:<code>", "EVENT leave:<code>", "EVENT publish:<code>:<0|1>",
+// "EVENT online:<user>", "EVENT offline:<user>", "EVENT error:<code>",
+// "EVENT audio:<rate>:<channels>:<samples>", "EVENT video:<user>:<track>:<bytes>".
+// End of stdin releases the engine as "release" does.
+#include <sched.h>
+#include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <time.h>
+
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kiv_rtc_engine.h"
+
+namespace {
+
+std::mutex g_print_mutex;
+
+void PrintLine(const char* format, ...) {
+  std::lock_guard<std::mutex> lock(g_print_mutex);
+  va_list args;
+  va_start(args, format);
+  vprintf(format, args);
+  va_end(args);
+  printf("\n");
+  fflush(stdout);
+}
+
+class PrintingObserver : public KivRTCEngineEventHandler {
+ public:
+  void OnError(int32_t code) override { PrintLine("EVENT error:%d", code); }
+  void OnJoinChannelResult(int32_t code) override { PrintLine("EVENT join:%d", code); }
+  void OnLeaveChannelResult(int32_t code) override { PrintLine("EVENT leave:%d", code); }
+  void OnRemoteUserOnLineNotify(const char* user_id) override {
+    PrintLine("EVENT online:%s", user_id);
+  }
+  void OnRemoteUserOffLineNotify(const char* user_id) override {
+    PrintLine("EVENT offline:%s", user_id);
+  }
+  void OnPublishChangeNotify(int32_t code, bool published) override {
+    PrintLine("EVENT publish:%d:%d", code, published ? 1 : 0);
+  }
+  void OnAudioDataReceived(const KivRTCAudioDataInfo* info) override {
+    PrintLine("EVENT audio:%d:%d:%d", info->frame->sample_rate, info->frame->channels,
+              info->frame->samples);
+  }
+  void OnVideoDataReceived(const char* user_id, const KivRTCVideoDataInfo* info) override {
+    PrintLine("EVENT video:%s:%d:%d", user_id, info->track, info->frame->size);
+  }
+};
+
+// The words of one command line.
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+int32_t Join(KivRTCEngine* engine, const std::vector<std::string>& words) {
+  if (words.size() < 4) return -1;
+  std::vector<const char*> gslb = {words[3].c_str()};
+  std::vector<const char*> agents;
+  for (size_t i = 4; i < words.size(); ++i) agents.push_back(words[i].c_str());
+  KivRTCAuthInfo auth = {};
+  auth.channel_id = words[1].c_str();
+  auth.user_id = words[2].c_str();
+  auth.user_name = words[2].c_str();
+  auth.app_id = "participation-app";
+  auth.nonce = "participation-nonce";
+  auth.token = "participation-token";
+  auth.gslb_servers = gslb.data();
+  auth.gslb_server_count = static_cast<int32_t>(gslb.size());
+  auth.agent_servers = agents.empty() ? nullptr : agents.data();
+  auth.agent_server_count = static_cast<int32_t>(agents.size());
+  auth.timestamp = static_cast<int64_t>(time(nullptr));
+  return engine->JoinChannel(auth, KivRTCJoinConfig{});
+}
+
+// The system bundle that libcurl reads by default.
+constexpr char kSystemCaBundle[] = "/etc/ssl/certs/ca-certificates.crt";
+
+bool TrustOnly(const char* ca_file) {
+  return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(ca_file, kSystemCaBundle, nullptr, MS_BIND, nullptr) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (argc != 5 && argc != 6) {
+    fprintf(stderr,
+            "usage: participant_app <service dir> <log path> <min port> <max port> [<CA file>]\n");
+    return 2;
+  }
+  if (argc == 6 && !TrustOnly(argv[5])) {
+    PrintLine("NO ENGINE: cannot trust %s (%s)", argv[5], strerror(errno));
+    return 1;
+  }
+  PrintingObserver observer;
+  KivRTCEngine* engine =
+      CreateKivRTCEngineInstance(&observer, atoi(argv[3]), atoi(argv[4]), argv[2], argv[1], false);
+  if (engine == nullptr) {
+    PrintLine("NO ENGINE");
+    return 1;
+  }
+  PrintLine("READY");
+  for (std::string line; std::getline(std::cin, line);) {
+    const std::vector<std::string> words = Words(line);
+    if (words.empty()) continue;
+    const std::string& command = words[0];
+    if (command == "release") break;
+    int32_t result = -1;
+    if (command == "join") {
+      result = Join(engine, words);
+    } else if (command == "leave") {
+      result = engine->LeaveChannel();
+    } else if (command == "publish") {
+      result = engine->Publish();
+    } else if (command == "unpublish") {
+      result = engine->Unpublish();
+    }
+    PrintLine("CALL %s %d", command.c_str(), result);
+  }
+  engine->Release();
+  PrintLine("RELEASED");
+  return 0;
+}

@@ -1,0 +1,127 @@
+#include "test/participation/participant_process.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <chrono>
+
+#include "test/support/free_port.h"
+#include "test/support/service_leftovers.h"
+
+namespace kiv_test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kServiceStarted[] = "create a progress and pid is ";
+
+int RemainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+std::vector<std::string> ApplicationArguments(const std::string& log_path,
+                                              const std::string& trusted_ca) {
+  const std::string port = std::to_string(FreeLoopbackPort());
+  std::vector<std::string> arguments = {PARTICIPANT_APP, KIV_SERVICE_DIR, log_path, port, port};
+  if (!trusted_ca.empty()) arguments.push_back(trusted_ca);
+  return arguments;
+}
+
+}  // namespace
+
+ParticipantProcess::ParticipantProcess(const Options& options)
+    : own_log_dir_("kiv_participant_"),
+      log_path_(options.log_path.empty() ? own_log_dir_.path() : options.log_path),
+      process_(ApplicationArguments(log_path_, options.trusted_ca), true) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+  while (!ready_ && ReadOne(RemainingMs(deadline))) {
+    if (lines_.back().compare(0, 9, "NO ENGINE") == 0) break;
+    ready_ = lines_.back() == "READY";
+  }
+}
+
+ParticipantProcess::~ParticipantProcess() {
+  if (process_.started() && !released_) Release(5000);
+}
+
+bool ParticipantProcess::ReadOne(int timeout_ms) {
+  std::string line;
+  if (!process_.ReadLine(&line, timeout_ms)) return false;
+  if (line.compare(0, 6, "EVENT ") == 0) events_.push_back(line.substr(6));
+  if (line.compare(0, sizeof(kServiceStarted) - 1, kServiceStarted) == 0) {
+    service_pid_ = atoi(line.c_str() + sizeof(kServiceStarted) - 1);
+  }
+  lines_.push_back(line);
+  return true;
+}
+
+int ParticipantProcess::Call(const std::string& command) {
+  if (!process_.Write(command + "\n")) return -1;
+  const std::string name = command.substr(0, command.find(' '));
+  const std::string answer = "CALL " + name + " ";
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  while (ReadOne(RemainingMs(deadline))) {
+    if (lines_.back().compare(0, answer.size(), answer) == 0) {
+      return atoi(lines_.back().c_str() + answer.size());
+    }
+  }
+  return -1;
+}
+
+bool ParticipantProcess::Join(const std::string& channel, const std::string& user,
+                              const std::string& gslb, const std::vector<std::string>& agents) {
+  std::string command = "join " + channel + " " + user + " " + gslb;
+  for (const std::string& agent : agents) command += " " + agent;
+  return Call(command) == 0;
+}
+
+bool ParticipantProcess::Leave() { return Call("leave") == 0; }
+
+bool ParticipantProcess::Publish() { return Call("publish") == 0; }
+
+bool ParticipantProcess::Release(int timeout_ms) {
+  released_ = true;
+  process_.CloseStdin();
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (ReadOne(RemainingMs(deadline))) {
+  }
+  const int status = process_.Wait(RemainingMs(deadline));
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> ParticipantProcess::ServiceLeftovers() const {
+  std::vector<std::string> found;
+  if (service_pid_ <= 0) return {"no service pid seen"};
+  // The library reaps its service before Release returns: no waiting here.
+  if (kill(service_pid_, 0) == 0 || errno != ESRCH) found.push_back("process");
+  for (const std::string& left : LeftoversOf(service_pid_)) found.push_back(left);
+  return found;
+}
+
+bool ParticipantProcess::WaitForEvent(const std::string& text, int timeout_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (true) {
+    for (const std::string& event : events_) {
+      if (event == text) return true;
+    }
+    if (!ReadOne(RemainingMs(deadline))) return false;
+  }
+}
+
+std::string ParticipantProcess::WaitForEventPrefix(const std::string& prefix, size_t nth,
+                                                   int timeout_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (true) {
+    size_t found = 0;
+    for (const std::string& event : events_) {
+      if (event.compare(0, prefix.size(), prefix) == 0 && ++found == nth) return event;
+    }
+    if (!ReadOne(RemainingMs(deadline))) return std::string();
+  }
+}
+
+}  // namespace kiv_test

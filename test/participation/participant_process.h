@@ -1,0 +1,92 @@
+#ifndef TEST_PARTICIPATION_PARTICIPANT_PROCESS_H_
+#define TEST_PARTICIPATION_PARTICIPANT_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "test/support/child_process.h"
+#include "test/support/scoped_temp_dir.h"
+
+namespace kiv_test {
+
+// One application of the engine library in a process of its own
+// (participant_app), with its own core service child and log directory.
+// Commands go to its stdin; its observer events are read from its stdout in
+// arrival order:
+//
+//   ParticipantProcess alice;
+//   ASSERT_TRUE(alice.ready());
+//   alice.Join("room", "alice", room.base_url());
+//   ASSERT_TRUE(alice.WaitForEvent("join:0"));
+//
+// The destructor releases the engine (closing stdin) and kills what is left.
+class ParticipantProcess {
+ public:
+  struct Options {
+    // The engine's log directory; a fresh temporary one when empty. A service
+    // keeps its stored remote configuration there for the next start.
+    std::string log_path;
+    // When set, the application and its service trust only this CA file
+    // (a mount namespace of their own).
+    std::string trusted_ca;
+  };
+
+  ParticipantProcess() : ParticipantProcess(Options()) {}
+  explicit ParticipantProcess(const Options& options);
+  ~ParticipantProcess();
+  ParticipantProcess(const ParticipantProcess&) = delete;
+  ParticipantProcess& operator=(const ParticipantProcess&) = delete;
+
+  // True once the engine exists and its service runs.
+  bool ready() const { return ready_; }
+  // The service child's pid, 0 when unknown.
+  pid_t service_pid() const { return service_pid_; }
+  // The log directory given to the engine (the service's logs are below it).
+  const std::string& log_path() const { return log_path_; }
+
+  // Sends a command; true when the application took it (its "CALL" line
+  // came) with result 0.
+  bool Join(const std::string& channel, const std::string& user, const std::string& gslb,
+            const std::vector<std::string>& agents = {});
+  bool Leave();
+  bool Publish();
+  // Releases the engine and waits for the application to end; true when it
+  // ended with status 0. Once only.
+  bool Release(int timeout_ms = 15000);
+
+  // After Release: the service's process, frame queues ("/dev/shm/*_<pid>")
+  // and port segment that still exist; empty when it left nothing behind.
+  std::vector<std::string> ServiceLeftovers() const;
+
+  // Waits until the event "<text>" arrived (at any time since the start).
+  bool WaitForEvent(const std::string& text, int timeout_ms = 20000);
+  // Waits until the `nth` event (from 1) starting with `prefix` arrived;
+  // returns its text, empty on time-out.
+  std::string WaitForEventPrefix(const std::string& prefix, size_t nth = 1,
+                                 int timeout_ms = 20000);
+  // Every event read so far, in arrival order.
+  const std::vector<std::string>& events() const { return events_; }
+  // Every stdout line read so far (events, calls and the library's trace).
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  // Reads one line into the records; false on end of output or time-out.
+  bool ReadOne(int timeout_ms);
+  // Sends `command`, returns the result of its "CALL" line (-1 if none).
+  int Call(const std::string& command);
+
+  ScopedTempDir own_log_dir_;
+  const std::string log_path_;
+  ChildProcess process_;
+  bool ready_ = false;
+  bool released_ = false;
+  pid_t service_pid_ = 0;
+  std::vector<std::string> events_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace kiv_test
+
+#endif  // TEST_PARTICIPATION_PARTICIPANT_PROCESS_H_

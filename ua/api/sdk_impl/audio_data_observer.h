@@ -1,0 +1,86 @@
+#ifndef UA_API_SDK_IMPL_AUDIO_DATA_OBSERVER_H_
+#define UA_API_SDK_IMPL_AUDIO_DATA_OBSERVER_H_
+
+#include <stdint.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ua/api/sdk_impl/audio_device_data_observer.h"
+#include "ua/api/sdk_impl/channel_push_resampler.h"
+#include "ua/api/sdk_impl/sdk_media_io.h"
+
+// The adapter between one audio tap of the audio device buffer and the
+// application's observers. A data tap converts each 10 ms block to the
+// requested rate and channel count before handing it on; the volume tap keeps
+// a smoothed volume and a speech counter per source and reports the list from
+// its own thread every interval. One plain mutex guards everything and is
+// held while the application observer runs: the observer must return quickly
+// and must not call back into the same instance.
+class AudioDataObserver : public AudioDeviceDataObserver {
+ public:
+  // Tap types: 0 publish, 1 subscribe, 2 raw capture, 3 volume, 256 capture
+  // inner, 257 render inner.
+  explicit AudioDataObserver(int type);
+  AudioDataObserver(const AudioDataObserver&) = delete;
+  AudioDataObserver& operator=(const AudioDataObserver&) = delete;
+  // Unregisters both observers (joining the volume thread).
+  ~AudioDataObserver() override;
+
+  // 0; -1 when channels is not 1 or 2; -2 for a rate other than 8000, 11025,
+  // 16000, 22050, 32000, 44100 or 48000. Nothing changes on refusal.
+  int SetAudioConfig(const AudioDataConfig& config);
+  // 0; -1 for null; -2 (the first kept) when one is registered.
+  int RegistAudioObserver(AudioObserver* observer);
+  // 0.
+  int UnRegistAudioObserver();
+  // 0 (the volume thread starts); -1 for null; -2 when one is registered.
+  int RegistVolumeObserver(AudioObserver* observer);
+  // 0 (the volume thread is joined); -1 when it does not run.
+  int UnRegistAudioVolumeObserver();
+  // An interval below 10 ms becomes 10; applies from the thread's next wait.
+  void SetVolumeCallbackIntervalMs(int interval_ms, int smooth, int report_vad);
+
+  // AudioDeviceDataObserver. OnCaptureData hands a non-empty block on as
+  // type 1, unconverted.
+  void OnCaptureData(const int16_t* samples, size_t samples_per_channel, size_t bytes_per_sample,
+                     size_t channels, uint32_t sample_rate) override;
+  void OnRenderData(const int16_t* samples, size_t samples_per_channel, size_t bytes_per_sample,
+                    size_t channels, uint32_t sample_rate) override;
+  void OnVolumeData(int level, uint32_t id, bool speech) override;
+
+  int type() const { return type_; }
+
+  // The mapped level (0..255) of a 16-bit level.
+  static int MapLevel(int level);
+
+ private:
+  // 10 ms of 48 kHz stereo, or 20 ms of 48 kHz mono.
+  static constexpr size_t kBufferSamples = 1920;
+
+  void VolumeThreadMain();
+  // Under mutex_: the report list of one volume report.
+  std::vector<AudioVolumeInfo> TakeVolumeReport();
+
+  const int type_;
+  std::mutex mutex_;
+  std::condition_variable wakeup_;
+  AudioObserver* data_observer_ = nullptr;
+  AudioObserver* volume_observer_ = nullptr;
+  AudioDataConfig output_;
+  ChannelPushResampler resampler_;
+  std::vector<int16_t> downmix_;
+  std::vector<int16_t> output_buffer_;
+  std::map<uint32_t, AudioVolumeInfo> volumes_;
+  int last_mapped_level_ = 0;
+  std::thread volume_thread_;
+  bool volume_running_ = false;
+  int interval_ms_ = 150;
+  int smooth_ = 3;
+  int report_vad_ = 0;
+};
+
+#endif  // UA_API_SDK_IMPL_AUDIO_DATA_OBSERVER_H_

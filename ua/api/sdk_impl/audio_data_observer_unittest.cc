@@ -1,0 +1,279 @@
+#include "ua/api/sdk_impl/audio_data_observer.h"
+
+#include <math.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Keeps every block and every volume report it is given.
+class TapRecorder : public AudioObserver {
+ public:
+  struct Block {
+    int type;
+    std::vector<int16_t> samples;
+    int64_t samples_per_channel, bytes_per_sample, channels, sample_rate;
+    int32_t extra;
+  };
+
+  void OnAudioData(int type, const int16_t* samples, int64_t samples_per_channel,
+                   int64_t bytes_per_sample, int64_t channels, int64_t sample_rate,
+                   int32_t extra) override {
+    std::lock_guard<std::mutex> hold(mutex_);
+    blocks.push_back(Block{type,
+                           std::vector<int16_t>(samples, samples + samples_per_channel * channels),
+                           samples_per_channel, bytes_per_sample, channels, sample_rate, extra});
+  }
+  void OnAudioVolume(int type, const std::vector<AudioVolumeInfo>& volumes) override {
+    std::lock_guard<std::mutex> hold(mutex_);
+    EXPECT_EQ(3, type);
+    reports_.push_back(volumes);
+    changed_.notify_all();
+  }
+  // The reports once `count` have arrived (the volume thread makes them).
+  std::vector<std::vector<AudioVolumeInfo>> WaitForReports(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    EXPECT_TRUE(changed_.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return reports_.size() >= count; }));
+    return reports_;
+  }
+
+  std::vector<Block> blocks;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::vector<AudioVolumeInfo>> reports_;
+};
+
+// `frames` frames of a sine of `hz` at `rate`, the same in every channel
+// but scaled by `channel_gain[c]`, starting at frame `first`.
+std::vector<int16_t> Sine(int hz, int rate, size_t frames, size_t first, size_t channels,
+                          const std::vector<double>& channel_gain) {
+  std::vector<int16_t> out(frames * channels);
+  for (size_t i = 0; i < frames; ++i) {
+    const double v = 10000.0 * sin(2 * kPi * hz * static_cast<double>(first + i) / rate);
+    for (size_t c = 0; c < channels; ++c) {
+      out[i * channels + c] = static_cast<int16_t>(lrint(v * channel_gain[c]));
+    }
+  }
+  return out;
+}
+
+TEST(AudioDataObserverTest, RefusesFormatsItCannotDeliver) {
+  struct Case {
+    AudioDataConfig config;
+    int expected;
+  } cases[] = {
+      {{16000, 3, 16}, -1}, {{16000, 0, 16}, -1}, {{12000, 1, 16}, -2},
+      {{96000, 2, 16}, -2}, {{16000, 1, 16}, 0},  {{11025, 2, 16}, 0},
+  };
+  for (const Case& c : cases) {
+    AudioDataObserver tap(1);
+    EXPECT_EQ(c.expected, tap.SetAudioConfig(c.config))
+        << c.config.sample_rate << " Hz " << c.config.channels << " ch";
+  }
+  // A refusal keeps the format set before: 16 kHz mono still passes unchanged.
+  AudioDataObserver tap(1);
+  TapRecorder recorder;
+  ASSERT_EQ(0, tap.SetAudioConfig({16000, 1, 16}));
+  ASSERT_EQ(-1, tap.SetAudioConfig({48000, 3, 16}));
+  ASSERT_EQ(0, tap.RegistAudioObserver(&recorder));
+  const std::vector<int16_t> block = Sine(440, 16000, 160, 0, 1, {1.0});
+  tap.OnRenderData(block.data(), 160, 2, 1, 16000);
+  ASSERT_EQ(1u, recorder.blocks.size());
+  EXPECT_EQ(block, recorder.blocks[0].samples);
+  EXPECT_EQ(16000, recorder.blocks[0].extra);
+}
+
+TEST(AudioDataObserverTest, RegistrationRules) {
+  AudioDataObserver tap(257);
+  TapRecorder first, second;
+  EXPECT_EQ(-1, tap.RegistAudioObserver(nullptr));
+  EXPECT_EQ(0, tap.RegistAudioObserver(&first));
+  EXPECT_EQ(-2, tap.RegistAudioObserver(&second));
+  EXPECT_EQ(-1, tap.UnRegistAudioVolumeObserver());
+  EXPECT_EQ(-1, tap.RegistVolumeObserver(nullptr));
+  const std::vector<int16_t> block(480, 100);
+  tap.SetAudioConfig({48000, 1, 16});
+  tap.OnRenderData(block.data(), 480, 2, 1, 48000);
+  tap.OnRenderData(block.data(), 0, 2, 1, 48000);  // empty blocks are not handed on
+  EXPECT_EQ(1u, first.blocks.size());
+  EXPECT_EQ(257, first.blocks[0].type);
+  EXPECT_TRUE(second.blocks.empty());
+  EXPECT_EQ(0, tap.UnRegistAudioObserver());
+  tap.OnRenderData(block.data(), 480, 2, 1, 48000);
+  EXPECT_EQ(1u, first.blocks.size());
+}
+
+// 48 kHz mono blocks of 480 samples become 160 stereo frames at 16 kHz that
+// follow the input tone (delayed by 16 input samples), left equal to right.
+TEST(AudioDataObserverTest, ConvertsRateAndLayout) {
+  AudioDataObserver tap(1);
+  TapRecorder recorder;
+  ASSERT_EQ(0, tap.SetAudioConfig({16000, 2, 16}));
+  ASSERT_EQ(0, tap.RegistAudioObserver(&recorder));
+  for (size_t block = 0; block < 5; ++block) {
+    const std::vector<int16_t> in = Sine(1000, 48000, 480, block * 480, 1, {1.0});
+    tap.OnRenderData(in.data(), 480, 2, 1, 48000);
+  }
+  ASSERT_EQ(5u, recorder.blocks.size());
+  for (const TapRecorder::Block& b : recorder.blocks) {
+    EXPECT_EQ(160, b.samples_per_channel);
+    EXPECT_EQ(2, b.channels);
+    EXPECT_EQ(16000, b.sample_rate);
+    EXPECT_EQ(2, b.bytes_per_sample);
+    EXPECT_EQ(160, b.extra);
+    ASSERT_EQ(320u, b.samples.size());
+  }
+  double worst = 0;
+  for (size_t block = 1; block < 5; ++block) {
+    const std::vector<int16_t>& out = recorder.blocks[block].samples;
+    for (size_t n = 0; n < 160; ++n) {
+      EXPECT_EQ(out[2 * n], out[2 * n + 1]);
+      const double input_time = static_cast<double>(3 * (block * 160 + n)) - 16.0;
+      const double expected = 10000.0 * sin(2 * kPi * 1000.0 * input_time / 48000.0);
+      worst = std::max(worst, fabs(out[2 * n] - expected));
+    }
+  }
+  EXPECT_LT(worst, 50.0) << "the 1 kHz tone is not carried through";
+}
+
+TEST(AudioDataObserverTest, MixesStereoDownAndFiltersWhatTheLowerRateCannotCarry) {
+  struct Case {
+    const char* name;
+    int hz;
+    std::vector<double> gains;
+    double max_rms;
+    double min_rms;
+  } cases[] = {
+      {"equal channels keep the tone", 1000, {1.0, 1.0}, 7200, 6900},
+      {"opposite channels cancel", 1000, {1.0, -1.0}, 50, 0},
+      {"12 kHz does not alias into 16 kHz output", 12000, {1.0, 1.0}, 100, 0},
+  };
+  for (const Case& c : cases) {
+    AudioDataObserver tap(1);
+    TapRecorder recorder;
+    ASSERT_EQ(0, tap.SetAudioConfig({16000, 1, 16}));
+    ASSERT_EQ(0, tap.RegistAudioObserver(&recorder));
+    for (size_t block = 0; block < 4; ++block) {
+      const std::vector<int16_t> in = Sine(c.hz, 48000, 480, block * 480, 2, c.gains);
+      tap.OnRenderData(in.data(), 480, 4, 2, 48000);
+    }
+    ASSERT_EQ(4u, recorder.blocks.size()) << c.name;
+    double energy = 0;
+    for (size_t block = 1; block < 4; ++block) {
+      ASSERT_EQ(1, recorder.blocks[block].channels) << c.name;
+      EXPECT_EQ(2, recorder.blocks[block].bytes_per_sample) << c.name;
+      for (int16_t s : recorder.blocks[block].samples) energy += static_cast<double>(s) * s;
+    }
+    const double rms = sqrt(energy / (3 * 160));
+    EXPECT_LE(rms, c.max_rms) << c.name;
+    EXPECT_GE(rms, c.min_rms) << c.name;
+  }
+}
+
+TEST(AudioDataObserverTest, DropsBlocksLargerThanItsBuffers) {
+  AudioDataObserver tap(1);
+  TapRecorder recorder;
+  ASSERT_EQ(0, tap.SetAudioConfig({16000, 1, 16}));
+  ASSERT_EQ(0, tap.RegistAudioObserver(&recorder));
+  const std::vector<int16_t> huge(4000 * 2, 1);
+  tap.OnRenderData(huge.data(), 4000, 4, 2, 48000);
+  EXPECT_TRUE(recorder.blocks.empty());
+}
+
+TEST(AudioDataObserverTest, MapsLevelsThroughTheLoudnessTable) {
+  struct Case {
+    int level;
+    int mapped;
+  } cases[] = {{0, 0},         {127, 0},        {128, 57},       {15 << 7, 159},
+               {100 << 7, 241}, {191 << 7, 254}, {211 << 7, 254}, {212 << 7, 255},
+               {32767, 255},   {-5, 0},         {1 << 20, 255}};
+  for (const Case& c : cases) EXPECT_EQ(c.mapped, AudioDataObserver::MapLevel(c.level)) << c.level;
+}
+
+TEST(AudioDataObserverTest, VolumeReportsSmoothAndEndAfterTenReports) {
+  struct Case {
+    const char* name;
+    int smooth;
+    int report_vad;
+    // Volume and speech counter of the first non-empty report.
+    int volume;
+    int speech_counter;
+  } cases[] = {
+      // 255 then 0: 0 * 0.7 + 255 * 0.3.
+      {"smooth 3", 3, 1, 76, 149},
+      {"smooth 0 follows the last level", 0, 1, 0, 0},
+      {"without vad the counter stays 0", 3, 0, 76, 0},
+  };
+  for (const Case& c : cases) {
+    AudioDataObserver tap(3);
+    TapRecorder recorder;
+    tap.SetVolumeCallbackIntervalMs(5, c.smooth, c.report_vad);  // raised to 10 ms
+    ASSERT_EQ(0, tap.RegistVolumeObserver(&recorder));
+    ASSERT_EQ(-2, tap.RegistVolumeObserver(&recorder));
+    tap.OnVolumeData(32767, 7, true);
+    tap.OnVolumeData(0, 7, false);
+    // Reports before the levels arrived are empty (one may show the first
+    // level alone); from the second level on: 10 with the entry, one
+    // all-zero, then empty again.
+    auto after_second_level = [&](const std::vector<AudioVolumeInfo>& r) {
+      return r.size() == 1 && r[0].volume == c.volume && r[0].remaining_reports == 10;
+    };
+    std::vector<std::vector<AudioVolumeInfo>> reports;
+    size_t first = 0;
+    for (size_t wanted = 1;; ++wanted) {
+      reports = recorder.WaitForReports(wanted);
+      if (reports.size() < wanted) break;
+      while (first < reports.size() && !after_second_level(reports[first])) ++first;
+      if (first < reports.size() && reports.size() >= first + 13) break;
+    }
+    ASSERT_GE(reports.size(), first + 13) << c.name;
+    for (size_t i = 0; i < 10; ++i) {
+      const std::vector<AudioVolumeInfo>& r = reports[first + i];
+      ASSERT_EQ(1u, r.size()) << c.name << " report " << i;
+      EXPECT_EQ(7u, r[0].id) << c.name;
+      EXPECT_EQ(c.volume, r[0].volume) << c.name;
+      EXPECT_EQ(c.speech_counter, r[0].speech_counter) << c.name;
+      EXPECT_EQ(static_cast<int>(10 - i), r[0].remaining_reports) << c.name;
+    }
+    ASSERT_EQ(1u, reports[first + 10].size()) << c.name;
+    EXPECT_EQ(0u, reports[first + 10][0].id) << c.name;
+    EXPECT_EQ(0, reports[first + 10][0].volume) << c.name;
+    EXPECT_TRUE(reports[first + 11].empty()) << c.name;
+    EXPECT_TRUE(reports[first + 12].empty()) << c.name;
+    EXPECT_EQ(0, tap.UnRegistAudioVolumeObserver()) << c.name;
+    EXPECT_EQ(-1, tap.UnRegistAudioVolumeObserver()) << c.name;
+  }
+}
+
+TEST(AudioDataObserverTest, VolumeListIsSortedBySpeechOnlyWithVad) {
+  for (int report_vad : {0, 1}) {
+    AudioDataObserver tap(3);
+    TapRecorder recorder;
+    tap.SetVolumeCallbackIntervalMs(10, 3, report_vad);
+    ASSERT_EQ(0, tap.RegistVolumeObserver(&recorder));
+    tap.OnVolumeData(1000, 1, false);
+    tap.OnVolumeData(1000, 2, true);
+    std::vector<std::vector<AudioVolumeInfo>> reports;
+    size_t wanted = 1;
+    do {
+      reports = recorder.WaitForReports(wanted++);
+    } while (reports.back().size() < 2 && reports.size() < 1000);
+    const std::vector<AudioVolumeInfo>& r = reports.back();
+    ASSERT_EQ(2u, r.size());
+    const uint32_t expected_first = report_vad ? 2u : 1u;
+    EXPECT_EQ(expected_first, r[0].id) << "report_vad " << report_vad;
+    tap.UnRegistAudioVolumeObserver();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The SDK core's audio settings and effects: DTX, intelligent denoise,
+// ear-back with its device test, speakerphone, volumes, the audio profile and
+// the voice effects. Each runs on the caller's thread and answers at once.
+
+#include <algorithm>
+
+#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/server_feature_switches.h"
+#include "webrtc/media/base/kiv_global_config.h"
+
+using webrtc::KivGlobalConfig;
+
+namespace {
+
+constexpr int kEarBackTestPeriodMs = 5000;
+
+// A provider operation without a provider: nothing can be applied.
+int NoProvider(const char* operation) {
+  SDK_LOG(LS_ERROR) << operation << "---media provider not available yet";
+  return -1;
+}
+
+// Volumes are tested as unsigned, so negative values are out of range too.
+bool VolumeInRange(int volume, unsigned maximum) {
+  return static_cast<unsigned>(volume) <= maximum;
+}
+
+}  // namespace
+
+void KivSDKInterfaceImpl::AudioLevelObserver::OnAudioDeviceRecordLevel(int level) {
+  SDK_LOG(LS_INFO) << "OnAudioDeviceRecordLevel::level=" << level;
+}
+
+void KivSDKInterfaceImpl::AudioLevelObserver::OnAudioDevicePlayoutLevel(int level) {
+  SDK_LOG(LS_INFO) << "OnAudioDevicePlayoutLevel::level=" << level;
+}
+
+void KivSDKInterfaceImpl::AudioLevelObserver::OnAudioDevicePlayoutEnd() {
+  SDK_LOG(LS_INFO) << "OnAudioDevicePlayoutEnd";
+}
+
+int KivSDKInterfaceImpl::EnableaAudioDTX(bool enable) {
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  KivGlobalConfig::SetAudioDtxEnabled(enable);
+  SDK_LOG(LS_INFO) << "EnableaAudioDTX: " << enable;
+  return 0;
+}
+
+int KivSDKInterfaceImpl::EnableIntelligentDenoise(bool enable) {
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  if (!KivGlobalConfig::denoise_ready_flag) {
+    SDK_LOG(LS_ERROR) << "EnableIntelligentDenoise invalid because engine is not ready yet!";
+    return 1;
+  }
+  KivGlobalConfig::SetIntelligentDenoise(enable);
+  SDK_LOG(LS_INFO) << "EnableIntelligentDenoise: " << enable;
+  return 0;
+}
+
+MediaDeviceTestImpl* KivSDKInterfaceImpl::CreateMediaDeviceTestInterface(
+    MediaDeviceLevelObserver* observer) {
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  if (!mDeviceTestImpl) {
+    device_test_holder_ = MediaDeviceTestImpl::Create(observer, this);
+    mDeviceTestImpl = device_test_holder_.get();
+  }
+  return mDeviceTestImpl;
+}
+
+void KivSDKInterfaceImpl::DestroyMediaTest() {
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  if (!mDeviceTestImpl) return;
+  mDeviceTestImpl = nullptr;
+  device_test_holder_.reset();
+  SDK_LOG(LS_INFO) << "DestroyMediaTest ";
+}
+
+std::vector<AudioCaptureDevice> KivSDKInterfaceImpl::EnumerateAudioCaptureDevices() {
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  return audio_capture_devices_;
+}
+
+void KivSDKInterfaceImpl::SetAudioCaptureDevicesForTesting(
+    const std::vector<AudioCaptureDevice>& devices) {
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  audio_capture_devices_ = devices;
+}
+
+int KivSDKInterfaceImpl::EnableEarBack(bool enable) {
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl::EnableEarBack = " << enable;
+  if (!mDeviceTestImpl) {
+    CreateMediaDeviceTestInterface(&audio_level_observer_);
+    SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl::EnableEarBack, CreateMediaDeviceTestInterface!";
+    if (!mDeviceTestImpl) {
+      SDK_LOG(LS_ERROR) << "EnableEarBack error !, mDeviceTestImpl is null!";
+      return -1;
+    }
+  }
+  MediaDeviceTestImpl* test = mDeviceTestImpl;
+  if (!enable) {
+    const int result = test->StopTestAudioRecord();
+    KivGlobalConfig::SetEarback(false);
+    SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl::EnableEarBack = " << 0 << " , ret = " << result;
+    return result;
+  }
+  const std::vector<AudioCaptureDevice> devices = EnumerateAudioCaptureDevices();
+  for (const AudioCaptureDevice& device : devices) SDK_LOG(LS_INFO) << device.name;
+  // Ear-back tests the second capture device. The virtual audio device lists
+  // only one, so a shorter list gives its last entry (never one past the
+  // end), and an empty list the device test's default (no name).
+  std::string name;
+  if (!devices.empty()) name = devices[std::min<size_t>(1, devices.size() - 1)].name;
+  KivGlobalConfig::SetEarback(true);
+  const int result = test->StartTestAudioRecord(name, kEarBackTestPeriodMs);
+  SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl::EnableEarBack = " << 1 << " , ret = " << result;
+  return result;
+}
+
+int KivSDKInterfaceImpl::SetEarBackVolume(int volume) {
+  if (!VolumeInRange(volume, 100)) {
+    SDK_LOG(LS_ERROR) << "SetEarBackVolume failed, volume:" << volume;
+    return -1;
+  }
+  if (!KivGlobalConfig::GetEarback()) {
+    SDK_LOG(LS_ERROR) << "SetEarBackVolume failed! Earback is not enabled!";
+    return -1;
+  }
+  // Under api_mutex_, unlike the other volume checks: a DestroyMediaTest on
+  // another thread must not free the device test while it is being used.
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  MediaDeviceTestImpl* test = mDeviceTestImpl;
+  if (!test) {
+    SDK_LOG(LS_ERROR) << "SetEarBackVolume failed! mDeviceTestImpl is null!";
+    return -1;
+  }
+  SDK_LOG(LS_INFO) << "SetEarBackVolume, volume is : " << volume;
+  return test->SetTestAudioRecordLevel(volume);
+}
+
+int KivSDKInterfaceImpl::SetSpeakerphoneStatus(bool on) {
+  if (!media_provider_) return 0;
+  SDK_LOG(LS_INFO) << "[audio]:SetSpeakerphoneStatus, we will reinit aec ?" << on;
+  media_provider_->SetSpeakerStatus(on);
+  return 0;
+}
+
+int32_t KivSDKInterfaceImpl::GetLastRemoteAudioSsrc() {
+  if (!media_provider_) return 0;
+  return static_cast<int32_t>(media_provider_->GetLastRemoteAudioSsrc());
+}
+
+std::string KivSDKInterfaceImpl::GetTextBySsrc(uint32_t ssrc) {
+  if (!media_provider_) return std::string();
+  return media_provider_->GetTextBySsrc(ssrc);
+}
+
+int KivSDKInterfaceImpl::SetRecordingVolume(int volume) {
+  return SetDeviceVolume("SetRecordingVolume", &SdkMediaProvider::SetRecordingVolume, volume);
+}
+
+int KivSDKInterfaceImpl::SetPlayoutVolume(int volume) {
+  return SetDeviceVolume("SetPlayoutVolume", &SdkMediaProvider::SetPlayoutVolume, volume);
+}
+
+int KivSDKInterfaceImpl::SetDeviceVolume(const char* operation,
+                                         void (SdkMediaProvider::*apply)(int), int volume) {
+  if (!VolumeInRange(volume, 400)) {
+    SDK_LOG(LS_ERROR) << "failed to " << operation << ", the volume should be keep in [0,400].";
+    return -1;
+  }
+  SDK_LOG(LS_INFO) << operation << " : " << volume;
+  if (!media_provider_) return NoProvider(operation);
+  (media_provider_.get()->*apply)(volume);
+  return 0;
+}
+
+void KivSDKInterfaceImpl::SetAudioProfile(int engine_mode, int scene_mode) {
+  SDK_LOG(LS_INFO) << "[audio]::SetAudioProfile : "
+                   << "engine_mode = " << engine_mode << ", scene_mode = " << scene_mode;
+  if (!media_provider_) {
+    NoProvider("SetAudioProfile");
+    return;
+  }
+  const bool stereo = GetServerFeatureSwitches().g_enable_stereo_mode;
+  media_provider_->SetAudioProfile(stereo ? engine_mode : 1, scene_mode);
+}
+
+int KivSDKInterfaceImpl::SetAudioEffectReverbMode(int mode) {
+  SDK_LOG(LS_INFO) << "SetAudioEffectReverbMode : " << mode;
+  if (!media_provider_) return NoProvider("SetAudioEffectReverbMode");
+  media_provider_->SetAudioEffectReverbMode(mode);
+  return 0;
+}
+
+int KivSDKInterfaceImpl::SetAudioEffectVoiceChangerMode(int mode) {
+  SDK_LOG(LS_INFO) << "SetAudioEffectVoiceChangerMode : " << mode;
+  if (!media_provider_) return NoProvider("SetAudioEffectVoiceChangerMode");
+  media_provider_->SetAudioEffectVoiceChangerMode(mode);
+  return 0;
+}
+
+int KivSDKInterfaceImpl::SetAudioEffectReverbParamType(int type, float value) {
+  SDK_LOG(LS_INFO) << "SetAudioEffectReverbParamType : " << type << ", value :" << value;
+  if (!media_provider_) return NoProvider("SetAudioEffectReverbParamType");
+  media_provider_->SetAudioEffectReverbParamType(type, value);
+  return 0;
+}
+
+int KivSDKInterfaceImpl::SetPitchValue(double pitch) {
+  SDK_LOG(LS_INFO) << "SetPitchValue : " << pitch;
+  const double clamped = std::max(0.5, std::min(2.0, pitch));
+  if (!media_provider_) return NoProvider("SetPitchValue");
+  media_provider_->SetPitchValue(clamped);
+  return 0;
+}

@@ -1,0 +1,251 @@
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
+#include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
+#include "ua/api/sdk_impl/media_device_test.h"
+#include "ua/api/sdk_impl/server_feature_switches.h"
+#include "webrtc/media/base/kiv_global_config.h"
+
+namespace {
+
+using webrtc::KivGlobalConfig;
+
+// The device tests the factory made, and what each was asked.
+struct DeviceTestLog {
+  std::mutex mutex;
+  std::vector<std::string> calls;
+  int made = 0;
+  int destroyed = 0;
+  int start_result = 0;
+  MediaDeviceLevelObserver* observer = nullptr;
+
+  void Add(const std::string& call) {
+    std::lock_guard<std::mutex> hold(mutex);
+    calls.push_back(call);
+  }
+};
+DeviceTestLog* g_device_tests = nullptr;
+
+class ScriptedDeviceTest : public MediaDeviceTestImpl {
+ public:
+  ~ScriptedDeviceTest() override { ++g_device_tests->destroyed; }
+  int StartTestAudioRecord(const std::string& name, int period_ms) override {
+    g_device_tests->Add("Start " + name + " " + std::to_string(period_ms));
+    return g_device_tests->start_result;
+  }
+  int StopTestAudioRecord() override {
+    g_device_tests->Add("Stop");
+    return 7;
+  }
+  int SetTestAudioRecordLevel(int level) override {
+    g_device_tests->Add("Level " + std::to_string(level));
+    return 0;
+  }
+};
+
+std::unique_ptr<MediaDeviceTestImpl> MakeScriptedDeviceTest(MediaDeviceLevelObserver* observer,
+                                                            KivSDKInterfaceImpl*) {
+  ++g_device_tests->made;
+  g_device_tests->observer = observer;
+  return std::unique_ptr<MediaDeviceTestImpl>(new ScriptedDeviceTest());
+}
+
+class AudioSettingsTest : public sdk_test::SdkCoreTest {
+ protected:
+  void SetUp() override {
+    SdkCoreTest::SetUp();
+    g_device_tests = &device_tests_;
+    ASSERT_NE(nullptr, Create());
+  }
+  void TearDown() override {
+    SdkCoreTest::TearDown();
+    MediaDeviceTestImpl::SetFactoryForTesting(nullptr);
+    g_device_tests = nullptr;
+    KivGlobalConfig::SetEarback(false);
+    KivGlobalConfig::denoise_ready_flag = false;
+    KivGlobalConfig::SetIntelligentDenoise(false);
+    GetServerFeatureSwitches().g_enable_stereo_mode = false;
+  }
+
+  std::vector<std::string> DeviceTestCalls() {
+    std::lock_guard<std::mutex> hold(device_tests_.mutex);
+    return device_tests_.calls;
+  }
+
+  DeviceTestLog device_tests_;
+};
+
+TEST_F(AudioSettingsTest, VolumesOutsideTheirRangeAreRefusedBeforeTheProvider) {
+  struct Case {
+    const char* operation;
+    int (KivSDKInterfaceImpl::*set)(int);
+    int volume;
+    int result;
+  };
+  const Case cases[] = {
+      {"SetRecordingVolume", &KivSDKInterfaceImpl::SetRecordingVolume, 400, 0},
+      {"SetRecordingVolume", &KivSDKInterfaceImpl::SetRecordingVolume, 0, 0},
+      {"SetRecordingVolume", &KivSDKInterfaceImpl::SetRecordingVolume, 401, -1},
+      {"SetRecordingVolume", &KivSDKInterfaceImpl::SetRecordingVolume, -1, -1},
+      {"SetPlayoutVolume", &KivSDKInterfaceImpl::SetPlayoutVolume, 0, 0},
+      {"SetPlayoutVolume", &KivSDKInterfaceImpl::SetPlayoutVolume, 400, 0},
+      {"SetPlayoutVolume", &KivSDKInterfaceImpl::SetPlayoutVolume, 401, -1},
+      {"SetPlayoutVolume", &KivSDKInterfaceImpl::SetPlayoutVolume, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.operation) + " " + std::to_string(c.volume));
+    kiv_test::CapturingLogSink log;
+    const std::vector<std::string> before = script_.ArgsOf(c.operation);
+    EXPECT_EQ(c.result, (sdk_->*c.set)(c.volume));
+    std::vector<std::string> expected = before;
+    if (c.result == 0) expected.push_back(std::to_string(c.volume));
+    EXPECT_EQ(expected, script_.ArgsOf(c.operation));
+    EXPECT_EQ(c.result != 0, log.Contains(std::string("failed to ") + c.operation +
+                                          ", the volume should be keep in [0,400]."));
+  }
+}
+
+TEST_F(AudioSettingsTest, PitchReachesTheProviderClampedAndIsLoggedAsGiven) {
+  struct Case {
+    double pitch;
+    const char* reaches;
+  };
+  const Case cases[] = {
+      {0.1, "0.5"},  {3.0, "2"},  {1.25, "1.25"}, {0.5, "0.5"}, {2.0, "2"},
+      {-std::numeric_limits<double>::infinity(), "0.5"},
+      {std::numeric_limits<double>::quiet_NaN(), "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    kiv_test::CapturingLogSink log;
+    const size_t before = script_.ArgsOf("SetPitchValue").size();
+    EXPECT_EQ(0, sdk_->SetPitchValue(c.pitch));
+    const std::vector<std::string> args = script_.ArgsOf("SetPitchValue");
+    ASSERT_EQ(before + 1, args.size());
+    EXPECT_EQ(c.reaches, args.back());
+    std::ostringstream given;
+    given << "SetPitchValue : " << c.pitch;
+    EXPECT_TRUE(log.Contains(given.str()));
+  }
+}
+
+TEST_F(AudioSettingsTest, AudioProfileKeepsTheEngineModeOnlyInStereoMode) {
+  GetServerFeatureSwitches().g_enable_stereo_mode = false;
+  sdk_->SetAudioProfile(16, 512);
+  GetServerFeatureSwitches().g_enable_stereo_mode = true;
+  sdk_->SetAudioProfile(16, 512);
+  EXPECT_EQ((std::vector<std::string>{"1 512", "16 512"}), script_.ArgsOf("SetAudioProfile"));
+}
+
+TEST_F(AudioSettingsTest, EffectsAndSpeakerphoneReachTheProviderUnchanged) {
+  EXPECT_EQ(0, sdk_->SetAudioEffectReverbMode(2));
+  EXPECT_EQ(0, sdk_->SetAudioEffectVoiceChangerMode(4));
+  EXPECT_EQ(0, sdk_->SetAudioEffectReverbParamType(3, 0.25f));
+  EXPECT_EQ(0, sdk_->SetSpeakerphoneStatus(true));
+  EXPECT_EQ(std::vector<std::string>{"2"}, script_.ArgsOf("SetAudioEffectReverbMode"));
+  EXPECT_EQ(std::vector<std::string>{"4"}, script_.ArgsOf("SetAudioEffectVoiceChangerMode"));
+  EXPECT_EQ(std::vector<std::string>{"3 0.25"}, script_.ArgsOf("SetAudioEffectReverbParamType"));
+  EXPECT_EQ(std::vector<std::string>{"1"}, script_.ArgsOf("SetSpeakerStatus"));
+}
+
+TEST_F(AudioSettingsTest, SsrcQueriesAnswerWhatTheProviderRecorded) {
+  EXPECT_EQ(0, sdk_->GetLastRemoteAudioSsrc());
+  script_.last_remote_audio_ssrc = 0xF0000001u;
+  script_.remote_call_ids[77] = "remote-77";
+  // The SSRC keeps its 32 bits through the signed result.
+  EXPECT_EQ(static_cast<int32_t>(0xF0000001u), sdk_->GetLastRemoteAudioSsrc());
+  EXPECT_EQ("remote-77", sdk_->GetTextBySsrc(77));
+  EXPECT_EQ("", sdk_->GetTextBySsrc(78));
+}
+
+TEST_F(AudioSettingsTest, WithoutProviderQueriesAnswerEmptyAndSettingsFail) {
+  KivSDKInterfaceImpl::Destroy(sdk_);
+  SetSdkMediaProviderFactory(nullptr);
+  ASSERT_NE(nullptr, Create());
+  EXPECT_EQ(0, sdk_->SetSpeakerphoneStatus(true));
+  EXPECT_EQ(0, sdk_->GetLastRemoteAudioSsrc());
+  EXPECT_EQ("", sdk_->GetTextBySsrc(77));
+  // Nothing can apply a setting: no success is claimed.
+  EXPECT_EQ(-1, sdk_->SetRecordingVolume(100));
+  EXPECT_EQ(-1, sdk_->SetPitchValue(1.0));
+  EXPECT_EQ(-1, sdk_->SetAudioEffectReverbMode(1));
+}
+
+TEST_F(AudioSettingsTest, DtxAndDenoiseSetTheirFlagsDenoiseOnlyWhenReady) {
+  EXPECT_EQ(0, sdk_->EnableaAudioDTX(true));
+  EXPECT_TRUE(KivGlobalConfig::GetAudioDtxEnabled());
+  EXPECT_EQ(0, sdk_->EnableaAudioDTX(false));
+  EXPECT_FALSE(KivGlobalConfig::GetAudioDtxEnabled());
+
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(1, sdk_->EnableIntelligentDenoise(true));
+  EXPECT_FALSE(KivGlobalConfig::GetIntelligentDenoise());
+  EXPECT_TRUE(log.Contains("EnableIntelligentDenoise invalid because engine is not ready yet!"));
+  KivGlobalConfig::denoise_ready_flag = true;
+  EXPECT_EQ(0, sdk_->EnableIntelligentDenoise(true));
+  EXPECT_TRUE(KivGlobalConfig::GetIntelligentDenoise());
+}
+
+TEST_F(AudioSettingsTest, EarBackWithoutDeviceTestFailsAndItsVolumeIsRefused) {
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(-1, sdk_->EnableEarBack(true));
+  EXPECT_TRUE(log.Contains("EnableEarBack error !, mDeviceTestImpl is null!"));
+  EXPECT_FALSE(KivGlobalConfig::GetEarback());
+  EXPECT_EQ(nullptr, sdk_->CreateMediaDeviceTestInterface(nullptr));
+  EXPECT_EQ(-1, sdk_->SetEarBackVolume(50));
+  EXPECT_TRUE(log.Contains("SetEarBackVolume failed! Earback is not enabled!"));
+}
+
+TEST_F(AudioSettingsTest, EarBackMonitorsTheSecondCaptureDeviceAndTakesItsVolume) {
+  MediaDeviceTestImpl::SetFactoryForTesting(&MakeScriptedDeviceTest);
+  sdk_->SetAudioCaptureDevicesForTesting(
+      {{"first", "id-1"}, {"second", "id-2"}, {"third", "id-3"}});
+  device_tests_.start_result = 5;
+  kiv_test::CapturingLogSink log;
+
+  EXPECT_EQ(-1, sdk_->SetEarBackVolume(50));  // not enabled yet
+  EXPECT_EQ(5, sdk_->EnableEarBack(true));    // the device test's own result
+  EXPECT_TRUE(KivGlobalConfig::GetEarback());
+  EXPECT_EQ(1, device_tests_.made);
+  EXPECT_NE(nullptr, device_tests_.observer);  // the core's own level observer
+  EXPECT_EQ(0, sdk_->SetEarBackVolume(50));
+  EXPECT_EQ(-1, sdk_->SetEarBackVolume(101));
+  EXPECT_EQ(-1, sdk_->SetEarBackVolume(-1));
+  EXPECT_TRUE(log.Contains("SetEarBackVolume failed, volume:101"));
+  EXPECT_EQ(7, sdk_->EnableEarBack(false));
+  EXPECT_FALSE(KivGlobalConfig::GetEarback());
+  EXPECT_EQ(-1, sdk_->SetEarBackVolume(50));
+  EXPECT_EQ((std::vector<std::string>{"Start second 5000", "Level 50", "Stop"}), DeviceTestCalls());
+}
+
+TEST_F(AudioSettingsTest, EarBackOnShortDeviceListsNeverReadsPastTheEnd) {
+  MediaDeviceTestImpl::SetFactoryForTesting(&MakeScriptedDeviceTest);
+  sdk_->SetAudioCaptureDevicesForTesting({{"virtual", "id-0"}});
+  EXPECT_EQ(0, sdk_->EnableEarBack(true));
+  sdk_->SetAudioCaptureDevicesForTesting({});
+  EXPECT_EQ(0, sdk_->EnableEarBack(true));
+  EXPECT_EQ((std::vector<std::string>{"Start virtual 5000", "Start  5000"}), DeviceTestCalls());
+}
+
+TEST_F(AudioSettingsTest, DeviceTestIsMadeOnceUntilDestroyed) {
+  MediaDeviceTestImpl::SetFactoryForTesting(&MakeScriptedDeviceTest);
+  MediaDeviceTestImpl* first = sdk_->CreateMediaDeviceTestInterface(nullptr);
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(first, sdk_->CreateMediaDeviceTestInterface(nullptr));
+  EXPECT_EQ(1, device_tests_.made);
+  kiv_test::CapturingLogSink log;
+  sdk_->DestroyMediaTest();
+  EXPECT_EQ(1, device_tests_.destroyed);
+  EXPECT_TRUE(log.Contains("DestroyMediaTest "));
+  sdk_->DestroyMediaTest();  // nothing left: a second call changes nothing
+  EXPECT_EQ(1, device_tests_.destroyed);
+  EXPECT_NE(nullptr, sdk_->CreateMediaDeviceTestInterface(nullptr));
+  EXPECT_EQ(2, device_tests_.made);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
+#include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
+#include "ua/api/server_prober/turn_prober.h"
+
+namespace {
+
+// A prober with the real one's start and stop rules and no probing.
+class ScriptedProber : public TurnProber {
+ public:
+  int Start(bool is_before_join) override {
+    std::lock_guard<std::mutex> hold(mutex_);
+    ++starts;
+    if (!state_.stopped) return -1;  // "TurnProber: can't reentry!"
+    state_.stopped = false;
+    state_.is_before_join = is_before_join;
+    return 0;
+  }
+  int Stop() override {
+    std::lock_guard<std::mutex> hold(mutex_);
+    ++stops;
+    state_.stopped = true;
+    state_.is_before_join = false;
+    return 0;
+  }
+  State ReadState() override {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return state_;
+  }
+
+  int starts = 0;
+  int stops = 0;
+
+ private:
+  std::mutex mutex_;
+  State state_;
+};
+
+class LastmileTest : public sdk_test::SdkCoreTest {
+ protected:
+  void SetUp() override {
+    SdkCoreTest::SetUp();
+    ASSERT_NE(nullptr, Create());
+  }
+  void UseProber() { sdk_->SetTurnProberForTesting(prober_); }
+
+  std::shared_ptr<ScriptedProber> prober_ = std::make_shared<ScriptedProber>();
+};
+
+TEST_F(LastmileTest, WithoutProberBothOperationsFail) {
+  EXPECT_EQ(-1, sdk_->StartLastmileDetect());
+  EXPECT_EQ(-1, sdk_->StopLastmileDetect());
+}
+
+TEST_F(LastmileTest, SecondStartIsRefusedBeforeReachingTheProber) {
+  UseProber();
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(0, sdk_->StartLastmileDetect());
+  EXPECT_EQ(-1, sdk_->StartLastmileDetect());
+  EXPECT_TRUE(log.Contains("TurnProber: Detect is running!"));
+  EXPECT_EQ(1, prober_->starts);
+  EXPECT_TRUE(prober_->ReadState().is_before_join);
+}
+
+TEST_F(LastmileTest, TheCallsOwnProbeIsNeverStoppedFromHere) {
+  UseProber();
+  ASSERT_EQ(0, prober_->Start(false));  // the call's probe
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(-1, sdk_->StopLastmileDetect());
+  EXPECT_TRUE(log.Contains("TurnProber: Stop invalid during calling!"));
+  EXPECT_FALSE(prober_->ReadState().stopped);
+  EXPECT_EQ(0, prober_->stops);
+}
+
+TEST_F(LastmileTest, TheApplicationsProbeStopsAnyTimeAndStopIsRepeatable) {
+  UseProber();
+  EXPECT_EQ(0, sdk_->StopLastmileDetect());  // already stopped: harmless
+  ASSERT_EQ(0, sdk_->StartLastmileDetect());
+  EXPECT_EQ(0, sdk_->StopLastmileDetect());
+  EXPECT_TRUE(prober_->ReadState().stopped);
+  EXPECT_EQ(0, sdk_->StartLastmileDetect());  // and starts again
+  EXPECT_EQ(2, prober_->starts);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The SDK core's pass-through services: server message answers and uplink
+// channel messages, media-extension messages out and in, the live pull's
+// results, and two queries.
+
+#include <vector>
+
+#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/sdk_event_listener.h"
+#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
+#include "ua/api/sdk_impl/sdk_statistics_services.h"
+#include "ua/provider/modules/invoke_context_manager.h"
+#include "webrtc/rtc_base/timeutils.h"
+
+namespace {
+
+int NoProvider(const char* operation) {
+  SDK_LOG(LS_ERROR) << operation << "---media provider not available yet";
+  return -1;
+}
+
+}  // namespace
+
+int KivSDKInterfaceImpl::RespondMessageNotification(const std::string& transaction_id,
+                                                    const std::string& content_type,
+                                                    const std::string& content) {
+  SDK_LOG(LS_INFO) << "RespondMessageNotification";
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  if (!media_provider_) return NoProvider("RespondMessageNotification");
+  media_provider_->MessageAck(transaction_id, content_type, content);
+  return 0;
+}
+
+int KivSDKInterfaceImpl::UplinkChannelMessage(const std::string& content_type,
+                                              const std::string& content) {
+  SDK_LOG(LS_INFO) << "UplinkChannelMessage:content_type=" << content_type;
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  if (!media_provider_) return NoProvider("UplinkChannelMessage");
+  media_provider_->UplinkChannelMessage(MakeRandomString(16), content_type, content);
+  return 0;
+}
+
+int KivSDKInterfaceImpl::SetIntOption(int value) {
+  int_option_ = value;
+  return 0;
+}
+
+std::vector<UserStatusInfo> KivSDKInterfaceImpl::GetStatusInfo() {
+  SDK_LOG(LS_INFO) << "GetStatusInfo";
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  return sdk_status_ ? sdk_status_->GetStatus() : std::vector<UserStatusInfo>();
+}
+
+int KivSDKInterfaceImpl::SendMediaExtensionMsg(const uint8_t* data, uint32_t length,
+                                               int repeat_count) {
+  if (!media_extension_allowed_) {
+    SDK_LOG(LS_ERROR) << "SendMediaExtensionMsg" << " did not published.";
+    return -1;
+  }
+  // A null payload is refused with the empty ones: the ring would read from it.
+  if (length == 0 || repeat_count <= 0 || !data) {
+    SDK_LOG(LS_ERROR) << "SendMediaExtensionMsg" << " invalid params";
+    return -2;
+  }
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  if (!media_provider_) return NoProvider("SendMediaExtensionMsg");
+  return media_provider_->SendMediaExtensionMsg(data, length, repeat_count);
+}
+
+void KivSDKInterfaceImpl::OnMediaExtensionMsgReceived(const uint8_t* data, uint64_t length,
+                                                      uint32_t ssrc) {
+  std::vector<uint8_t> bytes;
+  if (data) bytes.assign(data, data + length);
+  Post("KivSDKInterfaceImpl::OnMediaExtensionMsgReceived", [this, bytes, ssrc] {
+    std::string local_call_id;
+    if (ssrc == 0 || !media_provider_ ||
+        media_provider_->GetCallIdBySsrc(ssrc, &local_call_id) != 0 || local_call_id.empty())
+      return;
+    std::string remote_call_id;
+    {
+      std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+      if (stream_manager_)
+        remote_call_id = stream_manager_->GetRemoteCallIdByLocalCallId(local_call_id);
+    }
+    if (SDKEventListener* listener = event_proxy()) {
+      listener->OnMediaExtensionMsgReceived(remote_call_id, bytes.data(),
+                                            static_cast<int64_t>(bytes.size()));
+    }
+  });
+}
+
+void KivSDKInterfaceImpl::OnLiveStreamingSignalingResult(int result,
+                                                         const std::string& invoke_id) {
+  Post("OnLiveStreamingSignalingResult", [this, result, invoke_id] {
+    SDK_LOG(LS_INFO) << "OnLiveStreamingSignalingResult, result " << result << ", invoke id "
+                     << invoke_id;
+    int64_t cost_ms = 0;
+    {
+      std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+      auto it = invoke_contexts_.find(invoke_id);
+      if (it != invoke_contexts_.end()) {
+        cost_ms = rtc::TimeMillis() - it->second->created_ms;
+        SDK_LOG(LS_INFO) << "live streaming time cost " << cost_ms;
+      }
+    }
+    stats_report_->CollectLiveSubscribeResult(result, cost_ms);
+    if (SDKEventListener* listener = event_proxy())
+      listener->OnLiveStreamingSignalingResult(result);
+  });
+}
+
+void KivSDKInterfaceImpl::OnLiveStreamingTrackAdded(const std::string& call_id,
+                                                    const std::string& stream_label,
+                                                    const std::string& track_label) {
+  Post("OnLiveStreamingTrackAdded", [this, call_id, stream_label, track_label] {
+    SDK_LOG(LS_INFO) << "OnLiveStreamingTrackAdded call_id" << call_id << ", stream_label "
+                     << stream_label << ", track_label " << track_label;
+    if (SDKEventListener* listener = event_proxy())
+      listener->OnLiveStreamingTrackAdded(call_id, stream_label, track_label);
+  });
+}

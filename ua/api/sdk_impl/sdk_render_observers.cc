@@ -1,0 +1,119 @@
+// The SDK core's render data observers: one proxy per video source type of a
+// stream, kept in the stream's sinks under one name, that hands the
+// application raw frames rotated and mirrored as asked.
+
+#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
+#include "ua/device_manager/device_manager.h"
+
+namespace {
+
+constexpr char kRenderDataObserverSink[] = "video_render_data_observer";
+
+const char* GetRenderName(int type) {
+  static const char* const kNames[] = {"Render( CameraLargre )", "Render( CameraSmall )",
+                                       "Render( ScreenShare )", "Render( CameraSuper )",
+                                       "Render( LocalPreview )"};
+  return type >= 0 && type < 5 ? kNames[type] : "";
+}
+
+void MakeRenderDataObserverConfig(VideoRenderConfig* config, int type,
+                                  const RenderWindowConfig& window) {
+  config->window = window;
+  config->name = GetRenderName(type);
+}
+
+// The stream's render data observer proxy of `type`, or null.
+std::shared_ptr<VideoRenderDataObserverProxy> FindRenderProxy(SdkMediaStream* stream, int type) {
+  std::shared_ptr<SDKVideoSinkBase> sink;
+  if (stream->FindVideoSink(static_cast<uint32_t>(type), kRenderDataObserverSink, &sink) != 0)
+    return nullptr;
+  return std::dynamic_pointer_cast<VideoRenderDataObserverProxy>(sink);
+}
+
+}  // namespace
+
+std::shared_ptr<SdkMediaStream> KivSDKInterfaceImpl::FindMediaStream(const std::string& call_id) {
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  if (!stream_manager_) return nullptr;
+  std::shared_ptr<SdkPublishStream> publish = stream_manager_->GetPublishStream();
+  if (call_id.empty() || (publish && publish->GetLocalCallID() == call_id)) return publish;
+  return stream_manager_->FindSubscribeStream(call_id);
+}
+
+int KivSDKInterfaceImpl::RegistVideoRenderDataObserver(const std::string& call_id,
+                                                       int source_type,
+                                                       VideoRenderDataObserver* observer,
+                                                       RenderWindowConfig window) {
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
+  int result = 0;
+  if (std::shared_ptr<SdkMediaStream> stream = FindMediaStream(call_id)) {
+    if (std::shared_ptr<VideoRenderDataObserverProxy> proxy =
+            FindRenderProxy(stream.get(), source_type)) {
+      SDK_LOG(LS_INFO) << "RegistVideoRenderDataObserver --- find VideoRenderDataObserverProxy, "
+                       << "type: " << call_id << ", " << source_type << ", " << observer;
+      proxy->SetObserver(call_id.c_str(), observer);
+      proxy->Flip(window.mirror);
+    } else {
+      SDK_LOG(LS_INFO) << "RegistVideoRenderDataObserver --- create "
+                       << "VideoRenderDataObserverProxy, type: " << call_id << ", "
+                       << source_type << ", " << observer;
+      proxy = DeviceManager::GetInstance()->GetSinkManager()->CreateRenderDataObserverProxy();
+      if (!proxy) {
+        // Nothing would ever deliver a frame: say so instead of answering 0.
+        result = -1;
+      } else {
+        proxy->SetSinkParameters(0, 0, 0, 1);
+        proxy->SetObserver(call_id.c_str(), observer);
+        VideoRenderConfig config;
+        MakeRenderDataObserverConfig(&config, source_type, window);
+        proxy->Init(config);
+        proxy->Flip(window.mirror);
+        stream->AddVideoSink(static_cast<uint32_t>(source_type), kRenderDataObserverSink, proxy);
+      }
+    }
+  }
+  SDK_LOG(LS_INFO) << "RegistVideoRenderDataObserver---ret=" << result << ", type=" << source_type;
+  return result;
+}
+
+int KivSDKInterfaceImpl::UnRegistVideoRenderDataObserver(const std::string& call_id,
+                                                         int source_type) {
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
+  int removed = -1;
+  if (std::shared_ptr<SdkMediaStream> stream = FindMediaStream(call_id)) {
+    if (std::shared_ptr<VideoRenderDataObserverProxy> proxy =
+            FindRenderProxy(stream.get(), source_type)) {
+      proxy->ClearObserver(call_id.c_str());
+    }
+    removed = stream->RemoveVideoSink(static_cast<uint32_t>(source_type), kRenderDataObserverSink);
+  }
+  SDK_LOG(LS_INFO) << "UnRegistVideoRenderDataObserver---ret=" << removed
+                   << ", type=" << source_type;
+  return 0;
+}
+
+int KivSDKInterfaceImpl::UpdateVideoRenderDataObserver(const std::string& call_id,
+                                                       int source_type,
+                                                       const RenderWindowConfig& window) {
+  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
+  std::shared_ptr<SdkMediaStream> stream = FindMediaStream(call_id);
+  std::shared_ptr<VideoRenderDataObserverProxy> proxy =
+      stream ? FindRenderProxy(stream.get(), source_type) : nullptr;
+  if (!proxy) return 0;
+  int result = -1;
+  if (window.rotation >= 0) {
+    SDK_LOG_CLASS(LS_INFO, "UpdateVideoRenderDataObserver")
+        << "Source type:" << source_type << ",rotation:" << window.rotation;
+    result = proxy->SetRotation(window.rotation);
+  }
+  SDK_LOG_CLASS(LS_INFO, "UpdateVideoRenderDataObserver")
+      << "Source type:" << source_type << ", flip:" << window.mirror << ",ret:" << result;
+  proxy->Flip(window.mirror);
+  SDK_LOG(LS_INFO) << "UpdateVideoRenderDataObserver---ret=" << result << ", type=" << source_type;
+  return 0;
+}

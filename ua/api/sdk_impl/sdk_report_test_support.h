@@ -1,0 +1,92 @@
+#ifndef UA_API_SDK_IMPL_SDK_REPORT_TEST_SUPPORT_H_
+#define UA_API_SDK_IMPL_SDK_REPORT_TEST_SUPPORT_H_
+
+// A statistics object for the SDK core tests: every report as one line in
+// the current ReportLines. Tests only.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ua/api/sdk_impl/sdk_statistics_services.h"
+
+namespace sdk_test {
+
+class ReportLines {
+ public:
+  void Add(const std::string& line) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    lines_.push_back(line);
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return lines_;
+  }
+
+  // The lines of the statistics objects made while `this` is current.
+  static ReportLines*& Current() {
+    static ReportLines* current = nullptr;
+    return current;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+class RecordingStatsReport : public StatsReport {
+ public:
+  explicit RecordingStatsReport(ReportLines* lines) : lines_(lines) {}
+
+  void SetTraceId(const std::string& id) override { lines_->Add("SetTraceId " + id); }
+  void SetNetworkAccessType(const std::string& type) override {
+    lines_->Add("SetNetworkAccessType " + type);
+  }
+  void ReportErrorInfo(const std::string& app, const std::string& session,
+                       const std::string& user, const std::string& channel,
+                       const std::string& error, int type, int64_t time) override {
+    lines_->Add("ReportErrorInfo " + app + "|" + session + "|" + user + "|" + channel + "|" +
+                error + "|" + std::to_string(type) + "|" + std::to_string(time));
+  }
+  void ReportLogFileError(const std::string& session, int type,
+                          const std::string& message) override {
+    lines_->Add("ReportLogFileError " + session + "|" + std::to_string(type) + "|" + message);
+  }
+  void CollectVideoDeviceMsg(const VideoDeviceEvent& event) override {
+    lines_->Add("CollectVideoDeviceMsg " + std::to_string(event.type) + " " +
+                std::to_string(event.error));
+  }
+  void CollectLiveSubscribeResult(int result, int64_t cost_ms) override {
+    lines_->Add("CollectLiveSubscribeResult " + std::to_string(result) + " " +
+                std::to_string(cost_ms));
+  }
+
+ private:
+  ReportLines* const lines_;
+};
+
+// Installs the recording statistics object for the SDK cores made in its lifetime.
+class ScopedRecordingStatsReport {
+ public:
+  ScopedRecordingStatsReport() {
+    ReportLines::Current() = &lines;
+    SetSdkStatisticsFactory([] {
+      SdkStatistics statistics;
+      statistics.report = std::make_shared<RecordingStatsReport>(ReportLines::Current());
+      return statistics;
+    });
+  }
+  ~ScopedRecordingStatsReport() {
+    SetSdkStatisticsFactory(nullptr);
+    ReportLines::Current() = nullptr;
+  }
+  ScopedRecordingStatsReport(const ScopedRecordingStatsReport&) = delete;
+  ScopedRecordingStatsReport& operator=(const ScopedRecordingStatsReport&) = delete;
+
+  ReportLines lines;
+};
+
+}  // namespace sdk_test
+
+#endif  // UA_API_SDK_IMPL_SDK_REPORT_TEST_SUPPORT_H_

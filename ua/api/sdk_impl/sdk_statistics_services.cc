@@ -1,0 +1,151 @@
+#include "ua/api/sdk_impl/sdk_statistics_services.h"
+
+#include <atomic>
+
+#include "ua/api/sdk_impl/sdk_log.h"
+
+namespace {
+
+std::mutex factory_mutex;
+std::function<SdkStatistics()> statistics_factory;
+std::atomic<bool> stats_transport_enabled{true};
+
+// Logs once per operation that the statistics stack is missing.
+void NotAvailableYet(std::atomic<bool>* logged, const char* operation) {
+  if (!logged->exchange(true)) {
+    SDK_LOG_CLASS(LS_WARNING, "Statistics") << operation << "---not available yet: no statistics stack in this build";
+  }
+}
+
+std::atomic<bool> convert_logged{false};
+std::atomic<bool> cache_logged{false};
+std::atomic<bool> report_logged{false};
+
+}  // namespace
+
+CollectedStats LegacyStatsCollector::Convert(const std::string&, const std::string&,
+                                             const std::vector<CollectedStatsReport>&) {
+  NotAvailableYet(&convert_logged, "LegacyStatsCollector::Convert");
+  return CollectedStats();
+}
+
+void StatsCache::UpdateLocalVideo(const std::string&, const Report&) {
+  NotAvailableYet(&cache_logged, "StatsCache");
+}
+void StatsCache::UpdateRemoteVideo(const std::string&, const Report&) {
+  NotAvailableYet(&cache_logged, "StatsCache");
+}
+void StatsCache::UpdateRemoteAudio(const std::string&, const Report&) {
+  NotAvailableYet(&cache_logged, "StatsCache");
+}
+std::vector<std::string> StatsCache::LocalVideoKeys() { return {}; }
+std::vector<std::string> StatsCache::RemoteVideoKeys() { return {}; }
+std::vector<std::string> StatsCache::RemoteAudioKeys() { return {}; }
+LocalVideoState StatsCache::GetLocalVideo(const std::string&) { return LocalVideoState(); }
+RemoteVideoStats StatsCache::GetRemoteVideo(const std::string&) { return RemoteVideoStats(); }
+RemoteAudioStats StatsCache::GetRemoteAudio(const std::string&) { return RemoteAudioStats(); }
+void StatsCache::RemoveRemoteVideo(const std::string&) {}
+void StatsCache::RemoveRemoteAudio(const std::string&) {}
+void StatsCache::Clear() {}
+
+void StatsReport::CollectAudioDeviceError(bool, const AudioDeviceAnomaly&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectIceState(const std::string&, int, const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+// Error, log-file, video device and live pull reports.
+void StatsReport::SetTraceId(const std::string&) { NotAvailableYet(&report_logged, "StatsReport"); }
+void StatsReport::SetNetworkAccessType(const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::ReportErrorInfo(const std::string&, const std::string&, const std::string&,
+                                  const std::string&, const std::string&, int, int64_t) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::ReportLogFileError(const std::string&, int, const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectVideoDeviceMsg(const VideoDeviceEvent&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectLiveSubscribeResult(int, int64_t) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+
+// ---- Stream results, participants and media events ----
+void StatsReport::CollectPublishResult(const std::string&, int, const std::string&, int,
+                                       const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectUnpublishResult(const std::string&, int, const std::string&,
+                                         const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectSubscribeResult(const std::string&, const std::string&, int,
+                                         const std::string&, const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectUnsubscribeResult(const std::string&, const std::string&, int,
+                                           const std::string&, const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectFirstPacketReceived(const std::string&, const std::string&, int,
+                                             const std::string&, const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectFirstPacketSent(int, const std::string&, const std::string&,
+                                         const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectFirstFrameReceived(const std::string&, const std::string&,
+                                            const std::string&, const std::string&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::AddPendingTracks(const PublishFeedInfo*, int) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+
+void SetSdkStatisticsFactory(std::function<SdkStatistics()> factory) {
+  std::lock_guard<std::mutex> hold(factory_mutex);
+  statistics_factory = std::move(factory);
+}
+
+SdkStatistics MakeSdkStatistics() {
+  std::function<SdkStatistics()> factory;
+  {
+    std::lock_guard<std::mutex> hold(factory_mutex);
+    factory = statistics_factory;
+  }
+  SdkStatistics made = factory ? factory() : SdkStatistics();
+  if (!made.collector) made.collector = std::make_shared<LegacyStatsCollector>();
+  if (!made.cache) made.cache = std::make_shared<StatsCache>();
+  if (!made.report) made.report = std::make_shared<StatsReport>();
+  return made;
+}
+
+void EnableStatsTransport(bool enable) {
+  RTC_LOG(LS_INFO) << "EnableStatsTransport: " << enable;
+  stats_transport_enabled = enable;
+}
+
+bool StatsTransportEnabled() { return stats_transport_enabled.load(); }
+
+AudioDeviceMonitor* AudioDeviceMonitor::GetInstance() {
+  static AudioDeviceMonitor* monitor = new AudioDeviceMonitor();
+  return monitor;
+}
+
+bool AudioDeviceMonitor::TakePendingAnomaly(AudioDeviceAnomaly* anomaly) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (!pending_) return false;
+  *anomaly = anomaly_;
+  pending_ = false;
+  return true;
+}
+
+void AudioDeviceMonitor::ReportAnomaly(const AudioDeviceAnomaly& anomaly) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  anomaly_ = anomaly;
+  pending_ = true;
+}
