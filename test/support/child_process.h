@@ -51,7 +51,8 @@ class ChildProcess {
 };
 
 // Starts a fixture that prints "PORT <n>" once listening; returns the port or 0.
-// The bound is generous: a Python fixture on a loaded machine starts slowly.
+// The limit only bounds a hang: on a busy machine an interpreter's start
+// alone can take seconds.
 int StartFixtureAndReadPort(ChildProcess* fixture, int timeout_ms = 30000);
 
 // Absolute path of a file below the source tree's test/fixtures directory.
