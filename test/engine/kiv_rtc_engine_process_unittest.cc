@@ -1002,7 +1002,8 @@ TEST(EngineOfAKilledApplication, ServiceRemovesTheQueueObjects) {
                                port, "--log-path", log_dir.path()},
                               true);
   std::string rest;
-  ASSERT_TRUE(demo.WaitForLine("create a progress and pid is ", &rest));
+  // Bounds a hang only: a demo starting on a busy machine may take seconds.
+  ASSERT_TRUE(demo.WaitForLine("create a progress and pid is ", &rest, 30000));
   const pid_t service = atoi(rest.c_str());
   ASSERT_GT(service, 0);
   const int service_fd = static_cast<int>(syscall(SYS_pidfd_open, service, 0));
