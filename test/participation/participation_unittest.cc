@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -142,6 +143,96 @@ TEST(Participation, TwoApplicationsJoinOneChannelOverHttpAndLeave) {
   for (const std::string& event : alice.events()) {
     EXPECT_EQ(std::string::npos, event.find("error:")) << event;
   }
+}
+
+std::string CompactJson(const Json::Value& value) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  return Json::writeString(writer, value);
+}
+
+// Whether the client answered the push `tid` it got in `session`.
+bool PushAnswered(const RoomServerProcess& room, const std::string& session,
+                  const std::string& tid) {
+  const Json::Value pushes =
+      kiv_test::ParseJson(room.Control("GET", "pushes?session=" + session))["pushes"];
+  for (const Json::Value& push : pushes) {
+    if (push["tid"].asString() == tid) return push["acked"].asBool();
+  }
+  return false;
+}
+
+// The session the room server gave a joined participant.
+std::string SessionOf(const RoomServerProcess& room, const std::string& channel,
+                      const std::string& user) {
+  const Json::Value rooms = kiv_test::ParseJson(room.Control("GET", "rooms"))["rooms"];
+  for (const Json::Value& p : rooms[channel]) {
+    if (p["userid"].asString() == user) return p["session"].asString();
+  }
+  return std::string();
+}
+
+// A publication of one participant pushed by the room reaches the other
+// application as that user coming on line (no real publish can reach the
+// server before a media transport exists). The room's bye ends a
+// participation: the service ends by itself and its application sees its
+// connection go.
+TEST(Participation, RemotePublishGoesOnLineAndByeEndsTheService) {
+  RoomServerProcess room({"--hold", "1"});
+  ASSERT_TRUE(room.started());
+  ParticipantProcess alice, bob;
+  ASSERT_TRUE(alice.ready());
+  ASSERT_TRUE(bob.ready());
+  ASSERT_TRUE(alice.Join("room-push", "alice", room.base_url()));
+  ASSERT_TRUE(alice.WaitForEvent("join:0"));
+  ASSERT_TRUE(bob.Join("room-push", "bob", room.base_url()));
+  ASSERT_TRUE(bob.WaitForEvent("join:0"));
+  const std::string alice_session = SessionOf(room, "room-push", "alice");
+  const std::string bob_session = SessionOf(room, "room-push", "bob");
+  ASSERT_FALSE(alice_session.empty());
+  ASSERT_FALSE(bob_session.empty());
+  // A join alone is no publication: nobody is on line yet.
+  for (const std::string& event : alice.events()) EXPECT_NE("online:bob", event);
+
+  Json::Value push;
+  push["session"] = alice_session;
+  push["event"] = "publishers";
+  Json::Value publisher;
+  publisher["userid"] = "bob";
+  publisher["session"] = bob_session;
+  publisher["callid"] = "bob-call-1";
+  publisher["displayName"] = "bob";
+  Json::Value stream;
+  stream["mslabel"] = "bob-stream";
+  stream["label"] = "audio";
+  stream["type"] = "audio";
+  stream["state"] = "enable";
+  publisher["streams"].append(stream);
+  push["data"]["publishers"].append(publisher);
+  const std::string tid =
+      kiv_test::ParseJson(room.Push(CompactJson(push)))["tid"].asString();
+  ASSERT_FALSE(tid.empty());
+  ASSERT_TRUE(alice.WaitForEvent("online:bob"));
+  EXPECT_TRUE(PushAnswered(room, alice_session, tid));
+  EXPECT_EQ(1u, std::count(alice.events().begin(), alice.events().end(), "online:bob"));
+
+  // The room ends bob's participation.
+  Json::Value bye;
+  bye["session"] = bob_session;
+  bye["code"] = 0;
+  bye["description"] = "room closed";
+  const std::string bye_tid =
+      kiv_test::ParseJson(room.Control("POST", "bye", CompactJson(bye)))["tid"].asString();
+  ASSERT_FALSE(bye_tid.empty());
+  // 0x1050203: the library lost its service.
+  ASSERT_TRUE(bob.WaitForEvent("error:17105411"));
+  ReleaseAndCheckClean(&bob);
+  EXPECT_TRUE(std::find(alice.events().begin(), alice.events().end(), "error:17105411") ==
+              alice.events().end());
+
+  ASSERT_TRUE(alice.Leave());
+  ASSERT_TRUE(alice.WaitForEvent("leave:0"));
+  ReleaseAndCheckClean(&alice);
 }
 
 // A join the room refuses is answered with the failure; the engine's own

@@ -1,9 +1,14 @@
 // The real KivRtcCoreService started as this test's child: its start-up and
 // shutdown trace, its command line, its exit codes and its ports.
 #include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +17,9 @@
 
 #include "test/service/service_process.h"
 #include "test/service/service_test_client.h"
+#include "test/support/forked_child.h"
+#include "test/support/free_port.h"
+#include "test/support/scoped_temp_dir.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 
 namespace {
@@ -107,6 +115,64 @@ TEST(CoreServiceTest, HelpPrintsItsTwoLinesWhateverElseIsGiven) {
                   "--username (name of participent)  type: string  default: nullptr "}),
               service.lines());
   }
+}
+
+// The program that starts the service dies before the service's main runs:
+// the service, orphaned before it could see its parent, still ends by itself.
+TEST(CoreServiceTest, ServiceWhoseParentDiedBeforeItStartedEnds) {
+  int report[2];
+  ASSERT_EQ(0, pipe2(report, O_CLOEXEC));
+  // Everything the children use is made before they exist (the fork copies
+  // it); the dying parent writes its own pid into the last argument.
+  kiv_test::ScopedTempDir logs("kiv_orphan_");
+  const std::string port = std::to_string(kiv_test::FreeLoopbackPort());
+  std::vector<std::string> args = {kService,    "--minport", port, "--maxport", port, "--logpath",
+                                   logs.path(), "",          "--parentpid", std::string(24, '\0')};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  kiv_test::ForkedChild parent([&]() -> int {
+    char digits[24];
+    int count = 0;
+    for (pid_t rest = getpid(); rest > 0; rest /= 10) digits[count++] = '0' + rest % 10;
+    for (int i = 0; i < count; ++i) argv[9][i] = digits[count - 1 - i];
+    int parent_gone[2];
+    if (pipe(parent_gone) != 0) return 1;
+    const pid_t service = fork();
+    if (service == 0) {
+      // Runs the service only once its parent has ended: the read sees the
+      // end of the pipe when the parent's write end goes with it.
+      close(parent_gone[1]);
+      char byte;
+      while (read(parent_gone[0], &byte, 1) > 0) {
+      }
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    return write(report[1], &service, sizeof(service)) == sizeof(service) ? 0 : 1;
+  });
+  ASSERT_GT(parent.pid(), 0);
+  ASSERT_TRUE(parent.Go());
+  ASSERT_EQ(0, parent.Wait());
+  close(report[1]);
+  pid_t service = 0;
+  ASSERT_EQ(static_cast<ssize_t>(sizeof(service)), read(report[0], &service, sizeof(service)));
+  close(report[0]);
+
+  // Not our child: its end is awaited through a pidfd (gone already is fine).
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, service, 0));
+  if (pidfd < 0) {
+    EXPECT_EQ(ESRCH, errno);
+    return;
+  }
+  pollfd ended = {pidfd, POLLIN, 0};
+  const int ready = poll(&ended, 1, 10000);
+  close(pidfd);
+  if (ready != 1) kill(service, SIGKILL);
+  EXPECT_EQ(1, ready) << "the orphaned service " << service << " still runs";
 }
 
 TEST(CoreServiceTest, BadPortRangeEndsAtOnceWithStatusZero) {

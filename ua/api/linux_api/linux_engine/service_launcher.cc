@@ -100,7 +100,10 @@ std::vector<std::string> CoreServiceArguments(int32_t min_port, int32_t max_port
   const std::string program = std::string(service_dir ? service_dir : "./") + "/KivRtcCoreService";
   return {program,           "--minport", std::to_string(min_port), "--maxport",
           std::to_string(max_port), "--username", "default",        "--logpath",
-          log_path,          h5_mode ? "--h5mode" : ""};
+          log_path,          h5_mode ? "--h5mode" : "",
+          // The service ends when this process does, also when it dies before
+          // the service could see its parent.
+          "--parentpid",     std::to_string(getpid())};
 }
 
 CoreServiceChild::CoreServiceChild(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}

@@ -22,7 +22,7 @@ extern std::atomic<int32_t> gSubProcessPID;
 
 // The argument vector of the service program: program path, "--minport",
 // min, "--maxport", max, "--username", "default", "--logpath", path, then
-// "--h5mode" or an empty text.
+// "--h5mode" or an empty text, then "--parentpid" and this process's pid.
 std::vector<std::string> CoreServiceArguments(int32_t min_port, int32_t max_port,
                                               const char* service_dir,
                                               const std::string& log_path, bool h5_mode);

@@ -33,11 +33,13 @@ bool ProcessEntryGone(pid_t pid) {
   return access(("/proc/" + std::to_string(pid)).c_str(), F_OK) != 0;
 }
 
-TEST(ServiceLauncher, ArgumentVectorEndsWithH5ModeOrAnEmptyText) {
+TEST(ServiceLauncher, ArgumentVectorHasH5ModeOrAnEmptyTextThenTheParentPid) {
+  const std::string parent = std::to_string(getpid());
   EXPECT_EQ((std::vector<std::string>{"./" "/KivRtcCoreService", "--minport", "1000", "--maxport",
-                                      "1200", "--username", "default", "--logpath", "/tmp", ""}),
+                                      "1200", "--username", "default", "--logpath", "/tmp", "",
+                                      "--parentpid", parent}),
             CoreServiceArguments(1000, 1200, nullptr, "/tmp", false));
-  EXPECT_EQ("--h5mode", CoreServiceArguments(1, 2, "/opt/kiv", "/l", true).back());
+  EXPECT_EQ("--h5mode", CoreServiceArguments(1, 2, "/opt/kiv", "/l", true)[9]);
   EXPECT_EQ("/opt/kiv/KivRtcCoreService", CoreServiceArguments(1, 2, "/opt/kiv", "/l", true)[0]);
 }
 
@@ -48,7 +50,8 @@ TEST(ServiceLauncher, ChildGetsExactlyTheArgumentVector) {
   ASSERT_TRUE(child->WaitForExit(10000));
   EXPECT_EQ(child->pid(), gSubProcessPID.load());
   EXPECT_EQ(0, child->exit_status());
-  EXPECT_EQ("[--minport][1000][--maxport][1200][--username][default][--logpath][/tmp/logs][]",
+  EXPECT_EQ("[--minport][1000][--maxport][1200][--username][default][--logpath][/tmp/logs][]"
+            "[--parentpid][" + std::to_string(getpid()) + "]",
             service.Read("args"));
 }
 

@@ -29,6 +29,7 @@ DEFINE_int(maxport, 1200, "The highest start port.");
 DEFINE_string(username, "", "name of participent");
 DEFINE_string(logpath, "./", "The directory under which the logs are written.");
 DEFINE_bool(h5mode, false, "h5 compatibility mode.");
+DEFINE_int(parentpid, 0, "The pid of the program that started the service.");
 
 namespace {
 
@@ -60,7 +61,7 @@ int main(int argc, char* argv[]) {
   // or not. Its parent's pid is checked between the waits below rather than
   // armed as a death signal: that signal follows the parent's thread that
   // started us, which may end long before the parent does.
-  const pid_t parent = getppid();
+  pid_t parent = getppid();
   // Blocked before any thread exists, so that every thread inherits it and
   // the wait loop below takes it.
   sigset_t termination;
@@ -73,6 +74,16 @@ int main(int argc, char* argv[]) {
   if (FLAG_help) {
     printf("--port (The port on which the server is listening.)  type: int  default: -1 \n");
     printf("--username (name of participent)  type: string  default: nullptr \n");
+    return 0;
+  }
+
+  // The library names itself on the command line: a parent that died before
+  // the getppid() above left us with a new parent, which alone would look
+  // alive for ever. Without the flag (an older library) the first parent
+  // stands.
+  if (FLAG_parentpid > 0) parent = static_cast<pid_t>(FLAG_parentpid);
+  if (getppid() != parent) {
+    printf("parent %d ended, release\n", static_cast<int>(parent));
     return 0;
   }
 
