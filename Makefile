@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build test demo asan bench fuzz tsa clean
+.PHONY: deps configure build test demo asan tsan bench fuzz tsa clean
 
 # SKIP_DEPS=1 leaves the packages alone (.ci/run installs them once up front).
 deps:
@@ -28,6 +28,11 @@ asan: deps
 	@ninja -C build-asan
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest -j$(JOBS) --output-on-failure --timeout 900
 
+tsan: deps
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_TSAN=ON -DKIV_BENCH=OFF >/dev/null
+	@ninja -C build-tsan
+	@cd build-tsan && TSAN_OPTIONS=second_deadlock_stack=1 ctest -j$(JOBS) --output-on-failure --timeout 900
+
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_BENCH=ON >/dev/null
 	@ninja -C build-bench
@@ -46,4 +51,4 @@ tsa: deps
 	@ninja -C build-tsa
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-tsa
+	rm -rf build build-asan build-tsan build-bench build-fuzz build-tsa

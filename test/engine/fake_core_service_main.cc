@@ -248,11 +248,13 @@ class FakeService : public sigslot::has_slots<> {
   std::unique_ptr<MappedShmQueue> pcm_;
 };
 
-// Publishes a port, then has another process of the user write its own
-// port over it, as a neighbour process could.
+// Makes its own port segment, then has another process of the user write a
+// port into it, as a neighbour process could. The service writes nothing
+// itself: a text of its own would be readable, and taken, before the
+// neighbour came.
 void PublishTamperedPort() {
-  WritePortShm(getpid(), 1);
   const key_t key = PortShmKey(getpid());
+  if (shmget(key, kPortShmSize, IPC_CREAT | IPC_EXCL | 0600) == -1) _exit(1);
   const pid_t neighbour = fork();
   if (neighbour == 0) {
     const int id = shmget(key, 0, 0);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <future>
 #include <map>
@@ -228,7 +229,9 @@ TEST_F(EngineProcessTest, ServiceWithoutATrustworthyPortIsKilledAndReaped) {
   for (const char* port : {"0", "-5", "none", "tampered"}) {
     SCOPED_TRACE(port);
     ScopedEnvironment environment("KIV_FAKE_SERVICE_PORT", port);
+    kiv_test::CapturingLogSink log;
     EXPECT_EQ(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+    EXPECT_EQ(strcmp(port, "tampered") == 0, log.Contains("its port is not trusted"));
     const pid_t pid = gSubProcessPID.load();
     EXPECT_TRUE(ProcessGone(pid, 0)) << "service " << pid << " not reaped";
     EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());

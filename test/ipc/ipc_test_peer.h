@@ -54,6 +54,10 @@ int TestStartPort();
 class ClientProbe : public sigslot::has_slots<> {
  public:
   explicit ClientProbe(AgentClientHandler* handler);
+  // Disconnects before the members go: the handler's network thread may be
+  // raising into this probe meanwhile (the base would disconnect only after
+  // the records it writes to were destroyed).
+  ~ClientProbe() override { disconnect_all(); }
 
   bool WaitConnected(int timeout_ms = 5000);
   bool WaitDisconnects(int count, int timeout_ms = 5000);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "test/support/live_threads.h"
 #include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
 #include "webrtc/rtc_base/flags.h"
 #include "webrtc/rtc_base/thread.h"
@@ -20,22 +21,6 @@ std::string CurrentThreadName() {
   char name[16] = {0};
   prctl(PR_GET_NAME, name, 0, 0, 0);
   return name;
-}
-
-// Whether some thread of this process carries `name` (cut to 15 characters).
-bool ThreadNamed(const std::string& name) {
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks) return false;
-  bool found = false;
-  while (dirent* entry = readdir(tasks)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-    std::string thread_name;
-    std::getline(comm, thread_name);
-    if (thread_name == name.substr(0, 15)) found = true;
-  }
-  closedir(tasks);
-  return found;
 }
 
 // How many sockets this process holds open.
@@ -92,7 +77,7 @@ FakeLinuxEngine::FakeLinuxEngine(LinuxEngineEventListener* listener, const std::
 FakeLinuxEngine::~FakeLinuxEngine() {
   looper_->Stop();
   looper_.reset();
-  Trace("Destroyed", std::string("worker_alive=") + (ThreadNamed("LinuxEngineHandler") ? "1" : "0") +
+  Trace("Destroyed", std::string("worker_alive=") + (kiv_test::LiveThreadsNamed("LinuxEngineHandler") > 0 ? "1" : "0") +
                         " sockets=" + std::to_string(OpenSockets()));
   if (listener_) listener_->OnEngineError(kDestroyedCode);
   if (trace_) fclose(trace_);

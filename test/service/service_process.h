@@ -28,7 +28,9 @@ class ServiceProcess {
 
   // Reads output until "Wait for ending..."; then reads the bound port from
   // the port hand-off segment, as the engine library does, and removes it.
-  bool WaitReady(int timeout_ms = 5000);
+  // The limit only bounds a hang: a sanitizer build of the service takes
+  // seconds to start on a busy machine.
+  bool WaitReady(int timeout_ms = 30000);
   int port() const { return port_; }
 
   // Reads output lines until one starts with `prefix` (true) or the time-out.

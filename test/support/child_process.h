@@ -51,7 +51,9 @@ class ChildProcess {
 };
 
 // Starts a fixture that prints "PORT <n>" once listening; returns the port or 0.
-int StartFixtureAndReadPort(ChildProcess* fixture, int timeout_ms = 10000);
+// The limit only bounds a hang: on a busy machine an interpreter's start
+// alone can take seconds.
+int StartFixtureAndReadPort(ChildProcess* fixture, int timeout_ms = 30000);
 
 // Absolute path of a file below the source tree's test/fixtures directory.
 std::string FixturePath(const std::string& name);

@@ -172,18 +172,16 @@ void Looper::Run() {
 void Looper::OnThreadExit() {}
 
 void Looper::Insert(std::shared_ptr<Task> task, int64_t due_ns) {
-  bool became_first;
-  {
-    std::lock_guard<std::mutex> lock(queue_.mutex);
-    task->time = due_ns;
-    // A multimap inserts behind the entries with an equal key, in logarithmic
-    // time however many delayed tasks wait.
-    auto it = queue_.tasks.emplace(due_ns, std::move(task));
-    became_first = it == queue_.tasks.begin();
-  }
+  std::lock_guard<std::mutex> lock(queue_.mutex);
+  task->time = due_ns;
+  // A multimap inserts behind the entries with an equal key, in logarithmic
+  // time however many delayed tasks wait.
+  auto it = queue_.tasks.emplace(due_ns, std::move(task));
   // The loop's current wait ends no later than the first entry's due time,
-  // so only a new first entry needs to wake it.
-  if (became_first)
+  // so only a new first entry needs to wake it. Woken under the mutex: once
+  // it is released the task may run and end a looper that deletes itself,
+  // so nothing of this looper is touched afterwards.
+  if (it == queue_.tasks.begin())
     queue_.wakeup.notify_all();
 }
 

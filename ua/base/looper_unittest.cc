@@ -242,6 +242,21 @@ TEST(LooperLifetimeTest, StopWithWaitFromOwnTaskDoesNotJoinItself) {
   EXPECT_FALSE(later_ran);
 }
 
+// The posted task may run, stop its looper and let it delete itself while
+// Post is still returning: Post touches nothing of the looper once the task
+// is queued (the sanitizer builds see any later touch of the freed looper).
+TEST(LooperLifetimeTest, TaskEndingItsLooperMayRunBeforePostReturns) {
+  for (int round = 0; round < 200; ++round) {
+    rtc::Event deleted(false, false);
+    auto* looper = new SelfDeletingLooper(&deleted);
+    LooperHandle handle{looper};
+    looper->Start();
+    ASSERT_TRUE(Looper::Post(
+        &handle, std::make_shared<FunctionTask>("end", [looper] { looper->Stop(false); })));
+    ASSERT_TRUE(deleted.Wait(kWaitMs)) << "round " << round;
+  }
+}
+
 TEST(LooperLifetimeTest, DestructorStopsARunningLooperAndDropsItsQueue) {
   rtc::ScopedFakeClock clock;
   auto looper = std::make_unique<Looper>("Destroyed");

@@ -1,14 +1,13 @@
 #include "webrtc/rtc_base/nethelpers.h"
 
-#include <dirent.h>
 #include <netdb.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/live_threads.h"
 #include "test/support/scoped_net_namespace.h"
 #include "webrtc/rtc_base/physicalsocketserver.h"
 #include "webrtc/rtc_base/thread.h"
@@ -34,22 +33,9 @@ bool ProcessUntil(Predicate done) {
   return true;
 }
 
-// Threads of this process running a resolver's lookup queue (names are
-// cut to 15 characters).
+// Threads of this process running a resolver's lookup queue.
 int LookupThreads() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr)
-    return -1;
-  while (dirent* entry = readdir(dir)) {
-    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name +
-                       "/comm");
-    std::string name;
-    if (std::getline(comm, name) && name == "AsyncResolverQu")
-      ++count;
-  }
-  closedir(dir);
-  return count;
+  return kiv_test::LiveThreadsNamed("AsyncResolverQueue");
 }
 
 class DoneRecorder : public sigslot::has_slots<> {

@@ -59,7 +59,9 @@ void SetServerTimeSettings(const ServerTimeSettings& settings) {
 ServerNtpTimeImpl* ServerNtpTimeImpl::Instance() {
   static ServerNtpTimeImpl* instance = [] {
     std::lock_guard<std::mutex> lock(g_instance_mutex);
-    return new ServerNtpTimeImpl(g_settings);
+    auto* created = new ServerNtpTimeImpl(g_settings);
+    created->process_wide_ = true;
+    return created;
   }();
   return instance;
 }
@@ -77,6 +79,9 @@ void ServerNtpTimeImpl::StartInit() {
   if (started_) return;
   started_ = true;
   query_thread_ = std::thread([this] { Init(); });
+  // The process-wide instance is never destroyed, so nothing would ever join
+  // its query thread: that one ends on its own once the query is done.
+  if (process_wide_) query_thread_.detach();
 }
 
 int64_t ServerNtpTimeImpl::GetServerTimeMs() {

@@ -56,6 +56,7 @@ class ServerNtpTimeImpl {
   std::atomic<bool> initialised_{false};
   std::mutex start_mutex_;
   bool started_ = false;
+  bool process_wide_ = false;  // set once by Instance()
   std::atomic<bool> stop_{false};
   std::thread query_thread_;
 };

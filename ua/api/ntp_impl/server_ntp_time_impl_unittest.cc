@@ -99,3 +99,17 @@ TEST(ServerNtpTime, LocalTimeChangeContinuesFromLastServerTime) {
 }
 
 }  // namespace
+
+// The process-wide instance lives to the end of the process: its query
+// thread is not left waiting for a join (the thread sanitizer reports such a
+// thread at exit). Without servers the query ends at once, falling back to
+// the local clock.
+TEST(ServerNtpTime, ProcessWideInstanceStartsOnceAndFallsBackWithoutServers) {
+  SetServerTimeSettings({});
+  ServerNtpTimeImpl* ntp = ServerNtpTimeImpl::Instance();
+  ASSERT_EQ(ntp, ServerNtpTimeImpl::Instance());
+  ntp->StartInit();
+  ntp->StartInit();
+  EXPECT_NEAR(LocalMs(), ntp->GetServerTimeMs(), 1500);
+  EXPECT_EQ(0, ntp->IsServerTimeValid());
+}

@@ -476,11 +476,14 @@ TEST(QuorixUnavailableSessionTest, AnswersEveryOperationAsNotSent) {
     ASSERT_TRUE(listener.WaitForLines(4));
   }
   std::vector<std::string> lines = listener.lines();
+  // The join-direct is answered by the session when it refused it before
+  // the switch, never by the switch (the allocation replaces it): at most once.
+  const std::string join_direct = "onJoinDirectResult " + std::to_string(0x01020304) + " - j ";
+  EXPECT_LE(std::count(lines.begin(), lines.end(), join_direct), 1);
+  lines.erase(std::remove(lines.begin(), lines.end(), join_direct), lines.end());
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ((std::vector<std::string>{
                 "onGslbResult " + std::to_string(0x01020301) + " - g",
-                // The join-direct answer, whether it came from the session
-                // or from the switch, comes exactly once.
                 "onJoinResult " + std::to_string(0x01020304) + " jn ",
                 "onPublishResult " + std::to_string(0x01020305) + "  p ",
                 "onUpdateRoleResult " + std::to_string(0x0102010F) + " r"}),

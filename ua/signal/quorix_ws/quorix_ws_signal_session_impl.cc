@@ -6,7 +6,7 @@
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/base/looper.h"
 #include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
-#include "ua/signal/quorix_ws/signal_client_disconnect.h"
+#include "ua/signal/quorix/signal_client_disconnect.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/stringencode.h"
 #include "webrtc/system_wrappers/include/clock.h"

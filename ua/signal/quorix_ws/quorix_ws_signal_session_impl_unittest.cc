@@ -14,7 +14,7 @@
 #include "ua/signal/quorix_ws/quorix_ws_agent_fixture.h"
 #include "ua/signal/quorix_ws/quorix_ws_recording_listener.h"
 #include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
-#include "ua/signal/quorix_ws/signal_client_disconnect.h"
+#include "ua/signal/quorix/signal_client_disconnect.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace {
@@ -68,6 +68,18 @@ class WsSessionTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+  }
+  // Awaits that every message the session handed to its transport reached
+  // the agent and that the session has read every answer (decrypted or not),
+  // so that a step of the fake clock acts on a settled exchange.
+  bool AnswersRead(const kiv_test::CapturingLogSink& log) {
+    return WaitForAgent([&] {
+      const int read = log.Count("receive msg : ") + log.Count("Decrypt fail. msg=") -
+                       log.Count(",interval=");
+      const int sent = log.Count("send to transport, tid:[");
+      const int received = static_cast<int>(agent_->Log()["messages"].size());
+      return read == received && sent == received;
+    });
   }
   bool Joined() {
     session_->joinDirect(Join(), "inv-join");
@@ -245,7 +257,11 @@ TEST_F(WsSessionTest, ThreeRefreshesWithoutADecryptionReportTheFailure) {
   const std::string failed = "error " + std::to_string(quorix_ws_code::kDecryptFailed);
   const int64_t start = rtc::TimeMillis();
   // Every retransmission's garbled answer, 5 s or more after the last, refreshes.
-  while (listener_.Count(failed) == 0 && rtc::TimeMillis() - start < 60000) Advance(3001, &log);
+  ASSERT_TRUE(AnswersRead(log));
+  while (listener_.Count(failed) == 0 && rtc::TimeMillis() - start < 60000) {
+    Advance(3001, &log);
+    ASSERT_TRUE(AnswersRead(log)) << rtc::TimeMillis() - start;
+  }
   ASSERT_EQ(1, listener_.Count(failed));
   EXPECT_EQ(1 + 3, static_cast<int>(agent_->Log()["key_requests"].size()))
       << "three refreshes, then the failure";
