@@ -42,6 +42,7 @@
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
+#include "ua/signal/nexo_agent/nexo_agent_header.h"
 #include "webrtc/rtc_base/crc32.h"
 
 namespace {
@@ -414,6 +415,30 @@ TEST_F(EngineProcessTest, JoinAndLeaveAnswersGiveTheObserverTheirCodes) {
     // Publish is refused exactly while the engine is not joined.
     EXPECT_EQ(c.joined_after ? 0 : -1, engine_->Publish());
   }
+  ReleaseAndCheckClean();
+}
+
+TEST_F(EngineProcessTest, DecodedFramesUpTo4kArriveWholeAndTheConnectionStays) {
+  ASSERT_TRUE(CreateJoined());
+  // 1920x1080 and 3840x2160 I420, each one 0x6007 packet, then a small frame
+  // behind them: all arrive whole, in order, and the engine reports no error.
+  const uint32_t kLengths[] = {1920 * 1080 * 3 / 2, 3840 * 2160 * 3 / 2, 1000};
+  for (uint32_t length : kLengths) {
+    engine_->SendJsonMessage(
+        kFakeServiceControl,
+        Control({{"op", "video"}, {"userid", "carol"}, {"track", 1}, {"length", length}}));
+  }
+  std::vector<std::string> expected;
+  for (uint32_t length : kLengths)
+    expected.push_back("video:carol:1:" + std::to_string(length) + ":" + PatternCrc(length));
+  ASSERT_TRUE(observer_.WaitFor(expected.back()));
+  std::vector<std::string> videos;
+  for (const auto& e : observer_.events()) {
+    EXPECT_NE(0u, e.text.rfind("error:", 0)) << e.text;
+    if (e.text.rfind("video:", 0) == 0) videos.push_back(e.text);
+  }
+  EXPECT_EQ(expected, videos);
+  EXPECT_EQ(0, engine_->Publish());
   ReleaseAndCheckClean();
 }
 
@@ -884,7 +909,7 @@ TEST_F(EngineProcessTest, MoreThanSixtyFourEnginesEachEndTheirOwnService) {
 TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
   ASSERT_TRUE(CreateJoined());
   KivRTCAuthInfo huge = CompleteAuth();
-  const std::string channel(1500 * 1024, 'c');
+  const std::string channel(kAgentMaxPayloadSize, 'c');
   huge.channel_id = channel.c_str();
   EXPECT_EQ(KIV_RTC_ERR_TOO_LARGE, engine_->JoinChannel(huge, KivRTCJoinConfig{}));
   kiv_test::CapturingLogSink log;

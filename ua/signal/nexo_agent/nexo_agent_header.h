@@ -33,8 +33,11 @@ static_assert(offsetof(AGENT_HEADER, param1) == 24, "param1 at 24");
 static_assert(offsetof(AGENT_HEADER, param2) == 28, "param2 at 28");
 
 constexpr uint32_t kAgentHeaderSize = sizeof(AGENT_HEADER);
-// Largest packet, header included, that either side sends or accepts.
-constexpr uint32_t kAgentMaxPacketSize = 1433600;
+// Largest packet, header included, that either side sends or accepts. A
+// decoded frame goes as one 0x6007 packet, so the limit fits a 3840x2160 I420
+// frame (12441600 bytes) with its user id chunk; a smaller limit made the
+// service drop every frame from 1080p up.
+constexpr uint32_t kAgentMaxPacketSize = 16 * 1024 * 1024;
 constexpr uint32_t kAgentMaxPayloadSize = kAgentMaxPacketSize - kAgentHeaderSize;
 
 constexpr uint16_t kAgentClientMark = 0xAFAF;  // Sent by the engine library.

@@ -37,6 +37,17 @@ bool AgentPacketBuffer::Reset(uint32_t need) {
   return true;
 }
 
+void AgentPacketBuffer::ShrinkIfLarge() {
+  if (capacity_ <= kKeptCapacity)
+    return;
+  void* shrunk = std::realloc(memory_, kAgentHeaderSize + kInitialCapacity);
+  if (shrunk == nullptr)
+    return;  // Keeps the larger block.
+  memory_ = static_cast<uint8_t*>(shrunk);
+  capacity_ = kInitialCapacity;
+  Reset(0);
+}
+
 bool AgentPacketBuffer::Grow(uint64_t wanted, const char* error_text,
                              const char* warning_text, uint32_t write_size) {
   if (wanted > kAgentMaxPayloadSize) {
@@ -163,6 +174,7 @@ AgentPacketBuffer* AgentPacketPool::AllocAgentPacketBuffer(uint32_t size,
 void AgentPacketPool::FreeAgentPacketBuffer(AgentPacketBuffer* buffer) {
   if (buffer == nullptr)
     return;
+  buffer->ShrinkIfLarge();
   rtc::MutexLock lock(&mutex_);
   free_.push_back(buffer);
 }

@@ -3,8 +3,9 @@
 
 // Packets are built in pooled buffers: one heap allocation holds the header
 // and the payload, so a packet is sent as it stands. A pool makes its 100
-// buffers up front and never more; a buffer grown for a large packet keeps its
-// size. Every packet, header included, stays within kAgentMaxPacketSize: a
+// buffers up front and never more; a buffer grown for a packet keeps its size
+// up to kKeptCapacity and gives larger memory (decoded frames) back when it
+// returns to the pool, so a queue of frames does not pin it. Every packet, header included, stays within kAgentMaxPacketSize: a
 // body that would pass it is refused here, so a receiver never sees one.
 
 #include <cstdint>
@@ -18,6 +19,8 @@
 class AgentPacketBuffer {
  public:
   static constexpr uint32_t kInitialCapacity = 32768;
+  // Largest capacity a buffer keeps between packets.
+  static constexpr uint32_t kKeptCapacity = 1433600;
 
   AgentPacketBuffer();
   ~AgentPacketBuffer();
@@ -41,6 +44,8 @@ class AgentPacketBuffer {
   // Clears the header and the payload for a new packet of up to `need`
   // payload bytes. False when it cannot grow to `need`.
   bool Reset(uint32_t need);
+  // Gives back memory above kKeptCapacity (down to kInitialCapacity).
+  void ShrinkIfLarge();
 
  private:
   bool Grow(uint64_t wanted, const char* error_text, const char* warning_text,

@@ -68,8 +68,8 @@ TEST(AgentPacketBufferTest, ChunkLengthWordsAreBounded) {
     bool logs_short_chunk;
   };
   const Case cases[] = {
-      {1433600, 8, -1, false},  // No packet can hold it.
-      {1433599, 8, 0, true},    // Possible, but runs past the payload.
+      {kAgentMaxPacketSize, 8, -1, false},  // No packet can hold it.
+      {kAgentMaxPacketSize - 1, 8, 0, true},  // Possible, but runs past the payload.
       {8, 8, 1, false},
       {9, 8, 0, true},
   };
@@ -132,6 +132,27 @@ TEST(AgentPacketPoolTest, GrownBufferKeepsItsCapacity) {
   EXPECT_EQ(32u, again->header()->packet_size);
   EXPECT_EQ(0u, again->length());
   pool.FreeAgentPacketBuffer(again);
+}
+
+TEST(AgentPacketPoolTest, FrameSizedBuffersGiveTheirMemoryBack) {
+  // A queue of 4K frames must not leave every pool buffer holding 12 MB.
+  AgentPacketPool pool;
+  const uint32_t kFrame = 3840 * 2160 * 3 / 2;
+  AgentPacketBuffer* buffer = pool.AllocAgentPacketBuffer(kFrame, false, 0);
+  ASSERT_NE(nullptr, buffer);
+  std::vector<uint8_t> frame(kFrame, 0x5A);
+  ASSERT_TRUE(buffer->CopyData(frame.data(), kFrame, 0));
+  EXPECT_EQ(kFrame + kAgentHeaderSize, buffer->header()->packet_size);
+  pool.FreeAgentPacketBuffer(buffer);
+  AgentPacketBuffer* again = pool.AllocAgentPacketBuffer(10, true, 1);
+  EXPECT_EQ(buffer, again);
+  EXPECT_EQ(AgentPacketBuffer::kInitialCapacity, again->capacity());
+  EXPECT_EQ(32u, again->header()->packet_size);
+  pool.FreeAgentPacketBuffer(again);
+  // Up to the kept capacity a buffer stays as grown.
+  buffer = pool.AllocAgentPacketBuffer(AgentPacketBuffer::kKeptCapacity, false, 0);
+  pool.FreeAgentPacketBuffer(buffer);
+  EXPECT_EQ(AgentPacketBuffer::kKeptCapacity, pool.AllocAgentPacketBuffer(0, false, 0)->capacity());
 }
 
 TEST(AgentPacketPoolTest, NoPacketPassesTheLimit) {

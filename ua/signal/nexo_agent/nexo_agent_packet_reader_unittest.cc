@@ -93,7 +93,7 @@ TEST(AgentPacketReaderTest, ByteByByteAndAllAtOnceAgree) {
 }
 
 TEST(AgentPacketReaderTest, InvalidPacketSizeStopsTheStream) {
-  for (uint32_t size : {0u, 31u, 1433601u, 0xFFFFFFFFu}) {
+  for (uint32_t size : {0u, 31u, kAgentMaxPacketSize + 1, 0xFFFFFFFFu}) {
     kiv_test::CapturingLogSink log;
     std::vector<uint8_t> stream = Packet(5, 1, "ok");
     std::vector<uint8_t> bad = Packet(7, 2, "");

@@ -175,7 +175,8 @@ TEST(AgentTransportTest, ClientClosesOnAnInvalidPacketSize) {
   bad.packet_size = kAgentMaxPacketSize + 1;
   bad.cmd = 0x1001;
   ASSERT_EQ(32, send(server, &bad, sizeof(bad), MSG_NOSIGNAL));
-  EXPECT_TRUE(log.WaitFor("AgentClientBase AGENT_HEADER is invalid packet_size:1433601 cmd:4097",
+  EXPECT_TRUE(log.WaitFor("AgentClientBase AGENT_HEADER is invalid packet_size:" +
+                              std::to_string(kAgentMaxPacketSize + 1) + " cmd:4097",
                           3000));
   SetReceiveTimeout(server, 3000);
   char buffer[256];

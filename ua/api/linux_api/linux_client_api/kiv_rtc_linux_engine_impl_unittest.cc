@@ -337,6 +337,41 @@ TEST_F(KivRtcLinuxEngineImplTest, LeaveThenRejoinMapsTheQueuesAnew) {
   EXPECT_EQ(sums, Drain(engine_->sdk_for_testing()->media_io()->video_input(0)));
 }
 
+TEST_F(KivRtcLinuxEngineImplTest, EverySourceWorksAgainAfterEachRejoin) {
+  const int16_t block[160] = {4, 5, 6};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(0, Join(0));
+    ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
+    ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 1, 2));
+    engine_->SetExternalAudioSource(true, 16000, 1);  // -1 once enabled: the queue is mapped
+    auto camera = MappedShmQueue::Map(ShmQueueKind::kCamera, getpid());
+    auto screen = MappedShmQueue::Map(ShmQueueKind::kScreen, getpid());
+    auto pcm = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
+    ASSERT_TRUE(camera && screen && pcm);
+    const auto camera_sums = WriteFrames(camera.get(), 2, 32, 16, 40 + round);
+    const auto screen_sums = WriteFrames(screen.get(), 1, 16, 16, 70 + round);
+    ASSERT_TRUE(WriteShmPcmFrameSlot(pcm->ring().SlotToWrite(), round, block, sizeof(block)));
+    pcm->ring().CommitWrite();
+    EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
+    EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
+    EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(1));
+    EXPECT_EQ(-1, engine_->ConsumeExternalVideoFrame(0));
+    EXPECT_EQ(0, engine_->ConsumeExternalAudioFrame());
+    EXPECT_EQ(-1, engine_->ConsumeExternalAudioFrame()) << "the block was not taken once";
+    SdkMediaIo* io = engine_->sdk_for_testing()->media_io();
+    EXPECT_EQ(camera_sums, Drain(io->video_input(0)));
+    EXPECT_EQ(screen_sums, Drain(io->video_input(1)));
+    engine_->LeaveChannel();
+    // What is written into the old mappings now is not read by the engine.
+    WriteFrames(screen.get(), 1, 16, 16, 99);
+    ASSERT_TRUE(WriteShmPcmFrameSlot(pcm->ring().SlotToWrite(), 9, block, sizeof(block)));
+    pcm->ring().CommitWrite();
+    EXPECT_EQ(-1, engine_->ConsumeExternalVideoFrame(1)) << "the screen queue survived the leave";
+    EXPECT_EQ(-1, engine_->ConsumeExternalAudioFrame()) << "the PCM queue survived the leave";
+  }
+}
+
 TEST_F(KivRtcLinuxEngineImplTest, PcmBlocksAreConsumedOnceAndDroppedUntilPublished) {
   ASSERT_EQ(0, engine_->SetExternalAudioSource(true, 16000, 1));
   EXPECT_EQ(-1, engine_->SetExternalAudioSource(true, 16000, 1)) << "second enable";
