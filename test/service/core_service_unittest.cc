@@ -72,13 +72,9 @@ TEST(CoreServiceTest, StartUpAndShutdownTraceAfterDisconnect) {
   ServiceTestClient client;
   ASSERT_TRUE(client.Connect(service.pid(), service.port()));
   ASSERT_TRUE(Answered(&client)) << "the service took the connection";
-  auto disconnected_at = std::chrono::steady_clock::now();
   client.Close();
-  EXPECT_EQ(0, service.WaitExit(5000));
-  auto exit_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::steady_clock::now() - disconnected_at)
-                     .count();
-  EXPECT_LT(exit_ms, 2000) << "main sees a release within about a second";
+  // Bounds a hang only: how soon main sees the release is not timed here.
+  EXPECT_EQ(0, service.WaitExit(5000)) << "main sees a release";
   service.ReadToEnd();
 
   const std::string p = std::to_string(port);

@@ -83,25 +83,25 @@ class AudioSettingsTest : public sdk_test::SdkCoreTest {
 TEST_F(AudioSettingsTest, VolumesOutsideTheirRangeAreRefusedBeforeTheProvider) {
   struct Case {
     const char* operation;
-    int (KivSDKInterfaceImpl::*set)(int);
+    int (*set)(KivSDKInterfaceImpl*, int);
     int volume;
     int result;
   };
   const Case cases[] = {
-      {"SetRecordingVolume", &KivSDKInterfaceImpl::SetRecordingVolume, 400, 0},
-      {"SetRecordingVolume", &KivSDKInterfaceImpl::SetRecordingVolume, 0, 0},
-      {"SetRecordingVolume", &KivSDKInterfaceImpl::SetRecordingVolume, 401, -1},
-      {"SetRecordingVolume", &KivSDKInterfaceImpl::SetRecordingVolume, -1, -1},
-      {"SetPlayoutVolume", &KivSDKInterfaceImpl::SetPlayoutVolume, 0, 0},
-      {"SetPlayoutVolume", &KivSDKInterfaceImpl::SetPlayoutVolume, 400, 0},
-      {"SetPlayoutVolume", &KivSDKInterfaceImpl::SetPlayoutVolume, 401, -1},
-      {"SetPlayoutVolume", &KivSDKInterfaceImpl::SetPlayoutVolume, -1, -1},
+      {"SetRecordingVolume", [](KivSDKInterfaceImpl* sdk, int v) { return sdk->SetRecordingVolume(v); }, 400, 0},
+      {"SetRecordingVolume", [](KivSDKInterfaceImpl* sdk, int v) { return sdk->SetRecordingVolume(v); }, 0, 0},
+      {"SetRecordingVolume", [](KivSDKInterfaceImpl* sdk, int v) { return sdk->SetRecordingVolume(v); }, 401, -1},
+      {"SetRecordingVolume", [](KivSDKInterfaceImpl* sdk, int v) { return sdk->SetRecordingVolume(v); }, -1, -1},
+      {"SetPlayoutVolume", [](KivSDKInterfaceImpl* sdk, int v) { return sdk->SetPlayoutVolume(v); }, 0, 0},
+      {"SetPlayoutVolume", [](KivSDKInterfaceImpl* sdk, int v) { return sdk->SetPlayoutVolume(v); }, 400, 0},
+      {"SetPlayoutVolume", [](KivSDKInterfaceImpl* sdk, int v) { return sdk->SetPlayoutVolume(v); }, 401, -1},
+      {"SetPlayoutVolume", [](KivSDKInterfaceImpl* sdk, int v) { return sdk->SetPlayoutVolume(v); }, -1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.operation) + " " + std::to_string(c.volume));
     kiv_test::CapturingLogSink log;
     const std::vector<std::string> before = script_.ArgsOf(c.operation);
-    EXPECT_EQ(c.result, (sdk_->*c.set)(c.volume));
+    EXPECT_EQ(c.result, c.set(sdk_, c.volume));
     std::vector<std::string> expected = before;
     if (c.result == 0) expected.push_back(std::to_string(c.volume));
     EXPECT_EQ(expected, script_.ArgsOf(c.operation));
