@@ -431,7 +431,8 @@ TEST_F(EngineProcessTest, DecodedFramesUpTo4kArriveWholeAndTheConnectionStays) {
   std::vector<std::string> expected;
   for (uint32_t length : kLengths)
     expected.push_back("video:carol:1:" + std::to_string(length) + ":" + PatternCrc(length));
-  ASSERT_TRUE(observer_.WaitFor(expected.back()));
+  // 16 MB of frames through a sanitized build on a busy machine take a while.
+  ASSERT_TRUE(observer_.WaitFor(expected.back(), 60000));
   std::vector<std::string> videos;
   for (const auto& e : observer_.events()) {
     EXPECT_NE(0u, e.text.rfind("error:", 0)) << e.text;
