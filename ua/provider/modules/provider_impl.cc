@@ -35,7 +35,6 @@ struct MediaProviderImpl::CertificateSlot {
 namespace {
 
 constexpr uint32_t kLeaveSyncTimedOut = 0x01010303;
-constexpr int32_t kLeaveInProgress = 0x01010302;
 
 // Runs |body| on |thread|, blocking the caller, and returns its result.
 template <class Result, class Body>
