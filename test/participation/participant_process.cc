@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 #include "test/support/free_port.h"
 #include "test/support/service_leftovers.h"
@@ -34,6 +36,21 @@ std::vector<std::string> ApplicationArguments(const std::string& log_path,
   return arguments;
 }
 
+// The parent of `pid` from /proc/<pid>/stat, 0 when it cannot be read.
+pid_t ParentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::stringstream text;
+  text << stat.rdbuf();
+  const std::string line = text.str();
+  const size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos) return 0;
+  std::istringstream rest(line.substr(name_end + 1));
+  char state = 0;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
 }  // namespace
 
 ParticipantProcess::ParticipantProcess(const Options& options)
@@ -57,8 +74,11 @@ bool ParticipantProcess::ReadOne(int timeout_ms) {
   if (line.compare(0, 6, "EVENT ") == 0) events_.push_back(line.substr(6));
   for (const char* prefix : {kServiceStarted, kServiceRunning}) {
     const size_t at = line.find(prefix);
+    // The two programs share one output, so a line may be cut by the other
+    // program's text: a pid counts only if it is the application's child.
     if (service_pid_ == 0 && at != std::string::npos) {
-      service_pid_ = atoi(line.c_str() + at + strlen(prefix));
+      const pid_t candidate = atoi(line.c_str() + at + strlen(prefix));
+      if (candidate > 0 && ParentOf(candidate) == process_.pid()) service_pid_ = candidate;
     }
   }
   lines_.push_back(line);
