@@ -17,6 +17,7 @@
 
 #include "gtest/gtest.h"
 #include "test/participation/participant_process.h"
+#include "test/support/files_below.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_net_namespace.h"
 #include "test/support/scoped_temp_dir.h"
@@ -162,6 +163,16 @@ bool PushAnswered(const RoomServerProcess& room, const std::string& session,
   return false;
 }
 
+// Waits until the participant answered the push `tid`: its answers reach
+// the server as "response" requests, after the event reached the application.
+bool WaitForPushAnswer(const RoomServerProcess& room, const std::string& session,
+                       const std::string& tid) {
+  for (size_t seen = room.Requests("response").size();; ++seen) {
+    if (PushAnswered(room, session, tid)) return true;
+    if (room.WaitForRequests("response", seen + 1).size() <= seen) return false;
+  }
+}
+
 // The session the room server gave a joined participant.
 std::string SessionOf(const RoomServerProcess& room, const std::string& channel,
                       const std::string& user) {
@@ -213,7 +224,7 @@ TEST(Participation, RemotePublishGoesOnLineAndByeEndsTheService) {
       kiv_test::ParseJson(room.Push(CompactJson(push)))["tid"].asString();
   ASSERT_FALSE(tid.empty());
   ASSERT_TRUE(alice.WaitForEvent("online:bob"));
-  EXPECT_TRUE(PushAnswered(room, alice_session, tid));
+  EXPECT_TRUE(WaitForPushAnswer(room, alice_session, tid));
   EXPECT_EQ(1u, std::count(alice.events().begin(), alice.events().end(), "online:bob"));
 
   // The room ends bob's participation.
@@ -227,6 +238,10 @@ TEST(Participation, RemotePublishGoesOnLineAndByeEndsTheService) {
   // 0x1050203: the library lost its service.
   ASSERT_TRUE(bob.WaitForEvent("error:17105411"));
   ReleaseAndCheckClean(&bob);
+  // The service took it as the room's bye: it sent its bye notice (0x2003,
+  // which the library drops) and released itself.
+  EXPECT_NE(std::string::npos,
+            kiv_test::TextBelow(bob.log_path() + "/Kiv_RTC_Log_Client").find("onBye"));
   EXPECT_TRUE(std::find(alice.events().begin(), alice.events().end(), "error:17105411") ==
               alice.events().end());
 
