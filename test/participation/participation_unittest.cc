@@ -185,9 +185,9 @@ std::string SessionOf(const RoomServerProcess& room, const std::string& channel,
 
 // A publication of one participant pushed by the room reaches the other
 // application as that user coming on line (no real publish can reach the
-// server before a media transport exists). The room's bye ends a
-// participation: the service ends by itself and its application sees its
-// connection go.
+// server before a media transport exists), and its service subscribes. The
+// room's bye ends a participation: the service ends by itself and its
+// application sees its connection go.
 TEST(Participation, RemotePublishGoesOnLineAndByeEndsTheService) {
   RoomServerProcess room({"--hold", "1"});
   ASSERT_TRUE(room.started());
@@ -215,9 +215,9 @@ TEST(Participation, RemotePublishGoesOnLineAndByeEndsTheService) {
   publisher["displayName"] = "bob";
   Json::Value stream;
   stream["mslabel"] = "bob-stream";
-  stream["label"] = "audio";
+  stream["label"] = "quorix_audio";
   stream["type"] = "audio";
-  stream["state"] = "enable";
+  stream["state"] = "active";
   publisher["streams"].append(stream);
   push["data"]["publishers"].append(publisher);
   const std::string tid =
@@ -248,6 +248,12 @@ TEST(Participation, RemotePublishGoesOnLineAndByeEndsTheService) {
   ASSERT_TRUE(alice.Leave());
   ASSERT_TRUE(alice.WaitForEvent("leave:0"));
   ReleaseAndCheckClean(&alice);
+  // Alice's service subscribed to bob's audio; without a media transport the
+  // subscription fails before any request reaches the room.
+  const std::string alice_log = kiv_test::TextBelow(alice.log_path() + "/Kiv_RTC_Log_Client");
+  EXPECT_NE(std::string::npos, alice_log.find("Subscribe(bob-call-1, [A----]) Start"));
+  EXPECT_NE(std::string::npos, alice_log.find("Subscribe---Subscribe Fail. callid=bob-call-1"));
+  EXPECT_TRUE(room.Requests("subscribe").empty());
 }
 
 // A join the room refuses is answered with the failure; the engine's own
