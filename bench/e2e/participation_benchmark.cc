@@ -1,16 +1,21 @@
 // A participation through the real engine library, the real core service and
-// the loopback room server:
+// the loopback room server, over HTTP and over WebSocket signalling:
 // - join latency, JoinChannel until OnJoinChannelResult, median and 90th
 //   percentile over 20 joins, with the signalling requests one join costs;
 // - the CPU time a joined service spends idle over 10 s (/proc/<pid>/stat),
-//   in per cent of one core;
-// - leave latency, LeaveChannel until OnLeaveChannelResult, and release
-//   latency, Release until the service process is gone.
+//   in per cent of one core, and its threads' wake-ups (context switches);
+// - over HTTP, leave latency, LeaveChannel until OnLeaveChannelResult, and
+//   release latency, Release until the service process is gone.
+// The WebSocket road runs in a network namespace of its own (the agent on
+// port 80); where none can be made its benchmarks are skipped.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,18 +23,26 @@
 
 #include "benchmark/benchmark.h"
 #include "test/faults/room_participant.h"
+#include "test/participation/participant_process.h"
+#include "test/participation/websocket_room.h"
 #include "test/support/room_server_process.h"
+#include "test/support/scoped_temp_dir.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using kiv_test::ParticipantProcess;
 using kiv_test::RoomParticipant;
+
+// What the servers of a participation received so far, by counter name.
+using Received = std::map<std::string, size_t>;
 
 double MillisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A participant at a room server of its own.
+// A participant over HTTP signalling at a room server of its own, in this
+// process.
 struct Participation {
   Participation() : room({"--hold", "5"}), participant(room, "bench-user") {}
   bool ok() const { return room.started() && participant.ok(); }
@@ -45,9 +58,61 @@ struct Participation {
     if (participant.engine()->LeaveChannel() != 0) return "not sent";
     return participant.observer().WaitForPrefix("leave:", 20000);
   }
+  Received Seen() const {
+    return {{"requests", room.Requests().size()}, {"polls", room.Requests("polling").size()}};
+  }
 
   kiv_test::RoomServerProcess room;
   RoomParticipant participant;
+};
+
+// An application on the WebSocket road (its own process, as in the
+// participation tests) at a room server in a network namespace of its own.
+struct WebSocketParticipation {
+  // Empty when the application is ready; else why not.
+  std::string Setup() {
+    if (!ws.namespace_ok() || !ws.Start()) return "WebSocket road not measured: " + ws.error();
+    ParticipantProcess::Options options;
+    if (!ws.PrepareWebSocketStart(logs.path(), &options)) {
+      return "the participation that stores the WebSocket configuration failed";
+    }
+    participant.reset(new ParticipantProcess(options));
+    return participant->ready() ? "" : "no engine";
+  }
+
+  // Joins (or leaves) and waits for the answer; the observer's event text.
+  // A join that fell back to HTTP would measure the other road: it is marked.
+  std::string Join() {
+    const size_t agent_joins = ws.AgentMessages("join").size();
+    if (!participant->Join("bench-ws", "bench-user", ws.room().base_url(),
+                           {kiv_test::WebSocketRoom::kAgent})) {
+      return "not sent";
+    }
+    const std::string joined = participant->WaitForEventPrefix("join:", ++joins);
+    return ws.AgentMessages("join").size() == agent_joins + 1 ? joined : joined + " over HTTP";
+  }
+  std::string Leave() {
+    if (!participant->Leave()) return "not sent";
+    return participant->WaitForEventPrefix("leave:", ++leaves);
+  }
+  // HTTP requests at the room server, requests at the key endpoint and
+  // messages at the agent.
+  Received Seen() {
+    const Json::Value log = ws.AgentLog();
+    const size_t http = ws.room().Requests().size();
+    const size_t keys = log["key_requests"].size();
+    const size_t messages = log["messages"].size();
+    return {{"requests", http + keys + messages},
+            {"http_requests", http},
+            {"key_requests", keys},
+            {"ws_messages", messages}};
+  }
+
+  kiv_test::WebSocketRoom ws;
+  kiv_test::ScopedTempDir logs{"kiv_bench_ws_"};
+  std::unique_ptr<ParticipantProcess> participant;
+  size_t joins = 0;
+  size_t leaves = 0;
 };
 
 double Percentile(std::vector<double> samples, double fraction) {
@@ -77,39 +142,84 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
 }
 
+// Context switches of every thread of a process so far, from
+// /proc/<pid>/task/*/status: each one is a wake-up of a thread.
+long long ContextSwitches(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return -1;
+  long long switches = 0;
+  while (struct dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream status(tasks + "/" + entry->d_name + "/status");
+    std::string key;
+    long long value = 0;
+    while (status >> key) {
+      if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+        if (status >> value) switches += value;
+      }
+    }
+  }
+  closedir(dir);
+  return switches;
+}
+
+// Joins and leaves once per iteration; records the joins' median and 90th
+// percentile and, per join, how much each of the servers' counters grew
+// until the join was answered ("<name>_per_join").
+template <typename Road>
+void MeasureJoins(benchmark::State& state, Road& road) {
+  std::vector<double> join_ms;
+  Received grown;
+  for (auto _ : state) {
+    const Received before = road.Seen();
+    const Clock::time_point start = Clock::now();
+    const std::string joined = road.Join();
+    const double elapsed = MillisSince(start);
+    const Received after = road.Seen();
+    if (joined != "join:0") {
+      state.SkipWithError(("join answered " + joined).c_str());
+      return;
+    }
+    for (const auto& [name, count] : after) grown[name] += count - before.at(name);
+    state.SetIterationTime(elapsed / 1000);
+    join_ms.push_back(elapsed);
+    if (road.Leave() != "leave:0") {
+      state.SkipWithError("leave not answered");
+      return;
+    }
+  }
+  state.counters["median_ms"] = Percentile(join_ms, 0.5);
+  state.counters["p90_ms"] = Percentile(join_ms, 0.9);
+  for (const auto& [name, count] : grown) {
+    state.counters[name + "_per_join"] = static_cast<double>(count) / join_ms.size();
+  }
+}
+
+// Records the CPU time and wake-ups of a joined, idle service over 10 s.
+void MeasureIdle(benchmark::State& state, pid_t pid) {
+  double cpu = 0;
+  for (auto _ : state) {
+    const double cpu_start = CpuSeconds(pid);
+    const long long switches_start = ContextSwitches(pid);
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const double wall = MillisSince(start) / 1000;
+    cpu = CpuSeconds(pid) - cpu_start;
+    state.SetIterationTime(wall);
+    state.counters["cpu_percent_of_one_core"] = 100 * cpu / wall;
+    state.counters["wakeups_per_second"] = (ContextSwitches(pid) - switches_start) / wall;
+  }
+  state.counters["cpu_ms"] = cpu * 1000;
+}
+
 void BM_JoinLatency(benchmark::State& state) {
   Participation participation;
   if (!participation.ok()) {
     state.SkipWithError("no engine");
     return;
   }
-  std::vector<double> join_ms;
-  size_t requests = 0;
-  size_t polls = 0;
-  for (auto _ : state) {
-    const size_t before = participation.room.Requests().size();
-    const size_t polls_before = participation.room.Requests("polling").size();
-    const Clock::time_point start = Clock::now();
-    const std::string joined = participation.Join();
-    const double elapsed = MillisSince(start);
-    requests += participation.room.Requests().size() - before;
-    polls += participation.room.Requests("polling").size() - polls_before;
-    if (joined != "join:0") {
-      state.SkipWithError(("join answered " + joined).c_str());
-      return;
-    }
-    state.SetIterationTime(elapsed / 1000);
-    join_ms.push_back(elapsed);
-    if (participation.Leave() != "leave:0") {
-      state.SkipWithError("leave not answered");
-      return;
-    }
-  }
-  const double joins = static_cast<double>(join_ms.size());
-  state.counters["median_ms"] = Percentile(join_ms, 0.5);
-  state.counters["p90_ms"] = Percentile(join_ms, 0.9);
-  state.counters["requests_per_join"] = requests / joins;
-  state.counters["polls_per_join"] = polls / joins;
+  MeasureJoins(state, participation);
 }
 BENCHMARK(BM_JoinLatency)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -119,18 +229,7 @@ void BM_IdleCpuOfAJoinedService(benchmark::State& state) {
     state.SkipWithError("not joined");
     return;
   }
-  const pid_t pid = participation.participant.service_pid();
-  double cpu = 0;
-  for (auto _ : state) {
-    const double cpu_start = CpuSeconds(pid);
-    const Clock::time_point start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    const double wall = MillisSince(start) / 1000;
-    cpu = CpuSeconds(pid) - cpu_start;
-    state.SetIterationTime(wall);
-    state.counters["cpu_percent_of_one_core"] = 100 * cpu / wall;
-  }
-  state.counters["cpu_ms"] = cpu * 1000;
+  MeasureIdle(state, participation.participant.service_pid());
   participation.Leave();
 }
 BENCHMARK(BM_IdleCpuOfAJoinedService)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -164,5 +263,41 @@ void BM_LeaveAndRelease(benchmark::State& state) {
   state.counters["release_p90_ms"] = Percentile(release_ms, 0.9);
 }
 BENCHMARK(BM_LeaveAndRelease)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_JoinLatencyOverWebSocket(benchmark::State& state) {
+  WebSocketParticipation participation;
+  const std::string not_ready = participation.Setup();
+  if (!not_ready.empty()) {
+    state.SkipWithError(not_ready.c_str());
+    return;
+  }
+  MeasureJoins(state, participation);
+}
+BENCHMARK(BM_JoinLatencyOverWebSocket)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_IdleCpuOfAServiceJoinedOverWebSocket(benchmark::State& state) {
+  WebSocketParticipation participation;
+  std::string not_ready = participation.Setup();
+  if (not_ready.empty() && participation.Join() != "join:0") not_ready = "not joined over WebSocket";
+  if (not_ready.empty() && participation.participant->service_pid() <= 0) {
+    not_ready = "no service pid seen";
+  }
+  if (!not_ready.empty()) {
+    state.SkipWithError(not_ready.c_str());
+    return;
+  }
+  const size_t messages_before = participation.Seen().at("ws_messages");
+  MeasureIdle(state, participation.participant->service_pid());
+  // Heartbeats and whatever else the idle service sent the agent.
+  state.counters["ws_messages"] = participation.Seen().at("ws_messages") - messages_before;
+  participation.Leave();
+}
+BENCHMARK(BM_IdleCpuOfAServiceJoinedOverWebSocket)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

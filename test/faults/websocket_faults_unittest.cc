@@ -4,26 +4,23 @@
 // there; answers that come late or twice still make one join. Each ends with
 // one join answer at the application and a service that leaves cleanly. No
 // secret of such a participation is logged.
-#include <stdlib.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/participation/participant_process.h"
+#include "test/participation/websocket_room.h"
 #include "test/support/files_below.h"
 #include "test/support/room_server_process.h"
-#include "test/support/scoped_net_namespace.h"
 #include "test/support/scoped_temp_dir.h"
-#include "test/support/test_ca.h"
 
 namespace {
 
 using kiv_test::ParticipantProcess;
 using kiv_test::RoomServerProcess;
 
-constexpr char kAgent[] = "127.0.0.1";
+constexpr const char* kAgent = kiv_test::WebSocketRoom::kAgent;
 
 struct Case {
   const char* name;
@@ -43,48 +40,26 @@ const Case kCases[] = {
     {"join answered twice", R"({"type": "join", "stage": "ws", "action": "duplicate"})", false},
 };
 
-// The agent serves on port 80 and the key endpoint on 443 inside a network
-// namespace of the test's own; the applications trust the test's CA.
+// The room's agent on port 80 and key endpoint on 443 in a network namespace
+// of the test's own (see websocket_room.h).
 class WebSocketFaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ns_.ok()) GTEST_SKIP() << ns_.error();
-    ASSERT_TRUE(ns_.Run({"ip", "link", "set", "lo", "up"}));
-    ASSERT_TRUE(ca_.Create({"agent.test"}));
-    setenv("ROOM_WS_TLS_CERT", ca_.server_cert_path().c_str(), 1);
-    setenv("ROOM_WS_TLS_KEY", ca_.server_key_path().c_str(), 1);
-    room_.reset(new RoomServerProcess({"--hold", "1", "--port", "80"}));
-    unsetenv("ROOM_WS_TLS_CERT");
-    unsetenv("ROOM_WS_TLS_KEY");
-    ASSERT_TRUE(room_->started());
-    // The remote configuration that puts a service on the WebSocket road at
-    // its next start.
-    ASSERT_TRUE(room_->Configure(R"({"adapt": {"config": {}, "user_specifed_group": {},
-        "user_specified": {"enable_signal_mode": 4, "enable_signal_mode_permillage": 1000}}})"));
-  }
-  // Options of an application whose service starts on the WebSocket road: a
-  // participation over HTTP in `logs` stored the configuration.
-  ParticipantProcess::Options WebSocketStart(const kiv_test::ScopedTempDir& logs) {
-    const ParticipantProcess::Options options{logs.path(), ca_.ca_cert_path()};
-    ParticipantProcess first(options);
-    EXPECT_TRUE(first.Join("config-room", "first", room_->base_url(), {kAgent}));
-    EXPECT_TRUE(first.WaitForEvent("join:0"));
-    EXPECT_TRUE(first.Leave());
-    EXPECT_TRUE(first.WaitForEvent("leave:0"));
-    EXPECT_TRUE(first.Release());
-    return options;
+    if (!ws_.namespace_ok()) GTEST_SKIP() << ws_.error();
+    ASSERT_TRUE(ws_.Start()) << ws_.error();
+    room_ = &ws_.room();
   }
 
-  kiv_test::ScopedNetNamespace ns_;
-  kiv_test::TestCa ca_;
-  std::unique_ptr<RoomServerProcess> room_;
+  kiv_test::WebSocketRoom ws_;
+  RoomServerProcess* room_ = nullptr;
 };
 
 TEST_F(WebSocketFaultsTest, EachJoinFaultEndsInOneJoinAnswer) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     kiv_test::ScopedTempDir logs;
-    const ParticipantProcess::Options options = WebSocketStart(logs);
+    ParticipantProcess::Options options;
+    ASSERT_TRUE(ws_.PrepareWebSocketStart(logs.path(), &options));
     ASSERT_TRUE(room_->AddFault(c.fault));
     const size_t allocations = room_->Requests("allocate").size();
     ParticipantProcess alice(options);
@@ -105,7 +80,9 @@ TEST_F(WebSocketFaultsTest, EachJoinFaultEndsInOneJoinAnswer) {
 // no output line of the application or its service.
 TEST_F(WebSocketFaultsTest, NoSecretOfAWebSocketParticipationIsLogged) {
   kiv_test::ScopedTempDir logs;
-  ParticipantProcess alice(WebSocketStart(logs));
+  ParticipantProcess::Options options;
+  ASSERT_TRUE(ws_.PrepareWebSocketStart(logs.path(), &options));
+  ParticipantProcess alice(options);
   ASSERT_TRUE(alice.ready());
   ASSERT_TRUE(alice.Join("secret-room", "alice", room_->base_url(), {kAgent}));
   ASSERT_TRUE(alice.WaitForEvent("join:0"));

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,16 +16,16 @@
 
 #include "gtest/gtest.h"
 #include "test/participation/participant_process.h"
+#include "test/participation/websocket_room.h"
 #include "test/support/files_below.h"
 #include "test/support/room_server_process.h"
-#include "test/support/scoped_net_namespace.h"
 #include "test/support/scoped_temp_dir.h"
-#include "test/support/test_ca.h"
 
 namespace {
 
 using kiv_test::ParticipantProcess;
 using kiv_test::RoomServerProcess;
+using kiv_test::WebSocketRoom;
 
 // The participants of one room, as the room server lists them.
 std::vector<std::string> UsersIn(const RoomServerProcess& room, const std::string& channel) {
@@ -286,59 +285,26 @@ TEST(Participation, RefusedJoinIsAnsweredWithItsFailureOnly) {
   ReleaseAndCheckClean(&alice);
 }
 
-// WebSocket signalling. The agent and key URLs name no port, so the room
-// server serves its agent on port 80 and the key endpoint on 443 inside a
-// network namespace of the test's own; the applications trust the test's CA
-// through a mount namespace of their own. A service takes the WebSocket road
-// when the remote configuration it stored on an earlier start says so.
+// WebSocket signalling at the room's agent (see websocket_room.h).
 class WebSocketParticipation : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ns_.ok()) GTEST_SKIP() << ns_.error();
-    ASSERT_TRUE(ns_.Run({"ip", "link", "set", "lo", "up"}));
-    ASSERT_TRUE(ca_.Create({"agent.test"}));
-    setenv("ROOM_WS_TLS_CERT", ca_.server_cert_path().c_str(), 1);
-    setenv("ROOM_WS_TLS_KEY", ca_.server_key_path().c_str(), 1);
-    room_.reset(new RoomServerProcess({"--hold", "1", "--port", "80"}));
-    unsetenv("ROOM_WS_TLS_CERT");
-    unsetenv("ROOM_WS_TLS_KEY");
-    ASSERT_TRUE(room_->started());
-    ASSERT_TRUE(room_->Configure(R"({"adapt": {"config": {}, "user_specifed_group": {},
-        "user_specified": {"enable_signal_mode": 4, "enable_signal_mode_permillage": 1000}}})"));
+    if (!ws_.namespace_ok()) GTEST_SKIP() << ws_.error();
+    ASSERT_TRUE(ws_.Start()) << ws_.error();
+    room_ = &ws_.room();
   }
 
-  // Options of an application whose service starts on the WebSocket road:
-  // one participation over HTTP in `log_dir` stored the configuration.
-  ParticipantProcess::Options WebSocketStart(const kiv_test::ScopedTempDir& log_dir) {
-    ParticipantProcess::Options options{log_dir.path(), ca_.ca_cert_path()};
-    ParticipantProcess first(options);
-    EXPECT_TRUE(first.ready());
-    EXPECT_TRUE(first.Join("room-config", "first", room_->base_url(), {kAgent}));
-    EXPECT_TRUE(first.WaitForEvent("join:0"));
-    EXPECT_TRUE(first.Leave());
-    EXPECT_TRUE(first.WaitForEvent("leave:0"));
-    EXPECT_TRUE(first.Release());
-    return options;
-  }
-  // The messages of a type the agent received, by their tids.
-  std::set<std::string> AgentMessages(const std::string& type) const {
-    std::set<std::string> tids;
-    const Json::Value log = kiv_test::ParseJson(room_->Fetch("GET", "/_fixture/ws/log"));
-    for (const Json::Value& m : log["messages"]) {
-      if (m["messagetype"].asString() == type) tids.insert(m["header"]["tid"].asString());
-    }
-    return tids;
-  }
-
-  static constexpr char kAgent[] = "127.0.0.1";
-  kiv_test::ScopedNetNamespace ns_;
-  kiv_test::TestCa ca_;
-  std::unique_ptr<RoomServerProcess> room_;
+  static constexpr const char* kAgent = WebSocketRoom::kAgent;
+  WebSocketRoom ws_;
+  RoomServerProcess* room_ = nullptr;
 };
 
 TEST_F(WebSocketParticipation, TwoApplicationsJoinDirectlyAndLeave) {
   kiv_test::ScopedTempDir alice_logs, bob_logs;
-  ParticipantProcess alice(WebSocketStart(alice_logs)), bob(WebSocketStart(bob_logs));
+  ParticipantProcess::Options alice_options, bob_options;
+  ASSERT_TRUE(ws_.PrepareWebSocketStart(alice_logs.path(), &alice_options));
+  ASSERT_TRUE(ws_.PrepareWebSocketStart(bob_logs.path(), &bob_options));
+  ParticipantProcess alice(alice_options), bob(bob_options);
   ASSERT_TRUE(alice.ready());
   ASSERT_TRUE(bob.ready());
   const size_t http_joins = room_->Requests("join").size();
@@ -347,7 +313,7 @@ TEST_F(WebSocketParticipation, TwoApplicationsJoinDirectlyAndLeave) {
   ASSERT_TRUE(alice.WaitForEvent("join:0"));
   ASSERT_TRUE(bob.Join("room-ws", "bob", room_->base_url(), {kAgent}));
   ASSERT_TRUE(bob.WaitForEvent("join:0"));
-  EXPECT_EQ(2u, AgentMessages("join").size());
+  EXPECT_EQ(2u, ws_.AgentMessages("join").size());
   EXPECT_EQ(http_joins, room_->Requests("join").size()) << "no join over HTTP";
   EXPECT_EQ((std::vector<std::string>{"alice", "bob"}), UsersIn(*room_, "room-ws"));
   EXPECT_EQ(std::vector<std::string>{}, InheritableDescriptors(alice.service_pid()));
@@ -358,7 +324,7 @@ TEST_F(WebSocketParticipation, TwoApplicationsJoinDirectlyAndLeave) {
   ReleaseAndCheckClean(&bob);
   ASSERT_TRUE(alice.Leave());
   ASSERT_TRUE(alice.WaitForEvent("leave:0"));
-  EXPECT_EQ(2u, AgentMessages("leave").size());
+  EXPECT_EQ(2u, ws_.AgentMessages("leave").size());
   ReleaseAndCheckClean(&alice);
 }
 
@@ -366,15 +332,17 @@ TEST_F(WebSocketParticipation, TwoApplicationsJoinDirectlyAndLeave) {
 // fresh allocation and succeeds there.
 TEST_F(WebSocketParticipation, RefusedUpgradeFallsBackToHttp) {
   kiv_test::ScopedTempDir logs;
-  ParticipantProcess alice(WebSocketStart(logs));
+  ParticipantProcess::Options options;
+  ASSERT_TRUE(ws_.PrepareWebSocketStart(logs.path(), &options));
+  ParticipantProcess alice(options);
   ASSERT_TRUE(alice.ready());
   ASSERT_EQ("{\"ok\": true}", room_->Control("POST", "ws/config", R"({"refuse": true})"));
   const size_t allocations = room_->Requests("allocate").size();
 
   ASSERT_TRUE(alice.Join("room-fallback", "alice", room_->base_url(), {kAgent}));
   ASSERT_TRUE(alice.WaitForEvent("join:0"));
-  EXPECT_TRUE(AgentMessages("join").empty());
-  const Json::Value log = kiv_test::ParseJson(room_->Fetch("GET", "/_fixture/ws/log"));
+  EXPECT_TRUE(ws_.AgentMessages("join").empty());
+  const Json::Value log = ws_.AgentLog();
   EXPECT_NE(std::string::npos, Json::FastWriter().write(log["events"]).find("refused"));
   EXPECT_EQ(allocations + 1, room_->Requests("allocate").size());
   EXPECT_EQ(std::vector<std::string>{"alice"}, UsersIn(*room_, "room-fallback"));
