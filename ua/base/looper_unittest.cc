@@ -192,14 +192,33 @@ TEST_F(LooperTest, HandleWithoutLooperOrNullTaskFails) {
   EXPECT_FALSE(Looper::Remove(&handle_, nullptr));
 }
 
+// A looper that reports each end of its loop.
+class LoopEndReportingLooper : public Looper {
+ public:
+  explicit LoopEndReportingLooper(rtc::Event* loop_ended)
+      : Looper("LoopEndReporting"), loop_ended_(loop_ended) {}
+
+ protected:
+  void OnThreadExit() override { loop_ended_->Set(); }
+
+ private:
+  rtc::Event* const loop_ended_;
+};
+
 TEST_F(LooperTest, RunsNothingAfterStopEvenWhenStartedAgain) {
-  looper_.Start();
-  Drain();
-  looper_.Stop(true);
-  EXPECT_TRUE(Looper::Post(&handle_, Logged("after stop")));
-  looper_.Start();  // A looper runs once: this thread ends at once.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(log_.names().empty());
+  rtc::Event loop_ended(false, false);
+  LoopEndReportingLooper looper(&loop_ended);
+  LooperHandle handle{&looper};
+  looper.Start();
+  ASSERT_TRUE(Looper::Post(&handle, Logged("before stop")));
+  ASSERT_TRUE(log_.WaitForCount(1));
+  looper.Stop(true);
+  ASSERT_TRUE(loop_ended.Wait(0));
+  EXPECT_TRUE(Looper::Post(&handle, Logged("after stop")));
+  looper.Start();  // A looper runs once: this loop ends at once, by itself.
+  // Any task the new loop ran would have run before its end.
+  ASSERT_TRUE(loop_ended.Wait(kWaitMs));
+  EXPECT_EQ(log_.names(), std::vector<std::string>{"before stop"});
 }
 
 // A looper that its owner stops without waiting and forgets: it deletes
