@@ -934,7 +934,7 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
 
   kill(pid, SIGKILL);
   kill(pid, SIGCONT);
-  // The loss is reported once, as the closed connection or, when the stall
+  // The loss is reported as the closed connection or, when the stall
   // outlasted the library's silence time-out, as that time-out.
   const std::string lost = observer_.WaitForPrefix("error:");
   EXPECT_TRUE(lost == "error:" + std::to_string(kDisconnected) ||
