@@ -3,7 +3,7 @@
 // - join latency, JoinChannel until OnJoinChannelResult, median and 90th
 //   percentile over 20 joins, with the signalling requests one join costs;
 // - the CPU time a joined service spends idle over 10 s (/proc/<pid>/stat),
-//   in per cent of one core, and its threads' wake-ups (context switches);
+//   in per cent of one core, and its threads' wake-ups per second;
 // - over HTTP, leave latency, LeaveChannel until OnLeaveChannelResult, and
 //   release latency, Release until the service process is gone.
 // The WebSocket road runs in a network namespace of its own (the agent on
@@ -16,7 +16,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +25,7 @@
 #include "test/faults/room_participant.h"
 #include "test/participation/participant_process.h"
 #include "test/participation/websocket_room.h"
+#include "test/support/proc_stat.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
 
@@ -124,40 +125,27 @@ double Percentile(std::vector<double> samples, double fraction) {
 
 // utime + stime of a process in seconds, from /proc/<pid>/stat.
 double CpuSeconds(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  // The command name may hold blanks: the fields are counted after its ')'.
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int number = 3; fields >> field; ++number) {
-    if (number == 14) utime = std::stoull(field);
-    if (number == 15) {
-      stime = std::stoull(field);
-      break;
-    }
-  }
-  return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  const std::optional<long long> utime = kiv_test::ProcStatField(stat, 14);
+  const std::optional<long long> stime = kiv_test::ProcStatField(stat, 15);
+  if (!utime || !stime) return -1;
+  return static_cast<double>(*utime + *stime) / sysconf(_SC_CLK_TCK);
 }
 
-// Context switches of every thread of a process so far, from
-// /proc/<pid>/task/*/status: each one is a wake-up of a thread.
+// The times the threads of a process went to sleep or were preempted so far,
+// from /proc/<pid>/task/*/status.
 long long ContextSwitches(pid_t pid) {
+  long long switches = 0;
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* dir = opendir(tasks.c_str());
   if (dir == nullptr) return -1;
-  long long switches = 0;
-  while (struct dirent* entry = readdir(dir)) {
+  while (dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
     std::ifstream status(tasks + "/" + entry->d_name + "/status");
-    std::string key;
-    long long value = 0;
-    while (status >> key) {
-      if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
-        if (status >> value) switches += value;
-      }
+    for (std::string line; std::getline(status, line);) {
+      const size_t colon = line.find(':');
+      if (colon != std::string::npos && line.find("ctxt_switches") < colon)
+        switches += std::stoll(line.substr(colon + 1));
     }
   }
   closedir(dir);
@@ -198,6 +186,10 @@ void MeasureJoins(benchmark::State& state, Road& road) {
 
 // Records the CPU time and wake-ups of a joined, idle service over 10 s.
 void MeasureIdle(benchmark::State& state, pid_t pid) {
+  // The join's one-time work (the DTLS certificate made on the RoutineThread,
+  // up to a few hundred ms of CPU) may still run after its answer: it is not
+  // the cost of being idle.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   double cpu = 0;
   for (auto _ : state) {
     const double cpu_start = CpuSeconds(pid);
@@ -208,7 +200,7 @@ void MeasureIdle(benchmark::State& state, pid_t pid) {
     cpu = CpuSeconds(pid) - cpu_start;
     state.SetIterationTime(wall);
     state.counters["cpu_percent_of_one_core"] = 100 * cpu / wall;
-    state.counters["wakeups_per_second"] = (ContextSwitches(pid) - switches_start) / wall;
+    state.counters["wakeups_per_s"] = (ContextSwitches(pid) - switches_start) / wall;
   }
   state.counters["cpu_ms"] = cpu * 1000;
 }

@@ -918,7 +918,12 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
   // A stopped service backs the connection up: every request gets the code
   // once the packet buffers are taken, and the failure is logged once.
   const pid_t pid = engine_->service_pid();
-  kill(pid, SIGSTOP);
+  ASSERT_EQ(0, kill(pid, SIGSTOP));
+  // kill only queues the signal: the service goes on reading (and giving
+  // packet buffers back) until every one of its threads has stopped.
+  siginfo_t stopped = {};
+  ASSERT_EQ(0, waitid(P_PID, pid, &stopped, WSTOPPED | WEXITED | WNOWAIT));
+  ASSERT_EQ(CLD_STOPPED, stopped.si_code);
   int32_t result = 0;
   int calls = 0;
   for (; calls < 1000000 && result == 0; ++calls) result = engine_->SetAudioChannels(1);
@@ -929,8 +934,12 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
 
   kill(pid, SIGKILL);
   kill(pid, SIGCONT);
-  EXPECT_TRUE(observer_.WaitFor("error:" + std::to_string(kDisconnected), 10000) ||
-              observer_.Has("error:" + std::to_string(kTimedOut)));
+  // The loss is reported as the closed connection or, when the stall
+  // outlasted the library's silence time-out, as that time-out.
+  const std::string lost = observer_.WaitForPrefix("error:");
+  EXPECT_TRUE(lost == "error:" + std::to_string(kDisconnected) ||
+              lost == "error:" + std::to_string(kTimedOut))
+      << lost;
   EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->LeaveChannel());
   EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
   ReleaseAndCheckClean();
