@@ -3,9 +3,10 @@
 // - join latency, JoinChannel until OnJoinChannelResult, median and 90th
 //   percentile over 20 joins, with the signalling requests one join costs;
 // - the CPU time a joined service spends idle over 10 s (/proc/<pid>/stat),
-//   in per cent of one core;
+//   in per cent of one core, and its threads' wake-ups per second;
 // - leave latency, LeaveChannel until OnLeaveChannelResult, and release
 //   latency, Release until the service process is gone.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,6 +78,26 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
 }
 
+// The times the threads of a process went to sleep or were preempted so far,
+// from /proc/<pid>/task/*/status.
+long long ContextSwitches(pid_t pid) {
+  long long switches = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return -1;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream status(tasks + "/" + entry->d_name + "/status");
+    for (std::string line; std::getline(status, line);) {
+      const size_t colon = line.find(':');
+      if (colon != std::string::npos && line.find("ctxt_switches") < colon)
+        switches += std::stoll(line.substr(colon + 1));
+    }
+  }
+  closedir(dir);
+  return switches;
+}
+
 void BM_JoinLatency(benchmark::State& state) {
   Participation participation;
   if (!participation.ok()) {
@@ -120,15 +141,21 @@ void BM_IdleCpuOfAJoinedService(benchmark::State& state) {
     return;
   }
   const pid_t pid = participation.participant.service_pid();
+  // The join's one-time work (the DTLS certificate made on the RoutineThread,
+  // up to a few hundred ms of CPU) may still run after its answer: it is not
+  // the cost of being idle.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   double cpu = 0;
   for (auto _ : state) {
     const double cpu_start = CpuSeconds(pid);
+    const long long switches_start = ContextSwitches(pid);
     const Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
     const double wall = MillisSince(start) / 1000;
     cpu = CpuSeconds(pid) - cpu_start;
     state.SetIterationTime(wall);
     state.counters["cpu_percent_of_one_core"] = 100 * cpu / wall;
+    state.counters["wakeups_per_s"] = (ContextSwitches(pid) - switches_start) / wall;
   }
   state.counters["cpu_ms"] = cpu * 1000;
   participation.Leave();

@@ -1,7 +1,6 @@
 // The engine library against real core service children over the real IPC:
 // the real KivRtcCoreService, and a stand-in that the tests script.
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -31,6 +30,7 @@
 #include "test/engine/fake_core_service_control.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
+#include "test/support/files_below.h"
 #include "test/support/free_port.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
@@ -918,7 +918,12 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
   // A stopped service backs the connection up: every request gets the code
   // once the packet buffers are taken, and the failure is logged once.
   const pid_t pid = engine_->service_pid();
-  kill(pid, SIGSTOP);
+  ASSERT_EQ(0, kill(pid, SIGSTOP));
+  // kill only queues the signal: the service goes on reading (and giving
+  // packet buffers back) until every one of its threads has stopped.
+  siginfo_t stopped = {};
+  ASSERT_EQ(0, waitid(P_PID, pid, &stopped, WSTOPPED | WEXITED | WNOWAIT));
+  ASSERT_EQ(CLD_STOPPED, stopped.si_code);
   int32_t result = 0;
   int calls = 0;
   for (; calls < 1000000 && result == 0; ++calls) result = engine_->SetAudioChannels(1);
@@ -929,8 +934,12 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
 
   kill(pid, SIGKILL);
   kill(pid, SIGCONT);
-  EXPECT_TRUE(observer_.WaitFor("error:" + std::to_string(kDisconnected), 10000) ||
-              observer_.Has("error:" + std::to_string(kTimedOut)));
+  // The loss is reported as the closed connection or, when the stall
+  // outlasted the library's silence time-out, as that time-out.
+  const std::string lost = observer_.WaitForPrefix("error:");
+  EXPECT_TRUE(lost == "error:" + std::to_string(kDisconnected) ||
+              lost == "error:" + std::to_string(kTimedOut))
+      << lost;
   EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->LeaveChannel());
   EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
   ReleaseAndCheckClean();
@@ -991,18 +1000,6 @@ TEST_F(EngineProcessTest, PlayerObserverMayCallBackWhileTheApplicationDrivesTheP
   ReleaseAndCheckClean();
 }
 
-// Everything in the files of a directory.
-std::string FilesText(const std::string& dir) {
-  std::string text;
-  if (DIR* entries = opendir(dir.c_str())) {
-    while (struct dirent* entry = readdir(entries)) {
-      if (entry->d_name[0] != '.') text += kiv_test::ScopedTempDir::ReadFile(dir + "/" + entry->d_name);
-    }
-    closedir(entries);
-  }
-  return text;
-}
-
 // The library's log is not pinned to the first engine's path: after an
 // engine on an unusable path, the next one logs where it was asked to.
 TEST_F(EngineProcessTest, EachEngineLogsWhereItWasAskedTo) {
@@ -1014,7 +1011,7 @@ TEST_F(EngineProcessTest, EachEngineLogsWhereItWasAskedTo) {
   ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
   const pid_t pid = engine_->service_pid();
   ReleaseAndCheckClean();
-  const std::string text = FilesText(log_dir_.path() + "/Kiv_RTC_Log_Agent");
+  const std::string text = kiv_test::TextBelow(log_dir_.path() + "/Kiv_RTC_Log_Agent");
   EXPECT_NE(std::string::npos, text.find("CreateKivRTCEngine getPort")) << text;
   EXPECT_NE(std::string::npos, text.find("service " + std::to_string(pid) + " ended")) << text;
 }

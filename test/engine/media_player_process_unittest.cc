@@ -2,7 +2,6 @@
 // the real core service, whose engine drives scripted players there, and the
 // players' states, progress, duration and video format come back to the
 // application's player observer.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "test/engine/engine_test_observer.h"
+#include "test/support/files_below.h"
 #include "test/support/free_port.h"
 #include "test/support/scoped_temp_dir.h"
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
@@ -36,20 +36,7 @@ class MediaPlayerProcessTest : public ::testing::Test {
     return path;
   }
   // Everything the service logged; complete once the engine was released.
-  std::string ServiceLog() {
-    const std::string dir = log_dir_.path() + "/Kiv_RTC_Log_Client";
-    std::string text;
-    if (DIR* entries = opendir(dir.c_str())) {
-      while (dirent* entry = readdir(entries)) {
-        // Log files only: the directory also holds the service's storage.
-        if (entry->d_name[0] != '.' && entry->d_type == DT_REG) {
-          text += kiv_test::ScopedTempDir::ReadFile(dir + "/" + entry->d_name);
-        }
-      }
-      closedir(entries);
-    }
-    return text;
-  }
+  std::string ServiceLog() { return kiv_test::TextBelow(log_dir_.path() + "/Kiv_RTC_Log_Client"); }
 
   kiv_test::ScopedTempDir log_dir_{"kiv_player_logs_"};
   kiv_test::ScopedTempDir files_{"kiv_player_files_"};

@@ -6,15 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/faults/room_participant.h"
+#include "test/support/files_below.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
 
@@ -22,13 +20,6 @@ namespace {
 
 using kiv_test::RoomParticipant;
 using kiv_test::RoomServerProcess;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // Sends this process's standard output and error into one file for the
 // object's lifetime; children started meanwhile (the service) inherit it.
@@ -59,7 +50,7 @@ class CapturedOutput {
       close(saved_err_);
       saved_out_ = saved_err_ = -1;
     }
-    return ReadFile(path_);
+    return kiv_test::ScopedTempDir::ReadFile(path_);
   }
 
  private:
@@ -68,22 +59,11 @@ class CapturedOutput {
   int saved_err_ = -1;
 };
 
-struct Text {
-  std::string origin;
-  std::string content;
-};
+using kiv_test::FileText;
+using kiv_test::FilesBelow;
 
-// Every file below `root`, read whole.
-std::vector<Text> FilesBelow(const std::string& root) {
-  std::vector<Text> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files.push_back({entry.path().string(), ReadFile(entry.path())});
-  }
-  return files;
-}
-
-bool AnyContains(const std::vector<Text>& texts, const std::string& needle) {
-  for (const Text& t : texts) {
+bool AnyContains(const std::vector<FileText>& texts, const std::string& needle) {
+  for (const FileText& t : texts) {
     if (t.content.find(needle) != std::string::npos) return true;
   }
   return false;
@@ -93,7 +73,7 @@ TEST(SecretsScanTest, NoSecretOfAParticipationReachesALogOrAnOutput) {
   RoomServerProcess room({"--hold", "1"});
   ASSERT_TRUE(room.started());
   kiv_test::ScopedTempDir output_dir("kiv_secrets_output_");
-  std::vector<Text> texts;
+  std::vector<FileText> texts;
   std::unique_ptr<RoomParticipant> alice;
   {
     // Made while the output is captured: the service inherits it.
@@ -103,8 +83,7 @@ TEST(SecretsScanTest, NoSecretOfAParticipationReachesALogOrAnOutput) {
     ASSERT_EQ(0, alice->Join());
     const bool joined = alice->observer().WaitFor("join:0", 15000);
     // Both credential refreshes (at the allocation and after the join).
-    for (int i = 0; i < 100000 && room.Requests("stsupdate").size() < 2; ++i) {
-    }
+    room.WaitForRequests("stsupdate", 2);
     const bool left = alice->engine()->LeaveChannel() == 0 &&
                       alice->observer().WaitFor("leave:0", 15000);
     const bool released = alice->ReleaseAndCheckServiceGone();
@@ -114,7 +93,7 @@ TEST(SecretsScanTest, NoSecretOfAParticipationReachesALogOrAnOutput) {
     ASSERT_TRUE(released);
   }
   const std::string log_path = alice->log_path();
-  for (Text& file : FilesBelow(log_path)) texts.push_back(std::move(file));
+  for (FileText& file : FilesBelow(log_path)) texts.push_back(std::move(file));
 
   std::vector<std::string> secrets = {RoomParticipant::kNonce, RoomParticipant::kToken};
   const Json::Value handed_out = kiv_test::ParseJson(room.Control("GET", "secrets"))["secrets"];
@@ -128,9 +107,9 @@ TEST(SecretsScanTest, NoSecretOfAParticipationReachesALogOrAnOutput) {
   ASSERT_TRUE(AnyContains(FilesBelow(service_logs), "OnJoinChannelResult"));
   ASSERT_TRUE(AnyContains(FilesBelow(library_logs), "JoinChannel"));
   for (const std::string& secret : secrets) {
-    for (const Text& text : texts) {
+    for (const FileText& text : texts) {
       EXPECT_EQ(std::string::npos, text.content.find(secret))
-          << "\"" << secret << "\" in " << text.origin;
+          << "\"" << secret << "\" in " << text.path;
     }
   }
 }

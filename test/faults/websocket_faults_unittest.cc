@@ -6,15 +6,13 @@
 // secret of such a participation is logged.
 #include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/participation/participant_process.h"
+#include "test/support/files_below.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_net_namespace.h"
 #include "test/support/scoped_temp_dir.h"
@@ -123,14 +121,10 @@ TEST_F(WebSocketFaultsTest, NoSecretOfAWebSocketParticipationIsLogged) {
 
   std::vector<std::string> texts = alice.lines();
   bool service_logged_the_join = false;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(logs.path())) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream file(entry.path(), std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    texts.push_back(text.str());
-    service_logged_the_join |= text.str().find("joindirect") != std::string::npos ||
-                               text.str().find("JoinChannelDirect") != std::string::npos;
+  for (const kiv_test::FileText& file : kiv_test::FilesBelow(logs.path())) {
+    texts.push_back(file.content);
+    service_logged_the_join |= file.content.find("joindirect") != std::string::npos ||
+                               file.content.find("JoinChannelDirect") != std::string::npos;
   }
   EXPECT_TRUE(service_logged_the_join);
   for (const std::string& secret : secrets) {

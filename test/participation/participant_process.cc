@@ -7,10 +7,9 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "test/support/free_port.h"
+#include "test/support/proc_stat.h"
 #include "test/support/service_leftovers.h"
 
 namespace kiv_test {
@@ -38,17 +37,7 @@ std::vector<std::string> ApplicationArguments(const std::string& log_path,
 
 // The parent of `pid` from /proc/<pid>/stat, 0 when it cannot be read.
 pid_t ParentOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::stringstream text;
-  text << stat.rdbuf();
-  const std::string line = text.str();
-  const size_t name_end = line.rfind(')');
-  if (name_end == std::string::npos) return 0;
-  std::istringstream rest(line.substr(name_end + 1));
-  char state = 0;
-  pid_t parent = 0;
-  rest >> state >> parent;
-  return parent;
+  return static_cast<pid_t>(ProcStatField("/proc/" + std::to_string(pid) + "/stat", 4).value_or(0));
 }
 
 }  // namespace

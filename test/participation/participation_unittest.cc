@@ -17,6 +17,7 @@
 
 #include "gtest/gtest.h"
 #include "test/participation/participant_process.h"
+#include "test/support/files_below.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_net_namespace.h"
 #include "test/support/scoped_temp_dir.h"
@@ -162,6 +163,16 @@ bool PushAnswered(const RoomServerProcess& room, const std::string& session,
   return false;
 }
 
+// Waits until the participant answered the push `tid`: its answers reach
+// the server as "response" requests, after the event reached the application.
+bool WaitForPushAnswer(const RoomServerProcess& room, const std::string& session,
+                       const std::string& tid) {
+  for (size_t seen = room.Requests("response").size();; ++seen) {
+    if (PushAnswered(room, session, tid)) return true;
+    if (room.WaitForRequests("response", seen + 1).size() <= seen) return false;
+  }
+}
+
 // The session the room server gave a joined participant.
 std::string SessionOf(const RoomServerProcess& room, const std::string& channel,
                       const std::string& user) {
@@ -174,9 +185,9 @@ std::string SessionOf(const RoomServerProcess& room, const std::string& channel,
 
 // A publication of one participant pushed by the room reaches the other
 // application as that user coming on line (no real publish can reach the
-// server before a media transport exists). The room's bye ends a
-// participation: the service ends by itself and its application sees its
-// connection go.
+// server before a media transport exists), and its service subscribes. The
+// room's bye ends a participation: the service ends by itself and its
+// application sees its connection go.
 TEST(Participation, RemotePublishGoesOnLineAndByeEndsTheService) {
   RoomServerProcess room({"--hold", "1"});
   ASSERT_TRUE(room.started());
@@ -204,16 +215,16 @@ TEST(Participation, RemotePublishGoesOnLineAndByeEndsTheService) {
   publisher["displayName"] = "bob";
   Json::Value stream;
   stream["mslabel"] = "bob-stream";
-  stream["label"] = "audio";
+  stream["label"] = "quorix_audio";
   stream["type"] = "audio";
-  stream["state"] = "enable";
+  stream["state"] = "active";
   publisher["streams"].append(stream);
   push["data"]["publishers"].append(publisher);
   const std::string tid =
       kiv_test::ParseJson(room.Push(CompactJson(push)))["tid"].asString();
   ASSERT_FALSE(tid.empty());
   ASSERT_TRUE(alice.WaitForEvent("online:bob"));
-  EXPECT_TRUE(PushAnswered(room, alice_session, tid));
+  EXPECT_TRUE(WaitForPushAnswer(room, alice_session, tid));
   EXPECT_EQ(1u, std::count(alice.events().begin(), alice.events().end(), "online:bob"));
 
   // The room ends bob's participation.
@@ -227,12 +238,22 @@ TEST(Participation, RemotePublishGoesOnLineAndByeEndsTheService) {
   // 0x1050203: the library lost its service.
   ASSERT_TRUE(bob.WaitForEvent("error:17105411"));
   ReleaseAndCheckClean(&bob);
+  // The service took it as the room's bye: it sent its bye notice (0x2003,
+  // which the library drops) and released itself.
+  EXPECT_NE(std::string::npos,
+            kiv_test::TextBelow(bob.log_path() + "/Kiv_RTC_Log_Client").find("onBye"));
   EXPECT_TRUE(std::find(alice.events().begin(), alice.events().end(), "error:17105411") ==
               alice.events().end());
 
   ASSERT_TRUE(alice.Leave());
   ASSERT_TRUE(alice.WaitForEvent("leave:0"));
   ReleaseAndCheckClean(&alice);
+  // Alice's service subscribed to bob's audio; without a media transport the
+  // subscription fails before any request reaches the room.
+  const std::string alice_log = kiv_test::TextBelow(alice.log_path() + "/Kiv_RTC_Log_Client");
+  EXPECT_NE(std::string::npos, alice_log.find("Subscribe(bob-call-1, [A----]) Start"));
+  EXPECT_NE(std::string::npos, alice_log.find("Subscribe---Subscribe Fail. callid=bob-call-1"));
+  EXPECT_TRUE(room.Requests("subscribe").empty());
 }
 
 // A join the room refuses is answered with the failure; the engine's own

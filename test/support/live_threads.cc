@@ -3,30 +3,20 @@
 #include <dirent.h>
 
 #include <fstream>
-#include <sstream>
+
+#include "test/support/proc_stat.h"
 
 namespace kiv_test {
 namespace {
 
 // The kernel's PF_EXITING: set when a thread starts to exit, before a joiner
 // is woken.
-constexpr unsigned long kExitingFlag = 0x4;
+constexpr long long kExitingFlag = 0x4;
 
 // Whether the task's stat line shows it exiting (or cannot be read: gone).
 bool Exiting(const std::string& task) {
-  std::ifstream stat_file("/proc/self/task/" + task + "/stat");
-  std::string line;
-  if (!std::getline(stat_file, line)) return true;
-  // "tid (comm) state ppid pgrp session tty tpgid flags ..."; comm may hold
-  // spaces and parentheses, so fields are counted after the last ')'.
-  const size_t end_of_name = line.rfind(')');
-  if (end_of_name == std::string::npos) return true;
-  std::istringstream fields(line.substr(end_of_name + 1));
-  std::string skipped;
-  for (int i = 0; i < 6; ++i) fields >> skipped;
-  unsigned long flags = 0;
-  if (!(fields >> flags)) return true;
-  return (flags & kExitingFlag) != 0;
+  const std::optional<long long> flags = ProcStatField("/proc/self/task/" + task + "/stat", 9);
+  return !flags || (*flags & kExitingFlag) != 0;
 }
 
 }  // namespace

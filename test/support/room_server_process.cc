@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace kiv_test {
@@ -88,8 +89,21 @@ std::string RoomServerProcess::Fetch(const std::string& method,
 
 std::vector<RoomServerProcess::Request> RoomServerProcess::Requests(
     const std::string& type) const {
+  return RequestsAnswered(type.empty() ? "requests" : "requests?type=" + type);
+}
+
+std::vector<RoomServerProcess::Request> RoomServerProcess::WaitForRequests(
+    const std::string& type, size_t count, int timeout_ms) const {
+  // The control call itself times out after 10 s.
+  const double wait_s = std::min(timeout_ms, 9000) / 1000.0;
+  return RequestsAnswered("requests?type=" + type + "&at_least=" + std::to_string(count) +
+                          "&wait=" + std::to_string(wait_s));
+}
+
+std::vector<RoomServerProcess::Request> RoomServerProcess::RequestsAnswered(
+    const std::string& control) const {
   std::vector<Request> requests;
-  Json::Value root = ParseJson(Control("GET", type.empty() ? "requests" : "requests?type=" + type));
+  Json::Value root = ParseJson(Control("GET", control));
   for (const Json::Value& entry : root["requests"]) {
     Request request;
     request.method = entry["method"].asString();

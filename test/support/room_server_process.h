@@ -52,6 +52,10 @@ class RoomServerProcess {
   // Every request recorded so far, in arrival order; only those of `type`
   // when it is not empty.
   std::vector<Request> Requests(const std::string& type = "") const;
+  // Waits (at the server, up to `timeout_ms`, at most 9 s) until `count`
+  // requests of `type` were seen; returns them all (fewer on time-out).
+  std::vector<Request> WaitForRequests(const std::string& type, size_t count,
+                                       int timeout_ms = 9000) const;
   // Appends one fault script (a JSON object, see the fixture's header).
   bool AddFault(const std::string& fault_json);
   bool ClearFaults();
@@ -70,6 +74,9 @@ class RoomServerProcess {
                     const std::string& body = "", long* status = nullptr) const;
 
  private:
+  // The requests listed by the control call `control` ("requests?...").
+  std::vector<Request> RequestsAnswered(const std::string& control) const;
+
   ChildProcess process_;
   int port_ = 0;
 };

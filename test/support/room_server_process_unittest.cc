@@ -57,6 +57,20 @@ TEST(RoomServerProcessTest, RecordsRawQueriesAndAnswersAllocation) {
   EXPECT_EQ("127.0.0.1", dns["ips"][0].asString());
 }
 
+// A wait for requests returns once they arrived, and what there is when its
+// time is up.
+TEST(RoomServerProcessTest, WaitsAtTheServerForRequests) {
+  RoomServerProcess room;
+  ASSERT_TRUE(room.started());
+  EXPECT_TRUE(room.WaitForRequests("join", 1, 100).empty());
+  auto join = std::async(std::launch::async, [&] { return Join(room, "u1", "T1"); });
+  const auto joins = room.WaitForRequests("join", 1);
+  ASSERT_EQ(1u, joins.size());
+  EXPECT_EQ("u1", joins[0].params.at("userid"));
+  EXPECT_EQ(1u, room.WaitForRequests("join", 2, 100).size());
+  join.get();
+}
+
 TEST(RoomServerProcessTest, OneParticipantsActionsReachTheOthersAsPushes) {
   RoomServerProcess room({"--hold", "0.2"});
   ASSERT_TRUE(room.started());
@@ -122,8 +136,7 @@ TEST(RoomServerProcessTest, AFourthHeldPollReleasesTheOldest) {
     polls.push_back(std::async(std::launch::async, [&] { return Poll(room, "s-u1"); }));
   }
   // Wait until the server holds all three before the fourth arrives.
-  for (int tries = 0; tries < 2000 && room.Requests("polling").size() < 4; ++tries) {
-  }
+  ASSERT_EQ(4u, room.WaitForRequests("polling", 4).size());
   auto fourth = std::async(std::launch::async, [&] { return Poll(room, "s-u1"); });
   auto count_released = [&] {
     int released = 0;

@@ -242,7 +242,9 @@ std::shared_ptr<Looper::Task> Looper::TakeNextTask() {
       queue_.tasks.erase(first);
       return task;
     }
-    queue_.wakeup.wait_for(lock, std::chrono::milliseconds((due - now) / kNanosPerMilli));
+    // The whole remaining time: a wait cut to whole milliseconds ends before
+    // the due time and spins through waits of 0 ms for the rest.
+    queue_.wakeup.wait_for(lock, std::chrono::nanoseconds(due - now));
   }
   return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -192,14 +193,33 @@ TEST_F(LooperTest, HandleWithoutLooperOrNullTaskFails) {
   EXPECT_FALSE(Looper::Remove(&handle_, nullptr));
 }
 
+// A looper that reports each end of its loop.
+class LoopEndReportingLooper : public Looper {
+ public:
+  explicit LoopEndReportingLooper(rtc::Event* loop_ended)
+      : Looper("LoopEndReporting"), loop_ended_(loop_ended) {}
+
+ protected:
+  void OnThreadExit() override { loop_ended_->Set(); }
+
+ private:
+  rtc::Event* const loop_ended_;
+};
+
 TEST_F(LooperTest, RunsNothingAfterStopEvenWhenStartedAgain) {
-  looper_.Start();
-  Drain();
-  looper_.Stop(true);
-  EXPECT_TRUE(Looper::Post(&handle_, Logged("after stop")));
-  looper_.Start();  // A looper runs once: this thread ends at once.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(log_.names().empty());
+  rtc::Event loop_ended(false, false);
+  LoopEndReportingLooper looper(&loop_ended);
+  LooperHandle handle{&looper};
+  looper.Start();
+  ASSERT_TRUE(Looper::Post(&handle, Logged("before stop")));
+  ASSERT_TRUE(log_.WaitForCount(1));
+  looper.Stop(true);
+  ASSERT_TRUE(loop_ended.Wait(0));
+  EXPECT_TRUE(Looper::Post(&handle, Logged("after stop")));
+  looper.Start();  // A looper runs once: this loop ends at once, by itself.
+  // Any task the new loop ran would have run before its end.
+  ASSERT_TRUE(loop_ended.Wait(kWaitMs));
+  EXPECT_EQ(log_.names(), std::vector<std::string>{"before stop"});
 }
 
 // A looper that its owner stops without waiting and forgets: it deletes
@@ -267,6 +287,44 @@ TEST(LooperLifetimeTest, DestructorStopsARunningLooperAndDropsItsQueue) {
   Looper::PostDelayed(&handle, std::move(pending), 1000);
   looper.reset();
   EXPECT_TRUE(watch.expired());
+}
+
+// The times the calling thread went to sleep so far.
+long VoluntarySleepsOfThisThread() {
+  std::ifstream status("/proc/thread-self/status");
+  const std::string key = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, key.size(), key) == 0) return std::stol(line.substr(key.size()));
+  return -1;
+}
+
+// On the real clock: a delayed task costs its looper a wake-up for the post
+// and one at the due time, not a run of 0 ms waits through its last
+// millisecond.
+TEST(LooperWaitTest, DelayedTaskSleepsUntilItsDueTime) {
+  Looper looper("LooperWait");
+  LooperHandle handle{&looper};
+  looper.Start();
+  for (int round = 0; round < 5; ++round) {
+    long sleeps_before = -1;
+    rtc::Event measured(false, false);
+    Looper::Post(&handle, std::make_shared<FunctionTask>("before", [&] {
+                   sleeps_before = VoluntarySleepsOfThisThread();
+                   measured.Set();
+                 }));
+    ASSERT_TRUE(measured.Wait(kWaitMs));
+    long sleeps_after = -1;
+    Looper::PostDelayed(&handle, std::make_shared<FunctionTask>("delayed", [&] {
+                          sleeps_after = VoluntarySleepsOfThisThread();
+                          measured.Set();
+                        }),
+                        20);
+    ASSERT_TRUE(measured.Wait(kWaitMs));
+    ASSERT_GE(sleeps_before, 0);
+    // The post, the due time and a few spare ones for a contended mutex or
+    // a spurious wake-up on a busy machine.
+    EXPECT_LE(sleeps_after - sleeps_before, 5) << "round " << round;
+  }
 }
 
 // Collects the lines of the process-wide sink list.

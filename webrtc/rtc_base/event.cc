@@ -53,7 +53,9 @@ bool Event::Wait(int milliseconds) {
 
   pthread_mutex_lock(&event_mutex_);
   int error = 0;
-  while (!event_status_ && error == 0) {
+  // A time-out of 0 only reads the flag: a timed wait on a deadline already
+  // reached still puts the thread to sleep for a moment.
+  while (!event_status_ && error == 0 && milliseconds != 0) {
     if (milliseconds == kForever)
       error = pthread_cond_wait(&event_cond_, &event_mutex_);
     else

@@ -2,8 +2,9 @@
 #define UA_SIGNAL_QUORIX_QUORIX_SESSION_LISTENER_RECORDER_H_
 
 // Test helper (header only): a session listener that records every callback
-// as a name, a code and its texts, and that can acknowledge pushes the way
-// the provider's signal client does.
+// as a name, a code and its texts, from any thread, and that can acknowledge
+// pushes the way the provider's signal client does. A push's record list may
+// be null.
 
 #include <chrono>
 #include <condition_variable>
@@ -36,6 +37,16 @@ class QuorixSessionListenerRecorder : public QuorixSignalSessionListener {
       if (e.name == name) found.push_back(e);
     }
     return found;
+  }
+  // Every event as one line: its name, its code and its texts, blank-separated.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (const Event& e : events()) {
+      std::string line = e.name + " " + std::to_string(e.code);
+      for (const std::string& text : e.texts) line += " " + text;
+      lines.push_back(line);
+    }
+    return lines;
   }
   // Waits in real time until `count` events of `name` are recorded.
   bool WaitFor(const std::string& name, size_t count = 1, int timeout_ms = 10000) {
@@ -76,9 +87,10 @@ class QuorixSessionListenerRecorder : public QuorixSignalSessionListener {
                     const std::string& transaction_id) override {
     Add("onJoinResult", code, {invoke_id, transaction_id});
   }
-  void onJoinDirectResult(int32_t code, const QuorixServerList&, const std::string& invoke_id,
+  void onJoinDirectResult(int32_t code, const QuorixServerList& servers,
+                          const std::string& invoke_id,
                           const std::string& transaction_id) override {
-    Add("onJoinDirectResult", code, {invoke_id, transaction_id});
+    Add("onJoinDirectResult", code, {invoke_id, transaction_id, Join(servers)});
   }
   void onUpdateStatusResult(int32_t code, const std::string& invoke_id) override {
     Add("onUpdateStatusResult", code, {invoke_id});
@@ -128,13 +140,13 @@ class QuorixSessionListenerRecorder : public QuorixSignalSessionListener {
   void onPeerPublish(const std::string& tid,
                      const std::shared_ptr<std::vector<PublisherInfo>>& list) override {
     std::vector<std::string> texts = {tid};
-    for (const PublisherInfo& p : *list) texts.push_back(p.userid + "/" + p.callid);
+    if (list) for (const PublisherInfo& p : *list) texts.push_back(p.userid + "/" + p.callid);
     Push("onPeerPublish", tid, texts);
   }
   void onPeerUnpublish(const std::string& tid,
                        const std::shared_ptr<std::vector<PublisherInfo>>& list) override {
     std::vector<std::string> texts = {tid};
-    for (const PublisherInfo& p : *list) texts.push_back(p.userid + "/" + p.callid);
+    if (list) for (const PublisherInfo& p : *list) texts.push_back(p.userid + "/" + p.callid);
     Push("onPeerUnpublish", tid, texts);
   }
   void onOffer(const std::string& tid, const std::string& call_id,
@@ -152,38 +164,38 @@ class QuorixSessionListenerRecorder : public QuorixSignalSessionListener {
   void onPeerJoin(const std::string& tid, const std::shared_ptr<std::vector<PeerInfo>>& list,
                   int32_t sessions) override {
     std::vector<std::string> texts = {tid, std::to_string(sessions)};
-    for (const PeerInfo& p : *list) texts.push_back(p.userid);
+    if (list) for (const PeerInfo& p : *list) texts.push_back(p.userid);
     Push("onPeerJoin", tid, texts);
   }
   void onPeerLeave(const std::string& tid,
                    const std::shared_ptr<std::vector<PeerInfo>>& list) override {
     std::vector<std::string> texts = {tid};
-    for (const PeerInfo& p : *list) texts.push_back(p.userid);
+    if (list) for (const PeerInfo& p : *list) texts.push_back(p.userid);
     Push("onPeerLeave", tid, texts);
   }
   void onPeerSubscribe(const std::string& tid,
                        const std::shared_ptr<std::vector<SubscriberInfo>>& list) override {
     std::vector<std::string> texts = {tid};
-    for (const SubscriberInfo& s : *list) texts.push_back(s.callid + ">" + s.callee);
+    if (list) for (const SubscriberInfo& s : *list) texts.push_back(s.callid + ">" + s.callee);
     Push("onPeerSubscribe", tid, texts);
   }
   void onPeerUnsubscribe(const std::string& tid,
                          const std::shared_ptr<std::vector<SubscriberInfo>>& list) override {
     std::vector<std::string> texts = {tid};
-    for (const SubscriberInfo& s : *list) texts.push_back(s.callid + ">" + s.callee);
+    if (list) for (const SubscriberInfo& s : *list) texts.push_back(s.callid + ">" + s.callee);
     Push("onPeerUnsubscribe", tid, texts);
   }
   void onPeerStatus(const std::string& tid,
                     const std::shared_ptr<std::vector<PeerStatusInfo>>& list) override {
     std::vector<std::string> texts = {tid};
-    for (const PeerStatusInfo& s : *list) texts.push_back(s.userid + "=" + s.status);
+    if (list) for (const PeerStatusInfo& s : *list) texts.push_back(s.userid + "=" + s.status);
     Push("onPeerStatus", tid, texts);
   }
   void onMediaStatusReport(const std::string& tid,
                            const std::vector<std::shared_ptr<MediaStatusInfo>>& list,
                            bool need_ack) override {
     std::vector<std::string> texts = {tid, need_ack ? "ack" : "noack"};
-    for (const auto& m : list) texts.push_back(m->callid);
+    for (const auto& m : list) texts.push_back(m ? m->callid : "-");
     Add("onMediaStatusReport", 0, texts);
     if (need_ack && ack) ack(tid);
   }

@@ -11,7 +11,7 @@
 #include "gtest/gtest.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_signal_facade.h"
-#include "ua/signal/quorix/quorix_test_listener.h"
+#include "ua/signal/quorix/quorix_session_listener_recorder.h"
 
 namespace {
 
@@ -211,7 +211,7 @@ class QuorixSignalFacadeTest : public ::testing::Test {
   }
 
   Journal journal_;
-  RecordingListener listener_;
+  QuorixSessionListenerRecorder listener_;
   std::vector<ScriptedSession*> http_sessions_;
   std::vector<ScriptedSession*> ws_sessions_;
   QuorixSessionCreator previous_http_;
@@ -341,7 +341,20 @@ TEST_F(QuorixSignalFacadeTest, RelaysEveryListenerCallback) {
   auto servers = std::make_shared<std::vector<std::string>>(
       std::vector<std::string>{"r1", "r2"});
   auto vesk = std::make_shared<VeskStsInfo>();
-  vesk->project = "proj";
+  vesk->access_key_id = "ak";
+  PublisherInfo publisher;
+  publisher.userid = "u1";
+  publisher.callid = "c1";
+  PeerInfo peer;
+  peer.userid = "u2";
+  SubscriberInfo subscriber;
+  subscriber.callid = "c3";
+  subscriber.callee = "u3";
+  PeerStatusInfo status;
+  status.userid = "u4";
+  status.status = "busy";
+  auto media = std::make_shared<MediaStatusInfo>();
+  media->callid = "c5";
   l->onGslbResult(1, servers, "a");
   l->onLiveGslbResult(2, nullptr, "b", {"p1"});
   l->onStsUpdateResult(3, vesk, nullptr, "c");
@@ -358,36 +371,36 @@ TEST_F(QuorixSignalFacadeTest, RelaysEveryListenerCallback) {
   l->onAnswerResult(14, "lc", "n", "t");
   l->onLeaveResult(15, "o", "t");
   l->onUplinkChannelMessageResult(16, "text", "c", "p");
-  l->onPeerPublish("q", std::make_shared<std::vector<PublisherInfo>>(2));
+  l->onPeerPublish("q", std::make_shared<std::vector<PublisherInfo>>(2, publisher));
   l->onPeerUnpublish("r", nullptr);
   l->onOffer("s", "lc", "osdp");
   l->onBye("u", 17, "bye");
   l->onMessage("v", "text", "m");
-  l->onPeerJoin("w", std::make_shared<std::vector<PeerInfo>>(1), 3);
-  l->onPeerLeave("x", std::make_shared<std::vector<PeerInfo>>(4));
-  l->onPeerSubscribe("y", std::make_shared<std::vector<SubscriberInfo>>(1));
+  l->onPeerJoin("w", std::make_shared<std::vector<PeerInfo>>(1, peer), 3);
+  l->onPeerLeave("x", std::make_shared<std::vector<PeerInfo>>(2, peer));
+  l->onPeerSubscribe("y", std::make_shared<std::vector<SubscriberInfo>>(1, subscriber));
   l->onPeerUnsubscribe("z", nullptr);
-  l->onPeerStatus("A", std::make_shared<std::vector<PeerStatusInfo>>(2));
-  l->onMediaStatusReport("B", {std::make_shared<MediaStatusInfo>()}, true);
+  l->onPeerStatus("A", std::make_shared<std::vector<PeerStatusInfo>>(1, status));
+  l->onMediaStatusReport("B", {media}, true);
   l->onTrickleResult(18, "pc", "C", "t");
   l->onError(19);
   l->onConnectionStatusChange(20, 21);
   EXPECT_EQ((std::vector<std::string>{
-                "onGslbResult 1 [r1,r2] a", "onLiveGslbResult 2 - b [p1]",
-                "onStsUpdateResult 3 proj - c", "onJoinResult 4 d t",
-                "onJoinDirectResult 5 [r1,r2] e t", "onUpdateStatusResult 6 f",
-                "onUpdateRoleResult 7 g", "onPublishResult 8 sdp h t",
+                "onGslbResult 1 a r1,r2", "onLiveGslbResult 2 b - 1",
+                "onStsUpdateResult 3 c ak -", "onJoinResult 4 d t",
+                "onJoinDirectResult 5 e t r1,r2", "onUpdateStatusResult 6 f",
+                "onUpdateRoleResult 7 g", "onPublishResult 8 h t sdp",
                 "onRepublishResult 9 i t", "onUnpublishResult 10 j t",
-                "onSubscribeResult 11 lc k t", "onResubscribeResult 12 lc l t",
-                "onUnsubscribeResult 13 lc m t", "onAnswerResult 14 lc n t",
-                "onLeaveResult 15 o t", "onUplinkChannelMessageResult 16 text c p",
-                "onPeerPublish q 2", "onPeerUnpublish r 0", "onOffer s lc osdp",
-                "onBye u 17 bye", "onMessage v text m", "onPeerJoin w 1 3",
-                "onPeerLeave x 4", "onPeerSubscribe y 1", "onPeerUnsubscribe z 0",
-                "onPeerStatus A 2", "onMediaStatusReport B 1 1",
-                "onTrickleResult 18 pc C t", "onError 19",
+                "onSubscribeResult 11 k t lc", "onResubscribeResult 12 l t lc",
+                "onUnsubscribeResult 13 m t lc", "onAnswerResult 14 n t lc",
+                "onLeaveResult 15 o t", "onUplinkChannelMessageResult 16 p text c",
+                "onPeerPublish 0 q u1/c1 u1/c1", "onPeerUnpublish 0 r", "onOffer 0 s lc osdp",
+                "onBye 17 u bye", "onMessage 0 v text m", "onPeerJoin 0 w 3 u2",
+                "onPeerLeave 0 x u2 u2", "onPeerSubscribe 0 y c3>u3", "onPeerUnsubscribe 0 z",
+                "onPeerStatus 0 A u4=busy", "onMediaStatusReport 0 B ack c5",
+                "onTrickleResult 18 C t pc", "onError 19",
                 "onConnectionStatusChange 20 21"}),
-            listener_.lines());
+            listener_.Lines());
 }
 
 TEST_F(QuorixSignalFacadeTest, SwitchReportsUnansweredWebSocketWork) {
@@ -407,14 +420,14 @@ TEST_F(QuorixSignalFacadeTest, SwitchReportsUnansweredWebSocketWork) {
   // Work that went to the HTTP session is the HTTP session's to answer.
   facade->publish("sdp", {}, "pc", "p2");
   facade->gslbAuth(AuthInfo{}, "g2");
-  std::vector<std::string> lines = listener_.lines();
+  std::vector<std::string> lines = listener_.Lines();
   std::sort(lines.begin() + 2, lines.end());
   EXPECT_EQ((std::vector<std::string>{
-                "onPublishResult 0 answer p tp", "onLeaveResult 0 l tl",
-                "onSubscribeResult " + std::to_string(0x01020307) + " lc s ",
-                "onTrickleResult " + std::to_string(0x0102030B) + " pc t ",
+                "onPublishResult 0 p tp answer", "onLeaveResult 0 l tl",
+                "onSubscribeResult " + std::to_string(0x01020307) + " s  lc",
+                "onTrickleResult " + std::to_string(0x0102030B) + " t  pc",
                 "onUplinkChannelMessageResult " + std::to_string(0x0102030C) +
-                    " text hello u"}),
+                    " u text hello"}),
             lines);
 }
 
@@ -422,7 +435,7 @@ TEST_F(QuorixSignalFacadeTest, SwitchReportsUnansweredWebSocketWork) {
 // signalling thread may be switching sessions: every ack must reach a live
 // session, and the WebSocket session must still be destroyed on the caller.
 TEST_F(QuorixSignalFacadeTest, AckDuringTheSwitchReachesALiveSession) {
-  class AckingListener : public RecordingListener {
+  class AckingListener : public QuorixSessionListenerRecorder {
    public:
     QuorixSignalFacade* facade = nullptr;
     std::atomic<int> pushes{0};
@@ -460,7 +473,7 @@ TEST(QuorixUnavailableSessionTest, AnswersEveryOperationAsNotSent) {
       SetQuorixSessionCreator(QuorixSessionKind::kHttp, nullptr);
   QuorixSessionCreator ws =
       SetQuorixSessionCreator(QuorixSessionKind::kWebSocket, nullptr);
-  RecordingListener listener;
+  QuorixSessionListenerRecorder listener;
   {
     std::unique_ptr<QuorixSignalFacade> facade = QuorixSignalFacade::Create(
         2, &listener, QuorixSignalConfig(true), QuorixClientTexts{});
@@ -473,19 +486,19 @@ TEST(QuorixUnavailableSessionTest, AnswersEveryOperationAsNotSent) {
     facade->messageRespond("t", "text", "x");
     EXPECT_EQ("", facade->GetConnectInfo().tid);
     EXPECT_EQ(0, facade->GetConnectInfo().totalMs);
-    ASSERT_TRUE(listener.WaitForLines(4));
+    ASSERT_TRUE(listener.WaitForCount(4));
   }
-  std::vector<std::string> lines = listener.lines();
+  std::vector<std::string> lines = listener.Lines();
   // The join-direct is answered by the session when it refused it before
   // the switch, never by the switch (the allocation replaces it): at most once.
-  const std::string join_direct = "onJoinDirectResult " + std::to_string(0x01020304) + " - j ";
+  const std::string join_direct = "onJoinDirectResult " + std::to_string(0x01020304) + " j  -";
   EXPECT_LE(std::count(lines.begin(), lines.end(), join_direct), 1);
   lines.erase(std::remove(lines.begin(), lines.end(), join_direct), lines.end());
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ((std::vector<std::string>{
-                "onGslbResult " + std::to_string(0x01020301) + " - g",
+                "onGslbResult " + std::to_string(0x01020301) + " g -",
                 "onJoinResult " + std::to_string(0x01020304) + " jn ",
-                "onPublishResult " + std::to_string(0x01020305) + "  p ",
+                "onPublishResult " + std::to_string(0x01020305) + " p  ",
                 "onUpdateRoleResult " + std::to_string(0x0102010F) + " r"}),
             lines);
   SetQuorixSessionCreator(QuorixSessionKind::kHttp, http);

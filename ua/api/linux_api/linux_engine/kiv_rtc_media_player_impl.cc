@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "ua/api/linux_api/linux_engine/agent_command_sender.h"
+#include "ua/base/masked_url.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "webrtc/rtc_base/logging.h"
@@ -45,7 +46,9 @@ KivRTCMediaPlayerEventHandler* KivRTCMediaPlayerImpl::GetEventHandler() {
 }
 
 int32_t KivRTCMediaPlayerImpl::LoadResource(const char* path_or_url) {
-  RTC_LOG(LS_INFO) << "LoadResource" << " : " << (path_or_url ? path_or_url : "(null)");
+  // A URL may carry credentials (user information, query tokens): the log
+  // line shows it masked, the service gets it whole.
+  RTC_LOG(LS_INFO) << "LoadResource" << " : " << (path_or_url ? MaskedUrl(path_or_url) : "(null)");
   if (path_or_url == nullptr) return -1;
   Send(AGENT_CMD_MEDIA_PLAYER_LOAD_RES, BuildMediaPlayerLoadResBody(path_or_url, index_));
   return 0;

@@ -106,6 +106,19 @@ TEST(KivRTCMediaPlayer, BodiesCarryTheirValues) {
   EXPECT_FALSE(sender.sent[4].body["mediaPlayerEnableAudioSource"].asBool());
 }
 
+TEST(KivRTCMediaPlayer, LoadResourceLogsTheUrlMaskedAndSendsItWhole) {
+  kiv_test::CapturingLogSink log;
+  RecordingSender sender;
+  KivRTCMediaPlayerImpl player(&sender);
+  const std::string url = "https://viewer:pa55@cdn.example/live.flv?token=t0k3n";
+  EXPECT_EQ(0, player.LoadResource(url.c_str()));
+  ASSERT_EQ(1u, sender.sent.size());
+  EXPECT_EQ(url, sender.sent[0].body["mediaPlayerLoadRes"].asString());
+  EXPECT_EQ(1, log.CountExact("LoadResource : https://******@cdn.example/live.flv?token=******"));
+  EXPECT_EQ(0, log.Count("pa55"));
+  EXPECT_EQ(0, log.Count("t0k3n"));
+}
+
 TEST(KivRTCMediaPlayer, NotificationsUpdateMirrorAndObserver) {
   RecordingSender sender;
   RecordingPlayerObserver observer;

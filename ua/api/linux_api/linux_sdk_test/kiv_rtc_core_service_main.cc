@@ -3,15 +3,17 @@
 // [--minport, --maxport], serves the library's connection and ends when the
 // carrier releases it, or when it is told to end (SIGTERM). Every step prints
 // a fixed line on standard output.
+#include <poll.h>
 #include <signal.h>
-#include <time.h>
+#include <stdint.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
+#include <cerrno>
 #include <cstdio>
-#include <mutex>
 
 #include "ua/api/linux_api/linux_client_api/linux_vyra_carrier.h"
 #include "ua/api/sdk_impl/media_provider_adapter.h"
@@ -33,22 +35,82 @@ DEFINE_int(parentpid, 0, "The pid of the program that started the service.");
 
 namespace {
 
-// Set by the release callback under the release mutex; main tests it there
-// between its waits.
+// Set by the release callback before it wakes main's wait.
 std::atomic<bool> g_released(false);
 
-void OnReleaseCarrier(std::mutex* mutex, std::condition_variable* condition, int code) {
-  printf("leave room and release, result %d \n", code);
-  std::lock_guard<std::mutex> lock(*mutex);
-  g_released = true;
-  condition->notify_all();
-}
+// What ends main's wait, each a descriptor that poll() watches, so that main
+// sleeps between its one-second checks and still sees each at once: the
+// release callback (an eventfd), SIGTERM (a signalfd; the engine library tells
+// its service to end this way) and the end of the parent (a pidfd).
+class EndOfService {
+ public:
+  enum Reason { kNone, kReleased, kTerminated, kParentEnded };
 
-// True when SIGTERM (blocked in every thread) is pending: the engine library
-// tells its service to end this way.
-bool TerminationRequested(const sigset_t& termination) {
-  const timespec no_wait = {0, 0};
-  return sigtimedwait(&termination, nullptr, &no_wait) == SIGTERM;
+  // |termination| is blocked in every thread already.
+  EndOfService(const sigset_t& termination, pid_t parent)
+      : parent_(parent),
+        release_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+        termination_fd_(signalfd(-1, &termination, SFD_CLOEXEC | SFD_NONBLOCK)),
+        // Without pidfds (kernels before 5.3) the parent is only checked
+        // once a second.
+        parent_fd_(static_cast<int>(syscall(SYS_pidfd_open, parent, 0))) {}
+  EndOfService(const EndOfService&) = delete;
+  EndOfService& operator=(const EndOfService&) = delete;
+  ~EndOfService() {
+    for (int fd : {release_fd_, termination_fd_, parent_fd_})
+      if (fd >= 0) close(fd);
+  }
+
+  // Any thread, any number of times.
+  void Release() {
+    g_released = true;
+    const uint64_t one = 1;
+    if (release_fd_ >= 0 && write(release_fd_, &one, sizeof(one)) < 0) {
+      // A full counter already wakes the wait.
+    }
+  }
+
+  // Waits at most |timeout_ms| for an end; kNone when none came.
+  Reason Wait(int timeout_ms) {
+    if (g_released) return kReleased;
+    pollfd fds[3];
+    nfds_t count = 0;
+    for (int fd : {release_fd_, termination_fd_, parent_fd_})
+      if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
+    if (poll(fds, count, timeout_ms) < 0 && errno != EINTR) return kNone;
+    if (g_released) return kReleased;
+    if (TerminationPending()) return kTerminated;
+    if (ParentEnded()) return kParentEnded;
+    return kNone;
+  }
+
+ private:
+  bool TerminationPending() const {
+    if (termination_fd_ >= 0) {
+      signalfd_siginfo info;
+      return read(termination_fd_, &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info));
+    }
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGTERM);
+    const timespec no_wait = {0, 0};
+    return sigtimedwait(&termination, nullptr, &no_wait) == SIGTERM;
+  }
+  bool ParentEnded() const {
+    if (getppid() != parent_) return true;
+    pollfd ended = {parent_fd_, POLLIN, 0};
+    return parent_fd_ >= 0 && poll(&ended, 1, 0) == 1;
+  }
+
+  const pid_t parent_;
+  const int release_fd_;
+  const int termination_fd_;
+  const int parent_fd_;
+};
+
+void OnReleaseCarrier(EndOfService* end, int code) {
+  printf("leave room and release, result %d \n", code);
+  end->Release();
 }
 
 }  // namespace
@@ -105,13 +167,9 @@ int main(int argc, char* argv[]) {
   InstallQuorixHttpSession();
   QuorixWsSignalSessionImpl::Register();
 
-  std::mutex release_mutex;
-  std::condition_variable release_condition;
+  EndOfService end(termination, parent);
   LinuxVyraCarrier* carrier = new LinuxVyraCarrier(
-      [&release_mutex, &release_condition](int code) {
-        OnReleaseCarrier(&release_mutex, &release_condition, code);
-      },
-      FLAG_logpath, FLAG_h5mode);
+      [&end](int code) { OnReleaseCarrier(&end, code); }, FLAG_logpath, FLAG_h5mode);
 
   const int result = carrier->InitServerhandler(port);
   printf("InitServerhandler, result %d \n", result);
@@ -122,19 +180,12 @@ int main(int argc, char* argv[]) {
   printf("current pid: %d, setPort: %d \n", static_cast<int>(getpid()), port);
   printf("Wait for ending...\n");
 
-  // Short steps on the monotonic clock, so a step of the wall clock cannot
-  // hold the shutdown back and a request to end is taken at once.
-  {
-    std::unique_lock<std::mutex> lock(release_mutex);
-    while (!g_released) {
-      release_condition.wait_for(lock, std::chrono::milliseconds(50));
-      if (TerminationRequested(termination)) break;
-      if (getppid() != parent) {
-        printf("parent %d ended, release\n", static_cast<int>(parent));
-        break;
-      }
-    }
-  }
+  // One-second steps on the monotonic clock, so that a step of the wall
+  // clock cannot hold the shutdown back; each end wakes the wait at once.
+  EndOfService::Reason reason = EndOfService::kNone;
+  while (reason == EndOfService::kNone) reason = end.Wait(1000);
+  if (reason == EndOfService::kParentEnded)
+    printf("parent %d ended, release\n", static_cast<int>(parent));
 
   printf("release carrier\n");
   delete carrier;

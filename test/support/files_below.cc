@@ -1,0 +1,28 @@
+#include "test/support/files_below.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "test/support/scoped_temp_dir.h"
+
+namespace kiv_test {
+
+std::vector<FileText> FilesBelow(const std::string& root) {
+  std::vector<FileText> files;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator entry(root, error), end;
+       !error && entry != end; entry.increment(error)) {
+    if (entry->is_regular_file()) {
+      files.push_back({entry->path().string(), ScopedTempDir::ReadFile(entry->path())});
+    }
+  }
+  return files;
+}
+
+std::string TextBelow(const std::string& root) {
+  std::string text;
+  for (const FileText& file : FilesBelow(root)) text += file.content;
+  return text;
+}
+
+}  // namespace kiv_test

@@ -1,0 +1,19 @@
+#ifndef TEST_SUPPORT_PROC_STAT_H_
+#define TEST_SUPPORT_PROC_STAT_H_
+
+#include <optional>
+#include <string>
+
+namespace kiv_test {
+
+// Numeric field `number` of the stat line at `path` (/proc/<pid>/stat or
+// /proc/<pid>/task/<tid>/stat), numbered from 1 as proc(5) numbers them: 4
+// is the parent, 9 the flags, 14 and 15 the user and system time. Empty when
+// the file cannot be read, the field is missing or not a number (3, the
+// state, is a letter). The command name may hold blanks and parentheses, so
+// fields are counted from the last ')'.
+std::optional<long long> ProcStatField(const std::string& path, int number);
+
+}  // namespace kiv_test
+
+#endif  // TEST_SUPPORT_PROC_STAT_H_
