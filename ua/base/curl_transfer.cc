@@ -26,6 +26,11 @@ void CreateSocketsCloseOnExec(CURL* easy) {
   curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OpenCloseOnExecSocket);
 }
 
+const char* UserAgent() {
+  static const std::string* const user_agent = new std::string(curl_version());
+  return user_agent->c_str();
+}
+
 void SetCommonOptions(CURL* easy, const std::string& url, std::string* body) {
   const HttpClientSettings settings = GetHttpClientSettings();
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());

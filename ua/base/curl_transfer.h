@@ -16,6 +16,10 @@ constexpr char kLogTag[] = "PASS_KIVSDK_HttpClient";
 // libcurl write callback appending to the std::string given as its target.
 size_t AppendToString(char* data, size_t size, size_t count, void* target);
 
+// The User-Agent of every request: libcurl's version text, made once
+// (curl_version() writes a static buffer, so two threads may not call it).
+const char* UserAgent();
+
 // Options every request sets: URL, IPv4 only, no signals, body into `body`,
 // TLS verification on (with the configured extra root), verbose per settings,
 // sockets close-on-exec.

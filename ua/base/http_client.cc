@@ -116,7 +116,7 @@ void HttpClient::PostMulti(const std::string& tag, const std::string& url,
   curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kPostMultiTimeoutMs);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, curl_version());
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, curl_transfer::UserAgent());
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);

@@ -90,7 +90,7 @@ std::string HttpClient::QueryHttpDns(const std::string& host,
     curl_transfer::SetCommonOptions(request.easy, request.url, &request.body);
     curl_easy_setopt(request.easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(request.easy, CURLOPT_TIMEOUT_MS, kQueryTimeoutMs);
-    curl_easy_setopt(request.easy, CURLOPT_USERAGENT, curl_version());
+    curl_easy_setopt(request.easy, CURLOPT_USERAGENT, curl_transfer::UserAgent());
     curl_multi_add_handle(multi, request.easy);
   }
 

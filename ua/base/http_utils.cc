@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "ua/base/curl_transfer.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace {
 
@@ -27,20 +28,33 @@ uint32_t HashSeed(const std::string& seed) {
   return h & 0x7FFFFFFF;
 }
 
+// The counters of CreateRandomIdString, shared by every thread making ids;
+// one id is drawn at a time, from the seeding made for it.
+struct RandomIdDraws {
+  rtc::Mutex mutex;
+  bool counter_set RTC_GUARDED_BY(mutex) = false;
+  long seed_counter RTC_GUARDED_BY(mutex) = 0;
+  unsigned draw_counter RTC_GUARDED_BY(mutex) = 0;
+};
+
+RandomIdDraws& Draws() {
+  static RandomIdDraws* const draws = new RandomIdDraws();
+  return *draws;
+}
+
 }  // namespace
 
 std::string CreateRandomIdString(intptr_t address, int length, const std::string& seed) {
-  static bool counter_set = false;
-  static long seed_counter = 0;
-  static unsigned draw_counter = 0;
   if (length <= 0) return std::string();
   uint32_t h = HashSeed(seed);
-  if (!counter_set) {
-    seed_counter = static_cast<long>(address % 1024);
-    counter_set = true;
+  RandomIdDraws& draws = Draws();
+  rtc::MutexLock lock(&draws.mutex);
+  if (!draws.counter_set) {
+    draws.seed_counter = static_cast<long>(address % 1024);
+    draws.counter_set = true;
   }
-  srand(static_cast<unsigned>(seed_counter + time(nullptr)));
-  ++seed_counter;
+  srand(static_cast<unsigned>(draws.seed_counter + time(nullptr)));
+  ++draws.seed_counter;
   std::string id;
   id.reserve(length);
   for (int i = 0; i < length; ++i) {
@@ -48,8 +62,9 @@ std::string CreateRandomIdString(intptr_t address, int length, const std::string
       id.push_back(kIdAlphabet[h % kAlphabetSize]);
       h /= kAlphabetSize;
     } else {
-      ++draw_counter;
-      id.push_back(kIdAlphabet[(static_cast<unsigned>(rand()) + draw_counter) % kAlphabetSize]);
+      ++draws.draw_counter;
+      id.push_back(
+          kIdAlphabet[(static_cast<unsigned>(rand()) + draws.draw_counter) % kAlphabetSize]);
     }
   }
   return id;

@@ -13,12 +13,18 @@
 //
 // Thread policies: multi_threaded_local gives the signal (or receiver) its
 // own recursive lock, held while connecting, disconnecting and emitting, so
-// another thread may connect while the owning thread emits; single_threaded
+// another thread may connect while the owning thread emits, and a signal and
+// its receiver may be destroyed on two threads at once; single_threaded
 // takes no lock and is for objects used on one thread only.
+//
+// Lock order: a signal's lock before its receivers' locks, never the other
+// way round. A receiver's lock guards only its list of signals and is never
+// held while a signal's lock is taken.
 
 #include <cstring>
 #include <iterator>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -31,6 +37,8 @@ class single_threaded {
    public:
     explicit scoped_lock(single_threaded*) {}
   };
+  // No lock to order against.
+  std::shared_ptr<std::recursive_mutex> shared_mutex() const { return nullptr; }
 };
 
 class multi_threaded_local {
@@ -54,6 +62,9 @@ class multi_threaded_local {
    private:
     std::shared_ptr<std::recursive_mutex> mutex_;
   };
+
+  // The lock itself, which stays valid for as long as it is referenced.
+  std::shared_ptr<std::recursive_mutex> shared_mutex() const { return mutex_; }
 
  private:
   std::shared_ptr<std::recursive_mutex> mutex_;
@@ -79,6 +90,8 @@ class _signal_base_interface {
  public:
   // Drops every connection to |receiver| without telling the receiver.
   virtual void slot_disconnect(has_slots_interface* receiver) = 0;
+  // The signal's lock, or null when it takes none.
+  virtual std::shared_ptr<std::recursive_mutex> connections_mutex() const = 0;
 
  protected:
   virtual ~_signal_base_interface() = default;
@@ -106,10 +119,36 @@ class has_slots : public has_slots_interface {
 
   // Disconnects from every signal.
   void disconnect_all() override {
-    typename mt_policy::scoped_lock lock(&policy_);
-    while (!senders_.empty()) {
-      _signal_base_interface* sender = *senders_.begin();
-      senders_.erase(senders_.begin());
+    // A signal calls signal_connect and signal_disconnect with its own lock
+    // held, so the signal's lock is taken first here too, with this lock
+    // released meanwhile. A signal in senders_ is alive while this lock is
+    // held (it leaves senders_ before it goes), and while its own lock is
+    // held once it has been found in senders_ again under that lock.
+    for (;;) {
+      _signal_base_interface* sender;
+      std::shared_ptr<std::recursive_mutex> sender_mutex;
+      {
+        typename mt_policy::scoped_lock lock(&policy_);
+        if (senders_.empty())
+          return;
+        sender = *senders_.begin();
+        sender_mutex = sender->connections_mutex();
+        if (!sender_mutex)
+          senders_.erase(senders_.begin());
+      }
+      if (!sender_mutex) {
+        sender->slot_disconnect(this);
+        continue;
+      }
+      std::lock_guard<std::recursive_mutex> sender_lock(*sender_mutex);
+      {
+        typename mt_policy::scoped_lock lock(&policy_);
+        auto it = senders_.find(sender);
+        // Gone meanwhile, or another signal now at the same address.
+        if (it == senders_.end() || sender->connections_mutex() != sender_mutex)
+          continue;
+        senders_.erase(it);
+      }
       sender->slot_disconnect(this);
     }
   }
@@ -149,28 +188,29 @@ class signal_with_thread_policy : public _signal_base_interface {
     connection.object = receiver;
     std::memcpy(connection.method, &method, sizeof(Method));
     connection.invoke = &Invoke<Receiver, Method>;
+    connection.forget = ForgetterOf(receiver);
     connections_.push_back(connection);
-    connection.dest->signal_connect(this);
+    TellConnected(receiver, this);
   }
 
   // Drops every connection of |receiver|.
   void disconnect(has_slots_interface* receiver) {
     typename mt_policy::scoped_lock lock(&policy_);
-    if (DropConnectionsOf(receiver))
-      receiver->signal_disconnect(this);
+    if (Forgetter forget = DropConnectionsOf(receiver))
+      forget(receiver, this);
   }
 
   void disconnect_all() {
     typename mt_policy::scoped_lock lock(&policy_);
-    std::set<has_slots_interface*> receivers;
+    std::map<has_slots_interface*, Forgetter> receivers;
     for (Connection& c : connections_) {
       if (c.alive)
-        receivers.insert(c.dest);
+        receivers.emplace(c.dest, c.forget);
       c.alive = false;
     }
     EraseDeadUnlessEmitting();
-    for (has_slots_interface* receiver : receivers)
-      receiver->signal_disconnect(this);
+    for (const auto& [receiver, forget] : receivers)
+      forget(receiver, this);
   }
 
   bool is_empty() const {
@@ -185,6 +225,10 @@ class signal_with_thread_policy : public _signal_base_interface {
   void slot_disconnect(has_slots_interface* receiver) override {
     typename mt_policy::scoped_lock lock(&policy_);
     DropConnectionsOf(receiver);
+  }
+
+  std::shared_ptr<std::recursive_mutex> connections_mutex() const override {
+    return policy_.shared_mutex();
   }
 
   // Calls every connection present when the emission starts, in order.
@@ -213,12 +257,34 @@ class signal_with_thread_policy : public _signal_base_interface {
   void operator()(Args... args) { emit(args...); }
 
  private:
+  // Receivers are told of connections through their has_slots<> part
+  // directly, never through their vtable: a receiver being destroyed on
+  // another thread rewrites its vtable pointer meanwhile.
+  using Forgetter = void (*)(has_slots_interface* receiver,
+                             _signal_base_interface* sender);
+  template <class Policy>
+  static void TellConnected(has_slots<Policy>* receiver,
+                            _signal_base_interface* sender) {
+    receiver->has_slots<Policy>::signal_connect(sender);
+  }
+  template <class Policy>
+  static void Forget(has_slots_interface* receiver,
+                     _signal_base_interface* sender) {
+    static_cast<has_slots<Policy>*>(receiver)
+        ->has_slots<Policy>::signal_disconnect(sender);
+  }
+  template <class Policy>
+  static Forgetter ForgetterOf(has_slots<Policy>*) {
+    return &Forget<Policy>;
+  }
+
   struct Connection {
     has_slots_interface* dest;
     bool alive;
     void* object;
     unsigned char method[2 * sizeof(void*)];
     void (*invoke)(void* object, const unsigned char* method, Args... args);
+    Forgetter forget;
   };
 
   template <class Receiver, class Method>
@@ -235,13 +301,14 @@ class signal_with_thread_policy : public _signal_base_interface {
   };
 
   // Connections are only marked while an emission walks the list, and
-  // erased when the outermost emission ends.
-  bool DropConnectionsOf(has_slots_interface* receiver) {
-    bool found = false;
+  // erased when the outermost emission ends. Returns how to tell |receiver|,
+  // or null when it had no connection.
+  Forgetter DropConnectionsOf(has_slots_interface* receiver) {
+    Forgetter found = nullptr;
     for (Connection& c : connections_) {
       if (c.alive && c.dest == receiver) {
         c.alive = false;
-        found = true;
+        found = c.forget;
       }
     }
     EraseDeadUnlessEmitting();

@@ -1,7 +1,11 @@
 #include "webrtc/rtc_base/sigslot.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -204,6 +208,67 @@ TEST(SigslotLockedTest, OtherThreadConnectsAndDisconnectsWhileOwnerEmits) {
       after += r->calls;
   }
   EXPECT_EQ(before + alive, after);
+}
+
+// A signal's destruction takes the signal's lock, then its receivers'; a
+// receiver's destruction must not take them the other way round, or a
+// signal and its receiver destroyed on two threads at once wait for each
+// other for ever. Each round destroys a signal on one thread while one of
+// its receivers is destroyed on a second and the other receiver is
+// connected to and disconnected from a second signal on a third.
+TEST(SigslotLockedTest, SignalAndReceiversChangedOnThreeThreadsAtOnce) {
+  constexpr int kRounds = 2000;
+  auto rounds = std::async(std::launch::async, [] {
+    for (int round = 0; round < kRounds; ++round) {
+      auto doomed_signal =
+          std::make_unique<sigslot::signal1<int, sigslot::multi_threaded_local>>();
+      sigslot::signal1<int, sigslot::multi_threaded_local> lasting_signal;
+      auto doomed_receiver = std::make_unique<Counter>();
+      Counter lasting_receiver;
+      doomed_signal->connect(doomed_receiver.get(), &Counter::OnInt);
+      doomed_signal->connect(&lasting_receiver, &Counter::OnInt);
+      lasting_signal.connect(doomed_receiver.get(), &Counter::OnInt);
+
+      std::atomic<int> ready(0);
+      auto start_together = [&ready] {
+        ++ready;
+        while (ready < 3)
+          std::this_thread::yield();
+      };
+      std::thread destroys_signal([&] {
+        start_together();
+        doomed_signal.reset();
+      });
+      std::thread destroys_receiver([&] {
+        start_together();
+        doomed_receiver.reset();
+      });
+      std::thread reconnects([&] {
+        start_together();
+        lasting_signal.connect(&lasting_receiver, &Counter::OnInt);
+        lasting_signal.disconnect(&lasting_receiver);
+        lasting_signal.connect(&lasting_receiver, &Counter::OnInt);
+      });
+      destroys_signal.join();
+      destroys_receiver.join();
+      reconnects.join();
+
+      // Only the lasting pair is left connected, once.
+      lasting_signal(0);
+      if (lasting_receiver.calls != 1)
+        return round;
+      lasting_signal.disconnect(&lasting_receiver);
+      if (!lasting_signal.is_empty())
+        return round;
+    }
+    return kRounds;
+  });
+  // Bounds a deadlock: the threads of a deadlocked round cannot be joined.
+  if (rounds.wait_for(std::chrono::minutes(3)) != std::future_status::ready) {
+    std::fprintf(stderr, "signal and receiver destruction deadlocked\n");
+    std::abort();
+  }
+  EXPECT_EQ(kRounds, rounds.get());
 }
 
 }  // namespace

@@ -167,11 +167,11 @@ MediaProviderImpl::~MediaProviderImpl() {
   SetProviderFlag(false);
   stats_stop_event_->Set();
   shared_data_->GetSignalingThread()->SetOwnerDestroyed(true);
-  signal_client_->SetState(kSignalStopping);
+  // The session's threads end here: other holders of the signal client may
+  // keep it after this, and its last reference may go on any thread.
+  signal_client_->CloseSession();
   listener_ = nullptr;
   pc_client_manager_->ClearPCClients();
-  // Members go in reverse order of declaration; the signal client's session
-  // goes with its last reference, the listeners' among them.
 }
 
 rtc::scoped_refptr<rtc::RTCCertificate> MediaProviderImpl::Certificate()

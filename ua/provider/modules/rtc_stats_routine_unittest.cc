@@ -117,26 +117,32 @@ TEST_F(StatsRoutineTest, ACallListedTwiceIsCollectedTwice) {
   EXPECT_EQ(1u, Step());
 }
 
-TEST_F(StatsRoutineTest, RunsEvery996MsUntilItsStopEvent) {
-  rtc::ScopedFakeClock clock;
+// The fake clock outlives the provider's threads, which read it until
+// TearDown stops them.
+class StatsRoutineOnFakeClockTest : public StatsRoutineTest {
+ protected:
+  rtc::ScopedFakeClock clock_;
+};
+
+TEST_F(StatsRoutineOnFakeClockTest, RunsEvery996MsUntilItsStopEvent) {
   SharedData::Instance()->GetRoutineThread()->PostRepeatingTask(
       RTC_FROM_HERE, routine_, RTCStatsRoutine::kIntervalMs);
-  clock.AdvanceTimeMillis(995);
+  clock_.AdvanceTimeMillis(995);
   ProviderHarness::FlushSignalingThread();
   EXPECT_EQ(0u, listener_.Count("OnCheckStatus"));
-  clock.AdvanceTimeMillis(1);
+  clock_.AdvanceTimeMillis(1);
   ASSERT_TRUE(listener_.WaitFor("OnCheckStatus"));
   // The next step is due 996 ms after this one has finished on the
   // RoutineThread.
   FlushRoutineThread();
-  clock.AdvanceTimeMillis(996);
+  clock_.AdvanceTimeMillis(996);
   ASSERT_TRUE(listener_.WaitFor("OnCheckStatus", nullptr, 1));
   FlushRoutineThread();
   stop_->Set();
-  clock.AdvanceTimeMillis(996);
+  clock_.AdvanceTimeMillis(996);
   // The step that sees the event ends the routine: nothing more runs.
   FlushRoutineThread();
-  clock.AdvanceTimeMillis(5000);
+  clock_.AdvanceTimeMillis(5000);
   ProviderHarness::FlushSignalingThread();
   EXPECT_EQ(2u, listener_.Count("OnCheckStatus"));
 }

@@ -126,12 +126,17 @@ SignalClient::SignalClient(
 
 SignalClient::~SignalClient() {
   RTC_LOG(LS_INFO) << "SignalClient::~dtor";
+  CloseSession();
+  // Tasks still queued would find this object gone.
+  thread_proxy_->ClearPending();
+}
+
+void SignalClient::CloseSession() {
+  SetState(kSignalStopping);
   // Deleted while |session_| still points at it: a callback that is running
   // on the session's thread may still acknowledge through it.
   delete session_.get();
   session_.release();
-  // Tasks still queued would find this object gone.
-  thread_proxy_->ClearPending();
 }
 
 bool SignalClient::Refused(const char* operation) const {
@@ -397,7 +402,7 @@ void SignalClient::MessageAck(const std::string& tid,
 }
 
 QuorixConnectInfo SignalClient::GetConnectInfo() {
-  return session_->GetConnectInfo();
+  return session_ ? session_->GetConnectInfo() : QuorixConnectInfo();
 }
 
 void SignalClient::OnTrackAdded(const StreamTrackTuple& tuple,

@@ -106,6 +106,10 @@ class SignalClient : public QuorixSignalSessionListener,
                   const std::string& content_type,
                   const std::string& content);
   QuorixConnectInfo GetConnectInfo();
+  // Stops the client and ends its session: no session callback reaches this
+  // object afterwards. The owner calls it while the object is still whole
+  // (a callback running during the destructor would see it half destroyed).
+  void CloseSession();
 
   // State shared with the provider's bodies (SignalingThread, but state()
   // may be read anywhere).

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/logging.h"
 
 #ifndef P_PIDFD
@@ -209,6 +210,7 @@ std::unique_ptr<CoreServiceChild> StartCoreService(int32_t min_port, int32_t max
     WriteText(FormatInt(getpid(), number));
     WriteText(banner + pid_mark + 2);
     CloseInheritedDescriptors(descriptor_limit, exec_report[1]);
+    RemovePortShmOfEarlierPid();
     execv(argv[0], argv.data());
     const int exec_errno = errno;
     WriteText("end of progress execution \n");

@@ -181,6 +181,19 @@ int ReadPortShm(int pid, char* buffer) {
   return 0;
 }
 
+void RemovePortShmOfEarlierPid() {
+  const int id = shmget(PortShmKey(getpid()), 0, 0);
+  shmid_ds info;
+  if (id == -1 || shmctl(id, IPC_STAT, &info) != 0)
+    return;
+  const uid_t uid = geteuid();
+  // Not yet written by this process, so one with its pid made it earlier.
+  if (info.shm_cpid == getpid() && info.shm_perm.uid == uid &&
+      info.shm_perm.cuid == uid && (info.shm_perm.mode & 077) == 0) {
+    shmctl(id, IPC_RMID, nullptr);
+  }
+}
+
 int RemovePortShm(int pid) {
   shmid_ds info;
   const int id = FindSegment(pid, &info);

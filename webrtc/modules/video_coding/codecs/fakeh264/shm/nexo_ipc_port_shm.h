@@ -38,4 +38,10 @@ int ReadPortShm(int pid, char* buffer);
 // refused.
 int RemovePortShm(int pid);
 
+// Removes a segment of this user under this process's key that a process
+// with the same pid left behind (pids are reused): the reader would take its
+// text for this process's port. Called by a service child before it runs the
+// service; only system calls, so it is safe between fork and exec.
+void RemovePortShmOfEarlierPid();
+
 #endif  // WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_NEXO_IPC_PORT_SHM_H_

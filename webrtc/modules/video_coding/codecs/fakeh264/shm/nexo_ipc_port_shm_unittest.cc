@@ -1,11 +1,13 @@
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 
+#include <sched.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -130,6 +132,50 @@ TEST(PortShmKeyTest, StaleSegmentUnderTheNextServicesKeyIsReplaced) {
   EXPECT_EQ("4321", ReadText(service_pid));
   EXPECT_EQ(0, RemovePortShm(service_pid));
   EXPECT_EQ(-1, shmget(PortShmKey(service_pid), 0, 0));
+}
+
+// Returns once the child running `body` has ended; its exit code, or -1.
+int RunAndWait(int (*body)()) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Makes the next process of this pid namespace get `pid`.
+bool NextPidIs(pid_t pid) {
+  FILE* file = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
+  if (file == nullptr) return false;
+  const bool written = std::fprintf(file, "%d", pid - 1) > 0;
+  return std::fclose(file) == 0 && written;
+}
+
+// A service that died left its segment; a later service got the same pid.
+// Its text must not pass for the new service's port. Run in a pid and IPC
+// namespace of its own, where pids can be chosen and segments go with it.
+TEST(PortShmKeyTest, SegmentOfAnEarlierProcessWithTheSamePidIsRemovedBeforeTheService) {
+  const int result = kiv_test::RunInChild([] {
+    if (unshare(CLONE_NEWPID | CLONE_NEWIPC) != 0) return 77;
+    return RunAndWait([] {  // pid 1 of the new namespace
+      constexpr pid_t kReused = 10;
+      if (!NextPidIs(kReused)) return 77;
+      if (RunAndWait([] { return getpid() == kReused ? PublishPort(9999) : 3; }) != 0) return 4;
+      if (shmget(PortShmKey(kReused), 0, 0) == -1) return 5;  // the dead one's is left
+      if (!NextPidIs(kReused)) return 77;
+      // The next service, which has not published yet.
+      if (RunAndWait([] {
+            if (getpid() != kReused) return 3;
+            RemovePortShmOfEarlierPid();
+            return 0;
+          }) != 0) {
+        return 6;
+      }
+      return shmget(PortShmKey(kReused), 0, 0) == -1 ? 0 : 1;
+    });
+  });
+  if (result == 77) GTEST_SKIP() << "no pid namespace of our own here";
+  EXPECT_EQ(0, result) << "1: the earlier segment is still under the key";
 }
 
 TEST(PortShmKeyTest, ServicesWhosePidsAgreeInTheirLow8BitsPublishApart) {
