@@ -1,7 +1,5 @@
 #include "test/participation/participant_process.h"
 
-#include <errno.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -40,6 +38,11 @@ pid_t ParentOf(pid_t pid) {
   return static_cast<pid_t>(ProcStatField("/proc/" + std::to_string(pid) + "/stat", 4).value_or(0));
 }
 
+// When the process started (clock ticks after boot); empty once it is gone.
+std::optional<long long> StartTimeOf(pid_t pid) {
+  return ProcStatField("/proc/" + std::to_string(pid) + "/stat", 22);
+}
+
 }  // namespace
 
 ParticipantProcess::ParticipantProcess(const Options& options)
@@ -67,7 +70,10 @@ bool ParticipantProcess::ReadOne(int timeout_ms) {
     // program's text: a pid counts only if it is the application's child.
     if (service_pid_ == 0 && at != std::string::npos) {
       const pid_t candidate = atoi(line.c_str() + at + strlen(prefix));
-      if (candidate > 0 && ParentOf(candidate) == process_.pid()) service_pid_ = candidate;
+      if (candidate > 0 && ParentOf(candidate) == process_.pid()) {
+        service_pid_ = candidate;
+        service_start_time_ = StartTimeOf(candidate);
+      }
     }
   }
   lines_.push_back(line);
@@ -116,7 +122,11 @@ std::vector<std::string> ParticipantProcess::ServiceLeftovers() const {
     return {seen};
   }
   // The library reaps its service before Release returns: no waiting here.
-  if (kill(service_pid_, 0) == 0 || errno != ESRCH) found.push_back("process");
+  // A process under the same pid that started at another time is a newcomer
+  // that reuses the number (a busy machine wraps its pids quickly).
+  if (service_start_time_ && StartTimeOf(service_pid_) == service_start_time_) {
+    found.push_back("process");
+  }
   for (const std::string& left : LeftoversOf(service_pid_)) found.push_back(left);
   return found;
 }

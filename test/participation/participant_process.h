@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ class ParticipantProcess {
   bool ready_ = false;
   bool released_ = false;
   pid_t service_pid_ = 0;
+  // The service's start time, which tells it from a later process that
+  // reuses its pid.
+  std::optional<long long> service_start_time_;
   std::vector<std::string> events_;
   std::vector<std::string> lines_;
 };
