@@ -18,9 +18,6 @@
 namespace {
 
 using kiv_test::ParticipantProcess;
-using kiv_test::RoomServerProcess;
-
-constexpr const char* kAgent = kiv_test::WebSocketRoom::kAgent;
 
 struct Case {
   const char* name;
@@ -42,17 +39,7 @@ const Case kCases[] = {
 
 // The room's agent on port 80 and key endpoint on 443 in a network namespace
 // of the test's own (see websocket_room.h).
-class WebSocketFaultsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!ws_.namespace_ok()) GTEST_SKIP() << ws_.error();
-    ASSERT_TRUE(ws_.Start()) << ws_.error();
-    room_ = &ws_.room();
-  }
-
-  kiv_test::WebSocketRoom ws_;
-  RoomServerProcess* room_ = nullptr;
-};
+using WebSocketFaultsTest = kiv_test::WebSocketRoomTest;
 
 TEST_F(WebSocketFaultsTest, EachJoinFaultEndsInOneJoinAnswer) {
   for (const Case& c : kCases) {

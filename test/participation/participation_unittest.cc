@@ -25,7 +25,6 @@ namespace {
 
 using kiv_test::ParticipantProcess;
 using kiv_test::RoomServerProcess;
-using kiv_test::WebSocketRoom;
 
 // The participants of one room, as the room server lists them.
 std::vector<std::string> UsersIn(const RoomServerProcess& room, const std::string& channel) {
@@ -286,18 +285,7 @@ TEST(Participation, RefusedJoinIsAnsweredWithItsFailureOnly) {
 }
 
 // WebSocket signalling at the room's agent (see websocket_room.h).
-class WebSocketParticipation : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!ws_.namespace_ok()) GTEST_SKIP() << ws_.error();
-    ASSERT_TRUE(ws_.Start()) << ws_.error();
-    room_ = &ws_.room();
-  }
-
-  static constexpr const char* kAgent = WebSocketRoom::kAgent;
-  WebSocketRoom ws_;
-  RoomServerProcess* room_ = nullptr;
-};
+using WebSocketParticipation = kiv_test::WebSocketRoomTest;
 
 TEST_F(WebSocketParticipation, TwoApplicationsJoinDirectlyAndLeave) {
   kiv_test::ScopedTempDir alice_logs, bob_logs;

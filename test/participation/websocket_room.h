@@ -7,6 +7,7 @@
 
 #include <json/json.h>
 
+#include "gtest/gtest.h"
 #include "test/participation/participant_process.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_net_namespace.h"
@@ -70,6 +71,22 @@ class WebSocketRoom {
   TestCa ca_;
   std::unique_ptr<RoomServerProcess> room_;
   std::string error_;
+};
+
+// A test on the WebSocket road: skipped where no network namespace can be
+// made, failed when the room cannot start.
+class WebSocketRoomTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kAgent = WebSocketRoom::kAgent;
+
+  void SetUp() override {
+    if (!ws_.namespace_ok()) GTEST_SKIP() << ws_.error();
+    ASSERT_TRUE(ws_.Start()) << ws_.error();
+    room_ = &ws_.room();
+  }
+
+  WebSocketRoom ws_;
+  RoomServerProcess* room_ = nullptr;
 };
 
 }  // namespace kiv_test
