@@ -486,7 +486,12 @@ TEST(QuorixUnavailableSessionTest, AnswersEveryOperationAsNotSent) {
     facade->messageRespond("t", "text", "x");
     EXPECT_EQ("", facade->GetConnectInfo().tid);
     EXPECT_EQ(0, facade->GetConnectInfo().totalMs);
-    ASSERT_TRUE(listener.WaitForCount(4));
+    // Answers come from the sessions' threads; the join-direct may be one
+    // of them, so wait for each of the four by name, not for any four.
+    for (const char* answer : {"onGslbResult", "onJoinResult", "onPublishResult",
+                               "onUpdateRoleResult"}) {
+      ASSERT_TRUE(listener.WaitFor(answer)) << answer;
+    }
   }
   std::vector<std::string> lines = listener.Lines();
   // The join-direct is answered by the session when it refused it before
