@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ua/base/curl_transfer.h"
+#include "ua/base/masked_url.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace {
@@ -60,7 +61,8 @@ std::string HttpClient::PostJson(const std::string& url, const std::string& pinn
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
 
-  const std::string logged_url = curl_transfer::UrlWithoutQuery(url);
+  // Queries and user information may carry credentials.
+  const std::string logged_url = MaskedUrl(curl_transfer::UrlWithoutQuery(url));
   for (int attempt = 0; attempt <= retries; ++attempt) {
     RTC_LOG_TAG(LS_INFO, curl_transfer::kLogTag) << "[HTTP] Visiting " << logged_url << ",address_ip:"
                            << pinned_address;
@@ -107,7 +109,8 @@ void HttpClient::PostMulti(const std::string& tag, const std::string& url,
     callback(tag, 0, std::string());
     return;
   }
-  const std::string logged_url = curl_transfer::UrlWithoutQuery(url);
+  // Queries and user information may carry credentials.
+  const std::string logged_url = MaskedUrl(curl_transfer::UrlWithoutQuery(url));
   RTC_LOG(LS_INFO) << "request url " << logged_url;
 
   std::string response;

@@ -82,12 +82,12 @@ TEST(HttpClientUnreachable, PostJsonGivesUpAfterAllRetries) {
   for (int retries : {0, 2}) {
     kiv_test::CapturingLogSink log;
     HttpClient client;
-    EXPECT_EQ("", client.PostJson("http://127.0.0.1:" + std::to_string(ClosedPort()) +
-                                      "/x?token=secret",
+    EXPECT_EQ("", client.PostJson("http://user:secret@127.0.0.1:" +
+                                      std::to_string(ClosedPort()) + "/x?token=secret",
                                   "", retries));
-    EXPECT_EQ(retries + 1, log.Count("[HTTP] Visit http://127.0.0.1:1/x failed, error is "));
+    EXPECT_EQ(retries + 1, log.Count("[HTTP] Visit http://******@127.0.0.1:1/x failed, error is "));
     EXPECT_EQ(retries + 1, log.Count("PASS_KIVSDK_HttpClient: [HTTP] Visiting "));
-    EXPECT_FALSE(log.Contains("secret"));  // queries may carry credentials
+    EXPECT_FALSE(log.Contains("secret"));  // queries and user information may carry credentials
   }
 }
 
