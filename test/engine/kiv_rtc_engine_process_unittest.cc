@@ -32,6 +32,7 @@
 #include "test/support/child_process.h"
 #include "test/support/files_below.h"
 #include "test/support/free_port.h"
+#include "test/support/process_gone.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/service_leftovers.h"
@@ -62,15 +63,6 @@ std::string PatternCrc(uint32_t length) {
   std::vector<uint8_t> bytes(length);
   for (uint32_t i = 0; i < length; ++i) bytes[i] = FakePatternByte(i);
   return Hex(rtc::UpdateCrc32(0, bytes.data(), bytes.size()));
-}
-
-// Gone means reaped too: kill(2) still finds a zombie.
-bool ProcessGone(pid_t pid, int timeout_ms = 5000) {
-  for (int waited = 0;; waited += 20) {
-    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-    if (waited >= timeout_ms) return false;
-    usleep(20 * 1000);
-  }
 }
 
 // A JSON object text for the stand-in service's controls.
@@ -129,7 +121,7 @@ class EngineProcessTest : public ::testing::Test {
     engine_->Release();
     engine_ = nullptr;
     if (pid > 0) {
-      EXPECT_TRUE(ProcessGone(pid, 0)) << "service " << pid << " not reaped by Release";
+      EXPECT_TRUE(kiv_test::ProcessGone(pid, 0)) << "service " << pid << " not reaped by Release";
       EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
     }
   }
@@ -202,7 +194,7 @@ TEST_F(EngineProcessTest, MissingServiceProgramGivesNoEngineAtOnceAndNoChild) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   const pid_t pid = gSubProcessPID.load();  // the failed child was reaped
   EXPECT_NE(before, pid);
-  EXPECT_TRUE(ProcessGone(pid, 0));
+  EXPECT_TRUE(kiv_test::ProcessGone(pid, 0));
 }
 
 TEST_F(EngineProcessTest, PortRangeOutsideOneTo65535IsRefusedWithoutAChild) {
@@ -233,7 +225,7 @@ TEST_F(EngineProcessTest, ServiceWithoutATrustworthyPortIsKilledAndReaped) {
     EXPECT_EQ(nullptr, Create(KIV_FAKE_SERVICE_DIR));
     EXPECT_EQ(strcmp(port, "tampered") == 0, log.Contains("its port is not trusted"));
     const pid_t pid = gSubProcessPID.load();
-    EXPECT_TRUE(ProcessGone(pid, 0)) << "service " << pid << " not reaped";
+    EXPECT_TRUE(kiv_test::ProcessGone(pid, 0)) << "service " << pid << " not reaped";
     EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
   }
 }
@@ -658,7 +650,7 @@ TEST_F(EngineProcessTest, ReleaseFromInsideAnObserverCall) {
   ASSERT_EQ(0, engine->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
   ASSERT_EQ(std::future_status::ready,
             released.get_future().wait_for(std::chrono::seconds(10)));
-  EXPECT_TRUE(ProcessGone(pid, 0));  // reaped by the Release
+  EXPECT_TRUE(kiv_test::ProcessGone(pid, 0));  // reaped by the Release
   EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
 
 }
@@ -681,7 +673,7 @@ TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitForAServiceThatExitedWithItsConn
   engine_->Release();
   engine_ = nullptr;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_TRUE(ProcessGone(pid, 0));
+  EXPECT_TRUE(kiv_test::ProcessGone(pid, 0));
   kill(holder_pid, SIGKILL);
   EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
 }
@@ -856,7 +848,7 @@ int ApplicationReaperCase(const std::string& log_dir) {
   const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(10);
   struct sigaction now;
   sigaction(SIGCHLD, nullptr, &now);
-  return quick && ProcessGone(pid, 0) && now.sa_handler == &ReapEveryChild ? 0 : 1;
+  return quick && kiv_test::ProcessGone(pid, 0) && now.sa_handler == &ReapEveryChild ? 0 : 1;
 }
 
 TEST_F(EngineProcessDeathTest, ApplicationReaperDoesNotHoldUpRelease) {
@@ -902,7 +894,7 @@ TEST_F(EngineProcessTest, MoreThanSixtyFourEnginesEachEndTheirOwnService) {
   }
   EXPECT_EQ(engines.size(), pids.size());
   for (KivRTCEngineImpl* engine : engines) engine->Release();
-  for (pid_t pid : pids) EXPECT_TRUE(ProcessGone(pid, 0)) << pid;
+  for (pid_t pid : pids) EXPECT_TRUE(kiv_test::ProcessGone(pid, 0)) << pid;
 }
 
 // A request that cannot be sent returns a code at once: a body beyond what
@@ -1138,7 +1130,7 @@ TEST(EngineDemo, JoinsAtTheRoomServerAndLeavesNothingBehind) {
   ASSERT_NE(std::string::npos, at) << output;
   const pid_t service = atoi(output.c_str() + at + started.size());
   ASSERT_GT(service, 0);
-  EXPECT_TRUE(ProcessGone(service, 0));
+  EXPECT_TRUE(kiv_test::ProcessGone(service, 0));
   EXPECT_TRUE(kiv_test::LeftoversOf(service).empty());
 }
 

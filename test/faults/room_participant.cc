@@ -1,29 +1,10 @@
 #include "test/faults/room_participant.h"
 
-#include <errno.h>
-#include <signal.h>
-
-#include <chrono>
-#include <thread>
-
 #include "test/support/free_port.h"
+#include "test/support/process_gone.h"
 #include "test/support/service_leftovers.h"
-#include "webrtc/rtc_base/timeutils.h"
 
 namespace kiv_test {
-namespace {
-
-// Gone means reaped by the library too: kill(2) still finds a zombie.
-bool ProcessGone(pid_t pid, int timeout_ms) {
-  const int64_t deadline = rtc::SystemTimeMillis() + timeout_ms;
-  while (!(kill(pid, 0) != 0 && errno == ESRCH)) {
-    if (rtc::SystemTimeMillis() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-}  // namespace
 
 constexpr char RoomParticipant::kNonce[];
 constexpr char RoomParticipant::kToken[];
