@@ -1,77 +1,26 @@
 // The service engine's audio profile, bitrate caps and device errors through
 // the real SDK core down to the scripted provider, and the audio profile
 // request of the library through the carrier.
-#include <unistd.h>
-
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/scoped_temp_dir.h"
-#include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine_impl.h"
-#include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
+#include "ua/api/linux_api/linux_client_api/linux_engine_test_fixture.h"
 #include "ua/api/linux_api/linux_client_api/linux_vyra_carrier.h"
-#include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 
 namespace {
 
-// The carrier's side: only the engine errors are kept.
-class ErrorRecorder : public LinuxEngineEventListener {
- public:
-  void OnLeaveChannelResult(int) override {}
-  void OnRemoteUserOnLineNotify(const std::string&) override {}
-  void OnRemoteUserOffLineNotify(const std::string&) override {}
-  void OnPublishChangeNotify(int, bool) override {}
-  void OnBye(int) override {}
-  void OnEngineError(int code) override {
-    std::lock_guard<std::mutex> hold(mutex_);
-    errors_.push_back(code);
-    changed_.notify_all();
-  }
-  void OnVideoDataReceived(const std::string&, int, const void*, int) override {}
-  void OnAudioDataReceived(const void*, int, int, int, int) override {}
-  void OnMediaPlayerStateChanged(int, int) override {}
-  void OnMediaPlayerEvent(int, int, int) override {}
-  void OnMediaPlayerPlayingProgress(int, uint64_t) override {}
-  void OnMediaPlayerDurationReceived(int, uint64_t) override {}
-  void OnMediaPlayerVideoInfoChanged(int, int, int, int) override {}
-
-  bool WaitForError(int code) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    return changed_.wait_for(hold, std::chrono::seconds(5), [&] {
-      return std::find(errors_.begin(), errors_.end(), code) != errors_.end();
-    });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<int> errors_;
-};
-
-class EngineAudioTest : public sdk_test::SdkCoreTest {
+class EngineAudioTest : public linux_engine_test::LinuxEngineTest {
  protected:
-  void SetUp() override {
-    SdkCoreTest::SetUp();
-    engine_.reset(new KivRtcLinuxEngineImpl(&carrier_, "{}"));
-    ASSERT_NE(nullptr, engine_->sdk_for_testing());
-  }
   void TearDown() override {
-    engine_.reset();
-    RemoveShmQueues(getpid());
+    LinuxEngineTest::TearDown();
     GetServerFeatureSwitches().g_enable_stereo_mode = false;
     GetServerFeatureSwitches().pxf_params_profile = 0;
-    SdkCoreTest::TearDown();
   }
-
-  ErrorRecorder carrier_;
-  std::unique_ptr<KivRtcLinuxEngineImpl> engine_;
 };
 
 TEST_F(EngineAudioTest, AudioTypesReachTheProviderAsProfiles) {
@@ -111,7 +60,7 @@ TEST_F(EngineAudioTest, CameraFailureReachesTheCarrierAsAnEngineError) {
   event.type = 6;
   event.error = 3;
   engine_->sdk_for_testing()->OnCollectVideoDeviceEvent(event);
-  EXPECT_TRUE(carrier_.WaitForError(0x01040106));
+  EXPECT_TRUE(carrier_.WaitFor("error " + std::to_string(0x01040106)));
 }
 
 // The library's request arrives as a packet on the carrier, which runs the

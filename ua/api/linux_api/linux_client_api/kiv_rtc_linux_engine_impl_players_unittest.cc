@@ -1,94 +1,26 @@
 // The engine's media players over the scripted player: commands by index,
 // the players' reports as the carrier's notifications, and the players taking
 // over the external camera, screen and audio sources.
-#include <unistd.h>
-
-#include <condition_variable>
 #include <fstream>
 #include <sstream>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/scoped_temp_dir.h"
-#include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine_impl.h"
-#include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
-#include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
+#include "ua/api/linux_api/linux_client_api/linux_engine_test_fixture.h"
 #include "ua/player/test_support/scripted_media_player.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 
 namespace {
 
-// The carrier's player notifications, one line each ("state 5 3").
-class PlayerNotices : public LinuxEngineEventListener {
- public:
-  void OnMediaPlayerStateChanged(int index, int state) override {
-    Add("state " + std::to_string(index) + " " + std::to_string(state));
-  }
-  void OnMediaPlayerEvent(int index, int event, int code) override {
-    Add("event " + std::to_string(index) + " " + std::to_string(event) + " " +
-        std::to_string(code));
-  }
-  void OnMediaPlayerPlayingProgress(int index, uint64_t progress) override {
-    Add("progress " + std::to_string(index) + " " + std::to_string(progress));
-  }
-  void OnMediaPlayerDurationReceived(int index, uint64_t duration) override {
-    Add("duration " + std::to_string(index) + " " + std::to_string(duration));
-  }
-  void OnMediaPlayerVideoInfoChanged(int index, int width, int height, int fps) override {
-    Add("videoinfo " + std::to_string(index) + " " + std::to_string(width) + "x" +
-        std::to_string(height) + "@" + std::to_string(fps));
-  }
-  void OnLeaveChannelResult(int) override {}
-  void OnRemoteUserOnLineNotify(const std::string&) override {}
-  void OnRemoteUserOffLineNotify(const std::string&) override {}
-  void OnPublishChangeNotify(int, bool) override {}
-  void OnBye(int) override {}
-  void OnEngineError(int) override {}
-  void OnVideoDataReceived(const std::string&, int, const void*, int) override {}
-  void OnAudioDataReceived(const void*, int, int, int, int) override {}
-
-  // Waits until these lines arrived, in this order (others may come between).
-  bool WaitForSequence(const std::vector<std::string>& wanted, int timeout_ms = 5000) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    return changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] {
-      size_t next = 0;
-      for (const std::string& line : lines_) {
-        if (next < wanted.size() && line == wanted[next]) ++next;
-      }
-      return next == wanted.size();
-    });
-  }
-  std::vector<std::string> Take() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    std::vector<std::string> taken;
-    taken.swap(lines_);
-    return taken;
-  }
-
- private:
-  void Add(const std::string& line) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    lines_.push_back(line);
-    changed_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> lines_;
-};
-
-class EnginePlayersTest : public sdk_test::SdkCoreTest {
+class EnginePlayersTest : public linux_engine_test::LinuxEngineTest {
  protected:
   void SetUp() override {
-    SdkCoreTest::SetUp();
     MediaPlayer::SetFactory(&ScriptedMediaPlayer::Create);
-    engine_.reset(new KivRtcLinuxEngineImpl(&notices_, "{}"));
-    ASSERT_NE(nullptr, engine_->sdk_for_testing());
+    LinuxEngineTest::SetUp();
   }
   void TearDown() override {
-    engine_.reset();
+    LinuxEngineTest::TearDown();
     MediaPlayer::SetFactory(nullptr);
-    RemoveShmQueues(getpid());
-    SdkCoreTest::TearDown();
   }
 
   std::string Script(const std::string& name, const std::string& text) {
@@ -106,7 +38,7 @@ class EnginePlayersTest : public sdk_test::SdkCoreTest {
     EXPECT_EQ(0, engine_->MediaPlayerCreate(index));
     ScriptedMediaPlayer* player = Newest();
     EXPECT_EQ(0, engine_->MediaPlayerLoadResource(index, script));
-    EXPECT_TRUE(notices_.WaitForSequence({"state " + std::to_string(index) + " 3"}));
+    EXPECT_TRUE(carrier_.WaitForSequence({"state " + std::to_string(index) + " 3"}));
     return player;
   }
   ExternalVideoInput* CameraInput() {
@@ -120,8 +52,6 @@ class EnginePlayersTest : public sdk_test::SdkCoreTest {
   }
 
   kiv_test::ScopedTempDir files_{"kiv_player_scripts_"};
-  PlayerNotices notices_;
-  std::unique_ptr<KivRtcLinuxEngineImpl> engine_;
 };
 
 TEST_F(EnginePlayersTest, CommandsReachThePlayerOfTheirIndexAndItsReportsCarryIt) {
@@ -131,24 +61,24 @@ TEST_F(EnginePlayersTest, CommandsReachThePlayerOfTheirIndexAndItsReportsCarryIt
   ScriptedMediaPlayer* other = Newest();
   ScriptedMediaPlayer* player = Prepared(5, script);
   ASSERT_NE(other, player);
-  EXPECT_TRUE(notices_.WaitForSequence({"state 5 2", "state 5 3", "duration 5 4000"}));
+  EXPECT_TRUE(carrier_.WaitForSequence({"state 5 2", "state 5 3", "duration 5 4000"}));
 
   ASSERT_EQ(0, engine_->MediaPlayerStart(5));
-  EXPECT_TRUE(notices_.WaitForSequence({"videoinfo 5 640x480@25", "state 5 4", "progress 5 1000"}));
+  EXPECT_TRUE(carrier_.WaitForSequence({"videoinfo 5 640x480@25", "state 5 4", "progress 5 1000"}));
   EXPECT_EQ(0, engine_->MediaPlayerPause(5));
   EXPECT_EQ(0, engine_->MediaPlayerResume(5));
   EXPECT_EQ(0, engine_->MediaPlayerSeek(5, 2500));
   EXPECT_EQ(-1, engine_->MediaPlayerSeek(5, 4001)) << "the player's refusal is the answer";
-  EXPECT_TRUE(notices_.WaitForSequence({"state 5 5", "state 5 4", "event 5 300 0",
+  EXPECT_TRUE(carrier_.WaitForSequence({"state 5 5", "state 5 4", "event 5 300 0",
                                         "progress 5 2500"}));
   EXPECT_EQ(0, engine_->MediaPlayerStop(5));
-  EXPECT_TRUE(notices_.WaitForSequence({"state 5 7"}));
+  EXPECT_TRUE(carrier_.WaitForSequence({"state 5 7"}));
   // The player of index 3 heard none of it: still INITED, so it refuses.
   EXPECT_EQ(kMediaPlayerStateInited, other->state());
   EXPECT_EQ(-1, engine_->MediaPlayerStart(3));
   EXPECT_EQ(-2, engine_->MediaPlayerLoadResource(3, ""));
   player->Flush();
-  for (const std::string& line : notices_.Take()) {
+  for (const std::string& line : carrier_.Lines()) {
     std::istringstream words(line);
     std::string kind, index;
     words >> kind >> index;
@@ -208,7 +138,7 @@ TEST_F(EnginePlayersTest, PathIsOpenedAsAFileAndNeverRun) {
   for (const std::string& path : paths) {
     ASSERT_EQ(0, engine_->MediaPlayerCreate(index));
     ASSERT_EQ(0, engine_->MediaPlayerLoadResource(index, path));
-    EXPECT_TRUE(notices_.WaitForSequence({"state " + std::to_string(index) + " 8",
+    EXPECT_TRUE(carrier_.WaitForSequence({"state " + std::to_string(index) + " 8",
                                           "event " + std::to_string(index) + " 900 " +
                                               std::to_string(kMediaPlayerErrorStreamFailed)}))
         << path;
@@ -282,7 +212,7 @@ TEST_F(EnginePlayersTest, VideoInfoCapsThePublishedVideoAtTheLowerBitrateAndIsRe
       Prepared(2, Script("vga", "width=640\nheight=480\nfps=15\nframes=0\n"));
   ASSERT_EQ(0, engine_->MediaPlayerSetVideoSource(2, true, 0, 2));
   ASSERT_EQ(0, engine_->MediaPlayerStart(2));
-  EXPECT_TRUE(notices_.WaitForSequence({"videoinfo 2 640x480@15"}));
+  EXPECT_TRUE(carrier_.WaitForSequence({"videoinfo 2 640x480@15"}));
   player->Flush();
   EXPECT_TRUE(log.Contains("minBitrate=" + std::to_string(330 * 1024) + ",maxBitrate=" +
                            std::to_string(660 * 1024)));
@@ -301,7 +231,7 @@ TEST_F(EnginePlayersTest, PublishedAudioTakesOverTheExternalStreamOnceForItsForm
   kiv_test::CapturingLogSink log;
   ASSERT_EQ(0, engine_->MediaPlayerEnableAudioSource(0, true));
   ASSERT_EQ(0, engine_->MediaPlayerStart(0));
-  EXPECT_TRUE(notices_.WaitForSequence({"state 0 4", "progress 0 1000"}));
+  EXPECT_TRUE(carrier_.WaitForSequence({"state 0 4", "progress 0 1000"}));
   player->Flush();
   EXPECT_EQ(1, log.Count("update audio source sampleRate 44100, audioSample.channels 2"));
   EXPECT_EQ((std::vector<int>{0, 0, 0}), player->audio_results());

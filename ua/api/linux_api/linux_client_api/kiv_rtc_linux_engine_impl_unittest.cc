@@ -1,88 +1,20 @@
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine_impl.h"
 
-#include <unistd.h>
-
-#include <condition_variable>
 #include <future>
 #include <numeric>
 #include <thread>
 
 #include "gtest/gtest.h"
-#include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
+#include "ua/api/linux_api/linux_client_api/linux_engine_test_fixture.h"
 #include "ua/api/sdk_impl/audio_data_observer.h"
-#include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 
 namespace {
-
-// The carrier's side: every report as one line.
-class RecordingCarrier : public LinuxEngineEventListener {
- public:
-  void OnLeaveChannelResult(int result) override { Add("leave " + std::to_string(result)); }
-  void OnRemoteUserOnLineNotify(const std::string& user) override { Add("online " + user); }
-  void OnRemoteUserOffLineNotify(const std::string& user) override { Add("offline " + user); }
-  void OnPublishChangeNotify(int code, bool published) override {
-    Add("publish " + std::to_string(code) + (published ? " true" : " false"));
-  }
-  void OnBye(int code) override { Add("bye " + std::to_string(code)); }
-  void OnEngineError(int code) override { Add("error " + std::to_string(code)); }
-  void OnVideoDataReceived(const std::string& user, int tag, const void*, int length) override {
-    Add("video " + user + " " + std::to_string(tag) + " " + std::to_string(length));
-  }
-  void OnAudioDataReceived(const void*, int samples, int bytes, int channels, int rate) override {
-    Add("audio " + std::to_string(samples) + " " + std::to_string(bytes) + " " +
-        std::to_string(channels) + " " + std::to_string(rate));
-  }
-  void OnMediaPlayerStateChanged(int, int) override {}
-  void OnMediaPlayerEvent(int, int, int) override {}
-  void OnMediaPlayerPlayingProgress(int, uint64_t) override {}
-  void OnMediaPlayerDurationReceived(int, uint64_t) override {}
-  void OnMediaPlayerVideoInfoChanged(int, int, int, int) override {}
-
-  bool WaitFor(const std::string& line, int timeout_ms = 5000) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    return changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] {
-      return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
-    });
-  }
-  std::vector<std::string> Lines() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return lines_;
-  }
-  bool Has(const std::string& prefix) {
-    for (const std::string& line : Lines()) {
-      if (line.compare(0, prefix.size(), prefix) == 0) return true;
-    }
-    return false;
-  }
-
- private:
-  void Add(const std::string& line) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    lines_.push_back(line);
-    changed_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> lines_;
-};
 
 // A join completion that hands its code to a promise.
 void CompleteJoin(void* user, int code) { static_cast<std::promise<int>*>(user)->set_value(code); }
 
-class KivRtcLinuxEngineImplTest : public sdk_test::SdkCoreTest {
+class KivRtcLinuxEngineImplTest : public linux_engine_test::LinuxEngineTest {
  protected:
-  void SetUp() override {
-    SdkCoreTest::SetUp();
-    engine_.reset(new KivRtcLinuxEngineImpl(&carrier_, "{}"));
-    ASSERT_NE(nullptr, engine_->sdk_for_testing());
-  }
-  void TearDown() override {
-    engine_.reset();
-    RemoveShmQueues(getpid());
-    SdkCoreTest::TearDown();
-  }
-
   LinuxAuthInfo Auth() {
     const JoinRequestInfo request = Request();
     LinuxAuthInfo auth;
@@ -119,9 +51,6 @@ class KivRtcLinuxEngineImplTest : public sdk_test::SdkCoreTest {
                   [&] { done.set_value(); });
     done.get_future().wait();
   }
-
-  RecordingCarrier carrier_;
-  std::unique_ptr<KivRtcLinuxEngineImpl> engine_;
 };
 
 TEST_F(KivRtcLinuxEngineImplTest, JoinAnswersAndAutoPublishReportsTheRealPublishOutcome) {
