@@ -51,37 +51,24 @@ void FakeSignalSession::AnswerAgain(
 }
 
 std::vector<SessionCall> FakeSignalSession::calls() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return calls_;
+  return calls_.All();
 }
 
 std::vector<std::string> FakeSignalSession::acks() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return acks_;
+  return acks_.Lines();
 }
 
 bool FakeSignalSession::WaitForCall(const std::string& op,
                                     SessionCall* call,
                                     size_t skip) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  auto found = [&] {
-    size_t seen = 0;
-    for (const SessionCall& c : calls_) {
-      if (c.op == op && seen++ == skip) {
-        if (call)
-          *call = c;
-        return true;
-      }
-    }
-    return false;
-  };
-  return changed_.wait_for(lock, std::chrono::seconds(5), found);
+  return calls_.WaitForMatch([&](const SessionCall& c) { return c.op == op; },
+                             skip, call, std::chrono::seconds(5));
 }
 
 bool FakeSignalSession::LastCall(const std::string& op,
                                  SessionCall* call) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto it = calls_.rbegin(); it != calls_.rend(); ++it) {
+  const std::vector<SessionCall> calls = calls_.All();
+  for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
     if (it->op == op) {
       if (call)
         *call = *it;
@@ -92,17 +79,11 @@ bool FakeSignalSession::LastCall(const std::string& op,
 }
 
 size_t FakeSignalSession::CountCalls(const std::string& op) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  size_t count = 0;
-  for (const SessionCall& c : calls_)
-    count += c.op == op;
-  return count;
+  return calls_.CountIf([&](const SessionCall& c) { return c.op == op; });
 }
 
 void FakeSignalSession::Record(SessionCall call) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  calls_.push_back(std::move(call));
-  changed_.notify_all();
+  calls_.Add(std::move(call));
 }
 
 void FakeSignalSession::gslbAuth(const AuthInfo& auth,
@@ -228,9 +209,7 @@ void FakeSignalSession::trickle(bool completed,
 }
 
 void FakeSignalSession::ack(const std::string& tid) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  acks_.push_back(tid);
-  changed_.notify_all();
+  acks_.Add(tid);
 }
 
 void FakeSignalSession::messageRespond(const std::string& tid,

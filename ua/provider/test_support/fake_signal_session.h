@@ -1,13 +1,12 @@
 #ifndef UA_PROVIDER_TEST_SUPPORT_FAKE_SIGNAL_SESSION_H_
 #define UA_PROVIDER_TEST_SUPPORT_FAKE_SIGNAL_SESSION_H_
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "test/support/recorded_lines.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_signal_session.h"
 #include "ua/signal/quorix/quorix_signal_session_listener.h"
@@ -98,10 +97,8 @@ class FakeSignalSession : public QuorixSignalSession {
 
   QuorixSignalSessionListener* const listener_;
   std::unique_ptr<rtc::Thread> thread_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<SessionCall> calls_;
-  std::vector<std::string> acks_;
+  kiv_test::Recorded<SessionCall> calls_;
+  kiv_test::RecordedLines acks_;
 };
 
 // Installs FakeSignalSession as both session kinds for its lifetime and

@@ -29,26 +29,20 @@ ThreadLogSink::~ThreadLogSink() {
 void ThreadLogSink::OnLogMessage(const std::string& message) {
   rtc::Thread* current = rtc::Thread::Current();
   std::string name = current ? current->name() : std::string();
-  std::lock_guard<std::mutex> lock(mutex_);
-  lines_.emplace_back(name, message);
-  changed_.notify_all();
+  lines_.Add({name, message});
 }
 
 bool ThreadLogSink::WaitFor(const std::string& text) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::seconds(5), [&] {
-    for (const auto& line : lines_) {
-      if (line.second.find(text) != std::string::npos)
-        return true;
-    }
-    return false;
-  });
+  return lines_.WaitForMatch(
+      [&](const std::pair<std::string, std::string>& line) {
+        return line.second.find(text) != std::string::npos;
+      },
+      0, nullptr, std::chrono::seconds(5));
 }
 
 std::vector<std::string> ThreadLogSink::ThreadsOf(const std::string& text) const {
-  std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> threads;
-  for (const auto& line : lines_) {
+  for (const auto& line : lines_.All()) {
     if (line.second.find(text) != std::string::npos)
       threads.push_back(line.first);
   }
@@ -56,12 +50,9 @@ std::vector<std::string> ThreadLogSink::ThreadsOf(const std::string& text) const
 }
 
 bool ThreadLogSink::Contains(const std::string& text) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (const auto& line : lines_) {
-    if (line.second.find(text) != std::string::npos)
-      return true;
-  }
-  return false;
+  return lines_.CountIf([&](const std::pair<std::string, std::string>& line) {
+    return line.second.find(text) != std::string::npos;
+  }) > 0;
 }
 
 ProviderHarness::ProviderHarness(int signal_mode) {

@@ -1,12 +1,11 @@
 #ifndef UA_PROVIDER_TEST_SUPPORT_PROVIDER_HARNESS_H_
 #define UA_PROVIDER_TEST_SUPPORT_PROVIDER_HARNESS_H_
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "test/support/recorded_lines.h"
 #include "ua/provider/modules/provider_impl.h"
 #include "ua/provider/test_support/fake_signal_session.h"
 #include "ua/provider/test_support/recording_listener.h"
@@ -27,9 +26,8 @@ class ThreadLogSink : public rtc::LogSink {
   bool WaitFor(const std::string& text);
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::pair<std::string, std::string>> lines_;
+  // Each line as its thread's name and its text.
+  kiv_test::Recorded<std::pair<std::string, std::string>> lines_;
 };
 
 // A set-up provider over the scripted session and PC clients, with helpers

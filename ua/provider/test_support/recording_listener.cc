@@ -16,50 +16,30 @@ std::string S(int value) {
 void RecordingListener::Record(const std::string& name,
                                std::vector<std::string> args) {
   rtc::Thread* signaling = SharedData::Instance()->GetSignalingThread();
-  ListenerEvent event{name, std::move(args),
-                      signaling != nullptr && signaling->IsCurrent()};
-  std::lock_guard<std::mutex> lock(mutex_);
-  events_.push_back(std::move(event));
-  changed_.notify_all();
+  events_.Add({name, std::move(args),
+               signaling != nullptr && signaling->IsCurrent()});
 }
 
 std::vector<ListenerEvent> RecordingListener::events() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return events_;
+  return events_.All();
 }
 
 bool RecordingListener::WaitFor(const std::string& name,
                                 ListenerEvent* event,
                                 size_t skip) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  auto found = [&] {
-    size_t seen = 0;
-    for (const ListenerEvent& e : events_) {
-      if (e.name == name && seen++ == skip) {
-        if (event)
-          *event = e;
-        return true;
-      }
-    }
-    return false;
-  };
-  return changed_.wait_for(lock, std::chrono::seconds(15), found);
+  return events_.WaitForMatch(
+      [&](const ListenerEvent& e) { return e.name == name; }, skip, event,
+      std::chrono::seconds(15));
 }
 
 size_t RecordingListener::Count(const std::string& name) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  size_t count = 0;
-  for (const ListenerEvent& e : events_)
-    count += e.name == name;
-  return count;
+  return events_.CountIf(
+      [&](const ListenerEvent& e) { return e.name == name; });
 }
 
 size_t RecordingListener::off_thread_count() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  size_t count = 0;
-  for (const ListenerEvent& e : events_)
-    count += !e.on_signaling_thread;
-  return count;
+  return events_.CountIf(
+      [](const ListenerEvent& e) { return !e.on_signaling_thread; });
 }
 
 void RecordingListener::OnGslbResult(const std::string& invoke_id, int result) {

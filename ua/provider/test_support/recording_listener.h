@@ -1,11 +1,10 @@
 #ifndef UA_PROVIDER_TEST_SUPPORT_RECORDING_LISTENER_H_
 #define UA_PROVIDER_TEST_SUPPORT_RECORDING_LISTENER_H_
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "test/support/recorded_lines.h"
 #include "ua/provider/modules/provider_event_listener.h"
 #include "ua/provider/modules/provider_message_listener.h"
 
@@ -120,9 +119,7 @@ class RecordingListener : public ProviderEventListener,
  private:
   void Record(const std::string& name, std::vector<std::string> args);
 
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<ListenerEvent> events_;
+  kiv_test::Recorded<ListenerEvent> events_;
 };
 
 #endif  // UA_PROVIDER_TEST_SUPPORT_RECORDING_LISTENER_H_

@@ -7,12 +7,11 @@
 // be null.
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "test/support/recorded_lines.h"
 #include "ua/signal/quorix/quorix_signal_session_listener.h"
 
 class QuorixSessionListenerRecorder : public QuorixSignalSessionListener {
@@ -27,10 +26,7 @@ class QuorixSessionListenerRecorder : public QuorixSignalSessionListener {
   // at once (all but message pushes, and media reports only when asked).
   std::function<void(const std::string& tid)> ack;
 
-  std::vector<Event> events() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
+  std::vector<Event> events() const { return events_.All(); }
   std::vector<Event> Named(const std::string& name) const {
     std::vector<Event> found;
     for (const Event& e : events()) {
@@ -50,23 +46,14 @@ class QuorixSessionListenerRecorder : public QuorixSignalSessionListener {
   }
   // Waits in real time until `count` events of `name` are recorded.
   bool WaitFor(const std::string& name, size_t count = 1, int timeout_ms = 10000) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
-      size_t n = 0;
-      for (const Event& e : events_) n += e.name == name;
-      return n >= count;
-    });
+    return events_.WaitForCountIf([&](const Event& e) { return e.name == name; }, count,
+                                  std::chrono::milliseconds(timeout_ms));
   }
   // Waits until `count` events of any kind are recorded.
   bool WaitForCount(size_t count, int timeout_ms = 10000) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                             [&] { return events_.size() >= count; });
+    return events_.WaitForSize(count, std::chrono::milliseconds(timeout_ms));
   }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.clear();
-  }
+  void Clear() { events_.Clear(); }
 
   void onGslbResult(int32_t code, const QuorixServerList& routers,
                     const std::string& invoke_id) override {
@@ -220,14 +207,10 @@ class QuorixSessionListenerRecorder : public QuorixSignalSessionListener {
     if (ack) ack(tid);
   }
   void Add(const std::string& name, int32_t code, std::vector<std::string> texts) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back({name, code, std::move(texts)});
-    changed_.notify_all();
+    events_.Add({name, code, std::move(texts)});
   }
 
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Event> events_;
+  kiv_test::Recorded<Event> events_;
 };
 
 #endif  // UA_SIGNAL_QUORIX_QUORIX_SESSION_LISTENER_RECORDER_H_

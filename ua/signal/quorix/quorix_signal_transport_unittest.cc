@@ -1,13 +1,13 @@
 #include "ua/signal/quorix/quorix_signal_transport.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_lines.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_net_namespace.h"
 #include "webrtc/rtc_base/fake_clock.h"
@@ -42,25 +42,14 @@ class RecordingTransportListener : public QuorixTransportListener {
 
   // Waits until `count` reports have arrived; returns them all.
   std::vector<Report> WaitFor(size_t count, int timeout_ms = 10000) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                      [&] { return reports_.size() >= count; });
-    return reports_;
+    reports_.WaitForSize(count, std::chrono::milliseconds(timeout_ms));
+    return reports_.All();
   }
-  std::vector<Report> reports() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return reports_;
-  }
+  std::vector<Report> reports() { return reports_.All(); }
 
  private:
-  void Add(Report report) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    reports_.push_back(std::move(report));
-    changed_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Report> reports_;
+  void Add(Report report) { reports_.Add(std::move(report)); }
+  kiv_test::Recorded<Report> reports_;
 };
 
 class QuorixSignalTransportTest : public ::testing::Test {

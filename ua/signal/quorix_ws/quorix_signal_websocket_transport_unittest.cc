@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
+#include "test/support/recorded_lines.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace {
@@ -26,28 +25,14 @@ class RecordingListener : public QuorixWsTransportListener {
   }
 
   bool WaitFor(const std::string& item, int count = 1, int timeout_ms = kWaitMs) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                             [&] { return std::count(items_.begin(), items_.end(), item) >= count; });
+    return items_.WaitFor(item, count, std::chrono::milliseconds(timeout_ms));
   }
-  int Count(const std::string& item) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<int>(std::count(items_.begin(), items_.end(), item));
-  }
-  std::vector<std::string> items() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return items_;
-  }
+  int Count(const std::string& item) { return static_cast<int>(items_.Count(item)); }
+  std::vector<std::string> items() { return items_.Lines(); }
 
  private:
-  void Add(const std::string& item) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    items_.push_back(item);
-    changed_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> items_;
+  void Add(const std::string& item) { items_.Add(item); }
+  kiv_test::RecordedLines items_;
 };
 
 struct Peer {

@@ -4,13 +4,11 @@
 // Test helper (header only): a session listener that records every callback
 // as one text, for the unit tests of this module.
 
-#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "test/support/recorded_lines.h"
 #include "ua/signal/quorix/quorix_signal_session_listener.h"
 
 namespace quorix_ws_test {
@@ -19,26 +17,12 @@ class RecordingSessionListener : public QuorixSignalSessionListener {
  public:
   // Waits in real time until an event starts with `prefix` (`count` of them).
   bool WaitFor(const std::string& prefix, int count = 1, int timeout_ms = 15000) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                             [&] { return CountLocked(prefix) >= count; });
+    return events_.WaitForPrefix(prefix, count, std::chrono::milliseconds(timeout_ms));
   }
-  int Count(const std::string& prefix) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return CountLocked(prefix);
-  }
+  int Count(const std::string& prefix) { return static_cast<int>(events_.CountPrefix(prefix)); }
   // The first event starting with `prefix`, empty when none.
-  std::string Find(const std::string& prefix) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::string& e : events_) {
-      if (e.compare(0, prefix.size(), prefix) == 0) return e;
-    }
-    return "";
-  }
-  std::vector<std::string> events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
+  std::string Find(const std::string& prefix) { return events_.Find(prefix); }
+  std::vector<std::string> events() { return events_.Lines(); }
 
   void onGslbResult(int32_t code, const QuorixServerList&, const std::string& id) override {
     Add("gslb " + std::to_string(code) + " " + id);
@@ -149,19 +133,8 @@ class RecordingSessionListener : public QuorixSignalSessionListener {
   }
 
  private:
-  int CountLocked(const std::string& prefix) const {
-    return static_cast<int>(std::count_if(events_.begin(), events_.end(), [&](const std::string& e) {
-      return e.compare(0, prefix.size(), prefix) == 0;
-    }));
-  }
-  void Add(const std::string& event) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(event);
-    changed_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> events_;
+  void Add(const std::string& event) { events_.Add(event); }
+  kiv_test::RecordedLines events_;
 };
 
 }  // namespace quorix_ws_test
