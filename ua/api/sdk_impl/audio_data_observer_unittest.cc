@@ -3,11 +3,11 @@
 #include <math.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/recorded_lines.h"
 
 namespace {
 
@@ -32,25 +32,20 @@ class TapRecorder : public AudioObserver {
                            samples_per_channel, bytes_per_sample, channels, sample_rate, extra});
   }
   void OnAudioVolume(int type, const std::vector<AudioVolumeInfo>& volumes) override {
-    std::lock_guard<std::mutex> hold(mutex_);
     EXPECT_EQ(3, type);
-    reports_.push_back(volumes);
-    changed_.notify_all();
+    reports_.Add(volumes);
   }
   // The reports once `count` have arrived (the volume thread makes them).
   std::vector<std::vector<AudioVolumeInfo>> WaitForReports(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    EXPECT_TRUE(changed_.wait_for(lock, std::chrono::seconds(10),
-                                  [&] { return reports_.size() >= count; }));
-    return reports_;
+    EXPECT_TRUE(reports_.WaitForSize(count, std::chrono::seconds(10)));
+    return reports_.All();
   }
 
   std::vector<Block> blocks;
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::vector<AudioVolumeInfo>> reports_;
+  std::mutex mutex_;  // guards blocks
+  kiv_test::Recorded<std::vector<AudioVolumeInfo>> reports_;
 };
 
 // `frames` frames of a sine of `hz` at `rate`, the same in every channel

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "test/support/recorded_lines.h"
 #include "test/support/scoped_temp_dir.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
@@ -167,14 +167,9 @@ class ScriptedProvider : public SdkMediaProvider {
     });
   }
 
-  std::vector<ProviderCall> Calls() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return calls_;
-  }
+  std::vector<ProviderCall> Calls() { return calls_.All(); }
   bool WaitForCalls(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(kWaitMs),
-                             [&] { return calls_.size() >= count; });
+    return calls_.WaitForSize(count, std::chrono::milliseconds(kWaitMs));
   }
 
   rtc::Thread* signaling_thread() { return signaling_thread_.get(); }
@@ -196,20 +191,14 @@ class ScriptedProvider : public SdkMediaProvider {
   int Record(const ProviderCall& call) {
     return OnSignaling<int>([this, call] {
       if (on_operation) on_operation(call.operation);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        calls_.push_back(call);
-      }
-      changed_.notify_all();
+      calls_.Add(call);
       return next_code.load();
     });
   }
 
   ProviderEventListener* const listener_;
   std::unique_ptr<rtc::Thread> signaling_thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<ProviderCall> calls_;
+  kiv_test::Recorded<ProviderCall> calls_;
 };
 
 std::atomic<ScriptedProvider*> last_provider{nullptr};
@@ -231,26 +220,16 @@ struct StreamResult {
 class RecordingListener : public SDKEventListener {
  public:
   bool WaitForResults(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(kWaitMs),
-                             [&] { return results_.size() >= count; });
+    return results_.WaitForSize(count, std::chrono::milliseconds(kWaitMs));
   }
+  // Waits until a join succeeded.
   bool WaitForJoin() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(kWaitMs),
-                             [&] { return join_result_ == 0; });
+    return joins_.WaitFor("0", 1, std::chrono::milliseconds(kWaitMs));
   }
-  std::vector<StreamResult> Results() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return results_;
-  }
+  std::vector<StreamResult> Results() { return results_.All(); }
 
   void OnGslbResult(int) override {}
-  void OnJoinChannelResult(int result) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    join_result_ = result;
-    changed_.notify_all();
-  }
+  void OnJoinChannelResult(int result) override { joins_.Add(std::to_string(result)); }
   void OnLeaveChannelResult(int) override {}
   void OnPublishResult(int r, const char* c) override { Add("OnPublishResult", r, c); }
   void OnRepublishResult(int r, const char* c) override { Add("OnRepublishResult", r, c); }
@@ -312,15 +291,11 @@ class RecordingListener : public SDKEventListener {
 
  private:
   void Add(const std::string& event, int code, const std::string& call_id) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    results_.push_back(StreamResult{event, code, call_id});
-    changed_.notify_all();
+    results_.Add(StreamResult{event, code, call_id});
   }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<StreamResult> results_;
-  int join_result_ = -1;
+  kiv_test::Recorded<StreamResult> results_;
+  kiv_test::RecordedLines joins_;  // the join results' codes
 };
 
 class MemoryStorage : public SdkStorage {

@@ -7,7 +7,6 @@
 #include <sys/prctl.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,20 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "test/support/recorded_lines.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/provider/modules/provider_event_listener.h"
 
 namespace sdk_test {
-
-// Waits in real time until `ready` holds; the work comes from other threads.
-template <typename Ready>
-bool WaitUntil(std::mutex& mutex, std::condition_variable& changed, Ready ready,
-               int timeout_ms = 5000) {
-  std::unique_lock<std::mutex> lock(mutex);
-  return changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
-}
 
 inline std::string CurrentThreadName() {
   char name[32] = {0};
@@ -57,11 +49,7 @@ class ProviderScript {
     std::shared_ptr<SubscribeConfig> subscribe;
   };
 
-  void Record(const Call& call) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    calls_.push_back(call);
-    changed_.notify_all();
-  }
+  void Record(const Call& call) { calls_.Add(call); }
   int CodeFor(const std::string& operation) {
     std::lock_guard<std::mutex> hold(mutex_);
     auto it = codes_.find(operation);
@@ -71,22 +59,13 @@ class ProviderScript {
     std::lock_guard<std::mutex> hold(mutex_);
     codes_[operation] = code;
   }
-  std::vector<Call> calls() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return calls_;
-  }
+  std::vector<Call> calls() { return calls_.All(); }
   int Count(const std::string& operation) {
-    int n = 0;
-    for (const Call& c : calls()) n += c.operation == operation;
-    return n;
+    return static_cast<int>(calls_.CountIf(Operation(operation)));
   }
-  // The latest call of `operation`, waiting for the `nth` (1-based) one.
+  // Waits for the `nth` (1-based) call of `operation`.
   bool WaitFor(const std::string& operation, int nth = 1, int timeout_ms = 5000) {
-    return WaitUntil(mutex_, changed_, [&] {
-      int n = 0;
-      for (const Call& c : calls_) n += c.operation == operation;
-      return n >= nth;
-    }, timeout_ms);
+    return calls_.WaitForCountIf(Operation(operation), nth, std::chrono::milliseconds(timeout_ms));
   }
   // The arguments of every call of `operation`, in order.
   std::vector<std::string> ArgsOf(const std::string& operation) {
@@ -113,9 +92,12 @@ class ProviderScript {
   std::map<uint32_t, std::string> local_call_ids;   // GetCallIdBySsrc
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Call> calls_;
+  static kiv_test::Recorded<Call>::Match Operation(const std::string& operation) {
+    return [operation](const Call& c) { return c.operation == operation; };
+  }
+
+  kiv_test::Recorded<Call> calls_;
+  std::mutex mutex_;  // guards codes_
   std::map<std::string, int> codes_;
 };
 
@@ -320,46 +302,21 @@ inline std::unique_ptr<SdkMediaProvider> ScriptedProviderFactory(
 // arrived on, and answers the queries with fixed texts.
 class RecordingListener : public SDKEventListener {
  public:
-  std::vector<std::string> events() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return events_;
-  }
-  std::vector<std::string> threads() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return threads_;
-  }
+  std::vector<std::string> events() { return events_.Lines(); }
+  std::vector<std::string> threads() { return threads_.Lines(); }
   bool WaitFor(const std::string& event, int timeout_ms = 5000) {
-    return WaitUntil(mutex_, changed_, [&] {
-      for (const std::string& e : events_) {
-        if (e == event) return true;
-      }
-      return false;
-    }, timeout_ms);
+    return events_.WaitFor(event, 1, std::chrono::milliseconds(timeout_ms));
   }
-  int Count(const std::string& event) {
-    int n = 0;
-    for (const std::string& e : events()) n += e == event;
-    return n;
-  }
+  int Count(const std::string& event) { return static_cast<int>(events_.Count(event)); }
   bool WaitForPrefix(const std::string& prefix, int timeout_ms = 5000) {
-    return WaitUntil(mutex_, changed_, [&] {
-      for (const std::string& e : events_) {
-        if (e.rfind(prefix, 0) == 0) return true;
-      }
-      return false;
-    }, timeout_ms);
+    return events_.WaitForPrefix(prefix, 1, std::chrono::milliseconds(timeout_ms));
   }
   bool WaitForCount(const std::string& event, int count, int timeout_ms = 5000) {
-    return WaitUntil(mutex_, changed_, [&] {
-      int n = 0;
-      for (const std::string& e : events_) n += e == event;
-      return n >= count;
-    }, timeout_ms);
+    return events_.WaitFor(event, count, std::chrono::milliseconds(timeout_ms));
   }
   void Clear() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    events_.clear();
-    threads_.clear();
+    events_.Clear();
+    threads_.Clear();
   }
 
   std::string platform_profile = R"({"os_name":"Linux","os_version":"6.1","udid":"test-udid"})";
@@ -513,17 +470,14 @@ class RecordingListener : public SDKEventListener {
       text += " [" + f[i].first + "," + f[i].second + "," + f[i].third + "]";
     Add(text);
   }
+  // The thread first: once a wait sees the event, its thread is there too.
   void Add(const std::string& event) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    events_.push_back(event);
-    threads_.push_back(CurrentThreadName());
-    changed_.notify_all();
+    threads_.Add(CurrentThreadName());
+    events_.Add(event);
   }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> events_;
-  std::vector<std::string> threads_;
+  kiv_test::RecordedLines events_;
+  kiv_test::RecordedLines threads_;
 };
 
 }  // namespace sdk_test
