@@ -4,13 +4,13 @@
 #include <stdio.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "test/support/recorded_lines.h"
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
 #include "webrtc/rtc_base/crc32.h"
 
@@ -79,49 +79,26 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
 
   // Waits until an event with exactly this text arrived.
   bool WaitFor(const std::string& text, int timeout_ms = 10000) {
-    return WaitUntil([&] { return HasLocked(text); }, timeout_ms);
+    return WaitForCount(text, 1, timeout_ms);
   }
   // Waits until an event starting with `prefix` arrived; returns its text.
   std::string WaitForPrefix(const std::string& prefix, int timeout_ms = 10000) {
-    std::string found;
-    WaitUntil(
-        [&] {
-          for (const Event& e : events_) {
-            if (e.text.compare(0, prefix.size(), prefix) == 0) found = e.text;
-          }
-          return !found.empty();
-        },
-        timeout_ms);
-    return found;
+    Event found;
+    events_.WaitForMatch(
+        [&](const Event& e) { return kiv_test::RecordedLines::StartsWith(e.text, prefix); }, 0,
+        &found, std::chrono::milliseconds(timeout_ms));
+    return found.text;
   }
-  bool Has(const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return HasLocked(text);
-  }
-  bool HasLocked(const std::string& text) const {
-    for (const Event& e : events_) {
-      if (e.text == text) return true;
-    }
-    return false;
-  }
-  std::vector<Event> events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
+  bool Has(const std::string& text) { return Count(text) > 0; }
+  std::vector<Event> events() { return events_.All(); }
 
-  void Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.clear();
-  }
+  void Clear() { events_.Clear(); }
 
   // Counts the events with exactly this text.
-  int Count(const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return CountLocked(text);
-  }
+  int Count(const std::string& text) { return static_cast<int>(events_.CountIf(Text(text))); }
   // Waits until `count` events with exactly this text arrived.
   bool WaitForCount(const std::string& text, int count, int timeout_ms = 10000) {
-    return WaitUntil([&] { return CountLocked(text) >= count; }, timeout_ms);
+    return events_.WaitForCountIf(Text(text), count, std::chrono::milliseconds(timeout_ms));
   }
 
   std::function<void(int32_t)> on_join;
@@ -131,25 +108,15 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
   void Add(const std::string& text) {
     char name[32] = {0};
     prctl(PR_GET_NAME, name);
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back({text, name});
-    changed_.notify_all();
+    events_.Add({text, name});
   }
 
  private:
-  int CountLocked(const std::string& text) const {
-    int n = 0;
-    for (const Event& e : events_) n += e.text == text;
-    return n;
-  }
-  bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), done);
+  static kiv_test::Recorded<Event>::Match Text(const std::string& text) {
+    return [text](const Event& e) { return e.text == text; };
   }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Event> events_;
+  kiv_test::Recorded<Event> events_;
 };
 
 // Records a media player's observer calls as text ("state:3", "progress:1000",
@@ -170,37 +137,23 @@ class PlayerEvents : public KivRTCMediaPlayerEventHandler {
     Add("video:" + std::to_string(width) + "x" + std::to_string(height) + "@" +
         std::to_string(fps));
   }
-  std::vector<std::string> events() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
+  std::vector<std::string> events() { return events_.Lines(); }
   // Waits until `count` events arrived.
-  bool WaitForEvents(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10),
-                             [&] { return events_.size() >= count; });
-  }
+  bool WaitForEvents(size_t count) { return events_.WaitForSize(count, std::chrono::seconds(10)); }
   // Waits until an event with exactly this text arrived after the first
   // `from` events.
   bool WaitFor(const std::string& text, size_t from = 0) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
-      for (size_t i = from; i < events_.size(); ++i) {
-        if (events_[i] == text) return true;
-      }
-      return false;
-    });
+    return events_.WaitUntil(
+        [&](const std::vector<std::string>& events) {
+          return events.size() > from &&
+                 std::find(events.begin() + from, events.end(), text) != events.end();
+        },
+        std::chrono::seconds(10));
   }
 
  private:
-  void Add(const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(text);
-    changed_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> events_;
+  void Add(const std::string& text) { events_.Add(text); }
+  kiv_test::RecordedLines events_;
 };
 
 #endif  // TEST_ENGINE_ENGINE_TEST_OBSERVER_H_

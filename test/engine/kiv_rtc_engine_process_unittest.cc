@@ -16,7 +16,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <condition_variable>
 #include <future>
 #include <map>
 #include <set>
@@ -33,6 +32,7 @@
 #include "test/support/files_below.h"
 #include "test/support/free_port.h"
 #include "test/support/process_gone.h"
+#include "test/support/recorded_lines.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/service_leftovers.h"
@@ -944,26 +944,21 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
 class CallingBackPlayerEvents : public KivRTCMediaPlayerEventHandler {
  public:
   explicit CallingBackPlayerEvents(KivRTCEngine* engine) : engine_(engine) {}
-  void OnStateChange(KivRTCMediaPlayer* player, int32_t) override {
+  void OnStateChange(KivRTCMediaPlayer* player, int32_t state) override {
     player->GetState();
     player->Start();
     engine_->GetExternalAudioVolume();
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++calls_;
-    changed_.notify_all();
+    states_.Add(state);
   }
   // Waits for `count` observer calls; the number that came.
   int WaitForCalls(int count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(20), [&] { return calls_ >= count; });
-    return calls_;
+    states_.WaitForSize(count, std::chrono::seconds(20));
+    return static_cast<int>(states_.Size());
   }
 
  private:
   KivRTCEngine* engine_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int calls_ = 0;
+  kiv_test::Recorded<int32_t> states_;
 };
 
 TEST_F(EngineProcessTest, PlayerObserverMayCallBackWhileTheApplicationDrivesThePlayer) {

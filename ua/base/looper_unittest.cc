@@ -2,17 +2,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/recorded_lines.h"
 #include "ua/base/log_sink_list.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/fake_clock.h"
@@ -24,25 +23,14 @@ constexpr int kWaitMs = 5000;
 // The names of the tasks in the order they ran.
 class RunLog {
  public:
-  void Add(const std::string& name) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    names_.push_back(name);
-    changed_.notify_all();
-  }
+  void Add(const std::string& name) { names_.Add(name); }
   bool WaitForCount(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(kWaitMs),
-                             [&] { return names_.size() >= count; });
+    return names_.WaitForSize(count, std::chrono::milliseconds(kWaitMs));
   }
-  std::vector<std::string> names() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return names_;
-  }
+  std::vector<std::string> names() { return names_.Lines(); }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> names_;
+  kiv_test::RecordedLines names_;
 };
 
 class FunctionTask : public Looper::Task {
@@ -331,17 +319,12 @@ TEST(LooperWaitTest, DelayedTaskSleepsUntilItsDueTime) {
 class ListSink : public LogSinkList::Sink {
  public:
   void OnLog(int level, const std::string& text) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(std::to_string(level) + " " + text);
+    lines_.Add(std::to_string(level) + " " + text);
   }
-  std::vector<std::string> lines() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-  }
+  std::vector<std::string> lines() { return lines_.Lines(); }
 
  private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
+  kiv_test::RecordedLines lines_;
 };
 
 class LooperTraceTest : public LooperTest {

@@ -9,13 +9,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/recorded_lines.h"
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine_impl.h"
 #include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
@@ -61,39 +60,18 @@ class RecordingCarrier : public LinuxEngineEventListener {
   }
 
   bool WaitFor(const std::string& line, int timeout_ms = 5000) {
-    return WaitForSequence({line}, timeout_ms);
+    return lines_.WaitFor(line, 1, std::chrono::milliseconds(timeout_ms));
   }
   // Waits until these lines arrived, in this order (others may come between).
   bool WaitForSequence(const std::vector<std::string>& wanted, int timeout_ms = 5000) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    return changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] {
-      size_t next = 0;
-      for (const std::string& line : lines_) {
-        if (next < wanted.size() && line == wanted[next]) ++next;
-      }
-      return next == wanted.size();
-    });
+    return lines_.WaitForSequence(wanted, std::chrono::milliseconds(timeout_ms));
   }
-  std::vector<std::string> Lines() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return lines_;
-  }
-  bool Has(const std::string& prefix) {
-    for (const std::string& line : Lines()) {
-      if (line.compare(0, prefix.size(), prefix) == 0) return true;
-    }
-    return false;
-  }
+  std::vector<std::string> Lines() { return lines_.Lines(); }
+  bool Has(const std::string& prefix) { return lines_.HasPrefix(prefix); }
 
  private:
-  void Add(const std::string& line) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    lines_.push_back(line);
-    changed_.notify_all();
-  }
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> lines_;
+  void Add(const std::string& line) { lines_.Add(line); }
+  kiv_test::RecordedLines lines_;
 };
 
 class LinuxEngineTest : public sdk_test::SdkCoreTest {

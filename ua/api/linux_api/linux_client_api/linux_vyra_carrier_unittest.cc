@@ -5,12 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "test/support/recorded_lines.h"
 #include "test/support/scoped_temp_dir.h"
 
 namespace {
@@ -22,23 +21,18 @@ class ReleaseRecorder {
     return [this](int reason) {
       char name[16] = {0};
       prctl(PR_GET_NAME, name, 0, 0, 0);
-      std::lock_guard<std::mutex> lock(mutex_);
-      calls_.emplace_back(reason, name);
-      changed_.notify_all();
+      calls_.Add({reason, name});
     };
   }
 
   // The calls once `count` came (or after a time-out, whatever came).
   std::vector<std::pair<int, std::string>> WaitFor(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(3), [&] { return calls_.size() >= count; });
-    return calls_;
+    calls_.WaitForSize(count, std::chrono::seconds(3));
+    return calls_.All();
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::pair<int, std::string>> calls_;
+  kiv_test::Recorded<std::pair<int, std::string>> calls_;
 };
 
 using Calls = std::vector<std::pair<int, std::string>>;
