@@ -133,84 +133,56 @@ ClientProbe::ClientProbe(AgentClientHandler* handler) {
 }
 
 void ClientProbe::OnConnect() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ++connects_;
-  changed_.notify_all();
+  signals_.Add(kConnect);
 }
 
 void ClientProbe::OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
                            uint32_t length) {
-  std::lock_guard<std::mutex> lock(mutex_);
   PacketReport report;
   report.header = header;
   report.payload.assign(reinterpret_cast<const char*>(payload), length);
-  packets_.push_back(report);
-  changed_.notify_all();
+  packets_.Add(std::move(report));
 }
 
 void ClientProbe::OnTimeOut() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ++timeouts_;
-  changed_.notify_all();
+  signals_.Add(kTimeOut);
 }
 
 void ClientProbe::OnDisconnect() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ++disconnects_;
-  changed_.notify_all();
-}
-
-bool ClientProbe::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), done);
+  signals_.Add(kDisconnect);
 }
 
 bool ClientProbe::WaitConnected(int timeout_ms) {
-  return WaitUntil([this] { return connects_ > 0; }, timeout_ms);
+  return signals_.WaitFor(kConnect, 1, std::chrono::milliseconds(timeout_ms));
 }
 
 bool ClientProbe::WaitDisconnects(int count, int timeout_ms) {
-  return WaitUntil([this, count] { return disconnects_ >= count; }, timeout_ms);
+  return signals_.WaitFor(kDisconnect, count, std::chrono::milliseconds(timeout_ms));
 }
 
 bool ClientProbe::WaitTimeOuts(int count, int timeout_ms) {
-  return WaitUntil([this, count] { return timeouts_ >= count; }, timeout_ms);
+  return signals_.WaitFor(kTimeOut, count, std::chrono::milliseconds(timeout_ms));
 }
 
 bool ClientProbe::WaitPacket(const std::function<bool(const PacketReport&)>& match,
                              PacketReport* out, int timeout_ms) {
-  return WaitUntil(
-      [&] {
-        for (const PacketReport& report : packets_) {
-          if (match(report)) {
-            if (out != nullptr)
-              *out = report;
-            return true;
-          }
-        }
-        return false;
-      },
-      timeout_ms);
+  return packets_.WaitForMatch(match, 0, out, std::chrono::milliseconds(timeout_ms));
 }
 
 std::vector<PacketReport> ClientProbe::packets() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return packets_;
+  return packets_.All();
 }
 
 int ClientProbe::connects() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return connects_;
+  return static_cast<int>(signals_.Count(kConnect));
 }
 
 int ClientProbe::disconnects() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return disconnects_;
+  return static_cast<int>(signals_.Count(kDisconnect));
 }
 
 int ClientProbe::timeouts() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return timeouts_;
+  return static_cast<int>(signals_.Count(kTimeOut));
 }
 
 }  // namespace ipc_test

@@ -6,15 +6,14 @@
 
 #include <sys/types.h>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "test/ipc/ipc_test_protocol.h"
 #include "test/support/child_process.h"
+#include "test/support/recorded_lines.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
 
 namespace ipc_test {
@@ -62,7 +61,7 @@ class ClientProbe : public sigslot::has_slots<> {
   bool WaitConnected(int timeout_ms = 5000);
   bool WaitDisconnects(int count, int timeout_ms = 5000);
   bool WaitTimeOuts(int count, int timeout_ms = 5000);
-  // Waits for a packet matching `match` that arrived after `skip` packets.
+  // Waits for a packet matching `match`; copies it to `out` unless that is null.
   bool WaitPacket(const std::function<bool(const PacketReport&)>& match,
                   PacketReport* out = nullptr, int timeout_ms = 5000);
   std::vector<PacketReport> packets() const;
@@ -75,14 +74,13 @@ class ClientProbe : public sigslot::has_slots<> {
   void OnPacket(const AGENT_HEADER& header, const uint8_t* payload, uint32_t length);
   void OnTimeOut();
   void OnDisconnect();
-  bool WaitUntil(const std::function<bool()>& done, int timeout_ms);
 
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<PacketReport> packets_;
-  int connects_ = 0;
-  int disconnects_ = 0;
-  int timeouts_ = 0;
+  static constexpr char kConnect[] = "connect";
+  static constexpr char kDisconnect[] = "disconnect";
+  static constexpr char kTimeOut[] = "timeout";
+
+  kiv_test::Recorded<PacketReport> packets_;
+  kiv_test::RecordedLines signals_;  // kConnect, kDisconnect, kTimeOut in order
 };
 
 }  // namespace ipc_test

@@ -13,40 +13,28 @@ CapturingLogSink::~CapturingLogSink() {
 }
 
 std::vector<std::string> CapturingLogSink::lines() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return lines_;
+  return lines_.Lines();
 }
 
 int CapturingLogSink::Count(const std::string& text) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  int count = 0;
-  for (const std::string& line : lines_)
-    count += line.find(text) != std::string::npos;
-  return count;
+  return static_cast<int>(lines_.CountIf(Containing(text)));
 }
 
 int CapturingLogSink::CountExact(const std::string& text) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  int count = 0;
-  for (const std::string& line : lines_)
-    count += TextOf(line) == text;
-  return count;
+  return static_cast<int>(
+      lines_.CountIf([&](const std::string& line) { return TextOf(line) == text; }));
 }
 
 bool CapturingLogSink::WaitFor(const std::string& text, int timeout_ms) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
-    for (const std::string& line : lines_) {
-      if (line.find(text) != std::string::npos)
-        return true;
-    }
-    return false;
-  });
+  return lines_.WaitForCountIf(Containing(text), 1, std::chrono::milliseconds(timeout_ms));
 }
 
 void CapturingLogSink::Clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  lines_.clear();
+  lines_.Clear();
+}
+
+RecordedLines::Match CapturingLogSink::Containing(const std::string& text) {
+  return [text](const std::string& line) { return line.find(text) != std::string::npos; };
 }
 
 namespace {
@@ -87,11 +75,7 @@ std::string CapturingLogSink::TextOf(const std::string& line) {
 }
 
 void CapturingLogSink::OnLogMessage(const std::string& message) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(message);
-  }
-  changed_.notify_all();
+  lines_.Add(message);
 }
 
 }  // namespace kiv_test

@@ -1,11 +1,10 @@
 #ifndef TEST_SUPPORT_CAPTURING_LOG_SINK_H_
 #define TEST_SUPPORT_CAPTURING_LOG_SINK_H_
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "test/support/recorded_lines.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace kiv_test {
@@ -43,9 +42,9 @@ class CapturingLogSink : public rtc::LogSink {
   void OnLogMessage(const std::string& message) override;
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> lines_;
+  static RecordedLines::Match Containing(const std::string& text);
+
+  RecordedLines lines_;
 };
 
 }  // namespace kiv_test
