@@ -3,12 +3,12 @@
 #include <time.h>
 
 #include <memory>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/recorded_lines.h"
 #include "ua/base/log_time_stamp.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
@@ -16,25 +16,17 @@ namespace {
 
 class RecordingListener : public LoggerSource::Listener {
  public:
-  void OnLogLine(const std::string& text) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(text);
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-  }
+  void OnLogLine(const std::string& text) override { lines_.Add(text); }
+  std::vector<std::string> lines() { return lines_.Lines(); }
+  // Whether some line contains `text`.
   bool Has(const std::string& text) {
-    for (const std::string& line : lines()) {
-      if (line.find(text) != std::string::npos)
-        return true;
-    }
-    return false;
+    return lines_.CountIf([&](const std::string& line) {
+             return line.find(text) != std::string::npos;
+           }) > 0;
   }
 
  private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
+  kiv_test::RecordedLines lines_;
 };
 
 class LoggerSourceTest : public ::testing::Test {

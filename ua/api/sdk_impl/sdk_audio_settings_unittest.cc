@@ -1,11 +1,11 @@
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_lines.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/media_device_test.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
@@ -17,17 +17,13 @@ using webrtc::KivGlobalConfig;
 
 // The device tests the factory made, and what each was asked.
 struct DeviceTestLog {
-  std::mutex mutex;
-  std::vector<std::string> calls;
+  kiv_test::RecordedLines calls;
   int made = 0;
   int destroyed = 0;
   int start_result = 0;
   MediaDeviceLevelObserver* observer = nullptr;
 
-  void Add(const std::string& call) {
-    std::lock_guard<std::mutex> hold(mutex);
-    calls.push_back(call);
-  }
+  void Add(const std::string& call) { calls.Add(call); }
 };
 DeviceTestLog* g_device_tests = nullptr;
 
@@ -72,10 +68,7 @@ class AudioSettingsTest : public sdk_test::SdkCoreTest {
     GetServerFeatureSwitches().g_enable_stereo_mode = false;
   }
 
-  std::vector<std::string> DeviceTestCalls() {
-    std::lock_guard<std::mutex> hold(device_tests_.mutex);
-    return device_tests_.calls;
-  }
+  std::vector<std::string> DeviceTestCalls() { return device_tests_.calls.Lines(); }
 
   DeviceTestLog device_tests_;
 };

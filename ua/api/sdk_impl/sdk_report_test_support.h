@@ -5,24 +5,18 @@
 // the current ReportLines. Tests only.
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "test/support/recorded_lines.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 
 namespace sdk_test {
 
 class ReportLines {
  public:
-  void Add(const std::string& line) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    lines_.push_back(line);
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return lines_;
-  }
+  void Add(const std::string& line) { lines_.Add(line); }
+  std::vector<std::string> lines() { return lines_.Lines(); }
 
   // The lines of the statistics objects made while `this` is current.
   static ReportLines*& Current() {
@@ -31,8 +25,7 @@ class ReportLines {
   }
 
  private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
+  kiv_test::RecordedLines lines_;
 };
 
 class RecordingStatsReport : public StatsReport {

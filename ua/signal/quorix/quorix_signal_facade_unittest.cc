@@ -2,13 +2,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/recorded_lines.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_signal_facade.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"
@@ -16,25 +16,7 @@
 namespace {
 
 // What the scripted sessions saw, in order, as lines of text.
-class Journal {
- public:
-  void Add(const std::string& line) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(line);
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.clear();
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+using Journal = kiv_test::RecordedLines;
 
 std::string Streams(const std::vector<PublishStreamInfo>& streams) {
   std::string text;
@@ -241,7 +223,7 @@ TEST_F(QuorixSignalFacadeTest, JoinDirectGoesToWebSocketAndGslbSwitchesOnce) {
                 "http1 gslbAuth ch id2", "http1 joinDirect r1 id3",
                 "http1 join Ann 2 id4", "http1 gslbAuth ch id5",
                 "http1 destroyed"}),
-            journal_.lines());
+            journal_.Lines());
   EXPECT_EQ(1u, ws_sessions_.size());
   EXPECT_EQ(1u, http_sessions_.size());
 }
@@ -293,7 +275,7 @@ TEST_F(QuorixSignalFacadeTest, ForwardsEverySlotUnchanged) {
     AuthInfo gslb;
     gslb.channel = "ch";
     facade->gslbAuth(gslb, "i16");
-    std::vector<std::string> lines = journal_.lines();
+    std::vector<std::string> lines = journal_.Lines();
     // The switch of a WebSocket facade is the other test's subject.
     const std::string h = type == 2 ? "http" + std::to_string(http_sessions_.size()) : n;
     EXPECT_EQ((std::vector<std::string>{
@@ -328,7 +310,7 @@ TEST_F(QuorixSignalFacadeTest, StreamListsAreCopiedBeforeForwarding) {
   facade->resubscribe(subscribe, "lc", "i4");
   EXPECT_NE(static_cast<const void*>(&subscribe), session->last_list());
   EXPECT_EQ("a", publish[0].label);
-  const std::vector<std::string> lines = journal_.lines();
+  const std::vector<std::string> lines = journal_.Lines();
   EXPECT_EQ("http1 publish sdp {m/a/1} pc i1", lines[1]);
   EXPECT_EQ("http1 resubscribe {m/v/2} lc i4", lines[4]);
 }

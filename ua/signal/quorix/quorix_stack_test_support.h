@@ -7,11 +7,10 @@
 
 #include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "ua/base/looper.h"
+#include "test/support/recorded_lines.h"
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_message.h"
 #include "ua/signal/quorix/quorix_signal_transport.h"
@@ -56,9 +55,8 @@ class RecordingTransport : public QuorixSignalTransport {
 
   // The requests of one kind, in order.
   std::vector<Sent> Of(const std::string& kind) const {
-    std::lock_guard<std::mutex> lock(mutex_);
     std::vector<Sent> found;
-    for (const Sent& s : sent_) {
+    for (const Sent& s : sent_.All()) {
       if (s.kind == kind) found.push_back(s);
     }
     return found;
@@ -66,8 +64,7 @@ class RecordingTransport : public QuorixSignalTransport {
   // Requests that go to the server (messages and sync messages).
   std::vector<Sent> Requests() const {
     std::vector<Sent> all;
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const Sent& s : sent_) {
+    for (const Sent& s : sent_.All()) {
       if (s.kind == "msg" || s.kind == "sync") all.push_back(s);
     }
     return all;
@@ -78,11 +75,9 @@ class RecordingTransport : public QuorixSignalTransport {
  private:
   void Add(Sent sent) {
     sent.at_ms = rtc::TimeMillis();
-    std::lock_guard<std::mutex> lock(mutex_);
-    sent_.push_back(std::move(sent));
+    sent_.Add(std::move(sent));
   }
-  mutable std::mutex mutex_;
-  std::vector<Sent> sent_;
+  kiv_test::Recorded<Sent> sent_;
 };
 
 // Records every call as a name, a code and texts.
@@ -94,14 +89,8 @@ class RecordingTransactionListener : public QuorixTransactionListener {
     std::vector<std::string> texts;
   };
 
-  std::vector<Call> calls() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return calls_;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    calls_.clear();
-  }
+  std::vector<Call> calls() const { return calls_.All(); }
+  void Clear() { calls_.Clear(); }
 
   // The last values handed over with the calls that carry records.
   std::shared_ptr<std::vector<PublisherInfo>> publishers;
@@ -254,11 +243,9 @@ class RecordingTransactionListener : public QuorixTransactionListener {
 
  private:
   void Add(const std::string& name, int32_t code, std::vector<std::string> texts) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    calls_.push_back({name, code, std::move(texts)});
+    calls_.Add({name, code, std::move(texts)});
   }
-  mutable std::mutex mutex_;
-  std::vector<Call> calls_;
+  kiv_test::Recorded<Call> calls_;
 };
 
 // A started looper with its handle; Run executes a step on its thread and
