@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "test/support/recorded_lines.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
@@ -39,16 +40,13 @@ class StreamOperationQueueTest : public ::testing::Test {
   // A work closure that records its run, the thread it ran on, and returns `code`.
   StreamOperationQueue<std::string>::Work Op(const std::string& name, int code = 0) {
     return [this, name, code] {
-      std::lock_guard<std::mutex> lock(runs_mutex_);
-      runs_.push_back(name);
-      threads_.push_back(std::this_thread::get_id());
+      threads_.Add(std::this_thread::get_id());
+      runs_.Add(name);
       return code;
     };
   }
-  std::vector<std::string> Runs() {
-    std::lock_guard<std::mutex> lock(runs_mutex_);
-    return runs_;
-  }
+  std::vector<std::string> Runs() { return runs_.Lines(); }
+  std::vector<std::thread::id> Threads() { return threads_.All(); }
 
   rtc::ScopedFakeClock clock_;
   std::recursive_mutex mutex_;
@@ -56,9 +54,8 @@ class StreamOperationQueueTest : public ::testing::Test {
   LooperHandle handle_;
   std::vector<std::string> timeouts_;
   StreamOperationQueue<std::string> queue_;
-  std::mutex runs_mutex_;
-  std::vector<std::string> runs_;
-  std::vector<std::thread::id> threads_;
+  kiv_test::RecordedLines runs_;
+  kiv_test::Recorded<std::thread::id> threads_;
 };
 
 TEST_F(StreamOperationQueueTest, OneOperationPerKeyLaterOnesParked) {
@@ -66,7 +63,7 @@ TEST_F(StreamOperationQueueTest, OneOperationPerKeyLaterOnesParked) {
   EXPECT_EQ(kStreamOperationParked, queue_.Run("a", ".resub_w", "second", Op("a2")));
   EXPECT_EQ(0, queue_.Run("b", ".sub_w", "other", Op("b1")));  // keys are independent
   EXPECT_EQ((std::vector<std::string>{"a1", "b1"}), Runs());
-  EXPECT_EQ(std::this_thread::get_id(), threads_[0]);
+  EXPECT_EQ(std::this_thread::get_id(), Threads()[0]);
   std::string running;
   ASSERT_TRUE(queue_.GetRunning("a", &running));
   EXPECT_EQ("first", running);
@@ -89,7 +86,7 @@ TEST_F(StreamOperationQueueTest, ParkedOperationStarts100MsAfterThePredecessorOn
   Advance(1);
   ASSERT_EQ(2u, Runs().size());
   EXPECT_EQ("a2", Runs()[1]);
-  EXPECT_NE(std::this_thread::get_id(), threads_[1]);
+  EXPECT_NE(std::this_thread::get_id(), Threads()[1]);
   // A new operation still queues behind the parked one.
   EXPECT_EQ(kStreamOperationParked, queue_.Run("a", ".pub_w", "fourth", Op("a4")));
   queue_.RunWaiting("a");
