@@ -122,8 +122,7 @@ TEST(ParticipationFaultsTest, ServerDyingOnTheJoinLeavesTheJoinUnansweredAfterAL
   RoomParticipant alice(room, "alice");
   ASSERT_TRUE(alice.ok());
   ASSERT_EQ(0, alice.Join());
-  for (int i = 0; i < 100000 && room.Control("GET", "rooms") != ""; ++i) {
-  }
+  ASSERT_NE(-1, room.WaitForExit(15000)) << "the join did not reach the server";
   ASSERT_EQ(0, alice.engine()->LeaveChannel());
   EXPECT_TRUE(alice.observer().WaitFor("leave:0", 15000));
   EXPECT_EQ("", alice.observer().WaitForPrefix("join:", 100)) << "no join answer";

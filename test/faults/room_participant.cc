@@ -1,10 +1,22 @@
 #include "test/faults/room_participant.h"
 
+#include <fstream>
+
 #include "test/support/free_port.h"
 #include "test/support/process_gone.h"
 #include "test/support/service_leftovers.h"
 
 namespace kiv_test {
+namespace {
+
+std::string ProcStatLine(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  return line;
+}
+
+}  // namespace
 
 constexpr char RoomParticipant::kNonce[];
 constexpr char RoomParticipant::kToken[];
@@ -37,11 +49,20 @@ int32_t RoomParticipant::Join() {
   return engine_->JoinChannel(auth, KivRTCJoinConfig{});
 }
 
-bool RoomParticipant::ReleaseAndCheckServiceGone() {
-  if (engine_ == nullptr) return false;
+::testing::AssertionResult RoomParticipant::ReleaseAndCheckServiceGone() {
+  if (engine_ == nullptr) return ::testing::AssertionFailure() << "no engine";
   engine_->Release();
   engine_ = nullptr;
-  return ProcessGone(service_pid_, 5000) && LeftoversOf(service_pid_).empty();
+  if (!ProcessGone(service_pid_, 5000)) {
+    return ::testing::AssertionFailure() << "service " << service_pid_ << " still there: "
+                                         << ProcStatLine(service_pid_);
+  }
+  const std::vector<std::string> left = LeftoversOf(service_pid_);
+  if (!left.empty()) {
+    return ::testing::AssertionFailure() << "service " << service_pid_ << " left "
+                                         << ::testing::PrintToString(left);
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace kiv_test

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "gtest/gtest.h"
 #include "test/engine/engine_test_observer.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
@@ -35,9 +36,9 @@ class RoomParticipant {
 
   // JoinChannel at the room server's allocation URL; the call's return.
   int32_t Join();
-  // Releases the engine; true when the service process is gone afterwards
-  // and left no frame queue or port segment behind.
-  bool ReleaseAndCheckServiceGone();
+  // Releases the engine; succeeds when the service process is gone
+  // afterwards and left no frame queue or port segment behind.
+  ::testing::AssertionResult ReleaseAndCheckServiceGone();
 
  private:
   const std::string gslb_;

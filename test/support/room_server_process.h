@@ -44,6 +44,9 @@ class RoomServerProcess {
   // Kills the server (SIGKILL) and reaps it: a server that dies under its
   // clients. Its port refuses connections from then on.
   void Kill();
+  // Waits for the server to end by itself (a fault that exits it); its exit
+  // status as waitpid reports it, or -1 on time-out.
+  int WaitForExit(int timeout_ms) { return process_.Wait(timeout_ms); }
   pid_t pid() const { return process_.pid(); }
   int port() const { return port_; }
   // "http://127.0.0.1:<port>".

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/logging.h"
@@ -111,49 +113,50 @@ CoreServiceChild::CoreServiceChild(pid_t pid, int pidfd) : pid_(pid), pidfd_(pid
 
 CoreServiceChild::~CoreServiceChild() {
   if (!HasExited()) Kill();
-  ReapIfExited();
   if (pidfd_ >= 0) close(pidfd_);
 }
 
-bool CoreServiceChild::HasExited() {
-  if (!exited_) WaitForExit(0);
-  return exited_;
-}
+bool CoreServiceChild::HasExited() { return WaitForExit(0); }
 
 bool CoreServiceChild::WaitForExit(int timeout_ms) {
   const int64_t deadline = NowMs() + timeout_ms;
-  while (!exited_) {
-    if (pidfd_ < 0) {
-      exited_ = true;  // Reaped by someone else before it could be watched.
-      break;
-    }
+  while (!TryReap()) {
     const int64_t left = deadline - NowMs();
+    if (left <= 0) return false;
     struct pollfd watch = {pidfd_, POLLIN, 0};
-    const int ready = poll(&watch, 1, static_cast<int>(left > 0 ? left : 0));
-    if (ready == 1) {
-      exited_ = true;
-    } else if (ready == 0 || (ready < 0 && errno != EINTR)) {
-      return false;
-    }
+    const int ready = poll(&watch, 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) return false;
+    // The descriptor turns readable when the process has ended, which can be
+    // before it may be reaped here (a tracer, such as a sanitizer's, still
+    // holds it). Taking readable for reaped left a zombie behind; look again
+    // shortly instead of spinning on the readable descriptor.
+    if (ready == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ReapIfExited();
   return true;
 }
 
-void CoreServiceChild::ReapIfExited() {
-  if (!exited_ || exit_status_ != -1 || pidfd_ < 0) return;
-  siginfo_t info;
-  memset(&info, 0, sizeof(info));
-  // ECHILD: the application's handler reaped it, or SIGCHLD is ignored.
-  if (syscall(SYS_waitid, P_PIDFD, pidfd_, &info, WEXITED | WNOHANG, nullptr) == 0 &&
-      info.si_pid == pid_) {
-    exit_status_ = info.si_code == CLD_EXITED ? (info.si_status & 0xFF) << 8 : info.si_status;
+bool CoreServiceChild::TryReap() {
+  if (exited_) return true;
+  if (pidfd_ >= 0) {
+    siginfo_t info;
+    memset(&info, 0, sizeof(info));
+    if (syscall(SYS_waitid, P_PIDFD, pidfd_, &info, WEXITED | WNOHANG, nullptr) == 0) {
+      if (info.si_pid != pid_) return false;  // Still running, or not reapable yet.
+      exit_status_ = info.si_code == CLD_EXITED ? (info.si_status & 0xFF) << 8 : info.si_status;
+    } else if (errno != ECHILD) {
+      return false;
+    }
+    // ECHILD: the application's handler reaped it, or SIGCHLD is ignored.
   }
+  // Without a descriptor it was reaped by someone else before it could be
+  // watched.
+  exited_ = true;
   char number[24];
   WriteText("** chiled ");
   WriteText(FormatInt(pid_, number));
   WriteText(" exit ** \n");
   gSubProcessPID.store(pid_);
+  return true;
 }
 
 bool CoreServiceChild::Signal(int signal_number) {

@@ -52,7 +52,8 @@ class CoreServiceChild {
 
  private:
   bool Signal(int signal_number);
-  void ReapIfExited();
+  // Reaps the child when it has exited; true once it has (whoever reaped it).
+  bool TryReap();
 
   const pid_t pid_;
   const int pidfd_;

@@ -1,7 +1,10 @@
 #include "ua/api/linux_api/linux_engine/service_launcher.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/forked_child.h"
 #include "test/support/scoped_temp_dir.h"
 
 namespace {
@@ -135,6 +139,46 @@ TEST(ServiceLauncher, LeavesTheApplicationsOtherChildrenAlone) {
   int status = 0;
   ASSERT_EQ(own, waitpid(own, &status, 0));  // still ours to reap
   EXPECT_EQ(7, WEXITSTATUS(status));
+}
+
+// A tracer (a debugger, a sanitizer's leak check) that holds the ended
+// service keeps it from being reaped for a while: the service has not
+// exited for the library until it is reaped, and it is reaped once the
+// tracer lets go. Taking "ended" for "reaped" left a zombie behind.
+TEST(ServiceLauncher, ServiceHeldByATracerIsReapedOnceTheTracerLetsGo) {
+  FakeServiceDir service("exec sleep 30");
+  auto child = StartCoreService(1, 2, service.dir().c_str(), "/tmp", false);
+  ASSERT_TRUE(child);
+  const pid_t pid = child->pid();
+  int attached[2], let_go[2];
+  ASSERT_EQ(0, pipe(attached));
+  ASSERT_EQ(0, pipe(let_go));
+  kiv_test::ForkedChild tracer([&] {
+    const char ok = ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0 ? 1 : 0;
+    if (write(attached[1], &ok, 1) != 1 || !ok) return 1;
+    char go;
+    if (read(let_go[0], &go, 1) != 1) return 2;
+    int status = 0;
+    return waitpid(pid, &status, __WALL) == pid ? 0 : 3;
+  });
+  ASSERT_TRUE(tracer.Go());
+  char ok = 0;
+  ASSERT_EQ(1, read(attached[0], &ok, 1));
+  if (!ok) GTEST_SKIP() << "no right to trace here";
+  ASSERT_EQ(0, kill(pid, SIGKILL));
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  ASSERT_GE(pidfd, 0);
+  struct pollfd ended = {pidfd, POLLIN, 0};
+  ASSERT_EQ(1, poll(&ended, 1, 10000)) << "the service did not end";
+  close(pidfd);
+  EXPECT_FALSE(child->HasExited()) << "the tracer still holds it";
+  EXPECT_FALSE(ProcessEntryGone(pid));
+  ASSERT_EQ(1, write(let_go[1], "g", 1));
+  EXPECT_EQ(0, tracer.Wait());
+  ASSERT_TRUE(child->WaitForExit(10000));
+  EXPECT_EQ(SIGKILL, child->exit_status());
+  EXPECT_TRUE(ProcessEntryGone(pid));
+  for (int fd : {attached[0], attached[1], let_go[0], let_go[1]}) close(fd);
 }
 
 // The application's SIGCHLD manners, each in a fresh process of its own.
