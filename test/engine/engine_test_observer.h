@@ -81,13 +81,19 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
   bool WaitFor(const std::string& text, int timeout_ms = 10000) {
     return WaitForCount(text, 1, timeout_ms);
   }
-  // Waits until an event starting with `prefix` arrived; returns its text.
+  // Waits until an event starting with `prefix` arrived; returns the text
+  // of the latest such event.
   std::string WaitForPrefix(const std::string& prefix, int timeout_ms = 10000) {
-    Event found;
-    events_.WaitForMatch(
-        [&](const Event& e) { return kiv_test::RecordedLines::StartsWith(e.text, prefix); }, 0,
-        &found, std::chrono::milliseconds(timeout_ms));
-    return found.text;
+    std::string found;
+    events_.WaitUntil(
+        [&](const std::vector<Event>& events) {
+          for (const Event& e : events) {
+            if (kiv_test::RecordedLines::StartsWith(e.text, prefix)) found = e.text;
+          }
+          return !found.empty();
+        },
+        std::chrono::milliseconds(timeout_ms));
+    return found;
   }
   bool Has(const std::string& text) { return Count(text) > 0; }
   std::vector<Event> events() { return events_.All(); }
