@@ -68,7 +68,7 @@ wait "$bob" || status=1
 # The services the two started must be gone with everything they mapped.
 left=
 for name in alice bob; do
-  service=$(sed -n 's/^create a progress and pid is \([0-9]*\).*/\1/p' "$work/$name.out" | head -1)
+  service=$(sed -n 's/.*create a progress and pid is \([0-9]*\).*/\1/p' "$work/$name.out" | head -1)
   [ -n "$service" ] || continue
   if kill -0 "$service" 2>/dev/null; then left="$left process $service;"; fi
   for file in /dev/shm/*_"$service"; do [ -e "$file" ] && left="$left $file;"; done

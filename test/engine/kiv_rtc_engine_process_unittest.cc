@@ -1011,14 +1011,23 @@ TEST(EngineOfAKilledApplication, ServiceRemovesTheQueueObjects) {
   kiv_test::ChildProcess demo({KIV_DEMO, "--duration", "30", "--min-port", port, "--max-port",
                                port, "--log-path", log_dir.path()},
                               true);
-  std::string rest;
   // Bounds a hang only: a demo starting on a busy machine may take seconds.
-  ASSERT_TRUE(demo.WaitForLine("create a progress and pid is ", &rest, 30000));
-  const pid_t service = atoi(rest.c_str());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const std::string started = "create a progress and pid is ";
+  std::string printed, line;
+  // The service's first line shares the output, so the library's line may
+  // come in the middle of it.
+  while (line.find(started) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    ASSERT_TRUE(demo.ReadLine(&line, static_cast<int>(std::max<int64_t>(0, left.count()))))
+        << "no service started; the demo printed:\n" << printed;
+    printed += line + "\n";
+  }
+  const pid_t service = atoi(line.c_str() + line.find(started) + started.size());
   ASSERT_GT(service, 0);
   const int service_fd = static_cast<int>(syscall(SYS_pidfd_open, service, 0));
   ASSERT_GE(service_fd, 0);
-  std::string line;
   while (demo.ReadLine(&line) && line.find("joining channel") == std::string::npos) {
   }
   ASSERT_NE(std::string::npos, line.find("joining channel"));
