@@ -63,9 +63,19 @@ class SdkSignallingFaultsTest : public ::testing::Test {
                                const kiv_test::CapturingLogSink& log) {
     const int64_t deadline = rtc::SystemTimeMillis() + 10000;
     while (rtc::SystemTimeMillis() < deadline) {
-      if (!room.Requests(type).empty() || log.Contains("Quorix Transport Error:")) return true;
+      if (!room.WaitForRequests(type, 1, 200).empty() || log.Contains("Quorix Transport Error:")) {
+        return true;
+      }
     }
     return false;
+  }
+
+  // Ends the SDK core also when a test stops at a failed assertion, so the
+  // next test can create its own.
+  using SdkCore = std::unique_ptr<KivSDKInterfaceImpl, void (*)(KivSDKInterfaceImpl*)>;
+  SdkCore CreateSdk() {
+    return SdkCore(KivSDKInterfaceImpl::Create(&listener_, "{}", nullptr, nullptr),
+                   &KivSDKInterfaceImpl::Destroy);
   }
 
   rtc::ScopedFakeClock clock_{kStartNanos};
@@ -105,7 +115,7 @@ TEST_F(SdkSignallingFaultsTest, UnansweredRequestsOfTheJoinEndInTheirTimeOutCode
     ASSERT_TRUE(room.AddFault(c.fault));
     kiv_test::CapturingLogSink log(rtc::LS_INFO);
     listener_.Clear();
-    KivSDKInterfaceImpl* sdk = KivSDKInterfaceImpl::Create(&listener_, "{}", nullptr, nullptr);
+    SdkCore sdk = CreateSdk();
     ASSERT_NE(nullptr, sdk);
     EXPECT_EQ(0, sdk->JoinRoom(RequestFor(room), "faulty"));
     ASSERT_TRUE(WaitForFirstSend(room, c.type, log));
@@ -119,7 +129,7 @@ TEST_F(SdkSignallingFaultsTest, UnansweredRequestsOfTheJoinEndInTheirTimeOutCode
         << ::testing::PrintToString(listener_.events());
     EXPECT_TRUE(listener_.WaitFor(c.conn_status));
     EXPECT_EQ(SDK_STATE_IDLE, sdk->state());
-    KivSDKInterfaceImpl::Destroy(sdk);
+    sdk.reset();
     EXPECT_EQ("OnSDKDestroyed", listener_.events().back());
   }
 }
@@ -132,7 +142,7 @@ TEST_F(SdkSignallingFaultsTest, SilentServerWhileJoinedEndsInConnectionLoss) {
   ASSERT_TRUE(room.started());
   const std::string service = "127.0.0.1:" + std::to_string(room.port());
   SetHttpDnsSettings({{service, service, service, service}, "acct"});
-  KivSDKInterfaceImpl* sdk = KivSDKInterfaceImpl::Create(&listener_, "{}", nullptr, nullptr);
+  SdkCore sdk = CreateSdk();
   ASSERT_NE(nullptr, sdk);
   EXPECT_EQ(0, sdk->JoinRoom(RequestFor(room), "silenced"));
   ASSERT_TRUE(listener_.WaitFor("OnJoinChannelResult 0", 10000));
@@ -140,8 +150,7 @@ TEST_F(SdkSignallingFaultsTest, SilentServerWhileJoinedEndsInConnectionLoss) {
   // Once a poll is silenced the one before it has had its answer: from then
   // on the server says nothing.
   const size_t polls = room.Requests("polling").size();
-  for (int i = 0; i < 100000 && room.Requests("polling").size() <= polls; ++i) {
-  }
+  ASSERT_GT(room.WaitForRequests("polling", polls + 1, 9000).size(), polls);
   for (int second = 0; second < 99; ++second) clock_.AdvanceTimeMillis(1000);
   EXPECT_EQ(0, listener_.Count("OnConnStatusChange 5 2")) << "lost before 100 s";
   // A loaded machine may run the signalling's checks later than the clock
@@ -150,7 +159,7 @@ TEST_F(SdkSignallingFaultsTest, SilentServerWhileJoinedEndsInConnectionLoss) {
   bool reported = false;
   for (int step = 0; step < 60 && !reported; ++step) {
     clock_.AdvanceTimeMillis(1000);
-    reported = listener_.WaitForPrefix(lost, 200);
+    reported = listener_.WaitForPrefix(lost, 1000);
   }
   ASSERT_TRUE(reported) << ::testing::PrintToString(listener_.events());
   EXPECT_TRUE(listener_.WaitFor("OnConnStatusChange 5 2"));
@@ -159,7 +168,6 @@ TEST_F(SdkSignallingFaultsTest, SilentServerWhileJoinedEndsInConnectionLoss) {
   EXPECT_TRUE(listener_.WaitFor("OnLeaveChannelResult 0", 10000))
       << ::testing::PrintToString(listener_.events());
   EXPECT_EQ(1, listener_.Count("OnConnStatusChange 5 2"));
-  KivSDKInterfaceImpl::Destroy(sdk);
 }
 
 }  // namespace
