@@ -154,12 +154,14 @@ TEST_F(SdkSignallingFaultsTest, SilentServerWhileJoinedEndsInConnectionLoss) {
   for (int second = 0; second < 99; ++second) clock_.AdvanceTimeMillis(1000);
   EXPECT_EQ(0, listener_.Count("OnConnStatusChange 5 2")) << "lost before 100 s";
   // A loaded machine may run the signalling's checks later than the clock
-  // moved: go on in steps, giving the threads a moment each, until the loss.
+  // moved, and may even take in the last answer only after the jump above,
+  // which starts the 100 s anew: go on in steps, giving the threads a moment
+  // each, until the loss.
   const std::string lost = "OnError " + std::to_string(0x0102020C) + " ";
   bool reported = false;
-  for (int step = 0; step < 60 && !reported; ++step) {
+  for (int step = 0; step < 150 && !reported; ++step) {
     clock_.AdvanceTimeMillis(1000);
-    reported = listener_.WaitForPrefix(lost, 1000);
+    reported = listener_.WaitForPrefix(lost, 200);
   }
   ASSERT_TRUE(reported) << ::testing::PrintToString(listener_.events());
   EXPECT_TRUE(listener_.WaitFor("OnConnStatusChange 5 2"));
