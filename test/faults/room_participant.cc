@@ -1,22 +1,11 @@
 #include "test/faults/room_participant.h"
 
-#include <fstream>
-
 #include "test/support/free_port.h"
+#include "test/support/proc_stat.h"
 #include "test/support/process_gone.h"
 #include "test/support/service_leftovers.h"
 
 namespace kiv_test {
-namespace {
-
-std::string ProcStatLine(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  return line;
-}
-
-}  // namespace
 
 constexpr char RoomParticipant::kNonce[];
 constexpr char RoomParticipant::kToken[];
@@ -55,7 +44,7 @@ int32_t RoomParticipant::Join() {
   engine_ = nullptr;
   if (!ProcessGone(service_pid_, 5000)) {
     return ::testing::AssertionFailure() << "service " << service_pid_ << " still there: "
-                                         << ProcStatLine(service_pid_);
+                                         << ProcStatLine("/proc/" + std::to_string(service_pid_) + "/stat");
   }
   const std::vector<std::string> left = LeftoversOf(service_pid_);
   if (!left.empty()) {

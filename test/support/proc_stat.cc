@@ -8,9 +8,7 @@ namespace kiv_test {
 std::optional<long long> ProcStatField(const std::string& path, int number) {
   constexpr int kFirstFieldAfterName = 3;
   if (number < kFirstFieldAfterName) return std::nullopt;
-  std::ifstream file(path);
-  std::string line;
-  if (!std::getline(file, line)) return std::nullopt;
+  const std::string line = ProcStatLine(path);
   const size_t end_of_name = line.rfind(')');
   if (end_of_name == std::string::npos) return std::nullopt;
   std::istringstream fields(line.substr(end_of_name + 1));
@@ -27,6 +25,13 @@ std::optional<long long> ProcStatField(const std::string& path, int number) {
   }
   if (used != field.size()) return std::nullopt;
   return value;
+}
+
+std::string ProcStatLine(const std::string& path) {
+  std::ifstream file(path);
+  std::string line;
+  std::getline(file, line);
+  return line;
 }
 
 }  // namespace kiv_test

@@ -14,6 +14,9 @@ namespace kiv_test {
 // fields are counted from the last ')'.
 std::optional<long long> ProcStatField(const std::string& path, int number);
 
+// The whole stat line at `path`; empty when it cannot be read.
+std::string ProcStatLine(const std::string& path);
+
 }  // namespace kiv_test
 
 #endif  // TEST_SUPPORT_PROC_STAT_H_
