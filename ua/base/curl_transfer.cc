@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include "ua/base/http_client.h"
+#include "ua/base/masked_url.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace curl_transfer {
@@ -55,8 +56,8 @@ std::string EscapeForUrl(const std::string& text) {
   return result;
 }
 
-std::string UrlWithoutQuery(const std::string& url) {
-  return url.substr(0, url.find('?'));
+std::string LoggedUrl(const std::string& url) {
+  return MaskedUrl(url.substr(0, url.find('?')));
 }
 
 std::string PinnedResolveEntry(const std::string& url, const std::string& address) {

@@ -32,8 +32,9 @@ void CreateSocketsCloseOnExec(CURL* easy);
 // `text` percent-escaped for a URL query (every byte but A-Z a-z 0-9 - . _ ~).
 std::string EscapeForUrl(const std::string& text);
 
-// The URL without its query part, for log lines (queries may carry credentials).
-std::string UrlWithoutQuery(const std::string& url);
+// The URL for log lines: without its query part and with its user
+// information masked (both may carry credentials).
+std::string LoggedUrl(const std::string& url);
 
 // Resolve-override entry pinning the URL's host to `address`, in the form
 // libcurl accepts: "host:port:address" (port from the URL, else 80 or 443).

@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "ua/base/curl_transfer.h"
-#include "ua/base/masked_url.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace {
@@ -61,8 +60,7 @@ std::string HttpClient::PostJson(const std::string& url, const std::string& pinn
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
 
-  // Queries and user information may carry credentials.
-  const std::string logged_url = MaskedUrl(curl_transfer::UrlWithoutQuery(url));
+  const std::string logged_url = curl_transfer::LoggedUrl(url);
   for (int attempt = 0; attempt <= retries; ++attempt) {
     RTC_LOG_TAG(LS_INFO, curl_transfer::kLogTag) << "[HTTP] Visiting " << logged_url << ",address_ip:"
                            << pinned_address;
@@ -109,8 +107,7 @@ void HttpClient::PostMulti(const std::string& tag, const std::string& url,
     callback(tag, 0, std::string());
     return;
   }
-  // Queries and user information may carry credentials.
-  const std::string logged_url = MaskedUrl(curl_transfer::UrlWithoutQuery(url));
+  const std::string logged_url = curl_transfer::LoggedUrl(url);
   RTC_LOG(LS_INFO) << "request url " << logged_url;
 
   std::string response;
