@@ -16,6 +16,9 @@ packages=(
   # runtime and test tools
   psmisc python3 openssl iproute2 procps ca-certificates
   python3-aiohttp python3-websockets python3-cryptography jq
+  # independent peers and decoders the media transport tests run black-box
+  tshark ffmpeg coturn python3-aiortc
+  python3-gst-1.0 gir1.2-gst-plugins-bad-1.0 gstreamer1.0-plugins-bad gstreamer1.0-plugins-good gstreamer1.0-nice
 )
 
 missing=()
@@ -30,5 +33,7 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# tshark asks whether non-root users may capture; the tests capture as root.
+echo "wireshark-common wireshark-common/install-setuid boolean false" | $SUDO debconf-set-selections
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
