@@ -201,17 +201,17 @@ TEST(AgentTransportTest, ClientClosesOnAnInvalidPacketSize) {
 TEST(AgentTransportTest, SessionAllowsForStartUpUntilTheFirstPacket) {
   rtc::ScopedFakeClock clock;
   clock.AdvanceTimeMillis(100000);
-  AgentServerHandler server;
-  Counter counter;
-  counter.Connect(&server);
-  ASSERT_EQ(0, server.InitServer(22000 + getpid() % 5000, getpid()));
   for (const bool speaks : {false, true}) {
     SCOPED_TRACE(speaks ? "after a first packet" : "before any packet");
+    AgentServerHandler server;
+    Counter counter;
+    counter.Connect(&server);
+    ASSERT_EQ(0, server.InitServer(22000 + getpid() % 5000, getpid()));
     const int timeouts = counter.timeouts.load();
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = Loopback(server.port());
     ASSERT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-    ASSERT_TRUE(Counter::WaitFor(counter.connects, speaks ? 2 : 1));
+    ASSERT_TRUE(Counter::WaitFor(counter.connects, 1));
     RawReader reader(fd);
     if (speaks) {
       AGENT_HEADER keepalive = {};
@@ -234,10 +234,10 @@ TEST(AgentTransportTest, SessionAllowsForStartUpUntilTheFirstPacket) {
     // The first tick past it reports.
     clock.AdvanceTimeMillis(800);
     EXPECT_TRUE(Counter::WaitFor(counter.timeouts, timeouts + 1));
+    server.Close();
     close(fd);
+    RemovePortShm(getpid());
   }
-  server.Close();
-  RemovePortShm(getpid());
 }
 
 // A service handler in this process, accepting this process.
