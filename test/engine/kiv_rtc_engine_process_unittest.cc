@@ -484,6 +484,11 @@ TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
   ServiceSendsText(AGENT_ACK_ADD_WATERMARK, BuildWatermarkResultBody(5, 2));
   ServiceSendsText(AGENT_ACK_CLEAR_WATERMARK, BuildWatermarkResultBody(1, 0));
   EXPECT_TRUE(observer_.WaitFor("watermark-clear:0:1"));
+  // The service's network warnings; one without a code is dropped.
+  for (int code : {259, 261, 260, 262}) {
+    ServiceSendsText(AGENT_NOTIFY_WARNING, BuildResultBody(code, "warning"));
+  }
+  ServiceSendsText(AGENT_NOTIFY_WARNING, "{}");
   // Ids the library does not handle are dropped.
   ServiceSendsText(AGENT_NOTIFY_BYE, "{}");
   ServiceSendsText(AGENT_NOTIFY_REMOTE_USER_OFFLINE, BuildUserIdBody("bob"));
@@ -494,7 +499,8 @@ TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
   }
   EXPECT_EQ((std::vector<std::string>{"join:0", "audio:48000:2:16:960:1920:" + PatternCrc(1920),
                                       "video:bob:3:1000:" + PatternCrc(1000),
-                                      "watermark-add:2:5", "watermark-clear:0:1", "offline:bob"}),
+                                      "watermark-add:2:5", "watermark-clear:0:1", "warning:259",
+                                      "warning:261", "warning:260", "warning:262", "offline:bob"}),
             delivered);
   ReleaseAndCheckClean();
 }

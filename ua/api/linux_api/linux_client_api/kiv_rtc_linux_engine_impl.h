@@ -138,7 +138,7 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
                              int) override {}
   void OnResolutionChange(const std::string&, const std::string&, const std::string&, int,
                           int) override {}
-  void OnWarning(int, int64_t) override {}
+  void OnWarning(int code, int64_t value) override;
   void OnTransportStatusChange(const char*, int, int) override {}
   void OnReservedEvent(int, int64_t) override {}
   void OnMessage(const std::string&, const std::string&, const std::string&) override {}

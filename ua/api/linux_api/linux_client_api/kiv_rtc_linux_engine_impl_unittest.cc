@@ -123,6 +123,14 @@ TEST_F(KivRtcLinuxEngineImplTest, RemoteUsersComeOnlineWhenTheyPublishAndGoWhenT
   EXPECT_EQ(5u, carrier_.Lines().size());
 }
 
+TEST_F(KivRtcLinuxEngineImplTest, NetworkWarningsOfTheSdkReachTheCarrier) {
+  SDKEventListener* proxy = engine_->sdk_for_testing()->event_proxy();
+  proxy->OnWarning(259, 0);
+  proxy->OnWarning(262, 0);
+  FlushLooper();
+  EXPECT_EQ((std::vector<std::string>{"warning 259", "warning 262"}), carrier_.Lines());
+}
+
 // A publisher announcement as the provider reports it: audio and the large camera.
 std::unique_ptr<RemotePublisherInfo> Publisher(const std::string& user, const std::string& call) {
   auto publisher = std::make_unique<RemotePublisherInfo>();

@@ -117,6 +117,7 @@ class KivRTCEngineImpl : public KivRTCEngine,
   void HandleJoinOrLeaveResult(const char* name, bool join, const PacketMessageData* data);
   void HandleUserNotify(const char* name, bool online, const PacketMessageData* data);
   void HandlePublishChangeNotify(const PacketMessageData* data);
+  void HandleWarningNotify(const PacketMessageData* data);
   void HandleWatermarkNotify(const char* name, bool add, const PacketMessageData* data);
   void HandleMediaPlayerNotify(uint32_t id, const PacketMessageData* data);
   void HandleAudioDataReceived(const PacketMessageData* data);

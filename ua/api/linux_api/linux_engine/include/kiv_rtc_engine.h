@@ -124,7 +124,9 @@ class KivRTCEngineEventHandler {
  public:
   virtual ~KivRTCEngineEventHandler() {}
   virtual void OnError(int32_t /*code*/) {}
-  virtual void OnWarning(int32_t /*code*/) {}  // not called by this library
+  // Network warnings: 259 local network lost, 261 back; 260 the remote
+  // side silent, 262 heard again.
+  virtual void OnWarning(int32_t /*code*/) {}
   virtual void OnJoinChannelResult(int32_t /*code*/) {}
   virtual void OnLeaveChannelResult(int32_t /*code*/) {}
   virtual void OnRemoteUserOnLineNotify(const char* /*user_id*/) {}
