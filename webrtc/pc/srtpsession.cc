@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "webrtc/media/base/rtputils.h"
 #include "webrtc/pc/srtplibrary.h"
 #include "webrtc/pc/srtppolicy.h"
 #include "webrtc/rtc_base/logging.h"
@@ -13,13 +14,6 @@ namespace {
 const unsigned long kReplayWindowSize = 1024;
 // The SRTCP index word that srtp_protect_rtcp appends before the tag.
 const int kSrtcpIndexLength = 4;
-
-int SequenceNumberOf(const void* packet, int length) {
-  if (length < 4)
-    return -1;
-  const uint8_t* bytes = static_cast<const uint8_t*>(packet);
-  return (bytes[2] << 8) | bytes[3];
-}
 
 }  // namespace
 
@@ -145,7 +139,8 @@ bool SrtpSession::ProtectRtp(void* packet, int in_length, int max_length,
   }
   *out_length = in_length;
   const srtp_err_status_t err = srtp_protect(context_, packet, out_length);
-  const int sequence_number = SequenceNumberOf(packet, in_length);
+  int sequence_number = -1;
+  GetRtpSeqNum(packet, in_length, &sequence_number);
   if (err != srtp_err_status_ok) {
     RTC_LOG(LS_WARNING) << "Failed to protect SRTP packet, seqnum="
                         << sequence_number << ", err=" << err
