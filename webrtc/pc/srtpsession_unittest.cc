@@ -368,6 +368,21 @@ TEST(SrtpSessionTest, RtcpFailuresAreSummarisedNotLoggedPerPacket) {
                               std::to_string(in_length)));
 }
 
+// libsrtp reports a stream used against its direction as an SSRC
+// collision, through the event handler, to the session that owns it.
+TEST(SrtpSessionTest, LibraryEventsAreLogged) {
+  SessionPair pair(rtc::kSrtpAes128CmSha1_80);
+  ASSERT_TRUE(pair.keyed);
+  TestPacket packet = MakeRtpPacket(1, kSsrc, 40);
+  ASSERT_TRUE(pair.Protect(&packet));
+  ASSERT_EQ(0, pair.Unprotect(&packet));
+  kiv_test::CapturingLogSink log;
+  TestPacket again = MakeRtpPacket(2, kSsrc, 40);
+  int out = 0;
+  pair.recv.ProtectRtp(again.data(), again.length, again.capacity(), &out);
+  EXPECT_EQ(1, log.CountExact("SRTP event: SSRC collision"));
+}
+
 // The library tests run one after another in one process; each starts from
 // a shut-down library.
 class SrtpLibraryTest : public testing::Test {
