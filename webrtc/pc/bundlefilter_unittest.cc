@@ -104,13 +104,17 @@ TEST(BundleFilterTest, StreamsChangeWhileAnotherThreadDemultiplexes) {
     }
     done = true;
   });
+  // SSRC 1 is never touched: every lookup of it passes, whatever the
+  // worker does meanwhile.
+  int lookups = 0;
   int passed = 0;
-  while (!done) {
+  do {
+    ++lookups;
     passed += Passes(filter, 1) ? 1 : 0;
     Passes(filter, 150);
-  }
+  } while (!done);
   worker.join();
-  EXPECT_GT(passed, 0);
+  EXPECT_EQ(lookups, passed);
   EXPECT_TRUE(Passes(filter, 1));
   EXPECT_TRUE(Passes(filter, 5000 + 1999));
   EXPECT_FALSE(Passes(filter, 100 + 1999));
