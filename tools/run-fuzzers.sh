@@ -16,6 +16,10 @@ for t in $targets; do
   exe=$(find "$build" -type f -executable -name "$t" | head -n 1)
   echo "== $t for ${seconds}s"
   corpus=$(mktemp -d)
-  "$exe" -max_total_time="$seconds" -print_final_stats=1 "$corpus"
+  # A fuzzer named <name>_fuzzer starts from test/fixtures/<name>/ when that exists.
+  seeds=$(dirname "$0")/../test/fixtures/${t%_fuzzer}
+  [ -d "$seeds" ] || seeds=
+  # shellcheck disable=SC2086
+  "$exe" -max_total_time="$seconds" -print_final_stats=1 "$corpus" $seeds
   rm -rf "$corpus"
 done

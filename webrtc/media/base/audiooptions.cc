@@ -1,0 +1,68 @@
+#include "webrtc/media/base/audiooptions.h"
+
+#include <sstream>
+
+namespace cricket {
+
+template <typename T>
+std::string ToStringIfSet(const char* key, const std::optional<T>& value) {
+  if (!value) return std::string();
+  std::ostringstream os;
+  os << key << ": ";
+  if constexpr (std::is_same<T, bool>::value)
+    os << (*value ? "true" : "false");
+  else
+    os << +*value;
+  os << ", ";
+  return os.str();
+}
+
+template std::string ToStringIfSet(const char*, const std::optional<bool>&);
+template std::string ToStringIfSet(const char*, const std::optional<int>&);
+template std::string ToStringIfSet(const char*,
+                                   const std::optional<uint16_t>&);
+template std::string ToStringIfSet(const char*,
+                                   const std::optional<uint32_t>&);
+template std::string ToStringIfSet(const char*, const std::optional<float>&);
+
+std::string AudioOptions::ToString() const {
+  std::ostringstream os;
+  os << "AudioOptions {";
+  os << ToStringIfSet("aec", echo_cancellation);
+  os << ToStringIfSet("agc", auto_gain_control);
+  os << ToStringIfSet("ns", noise_suppression);
+  os << ToStringIfSet("hf", highpass_filter);
+  os << ToStringIfSet("swap", stereo_swapping);
+  os << ToStringIfSet("audio_jitter_buffer_max_packets",
+                      audio_jitter_buffer_max_packets);
+  os << ToStringIfSet("audio_jitter_buffer_fast_accelerate",
+                      audio_jitter_buffer_fast_accelerate);
+  os << ToStringIfSet("typing", typing_detection);
+  os << ToStringIfSet("comfort_noise", comfort_noise);
+  os << ToStringIfSet("agc_delta", agc_delta);
+  os << ToStringIfSet("experimental_agc", experimental_agc);
+  os << ToStringIfSet("extended_filter_aec", extended_filter_aec);
+  os << ToStringIfSet("delay_agnostic_aec", delay_agnostic_aec);
+  os << ToStringIfSet("experimental_ns", experimental_ns);
+  os << ToStringIfSet("intelligibility_enhancer", intelligibility_enhancer);
+  os << ToStringIfSet("level_control", level_control);
+  os << ToStringIfSet("level_control_initial_peak_level_dbfs",
+                      level_control_initial_peak_level_dbfs);
+  os << ToStringIfSet("residual_echo_detector", residual_echo_detector);
+  os << ToStringIfSet("tx_agc_target_dbov", tx_agc_target_dbov);
+  os << ToStringIfSet("tx_agc_digital_compression_gain",
+                      tx_agc_digital_compression_gain);
+  os << ToStringIfSet("ec_mode", ec_mode);
+  os << ToStringIfSet("aec_level", aec_level);
+  os << ToStringIfSet("ans_level", ans_level);
+  os << ToStringIfSet("delay_logging_enabled", delay_logging_enabled);
+  os << ToStringIfSet("tx_agc_limiter", tx_agc_limiter);
+  os << ToStringIfSet("recording_sample_rate", recording_sample_rate);
+  os << ToStringIfSet("playout_sample_rate", playout_sample_rate);
+  os << ToStringIfSet("combined_audio_video_bwe", combined_audio_video_bwe);
+  os << ToStringIfSet("audio_network_adaptor", audio_network_adaptor);
+  os << "}";
+  return os.str();
+}
+
+}  // namespace cricket
