@@ -1,6 +1,6 @@
 #include "ua/signal/quorix/quorix_listener.h"
 
-#include "ua/signal/quorix/quorix_http_result_codes.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/quorix_session_queries.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "webrtc/rtc_base/logging.h"

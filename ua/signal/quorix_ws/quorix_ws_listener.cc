@@ -1,10 +1,9 @@
 #include "ua/signal/quorix_ws/quorix_ws_listener.h"
 
 #include "ua/signal/quorix/quorix_signal_types.h"
-#include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix_ws/quorix_ws_signal_stack.h"
 
-namespace code = quorix_ws_code;
 
 const char* QuorixWsListener::StateName(int32_t state) {
   static const char* const kNames[] = {"init",      "listen sent",   "offer recv", "answer sent",
@@ -35,7 +34,7 @@ void QuorixWsListener::listen(const std::vector<SubscribeStreamInfo>& streams,
                               const std::string& invoke_id) {
   if (_state != kListenerInit && _state != kListenerAnswerOk) {
     Log(rtc::LS_WARNING, "can't listen");
-    _callback->onSubscribeResult(code::kSubscribeRefused, _callId, invoke_id, "");
+    _callback->onSubscribeResult(kQuorixSubscribeRefused, _callId, invoke_id, "");
     return;
   }
   _prevState = _state;
@@ -45,7 +44,7 @@ void QuorixWsListener::listen(const std::vector<SubscribeStreamInfo>& streams,
   QuorixWsRequest request = Request();
   request.subscribeStreams = streams;
   if (!_stack->Send(kQuorixUacListen, request, invoke_id, false)) {
-    _callback->onSubscribeResult(code::kSubscribeNotSent, _callId, invoke_id, "");
+    _callback->onSubscribeResult(kQuorixSubscribeNotSent, _callId, invoke_id, "");
   }
 }
 
@@ -53,7 +52,7 @@ void QuorixWsListener::relisten(const std::vector<SubscribeStreamInfo>& streams,
                                 const std::string& invoke_id) {
   if (_state != kListenerAnswerOk) {
     Log(rtc::LS_WARNING, "can't listen");
-    _callback->onResubscribeResult(code::kResubscribeRefused, _callId, invoke_id, "");
+    _callback->onResubscribeResult(kQuorixResubscribeRefused, _callId, invoke_id, "");
     return;
   }
   RTC_LOG(LS_VERBOSE) << "listen::relistin" << ", callId:[" << _callId << "]" << ", state: "
@@ -61,7 +60,7 @@ void QuorixWsListener::relisten(const std::vector<SubscribeStreamInfo>& streams,
   QuorixWsRequest request = Request();
   request.subscribeStreams = streams;
   if (!_stack->Send(kQuorixUacRelisten, request, invoke_id, false)) {
-    _callback->onResubscribeResult(code::kResubscribeNotSent, _callId, invoke_id, "");
+    _callback->onResubscribeResult(kQuorixResubscribeNotSent, _callId, invoke_id, "");
   }
 }
 
@@ -69,7 +68,7 @@ void QuorixWsListener::unlisten(const std::string& invoke_id) {
   if (_state < kListenerListenSent || _state > kListenerAnswerOk) {
     RTC_LOG(LS_WARNING) << "can't unlisten" << ", callId:[" << _callId << "]" << " state: "
                         << StateName(_state);
-    _callback->onUnsubscribeResult(code::kUnsubscribeRefused, _callId, invoke_id, "");
+    _callback->onUnsubscribeResult(kQuorixUnsubscribeRefused, _callId, invoke_id, "");
     return;
   }
   _prevState = _state;
@@ -77,7 +76,7 @@ void QuorixWsListener::unlisten(const std::string& invoke_id) {
   RTC_LOG(LS_VERBOSE) << "listener" << ", callId:[" << _callId << "]" << " state: "
                       << StateName(_state) << ", send unlisten";
   if (!_stack->Send(kQuorixUacUnlisten, Request(), invoke_id, false)) {
-    _callback->onUnsubscribeResult(code::kUnsubscribeNotSent, _callId, invoke_id, "");
+    _callback->onUnsubscribeResult(kQuorixUnsubscribeNotSent, _callId, invoke_id, "");
   }
 }
 
@@ -86,7 +85,7 @@ void QuorixWsListener::sendAnswer(const std::string& sdp, const std::string& cal
   if (_state != kListenerOfferRecv || callee != _callee) {
     RTC_LOG(LS_WARNING) << "can't answer" << ", callId:[" << _callId << "]" << ", callee:["
                         << callee << "]" << ", state: " << StateName(_state);
-    _callback->onAnswerResult(code::kAnswerRefused, _callId, invoke_id, "");
+    _callback->onAnswerResult(kQuorixAnswerRefused, _callId, invoke_id, "");
     return;
   }
   _state = kListenerAnswerSent;
@@ -96,7 +95,7 @@ void QuorixWsListener::sendAnswer(const std::string& sdp, const std::string& cal
   request.jsepType = "answer";
   request.sdp = sdp;
   if (!_stack->Send(kQuorixUacAnswer, request, invoke_id, false)) {
-    _callback->onAnswerResult(code::kAnswerNotSent, _callId, invoke_id, "");
+    _callback->onAnswerResult(kQuorixAnswerNotSent, _callId, invoke_id, "");
   }
 }
 
@@ -105,7 +104,7 @@ void QuorixWsListener::sendTrickle(bool completed, const std::string& candidate,
   if (_state < kListenerOfferRecv || _state > kListenerAnswerOk || callee != _callee) {
     RTC_LOG(LS_WARNING) << "can't trickle" << ", callId:[" << _callId << "]" << ", callee:["
                         << callee << "]" << ", state: " << StateName(_state);
-    _callback->onTrickleResult(code::kTrickleRefused, _callId, invoke_id, "");
+    _callback->onTrickleResult(kQuorixTrickleRefused, _callId, invoke_id, "");
     return;
   }
   RTC_LOG(LS_INFO) << "listener send trickle " << invoke_id;
@@ -113,7 +112,7 @@ void QuorixWsListener::sendTrickle(bool completed, const std::string& candidate,
   request.candidate = candidate;
   request.completed = completed;
   if (!_stack->Send(kQuorixUacTrickle, request, invoke_id, false)) {
-    _callback->onTrickleResult(code::kTrickleNotSent, _callId, invoke_id, "");
+    _callback->onTrickleResult(kQuorixTrickleNotSent, _callId, invoke_id, "");
   }
 }
 
@@ -196,18 +195,18 @@ void QuorixWsListener::onTimeout(int32_t type, const std::string& invoke_id,
   Log(rtc::LS_VERBOSE, "listener timeout");
   if (type == kQuorixUacListen && _state == kListenerListenSent) {
     _state = _prevState;
-    _callback->onSubscribeResult(code::kSubscribeTimeout, _callId, invoke_id, transaction_id);
+    _callback->onSubscribeResult(kQuorixSubscribeTimeout, _callId, invoke_id, transaction_id);
   } else if (type == kQuorixUacAnswer && _state == kListenerAnswerSent) {
-    _callback->onAnswerResult(code::kAnswerTimeout, _callId, invoke_id, transaction_id);
+    _callback->onAnswerResult(kQuorixAnswerTimeout, _callId, invoke_id, transaction_id);
   } else if (type == kQuorixUacTrickle && _state >= kListenerOfferRecv &&
              _state <= kListenerAnswerOk) {
     RTC_LOG(LS_VERBOSE) << "listener trickle timeout " << invoke_id;
-    _callback->onTrickleResult(code::kTrickleTimeout, _callId, invoke_id, transaction_id);
+    _callback->onTrickleResult(kQuorixTrickleTimeout, _callId, invoke_id, transaction_id);
   } else if (type == kQuorixUacUnlisten && _state == kListenerUnlistenSent) {
     _state = _prevState;
-    _callback->onUnsubscribeResult(code::kUnsubscribeTimeout, _callId, invoke_id, transaction_id);
+    _callback->onUnsubscribeResult(kQuorixUnsubscribeTimeout, _callId, invoke_id, transaction_id);
   } else if (type == kQuorixUacRelisten && _state == kListenerAnswerOk) {
-    _callback->onResubscribeResult(code::kResubscribeTimeout, _callId, invoke_id, transaction_id);
+    _callback->onResubscribeResult(kQuorixResubscribeTimeout, _callId, invoke_id, transaction_id);
   } else {
     Log(rtc::LS_WARNING, "ignore timeout");
   }

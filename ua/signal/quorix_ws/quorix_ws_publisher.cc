@@ -1,11 +1,10 @@
 #include "ua/signal/quorix_ws/quorix_ws_publisher.h"
 
 #include "ua/signal/quorix/quorix_signal_types.h"
-#include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix_ws/quorix_ws_signal_stack.h"
 #include "webrtc/rtc_base/logging.h"
 
-namespace code = quorix_ws_code;
 
 const char* QuorixWsPublisher::StateName(int32_t state) {
   static const char* const kNames[] = {"init", "offer senting", "offer sent", "answer recv",
@@ -48,12 +47,12 @@ void QuorixWsPublisher::sendOffer(const std::string& sdp,
                                   const std::string& invoke_id) {
   if (_state != kPublisherInit && _state != kPublisherAnswerRecv) {
     RTC_LOG(LS_ERROR) << "can't sendOffer in state: " << StateName(_state);
-    _callback->onPublishResult(code::kPublishRefused, "", invoke_id, "");
+    _callback->onPublishResult(kQuorixPublishRefused, "", invoke_id, "");
     return;
   }
   RTC_LOG(LS_INFO) << "publisher send offer";
   if (!innerSendOffer(sdp, streams, invoke_id)) {
-    _callback->onPublishResult(code::kPublishNotSent, "", invoke_id, "");
+    _callback->onPublishResult(kQuorixPublishNotSent, "", invoke_id, "");
     return;
   }
   _prevState = _state;
@@ -65,12 +64,12 @@ void QuorixWsPublisher::sendRepublish(const std::vector<PublishStreamInfo>& stre
                                       const std::string& invoke_id) {
   if (_state != kPublisherAnswerRecv) {
     RTC_LOG(LS_ERROR) << "can't sendRepublish in state: " << StateName(_state);
-    _callback->onRepublishResult(code::kRepublishRefused, invoke_id, "");
+    _callback->onRepublishResult(kQuorixRepublishRefused, invoke_id, "");
     return;
   }
   RTC_LOG(LS_INFO) << "publisher send republish";
   if (!innerSendRepublish(streams, invoke_id)) {
-    _callback->onRepublishResult(code::kRepublishNotSent, invoke_id, "");
+    _callback->onRepublishResult(kQuorixRepublishNotSent, invoke_id, "");
     return;
   }
   LogState();
@@ -79,13 +78,13 @@ void QuorixWsPublisher::sendRepublish(const std::vector<PublishStreamInfo>& stre
 void QuorixWsPublisher::sendUnpublish(const std::string& invoke_id) {
   if (_state < kPublisherOfferSenting || _state > kPublisherAnswerRecv) {
     RTC_LOG(LS_ERROR) << "can't sendUnpublish in state: " << StateName(_state);
-    _callback->onUnpublishResult(code::kUnpublishRefused, invoke_id, "");
+    _callback->onUnpublishResult(kQuorixUnpublishRefused, invoke_id, "");
     return;
   }
   QuorixWsRequest request;
   request.callId = _callId;
   if (!_stack->Send(kQuorixUacUnpublish, request, invoke_id, false)) {
-    _callback->onUnpublishResult(code::kUnpublishNotSent, invoke_id, "");
+    _callback->onUnpublishResult(kQuorixUnpublishNotSent, invoke_id, "");
     return;
   }
   _prevState = _state;
@@ -101,7 +100,7 @@ void QuorixWsPublisher::sendTrickle(bool completed, const std::string& candidate
   request.candidate = candidate;
   request.completed = completed;
   if (!_stack->Send(kQuorixUacTrickle, request, invoke_id, false)) {
-    _callback->onTrickleResult(code::kTrickleNotSent, _callId, invoke_id, "");
+    _callback->onTrickleResult(kQuorixTrickleNotSent, _callId, invoke_id, "");
   }
 }
 
@@ -159,18 +158,18 @@ void QuorixWsPublisher::onTimeout(int32_t type, const std::string& invoke_id,
   if (type == kQuorixUacPublish && offering) {
     _state = _prevState;
     RTC_LOG(LS_VERBOSE) << "publish timeout, state: " << StateName(_state);
-    _callback->onPublishResult(code::kPublishTimeout, "", invoke_id, transaction_id);
+    _callback->onPublishResult(kQuorixPublishTimeout, "", invoke_id, transaction_id);
   } else if (type == kQuorixUacRepublish && _state == kPublisherAnswerRecv) {
     RTC_LOG(LS_VERBOSE) << "publish timeout, state: " << StateName(_state);
-    _callback->onRepublishResult(code::kRepublishTimeout, invoke_id, transaction_id);
+    _callback->onRepublishResult(kQuorixRepublishTimeout, invoke_id, transaction_id);
   } else if (type == kQuorixUacUnpublish && _state == kPublisherUnpublishSent) {
     _state = _prevState;
     RTC_LOG(LS_VERBOSE) << "unpublish timeout, state: " << StateName(_state);
-    _callback->onUnpublishResult(code::kUnpublishTimeout, invoke_id, transaction_id);
+    _callback->onUnpublishResult(kQuorixUnpublishTimeout, invoke_id, transaction_id);
   } else if (type == kQuorixUacTrickle && _state >= kPublisherOfferSenting &&
              _state <= kPublisherAnswerRecv) {
     RTC_LOG(LS_VERBOSE) << "publisher trickle timeout " << invoke_id;
-    _callback->onTrickleResult(code::kTrickleTimeout, _callId, invoke_id, transaction_id);
+    _callback->onTrickleResult(kQuorixTrickleTimeout, _callId, invoke_id, transaction_id);
   } else {
     RTC_LOG(LS_WARNING) << "ignore timeout in state: " << StateName(_state);
   }

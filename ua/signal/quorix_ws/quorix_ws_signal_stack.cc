@@ -5,11 +5,10 @@
 #include <numeric>
 #include <sstream>
 
-#include "ua/api/log_impl/log_uploader.h"
 #include "ua/base/http_utils.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/base/looper.h"
-#include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
@@ -61,10 +60,6 @@ std::string WithContent(const std::string& envelope, const char* messagetype, bo
 }
 
 }  // namespace
-
-std::string QuorixWsSignalStack::DefaultStorageRoot() {
-  return LogUpLoader::Instance()->GetLogRootPath();
-}
 
 QuorixWsSignalStack::QuorixWsSignalStack(const QuorixSignalConfig& config,
                                          QuorixWsTransactionListener* listener,
@@ -135,7 +130,7 @@ bool QuorixWsSignalStack::Send(int32_t type, const QuorixWsRequest& request,
     record_.agentIp = request.agentIp;
     record_.agentHost = request.agentHost;
     if (!resend && TransportInitialize() != 0) {
-      listener_->onJoinDirectResult(quorix_ws_code::kJoinNotSent,
+      listener_->onJoinDirectResult(kQuorixJoinNotSent,
                                     std::make_shared<std::vector<std::string>>(), {}, "",
                                     invoke_id, "");
       RTC_LOG(LS_ERROR) << "QUORIX_UAC_TRANSACTION_JOIN_DIRECT FAIL.invokeId=" << invoke_id;
@@ -333,7 +328,7 @@ void QuorixWsSignalStack::HandleDecryptFailure(const std::string& text) {
     key_refresh_count_ = kMaxKeyRefreshes;
   }
   RTC_LOG(LS_ERROR) << "QUORIX_RESULT_DECRYPT_FAIL_ERROR";
-  listener_->onError(quorix_ws_code::kDecryptFailed);
+  listener_->onError(kQuorixDecryptFailed);
 }
 
 void QuorixWsSignalStack::NewUasTransaction(const std::shared_ptr<QuorixMessage>& message) {

@@ -34,12 +34,12 @@ class QuorixWsSignalStack : public QuorixWsTransportListener {
   static constexpr int64_t kDecryptFailureIntervalMs = 5000;
   static constexpr int32_t kMaxKeyRefreshes = 3;
 
-  // `transport` replaces the WebSocket transport (tests); `storage_root`
-  // the log root of the key records.
+  // `transport` replaces the WebSocket transport (tests) when not null;
+  // `storage_root` is the folder under which the key records live.
   QuorixWsSignalStack(const QuorixSignalConfig& config, QuorixWsTransactionListener* listener,
                       std::shared_ptr<Looper> looper, const QuorixClientTexts& client_texts,
-                      std::shared_ptr<QuorixSignalWebsocketTransport> transport = nullptr,
-                      const std::string& storage_root = DefaultStorageRoot());
+                      std::shared_ptr<QuorixSignalWebsocketTransport> transport,
+                      const std::string& storage_root);
   ~QuorixWsSignalStack() override;
   QuorixWsSignalStack(const QuorixWsSignalStack&) = delete;
   QuorixWsSignalStack& operator=(const QuorixWsSignalStack&) = delete;
@@ -70,8 +70,6 @@ class QuorixWsSignalStack : public QuorixWsTransportListener {
   void onTransportEvent(int32_t code) override;
   void onMessageRevice(const std::string& text) override;
   void onConnectInfo(const QuorixConnectInfo& info) override;
-
-  static std::string DefaultStorageRoot();
 
  private:
   std::string GenerateTransactionId();

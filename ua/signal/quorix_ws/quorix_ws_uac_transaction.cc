@@ -3,7 +3,7 @@
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/signal/quorix_ws/quorix_signal_websocket_transport.h"
 #include "ua/base/looper.h"
-#include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix_ws/quorix_ws_transaction_listener.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -119,7 +119,7 @@ void QuorixWsUacTransaction::terminate() {
 }
 
 int32_t QuorixWsUacTransaction::CodeOf(const QuorixMessage& message) {
-  return message.GetCode() ? *message.GetCode() : quorix_ws_code::kReplyWithoutCode;
+  return message.GetCode() ? *message.GetCode() : kQuorixBadReply;
 }
 
 void QuorixWsUacTransaction::onResponse(const std::shared_ptr<QuorixMessage>& message, bool) {
@@ -172,7 +172,7 @@ void QuorixWsUacTransaction::ReadReply(const QuorixMessage& message) {
   // A reply of the wrong format is never reported as a success, also when it
   // carries code 0 (a leave reports its code: every leave reply ends it).
   const int32_t reported =
-      ok ? 0 : (code == 0 && _type != kQuorixUacLeave ? quorix_ws_code::kReplyWithoutCode : code);
+      ok ? 0 : (code == 0 && _type != kQuorixUacLeave ? kQuorixBadReply : code);
   switch (_type) {
     case kQuorixUacStsUpdate:
       if (ok) {
