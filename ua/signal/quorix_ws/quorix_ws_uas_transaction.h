@@ -7,6 +7,7 @@
 
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_message.h"
+#include "ua/signal/quorix/quorix_push_decoder.h"
 
 class QuorixSignalWebsocketTransport;
 class QuorixWsTransactionListener;
@@ -42,13 +43,10 @@ class QuorixWsUasTransaction : public std::enable_shared_from_this<QuorixWsUasTr
  private:
   void onTimer();
   void Arm();
-  // The push's records for the session, false for a wrong format.
-  bool Parse(const QuorixMessage& message);
 
   int32_t _state = kUasReceived;
   std::shared_ptr<Looper::Task> _timer;
   int64_t _lifetimeMs;
-  bool _notified = false;
   bool _answered = false;
   bool _armed = false;
   std::string _tid;
@@ -58,6 +56,7 @@ class QuorixWsUasTransaction : public std::enable_shared_from_this<QuorixWsUasTr
   std::shared_ptr<Looper> _looper;
   std::shared_ptr<LooperHandle> _looperHandle;
   std::string _response;
+  QuorixPushDecoder _decoder;
 };
 
 #endif  // UA_SIGNAL_QUORIX_WS_QUORIX_WS_UAS_TRANSACTION_H_
