@@ -46,8 +46,8 @@ class RTC_SCOPED_LOCKABLE ThreadCheckerScope {
 }  // namespace internal
 }  // namespace rtc
 
-#define RTC_DCHECK_RUN_ON(x)                                          \
-  rtc::internal::ThreadCheckerScope thread_checker_scope_(x);         \
+#define RTC_DCHECK_RUN_ON(x)                                  \
+  rtc::internal::ThreadCheckerScope thread_checker_scope_(x); \
   RTC_DCHECK((x)->IsCurrent())
 
 #endif  // WEBRTC_RTC_BASE_THREAD_CHECKER_H_

@@ -28,8 +28,8 @@ std::vector<SubscribeStreamInfo> SubscribeStreams(const QuorixList<QuorixSubscri
   if (!list) return streams;
   for (const auto& s : *list) {
     streams.push_back({TextOf(s->mslabel), TextOf(s->label), TextOf(s->type),
-                       NumberOf(s->temporalLayer), NumberOf(s->substream),
-                       TextOf(s->videoprofile), TextOf(s->audioprofile)});
+                       NumberOf(s->temporalLayer), NumberOf(s->substream), TextOf(s->videoprofile),
+                       TextOf(s->audioprofile)});
   }
   return streams;
 }
@@ -113,9 +113,9 @@ bool QuorixPushDecoder::Decode(const QuorixMessage& message) {
       if (!d.userid || !d.session || !d.callid || !d.callee) return false;
       auto list = std::make_shared<std::vector<SubscriberInfo>>();
       const bool subscribe = type_ == kQuorixUasSubscribe;
-      list->push_back({*d.userid, *d.session, *d.callid, *d.callee,
-                       subscribe ? SubscribeStreams(d.streams)
-                                 : std::vector<SubscribeStreamInfo>()});
+      list->push_back(
+          {*d.userid, *d.session, *d.callid, *d.callee,
+           subscribe ? SubscribeStreams(d.streams) : std::vector<SubscribeStreamInfo>()});
       success = subscribe ? "recv subscribe notify success" : "recv unsubscribe notify success";
       tell = [=] {
         if (subscribe) {
