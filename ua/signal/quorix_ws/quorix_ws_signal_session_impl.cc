@@ -304,7 +304,7 @@ void QuorixWsSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
     return;
   }
   for (auto it = _listeners.begin(); it != _listeners.end();) {
-    if (it->second->state() == QuorixWsListener::kListenerUnlistened) {
+    if (it->second->state() == kListenerUnlistened) {
       RTC_LOG(LS_VERBOSE) << "erase listener " << it->first;
       it = _listeners.erase(it);
     } else {
