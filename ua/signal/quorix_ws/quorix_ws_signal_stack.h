@@ -85,16 +85,16 @@ class QuorixWsSignalStack : public QuorixWsTransportListener {
   std::shared_ptr<QuorixMessageCodec> codec_;
   std::shared_ptr<QuorixSignalWebsocketTransport> transport_;
   QuorixWsPayloadKeyStore key_store_;
-  std::shared_ptr<Looper> _looper;
-  std::shared_ptr<LooperHandle> _looperHandle;
+  std::shared_ptr<Looper> looper_;
+  std::shared_ptr<LooperHandle> looper_handle_;
   std::vector<int64_t> response_timeouts_;
   std::map<std::string, std::shared_ptr<QuorixWsUacTransaction>> client_transactions_;
   std::map<std::string, std::shared_ptr<QuorixWsUasTransaction>> push_transactions_;
   int64_t last_decrypt_failure_ms_ = 0;
   int32_t key_refresh_count_ = 0;
   std::shared_ptr<AesEncrypt> cipher_;
-  std::shared_ptr<QuorixEncryptData> _encrypt_data;
-  std::shared_ptr<QuorixEncryptData> _decrypt_data;
+  std::shared_ptr<QuorixEncryptData> encrypt_data_;
+  std::shared_ptr<QuorixEncryptData> decrypt_data_;
   QuorixWsConnectionRecord record_;
 };
 

@@ -10,75 +10,75 @@ QuorixWsUasTransaction::QuorixWsUasTransaction(
     const std::string& tid, int32_t type, int64_t lifetime_ms, QuorixWsTransactionListener* listener,
     std::shared_ptr<QuorixSignalWebsocketTransport> transport, std::shared_ptr<Looper> looper,
     std::shared_ptr<LooperHandle> handle)
-    : _lifetimeMs(lifetime_ms),
-      _tid(tid),
-      _type(type),
-      _listener(listener),
-      _transport(std::move(transport)),
-      _looper(std::move(looper)),
-      _looperHandle(std::move(handle)),
-      _decoder(tid, type, listener) {}
+    : lifetime_ms_(lifetime_ms),
+      tid_(tid),
+      type_(type),
+      listener_(listener),
+      transport_(std::move(transport)),
+      looper_(std::move(looper)),
+      looper_handle_(std::move(handle)),
+      decoder_(tid, type, listener) {}
 
 QuorixWsUasTransaction::~QuorixWsUasTransaction() {
-  if (_timer) {
-    RTC_LOG(LS_VERBOSE) << "Uas[" << _tid << "]" << "remove timer";
-    Looper::Remove(_looperHandle.get(), _timer);
+  if (timer_) {
+    RTC_LOG(LS_VERBOSE) << "Uas[" << tid_ << "]" << "remove timer";
+    Looper::Remove(looper_handle_.get(), timer_);
   }
 }
 
 void QuorixWsUasTransaction::Arm() {
-  _armed = true;
-  RTC_LOG(LS_VERBOSE) << "set uas transaction timer, tid:[" << _tid << "]";
+  armed_ = true;
+  RTC_LOG(LS_VERBOSE) << "set uas transaction timer, tid:[" << tid_ << "]";
   std::weak_ptr<QuorixWsUasTransaction> weak = weak_from_this();
-  _timer = Looper::ClosureTask::Make("uasTransactionTimeout", [weak] {
+  timer_ = Looper::ClosureTask::Make("uasTransactionTimeout", [weak] {
     if (auto self = weak.lock()) self->onTimer();
   });
-  Looper::PostDelayed(_looperHandle.get(), _timer,
-                      static_cast<uint32_t>(_lifetimeMs >= 1 ? _lifetimeMs : kDefaultLifetimeMs));
+  Looper::PostDelayed(looper_handle_.get(), timer_,
+                      static_cast<uint32_t>(lifetime_ms_ >= 1 ? lifetime_ms_ : kDefaultLifetimeMs));
 }
 
 void QuorixWsUasTransaction::onTimer() {
-  _state = kUasTerminated;
-  if (!_answered) _listener->onUasTransactionTimeout(_type);
+  state_ = kUasTerminated;
+  if (!answered_) listener_->onUasTransactionTimeout(type_);
 }
 
 void QuorixWsUasTransaction::terminate() {
-  _state = kUasTerminated;
-  if (_timer) {
-    RTC_LOG(LS_VERBOSE) << "uas[" << _tid << "]" << "remove timer";
-    Looper::Remove(_looperHandle.get(), _timer);
-    _timer.reset();
+  state_ = kUasTerminated;
+  if (timer_) {
+    RTC_LOG(LS_VERBOSE) << "uas[" << tid_ << "]" << "remove timer";
+    Looper::Remove(looper_handle_.get(), timer_);
+    timer_.reset();
   }
 }
 
 void QuorixWsUasTransaction::onRequest(const std::shared_ptr<QuorixMessage>& message) {
-  if (!_armed) Arm();
-  const char* name = QuorixUasTypeName(_type);
-  if (_state == kUasTerminated) {
+  if (!armed_) Arm();
+  const char* name = QuorixUasTypeName(type_);
+  if (state_ == kUasTerminated) {
     RTC_LOG(LS_WARNING) << "recv " << name << " notify in wrong state";
     return;
   }
-  if (_type < kQuorixUasPublishers || _type > kQuorixUasStatusNotify) {
+  if (type_ < kQuorixUasPublishers || type_ > kQuorixUasStatusNotify) {
     RTC_LOG(LS_ERROR) << "recv undefined notify";
     return;
   }
-  if (!_decoder.Decode(*message)) {
+  if (!decoder_.Decode(*message)) {
     RTC_LOG(LS_WARNING) << "recv " << name << " notify, wrong format";
     return;
   }
-  if (_type != kQuorixUasStatusNotify && _answered) sendResponse(_response);
+  if (type_ != kQuorixUasStatusNotify && answered_) sendResponse(response_);
 }
 
 bool QuorixWsUasTransaction::sendResponse(const std::string& text) {
-  _answered = true;
-  if (_state == kUasTerminated) {
+  answered_ = true;
+  if (state_ == kUasTerminated) {
     RTC_LOG(LS_ERROR) << "failed send quorix signal, transaction state error";
     return false;
   }
-  _response = text;
-  if (_transport && _transport->sendMsg(_response)) {
-    RTC_LOG(LS_INFO) << "send message response to transport, tid:[" << _tid << "]";
-    _state = kUasResponded;
+  response_ = text;
+  if (transport_ && transport_->sendMsg(response_)) {
+    RTC_LOG(LS_INFO) << "send message response to transport, tid:[" << tid_ << "]";
+    state_ = kUasResponded;
     return true;
   }
   RTC_LOG(LS_ERROR) << "failed send quorix signal response, transport error";
