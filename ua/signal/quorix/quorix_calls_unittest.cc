@@ -3,7 +3,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
-#include "ua/signal/quorix/quorix_http_result_codes.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/quorix_listener.h"
 #include "ua/signal/quorix/quorix_publisher.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"

@@ -70,57 +70,57 @@ QuorixWsRequest SampleRequest() {
 
 TEST(QuorixMessageCodecTest, BuildsTheEnvelopeOfEveryKind) {
   struct Case {
-    int kind;
+    QuorixMessageKind kind;
     const char* golden;
   };
   const Case cases[] = {
-      {0, R"({"messagetype":"join",)" HEADER_FROM_JOIN SWITCHES
+      {kQuorixMessageJoin, R"({"messagetype":"join",)" HEADER_FROM_JOIN SWITCHES
           R"("tid":"tid0"},"body":{"configure":{"DownlinkStreamMerge":true,"1v1TccForwardEnable":false,"SubSuperStreamEnable":false,"NEXOSuperClientEnable":true,"EnableVideoNackFECV1":true,"clientrole":"live","channelprofile":"interactive_live"}}})"},
-      {1, R"({"messagetype":"leave",)" HEADER_FROM_JOIN
+      {kQuorixMessageLeave, R"({"messagetype":"leave",)" HEADER_FROM_JOIN
           R"("callid":"","callee":"",)" SWITCHES R"("tid":"tid1",)" NO_CREDENTIALS
           R"(},"body":{}})"},
-      {2, R"({"messagetype":"publish",)" HEADER_FROM_JOIN
+      {kQuorixMessagePublish, R"({"messagetype":"publish",)" HEADER_FROM_JOIN
           R"("callid":"call1","callee":"",)" SWITCHES R"("tid":"tid2",)" NO_CREDENTIALS
           R"(},"body":{"jsep":{"type":"offer",)" SDP R"(},)" PUBLISH_STREAMS R"(}})"},
-      {3, R"({"messagetype":"republish",)" HEADER_FROM_JOIN
+      {kQuorixMessageRepublish, R"({"messagetype":"republish",)" HEADER_FROM_JOIN
           R"("callid":"call1","callee":"",)" SWITCHES R"("tid":"tid3",)" NO_CREDENTIALS
           R"(},"body":{)" PUBLISH_STREAMS R"(}})"},
-      {4, R"({"messagetype":"unpublish",)" HEADER_FROM_JOIN
+      {kQuorixMessageUnpublish, R"({"messagetype":"unpublish",)" HEADER_FROM_JOIN
           R"("callid":"call1","callee":"",)" SWITCHES R"("tid":"tid4",)" NO_CREDENTIALS
           R"(},"body":{}})"},
-      {5, R"({"messagetype":"subscribe",)" HEADER_FROM_JOIN
+      {kQuorixMessageSubscribe, R"({"messagetype":"subscribe",)" HEADER_FROM_JOIN
           R"("callid":"call1","callee":"pub9",)" SWITCHES R"("tid":"tid5",)" NO_CREDENTIALS
           R"(},"body":{)" SUBSCRIBE_STREAMS R"(}})"},
-      {6, R"({"messagetype":"answer",)" HEADER_FROM_JOIN
+      {kQuorixMessageAnswer, R"({"messagetype":"answer",)" HEADER_FROM_JOIN
           R"("callid":"call1","callee":"pub9",)" SWITCHES R"("tid":"tid6",)" NO_CREDENTIALS
           R"(},"body":{"jsep":{"type":"offer",)" SDP R"(}}})"},
-      {7, R"({"messagetype":"resubscribe",)" HEADER_FROM_JOIN
+      {kQuorixMessageResubscribe, R"({"messagetype":"resubscribe",)" HEADER_FROM_JOIN
           R"("callid":"call1","callee":"pub9",)" SWITCHES R"("tid":"tid7",)" NO_CREDENTIALS
           R"(},"body":{)" SUBSCRIBE_STREAMS R"(}})"},
-      {8, R"({"messagetype":"unsubscribe",)" HEADER_FROM_JOIN
+      {kQuorixMessageUnsubscribe, R"({"messagetype":"unsubscribe",)" HEADER_FROM_JOIN
           R"("callid":"call1","callee":"pub9",)" SWITCHES R"("tid":"tid8",)" NO_CREDENTIALS
           R"(},"body":{}})"},
-      {9, R"({"messagetype":"icecandidate",)" HEADER_FROM_JOIN
+      {kQuorixMessageIceCandidate, R"({"messagetype":"icecandidate",)" HEADER_FROM_JOIN
           R"("callid":"call1","callee":"pub9",)" SWITCHES R"("tid":"tid9",)" NO_CREDENTIALS
           R"(},"body":{"completed":false,"candidate":{"sdpMLineIndex":0,"sdpMid":"audio","candidate":"candidate:842163049 1 udp 1677729535 127.0.0.1 54321 typ srflx raddr 0.0.0.0 rport 0 generation 0 ufrag abcd network-cost 999\",\"sdpMLineIndex\":0,\"sdpMid\":\"audio\"\n"}}})"},
-      {10, R"({"messagetype":"response",)" HEADER_FROM_JOIN
+      {kQuorixMessageResponse, R"({"messagetype":"response",)" HEADER_FROM_JOIN
            R"("callid":"","callee":"",)" SWITCHES R"("tid":"tid10",)" NO_CREDENTIALS
            R"(},"body":{"code":0,"data":{"event":"publishers"}}})"},
-      {11, ""},
-      {12, ""},
-      {13, R"({"messagetype":"status",)" HEADER_FROM_JOIN
+      {kQuorixMessageMessageRespond, ""},
+      {kQuorixMessageUplinkMessage, ""},
+      {kQuorixMessageStatus, R"({"messagetype":"status",)" HEADER_FROM_JOIN
            R"("callid":"","callee":"",)" SWITCHES R"("tid":"tid13",)" NO_CREDENTIALS
            R"(},"body":{"event":"statusreport","seq":4294967296,"status":{"userid":"u1","status":"busy"}}})"},
-      {14, R"({"messagetype":"roleupdate",)" HEADER_FROM_JOIN
+      {kQuorixMessageRoleUpdate, R"({"messagetype":"roleupdate",)" HEADER_FROM_JOIN
            R"("callid":"","callee":"",)" SWITCHES R"("tid":"tid14",)" NO_CREDENTIALS
            R"(},"body":{"seq":4294967296,"clientrole":"live"}})"},
-      {15, R"({"messagetype":"stsupdate",)" HEADER_FROM_JOIN
+      {kQuorixMessageStsUpdate, R"({"messagetype":"stsupdate",)" HEADER_FROM_JOIN
            R"("callid":"","callee":"",)" SWITCHES
            R"("tid":"tid15","vesktoken":true,"brixtoken":false},"body":{}})"},
-      {16, R"({"messagetype":"heartbeat",)" HEADER_FROM_JOIN
+      {kQuorixMessageHeartbeat, R"({"messagetype":"heartbeat",)" HEADER_FROM_JOIN
            R"("callid":"","callee":"",)" SWITCHES R"("tid":"tid16",)" NO_CREDENTIALS
            R"(},"body":{}})"},
-      {17, R"({"messagetype":"reconnect",)" HEADER_FROM_JOIN
+      {kQuorixMessageReconnect, R"({"messagetype":"reconnect",)" HEADER_FROM_JOIN
            R"("callid":"","callee":"",)" SWITCHES R"("tid":"tid17",)" NO_CREDENTIALS
            R"(,"servers":["a.example","b.example"]},"body":{}})"},
   };

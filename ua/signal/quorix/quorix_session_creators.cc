@@ -1,17 +1,18 @@
 #include "ua/signal/quorix/quorix_session_creators.h"
 
-#include <mutex>
 #include <utility>
 
 #include "ua/signal/quorix/quorix_unavailable_session.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 namespace {
 
 struct Creators {
-  std::mutex mutex;
-  QuorixSessionCreator http;
-  QuorixSessionCreator websocket;
+  rtc::Mutex mutex;
+  QuorixSessionCreator http RTC_GUARDED_BY(mutex);
+  QuorixSessionCreator websocket RTC_GUARDED_BY(mutex);
 };
 
 Creators& GetCreators() {
@@ -24,10 +25,12 @@ Creators& GetCreators() {
 QuorixSessionCreator SetQuorixSessionCreator(QuorixSessionKind kind,
                                              QuorixSessionCreator creator) {
   Creators& creators = GetCreators();
-  std::lock_guard<std::mutex> lock(creators.mutex);
-  QuorixSessionCreator& slot =
-      kind == QuorixSessionKind::kHttp ? creators.http : creators.websocket;
-  std::swap(slot, creator);
+  rtc::MutexLock lock(&creators.mutex);
+  if (kind == QuorixSessionKind::kHttp) {
+    std::swap(creators.http, creator);
+  } else {
+    std::swap(creators.websocket, creator);
+  }
   return creator;
 }
 
@@ -38,7 +41,7 @@ std::unique_ptr<QuorixSignalSession> CreateQuorixSession(
   QuorixSessionCreator creator;
   {
     Creators& creators = GetCreators();
-    std::lock_guard<std::mutex> lock(creators.mutex);
+    rtc::MutexLock lock(&creators.mutex);
     creator = websocket ? creators.websocket : creators.http;
   }
   std::unique_ptr<QuorixSignalSession> session;

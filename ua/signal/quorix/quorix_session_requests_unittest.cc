@@ -5,7 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/room_server_process.h"
-#include "ua/signal/quorix/quorix_http_result_codes.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
 #include "ua/signal/quorix/quorix_signal_stack.h"
@@ -156,42 +156,42 @@ TEST_F(QuorixSessionRequestsTest, LongDisplayNameIsCutBeforeAnEscapeThatNoLonger
   EXPECT_NE(std::string::npos, join[0].query.find("&display-name=" + expected + "&nonce="));
 }
 
-// The refusal codes by session state; `state` 1 is an allocation that the
-// server never answers, 2 an answered one, 4 joined.
+// The refusal codes by session state; the allocation is one that the server
+// never answers in kSessionGslbSent, an answered one in kSessionGslbReceived.
 TEST_F(QuorixSessionRequestsTest, OperationsAreRefusedByState) {
   struct Case {
-    int state;
+    QuorixSessionState state;
     const char* operation;
     const char* report;
     int32_t code;
   } cases[] = {
-      {0, "join", "onJoinResult", kQuorixJoinRefused},
-      {0, "publish", "onPublishResult", kQuorixPublishRefused},
-      {0, "unpublish", "onUnpublishResult", kQuorixUnpublishRefused},
-      {0, "subscribe", "onSubscribeResult", kQuorixSubscribeRefused},
-      {0, "unsubscribe", "onUnsubscribeResult", kQuorixUnsubscribeRefused},
-      {0, "answer", "onAnswerResult", kQuorixAnswerRefused},
-      {0, "leave", "onLeaveResult", kQuorixLeaveRefused},
-      {0, "trickle", "onTrickleResult", kQuorixTrickleRefused},
-      {0, "message", "onUplinkChannelMessageResult", kQuorixMessageRefused},
-      {0, "republish", "onRepublishResult", kQuorixRepublishRefused},
-      {0, "resubscribe", "onResubscribeResult", kQuorixResubscribeRefused},
-      {0, "status", "onUpdateStatusResult", kQuorixStatusRefused},
-      {0, "role", "onUpdateRoleResult", kQuorixStatusRefused},
-      {1, "gslb", "onGslbResult", kQuorixGslbRefused},
-      {1, "join", "onJoinResult", kQuorixJoinRefused},
-      {1, "subscribe", "onSubscribeResult", kQuorixSubscribeRefused},
-      {2, "gslb", "onGslbResult", kQuorixGslbRefused},
-      {2, "publish", "onPublishResult", kQuorixPublishRefused},
-      {2, "message", "onUplinkChannelMessageResult", kQuorixMessageRefused},
-      {4, "gslb", "onGslbResult", kQuorixGslbRefused},
-      {4, "join", "onJoinResult", kQuorixJoinRefused},
-      {4, "unpublish", "onUnpublishResult", kQuorixUnpublishRefused},
-      {4, "republish", "onRepublishResult", kQuorixRepublishRefused},
-      {4, "unsubscribe", "onUnsubscribeResult", kQuorixUnsubscribeRefused},
-      {4, "resubscribe", "onResubscribeResult", kQuorixResubscribeRefused},
-      {4, "answer", "onAnswerResult", kQuorixAnswerRefused},
-      {4, "trickle", "onTrickleResult", kQuorixTrickleRefused},  // not the publish call id
+      {kSessionIdle, "join", "onJoinResult", kQuorixJoinRefused},
+      {kSessionIdle, "publish", "onPublishResult", kQuorixPublishRefused},
+      {kSessionIdle, "unpublish", "onUnpublishResult", kQuorixUnpublishRefused},
+      {kSessionIdle, "subscribe", "onSubscribeResult", kQuorixSubscribeRefused},
+      {kSessionIdle, "unsubscribe", "onUnsubscribeResult", kQuorixUnsubscribeRefused},
+      {kSessionIdle, "answer", "onAnswerResult", kQuorixAnswerRefused},
+      {kSessionIdle, "leave", "onLeaveResult", kQuorixLeaveRefused},
+      {kSessionIdle, "trickle", "onTrickleResult", kQuorixTrickleRefused},
+      {kSessionIdle, "message", "onUplinkChannelMessageResult", kQuorixMessageRefused},
+      {kSessionIdle, "republish", "onRepublishResult", kQuorixRepublishRefused},
+      {kSessionIdle, "resubscribe", "onResubscribeResult", kQuorixResubscribeRefused},
+      {kSessionIdle, "status", "onUpdateStatusResult", kQuorixStatusRefused},
+      {kSessionIdle, "role", "onUpdateRoleResult", kQuorixStatusRefused},
+      {kSessionGslbSent, "gslb", "onGslbResult", kQuorixGslbRefused},
+      {kSessionGslbSent, "join", "onJoinResult", kQuorixJoinRefused},
+      {kSessionGslbSent, "subscribe", "onSubscribeResult", kQuorixSubscribeRefused},
+      {kSessionGslbReceived, "gslb", "onGslbResult", kQuorixGslbRefused},
+      {kSessionGslbReceived, "publish", "onPublishResult", kQuorixPublishRefused},
+      {kSessionGslbReceived, "message", "onUplinkChannelMessageResult", kQuorixMessageRefused},
+      {kSessionJoined, "gslb", "onGslbResult", kQuorixGslbRefused},
+      {kSessionJoined, "join", "onJoinResult", kQuorixJoinRefused},
+      {kSessionJoined, "unpublish", "onUnpublishResult", kQuorixUnpublishRefused},
+      {kSessionJoined, "republish", "onRepublishResult", kQuorixRepublishRefused},
+      {kSessionJoined, "unsubscribe", "onUnsubscribeResult", kQuorixUnsubscribeRefused},
+      {kSessionJoined, "resubscribe", "onResubscribeResult", kQuorixResubscribeRefused},
+      {kSessionJoined, "answer", "onAnswerResult", kQuorixAnswerRefused},
+      {kSessionJoined, "trickle", "onTrickleResult", kQuorixTrickleRefused},  // not the publish call id
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.state) + " " + c.operation);
@@ -199,12 +199,12 @@ TEST_F(QuorixSessionRequestsTest, OperationsAreRefusedByState) {
     session_.reset(new QuorixSignalSessionImpl(&recorder_, QuorixSignalConfig(true),
                                                kClientTexts));
     room_.ClearFaults();
-    if (c.state == 1) {
+    if (c.state == kSessionGslbSent) {
       room_.AddFault(R"({"type": "allocate", "action": "silence"})");
       session_->gslbAuth(Auth(), "inv-gslb");
-    } else if (c.state == 2) {
+    } else if (c.state == kSessionGslbReceived) {
       Allocate();
-    } else if (c.state == 4) {
+    } else if (c.state == kSessionJoined) {
       Join();
     }
     recorder_.Clear();
@@ -276,7 +276,7 @@ TEST_F(QuorixSessionRequestsTest, SilentServerEndsInHeartbeatTimeoutOnTheFakeClo
   }
   auto errors = recorder_.Named("onError");
   ASSERT_EQ(1u, errors.size());
-  EXPECT_EQ(QuorixSignalStack::kHeartbeatTimeout, errors[0].code);
+  EXPECT_EQ(kQuorixHeartbeatTimeout, errors[0].code);
   EXPECT_GE(seconds, 100);
   EXPECT_LE(seconds, 102);
 }

@@ -198,28 +198,28 @@ QuorixSignalFacade::~QuorixSignalFacade() {
   // while its thread ends.
   std::unique_ptr<QuorixSignalSession> session;
   {
-    std::lock_guard<std::mutex> lock(session_mutex_);
+    rtc::MutexLock lock(&session_mutex_);
     session = std::move(session_);
   }
   session.reset();
 }
 
 QuorixSignalSession* QuorixSignalFacade::session() const {
-  std::lock_guard<std::mutex> lock(session_mutex_);
+  rtc::MutexLock lock(&session_mutex_);
   return session_.get();
 }
 
 void QuorixSignalFacade::Track(QuorixUnansweredWork work) {
   if (session_type_ != kWebSocketSessionType)
     return;
-  std::lock_guard<std::mutex> lock(pending_mutex_);
+  rtc::MutexLock lock(&pending_mutex_);
   WorkKey key(work.kind, work.invoke_id);
   pending_[std::move(key)] = std::move(work);
 }
 
 void QuorixSignalFacade::Answered(QuorixWorkKind kind,
                                   const std::string& invoke_id) {
-  std::lock_guard<std::mutex> lock(pending_mutex_);
+  rtc::MutexLock lock(&pending_mutex_);
   pending_.erase(WorkKey(kind, invoke_id));
 }
 
@@ -235,7 +235,7 @@ void QuorixSignalFacade::SwitchToHttp() {
       QuorixSessionKind::kHttp, relay_.get(), config_, client_texts_);
   std::unique_ptr<QuorixSignalSession> websocket;
   {
-    std::lock_guard<std::mutex> lock(session_mutex_);
+    rtc::MutexLock lock(&session_mutex_);
     websocket = std::move(session_);
     session_ = std::move(http);
   }
@@ -244,7 +244,7 @@ void QuorixSignalFacade::SwitchToHttp() {
 
   std::map<WorkKey, QuorixUnansweredWork> dropped;
   {
-    std::lock_guard<std::mutex> lock(pending_mutex_);
+    rtc::MutexLock lock(&pending_mutex_);
     dropped.swap(pending_);
   }
   RTC_LOG(LS_INFO) << "signal session switched to http, unanswered websocket "
@@ -376,7 +376,7 @@ void QuorixSignalFacade::trickle(bool completed, const std::string& candidate,
 // Comes from the session's looper thread; held under the lock so the switch
 // cannot replace the session in between.
 void QuorixSignalFacade::ack(const std::string& tid) {
-  std::lock_guard<std::mutex> lock(session_mutex_);
+  rtc::MutexLock lock(&session_mutex_);
   if (!session_) {
     RTC_LOG(LS_WARNING) << "ack after the session closed, tid=" << tid;
     return;

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +24,8 @@
 #include "ua/signal/quorix/quorix_signal_session.h"
 #include "ua/signal/quorix/quorix_signal_session_listener.h"
 #include "ua/signal/quorix/quorix_unanswered_work.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 class QuorixSignalFacade : public QuorixSignalSession {
  public:
@@ -108,11 +109,11 @@ class QuorixSignalFacade : public QuorixSignalSession {
   // Sessions report through the relay, which sees which work is answered.
   const std::unique_ptr<ListenerRelay> relay_;
 
-  mutable std::mutex session_mutex_;  // Guards session_ against ack.
-  std::unique_ptr<QuorixSignalSession> session_;
+  mutable rtc::Mutex session_mutex_;  // Guards session_ against ack.
+  std::unique_ptr<QuorixSignalSession> session_ RTC_GUARDED_BY(session_mutex_);
 
-  std::mutex pending_mutex_;
-  std::map<WorkKey, QuorixUnansweredWork> pending_;
+  rtc::Mutex pending_mutex_;
+  std::map<WorkKey, QuorixUnansweredWork> pending_ RTC_GUARDED_BY(pending_mutex_);
 };
 
 #endif  // UA_SIGNAL_QUORIX_QUORIX_SIGNAL_FACADE_H_

@@ -9,6 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/recorded_lines.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_signal_facade.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"
@@ -406,9 +407,9 @@ TEST_F(QuorixSignalFacadeTest, SwitchReportsUnansweredWebSocketWork) {
   std::sort(lines.begin() + 2, lines.end());
   EXPECT_EQ((std::vector<std::string>{
                 "onPublishResult 0 p tp answer", "onLeaveResult 0 l tl",
-                "onSubscribeResult " + std::to_string(0x01020307) + " s  lc",
-                "onTrickleResult " + std::to_string(0x0102030B) + " t  pc",
-                "onUplinkChannelMessageResult " + std::to_string(0x0102030C) +
+                "onSubscribeResult " + std::to_string(kQuorixSubscribeNotSent) + " s  lc",
+                "onTrickleResult " + std::to_string(kQuorixTrickleNotSent) + " t  pc",
+                "onUplinkChannelMessageResult " + std::to_string(kQuorixMessageNotSent) +
                     " u text hello"}),
             lines);
 }
@@ -478,15 +479,15 @@ TEST(QuorixUnavailableSessionTest, AnswersEveryOperationAsNotSent) {
   std::vector<std::string> lines = listener.Lines();
   // The join-direct is answered by the session when it refused it before
   // the switch, never by the switch (the allocation replaces it): at most once.
-  const std::string join_direct = "onJoinDirectResult " + std::to_string(0x01020304) + " j  -";
+  const std::string join_direct = "onJoinDirectResult " + std::to_string(kQuorixJoinNotSent) + " j  -";
   EXPECT_LE(std::count(lines.begin(), lines.end(), join_direct), 1);
   lines.erase(std::remove(lines.begin(), lines.end(), join_direct), lines.end());
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ((std::vector<std::string>{
-                "onGslbResult " + std::to_string(0x01020301) + " g -",
-                "onJoinResult " + std::to_string(0x01020304) + " jn ",
-                "onPublishResult " + std::to_string(0x01020305) + " p  ",
-                "onUpdateRoleResult " + std::to_string(0x0102010F) + " r"}),
+                "onGslbResult " + std::to_string(kQuorixGslbNotSent) + " g -",
+                "onJoinResult " + std::to_string(kQuorixJoinNotSent) + " jn ",
+                "onPublishResult " + std::to_string(kQuorixPublishNotSent) + " p  ",
+                "onUpdateRoleResult " + std::to_string(kQuorixStatusRefused) + " r"}),
             lines);
   SetQuorixSessionCreator(QuorixSessionKind::kHttp, http);
   SetQuorixSessionCreator(QuorixSessionKind::kWebSocket, ws);

@@ -1,6 +1,6 @@
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
 
-#include "ua/signal/quorix/quorix_http_result_codes.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "webrtc/rtc_base/logging.h"

@@ -9,7 +9,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/room_server_process.h"
-#include "ua/signal/quorix/quorix_http_result_codes.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/quorix_log_mask.h"
 #include "ua/signal/quorix/quorix_signal_facade.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"

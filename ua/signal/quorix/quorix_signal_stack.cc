@@ -7,6 +7,7 @@
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/signal/quorix/signal_client_disconnect.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
@@ -135,7 +136,7 @@ void QuorixSignalStack::CheckHeartbeatTimeout() {
   SetSignalClientDisconnect(!connected_);
   if (silence >= kHeartbeatLostAfterMs) {
     RTC_LOG(LS_ERROR) << "signal heartbeat timeout";
-    listener_->onError(kHeartbeatTimeout);
+    listener_->onError(kQuorixHeartbeatTimeout);
     StopLongPolling();
     return;
   }

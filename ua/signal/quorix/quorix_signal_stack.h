@@ -20,11 +20,10 @@
 // answer a push transaction under its own tid; replies and pushes are routed
 // to them. It starts long polling and checks the connection every second:
 // 10 s without any answer counts as disconnected, 100 s ends polling with
-// 0x0102020C. Transport callbacks only post tasks; everything else runs on
+// kQuorixHeartbeatTimeout. Transport callbacks only post tasks; everything else runs on
 // the session's looper thread, without locks.
 class QuorixSignalStack : public QuorixTransportListener {
  public:
-  static constexpr int32_t kHeartbeatTimeout = 0x0102020C;
   static constexpr int64_t kDisconnectedAfterMs = 10000;
   static constexpr int64_t kHeartbeatLostAfterMs = 100000;
   static constexpr uint32_t kHeartbeatCheckIntervalMs = 1000;

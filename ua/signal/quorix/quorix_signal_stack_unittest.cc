@@ -1,6 +1,7 @@
 #include "ua/signal/quorix/quorix_signal_stack.h"
 
 #include "gtest/gtest.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/signal/quorix/quorix_stack_test_support.h"
 #include "ua/signal/quorix/signal_client_disconnect.h"
@@ -162,7 +163,7 @@ TEST_F(QuorixSignalStackTest, HeartbeatCheckReportsLossAtTenAndEndsPollingAtHund
     calls = listener_.calls();
     ASSERT_EQ(3u, calls.size());
     EXPECT_EQ("onError", calls[2].name);
-    EXPECT_EQ(QuorixSignalStack::kHeartbeatTimeout, calls[2].code);
+    EXPECT_EQ(kQuorixHeartbeatTimeout, calls[2].code);
     EXPECT_FALSE(polling_->Of("stoppoll").empty());
     Advance(100000);  // the check is not posted again
     EXPECT_EQ(3u, listener_.calls().size());

@@ -8,6 +8,7 @@
 
 #include "ua/base/curl_transfer.h"
 #include "ua/signal/quorix/quorix_log_mask.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -65,7 +66,7 @@ QuorixSignalTransport::QuorixSignalTransport(int64_t dns_cache_ms,
 
 QuorixSignalTransport::~QuorixSignalTransport() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     running_ = false;
   }
   waker_.Wake();
@@ -74,14 +75,10 @@ QuorixSignalTransport::~QuorixSignalTransport() {
 }
 
 void QuorixSignalTransport::setListener(QuorixTransportListener* listener) {
-  std::lock_guard<std::mutex> lock(listener_mutex_);
-  listener_ = listener;
+  listener_.Set(listener);
 }
 
-void QuorixSignalTransport::removeListener() {
-  std::lock_guard<std::mutex> lock(listener_mutex_);
-  listener_ = nullptr;
-}
+void QuorixSignalTransport::removeListener() { listener_.Clear(); }
 
 bool QuorixSignalTransport::sendMessage(const std::string& base_url,
                                         const std::string& pinned_address,
@@ -131,34 +128,35 @@ bool QuorixSignalTransport::startLongPolling(const std::string& base_url,
   task->timeout_ms = timeout_ms;
   task->dns_cache_ms = dns_cache_ms_;
   {
-    std::lock_guard<std::mutex> listener_lock(listener_mutex_);
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     task->generation = ++poll_generation_;
     long_poll_template_ = std::move(task);
   }
+  listener_.WaitForCalls();
   waker_.Wake();
   return true;
 }
 
 void QuorixSignalTransport::stopLongPolling() {
   {
-    // Under the listener lock: once this returns no poll answer is reported.
-    std::lock_guard<std::mutex> listener_lock(listener_mutex_);
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     ++poll_generation_;
     long_poll_template_.reset();
   }
+  // Once this returns no poll answer is reported: a report already running
+  // has ended, a later one sees the new generation.
+  listener_.WaitForCalls();
   waker_.Wake();
 }
 
 void QuorixSignalTransport::cancel(const std::string& owner) {
   if (owner.empty()) return;
   {
-    std::lock_guard<std::mutex> listener_lock(listener_mutex_);
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     cancelled_owners_.push_back(owner);
     pending_.remove_if([&](const std::unique_ptr<Task>& task) { return task->owner == owner; });
   }
+  listener_.WaitForCalls();
   waker_.Wake();
 }
 
@@ -166,7 +164,7 @@ void QuorixSignalTransport::Queue(std::unique_ptr<Task> task) {
   task->dns_cache_ms = dns_cache_ms_;
   size_t queued;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     queued = pending_.size();
     pending_.push_back(std::move(task));
   }
@@ -177,6 +175,7 @@ void QuorixSignalTransport::Queue(std::unique_ptr<Task> task) {
 }
 
 void QuorixSignalTransport::ThreadMain() {
+  RTC_DCHECK_RUN_ON(&thread_checker_);
   signal(SIGPIPE, SIG_IGN);
   CURLM* multi = curl_multi_init();
   curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 5L);
@@ -186,7 +185,7 @@ void QuorixSignalTransport::ThreadMain() {
     CancelStarted(multi);
     const int wait_ms = StartDueTasks(multi);
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      rtc::MutexLock lock(&mutex_);
       if (!running_) break;
     }
     int running = 0;
@@ -205,7 +204,7 @@ void QuorixSignalTransport::ThreadMain() {
   }
   waker_.SetMulti(nullptr);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     pending_.clear();
   }
   for (Started& started : started_) EndTransfer(multi, &started);
@@ -214,13 +213,14 @@ void QuorixSignalTransport::ThreadMain() {
 }
 
 int QuorixSignalTransport::StartDueTasks(CURLM* multi) {
+  RTC_DCHECK_RUN_ON(&thread_checker_);
   std::list<std::unique_ptr<Task>> due;
   std::unique_ptr<Task> poll;
   int wait_ms = kIdleWaitMs;
   // Read before the lock: a test clock wakes this thread under its own lock.
   const int64_t now = rtc::TimeMillis();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     due.swap(pending_);
     if (long_poll_template_) {
       Task& poll_template = *long_poll_template_;
@@ -254,6 +254,7 @@ int QuorixSignalTransport::StartDueTasks(CURLM* multi) {
 }
 
 void QuorixSignalTransport::Start(CURLM* multi, std::unique_ptr<Task> task) {
+  RTC_DCHECK_RUN_ON(&thread_checker_);
   CURL* easy = curl_easy_init();
   if (easy == nullptr) return;
   task->response.clear();
@@ -300,6 +301,7 @@ void QuorixSignalTransport::Start(CURLM* multi, std::unique_ptr<Task> task) {
 }
 
 void QuorixSignalTransport::Finish(CURLM* multi, CURLMsg* message) {
+  RTC_DCHECK_RUN_ON(&thread_checker_);
   if (message->msg != CURLMSG_DONE) {
     RTC_LOG(LS_ERROR) << "Quorix transport error msg type:" << message->msg;
     return;
@@ -370,7 +372,7 @@ void QuorixSignalTransport::Finish(CURLM* multi, CURLMsg* message) {
   if (result != CURLE_OPERATION_TIMEDOUT) return;
   ++finished->attempt;
   if (finished->attempt >= static_cast<int32_t>(finished->connect_timeouts_ms.size())) return;
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   // A newer copy of the same request (a retransmission) makes this retry
   // pointless; only the latest copy is retried.
   const bool superseded =
@@ -385,38 +387,41 @@ void QuorixSignalTransport::Finish(CURLM* multi, CURLMsg* message) {
   pending_.push_back(std::move(finished));
 }
 
+bool QuorixSignalTransport::StillWanted(const Task& task) {
+  rtc::MutexLock lock(&mutex_);
+  if (!running_) return false;
+  if (task.long_poll && task.generation != poll_generation_) return false;
+  return std::find(cancelled_owners_.begin(), cancelled_owners_.end(), task.owner) ==
+         cancelled_owners_.end();
+}
+
 void QuorixSignalTransport::Report(const Task& task, CURLcode result, long status,
                                    const QuorixConnectInfo& info) {
-  std::lock_guard<std::mutex> listener_lock(listener_mutex_);
-  if (listener_ == nullptr) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!running_) return;
-    if (task.long_poll && task.generation != poll_generation_) return;
-    if (std::find(cancelled_owners_.begin(), cancelled_owners_.end(), task.owner) !=
-        cancelled_owners_.end()) {
+  // The listener is called with no lock held. The check runs inside the
+  // counted call, so that stopLongPolling and cancel, which wait for running
+  // calls, leave no stale report behind.
+  listener_.Call([&](QuorixTransportListener* listener) {
+    if (!StillWanted(task)) return;
+    if (result != CURLE_OK) {
+      if (result != CURLE_COULDNT_CONNECT && result != CURLE_PARTIAL_FILE &&
+          result != CURLE_OPERATION_TIMEDOUT) {
+        listener->onTransportError(kQuorixTransportError);
+      }
       return;
     }
-  }
-  if (result != CURLE_OK) {
-    if (result != CURLE_COULDNT_CONNECT && result != CURLE_PARTIAL_FILE &&
-        result != CURLE_OPERATION_TIMEDOUT) {
-      listener_->onTransportError(kTransportError);
+    if (status >= 400) {
+      // An error page (a proxy's 502, a server's 500) is not an answer of the
+      // signalling server: it must neither count as a heartbeat nor be parsed.
+      RTC_LOG(LS_ERROR) << "Quorix Transport Error: HTTP status " << status
+                        << ", request url:" << MaskQuorixSecrets(task.full_url);
+      return;
     }
-    return;
-  }
-  if (status >= 400) {
-    // An error page (a proxy's 502, a server's 500) is not an answer of the
-    // signalling server: it must neither count as a heartbeat nor be parsed.
-    RTC_LOG(LS_ERROR) << "Quorix Transport Error: HTTP status " << status
-                      << ", request url:" << MaskQuorixSecrets(task.full_url);
-    return;
-  }
-  if (!task.transaction_id.empty()) {
-    listener_->onSyncMsgRevice(task.response, task.transaction_id, info);
-  } else {
-    listener_->onMsgRevice(task.response, task.long_poll);
-  }
+    if (!task.transaction_id.empty()) {
+      listener->onSyncMsgRevice(task.response, task.transaction_id, info);
+    } else {
+      listener->onMsgRevice(task.response, task.long_poll);
+    }
+  });
 }
 
 void QuorixSignalTransport::EndTransfer(CURLM* multi, Started* started) {
@@ -427,10 +432,11 @@ void QuorixSignalTransport::EndTransfer(CURLM* multi, Started* started) {
 }
 
 void QuorixSignalTransport::CancelStarted(CURLM* multi) {
+  RTC_DCHECK_RUN_ON(&thread_checker_);
   std::vector<std::string> owners;
   uint64_t generation;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     owners.swap(cancelled_owners_);
     generation = poll_generation_;
   }

@@ -3,11 +3,9 @@
 
 #include <curl/curl.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +13,10 @@
 #include "ua/base/curl_multi_waker.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_transport_listener.h"
+#include "ua/signal/quorix/transport_listener_slot.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
+#include "webrtc/rtc_base/thread_checker.h"
 
 // The HTTP transport of the signalling stack: one thread running libcurl's
 // multi interface carries requests, push answers and long polls; callers only
@@ -23,7 +25,7 @@
 // - an answer with an HTTP status below 400 is a reply (onMsgRevice, or
 //   onSyncMsgRevice for requests queued with a transaction id);
 // - a failure other than could-not-connect, partial file and time-out is
-//   onTransportError(0x01020401); a time-out is retried with the next connect
+//   onTransportError(kQuorixTransportError); a time-out is retried with the next connect
 //   time-out, a long poll is issued again instead;
 // - an HTTP status of 400 or more is no reply at all (an error page of a
 //   proxy is no heartbeat) and is only logged.
@@ -34,7 +36,6 @@
 // work (libcurl's own poll, woken by queueing and by a test clock moving).
 class QuorixSignalTransport {
  public:
-  static constexpr int32_t kTransportError = 0x01020401;
   static constexpr int kMaxLongPollsInFlight = 3;
   static constexpr int64_t kSecondLongPollAfterMs = 10000;
   static constexpr int64_t kLongPollBackOffFirstMs = 500;
@@ -50,7 +51,8 @@ class QuorixSignalTransport {
   virtual ~QuorixSignalTransport();
 
   // Set or clear the listener; once removeListener returns, no call reaches
-  // the old one.
+  // the old one. The listener is called on the transport's thread with no
+  // lock held and may call back into the transport.
   virtual void setListener(QuorixTransportListener* listener);
   virtual void removeListener();
 
@@ -84,34 +86,36 @@ class QuorixSignalTransport {
   void Queue(std::unique_ptr<Task> task);
   void ThreadMain();
   // Starts what is due; returns how long the loop may sleep.
-  int StartDueTasks(CURLM* multi);
+  int StartDueTasks(CURLM* multi) RTC_LOCKS_EXCLUDED(mutex_);
   void Start(CURLM* multi, std::unique_ptr<Task> task);
-  void Finish(CURLM* multi, CURLMsg* message);
-  void Report(const Task& task, CURLcode result, long status, const QuorixConnectInfo& info);
+  void Finish(CURLM* multi, CURLMsg* message) RTC_LOCKS_EXCLUDED(mutex_);
+  void Report(const Task& task, CURLcode result, long status, const QuorixConnectInfo& info)
+      RTC_LOCKS_EXCLUDED(mutex_);
+  // False for a poll of an ended polling and for a cancelled request.
+  bool StillWanted(const Task& task) RTC_LOCKS_EXCLUDED(mutex_);
   void EndTransfer(CURLM* multi, Started* started);
-  void CancelStarted(CURLM* multi);
+  void CancelStarted(CURLM* multi) RTC_LOCKS_EXCLUDED(mutex_);
 
   const int64_t dns_cache_ms_;
   const std::vector<int64_t> connect_timeouts_ms_;
   const QuorixClientTexts client_texts_;
 
-  std::mutex listener_mutex_;  // Held during every listener call.
-  QuorixTransportListener* listener_ = nullptr;
+  TransportListenerSlot<QuorixTransportListener> listener_;
 
-  std::mutex mutex_;  // Guards everything below.
-  bool running_ = true;
-  std::list<std::unique_ptr<Task>> pending_;
-  std::unique_ptr<Task> long_poll_template_;
-  uint64_t poll_generation_ = 0;
-  std::vector<std::string> cancelled_owners_;
+  rtc::Mutex mutex_;
+  bool running_ RTC_GUARDED_BY(mutex_) = true;
+  std::list<std::unique_ptr<Task>> pending_ RTC_GUARDED_BY(mutex_);
+  std::unique_ptr<Task> long_poll_template_ RTC_GUARDED_BY(mutex_);
+  uint64_t poll_generation_ RTC_GUARDED_BY(mutex_) = 0;
+  std::vector<std::string> cancelled_owners_ RTC_GUARDED_BY(mutex_);
 
-  // Thread only.
-  std::list<Started> started_;
-  int long_polls_in_flight_ = 0;
-  int64_t last_long_poll_answer_ms_ = 0;
-  int64_t last_long_poll_start_ms_ = 0;
-  int64_t long_poll_back_off_ms_ = 0;
-  int64_t long_poll_not_before_ms_ = 0;
+  rtc::ThreadChecker thread_checker_;  // The transport's thread.
+  std::list<Started> started_ RTC_GUARDED_BY(thread_checker_);
+  int long_polls_in_flight_ RTC_GUARDED_BY(thread_checker_) = 0;
+  int64_t last_long_poll_answer_ms_ RTC_GUARDED_BY(thread_checker_) = 0;
+  int64_t last_long_poll_start_ms_ RTC_GUARDED_BY(thread_checker_) = 0;
+  int64_t long_poll_back_off_ms_ RTC_GUARDED_BY(thread_checker_) = 0;
+  int64_t long_poll_not_before_ms_ RTC_GUARDED_BY(thread_checker_) = 0;
 
   // Wakes the loop for queued work, the end, and moves of a test clock (so
   // that time-based decisions, the second long poll after 10 s, follow it).

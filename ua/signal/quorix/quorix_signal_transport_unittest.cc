@@ -1,6 +1,8 @@
 #include "ua/signal/quorix/quorix_signal_transport.h"
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "test/support/recorded_lines.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_net_namespace.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -50,6 +53,35 @@ class RecordingTransportListener : public QuorixTransportListener {
  private:
   void Add(Report report) { reports_.Add(std::move(report)); }
   kiv_test::Recorded<Report> reports_;
+};
+
+// Calls back into the transport from its first report.
+class CallingBackListener : public QuorixTransportListener {
+ public:
+  void Attach(QuorixSignalTransport* transport,
+              std::function<void(QuorixSignalTransport*)> call) {
+    transport_ = transport;
+    call_ = std::move(call);
+  }
+  void onMsgRevice(const std::string&, bool) override { CallBack(); }
+  void onSyncMsgRevice(const std::string&, const std::string&,
+                       const QuorixConnectInfo&) override {
+    CallBack();
+  }
+  void onTransportError(int32_t) override { CallBack(); }
+
+  bool WaitForReturn() { return returned_.WaitFor("returned"); }
+
+ private:
+  void CallBack() {
+    if (called_.exchange(true)) return;
+    call_(transport_);
+    returned_.Add("returned");
+  }
+  QuorixSignalTransport* transport_ = nullptr;
+  std::function<void(QuorixSignalTransport*)> call_;
+  std::atomic<bool> called_{false};
+  kiv_test::RecordedLines returned_;
 };
 
 class QuorixSignalTransportTest : public ::testing::Test {
@@ -161,7 +193,7 @@ TEST_F(QuorixSignalTransportTest, RefusedConnectionIsOnlyLoggedAndUnresolvedHost
   auto reports = listener_.WaitFor(1);
   ASSERT_EQ(1u, reports.size());
   EXPECT_EQ("error", reports[0].kind);
-  EXPECT_EQ(0x01020401, reports[0].code);
+  EXPECT_EQ(kQuorixTransportError, reports[0].code);
 }
 
 TEST_F(QuorixSignalTransportTest, TimedOutRequestIsRetriedOncePerConnectTimeoutThenDropped) {
@@ -290,6 +322,35 @@ TEST_F(QuorixSignalTransportTest, DestructionWithTransfersInFlightReportsNothing
     }
   }
   EXPECT_TRUE(listener_.reports().empty());
+}
+
+// Reports come with no lock held, so a listener may call back into its
+// transport from a report; each of these calls waited for ever on the
+// transport's listener lock while it reported.
+TEST_F(QuorixSignalTransportTest, ListenerMayCallBackIntoTheTransportFromAReport) {
+  struct Case {
+    const char* name;
+    std::function<void(QuorixSignalTransport*)> call;
+  };
+  const Case cases[] = {
+      {"cancel", [](QuorixSignalTransport* t) { t->cancel("another-request"); }},
+      {"stopLongPolling", [](QuorixSignalTransport* t) { t->stopLongPolling(); }},
+      {"startLongPolling",
+       [this](QuorixSignalTransport* t) {
+         t->startLongPolling(room_.base_url(), "", "/signaling/v1/polling?session=none", 1000);
+       }},
+      {"removeListener", [](QuorixSignalTransport* t) { t->removeListener(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallingBackListener calling_back;
+    QuorixSignalTransport transport(3600000, {5000}, kClientTexts);
+    calling_back.Attach(&transport, c.call);
+    transport.setListener(&calling_back);
+    transport.sendMessage(room_.base_url(), "", "/gslb/v1/allocate?appid=a", "", 8000);
+    EXPECT_TRUE(calling_back.WaitForReturn());
+    transport.removeListener();
+  }
 }
 
 }  // namespace

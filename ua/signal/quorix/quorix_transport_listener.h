@@ -18,7 +18,7 @@ class QuorixTransportListener {
   // transfer's timing record.
   virtual void onSyncMsgRevice(const std::string& text, const std::string& transaction_id,
                                const QuorixConnectInfo& connect_info) = 0;
-  // A failed transfer (0x01020401).
+  // A failed transfer (kQuorixTransportError).
   virtual void onTransportError(int32_t code) = 0;
 
  protected:

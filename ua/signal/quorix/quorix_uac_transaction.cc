@@ -3,6 +3,7 @@
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "webrtc/rtc_base/logging.h"
 
 const char kQuorixResponsePath[] = "/signaling/v1/response";
@@ -196,7 +197,7 @@ void QuorixUacTransaction::WrongFormat() {
 // or without the answer SDP.
 static int32_t FailureCode(const QuorixMessage& message) {
   const QuorixInt32 code = message.GetCode();
-  return code && *code != 0 ? *code : QuorixUacTransaction::kBadReply;
+  return code && *code != 0 ? *code : kQuorixBadReply;
 }
 
 void QuorixUacTransaction::onProcGslb(const QuorixMessage& message) {

@@ -26,9 +26,6 @@ extern const char kQuorixPollingPath[];
 // the session's looper thread. States: 0 created, 1 sent, 2 terminated.
 class QuorixUacTransaction {
  public:
-  // The reply carries no code, or a code 0 but not the data its reader needs.
-  static constexpr int32_t kBadReply = 0x01020502;
-
   QuorixUacTransaction(const std::string& call_id, const std::string& transaction_id,
                        const std::string& invoke_id, int32_t type,
                        std::vector<int64_t> response_timeouts_ms,

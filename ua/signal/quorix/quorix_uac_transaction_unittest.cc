@@ -1,6 +1,7 @@
 #include "ua/signal/quorix/quorix_uac_transaction.h"
 
 #include "gtest/gtest.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/signal/quorix/quorix_stack_test_support.h"
@@ -177,16 +178,16 @@ TEST_F(QuorixUacTransactionTest, RepliesFailingTheReadersChecksAreBadReplies) {
   } cases[] = {
       // A code 0 without what the reader needs is a bad reply, not a success.
       {kQuorixUacPublish, true, R"({"code":0,"data":{"tid":"T"}})", "onPublishResult",
-       QuorixUacTransaction::kBadReply},
+       kQuorixBadReply},
       {kQuorixUacUplinkMessage, true, R"({"code":0,"data":{"tid":"T"}})",
-       "onUplinkChannelMessageResult", QuorixUacTransaction::kBadReply},
+       "onUplinkChannelMessageResult", kQuorixBadReply},
       {kQuorixUacStatusUpdate, false, R"({"code":0})", "onUpdateStatusResult",
-       QuorixUacTransaction::kBadReply},
+       kQuorixBadReply},
       {kQuorixUacListen, true, R"({"data":{"tid":"T"}})", "onListenerResult",
-       QuorixUacTransaction::kBadReply},
+       kQuorixBadReply},
       {kQuorixUacListen, false, R"({"code":40,"data":{"tid":"T"}})", "onListenerResult", 40},
       {kQuorixUacStsUpdate, false, R"({"code":0})", "onStsUpdateResult",
-       QuorixUacTransaction::kBadReply},
+       kQuorixBadReply},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -216,12 +217,12 @@ TEST_F(QuorixUacTransactionTest, AllocationAnswerVariants) {
       {R"({"code":0,"data":{"slbs":["http://s2"],"servers":["sfu"],"routers":["r1"]}})", 0,
        "http://s2", "", 1},
       {R"({"code":0,"data":{"slbs":["http://s2"],"servers":["sfu"]}})",
-       QuorixUacTransaction::kBadReply, "", "", 0},
+       kQuorixBadReply, "", "", 0},
       {R"({"code":0,"data":{"slbs":["http://s2"],"servers":[],"routers":["r1"]}})",
-       QuorixUacTransaction::kBadReply, "", "", 0},
+       kQuorixBadReply, "", "", 0},
       {R"({"code":17,"data":{}})", 17, "", "", 0},
       {R"({"data":{"slbs":["http://s2"],"servers":["sfu"],"routers":["r1"]}})",
-       QuorixUacTransaction::kBadReply, "", "", 0},
+       kQuorixBadReply, "", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);

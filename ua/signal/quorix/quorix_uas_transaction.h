@@ -7,6 +7,7 @@
 
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_message.h"
+#include "ua/signal/quorix/quorix_push_decoder.h"
 #include "ua/signal/quorix/quorix_signal_transport.h"
 #include "ua/signal/quorix/quorix_transaction_listener.h"
 
@@ -39,14 +40,11 @@ class QuorixUasTransaction {
 
  private:
   void onTimer();
-  // The parsers of the push types; false for a push of the wrong format.
-  bool Parse(const QuorixMessage& message);
   void ParseMediaStatusReport(const QuorixMessage& message);
 
   int32_t state_ = 0;
   std::shared_ptr<Looper::Task> timer_;
   const int64_t lifetime_ms_;
-  bool notified_ = false;
   bool answered_ = false;
   std::string response_host_;
   std::string response_address_;
@@ -58,6 +56,7 @@ class QuorixUasTransaction {
   const std::shared_ptr<QuorixSignalTransport> transport_;
   const std::shared_ptr<Looper> looper_;
   const std::shared_ptr<LooperHandle> looper_handle_;
+  QuorixPushDecoder decoder_;
 };
 
 #endif  // UA_SIGNAL_QUORIX_QUORIX_UAS_TRANSACTION_H_

@@ -2,26 +2,7 @@
 
 #include <cstdint>
 
-namespace {
-
-// The signalling family's "request not sent" codes.
-constexpr int32_t kGslbNotSent = 0x01020301;
-constexpr int32_t kJoinNotSent = 0x01020304;
-constexpr int32_t kPublishNotSent = 0x01020305;
-constexpr int32_t kUnpublishNotSent = 0x01020306;
-constexpr int32_t kSubscribeNotSent = 0x01020307;
-constexpr int32_t kUnsubscribeNotSent = 0x01020308;
-constexpr int32_t kAnswerNotSent = 0x01020309;
-constexpr int32_t kLeaveNotSent = 0x0102030A;
-constexpr int32_t kTrickleNotSent = 0x0102030B;
-constexpr int32_t kUplinkMessageNotSent = 0x0102030C;
-constexpr int32_t kRepublishNotSent = 0x0102030D;
-constexpr int32_t kResubscribeNotSent = 0x0102030E;
-constexpr int32_t kStsUpdateNotSent = 0x0102030F;
-// Status and role updates report refusals and send failures alike.
-constexpr int32_t kStatusOrRoleNotSent = 0x0102010F;
-
-}  // namespace
+#include "ua/signal/quorix/quorix_result_codes.h"
 
 const char* QuorixWorkName(QuorixWorkKind kind) {
   switch (kind) {
@@ -51,53 +32,53 @@ void ReportQuorixWorkNotSent(QuorixSignalSessionListener* listener,
   const std::string none;
   switch (work.kind) {
     case QuorixWorkKind::kGslb:
-      listener->onGslbResult(kGslbNotSent, nullptr, id);
+      listener->onGslbResult(kQuorixGslbNotSent, nullptr, id);
       break;
     case QuorixWorkKind::kStsUpdate:
-      listener->onStsUpdateResult(kStsUpdateNotSent, nullptr, nullptr, id);
+      listener->onStsUpdateResult(kQuorixStsUpdateNotSent, nullptr, nullptr, id);
       break;
     case QuorixWorkKind::kJoin:
-      listener->onJoinResult(kJoinNotSent, id, none);
+      listener->onJoinResult(kQuorixJoinNotSent, id, none);
       break;
     case QuorixWorkKind::kJoinDirect:
-      listener->onJoinDirectResult(kJoinNotSent, nullptr, id, none);
+      listener->onJoinDirectResult(kQuorixJoinNotSent, nullptr, id, none);
       break;
     case QuorixWorkKind::kPublish:
-      listener->onPublishResult(kPublishNotSent, none, id, none);
+      listener->onPublishResult(kQuorixPublishNotSent, none, id, none);
       break;
     case QuorixWorkKind::kRepublish:
-      listener->onRepublishResult(kRepublishNotSent, id, none);
+      listener->onRepublishResult(kQuorixRepublishNotSent, id, none);
       break;
     case QuorixWorkKind::kUnpublish:
-      listener->onUnpublishResult(kUnpublishNotSent, id, none);
+      listener->onUnpublishResult(kQuorixUnpublishNotSent, id, none);
       break;
     case QuorixWorkKind::kSubscribe:
-      listener->onSubscribeResult(kSubscribeNotSent, work.call_id, id, none);
+      listener->onSubscribeResult(kQuorixSubscribeNotSent, work.call_id, id, none);
       break;
     case QuorixWorkKind::kResubscribe:
-      listener->onResubscribeResult(kResubscribeNotSent, work.call_id, id, none);
+      listener->onResubscribeResult(kQuorixResubscribeNotSent, work.call_id, id, none);
       break;
     case QuorixWorkKind::kUnsubscribe:
-      listener->onUnsubscribeResult(kUnsubscribeNotSent, work.call_id, id, none);
+      listener->onUnsubscribeResult(kQuorixUnsubscribeNotSent, work.call_id, id, none);
       break;
     case QuorixWorkKind::kAnswer:
-      listener->onAnswerResult(kAnswerNotSent, work.call_id, id, none);
+      listener->onAnswerResult(kQuorixAnswerNotSent, work.call_id, id, none);
       break;
     case QuorixWorkKind::kLeave:
-      listener->onLeaveResult(kLeaveNotSent, id, none);
+      listener->onLeaveResult(kQuorixLeaveNotSent, id, none);
       break;
     case QuorixWorkKind::kUpdateStatus:
-      listener->onUpdateStatusResult(kStatusOrRoleNotSent, id);
+      listener->onUpdateStatusResult(kQuorixStatusRefused, id);
       break;
     case QuorixWorkKind::kUpdateRole:
-      listener->onUpdateRoleResult(kStatusOrRoleNotSent, id);
+      listener->onUpdateRoleResult(kQuorixStatusRefused, id);
       break;
     case QuorixWorkKind::kUplinkMessage:
       listener->onUplinkChannelMessageResult(
-          kUplinkMessageNotSent, work.content_type, work.content, id);
+          kQuorixMessageNotSent, work.content_type, work.content, id);
       break;
     case QuorixWorkKind::kTrickle:
-      listener->onTrickleResult(kTrickleNotSent, work.call_id, id, none);
+      listener->onTrickleResult(kQuorixTrickleNotSent, work.call_id, id, none);
       break;
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix_ws/websocket/curl_websocket.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
@@ -44,10 +45,7 @@ QuorixSignalWebsocketTransport::~QuorixSignalWebsocketTransport() {
 }
 
 bool QuorixSignalWebsocketTransport::create(const std::string& url, const std::string& address) {
-  {
-    rtc::CritScope lock(&listener_lock_);
-    running_ = true;
-  }
+  running_ = true;
   if (context_ != nullptr) {
     RTC_LOG(LS_INFO) << "[sendMsg][websocket]sendMsg::create websocket." << 0;
     return false;
@@ -69,6 +67,7 @@ bool QuorixSignalWebsocketTransport::create(const std::string& url, const std::s
   if (created) {
     RTC_LOG(LS_INFO) << "[websocket][thread] Signal_Process.";
     waker_.SetMulti(context_->multi);
+    connection_checker_.Detach();
     thread_.reset(new rtc::Thread());
     thread_->SetName("SignalWebsocketThread", nullptr);
     process_.reset(new SignalProcess(this));
@@ -83,10 +82,7 @@ bool QuorixSignalWebsocketTransport::create(const std::string& url, const std::s
 
 void QuorixSignalWebsocketTransport::uninit() {
   RTC_LOG(LS_INFO) << "[sendMsg][websocket]QuorixSignalWebsocketTransport::uninit";
-  {
-    rtc::CritScope lock(&listener_lock_);
-    running_ = false;
-  }
+  running_ = false;
   // The loop may be waiting for its next ping: without the wake-up the
   // caller (the session's looper) would be held here until then.
   waker_.Wake();
@@ -95,6 +91,8 @@ void QuorixSignalWebsocketTransport::uninit() {
     thread_.reset();
     process_.reset();
   }
+  connection_checker_.Detach();
+  RTC_DCHECK_RUN_ON(&connection_checker_);
   if (context_ != nullptr) {
     if (cws_send_close(context_->easy, 1000, "Bye", 3) && connected_) {
       // Give the close frame a short moment to leave before the connection
@@ -113,7 +111,7 @@ void QuorixSignalWebsocketTransport::uninit() {
     context_ = nullptr;
   }
   {
-    rtc::CritScope lock(&queue_lock_);
+    rtc::MutexLock lock(&queue_mutex_);
     RTC_LOG(LS_INFO) << "[sendMsg][websocket][uninit] clear msg que size:" << queue_.size();
     queue_.clear();
   }
@@ -121,14 +119,10 @@ void QuorixSignalWebsocketTransport::uninit() {
 }
 
 void QuorixSignalWebsocketTransport::setListener(QuorixWsTransportListener* listener) {
-  rtc::CritScope lock(&listener_lock_);
-  listener_ = listener;
+  listener_.Set(listener);
 }
 
-void QuorixSignalWebsocketTransport::removeListener() {
-  rtc::CritScope lock(&listener_lock_);
-  listener_ = nullptr;
-}
+void QuorixSignalWebsocketTransport::removeListener() { listener_.Clear(); }
 
 bool QuorixSignalWebsocketTransport::sendMsg(const std::string& text) {
   if (text.size() > kMaxTextBytes) {
@@ -138,7 +132,7 @@ bool QuorixSignalWebsocketTransport::sendMsg(const std::string& text) {
   }
   size_t count = 0;
   {
-    rtc::CritScope lock(&queue_lock_);
+    rtc::MutexLock lock(&queue_mutex_);
     if (queue_.size() > kMaxQueuedTexts) {
       RTC_LOG(LS_ERROR) << "[sendMsg][websocket][sendMsg] msg que is too big que size:"
                         << queue_.size() << " max size:" << kMaxQueuedTexts;
@@ -154,13 +148,13 @@ bool QuorixSignalWebsocketTransport::sendMsg(const std::string& text) {
   return true;
 }
 
-void QuorixSignalWebsocketTransport::Notify(int32_t event) {
-  rtc::CritScope lock(&listener_lock_);
-  if (listener_ != nullptr) listener_->onTransportEvent(event);
+bool QuorixSignalWebsocketTransport::Notify(int32_t event) {
+  return listener_.Call(
+      [event](QuorixWsTransportListener* listener) { listener->onTransportEvent(event); });
 }
 
 void QuorixSignalWebsocketTransport::SendQueued() {
-  rtc::CritScope lock(&queue_lock_);
+  rtc::MutexLock lock(&queue_mutex_);
   if (queue_.empty()) return;
   RTC_LOG(LS_INFO) << "[websocket][thread]: select return, send msg msgsize:" << queue_.size();
   for (const std::string& text : queue_) {
@@ -184,6 +178,7 @@ int64_t QuorixSignalWebsocketTransport::WaitMs(int64_t now, bool transfer_alive)
 }
 
 void QuorixSignalWebsocketTransport::RunLoop() {
+  RTC_DCHECK_RUN_ON(&connection_checker_);
   if (context_ == nullptr) {
     RTC_LOG(LS_ERROR) << "[websocket][thread] context is null";
     return;
@@ -235,9 +230,9 @@ void QuorixSignalWebsocketTransport::RunLoop() {
         if (now > last_ping_ms_ + kPingIntervalMs) {
           const std::string payload = std::to_string(ping_sequence_);
           cws_send_ping(context_->easy, payload.c_str(), -1);
-          pingTimes[ping_sequence_] = now;
+          ping_times_[ping_sequence_] = now;
           // Pings never answered are not kept for ever.
-          while (pingTimes.size() > kMaxPendingPings) pingTimes.erase(pingTimes.begin());
+          while (ping_times_.size() > kMaxPendingPings) ping_times_.erase(ping_times_.begin());
           ++ping_sequence_;
           RTC_LOG(LS_INFO) << "[websocket][thread] send a ping lastsendpingtime:" << last_ping_ms_
                            << " now:" << now;
@@ -249,7 +244,7 @@ void QuorixSignalWebsocketTransport::RunLoop() {
                             << " now:" << now << "last send ping:" << last_ping_ms_;
           last_ping_ms_ = 0;
           last_pong_ms_ = 0;
-          Notify(1001);
+          Notify(kQuorixWsConnectionLost);
         }
       }
       const CURLMcode performed = curl_multi_perform(multi, &running_transfers);
@@ -267,11 +262,7 @@ void QuorixSignalWebsocketTransport::RunLoop() {
         if (last_alive_ms_ > 0 && now > last_alive_ms_ + kDeadTransferMs) {
           RTC_LOG(LS_ERROR) << "[websocket][thread] Reconnect timeout :" << last_alive_ms_
                             << " now:" << now << " interval:" << (now - last_alive_ms_);
-          rtc::CritScope lock(&listener_lock_);
-          if (listener_ != nullptr) {
-            listener_->onTransportEvent(1001);
-            last_alive_ms_ = now;
-          }
+          if (Notify(kQuorixWsConnectionLost)) last_alive_ms_ = now;
         }
       }
     }
@@ -294,6 +285,7 @@ void QuorixSignalWebsocketTransport::RunLoop() {
 
 void QuorixSignalWebsocketTransport::OnConnect(void* data, CURL* easy, const char*) {
   QuorixSignalWebsocketTransport* self = Self(data);
+  RTC_DCHECK_RUN_ON(&self->connection_checker_);
   const int64_t now = NowMs();
   self->connected_ = true;
   self->last_pong_ms_ = now;  // the pong watch starts at connection
@@ -313,18 +305,18 @@ void QuorixSignalWebsocketTransport::OnConnect(void* data, CURL* easy, const cha
   info.connectMs = Milliseconds(tcp);
   info.sslMs = Milliseconds(ssl);
   info.totalMs = Milliseconds(total);
-  rtc::CritScope lock(&self->listener_lock_);
-  if (self->listener_ != nullptr) {
-    self->listener_->onConnectInfo(info);
-    self->listener_->onTransportEvent(1000);
-  }
+  self->listener_.Call([&info](QuorixWsTransportListener* listener) {
+    listener->onConnectInfo(info);
+    listener->onTransportEvent(kQuorixWsConnected);
+  });
 }
 
 void QuorixSignalWebsocketTransport::OnText(void* data, CURL*, const char* text, size_t length) {
   QuorixSignalWebsocketTransport* self = Self(data);
   RTC_LOG(LS_VERBOSE) << "[websocket] OnText:: " << length << " bytes";
-  rtc::CritScope lock(&self->listener_lock_);
-  if (self->listener_ != nullptr) self->listener_->onMessageRevice(std::string(text));
+  self->listener_.Call([text](QuorixWsTransportListener* listener) {
+    listener->onMessageRevice(std::string(text));
+  });
 }
 
 void QuorixSignalWebsocketTransport::OnBinary(void*, CURL*, const void*, size_t) {
@@ -339,14 +331,15 @@ void QuorixSignalWebsocketTransport::OnPing(void*, CURL* easy, const char* paylo
 
 void QuorixSignalWebsocketTransport::OnPong(void* data, CURL*, const char* payload, size_t) {
   QuorixSignalWebsocketTransport* self = Self(data);
+  RTC_DCHECK_RUN_ON(&self->connection_checker_);
   const int64_t now = NowMs();
   self->last_pong_ms_ = now;
   const int32_t sequence = static_cast<int32_t>(std::strtol(payload, nullptr, 10));
   int64_t sent = 0;
-  auto found = self->pingTimes.find(sequence);
-  if (found != self->pingTimes.end()) {
+  auto found = self->ping_times_.find(sequence);
+  if (found != self->ping_times_.end()) {
     sent = found->second;
-    self->pingTimes.erase(found);
+    self->ping_times_.erase(found);
   }
   RTC_LOG(LS_INFO) << "[websocket] OnPong reason: seq:" << payload << " ping rtt:" << (now - sent)
                    << "ms sendtime:" << sent << " now:" << now;
@@ -360,5 +353,5 @@ void QuorixSignalWebsocketTransport::OnClose(void* data, CURL*, int32_t status,
   if (status != 1011) return;
   RTC_LOG(LS_INFO) << "[websocket] OnClose reason:" << 1011 << "reason text:" << text
                    << " server error switch to https";
-  self->Notify(1002);
+  self->Notify(kQuorixWsServerError);
 }

@@ -9,9 +9,12 @@
 #include <string>
 
 #include "ua/base/curl_multi_waker.h"
+#include "ua/signal/quorix/transport_listener_slot.h"
 #include "ua/signal/quorix_ws/quorix_ws_transport_listener.h"
-#include "webrtc/rtc_base/criticalsection.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread.h"
+#include "webrtc/rtc_base/thread_annotations.h"
+#include "webrtc/rtc_base/thread_checker.h"
 
 struct CWSocketContext;
 typedef void CURL;
@@ -22,9 +25,9 @@ typedef void CURL;
 // connection, 1001 after 20 s without a pong or 1 s without a running
 // transfer (repeated every second), 1002 when the server closes with 1011.
 // Between these duties the thread sleeps until the socket, a queued text or
-// uninit wakes it.
-// The transport does not reconnect by itself; its owner rebuilds it with
-// uninit and create.
+// uninit wakes it. The listener is called with no lock held and may call back
+// into the transport. The transport does not reconnect by itself; its owner
+// rebuilds it with uninit and create.
 class QuorixSignalWebsocketTransport {
  public:
   static constexpr size_t kMaxTextBytes = 1048576;
@@ -48,6 +51,7 @@ class QuorixSignalWebsocketTransport {
   // connection and drops every queued text. Safe to repeat.
   virtual void uninit();
   virtual void setListener(QuorixWsTransportListener* listener);
+  // Once this returns, no call reaches the old listener.
   virtual void removeListener();
   // Queues a text: false when it is over kMaxTextBytes or more than
   // kMaxQueuedTexts wait already. Texts wait for the connection.
@@ -60,7 +64,8 @@ class QuorixSignalWebsocketTransport {
   // How long the loop may sleep from `now` until its next duty is due.
   int64_t WaitMs(int64_t now, bool transfer_alive) const;
   void SendQueued();
-  void Notify(int32_t event);
+  // False when no listener is set.
+  bool Notify(int32_t event);
 
   static void OnConnect(void* data, CURL* easy, const char* protocols);
   static void OnText(void* data, CURL* easy, const char* text, size_t length);
@@ -71,22 +76,23 @@ class QuorixSignalWebsocketTransport {
                       size_t length);
 
   CWSocketContext* context_ = nullptr;
-  rtc::CriticalSection listener_lock_;
-  QuorixWsTransportListener* listener_ = nullptr;
+  TransportListenerSlot<QuorixWsTransportListener> listener_;
   std::atomic<bool> running_{true};
-  rtc::CriticalSection queue_lock_;
-  std::list<std::string> queue_;
+  rtc::Mutex queue_mutex_;
+  std::list<std::string> queue_ RTC_GUARDED_BY(queue_mutex_);
   CurlMultiWaker waker_;
   std::unique_ptr<rtc::Thread> thread_;
   std::unique_ptr<SignalProcess> process_;
 
-  // Used only on the transport thread (and by uninit once it has stopped).
-  bool connected_ = false;
-  int64_t last_ping_ms_ = 0;
-  int64_t last_pong_ms_ = 0;
-  int64_t last_alive_ms_ = 0;
-  int32_t ping_sequence_ = 0;
-  std::map<int32_t, int64_t> pingTimes;
+  // The connection's thread: the transport thread, and the caller of uninit
+  // once that thread has stopped.
+  rtc::ThreadChecker connection_checker_;
+  bool connected_ RTC_GUARDED_BY(connection_checker_) = false;
+  int64_t last_ping_ms_ RTC_GUARDED_BY(connection_checker_) = 0;
+  int64_t last_pong_ms_ RTC_GUARDED_BY(connection_checker_) = 0;
+  int64_t last_alive_ms_ RTC_GUARDED_BY(connection_checker_) = 0;
+  int32_t ping_sequence_ RTC_GUARDED_BY(connection_checker_) = 0;
+  std::map<int32_t, int64_t> ping_times_ RTC_GUARDED_BY(connection_checker_);
 };
 
 #endif  // UA_SIGNAL_QUORIX_WS_QUORIX_SIGNAL_WEBSOCKET_TRANSPORT_H_

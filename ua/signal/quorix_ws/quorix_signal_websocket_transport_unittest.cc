@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
 #include "test/support/recorded_lines.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace {
@@ -33,6 +36,25 @@ class RecordingListener : public QuorixWsTransportListener {
  private:
   void Add(const std::string& item) { items_.Add(item); }
   kiv_test::RecordedLines items_;
+};
+
+// Runs `call` from within its connected event.
+class CallingBackListener : public QuorixWsTransportListener {
+ public:
+  explicit CallingBackListener(std::function<void()> call) : call_(std::move(call)) {}
+  void onTransportEvent(int32_t code) override {
+    if (code != kQuorixWsConnected) return;
+    call_();
+    returned_.Add("returned");
+  }
+  void onMessageRevice(const std::string&) override {}
+  void onConnectInfo(const QuorixConnectInfo&) override {}
+
+  bool WaitForReturn() { return returned_.WaitFor("returned"); }
+
+ private:
+  const std::function<void()> call_;
+  kiv_test::RecordedLines returned_;
 };
 
 struct Peer {
@@ -163,6 +185,51 @@ TEST_F(TransportTest, ServerCloseWith1011SwitchesToHttps) {
   Peer peer("close1011");
   ASSERT_TRUE(Connect(peer));
   ASSERT_TRUE(listener_.WaitFor("event 1002"));
+}
+
+// Listener calls run with no lock held. A listener whose call waits for
+// another thread that sets the transport's listener, and one that removes
+// itself from within its call, both return; the first waited for ever on
+// the transport's listener lock before.
+TEST(TransportListenerTest, ListenerCallsHoldNoLock) {
+  struct Case {
+    const char* name;
+    std::function<void(QuorixSignalWebsocketTransport*, QuorixWsTransportListener*)> call;
+  };
+  const Case cases[] = {
+      {"setListener from another thread",
+       [](QuorixSignalWebsocketTransport* transport, QuorixWsTransportListener* other) {
+         kiv_test::RecordedLines set;
+         std::thread setter([&] {
+           transport->setListener(other);
+           set.Add("set");
+         });
+         const bool returned = set.WaitFor("set");
+         EXPECT_TRUE(returned) << "setListener waited for the running call";
+         if (returned) {
+           setter.join();
+         } else {
+           setter.detach();
+         }
+       }},
+      {"removeListener from within the call",
+       [](QuorixSignalWebsocketTransport* transport, QuorixWsTransportListener*) {
+         transport->removeListener();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Peer peer("echo");
+    ASSERT_NE(0, peer.port);
+    QuorixSignalWebsocketTransport transport;
+    RecordingListener other;
+    CallingBackListener calling_back(
+        [&] { c.call(&transport, &other); });
+    transport.setListener(&calling_back);
+    ASSERT_TRUE(transport.create(peer.Url(), "127.0.0.1"));
+    EXPECT_TRUE(calling_back.WaitForReturn());
+    transport.uninit();
+  }
 }
 
 }  // namespace

@@ -7,19 +7,20 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "ua/base/http_client.h"
 #include "ua/base/http_utils.h"
 #include "ua/signal/quorix/quorix_message_codec.h"
 #include "ua/signal/quorix_ws/quorix_aes/quorix_aes.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/stringencode.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 namespace {
 
-std::mutex g_local_key_mutex;
-std::string g_local_key = "KivRtcLocalKey16";
+rtc::Mutex g_local_key_mutex;
+std::string g_local_key RTC_GUARDED_BY(g_local_key_mutex) = "KivRtcLocalKey16";
 
 std::string Text(const QuorixEncryptData& buffer) {
   if (buffer.data() == nullptr) return std::string();
@@ -86,13 +87,13 @@ std::string ReadFile(const std::string& path) {
 
 bool SetQuorixWsLocalKey(const std::string& key) {
   if (key.size() != 16) return false;
-  std::lock_guard<std::mutex> lock(g_local_key_mutex);
+  rtc::MutexLock lock(&g_local_key_mutex);
   g_local_key = key;
   return true;
 }
 
 std::string GetQuorixWsLocalKey() {
-  std::lock_guard<std::mutex> lock(g_local_key_mutex);
+  rtc::MutexLock lock(&g_local_key_mutex);
   return g_local_key;
 }
 

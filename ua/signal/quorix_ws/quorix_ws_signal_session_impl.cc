@@ -5,13 +5,12 @@
 #include "ua/base/http_utils.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/base/looper.h"
-#include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/signal_client_disconnect.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/stringencode.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
-namespace code = quorix_ws_code;
 
 namespace {
 
@@ -29,13 +28,13 @@ std::string RandomId() { return CreateRandomIdString(0, 12, ""); }
 
 }  // namespace
 
-void QuorixWsSignalSessionImpl::Register() {
+void QuorixWsSignalSessionImpl::Register(std::function<std::string()> storage_root) {
   SetQuorixSessionCreator(
       QuorixSessionKind::kWebSocket,
-      [](QuorixSignalSessionListener* listener, const QuorixSignalConfig& config,
-         const QuorixClientTexts& texts) -> std::unique_ptr<QuorixSignalSession> {
+      [storage_root](QuorixSignalSessionListener* listener, const QuorixSignalConfig& config,
+                     const QuorixClientTexts& texts) -> std::unique_ptr<QuorixSignalSession> {
         return std::unique_ptr<QuorixSignalSession>(
-            new QuorixWsSignalSessionImpl(listener, config, texts));
+            new QuorixWsSignalSessionImpl(listener, config, texts, nullptr, storage_root()));
       });
 }
 
@@ -94,14 +93,14 @@ void QuorixWsSignalSessionImpl::stsUpdate(const AuthInfo&, const std::string& in
     RTC_LOG(LS_INFO) << "stsupdate-" << invoke_id;
     if (_state != 2 && _state != kSessionJoining && _state != kSessionJoined) {
       RTC_LOG(LS_ERROR) << "wrong state in stsupdateWorkFunc";
-      _callback->onStsUpdateResult(code::kStsRefused, nullptr, nullptr, invoke_id);
+      _callback->onStsUpdateResult(kQuorixStsUpdateRefused, nullptr, nullptr, invoke_id);
       return;
     }
     QuorixWsRequest request;
     request.veskToken = flags.veskToken;
     request.brixToken = flags.brixToken;
     if (!_stack->Send(kQuorixUacStsUpdate, request, invoke_id, false)) {
-      _callback->onStsUpdateResult(code::kStsNotSent, nullptr, nullptr, invoke_id);
+      _callback->onStsUpdateResult(kQuorixStsUpdateNotSent, nullptr, nullptr, invoke_id);
     }
   });
 }
@@ -132,7 +131,7 @@ void QuorixWsSignalSessionImpl::joinDirectWorkFunc(const std::string& invoke_id,
   if (_stack->Send(kQuorixUacJoinDirect, request, invoke_id, false)) {
     _state = kSessionJoining;
   } else {
-    _callback->onJoinResult(code::kJoinNotSent, invoke_id, "");
+    _callback->onJoinResult(kQuorixJoinNotSent, invoke_id, "");
   }
 }
 
@@ -171,7 +170,7 @@ void QuorixWsSignalSessionImpl::publish(const std::string& sdp,
     }
     if (_state != kSessionJoined || _publishCallId.empty() || !_publisher) {
       RTC_LOG(LS_WARNING) << "wrong state";
-      _callback->onPublishResult(code::kPublishRefused, "", invoke_id, "");
+      _callback->onPublishResult(kQuorixPublishRefused, "", invoke_id, "");
       return;
     }
     std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
@@ -185,7 +184,7 @@ void QuorixWsSignalSessionImpl::republish(const std::vector<PublishStreamInfo>& 
     RTC_LOG(LS_INFO) << "republish-" << invoke_id;
     if (_state != kSessionJoined || _publishCallId.empty() || !_publisher) {
       RTC_LOG(LS_WARNING) << "wrong state";
-      _callback->onRepublishResult(code::kRepublishRefused, invoke_id, "");
+      _callback->onRepublishResult(kQuorixRepublishRefused, invoke_id, "");
       return;
     }
     std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
@@ -198,7 +197,7 @@ void QuorixWsSignalSessionImpl::unpublish(const std::string& invoke_id) {
     RTC_LOG(LS_INFO) << "unpublish-" << invoke_id;
     if (_state != kSessionJoined || !_publisher) {
       RTC_LOG(LS_WARNING) << "wrong state";
-      _callback->onUnpublishResult(code::kUnpublishRefused, invoke_id, "");
+      _callback->onUnpublishResult(kQuorixUnpublishRefused, invoke_id, "");
       return;
     }
     std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
@@ -215,7 +214,7 @@ void QuorixWsSignalSessionImpl::subscribe(const std::vector<SubscribeStreamInfo>
                      << call_id << ", remote publish callId " << remote_call_id;
     if (_state != kSessionJoined) {
       RTC_LOG(LS_ERROR) << "wrong state";
-      _callback->onSubscribeResult(code::kSubscribeRefused, call_id, invoke_id, "");
+      _callback->onSubscribeResult(kQuorixSubscribeRefused, call_id, invoke_id, "");
       return;
     }
     std::shared_ptr<QuorixWsListener>& listener = _listeners[call_id];
@@ -247,7 +246,7 @@ void QuorixWsSignalSessionImpl::resubscribe(const std::vector<SubscribeStreamInf
       } else {
         RTC_LOG(LS_ERROR) << "relistenWorkFunc::listen not found, callid=" << call_id;
       }
-      _callback->onResubscribeResult(code::kResubscribeRefused, call_id, invoke_id, "");
+      _callback->onResubscribeResult(kQuorixResubscribeRefused, call_id, invoke_id, "");
       return;
     }
     listener->relisten(streams, invoke_id);
@@ -266,7 +265,7 @@ void QuorixWsSignalSessionImpl::unsubscribe(const std::string& call_id,
       } else {
         RTC_LOG(LS_ERROR) << "unlistenWorkFunc::listener is not exist, callId " << call_id;
       }
-      _callback->onUnsubscribeResult(code::kUnsubscribeRefused, call_id, invoke_id, "");
+      _callback->onUnsubscribeResult(kQuorixUnsubscribeRefused, call_id, invoke_id, "");
       return;
     }
     listener->unlisten(invoke_id);
@@ -286,7 +285,7 @@ void QuorixWsSignalSessionImpl::answer(const std::string& sdp, const std::string
       } else {
         RTC_LOG(LS_ERROR) << "answerWorkFunc::listener is not exist, callId " << call_id;
       }
-      _callback->onAnswerResult(code::kAnswerRefused, call_id, invoke_id, "");
+      _callback->onAnswerResult(kQuorixAnswerRefused, call_id, invoke_id, "");
       return;
     }
     listener->sendAnswer(sdp, remote_call_id, invoke_id);
@@ -301,11 +300,11 @@ void QuorixWsSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "destroy-" << invoke_id;
   if (_state != kSessionJoining && _state != kSessionJoined) {
     RTC_LOG(LS_ERROR) << "wrong state";
-    _callback->onLeaveResult(code::kLeaveRefused, invoke_id, "");
+    _callback->onLeaveResult(kQuorixLeaveRefused, invoke_id, "");
     return;
   }
   for (auto it = _listeners.begin(); it != _listeners.end();) {
-    if (it->second->state() == QuorixWsListener::kListenerUnlistened) {
+    if (it->second->state() == kListenerUnlistened) {
       RTC_LOG(LS_VERBOSE) << "erase listener " << it->first;
       it = _listeners.erase(it);
     } else {
@@ -315,7 +314,7 @@ void QuorixWsSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
   if (_stack->Send(kQuorixUacLeave, QuorixWsRequest(), invoke_id, false)) {
     _state = kSessionLeaving;
   } else {
-    _callback->onLeaveResult(code::kLeaveNotSent, invoke_id, "");
+    _callback->onLeaveResult(kQuorixLeaveNotSent, invoke_id, "");
   }
 }
 
@@ -325,7 +324,7 @@ void QuorixWsSignalSessionImpl::updatestatus(const StatusInfo& status,
     RTC_LOG(LS_INFO) << "updatestatusWorkFunc-" << invoke_id;
     if (_state != kSessionJoined) {
       RTC_LOG(LS_ERROR) << "wrong state";
-      _callback->onUpdateStatusResult(code::kStatusOrRoleRefused, invoke_id);
+      _callback->onUpdateStatusResult(kQuorixStatusRefused, invoke_id);
       return;
     }
     QuorixWsRequest request;
@@ -334,7 +333,7 @@ void QuorixWsSignalSessionImpl::updatestatus(const StatusInfo& status,
     request.seq = static_cast<uint64_t>(NowMs());
     if (!_stack->Send(kQuorixUacStatusUpdate, request, invoke_id, false)) {
       RTC_LOG(LS_ERROR) << "sendUpdateStatus fail.";
-      _callback->onUpdateStatusResult(code::kStatusOrRoleRefused, invoke_id);
+      _callback->onUpdateStatusResult(kQuorixStatusRefused, invoke_id);
     }
   });
 }
@@ -344,7 +343,7 @@ void QuorixWsSignalSessionImpl::updaterole(int32_t role, const std::string& invo
     RTC_LOG(LS_INFO) << "updateroleWorkFunc-" << invoke_id;
     if (_state != kSessionJoined) {
       RTC_LOG(LS_ERROR) << "wrong state";
-      _callback->onUpdateRoleResult(code::kStatusOrRoleRefused, invoke_id);
+      _callback->onUpdateRoleResult(kQuorixStatusRefused, invoke_id);
       return;
     }
     QuorixWsRequest request;
@@ -352,7 +351,7 @@ void QuorixWsSignalSessionImpl::updaterole(int32_t role, const std::string& invo
     request.seq = static_cast<uint64_t>(NowMs());
     if (!_stack->Send(kQuorixUacRoleUpdate, request, invoke_id, false)) {
       RTC_LOG(LS_ERROR) << "sendUpdateRole fail.";
-      _callback->onUpdateRoleResult(code::kStatusOrRoleRefused, invoke_id);
+      _callback->onUpdateRoleResult(kQuorixStatusRefused, invoke_id);
     }
   });
 }
@@ -364,7 +363,7 @@ void QuorixWsSignalSessionImpl::uplinkChannelMessage(const std::string& content_
     RTC_LOG(LS_INFO) << "uplinkChannelMessageWorkFunc-" << invoke_id;
     if (_state != kSessionJoined) {
       RTC_LOG(LS_ERROR) << "wrong state";
-      _callback->onUplinkChannelMessageResult(code::kUplinkRefused, content_type, content,
+      _callback->onUplinkChannelMessageResult(kQuorixMessageRefused, content_type, content,
                                               invoke_id);
       return;
     }
@@ -372,7 +371,7 @@ void QuorixWsSignalSessionImpl::uplinkChannelMessage(const std::string& content_
     request.contentType = content_type;
     request.content = content;
     if (!_stack->Send(kQuorixUacUplinkMessage, request, invoke_id, false)) {
-      _callback->onUplinkChannelMessageResult(code::kUplinkNotSent, content_type, content,
+      _callback->onUplinkChannelMessageResult(kQuorixMessageNotSent, content_type, content,
                                               invoke_id);
     }
   });
@@ -386,14 +385,14 @@ void QuorixWsSignalSessionImpl::trickle(bool completed, const std::string& candi
     RTC_LOG(LS_INFO) << "trickle-" << invoke_id;
     if (_state != kSessionJoined) {
       RTC_LOG(LS_WARNING) << "wrong state";
-      _callback->onTrickleResult(code::kTrickleRefused, call_id, invoke_id, "");
+      _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
       return;
     }
     if (!remote_call_id.empty()) {
       std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);
       if (!listener) {
         RTC_LOG(LS_WARNING) << "listener not exist!";
-        _callback->onTrickleResult(code::kTrickleRefused, call_id, invoke_id, "");
+        _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
         return;
       }
       listener->sendTrickle(completed, candidate, remote_call_id, invoke_id);
@@ -401,7 +400,7 @@ void QuorixWsSignalSessionImpl::trickle(bool completed, const std::string& candi
     }
     if (call_id != _publishCallId || !_publisher) {
       RTC_LOG(LS_ERROR) << "publish trickle wrong!";
-      _callback->onTrickleResult(code::kTrickleRefused, call_id, invoke_id, "");
+      _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
       return;
     }
     std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
@@ -440,14 +439,10 @@ void QuorixWsSignalSessionImpl::messageRespond(const std::string& tid,
   });
 }
 
-QuorixConnectInfo QuorixWsSignalSessionImpl::GetConnectInfo() {
-  std::lock_guard<std::mutex> lock(connect_info_mutex_);
-  return connect_info_;
-}
+QuorixConnectInfo QuorixWsSignalSessionImpl::GetConnectInfo() { return connect_info_.Get(); }
 
 void QuorixWsSignalSessionImpl::SetConnectInfo(const QuorixConnectInfo& info) {
-  std::lock_guard<std::mutex> lock(connect_info_mutex_);
-  connect_info_ = info;
+  connect_info_.Set(info);
 }
 
 // Results.
@@ -635,7 +630,7 @@ void QuorixWsSignalSessionImpl::onHeartBearingResult(int32_t result, const std::
   if (result == 0) {
     _heartbeatTimestamp = NowMs();
   } else {
-    _callback->onError(code::kHeartbeatFailed);
+    _callback->onError(kQuorixHeartbeatFailed);
   }
   RTC_LOG(LS_INFO) << "onHeartBearingResult-" << invoke_id << ",code=" << result
                    << ",transactionId=" << transaction_id
@@ -646,7 +641,7 @@ void QuorixWsSignalSessionImpl::onReconnectResult(int32_t result, const std::str
                                                   const std::string& transaction_id) {
   RTC_LOG(LS_INFO) << "onReconnectResult-" << invoke_id << ",code=" << result
                    << ",transactionId=" << transaction_id;
-  if (result != 0) _callback->onError(code::kReconnectFailed);
+  if (result != 0) _callback->onError(kQuorixReconnectFailed);
 }
 
 void QuorixWsSignalSessionImpl::onUacTransactionTimeout(const std::string& call_id, int32_t type,
@@ -663,9 +658,9 @@ void QuorixWsSignalSessionImpl::onUacTransactionTimeout(const std::string& call_
       case kQuorixUacJoinDirect:
         if (_state != kSessionJoining) break;
         if (type == kQuorixUacJoin) {
-          _callback->onJoinResult(code::kJoinTimeout, invoke_id, transaction_id);
+          _callback->onJoinResult(kQuorixJoinTimeout, invoke_id, transaction_id);
         } else {
-          _callback->onJoinDirectResult(code::kJoinTimeout,
+          _callback->onJoinDirectResult(kQuorixJoinTimeout,
                                         std::make_shared<std::vector<std::string>>(), invoke_id,
                                         transaction_id);
         }
@@ -674,25 +669,25 @@ void QuorixWsSignalSessionImpl::onUacTransactionTimeout(const std::string& call_
       case kQuorixUacLeave:
         if (_state != kSessionLeaving) break;
         stotHeartBeat();
-        _callback->onLeaveResult(code::kLeaveTimeout, invoke_id, transaction_id);
+        _callback->onLeaveResult(kQuorixLeaveTimeout, invoke_id, transaction_id);
         reset();
         return;
       case kQuorixUacUplinkMessage:
         if (_state != kSessionJoined) break;
-        _callback->onUplinkChannelMessageResult(code::kUplinkOrStatusTimeout, content_type,
+        _callback->onUplinkChannelMessageResult(kQuorixUpdateTimeout, content_type,
                                                 content, invoke_id);
         return;
       case kQuorixUacStatusUpdate:
         if (_state != kSessionJoined) break;
-        _callback->onUpdateStatusResult(code::kUplinkOrStatusTimeout, invoke_id);
+        _callback->onUpdateStatusResult(kQuorixUpdateTimeout, invoke_id);
         return;
       case kQuorixUacRoleUpdate:
         if (_state != kSessionJoined) break;
-        _callback->onUpdateRoleResult(code::kUplinkOrStatusTimeout, invoke_id);
+        _callback->onUpdateRoleResult(kQuorixUpdateTimeout, invoke_id);
         return;
       case kQuorixUacStsUpdate:
         if (_state == kSessionIdle || _state == 1 || _state == kSessionLeaving) break;
-        _callback->onStsUpdateResult(code::kStsTimeout, nullptr, nullptr, invoke_id);
+        _callback->onStsUpdateResult(kQuorixStsUpdateTimeout, nullptr, nullptr, invoke_id);
         return;
       default:
         break;
@@ -712,7 +707,7 @@ void QuorixWsSignalSessionImpl::onUacTransactionTimeout(const std::string& call_
 
 void QuorixWsSignalSessionImpl::onUasTransactionTimeout(int32_t type) {
   if (type >= kQuorixUasPublishers && type <= kQuorixUasStatusNotify) {
-    _callback->onError(code::kPushTimeoutBase + type);
+    _callback->onError(kQuorixPushTimeoutBase + type);
   } else {
     RTC_LOG(LS_ERROR) << "recv undefined uas transaction timeout";
   }
@@ -807,13 +802,13 @@ void QuorixWsSignalSessionImpl::checkHeartbeatTimeout() {
   RTC_LOG(LS_INFO) << "checkHeartbeatTimeout--time_interval=" << elapsed / 1000;
   if (elapsed >= kHeartbeatTimeoutMs) {
     RTC_LOG(LS_ERROR) << "signal heartbeat timeout";
-    _callback->onError(code::kHeartbeatTimeout);
+    _callback->onError(kQuorixHeartbeatTimeout);
     stotHeartBeat();
     return;
   }
   if (elapsed >= kRebuildAfterMs) {
     RTC_LOG(LS_WARNING) << "start to reconnect,signal heartbeat timeout=" << elapsed / 1000;
-    onError(code::kConnectionLost);
+    onError(kQuorixWsConnectionLost);
   }
   _heartbeatTask =
       Looper::ClosureTask::Make("checkHeartbeatTimeout", [this] { checkHeartbeatTimeout(); });
@@ -823,7 +818,7 @@ void QuorixWsSignalSessionImpl::checkHeartbeatTimeout() {
 
 void QuorixWsSignalSessionImpl::onError(int32_t error) {
   switch (error) {
-    case code::kConnected:
+    case kQuorixWsConnected:
       if (_state == kSessionJoined) {
         RTC_LOG(LS_ERROR) << "onError::reconnect";
         reconnect(false);
@@ -831,12 +826,12 @@ void QuorixWsSignalSessionImpl::onError(int32_t error) {
       rebuild_backoff_ms_ = 0;
       SetSignalClientDisconnect(false);
       break;
-    case code::kConnectionLost:
+    case kQuorixWsConnectionLost:
       RebuildTransport();
       SetSignalClientDisconnect(true);
       break;
-    case code::kServerError:
-      if (_state == kSessionJoining) _callback->onError(code::kServerClosed1011);
+    case kQuorixWsServerError:
+      if (_state == kSessionJoining) _callback->onError(kQuorixServerClosed1011);
       break;
     default:
       RTC_LOG(LS_ERROR) << "onError::code=" << error;

@@ -2,13 +2,14 @@
 #define UA_SIGNAL_QUORIX_WS_QUORIX_WS_SIGNAL_SESSION_IMPL_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ua/base/looper.h"
+#include "ua/signal/quorix/quorix_connect_info_holder.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
 #include "ua/signal/quorix/quorix_signal_session.h"
@@ -41,17 +42,19 @@ class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTra
   // Rebuilds after lost connections wait 1 s, 2 s, 4 s ... up to this.
   static constexpr int64_t kMaxRebuildBackoffMs = 30000;
 
-  // `transport` and `storage_root` replace the stack's defaults (tests).
+  // `transport` replaces the stack's own (tests) when not null;
+  // `storage_root` is the folder under which the payload key records live.
   QuorixWsSignalSessionImpl(QuorixSignalSessionListener* callback, const QuorixSignalConfig& config,
                             const QuorixClientTexts& client_texts,
-                            std::shared_ptr<QuorixSignalWebsocketTransport> transport = nullptr,
-                            const std::string& storage_root = QuorixWsSignalStack::DefaultStorageRoot());
+                            std::shared_ptr<QuorixSignalWebsocketTransport> transport,
+                            const std::string& storage_root);
   ~QuorixWsSignalSessionImpl() override;
   QuorixWsSignalSessionImpl(const QuorixWsSignalSessionImpl&) = delete;
   QuorixWsSignalSessionImpl& operator=(const QuorixWsSignalSessionImpl&) = delete;
 
-  // Installs this session as the facade's WebSocket session.
-  static void Register();
+  // Installs this session as the facade's WebSocket session; each session
+  // asks `storage_root` for its key-record folder when it is made.
+  static void Register(std::function<std::string()> storage_root);
 
   // QuorixSignalSession.
   void gslbAuth(const AuthInfo&, const std::string&) override {}
@@ -174,8 +177,7 @@ class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTra
   std::shared_ptr<Looper> _looper;
   std::shared_ptr<LooperHandle> _looperHandle;
   std::unique_ptr<QuorixWsSignalStack> _stack;
-  std::mutex connect_info_mutex_;
-  QuorixConnectInfo connect_info_;
+  QuorixConnectInfoHolder connect_info_;
   int64_t _heartbeatTimestamp = 0;
   std::shared_ptr<Looper::Task> _heartbeatTask;
   int32_t _agentAddressIndex = 0;

@@ -13,7 +13,7 @@
 #include "ua/signal/quorix/quorix_signal_facade.h"
 #include "ua/signal/quorix_ws/quorix_ws_agent_fixture.h"
 #include "ua/signal/quorix_ws/quorix_ws_recording_listener.h"
-#include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/signal_client_disconnect.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
@@ -152,7 +152,7 @@ TEST_F(WsSessionTest, JoinPublishSubscribeAndLeave) {
   session_->leave("inv-leave");
   ASSERT_TRUE(listener_.WaitFor("leave 0 inv-leave"));
   session_->leave("inv-leave-2");
-  ASSERT_TRUE(listener_.WaitFor("leave " + std::to_string(quorix_ws_code::kLeaveRefused)));
+  ASSERT_TRUE(listener_.WaitFor("leave " + std::to_string(kQuorixLeaveRefused)));
 
   // What went over the wire was the real thing, and no secret reached a log.
   const Json::Value log_json = agent_->Log();
@@ -216,7 +216,7 @@ TEST_F(WsSessionTest, SilentAgentIsRebuiltAfter45sAndTimesOutOnceAt100s) {
   EXPECT_LT(first_rebuild_s, 60);
   ASSERT_TRUE(WaitForAgent([&] { return Messages("reconnect") >= 1; }));
 
-  const std::string timeout = "error " + std::to_string(quorix_ws_code::kHeartbeatTimeout);
+  const std::string timeout = "error " + std::to_string(kQuorixHeartbeatTimeout);
   while (listener_.Count(timeout) == 0 && rtc::TimeMillis() - joined_at < 130000) {
     Advance(3001, &log);
   }
@@ -254,7 +254,7 @@ TEST_F(WsSessionTest, ThreeRefreshesWithoutADecryptionReportTheFailure) {
   ASSERT_TRUE(Joined());
   ASSERT_TRUE(agent_->Configure(R"({"garble": 1000})"));
   session_->updatestatus({"busy", "user1"}, "inv-status");
-  const std::string failed = "error " + std::to_string(quorix_ws_code::kDecryptFailed);
+  const std::string failed = "error " + std::to_string(kQuorixDecryptFailed);
   const int64_t start = rtc::TimeMillis();
   // Every retransmission's garbled answer, 5 s or more after the last, refreshes.
   ASSERT_TRUE(AnswersRead(log));
@@ -303,7 +303,7 @@ TEST_F(WsSessionTest, RequestsAreSentAgainOnTheScheduleThenTimeOut) {
   EXPECT_EQ(1, Messages("status")) << "one transaction id for every send";
   EXPECT_EQ(0, listener_.Count("status"));
   Advance(start + 120000 - rtc::TimeMillis(), &log);
-  ASSERT_TRUE(listener_.WaitFor("status " + std::to_string(quorix_ws_code::kUplinkOrStatusTimeout) +
+  ASSERT_TRUE(listener_.WaitFor("status " + std::to_string(kQuorixUpdateTimeout) +
                                 " inv-status"));
 }
 
@@ -315,7 +315,7 @@ TEST_F(WsSessionTest, UnansweredJoinDirectTimesOutAfterEightSeconds) {
   Advance(7990, &log);
   EXPECT_EQ(0, listener_.Count("joindirect"));
   Advance(10, &log);
-  ASSERT_TRUE(listener_.WaitFor("joindirect " + std::to_string(quorix_ws_code::kJoinTimeout)));
+  ASSERT_TRUE(listener_.WaitFor("joindirect " + std::to_string(kQuorixJoinTimeout)));
   const Json::Value agent_log = agent_->Log();
   EXPECT_EQ(1u, agent_log["messages"].size()) << "a join-direct is sent once";
 }
@@ -397,11 +397,12 @@ TEST_F(WsSessionTest, LostConnectionsAreRebuiltWithGrowingDelays) {
 TEST_F(WsSessionTest, ServerCloseWhileJoiningFallsBackToHttp) {
   ASSERT_TRUE(agent_->Configure(R"({"close1011": ["join"]})"));
   session_.reset();
-  QuorixWsSignalSessionImpl::Register();
+  const std::string storage_root = dir_.path();
+  QuorixWsSignalSessionImpl::Register([storage_root] { return storage_root; });
   QuorixSignalFacade facade(QuorixSignalFacade::kWebSocketSessionType, &listener_,
                             QuorixSignalConfig(true), QuorixClientTexts{});
   facade.joinDirect(Join(), "inv-join");
-  ASSERT_TRUE(listener_.WaitFor("error " + std::to_string(quorix_ws_code::kServerClosed1011)));
+  ASSERT_TRUE(listener_.WaitFor("error " + std::to_string(kQuorixServerClosed1011)));
   // The listener's answer: allocation over HTTP, which replaces the session.
   facade.gslbAuth(AuthInfo(), "inv-gslb");
   EXPECT_EQ(QuorixSignalFacade::kHttpSessionType, facade.session_type());

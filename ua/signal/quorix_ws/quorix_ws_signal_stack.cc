@@ -5,11 +5,10 @@
 #include <numeric>
 #include <sstream>
 
-#include "ua/api/log_impl/log_uploader.h"
 #include "ua/base/http_utils.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/base/looper.h"
-#include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
@@ -62,10 +61,6 @@ std::string WithContent(const std::string& envelope, const char* messagetype, bo
 
 }  // namespace
 
-std::string QuorixWsSignalStack::DefaultStorageRoot() {
-  return LogUpLoader::Instance()->GetLogRootPath();
-}
-
 QuorixWsSignalStack::QuorixWsSignalStack(const QuorixSignalConfig& config,
                                          QuorixWsTransactionListener* listener,
                                          std::shared_ptr<Looper> looper, const QuorixClientTexts&,
@@ -76,13 +71,13 @@ QuorixWsSignalStack::QuorixWsSignalStack(const QuorixSignalConfig& config,
       transport_(transport ? std::move(transport)
                            : std::make_shared<QuorixSignalWebsocketTransport>()),
       key_store_(storage_root),
-      _looper(std::move(looper)),
-      _looperHandle(std::make_shared<LooperHandle>()),
+      looper_(std::move(looper)),
+      looper_handle_(std::make_shared<LooperHandle>()),
       response_timeouts_(config.responseTimeoutsMs),
       cipher_(std::make_shared<AesEncrypt>()),
-      _encrypt_data(std::make_shared<QuorixEncryptData>()),
-      _decrypt_data(std::make_shared<QuorixEncryptData>()) {
-  _looperHandle->looper = _looper.get();
+      encrypt_data_(std::make_shared<QuorixEncryptData>()),
+      decrypt_data_(std::make_shared<QuorixEncryptData>()) {
+  looper_handle_->looper = looper_.get();
   transport_->setListener(this);
 }
 
@@ -108,13 +103,13 @@ bool QuorixWsSignalStack::EncryptText(const std::string& plain, std::string* cip
   // An empty message (allocation and join kinds) is sent as one space-free
   // JSON object, so that the frame is a real cipher text and not empty.
   const std::string text = plain.empty() ? std::string("{}") : plain;
-  if (_decrypt_data->SetData(reinterpret_cast<const uint8_t*>(text.data()),
+  if (decrypt_data_->SetData(reinterpret_cast<const uint8_t*>(text.data()),
                              static_cast<int32_t>(text.size())) != 0 ||
-      _encrypt_data->Reserve(static_cast<int32_t>(text.size() * 2)) != 0 ||
-      cipher_->Encrypt(_decrypt_data, _encrypt_data) != 0) {
+      encrypt_data_->Reserve(static_cast<int32_t>(text.size() * 2)) != 0 ||
+      cipher_->Encrypt(decrypt_data_, encrypt_data_) != 0) {
     return false;
   }
-  cipher->assign(reinterpret_cast<const char*>(_encrypt_data->data()), _encrypt_data->length());
+  cipher->assign(reinterpret_cast<const char*>(encrypt_data_->data()), encrypt_data_->length());
   return !cipher->empty();
 }
 
@@ -135,7 +130,7 @@ bool QuorixWsSignalStack::Send(int32_t type, const QuorixWsRequest& request,
     record_.agentIp = request.agentIp;
     record_.agentHost = request.agentHost;
     if (!resend && TransportInitialize() != 0) {
-      listener_->onJoinDirectResult(quorix_ws_code::kJoinNotSent,
+      listener_->onJoinDirectResult(kQuorixJoinNotSent,
                                     std::make_shared<std::vector<std::string>>(), {}, "",
                                     invoke_id, "");
       RTC_LOG(LS_ERROR) << "QUORIX_UAC_TRANSACTION_JOIN_DIRECT FAIL.invokeId=" << invoke_id;
@@ -160,8 +155,8 @@ bool QuorixWsSignalStack::Send(int32_t type, const QuorixWsRequest& request,
                    << " bytes";
 
   auto transaction = std::make_shared<QuorixWsUacTransaction>(
-      request, tid, invoke_id, type, response_timeouts_, listener_, transport_, _looper,
-      _looperHandle);
+      request, tid, invoke_id, type, response_timeouts_, listener_, transport_, looper_,
+      looper_handle_);
   client_transactions_[tid] = transaction;
 
   std::string cipher_text;
@@ -231,18 +226,18 @@ bool QuorixWsSignalStack::SendUasResponse(const std::string& tid, const QuorixWs
 }
 
 void QuorixWsSignalStack::onTransportEvent(int32_t code) {
-  Looper::Post(_looperHandle.get(), Looper::ClosureTask::Make("onTransportEvent", [this, code] {
+  Looper::Post(looper_handle_.get(), Looper::ClosureTask::Make("onTransportEvent", [this, code] {
     listener_->onError(code);
   }));
 }
 
 void QuorixWsSignalStack::onMessageRevice(const std::string& text) {
-  Looper::Post(_looperHandle.get(),
+  Looper::Post(looper_handle_.get(),
                Looper::ClosureTask::Make("onMessageRevice", [this, text] { RecvMessage(text); }));
 }
 
 void QuorixWsSignalStack::onConnectInfo(const QuorixConnectInfo& info) {
-  Looper::Post(_looperHandle.get(), Looper::ClosureTask::Make("onConnectInfo", [this, info] {
+  Looper::Post(looper_handle_.get(), Looper::ClosureTask::Make("onConnectInfo", [this, info] {
     listener_->SetConnectInfo(info);
   }));
 }
@@ -270,21 +265,21 @@ void QuorixWsSignalStack::RecvMessage(const std::string& text) {
   EraseFinished();
   if (text.empty()) return;
   const int32_t length = static_cast<int32_t>(text.size());
-  if (_decrypt_data->Reserve(length) != 0) {
+  if (decrypt_data_->Reserve(length) != 0) {
     RTC_LOG(LS_ERROR) << "_decrypt_data realloc fail. length=" << length;
     return;
   }
-  if (_encrypt_data->SetData(reinterpret_cast<const uint8_t*>(text.data()), length) != 0) {
+  if (encrypt_data_->SetData(reinterpret_cast<const uint8_t*>(text.data()), length) != 0) {
     RTC_LOG(LS_ERROR) << "_encrypt_data realloc fail. length=" << length;
     return;
   }
-  if (cipher_->Decrypt(_encrypt_data, _decrypt_data) != 0) {
+  if (cipher_->Decrypt(encrypt_data_, decrypt_data_) != 0) {
     HandleDecryptFailure(text);
     return;
   }
   key_refresh_count_ = 0;
-  const std::string plain(reinterpret_cast<const char*>(_decrypt_data->data()),
-                          _decrypt_data->length());
+  const std::string plain(reinterpret_cast<const char*>(decrypt_data_->data()),
+                          decrypt_data_->length());
   // Decrypted texts carry credentials and SDPs: only their size is logged.
   RTC_LOG(LS_INFO) << "receive msg : " << plain.size() << " bytes";
   for (const std::string& entry : ParseLongPollDataList(plain)) {
@@ -333,7 +328,7 @@ void QuorixWsSignalStack::HandleDecryptFailure(const std::string& text) {
     key_refresh_count_ = kMaxKeyRefreshes;
   }
   RTC_LOG(LS_ERROR) << "QUORIX_RESULT_DECRYPT_FAIL_ERROR";
-  listener_->onError(quorix_ws_code::kDecryptFailed);
+  listener_->onError(kQuorixDecryptFailed);
 }
 
 void QuorixWsSignalStack::NewUasTransaction(const std::shared_ptr<QuorixMessage>& message) {
@@ -359,7 +354,7 @@ void QuorixWsSignalStack::NewUasTransaction(const std::shared_ptr<QuorixMessage>
   const int64_t lifetime =
       std::accumulate(response_timeouts_.begin(), response_timeouts_.end(), int64_t{0});
   auto push = std::make_shared<QuorixWsUasTransaction>(tid, type, lifetime, listener_, transport_,
-                                                       _looper, _looperHandle);
+                                                       looper_, looper_handle_);
   push_transactions_[tid] = push;
   RTC_LOG(LS_VERBOSE) << "new uas transaction : " << tid << ", type : " << QuorixUasTypeName(type);
   push->onRequest(message);

@@ -34,12 +34,12 @@ class QuorixWsSignalStack : public QuorixWsTransportListener {
   static constexpr int64_t kDecryptFailureIntervalMs = 5000;
   static constexpr int32_t kMaxKeyRefreshes = 3;
 
-  // `transport` replaces the WebSocket transport (tests); `storage_root`
-  // the log root of the key records.
+  // `transport` replaces the WebSocket transport (tests) when not null;
+  // `storage_root` is the folder under which the key records live.
   QuorixWsSignalStack(const QuorixSignalConfig& config, QuorixWsTransactionListener* listener,
                       std::shared_ptr<Looper> looper, const QuorixClientTexts& client_texts,
-                      std::shared_ptr<QuorixSignalWebsocketTransport> transport = nullptr,
-                      const std::string& storage_root = DefaultStorageRoot());
+                      std::shared_ptr<QuorixSignalWebsocketTransport> transport,
+                      const std::string& storage_root);
   ~QuorixWsSignalStack() override;
   QuorixWsSignalStack(const QuorixWsSignalStack&) = delete;
   QuorixWsSignalStack& operator=(const QuorixWsSignalStack&) = delete;
@@ -71,8 +71,6 @@ class QuorixWsSignalStack : public QuorixWsTransportListener {
   void onMessageRevice(const std::string& text) override;
   void onConnectInfo(const QuorixConnectInfo& info) override;
 
-  static std::string DefaultStorageRoot();
-
  private:
   std::string GenerateTransactionId();
   bool SetKey(const QuorixWsPayloadKey& key);
@@ -87,16 +85,16 @@ class QuorixWsSignalStack : public QuorixWsTransportListener {
   std::shared_ptr<QuorixMessageCodec> codec_;
   std::shared_ptr<QuorixSignalWebsocketTransport> transport_;
   QuorixWsPayloadKeyStore key_store_;
-  std::shared_ptr<Looper> _looper;
-  std::shared_ptr<LooperHandle> _looperHandle;
+  std::shared_ptr<Looper> looper_;
+  std::shared_ptr<LooperHandle> looper_handle_;
   std::vector<int64_t> response_timeouts_;
   std::map<std::string, std::shared_ptr<QuorixWsUacTransaction>> client_transactions_;
   std::map<std::string, std::shared_ptr<QuorixWsUasTransaction>> push_transactions_;
   int64_t last_decrypt_failure_ms_ = 0;
   int32_t key_refresh_count_ = 0;
   std::shared_ptr<AesEncrypt> cipher_;
-  std::shared_ptr<QuorixEncryptData> _encrypt_data;
-  std::shared_ptr<QuorixEncryptData> _decrypt_data;
+  std::shared_ptr<QuorixEncryptData> encrypt_data_;
+  std::shared_ptr<QuorixEncryptData> decrypt_data_;
   QuorixWsConnectionRecord record_;
 };
 

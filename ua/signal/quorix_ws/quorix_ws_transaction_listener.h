@@ -2,92 +2,26 @@
 #define UA_SIGNAL_QUORIX_WS_QUORIX_WS_TRANSACTION_LISTENER_H_
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "ua/signal/quorix/quorix_signal_records.h"
 #include "ua/signal/quorix/quorix_signal_session_listener.h"
+#include "ua/signal/quorix/quorix_transaction_events.h"
 
 // What the WebSocket stack and its client and push transactions report to
-// the WebSocket session. Every call is made on the session's looper thread.
-// Codes are 0 for success.
-class QuorixWsTransactionListener {
+// the WebSocket session beyond what both stacks report.
+class QuorixWsTransactionListener : public QuorixTransactionEvents {
  public:
-  virtual ~QuorixWsTransactionListener() = default;
-
   virtual void onGslbResult() {}
-  virtual void onStsUpdateResult(int32_t code, const std::shared_ptr<VeskStsInfo>& vesk,
-                                 const std::shared_ptr<BrixStsInfo>& brix,
-                                 const std::string& invoke_id) = 0;
-  virtual void onJoinResult(int32_t code, bool is_ack, const std::string& invoke_id,
-                            const std::string& transaction_id) = 0;
   virtual void onJoinDirectResult(int32_t code, const QuorixServerList& routers,
                                   const std::vector<std::string>& servers,
                                   const std::string& agent_uid, const std::string& invoke_id,
                                   const std::string& transaction_id) = 0;
-  virtual void onDestroyResult(int32_t code, const std::string& invoke_id,
-                               const std::string& transaction_id) = 0;
-  virtual void onPublishResult(int32_t code, bool is_ack, const std::string& sdp,
-                               const std::string& invoke_id,
-                               const std::string& transaction_id) = 0;
-  virtual void onRePublishResult(int32_t code, const std::string& invoke_id,
-                                 const std::string& transaction_id) = 0;
-  virtual void onListenerResult(int32_t code, const std::string& call_id,
-                                const std::string& invoke_id,
-                                const std::string& transaction_id) = 0;
-  virtual void onReListenerResult(int32_t code, const std::string& call_id,
-                                  const std::string& invoke_id,
-                                  const std::string& transaction_id) = 0;
-  virtual void onAnswerResult(int32_t code, const std::string& call_id,
-                              const std::string& invoke_id,
-                              const std::string& transaction_id) = 0;
-  virtual void onTrickleResult(int32_t code, const std::string& call_id,
-                               const std::string& invoke_id,
-                               const std::string& transaction_id) = 0;
-  virtual void onUnpublishResult(int32_t code, const std::string& invoke_id,
-                                 const std::string& transaction_id) = 0;
-  virtual void onUnsubscribleResult(int32_t code, const std::string& call_id,
-                                    const std::string& invoke_id,
-                                    const std::string& transaction_id) = 0;
-  virtual void onUplinkChannelMessageResult(int32_t code, const std::string& content_type,
-                                            const std::string& content,
-                                            const std::string& invoke_id) = 0;
-  virtual void onUpdateStatusResult(int32_t code, const std::string& invoke_id) = 0;
-  virtual void onUpdateRoleResult(int32_t code, const std::string& invoke_id) = 0;
   virtual void onHeartBearingResult(int32_t code, const std::string& invoke_id,
                                     const std::string& transaction_id) = 0;
   virtual void onReconnectResult(int32_t code, const std::string& invoke_id,
                                  const std::string& transaction_id) = 0;
-  virtual void onUacTransactionTimeout(const std::string& call_id, int32_t type,
-                                       const std::string& content_type,
-                                       const std::string& content,
-                                       const std::string& invoke_id,
-                                       const std::string& transaction_id) = 0;
-  virtual void onUasTransactionTimeout(int32_t type) = 0;
-  virtual void onNotifyPublish(const std::string& tid,
-                               const std::shared_ptr<std::vector<PublisherInfo>>& list) = 0;
-  virtual void onNotifyUnpublish(const std::string& tid,
-                                 const std::shared_ptr<std::vector<PublisherInfo>>& list) = 0;
-  virtual void onNotifyOffer(const std::string& tid, const std::string& call_id,
-                             const std::string& sdp) = 0;
-  virtual void onNotifyBye(const std::string& tid, int32_t code,
-                           const std::string& description) = 0;
-  virtual void onNotifyMessage(const std::string& tid, const std::string& content_type,
-                               const std::string& content) = 0;
-  virtual void onNotifyJoin(const std::string& tid,
-                            const std::shared_ptr<std::vector<PeerInfo>>& list,
-                            int32_t sessions) = 0;
-  virtual void onNotifyLeave(const std::string& tid,
-                             const std::shared_ptr<std::vector<PeerInfo>>& list) = 0;
-  virtual void onNotifySubscribe(const std::string& tid,
-                                 const std::shared_ptr<std::vector<SubscriberInfo>>& list) = 0;
-  virtual void onNotifyUnsubscribe(const std::string& tid,
-                                   const std::shared_ptr<std::vector<SubscriberInfo>>& list) = 0;
-  virtual void onNotifyStatus(const std::string& tid,
-                              const std::shared_ptr<std::vector<PeerStatusInfo>>& list) = 0;
-  virtual void onError(int32_t code) = 0;
-  virtual void SetConnectInfo(const QuorixConnectInfo& info) = 0;
 };
 
 #endif  // UA_SIGNAL_QUORIX_WS_QUORIX_WS_TRANSACTION_LISTENER_H_

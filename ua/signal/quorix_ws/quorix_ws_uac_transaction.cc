@@ -3,7 +3,7 @@
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/signal/quorix_ws/quorix_signal_websocket_transport.h"
 #include "ua/base/looper.h"
-#include "ua/signal/quorix_ws/quorix_ws_result_codes.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix_ws/quorix_ws_transaction_listener.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -47,89 +47,89 @@ QuorixWsUacTransaction::QuorixWsUacTransaction(
     QuorixWsTransactionListener* listener,
     std::shared_ptr<QuorixSignalWebsocketTransport> transport, std::shared_ptr<Looper> looper,
     std::shared_ptr<LooperHandle> handle)
-    : _responseTimeouts(type == kQuorixUacJoinDirect ? std::vector<int64_t>{kJoinDirectTimeoutMs}
+    : response_timeouts_(type == kQuorixUacJoinDirect ? std::vector<int64_t>{kJoinDirectTimeoutMs}
                                                      : response_timeouts),
-      _request(request),
-      _transactionId(transaction_id),
-      _invokeId(invoke_id),
-      _type(type),
-      _listener(listener),
-      _transport(std::move(transport)),
-      _looper(std::move(looper)),
-      _looperHandle(std::move(handle)) {}
+      request_(request),
+      transaction_id_(transaction_id),
+      invoke_id_(invoke_id),
+      type_(type),
+      listener_(listener),
+      transport_(std::move(transport)),
+      looper_(std::move(looper)),
+      looper_handle_(std::move(handle)) {}
 
 QuorixWsUacTransaction::~QuorixWsUacTransaction() { RemoveTimer("Uac["); }
 
 void QuorixWsUacTransaction::RemoveTimer(const char* prefix) {
-  if (!_timer) return;
-  RTC_LOG(LS_VERBOSE) << prefix << _transactionId << "]" << "remove timer";
-  Looper::Remove(_looperHandle.get(), _timer);
-  _timer.reset();
+  if (!timer_) return;
+  RTC_LOG(LS_VERBOSE) << prefix << transaction_id_ << "]" << "remove timer";
+  Looper::Remove(looper_handle_.get(), timer_);
+  timer_.reset();
 }
 
 void QuorixWsUacTransaction::ArmTimer(int64_t delay_ms) {
-  RTC_LOG(LS_VERBOSE) << "set uac transaction timer, tid:[" << _transactionId << "]";
+  RTC_LOG(LS_VERBOSE) << "set uac transaction timer, tid:[" << transaction_id_ << "]";
   std::weak_ptr<QuorixWsUacTransaction> weak = weak_from_this();
-  if (_timer) Looper::Remove(_looperHandle.get(), _timer);
-  _timer = Looper::ClosureTask::Make("uacTransactionTimeout", [weak] {
+  if (timer_) Looper::Remove(looper_handle_.get(), timer_);
+  timer_ = Looper::ClosureTask::Make("uacTransactionTimeout", [weak] {
     // Held for the run: the listener may end this transaction's life.
     if (auto self = weak.lock()) self->onTimer();
   });
-  Looper::PostDelayed(_looperHandle.get(), _timer, static_cast<uint32_t>(delay_ms));
+  Looper::PostDelayed(looper_handle_.get(), timer_, static_cast<uint32_t>(delay_ms));
 }
 
 bool QuorixWsUacTransaction::send(const std::string& text) {
-  if (_state >= kTerminated) {
+  if (state_ >= kTerminated) {
     RTC_LOG(LS_ERROR) << "failed send quorix signal, transaction state error";
     return false;
   }
   int64_t timeout = kDefaultTimeoutMs;
-  if (_responseTimeoutsIndex >= 0 &&
-      _responseTimeoutsIndex < static_cast<int32_t>(_responseTimeouts.size())) {
-    timeout = static_cast<uint32_t>(_responseTimeouts[_responseTimeoutsIndex]);
+  if (response_timeouts_index_ >= 0 &&
+      response_timeouts_index_ < static_cast<int32_t>(response_timeouts_.size())) {
+    timeout = static_cast<uint32_t>(response_timeouts_[response_timeouts_index_]);
   }
-  _sentText = text;
-  if (!_transport || !_transport->sendMsg(_sentText)) {
+  sent_text_ = text;
+  if (!transport_ || !transport_->sendMsg(sent_text_)) {
     RTC_LOG(LS_ERROR) << "failed send quorix signal, transport error";
     terminate();
     return false;
   }
-  RTC_LOG(LS_INFO) << "send to transport, tid:[" << _transactionId << "]";
-  _state = kWaiting;
+  RTC_LOG(LS_INFO) << "send to transport, tid:[" << transaction_id_ << "]";
+  state_ = kWaiting;
   ArmTimer(timeout);
   return true;
 }
 
 void QuorixWsUacTransaction::onTimer() {
-  _timer.reset();
-  if (_state >= kTerminated) return;
-  ++_responseTimeoutsIndex;
-  if (_responseTimeoutsIndex < static_cast<int32_t>(_responseTimeouts.size())) {
-    send(_sentText);
+  timer_.reset();
+  if (state_ >= kTerminated) return;
+  ++response_timeouts_index_;
+  if (response_timeouts_index_ < static_cast<int32_t>(response_timeouts_.size())) {
+    send(sent_text_);
     return;
   }
-  _state = kTerminated;
-  _listener->onUacTransactionTimeout(_request.callId, _type, _request.contentType,
-                                     _request.content, _invokeId, _transactionId);
+  state_ = kTerminated;
+  listener_->onUacTransactionTimeout(request_.callId, type_, request_.contentType,
+                                     request_.content, invoke_id_, transaction_id_);
 }
 
 void QuorixWsUacTransaction::terminate() {
-  _state = kTerminated;
+  state_ = kTerminated;
   RemoveTimer("uac[");
 }
 
 int32_t QuorixWsUacTransaction::CodeOf(const QuorixMessage& message) {
-  return message.GetCode() ? *message.GetCode() : quorix_ws_code::kReplyWithoutCode;
+  return message.GetCode() ? *message.GetCode() : kQuorixBadReply;
 }
 
 void QuorixWsUacTransaction::onResponse(const std::shared_ptr<QuorixMessage>& message, bool) {
-  const char* name = QuorixUacTypeName(_type);
-  if (_state != kWaiting) {
+  const char* name = QuorixUacTypeName(type_);
+  if (state_ != kWaiting) {
     RTC_LOG(LS_WARNING) << "recv " << name << " response in wrong state";
     return;
   }
-  if (_type == kQuorixUacGslb || _type == kQuorixUacJoin) return;
-  if (_type < 0 || _type >= kQuorixUacTypeCount) {
+  if (type_ == kQuorixUacGslb || type_ == kQuorixUacJoin) return;
+  if (type_ < 0 || type_ >= kQuorixUacTypeCount) {
     RTC_LOG(LS_ERROR) << "error uac transaction type";
     return;
   }
@@ -137,13 +137,13 @@ void QuorixWsUacTransaction::onResponse(const std::shared_ptr<QuorixMessage>& me
 }
 
 void QuorixWsUacTransaction::ReadReply(const QuorixMessage& message) {
-  const char* name = QuorixUacTypeName(_type);
+  const char* name = QuorixUacTypeName(type_);
   const int32_t code = CodeOf(message);
   const std::shared_ptr<QuorixMessageData> data = message.GetData();
-  const std::string& call_id = _request.callId;
+  const std::string& call_id = request_.callId;
   bool ok = code == 0;
   std::string sdp;
-  switch (_type) {
+  switch (type_) {
     case kQuorixUacStsUpdate:
     case kQuorixUacReconnect:
       ok = ok && data != nullptr;
@@ -163,7 +163,7 @@ void QuorixWsUacTransaction::ReadReply(const QuorixMessage& message) {
   }
   if (ok) {
     RTC_LOG(LS_INFO) << "transaction " << name << ", recv response";
-  } else if (_type == kQuorixUacRoleUpdate) {
+  } else if (type_ == kQuorixUacRoleUpdate) {
     RTC_LOG(LS_INFO) << "recv " << name << " response, wrong format";
   } else {
     RTC_LOG(LS_WARNING) << "recv " << name << " response, wrong format";
@@ -172,61 +172,61 @@ void QuorixWsUacTransaction::ReadReply(const QuorixMessage& message) {
   // A reply of the wrong format is never reported as a success, also when it
   // carries code 0 (a leave reports its code: every leave reply ends it).
   const int32_t reported =
-      ok ? 0 : (code == 0 && _type != kQuorixUacLeave ? quorix_ws_code::kReplyWithoutCode : code);
-  switch (_type) {
+      ok ? 0 : (code == 0 && type_ != kQuorixUacLeave ? kQuorixBadReply : code);
+  switch (type_) {
     case kQuorixUacStsUpdate:
       if (ok) {
         RTC_LOG(LS_INFO) << "recv STS response success";
-        _listener->onStsUpdateResult(0, VeskOf(*data), BrixOf(*data), _invokeId);
+        listener_->onStsUpdateResult(0, VeskOf(*data), BrixOf(*data), invoke_id_);
       } else {
-        _listener->onStsUpdateResult(reported, nullptr, nullptr, _invokeId);
+        listener_->onStsUpdateResult(reported, nullptr, nullptr, invoke_id_);
       }
       break;
     case kQuorixUacPublish:
-      _listener->onPublishResult(reported, false, sdp, _invokeId, _transactionId);
+      listener_->onPublishResult(reported, false, sdp, invoke_id_, transaction_id_);
       break;
     case kQuorixUacRepublish:
-      _listener->onRePublishResult(reported, _invokeId, _transactionId);
+      listener_->onRePublishResult(reported, invoke_id_, transaction_id_);
       break;
     case kQuorixUacListen:
-      _listener->onListenerResult(reported, call_id, _invokeId, _transactionId);
+      listener_->onListenerResult(reported, call_id, invoke_id_, transaction_id_);
       break;
     case kQuorixUacRelisten:
-      _listener->onReListenerResult(reported, call_id, _invokeId, _transactionId);
+      listener_->onReListenerResult(reported, call_id, invoke_id_, transaction_id_);
       break;
     case kQuorixUacAnswer:
-      _listener->onAnswerResult(reported, call_id, _invokeId, _transactionId);
+      listener_->onAnswerResult(reported, call_id, invoke_id_, transaction_id_);
       break;
     case kQuorixUacTrickle:
-      _listener->onTrickleResult(reported, call_id, _invokeId, _transactionId);
+      listener_->onTrickleResult(reported, call_id, invoke_id_, transaction_id_);
       break;
     case kQuorixUacUnpublish:
-      _listener->onUnpublishResult(reported, _invokeId, _transactionId);
+      listener_->onUnpublishResult(reported, invoke_id_, transaction_id_);
       break;
     case kQuorixUacUnlisten:
-      _listener->onUnsubscribleResult(reported, call_id, _invokeId, _transactionId);
+      listener_->onUnsubscribleResult(reported, call_id, invoke_id_, transaction_id_);
       break;
     case kQuorixUacUplinkMessage:
-      _listener->onUplinkChannelMessageResult(reported, _request.contentType, _request.content,
-                                              _invokeId);
+      listener_->onUplinkChannelMessageResult(reported, request_.contentType, request_.content,
+                                              invoke_id_);
       break;
     case kQuorixUacStatusUpdate:
-      _listener->onUpdateStatusResult(reported, _invokeId);
+      listener_->onUpdateStatusResult(reported, invoke_id_);
       break;
     case kQuorixUacRoleUpdate:
-      _listener->onUpdateRoleResult(reported, _invokeId);
+      listener_->onUpdateRoleResult(reported, invoke_id_);
       break;
     case kQuorixUacLeave:
-      _listener->onDestroyResult(reported, _invokeId, _transactionId);
+      listener_->onDestroyResult(reported, invoke_id_, transaction_id_);
       break;
     case kQuorixUacHeartbeat:
-      _listener->onHeartBearingResult(reported, _invokeId, _transactionId);
+      listener_->onHeartBearingResult(reported, invoke_id_, transaction_id_);
       break;
     case kQuorixUacReconnect:
       if (ok && data->agentuid) {
         RTC_LOG(LS_INFO) << "onProcReconnect::  agentuid=" << *data->agentuid;
       }
-      _listener->onReconnectResult(reported, _invokeId, _transactionId);
+      listener_->onReconnectResult(reported, invoke_id_, transaction_id_);
       break;
     default:
       break;
@@ -241,7 +241,7 @@ void QuorixWsUacTransaction::ReadJoinDirect(const QuorixMessage& message) {
   terminate();
   if (code != 0) {
     RTC_LOG(LS_WARNING) << "recv " << "joindirtct" << " response, wrong format";
-    _listener->onJoinDirectResult(code, routers, servers, agent_uid, _invokeId, _transactionId);
+    listener_->onJoinDirectResult(code, routers, servers, agent_uid, invoke_id_, transaction_id_);
     return;
   }
   RTC_LOG(LS_INFO) << "recv join direct response success";
@@ -252,5 +252,5 @@ void QuorixWsUacTransaction::ReadJoinDirect(const QuorixMessage& message) {
     if (data->servers) servers = *data->servers;
   }
   RTC_LOG(LS_INFO) << "onProcJoinDirect::  agentuid=" << agent_uid;
-  _listener->onJoinDirectResult(0, routers, servers, agent_uid, _invokeId, _transactionId);
+  listener_->onJoinDirectResult(0, routers, servers, agent_uid, invoke_id_, transaction_id_);
 }

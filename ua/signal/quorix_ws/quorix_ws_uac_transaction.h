@@ -40,11 +40,11 @@ class QuorixWsUacTransaction : public std::enable_shared_from_this<QuorixWsUacTr
   void onResponse(const std::shared_ptr<QuorixMessage>& message, bool from_long_poll);
   void terminate();
 
-  int32_t state() const { return _state; }
-  const std::string& transactionId() const { return _transactionId; }
-  const std::string& invokeId() const { return _invokeId; }
-  int32_t type() const { return _type; }
-  const QuorixWsRequest& request() const { return _request; }
+  int32_t state() const { return state_; }
+  const std::string& transactionId() const { return transaction_id_; }
+  const std::string& invokeId() const { return invoke_id_; }
+  int32_t type() const { return type_; }
+  const QuorixWsRequest& request() const { return request_; }
 
  private:
   void onTimer();
@@ -55,19 +55,19 @@ class QuorixWsUacTransaction : public std::enable_shared_from_this<QuorixWsUacTr
   void ReadReply(const QuorixMessage& message);
   void ReadJoinDirect(const QuorixMessage& message);
 
-  int32_t _state = kCreated;
-  std::shared_ptr<Looper::Task> _timer;
-  std::vector<int64_t> _responseTimeouts;
-  int32_t _responseTimeoutsIndex = 0;
-  QuorixWsRequest _request;
-  std::string _transactionId;
-  std::string _invokeId;
-  int32_t _type;
-  QuorixWsTransactionListener* _listener;
-  std::shared_ptr<QuorixSignalWebsocketTransport> _transport;
-  std::shared_ptr<Looper> _looper;
-  std::shared_ptr<LooperHandle> _looperHandle;
-  std::string _sentText;
+  int32_t state_ = kCreated;
+  std::shared_ptr<Looper::Task> timer_;
+  std::vector<int64_t> response_timeouts_;
+  int32_t response_timeouts_index_ = 0;
+  QuorixWsRequest request_;
+  std::string transaction_id_;
+  std::string invoke_id_;
+  int32_t type_;
+  QuorixWsTransactionListener* listener_;
+  std::shared_ptr<QuorixSignalWebsocketTransport> transport_;
+  std::shared_ptr<Looper> looper_;
+  std::shared_ptr<LooperHandle> looper_handle_;
+  std::string sent_text_;
 };
 
 #endif  // UA_SIGNAL_QUORIX_WS_QUORIX_WS_UAC_TRANSACTION_H_

@@ -7,6 +7,7 @@
 
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_message.h"
+#include "ua/signal/quorix/quorix_push_decoder.h"
 
 class QuorixSignalWebsocketTransport;
 class QuorixWsTransactionListener;
@@ -35,29 +36,27 @@ class QuorixWsUasTransaction : public std::enable_shared_from_this<QuorixWsUasTr
   bool sendResponse(const std::string& text);
   void terminate();
 
-  int32_t state() const { return _state; }
-  int32_t type() const { return _type; }
-  const std::string& tid() const { return _tid; }
+  int32_t state() const { return state_; }
+  int32_t type() const { return type_; }
+  const std::string& tid() const { return tid_; }
 
  private:
   void onTimer();
   void Arm();
-  // The push's records for the session, false for a wrong format.
-  bool Parse(const QuorixMessage& message);
 
-  int32_t _state = kUasReceived;
-  std::shared_ptr<Looper::Task> _timer;
-  int64_t _lifetimeMs;
-  bool _notified = false;
-  bool _answered = false;
-  bool _armed = false;
-  std::string _tid;
-  int32_t _type;
-  QuorixWsTransactionListener* _listener;
-  std::shared_ptr<QuorixSignalWebsocketTransport> _transport;
-  std::shared_ptr<Looper> _looper;
-  std::shared_ptr<LooperHandle> _looperHandle;
-  std::string _response;
+  int32_t state_ = kUasReceived;
+  std::shared_ptr<Looper::Task> timer_;
+  int64_t lifetime_ms_;
+  bool answered_ = false;
+  bool armed_ = false;
+  std::string tid_;
+  int32_t type_;
+  QuorixWsTransactionListener* listener_;
+  std::shared_ptr<QuorixSignalWebsocketTransport> transport_;
+  std::shared_ptr<Looper> looper_;
+  std::shared_ptr<LooperHandle> looper_handle_;
+  std::string response_;
+  QuorixPushDecoder decoder_;
 };
 
 #endif  // UA_SIGNAL_QUORIX_WS_QUORIX_WS_UAS_TRANSACTION_H_

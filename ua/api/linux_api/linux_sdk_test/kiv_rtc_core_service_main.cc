@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "ua/api/linux_api/linux_client_api/linux_vyra_carrier.h"
+#include "ua/api/log_impl/log_uploader.h"
 #include "ua/api/sdk_impl/media_provider_adapter.h"
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
 #include "ua/signal/quorix_ws/quorix_ws_signal_session_impl.h"
@@ -165,7 +166,9 @@ int main(int argc, char* argv[]) {
   // All three before the carrier creates the engine and its SDK core.
   SetSdkMediaProviderFactory(&CreateMediaProviderAdapter);
   InstallQuorixHttpSession();
-  QuorixWsSignalSessionImpl::Register();
+  // The payload key records live under the log root, which is known only
+  // once the engine is made: each WebSocket session asks for it.
+  QuorixWsSignalSessionImpl::Register([] { return LogUpLoader::Instance()->GetLogRootPath(); });
 
   EndOfService end(termination, parent);
   LinuxVyraCarrier* carrier = new LinuxVyraCarrier(

@@ -6,17 +6,18 @@
 
 #include <cstring>
 #include <limits>
-#include <mutex>
 
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 namespace {
 
-std::mutex g_prefix_mutex;
-std::string g_prefix = "KivRtcSignalIv16";
+rtc::Mutex g_prefix_mutex;
+std::string g_prefix RTC_GUARDED_BY(g_prefix_mutex) = "KivRtcSignalIv16";
 
 std::string Prefix() {
-  std::lock_guard<std::mutex> lock(g_prefix_mutex);
+  rtc::MutexLock lock(&g_prefix_mutex);
   return g_prefix;
 }
 
@@ -41,7 +42,7 @@ bool SetQuorixPayloadPrefix(const std::string& block) {
   if (block.size() != AesEncrypt::kBlockSize) {
     return false;
   }
-  std::lock_guard<std::mutex> lock(g_prefix_mutex);
+  rtc::MutexLock lock(&g_prefix_mutex);
   g_prefix = block;
   return true;
 }

@@ -1,12 +1,13 @@
-#ifndef UA_SIGNAL_QUORIX_QUORIX_HTTP_RESULT_CODES_H_
-#define UA_SIGNAL_QUORIX_QUORIX_HTTP_RESULT_CODES_H_
+#ifndef UA_SIGNAL_QUORIX_QUORIX_RESULT_CODES_H_
+#define UA_SIGNAL_QUORIX_QUORIX_RESULT_CODES_H_
 
 #include <cstdint>
 
-// Result codes of the HTTP signalling stack, 0x0102MMNN: MM 01 refused in
-// the current state, 02 timed out, 03 not taken by the stack, 04 transport
-// failure, 05 bad reply; NN names the operation.
-enum QuorixHttpResultCode : int32_t {
+// Result codes of both signalling stacks, 0x0102MMNN: MM 01 refused in the
+// current session or call state, 02 timed out or the connection failed, 03
+// not taken by the stack or transport, 04 transport failure, 05 bad or
+// undecryptable reply; NN names the operation or the event.
+enum QuorixResultCode : int32_t {
   kQuorixGslbRefused = 0x01020101,
   kQuorixJoinRefused = 0x01020103,
   kQuorixPublishRefused = 0x01020104,
@@ -19,6 +20,8 @@ enum QuorixHttpResultCode : int32_t {
   kQuorixMessageRefused = 0x0102010B,
   kQuorixRepublishRefused = 0x0102010C,
   kQuorixResubscribeRefused = 0x0102010D,
+  kQuorixStsUpdateRefused = 0x0102010E,
+  // Status and role updates report refusals and send failures alike.
   kQuorixStatusRefused = 0x0102010F,
 
   kQuorixGslbTimeout = 0x01020201,
@@ -31,11 +34,15 @@ enum QuorixHttpResultCode : int32_t {
   kQuorixLeaveTimeout = 0x0102020A,
   kQuorixTrickleTimeout = 0x0102020B,
   kQuorixHeartbeatTimeout = 0x0102020C,
+  // Channel messages, status and role updates.
   kQuorixUpdateTimeout = 0x0102020D,
   kQuorixRepublishTimeout = 0x0102020E,
   kQuorixResubscribeTimeout = 0x0102020F,
   kQuorixPushTimeoutBase = 0x01020210,  // + the push type
   kQuorixStsUpdateTimeout = 0x01020220,
+  kQuorixHeartbeatFailed = 0x01020221,
+  kQuorixReconnectFailed = 0x01020222,
+  kQuorixServerClosed1011 = 0x01020223,
 
   kQuorixGslbNotSent = 0x01020301,
   kQuorixJoinNotSent = 0x01020304,
@@ -44,11 +51,25 @@ enum QuorixHttpResultCode : int32_t {
   kQuorixSubscribeNotSent = 0x01020307,
   kQuorixUnsubscribeNotSent = 0x01020308,
   kQuorixAnswerNotSent = 0x01020309,
+  kQuorixLeaveNotSent = 0x0102030A,
   kQuorixTrickleNotSent = 0x0102030B,
   kQuorixMessageNotSent = 0x0102030C,
   kQuorixRepublishNotSent = 0x0102030D,
   kQuorixResubscribeNotSent = 0x0102030E,
   kQuorixStsUpdateNotSent = 0x0102030F,
+
+  kQuorixTransportError = 0x01020401,
+
+  // A reply without a code (or with code 0 where one is needed).
+  kQuorixBadReply = 0x01020502,
+  kQuorixDecryptFailed = 0x01020503,
 };
 
-#endif  // UA_SIGNAL_QUORIX_QUORIX_HTTP_RESULT_CODES_H_
+// What the WebSocket transport reports to its listener.
+enum QuorixWsTransportEvent : int32_t {
+  kQuorixWsConnected = 1000,
+  kQuorixWsConnectionLost = 1001,
+  kQuorixWsServerError = 1002,
+};
+
+#endif  // UA_SIGNAL_QUORIX_QUORIX_RESULT_CODES_H_
