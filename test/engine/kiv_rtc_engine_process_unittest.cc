@@ -449,15 +449,18 @@ TEST_F(EngineProcessTest, FramesForAStalledObserverAreBoundedInBytesAndCounted) 
   observer_.on_video = [release] { release->Wait(rtc::Event::kForever); };
   constexpr uint32_t k4k = 3840 * 2160 * 3 / 2;
   constexpr int kFrames = 8;
-  for (int i = 0; i < kFrames; ++i) {
+  // One frame at a time, each followed by an answer that the library's
+  // network thread logs as it reads it: the frame before it has been read
+  // (kept or dropped) by then, and the service never has more than one
+  // frame to send (its own bound is not what this test is about).
+  bool all_read = true;
+  for (int i = 0; i < kFrames && all_read; ++i) {
     engine_->SendJsonMessage(
         kFakeServiceControl,
         Control({{"op", "video"}, {"userid", "carol"}, {"track", 1}, {"length", k4k}}));
+    ServiceSendsText(AGENT_ACK_CLEAR_WATERMARK, BuildWatermarkResultBody(1, 0));
+    all_read = log.WaitForCount("OnClearVideoWatermarkMsg", i + 1, 60000);
   }
-  // The library's network thread logs this answer as it reads it: every
-  // frame before it has been read (kept or dropped) by then.
-  ServiceSendsText(AGENT_ACK_CLEAR_WATERMARK, BuildWatermarkResultBody(1, 0));
-  const bool all_read = log.WaitFor("OnClearVideoWatermarkMsg", 60000);
   release->Set();
   ASSERT_TRUE(all_read);
   EXPECT_TRUE(log.Contains("The application does not take its media"));
