@@ -62,6 +62,7 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
   }
   // "video:<user>:<track>:<size>:<crc32 of the bytes>"
   void OnVideoDataReceived(const char* user_id, const KivRTCVideoDataInfo* info) override {
+    if (on_video) on_video();
     Add(std::string("video:") + user_id + ":" + std::to_string(info->track) + ":" +
         std::to_string(info->frame->size) + ":" + Crc(info->frame->data, info->frame->size));
   }
@@ -109,6 +110,9 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
   }
 
   std::function<void(int32_t)> on_join;
+  // Called for every video frame before it is recorded: a test's slow or
+  // stalled application.
+  std::function<void()> on_video;
   // Called for every remote-user-online notice, after it was recorded.
   std::function<void(const std::string&)> on_online;
 

@@ -31,6 +31,8 @@
 #include "test/engine/engine_test_observer.h"
 #include "test/engine/fake_core_service_control.h"
 #include "test/support/capturing_log_sink.h"
+#include "ua/api/linux_api/linux_engine/media_backlog.h"
+#include "webrtc/rtc_base/event.h"
 #include "test/support/child_process.h"
 #include "test/support/files_below.h"
 #include "test/support/free_port.h"
@@ -457,6 +459,48 @@ TEST_F(EngineProcessTest, DecodedFramesUpTo4kArriveWholeAndTheConnectionStays) {
   }
   EXPECT_EQ(expected, videos);
   EXPECT_EQ(0, engine_->Publish());
+  ReleaseAndCheckClean();
+}
+
+// An application whose observer stalls: 4K frames wait for it only up to the
+// library's byte bound, the rest is dropped and counted, and frames flow again
+// once it takes them.
+TEST_F(EngineProcessTest, FramesForAStalledObserverAreBoundedInBytesAndCounted) {
+  ASSERT_TRUE(CreateJoined());
+  SetService({{"report", false}});
+  kiv_test::CapturingLogSink log(rtc::LS_INFO);
+  // Shared: a failed assertion leaves the observer set until TearDown.
+  auto release = std::make_shared<rtc::Event>(true, false);
+  observer_.on_video = [release] { release->Wait(rtc::Event::kForever); };
+  constexpr uint32_t k4k = 3840 * 2160 * 3 / 2;
+  constexpr int kFrames = 8;
+  // One frame at a time, each followed by an answer that the library's
+  // network thread logs as it reads it: the frame before it has been read
+  // (kept or dropped) by then, and the service never has more than one
+  // frame to send (its own bound is not what this test is about).
+  bool all_read = true;
+  for (int i = 0; i < kFrames && all_read; ++i) {
+    engine_->SendJsonMessage(
+        kFakeServiceControl,
+        Control({{"op", "video"}, {"userid", "carol"}, {"track", 1}, {"length", k4k}}));
+    ServiceSendsText(AGENT_ACK_CLEAR_WATERMARK, BuildWatermarkResultBody(1, 0));
+    all_read = log.WaitForCount("OnClearVideoWatermarkMsg", i + 1, 60000);
+  }
+  release->Set();
+  ASSERT_TRUE(all_read);
+  EXPECT_TRUE(log.Contains("The application does not take its media"));
+  // The frames sent before this one were all read (taken or dropped) first.
+  engine_->SendJsonMessage(
+      kFakeServiceControl,
+      Control({{"op", "video"}, {"userid", "carol"}, {"track", 1}, {"length", 1000}}));
+  ASSERT_TRUE(observer_.WaitFor("video:carol:1:1000:" + PatternCrc(1000), 60000));
+  const int delivered =
+      observer_.Count("video:carol:1:" + std::to_string(k4k) + ":" + PatternCrc(k4k));
+  // One frame in the observer's hands, the bound's worth waiting.
+  EXPECT_LE(static_cast<size_t>(delivered - 1) * k4k, MediaBacklog::kMaxWaitingBytes);
+  EXPECT_LT(delivered, kFrames);
+  EXPECT_TRUE(log.Contains(std::to_string(kFrames - delivered) +
+                           " media packets were dropped while the application did not take them"));
   ReleaseAndCheckClean();
 }
 

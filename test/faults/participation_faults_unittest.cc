@@ -5,7 +5,9 @@
 // Faults that end in a signalling time-out of 30 s or more run inside one
 // process on the fake clock (the SDK core's own tests); here every case ends
 // within a few seconds.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "test/faults/room_participant.h"
@@ -20,6 +22,8 @@ using kiv_test::RoomServerProcess;
 constexpr int32_t kReplyWithoutCode = 0x01020502;
 // The library's code for a service whose connection closed.
 constexpr int32_t kServiceGone = 0x1050203;
+// The SDK core's code for a lost signalling connection.
+constexpr int32_t kSignallingLost = 0x0102020C;
 // The service's answer to a leave when the failed join already left.
 constexpr int32_t kNotInTheChannel = 0x01030204;
 
@@ -110,6 +114,32 @@ TEST(ParticipationFaultsTest, ServerKilledWhileJoinedStillLetsTheApplicationLeav
   room.Kill();
   ASSERT_EQ(0, alice.engine()->LeaveChannel());
   EXPECT_TRUE(alice.observer().WaitFor("leave:0", 15000));
+  EXPECT_TRUE(alice.ReleaseAndCheckServiceGone());
+}
+
+// The room server dies under a joined application and comes back on its port
+// after the outage, knowing nothing of the session: it refuses the polls, the
+// application hears the loss of the signalling once and joins again with a
+// new join at the server.
+TEST(ParticipationFaultsTest, ServerRestartedWhileJoinedIsHeardAsTheLossAndJoinedAgain) {
+  RoomServerProcess room({"--hold", "1"});
+  ASSERT_TRUE(room.started());
+  RoomParticipant alice(room, "alice");
+  ASSERT_TRUE(alice.ok());
+  ASSERT_EQ(0, alice.Join());
+  ASSERT_TRUE(alice.observer().WaitFor(Join(0), 15000));
+  room.Kill();
+  // The outage: its length is the case, nothing is awaited.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ASSERT_TRUE(room.StartAgain());
+  const std::string lost = "error:" + std::to_string(kSignallingLost);
+  EXPECT_TRUE(alice.observer().WaitFor(lost, 30000)) << Events(alice.observer());
+  ASSERT_EQ(0, alice.engine()->LeaveChannel());
+  EXPECT_TRUE(alice.observer().WaitFor("leave:0", 15000)) << Events(alice.observer());
+  ASSERT_EQ(0, alice.Join());
+  EXPECT_TRUE(alice.observer().WaitForCount(Join(0), 2, 15000)) << Events(alice.observer());
+  EXPECT_FALSE(room.Requests("join").empty()) << "no join at the new server";
+  EXPECT_EQ(1, alice.observer().Count(lost));
   EXPECT_TRUE(alice.ReleaseAndCheckServiceGone());
 }
 

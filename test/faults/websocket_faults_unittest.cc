@@ -5,7 +5,9 @@
 // one join answer at the application and a service that leaves cleanly. No
 // secret of such a participation is logged.
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -18,6 +20,9 @@
 namespace {
 
 using kiv_test::ParticipantProcess;
+
+// The SDK core's code for a lost signalling connection.
+constexpr int32_t kSignallingLost = 0x0102020C;
 
 struct Case {
   const char* name;
@@ -60,6 +65,38 @@ TEST_F(WebSocketFaultsTest, EachJoinFaultEndsInOneJoinAnswer) {
     EXPECT_TRUE(alice.Release());
     EXPECT_TRUE(alice.ServiceLeftovers().empty());
   }
+}
+
+// The room server (and its agent) dies under a joined application and comes
+// back on its ports after the outage, knowing nothing of the session: the
+// agent refuses the reconnect, the application hears the loss of the
+// signalling once and joins again with a new join at the agent.
+TEST_F(WebSocketFaultsTest, AgentRestartedWhileJoinedIsHeardAsTheLossAndJoinedAgain) {
+  kiv_test::ScopedTempDir logs;
+  ParticipantProcess::Options options;
+  ASSERT_TRUE(ws_.PrepareWebSocketStart(logs.path(), &options));
+  ParticipantProcess alice(options);
+  ASSERT_TRUE(alice.ready());
+  ASSERT_TRUE(alice.Join("restart-room", "alice", room_->base_url(), {kAgent}));
+  ASSERT_EQ("join:0", alice.WaitForEventPrefix("join:", 1, 20000));
+  room_->Kill();
+  // The outage: its length is the case, nothing is awaited.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ASSERT_TRUE(ws_.StartRoomAgain()) << ws_.error();
+  const std::string lost = "error:" + std::to_string(kSignallingLost);
+  EXPECT_TRUE(alice.WaitForEvent(lost, 30000)) << ::testing::PrintToString(alice.events());
+  ASSERT_TRUE(alice.Leave());
+  EXPECT_TRUE(alice.WaitForEvent("leave:0"));
+  ASSERT_TRUE(alice.Join("restart-room", "alice", room_->base_url(), {kAgent}));
+  EXPECT_EQ("join:0", alice.WaitForEventPrefix("join:", 2, 20000));
+  EXPECT_EQ(1u, ws_.AgentMessages("join").size()) << "the join at the new agent";
+  int losses = 0;
+  for (const std::string& event : alice.events()) losses += event == lost ? 1 : 0;
+  EXPECT_EQ(1, losses);
+  ASSERT_TRUE(alice.Leave());
+  EXPECT_TRUE(alice.WaitForEvent("leave:0"));
+  EXPECT_TRUE(alice.Release());
+  EXPECT_TRUE(alice.ServiceLeftovers().empty());
 }
 
 // The secrets of a WebSocket participation (the join's token and nonce, the

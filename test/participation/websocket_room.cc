@@ -13,12 +13,23 @@ bool WebSocketRoom::Start() {
   if (!ns_.ok()) return false;
   if (!ns_.Run({"ip", "link", "set", "lo", "up"})) return Fail("the loopback did not come up");
   if (!ca_.Create({"agent.test"})) return Fail("the test CA could not be made");
+  return StartConfigured([this] {
+    room_.reset(new RoomServerProcess({"--hold", "1", "--port", "80"}));
+    return room_->started();
+  });
+}
+
+bool WebSocketRoom::StartRoomAgain() {
+  return StartConfigured([this] { return room_->StartAgain(); });
+}
+
+bool WebSocketRoom::StartConfigured(const std::function<bool()>& start) {
   setenv("ROOM_WS_TLS_CERT", ca_.server_cert_path().c_str(), 1);
   setenv("ROOM_WS_TLS_KEY", ca_.server_key_path().c_str(), 1);
-  room_.reset(new RoomServerProcess({"--hold", "1", "--port", "80"}));
+  const bool started = start();
   unsetenv("ROOM_WS_TLS_CERT");
   unsetenv("ROOM_WS_TLS_KEY");
-  if (!room_->started()) return Fail("the room server did not start on port 80");
+  if (!started) return Fail("the room server did not start on port 80");
   if (!room_->Configure(R"({"adapt": {"config": {}, "user_specifed_group": {},
         "user_specified": {"enable_signal_mode": 4, "enable_signal_mode_permillage": 1000}}})")) {
     return Fail("the room server took no configuration");

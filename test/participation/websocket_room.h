@@ -1,6 +1,7 @@
 #ifndef TEST_PARTICIPATION_WEBSOCKET_ROOM_H_
 #define TEST_PARTICIPATION_WEBSOCKET_ROOM_H_
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -50,6 +51,9 @@ class WebSocketRoom {
   bool Start();
   // Only after a successful Start.
   RoomServerProcess& room() { return *room_; }
+  // After room().Kill(): the room server started again on its ports, with
+  // the same configuration and no memory of the old one's sessions.
+  bool StartRoomAgain();
 
   // Fills `options` for an application whose service starts on the WebSocket
   // road and trusts the room's CA: one participation over HTTP with
@@ -65,6 +69,9 @@ class WebSocketRoom {
 
  private:
   bool Fail(const std::string& step);
+  // Starts `start` with the agent's TLS files in the environment, then
+  // configures the room for the WebSocket road; false (and error()) if not.
+  bool StartConfigured(const std::function<bool()>& start);
 
   // Declared first: the server and the CA files go before the namespace.
   ScopedNetNamespace ns_;

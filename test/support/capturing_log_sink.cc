@@ -25,8 +25,8 @@ int CapturingLogSink::CountExact(const std::string& text) const {
       lines_.CountIf([&](const std::string& line) { return TextOf(line) == text; }));
 }
 
-bool CapturingLogSink::WaitFor(const std::string& text, int timeout_ms) {
-  return lines_.WaitForCountIf(Containing(text), 1, std::chrono::milliseconds(timeout_ms));
+bool CapturingLogSink::WaitForCount(const std::string& text, int count, int timeout_ms) {
+  return lines_.WaitForCountIf(Containing(text), count, std::chrono::milliseconds(timeout_ms));
 }
 
 void CapturingLogSink::Clear() {

@@ -32,8 +32,9 @@ class CapturingLogSink : public rtc::LogSink {
   // Whether some line contains `text`; how many do.
   bool Contains(const std::string& text) const { return Count(text) > 0; }
   int Count(const std::string& text) const;
-  // Waits in real time until some line contains `text`.
-  bool WaitFor(const std::string& text, int timeout_ms);
+  // Waits in real time until some line contains `text`; `count` lines.
+  bool WaitFor(const std::string& text, int timeout_ms) { return WaitForCount(text, 1, timeout_ms); }
+  bool WaitForCount(const std::string& text, int count, int timeout_ms);
   void Clear();
 
   // The text of a line without its prefix pieces and final newline.

@@ -40,18 +40,27 @@ Json::Value ParseJson(const std::string& text) {
 }
 
 RoomServerProcess::RoomServerProcess(const std::vector<std::string>& arguments)
-    : process_(CommandLine(arguments)) {
-  if (process_.started()) port_ = StartFixtureAndReadPort(&process_);
+    : arguments_(arguments), process_(new ChildProcess(CommandLine(arguments))) {
+  if (process_->started()) port_ = StartFixtureAndReadPort(process_.get());
 }
 
 RoomServerProcess::~RoomServerProcess() {
-  process_.CloseStdin();
-  if (process_.Wait(2000) == -1) process_.Signal(9);
+  process_->CloseStdin();
+  if (process_->Wait(2000) == -1) process_->Signal(9);
 }
 
 void RoomServerProcess::Kill() {
-  process_.Signal(9);
-  process_.Wait();
+  process_->Signal(9);
+  process_->Wait();
+}
+
+bool RoomServerProcess::StartAgain() {
+  if (port_ <= 0) return false;
+  // A later "--port" overrides an earlier one.
+  std::vector<std::string> arguments = arguments_;
+  arguments.insert(arguments.end(), {"--port", std::to_string(port_)});
+  process_.reset(new ChildProcess(CommandLine(arguments)));
+  return process_->started() && StartFixtureAndReadPort(process_.get()) == port_;
 }
 
 std::string RoomServerProcess::base_url() const {

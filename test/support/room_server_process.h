@@ -2,6 +2,7 @@
 #define TEST_SUPPORT_ROOM_SERVER_PROCESS_H_
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,14 @@ class RoomServerProcess {
   // Kills the server (SIGKILL) and reaps it: a server that dies under its
   // clients. Its port refuses connections from then on.
   void Kill();
+  // After Kill: a new server process with the same arguments on the same
+  // port, knowing nothing of the old one's rooms and sessions (a restarted
+  // server). True once it listens there.
+  bool StartAgain();
   // Waits for the server to end by itself (a fault that exits it); its exit
   // status as waitpid reports it, or -1 on time-out.
-  int WaitForExit(int timeout_ms) { return process_.Wait(timeout_ms); }
-  pid_t pid() const { return process_.pid(); }
+  int WaitForExit(int timeout_ms) { return process_->Wait(timeout_ms); }
+  pid_t pid() const { return process_->pid(); }
   int port() const { return port_; }
   // "http://127.0.0.1:<port>".
   std::string base_url() const;
@@ -80,7 +85,8 @@ class RoomServerProcess {
   // The requests listed by the control call `control` ("requests?...").
   std::vector<Request> RequestsAnswered(const std::string& control) const;
 
-  ChildProcess process_;
+  const std::vector<std::string> arguments_;
+  std::unique_ptr<ChildProcess> process_;
   int port_ = 0;
 };
 

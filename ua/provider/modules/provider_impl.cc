@@ -197,11 +197,13 @@ int MediaProviderImpl::StsUpdate(const AuthInfo& auth,
   StsUpdateFlags flags;
   flags.veskToken = request_vesk;
   flags.brixToken = request_brix;
-  // Posted: the caller does not wait for the request.
-  SignalingThread()->PostTask(PROVIDER_HERE("StsUpdate"),
-                              [this, auth, invoke_id, flags] {
-                                StsUpdateBody(auth, invoke_id, flags);
-                              });
+  // Posted: the caller does not wait for the request. A refresh still queued
+  // when the provider is destroyed (on this thread) is dropped.
+  SignalingThread()->PostTask(
+      PROVIDER_HERE("StsUpdate"),
+      rtc::SafeTask(safety_.flag(), [this, auth, invoke_id, flags] {
+        StsUpdateBody(auth, invoke_id, flags);
+      }));
   return 0;
 }
 

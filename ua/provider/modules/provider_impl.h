@@ -19,6 +19,7 @@
 #include "ua/signal/quorix/quorix_signal_records.h"
 #include "ua/provider/modules/video_track_interface.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
+#include "webrtc/rtc_base/task_safety_flag.h"
 
 class AudioConfig;
 struct GlobalConfigRecord;
@@ -265,6 +266,8 @@ class MediaProviderImpl {
   struct CertificateSlot;
   std::shared_ptr<CertificateSlot> certificate_slot_;
   std::shared_ptr<LiveSignaling> live_signaling_;
+  // Last: the provider's posted tasks stop before any member goes.
+  rtc::ScopedTaskSafety safety_;
 };
 
 // Null-safe forwarders for the SDK stream objects.

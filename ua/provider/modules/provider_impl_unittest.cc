@@ -374,6 +374,24 @@ TEST(MediaProviderLifecycle, ShutdownWithOperationsInFlight) {
   EXPECT_EQ(nullptr, SharedData::Instance()->GetSignalingThread());
 }
 
+// A credential refresh is posted to the SignalingThread; the provider is
+// destroyed there with refreshes still queued behind it. They are dropped:
+// none of them reads the destroyed provider (under ASan a use after free).
+TEST(MediaProviderLifecycle, CredentialRefreshesQueuedWhenTheProviderGoesAreDropped) {
+  for (int round = 0; round < 50; ++round) {
+    ThreadLogSink log;
+    ProviderHarness harness;
+    MediaProviderImpl* p = harness.provider();
+    SharedData::Instance()->GetSignalingThread()->Invoke<void>(RTC_FROM_HERE, [&] {
+      for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(0, p->StsUpdate(TestAuth(), "s", true, true));
+      harness.DestroyProvider();
+    });
+    ProviderHarness::FlushSignalingThread();
+    ASSERT_FALSE(log.Contains("update sts")) << "round " << round;
+  }
+}
+
 // A media thread invokes the SignalingThread, whose body invokes the
 // WorkerThread, whose body invokes the media thread: the waiting media thread
 // serves that last request.

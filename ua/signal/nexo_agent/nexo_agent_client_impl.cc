@@ -2,7 +2,10 @@
 
 #include <sys/socket.h>
 
+#include <utility>
+
 #include "ua/signal/nexo_agent/nexo_agent_client_base.h"
+#include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_peer_check.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -80,9 +83,9 @@ int AgentClientImpl::SendPacketBuffer(AgentPacketBuffer* buffer, int delay_ms) {
     if (!backed_up())
       return SendNow(buffer);
   }
-  {
-    rtc::MutexLock lock(&send_queue_mutex_);
-    send_queue_.push_back(buffer);
+  if (!Enqueue(buffer)) {
+    pool_.FreeAgentPacketBuffer(buffer);
+    return -1;
   }
   if (delay_ms < 1)
     thread->Post(RTC_FROM_HERE, this, kAgentMsgSend);
@@ -116,6 +119,30 @@ int AgentClientImpl::SendNow(AgentPacketBuffer* buffer) {
   return result;
 }
 
+bool AgentClientImpl::Enqueue(AgentPacketBuffer* buffer) {
+  const uint32_t size = buffer->header()->packet_size;
+  const uint16_t cmd = buffer->header()->cmd;
+  // The library's push commands are never dropped: each stands for a slot of
+  // a frame queue (which bounds them), and the service takes one slot each.
+  const bool media = cmd == AGENT_MEDIA_AUDIO_FRAME || cmd == AGENT_MEDIA_DATA_FRAME;
+  size_t queued;
+  {
+    rtc::MutexLock lock(&send_queue_mutex_);
+    if (!media || queued_bytes_ + size <= kMaxQueuedMediaBytes) {
+      send_queue_.push_back(buffer);
+      queued_bytes_ += size;
+      return true;
+    }
+    if (dropped_media_++ > 0)
+      return false;
+    queued = queued_bytes_;
+  }
+  // One line per stall; the count follows once the queue has emptied.
+  RTC_LOG(LS_WARNING) << "The peer does not read: media packets are dropped while "
+                      << queued << " bytes wait";
+  return false;
+}
+
 void AgentClientImpl::DrainSendQueue(int max_packets) {
   if (!may_send())
     return;  // Held until the peer is known to be our service.
@@ -126,22 +153,40 @@ void AgentClientImpl::DrainSendQueue(int max_packets) {
     if (backed_up())
       return;
     AgentPacketBuffer* buffer = nullptr;
+    uint64_t dropped = 0;
     {
       rtc::MutexLock lock(&send_queue_mutex_);
       if (send_queue_.empty())
         return;
       buffer = send_queue_.front();
       send_queue_.pop_front();
+      queued_bytes_ -= buffer->header()->packet_size;
+      if (send_queue_.empty())
+        std::swap(dropped, dropped_media_);
     }
+    LogDroppedMedia(dropped);
     SendNow(buffer);
   }
 }
 
 void AgentClientImpl::DropSendQueue() {
-  rtc::MutexLock lock(&send_queue_mutex_);
-  for (AgentPacketBuffer* buffer : send_queue_)
-    pool_.FreeAgentPacketBuffer(buffer);
-  send_queue_.clear();
+  uint64_t dropped = 0;
+  {
+    rtc::MutexLock lock(&send_queue_mutex_);
+    for (AgentPacketBuffer* buffer : send_queue_)
+      pool_.FreeAgentPacketBuffer(buffer);
+    send_queue_.clear();
+    queued_bytes_ = 0;
+    std::swap(dropped, dropped_media_);
+  }
+  LogDroppedMedia(dropped);
+}
+
+void AgentClientImpl::LogDroppedMedia(uint64_t dropped) {
+  if (dropped > 0) {
+    RTC_LOG(LS_WARNING) << dropped
+                        << " media packets were dropped while the peer did not read";
+  }
 }
 
 int AgentClientImpl::Close() {

@@ -30,6 +30,10 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   enum : uint32_t { kAgentMsgKeepalive = 1, kAgentMsgSend = 2 };
   // Packets a drain sends at most.
   static constexpr int kMaxPacketsPerDrain = 16;
+  // Media data for the library (decoded frames, PCM) waits for a peer that
+  // does not read only while everything queued stays within this; the pool's
+  // buffer count alone would let 4K frames pin over a gigabyte.
+  static constexpr size_t kMaxQueuedMediaBytes = 32 * 1024 * 1024;
 
   explicit AgentClientImpl(AgentModuleObserver* observer);
   ~AgentClientImpl() override;
@@ -49,7 +53,8 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   // it for the network thread, after at most `delay_ms` (a drain sends
   // everything queued before it). The buffer returns to the pool in every
   // case. 0 when sent or queued; -1 when it could not be (no network thread,
-  // the thread is ending, the socket dropped it).
+  // the thread is ending, the socket dropped it, a media packet found the
+  // queue full: dropped and counted).
   int SendPacketBuffer(AgentPacketBuffer* buffer, int delay_ms);
   AgentPacketPool* pool() { return &pool_; }
 
@@ -87,6 +92,10 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   // Sends up to `max_packets` queued packets (kDrainAll: every one).
   void DrainSendQueue(int max_packets);
   void DropSendQueue();
+  // Queues `buffer`; false (buffer untouched) for a media packet that would
+  // pass kMaxQueuedMediaBytes.
+  bool Enqueue(AgentPacketBuffer* buffer);
+  static void LogDroppedMedia(uint64_t dropped);
   void CheckKeepalive();
   void SendKeepalive(int64_t now);
   uint16_t mark() const { return client_side_ ? kAgentClientMark : kAgentServerMark; }
@@ -99,6 +108,9 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   AgentPacketPool pool_;
   rtc::Mutex send_queue_mutex_;
   std::deque<AgentPacketBuffer*> send_queue_ RTC_GUARDED_BY(send_queue_mutex_);
+  size_t queued_bytes_ RTC_GUARDED_BY(send_queue_mutex_) = 0;
+  // Media packets dropped since the queue last emptied.
+  uint64_t dropped_media_ RTC_GUARDED_BY(send_queue_mutex_) = 0;
   int64_t last_receive_time_ = -1;
   std::unique_ptr<AgentClientBase> socket_;
   bool client_side_ = false;

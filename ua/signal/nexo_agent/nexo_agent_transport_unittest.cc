@@ -16,6 +16,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "ua/signal/nexo_agent/nexo_agent_client_impl.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
 #include "ua/signal/nexo_agent/nexo_agent_packet_reader.h"
@@ -89,6 +90,31 @@ class RawReader {
   int fd_;
   AgentPacketReader reader_;
   std::vector<std::pair<AGENT_HEADER, std::string>> packets_;
+};
+
+// A library that still sends its keepalives (every 200 ms, on a thread of
+// its own) while it reads nothing.
+class KeepaliveSender {
+ public:
+  explicit KeepaliveSender(int fd)
+      : thread_([this, fd] {
+          AGENT_HEADER keepalive = {};
+          keepalive.packet_size = kAgentHeaderSize;
+          keepalive.cmd = AGENT_KEEPALIVE;
+          keepalive.mark = kAgentClientMark;
+          while (!stop_.load()) {
+            send(fd, &keepalive, sizeof(keepalive), MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          }
+        }) {}
+  ~KeepaliveSender() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 class Counter : public sigslot::has_slots<> {
@@ -331,6 +357,40 @@ TEST_F(AgentServerSessionTest, SlowReaderGetsWholePacketsEachByteOnce) {
   }
   EXPECT_GE(received, 3);
   EXPECT_LE(received, kPackets);
+}
+
+// A library that stops reading: 4K frames queue only up to the byte bound,
+// the rest is refused and counted, and an answer still gets through.
+TEST_F(AgentServerSessionTest, FramesForAStalledReaderAreBoundedInBytesAndCounted) {
+  kiv_test::CapturingLogSink log(rtc::LS_WARNING);
+  KeepaliveSender keepalives(fd_);
+  constexpr int kFrames = 16;
+  std::vector<uint8_t> frame(3840 * 2160 * 3 / 2, 7);
+  int accepted = 0;
+  for (int i = 0; i < kFrames; ++i) {
+    if (server_.SendVideoData("u", i, frame.data(), frame.size()) == 0) ++accepted;
+  }
+  ASSERT_EQ(0, server_.SendNotify(AGENT_NOTIFY_BYE, "still here"));
+  // What the queue, the socket's out-buffer and the kernel's buffers hold.
+  constexpr size_t kKernelSlack = 8 * 1024 * 1024;
+  EXPECT_LE(static_cast<size_t>(accepted) * frame.size(),
+            AgentClientImpl::kMaxQueuedMediaBytes + kAgentMaxPacketSize + kKernelSlack);
+  EXPECT_LT(accepted, kFrames);
+  EXPECT_TRUE(log.Contains("The peer does not read: media packets are dropped"));
+
+  RawReader reader(fd_);
+  AGENT_HEADER h;
+  std::string p;
+  int frames_read = 0;
+  while (reader.NextCommand(&h, &p, 5000) && h.cmd == AGENT_MEDIA_DATA_FRAME) {
+    EXPECT_EQ(4u + 2u + frame.size(), p.size());
+    ++frames_read;
+  }
+  EXPECT_EQ(AGENT_NOTIFY_BYE, h.cmd);
+  EXPECT_EQ(accepted, frames_read);
+  const std::string count_line = std::to_string(kFrames - accepted) +
+                                 " media packets were dropped while the peer did not read";
+  EXPECT_TRUE(log.WaitFor(count_line, 5000));
 }
 
 TEST_F(AgentServerSessionTest, WhatWasQueuedBeforeCloseStillGoesOut) {

@@ -96,6 +96,7 @@ void QuorixSignalStack::StartLongPolling(const std::string& server_host,
                    << MaskQuorixSecrets(path_and_query);
   long_polling_transport_->startLongPolling(server_host, server_address, path_and_query,
                                             default_timeout_ms_);
+  polling_ = true;
   RTC_LOG(LS_VERBOSE) << "start heartbeat timeout checker";
   // One check chain at a time: a restart replaces the scheduled check.
   if (heartbeat_checker_) Looper::Remove(looper_handle_.get(), heartbeat_checker_);
@@ -110,6 +111,7 @@ void QuorixSignalStack::ScheduleHeartbeatCheck() {
 
 void QuorixSignalStack::StopLongPolling() {
   long_polling_transport_->stopLongPolling();
+  polling_ = false;
   if (heartbeat_checker_) {
     RTC_LOG(LS_VERBOSE) << "remove heartbeatTimeoutChecker";
     Looper::Remove(looper_handle_.get(), heartbeat_checker_);
@@ -225,11 +227,23 @@ void QuorixSignalStack::RecvMessage(const std::string& text, bool long_poll) {
       DispatchToUac(message, long_poll);
     } else if (long_poll) {
       const QuorixInt32 code = message->GetCode();
-      if (code && *code != 0) listener_->onError(*code);
+      if (code && *code != 0) OnPollRefused(*code);
     } else {
       RTC_LOG(LS_WARNING) << "recv unnormal uac message";
     }
   }
+}
+
+void QuorixSignalStack::OnPollRefused(int32_t code) {
+  listener_->onError(code);
+  // A server that refuses the poll does not know this session any more (a
+  // restarted one answers every poll so). Each refusal counts as an answer,
+  // so the heartbeat check would never see the loss: it is reported here,
+  // once, and polling ends.
+  if (!polling_) return;
+  RTC_LOG(LS_ERROR) << "signal polling refused, code=" << code << ", the connection is lost";
+  listener_->onError(kQuorixHeartbeatTimeout);
+  StopLongPolling();
 }
 
 void QuorixSignalStack::DispatchToUac(const std::shared_ptr<QuorixMessage>& message,

@@ -20,7 +20,8 @@
 // answer a push transaction under its own tid; replies and pushes are routed
 // to them. It starts long polling and checks the connection every second:
 // 10 s without any answer counts as disconnected, 100 s ends polling with
-// kQuorixHeartbeatTimeout. Transport callbacks only post tasks; everything else runs on
+// kQuorixHeartbeatTimeout, and so does a poll the server refuses (it lost the
+// session). Transport callbacks only post tasks; everything else runs on
 // the session's looper thread, without locks.
 class QuorixSignalStack : public QuorixTransportListener {
  public:
@@ -74,6 +75,8 @@ class QuorixSignalStack : public QuorixTransportListener {
   // Erases finished transactions and notes the time of an answer.
   void OnAnyAnswer();
   void DispatchToUac(const std::shared_ptr<QuorixMessage>& message, bool long_poll);
+  // A long-poll answer without tid and with a failure code.
+  void OnPollRefused(int32_t code);
   void NewUasTransaction(const std::shared_ptr<QuorixMessage>& message);
   void CheckHeartbeatTimeout();
   void ScheduleHeartbeatCheck();
@@ -92,6 +95,7 @@ class QuorixSignalStack : public QuorixTransportListener {
   int64_t last_recv_ms_;
   std::shared_ptr<Looper::Task> heartbeat_checker_;
   bool connected_ = false;
+  bool polling_ = false;  // From StartLongPolling to StopLongPolling.
 };
 
 #endif  // UA_SIGNAL_QUORIX_QUORIX_SIGNAL_STACK_H_

@@ -97,6 +97,30 @@ TEST_F(QuorixSignalStackTest, PollRefusalIsAnErrorAndStrayRepliesAreDropped) {
   EXPECT_EQ(401, listener_.calls()[0].code);
 }
 
+// The server dies and comes back without the session: it refuses every poll
+// (in flight or new). The first refusal while polling is the loss, reported
+// once with the heartbeat loss's code; polling and its check end with it.
+TEST_F(QuorixSignalStackTest, PollRefusedAfterARestartEndsPollingWithTheLossOnce) {
+  for (int64_t outage_ms : {3000, 45000}) {
+    SCOPED_TRACE(outage_ms);
+    const size_t stops = polling_->Of("stoppoll").size();
+    looper_.Run([&] { stack_->StartLongPolling("http://s", "", "?appid=a"); });
+    Advance(outage_ms);
+    listener_.Clear();
+    Receive(R"({"code":404,"data":{}})");
+    Receive(R"({"code":404,"data":{}})");
+    auto calls = listener_.calls();
+    ASSERT_EQ(3u, calls.size());
+    EXPECT_EQ(404, calls[0].code);
+    EXPECT_EQ(kQuorixHeartbeatTimeout, calls[1].code);
+    EXPECT_EQ(404, calls[2].code);  // a late refusal is only itself
+    EXPECT_EQ(stops + 1, polling_->Of("stoppoll").size());
+    listener_.Clear();
+    Advance(200000);
+    EXPECT_TRUE(listener_.calls().empty()) << "no second loss from the heartbeat check";
+  }
+}
+
 TEST_F(QuorixSignalStackTest, PushAnswerOnlyForLivePushes) {
   bool answered = true;
   looper_.Run([&] { answered = stack_->SendUasResponse("http://s", "", "q", "nope", "", ""); });

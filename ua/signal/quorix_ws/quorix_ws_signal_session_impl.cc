@@ -641,7 +641,16 @@ void QuorixWsSignalSessionImpl::onReconnectResult(int32_t result, const std::str
                                                   const std::string& transaction_id) {
   RTC_LOG(LS_INFO) << "onReconnectResult-" << invoke_id << ",code=" << result
                    << ",transactionId=" << transaction_id;
-  if (result != 0) _callback->onError(kQuorixReconnectFailed);
+  if (result == 0) return;
+  _callback->onError(kQuorixReconnectFailed);
+  // The server refused to take the session up again (a restarted server does
+  // not know it). Nothing would bring it back, and the heartbeat check would
+  // tell of the loss only after 100 s: the loss is reported now, once, and the
+  // heartbeat ends with it.
+  if (_state != kSessionJoined || !_heartbeatTask) return;
+  RTC_LOG(LS_ERROR) << "reconnect refused, the connection is lost";
+  stotHeartBeat();
+  _callback->onError(kQuorixHeartbeatTimeout);
 }
 
 void QuorixWsSignalSessionImpl::onUacTransactionTimeout(const std::string& call_id, int32_t type,

@@ -197,6 +197,26 @@ TEST_F(WsSessionTest, CutConnectionIsRebuiltWithOneReconnect) {
   EXPECT_EQ(0, listener_.Count("error"));
 }
 
+// An agent that restarted knows the session no more: it refuses the
+// reconnect on the new connection. That is the loss, reported once at once
+// (not after the heartbeat's 100 s); the heartbeat ends with it.
+TEST_F(WsSessionTest, ReconnectRefusedByARestartedAgentIsTheLossOnce) {
+  kiv_test::CapturingLogSink log;
+  ASSERT_TRUE(Joined());
+  ASSERT_TRUE(agent_->Post("/_fixture/ws/forget", "{}"));
+  ASSERT_TRUE(agent_->Post("/_fixture/ws/cut", "{}"));
+  ASSERT_TRUE(log.WaitFor("[websocket][thread][Error] connect is error", 10000));
+  clock_.AdvanceTimeMillis(1001);
+  const std::string refused = "error " + std::to_string(kQuorixReconnectFailed);
+  const std::string lost = "error " + std::to_string(kQuorixHeartbeatTimeout);
+  ASSERT_TRUE(listener_.WaitFor(lost)) << ::testing::PrintToString(listener_.events());
+  EXPECT_EQ(1, listener_.Count(refused));
+  const int heartbeats = Messages("heartbeat");
+  Advance(120000, &log);
+  EXPECT_EQ(1, listener_.Count(lost)) << "reported once";
+  EXPECT_EQ(heartbeats, Messages("heartbeat")) << "no heartbeat after the loss";
+}
+
 TEST_F(WsSessionTest, SilentAgentIsRebuiltAfter45sAndTimesOutOnceAt100s) {
   kiv_test::CapturingLogSink log;
   ASSERT_TRUE(Joined());

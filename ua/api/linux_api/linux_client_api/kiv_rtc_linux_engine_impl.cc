@@ -1,6 +1,7 @@
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine_impl.h"
 
 #include <stdio.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -122,6 +123,10 @@ void KivRtcLinuxEngineImpl::JoinChannel(const LinuxAuthInfo& auth,
   {
     Lock hold(_mutex);
     if (_recording) StartRecordingTaps();
+    // A leave unmapped the queues of the sources it kept; the library may
+    // have enabled them again meanwhile (while this side still refused
+    // settings as leaving), so they are mapped for the new participation.
+    MapKeptSourceQueues();
     _in_call = true;
     _own_leave_pending = false;
     _auth_info = auth;
@@ -154,6 +159,19 @@ void KivRtcLinuxEngineImpl::UnmapSourceQueues() {
   _camera_queue.reset();
   _screen_queue.reset();
   _pcm_queue.reset();
+}
+
+void KivRtcLinuxEngineImpl::MapKeptSourceQueues() {
+  const int pid = getpid();
+  if (_camera_input && !_camera_queue) {
+    _camera_queue = MappedShmQueue::Map(ShmQueueKind::kCamera, pid);
+  }
+  if (_screen_input && !_screen_queue) {
+    _screen_queue = MappedShmQueue::Map(ShmQueueKind::kScreen, pid);
+  }
+  if (_audio_input_manager && !_pcm_queue) {
+    _pcm_queue = MappedShmQueue::Map(ShmQueueKind::kPcm, pid);
+  }
 }
 
 int KivRtcLinuxEngineImpl::LeaveChannel() {

@@ -180,6 +180,8 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   void RunBackgroundPlayout(bool enable);
   void ApplyAudioProfile(int channels);
   void UnmapSourceQueues();
+  // Maps the queues of the sources a leave kept (their inputs stay).
+  void MapKeptSourceQueues();
   bool Published() const { return !_local_call_id.empty(); }
 
   LinuxEngineEventListener* const _listener;

@@ -183,8 +183,14 @@ int KivRtcLinuxEngineImpl::SetExternalAudioSourceInternal(bool enable, unsigned 
   Lock hold(_mutex);
   int result = -1;
   if (enable && _audio_input_manager) {
-    // Enabled already; the queue a leave unmapped is mapped anew.
-    if (!_pcm_queue) _pcm_queue = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
+    // Enabled already: refused, unless a leave unmapped the queue and kept
+    // the stream. Then the queue is mapped anew and the enable succeeds, or
+    // the library (which maps a fresh queue) would be told -1 and its pushes
+    // after a re-join would reach nobody.
+    if (!_pcm_queue) {
+      _pcm_queue = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
+      if (_pcm_queue) result = 0;
+    }
   } else if (enable) {
     _audio_input_manager = sdk ? sdk->GetMediaInputStreamInterface() : nullptr;
     if (_audio_input_manager) {

@@ -34,10 +34,18 @@ enum EngineMessage : uint32_t {
   kMsgTimedOut = 16,
   kMsgSocketError = 17,
   kMsgWarning = 18,
+  kMsgServiceNotice = 19,
 };
+
+bool IsMediaMessage(uint32_t message) {
+  return message == kMsgAudioData || message == kMsgVideoData;
+}
 
 constexpr int32_t kDisconnectedCode = 0x1050203;
 constexpr int32_t kTimedOutCode = 0x102020C;
+// The service's notice of an SDK core error carrying this code: its signalling
+// connection is lost (heartbeat time-out, or a server that lost the session).
+constexpr int32_t kSignallingLostCode = 0x0102020C;
 
 struct PacketRoute {
   uint16_t cmd;
@@ -61,6 +69,7 @@ constexpr PacketRoute kRoutes[] = {
     {AGENT_NOTIFY_MEDIA_PLAYER_VIDEO_INFO, kMsgPlayerVideoInfo, "OnMediaPlayerVideoInfoChanged"},
     {AGENT_MEDIA_AUDIO_FRAME, kMsgAudioData, nullptr},
     {AGENT_MEDIA_DATA_FRAME, kMsgVideoData, nullptr},
+    {AGENT_NOTIFY_BYE, kMsgServiceNotice, nullptr},
 };
 
 }  // namespace
@@ -79,6 +88,8 @@ void KivRTCEngineImpl::OnProcessPacket(const AGENT_HEADER& header, const uint8_t
   for (const PacketRoute& route : kRoutes) {
     if (route.cmd != header.cmd) continue;
     if (route.log_text) RTC_LOG(LS_INFO) << route.log_text;
+    // The same count as the copy below keeps.
+    if (IsMediaMessage(route.message) && !media_backlog_.Admit(payload ? length : 0)) return;
     callback_thread_->Post(RTC_FROM_HERE, this, route.message,
                            new PacketMessageData(header, payload, length));
     return;
@@ -108,6 +119,7 @@ void KivRTCEngineImpl::OnMessage(rtc::Message* message) {
   std::unique_ptr<rtc::MessageData> owned(message->data);
   message->data = nullptr;
   const auto* packet = dynamic_cast<const PacketMessageData*>(owned.get());
+  if (packet && IsMediaMessage(message->message_id)) media_backlog_.Taken(packet->length);
   switch (message->message_id) {
     case kMsgJoinResult:
       HandleJoinOrLeaveResult("HandleJoinChannelResult", true, packet);
@@ -144,6 +156,9 @@ void KivRTCEngineImpl::OnMessage(rtc::Message* message) {
     case kMsgPlayerDuration:
     case kMsgPlayerVideoInfo:
       HandleMediaPlayerNotify(message->message_id, packet);
+      break;
+    case kMsgServiceNotice:
+      HandleServiceNotice(packet);
       break;
     case kMsgDisconnected:
       HandleError(kDisconnectedCode);
@@ -249,6 +264,22 @@ void KivRTCEngineImpl::HandleWarningNotify(const PacketMessageData* data) {
   int code = 0;
   if (!ParseNotifyBody(name, data, &body) || !ReadMember(body, "code", &code)) return;
   observer_->OnWarning(code);
+}
+
+// The room's bye and the service's error notices share one packet; both
+// are left to the service, which ends after a bye. Only the loss of the
+// service's signalling connection is told: the application would otherwise
+// believe it is still in the channel (it may leave and join again).
+void KivRTCEngineImpl::HandleServiceNotice(const PacketMessageData* data) {
+  const char* name = "HandleServiceNotice";
+  Json::Value body;
+  int code = 0;
+  if (!ParseNotifyBody(name, data, &body) || !ReadMember(body, "code", &code) ||
+      code != kSignallingLostCode) {
+    return;
+  }
+  RTC_LOG(LS_ERROR) << name << " the service lost its signalling connection, code: " << code;
+  observer_->OnError(code);
 }
 
 void KivRTCEngineImpl::HandleWatermarkNotify(const char* name, bool add,

@@ -8,6 +8,7 @@
 
 #include "ua/api/linux_api/linux_engine/agent_command_sender.h"
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
+#include "ua/api/linux_api/linux_engine/media_backlog.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
@@ -123,6 +124,7 @@ class KivRTCEngineImpl : public KivRTCEngine,
   void HandleAudioDataReceived(const PacketMessageData* data);
   void HandleVideoDataReceived(const PacketMessageData* data);
   void HandleError(int code);
+  void HandleServiceNotice(const PacketMessageData* data);
   // Parses the JSON payload of `data` after the common checks; false when a
   // check failed (its log line written).
   bool ParseNotifyBody(const char* name, const PacketMessageData* data, Json::Value* body);
@@ -151,6 +153,8 @@ class KivRTCEngineImpl : public KivRTCEngine,
   const int32_t queue_pid_;
   const int32_t port_;
   std::unique_ptr<rtc::Thread> callback_thread_;
+  // Media posted to "RecordingCallback" and not yet delivered.
+  MediaBacklog media_backlog_;
 
   rtc::Mutex engine_mutex_;
   rtc::Mutex handler_mutex_ RTC_ACQUIRED_AFTER(engine_mutex_);

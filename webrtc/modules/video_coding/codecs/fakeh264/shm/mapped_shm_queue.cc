@@ -1,6 +1,9 @@
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "webrtc/rtc_base/logging.h"
 
@@ -33,21 +36,47 @@ const char* PrefixOf(ShmQueueKind kind) {
   return kShmWatermarkQueuePrefix;
 }
 
+
+// The object the name stands for now; {0, 0} when there is none.
+MappedShmQueue::Identity IdentityOf(const std::string& name) {
+  const int fd = shm_open(name.c_str(), O_RDONLY, 0);
+  if (fd == -1) return {};
+  struct stat info;
+  MappedShmQueue::Identity identity;
+  if (fstat(fd, &info) == 0) identity = {info.st_dev, info.st_ino};
+  close(fd);
+  return identity;
+}
+
 }  // namespace
 
 std::unique_ptr<MappedShmQueue> MappedShmQueue::Map(ShmQueueKind kind, int pid, int* error) {
   std::string name = ShmQueueName(PrefixOf(kind), pid);
   void* base = MapShmQueueObject(name, TotalSize(kind), error);
   if (base == nullptr) return nullptr;
-  return std::unique_ptr<MappedShmQueue>(new MappedShmQueue(kind, std::move(name), base));
+  const Identity identity = IdentityOf(name);
+  return std::unique_ptr<MappedShmQueue>(
+      new MappedShmQueue(kind, std::move(name), base, identity));
 }
 
-MappedShmQueue::MappedShmQueue(ShmQueueKind kind, std::string name, void* base)
-    : kind_(kind), name_(std::move(name)), base_(base), ring_(base, LayoutOf(kind)) {}
+MappedShmQueue::MappedShmQueue(ShmQueueKind kind, std::string name, void* base,
+                               Identity identity)
+    : kind_(kind),
+      name_(std::move(name)),
+      base_(base),
+      identity_(identity),
+      ring_(base, LayoutOf(kind)) {}
 
 MappedShmQueue::~MappedShmQueue() {
   RTC_LOG(LS_INFO) << "shmunmap: " << base_;
   munmap(base_, TotalSize(kind_));
+  // The other process may have made a fresh queue under the name since (it
+  // left and enabled its source again before this side left): that one is
+  // not ours to remove.
+  if (IdentityOf(name_) != identity_) {
+    RTC_LOG(LS_INFO) << "shm unlink skipped, the name holds a newer queue: " << name_;
+    return;
+  }
   RTC_LOG(LS_INFO) << "shm unlink: " << name_;
   shm_unlink(name_.c_str());
 }

@@ -2,9 +2,12 @@
 #define WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_MAPPED_SHM_QUEUE_H_
 
 // One frame queue of a core service, mapped into this process and owned by
-// this object: it unmaps the queue and removes its name when destroyed (the
-// other process keeps its own mapping until it unmaps). Copying is deleted:
+// this object: it unmaps the queue and removes its name when destroyed, unless
+// the name stands for another queue by then (the other process keeps its own
+// mapping until it unmaps). Copying is deleted:
 // exactly one owner unmaps.
+
+#include <sys/types.h>
 
 #include <memory>
 #include <string>
@@ -30,12 +33,22 @@ class MappedShmQueue {
   // The bytes a queue of `kind` takes in /dev/shm.
   static size_t TotalSize(ShmQueueKind kind);
 
+  // Device and inode of a queue object: which object a name stood for.
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator!=(const Identity& other) const {
+      return device != other.device || inode != other.inode;
+    }
+  };
+
  private:
-  MappedShmQueue(ShmQueueKind kind, std::string name, void* base);
+  MappedShmQueue(ShmQueueKind kind, std::string name, void* base, Identity identity);
 
   const ShmQueueKind kind_;
   const std::string name_;
   void* const base_;
+  const Identity identity_;
   ShmQueue ring_;
 };
 
