@@ -5,7 +5,9 @@
 // thread) or the core service's session of the accepted connection (the
 // server's thread). It owns the packet pool and the send queue, sends from
 // any thread, and keeps the connection alive: a keepalive every 800 ms, and a
-// time-out report on every tick that finds 2,401 ms or more of silence.
+// time-out report on every tick that finds 2,401 ms or more of silence. A peer
+// is silent only while no byte arrives: a large frame still on its way on a
+// busy machine counts as hearing from it.
 
 #include <sys/types.h>
 
@@ -64,6 +66,8 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
 
   // From the socket wrapper, network thread.
   virtual void OnConnect();
+  // Bytes of a packet arrived, whole or not yet.
+  void OnBytesReceived();
   virtual void OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
                         uint32_t length);
   virtual void OnDisconnect();
