@@ -27,6 +27,7 @@
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/crc32.h"
 #include "webrtc/rtc_base/stringencode.h"
+#include "webrtc/rtc_base/thread.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace {
@@ -55,6 +56,12 @@ std::vector<uint8_t> Pattern(uint32_t length) {
   std::vector<uint8_t> bytes(length);
   for (uint32_t i = 0; i < length; ++i) bytes[i] = FakePatternByte(i);
   return bytes;
+}
+
+std::unique_ptr<rtc::Thread> StartedThread() {
+  std::unique_ptr<rtc::Thread> thread = rtc::Thread::Create();
+  thread->Start();
+  return thread;
 }
 
 // The server handler, which also keeps the session so that packets of any
@@ -99,6 +106,8 @@ class FakeService : public sigslot::has_slots<> {
     handler_->SignalTimeOut.connect(this, &FakeService::OnGone);
   }
   std::atomic<bool> done{false};
+  // Ends the sending of frames; the handler may close after it.
+  void StopSending() { sender_->Stop(); }
 
  private:
   void Notify(const std::string& what) {
@@ -172,7 +181,13 @@ class FakeService : public sigslot::has_slots<> {
       ReadMember(control, "userid", &user_id);
       ReadMember(control, "track", &track);
       ReadMember(control, "length", &length);
-      handler_->SendVideoData(user_id, track, Pattern(length).data(), length);
+      // Made and sent off the network thread, as the real service's decoders
+      // do: megabytes of pattern built there held back the keepalives and
+      // the flushing long enough, on a loaded machine, for both ends to time
+      // out. One sender keeps the frames in order.
+      sender_->PostTask(RTC_FROM_HERE, [this, user_id, track, length] {
+        handler_->SendVideoData(user_id, track, Pattern(length).data(), length);
+      });
     } else if (op == "set") {
       ReadMember(control, "answer_join", &answer_join_);
       ReadMember(control, "report", &report_);
@@ -246,6 +261,7 @@ class FakeService : public sigslot::has_slots<> {
   std::unique_ptr<MappedShmQueue> camera_;
   std::unique_ptr<MappedShmQueue> screen_;
   std::unique_ptr<MappedShmQueue> pcm_;
+  const std::unique_ptr<rtc::Thread> sender_ = StartedThread();
 };
 
 // Makes its own port segment, then has another process of the user write a
@@ -292,6 +308,7 @@ int main(int argc, char* argv[]) {
   FakeService service(&handler, descriptors);
   if (handler.InitServer(min_port) != 0) return 1;  // publishes the bound port
   while (!service.done) usleep(20 * 1000);
+  service.StopSending();
   handler.Close();
   return 0;
 }

@@ -451,7 +451,10 @@ TEST_F(EngineProcessTest, DecodedFramesUpTo4kArriveWholeAndTheConnectionStays) {
   for (uint32_t length : kLengths)
     expected.push_back("video:carol:1:" + std::to_string(length) + ":" + PatternCrc(length));
   // 16 MB of frames through a sanitized build on a busy machine take a while.
-  ASSERT_TRUE(observer_.WaitFor(expected.back(), 60000));
+  if (!observer_.WaitFor(expected.back(), 60000)) {
+    for (const auto& e : observer_.events()) ADD_FAILURE() << e.text.substr(0, 80);
+    FAIL();
+  }
   std::vector<std::string> videos;
   for (const auto& e : observer_.events()) {
     EXPECT_NE(0u, e.text.rfind("error:", 0)) << e.text;

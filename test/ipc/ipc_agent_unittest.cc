@@ -31,20 +31,27 @@ constexpr char kPeerDisconnect[] = "disconnect";
 // and a connected client handler in this process.
 class ConnectedPair {
  public:
-  bool Start() {
+  // Says which step failed.
+  ::testing::AssertionResult Start() {
     int announced = 0;
     service_ = StartServicePeer(TestStartPort(), &announced);
     if (!service_)
-      return false;
-    char text[kPortShmSize];
-    if (ReadPortShm(service_->pid(), text) != 0 || std::atoi(text) != announced)
-      return false;
+      return ::testing::AssertionFailure() << "the service peer did not start";
+    char text[kPortShmSize] = "";
+    if (ReadPortShm(service_->pid(), text) != 0 || std::atoi(text) != announced) {
+      return ::testing::AssertionFailure() << "port " << announced << " announced, \""
+                                           << text << "\" handed off";
+    }
     port_ = announced;
     RemovePortShm(service_->pid());
     probe_ = std::make_unique<ClientProbe>(&client_);
     if (client_.Init("127.0.0.1", port_, service_->pid()) != 0)
-      return false;
-    return probe_->WaitConnected() && service_->WaitFor("client-connect");
+      return ::testing::AssertionFailure() << "the client did not start connecting";
+    if (!probe_->WaitConnected())
+      return ::testing::AssertionFailure() << "the client did not connect";
+    if (!service_->WaitFor("client-connect"))
+      return ::testing::AssertionFailure() << "the service did not take the connection";
+    return ::testing::AssertionSuccess();
   }
 
   Peer& service() { return *service_; }

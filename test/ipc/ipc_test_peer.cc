@@ -44,11 +44,13 @@ Peer::Peer(const std::vector<std::string>& args) : child_(PeerArgs(args)) {}
 
 Peer::~Peer() {
   child_.CloseStdin();
-  if (child_.Wait(3000) == -1) {
+  if (!child_.WaitEnded(3000)) {
     child_.Signal(SIGKILL);
-    child_.Wait(3000);
+    child_.WaitEnded(3000);
   }
-  // A service peer may have left its hand-off segment behind.
+  // A service peer may have left its hand-off segment behind. It goes before
+  // the child is reaped (by child_'s destructor): once reaped, its pid may
+  // be a new service's already, whose fresh segment this would remove.
   if (child_.pid() > 0)
     RemovePortShm(child_.pid());
 }

@@ -142,6 +142,18 @@ int ChildProcess::Wait(int timeout_ms) {
   }
 }
 
+bool ChildProcess::WaitEnded(int timeout_ms) {
+  if (pid_ <= 0 || reaped_) return false;
+  const int64_t deadline = NowMs() + timeout_ms;
+  for (;;) {
+    siginfo_t info = {};
+    if (waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    if (info.si_pid == pid_) return true;
+    if (NowMs() >= deadline) return false;
+    usleep(5000);
+  }
+}
+
 int StartFixtureAndReadPort(ChildProcess* fixture, int timeout_ms) {
   std::string rest;
   if (!fixture->started() || !fixture->WaitForLine("PORT ", &rest, timeout_ms)) return 0;

@@ -41,6 +41,10 @@ class ChildProcess {
   // Waits for the child to end; returns its exit status as waitpid reports
   // it, or -1 on time-out (the child keeps running).
   int Wait(int timeout_ms = 10000);
+  // Waits for the child to end without reaping it: its pid stays taken, so
+  // what is keyed by that pid cannot be another process's yet. False on
+  // time-out or when it was reaped already.
+  bool WaitEnded(int timeout_ms = 10000);
 
  private:
   pid_t pid_ = -1;

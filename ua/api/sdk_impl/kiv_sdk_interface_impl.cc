@@ -43,6 +43,7 @@ std::mutex sdk_mutex_;
 KivSDKInterfaceImpl* g_sdk_interface = nullptr;
 bool http_library_ready = false;
 bool fail_http_init_for_testing = false;
+std::function<void()> destroy_wait_hook_for_testing;  // Guarded by sdk_mutex_.
 
 std::mutex settings_mutex;
 std::string log_root_path;
@@ -70,6 +71,11 @@ void KivSDKInterfaceImpl::SetLogRootPath(const std::string& path) {
 void KivSDKInterfaceImpl::SetHostResolverForTesting(SdkHostResolver resolver) {
   std::lock_guard<std::mutex> hold(settings_mutex);
   test_resolver = std::move(resolver);
+}
+
+void KivSDKInterfaceImpl::SetDestroyWaitHookForTesting(std::function<void()> hook) {
+  std::lock_guard<std::mutex> hold(sdk_mutex_);
+  destroy_wait_hook_for_testing = std::move(hook);
 }
 
 void KivSDKInterfaceImpl::FailHttpInitForTesting(bool fail) {
@@ -157,6 +163,7 @@ void KivSDKInterfaceImpl::Destroy(KivSDKInterfaceImpl* sdk) {
     wakeup->notify_all();
   });
   if (!posted) return;
+  if (destroy_wait_hook_for_testing) destroy_wait_hook_for_testing();
   wakeup->wait(lock, [done] { return *done; });
 }
 

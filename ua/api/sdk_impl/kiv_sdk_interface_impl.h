@@ -120,6 +120,11 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   static void SetHostResolverForTesting(SdkHostResolver resolver);
   // Tests: makes the HTTP library's initialisation fail for the next creations.
   static void FailHttpInitForTesting(bool fail);
+  // Tests: runs `hook` in each Destroy called off the looper, once the
+  // deletion is queued there and just before the caller waits for it (null
+  // removes it). It runs under the lock of Create and Destroy: it must call
+  // neither.
+  static void SetDestroyWaitHookForTesting(std::function<void()> hook);
   // The default agent server host, used when a join names no agent server.
   static void SetDefaultAgentHost(const std::string& host);
 

@@ -25,7 +25,7 @@ int AgentClientBase::Close() {
 
 int AgentClientBase::Send(const void* bytes, size_t n) {
   const uint8_t* data = static_cast<const uint8_t*>(bytes);
-  if (out_.empty()) {
+  if (out_buffered() == 0) {
     int sent = socket_->Send(data, n);
     if (sent < 0) {
       if (!socket_->IsBlocking())
@@ -35,10 +35,12 @@ int AgentClientBase::Send(const void* bytes, size_t n) {
     out_.insert(out_.end(), data + sent, data + n);
     return static_cast<int>(n);
   }
-  if (out_.size() + n > kAgentMaxPacketSize) {
+  if (out_buffered() + n > kAgentMaxPacketSize) {
     socket_->SetError(EMSGSIZE);
     return -1;
   }
+  out_.erase(out_.begin(), out_.begin() + out_sent_);
+  out_sent_ = 0;
   if (out_.capacity() < out_.size() + n)
     out_.reserve(std::max(out_.capacity() * 3 / 2, out_.size() + n));
   out_.insert(out_.end(), data, data + n);
@@ -47,11 +49,15 @@ int AgentClientBase::Send(const void* bytes, size_t n) {
 }
 
 void AgentClientBase::FlushOutBuffer() {
-  if (out_.empty())
+  if (out_buffered() == 0)
     return;
-  const int sent = socket_->Send(out_.data(), out_.size());
+  const int sent = socket_->Send(out_.data() + out_sent_, out_buffered());
   if (sent > 0)
-    out_.erase(out_.begin(), out_.begin() + sent);
+    out_sent_ += static_cast<size_t>(sent);
+  if (out_buffered() == 0) {
+    out_.clear();
+    out_sent_ = 0;
+  }
 }
 
 void AgentClientBase::OnConnectEvent(rtc::AsyncSocket*) {
@@ -62,11 +68,15 @@ void AgentClientBase::OnConnectEvent(rtc::AsyncSocket*) {
 
 void AgentClientBase::OnWriteEvent(rtc::AsyncSocket*) {
   FlushOutBuffer();
-  if (out_.empty() && owner_ != nullptr)
+  if (out_buffered() == 0 && owner_ != nullptr)
     owner_->OnWritable();
 }
 
 void AgentClientBase::OnReadEvent(rtc::AsyncSocket*) {
+  ReadAvailable();
+}
+
+void AgentClientBase::ReadAvailable() {
   const AgentPacketReader::PacketSink deliver =
       [this](const AGENT_HEADER& header, const uint8_t* payload, uint32_t length) {
         if (owner_ != nullptr)
@@ -87,6 +97,8 @@ void AgentClientBase::OnReadEvent(rtc::AsyncSocket*) {
     if (received == 0)
       return;
     in_.Commit(static_cast<size_t>(received));
+    if (owner_ != nullptr)
+      owner_->OnBytesReceived();
     if (!in_.CutPackets(deliver)) {
       in_.Clear();
       socket_->Close();
@@ -103,6 +115,7 @@ void AgentClientBase::OnCloseEvent(rtc::AsyncSocket*, int error) {
     owner_->OnDisconnect();
   in_.Clear();
   out_.clear();
+  out_sent_ = 0;
   if (server_ != nullptr)
     server_->OnClientClose(this);
 }

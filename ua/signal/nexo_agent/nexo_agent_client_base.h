@@ -35,7 +35,9 @@ class AgentClientBase : public sigslot::has_slots<> {
   rtc::AsyncSocket* socket() { return socket_.get(); }
   void set_owner(AgentClientImpl* owner) { owner_ = owner; }
   uint32_t sid() const { return sid_; }
-  size_t out_buffered() const { return out_.size(); }
+  size_t out_buffered() const { return out_.size() - out_sent_; }
+  // Takes in what the socket holds now, as its read event would.
+  void ReadAvailable();
 
  private:
   void OnConnectEvent(rtc::AsyncSocket* socket);
@@ -47,6 +49,10 @@ class AgentClientBase : public sigslot::has_slots<> {
   std::unique_ptr<rtc::AsyncSocket> socket_;
   AgentPacketReader in_;
   std::vector<uint8_t> out_;
+  // Bytes at the front of out_ the socket took already. A 12 MB frame leaves
+  // the buffer in many writes; erasing the sent bytes after each one moved
+  // the rest every time, seconds of the network thread on a busy machine.
+  size_t out_sent_ = 0;
   AgentClientImpl* owner_;   // Not owned.
   AgentServerBase* server_;  // Not owned; null on the client side.
   const uint32_t sid_;

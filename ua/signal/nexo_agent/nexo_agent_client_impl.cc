@@ -254,6 +254,13 @@ void AgentClientImpl::OnConnect() {
   RTC_LOG(LS_INFO) << "AgentClientImpl::OnConnect";
 }
 
+// A 4K frame is 12 MB; on a loaded machine it can take longer than the
+// time-out to arrive whole, while the keepalives wait behind it. Counting
+// only whole packets ended such live connections as silent.
+void AgentClientImpl::OnBytesReceived() {
+  last_receive_time_ = rtc::TimeMillis();
+}
+
 void AgentClientImpl::OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
                                uint32_t length) {
   last_receive_time_ = rtc::TimeMillis();
@@ -295,6 +302,14 @@ void AgentClientImpl::CheckKeepalive() {
   network_thread_->PostDelayed(RTC_FROM_HERE, kAgentKeepaliveIntervalMs, this,
                                kAgentMsgKeepalive);
   if (socket_) {
+    // A thread that ran late meets this tick before the read event of bytes
+    // that came meanwhile: they are taken in before silence is judged.
+    if (may_send() && rtc::TimeMillis() - last_receive_time_ >= kAgentTimeoutMs &&
+        socket_->socket()->GetState() == rtc::Socket::CS_CONNECTED) {
+      socket_->ReadAvailable();
+    }
+    if (!socket_)
+      return;
     const int64_t now = rtc::TimeMillis();
     if (!may_send() && now - last_receive_time_ < kAgentTimeoutMs)
       return;  // Nothing goes to a peer not checked yet.

@@ -7,7 +7,9 @@
 // any thread, and keeps the connection alive: a keepalive as soon as the
 // client's connection is checked and every 800 ms, and a time-out report on
 // every tick that finds 2,401 ms or more of silence (a session allows its
-// peer kAgentStartUpTimeoutMs until its first packet).
+// peer kAgentStartUpTimeoutMs until its first packet). A peer is silent only
+// while no byte arrives: a large frame still on its way on a busy machine
+// counts as hearing from it.
 
 #include <sys/types.h>
 
@@ -71,6 +73,8 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
 
   // From the socket wrapper, network thread.
   virtual void OnConnect();
+  // Bytes of a packet arrived, whole or not yet.
+  void OnBytesReceived();
   virtual void OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
                         uint32_t length);
   virtual void OnDisconnect();

@@ -146,20 +146,40 @@ class Counter : public sigslot::has_slots<> {
   void OnPacket(const AGENT_HEADER&, const uint8_t*, uint32_t) { ++packets; }
 };
 
-TEST(AgentTransportTest, ClientKeepsAliveThenTimesOutOnTheTickPast2401Ms) {
-  rtc::ScopedFakeClock clock;
-  clock.AdvanceTimeMillis(100000);
-  int port = 0;
-  const int listener = ListenOnAnyPort(&port);
-  ASSERT_GE(listener, 0);
-  AgentClientHandler client;
+// A client handler connected, at fake time 100,000 ms, to a plain socket of
+// the test.
+struct FakeClockConnection {
+  ::testing::AssertionResult Connect() {
+    clock.AdvanceTimeMillis(100000);
+    int port = 0;
+    listener = ListenOnAnyPort(&port);
+    if (listener < 0)
+      return ::testing::AssertionFailure() << "no listener";
+    counter.Connect(&client);
+    if (client.Init("127.0.0.1", port, getpid()) != 0)
+      return ::testing::AssertionFailure() << "no connect";
+    server = accept(listener, nullptr, nullptr);
+    if (server < 0 || !Counter::WaitFor(counter.connects, 1))
+      return ::testing::AssertionFailure() << "not connected";
+    return ::testing::AssertionSuccess();
+  }
+  ~FakeClockConnection() {
+    client.Close();
+    close(server);
+    close(listener);
+  }
+
+  rtc::ScopedFakeClock clock;  // First: the client's thread reads it to the end.
   Counter counter;
-  counter.Connect(&client);
-  ASSERT_EQ(0, client.Init("127.0.0.1", port, getpid()));
-  const int server = accept(listener, nullptr, nullptr);
-  ASSERT_GE(server, 0);
-  ASSERT_TRUE(Counter::WaitFor(counter.connects, 1));
-  RawReader reader(server);
+  AgentClientHandler client;
+  int listener = -1;
+  int server = -1;
+};
+
+TEST(AgentTransportTest, ClientKeepsAliveThenTimesOutOnTheTickPast2401Ms) {
+  FakeClockConnection c;
+  ASSERT_TRUE(c.Connect());
+  RawReader reader(c.server);
 
   // The first heartbeat goes out at connect: the clock has not moved, so no
   // tick has run.
@@ -171,7 +191,7 @@ TEST(AgentTransportTest, ClientKeepsAliveThenTimesOutOnTheTickPast2401Ms) {
   uint32_t last_seq = header.seq;
   // Ticks at 800, 1600 and 2400 ms of silence still send keepalives.
   for (int tick = 1; tick <= 3; ++tick) {
-    clock.AdvanceTimeMillis(800);
+    c.clock.AdvanceTimeMillis(800);
     ASSERT_TRUE(reader.Next(&header, &payload)) << tick;
     EXPECT_EQ(AGENT_KEEPALIVE, header.cmd);
     EXPECT_EQ(32u, header.packet_size);
@@ -180,18 +200,58 @@ TEST(AgentTransportTest, ClientKeepsAliveThenTimesOutOnTheTickPast2401Ms) {
     EXPECT_EQ(100000u + 800u * tick, header.relativeTime);
     last_seq = header.seq;
   }
-  EXPECT_EQ(0, counter.timeouts.load());
+  EXPECT_EQ(0, c.counter.timeouts.load());
   // The tick at 3200 ms reports, and so does every later one.
   kiv_test::CapturingLogSink log;
-  clock.AdvanceTimeMillis(800);
-  ASSERT_TRUE(Counter::WaitFor(counter.timeouts, 1));
+  c.clock.AdvanceTimeMillis(800);
+  ASSERT_TRUE(Counter::WaitFor(c.counter.timeouts, 1));
   EXPECT_TRUE(log.WaitFor("client time out :3200 address:127.0.0.x:", 1000));
-  clock.AdvanceTimeMillis(800);
-  EXPECT_TRUE(Counter::WaitFor(counter.timeouts, 2));
-  EXPECT_EQ(0, counter.disconnects.load());
-  client.Close();
-  close(server);
-  close(listener);
+  c.clock.AdvanceTimeMillis(800);
+  EXPECT_TRUE(Counter::WaitFor(c.counter.timeouts, 2));
+  EXPECT_EQ(0, c.counter.disconnects.load());
+}
+
+// A large packet still arriving is not silence; a peer that stops in the
+// middle of one still times out.
+TEST(AgentTransportTest, BytesOfAPacketOnItsWayKeepTheConnectionAlive) {
+  FakeClockConnection c;
+  ASSERT_TRUE(c.Connect());
+  RawReader reader(c.server);
+  AGENT_HEADER header = {};
+  header.packet_size = 32 + 4000;
+  header.cmd = 0x2001;
+  header.mark = kAgentServerMark;
+  std::vector<uint8_t> packet(header.packet_size, 'x');
+  std::memcpy(packet.data(), &header, sizeof(header));
+
+  // A thousand bytes after each of four ticks: 3,200 ms without a whole
+  // packet, never 2,401 ms without a byte.
+  AGENT_HEADER got;
+  std::string payload;
+  for (int tick = 1; tick <= 4; ++tick) {
+    c.clock.AdvanceTimeMillis(800);
+    ASSERT_TRUE(reader.Next(&got, &payload)) << tick;
+    EXPECT_EQ(AGENT_KEEPALIVE, got.cmd) << tick;
+    const size_t begin = (tick - 1) * 1000;
+    ASSERT_EQ(1000, send(c.server, packet.data() + begin, 1000, 0));
+  }
+  c.clock.AdvanceTimeMillis(800);
+  ASSERT_TRUE(reader.Next(&got, &payload));
+  EXPECT_EQ(AGENT_KEEPALIVE, got.cmd);
+  EXPECT_EQ(0, c.counter.timeouts.load());
+
+  // The last 32 bytes never come: the fifth tick at the latest reports (the
+  // last bytes may have been taken in only after a later step of the clock).
+  // Each tick is awaited: its keepalive, or the close that follows the report.
+  int ticks = 0;
+  while (ticks < 8) {
+    ++ticks;
+    c.clock.AdvanceTimeMillis(800);
+    if (!reader.Next(&got, &payload))
+      break;
+  }
+  EXPECT_LE(ticks, 5);
+  EXPECT_TRUE(Counter::WaitFor(c.counter.timeouts, 1));
 }
 
 TEST(AgentTransportTest, ClientClosesOnAnInvalidPacketSize) {

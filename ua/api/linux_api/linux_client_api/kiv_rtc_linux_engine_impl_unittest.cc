@@ -1,6 +1,8 @@
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine_impl.h"
 
+#include <atomic>
 #include <future>
+#include <mutex>
 #include <numeric>
 #include <thread>
 
@@ -382,20 +384,29 @@ TEST_F(KivRtcLinuxEngineImplTest, DestructionWithEventsStillQueuedDoesNotDeadloc
   KivSDKInterfaceImpl* sdk = engine_->sdk_for_testing();
   std::promise<void> gate;
   std::shared_future<void> opened = gate.get_future().share();
+  std::once_flag open_once;
+  const auto open_gate = [&] { std::call_once(open_once, [&] { gate.set_value(); }); };
   PostNamedTask(sdk->looper_handle(), "test::Hold", [opened] { opened.wait(); });
   // Queued behind the held task: each takes the engine mutex when it runs.
   sdk->event_proxy()->OnJoinChannelResult(0);
   sdk->event_proxy()->OnPublishResult(0, "call-1");
+  // The looper opens only once the destruction waits for it: the events then
+  // run while the destructor is inside that wait, every time.
+  std::atomic<bool> waiting{false};
+  KivSDKInterfaceImpl::SetDestroyWaitHookForTesting([&] {
+    waiting = true;
+    open_gate();
+  });
   std::promise<void> destroyed;
   std::thread destroyer([&] {
     engine_.reset();
     destroyed.set_value();
   });
-  // Let the destructor start waiting for the looper, then open it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  gate.set_value();
   const bool done = destroyed.get_future().wait_for(std::chrono::seconds(10)) ==
                     std::future_status::ready;
+  KivSDKInterfaceImpl::SetDestroyWaitHookForTesting(nullptr);
+  open_gate();  // Frees the looper should the destruction never have waited.
+  EXPECT_TRUE(waiting) << "the destruction did not wait for the looper";
   EXPECT_TRUE(done) << "the engine's destruction deadlocked with queued events";
   if (done) {
     destroyer.join();

@@ -116,9 +116,15 @@ KivRTCEngineImpl::~KivRTCEngineImpl() {
     UnmapMediaQueues(/*with_watermark=*/true);
     players_.clear();
   }
-  RemovePortShm(queue_pid_);
+  RemovePortShmWhileServiceIsOurs();
   EndService();
   EndedCallbackThreads::Instance()->JoinAll();
+}
+
+// A service ended on a lost connection is reaped at once; its pid may then
+// be another service's, whose fresh segment would go instead.
+void KivRTCEngineImpl::RemovePortShmWhileServiceIsOurs() {
+  if (pid_ > 0) RemovePortShm(queue_pid_);
 }
 
 void KivRTCEngineImpl::EndService() {
@@ -283,7 +289,7 @@ int32_t KivRTCEngineImpl::LeaveChannel() {
   joined_ = false;
   const int32_t result = SendCommand(AGENT_CMD_LEAVE_CHANNEL, kAgentLeaveBody);
   LogUpLoader::Instance()->CloseSessionLog();
-  RemovePortShm(queue_pid_);
+  RemovePortShmWhileServiceIsOurs();
   UnmapMediaQueues(/*with_watermark=*/false);
   LifecycleReporter::ReportLeaveChannel();
   return result;

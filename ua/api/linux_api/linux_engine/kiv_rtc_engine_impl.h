@@ -139,6 +139,8 @@ class KivRTCEngineImpl : public KivRTCEngine,
   std::shared_ptr<KivRTCMediaPlayerImpl> FindPlayer(int32_t index) RTC_LOCKS_EXCLUDED(engine_mutex_);
   // Ends the service child: told to end, waited for, killed if it does not.
   void EndService();
+  // Removes the port hand-off segment unless the service was reaped already.
+  void RemovePortShmWhileServiceIsOurs();
 
   // Declared first: destroyed last, so the destructor's lines reach it.
   std::unique_ptr<LocalLogWriter> log_;
