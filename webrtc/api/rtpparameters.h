@@ -78,6 +78,55 @@ struct RtpEncodingParameters {
   std::vector<std::string> dependency_rids;
 };
 
+// One RTP header extension binding of a session description.
+struct RtpExtension {
+  RtpExtension() = default;
+  RtpExtension(const std::string& uri, int id) : uri(uri), id(id) {}
+  RtpExtension(const std::string& uri, int id, bool encrypt)
+      : uri(uri), id(id), encrypt(encrypt) {}
+
+  bool operator==(const RtpExtension& rhs) const {
+    return uri == rhs.uri && id == rhs.id && encrypt == rhs.encrypt;
+  }
+
+  // "{uri: <uri>, id: <id>[, encrypt]}".
+  std::string ToString() const;
+
+  // Whether the extension may be negotiated for audio, for video, or sent
+  // encrypted (exact URI comparison).
+  static bool IsSupportedForAudio(const std::string& uri);
+  static bool IsSupportedForVideo(const std::string& uri);
+  static bool IsEncryptable(const std::string& uri);
+
+  // Header extension encryption (RFC 6904).
+  static const char kEncryptHeaderExtensionsUri[];
+  static const char kAudioLevelUri[];
+  static const char kTimestampOffsetUri[];
+  static const char kAbsSendTimeUri[];
+  static const char kVideoRotationUri[];
+  static const char kTransportSequenceNumberUri[];
+  static const char kPlayoutDelayUri[];
+  static const char kVideoContentTypeUri[];
+  static const char kVideoTimingUri[];
+  // The system's own extensions.
+  static const char kAudioRankingLevelUri[];
+  static const char kPictureIdUri[];
+  static const char kMediaExtensionDataUri[];
+
+  std::string uri;
+  int id = 0;
+  bool encrypt = false;
+};
+
+// The first extension with exactly |uri|, or null.
+const RtpExtension* FindRtpExtensionByUri(
+    const std::vector<RtpExtension>& extensions, const std::string& uri);
+
+// Every encrypted binding, and a plain one only when no later binding has
+// its URI and none kept already has it; in input order.
+std::vector<RtpExtension> DropDuplicateRtpExtensions(
+    const std::vector<RtpExtension>& extensions);
+
 struct RtpParameters {
   std::string transaction_id;
   std::string mid;

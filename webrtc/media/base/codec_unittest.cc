@@ -1,0 +1,99 @@
+#include "webrtc/media/base/codec.h"
+
+#include <gtest/gtest.h>
+
+namespace cricket {
+namespace {
+
+TEST(CodecTest, MatchingRulesPerKind) {
+  EXPECT_TRUE(VideoCodec(100, "VP8").Matches(VideoCodec(101, "vp8")));
+  EXPECT_FALSE(VideoCodec(0, "VP8").Matches(VideoCodec(101, "vp8")));
+  EXPECT_TRUE(DataCodec(8, "a").Matches(DataCodec(8, "b")));
+  EXPECT_FALSE(AudioCodec(100, "VP8", 0, 0, 1)
+                   .Matches(AudioCodec(101, "vp8", 0, 0, 1)));
+  EXPECT_TRUE(AudioCodec(111, "opus", 48000, 0, 2)
+                  .Matches(AudioCodec(111, "OPUS", 48000, 0, 2)));
+}
+
+TEST(CodecTest, AudioMatchIgnoresUnsetClockRateAndBitrate) {
+  struct Case {
+    AudioCodec other;
+    bool matches;
+  } cases[] = {
+      {AudioCodec(111, "opus", 0, 0, 2), true},
+      {AudioCodec(111, "opus", 16000, 0, 2), false},
+      {AudioCodec(111, "opus", 48000, 64000, 2), true},
+      {AudioCodec(111, "opus", 48000, 32000, 2), false},
+      {AudioCodec(111, "opus", 48000, 0, 1), false},
+  };
+  const AudioCodec ours(111, "opus", 48000, 64000, 2);
+  for (const Case& c : cases)
+    EXPECT_EQ(c.matches, ours.Matches(c.other)) << c.other.ToString();
+  EXPECT_TRUE(AudioCodec(0, "PCMU", 8000, 0, 0)
+                  .Matches(AudioCodec(0, "PCMU", 8000, 0, 1)));
+  EXPECT_TRUE(AudioCodec(0, "PCMU", 8000, -1, 1)
+                  .Matches(AudioCodec(0, "PCMU", 8000, 64000, 1)));
+}
+
+TEST(CodecTest, IntegerParamsReadTheLeadingNumber) {
+  VideoCodec codec(96, "VP8");
+  codec.SetParam("a", "12abc");
+  codec.SetParam("b", "abc");
+  codec.SetParam("c", " -7");
+  codec.SetParam("d", "4294967296");
+  codec.SetParam("e", 42);
+  int value = 0;
+  EXPECT_TRUE(codec.GetParam("a", &value));
+  EXPECT_EQ(12, value);
+  EXPECT_FALSE(codec.GetParam("b", &value));
+  EXPECT_TRUE(codec.GetParam("c", &value));
+  EXPECT_EQ(-7, value);
+  EXPECT_FALSE(codec.GetParam("d", &value));
+  EXPECT_FALSE(codec.GetParam("missing", &value));
+  std::string text;
+  EXPECT_TRUE(codec.GetParam("e", &text));
+  EXPECT_EQ("42", text);
+}
+
+TEST(CodecTest, FeedbackParamsStayUniqueAndIntersect) {
+  VideoCodec codec(96, "VP8");
+  codec.AddFeedbackParam(FeedbackParam("nack", ""));
+  codec.AddFeedbackParam(FeedbackParam("NACK", ""));
+  codec.AddFeedbackParam(FeedbackParam("", "pli"));
+  codec.AddFeedbackParam(FeedbackParam("nack", "pli"));
+  codec.AddFeedbackParam(FeedbackParam("goog-remb", ""));
+  ASSERT_EQ(3u, codec.feedback_params.params().size());
+
+  VideoCodec other(96, "VP8");
+  other.AddFeedbackParam(FeedbackParam("GOOG-REMB", ""));
+  other.AddFeedbackParam(FeedbackParam("nack", ""));
+  codec.IntersectFeedbackParams(other);
+  ASSERT_EQ(2u, codec.feedback_params.params().size());
+  EXPECT_EQ("nack", codec.feedback_params.params()[0].id());
+  EXPECT_EQ("goog-remb", codec.feedback_params.params()[1].id());
+}
+
+TEST(CodecTest, RolesAndTextForms) {
+  struct Case {
+    const char* name;
+    VideoCodec::CodecType type;
+  } cases[] = {{"RED", VideoCodec::CODEC_RED},
+               {"ulpfec", VideoCodec::CODEC_ULPFEC},
+               {"flexfec-03", VideoCodec::CODEC_FLEXFEC},
+               {"rtx", VideoCodec::CODEC_RTX},
+               {"rsfec", VideoCodec::CODEC_RSFEC},
+               {"H264", VideoCodec::CODEC_VIDEO}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.type, VideoCodec(96, c.name).GetCodecType()) << c.name;
+  EXPECT_EQ("AudioCodec[111:opus:48000:-1:2]",
+            AudioCodec(111, "opus", 48000, -1, 2).ToString());
+  EXPECT_EQ("VideoCodec[100:VP8]", VideoCodec(100, "VP8").ToString());
+  EXPECT_EQ("DataCodec[108:google-sctp-data]",
+            DataCodec(108, "google-sctp-data").ToString());
+  EXPECT_EQ(90000, DataCodec().clockrate);
+  EXPECT_EQ(90000, VideoCodec().clockrate);
+  EXPECT_EQ(0, AudioCodec().clockrate);
+}
+
+}  // namespace
+}  // namespace cricket
