@@ -138,7 +138,7 @@ class StunAttribute {
 
   virtual StunAttributeValueType value_type() const = 0;
   // The message the attribute was added to; only XOR addresses keep it.
-  virtual void SetOwner(StunMessage* owner) {}
+  virtual void SetOwner(StunMessage* /*owner*/) {}
   // The value of length() bytes (and its padding) from `buf`.
   virtual bool Read(rtc::ByteBufferReader* buf) = 0;
   virtual bool Write(rtc::ByteBufferWriter* buf) const = 0;

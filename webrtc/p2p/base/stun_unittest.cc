@@ -117,7 +117,7 @@ TEST(StunTest, ReadsTheRfc5769SampleResponses) {
     auto msg = ReadMessage(bytes);
     ASSERT_TRUE(msg);
     EXPECT_EQ(STUN_BINDING_RESPONSE, msg->type());
-    EXPECT_EQ("test vector ", msg->GetByteString(STUN_ATTR_SOFTWARE)->GetString());
+    EXPECT_EQ("test vector", msg->GetByteString(STUN_ATTR_SOFTWARE)->GetString());
     // MAPPED-ADDRESS falls back to the XOR form.
     const StunAddressAttribute* mapped = msg->GetAddress(STUN_ATTR_MAPPED_ADDRESS);
     ASSERT_TRUE(mapped);
@@ -184,7 +184,7 @@ TEST(StunTest, WritesTheRfc5769VectorsZeroPaddedAsAnIndependentComputation) {
     response.SetType(STUN_BINDING_RESPONSE);
     ASSERT_TRUE(response.SetTransactionID(std::string(kRfc5769TransactionId, 12)));
     response.AddAttribute(
-        std::make_unique<StunByteStringAttribute>(STUN_ATTR_SOFTWARE, std::string("test vector ")));
+        std::make_unique<StunByteStringAttribute>(STUN_ATTR_SOFTWARE, std::string("test vector")));
     response.AddAttribute(std::make_unique<StunXorAddressAttribute>(
         STUN_ATTR_XOR_MAPPED_ADDRESS, Address(c.address, 32853)));
     ASSERT_TRUE(response.AddMessageIntegrity(kRfc5769Password));

@@ -125,7 +125,7 @@ void StunRequest::set_manager(StunRequestManager* manager) {
   manager_ = manager;
 }
 
-void StunRequest::OnMessage(rtc::Message* pmsg) {
+void StunRequest::OnMessage(rtc::Message* /*pmsg*/) {
   if (timeout_) {
     OnTimeout();
     delete this;

@@ -90,9 +90,9 @@ class StunRequest : public rtc::MessageHandler {
 
  protected:
   // Fills the message (still of type 0) when the request is started.
-  virtual void Prepare(StunMessage* request) {}
-  virtual void OnResponse(StunMessage* response) {}
-  virtual void OnErrorResponse(StunMessage* response) {}
+  virtual void Prepare(StunMessage* /*request*/) {}
+  virtual void OnResponse(StunMessage* /*response*/) {}
+  virtual void OnErrorResponse(StunMessage* /*response*/) {}
   virtual void OnTimeout() {}
   // Counts the transmission; the ninth marks the request timed out.
   virtual void OnSent();

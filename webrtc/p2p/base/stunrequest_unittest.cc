@@ -40,7 +40,7 @@ class RecordingRequest : public StunRequest {
 };
 
 class StunRequestTest : public ::testing::Test, public sigslot::has_slots<> {
- protected:
+ public:
   StunRequestTest() : thread_(rtc::Thread::Current()), manager_(thread_) {
     manager_.SignalSendPacket.connect(this, &StunRequestTest::OnSendPacket);
   }
@@ -49,6 +49,8 @@ class StunRequestTest : public ::testing::Test, public sigslot::has_slots<> {
     records_by_request_[request]->sends.push_back(rtc::TimeMillis());
     last_packet_.assign(static_cast<const char*>(data), size);
   }
+
+ protected:
 
   StunRequest* NewRequest(RequestRecord* record) {
     auto* request = new RecordingRequest(record);
