@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets of a configured build directory and runs each for
 # a short while; a crash fails.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-fuzz}
 seconds=${2:-20}
 targets=$(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzzer\): .*/\1/p' |

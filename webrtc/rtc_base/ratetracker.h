@@ -24,6 +24,8 @@ class RateTracker {
   // Samples per second since the first sample.
   double ComputeTotalRate() const;
   void AddSamples(size_t sample_count);
+  // Every sample ever added.
+  uint64_t TotalSampleCount() const { return total_sample_count_; }
 
  protected:
   // Milliseconds of the runtime clock; tests may override.
