@@ -127,6 +127,9 @@ TEST(AsyncResolverTest, DestroyWithoutWaitDefersDeletionToTheResult) {
 }
 
 TEST(AsyncResolverTest, DestroyWithWaitDeletesAtOnceAndDropsTheResult) {
+  // A lookup thread of an earlier test may still be on its way out on a
+  // loaded machine; this test counts only its own.
+  ASSERT_TRUE(ProcessUntil([] { return LookupThreads() == 0; }));
   AsyncResolver* resolver = new AsyncResolver();
   DoneRecorder done(resolver);
   resolver->Start(SocketAddress("localhost", 80));
