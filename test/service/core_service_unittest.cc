@@ -247,9 +247,11 @@ TEST(CoreServiceTest, HeartbeatTimeOutReleasesWithMinusOne) {
   address.sin_port = htons(static_cast<uint16_t>(service.port()));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-  ASSERT_TRUE(service.WaitForLine("leave room and release, result ", 6000));
+  // The limits only bound a hang: a loaded machine takes seconds to end a
+  // service.
+  ASSERT_TRUE(service.WaitForLine("leave room and release, result ", 30000));
   EXPECT_EQ("leave room and release, result -1 ", service.lines().back());
-  EXPECT_EQ(0, service.WaitExit(3000));
+  EXPECT_EQ(0, service.WaitExit(30000));
   close(fd);
 }
 
