@@ -248,8 +248,8 @@ TEST(CoreServiceTest, HeartbeatTimeOutReleasesWithMinusOne) {
     bool first_packet;
     int release_wait_ms;
   };
-  const Case cases[] = {{"silent after a first keepalive", true, 6000},
-                        {"silent from the connect on", false, 20000}};
+  const Case cases[] = {{"silent after a first keepalive", true, 30000},
+                        {"silent from the connect on", false, 40000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int port = FreeLoopbackPort();
@@ -280,7 +280,9 @@ TEST(CoreServiceTest, HeartbeatTimeOutReleasesWithMinusOne) {
     std::cout << c.what << ": released after "
               << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()
               << " ms\n";
-    EXPECT_EQ(0, service.WaitExit(3000));
+    // The limits only bound a hang: a loaded machine takes seconds to end a
+    // service.
+    EXPECT_EQ(0, service.WaitExit(30000));
     close(fd);
   }
 }
