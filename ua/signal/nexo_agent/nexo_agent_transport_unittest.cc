@@ -92,31 +92,6 @@ class RawReader {
   std::vector<std::pair<AGENT_HEADER, std::string>> packets_;
 };
 
-// A library that still sends its keepalives (every 200 ms, on a thread of
-// its own) while it reads nothing.
-class KeepaliveSender {
- public:
-  explicit KeepaliveSender(int fd)
-      : thread_([this, fd] {
-          AGENT_HEADER keepalive = {};
-          keepalive.packet_size = kAgentHeaderSize;
-          keepalive.cmd = AGENT_KEEPALIVE;
-          keepalive.mark = kAgentClientMark;
-          while (!stop_.load()) {
-            send(fd, &keepalive, sizeof(keepalive), MSG_NOSIGNAL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-          }
-        }) {}
-  ~KeepaliveSender() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 class Counter : public sigslot::has_slots<> {
  public:
   void Connect(AgentSignals* handler) {
@@ -419,11 +394,18 @@ TEST_F(AgentServerSessionTest, SlowReaderGetsWholePacketsEachByteOnce) {
   EXPECT_LE(received, kPackets);
 }
 
+// The session on a fake clock that stands still: its keepalive check never
+// comes due, so a reader that stalls for long on a loaded machine is not
+// timed out (the time-out is not what these tests are about).
+class AgentServerStalledReaderTest : public AgentServerSessionTest {
+ protected:
+  rtc::ScopedFakeClock clock_;
+};
+
 // A library that stops reading: 4K frames queue only up to the byte bound,
 // the rest is refused and counted, and an answer still gets through.
-TEST_F(AgentServerSessionTest, FramesForAStalledReaderAreBoundedInBytesAndCounted) {
+TEST_F(AgentServerStalledReaderTest, FramesAreBoundedInBytesAndCounted) {
   kiv_test::CapturingLogSink log(rtc::LS_WARNING);
-  KeepaliveSender keepalives(fd_);
   constexpr int kFrames = 16;
   std::vector<uint8_t> frame(3840 * 2160 * 3 / 2, 7);
   int accepted = 0;

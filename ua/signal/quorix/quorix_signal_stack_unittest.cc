@@ -104,6 +104,7 @@ TEST_F(QuorixSignalStackTest, PollRefusedAfterARestartEndsPollingWithTheLossOnce
   for (int64_t outage_ms : {3000, 45000}) {
     SCOPED_TRACE(outage_ms);
     const size_t stops = polling_->Of("stoppoll").size();
+    Receive("");  // the join acknowledgement that starts polling
     looper_.Run([&] { stack_->StartLongPolling("http://s", "", "?appid=a"); });
     Advance(outage_ms);
     listener_.Clear();
