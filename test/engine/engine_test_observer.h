@@ -37,6 +37,7 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
   };
 
   void OnError(int32_t code) override { Add("error:" + std::to_string(code)); }
+  void OnWarning(int32_t code) override { Add("warning:" + std::to_string(code)); }
   void OnJoinChannelResult(int32_t code) override {
     Add("join:" + std::to_string(code));
     if (on_join) on_join(code);

@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <sys/ipc.h>
 #include <sys/mount.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <iostream>
 #include <map>
 #include <set>
 #include <memory>
@@ -44,6 +47,7 @@
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_header.h"
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/crc32.h"
 
 namespace {
@@ -195,6 +199,27 @@ TEST_F(EngineProcessTest, MissingServiceProgramGivesNoEngineAtOnceAndNoChild) {
   const pid_t pid = gSubProcessPID.load();  // the failed child was reaped
   EXPECT_NE(before, pid);
   EXPECT_TRUE(kiv_test::ProcessGone(pid, 0));
+}
+
+// A service program that runs and exits at once: its end, not the port
+// polling (about 4 s), ends the factory's wait.
+TEST_F(EngineProcessTest, ServiceThatExitsAtStartEndsTheFactorysWaitAtOnce) {
+  kiv_test::ScopedTempDir service_dir("kiv_exiting_service_");
+  const std::string program = service_dir.Write("KivRtcCoreService", "#!/bin/sh\nexit 3\n");
+  ASSERT_EQ(0, chmod(program.c_str(), 0700));
+  kiv_test::CapturingLogSink log;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(nullptr, Create(service_dir.path().c_str()));
+  std::cout << "factory returned after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
+                   .count()
+            << " ms\n";
+  // Logged only when the child's end cut the wait short; status 3 << 8.
+  EXPECT_TRUE(log.Contains("the service exited before it published a port, status 768"));
+  const pid_t pid = gSubProcessPID.load();
+  EXPECT_TRUE(kiv_test::ProcessGone(pid, 0));
+  EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
 }
 
 TEST_F(EngineProcessTest, PortRangeOutsideOneTo65535IsRefusedWithoutAChild) {
@@ -459,6 +484,11 @@ TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
   ServiceSendsText(AGENT_ACK_ADD_WATERMARK, BuildWatermarkResultBody(5, 2));
   ServiceSendsText(AGENT_ACK_CLEAR_WATERMARK, BuildWatermarkResultBody(1, 0));
   EXPECT_TRUE(observer_.WaitFor("watermark-clear:0:1"));
+  // The service's network warnings; one without a code is dropped.
+  for (int code : {259, 261, 260, 262}) {
+    ServiceSendsText(AGENT_NOTIFY_WARNING, BuildResultBody(code, "warning"));
+  }
+  ServiceSendsText(AGENT_NOTIFY_WARNING, "{}");
   // Ids the library does not handle are dropped.
   ServiceSendsText(AGENT_NOTIFY_BYE, "{}");
   ServiceSendsText(AGENT_NOTIFY_REMOTE_USER_OFFLINE, BuildUserIdBody("bob"));
@@ -469,7 +499,8 @@ TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
   }
   EXPECT_EQ((std::vector<std::string>{"join:0", "audio:48000:2:16:960:1920:" + PatternCrc(1920),
                                       "video:bob:3:1000:" + PatternCrc(1000),
-                                      "watermark-add:2:5", "watermark-clear:0:1", "offline:bob"}),
+                                      "watermark-add:2:5", "watermark-clear:0:1", "warning:259",
+                                      "warning:261", "warning:260", "warning:262", "offline:bob"}),
             delivered);
   ReleaseAndCheckClean();
 }
@@ -552,6 +583,90 @@ TEST_F(EngineProcessTest, PushedFramesAndBlocksArriveIntact) {
   ReleaseAndCheckClean();
 }
 
+// What cannot be a frame of its format and size, or a PCM block of its
+// source, is refused with -1 before it reaches the queue; one line per burst.
+TEST_F(EngineProcessTest, PushesThatCannotBeFramesAreRefusedOnceABurst) {
+  ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
+  ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
+  struct AudioSourceCase {
+    uint32_t rate, channels;
+  };
+  const AudioSourceCase audio_sources[] = {{0, 2}, {UINT32_MAX, 2}, {48000, 0}};
+  for (const AudioSourceCase& c : audio_sources) {
+    EXPECT_EQ(-1, engine_->SetExternalAudioSource(true, c.rate, c.channels))
+        << c.rate << " Hz, " << c.channels << " channels";
+  }
+  ASSERT_EQ(0, engine_->SetExternalAudioSource(true, 48000, 2));
+  struct ProfileCase {
+    int32_t profile, track;
+  };
+  const ProfileCase profiles[] = {{INT32_MAX, 99}, {5, 99}, {5, 0}, {24, 1}, {-1, 3}};
+  for (const ProfileCase& c : profiles) {
+    EXPECT_EQ(-1, engine_->SetVideoProfile(c.profile, c.track)) << c.profile << "/" << c.track;
+  }
+  EXPECT_EQ(0, engine_->GetVideoProfile(1));
+  EXPECT_EQ(0, engine_->SetVideoProfile(23, 3));
+  EXPECT_EQ(23, engine_->GetVideoProfile(2));
+
+  // A 720p I420 frame, and the same frame before the join: dropped, and said so.
+  const int32_t width = 1280, height = 720;
+  std::vector<uint8_t> bytes(width * height * 3 / 2, 5);
+  const KivRTCVideoFrame good = {1, 0, bytes.data(), bytes.size(), width, width / 2,
+                                 width / 2, height, width, 0, 0, 0};
+  const std::vector<uint8_t> block(1920, 1);
+  EXPECT_EQ(KIV_RTC_ERR_NOT_JOINED, engine_->PushExternalVideoFrame(&good, 0));
+  EXPECT_EQ(KIV_RTC_ERR_NOT_JOINED,
+            engine_->PushExternalAudioFrameRawData(block.data(), block.size(), 0));
+  ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+  ASSERT_TRUE(observer_.WaitFor("join:0"));
+  kiv_test::CapturingLogSink log;
+
+  struct FrameCase {
+    const char* what;
+    int32_t format, width, height;
+    uint64_t length;
+  };
+  const FrameCase frames[] = {
+      {"0x0", 1, 0, 0, bytes.size()},
+      {"negative width", 1, -1280, 720, bytes.size()},
+      {"negative height", 1, 1280, -720, bytes.size()},
+      {"INT_MAX sides", 1, INT32_MAX, INT32_MAX, bytes.size()},
+      {"4K on a 720p buffer", 1, 3840, 2160, bytes.size()},
+      {"1000 bytes for 720p", 1, 1280, 720, 1000},
+      {"format 77", 77, 1280, 720, bytes.size()},
+      {"format -1", -1, 1280, 720, bytes.size()},
+      {"720p BGRA on an I420 buffer", 0, 1280, 720, bytes.size()},
+      {"length beyond a slot", 1, 1280, 720, uint64_t{1} << 32},
+  };
+  for (const FrameCase& c : frames) {
+    KivRTCVideoFrame frame = good;
+    frame.format = c.format;
+    frame.width = c.width;
+    frame.height = c.height;
+    frame.stride_y = frame.stride_u = frame.stride_v = 0;
+    frame.data_length = c.length;
+    EXPECT_EQ(-1, engine_->PushExternalVideoFrame(&frame, 0)) << c.what;
+  }
+  KivRTCVideoFrame negative_stride = good;
+  negative_stride.stride_y = -1280;
+  EXPECT_EQ(-1, engine_->PushExternalVideoFrame(&negative_stride, 0));
+  for (const uint32_t length : {1u, 3u, 2u, 1922u, 0u}) {
+    EXPECT_EQ(-1, engine_->PushExternalAudioFrameRawData(block.data(), length, 0)) << length;
+  }
+  EXPECT_EQ(1, log.Count("PushExternalVideoFrame refused: "));
+  EXPECT_EQ(1, log.Count("PushExternalAudioFrameRawData refused: "));
+  EXPECT_EQ(0, CommandsSeen(AGENT_CMD_PUSH_VIDEO_FRAME));
+  EXPECT_EQ(0, CommandsSeen(AGENT_CMD_PUSH_AUDIO_FRAME));
+
+  // The next good frame and block are taken and end the bursts.
+  EXPECT_EQ(0, engine_->PushExternalVideoFrame(&good, 0));
+  EXPECT_EQ(0, engine_->PushExternalAudioFrameRawData(block.data(), block.size(), 0));
+  EXPECT_TRUE(log.Contains("PushExternalVideoFrame refused 11 frames before this one"));
+  EXPECT_TRUE(log.Contains("PushExternalAudioFrameRawData refused 5 blocks before this one"));
+  EXPECT_EQ(1, CommandsSeen(AGENT_CMD_PUSH_VIDEO_FRAME));
+  ReleaseAndCheckClean();
+}
+
 // With a service that takes nothing, each queue fills at its slot count.
 TEST_F(EngineProcessTest, FullQueuesRefuseWhatDoesNotFit) {
   ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
@@ -566,7 +681,7 @@ TEST_F(EngineProcessTest, FullQueuesRefuseWhatDoesNotFit) {
   frame.stride_y = 64;
   frame.stride_u = frame.stride_v = 32;
   frame.width = frame.height = 64;
-  EXPECT_EQ(0, engine_->PushExternalVideoFrame(&frame, 0));  // before the join: dropped
+  EXPECT_EQ(KIV_RTC_ERR_NOT_JOINED, engine_->PushExternalVideoFrame(&frame, 0));  // dropped
   EXPECT_EQ(0, CommandsSeen(AGENT_CMD_PUSH_VIDEO_FRAME));
   ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
   ASSERT_TRUE(observer_.WaitFor("join:0"));
@@ -823,6 +938,61 @@ class EngineProcessDeathTest : public EngineProcessTest {
   }
 };
 
+// Another user's segment, and one left open to others, under the keys of
+// the service's pid: the service steps on in its key sequence and the engine
+// is made and joins. Run as init of a pid namespace of its own (with its
+// own /proc, /dev/shm and IPC objects), where the pids the service can get
+// are known before it starts: every one of them has its first two keys taken.
+int PlantedPortKeysCase(const std::string& log_dir) {
+  constexpr int kFirstPid = 2, kLastPid = 400;
+  for (int pid = kFirstPid; pid <= kLastPid; ++pid) {
+    const int other_user = shmget(PortShmKey(pid, 0), kPortShmSize, IPC_CREAT | IPC_EXCL | 0600);
+    shmid_ds info;
+    if (other_user == -1 || shmctl(other_user, IPC_STAT, &info) != 0) return 2;
+    info.shm_perm.uid = 65534;
+    if (shmctl(other_user, IPC_SET, &info) != 0) return 3;
+    if (shmget(PortShmKey(pid, 1), kPortShmSize, IPC_CREAT | IPC_EXCL | 0666) == -1) return 4;
+  }
+  EngineTestObserver observer;
+  kiv_test::CapturingLogSink log;
+  KivRTCEngineImpl* engine = CreateEngine(&observer, log_dir, KIV_FAKE_SERVICE_DIR);
+  if (engine == nullptr) return 5;
+  int failures = 0;
+  const pid_t service = engine->service_pid();
+  failures += service < kFirstPid || service > kLastPid;
+  failures += engine->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}) != 0;
+  failures += !observer.WaitFor("join:0");
+  // The planted segments are still there: none was taken or removed.
+  failures += shmget(PortShmKey(service, 0), 0, 0) == -1;
+  failures += shmget(PortShmKey(service, 1), 0, 0) == -1;
+  engine->Release();
+  return failures == 0 ? 0 : 10 + failures;
+}
+
+TEST_F(EngineProcessDeathTest, PlantedSegmentsUnderTheServicesKeyDoNotBlockTheEngine) {
+  EXPECT_EXIT(
+      {
+        if (unshare(CLONE_NEWPID | CLONE_NEWIPC | CLONE_NEWNS) != 0) _exit(Finish(77));
+        const pid_t init = fork();
+        if (init == 0) {
+          // Its own /dev/shm too: the engine's stale-queue cleaner sees only
+          // this namespace's pids and would take others' queues for stale.
+          if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+              mount("proc", "/proc", "proc", 0, nullptr) != 0 ||
+              mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=256m") != 0) {
+            _exit(78);
+          }
+          _exit(PlantedPortKeysCase(log_dir_.path()));
+        }
+        int status = 0;
+        const int code = init > 0 && waitpid(init, &status, 0) == init && WIFEXITED(status)
+                             ? WEXITSTATUS(status)
+                             : 99;
+        _exit(Finish(code));
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(EngineProcessDeathTest, SmallDevShmRefusesTheQueueThatDoesNotFitAndNeverFaults) {
   EXPECT_EXIT(_exit(Finish(SmallSharedMemoryCase(log_dir_.path()))), ::testing::ExitedWithCode(0), "");
 }
@@ -905,6 +1075,9 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
   const std::string channel(kAgentMaxPayloadSize, 'c');
   huge.channel_id = channel.c_str();
   EXPECT_EQ(KIV_RTC_ERR_TOO_LARGE, engine_->JoinChannel(huge, KivRTCJoinConfig{}));
+  KivRTCMediaPlayer* player = engine_->CreateMediaPlayer();
+  ASSERT_NE(nullptr, player);
+  EXPECT_EQ(KIV_RTC_ERR_TOO_LARGE, player->LoadResource(channel.c_str()));
   kiv_test::CapturingLogSink log;
 
   // A stopped service backs the connection up: every request gets the code
@@ -934,6 +1107,10 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
       << lost;
   EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->LeaveChannel());
   EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+  // Players send through the same connection: their calls say so too.
+  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, player->LoadResource("/tmp/clip.mp4"));
+  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, player->Pause());
+  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, player->SetVolume(10));
   ReleaseAndCheckClean();
 }
 

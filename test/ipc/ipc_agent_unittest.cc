@@ -454,7 +454,7 @@ TEST(IpcAgentTest, ServerStepsByTenPastTakenPortsAndPublishesTheBoundOne) {
   char text[kPortShmSize];
   ASSERT_EQ(0, ReadPortShm(service->pid(), text));
   EXPECT_EQ(std::to_string(port), text);
-  EXPECT_EQ(0, RemovePortShm(service->pid()));
+  RemovePortShm(service->pid());
   for (int fd : held)
     close(fd);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "test/ipc/ipc_test_peer.h"
@@ -17,19 +18,52 @@
 namespace ipc_test {
 namespace {
 
-// Fills the next slot, waiting while the consumer is behind.
-bool PushWhenFree(ShmQueue* queue, const ShmVideoFrame& frame) {
+// A lie about a frame, told in its slot's head after the frame was written.
+using Lie = void (*)(ShmVideoFrameSlot* head);
+
+// Fills the next slot, waiting while the consumer is behind; then `lie`
+// (when given) rewrites its head, as a faulty or hostile writer could.
+bool PushWhenFree(ShmQueue* queue, const ShmVideoFrame& frame, Lie lie) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     if (uint8_t* slot = queue->SlotToWrite()) {
       if (!WriteShmVideoFrameSlot(slot, frame))
         return false;
+      if (lie != nullptr)
+        lie(reinterpret_cast<ShmVideoFrameSlot*>(slot));
       queue->CommitWrite();
       return true;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return false;
+}
+
+// Heads no frame can have, written straight into slots: the consumer drops
+// each in its place and takes the frames around it.
+struct LyingHead {
+  int index;
+  Lie lie;
+};
+const LyingHead kLyingHeads[] = {
+    {20, [](ShmVideoFrameSlot* h) { h->height *= 4; }},  // more than the bytes hold
+    {30, [](ShmVideoFrameSlot* h) { h->width = h->height = 0; }},
+    {40, [](ShmVideoFrameSlot* h) { h->format = 77; }},
+    {50, [](ShmVideoFrameSlot* h) { h->width = h->height = 0x7FFFFFFF; }},
+    {60,
+     [](ShmVideoFrameSlot* h) {
+       h->width = 3840;
+       h->height = 2160;
+     }},
+    {70, [](ShmVideoFrameSlot* h) { h->data_length = 1000; }},
+    {80, [](ShmVideoFrameSlot* h) { h->data_length = kShmVideoFrameCapacity + 1; }},
+};
+
+Lie LieFor(int index) {
+  for (const LyingHead& head : kLyingHeads) {
+    if (head.index == index) return head.lie;
+  }
+  return nullptr;
 }
 
 TEST(IpcFrameQueueTest, FramesCrossInOrderThroughTheIndexWrapAndLyingSlotsAreDropped) {
@@ -44,7 +78,7 @@ TEST(IpcFrameQueueTest, FramesCrossInOrderThroughTheIndexWrapAndLyingSlotsAreDro
       queue.indices()->cached_read_index = 0xFFFFFFF0u;
 
   constexpr int kFrames = 100;
-  constexpr int kLyingFrame = 50;
+  constexpr int kLying = sizeof(kLyingHeads) / sizeof(kLyingHeads[0]);
   Peer consumer({"consume", std::to_string(pid), std::to_string(kFrames)});
   ASSERT_TRUE(consumer.WaitFor("mapped"));
   for (int i = 0; i < kFrames; ++i) {
@@ -59,14 +93,12 @@ TEST(IpcFrameQueueTest, FramesCrossInOrderThroughTheIndexWrapAndLyingSlotsAreDro
     frame.timestamp = i;
     frame.data = bytes.data();
     frame.data_length = bytes.size();
-    if (i == kLyingFrame)
-      frame.height = 4 * height;  // The head claims more than the bytes hold.
-    ASSERT_TRUE(PushWhenFree(&queue, frame)) << i;
+    ASSERT_TRUE(PushWhenFree(&queue, frame, LieFor(i))) << i;
   }
-  ASSERT_TRUE(consumer.WaitForCount("frame ", kFrames - 1));
-  ASSERT_TRUE(consumer.WaitForCount("dropped", 1));
-  EXPECT_EQ(kFrames - 1, consumer.Count("frame "));
-  // In push order, the lying slot dropped in its place.
+  ASSERT_TRUE(consumer.WaitForCount("frame ", kFrames - kLying));
+  ASSERT_TRUE(consumer.WaitForCount("dropped", kLying));
+  EXPECT_EQ(kFrames - kLying, consumer.Count("frame "));
+  // In push order, each lying slot dropped in its place.
   std::vector<std::string> taken;
   for (const std::string& line : consumer.lines()) {
     if (line.rfind("frame ", 0) == 0 || line == "dropped")
@@ -74,7 +106,7 @@ TEST(IpcFrameQueueTest, FramesCrossInOrderThroughTheIndexWrapAndLyingSlotsAreDro
   }
   ASSERT_EQ(static_cast<size_t>(kFrames), taken.size());
   for (int i = 0; i < kFrames; ++i) {
-    EXPECT_EQ(i == kLyingFrame ? "dropped" : "frame " + std::to_string(i) + " ok", taken[i]);
+    EXPECT_EQ(LieFor(i) != nullptr ? "dropped" : "frame " + std::to_string(i) + " ok", taken[i]);
   }
   EXPECT_EQ(static_cast<uint32_t>(0xFFFFFFF0u + kFrames), queue.indices()->write_index);
   EXPECT_EQ(0, UnmapExternalCameraQueue(pid, base));

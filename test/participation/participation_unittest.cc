@@ -186,6 +186,36 @@ std::string SessionOf(const RoomServerProcess& room, const std::string& channel,
 // server before a media transport exists), and its service subscribes. The
 // room's bye ends a participation: the service ends by itself and its
 // application sees its connection go.
+// Services started together once drew the same transaction ids: the room
+// server, which takes a repeated id for a re-send, answered a later join with
+// the first one's acknowledgement, and its own answer never came.
+TEST(Participation, ThreeApplicationsJoiningAtOnceAreAllJoined) {
+  RoomServerProcess room({"--hold", "1"});
+  ASSERT_TRUE(room.started());
+  ParticipantProcess ann, ben, cat;
+  const std::vector<std::pair<ParticipantProcess*, std::string>> users = {
+      {&ann, "ann"}, {&ben, "ben"}, {&cat, "cat"}};
+  for (const auto& [participant, user] : users) ASSERT_TRUE(participant->ready());
+  for (const auto& [participant, user] : users) {
+    ASSERT_TRUE(participant->Join("room-at-once", user, room.base_url()));
+  }
+  for (const auto& [participant, user] : users) {
+    EXPECT_TRUE(participant->WaitForEvent("join:0"))
+        << user << ": " << ::testing::PrintToString(participant->events());
+  }
+  std::set<std::string> tids, sessions;
+  for (const RoomServerProcess::Request& join : room.Requests("join")) {
+    tids.insert(join.params.at("tid"));
+    sessions.insert(join.params.at("session"));
+  }
+  EXPECT_EQ(3u, tids.size());
+  EXPECT_EQ(3u, sessions.size());
+  std::vector<std::string> joined = UsersIn(room, "room-at-once");
+  std::sort(joined.begin(), joined.end());
+  EXPECT_EQ((std::vector<std::string>{"ann", "ben", "cat"}), joined);
+  for (const auto& [participant, user] : users) ReleaseAndCheckClean(participant);
+}
+
 TEST(Participation, RemotePublishGoesOnLineAndByeEndsTheService) {
   RoomServerProcess room({"--hold", "1"});
   ASSERT_TRUE(room.started());

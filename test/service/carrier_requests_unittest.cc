@@ -584,6 +584,7 @@ TEST(CarrierRequestsTest, EngineEventsReachTheLibraryAsTheirPackets) {
       {AGENT_NOTIFY_REMOTE_USER_OFFLINE, "{\"userid\":\"u1\"}\n"},
       {AGENT_ACK_PUBLISH, "{\"code\":0,\"published\":1}\n"},
       {AGENT_NOTIFY_BYE, "{\"code\":42,\"msg\":\"failed\"}\n"},
+      {AGENT_NOTIFY_WARNING, "{\"code\":260,\"msg\":\"warning\"}\n"},
       {AGENT_NOTIFY_MEDIA_PLAYER_STATE, "{\"index\":0,\"state\":3}\n"},
       {AGENT_NOTIFY_MEDIA_PLAYER_EVENT, "{\"code\":5,\"event\":2,\"index\":0}\n"},
       {AGENT_NOTIFY_MEDIA_PLAYER_PROGRESS, "{\"index\":0,\"progress\":1234}\n"},

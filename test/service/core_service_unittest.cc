@@ -11,6 +11,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "test/support/free_port.h"
 #include "test/support/scoped_temp_dir.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
+#include "ua/signal/nexo_agent/nexo_agent_header.h"
+#include "ua/signal/nexo_agent/nexo_agent_module.h"
 
 namespace {
 
@@ -235,22 +239,50 @@ TEST(CoreServiceTest, UnknownFlagIsReportedAndTheFlagsBeforeItStand) {
   for (const std::string& line : lines) EXPECT_EQ(std::string::npos, line.find("never"));
 }
 
+// A library on a loaded machine may take seconds from its connect to its
+// first packet: the service allows for that start-up, and from the first
+// packet on a silence of 2,401 ms is a heartbeat time-out.
 TEST(CoreServiceTest, HeartbeatTimeOutReleasesWithMinusOne) {
-  const int port = FreeLoopbackPort();
-  ASSERT_NE(0, port);
-  ServiceProcess service(kService, PortRange(port));
-  ASSERT_TRUE(service.WaitReady());
-  // A connection from this process that never speaks: no keepalives.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(service.port()));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-  ASSERT_TRUE(service.WaitForLine("leave room and release, result ", 6000));
-  EXPECT_EQ("leave room and release, result -1 ", service.lines().back());
-  EXPECT_EQ(0, service.WaitExit(3000));
-  close(fd);
+  struct Case {
+    const char* what;
+    bool first_packet;
+    int release_wait_ms;
+  };
+  const Case cases[] = {{"silent after a first keepalive", true, 6000},
+                        {"silent from the connect on", false, 20000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int port = FreeLoopbackPort();
+    ASSERT_NE(0, port);
+    ServiceProcess service(kService, PortRange(port));
+    ASSERT_TRUE(service.WaitReady());
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(service.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    const auto connected = std::chrono::steady_clock::now();
+    if (c.first_packet) {
+      AGENT_HEADER keepalive = {};
+      keepalive.packet_size = kAgentHeaderSize;
+      keepalive.mark = kAgentClientMark;
+      ASSERT_EQ(32, send(fd, &keepalive, sizeof(keepalive), MSG_NOSIGNAL));
+    }
+    ASSERT_TRUE(service.WaitForLine("leave room and release, result ", c.release_wait_ms));
+    EXPECT_EQ("leave room and release, result -1 ", service.lines().back());
+    const auto waited = std::chrono::steady_clock::now() - connected;
+    if (!c.first_packet) {
+      // The start-up allowance, not the silence rule, ended it.
+      EXPECT_GE(waited,
+                std::chrono::milliseconds(kAgentStartUpTimeoutMs - kAgentKeepaliveIntervalMs));
+    }
+    std::cout << c.what << ": released after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()
+              << " ms\n";
+    EXPECT_EQ(0, service.WaitExit(3000));
+    close(fd);
+  }
 }
 
 // The real engine over the SDK core: a join the core cannot make (no

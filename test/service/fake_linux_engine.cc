@@ -143,6 +143,7 @@ void FakeLinuxEngine::ReportJoinEvents() {
   listener_->OnRemoteUserOffLineNotify("u1");
   listener_->OnPublishChangeNotify(0, true);
   listener_->OnEngineError(42);
+  listener_->OnEngineWarning(260);
   listener_->OnMediaPlayerStateChanged(0, 3);
   listener_->OnMediaPlayerEvent(0, 2, 5);
   listener_->OnMediaPlayerPlayingProgress(0, 1234);

@@ -20,7 +20,9 @@ std::vector<std::string> LeftoversOf(pid_t pid) {
     }
     closedir(dir);
   }
-  if (shmget(PortShmKey(pid), 0, 0) != -1) found.push_back("port segment");
+  for (int step = 0; step < kPortShmKeySteps; ++step) {
+    if (shmget(PortShmKey(pid, step), 0, 0) != -1) found.push_back("port segment");
+  }
   return found;
 }
 

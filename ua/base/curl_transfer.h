@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-// Pieces shared by the HTTP client's requests (internal to ua/base).
+// Pieces shared by the libcurl requests of the HTTP client and the
+// configuration fetcher.
 namespace curl_transfer {
 
 // Tag of the HTTP client's own log lines (they also begin with "[HTTP]").

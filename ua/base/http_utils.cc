@@ -3,17 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <ctime>
-
 #include "ua/base/curl_transfer.h"
-#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/helpers.h"
 
 namespace {
 
 const char kIdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 const char kAlnumAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789zyxwvutsrqponmlkjihgfedcba";
-constexpr int kAlphabetSize = 62;
+constexpr uint32_t kAlphabetSize = 62;
 
 uint32_t HashSeed(const std::string& seed) {
   uint32_t h = 0;
@@ -28,55 +25,28 @@ uint32_t HashSeed(const std::string& seed) {
   return h & 0x7FFFFFFF;
 }
 
-// The counters of CreateRandomIdString, shared by every thread making ids;
-// one id is drawn at a time, from the seeding made for it.
-struct RandomIdDraws {
-  rtc::Mutex mutex;
-  bool counter_set RTC_GUARDED_BY(mutex) = false;
-  long seed_counter RTC_GUARDED_BY(mutex) = 0;
-  unsigned draw_counter RTC_GUARDED_BY(mutex) = 0;
-};
-
-RandomIdDraws& Draws() {
-  static RandomIdDraws* const draws = new RandomIdDraws();
-  return *draws;
-}
-
 }  // namespace
 
-std::string CreateRandomIdString(intptr_t address, int length, const std::string& seed) {
+// The characters after the seed text's digits come from the operating
+// system's random source. The C library generator seeded with the time in
+// seconds gave services started in the same second the same ids: their
+// requests carried equal transaction ids, which a server takes for re-sends.
+std::string CreateRandomIdString(intptr_t /*address*/, int length, const std::string& seed) {
   if (length <= 0) return std::string();
   uint32_t h = HashSeed(seed);
-  RandomIdDraws& draws = Draws();
-  rtc::MutexLock lock(&draws.mutex);
-  if (!draws.counter_set) {
-    draws.seed_counter = static_cast<long>(address % 1024);
-    draws.counter_set = true;
-  }
-  srand(static_cast<unsigned>(draws.seed_counter + time(nullptr)));
-  ++draws.seed_counter;
   std::string id;
   id.reserve(length);
-  for (int i = 0; i < length; ++i) {
-    if (h != 0) {
-      id.push_back(kIdAlphabet[h % kAlphabetSize]);
-      h /= kAlphabetSize;
-    } else {
-      ++draws.draw_counter;
-      id.push_back(
-          kIdAlphabet[(static_cast<unsigned>(rand()) + draws.draw_counter) % kAlphabetSize]);
-    }
+  while (h != 0 && static_cast<int>(id.size()) < length) {
+    id.push_back(kIdAlphabet[h % kAlphabetSize]);
+    h /= kAlphabetSize;
   }
-  return id;
+  return id + rtc::CreateRandomString(length - id.size(), kIdAlphabet);
 }
 
+// From the operating system's random source, as CreateRandomIdString.
 std::string CreateRandomAlnumString(int length) {
-  std::string text;
-  if (length <= 0) return text;
-  srand(static_cast<unsigned>(time(nullptr)));
-  text.reserve(length);
-  for (int i = 0; i < length; ++i) text.push_back(kAlnumAlphabet[rand() % kAlphabetSize]);
-  return text;
+  if (length <= 0) return std::string();
+  return rtc::CreateRandomString(length, kAlnumAlphabet);
 }
 
 std::string BuildQueryString(const std::string& base,

@@ -6,11 +6,11 @@
 #include <string>
 
 // Id text of `length` characters: the seed text's hash digits first, then
-// characters of the process-wide random generator (seeded per call from
-// `address` and the time). Empty when `length` is 0 or negative.
+// characters from the operating system's random source (`address` seeds
+// nothing; callers pass their own). Empty when `length` is 0 or negative.
 std::string CreateRandomIdString(intptr_t address, int length, const std::string& seed);
 
-// Alphanumeric text of `length` characters from the process-wide random generator.
+// Alphanumeric text of `length` characters from the operating system's random source.
 std::string CreateRandomAlnumString(int length);
 
 // `base`, then "?k=v&k=v..." in key order; keys and values are URL-escaped.

@@ -3,7 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+#include <set>
+#include <sstream>
+#include <vector>
+
 #include "gtest/gtest.h"
+#include "test/support/forked_child.h"
 #include "test/support/test_ca.h"
 
 namespace {
@@ -33,6 +39,53 @@ TEST(RandomStrings, HaveTheAskedLengthAndAlphabet) {
   const std::string alnum = CreateRandomAlnumString(20);
   ASSERT_EQ(20u, alnum.size());
   for (char c : a + alnum) EXPECT_TRUE(isalnum(static_cast<unsigned char>(c))) << c;
+}
+
+// Services started in the same second once drew the same transaction ids
+// (and nearly the same session ids): a server that recognises re-sends by
+// their id then took one service's join for a re-send of another's.
+TEST(RandomStrings, ProcessesStartedAtOnceDrawDistinctIds) {
+  constexpr int kProcesses = 64;
+  int lines[2];
+  ASSERT_EQ(0, pipe(lines));
+  std::vector<std::unique_ptr<kiv_test::ForkedChild>> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    children.push_back(std::make_unique<kiv_test::ForkedChild>([&lines] {
+      // As the signalling stacks draw a transaction id, the SDK core a
+      // session and the configuration fetch its tid.
+      const int object = 0;
+      const intptr_t address = reinterpret_cast<intptr_t>(&object);
+      const std::string line =
+          CreateRandomIdString(address, 12, "") + " " + CreateRandomIdString(address, 8, "room") +
+          CreateRandomIdString(address, 8, "user") + CreateRandomIdString(address, 8, "app") +
+          CreateRandomIdString(address, 8, "") + " " + CreateRandomAlnumString(20) + "\n";
+      // One write of less than PIPE_BUF bytes: lines do not interleave.
+      return write(lines[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0
+                                                                                            : 1;
+    }));
+    ASSERT_GT(children.back()->pid(), 0);
+  }
+  close(lines[1]);
+  for (auto& child : children) ASSERT_TRUE(child->Go());
+  for (auto& child : children) EXPECT_EQ(0, child->Wait());
+  std::string output;
+  char buffer[4096];
+  for (ssize_t n; (n = read(lines[0], buffer, sizeof(buffer))) > 0;) output.append(buffer, n);
+  close(lines[0]);
+
+  std::set<std::string> tids, sessions, fetch_tids;
+  std::istringstream in(output);
+  for (std::string tid, session, fetch_tid; in >> tid >> session >> fetch_tid;) {
+    EXPECT_EQ(12u, tid.size());
+    EXPECT_EQ(32u, session.size());
+    EXPECT_EQ(20u, fetch_tid.size());
+    tids.insert(tid);
+    sessions.insert(session);
+    fetch_tids.insert(fetch_tid);
+  }
+  EXPECT_EQ(kProcesses, static_cast<int>(tids.size()));
+  EXPECT_EQ(kProcesses, static_cast<int>(sessions.size()));
+  EXPECT_EQ(kProcesses, static_cast<int>(fetch_tids.size()));
 }
 
 TEST(FileChecks, EnsureDirectoryCreatesOneLevel) {

@@ -64,6 +64,24 @@ bool CreateRandomString(size_t len, std::string* str) {
   return true;
 }
 
+std::string CreateRandomString(size_t len, const std::string& table) {
+  RTC_CHECK(!table.empty() && table.size() <= 256);
+  // Bytes at or above the largest multiple of the table size are drawn
+  // again, so that no character is likelier than another.
+  const unsigned size = static_cast<unsigned>(table.size());
+  const unsigned limit = 256 - 256 % size;
+  std::string str;
+  str.reserve(len);
+  uint8_t bytes[64];
+  while (str.size() < len) {
+    RTC_CHECK(Rng().Generate(bytes, sizeof(bytes)));
+    for (size_t i = 0; i < sizeof(bytes) && str.size() < len; ++i) {
+      if (bytes[i] < limit) str.push_back(table[bytes[i] % size]);
+    }
+  }
+  return str;
+}
+
 bool CreateRandomData(size_t len, std::string* data) {
   data->resize(len);
   return len == 0 || Rng().Generate(&data->at(0), len);

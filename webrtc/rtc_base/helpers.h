@@ -33,6 +33,10 @@ std::string CreateRandomString(size_t len);
 // The same into |str|; false (and an empty |str|) when the generator fails.
 bool CreateRandomString(size_t len, std::string* str);
 
+// |len| characters drawn from |table| (1 to 256 characters), each character
+// equally likely. A generator failure is fatal.
+std::string CreateRandomString(size_t len, const std::string& table);
+
 // |len| random bytes into |str|.
 bool CreateRandomData(size_t len, std::string* data);
 

@@ -1,5 +1,6 @@
 #include "webrtc/rtc_base/helpers.h"
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -26,6 +27,25 @@ TEST(RandomStringTest, UsesEveryCharacterOfTheAlphabet) {
   std::set<char> seen(s.begin(), s.end());
   EXPECT_EQ(64u, seen.size());
   EXPECT_EQ(std::set<char>(kAlphabet.begin(), kAlphabet.end()), seen);
+}
+
+TEST(RandomStringTest, TableOfAnySizeGivesEachCharacterAboutEquallyOften) {
+  // 62 characters do not divide 256: without redrawing, the first 8 would
+  // come 5/4 as often as the others (about 4840 against 3880 of 248000).
+  const std::string table =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789zyxwvutsrqponmlkjihgfedcba";
+  EXPECT_EQ("", CreateRandomString(0, table));
+  const std::string s = CreateRandomString(248000, table);
+  ASSERT_EQ(248000u, s.size());
+  std::map<char, int> counts;
+  for (char c : s) {
+    ASSERT_NE(std::string::npos, table.find(c)) << c;
+    ++counts[c];
+  }
+  ASSERT_EQ(table.size(), counts.size());
+  // Expected 4000 each, standard deviation about 63: 4400 is 6.3 of them.
+  for (const auto& [c, count] : counts) EXPECT_LT(count, 4400) << c;
+  EXPECT_EQ("xxxx", CreateRandomString(4, "x"));
 }
 
 TEST(RandomStringTest, OutputParameterIsReplaced) {

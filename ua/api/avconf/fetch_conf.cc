@@ -4,11 +4,15 @@
 
 #include <json/json.h>
 
+#include "ua/base/curl_transfer.h"
 #include "ua/base/http_utils.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace {
+
+constexpr int64_t kAttemptLimitMs = 10000;
+constexpr long kDnsCacheSeconds = 7200;
 
 bool ParseObject(const std::string& text, Json::Value* root) {
   Json::CharReaderBuilder builder;
@@ -30,10 +34,50 @@ ConfFetcher::ConfFetcher() = default;
 ConfFetcher::~ConfFetcher() { RTC_LOG(LS_INFO) << "~ConfFetcher"; }
 
 int ConfFetcher::Stop() {
-  std::lock_guard<std::mutex> hold(mutex_);
   stopped_ = true;
-  http_.SetAbort();
   return 0;
+}
+
+// The request carries the one header of the configuration service, the JSON
+// content type: no User-Agent and no form content type of libcurl's own.
+bool ConfFetcher::PostOnce(const std::string& url, const std::string& body,
+                           std::string* response) {
+  response->clear();
+  CURLM* multi = curl_multi_init();
+  CURL* easy = curl_easy_init();
+  curl_slist* headers =
+      curl_slist_append(nullptr, "Content-Type: application/json;charset=UTF-8");
+  bool success = false;
+  if (multi == nullptr || easy == nullptr || headers == nullptr) {
+    RTC_LOG_TAG(LS_ERROR, "PASS_KIVSDK_AVConfFetcher")
+        << (headers == nullptr ? "[AVCF]Failed to initialize content type!"
+                               : "[AVCF]Failed to initialize curl!");
+  } else {
+    curl_transfer::SetCommonOptions(easy, url, response);
+    curl_easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, kDnsCacheSeconds);
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_multi_add_handle(multi, easy);
+    curl_transfer::RunMultiLoop(
+        multi, kAttemptLimitMs,
+        [&](CURLMsg* message) {
+          long status = 0;
+          if (message->data.result == CURLE_OK)
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+          RTC_LOG(LS_INFO) << "Fetch AVConfig " << *response;
+          success = status == 200 && !response->empty();
+          return true;
+        },
+        [this] { return stopped_.load(); });
+    curl_multi_remove_handle(multi, easy);
+  }
+  curl_slist_free_all(headers);
+  if (easy != nullptr) curl_easy_cleanup(easy);
+  if (multi != nullptr) curl_multi_cleanup(multi);
+  if (!success) response->clear();
+  return success;
 }
 
 std::string ConfFetcher::BuildRequest(const std::string& tid, const AuthInfo& auth,
@@ -68,10 +112,7 @@ int ConfFetcher::FetchWithRetry(
     const AuthInfo& auth, bool extended_retries,
     const std::function<std::map<std::string, std::string>()>& keyword_values,
     const std::function<std::string()>& profile, const ResultCallback& callback) {
-  {
-    std::lock_guard<std::mutex> hold(mutex_);
-    stopped_ = false;
-  }
+  stopped_ = false;
   const int64_t start_ms = rtc::TimeUTCMicros() / 1000;
   const std::string body = profile ? profile() : std::string();
   const std::string server = auth.gslb.empty() ? std::string() : auth.gslb.front();
@@ -93,21 +134,10 @@ int ConfFetcher::FetchWithRetry(
   const int attempts = extended_retries ? 3 : 1;
   bool success = false;
   std::string response;
-  for (int i = 0; i < attempts && !success; ++i) {
-    bool stopping;
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      stopping = stopped_;
-    }
-    if (stopping) break;
+  for (int i = 0; i < attempts && !success && !stopped_; ++i) {
     RTC_LOG(LS_INFO) << "retry times " << i << ", max retry times " << attempts
-                     << ", stoping " << stopping;
-    http_.PostMulti("avconf", url, body,
-                    [&](const std::string&, int32_t code, const std::string& answer) {
-                      RTC_LOG(LS_INFO) << "Fetch AVConfig " << answer;
-                      success = code == 200 && !answer.empty();
-                      response = success ? answer : std::string();
-                    });
+                     << ", stoping " << stopped_.load();
+    success = PostOnce(url, body, &response);
   }
   RTC_LOG(LS_INFO) << "avconfig time cost " << (rtc::TimeUTCMicros() / 1000 - start_ms);
   RTC_LOG(LS_INFO) << "Release All";

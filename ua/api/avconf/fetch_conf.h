@@ -4,17 +4,14 @@
 #include <atomic>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 
-#include "ua/base/http_client.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 
 // Fetches the remote audio and video configuration of a join: a POST of the
 // platform profile to the first allocation server's "/gslb/v1/adapt", the
-// join's fields in the query. Each attempt is bounded by the HTTP client's
-// 10 s limit, so a server that never answers cannot hold the caller longer
-// than that per attempt.
+// join's fields in the query. Each attempt is bounded by 10 s, so a server
+// that never answers cannot hold the caller longer than that per attempt.
 class ConfFetcher {
  public:
   using Entries = std::map<std::string, std::string>;
@@ -45,9 +42,12 @@ class ConfFetcher {
   static Entries ParseConfigMap(const std::string& tid, const std::string& response);
 
  private:
-  std::mutex mutex_;
-  bool stopped_ = false;
-  HttpClient http_;
+  // One POST of `body`; true with the answer in `response` when it came
+  // with status 200 and a body, else false with `response` empty.
+  bool PostOnce(const std::string& url, const std::string& body, std::string* response);
+
+  // Set by Stop (any thread), cleared when a fetch starts.
+  std::atomic<bool> stopped_{false};
 };
 
 #endif  // UA_API_AVCONF_FETCH_CONF_H_

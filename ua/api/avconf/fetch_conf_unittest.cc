@@ -87,7 +87,15 @@ TEST(ConfFetcherTest, AttemptsAndCallbackAgainstTheRoomServer) {
                                       }));
   EXPECT_EQ(seen + 1, room.Requests("adapt").size());
   EXPECT_EQ("{\"useAsyncFec\":true}\n", got.at("config"));
-  EXPECT_EQ("{\"os_name\":\"Linux\"}", room.Requests("adapt").back().body);
+  const kiv_test::RoomServerProcess::Request request = room.Requests("adapt").back();
+  EXPECT_EQ("{\"os_name\":\"Linux\"}", request.body);
+  // The configuration service's one header; besides it only what HTTP itself
+  // needs (no User-Agent, no form content type).
+  std::map<std::string, std::string> own_headers = request.headers;
+  for (const char* transport : {"Host", "Accept", "Content-Length"}) own_headers.erase(transport);
+  EXPECT_EQ((std::map<std::string, std::string>{
+                {"Content-Type", "application/json;charset=UTF-8"}}),
+            own_headers);
 }
 
 TEST(ConfFetcherTest, NothingToAskFailsAtOnceWithOneCallback) {
@@ -127,6 +135,12 @@ TEST(ConfFetcherTest, StopEndsAnAttemptUnderWay) {
   EXPECT_FALSE(success);
   EXPECT_EQ(1u, room.Requests("adapt").size());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  // A stop ends that fetch only: the next one on the same fetcher is made.
+  ASSERT_TRUE(room.ClearFaults());
+  fetcher.FetchWithRetry(Auth(room.base_url()), false, nullptr, [] { return std::string("{}"); },
+                         [&](bool ok, const ConfFetcher::Entries&) { success = ok; });
+  EXPECT_TRUE(success);
+  EXPECT_EQ(2u, room.Requests("adapt").size());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ua/api/sdk_impl/default_storage.h"
 #include "ua/api/sdk_impl/modules/Invoke_callid_context.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
+#include "ua/api/sdk_impl/network_warning_forwarder.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
 #include "ua/api/sdk_impl/provider_event_listener_impl.h"
 #include "ua/api/sdk_impl/provider_message_listener_impl.h"
@@ -203,7 +204,8 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   SDK_LOG(LS_INFO) << "instance id: " << rtc::ComputeDigest("md5", instance.str());
 
   sdk_status_ = std::make_shared<SdkStatus>();
-  network_quality_ = std::make_shared<NetworkQuality>(nullptr);
+  network_warnings_ = std::make_unique<NetworkWarningForwarder>(proxy);
+  network_quality_ = std::make_shared<NetworkQuality>(network_warnings_.get());
   SDK_LOG(LS_INFO) << "created in " << (rtc::TimeMillis() - start_ms) << " ms";
   created_time_ms_ = rtc::TimeMillis();
 }

@@ -41,6 +41,7 @@ struct CollectedStatsReport;
 class ConfFetcher;
 class InvokeCallIDContext;
 class NetworkQuality;
+class NetworkWarningForwarder;
 class ProviderEventListenerImpl;
 class ProviderMessageListenerImpl;
 class SdkStatus;
@@ -537,6 +538,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::atomic<bool> join_simulcast_{false};
   bool stats_cycle_running_ = false;
   std::shared_ptr<SdkStatus> sdk_status_;
+  // Outlives network_quality_, which warns through it.
+  std::unique_ptr<NetworkWarningForwarder> network_warnings_;
   std::shared_ptr<NetworkQuality> network_quality_;
   std::atomic<int32_t> channel_profile_{0};
   std::atomic<int32_t> client_role_{1};

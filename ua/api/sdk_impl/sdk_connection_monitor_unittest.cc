@@ -6,6 +6,7 @@
 #include "ua/api/sdk_impl/sdk_monitor_test_fixture.h"
 #include "ua/provider/modules/participant_records.h"
 #include "ua/signal/quorix/signal_client_disconnect.h"
+#include "webrtc/call/connection_flags.h"
 #include "webrtc/media/base/kiv_global_config.h"
 
 namespace {
@@ -298,6 +299,40 @@ TEST_F(ConnectionMonitorTest, StatusCheckRunsOnlyWhenJoined) {
   Settle();
   KivGlobalConfig::SetLowPerformanceMode(0);
   EXPECT_EQ(1, listener_.Count("onNetworkQualityChanged 1"));
+}
+
+// The status check warns the listener when the local network (signalling
+// and ICE down) or the remote side (silent while subscribed) goes and comes
+// back, once per change.
+TEST_F(ConnectionMonitorTest, NetworkDisconnectsAndReturnsAreWarnedOnce) {
+  JoinWithStreams();
+  struct Step {
+    const char* name;
+    bool signalling_down;
+    bool ice_down;
+    bool remote_silent;
+    std::vector<std::string> warnings;
+  } steps[] = {
+      {"all well", false, false, false, {}},
+      {"local network lost", true, true, false, {"OnWarning 259 0"}},
+      {"still lost", true, true, false, {}},
+      {"local network back", false, true, false, {"OnWarning 261 0"}},
+      {"remote side silent", false, false, true, {"OnWarning 260 0"}},
+      {"remote side heard again", false, false, false, {"OnWarning 262 0"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    listener_.Clear();
+    const int64_t now = rtc::TimeMillis();
+    SetSignalClientDisconnect(step.signalling_down);
+    SetIceDisconnectStartTime(step.ice_down ? now - 8001 : now);
+    SetRemoteDisconnectStartTime(step.remote_silent ? now - 12001 : now);
+    script_.listener->OnCheckStatus();
+    Settle();
+    EXPECT_EQ(step.warnings, Events({"OnWarning"}));
+  }
+  SetIceDisconnectStartTime(0);
+  SetRemoteDisconnectStartTime(0);
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ struct AgentJoinAuth {
 // for a member that is missing). The four mode selectors default to -1: 0
 // asks for a behaviour (automatic publishing, delivery of remote media,
 // pass-through video, the audio format), so a body without them asks for none.
+// Video profiles name the entries 0 to 23 of the service's profile table.
+constexpr int32_t kAgentVideoProfileCount = 24;
+
 struct AgentJoinConfig {
   int32_t channel_profile = 0;
   int32_t client_role = 1;

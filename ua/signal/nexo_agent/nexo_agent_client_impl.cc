@@ -201,6 +201,9 @@ void AgentClientImpl::OnConnect() {
   }
   peer_verified_ = true;
   last_receive_time_ = rtc::TimeMillis();
+  // The first heartbeat goes at once, not on the next tick: a tick that a
+  // loaded machine runs late left the service without a packet for seconds.
+  SendKeepalive(last_receive_time_);
   DrainSendQueue(kDrainAll);
   observer_->OnConnectSucc();
   RTC_LOG(LS_INFO) << "AgentClientImpl::OnConnect";
@@ -209,6 +212,7 @@ void AgentClientImpl::OnConnect() {
 void AgentClientImpl::OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
                                uint32_t length) {
   last_receive_time_ = rtc::TimeMillis();
+  heard_from_peer_ = true;
   observer_->OnProcessPacket(header, payload, length);
 }
 
@@ -250,13 +254,10 @@ void AgentClientImpl::CheckKeepalive() {
     if (!may_send() && now - last_receive_time_ < kAgentTimeoutMs)
       return;  // Nothing goes to a peer not checked yet.
     const uint64_t elapsed = static_cast<uint64_t>(now - last_receive_time_);
-    if (elapsed < static_cast<uint64_t>(kAgentTimeoutMs)) {
-      AGENT_HEADER keepalive = {};
-      keepalive.packet_size = kAgentHeaderSize;
-      keepalive.mark = mark();
-      keepalive.seq = pool_.NextSequence();
-      keepalive.relativeTime = static_cast<uint64_t>(now);
-      socket_->Send(&keepalive, sizeof(keepalive));
+    const int64_t limit =
+        client_side_ || heard_from_peer_ ? kAgentTimeoutMs : kAgentStartUpTimeoutMs;
+    if (elapsed < static_cast<uint64_t>(limit)) {
+      SendKeepalive(now);
     } else {
       RTC_LOG(LS_ERROR) << "client time out :" << elapsed << " address:"
                         << socket_->socket()->GetLocalAddress().ToSensitiveString();
@@ -266,11 +267,21 @@ void AgentClientImpl::CheckKeepalive() {
   }
 }
 
+void AgentClientImpl::SendKeepalive(int64_t now) {
+  AGENT_HEADER keepalive = {};
+  keepalive.packet_size = kAgentHeaderSize;
+  keepalive.mark = mark();
+  keepalive.seq = pool_.NextSequence();
+  keepalive.relativeTime = static_cast<uint64_t>(now);
+  socket_->Send(&keepalive, sizeof(keepalive));
+}
+
 void AgentClientImpl::AttachSocket(AgentClientBase* socket, rtc::Thread* thread) {
   socket_.reset(socket);
   if (socket != nullptr)
     socket->set_owner(this);
   last_receive_time_ = rtc::TimeMillis();
+  heard_from_peer_ = false;
   if (network_thread_ == nullptr) {
     network_thread_ = thread;
     network_thread_->PostDelayed(RTC_FROM_HERE, kAgentKeepaliveIntervalMs, this,

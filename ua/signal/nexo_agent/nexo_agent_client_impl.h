@@ -4,8 +4,10 @@
 // One end of the IPC connection: the engine library's client (its own network
 // thread) or the core service's session of the accepted connection (the
 // server's thread). It owns the packet pool and the send queue, sends from
-// any thread, and keeps the connection alive: a keepalive every 800 ms, and a
-// time-out report on every tick that finds 2,401 ms or more of silence.
+// any thread, and keeps the connection alive: a keepalive as soon as the
+// client's connection is checked and every 800 ms, and a time-out report on
+// every tick that finds 2,401 ms or more of silence (a session allows its
+// peer kAgentStartUpTimeoutMs until its first packet).
 
 #include <sys/types.h>
 
@@ -86,6 +88,7 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   void DrainSendQueue(int max_packets);
   void DropSendQueue();
   void CheckKeepalive();
+  void SendKeepalive(int64_t now);
   uint16_t mark() const { return client_side_ ? kAgentClientMark : kAgentServerMark; }
   // The client sends nothing, not a byte, before the peer check passed: a
   // listener that is not our service must never see the join and its token.
@@ -101,6 +104,8 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   bool client_side_ = false;
   pid_t peer_pid_ = 0;
   bool peer_verified_ = false;  // Network thread.
+  // Server side: a packet came on the current connection (network thread).
+  bool heard_from_peer_ = false;
   int failed_sends_ = 0;        // Network thread: failures since the last send.
   rtc::SocketAddress local_address_;
   rtc::SocketAddress remote_address_;

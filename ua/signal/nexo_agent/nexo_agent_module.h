@@ -34,6 +34,11 @@ class AgentModuleObserver {
 constexpr int kAgentKeepaliveIntervalMs = 800;
 // Silence of this many milliseconds or more is a time-out.
 constexpr int64_t kAgentTimeoutMs = 2401;
+// A session's peer has this long from the accept to its first packet. The
+// library checks who the service is before it sends anything (it reads the
+// kernel's socket tables), which takes seconds on a loaded machine; from its
+// first packet on, the silence rule above holds.
+constexpr int64_t kAgentStartUpTimeoutMs = 10000;
 // Send and receive buffer of every IPC socket.
 constexpr int kAgentSocketBufferSize = 524288;
 

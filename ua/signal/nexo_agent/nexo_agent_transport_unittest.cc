@@ -98,8 +98,9 @@ class Counter : public sigslot::has_slots<> {
     handler->SignalClientConnect.connect(this, &Counter::OnConnect);
     handler->SignalTimeOut.connect(this, &Counter::OnTimeOut);
     handler->SignalDisconnect.connect(this, &Counter::OnDisconnect);
+    handler->SignalProcessPacket.connect(this, &Counter::OnPacket);
   }
-  std::atomic<int> connects{0}, timeouts{0}, disconnects{0};
+  std::atomic<int> connects{0}, timeouts{0}, disconnects{0}, packets{0};
 
   static bool WaitFor(const std::atomic<int>& value, int at_least, int timeout_ms = 3000) {
     const auto deadline =
@@ -116,6 +117,7 @@ class Counter : public sigslot::has_slots<> {
   void OnConnect() { ++connects; }
   void OnTimeOut() { ++timeouts; }
   void OnDisconnect() { ++disconnects; }
+  void OnPacket(const AGENT_HEADER&, const uint8_t*, uint32_t) { ++packets; }
 };
 
 TEST(AgentTransportTest, ClientKeepsAliveThenTimesOutOnTheTickPast2401Ms) {
@@ -133,10 +135,15 @@ TEST(AgentTransportTest, ClientKeepsAliveThenTimesOutOnTheTickPast2401Ms) {
   ASSERT_TRUE(Counter::WaitFor(counter.connects, 1));
   RawReader reader(server);
 
-  // Ticks at 800, 1600 and 2400 ms of silence still send keepalives.
+  // The first heartbeat goes out at connect: the clock has not moved, so no
+  // tick has run.
   AGENT_HEADER header;
   std::string payload;
-  uint32_t last_seq = 0;
+  ASSERT_TRUE(reader.Next(&header, &payload));
+  EXPECT_EQ(AGENT_KEEPALIVE, header.cmd);
+  EXPECT_EQ(100000u, header.relativeTime);
+  uint32_t last_seq = header.seq;
+  // Ticks at 800, 1600 and 2400 ms of silence still send keepalives.
   for (int tick = 1; tick <= 3; ++tick) {
     clock.AdvanceTimeMillis(800);
     ASSERT_TRUE(reader.Next(&header, &payload)) << tick;
@@ -187,6 +194,50 @@ TEST(AgentTransportTest, ClientClosesOnAnInvalidPacketSize) {
   client.Close();
   close(server);
   close(listener);
+}
+
+// A session gives its peer kAgentStartUpTimeoutMs to send its first packet;
+// from then on 2,401 ms of silence is a time-out.
+TEST(AgentTransportTest, SessionAllowsForStartUpUntilTheFirstPacket) {
+  rtc::ScopedFakeClock clock;
+  clock.AdvanceTimeMillis(100000);
+  for (const bool speaks : {false, true}) {
+    SCOPED_TRACE(speaks ? "after a first packet" : "before any packet");
+    AgentServerHandler server;
+    Counter counter;
+    counter.Connect(&server);
+    ASSERT_EQ(0, server.InitServer(22000 + getpid() % 5000, getpid()));
+    const int timeouts = counter.timeouts.load();
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(server.port());
+    ASSERT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    ASSERT_TRUE(Counter::WaitFor(counter.connects, 1));
+    RawReader reader(fd);
+    if (speaks) {
+      AGENT_HEADER keepalive = {};
+      keepalive.packet_size = kAgentHeaderSize;
+      keepalive.mark = kAgentClientMark;
+      const int packets = counter.packets.load();
+      ASSERT_EQ(32, send(fd, &keepalive, sizeof(keepalive), MSG_NOSIGNAL));
+      ASSERT_TRUE(Counter::WaitFor(counter.packets, packets + 1));
+    }
+    // Every tick within the limit that applies answers with a keepalive.
+    const int64_t limit = speaks ? kAgentTimeoutMs : kAgentStartUpTimeoutMs;
+    AGENT_HEADER header;
+    std::string payload;
+    for (int64_t waited = 800; waited < limit; waited += 800) {
+      clock.AdvanceTimeMillis(800);
+      ASSERT_TRUE(reader.Next(&header, &payload)) << waited;
+      EXPECT_EQ(AGENT_KEEPALIVE, header.cmd);
+    }
+    EXPECT_EQ(timeouts, counter.timeouts.load());
+    // The first tick past it reports.
+    clock.AdvanceTimeMillis(800);
+    EXPECT_TRUE(Counter::WaitFor(counter.timeouts, timeouts + 1));
+    server.Close();
+    close(fd);
+    RemovePortShm(getpid());
+  }
 }
 
 // A service handler in this process, accepting this process.

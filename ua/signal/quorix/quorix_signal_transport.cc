@@ -54,27 +54,12 @@ struct QuorixSignalTransport::Task {
   uint32_t sequence = 0;
 };
 
-// Wakes the loop when a test clock moves, so that time-based decisions
-// (the second long poll after 10 s) follow fake time.
-class QuorixSignalTransport::ClockWatch : public rtc::TimeAdvancedListener {
- public:
-  explicit ClockWatch(QuorixSignalTransport* transport) : transport_(transport) {
-    rtc::AddTimeAdvancedListener(this);
-  }
-  ~ClockWatch() override { rtc::RemoveTimeAdvancedListener(this); }
-  void OnTimeAdvanced() override { transport_->Wake(); }
-
- private:
-  QuorixSignalTransport* const transport_;
-};
-
 QuorixSignalTransport::QuorixSignalTransport(int64_t dns_cache_ms,
                                              std::vector<int64_t> connect_timeouts_ms,
                                              const QuorixClientTexts& client_texts)
     : dns_cache_ms_(dns_cache_ms),
       connect_timeouts_ms_(std::move(connect_timeouts_ms)),
       client_texts_(client_texts) {
-  clock_watch_.reset(new ClockWatch(this));
   thread_ = std::thread(&QuorixSignalTransport::ThreadMain, this);
 }
 
@@ -83,8 +68,7 @@ QuorixSignalTransport::~QuorixSignalTransport() {
     std::lock_guard<std::mutex> lock(mutex_);
     running_ = false;
   }
-  Wake();
-  clock_watch_.reset();
+  waker_.Wake();
   if (thread_.joinable()) thread_.join();
   RTC_LOG(LS_INFO) << "delete quorix transport";
 }
@@ -152,7 +136,7 @@ bool QuorixSignalTransport::startLongPolling(const std::string& base_url,
     task->generation = ++poll_generation_;
     long_poll_template_ = std::move(task);
   }
-  Wake();
+  waker_.Wake();
   return true;
 }
 
@@ -164,7 +148,7 @@ void QuorixSignalTransport::stopLongPolling() {
     ++poll_generation_;
     long_poll_template_.reset();
   }
-  Wake();
+  waker_.Wake();
 }
 
 void QuorixSignalTransport::cancel(const std::string& owner) {
@@ -175,7 +159,7 @@ void QuorixSignalTransport::cancel(const std::string& owner) {
     cancelled_owners_.push_back(owner);
     pending_.remove_if([&](const std::unique_ptr<Task>& task) { return task->owner == owner; });
   }
-  Wake();
+  waker_.Wake();
 }
 
 void QuorixSignalTransport::Queue(std::unique_ptr<Task> task) {
@@ -189,12 +173,7 @@ void QuorixSignalTransport::Queue(std::unique_ptr<Task> task) {
   if (queued >= kPendingWarning) {
     RTC_LOG(LS_WARNING) << "pending task too much, curTaskNum=" << queued;
   }
-  Wake();
-}
-
-void QuorixSignalTransport::Wake() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (multi_) curl_multi_wakeup(multi_);
+  waker_.Wake();
 }
 
 void QuorixSignalTransport::ThreadMain() {
@@ -202,10 +181,7 @@ void QuorixSignalTransport::ThreadMain() {
   CURLM* multi = curl_multi_init();
   curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 5L);
   curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, 5L);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    multi_ = multi;
-  }
+  waker_.SetMulti(multi);
   for (;;) {
     CancelStarted(multi);
     const int wait_ms = StartDueTasks(multi);
@@ -227,9 +203,9 @@ void QuorixSignalTransport::ThreadMain() {
     // poll's due time; libcurl shortens the wait for its own timers.
     curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr);
   }
+  waker_.SetMulti(nullptr);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    multi_ = nullptr;
     pending_.clear();
   }
   for (Started& started : started_) EndTransfer(multi, &started);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ua/base/curl_multi_waker.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_transport_listener.h"
 
@@ -73,7 +74,6 @@ class QuorixSignalTransport {
 
  private:
   struct Task;
-  class ClockWatch;
   struct Started {
     CURL* easy;
     std::unique_ptr<Task> task;
@@ -82,7 +82,6 @@ class QuorixSignalTransport {
   };
 
   void Queue(std::unique_ptr<Task> task);
-  void Wake();
   void ThreadMain();
   // Starts what is due; returns how long the loop may sleep.
   int StartDueTasks(CURLM* multi);
@@ -101,7 +100,6 @@ class QuorixSignalTransport {
 
   std::mutex mutex_;  // Guards everything below.
   bool running_ = true;
-  CURLM* multi_ = nullptr;  // Set by the thread; only for curl_multi_wakeup.
   std::list<std::unique_ptr<Task>> pending_;
   std::unique_ptr<Task> long_poll_template_;
   uint64_t poll_generation_ = 0;
@@ -115,7 +113,9 @@ class QuorixSignalTransport {
   int64_t long_poll_back_off_ms_ = 0;
   int64_t long_poll_not_before_ms_ = 0;
 
-  std::unique_ptr<ClockWatch> clock_watch_;
+  // Wakes the loop for queued work, the end, and moves of a test clock (so
+  // that time-based decisions, the second long poll after 10 s, follow it).
+  CurlMultiWaker waker_;
   std::thread thread_;
 };
 

@@ -2,7 +2,7 @@
 
 #include <sys/select.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kCloseDrainMs = 200;
+constexpr int64_t kMinWaitMs = 10;
 
 int64_t NowMs() { return webrtc::Clock::GetRealTimeClock()->TimeInMilliseconds(); }
 
@@ -67,6 +68,7 @@ bool QuorixSignalWebsocketTransport::create(const std::string& url, const std::s
                    << ",addressip:" << address << ", ret=" << created;
   if (created) {
     RTC_LOG(LS_INFO) << "[websocket][thread] Signal_Process.";
+    waker_.SetMulti(context_->multi);
     thread_.reset(new rtc::Thread());
     thread_->SetName("SignalWebsocketThread", nullptr);
     process_.reset(new SignalProcess(this));
@@ -85,6 +87,9 @@ void QuorixSignalWebsocketTransport::uninit() {
     rtc::CritScope lock(&listener_lock_);
     running_ = false;
   }
+  // The loop may be waiting for its next ping: without the wake-up the
+  // caller (the session's looper) would be held here until then.
+  waker_.Wake();
   if (thread_) {
     thread_->Stop();
     thread_.reset();
@@ -103,6 +108,7 @@ void QuorixSignalWebsocketTransport::uninit() {
         curl_multi_poll(context_->multi, nullptr, 0, 10, nullptr);
       }
     }
+    waker_.SetMulti(nullptr);
     cws_destroy(context_);
     context_ = nullptr;
   }
@@ -141,6 +147,7 @@ bool QuorixSignalWebsocketTransport::sendMsg(const std::string& text) {
     queue_.push_back(text);
     count = queue_.size();
   }
+  waker_.Wake();
   // The texts are cipher texts; their length is enough for the log.
   RTC_LOG(LS_VERBOSE) << "[sendMsg][websocket] send ok after push list size:" << count
                       << "msg:" << text.size() << " bytes";
@@ -162,6 +169,20 @@ void QuorixSignalWebsocketTransport::SendQueued() {
   queue_.clear();
 }
 
+int64_t QuorixSignalWebsocketTransport::WaitMs(int64_t now, bool transfer_alive) const {
+  int64_t next = now + kPingIntervalMs + 1;
+  if (connected_) {
+    next = std::min(next, last_ping_ms_ + kPingIntervalMs + 1);
+    if (last_pong_ms_ > 0) next = std::min(next, last_pong_ms_ + kPongTimeoutMs + 1);
+  }
+  if (!transfer_alive && last_alive_ms_ > 0) {
+    next = std::min(next, last_alive_ms_ + kDeadTransferMs + 1);
+  }
+  // A duty that found nobody to tell stays due: the floor keeps the loop
+  // from spinning on it.
+  return std::max<int64_t>(next - now, kMinWaitMs);
+}
+
 void QuorixSignalWebsocketTransport::RunLoop() {
   if (context_ == nullptr) {
     RTC_LOG(LS_ERROR) << "[websocket][thread] context is null";
@@ -176,7 +197,10 @@ void QuorixSignalWebsocketTransport::RunLoop() {
   last_alive_ms_ = NowMs();
   int passes = 0;
   int running_transfers = 0;
+  bool transfer_alive = true;
   while (running_) {
+    // The descriptor count tells a stalled connection (below); the wait
+    // itself is curl_multi_poll, which has no descriptor-number limit.
     fd_set read_set, write_set, error_set;
     FD_ZERO(&read_set);
     FD_ZERO(&write_set);
@@ -188,21 +212,22 @@ void QuorixSignalWebsocketTransport::RunLoop() {
       return;
     }
     ++passes;
-    timeval wait = {0, 10000};
-    int selected = 0;
     if (max_fd == -1) {
       if (passes % 10 == 0) {
         RTC_LOG(LS_INFO) << "[websocket][thread][Error]: curl_multi_maxfd error maxfd = " << max_fd
                          << "running:" << running_transfers;
       }
       if (connected_) RTC_LOG(LS_INFO) << "[websocket][thread][Error] connect is error";
-      selected = select(0, nullptr, nullptr, nullptr, &wait);
-    } else {
-      selected = select(max_fd + 1, &read_set, &write_set, &error_set, &wait);
     }
+    // Sleeps until the socket, a libcurl timer, a wake-up (a queued text,
+    // uninit, a move of a test clock) or the next duty of this loop: the
+    // ping, the pong watch, the dead-transfer watch.
+    const bool stalled = connected_ && max_fd == -1;
+    const CURLMcode polled = curl_multi_poll(
+        multi, nullptr, 0, static_cast<int>(WaitMs(NowMs(), transfer_alive && !stalled)), nullptr);
     const int64_t now = NowMs();
-    if (selected == -1) {
-      RTC_LOG(LS_ERROR) << "[websocket][thread][Error]: select return -1 , error = " << errno
+    if (polled != CURLM_OK) {
+      RTC_LOG(LS_ERROR) << "[websocket][thread][Error]: select return -1 , error = " << polled
                         << " running:" << running_transfers << " rc:" << -1;
     } else {
       if (connected_) {
@@ -231,8 +256,8 @@ void QuorixSignalWebsocketTransport::RunLoop() {
       // A connection the server closed while our upload is paused keeps its
       // transfer "running" with no descriptor left to wait on: it can never
       // move again, so it counts as a dead transfer.
-      const bool stalled = connected_ && max_fd == -1;
-      if (performed == CURLM_OK && running_transfers > 0 && !stalled) {
+      transfer_alive = performed == CURLM_OK && running_transfers > 0 && !stalled;
+      if (transfer_alive) {
         last_alive_ms_ = now;
       } else {
         if (passes % 10 == 0) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ua/base/curl_multi_waker.h"
 #include "ua/signal/quorix_ws/quorix_ws_transport_listener.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/thread.h"
@@ -20,6 +21,8 @@ typedef void CURL;
 // once connected, pings every 3 s and reports to its listener: 1000 on
 // connection, 1001 after 20 s without a pong or 1 s without a running
 // transfer (repeated every second), 1002 when the server closes with 1011.
+// Between these duties the thread sleeps until the socket, a queued text or
+// uninit wakes it.
 // The transport does not reconnect by itself; its owner rebuilds it with
 // uninit and create.
 class QuorixSignalWebsocketTransport {
@@ -54,6 +57,8 @@ class QuorixSignalWebsocketTransport {
   class SignalProcess;
 
   void RunLoop();
+  // How long the loop may sleep from `now` until its next duty is due.
+  int64_t WaitMs(int64_t now, bool transfer_alive) const;
   void SendQueued();
   void Notify(int32_t event);
 
@@ -71,6 +76,7 @@ class QuorixSignalWebsocketTransport {
   std::atomic<bool> running_{true};
   rtc::CriticalSection queue_lock_;
   std::list<std::string> queue_;
+  CurlMultiWaker waker_;
   std::unique_ptr<rtc::Thread> thread_;
   std::unique_ptr<SignalProcess> process_;
 

@@ -378,7 +378,14 @@ TEST_F(WsSessionTest, LostConnectionsAreRebuiltWithGrowingDelays) {
   for (int second = 0; second < 20; ++second) {
     clock_.AdvanceTimeMillis(1001);
     log.WaitFor("Reconnect timeout", 1000);
-    reports += log.Count("Reconnect timeout");
+    const int reported = log.Count("Reconnect timeout");
+    reports += reported;
+    // The session must take each report in before the clock moves on, or it
+    // reads a later time than the report's and its back-off counts wrong.
+    WaitForAgent([&] {
+      return log.Count("onError::Start rebuild") + log.Count("rebuild transport backing off") >=
+             reported;
+    }, 2000);
     log.Clear();
   }
   EXPECT_GE(reports, 15);

@@ -7,6 +7,7 @@
 #include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
 #include "ua/api/linux_api/linux_client_api/process_load_probes.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -20,6 +21,9 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 constexpr int kAlreadyPublished = 0x01030302;
 // The render-inner tap: the mixed playout.
 constexpr int kRenderInnerAudioTap = 257;
+
+// The library refuses profiles outside the table by the count it shares.
+static_assert(kAgentVideoProfileCount == kVideoProfileCount, "one video profile table");
 
 }  // namespace
 

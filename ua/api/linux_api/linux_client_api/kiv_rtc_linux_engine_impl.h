@@ -14,6 +14,7 @@
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
 #include "ua/player/kivrtc_media_player.h"
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
@@ -137,7 +138,7 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
                              int) override {}
   void OnResolutionChange(const std::string&, const std::string&, const std::string&, int,
                           int) override {}
-  void OnWarning(int, int64_t) override {}
+  void OnWarning(int code, int64_t value) override;
   void OnTransportStatusChange(const char*, int, int) override {}
   void OnReservedEvent(int, int64_t) override {}
   void OnMessage(const std::string&, const std::string&, const std::string&) override {}
@@ -222,6 +223,9 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   std::unique_ptr<MappedShmQueue> _screen_queue;
   std::unique_ptr<MappedShmQueue> _pcm_queue;
   std::unique_ptr<MappedShmQueue> _watermark_queue;
+  // Slots dropped as no frame or block of their format, logged per burst.
+  ShmRefusalBurst _refused_video_frames;
+  ShmRefusalBurst _refused_pcm_blocks;
   // The load probe's counter; the queries come from any thread.
   std::mutex _load_mutex;
   int _abnormal_load_count = 0;

@@ -132,6 +132,10 @@ void KivRtcLinuxEngineImpl::OnError(int code, int64_t /*value*/) {
   if (_listener) _listener->OnEngineError(code);
 }
 
+void KivRtcLinuxEngineImpl::OnWarning(int code, int64_t /*value*/) {
+  if (_listener) _listener->OnEngineWarning(code);
+}
+
 void KivRtcLinuxEngineImpl::OnBye(int code) {
   if (_listener) _listener->OnBye(code);
 }

@@ -121,9 +121,22 @@ int KivRtcLinuxEngineImpl::ConsumeExternalVideoFrame(int source_type) {
   // The head is copied once and checked against the slot: the library may
   // rewrite the slot meanwhile, and a lying length must not make us read past it.
   ShmVideoFrame shm_frame;
-  if (!ReadShmVideoFrameSlot(slot, &shm_frame)) {
+  const char* problem = nullptr;
+  if (!ReadShmVideoFrameSlot(slot, &shm_frame, &problem)) {
+    if (_refused_video_frames.Refuse()) {
+      ENGINE_LOG(LS_ERROR) << "ConsumeExternalVideoFrame dropped a frame: " << problem
+                           << " (format " << shm_frame.format << ", " << shm_frame.width << "x"
+                           << shm_frame.height << ", strides " << shm_frame.stride_y << "/"
+                           << shm_frame.stride_u << "/" << shm_frame.stride_v << ", "
+                           << shm_frame.data_length
+                           << " bytes); further drops are counted until a frame is taken";
+    }
     queue->ring().CommitRead();
     return 0;
+  }
+  if (const uint32_t refused = _refused_video_frames.End()) {
+    ENGINE_LOG(LS_WARNING) << "ConsumeExternalVideoFrame dropped " << refused
+                           << " frames before this one";
   }
   KivRTCVideoFrame frame = {};
   frame.format = static_cast<int32_t>(shm_frame.format);
@@ -146,6 +159,13 @@ int KivRtcLinuxEngineImpl::SetExternalAudioSource(bool enable, unsigned sample_r
                                                   unsigned channels) {
   ENGINE_LOG(LS_INFO) << "[API]SetExternalAudioSource: enable: " << enable
                       << ", sampleRate: " << sample_rate << ", channelsPerFrame: " << channels;
+  // The audio stream is sized by these, and the blocks are cut by the
+  // channels: a rate of 0 Hz or no channels is no source.
+  if (enable && !IsUsableShmPcmFormat(sample_rate, channels)) {
+    ENGINE_LOG(LS_ERROR) << "SetExternalAudioSource refused: " << sample_rate << " Hz, "
+                         << channels << " channels";
+    return -1;
+  }
   {
     Lock hold(_mutex);
     _audio_external_enabled = enable;
@@ -223,11 +243,24 @@ int KivRtcLinuxEngineImpl::ConsumeExternalAudioFrame() {
   const uint8_t* slot = _pcm_queue->ring().SlotToRead();
   if (!slot) return -1;
   if (!_audio_external_enabled) return -2;
-  // Copied once and bounded by the slot, as for video.
+  // Copied once and bounded by the slot, as for video, and cut into whole
+  // sample frames of the source's channels.
   ShmPcmFrame block;
-  if (!ReadShmPcmFrameSlot(slot, &block)) {
+  const char* problem = "more bytes than a slot holds";
+  if (!ReadShmPcmFrameSlot(slot, &block) ||
+      (problem = ShmPcmBlockProblem(block.data_length,
+                                    static_cast<uint32_t>(_audio_channels))) != nullptr) {
+    if (_refused_pcm_blocks.Refuse()) {
+      ENGINE_LOG(LS_ERROR) << "ConsumeExternalAudioFrame dropped a block: " << problem << " ("
+                           << block.data_length << " bytes, " << _audio_channels
+                           << " channels); further drops are counted until a block is taken";
+    }
     _pcm_queue->ring().CommitRead();
     return 0;
+  }
+  if (const uint32_t refused = _refused_pcm_blocks.End()) {
+    ENGINE_LOG(LS_WARNING) << "ConsumeExternalAudioFrame dropped " << refused
+                           << " blocks before this one";
   }
   const int result = PushExternalAudioFrame(block.data, block.data_length, block.value);
   if (result != 0) return result;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 #include "ua/api/linux_api/linux_client_api/linux_engine_test_fixture.h"
 #include "ua/api/sdk_impl/audio_data_observer.h"
 
@@ -122,6 +123,14 @@ TEST_F(KivRtcLinuxEngineImplTest, RemoteUsersComeOnlineWhenTheyPublishAndGoWhenT
   EXPECT_EQ(5u, carrier_.Lines().size());
 }
 
+TEST_F(KivRtcLinuxEngineImplTest, NetworkWarningsOfTheSdkReachTheCarrier) {
+  SDKEventListener* proxy = engine_->sdk_for_testing()->event_proxy();
+  proxy->OnWarning(259, 0);
+  proxy->OnWarning(262, 0);
+  FlushLooper();
+  EXPECT_EQ((std::vector<std::string>{"warning 259", "warning 262"}), carrier_.Lines());
+}
+
 // A publisher announcement as the provider reports it: audio and the large camera.
 std::unique_ptr<RemotePublisherInfo> Publisher(const std::string& user, const std::string& call) {
   auto publisher = std::make_unique<RemotePublisherInfo>();
@@ -236,21 +245,52 @@ TEST_F(KivRtcLinuxEngineImplTest, SwitchedOffSourceKeepsItsSlotForALaterPush) {
 TEST_F(KivRtcLinuxEngineImplTest, SlotWithALyingHeadIsDroppedWithoutReadingPastIt) {
   ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
   auto camera = MappedShmQueue::Map(ShmQueueKind::kCamera, getpid());
-  uint8_t* slot = camera->ring().SlotToWrite();
-  ShmVideoFrameSlot head = {};
-  memcpy(slot, &head, kShmVideoFrameHeadSize);
-  // 4K I420 claimed in a slot that holds 1080p at most.
-  ShmVideoFrameSlot* typed = reinterpret_cast<ShmVideoFrameSlot*>(slot);
-  typed->format = 1;
-  typed->width = 3840;
-  typed->height = 2160;
-  typed->stride_y = 3840;
-  typed->stride_u = typed->stride_v = 1920;
-  typed->data_length = 3840 * 2160 * 3 / 2;
-  camera->ring().CommitWrite();
-  EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
+  kiv_test::CapturingLogSink log;
+  // 4K I420 claimed in a slot that holds 1080p at most, then 0x0 and an
+  // unknown format: one burst, one line.
+  const uint32_t lies[][3] = {{1, 3840, 2160}, {1, 0, 0}, {77, 64, 48}};
+  for (const auto& lie : lies) {
+    uint8_t* slot = camera->ring().SlotToWrite();
+    ShmVideoFrameSlot head = {};
+    memcpy(slot, &head, kShmVideoFrameHeadSize);
+    ShmVideoFrameSlot* typed = reinterpret_cast<ShmVideoFrameSlot*>(slot);
+    typed->format = lie[0];
+    typed->width = lie[1];
+    typed->height = lie[2];
+    typed->data_length = 3840 * 2160 * 3 / 2;
+    camera->ring().CommitWrite();
+    EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
+  }
   EXPECT_TRUE(Drain(engine_->sdk_for_testing()->media_io()->video_input(0)).empty());
-  EXPECT_EQ(-1, engine_->ConsumeExternalVideoFrame(0)) << "the bad slot was not consumed";
+  EXPECT_EQ(-1, engine_->ConsumeExternalVideoFrame(0)) << "the bad slots were not consumed";
+  EXPECT_EQ(1, log.Count("ConsumeExternalVideoFrame dropped a frame: "));
+  const auto sums = WriteFrames(camera.get(), 1, 16, 16, 5);
+  EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
+  EXPECT_EQ(sums, Drain(engine_->sdk_for_testing()->media_io()->video_input(0)));
+  EXPECT_TRUE(log.Contains("ConsumeExternalVideoFrame dropped 3 frames before this one"));
+}
+
+// A source of 0 Hz or no channels is refused; blocks that are no whole
+// number of 16-bit sample frames of the source are dropped, one line a burst.
+TEST_F(KivRtcLinuxEngineImplTest, PcmThatCannotBeAudioOfTheSourceIsRefused) {
+  EXPECT_EQ(-1, engine_->SetExternalAudioSource(true, 0, 2));
+  EXPECT_EQ(-1, engine_->SetExternalAudioSource(true, UINT32_MAX, 2));
+  EXPECT_EQ(-1, engine_->SetExternalAudioSource(true, 48000, 0));
+  ASSERT_EQ(0, engine_->SetExternalAudioSource(true, 48000, 2));
+  auto pcm = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
+  kiv_test::CapturingLogSink log;
+  const int16_t block[160] = {1, 2, 3};
+  for (const uint32_t length : {1u, 3u, 2u, 0u}) {
+    ASSERT_TRUE(WriteShmPcmFrameSlot(pcm->ring().SlotToWrite(), 1, block, length));
+    pcm->ring().CommitWrite();
+    EXPECT_EQ(0, engine_->ConsumeExternalAudioFrame()) << length;
+  }
+  EXPECT_EQ(-1, engine_->ConsumeExternalAudioFrame()) << "the bad blocks were not consumed";
+  EXPECT_EQ(1, log.Count("ConsumeExternalAudioFrame dropped a block: "));
+  ASSERT_TRUE(WriteShmPcmFrameSlot(pcm->ring().SlotToWrite(), 2, block, sizeof(block)));
+  pcm->ring().CommitWrite();
+  EXPECT_EQ(0, engine_->ConsumeExternalAudioFrame());
+  EXPECT_TRUE(log.Contains("ConsumeExternalAudioFrame dropped 4 blocks before this one"));
 }
 
 TEST_F(KivRtcLinuxEngineImplTest, LeaveThenRejoinMapsTheQueuesAnew) {

@@ -19,6 +19,8 @@ class LinuxEngineEventListener {
   virtual void OnBye(int code) = 0;
   // An error event of the engine; the service goes on.
   virtual void OnEngineError(int code) = 0;
+  // A warning event of the engine (the network warnings 259 to 262).
+  virtual void OnEngineWarning(int code) = 0;
   virtual void OnVideoDataReceived(const std::string& user_id, int tag, const void* data,
                                    int length) = 0;
   virtual void OnAudioDataReceived(const void* samples, int samples_per_channel,

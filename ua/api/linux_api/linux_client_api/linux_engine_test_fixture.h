@@ -34,6 +34,7 @@ class RecordingCarrier : public LinuxEngineEventListener {
   }
   void OnBye(int code) override { Add("bye " + std::to_string(code)); }
   void OnEngineError(int code) override { Add("error " + std::to_string(code)); }
+  void OnEngineWarning(int code) override { Add("warning " + std::to_string(code)); }
   void OnVideoDataReceived(const std::string& user, int tag, const void*, int length) override {
     Add("video " + user + " " + std::to_string(tag) + " " + std::to_string(length));
   }

@@ -64,6 +64,7 @@ class LinuxVyraCarrier : public sigslot::has_slots<>,
   void OnPublishChangeNotify(int code, bool published) override;
   void OnBye(int code) override;
   void OnEngineError(int code) override;
+  void OnEngineWarning(int code) override;
   void OnVideoDataReceived(const std::string& user_id, int tag, const void* data,
                            int length) override;
   void OnAudioDataReceived(const void* samples, int samples_per_channel, int bytes_per_sample,

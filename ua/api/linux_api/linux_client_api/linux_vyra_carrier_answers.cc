@@ -61,6 +61,10 @@ void LinuxVyraCarrier::OnEngineError(int code) {
   SendNotify(AGENT_NOTIFY_BYE, BuildResultBody(code, "failed"));
 }
 
+void LinuxVyraCarrier::OnEngineWarning(int code) {
+  SendNotify(AGENT_NOTIFY_WARNING, BuildResultBody(code, "warning"));
+}
+
 void LinuxVyraCarrier::OnVideoDataReceived(const std::string& user_id, int tag,
                                            const void* data, int length) {
   server_handler_->SendVideoData(user_id, static_cast<uint32_t>(tag), data,

@@ -8,7 +8,9 @@
 // implements it, the media player proxies send through it.
 class AgentCommandSender {
  public:
-  virtual void SendJsonMessage(uint16_t cmd, const std::string& json) = 0;
+  // 0 when the command was queued, else the code of the refusal
+  // (KIV_RTC_ERR_NOT_SENT, KIV_RTC_ERR_TOO_LARGE).
+  virtual int32_t SendJsonMessage(uint16_t cmd, const std::string& json) = 0;
 
  protected:
   virtual ~AgentCommandSender() = default;

@@ -33,6 +33,7 @@ enum EngineMessage : uint32_t {
   kMsgDisconnected = 15,
   kMsgTimedOut = 16,
   kMsgSocketError = 17,
+  kMsgWarning = 18,
 };
 
 constexpr int32_t kDisconnectedCode = 0x1050203;
@@ -52,6 +53,7 @@ constexpr PacketRoute kRoutes[] = {
     {AGENT_ACK_CLEAR_WATERMARK, kMsgWatermarkClear, "OnClearVideoWatermarkMsg"},
     {AGENT_NOTIFY_REMOTE_USER_ONLINE, kMsgRemoteOnline, "OnRemoteOnlineMsg"},
     {AGENT_NOTIFY_REMOTE_USER_OFFLINE, kMsgRemoteOffline, "OnRemoteOfflineMsg"},
+    {AGENT_NOTIFY_WARNING, kMsgWarning, "OnWarningMsg"},
     {AGENT_NOTIFY_MEDIA_PLAYER_STATE, kMsgPlayerState, "OnMediaPlayerStateChange"},
     {AGENT_NOTIFY_MEDIA_PLAYER_EVENT, kMsgPlayerEvent, "OnMediaPlayerEventNotify"},
     {AGENT_NOTIFY_MEDIA_PLAYER_PROGRESS, kMsgPlayerProgress, nullptr},
@@ -121,6 +123,9 @@ void KivRTCEngineImpl::OnMessage(rtc::Message* message) {
       break;
     case kMsgPublishChange:
       HandlePublishChangeNotify(packet);
+      break;
+    case kMsgWarning:
+      HandleWarningNotify(packet);
       break;
     case kMsgAudioData:
       HandleAudioDataReceived(packet);
@@ -235,6 +240,15 @@ void KivRTCEngineImpl::HandlePublishChangeNotify(const PacketMessageData* data) 
   }
   published_ = published > 0;
   observer_->OnPublishChangeNotify(code, published > 0);
+}
+
+void KivRTCEngineImpl::HandleWarningNotify(const PacketMessageData* data) {
+  const char* name = "HandleWarningNotify";
+  RTC_LOG(LS_INFO) << name;
+  Json::Value body;
+  int code = 0;
+  if (!ParseNotifyBody(name, data, &body) || !ReadMember(body, "code", &code)) return;
+  observer_->OnWarning(code);
 }
 
 void KivRTCEngineImpl::HandleWatermarkNotify(const char* name, bool add,

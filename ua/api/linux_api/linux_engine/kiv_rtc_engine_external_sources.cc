@@ -56,6 +56,29 @@ int32_t KivRTCEngineImpl::SetExternalVideoSource(bool enable, bool /*use_texture
                      BuildExternalVideoSourceBody(source_type, enable, render_mode));
 }
 
+namespace {
+
+// The pushed frame as a slot head and the reason it cannot be taken (null
+// when it can). The length is checked before it is narrowed to the slot's
+// 32 bits; negative fields become sizes no slot holds.
+const char* PushedFrameProblem(const KivRTCVideoFrame& frame, ShmVideoFrame* out) {
+  if (frame.data_length > kShmVideoFrameCapacity) return "more bytes than a slot holds";
+  out->format = static_cast<uint32_t>(frame.format);
+  out->buffer_type = static_cast<uint32_t>(frame.buffer_type);
+  out->stride_y = static_cast<uint32_t>(frame.stride_y);
+  out->stride_u = static_cast<uint32_t>(frame.stride_u);
+  out->stride_v = static_cast<uint32_t>(frame.stride_v);
+  out->width = static_cast<uint32_t>(frame.width);
+  out->height = static_cast<uint32_t>(frame.height);
+  out->rotation = static_cast<uint32_t>(frame.rotation);
+  out->timestamp = static_cast<uint64_t>(frame.timestamp);
+  out->data_length = static_cast<uint32_t>(frame.data_length);
+  out->data = frame.data;
+  return ShmVideoFrameProblem(*out);
+}
+
+}  // namespace
+
 int32_t KivRTCEngineImpl::PushExternalVideoFrame(const KivRTCVideoFrame* frame,
                                                  int32_t source_type) {
   if (frame == nullptr || frame->data == nullptr) return -1;
@@ -66,26 +89,33 @@ int32_t KivRTCEngineImpl::PushExternalVideoFrame(const KivRTCVideoFrame* frame,
                                                     : sources_.enable_screen_external_source)) {
     return -1;
   }
-  if (!joined_) return 0;
+  // A frame is checked before anything reads it: a head that claims more
+  // than its buffer holds would make the copy below read past the buffer.
+  ShmVideoFrame shm_frame;
+  if (const char* problem = PushedFrameProblem(*frame, &shm_frame)) {
+    if (refused_video_frames_.Refuse()) {
+      RTC_LOG(LS_ERROR) << "PushExternalVideoFrame refused: " << problem << " (format "
+                        << frame->format << ", " << frame->width << "x" << frame->height
+                        << ", strides " << frame->stride_y << "/" << frame->stride_u << "/"
+                        << frame->stride_v << ", " << frame->data_length
+                        << " bytes); further refusals are counted until a frame is taken";
+    }
+    return -1;
+  }
+  if (const uint32_t refused = refused_video_frames_.End()) {
+    RTC_LOG(LS_WARNING) << "PushExternalVideoFrame refused " << refused
+                        << " frames before this one";
+  }
+  // Before the join has completed the service has no source to feed: the
+  // frame is dropped, and the caller is told so.
+  if (!joined_) return KIV_RTC_ERR_NOT_JOINED;
   MappedShmQueue* queue = camera ? camera_queue_.get() : screen_queue_.get();
-  if (queue == nullptr || frame->data_length > kShmVideoFrameCapacity) return -1;
+  if (queue == nullptr) return -1;
   uint8_t* slot = queue->ring().SlotToWrite();
   if (slot == nullptr) {
     RTC_LOG(LS_ERROR) << "PushExternalVideoFrame" << "camera queue is full";
     return -1;
   }
-  ShmVideoFrame shm_frame;
-  shm_frame.format = static_cast<uint32_t>(frame->format);
-  shm_frame.buffer_type = static_cast<uint32_t>(frame->buffer_type);
-  shm_frame.stride_y = static_cast<uint32_t>(frame->stride_y);
-  shm_frame.stride_u = static_cast<uint32_t>(frame->stride_u);
-  shm_frame.stride_v = static_cast<uint32_t>(frame->stride_v);
-  shm_frame.width = static_cast<uint32_t>(frame->width);
-  shm_frame.height = static_cast<uint32_t>(frame->height);
-  shm_frame.rotation = static_cast<uint32_t>(frame->rotation);
-  shm_frame.timestamp = static_cast<uint64_t>(frame->timestamp);
-  shm_frame.data_length = static_cast<uint32_t>(frame->data_length);
-  shm_frame.data = frame->data;
   if (!WriteShmVideoFrameSlot(slot, shm_frame)) return -1;
   queue->ring().CommitWrite();
   return SendCommand(AGENT_CMD_PUSH_VIDEO_FRAME, BuildPushVideoFrameBody(source_type));
@@ -93,6 +123,13 @@ int32_t KivRTCEngineImpl::PushExternalVideoFrame(const KivRTCVideoFrame* frame,
 
 int32_t KivRTCEngineImpl::SetExternalAudioSource(bool enable, uint32_t sample_rate,
                                                  uint32_t channels) {
+  // The service would size its audio stream by these: a rate of 0 Hz or
+  // UINT32_MAX, or no channels, is no PCM source.
+  if (enable && !IsUsableShmPcmFormat(sample_rate, channels)) {
+    RTC_LOG(LS_ERROR) << "SetExternalAudioSource refused: " << sample_rate << " Hz, " << channels
+                      << " channels (8000 to 192000 Hz, 1 to 8 channels)";
+    return -1;
+  }
   {
     rtc::MutexLock lock(&engine_mutex_);
     if (enable) {
@@ -113,8 +150,23 @@ int32_t KivRTCEngineImpl::PushExternalAudioFrameRawData(const void* data, uint32
                                                         uint64_t opaque) {
   if (data == nullptr) return -1;
   rtc::MutexLock lock(&engine_mutex_);
-  if (!joined_) return 0;
-  if (!pcm_queue_ || length > kShmPcmFrameCapacity) return -1;
+  if (!pcm_queue_) return -1;
+  // 1 or 3 bytes of 16-bit PCM are no sample frame: the service would feed
+  // half a sample on.
+  if (const char* problem =
+          ShmPcmBlockProblem(length, static_cast<uint32_t>(sources_.external_audio_channels))) {
+    if (refused_pcm_blocks_.Refuse()) {
+      RTC_LOG(LS_ERROR) << "PushExternalAudioFrameRawData refused: " << problem << " ("
+                        << length << " bytes, " << sources_.external_audio_channels
+                        << " channels); further refusals are counted until a block is taken";
+    }
+    return -1;
+  }
+  if (const uint32_t refused = refused_pcm_blocks_.End()) {
+    RTC_LOG(LS_WARNING) << "PushExternalAudioFrameRawData refused " << refused
+                        << " blocks before this one";
+  }
+  if (!joined_) return KIV_RTC_ERR_NOT_JOINED;
   uint8_t* slot = pcm_queue_->ring().SlotToWrite();
   if (slot == nullptr) {
     if (pcm_queue_full_count_++ % kPcmFullLogEvery == 0) {

@@ -19,6 +19,10 @@
 
 namespace {
 
+// How long a child whose end was seen is given to be reapable (a tracer may
+// still hold it).
+constexpr int kExitedReapWaitMs = 1000;
+
 int32_t ParsePort(const char* text) {
   const long port = strtol(text, nullptr, 10);
   return (port > 0 && port <= 65535) ? static_cast<int32_t>(port) : 0;
@@ -70,10 +74,17 @@ extern "C" KIV_RTC_API KivRTCEngine* CreateKivRTCEngineInstance(
   int32_t port = 0;
   if (service) {
     // Only a port that the child itself published is taken: a text another
-    // process wrote, or none, fails the creation.
+    // process wrote, or none, fails the creation. A child that ends first
+    // ends the wait at once.
     char buffer[kPortShmSize] = {0};
-    if (ReadPortShm(service->pid(), buffer) == 0) port = ParsePort(buffer);
+    const int read = ReadPortShm(service->pid(), buffer, service->exit_descriptor());
+    if (read == 0) port = ParsePort(buffer);
     RemovePortShm(service->pid());
+    if (read == kPortShmWriterExited) {
+      service->WaitForExit(kExitedReapWaitMs);  // Ended already: reaped at once.
+      RTC_LOG(LS_ERROR) << "CreateKivRTCEngine: the service exited before it published a port,"
+                        << " status " << service->exit_status();
+    }
   } else {
     RTC_LOG(LS_ERROR) << "CreateKivRTCEngine could not start the service: "
                       << strerror(start_error);

@@ -290,6 +290,14 @@ int32_t KivRTCEngineImpl::LeaveChannel() {
 }
 
 int32_t KivRTCEngineImpl::SetVideoProfile(int32_t profile, int32_t track) {
+  // A profile outside the service's table would go into every later join
+  // and publish; a track other than 1 to 3 would change nothing and say 0.
+  if (profile < 0 || profile >= kAgentVideoProfileCount || track < 1 || track > 3) {
+    RTC_LOG(LS_ERROR) << "SetVideoProfile refused: profile " << profile << ", track " << track
+                      << " (profiles 0 to " << kAgentVideoProfileCount - 1
+                      << ", tracks 1 to 3)";
+    return -1;
+  }
   if (track == 1 || track == 3) camera_profile_ = profile;
   if (track == 2 || track == 3) screen_profile_ = profile;
   return published_ ? Publish() : 0;
@@ -368,11 +376,7 @@ int32_t KivRTCEngineImpl::SetSubscribeAudioUids(const char** user_ids, uint32_t 
                      BuildSubscribeUidsBody(TextList(user_ids, static_cast<int32_t>(count))));
 }
 
-void KivRTCEngineImpl::SendJsonMessage(uint16_t cmd, const std::string& json) {
-  SendMessage(cmd, json);
-}
-
-int32_t KivRTCEngineImpl::SendMessage(uint16_t cmd, const std::string& json) {
+int32_t KivRTCEngineImpl::SendJsonMessage(uint16_t cmd, const std::string& json) {
   RTC_LOG(LS_INFO) << "SendJsonMessage" << " : " << json;
   return SendCommand(cmd, json);
 }

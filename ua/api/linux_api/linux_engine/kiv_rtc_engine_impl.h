@@ -10,6 +10,7 @@
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
+#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
 #include "webrtc/rtc_base/messagehandler.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/sigslot.h"
@@ -91,10 +92,8 @@ class KivRTCEngineImpl : public KivRTCEngine,
   KivRTCMediaPlayer* CreateMediaPlayer() override;
   int32_t DestroyMediaPlayer(KivRTCMediaPlayer* player) override;
 
-  // AgentCommandSender: logs and sends.
-  void SendJsonMessage(uint16_t cmd, const std::string& json) override;
-  // SendJsonMessage with its result: 0, or the code of the failure.
-  int32_t SendMessage(uint16_t cmd, const std::string& json);
+  // AgentCommandSender: logs and sends; 0, or the code of the failure.
+  int32_t SendJsonMessage(uint16_t cmd, const std::string& json) override;
 
   // Callback thread: runs the handler of each posted packet or connection event.
   void OnMessage(rtc::Message* message) override;
@@ -118,6 +117,7 @@ class KivRTCEngineImpl : public KivRTCEngine,
   void HandleJoinOrLeaveResult(const char* name, bool join, const PacketMessageData* data);
   void HandleUserNotify(const char* name, bool online, const PacketMessageData* data);
   void HandlePublishChangeNotify(const PacketMessageData* data);
+  void HandleWarningNotify(const PacketMessageData* data);
   void HandleWatermarkNotify(const char* name, bool add, const PacketMessageData* data);
   void HandleMediaPlayerNotify(uint32_t id, const PacketMessageData* data);
   void HandleAudioDataReceived(const PacketMessageData* data);
@@ -180,6 +180,9 @@ class KivRTCEngineImpl : public KivRTCEngine,
   std::unique_ptr<MappedShmQueue> pcm_queue_ RTC_GUARDED_BY(engine_mutex_);
   std::unique_ptr<MappedShmQueue> watermark_queue_ RTC_GUARDED_BY(engine_mutex_);
   uint32_t pcm_queue_full_count_ RTC_GUARDED_BY(engine_mutex_) = 0;
+  // Pushes refused as no frame or block of their format, logged per burst.
+  ShmRefusalBurst refused_video_frames_ RTC_GUARDED_BY(engine_mutex_);
+  ShmRefusalBurst refused_pcm_blocks_ RTC_GUARDED_BY(engine_mutex_);
   // Shared with a notification running on the callback thread, so that a
   // destroyed player stays alive until that call returns.
   std::map<int32_t, std::shared_ptr<KivRTCMediaPlayerImpl>> players_

@@ -28,8 +28,10 @@ KivRTCMediaPlayerImpl::~KivRTCMediaPlayerImpl() {
   handler_ = nullptr;
 }
 
-void KivRTCMediaPlayerImpl::Send(uint16_t cmd, const std::string& body) {
-  if (engine_ != nullptr) engine_->SendJsonMessage(cmd, body);
+int32_t KivRTCMediaPlayerImpl::Send(uint16_t cmd, const std::string& body) {
+  // The command's own result: a lost connection or a refused body is not a
+  // queued command.
+  return engine_ != nullptr ? engine_->SendJsonMessage(cmd, body) : KIV_RTC_ERR_NOT_SENT;
 }
 
 int32_t KivRTCMediaPlayerImpl::SetEventHandler(KivRTCMediaPlayerEventHandler* handler) {
@@ -50,8 +52,7 @@ int32_t KivRTCMediaPlayerImpl::LoadResource(const char* path_or_url) {
   // line shows it masked, the service gets it whole.
   RTC_LOG(LS_INFO) << "LoadResource" << " : " << (path_or_url ? MaskedUrl(path_or_url) : "(null)");
   if (path_or_url == nullptr) return -1;
-  Send(AGENT_CMD_MEDIA_PLAYER_LOAD_RES, BuildMediaPlayerLoadResBody(path_or_url, index_));
-  return 0;
+  return Send(AGENT_CMD_MEDIA_PLAYER_LOAD_RES, BuildMediaPlayerLoadResBody(path_or_url, index_));
 }
 
 int32_t KivRTCMediaPlayerImpl::Start() {
@@ -61,8 +62,8 @@ int32_t KivRTCMediaPlayerImpl::Start() {
     RTC_LOG(LS_ERROR) << " Start error with invalid state: " << state;
     return -1;
   }
-  Send(AGENT_CMD_MEDIA_PLAYER_START, BuildMediaPlayerControlBody(AGENT_CMD_MEDIA_PLAYER_START, index_));
-  return 0;
+  return Send(AGENT_CMD_MEDIA_PLAYER_START,
+              BuildMediaPlayerControlBody(AGENT_CMD_MEDIA_PLAYER_START, index_));
 }
 
 int32_t KivRTCMediaPlayerImpl::Stop() {
@@ -72,21 +73,20 @@ int32_t KivRTCMediaPlayerImpl::Stop() {
     RTC_LOG(LS_ERROR) << " Stop error with invalid state: " << state;
     return -1;
   }
-  Send(AGENT_CMD_MEDIA_PLAYER_STOP, BuildMediaPlayerControlBody(AGENT_CMD_MEDIA_PLAYER_STOP, index_));
-  return 0;
+  return Send(AGENT_CMD_MEDIA_PLAYER_STOP,
+              BuildMediaPlayerControlBody(AGENT_CMD_MEDIA_PLAYER_STOP, index_));
 }
 
 int32_t KivRTCMediaPlayerImpl::Pause() {
   RTC_LOG(LS_INFO) << "Pause";
-  Send(AGENT_CMD_MEDIA_PLAYER_PAUSE, BuildMediaPlayerControlBody(AGENT_CMD_MEDIA_PLAYER_PAUSE, index_));
-  return 0;
+  return Send(AGENT_CMD_MEDIA_PLAYER_PAUSE,
+              BuildMediaPlayerControlBody(AGENT_CMD_MEDIA_PLAYER_PAUSE, index_));
 }
 
 int32_t KivRTCMediaPlayerImpl::Resume() {
   RTC_LOG(LS_INFO) << "Resume";
-  Send(AGENT_CMD_MEDIA_PLAYER_RESUME,
-       BuildMediaPlayerControlBody(AGENT_CMD_MEDIA_PLAYER_RESUME, index_));
-  return 0;
+  return Send(AGENT_CMD_MEDIA_PLAYER_RESUME,
+              BuildMediaPlayerControlBody(AGENT_CMD_MEDIA_PLAYER_RESUME, index_));
 }
 
 int32_t KivRTCMediaPlayerImpl::SeekTo(uint64_t position) {
@@ -96,8 +96,7 @@ int32_t KivRTCMediaPlayerImpl::SeekTo(uint64_t position) {
     RTC_LOG(LS_ERROR) << " SeekTo error with invalid state: " << state;
     return -1;
   }
-  Send(AGENT_CMD_MEDIA_PLAYER_SEEK, BuildMediaPlayerSeekBody(index_, position));
-  return 0;
+  return Send(AGENT_CMD_MEDIA_PLAYER_SEEK, BuildMediaPlayerSeekBody(index_, position));
 }
 
 int32_t KivRTCMediaPlayerImpl::SetVolume(int32_t volume) {
@@ -106,24 +105,21 @@ int32_t KivRTCMediaPlayerImpl::SetVolume(int32_t volume) {
     rtc::MutexLock lock(&mutex_);
     volume_ = volume;
   }
-  Send(AGENT_CMD_MEDIA_PLAYER_SET_VOLUME, BuildMediaPlayerSetVolumeBody(index_, volume));
-  return 0;
+  return Send(AGENT_CMD_MEDIA_PLAYER_SET_VOLUME, BuildMediaPlayerSetVolumeBody(index_, volume));
 }
 
 int32_t KivRTCMediaPlayerImpl::SetVideoSource(bool enable, int32_t source_type,
                                               int32_t render_mode) {
   RTC_LOG(LS_INFO) << "SetVideoSource" << ", enable: " << (enable ? 1 : 0)
                    << ", sourceType: " << source_type;
-  Send(AGENT_CMD_MEDIA_PLAYER_SET_VIDEO_SOURCE,
-       BuildMediaPlayerSetVideoSourceBody(index_, enable, source_type, render_mode));
-  return 0;
+  return Send(AGENT_CMD_MEDIA_PLAYER_SET_VIDEO_SOURCE,
+              BuildMediaPlayerSetVideoSourceBody(index_, enable, source_type, render_mode));
 }
 
 int32_t KivRTCMediaPlayerImpl::EnableAudioSource(bool enable) {
   RTC_LOG(LS_INFO) << "EnableAudioSource" << ", enable: " << (enable ? 1 : 0);
-  Send(AGENT_CMD_MEDIA_PLAYER_ENABLE_AUDIO_SOURCE,
-       BuildMediaPlayerEnableAudioSourceBody(index_, enable));
-  return 0;
+  return Send(AGENT_CMD_MEDIA_PLAYER_ENABLE_AUDIO_SOURCE,
+              BuildMediaPlayerEnableAudioSourceBody(index_, enable));
 }
 
 uint64_t KivRTCMediaPlayerImpl::GetDuration() {

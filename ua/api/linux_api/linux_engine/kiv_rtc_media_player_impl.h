@@ -46,7 +46,8 @@ class KivRTCMediaPlayerImpl : public KivRTCMediaPlayer {
   void OnVideoStreamChanged(int32_t width, int32_t height, int32_t fps);
 
  private:
-  void Send(uint16_t cmd, const std::string& body) RTC_LOCKS_EXCLUDED(mutex_);
+  // 0, or the code of the refusal.
+  int32_t Send(uint16_t cmd, const std::string& body) RTC_LOCKS_EXCLUDED(mutex_);
   KivRTCMediaPlayerEventHandler* handler() RTC_LOCKS_EXCLUDED(mutex_);
 
   // The engine that owns the player, which outlives it.

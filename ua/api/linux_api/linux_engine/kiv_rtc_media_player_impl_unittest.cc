@@ -18,14 +18,38 @@ struct SentCommand {
 
 class RecordingSender : public AgentCommandSender {
  public:
-  void SendJsonMessage(uint16_t cmd, const std::string& json) override {
+  int32_t SendJsonMessage(uint16_t cmd, const std::string& json) override {
     Json::Value body;
     ParseAgentBody(reinterpret_cast<const uint8_t*>(json.data()),
                    static_cast<uint32_t>(json.size()), &body);
     sent.push_back({cmd, body});
+    return result;
   }
   std::vector<SentCommand> sent;
+  int32_t result = 0;  // What every send answers.
 };
+
+// A command the engine could not send (connection lost, body too large)
+// is answered with the engine's code, never with 0.
+TEST(KivRTCMediaPlayer, CommandsAnswerTheCodeOfARefusedSend) {
+  for (const int32_t refusal : {KIV_RTC_ERR_NOT_SENT, KIV_RTC_ERR_TOO_LARGE}) {
+    SCOPED_TRACE(refusal);
+    RecordingSender sender;
+    sender.result = refusal;
+    KivRTCMediaPlayerImpl player(&sender);
+    player.UpdateState(3);  // Prepared: every command is sent.
+    EXPECT_EQ(refusal, player.LoadResource("/tmp/a.mp4"));
+    EXPECT_EQ(refusal, player.Start());
+    EXPECT_EQ(refusal, player.Stop());
+    EXPECT_EQ(refusal, player.Pause());
+    EXPECT_EQ(refusal, player.Resume());
+    EXPECT_EQ(refusal, player.SeekTo(1));
+    EXPECT_EQ(refusal, player.SetVolume(5));
+    EXPECT_EQ(refusal, player.SetVideoSource(true, 0, 2));
+    EXPECT_EQ(refusal, player.EnableAudioSource(true));
+    EXPECT_EQ(9u, sender.sent.size());
+  }
+}
 
 class RecordingPlayerObserver : public KivRTCMediaPlayerEventHandler {
  public:

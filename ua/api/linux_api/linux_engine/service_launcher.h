@@ -37,6 +37,9 @@ class CoreServiceChild {
   CoreServiceChild& operator=(const CoreServiceChild&) = delete;
 
   pid_t pid() const { return pid_; }
+  // A descriptor that turns readable once the child has ended (-1 when it
+  // could not be watched).
+  int exit_descriptor() const { return pidfd_; }
   // True once the child has exited (whoever reaped it).
   bool HasExited();
   // Waits up to `timeout_ms` for the child to exit and reaps it; true when

@@ -5,8 +5,10 @@
 //
 // An application creates an engine with CreateKivRTCEngineInstance, which
 // starts the core service program as a child process and connects to it.
-// Every operation returns at once (0 queued, -1 refused); results and events
-// arrive later on the library's callback thread through the observers below.
+// Every operation returns at once (0 queued, -1 refused, or one of the codes
+// below); results and events arrive later on the library's callback thread
+// through the observers below. A command that could not be sent (also a
+// media player's) answers KIV_RTC_ERR_NOT_SENT or KIV_RTC_ERR_TOO_LARGE.
 
 #include <stdint.h>
 
@@ -23,8 +25,15 @@ constexpr int32_t KIV_RTC_ERR_TOO_LARGE = 0x1070103;
 // The external source's frame queue does not fit in /dev/shm; the log line
 // names the bytes it needs.
 constexpr int32_t KIV_RTC_ERR_NO_SHARED_MEMORY = 0x1070104;
+// Not in a channel: the join has not completed yet (OnJoinChannelResult with
+// code 0 has not come), or the engine has left. Pushed frames and PCM blocks
+// are dropped until then.
+constexpr int32_t KIV_RTC_ERR_NOT_JOINED = 0x1070105;
 
-// Video frame pushed by the application (PushExternalVideoFrame).
+// Video frame pushed by the application (PushExternalVideoFrame). Width and
+// height are 1 or more; strides are 0 (rows packed) or more; the data length
+// covers every plane of that size and those strides (a stride below the row
+// width counts as the row width). Any other frame is refused with -1.
 struct KivRTCVideoFrame {
   int32_t format;       // 0 BGRA, 1 I420, 2 NV21, 3 NV12
   int32_t buffer_type;  // passed to the service unchanged
@@ -115,7 +124,9 @@ class KivRTCEngineEventHandler {
  public:
   virtual ~KivRTCEngineEventHandler() {}
   virtual void OnError(int32_t /*code*/) {}
-  virtual void OnWarning(int32_t /*code*/) {}  // not called by this library
+  // Network warnings: 259 local network lost, 261 back; 260 the remote
+  // side silent, 262 heard again.
+  virtual void OnWarning(int32_t /*code*/) {}
   virtual void OnJoinChannelResult(int32_t /*code*/) {}
   virtual void OnLeaveChannelResult(int32_t /*code*/) {}
   virtual void OnRemoteUserOnLineNotify(const char* /*user_id*/) {}
@@ -175,7 +186,7 @@ class KivRTCEngine {
   virtual KivRTCEngineEventHandler* GetEventHandler() = 0;
   virtual int32_t JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJoinConfig& config) = 0;
   virtual int32_t LeaveChannel() = 0;
-  // track: 1 camera, 2 screen, 3 both.
+  // profile: 0 to 23; track: 1 camera, 2 screen, 3 both. Others give -1.
   virtual int32_t SetVideoProfile(int32_t profile, int32_t track) = 0;
   virtual int32_t GetVideoProfile(int32_t track) = 0;
   virtual void SetPublishCameraTrack(bool enable) = 0;
@@ -189,10 +200,17 @@ class KivRTCEngine {
   // source_type: 0 camera, 1 screen.
   virtual int32_t SetExternalVideoSource(bool enable, bool use_texture, int32_t source_type,
                                          int32_t render_mode) = 0;
+  // 0 queued; KIV_RTC_ERR_NOT_JOINED before the join completes (the frame is
+  // dropped); -1 for a source that is not enabled or a frame that cannot be
+  // one of its format and size (see KivRTCVideoFrame), or a full queue.
   virtual int32_t PushExternalVideoFrame(const KivRTCVideoFrame* frame, int32_t source_type) = 0;
+  // Enabling needs 8,000 to 192,000 Hz and 1 to 8 channels (-1 otherwise).
   virtual int32_t SetExternalAudioSource(bool enable, uint32_t sample_rate, uint32_t channels) = 0;
-  // Returns KIV_RTC_ERR_QUEUE_FULL when the service has not taken the
-  // earlier blocks yet.
+  // data: 16-bit PCM, channels interleaved, whole sample frames (length a
+  // multiple of 2 x channels, 2 to 32,772 bytes). 0 queued;
+  // KIV_RTC_ERR_NOT_JOINED before the join completes (the block is dropped);
+  // KIV_RTC_ERR_QUEUE_FULL when the service has not taken the earlier blocks
+  // yet; -1 for a block that is not whole frames or a source not enabled.
   virtual int32_t PushExternalAudioFrameRawData(const void* data, uint32_t length,
                                                 uint64_t opaque) = 0;
   virtual int32_t SetExternalAudioVolume(int32_t volume) = 0;

@@ -1,6 +1,7 @@
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -13,9 +14,10 @@
 namespace {
 
 constexpr int kPollCount = 20;
-constexpr useconds_t kPollIntervalUs = 200 * 1000;
-// The top byte marks our keys; pids fit in the 22 bits below it.
-constexpr key_t kKeyMark = 0x4B000000;
+constexpr int kPollIntervalMs = 200;
+// The top byte marks our keys and the step of the sequence (0x4B to 0x5A);
+// pids fit in the 22 bits below it.
+constexpr key_t kKeyMark = 0x4B;
 constexpr int kPidMask = 0x00FFFFFF;
 
 enum class Owner {
@@ -41,24 +43,19 @@ Owner OwnerOf(const shmid_ds& info, int pid) {
   return ProcessAlive(info.shm_cpid) ? Owner::kLiving : Owner::kStale;
 }
 
-// The existing segment of `pid` and its state; -1 when there is none (or it
+// The existing segment at `key` and its state; -1 when there is none (or it
 // cannot be looked at).
-int FindSegment(int pid, shmid_ds* info) {
-  const int id = shmget(PortShmKey(pid), 0, 0);
+int FindSegment(key_t key, shmid_ds* info) {
+  const int id = shmget(key, 0, 0);
   if (id == -1)
     return -1;
   return shmctl(id, IPC_STAT, info) == 0 ? id : -1;
 }
 
-void LogRefused(int pid) {
-  RTC_LOG(LS_ERROR) << "port shm refused: segment of pid " << pid
-                    << " is not private to this user";
-}
-
-// The segment `pid` writes into: made here, or ours already. -1 on failure
-// or refusal.
-int GetSegmentToWrite(int pid) {
-  const key_t key = PortShmKey(pid);
+// The segment `pid` writes into at `key`: made here, or ours already. -1
+// when the key is held by a segment that cannot be used, -2 on a failure
+// that no other key would mend.
+int GetSegmentAt(key_t key, int pid) {
   // A stale segment is removed and the create tried again; a second stale one
   // in between would be a race with another remover, so twice is enough.
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -67,15 +64,16 @@ int GetSegmentToWrite(int pid) {
       return id;  // New, zero-filled, ours.
     if (errno != EEXIST) {
       RTC_LOG_ERRNO(LS_ERROR) << "port shm shmget failed, pid: " << pid;
-      return -1;
+      return -2;
     }
     shmid_ds info;
-    const int existing = FindSegment(pid, &info);
+    const int existing = FindSegment(key, &info);
     if (existing == -1)
       continue;  // Gone meanwhile.
     switch (OwnerOf(info, pid)) {
       case Owner::kRefused:
-        LogRefused(pid);
+        RTC_LOG(LS_WARNING) << "port shm refused: a segment under a key of pid " << pid
+                            << " is not private to this user; the next key is taken";
         return -1;
       case Owner::kPid:
       case Owner::kSelf:
@@ -86,49 +84,90 @@ int GetSegmentToWrite(int pid) {
         shmctl(existing, IPC_RMID, nullptr);
         continue;
       case Owner::kLiving:
-        RTC_LOG(LS_ERROR) << "port shm of pid " << pid << " is held by live pid "
-                          << info.shm_cpid;
+        RTC_LOG(LS_WARNING) << "port shm key of pid " << pid << " is held by live pid "
+                            << info.shm_cpid << "; the next key is taken";
         return -1;
     }
   }
   return -1;
 }
 
-enum class Poll { kWait, kRead, kUntrusted, kRefused };
+int GetSegmentToWrite(int pid) {
+  for (int step = 0; step < kPortShmKeySteps; ++step) {
+    const int id = GetSegmentAt(PortShmKey(pid, step), pid);
+    if (id >= 0 || id == -2)
+      return id;
+  }
+  RTC_LOG(LS_ERROR) << "port shm of pid " << pid << ": every key of its sequence is held";
+  return -1;
+}
 
-// What one test of the reader finds in the segment of `pid`.
-Poll TestSegment(int pid, int* id) {
-  shmid_ds info;
-  *id = FindSegment(pid, &info);
-  if (*id == -1)
-    return Poll::kWait;  // Not made yet.
-  switch (OwnerOf(info, pid)) {
-    case Owner::kRefused:
-      LogRefused(pid);
-      return Poll::kRefused;
-    case Owner::kStale:
-      shmctl(*id, IPC_RMID, nullptr);  // Makes room for the service's own.
-      return Poll::kWait;
-    case Owner::kSelf:
-    case Owner::kLiving:
-      return Poll::kWait;  // Not the service's: it cannot publish here yet.
-    case Owner::kPid:
-      break;
+enum class Poll { kWait, kRead, kUntrusted };
+
+// What one test of the reader finds at the keys of `pid`: the segment the
+// service made, wherever in the sequence it is. Segments of others are
+// passed over (`refused_logged` keeps their line to one per read).
+Poll TestSegments(int pid, int* id, bool* refused_logged) {
+  for (int step = 0; step < kPortShmKeySteps; ++step) {
+    shmid_ds info;
+    *id = FindSegment(PortShmKey(pid, step), &info);
+    if (*id == -1)
+      continue;
+    switch (OwnerOf(info, pid)) {
+      case Owner::kRefused:
+        if (!*refused_logged) {
+          RTC_LOG(LS_WARNING) << "port shm refused: a segment under a key of pid " << pid
+                              << " is not private to this user; it is passed over";
+          *refused_logged = true;
+        }
+        continue;
+      case Owner::kStale:
+        shmctl(*id, IPC_RMID, nullptr);  // Makes room for the service's own.
+        continue;
+      case Owner::kSelf:
+      case Owner::kLiving:
+        continue;  // Not the service's.
+      case Owner::kPid:
+        break;
+    }
+    if (info.shm_lpid == 0 || (info.shm_lpid == pid && info.shm_nattch > 0))
+      return Poll::kWait;  // Not written, or being written.
+    if (info.shm_lpid != pid || info.shm_nattch > 0) {
+      // Someone else attached after the service: the text may be theirs.
+      RTC_LOG(LS_ERROR) << "port shm of pid " << pid << " was touched by pid "
+                        << info.shm_lpid << "; its port is not trusted";
+      return Poll::kUntrusted;
+    }
+    return Poll::kRead;
   }
-  if (info.shm_lpid == 0 || (info.shm_lpid == pid && info.shm_nattch > 0))
-    return Poll::kWait;  // Not written, or being written.
-  if (info.shm_lpid != pid || info.shm_nattch > 0) {
-    // Someone else attached after the service: the text may be theirs.
-    RTC_LOG(LS_ERROR) << "port shm of pid " << pid << " was touched by pid "
-                      << info.shm_lpid << "; its port is not trusted";
-    return Poll::kUntrusted;
+  return Poll::kWait;  // Not made yet.
+}
+
+// Waits one poll interval, or less when `exit_fd` turns readable; true when
+// it did (the process it watches has ended).
+bool WaitForExit(int exit_fd) {
+  if (exit_fd < 0) {
+    usleep(kPollIntervalMs * 1000);
+    return false;
   }
-  return Poll::kRead;
+  struct pollfd watch = {exit_fd, POLLIN, 0};
+  return poll(&watch, 1, kPollIntervalMs) == 1;
+}
+
+// Removes the segments of `pid`'s sequence for which `remove` holds.
+template <typename Predicate>
+void RemoveSegments(int pid, Predicate remove) {
+  for (int step = 0; step < kPortShmKeySteps; ++step) {
+    const int id = shmget(PortShmKey(pid, step), 0, 0);
+    shmid_ds info;
+    if (id != -1 && shmctl(id, IPC_STAT, &info) == 0 && remove(info))
+      shmctl(id, IPC_RMID, nullptr);
+  }
 }
 
 }  // namespace
 
-key_t PortShmKey(int pid) { return kKeyMark | (pid & kPidMask); }
+key_t PortShmKey(int pid, int step) { return ((kKeyMark + step) << 24) | (pid & kPidMask); }
 
 int WritePortShm(int pid, int port) {
   const int id = GetSegmentToWrite(pid);
@@ -151,12 +190,12 @@ int WritePortShm(int pid, int port) {
   return 0;
 }
 
-int ReadPortShm(int pid, char* buffer) {
+int ReadPortShm(int pid, char* buffer, int exit_fd) {
+  bool refused_logged = false;
+  bool exited = false;
   for (int test = 0; test <= kPollCount; ++test) {
     int id = -1;
-    const Poll found = TestSegment(pid, &id);
-    if (found == Poll::kRefused)
-      return -1;
+    const Poll found = TestSegments(pid, &id, &refused_logged);
     if (found == Poll::kUntrusted)
       break;
     if (found == Poll::kRead) {
@@ -174,42 +213,30 @@ int ReadPortShm(int pid, char* buffer) {
       shmdt(address);
       return 0;
     }
-    if (test < kPollCount)
-      usleep(kPollIntervalUs);
+    // A service that has ended publishes nothing more: the test after its
+    // end was the last one.
+    if (exited || test == kPollCount)
+      break;
+    exited = WaitForExit(exit_fd);
   }
   buffer[0] = '\0';
-  return 0;
+  return exited ? kPortShmWriterExited : 0;
 }
 
 void RemovePortShmOfEarlierPid() {
-  const int id = shmget(PortShmKey(getpid()), 0, 0);
-  shmid_ds info;
-  if (id == -1 || shmctl(id, IPC_STAT, &info) != 0)
-    return;
+  const pid_t self = getpid();
   const uid_t uid = geteuid();
-  // Not yet written by this process, so one with its pid made it earlier.
-  if (info.shm_cpid == getpid() && info.shm_perm.uid == uid &&
-      info.shm_perm.cuid == uid && (info.shm_perm.mode & 077) == 0) {
-    shmctl(id, IPC_RMID, nullptr);
-  }
+  // Not yet written by this process, so one with its pid made them earlier.
+  RemoveSegments(self, [self, uid](const shmid_ds& info) {
+    return info.shm_cpid == self && info.shm_perm.uid == uid && info.shm_perm.cuid == uid &&
+           (info.shm_perm.mode & 077) == 0;
+  });
 }
 
-int RemovePortShm(int pid) {
-  shmid_ds info;
-  const int id = FindSegment(pid, &info);
-  if (id == -1)
-    return 0;
-  switch (OwnerOf(info, pid)) {
-    case Owner::kRefused:
-      LogRefused(pid);
-      return -1;
-    case Owner::kLiving:
-      return 0;  // Another live process's segment is not ours to remove.
-    case Owner::kPid:
-    case Owner::kSelf:
-    case Owner::kStale:
-      shmctl(id, IPC_RMID, nullptr);
-      return 0;
-  }
-  return 0;
+void RemovePortShm(int pid) {
+  RemoveSegments(pid, [pid](const shmid_ds& info) {
+    const Owner owner = OwnerOf(info, pid);
+    // Another user's segment, or another live process's, is not ours to remove.
+    return owner == Owner::kPid || owner == Owner::kSelf || owner == Owner::kStale;
+  });
 }

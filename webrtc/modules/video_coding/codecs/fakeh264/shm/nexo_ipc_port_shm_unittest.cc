@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
@@ -18,15 +19,24 @@
 
 namespace {
 
+// Segments planted under our keys, removed even when a test fails.
+struct PlantedSegments {
+  ~PlantedSegments() {
+    for (int id : ids) shmctl(id, IPC_RMID, nullptr);
+  }
+  std::vector<int> ids;
+};
+
 // Segments are keyed by this test process's pid, as the service keys its own.
 class PortShmTest : public ::testing::Test {
  protected:
   void SetUp() override { RemovePortShm(getpid()); }
   void TearDown() override { RemovePortShm(getpid()); }
 
-  // Plants a segment for our pid the way a stranger could.
-  int Plant(mode_t mode, uid_t owner) {
-    const int id = shmget(PortShmKey(getpid()), kPortShmSize, IPC_CREAT | IPC_EXCL | mode);
+  // Plants a segment under a key of our pid the way a stranger could.
+  int Plant(mode_t mode, uid_t owner, int step = 0) {
+    const int id =
+        shmget(PortShmKey(getpid(), step), kPortShmSize, IPC_CREAT | IPC_EXCL | mode);
     if (id == -1)
       return -1;
     shmid_ds info;
@@ -46,8 +56,9 @@ TEST_F(PortShmTest, PortTravelsAsDecimalText) {
   std::memset(text, 'x', sizeof(text));
   ASSERT_EQ(0, ReadPortShm(getpid(), text));
   EXPECT_STREQ("1200", text);
-  EXPECT_EQ(0, RemovePortShm(getpid()));
-  EXPECT_EQ(0, RemovePortShm(getpid()));  // Nothing left: still fine.
+  RemovePortShm(getpid());
+  EXPECT_EQ(-1, shmget(PortShmKey(getpid()), 0, 0));
+  RemovePortShm(getpid());  // Nothing left: still fine.
 }
 
 TEST_F(PortShmTest, SegmentWithoutNulIsCutAt4095Characters) {
@@ -72,28 +83,65 @@ TEST_F(PortShmTest, ServiceThatNeverWritesGivesAnEmptyTextAfterTwentyPolls) {
   EXPECT_LT(waited, std::chrono::milliseconds(6000));
 }
 
-TEST_F(PortShmTest, PlantedSegmentsAreRefused) {
+// Another user's segment, or one open to others, under the service's key is
+// neither read, written nor removed: the service steps to the next key of
+// its sequence, and the reader finds the port there.
+TEST_F(PortShmTest, PlantedSegmentsAreSteppedOver) {
   struct Case {
     const char* what;
     mode_t mode;
     uid_t owner;
+    int planted_steps;
   };
-  const Case cases[] = {{"owned by another uid", 0600, 65534},
-                        {"open to others", 0666, geteuid()}};
+  const Case cases[] = {{"owned by another uid", 0600, 65534, 1},
+                        {"open to others", 0666, geteuid(), 1},
+                        {"both, on the first three keys", 0666, 65534, 3}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     RemovePortShm(getpid());
-    const int id = Plant(c.mode, c.owner);
-    if (id == -1)
-      GTEST_SKIP() << "cannot plant a segment here";
+    PlantedSegments planted;
+    for (int step = 0; step < c.planted_steps; ++step) {
+      planted.ids.push_back(Plant(c.mode, c.owner, step));
+    }
+    if (planted.ids.back() == -1) GTEST_SKIP() << "cannot plant a segment here";
     kiv_test::CapturingLogSink log;
+    ASSERT_EQ(0, WritePortShm(getpid(), 4444));
     char text[kPortShmSize] = "unchanged";
-    EXPECT_EQ(-1, WritePortShm(getpid(), 4444)) << c.what;
-    EXPECT_EQ(-1, ReadPortShm(getpid(), text)) << c.what;
-    EXPECT_STREQ("unchanged", text);
-    EXPECT_EQ(-1, RemovePortShm(getpid())) << c.what;
-    EXPECT_TRUE(log.Contains("port shm refused")) << c.what;
-    shmctl(id, IPC_RMID, nullptr);
+    ASSERT_EQ(0, ReadPortShm(getpid(), text));
+    EXPECT_STREQ("4444", text);
+    EXPECT_NE(-1, shmget(PortShmKey(getpid(), c.planted_steps), 0, 0));
+    RemovePortShm(getpid());
+    EXPECT_EQ(-1, shmget(PortShmKey(getpid(), c.planted_steps), 0, 0));
+    for (int step = 0; step < c.planted_steps; ++step) {
+      EXPECT_EQ(planted.ids[step], shmget(PortShmKey(getpid(), step), 0, 0));  // left alone
+    }
+    EXPECT_TRUE(log.Contains("port shm refused"));
   }
+}
+
+// Every key of the sequence held: the write fails, nothing of others is
+// touched.
+TEST_F(PortShmTest, SequenceHeldThroughoutFailsTheWrite) {
+  PlantedSegments planted;
+  for (int step = 0; step < kPortShmKeySteps; ++step) {
+    planted.ids.push_back(Plant(0666, geteuid(), step));
+  }
+  if (planted.ids.back() == -1) GTEST_SKIP() << "cannot plant segments here";
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(-1, WritePortShm(getpid(), 4444));
+  EXPECT_TRUE(log.Contains("every key of its sequence is held"));
+}
+
+// A reader told of the writer's end stops polling at once.
+TEST_F(PortShmTest, EndOfTheWriterEndsTheWait) {
+  int ended[2];
+  ASSERT_EQ(0, pipe(ended));
+  ASSERT_EQ(1, write(ended[1], "x", 1));  // readable, as a pidfd of an ended child is
+  char text[kPortShmSize] = "stale";
+  EXPECT_EQ(kPortShmWriterExited, ReadPortShm(getpid(), text, ended[0]));
+  EXPECT_STREQ("", text);
+  close(ended[0]);
+  close(ended[1]);
 }
 
 }  // namespace
@@ -130,7 +178,7 @@ TEST(PortShmKeyTest, StaleSegmentUnderTheNextServicesKeyIsReplaced) {
   ASSERT_TRUE(service.Go());
   ASSERT_EQ(0, service.Wait());
   EXPECT_EQ("4321", ReadText(service_pid));
-  EXPECT_EQ(0, RemovePortShm(service_pid));
+  RemovePortShm(service_pid);
   EXPECT_EQ(-1, shmget(PortShmKey(service_pid), 0, 0));
 }
 
@@ -220,11 +268,13 @@ TEST(PortShmKeyTest, SegmentTouchedAfterTheServiceIsNotTrusted) {
   EXPECT_EQ("", ReadText(service_pid));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_TRUE(log.Contains("its port is not trusted"));
-  EXPECT_EQ(0, RemovePortShm(service_pid));
+  RemovePortShm(service_pid);
+  EXPECT_EQ(-1, shmget(PortShmKey(service_pid), 0, 0));
 }
 
-// A live process of our uid holding the key: not read, not removed.
-TEST(PortShmKeyTest, LiveOthersSegmentIsNeitherReadNorRemoved) {
+// A live process of our uid holding the key: not read, not removed, and
+// stepped over at once.
+TEST(PortShmKeyTest, LiveOthersSegmentIsSteppedOverAndLeftAlone) {
   const pid_t service_pid = getpid();
   RemovePortShm(service_pid);
   int made[2];
@@ -243,9 +293,12 @@ TEST(PortShmKeyTest, LiveOthersSegmentIsNeitherReadNorRemoved) {
   ASSERT_EQ(1, ok);
   const int id = shmget(PortShmKey(service_pid), 0, 0);
   ASSERT_NE(-1, id);
-  EXPECT_EQ(-1, WritePortShm(service_pid, 1234));
-  EXPECT_EQ(0, RemovePortShm(service_pid));
+  EXPECT_EQ(0, WritePortShm(service_pid, 1234));
+  // Found on the first test: no poll interval is waited.
+  EXPECT_EQ("1234", ReadText(service_pid));
+  RemovePortShm(service_pid);
   EXPECT_EQ(id, shmget(PortShmKey(service_pid), 0, 0));
+  EXPECT_EQ(-1, shmget(PortShmKey(service_pid, 1), 0, 0));
   char* segment = static_cast<char*>(shmat(id, nullptr, SHM_RDONLY));
   EXPECT_STREQ("9999", segment);
   shmdt(segment);

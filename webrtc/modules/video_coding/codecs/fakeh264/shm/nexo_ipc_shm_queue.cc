@@ -231,11 +231,29 @@ uint64_t ShmVideoFrameBytesNeeded(uint32_t format, uint32_t width, uint32_t heig
   }
 }
 
-bool WriteShmVideoFrameSlot(uint8_t* slot, const ShmVideoFrame& frame) {
-  if (frame.data_length > kShmVideoFrameCapacity ||
-      (frame.data == nullptr && frame.data_length > 0)) {
-    return false;
+const char* ShmVideoFrameProblem(const ShmVideoFrame& frame) {
+  if (frame.format > kShmVideoNV12)
+    return "unknown format";
+  if (frame.width == 0 || frame.height == 0)
+    return "empty size";
+  if (frame.data_length > kShmVideoFrameCapacity)
+    return "more bytes than a slot holds";
+  // Sides or strides beyond the capacity cannot fit (and would overflow the
+  // sum of the planes).
+  const uint32_t largest = std::max({frame.width, frame.height, frame.stride_y,
+                                     frame.stride_u, frame.stride_v});
+  if (largest > kShmVideoFrameCapacity ||
+      ShmVideoFrameBytesNeeded(frame.format, frame.width, frame.height,
+                               frame.stride_y, frame.stride_u,
+                               frame.stride_v) > frame.data_length) {
+    return "size and strides need more bytes than the frame has";
   }
+  return nullptr;
+}
+
+bool WriteShmVideoFrameSlot(uint8_t* slot, const ShmVideoFrame& frame) {
+  if (ShmVideoFrameProblem(frame) != nullptr || frame.data == nullptr)
+    return false;
   ShmVideoFrameSlot* out = reinterpret_cast<ShmVideoFrameSlot*>(slot);
   out->format = frame.format;
   out->buffer_type = frame.buffer_type;
@@ -247,12 +265,12 @@ bool WriteShmVideoFrameSlot(uint8_t* slot, const ShmVideoFrame& frame) {
   out->rotation = frame.rotation;
   out->timestamp = frame.timestamp;
   out->data_length = frame.data_length;
-  if (frame.data_length > 0)
-    std::memcpy(out->data, frame.data, frame.data_length);
+  std::memcpy(out->data, frame.data, frame.data_length);
   return true;
 }
 
-bool ReadShmVideoFrameSlot(const uint8_t* slot, ShmVideoFrame* frame) {
+bool ReadShmVideoFrameSlot(const uint8_t* slot, ShmVideoFrame* frame,
+                           const char** problem) {
   // The head is copied once: the other process cannot change what was checked.
   VideoHead head;
   std::memcpy(&head, slot, kShmVideoFrameHeadSize);
@@ -267,23 +285,27 @@ bool ReadShmVideoFrameSlot(const uint8_t* slot, ShmVideoFrame* frame) {
   frame->timestamp = head.timestamp;
   frame->data_length = head.data_length;
   frame->data = slot + kShmVideoFrameHeadSize;
-  const uint32_t largest = std::max({head.width, head.height, head.stride_y,
-                                     head.stride_u, head.stride_v});
-  const uint64_t needed =
-      largest > kShmVideoFrameCapacity
-          ? 0
-          : ShmVideoFrameBytesNeeded(head.format, head.width, head.height,
-                                     head.stride_y, head.stride_u, head.stride_v);
-  if (head.data_length > kShmVideoFrameCapacity || needed == 0 ||
-      needed > head.data_length) {
-    RTC_LOG(LS_ERROR) << "shm video slot dropped, format: " << head.format
-                      << ", width: " << head.width << ", height: " << head.height
-                      << ", strides: " << head.stride_y << "/" << head.stride_u
-                      << "/" << head.stride_v << ", data length: "
-                      << head.data_length << ", needed: " << needed;
-    return false;
-  }
-  return true;
+  const char* found = ShmVideoFrameProblem(*frame);
+  if (problem != nullptr)
+    *problem = found;
+  return found == nullptr;
+}
+
+bool IsUsableShmPcmFormat(uint32_t sample_rate, uint32_t channels) {
+  return sample_rate >= 8000 && sample_rate <= 192000 && channels >= 1 &&
+         channels <= 8;
+}
+
+const char* ShmPcmBlockProblem(uint32_t length, uint32_t channels) {
+  if (channels == 0)
+    return "no channels";
+  if (length == 0)
+    return "empty block";
+  if (length > kShmPcmFrameCapacity)
+    return "more bytes than a slot holds";
+  if (length % (2 * channels) != 0)
+    return "not a whole number of 16-bit sample frames";
+  return nullptr;
 }
 
 bool WriteShmPcmFrameSlot(uint8_t* slot, uint64_t value, const void* data,

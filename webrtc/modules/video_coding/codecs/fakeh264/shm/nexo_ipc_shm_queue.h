@@ -193,11 +193,28 @@ uint64_t ShmVideoFrameBytesNeeded(uint32_t format, uint32_t width, uint32_t heig
                                   uint32_t stride_y, uint32_t stride_u,
                                   uint32_t stride_v);
 
-// Fills a video slot; false (nothing written) when `frame.data_length` is above
-// the capacity. `frame.data` holds the bytes.
+// Why `frame` cannot be a frame of its format and size, or null when it can:
+// the format is known, width and height are 1 or more, and the data length,
+// within the slot's capacity, covers the planes (ShmVideoFrameBytesNeeded).
+// The library checks with it before writing a slot, the service again after
+// reading one, before any media code sees the bytes.
+const char* ShmVideoFrameProblem(const ShmVideoFrame& frame);
+
+// Fills a video slot; false (nothing written) for a frame that
+// ShmVideoFrameProblem refuses. `frame.data` holds the bytes.
 bool WriteShmVideoFrameSlot(uint8_t* slot, const ShmVideoFrame& frame);
-// Reads and checks a video slot; false with a log line for a lying head.
-bool ReadShmVideoFrameSlot(const uint8_t* slot, ShmVideoFrame* frame);
+// Reads a video slot, its head copied once, and checks it; false for a head
+// that cannot be a frame, its reason in `problem` when given.
+bool ReadShmVideoFrameSlot(const uint8_t* slot, ShmVideoFrame* frame,
+                           const char** problem = nullptr);
+
+// External audio is 16-bit PCM, channels interleaved. Whether a source of
+// `sample_rate` Hz and `channels` can be taken: 8,000 to 192,000 Hz, 1 to 8
+// channels.
+bool IsUsableShmPcmFormat(uint32_t sample_rate, uint32_t channels);
+// Why a PCM block of `length` bytes cannot be a block of `channels`, or null
+// when it can: whole sample frames, at least one, within the slot's capacity.
+const char* ShmPcmBlockProblem(uint32_t length, uint32_t channels);
 
 struct ShmPcmFrame {
   uint64_t value;
@@ -207,6 +224,23 @@ struct ShmPcmFrame {
 bool WriteShmPcmFrameSlot(uint8_t* slot, uint64_t value, const void* data,
                           uint32_t length);
 bool ReadShmPcmFrameSlot(const uint8_t* slot, ShmPcmFrame* frame);
+
+// Refusals of one kind in a row, so that a burst is logged once: the first
+// refusal opens it, the next acceptance ends it.
+class ShmRefusalBurst {
+ public:
+  // True for the refusal that opens a burst (the caller logs that one).
+  bool Refuse() { return refused_++ == 0; }
+  // Ends the burst; how many refusals it held (0 when there was none).
+  uint32_t End() {
+    const uint32_t refused = refused_;
+    refused_ = 0;
+    return refused;
+  }
+
+ private:
+  uint32_t refused_ = 0;
+};
 
 struct ShmWatermarkImage {
   uint32_t image_length;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -194,10 +195,41 @@ TEST(ShmQueueTest, VideoSlotReaderDropsLyingHeads) {
   for (const Case& c : cases) {
     const std::vector<uint8_t> slot = VideoSlot(c.format, c.width, c.height, c.stride_y,
                                                 c.stride_u, c.stride_v, c.length);
-    kiv_test::CapturingLogSink log;
     ShmVideoFrame frame;
-    EXPECT_EQ(c.valid, ReadShmVideoFrameSlot(slot.data(), &frame)) << c.what;
-    EXPECT_EQ(!c.valid, log.Contains("shm video slot dropped")) << c.what;
+    const char* problem = "unset";
+    EXPECT_EQ(c.valid, ReadShmVideoFrameSlot(slot.data(), &frame, &problem)) << c.what;
+    EXPECT_EQ(c.valid, problem == nullptr) << c.what;
+    // The writer refuses what the reader would drop, and writes nothing.
+    std::vector<uint8_t> bytes(std::min<uint32_t>(c.length, kShmVideoFrameCapacity + 1));
+    frame.data = bytes.data();
+    std::vector<uint8_t> out(kShmVideoFrameHeadSize + bytes.size(), 0xEE);
+    EXPECT_EQ(c.valid, WriteShmVideoFrameSlot(out.data(), frame)) << c.what;
+    if (!c.valid) EXPECT_EQ(0xEE, out[0]) << c.what;
+  }
+}
+
+TEST(ShmQueueTest, PcmFormatsAndBlocksThatCannotBeAudioAreRefused) {
+  struct FormatCase {
+    uint32_t rate, channels;
+    bool usable;
+  };
+  const FormatCase formats[] = {{48000, 2, true},  {8000, 1, true},        {192000, 8, true},
+                                {0, 2, false},     {0xFFFFFFFF, 2, false}, {7999, 1, false},
+                                {48000, 0, false}, {48000, 9, false}};
+  for (const FormatCase& c : formats) {
+    EXPECT_EQ(c.usable, IsUsableShmPcmFormat(c.rate, c.channels)) << c.rate << "/" << c.channels;
+  }
+  struct BlockCase {
+    uint32_t length, channels;
+    bool valid;
+  };
+  const BlockCase blocks[] = {{1, 1, false},     {2, 1, true},     {3, 1, false},
+                              {2, 2, false},     {4, 2, true},     {0, 2, false},
+                              {32772, 1, true},  {32772, 2, true}, {32774, 1, false},
+                              {1920, 0, false},  {1920, 2, true},  {1922, 2, false}};
+  for (const BlockCase& c : blocks) {
+    EXPECT_EQ(c.valid, ShmPcmBlockProblem(c.length, c.channels) == nullptr)
+        << c.length << " bytes, " << c.channels << " channels";
   }
 }
 
