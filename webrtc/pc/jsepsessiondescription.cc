@@ -6,7 +6,15 @@
 namespace webrtc {
 
 namespace {
+
 constexpr int kRtpComponent = 1;
+
+// The content's media description; null for any other description.
+cricket::MediaContentDescription* MediaOf(cricket::SessionContent& content) {
+  return dynamic_cast<cricket::MediaContentDescription*>(
+      content.description.get());
+}
+
 }  // namespace
 
 bool JsepSessionDescription::Initialize(
@@ -51,9 +59,7 @@ bool JsepSessionDescription::AddCandidate(
   JsepCandidateCollection& collection = candidate_collection_[index];
   if (!collection.HasCandidate(added.get())) {
     collection.add(std::move(added));
-    UpdateConnectionAddress(collection,
-                            static_cast<cricket::MediaContentDescription*>(
-                                content.description.get()));
+    UpdateConnectionAddress(collection, MediaOf(content));
   }
   return true;
 }
@@ -73,9 +79,7 @@ size_t JsepSessionDescription::RemoveCandidates(
     JsepCandidateCollection& collection = candidate_collection_[index];
     removed += collection.remove(candidate);
     UpdateConnectionAddress(collection,
-                            static_cast<cricket::MediaContentDescription*>(
-                                description_->contents()[index]
-                                    .description.get()));
+                            MediaOf(description_->contents()[index]));
   }
   return removed;
 }

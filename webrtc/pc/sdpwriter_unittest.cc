@@ -67,17 +67,24 @@ TEST(SdpWriterTest, AddressWithoutIpWritesTheDefaultConnectionLine) {
   }
 }
 
-TEST(SdpWriterTest, AnEmptyStreamLabelLeavesATrailingSpace) {
+TEST(SdpWriterTest, StreamLabelsAreSortedAndAnEmptyOneCounts) {
   auto jdesc = OneAudioContent(rtc::SocketAddress());
   auto* audio = static_cast<cricket::AudioContentDescription*>(
       jdesc->description()->contents()[0].description.get());
+  for (const char* label : {"zeta", "", "alpha", "zeta"}) {
+    cricket::StreamParams stream;
+    stream.sync_label = label;
+    audio->AddStream(stream);
+  }
   cricket::StreamParams unlabelled;
   unlabelled.id = "t";
   unlabelled.cname = "c";
   unlabelled.ssrcs = {5};
   audio->AddStream(unlabelled);
   const std::string sdp = WriteSdp(*jdesc);
-  EXPECT_NE(std::string::npos, sdp.find("a=msid-semantic: WMS \r\n")) << sdp;
+  EXPECT_NE(std::string::npos,
+            sdp.find("a=msid-semantic: WMS  alpha zeta\r\n"))
+      << sdp;
   EXPECT_EQ(std::string::npos, sdp.find("a=ssrc")) << sdp;
 }
 
