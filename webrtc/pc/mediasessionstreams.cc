@@ -40,18 +40,23 @@ StreamParams MakeNewStream(const SendStreamOptions& sender,
   stream.ssrcs = primaries;
   if (sender.simulcast_layers > 1)
     stream.ssrc_groups.emplace_back(kSimSsrcGroupSemantics, primaries);
+  // The stream's own SSRCs count as taken too: a retransmission or FEC SSRC
+  // equal to a primary one would merge two RTP streams.
+  StreamParamsVec taken = *current_streams;
+  taken.push_back(stream);
   if (has_rtx) {
     std::vector<uint32_t> rtx_ssrcs;
-    GenerateUniqueSsrcs(*current_streams, sender.simulcast_layers, &rtx_ssrcs);
+    GenerateUniqueSsrcs(taken, sender.simulcast_layers, &rtx_ssrcs);
     for (size_t i = 0; i < primaries.size() && i < rtx_ssrcs.size(); ++i)
       stream.AddSecondarySsrc(kFidSsrcGroupSemantics, primaries[i],
                               rtx_ssrcs[i]);
     description->set_multistream(true);
+    taken.back() = stream;
   }
   if (has_flexfec) {
     if (primaries.size() == 1) {
       std::vector<uint32_t> fec_ssrc;
-      GenerateUniqueSsrcs(*current_streams, 1, &fec_ssrc);
+      GenerateUniqueSsrcs(taken, 1, &fec_ssrc);
       stream.AddSecondarySsrc(kFecFrSsrcGroupSemantics, primaries[0],
                               fec_ssrc[0]);
       description->set_multistream(true);
