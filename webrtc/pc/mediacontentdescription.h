@@ -68,6 +68,17 @@ class MediaContentDescription : public ContentDescription {
 
   const StreamParamsVec& streams() const { return streams_; }
   void AddStream(const StreamParams& stream) { streams_.push_back(stream); }
+  // Appends a stream of only this SSRC, or of it and its retransmission
+  // SSRC in a "FID" group.
+  void AddSsrcOnlyStream(uint32_t ssrc) {
+    StreamParams stream;
+    stream.ssrcs.push_back(ssrc);
+    streams_.push_back(stream);
+  }
+  void AddSsrcOnlyStream(uint32_t ssrc, uint32_t rtx_ssrc) {
+    AddSsrcOnlyStream(ssrc);
+    streams_.back().AddSecondarySsrc(kFidSsrcGroupSemantics, ssrc, rtx_ssrc);
+  }
 
   bool conference_mode() const { return conference_mode_; }
   void set_conference_mode(bool enable) { conference_mode_ = enable; }

@@ -7,6 +7,7 @@
 
 #include "webrtc/api/mediatypes.h"
 #include "webrtc/p2p/base/transportdescription.h"
+#include "webrtc/p2p/base/transportdescriptionfactory.h"
 
 namespace cricket {
 
@@ -14,12 +15,6 @@ enum DataChannelKind {
   DCT_NONE = 0,
   DCT_RTP = 1,
   DCT_SCTP = 2,
-};
-
-enum SecurePolicy {
-  SEC_DISABLED = 0,
-  SEC_ENABLED = 1,
-  SEC_REQUIRED = 2,
 };
 
 struct CryptoOptions {

@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <memory>
 
 #include "webrtc/rtc_base/checks.h"
@@ -19,7 +20,11 @@ const char kUuidDigit17[4 + 1] = "89ab";
 static_assert(256 % (sizeof(kBase64) - 1) == 0,
               "Table size must divide 256 evenly!");
 
+std::atomic<RandomGenerator*> g_generator_for_testing{nullptr};
+
 RandomGenerator& Rng() {
+  if (RandomGenerator* scripted = g_generator_for_testing.load())
+    return *scripted;
   // Created once, never destroyed: helpers may run during static teardown.
   static RandomGenerator* const generator = new SecureRandomGenerator();
   return *generator;
@@ -34,6 +39,10 @@ bool SecureRandomGenerator::Init(const void*, size_t) {
 bool SecureRandomGenerator::Generate(void* buf, size_t len) {
   return RAND_bytes(static_cast<unsigned char*>(buf), static_cast<int>(len)) >
          0;
+}
+
+void SetRandomGeneratorForTesting(RandomGenerator* generator) {
+  g_generator_for_testing.store(generator);
 }
 
 bool InitRandom(int seed) {

@@ -23,6 +23,10 @@ class SecureRandomGenerator : public RandomGenerator {
   bool Generate(void* buf, size_t len) override;
 };
 
+// Tests only: every helper draws from |generator| (not owned) until this is
+// called again with null.
+void SetRandomGeneratorForTesting(RandomGenerator* generator);
+
 // Hands the seed to the process-wide generator, which ignores it. Always true.
 bool InitRandom(int seed);
 bool InitRandom(const char* seed, size_t len);

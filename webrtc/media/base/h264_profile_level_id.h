@@ -37,16 +37,39 @@ enum Level {
 };
 
 struct ProfileLevelId {
+  bool operator==(const ProfileLevelId& other) const {
+    return profile == other.profile && level == other.level;
+  }
+
   Profile profile;
   Level level;
 };
 
-// The profile and level of a codec's "profile-level-id"; none when it cannot
-// be read. The H.264 helpers belong to the voice engine and audio device
-// layer, which is not built yet: until then every call logs and gives none,
-// so that no two H.264 codecs are taken for equal.
+// The codec parameter carrying the six hexadecimal digits of RFC 6184.
+extern const char kProfileLevelId[];
+extern const char kLevelAsymmetryAllowed[];
+
+// The profile and level of six hexadecimal digits; none when the text is
+// not six digits, names no known profile or no known level.
+std::optional<ProfileLevelId> ParseProfileLevelId(const std::string& text);
+
+// The profile and level of a codec's parameters: constrained baseline at
+// level 3.1 without "profile-level-id"; none when its value cannot be read.
 std::optional<ProfileLevelId> ParseSdpProfileLevelId(
     const std::map<std::string, std::string>& params);
+
+// Six lower-case hexadecimal digits; none for level 1b of a high profile,
+// which the text form cannot express.
+std::optional<std::string> ProfileLevelIdToString(
+    const ProfileLevelId& profile_level_id);
+
+// Sets the answer's "profile-level-id": nothing when neither side has one;
+// else the local profile, at the local level when both sides allow level
+// asymmetry, otherwise at the lower of the two levels.
+void GenerateProfileLevelIdForAnswer(
+    const std::map<std::string, std::string>& local_params,
+    const std::map<std::string, std::string>& offered_params,
+    std::map<std::string, std::string>* answer_params);
 
 }  // namespace H264
 }  // namespace webrtc

@@ -109,4 +109,41 @@ std::string StreamParams::ToString() const {
   return os.str();
 }
 
+const StreamParams* GetStreamBySsrc(const StreamParamsVec& streams,
+                                    uint32_t ssrc) {
+  for (const StreamParams& stream : streams) {
+    if (stream.has_ssrc(ssrc)) return &stream;
+  }
+  return nullptr;
+}
+
+StreamParams* GetStreamBySsrc(StreamParamsVec* streams, uint32_t ssrc) {
+  return const_cast<StreamParams*>(
+      GetStreamBySsrc(static_cast<const StreamParamsVec&>(*streams), ssrc));
+}
+
+const StreamParams* GetStreamByIds(const StreamParamsVec& streams,
+                                   const std::string& groupid,
+                                   const std::string& id) {
+  for (const StreamParams& stream : streams) {
+    if (stream.groupid == groupid && stream.id == id) return &stream;
+  }
+  return nullptr;
+}
+
+StreamParams* GetStreamByIds(StreamParamsVec* streams,
+                             const std::string& groupid,
+                             const std::string& id) {
+  return const_cast<StreamParams*>(GetStreamByIds(
+      static_cast<const StreamParamsVec&>(*streams), groupid, id));
+}
+
+void RemoveStreamBySsrc(StreamParamsVec* streams, uint32_t ssrc) {
+  streams->erase(std::remove_if(streams->begin(), streams->end(),
+                                [ssrc](const StreamParams& stream) {
+                                  return stream.has_ssrc(ssrc);
+                                }),
+                 streams->end());
+}
+
 }  // namespace cricket

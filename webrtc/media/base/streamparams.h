@@ -68,6 +68,20 @@ struct StreamParams {
 
 using StreamParamsVec = std::vector<StreamParams>;
 
+// The first stream holding |ssrc| among its SSRCs, or null.
+const StreamParams* GetStreamBySsrc(const StreamParamsVec& streams,
+                                    uint32_t ssrc);
+StreamParams* GetStreamBySsrc(StreamParamsVec* streams, uint32_t ssrc);
+// The first stream with exactly this group id and id, or null.
+const StreamParams* GetStreamByIds(const StreamParamsVec& streams,
+                                   const std::string& groupid,
+                                   const std::string& id);
+StreamParams* GetStreamByIds(StreamParamsVec* streams,
+                             const std::string& groupid,
+                             const std::string& id);
+// Removes every stream holding |ssrc|; the others keep their order.
+void RemoveStreamBySsrc(StreamParamsVec* streams, uint32_t ssrc);
+
 }  // namespace cricket
 
 #endif  // WEBRTC_MEDIA_BASE_STREAMPARAMS_H_
