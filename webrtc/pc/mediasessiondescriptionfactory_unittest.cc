@@ -301,7 +301,9 @@ TEST_F(MediaSessionFactoryTest, OfferFailsOnTwoCurrentAudioContents) {
 }
 
 TEST_F(MediaSessionFactoryTest, SdesOfferKeepsCurrentCryptoAndBundlesOnCommonSuite) {
+  kiv_test::CapturingLogSink log;
   plain_factory_.set_secure(SEC_REQUIRED);
+  EXPECT_TRUE(log.Contains("the SRTP keys travel in the session description"));
   MediaSessionOptions options;
   options.receive_video = true;
   auto first = plain_factory_.CreateOffer(options, nullptr);
@@ -320,6 +322,12 @@ TEST_F(MediaSessionFactoryTest, SdesOfferKeepsCurrentCryptoAndBundlesOnCommonSui
     EXPECT_EQ("AES_CM_128_HMAC_SHA1_80", Media(*bundled, name)->cryptos()[0].cipher_suite);
   }
   EXPECT_EQ(Media(*bundled, "audio")->cryptos(), Media(*bundled, "video")->cryptos());
+  for (const std::string& line : log.lines()) {
+    EXPECT_EQ(std::string::npos, line.find("inline:")) << line;
+    EXPECT_EQ(std::string::npos,
+              line.find(Media(*bundled, "audio")->cryptos()[0].key_params.substr(7)))
+        << line;
+  }
 }
 
 class MediaSessionAnswerTest : public MediaSessionFactoryTest {

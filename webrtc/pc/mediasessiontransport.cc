@@ -14,9 +14,7 @@ TransportOptions TransportOptionsFor(const MediaSessionOptions& options,
     transport.prefer_passive_role = it->second.prefer_passive_role;
   } else {
     // The standard RTC back end expects this side to answer as DTLS server.
-    transport.prefer_passive_role =
-        webrtc::KivGlobalConfig::connect_to_which_rtc_.load() ==
-        webrtc::KivGlobalConfig::kStandardRtc;
+    transport.prefer_passive_role = webrtc::KivGlobalConfig::IsStandardRtc();
   }
   transport.enable_ice_renomination = options.ice_renomination;
   return transport;
