@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "webrtc/p2p/base/candidate.h"
-#include "webrtc/p2p/base/sessiondescription.h"
+// The interfaces only name the ICE transport's records; the API stays below
+// the transport's module.
+namespace cricket {
+class Candidate;
+class SessionDescription;
+}  // namespace cricket
 
 namespace webrtc {
 
