@@ -158,7 +158,15 @@ class FakeService : public sigslot::has_slots<> {
     ReadMember(control, "param2", &param2);
     if (op == "send") {
       std::string text, hex;
-      if (ReadMember(control, "text", &text)) {
+      bool after_frames = false;
+      ReadMember(control, "after_frames", &after_frames);
+      if (ReadMember(control, "text", &text) && after_frames) {
+        // Through the frames' sender, so that it reaches the library after
+        // the frames asked for before it.
+        sender_->PostTask(RTC_FROM_HERE, [this, cmd, text] {
+          handler_->SendNotify(static_cast<uint16_t>(cmd), text);
+        });
+      } else if (!text.empty()) {
         handler_->SendNotify(static_cast<uint16_t>(cmd), text);
       } else if (ReadMember(control, "hex", &hex)) {
         std::string bytes(hex.size() / 2, '\0');

@@ -486,7 +486,11 @@ TEST_F(EngineProcessTest, FramesForAStalledObserverAreBoundedInBytesAndCounted) 
     engine_->SendJsonMessage(
         kFakeServiceControl,
         Control({{"op", "video"}, {"userid", "carol"}, {"track", 1}, {"length", k4k}}));
-    ServiceSendsText(AGENT_ACK_CLEAR_WATERMARK, BuildWatermarkResultBody(1, 0));
+    engine_->SendJsonMessage(kFakeServiceControl,
+                             Control({{"op", "send"},
+                                      {"cmd", AGENT_ACK_CLEAR_WATERMARK},
+                                      {"text", BuildWatermarkResultBody(1, 0)},
+                                      {"after_frames", true}}));
     all_read = log.WaitForCount("OnClearVideoWatermarkMsg", i + 1, 60000);
   }
   release->Set();

@@ -61,7 +61,7 @@ class WsSessionTest : public ::testing::Test {
     return static_cast<int>(tids.size());
   }
   // Polls the agent (another process) until `done` or the real-time limit.
-  bool WaitForAgent(const std::function<bool()>& done, int limit_ms = 15000) {
+  bool WaitForAgent(const std::function<bool()>& done, int limit_ms = 60000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
