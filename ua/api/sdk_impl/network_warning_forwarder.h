@@ -8,7 +8,7 @@
 
 // Hands the network quality's disconnect warnings (259 to 262) to the SDK's
 // event listener, which delivers them on "KivRTCSDKLooper" like every event.
-class NetworkWarningForwarder : public NetworkQuality::WarningListener {
+class NetworkWarningForwarder final : public NetworkQuality::WarningListener {
  public:
   explicit NetworkWarningForwarder(SDKEventListener* listener) : listener_(listener) {}
   NetworkWarningForwarder(const NetworkWarningForwarder&) = delete;

@@ -164,6 +164,7 @@ void QuorixSignalWebsocketTransport::SendQueued() {
 }
 
 int64_t QuorixSignalWebsocketTransport::WaitMs(int64_t now, bool transfer_alive) const {
+  RTC_DCHECK_RUN_ON(&connection_checker_);
   int64_t next = now + kPingIntervalMs + 1;
   if (connected_) {
     next = std::min(next, last_ping_ms_ + kPingIntervalMs + 1);
