@@ -204,7 +204,7 @@ class Connection : public rtc::MessageHandler, public sigslot::has_slots<> {
   ConnectionInfo stats_;
 
  private:
-  static const int kSlots = 12;
+  static constexpr int kSlots = 12;
 
   // Applied after data, a binding indication or a valid check: the packet
   // answers the oldest outstanding check of an unreliable or timed-out pair.

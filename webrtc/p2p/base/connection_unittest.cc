@@ -348,6 +348,22 @@ TEST_F(ConnectionTest, CheckAttributesInOrder) {
   EXPECT_FALSE(controlled->GetUInt32(STUN_ATTR_NOMINATION));
 }
 
+TEST_F(ConnectionTest, CheckPriorityTakesThePeerReflexiveTypePreference) {
+  // Whatever the local candidate's own type, the check asks for a
+  // peer-reflexive priority: 110 over UDP, 80 over TCP.
+  port_->AddAddress(rtc::SocketAddress(Ip("10.0.0.2"), 4001), rtc::SocketAddress(Ip("10.0.0.2"), 4001),
+                    rtc::SocketAddress(), "tcp", "", "passive", LOCAL_PORT_TYPE, 90, 0, "", false);
+  Candidate remote(1, "tcp", rtc::SocketAddress(Ip("10.0.0.9"), 5001), 1, kRemoteUfrag,
+                   kRemotePassword, LOCAL_PORT_TYPE, 0, "9");
+  ProxyConnection* tcp = new ProxyConnection(port_.get(), 1, remote);
+  port_->AddOrReplaceConnection(tcp);
+  tcp->Ping(Now());
+  auto check = Parse(port_->sent().back().bytes);
+  const uint32_t local_priority = port_->Candidates()[1].priority();
+  EXPECT_EQ(90u, local_priority >> 24);
+  EXPECT_EQ((80u << 24) | (local_priority & 0xFFFFFF), check->GetUInt32(STUN_ATTR_PRIORITY)->value());
+}
+
 TEST_F(ConnectionTest, ErrorAnswers) {
   struct Case {
     int rtc_mode;

@@ -76,7 +76,7 @@ class Port : public PortInterface, public rtc::MessageHandler, public sigslot::h
  public:
   enum State { INIT = 0, KEEP_ALIVE_UNTIL_PRUNED = 1, PRUNED = 2 };
   // The only message a port posts to itself.
-  static const uint32_t MSG_DESTROY_IF_DEAD = 0;
+  static constexpr uint32_t MSG_DESTROY_IF_DEAD = 0;
 
   // The shared-socket form: any port number.
   Port(rtc::Thread* thread, const std::string& type, rtc::PacketSocketFactory* factory,

@@ -69,7 +69,7 @@ class StunRequestManager {
 class StunRequest : public rtc::MessageHandler {
  public:
   // Message id of a transmission step.
-  static const uint32_t MSG_STUN_SEND = 1;
+  static constexpr uint32_t MSG_STUN_SEND = 1;
 
   // A base-kind message with a new random 12-character transaction id.
   StunRequest();

@@ -19,6 +19,17 @@ enum IceMode {
   ICEMODE_LITE = 1,
 };
 
+// How the transport description of one content is made for an offer or
+// answer.
+struct TransportOptions {
+  // New ICE credentials even when a current description exists.
+  bool ice_restart = false;
+  // An answer takes the passive DTLS role instead of the active one.
+  bool prefer_passive_role = false;
+  // Announce the ICE option "renomination".
+  bool enable_ice_renomination = false;
+};
+
 // The ICE and DTLS parameters of one content. Copies are deep: a copy owns
 // its own fingerprint.
 struct TransportDescription {
