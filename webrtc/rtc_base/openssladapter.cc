@@ -260,6 +260,7 @@ int OpenSSLAdapter::ContinueSSL() {
     case SSL_ERROR_WANT_WRITE:
       return 0;
     default:
+      LogSslError();
       RTC_LOG(LS_WARNING) << "ContinueSSL -- error " << code;
       return code != 0 ? code : -1;
   }

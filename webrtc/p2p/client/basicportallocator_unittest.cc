@@ -32,6 +32,20 @@ class ScriptedTurnPort : public TurnPort {
                  args.max_port, args.username, args.password, args.server,
                  args.config->credentials, args.config->priority, args.origin),
         relayed_(relayed) {}
+  // On the sequence's shared socket.
+  ScriptedTurnPort(const CreateRelayPortArgs& args, rtc::AsyncPacketSocket* shared,
+                   const rtc::SocketAddress& relayed)
+      : TurnPort(args.network_thread, args.socket_factory, args.network, shared, args.username,
+                 args.password, args.server, args.config->credentials, args.config->priority,
+                 args.origin),
+        relayed_(relayed) {}
+  bool HandleIncomingPacket(rtc::AsyncPacketSocket*, const char*, size_t,
+                            const rtc::SocketAddress&, const rtc::PacketTime&) override {
+    ++packets;
+    return take_packets;
+  }
+  int packets = 0;
+  bool take_packets = true;
   void PrepareAddress() override {
     ++prepared;
     if (relayed_.IsNil()) {
@@ -51,7 +65,10 @@ class ScriptedTurnPort : public TurnPort {
 class ScriptedRelayPortFactory : public RelayPortFactoryInterface {
  public:
   std::unique_ptr<TurnPort> Create(const CreateRelayPortArgs& args) override {
-    auto port = std::make_unique<ScriptedTurnPort>(args, relayed[args.server.address]);
+    auto port = args.shared_socket
+                    ? std::make_unique<ScriptedTurnPort>(args, args.shared_socket,
+                                                         relayed[args.server.address])
+                    : std::make_unique<ScriptedTurnPort>(args, relayed[args.server.address]);
     made.push_back(port.get());
     return port;
   }
@@ -346,6 +363,63 @@ TEST_F(BasicPortAllocatorSessionTest, PrunesLowerPriorityTurnPorts) {
   EXPECT_EQ(1, log.CountExact("Discarding candidate because port is already done gathering."));
   EXPECT_EQ(1u, session_->ReadyPorts().size());
   EXPECT_EQ(udp_port, session_->ReadyPorts()[0]);
+}
+
+// Packets on the shared socket: from the TURN server to the TURN port, then
+// to the UDP port when it declines and the sender is also a STUN server;
+// from anyone else to the UDP port.
+TEST_F(BasicPortAllocatorSessionTest, SharedSocketHandsPacketsToTheRightPort) {
+  KivGlobalConfig::connect_to_which_rtc_ = 2;
+  TestStunServer turn_server;  // Also configured as the STUN server.
+  TestStunServer stranger;
+  turn_server.set_mode(TestStunServer::kSilent);
+  allocator_.SetConfiguration({turn_server.address()},
+                              {Turn({{turn_server.address(), PROTO_UDP}})}, 0, true);
+  Start(kNormalFlags | PORTALLOCATOR_DISABLE_TCP);
+  Advance(50);
+  ASSERT_EQ(1u, relay_factory_.made.size());
+  ScriptedTurnPort* turn = relay_factory_.made[0];
+  UDPPort* udp = nullptr;
+  for (PortInterface* port : session_->ReadyPorts()) {
+    if (port->Type() == LOCAL_PORT_TYPE && port->Network()->GetBestIP().family() == AF_INET)
+      udp = static_cast<UDPPort*>(port);
+  }
+  ASSERT_NE(nullptr, udp);
+  ASSERT_TRUE(udp->SharedSocket());
+  udp->EnablePortPackets();
+  int udp_packets = 0;
+  struct Counter : public sigslot::has_slots<> {
+    explicit Counter(int* count) : count(count) {}
+    int* count;
+    void OnRead(PortInterface*, const char*, size_t, const rtc::SocketAddress&) { ++*count; }
+  } counter(&udp_packets);
+  udp->SignalReadPacket.connect(&counter, &Counter::OnRead);
+  // The shared socket is bound to the any-address; loopback reaches it.
+  const rtc::SocketAddress shared(rtc::IPAddress(INADDR_LOOPBACK),
+                                  udp->Candidates()[0].address().port());
+  struct Case {
+    const char* name;
+    TestStunServer* from;
+    bool turn_takes;
+    int turn_packets, udp_packets;
+  };
+  Case cases[] = {
+      {"TURN server, taken", &turn_server, true, 1, 0},
+      {"TURN server, declined, also a STUN server", &turn_server, false, 1, 1},
+      {"someone else", &stranger, true, 0, 1},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    turn->packets = 0;
+    udp_packets = 0;
+    turn->take_packets = c.turn_takes;
+    c.from->SendFromServer("not stun", shared);
+    kiv_test::PumpUntil([&] { return turn->packets + udp_packets >= c.turn_packets + c.udp_packets; },
+                        2000);
+    Run();
+    EXPECT_EQ(c.turn_packets, turn->packets);
+    EXPECT_EQ(c.udp_packets, udp_packets);
+  }
 }
 
 }  // namespace
