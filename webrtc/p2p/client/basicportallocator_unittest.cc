@@ -46,8 +46,12 @@ class ScriptedTurnPort : public TurnPort {
   }
   int packets = 0;
   bool take_packets = true;
+  // Outlives the port.
+  int* prepare_count = nullptr;
   void PrepareAddress() override {
     ++prepared;
+    if (prepare_count)
+      ++*prepare_count;
     if (relayed_.IsNil()) {
       SignalPortError(this);
       return;
@@ -69,11 +73,13 @@ class ScriptedRelayPortFactory : public RelayPortFactoryInterface {
                     ? std::make_unique<ScriptedTurnPort>(args, args.shared_socket,
                                                          relayed[args.server.address])
                     : std::make_unique<ScriptedTurnPort>(args, relayed[args.server.address]);
+    port->prepare_count = &prepared_total;
     made.push_back(port.get());
     return port;
   }
   std::map<rtc::SocketAddress, rtc::SocketAddress> relayed;
   std::vector<ScriptedTurnPort*> made;
+  int prepared_total = 0;
 };
 
 RelayServerConfig Turn(const std::vector<ProtocolAddress>& ports) {
@@ -420,6 +426,72 @@ TEST_F(BasicPortAllocatorSessionTest, SharedSocketHandsPacketsToTheRightPort) {
     EXPECT_EQ(c.turn_packets, turn->packets);
     EXPECT_EQ(c.udp_packets, udp_packets);
   }
+}
+
+// In relay-only operation with a known best IP, only the TURN address equal
+// in address and protocol gets a port, unless bit 1 of ice_flags is set.
+TEST_F(BasicPortAllocatorSessionTest, BestIpBypassesOtherTurnAddresses) {
+  KivGlobalConfig::connect_to_which_rtc_ = 1;
+  const rtc::SocketAddress udp("127.0.0.1", 3478), tcp("127.0.0.1", 3479);
+  allocator_.SetConfiguration({}, {Turn({{udp, PROTO_UDP}, {tcp, PROTO_TCP}})}, 0, true);
+  struct Case {
+    const char* name;
+    int ice_flags;
+    ProtocolAddress best_ip;
+    size_t ports;
+    bool bypass_logged;
+  };
+  const Case cases[] = {
+      {"best IP is the UDP address", 1, {udp, PROTO_UDP}, 1, true},
+      {"best IP with another protocol", 1, {udp, PROTO_TCP}, 0, true},
+      {"bit 1 set: no bypass", 3, {udp, PROTO_UDP}, 2, false},
+      {"no best IP", 1, {}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KivGlobalConfig::ice_flags = c.ice_flags;
+    relay_factory_.made.clear();
+    kiv_test::CapturingLogSink log;
+    allocator_.set_flags(kRelayOnlyFlags);
+    session_ = allocator_.CreateSession("audio", 1, "ufrag", "password");
+    session()->set_best_ip(c.best_ip);
+    session_->StartGettingPorts();
+    Run();
+    EXPECT_EQ(c.ports, relay_factory_.made.size());
+    EXPECT_EQ(c.bypass_logged, log.Contains("CreateTurnPort bypass 127.0.0.1:34"));
+    session_.reset();
+  }
+}
+
+// A relayed address equal to another ready TURN port's prunes that port,
+// whatever the prune switch says.
+TEST_F(BasicPortAllocatorSessionTest, ConflictedRelayAddressPrunesTheOtherPort) {
+  KivGlobalConfig::connect_to_which_rtc_ = 1;
+  const rtc::SocketAddress first("127.0.0.1", 3478), second("127.0.0.1", 3480);
+  relay_factory_.relayed[first] = rtc::SocketAddress("203.0.113.50", 50000);
+  relay_factory_.relayed[second] = rtc::SocketAddress("203.0.113.50", 50000);
+  allocator_.SetConfiguration({}, {Turn({{first, PROTO_UDP}}), Turn({{second, PROTO_UDP}})}, 0,
+                              false);
+  kiv_test::CapturingLogSink log;
+  Start(kRelayOnlyFlags & ~PORTALLOCATOR_ENABLE_SHARED_SOCKET);
+  ASSERT_EQ(2u, relay_factory_.made.size());
+  EXPECT_EQ(1, log.CountExact("Prune 1 conflicted TURN ports"));
+  EXPECT_EQ(std::vector<PortInterface*>{relay_factory_.made[0]}, pruned_);
+  ASSERT_EQ(1u, session_->ReadyPorts().size());
+  EXPECT_EQ(relay_factory_.made[1], session_->ReadyPorts()[0]);
+}
+
+TEST_F(BasicPortAllocatorSessionTest, TcpTurnPortDestroyedWithinTenMsIsNeverPrepared) {
+  KivGlobalConfig::connect_to_which_rtc_ = 1;
+  const rtc::SocketAddress tcp("127.0.0.1", 3479);
+  relay_factory_.relayed[tcp] = rtc::SocketAddress("203.0.113.50", 50001);
+  allocator_.SetConfiguration({}, {Turn({{tcp, PROTO_TCP}})}, 0, true);
+  Start(kRelayOnlyFlags);
+  ASSERT_EQ(1u, relay_factory_.made.size());
+  Advance(5);
+  relay_factory_.made[0]->Destroy();
+  Advance(10);
+  EXPECT_EQ(0, relay_factory_.prepared_total);
 }
 
 }  // namespace
