@@ -260,6 +260,7 @@ int OpenSSLAdapter::ContinueSSL() {
     case SSL_ERROR_WANT_WRITE:
       return 0;
     default:
+      LogSslError();
       RTC_LOG(LS_WARNING) << "ContinueSSL -- error " << code;
       return code != 0 ? code : -1;
   }
@@ -533,6 +534,8 @@ int OpenSSLAdapter::SSLVerifyCallback(int ok, X509_STORE_CTX* store) {
   SSL* ssl = static_cast<SSL*>(
       X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
   OpenSSLAdapter* adapter = static_cast<OpenSSLAdapter*>(SSL_get_app_data(ssl));
+  if (!ok && adapter->ignore_bad_cert())
+    return 1;
   VerificationCallback custom_callback = GetSSLVerificationCallback();
   if (!ok && custom_callback &&
       custom_callback(X509_STORE_CTX_get_current_cert(store))) {
@@ -545,6 +548,11 @@ int OpenSSLAdapter::SSLVerifyCallback(int ok, X509_STORE_CTX* store) {
 
 bool OpenSSLAdapter::SSLPostConnectionCheck(SSL* ssl,
                                             const std::string& host) {
+  if (ignore_bad_cert()) {
+    RTC_LOG(LS_WARNING) << "TLS certificate of " << host
+                        << " accepted without verification, as configured";
+    return true;
+  }
   X509* certificate = SSL_get1_peer_certificate(ssl);
   bool ok = VerifyServerName(certificate, host);
   X509_free(certificate);

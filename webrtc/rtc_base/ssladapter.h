@@ -18,10 +18,16 @@ class SSLAdapter : public AsyncSocketAdapter {
   explicit SSLAdapter(AsyncSocket* socket) : AsyncSocketAdapter(socket) {}
 
   virtual void SetMode(SSLMode mode) = 0;
+  // Accept the server's certificate without verifying it (off by default).
+  void set_ignore_bad_cert(bool ignore) { ignore_bad_cert_ = ignore; }
+  bool ignore_bad_cert() const { return ignore_bad_cert_; }
   // Starts TLS towards |hostname| (checked against the server's
   // certificate), now or once the socket connects. -1 when already started.
   // A |restartable| adapter waits for a new connection after Close.
   virtual int StartSSL(const char* hostname, bool restartable) = 0;
+
+ private:
+  bool ignore_bad_cert_ = false;
 };
 
 }  // namespace rtc

@@ -26,6 +26,8 @@ const uint32_t kHighRetransmitCount = 5;
 
 const char* const kServerReportResultTexts[] = {"success", "error", "timeout", "none"};
 
+}  // namespace
+
 uint16_t ComputeNetworkCost(rtc::AdapterType type) {
   switch (type) {
     case rtc::ADAPTER_TYPE_ETHERNET:
@@ -40,6 +42,8 @@ uint16_t ComputeNetworkCost(rtc::AdapterType type) {
       return 50;
   }
 }
+
+namespace {
 
 int64_t WallClockNanos() {
   timespec ts;

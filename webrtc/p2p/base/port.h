@@ -60,6 +60,9 @@ struct PortServerReportRecord {
 
 // The foundation of a candidate: the CRC-32 of type, base IP, protocol and
 // relay protocol, in decimal.
+// The cost of a network of this adapter type, as candidates carry it.
+uint16_t ComputeNetworkCost(rtc::AdapterType type);
+
 std::string ComputeFoundation(const std::string& type,
                               const std::string& protocol,
                               const std::string& relay_protocol,

@@ -1,0 +1,15 @@
+#ifndef TEST_SUPPORT_PUMP_UNTIL_H_
+#define TEST_SUPPORT_PUMP_UNTIL_H_
+
+#include <functional>
+
+namespace kiv_test {
+
+// Runs the calling thread's messages and socket events until |done| holds
+// or |timeout_ms| of real time have passed; whether |done| held. Works
+// under a fake clock too.
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000);
+
+}  // namespace kiv_test
+
+#endif  // TEST_SUPPORT_PUMP_UNTIL_H_
