@@ -329,6 +329,7 @@ TEST_F(ChannelTest, DeinitSendsPendingRtcpAndDropsPendingRtp) {
   CreateChannel(false, false);
   SetWritable(&rtp_, true);
   SetWritable(&rtcp_, true);
+  threads_.FlushAll();  // the worker must not be waiting on the network
   rtc::Event release(false, false);
   threads_.network->PostTask(RTC_FROM_HERE, [&] { release.Wait(10000); });
   rtc::CopyOnWriteBuffer rtp = RtpBuffer(1, kLocalSsrc, 30);
@@ -474,6 +475,98 @@ TEST_F(ChannelTest, ReplayedPacketIsDroppedAndAuthFailuresSummarised) {
   // The replay and the fifty forgeries were passed over.
   EXPECT_EQ(1, log.Count("srtp unprotect err count:51"));
   EXPECT_EQ(1u, media_->rtp_packets().size());
+}
+
+TEST_F(ChannelTest, ContentNegotiationRefusals) {
+  rtp_.SetDtls(rtc::kSrtpAes128CmSha1_80, rtc::SSL_CLIENT, Material(60));
+  CreateChannel(true, true);
+  std::string error;
+  auto with_crypto = TestAudioContent({TestCrypto(1, 1)}, {});
+  EXPECT_FALSE(channel_->SetLocalContent(with_crypto.get(), CA_OFFER, &error));
+  EXPECT_EQ("Cryptos must be empty when DTLS is active.", error);
+  auto no_mux = TestAudioContent({}, {});
+  no_mux->set_rtcp_mux(false);
+  EXPECT_FALSE(channel_->SetLocalContent(no_mux.get(), CA_OFFER, &error));
+  EXPECT_EQ(
+      "rtcpMuxPolicy is 'require', but media description does not contain "
+      "'a=rtcp-mux'.",
+      error);
+  EXPECT_FALSE(channel_->SetLocalContent(nullptr, CA_OFFER, &error));
+  EXPECT_EQ("Can't find audio content in local description.", error);
+}
+
+TEST_F(ChannelTest, FinalMuxAnswerDropsTheRtcpTransportOnce) {
+  CreateChannel(false, false);
+  SetWritable(&rtp_, true);
+  EXPECT_FALSE(Writable());  // RTCP transport not writable yet
+  auto offer = TestAudioContent({}, {});
+  auto answer = TestAudioContent({}, {});
+  EXPECT_TRUE(channel_->SetLocalContent(offer.get(), CA_OFFER, nullptr));
+  EXPECT_TRUE(channel_->SetRemoteContent(answer.get(), CA_PRANSWER, nullptr));
+  EXPECT_EQ(&rtcp_, OnNetwork([&] { return channel_->rtcp_packet_transport(); }));
+  EXPECT_TRUE(channel_->SetRemoteContent(answer.get(), CA_ANSWER, nullptr));
+  EXPECT_EQ(nullptr, OnNetwork([&] { return channel_->rtcp_packet_transport(); }));
+  EXPECT_TRUE(Writable());
+  EXPECT_TRUE(channel_->SetLocalContent(offer.get(), CA_OFFER, nullptr));
+  EXPECT_TRUE(channel_->SetRemoteContent(answer.get(), CA_ANSWER, nullptr));
+  EXPECT_EQ(1, notices_.Count("mux audio"));
+  // RTCP now goes on the RTP transport.
+  EXPECT_TRUE(SendOnNetwork(true, RtcpBuffer(kLocalSsrc)));
+  EXPECT_EQ(1u, SentCount(&rtp_));
+}
+
+TEST_F(ChannelTest, FullStreamListsAndUpdates) {
+  CreateChannel(true, false);
+  std::string error;
+  auto first = TestAudioContent({}, {TestStream("a", 1), TestStream("b", 2)});
+  ASSERT_TRUE(channel_->SetLocalContent(first.get(), CA_OFFER, &error));
+  // A full list that loses "a" and gains "c": remove first, then add; a
+  // refused add fails the call but the list is stored.
+  media_->Refuse("AddSendStream");
+  media_->ClearCalls();
+  auto second = TestAudioContent({}, {TestStream("b", 2), TestStream("c", 3)});
+  EXPECT_FALSE(channel_->SetLocalContent(second.get(), CA_OFFER, &error));
+  EXPECT_EQ("Failed to set local audio description streams.", error);
+  EXPECT_EQ("1", media_->LastArgs("RemoveSendStream"));
+  EXPECT_EQ(2u, threads_.worker->Invoke<size_t>(
+                    RTC_FROM_HERE, [&] { return channel_->local_streams().size(); }));
+  media_->Accept("AddSendStream");
+
+  // Updates add and remove only what they name.
+  kiv_test::CapturingLogSink log(rtc::LS_WARNING);
+  auto update = TestAudioContent(
+      {}, {TestStream("d", 4), TestStream("b", 0), TestStream("c", 3)});
+  ASSERT_TRUE(channel_->SetLocalContent(update.get(), CA_UPDATE, &error));
+  EXPECT_TRUE(log.Contains("Ignore unsupported stream update"));
+  StreamParamsVec streams = threads_.worker->Invoke<StreamParamsVec>(
+      RTC_FROM_HERE, [&] { return channel_->local_streams(); });
+  ASSERT_EQ(2u, streams.size());
+  EXPECT_EQ("c", streams[0].id);
+  EXPECT_EQ("d", streams[1].id);
+  media_->Refuse("RemoveSendStream");
+  auto removal = TestAudioContent({}, {TestStream("c", 0)});
+  EXPECT_FALSE(channel_->SetLocalContent(removal.get(), CA_UPDATE, &error));
+  EXPECT_EQ("Failed to set local audio description streams.", error);
+}
+
+TEST_F(ChannelTest, PushdownSkipsMissingAndRejectedContents) {
+  CreateChannel(true, false);
+  SessionDescription empty;
+  EXPECT_TRUE(channel_->PushdownLocalDescription(&empty, CA_OFFER, nullptr));
+  SessionDescription rejected;
+  auto bad = TestAudioContent({}, {});
+  bad->set_rtcp_mux(false);  // would fail if applied
+  rejected.AddContent("audio", "urn:xmpp:jingle:apps:rtp:1", true,
+                      std::move(bad));
+  EXPECT_TRUE(channel_->PushdownRemoteDescription(&rejected, CA_OFFER, nullptr));
+  EXPECT_TRUE(media_->CallsNamed("SetSendParameters").empty());
+  SessionDescription accepted;
+  auto failing = TestAudioContent({}, {});
+  failing->set_rtcp_mux(false);
+  accepted.AddContent("audio", "urn:xmpp:jingle:apps:rtp:1", std::move(failing));
+  kiv_test::CapturingLogSink log(rtc::LS_ERROR);
+  EXPECT_FALSE(channel_->PushdownRemoteDescription(&accepted, CA_OFFER, nullptr));
+  EXPECT_TRUE(log.Contains("Failure in SetRemoteContent with action 0"));
 }
 
 }  // namespace
