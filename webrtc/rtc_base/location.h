@@ -35,5 +35,8 @@ class Location {
 // The Location of the statement that names it.
 #define RTC_FROM_HERE \
   ::rtc::Location(__FUNCTION__, __FILE__ ":" RTC_LOCATION_STRINGIZE(__LINE__))
+// A call-site record named after a step rather than the enclosing function.
+#define RTC_FROM_HERE_WITH_FUNCTION(function_name) \
+  ::rtc::Location(function_name, __FILE__ ":" RTC_LOCATION_STRINGIZE(__LINE__))
 
 #endif  // WEBRTC_RTC_BASE_LOCATION_H_

@@ -10,13 +10,18 @@ namespace rtc {
 
 // A scripted packet transport for tests. It keeps every packet handed to
 // SendPacket, answers sends with a result the test chooses, and delivers
-// packets the test injects as if they had arrived:
+// packets the test injects as if they had arrived; each accepted send is
+// reported on SignalSentPacket:
 //
 //   rtc::FakePacketTransport rtp("rtp");
 //   rtp.SetWritable(true);                 // emits writable and ready-to-send
 //   rtp.InjectPacket(bytes, length);       // emits SignalReadPacket
 //   rtp.FailSends(ENOTCONN);               // later sends return -1
-class FakePacketTransport : public PacketTransportInternal {
+//
+// FakePacketTransportImpl<Base> gives any transport interface derived from
+// PacketTransportInternal (the DTLS transport's, say) this behaviour.
+template <class Base>
+class FakePacketTransportImpl : public Base {
  public:
   struct SentPacketRecord {
     std::string bytes;
@@ -24,7 +29,7 @@ class FakePacketTransport : public PacketTransportInternal {
     int flags;
   };
 
-  explicit FakePacketTransport(const std::string& name) : name_(name) {}
+  explicit FakePacketTransportImpl(const std::string& name) : name_(name) {}
 
   const std::string& debug_name() const override { return name_; }
   bool writable() const override { return writable_; }
@@ -36,6 +41,7 @@ class FakePacketTransport : public PacketTransportInternal {
       return -1;
     }
     sent_.push_back({std::string(data, length), options, flags});
+    this->SignalSentPacket(this, SentPacket(options.packet_id, 0));
     return static_cast<int>(length);
   }
   int SetOption(Socket::Option option, int value) override {
@@ -49,15 +55,15 @@ class FakePacketTransport : public PacketTransportInternal {
     if (writable_ == writable)
       return;
     writable_ = writable;
-    SignalWritableState(this);
+    this->SignalWritableState(this);
     if (writable_)
-      SignalReadyToSend(this);
+      this->SignalReadyToSend(this);
   }
   // Every later send fails with `error` as the last error; 0 lets sends pass.
   void FailSends(int error) { send_error_ = error; }
   void InjectPacket(const char* data, size_t length,
                     const PacketTime& time = PacketTime(), int flags = 0) {
-    SignalReadPacket(this, data, length, time, flags);
+    this->SignalReadPacket(this, data, length, time, flags);
   }
 
   const std::vector<SentPacketRecord>& sent() const { return sent_; }
@@ -73,6 +79,8 @@ class FakePacketTransport : public PacketTransportInternal {
   std::vector<SentPacketRecord> sent_;
   std::vector<std::pair<Socket::Option, int>> options_;
 };
+
+using FakePacketTransport = FakePacketTransportImpl<PacketTransportInternal>;
 
 }  // namespace rtc
 

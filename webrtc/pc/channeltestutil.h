@@ -1,0 +1,101 @@
+#ifndef WEBRTC_PC_CHANNELTESTUTIL_H_
+#define WEBRTC_PC_CHANNELTESTUTIL_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "webrtc/media/base/fakemediachannel.h"
+#include "webrtc/p2p/base/fakedtlstransport.h"
+#include "webrtc/pc/mediacontentdescription.h"
+#include "webrtc/pc/srtptestutil.h"
+#include "webrtc/rtc_base/base64.h"
+#include "webrtc/rtc_base/event.h"
+#include "webrtc/rtc_base/thread.h"
+
+namespace cricket {
+
+// The three threads of the channels under test.
+struct ChannelThreads {
+  ChannelThreads()
+      : worker(rtc::Thread::Create()),
+        network(rtc::Thread::Create()),
+        signaling(rtc::Thread::Create()) {
+    worker->SetName("worker", nullptr);
+    network->SetName("network", nullptr);
+    signaling->SetName("signaling", nullptr);
+    worker->Start();
+    network->Start();
+    signaling->Start();
+  }
+
+  // Returns once everything posted to |thread| so far has run.
+  static void Flush(rtc::Thread* thread) {
+    rtc::Event done(false, false);
+    thread->PostTask(RTC_FROM_HERE, [&done] { done.Set(); });
+    done.Wait(10000);
+  }
+  // Network, then worker, then signalling: what each posts on runs too.
+  void FlushAll() {
+    Flush(network.get());
+    Flush(worker.get());
+    Flush(network.get());
+    Flush(worker.get());
+    Flush(signaling.get());
+  }
+
+  std::unique_ptr<rtc::Thread> worker;
+  std::unique_ptr<rtc::Thread> network;
+  std::unique_ptr<rtc::Thread> signaling;
+};
+
+// A crypto line of suite AES_CM_128_HMAC_SHA1_80 keyed from |seed|.
+inline CryptoParams TestCrypto(int tag, uint8_t seed) {
+  std::vector<uint8_t> key = TestKey(rtc::kSrtpAes128CmSha1_80, seed);
+  std::string base64;
+  rtc::Base64::EncodeFromArray(key.data(), key.size(), &base64);
+  CryptoParams crypto;
+  crypto.tag = tag;
+  crypto.cipher_suite = "AES_CM_128_HMAC_SHA1_80";
+  crypto.key_params = "inline:" + base64;
+  return crypto;
+}
+
+inline StreamParams TestStream(const std::string& id, uint32_t ssrc) {
+  StreamParams stream;
+  stream.id = id;
+  stream.cname = "cname";
+  if (ssrc != 0)
+    stream.ssrcs.push_back(ssrc);
+  return stream;
+}
+
+// An audio content with one codec, mux on and the given crypto and streams.
+inline std::unique_ptr<AudioContentDescription> TestAudioContent(
+    const std::vector<CryptoParams>& cryptos,
+    const std::vector<StreamParams>& streams) {
+  auto content = std::make_unique<AudioContentDescription>();
+  content->AddCodec(AudioCodec(111, "opus", 48000, 0, 2));
+  content->set_rtcp_mux(true);
+  content->set_cryptos(cryptos);
+  for (const StreamParams& stream : streams)
+    content->AddStream(stream);
+  return content;
+}
+
+inline rtc::CopyOnWriteBuffer RtpBuffer(uint16_t sequence_number,
+                                        uint32_t ssrc, int payload_length) {
+  TestPacket packet = MakeRtpPacket(sequence_number, ssrc, payload_length);
+  return rtc::CopyOnWriteBuffer(packet.data(), packet.length);
+}
+
+inline rtc::CopyOnWriteBuffer RtcpBuffer(uint32_t ssrc, size_t length = 28) {
+  TestPacket packet = MakeRtcpPacket(ssrc);
+  rtc::CopyOnWriteBuffer buffer(packet.data(), packet.length);
+  buffer.SetSize(length);
+  return buffer;
+}
+
+}  // namespace cricket
+
+#endif  // WEBRTC_PC_CHANNELTESTUTIL_H_
