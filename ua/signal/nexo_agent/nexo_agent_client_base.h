@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "ua/signal/nexo_agent/nexo_agent_packet_reader.h"
+#include "ua/signal/nexo_agent/nexo_agent_socket_owner.h"
 #include "webrtc/rtc_base/asyncsocket.h"
 #include "webrtc/rtc_base/sigslot.h"
 
-class AgentClientImpl;
 class AgentServerBase;
 
 class AgentClientBase : public sigslot::has_slots<> {
  public:
   // Takes `socket`. `server` is the listener that accepted it, null on the
   // client side; `sid` its number there.
-  AgentClientBase(rtc::AsyncSocket* socket, AgentClientImpl* owner,
+  AgentClientBase(rtc::AsyncSocket* socket, AgentSocketOwner* owner,
                   AgentServerBase* server, uint32_t sid);
   ~AgentClientBase() override;
   AgentClientBase(const AgentClientBase&) = delete;
@@ -33,7 +33,7 @@ class AgentClientBase : public sigslot::has_slots<> {
   int Close();
 
   rtc::AsyncSocket* socket() { return socket_.get(); }
-  void set_owner(AgentClientImpl* owner) { owner_ = owner; }
+  void set_owner(AgentSocketOwner* owner) { owner_ = owner; }
   uint32_t sid() const { return sid_; }
   size_t out_buffered() const { return out_.size(); }
 
@@ -47,7 +47,7 @@ class AgentClientBase : public sigslot::has_slots<> {
   std::unique_ptr<rtc::AsyncSocket> socket_;
   AgentPacketReader in_;
   std::vector<uint8_t> out_;
-  AgentClientImpl* owner_;   // Not owned.
+  AgentSocketOwner* owner_;  // Not owned.
   AgentServerBase* server_;  // Not owned; null on the client side.
   const uint32_t sid_;
 };

@@ -18,6 +18,7 @@
 
 #include "ua/signal/nexo_agent/nexo_agent_module.h"
 #include "ua/signal/nexo_agent/nexo_agent_packet_builder.h"
+#include "ua/signal/nexo_agent/nexo_agent_socket_owner.h"
 #include "webrtc/rtc_base/messagehandler.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/socketaddress.h"
@@ -25,7 +26,9 @@
 
 class AgentClientBase;
 
-class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
+class AgentClientImpl : public AgentModule,
+                        public AgentSocketOwner,
+                        public rtc::MessageHandler {
  public:
   enum : uint32_t { kAgentMsgKeepalive = 1, kAgentMsgSend = 2 };
   // Packets a drain sends at most.
@@ -64,13 +67,12 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   bool client_side() const { return client_side_; }
   bool has_socket() const { return socket_ != nullptr; }
 
-  // From the socket wrapper, network thread.
-  virtual void OnConnect();
-  virtual void OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
-                        uint32_t length);
-  virtual void OnDisconnect();
-  // The socket took every byte it kept: queued packets may go on.
-  void OnWritable();
+  // AgentSocketOwner: from the socket wrapper, network thread.
+  void OnConnect() override;
+  void OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
+                uint32_t length) override;
+  void OnDisconnect() override;
+  void OnWritable() override;
   void OnMessage(rtc::Message* message) override;
 
   // Server side, network thread: the session takes `socket` (null: none).
