@@ -5,11 +5,11 @@ CurlMultiWaker::CurlMultiWaker() { rtc::AddTimeAdvancedListener(this); }
 CurlMultiWaker::~CurlMultiWaker() { rtc::RemoveTimeAdvancedListener(this); }
 
 void CurlMultiWaker::SetMulti(CURLM* multi) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   multi_ = multi;
 }
 
 void CurlMultiWaker::Wake() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   if (multi_ != nullptr) curl_multi_wakeup(multi_);
 }

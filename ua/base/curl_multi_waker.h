@@ -3,8 +3,8 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
-
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 // Wakes the thread that waits in curl_multi_poll on a multi handle: when told
@@ -25,8 +25,8 @@ class CurlMultiWaker : public rtc::TimeAdvancedListener {
   void OnTimeAdvanced() override { Wake(); }
 
  private:
-  std::mutex mutex_;
-  CURLM* multi_ = nullptr;
+  rtc::Mutex mutex_;
+  CURLM* multi_ RTC_GUARDED_BY(mutex_) = nullptr;
 };
 
 #endif  // UA_BASE_CURL_MULTI_WAKER_H_

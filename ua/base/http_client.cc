@@ -2,10 +2,10 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
-
 #include "ua/base/curl_transfer.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 namespace {
 
@@ -14,18 +14,18 @@ constexpr long kPostMultiTimeoutMs = 10000;
 constexpr long kMaxRedirects = 5;
 constexpr CURLcode kTooManyRedirects = CURLE_TOO_MANY_REDIRECTS;  // 47
 
-std::mutex g_settings_mutex;
-HttpClientSettings g_settings;
+rtc::Mutex g_settings_mutex;
+HttpClientSettings g_settings RTC_GUARDED_BY(g_settings_mutex);
 
 }  // namespace
 
 void SetHttpClientSettings(const HttpClientSettings& settings) {
-  std::lock_guard<std::mutex> lock(g_settings_mutex);
+  rtc::MutexLock lock(&g_settings_mutex);
   g_settings = settings;
 }
 
 HttpClientSettings GetHttpClientSettings() {
-  std::lock_guard<std::mutex> lock(g_settings_mutex);
+  rtc::MutexLock lock(&g_settings_mutex);
   return g_settings;
 }
 

@@ -5,19 +5,21 @@
 
 #include <cstdlib>
 #include <memory>
-#include <mutex>
+
 #include <sstream>
 
 #include "ua/base/curl_transfer.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 namespace {
 
 constexpr int kServiceCount = 4;
 constexpr long kQueryTimeoutMs = 10000;
 
-std::mutex g_dns_mutex;
-HttpDnsSettings g_dns_settings;
+rtc::Mutex g_dns_mutex;
+HttpDnsSettings g_dns_settings RTC_GUARDED_BY(g_dns_mutex);
 
 struct DnsRequest {
   CURL* easy = nullptr;
@@ -29,12 +31,12 @@ struct DnsRequest {
 }  // namespace
 
 void SetHttpDnsSettings(const HttpDnsSettings& settings) {
-  std::lock_guard<std::mutex> lock(g_dns_mutex);
+  rtc::MutexLock lock(&g_dns_mutex);
   g_dns_settings = settings;
 }
 
 HttpDnsSettings GetHttpDnsSettings() {
-  std::lock_guard<std::mutex> lock(g_dns_mutex);
+  rtc::MutexLock lock(&g_dns_mutex);
   return g_dns_settings;
 }
 

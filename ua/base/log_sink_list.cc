@@ -8,12 +8,12 @@ LogSinkList* LogSinkList::Instance() {
 void LogSinkList::AddSink(Sink* sink, std::shared_ptr<Sink> owner) {
   if (!sink)
     return;
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   sinks_.emplace_back(sink, std::move(owner));
 }
 
 void LogSinkList::RemoveSink(Sink* sink) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   sinks_.remove_if([sink](const auto& entry) { return entry.first == sink; });
 }
 
@@ -21,7 +21,7 @@ bool LogSinkList::Dispatch(int level, const std::string& text) {
   int minimum = min_level();
   if (level < minimum || minimum == kLevelOff)
     return false;
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   for (const auto& entry : sinks_) {
     std::shared_ptr<Sink> keep_alive = entry.second;
     entry.first->OnLog(level, text);

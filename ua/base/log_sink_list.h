@@ -4,9 +4,11 @@
 #include <atomic>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
+
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // The process-wide list of receivers of the system's own trace lines (the
 // looper's "exec: " lines). Its minimum level is set by the log source, so one
@@ -43,8 +45,10 @@ class LogSinkList {
  private:
   LogSinkList() = default;
 
-  std::mutex mutex_;
-  std::list<std::pair<Sink*, std::shared_ptr<Sink>>> sinks_;
+  // Held while a line is delivered, so that a sink removed is never called
+  // after RemoveSink returns.
+  rtc::Mutex mutex_;
+  std::list<std::pair<Sink*, std::shared_ptr<Sink>>> sinks_ RTC_GUARDED_BY(mutex_);
   std::atomic<int> min_level_{kLevelOff};
 };
 

@@ -10,6 +10,7 @@
 #include "ua/base/log_sink_list.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // The bridge from the stream logger to the log file writers: every line it
 // receives gets a time stamp and goes to its listeners. It also receives the
@@ -48,8 +49,10 @@ class LoggerSource : public rtc::LogSink, public LogSinkList::Sink {
   void Deliver(const std::string& text);
 
   std::atomic<int> level_;
+  // Held while a line is delivered, so that a listener removed is never
+  // called after RemoveListener returns.
   rtc::CriticalSection lock_;
-  std::list<std::pair<Listener*, std::shared_ptr<Listener>>> listeners_;
+  std::list<std::pair<Listener*, std::shared_ptr<Listener>>> listeners_ RTC_GUARDED_BY(lock_);
 };
 
 // Makes and destroys log sources; owners keep the source in a shared pointer

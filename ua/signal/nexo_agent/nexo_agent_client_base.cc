@@ -4,11 +4,10 @@
 
 #include <algorithm>
 
-#include "ua/signal/nexo_agent/nexo_agent_client_impl.h"
 #include "ua/signal/nexo_agent/nexo_agent_server_base.h"
 #include "webrtc/rtc_base/logging.h"
 
-AgentClientBase::AgentClientBase(rtc::AsyncSocket* socket, AgentClientImpl* owner,
+AgentClientBase::AgentClientBase(rtc::AsyncSocket* socket, AgentSocketOwner* owner,
                                  AgentServerBase* server, uint32_t sid)
     : socket_(socket), owner_(owner), server_(server), sid_(sid) {
   socket_->SignalConnectEvent.connect(this, &AgentClientBase::OnConnectEvent);

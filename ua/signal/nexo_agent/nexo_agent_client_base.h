@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "ua/signal/nexo_agent/nexo_agent_packet_reader.h"
+#include "ua/signal/nexo_agent/nexo_agent_socket_owner.h"
 #include "webrtc/rtc_base/asyncsocket.h"
 #include "webrtc/rtc_base/sigslot.h"
 
-class AgentClientImpl;
 class AgentServerBase;
 
 class AgentClientBase : public sigslot::has_slots<> {
  public:
   // Takes `socket`. `server` is the listener that accepted it, null on the
   // client side; `sid` its number there.
-  AgentClientBase(rtc::AsyncSocket* socket, AgentClientImpl* owner,
+  AgentClientBase(rtc::AsyncSocket* socket, AgentSocketOwner* owner,
                   AgentServerBase* server, uint32_t sid);
   ~AgentClientBase() override;
   AgentClientBase(const AgentClientBase&) = delete;
@@ -33,7 +33,7 @@ class AgentClientBase : public sigslot::has_slots<> {
   int Close();
 
   rtc::AsyncSocket* socket() { return socket_.get(); }
-  void set_owner(AgentClientImpl* owner) { owner_ = owner; }
+  void set_owner(AgentSocketOwner* owner) { owner_ = owner; }
   uint32_t sid() const { return sid_; }
   size_t out_buffered() const { return out_.size() - out_sent_; }
   // Takes in what the socket holds now, as its read event would.
@@ -53,7 +53,7 @@ class AgentClientBase : public sigslot::has_slots<> {
   // the buffer in many writes; erasing the sent bytes after each one moved
   // the rest every time, seconds of the network thread on a busy machine.
   size_t out_sent_ = 0;
-  AgentClientImpl* owner_;   // Not owned.
+  AgentSocketOwner* owner_;  // Not owned.
   AgentServerBase* server_;  // Not owned; null on the client side.
   const uint32_t sid_;
 };

@@ -20,6 +20,7 @@
 
 #include "ua/signal/nexo_agent/nexo_agent_module.h"
 #include "ua/signal/nexo_agent/nexo_agent_packet_builder.h"
+#include "ua/signal/nexo_agent/nexo_agent_socket_owner.h"
 #include "webrtc/rtc_base/messagehandler.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/socketaddress.h"
@@ -27,7 +28,9 @@
 
 class AgentClientBase;
 
-class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
+class AgentClientImpl : public AgentModule,
+                        public AgentSocketOwner,
+                        public rtc::MessageHandler {
  public:
   enum : uint32_t { kAgentMsgKeepalive = 1, kAgentMsgSend = 2 };
   // Packets a drain sends at most.
@@ -71,15 +74,13 @@ class AgentClientImpl : public AgentModule, public rtc::MessageHandler {
   bool client_side() const { return client_side_; }
   bool has_socket() const { return socket_ != nullptr; }
 
-  // From the socket wrapper, network thread.
-  virtual void OnConnect();
-  // Bytes of a packet arrived, whole or not yet.
-  void OnBytesReceived();
-  virtual void OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
-                        uint32_t length);
-  virtual void OnDisconnect();
-  // The socket took every byte it kept: queued packets may go on.
-  void OnWritable();
+  // AgentSocketOwner: from the socket wrapper, network thread.
+  void OnConnect() override;
+  void OnBytesReceived() override;
+  void OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
+                uint32_t length) override;
+  void OnDisconnect() override;
+  void OnWritable() override;
   void OnMessage(rtc::Message* message) override;
 
   // Server side, network thread: the session takes `socket` (null: none).

@@ -60,6 +60,7 @@ int AgentClientHandler::Init(const std::string& host, int port, pid_t service_pi
     RTC_LOG(LS_ERROR) << "Init" << " CreateAgentClientimpl faild.";
     return -2;
   }
+  module->pool()->SetBufferReturnedEvent(buffer_returned_);
   // Known before the connect completes: its events may come at once.
   client_impl_ = module;
   if (module->ConnectServer(host, port, service_pid) != 0) {

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "ua/signal/nexo_agent/nexo_agent_module.h"
+#include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/sigslot.h"
 
 class AgentClientImpl;
@@ -60,6 +61,9 @@ class AgentClientHandler : public AgentSignals, public AgentModuleObserver {
 
   // One command with a new sequence number and `text` as its body.
   int Send(uint16_t cmd, const std::string& text);
+  // `event` (null: none) is set whenever a packet buffer of the module comes
+  // back, from Init on; it must outlive the handler.
+  void SetBufferReturnedEvent(rtc::Event* event) { buffer_returned_ = event; }
   // Keeps a copy of a non-empty join body; SendJoinInfo sends it as command
   // 17 (kAgentNotConnected as well when nothing is kept).
   void SetJoinInfo(const std::string& text);
@@ -77,6 +81,7 @@ class AgentClientHandler : public AgentSignals, public AgentModuleObserver {
  private:
   AgentClientImpl* client_impl_ = nullptr;
   std::string join_info_;
+  rtc::Event* buffer_returned_ = nullptr;
 };
 
 class AgentServerHandler : public AgentSignals, public AgentModuleObserver {

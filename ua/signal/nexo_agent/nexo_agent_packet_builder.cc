@@ -177,6 +177,13 @@ void AgentPacketPool::FreeAgentPacketBuffer(AgentPacketBuffer* buffer) {
   buffer->ShrinkIfLarge();
   rtc::MutexLock lock(&mutex_);
   free_.push_back(buffer);
+  if (buffer_returned_ != nullptr)
+    buffer_returned_->Set();
+}
+
+void AgentPacketPool::SetBufferReturnedEvent(rtc::Event* event) {
+  rtc::MutexLock lock(&mutex_);
+  buffer_returned_ = event;
 }
 
 int AgentPacketPool::FreeCount() const {

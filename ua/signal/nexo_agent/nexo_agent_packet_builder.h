@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ua/signal/nexo_agent/nexo_agent_header.h"
+#include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
@@ -70,8 +71,12 @@ class AgentPacketPool {
   // Null when all buffers are out or the packet would exceed the limit.
   AgentPacketBuffer* AllocAgentPacketBuffer(uint32_t size, bool new_seq,
                                             uint8_t extra);
-  // Takes back a buffer handed out by this pool; null is ignored.
+  // Takes back a buffer handed out by this pool and sets the returned-buffer
+  // event, when one is given; null is ignored.
   void FreeAgentPacketBuffer(AgentPacketBuffer* buffer);
+  // `event` (null: none) is set whenever a buffer comes back, so that a sender
+  // that found the pool empty can wait for one; it must outlive the pool.
+  void SetBufferReturnedEvent(rtc::Event* event);
   // Next sequence number: starts at 1, never 0, 0xFFFFFFFF is followed by 1.
   uint32_t NextSequence();
 
@@ -86,6 +91,7 @@ class AgentPacketPool {
   std::vector<AgentPacketBuffer*> free_ RTC_GUARDED_BY(mutex_);
   std::vector<std::unique_ptr<AgentPacketBuffer>> all_;  // Set up once, then read only.
   uint32_t sequence_ RTC_GUARDED_BY(mutex_) = 1;
+  rtc::Event* buffer_returned_ RTC_GUARDED_BY(mutex_) = nullptr;
 };
 
 // One chunk of a chunked body, or the raw rest behind the chunks.

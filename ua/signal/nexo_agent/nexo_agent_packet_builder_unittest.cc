@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -118,6 +119,25 @@ TEST(AgentPacketPoolTest, HundredBuffersThenRefusal) {
   for (AgentPacketBuffer* buffer : out)
     pool.FreeAgentPacketBuffer(buffer);
   EXPECT_EQ(100, pool.FreeCount());
+}
+
+TEST(AgentPacketPoolTest, ReturnedBufferWakesASenderWaitingOnAnEmptyPool) {
+  AgentPacketPool pool;
+  rtc::Event returned(true, false);
+  pool.SetBufferReturnedEvent(&returned);
+  std::vector<AgentPacketBuffer*> out;
+  for (int i = 0; i < AgentPacketPool::kBufferCount; ++i)
+    out.push_back(pool.AllocAgentPacketBuffer(10, true, 1));
+  ASSERT_EQ(nullptr, pool.AllocAgentPacketBuffer(10, true, 1));
+  EXPECT_FALSE(returned.Wait(0));
+  std::thread network([&] { pool.FreeAgentPacketBuffer(out.back()); });
+  EXPECT_TRUE(returned.Wait(rtc::Event::kForever));
+  network.join();
+  out.back() = pool.AllocAgentPacketBuffer(10, true, 1);
+  EXPECT_NE(nullptr, out.back());
+  for (AgentPacketBuffer* buffer : out)
+    pool.FreeAgentPacketBuffer(buffer);
+  pool.SetBufferReturnedEvent(nullptr);
 }
 
 TEST(AgentPacketPoolTest, GrownBufferKeepsItsCapacity) {

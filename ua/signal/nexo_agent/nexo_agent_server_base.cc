@@ -5,10 +5,9 @@
 #include "ua/signal/nexo_agent/nexo_agent_client_base.h"
 #include "ua/signal/nexo_agent/nexo_agent_module.h"
 #include "ua/signal/nexo_agent/nexo_agent_peer_check.h"
-#include "ua/signal/nexo_agent/nexo_agent_server_impl.h"
 #include "webrtc/rtc_base/logging.h"
 
-AgentServerBase::AgentServerBase(rtc::AsyncSocket* socket, AgentServerImpl* owner,
+AgentServerBase::AgentServerBase(rtc::AsyncSocket* socket, AgentListenerOwner* owner,
                                  pid_t allowed_peer_pid)
     : socket_(socket), owner_(owner), allowed_peer_pid_(allowed_peer_pid) {
   socket_->SignalReadEvent.connect(this, &AgentServerBase::OnAcceptEvent);

@@ -12,18 +12,18 @@
 #include <map>
 #include <memory>
 
+#include "ua/signal/nexo_agent/nexo_agent_listener_owner.h"
 #include "webrtc/rtc_base/asyncsocket.h"
 #include "webrtc/rtc_base/sigslot.h"
 
 class AgentClientBase;
-class AgentServerImpl;
 
 class AgentServerBase : public sigslot::has_slots<> {
  public:
   static constexpr int kListenBacklog = 5;
 
   // Takes the bound `socket`.
-  AgentServerBase(rtc::AsyncSocket* socket, AgentServerImpl* owner,
+  AgentServerBase(rtc::AsyncSocket* socket, AgentListenerOwner* owner,
                   pid_t allowed_peer_pid);
   ~AgentServerBase() override;
   AgentServerBase(const AgentServerBase&) = delete;
@@ -44,7 +44,7 @@ class AgentServerBase : public sigslot::has_slots<> {
   void OnConnectEvent(rtc::AsyncSocket* socket);
 
   std::unique_ptr<rtc::AsyncSocket> socket_;
-  AgentServerImpl* owner_;  // Not owned.
+  AgentListenerOwner* owner_;  // Not owned.
   const pid_t allowed_peer_pid_;
   int open_count_ = 0;
   uint32_t next_sid_ = 0;

@@ -12,13 +12,14 @@
 
 #include <memory>
 
+#include "ua/signal/nexo_agent/nexo_agent_listener_owner.h"
 #include "ua/signal/nexo_agent/nexo_agent_module.h"
 
 class AgentClientBase;
 class AgentClientImpl;
 class AgentServerBase;
 
-class AgentServerImpl : public AgentModule {
+class AgentServerImpl : public AgentModule, public AgentListenerOwner {
  public:
   static constexpr int kPortStep = 10;
 
@@ -37,11 +38,11 @@ class AgentServerImpl : public AgentModule {
   // The session, once a connection was accepted; network thread.
   AgentClientImpl* session() { return session_.get(); }
   // True while a session holds a connection (network thread).
-  bool has_live_session() const;
+  bool has_live_session() const override;
 
-  // From the listening socket, network thread.
-  virtual void OnClientConnect(AgentClientBase* socket);
-  virtual void OnClientDisConnect(AgentClientBase* socket);
+  // AgentListenerOwner: from the listening socket, network thread.
+  void OnClientConnect(AgentClientBase* socket) override;
+  void OnClientDisConnect(AgentClientBase* socket) override;
 
  private:
   int SyncCreateListenSocket();

@@ -22,6 +22,8 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 constexpr int kAlreadyPublished = 0x01030302;
 // The render-inner tap: the mixed playout.
 constexpr int kRenderInnerAudioTap = 257;
+// How long a publish waits for the result of a first publish in flight.
+constexpr int kFirstPublishWaitMs = 500;
 
 // The library refuses profiles outside the table by the count it shares.
 static_assert(kAgentVideoProfileCount == kVideoProfileCount, "one video profile table");
@@ -176,14 +178,17 @@ void KivRtcLinuxEngineImpl::MapKeptSourceQueues() {
 
 int KivRtcLinuxEngineImpl::LeaveChannel() {
   KivSDKInterfaceImpl* sdk = Sdk();
-  Lock hold(_mutex);
-  StopRecordingTaps();
-  UnmapSourceQueues();
+  {
+    Lock hold(_mutex);
+    StopRecordingTaps();
+    UnmapSourceQueues();
+  }
+  // Without the engine mutex: the leave waits for the SDK core's signalling.
   const int result = sdk ? sdk->LeaveChannel(1000) : -1;
   _in_call = false;
   // A publish result still awaited is dropped by the leaving SDK core: the
   // next publish must not wait for it.
-  _publish_pending = false;
+  MarkPublishPending(false);
   return result;
 }
 
@@ -257,45 +262,61 @@ void KivRtcLinuxEngineImpl::Publish(LinuxEngineCompletion completion, void* user
     ENGINE_LOG(LS_ERROR) << "[API][End]publish, not in call";
     return;
   }
-  // A first publish still in flight: give its result a moment (500 ms at most).
-  for (int i = 0; i < 5 && _publish_pending; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  // A first publish still in flight: give its result a moment (500 ms at
+  // most), woken as soon as it comes.
+  if (_publish_pending) _publish_settled.Wait(kFirstPublishWaitMs);
+  bool published;
+  SdkPublishConfig config;
   {
     Lock hold(_mutex);
-    int result = 0;
-    const bool published = Published();
-    const SdkPublishConfig config = MakePublishConfig(true);
-    const bool something = config.camera_large || config.screen_share || config.audio;
-    if (!something) {
-      result = sdk->Unpublish();
-    } else if (published) {
-      result = sdk->Republish(config);
-    } else {
-      result = sdk->Publish(config);
-      if (result == 0) _publish_pending = true;
-    }
-    if (!published && result == kAlreadyPublished) {
-      ENGINE_LOG(LS_ERROR) << "publish already, try repub again";
-      result = sdk->Republish(config);
-    }
-    const bool accepted = result == 0 || result == SDK_RESULT_PARKED;
-    ENGINE_LOG(LS_INFO) << "publish result: " << accepted;
+    published = Published();
+    config = MakePublishConfig(true);
     // The SDK core reports a refused start as a publish result too: answering
     // it here as well would send the library two outcomes for one publish and
     // let the second take the completion of the next one. The completion
-    // therefore always waits for the result the SDK delivers.
+    // therefore always waits for the result the SDK delivers, and is queued
+    // before the SDK can deliver it on its looper.
     _publish_completions.emplace_back(completion, user);
   }
+  // The SDK core is called without the engine mutex: its stream operations
+  // may wait for its signalling thread.
+  int result = 0;
+  const bool something = config.camera_large || config.screen_share || config.audio;
+  if (!something) {
+    result = sdk->Unpublish();
+  } else if (published) {
+    result = sdk->Republish(config);
+  } else {
+    // Raised before the call: the result may come before it returns.
+    MarkPublishPending(true);
+    result = sdk->Publish(config);
+    if (result != 0) MarkPublishPending(false);
+  }
+  if (!published && result == kAlreadyPublished) {
+    ENGINE_LOG(LS_ERROR) << "publish already, try repub again";
+    result = sdk->Republish(config);
+  }
+  const bool accepted = result == 0 || result == SDK_RESULT_PARKED;
+  ENGINE_LOG(LS_INFO) << "publish result: " << accepted;
   ENGINE_LOG(LS_INFO) << "[API][End]publish";
 }
 
 void KivRtcLinuxEngineImpl::Unpublish() {
   KivSDKInterfaceImpl* sdk = Sdk();
-  Lock hold(_mutex);
-  if (!_in_call || !Published() || !sdk) return;
+  {
+    Lock hold(_mutex);
+    if (!_in_call || !Published() || !sdk) return;
+  }
   const int result = sdk->Unpublish();
   ENGINE_LOG(LS_INFO) << "unpublish ret : " << result;
+}
+
+void KivRtcLinuxEngineImpl::MarkPublishPending(bool pending) {
+  // The event is reset before the flag is raised, so that a waiter that sees
+  // the flag never finds the event of an earlier result still set.
+  if (pending) _publish_settled.Reset();
+  _publish_pending = pending;
+  if (!pending) _publish_settled.Set();
 }
 
 bool KivRtcLinuxEngineImpl::PopCompletion(std::deque<Completion>* fifo, Completion* out) {
@@ -310,7 +331,7 @@ void KivRtcLinuxEngineImpl::HandlePublishResult(int code, const std::string& cal
   {
     Lock hold(_mutex);
     // A result of any kind ends the first publish's wait.
-    _publish_pending = false;
+    MarkPublishPending(false);
     if (code == 0) {
       _local_call_id = call_id;
     } else if (code != kAlreadyPublished) {

@@ -15,6 +15,7 @@
 #include "ua/api/sdk_impl/sdk_media_io.h"
 #include "ua/player/kivrtc_media_player.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
+#include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
@@ -175,6 +176,8 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   void ReportPublishChange(int code, bool published);
   void HandlePublishResult(int code, const std::string& call_id);
   bool PopCompletion(std::deque<Completion>* fifo, Completion* out);
+  // Raises or clears the first publish's wait.
+  void MarkPublishPending(bool pending);
   void StartRecordingTaps();
   void StopRecordingTaps();
   void RunBackgroundPlayout(bool enable);
@@ -199,6 +202,8 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   bool _audio_only = false;
   std::atomic<bool> _in_call{false};
   std::atomic<bool> _publish_pending{false};
+  // Set while no first publish awaits its result; a publish waits on it.
+  rtc::Event _publish_settled{true, true};
   // Set when the engine leaves by itself after a failed join: the library
   // did not ask for that leave, so its result is not answered.
   bool _own_leave_pending = false;
@@ -229,8 +234,8 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   ShmRefusalBurst _refused_video_frames;
   ShmRefusalBurst _refused_pcm_blocks;
   // The load probe's counter; the queries come from any thread.
-  std::mutex _load_mutex;
-  int _abnormal_load_count = 0;
+  rtc::Mutex _load_mutex;
+  int _abnormal_load_count RTC_GUARDED_BY(_load_mutex) = 0;
   int _audio_type = 1;
   int _audio_channels = 1;
   int _audio_sample_rate = 16000;

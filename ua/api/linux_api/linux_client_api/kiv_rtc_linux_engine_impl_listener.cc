@@ -18,6 +18,7 @@ std::string Text(const char* text) { return text ? std::string(text) : std::stri
 
 void KivRtcLinuxEngineImpl::OnJoinChannelResult(int result) {
   ENGINE_LOG(LS_INFO) << "[API] OnJoinChannelResult: " << result;
+  bool auto_publish;
   {
     Lock hold(_mutex);
     if (result != 0) {
@@ -25,11 +26,16 @@ void KivRtcLinuxEngineImpl::OnJoinChannelResult(int result) {
       // The library asked for a join, not for this leave: its result is not
       // answered (an unrequested leave success would follow the failure).
       _own_leave_pending = true;
-      LeaveChannel();
-    } else if (_auto_publish) {
-      ENGINE_LOG(LS_INFO) << "audo publish";
-      Publish(nullptr, nullptr);
     }
+    auto_publish = _auto_publish;
+  }
+  // Without the engine mutex: both go into the SDK core, whose calls may
+  // wait for its signalling thread.
+  if (result != 0) {
+    LeaveChannel();
+  } else if (auto_publish) {
+    ENGINE_LOG(LS_INFO) << "audo publish";
+    Publish(nullptr, nullptr);
   }
   Completion completion;
   if (PopCompletion(&_join_completions, &completion) && completion.first) {
@@ -143,6 +149,6 @@ void KivRtcLinuxEngineImpl::OnBye(int code) {
 std::string KivRtcLinuxEngineImpl::OnCollectPlatformProfile() { return BuildPlatformProfile(); }
 
 std::string KivRtcLinuxEngineImpl::GetLoadReport() {
-  std::lock_guard<std::mutex> hold(_load_mutex);
+  rtc::MutexLock hold(&_load_mutex);
   return BuildLoadReport(&_abnormal_load_count);
 }

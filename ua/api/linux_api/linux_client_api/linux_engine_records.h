@@ -27,15 +27,9 @@ struct LinuxAuthInfo {
 // use, with its defaults.
 using LinuxJoinConfig = AgentJoinConfig;
 
-// What the local publication carries (publish body).
-struct LinuxPublishConfig {
-  int32_t camera_profile = 0;
-  int32_t screen_profile = 0;
-  bool pub_camera_track = true;
-  bool pub_screen_track = false;
-  bool pub_audio = true;
-  bool dual_stream = true;
-};
+// What the local publication carries (publish body): the one record both
+// programs use, with its defaults.
+using LinuxPublishConfig = AgentPublishInfo;
 
 // Placement of a video watermark ("options" of the add-watermark body).
 struct LinuxWatermarkOptions {

@@ -1,7 +1,5 @@
 #include "ua/api/linux_api/linux_client_api/remote_publisher_list.h"
 
-using Lock = std::lock_guard<std::recursive_mutex>;
-
 void RemotePublisherList::Reset(RemotePublisher* record) {
   record->callId.clear();
   record->streamLabel.clear();
@@ -30,7 +28,7 @@ void RemotePublisherList::CopyFeed(const PublishFeedInfo& feed, RemotePublisher*
 }
 
 void RemotePublisherList::AddOrUpdate(const PublishFeedInfo& feed) {
-  Lock hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   bool matched = false;
   for (auto& record : records_) {
     if (record->userId != feed.user_id) continue;
@@ -46,7 +44,7 @@ void RemotePublisherList::AddOrUpdate(const PublishFeedInfo& feed) {
 }
 
 void RemotePublisherList::Relabel(bool recording) {
-  Lock hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   for (auto& record : records_) {
     record->wantCameraLarge = recording ? "quorix_video_camera_large" : "";
     record->wantCameraSmall = recording ? "quorix_video_camera_small" : "";
@@ -56,7 +54,7 @@ void RemotePublisherList::Relabel(bool recording) {
 }
 
 bool RemotePublisherList::FindByUserId(const std::string& user_id, RemotePublisher* out) const {
-  Lock hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   for (const auto& record : records_) {
     if (record->userId == user_id) {
       *out = *record;
@@ -67,7 +65,7 @@ bool RemotePublisherList::FindByUserId(const std::string& user_id, RemotePublish
 }
 
 bool RemotePublisherList::MarkSubscribed(const std::string& user_id) {
-  Lock hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   for (auto& record : records_) {
     if (record->userId == user_id) {
       record->subscribed = true;
@@ -78,7 +76,7 @@ bool RemotePublisherList::MarkSubscribed(const std::string& user_id) {
 }
 
 void RemotePublisherList::RemoveByUserId(const std::string& user_id) {
-  Lock hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   for (auto it = records_.begin(); it != records_.end(); ++it) {
     if ((*it)->userId == user_id) {
       records_.erase(it);
@@ -88,7 +86,7 @@ void RemotePublisherList::RemoveByUserId(const std::string& user_id) {
 }
 
 void RemotePublisherList::RemoveByCallId(const std::string& call_id) {
-  Lock hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   for (auto it = records_.begin(); it != records_.end(); ++it) {
     if ((*it)->callId == call_id) {
       records_.erase(it);
@@ -98,21 +96,21 @@ void RemotePublisherList::RemoveByCallId(const std::string& call_id) {
 }
 
 std::vector<std::string> RemotePublisherList::UserIds() const {
-  Lock hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   std::vector<std::string> ids;
   for (const auto& record : records_) ids.push_back(record->userId);
   return ids;
 }
 
 std::vector<std::string> RemotePublisherList::CallIds() const {
-  Lock hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   std::vector<std::string> ids;
   for (const auto& record : records_) ids.push_back(record->callId);
   return ids;
 }
 
 std::string RemotePublisherList::UserIdOfCall(const std::string& call_id) const {
-  Lock hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   for (const auto& record : records_) {
     if (record->callId == call_id) return record->userId;
   }
@@ -120,6 +118,6 @@ std::string RemotePublisherList::UserIdOfCall(const std::string& call_id) const 
 }
 
 void RemotePublisherList::Clear() {
-  Lock hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   records_.clear();
 }

@@ -3,11 +3,12 @@
 
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ua/api/sdk_impl/sdk_event_records.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // A remote publisher as the service engine knows it: what it announced and
 // which of its tracks the engine wants.
@@ -60,8 +61,9 @@ class RemotePublisherList {
   static void Reset(RemotePublisher* record);
   static void CopyFeed(const PublishFeedInfo& feed, RemotePublisher* record);
 
-  mutable std::recursive_mutex mutex_;
-  std::list<std::unique_ptr<RemotePublisher>> records_;
+  // No operation calls another while holding it: a plain mutex serves.
+  mutable rtc::Mutex mutex_;
+  std::list<std::unique_ptr<RemotePublisher>> records_ RTC_GUARDED_BY(mutex_);
 };
 
 #endif  // UA_API_LINUX_API_LINUX_CLIENT_API_REMOTE_PUBLISHER_LIST_H_

@@ -82,6 +82,13 @@ const char* PushedFrameProblem(const KivRTCVideoFrame& frame, ShmVideoFrame* out
 int32_t KivRTCEngineImpl::PushExternalVideoFrame(const KivRTCVideoFrame* frame,
                                                  int32_t source_type) {
   if (frame == nullptr || frame->data == nullptr) return -1;
+  const int32_t result = WriteVideoFrameSlot(frame, source_type);
+  if (result != 0) return result;
+  // Sent without the engine mutex: the send may wait for a packet buffer.
+  return SendCommand(AGENT_CMD_PUSH_VIDEO_FRAME, BuildPushVideoFrameBody(source_type));
+}
+
+int32_t KivRTCEngineImpl::WriteVideoFrameSlot(const KivRTCVideoFrame* frame, int32_t source_type) {
   // Pushes are serialised under the engine mutex: one producer per queue.
   rtc::MutexLock lock(&engine_mutex_);
   const bool camera = source_type == 0;
@@ -118,7 +125,7 @@ int32_t KivRTCEngineImpl::PushExternalVideoFrame(const KivRTCVideoFrame* frame,
   }
   if (!WriteShmVideoFrameSlot(slot, shm_frame)) return -1;
   queue->ring().CommitWrite();
-  return SendCommand(AGENT_CMD_PUSH_VIDEO_FRAME, BuildPushVideoFrameBody(source_type));
+  return 0;
 }
 
 int32_t KivRTCEngineImpl::SetExternalAudioSource(bool enable, uint32_t sample_rate,
@@ -149,6 +156,15 @@ int32_t KivRTCEngineImpl::SetExternalAudioSource(bool enable, uint32_t sample_ra
 int32_t KivRTCEngineImpl::PushExternalAudioFrameRawData(const void* data, uint32_t length,
                                                         uint64_t opaque) {
   if (data == nullptr) return -1;
+  const int32_t result = WritePcmSlot(data, length, opaque);
+  if (result != 0 && result != KIV_RTC_ERR_QUEUE_FULL) return result;
+  // The full queue still tells the service, so that it catches up. Sent
+  // without the engine mutex: the send may wait for a packet buffer.
+  const int32_t sent = SendCommand(AGENT_CMD_PUSH_AUDIO_FRAME, kAgentPushAudioFrameBody);
+  return result != 0 ? result : sent;
+}
+
+int32_t KivRTCEngineImpl::WritePcmSlot(const void* data, uint32_t length, uint64_t opaque) {
   rtc::MutexLock lock(&engine_mutex_);
   if (!pcm_queue_) return -1;
   // 1 or 3 bytes of 16-bit PCM are no sample frame: the service would feed
@@ -172,13 +188,11 @@ int32_t KivRTCEngineImpl::PushExternalAudioFrameRawData(const void* data, uint32
     if (pcm_queue_full_count_++ % kPcmFullLogEvery == 0) {
       RTC_LOG(LS_ERROR) << "PushExternalAudioFrameRawData" << " audio queue is full";
     }
-    // The full queue still tells the service, so that it catches up.
-    SendCommand(AGENT_CMD_PUSH_AUDIO_FRAME, kAgentPushAudioFrameBody);
     return KIV_RTC_ERR_QUEUE_FULL;
   }
   if (!WriteShmPcmFrameSlot(slot, opaque, data, length)) return -1;
   pcm_queue_->ring().CommitWrite();
-  return SendCommand(AGENT_CMD_PUSH_AUDIO_FRAME, kAgentPushAudioFrameBody);
+  return 0;
 }
 
 int32_t KivRTCEngineImpl::SetExternalAudioVolume(int32_t volume) {

@@ -95,6 +95,7 @@ KivRTCEngineImpl::KivRTCEngineImpl(KivRTCEngineEventHandler* observer,
   callback_thread_->Start();
   rtc::MutexLock lock(&handler_mutex_);
   ConnectHandlerSignals();
+  handler_.SetBufferReturnedEvent(&buffer_returned_);
   handler_.Init("127.0.0.1", port_, pid_);
 }
 
@@ -188,19 +189,26 @@ int32_t KivRTCEngineImpl::SendCommand(uint16_t cmd, const std::string& body) {
                       << " bytes is more than a packet carries (" << kAgentMaxPayloadSize << ")";
     return KIV_RTC_ERR_TOO_LARGE;
   }
+  // A burst of pushes can take every packet buffer before the network
+  // thread has sent them. The data is in the queue already and the service
+  // takes one slot per command, so a dropped command would leave it a slot
+  // behind for good: wait a little for buffers to come back instead. The wait
+  // holds no lock, so other commands and the close are not held up by it.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendBufferWaitMs);
   int result;
-  {
-    rtc::MutexLock lock(&handler_mutex_);
-    // A burst of pushes can take every packet buffer before the network
-    // thread has sent them. The data is in the queue already and the service
-    // takes one slot per command, so a dropped command would leave it a slot
-    // behind for good: wait a little for buffers to come back instead.
-    result = handler_.Send(cmd, body);
-    for (int waited_ms = 0; result == kAgentNoBuffer && waited_ms < kSendBufferWaitMs;
-         ++waited_ms) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (;;) {
+    // Reset before the try: a buffer returned after it wakes the wait.
+    buffer_returned_.Reset();
+    {
+      rtc::MutexLock lock(&handler_mutex_);
       result = handler_.Send(cmd, body);
     }
+    if (result != kAgentNoBuffer) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    buffer_returned_.Wait(static_cast<int>(left.count()));
   }
   if (result != 0) {
     // One line per burst of failures, not one per call.

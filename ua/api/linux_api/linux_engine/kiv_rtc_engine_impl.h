@@ -12,6 +12,7 @@
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
+#include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/messagehandler.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/sigslot.h"
@@ -130,6 +131,13 @@ class KivRTCEngineImpl : public KivRTCEngine,
   bool ParseNotifyBody(const char* name, const PacketMessageData* data, Json::Value* body);
 
   void UnmapMediaQueues(bool with_watermark) RTC_EXCLUSIVE_LOCKS_REQUIRED(engine_mutex_);
+  // Checks a pushed frame or block and writes it into its queue's next slot;
+  // 0 when written, else the push's code (KIV_RTC_ERR_QUEUE_FULL for a full
+  // PCM queue, which the service is told of all the same).
+  int32_t WriteVideoFrameSlot(const KivRTCVideoFrame* frame, int32_t source_type)
+      RTC_LOCKS_EXCLUDED(engine_mutex_);
+  int32_t WritePcmSlot(const void* data, uint32_t length, uint64_t opaque)
+      RTC_LOCKS_EXCLUDED(engine_mutex_);
   // Sends one command; 0, or the failure's code (logged once per burst).
   int32_t SendCommand(uint16_t cmd, const std::string& body) RTC_LOCKS_EXCLUDED(handler_mutex_);
   void CloseConnection() RTC_LOCKS_EXCLUDED(handler_mutex_);
@@ -160,6 +168,10 @@ class KivRTCEngineImpl : public KivRTCEngine,
 
   rtc::Mutex engine_mutex_;
   rtc::Mutex handler_mutex_ RTC_ACQUIRED_AFTER(engine_mutex_);
+  // Set by the network thread whenever a packet buffer comes back; a send
+  // that found none waits on it without a lock. Declared before the handler,
+  // which keeps a pointer to it.
+  rtc::Event buffer_returned_{true, false};
   AgentClientHandler handler_ RTC_GUARDED_BY(handler_mutex_);
 
   // Settings the application makes before and between joins; they start

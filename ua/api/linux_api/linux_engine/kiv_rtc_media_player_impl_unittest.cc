@@ -8,6 +8,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/linux_api/linux_engine/agent_command_sender.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
+#include "ua/signal/nexo_agent/nexo_agent_commands.h"
 
 namespace {
 
@@ -116,17 +117,17 @@ TEST(KivRTCMediaPlayer, BodiesCarryTheirValues) {
   player.SetVideoSource(true, 1, 2);
   player.EnableAudioSource(false);
   ASSERT_EQ(5u, sender.sent.size());
-  EXPECT_EQ(27, sender.sent[0].cmd);
+  EXPECT_EQ(AGENT_CMD_MEDIA_PLAYER_LOAD_RES, sender.sent[0].cmd);
   EXPECT_EQ("/media/a.mp4", sender.sent[0].body["mediaPlayerLoadRes"].asString());
-  EXPECT_EQ(34, sender.sent[1].cmd);
+  EXPECT_EQ(AGENT_CMD_MEDIA_PLAYER_SEEK, sender.sent[1].cmd);
   EXPECT_EQ(90000u, sender.sent[1].body["position"].asUInt64());
-  EXPECT_EQ(37, sender.sent[2].cmd);
+  EXPECT_EQ(AGENT_CMD_MEDIA_PLAYER_SET_VOLUME, sender.sent[2].cmd);
   EXPECT_EQ(150, sender.sent[2].body["mediaPlayerSetVolume"].asInt());
   EXPECT_EQ(150, player.GetVolume());
-  EXPECT_EQ(35, sender.sent[3].cmd);
+  EXPECT_EQ(AGENT_CMD_MEDIA_PLAYER_SET_VIDEO_SOURCE, sender.sent[3].cmd);
   EXPECT_TRUE(sender.sent[3].body["mediaPlayerEnableVideoSource"].asBool());
   EXPECT_EQ(1, sender.sent[3].body["mediaPlayerVideoSourceType"].asInt());
-  EXPECT_EQ(36, sender.sent[4].cmd);
+  EXPECT_EQ(AGENT_CMD_MEDIA_PLAYER_ENABLE_AUDIO_SOURCE, sender.sent[4].cmd);
   EXPECT_FALSE(sender.sent[4].body["mediaPlayerEnableAudioSource"].asBool());
 }
 

@@ -4,19 +4,11 @@
 #include <sys/time.h>
 
 #include <map>
-#include <mutex>
 
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
 
 namespace {
 
-// Lives as long as the library; guards the reporter pointer and every report.
-std::mutex& ReporterMutex() {
-  static std::mutex* mutex = new std::mutex;
-  return *mutex;
-}
-
-LifecycleReporter* g_reporter = nullptr;
 
 std::string WallClockMsText() {
   struct timeval now;
@@ -53,34 +45,37 @@ LifecycleReporter::LifecycleReporter() : sender_(std::make_unique<StatsWebTracki
 
 LifecycleReporter::~LifecycleReporter() = default;
 
+rtc::Mutex LifecycleReporter::mutex_;
+LifecycleReporter* LifecycleReporter::instance_ = nullptr;
+
 LifecycleReporter* LifecycleReporter::InstanceLocked() {
-  if (g_reporter == nullptr) {
+  if (instance_ == nullptr) {
     ApplyWebTrackingEnvironment();
-    g_reporter = new LifecycleReporter();
+    instance_ = new LifecycleReporter();
   }
-  return g_reporter;
+  return instance_;
 }
 
 void LifecycleReporter::Destroy() {
-  std::lock_guard<std::mutex> lock(ReporterMutex());
-  delete g_reporter;
-  g_reporter = nullptr;
+  rtc::MutexLock lock(&mutex_);
+  delete instance_;
+  instance_ = nullptr;
 }
 
 void LifecycleReporter::ReportCreateInstance() {
-  std::lock_guard<std::mutex> lock(ReporterMutex());
+  rtc::MutexLock lock(&mutex_);
   InstanceLocked()->Report("1000000", "CreateInstance", false);
 }
 
 void LifecycleReporter::ReportCreateInstanceError() {
-  std::lock_guard<std::mutex> lock(ReporterMutex());
+  rtc::MutexLock lock(&mutex_);
   InstanceLocked()->Report("1000001", "CreateInstanceError", false);
 }
 
 void LifecycleReporter::ReportJoinChannel(const std::string& app_id,
                                           const std::string& channel_id,
                                           const std::string& user_id) {
-  std::lock_guard<std::mutex> lock(ReporterMutex());
+  rtc::MutexLock lock(&mutex_);
   LifecycleReporter* reporter = InstanceLocked();
   reporter->app_id_ = app_id;
   reporter->channel_id_ = channel_id;
@@ -89,7 +84,7 @@ void LifecycleReporter::ReportJoinChannel(const std::string& app_id,
 }
 
 void LifecycleReporter::ReportLeaveChannel() {
-  std::lock_guard<std::mutex> lock(ReporterMutex());
+  rtc::MutexLock lock(&mutex_);
   InstanceLocked()->Report("1000003", "LeaveChannel", true);
 }
 

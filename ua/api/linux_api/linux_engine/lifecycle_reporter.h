@@ -4,6 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
+
 class StatsWebTrackingSender;
 
 // Where the events go, as the application sets it in the environment:
@@ -34,8 +37,14 @@ class LifecycleReporter {
 
  private:
   LifecycleReporter();
-  // The reporter, made on first use; call with the reporter mutex held.
-  static LifecycleReporter* InstanceLocked();
+  // The reporter, made on first use.
+  static LifecycleReporter* InstanceLocked() RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+
+  // Guards the reporter pointer and every report. Constant-initialised and
+  // with nothing to destroy, so it serves until the library is unloaded.
+  static rtc::Mutex mutex_;
+  static LifecycleReporter* instance_ RTC_GUARDED_BY(mutex_);
+
   void Report(const std::string& event_id, const std::string& message, bool with_ids);
 
   std::unique_ptr<StatsWebTrackingSender> sender_;
