@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "webrtc/media/base/rtputils.h"
-#include "webrtc/media/base/streamlookups.h"
+#include "webrtc/media/base/streamparams.h"
 #include "webrtc/pc/channel.h"
 #include "webrtc/pc/dtlssrtpkeys.h"
 #include "webrtc/rtc_base/logging.h"

@@ -1,4 +1,4 @@
-#include "webrtc/media/base/streamlookups.h"
+#include "webrtc/media/base/streamparams.h"
 
 #include <gtest/gtest.h>
 
