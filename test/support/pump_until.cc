@@ -21,4 +21,11 @@ bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
+void RunDueHops(int hops) {
+  for (int hop = 0; hop < hops; ++hop) {
+    rtc::Thread::Current()->ProcessMessages(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 }  // namespace kiv_test

@@ -10,6 +10,11 @@ namespace kiv_test {
 // under a fake clock too.
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000);
 
+// Runs what is due now in |hops| rounds, a millisecond of real time apart,
+// so that a loopback request, its answer and the answer's handling all get
+// their turn while a fake clock stands still.
+void RunDueHops(int hops = 4);
+
 }  // namespace kiv_test
 
 #endif  // TEST_SUPPORT_PUMP_UNTIL_H_

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/p2p/base/relayport.h"
 #include "webrtc/p2p/base/tcpport.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -208,11 +209,25 @@ void AllocationSequence::CreateRelayPorts() {
   }
   for (const RelayServerConfig& relay : config_->relays) {
     if (relay.type == RELAY_GTURN) {
-      RTC_LOG(LS_ERROR) << "AllocationSequence: legacy relay ports are not available yet";
+      CreateGturnPort(relay);
     } else if (relay.type == RELAY_TURN) {
       CreateTurnPort(relay);
     }
   }
+}
+
+void AllocationSequence::CreateGturnPort(const RelayServerConfig& config) {
+  auto* port = new RelayPort(session_->network_thread(), session_->socket_factory(), network_, ip_,
+                             allocator()->min_port(), allocator()->max_port(),
+                             config.credentials.username, config.credentials.password);
+  // Adopted first: the session gives the port its proxy, which decides
+  // where a pseudo-TLS server address goes in the list.
+  session_->AddAllocatedPort(port, this, false);
+  for (const ProtocolAddress& address : config.ports) {
+    port->AddServerAddress(address);
+    port->AddExternalAddress(address);
+  }
+  port->PrepareAddress();
 }
 
 void AllocationSequence::CreateTurnPort(const RelayServerConfig& config) {

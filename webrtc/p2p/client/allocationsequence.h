@@ -60,6 +60,7 @@ class AllocationSequence : public rtc::MessageHandler, public sigslot::has_slots
   void CreateStunPorts();
   void CreateRelayPorts();
   void CreateTCPPorts();
+  void CreateGturnPort(const RelayServerConfig& config);
   void CreateTurnPort(const RelayServerConfig& config);
   void OnReadPacket(rtc::AsyncPacketSocket* socket, const char* data, size_t size,
                     const rtc::SocketAddress& remote_addr, const rtc::PacketTime& packet_time);

@@ -1,10 +1,8 @@
 #include "webrtc/p2p/client/basicportallocator.h"
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -119,12 +117,7 @@ class BasicPortAllocatorSessionTest : public ::testing::Test, public sigslot::ha
     return static_cast<BasicPortAllocatorSession*>(session_.get());
   }
   // What is due now, with loopback packets given time to arrive.
-  void Run() {
-    for (int hop = 0; hop < 4; ++hop) {
-      rtc::Thread::Current()->ProcessMessages(0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
+  void Run() { kiv_test::RunDueHops(); }
   void Advance(int ms) {
     clock_.AdvanceTimeMillis(ms);
     Run();
