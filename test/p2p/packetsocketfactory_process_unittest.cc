@@ -181,6 +181,68 @@ TEST_F(ProxyTest, Socks5ThroughDante) {
   EXPECT_FALSE(log.Contains("s3cret"));
 }
 
+// Dante checks SOCKS5 logins against the system's accounts: it runs in a
+// mount namespace of its own where /etc/passwd and /etc/shadow are the
+// test's copies with one extra user, so the machine's accounts stay as
+// they are.
+TEST_F(ProxyTest, Socks5ThroughDanteWithRequiredLogin) {
+  kiv_test::ChildProcess probe({"unshare", "-m", "true"}, true);
+  if (probe.Wait() != 0)
+    GTEST_SKIP() << "no mount namespace here (unshare -m needs CAP_SYS_ADMIN)";
+  auto read_file = [](const char* path) {
+    std::string text;
+    FILE* f = fopen(path, "r");
+    char buf[4096];
+    size_t n;
+    while (f && (n = fread(buf, 1, sizeof(buf), f)) > 0)
+      text.append(buf, n);
+    if (f)
+      fclose(f);
+    return text;
+  };
+  const std::string passwd = WriteFile(
+      dir_, "passwd", read_file("/etc/passwd") + "kivsocks:x:64123:65534::/nonexistent:/bin/false\n");
+  // openssl passwd -6 -salt kivsalt s3cret
+  const std::string shadow =
+      WriteFile(dir_, "shadow",
+                read_file("/etc/shadow") +
+                    "kivsocks:$6$kivsalt$xYijdItoODvsC4z5EfrWQs/V6VCTSMEEx.mqRIbRDGDc.0/ZgAycjNVlBn"
+                    "Y1YZy7c2dBnzkw/MbzyGgsqBQ.d/:19000:0:99999:7:::\n");
+  const int port = kiv_test::FreeLoopbackPort();
+  const std::string conf = "logoutput: stderr\ninternal: 127.0.0.1 port = " +
+                           std::to_string(port) +
+                           "\nexternal: 127.0.0.1\nsocksmethod: username\nclientmethod: none\n"
+                           "user.privileged: root\nuser.unprivileged: nobody\n"
+                           "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+                           "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
+  const std::string path = WriteFile(dir_, "danted.conf", conf);
+  proxy_ = std::make_unique<kiv_test::ChildProcess>(
+      std::vector<std::string>{"unshare", "-m", "--propagation", "private", "sh", "-c",
+                               "mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/shadow "
+                               "&& exec danted -f \"$3\" -p \"$4\"",
+                               "sh", passwd, shadow, path, dir_ + "/danted.pid"},
+      true);
+  ASSERT_TRUE(WaitListening(port));
+  struct Case {
+    const char* name;
+    std::string user, password;
+    bool echoes;
+  };
+  const Case cases[] = {
+      {"right login", "kivsocks", "s3cret", true},
+      {"wrong password", "kivsocks", "wrong-one", false},
+      {"no login offered", "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kiv_test::CapturingLogSink log;
+    EXPECT_EQ(c.echoes, EchoThrough(rtc::PROXY_SOCKS5, port, c.user, c.password));
+    if (!c.password.empty()) {
+      EXPECT_FALSE(log.Contains(c.password)) << "the proxy password reached the log";
+    }
+  }
+}
+
 // TLS to openssl s_server: verification is the default.
 TEST(TlsClientTest, VerifiesTheServerUnlessAskedNotTo) {
   kiv_test::TestCa ca;
