@@ -27,6 +27,7 @@ int OpenFdCount() {
   return count;
 }
 
+// Both sides' ports use the credentials "ufrag" / "password".
 Candidate Remote(const std::string& protocol, const std::string& tcptype,
                  const rtc::SocketAddress& address) {
   Candidate c;
@@ -34,8 +35,48 @@ Candidate Remote(const std::string& protocol, const std::string& tcptype,
   c.set_tcptype(tcptype);
   c.set_address(address);
   c.set_component(1);
+  c.set_username("ufrag");
+  c.set_password("password");
   return c;
 }
+
+// The passive side of an ICE-TCP pair: a pair for each checking peer, made
+// from its first check (as the transport channel does), and what arrives
+// on them.
+class PassiveSide : public sigslot::has_slots<> {
+ public:
+  explicit PassiveSide(TCPPort* port) : port_(port) {
+    port->SignalUnknownAddress.connect(this, &PassiveSide::OnUnknownAddress);
+  }
+  Connection* conn = nullptr;
+  std::vector<std::string> received;
+
+ private:
+  void OnUnknownAddress(PortInterface*, const rtc::SocketAddress& addr, ProtocolType,
+                        IceMessage* msg, const std::string& remote_ufrag, bool) {
+    Candidate remote = Remote("tcp", "", addr);
+    remote.set_type(PRFLX_PORT_TYPE);
+    remote.set_username(remote_ufrag);
+    conn = port_->CreateConnection(remote, PortInterface::ORIGIN_THIS_PORT);
+    ASSERT_NE(nullptr, conn);
+    conn->SignalReadPacket.connect(this, &PassiveSide::OnReadPacket);
+    conn->HandleBindingRequest(msg);
+  }
+  void OnReadPacket(Connection*, const char* data, size_t size, const rtc::PacketTime&) {
+    received.emplace_back(data, size);
+  }
+  TCPPort* const port_;
+};
+
+// Counts what an outgoing pair reports.
+struct ActiveSide : public sigslot::has_slots<> {
+  void OnReadyToSend(Connection*) { ++ready_to_send; }
+  void OnReadPacket(Connection*, const char* data, size_t size, const rtc::PacketTime&) {
+    received.emplace_back(data, size);
+  }
+  int ready_to_send = 0;
+  std::vector<std::string> received;
+};
 
 // ICE-TCP ports made by hand on loopback.
 class TCPPortTest : public ::testing::Test, public sigslot::has_slots<> {
@@ -123,6 +164,74 @@ TEST_F(TCPPortTest, UnclaimedAcceptedSocketsAreBounded) {
   // The closed sockets are deleted at the thread's next turn.
   EXPECT_TRUE(kiv_test::PumpUntil([&] { return OpenFdCount() <= fds_before + 2; }))
       << OpenFdCount() << " open, " << fds_before << " before";
+}
+
+// An outgoing pair checks the passive port's candidate to writable both
+// ways and carries media; when the far side closes, the next send fails
+// with EPIPE and reconnects, and the first answer on the new socket says
+// ready-to-send once.
+TEST_F(TCPPortTest, TwoPortsCheckEachOtherCarryMediaAndRecoverFromAClose) {
+  std::unique_ptr<TCPPort> passive = MakePort(true);
+  std::unique_ptr<TCPPort> active = MakePort(false);
+  active->SetIceRole(ICEROLE_CONTROLLING);
+  active->SetIceTiebreaker(1);
+  passive->SetIceRole(ICEROLE_CONTROLLED);
+  passive->SetIceTiebreaker(2);
+  PassiveSide far(passive.get());
+  ActiveSide near;
+  Connection* conn = active->CreateConnection(
+      Remote("tcp", "passive", passive->Candidates()[0].address()), PortInterface::ORIGIN_MESSAGE);
+  ASSERT_NE(nullptr, conn);
+  conn->SignalReadyToSend.connect(&near, &ActiveSide::OnReadyToSend);
+  conn->SignalReadPacket.connect(&near, &ActiveSide::OnReadPacket);
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return conn->connected(); }));
+
+  auto check_until_writable = [&] {
+    return kiv_test::PumpUntil([&] {
+      if (!conn->writable())
+        conn->Ping(rtc::TimeMillis());
+      if (far.conn && !far.conn->writable())
+        far.conn->Ping(rtc::TimeMillis());
+      return conn->writable() && far.conn && far.conn->writable();
+    });
+  };
+  ASSERT_TRUE(check_until_writable());
+  const std::string media = "media over ICE-TCP";
+  EXPECT_EQ(static_cast<int>(media.size()),
+            conn->Send(media.data(), media.size(), rtc::PacketOptions()));
+  EXPECT_EQ(static_cast<int>(media.size()),
+            far.conn->Send(media.data(), media.size(), rtc::PacketOptions()));
+  ASSERT_TRUE(
+      kiv_test::PumpUntil([&] { return !far.received.empty() && !near.received.empty(); }));
+  EXPECT_EQ(media, far.received[0]);
+  EXPECT_EQ(media, near.received[0]);
+
+  // The far side drops its pair and with it the socket.
+  far.conn->Destroy();
+  far.conn = nullptr;
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return !conn->connected(); }));
+  auto* tcp = static_cast<TCPConnection*>(conn);
+  EXPECT_TRUE(tcp->pretending_to_be_writable());
+  rtc::AsyncPacketSocket* old_socket = tcp->socket();
+  EXPECT_EQ(-1, conn->Send(media.data(), media.size(), rtc::PacketOptions()));
+  EXPECT_EQ(EPIPE, conn->GetError());
+  EXPECT_NE(old_socket, tcp->socket());
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return conn->connected(); }));
+  // The new socket's own writability notices settle before the count.
+  kiv_test::PumpUntil([] { return false; }, 50);
+
+  const int ready_before = near.ready_to_send;
+  const int answers_before = conn->stats().recv_ping_responses;
+  ASSERT_TRUE(kiv_test::PumpUntil([&] {
+    conn->Ping(rtc::TimeMillis());
+    return conn->stats().recv_ping_responses >= answers_before + 3;
+  }));
+  EXPECT_EQ(ready_before + 1, near.ready_to_send);
+  EXPECT_FALSE(tcp->pretending_to_be_writable());
+  ASSERT_NE(nullptr, far.conn);
+  EXPECT_EQ(static_cast<int>(media.size()),
+            conn->Send(media.data(), media.size(), rtc::PacketOptions()));
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return far.received.size() == 2; }));
 }
 
 // A connected outgoing pair whose socket closes: sends fail and start a
