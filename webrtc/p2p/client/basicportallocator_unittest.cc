@@ -123,6 +123,8 @@ class BasicPortAllocatorSessionTest : public ::testing::Test, public sigslot::ha
     Run();
   }
 
+  // Public: a test may connect them to a session it makes itself.
+ public:
   void OnCandidates(PortAllocatorSession*, const std::vector<Candidate>& candidates) {
     signalled_.insert(signalled_.end(), candidates.begin(), candidates.end());
   }
@@ -130,6 +132,8 @@ class BasicPortAllocatorSessionTest : public ::testing::Test, public sigslot::ha
   void OnPruned(PortAllocatorSession*, const std::vector<PortInterface*>& ports) {
     pruned_.insert(pruned_.end(), ports.begin(), ports.end());
   }
+
+ protected:
   std::vector<std::string> SignalledTypes() const {
     std::vector<std::string> types;
     for (const Candidate& c : signalled_)
@@ -452,6 +456,84 @@ TEST_F(BasicPortAllocatorSessionTest, BestIpBypassesOtherTurnAddresses) {
     Run();
     EXPECT_EQ(c.ports, relay_factory_.made.size());
     EXPECT_EQ(c.bypass_logged, log.Contains("CreateTurnPort bypass 127.0.0.1:34"));
+    session_.reset();
+  }
+}
+
+// On one network name an IPv6 TURN port beats an IPv4 one, whichever
+// becomes pairable first.
+TEST_F(BasicPortAllocatorSessionTest, IPv6TurnPortBeatsIPv4OfTheSameNetworkName) {
+  KivGlobalConfig::connect_to_which_rtc_ = 1;
+  KivGlobalConfig::ice_flags = 1;  // No preferred-server bypass.
+  const rtc::SocketAddress v4_server("192.0.2.100", 3478), v6_server("2001:db8::100", 3478);
+  relay_factory_.relayed[v4_server] = rtc::SocketAddress("203.0.113.50", 50000);
+  relay_factory_.relayed[v6_server] = rtc::SocketAddress("2001:db8::50", 50000);
+  struct Case {
+    const char* name;
+    bool ipv4_first;
+  };
+  const Case cases[] = {{"IPv4 ready first", true}, {"IPv6 ready first", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rtc::FakeNetworkManager manager;
+    if (c.ipv4_first)
+      manager.AddNetwork("eth0", "192.0.2.2", rtc::ADAPTER_TYPE_ETHERNET);
+    manager.AddNetwork("eth0", "2001:db8::2", rtc::ADAPTER_TYPE_ETHERNET);
+    if (!c.ipv4_first)
+      manager.AddNetwork("eth0", "192.0.2.2", rtc::ADAPTER_TYPE_ETHERNET);
+    BasicPortAllocator allocator(&manager, nullptr);
+    allocator.set_relay_port_factory(&relay_factory_);
+    allocator.SetConfiguration({}, {Turn({{v4_server, PROTO_UDP}, {v6_server, PROTO_UDP}})}, 0,
+                               true);
+    allocator.set_flags(kRelayOnlyFlags & ~PORTALLOCATOR_DISABLE_ADAPTER_ENUMERATION);
+    relay_factory_.made.clear();
+    pruned_.clear();
+    session_ = allocator.CreateSession("audio", 1, "ufrag", "password");
+    session_->SignalPortsPruned.connect(this, &BasicPortAllocatorSessionTest::OnPruned);
+    session_->StartGettingPorts();
+    Run();
+    ASSERT_EQ(2u, relay_factory_.made.size());
+    ScriptedTurnPort* v4 = relay_factory_.made[c.ipv4_first ? 0 : 1];
+    ScriptedTurnPort* v6 = relay_factory_.made[c.ipv4_first ? 1 : 0];
+    EXPECT_EQ(v4_server, v4->server_address().address);
+    EXPECT_EQ((std::vector<PortInterface*>{v6}), session_->ReadyPorts());
+    // Pruned after being ready: the session says so; pruned on arrival it
+    // was never announced.
+    EXPECT_EQ(c.ipv4_first ? std::vector<PortInterface*>{v4} : std::vector<PortInterface*>{},
+              pruned_);
+    session_.reset();
+  }
+}
+
+// A host candidate on the any address is never signalled; on a shared
+// socket it still makes its port ready for pairing.
+TEST_F(BasicPortAllocatorSessionTest, AnyAddressSharedHostIsPairableButNotSignalled) {
+  KivGlobalConfig::connect_to_which_rtc_ = 2;
+  allocator_.SetConfiguration({}, {}, 0, true);
+  const uint32_t any_address_udp_only =
+      PORTALLOCATOR_DISABLE_ADAPTER_ENUMERATION | PORTALLOCATOR_DISABLE_DEFAULT_LOCAL_CANDIDATE |
+      PORTALLOCATOR_DISABLE_STUN | PORTALLOCATOR_DISABLE_RELAY | PORTALLOCATOR_DISABLE_TCP;
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    bool pairable;
+  };
+  const Case cases[] = {
+      {"shared socket", any_address_udp_only | PORTALLOCATOR_ENABLE_SHARED_SOCKET, true},
+      {"own socket", any_address_udp_only, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    signalled_.clear();
+    kiv_test::CapturingLogSink log;
+    Start(c.flags);
+    EXPECT_EQ(1, log.Count("Gathered candidate: "));
+    const std::vector<PortInterface*> ready = session_->ReadyPorts();
+    ASSERT_EQ(c.pairable ? 1u : 0u, ready.size());
+    if (c.pairable)
+      EXPECT_TRUE(ready[0]->Candidates().at(0).address().IsAnyIP());
+    EXPECT_TRUE(signalled_.empty());
+    EXPECT_TRUE(session_->ReadyCandidates().empty());
     session_.reset();
   }
 }
