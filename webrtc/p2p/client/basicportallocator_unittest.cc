@@ -336,6 +336,52 @@ TEST_F(BasicPortAllocatorSessionTest, RelayFilterSignalsRelayWithoutRelatedAddre
   EXPECT_EQ(rtc::EmptySocketAddressWithFamily(AF_INET), signalled_[0].related_address());
 }
 
+// With every kind of candidate gathered, the filter decides what is
+// signalled; relay candidates lose their related address unless reflexive
+// ones may be signalled too.
+TEST_F(BasicPortAllocatorSessionTest, FilterSelectsTheSignalledKinds) {
+  KivGlobalConfig::connect_to_which_rtc_ = 2;
+  TestStunServer stun;
+  stun.set_mapped_address(rtc::SocketAddress("203.0.113.7", 40000));
+  // A UDP TURN server is asked for a binding too: it answers as the STUN
+  // server does, so that gathering ends without a time-out.
+  TestStunServer turn_server;
+  turn_server.set_mapped_address(rtc::SocketAddress("203.0.113.7", 40000));
+  relay_factory_.relayed[turn_server.address()] = rtc::SocketAddress("203.0.113.50", 50000);
+  allocator_.SetConfiguration({stun.address()}, {Turn({{turn_server.address(), PROTO_UDP}})}, 0,
+                              true);
+  struct Case {
+    const char* name;
+    uint32_t filter;
+    std::vector<std::string> types;
+    bool relay_related_address;
+  };
+  const Case cases[] = {
+      {"all", CF_ALL, {"local/udp", "stun/udp", "relay/udp"}, true},
+      {"relay only", CF_RELAY, {"relay/udp"}, false},
+      {"reflexive and relay", CF_REFLEXIVE | CF_RELAY, {"stun/udp", "relay/udp"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    signalled_.clear();
+    done_ = 0;
+    allocator_.set_candidate_filter(c.filter);
+    Start(kNormalFlags);
+    ASSERT_TRUE(kiv_test::PumpUntil([&] {
+      Advance(50);
+      return done_ > 0;
+    }));
+    // The IPv6 any-address network gathers no IPv4 server's candidates.
+    ASSERT_EQ(c.types, SignalledTypes());
+    const Candidate& relay = signalled_.back();
+    EXPECT_EQ(rtc::SocketAddress("203.0.113.50", 50000), relay.address());
+    EXPECT_EQ(c.relay_related_address ? rtc::SocketAddress("198.51.100.1", 1000)
+                                      : rtc::EmptySocketAddressWithFamily(AF_INET),
+              relay.related_address());
+    session_.reset();
+  }
+}
+
 // UDP beats TCP beats TLS on one network; a TCP TURN port is prepared
 // 10 ms after adoption.
 TEST_F(BasicPortAllocatorSessionTest, PrunesLowerPriorityTurnPorts) {
