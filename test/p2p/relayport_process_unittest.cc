@@ -19,7 +19,8 @@
 namespace cricket {
 namespace {
 
-// Credentials the port sends as USERNAME; no log line may carry them.
+// The relay account: the port sends the name as USERNAME; no log line may
+// carry the name or the password.
 const char kUser[] = "relay-user-7f3a";
 const char kPassword[] = "relay-pass-91c2";
 
@@ -110,8 +111,10 @@ class RelayPortTest : public ::testing::Test, public sigslot::has_slots<> {
 
   RelayPort* MakePort(const std::vector<ProtocolAddress>& servers) {
     port_ = std::make_unique<RelayPort>(rtc::Thread::Current(), &factory_, &network_,
-                                        rtc::IPAddress(INADDR_LOOPBACK), 0, 0, kUser, kPassword);
+                                        rtc::IPAddress(INADDR_LOOPBACK), 0, 0, "ufrag",
+                                        "password", kUser);
     port_->SignalPortComplete.connect(this, &RelayPortTest::OnComplete);
+    port_->SignalPortError.connect(this, &RelayPortTest::OnError);
     port_->SignalConnectFailure.connect(this, &RelayPortTest::OnConnectFailure);
     port_->SignalSoftTimeout.connect(this, &RelayPortTest::OnSoftTimeout);
     port_->SignalUnknownAddress.connect(this, &RelayPortTest::OnUnknownAddress);
@@ -138,6 +141,7 @@ class RelayPortTest : public ::testing::Test, public sigslot::has_slots<> {
   }
 
   void OnComplete(Port*) { ++completes_; }
+  void OnError(Port*) { ++errors_; }
   void OnConnectFailure(const ProtocolAddress* address) { failed_.push_back(*address); }
   void OnSoftTimeout(const ProtocolAddress* address) { soft_timeouts_.push_back(*address); }
   void OnUnknownAddress(PortInterface*, const rtc::SocketAddress&, ProtocolType, IceMessage*,
@@ -156,6 +160,7 @@ class RelayPortTest : public ::testing::Test, public sigslot::has_slots<> {
   kiv_test::CapturingLogSink log_;
   std::unique_ptr<RelayPort> port_;
   int completes_ = 0;
+  int errors_ = 0;
   int unknown_addresses_ = 0;
   std::vector<ProtocolAddress> failed_;
   std::vector<ProtocolAddress> soft_timeouts_;
@@ -230,8 +235,10 @@ TEST_F(RelayPortTest, UnansweredUdpAllocateRetransmitsThenTriesTheNextServer) {
   silent.Probe();
   EXPECT_EQ("PROBE", silent.NextLine()) << "the silent server got more than five";
   EXPECT_TRUE(soft_timeouts_.empty());
+  EXPECT_EQ(0, errors_);
 
-  // Past the end of the list an entry stays unconnected and says so.
+  // Past the end of the list an entry stays unconnected, and the port ends
+  // its gathering with an error.
   RelayServer alone({"--mode", "silent"});
   ASSERT_TRUE(alone.ok());
   MakePort({alone.udp()})->PrepareAddress();
@@ -239,6 +246,7 @@ TEST_F(RelayPortTest, UnansweredUdpAllocateRetransmitsThenTriesTheNextServer) {
     Advance(100);
   EXPECT_TRUE(log_.Contains("No more relay addresses left to try"));
   EXPECT_FALSE(port_->IsReady());
+  EXPECT_EQ(1, errors_);
 }
 
 // A TCP server that has not allocated within 3000 ms: soft time-out,
@@ -428,6 +436,8 @@ TEST_F(RelayPortTest, AllocateErrorRetriesOnceWithinTheRetryWindow) {
   EXPECT_EQ("ALLOCATE 1 udp user=ok", server.NextLine());
   const std::string error_line = "Allocate error response: code=500 reason='Server Error'";
   ASSERT_TRUE(kiv_test::PumpUntil([&] { return log_.Count(error_line) == 1; }));
+  // Gathering ends here; the retry may still allocate later.
+  EXPECT_EQ(1, errors_);
   Advance(600000);
   EXPECT_EQ("ALLOCATE 2 udp user=ok", server.NextLine());
   ASSERT_TRUE(kiv_test::PumpUntil([&] { return log_.Count(error_line) == 2; }));
@@ -437,48 +447,62 @@ TEST_F(RelayPortTest, AllocateErrorRetriesOnceWithinTheRetryWindow) {
   EXPECT_FALSE(port->IsReady());
   EXPECT_TRUE(port->Candidates().empty());
   EXPECT_TRUE(failed_.empty());
+  EXPECT_EQ(1, errors_);
 }
 
 // A session whose configuration holds a legacy relay entry gathers its
-// relay candidates.
+// relay candidates, and finishes gathering also when the server refuses.
 TEST(RelayPortAllocatorTest, SessionGathersLegacyRelayCandidates) {
   const int saved_rtc = webrtc::KivGlobalConfig::connect_to_which_rtc_;
   webrtc::KivGlobalConfig::connect_to_which_rtc_ = 1;
-  RelayServer server({"--mapped", kMapped.ToString()});
-  ASSERT_TRUE(server.ok());
-  rtc::FakeNetworkManager network_manager;
-  network_manager.set_default_local_ipv4(rtc::IPAddress(INADDR_LOOPBACK));
-  BasicPortAllocator allocator(&network_manager, nullptr);
-  RelayServerConfig legacy(RELAY_GTURN);
-  legacy.ports = {server.udp()};
-  legacy.credentials = RelayCredentials(kUser, kPassword);
-  allocator.SetConfiguration({}, {legacy}, 0, true);
-  // Relay-only flags without IPv6: one network, the IPv4 any-address one.
-  allocator.set_flags((0x414B & ~PORTALLOCATOR_ENABLE_IPV6) |
-                      PORTALLOCATOR_DISABLE_ADAPTER_ENUMERATION);
-  std::unique_ptr<PortAllocatorSession> session =
-      allocator.CreateSession("audio", 1, "ufrag", "password");
-  std::vector<Candidate> signalled;
-  struct Listener : public sigslot::has_slots<> {
-    std::vector<Candidate>* out;
-    void OnCandidates(PortAllocatorSession*, const std::vector<Candidate>& c) {
-      out->insert(out->end(), c.begin(), c.end());
+  struct Case {
+    const char* mode;
+    size_t candidates;
+  };
+  const Case cases[] = {{"answer", 2}, {"error", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    RelayServer server({"--mapped", kMapped.ToString(), "--mode", c.mode});
+    ASSERT_TRUE(server.ok());
+    rtc::FakeNetworkManager network_manager;
+    network_manager.set_default_local_ipv4(rtc::IPAddress(INADDR_LOOPBACK));
+    BasicPortAllocator allocator(&network_manager, nullptr);
+    RelayServerConfig legacy(RELAY_GTURN);
+    legacy.ports = {server.udp()};
+    legacy.credentials = RelayCredentials(kUser, kPassword);
+    allocator.SetConfiguration({}, {legacy}, 0, true);
+    // Relay-only flags without IPv6: one network, the IPv4 any-address one.
+    allocator.set_flags((0x414B & ~PORTALLOCATOR_ENABLE_IPV6) |
+                        PORTALLOCATOR_DISABLE_ADAPTER_ENUMERATION);
+    allocator.set_step_delay(50);
+    std::unique_ptr<PortAllocatorSession> session =
+        allocator.CreateSession("audio", 1, "ufrag", "password");
+    struct Listener : public sigslot::has_slots<> {
+      void OnCandidates(PortAllocatorSession*, const std::vector<Candidate>& c) {
+        signalled.insert(signalled.end(), c.begin(), c.end());
+      }
+      void OnDone(PortAllocatorSession*) { done = true; }
+      std::vector<Candidate> signalled;
+      bool done = false;
+    } listener;
+    session->SignalCandidatesReady.connect(&listener, &Listener::OnCandidates);
+    session->SignalCandidatesAllocationDone.connect(&listener, &Listener::OnDone);
+    kiv_test::CapturingLogSink log;
+    session->StartGettingPorts();
+    ASSERT_TRUE(
+        kiv_test::PumpUntil([&] { return log.Contains("Connecting to relay via udp"); }));
+    EXPECT_EQ("ALLOCATE 1 udp user=ok", server.NextLine());
+    EXPECT_TRUE(kiv_test::PumpUntil([&] { return listener.done; }));
+    ASSERT_EQ(c.candidates, listener.signalled.size());
+    if (c.candidates > 0) {
+      EXPECT_EQ(RELAY_PORT_TYPE, listener.signalled[0].type());
+      EXPECT_EQ("ufrag", listener.signalled[0].username());
+      EXPECT_EQ(server.udp().address, listener.signalled[0].address());
+      EXPECT_EQ(kMapped, listener.signalled[1].address());
     }
-  } listener;
-  listener.out = &signalled;
-  session->SignalCandidatesReady.connect(&listener, &Listener::OnCandidates);
-  kiv_test::CapturingLogSink log;
-  session->StartGettingPorts();
-  ASSERT_TRUE(kiv_test::PumpUntil([&] { return log.Contains("Connecting to relay via udp"); }));
-  EXPECT_EQ("ALLOCATE 1 udp user=ok", server.NextLine());
-  EXPECT_TRUE(kiv_test::PumpUntil([&] { return signalled.size() >= 2; }));
-  kiv_test::PumpUntil([] { return false; }, 100);
-  ASSERT_EQ(2u, signalled.size());
-  EXPECT_EQ(RELAY_PORT_TYPE, signalled[0].type());
-  EXPECT_EQ(server.udp().address, signalled[0].address());
-  EXPECT_EQ(kMapped, signalled[1].address());
-  EXPECT_FALSE(log.Contains(kPassword));
-  session.reset();
+    EXPECT_FALSE(log.Contains(kUser));
+    EXPECT_FALSE(log.Contains(kPassword));
+  }
   webrtc::KivGlobalConfig::connect_to_which_rtc_ = saved_rtc;
 }
 

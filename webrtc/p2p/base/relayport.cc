@@ -107,6 +107,7 @@ class RelayEntry : public rtc::MessageHandler, public sigslot::has_slots<> {
              const rtc::PacketOptions& options);
   void OnConnect(const rtc::SocketAddress& mapped, RelayConnection* connection);
   void ScheduleRefresh();
+  void OnAllocateRefused() { port_->OnAllocationFailed(this); }
   // Moves to the next server address, unless |socket| is an older
   // connection's.
   void HandleConnectFailure(rtc::AsyncPacketSocket* socket);
@@ -149,7 +150,7 @@ class RelayAllocateRequest : public StunRequest {
   void Prepare(StunMessage* request) override {
     request->SetType(kRelayAllocateRequest);
     request->AddAttribute(std::make_unique<StunByteStringAttribute>(
-        STUN_ATTR_USERNAME, entry_->port()->username_fragment()));
+        STUN_ATTR_USERNAME, entry_->port()->server_username()));
   }
   void OnResponse(StunMessage* response) override {
     const StunAddressAttribute* mapped = response->GetAddress(STUN_ATTR_MAPPED_ADDRESS);
@@ -174,6 +175,7 @@ class RelayAllocateRequest : public StunRequest {
     }
     if (rtc::TimeMillis() - start_time_ <= kRetryTimeoutMs)
       entry_->ScheduleRefresh();
+    entry_->OnAllocateRefused();
   }
   void OnTimeout() override {
     RTC_LOG(LS_INFO) << "Allocate request timed out";
@@ -206,6 +208,7 @@ void RelayEntry::Connect() {
   const ProtocolAddress* ra = port_->ServerAddress(server_index_);
   if (!ra) {
     RTC_LOG(LS_WARNING) << "No more relay addresses left to try";
+    port_->OnAllocationFailed(this);
     return;
   }
   if (current_connection_)
@@ -257,7 +260,7 @@ int RelayEntry::SendTo(const void* data, size_t size, const rtc::SocketAddress& 
   request.AddAttribute(std::make_unique<StunByteStringAttribute>(
       STUN_ATTR_MAGIC_COOKIE, kRelayMagicCookie, sizeof(kRelayMagicCookie)));
   request.AddAttribute(
-      std::make_unique<StunByteStringAttribute>(STUN_ATTR_USERNAME, port_->username_fragment()));
+      std::make_unique<StunByteStringAttribute>(STUN_ATTR_USERNAME, port_->server_username()));
   request.AddAttribute(std::make_unique<StunAddressAttribute>(STUN_ATTR_DESTINATION_ADDRESS, addr));
   // Asks the server to lock this entry's peer.
   if (addr == external_address_)
@@ -370,9 +373,11 @@ void RelayEntry::OnRelayMessage(const char* data, size_t size,
 
 RelayPort::RelayPort(rtc::Thread* thread, rtc::PacketSocketFactory* factory,
                      rtc::Network* network, const rtc::IPAddress& ip, uint16_t min_port,
-                     uint16_t max_port, const std::string& username, const std::string& password)
+                     uint16_t max_port, const std::string& username, const std::string& password,
+                     const std::string& server_username)
     : Port(thread, RELAY_PORT_TYPE, factory, network, ip, min_port, max_port, username,
-           password) {
+           password),
+      server_username_(server_username) {
   entries_.push_back(std::make_unique<RelayEntry>(this, rtc::SocketAddress()));
 }
 
@@ -426,6 +431,17 @@ void RelayPort::SetReady() {
   }
   ready_ = true;
   SignalPortComplete(this);
+}
+
+void RelayPort::OnAllocationFailed(const RelayEntry* entry) {
+  // Without this the session would wait for the port for good: a refused
+  // or exhausted first allocation is the end of gathering here. A later
+  // success still makes the candidates.
+  if (ready_ || error_reported_ || entry != entries_[0].get())
+    return;
+  error_reported_ = true;
+  RTC_LOG_J(LS_WARNING, this) << "Relay allocation failed; the port gathers nothing for now";
+  SignalPortError(this);
 }
 
 Connection* RelayPort::CreateConnection(const Candidate& remote_candidate,

@@ -30,11 +30,14 @@ class RelayPort : public Port {
   // holds a socket on the server, so a peer must not make them unbounded.
   static constexpr size_t kMaxEntries = 16;
 
-  // The ICE username fragment is the one USERNAME of every message the port
-  // sends; neither it nor the password is ever logged.
+  // |username| and |password| are the ICE credentials of the port and its
+  // candidates; |server_username| is the relay account, the USERNAME of
+  // every message to the server. The account stays out of candidates (which
+  // are logged and signalled to the peer) and out of every log line.
   RelayPort(rtc::Thread* thread, rtc::PacketSocketFactory* factory, rtc::Network* network,
             const rtc::IPAddress& ip, uint16_t min_port, uint16_t max_port,
-            const std::string& username, const std::string& password);
+            const std::string& username, const std::string& password,
+            const std::string& server_username);
   ~RelayPort() override;
   RelayPort(const RelayPort&) = delete;
   RelayPort& operator=(const RelayPort&) = delete;
@@ -48,6 +51,8 @@ class RelayPort : public Port {
   // The server address at |index|, or null past the end of the list.
   const ProtocolAddress* ServerAddress(size_t index) const;
   bool IsReady() const { return ready_; }
+  // The relay account's name.
+  const std::string& server_username() const { return server_username_; }
   size_t entry_count() const { return entries_.size(); }
   // Whether the server confirmed the lock on |peer|: data to and from it
   // goes unwrapped.
@@ -81,6 +86,9 @@ class RelayPort : public Port {
 
   // Announces one candidate per external address and completes, once.
   void SetReady();
+  // The first allocation failed (server list exhausted, or refused) before
+  // the port was ready.
+  void OnAllocationFailed(const RelayEntry* entry);
   // A peer's data: to its connection, else to the port.
   void DeliverPacket(const char* data, size_t size, const rtc::SocketAddress& from,
                      const rtc::PacketTime& packet_time);
@@ -88,10 +96,12 @@ class RelayPort : public Port {
   RelayEntry* FindOrCreateEntry(const rtc::SocketAddress& addr, bool payload);
   const std::vector<std::pair<rtc::Socket::Option, int>>& options() const { return options_; }
 
+  const std::string server_username_;
   // A deque: connections keep pointers to its elements across insertions.
   std::deque<ProtocolAddress> server_addresses_;
   std::vector<ProtocolAddress> external_addresses_;
   bool ready_ = false;
+  bool error_reported_ = false;
   std::vector<std::unique_ptr<RelayEntry>> entries_;
   std::vector<std::pair<rtc::Socket::Option, int>> options_;
   int error_ = 0;

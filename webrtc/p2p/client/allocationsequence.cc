@@ -217,9 +217,14 @@ void AllocationSequence::CreateRelayPorts() {
 }
 
 void AllocationSequence::CreateGturnPort(const RelayServerConfig& config) {
+  // The port's ICE credentials are the session's; the relay account only
+  // names the port to its server. Given as the ICE ones it would travel in
+  // every candidate to the peer and into the logs, and the port's checks
+  // would not carry the session's username fragment.
   auto* port = new RelayPort(session_->network_thread(), session_->socket_factory(), network_, ip_,
                              allocator()->min_port(), allocator()->max_port(),
-                             config.credentials.username, config.credentials.password);
+                             session_->username(), session_->password(),
+                             config.credentials.username);
   // Adopted first: the session gives the port its proxy, which decides
   // where a pseudo-TLS server address goes in the list.
   session_->AddAllocatedPort(port, this, false);
