@@ -98,6 +98,16 @@ bool WaitListening(int port) {
       10000);
 }
 
+// A dante configuration on 127.0.0.1:|port| for loopback clients, asking
+// for the SOCKS method |method| ("none" or "username").
+std::string DanteConfig(int port, const std::string& method) {
+  return "logoutput: stderr\ninternal: 127.0.0.1 port = " + std::to_string(port) +
+         "\nexternal: 127.0.0.1\nsocksmethod: " + method +
+         "\nclientmethod: none\nuser.privileged: root\nuser.unprivileged: nobody\n"
+         "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+         "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
+}
+
 class ProxyTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = kiv_test::MakeTempDir("kiv-proxy"); }
@@ -163,13 +173,7 @@ TEST_F(ProxyTest, HttpsConnectThroughTinyproxy) {
 
 TEST_F(ProxyTest, Socks5ThroughDante) {
   const int port = kiv_test::FreeLoopbackPort();
-  const std::string conf = "logoutput: stderr\ninternal: 127.0.0.1 port = " +
-                           std::to_string(port) +
-                           "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n"
-                           "user.privileged: root\nuser.unprivileged: nobody\n"
-                           "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                           "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
-  const std::string path = WriteFile(dir_, "danted.conf", conf);
+  const std::string path = WriteFile(dir_, "danted.conf", DanteConfig(port, "none"));
   proxy_ = std::make_unique<kiv_test::ChildProcess>(
       std::vector<std::string>{"danted", "-f", path, "-p", dir_ + "/danted.pid"}, true);
   ASSERT_TRUE(WaitListening(port));
@@ -209,13 +213,7 @@ TEST_F(ProxyTest, Socks5ThroughDanteWithRequiredLogin) {
                     "kivsocks:$6$kivsalt$xYijdItoODvsC4z5EfrWQs/V6VCTSMEEx.mqRIbRDGDc.0/ZgAycjNVlBn"
                     "Y1YZy7c2dBnzkw/MbzyGgsqBQ.d/:19000:0:99999:7:::\n");
   const int port = kiv_test::FreeLoopbackPort();
-  const std::string conf = "logoutput: stderr\ninternal: 127.0.0.1 port = " +
-                           std::to_string(port) +
-                           "\nexternal: 127.0.0.1\nsocksmethod: username\nclientmethod: none\n"
-                           "user.privileged: root\nuser.unprivileged: nobody\n"
-                           "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                           "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
-  const std::string path = WriteFile(dir_, "danted.conf", conf);
+  const std::string path = WriteFile(dir_, "danted.conf", DanteConfig(port, "username"));
   proxy_ = std::make_unique<kiv_test::ChildProcess>(
       std::vector<std::string>{"unshare", "-m", "--propagation", "private", "sh", "-c",
                                "mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/shadow "
