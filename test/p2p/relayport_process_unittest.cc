@@ -286,6 +286,25 @@ TEST_F(RelayPortTest, AllocatesOverTcp) {
   EXPECT_EQ("tcp", port->Candidates()[0].protocol());
   EXPECT_EQ(kMapped, port->Candidates()[1].address());
   EXPECT_EQ("udp", port->Candidates()[1].protocol());
+
+  // The connect time-out of an attempt that allocated reports nothing, and
+  // a later peer's allocation goes to the same server.
+  Advance(3000);
+  EXPECT_TRUE(soft_timeouts_.empty());
+  EXPECT_TRUE(failed_.empty());
+  const std::string payload = "to a second peer";
+  port->SendTo(payload.data(), payload.size(), rtc::SocketAddress("127.0.0.1", 40001),
+               rtc::PacketOptions(), true);
+  port->SendTo(payload.data(), payload.size(), rtc::SocketAddress("127.0.0.1", 40002),
+               rtc::PacketOptions(), true);
+  EXPECT_EQ(2u, port->entry_count());
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return log_.Count("relay tcp connected to ") == 2; }));
+  std::string line;
+  do {
+    line = server.NextLine();
+  } while (!line.empty() && line.compare(0, 9, "ALLOCATE ") != 0);
+  EXPECT_EQ("ALLOCATE 2 tcp user=ok", line);
+  EXPECT_FALSE(log_.Contains("No more relay addresses left to try"));
 }
 
 // Payload goes wrapped in a SEND asking for the lock; once the server

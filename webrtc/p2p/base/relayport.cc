@@ -305,6 +305,11 @@ void RelayEntry::OnSocketClose(rtc::AsyncPacketSocket* socket, int error) {
 }
 
 void RelayEntry::OnMessage(rtc::Message* /*msg*/) {
+  // The time-out of an attempt that has allocated since: reporting that
+  // server as failed would be wrong, and moving the index on would start
+  // every later peer's allocation past the server that works.
+  if (connected_)
+    return;
   if (!current_connection_) {
     ++server_index_;
     Connect();
