@@ -227,6 +227,30 @@ class IceInteropTest : public ::testing::Test {
     webrtc::KivGlobalConfig::connect_to_which_rtc_ = saved_rtc_;
   }
 
+  // The controlled agent of side B with its host candidate; null when it
+  // could not gather.
+  std::unique_ptr<Agent> GatherSideB() {
+    std::unique_ptr<Agent> b;
+    bool gathered = false;
+    const bool ran = veth_->RunInB([&] {
+      b = std::make_unique<Agent>(std::vector<std::string>{kSideBIp}, "ufrb",
+                                  "password-of-side-b-67890", ICEROLE_CONTROLLED, 2222);
+      gathered = b->Gather(1);
+    });
+    return ran && gathered ? std::move(b) : nullptr;
+  }
+  // Signalling between the two agents: credentials, then candidates.
+  static void Exchange(Agent* a, Agent* b) {
+    a->channel()->SetRemoteIceParameters(
+        IceParameters("ufrb", "password-of-side-b-67890", false));
+    b->channel()->SetRemoteIceParameters(
+        IceParameters("ufra", "password-of-side-a-12345", false));
+    for (const Candidate& c : b->candidates())
+      a->channel()->AddRemoteCandidate(c);
+    for (const Candidate& c : a->candidates())
+      b->channel()->AddRemoteCandidate(c);
+  }
+
   std::unique_ptr<VethPair> veth_;
   int saved_rtc_ = 0;
 };
@@ -234,23 +258,12 @@ class IceInteropTest : public ::testing::Test {
 TEST_F(IceInteropTest, TwoChannelsConnectAcrossTheVethAndCarryPackets) {
   Agent a({kSideAIp}, "ufra", "password-of-side-a-12345", ICEROLE_CONTROLLING, 1111);
   ASSERT_TRUE(a.Gather(1));
-  std::unique_ptr<Agent> b;
-  bool gathered = false;
-  ASSERT_TRUE(veth_->RunInB([&] {
-    b = std::make_unique<Agent>(std::vector<std::string>{kSideBIp}, "ufrb",
-                                "password-of-side-b-67890", ICEROLE_CONTROLLED, 2222);
-    gathered = b->Gather(1);
-  }));
-  ASSERT_TRUE(gathered);
+  std::unique_ptr<Agent> b = GatherSideB();
+  ASSERT_TRUE(b);
   EXPECT_EQ(LOCAL_PORT_TYPE, a.candidates()[0].type());
   EXPECT_EQ(kSideBIp, b->candidates()[0].address().ipaddr().ToString());
 
-  a.channel()->SetRemoteIceParameters(IceParameters("ufrb", "password-of-side-b-67890", false));
-  b->channel()->SetRemoteIceParameters(IceParameters("ufra", "password-of-side-a-12345", false));
-  for (const Candidate& c : b->candidates())
-    a.channel()->AddRemoteCandidate(c);
-  for (const Candidate& c : a.candidates())
-    b->channel()->AddRemoteCandidate(c);
+  Exchange(&a, b.get());
   ASSERT_TRUE(kiv_test::PumpUntil(
       [&] { return a.channel()->writable() && b->channel()->writable(); }, kWaitMs));
   ASSERT_NE(nullptr, a.channel()->selected_connection());
@@ -281,20 +294,9 @@ TEST_F(IceInteropTest, ChecksOnTheWireComeAt48MsWhileWeakThenAt480Ms) {
   Agent a({kSideAIp, kSideASecondIp}, "ufra", "password-of-side-a-12345", ICEROLE_CONTROLLING,
           1111);
   ASSERT_TRUE(a.Gather(2));
-  std::unique_ptr<Agent> b;
-  bool gathered = false;
-  ASSERT_TRUE(veth_->RunInB([&] {
-    b = std::make_unique<Agent>(std::vector<std::string>{kSideBIp}, "ufrb",
-                                "password-of-side-b-67890", ICEROLE_CONTROLLED, 2222);
-    gathered = b->Gather(1);
-  }));
-  ASSERT_TRUE(gathered);
-  a.channel()->SetRemoteIceParameters(IceParameters("ufrb", "password-of-side-b-67890", false));
-  b->channel()->SetRemoteIceParameters(IceParameters("ufra", "password-of-side-a-12345", false));
-  for (const Candidate& c : b->candidates())
-    a.channel()->AddRemoteCandidate(c);
-  for (const Candidate& c : a.candidates())
-    b->channel()->AddRemoteCandidate(c);
+  std::unique_ptr<Agent> b = GatherSideB();
+  ASSERT_TRUE(b);
+  Exchange(&a, b.get());
   ASSERT_TRUE(kiv_test::PumpUntil([&] { return a.channel()->writable(); }, kWaitMs));
   // Let the strong channel check on for a while.
   const int64_t until = rtc::TimeMillis() + 3000;
