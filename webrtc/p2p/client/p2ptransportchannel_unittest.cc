@@ -222,6 +222,14 @@ class P2PTransportChannelTest : public ::testing::Test, public sigslot::has_slot
     return port;
   }
   void OnPortDestroyed(PortInterface* port) { destroyed_.insert(port); }
+
+ public:
+  void OnGatheringState(IceTransportInternal*) { ++gathering_signals_; }
+  void OnCandidatesRemoved(IceTransportInternal*, const Candidates& list) {
+    removed_.push_back(list);
+  }
+
+ protected:
   void OnReadPacket(rtc::PacketTransportInternal*, const char* data, size_t len,
                     const rtc::PacketTime&, int) {
     received_.emplace_back(data, len);
@@ -309,6 +317,8 @@ class P2PTransportChannelTest : public ::testing::Test, public sigslot::has_slot
   std::set<std::string> drop_to_;
   std::vector<Packet> wire_;
   std::vector<std::string> received_;
+  std::vector<Candidates> removed_;
+  int gathering_signals_ = 0;
   Side* a_ = nullptr;
   Side* b_ = nullptr;
   const int saved_ice_flags_;
@@ -633,11 +643,13 @@ TEST_F(P2PTransportChannelTest, ReceivingChangeWithinTheSwitchingDelaySortsAgain
   // b has received for 1 ms only: the lower priority keeps a selected...
   EXPECT_EQ(a, side->channel->selected_connection());
   // ...until the delay has passed and the posted sort runs (b kept
-  // receiving meanwhile).
-  for (int i = 0; i < 10; ++i) {
+  // receiving meanwhile; nothing else sorts in that time).
+  for (int i = 0; i < 9; ++i) {
     b->OnReadPacket("d", 1, rtc::PacketTime());
     RunFor(100);
   }
+  EXPECT_EQ(a, side->channel->selected_connection());
+  RunFor(200);
   EXPECT_EQ(b, side->channel->selected_connection());
 }
 
@@ -839,6 +851,54 @@ TEST_F(P2PTransportChannelTest, GatheringStopsOnlyForTheNewestGeneration) {
     EXPECT_EQ(!c.stopped && !c.cleared, side->session()->IsGettingPorts());
     ++n;
   }
+}
+
+TEST_F(P2PTransportChannelTest, GatheringStateAndRemovedCandidates) {
+  struct Case {
+    ContinualGatheringPolicy policy;
+    IceGatheringState after_done;
+    size_t removed_reports;
+  };
+  const Case cases[] = {
+      {GATHER_ONCE, kIceGatheringComplete, 0},
+      {GATHER_CONTINUALLY, kIceGatheringGathering, 1},
+      {GATHER_CONTINUALLY_AND_RECOVER, kIceGatheringGathering, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.policy);
+    sides_.push_back(std::make_unique<Side>(kUfragA, kPwdA, ICEROLE_CONTROLLING, 1));
+    Side* side = sides_.back().get();
+    IceConfig config;
+    config.continual_gathering_policy = c.policy;
+    side->channel->SetIceConfig(config);
+    EXPECT_EQ(kIceGatheringNew, side->channel->gathering_state());
+    removed_.clear();
+    gathering_signals_ = 0;
+    side->channel->SignalGatheringState.connect(this, &P2PTransportChannelTest::OnGatheringState);
+    side->channel->SignalCandidatesRemoved.connect(this,
+                                                   &P2PTransportChannelTest::OnCandidatesRemoved);
+    side->channel->MaybeStartGathering();
+    EXPECT_EQ(kIceGatheringGathering, side->channel->gathering_state());
+    FakeSession* session = side->session();
+    Candidate gone = Remote("192.0.2.1:1000");
+    gone.set_transport_name("other");
+    session->SignalCandidatesRemoved(session, {gone});
+    session->SignalCandidatesAllocationDone(session);
+    EXPECT_EQ(c.after_done, side->channel->gathering_state());
+    EXPECT_EQ(c.after_done == kIceGatheringComplete ? 2 : 1, gathering_signals_);
+    ASSERT_EQ(c.removed_reports, removed_.size());
+    if (!removed_.empty())
+      EXPECT_EQ("audio", removed_[0][0].transport_name());
+  }
+}
+
+TEST_F(P2PTransportChannelTest, EmptyCredentialsBlockGathering) {
+  sides_.push_back(std::make_unique<Side>("", "", ICEROLE_CONTROLLING, 1));
+  kiv_test::CapturingLogSink log;
+  sides_.back()->channel->MaybeStartGathering();
+  EXPECT_TRUE(sides_.back()->allocator.sessions.empty());
+  EXPECT_TRUE(log.Contains("Cannot gather candidates because ICE parameters are empty ufrag: "));
+  EXPECT_EQ(kIceGatheringNew, sides_.back()->channel->gathering_state());
 }
 
 TEST_F(P2PTransportChannelTest, RenominationFlagIsClearedForTheOwnChannelOnly) {
