@@ -760,6 +760,24 @@ TEST_F(P2PTransportChannelTest, WritablePairIntervals) {
   EXPECT_LE(gap, (selected->stable(rtc::TimeMillis()) ? 2500 : 900) + 250);
 }
 
+TEST_F(P2PTransportChannelTest, BackupPairIsCheckedOnlyAfterTheBackupInterval) {
+  ConnectTwoSides();
+  WiredPort* wifi = AddPort(a_, &wifi_, "198.51.100.1:1000");
+  RunFor(5000);
+  ASSERT_EQ(STATE_COMPLETED, a_->channel->GetState());
+  ASSERT_EQ(1u, wifi->GetConnections().size());
+  Connection* backup = wifi->GetConnections()[0];
+  ASSERT_NE(backup, a_->channel->selected_connection());
+  ASSERT_TRUE(backup->writable());
+  ASSERT_GT(backup->rtt_samples(), 0);
+  const int pings = backup->num_pings_sent();
+  const int64_t due = backup->last_ping_response_received() + 25000;
+  RunFor(due - rtc::TimeMillis() - 100);
+  EXPECT_EQ(pings, backup->num_pings_sent());
+  RunFor(1000);
+  EXPECT_EQ(pings + 1, backup->num_pings_sent());
+}
+
 TEST_F(P2PTransportChannelTest, ConfigurationRefusalsKeepTheOtherFields) {
   Side* side = AddSide(kUfragA, kPwdA, ICEROLE_CONTROLLING, 1);
   AddPort(side, &lan_, "192.0.2.1:1000");
