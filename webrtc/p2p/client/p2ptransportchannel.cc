@@ -314,6 +314,17 @@ void P2PTransportChannel::OnPortsPruned(PortAllocatorSession* /*session*/,
 }
 
 void P2PTransportChannel::OnPortDestroyed(PortInterface* port) {
+  // A dying port deletes its pairs without their own destroyed signal: drop
+  // them here, or the lists would keep pointers to freed pairs.
+  std::vector<Connection*> orphans;
+  for (Connection* conn : connections_) {
+    if (conn->port() == port)
+      orphans.push_back(conn);
+  }
+  for (Connection* conn : orphans) {
+    conn->SignalDestroyed.disconnect(this);
+    OnConnectionDestroyed(conn);
+  }
   ports_.erase(std::remove(ports_.begin(), ports_.end(), port), ports_.end());
   pruned_ports_.erase(std::remove(pruned_ports_.begin(), pruned_ports_.end(), port),
                       pruned_ports_.end());

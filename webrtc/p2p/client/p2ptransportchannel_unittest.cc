@@ -675,6 +675,20 @@ TEST_F(P2PTransportChannelTest, AllPairsTimedOutAreDestroyedAndRegatheringIsPost
   EXPECT_EQ(before + 10, session->regathers.size());
 }
 
+TEST_F(P2PTransportChannelTest, DestroyedPortTakesItsPairsOutOfTheChannel) {
+  ConnectTwoSides();
+  RunFor(2000);
+  ASSERT_NE(nullptr, a_->channel->selected_connection());
+  WiredPort* port = ports_[0];
+  port->Destroy();
+  EXPECT_TRUE(a_->channel->connections().empty());
+  EXPECT_TRUE(a_->channel->ports().empty());
+  EXPECT_EQ(nullptr, a_->channel->selected_connection());
+  RunFor(1000);
+  EXPECT_FALSE(a_->channel->writable());
+  EXPECT_EQ(STATE_FAILED, a_->channel->GetState());
+}
+
 TEST_F(P2PTransportChannelTest, PingIntervals) {
   ConnectTwoSides();
   EXPECT_EQ(48, a_->channel->weak_ping_interval());
