@@ -17,7 +17,7 @@ packages=(
   psmisc python3 openssl iproute2 procps ca-certificates
   python3-aiohttp python3-websockets python3-cryptography jq
   # independent peers and decoders the media transport tests run black-box
-  tshark ffmpeg coturn python3-aiortc
+  tshark ffmpeg coturn python3-aiortc python3-aioice
   # black-box proxies for the TCP client sockets, and the NAT of the gathering tests
   tinyproxy dante-server iptables
   python3-gst-1.0 gir1.2-gst-plugins-bad-1.0 gstreamer1.0-plugins-bad gstreamer1.0-plugins-good gstreamer1.0-nice

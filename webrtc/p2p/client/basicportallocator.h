@@ -93,8 +93,8 @@ class BasicPortAllocatorSession : public PortAllocatorSession, public rtc::Messa
   BasicPortAllocator* allocator() { return allocator_; }
   rtc::Thread* network_thread() { return network_thread_; }
   rtc::PacketSocketFactory* socket_factory() { return socket_factory_; }
-  const ProtocolAddress& best_ip() const { return best_ip_; }
-  void set_best_ip(const ProtocolAddress& address) { best_ip_ = address; }
+  const ProtocolAddress& best_ip() const override { return best_ip_; }
+  void set_best_ip(const ProtocolAddress& address) override { best_ip_ = address; }
 
   void SetCandidateFilter(uint32_t filter) override;
   void StartGettingPorts() override;

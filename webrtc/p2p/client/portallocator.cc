@@ -22,6 +22,11 @@ PortAllocatorSession::PortAllocatorSession(const std::string& content_name, int 
 
 PortAllocatorSession::~PortAllocatorSession() = default;
 
+const ProtocolAddress& PortAllocatorSession::best_ip() const {
+  static const ProtocolAddress kNone;
+  return kNone;
+}
+
 void PortAllocatorSession::SetIceParameters(const std::string& content_name, int component,
                                             const std::string& ice_ufrag,
                                             const std::string& ice_pwd) {

@@ -108,6 +108,10 @@ class PortAllocatorSession : public sigslot::has_slots<> {
   virtual std::vector<Candidate> ReadyCandidates() const = 0;
   virtual std::vector<PortServerReportRecord> GetRelayPortInfos() = 0;
   virtual bool IsTurnServerGone(const ProtocolAddress& /*server*/) { return false; }
+  // The TURN server regathering keeps to (the one of the selected pair);
+  // empty when any server will do. Sessions without TURN keep none.
+  virtual const ProtocolAddress& best_ip() const;
+  virtual void set_best_ip(const ProtocolAddress& /*address*/) {}
   virtual bool CandidatesAllocationDone() const = 0;
   virtual void PruneAllPorts() {}
   virtual uint32_t generation() { return generation_; }
