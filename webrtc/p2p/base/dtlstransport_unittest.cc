@@ -125,14 +125,21 @@ class DtlsTransportTest : public testing::Test {
                                            fingerprint->digest.cdata(),
                                            fingerprint->digest.size());
   }
-  // Certificates, roles and fingerprints on both sides, then ICE writable.
-  void Connect() {
+  // a: its certificate, the default client role, b's fingerprint.
+  void SetUpA() {
     ASSERT_TRUE(a_.SetLocalCertificate(cert_a()));
-    ASSERT_TRUE(b_.SetLocalCertificate(cert_b()));
-    ASSERT_TRUE(a_.SetSslRole(rtc::SSL_CLIENT));
-    ASSERT_TRUE(b_.SetSslRole(rtc::SSL_SERVER));
     ASSERT_TRUE(TrustPeer(&a_, cert_b()));
+  }
+  // b: its certificate, the server role, a's fingerprint.
+  void SetUpB() {
+    ASSERT_TRUE(b_.SetLocalCertificate(cert_b()));
+    ASSERT_TRUE(b_.SetSslRole(rtc::SSL_SERVER));
     ASSERT_TRUE(TrustPeer(&b_, cert_a()));
+  }
+  // Both set up, then ICE writable: the handshake runs to its end.
+  void Connect() {
+    SetUpA();
+    SetUpB();
     ice_b_.SetWritable(true);
     ice_a_.SetWritable(true);
     link_.Pump();
@@ -241,8 +248,7 @@ TEST_F(DtlsTransportTest, HandshakeGivesBothSidesTheSameSuiteAndKeys) {
 }
 
 TEST_F(DtlsTransportTest, SendsByStateAndFlag) {
-  ASSERT_TRUE(a_.SetLocalCertificate(cert_a()));
-  ASSERT_TRUE(TrustPeer(&a_, cert_b()));
+  SetUpA();
   const std::string srtp = RtpLike(100);
   EXPECT_EQ(-1, a_.SendPacket(srtp.data(), srtp.size(), rtc::PacketOptions(),
                               rtc::PF_SRTP_BYPASS))
@@ -254,9 +260,7 @@ TEST_F(DtlsTransportTest, SendsByStateAndFlag) {
   EXPECT_EQ(-1, a_.SendPacket("data", 4, rtc::PacketOptions(), 0));
   EXPECT_FALSE(a_.writable());
 
-  ASSERT_TRUE(b_.SetLocalCertificate(cert_b()));
-  ASSERT_TRUE(b_.SetSslRole(rtc::SSL_SERVER));
-  ASSERT_TRUE(TrustPeer(&b_, cert_a()));
+  SetUpB();
   ice_b_.SetWritable(true);
   link_.Pump();
   ASSERT_EQ(DTLS_TRANSPORT_CONNECTED, a_.dtls_state());
@@ -294,16 +298,13 @@ TEST_F(DtlsTransportTest, SendsByStateAndFlag) {
 
 TEST_F(DtlsTransportTest, ReceivedNonDtlsPacketsByState) {
   kiv_test::CapturingLogSink log(rtc::LS_INFO);
-  ASSERT_TRUE(a_.SetLocalCertificate(cert_a()));
-  ASSERT_TRUE(TrustPeer(&a_, cert_b()));
+  SetUpA();
   const std::string srtp = RtpLike(100);
   ice_a_.SetWritable(true);
   ice_a_.InjectPacket(srtp.data(), srtp.size());
   EXPECT_TRUE(log.Contains("Received non-DTLS packet before DTLS complete."));
 
-  ASSERT_TRUE(b_.SetLocalCertificate(cert_b()));
-  ASSERT_TRUE(b_.SetSslRole(rtc::SSL_SERVER));
-  ASSERT_TRUE(TrustPeer(&b_, cert_a()));
+  SetUpB();
   ice_b_.SetWritable(true);
   link_.Pump();
   ASSERT_EQ(DTLS_TRANSPORT_CONNECTED, a_.dtls_state());
@@ -328,11 +329,8 @@ TEST_F(DtlsTransportTest, ReceivingWaitsForTheHandshake) {
 // Received packets that look like DTLS reach the adapter only as whole
 // records; the handshake goes on regardless of the refused ones.
 TEST_F(DtlsTransportTest, RecordWalkPassesWholeRecordsOnly) {
-  ASSERT_TRUE(a_.SetLocalCertificate(cert_a()));
-  ASSERT_TRUE(TrustPeer(&a_, cert_b()));
-  ASSERT_TRUE(b_.SetLocalCertificate(cert_b()));
-  ASSERT_TRUE(b_.SetSslRole(rtc::SSL_SERVER));
-  ASSERT_TRUE(TrustPeer(&b_, cert_a()));
+  SetUpA();
+  SetUpB();
   ice_b_.SetWritable(true);
   ice_a_.SetWritable(true);  // a's ClientHello waits in the link.
   ASSERT_EQ(DTLS_TRANSPORT_CONNECTING, a_.dtls_state());
@@ -370,8 +368,7 @@ TEST_F(DtlsTransportTest, RecordWalkPassesWholeRecordsOnly) {
 // the server; b becomes CONNECTED only once the digest arrives and matches.
 TEST_F(DtlsTransportTest, EarlyClientHelloWaitsForTheRemoteDigest) {
   kiv_test::CapturingLogSink log(rtc::LS_INFO);
-  ASSERT_TRUE(a_.SetLocalCertificate(cert_a()));
-  ASSERT_TRUE(TrustPeer(&a_, cert_b()));
+  SetUpA();
   ASSERT_TRUE(b_.SetLocalCertificate(cert_b()));
   ice_a_.SetWritable(true);  // a sends its ClientHello; b's ICE is not
   link_.Pump();              // writable yet.
@@ -418,8 +415,7 @@ TEST_F(DtlsTransportTest, EarlyClientHelloWaitsForTheRemoteDigest) {
 }
 
 TEST_F(DtlsTransportTest, EarlyClientHelloFromTheWrongPeerFails) {
-  ASSERT_TRUE(a_.SetLocalCertificate(cert_a()));
-  ASSERT_TRUE(TrustPeer(&a_, cert_b()));
+  SetUpA();
   ASSERT_TRUE(b_.SetLocalCertificate(cert_b()));
   ice_a_.SetWritable(true);
   link_.Pump();
@@ -440,8 +436,7 @@ TEST_F(DtlsTransportTest, OfTwoEarlyClientHellosTheLaterIsAnswered) {
   FakeIceTransport ice_c("audio", 1);
   DtlsTransport c(&ice_c, CryptoOptions());
   FakeIceLink link_c(&ice_c, &ice_b_);
-  ASSERT_TRUE(a_.SetLocalCertificate(cert_a()));
-  ASSERT_TRUE(TrustPeer(&a_, cert_b()));
+  SetUpA();
   ASSERT_TRUE(c.SetLocalCertificate(cert_c()));
   ASSERT_TRUE(TrustPeer(&c, cert_b()));
   ASSERT_TRUE(b_.SetLocalCertificate(cert_b()));
@@ -460,8 +455,7 @@ TEST_F(DtlsTransportTest, OfTwoEarlyClientHellosTheLaterIsAnswered) {
 
 TEST_F(DtlsTransportTest, EarlyClientHelloIsDroppedOrDiscardedAsClient) {
   kiv_test::CapturingLogSink log(rtc::LS_INFO);
-  ASSERT_TRUE(a_.SetLocalCertificate(cert_a()));
-  ASSERT_TRUE(TrustPeer(&a_, cert_b()));
+  SetUpA();
   // Anything but a ClientHello is dropped while b has no adapter yet.
   ASSERT_TRUE(b_.SetLocalCertificate(cert_b()));
   const std::string not_hello = Record(22, 20, 20);
