@@ -30,8 +30,10 @@ const int kMinHandshakeTimeoutMs = 50;
 const int kMaxHandshakeTimeoutMs = 3000;
 
 bool IsDtlsPacket(const char* data, size_t size) {
+  if (size < kDtlsRecordHeaderLen)
+    return false;
   const uint8_t first = static_cast<uint8_t>(data[0]);
-  return size >= kDtlsRecordHeaderLen && first > 19 && first < 64;
+  return first > 19 && first < 64;
 }
 
 bool IsDtlsClientHelloPacket(const char* data, size_t size) {

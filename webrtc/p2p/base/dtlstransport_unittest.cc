@@ -310,6 +310,9 @@ TEST_F(DtlsTransportTest, ReceivedNonDtlsPacketsByState) {
   ASSERT_EQ(DTLS_TRANSPORT_CONNECTED, a_.dtls_state());
   ice_a_.InjectPacket("\x00 STUN-ish bytes", 16);
   EXPECT_TRUE(log.Contains("Received unexpected non-DTLS packet."));
+  log.Clear();
+  ice_a_.InjectPacket(nullptr, 0);  // Nothing to look at, nothing read.
+  EXPECT_TRUE(log.Contains("Received unexpected non-DTLS packet."));
   EXPECT_TRUE(listen_a_.reads.empty());
   ice_a_.InjectPacket(srtp.data(), srtp.size());
   ASSERT_EQ(1u, listen_a_.reads.size());
@@ -460,6 +463,7 @@ TEST_F(DtlsTransportTest, EarlyClientHelloIsDroppedOrDiscardedAsClient) {
   ASSERT_TRUE(b_.SetLocalCertificate(cert_b()));
   const std::string not_hello = Record(22, 20, 20);
   ice_b_.InjectPacket(not_hello.data(), not_hello.size());
+  ice_b_.InjectPacket(nullptr, 0);
   EXPECT_TRUE(log.Contains("Packet received before we know if we are doing "
                            "DTLS or not."));
   EXPECT_TRUE(log.Contains("Not a DTLS ClientHello packet; dropping."));
