@@ -402,6 +402,7 @@ TEST_F(DtlsTransportTest, EarlyClientHelloWaitsForTheRemoteDigest) {
   link_.Pump();
   EXPECT_TRUE(listen_b_.reads.empty());
   EXPECT_EQ(DTLS_TRANSPORT_CONNECTING, b_.dtls_state());
+  EXPECT_TRUE(log.Contains("Failed to write packet to queue."));
 
   // The digest arrives: handed to the adapter, which opens.
   log.Clear();
