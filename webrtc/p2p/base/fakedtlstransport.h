@@ -2,6 +2,7 @@
 #define WEBRTC_P2P_BASE_FAKEDTLSTRANSPORT_H_
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,14 @@ class FakeDtlsTransport
                                 std::to_string(component)),
         transport_name_(transport_name),
         component_(component),
-        ice_(transport_name, component) {}
+        own_ice_(std::make_unique<FakeIceTransport>(transport_name, component)),
+        ice_(own_ice_.get()) {}
+  // Over |ice| (not owned), which outlives the transport.
+  explicit FakeDtlsTransport(FakeIceTransport* ice)
+      : FakePacketTransportImpl(ice->debug_name()),
+        transport_name_(ice->transport_name()),
+        component_(ice->component()),
+        ice_(ice) {}
 
   const std::string& transport_name() const override {
     return transport_name_;
@@ -109,8 +117,8 @@ class FakeDtlsTransport
               keying_material_.begin() + result_length, result);
     return true;
   }
-  IceTransportInternal* ice_transport() override { return &ice_; }
-  FakeIceTransport* fake_ice_transport() { return &ice_; }
+  IceTransportInternal* ice_transport() override { return ice_; }
+  FakeIceTransport* fake_ice_transport() { return ice_; }
 
   // DTLS becomes active with this suite (0: none selected), role and
   // keying material (what the exporter hands out, from its first byte).
@@ -155,7 +163,8 @@ class FakeDtlsTransport
  private:
   const std::string transport_name_;
   const int component_;
-  FakeIceTransport ice_;
+  std::unique_ptr<FakeIceTransport> own_ice_;
+  FakeIceTransport* ice_;
   bool dtls_active_ = false;
   bool receiving_ = false;
   DtlsTransportState state_ = DTLS_TRANSPORT_NEW;
