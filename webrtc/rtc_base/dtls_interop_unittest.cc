@@ -1,8 +1,6 @@
 // DTLS-SRTP of OpenSSLStreamAdapter against the openssl command-line tool
 // over UDP on 127.0.0.1, in both roles.
 
-#include <ctype.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
+#include "test/support/openssl_dtls_peer.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/test_ca.h"
 #include "webrtc/rtc_base/asyncsocket.h"
@@ -17,15 +16,15 @@
 #include "webrtc/rtc_base/socketserver.h"
 #include "webrtc/rtc_base/sslfingerprint.h"
 #include "webrtc/rtc_base/sslstreamadapter.h"
-#include "webrtc/rtc_base/stringencode.h"
 #include "webrtc/rtc_base/thread.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace rtc {
 namespace {
 
-const char kLabel[] = "EXTRACTOR-dtls_srtp";
-const size_t kKeyingLength = 60;  // Two 16-byte keys, two 14-byte salts.
+using kiv_test::kDtlsSrtpExporterLabel;
+using kiv_test::kDtlsSrtpKeyingLength;
+using kiv_test::ReadToolUntil;
 
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
   const int64_t end = TimeMillis() + timeout_ms;
@@ -152,57 +151,6 @@ class EventRecorder : public sigslot::has_slots<> {
   int close_error = 0;
 };
 
-// The openssl tool's self-signed peer certificate, and what we know of it.
-struct PeerFiles {
-  bool Make(const kiv_test::ScopedTempDir& dir) {
-    cert = dir.File("peer.pem");
-    key = dir.File("peer.key");
-    std::string output;
-    if (kiv_test::RunCommand({"openssl", "req", "-x509", "-newkey", "ec",
-                              "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                              "-nodes", "-days", "2", "-subj", "/CN=kiv-peer",
-                              "-keyout", key, "-out", cert},
-                             &output) != 0) {
-      return false;
-    }
-    return Fingerprint(cert, &fingerprint);
-  }
-  // The tool's "sha256 Fingerprint=AB:CD:..." of |pem_file|, as ours.
-  static bool Fingerprint(const std::string& pem_file,
-                          std::unique_ptr<SSLFingerprint>* fingerprint) {
-    std::string output;
-    if (kiv_test::RunCommand({"openssl", "x509", "-in", pem_file, "-noout",
-                              "-fingerprint", "-sha256"},
-                             &output) != 0) {
-      return false;
-    }
-    std::string text = output.substr(output.find('=') + 1);
-    while (!text.empty() && isspace(static_cast<unsigned char>(text.back())))
-      text.pop_back();
-    *fingerprint = SSLFingerprint::CreateFromRfc4572("sha-256", text);
-    return *fingerprint != nullptr;
-  }
-
-  std::string cert;
-  std::string key;
-  std::unique_ptr<SSLFingerprint> fingerprint;
-};
-
-// Reads the tool's output up to and including the line starting |prefix|;
-// returns the rest of that line and appends every line to |transcript|.
-bool ReadUntil(kiv_test::ChildProcess* tool, const std::string& prefix,
-               std::string* rest, std::string* transcript) {
-  std::string line;
-  while (tool->ReadLine(&line, 10000)) {
-    *transcript += line + "\n";
-    if (line.compare(0, prefix.size(), prefix) == 0) {
-      *rest = line.substr(prefix.size());
-      return true;
-    }
-  }
-  return false;
-}
-
 class DtlsInteropTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -230,26 +178,23 @@ class DtlsInteropTest : public testing::Test {
         fingerprint.digest.size()));
   }
   std::string ExportHex() {
-    uint8_t key[kKeyingLength];
-    if (!adapter_->ExportKeyingMaterial(kLabel, nullptr, 0, false, key,
-                                        sizeof(key))) {
+    uint8_t key[kDtlsSrtpKeyingLength];
+    if (!adapter_->ExportKeyingMaterial(kDtlsSrtpExporterLabel, nullptr, 0,
+                                        false, key, sizeof(key))) {
       return "export failed";
     }
-    std::string hex = hex_encode(reinterpret_cast<char*>(key), sizeof(key));
-    for (char& c : hex)
-      c = toupper(static_cast<unsigned char>(c));
-    return hex;
+    return kiv_test::UpperHex(key, sizeof(key));
   }
   // Starts `openssl s_server` in DTLS 1.2 mode; returns its port or 0.
   int StartServer(std::vector<std::string> extra_args) {
     std::vector<std::string> argv = {
         "openssl", "s_server", "-dtls1_2", "-accept", "127.0.0.1:0",
-        "-Verify", "1", "-naccept", "1", "-keymatexport", kLabel,
-        "-keymatexportlen", std::to_string(kKeyingLength)};
+        "-Verify", "1", "-naccept", "1", "-keymatexport", kDtlsSrtpExporterLabel,
+        "-keymatexportlen", std::to_string(kDtlsSrtpKeyingLength)};
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());
     tool_ = std::make_unique<kiv_test::ChildProcess>(argv, true);
     std::string rest;
-    if (!tool_->started() || !ReadUntil(tool_.get(), "ACCEPT ", &rest, &transcript_))
+    if (!tool_->started() || !ReadToolUntil(tool_.get(), "ACCEPT ", &rest, &transcript_))
       return 0;
     return std::stoi(rest.substr(rest.rfind(':') + 1));
   }
@@ -258,7 +203,7 @@ class DtlsInteropTest : public testing::Test {
     size_t written = 0;
     ASSERT_EQ(SR_SUCCESS, adapter_->Write("hello from kiv\n", 15, &written, nullptr));
     std::string rest;
-    ASSERT_TRUE(ReadUntil(tool_.get(), "hello from kiv", &rest, &transcript_));
+    ASSERT_TRUE(ReadToolUntil(tool_.get(), "hello from kiv", &rest, &transcript_));
     ASSERT_TRUE(tool_->Write("ping from openssl\n"));
     char buf[100];
     size_t read = 0;
@@ -269,7 +214,7 @@ class DtlsInteropTest : public testing::Test {
   }
 
   kiv_test::ScopedTempDir dir_{"kiv_dtls_"};
-  PeerFiles peer_;
+  kiv_test::OpensslPeerFiles peer_;
   std::unique_ptr<SSLIdentity> identity_;
   std::unique_ptr<kiv_test::ChildProcess> tool_;
   std::string transcript_;
@@ -290,9 +235,9 @@ TEST_F(DtlsInteropTest, ClientAgainstOpensslServer) {
   ASSERT_TRUE(PumpUntil([&] { return events_.opens == 1; })) << transcript_;
 
   std::string profile, keying;
-  ASSERT_TRUE(ReadUntil(tool_.get(), "SRTP Extension negotiated, profile=",
+  ASSERT_TRUE(ReadToolUntil(tool_.get(), "SRTP Extension negotiated, profile=",
                         &profile, &transcript_));
-  ASSERT_TRUE(ReadUntil(tool_.get(), "    Keying material: ", &keying,
+  ASSERT_TRUE(ReadToolUntil(tool_.get(), "    Keying material: ", &keying,
                         &transcript_));
   EXPECT_EQ("SRTP_AES128_CM_SHA1_80", profile);
   int suite = 0;
@@ -322,15 +267,15 @@ TEST_F(DtlsInteropTest, ServerAgainstOpensslClient) {
           "127.0.0.1:" + std::to_string(local_.port()), "-cert", peer_.cert,
           "-key", peer_.key, "-use_srtp",
           "SRTP_AES128_CM_SHA1_80:SRTP_AES128_CM_SHA1_32", "-keymatexport",
-          kLabel, "-keymatexportlen", std::to_string(kKeyingLength)},
+          kDtlsSrtpExporterLabel, "-keymatexportlen", std::to_string(kDtlsSrtpKeyingLength)},
       true);
   ASSERT_TRUE(PumpUntil([&] { return events_.opens == 1; }));
 
   std::string profile, keying;
-  ASSERT_TRUE(ReadUntil(tool_.get(), "SRTP Extension negotiated, profile=",
+  ASSERT_TRUE(ReadToolUntil(tool_.get(), "SRTP Extension negotiated, profile=",
                         &profile, &transcript_))
       << transcript_;
-  ASSERT_TRUE(ReadUntil(tool_.get(), "    Keying material: ", &keying,
+  ASSERT_TRUE(ReadToolUntil(tool_.get(), "    Keying material: ", &keying,
                         &transcript_));
   int suite = 0;
   ASSERT_TRUE(adapter_->GetDtlsSrtpCryptoSuite(&suite));
@@ -344,8 +289,9 @@ TEST_F(DtlsInteropTest, ServerAgainstOpensslClient) {
 TEST_F(DtlsInteropTest, ChainedServerCertificateIsJudgedByItsLeafOnly) {
   kiv_test::TestCa ca;
   ASSERT_TRUE(ca.Create({"kiv-chain.test"}));
-  std::unique_ptr<SSLFingerprint> leaf;
-  ASSERT_TRUE(PeerFiles::Fingerprint(ca.server_cert_path(), &leaf));
+  std::unique_ptr<SSLFingerprint> leaf =
+      kiv_test::OpensslPeerFiles::Fingerprint(ca.server_cert_path());
+  ASSERT_TRUE(leaf);
   int port = StartServer({"-cert", ca.server_cert_path(), "-key",
                           ca.server_key_path(), "-cert_chain",
                           ca.ca_cert_path(), "-use_srtp",
@@ -364,7 +310,7 @@ TEST_F(DtlsInteropTest, ChainedServerCertificateIsJudgedByItsLeafOnly) {
   EXPECT_EQ("TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256",
             SSLStreamAdapter::SslCipherSuiteToName(cipher));
   std::string keying;
-  ASSERT_TRUE(ReadUntil(tool_.get(), "    Keying material: ", &keying,
+  ASSERT_TRUE(ReadToolUntil(tool_.get(), "    Keying material: ", &keying,
                         &transcript_));
   EXPECT_EQ(keying, ExportHex());
 }
@@ -389,7 +335,7 @@ TEST_F(DtlsInteropTest, WrongPeerDigestFailsTheHandshake) {
   EXPECT_TRUE(log.Contains("Rejected peer certificate due to mismatched digest."));
   // The server hears an alert.
   std::string rest, reason;
-  ASSERT_TRUE(ReadUntil(tool_.get(), "ERROR", &rest, &transcript_)) << transcript_;
+  ASSERT_TRUE(ReadToolUntil(tool_.get(), "ERROR", &rest, &transcript_)) << transcript_;
   ASSERT_TRUE(tool_->ReadLine(&reason));
   EXPECT_NE(std::string::npos, reason.find("SSL alert number")) << reason;
 }
@@ -413,7 +359,7 @@ TEST_F(DtlsInteropTest, LostFlightsAreRetransmittedWithDoublingTimeouts) {
   EXPECT_GE(elapsed, 2900);
   EXPECT_LT(elapsed, 6000);
   std::string keying;
-  ASSERT_TRUE(ReadUntil(tool_.get(), "    Keying material: ", &keying,
+  ASSERT_TRUE(ReadToolUntil(tool_.get(), "    Keying material: ", &keying,
                         &transcript_));
   EXPECT_EQ(keying, ExportHex());
 }
