@@ -322,10 +322,11 @@ TEST_F(TurnPortFixtureTest, MobilityForbiddenRetriesWithoutTicketOverUdpOnly) {
   TurnFixture server("tcp", R"({"allocate": ["401", "405"]})");
   ASSERT_TRUE(server.ok());
   MakePort(PROTO_TCP)->PrepareAddress();
-  Request request;
-  ASSERT_TRUE(server.Next(&request));
   ASSERT_TRUE(kiv_test::PumpUntil([&] { return !port_->mobility_enabled(); }));
   Settle();
+  Request request;
+  ASSERT_TRUE(server.Next(&request));
+  ASSERT_TRUE(server.Next(&request));
   EXPECT_EQ(0, completes_ + errors_);
   EXPECT_FALSE(server.Next(&request, 300)) << "over TCP nothing follows the 405";
 }
@@ -498,7 +499,10 @@ TEST_F(TurnPortFixtureTest, ExpiryNoticeIsConfirmedBeforeReallocating) {
     ASSERT_TRUE(server.Next(&request));
     ASSERT_TRUE(server.Next(&request));
     server.Command("NOTICE");
-    ASSERT_TRUE(kiv_test::PumpUntil([&] { return server.Next(&request, 50); }));
+    // The renewal leaves 1 ms after the notice, the check at once.
+    Settle();
+    Advance(1);
+    ASSERT_TRUE(server.Next(&request));
     EXPECT_EQ("refresh", request.method);
     EXPECT_EQ("ok", request.values["auth"]);
     EXPECT_EQ(c.ticket, request.values["ticket"]);
@@ -552,11 +556,12 @@ TEST_F(TurnPortFixtureTest, FirstPayloadBindsAChannelAndLaterOnesUseIt) {
   EXPECT_EQ(std::string(kPeerAddress) + " 636865636b", rest);
   EXPECT_FALSE(server.Next(&request, 200));
 
+  // The bind leaves first, then the indication it was started by.
   EXPECT_EQ(3, SendPayload("one"));
-  ASSERT_TRUE(server.NextLine("SEND ", &rest));
   ASSERT_TRUE(server.Next(&request));
   EXPECT_EQ("bind", request.method);
   EXPECT_EQ("4000", request.values["channel"]);
+  ASSERT_TRUE(server.NextLine("SEND ", &rest));
   // The echo of the Send indication comes back as a Data indication.
   ASSERT_TRUE(kiv_test::PumpUntil([&] { return received_.size() >= 2; }));
   EXPECT_EQ("check", received_[0]);
