@@ -356,8 +356,9 @@ bool TurnPort::HandleIncomingPacket(rtc::AsyncPacketSocket* socket, const char* 
       OnExpiryNotice();
     return true;
   }
-  request_manager_.CheckResponse(data, size);
-  return true;
+  // An answer to none of our requests may be another port's: TURN ports on
+  // one shared socket talking to one server each see every answer.
+  return request_manager_.CheckResponse(data, size);
 }
 
 void TurnPort::OnAllocateSuccess(const rtc::SocketAddress& relayed,
