@@ -149,8 +149,10 @@ class TurnPortCoturnTest : public ::testing::Test, public sigslot::has_slots<> {
   std::vector<std::string> received_;
 };
 
+// With --mobility: without it coturn answers the ticket request with 405,
+// after which only a UDP port asks again.
 TEST_F(TurnPortCoturnTest, RelayCandidatesOverEveryTransport) {
-  StartCoturn();
+  StartCoturn({"--mobility"});
   struct Case {
     ProtocolType proto;
     const char* url;
@@ -221,8 +223,9 @@ TEST_F(TurnPortCoturnTest, RefreshOnTheClockSurvivesAStaleNonce) {
   ASSERT_TRUE(kiv_test::PumpUntil([&] { return !refresh_results_.empty(); }));
   EXPECT_EQ(std::vector<int>{0}, refresh_results_);
   EXPECT_TRUE(port->ready());
-  // The stale nonce's quiet retry is the second Refresh prepared.
-  EXPECT_EQ(2, log.Count("TURN refresh request prepared"));
+  EXPECT_TRUE(WaitForCoturn("error 438: Stale nonce"));
+  EXPECT_TRUE(WaitForCoturn("REFRESH processed, success"));
+  // The retry with the new nonce is quiet.
   EXPECT_EQ(1, log.Count("TURN refresh request sent"));
   EXPECT_GE(port->RefreshRttInfo().second, 0);
 }
@@ -236,17 +239,24 @@ TEST_F(TurnPortCoturnTest, DestroyingAReadyPortEndsTheAllocation) {
   EXPECT_TRUE(WaitForCoturn("lifetime=0"));
 }
 
-TEST_F(TurnPortCoturnTest, MobilityTicketIsStoredAndRenewed) {
+// coturn takes a ticket only from a new five-tuple: from the same one it
+// refuses the renewal, which then ends like any refused refresh.
+TEST_F(TurnPortCoturnTest, MobilityTicketIsStoredAndSentOnRenewal) {
   StartCoturn({"--mobility"});
   std::unique_ptr<TurnPort> port = MakePort(PROTO_UDP);
   ASSERT_TRUE(Allocate(port.get()));
   EXPECT_FALSE(port->mobility_ticket().empty());
   FreezeClock();
+  kiv_test::CapturingLogSink log;
   ASSERT_TRUE(port->RenewMobilityTicket(600));
   Advance(1);
   ASSERT_TRUE(kiv_test::PumpUntil([&] { return !refresh_results_.empty(); }));
-  EXPECT_EQ(0, refresh_results_[0]);
-  EXPECT_TRUE(port->ready());
+  EXPECT_TRUE(log.Contains("TURN refresh request prepared with ticket of length " +
+                           std::to_string(port->mobility_ticket().size())));
+  EXPECT_TRUE(WaitForCoturn("Mobility ticket cannot be used for a stable"));
+  EXPECT_EQ(400, refresh_results_[0]);
+  Advance(0);
+  EXPECT_EQ(TurnPort::STATE_RECEIVEONLY, port->turn_state());
 }
 
 TEST_F(TurnPortCoturnTest, WithoutMobilityTheAllocationHasNoTicket) {
