@@ -33,6 +33,41 @@ rtc::IPAddress Ip(const char* text) {
   return ip;
 }
 
+// tshark on the client's side of the router: one line "type<TAB>lifetime
+// <TAB>channel" per STUN message towards the server.
+class StunCapture {
+ public:
+  // Its capture file goes below |temp_dir|.
+  explicit StunCapture(const std::string& temp_dir)
+      : process_({"env", "TMPDIR=" + temp_dir, "tshark", "-i", "kivin", "-n", "-l", "-f", "udp dst port 3478", "-Y", "stun",
+                  "-T", "fields", "-e", "stun.type", "-e", "stun.att.lifetime", "-e",
+                  "stun.att.channelnum"},
+                 true) {}
+  // Whether the capture runs.
+  bool Start() {
+    std::string line;
+    while (process_.started() && process_.ReadLine(&line, 30000)) {
+      if (line.find("Capture started") != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+  // The lines of the messages of |type| (such as "0x0004") seen until the
+  // capture has been quiet for |quiet_ms|.
+  std::vector<std::string> Lines(const std::string& type, int quiet_ms = 2000) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (process_.ReadLine(&line, quiet_ms)) {
+      if (line.compare(0, type.size() + 1, type + "\t") == 0)
+        lines.push_back(line.substr(type.size() + 1));
+    }
+    return lines;
+  }
+
+ private:
+  kiv_test::ChildProcess process_;
+};
+
 // coturn (long-term credentials, realm example.org, user test:secret) and
 // turnutils_peer as the far end of a router, in namespaces the test makes.
 class TurnPortCoturnTest : public ::testing::Test, public sigslot::has_slots<> {
@@ -234,9 +269,12 @@ TEST_F(TurnPortCoturnTest, DestroyingAReadyPortEndsTheAllocation) {
   StartCoturn();
   std::unique_ptr<TurnPort> port = MakePort(PROTO_UDP);
   ASSERT_TRUE(Allocate(port.get()));
-  const std::string relayed = port->Candidates()[0].address().ToString();
+  StunCapture capture(dir_.path());
+  ASSERT_TRUE(capture.Start());
   port.reset();
   EXPECT_TRUE(WaitForCoturn("lifetime=0"));
+  // Exactly one Refresh, with LIFETIME 0 (the release is never resent).
+  EXPECT_EQ(std::vector<std::string>{"0\t"}, capture.Lines("0x0004"));
 }
 
 // coturn takes a ticket only from a new five-tuple: from the same one it
@@ -278,6 +316,8 @@ TEST_F(TurnPortCoturnTest, DataEchoesThroughTheRelay) {
   std::unique_ptr<TurnPort> port = MakePort(PROTO_UDP);
   ASSERT_TRUE(Allocate(port.get()));
   const rtc::SocketAddress peer_addr(NatNetwork::kServerIp, kPeerPort);
+  StunCapture capture(dir_.path());
+  ASSERT_TRUE(capture.Start());
   kiv_test::CapturingLogSink log;
   Connection* conn = ConnectPeer(port.get(), peer_addr);
   ASSERT_NE(nullptr, conn);
@@ -304,6 +344,7 @@ TEST_F(TurnPortCoturnTest, DataEchoesThroughTheRelay) {
   ASSERT_TRUE(kiv_test::PumpUntil([&] { return received_.size() == 5; }));
   EXPECT_EQ("bound 4", received_[4]);
   EXPECT_EQ(1, log.Count("TURN channel bind request sent"));
+  EXPECT_EQ(std::vector<std::string>{"\t0x4000"}, capture.Lines("0x0009"));
 }
 
 TEST_F(TurnPortCoturnTest, DeniedPeerIsPrunedWith403) {
