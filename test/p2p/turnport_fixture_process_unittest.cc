@@ -135,6 +135,11 @@ class TurnPortFixtureTest : public ::testing::Test, public sigslot::has_slots<> 
     MakePort(proto)->PrepareAddress();
     return kiv_test::PumpUntil([&] { return completes_ + errors_ > 0; }) && completes_ == 1;
   }
+  // Allocates through |server| and takes its two Allocate lines.
+  bool AllocateThrough(TurnFixture* server) {
+    Request request;
+    return Allocate() && server->Next(&request) && server->Next(&request);
+  }
   Connection* ConnectPeer(const std::string& peer = kPeerAddress) {
     Candidate remote;
     remote.set_protocol("udp");
@@ -380,10 +385,8 @@ TEST_F(TurnPortFixtureTest, RefreshLeavesOneMinuteBeforeTheLifetimeEnds) {
     TurnFixture server("udp", std::string(R"({"allocate": ["401", ")") + c.allocate + "\"]}");
     ASSERT_TRUE(server.ok());
     kiv_test::CapturingLogSink log;
-    ASSERT_TRUE(Allocate());
+    ASSERT_TRUE(AllocateThrough(&server));
     Request request;
-    ASSERT_TRUE(server.Next(&request));
-    ASSERT_TRUE(server.Next(&request));
     Advance(539000);
     EXPECT_FALSE(server.Next(&request, 100));
     Advance(1000);
@@ -403,10 +406,8 @@ TEST_F(TurnPortFixtureTest, RefreshLeavesOneMinuteBeforeTheLifetimeEnds) {
 TEST_F(TurnPortFixtureTest, StaleNonceIsRetriedQuietlyWithTheNewNonce) {
   TurnFixture server("udp", R"({"refresh": ["438"]})");
   ASSERT_TRUE(server.ok());
-  ASSERT_TRUE(Allocate());
+  ASSERT_TRUE(AllocateThrough(&server));
   Request request;
-  ASSERT_TRUE(server.Next(&request));
-  ASSERT_TRUE(server.Next(&request));
   kiv_test::CapturingLogSink log;
   Advance(540000);
   ASSERT_TRUE(server.Next(&request));
@@ -452,10 +453,8 @@ TEST_F(TurnPortFixtureTest, DestroyingAReadyPortReleasesItWithFlagBit1) {
     completes_ = 0;
     TurnFixture server("udp", "{}");
     ASSERT_TRUE(server.ok());
-    ASSERT_TRUE(Allocate());
+    ASSERT_TRUE(AllocateThrough(&server));
     Request request;
-    ASSERT_TRUE(server.Next(&request));
-    ASSERT_TRUE(server.Next(&request));
     kiv_test::CapturingLogSink log;
     port_.reset();
     const bool released = flags & 2;
@@ -494,10 +493,8 @@ TEST_F(TurnPortFixtureTest, ExpiryNoticeIsConfirmedBeforeReallocating) {
     TurnFixture server("udp", std::string(R"({"allocate": ["401", "success;ticket=abc"],)") +
                                   R"( "refresh": [")" + c.refresh + "\"]}");
     ASSERT_TRUE(server.ok());
-    ASSERT_TRUE(Allocate());
+    ASSERT_TRUE(AllocateThrough(&server));
     Request request;
-    ASSERT_TRUE(server.Next(&request));
-    ASSERT_TRUE(server.Next(&request));
     server.Command("NOTICE");
     // The renewal leaves 1 ms after the notice, the check at once.
     Settle();
@@ -534,10 +531,8 @@ TEST_F(TurnPortFixtureTest, ExpiryNoticeBeforeReadyIsIgnored) {
 TEST_F(TurnPortFixtureTest, FirstPayloadBindsAChannelAndLaterOnesUseIt) {
   TurnFixture server("udp", "{}");
   ASSERT_TRUE(server.ok());
-  ASSERT_TRUE(Allocate());
+  ASSERT_TRUE(AllocateThrough(&server));
   Request request;
-  ASSERT_TRUE(server.Next(&request));
-  ASSERT_TRUE(server.Next(&request));
   // Before a connection there is no entry: nothing is sent.
   EXPECT_EQ(0, SendPayload("none"));
   Connection* conn = ConnectPeer();
@@ -650,10 +645,8 @@ TEST_F(TurnPortFixtureTest, PermissionAndBindFailures) {
 TEST_F(TurnPortFixtureTest, EntriesRefreshAndExpireOnTheClock) {
   TurnFixture server("udp", "{}");
   ASSERT_TRUE(server.ok());
-  ASSERT_TRUE(Allocate());
+  ASSERT_TRUE(AllocateThrough(&server));
   Request request;
-  ASSERT_TRUE(server.Next(&request));
-  ASSERT_TRUE(server.Next(&request));
   Connection* conn = ConnectPeer();
   ASSERT_TRUE(server.Next(&request));
   Settle();

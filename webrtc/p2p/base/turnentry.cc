@@ -22,17 +22,13 @@ namespace {
 constexpr int TURN_SEND_INDICATION = 0x0016;
 constexpr int TURN_CREATE_PERMISSION_REQUEST = 0x0008;
 constexpr int TURN_CHANNEL_BIND_REQUEST = 0x0009;
-constexpr int STUN_ERROR_STALE_NONCE = 438;
-constexpr int STUN_ERROR_ALLOCATION_MISMATCH = 437;
-// The service's servers answer 700 when the allocation is gone.
-constexpr int kAllocationGoneError = 700;
 constexpr int kPermissionRefreshMs = 240000;
 constexpr int kChannelBindRefreshMs = 240000;
 constexpr int kEntryDestructionDelayMs = 300000;
 constexpr size_t kChannelDataHeaderSize = 4;
 
 bool MeansAllocationLost(int code) {
-  return code == kAllocationGoneError || code == STUN_ERROR_ALLOCATION_MISMATCH;
+  return code == STUN_ERROR_ALLOCATION_GONE || code == STUN_ERROR_ALLOCATION_MISMATCH;
 }
 
 }  // namespace
@@ -289,16 +285,20 @@ void TurnEntry::OnChannelBindTimeout() {
   port_->FailAndPruneConnection(ext_addr_);
 }
 
-TurnCreatePermissionRequest::TurnCreatePermissionRequest(TurnPort* port, TurnEntry* entry,
-                                                         const rtc::SocketAddress& ext_addr)
+TurnEntryRequest::TurnEntryRequest(TurnPort* port, TurnEntry* entry,
+                                   const rtc::SocketAddress& ext_addr)
     : StunRequest(new TurnMessage()), port_(port), entry_(entry), ext_addr_(ext_addr) {
-  entry_->SignalDestroyed.connect(this, &TurnCreatePermissionRequest::OnEntryDestroyed);
+  entry_->SignalDestroyed.connect(this, &TurnEntryRequest::OnEntryDestroyed);
 }
 
-void TurnCreatePermissionRequest::OnEntryDestroyed(TurnEntry* entry) {
+void TurnEntryRequest::OnEntryDestroyed(TurnEntry* entry) {
   if (entry_ == entry)
     entry_ = nullptr;
 }
+
+TurnCreatePermissionRequest::TurnCreatePermissionRequest(TurnPort* port, TurnEntry* entry,
+                                                         const rtc::SocketAddress& ext_addr)
+    : TurnEntryRequest(port, entry, ext_addr) {}
 
 void TurnCreatePermissionRequest::Prepare(StunMessage* request) {
   request->SetType(TURN_CREATE_PERMISSION_REQUEST);
@@ -347,18 +347,7 @@ void TurnCreatePermissionRequest::OnTimeout() {
 TurnChannelBindRequest::TurnChannelBindRequest(TurnPort* port, TurnEntry* entry,
                                                int channel_id,
                                                const rtc::SocketAddress& ext_addr)
-    : StunRequest(new TurnMessage()),
-      port_(port),
-      entry_(entry),
-      channel_id_(channel_id),
-      ext_addr_(ext_addr) {
-  entry_->SignalDestroyed.connect(this, &TurnChannelBindRequest::OnEntryDestroyed);
-}
-
-void TurnChannelBindRequest::OnEntryDestroyed(TurnEntry* entry) {
-  if (entry_ == entry)
-    entry_ = nullptr;
-}
+    : TurnEntryRequest(port, entry, ext_addr), channel_id_(channel_id) {}
 
 void TurnChannelBindRequest::Prepare(StunMessage* request) {
   request->SetType(TURN_CHANNEL_BIND_REQUEST);

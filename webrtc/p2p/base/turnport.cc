@@ -27,11 +27,6 @@ constexpr int TURN_ALLOCATE_REQUEST = 0x0003;
 constexpr int TURN_DATA_INDICATION = 0x0017;
 // The server's unsigned notice that the allocation's five-tuple expired.
 constexpr int kExpiryNoticeType = 0x1101;
-constexpr int STUN_ERROR_TRY_ALTERNATE = 300;
-constexpr int STUN_ERROR_MOBILITY_FORBIDDEN = 405;
-constexpr int STUN_ERROR_ALLOCATION_MISMATCH = 437;
-
-bool IceFlagSet(int bit) { return (webrtc::KivGlobalConfig::ice_flags & bit) != 0; }
 
 uint32_t RelayTypePreference(ProtocolType proto) {
   switch (proto) {
@@ -45,6 +40,8 @@ uint32_t RelayTypePreference(ProtocolType proto) {
 }
 
 }  // namespace
+
+bool IceFlagSet(int bit) { return (webrtc::KivGlobalConfig::ice_flags & bit) != 0; }
 
 TurnPort::TurnPort(rtc::Thread* thread, rtc::PacketSocketFactory* factory, rtc::Network* network,
                    rtc::AsyncPacketSocket* socket, const std::string& username,

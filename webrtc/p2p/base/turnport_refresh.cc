@@ -2,7 +2,6 @@
 // schedule, stale nonces, mobility tickets, the server's expiry notice and
 // the release of the allocation.
 
-#include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/p2p/base/connection.h"
 #include "webrtc/p2p/base/logprefix.h"
 #include "webrtc/p2p/base/turnport.h"
@@ -13,14 +12,11 @@ namespace cricket {
 namespace {
 
 constexpr int TURN_REFRESH_REQUEST = 0x0004;
-constexpr int STUN_ERROR_STALE_NONCE = 438;
 constexpr int kMinLifetimeSeconds = 120;
 // A refresh leaves one minute before the allocation would expire.
 constexpr int kRefreshMarginMs = 60000;
 constexpr int kTicketRenewalLifetimeSeconds = 600;
 constexpr int kTicketRenewalDelayMs = 1;
-
-bool IceFlagSet(int bit) { return (webrtc::KivGlobalConfig::ice_flags & bit) != 0; }
 
 }  // namespace
 

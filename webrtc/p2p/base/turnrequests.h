@@ -66,7 +66,21 @@ class TurnRefreshRequest : public StunRequest {
   const Purpose purpose_;
 };
 
-class TurnCreatePermissionRequest : public StunRequest, public sigslot::has_slots<> {
+// A request for one peer of the port: it forgets its entry once the entry
+// is destroyed; answers then change nothing.
+class TurnEntryRequest : public StunRequest, public sigslot::has_slots<> {
+ protected:
+  TurnEntryRequest(TurnPort* port, TurnEntry* entry, const rtc::SocketAddress& ext_addr);
+
+  TurnPort* const port_;
+  TurnEntry* entry_;
+  const rtc::SocketAddress ext_addr_;
+
+ private:
+  void OnEntryDestroyed(TurnEntry* entry);
+};
+
+class TurnCreatePermissionRequest : public TurnEntryRequest {
  public:
   TurnCreatePermissionRequest(TurnPort* port, TurnEntry* entry,
                               const rtc::SocketAddress& ext_addr);
@@ -77,16 +91,9 @@ class TurnCreatePermissionRequest : public StunRequest, public sigslot::has_slot
   void OnErrorResponse(StunMessage* response) override;
   void OnTimeout() override;
   void OnSent() override;
-
- private:
-  void OnEntryDestroyed(TurnEntry* entry);
-
-  TurnPort* const port_;
-  TurnEntry* entry_;
-  const rtc::SocketAddress ext_addr_;
 };
 
-class TurnChannelBindRequest : public StunRequest, public sigslot::has_slots<> {
+class TurnChannelBindRequest : public TurnEntryRequest {
  public:
   TurnChannelBindRequest(TurnPort* port, TurnEntry* entry, int channel_id,
                          const rtc::SocketAddress& ext_addr);
@@ -99,13 +106,21 @@ class TurnChannelBindRequest : public StunRequest, public sigslot::has_slots<> {
   void OnSent() override;
 
  private:
-  void OnEntryDestroyed(TurnEntry* entry);
-
-  TurnPort* const port_;
-  TurnEntry* entry_;
   const int channel_id_;
-  const rtc::SocketAddress ext_addr_;
 };
+
+// The TURN answers the port acts on (the others are STUN's).
+enum TurnErrorCode {
+  STUN_ERROR_TRY_ALTERNATE = 300,
+  STUN_ERROR_MOBILITY_FORBIDDEN = 405,
+  STUN_ERROR_ALLOCATION_MISMATCH = 437,
+  STUN_ERROR_STALE_NONCE = 438,
+  // The service's servers answer this when the allocation is gone.
+  STUN_ERROR_ALLOCATION_GONE = 700,
+};
+
+// Whether the bit (1 or 2) of the process-wide ICE flags is set.
+bool IceFlagSet(int bit);
 
 }  // namespace cricket
 
