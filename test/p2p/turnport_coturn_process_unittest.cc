@@ -53,13 +53,17 @@ class StunCapture {
     return false;
   }
   // The lines of the messages of |type| (such as "0x0004") seen until the
-  // capture has been quiet for |quiet_ms|.
+  // capture has been quiet for |quiet_ms| after its first line (which a
+  // loaded machine may print late).
   std::vector<std::string> Lines(const std::string& type, int quiet_ms = 2000) {
     std::vector<std::string> lines;
     std::string line;
-    while (process_.ReadLine(&line, quiet_ms)) {
-      if (line.compare(0, type.size() + 1, type + "\t") == 0)
+    int wait_ms = 30000;
+    while (process_.ReadLine(&line, wait_ms)) {
+      if (line.compare(0, type.size() + 1, type + "\t") == 0) {
         lines.push_back(line.substr(type.size() + 1));
+        wait_ms = quiet_ms;
+      }
     }
     return lines;
   }
