@@ -4,14 +4,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <memory>
 #include <string>
 
 #include "webrtc/p2p/base/icetransportinternal.h"
 #include "webrtc/p2p/base/packettransportinternal.h"
-#include "webrtc/rtc_base/rtccertificate.h"
-#include "webrtc/rtc_base/scoped_ref_ptr.h"
-#include "webrtc/rtc_base/sslidentity.h"
 #include "webrtc/rtc_base/sslstreamadapter.h"
 
 namespace cricket {
@@ -46,27 +42,6 @@ class DtlsTransportInternal : public rtc::PacketTransportInternal {
   // False unless the handshake is complete.
   virtual bool GetSrtpCryptoSuite(int* crypto_suite) = 0;
   virtual bool GetSslRole(rtc::SSLRole* role) const = 0;
-  // False once a handshake has fixed the other role.
-  virtual bool SetSslRole(rtc::SSLRole role) = 0;
-  // False unless the handshake is complete.
-  virtual bool GetSslCipherSuite(int* cipher_suite) = 0;
-  virtual rtc::scoped_refptr<rtc::RTCCertificate> GetLocalCertificate()
-      const = 0;
-  // Makes DTLS active; false when another identity is in use already.
-  virtual bool SetLocalCertificate(
-      const rtc::scoped_refptr<rtc::RTCCertificate>& certificate) = 0;
-  // The peer's certificate once the handshake has it, else null.
-  virtual std::unique_ptr<rtc::SSLCertificate> GetRemoteSSLCertificate()
-      const = 0;
-  // The digest the peer's certificate must have. An empty algorithm says
-  // the peer does not do DTLS. False when the digest cannot be used.
-  virtual bool SetRemoteFingerprint(const std::string& digest_alg,
-                                    const uint8_t* digest,
-                                    size_t digest_len) = 0;
-  // False while DTLS is negotiating.
-  virtual bool SetSslMaxProtocolVersion(rtc::SSLProtocolVersion version) = 0;
-  // The call id shown in the transport's log lines.
-  virtual void SetCallId(const std::string& call_id) = 0;
   virtual CryptoOptions crypto_options() const = 0;
   // RFC 5705 exporter; false without a DTLS session.
   virtual bool ExportKeyingMaterial(const std::string& label,
@@ -78,7 +53,6 @@ class DtlsTransportInternal : public rtc::PacketTransportInternal {
   // (transport, new state).
   sigslot::signal2<DtlsTransportInternal*, DtlsTransportState>
       SignalDtlsState;
-  sigslot::signal1<rtc::SSLHandshakeError> SignalDtlsHandshakeError;
 
  protected:
   DtlsTransportInternal() = default;

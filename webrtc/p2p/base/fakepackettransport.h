@@ -33,7 +33,6 @@ class FakePacketTransportImpl : public Base {
 
   const std::string& debug_name() const override { return name_; }
   bool writable() const override { return writable_; }
-  bool receiving() const override { return receiving_; }
 
   int SendPacket(const char* data, size_t length, const PacketOptions& options,
                  int flags) override {
@@ -60,12 +59,6 @@ class FakePacketTransportImpl : public Base {
     if (writable_)
       this->SignalReadyToSend(this);
   }
-  void SetReceiving(bool receiving) {
-    if (receiving_ == receiving)
-      return;
-    receiving_ = receiving;
-    this->SignalReceivingState(this);
-  }
   // Every later send fails with `error` as the last error; 0 lets sends pass.
   void FailSends(int error) { send_error_ = error; }
   void InjectPacket(const char* data, size_t length,
@@ -81,7 +74,6 @@ class FakePacketTransportImpl : public Base {
  private:
   const std::string name_;
   bool writable_ = false;
-  bool receiving_ = false;
   int send_error_ = 0;
   int last_error_ = 0;
   std::vector<SentPacketRecord> sent_;

@@ -28,8 +28,6 @@ class PacketTransportInternal : public sigslot::has_slots<> {
   virtual const std::string& debug_name() const = 0;
   // Whether packets can be sent now.
   virtual bool writable() const = 0;
-  // Whether packets arrived recently.
-  virtual bool receiving() const = 0;
   // The number of bytes sent, or a negative value (see GetError).
   virtual int SendPacket(const char* data, size_t length,
                          const PacketOptions& options, int flags) = 0;
@@ -45,7 +43,6 @@ class PacketTransportInternal : public sigslot::has_slots<> {
                    const PacketTime&, int>
       SignalReadPacket;
   sigslot::signal1<PacketTransportInternal*> SignalWritableState;
-  sigslot::signal1<PacketTransportInternal*> SignalReceivingState;
   sigslot::signal2<PacketTransportInternal*, const SentPacket&>
       SignalSentPacket;
 
