@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "webrtc/p2p/base/candidate.h"
+#include "webrtc/p2p/base/candidatepairinterface.h"
 #include "webrtc/p2p/base/portinterface.h"
 #include "webrtc/p2p/base/stun.h"
 #include "webrtc/p2p/base/stunrequest.h"
@@ -81,7 +82,9 @@ struct ConnectionInfo {
 // and from the traffic whether the pair is writable and receiving, and
 // carries the pair's data. Network thread only; it deletes itself through a
 // message posted to that thread (Destroy).
-class Connection : public rtc::MessageHandler, public sigslot::has_slots<> {
+class Connection : public CandidatePairInterface,
+                   public rtc::MessageHandler,
+                   public sigslot::has_slots<> {
  public:
   // One outstanding check.
   struct SentPing {
@@ -94,8 +97,8 @@ class Connection : public rtc::MessageHandler, public sigslot::has_slots<> {
 
   ~Connection() override;
 
-  virtual const Candidate& local_candidate() const;
-  virtual const Candidate& remote_candidate() const { return remote_candidate_; }
+  const Candidate& local_candidate() const override;
+  const Candidate& remote_candidate() const override { return remote_candidate_; }
   // The TURN server of a TURN port's pair; an empty address otherwise.
   virtual const ProtocolAddress& relay_server_address() const;
   virtual int Send(const void* data, size_t size, const rtc::PacketOptions& options) = 0;

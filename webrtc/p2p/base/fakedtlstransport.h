@@ -7,44 +7,10 @@
 #include <vector>
 
 #include "webrtc/p2p/base/dtlstransportinternal.h"
+#include "webrtc/p2p/base/fakeicetransport.h"
 #include "webrtc/p2p/base/fakepackettransport.h"
 
 namespace cricket {
-
-// A candidate pair made of two given candidates.
-class FakeCandidatePair : public CandidatePairInterface {
- public:
-  FakeCandidatePair(const Candidate& local, const Candidate& remote)
-      : local_(local), remote_(remote) {}
-  const Candidate& local_candidate() const override { return local_; }
-  const Candidate& remote_candidate() const override { return remote_; }
-
- private:
-  Candidate local_;
-  Candidate remote_;
-};
-
-// An ICE transport whose statistics and selected pair the test scripts.
-class FakeIceTransport : public IceTransportInternal {
- public:
-  explicit FakeIceTransport(const std::string& name) : name_(name) {}
-
-  const std::string& transport_name() const override { return name_; }
-  bool GetStats(ConnectionInfos* infos) override {
-    *infos = stats_;
-    return true;
-  }
-  void set_stats(const ConnectionInfos& stats) { stats_ = stats; }
-  // Emits the selected-pair signal; null reports that the pair is gone.
-  void SelectPair(CandidatePairInterface* pair, int last_sent_packet_id,
-                  bool ready) {
-    SignalSelectedCandidatePairChanged(this, pair, last_sent_packet_id, ready);
-  }
-
- private:
-  const std::string name_;
-  ConnectionInfos stats_;
-};
 
 // A DTLS transport for tests: packets as FakePacketTransport; DTLS state,
 // suite, role and keying material as the test sets them, or the keying
@@ -62,7 +28,7 @@ class FakeDtlsTransport
                                 std::to_string(component)),
         transport_name_(transport_name),
         component_(component),
-        ice_(transport_name) {}
+        ice_(transport_name, component) {}
 
   const std::string& transport_name() const override {
     return transport_name_;
