@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test/support/capturing_log_sink.h"
-#include "webrtc/p2p/base/fakedtlstransport.h"
+#include "webrtc/pc/scriptedtransports.h"
 #include "webrtc/rtc_base/srtpcryptosuite.h"
 #include "webrtc/rtc_base/sslidentity.h"
 
@@ -123,7 +123,8 @@ class JsepTransportTest : public ::testing::Test {
 
   static rtc::scoped_refptr<rtc::RTCCertificate>* local_certificate_;
   static rtc::scoped_refptr<rtc::RTCCertificate>* remote_certificate_;
-  FakeDtlsTransport rtp_{"audio", 1};
+  ScriptedIceTransport rtp_ice_{"audio", 1};
+  ScriptedDtlsTransport rtp_{&rtp_ice_};
   JsepTransport transport_;
 };
 
@@ -170,14 +171,13 @@ TEST_F(JsepTransportTest, DescriptionsReachTheIceTransport) {
   EXPECT_TRUE(transport_.ready_for_remote_candidates());
 
   FakeIceTransport* ice = rtp_.fake_ice_transport();
-  EXPECT_EQ(IceParameters(kUfrag, kPwd, true), ice->ice_parameters());
-  EXPECT_EQ(IceParameters(kUfrag2, kPwd2, false), ice->remote_ice_parameters());
+  EXPECT_EQ(IceParameters(kUfrag, kPwd, true), ice->local_parameters());
+  EXPECT_EQ(IceParameters(kUfrag2, kPwd2, false), ice->remote_parameters());
   EXPECT_EQ(ICEMODE_LITE, ice->remote_ice_mode());
   EXPECT_EQ(local_cert(), rtp_.GetLocalCertificate());
   ASSERT_EQ(1u, rtp_.remote_fingerprints().size());
   EXPECT_EQ(*remote.identity_fingerprint, rtp_.remote_fingerprints()[0]);
-  EXPECT_TRUE(rtp_.ssl_role_set());
-  EXPECT_EQ(rtc::SSL_SERVER, rtp_.ssl_role());
+  EXPECT_EQ(rtc::SSL_SERVER, rtp_.ssl_role_set());
 }
 
 // Both sides offer DTLS; the setup attributes decide who is client.
@@ -214,7 +214,7 @@ TEST_F(JsepTransportTest, DtlsRoleTable) {
   };
   for (const Case& c : cases) {
     kiv_test::CapturingLogSink log;
-    FakeDtlsTransport rtp("audio", 1);
+    ScriptedDtlsTransport rtp("audio", 1);
     JsepTransport transport("audio", local_cert());
     transport.AddChannel(&rtp, 1);
     std::string error;
@@ -241,7 +241,7 @@ TEST_F(JsepTransportTest, DtlsRoleTable) {
       EXPECT_TRUE(rtp.remote_fingerprints().empty());
     } else {
       EXPECT_EQ(c.role, transport.GetSslRole());
-      EXPECT_EQ(c.role, rtp.ssl_role());
+      EXPECT_EQ(c.role, rtp.ssl_role_set());
       ASSERT_EQ(1u, rtp.remote_fingerprints().size());
     }
   }
@@ -309,7 +309,7 @@ TEST_F(JsepTransportTest, FingerprintPresenceTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.local_fp << c.remote_fp
                                       << c.local_offers << c.answer);
-    FakeDtlsTransport rtp("audio", 1);
+    ScriptedDtlsTransport rtp("audio", 1);
     JsepTransport transport("audio", local_cert());
     transport.AddChannel(&rtp, 1);
     TransportDescription local = MakeDescription(
@@ -391,7 +391,7 @@ TEST_F(JsepTransportTest, RefusalsOfTheDtlsTransportFailTheNegotiation) {
       {true, false, "Failed to apply remote fingerprint."},
   };
   for (const Case& c : cases) {
-    FakeDtlsTransport rtp("audio", 1);
+    ScriptedDtlsTransport rtp("audio", 1);
     rtp.set_ssl_role_result(c.role_ok);
     rtp.set_remote_fingerprint_result(c.fingerprint_ok);
     JsepTransport transport("audio", local_cert());
@@ -409,7 +409,7 @@ TEST_F(JsepTransportTest, RefusalsOfTheDtlsTransportFailTheNegotiation) {
 
   // A certificate the DTLS transport refuses fails the local description
   // without a text.
-  FakeDtlsTransport rtp("audio", 1);
+  ScriptedDtlsTransport rtp("audio", 1);
   rtp.set_local_certificate_result(false);
   JsepTransport transport("audio", local_cert());
   transport.AddChannel(&rtp, 1);
@@ -422,7 +422,7 @@ TEST_F(JsepTransportTest, RefusalsOfTheDtlsTransportFailTheNegotiation) {
 
 TEST_F(JsepTransportTest, ChannelsAddedLateGetEverythingApplied) {
   kiv_test::CapturingLogSink log;
-  FakeDtlsTransport duplicate("audio", 1);
+  ScriptedDtlsTransport duplicate("audio", 1);
   EXPECT_FALSE(transport_.AddChannel(&duplicate, 1));
   EXPECT_EQ(1, log.CountExact("Adding channel for component 1 twice."));
 
@@ -430,14 +430,14 @@ TEST_F(JsepTransportTest, ChannelsAddedLateGetEverythingApplied) {
       true, MakeDescription(kUfrag, kPwd, CONNECTIONROLE_ACTPASS, local_cert()),
       MakeDescription(kUfrag2, kPwd2, CONNECTIONROLE_PASSIVE, remote_cert()),
       nullptr));
-  FakeDtlsTransport rtcp("audio", 2);
+  ScriptedDtlsTransport rtcp("audio", 2);
   EXPECT_TRUE(transport_.AddChannel(&rtcp, 2));
   EXPECT_EQ(1, log.CountExact("Adding new transport channel after transport "
                               "description already applied."));
-  EXPECT_EQ(kUfrag, rtcp.fake_ice_transport()->ice_parameters().ufrag);
-  EXPECT_EQ(kUfrag2, rtcp.fake_ice_transport()->remote_ice_parameters().ufrag);
+  EXPECT_EQ(kUfrag, rtcp.fake_ice_transport()->local_parameters().ufrag);
+  EXPECT_EQ(kUfrag2, rtcp.fake_ice_transport()->remote_parameters().ufrag);
   EXPECT_EQ(local_cert(), rtcp.GetLocalCertificate());
-  EXPECT_EQ(rtc::SSL_CLIENT, rtcp.ssl_role());
+  EXPECT_EQ(rtc::SSL_CLIENT, rtcp.ssl_role_set());
   ASSERT_EQ(1u, rtcp.remote_fingerprints().size());
 
   EXPECT_TRUE(transport_.RemoveChannel(2));
@@ -472,7 +472,8 @@ TEST_F(JsepTransportTest, NeedsIceRestartClearsOnlyWithNewCredentials) {
 }
 
 TEST_F(JsepTransportTest, StatsPerComponentInOrder) {
-  FakeDtlsTransport rtcp("audio", 2);
+  ScriptedIceTransport rtcp_ice("audio", 2);
+  ScriptedDtlsTransport rtcp(&rtcp_ice);
   transport_.AddChannel(&rtcp, 2);
   ConnectionInfo info;
   info.writable = true;
@@ -482,7 +483,7 @@ TEST_F(JsepTransportTest, StatsPerComponentInOrder) {
   rtp_.set_ssl_cipher_suite(0xC02B);
   PortServerReportRecord report;
   report.server_ip = "192.0.2.1";
-  rtp_.fake_ice_transport()->set_relay_port_infos({report});
+  rtp_ice_.set_relay_port_infos({report});
 
   TransportStats stats;
   ASSERT_TRUE(transport_.GetStats(&stats));
@@ -497,7 +498,7 @@ TEST_F(JsepTransportTest, StatsPerComponentInOrder) {
   EXPECT_EQ(2u, stats.channel_stats[1].connection_infos.size());
   EXPECT_EQ(0, stats.channel_stats[1].srtp_crypto_suite);
 
-  rtcp.fake_ice_transport()->set_stats({}, false);
+  rtcp_ice.set_stats_result(false);
   EXPECT_FALSE(transport_.GetStats(&stats));
   EXPECT_EQ(1u, stats.channel_stats.size());
 }

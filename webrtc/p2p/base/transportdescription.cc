@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "webrtc/p2p/base/icetransportinternal.h"
+
 namespace cricket {
 
 const char ICE_OPTION_TRICKLE[] = "trickle";

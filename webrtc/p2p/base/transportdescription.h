@@ -19,24 +19,7 @@ enum IceMode {
   ICEMODE_LITE = 1,
 };
 
-// The ICE credentials of one side, and whether it supports renomination.
-struct IceParameters {
-  IceParameters() = default;
-  IceParameters(const std::string& ufrag, const std::string& pwd,
-                bool renomination)
-      : ufrag(ufrag), pwd(pwd), renomination(renomination) {}
-  bool operator==(const IceParameters& other) const {
-    return ufrag == other.ufrag && pwd == other.pwd &&
-           renomination == other.renomination;
-  }
-  bool operator!=(const IceParameters& other) const {
-    return !(*this == other);
-  }
-
-  std::string ufrag;
-  std::string pwd;
-  bool renomination = false;
-};
+struct IceParameters;
 
 // How the transport description of one content is made for an offer or
 // answer.
