@@ -10,24 +10,9 @@
 namespace cricket {
 namespace {
 
-const char kUfrag[] = "ufrg";
-const char kPwd[] = "0123456789012345678901";
-const char kUfrag2[] = "ufr2";
-const char kPwd2[] = "abcdefghijabcdefghijab";
-
 rtc::scoped_refptr<rtc::RTCCertificate> MakeCertificate(const char* name) {
   return rtc::RTCCertificate::Create(
       rtc::SSLIdentity::Generate(name, rtc::KeyParams()));
-}
-
-TransportDescription MakeDescription(
-    const std::string& ufrag, const std::string& pwd, ConnectionRole role,
-    const rtc::scoped_refptr<rtc::RTCCertificate>& certificate) {
-  std::unique_ptr<rtc::SSLFingerprint> fingerprint;
-  if (certificate)
-    fingerprint = rtc::SSLFingerprint::CreateFromCertificate(certificate.get());
-  return TransportDescription({"trickle"}, ufrag, pwd, ICEMODE_FULL, role,
-                              fingerprint.get());
 }
 
 Candidate MakeCandidate(const std::string& protocol, const std::string& ip,
@@ -143,7 +128,7 @@ TEST_F(JsepTransportTest, CredentialLengthTable) {
   };
   for (const Case& c : cases) {
     for (bool local : {true, false}) {
-      TransportDescription desc = MakeDescription(
+      TransportDescription desc = MakeTestDescription(
           std::string(c.ufrag, 'u'), std::string(c.pwd, 'p'),
           CONNECTIONROLE_ACTPASS, local ? local_cert() : nullptr);
       std::string error;
@@ -159,10 +144,10 @@ TEST_F(JsepTransportTest, CredentialLengthTable) {
 
 TEST_F(JsepTransportTest, DescriptionsReachTheIceTransport) {
   TransportDescription local =
-      MakeDescription(kUfrag, kPwd, CONNECTIONROLE_ACTPASS, local_cert());
+      MakeTestDescription(kTestUfrag, kTestPwd, CONNECTIONROLE_ACTPASS, local_cert());
   local.transport_options.push_back("renomination");
   TransportDescription remote =
-      MakeDescription(kUfrag2, kPwd2, CONNECTIONROLE_ACTIVE, remote_cert());
+      MakeTestDescription(kTestUfrag2, kTestPwd2, CONNECTIONROLE_ACTIVE, remote_cert());
   remote.ice_mode = ICEMODE_LITE;
   ASSERT_TRUE(transport_.SetLocalTransportDescription(local, CA_OFFER, nullptr));
   EXPECT_FALSE(transport_.ready_for_remote_candidates());
@@ -171,8 +156,8 @@ TEST_F(JsepTransportTest, DescriptionsReachTheIceTransport) {
   EXPECT_TRUE(transport_.ready_for_remote_candidates());
 
   FakeIceTransport* ice = rtp_.fake_ice_transport();
-  EXPECT_EQ(IceParameters(kUfrag, kPwd, true), ice->local_parameters());
-  EXPECT_EQ(IceParameters(kUfrag2, kPwd2, false), ice->remote_parameters());
+  EXPECT_EQ(IceParameters(kTestUfrag, kTestPwd, true), ice->local_parameters());
+  EXPECT_EQ(IceParameters(kTestUfrag2, kTestPwd2, false), ice->remote_parameters());
   EXPECT_EQ(ICEMODE_LITE, ice->remote_ice_mode());
   EXPECT_EQ(local_cert(), rtp_.GetLocalCertificate());
   ASSERT_EQ(1u, rtp_.remote_fingerprints().size());
@@ -220,9 +205,9 @@ TEST_F(JsepTransportTest, DtlsRoleTable) {
     std::string error;
     bool ok;
     TransportDescription local =
-        MakeDescription(kUfrag, kPwd, c.local, local_cert());
+        MakeTestDescription(kTestUfrag, kTestPwd, c.local, local_cert());
     TransportDescription remote =
-        MakeDescription(kUfrag2, kPwd2, c.remote, remote_cert());
+        MakeTestDescription(kTestUfrag2, kTestPwd2, c.remote, remote_cert());
     if (c.local_offers) {
       ok = transport.SetLocalTransportDescription(local, CA_OFFER, &error) &&
            transport.SetRemoteTransportDescription(remote, CA_ANSWER, &error);
@@ -251,9 +236,9 @@ TEST_F(JsepTransportTest, DtlsRoleTable) {
 // say actpass, never reverse them.
 TEST_F(JsepTransportTest, ReofferMustKeepTheNegotiatedRole) {
   TransportDescription local =
-      MakeDescription(kUfrag, kPwd, CONNECTIONROLE_PASSIVE, local_cert());
+      MakeTestDescription(kTestUfrag, kTestPwd, CONNECTIONROLE_PASSIVE, local_cert());
   ASSERT_TRUE(Negotiate(false, local,
-                        MakeDescription(kUfrag2, kPwd2, CONNECTIONROLE_ACTPASS,
+                        MakeTestDescription(kTestUfrag2, kTestPwd2, CONNECTIONROLE_ACTPASS,
                                         remote_cert()),
                         nullptr));
   ASSERT_EQ(rtc::SSL_SERVER, transport_.GetSslRole());
@@ -270,7 +255,7 @@ TEST_F(JsepTransportTest, ReofferMustKeepTheNegotiatedRole) {
     std::string error;
     EXPECT_EQ(c.accepted,
               Negotiate(false, local,
-                        MakeDescription(kUfrag2, kPwd2, c.reoffer, remote_cert()),
+                        MakeTestDescription(kTestUfrag2, kTestPwd2, c.reoffer, remote_cert()),
                         &error))
         << c.reoffer;
     EXPECT_EQ(c.accepted ? ""
@@ -312,12 +297,12 @@ TEST_F(JsepTransportTest, FingerprintPresenceTable) {
     ScriptedDtlsTransport rtp("audio", 1);
     JsepTransport transport("audio", local_cert());
     transport.AddChannel(&rtp, 1);
-    TransportDescription local = MakeDescription(
-        kUfrag, kPwd,
+    TransportDescription local = MakeTestDescription(
+        kTestUfrag, kTestPwd,
         c.local_offers ? CONNECTIONROLE_ACTPASS : CONNECTIONROLE_ACTIVE,
         c.local_fp ? local_cert() : nullptr);
-    TransportDescription remote = MakeDescription(
-        kUfrag2, kPwd2,
+    TransportDescription remote = MakeTestDescription(
+        kTestUfrag2, kTestPwd2,
         c.local_offers ? CONNECTIONROLE_PASSIVE : CONNECTIONROLE_ACTPASS,
         c.remote_fp ? remote_cert() : nullptr);
     std::string error;
@@ -347,7 +332,7 @@ TEST_F(JsepTransportTest, FingerprintPresenceTable) {
 TEST_F(JsepTransportTest, LocalFingerprintMustBeOurIdentity) {
   std::string error;
   TransportDescription foreign =
-      MakeDescription(kUfrag, kPwd, CONNECTIONROLE_ACTPASS, remote_cert());
+      MakeTestDescription(kTestUfrag, kTestPwd, CONNECTIONROLE_ACTPASS, remote_cert());
   EXPECT_FALSE(transport_.SetLocalTransportDescription(foreign, CA_OFFER, &error));
   std::unique_ptr<rtc::SSLFingerprint> ours =
       rtc::SSLFingerprint::CreateFromCertificate(local_cert().get());
@@ -356,7 +341,7 @@ TEST_F(JsepTransportTest, LocalFingerprintMustBeOurIdentity) {
                 foreign.identity_fingerprint->ToString(),
             error);
   // The copy is held though not set.
-  EXPECT_EQ(kUfrag, transport_.local_description()->ice_ufrag);
+  EXPECT_EQ(kTestUfrag, transport_.local_description()->ice_ufrag);
 
   TransportDescription unknown_algorithm = foreign;
   unknown_algorithm.identity_fingerprint->algorithm = "sha-999";
@@ -366,7 +351,7 @@ TEST_F(JsepTransportTest, LocalFingerprintMustBeOurIdentity) {
 
   JsepTransport without_identity("video", nullptr);
   EXPECT_FALSE(without_identity.SetLocalTransportDescription(
-      MakeDescription(kUfrag, kPwd, CONNECTIONROLE_ACTPASS, local_cert()),
+      MakeTestDescription(kTestUfrag, kTestPwd, CONNECTIONROLE_ACTPASS, local_cert()),
       CA_OFFER, &error));
   EXPECT_EQ("Fingerprint provided but no identity available.", error);
 }
@@ -374,7 +359,7 @@ TEST_F(JsepTransportTest, LocalFingerprintMustBeOurIdentity) {
 TEST_F(JsepTransportTest, AnswerWithoutOfferFails) {
   std::string error;
   EXPECT_FALSE(transport_.SetRemoteTransportDescription(
-      MakeDescription(kUfrag2, kPwd2, CONNECTIONROLE_ACTIVE, remote_cert()),
+      MakeTestDescription(kTestUfrag2, kTestPwd2, CONNECTIONROLE_ACTIVE, remote_cert()),
       CA_ANSWER, &error));
   EXPECT_EQ("Applying an answer transport description without applying any "
             "offer.",
@@ -398,10 +383,10 @@ TEST_F(JsepTransportTest, RefusalsOfTheDtlsTransportFailTheNegotiation) {
     transport.AddChannel(&rtp, 1);
     std::string error;
     ASSERT_TRUE(transport.SetLocalTransportDescription(
-        MakeDescription(kUfrag, kPwd, CONNECTIONROLE_ACTPASS, local_cert()),
+        MakeTestDescription(kTestUfrag, kTestPwd, CONNECTIONROLE_ACTPASS, local_cert()),
         CA_OFFER, &error));
     EXPECT_FALSE(transport.SetRemoteTransportDescription(
-        MakeDescription(kUfrag2, kPwd2, CONNECTIONROLE_ACTIVE, remote_cert()),
+        MakeTestDescription(kTestUfrag2, kTestPwd2, CONNECTIONROLE_ACTIVE, remote_cert()),
         CA_ANSWER, &error));
     EXPECT_EQ(c.error, error);
     EXPECT_FALSE(transport.ready_for_remote_candidates());
@@ -415,7 +400,7 @@ TEST_F(JsepTransportTest, RefusalsOfTheDtlsTransportFailTheNegotiation) {
   transport.AddChannel(&rtp, 1);
   std::string error;
   EXPECT_FALSE(transport.SetLocalTransportDescription(
-      MakeDescription(kUfrag, kPwd, CONNECTIONROLE_ACTPASS, local_cert()),
+      MakeTestDescription(kTestUfrag, kTestPwd, CONNECTIONROLE_ACTPASS, local_cert()),
       CA_OFFER, &error));
   EXPECT_EQ("", error);
 }
@@ -427,15 +412,15 @@ TEST_F(JsepTransportTest, ChannelsAddedLateGetEverythingApplied) {
   EXPECT_EQ(1, log.CountExact("Adding channel for component 1 twice."));
 
   ASSERT_TRUE(Negotiate(
-      true, MakeDescription(kUfrag, kPwd, CONNECTIONROLE_ACTPASS, local_cert()),
-      MakeDescription(kUfrag2, kPwd2, CONNECTIONROLE_PASSIVE, remote_cert()),
+      true, MakeTestDescription(kTestUfrag, kTestPwd, CONNECTIONROLE_ACTPASS, local_cert()),
+      MakeTestDescription(kTestUfrag2, kTestPwd2, CONNECTIONROLE_PASSIVE, remote_cert()),
       nullptr));
   ScriptedDtlsTransport rtcp("audio", 2);
   EXPECT_TRUE(transport_.AddChannel(&rtcp, 2));
   EXPECT_EQ(1, log.CountExact("Adding new transport channel after transport "
                               "description already applied."));
-  EXPECT_EQ(kUfrag, rtcp.fake_ice_transport()->local_parameters().ufrag);
-  EXPECT_EQ(kUfrag2, rtcp.fake_ice_transport()->remote_parameters().ufrag);
+  EXPECT_EQ(kTestUfrag, rtcp.fake_ice_transport()->local_parameters().ufrag);
+  EXPECT_EQ(kTestUfrag2, rtcp.fake_ice_transport()->remote_parameters().ufrag);
   EXPECT_EQ(local_cert(), rtcp.GetLocalCertificate());
   EXPECT_EQ(rtc::SSL_CLIENT, rtcp.ssl_role_set());
   ASSERT_EQ(1u, rtcp.remote_fingerprints().size());
@@ -451,7 +436,7 @@ TEST_F(JsepTransportTest, ChannelsAddedLateGetEverythingApplied) {
 
 TEST_F(JsepTransportTest, NeedsIceRestartClearsOnlyWithNewCredentials) {
   TransportDescription first =
-      MakeDescription(kUfrag, kPwd, CONNECTIONROLE_ACTPASS, local_cert());
+      MakeTestDescription(kTestUfrag, kTestPwd, CONNECTIONROLE_ACTPASS, local_cert());
   ASSERT_TRUE(transport_.SetLocalTransportDescription(first, CA_OFFER, nullptr));
   transport_.SetNeedsIceRestartFlag();
   transport_.SetNeedsIceRestartFlag();
@@ -460,12 +445,12 @@ TEST_F(JsepTransportTest, NeedsIceRestartClearsOnlyWithNewCredentials) {
   EXPECT_TRUE(transport_.NeedsIceRestart());
   // A failing description with new credentials leaves the flag.
   TransportDescription restarted_bad =
-      MakeDescription(kUfrag2, kPwd2, CONNECTIONROLE_ACTPASS, remote_cert());
+      MakeTestDescription(kTestUfrag2, kTestPwd2, CONNECTIONROLE_ACTPASS, remote_cert());
   EXPECT_FALSE(
       transport_.SetLocalTransportDescription(restarted_bad, CA_OFFER, nullptr));
   EXPECT_TRUE(transport_.NeedsIceRestart());
   TransportDescription restarted =
-      MakeDescription(kUfrag2, kPwd, CONNECTIONROLE_ACTPASS, local_cert());
+      MakeTestDescription(kTestUfrag2, kTestPwd, CONNECTIONROLE_ACTPASS, local_cert());
   ASSERT_TRUE(
       transport_.SetLocalTransportDescription(restarted, CA_OFFER, nullptr));
   EXPECT_FALSE(transport_.NeedsIceRestart());

@@ -1,15 +1,37 @@
 #ifndef WEBRTC_PC_SCRIPTEDTRANSPORTS_H_
 #define WEBRTC_PC_SCRIPTEDTRANSPORTS_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "webrtc/p2p/base/fakedtlstransport.h"
 #include "webrtc/p2p/base/fakeicetransport.h"
+#include "webrtc/p2p/base/transportdescription.h"
+#include "webrtc/rtc_base/rtccertificate.h"
 #include "webrtc/rtc_base/sslfingerprint.h"
 
 namespace cricket {
+
+// Two sets of acceptable ICE credentials.
+constexpr char kTestUfrag[] = "ufrg";
+constexpr char kTestPwd[] = "0123456789012345678901";
+constexpr char kTestUfrag2[] = "ufr2";
+constexpr char kTestPwd2[] = "abcdefghijabcdefghijab";
+
+// A description with option "trickle", and with the fingerprint of
+// |certificate| when one is given.
+inline TransportDescription MakeTestDescription(
+    const std::string& ufrag, const std::string& pwd, ConnectionRole role,
+    const rtc::scoped_refptr<rtc::RTCCertificate>& certificate,
+    IceMode mode = ICEMODE_FULL) {
+  std::unique_ptr<rtc::SSLFingerprint> fingerprint;
+  if (certificate)
+    fingerprint = rtc::SSLFingerprint::CreateFromCertificate(certificate.get());
+  return TransportDescription({"trickle"}, ufrag, pwd, mode, role,
+                              fingerprint.get());
+}
 
 // A fake ICE transport whose statistics calls can be made to fail and whose
 // relay reports the test sets.
