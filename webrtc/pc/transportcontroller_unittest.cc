@@ -532,13 +532,25 @@ TEST_F(TransportControllerTest, NeedsIceRestartPerTransport) {
 }
 
 TEST_F(TransportControllerTest, DestructionReleasesEveryPair) {
-  Create("audio", 1);
+  ScriptedDtlsTransport* rtp = Create("audio", 1);
   Create("audio", 1);
   Create("video", 1);
+  // Posts and closures still queued for the signalling thread die with the
+  // controller.
+  OnNetwork([&] {
+    rtp->SetWritable(true);
+    FakeIceTransport* ice = rtp->fake_ice_transport();
+    ice->SignalCandidateGathered(ice, MakeCandidate(1, "audio"));
+    ice->SignalCandidatesRemoved(ice, {MakeCandidate(1, "audio")});
+  });
   controller_.reset();
   EXPECT_EQ((std::vector<std::string>{"dtls audio 1", "ice audio 1",
                                       "dtls video 1", "ice video 1"}),
             destroyed_);
+  Pump();
+  EXPECT_TRUE(record_->connection_states.empty());
+  EXPECT_TRUE(record_->gathered.empty());
+  EXPECT_TRUE(record_->removed.empty());
 }
 
 TEST(TransportControllerProductionTest, UnavailableTransportsFailWithALog) {
