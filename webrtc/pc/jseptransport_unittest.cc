@@ -434,6 +434,22 @@ TEST_F(JsepTransportTest, ChannelsAddedLateGetEverythingApplied) {
   EXPECT_FALSE(transport_.HasChannels());
 }
 
+// Offers applied on both sides negotiate nothing: a channel added then gets
+// the credentials but no role or fingerprint.
+TEST_F(JsepTransportTest, ChannelAddedBetweenTwoOffersGetsNoFingerprint) {
+  ASSERT_TRUE(transport_.SetLocalTransportDescription(
+      MakeTestDescription(kTestUfrag, kTestPwd, CONNECTIONROLE_ACTPASS, local_cert()),
+      CA_OFFER, nullptr));
+  ASSERT_TRUE(transport_.SetRemoteTransportDescription(
+      MakeTestDescription(kTestUfrag2, kTestPwd2, CONNECTIONROLE_ACTPASS, remote_cert()),
+      CA_OFFER, nullptr));
+  ScriptedDtlsTransport rtcp("audio", 2);
+  EXPECT_TRUE(transport_.AddChannel(&rtcp, 2));
+  EXPECT_EQ(kTestUfrag2, rtcp.fake_ice_transport()->remote_parameters().ufrag);
+  EXPECT_FALSE(rtcp.ssl_role_set());
+  EXPECT_TRUE(rtcp.remote_fingerprints().empty());
+}
+
 TEST_F(JsepTransportTest, NeedsIceRestartClearsOnlyWithNewCredentials) {
   TransportDescription first =
       MakeTestDescription(kTestUfrag, kTestPwd, CONNECTIONROLE_ACTPASS, local_cert());
