@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,6 +290,26 @@ class ChannelUdpTest : public testing::Test {
     ChannelThreads::Flush(threads_.worker.get());
   }
 
+  // On the worker: bursts of RTP and RTCP from |side|'s media channel, again
+  // and again until the channel is gone. The next burst waits for the
+  // network thread to take the last one, so no queue grows without bound.
+  void SendBursts(Side* side, uint32_t ssrc, uint16_t sequence_number) {
+    if (!side->channel)
+      return;
+    for (int i = 0; i < 4; ++i) {
+      rtc::CopyOnWriteBuffer packet =
+          RtpBuffer(static_cast<uint16_t>(sequence_number + i), ssrc, 100);
+      side->media->SendRtp(&packet);
+    }
+    rtc::CopyOnWriteBuffer rtcp = RtcpBuffer(ssrc);
+    side->media->SendRtcp(&rtcp);
+    network_->PostTask(RTC_FROM_HERE, [=] {
+      threads_.worker->PostTask(RTC_FROM_HERE, [=] {
+        SendBursts(side, ssrc, static_cast<uint16_t>(sequence_number + 4));
+      });
+    });
+  }
+
   ChannelThreads threads_;
   std::unique_ptr<rtc::Thread> network_;
   Side a_;
@@ -394,6 +415,58 @@ TEST_F(ChannelUdpTest, SrtpAndSrtcpOverLoopbackAsTsharkSeesThem) {
       a_.channel.reset();
       b_.channel.reset();
     });
+  }
+}
+
+// The three threads busy at once: packets both ways (worker -> network ->
+// peer -> worker), streams changing from the signalling thread, and the
+// channels destroyed while their peer still sends to them.
+TEST_F(ChannelUdpTest, BusyThreadsWhileStreamsChangeAndChannelsGo) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    CreateSides();
+    Negotiate(rtc::kSrtpAes128CmSha1_80, true);
+    a_.channel->Enable(true);
+    b_.channel->Enable(true);
+    threads_.worker->PostTask(RTC_FROM_HERE,
+                              [this] { SendBursts(&a_, kSsrcA, 1); });
+    threads_.worker->PostTask(RTC_FROM_HERE,
+                              [this] { SendBursts(&b_, kSsrcB, 1); });
+
+    // Streams come and go: an extra remote stream on B, an extra send
+    // stream on A, alternately added and removed.
+    std::atomic<bool> stop_streams{false};
+    rtc::Event streams_stopped(false, false);
+    threads_.signaling->PostTask(RTC_FROM_HERE, [&] {
+      for (uint32_t i = 0; !stop_streams.load(); ++i) {
+        const uint32_t ssrc = i % 2 == 0 ? 7000 + i : 0;
+        auto remote = TestAudioContent({}, {TestStream("extra", ssrc)});
+        auto local = TestAudioContent({}, {TestStream("more", ssrc)});
+        EXPECT_TRUE(
+            b_.channel->SetRemoteContent(remote.get(), CA_UPDATE, nullptr));
+        EXPECT_TRUE(a_.channel->SetLocalContent(local.get(), CA_UPDATE, nullptr));
+      }
+      streams_stopped.Set();
+    });
+
+    // Both ways, several times over.
+    auto received = [](Side* side) { return side->media->rtp_packets().size(); };
+    for (int i = 0; i < 10000 && (received(&a_) < 40 || received(&b_) < 40);
+         ++i) {
+      Settle();
+    }
+    EXPECT_GE(received(&a_), 40u);
+    EXPECT_GE(received(&b_), 40u);
+    EXPECT_FALSE(b_.media->rtcp_packets().empty());
+    stop_streams.store(true);
+    ASSERT_TRUE(streams_stopped.Wait(30000));
+
+    // A goes while B still sends to it, then B.
+    threads_.worker->Invoke<void>(RTC_FROM_HERE, [this] { a_.channel.reset(); });
+    Settle();
+    threads_.worker->Invoke<void>(RTC_FROM_HERE, [this] { b_.channel.reset(); });
+    // The last bursts' reposts find their channel gone.
+    Settle();
   }
 }
 
