@@ -543,10 +543,27 @@ TEST_F(ChannelTest, ReplayedPacketIsDroppedAndAuthFailuresSummarised) {
                         forged.length + 10);
     });
   }
+  // Forged SRTCP is summarised the same way, not logged per packet.
+  rtc::CopyOnWriteBuffer forged_rtcp = RtcpBuffer(kRemoteSsrc);
+  forged_rtcp.SetSize(forged_rtcp.size() + 14);
+  for (int i = 0; i < 20; ++i) {
+    OnNetwork([&] {
+      rtp_.InjectPacket(reinterpret_cast<const char*>(forged_rtcp.cdata()),
+                        forged_rtcp.size());
+    });
+  }
   threads_.FlushAll();
   EXPECT_EQ(1, notices_.Count("auth"));
   EXPECT_EQ(0, log.Count("srtp unprotect err count:"));
+  EXPECT_EQ(0, log.Count("RTCP packet: size="));
   clock.AdvanceTimeMillis(120000);
+  OnNetwork([&] {
+    rtp_.InjectPacket(reinterpret_cast<const char*>(forged_rtcp.cdata()),
+                      forged_rtcp.size());
+  });
+  threads_.FlushAll();
+  EXPECT_EQ(1, log.Count("srtcp unprotect err count:20"));
+  EXPECT_TRUE(media_->rtcp_packets().empty());
   TestPacket forged = MakeRtpPacket(500, kRemoteSsrc, 40);
   OnNetwork([&] {
     rtp_.InjectPacket(reinterpret_cast<char*>(forged.data()),
