@@ -11,6 +11,7 @@
 #include "webrtc/pc/srtptestutil.h"
 #include "webrtc/rtc_base/base64.h"
 #include "webrtc/rtc_base/event.h"
+#include "webrtc/rtc_base/srtpcryptosuite.h"
 #include "webrtc/rtc_base/thread.h"
 
 namespace cricket {
@@ -49,14 +50,15 @@ struct ChannelThreads {
   std::unique_ptr<rtc::Thread> signaling;
 };
 
-// A crypto line of suite AES_CM_128_HMAC_SHA1_80 keyed from |seed|.
-inline CryptoParams TestCrypto(int tag, uint8_t seed) {
-  std::vector<uint8_t> key = TestKey(rtc::kSrtpAes128CmSha1_80, seed);
+// A crypto line of |suite| keyed from |seed|.
+inline CryptoParams TestCrypto(int tag, uint8_t seed,
+                               int suite = rtc::kSrtpAes128CmSha1_80) {
+  std::vector<uint8_t> key = TestKey(suite, seed);
   std::string base64;
   rtc::Base64::EncodeFromArray(key.data(), key.size(), &base64);
   CryptoParams crypto;
   crypto.tag = tag;
-  crypto.cipher_suite = "AES_CM_128_HMAC_SHA1_80";
+  crypto.cipher_suite = rtc::SrtpCryptoSuiteToName(suite);
   crypto.key_params = "inline:" + base64;
   return crypto;
 }

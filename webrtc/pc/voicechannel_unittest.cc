@@ -73,6 +73,25 @@ TEST(VoiceChannelTest, ContentsBecomeTheRecordsTheMediaChannelReceives) {
   EXPECT_EQ("Failed to set local audio description recv parameters.", error);
 }
 
+TEST(VoiceChannelTest, EncryptedExtensionsPassWhenTheTransportAllowsThem) {
+  MediaChannelFixture<VoiceChannel, FakeVoiceMediaChannel> f;
+  CryptoOptions options;
+  options.enable_encrypted_rtp_header_extensions = true;
+  f.threads_.network->Invoke<void>(
+      RTC_FROM_HERE, [&] { f.rtp_.set_crypto_options(options); });
+  auto remote = TestAudioContent({}, {});
+  remote->set_rtp_header_extensions(
+      {Extension(webrtc::RtpExtension::kAudioLevelUri, 1, false),
+       Extension(webrtc::RtpExtension::kAudioLevelUri, 2, true)});
+  kiv_test::CapturingLogSink log(rtc::LS_INFO);
+  ASSERT_TRUE(f.channel_->SetRemoteContent(remote.get(), CA_OFFER, nullptr));
+  // The encrypted binding wins over the plain one of the same extension.
+  const std::string args = f.media_->LastArgs("SetSendParameters");
+  EXPECT_NE(std::string::npos, args.find("id: 2, encrypt")) << args;
+  EXPECT_EQ(std::string::npos, args.find("id: 1")) << args;
+  EXPECT_TRUE(log.Contains("Using remote encrypted extension: "));
+}
+
 TEST(VoiceChannelTest, PlayoutSendAndDtmfRules) {
   MediaChannelFixture<VoiceChannel, FakeVoiceMediaChannel> f;
   kiv_test::CapturingLogSink log(rtc::LS_INFO);

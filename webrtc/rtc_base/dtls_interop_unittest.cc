@@ -1,6 +1,8 @@
 // DTLS-SRTP of OpenSSLStreamAdapter against the openssl command-line tool
 // over UDP on 127.0.0.1, in both roles.
 
+#include <ctype.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,7 +10,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
-#include "test/support/openssl_dtls_peer.h"
+#include "test/support/dtls_cli_peer.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/test_ca.h"
 #include "webrtc/rtc_base/asyncsocket.h"
@@ -16,15 +18,13 @@
 #include "webrtc/rtc_base/socketserver.h"
 #include "webrtc/rtc_base/sslfingerprint.h"
 #include "webrtc/rtc_base/sslstreamadapter.h"
+#include "webrtc/rtc_base/stringencode.h"
 #include "webrtc/rtc_base/thread.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace rtc {
 namespace {
 
-using kiv_test::kDtlsSrtpExporterLabel;
-using kiv_test::kDtlsSrtpKeyingLength;
-using kiv_test::ReadToolUntil;
 
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
   const int64_t end = TimeMillis() + timeout_ms;
@@ -36,65 +36,11 @@ bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
   return true;
 }
 
-AsyncSocket* CreateUdpSocket() {
-  AsyncSocket* socket =
-      Thread::Current()->socketserver()->CreateAsyncSocket(AF_INET, SOCK_DGRAM);
-  if (socket && socket->Bind(SocketAddress("127.0.0.1", 0)) != 0) {
-    delete socket;
-    return nullptr;
-  }
-  return socket;
-}
+using kiv_test::CliPeerFiles;
+using kiv_test::ReadUntil;
+using kiv_test::UdpStream;
 
-// A datagram stream over a UDP socket. Without a remote address it answers
-// whoever sent the first datagram.
-class UdpStream : public StreamInterface, public sigslot::has_slots<> {
- public:
-  UdpStream(AsyncSocket* socket, const SocketAddress& remote)
-      : socket_(socket), remote_(remote) {
-    socket_->SignalReadEvent.connect(this, &UdpStream::OnReadEvent);
-    socket_->SignalWriteEvent.connect(this, &UdpStream::OnWriteEvent);
-  }
-
-  StreamState GetState() const override { return SS_OPEN; }
-  StreamResult Read(void* buffer, size_t len, size_t* read,
-                    int* error) override {
-    SocketAddress from;
-    int n = socket_->RecvFrom(buffer, len, &from, nullptr);
-    if (n < 0) {
-      if (error)
-        *error = socket_->GetError();
-      return socket_->IsBlocking() ? SR_BLOCK : SR_ERROR;
-    }
-    if (remote_.IsNil())
-      remote_ = from;
-    if (read)
-      *read = n;
-    return SR_SUCCESS;
-  }
-  StreamResult Write(const void* data, size_t len, size_t* written,
-                     int* error) override {
-    if (remote_.IsNil())
-      return SR_BLOCK;
-    int n = socket_->SendTo(data, len, remote_);
-    if (n < 0) {
-      if (error)
-        *error = socket_->GetError();
-      return socket_->IsBlocking() ? SR_BLOCK : SR_ERROR;
-    }
-    if (written)
-      *written = n;
-    return SR_SUCCESS;
-  }
-  void Close() override { socket_->Close(); }
-
- private:
-  void OnReadEvent(AsyncSocket*) { SignalEvent(this, SE_READ, 0); }
-  void OnWriteEvent(AsyncSocket*) { SignalEvent(this, SE_WRITE, 0); }
-
-  std::unique_ptr<AsyncSocket> socket_;
-  SocketAddress remote_;
-};
+AsyncSocket* CreateUdpSocket() { return kiv_test::CreateLoopbackUdpSocket(); }
 
 // Forwards datagrams between one local client and |target|, dropping the
 // first |drops| datagrams the client sends.
@@ -178,9 +124,9 @@ class DtlsInteropTest : public testing::Test {
         fingerprint.digest.size()));
   }
   std::string ExportHex() {
-    uint8_t key[kDtlsSrtpKeyingLength];
-    if (!adapter_->ExportKeyingMaterial(kDtlsSrtpExporterLabel, nullptr, 0,
-                                        false, key, sizeof(key))) {
+    uint8_t key[kiv_test::kDtlsSrtpKeyingLength];
+    if (!adapter_->ExportKeyingMaterial(kiv_test::kDtlsSrtpExporterLabel, nullptr, 0, false, key,
+                                        sizeof(key))) {
       return "export failed";
     }
     return kiv_test::UpperHex(key, sizeof(key));
@@ -189,12 +135,12 @@ class DtlsInteropTest : public testing::Test {
   int StartServer(std::vector<std::string> extra_args) {
     std::vector<std::string> argv = {
         "openssl", "s_server", "-dtls1_2", "-accept", "127.0.0.1:0",
-        "-Verify", "1", "-naccept", "1", "-keymatexport", kDtlsSrtpExporterLabel,
-        "-keymatexportlen", std::to_string(kDtlsSrtpKeyingLength)};
+        "-Verify", "1", "-naccept", "1", "-keymatexport", kiv_test::kDtlsSrtpExporterLabel,
+        "-keymatexportlen", std::to_string(kiv_test::kDtlsSrtpKeyingLength)};
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());
     tool_ = std::make_unique<kiv_test::ChildProcess>(argv, true);
     std::string rest;
-    if (!tool_->started() || !ReadToolUntil(tool_.get(), "ACCEPT ", &rest, &transcript_))
+    if (!tool_->started() || !ReadUntil(tool_.get(), "ACCEPT ", &rest, &transcript_))
       return 0;
     return std::stoi(rest.substr(rest.rfind(':') + 1));
   }
@@ -203,7 +149,7 @@ class DtlsInteropTest : public testing::Test {
     size_t written = 0;
     ASSERT_EQ(SR_SUCCESS, adapter_->Write("hello from kiv\n", 15, &written, nullptr));
     std::string rest;
-    ASSERT_TRUE(ReadToolUntil(tool_.get(), "hello from kiv", &rest, &transcript_));
+    ASSERT_TRUE(ReadUntil(tool_.get(), "hello from kiv", &rest, &transcript_));
     ASSERT_TRUE(tool_->Write("ping from openssl\n"));
     char buf[100];
     size_t read = 0;
@@ -214,7 +160,7 @@ class DtlsInteropTest : public testing::Test {
   }
 
   kiv_test::ScopedTempDir dir_{"kiv_dtls_"};
-  kiv_test::OpensslPeerFiles peer_;
+  CliPeerFiles peer_;
   std::unique_ptr<SSLIdentity> identity_;
   std::unique_ptr<kiv_test::ChildProcess> tool_;
   std::string transcript_;
@@ -235,9 +181,9 @@ TEST_F(DtlsInteropTest, ClientAgainstOpensslServer) {
   ASSERT_TRUE(PumpUntil([&] { return events_.opens == 1; })) << transcript_;
 
   std::string profile, keying;
-  ASSERT_TRUE(ReadToolUntil(tool_.get(), "SRTP Extension negotiated, profile=",
+  ASSERT_TRUE(ReadUntil(tool_.get(), "SRTP Extension negotiated, profile=",
                         &profile, &transcript_));
-  ASSERT_TRUE(ReadToolUntil(tool_.get(), "    Keying material: ", &keying,
+  ASSERT_TRUE(ReadUntil(tool_.get(), "    Keying material: ", &keying,
                         &transcript_));
   EXPECT_EQ("SRTP_AES128_CM_SHA1_80", profile);
   int suite = 0;
@@ -267,15 +213,15 @@ TEST_F(DtlsInteropTest, ServerAgainstOpensslClient) {
           "127.0.0.1:" + std::to_string(local_.port()), "-cert", peer_.cert,
           "-key", peer_.key, "-use_srtp",
           "SRTP_AES128_CM_SHA1_80:SRTP_AES128_CM_SHA1_32", "-keymatexport",
-          kDtlsSrtpExporterLabel, "-keymatexportlen", std::to_string(kDtlsSrtpKeyingLength)},
+          kiv_test::kDtlsSrtpExporterLabel, "-keymatexportlen", std::to_string(kiv_test::kDtlsSrtpKeyingLength)},
       true);
   ASSERT_TRUE(PumpUntil([&] { return events_.opens == 1; }));
 
   std::string profile, keying;
-  ASSERT_TRUE(ReadToolUntil(tool_.get(), "SRTP Extension negotiated, profile=",
+  ASSERT_TRUE(ReadUntil(tool_.get(), "SRTP Extension negotiated, profile=",
                         &profile, &transcript_))
       << transcript_;
-  ASSERT_TRUE(ReadToolUntil(tool_.get(), "    Keying material: ", &keying,
+  ASSERT_TRUE(ReadUntil(tool_.get(), "    Keying material: ", &keying,
                         &transcript_));
   int suite = 0;
   ASSERT_TRUE(adapter_->GetDtlsSrtpCryptoSuite(&suite));
@@ -289,9 +235,8 @@ TEST_F(DtlsInteropTest, ServerAgainstOpensslClient) {
 TEST_F(DtlsInteropTest, ChainedServerCertificateIsJudgedByItsLeafOnly) {
   kiv_test::TestCa ca;
   ASSERT_TRUE(ca.Create({"kiv-chain.test"}));
-  std::unique_ptr<SSLFingerprint> leaf =
-      kiv_test::OpensslPeerFiles::Fingerprint(ca.server_cert_path());
-  ASSERT_TRUE(leaf);
+  std::unique_ptr<SSLFingerprint> leaf;
+  ASSERT_TRUE(CliPeerFiles::Fingerprint(ca.server_cert_path(), &leaf));
   int port = StartServer({"-cert", ca.server_cert_path(), "-key",
                           ca.server_key_path(), "-cert_chain",
                           ca.ca_cert_path(), "-use_srtp",
@@ -310,7 +255,7 @@ TEST_F(DtlsInteropTest, ChainedServerCertificateIsJudgedByItsLeafOnly) {
   EXPECT_EQ("TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256",
             SSLStreamAdapter::SslCipherSuiteToName(cipher));
   std::string keying;
-  ASSERT_TRUE(ReadToolUntil(tool_.get(), "    Keying material: ", &keying,
+  ASSERT_TRUE(ReadUntil(tool_.get(), "    Keying material: ", &keying,
                         &transcript_));
   EXPECT_EQ(keying, ExportHex());
 }
@@ -335,7 +280,7 @@ TEST_F(DtlsInteropTest, WrongPeerDigestFailsTheHandshake) {
   EXPECT_TRUE(log.Contains("Rejected peer certificate due to mismatched digest."));
   // The server hears an alert.
   std::string rest, reason;
-  ASSERT_TRUE(ReadToolUntil(tool_.get(), "ERROR", &rest, &transcript_)) << transcript_;
+  ASSERT_TRUE(ReadUntil(tool_.get(), "ERROR", &rest, &transcript_)) << transcript_;
   ASSERT_TRUE(tool_->ReadLine(&reason));
   EXPECT_NE(std::string::npos, reason.find("SSL alert number")) << reason;
 }
@@ -359,7 +304,7 @@ TEST_F(DtlsInteropTest, LostFlightsAreRetransmittedWithDoublingTimeouts) {
   EXPECT_GE(elapsed, 2900);
   EXPECT_LT(elapsed, 6000);
   std::string keying;
-  ASSERT_TRUE(ReadToolUntil(tool_.get(), "    Keying material: ", &keying,
+  ASSERT_TRUE(ReadUntil(tool_.get(), "    Keying material: ", &keying,
                         &transcript_));
   EXPECT_EQ(keying, ExportHex());
 }

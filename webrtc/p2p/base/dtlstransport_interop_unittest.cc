@@ -7,7 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/child_process.h"
-#include "test/support/openssl_dtls_peer.h"
+#include "test/support/dtls_cli_peer.h"
 #include "test/support/pump_until.h"
 #include "test/support/scoped_temp_dir.h"
 #include "webrtc/p2p/base/dtlstestpeers.h"
@@ -24,7 +24,7 @@ namespace {
 
 using kiv_test::kDtlsSrtpExporterLabel;
 using kiv_test::kDtlsSrtpKeyingLength;
-using kiv_test::ReadToolUntil;
+using kiv_test::ReadUntil;
 
 // An ICE transport that is one UDP socket on 127.0.0.1, writable from the
 // start. Without a remote address it answers whoever sent first.
@@ -111,7 +111,7 @@ class DtlsTransportInteropTest : public testing::Test,
         true);
     std::string rest;
     if (!tool_->started() ||
-        !ReadToolUntil(tool_.get(), "ACCEPT ", &rest, &transcript_)) {
+        !ReadUntil(tool_.get(), "ACCEPT ", &rest, &transcript_)) {
       return 0;
     }
     return std::stoi(rest.substr(rest.rfind(':') + 1));
@@ -129,10 +129,10 @@ class DtlsTransportInteropTest : public testing::Test,
   }
   // What the tool says of the session: its profile and keying material.
   void ReadToolSession(std::string* profile, std::string* keying) {
-    ASSERT_TRUE(ReadToolUntil(tool_.get(), "SRTP Extension negotiated, profile=",
+    ASSERT_TRUE(ReadUntil(tool_.get(), "SRTP Extension negotiated, profile=",
                               profile, &transcript_))
         << transcript_;
-    ASSERT_TRUE(ReadToolUntil(tool_.get(), "    Keying material: ", keying,
+    ASSERT_TRUE(ReadUntil(tool_.get(), "    Keying material: ", keying,
                               &transcript_))
         << transcript_;
   }
@@ -154,7 +154,7 @@ class DtlsTransportInteropTest : public testing::Test,
               dtls_->SendPacket(hello.data(), hello.size(),
                                 rtc::PacketOptions(), 0));
     std::string rest;
-    ASSERT_TRUE(ReadToolUntil(tool_.get(), "hello from kiv", &rest,
+    ASSERT_TRUE(ReadUntil(tool_.get(), "hello from kiv", &rest,
                               &transcript_));
     ASSERT_TRUE(tool_->Write("ping from openssl\n"));
     ASSERT_TRUE(kiv_test::PumpUntil([&] { return !reads_.empty(); }));
@@ -168,7 +168,7 @@ class DtlsTransportInteropTest : public testing::Test,
   }
 
   kiv_test::ScopedTempDir dir_{"kiv_dtls_transport_"};
-  kiv_test::OpensslPeerFiles peer_;
+  kiv_test::CliPeerFiles peer_;
   rtc::scoped_refptr<rtc::RTCCertificate> certificate_;
   std::unique_ptr<UdpIceTransport> ice_;
   std::unique_ptr<DtlsTransport> dtls_;
@@ -217,7 +217,7 @@ TEST_F(DtlsTransportInteropTest, WrongFingerprintEndsFailed) {
   EXPECT_FALSE(dtls_->writable());
   EXPECT_EQ("export failed", ExportHex());
   std::string rest;
-  EXPECT_TRUE(ReadToolUntil(tool_.get(), "ERROR", &rest, &transcript_))
+  EXPECT_TRUE(ReadUntil(tool_.get(), "ERROR", &rest, &transcript_))
       << transcript_;
 }
 
