@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,48 @@ TEST(VideoTrackTest, StartsLiveWhateverItsSourceThenFollowsIt) {
   NullSink sink;
   track->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
   EXPECT_TRUE(frames.calls.empty());
+}
+
+TEST(VideoTrackTest, SinkCallsFromTheWorkerAndEnablingDoNotOverlap) {
+  std::unique_ptr<rtc::Thread> worker = rtc::Thread::Create();
+  worker->Start();
+  // Unlocked: every call must reach it from the worker thread alone.
+  RecordingFrameSource frames;
+  auto source = MakeSource(&frames);
+  auto track = MakeVideoTrack("v", source.get(), worker.get());
+  NullSink sink;
+  const int kRounds = 200;
+  for (int i = 0; i < kRounds; ++i) {
+    // As the track proxy does: sink calls posted to the worker.
+    worker->PostTask(RTC_FROM_HERE, [&track, &sink] {
+      track->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
+    });
+    track->set_enabled(i % 2 == 0);
+  }
+  track->set_enabled(false);
+  worker->Invoke<void>(RTC_FROM_HERE, [] {});
+  ASSERT_FALSE(frames.calls.empty());
+  // Whatever the interleaving, the source's last word matches the track.
+  EXPECT_TRUE(frames.calls.back().black_frames);
+  for (const auto& call : frames.calls)
+    EXPECT_EQ(worker.get(), call.thread);
+}
+
+TEST(VideoTrackSourceTest, NoSinkCallReachesTheFrameSourceOnceItIsGone) {
+  std::unique_ptr<rtc::Thread> worker = rtc::Thread::Create();
+  worker->Start();
+  RecordingFrameSource frames;
+  auto source = MakeSource(&frames);
+  NullSink sink;
+  for (int i = 0; i < 200; ++i) {
+    worker->PostTask(RTC_FROM_HERE, [&source, &sink] {
+      source->AddOrUpdateSink(&sink, rtc::VideoSinkWants());
+    });
+  }
+  source->OnSourceDestroyed();
+  const size_t seen = frames.calls.size();
+  worker->Invoke<void>(RTC_FROM_HERE, [] {});
+  EXPECT_EQ(seen, frames.calls.size());
 }
 
 }  // namespace
