@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "test/support/capturing_log_sink.h"
+#include "webrtc/api/mediaconstraints/fakeconstraints.h"
 #include "webrtc/media/base/fakevideocapturer.h"
 #include "webrtc/rtc_base/thread.h"
 
@@ -15,15 +16,6 @@ namespace {
 
 using cricket::FakeVideoCapturer;
 using cricket::VideoFormat;
-
-class FakeConstraints : public MediaConstraintsInterface {
- public:
-  const Constraints& GetMandatory() const override { return mandatory; }
-  const Constraints& GetOptional() const override { return optional; }
-
-  Constraints mandatory;
-  Constraints optional;
-};
 
 typedef std::vector<std::pair<std::string, std::string>> ConstraintList;
 
