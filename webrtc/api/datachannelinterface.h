@@ -43,7 +43,7 @@ class DataChannelObserver {
   virtual void OnStateChange() = 0;
   virtual void OnMessage(const DataBuffer& buffer) = 0;
   // The buffered amount before it changed.
-  virtual void OnBufferedAmountChange(uint64_t previous_amount) {}
+  virtual void OnBufferedAmountChange(uint64_t /* previous_amount */) {}
 
  protected:
   virtual ~DataChannelObserver() = default;

@@ -25,7 +25,7 @@ class AudioTrack : public MediaStreamTrack<AudioTrackInterface>,
   void AddSink(AudioTrackSink* sink) override;
   void RemoveSink(AudioTrackSink* sink) override;
   // No level is measured here.
-  bool GetSignalLevel(int* level) override { return false; }
+  bool GetSignalLevel(int* /* level */) override { return false; }
   rtc::scoped_refptr<AudioProcessorInterface> GetAudioProcessor() override {
     return nullptr;
   }

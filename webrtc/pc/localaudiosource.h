@@ -23,11 +23,11 @@ class LocalAudioSource : public Notifier<AudioSourceInterface> {
 
   SourceState state() const override { return kLive; }
   bool remote() const override { return false; }
-  void SetVolume(double volume) override {}
-  void RegisterAudioObserver(AudioObserver* observer) override {}
-  void UnregisterAudioObserver(AudioObserver* observer) override {}
-  void AddSink(AudioTrackSink* sink) override {}
-  void RemoveSink(AudioTrackSink* sink) override {}
+  void SetVolume(double /* volume */) override {}
+  void RegisterAudioObserver(AudioObserver* /* observer */) override {}
+  void UnregisterAudioObserver(AudioObserver* /* observer */) override {}
+  void AddSink(AudioTrackSink* /* sink */) override {}
+  void RemoveSink(AudioTrackSink* /* sink */) override {}
 
   const cricket::AudioOptions& options() const { return options_; }
 

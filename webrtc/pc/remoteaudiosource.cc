@@ -24,7 +24,8 @@ class RemoteAudioSource::AudioDataAdapter : public AudioSinkInterface {
   }
 
   void OnData(const int16_t* samples, size_t samples_per_channel,
-              int sample_rate, size_t channels, uint32_t timestamp) override {
+              int sample_rate, size_t channels,
+              uint32_t /* timestamp */) override {
     source_->OnData(samples, samples_per_channel, sample_rate, channels);
   }
 

@@ -61,7 +61,7 @@ void RtpReceiverBase<ChannelT>::DisconnectFirstPacketReceived() {
 
 template <class ChannelT>
 void RtpReceiverBase<ChannelT>::OnFirstPacketReceived(
-    cricket::BaseChannel* channel, uint32_t ssrc) {
+    cricket::BaseChannel* /* channel */, uint32_t ssrc) {
   if (ssrc != ssrc_)
     return;
   if (observer_)
@@ -200,7 +200,7 @@ void VideoRtpReceiver::ConnectChannel() {
 }
 
 void VideoRtpReceiver::OnSrtpAuthenticationCheckFailed(
-    cricket::BaseChannel* channel, uint32_t ssrc) {
+    cricket::BaseChannel* /* channel */, uint32_t ssrc) {
   if (ssrc != ssrc_)
     return;
   if (observer_)

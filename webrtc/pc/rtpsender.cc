@@ -103,7 +103,7 @@ void RtpSenderBase<ChannelT>::ConnectFirstPacketSent() {
 }
 
 template <class ChannelT>
-void RtpSenderBase<ChannelT>::OnFirstPacketSent(cricket::BaseChannel* channel,
+void RtpSenderBase<ChannelT>::OnFirstPacketSent(cricket::BaseChannel* /* channel */,
                                                 uint32_t ssrc) {
   if (ssrc != ssrc_)
     return;

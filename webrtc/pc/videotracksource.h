@@ -27,7 +27,7 @@ class VideoTrackSource : public Notifier<VideoTrackSourceInterface> {
   bool remote() const override { return remote_; }
   bool is_screencast() const override { return false; }
   std::optional<bool> needs_denoising() const override { return {}; }
-  bool GetStats(Stats* stats) override { return false; }
+  bool GetStats(Stats* /* stats */) override { return false; }
 
   void AddOrUpdateSink(rtc::VideoSinkInterface<VideoFrame>* sink,
                        const rtc::VideoSinkWants& wants) override;
