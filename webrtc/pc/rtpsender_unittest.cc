@@ -200,7 +200,7 @@ TEST_F(AudioRtpSenderTest, DtmfNeedsChannelAndSsrc) {
 
 TEST(AudioSendSinkAdapterTest, PassesPcmToTheCurrentSinkAndClosesIt) {
   struct Sink : cricket::AudioSource::Sink {
-    void OnData(const void* data, int bits, int rate, size_t channels,
+    void OnData(const void* /* data */, int bits, int rate, size_t channels,
                 size_t frames) override {
       calls.push_back(std::to_string(bits) + " " + std::to_string(rate) + " " +
                       std::to_string(channels) + " " + std::to_string(frames));
