@@ -50,6 +50,32 @@ struct ChannelThreads {
   std::unique_ptr<rtc::Thread> signaling;
 };
 
+// Builds a channel of type |Channel| with a scripted media channel of type
+// |Media| over one transport with mux and no SRTP required.
+template <class Channel, class Media>
+class MediaChannelFixture {
+ public:
+  MediaChannelFixture() {
+    threads_.worker->Invoke<void>(RTC_FROM_HERE, [&] {
+      auto media = std::make_unique<Media>();
+      media_ = media.get();
+      channel_ = std::make_unique<Channel>(
+          threads_.worker.get(), threads_.network.get(),
+          threads_.signaling.get(), std::move(media), "mid", true, false);
+      channel_->Init_w(&rtp_, nullptr, &rtp_, nullptr);
+    });
+  }
+  ~MediaChannelFixture() {
+    threads_.FlushAll();
+    threads_.worker->Invoke<void>(RTC_FROM_HERE, [&] { channel_.reset(); });
+  }
+
+  ChannelThreads threads_;
+  FakeDtlsTransport rtp_{"mid", 1};
+  Media* media_ = nullptr;
+  std::unique_ptr<Channel> channel_;
+};
+
 // A crypto line of |suite| keyed from |seed|.
 inline CryptoParams TestCrypto(int tag, uint8_t seed,
                                int suite = rtc::kSrtpAes128CmSha1_80) {
