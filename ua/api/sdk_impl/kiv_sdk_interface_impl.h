@@ -17,6 +17,7 @@
 #include "ua/api/sdk_impl/kiv_rtc_sdk_container.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface.h"
 #include "ua/api/sdk_impl/modules/network_quality_info.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
 #include "ua/api/sdk_impl/modules/stream_operation_queue.h"
 #include "ua/api/sdk_impl/modules/video_profiles.h"
@@ -67,14 +68,6 @@ enum SdkState : uint32_t {
   SDK_STATE_CONNECTION_LOST = 5,
   SDK_STATE_DESTROYED = 6,
 };
-
-// Result codes of the SDK core.
-constexpr int SDK_RESULT_WRONG_STATE_ERROR = 0x01030204;
-constexpr int SDK_RESULT_INVALID_PARAMETER = 0x01030101;
-constexpr int SDK_RESULT_PARKED = 0x01030104;
-constexpr int SDK_RESULT_ROLE_REFUSED = 0x01020110;
-constexpr int SDK_RESULT_DNS_FAILED = 0x01030707;
-constexpr int SDK_RESULT_STS_PARAMETER_INVALID = 0x0102010E;
 
 // Resolves one server URL by HTTP DNS; true with at least one address.
 using SdkHostResolver =

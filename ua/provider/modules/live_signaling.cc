@@ -7,6 +7,7 @@
 #include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/participant_records.h"
 #include "ua/provider/modules/provider_event_listener.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/shared_data.h"
 #include "ua/provider/modules/stream_changed_notifier.h"
 #include "webrtc/rtc_base/checks.h"
@@ -15,19 +16,17 @@
 
 namespace {
 
-constexpr int32_t kLiveNoAnswer = 0x01070003;
-
 // The live error code of a status, or 0 when it is none of them.
 int32_t LiveErrorCode(int32_t state) {
   switch (state) {
     case 302:
-      return 0x01070006;
+      return kLiveRedirected;
     case 403:
-      return 0x0107000A;
+      return kLiveForbidden;
     case 404:
-      return 0x01070005;
+      return kLiveNoStream;
     case 611:
-      return 0x01070008;
+      return kLiveStreamLimit;
     default:
       return 0;
   }

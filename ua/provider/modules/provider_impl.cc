@@ -9,6 +9,7 @@
 #include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/pc_event_listener.h"
 #include "ua/provider/modules/provider_flag.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
 #include "ua/provider/modules/rtc_stats_routine.h"
 #include "ua/provider/modules/shared_data.h"
@@ -34,8 +35,6 @@ struct MediaProviderImpl::CertificateSlot {
 
 namespace {
 
-constexpr uint32_t kLeaveSyncTimedOut = 0x01010303;
-
 // Runs |body| on |thread|, blocking the caller, and returns its result.
 template <class Result, class Body>
 Result RunOn(rtc::Thread* thread, const rtc::Location& location, Body body) {
@@ -55,7 +54,7 @@ rtc::Thread* WorkerThread() {
 struct LeaveSyncWait {
   std::mutex mutex;
   bool done = false;
-  int32_t result = static_cast<int32_t>(kLeaveSyncTimedOut);
+  int32_t result = kLeaveSyncTimedOut;
   rtc::scoped_refptr<SyncEvent> event = new rtc::RefCountedObject<SyncEvent>();
 };
 

@@ -3,11 +3,11 @@
 
 #include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/provider_impl.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace {
 
-constexpr int kNoPCClient = 0x01010103;
 constexpr char kAudioLabel[] = "quorix_audio";
 
 // The labels GetCallIdBySsrc tries, in order.

@@ -8,6 +8,7 @@
 #include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
 #include "ua/api/linux_api/linux_client_api/process_load_probes.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/logging.h"
@@ -19,7 +20,6 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 // The SDK's answer to a publish when the stream is published already.
-constexpr int kAlreadyPublished = 0x01030302;
 // The render-inner tap: the mixed playout.
 constexpr int kRenderInnerAudioTap = 257;
 // How long a publish waits for the result of a first publish in flight.
@@ -292,7 +292,7 @@ void KivRtcLinuxEngineImpl::Publish(LinuxEngineCompletion completion, void* user
     result = sdk->Publish(config);
     if (result != 0) MarkPublishPending(false);
   }
-  if (!published && result == kAlreadyPublished) {
+  if (!published && result == SDK_RESULT_PUBLISHED_ALREADY) {
     ENGINE_LOG(LS_ERROR) << "publish already, try repub again";
     result = sdk->Republish(config);
   }
@@ -334,7 +334,7 @@ void KivRtcLinuxEngineImpl::HandlePublishResult(int code, const std::string& cal
     MarkPublishPending(false);
     if (code == 0) {
       _local_call_id = call_id;
-    } else if (code != kAlreadyPublished) {
+    } else if (code != SDK_RESULT_PUBLISHED_ALREADY) {
       _local_call_id.clear();
     }
   }
