@@ -32,6 +32,8 @@
 #include "ua/device_manager/video_render_data_observer_proxy.h"
 #include "ua/provider/modules/participant_records.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 class AudioConfig;
 class AudioDataObserver;
@@ -493,8 +495,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int32_t sts_retry_count_ = 0;
   // The invoke id of the newest credential request: results of older ones are
   // dropped, so that the two starts of a join make one refresh chain.
-  std::mutex sts_mutex_;
-  std::string sts_invoke_id_;
+  rtc::Mutex sts_mutex_;
+  std::string sts_invoke_id_ RTC_GUARDED_BY(sts_mutex_);
 
   // The lock of the public operations and of the stream tables. Code on the
   // provider's SignalingThread never takes it: the stream operations hold it
@@ -578,8 +580,10 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // thread: both take this lock.
   std::mutex auth_info_mutex_;
   std::atomic<int32_t> int_option_{0};
-  std::mutex turn_prober_mutex_;
-  std::shared_ptr<TurnProber> turn_prober_;
+  // The last-mile prober, or null when none is set.
+  std::shared_ptr<TurnProber> CurrentTurnProber();
+  rtc::Mutex turn_prober_mutex_;
+  std::shared_ptr<TurnProber> turn_prober_ RTC_GUARDED_BY(turn_prober_mutex_);
   // ---- Statistics cycle, audio data taps and connection monitoring ----
  public:
   // Provider reports (provider's threads): each copies and posts its task.
