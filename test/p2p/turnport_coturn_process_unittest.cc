@@ -252,11 +252,12 @@ TEST_F(TurnPortCoturnTest, RefreshOnTheClockSurvivesAStaleNonce) {
   StartCoturn({"--stale-nonce=1"});
   std::unique_ptr<TurnPort> port = MakePort(PROTO_UDP);
   ASSERT_TRUE(Allocate(port.get()));
-  // coturn's nonce lives one second of real time.
-  kiv_test::PumpUntil([] { return false; }, 1500);
+  // coturn's nonce lives one second of real time on its own clock, which
+  // ticks in whole seconds: past three seconds it is stale for sure.
+  kiv_test::PumpUntil([] { return false; }, 3500);
   kiv_test::CapturingLogSink log;
   FreezeClock();
-  Advance(539000 - 1500);
+  Advance(539000 - 3500);
   EXPECT_TRUE(refresh_results_.empty());
   Advance(1500);
   ASSERT_TRUE(kiv_test::PumpUntil([&] { return !refresh_results_.empty(); }));
