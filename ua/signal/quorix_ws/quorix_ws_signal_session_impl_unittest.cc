@@ -93,14 +93,23 @@ class WsSessionTest : public ::testing::Test {
   }
   // Moves the fake clock in steps the transport's pings keep up with (each
   // due ping's pong is awaited), so that only what the test arranges times out.
-  void Advance(int64_t ms, kiv_test::CapturingLogSink* log) {
+  // Where the test breaks the connection on purpose a pong may never come:
+  // `connection_kept` false only gives it a moment.
+  void Advance(int64_t ms, kiv_test::CapturingLogSink* log, bool connection_kept = true) {
     for (int64_t done = 0; done < ms;) {
       const int64_t step = std::min<int64_t>(3001, ms - done);
       clock_.AdvanceTimeMillis(step);
       done += step;
       const int64_t now = rtc::TimeMillis();
       if (now > last_ping_ms_ + 3000) {
-        log->WaitFor("sendtime:" + std::to_string(now) + " now:", 2000);
+        // On a kept connection the limit only bounds a hang: a pong still on
+        // its way when the clock moves on times the connection out under load.
+        const std::string pong = "sendtime:" + std::to_string(now) + " now:";
+        if (connection_kept) {
+          EXPECT_TRUE(log->WaitFor(pong, 30000)) << "no pong to the ping at " << now;
+        } else {
+          log->WaitFor(pong, 2000);
+        }
         last_ping_ms_ = now;
       }
     }
@@ -224,7 +233,7 @@ TEST_F(WsSessionTest, SilentAgentIsRebuiltAfter45sAndTimesOutOnceAt100s) {
   const int64_t joined_at = rtc::TimeMillis();
   // Checks run every 15 s; the first one that finds 45 s or more rebuilds.
   while (agent_->Log()["connections"].asInt() < 2 && rtc::TimeMillis() - joined_at < 70000) {
-    Advance(3001, &log);
+    Advance(3001, &log, false);
   }
   ASSERT_EQ(2, agent_->Log()["connections"].asInt());
   int first_rebuild_s = -1;
@@ -238,12 +247,12 @@ TEST_F(WsSessionTest, SilentAgentIsRebuiltAfter45sAndTimesOutOnceAt100s) {
 
   const std::string timeout = "error " + std::to_string(kQuorixHeartbeatTimeout);
   while (listener_.Count(timeout) == 0 && rtc::TimeMillis() - joined_at < 130000) {
-    Advance(3001, &log);
+    Advance(3001, &log, false);
   }
   ASSERT_EQ(1, listener_.Count(timeout));
   EXPECT_GE(rtc::TimeMillis() - joined_at, 100000);
   const int heartbeats = Messages("heartbeat");
-  Advance(30000, &log);
+  Advance(30000, &log, false);
   EXPECT_EQ(1, listener_.Count(timeout)) << "reported once";
   EXPECT_EQ(heartbeats, Messages("heartbeat")) << "no heartbeat after the time-out";
 }
@@ -317,12 +326,12 @@ TEST_F(WsSessionTest, RequestsAreSentAgainOnTheScheduleThenTimeOut) {
     int sends;
   } steps[] = {{7990, 1}, {8000, 2}, {23990, 2}, {24000, 3}, {55990, 3}, {56000, 4}, {119990, 4}};
   for (const Step& step : steps) {
-    Advance(start + step.at_ms - rtc::TimeMillis(), &log);
+    Advance(start + step.at_ms - rtc::TimeMillis(), &log, false);
     ASSERT_TRUE(WaitForAgent([&] { return sends() == step.sends; })) << step.at_ms;
   }
   EXPECT_EQ(1, Messages("status")) << "one transaction id for every send";
   EXPECT_EQ(0, listener_.Count("status"));
-  Advance(start + 120000 - rtc::TimeMillis(), &log);
+  Advance(start + 120000 - rtc::TimeMillis(), &log, false);
   ASSERT_TRUE(listener_.WaitFor("status " + std::to_string(kQuorixUpdateTimeout) +
                                 " inv-status"));
 }
