@@ -2,17 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "webrtc/api/mediaconstraints/fakeconstraints.h"
+
 namespace webrtc {
 namespace {
-
-class FakeConstraints : public MediaConstraintsInterface {
- public:
-  const Constraints& GetMandatory() const override { return mandatory; }
-  const Constraints& GetOptional() const override { return optional; }
-
-  Constraints mandatory;
-  Constraints optional;
-};
 
 TEST(MediaConstraintsTest, MandatoryBeforeOptionalAndParsing) {
   struct Case {
