@@ -26,6 +26,7 @@
 //   END_PROXY_MAP()
 
 #include <atomic>
+#include <type_traits>
 #include <utility>
 
 #include "webrtc/rtc_base/event.h"
@@ -148,73 +149,67 @@ class ProxyWithInternalBase : public Interface {
 
 }  // namespace webrtc
 
-#define PROXY_LOCATION(name) RTC_FROM_HERE_WITH_FUNCTION(name)
-
-#define PROXY_MAP_BODY(c, create_params, create_args)                                  \
-  template <class Internal>                                                              \
-  class c##ProxyWithInternal                                                             \
-      : public ::webrtc::ProxyWithInternalBase<c##Interface, Internal> {                \
-    typedef ::webrtc::ProxyWithInternalBase<c##Interface, Internal> Base;               \
-                                                                                         \
-   public:                                                                               \
-    static rtc::scoped_refptr<c##ProxyWithInternal> Create create_params {              \
-      return rtc::scoped_refptr<c##ProxyWithInternal>(new c##ProxyWithInternal create_args); \
-    }                                                                                    \
-                                                                                         \
-   protected:                                                                            \
-    using Base::Base;                                                                    \
-    ~c##ProxyWithInternal() override {                                                   \
-      this->ReleaseInner(PROXY_LOCATION("~" #c "ProxyWithInternal"));                    \
-    }                                                                                    \
-                                                                                         \
+#define PROXY_MAP_BODY(c, create_params, create_args)                                           \
+  template <class Internal>                                                                     \
+  class c##ProxyWithInternal : public ::webrtc::ProxyWithInternalBase<c##Interface, Internal> { \
+    typedef ::webrtc::ProxyWithInternalBase<c##Interface, Internal> Base;                       \
+                                                                                                \
+   public:                                                                                      \
+    static rtc::scoped_refptr<c##ProxyWithInternal> Create create_params {                      \
+      return rtc::scoped_refptr<c##ProxyWithInternal>(new c##ProxyWithInternal create_args);    \
+    }                                                                                           \
+                                                                                                \
+   protected:                                                                                   \
+    using Base::Base;                                                                           \
+    ~c##ProxyWithInternal() override {                                                          \
+      this->ReleaseInner(RTC_FROM_HERE_WITH_FUNCTION("~" #c "ProxyWithInternal"));              \
+    }                                                                                           \
+                                                                                                \
    public:
 
-#define BEGIN_PROXY_MAP(c)                                                              \
+#define BEGIN_PROXY_MAP(c)                                                                \
   PROXY_MAP_BODY(c, (rtc::Thread * signaling_thread, rtc::scoped_refptr<Internal> inner), \
                  (signaling_thread, nullptr, std::move(inner)))
 
-#define BEGIN_PROXY_MAP_WITH_WORKER(c)                                                    \
-  PROXY_MAP_BODY(c,                                                                       \
-                 (rtc::Thread * signaling_thread, rtc::Thread * worker_thread,            \
-                  rtc::scoped_refptr<Internal> inner),                                    \
+#define BEGIN_PROXY_MAP_WITH_WORKER(c)                                         \
+  PROXY_MAP_BODY(c,                                                            \
+                 (rtc::Thread * signaling_thread, rtc::Thread * worker_thread, \
+                  rtc::scoped_refptr<Internal> inner),                         \
                  (signaling_thread, worker_thread, std::move(inner)))
 
 #define END_PROXY_MAP() \
   }                     \
   ;
 
-#define PROXY_CALL_ON(thread, r, method, call) \
-  ::webrtc::MarshalCall<r>(this->thread, PROXY_LOCATION(#method), [&]() -> r { return call; })
+#define PROXY_CALL_ON(thread, r, method, call)                                 \
+  ::webrtc::MarshalCall<r>(this->thread, RTC_FROM_HERE_WITH_FUNCTION(#method), \
+                           [&]() -> r { return call; })
 
-#define PROXY_METHOD0(r, method) \
-  r method() override { return PROXY_CALL_ON(signaling_thread_, r, method, this->c_->method()); }
-#define PROXY_CONSTMETHOD0(r, method)                                                   \
-  r method() const override {                                                           \
-    return PROXY_CALL_ON(signaling_thread_, r, method, this->c_->method());             \
+#define PROXY_METHOD0(r, method)                                            \
+  r method() override {                                                     \
+    return PROXY_CALL_ON(signaling_thread_, r, method, this->c_->method()); \
   }
-#define PROXY_METHOD1(r, method, t1)                                                    \
-  r method(t1 a1) override {                                                            \
-    return PROXY_CALL_ON(signaling_thread_, r, method,                                  \
-                         this->c_->method(std::forward<t1>(a1)));                       \
+#define PROXY_CONSTMETHOD0(r, method)                                       \
+  r method() const override {                                               \
+    return PROXY_CALL_ON(signaling_thread_, r, method, this->c_->method()); \
   }
-#define PROXY_CONSTMETHOD1(r, method, t1)                                               \
-  r method(t1 a1) const override {                                                      \
-    return PROXY_CALL_ON(signaling_thread_, r, method,                                  \
-                         this->c_->method(std::forward<t1>(a1)));                       \
+#define PROXY_METHOD1(r, method, t1)                                                            \
+  r method(t1 a1) override {                                                                    \
+    return PROXY_CALL_ON(signaling_thread_, r, method, this->c_->method(std::forward<t1>(a1))); \
   }
 #define PROXY_METHOD2(r, method, t1, t2)                                                \
   r method(t1 a1, t2 a2) override {                                                     \
     return PROXY_CALL_ON(signaling_thread_, r, method,                                  \
                          this->c_->method(std::forward<t1>(a1), std::forward<t2>(a2))); \
   }
-#define PROXY_METHOD3(r, method, t1, t2, t3)                                            \
-  r method(t1 a1, t2 a2, t3 a3) override {                                              \
-    return PROXY_CALL_ON(signaling_thread_, r, method,                                  \
-                         this->c_->method(std::forward<t1>(a1), std::forward<t2>(a2),   \
-                                          std::forward<t3>(a3)));                       \
+#define PROXY_METHOD3(r, method, t1, t2, t3)                                                 \
+  r method(t1 a1, t2 a2, t3 a3) override {                                                   \
+    return PROXY_CALL_ON(                                                                    \
+        signaling_thread_, r, method,                                                        \
+        this->c_->method(std::forward<t1>(a1), std::forward<t2>(a2), std::forward<t3>(a3))); \
   }
-#define PROXY_WORKER_METHOD1(r, method, t1)                                             \
-  r method(t1 a1) override {                                                            \
+#define PROXY_WORKER_METHOD1(r, method, t1)                                                  \
+  r method(t1 a1) override {                                                                 \
     return PROXY_CALL_ON(worker_thread_, r, method, this->c_->method(std::forward<t1>(a1))); \
   }
 #define PROXY_WORKER_METHOD2(r, method, t1, t2)                                         \

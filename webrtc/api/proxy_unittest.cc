@@ -33,6 +33,8 @@ class EchoInterface : public rtc::RefCountInterface {
   virtual int Sum(int a, int b, int c) = 0;
   virtual size_t note_count() const = 0;
   virtual void NoteOnWorker(const std::string& what) = 0;
+  virtual void NoteTwiceOnWorker(const std::string& what, const std::string& then) = 0;
+  virtual void ClearNotes() = 0;
 
  protected:
   ~EchoInterface() override = default;
@@ -48,6 +50,8 @@ PROXY_METHOD1(void, Note, const std::string&)
 PROXY_METHOD3(int, Sum, int, int, int)
 PROXY_CONSTMETHOD0(size_t, note_count)
 PROXY_WORKER_METHOD1(void, NoteOnWorker, const std::string&)
+PROXY_WORKER_METHOD2(void, NoteTwiceOnWorker, const std::string&, const std::string&)
+PROXY_METHOD0(void, ClearNotes)
 END_PROXY_MAP()
 
 // Records what ran and whether it ran on the thread it belongs to.
@@ -87,6 +91,14 @@ class EchoImpl : public EchoInterface {
   void NoteOnWorker(const std::string& what) override {
     EXPECT_TRUE(worker_->IsCurrent()) << what;
     notes.push_back(what);
+  }
+  void NoteTwiceOnWorker(const std::string& what, const std::string& then) override {
+    NoteOnWorker(what);
+    NoteOnWorker(then);
+  }
+  void ClearNotes() override {
+    Checked("ClearNotes");
+    notes.clear();
   }
 
   std::vector<std::string> notes;  // written on the owning threads only
@@ -221,6 +233,9 @@ TEST_F(ProxyTest, WorkerOperationsRunOnTheWorker) {
   proxy_->NoteOnWorker("sink");
   proxy_->Note("enabled");
   EXPECT_EQ((std::vector<std::string>{"sink", "enabled"}), Notes());
+  proxy_->ClearNotes();
+  proxy_->NoteTwiceOnWorker("add", "remove");
+  EXPECT_EQ((std::vector<std::string>{"add", "remove"}), Notes());
 }
 
 TEST_F(ProxyTest, LastReleaseElsewhereFreesTheInnerObjectOnTheSignalingThread) {
@@ -258,7 +273,8 @@ TEST(ProxyCallTest, ThreadGoingAwayWakesItsCaller) {
   bool destroyed_on_signaling = false;
   rtc::scoped_refptr<rtc::RefCountedObject<EchoImpl>> inner =
       new rtc::RefCountedObject<EchoImpl>(&never_started, &never_started, &destroyed_on_signaling);
-  rtc::scoped_refptr<EchoProxy> proxy = EchoProxy::Create(&never_started, &never_started, inner.get());
+  rtc::scoped_refptr<EchoProxy> proxy =
+      EchoProxy::Create(&never_started, &never_started, inner.get());
   never_started.Watch("Echo");
   std::string result = "unset";
   std::thread caller([&] { result = proxy->Echo("stuck"); });
