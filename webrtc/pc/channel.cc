@@ -148,6 +148,7 @@ void BaseChannel::SetTransports_n(
                    << static_cast<const void*>(rtp_packet_transport);
   SetTransport_n(false, rtp_dtls_transport, rtp_packet_transport);
   UpdateWritableState_n();
+  UpdateNetworkReadyToSend_n();
 }
 
 void BaseChannel::SetTransport_n(
@@ -256,6 +257,7 @@ void BaseChannel::ChannelWritable_n() {
   was_ever_writable_ = true;
   MaybeSetupDtlsSrtp_n();
   writable_ = true;
+  UpdateNetworkReadyToSend_n();
   UpdateMediaSendRecvState();
 }
 
@@ -277,6 +279,7 @@ void BaseChannel::OnDtlsState(DtlsTransportInternal*,
                               DtlsTransportState state) {
   if (ShouldSetupDtlsSrtp_n() && state != DTLS_TRANSPORT_CONNECTED)
     srtp_filter_.ResetParams();
+  UpdateNetworkReadyToSend_n();
 }
 
 void BaseChannel::OnTransportReadyToSend(bool ready) {
@@ -382,19 +385,18 @@ bool BaseChannel::IsReadyToReceiveMedia_w() const {
   return enabled_ && DirectionAllowsReceiving(local_content_direction_);
 }
 
+// Without waiting for the network thread (see the class comment); the
+// network part is what it last copied, before it posted the state update.
 bool BaseChannel::IsReadyToSendMedia_w() const {
-  return network_thread_->Invoke<bool>(
-      RTC_FROM_HERE_WITH_FUNCTION("IsReadyToSendMedia_w"),
-      [this] { return IsReadyToSendMedia_n(); });
-}
-
-// Reads worker-thread state; it runs only inside the worker thread's
-// blocking invoke, so that state cannot change meanwhile.
-bool BaseChannel::IsReadyToSendMedia_n() const {
   return enabled_ && DirectionAllowsReceiving(remote_content_direction_) &&
          DirectionAllowsSending(local_content_direction_) &&
-         was_ever_writable_ &&
-         (srtp_filter_.IsActive() || !ShouldSetupDtlsSrtp_n());
+         network_ready_to_send_.load();
+}
+
+void BaseChannel::UpdateNetworkReadyToSend_n() {
+  network_ready_to_send_.store(
+      was_ever_writable_ &&
+      (srtp_filter_.IsActive() || !ShouldSetupDtlsSrtp_n()));
 }
 
 bool BaseChannel::ShouldSetupDtlsSrtp_n() const {

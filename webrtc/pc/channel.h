@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,7 +38,10 @@ namespace cricket {
 // Calls from any thread block until their step has run on the worker or
 // network thread; the worker thread blocks on the network thread the same
 // way; the network thread never waits: what it tells the worker thread is
-// posted. The channel holds no lock.
+// posted. No step that the network thread posts to the worker waits for
+// another thread: the worker serves blocking calls while it waits, and a
+// destroy request served there would destroy the channel under its own
+// step. The channel holds no lock.
 //
 // Outgoing packets: media channel -> SendPacket/SendRtcp (any thread, moved
 // to the network thread) -> SRTP protect -> RtpTransport. Incoming: the
@@ -240,7 +244,8 @@ class BaseChannel : public rtc::MessageHandler,
   void UpdateMediaSendRecvState();
   void UpdateTransportOverhead();
   bool ShouldSetupDtlsSrtp_n() const;
-  bool IsReadyToSendMedia_n() const;
+  // Copies the network thread's part of the send readiness for the worker.
+  void UpdateNetworkReadyToSend_n();
 
   // Packets.
   bool SendPacket(bool rtcp, rtc::CopyOnWriteBuffer* packet,
@@ -291,6 +296,9 @@ class BaseChannel : public rtc::MessageHandler,
   bool was_ever_writable_ = false;
   bool dtls_keyed_ = false;
   const bool srtp_required_;
+  // Ever writable, and keyed unless DTLS-SRTP does not apply: written on the
+  // network thread, read by the worker without waiting for it.
+  std::atomic<bool> network_ready_to_send_{false};
 
   std::unique_ptr<MediaChannel> media_channel_;
   bool enabled_ = false;

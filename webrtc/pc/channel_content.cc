@@ -109,9 +109,12 @@ bool BaseChannel::SetRtpTransportParameters_n(
     const MediaContentDescription* content, ContentAction action,
     ContentSource source, const std::vector<int>& encrypted_ids,
     std::string* error_desc) {
-  return SetSrtp_n(content->cryptos(), action, source, encrypted_ids,
-                   error_desc) &&
-         SetRtcpMux_n(content->rtcp_mux(), action, source, error_desc);
+  const bool ok = SetSrtp_n(content->cryptos(), action, source, encrypted_ids,
+                            error_desc) &&
+                  SetRtcpMux_n(content->rtcp_mux(), action, source, error_desc);
+  // An SDES answer may have turned SRTP on.
+  UpdateNetworkReadyToSend_n();
+  return ok;
 }
 
 bool BaseChannel::SetSrtp_n(const std::vector<CryptoParams>& cryptos,

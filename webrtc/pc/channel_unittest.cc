@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/pc/channeltestutil.h"
 #include "webrtc/pc/dtlssrtpkeys.h"
@@ -80,10 +82,7 @@ class ChannelTest : public testing::Test {
                        mux_required ? nullptr : &rtcp_);
     });
   }
-  // After the posted steps: a destroy request served while the worker waits
-  // inside one of the channel's own steps would wait for that step.
   void DestroyChannel() {
-    threads_.FlushAll();
     threads_.worker->Invoke<void>(RTC_FROM_HERE, [&] { channel_.reset(); });
   }
   template <class F>
@@ -156,8 +155,9 @@ TEST_F(ChannelTest, EachStepRunsOnItsThread) {
       EXPECT_EQ(kLocalSsrc, notice.ssrc);
       EXPECT_EQ(threads_.signaling.get(), notice.thread);
     }
-    if (notice.kind == "sentpacket")
+    if (notice.kind == "sentpacket") {
       EXPECT_EQ(threads_.worker.get(), notice.thread);
+    }
   }
   EXPECT_TRUE(saw_sent);
   EXPECT_EQ(1, notices_.Count("sentpacket"));
@@ -326,32 +326,114 @@ TEST_F(ChannelTest, SocketOptionsAreRememberedAndReplayedInOrder) {
 }
 
 TEST_F(ChannelTest, DeinitSendsPendingRtcpAndDropsPendingRtp) {
-  CreateChannel(false, false);
-  SetWritable(&rtp_, true);
-  SetWritable(&rtcp_, true);
-  threads_.FlushAll();  // the worker must not be waiting on the network
-  rtc::Event release(false, false);
-  threads_.network->PostTask(RTC_FROM_HERE, [&] { release.Wait(10000); });
-  rtc::CopyOnWriteBuffer rtp = RtpBuffer(1, kLocalSsrc, 30);
-  rtc::CopyOnWriteBuffer rtcp = RtcpBuffer(kLocalSsrc);
-  EXPECT_TRUE(media_->SendRtp(&rtp));
-  EXPECT_TRUE(media_->SendRtcp(&rtcp));
-  EXPECT_EQ(0u, rtp.size());  // moved into the message
-  rtc::Event deinit_started(false, false);
+  // Worker and network on one thread: Deinit then runs inside a task that
+  // the two sends are queued behind.
+  rtc::Thread* thread = threads_.network.get();
+  FakeVoiceMediaChannel* media = nullptr;
+  std::unique_ptr<VoiceChannel> channel;
+  thread->Invoke<void>(RTC_FROM_HERE, [&] {
+    auto owned = std::make_unique<FakeVoiceMediaChannel>();
+    media = owned.get();
+    channel = std::make_unique<VoiceChannel>(thread, thread,
+                                             threads_.signaling.get(),
+                                             std::move(owned), "audio", false,
+                                             false);
+    channel->Init_w(&rtp_, &rtcp_, &rtp_, &rtcp_);
+    rtp_.SetWritable(true);
+    rtcp_.SetWritable(true);
+  });
+  rtc::Event queued(false, false);
   rtc::Event deinit_done(false, false);
-  threads_.worker->PostTask(RTC_FROM_HERE, [&] {
-    deinit_started.Set();
-    channel_->Deinit();
+  thread->PostTask(RTC_FROM_HERE, [&] {
+    EXPECT_TRUE(queued.Wait(10000));
+    channel->Deinit();
     deinit_done.Set();
   });
-  ASSERT_TRUE(deinit_started.Wait(10000));
-  // The thread offers no hook for "a blocking request is queued"; give the
-  // worker the moment it needs to queue its Deinit behind the two sends.
-  rtc::Thread::SleepMs(50);
-  release.Set();
+  rtc::CopyOnWriteBuffer rtp = RtpBuffer(1, kLocalSsrc, 30);
+  rtc::CopyOnWriteBuffer rtcp = RtcpBuffer(kLocalSsrc);
+  EXPECT_TRUE(media->SendRtp(&rtp));
+  EXPECT_TRUE(media->SendRtcp(&rtcp));
+  EXPECT_EQ(0u, rtp.size());  // moved into the message
+  queued.Set();
+  // Awaited, not invoked: a blocking call would be served before the task.
   ASSERT_TRUE(deinit_done.Wait(10000));
-  EXPECT_EQ(0u, SentCount(&rtp_));
-  EXPECT_EQ(1u, SentCount(&rtcp_));
+  thread->Invoke<void>(RTC_FROM_HERE, [&] {
+    EXPECT_EQ(0u, rtp_.sent().size());
+    EXPECT_EQ(1u, rtcp_.sent().size());
+    channel.reset();
+  });
+}
+
+// Tells when the worker is inside a send/receive state update.
+class MarkingVoiceMediaChannel : public FakeVoiceMediaChannel {
+ public:
+  void SetPlayout(bool playout) override {
+    FakeVoiceMediaChannel::SetPlayout(playout);
+    ++playout_calls_;
+    playout_set_.Set();
+  }
+  int playout_calls() const { return playout_calls_.load(); }
+  // Whether SetPlayout was called |calls| times in all.
+  bool WaitPlayoutCalls(int calls) {
+    while (playout_calls_.load() < calls) {
+      if (!playout_set_.Wait(10000))
+        return false;
+    }
+    return true;
+  }
+
+ private:
+  std::atomic<int> playout_calls_{0};
+  rtc::Event playout_set_{false, false};
+};
+
+TEST_F(ChannelTest, DestroyServedDuringAPostedStateUpdateCompletes) {
+  MarkingVoiceMediaChannel* media = nullptr;
+  threads_.worker->Invoke<void>(RTC_FROM_HERE, [&] {
+    auto owned = std::make_unique<MarkingVoiceMediaChannel>();
+    media = owned.get();
+    channel_ = std::make_unique<VoiceChannel>(
+        threads_.worker.get(), threads_.network.get(),
+        threads_.signaling.get(), std::move(owned), "audio", true, false);
+    channel_->Init_w(&rtp_, nullptr, &rtp_, nullptr);
+  });
+  auto content = TestAudioContent({}, {});
+  ASSERT_TRUE(channel_->SetLocalContent(content.get(), CA_OFFER, nullptr));
+  ASSERT_TRUE(channel_->SetRemoteContent(content.get(), CA_ANSWER, nullptr));
+  channel_->Enable(true);
+  const int calls = media->playout_calls();
+  // The writable moment's state update waits on the worker behind a held
+  // task; then the network thread stalls and the worker goes on.
+  rtc::Event release_worker(false, false);
+  threads_.worker->PostTask(RTC_FROM_HERE,
+                            [&] { release_worker.Wait(10000); });
+  SetWritable(&rtp_, true);
+  rtc::Event release_network(false, false);
+  rtc::Event network_stalled(false, false);
+  threads_.network->PostTask(RTC_FROM_HERE, [&] {
+    network_stalled.Set();
+    release_network.Wait(10000);
+  });
+  // Started, not only queued: a blocking call would be served before it.
+  ASSERT_TRUE(network_stalled.Wait(10000));
+  release_worker.Set();
+  ASSERT_TRUE(media->WaitPlayoutCalls(calls + 1));
+  // A destroy request comes as a blocking call from another thread; the
+  // destructor disables the channel first (one more SetPlayout). Had the
+  // update waited for the network thread, the worker would have served the
+  // request inside it, and the channel's destructor would wait for the
+  // update on its own stack.
+  std::unique_ptr<rtc::Thread> caller = rtc::Thread::Create();
+  caller->Start();
+  rtc::Event destroyed(false, false);
+  caller->PostTask(RTC_FROM_HERE, [&] {
+    threads_.worker->Invoke<void>(RTC_FROM_HERE, [&] { channel_.reset(); });
+    destroyed.Set();
+  });
+  ASSERT_TRUE(media->WaitPlayoutCalls(calls + 2));
+  release_network.Set();
+  EXPECT_TRUE(destroyed.Wait(10000));
+  caller->Stop();
 }
 
 TEST_F(ChannelTest, FirstPacketNoticesComeBeforeAnyCheckAndAgainAfterClear) {
@@ -461,10 +543,27 @@ TEST_F(ChannelTest, ReplayedPacketIsDroppedAndAuthFailuresSummarised) {
                         forged.length + 10);
     });
   }
+  // Forged SRTCP is summarised the same way, not logged per packet.
+  rtc::CopyOnWriteBuffer forged_rtcp = RtcpBuffer(kRemoteSsrc);
+  forged_rtcp.SetSize(forged_rtcp.size() + 14);
+  for (int i = 0; i < 20; ++i) {
+    OnNetwork([&] {
+      rtp_.InjectPacket(reinterpret_cast<const char*>(forged_rtcp.cdata()),
+                        forged_rtcp.size());
+    });
+  }
   threads_.FlushAll();
   EXPECT_EQ(1, notices_.Count("auth"));
   EXPECT_EQ(0, log.Count("srtp unprotect err count:"));
+  EXPECT_EQ(0, log.Count("RTCP packet: size="));
   clock.AdvanceTimeMillis(120000);
+  OnNetwork([&] {
+    rtp_.InjectPacket(reinterpret_cast<const char*>(forged_rtcp.cdata()),
+                      forged_rtcp.size());
+  });
+  threads_.FlushAll();
+  EXPECT_EQ(1, log.Count("srtcp unprotect err count:20"));
+  EXPECT_TRUE(media_->rtcp_packets().empty());
   TestPacket forged = MakeRtpPacket(500, kRemoteSsrc, 40);
   OnNetwork([&] {
     rtp_.InjectPacket(reinterpret_cast<char*>(forged.data()),

@@ -11,6 +11,7 @@
 #include "webrtc/pc/srtptestutil.h"
 #include "webrtc/rtc_base/base64.h"
 #include "webrtc/rtc_base/event.h"
+#include "webrtc/rtc_base/srtpcryptosuite.h"
 #include "webrtc/rtc_base/thread.h"
 
 namespace cricket {
@@ -49,14 +50,41 @@ struct ChannelThreads {
   std::unique_ptr<rtc::Thread> signaling;
 };
 
-// A crypto line of suite AES_CM_128_HMAC_SHA1_80 keyed from |seed|.
-inline CryptoParams TestCrypto(int tag, uint8_t seed) {
-  std::vector<uint8_t> key = TestKey(rtc::kSrtpAes128CmSha1_80, seed);
+// Builds a channel of type |Channel| with a scripted media channel of type
+// |Media| over one transport with mux and no SRTP required.
+template <class Channel, class Media>
+class MediaChannelFixture {
+ public:
+  MediaChannelFixture() {
+    threads_.worker->Invoke<void>(RTC_FROM_HERE, [&] {
+      auto media = std::make_unique<Media>();
+      media_ = media.get();
+      channel_ = std::make_unique<Channel>(
+          threads_.worker.get(), threads_.network.get(),
+          threads_.signaling.get(), std::move(media), "mid", true, false);
+      channel_->Init_w(&rtp_, nullptr, &rtp_, nullptr);
+    });
+  }
+  ~MediaChannelFixture() {
+    threads_.FlushAll();
+    threads_.worker->Invoke<void>(RTC_FROM_HERE, [&] { channel_.reset(); });
+  }
+
+  ChannelThreads threads_;
+  FakeDtlsTransport rtp_{"mid", 1};
+  Media* media_ = nullptr;
+  std::unique_ptr<Channel> channel_;
+};
+
+// A crypto line of |suite| keyed from |seed|.
+inline CryptoParams TestCrypto(int tag, uint8_t seed,
+                               int suite = rtc::kSrtpAes128CmSha1_80) {
+  std::vector<uint8_t> key = TestKey(suite, seed);
   std::string base64;
   rtc::Base64::EncodeFromArray(key.data(), key.size(), &base64);
   CryptoParams crypto;
   crypto.tag = tag;
-  crypto.cipher_suite = "AES_CM_128_HMAC_SHA1_80";
+  crypto.cipher_suite = rtc::SrtpCryptoSuiteToName(suite);
   crypto.key_params = "inline:" + base64;
   return crypto;
 }

@@ -10,32 +10,6 @@
 namespace cricket {
 namespace {
 
-// Builds a channel of type |Channel| with a scripted media channel of type
-// |Media| over one transport with mux and no SRTP required.
-template <class Channel, class Media>
-class MediaChannelFixture {
- public:
-  MediaChannelFixture() {
-    threads_.worker->Invoke<void>(RTC_FROM_HERE, [&] {
-      auto media = std::make_unique<Media>();
-      media_ = media.get();
-      channel_ = std::make_unique<Channel>(
-          threads_.worker.get(), threads_.network.get(),
-          threads_.signaling.get(), std::move(media), "mid", true, false);
-      channel_->Init_w(&rtp_, nullptr, &rtp_, nullptr);
-    });
-  }
-  ~MediaChannelFixture() {
-    threads_.FlushAll();
-    threads_.worker->Invoke<void>(RTC_FROM_HERE, [&] { channel_.reset(); });
-  }
-
-  ChannelThreads threads_;
-  FakeDtlsTransport rtp_{"mid", 1};
-  Media* media_ = nullptr;
-  std::unique_ptr<Channel> channel_;
-};
-
 webrtc::RtpExtension Extension(const std::string& uri, int id, bool encrypt) {
   webrtc::RtpExtension extension;
   extension.uri = uri;
@@ -71,6 +45,25 @@ TEST(VoiceChannelTest, ContentsBecomeTheRecordsTheMediaChannelReceives) {
   f.media_->Refuse("SetRecvParameters");
   EXPECT_FALSE(f.channel_->SetLocalContent(remote.get(), CA_ANSWER, &error));
   EXPECT_EQ("Failed to set local audio description recv parameters.", error);
+}
+
+TEST(VoiceChannelTest, EncryptedExtensionsPassWhenTheTransportAllowsThem) {
+  MediaChannelFixture<VoiceChannel, FakeVoiceMediaChannel> f;
+  CryptoOptions options;
+  options.enable_encrypted_rtp_header_extensions = true;
+  f.threads_.network->Invoke<void>(
+      RTC_FROM_HERE, [&] { f.rtp_.set_crypto_options(options); });
+  auto remote = TestAudioContent({}, {});
+  remote->set_rtp_header_extensions(
+      {Extension(webrtc::RtpExtension::kAudioLevelUri, 1, false),
+       Extension(webrtc::RtpExtension::kAudioLevelUri, 2, true)});
+  kiv_test::CapturingLogSink log(rtc::LS_INFO);
+  ASSERT_TRUE(f.channel_->SetRemoteContent(remote.get(), CA_OFFER, nullptr));
+  // The encrypted binding wins over the plain one of the same extension.
+  const std::string args = f.media_->LastArgs("SetSendParameters");
+  EXPECT_NE(std::string::npos, args.find("id: 2, encrypt")) << args;
+  EXPECT_EQ(std::string::npos, args.find("id: 1")) << args;
+  EXPECT_TRUE(log.Contains("Using remote encrypted extension: "));
 }
 
 TEST(VoiceChannelTest, PlayoutSendAndDtmfRules) {

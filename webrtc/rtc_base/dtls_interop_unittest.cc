@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
+#include "test/support/dtls_cli_peer.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/test_ca.h"
 #include "webrtc/rtc_base/asyncsocket.h"
@@ -24,8 +25,6 @@
 namespace rtc {
 namespace {
 
-const char kLabel[] = "EXTRACTOR-dtls_srtp";
-const size_t kKeyingLength = 60;  // Two 16-byte keys, two 14-byte salts.
 
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
   const int64_t end = TimeMillis() + timeout_ms;
@@ -37,65 +36,11 @@ bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
   return true;
 }
 
-AsyncSocket* CreateUdpSocket() {
-  AsyncSocket* socket =
-      Thread::Current()->socketserver()->CreateAsyncSocket(AF_INET, SOCK_DGRAM);
-  if (socket && socket->Bind(SocketAddress("127.0.0.1", 0)) != 0) {
-    delete socket;
-    return nullptr;
-  }
-  return socket;
-}
+using kiv_test::CliPeerFiles;
+using kiv_test::ReadUntil;
+using kiv_test::UdpStream;
 
-// A datagram stream over a UDP socket. Without a remote address it answers
-// whoever sent the first datagram.
-class UdpStream : public StreamInterface, public sigslot::has_slots<> {
- public:
-  UdpStream(AsyncSocket* socket, const SocketAddress& remote)
-      : socket_(socket), remote_(remote) {
-    socket_->SignalReadEvent.connect(this, &UdpStream::OnReadEvent);
-    socket_->SignalWriteEvent.connect(this, &UdpStream::OnWriteEvent);
-  }
-
-  StreamState GetState() const override { return SS_OPEN; }
-  StreamResult Read(void* buffer, size_t len, size_t* read,
-                    int* error) override {
-    SocketAddress from;
-    int n = socket_->RecvFrom(buffer, len, &from, nullptr);
-    if (n < 0) {
-      if (error)
-        *error = socket_->GetError();
-      return socket_->IsBlocking() ? SR_BLOCK : SR_ERROR;
-    }
-    if (remote_.IsNil())
-      remote_ = from;
-    if (read)
-      *read = n;
-    return SR_SUCCESS;
-  }
-  StreamResult Write(const void* data, size_t len, size_t* written,
-                     int* error) override {
-    if (remote_.IsNil())
-      return SR_BLOCK;
-    int n = socket_->SendTo(data, len, remote_);
-    if (n < 0) {
-      if (error)
-        *error = socket_->GetError();
-      return socket_->IsBlocking() ? SR_BLOCK : SR_ERROR;
-    }
-    if (written)
-      *written = n;
-    return SR_SUCCESS;
-  }
-  void Close() override { socket_->Close(); }
-
- private:
-  void OnReadEvent(AsyncSocket*) { SignalEvent(this, SE_READ, 0); }
-  void OnWriteEvent(AsyncSocket*) { SignalEvent(this, SE_WRITE, 0); }
-
-  std::unique_ptr<AsyncSocket> socket_;
-  SocketAddress remote_;
-};
+AsyncSocket* CreateUdpSocket() { return kiv_test::CreateLoopbackUdpSocket(); }
 
 // Forwards datagrams between one local client and |target|, dropping the
 // first |drops| datagrams the client sends.
@@ -152,57 +97,6 @@ class EventRecorder : public sigslot::has_slots<> {
   int close_error = 0;
 };
 
-// The openssl tool's self-signed peer certificate, and what we know of it.
-struct PeerFiles {
-  bool Make(const kiv_test::ScopedTempDir& dir) {
-    cert = dir.File("peer.pem");
-    key = dir.File("peer.key");
-    std::string output;
-    if (kiv_test::RunCommand({"openssl", "req", "-x509", "-newkey", "ec",
-                              "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                              "-nodes", "-days", "2", "-subj", "/CN=kiv-peer",
-                              "-keyout", key, "-out", cert},
-                             &output) != 0) {
-      return false;
-    }
-    return Fingerprint(cert, &fingerprint);
-  }
-  // The tool's "sha256 Fingerprint=AB:CD:..." of |pem_file|, as ours.
-  static bool Fingerprint(const std::string& pem_file,
-                          std::unique_ptr<SSLFingerprint>* fingerprint) {
-    std::string output;
-    if (kiv_test::RunCommand({"openssl", "x509", "-in", pem_file, "-noout",
-                              "-fingerprint", "-sha256"},
-                             &output) != 0) {
-      return false;
-    }
-    std::string text = output.substr(output.find('=') + 1);
-    while (!text.empty() && isspace(static_cast<unsigned char>(text.back())))
-      text.pop_back();
-    *fingerprint = SSLFingerprint::CreateFromRfc4572("sha-256", text);
-    return *fingerprint != nullptr;
-  }
-
-  std::string cert;
-  std::string key;
-  std::unique_ptr<SSLFingerprint> fingerprint;
-};
-
-// Reads the tool's output up to and including the line starting |prefix|;
-// returns the rest of that line and appends every line to |transcript|.
-bool ReadUntil(kiv_test::ChildProcess* tool, const std::string& prefix,
-               std::string* rest, std::string* transcript) {
-  std::string line;
-  while (tool->ReadLine(&line, 10000)) {
-    *transcript += line + "\n";
-    if (line.compare(0, prefix.size(), prefix) == 0) {
-      *rest = line.substr(prefix.size());
-      return true;
-    }
-  }
-  return false;
-}
-
 class DtlsInteropTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -230,22 +124,19 @@ class DtlsInteropTest : public testing::Test {
         fingerprint.digest.size()));
   }
   std::string ExportHex() {
-    uint8_t key[kKeyingLength];
-    if (!adapter_->ExportKeyingMaterial(kLabel, nullptr, 0, false, key,
+    uint8_t key[kiv_test::kDtlsSrtpKeyingLength];
+    if (!adapter_->ExportKeyingMaterial(kiv_test::kDtlsSrtpExporterLabel, nullptr, 0, false, key,
                                         sizeof(key))) {
       return "export failed";
     }
-    std::string hex = hex_encode(reinterpret_cast<char*>(key), sizeof(key));
-    for (char& c : hex)
-      c = toupper(static_cast<unsigned char>(c));
-    return hex;
+    return kiv_test::UpperHex(key, sizeof(key));
   }
   // Starts `openssl s_server` in DTLS 1.2 mode; returns its port or 0.
   int StartServer(std::vector<std::string> extra_args) {
     std::vector<std::string> argv = {
         "openssl", "s_server", "-dtls1_2", "-accept", "127.0.0.1:0",
-        "-Verify", "1", "-naccept", "1", "-keymatexport", kLabel,
-        "-keymatexportlen", std::to_string(kKeyingLength)};
+        "-Verify", "1", "-naccept", "1", "-keymatexport", kiv_test::kDtlsSrtpExporterLabel,
+        "-keymatexportlen", std::to_string(kiv_test::kDtlsSrtpKeyingLength)};
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());
     tool_ = std::make_unique<kiv_test::ChildProcess>(argv, true);
     std::string rest;
@@ -269,7 +160,7 @@ class DtlsInteropTest : public testing::Test {
   }
 
   kiv_test::ScopedTempDir dir_{"kiv_dtls_"};
-  PeerFiles peer_;
+  CliPeerFiles peer_;
   std::unique_ptr<SSLIdentity> identity_;
   std::unique_ptr<kiv_test::ChildProcess> tool_;
   std::string transcript_;
@@ -322,7 +213,7 @@ TEST_F(DtlsInteropTest, ServerAgainstOpensslClient) {
           "127.0.0.1:" + std::to_string(local_.port()), "-cert", peer_.cert,
           "-key", peer_.key, "-use_srtp",
           "SRTP_AES128_CM_SHA1_80:SRTP_AES128_CM_SHA1_32", "-keymatexport",
-          kLabel, "-keymatexportlen", std::to_string(kKeyingLength)},
+          kiv_test::kDtlsSrtpExporterLabel, "-keymatexportlen", std::to_string(kiv_test::kDtlsSrtpKeyingLength)},
       true);
   ASSERT_TRUE(PumpUntil([&] { return events_.opens == 1; }));
 
@@ -345,7 +236,7 @@ TEST_F(DtlsInteropTest, ChainedServerCertificateIsJudgedByItsLeafOnly) {
   kiv_test::TestCa ca;
   ASSERT_TRUE(ca.Create({"kiv-chain.test"}));
   std::unique_ptr<SSLFingerprint> leaf;
-  ASSERT_TRUE(PeerFiles::Fingerprint(ca.server_cert_path(), &leaf));
+  ASSERT_TRUE(CliPeerFiles::Fingerprint(ca.server_cert_path(), &leaf));
   int port = StartServer({"-cert", ca.server_cert_path(), "-key",
                           ca.server_key_path(), "-cert_chain",
                           ca.ca_cert_path(), "-use_srtp",

@@ -58,7 +58,7 @@ int AudioDataObserver::MapLevel(int level) {
 }
 
 int AudioDataObserver::SetAudioConfig(const AudioDataConfig& config) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   if (config.channels != 1 && config.channels != 2) return -1;
   if (!SupportedRate(config.sample_rate)) return -2;
   output_ = config;
@@ -67,21 +67,26 @@ int AudioDataObserver::SetAudioConfig(const AudioDataConfig& config) {
 
 int AudioDataObserver::RegistAudioObserver(AudioObserver* observer) {
   if (!observer) return -1;
-  std::lock_guard<std::mutex> hold(mutex_);
-  if (data_observer_) {
+  rtc::MutexLock hold(&mutex_);
+  if (data_registered_) {
     SDK_LOG_CLASS(LS_WARNING, "AudioDataObserver") << "data_observer_ had been registered.";
     return -2;
   }
-  data_observer_ = observer;
+  data_registered_ = true;
+  data_observer_.Set(observer);
   resampler_.InitializeIfNeeded(48000, output_.sample_rate, 1);
   SDK_LOG_CLASS(LS_INFO, "AudioDataObserver") << "RegistAudioObserver";
   return 0;
 }
 
 int AudioDataObserver::UnRegistAudioObserver() {
-  std::lock_guard<std::mutex> hold(mutex_);
   SDK_LOG_CLASS(LS_INFO, "AudioDataObserver") << "UnRegistAudioObserver";
-  data_observer_ = nullptr;
+  {
+    rtc::MutexLock hold(&mutex_);
+    data_registered_ = false;
+  }
+  // Without the mutex: a running call may take it from inside the observer.
+  data_observer_.Clear();
   return 0;
 }
 
@@ -89,12 +94,12 @@ void AudioDataObserver::OnCaptureData(const int16_t* samples, size_t samples_per
                                       size_t bytes_per_sample, size_t channels,
                                       uint32_t sample_rate) {
   if (!samples || samples_per_channel == 0 || channels == 0) return;
-  std::lock_guard<std::mutex> hold(mutex_);
-  if (!data_observer_) return;
-  data_observer_->OnAudioData(1, samples, static_cast<int64_t>(samples_per_channel),
-                              static_cast<int64_t>(bytes_per_sample / channels),
-                              static_cast<int64_t>(channels), sample_rate,
-                              static_cast<int32_t>(sample_rate));
+  data_observer_.Call([&](AudioObserver* observer) {
+    observer->OnAudioData(1, samples, static_cast<int64_t>(samples_per_channel),
+                          static_cast<int64_t>(bytes_per_sample / channels),
+                          static_cast<int64_t>(channels), sample_rate,
+                          static_cast<int32_t>(sample_rate));
+  });
 }
 
 void AudioDataObserver::OnRenderData(const int16_t* samples, size_t samples_per_channel,
@@ -104,23 +109,42 @@ void AudioDataObserver::OnRenderData(const int16_t* samples, size_t samples_per_
                       << ", bytes_per_sample=" << bytes_per_sample
                       << ", num_channels=" << channels << ",samples_per_sec=" << sample_rate
                       << ", type_ " << type_;
-  std::lock_guard<std::mutex> hold(mutex_);
-  if (samples_per_channel == 0 || !samples || channels == 0 || !data_observer_) return;
+  if (samples_per_channel == 0 || !samples || channels == 0) return;
   const int64_t per_channel_bytes = static_cast<int64_t>(bytes_per_sample / channels);
-  if (static_cast<int32_t>(channels) == output_.channels &&
-      static_cast<int32_t>(sample_rate) == output_.sample_rate) {
-    data_observer_->OnAudioData(type_, samples, static_cast<int64_t>(samples_per_channel),
-                                per_channel_bytes, static_cast<int64_t>(channels), sample_rate,
-                                static_cast<int32_t>(sample_rate));
-    return;
+  const int16_t* block = samples;
+  int64_t frames = static_cast<int64_t>(samples_per_channel);
+  int64_t out_channels = static_cast<int64_t>(channels);
+  int64_t out_rate = sample_rate;
+  int32_t extra = static_cast<int32_t>(sample_rate);
+  {
+    rtc::MutexLock hold(&mutex_);
+    if (!data_registered_) return;
+    if (static_cast<int32_t>(channels) != output_.channels ||
+        static_cast<int32_t>(sample_rate) != output_.sample_rate) {
+      // The work buffers are fixed: a block larger than they hold is dropped
+      // rather than written past their end.
+      if (samples_per_channel > kBufferSamples) {
+        RTC_LOG(LS_WARNING) << "AudioData---block of " << samples_per_channel
+                            << " samples dropped, type_ " << type_;
+        return;
+      }
+      const int written = ConvertLocked(samples, samples_per_channel, channels, sample_rate);
+      if (written <= 0) return;
+      block = output_buffer_.data();
+      frames = written;
+      out_channels = output_.channels;
+      out_rate = output_.sample_rate;
+      extra = written;
+    }
   }
-  // The work buffers are fixed: a block larger than they hold is dropped
-  // rather than written past their end.
-  if (samples_per_channel > kBufferSamples) {
-    RTC_LOG(LS_WARNING) << "AudioData---block of " << samples_per_channel
-                        << " samples dropped, type_ " << type_;
-    return;
-  }
+  // The application runs with no lock held: it may reconfigure or unregister.
+  data_observer_.Call([&](AudioObserver* observer) {
+    observer->OnAudioData(type_, block, frames, per_channel_bytes, out_channels, out_rate, extra);
+  });
+}
+
+int AudioDataObserver::ConvertLocked(const int16_t* samples, size_t samples_per_channel,
+                                     size_t channels, uint32_t sample_rate) {
   resampler_.InitializeIfNeeded(static_cast<int>(sample_rate), output_.sample_rate, 1);
   const int16_t* mono = samples;
   if (channels >= 2) {
@@ -131,23 +155,18 @@ void AudioDataObserver::OnRenderData(const int16_t* samples, size_t samples_per_
   const size_t capacity = output_.channels == 2 ? kBufferSamples / 2 : kBufferSamples;
   const int written =
       resampler_.Resample(mono, samples_per_channel, output_buffer_.data(), capacity);
-  if (written <= 0) return;
-  const size_t frames = static_cast<size_t>(written);
-  if (output_.channels == 2) {
-    for (size_t i = frames; i-- > 0;) {
-      output_buffer_[2 * i] = output_buffer_[i];
-      output_buffer_[2 * i + 1] = output_buffer_[i];
-    }
+  if (written <= 0 || output_.channels != 2) return written;
+  for (size_t i = static_cast<size_t>(written); i-- > 0;) {
+    output_buffer_[2 * i] = output_buffer_[i];
+    output_buffer_[2 * i + 1] = output_buffer_[i];
   }
-  data_observer_->OnAudioData(type_, output_buffer_.data(), static_cast<int64_t>(frames),
-                              per_channel_bytes, output_.channels, output_.sample_rate,
-                              static_cast<int32_t>(frames));
+  return written;
 }
 
 void AudioDataObserver::OnVolumeData(int level, uint32_t id, bool speech) {
   RTC_LOG(LS_VERBOSE) << "OnVolumeData:" << level << ", ssrc:" << id
                       << ", speech_state:" << speech;
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   if (!volume_observer_) return;
   const int mapped = MapLevel(level);
   auto found = volumes_.find(id);
@@ -173,7 +192,7 @@ void AudioDataObserver::OnVolumeData(int level, uint32_t id, bool speech) {
 
 int AudioDataObserver::RegistVolumeObserver(AudioObserver* observer) {
   if (!observer) return -1;
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   if (volume_observer_) {
     SDK_LOG_CLASS(LS_WARNING, "AudioDataObserver") << "volume_observer_ had been registered.";
     return -2;
@@ -189,7 +208,7 @@ int AudioDataObserver::RegistVolumeObserver(AudioObserver* observer) {
 int AudioDataObserver::UnRegistAudioVolumeObserver() {
   SDK_LOG_CLASS(LS_INFO, "AudioDataObserver") << "UnRegistAudioVolumeObserver";
   {
-    std::lock_guard<std::mutex> hold(mutex_);
+    rtc::MutexLock hold(&mutex_);
     if (!volume_running_) return -1;
     volume_running_ = false;
     wakeup_.notify_all();
@@ -198,14 +217,14 @@ int AudioDataObserver::UnRegistAudioVolumeObserver() {
   // Joined without the mutex: the thread takes it for its last report.
   if (volume_thread_.joinable()) volume_thread_.join();
   SDK_LOG_CLASS(LS_INFO, "AudioDataObserver") << "volume callback thread joined";
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   volume_observer_ = nullptr;
   volumes_.clear();
   return 0;
 }
 
 void AudioDataObserver::SetVolumeCallbackIntervalMs(int interval_ms, int smooth, int report_vad) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   if (interval_ms < 10) {
     RTC_LOG(LS_WARNING) << "[audio] volume callback interval must bigger than 10 ms.";
     interval_ms_ = 10;
@@ -242,10 +261,22 @@ std::vector<AudioVolumeInfo> AudioDataObserver::TakeVolumeReport() {
 }
 
 void AudioDataObserver::VolumeThreadMain() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  mutex_.Lock();
   while (volume_running_) {
-    if (volume_observer_) volume_observer_->OnAudioVolume(3, TakeVolumeReport());
-    wakeup_.wait_for(lock, std::chrono::milliseconds(interval_ms_),
-                     [this] { return !volume_running_; });
+    AudioObserver* observer = volume_observer_;
+    if (observer) {
+      std::vector<AudioVolumeInfo> report = TakeVolumeReport();
+      // The application runs with no lock held; the observer stays valid
+      // until this thread is joined.
+      mutex_.Unlock();
+      observer->OnAudioVolume(3, report);
+      mutex_.Lock();
+    }
+    const auto next_report =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(interval_ms_);
+    while (volume_running_ &&
+           wakeup_.wait_until(mutex_, next_report) == std::cv_status::no_timeout) {
+    }
   }
+  mutex_.Unlock();
 }

@@ -5,21 +5,24 @@
 
 #include <condition_variable>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "ua/api/sdk_impl/audio_device_data_observer.h"
 #include "ua/api/sdk_impl/channel_push_resampler.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
+#include "ua/base/listener_slot.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // The adapter between one audio tap of the audio device buffer and the
 // application's observers. A data tap converts each 10 ms block to the
 // requested rate and channel count before handing it on; the volume tap keeps
 // a smoothed volume and a speech counter per source and reports the list from
-// its own thread every interval. One plain mutex guards everything and is
-// held while the application observer runs: the observer must return quickly
-// and must not call back into the same instance.
+// its own thread every interval. The application's observers are called with
+// no lock held, so they may call back into this instance; unregistering waits
+// for a data call running on another thread, and unregistering the volume
+// observer joins its thread (so it is not done from the volume callback).
 class AudioDataObserver : public AudioDeviceDataObserver {
  public:
   // Tap types: 0 publish, 1 subscribe, 2 raw capture, 3 volume, 256 capture
@@ -62,25 +65,34 @@ class AudioDataObserver : public AudioDeviceDataObserver {
   static constexpr size_t kBufferSamples = 1920;
 
   void VolumeThreadMain();
-  // Under mutex_: the report list of one volume report.
-  std::vector<AudioVolumeInfo> TakeVolumeReport();
+  // Converts one block into output_buffer_; the frames written, 0 or less
+  // for none.
+  int ConvertLocked(const int16_t* samples, size_t samples_per_channel, size_t channels,
+                    uint32_t sample_rate) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // The report list of one volume report.
+  std::vector<AudioVolumeInfo> TakeVolumeReport() RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
   const int type_;
-  std::mutex mutex_;
-  std::condition_variable wakeup_;
-  AudioObserver* data_observer_ = nullptr;
-  AudioObserver* volume_observer_ = nullptr;
-  AudioDataConfig output_;
-  ChannelPushResampler resampler_;
-  std::vector<int16_t> downmix_;
+  rtc::Mutex mutex_;
+  std::condition_variable_any wakeup_;
+  // Set while an application observer is registered; the slot calls it.
+  bool data_registered_ RTC_GUARDED_BY(mutex_) = false;
+  ListenerSlot<AudioObserver> data_observer_;
+  // Stays valid while the volume thread runs: unregistering joins it first.
+  AudioObserver* volume_observer_ RTC_GUARDED_BY(mutex_) = nullptr;
+  AudioDataConfig output_ RTC_GUARDED_BY(mutex_);
+  ChannelPushResampler resampler_ RTC_GUARDED_BY(mutex_);
+  std::vector<int16_t> downmix_ RTC_GUARDED_BY(mutex_);
+  // Written under mutex_ and read by the observer call that follows on the
+  // same audio thread, the only one that delivers this tap's blocks.
   std::vector<int16_t> output_buffer_;
-  std::map<uint32_t, AudioVolumeInfo> volumes_;
-  int last_mapped_level_ = 0;
+  std::map<uint32_t, AudioVolumeInfo> volumes_ RTC_GUARDED_BY(mutex_);
+  int last_mapped_level_ RTC_GUARDED_BY(mutex_) = 0;
   std::thread volume_thread_;
-  bool volume_running_ = false;
-  int interval_ms_ = 150;
-  int smooth_ = 3;
-  int report_vad_ = 0;
+  bool volume_running_ RTC_GUARDED_BY(mutex_) = false;
+  int interval_ms_ RTC_GUARDED_BY(mutex_) = 150;
+  int smooth_ RTC_GUARDED_BY(mutex_) = 3;
+  int report_vad_ RTC_GUARDED_BY(mutex_) = 0;
 };
 
 #endif  // UA_API_SDK_IMPL_AUDIO_DATA_OBSERVER_H_

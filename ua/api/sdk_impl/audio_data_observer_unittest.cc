@@ -3,7 +3,10 @@
 #include <math.h>
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -106,6 +109,75 @@ TEST(AudioDataObserverTest, RegistrationRules) {
   EXPECT_EQ(0, tap.UnRegistAudioObserver());
   tap.OnRenderData(block.data(), 480, 2, 1, 48000);
   EXPECT_EQ(1u, first.blocks.size());
+}
+
+// Runs `on_data` and `on_volume` for each call it gets.
+class CallbackObserver : public AudioObserver {
+ public:
+  std::function<void()> on_data = [] {};
+  std::function<void()> on_volume = [] {};
+  void OnAudioData(int, const int16_t*, int64_t, int64_t, int64_t, int64_t, int32_t) override {
+    on_data();
+  }
+  void OnAudioVolume(int, const std::vector<AudioVolumeInfo>&) override { on_volume(); }
+};
+
+// The application's observers run with no lock held: one may reconfigure or
+// unregister the tap it is called from, and a thread that reconfigures the
+// tap is not held up by an observer that takes its time.
+TEST(AudioDataObserverTest, ObserversRunWithoutTheTapsLock) {
+  const std::vector<int16_t> block(480, 100);
+  {
+    AudioDataObserver tap(257);
+    tap.SetAudioConfig({16000, 1, 16});
+    int calls = 0;
+    CallbackObserver observer;
+    observer.on_data = [&] {
+      ++calls;
+      EXPECT_EQ(0, tap.SetAudioConfig({48000, 1, 16}));
+      EXPECT_EQ(0, tap.UnRegistAudioObserver());
+    };
+    ASSERT_EQ(0, tap.RegistAudioObserver(&observer));
+    tap.OnRenderData(block.data(), 480, 2, 1, 48000);
+    tap.OnRenderData(block.data(), 480, 2, 1, 48000);
+    EXPECT_EQ(1, calls);
+  }
+  {
+    AudioDataObserver tap(1);
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    bool returned = false;
+    CallbackObserver observer;
+    observer.on_data = [&] {
+      entered.set_value();
+      released.wait();
+      returned = true;
+    };
+    ASSERT_EQ(0, tap.RegistAudioObserver(&observer));
+    std::thread audio([&] { tap.OnCaptureData(block.data(), 480, 2, 1, 48000); });
+    entered.get_future().wait();
+    // The observer is still inside its call.
+    EXPECT_EQ(0, tap.SetAudioConfig({32000, 2, 16}));
+    tap.SetVolumeCallbackIntervalMs(20, 3, 0);
+    release.set_value();
+    // Unregistering returns only after the running call has returned.
+    EXPECT_EQ(0, tap.UnRegistAudioObserver());
+    EXPECT_TRUE(returned);
+    audio.join();
+  }
+  {
+    AudioDataObserver tap(3);
+    kiv_test::Recorded<int> reports;
+    CallbackObserver observer;
+    observer.on_volume = [&] {
+      tap.SetVolumeCallbackIntervalMs(10, 3, 1);
+      tap.OnVolumeData(1000, 5, true);
+      reports.Add(1);
+    };
+    ASSERT_EQ(0, tap.RegistVolumeObserver(&observer));
+    EXPECT_TRUE(reports.WaitForSize(2, std::chrono::seconds(10)));
+    EXPECT_EQ(0, tap.UnRegistAudioVolumeObserver());
+  }
 }
 
 // 48 kHz mono blocks of 480 samples become 160 stereo frames at 16 kHz that

@@ -17,6 +17,7 @@
 #include "ua/api/sdk_impl/kiv_rtc_sdk_container.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface.h"
 #include "ua/api/sdk_impl/modules/network_quality_info.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
 #include "ua/api/sdk_impl/modules/stream_operation_queue.h"
 #include "ua/api/sdk_impl/modules/video_profiles.h"
@@ -31,6 +32,8 @@
 #include "ua/device_manager/video_render_data_observer_proxy.h"
 #include "ua/provider/modules/participant_records.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 class AudioConfig;
 class AudioDataObserver;
@@ -67,14 +70,6 @@ enum SdkState : uint32_t {
   SDK_STATE_CONNECTION_LOST = 5,
   SDK_STATE_DESTROYED = 6,
 };
-
-// Result codes of the SDK core.
-constexpr int SDK_RESULT_WRONG_STATE_ERROR = 0x01030204;
-constexpr int SDK_RESULT_INVALID_PARAMETER = 0x01030101;
-constexpr int SDK_RESULT_PARKED = 0x01030104;
-constexpr int SDK_RESULT_ROLE_REFUSED = 0x01020110;
-constexpr int SDK_RESULT_DNS_FAILED = 0x01030707;
-constexpr int SDK_RESULT_STS_PARAMETER_INVALID = 0x0102010E;
 
 // Resolves one server URL by HTTP DNS; true with at least one address.
 using SdkHostResolver =
@@ -500,8 +495,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int32_t sts_retry_count_ = 0;
   // The invoke id of the newest credential request: results of older ones are
   // dropped, so that the two starts of a join make one refresh chain.
-  std::mutex sts_mutex_;
-  std::string sts_invoke_id_;
+  rtc::Mutex sts_mutex_;
+  std::string sts_invoke_id_ RTC_GUARDED_BY(sts_mutex_);
 
   // The lock of the public operations and of the stream tables. Code on the
   // provider's SignalingThread never takes it: the stream operations hold it
@@ -585,8 +580,10 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // thread: both take this lock.
   std::mutex auth_info_mutex_;
   std::atomic<int32_t> int_option_{0};
-  std::mutex turn_prober_mutex_;
-  std::shared_ptr<TurnProber> turn_prober_;
+  // The last-mile prober, or null when none is set.
+  std::shared_ptr<TurnProber> CurrentTurnProber();
+  rtc::Mutex turn_prober_mutex_;
+  std::shared_ptr<TurnProber> turn_prober_ RTC_GUARDED_BY(turn_prober_mutex_);
   // ---- Statistics cycle, audio data taps and connection monitoring ----
  public:
   // Provider reports (provider's threads): each copies and posts its task.

@@ -7,6 +7,8 @@
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
+#include "ua/provider/modules/provider_result_codes.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
@@ -205,7 +207,7 @@ TEST_F(SdkCoreTest, StateTransitionTable) {
           EXPECT_EQ(3000, script.Last("LeaveChannelTimeout").timeout_ms);
           break;
         case kJoinRefusedByProvider:
-          script.SetCode("JoinChannel", 0x01010301);
+          script.SetCode("JoinChannel", kAlreadyInChannel);
           break;
       }
       Flush();
@@ -359,7 +361,7 @@ TEST_F(SdkCoreTest, FailedWebSocketJoinFallsBackToHttpOnce) {
   sdk_->JoinRoom(Request(), "alice");
   ASSERT_TRUE(script_.WaitFor("JoinChannelDirect"));
   EXPECT_EQ(2, KivGlobalConfig::signal_mode_report_value.load());
-  script_.listener->OnJoinRoomResult(script_.Last("JoinChannelDirect").invoke_id, 0x01020223, "t");
+  script_.listener->OnJoinRoomResult(script_.Last("JoinChannelDirect").invoke_id, kQuorixServerClosed1011, "t");
   // The join restarts over HTTP with a new allocation and a new invoke id.
   ASSERT_TRUE(script_.WaitFor("Gslb"));
   EXPECT_NE(script_.Last("JoinChannelDirect").invoke_id, script_.Last("Gslb").invoke_id);
@@ -376,7 +378,7 @@ TEST_F(SdkCoreTest, FailedWebSocketJoinFallsBackToHttpOnce) {
 }
 
 TEST_F(SdkCoreTest, DirectJoinRefusedByTheProviderFailsTheJoin) {
-  script_.SetCode("JoinChannelDirect", 0x01010301);
+  script_.SetCode("JoinChannelDirect", kAlreadyInChannel);
   ASSERT_NE(nullptr, Create(R"({"user_specified_signal_type":"WEBSOCKET"})"));
   sdk_->JoinRoom(Request(), "alice");
   ASSERT_TRUE(listener_.WaitFor("OnJoinChannelResult 16843521"));

@@ -6,12 +6,14 @@
 #include "ua/api/sdk_impl/modules/Invoke_callid_context.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
 #include "ua/api/sdk_impl/modules/publish_device_rules.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/api/log_impl/log_uploader.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/device_manager/device_manager.h"
 #include "ua/provider/modules/invoke_context_manager.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 #define PUBLISH_LOG(sev) SDK_LOG_CLASS(sev, "Publish")
@@ -22,18 +24,7 @@ constexpr const char* kPublishCallId = KivSDKInterfaceImpl::kDefaultPublishCallI
 constexpr size_t kInvokeIdLength = 16;
 constexpr char kLiveInvokeType[] = "cdn_live";
 
-constexpr int kSuperWithoutPermission = 0x01030101;
-constexpr int kPublishedAlready = 0x01030302;
-constexpr int kNoPublishStream = 0x01030304;
-constexpr int kNoLocalCallId = 0x01030305;
-constexpr int kPublishResultAwaited = 0x01030306;
-constexpr int kPublishRefusedForRole = 0x0103030D;
 // An accepted publish-side or subscribe-side operation whose result never came.
-constexpr int kStreamResultTimedOut = 0x0103030E;
-constexpr int kSubscribedAlready = 0x01030401;
-constexpr int kSubscribeFailed = 0x01030402;
-constexpr int kNoSubscribeStream = 0x01030403;
-constexpr int kNoPullStreams = 0x01070005;
 
 std::string PublishRequestText(const SdkPublishConfig& config) {
   std::string text = "[";
@@ -144,7 +135,7 @@ int KivSDKInterfaceImpl::Publish(const SdkPublishConfig& config) {
     PUBLISH_LOG(LS_INFO) << "puslish failed. channel_profile_=" << channel_profile_
                          << ",client_role_" << client_role_;
     if (SDKEventListener* listener = event_proxy()) {
-      listener->OnPublishResult(kPublishRefusedForRole, kPublishCallId);
+      listener->OnPublishResult(SDK_RESULT_PUBLISH_REFUSED_FOR_ROLE, kPublishCallId);
     }
     return 0;
   }
@@ -177,25 +168,25 @@ int KivSDKInterfaceImpl::CanPublishCheck(const SdkPublishConfig& request, bool r
   }
   if (request.camera_super && !audio_conf_flag_b_) {
     PUBLISH_LOG(LS_ERROR) << " no permissions for publish super stream.";
-    return kSuperWithoutPermission;
+    return SDK_RESULT_INVALID_PARAMETER;
   }
   if (IsWaitingResult()) {
     PUBLISH_LOG(LS_ERROR) << "PublishProcessing ";
-    return kPublishResultAwaited;
+    return SDK_RESULT_PUBLISH_RESULT_AWAITED;
   }
   std::shared_ptr<SdkPublishStream> stream = stream_manager_->GetPublishStream();
   if (!stream) {
     PUBLISH_LOG(LS_ERROR) << "GetPublishStream Fail";
-    return kNoPublishStream;
+    return SDK_RESULT_NO_PUBLISH_STREAM;
   }
   const std::string local_call_id = stream->GetLocalCallID();
   if (!republish && !local_call_id.empty()) {
     PUBLISH_LOG(LS_ERROR) << "publish already";
-    return kPublishedAlready;
+    return SDK_RESULT_PUBLISHED_ALREADY;
   }
   if (republish && local_call_id.empty()) {
     PUBLISH_LOG(LS_ERROR) << "Republish---local callid is null";
-    return kNoLocalCallId;
+    return SDK_RESULT_NO_PUBLISH_CALL_ID;
   }
   return 0;
 }
@@ -207,7 +198,7 @@ void KivSDKInterfaceImpl::AwaitPublishResult(const std::string& invoke_id,
     SDK_LOG(LS_ERROR) << "no publish-side result in time, call id released";
     SetWaitingResult(false);
     if (SDKEventListener* listener = event_proxy()) {
-      (listener->*report)(kStreamResultTimedOut, kPublishCallId);
+      (listener->*report)(SDK_RESULT_STREAM_RESULT_TIMED_OUT, kPublishCallId);
     }
   });
 }
@@ -265,15 +256,15 @@ int KivSDKInterfaceImpl::UnpublishInternal() {
   std::shared_ptr<SdkPublishStream> stream = stream_manager_->GetPublishStream();
   if (IsWaitingResult()) {
     SDK_LOG(LS_ERROR) << "Unpublish PublishProcessing ";
-    result = kPublishResultAwaited;
+    result = SDK_RESULT_PUBLISH_RESULT_AWAITED;
   } else if (!stream) {
     SDK_LOG(LS_ERROR) << "Unpublish---GetPublishStream Fail";
-    result = kNoPublishStream;
+    result = SDK_RESULT_NO_PUBLISH_STREAM;
   } else {
     const std::string local_call_id = stream->GetLocalCallID();
     if (local_call_id.empty()) {
       SDK_LOG(LS_INFO) << "Unpublish---GetLocalCallID Fail.";
-      result = kNoLocalCallId;
+      result = SDK_RESULT_NO_PUBLISH_CALL_ID;
     } else {
       Post("KivSDKInterfaceImpl::RemoveReconectionNetworkMonitor",
            [this, local_call_id] { RemoveReconectionNetworkMonitor(local_call_id); });
@@ -318,11 +309,11 @@ int KivSDKInterfaceImpl::CanSubscribeCheck(const std::string& call_id, bool resu
   const bool exists = stream_manager_->FindSubscribeStream(call_id) != nullptr;
   if (!resubscribe && exists) {
     SDK_LOG(LS_ERROR) << "Subscribe---Stream already exit. call_id=" << call_id;
-    return kSubscribedAlready;
+    return SDK_RESULT_SUBSCRIBED_ALREADY;
   }
   if (resubscribe && !exists) {
     SDK_LOG(LS_ERROR) << "Resubscribe---FindMediaStream Fail. call_id=" << call_id;
-    return kNoSubscribeStream;
+    return SDK_RESULT_NO_SUBSCRIBE_STREAM;
   }
   return 0;
 }
@@ -335,7 +326,7 @@ void KivSDKInterfaceImpl::AwaitSubscribeResult(const std::string& call_id,
     invoke_callid_context_->Remove(invoke_id);
     // As a failed subscribe or any unsubscribe result: the stream goes.
     if (side != SubscribeSide::kResubscribe) stream_manager_->RemoveSubscribeStream(call_id);
-    ReportSubscribeSide(side, kStreamResultTimedOut, call_id, request);
+    ReportSubscribeSide(side, SDK_RESULT_STREAM_RESULT_TIMED_OUT, call_id, request);
   });
 }
 
@@ -371,15 +362,15 @@ int KivSDKInterfaceImpl::SubscribeInternal(const std::string& call_id,
     auto config = std::make_unique<SubscribeConfig>();
     if (stream->ConvertSubscribeConfig(request, config.get()) != 0) {
       SDK_LOG(LS_ERROR) << "Subscribe---ConvertSubscribeConfig Fail. callid=" << call_id;
-      result = kSubscribeFailed;
+      result = SDK_RESULT_SUBSCRIBE_FAILED;
     } else {
       invoke_callid_context_->Add(invoke_id, call_id);
       if (media_provider_->Subscribe(invoke_id, call_id, *config) != 0) {
         SDK_LOG(LS_ERROR) << "Subscribe---Subscribe Fail. callid=" << call_id;
-        result = kSubscribeFailed;
+        result = SDK_RESULT_SUBSCRIBE_FAILED;
       } else if (stream_manager_->AddOrUpdateSubscribeStream(call_id, stream) != 0) {
         SDK_LOG(LS_ERROR) << "Subscribe---AddSubscribeStream Fail. callid=" << call_id;
-        result = kSubscribeFailed;
+        result = SDK_RESULT_SUBSCRIBE_FAILED;
       } else {
         SDK_LOG(LS_INFO) << "Subscribe---invoke_id=" << invoke_id << ",callid=" << call_id
                          << ",ret=" << 0;
@@ -407,10 +398,10 @@ int KivSDKInterfaceImpl::ResubscribeInternal(const std::string& call_id,
     auto config = std::make_unique<SubscribeConfig>();
     if (local_call_id.empty()) {
       SDK_LOG(LS_INFO) << "Resubscribe---GetLocalCallID Fail.";
-      result = kSubscribeFailed;
+      result = SDK_RESULT_SUBSCRIBE_FAILED;
     } else if (stream->ConvertSubscribeConfig(request, config.get()) != 0) {
       SDK_LOG(LS_ERROR) << "Resubscribe---ConvertSubscribeConfig Fail.";
-      result = kSubscribeFailed;
+      result = SDK_RESULT_SUBSCRIBE_FAILED;
     } else {
       invoke_callid_context_->Add(invoke_id, call_id);
       result = media_provider_->Resubscribe(invoke_id, local_call_id, *config);
@@ -435,10 +426,10 @@ int KivSDKInterfaceImpl::UnsubscribeInternal(const std::string& call_id) {
   const std::string local_call_id = stream ? stream->GetLocalCallID() : std::string();
   if (!stream) {
     SDK_LOG(LS_ERROR) << "Unsubscribe Fail. callid=" << call_id;
-    result = kNoSubscribeStream;
+    result = SDK_RESULT_NO_SUBSCRIBE_STREAM;
   } else if (local_call_id.empty()) {
     SDK_LOG(LS_INFO) << "Unsubscribe---GetLocalCallID Fail.";
-    result = kNoSubscribeStream;
+    result = SDK_RESULT_NO_SUBSCRIBE_STREAM;
   } else {
     invoke_callid_context_->Add(invoke_id, call_id);
     SDK_LOG(LS_INFO) << "Unsubscribe---invoke_id=" << invoke_id
@@ -480,7 +471,7 @@ int KivSDKInterfaceImpl::StartLiveStreamingInternal(const std::vector<std::strin
   }
   if (pull_streams.empty()) {
     SDK_LOG(LS_INFO) << "pull_streams is empty";
-    return kNoPullStreams;
+    return kLiveNoStream;
   }
   const std::string invoke_id = MakeInvokeId();
   RecordLiveInvokeContext(invoke_id);
@@ -562,7 +553,7 @@ int KivSDKInterfaceImpl::CheckDeviceOpened(SdkPublishConfig* config) {
     } else {
       if (!stream) {
         PUBLISH_LOG(LS_ERROR) << "CheckDeviceOpened---GetPublishStream Fail";
-        return kNoPublishStream;
+        return SDK_RESULT_NO_PUBLISH_STREAM;
       }
       std::shared_ptr<SDKVideoSourceBase> source;
       if (stream->FindVideSource(kCameraSourceName, &source) != 0) {
@@ -641,7 +632,7 @@ int KivSDKInterfaceImpl::CheckDeviceOpened(SdkPublishConfig* config) {
 
 int KivSDKInterfaceImpl::OpenCamera(const VideoCaptureConfig&) {
   SDK_LOG(LS_ERROR) << "Creat capture error: camera capture not available yet";
-  return 0x01040104;
+  return SDK_RESULT_CAPTURE_FAILED;
 }
 
 int KivSDKInterfaceImpl::CloseCamera() {

@@ -15,9 +15,11 @@
 #include "test/support/recorded_lines.h"
 #include "test/support/scoped_temp_dir.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/provider/modules/provider_event_listener.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/rtc_base/thread.h"
@@ -402,8 +404,8 @@ class StreamOperationsTest : public ::testing::Test {
 
 TEST_F(StreamOperationsTest, RefusalsAreReportedWithTheCallIdAndReturned) {
   // Before the join every checked operation is refused by state.
-  EXPECT_EQ(0x01030204, sdk_->Publish(CameraAndAudio()));
-  EXPECT_EQ(0x01030204, sdk_->Subscribe("remote-a", RemoteCamera()));
+  EXPECT_EQ(SDK_RESULT_WRONG_STATE_ERROR, sdk_->Publish(CameraAndAudio()));
+  EXPECT_EQ(SDK_RESULT_WRONG_STATE_ERROR, sdk_->Subscribe("remote-a", RemoteCamera()));
   ASSERT_TRUE(listener_.WaitForResults(3));
   Join();
 
@@ -420,25 +422,25 @@ TEST_F(StreamOperationsTest, RefusalsAreReportedWithTheCallIdAndReturned) {
     const char* event;
     const char* call_id;
   } cases[] = {
-      {"super without permission", [&] { return sdk_->Publish(super_track); }, 0, 0x01030101,
+      {"super without permission", [&] { return sdk_->Publish(super_track); }, 0, SDK_RESULT_INVALID_PARAMETER,
        "OnPublishResult", kPublishKey},
-      {"no track", [&] { return sdk_->Publish(SdkPublishConfig()); }, 0, 0x01030309,
+      {"no track", [&] { return sdk_->Publish(SdkPublishConfig()); }, 0, SDK_RESULT_NO_TRACK,
        "OnPublishResult", kPublishKey},
       {"provider refusal passes through",
-       [&] { return sdk_->Publish(CameraAndAudio()); }, 0x01010401, 0x01010401,
+       [&] { return sdk_->Publish(CameraAndAudio()); }, kPublishInProgress, kPublishInProgress,
        "OnPublishResult", kPublishKey},
       {"republish before publish", [&] { return sdk_->Republish(CameraAndAudio()); }, 0,
-       0x01030305, "OnRepublishResult", kPublishKey},
-      {"unpublish before publish", [&] { return sdk_->Unpublish(); }, 0, 0x01030305,
+       SDK_RESULT_NO_PUBLISH_CALL_ID, "OnRepublishResult", kPublishKey},
+      {"unpublish before publish", [&] { return sdk_->Unpublish(); }, 0, SDK_RESULT_NO_PUBLISH_CALL_ID,
        "OnUnpublishResult", kPublishKey},
       {"three cameras", [&] { return sdk_->Subscribe("remote-a", three_cameras); }, 0,
-       0x01030402, "OnSubscribeResult", "remote-a"},
+       SDK_RESULT_SUBSCRIBE_FAILED, "OnSubscribeResult", "remote-a"},
       {"subscribe refused by the provider",
-       [&] { return sdk_->Subscribe("remote-a", RemoteCamera()); }, 0x01010401, 0x01030402,
+       [&] { return sdk_->Subscribe("remote-a", RemoteCamera()); }, kPublishInProgress, SDK_RESULT_SUBSCRIBE_FAILED,
        "OnSubscribeResult", "remote-a"},
       {"resubscribe unknown", [&] { return sdk_->Resubscribe("remote-b", RemoteCamera()); }, 0,
-       0x01030403, "OnResubscribeResult", "remote-b"},
-      {"unsubscribe unknown", [&] { return sdk_->Unsubscribe("remote-c"); }, 0, 0x01030403,
+       SDK_RESULT_NO_SUBSCRIBE_STREAM, "OnResubscribeResult", "remote-b"},
+      {"unsubscribe unknown", [&] { return sdk_->Unsubscribe("remote-c"); }, 0, SDK_RESULT_NO_SUBSCRIBE_STREAM,
        "OnUnsubscribeResult", "remote-c"},
   };
   for (const Case& c : cases) {
@@ -471,11 +473,11 @@ TEST_F(StreamOperationsTest, ProfileOneWithRoleOneReportsInsteadOfPublishing) {
   EXPECT_EQ(0, sdk_->Publish(CameraAndAudio()));
   ASSERT_TRUE(listener_.WaitForResults(1));
   EXPECT_EQ("OnPublishResult", listener_.Results()[0].event);
-  EXPECT_EQ(0x0103030D, listener_.Results()[0].code);
+  EXPECT_EQ(SDK_RESULT_PUBLISH_REFUSED_FOR_ROLE, listener_.Results()[0].code);
   EXPECT_EQ(kPublishKey, listener_.Results()[0].call_id);
   EXPECT_TRUE(provider_->Calls().empty());
   // Republish has no such check: it reaches its own checks.
-  EXPECT_EQ(0x01030305, sdk_->Republish(CameraAndAudio()));
+  EXPECT_EQ(SDK_RESULT_NO_PUBLISH_CALL_ID, sdk_->Republish(CameraAndAudio()));
 }
 
 TEST_F(StreamOperationsTest, PublishSideParksAndResumes100MsAfterTheResult) {
@@ -484,8 +486,8 @@ TEST_F(StreamOperationsTest, PublishSideParksAndResumes100MsAfterTheResult) {
   EXPECT_TRUE(sdk_->publish_started());
   SdkPublishConfig screen_too = CameraAndAudio();
   screen_too.screen_share = true;
-  EXPECT_EQ(0x01030104, sdk_->Republish(screen_too));
-  EXPECT_EQ(0x01030104, sdk_->Unpublish());
+  EXPECT_EQ(SDK_RESULT_PARKED, sdk_->Republish(screen_too));
+  EXPECT_EQ(SDK_RESULT_PARKED, sdk_->Unpublish());
   ASSERT_EQ(1u, provider_->Calls().size());
 
   Answer(0, 0, "pub-call-1", 1);
@@ -507,7 +509,7 @@ TEST_F(StreamOperationsTest, PublishSideParksAndResumes100MsAfterTheResult) {
   EXPECT_FALSE(sdk_->publish_started());
   Answer(2, 0, "pub-call-1", 3);
   // Unpublished: the stream has no call id any more, a republish is refused.
-  EXPECT_EQ(0x01030305, sdk_->Republish(CameraAndAudio()));
+  EXPECT_EQ(SDK_RESULT_NO_PUBLISH_CALL_ID, sdk_->Republish(CameraAndAudio()));
 }
 
 TEST_F(StreamOperationsTest, RequestsReachTheProviderConvertedWithFreshInvokeIds) {
@@ -546,7 +548,7 @@ TEST_F(StreamOperationsTest, RequestsReachTheProviderConvertedWithFreshInvokeIds
 TEST_F(StreamOperationsTest, SameCallIdSubscribesOneAfterTheOther) {
   Join();
   EXPECT_EQ(0, sdk_->Subscribe("remote-a", RemoteCamera()));
-  EXPECT_EQ(0x01030104, sdk_->Subscribe("remote-a", RemoteCamera()));
+  EXPECT_EQ(SDK_RESULT_PARKED, sdk_->Subscribe("remote-a", RemoteCamera()));
   Answer(0, 0, "sub-call-1", 2);  // OnSubscribeResult2 and OnSubscribeResult
   EXPECT_EQ("OnSubscribeResult2", listener_.Results()[0].event);
   EXPECT_EQ("OnSubscribeResult", listener_.Results()[1].event);
@@ -554,14 +556,14 @@ TEST_F(StreamOperationsTest, SameCallIdSubscribesOneAfterTheOther) {
   EXPECT_EQ(0, listener_.Results()[1].code);
   Advance(100);
   ASSERT_TRUE(listener_.WaitForResults(4));
-  EXPECT_EQ(0x01030401, listener_.Results()[3].code);  // the stream exists by now
+  EXPECT_EQ(SDK_RESULT_SUBSCRIBED_ALREADY, listener_.Results()[3].code);  // the stream exists by now
   EXPECT_EQ(1u, provider_->Calls().size());
 
   // The subscription has its local call id: resubscribe and unsubscribe use it.
   EXPECT_EQ(0, sdk_->Resubscribe("remote-a", RemoteCamera()));
   ASSERT_EQ(2u, provider_->Calls().size());
   EXPECT_EQ("sub-call-1", provider_->Calls()[1].call_id);
-  EXPECT_EQ(0x01030104, sdk_->Unsubscribe("remote-a"));
+  EXPECT_EQ(SDK_RESULT_PARKED, sdk_->Unsubscribe("remote-a"));
   Answer(1, 0, "sub-call-1", 6);
   EXPECT_EQ("OnResubscribeResult", listener_.Results()[5].event);
   Advance(100);
@@ -578,16 +580,16 @@ TEST_F(StreamOperationsTest, SameCallIdSubscribesOneAfterTheOther) {
 TEST_F(StreamOperationsTest, ResultThatNeverComesReleasesTheKey) {
   Join();
   ASSERT_EQ(0, sdk_->Publish(CameraAndAudio()));
-  ASSERT_EQ(0x01030104, sdk_->Unpublish());
+  ASSERT_EQ(SDK_RESULT_PARKED, sdk_->Unpublish());
   ASSERT_EQ(0, sdk_->Subscribe("remote-a", RemoteCamera()));
-  ASSERT_EQ(0x01030104, sdk_->Subscribe("remote-a", RemoteCamera()));
+  ASSERT_EQ(SDK_RESULT_PARKED, sdk_->Subscribe("remote-a", RemoteCamera()));
   Advance(kStreamResultTimeoutMs - 1);
   EXPECT_TRUE(listener_.Results().empty());
   Advance(1);
   ASSERT_TRUE(listener_.WaitForResults(3));
   std::set<std::string> timed_out;
   for (const StreamResult& result : listener_.Results()) {
-    EXPECT_EQ(0x0103030E, result.code) << result.event;
+    EXPECT_EQ(SDK_RESULT_STREAM_RESULT_TIMED_OUT, result.code) << result.event;
     timed_out.insert(result.event + ":" + result.call_id);
   }
   EXPECT_EQ((std::set<std::string>{"OnPublishResult:DEFAULT_PUBLISH_CALLID",
@@ -603,7 +605,7 @@ TEST_F(StreamOperationsTest, ResultThatNeverComesReleasesTheKey) {
   for (const StreamResult& result : listener_.Results()) {
     if (result.event == "OnUnpublishResult") {
       unpublish_reported = true;
-      EXPECT_EQ(0x01030305, result.code);
+      EXPECT_EQ(SDK_RESULT_NO_PUBLISH_CALL_ID, result.code);
     }
   }
   EXPECT_TRUE(unpublish_reported);
@@ -613,7 +615,7 @@ TEST_F(StreamOperationsTest, ResultThatNeverComesReleasesTheKey) {
 TEST_F(StreamOperationsTest, LeaveDropsParkedOperations) {
   Join();
   ASSERT_EQ(0, sdk_->Publish(CameraAndAudio()));
-  ASSERT_EQ(0x01030104, sdk_->Unpublish());
+  ASSERT_EQ(SDK_RESULT_PARKED, sdk_->Unpublish());
   ASSERT_EQ(0, sdk_->LeaveChannel());
   DrainLooper();
   Advance(kStreamResultTimeoutMs + 1000);
@@ -638,8 +640,8 @@ TEST_F(StreamOperationsTest, LiveStreamingPullsTheFirstStreamUntilStopped) {
   DrainLooper();
   EXPECT_TRUE(sdk_->live_streaming());
 
-  provider_->next_code = 0x01070006;  // the stop's own result is passed on
-  EXPECT_EQ(0x01070006, sdk_->StopLiveStreaming());
+  provider_->next_code = kLiveRedirected;  // the stop's own result is passed on
+  EXPECT_EQ(kLiveRedirected, sdk_->StopLiveStreaming());
   EXPECT_FALSE(sdk_->live_streaming());
   EXPECT_EQ("StopLiveStreaming", provider_->Calls()[1].operation);
   EXPECT_EQ(0, sdk_->StopLiveStreaming());
@@ -651,7 +653,7 @@ TEST_F(StreamOperationsTest, LiveAllocationWithoutPullStreamsIsReported) {
   EXPECT_EQ(0, sdk_->StartLiveStreaming(Request()));
   ASSERT_TRUE(listener_.WaitForResults(1));
   EXPECT_EQ("OnLiveStreamingSignalingResult", listener_.Results()[0].event);
-  EXPECT_EQ(0x01070005, listener_.Results()[0].code);
+  EXPECT_EQ(kLiveNoStream, listener_.Results()[0].code);
   EXPECT_TRUE(provider_->Calls().empty());
   EXPECT_FALSE(sdk_->live_streaming());
 }

@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(ProviderEventListenerTest, TrackLabelIndexes) {
 TEST_F(SdkCoreTest, SignallingStatusReachesTheListenerUnchanged) {
   ASSERT_NE(nullptr, Create());
   script_.listener->OnConnectionStatusChange(3, 1);
-  script_.listener->OnConnectionStatusChange(-7, 0x0102020C);
+  script_.listener->OnConnectionStatusChange(-7, kQuorixHeartbeatTimeout);
   ASSERT_TRUE(listener_.WaitFor("OnConnStatusChange -7 16908812"));
   EXPECT_EQ((std::vector<std::string>{"OnConnStatusChange 3 1", "OnConnStatusChange -7 16908812"}),
             listener_.events());

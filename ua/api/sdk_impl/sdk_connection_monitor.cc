@@ -6,6 +6,7 @@
 #include "ua/api/log_impl/log_uploader.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
 #include "ua/api/sdk_impl/sdk_log.h"
@@ -28,12 +29,6 @@ constexpr uint32_t kConnectedTimeoutMs = 10000;
 constexpr uint32_t kFailedTimeoutMs = 30000;
 constexpr uint32_t kConnectionLostCheckMs = 10000;
 
-constexpr int kErrorIceConnectedTimeout = 0x01050201;
-constexpr int kErrorIceFailedTimeout = 0x01050202;
-constexpr int kErrorNetworkInterrupted = 0x01070009;
-constexpr int kErrorWebSocketServer = 0x01020223;
-constexpr int kErrorHeartbeatTimeout = 0x0102020C;
-constexpr int kErrorConnectionLost = 0x02010105;
 
 constexpr int kReconnectionInterrupted = 1;
 constexpr int kReconnectionRestored = 2;
@@ -65,7 +60,7 @@ void KivSDKInterfaceImpl::ChangeConnectionState(const std::string& call_id, int 
     if (KivGlobalConfig::IsZephrinStandardRtc()) {
       Post("KivSdkInterfaceImpl::network_interrupted", [this, call_id] {
         SDK_LOG(LS_VERBOSE) << " callid " << call_id << " OnConnectionChange---network interrupted";
-        proxy->OnError(kErrorNetworkInterrupted, 0);
+        proxy->OnError(SDK_RESULT_NETWORK_INTERRUPTED, 0);
       });
     } else {
       const int64_t id = Looper::NextTaskId(handle);
@@ -115,7 +110,7 @@ void KivSDKInterfaceImpl::ConnectedTimeoutTask(const std::string& call_id, int64
   auto state = ice_states_.find(call_id);
   if (IsMonitoredCall(call_id) && state != ice_states_.end() && state->second == kIceChecking) {
     SDK_LOG(LS_ERROR) << " callid " << call_id << " OnConnectionChange---ice connected timeout ";
-    proxy->OnError(kErrorIceConnectedTimeout, 0);
+    proxy->OnError(SDK_RESULT_ICE_CONNECTED_TIMEOUT, 0);
   }
   ForgetIceTimeout(call_id, id, false);
 }
@@ -125,7 +120,7 @@ void KivSDKInterfaceImpl::FailedTimeoutTask(const std::string& call_id, int64_t 
   // "completed" counts as not connected here, as the failed time-out always did.
   if (IsMonitoredCall(call_id) && state != ice_states_.end() && state->second != kIceConnected) {
     SDK_LOG(LS_VERBOSE) << " callid " << call_id << "  OnConnectionChange---ice failed timeout ";
-    proxy->OnError(kErrorIceFailedTimeout, 0);
+    proxy->OnError(SDK_RESULT_ICE_FAILED_TIMEOUT, 0);
     auto monitor = reconnection_monitors_.find(call_id);
     if (monitor != reconnection_monitors_.end() && monitor->second != kReconnectionRestored) {
       monitor->second = kReconnectionFailed;
@@ -241,14 +236,14 @@ void KivSDKInterfaceImpl::OnError(int code, int64_t data) {
 }
 
 void KivSDKInterfaceImpl::ErrorTask(int code, int64_t data) {
-  const bool lost = code == kErrorHeartbeatTimeout || code == kErrorConnectionLost;
+  const bool lost = code == kQuorixHeartbeatTimeout || code == SDK_RESULT_CONNECTION_LOST;
   bool switch_to_http = false;
   JoinRequestInfo request;
   std::string display_name;
   {
     std::lock_guard<std::recursive_mutex> hold(api_mutex_);
     const uint32_t state = mState.load();
-    if (code == kErrorWebSocketServer && state <= SDK_STATE_JOINING) {
+    if (code == kQuorixServerClosed1011 && state <= SDK_STATE_JOINING) {
       SDK_LOG(LS_INFO) << "SwitchToHttps reason ws server error";
       mState = SDK_STATE_IDLE;
       mThisJoinSignalMode = 1;

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/sdk_monitor_test_fixture.h"
 #include "ua/provider/modules/participant_records.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/signal_client_disconnect.h"
 #include "webrtc/call/connection_flags.h"
 #include "webrtc/media/base/kiv_global_config.h"
@@ -17,9 +19,9 @@ using webrtc::KivGlobalConfig;
 
 const std::vector<std::string> kConnectionEvents = {"OnError", "OnConnectionChange"};
 // The codes as the listener records them (decimal).
-const std::string kConnectedTimeout = "OnError " + std::to_string(0x01050201) + " 0";
-const std::string kFailedTimeout = "OnError " + std::to_string(0x01050202) + " 0";
-const std::string kInterrupted = "OnError " + std::to_string(0x01070009) + " 0";
+const std::string kConnectedTimeout = "OnError " + std::to_string(SDK_RESULT_ICE_CONNECTED_TIMEOUT) + " 0";
+const std::string kFailedTimeout = "OnError " + std::to_string(SDK_RESULT_ICE_FAILED_TIMEOUT) + " 0";
+const std::string kInterrupted = "OnError " + std::to_string(SDK_RESULT_NETWORK_INTERRUPTED) + " 0";
 
 class ConnectionMonitorTest : public sdk_test::SdkMonitorTest {
  protected:
@@ -214,7 +216,7 @@ TEST_F(ConnectionMonitorTest, HeartbeatLossEndsTheConnectionOnce) {
   JoinWithStreams();
   listener_.Clear();
   ProviderErrorInfo heartbeat;
-  heartbeat.code = 0x0102020C;
+  heartbeat.code = kQuorixHeartbeatTimeout;
   heartbeat.message = "heartbeat timeout";
   script_.listener->OnError("", heartbeat);
   ASSERT_TRUE(listener_.WaitFor("OnConnStatusChange 5 2"));
@@ -223,7 +225,7 @@ TEST_F(ConnectionMonitorTest, HeartbeatLossEndsTheConnectionOnce) {
   EXPECT_EQ(1, script_.Count("ClosePeerConnections"));
   const std::vector<std::string> events = Events({"OnError", "OnConnStatusChange"});
   ASSERT_EQ(2u, events.size());
-  EXPECT_EQ(0u, events[0].rfind("OnError " + std::to_string(0x0102020C) + " ", 0)) << events[0];
+  EXPECT_EQ(0u, events[0].rfind("OnError " + std::to_string(kQuorixHeartbeatTimeout) + " ", 0)) << events[0];
   EXPECT_EQ("OnConnStatusChange 5 2", events[1]);
   // A second loss, and any error while lost, is dropped.
   script_.listener->OnError("", heartbeat);
@@ -241,8 +243,8 @@ TEST_F(ConnectionMonitorTest, ErrorsReachTheListenerWithTheirCode) {
     const char* event;
   } cases[] = {
       {"a media event", 0x01030708, 0, "OnError 16975624 0"},
-      {"a WebSocket server error after the join", 0x01020223, 42, "OnError 16908835 42"},
-      {"another connection loss code", 0x02010105, 0, "OnConnStatusChange 5 2"},
+      {"a WebSocket server error after the join", kQuorixServerClosed1011, 42, "OnError 16908835 42"},
+      {"another connection loss code", SDK_RESULT_CONNECTION_LOST, 0, "OnConnStatusChange 5 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,7 +266,7 @@ TEST_F(ConnectionMonitorTest, WebSocketServerErrorWhileJoiningSwitchesToHttpAndJ
   ASSERT_TRUE(script_.WaitFor("JoinChannel"));
   Flush();
   ASSERT_EQ(SDK_STATE_JOINING, sdk_->state());
-  script_.listener->OnError("", ProviderErrorInfo{0x01020223, "ws server error"});
+  script_.listener->OnError("", ProviderErrorInfo{kQuorixServerClosed1011, "ws server error"});
   // The new join starts with a new allocation for the same request.
   ASSERT_TRUE(script_.WaitFor("Gslb", 2));
   Settle();

@@ -3,6 +3,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -71,24 +72,24 @@ TEST_F(SdkCredentialTest, RetriesAfter30And60And90SecondsThenStops) {
   int requests = 2;
   for (int failure = 1; failure <= 3; ++failure) {
     SCOPED_TRACE(failure);
-    Answer(0x0102010E);
+    Answer(kQuorixStsUpdateRefused);
     EXPECT_TRUE(AdvanceAndCheck(failure * 30000 - 1, requests));
     EXPECT_TRUE(AdvanceAndCheck(1, ++requests));
   }
-  Answer(0x0102010E);
+  Answer(kQuorixStsUpdateRefused);
   EXPECT_TRUE(log.Contains("StsUpdate failed times: 4"));
   EXPECT_TRUE(AdvanceAndCheck(3600 * 1000, requests));
 }
 
 TEST_F(SdkCredentialTest, SuccessResetsTheRetryCount) {
   JoinWithCredentials();
-  Answer(0x0102010E);
+  Answer(kQuorixStsUpdateRefused);
   ASSERT_TRUE(AdvanceAndCheck(30000, 3));
-  Answer(0x0102010E);
+  Answer(kQuorixStsUpdateRefused);
   ASSERT_TRUE(AdvanceAndCheck(60000, 4));
   Answer(0, Vesk(3602));
   ASSERT_TRUE(AdvanceAndCheck(1200000, 5));
-  Answer(0x0102010E);  // counted from 1 again: 30 s
+  Answer(kQuorixStsUpdateRefused);  // counted from 1 again: 30 s
   EXPECT_TRUE(AdvanceAndCheck(30000, 6));
 }
 

@@ -5,22 +5,18 @@
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/api/server_prober/turn_prober.h"
 
-namespace {
-
-std::shared_ptr<TurnProber> Prober(std::mutex& mutex, const std::shared_ptr<TurnProber>& prober) {
-  std::lock_guard<std::mutex> hold(mutex);
-  return prober;
+std::shared_ptr<TurnProber> KivSDKInterfaceImpl::CurrentTurnProber() {
+  rtc::MutexLock hold(&turn_prober_mutex_);
+  return turn_prober_;
 }
 
-}  // namespace
-
 void KivSDKInterfaceImpl::SetTurnProberForTesting(std::shared_ptr<TurnProber> prober) {
-  std::lock_guard<std::mutex> hold(turn_prober_mutex_);
+  rtc::MutexLock hold(&turn_prober_mutex_);
   turn_prober_ = std::move(prober);
 }
 
 int KivSDKInterfaceImpl::StartLastmileDetect() {
-  std::shared_ptr<TurnProber> prober = Prober(turn_prober_mutex_, turn_prober_);
+  std::shared_ptr<TurnProber> prober = CurrentTurnProber();
   if (!prober) return -1;
   // The flags are read and the lock released before Start, which checks
   // again under the prober's lock: a racing second start is refused there.
@@ -32,7 +28,7 @@ int KivSDKInterfaceImpl::StartLastmileDetect() {
 }
 
 int KivSDKInterfaceImpl::StopLastmileDetect() {
-  std::shared_ptr<TurnProber> prober = Prober(turn_prober_mutex_, turn_prober_);
+  std::shared_ptr<TurnProber> prober = CurrentTurnProber();
   if (!prober) return -1;
   const TurnProber::State state = prober->ReadState();
   if (!state.stopped && !state.is_before_join) {

@@ -77,7 +77,7 @@ int MediaInputStreamManager::PushAudioStreamData(int handle, unsigned length, co
   Stream& stream = it->second;
   // One second of audio at most waits for the mixer.
   const size_t limit = static_cast<size_t>(stream.config.sample_rate) * stream.config.channels * 2;
-  if (stream.bytes.size() + length > limit) return kStreamBufferFull;
+  if (stream.bytes.size() + length > limit) return SDK_RESULT_STREAM_BUFFER_FULL;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   stream.bytes.insert(stream.bytes.end(), bytes, bytes + length);
   return 0;

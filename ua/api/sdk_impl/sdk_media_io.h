@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ua/device_manager/device_manager.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 
 // Output format asked of an audio data tap.
 struct AudioDataConfig {
@@ -117,7 +118,6 @@ class MediaInputStreamManager {
     int32_t sample_rate = 16000;
     int32_t reserved = 1;
   };
-  static constexpr int kStreamBufferFull = 0x01070101;
 
   MediaInputStreamManager() = default;
   MediaInputStreamManager(const MediaInputStreamManager&) = delete;
@@ -127,7 +127,7 @@ class MediaInputStreamManager {
   int AddAudioStream(const AudioStreamConfig& config);
   // 0, or -1 for an unknown handle.
   int RemoveAudioStream(int handle);
-  // 0; kStreamBufferFull when a second of audio already waits; -1 without
+  // 0; SDK_RESULT_STREAM_BUFFER_FULL when a second of audio already waits; -1 without
   // such a stream or data.
   int PushAudioStreamData(int handle, unsigned length, const void* data);
   int SetAudioStreamVolume(int handle, int volume);

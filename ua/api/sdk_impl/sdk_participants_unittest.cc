@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/sdk_stream_test_fixture.h"
 #include "webrtc/media/base/kiv_global_config.h"
 
@@ -64,9 +65,9 @@ TEST_F(SdkParticipantsTest, UnpublishTakesTheSubscriptionAndItsParkedOperations)
   Subscribed("remote-a", "sub-a");
   ASSERT_EQ(0, sdk_->Resubscribe("remote-a", RemoteCamera("B")));
   const std::string resubscribe = InvokeOf("Resubscribe");
-  ASSERT_EQ(0x01030104, sdk_->Unsubscribe("remote-a"));
+  ASSERT_EQ(SDK_RESULT_PARKED, sdk_->Unsubscribe("remote-a"));
   ASSERT_EQ(0, sdk_->Subscribe("remote-b", RemoteCamera()));
-  ASSERT_EQ(0x01030104, sdk_->Resubscribe("remote-b", RemoteCamera("B")));
+  ASSERT_EQ(SDK_RESULT_PARKED, sdk_->Resubscribe("remote-b", RemoteCamera("B")));
   const int subscribes = script_.Count("Subscribe");
 
   std::vector<ParticipantCallInfo> calls = {
@@ -90,7 +91,7 @@ TEST_F(SdkParticipantsTest, UnpublishTakesTheSubscriptionAndItsParkedOperations)
   script_.listener->OnResubscribeResult(resubscribe, 0, "sub-a", "t");
   Flush();
   EXPECT_TRUE(EventsFrom(before).empty()) << testing::PrintToString(EventsFrom(before));
-  EXPECT_EQ(0x01030104, sdk_->Subscribe("remote-a", RemoteCamera()));
+  EXPECT_EQ(SDK_RESULT_PARKED, sdk_->Subscribe("remote-a", RemoteCamera()));
 }
 
 TEST_F(SdkParticipantsTest, StatusNotificationsReportTheUsersWhoseStatusChanged) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/provider_event_listener_impl.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
 #include "ua/api/sdk_impl/sdk_log.h"
@@ -13,9 +14,6 @@
 
 namespace {
 
-constexpr int kNoSubscribeStream = 0x01030403;
-constexpr int kNoLocalCallId = 0x01030404;
-constexpr int kNoTrackLabel = 0x01030405;
 // Down quality of a remote user whose connection is down.
 constexpr int32_t kStreamDisconnected = 5;
 
@@ -41,7 +39,7 @@ int KivSDKInterfaceImpl::EnableRemoteMedia(const char* operation,
   std::shared_ptr<SdkSubscribeStream> stream = stream_manager_->FindSubscribeStream(remote_call_id);
   if (!stream) {
     SDK_LOG(LS_ERROR) << operation << "---FindMediaStream fails, sub_call_id=" << remote_call_id;
-    return kNoSubscribeStream;
+    return SDK_RESULT_NO_SUBSCRIBE_STREAM;
   }
   // Track types 0 to 3 name the video tracks; any other type has no label.
   std::string label;
@@ -53,12 +51,12 @@ int KivSDKInterfaceImpl::EnableRemoteMedia(const char* operation,
   if (label.empty()) {
     SDK_LOG(LS_ERROR) << operation
                       << (audio ? "---GetAudioTrackLabel Fail" : "---GetVideoTrackLabel Fail");
-    return kNoTrackLabel;
+    return SDK_RESULT_NO_TRACK_LABEL;
   }
   const std::string local_call_id = stream->GetLocalCallID();
   if (local_call_id.empty()) {
     SDK_LOG(LS_ERROR) << operation << "---GetLocalCallID Fail";
-    return kNoLocalCallId;
+    return SDK_RESULT_NO_SUBSCRIBE_CALL_ID;
   }
   const int result = media_provider_->SetRemoteMediaEnabled(local_call_id, label, enable);
   SDK_LOG(LS_INFO) << operation << "---sub_call_id=" << remote_call_id << ",enable=" << enable

@@ -1,6 +1,8 @@
 // Remote media enable and the state queries of the SDK core.
 #include "gtest/gtest.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/sdk_stream_test_fixture.h"
+#include "ua/provider/modules/provider_result_codes.h"
 
 namespace {
 
@@ -8,18 +10,15 @@ using sdk_test::RemoteCamera;
 
 class SdkRemoteMediaTest : public sdk_test::SdkStreamTest {};
 
-constexpr int kNoSubscription = 0x01030403;
-constexpr int kNoSubscribeResultYet = 0x01030404;
-constexpr int kNoSuchTrack = 0x01030405;
 
 TEST_F(SdkRemoteMediaTest, EnableNamesTheSubscriptionsOwnCallIdAndTrackLabel) {
   CreateAndJoin();
-  EXPECT_EQ(kNoSubscription, sdk_->EnableRemoteVideo("remote-a", 0, true));
-  EXPECT_EQ(kNoSubscription, sdk_->EnableRemoteAudio("remote-a", true));
+  EXPECT_EQ(SDK_RESULT_NO_SUBSCRIBE_STREAM, sdk_->EnableRemoteVideo("remote-a", 0, true));
+  EXPECT_EQ(SDK_RESULT_NO_SUBSCRIBE_STREAM, sdk_->EnableRemoteAudio("remote-a", true));
   // Subscribed, but its result (and the subscription's own call id) not there yet.
   ASSERT_EQ(0, sdk_->Subscribe("remote-a", RemoteCamera("A")));
-  EXPECT_EQ(kNoSubscribeResultYet, sdk_->EnableRemoteVideo("remote-a", 0, true));
-  EXPECT_EQ(kNoSubscribeResultYet, sdk_->EnableRemoteAudio("remote-a", false));
+  EXPECT_EQ(SDK_RESULT_NO_SUBSCRIBE_CALL_ID, sdk_->EnableRemoteVideo("remote-a", 0, true));
+  EXPECT_EQ(SDK_RESULT_NO_SUBSCRIBE_CALL_ID, sdk_->EnableRemoteAudio("remote-a", false));
   script_.listener->OnSubscribeResult(InvokeOf("Subscribe"), 0, "sub-a", "t");
   ASSERT_TRUE(listener_.WaitFor("OnSubscribeResult 0 remote-a"));
 
@@ -37,16 +36,16 @@ TEST_F(SdkRemoteMediaTest, EnableNamesTheSubscriptionsOwnCallIdAndTrackLabel) {
       {"audio off", [&] { return sdk_->EnableRemoteAudio("remote-a", false); }, 0, 0,
        "sub-a audioA 0"},
       {"provider refusal passes through",
-       [&] { return sdk_->EnableRemoteAudio("remote-a", true); }, 0x01010103, 0x01010103,
+       [&] { return sdk_->EnableRemoteAudio("remote-a", true); }, kNoPCClient, kNoPCClient,
        "sub-a audioA 1"},
       {"small camera not subscribed", [&] { return sdk_->EnableRemoteVideo("remote-a", 1, true); },
-       0, kNoSuchTrack, ""},
+       0, SDK_RESULT_NO_TRACK_LABEL, ""},
       {"type 4 names no track", [&] { return sdk_->EnableRemoteVideo("remote-a", 4, true); }, 0,
-       kNoSuchTrack, ""},
+       SDK_RESULT_NO_TRACK_LABEL, ""},
       {"negative type names no track",
-       [&] { return sdk_->EnableRemoteVideo("remote-a", -1, true); }, 0, kNoSuchTrack, ""},
+       [&] { return sdk_->EnableRemoteVideo("remote-a", -1, true); }, 0, SDK_RESULT_NO_TRACK_LABEL, ""},
       {"another call id", [&] { return sdk_->EnableRemoteVideo("remote-b", 0, true); }, 0,
-       kNoSubscription, ""},
+       SDK_RESULT_NO_SUBSCRIBE_STREAM, ""},
   };
   for (const Case& c : cases) {
     const int calls = script_.Count("SetRemoteMediaEnabled");

@@ -3,6 +3,7 @@
 // statistics object; a camera failure also reaches the listener as OnError.
 
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
@@ -16,9 +17,9 @@ constexpr int32_t kCaptureFailure = 6;
 // The OnError code of a camera failure's error value; 0 for none.
 int CameraFailureCode(int error) {
   switch (error) {
-    case 2: return 0x01040104;
-    case 3: return 0x01040106;
-    case 6: return 0x01040201;
+    case 2: return SDK_RESULT_CAPTURE_FAILED;
+    case 3: return SDK_RESULT_CAMERA_ERROR_3;
+    case 6: return SDK_RESULT_CAMERA_ERROR_6;
     default: return 0;
   }
 }

@@ -4,6 +4,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/sdk_report_test_support.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST_F(ReportsTest, CameraFailuresRaiseOnErrorAndEveryDeviceEventIsReported) {
     int code;  // 0: no OnError
   };
   const Case cases[] = {
-      {6, 2, 0x01040104}, {6, 3, 0x01040106}, {6, 6, 0x01040201}, {6, 5, 0}, {1, 3, 0},
+      {6, 2, SDK_RESULT_CAPTURE_FAILED}, {6, 3, SDK_RESULT_CAMERA_ERROR_3}, {6, 6, SDK_RESULT_CAMERA_ERROR_6}, {6, 5, 0}, {1, 3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.error));

@@ -13,6 +13,7 @@
 #include "ua/api/sdk_impl/media_provider_adapter.h"
 #include "ua/api/sdk_impl/sdk_test_peers.h"
 #include "ua/base/http_dns.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
@@ -91,19 +92,19 @@ TEST_F(SdkSignallingFaultsTest, UnansweredRequestsOfTheJoinEndInTheirTimeOutCode
     int code;                 // at OnJoinChannelResult
     const char* conn_status;  // the failure's connection status
   } cases[] = {
-      {"allocation lost", "allocate", R"({"type": "allocate", "action": "drop", "count": -1})", 0x01020201,
+      {"allocation lost", "allocate", R"({"type": "allocate", "action": "drop", "count": -1})", kQuorixGslbTimeout,
        "OnConnStatusChange 5 6"},
-      {"server dies on the allocation", "allocate", R"({"type": "allocate", "action": "exit"})", 0x01020201,
+      {"server dies on the allocation", "allocate", R"({"type": "allocate", "action": "exit"})", kQuorixGslbTimeout,
        "OnConnStatusChange 5 6"},
       {"allocation answered with error pages only", "allocate",
-       R"({"type": "allocate", "action": "http500", "count": -1})", 0x01020201,
+       R"({"type": "allocate", "action": "http500", "count": -1})", kQuorixGslbTimeout,
        "OnConnStatusChange 5 6"},
-      {"join lost", "join", R"({"type": "join", "action": "drop", "count": -1})", 0x01020204,
+      {"join lost", "join", R"({"type": "join", "action": "drop", "count": -1})", kQuorixJoinTimeout,
        "OnConnStatusChange 5 8"},
       {"join acknowledged, final answer lost", "join",
-       R"({"type": "join", "stage": "final", "action": "drop"})", 0x01020204,
+       R"({"type": "join", "stage": "final", "action": "drop"})", kQuorixJoinTimeout,
        "OnConnStatusChange 5 8"},
-      {"server dies on the join", "join", R"({"type": "join", "action": "exit"})", 0x01020204,
+      {"server dies on the join", "join", R"({"type": "join", "action": "exit"})", kQuorixJoinTimeout,
        "OnConnStatusChange 5 8"},
   };
   for (const Case& c : cases) {
@@ -157,7 +158,7 @@ TEST_F(SdkSignallingFaultsTest, SilentServerWhileJoinedEndsInConnectionLoss) {
   // moved, and may even take in the last answer only after the jump above,
   // which starts the 100 s anew: go on in steps, giving the threads a moment
   // each, until the loss.
-  const std::string lost = "OnError " + std::to_string(0x0102020C) + " ";
+  const std::string lost = "OnError " + std::to_string(kQuorixHeartbeatTimeout) + " ";
   bool reported = false;
   for (int step = 0; step < 150 && !reported; ++step) {
     clock_.AdvanceTimeMillis(1000);

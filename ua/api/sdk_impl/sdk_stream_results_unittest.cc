@@ -2,7 +2,9 @@
 // configurations they report, the results it drops, and how a key whose
 // result never comes is released.
 #include "gtest/gtest.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/sdk_stream_test_fixture.h"
+#include "ua/provider/modules/provider_result_codes.h"
 
 namespace {
 
@@ -11,7 +13,6 @@ using sdk_test::RemoteCamera;
 
 class SdkStreamResultsTest : public sdk_test::SdkStreamTest {};
 
-constexpr int kRefused = 0x01010401;
 
 TEST_F(SdkStreamResultsTest, SubscribeSideReportsTheRequestedAndTheAppliedConfiguration) {
   CreateAndJoin();
@@ -20,8 +21,8 @@ TEST_F(SdkStreamResultsTest, SubscribeSideReportsTheRequestedAndTheAppliedConfig
   Subscribed("remote-a", "sub-a", RemoteCamera("A"));
   // A failed resubscribe keeps the applied configuration and the subscription.
   ASSERT_EQ(0, sdk_->Resubscribe("remote-a", RemoteCamera("B")));
-  script_.listener->OnResubscribeResult(InvokeOf("Resubscribe"), kRefused, "sub-a", "t");
-  ASSERT_TRUE(listener_.WaitForPrefix("OnResubscribeResult " + std::to_string(kRefused)));
+  script_.listener->OnResubscribeResult(InvokeOf("Resubscribe"), kPublishInProgress, "sub-a", "t");
+  ASSERT_TRUE(listener_.WaitForPrefix("OnResubscribeResult " + std::to_string(kPublishInProgress)));
   ASSERT_EQ(0, sdk_->Resubscribe("remote-a", RemoteCamera("C")));
   EXPECT_EQ("sub-a", script_.Last("Resubscribe").detail);
   script_.listener->OnResubscribeResult(InvokeOf("Resubscribe"), 0, "sub-a", "t");
@@ -29,8 +30,8 @@ TEST_F(SdkStreamResultsTest, SubscribeSideReportsTheRequestedAndTheAppliedConfig
   // A failed first subscribe reports a default applied configuration and
   // removes the subscription, so the next subscribe starts afresh.
   ASSERT_EQ(0, sdk_->Subscribe("remote-b", RemoteCamera("A")));
-  script_.listener->OnSubscribeResult(InvokeOf("Subscribe"), kRefused, "sub-b", "t");
-  ASSERT_TRUE(listener_.WaitFor("OnSubscribeResult " + std::to_string(kRefused) + " remote-b"));
+  script_.listener->OnSubscribeResult(InvokeOf("Subscribe"), kPublishInProgress, "sub-b", "t");
+  ASSERT_TRUE(listener_.WaitFor("OnSubscribeResult " + std::to_string(kPublishInProgress) + " remote-b"));
   ASSERT_EQ(0, sdk_->Subscribe("remote-b", RemoteCamera("B")));
   // An unsubscribe forgets what was applied.
   ASSERT_EQ(0, sdk_->Unsubscribe("remote-a"));
@@ -38,14 +39,14 @@ TEST_F(SdkStreamResultsTest, SubscribeSideReportsTheRequestedAndTheAppliedConfig
   script_.listener->OnUnsubscribeResult(InvokeOf("Unsubscribe"), 0, "sub-a", "t");
   ASSERT_TRUE(listener_.WaitFor("OnUnsubscribeResult 0 remote-a"));
   ASSERT_EQ(0, sdk_->Subscribe("remote-a", RemoteCamera("C")));
-  script_.listener->OnSubscribeResult(InvokeOf("Subscribe"), kRefused, "sub-a2", "t");
-  ASSERT_TRUE(listener_.WaitForCount("OnSubscribeResult " + std::to_string(kRefused) + " remote-a", 1));
+  script_.listener->OnSubscribeResult(InvokeOf("Subscribe"), kPublishInProgress, "sub-a2", "t");
+  ASSERT_TRUE(listener_.WaitForCount("OnSubscribeResult " + std::to_string(kPublishInProgress) + " remote-a", 1));
 
   std::vector<std::string> reports;
   for (const std::string& event : listener_.events()) {
     if (event.find("Result2 ") != std::string::npos) reports.push_back(event);
   }
-  const std::string refused = std::to_string(kRefused);
+  const std::string refused = std::to_string(kPublishInProgress);
   EXPECT_EQ((std::vector<std::string>{
                 "OnSubscribeResult2 0 remote-a " + a + " " + a,
                 "OnResubscribeResult2 " + refused + " remote-a " + b + " " + a,
@@ -92,7 +93,7 @@ TEST_F(SdkStreamResultsTest, ResultOfAnUnknownInvokeIdLeavesTheKeyToTheResultTim
   const size_t joined = listener_.events().size();
   ASSERT_EQ(0, sdk_->Subscribe("remote-a", RemoteCamera("A")));
   const std::string first = InvokeOf("Subscribe");
-  ASSERT_EQ(0x01030104, sdk_->Subscribe("remote-a", RemoteCamera("B")));
+  ASSERT_EQ(SDK_RESULT_PARKED, sdk_->Subscribe("remote-a", RemoteCamera("B")));
   script_.listener->OnSubscribeResult("unknown-invoke", 0, "sub-x", "t");
   Advance(kStreamResultTimeoutMs - 1);
   EXPECT_TRUE(EventsFrom(joined).empty()) << testing::PrintToString(EventsFrom(joined));
@@ -108,7 +109,7 @@ TEST_F(SdkStreamResultsTest, ResultOfAnUnknownInvokeIdLeavesTheKeyToTheResultTim
   script_.listener->OnSubscribeResult(first, 0, "sub-a", "t");
   Flush();
   EXPECT_TRUE(EventsFrom(before).empty()) << testing::PrintToString(EventsFrom(before));
-  EXPECT_EQ(0x01030104, sdk_->Subscribe("remote-a", RemoteCamera("C")));
+  EXPECT_EQ(SDK_RESULT_PARKED, sdk_->Subscribe("remote-a", RemoteCamera("C")));
 }
 
 }  // namespace

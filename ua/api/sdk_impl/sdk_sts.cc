@@ -40,7 +40,7 @@ int KivSDKInterfaceImpl::StsUpdateInternal(const AuthInfo& auth, const StsUpdate
   }
   const std::string invoke_id = MakeRandomString(16);
   {
-    std::lock_guard<std::mutex> hold(sts_mutex_);
+    rtc::MutexLock hold(&sts_mutex_);
     sts_invoke_id_ = invoke_id;
   }
   if (!AuthInfoComplete(auth)) {
@@ -81,7 +81,7 @@ void KivSDKInterfaceImpl::ScheduleStsUpdate(int64_t delay_ms) {
 void KivSDKInterfaceImpl::StsResultTask(const std::string& invoke_id, int result,
                                         const VeskStsInfo& vesk, const BrixStsInfo&) {
   {
-    std::lock_guard<std::mutex> hold(sts_mutex_);
+    rtc::MutexLock hold(&sts_mutex_);
     // A newer request supersedes this one: its own result continues the chain.
     if (invoke_id != sts_invoke_id_) {
       SDK_LOG(LS_INFO) << "StsUpdate result of a superseded request dropped";

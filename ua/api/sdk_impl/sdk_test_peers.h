@@ -49,7 +49,10 @@ class ProviderScript {
     std::shared_ptr<SubscribeConfig> subscribe;
   };
 
-  void Record(const Call& call) { calls_.Add(call); }
+  void Record(const Call& call) {
+    calls_.Add(call);
+    if (on_call) on_call(call.operation);
+  }
   int CodeFor(const std::string& operation) {
     std::lock_guard<std::mutex> hold(mutex_);
     auto it = codes_.find(operation);
@@ -83,6 +86,9 @@ class ProviderScript {
     return found;
   }
 
+  // Runs on the calling thread after each call is recorded; set before the
+  // calls begin.
+  std::function<void(const std::string& operation)> on_call;
   ProviderEventListener* listener = nullptr;
   // What the factory was given for the provider.
   SdkProviderParams params;

@@ -3,17 +3,11 @@
 #include "ua/provider/modules/invoke_context_manager.h"
 #include "ua/provider/modules/live_signaling.h"
 #include "ua/provider/modules/provider_event_listener.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/sdp_log_filter.h"
 #include "ua/provider/modules/signal_client.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
-
-namespace {
-
-constexpr int32_t kSdpFailed = 0x01010109;
-constexpr int32_t kLiveSdpFailed = 0x01070004;
-
-}  // namespace
 
 std::vector<std::string> SplitByDelimiter(const std::string& text,
                                           const std::string& delimiter) {
@@ -121,13 +115,13 @@ void CreateSdpListener::OnCreateSdpFailure(const std::string& invoke_id,
   if (type == "offer") {
     if (context->report)
       listener_->OnPublishResult(context->invoke_id,
-                                 error.empty() ? 0 : kSdpFailed, call_id,
+                                 error.empty() ? 0 : kSdpParseFailed, call_id,
                                  std::string());
   } else if (type == "answer") {
     if (context->report) {
       RTC_LOG(LS_WARNING) << "create&set sdp failed, call_id:" << call_id
                           << ", error:" << error;
-      listener_->OnSubscribeResult(context->invoke_id, kSdpFailed, call_id,
+      listener_->OnSubscribeResult(context->invoke_id, kSdpParseFailed, call_id,
                                    std::string());
     }
     std::string key = invoke_contexts_->Add(

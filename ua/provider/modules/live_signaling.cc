@@ -7,27 +7,27 @@
 #include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/participant_records.h"
 #include "ua/provider/modules/provider_event_listener.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/shared_data.h"
 #include "ua/provider/modules/stream_changed_notifier.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread.h"
 
 namespace {
-
-constexpr int32_t kLiveNoAnswer = 0x01070003;
 
 // The live error code of a status, or 0 when it is none of them.
 int32_t LiveErrorCode(int32_t state) {
   switch (state) {
     case 302:
-      return 0x01070006;
+      return kLiveRedirected;
     case 403:
-      return 0x0107000A;
+      return kLiveForbidden;
     case 404:
-      return 0x01070005;
+      return kLiveNoStream;
     case 611:
-      return 0x01070008;
+      return kLiveStreamLimit;
     default:
       return 0;
   }
@@ -51,7 +51,7 @@ LiveSignaling::LiveSignaling(
 
 LiveSignaling::~LiveSignaling() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     ++generation_;
     if (request_)
       request_->SetAbort();
@@ -90,7 +90,7 @@ void LiveSignaling::SendOffer(const std::string& key,
   auto request = std::make_shared<HttpClient>();
   uint64_t generation;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     generation = generation_;
   }
   request_thread_->PostTask(
@@ -100,7 +100,7 @@ void LiveSignaling::SendOffer(const std::string& key,
         RTC_LOG(LS_INFO) << "SendRequest invoke id " << key << "header "
                          << pull_stream_url;
         {
-          std::lock_guard<std::mutex> lock(mutex_);
+          rtc::MutexLock lock(&mutex_);
           if (generation != generation_)
             return;  // stopped before it started
           current_invoke_id_ = key;
@@ -116,14 +116,14 @@ void LiveSignaling::SendOffer(const std::string& key,
                     OnResponse(generation, tag, status, answer);
                   }));
             });
-        std::lock_guard<std::mutex> lock(mutex_);
+        rtc::MutexLock lock(&mutex_);
         if (request_ == request)
           request_.reset();
       });
 }
 
 void LiveSignaling::Stop() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   ++generation_;
   if (request_)
     request_->SetAbort();
@@ -134,7 +134,7 @@ void LiveSignaling::OnResponse(uint64_t generation,
                                int32_t status,
                                const std::string& body) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     if (generation != generation_) {
       RTC_LOG(LS_INFO) << "invoke id " << key << " answered after stop";
       return;
@@ -195,7 +195,7 @@ void LiveSignaling::OnTrackAdded(const std::string& call_id,
                                  const std::string& track_label) {
   std::string key;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     key = current_invoke_id_;
   }
   rtc::scoped_refptr<InvokeContext> context = invoke_contexts_->Find(key);

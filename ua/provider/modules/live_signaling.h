@@ -4,10 +4,10 @@
 #include <stdint.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "ua/provider/modules/thread_proxy.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 
 class HttpClient;
@@ -72,13 +72,13 @@ class LiveSignaling {
   std::string call_id_;
   std::shared_ptr<ThreadProxy> signaling_proxy_;
 
-  std::mutex mutex_;  // guards the members below
-  std::string current_invoke_id_;
+  rtc::Mutex mutex_;
+  std::string current_invoke_id_ RTC_GUARDED_BY(mutex_);
   // The request under way, aborted by Stop; each request has its own client,
   // so a stop never cuts short the requests that follow it.
-  std::shared_ptr<HttpClient> request_;
+  std::shared_ptr<HttpClient> request_ RTC_GUARDED_BY(mutex_);
   // Bumped by Stop: answers of older requests are dropped.
-  uint64_t generation_ = 0;
+  uint64_t generation_ RTC_GUARDED_BY(mutex_) = 0;
 
   std::unique_ptr<rtc::Thread> request_thread_;
 };

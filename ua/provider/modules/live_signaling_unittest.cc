@@ -7,6 +7,7 @@
 #include "ua/provider/modules/live_pc_client.h"
 #include "ua/provider/modules/live_signaling.h"
 #include "ua/provider/modules/pc_event_listener.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/signal_client.h"
 #include "ua/provider/test_support/provider_harness.h"
 #include "webrtc/rtc_base/fake_clock.h"
@@ -88,16 +89,16 @@ TEST_F(LivePullTest, AnswersAndStatusesAgainstTheLoopbackServer) {
     std::string message;
   };
   const Case cases[] = {
-      {"403 forbidden", "OnError", std::to_string(0x0107000A), ""},
-      {"404 ", "OnError", std::to_string(0x01070005), ""},
+      {"403 forbidden", "OnError", std::to_string(kLiveForbidden), ""},
+      {"404 ", "OnError", std::to_string(kLiveNoStream), ""},
       {"200 {\"code\":611,\"message\":\"gone\"}", "OnError",
-       std::to_string(0x01070008), "gone"},
+       std::to_string(kLiveStreamLimit), "gone"},
       {"200 {\"code\":302,\"message\":\"moved\"}", "OnError",
-       std::to_string(0x01070006), "moved"},
-      {"500 oops", "OnLiveStreamingSignalingResult", std::to_string(0x01070003),
+       std::to_string(kLiveRedirected), "moved"},
+      {"500 oops", "OnLiveStreamingSignalingResult", std::to_string(kLiveNoAnswer),
        ""},
       {"200 not json", "OnLiveStreamingSignalingResult",
-       std::to_string(0x01070003), ""},
+       std::to_string(kLiveNoAnswer), ""},
   };
   size_t errors = 0, results = 0;
   for (const Case& c : cases) {
@@ -148,7 +149,7 @@ TEST_F(LivePullTest, AStopDuringTheRequestEndsItWithoutAReport) {
   NextBody();
   ListenerEvent result;
   ASSERT_TRUE(harness.listener().WaitFor("OnLiveStreamingSignalingResult", &result));
-  EXPECT_EQ(std::to_string(0x01070003), result.args[0]);
+  EXPECT_EQ(std::to_string(kLiveNoAnswer), result.args[0]);
 }
 
 TEST(LivePCClientTest, RepeatedStatusWithin5000MsIsReportedOnce) {
@@ -170,10 +171,10 @@ TEST(LivePCClientTest, RepeatedStatusWithin5000MsIsReportedOnce) {
   std::vector<std::string> codes;
   for (const ListenerEvent& event : listener.events())
     codes.push_back(event.args[1]);
-  EXPECT_EQ((std::vector<std::string>{std::to_string(0x0107000A),
-                                      std::to_string(0x0107000A),
-                                      std::to_string(0x01070005),
-                                      std::to_string(0x01070006)}),
+  EXPECT_EQ((std::vector<std::string>{std::to_string(kLiveForbidden),
+                                      std::to_string(kLiveForbidden),
+                                      std::to_string(kLiveNoStream),
+                                      std::to_string(kLiveRedirected)}),
             codes);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ua/provider/modules/peer_connection_factory.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/publish_config.h"
 #include "ua/provider/modules/turn_server_info.h"
 #include "ua/provider/modules/video_track_interface.h"
@@ -22,7 +23,7 @@ class RTCCertificate;
 
 // The peer-connection client of one call id, as far as the provider drives
 // it. The media stack that would carry its peer connection does not exist yet:
-// this client never gets one, so Init fails with 0x0101010A and every lookup
+// this client never gets one, so Init fails with kInitFailed and every lookup
 // finds nothing. Tests derive scripted clients from it.
 class PCClient {
  public:
@@ -32,12 +33,6 @@ class PCClient {
     kSubscribe = 2,  // a subscribe call
     kBoth = 3,       // sends and receives
   };
-
-  static constexpr int32_t kInitFailed = 0x0101010A;
-  static constexpr int32_t kAlreadyInitialized = 0x0101010B;
-  static constexpr int32_t kNoSender = 0x0101010C;
-  static constexpr int32_t kNoReceiver = 0x0101010D;
-  static constexpr int32_t kSdpParseFailed = 0x01010109;
 
   PCClient(rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal>
                factory,

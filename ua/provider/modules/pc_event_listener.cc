@@ -3,6 +3,7 @@
 #include "ua/provider/modules/invoke_context_manager.h"
 #include "ua/provider/modules/pc_client.h"
 #include "ua/provider/modules/provider_event_listener.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/signal_client.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
@@ -78,10 +79,10 @@ void PCEventListener::OnLiveStreamingError(const std::string& call_id,
   if (!listener_)
     return;
   ProviderErrorInfo error;
-  error.code = status == 403   ? 0x0107000A
-               : status == 611 ? 0x01070008
-               : status == 404 ? 0x01070005
-                               : 0x01070006;
+  error.code = status == 403   ? kLiveForbidden
+               : status == 611 ? kLiveStreamLimit
+               : status == 404 ? kLiveNoStream
+                               : kLiveRedirected;
   error.message = message;
   listener_->OnError(call_id, error);
 }

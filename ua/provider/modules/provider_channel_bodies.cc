@@ -6,6 +6,7 @@
 #include "ua/provider/modules/invoke_context_manager.h"
 #include "ua/provider/modules/provider_flag.h"
 #include "ua/provider/modules/provider_impl.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
 #include "ua/provider/modules/shared_data.h"
 #include "ua/provider/modules/signal_client.h"
@@ -14,10 +15,6 @@
 #include "webrtc/rtc_base/thread.h"
 
 namespace {
-
-constexpr int kAlreadyInChannel = 0x01010301;
-constexpr int kLeaveInProgress = 0x01010302;
-constexpr int kNotInChannel = 0x01010304;
 
 // The allocation request's log line. The token and the nonce are secrets of
 // the participation (the nonce is part of the TURN credential): both stay out.

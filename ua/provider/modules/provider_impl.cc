@@ -9,6 +9,7 @@
 #include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/pc_event_listener.h"
 #include "ua/provider/modules/provider_flag.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
 #include "ua/provider/modules/rtc_stats_routine.h"
 #include "ua/provider/modules/shared_data.h"
@@ -18,6 +19,7 @@
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/media/base/media_extension_ring_buffer.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/rtccertificate.h"
 #include "webrtc/rtc_base/rtccertificategenerator.h"
@@ -28,13 +30,11 @@
   rtc::Location(name, "ua/provider/modules/provider_impl")
 
 struct MediaProviderImpl::CertificateSlot {
-  mutable std::mutex mutex;
-  rtc::scoped_refptr<rtc::RTCCertificate> certificate;
+  mutable rtc::Mutex mutex;
+  rtc::scoped_refptr<rtc::RTCCertificate> certificate RTC_GUARDED_BY(mutex);
 };
 
 namespace {
-
-constexpr uint32_t kLeaveSyncTimedOut = 0x01010303;
 
 // Runs |body| on |thread|, blocking the caller, and returns its result.
 template <class Result, class Body>
@@ -53,9 +53,9 @@ rtc::Thread* WorkerThread() {
 // What a LeaveChannelSync call waits for. Each call has its own, so a late
 // answer to an earlier call can neither release nor answer a later one.
 struct LeaveSyncWait {
-  std::mutex mutex;
-  bool done = false;
-  int32_t result = static_cast<int32_t>(kLeaveSyncTimedOut);
+  rtc::Mutex mutex;
+  bool done RTC_GUARDED_BY(mutex) = false;
+  int32_t result RTC_GUARDED_BY(mutex) = kLeaveSyncTimedOut;
   rtc::scoped_refptr<SyncEvent> event = new rtc::RefCountedObject<SyncEvent>();
 };
 
@@ -157,7 +157,7 @@ MediaProviderImpl::MediaProviderImpl(SharedData* shared_data,
     rtc::scoped_refptr<rtc::RTCCertificate> certificate =
         rtc::RTCCertificateGenerator::GenerateCertificate(
             rtc::KeyParams::RSA(), std::nullopt);
-    std::lock_guard<std::mutex> guard(target->mutex);
+    rtc::MutexLock guard(&target->mutex);
     target->certificate = certificate;
   });
 }
@@ -176,7 +176,7 @@ MediaProviderImpl::~MediaProviderImpl() {
 
 rtc::scoped_refptr<rtc::RTCCertificate> MediaProviderImpl::Certificate()
     const {
-  std::lock_guard<std::mutex> guard(certificate_slot_->mutex);
+  rtc::MutexLock guard(&certificate_slot_->mutex);
   return certificate_slot_->certificate;
 }
 
@@ -247,7 +247,7 @@ int MediaProviderImpl::LeaveChannelSync(int64_t timeout_ms) {
   auto wait = std::make_shared<LeaveSyncWait>();
   // The completion keeps the wait alive until it has run or been dropped.
   std::function<void(int32_t)> completion = [wait](int32_t result) {
-    std::lock_guard<std::mutex> lock(wait->mutex);
+    rtc::MutexLock lock(&wait->mutex);
     if (wait->done)
       return;  // the caller gave up waiting
     wait->result = result;
@@ -259,7 +259,7 @@ int MediaProviderImpl::LeaveChannelSync(int64_t timeout_ms) {
   if (refusal != 0)
     return refusal;
   wait->event->Wait(static_cast<unsigned long>(timeout_ms));  // NOLINT
-  std::lock_guard<std::mutex> lock(wait->mutex);
+  rtc::MutexLock lock(&wait->mutex);
   wait->done = true;
   return wait->result;
 }
@@ -414,13 +414,13 @@ uint32_t MediaProviderImpl::GetLastRemoteSsrc() {
 }
 
 std::string MediaProviderImpl::GetRemoteCallIdBySsrc(uint32_t ssrc) {
-  std::lock_guard<std::mutex> lock(audio_map_mutex_);
+  rtc::MutexLock lock(&audio_map_mutex_);
   auto it = remote_ssrc_map_.find(ssrc);
   return it == remote_ssrc_map_.end() ? std::string() : it->second;
 }
 
 void MediaProviderImpl::RemoveRemoteCallid(const std::string& remote_call_id) {
-  std::lock_guard<std::mutex> lock(audio_map_mutex_);
+  rtc::MutexLock lock(&audio_map_mutex_);
   auto call = remote_call_map_.find(remote_call_id);
   if (call == remote_call_map_.end())
     return;

@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "ua/provider/modules/turn_server_info.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 #include "ua/provider/modules/video_track_interface.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 #include "webrtc/rtc_base/task_safety_flag.h"
 
@@ -253,9 +253,9 @@ class MediaProviderImpl {
   rtc::scoped_refptr<InvokeContextManager> invoke_context_manager_;
   std::shared_ptr<MessageChannel> message_channel_;
   SharedData* shared_data_;
-  std::mutex audio_map_mutex_;
-  std::map<uint32_t, std::string> remote_ssrc_map_;
-  std::map<std::string, uint32_t> remote_call_map_;
+  rtc::Mutex audio_map_mutex_;
+  std::map<uint32_t, std::string> remote_ssrc_map_ RTC_GUARDED_BY(audio_map_mutex_);
+  std::map<std::string, uint32_t> remote_call_map_ RTC_GUARDED_BY(audio_map_mutex_);
   std::string last_local_sub_call_id_;
   std::string last_remote_audio_call_id_;
   uint32_t last_remote_audio_ssrc_ = 0;

@@ -4,17 +4,17 @@
 
 #include "gtest/gtest.h"
 #include "ua/provider/modules/provider_impl.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
 #include "ua/provider/modules/shared_data.h"
 #include "ua/provider/test_support/provider_harness.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/thread.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace {
 
-constexpr int kStaleAnswer = 0x01010108;
-constexpr int kNoTurnServer = 0x01020502;
 
 // Blocks |thread| until Release (or destruction).
 class ThreadBlocker {
@@ -228,7 +228,7 @@ TEST(MediaProviderChannel, AllocationWithoutServersAndStaleAnswers) {
   ListenerEvent first, second;
   ASSERT_TRUE(harness.listener().WaitFor("OnGslbResult", &first));
   ASSERT_TRUE(harness.listener().WaitFor("OnGslbResult", &second, 1));
-  EXPECT_EQ((std::vector<std::string>{"sdk-gslb", std::to_string(kNoTurnServer)}),
+  EXPECT_EQ((std::vector<std::string>{"sdk-gslb", std::to_string(kQuorixBadReply)}),
             first.args);
   EXPECT_EQ((std::vector<std::string>{"", std::to_string(kStaleAnswer)}),
             second.args);
@@ -238,15 +238,15 @@ TEST(MediaProviderChannel, AllocationWithoutServersAndStaleAnswers) {
 TEST(MediaProviderChannel, RefusalsRegisterNothing) {
   ProviderHarness harness;
   MediaProviderImpl* p = harness.provider();
-  EXPECT_EQ(0x01010304, p->UpdateRole("i", 1));
+  EXPECT_EQ(kNotInChannel, p->UpdateRole("i", 1));
   harness.Join();
-  EXPECT_EQ(0x01010301, p->JoinChannel("again", JoinConfig()));
-  EXPECT_EQ(0x01010301, p->JoinChannelDirect("again", JoinDirectInfo()));
+  EXPECT_EQ(kAlreadyInChannel, p->JoinChannel("again", JoinConfig()));
+  EXPECT_EQ(kAlreadyInChannel, p->JoinChannelDirect("again", JoinDirectInfo()));
   EXPECT_EQ(1u, harness.session()->CountCalls("join"));
   EXPECT_EQ(0, p->LeaveChannel("first"));
-  EXPECT_EQ(0x01010302, p->LeaveChannel("second"));
-  EXPECT_EQ(0x01010302, p->LeaveChannel("third", 100));
-  EXPECT_EQ(0x01010302, p->LeaveChannelSync(1000));
+  EXPECT_EQ(kLeaveInProgress, p->LeaveChannel("second"));
+  EXPECT_EQ(kLeaveInProgress, p->LeaveChannel("third", 100));
+  EXPECT_EQ(kLeaveInProgress, p->LeaveChannelSync(1000));
   EXPECT_EQ(1u, harness.session()->CountCalls("leave"));
 }
 
@@ -255,7 +255,7 @@ TEST(MediaProviderChannel, LeaveChannelSyncTimesOutAndALateAnswerReleasesNothing
   harness.Join();
   MediaProviderImpl* p = harness.provider();
   const int64_t start = rtc::TimeMillis();
-  EXPECT_EQ(0x01010303, p->LeaveChannelSync(1000));
+  EXPECT_EQ(kLeaveSyncTimedOut, p->LeaveChannelSync(1000));
   EXPECT_GE(rtc::TimeMillis() - start, 1000);
   SessionCall first;
   ASSERT_TRUE(harness.session()->WaitForCall("leave", &first));

@@ -3,11 +3,12 @@
 
 #include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/provider_impl.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace {
 
-constexpr int kNoPCClient = 0x01010103;
 constexpr char kAudioLabel[] = "quorix_audio";
 
 // The labels GetCallIdBySsrc tries, in order.
@@ -77,7 +78,7 @@ int MediaProviderImpl::GetRemoteCallidAndSsrcBody(
   }
   if (tuple.track_label != kAudioLabel)
     return 0;
-  std::lock_guard<std::mutex> lock(audio_map_mutex_);
+  rtc::MutexLock lock(&audio_map_mutex_);
   if (!tuple.call_id.empty())
     last_remote_audio_call_id_ = tuple.call_id;
   last_remote_audio_ssrc_ = client->GetSsrc(tuple.track_label);

@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "ua/provider/modules/pc_client_manager.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/sdp_log_filter.h"
 #include "ua/provider/test_support/provider_harness.h"
 
@@ -21,15 +22,15 @@ TEST(ProviderPublish, RefusalsAndTheFreshCallId) {
   ProviderHarness harness;
   MediaProviderImpl* p = harness.provider();
   const PublishConfig config = ProviderHarness::AudioVideoPublishConfig();
-  EXPECT_EQ(0x01010304, p->Publish("i", config, {}));
-  EXPECT_EQ(0x01010405, p->Publish("i", PublishConfig(), {}));
+  EXPECT_EQ(kNotInChannel, p->Publish("i", config, {}));
+  EXPECT_EQ(kBadPublishConfig, p->Publish("i", PublishConfig(), {}));
   harness.Join();
-  EXPECT_EQ(0x01010402, p->Unpublish("i"));
-  EXPECT_EQ(0x01010402, p->Republish("i", config));
-  EXPECT_EQ(0x01010103, p->SetMaxBitrateBps("quorix_stream", "v", 1000));
+  EXPECT_EQ(kNotPublisher, p->Unpublish("i"));
+  EXPECT_EQ(kNotPublisher, p->Republish("i", config));
+  EXPECT_EQ(kNoPCClient, p->SetMaxBitrateBps("quorix_stream", "v", 1000));
   ASSERT_EQ(0, p->Publish("first", config, {{"quorix_audio", 0}}));
   // One publish at a time.
-  EXPECT_EQ(0x01010401, p->Publish("second", config, {}));
+  EXPECT_EQ(kPublishInProgress, p->Publish("second", config, {}));
   SessionCall publish;
   ASSERT_TRUE(harness.session()->WaitForCall("publish", &publish));
   EXPECT_TRUE(IsUuidV4(publish.args[1])) << publish.args[1];
@@ -41,7 +42,7 @@ TEST(ProviderPublish, RefusalsAndTheFreshCallId) {
   const std::string second = harness.Publish();
   EXPECT_TRUE(IsUuidV4(second));
   EXPECT_NE(publish.args[1], second);
-  EXPECT_EQ(0x01010404, p->Publish("third", config, {}));
+  EXPECT_EQ(kAlreadyPublisher, p->Publish("third", config, {}));
   EXPECT_EQ(0, p->SetMaxBitrateBps("quorix_stream", "v", 1000));
   EXPECT_FALSE(p->SetMaxBitrateBpsandMaxFramerate("quorix_stream", "v", 1, 2));
   harness.script().sender_exists = false;
@@ -53,12 +54,12 @@ TEST(ProviderPublish, ClientsThatCannotStartAreRemoved) {
   MediaProviderImpl* p = harness.provider();
   harness.Join();
   const PublishConfig config = ProviderHarness::AudioVideoPublishConfig();
-  harness.script().init_result = 0x0101010A;
-  EXPECT_EQ(0x0101010A, p->Publish("i", config, {}));
-  EXPECT_EQ(0x0101010A, p->Subscribe("i", "remote", ProviderHarness::AudioVideoSubscribeConfig()));
+  harness.script().init_result = kInitFailed;
+  EXPECT_EQ(kInitFailed, p->Publish("i", config, {}));
+  EXPECT_EQ(kInitFailed, p->Subscribe("i", "remote", ProviderHarness::AudioVideoSubscribeConfig()));
   harness.script().init_result = 0;
   harness.script().add_streams_result = 1;
-  EXPECT_EQ(0x01010102, p->Publish("i", config, {}));
+  EXPECT_EQ(kLocalStreamsFailed, p->Publish("i", config, {}));
   harness.script().add_streams_result = 0;
   // Nothing was sent, and the publishing bit is clear again.
   EXPECT_EQ(0u, harness.session()->CountCalls("publish"));
@@ -89,8 +90,8 @@ TEST(ProviderPublish, WithoutTheMediaStackPublishAndSubscribeFail) {
       l->onJoinResult(0, call.invoke_id, "t");
     });
     ASSERT_TRUE(listener.WaitFor("OnJoinRoomResult"));
-    EXPECT_EQ(0x0101010A, p->Publish("i", ProviderHarness::AudioVideoPublishConfig(), {}));
-    EXPECT_EQ(0x0101010A,
+    EXPECT_EQ(kInitFailed, p->Publish("i", ProviderHarness::AudioVideoPublishConfig(), {}));
+    EXPECT_EQ(kInitFailed,
               p->Subscribe("i", "r", ProviderHarness::AudioVideoSubscribeConfig()));
     EXPECT_TRUE(log.Contains("Failed to initialize PeerConnection"));
     MediaProviderImpl::Destroy(p);
@@ -111,8 +112,8 @@ TEST(ProviderMediaState, SwitchesAndLookups) {
   harness.script().ssrcs[sub2 + "/quorix_video_camera_large"] = 1001;
 
   EXPECT_EQ(0, p->SetLocalMediaEnabled(pub, "quorix_audio", 0));
-  EXPECT_EQ(0x01010103, p->SetLocalMediaEnabled("nobody", "quorix_audio", 1));
-  EXPECT_EQ(0x01010103, p->SetRemoteMediaEnabled("nobody", "quorix_audio", 1));
+  EXPECT_EQ(kNoPCClient, p->SetLocalMediaEnabled("nobody", "quorix_audio", 1));
+  EXPECT_EQ(kNoPCClient, p->SetRemoteMediaEnabled("nobody", "quorix_audio", 1));
   EXPECT_FALSE(p->IsRemoteMediaEnabled("nobody", "quorix_audio"));
   EXPECT_FALSE(p->IsDownlinkSimulcastCamera("nobody"));
   // The value 0x01010103 for a missing client, not 0.

@@ -7,6 +7,7 @@
 #include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/pc_event_listener.h"
 #include "ua/provider/modules/provider_impl.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/rtc_stats_routine.h"
 #include "ua/provider/modules/shared_data.h"
 #include "ua/provider/modules/signal_client.h"
@@ -17,16 +18,6 @@
 #include "webrtc/rtc_base/rtccertificate.h"
 
 namespace {
-
-constexpr int kNoPCClient = 0x01010103;
-constexpr int kLocalStreamsFailed = 0x01010102;
-constexpr int kNotInChannel = 0x01010304;
-constexpr int kPublishInProgress = 0x01010401;
-constexpr int kNotPublisher = 0x01010402;
-constexpr int kBitrateRefused = 0x01010403;
-constexpr int kAlreadyPublisher = 0x01010404;
-constexpr int kBadPublishConfig = 0x01010405;
-constexpr int kBadSubscribeConfig = 0x01010501;
 
 bool IsPublisher(int32_t role) {
   return role == kRolePublisher || role == kRolePublisherSubscriber;
@@ -89,7 +80,7 @@ int MediaProviderImpl::PublishBody(
     client = MakeInitializedClient(call_id, signal_client_->join_info(), false);
     if (!client) {
       signal_client_->ClearState(kSignalPublishing);
-      return PCClient::kInitFailed;
+      return kInitFailed;
     }
     client->SetTrackTypeMap(track_types);
   }
@@ -167,7 +158,7 @@ int MediaProviderImpl::SubscribeBody(const std::string& invoke_id,
   PCClient* client = MakeInitializedClient(local_sub_call_id,
                                            signal_client_->join_info(), false);
   if (!client)
-    return PCClient::kInitFailed;
+    return kInitFailed;
   last_remote_audio_call_id_ = remote_pub_call_id;
   std::string key = invoke_context_manager_->Add(
       new rtc::RefCountedObject<SubscribeInvokeContext>(
@@ -246,7 +237,7 @@ int MediaProviderImpl::StartLiveStreamingBody(const std::string& invoke_id,
     client = MakeInitializedClient(call_id, nullptr, true);
     if (!client) {
       live_signaling_->SetCallId(call_id);
-      return PCClient::kInitFailed;
+      return kInitFailed;
     }
   }
   client->set_kind(PCClient::kSubscribe);

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/rtc_base/checks.h"
@@ -11,8 +12,6 @@
 #include "webrtc/rtc_base/thread.h"
 
 namespace {
-
-constexpr int kFactoryFailure = 0x01010101;
 
 SharedData::FactoryCreator& FactoryCreatorSlot() {
   static SharedData::FactoryCreator creator;

@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "ua/provider/modules/audio_device_ctl_access.h"
 #include "ua/provider/modules/provider_impl.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/fake_clock.h"
@@ -58,7 +59,7 @@ TEST(SharedDataTest, NoFactoryGivesTheFactoryFailureAndStopsTheThreads) {
       [](rtc::Thread*, rtc::Thread*, rtc::Thread*) {
         return rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal>();
       });
-  EXPECT_EQ(0x01010101, InitMediaProvider(nullptr, nullptr, nullptr));
+  EXPECT_EQ(kFactoryFailure, InitMediaProvider(nullptr, nullptr, nullptr));
   SharedData::SetFactoryCreatorForTesting(nullptr);
   EXPECT_EQ(nullptr, SharedData::Instance()->GetSignalingThread());
   EXPECT_EQ(nullptr, SharedData::Instance()->GetNetworkThread());

@@ -5,6 +5,7 @@
 #include "ua/provider/modules/invoke_context_manager.h"
 #include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/provider_event_listener.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/signal_client.h"
 #include "ua/provider/modules/stream_changed_notifier.h"
 #include "ua/provider/modules/stream_config_checks.h"
@@ -12,10 +13,6 @@
 #include "webrtc/rtc_base/refcountedobject.h"
 
 namespace {
-
-constexpr int32_t kStaleAnswer = 0x01010108;
-constexpr int32_t kNoPCClient = 0x01010103;
-constexpr int32_t kAnswerNotApplied = 0x01010112;
 
 template <class Context>
 Context* As(const rtc::scoped_refptr<InvokeContext>& context,

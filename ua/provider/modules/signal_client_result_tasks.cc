@@ -7,15 +7,10 @@
 #include "ua/provider/modules/invoke_context_manager.h"
 #include "ua/provider/modules/provider_event_listener.h"
 #include "ua/provider/modules/provider_message_listener.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/signal_client.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "webrtc/rtc_base/logging.h"
-
-namespace {
-
-constexpr int32_t kStaleAnswer = 0x01010108;
-constexpr int32_t kNoTurnServer = 0x01020502;
-
-}  // namespace
 
 bool SignalClient::DroppedWhileLeaving() const {
   if (!HasState(kSignalLeaving))
@@ -53,7 +48,8 @@ int32_t SignalClient::InstallJoinInfo(const std::string& user_id,
   if (session_generated)
     info->username += "&tokensid=false";
   info->password = token;
-  int32_t code = kNoTurnServer;
+  // An answer without servers is reported as a reply lacking its data.
+  int32_t code = kQuorixBadReply;
   if (servers && !servers->empty()) {
     info->servers = *servers;
     code = 0;

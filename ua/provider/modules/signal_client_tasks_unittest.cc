@@ -12,6 +12,7 @@
 #include "ua/provider/modules/invoke_context_manager.h"
 #include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/pc_event_listener.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/shared_data.h"
 #include "ua/provider/modules/signal_client.h"
 #include "ua/provider/modules/stream_changed_notifier.h"
@@ -236,13 +237,13 @@ TEST_F(SignalClientTasksTest, PublishAnswerOutcomes) {
   PublishAnswer(0, "unparsable answer");
   ListenerEvent bad;
   ASSERT_TRUE(listener_.WaitFor("OnPublishResult", &bad, 1));
-  EXPECT_EQ(std::to_string(0x01010112), bad.args[1]);
+  EXPECT_EQ(std::to_string(kAnswerNotApplied), bad.args[1]);
   EXPECT_EQ(0u, Clients());
   // No client at all: 0x01010103.
   PublishAnswer(0, "v=0", false);
   ListenerEvent gone;
   ASSERT_TRUE(listener_.WaitFor("OnPublishResult", &gone, 2));
-  EXPECT_EQ(std::to_string(0x01010103), gone.args[1]);
+  EXPECT_EQ(std::to_string(kNoPCClient), gone.args[1]);
   // A stale answer also clears the publishing bit.
   client_->SetState(kSignalPublishing);
   Deliver([](QuorixSignalSessionListener* l) {
@@ -250,7 +251,7 @@ TEST_F(SignalClientTasksTest, PublishAnswerOutcomes) {
   });
   ListenerEvent stale;
   ASSERT_TRUE(listener_.WaitFor("OnPublishResult", &stale, 3));
-  EXPECT_EQ((std::vector<std::string>{"", std::to_string(0x01010108), "", ""}),
+  EXPECT_EQ((std::vector<std::string>{"", std::to_string(kStaleAnswer), "", ""}),
             stale.args);
   EXPECT_FALSE(client_->HasState(kSignalPublishing));
 }
@@ -287,7 +288,7 @@ TEST_F(SignalClientTasksTest, SubscribeAnswerWithoutClientUnsubscribesSilently) 
   });
   ListenerEvent result;
   ASSERT_TRUE(listener_.WaitFor("OnSubscribeResult", &result));
-  EXPECT_EQ((std::vector<std::string>{"sdk-sub", std::to_string(0x01010103),
+  EXPECT_EQ((std::vector<std::string>{"sdk-sub", std::to_string(kNoPCClient),
                                       "lost", "st"}),
             result.args);
   SessionCall unsubscribe;

@@ -173,49 +173,6 @@ std::string BuildJoinInfoBody(const AgentJoinInfo& info) {
   return WriteLibraryBody(body);
 }
 
-bool ParseJoinInfoBody(const Json::Value& body, AgentJoinInfo* info) {
-  if (!body.isObject())
-    return false;
-  const Json::Value& auth = body["auth"];
-  const Json::Value& config = body["config"];
-  if ((!auth.isNull() && !auth.isObject()) || (!config.isNull() && !config.isObject()))
-    return false;
-  AgentJoinAuth& a = info->auth;
-  ReadMember(auth, "channel", &a.channel);
-  ReadMember(auth, "userid", &a.userid);
-  ReadMember(auth, "username", &a.username);
-  ReadMember(auth, "appid", &a.appid);
-  ReadMember(auth, "nonce", &a.nonce);
-  ReadMember(auth, "token", &a.token);
-  ReadMember(auth, "timestamp", &a.timestamp);
-  ReadMember(auth, "gslb", &a.gslb);
-  ReadMember(auth, "agent", &a.agent);
-  AgentJoinConfig& c = info->config;
-  ReadMember(config, "channelProfile", &c.channel_profile);
-  ReadMember(config, "clientRole", &c.client_role);
-  ReadMember(config, "audioonly", &c.audio_only);
-  ReadMember(config, "videoonly", &c.video_only);
-  ReadMember(config, "publishmode", &c.publish_mode);
-  ReadMember(config, "recordingmode", &c.recording_mode);
-  ReadMember(config, "videoformat", &c.video_format);
-  ReadMember(config, "audioformat", &c.audio_format);
-  ReadMember(config, "cameraprofile", &c.camera_profile);
-  ReadMember(config, "screenprofile", &c.screen_profile);
-  ReadMember(config, "pubcameratrack", &c.pub_camera_track);
-  ReadMember(config, "pubscreentrack", &c.pub_screen_track);
-  ReadMember(config, "pubaudio", &c.pub_audio);
-  ReadMember(config, "dualstream", &c.dual_stream);
-  ReadMember(config, "enableCameraExternalSource", &c.enable_camera_external_source);
-  ReadMember(config, "enableScreenExternalSource", &c.enable_screen_external_source);
-  ReadMember(config, "enableAudioExternalSource", &c.enable_audio_external_source);
-  ReadMember(config, "cameraExternalRenderMode", &c.camera_external_render_mode);
-  ReadMember(config, "screenExternalRenderMode", &c.screen_external_render_mode);
-  ReadMember(config, "externalAudioSamplerate", &c.external_audio_samplerate);
-  ReadMember(config, "externalAudioChannels", &c.external_audio_channels);
-  ReadMember(config, "externalVolume", &c.external_volume);
-  return true;
-}
-
 std::string BuildPublishInfoBody(const AgentPublishInfo& info) {
   Json::Value body(Json::objectValue);
   body["cameraprofile"] = info.camera_profile;
@@ -225,15 +182,6 @@ std::string BuildPublishInfoBody(const AgentPublishInfo& info) {
   body["pubaudio"] = info.pub_audio;
   body["dualstream"] = info.dual_stream;
   return WriteLibraryBody(body);
-}
-
-void ParsePublishInfoBody(const Json::Value& body, AgentPublishInfo* info) {
-  ReadMember(body, "cameraprofile", &info->camera_profile);
-  ReadMember(body, "screenprofile", &info->screen_profile);
-  ReadMember(body, "pubcameratrack", &info->pub_camera_track);
-  ReadMember(body, "pubscreentrack", &info->pub_screen_track);
-  ReadMember(body, "pubaudio", &info->pub_audio);
-  ReadMember(body, "dualstream", &info->dual_stream);
 }
 
 std::string BuildWatermarkInfoBody(const AgentWatermarkInfo& info) {
@@ -256,22 +204,6 @@ std::string BuildWatermarkInfoBody(const AgentWatermarkInfo& info) {
   options["l.h"] = info.h;
   body["options"] = options;
   return WriteLibraryBody(body);
-}
-
-bool ParseWatermarkInfoBody(const Json::Value& body, AgentWatermarkInfo* info) {
-  if (!ReadMember(body, "sourceType", &info->source_type))
-    return false;
-  ReadMember(body, "imageUrl", &info->image_url);
-  ReadMember(body, "imageData", &info->image_data);
-  ReadMember(body, "imageLength", &info->image_length);
-  const Json::Value& options = body["options"];
-  ReadMember(options, "alpha", &info->alpha);
-  ReadMember(options, "normalized", &info->normalized);
-  ReadMember(options, "l.x", &info->x);
-  ReadMember(options, "l.y", &info->y);
-  ReadMember(options, "l.w", &info->w);
-  ReadMember(options, "l.h", &info->h);
-  return true;
 }
 
 std::string BuildExternalVideoSourceBody(int source_type, bool enable, int render_mode) {

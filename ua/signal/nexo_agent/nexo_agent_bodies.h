@@ -95,9 +95,6 @@ struct AgentJoinInfo {
 // token present and the timestamp not negative.
 bool IsCompleteJoinAuth(const AgentJoinAuth& auth);
 std::string BuildJoinInfoBody(const AgentJoinInfo& info);
-// Overwrites the members present in `body`; false when "auth" or "config"
-// is there but not an object.
-bool ParseJoinInfoBody(const Json::Value& body, AgentJoinInfo* info);
 
 // ---- Command 22: PublishInfo ----
 
@@ -110,7 +107,6 @@ struct AgentPublishInfo {
   bool dual_stream = true;
 };
 std::string BuildPublishInfoBody(const AgentPublishInfo& info);
-void ParsePublishInfoBody(const Json::Value& body, AgentPublishInfo* info);
 
 // ---- Command 42: WatermarkInfo ----
 
@@ -124,8 +120,6 @@ struct AgentWatermarkInfo {
   double x = 0, y = 0, w = 0, h = 0;
 };
 std::string BuildWatermarkInfoBody(const AgentWatermarkInfo& info);
-// False without "sourceType" (the service then gives no answer).
-bool ParseWatermarkInfoBody(const Json::Value& body, AgentWatermarkInfo* info);
 
 // ---- The other command bodies (library form) ----
 

@@ -51,26 +51,7 @@ TEST(AgentBodiesTest, JoinInfoCarriesEveryMemberAndListsOnlyWhenPresent) {
         "externalAudioSamplerate", "externalAudioChannels", "externalVolume"}) {
     EXPECT_TRUE(config.isMember(key)) << key;
   }
-  AgentJoinInfo parsed;
-  ASSERT_TRUE(ParseJoinInfoBody(body, &parsed));
-  EXPECT_EQ(info.auth.gslb, parsed.auth.gslb);
-  EXPECT_EQ(1, parsed.config.publish_mode);
-  EXPECT_EQ(44100u, parsed.config.external_audio_samplerate);
-  EXPECT_TRUE(IsCompleteJoinAuth(parsed.auth));
-}
-
-TEST(AgentBodiesTest, MissingOrMistypedMembersKeepTheReceiversDefault) {
-  AgentJoinInfo info;
-  info.config.external_volume = 55;
-  info.config.pub_audio = false;
-  ASSERT_TRUE(ParseJoinInfoBody(
-      Parse("{\"config\":{\"externalVolume\":\"loud\",\"videoformat\":1,\"pubaudio\":1}}"),
-      &info));
-  EXPECT_EQ(55, info.config.external_volume);
-  EXPECT_FALSE(info.config.pub_audio);
-  EXPECT_EQ(1, info.config.video_format);
-  EXPECT_FALSE(ParseJoinInfoBody(Parse("{\"auth\":[1]}"), &info));
-  EXPECT_FALSE(IsCompleteJoinAuth(info.auth));  // Nothing was given.
+  EXPECT_TRUE(IsCompleteJoinAuth(info.auth));
 }
 
 TEST(AgentBodiesTest, IncompleteAuthIsRefused) {
@@ -91,25 +72,16 @@ TEST(AgentBodiesTest, WatermarkInfoByUrlOrByQueue) {
   AgentWatermarkInfo by_url;
   by_url.source_type = 1;
   by_url.image_url = "http://127.0.0.1/logo.png";
-  by_url.alpha = 0.5;
-  by_url.x = 0.25;
   Json::Value body = Parse(BuildWatermarkInfoBody(by_url));
   EXPECT_FALSE(body.isMember("imageData"));
   EXPECT_EQ(0.0, body["options"]["p.w"].asDouble());
-  AgentWatermarkInfo parsed;
-  ASSERT_TRUE(ParseWatermarkInfoBody(body, &parsed));
-  EXPECT_EQ(by_url.image_url, parsed.image_url);
-  EXPECT_EQ(0.5, parsed.alpha);
-  EXPECT_EQ(0.25, parsed.x);
 
   AgentWatermarkInfo by_queue;
   by_queue.image_data = 0x7f0011223344;
   by_queue.image_length = 1234;
   body = Parse(BuildWatermarkInfoBody(by_queue));
   EXPECT_FALSE(body.isMember("imageUrl"));
-  ASSERT_TRUE(ParseWatermarkInfoBody(body, &parsed));
-  EXPECT_EQ(1234, parsed.image_length);
-  EXPECT_FALSE(ParseWatermarkInfoBody(Parse("{\"imageUrl\":\"x\"}"), &parsed));
+  EXPECT_EQ(1234, body["imageLength"].asInt());
 }
 
 TEST(AgentBodiesTest, CommandBodiesUseTheirKeys) {

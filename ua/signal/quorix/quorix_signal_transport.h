@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ua/base/curl_multi_waker.h"
+#include "ua/base/listener_slot.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_transport_listener.h"
-#include "ua/signal/quorix/transport_listener_slot.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/rtc_base/thread_checker.h"
@@ -100,7 +100,7 @@ class QuorixSignalTransport {
   const std::vector<int64_t> connect_timeouts_ms_;
   const QuorixClientTexts client_texts_;
 
-  TransportListenerSlot<QuorixTransportListener> listener_;
+  ListenerSlot<QuorixTransportListener> listener_;
 
   rtc::Mutex mutex_;
   bool running_ RTC_GUARDED_BY(mutex_) = true;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ua/base/curl_multi_waker.h"
-#include "ua/signal/quorix/transport_listener_slot.h"
+#include "ua/base/listener_slot.h"
 #include "ua/signal/quorix_ws/quorix_ws_transport_listener.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread.h"
@@ -76,7 +76,7 @@ class QuorixSignalWebsocketTransport {
                       size_t length);
 
   CWSocketContext* context_ = nullptr;
-  TransportListenerSlot<QuorixWsTransportListener> listener_;
+  ListenerSlot<QuorixWsTransportListener> listener_;
   std::atomic<bool> running_{true};
   rtc::Mutex queue_mutex_;
   std::list<std::string> queue_ RTC_GUARDED_BY(queue_mutex_);

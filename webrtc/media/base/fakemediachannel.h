@@ -176,7 +176,8 @@ class FakeVoiceMediaChannel : public FakeMediaChannelImpl<VoiceMediaChannel> {
                     AudioSource* source) override {
     return Answer("SetAudioSend",
                   std::to_string(ssrc) + " " + std::to_string(enable) +
-                      (options ? " options" : "") + (source ? " source" : ""));
+                      (options ? " " + options->ToString() : "") +
+                      (source ? " source" : ""));
   }
   bool CanInsertDtmf() override { return Answer("CanInsertDtmf", ""); }
   bool InsertDtmf(uint32_t ssrc, int event, int duration_ms) override {

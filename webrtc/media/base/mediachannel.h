@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "webrtc/api/rtpparameters.h"
+#include "webrtc/api/rtpsource.h"
 #include "webrtc/media/base/audiooptions.h"
 #include "webrtc/media/base/mediaparameters.h"
 #include "webrtc/media/base/streamparams.h"
@@ -85,12 +86,7 @@ struct VideoMediaInfo {
   std::vector<BandwidthEstimationInfo> bw_estimations;
 };
 
-// A contributing or synchronisation source of received audio.
-struct RtpSource {
-  uint32_t source_id = 0;
-  int64_t timestamp_ms = 0;
-  bool is_csrc = false;
-};
+using RtpSource = webrtc::RtpSource;
 
 // The media engine's channel of one content. Its channel owns it, gives it
 // a network interface to send through and hands it received packets.

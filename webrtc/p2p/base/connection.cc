@@ -8,6 +8,7 @@
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/p2p/base/logprefix.h"
 #include "webrtc/p2p/base/port.h"
+#include "webrtc/p2p/base/turnport.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/helpers.h"
 #include "webrtc/rtc_base/logging.h"
@@ -178,10 +179,20 @@ const Candidate& Connection::local_candidate() const {
   return port_->Candidates()[local_candidate_index_];
 }
 
+namespace {
+
+// The TURN port under a relay connection; none for any other port (the
+// legacy relay port is of type "relay" too).
+TurnPort* AsTurnPort(Port* port) {
+  return port->Type() == RELAY_PORT_TYPE ? dynamic_cast<TurnPort*>(port) : nullptr;
+}
+
+}  // namespace
+
 const ProtocolAddress& Connection::relay_server_address() const {
-  // Only TURN ports have a server address, and none is built yet.
   static const ProtocolAddress* const kEmpty = new ProtocolAddress();
-  return *kEmpty;
+  const TurnPort* turn = AsTurnPort(port_);
+  return turn ? turn->server_address() : *kEmpty;
 }
 
 std::string Connection::ToDebugId() const {
@@ -738,7 +749,11 @@ ConnectionInfo Connection::stats() {
       *list += ",";
     *list += rtc::IPAddress(c.address().ip()).ToString() + ":" + std::to_string(c.address().port());
   }
-  // Only TURN ports fill the port type and the refresh RTT; none is built yet.
+  if (const TurnPort* turn = AsTurnPort(port_)) {
+    const std::pair<std::string, int> info = turn->RefreshRttInfo();
+    stats_.port_type = info.first;
+    stats_.turn_refresh_rtt_ms = info.second;
+  }
   return stats_;
 }
 

@@ -1,5 +1,9 @@
 #include "webrtc/p2p/base/transportdescription.h"
 
+#include <algorithm>
+
+#include "webrtc/p2p/base/icetransportinternal.h"
+
 namespace cricket {
 
 const char ICE_OPTION_TRICKLE[] = "trickle";
@@ -42,6 +46,13 @@ TransportDescription& TransportDescription::operator=(
   connection_role = from.connection_role;
   identity_fingerprint = CopyFingerprint(from.identity_fingerprint.get());
   return *this;
+}
+
+IceParameters TransportDescription::GetIceParameters() const {
+  bool renomination =
+      std::find(transport_options.begin(), transport_options.end(),
+                ICE_OPTION_RENOMINATION) != transport_options.end();
+  return IceParameters(ice_ufrag, ice_pwd, renomination);
 }
 
 }  // namespace cricket

@@ -19,6 +19,8 @@ enum IceMode {
   ICEMODE_LITE = 1,
 };
 
+struct IceParameters;
+
 // How the transport description of one content is made for an offer or
 // answer.
 struct TransportOptions {
@@ -43,6 +45,9 @@ struct TransportDescription {
   TransportDescription& operator=(const TransportDescription& from);
   TransportDescription(TransportDescription&&) = default;
   TransportDescription& operator=(TransportDescription&&) = default;
+
+  // The credentials, renomination when the options announce it.
+  IceParameters GetIceParameters() const;
 
   std::vector<std::string> transport_options;
   std::string ice_ufrag;

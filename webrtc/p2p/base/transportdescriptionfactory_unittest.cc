@@ -47,6 +47,62 @@ TEST_F(TransportDescriptionFactoryTest, OfferCredentialsOptionsAndRole) {
   EXPECT_EQ(24u, restarted->ice_pwd.size());
 }
 
+// Offers and answers alike: credentials are kept unless there is nothing to
+// keep or a restart is asked for; "trickle" comes first and "renomination"
+// follows the local options only.
+TEST_F(TransportDescriptionFactoryTest, CredentialsAndOptionsTable) {
+  TransportDescription current({}, "curr", "current-password-24chars",
+                               ICEMODE_FULL, CONNECTIONROLE_NONE, nullptr);
+  TransportDescription offer_with_renomination(
+      {"trickle", "renomination"}, "peer", "peer-password-of-24-char",
+      ICEMODE_FULL, CONNECTIONROLE_ACTPASS, nullptr);
+  struct Case {
+    bool answer;
+    bool has_current;
+    bool ice_restart;
+    bool renomination;
+    bool kept;
+  } cases[] = {
+      {false, false, false, false, false}, {false, true, false, true, true},
+      {false, true, true, false, false},   {true, false, false, true, false},
+      {true, true, false, false, true},    {true, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.answer << c.has_current
+                                      << c.ice_restart << c.renomination);
+    TransportOptions options;
+    options.ice_restart = c.ice_restart;
+    options.enable_ice_renomination = c.renomination;
+    const TransportDescription* current_desc = c.has_current ? &current : nullptr;
+    std::unique_ptr<TransportDescription> desc =
+        c.answer ? factory_.CreateAnswer(&offer_with_renomination, options,
+                                         false, current_desc)
+                 : factory_.CreateOffer(options, current_desc);
+    ASSERT_TRUE(desc);
+    EXPECT_EQ(c.kept, desc->ice_ufrag == current.ice_ufrag);
+    EXPECT_EQ(c.kept, desc->ice_pwd == current.ice_pwd);
+    EXPECT_EQ(4u, desc->ice_ufrag.size());
+    EXPECT_EQ(24u, desc->ice_pwd.size());
+    EXPECT_EQ(c.renomination ? (std::vector<std::string>{"trickle", "renomination"})
+                             : std::vector<std::string>{"trickle"},
+              desc->transport_options);
+    EXPECT_EQ(ICEMODE_FULL, desc->ice_mode);
+  }
+  // Empty credentials of the current description stay empty.
+  TransportDescription empty;
+  EXPECT_EQ("", factory_.CreateOffer(TransportOptions(), &empty)->ice_pwd);
+}
+
+TEST_F(TransportDescriptionFactoryTest, RequiredPolicyOffersLikeEnabled) {
+  factory_.set_secure(SEC_REQUIRED);
+  factory_.set_certificate(certificate_);
+  auto offer = factory_.CreateOffer(TransportOptions(), nullptr);
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(CONNECTIONROLE_ACTPASS, offer->connection_role);
+  EXPECT_EQ(*rtc::SSLFingerprint::CreateFromCertificate(certificate_.get()),
+            *offer->identity_fingerprint);
+}
+
 TEST_F(TransportDescriptionFactoryTest, OfferWithoutCertificateFails) {
   kiv_test::CapturingLogSink log;
   factory_.set_secure(SEC_ENABLED);

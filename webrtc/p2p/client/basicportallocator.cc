@@ -316,7 +316,7 @@ void BasicPortAllocatorSession::DoAllocate() {
 void BasicPortAllocatorSession::OnNetworkChanged(bool default_local_address_changed) {
   RTC_LOG(LS_VERBOSE) << "BasicPortAllocatorSession::OnNetworkChanged";
   if (default_local_address_changed && (webrtc::KivGlobalConfig::ice_flags & 1))
-    RTC_LOG(LS_VERBOSE) << "OnDefaultLocalAddressChanged: mobility tickets not available yet";
+    OnDefaultLocalAddressChanged();
   if (allocation_started_ && !IsStopped() && network_manager_started_)
     SignalIceRegathering(this, IceRegatheringReason::NETWORK_CHANGE);
   if (!network_manager_started_) {
@@ -326,6 +326,20 @@ void BasicPortAllocatorSession::OnNetworkChanged(bool default_local_address_chan
     // allocated nothing, and nothing else would start the gathering.
     if (allocation_started_ && !IsStopped() && sequences_.empty())
       DoAllocate();
+  }
+}
+
+void BasicPortAllocatorSession::OnDefaultLocalAddressChanged() {
+  for (PortData& data : ports_) {
+    TurnPort* turn = IsRelay(data.port()) ? dynamic_cast<TurnPort*>(data.port()) : nullptr;
+    // Over TCP the connection itself is the five-tuple: a ticket cannot move it.
+    if (!turn || data.state() != STATE_COMPLETE || turn->server_address().proto == PROTO_TCP ||
+        turn->state() != Port::KEEP_ALIVE_UNTIL_PRUNED || !turn->ready()) {
+      continue;
+    }
+    RTC_LOG(LS_VERBOSE) << "OnDefaultLocalAddressChanged " << turn->ToString() << " pst "
+                        << turn->turn_state();
+    turn->RenewMobilityTicket(600);
   }
 }
 

@@ -154,6 +154,8 @@ class BasicPortAllocatorSession : public PortAllocatorSession, public rtc::Messa
   void OnAllocationSequenceObjectsCreated();
   void OnConfigStop();
   void OnNetworkChanged(bool default_local_address_changed);
+  // Renews the mobility ticket of every ready TURN port in use but over TCP.
+  void OnDefaultLocalAddressChanged();
   std::vector<rtc::Network*> GetNetworks();
   std::vector<rtc::Network*> GetFailedNetworks();
   void MaybeSignalCandidatesAllocationDone();

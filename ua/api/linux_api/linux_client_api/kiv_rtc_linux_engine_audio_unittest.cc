@@ -9,6 +9,7 @@
 #include "test/support/scoped_temp_dir.h"
 #include "ua/api/linux_api/linux_client_api/linux_engine_test_fixture.h"
 #include "ua/api/linux_api/linux_client_api/linux_vyra_carrier.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 
@@ -60,7 +61,7 @@ TEST_F(EngineAudioTest, CameraFailureReachesTheCarrierAsAnEngineError) {
   event.type = 6;
   event.error = 3;
   engine_->sdk_for_testing()->OnCollectVideoDeviceEvent(event);
-  EXPECT_TRUE(carrier_.WaitFor("error " + std::to_string(0x01040106)));
+  EXPECT_TRUE(carrier_.WaitFor("error " + std::to_string(SDK_RESULT_CAMERA_ERROR_3)));
 }
 
 // The library's request arrives as a packet on the carrier, which runs the

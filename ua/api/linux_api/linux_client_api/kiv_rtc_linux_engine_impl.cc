@@ -8,6 +8,7 @@
 #include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
 #include "ua/api/linux_api/linux_client_api/process_load_probes.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/logging.h"
@@ -19,7 +20,6 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 // The SDK's answer to a publish when the stream is published already.
-constexpr int kAlreadyPublished = 0x01030302;
 // The render-inner tap: the mixed playout.
 constexpr int kRenderInnerAudioTap = 257;
 // How long a publish waits for the result of a first publish in flight.
@@ -49,8 +49,12 @@ KivRtcLinuxEngineImpl::~KivRtcLinuxEngineImpl() {
   {
     Lock hold(_mutex);
     _destroying = true;
+    sdk = _sdk;
+  }
+  StopRecordingTaps(sdk);
+  {
+    Lock hold(_mutex);
     if (_sdk) {
-      StopRecordingTaps();
       UnmapSourceQueues();
       _watermark_queue.reset();
       _camera_input = _screen_input = nullptr;
@@ -122,9 +126,10 @@ void KivRtcLinuxEngineImpl::JoinChannel(const LinuxAuthInfo& auth,
     if (completion) completion(user, -1);
     return;
   }
+  bool recording;
   {
     Lock hold(_mutex);
-    if (_recording) StartRecordingTaps();
+    recording = _recording;
     // A leave unmapped the queues of the sources it kept; the library may
     // have enabled them again meanwhile (while this side still refused
     // settings as leaving), so they are mapped for the new participation.
@@ -133,6 +138,7 @@ void KivRtcLinuxEngineImpl::JoinChannel(const LinuxAuthInfo& auth,
     _own_leave_pending = false;
     _auth_info = auth;
   }
+  if (recording) StartRecordingTaps(sdk);
   JoinRequestInfo request;
   request.channel = auth.channel;
   request.user_id = auth.user_id;
@@ -178,9 +184,9 @@ void KivRtcLinuxEngineImpl::MapKeptSourceQueues() {
 
 int KivRtcLinuxEngineImpl::LeaveChannel() {
   KivSDKInterfaceImpl* sdk = Sdk();
+  StopRecordingTaps(sdk);
   {
     Lock hold(_mutex);
-    StopRecordingTaps();
     UnmapSourceQueues();
   }
   // Without the engine mutex: the leave waits for the SDK core's signalling.
@@ -292,7 +298,7 @@ void KivRtcLinuxEngineImpl::Publish(LinuxEngineCompletion completion, void* user
     result = sdk->Publish(config);
     if (result != 0) MarkPublishPending(false);
   }
-  if (!published && result == kAlreadyPublished) {
+  if (!published && result == SDK_RESULT_PUBLISHED_ALREADY) {
     ENGINE_LOG(LS_ERROR) << "publish already, try repub again";
     result = sdk->Republish(config);
   }
@@ -334,7 +340,7 @@ void KivRtcLinuxEngineImpl::HandlePublishResult(int code, const std::string& cal
     MarkPublishPending(false);
     if (code == 0) {
       _local_call_id = call_id;
-    } else if (code != kAlreadyPublished) {
+    } else if (code != SDK_RESULT_PUBLISHED_ALREADY) {
       _local_call_id.clear();
     }
   }
@@ -353,12 +359,17 @@ int KivRtcLinuxEngineImpl::UpdateBitrateInfo(int max_bitrate, int frame_rate, in
     return -1;
   }
   KivSDKInterfaceImpl* sdk = Sdk();
-  Lock hold(_mutex);
+  bool has_input;
+  {
+    Lock hold(_mutex);
+    has_input = (source_type == 1 ? _screen_input : _camera_input) != nullptr;
+  }
   printf("UpdateBitrateInfo::Start  maxBitrate=%d, source=%d\n", max_bitrate, source_type);
+  // Without the engine mutex: the SDK core waits for its provider thread.
   int result = -1;
-  if (sdk && source_type == 1 && _screen_input) {
+  if (sdk && source_type == 1 && has_input) {
     result = sdk->UpdateBitrateInfo(2, max_bitrate, frame_rate);
-  } else if (sdk && source_type == 0 && _camera_input) {
+  } else if (sdk && source_type == 0 && has_input) {
     result = sdk->UpdateBitrateInfo(0, max_bitrate, frame_rate);
   }
   printf("UpdateBitrateInfo::Stop   ret=%d\n", result);
@@ -367,69 +378,84 @@ int KivRtcLinuxEngineImpl::UpdateBitrateInfo(int max_bitrate, int frame_rate, in
 
 void KivRtcLinuxEngineImpl::ApplyAudioProfile(int channels) {
   int profile = -1;
-  if (_audio_type == 2) {
-    profile = 17;
-  } else if (_audio_type == 1) {
-    profile = 1;
-  } else if (_audio_type == 0) {
-    profile = channels == 1 ? 1 : 17;
+  {
+    Lock hold(_mutex);
+    if (_audio_type == 2) {
+      profile = 17;
+    } else if (_audio_type == 1) {
+      profile = 1;
+    } else if (_audio_type == 0) {
+      profile = channels == 1 ? 1 : 17;
+    }
   }
+  // Without the engine mutex: the SDK core applies it on its worker thread
+  // and waits.
   KivSDKInterfaceImpl* sdk = Sdk();
   if (profile >= 0 && sdk) sdk->SetAudioProfile(profile, 0);
 }
 
 int KivRtcLinuxEngineImpl::SetAudioProfile(int audio_type) {
-  Lock hold(_mutex);
-  _audio_type = audio_type;
-  ENGINE_LOG(LS_INFO) << "set audio profile public _audio_type : " << _audio_type
-                      << ", _audio_channels " << _audio_channels;
-  ApplyAudioProfile(_audio_channels);
+  int channels;
+  {
+    Lock hold(_mutex);
+    _audio_type = audio_type;
+    channels = _audio_channels;
+    ENGINE_LOG(LS_INFO) << "set audio profile public _audio_type : " << _audio_type
+                        << ", _audio_channels " << _audio_channels;
+  }
+  ApplyAudioProfile(channels);
   return 0;
 }
 
 // ---- Recording: remote publishers and the taps ----
 
-void KivRtcLinuxEngineImpl::RunBackgroundPlayout(bool enable) {
-  KivSDKInterfaceImpl* sdk = _sdk;
-  if (!sdk) return;
+void KivRtcLinuxEngineImpl::RunBackgroundPlayout(KivSDKInterfaceImpl* sdk, bool enable) {
   std::thread worker([sdk, enable] { sdk->EnableBackGroundPlayout(enable); });
   worker.join();
 }
 
-void KivRtcLinuxEngineImpl::StartRecordingTaps() {
-  if (!_sdk) return;
-  _sdk->RegistVideoDataObserver(this);
-  _recording_audio_config = AudioDataConfig{16000, 1, 16};
-  _sdk->SetAudioConfig(_recording_audio_type, _recording_audio_config);
-  _sdk->RegistAudioObserver(kRenderInnerAudioTap, this);
-  RunBackgroundPlayout(true);
+void KivRtcLinuxEngineImpl::StartRecordingTaps(KivSDKInterfaceImpl* sdk) {
+  if (!sdk) return;
+  const AudioDataConfig config{16000, 1, 16};
+  int type;
+  {
+    Lock hold(_mutex);
+    _recording_audio_config = config;
+    type = _recording_audio_type;
+  }
+  sdk->RegistVideoDataObserver(this);
+  sdk->SetAudioConfig(type, config);
+  sdk->RegistAudioObserver(kRenderInnerAudioTap, this);
+  RunBackgroundPlayout(sdk, true);
 }
 
-void KivRtcLinuxEngineImpl::StopRecordingTaps() {
-  if (!_sdk) return;
-  _sdk->RegistVideoDataObserver(nullptr);
-  RunBackgroundPlayout(false);
-  _sdk->UnRegistAudioObserver(_recording_audio_type);
+void KivRtcLinuxEngineImpl::StopRecordingTaps(KivSDKInterfaceImpl* sdk) {
+  if (!sdk) return;
+  int type;
+  {
+    Lock hold(_mutex);
+    type = _recording_audio_type;
+  }
+  sdk->RegistVideoDataObserver(nullptr);
+  RunBackgroundPlayout(sdk, false);
+  sdk->UnRegistAudioObserver(type);
 }
 
 int KivRtcLinuxEngineImpl::StartRecording() {
-  Sdk();
+  KivSDKInterfaceImpl* sdk = Sdk();
   {
     Lock hold(_mutex);
     if (_recording) return 0;
     _recording = true;
-    StartRecordingTaps();
   }
+  StartRecordingTaps(sdk);
   for (const std::string& user_id : _remote_users.UserIds()) SubscribeRemote(user_id);
   return 0;
 }
 
 int KivRtcLinuxEngineImpl::StopRecording() {
   KivSDKInterfaceImpl* sdk = Sdk();
-  {
-    Lock hold(_mutex);
-    StopRecordingTaps();
-  }
+  StopRecordingTaps(sdk);
   if (sdk) {
     for (const std::string& call_id : _remote_users.CallIds()) sdk->Unsubscribe(call_id);
   }

@@ -178,10 +178,16 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   bool PopCompletion(std::deque<Completion>* fifo, Completion* out);
   // Raises or clears the first publish's wait.
   void MarkPublishPending(bool pending);
-  void StartRecordingTaps();
-  void StopRecordingTaps();
-  void RunBackgroundPlayout(bool enable);
+  // These call the SDK core, which may wait for its threads: never with
+  // `_mutex` held.
+  void StartRecordingTaps(KivSDKInterfaceImpl* sdk);
+  void StopRecordingTaps(KivSDKInterfaceImpl* sdk);
+  void RunBackgroundPlayout(KivSDKInterfaceImpl* sdk, bool enable);
   void ApplyAudioProfile(int channels);
+  // Hands one pushed frame to its input under `_mutex`; a screen frame of a
+  // new size sets `republish` and the configuration to republish with.
+  int DeliverExternalVideoFrame(const KivRTCVideoFrame& frame, int source_type, bool* republish,
+                                SdkPublishConfig* config);
   void UnmapSourceQueues();
   // Maps the queues of the sources a leave kept (their inputs stay).
   void MapKeptSourceQueues();

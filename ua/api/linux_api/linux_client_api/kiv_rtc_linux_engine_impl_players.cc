@@ -265,8 +265,8 @@ void KivRtcLinuxEngineImpl::PlayerEvents::OnCodecParamtersNotify(
                       << ", sampleRate:" << params->sample_rate
                       << ", frameSize:" << params->frame_size;
   if (index < 0) return;
-  Lock hold(engine_->_mutex);
   engine_->ApplyAudioProfile(params->channels);
+  Lock hold(engine_->_mutex);
   ENGINE_LOG(LS_INFO) << "OnCodecParamtersNotify" << " sampleRate: " << params->sample_rate
                       << ", channels: " << params->channels << ", _audio_type "
                       << engine_->_audio_type;

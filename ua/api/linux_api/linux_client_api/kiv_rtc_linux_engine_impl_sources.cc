@@ -46,21 +46,35 @@ int KivRtcLinuxEngineImpl::SetExternalVideoSourceInternal(bool enable, bool use_
                       << ", useTexture: " << use_texture << ", sourceType: " << source_type
                       << ", renderMode: " << render_mode;
   KivSDKInterfaceImpl* sdk = Sdk();
-  Lock hold(_mutex);
   int result = 0;
   if (source_type == 0 || source_type == 1) {
     ExternalVideoInput** input = source_type == 0 ? &_camera_input : &_screen_input;
     std::unique_ptr<MappedShmQueue>* queue = source_type == 0 ? &_camera_queue : &_screen_queue;
     const ShmQueueKind kind = source_type == 0 ? ShmQueueKind::kCamera : ShmQueueKind::kScreen;
+    // The SDK core makes and removes inputs on its own threads and waits for
+    // them: it is called without the engine mutex. Sources are switched by
+    // the carrier's one handler thread, so no other switch runs meanwhile.
     if (enable) {
-      if (!*input && sdk) *input = sdk->AddOrReplaceVideoInputSource(source_type, render_mode);
+      ExternalVideoInput* kept;
+      {
+        Lock hold(_mutex);
+        kept = *input;
+      }
+      ExternalVideoInput* made =
+          !kept && sdk ? sdk->AddOrReplaceVideoInputSource(source_type, render_mode) : nullptr;
+      Lock hold(_mutex);
+      if (made) *input = made;
       // A leave unmapped (and unlinked) the queue but kept the input: the
       // queue is mapped anew, or pushes after a re-join would find none.
       if (*input && !*queue) *queue = MappedShmQueue::Map(kind, getpid());
       result = 0;
     } else {
-      *input = nullptr;
+      {
+        Lock hold(_mutex);
+        *input = nullptr;
+      }
       result = sdk ? sdk->RemoveVideoInputSource(source_type) : -1;
+      Lock hold(_mutex);
       queue->reset();
     }
   }
@@ -76,17 +90,33 @@ int KivRtcLinuxEngineImpl::PushExternalVideoFrame(KivRTCVideoFrame* frame, int s
     return -1;
   }
   KivSDKInterfaceImpl* sdk = Sdk();
+  bool republish = false;
+  SdkPublishConfig config;
+  const int result = DeliverExternalVideoFrame(*frame, source_type, &republish, &config);
+  // Without the engine mutex: the republish waits for the provider thread.
+  if (republish && sdk) {
+    ENGINE_LOG(LS_INFO) << "[API]PushExternalVideoFrame: Republish due to resolution changed";
+    if (sdk->Republish(config) != 0) {
+      ENGINE_LOG(LS_ERROR) << "[API]PushExternalVideoFrame: Republish error";
+    }
+  }
+  return result;
+}
+
+int KivRtcLinuxEngineImpl::DeliverExternalVideoFrame(const KivRTCVideoFrame& frame,
+                                                     int source_type, bool* republish,
+                                                     SdkPublishConfig* config) {
   Lock hold(_mutex);
   ExternalVideoFrame input_frame;
-  input_frame.video_type = VideoTypeOfFormat(frame->format);
-  input_frame.data = frame->data;
-  input_frame.length = static_cast<int64_t>(frame->data_length);
-  input_frame.width = frame->width;
-  input_frame.height = frame->height;
-  input_frame.rotation = frame->rotation;
-  input_frame.stride_y = frame->stride_y;
-  input_frame.stride_u = frame->stride_u;
-  input_frame.stride_v = frame->stride_v;
+  input_frame.video_type = VideoTypeOfFormat(frame.format);
+  input_frame.data = frame.data;
+  input_frame.length = static_cast<int64_t>(frame.data_length);
+  input_frame.width = frame.width;
+  input_frame.height = frame.height;
+  input_frame.rotation = frame.rotation;
+  input_frame.stride_y = frame.stride_y;
+  input_frame.stride_u = frame.stride_u;
+  input_frame.stride_v = frame.stride_v;
   input_frame.hand_over = false;
   if (source_type == 0) return _camera_input ? _camera_input->DeliverFrame(input_frame, 0) : -1;
 
@@ -94,15 +124,13 @@ int KivRtcLinuxEngineImpl::PushExternalVideoFrame(KivRTCVideoFrame* frame, int s
   const int old_width = _screen_input->width();
   const int old_height = _screen_input->height();
   const int result = _screen_input->DeliverFrame(input_frame, 0);
-  if (frame->width != old_width || frame->height != old_height) {
+  if (frame.width != old_width || frame.height != old_height) {
     ENGINE_LOG(LS_INFO) << "[API]PushExternalVideoFrame: input resolution change cur_width "
                         << old_width << ", cur_height: " << old_height
-                        << ", new_width: " << frame->width << ", new_height: " << frame->height;
-    if (_screen_profile == 0 && Published() && sdk) {
-      ENGINE_LOG(LS_INFO) << "[API]PushExternalVideoFrame: Republish due to resolution changed";
-      if (sdk->Republish(MakePublishConfig(false)) != 0) {
-        ENGINE_LOG(LS_ERROR) << "[API]PushExternalVideoFrame: Republish error";
-      }
+                        << ", new_width: " << frame.width << ", new_height: " << frame.height;
+    if (_screen_profile == 0 && Published()) {
+      *republish = true;
+      *config = MakePublishConfig(false);
     }
   }
   return result;

@@ -379,6 +379,20 @@ TEST_F(KivRtcLinuxEngineImplTest, WatermarkRequestsAreCheckedAgainstTheSlot) {
   EXPECT_EQ(nullptr, marks->ring().SlotToRead());
 }
 
+// The provider's audio settings run on a thread of their own while the
+// caller waits; that thread may reach the engine (a player's report does),
+// so the engine calls the SDK core without holding its lock.
+TEST_F(KivRtcLinuxEngineImplTest, AudioProfileReachesTheProviderWithoutTheEngineLock) {
+  script_.on_call = [this](const std::string& operation) {
+    if (operation != "SetAudioProfile") return;
+    std::thread provider_thread([this] { engine_->GetExternalAudioVolume(); });
+    provider_thread.join();
+  };
+  EXPECT_EQ(0, engine_->SetAudioProfile(2));
+  EXPECT_EQ(1, script_.Count("SetAudioProfile"));
+  script_.on_call = nullptr;
+}
+
 TEST_F(KivRtcLinuxEngineImplTest, DestructionWithEventsStillQueuedDoesNotDeadlock) {
   ASSERT_EQ(0, Join(0));
   KivSDKInterfaceImpl* sdk = engine_->sdk_for_testing();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ua/signal/nexo_agent/nexo_agent_bodies.h"
+
 namespace {
 
 // A payload as the engine library sends it: the text and its NUL.
@@ -208,6 +210,74 @@ TEST(ReadWatermarkInfoTest, ReadsByUrlOrByDataAndTheOptions) {
     EXPECT_FLOAT_EQ(c.alpha, request.options.alpha);
     EXPECT_EQ(c.normalized, request.options.normalized);
   }
+}
+
+// The library writes the join, publish and watermark bodies from its records
+// and the service reads them into its own: every member crosses unchanged.
+TEST(RequestBodiesTest, LibraryBodiesReadBackIntoTheServiceRecords) {
+  AgentJoinInfo join;
+  join.auth = {"room", "uid", "name", "app", "n0n", "t0k", 1700000000123, {"g1", "g2"}, {"a1"}};
+  join.config.channel_profile = 1;
+  join.config.client_role = 2;
+  join.config.publish_mode = 0;
+  join.config.video_format = 0;
+  join.config.camera_profile = 7;
+  join.config.pub_screen_track = true;
+  join.config.enable_audio_external_source = true;
+  join.config.screen_external_render_mode = 1;
+  join.config.external_audio_samplerate = 44100;
+  join.config.external_audio_channels = 2;
+  join.config.external_volume = 55;
+  Payload join_body(BuildJoinInfoBody(join));
+  LinuxAuthInfo auth;
+  LinuxJoinConfig config;
+  ASSERT_TRUE(ReadJoinInfo(join_body.data(), join_body.size(), &auth, &config));
+  EXPECT_EQ(join.auth.channel, auth.channel);
+  EXPECT_EQ(join.auth.userid, auth.user_id);
+  EXPECT_EQ(join.auth.username, auth.user_name);
+  EXPECT_EQ(join.auth.appid, auth.app_id);
+  EXPECT_EQ(join.auth.nonce, auth.nonce);
+  EXPECT_EQ(join.auth.token, auth.token);
+  EXPECT_EQ(static_cast<uint64_t>(join.auth.timestamp), auth.timestamp);
+  EXPECT_EQ(join.auth.gslb, auth.gslb);
+  EXPECT_EQ(join.auth.agent, auth.agent);
+  EXPECT_EQ(BuildJoinInfoBody({join.auth, config}), BuildJoinInfoBody(join));
+
+  AgentPublishInfo publish;
+  publish.camera_profile = 3;
+  publish.screen_profile = 4;
+  publish.pub_camera_track = false;
+  publish.pub_screen_track = true;
+  publish.pub_audio = false;
+  publish.dual_stream = false;
+  Payload publish_body(BuildPublishInfoBody(publish));
+  LinuxPublishConfig read_publish;
+  ASSERT_TRUE(ReadPublishInfo(publish_body.data(), publish_body.size(), &read_publish));
+  EXPECT_EQ(BuildPublishInfoBody(publish), BuildPublishInfoBody(read_publish));
+
+  AgentWatermarkInfo watermark;
+  watermark.source_type = 1;
+  watermark.image_data = 0x7f0011223344;
+  watermark.image_length = 1234;
+  watermark.alpha = 0.5;
+  watermark.normalized = true;
+  watermark.x = 0.25;
+  watermark.y = 0.5;
+  watermark.w = 0.125;
+  watermark.h = 0.75;
+  Payload watermark_body(BuildWatermarkInfoBody(watermark));
+  WatermarkRequest request;
+  ASSERT_TRUE(ReadWatermarkInfo(watermark_body.data(), watermark_body.size(), &request));
+  EXPECT_FALSE(request.by_url);
+  EXPECT_EQ(1, request.source_type);
+  EXPECT_EQ(watermark.image_data, request.image_data);
+  EXPECT_EQ(1234, request.image_length);
+  EXPECT_FLOAT_EQ(0.5f, request.options.alpha);
+  EXPECT_TRUE(request.options.normalized);
+  EXPECT_FLOAT_EQ(0.25f, request.options.x);
+  EXPECT_FLOAT_EQ(0.5f, request.options.y);
+  EXPECT_FLOAT_EQ(0.125f, request.options.width);
+  EXPECT_FLOAT_EQ(0.75f, request.options.height);
 }
 
 TEST(MaskedBodyForLogTest, SecretsNeverShow) {

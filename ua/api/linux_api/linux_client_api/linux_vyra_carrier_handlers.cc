@@ -6,6 +6,7 @@
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine.h"
 #include "ua/api/linux_api/linux_client_api/linux_request_bodies.h"
 #include "ua/api/linux_api/linux_client_api/linux_vyra_carrier.h"
+#include "ua/provider/modules/provider_result_codes.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_packet_message_data.h"
@@ -19,7 +20,6 @@ constexpr char kLogClass[] = "LinuxVyraCarrier";
 // The engine takes at most this many subscribed user ids.
 constexpr size_t kMaxSubscribeUserIds = 10;
 // Join refused while already in the channel.
-constexpr int kJoinRefusedAlreadyInChannel = 0x01010301;
 
 #define CARRIER_LOG(sev) RTC_LOG_TAG(sev, kLogTag, kLogClass)
 
@@ -85,7 +85,7 @@ void LinuxVyraCarrier::HandleJoinChannelRequest(const PacketMessageData* request
     // drop the joined state that still stands: answer this request alone.
     CARRIER_LOG(LS_WARNING) << "join refused, already in the channel";
     SendAnswer(request->header.seq, AGENT_ACK_JOIN_CHANNEL,
-               BuildResultBody(kJoinRefusedAlreadyInChannel));
+               BuildResultBody(kAlreadyInChannel));
     return;
   }
   LinuxAuthInfo auth;

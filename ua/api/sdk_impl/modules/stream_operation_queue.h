@@ -11,9 +11,9 @@
 #include <string>
 
 #include "ua/base/looper.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 
 // Code of an operation parked behind another one of the same key.
-constexpr int kStreamOperationParked = 0x01030104;
 // Delay between the end of an operation and the start of the next parked one.
 constexpr uint32_t kParkedOperationDelayMs = 100;
 // How long an operation the provider accepted may wait for its result before
@@ -46,7 +46,7 @@ class StreamOperationQueue {
 
   // With the key idle: records `request` as running and returns `work()`,
   // run at once on the calling thread with the mutex held. Otherwise parks
-  // the operation under `key + suffix` and returns kStreamOperationParked.
+  // the operation under `key + suffix` and returns SDK_RESULT_PARKED.
   int Run(const std::string& key, const std::string& suffix, const Config& request, Work work) {
     std::lock_guard<std::recursive_mutex> lock(*mutex_);
     std::deque<Waiting>& queue = waiting_[key];
@@ -55,7 +55,7 @@ class StreamOperationQueue {
       return work();
     }
     queue.push_back(Waiting{key + suffix, request, std::move(work)});
-    return kStreamOperationParked;
+    return SDK_RESULT_PARKED;
   }
 
   // The running operation of `key` was accepted under `invoke_id`: unless its

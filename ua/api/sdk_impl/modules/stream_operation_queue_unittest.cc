@@ -60,7 +60,7 @@ class StreamOperationQueueTest : public ::testing::Test {
 
 TEST_F(StreamOperationQueueTest, OneOperationPerKeyLaterOnesParked) {
   EXPECT_EQ(7, queue_.Run("a", ".sub_w", "first", Op("a1", 7)));
-  EXPECT_EQ(kStreamOperationParked, queue_.Run("a", ".resub_w", "second", Op("a2")));
+  EXPECT_EQ(SDK_RESULT_PARKED, queue_.Run("a", ".resub_w", "second", Op("a2")));
   EXPECT_EQ(0, queue_.Run("b", ".sub_w", "other", Op("b1")));  // keys are independent
   EXPECT_EQ((std::vector<std::string>{"a1", "b1"}), Runs());
   EXPECT_EQ(std::this_thread::get_id(), Threads()[0]);
@@ -88,7 +88,7 @@ TEST_F(StreamOperationQueueTest, ParkedOperationStarts100MsAfterThePredecessorOn
   EXPECT_EQ("a2", Runs()[1]);
   EXPECT_NE(std::this_thread::get_id(), Threads()[1]);
   // A new operation still queues behind the parked one.
-  EXPECT_EQ(kStreamOperationParked, queue_.Run("a", ".pub_w", "fourth", Op("a4")));
+  EXPECT_EQ(SDK_RESULT_PARKED, queue_.Run("a", ".pub_w", "fourth", Op("a4")));
   queue_.RunWaiting("a");
   Advance(100);
   EXPECT_EQ("a3", Runs()[2]);
@@ -110,7 +110,7 @@ TEST_F(StreamOperationQueueTest, PostedOperationEndedBeforeItRanDoesNotRun) {
   EXPECT_EQ(std::vector<std::string>{"a1"}, Runs());
   // The key is free: exactly one operation runs under it again.
   EXPECT_EQ(0, queue_.Run("a", ".pub_w", "third", Op("a3")));
-  EXPECT_EQ(kStreamOperationParked, queue_.Run("a", ".pub_w", "fourth", Op("a4")));
+  EXPECT_EQ(SDK_RESULT_PARKED, queue_.Run("a", ".pub_w", "fourth", Op("a4")));
 }
 
 TEST_F(StreamOperationQueueTest, FailingParkedWorkerResumesTheNextItself) {

@@ -1,5 +1,6 @@
 #include "ua/api/sdk_impl/sdkmediastream/sdk_publish_stream.h"
 
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/modules/video_profile_info.h"
 #include "ua/provider/modules/provider_impl.h"
 #include "webrtc/rtc_base/logging.h"
@@ -20,7 +21,6 @@ const char kScreenShareSourceName[] = "screen_share";
 
 namespace {
 
-constexpr int kNoTrackError = 0x01030309;
 // Track positions of the local stream's record; all within the record's bounds.
 constexpr int kLargeIndex = 0;
 constexpr int kSmallIndex = 1;
@@ -204,7 +204,7 @@ int SdkPublishStream::ConvertPublishConfig(const SdkPublishConfig& request,
   if (!request.camera_large && !request.camera_small && !request.screen_share &&
       !request.camera_super && !request.audio) {
     PUBLISH_STREAM_LOG(LS_ERROR) << "ConvertPublishConfig---No avalible tracks.";
-    return kNoTrackError;
+    return SDK_RESULT_NO_TRACK;
   }
   auto record = std::make_unique<PublishConfig>();
   record->stream_count = 1;

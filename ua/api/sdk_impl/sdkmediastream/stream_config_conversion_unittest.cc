@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ua/api/sdk_impl/modules/video_profile_info.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/sdkmediastream/fake_local_media.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_publish_stream.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_subscribe_stream.h"
@@ -203,7 +204,7 @@ TEST_F(PublishConversionTest, NoTrackIsRefusedAndChangesNothing) {
   ASSERT_EQ(0, stream_.ConvertPublishConfig(first, record_.get()));
   media_.requested_sinks.clear();
   auto untouched = std::make_unique<PublishConfig>();
-  EXPECT_EQ(0x01030309, stream_.ConvertPublishConfig(SdkPublishConfig(), untouched.get()));
+  EXPECT_EQ(SDK_RESULT_NO_TRACK, stream_.ConvertPublishConfig(SdkPublishConfig(), untouched.get()));
   EXPECT_EQ(0, untouched->stream_count);
   EXPECT_TRUE(media_.requested_sinks.empty());
   EXPECT_TRUE(stream_.GetPublishRequest().camera_large);

@@ -1,5 +1,5 @@
-#ifndef UA_SIGNAL_QUORIX_TRANSPORT_LISTENER_SLOT_H_
-#define UA_SIGNAL_QUORIX_TRANSPORT_LISTENER_SLOT_H_
+#ifndef UA_BASE_LISTENER_SLOT_H_
+#define UA_BASE_LISTENER_SLOT_H_
 
 #include <algorithm>
 #include <condition_variable>
@@ -9,17 +9,17 @@
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
-// The listener of a signalling transport, called with no lock held: a
-// listener may call back into its transport, and a thread that sets or
-// clears the listener never waits for a lock that a listener call holds.
+// One listener (or observer), called with no lock held: a listener may call
+// back into the object that calls it, and a thread that sets or clears the
+// listener never waits for a lock that a listener call holds.
 // A call is counted from before it starts until it has returned, so that
 // Clear and WaitForCalls can wait for calls that are already running.
 template <typename Listener>
-class TransportListenerSlot {
+class ListenerSlot {
  public:
-  TransportListenerSlot() = default;
-  TransportListenerSlot(const TransportListenerSlot&) = delete;
-  TransportListenerSlot& operator=(const TransportListenerSlot&) = delete;
+  ListenerSlot() = default;
+  ListenerSlot(const ListenerSlot&) = delete;
+  ListenerSlot& operator=(const ListenerSlot&) = delete;
 
   // Later calls reach `listener`.
   void Set(Listener* listener) RTC_LOCKS_EXCLUDED(mutex_) {
@@ -78,4 +78,4 @@ class TransportListenerSlot {
   std::vector<std::thread::id> callers_ RTC_GUARDED_BY(mutex_);
 };
 
-#endif  // UA_SIGNAL_QUORIX_TRANSPORT_LISTENER_SLOT_H_
+#endif  // UA_BASE_LISTENER_SLOT_H_
