@@ -43,6 +43,11 @@ const char MediaConstraintsInterface::kLevelControlInitialPeakLevelDBFS[] =
     "levelControlInitialPeakLevelDBFS";
 const char MediaConstraintsInterface::kAudioNetworkAdaptorConfig[] =
     "googAudioNetworkAdaptorConfig";
+const char MediaConstraintsInterface::kOfferToReceiveAudio[] = "OfferToReceiveAudio";
+const char MediaConstraintsInterface::kOfferToReceiveVideo[] = "OfferToReceiveVideo";
+const char MediaConstraintsInterface::kVoiceActivityDetection[] = "VoiceActivityDetection";
+const char MediaConstraintsInterface::kIceRestart[] = "IceRestart";
+const char MediaConstraintsInterface::kUseRtpMux[] = "googUseRtpMUX";
 
 bool MediaConstraintsInterface::Constraints::FindFirst(
     const std::string& key, std::string* value) const {

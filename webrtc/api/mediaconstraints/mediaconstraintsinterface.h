@@ -53,6 +53,12 @@ class MediaConstraintsInterface {
   static const char kAudioMirroring[];
   static const char kLevelControlInitialPeakLevelDBFS[];
   static const char kAudioNetworkAdaptorConfig[];
+  // The keys of offer and answer requests.
+  static const char kOfferToReceiveAudio[];
+  static const char kOfferToReceiveVideo[];
+  static const char kVoiceActivityDetection[];
+  static const char kIceRestart[];
+  static const char kUseRtpMux[];
 
  protected:
   virtual ~MediaConstraintsInterface() = default;
