@@ -95,7 +95,9 @@ class MediaChannel : public sigslot::has_slots<> {
   // Where a media channel sends its packets: its channel.
   class NetworkInterface {
    public:
-    enum SocketType { ST_RTP = 0, ST_RTCP = 1 };
+    // A fixed underlying type: callers may pass a value outside the list,
+    // which is refused rather than undefined.
+    enum SocketType : int { ST_RTP = 0, ST_RTCP = 1 };
     // Whether the packet was taken; the buffer may be emptied.
     virtual bool SendPacket(rtc::CopyOnWriteBuffer* packet,
                             const rtc::PacketOptions& options) = 0;
