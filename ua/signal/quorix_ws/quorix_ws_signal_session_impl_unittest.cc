@@ -93,8 +93,9 @@ class WsSessionTest : public ::testing::Test {
   }
   // Moves the fake clock in steps the transport's pings keep up with (each
   // due ping's pong is awaited), so that only what the test arranges times out.
-  // Where the test breaks the connection on purpose a pong may never come:
-  // `connection_kept` false only gives it a moment.
+  // Where the test breaks the connection on purpose, or a key refresh
+  // reconnects, a pong may never come: `connection_kept` false only gives it
+  // a moment.
   void Advance(int64_t ms, kiv_test::CapturingLogSink* log, bool connection_kept = true) {
     for (int64_t done = 0; done < ms;) {
       const int64_t step = std::min<int64_t>(3001, ms - done);
@@ -288,7 +289,7 @@ TEST_F(WsSessionTest, ThreeRefreshesWithoutADecryptionReportTheFailure) {
   // Every retransmission's garbled answer, 5 s or more after the last, refreshes.
   ASSERT_TRUE(AnswersRead(log));
   while (listener_.Count(failed) == 0 && rtc::TimeMillis() - start < 60000) {
-    Advance(3001, &log);
+    Advance(3001, &log, false);
     ASSERT_TRUE(AnswersRead(log)) << rtc::TimeMillis() - start;
   }
   ASSERT_EQ(1, listener_.Count(failed));
@@ -300,7 +301,7 @@ TEST_F(WsSessionTest, ThreeRefreshesWithoutADecryptionReportTheFailure) {
   ASSERT_TRUE(listener_.WaitFor("role 0 inv-role"));
   // 5 s later (the clock stands still from here, so that no retransmission or
   // heartbeat takes the garbled answer) one failure refreshes again.
-  Advance(6000, &log);
+  Advance(6000, &log, false);
   ASSERT_TRUE(agent_->Configure(R"({"garble": 1})"));
   session_->updaterole(0, "inv-role-2");
   ASSERT_TRUE(listener_.WaitFor("role 0 inv-role-2"));
