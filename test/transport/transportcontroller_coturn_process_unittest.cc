@@ -15,11 +15,7 @@
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/test_ca.h"
 #include "webrtc/media/base/kiv_global_config.h"
-#include "webrtc/p2p/base/basicpacketsocketfactory.h"
-#include "webrtc/p2p/client/basicportallocator.h"
-#include "webrtc/p2p/client/fake_network_manager.h"
-#include "webrtc/pc/scriptedtransports.h"
-#include "webrtc/pc/transportcontroller.h"
+#include "test/transport/controller_side.h"
 #include "webrtc/rtc_base/sslidentity.h"
 #include "webrtc/rtc_base/sslstreamadapter.h"
 #include "webrtc/rtc_base/thread.h"
@@ -37,85 +33,28 @@ constexpr uint32_t kRelayOnlyFlags = 0x414B | PORTALLOCATOR_DISABLE_ADAPTER_ENUM
 constexpr int kConnectMs = 30000;
 constexpr int kPackets = 5;
 
-// One side: a relay-only allocator and its controller, both on this thread.
-class Side : public sigslot::has_slots<> {
- public:
-  Side(const std::string& name, IceRole role)
-      : factory_(rtc::Thread::Current()),
-        allocator_(&networks_, &factory_),
-        certificate_(rtc::RTCCertificate::Create(rtc::SSLIdentity::Generate(name, rtc::KeyParams()))),
-        ufrag_(name + "ufrag"),
-        pwd_(name + "-ice-password-of-24-chars") {
-    allocator_.set_flags(kRelayOnlyFlags);
-    allocator_.set_step_delay(50);
-    RelayServerConfig turn(RELAY_TURN);
-    turn.ports.push_back(
-        ProtocolAddress(rtc::SocketAddress(NatNetwork::kServerIp, kTurnPort), PROTO_UDP));
-    turn.credentials = RelayCredentials("test", "secret");
-    allocator_.SetConfiguration(ServerAddresses(), {turn}, 0, false);
-    controller_ = std::make_unique<TransportController>(
-        rtc::Thread::Current(), rtc::Thread::Current(), &allocator_, false, CryptoOptions(),
-        name + "-call");
-    controller_->SetIceRole(role);
-    controller_->SetLocalCertificate(certificate_);
-    controller_->SignalCandidatesGathered.connect(this, &Side::OnCandidates);
-    dtls_ = controller_->CreateDtlsTransport("audio", 1);
-    if (dtls_)
-      dtls_->SignalReadPacket.connect(this, &Side::OnReadPacket);
-  }
-  ~Side() override {
-    if (dtls_)
-      controller_->DestroyDtlsTransport("audio", 1);
-    controller_.reset();
-  }
+// A relay-only side through coturn, on this thread.
+std::unique_ptr<kiv_test::ControllerSide> RelaySide(const std::string& name, IceRole role) {
+  auto side = std::make_unique<kiv_test::ControllerSide>(
+      rtc::Thread::Current(), name, role,
+      rtc::RTCCertificate::Create(rtc::SSLIdentity::Generate(name, rtc::KeyParams())));
+  side->allocator()->set_flags(kRelayOnlyFlags);
+  side->allocator()->set_step_delay(50);
+  RelayServerConfig turn(RELAY_TURN);
+  turn.ports.push_back(
+      ProtocolAddress(rtc::SocketAddress(NatNetwork::kServerIp, kTurnPort), PROTO_UDP));
+  turn.credentials = RelayCredentials("test", "secret");
+  side->allocator()->SetConfiguration(ServerAddresses(), {turn}, 0, false);
+  return side;
+}
 
-  TransportDescription Description(ConnectionRole role) const {
-    return MakeTestDescription(ufrag_, pwd_, role, certificate_);
-  }
-  // Hands the candidates gathered since the last call to |to|.
-  void ForwardCandidates(Side* to) {
-    if (forwarded_ == gathered_.size())
-      return;
-    Candidates fresh(gathered_.begin() + forwarded_, gathered_.end());
-    forwarded_ = gathered_.size();
-    std::string error;
-    EXPECT_TRUE(to->controller_->AddRemoteCandidates("audio", fresh, &error)) << error;
-  }
-  bool connected() const { return dtls_->dtls_state() == DTLS_TRANSPORT_CONNECTED; }
-  std::string SrtpKeys() {
-    uint8_t keys[60] = {0};
-    EXPECT_TRUE(dtls_->ExportKeyingMaterial("EXTRACTOR-dtls_srtp", nullptr, 0, false, keys,
-                                            sizeof(keys)));
-    return std::string(reinterpret_cast<char*>(keys), sizeof(keys));
-  }
-
-  TransportController* controller() { return controller_.get(); }
-  DtlsTransportInternal* dtls() { return dtls_; }
-  const Candidates& gathered() const { return gathered_; }
-  const std::vector<std::string>& received() const { return received_; }
-
- private:
-  void OnCandidates(const std::string&, const Candidates& candidates) {
-    gathered_.insert(gathered_.end(), candidates.begin(), candidates.end());
-  }
-  void OnReadPacket(rtc::PacketTransportInternal*, const char* data, size_t size,
-                    const rtc::PacketTime&, int flags) {
-    if (flags & rtc::PF_SRTP_BYPASS)
-      received_.emplace_back(data, size);
-  }
-
-  rtc::FakeNetworkManager networks_;
-  rtc::BasicPacketSocketFactory factory_;
-  BasicPortAllocator allocator_;
-  rtc::scoped_refptr<rtc::RTCCertificate> certificate_;
-  const std::string ufrag_;
-  const std::string pwd_;
-  std::unique_ptr<TransportController> controller_;
-  DtlsTransportInternal* dtls_ = nullptr;
-  Candidates gathered_;
-  size_t forwarded_ = 0;
-  std::vector<std::string> received_;
-};
+// The SRTP keys and salts (both directions) exported from |dtls|.
+std::string SrtpKeys(DtlsTransportInternal* dtls) {
+  uint8_t keys[60] = {0};
+  EXPECT_TRUE(dtls->ExportKeyingMaterial("EXTRACTOR-dtls_srtp", nullptr, 0, false, keys,
+                                         sizeof(keys)));
+  return std::string(reinterpret_cast<char*>(keys), sizeof(keys));
+}
 
 class TransportControllerCoturnTest : public ::testing::Test {
  protected:
@@ -162,34 +101,27 @@ class TransportControllerCoturnTest : public ::testing::Test {
 
 TEST_F(TransportControllerCoturnTest, RelayOnlyControllersConnectWithDtlsAndCarrySrtp) {
   StartCoturn();
-  Side a("a", ICEROLE_CONTROLLING);
-  Side b("b", ICEROLE_CONTROLLED);
+  std::unique_ptr<kiv_test::ControllerSide> side_a = RelaySide("a", ICEROLE_CONTROLLING);
+  std::unique_ptr<kiv_test::ControllerSide> side_b = RelaySide("b", ICEROLE_CONTROLLED);
+  kiv_test::ControllerSide& a = *side_a;
+  kiv_test::ControllerSide& b = *side_b;
   ASSERT_NE(nullptr, a.dtls());
   ASSERT_NE(nullptr, b.dtls());
   std::string error;
-  ASSERT_TRUE(a.controller()->SetLocalTransportDescription(
-      "audio", a.Description(CONNECTIONROLE_ACTPASS), CA_OFFER, &error)) << error;
-  ASSERT_TRUE(b.controller()->SetRemoteTransportDescription(
-      "audio", a.Description(CONNECTIONROLE_ACTPASS), CA_OFFER, &error)) << error;
-  ASSERT_TRUE(b.controller()->SetLocalTransportDescription(
-      "audio", b.Description(CONNECTIONROLE_ACTIVE), CA_ANSWER, &error)) << error;
-  ASSERT_TRUE(a.controller()->SetRemoteTransportDescription(
-      "audio", b.Description(CONNECTIONROLE_ACTIVE), CA_ANSWER, &error)) << error;
-  a.controller()->MaybeStartGathering();
-  b.controller()->MaybeStartGathering();
+  ASSERT_TRUE(kiv_test::ControllerSide::Negotiate(&a, &b, &error)) << error;
 
   ASSERT_TRUE(kiv_test::PumpUntil(
       [&] {
-        a.ForwardCandidates(&b);
-        b.ForwardCandidates(&a);
-        return a.connected() && b.connected();
+        EXPECT_TRUE(a.ForwardCandidates(&b));
+        EXPECT_TRUE(b.ForwardCandidates(&a));
+        return a.dtls_connected() && b.dtls_connected();
       },
       kConnectMs))
       << "DTLS states " << a.dtls()->dtls_state() << " / " << b.dtls()->dtls_state()
       << ", candidates " << a.gathered().size() << " / " << b.gathered().size();
 
   // Only relay candidates are signalled, all on coturn's address.
-  for (const Side* side : {&a, &b}) {
+  for (const kiv_test::ControllerSide* side : {&a, &b}) {
     ASSERT_FALSE(side->gathered().empty());
     for (const Candidate& c : side->gathered()) {
       EXPECT_EQ(RELAY_PORT_TYPE, c.type()) << c.address().ToString();
@@ -208,8 +140,8 @@ TEST_F(TransportControllerCoturnTest, RelayOnlyControllersConnectWithDtlsAndCarr
   EXPECT_TRUE(suite_a == rtc::kSrtpAes128CmSha1_80 || suite_a == rtc::kSrtpAes128CmSha1_32)
       << suite_a;
   EXPECT_EQ(suite_a, suite_b);
-  const std::string keys = a.SrtpKeys();
-  EXPECT_EQ(keys, b.SrtpKeys());
+  const std::string keys = SrtpKeys(a.dtls());
+  EXPECT_EQ(keys, SrtpKeys(b.dtls()));
   EXPECT_NE(std::string(60, '\0'), keys);
 
   // tshark on the inside veth: the channel number of every ChannelData
@@ -232,19 +164,19 @@ TEST_F(TransportControllerCoturnTest, RelayOnlyControllersConnectWithDtlsAndCarr
     return p;
   };
   for (int n = 0; n < kPackets; ++n) {
-    for (Side* from : {&a, &b}) {
-      Side* to = from == &a ? &b : &a;
+    for (kiv_test::ControllerSide* from : {&a, &b}) {
+      kiv_test::ControllerSide* to = from == &a ? &b : &a;
       const std::string p = packet(from == &a ? 'a' : 'b', n);
-      const size_t before = to->received().size();
+      const size_t before = to->bypassed().size();
       ASSERT_TRUE(kiv_test::PumpUntil(
           [&] {
             EXPECT_EQ(static_cast<int>(p.size()),
                       from->dtls()->SendPacket(p.data(), p.size(), rtc::PacketOptions(),
                                                rtc::PF_SRTP_BYPASS));
-            return kiv_test::PumpUntil([&] { return to->received().size() > before; }, 100);
+            return kiv_test::PumpUntil([&] { return to->bypassed().size() > before; }, 100);
           },
           10000));
-      EXPECT_EQ(p, to->received().back());
+      EXPECT_EQ(p, to->bypassed().back());
     }
   }
   // A non-RTP packet is never sent around DTLS.
@@ -258,7 +190,7 @@ TEST_F(TransportControllerCoturnTest, RelayOnlyControllersConnectWithDtlsAndCarr
   }
   // Once bound, both sides' packets travel as ChannelData: several messages
   // each way, every one with a channel number of the ChannelData range.
-  for (Side* from : {&a, &b}) {
+  for (kiv_test::ControllerSide* from : {&a, &b}) {
     for (int n = 0; n < kPackets; ++n) {
       const std::string p = packet('z', n);
       from->dtls()->SendPacket(p.data(), p.size(), rtc::PacketOptions(), rtc::PF_SRTP_BYPASS);
