@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "webrtc/p2p/base/dtlstransport.h"
+#include "webrtc/p2p/client/p2ptransportchannel.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/helpers.h"
 #include "webrtc/rtc_base/logging.h"
@@ -294,20 +296,21 @@ void TransportController::DestroyDtlsTransport_n(
 std::unique_ptr<IceTransportInternal>
 TransportController::CreateIceTransportChannel_n(
     const std::string& transport_name, int component) {
-  RTC_LOG(LS_ERROR) << "Cannot create the ICE transport of " << transport_name
-                    << " " << component
-                    << ": the P2P transport channel is not available yet.";
-  return nullptr;
+  if (!port_allocator_) {
+    RTC_LOG(LS_ERROR) << "Cannot create the ICE transport of "
+                      << transport_name << " " << component
+                      << ": no port allocator.";
+    return nullptr;
+  }
+  return std::make_unique<P2PTransportChannel>(transport_name, component,
+                                               port_allocator_);
 }
 
 std::unique_ptr<DtlsTransportInternal>
 TransportController::CreateDtlsTransportChannel_n(
-    const std::string& transport_name, int component,
-    IceTransportInternal* /*ice*/) {
-  RTC_LOG(LS_ERROR) << "Cannot create the DTLS transport of "
-                    << transport_name << " " << component
-                    << ": the DTLS transport is not available yet.";
-  return nullptr;
+    const std::string& /*transport_name*/, int /*component*/,
+    IceTransportInternal* ice) {
+  return std::make_unique<DtlsTransport>(ice, crypto_options_);
 }
 
 void TransportController::OnMessage(rtc::Message* message) {

@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "test/support/capturing_log_sink.h"
+#include "webrtc/p2p/base/basicpacketsocketfactory.h"
+#include "webrtc/p2p/base/dtlstransport.h"
+#include "webrtc/p2p/client/basicportallocator.h"
+#include "webrtc/p2p/client/fake_network_manager.h"
+#include "webrtc/p2p/client/p2ptransportchannel.h"
 #include "webrtc/pc/scriptedtransports.h"
 #include "webrtc/rtc_base/sslidentity.h"
 
@@ -553,15 +558,33 @@ TEST_F(TransportControllerTest, DestructionReleasesEveryPair) {
   EXPECT_TRUE(record_->removed.empty());
 }
 
-TEST(TransportControllerProductionTest, UnavailableTransportsFailWithALog) {
-  kiv_test::CapturingLogSink log;
+TEST(TransportControllerProductionTest, RealTransportsOverThePortAllocator) {
   std::unique_ptr<rtc::Thread> network = rtc::Thread::Create();
   network->Start();
   {
+    kiv_test::CapturingLogSink log;
     TransportController controller(rtc::Thread::Current(), network.get(),
                                    nullptr, false, CryptoOptions(), "");
     EXPECT_EQ(nullptr, controller.CreateDtlsTransport("audio", 1));
-    EXPECT_TRUE(log.Contains("not available yet"));
+    EXPECT_TRUE(log.Contains("no port allocator"));
+    TransportStats stats;
+    EXPECT_FALSE(controller.GetStats("audio", &stats));
+  }
+  {
+    rtc::FakeNetworkManager networks;
+    rtc::BasicPacketSocketFactory factory(network.get());
+    BasicPortAllocator allocator(&networks, &factory);
+    TransportController controller(rtc::Thread::Current(), network.get(),
+                                   &allocator, false, CryptoOptions(), "");
+    DtlsTransportInternal* dtls = controller.CreateDtlsTransport("audio", 1);
+    ASSERT_NE(nullptr, dtls);
+    EXPECT_NE(nullptr, dynamic_cast<DtlsTransport*>(dtls));
+    EXPECT_NE(nullptr, dynamic_cast<P2PTransportChannel*>(dtls->ice_transport()));
+    EXPECT_EQ("audio", dtls->ice_transport()->transport_name());
+    EXPECT_EQ(1, dtls->ice_transport()->component());
+    EXPECT_EQ(dtls, controller.CreateDtlsTransport("audio", 1));
+    controller.DestroyDtlsTransport("audio", 1);
+    controller.DestroyDtlsTransport("audio", 1);
     TransportStats stats;
     EXPECT_FALSE(controller.GetStats("audio", &stats));
   }
