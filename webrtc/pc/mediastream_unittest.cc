@@ -12,6 +12,7 @@
 #include "webrtc/pc/streamcollection.h"
 #include "webrtc/pc/videotrack.h"
 #include "webrtc/pc/videotracksource.h"
+#include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/status_store.h"
 
@@ -370,7 +371,11 @@ TEST(VideoTrackSourceTest, NoSinkCallReachesTheFrameSourceOnceItIsGone) {
   }
   source->OnSourceDestroyed();
   const size_t seen = frames.calls.size();
-  worker->Invoke<void>(RTC_FROM_HERE, [] {});
+  // Posted behind the sink tasks: a blocking call could run before them and
+  // leave them to run on the source and sink after the test has freed them.
+  rtc::Event all_ran(false, false);
+  worker->PostTask(RTC_FROM_HERE, [&all_ran] { all_ran.Set(); });
+  ASSERT_TRUE(all_ran.Wait(30000));
   EXPECT_EQ(seen, frames.calls.size());
 }
 
