@@ -333,6 +333,15 @@ TEST(VideoTrackTest, StartsLiveWhateverItsSourceThenFollowsIt) {
   EXPECT_TRUE(frames.calls.empty());
 }
 
+// Waits until the tasks posted to |thread| so far have run. A blocking call
+// is no barrier: it may run before them, leaving them to run on objects the
+// test has freed.
+bool AwaitPostedTasks(rtc::Thread* thread) {
+  rtc::Event ran(false, false);
+  thread->PostTask(RTC_FROM_HERE, [&ran] { ran.Set(); });
+  return ran.Wait(30000);
+}
+
 TEST(VideoTrackTest, SinkCallsFromTheWorkerAndEnablingDoNotOverlap) {
   std::unique_ptr<rtc::Thread> worker = rtc::Thread::Create();
   worker->Start();
@@ -350,7 +359,7 @@ TEST(VideoTrackTest, SinkCallsFromTheWorkerAndEnablingDoNotOverlap) {
     track->set_enabled(i % 2 == 0);
   }
   track->set_enabled(false);
-  worker->Invoke<void>(RTC_FROM_HERE, [] {});
+  ASSERT_TRUE(AwaitPostedTasks(worker.get()));
   ASSERT_FALSE(frames.calls.empty());
   // Whatever the interleaving, the source's last word matches the track.
   EXPECT_TRUE(frames.calls.back().black_frames);
@@ -371,11 +380,7 @@ TEST(VideoTrackSourceTest, NoSinkCallReachesTheFrameSourceOnceItIsGone) {
   }
   source->OnSourceDestroyed();
   const size_t seen = frames.calls.size();
-  // Posted behind the sink tasks: a blocking call could run before them and
-  // leave them to run on the source and sink after the test has freed them.
-  rtc::Event all_ran(false, false);
-  worker->PostTask(RTC_FROM_HERE, [&all_ran] { all_ran.Set(); });
-  ASSERT_TRUE(all_ran.Wait(30000));
+  ASSERT_TRUE(AwaitPostedTasks(worker.get()));
   EXPECT_EQ(seen, frames.calls.size());
 }
 
