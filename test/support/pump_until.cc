@@ -21,6 +21,12 @@ bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
+bool RunPosted() {
+  bool ran = false;
+  rtc::Thread::Current()->PostTask(RTC_FROM_HERE, [&ran] { ran = true; });
+  return PumpUntil([&ran] { return ran; });
+}
+
 void RunDueHops(int hops) {
   for (int hop = 0; hop < hops; ++hop) {
     rtc::Thread::Current()->ProcessMessages(0);

@@ -10,6 +10,11 @@ namespace kiv_test {
 // under a fake clock too.
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000);
 
+// Runs every message posted to the calling thread before the call, in
+// order. ProcessMessages(0) alone may stop after the first one once a
+// millisecond of real time has passed, as it does on a loaded machine.
+bool RunPosted();
+
 // Runs what is due now in |hops| rounds, a millisecond of real time apart,
 // so that a loopback request, its answer and the answer's handling all get
 // their turn while a fake clock stands still.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "test/support/capturing_log_sink.h"
+#include "test/support/pump_until.h"
 #include "webrtc/pc/sctputils.h"
 #include "webrtc/rtc_base/thread.h"
 
@@ -122,7 +123,7 @@ class DataChannelTest : public ::testing::Test {
     return DataChannel::Create(&provider_, cricket::DCT_SCTP, "chat", config);
   }
   // Runs the channel-ready message that Create posted.
-  void Flush() { rtc::Thread::Current()->ProcessMessages(0); }
+  void Flush() { ASSERT_TRUE(kiv_test::RunPosted()); }
   std::string LastPayload() const {
     return provider_.sent.empty() ? "" : provider_.sent.back().payload;
   }

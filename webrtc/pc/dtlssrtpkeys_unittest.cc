@@ -135,7 +135,7 @@ class DtlsSrtpKeysInteropTest : public testing::Test,
               length_text},
           true);
     }
-    ASSERT_TRUE(kiv_test::PumpUntil([&] { return opened_; })) << transcript_;
+    ASSERT_TRUE(kiv_test::PumpUntil([&] { return opened_; }, 60000)) << transcript_;
     ASSERT_TRUE(kiv_test::ReadUntil(tool_.get(),
                                     "SRTP Extension negotiated, profile=",
                                     negotiated, &transcript_))

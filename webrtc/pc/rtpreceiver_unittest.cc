@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "test/support/capturing_log_sink.h"
+#include "test/support/pump_until.h"
 #include "webrtc/pc/channeltestutil.h"
 #include "webrtc/pc/videochannel.h"
 #include "webrtc/pc/voicechannel.h"
@@ -160,7 +161,7 @@ TEST_F(AudioRtpReceiverTest, RemoteSourceEndsWhenTheChannelLetsGo) {
   // The media channel drops its sink on the worker thread.
   f_.channel_->SetRawAudioSink(5, nullptr);
   EXPECT_EQ(MediaSourceInterface::kLive, track->GetSource()->state());
-  rtc::Thread::Current()->ProcessMessages(0);
+  ASSERT_TRUE(kiv_test::RunPosted());
   EXPECT_EQ(MediaSourceInterface::kEnded, track->GetSource()->state());
   EXPECT_EQ(MediaStreamTrackInterface::kEnded, track->state());
 

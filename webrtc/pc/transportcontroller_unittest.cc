@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "test/support/capturing_log_sink.h"
+#include "test/support/pump_until.h"
 #include "webrtc/p2p/base/basicpacketsocketfactory.h"
 #include "webrtc/p2p/base/dtlstransport.h"
 #include "webrtc/p2p/client/basicportallocator.h"
@@ -159,7 +160,7 @@ class TransportControllerTest : public ::testing::Test {
     network_->Invoke<void>(RTC_FROM_HERE, task);
   }
   // Delivers what the controller posted to the signalling thread.
-  void Pump() { rtc::Thread::Current()->ProcessMessages(0); }
+  void Pump() { ASSERT_TRUE(kiv_test::RunPosted()); }
 
   std::unique_ptr<rtc::Thread> network_;
   std::vector<std::string> destroyed_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "test/support/capturing_log_sink.h"
+#include "test/support/pump_until.h"
 #include "webrtc/api/mediaconstraints/fakeconstraints.h"
 #include "webrtc/media/base/fakevideocapturer.h"
 #include "webrtc/rtc_base/thread.h"
@@ -165,7 +166,7 @@ TEST_F(VideoCapturerTrackSourceTest, RunningReportedFromTheWorkerAppliesAfterIni
   EXPECT_EQ(MediaSourceInterface::kInitializing, source->state());
   EXPECT_EQ(worker_.get(), capturer_->start_thread.load());
 
-  rtc::Thread::Current()->ProcessMessages(0);
+  ASSERT_TRUE(kiv_test::RunPosted());
   EXPECT_EQ(std::vector<MediaSourceInterface::SourceState>{MediaSourceInterface::kLive},
             recorder.states);
   EXPECT_EQ(rtc::Thread::Current(), recorder.threads[0]);
@@ -202,7 +203,7 @@ TEST_F(VideoCapturerTrackSourceTest, StopsOnTheWorkerAndDropsLateReports) {
   source = nullptr;
   EXPECT_EQ(1, stops);
   EXPECT_EQ(worker_.get(), stop_thread);
-  rtc::Thread::Current()->ProcessMessages(0);
+  ASSERT_TRUE(kiv_test::RunPosted());
 
   // A refused start ends the source and is never stopped.
   auto refusing = std::make_unique<FakeVideoCapturer>();

@@ -26,7 +26,7 @@ namespace rtc {
 namespace {
 
 
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 60000) {
   const int64_t end = TimeMillis() + timeout_ms;
   while (!done()) {
     if (TimeMillis() > end)

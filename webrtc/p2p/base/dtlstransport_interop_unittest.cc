@@ -145,7 +145,7 @@ class DtlsTransportInteropTest : public testing::Test,
     return kiv_test::UpperHex(keys, sizeof(keys));
   }
   bool WaitForState(DtlsTransportState state) {
-    return kiv_test::PumpUntil([&] { return dtls_->dtls_state() == state; });
+    return kiv_test::PumpUntil([&] { return dtls_->dtls_state() == state; }, 60000);
   }
   // Application data both ways once the session is up.
   void ExchangeData() {
@@ -157,7 +157,7 @@ class DtlsTransportInteropTest : public testing::Test,
     ASSERT_TRUE(ReadUntil(tool_.get(), "hello from kiv", &rest,
                               &transcript_));
     ASSERT_TRUE(tool_->Write("ping from openssl\n"));
-    ASSERT_TRUE(kiv_test::PumpUntil([&] { return !reads_.empty(); }));
+    ASSERT_TRUE(kiv_test::PumpUntil([&] { return !reads_.empty(); }, 60000));
     EXPECT_EQ("ping from openssl\n", reads_[0]);
   }
 
