@@ -221,7 +221,7 @@ TEST_F(TCPPortTest, TwoPortsCheckEachOtherCarryMediaAndRecoverFromAClose) {
   kiv_test::PumpUntil([] { return false; }, 50);
 
   const int ready_before = near.ready_to_send;
-  const int answers_before = conn->stats().recv_ping_responses;
+  const size_t answers_before = conn->stats().recv_ping_responses;
   ASSERT_TRUE(kiv_test::PumpUntil([&] {
     conn->Ping(rtc::TimeMillis());
     return conn->stats().recv_ping_responses >= answers_before + 3;
