@@ -8,6 +8,7 @@
 #include <string>
 
 #include "test/support/child_process.h"
+#include "test/support/coturn_process.h"
 #include "test/support/nat_network.h"
 #include "test/support/pump_until.h"
 #include "test/support/scoped_temp_dir.h"
@@ -43,14 +44,11 @@ class Relay : public sigslot::has_slots<> {
     }
     // No island call id: coturn does not know the attribute.
     webrtc::KivGlobalConfig::ice_flags = 3;
-    coturn_ = std::make_unique<kiv_test::ChildProcess>(
-        net_.ServerCommand({"turnserver", "-n", "--no-cli", "--lt-cred-mech",
-                            "--user=test:secret", "--realm=example.org", "--listening-ip",
-                            NatNetwork::kServerIp, "--relay-ip", NatNetwork::kServerIp,
-                            "--no-tls", "--no-dtls", "--mobility", "--log-file", "stdout",
-                            "--userdb", dir_.File("turndb"), "--pidfile",
-                            dir_.File("turnserver.pid")}),
-        true);
+    coturn_ = kiv_test::StartCoturn(net_, dir_, {"--no-tls", "--mobility"});
+    if (!coturn_) {
+      error_ = "coturn did not start";
+      return;
+    }
     peer_ = std::make_unique<kiv_test::ChildProcess>(
         net_.ServerCommand(
             {"turnutils_peer", "-L", NatNetwork::kServerIp, "-p", std::to_string(kPeerPort)}),

@@ -5,6 +5,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
+#include "test/support/coturn_process.h"
 #include "test/support/nat_network.h"
 #include "test/support/pump_until.h"
 #include "test/support/scoped_temp_dir.h"
@@ -94,20 +95,13 @@ class TurnPortCoturnTest : public ::testing::Test, public sigslot::has_slots<> {
     ASSERT_EQ(0, kiv_test::RunCommand({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
                                        "-subj", "/CN=turn.example.org", "-days", "1", "-keyout",
                                        key, "-out", cert}));
-    std::vector<std::string> argv = {
-        "turnserver", "-n", "--no-cli", "--lt-cred-mech", "--user=test:secret",
-        "--realm=example.org", "--listening-ip", NatNetwork::kServerIp, "--relay-ip",
-        NatNetwork::kServerIp, "--listening-port", std::to_string(kTurnPort),
-        "--tls-listening-port", std::to_string(kTlsPort), "--cert", cert, "--pkey", key,
-        "--no-dtls", "--log-file", "stdout", "--simple-log", "--verbose", "--userdb",
-        dir_.File("turndb"), "--pidfile", dir_.File("turnserver.pid"),
+    std::vector<std::string> options = {
+        "--listening-port", std::to_string(kTurnPort), "--tls-listening-port",
+        std::to_string(kTlsPort), "--cert", cert, "--pkey", key, "--verbose",
         "--denied-peer-ip", kDeniedPeerIp};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    coturn_ = std::make_unique<kiv_test::ChildProcess>(net_.ServerCommand(argv), true);
-    ASSERT_TRUE(coturn_->started());
-    std::string rest;
-    ASSERT_TRUE(coturn_->WaitForLine("", &rest, 10000));
-    ASSERT_TRUE(WaitForCoturn("Total General servers"));
+    options.insert(options.end(), extra.begin(), extra.end());
+    coturn_ = kiv_test::StartCoturn(net_, dir_, options);
+    ASSERT_TRUE(coturn_) << "coturn did not start";
   }
   // Whether coturn logs a line containing |text| in time.
   bool WaitForCoturn(const std::string& text, int timeout_ms = 10000) {

@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/child_process.h"
+#include "test/support/coturn_process.h"
 #include "test/support/nat_network.h"
 #include "test/support/pump_until.h"
 #include "test/support/scoped_temp_dir.h"
@@ -76,20 +77,9 @@ class TransportControllerCoturnTest : public ::testing::Test {
   // Starts coturn (long-term credentials, user test:secret) and waits until
   // it serves.
   void StartCoturn() {
-    coturn_ = std::make_unique<kiv_test::ChildProcess>(
-        net_.ServerCommand({"turnserver", "-n", "--no-cli", "--lt-cred-mech", "--user=test:secret",
-                            "--realm=example.org", "--listening-ip", NatNetwork::kServerIp,
-                            "--relay-ip", NatNetwork::kServerIp, "--listening-port",
-                            std::to_string(kTurnPort), "--no-tls", "--no-dtls", "--log-file",
-                            "stdout", "--simple-log", "--userdb", dir_.File("turndb"),
-                            "--pidfile", dir_.File("turnserver.pid")}),
-        true);
-    ASSERT_TRUE(coturn_->started());
-    std::string line;
-    bool serving = false;
-    while (!serving && coturn_->ReadLine(&line, 10000))
-      serving = line.find("Total General servers") != std::string::npos;
-    ASSERT_TRUE(serving) << "coturn did not start";
+    coturn_ = kiv_test::StartCoturn(
+        net_, dir_, {"--listening-port", std::to_string(kTurnPort), "--no-tls"});
+    ASSERT_TRUE(coturn_) << "coturn did not start";
   }
 
   const int saved_ice_flags_ = KivGlobalConfig::ice_flags;
