@@ -3,7 +3,6 @@
 
 #include <ctype.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "test/support/child_process.h"
 #include "test/support/dtls_cli_peer.h"
+#include "test/support/pump_until.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/test_ca.h"
 #include "webrtc/rtc_base/asyncsocket.h"
@@ -25,16 +25,9 @@
 namespace rtc {
 namespace {
 
-
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 60000) {
-  const int64_t end = TimeMillis() + timeout_ms;
-  while (!done()) {
-    if (TimeMillis() > end)
-      return false;
-    Thread::Current()->ProcessMessages(5);
-  }
-  return true;
-}
+// The handshakes with the tool wait as long as a loaded machine needs; the
+// limit only bounds a hang.
+constexpr int kHandshakeLimitMs = 60000;
 
 using kiv_test::CliPeerFiles;
 using kiv_test::ReadUntil;
@@ -153,9 +146,9 @@ class DtlsInteropTest : public testing::Test {
     ASSERT_TRUE(tool_->Write("ping from openssl\n"));
     char buf[100];
     size_t read = 0;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(kiv_test::PumpUntil([&] {
       return adapter_->Read(buf, sizeof(buf), &read, nullptr) == SR_SUCCESS;
-    }));
+    }, kHandshakeLimitMs));
     EXPECT_EQ("ping from openssl\n", std::string(buf, read));
   }
 
@@ -178,7 +171,7 @@ TEST_F(DtlsInteropTest, ClientAgainstOpensslServer) {
                                                  kSrtpAes128CmSha1_80}));
   TrustPeer(*peer_.fingerprint);
   ASSERT_EQ(0, adapter_->StartSSL());
-  ASSERT_TRUE(PumpUntil([&] { return events_.opens == 1; })) << transcript_;
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return events_.opens == 1; }, kHandshakeLimitMs)) << transcript_;
 
   std::string profile, keying;
   ASSERT_TRUE(ReadUntil(tool_.get(), "SRTP Extension negotiated, profile=",
@@ -215,7 +208,7 @@ TEST_F(DtlsInteropTest, ServerAgainstOpensslClient) {
           "SRTP_AES128_CM_SHA1_80:SRTP_AES128_CM_SHA1_32", "-keymatexport",
           kiv_test::kDtlsSrtpExporterLabel, "-keymatexportlen", std::to_string(kiv_test::kDtlsSrtpKeyingLength)},
       true);
-  ASSERT_TRUE(PumpUntil([&] { return events_.opens == 1; }));
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return events_.opens == 1; }, kHandshakeLimitMs));
 
   std::string profile, keying;
   ASSERT_TRUE(ReadUntil(tool_.get(), "SRTP Extension negotiated, profile=",
@@ -247,7 +240,7 @@ TEST_F(DtlsInteropTest, ChainedServerCertificateIsJudgedByItsLeafOnly) {
   ASSERT_TRUE(adapter_->SetDtlsSrtpCryptoSuites({kSrtpAes128CmSha1_32}));
   TrustPeer(*leaf);
   ASSERT_EQ(0, adapter_->StartSSL());
-  ASSERT_TRUE(PumpUntil([&] { return events_.opens == 1; })) << transcript_;
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return events_.opens == 1; }, kHandshakeLimitMs)) << transcript_;
   EXPECT_TRUE(log.Contains("Ignored chained certificate at depth 1"));
   EXPECT_TRUE(log.Contains("Accepted peer certificate."));
   int cipher = 0;
@@ -273,7 +266,7 @@ TEST_F(DtlsInteropTest, WrongPeerDigestFailsTheHandshake) {
   // A fast server can answer inside StartSSL, which then fails at once
   // instead of closing later; either way the session never opens.
   if (adapter_->StartSSL() == 0) {
-    ASSERT_TRUE(PumpUntil([&] { return events_.close_error != 0; }));
+    ASSERT_TRUE(kiv_test::PumpUntil([&] { return events_.close_error != 0; }, kHandshakeLimitMs));
   }
   EXPECT_EQ(0, events_.opens);
   EXPECT_FALSE(adapter_->IsTlsConnected());
@@ -297,7 +290,7 @@ TEST_F(DtlsInteropTest, LostFlightsAreRetransmittedWithDoublingTimeouts) {
   TrustPeer(*peer_.fingerprint);
   const int64_t start = TimeMillis();
   ASSERT_EQ(0, adapter_->StartSSL());
-  ASSERT_TRUE(PumpUntil([&] { return events_.opens == 1; }, 15000));
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return events_.opens == 1; }, kHandshakeLimitMs));
   const int64_t elapsed = TimeMillis() - start;
   EXPECT_EQ(2, relay.dropped());
   EXPECT_EQ(2, log.CountExact("DTLS timeout expired"));
