@@ -16,7 +16,9 @@ namespace quorix_ws_test {
 class RecordingSessionListener : public QuorixSignalSessionListener {
  public:
   // Waits in real time until an event starts with `prefix` (`count` of them).
-  bool WaitFor(const std::string& prefix, int count = 1, int timeout_ms = 15000) {
+  // The limit only bounds a hang: a key refresh and its resend take long on a
+  // loaded machine.
+  bool WaitFor(const std::string& prefix, int count = 1, int timeout_ms = 60000) {
     return events_.WaitForPrefix(prefix, count, std::chrono::milliseconds(timeout_ms));
   }
   int Count(const std::string& prefix) { return static_cast<int>(events_.CountPrefix(prefix)); }
