@@ -13,7 +13,7 @@
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
-#include "ua/provider/modules/invoke_context_manager.h"
+#include "webrtc/rtc_base/helpers.h"
 #include "ua/signal/quorix/signal_client_disconnect.h"
 #include "webrtc/media/base/kiv_global_config.h"
 
@@ -241,7 +241,7 @@ void KivSDKInterfaceImpl::ErrorTask(int code, int64_t data) {
   JoinRequestInfo request;
   std::string display_name;
   {
-    std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+    rtc::MutexLock hold(&api_mutex_);
     const uint32_t state = mState.load();
     if (code == kQuorixServerClosed1011 && state <= SDK_STATE_JOINING) {
       SDK_LOG(LS_INFO) << "SwitchToHttps reason ws server error";
@@ -282,7 +282,7 @@ void KivSDKInterfaceImpl::CheckStatusTask() {
   }
   const std::vector<NetworkQualityInfo> quality = network_quality_->GetAllNetworkStatus();
   {
-    std::lock_guard<std::mutex> hold(stream_states_mutex_);
+    rtc::MutexLock hold(&stream_states_mutex_);
     for (const NetworkQualityInfo& entry : quality) {
       const bool down = entry.downQuality == 5 || entry.downQuality == 6;
       auto known = stream_states_.find(entry.user_id);
@@ -303,5 +303,5 @@ void KivSDKInterfaceImpl::CheckStatusTask() {
   PeerStatusInfo status;
   status.status = sdk_status_->GetLocalStatusString();
   status.userid = sdk_status_->GetLocalUserid();
-  if (media_provider_) media_provider_->UpdateStatus(MakeRandomString(16), status);
+  if (media_provider_) media_provider_->UpdateStatus(rtc::CreateRandomString(16), status);
 }
