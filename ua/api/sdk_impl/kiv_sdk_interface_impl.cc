@@ -110,8 +110,8 @@ KivSDKInterfaceImpl* KivSDKInterfaceImpl::Create(SDKEventListener* observer,
 KivSDKInterfaceImpl* KivSDKInterfaceImpl::CreateSingleton(SDKEventListener* observer,
                                                           const std::string& extras,
                                                           SdkStorage* storage) {
-  SDK_LOG(LS_INFO) << "Create---START::g_sdk_interface=" << g_sdk_interface;
   rtc::MutexLock hold(&sdk_mutex);
+  SDK_LOG(LS_INFO) << "Create---START::g_sdk_interface=" << g_sdk_interface;
   if (g_sdk_interface) {
     SDK_LOG(LS_ERROR) << "Create---sdk_interface already exit::g_sdk_interface="
                       << g_sdk_interface;
