@@ -151,7 +151,7 @@ void KivSDKInterfaceImpl::Destroy(KivSDKInterfaceImpl* sdk) {
   // this caller waits; the task takes the mutex only to say it is done.
   auto done = std::make_shared<bool>(false);
   auto wakeup = std::make_shared<std::condition_variable_any>();
-  bool posted = PostNamedTask(sdk->handle, "OnSDKDestroyed", [done, wakeup] {
+  bool posted = PostNamedTask(sdk->looper_handle(), "OnSDKDestroyed", [done, wakeup] {
     KivSDKInterfaceImpl* target;
     {
       rtc::MutexLock hold(&sdk_mutex);
@@ -190,7 +190,7 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   rtc::InitializeSSL(nullptr);
   rtc::InitRandom(static_cast<int>(rtc::Time32()));
 
-  provider_event_listener_ = std::make_shared<ProviderEventListenerImpl>(proxy);
+  provider_event_listener_ = std::make_shared<ProviderEventListenerImpl>(event_proxy());
   provider_event_listener_->setDataListener(this);
 
   SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl{ extras = " << extras_ << " }";
@@ -212,7 +212,7 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   SDK_LOG(LS_INFO) << "instance id: " << rtc::ComputeDigest("md5", instance.str());
 
   sdk_status_ = std::make_shared<SdkStatus>();
-  network_warnings_ = std::make_unique<NetworkWarningForwarder>(proxy);
+  network_warnings_ = std::make_unique<NetworkWarningForwarder>(event_proxy());
   network_quality_ = std::make_shared<NetworkQuality>(network_warnings_.get());
   SDK_LOG(LS_INFO) << "created in " << (rtc::TimeMillis() - start_ms) << " ms";
   created_time_ms_ = rtc::TimeMillis();
@@ -371,7 +371,7 @@ KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   ReleaseAudioTaps();
   if (join_future_.valid()) join_future_.wait();
   media_provider_.reset();
-  Looper::Clear(handle);
+  Looper::Clear(looper_handle());
   ReleaseStreamMembers();
   provider_message_listener_.reset();
   invoke_callid_context_.reset();
@@ -380,7 +380,7 @@ KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
 
 bool KivSDKInterfaceImpl::IsCurrentLooper() const { return looper && looper->IsCurrent(); }
 
-SDKEventListener* KivSDKInterfaceImpl::event_proxy() const { return proxy; }
+SDKEventListener* KivSDKInterfaceImpl::event_proxy() const { return proxy.get(); }
 
 const EngineSwitchConfig KivSDKInterfaceImpl::engine_switches() const {
   rtc::MutexLock hold(&switches_mutex_);
@@ -401,7 +401,7 @@ int KivSDKInterfaceImpl::parseGlobalConfig(GlobalConfigRecord* record) {
 }
 
 void KivSDKInterfaceImpl::Post(const std::string& name, std::function<void()> body) {
-  PostNamedTask(handle, name, std::move(body));
+  PostNamedTask(looper_handle(), name, std::move(body));
 }
 
 std::string KivSDKInterfaceImpl::DefaultAgentHost() {

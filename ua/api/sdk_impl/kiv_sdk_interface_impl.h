@@ -34,6 +34,7 @@
 #include "ua/signal/quorix/quorix_signal_records.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
+#include "webrtc/rtc_base/thread_checker.h"
 
 class AudioConfig;
 class AudioDataObserver;
@@ -237,7 +238,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   SdkState state() const { return static_cast<SdkState>(mState.load()); }
   uint32_t signal_mode() const { return mThisJoinSignalMode.load(); }
   SDKEventListener* event_proxy() const;
-  const LooperHandle* looper_handle() const { return handle; }
+  const LooperHandle* looper_handle() const { return handle.get(); }
   const EngineSwitchConfig engine_switches() const;
   const QualitySwitchConfig quality_switches() const;
   bool avconf_ready() const { return avconf_ready_.load(); }
@@ -674,11 +675,12 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::shared_ptr<AudioDataObserver> subscribe_audio_observer_;
   std::shared_ptr<AudioDataObserver> volume_audio_observer_;
   std::shared_ptr<AudioDataObserver> render_inner_audio_observer_;
-  // Looper only.
-  std::map<std::string, int> ice_states_;
-  std::multimap<std::string, int64_t> ice_timeouts_;
-  std::map<std::string, int> reconnection_monitors_;
-  int media_reconnection_state_ = 0;
+  // The connection monitor's state: "KivRTCSDKLooper" only.
+  rtc::ThreadChecker looper_checker_;
+  std::map<std::string, int> ice_states_ RTC_GUARDED_BY(looper_checker_);
+  std::multimap<std::string, int64_t> ice_timeouts_ RTC_GUARDED_BY(looper_checker_);
+  std::map<std::string, int> reconnection_monitors_ RTC_GUARDED_BY(looper_checker_);
+  int media_reconnection_state_ RTC_GUARDED_BY(looper_checker_) = 0;
 };
 
 #endif  // UA_API_SDK_IMPL_KIV_SDK_INTERFACE_IMPL_H_

@@ -167,15 +167,15 @@ void KivSDKInterfaceImpl::CancelConnectionLostCheck() {
   const int64_t timer = connection_check_timer_id_.exchange(-1);
   if (timer == -1) return;
   SDK_LOG(LS_INFO) << "CancelProvisionalConnectionLostCheckTimer";
-  Looper::RemoveById(handle, timer);
+  Looper::RemoveById(looper_handle(), timer);
 }
 
 void KivSDKInterfaceImpl::ResetChannelState() {
   ClearStatsCache();
   stats_cycle_running_ = false;
   if (media_provider_) media_provider_->ClearStatsList();
-  Looper::RemoveByName(handle, "NotifyStats");
-  Looper::RemoveByName(handle, "StsUpdateInternal");
+  Looper::RemoveByName(looper_handle(), "NotifyStats");
+  Looper::RemoveByName(looper_handle(), "StsUpdateInternal");
   if (avfuture_.valid()) {
     conf_fetcher_->Stop();
     avfuture_.wait();

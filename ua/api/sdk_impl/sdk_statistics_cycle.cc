@@ -191,7 +191,7 @@ void KivSDKInterfaceImpl::MediaStatusTask(
 
 void KivSDKInterfaceImpl::StartStatsCycle() {
   stats_cycle_running_ = true;
-  PostNamedTaskDelayed(handle, "NotifyStats", [this] { NotifyStats(); }, kStatsCycleMs);
+  PostNamedTaskDelayed(looper_handle(), "NotifyStats", [this] { NotifyStats(); }, kStatsCycleMs);
 }
 
 void KivSDKInterfaceImpl::ClearStatsCache() { stats_cache_->Clear(); }
@@ -264,7 +264,7 @@ void KivSDKInterfaceImpl::NotifyStats() {
     }
     proxy->OnKivRTCRemoteVideoStats(stats_cache_->GetRemoteVideo(key));
   }
-  PostNamedTaskDelayed(handle, "NotifyStats", [this] { NotifyStats(); }, kStatsCycleMs);
+  PostNamedTaskDelayed(looper_handle(), "NotifyStats", [this] { NotifyStats(); }, kStatsCycleMs);
   SDK_LOG(LS_INFO) << "NotifyKivRtcStats rcvd_bytes:" << stats.rcvd_bytes
                    << ", rcvd_kbitrate:" << stats.rcvd_kbitrate
                    << ", sent_bytes: " << stats.sent_bytes

@@ -69,11 +69,11 @@ void KivSDKInterfaceImpl::OnStsUpdateResult(const std::string& invoke_id, int re
 void KivSDKInterfaceImpl::ScheduleStsUpdate(int64_t delay_ms) {
   // At most one refresh waits at any time, so a join's two starts (the
   // allocation task and the join result) make one chain, not two.
-  Looper::RemoveByName(handle, "StsUpdateInternal");
+  Looper::RemoveByName(looper_handle(), "StsUpdateInternal");
   const AuthInfo auth = CurrentAuthInfo();
   // A far expiration must not wrap the looper's 32-bit delay.
   const int64_t bounded_ms = std::min<int64_t>(delay_ms, UINT32_MAX);
-  PostNamedTaskDelayed(handle, "StsUpdateInternal",
+  PostNamedTaskDelayed(looper_handle(), "StsUpdateInternal",
                        [this, auth] { StsUpdateInternal(auth, StsUpdateFlags{true, true}); },
                        static_cast<uint32_t>(bounded_ms));
 }
