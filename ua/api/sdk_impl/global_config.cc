@@ -5,13 +5,14 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <sstream>
 
 #include <json/json.h>
 
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/rtc_base/logging.h"
 
 using webrtc::KivGlobalConfig;
@@ -31,8 +32,8 @@ bool AllDigits(const std::string& text) {
 }
 
 struct OptionMap {
-  std::mutex lock;
-  std::map<std::string, std::string> values;
+  rtc::Mutex lock;
+  std::map<std::string, std::string> values RTC_GUARDED_BY(lock);
 };
 
 OptionMap& Options() {
@@ -242,13 +243,13 @@ int ParseGlobalConfig(const std::string& extras, GlobalConfigRecord* record,
 
 void SetOptionValue(const std::string& key, const std::string& value) {
   OptionMap& options = Options();
-  std::lock_guard<std::mutex> hold(options.lock);
+  rtc::MutexLock hold(&options.lock);
   options.values[key] = value;
 }
 
 std::string GetOptionValue(const std::string& key) {
   OptionMap& options = Options();
-  std::lock_guard<std::mutex> hold(options.lock);
+  rtc::MutexLock hold(&options.lock);
   auto it = options.values.find(key);
   return it == options.values.end() ? std::string() : it->second;
 }

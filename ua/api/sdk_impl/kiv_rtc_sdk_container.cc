@@ -5,9 +5,9 @@
 #include "webrtc/rtc_base/logging.h"
 
 KivRTCSdkContainer::KivRTCSdkContainer(SDKEventListener* listener)
-    : looper(new SdkLooper()),
-      handle(new LooperHandle{looper}),
-      proxy(new Proxy(looper, listener)),
+    : looper(std::make_unique<SdkLooper>()),
+      handle(std::make_unique<LooperHandle>(LooperHandle{looper.get()})),
+      proxy(std::make_unique<Proxy>(looper.get(), listener)),
       listener(listener) {
   looper->Start();
 }
@@ -17,10 +17,8 @@ KivRTCSdkContainer::~KivRTCSdkContainer() {
   // Nothing reaches the listener after this call, whatever is still queued.
   proxy->DetachListener();
   if (listener) listener->OnSDKDestroyed();
-  Looper* stopping = looper;
-  looper = nullptr;
-  stopping->Stop(false);
+  // Stopped without waiting, the looper deletes itself once the running
+  // task (this destruction) has returned.
+  looper.release()->Stop(false);
   RTC_LOG(LS_INFO) << "~KivRTCSdkContainer" << "---";
-  delete proxy;
-  delete handle;
 }

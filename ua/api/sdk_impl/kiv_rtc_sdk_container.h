@@ -1,6 +1,8 @@
 #ifndef UA_API_SDK_IMPL_KIV_RTC_SDK_CONTAINER_H_
 #define UA_API_SDK_IMPL_KIV_RTC_SDK_CONTAINER_H_
 
+#include <memory>
+
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/base/looper.h"
 
@@ -21,9 +23,11 @@ class KivRTCSdkContainer {
   KivRTCSdkContainer& operator=(const KivRTCSdkContainer&) = delete;
 
  protected:
-  Looper* looper;
-  LooperHandle* handle;
-  Proxy* proxy;
+  // Owned until the destructor stops it; it then deletes itself on its own
+  // thread.
+  std::unique_ptr<Looper> looper;
+  std::unique_ptr<LooperHandle> handle;
+  std::unique_ptr<Proxy> proxy;
   SDKEventListener* listener;
 };
 

@@ -23,7 +23,6 @@
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "ua/base/http_dns.h"
-#include "ua/provider/modules/invoke_context_manager.h"
 #include "ua/base/http_utils.h"
 #include "webrtc/call/h5_compatible_flags.h"
 #include "webrtc/media/base/kiv_global_config.h"
@@ -39,47 +38,47 @@ namespace {
 
 const char kSdkVersion[] = "1.18.16.2107141";
 
-std::mutex sdk_mutex_;
-KivSDKInterfaceImpl* g_sdk_interface = nullptr;
-bool http_library_ready = false;
-bool fail_http_init_for_testing = false;
-std::function<void()> destroy_wait_hook_for_testing;  // Guarded by sdk_mutex_.
+rtc::Mutex sdk_mutex;
+KivSDKInterfaceImpl* g_sdk_interface RTC_GUARDED_BY(sdk_mutex) = nullptr;
+bool http_library_ready RTC_GUARDED_BY(sdk_mutex) = false;
+bool fail_http_init_for_testing RTC_GUARDED_BY(sdk_mutex) = false;
+std::function<void()> destroy_wait_hook_for_testing RTC_GUARDED_BY(sdk_mutex);
 
-std::mutex settings_mutex;
-std::string log_root_path;
-std::string default_agent_host;
-SdkHostResolver test_resolver;
-SdkMediaProviderFactory provider_factory = nullptr;
+rtc::Mutex settings_mutex;
+std::string log_root_path RTC_GUARDED_BY(settings_mutex);
+std::string default_agent_host RTC_GUARDED_BY(settings_mutex);
+SdkHostResolver test_resolver RTC_GUARDED_BY(settings_mutex);
+SdkMediaProviderFactory provider_factory RTC_GUARDED_BY(settings_mutex) = nullptr;
 
 }  // namespace
 
 void SetSdkMediaProviderFactory(SdkMediaProviderFactory factory) {
-  std::lock_guard<std::mutex> hold(settings_mutex);
+  rtc::MutexLock hold(&settings_mutex);
   provider_factory = factory;
 }
 
 SdkMediaProviderFactory GetSdkMediaProviderFactory() {
-  std::lock_guard<std::mutex> hold(settings_mutex);
+  rtc::MutexLock hold(&settings_mutex);
   return provider_factory;
 }
 
 void KivSDKInterfaceImpl::SetLogRootPath(const std::string& path) {
-  std::lock_guard<std::mutex> hold(settings_mutex);
+  rtc::MutexLock hold(&settings_mutex);
   log_root_path = path;
 }
 
 void KivSDKInterfaceImpl::SetHostResolverForTesting(SdkHostResolver resolver) {
-  std::lock_guard<std::mutex> hold(settings_mutex);
+  rtc::MutexLock hold(&settings_mutex);
   test_resolver = std::move(resolver);
 }
 
 void KivSDKInterfaceImpl::SetDestroyWaitHookForTesting(std::function<void()> hook) {
-  std::lock_guard<std::mutex> hold(sdk_mutex_);
+  rtc::MutexLock hold(&sdk_mutex);
   destroy_wait_hook_for_testing = std::move(hook);
 }
 
 void KivSDKInterfaceImpl::FailHttpInitForTesting(bool fail) {
-  std::lock_guard<std::mutex> hold(sdk_mutex_);
+  rtc::MutexLock hold(&sdk_mutex);
   fail_http_init_for_testing = fail;
   // The next creation initialises the HTTP library again (a repeated
   // curl_global_init only counts up).
@@ -87,7 +86,7 @@ void KivSDKInterfaceImpl::FailHttpInitForTesting(bool fail) {
 }
 
 void KivSDKInterfaceImpl::SetDefaultAgentHost(const std::string& host) {
-  std::lock_guard<std::mutex> hold(settings_mutex);
+  rtc::MutexLock hold(&settings_mutex);
   default_agent_host = host;
 }
 
@@ -111,8 +110,8 @@ KivSDKInterfaceImpl* KivSDKInterfaceImpl::Create(SDKEventListener* observer,
 KivSDKInterfaceImpl* KivSDKInterfaceImpl::CreateSingleton(SDKEventListener* observer,
                                                           const std::string& extras,
                                                           SdkStorage* storage) {
+  rtc::MutexLock hold(&sdk_mutex);
   SDK_LOG(LS_INFO) << "Create---START::g_sdk_interface=" << g_sdk_interface;
-  std::lock_guard<std::mutex> hold(sdk_mutex_);
   if (g_sdk_interface) {
     SDK_LOG(LS_ERROR) << "Create---sdk_interface already exit::g_sdk_interface="
                       << g_sdk_interface;
@@ -134,7 +133,7 @@ void KivSDKInterfaceImpl::Destroy(KivSDKInterfaceImpl* sdk) {
     RTC_LOG_TAG(LS_ERROR, "KIVSDK", "") << "Invalid sdk instance: " << sdk;
     return;
   }
-  std::unique_lock<std::mutex> lock(sdk_mutex_);
+  rtc::MutexLock lock(&sdk_mutex);
   if (sdk != g_sdk_interface) {
     RTC_LOG_TAG(LS_ERROR, "KIVSDK", "") << "Invalid sdk instance: " << sdk;
     return;
@@ -142,29 +141,31 @@ void KivSDKInterfaceImpl::Destroy(KivSDKInterfaceImpl* sdk) {
   KivGlobalConfig::SetAudioDtxEnabled(false);
   if (sdk->IsCurrentLooper()) {
     g_sdk_interface = nullptr;
-    lock.unlock();
+    // The destructor runs other SDK code; none of it may find this lock held.
+    sdk_mutex.Unlock();
     delete sdk;
+    sdk_mutex.Lock();
     return;
   }
-  // The object is deleted on its own looper, without sdk_mutex_ held, while
+  // The object is deleted on its own looper, without sdk_mutex held, while
   // this caller waits; the task takes the mutex only to say it is done.
   auto done = std::make_shared<bool>(false);
-  auto wakeup = std::make_shared<std::condition_variable>();
-  bool posted = PostNamedTask(sdk->handle, "OnSDKDestroyed", [done, wakeup] {
+  auto wakeup = std::make_shared<std::condition_variable_any>();
+  bool posted = PostNamedTask(sdk->looper_handle(), "OnSDKDestroyed", [done, wakeup] {
     KivSDKInterfaceImpl* target;
     {
-      std::lock_guard<std::mutex> hold(sdk_mutex_);
+      rtc::MutexLock hold(&sdk_mutex);
       target = g_sdk_interface;
     }
     delete target;
-    std::lock_guard<std::mutex> hold(sdk_mutex_);
+    rtc::MutexLock hold(&sdk_mutex);
     g_sdk_interface = nullptr;
     *done = true;
     wakeup->notify_all();
   });
   if (!posted) return;
   if (destroy_wait_hook_for_testing) destroy_wait_hook_for_testing();
-  wakeup->wait(lock, [done] { return *done; });
+  while (!*done) wakeup->wait(sdk_mutex);
 }
 
 KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::string& extras,
@@ -175,7 +176,7 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
       extras_(extras) {
   const int64_t start_ms = rtc::TimeMillis();
   {
-    std::lock_guard<std::mutex> hold(settings_mutex);
+    rtc::MutexLock hold(&settings_mutex);
     resolver_ = test_resolver;
   }
   if (!resolver_) {
@@ -189,7 +190,7 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   rtc::InitializeSSL(nullptr);
   rtc::InitRandom(static_cast<int>(rtc::Time32()));
 
-  provider_event_listener_ = std::make_shared<ProviderEventListenerImpl>(proxy);
+  provider_event_listener_ = std::make_shared<ProviderEventListenerImpl>(event_proxy());
   provider_event_listener_->setDataListener(this);
 
   SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl{ extras = " << extras_ << " }";
@@ -211,7 +212,7 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   SDK_LOG(LS_INFO) << "instance id: " << rtc::ComputeDigest("md5", instance.str());
 
   sdk_status_ = std::make_shared<SdkStatus>();
-  network_warnings_ = std::make_unique<NetworkWarningForwarder>(proxy);
+  network_warnings_ = std::make_unique<NetworkWarningForwarder>(event_proxy());
   network_quality_ = std::make_shared<NetworkQuality>(network_warnings_.get());
   SDK_LOG(LS_INFO) << "created in " << (rtc::TimeMillis() - start_ms) << " ms";
   created_time_ms_ = rtc::TimeMillis();
@@ -221,7 +222,7 @@ void KivSDKInterfaceImpl::LoadStoredConfiguration() {
   if (!mStorage) {
     std::string root;
     {
-      std::lock_guard<std::mutex> hold(settings_mutex);
+      rtc::MutexLock hold(&settings_mutex);
       root = log_root_path;
     }
     owned_storage_.reset(new DefaultStorage(root));
@@ -234,8 +235,10 @@ void KivSDKInterfaceImpl::LoadStoredConfiguration() {
   }
 
   const std::string video_info = mStorage->Get("VIDEO_INFO");
+  // Read before the lock: the storage may be the application's.
+  const std::string gray_conf = mStorage->Get("GRAY_CONF");
   {
-    std::lock_guard<std::mutex> hold(switches_mutex_);
+    rtc::MutexLock hold(&switches_mutex_);
     if (ParseCodecSwitches(video_info, &engine_switches_)) {
       SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:UserSpecified")
           << PrintUserSpecified(engine_switches_);
@@ -244,7 +247,7 @@ void KivSDKInterfaceImpl::LoadStoredConfiguration() {
       SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:UserSpecifiedChangableInfo")
           << PrintUserSpecifiedChangableInfo(quality_switches_);
     }
-    if (ParseCodecSwitches(mStorage->Get("GRAY_CONF"), &engine_switches_)) {
+    if (ParseCodecSwitches(gray_conf, &engine_switches_)) {
       SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:UserSpecifiedGrop")
           << PrintUserSpecified(engine_switches_);
     }
@@ -355,40 +358,37 @@ void KivSDKInterfaceImpl::CreateProvider() {
 
 KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   SDK_LOG(LS_INFO) << "~KivSDKInterfaceImpl";
-  {
-    std::lock_guard<std::recursive_mutex> hold(api_mutex_);
-    if (avfuture_.valid()) {
-      conf_fetcher_->Stop();
-      avfuture_.wait();
-    }
-    const uint32_t state = mState.load();
-    if ((state == SDK_STATE_JOINING || state == SDK_STATE_JOINED) && media_provider_) {
-      media_provider_->LeaveChannel(MakeRandomString(16));
-    }
-    mState = SDK_STATE_DESTROYED;
-    EnableStatsTransport(false);
-    ReleaseAudioTaps();
-    if (join_future_.valid()) join_future_.wait();
-    media_provider_.reset();
-    Looper::Clear(handle);
-    ReleaseStreamMembers();
-    provider_message_listener_.reset();
-    invoke_callid_context_.reset();
-    rtc::CleanupSSL();
+  if (avfuture_.valid()) {
+    conf_fetcher_->Stop();
+    avfuture_.wait();
   }
+  const uint32_t state = mState.load();
+  if ((state == SDK_STATE_JOINING || state == SDK_STATE_JOINED) && media_provider_) {
+    media_provider_->LeaveChannel(rtc::CreateRandomString(16));
+  }
+  mState = SDK_STATE_DESTROYED;
+  EnableStatsTransport(false);
+  ReleaseAudioTaps();
+  if (join_future_.valid()) join_future_.wait();
+  media_provider_.reset();
+  Looper::Clear(looper_handle());
+  ReleaseStreamMembers();
+  provider_message_listener_.reset();
+  invoke_callid_context_.reset();
+  rtc::CleanupSSL();
 }
 
 bool KivSDKInterfaceImpl::IsCurrentLooper() const { return looper && looper->IsCurrent(); }
 
-SDKEventListener* KivSDKInterfaceImpl::event_proxy() const { return proxy; }
+SDKEventListener* KivSDKInterfaceImpl::event_proxy() const { return proxy.get(); }
 
 const EngineSwitchConfig KivSDKInterfaceImpl::engine_switches() const {
-  std::lock_guard<std::mutex> hold(switches_mutex_);
+  rtc::MutexLock hold(&switches_mutex_);
   return engine_switches_;
 }
 
 const QualitySwitchConfig KivSDKInterfaceImpl::quality_switches() const {
-  std::lock_guard<std::mutex> hold(switches_mutex_);
+  rtc::MutexLock hold(&switches_mutex_);
   return quality_switches_;
 }
 
@@ -401,11 +401,11 @@ int KivSDKInterfaceImpl::parseGlobalConfig(GlobalConfigRecord* record) {
 }
 
 void KivSDKInterfaceImpl::Post(const std::string& name, std::function<void()> body) {
-  PostNamedTask(handle, name, std::move(body));
+  PostNamedTask(looper_handle(), name, std::move(body));
 }
 
 std::string KivSDKInterfaceImpl::DefaultAgentHost() {
-  std::lock_guard<std::mutex> hold(settings_mutex);
+  rtc::MutexLock hold(&settings_mutex);
   return default_agent_host;
 }
 

@@ -34,6 +34,7 @@
 #include "ua/signal/quorix/quorix_signal_records.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
+#include "webrtc/rtc_base/thread_checker.h"
 
 class AudioConfig;
 class AudioDataObserver;
@@ -220,8 +221,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   SdkPublishConfig RunningPublishRequest(const std::string& invoke_id);
   SdkSubscribeConfig RunningSubscribeRequest(const std::string& key, const std::string& invoke_id);
   // Users whose downlink last read disconnected (written by connection monitoring).
-  std::mutex stream_states_mutex_;
-  std::map<std::string, NetworkQualityInfo> stream_states_;
+  rtc::Mutex stream_states_mutex_;
+  std::map<std::string, NetworkQualityInfo> stream_states_ RTC_GUARDED_BY(stream_states_mutex_);
 
  public:
   // ---- end of stream results, participants, remote media, first-frame events and publish mode ----
@@ -237,7 +238,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   SdkState state() const { return static_cast<SdkState>(mState.load()); }
   uint32_t signal_mode() const { return mThisJoinSignalMode.load(); }
   SDKEventListener* event_proxy() const;
-  const LooperHandle* looper_handle() const { return handle; }
+  const LooperHandle* looper_handle() const { return handle.get(); }
   const EngineSwitchConfig engine_switches() const;
   const QualitySwitchConfig quality_switches() const;
   bool avconf_ready() const { return avconf_ready_.load(); }
@@ -276,8 +277,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   MediaDeviceTestImpl* CreateMediaDeviceTestInterface(MediaDeviceLevelObserver* observer);
   // Destroys the device test, if any; its own release calls this.
   void DestroyMediaTest();
-  // The capture devices as {name, id}, under api_mutex_; empty until the
-  // audio device lists them.
+  // The capture devices as {name, id}; empty until the audio device lists them.
   std::vector<AudioCaptureDevice> EnumerateAudioCaptureDevices();
   // 0.
   int SetSpeakerphoneStatus(bool on);
@@ -306,6 +306,13 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // The publish stream for "" or the local publish call id, else the
   // subscribe stream of that remote call id; null when there is none.
   std::shared_ptr<SdkMediaStream> FindMediaStream(const std::string& call_id);
+
+ private:
+  // Makes one render observer change (find or make the proxy, attach it) a
+  // single step against another one for the same stream.
+  rtc::Mutex render_observers_mutex_;
+
+ public:
 
   // ---- Error, log-file and video device reports (sdk_reports.cc) ----
   void AddStatsEventKey8(const std::string& trace_id);
@@ -399,7 +406,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   static std::string DefaultAgentHost();
   std::shared_ptr<InvokeContext> TakeInvokeContext(const std::string& invoke_id);
   // The live pull through the provider: 0, 0x01030204 while live, 0x01070005
-  // without pull streams, or the provider's refusal. Called with api_mutex_ held.
+  // without pull streams, or the provider's refusal.
   int StartLiveStreamingInternal(const std::vector<std::string>& pull_streams);
 
   // Credentials.
@@ -419,6 +426,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // Role.
   void UpdateRoleResultTask(const std::string& invoke_id, int result);
   void SelectRtcVariant(bool zephrin, const char* log_text);
+  // True when a role change must be asked of the server; otherwise `answer`
+  // is SetClientRole's result (an idle SDK core takes the role at once).
+  bool RoleChangeGoesToServer(int role, int* answer) RTC_EXCLUSIVE_LOCKS_REQUIRED(api_mutex_);
 
   // Stream operations (their own file): the workers, the checks, the
   // resumption of parked operations and the publish device preparation.
@@ -490,29 +500,34 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::atomic<bool> avconf_ready_{false};
   std::future<void> avfuture_;
   std::future<void> join_future_;
-  // Written and read on the looper only.
-  AuthInfo auth_info_;
+  // The authentication of the current participation: written by the
+  // allocation task on the looper, read there and by CollectErrorInfo on any
+  // thread.
+  AuthInfo CurrentAuthInfo();
+  rtc::Mutex auth_info_mutex_;
+  AuthInfo auth_info_ RTC_GUARDED_BY(auth_info_mutex_);
   int32_t sts_retry_count_ = 0;
   // The invoke id of the newest credential request: results of older ones are
   // dropped, so that the two starts of a join make one refresh chain.
   rtc::Mutex sts_mutex_;
   std::string sts_invoke_id_ RTC_GUARDED_BY(sts_mutex_);
 
-  // The lock of the public operations and of the stream tables. Code on the
-  // provider's SignalingThread never takes it: the stream operations hold it
-  // while they wait for the provider there.
-  std::recursive_mutex api_mutex_;
+  // The lock of the participation's records below. It is held only while
+  // they are read or written: never across a call into the provider, a
+  // listener or another component, so any thread may take it at any time.
+  rtc::Mutex api_mutex_;
   // A publish-side result is awaited.
   std::atomic<bool> mIsPublishing{false};
-  // One stream operation per key at a time, the later ones parked; under api_mutex_.
+  // One stream operation per key at a time, the later ones parked. Made at
+  // construction and released by the destructor; thread-safe themselves.
   std::unique_ptr<StreamOperationQueue<SdkPublishConfig>> publish_ops_;
   std::unique_ptr<StreamOperationQueue<SdkSubscribeConfig>> subscribe_ops_;
   // The requests of the last successful (re)subscribe per remote call id and
-  // (re)publish per call id; under api_mutex_.
-  std::map<std::string, SdkSubscribeConfig> subscribe_configs_;
-  std::map<std::string, SdkPublishConfig> pub_configs_;
-  SdkPublishConfig publish_config_;
-  VideoCaptureConfig camera_config_;
+  // (re)publish per call id, and the last publish request asked for.
+  std::map<std::string, SdkSubscribeConfig> subscribe_configs_ RTC_GUARDED_BY(api_mutex_);
+  std::map<std::string, SdkPublishConfig> pub_configs_ RTC_GUARDED_BY(api_mutex_);
+  SdkPublishConfig publish_config_ RTC_GUARDED_BY(api_mutex_);
+  VideoCaptureConfig camera_config_ RTC_GUARDED_BY(api_mutex_);
   // Written by the publish result entry and Unpublish, read by any caller.
   std::atomic<bool> media_extension_allowed_{false};
   // Read by the audio device operations and the service engine from other threads.
@@ -527,9 +542,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::atomic<uint32_t> mState{SDK_STATE_IDLE};
   std::atomic<uint32_t> mStreamMode{0};
   // The switch records are rewritten by a background fetch: under switches_mutex_.
-  mutable std::mutex switches_mutex_;
-  EngineSwitchConfig engine_switches_;
-  QualitySwitchConfig quality_switches_;
+  mutable rtc::Mutex switches_mutex_;
+  EngineSwitchConfig engine_switches_ RTC_GUARDED_BY(switches_mutex_);
+  QualitySwitchConfig quality_switches_ RTC_GUARDED_BY(switches_mutex_);
   std::atomic<uint32_t> mThisJoinSignalMode{0};
   std::string extras_;
   bool audio_conf_flag_b_ = false;
@@ -545,10 +560,10 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::atomic<int32_t> client_role_{1};
   int64_t created_time_ms_ = 0;
   std::atomic<int64_t> connection_check_timer_id_{-1};
-  // Under api_mutex_.
-  std::map<std::string, std::shared_ptr<InvokeContext>> invoke_contexts_;
-  JoinRequestInfo join_request_;
-  std::string join_display_name_;
+  std::map<std::string, std::shared_ptr<InvokeContext>> invoke_contexts_
+      RTC_GUARDED_BY(api_mutex_);
+  JoinRequestInfo join_request_ RTC_GUARDED_BY(api_mutex_);
+  std::string join_display_name_ RTC_GUARDED_BY(api_mutex_);
   // Agent addresses of signal mode 2 and the (monotonic) time of the last entry.
   std::map<std::string, std::vector<std::string>> gslb_dns_cache_;
   int64_t gslb_dns_cache_time_ = 0;
@@ -557,9 +572,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::unique_ptr<AudioConfig> audio_config_;
   int coder_type_ = 0;
   GlobalConfigRecord global_config_record_;
-  // Made on first use under api_mutex_; shared so that its type stays private
-  // to its own file.
-  std::shared_ptr<SdkMediaIo> media_io_;
+  // Made on first use; shared so that its type stays private to its own file.
+  std::shared_ptr<SdkMediaIo> media_io_ RTC_GUARDED_BY(api_mutex_);
 
   // ---- Audio settings, render observers, reports, messages, lastmile ----
   // The recording or playout volume: checked, logged, applied by `apply`.
@@ -572,13 +586,14 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
     void OnAudioDevicePlayoutEnd() override;
   };
   AudioLevelObserver audio_level_observer_;
-  // The device test and its owner, under api_mutex_.
+  // The device test and its owner. Its lock is held while the test is used,
+  // so that a DestroyMediaTest on another thread cannot free it meanwhile.
+  rtc::Mutex device_test_mutex_;
   std::atomic<MediaDeviceTestImpl*> mDeviceTestImpl{nullptr};
-  std::unique_ptr<MediaDeviceTestImpl> device_test_holder_;
-  std::vector<AudioCaptureDevice> audio_capture_devices_;
-  // auth_info_ is written on the looper and read by CollectErrorInfo on any
-  // thread: both take this lock.
-  std::mutex auth_info_mutex_;
+  std::unique_ptr<MediaDeviceTestImpl> device_test_holder_ RTC_GUARDED_BY(device_test_mutex_);
+  std::vector<AudioCaptureDevice> audio_capture_devices_ RTC_GUARDED_BY(api_mutex_);
+  MediaDeviceTestImpl* DeviceTestLocked(MediaDeviceLevelObserver* observer)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(device_test_mutex_);
   std::atomic<int32_t> int_option_{0};
   // The last-mile prober, or null when none is set.
   std::shared_ptr<TurnProber> CurrentTurnProber();
@@ -646,12 +661,12 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // The leave tasks: forgets every call's monitors, the aggregate back to 0.
   void ResetConnectionMonitors();
 
-  std::recursive_mutex stats_lock_;
+  rtc::Mutex stats_lock_;
   // Call id + "quorix_connection": SentBytes, RcvdBytes, SentBytesPerSecond,
-  // RcvdBytesPerSecond; under stats_lock_.
-  std::map<std::string, std::array<std::string, 4>> network_stats_;
-  // Call id + "_" + track label: the eight values of a track; under stats_lock_.
-  std::map<std::string, std::array<std::string, 8>> video_stats_;
+  // RcvdBytesPerSecond.
+  std::map<std::string, std::array<std::string, 4>> network_stats_ RTC_GUARDED_BY(stats_lock_);
+  // Call id + "_" + track label: the eight values of a track.
+  std::map<std::string, std::array<std::string, 8>> video_stats_ RTC_GUARDED_BY(stats_lock_);
   std::shared_ptr<StatsCache> stats_cache_;
   std::shared_ptr<StatsReport> stats_report_;
   std::shared_ptr<LegacyStatsCollector> legacy_stats_collector_;
@@ -660,11 +675,12 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::shared_ptr<AudioDataObserver> subscribe_audio_observer_;
   std::shared_ptr<AudioDataObserver> volume_audio_observer_;
   std::shared_ptr<AudioDataObserver> render_inner_audio_observer_;
-  // Looper only.
-  std::map<std::string, int> ice_states_;
-  std::multimap<std::string, int64_t> ice_timeouts_;
-  std::map<std::string, int> reconnection_monitors_;
-  int media_reconnection_state_ = 0;
+  // The connection monitor's state: "KivRTCSDKLooper" only.
+  rtc::ThreadChecker looper_checker_;
+  std::map<std::string, int> ice_states_ RTC_GUARDED_BY(looper_checker_);
+  std::multimap<std::string, int64_t> ice_timeouts_ RTC_GUARDED_BY(looper_checker_);
+  std::map<std::string, int> reconnection_monitors_ RTC_GUARDED_BY(looper_checker_);
+  int media_reconnection_state_ RTC_GUARDED_BY(looper_checker_) = 0;
 };
 
 #endif  // UA_API_SDK_IMPL_KIV_SDK_INTERFACE_IMPL_H_

@@ -12,7 +12,7 @@
 #include "ua/api/log_impl/log_uploader.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/device_manager/device_manager.h"
-#include "ua/provider/modules/invoke_context_manager.h"
+#include "webrtc/rtc_base/helpers.h"
 #include "ua/provider/modules/provider_result_codes.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -57,7 +57,7 @@ const std::map<std::string, uint16_t>& TrackTypeMap() {
   return map;
 }
 
-std::string MakeInvokeId() { return MakeRandomString(kInvokeIdLength); }
+std::string MakeInvokeId() { return rtc::CreateRandomString(kInvokeIdLength); }
 
 }  // namespace
 
@@ -66,27 +66,22 @@ std::string MakeInvokeId() { return MakeRandomString(kInvokeIdLength); }
 void KivSDKInterfaceImpl::CreateStreamMembers() {
   stream_manager_ = std::make_shared<SdkStreamManager>();
   stream_manager_->AddPublishStream(std::make_shared<SdkPublishStream>(StreamProvider()));
-  publish_ops_ = std::make_unique<StreamOperationQueue<SdkPublishConfig>>(&api_mutex_,
-                                                                         looper_handle());
-  subscribe_ops_ = std::make_unique<StreamOperationQueue<SdkSubscribeConfig>>(&api_mutex_,
-                                                                             looper_handle());
+  publish_ops_ = std::make_unique<StreamOperationQueue<SdkPublishConfig>>(looper_handle());
+  subscribe_ops_ = std::make_unique<StreamOperationQueue<SdkSubscribeConfig>>(looper_handle());
 }
 
 void KivSDKInterfaceImpl::ReleaseStreamMembers() {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   publish_ops_.reset();
   subscribe_ops_.reset();
   stream_manager_.reset();
 }
 
 void KivSDKInterfaceImpl::ClearStreamOperations() {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   if (publish_ops_) publish_ops_->Clear();
   if (subscribe_ops_) subscribe_ops_->Clear();
 }
 
 void KivSDKInterfaceImpl::ResetStreamsOnLeave(bool keep_publish) {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   ClearStreamOperations();
   published_ = false;
   if (!stream_manager_) return;
@@ -100,13 +95,11 @@ std::string KivSDKInterfaceImpl::PublishStreamLocalCallId() {
 
 void KivSDKInterfaceImpl::RunWaitingPublishOperation(const std::string& call_id,
                                                      const std::string& invoke_id) {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   if (publish_ops_) publish_ops_->RunWaiting(call_id, invoke_id);
 }
 
 void KivSDKInterfaceImpl::RunWaitingSubscribeOperation(const std::string& call_id,
                                                        const std::string& invoke_id) {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   if (subscribe_ops_) subscribe_ops_->RunWaiting(call_id, invoke_id);
 }
 
@@ -114,7 +107,7 @@ void KivSDKInterfaceImpl::RunWaitingSubscribeOperation(const std::string& call_i
 
 SdkPublishConfig KivSDKInterfaceImpl::PreparePublishRequest(const SdkPublishConfig& config) {
   {
-    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+    rtc::MutexLock lock(&api_mutex_);
     publish_config_ = config;
   }
   UpdatePublishMode();
@@ -155,8 +148,11 @@ int KivSDKInterfaceImpl::Unpublish() {
   published_ = false;
   media_extension_allowed_ = false;
   PrepareDevices(SdkPublishConfig());
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
-  const SdkPublishConfig request = pub_configs_[kPublishCallId];
+  SdkPublishConfig request;
+  {
+    rtc::MutexLock lock(&api_mutex_);
+    request = pub_configs_[kPublishCallId];
+  }
   return publish_ops_->Run(kPublishCallId, ".unpub_w", request,
                            [this] { return UnpublishInternal(); });
 }
@@ -209,7 +205,6 @@ void KivSDKInterfaceImpl::FailPublishSide(int result, PublishReport report) {
 }
 
 int KivSDKInterfaceImpl::PublishInternal(const SdkPublishConfig& request) {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   publish_started_.exchange(true);
   PUBLISH_LOG(LS_INFO) << "Publish(" << PublishRequestText(request) << ") Start";
   const std::string invoke_id = MakeInvokeId();
@@ -220,8 +215,9 @@ int KivSDKInterfaceImpl::PublishInternal(const SdkPublishConfig& request) {
     if (result != 0) SDK_LOG(LS_ERROR) << "ConvertPublishConfig Fail.";
   }
   if (result == 0) {
+    AwaitPublishResult(invoke_id, &SDKEventListener::OnPublishResult);
     result = media_provider_->Publish(invoke_id, *config, TrackTypeMap());
-    if (result == 0) AwaitPublishResult(invoke_id, &SDKEventListener::OnPublishResult);
+    if (result != 0) SetWaitingResult(false);
     SDK_LOG(LS_INFO) << "Publish.ret=" << result << ",invoke_id=" << invoke_id;
   }
   if (result != 0) FailPublishSide(result, &SDKEventListener::OnPublishResult);
@@ -229,7 +225,6 @@ int KivSDKInterfaceImpl::PublishInternal(const SdkPublishConfig& request) {
 }
 
 int KivSDKInterfaceImpl::RepublishInternal(const SdkPublishConfig& request) {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   SDK_LOG(LS_INFO) << "Republish(" << PublishRequestText(request) << ") Start";
   const std::string invoke_id = MakeInvokeId();
   int result = CanPublishCheck(request, true);
@@ -239,8 +234,9 @@ int KivSDKInterfaceImpl::RepublishInternal(const SdkPublishConfig& request) {
     if (result != 0) SDK_LOG(LS_ERROR) << "ConvertPublishConfig Fail. ret=" << result;
   }
   if (result == 0) {
+    AwaitPublishResult(invoke_id, &SDKEventListener::OnRepublishResult);
     result = media_provider_->Republish(invoke_id, *config);
-    if (result == 0) AwaitPublishResult(invoke_id, &SDKEventListener::OnRepublishResult);
+    if (result != 0) SetWaitingResult(false);
     SDK_LOG(LS_INFO) << "Republish, ret=" << result;
   }
   if (result != 0) FailPublishSide(result, &SDKEventListener::OnRepublishResult);
@@ -248,7 +244,6 @@ int KivSDKInterfaceImpl::RepublishInternal(const SdkPublishConfig& request) {
 }
 
 int KivSDKInterfaceImpl::UnpublishInternal() {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   publish_started_.exchange(false);
   SDK_LOG(LS_INFO) << "Unpublish Start";
   const std::string invoke_id = MakeInvokeId();
@@ -268,9 +263,10 @@ int KivSDKInterfaceImpl::UnpublishInternal() {
     } else {
       Post("KivSDKInterfaceImpl::RemoveReconectionNetworkMonitor",
            [this, local_call_id] { RemoveReconectionNetworkMonitor(local_call_id); });
+      AwaitPublishResult(invoke_id, &SDKEventListener::OnUnpublishResult);
       result = media_provider_->Unpublish(invoke_id);
       SDK_LOG(LS_INFO) << "Unpublish. ret=" << result << ",invoke_id=" << invoke_id;
-      if (result == 0) AwaitPublishResult(invoke_id, &SDKEventListener::OnUnpublishResult);
+      if (result != 0) SetWaitingResult(false);
     }
   }
   if (result != 0) FailPublishSide(result, &SDKEventListener::OnUnpublishResult);
@@ -294,8 +290,11 @@ int KivSDKInterfaceImpl::Resubscribe(const std::string& remote_call_id,
 }
 
 int KivSDKInterfaceImpl::Unsubscribe(const std::string& remote_call_id) {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
-  const SdkSubscribeConfig request = subscribe_configs_[remote_call_id];
+  SdkSubscribeConfig request;
+  {
+    rtc::MutexLock lock(&api_mutex_);
+    request = subscribe_configs_[remote_call_id];
+  }
   return subscribe_ops_->Run(remote_call_id, ".unsub_w", request, [this, remote_call_id] {
     return UnsubscribeInternal(remote_call_id);
   });
@@ -334,13 +333,18 @@ void KivSDKInterfaceImpl::ReportSubscribeSide(SubscribeSide side, int result, co
                                               const SdkSubscribeConfig& request) {
   SDKEventListener* listener = event_proxy();
   if (!listener) return;
+  SdkSubscribeConfig applied;
+  if (side != SubscribeSide::kUnsubscribe) {
+    rtc::MutexLock lock(&api_mutex_);
+    applied = subscribe_configs_[call_id];
+  }
   switch (side) {
     case SubscribeSide::kSubscribe:
-      listener->OnSubscribeResult2(result, call_id, request, subscribe_configs_[call_id]);
+      listener->OnSubscribeResult2(result, call_id, request, applied);
       listener->OnSubscribeResult(result, call_id.c_str());
       break;
     case SubscribeSide::kResubscribe:
-      listener->OnResubscribeResult2(result, call_id, request, subscribe_configs_[call_id]);
+      listener->OnResubscribeResult2(result, call_id, request, applied);
       listener->OnResubscribeResult(result, call_id.c_str());
       break;
     case SubscribeSide::kUnsubscribe:
@@ -351,7 +355,6 @@ void KivSDKInterfaceImpl::ReportSubscribeSide(SubscribeSide side, int result, co
 
 int KivSDKInterfaceImpl::SubscribeInternal(const std::string& call_id,
                                            const SdkSubscribeConfig& request) {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   subscribe_started_.exchange(true);
   SDK_LOG(LS_INFO) << "Subscribe(" << call_id << ", " << SubscribeRequestText(request)
                    << ") Start";
@@ -365,16 +368,21 @@ int KivSDKInterfaceImpl::SubscribeInternal(const std::string& call_id,
       result = SDK_RESULT_SUBSCRIBE_FAILED;
     } else {
       invoke_callid_context_->Add(invoke_id, call_id);
-      if (media_provider_->Subscribe(invoke_id, call_id, *config) != 0) {
-        SDK_LOG(LS_ERROR) << "Subscribe---Subscribe Fail. callid=" << call_id;
-        result = SDK_RESULT_SUBSCRIBE_FAILED;
-      } else if (stream_manager_->AddOrUpdateSubscribeStream(call_id, stream) != 0) {
+      // The stream and the awaited result are in place before the request
+      // goes out: the result may be handled before the provider returns.
+      if (stream_manager_->AddOrUpdateSubscribeStream(call_id, stream) != 0) {
         SDK_LOG(LS_ERROR) << "Subscribe---AddSubscribeStream Fail. callid=" << call_id;
         result = SDK_RESULT_SUBSCRIBE_FAILED;
       } else {
-        SDK_LOG(LS_INFO) << "Subscribe---invoke_id=" << invoke_id << ",callid=" << call_id
-                         << ",ret=" << 0;
         AwaitSubscribeResult(call_id, invoke_id, SubscribeSide::kSubscribe, request);
+        if (media_provider_->Subscribe(invoke_id, call_id, *config) != 0) {
+          SDK_LOG(LS_ERROR) << "Subscribe---Subscribe Fail. callid=" << call_id;
+          stream_manager_->RemoveSubscribeStream(call_id);
+          result = SDK_RESULT_SUBSCRIBE_FAILED;
+        } else {
+          SDK_LOG(LS_INFO) << "Subscribe---invoke_id=" << invoke_id << ",callid=" << call_id
+                           << ",ret=" << 0;
+        }
       }
     }
   }
@@ -387,7 +395,6 @@ int KivSDKInterfaceImpl::SubscribeInternal(const std::string& call_id,
 
 int KivSDKInterfaceImpl::ResubscribeInternal(const std::string& call_id,
                                              const SdkSubscribeConfig& request) {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   SDK_LOG(LS_INFO) << "Resubscribe(" << call_id << ", " << SubscribeRequestText(request)
                    << ") Start";
   const std::string invoke_id = MakeInvokeId();
@@ -404,9 +411,9 @@ int KivSDKInterfaceImpl::ResubscribeInternal(const std::string& call_id,
       result = SDK_RESULT_SUBSCRIBE_FAILED;
     } else {
       invoke_callid_context_->Add(invoke_id, call_id);
+      AwaitSubscribeResult(call_id, invoke_id, SubscribeSide::kResubscribe, request);
       result = media_provider_->Resubscribe(invoke_id, local_call_id, *config);
       SDK_LOG(LS_INFO) << "Resubscribe---callid=" << call_id << ",ret=" << result;
-      if (result == 0) AwaitSubscribeResult(call_id, invoke_id, SubscribeSide::kResubscribe, request);
     }
   }
   if (result != 0) {
@@ -417,7 +424,6 @@ int KivSDKInterfaceImpl::ResubscribeInternal(const std::string& call_id,
 }
 
 int KivSDKInterfaceImpl::UnsubscribeInternal(const std::string& call_id) {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   subscribe_started_.exchange(false);
   const std::string invoke_id = MakeInvokeId();
   SDK_LOG(LS_INFO) << "Unsubscribe(" << call_id << ") Start";
@@ -434,11 +440,9 @@ int KivSDKInterfaceImpl::UnsubscribeInternal(const std::string& call_id) {
     invoke_callid_context_->Add(invoke_id, call_id);
     SDK_LOG(LS_INFO) << "Unsubscribe---invoke_id=" << invoke_id
                      << ",local_call_id=" << local_call_id;
+    AwaitSubscribeResult(call_id, invoke_id, SubscribeSide::kUnsubscribe, SdkSubscribeConfig());
     result = media_provider_->Unsubscribe(invoke_id, local_call_id);
     SDK_LOG(LS_INFO) << "Unsubscribe---callid=" << call_id << ",ret=" << result;
-    if (result == 0) {
-      AwaitSubscribeResult(call_id, invoke_id, SubscribeSide::kUnsubscribe, SdkSubscribeConfig());
-    }
   }
   if (result != 0) {
     ReportSubscribeSide(SubscribeSide::kUnsubscribe, result, call_id, SdkSubscribeConfig());
@@ -450,10 +454,10 @@ int KivSDKInterfaceImpl::UnsubscribeInternal(const std::string& call_id) {
 // ---- Live streaming ------------------------------------------------------
 
 void KivSDKInterfaceImpl::RecordLiveInvokeContext(const std::string& invoke_id) {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   auto context = std::make_shared<InvokeContext>();
   context->created_ms = rtc::TimeMillis();
   context->text = kLiveInvokeType;
+  rtc::MutexLock lock(&api_mutex_);
   invoke_contexts_[invoke_id] = context;
 }
 
@@ -510,7 +514,7 @@ int KivSDKInterfaceImpl::OptimizationForSigleStream(const SdkPublishConfig& requ
 void KivSDKInterfaceImpl::UpdatePublishMode() {
   bool audio_only;
   {
-    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+    rtc::MutexLock lock(&api_mutex_);
     audio_only = IsAudioOnlyPublish(publish_config_);
   }
   SDK_LOG(LS_INFO) << "UpdatePublishMode: current audio only mode is: " << audio_only;
@@ -518,20 +522,24 @@ void KivSDKInterfaceImpl::UpdatePublishMode() {
 }
 
 VideoCaptureConfig KivSDKInterfaceImpl::GetPublishCaptureConfig(const SdkPublishConfig& config) {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+  rtc::MutexLock lock(&api_mutex_);
   return ::GetPublishCaptureConfig(config, camera_config_.high_definition_preview);
 }
 
 bool KivSDKInterfaceImpl::CheckOpenCamera(const VideoCaptureConfig& capture) {
   if (DeviceManager::GetInstance()->GetSourceManager()->GetCaptureProxy()) return true;
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
-  camera_config_.width = capture.width;
-  camera_config_.height = capture.height;
-  camera_config_.fps = capture.fps;
-  SDK_LOG(LS_INFO) << "CheckOpenCamera need open camera source:= "
-                   << camera_config_.camera_position << " width= " << camera_config_.width
-                   << " height= " << camera_config_.height << " fps= " << camera_config_.fps;
-  return OpenCamera(camera_config_) == 0;
+  VideoCaptureConfig camera;
+  {
+    rtc::MutexLock lock(&api_mutex_);
+    camera_config_.width = capture.width;
+    camera_config_.height = capture.height;
+    camera_config_.fps = capture.fps;
+    camera = camera_config_;
+  }
+  SDK_LOG(LS_INFO) << "CheckOpenCamera need open camera source:= " << camera.camera_position
+                   << " width= " << camera.width << " height= " << camera.height
+                   << " fps= " << camera.fps;
+  return OpenCamera(camera) == 0;
 }
 
 int KivSDKInterfaceImpl::CheckDeviceOpened(SdkPublishConfig* config) {
@@ -645,7 +653,6 @@ int KivSDKInterfaceImpl::OpenScreen(const ScreenShareSettings&) {
 }
 
 int KivSDKInterfaceImpl::CloseScreen() {
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   return state() == SDK_STATE_DESTROYED ? SDK_RESULT_WRONG_STATE_ERROR : 0;
 }
 

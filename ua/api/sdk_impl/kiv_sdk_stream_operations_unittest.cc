@@ -186,14 +186,15 @@ class ScriptedProvider : public SdkMediaProvider {
   // Allocations answer as live pull allocations with these pull streams.
   bool live_allocation = false;
   std::vector<std::string> live_pull_streams;
-  // Runs inside every stream operation's body, on the signalling thread.
+  // Runs inside every stream operation's body, on the signalling thread,
+  // once the call is recorded.
   std::function<void(const std::string& operation)> on_operation;
 
  private:
   int Record(const ProviderCall& call) {
     return OnSignaling<int>([this, call] {
-      if (on_operation) on_operation(call.operation);
       calls_.Add(call);
+      if (on_operation) on_operation(call.operation);
       return next_code.load();
     });
   }
@@ -737,11 +738,66 @@ TEST_F(StreamOperationsTest, SignalingThreadNeverWaitsForTheStreamLock) {
     EXPECT_FALSE(sdk_->live_streaming());
     EXPECT_EQ(SDK_STATE_JOINED, sdk_->state());
   });
+  // So do the SDK core's other operations, which hold its lock only briefly.
+  MustNotBlock("other SDK operations", [&] {
+    EXPECT_EQ(0, sdk_->SetChannelProfile(0));
+    EXPECT_TRUE(sdk_->EnumerateAudioCaptureDevices().empty());
+    EXPECT_NE(nullptr, sdk_->FindMediaStream(""));
+    EXPECT_TRUE(sdk_->GetStatusInfo().empty());
+  });
   readers_done.Set();
   ASSERT_EQ(std::future_status::ready, publish.wait_for(std::chrono::milliseconds(kWaitMs)));
   EXPECT_EQ(0, publish.get());
   EXPECT_TRUE(callbacks_ran);
   provider_->on_operation = nullptr;
+}
+
+// The provider may raise a result before its call has returned. The SDK
+// core handles it at once on its looper, while the operation's caller still
+// waits in the provider, and the result ends that operation.
+TEST_F(StreamOperationsTest, ResultRaisedWhileTheProviderCallRunsEndsTheOperation) {
+  struct Case {
+    const char* operation;
+    std::function<int(KivSDKInterfaceImpl*)> start;
+    const char* early_call_id;
+    StreamResult last_report;
+    size_t reports;
+    std::function<int(KivSDKInterfaceImpl*)> next;
+    const char* next_operation;
+  };
+  const Case cases[] = {
+      {"Publish", [](KivSDKInterfaceImpl* sdk) { return sdk->Publish(CameraAndAudio()); },
+       "pub-early", {"OnPublishResult", 0, "pub-early"}, 1,
+       [](KivSDKInterfaceImpl* sdk) { return sdk->Republish(CameraAndAudio()); }, "Republish"},
+      // The resubscribe needs the stream, with the local call id the early result gave it.
+      {"Subscribe",
+       [](KivSDKInterfaceImpl* sdk) { return sdk->Subscribe("remote", RemoteCamera()); },
+       "sub-early", {"OnSubscribeResult", 0, "remote"}, 2,
+       [](KivSDKInterfaceImpl* sdk) { return sdk->Resubscribe("remote", RemoteCamera()); },
+       "Resubscribe"},
+  };
+  Join();
+  for (const Case& c : cases) {
+    const size_t before = listener_.Results().size();
+    std::atomic<bool> handled_during_call{false};
+    provider_->on_operation = [&](const std::string& operation) {
+      if (operation != c.operation) return;
+      const std::string invoke_id = provider_->Calls().back().invoke_id;
+      provider_->SendResult(operation, invoke_id, 0, c.early_call_id);
+      handled_during_call = listener_.WaitForResults(before + c.reports);
+    };
+    ASSERT_EQ(0, c.start(sdk_)) << c.operation;
+    provider_->on_operation = nullptr;
+    EXPECT_TRUE(handled_during_call) << c.operation;
+    ASSERT_TRUE(listener_.WaitForResults(before + c.reports)) << c.operation;
+    const StreamResult last = listener_.Results().back();
+    EXPECT_EQ(c.last_report.event, last.event) << c.operation;
+    EXPECT_EQ(c.last_report.code, last.code) << c.operation;
+    EXPECT_EQ(c.last_report.call_id, last.call_id) << c.operation;
+    // Ended, the operation parks nothing behind it.
+    ASSERT_EQ(0, c.next(sdk_)) << c.operation;
+    EXPECT_EQ(c.next_operation, provider_->Calls().back().operation) << c.operation;
+  }
 }
 
 }  // namespace

@@ -41,14 +41,12 @@ void KivSDKInterfaceImpl::AudioLevelObserver::OnAudioDevicePlayoutEnd() {
 }
 
 int KivSDKInterfaceImpl::EnableaAudioDTX(bool enable) {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
   KivGlobalConfig::SetAudioDtxEnabled(enable);
   SDK_LOG(LS_INFO) << "EnableaAudioDTX: " << enable;
   return 0;
 }
 
 int KivSDKInterfaceImpl::EnableIntelligentDenoise(bool enable) {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
   if (!KivGlobalConfig::denoise_ready_flag) {
     SDK_LOG(LS_ERROR) << "EnableIntelligentDenoise invalid because engine is not ready yet!";
     return 1;
@@ -60,7 +58,11 @@ int KivSDKInterfaceImpl::EnableIntelligentDenoise(bool enable) {
 
 MediaDeviceTestImpl* KivSDKInterfaceImpl::CreateMediaDeviceTestInterface(
     MediaDeviceLevelObserver* observer) {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  rtc::MutexLock hold(&device_test_mutex_);
+  return DeviceTestLocked(observer);
+}
+
+MediaDeviceTestImpl* KivSDKInterfaceImpl::DeviceTestLocked(MediaDeviceLevelObserver* observer) {
   if (!mDeviceTestImpl) {
     device_test_holder_ = MediaDeviceTestImpl::Create(observer, this);
     mDeviceTestImpl = device_test_holder_.get();
@@ -69,29 +71,36 @@ MediaDeviceTestImpl* KivSDKInterfaceImpl::CreateMediaDeviceTestInterface(
 }
 
 void KivSDKInterfaceImpl::DestroyMediaTest() {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
-  if (!mDeviceTestImpl) return;
-  mDeviceTestImpl = nullptr;
-  device_test_holder_.reset();
+  std::unique_ptr<MediaDeviceTestImpl> destroyed;
+  {
+    rtc::MutexLock hold(&device_test_mutex_);
+    if (!mDeviceTestImpl) return;
+    mDeviceTestImpl = nullptr;
+    destroyed = std::move(device_test_holder_);
+  }
+  // Destroyed without the lock: its streams may wait for the audio device.
+  destroyed.reset();
   SDK_LOG(LS_INFO) << "DestroyMediaTest ";
 }
 
 std::vector<AudioCaptureDevice> KivSDKInterfaceImpl::EnumerateAudioCaptureDevices() {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  rtc::MutexLock hold(&api_mutex_);
   return audio_capture_devices_;
 }
 
 void KivSDKInterfaceImpl::SetAudioCaptureDevicesForTesting(
     const std::vector<AudioCaptureDevice>& devices) {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  rtc::MutexLock hold(&api_mutex_);
   audio_capture_devices_ = devices;
 }
 
 int KivSDKInterfaceImpl::EnableEarBack(bool enable) {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
   SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl::EnableEarBack = " << enable;
+  const std::vector<AudioCaptureDevice> devices =
+      enable ? EnumerateAudioCaptureDevices() : std::vector<AudioCaptureDevice>();
+  rtc::MutexLock hold(&device_test_mutex_);
   if (!mDeviceTestImpl) {
-    CreateMediaDeviceTestInterface(&audio_level_observer_);
+    DeviceTestLocked(&audio_level_observer_);
     SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl::EnableEarBack, CreateMediaDeviceTestInterface!";
     if (!mDeviceTestImpl) {
       SDK_LOG(LS_ERROR) << "EnableEarBack error !, mDeviceTestImpl is null!";
@@ -105,7 +114,6 @@ int KivSDKInterfaceImpl::EnableEarBack(bool enable) {
     SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl::EnableEarBack = " << 0 << " , ret = " << result;
     return result;
   }
-  const std::vector<AudioCaptureDevice> devices = EnumerateAudioCaptureDevices();
   for (const AudioCaptureDevice& device : devices) SDK_LOG(LS_INFO) << device.name;
   // Ear-back tests the second capture device. The virtual audio device lists
   // only one, so a shorter list gives its last entry (never one past the
@@ -127,9 +135,9 @@ int KivSDKInterfaceImpl::SetEarBackVolume(int volume) {
     SDK_LOG(LS_ERROR) << "SetEarBackVolume failed! Earback is not enabled!";
     return -1;
   }
-  // Under api_mutex_, unlike the other volume checks: a DestroyMediaTest on
-  // another thread must not free the device test while it is being used.
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  // Under its lock: a DestroyMediaTest on another thread must not free the
+  // device test while it is being used.
+  rtc::MutexLock hold(&device_test_mutex_);
   MediaDeviceTestImpl* test = mDeviceTestImpl;
   if (!test) {
     SDK_LOG(LS_ERROR) << "SetEarBackVolume failed! mDeviceTestImpl is null!";

@@ -56,15 +56,17 @@ void KivSDKInterfaceImpl::OnAvConfResult(bool first_fetch, const AuthInfo& auth,
   mStorage->Set("VIDEO_INFO", ParseEngineSwitchesFromAvConf(entry("user_specified")));
   mStorage->Set("GRAY_CONF", ParseConfigurationListFromAvConf(entry("user_specifed_group")));
   const std::string video_info = mStorage->Get("VIDEO_INFO");
+  // Read before the lock: the storage may be the application's.
+  const std::string gray_conf = mStorage->Get("GRAY_CONF");
 
   ServerFeatureSwitches& switches = GetServerFeatureSwitches();
-  std::unique_lock<std::mutex> hold(switches_mutex_);
+  switches_mutex_.Lock();
   if (!avconf_ready_.load()) {
     if (ParseEngineSwitches(video_info, &engine_switches_)) {
       SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:GslbInternal:UserSpecified")
           << PrintUserSpecified(engine_switches_);
     }
-    if (ParseConfigurationList(mStorage->Get("GRAY_CONF"), &engine_switches_)) {
+    if (ParseConfigurationList(gray_conf, &engine_switches_)) {
       SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:GslbInternal:UserSpecifiedGrop")
           << PrintUserSpecified(engine_switches_);
     }
@@ -99,7 +101,7 @@ void KivSDKInterfaceImpl::OnAvConfResult(bool first_fetch, const AuthInfo& auth,
   }
   if (KivGlobalConfig::GetEnablePreprocess() && !engine_switches_.enable_render_capture_mode)
     engine_switches_.enable_render_capture_mode = true;
-  hold.unlock();
+  switches_mutex_.Unlock();
   avconf_ready_.exchange(true);
   SDK_LOG(LS_INFO) << "avconfig applied in " << elapsed_ms << " ms";
 }

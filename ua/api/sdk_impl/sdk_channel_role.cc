@@ -2,7 +2,7 @@
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
 #include "ua/api/sdk_impl/sdk_log.h"
-#include "ua/provider/modules/invoke_context_manager.h"
+#include "webrtc/rtc_base/helpers.h"
 #include "webrtc/media/base/kiv_global_config.h"
 
 using webrtc::KivGlobalConfig;
@@ -19,7 +19,7 @@ void KivSDKInterfaceImpl::SelectRtcVariant(bool zephrin, const char* log_text) {
 
 int KivSDKInterfaceImpl::SetChannelProfile(int profile) {
   RTC_LOG(LS_INFO) << "SetChannelProfile::channel_profile=" << profile;
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  rtc::MutexLock hold(&api_mutex_);
   channel_profile_ = profile;
   SelectRtcVariant(profile == 2 && mState.load() == SDK_STATE_IDLE && client_role_ == 1,
                    "webrtc::KivGlobalConfig::connect_to_which_rtc_ is ZEPHRIN_STANDARD_RTC, and "
@@ -29,34 +29,49 @@ int KivSDKInterfaceImpl::SetChannelProfile(int profile) {
 
 int KivSDKInterfaceImpl::SetClientRole(int role) {
   RTC_LOG(LS_INFO) << "SetClientRole::client_role=" << role;
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  std::string invoke_id;
+  {
+    // The checks and the choice of variant are one step against a
+    // concurrent SetChannelProfile; the request goes out after it.
+    rtc::MutexLock hold(&api_mutex_);
+    int answer = 0;
+    if (!RoleChangeGoesToServer(role, &answer)) return answer;
+    invoke_id = rtc::CreateRandomString(16);
+    auto context = std::make_shared<InvokeContext>();
+    context->role = role;
+    invoke_contexts_.emplace(invoke_id, context);
+  }
+  const int code = media_provider_ ? media_provider_->UpdateRole(invoke_id, role)
+                                   : SDK_RESULT_WRONG_STATE_ERROR;
+  SelectRtcVariant(false, "");
+  return code;
+}
+
+bool KivSDKInterfaceImpl::RoleChangeGoesToServer(int role, int* answer) {
   const uint32_t state = mState.load();
   if (state == SDK_STATE_IDLE) {
     client_role_ = role;
     SelectRtcVariant(channel_profile_ == 2 && role == 1,
                      "connect_to_which_rtc_ is ZEPHRIN_STANDARD_RTC, and mThisJoinSignalMode ");
-    return 0;
+    *answer = 0;
+    return false;
   }
   if (state != SDK_STATE_JOINED) {
     SelectRtcVariant(false, "");
-    return SDK_RESULT_ROLE_REFUSED;
+    *answer = SDK_RESULT_ROLE_REFUSED;
+    return false;
   }
   if (channel_profile_ == 0) {
     RTC_LOG(LS_ERROR) << "SetClientRole failed. channel_profile_=" << channel_profile_.load();
-    return SDK_RESULT_ROLE_REFUSED;
+    *answer = SDK_RESULT_ROLE_REFUSED;
+    return false;
   }
   if (role == 1 && !PublishStreamLocalCallId().empty()) {
     RTC_LOG(LS_ERROR) << "SetClientRole::publishing---client_role=" << role;
-    return SDK_RESULT_ROLE_REFUSED;
+    *answer = SDK_RESULT_ROLE_REFUSED;
+    return false;
   }
-  const std::string invoke_id = MakeRandomString(16);
-  auto context = std::make_shared<InvokeContext>();
-  context->role = role;
-  invoke_contexts_.emplace(invoke_id, context);
-  const int code = media_provider_ ? media_provider_->UpdateRole(invoke_id, role)
-                                   : SDK_RESULT_WRONG_STATE_ERROR;
-  SelectRtcVariant(false, "");
-  return code;
+  return true;
 }
 
 int KivSDKInterfaceImpl::GetClientRole() {
@@ -75,14 +90,17 @@ void KivSDKInterfaceImpl::UpdateRoleResultTask(const std::string& invoke_id, int
     RTC_LOG(LS_ERROR) << " onUpdateRoleResult---result=" << result;
     return;
   }
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
-  auto it = invoke_contexts_.find(invoke_id);
-  if (it == invoke_contexts_.end()) {
-    RTC_LOG(LS_ERROR) << " onUpdateRoleResult::invoke_id=" << invoke_id << ",result=" << result;
-    return;
+  int new_role;
+  {
+    rtc::MutexLock hold(&api_mutex_);
+    auto it = invoke_contexts_.find(invoke_id);
+    if (it == invoke_contexts_.end()) {
+      RTC_LOG(LS_ERROR) << " onUpdateRoleResult::invoke_id=" << invoke_id << ",result=" << result;
+      return;
+    }
+    new_role = it->second->role;
+    invoke_contexts_.erase(it);
   }
-  const int new_role = it->second->role;
-  invoke_contexts_.erase(it);
   const int old_role = client_role_.exchange(new_role);
   RTC_LOG(LS_INFO) << " onUpdateRoleResult::old=" << old_role << ",new=" << new_role;
   proxy->onUpdateRoleNotify(old_role, new_role);

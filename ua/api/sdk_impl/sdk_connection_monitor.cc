@@ -13,7 +13,7 @@
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
-#include "ua/provider/modules/invoke_context_manager.h"
+#include "webrtc/rtc_base/helpers.h"
 #include "ua/signal/quorix/signal_client_disconnect.h"
 #include "webrtc/media/base/kiv_global_config.h"
 
@@ -48,14 +48,17 @@ void KivSDKInterfaceImpl::ChangeConnectionState(const std::string& call_id, int 
   Post("KivSDKInterfaceImpl::ChangeConnectionState",
        [this, call_id, state] { IceStateTask(call_id, state); });
   if (state == kIceChecking) {
-    const int64_t id = Looper::NextTaskId(handle);
+    const int64_t id = Looper::NextTaskId(looper_handle());
     Post("KivSDKInterfaceImpl::rem_checking_id",
-         [this, call_id, id] { ice_timeouts_.emplace(call_id, id); });
+         [this, call_id, id] {
+           RTC_DCHECK_RUN_ON(&looper_checker_);
+           ice_timeouts_.emplace(call_id, id);
+         });
     auto timeout = Looper::ClosureTask::Make(
         "KivSDKInterfaceImpl::CheckTimeoutOfMediaConnected",
         [this, call_id, id] { ConnectedTimeoutTask(call_id, id); });
     timeout->id = id;
-    Looper::PostDelayed(handle, timeout, kConnectedTimeoutMs);
+    Looper::PostDelayed(looper_handle(), timeout, kConnectedTimeoutMs);
   } else if (state == kIceFailed) {
     if (KivGlobalConfig::IsZephrinStandardRtc()) {
       Post("KivSdkInterfaceImpl::network_interrupted", [this, call_id] {
@@ -63,14 +66,17 @@ void KivSDKInterfaceImpl::ChangeConnectionState(const std::string& call_id, int 
         proxy->OnError(SDK_RESULT_NETWORK_INTERRUPTED, 0);
       });
     } else {
-      const int64_t id = Looper::NextTaskId(handle);
+      const int64_t id = Looper::NextTaskId(looper_handle());
       Post("KivSDKInterfaceImpl::rem_failed_id",
-           [this, call_id, id] { ice_timeouts_.emplace(call_id, id); });
+           [this, call_id, id] {
+           RTC_DCHECK_RUN_ON(&looper_checker_);
+           ice_timeouts_.emplace(call_id, id);
+         });
       auto timeout = Looper::ClosureTask::Make(
           "KivSDKInterfaceImpl::CheckTimeoutOfMediaFailed",
           [this, call_id, id] { FailedTimeoutTask(call_id, id); });
       timeout->id = id;
-      Looper::PostDelayed(handle, timeout, kFailedTimeoutMs);
+      Looper::PostDelayed(looper_handle(), timeout, kFailedTimeoutMs);
     }
   }
   Post("KivSDKInterfaceImpl::OnConnectionChange",
@@ -78,6 +84,7 @@ void KivSDKInterfaceImpl::ChangeConnectionState(const std::string& call_id, int 
 }
 
 void KivSDKInterfaceImpl::IceStateTask(const std::string& call_id, int state) {
+  RTC_DCHECK_RUN_ON(&looper_checker_);
   auto found = ice_states_.find(call_id);
   if (found == ice_states_.end()) {
     if (KivGlobalConfig::IsZephrinStandardRtc()) return;
@@ -101,12 +108,14 @@ void KivSDKInterfaceImpl::IceStateTask(const std::string& call_id, int state) {
 }
 
 bool KivSDKInterfaceImpl::IsMonitoredCall(const std::string& call_id) {
+  RTC_DCHECK_RUN_ON(&looper_checker_);
   if (!stream_manager_) return false;
   return stream_manager_->FindSubscribeStreamByLocalCallId(call_id) != nullptr ||
          stream_manager_->FindPublishStreamByCallId(call_id) != nullptr;
 }
 
 void KivSDKInterfaceImpl::ConnectedTimeoutTask(const std::string& call_id, int64_t id) {
+  RTC_DCHECK_RUN_ON(&looper_checker_);
   auto state = ice_states_.find(call_id);
   if (IsMonitoredCall(call_id) && state != ice_states_.end() && state->second == kIceChecking) {
     SDK_LOG(LS_ERROR) << " callid " << call_id << " OnConnectionChange---ice connected timeout ";
@@ -116,6 +125,7 @@ void KivSDKInterfaceImpl::ConnectedTimeoutTask(const std::string& call_id, int64
 }
 
 void KivSDKInterfaceImpl::FailedTimeoutTask(const std::string& call_id, int64_t id) {
+  RTC_DCHECK_RUN_ON(&looper_checker_);
   auto state = ice_states_.find(call_id);
   // "completed" counts as not connected here, as the failed time-out always did.
   if (IsMonitoredCall(call_id) && state != ice_states_.end() && state->second != kIceConnected) {
@@ -131,10 +141,11 @@ void KivSDKInterfaceImpl::FailedTimeoutTask(const std::string& call_id, int64_t 
 }
 
 void KivSDKInterfaceImpl::ForgetIceTimeout(const std::string& call_id, int64_t id, bool failed) {
+  RTC_DCHECK_RUN_ON(&looper_checker_);
   auto range = ice_timeouts_.equal_range(call_id);
   for (auto it = range.first; it != range.second; ++it) {
     if (it->second != id) continue;
-    Looper::RemoveById(handle, id);
+    Looper::RemoveById(looper_handle(), id);
     ice_timeouts_.erase(it);
     if (failed) {
       SDK_LOG(LS_VERBOSE) << " callid " << call_id << " OnConnectionChange2--- remove msgid " << id;
@@ -152,6 +163,7 @@ void KivSDKInterfaceImpl::IceStatisticsTask(const std::string& call_id, int stat
 }
 
 void KivSDKInterfaceImpl::ReportMediaReConnectionChange(int reason) {
+  RTC_DCHECK_RUN_ON(&looper_checker_);
   SDK_LOG(LS_INFO) << " ReportMediaReConnectionChange for reason: " << reason;
   bool interrupted = false, failed = false, restored = false;
   for (const auto& monitor : reconnection_monitors_) {
@@ -171,15 +183,17 @@ void KivSDKInterfaceImpl::ReportMediaReConnectionChange(int reason) {
 }
 
 void KivSDKInterfaceImpl::ForgetIceState(const std::string& call_id, const char* log_text) {
+  RTC_DCHECK_RUN_ON(&looper_checker_);
   if (ice_states_.erase(call_id) != 0) SDK_LOG(LS_ERROR) << " callid " << call_id << log_text;
   auto range = ice_timeouts_.equal_range(call_id);
-  for (auto it = range.first; it != range.second; ++it) Looper::RemoveById(handle, it->second);
+  for (auto it = range.first; it != range.second; ++it) Looper::RemoveById(looper_handle(), it->second);
   ice_timeouts_.erase(range.first, range.second);
 }
 
 void KivSDKInterfaceImpl::RemoveConnectionMonitor(const std::string& call_id,
                                                   const char* ice_log_text,
                                                   const char* reconnection_log_text) {
+  RTC_DCHECK_RUN_ON(&looper_checker_);
   ForgetIceState(call_id, ice_log_text);
   if (reconnection_monitors_.erase(call_id) == 0) return;
   SDK_LOG(LS_ERROR) << " callid " << call_id << reconnection_log_text;
@@ -187,8 +201,9 @@ void KivSDKInterfaceImpl::RemoveConnectionMonitor(const std::string& call_id,
 }
 
 void KivSDKInterfaceImpl::ResetConnectionMonitors() {
+  RTC_DCHECK_RUN_ON(&looper_checker_);
   // The pending time-outs go too: they would find nothing to report.
-  for (const auto& timeout : ice_timeouts_) Looper::RemoveById(handle, timeout.second);
+  for (const auto& timeout : ice_timeouts_) Looper::RemoveById(looper_handle(), timeout.second);
   ice_states_.clear();
   ice_timeouts_.clear();
   reconnection_monitors_.clear();
@@ -202,13 +217,13 @@ void KivSDKInterfaceImpl::CheckConnectionLost() {
   // The check runs only while the id it was armed with is still current, so
   // a leave that cancels between the arming and the posting wins.
   if (connection_check_timer_id_.load() != -1) return;
-  const int64_t id = Looper::NextTaskId(handle);
+  const int64_t id = Looper::NextTaskId(looper_handle());
   int64_t idle = -1;
   if (id == -1 || !connection_check_timer_id_.compare_exchange_strong(idle, id)) return;
   auto check = Looper::ClosureTask::Make("CheckConnectionLost",
                                          [this, id] { ProvisionalConnectionLost(id); });
   check->id = id;
-  Looper::PostDelayed(handle, check, kConnectionLostCheckMs);
+  Looper::PostDelayed(looper_handle(), check, kConnectionLostCheckMs);
 }
 
 void KivSDKInterfaceImpl::ProvisionalConnectionLost(int64_t id) {
@@ -241,7 +256,7 @@ void KivSDKInterfaceImpl::ErrorTask(int code, int64_t data) {
   JoinRequestInfo request;
   std::string display_name;
   {
-    std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+    rtc::MutexLock hold(&api_mutex_);
     const uint32_t state = mState.load();
     if (code == kQuorixServerClosed1011 && state <= SDK_STATE_JOINING) {
       SDK_LOG(LS_INFO) << "SwitchToHttps reason ws server error";
@@ -282,7 +297,7 @@ void KivSDKInterfaceImpl::CheckStatusTask() {
   }
   const std::vector<NetworkQualityInfo> quality = network_quality_->GetAllNetworkStatus();
   {
-    std::lock_guard<std::mutex> hold(stream_states_mutex_);
+    rtc::MutexLock hold(&stream_states_mutex_);
     for (const NetworkQualityInfo& entry : quality) {
       const bool down = entry.downQuality == 5 || entry.downQuality == 6;
       auto known = stream_states_.find(entry.user_id);
@@ -303,5 +318,5 @@ void KivSDKInterfaceImpl::CheckStatusTask() {
   PeerStatusInfo status;
   status.status = sdk_status_->GetLocalStatusString();
   status.userid = sdk_status_->GetLocalUserid();
-  if (media_provider_) media_provider_->UpdateStatus(MakeRandomString(16), status);
+  if (media_provider_) media_provider_->UpdateStatus(rtc::CreateRandomString(16), status);
 }

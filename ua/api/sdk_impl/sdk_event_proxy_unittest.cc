@@ -18,8 +18,8 @@ using sdk_test::RecordingListener;
 class TestContainer : public KivRTCSdkContainer {
  public:
   explicit TestContainer(SDKEventListener* listener) : KivRTCSdkContainer(listener) {}
-  Proxy* event_proxy() { return proxy; }
-  LooperHandle* looper_handle() { return handle; }
+  Proxy* event_proxy() { return proxy.get(); }
+  LooperHandle* looper_handle() { return handle.get(); }
 };
 
 // Deletes the container on its own looper, as the SDK core is deleted.

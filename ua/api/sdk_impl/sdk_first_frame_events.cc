@@ -8,11 +8,7 @@
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 
 std::string KivSDKInterfaceImpl::RemoteCallIdOfReceivedTrack(const std::string& local_call_id) {
-  std::shared_ptr<SdkStreamManager> streams;
-  {
-    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
-    streams = stream_manager_;
-  }
+  std::shared_ptr<SdkStreamManager> streams = stream_manager_;
   if (!streams || !streams->FindSubscribeStreamByLocalCallId(local_call_id)) return std::string();
   return streams->GetRemoteCallIdByLocalCallId(local_call_id);
 }
@@ -43,11 +39,8 @@ void KivSDKInterfaceImpl::OnFirstPacketSent(const std::string& call_id,
        [this, call_id, stream_label, track_label, value, invoke_id] {
          // Counted whether or not the listener hears of it.
          stats_report_->CollectFirstPacketSent(value, track_label, invoke_id, call_id);
-         std::shared_ptr<SdkPublishStream> stream;
-         {
-           std::lock_guard<std::recursive_mutex> lock(api_mutex_);
-           if (stream_manager_) stream = stream_manager_->GetPublishStream();
-         }
+         std::shared_ptr<SdkPublishStream> stream =
+             stream_manager_ ? stream_manager_->GetPublishStream() : nullptr;
          if (!stream) {
            SDK_LOG(LS_ERROR) << "OnFirstPacketSent---GetPublishStream Fail";
            return;

@@ -8,7 +8,7 @@
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/base/http_utils.h"
-#include "ua/provider/modules/invoke_context_manager.h"
+#include "webrtc/rtc_base/helpers.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace {
@@ -22,8 +22,7 @@ constexpr size_t kMaxResolvedGslbUrls = 3;
 }  // namespace
 
 int KivSDKInterfaceImpl::Gslb(const JoinRequestInfo& request) {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
-  GslbInternal(MakeRandomString(16), request);
+  GslbInternal(rtc::CreateRandomString(16), request);
   return 0;
 }
 
@@ -85,7 +84,7 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
   if (mode == 2) UpdateAgentUrl(&auth);
   CallHttpDns(mode, &auth);
   {
-    std::lock_guard<std::mutex> hold(auth_info_mutex_);
+    rtc::MutexLock hold(&auth_info_mutex_);
     auth_info_ = auth;
   }
   StartAsyncStsUpdate(auth);
@@ -129,9 +128,14 @@ int KivSDKInterfaceImpl::Gslb(const std::string& invoke_id, const AuthInfo& auth
   return media_provider_->Gslb(auth, invoke_id);
 }
 
+AuthInfo KivSDKInterfaceImpl::CurrentAuthInfo() {
+  rtc::MutexLock hold(&auth_info_mutex_);
+  return auth_info_;
+}
+
 std::shared_ptr<KivSDKInterfaceImpl::InvokeContext> KivSDKInterfaceImpl::TakeInvokeContext(
     const std::string& invoke_id) {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  rtc::MutexLock hold(&api_mutex_);
   auto it = invoke_contexts_.find(invoke_id);
   if (it == invoke_contexts_.end()) return nullptr;
   std::shared_ptr<InvokeContext> context = it->second;
@@ -169,11 +173,7 @@ void KivSDKInterfaceImpl::GslbResultTask(const std::string& invoke_id, int resul
     FailJoinAfterAllocation(result);
     return;
   }
-  int code;
-  {
-    std::lock_guard<std::recursive_mutex> hold(api_mutex_);
-    code = JoinRoomInternal(invoke_id, context->text);
-  }
+  const int code = JoinRoomInternal(invoke_id, context->text);
   if (code != 0) FailJoinAfterAllocation(code);
 }
 
@@ -190,11 +190,7 @@ void KivSDKInterfaceImpl::LiveGslbResultTask(const std::string& invoke_id, int r
     proxy->OnLiveStreamingSignalingResult(result);
     return;
   }
-  int code;
-  {
-    std::lock_guard<std::recursive_mutex> hold(api_mutex_);
-    code = StartLiveStreamingInternal(pull_streams);
-  }
+  const int code = StartLiveStreamingInternal(pull_streams);
   if (code != 0) {
     mState = SDK_STATE_IDLE;
     proxy->OnLiveStreamingSignalingResult(code);

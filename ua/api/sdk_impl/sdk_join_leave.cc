@@ -5,7 +5,7 @@
 #include "ua/api/sdk_impl/modules/sdk_status.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
 #include "ua/api/sdk_impl/sdk_log.h"
-#include "ua/provider/modules/invoke_context_manager.h"
+#include "webrtc/rtc_base/helpers.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -13,27 +13,23 @@ using webrtc::KivGlobalConfig;
 
 int KivSDKInterfaceImpl::JoinRoom(const std::string& display_name) {
   SDK_LOG(LS_INFO) << "JoinRoom---display_name=" << display_name;
-  std::string invoke_id;
-  {
-    std::lock_guard<std::recursive_mutex> hold(api_mutex_);
-    KivGlobalConfig::ResetStatus();
-    invoke_id = MakeRandomString(16);
-  }
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
-  return JoinRoomInternal(invoke_id, display_name);
+  KivGlobalConfig::ResetStatus();
+  return JoinRoomInternal(rtc::CreateRandomString(16), display_name);
 }
 
 int KivSDKInterfaceImpl::JoinRoom(const JoinRequestInfo& request,
                                   const std::string& display_name) {
   SDK_LOG(LS_INFO) << "JoinRoom---display_name=" << display_name;
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
   KivGlobalConfig::ResetStatus();
-  join_request_ = request;
-  join_display_name_ = display_name;
-  const std::string invoke_id = MakeRandomString(16);
+  const std::string invoke_id = rtc::CreateRandomString(16);
   auto context = std::make_shared<InvokeContext>();
   context->text = display_name;
-  invoke_contexts_.emplace(invoke_id, context);
+  {
+    rtc::MutexLock hold(&api_mutex_);
+    join_request_ = request;
+    join_display_name_ = display_name;
+    invoke_contexts_.emplace(invoke_id, context);
+  }
   GslbInternal(invoke_id, request);
   return 0;
 }
@@ -83,7 +79,7 @@ int KivSDKInterfaceImpl::JoinChannelDirect(const std::string& invoke_id, const A
   if (!EnterJoining()) return SDK_RESULT_WRONG_STATE_ERROR;
   std::string display_name;
   {
-    std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+    rtc::MutexLock hold(&api_mutex_);
     auto it = invoke_contexts_.find(invoke_id);
     if (it != invoke_contexts_.end()) display_name = it->second->text;
   }
@@ -134,7 +130,6 @@ bool LeaveAllowed(uint32_t state) {
 }  // namespace
 
 void KivSDKInterfaceImpl::LeaveChannelTask() {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
   const uint32_t state = mState.load();
   SDK_LOG(LS_INFO) << "LeaveChannel::mState=" << state;
   if (!LeaveAllowed(state)) {
@@ -143,7 +138,7 @@ void KivSDKInterfaceImpl::LeaveChannelTask() {
   }
   mState = SDK_STATE_LEAVING;
   const int code =
-      media_provider_ ? media_provider_->LeaveChannel(MakeRandomString(16)) : SDK_RESULT_WRONG_STATE_ERROR;
+      media_provider_ ? media_provider_->LeaveChannel(rtc::CreateRandomString(16)) : SDK_RESULT_WRONG_STATE_ERROR;
   CancelConnectionLostCheck();
   ResetConnectionMonitors();
   ResetChannelState();
@@ -153,7 +148,6 @@ void KivSDKInterfaceImpl::LeaveChannelTask() {
 }
 
 void KivSDKInterfaceImpl::LeaveChannelTimeoutTask(int64_t timeout_ms) {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
   const uint32_t state = mState.load();
   SDK_LOG(LS_INFO) << "LeaveChannel::mState=" << state;
   if (!LeaveAllowed(state)) {
@@ -165,7 +159,7 @@ void KivSDKInterfaceImpl::LeaveChannelTimeoutTask(int64_t timeout_ms) {
   CancelConnectionLostCheck();
   ResetConnectionMonitors();
   ResetChannelState();
-  if (media_provider_) media_provider_->LeaveChannel(MakeRandomString(16), timeout_ms);
+  if (media_provider_) media_provider_->LeaveChannel(rtc::CreateRandomString(16), timeout_ms);
   ResetStreamsOnLeave(true);
 }
 
@@ -173,15 +167,15 @@ void KivSDKInterfaceImpl::CancelConnectionLostCheck() {
   const int64_t timer = connection_check_timer_id_.exchange(-1);
   if (timer == -1) return;
   SDK_LOG(LS_INFO) << "CancelProvisionalConnectionLostCheckTimer";
-  Looper::RemoveById(handle, timer);
+  Looper::RemoveById(looper_handle(), timer);
 }
 
 void KivSDKInterfaceImpl::ResetChannelState() {
   ClearStatsCache();
   stats_cycle_running_ = false;
   if (media_provider_) media_provider_->ClearStatsList();
-  Looper::RemoveByName(handle, "NotifyStats");
-  Looper::RemoveByName(handle, "StsUpdateInternal");
+  Looper::RemoveByName(looper_handle(), "NotifyStats");
+  Looper::RemoveByName(looper_handle(), "StsUpdateInternal");
   if (avfuture_.valid()) {
     conf_fetcher_->Stop();
     avfuture_.wait();
@@ -215,7 +209,7 @@ void KivSDKInterfaceImpl::JoinResultTask(const std::string&, int result, const s
     JoinRequestInfo request;
     std::string display_name;
     {
-      std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+      rtc::MutexLock hold(&api_mutex_);
       request = join_request_;
       display_name = join_display_name_;
     }
@@ -223,7 +217,7 @@ void KivSDKInterfaceImpl::JoinResultTask(const std::string&, int result, const s
     return;
   }
   const StsUpdateFlags flags{true, true};
-  StsUpdateInternal(auth_info_, flags);
+  StsUpdateInternal(CurrentAuthInfo(), flags);
   RTC_LOG_TAG(LS_INFO, "OnJoinChannelResult")
       << "StsUpdateInternal, vesk:" << std::boolalpha << flags.veskToken
       << ", brix:" << flags.brixToken;
@@ -239,7 +233,6 @@ void KivSDKInterfaceImpl::JoinResultTask(const std::string&, int result, const s
 }
 
 void KivSDKInterfaceImpl::LeaveResultTask(const std::string&, int result, const std::string&) {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
   proxy->OnConnStatusChange(1, 10);
   if (mState.load() != SDK_STATE_LEAVING) return;
   mState = SDK_STATE_IDLE;

@@ -9,7 +9,7 @@
 
 int ExternalVideoInput::DeliverFrame(const ExternalVideoFrame& frame, int /*reserved*/) {
   if (!frame.data || frame.length <= 0) return -1;
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   width_ = frame.width;
   height_ = frame.height;
   if (waiting_.size() >= kMaxWaiting) return -2;
@@ -24,17 +24,17 @@ int ExternalVideoInput::DeliverFrame(const ExternalVideoFrame& frame, int /*rese
 }
 
 int ExternalVideoInput::width() const {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   return width_;
 }
 
 int ExternalVideoInput::height() const {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   return height_;
 }
 
 bool ExternalVideoInput::TakeFrame(Frame* frame) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   if (waiting_.empty()) return false;
   *frame = std::move(waiting_.front());
   waiting_.pop_front();
@@ -58,20 +58,20 @@ int MediaInputStreamManager::AddAudioStream(const AudioStreamConfig& config) {
         << ", sample rate: " << config.sample_rate;
     return -1;
   }
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   const int handle = next_handle_++;
   streams_[handle].config = config;
   return handle;
 }
 
 int MediaInputStreamManager::RemoveAudioStream(int handle) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   return streams_.erase(handle) ? 0 : -1;
 }
 
 int MediaInputStreamManager::PushAudioStreamData(int handle, unsigned length, const void* data) {
   if (!data || length == 0) return -1;
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   auto it = streams_.find(handle);
   if (it == streams_.end()) return -1;
   Stream& stream = it->second;
@@ -84,7 +84,7 @@ int MediaInputStreamManager::PushAudioStreamData(int handle, unsigned length, co
 }
 
 int MediaInputStreamManager::SetAudioStreamVolume(int handle, int volume) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   auto it = streams_.find(handle);
   if (it == streams_.end()) return -1;
   it->second.volume = std::min(100, std::max(0, volume));
@@ -92,7 +92,7 @@ int MediaInputStreamManager::SetAudioStreamVolume(int handle, int volume) {
 }
 
 int MediaInputStreamManager::SetAudioStreamPlayoutState(int handle, bool playout) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   auto it = streams_.find(handle);
   if (it == streams_.end()) return -1;
   it->second.playout = playout;
@@ -100,7 +100,7 @@ int MediaInputStreamManager::SetAudioStreamPlayoutState(int handle, bool playout
 }
 
 size_t MediaInputStreamManager::ReadAudioStreamData(int handle, void* out, size_t capacity) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   auto it = streams_.find(handle);
   if (it == streams_.end()) return 0;
   std::deque<uint8_t>& bytes = it->second.bytes;
@@ -111,30 +111,30 @@ size_t MediaInputStreamManager::ReadAudioStreamData(int handle, void* out, size_
 }
 
 ExternalVideoInput* SdkMediaIo::AddOrReplaceVideoInput(int source_type) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   std::unique_ptr<ExternalVideoInput>& input = video_inputs_[source_type];
   if (!input) input.reset(new ExternalVideoInput());
   return input.get();
 }
 
 void SdkMediaIo::RemoveVideoInput(int source_type) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   video_inputs_.erase(source_type);
 }
 
 ExternalVideoInput* SdkMediaIo::video_input(int source_type) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   auto it = video_inputs_.find(source_type);
   return it == video_inputs_.end() ? nullptr : it->second.get();
 }
 
 void SdkMediaIo::SetVideoDataObserver(VideoDataObserver* observer) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   video_data_observer_ = observer;
 }
 
 VideoDataObserver* SdkMediaIo::video_data_observer() {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   return video_data_observer_;
 }
 
@@ -150,7 +150,7 @@ int NotAvailableYet(const char* operation) {
 }  // namespace
 
 SdkMediaIo* KivSDKInterfaceImpl::media_io() {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  rtc::MutexLock hold(&api_mutex_);
   if (!media_io_) media_io_ = std::make_shared<SdkMediaIo>();
   return media_io_.get();
 }

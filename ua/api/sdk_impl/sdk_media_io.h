@@ -12,12 +12,13 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ua/device_manager/device_manager.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // Output format asked of an audio data tap.
 struct AudioDataConfig {
@@ -103,10 +104,10 @@ class ExternalVideoInput : public VideoDataInputProxy {
 
  private:
   static constexpr size_t kMaxWaiting = 2;
-  mutable std::mutex mutex_;
-  std::deque<Frame> waiting_;
-  int width_ = 0;
-  int height_ = 0;
+  mutable rtc::Mutex mutex_;
+  std::deque<Frame> waiting_ RTC_GUARDED_BY(mutex_);
+  int width_ RTC_GUARDED_BY(mutex_) = 0;
+  int height_ RTC_GUARDED_BY(mutex_) = 0;
 };
 
 // The external PCM streams: the application's blocks wait per stream for the
@@ -142,9 +143,9 @@ class MediaInputStreamManager {
     int volume = 100;
     bool playout = true;
   };
-  std::mutex mutex_;
-  std::map<int, Stream> streams_;
-  int next_handle_ = 1;
+  rtc::Mutex mutex_;
+  std::map<int, Stream> streams_ RTC_GUARDED_BY(mutex_);
+  int next_handle_ RTC_GUARDED_BY(mutex_) = 1;
 };
 
 // Placement of a watermark as the SDK takes it.
@@ -157,7 +158,8 @@ struct SdkWatermarkConfig {
 };
 
 // What the SDK core holds of the above: the inputs it made and the raw video
-// observer registered with it (the audio observers sit on the audio taps). Every member is guarded by its mutex.
+// observer registered with it (the audio observers sit on the audio taps).
+// Thread-safe.
 class SdkMediaIo {
  public:
   ExternalVideoInput* AddOrReplaceVideoInput(int source_type);
@@ -170,10 +172,11 @@ class SdkMediaIo {
   VideoDataObserver* video_data_observer();
 
  private:
-  std::mutex mutex_;
-  std::map<int, std::unique_ptr<ExternalVideoInput>> video_inputs_;
+  rtc::Mutex mutex_;
+  std::map<int, std::unique_ptr<ExternalVideoInput>> video_inputs_ RTC_GUARDED_BY(mutex_);
+  // Thread-safe on its own.
   MediaInputStreamManager input_streams_;
-  VideoDataObserver* video_data_observer_ = nullptr;
+  VideoDataObserver* video_data_observer_ RTC_GUARDED_BY(mutex_) = nullptr;
 };
 
 #endif  // UA_API_SDK_IMPL_SDK_MEDIA_IO_H_

@@ -9,7 +9,7 @@
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
-#include "ua/provider/modules/invoke_context_manager.h"
+#include "webrtc/rtc_base/helpers.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace {
@@ -25,7 +25,6 @@ int KivSDKInterfaceImpl::RespondMessageNotification(const std::string& transacti
                                                     const std::string& content_type,
                                                     const std::string& content) {
   SDK_LOG(LS_INFO) << "RespondMessageNotification";
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
   if (!media_provider_) return NoProvider("RespondMessageNotification");
   media_provider_->MessageAck(transaction_id, content_type, content);
   return 0;
@@ -34,9 +33,8 @@ int KivSDKInterfaceImpl::RespondMessageNotification(const std::string& transacti
 int KivSDKInterfaceImpl::UplinkChannelMessage(const std::string& content_type,
                                               const std::string& content) {
   SDK_LOG(LS_INFO) << "UplinkChannelMessage:content_type=" << content_type;
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
   if (!media_provider_) return NoProvider("UplinkChannelMessage");
-  media_provider_->UplinkChannelMessage(MakeRandomString(16), content_type, content);
+  media_provider_->UplinkChannelMessage(rtc::CreateRandomString(16), content_type, content);
   return 0;
 }
 
@@ -47,7 +45,6 @@ int KivSDKInterfaceImpl::SetIntOption(int value) {
 
 std::vector<UserStatusInfo> KivSDKInterfaceImpl::GetStatusInfo() {
   SDK_LOG(LS_INFO) << "GetStatusInfo";
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
   return sdk_status_ ? sdk_status_->GetStatus() : std::vector<UserStatusInfo>();
 }
 
@@ -62,7 +59,6 @@ int KivSDKInterfaceImpl::SendMediaExtensionMsg(const uint8_t* data, uint32_t len
     SDK_LOG(LS_ERROR) << "SendMediaExtensionMsg" << " invalid params";
     return -2;
   }
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
   if (!media_provider_) return NoProvider("SendMediaExtensionMsg");
   return media_provider_->SendMediaExtensionMsg(data, length, repeat_count);
 }
@@ -76,12 +72,9 @@ void KivSDKInterfaceImpl::OnMediaExtensionMsgReceived(const uint8_t* data, uint6
     if (ssrc == 0 || !media_provider_ ||
         media_provider_->GetCallIdBySsrc(ssrc, &local_call_id) != 0 || local_call_id.empty())
       return;
-    std::string remote_call_id;
-    {
-      std::lock_guard<std::recursive_mutex> hold(api_mutex_);
-      if (stream_manager_)
-        remote_call_id = stream_manager_->GetRemoteCallIdByLocalCallId(local_call_id);
-    }
+    const std::string remote_call_id =
+        stream_manager_ ? stream_manager_->GetRemoteCallIdByLocalCallId(local_call_id)
+                        : std::string();
     if (SDKEventListener* listener = event_proxy()) {
       listener->OnMediaExtensionMsgReceived(remote_call_id, bytes.data(),
                                             static_cast<int64_t>(bytes.size()));
@@ -96,7 +89,7 @@ void KivSDKInterfaceImpl::OnLiveStreamingSignalingResult(int result,
                      << invoke_id;
     int64_t cost_ms = 0;
     {
-      std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+      rtc::MutexLock hold(&api_mutex_);
       auto it = invoke_contexts_.find(invoke_id);
       if (it != invoke_contexts_.end()) {
         cost_ms = rtc::TimeMillis() - it->second->created_ms;

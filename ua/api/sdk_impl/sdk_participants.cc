@@ -53,11 +53,7 @@ void KivSDKInterfaceImpl::ParticipantUnpublishTask(const std::vector<FeedInfo>& 
   // Every record names a remote publisher's call id that is gone: its
   // subscription goes, and so do the operations parked behind it.
   for (const FeedInfo& feed : feeds) RemoveStreamStats(feed.third);
-  std::shared_ptr<SdkStreamManager> streams;
-  {
-    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
-    streams = stream_manager_;
-  }
+  std::shared_ptr<SdkStreamManager> streams = stream_manager_;
   if (streams) {
     for (const FeedInfo& feed : feeds) {
       if (std::shared_ptr<SdkSubscribeStream> stream = streams->FindSubscribeStream(feed.third)) {

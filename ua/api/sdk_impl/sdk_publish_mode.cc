@@ -28,7 +28,7 @@ int KivSDKInterfaceImpl::UpdatePublishMode(uint64_t participant_count) {
   SDK_LOG(LS_INFO) << "UpdatePublishMode---ChangeToMultiStreamMode.";
   SdkPublishConfig requested;
   {
-    std::lock_guard<std::recursive_mutex> lock(api_mutex_);
+    rtc::MutexLock lock(&api_mutex_);
     if (pub_configs_[kDefaultPublishCallId].camera_large) return 0;
     if (!publish_config_.camera_large) return 0;
     requested = publish_config_;

@@ -32,7 +32,6 @@ int KivSDKInterfaceImpl::EnableRemoteMedia(const char* operation,
                                            const std::string& remote_call_id, bool audio,
                                            int video_track_type, bool enable) {
   SDK_LOG(LS_INFO) << operation << "---sub_call_id=" << remote_call_id << ",enable=" << enable;
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   if (mState.load() == SDK_STATE_DESTROYED || !media_provider_ || !stream_manager_) {
     return SDK_RESULT_WRONG_STATE_ERROR;
   }
@@ -67,12 +66,11 @@ int KivSDKInterfaceImpl::EnableRemoteMedia(const char* operation,
 int KivSDKInterfaceImpl::GetTransportStatus(const std::string& call_id, int transport_type) {
   SDK_LOG(LS_INFO) << "GetTransportStatus---call_id=" << call_id
                    << ", transprotType=" << transport_type;
-  std::lock_guard<std::recursive_mutex> lock(api_mutex_);
   return provider_event_listener_->GetTransportStatus(call_id, transport_type);
 }
 
 int KivSDKInterfaceImpl::GetStreamState(const std::string& id, int type) {
-  std::lock_guard<std::mutex> lock(stream_states_mutex_);
+  rtc::MutexLock lock(&stream_states_mutex_);
   auto it = stream_states_.find(id);
   if (it != stream_states_.end()) return it->second.downQuality == kStreamDisconnected ? 6 : 0;
   return type >= 1 && type <= 4 ? type + 1 : 1;

@@ -35,7 +35,6 @@ std::shared_ptr<VideoRenderDataObserverProxy> FindRenderProxy(SdkMediaStream* st
 }  // namespace
 
 std::shared_ptr<SdkMediaStream> KivSDKInterfaceImpl::FindMediaStream(const std::string& call_id) {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
   if (!stream_manager_) return nullptr;
   std::shared_ptr<SdkPublishStream> publish = stream_manager_->GetPublishStream();
   if (call_id.empty() || (publish && publish->GetLocalCallID() == call_id)) return publish;
@@ -46,7 +45,7 @@ int KivSDKInterfaceImpl::RegistVideoRenderDataObserver(const std::string& call_i
                                                        int source_type,
                                                        VideoRenderDataObserver* observer,
                                                        RenderWindowConfig window) {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  rtc::MutexLock hold(&render_observers_mutex_);
   if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
   int result = 0;
   if (std::shared_ptr<SdkMediaStream> stream = FindMediaStream(call_id)) {
@@ -81,7 +80,7 @@ int KivSDKInterfaceImpl::RegistVideoRenderDataObserver(const std::string& call_i
 
 int KivSDKInterfaceImpl::UnRegistVideoRenderDataObserver(const std::string& call_id,
                                                          int source_type) {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  rtc::MutexLock hold(&render_observers_mutex_);
   if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
   int removed = -1;
   if (std::shared_ptr<SdkMediaStream> stream = FindMediaStream(call_id)) {
@@ -99,7 +98,7 @@ int KivSDKInterfaceImpl::UnRegistVideoRenderDataObserver(const std::string& call
 int KivSDKInterfaceImpl::UpdateVideoRenderDataObserver(const std::string& call_id,
                                                        int source_type,
                                                        const RenderWindowConfig& window) {
-  std::lock_guard<std::recursive_mutex> hold(api_mutex_);
+  rtc::MutexLock hold(&render_observers_mutex_);
   if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
   std::shared_ptr<SdkMediaStream> stream = FindMediaStream(call_id);
   std::shared_ptr<VideoRenderDataObserverProxy> proxy =

@@ -45,7 +45,7 @@ void KivSDKInterfaceImpl::CollectErrorInfo(const std::string& app_id,
                    << " errorInfo: " << error;
   std::string app = app_id, session = session_id, user = user_id, channel = channel_id;
   {
-    std::lock_guard<std::mutex> hold(auth_info_mutex_);
+    rtc::MutexLock hold(&auth_info_mutex_);
     if (session.empty()) session = auth_info_.session;
     if (user.empty()) user = auth_info_.user_id;
     if (app.empty()) app = auth_info_.appid;

@@ -40,11 +40,8 @@ int KivSDKInterfaceImpl::UpdateBitrateInfo(int source_type, int max_bitrate_bps,
                                            int max_frame_rate) {
   SDK_LOG(LS_INFO) << "UpdateBitrateInfo---sourceType=" << source_type
                    << ",maxBitrate_bps=" << max_bitrate_bps << ",maxFramerate=" << max_frame_rate;
-  std::shared_ptr<SdkPublishStream> stream;
-  {
-    std::lock_guard<std::recursive_mutex> hold(api_mutex_);
-    if (stream_manager_) stream = stream_manager_->GetPublishStream();
-  }
+  std::shared_ptr<SdkPublishStream> stream =
+      stream_manager_ ? stream_manager_->GetPublishStream() : nullptr;
   if (!stream) return -1;
   if (source_type != kScreenShareSource || stream->GetTrackVideoProfile(kScreenShareSource) != 0 ||
       max_bitrate_bps == 0 || max_frame_rate == 0) {

@@ -99,7 +99,7 @@ void KivSDKInterfaceImpl::UpdateStatsTask(bool is_publish, const std::string& ke
   for (const Report& report : stats) {
     auto type = report.find(kTypeKey);
     if (type != report.end() && type->second == kConnectionType) {
-      std::lock_guard<std::recursive_mutex> hold(stats_lock_);
+      rtc::MutexLock hold(&stats_lock_);
       network_stats_[key + type->second] = {
           ValueOr(report, "SentBytes", ""), ValueOr(report, "RcvdBytes", ""),
           ValueOr(report, "SentBytesPerSecond", ""), ValueOr(report, "RcvdBytesPerSecond", "")};
@@ -109,7 +109,7 @@ void KivSDKInterfaceImpl::UpdateStatsTask(bool is_publish, const std::string& ke
     const std::string entry_key = key + "_" + type->second;
     if (is_publish) {
       if (report.find("VideoSendWidth") == report.end()) continue;
-      std::lock_guard<std::recursive_mutex> hold(stats_lock_);
+      rtc::MutexLock hold(&stats_lock_);
       video_stats_[entry_key] = {ValueOr(report, "VideoSendWidth", "0"),
                                  ValueOr(report, "VideoSendHeight", "0"),
                                  ValueOr(report, "VideoSendFps", "0"),
@@ -121,10 +121,9 @@ void KivSDKInterfaceImpl::UpdateStatsTask(bool is_publish, const std::string& ke
       stats_cache_->UpdateLocalVideo(entry_key, report);
     } else if (report.find("VideoReceiveWidth") == report.end()) {
       if (report.find("AudioReceiveQuality") == report.end()) continue;
-      std::lock_guard<std::recursive_mutex> hold(stats_lock_);
       stats_cache_->UpdateRemoteAudio(entry_key, report);
     } else {
-      std::lock_guard<std::recursive_mutex> hold(stats_lock_);
+      rtc::MutexLock hold(&stats_lock_);
       video_stats_[entry_key] = {ValueOr(report, "VideoReceiveWidth", "0"),
                                  ValueOr(report, "VideoReceiveHeight", "0"),
                                  ValueOr(report, "VideoReceiveFps", "0"),
@@ -192,7 +191,7 @@ void KivSDKInterfaceImpl::MediaStatusTask(
 
 void KivSDKInterfaceImpl::StartStatsCycle() {
   stats_cycle_running_ = true;
-  PostNamedTaskDelayed(handle, "NotifyStats", [this] { NotifyStats(); }, kStatsCycleMs);
+  PostNamedTaskDelayed(looper_handle(), "NotifyStats", [this] { NotifyStats(); }, kStatsCycleMs);
 }
 
 void KivSDKInterfaceImpl::ClearStatsCache() { stats_cache_->Clear(); }
@@ -200,7 +199,7 @@ void KivSDKInterfaceImpl::ClearStatsCache() { stats_cache_->Clear(); }
 void KivSDKInterfaceImpl::RemoveStreamStats(const std::string& remote_call_id) {
   stats_cache_->RemoveRemoteVideo(remote_call_id);
   stats_cache_->RemoveRemoteAudio(remote_call_id);
-  std::lock_guard<std::recursive_mutex> hold(stats_lock_);
+  rtc::MutexLock hold(&stats_lock_);
   for (auto it = video_stats_.begin(); it != video_stats_.end();) {
     it = Contains(it->first, remote_call_id.c_str()) ? video_stats_.erase(it) : std::next(it);
   }
@@ -208,19 +207,22 @@ void KivSDKInterfaceImpl::RemoveStreamStats(const std::string& remote_call_id) {
 
 void KivSDKInterfaceImpl::NotifyStats() {
   if (!stats_cycle_running_) return;
-  std::lock_guard<std::recursive_mutex> hold(stats_lock_);
-  if (network_stats_.empty()) SDK_LOG(LS_INFO) << "network_stats_ is empty";
   int64_t sent = 0, rcvd = 0, sent_rate = 0, rcvd_rate = 0, video_sent = 0, video_rcvd = 0;
-  for (const auto& entry : network_stats_) {
-    sent += Counter(entry.second[0]);
-    rcvd += Counter(entry.second[1]);
-    sent_rate += Counter(entry.second[2]);
-    rcvd_rate += Counter(entry.second[3]);
-  }
-  for (const auto& entry : video_stats_) {
-    if (Contains(entry.first, "quorix_audio")) continue;
-    video_sent += Counter(entry.second[6]);
-    video_rcvd += Counter(entry.second[7]);
+  {
+    rtc::MutexLock hold(&stats_lock_);
+    if (network_stats_.empty()) SDK_LOG(LS_INFO) << "network_stats_ is empty";
+    for (const auto& entry : network_stats_) {
+      sent += Counter(entry.second[0]);
+      rcvd += Counter(entry.second[1]);
+      sent_rate += Counter(entry.second[2]);
+      rcvd_rate += Counter(entry.second[3]);
+    }
+    for (const auto& entry : video_stats_) {
+      if (Contains(entry.first, "quorix_audio")) continue;
+      video_sent += Counter(entry.second[6]);
+      video_rcvd += Counter(entry.second[7]);
+    }
+    network_stats_.clear();
   }
   KivRtcStats stats;
   stats.sent_bytes = sent;
@@ -237,7 +239,6 @@ void KivSDKInterfaceImpl::NotifyStats() {
                       << " video_rcvd_kbitrate:" << stats.video_rcvd_kbitrate
                       << " video_sent_kbitrate:" << stats.video_sent_kbitrate
                       << " call_duration:" << stats.call_duration;
-  network_stats_.clear();
 
   for (const std::string& key : stats_cache_->RemoteAudioKeys()) {
     if (!Contains(key, "quorix_audio")) continue;
@@ -263,7 +264,7 @@ void KivSDKInterfaceImpl::NotifyStats() {
     }
     proxy->OnKivRTCRemoteVideoStats(stats_cache_->GetRemoteVideo(key));
   }
-  PostNamedTaskDelayed(handle, "NotifyStats", [this] { NotifyStats(); }, kStatsCycleMs);
+  PostNamedTaskDelayed(looper_handle(), "NotifyStats", [this] { NotifyStats(); }, kStatsCycleMs);
   SDK_LOG(LS_INFO) << "NotifyKivRtcStats rcvd_bytes:" << stats.rcvd_bytes
                    << ", rcvd_kbitrate:" << stats.rcvd_kbitrate
                    << ", sent_bytes: " << stats.sent_bytes
@@ -274,7 +275,6 @@ void KivSDKInterfaceImpl::NotifyStats() {
 std::string KivSDKInterfaceImpl::GetStreamStats(const std::string& call_id,
                                                 const std::string& track_label,
                                                 const char* const* keys, int count) {
-  std::lock_guard<std::recursive_mutex> hold(stats_lock_);
   if (!stream_manager_) return std::string();
   std::string label = track_label;
   std::shared_ptr<SdkPublishStream> publish = stream_manager_->GetPublishStream();
@@ -290,6 +290,7 @@ std::string KivSDKInterfaceImpl::GetStreamStats(const std::string& call_id,
   } else {
     return std::string();
   }
+  rtc::MutexLock hold(&stats_lock_);
   auto entry = video_stats_.find(call_id + "_" + label);
   if (entry == video_stats_.end()) return std::string();
   const std::array<std::string, 8>& values = entry->second;

@@ -6,8 +6,8 @@
 
 namespace {
 
-std::mutex factory_mutex;
-std::function<SdkStatistics()> statistics_factory;
+rtc::Mutex factory_mutex;
+std::function<SdkStatistics()> statistics_factory RTC_GUARDED_BY(factory_mutex);
 std::atomic<bool> stats_transport_enabled{true};
 
 // Logs once per operation that the statistics stack is missing.
@@ -107,14 +107,14 @@ void StatsReport::AddPendingTracks(const PublishFeedInfo*, int) {
 }
 
 void SetSdkStatisticsFactory(std::function<SdkStatistics()> factory) {
-  std::lock_guard<std::mutex> hold(factory_mutex);
+  rtc::MutexLock hold(&factory_mutex);
   statistics_factory = std::move(factory);
 }
 
 SdkStatistics MakeSdkStatistics() {
   std::function<SdkStatistics()> factory;
   {
-    std::lock_guard<std::mutex> hold(factory_mutex);
+    rtc::MutexLock hold(&factory_mutex);
     factory = statistics_factory;
   }
   SdkStatistics made = factory ? factory() : SdkStatistics();
@@ -137,7 +137,7 @@ AudioDeviceMonitor* AudioDeviceMonitor::GetInstance() {
 }
 
 bool AudioDeviceMonitor::TakePendingAnomaly(AudioDeviceAnomaly* anomaly) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   if (!pending_) return false;
   *anomaly = anomaly_;
   pending_ = false;
@@ -145,7 +145,7 @@ bool AudioDeviceMonitor::TakePendingAnomaly(AudioDeviceAnomaly* anomaly) {
 }
 
 void AudioDeviceMonitor::ReportAnomaly(const AudioDeviceAnomaly& anomaly) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   anomaly_ = anomaly;
   pending_ = true;
 }

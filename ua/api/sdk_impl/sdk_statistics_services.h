@@ -13,11 +13,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ua/api/sdk_impl/sdk_event_records.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 #include "ua/base/video_device_event.h"
 
 struct CollectedStatsReport;
@@ -140,9 +141,9 @@ class AudioDeviceMonitor {
   void ReportAnomaly(const AudioDeviceAnomaly& anomaly);
 
  private:
-  std::mutex mutex_;
-  bool pending_ = false;
-  AudioDeviceAnomaly anomaly_;
+  rtc::Mutex mutex_;
+  bool pending_ RTC_GUARDED_BY(mutex_) = false;
+  AudioDeviceAnomaly anomaly_ RTC_GUARDED_BY(mutex_);
 };
 
 #endif  // UA_API_SDK_IMPL_SDK_STATISTICS_SERVICES_H_

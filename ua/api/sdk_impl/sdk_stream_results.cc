@@ -11,7 +11,6 @@
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
 
 bool DropsResults(uint32_t state) {
   return state == SDK_STATE_LEAVING || state == SDK_STATE_CONNECTION_LOST;
@@ -86,7 +85,6 @@ void KivSDKInterfaceImpl::OnUnsubscribeResult(const std::string& invoke_id, int 
 }
 
 SdkPublishConfig KivSDKInterfaceImpl::RunningPublishRequest(const std::string& invoke_id) {
-  Lock lock(api_mutex_);
   SdkPublishConfig request;
   if (publish_ops_ && publish_ops_->KeyOfInvoke(invoke_id) == kDefaultPublishCallId) {
     publish_ops_->GetRunning(kDefaultPublishCallId, &request);
@@ -96,7 +94,6 @@ SdkPublishConfig KivSDKInterfaceImpl::RunningPublishRequest(const std::string& i
 
 SdkSubscribeConfig KivSDKInterfaceImpl::RunningSubscribeRequest(const std::string& key,
                                                                 const std::string& invoke_id) {
-  Lock lock(api_mutex_);
   SdkSubscribeConfig request;
   if (subscribe_ops_ && subscribe_ops_->KeyOfInvoke(invoke_id) == key) {
     subscribe_ops_->GetRunning(key, &request);
@@ -112,12 +109,9 @@ void KivSDKInterfaceImpl::PublishResultTask(const std::string& invoke_id, int re
                    << invoke_id << ",result=" << result << "call_id=" << call_id;
   // A republish result ends the wait even while leaving.
   if (republish) SetWaitingResult(false);
-  std::shared_ptr<SdkPublishStream> stream;
-  {
-    Lock lock(api_mutex_);
-    if (DropsResults(mState.load())) return;
-    if (stream_manager_) stream = stream_manager_->GetPublishStream();
-  }
+  if (DropsResults(mState.load())) return;
+  std::shared_ptr<SdkPublishStream> stream =
+      stream_manager_ ? stream_manager_->GetPublishStream() : nullptr;
   if (!stream) {
     SDK_LOG(LS_ERROR) << (republish ? "OnRepublishResult---GetPublishStream Fail"
                                     : "OnPublishResult---GetPublishStream Fail.");
@@ -133,7 +127,7 @@ void KivSDKInterfaceImpl::PublishResultTask(const std::string& invoke_id, int re
     // The request that ran is what the call id now publishes.
     const SdkPublishConfig request = RunningPublishRequest(invoke_id);
     {
-      Lock lock(api_mutex_);
+      rtc::MutexLock lock(&api_mutex_);
       pub_configs_[call_id] = request;
     }
     stream->UpdateDeviceMonitor();
@@ -159,12 +153,9 @@ void KivSDKInterfaceImpl::UnpublishResultTask(const std::string& invoke_id, int 
                                               const std::string& transaction_id) {
   SDK_LOG(LS_INFO) << "OnUnpublishResult---invoke_id=" << invoke_id << ",result=" << result
                    << ",call_id=" << call_id;
-  std::shared_ptr<SdkPublishStream> stream;
-  {
-    Lock lock(api_mutex_);
-    if (DropsResults(mState.load())) return;
-    if (stream_manager_) stream = stream_manager_->GetPublishStream();
-  }
+  if (DropsResults(mState.load())) return;
+  std::shared_ptr<SdkPublishStream> stream =
+      stream_manager_ ? stream_manager_->GetPublishStream() : nullptr;
   if (!stream) {
     SDK_LOG(LS_ERROR) << "OnUnpublishResult---GetPublishStream Fail";
     SetWaitingResult(false);
@@ -175,7 +166,7 @@ void KivSDKInterfaceImpl::UnpublishResultTask(const std::string& invoke_id, int 
   if (result == 0) {
     stream->PublishResetExceptSink();
   } else {
-    Lock lock(api_mutex_);
+    rtc::MutexLock lock(&api_mutex_);
     pub_configs_.erase(call_id);
   }
   RemoveConnectionMonitor(call_id, " removed from ice state monitor when OnUnpublishResult ",
@@ -192,12 +183,8 @@ void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int 
                                               const std::string& call_id,
                                               const std::string& transaction_id,
                                               SubscribeSide side) {
-  std::shared_ptr<SdkStreamManager> streams;
-  {
-    Lock lock(api_mutex_);
-    if (DropsResults(mState.load())) return;
-    streams = stream_manager_;
-  }
+  if (DropsResults(mState.load())) return;
+  std::shared_ptr<SdkStreamManager> streams = stream_manager_;
   const std::string remote = invoke_callid_context_->FindCallID(invoke_id);
   invoke_callid_context_->Remove(invoke_id);
   if (remote.empty() || !streams) {
@@ -231,7 +218,7 @@ void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int 
                           << remote;
       }
       {
-        Lock lock(api_mutex_);
+        rtc::MutexLock lock(&api_mutex_);
         if (result == 0) subscribe_configs_[remote] = request;
         applied = subscribe_configs_[remote];
       }
@@ -244,15 +231,13 @@ void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int 
       SDK_LOG(LS_INFO) << "OnResubscribeResult---invoke_id=" << invoke_id << ",result=" << result
                        << ",call_id=" << call_id << ", remote_call_id=" << remote;
       {
-        Lock lock(api_mutex_);
-        if (result == 0) {
-          subscribe_configs_[remote] = request;
-          if (stream) {
-            stream->AddRemoteVideoSources();
-            stream->UpdateDeviceMonitor();
-          }
-        }
+        rtc::MutexLock lock(&api_mutex_);
+        if (result == 0) subscribe_configs_[remote] = request;
         applied = subscribe_configs_[remote];
+      }
+      if (result == 0 && stream) {
+        stream->AddRemoteVideoSources();
+        stream->UpdateDeviceMonitor();
       }
       if (listener) {
         listener->OnResubscribeResult2(result, remote, request, applied);
@@ -266,7 +251,7 @@ void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int 
                               " removed from reconnection stats monitor when onUnsub");
       streams->RemoveSubscribeStream(remote);
       if (result == 0) {
-        Lock lock(api_mutex_);
+        rtc::MutexLock lock(&api_mutex_);
         subscribe_configs_.erase(remote);
       }
       if (listener) listener->OnUnsubscribeResult(result, remote.c_str());
@@ -291,7 +276,6 @@ void KivSDKInterfaceImpl::CollectSubscribeSideResult(SubscribeSide side, const s
 }
 
 void KivSDKInterfaceImpl::DropWaitingSubscribeOperations(const std::string& remote_call_id) {
-  Lock lock(api_mutex_);
   std::string invoke_id;
   if (!subscribe_ops_ || !subscribe_ops_->Drop(remote_call_id, &invoke_id)) return;
   SDK_LOG(LS_INFO) << "DropWaitingSubscribeOperations---remote_call_id=" << remote_call_id;

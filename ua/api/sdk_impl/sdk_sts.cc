@@ -11,7 +11,7 @@
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
-#include "ua/provider/modules/invoke_context_manager.h"
+#include "webrtc/rtc_base/helpers.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -38,7 +38,7 @@ int KivSDKInterfaceImpl::StsUpdateInternal(const AuthInfo& auth, const StsUpdate
     SDK_LOG(LS_INFO) << "StsUpdateInternal sdk state error";
     return SDK_RESULT_WRONG_STATE_ERROR;
   }
-  const std::string invoke_id = MakeRandomString(16);
+  const std::string invoke_id = rtc::CreateRandomString(16);
   {
     rtc::MutexLock hold(&sts_mutex_);
     sts_invoke_id_ = invoke_id;
@@ -69,11 +69,11 @@ void KivSDKInterfaceImpl::OnStsUpdateResult(const std::string& invoke_id, int re
 void KivSDKInterfaceImpl::ScheduleStsUpdate(int64_t delay_ms) {
   // At most one refresh waits at any time, so a join's two starts (the
   // allocation task and the join result) make one chain, not two.
-  Looper::RemoveByName(handle, "StsUpdateInternal");
-  const AuthInfo auth = auth_info_;
+  Looper::RemoveByName(looper_handle(), "StsUpdateInternal");
+  const AuthInfo auth = CurrentAuthInfo();
   // A far expiration must not wrap the looper's 32-bit delay.
   const int64_t bounded_ms = std::min<int64_t>(delay_ms, UINT32_MAX);
-  PostNamedTaskDelayed(handle, "StsUpdateInternal",
+  PostNamedTaskDelayed(looper_handle(), "StsUpdateInternal",
                        [this, auth] { StsUpdateInternal(auth, StsUpdateFlags{true, true}); },
                        static_cast<uint32_t>(bounded_ms));
 }

@@ -17,8 +17,6 @@
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
-
 // The SDK's answer to a publish when the stream is published already.
 // The render-inner tap: the mixed playout.
 constexpr int kRenderInnerAudioTap = 257;
@@ -37,7 +35,6 @@ KivRtcLinuxEngineImpl::KivRtcLinuxEngineImpl(LinuxEngineEventListener* listener,
       // An undefined audio format would leave the tap type unset: the
       // render-inner tap is the one the engine registers, so it is the default.
       _recording_audio_type(kRenderInnerAudioTap) {
-  Lock hold(_mutex);
   Sdk();
 }
 
@@ -47,21 +44,21 @@ KivRtcLinuxEngineImpl::~KivRtcLinuxEngineImpl() {
   DestroyAllPlayers();
   KivSDKInterfaceImpl* sdk = nullptr;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_sdk_mutex);
     _destroying = true;
     sdk = _sdk;
   }
   StopRecordingTaps(sdk);
+  if (sdk) {
+    rtc::MutexLock hold(&_mutex);
+    UnmapSourceQueues();
+    _watermark_queue.reset();
+    _camera_input = _screen_input = nullptr;
+    _audio_input_manager = nullptr;
+  }
   {
-    Lock hold(_mutex);
-    if (_sdk) {
-      UnmapSourceQueues();
-      _watermark_queue.reset();
-      _camera_input = _screen_input = nullptr;
-      _audio_input_manager = nullptr;
-      sdk = _sdk;
-      _sdk = nullptr;
-    }
+    rtc::MutexLock hold(&_sdk_mutex);
+    _sdk = nullptr;
   }
   // The SDK core is destroyed on its looper, after the events queued there;
   // those take the engine mutex, so it must not be held while waiting.
@@ -69,14 +66,16 @@ KivRtcLinuxEngineImpl::~KivRtcLinuxEngineImpl() {
     ENGINE_LOG(LS_INFO) << "KivRTCSDKInterface::Destroy sdk ins";
     KivSDKInterfaceImpl::Destroy(sdk);
   }
-  Lock hold(_mutex);
-  _join_completions.clear();
-  _publish_completions.clear();
+  {
+    rtc::MutexLock hold(&_mutex);
+    _join_completions.clear();
+    _publish_completions.clear();
+  }
   _remote_users.Clear();
 }
 
 KivSDKInterfaceImpl* KivRtcLinuxEngineImpl::Sdk() {
-  Lock hold(_mutex);
+  rtc::MutexLock hold(&_sdk_mutex);
   if (!_sdk && !_destroying) {
     KivSDKInterfaceImpl::CreateOptions options;
     options.h5_compatible = KivRtcLinuxEngine::H5Mode() ? 1 : 0;
@@ -88,12 +87,12 @@ KivSDKInterfaceImpl* KivRtcLinuxEngineImpl::Sdk() {
 }
 
 KivSDKInterfaceImpl* KivRtcLinuxEngineImpl::sdk_for_testing() {
-  Lock hold(_mutex);
+  rtc::MutexLock hold(&_sdk_mutex);
   return _sdk;
 }
 
 int KivRtcLinuxEngineImpl::SetPublishAndRecordingMode(bool auto_publish, bool recording) {
-  Lock hold(_mutex);
+  rtc::MutexLock hold(&_mutex);
   _auto_publish = auto_publish;
   if (recording != _recording) {
     _remote_users.Relabel(recording);
@@ -103,7 +102,7 @@ int KivRtcLinuxEngineImpl::SetPublishAndRecordingMode(bool auto_publish, bool re
 }
 
 int KivRtcLinuxEngineImpl::SetAudioOnly(bool audio_only) {
-  Lock hold(_mutex);
+  rtc::MutexLock hold(&_mutex);
   _audio_only = audio_only;
   return 0;
 }
@@ -128,7 +127,7 @@ void KivRtcLinuxEngineImpl::JoinChannel(const LinuxAuthInfo& auth,
   }
   bool recording;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     recording = _recording;
     // A leave unmapped the queues of the sources it kept; the library may
     // have enabled them again meanwhile (while this side still refused
@@ -150,13 +149,13 @@ void KivRtcLinuxEngineImpl::JoinChannel(const LinuxAuthInfo& auth,
   request.timestamp = static_cast<int64_t>(auth.timestamp);
   // The completion is queued before the SDK can answer on its looper.
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     _join_completions.emplace_back(completion, user);
   }
   const int result = sdk->JoinRoom(request, display_name);
   if (result == 0) return;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     _in_call = false;
     if (!_join_completions.empty()) _join_completions.pop_back();
   }
@@ -186,7 +185,7 @@ int KivRtcLinuxEngineImpl::LeaveChannel() {
   KivSDKInterfaceImpl* sdk = Sdk();
   StopRecordingTaps(sdk);
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     UnmapSourceQueues();
   }
   // Without the engine mutex: the leave waits for the SDK core's signalling.
@@ -199,8 +198,9 @@ int KivRtcLinuxEngineImpl::LeaveChannel() {
 }
 
 int KivRtcLinuxEngineImpl::ApplyJoinConfig(const LinuxJoinConfig& config) {
+  int channel_profile, client_role;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     if (config.video_format == 0) {
       // Remote video then reaches the tap as H.264 access units; the switch
       // lives in the video engine's configuration, which is not built yet.
@@ -216,16 +216,16 @@ int KivRtcLinuxEngineImpl::ApplyJoinConfig(const LinuxJoinConfig& config) {
     _pub_screen_track = config.pub_screen_track;
     _pub_audio = config.pub_audio;
     _dual_stream = config.dual_stream;
-    _channel_profile = config.channel_profile;
-    _client_role = config.client_role;
+    _channel_profile = channel_profile = config.channel_profile;
+    _client_role = client_role = config.client_role;
   }
-  SetChannelProfile(_channel_profile);
-  SetClientRole(_client_role);
+  SetChannelProfile(channel_profile);
+  SetClientRole(client_role);
   return 0;
 }
 
 void KivRtcLinuxEngineImpl::SetPublishConfig(const LinuxPublishConfig& config) {
-  Lock hold(_mutex);
+  rtc::MutexLock hold(&_mutex);
   _camera_profile = config.camera_profile;
   _screen_profile = config.screen_profile;
   _pub_camera_track = config.pub_camera_track;
@@ -274,7 +274,7 @@ void KivRtcLinuxEngineImpl::Publish(LinuxEngineCompletion completion, void* user
   bool published;
   SdkPublishConfig config;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     published = Published();
     config = MakePublishConfig(true);
     // The SDK core reports a refused start as a publish result too: answering
@@ -310,7 +310,7 @@ void KivRtcLinuxEngineImpl::Publish(LinuxEngineCompletion completion, void* user
 void KivRtcLinuxEngineImpl::Unpublish() {
   KivSDKInterfaceImpl* sdk = Sdk();
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     if (!_in_call || !Published() || !sdk) return;
   }
   const int result = sdk->Unpublish();
@@ -326,7 +326,7 @@ void KivRtcLinuxEngineImpl::MarkPublishPending(bool pending) {
 }
 
 bool KivRtcLinuxEngineImpl::PopCompletion(std::deque<Completion>* fifo, Completion* out) {
-  Lock hold(_mutex);
+  rtc::MutexLock hold(&_mutex);
   if (fifo->empty()) return false;
   *out = fifo->front();
   fifo->pop_front();
@@ -335,7 +335,7 @@ bool KivRtcLinuxEngineImpl::PopCompletion(std::deque<Completion>* fifo, Completi
 
 void KivRtcLinuxEngineImpl::HandlePublishResult(int code, const std::string& call_id) {
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     // A result of any kind ends the first publish's wait.
     MarkPublishPending(false);
     if (code == 0) {
@@ -361,7 +361,7 @@ int KivRtcLinuxEngineImpl::UpdateBitrateInfo(int max_bitrate, int frame_rate, in
   KivSDKInterfaceImpl* sdk = Sdk();
   bool has_input;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     has_input = (source_type == 1 ? _screen_input : _camera_input) != nullptr;
   }
   printf("UpdateBitrateInfo::Start  maxBitrate=%d, source=%d\n", max_bitrate, source_type);
@@ -379,7 +379,7 @@ int KivRtcLinuxEngineImpl::UpdateBitrateInfo(int max_bitrate, int frame_rate, in
 void KivRtcLinuxEngineImpl::ApplyAudioProfile(int channels) {
   int profile = -1;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     if (_audio_type == 2) {
       profile = 17;
     } else if (_audio_type == 1) {
@@ -397,7 +397,7 @@ void KivRtcLinuxEngineImpl::ApplyAudioProfile(int channels) {
 int KivRtcLinuxEngineImpl::SetAudioProfile(int audio_type) {
   int channels;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     _audio_type = audio_type;
     channels = _audio_channels;
     ENGINE_LOG(LS_INFO) << "set audio profile public _audio_type : " << _audio_type
@@ -419,7 +419,7 @@ void KivRtcLinuxEngineImpl::StartRecordingTaps(KivSDKInterfaceImpl* sdk) {
   const AudioDataConfig config{16000, 1, 16};
   int type;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     _recording_audio_config = config;
     type = _recording_audio_type;
   }
@@ -433,7 +433,7 @@ void KivRtcLinuxEngineImpl::StopRecordingTaps(KivSDKInterfaceImpl* sdk) {
   if (!sdk) return;
   int type;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     type = _recording_audio_type;
   }
   sdk->RegistVideoDataObserver(nullptr);
@@ -444,7 +444,7 @@ void KivRtcLinuxEngineImpl::StopRecordingTaps(KivSDKInterfaceImpl* sdk) {
 int KivRtcLinuxEngineImpl::StartRecording() {
   KivSDKInterfaceImpl* sdk = Sdk();
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     if (_recording) return 0;
     _recording = true;
   }
@@ -459,7 +459,7 @@ int KivRtcLinuxEngineImpl::StopRecording() {
   if (sdk) {
     for (const std::string& call_id : _remote_users.CallIds()) sdk->Unsubscribe(call_id);
   }
-  Lock hold(_mutex);
+  rtc::MutexLock hold(&_mutex);
   _recording = false;
   return 0;
 }
@@ -476,7 +476,7 @@ void KivRtcLinuxEngineImpl::SubscribeRemote(const std::string& user_id) {
   config.options[0] = 7;
   bool audio_only;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     audio_only = _audio_only;
   }
   if (!audio_only) {

@@ -5,7 +5,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -29,9 +28,10 @@ class MappedShmQueue;
 //
 // Threads: every KivRtcLinuxEngine operation on "LinuxEngineHandler"; the
 // SDKEventListener methods on "KivRTCSDKLooper"; the taps on the media
-// threads. `_mutex` guards the SDK pointer, the publish and source members and
-// the queues; `_remote_users` has its own lock, taken inside `_mutex` only.
-// Completions and listener calls run without `_mutex` unless said otherwise.
+// threads. `_mutex` guards the publish and source members and the queues; it
+// is held only while they are read or written, never while the SDK core, a
+// completion or the listener is called. `_sdk_mutex` guards the SDK pointer,
+// `_remote_users` has its own lock.
 class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
                               public SDKEventListener,
                               public AudioObserver,
@@ -89,7 +89,8 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   // The external sources' switches without the media players' part.
   int SetExternalVideoSourceInternal(bool enable, bool use_texture, int source_type,
                                      int render_mode);
-  int SetExternalAudioSourceInternal(bool enable, unsigned sample_rate, unsigned channels);
+  int SetExternalAudioSourceInternal(bool enable, unsigned sample_rate, unsigned channels)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(_audio_source_mutex);
   // Caps the bitrate of the camera (0) or screen (1) publication; -1 for
   // another type or without that input.
   int UpdateBitrateInfo(int max_bitrate, int frame_rate, int source_type);
@@ -172,7 +173,8 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   // The SDK core, created when missing (never once the engine goes); null
   // when it cannot be made.
   KivSDKInterfaceImpl* Sdk();
-  SdkPublishConfig MakePublishConfig(bool audio_only_rule) const;
+  SdkPublishConfig MakePublishConfig(bool audio_only_rule) const
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(_mutex);
   void ReportPublishChange(int code, bool published);
   void HandlePublishResult(int code, const std::string& call_id);
   bool PopCompletion(std::deque<Completion>* fifo, Completion* out);
@@ -184,73 +186,92 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   void StopRecordingTaps(KivSDKInterfaceImpl* sdk);
   void RunBackgroundPlayout(KivSDKInterfaceImpl* sdk, bool enable);
   void ApplyAudioProfile(int channels);
-  // Hands one pushed frame to its input under `_mutex`; a screen frame of a
-  // new size sets `republish` and the configuration to republish with.
+  // Hands one pushed frame to its input; a screen frame of a new size sets
+  // `republish` and the configuration to republish with.
   int DeliverExternalVideoFrame(const KivRTCVideoFrame& frame, int source_type, bool* republish,
                                 SdkPublishConfig* config);
-  void UnmapSourceQueues();
+  void UnmapSourceQueues() RTC_EXCLUSIVE_LOCKS_REQUIRED(_mutex);
   // Maps the queues of the sources a leave kept (their inputs stay).
-  void MapKeptSourceQueues();
-  bool Published() const { return !_local_call_id.empty(); }
+  void MapKeptSourceQueues() RTC_EXCLUSIVE_LOCKS_REQUIRED(_mutex);
+  bool Published() const RTC_EXCLUSIVE_LOCKS_REQUIRED(_mutex) { return !_local_call_id.empty(); }
+  // The external PCM stream as a push finds it.
+  struct AudioStream {
+    MediaInputStreamManager* streams = nullptr;
+    int handle = -1;
+    bool published = false;
+  };
+  AudioStream CurrentAudioStream();
+  // Hands one PCM block to the SDK core's stream: 0 pushed (or dropped while
+  // not published), -1 without a stream, else the stream's refusal.
+  static int PushToAudioStream(const AudioStream& stream, const void* data, unsigned length);
 
   LinuxEngineEventListener* const _listener;
   const std::string _global_config;
   RemotePublisherList _remote_users;
-  std::recursive_mutex _mutex;
-  KivSDKInterfaceImpl* _sdk = nullptr;
+  rtc::Mutex _sdk_mutex;
+  KivSDKInterfaceImpl* _sdk RTC_GUARDED_BY(_sdk_mutex) = nullptr;
   // Set by the destructor: the SDK core is not made again while it goes.
-  bool _destroying = false;
-  std::deque<Completion> _join_completions;
-  std::deque<Completion> _publish_completions;
-  LinuxAuthInfo _auth_info;
-  bool _auto_publish = true;
-  bool _recording = true;
-  bool _audio_only = false;
+  bool _destroying RTC_GUARDED_BY(_sdk_mutex) = false;
+  // Makes each switch of the external audio stream (which calls the SDK
+  // core) one step against another: the handler thread and a media player's
+  // audio thread both switch it. Only those switches take it, first.
+  rtc::Mutex _audio_source_mutex RTC_ACQUIRED_BEFORE(_mutex);
+  mutable rtc::Mutex _mutex;
+  std::deque<Completion> _join_completions RTC_GUARDED_BY(_mutex);
+  std::deque<Completion> _publish_completions RTC_GUARDED_BY(_mutex);
+  LinuxAuthInfo _auth_info RTC_GUARDED_BY(_mutex);
+  bool _auto_publish RTC_GUARDED_BY(_mutex) = true;
+  bool _recording RTC_GUARDED_BY(_mutex) = true;
+  bool _audio_only RTC_GUARDED_BY(_mutex) = false;
   std::atomic<bool> _in_call{false};
   std::atomic<bool> _publish_pending{false};
   // Set while no first publish awaits its result; a publish waits on it.
   rtc::Event _publish_settled{true, true};
   // Set when the engine leaves by itself after a failed join: the library
   // did not ask for that leave, so its result is not answered.
-  bool _own_leave_pending = false;
-  std::string _local_call_id;
-  int _recording_audio_type;
-  AudioDataConfig _recording_audio_config;
-  int _channel_profile = 0;
-  int _client_role = 0;
-  int _camera_profile = 0;
-  int _screen_profile = 0;
-  bool _pub_camera_track = false;
-  bool _pub_screen_track = false;
-  bool _pub_audio = false;
-  bool _dual_stream = false;
-  ExternalVideoInput* _camera_input = nullptr;
-  ExternalVideoInput* _screen_input = nullptr;
-  MediaInputStreamManager* _audio_input_manager = nullptr;
-  bool _camera_external_enabled = false;
-  bool _screen_external_enabled = false;
-  bool _audio_external_enabled = false;
-  int _audio_stream_handle = -1;
-  int _external_volume = 50;
-  std::unique_ptr<MappedShmQueue> _camera_queue;
-  std::unique_ptr<MappedShmQueue> _screen_queue;
-  std::unique_ptr<MappedShmQueue> _pcm_queue;
-  std::unique_ptr<MappedShmQueue> _watermark_queue;
+  bool _own_leave_pending RTC_GUARDED_BY(_mutex) = false;
+  std::string _local_call_id RTC_GUARDED_BY(_mutex);
+  int _recording_audio_type RTC_GUARDED_BY(_mutex);
+  AudioDataConfig _recording_audio_config RTC_GUARDED_BY(_mutex);
+  int _channel_profile RTC_GUARDED_BY(_mutex) = 0;
+  int _client_role RTC_GUARDED_BY(_mutex) = 0;
+  int _camera_profile RTC_GUARDED_BY(_mutex) = 0;
+  int _screen_profile RTC_GUARDED_BY(_mutex) = 0;
+  bool _pub_camera_track RTC_GUARDED_BY(_mutex) = false;
+  bool _pub_screen_track RTC_GUARDED_BY(_mutex) = false;
+  bool _pub_audio RTC_GUARDED_BY(_mutex) = false;
+  bool _dual_stream RTC_GUARDED_BY(_mutex) = false;
+  // The SDK core's inputs and stream manager: they live as long as the SDK
+  // core, so a copy taken under `_mutex` may be used without it.
+  ExternalVideoInput* _camera_input RTC_GUARDED_BY(_mutex) = nullptr;
+  ExternalVideoInput* _screen_input RTC_GUARDED_BY(_mutex) = nullptr;
+  MediaInputStreamManager* _audio_input_manager RTC_GUARDED_BY(_mutex) = nullptr;
+  bool _camera_external_enabled RTC_GUARDED_BY(_mutex) = false;
+  bool _screen_external_enabled RTC_GUARDED_BY(_mutex) = false;
+  bool _audio_external_enabled RTC_GUARDED_BY(_mutex) = false;
+  int _audio_stream_handle RTC_GUARDED_BY(_mutex) = -1;
+  int _external_volume RTC_GUARDED_BY(_mutex) = 50;
+  // Shared, so that a consumer reads its slot without `_mutex` while a leave
+  // may drop the engine's reference meanwhile.
+  std::shared_ptr<MappedShmQueue> _camera_queue RTC_GUARDED_BY(_mutex);
+  std::shared_ptr<MappedShmQueue> _screen_queue RTC_GUARDED_BY(_mutex);
+  std::shared_ptr<MappedShmQueue> _pcm_queue RTC_GUARDED_BY(_mutex);
+  std::shared_ptr<MappedShmQueue> _watermark_queue RTC_GUARDED_BY(_mutex);
   // Slots dropped as no frame or block of their format, logged per burst.
-  ShmRefusalBurst _refused_video_frames;
-  ShmRefusalBurst _refused_pcm_blocks;
+  ShmRefusalBurst _refused_video_frames RTC_GUARDED_BY(_mutex);
+  ShmRefusalBurst _refused_pcm_blocks RTC_GUARDED_BY(_mutex);
   // The load probe's counter; the queries come from any thread.
   rtc::Mutex _load_mutex;
   int _abnormal_load_count RTC_GUARDED_BY(_load_mutex) = 0;
-  int _audio_type = 1;
-  int _audio_channels = 1;
-  int _audio_sample_rate = 16000;
+  int _audio_type RTC_GUARDED_BY(_mutex) = 1;
+  int _audio_channels RTC_GUARDED_BY(_mutex) = 1;
+  int _audio_sample_rate RTC_GUARDED_BY(_mutex) = 16000;
 
   // ---- Media players (kiv_rtc_linux_engine_impl_players.cc) ----
   // `_players_mutex` guards the map and the records: commands change them on
-  // "LinuxEngineHandler", the players' threads read them. It is taken inside
-  // `_mutex` or alone, and never held while a player or the listener is
-  // called: a player's Stop and Uninit join the threads that call us.
+  // "LinuxEngineHandler", the players' threads read them. It is taken alone,
+  // and never held while a player or the listener is called: a player's Stop
+  // and Uninit join the threads that call us.
   struct LinuxMediaPlayer {
     bool publishVideo = false;
     bool publishAudio = false;

@@ -10,8 +10,6 @@
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
-
 std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
 
 }  // namespace
@@ -20,7 +18,7 @@ void KivRtcLinuxEngineImpl::OnJoinChannelResult(int result) {
   ENGINE_LOG(LS_INFO) << "[API] OnJoinChannelResult: " << result;
   bool auto_publish;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     if (result != 0) {
       _in_call = false;
       // The library asked for a join, not for this leave: its result is not
@@ -46,7 +44,7 @@ void KivRtcLinuxEngineImpl::OnJoinChannelResult(int result) {
 void KivRtcLinuxEngineImpl::OnLeaveChannelResult(int result) {
   bool own_leave;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     _local_call_id.clear();
     own_leave = _own_leave_pending;
     _own_leave_pending = false;
@@ -56,7 +54,7 @@ void KivRtcLinuxEngineImpl::OnLeaveChannelResult(int result) {
   } else if (_listener) {
     _listener->OnLeaveChannelResult(result);
   }
-  Lock hold(_mutex);
+  rtc::MutexLock hold(&_mutex);
   _join_completions.clear();
 }
 
@@ -65,7 +63,7 @@ void KivRtcLinuxEngineImpl::OnPublishResult(int result, const char* call_id) {
   HandlePublishResult(result, Text(call_id));
   bool published;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     published = Published();
   }
   if (_listener) _listener->OnPublishChangeNotify(result, published);
@@ -76,7 +74,7 @@ void KivRtcLinuxEngineImpl::OnRepublishResult(int result, const char* call_id) {
   HandlePublishResult(result, Text(call_id));
   bool published;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     published = Published();
   }
   if (_listener) _listener->OnPublishChangeNotify(result, published);
@@ -86,12 +84,12 @@ void KivRtcLinuxEngineImpl::OnUnpublishResult(int result, const char* call_id) {
   ENGINE_LOG(LS_INFO) << "[API] OnUnpublishResult: " << result << ", callID: " << Text(call_id);
   std::string previous;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     previous = _local_call_id;
   }
   HandlePublishResult(result, Text(call_id));
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     if (result != 0) {
       _local_call_id = previous;
     } else {
@@ -116,7 +114,7 @@ void KivRtcLinuxEngineImpl::OnParticipantPublishNotify(const PublishFeedInfo* fe
     _remote_users.AddOrUpdate(feeds[i]);
     bool recording;
     {
-      Lock hold(_mutex);
+      rtc::MutexLock hold(&_mutex);
       recording = _recording;
     }
     if (recording) SubscribeRemote(feeds[i].user_id);

@@ -15,7 +15,6 @@
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
 using PlayersLock = rtc::MutexLock;
 
 }  // namespace
@@ -161,7 +160,7 @@ int KivRtcLinuxEngineImpl::MediaPlayerSetVideoSource(int index, bool enable, int
   }
   if (enable) {
     {
-      Lock hold(_mutex);
+      rtc::MutexLock hold(&_mutex);
       if (source_type == 1) _screen_external_enabled = false;
       if (source_type == 0) _camera_external_enabled = false;
     }
@@ -191,7 +190,7 @@ int KivRtcLinuxEngineImpl::MediaPlayerEnableAudioSource(int index, bool enable) 
     }
   }
   if (enable) {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     _audio_external_enabled = false;
   }
   return 0;
@@ -266,10 +265,13 @@ void KivRtcLinuxEngineImpl::PlayerEvents::OnCodecParamtersNotify(
                       << ", frameSize:" << params->frame_size;
   if (index < 0) return;
   engine_->ApplyAudioProfile(params->channels);
-  Lock hold(engine_->_mutex);
+  int audio_type;
+  {
+    rtc::MutexLock hold(&engine_->_mutex);
+    audio_type = engine_->_audio_type;
+  }
   ENGINE_LOG(LS_INFO) << "OnCodecParamtersNotify" << " sampleRate: " << params->sample_rate
-                      << ", channels: " << params->channels << ", _audio_type "
-                      << engine_->_audio_type;
+                      << ", channels: " << params->channels << ", _audio_type " << audio_type;
 }
 
 int KivRtcLinuxEngineImpl::PlayerData::OnMediaPlayerVideoData(MediaPlayer* player,
@@ -314,7 +316,9 @@ int KivRtcLinuxEngineImpl::PlayerData::OnMediaPlayerAudioData(MediaPlayer* playe
   PlayerRecord record = index < 0 ? nullptr : engine_->FindPlayerRecord(index);
   if (!record) return -1;
   {
-    Lock hold(engine_->_mutex);
+    // The check and the switch are one step against another switch; the
+    // SDK core is called with neither the engine's nor the players' lock.
+    rtc::MutexLock switching(&engine_->_audio_source_mutex);
     bool ready;
     int volume;
     {
@@ -323,15 +327,23 @@ int KivRtcLinuxEngineImpl::PlayerData::OnMediaPlayerAudioData(MediaPlayer* playe
       ready = record->audioSourceReady;
       volume = record->volume;
     }
-    if (!ready || frame.channels != engine_->_audio_channels ||
-        frame.sample_rate != engine_->_audio_sample_rate) {
+    bool same_format;
+    {
+      rtc::MutexLock hold(&engine_->_mutex);
+      same_format = frame.channels == engine_->_audio_channels &&
+                    frame.sample_rate == engine_->_audio_sample_rate;
+    }
+    if (!ready || !same_format) {
       const unsigned rate = static_cast<unsigned>(frame.sample_rate);
       const unsigned channels = static_cast<unsigned>(frame.channels);
       engine_->SetExternalAudioSourceInternal(false, rate, channels);
       engine_->SetExternalAudioSourceInternal(true, rate, channels);
       engine_->SetExternalAudioVolume(volume);
-      engine_->_audio_channels = frame.channels;
-      engine_->_audio_sample_rate = frame.sample_rate;
+      {
+        rtc::MutexLock hold(&engine_->_mutex);
+        engine_->_audio_channels = frame.channels;
+        engine_->_audio_sample_rate = frame.sample_rate;
+      }
       {
         PlayersLock players(&engine_->_players_mutex);
         record->audioSourceReady = true;

@@ -12,8 +12,6 @@
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
-
 // The SDK's video type code of a frame format (0 BGRA, 1 I420, 2 NV21, 3 NV12).
 int VideoTypeOfFormat(int format) {
   switch (format) {
@@ -33,7 +31,7 @@ int KivRtcLinuxEngineImpl::SetExternalVideoSource(bool enable, bool use_texture,
                       << ", useTexture: " << use_texture << ", sourceType: " << source_type
                       << ", renderMode: " << render_mode;
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     if (source_type == 1) _screen_external_enabled = enable;
     if (source_type == 0) _camera_external_enabled = enable;
   }
@@ -49,7 +47,7 @@ int KivRtcLinuxEngineImpl::SetExternalVideoSourceInternal(bool enable, bool use_
   int result = 0;
   if (source_type == 0 || source_type == 1) {
     ExternalVideoInput** input = source_type == 0 ? &_camera_input : &_screen_input;
-    std::unique_ptr<MappedShmQueue>* queue = source_type == 0 ? &_camera_queue : &_screen_queue;
+    std::shared_ptr<MappedShmQueue>* queue = source_type == 0 ? &_camera_queue : &_screen_queue;
     const ShmQueueKind kind = source_type == 0 ? ShmQueueKind::kCamera : ShmQueueKind::kScreen;
     // The SDK core makes and removes inputs on its own threads and waits for
     // them: it is called without the engine mutex. Sources are switched by
@@ -57,12 +55,12 @@ int KivRtcLinuxEngineImpl::SetExternalVideoSourceInternal(bool enable, bool use_
     if (enable) {
       ExternalVideoInput* kept;
       {
-        Lock hold(_mutex);
+        rtc::MutexLock hold(&_mutex);
         kept = *input;
       }
       ExternalVideoInput* made =
           !kept && sdk ? sdk->AddOrReplaceVideoInputSource(source_type, render_mode) : nullptr;
-      Lock hold(_mutex);
+      rtc::MutexLock hold(&_mutex);
       if (made) *input = made;
       // A leave unmapped (and unlinked) the queue but kept the input: the
       // queue is mapped anew, or pushes after a re-join would find none.
@@ -70,11 +68,11 @@ int KivRtcLinuxEngineImpl::SetExternalVideoSourceInternal(bool enable, bool use_
       result = 0;
     } else {
       {
-        Lock hold(_mutex);
+        rtc::MutexLock hold(&_mutex);
         *input = nullptr;
       }
       result = sdk ? sdk->RemoveVideoInputSource(source_type) : -1;
-      Lock hold(_mutex);
+      rtc::MutexLock hold(&_mutex);
       queue->reset();
     }
   }
@@ -106,7 +104,6 @@ int KivRtcLinuxEngineImpl::PushExternalVideoFrame(KivRTCVideoFrame* frame, int s
 int KivRtcLinuxEngineImpl::DeliverExternalVideoFrame(const KivRTCVideoFrame& frame,
                                                      int source_type, bool* republish,
                                                      SdkPublishConfig* config) {
-  Lock hold(_mutex);
   ExternalVideoFrame input_frame;
   input_frame.video_type = VideoTypeOfFormat(frame.format);
   input_frame.data = frame.data;
@@ -118,16 +115,23 @@ int KivRtcLinuxEngineImpl::DeliverExternalVideoFrame(const KivRTCVideoFrame& fra
   input_frame.stride_u = frame.stride_u;
   input_frame.stride_v = frame.stride_v;
   input_frame.hand_over = false;
-  if (source_type == 0) return _camera_input ? _camera_input->DeliverFrame(input_frame, 0) : -1;
+  ExternalVideoInput* input;
+  {
+    rtc::MutexLock hold(&_mutex);
+    input = source_type == 0 ? _camera_input : _screen_input;
+  }
+  // The input copies the frame under its own lock; the engine's is not held.
+  if (source_type == 0) return input ? input->DeliverFrame(input_frame, 0) : -1;
 
-  if (!_screen_input) return -1;
-  const int old_width = _screen_input->width();
-  const int old_height = _screen_input->height();
-  const int result = _screen_input->DeliverFrame(input_frame, 0);
+  if (!input) return -1;
+  const int old_width = input->width();
+  const int old_height = input->height();
+  const int result = input->DeliverFrame(input_frame, 0);
   if (frame.width != old_width || frame.height != old_height) {
     ENGINE_LOG(LS_INFO) << "[API]PushExternalVideoFrame: input resolution change cur_width "
                         << old_width << ", cur_height: " << old_height
                         << ", new_width: " << frame.width << ", new_height: " << frame.height;
+    rtc::MutexLock hold(&_mutex);
     if (_screen_profile == 0 && Published()) {
       *republish = true;
       *config = MakePublishConfig(false);
@@ -137,34 +141,39 @@ int KivRtcLinuxEngineImpl::DeliverExternalVideoFrame(const KivRTCVideoFrame& fra
 }
 
 int KivRtcLinuxEngineImpl::ConsumeExternalVideoFrame(int source_type) {
-  Lock hold(_mutex);
-  MappedShmQueue* queue = source_type == 1 ? _screen_queue.get() : _camera_queue.get();
-  if (!queue) return -1;
-  const uint8_t* slot = queue->ring().SlotToRead();
-  if (!slot) return -1;
-  if ((source_type == 1 && !_screen_external_enabled) ||
-      (source_type == 0 && !_camera_external_enabled)) {
-    return -2;
-  }
-  // The head is copied once and checked against the slot: the library may
-  // rewrite the slot meanwhile, and a lying length must not make us read past it.
+  // Only this (the handler) thread reads the queue: the slot stays put until
+  // it is committed, and the queue stays mapped while `queue` holds it.
+  std::shared_ptr<MappedShmQueue> queue;
   ShmVideoFrame shm_frame;
-  const char* problem = nullptr;
-  if (!ReadShmVideoFrameSlot(slot, &shm_frame, &problem)) {
-    if (_refused_video_frames.Refuse()) {
-      ENGINE_LOG(LS_ERROR) << "ConsumeExternalVideoFrame dropped a frame: " << problem
-                           << " (format " << shm_frame.format << ", " << shm_frame.width << "x"
-                           << shm_frame.height << ", strides " << shm_frame.stride_y << "/"
-                           << shm_frame.stride_u << "/" << shm_frame.stride_v << ", "
-                           << shm_frame.data_length
-                           << " bytes); further drops are counted until a frame is taken";
+  {
+    rtc::MutexLock hold(&_mutex);
+    queue = source_type == 1 ? _screen_queue : _camera_queue;
+    if (!queue) return -1;
+    const uint8_t* slot = queue->ring().SlotToRead();
+    if (!slot) return -1;
+    if ((source_type == 1 && !_screen_external_enabled) ||
+        (source_type == 0 && !_camera_external_enabled)) {
+      return -2;
     }
-    queue->ring().CommitRead();
-    return 0;
-  }
-  if (const uint32_t refused = _refused_video_frames.End()) {
-    ENGINE_LOG(LS_WARNING) << "ConsumeExternalVideoFrame dropped " << refused
-                           << " frames before this one";
+    // The head is copied once and checked against the slot: the library may
+    // rewrite the slot meanwhile, and a lying length must not make us read past it.
+    const char* problem = nullptr;
+    if (!ReadShmVideoFrameSlot(slot, &shm_frame, &problem)) {
+      if (_refused_video_frames.Refuse()) {
+        ENGINE_LOG(LS_ERROR) << "ConsumeExternalVideoFrame dropped a frame: " << problem
+                             << " (format " << shm_frame.format << ", " << shm_frame.width
+                             << "x" << shm_frame.height << ", strides " << shm_frame.stride_y
+                             << "/" << shm_frame.stride_u << "/" << shm_frame.stride_v << ", "
+                             << shm_frame.data_length
+                             << " bytes); further drops are counted until a frame is taken";
+      }
+      queue->ring().CommitRead();
+      return 0;
+    }
+    if (const uint32_t refused = _refused_video_frames.End()) {
+      ENGINE_LOG(LS_WARNING) << "ConsumeExternalVideoFrame dropped " << refused
+                             << " frames before this one";
+    }
   }
   KivRTCVideoFrame frame = {};
   frame.format = static_cast<int32_t>(shm_frame.format);
@@ -194,8 +203,9 @@ int KivRtcLinuxEngineImpl::SetExternalAudioSource(bool enable, unsigned sample_r
                          << channels << " channels";
     return -1;
   }
+  rtc::MutexLock switching(&_audio_source_mutex);
   {
-    Lock hold(_mutex);
+    rtc::MutexLock hold(&_mutex);
     _audio_external_enabled = enable;
     _audio_channels = static_cast<int>(channels);
     _audio_sample_rate = static_cast<int>(sample_rate);
@@ -203,39 +213,47 @@ int KivRtcLinuxEngineImpl::SetExternalAudioSource(bool enable, unsigned sample_r
   return SetExternalAudioSourceInternal(enable, sample_rate, channels);
 }
 
+// The SDK core's stream calls run without the engine's lock; the switch lock
+// keeps another switch out meanwhile.
 int KivRtcLinuxEngineImpl::SetExternalAudioSourceInternal(bool enable, unsigned sample_rate,
                                                           unsigned channels) {
   ENGINE_LOG(LS_INFO) << "SetExternalAudioSourceInternal: enable: " << enable
                       << ", sampleRate: " << sample_rate << ", channelsPerFrame: " << channels;
   KivSDKInterfaceImpl* sdk = Sdk();
-  Lock hold(_mutex);
+  AudioStream current = CurrentAudioStream();
   int result = -1;
-  if (enable && _audio_input_manager) {
+  if (enable && current.streams) {
     // Enabled already: refused, unless a leave unmapped the queue and kept
     // the stream. Then the queue is mapped anew and the enable succeeds, or
     // the library (which maps a fresh queue) would be told -1 and its pushes
     // after a re-join would reach nobody.
+    rtc::MutexLock hold(&_mutex);
     if (!_pcm_queue) {
       _pcm_queue = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
       if (_pcm_queue) result = 0;
     }
   } else if (enable) {
-    _audio_input_manager = sdk ? sdk->GetMediaInputStreamInterface() : nullptr;
-    if (_audio_input_manager) {
+    MediaInputStreamManager* streams = sdk ? sdk->GetMediaInputStreamInterface() : nullptr;
+    int handle = -1;
+    if (streams) {
       MediaInputStreamManager::AudioStreamConfig config;
       config.channels = static_cast<int32_t>(channels);
       config.sample_rate = static_cast<int32_t>(sample_rate);
       config.reserved = 1;
-      _audio_stream_handle = _audio_input_manager->AddAudioStream(config);
-      if (_audio_stream_handle >= 1) {
-        _audio_input_manager->SetAudioStreamPlayoutState(_audio_stream_handle, false);
-        _audio_input_manager->SetAudioStreamVolume(_audio_stream_handle, 100);
+      handle = streams->AddAudioStream(config);
+      if (handle >= 1) {
+        streams->SetAudioStreamPlayoutState(handle, false);
+        streams->SetAudioStreamVolume(handle, 100);
         result = 0;
       }
     }
+    rtc::MutexLock hold(&_mutex);
+    _audio_input_manager = streams;
+    if (streams) _audio_stream_handle = handle;
     if (!_pcm_queue) _pcm_queue = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
-  } else if (!enable && _audio_input_manager) {
-    result = _audio_input_manager->RemoveAudioStream(_audio_stream_handle);
+  } else if (current.streams) {
+    result = current.streams->RemoveAudioStream(current.handle);
+    rtc::MutexLock hold(&_mutex);
     if (result == 0) {
       _audio_input_manager = nullptr;
       _audio_stream_handle = -1;
@@ -246,59 +264,85 @@ int KivRtcLinuxEngineImpl::SetExternalAudioSourceInternal(bool enable, unsigned 
   return result;
 }
 
+KivRtcLinuxEngineImpl::AudioStream KivRtcLinuxEngineImpl::CurrentAudioStream() {
+  rtc::MutexLock hold(&_mutex);
+  return AudioStream{_audio_input_manager, _audio_stream_handle, Published()};
+}
+
+int KivRtcLinuxEngineImpl::PushToAudioStream(const AudioStream& stream, const void* data,
+                                             unsigned length) {
+  if (!stream.streams || stream.handle < 0) return -1;
+  if (!stream.published) return 0;
+  return stream.streams->PushAudioStreamData(stream.handle, length, data);
+}
+
 int KivRtcLinuxEngineImpl::PushExternalAudioFrame(const void* data, unsigned length,
                                                   uint64_t /*stamp*/) {
   if (!data || length == 0) {
     ENGINE_LOG(LS_ERROR) << "pushExternalAudioFrame invaild param";
     return -1;
   }
-  Lock hold(_mutex);
-  if (!_audio_input_manager || _audio_stream_handle < 0) return -1;
-  if (!Published()) return 0;
-  return _audio_input_manager->PushAudioStreamData(_audio_stream_handle, length, data);
+  return PushToAudioStream(CurrentAudioStream(), data, length);
 }
 
 int KivRtcLinuxEngineImpl::SetExternalAudioVolume(int volume) {
-  Lock hold(_mutex);
-  if (!_audio_input_manager || _audio_stream_handle < 0) return -1;
-  _external_volume = volume <= 0 ? 0 : (volume > 100 ? 100 : volume);
-  return _audio_input_manager->SetAudioStreamVolume(_audio_stream_handle, _external_volume);
+  AudioStream current;
+  int applied;
+  {
+    rtc::MutexLock hold(&_mutex);
+    if (!_audio_input_manager || _audio_stream_handle < 0) return -1;
+    _external_volume = volume <= 0 ? 0 : (volume > 100 ? 100 : volume);
+    applied = _external_volume;
+    current = AudioStream{_audio_input_manager, _audio_stream_handle, false};
+  }
+  return current.streams->SetAudioStreamVolume(current.handle, applied);
 }
 
 int KivRtcLinuxEngineImpl::GetExternalAudioVolume() {
-  Lock hold(_mutex);
+  rtc::MutexLock hold(&_mutex);
   if (!_audio_input_manager || _audio_stream_handle < 0) return -1;
   return _external_volume;
 }
 
 int KivRtcLinuxEngineImpl::ConsumeExternalAudioFrame() {
-  Lock hold(_mutex);
-  if (!_pcm_queue) return -1;
-  const uint8_t* slot = _pcm_queue->ring().SlotToRead();
-  if (!slot) return -1;
-  if (!_audio_external_enabled) return -2;
-  // Copied once and bounded by the slot, as for video, and cut into whole
-  // sample frames of the source's channels.
+  // As for video: only this thread reads the queue, which `queue` keeps mapped.
+  std::shared_ptr<MappedShmQueue> queue;
   ShmPcmFrame block;
-  const char* problem = "more bytes than a slot holds";
-  if (!ReadShmPcmFrameSlot(slot, &block) ||
-      (problem = ShmPcmBlockProblem(block.data_length,
-                                    static_cast<uint32_t>(_audio_channels))) != nullptr) {
-    if (_refused_pcm_blocks.Refuse()) {
-      ENGINE_LOG(LS_ERROR) << "ConsumeExternalAudioFrame dropped a block: " << problem << " ("
-                           << block.data_length << " bytes, " << _audio_channels
-                           << " channels); further drops are counted until a block is taken";
+  AudioStream stream;
+  {
+    rtc::MutexLock hold(&_mutex);
+    queue = _pcm_queue;
+    if (!queue) return -1;
+    const uint8_t* slot = queue->ring().SlotToRead();
+    if (!slot) return -1;
+    if (!_audio_external_enabled) return -2;
+    // Copied once and bounded by the slot, as for video, and cut into whole
+    // sample frames of the source's channels.
+    const char* problem = "more bytes than a slot holds";
+    if (!ReadShmPcmFrameSlot(slot, &block) ||
+        (problem = ShmPcmBlockProblem(block.data_length,
+                                      static_cast<uint32_t>(_audio_channels))) != nullptr) {
+      if (_refused_pcm_blocks.Refuse()) {
+        ENGINE_LOG(LS_ERROR) << "ConsumeExternalAudioFrame dropped a block: " << problem << " ("
+                             << block.data_length << " bytes, " << _audio_channels
+                             << " channels); further drops are counted until a block is taken";
+      }
+      queue->ring().CommitRead();
+      return 0;
     }
-    _pcm_queue->ring().CommitRead();
-    return 0;
+    if (const uint32_t refused = _refused_pcm_blocks.End()) {
+      ENGINE_LOG(LS_WARNING) << "ConsumeExternalAudioFrame dropped " << refused
+                             << " blocks before this one";
+    }
+    stream = AudioStream{_audio_input_manager, _audio_stream_handle, Published()};
   }
-  if (const uint32_t refused = _refused_pcm_blocks.End()) {
-    ENGINE_LOG(LS_WARNING) << "ConsumeExternalAudioFrame dropped " << refused
-                           << " blocks before this one";
+  if (!block.data || block.data_length == 0) {
+    ENGINE_LOG(LS_ERROR) << "pushExternalAudioFrame invaild param";
+    return -1;
   }
-  const int result = PushExternalAudioFrame(block.data, block.data_length, block.value);
+  const int result = PushToAudioStream(stream, block.data, block.data_length);
   if (result != 0) return result;
-  _pcm_queue->ring().CommitRead();
+  queue->ring().CommitRead();
   return 0;
 }
 
@@ -329,7 +373,6 @@ int KivRtcLinuxEngineImpl::AddVideoWatermark(int source_type, const std::string&
     return -1;
   }
   KivSDKInterfaceImpl* sdk = Sdk();
-  Lock hold(_mutex);
   return sdk ? sdk->AddVideoWatermark(source_type, image_url, MakeWatermarkConfig(options)) : -1;
 }
 
@@ -345,16 +388,23 @@ int KivRtcLinuxEngineImpl::AddVideoWatermark(int source_type, int64_t image_data
     return -1;
   }
   KivSDKInterfaceImpl* sdk = Sdk();
-  Lock hold(_mutex);
-  if (!_watermark_queue) _watermark_queue = MappedShmQueue::Map(ShmQueueKind::kWatermark, getpid());
-  if (!_watermark_queue) return -1;
-  const uint8_t* slot = _watermark_queue->ring().SlotToRead();
+  // Read on this (the handler) thread only, kept mapped by `queue`.
+  std::shared_ptr<MappedShmQueue> queue;
+  {
+    rtc::MutexLock hold(&_mutex);
+    if (!_watermark_queue) {
+      _watermark_queue = MappedShmQueue::Map(ShmQueueKind::kWatermark, getpid());
+    }
+    queue = _watermark_queue;
+  }
+  if (!queue) return -1;
+  const uint8_t* slot = queue->ring().SlotToRead();
   if (!slot) return -1;
   const int result =
       sdk ? sdk->AddVideoWatermark(source_type, slot + kShmWatermarkHeadSize, image_length,
                                    MakeWatermarkConfig(options))
           : -1;
-  _watermark_queue->ring().CommitRead();
+  queue->ring().CommitRead();
   return result;
 }
 
@@ -364,6 +414,5 @@ int KivRtcLinuxEngineImpl::ClearVideoWatermark(int source_type) {
     return -1;
   }
   KivSDKInterfaceImpl* sdk = Sdk();
-  Lock hold(_mutex);
   return sdk ? sdk->ClearVideoWatermark(source_type) : -1;
 }

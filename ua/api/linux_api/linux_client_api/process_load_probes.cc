@@ -13,11 +13,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include <json/json.h>
 
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 extern char** environ;
 
@@ -28,10 +29,13 @@ constexpr char kLogClass[] = "KivRtcLinuxEngineImpl";
 constexpr size_t kTopSnapshotCapacity = 4096;
 
 struct ProbeState {
-  std::mutex mutex;
-  long double user = 0, nice = 0, system = 0, idle = 0;
-  int64_t process_cpu_us = 0;
-  int64_t wall_us = 0;
+  rtc::Mutex mutex;
+  long double user RTC_GUARDED_BY(mutex) = 0;
+  long double nice RTC_GUARDED_BY(mutex) = 0;
+  long double system RTC_GUARDED_BY(mutex) = 0;
+  long double idle RTC_GUARDED_BY(mutex) = 0;
+  int64_t process_cpu_us RTC_GUARDED_BY(mutex) = 0;
+  int64_t wall_us RTC_GUARDED_BY(mutex) = 0;
 };
 
 ProbeState& State() {
@@ -66,7 +70,7 @@ long double SystemCpuUsage() {
   if (fields != 4)
     return 0;
   ProbeState& state = State();
-  std::lock_guard<std::mutex> lock(state.mutex);
+  rtc::MutexLock lock(&state.mutex);
   long double busy = user + nice + system;
   long double previous_busy = state.user + state.nice + state.system;
   long double total = busy + idle;
@@ -90,7 +94,7 @@ long double ProcessCpuUsage() {
   int64_t wall = ToMicros(now);
   int64_t cpu = ToMicros(usage.ru_utime) + ToMicros(usage.ru_stime);
   ProbeState& state = State();
-  std::lock_guard<std::mutex> lock(state.mutex);
+  rtc::MutexLock lock(&state.mutex);
   float result = 0;
   bool first = state.process_cpu_us == 0 && state.wall_us == 0;
   if (!first && wall != state.wall_us) {

@@ -9,6 +9,7 @@
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_packet_message_data.h"
+#include "ua/signal/quorix/quorix_result_codes.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/thread.h"
 
@@ -42,10 +43,6 @@ bool IsMediaMessage(uint32_t message) {
 }
 
 constexpr int32_t kDisconnectedCode = 0x1050203;
-constexpr int32_t kTimedOutCode = 0x102020C;
-// The service's notice of an SDK core error carrying this code: its signalling
-// connection is lost (heartbeat time-out, or a server that lost the session).
-constexpr int32_t kSignallingLostCode = 0x0102020C;
 
 struct PacketRoute {
   uint16_t cmd;
@@ -164,7 +161,8 @@ void KivRTCEngineImpl::OnMessage(rtc::Message* message) {
       HandleError(kDisconnectedCode);
       break;
     case kMsgTimedOut:
-      HandleError(kTimedOutCode);
+      // A lost service connection is told as a lost signalling connection.
+      HandleError(kQuorixHeartbeatTimeout);
       break;
     case kMsgSocketError: {
       const auto* error = dynamic_cast<const ErrorMessageData*>(owned.get());
@@ -268,14 +266,15 @@ void KivRTCEngineImpl::HandleWarningNotify(const PacketMessageData* data) {
 
 // The room's bye and the service's error notices share one packet; both
 // are left to the service, which ends after a bye. Only the loss of the
-// service's signalling connection is told: the application would otherwise
+// service's signalling connection (the heartbeat time-out, also sent for a
+// server that lost the session) is told: the application would otherwise
 // believe it is still in the channel (it may leave and join again).
 void KivRTCEngineImpl::HandleServiceNotice(const PacketMessageData* data) {
   const char* name = "HandleServiceNotice";
   Json::Value body;
   int code = 0;
   if (!ParseNotifyBody(name, data, &body) || !ReadMember(body, "code", &code) ||
-      code != kSignallingLostCode) {
+      code != kQuorixHeartbeatTimeout) {
     return;
   }
   RTC_LOG(LS_ERROR) << name << " the service lost its signalling connection, code: " << code;

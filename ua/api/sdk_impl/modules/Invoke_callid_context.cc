@@ -6,13 +6,13 @@
 
 int InvokeCallIDContext::Add(const std::string& invoke_id, const std::string& call_id) {
   CONTEXT_LOG(LS_INFO) << "InvokeCallIDContext::Add---invoke_id=" << invoke_id;
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   call_ids_.emplace(invoke_id, call_id);
   return 0;
 }
 
 std::string InvokeCallIDContext::FindCallID(const std::string& invoke_id) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   auto it = call_ids_.find(invoke_id);
   if (it == call_ids_.end()) {
     CONTEXT_LOG(LS_ERROR) << "KivRTCSDKInterface::OnSubscribeResult---find invoke id fail.";
@@ -22,7 +22,7 @@ std::string InvokeCallIDContext::FindCallID(const std::string& invoke_id) {
 }
 
 int InvokeCallIDContext::Remove(const std::string& invoke_id) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   auto it = call_ids_.find(invoke_id);
   if (it == call_ids_.end()) {
     CONTEXT_LOG(LS_ERROR) << "InvokeCallIDContext::Remove---find invoke_id fail.invoke_id="

@@ -2,8 +2,10 @@
 #define UA_API_SDK_IMPL_MODULES_INVOKE_CALLID_CONTEXT_H_
 
 #include <map>
-#include <mutex>
 #include <string>
+
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // Remembers for which remote call id a subscribe, resubscribe or unsubscribe
 // was made, keyed by the request's invoke id, so that its result (which
@@ -23,8 +25,8 @@ class InvokeCallIDContext {
   int Remove(const std::string& invoke_id);
 
  private:
-  std::mutex mutex_;
-  std::map<std::string, std::string> call_ids_;
+  rtc::Mutex mutex_;
+  std::map<std::string, std::string> call_ids_ RTC_GUARDED_BY(mutex_);
 };
 
 #endif  // UA_API_SDK_IMPL_MODULES_INVOKE_CALLID_CONTEXT_H_

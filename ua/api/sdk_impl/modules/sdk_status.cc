@@ -43,7 +43,7 @@ UserStatusInfo ToUserStatusInfo(const std::string& user_id, const UserStatusFlag
 }  // namespace
 
 int SdkStatus::UpdateLocalUserid(const std::string& user_id) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   if (!local_user_id_.empty()) {
     STATUS_LOG(LS_ERROR) << "UpdateLocalUserid::  local_user_id_=" << local_user_id_
                          << ", user_id" << user_id;
@@ -54,13 +54,13 @@ int SdkStatus::UpdateLocalUserid(const std::string& user_id) {
 }
 
 std::string SdkStatus::GetLocalUserid() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   return local_user_id_;
 }
 
 int SdkStatus::UpdateStatus(ParticipantStatusInfo* const* entries, uint64_t count,
                             std::vector<UserStatusInfo>* reported) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   bool any_reported = false;
   for (uint64_t i = 0; entries && i < count; ++i) {
     if (!entries[i]) continue;
@@ -152,7 +152,7 @@ int SdkStatus::GetStateByUserid(const std::string& user_id, UserStatusFlags* fla
 }
 
 UserStatusFlags SdkStatus::GetLocalStatus() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   UserStatusFlags flags;
   if (GetStateByUserid(local_user_id_, &flags) != 0) {
     STATUS_LOG(LS_ERROR) << "GetLocalStatus::  find status fail." << local_user_id_;
@@ -168,7 +168,7 @@ std::string SdkStatus::GetLocalStatusString() {
 
 bool SdkStatus::CheckLocalStatusChange(const NetworkQualityInfo& local) {
   local_network_info_ = local;
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   StatusStore::DeviceState device;
   StatusStore::Instance()->ReadDeviceState(&device);
   UserStatusFlags flags;
@@ -192,7 +192,7 @@ bool SdkStatus::CheckLocalStatusChange(const NetworkQualityInfo& local) {
 }
 
 std::vector<UserStatusInfo> SdkStatus::GetStatus() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   std::vector<UserStatusInfo> list;
   for (const auto& entry : user_status_map_) {
     UserStatusFlags flags;
@@ -203,7 +203,7 @@ std::vector<UserStatusInfo> SdkStatus::GetStatus() {
 }
 
 void SdkStatus::Reset() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   local_user_id_.clear();
   local_network_info_ = NetworkQualityInfo();
   user_status_map_.clear();

@@ -3,12 +3,13 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ua/api/sdk_impl/modules/network_quality_info.h"
 #include "ua/provider/modules/participant_records.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // The six flags of a status text, bit i = flag i.
 struct UserStatusFlags {
@@ -64,16 +65,18 @@ class SdkStatus {
   void Reset();
 
  private:
-  // Under the caller's lock.
-  int UpdateStatusByUserid(const std::string& user_id, const std::string& status);
-  int FindStatusByUserid(const std::string& user_id, std::shared_ptr<std::string>* status);
-  int GetStateByUserid(const std::string& user_id, UserStatusFlags* flags);
+  int UpdateStatusByUserid(const std::string& user_id, const std::string& status)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  int FindStatusByUserid(const std::string& user_id, std::shared_ptr<std::string>* status)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  int GetStateByUserid(const std::string& user_id, UserStatusFlags* flags)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
-  std::mutex mutex_;
-  std::string local_user_id_;
+  rtc::Mutex mutex_;
+  std::string local_user_id_ RTC_GUARDED_BY(mutex_);
   // Written and read only by the status check task (one thread).
   NetworkQualityInfo local_network_info_;
-  std::map<std::string, std::shared_ptr<std::string>> user_status_map_;
+  std::map<std::string, std::shared_ptr<std::string>> user_status_map_ RTC_GUARDED_BY(mutex_);
 };
 
 #endif  // UA_API_SDK_IMPL_MODULES_SDK_STATUS_H_

@@ -7,11 +7,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "ua/base/looper.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
+#include "ua/base/looper.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // Code of an operation parked behind another one of the same key.
 // Delay between the end of an operation and the start of the next parked one.
@@ -28,34 +29,38 @@ bool PostStreamTask(const LooperHandle* looper, const std::string& name,
 // ones: a parked operation starts on the looper 100 ms after the one ahead
 // has finished. An accepted operation whose result never comes releases its
 // key after the result time-out, so that no key stays taken for good.
-// Every table is guarded by the caller's recursive mutex, which the queue
-// takes itself and which the caller may hold around any call.
+// Thread-safe: the tables are under the queue's own lock, and an operation's
+// work and time-out handler run with no lock of the queue held, so that they
+// may wait for other threads and call the queue again.
 template <typename Config>
 class StreamOperationQueue {
  public:
   using Work = std::function<int()>;
-  // Runs on the looper, with the mutex held, when an accepted operation got
-  // no result in time; it reports the failure.
+  // Runs on the looper when an accepted operation got no result in time; it
+  // reports the failure.
   using TimeoutHandler = std::function<void()>;
 
-  StreamOperationQueue(std::recursive_mutex* mutex, const LooperHandle* looper,
-                       uint32_t result_timeout_ms = kStreamResultTimeoutMs)
-      : mutex_(mutex), looper_(looper), result_timeout_ms_(result_timeout_ms) {}
+  explicit StreamOperationQueue(const LooperHandle* looper,
+                                uint32_t result_timeout_ms = kStreamResultTimeoutMs)
+      : looper_(looper), result_timeout_ms_(result_timeout_ms) {}
   StreamOperationQueue(const StreamOperationQueue&) = delete;
   StreamOperationQueue& operator=(const StreamOperationQueue&) = delete;
 
   // With the key idle: records `request` as running and returns `work()`,
-  // run at once on the calling thread with the mutex held. Otherwise parks
-  // the operation under `key + suffix` and returns SDK_RESULT_PARKED.
-  int Run(const std::string& key, const std::string& suffix, const Config& request, Work work) {
-    std::lock_guard<std::recursive_mutex> lock(*mutex_);
-    std::deque<Waiting>& queue = waiting_[key];
-    if (running_.count(key) == 0 && queue.empty()) {
+  // run at once on the calling thread. Otherwise parks the operation under
+  // `key + suffix` and returns SDK_RESULT_PARKED.
+  int Run(const std::string& key, const std::string& suffix, const Config& request, Work work)
+      RTC_LOCKS_EXCLUDED(mutex_) {
+    {
+      rtc::MutexLock lock(&mutex_);
+      std::deque<Waiting>& queue = waiting_[key];
+      if (running_.count(key) != 0 || !queue.empty()) {
+        queue.push_back(Waiting{key + suffix, request, std::move(work)});
+        return SDK_RESULT_PARKED;
+      }
       running_[key] = Running{request, std::string(), ++generation_};
-      return work();
     }
-    queue.push_back(Waiting{key + suffix, request, std::move(work)});
-    return SDK_RESULT_PARKED;
+    return work();
   }
 
   // The running operation of `key` was accepted under `invoke_id`: unless its
@@ -63,7 +68,7 @@ class StreamOperationQueue {
   // is released.
   void Accepted(const std::string& key, const std::string& invoke_id,
                 TimeoutHandler on_timeout) {
-    std::lock_guard<std::recursive_mutex> lock(*mutex_);
+    rtc::MutexLock lock(&mutex_);
     auto it = running_.find(key);
     if (it == running_.end()) return;
     it->second.invoke_id = invoke_id;
@@ -82,7 +87,7 @@ class StreamOperationQueue {
   // next parked one 100 ms later. A result that comes after its operation was
   // released therefore cannot end the next one.
   void RunWaiting(const std::string& key, const std::string& invoke_id = std::string()) {
-    std::lock_guard<std::recursive_mutex> lock(*mutex_);
+    rtc::MutexLock lock(&mutex_);
     auto it = running_.find(key);
     if (it == running_.end()) return;
     if (!invoke_id.empty() && it->second.invoke_id != invoke_id) return;
@@ -92,7 +97,7 @@ class StreamOperationQueue {
 
   // The request of the running operation of `key`; false when idle.
   bool GetRunning(const std::string& key, Config* request) {
-    std::lock_guard<std::recursive_mutex> lock(*mutex_);
+    rtc::MutexLock lock(&mutex_);
     auto it = running_.find(key);
     if (it == running_.end()) return false;
     *request = it->second.request;
@@ -100,7 +105,7 @@ class StreamOperationQueue {
   }
   // The key whose running operation was accepted under `invoke_id`; "" when none.
   std::string KeyOfInvoke(const std::string& invoke_id) {
-    std::lock_guard<std::recursive_mutex> lock(*mutex_);
+    rtc::MutexLock lock(&mutex_);
     if (invoke_id.empty()) return std::string();
     for (const auto& entry : running_) {
       if (entry.second.invoke_id == invoke_id) return entry.first;
@@ -111,7 +116,7 @@ class StreamOperationQueue {
   // runs, even one already posted. False when the key was idle; otherwise
   // `invoke_id` (when given) receives the running one's ("" if not accepted).
   bool Drop(const std::string& key, std::string* invoke_id = nullptr) {
-    std::lock_guard<std::recursive_mutex> lock(*mutex_);
+    rtc::MutexLock lock(&mutex_);
     auto it = running_.find(key);
     if (it == running_.end()) return false;
     if (invoke_id) *invoke_id = it->second.invoke_id;
@@ -121,7 +126,7 @@ class StreamOperationQueue {
   }
   // Number of operations parked under `key`.
   size_t WaitingCount(const std::string& key) {
-    std::lock_guard<std::recursive_mutex> lock(*mutex_);
+    rtc::MutexLock lock(&mutex_);
     auto it = waiting_.find(key);
     return it == waiting_.end() ? 0 : it->second.size();
   }
@@ -129,7 +134,7 @@ class StreamOperationQueue {
   // Forgets every running and parked operation; parked ones already posted
   // and pending time-outs do nothing when they come due.
   void Clear() {
-    std::lock_guard<std::recursive_mutex> lock(*mutex_);
+    rtc::MutexLock lock(&mutex_);
     running_.clear();
     waiting_.clear();
     ++epoch_;
@@ -147,8 +152,7 @@ class StreamOperationQueue {
     uint64_t generation;
   };
 
-  // Under the mutex.
-  void StartNext(const std::string& key) {
+  void StartNext(const std::string& key) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
     auto queue = waiting_.find(key);
     if (queue == waiting_.end() || queue->second.empty()) return;
     Waiting next = std::move(queue->second.front());
@@ -163,7 +167,7 @@ class StreamOperationQueue {
         [this, alive, epoch, key, generation, work] {
           if (!alive.lock()) return;
           {
-            std::lock_guard<std::recursive_mutex> lock(*mutex_);
+            rtc::MutexLock lock(&mutex_);
             if (epoch != epoch_) return;
             // Dropped meanwhile: the key no longer runs this operation.
             auto it = running_.find(key);
@@ -175,22 +179,25 @@ class StreamOperationQueue {
   }
 
   void OnResultTimeout(const std::string& key, uint64_t generation,
-                       const TimeoutHandler& on_timeout) {
-    std::lock_guard<std::recursive_mutex> lock(*mutex_);
-    auto it = running_.find(key);
-    if (it == running_.end() || it->second.generation != generation) return;
-    running_.erase(it);
+                       const TimeoutHandler& on_timeout) RTC_LOCKS_EXCLUDED(mutex_) {
+    {
+      rtc::MutexLock lock(&mutex_);
+      auto it = running_.find(key);
+      if (it == running_.end() || it->second.generation != generation) return;
+      running_.erase(it);
+      // The next one starts 100 ms later, after the handler has reported.
+      StartNext(key);
+    }
     if (on_timeout) on_timeout();
-    StartNext(key);
   }
 
-  std::recursive_mutex* const mutex_;
+  rtc::Mutex mutex_;
   const LooperHandle* const looper_;
   const uint32_t result_timeout_ms_;
-  std::map<std::string, Running> running_;
-  std::map<std::string, std::deque<Waiting>> waiting_;
-  uint64_t generation_ = 0;
-  uint64_t epoch_ = 0;
+  std::map<std::string, Running> running_ RTC_GUARDED_BY(mutex_);
+  std::map<std::string, std::deque<Waiting>> waiting_ RTC_GUARDED_BY(mutex_);
+  uint64_t generation_ RTC_GUARDED_BY(mutex_) = 0;
+  uint64_t epoch_ RTC_GUARDED_BY(mutex_) = 0;
   // Tasks still queued when the queue is gone find this expired and do nothing.
   std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };

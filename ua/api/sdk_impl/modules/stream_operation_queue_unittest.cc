@@ -17,7 +17,7 @@ class StreamOperationQueueTest : public ::testing::Test {
  protected:
   StreamOperationQueueTest()
       : looper_("StreamQueueTestLooper"),
-        queue_(&mutex_, &handle_) {
+        queue_(&handle_) {
     clock_.AdvanceTimeMillis(1000);
     handle_.looper = &looper_;
     looper_.Start();
@@ -49,7 +49,6 @@ class StreamOperationQueueTest : public ::testing::Test {
   std::vector<std::thread::id> Threads() { return threads_.All(); }
 
   rtc::ScopedFakeClock clock_;
-  std::recursive_mutex mutex_;
   Looper looper_;
   LooperHandle handle_;
   std::vector<std::string> timeouts_;
@@ -113,11 +112,29 @@ TEST_F(StreamOperationQueueTest, PostedOperationEndedBeforeItRanDoesNotRun) {
   EXPECT_EQ(SDK_RESULT_PARKED, queue_.Run("a", ".pub_w", "fourth", Op("a4")));
 }
 
+// A worker waits for the provider's thread, which may use the queue itself
+// meanwhile: the worker must not hold the queue's lock.
+TEST_F(StreamOperationQueueTest, WorkerMayWaitForAnotherThreadUsingTheQueue) {
+  rtc::Event other_ran(false, false);
+  std::atomic<int> other_result{-1};
+  std::thread other;
+  const int result = queue_.Run("a", ".pub_w", "first", [&] {
+    other = std::thread([&] {
+      other_result = queue_.Run("b", ".sub_w", "other", Op("b1"));
+      other_ran.Set();
+    });
+    return other_ran.Wait(10000) ? 0 : -1;
+  });
+  other.join();
+  EXPECT_EQ(0, result);
+  EXPECT_EQ(0, other_result);
+}
+
 TEST_F(StreamOperationQueueTest, FailingParkedWorkerResumesTheNextItself) {
   queue_.Run("a", ".sub_w", "first", Op("a1"));
   auto failing = [this] {
     Op("a2")();
-    queue_.RunWaiting("a");  // a worker's failure path, with the mutex held again
+    queue_.RunWaiting("a");  // a worker's failure path calls the queue again
     return -1;
   };
   queue_.Run("a", ".sub_w", "second", failing);
@@ -213,13 +230,12 @@ TEST_F(StreamOperationQueueTest, KeyOfInvokeFindsOnlyAcceptedRunningOperations) 
 
 TEST(StreamOperationQueueLifetimeTest, TasksOfADestroyedQueueDoNothing) {
   rtc::ScopedFakeClock clock;
-  std::recursive_mutex mutex;
   Looper looper("StreamQueueLifetimeLooper");
   LooperHandle handle{&looper};
   looper.Start();
   std::atomic<int> runs{0};
   {
-    StreamOperationQueue<int> queue(&mutex, &handle);
+    StreamOperationQueue<int> queue(&handle);
     // Key "a": accepted, its time-out pending. Key "b": a parked operation posted.
     queue.Run("a", ".pub_w", 1, [] { return 0; });
     queue.Accepted("a", "invoke", [&runs] { ++runs; });

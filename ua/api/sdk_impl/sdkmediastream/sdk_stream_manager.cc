@@ -9,9 +9,14 @@ SdkStreamManager::~SdkStreamManager() {
 }
 
 int SdkStreamManager::AddPublishStream(std::shared_ptr<SdkPublishStream> stream) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   publish_stream_ = std::move(stream);
   return 0;
+}
+
+std::shared_ptr<SdkPublishStream> SdkStreamManager::GetPublishStream() {
+  rtc::MutexLock lock(&mutex_);
+  return publish_stream_;
 }
 
 std::shared_ptr<SdkPublishStream> SdkStreamManager::FindPublishStreamByCallId(
@@ -24,7 +29,7 @@ std::shared_ptr<SdkPublishStream> SdkStreamManager::FindPublishStreamByCallId(
 int SdkStreamManager::AddOrUpdateSubscribeStream(const std::string& remote_call_id,
                                                  std::shared_ptr<SdkSubscribeStream> stream) {
   RemoveSubscribeStream(remote_call_id);
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   subscribe_streams_[remote_call_id] = std::move(stream);
   if (!subscribe_streams_.empty()) SetNetworkDisconnectFlag(true);
   return 0;
@@ -33,7 +38,7 @@ int SdkStreamManager::AddOrUpdateSubscribeStream(const std::string& remote_call_
 int SdkStreamManager::RemoveSubscribeStream(const std::string& remote_call_id) {
   std::shared_ptr<SdkSubscribeStream> removed;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     auto it = subscribe_streams_.find(remote_call_id);
     if (it != subscribe_streams_.end()) {
       it->second->ForgetRemoteCallId(remote_call_id);
@@ -51,21 +56,21 @@ int SdkStreamManager::RemoveSubscribeStream(const std::string& remote_call_id) {
 
 int SdkStreamManager::RemoveSubscribeStream() {
   std::map<std::string, std::shared_ptr<SdkSubscribeStream>> removed;
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   removed.swap(subscribe_streams_);
   return 0;
 }
 
 std::shared_ptr<SdkSubscribeStream> SdkStreamManager::FindSubscribeStream(
     const std::string& remote_call_id) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   auto it = subscribe_streams_.find(remote_call_id);
   return it == subscribe_streams_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<SdkSubscribeStream> SdkStreamManager::FindSubscribeStreamByLocalCallId(
     const std::string& local_call_id) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   for (const auto& entry : subscribe_streams_) {
     if (entry.second->GetLocalCallID() == local_call_id) return entry.second;
   }

@@ -3,11 +3,12 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "ua/api/sdk_impl/sdkmediastream/sdk_publish_stream.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_subscribe_stream.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // Owns the SDK's publish stream and its subscribe streams (by remote call
 // id). Lookups hand out shared references, so a stream outlives the lock.
@@ -20,9 +21,9 @@ class SdkStreamManager {
   SdkStreamManager& operator=(const SdkStreamManager&) = delete;
   ~SdkStreamManager();
 
-  // Installed once, before other threads reach the manager. 0.
+  // Installs (or, with null, removes) the publish stream. 0.
   int AddPublishStream(std::shared_ptr<SdkPublishStream> stream);
-  std::shared_ptr<SdkPublishStream> GetPublishStream() const { return publish_stream_; }
+  std::shared_ptr<SdkPublishStream> GetPublishStream();
   // The publish stream when its local call id equals `call_id`, else null.
   std::shared_ptr<SdkPublishStream> FindPublishStreamByCallId(const std::string& call_id);
 
@@ -41,9 +42,10 @@ class SdkStreamManager {
   std::string GetRemoteCallIdByLocalCallId(const std::string& local_call_id);
 
  private:
-  std::shared_ptr<SdkPublishStream> publish_stream_;
-  std::map<std::string, std::shared_ptr<SdkSubscribeStream>> subscribe_streams_;
-  std::mutex mutex_;
+  rtc::Mutex mutex_;
+  std::shared_ptr<SdkPublishStream> publish_stream_ RTC_GUARDED_BY(mutex_);
+  std::map<std::string, std::shared_ptr<SdkSubscribeStream>> subscribe_streams_
+      RTC_GUARDED_BY(mutex_);
 };
 
 #endif  // UA_API_SDK_IMPL_SDKMEDIASTREAM_SDK_STREAM_MANAGER_H_
