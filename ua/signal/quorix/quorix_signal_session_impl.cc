@@ -220,17 +220,17 @@ void QuorixSignalSessionImpl::publishWorkFunc(const std::string& sdp,
                                               const std::string& call_id,
                                               const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "publish-" << invoke_id;
-  if (_state == kSessionJoined && !_publishCallId.empty() && _publisher) {
-    _publisher->sendOffer(sdp, streams, invoke_id);
+  if (_state == kSessionJoined && !calls_.publishCallId().empty() && calls_.publisher()) {
+    calls_.publisher()->sendOffer(sdp, streams, invoke_id);
     return;
   }
-  if (_state == kSessionJoined && _publishCallId.empty() && !_publisher) {
-    _publishCallId = call_id;
-    RTC_LOG(LS_INFO) << "publisher created, callId " << call_id;
-    _publisher = std::make_shared<QuorixPublisher>(_appId, _sessionId, call_id, _token,
-                                                   _serverHost, _serverAddress, _servers,
-                                                   _callback, _stack.get(), _bodyCodec);
-    _publisher->sendOffer(sdp, streams, invoke_id);
+  if (_state == kSessionJoined && calls_.publishCallId().empty() && !calls_.publisher()) {
+    calls_.AddPublisher(call_id, [&] {
+      return std::make_shared<QuorixPublisher>(_appId, _sessionId, call_id, _token, _serverHost,
+                                               _serverAddress, _servers, _callback, _stack.get(),
+                                               _bodyCodec);
+    });
+    calls_.publisher()->sendOffer(sdp, streams, invoke_id);
     return;
   }
   RTC_LOG(LS_WARNING) << "wrong state";
@@ -240,28 +240,22 @@ void QuorixSignalSessionImpl::publishWorkFunc(const std::string& sdp,
 void QuorixSignalSessionImpl::republishWorkFunc(const std::vector<PublishStreamInfo>& streams,
                                                 const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "republish-" << invoke_id;
-  if (_state != kSessionJoined || _publishCallId.empty() || !_publisher) {
+  if (_state != kSessionJoined || calls_.publishCallId().empty() || !calls_.publisher()) {
     RTC_LOG(LS_WARNING) << "wrong state";
     _callback->onRepublishResult(kQuorixRepublishRefused, invoke_id, "");
     return;
   }
-  _publisher->sendRepublish(streams, invoke_id);
+  calls_.publisher()->sendRepublish(streams, invoke_id);
 }
 
 void QuorixSignalSessionImpl::unpublishWorkFunc(const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "unpublish-" << invoke_id;
-  if (_state != kSessionJoined || !_publisher) {
+  if (_state != kSessionJoined || !calls_.publisher()) {
     RTC_LOG(LS_WARNING) << "wrong state";
     _callback->onUnpublishResult(kQuorixUnpublishRefused, invoke_id, "");
     return;
   }
-  _publisher->sendUnpublish(invoke_id);
-}
-
-std::shared_ptr<QuorixListener> QuorixSignalSessionImpl::FindListener(
-    const std::string& call_id) const {
-  auto it = _listeners.find(call_id);
-  return it == _listeners.end() ? nullptr : it->second;
+  calls_.publisher()->sendUnpublish(invoke_id);
 }
 
 void QuorixSignalSessionImpl::listenWorkFunc(const std::vector<SubscribeStreamInfo>& streams,
@@ -275,22 +269,21 @@ void QuorixSignalSessionImpl::listenWorkFunc(const std::vector<SubscribeStreamIn
     _callback->onSubscribeResult(kQuorixSubscribeRefused, call_id, invoke_id, "");
     return;
   }
-  std::shared_ptr<QuorixListener> listener = FindListener(call_id);
-  if (!listener) {
-    RTC_LOG(LS_INFO) << "listener created, callId " << call_id;
-    listener = std::make_shared<QuorixListener>(_appId, _sessionId, call_id, remote_call_id,
-                                                _token, _serverHost, _serverAddress, _servers,
-                                                _callback, _stack.get(), _bodyCodec);
-    _listeners[call_id] = listener;
-  }
-  listener->listen(streams, invoke_id);
+  calls_
+      .FindOrAddListener(call_id,
+                         [&] {
+                           return std::make_shared<QuorixListener>(
+                               _appId, _sessionId, call_id, remote_call_id, _token, _serverHost,
+                               _serverAddress, _servers, _callback, _stack.get(), _bodyCodec);
+                         })
+      ->listen(streams, invoke_id);
 }
 
 void QuorixSignalSessionImpl::relistenWorkFunc(const std::vector<SubscribeStreamInfo>& streams,
                                                const std::string& call_id,
                                                const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "relisten-" << invoke_id << ", local subscribe callId " << call_id;
-  std::shared_ptr<QuorixListener> listener = FindListener(call_id);
+  std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
   if (_state != kSessionJoined || !listener) {
     if (_state != kSessionJoined) {
       RTC_LOG(LS_ERROR) << "wrong state";
@@ -306,7 +299,7 @@ void QuorixSignalSessionImpl::relistenWorkFunc(const std::vector<SubscribeStream
 void QuorixSignalSessionImpl::unlistenWorkFunc(const std::string& call_id,
                                                const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "unlisten-" << invoke_id << ", local subscribe callId " << call_id;
-  std::shared_ptr<QuorixListener> listener = FindListener(call_id);
+  std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
   if (_state != kSessionJoined || !listener) {
     if (_state != kSessionJoined) {
       RTC_LOG(LS_WARNING) << "wrong state";
@@ -324,7 +317,7 @@ void QuorixSignalSessionImpl::answerWorkFunc(const std::string& sdp, const std::
                                              const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "answer-" << invoke_id << ", local subscribe callId " << call_id
                    << ", remote publish callId " << remote_call_id;
-  std::shared_ptr<QuorixListener> listener = FindListener(call_id);
+  std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
   if (_state != kSessionJoined || !listener) {
     if (_state != kSessionJoined) {
       RTC_LOG(LS_WARNING) << "wrong state";
@@ -337,17 +330,6 @@ void QuorixSignalSessionImpl::answerWorkFunc(const std::string& sdp, const std::
   listener->sendAnswer(sdp, remote_call_id, invoke_id);
 }
 
-void QuorixSignalSessionImpl::EraseEndedListeners() {
-  for (auto it = _listeners.begin(); it != _listeners.end();) {
-    if (it->second && it->second->state() == kListenerUnlistened) {
-      RTC_LOG(LS_VERBOSE) << "erase listener " << it->first;
-      it = _listeners.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
 void QuorixSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "destroy-" << invoke_id;
   if (_state == kSessionIdle || _state == kSessionLeaving) {
@@ -355,7 +337,7 @@ void QuorixSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
     _callback->onLeaveResult(kQuorixLeaveRefused, invoke_id, "");
     return;
   }
-  EraseEndedListeners();
+  calls_.EraseEndedListeners();
   if (_state == kSessionJoining || _state == kSessionJoined) sendLeaveRequest(invoke_id);
   _state = kSessionLeaving;
   onDestroyResult(0, invoke_id, "");
@@ -411,17 +393,8 @@ void QuorixSignalSessionImpl::trickleWorkFunc(bool completed, const std::string&
   RTC_LOG(LS_INFO) << "trickle-" << invoke_id;
   if (_state != kSessionJoined) {
     RTC_LOG(LS_WARNING) << "wrong state";
-  } else if (!remote_call_id.empty()) {
-    if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {
-      listener->sendTrickle(completed, candidate, remote_call_id, invoke_id);
-      return;
-    }
-    RTC_LOG(LS_WARNING) << "listener not exist!";
-  } else if (call_id == _publishCallId && _publisher) {
-    _publisher->sendTrickle(completed, candidate, invoke_id);
+  } else if (calls_.SendTrickle(completed, candidate, call_id, remote_call_id, invoke_id)) {
     return;
-  } else {
-    RTC_LOG(LS_ERROR) << "publish trickle wrong!";
   }
   _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
 }
@@ -560,11 +533,8 @@ void QuorixSignalSessionImpl::reset() {
   _token.clear();
   _sessionId.clear();
   _tokenSidParam.clear();
-  _publishCallId.clear();
   _tcpTurnParam.clear();
-  _publisher.reset();
-  for (const auto& entry : _listeners) RTC_LOG(LS_VERBOSE) << "erase listener " << entry.first;
-  _listeners.clear();
+  calls_.Clear();
 }
 
 // ---- answers, pushes and time-outs (looper thread) ------------------------
@@ -669,11 +639,9 @@ void QuorixSignalSessionImpl::onPublishResult(int32_t code, bool is_ack, const s
     RTC_LOG(LS_WARNING) << "wrong state";
     return;
   }
-  if (std::shared_ptr<QuorixPublisher> publisher = _publisher) {
-    publisher->onAnswerSdp(code, is_ack, sdp, invoke_id, transaction_id);
-  } else {
-    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
-  }
+  calls_.ToPublisher([&](QuorixPublisherCall& publisher) {
+    publisher.onAnswerSdp(code, is_ack, sdp, invoke_id, transaction_id);
+  });
 }
 
 void QuorixSignalSessionImpl::onRePublishResult(int32_t code, const std::string& invoke_id,
@@ -683,11 +651,9 @@ void QuorixSignalSessionImpl::onRePublishResult(int32_t code, const std::string&
     RTC_LOG(LS_WARNING) << "wrong state";
     return;
   }
-  if (std::shared_ptr<QuorixPublisher> publisher = _publisher) {
-    publisher->onRepublishResponse(code, invoke_id, transaction_id);
-  } else {
-    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
-  }
+  calls_.ToPublisher([&](QuorixPublisherCall& publisher) {
+    publisher.onRepublishResponse(code, invoke_id, transaction_id);
+  });
 }
 
 void QuorixSignalSessionImpl::onUnpublishResult(int32_t code, const std::string& invoke_id,
@@ -697,11 +663,9 @@ void QuorixSignalSessionImpl::onUnpublishResult(int32_t code, const std::string&
     RTC_LOG(LS_WARNING) << "wrong state";
     return;
   }
-  if (std::shared_ptr<QuorixPublisher> publisher = _publisher) {
-    publisher->onUnpublishResponse(code, invoke_id, transaction_id);
-  } else {
-    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
-  }
+  calls_.ToPublisher([&](QuorixPublisherCall& publisher) {
+    publisher.onUnpublishResponse(code, invoke_id, transaction_id);
+  });
 }
 
 #define QUORIX_LISTENER_HANDLER(Handler, Log, Method)                                        \
@@ -713,11 +677,9 @@ void QuorixSignalSessionImpl::onUnpublishResult(int32_t code, const std::string&
       RTC_LOG(LS_WARNING) << "wrong state";                                                  \
       return;                                                                                \
     }                                                                                        \
-    if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {                 \
-      listener->Method(code, invoke_id, transaction_id);                                     \
-    } else {                                                                                 \
-      RTC_LOG(LS_ERROR) << "listener is not exist, callId " << call_id;                     \
-    }                                                                                        \
+    calls_.ToListener(call_id, [&](QuorixListenerCall& listener) {                           \
+      listener.Method(code, invoke_id, transaction_id);                                      \
+    });                                                                                      \
   }
 
 QUORIX_LISTENER_HANDLER(onListenerResult, "onListenerResult-", onListenResponse)
@@ -734,14 +696,7 @@ void QuorixSignalSessionImpl::onTrickleResult(int32_t code, const std::string& c
     RTC_LOG(LS_WARNING) << "wrong state";
     return;
   }
-  if (call_id == _publishCallId && _publisher) {
-    std::shared_ptr<QuorixPublisher> publisher = _publisher;
-    publisher->onTrickleResponse(code, invoke_id, transaction_id);
-  } else if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {
-    listener->onTrickleResponse(code, invoke_id, transaction_id);
-  } else {
-    RTC_LOG(LS_ERROR) << "listener is not exist, callId " << call_id;
-  }
+  calls_.OnTrickleAnswer(code, call_id, invoke_id, transaction_id);
 }
 
 void QuorixSignalSessionImpl::onUplinkChannelMessageResult(int32_t code,
@@ -825,15 +780,7 @@ void QuorixSignalSessionImpl::onUacTransactionTimeout(const std::string& call_id
         break;
     }
   }
-  if (call_id == _publishCallId && _publisher) {
-    std::shared_ptr<QuorixPublisher> publisher = _publisher;
-    publisher->onTimeout(type, invoke_id, transaction_id);
-  } else if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {
-    listener->onTimeout(type, invoke_id, transaction_id);
-  } else {
-    RTC_LOG(LS_WARNING) << "unknowed timeout, callId " << call_id << ", type "
-                        << QuorixUacTypeName(type);
-  }
+  calls_.OnCallTimeout(call_id, type, invoke_id, transaction_id);
 }
 
 void QuorixSignalSessionImpl::onUasTransactionTimeout(int32_t type) {
@@ -871,11 +818,7 @@ void QuorixSignalSessionImpl::onNotifyUnpublish(
 void QuorixSignalSessionImpl::onNotifyOffer(const std::string& tid, const std::string& call_id,
                                             const std::string& sdp) {
   ForwardPush("onNotifyOffer", [&] {
-    if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {
-      listener->onRecvOffer(tid, sdp);
-    } else {
-      RTC_LOG(LS_ERROR) << "listener is not exist, callId " << call_id;
-    }
+    calls_.ToListener(call_id, [&](QuorixListenerCall& listener) { listener.onRecvOffer(tid, sdp); });
   });
 }
 

@@ -2,7 +2,6 @@
 #define UA_SIGNAL_QUORIX_QUORIX_SIGNAL_SESSION_IMPL_H_
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "ua/signal/quorix/quorix_http_body_codec.h"
 #include "ua/signal/quorix/quorix_listener.h"
 #include "ua/signal/quorix/quorix_publisher.h"
+#include "ua/signal/quorix/quorix_session_calls.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_session_queries.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
@@ -197,9 +197,7 @@ class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransac
   void startPolling();
   void stopPolling();
   void reset();
-  void EraseEndedListeners();
   QuorixSessionValues Values() const;
-  std::shared_ptr<QuorixListener> FindListener(const std::string& call_id) const;
   void onAllocated(const std::string& server_host, const std::string& server_address,
                    const QuorixTextListPtr& servers);
 
@@ -218,9 +216,7 @@ class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransac
   std::string _serverHost;
   std::string _serverAddress;
   QuorixTextListPtr _servers;
-  std::string _publishCallId;
-  std::shared_ptr<QuorixPublisher> _publisher;
-  std::map<std::string, std::shared_ptr<QuorixListener>> _listeners;
+  QuorixSessionCalls calls_;
   const QuorixSignalConfig _config;
   QuorixSignalSessionListener* const _callback;
   std::shared_ptr<QuorixHttpBodyCodec> _bodyCodec;

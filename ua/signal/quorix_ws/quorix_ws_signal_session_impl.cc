@@ -76,10 +76,7 @@ void QuorixWsSignalSessionImpl::reset() {
   _token.clear();
   _agentHost.clear();
   _agentAddresses.clear();
-  _publishCallId.clear();
-  _publisher.reset();
-  for (const auto& entry : _listeners) RTC_LOG(LS_VERBOSE) << "erase listener " << entry.first;
-  _listeners.clear();
+  calls_.Clear();
   _heartbeatTimestamp = 0;
   _heartbeatTask.reset();
   _agentAddressIndex = 0;
@@ -163,17 +160,17 @@ void QuorixWsSignalSessionImpl::publish(const std::string& sdp,
                                         const std::string& call_id, const std::string& invoke_id) {
   Post("publish", [this, sdp, streams, call_id, invoke_id] {
     RTC_LOG(LS_INFO) << "publish-" << invoke_id;
-    if (_state == kSessionJoined && _publishCallId.empty() && !_publisher) {
-      _publishCallId = call_id;
-      RTC_LOG(LS_INFO) << "publisher created, callId " << call_id;
-      _publisher = std::make_shared<QuorixWsPublisher>(call_id, _callback, _stack.get());
+    if (_state == kSessionJoined && calls_.publishCallId().empty() && !calls_.publisher()) {
+      calls_.AddPublisher(call_id, [&] {
+        return std::make_shared<QuorixWsPublisher>(call_id, _callback, _stack.get());
+      });
     }
-    if (_state != kSessionJoined || _publishCallId.empty() || !_publisher) {
+    if (_state != kSessionJoined || calls_.publishCallId().empty() || !calls_.publisher()) {
       RTC_LOG(LS_WARNING) << "wrong state";
       _callback->onPublishResult(kQuorixPublishRefused, "", invoke_id, "");
       return;
     }
-    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+    std::shared_ptr<QuorixPublisherCall> publisher = calls_.publisher();
     publisher->sendOffer(sdp, streams, invoke_id);
   });
 }
@@ -182,12 +179,12 @@ void QuorixWsSignalSessionImpl::republish(const std::vector<PublishStreamInfo>& 
                                           const std::string& invoke_id) {
   Post("republish", [this, streams, invoke_id] {
     RTC_LOG(LS_INFO) << "republish-" << invoke_id;
-    if (_state != kSessionJoined || _publishCallId.empty() || !_publisher) {
+    if (_state != kSessionJoined || calls_.publishCallId().empty() || !calls_.publisher()) {
       RTC_LOG(LS_WARNING) << "wrong state";
       _callback->onRepublishResult(kQuorixRepublishRefused, invoke_id, "");
       return;
     }
-    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+    std::shared_ptr<QuorixPublisherCall> publisher = calls_.publisher();
     publisher->sendRepublish(streams, invoke_id);
   });
 }
@@ -195,12 +192,12 @@ void QuorixWsSignalSessionImpl::republish(const std::vector<PublishStreamInfo>& 
 void QuorixWsSignalSessionImpl::unpublish(const std::string& invoke_id) {
   Post("unpublish", [this, invoke_id] {
     RTC_LOG(LS_INFO) << "unpublish-" << invoke_id;
-    if (_state != kSessionJoined || !_publisher) {
+    if (_state != kSessionJoined || !calls_.publisher()) {
       RTC_LOG(LS_WARNING) << "wrong state";
       _callback->onUnpublishResult(kQuorixUnpublishRefused, invoke_id, "");
       return;
     }
-    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+    std::shared_ptr<QuorixPublisherCall> publisher = calls_.publisher();
     publisher->sendUnpublish(invoke_id);
   });
 }
@@ -217,20 +214,14 @@ void QuorixWsSignalSessionImpl::subscribe(const std::vector<SubscribeStreamInfo>
       _callback->onSubscribeResult(kQuorixSubscribeRefused, call_id, invoke_id, "");
       return;
     }
-    std::shared_ptr<QuorixWsListener>& listener = _listeners[call_id];
-    if (!listener) {
-      RTC_LOG(LS_INFO) << "listener created, callId " << call_id;
-      listener = std::make_shared<QuorixWsListener>(call_id, remote_call_id, _callback, _stack.get());
-    }
-    std::shared_ptr<QuorixWsListener> held = listener;
-    held->listen(streams, invoke_id);
+    calls_
+        .FindOrAddListener(call_id,
+                           [&] {
+                             return std::make_shared<QuorixWsListener>(call_id, remote_call_id,
+                                                                       _callback, _stack.get());
+                           })
+        ->listen(streams, invoke_id);
   });
-}
-
-std::shared_ptr<QuorixWsListener> QuorixWsSignalSessionImpl::FindListener(
-    const std::string& call_id) {
-  auto found = _listeners.find(call_id);
-  return found == _listeners.end() ? nullptr : found->second;
 }
 
 void QuorixWsSignalSessionImpl::resubscribe(const std::vector<SubscribeStreamInfo>& streams,
@@ -239,7 +230,7 @@ void QuorixWsSignalSessionImpl::resubscribe(const std::vector<SubscribeStreamInf
   Post("resubscribe(relisten)", [this, streams, call_id, invoke_id] {
     RTC_LOG(LS_INFO) << "relistenWorkFunc::relisten-" << invoke_id << ", local subscribe callId "
                      << call_id;
-    std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);
+    std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
     if (_state != kSessionJoined || !listener) {
       if (_state != kSessionJoined) {
         RTC_LOG(LS_ERROR) << "wrong state";
@@ -258,7 +249,7 @@ void QuorixWsSignalSessionImpl::unsubscribe(const std::string& call_id,
   Post("unsubscribe(unlisten)", [this, call_id, invoke_id] {
     RTC_LOG(LS_INFO) << "unlistenWorkFunc::invokeId=" << invoke_id << ", local subscribe callId ="
                      << call_id;
-    std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);
+    std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
     if (_state != kSessionJoined || !listener) {
       if (_state != kSessionJoined) {
         RTC_LOG(LS_WARNING) << "wrong state";
@@ -278,7 +269,7 @@ void QuorixWsSignalSessionImpl::answer(const std::string& sdp, const std::string
   Post("answer", [this, sdp, call_id, remote_call_id, invoke_id] {
     RTC_LOG(LS_INFO) << "answerWorkFunc::invokeId=" << invoke_id << ", local subscribe callId "
                      << call_id << ", remote publish callId " << remote_call_id;
-    std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);
+    std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
     if (_state != kSessionJoined || !listener) {
       if (_state != kSessionJoined) {
         RTC_LOG(LS_WARNING) << "answerWorkFunc::wrong state";
@@ -303,14 +294,7 @@ void QuorixWsSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
     _callback->onLeaveResult(kQuorixLeaveRefused, invoke_id, "");
     return;
   }
-  for (auto it = _listeners.begin(); it != _listeners.end();) {
-    if (it->second->state() == kListenerUnlistened) {
-      RTC_LOG(LS_VERBOSE) << "erase listener " << it->first;
-      it = _listeners.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  calls_.EraseEndedListeners();
   if (_stack->Send(kQuorixUacLeave, QuorixWsRequest(), invoke_id, false)) {
     _state = kSessionLeaving;
   } else {
@@ -388,23 +372,9 @@ void QuorixWsSignalSessionImpl::trickle(bool completed, const std::string& candi
       _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
       return;
     }
-    if (!remote_call_id.empty()) {
-      std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);
-      if (!listener) {
-        RTC_LOG(LS_WARNING) << "listener not exist!";
-        _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
-        return;
-      }
-      listener->sendTrickle(completed, candidate, remote_call_id, invoke_id);
-      return;
-    }
-    if (call_id != _publishCallId || !_publisher) {
-      RTC_LOG(LS_ERROR) << "publish trickle wrong!";
+    if (!calls_.SendTrickle(completed, candidate, call_id, remote_call_id, invoke_id)) {
       _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
-      return;
     }
-    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
-    publisher->sendTrickle(completed, candidate, invoke_id);
   });
 }
 
@@ -512,47 +482,23 @@ void QuorixWsSignalSessionImpl::onPublishResult(int32_t result, bool is_ack, con
                                                 const std::string& transaction_id) {
   RTC_LOG(LS_INFO) << "onPublishResult-" << invoke_id;
   if (!Joined("onPublishResult")) return;
-  std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
-  if (!publisher) {
-    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
-    return;
-  }
-  publisher->onAnswerSdp(result, is_ack, sdp, invoke_id, transaction_id);
+  calls_.ToPublisher([&](QuorixPublisherCall& publisher) { publisher.onAnswerSdp(result, is_ack, sdp, invoke_id, transaction_id); });
 }
 
 void QuorixWsSignalSessionImpl::onRePublishResult(int32_t result, const std::string& invoke_id,
                                                   const std::string& transaction_id) {
   RTC_LOG(LS_INFO) << "onRePublishResult-" << invoke_id;
   if (!Joined("onRePublishResult")) return;
-  std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
-  if (!publisher) {
-    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
-    return;
-  }
-  publisher->onRepublishResponse(result, invoke_id, transaction_id);
+  calls_.ToPublisher([&](QuorixPublisherCall& publisher) { publisher.onRepublishResponse(result, invoke_id, transaction_id); });
 }
 
 void QuorixWsSignalSessionImpl::onUnpublishResult(int32_t result, const std::string& invoke_id,
                                                   const std::string& transaction_id) {
   RTC_LOG(LS_INFO) << "onUnpublishResult-" << invoke_id;
   if (!Joined("onUnpublishResult")) return;
-  std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
-  if (!publisher) {
-    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
-    return;
-  }
-  publisher->onUnpublishResponse(result, invoke_id, transaction_id);
+  calls_.ToPublisher([&](QuorixPublisherCall& publisher) { publisher.onUnpublishResponse(result, invoke_id, transaction_id); });
 }
 
-#define WITH_LISTENER(call_id, action)                                       \
-  do {                                                                       \
-    std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);      \
-    if (!listener) {                                                         \
-      RTC_LOG(LS_ERROR) << "listener is not exist, callId " << (call_id);    \
-      return;                                                                \
-    }                                                                        \
-    listener->action;                                                        \
-  } while (false)
 
 void QuorixWsSignalSessionImpl::onListenerResult(int32_t result, const std::string& call_id,
                                                  const std::string& invoke_id,
@@ -560,7 +506,7 @@ void QuorixWsSignalSessionImpl::onListenerResult(int32_t result, const std::stri
   RTC_LOG(LS_INFO) << "onListenerResult-" << invoke_id << ",code=" << result
                    << ",localSubCallId=" << call_id;
   if (!Joined("onListenerResult")) return;
-  WITH_LISTENER(call_id, onListenResponse(result, invoke_id, transaction_id));
+  calls_.ToListener(call_id, [&](QuorixListenerCall& listener) { listener.onListenResponse(result, invoke_id, transaction_id); });
 }
 
 void QuorixWsSignalSessionImpl::onReListenerResult(int32_t result, const std::string& call_id,
@@ -568,7 +514,7 @@ void QuorixWsSignalSessionImpl::onReListenerResult(int32_t result, const std::st
                                                    const std::string& transaction_id) {
   RTC_LOG(LS_INFO) << "onReListenerResult-" << invoke_id;
   if (!Joined("onReListenerResult")) return;
-  WITH_LISTENER(call_id, onRelistenResponse(result, invoke_id, transaction_id));
+  calls_.ToListener(call_id, [&](QuorixListenerCall& listener) { listener.onRelistenResponse(result, invoke_id, transaction_id); });
 }
 
 void QuorixWsSignalSessionImpl::onAnswerResult(int32_t result, const std::string& call_id,
@@ -576,7 +522,7 @@ void QuorixWsSignalSessionImpl::onAnswerResult(int32_t result, const std::string
                                                const std::string& transaction_id) {
   RTC_LOG(LS_INFO) << "onAnswerResult-" << invoke_id;
   if (!Joined("onAnswerResult")) return;
-  WITH_LISTENER(call_id, onAnswerResponse(result, invoke_id, transaction_id));
+  calls_.ToListener(call_id, [&](QuorixListenerCall& listener) { listener.onAnswerResponse(result, invoke_id, transaction_id); });
 }
 
 void QuorixWsSignalSessionImpl::onUnsubscribleResult(int32_t result, const std::string& call_id,
@@ -584,7 +530,7 @@ void QuorixWsSignalSessionImpl::onUnsubscribleResult(int32_t result, const std::
                                                      const std::string& transaction_id) {
   RTC_LOG(LS_INFO) << "onUnsubscribleResult-" << invoke_id;
   if (!Joined("onUnsubscribleResult")) return;
-  WITH_LISTENER(call_id, onUnlistenResponse(result, invoke_id, transaction_id));
+  calls_.ToListener(call_id, [&](QuorixListenerCall& listener) { listener.onUnlistenResponse(result, invoke_id, transaction_id); });
 }
 
 void QuorixWsSignalSessionImpl::onTrickleResult(int32_t result, const std::string& call_id,
@@ -592,12 +538,7 @@ void QuorixWsSignalSessionImpl::onTrickleResult(int32_t result, const std::strin
                                                 const std::string& transaction_id) {
   RTC_LOG(LS_INFO) << "onTrickleResult-" << invoke_id;
   if (!Joined("onTrickleResult")) return;
-  if (call_id == _publishCallId && _publisher) {
-    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
-    publisher->onTrickleResponse(result, invoke_id, transaction_id);
-    return;
-  }
-  WITH_LISTENER(call_id, onTrickleResponse(result, invoke_id, transaction_id));
+  calls_.OnTrickleAnswer(result, call_id, invoke_id, transaction_id);
 }
 
 void QuorixWsSignalSessionImpl::onUplinkChannelMessageResult(int32_t result,
@@ -702,16 +643,7 @@ void QuorixWsSignalSessionImpl::onUacTransactionTimeout(const std::string& call_
         break;
     }
   }
-  if (call_id == _publishCallId && _publisher) {
-    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
-    publisher->onTimeout(type, invoke_id, transaction_id);
-    return;
-  }
-  if (std::shared_ptr<QuorixWsListener> listener = FindListener(call_id)) {
-    listener->onTimeout(type, invoke_id, transaction_id);
-    return;
-  }
-  RTC_LOG(LS_WARNING) << "unknowed timeout, callId " << call_id << ", type " << name;
+  calls_.OnCallTimeout(call_id, type, invoke_id, transaction_id);
 }
 
 void QuorixWsSignalSessionImpl::onUasTransactionTimeout(int32_t type) {
@@ -740,7 +672,7 @@ void QuorixWsSignalSessionImpl::onNotifyOffer(const std::string& tid, const std:
                                               const std::string& sdp) {
   RTC_LOG(LS_INFO) << "onNotifyOffer";
   if (!Joined("onNotifyOffer")) return;
-  WITH_LISTENER(call_id, onRecvOffer(tid, sdp));
+  calls_.ToListener(call_id, [&](QuorixListenerCall& listener) { listener.onRecvOffer(tid, sdp); });
 }
 
 void QuorixWsSignalSessionImpl::onNotifyBye(const std::string& tid, int32_t result,

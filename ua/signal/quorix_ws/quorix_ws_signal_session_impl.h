@@ -3,13 +3,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_connect_info_holder.h"
+#include "ua/signal/quorix/quorix_session_calls.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
 #include "ua/signal/quorix/quorix_signal_session.h"
@@ -161,7 +161,6 @@ class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTra
   void checkHeartbeatTimeout();
   void reconnect(bool change_address);
   void RebuildTransport();
-  std::shared_ptr<QuorixWsListener> FindListener(const std::string& call_id);
 
   int32_t _state = kSessionIdle;
   std::string _appId;
@@ -169,9 +168,7 @@ class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTra
   std::string _sessionId;
   std::string _agentHost;
   std::vector<std::string> _agentAddresses;
-  std::string _publishCallId;
-  std::shared_ptr<QuorixWsPublisher> _publisher;
-  std::map<std::string, std::shared_ptr<QuorixWsListener>> _listeners;
+  QuorixSessionCalls calls_;
   QuorixSignalConfig _config;
   QuorixSignalSessionListener* _callback;
   std::shared_ptr<Looper> _looper;
