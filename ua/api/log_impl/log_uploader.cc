@@ -5,21 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 
 #include "ua/api/log_impl/local_log_writer.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace {
 
-std::mutex& GlobalMutex() {
-  static std::mutex* mutex = new std::mutex;
-  return *mutex;
-}
-
-// Guarded by GlobalMutex().
-std::string* g_root_path = new std::string;
-LogUpLoader* g_instance = nullptr;
+std::string* g_root_path RTC_GUARDED_BY(LogUpLoader::mutex_) = new std::string;
+LogUpLoader* g_instance RTC_GUARDED_BY(LogUpLoader::mutex_) = nullptr;
 
 // mkdir -p; false when some level cannot be made.
 bool MakeDirectories(const std::string& path) {
@@ -50,8 +43,10 @@ std::string LogFileName() {
 
 }  // namespace
 
+rtc::Mutex LogUpLoader::mutex_;
+
 int LogUpLoader::SetInitialRootPath(const std::string& path) {
-  std::lock_guard<std::mutex> lock(GlobalMutex());
+  rtc::MutexLock lock(&mutex_);
   if (path.empty()) return kRootNotUsable;
   MakeDirectories(path);
   if (access(path.c_str(), W_OK) != 0) return kRootNotUsable;
@@ -60,7 +55,7 @@ int LogUpLoader::SetInitialRootPath(const std::string& path) {
 }
 
 LogUpLoader* LogUpLoader::Instance() {
-  std::lock_guard<std::mutex> lock(GlobalMutex());
+  rtc::MutexLock lock(&mutex_);
   if (!g_instance) g_instance = new LogUpLoader(*g_root_path);
   return g_instance;
 }
@@ -83,14 +78,14 @@ int LogUpLoader::WriteLog(const char* file, int line, int level, const char* tag
 }
 
 void LogUpLoader::Close() {
-  std::lock_guard<std::mutex> lock(GlobalMutex());
+  rtc::MutexLock lock(&mutex_);
   writer_.reset();
 }
 
 void LogUpLoader::CloseSessionLog() { Close(); }
 
 std::string LogUpLoader::LogFilePath() {
-  std::lock_guard<std::mutex> lock(GlobalMutex());
+  rtc::MutexLock lock(&mutex_);
   return writer_ ? writer_->file_path() : std::string();
 }
 
