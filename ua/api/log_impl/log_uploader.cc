@@ -11,9 +11,6 @@
 
 namespace {
 
-std::string* g_root_path RTC_GUARDED_BY(LogUpLoader::mutex_) = new std::string;
-LogUpLoader* g_instance RTC_GUARDED_BY(LogUpLoader::mutex_) = nullptr;
-
 // mkdir -p; false when some level cannot be made.
 bool MakeDirectories(const std::string& path) {
   for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
@@ -44,20 +41,22 @@ std::string LogFileName() {
 }  // namespace
 
 rtc::Mutex LogUpLoader::mutex_;
+std::string* LogUpLoader::root_path_setting_ = new std::string;
+LogUpLoader* LogUpLoader::instance_ = nullptr;
 
 int LogUpLoader::SetInitialRootPath(const std::string& path) {
   rtc::MutexLock lock(&mutex_);
   if (path.empty()) return kRootNotUsable;
   MakeDirectories(path);
   if (access(path.c_str(), W_OK) != 0) return kRootNotUsable;
-  *g_root_path = path;
-  return g_instance ? kRootStoredAfterCreation : 0;
+  *root_path_setting_ = path;
+  return instance_ ? kRootStoredAfterCreation : 0;
 }
 
 LogUpLoader* LogUpLoader::Instance() {
   rtc::MutexLock lock(&mutex_);
-  if (!g_instance) g_instance = new LogUpLoader(*g_root_path);
-  return g_instance;
+  if (!instance_) instance_ = new LogUpLoader(*root_path_setting_);
+  return instance_;
 }
 
 LogUpLoader::LogUpLoader(const std::string& root_path) : root_path_(root_path) {

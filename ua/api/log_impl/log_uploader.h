@@ -45,6 +45,9 @@ class LogUpLoader {
  private:
   // Guards the process-wide root path and instance and every uploader's file.
   static rtc::Mutex mutex_;
+  // The root the process-wide uploader is made with, and that uploader.
+  static std::string* root_path_setting_ RTC_GUARDED_BY(mutex_);
+  static LogUpLoader* instance_ RTC_GUARDED_BY(mutex_);
 
   explicit LogUpLoader(const std::string& root_path);
   ~LogUpLoader();
