@@ -15,7 +15,7 @@ int64_t NowMs() { return webrtc::Clock::GetRealTimeClock()->TimeInMilliseconds()
 QuorixSignalSessionImpl::QuorixSignalSessionImpl(QuorixSignalSessionListener* listener,
                                                  const QuorixSignalConfig& config,
                                                  const QuorixClientTexts& client_texts)
-    : _config(config), _callback(listener) {
+    : QuorixSessionCore(listener), _config(config) {
   _bodyCodec = CreateQuorixHttpBodyCodec();
   _looper = std::make_shared<Looper>("Looper");
   _looperHandle = std::make_shared<LooperHandle>(LooperHandle{_looper.get()});
@@ -631,105 +631,20 @@ void QuorixSignalSessionImpl::onDestroyResult(int32_t code, const std::string& i
   _callback->onLeaveResult(0, invoke_id, transaction_id);
 }
 
-void QuorixSignalSessionImpl::onPublishResult(int32_t code, bool is_ack, const std::string& sdp,
-                                              const std::string& invoke_id,
-                                              const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onPublishResult-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  calls_.ToPublisher([&](QuorixPublisherCall& publisher) {
-    publisher.onAnswerSdp(code, is_ack, sdp, invoke_id, transaction_id);
+bool QuorixSignalSessionImpl::Joined(const char*) {
+  if (_state == kSessionJoined) return true;
+  RTC_LOG(LS_WARNING) << "wrong state";
+  return false;
+}
+
+void QuorixSignalSessionImpl::onListenerResult(int32_t code, const std::string& call_id,
+                                               const std::string& invoke_id,
+                                               const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onListenerResult-" << invoke_id;
+  if (!Joined("onListenerResult")) return;
+  calls_.ToListener(call_id, [&](QuorixListenerCall& listener) {
+    listener.onListenResponse(code, invoke_id, transaction_id);
   });
-}
-
-void QuorixSignalSessionImpl::onRePublishResult(int32_t code, const std::string& invoke_id,
-                                                const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onRePublishResult-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  calls_.ToPublisher([&](QuorixPublisherCall& publisher) {
-    publisher.onRepublishResponse(code, invoke_id, transaction_id);
-  });
-}
-
-void QuorixSignalSessionImpl::onUnpublishResult(int32_t code, const std::string& invoke_id,
-                                                const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onUnpublishResult-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  calls_.ToPublisher([&](QuorixPublisherCall& publisher) {
-    publisher.onUnpublishResponse(code, invoke_id, transaction_id);
-  });
-}
-
-#define QUORIX_LISTENER_HANDLER(Handler, Log, Method)                                        \
-  void QuorixSignalSessionImpl::Handler(int32_t code, const std::string& call_id,            \
-                                        const std::string& invoke_id,                        \
-                                        const std::string& transaction_id) {                 \
-    RTC_LOG(LS_INFO) << Log << invoke_id;                                                    \
-    if (_state != kSessionJoined) {                                                          \
-      RTC_LOG(LS_WARNING) << "wrong state";                                                  \
-      return;                                                                                \
-    }                                                                                        \
-    calls_.ToListener(call_id, [&](QuorixListenerCall& listener) {                           \
-      listener.Method(code, invoke_id, transaction_id);                                      \
-    });                                                                                      \
-  }
-
-QUORIX_LISTENER_HANDLER(onListenerResult, "onListenerResult-", onListenResponse)
-QUORIX_LISTENER_HANDLER(onReListenerResult, "onReListenerResult-", onRelistenResponse)
-QUORIX_LISTENER_HANDLER(onAnswerResult, "onAnswerResult-", onAnswerResponse)
-QUORIX_LISTENER_HANDLER(onUnsubscribleResult, "onUnsubscribleResult-", onUnlistenResponse)
-#undef QUORIX_LISTENER_HANDLER
-
-void QuorixSignalSessionImpl::onTrickleResult(int32_t code, const std::string& call_id,
-                                              const std::string& invoke_id,
-                                              const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onTrickleResult-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  calls_.OnTrickleAnswer(code, call_id, invoke_id, transaction_id);
-}
-
-void QuorixSignalSessionImpl::onUplinkChannelMessageResult(int32_t code,
-                                                           const std::string& content_type,
-                                                           const std::string& content,
-                                                           const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "onUplinkChannelMessageResult-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  if (code != 0) RTC_LOG(LS_ERROR) << "UplinkChannelMessage fail";
-  _callback->onUplinkChannelMessageResult(code, content_type, content, invoke_id);
-}
-
-void QuorixSignalSessionImpl::onUpdateStatusResult(int32_t code, const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "onUpdateStatusResult-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  if (code != 0) RTC_LOG(LS_ERROR) << "onUpdateStatusResult fail";
-  _callback->onUpdateStatusResult(code, invoke_id);
-}
-
-void QuorixSignalSessionImpl::onUpdateRoleResult(int32_t code, const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "onUpdateRoleResult-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  if (code != 0) RTC_LOG(LS_ERROR) << "onUpdateRoleResult fail";
-  _callback->onUpdateRoleResult(code, invoke_id);
 }
 
 void QuorixSignalSessionImpl::onUacTransactionTimeout(const std::string& call_id, int32_t type,
@@ -781,96 +696,6 @@ void QuorixSignalSessionImpl::onUacTransactionTimeout(const std::string& call_id
     }
   }
   calls_.OnCallTimeout(call_id, type, invoke_id, transaction_id);
-}
-
-void QuorixSignalSessionImpl::onUasTransactionTimeout(int32_t type) {
-  if (type >= kQuorixUasPublishers && type <= kQuorixUasStatusNotify) {
-    _callback->onError(kQuorixPushTimeoutBase + type);
-  } else {
-    RTC_LOG(LS_ERROR) << "recv undefined uas transaction timeout";
-  }
-}
-
-void QuorixSignalSessionImpl::ForwardPush(const char* name,
-                                          const std::function<void()>& report) {
-  RTC_LOG(LS_INFO) << name;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  report();
-}
-
-void QuorixSignalSessionImpl::onNotifyPublish(
-    const std::string& tid, const std::shared_ptr<std::vector<PublisherInfo>>& list) {
-  ForwardPush("onNotifyPublish", [&] {
-    _callback->onPeerPublish(tid, list);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyUnpublish(
-    const std::string& tid, const std::shared_ptr<std::vector<PublisherInfo>>& list) {
-  ForwardPush("onNotifyUnpublish", [&] {
-    _callback->onPeerUnpublish(tid, list);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyOffer(const std::string& tid, const std::string& call_id,
-                                            const std::string& sdp) {
-  ForwardPush("onNotifyOffer", [&] {
-    calls_.ToListener(call_id, [&](QuorixListenerCall& listener) { listener.onRecvOffer(tid, sdp); });
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyBye(const std::string& tid, int32_t code,
-                                          const std::string& description) {
-  ForwardPush("onNotifyBye", [&] {
-    _callback->onBye(tid, code, description);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyMessage(const std::string& tid,
-                                              const std::string& content_type,
-                                              const std::string& content) {
-  ForwardPush("onNotifyMessage", [&] {
-    _callback->onMessage(tid, content_type, content);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyJoin(const std::string& tid,
-                                           const std::shared_ptr<std::vector<PeerInfo>>& list,
-                                           int32_t sessions) {
-  ForwardPush("onNotifyJoin", [&] {
-    _callback->onPeerJoin(tid, list, sessions);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyLeave(const std::string& tid,
-                                            const std::shared_ptr<std::vector<PeerInfo>>& list) {
-  ForwardPush("onNotifyLeave", [&] {
-    _callback->onPeerLeave(tid, list);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifySubscribe(
-    const std::string& tid, const std::shared_ptr<std::vector<SubscriberInfo>>& list) {
-  ForwardPush("onNotifySubscribe", [&] {
-    _callback->onPeerSubscribe(tid, list);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyUnsubscribe(
-    const std::string& tid, const std::shared_ptr<std::vector<SubscriberInfo>>& list) {
-  ForwardPush("onNotifyUnsubscribe", [&] {
-    _callback->onPeerUnsubscribe(tid, list);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyStatus(
-    const std::string& tid, const std::shared_ptr<std::vector<PeerStatusInfo>>& list) {
-  ForwardPush("onNotifyStatus", [&] {
-    _callback->onPeerStatus(tid, list);
-  });
 }
 
 void QuorixSignalSessionImpl::onNotifyMSR(

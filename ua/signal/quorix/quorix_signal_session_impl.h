@@ -11,7 +11,7 @@
 #include "ua/signal/quorix/quorix_http_body_codec.h"
 #include "ua/signal/quorix/quorix_listener.h"
 #include "ua/signal/quorix/quorix_publisher.h"
-#include "ua/signal/quorix/quorix_session_calls.h"
+#include "ua/signal/quorix/quorix_session_core.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_session_queries.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
@@ -37,7 +37,7 @@ enum QuorixSessionState : int32_t {
 // thread, where the work, every answer, push and time-out handler and the
 // listener calls run one at a time. A leave completes at once: polling stops,
 // the session resets and the leave is reported with 0.
-class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransactionListener {
+class QuorixSignalSessionImpl : public QuorixSessionCore<QuorixTransactionListener> {
  public:
   QuorixSignalSessionImpl(QuorixSignalSessionListener* listener, const QuorixSignalConfig& config,
                           const QuorixClientTexts& client_texts);
@@ -78,7 +78,8 @@ class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransac
                       const std::string& content) override;
   QuorixConnectInfo GetConnectInfo() override;
 
-  // QuorixTransactionListener: answers, pushes and time-outs (looper thread).
+  // QuorixTransactionListener beyond the shared core: answers, pushes and
+  // time-outs (looper thread).
   void onGslbResult(int32_t code, const std::string& server_host,
                     const std::string& server_address, const QuorixTextListPtr& routers,
                     const QuorixTextListPtr& servers, const std::string& invoke_id) override;
@@ -93,52 +94,12 @@ class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransac
                     const std::string& transaction_id) override;
   void onDestroyResult(int32_t code, const std::string& invoke_id,
                        const std::string& transaction_id) override;
-  void onPublishResult(int32_t code, bool is_ack, const std::string& sdp,
-                       const std::string& invoke_id, const std::string& transaction_id) override;
-  void onRePublishResult(int32_t code, const std::string& invoke_id,
-                         const std::string& transaction_id) override;
   void onListenerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
                         const std::string& transaction_id) override;
-  void onReListenerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                          const std::string& transaction_id) override;
-  void onAnswerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                      const std::string& transaction_id) override;
-  void onTrickleResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                       const std::string& transaction_id) override;
-  void onUnpublishResult(int32_t code, const std::string& invoke_id,
-                         const std::string& transaction_id) override;
-  void onUnsubscribleResult(int32_t code, const std::string& call_id,
-                            const std::string& invoke_id,
-                            const std::string& transaction_id) override;
-  void onUplinkChannelMessageResult(int32_t code, const std::string& content_type,
-                                    const std::string& content,
-                                    const std::string& invoke_id) override;
-  void onUpdateStatusResult(int32_t code, const std::string& invoke_id) override;
-  void onUpdateRoleResult(int32_t code, const std::string& invoke_id) override;
   void onUacTransactionTimeout(const std::string& call_id, int32_t type,
                                const std::string& content_type, const std::string& content,
                                const std::string& invoke_id,
                                const std::string& transaction_id) override;
-  void onUasTransactionTimeout(int32_t type) override;
-  void onNotifyPublish(const std::string& tid,
-                       const std::shared_ptr<std::vector<PublisherInfo>>& list) override;
-  void onNotifyUnpublish(const std::string& tid,
-                         const std::shared_ptr<std::vector<PublisherInfo>>& list) override;
-  void onNotifyOffer(const std::string& tid, const std::string& call_id,
-                     const std::string& sdp) override;
-  void onNotifyBye(const std::string& tid, int32_t code, const std::string& description) override;
-  void onNotifyMessage(const std::string& tid, const std::string& content_type,
-                       const std::string& content) override;
-  void onNotifyJoin(const std::string& tid, const std::shared_ptr<std::vector<PeerInfo>>& list,
-                    int32_t sessions) override;
-  void onNotifyLeave(const std::string& tid,
-                     const std::shared_ptr<std::vector<PeerInfo>>& list) override;
-  void onNotifySubscribe(const std::string& tid,
-                         const std::shared_ptr<std::vector<SubscriberInfo>>& list) override;
-  void onNotifyUnsubscribe(const std::string& tid,
-                           const std::shared_ptr<std::vector<SubscriberInfo>>& list) override;
-  void onNotifyStatus(const std::string& tid,
-                      const std::shared_ptr<std::vector<PeerStatusInfo>>& list) override;
   void onNotifyMSR(const std::string& tid,
                    const std::vector<std::shared_ptr<MediaStatusInfo>>& list,
                    bool need_ack) override;
@@ -151,8 +112,7 @@ class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransac
 
  private:
   void Post(const char* name, std::function<void()> work);
-  // Logs the push handler's name and reports the push when joined.
-  void ForwardPush(const char* name, const std::function<void()>& report);
+  bool Joined(const char* handler) override;
 
   void gslbAuthWorkFunc(const AuthInfo& auth, const std::string& invoke_id);
   void stsupdateWorkFunc(const AuthInfo& auth, const std::string& invoke_id,
@@ -216,9 +176,7 @@ class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransac
   std::string _serverHost;
   std::string _serverAddress;
   QuorixTextListPtr _servers;
-  QuorixSessionCalls calls_;
   const QuorixSignalConfig _config;
-  QuorixSignalSessionListener* const _callback;
   std::shared_ptr<QuorixHttpBodyCodec> _bodyCodec;
   std::shared_ptr<Looper> _looper;
   std::shared_ptr<LooperHandle> _looperHandle;

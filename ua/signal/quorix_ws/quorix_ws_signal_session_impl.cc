@@ -42,8 +42,8 @@ QuorixWsSignalSessionImpl::QuorixWsSignalSessionImpl(
     QuorixSignalSessionListener* callback, const QuorixSignalConfig& config,
     const QuorixClientTexts& client_texts,
     std::shared_ptr<QuorixSignalWebsocketTransport> transport, const std::string& storage_root)
-    : _config(config),
-      _callback(callback),
+    : QuorixSessionCore(callback),
+      _config(config),
       _looper(std::make_shared<Looper>("Looper")),
       _looperHandle(std::make_shared<LooperHandle>()) {
   _looperHandle->looper = _looper.get();
@@ -477,28 +477,6 @@ void QuorixWsSignalSessionImpl::onDestroyResult(int32_t result, const std::strin
   _callback->onLeaveResult(0, invoke_id, transaction_id);
 }
 
-void QuorixWsSignalSessionImpl::onPublishResult(int32_t result, bool is_ack, const std::string& sdp,
-                                                const std::string& invoke_id,
-                                                const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onPublishResult-" << invoke_id;
-  if (!Joined("onPublishResult")) return;
-  calls_.ToPublisher([&](QuorixPublisherCall& publisher) { publisher.onAnswerSdp(result, is_ack, sdp, invoke_id, transaction_id); });
-}
-
-void QuorixWsSignalSessionImpl::onRePublishResult(int32_t result, const std::string& invoke_id,
-                                                  const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onRePublishResult-" << invoke_id;
-  if (!Joined("onRePublishResult")) return;
-  calls_.ToPublisher([&](QuorixPublisherCall& publisher) { publisher.onRepublishResponse(result, invoke_id, transaction_id); });
-}
-
-void QuorixWsSignalSessionImpl::onUnpublishResult(int32_t result, const std::string& invoke_id,
-                                                  const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onUnpublishResult-" << invoke_id;
-  if (!Joined("onUnpublishResult")) return;
-  calls_.ToPublisher([&](QuorixPublisherCall& publisher) { publisher.onUnpublishResponse(result, invoke_id, transaction_id); });
-}
-
 
 void QuorixWsSignalSessionImpl::onListenerResult(int32_t result, const std::string& call_id,
                                                  const std::string& invoke_id,
@@ -507,62 +485,6 @@ void QuorixWsSignalSessionImpl::onListenerResult(int32_t result, const std::stri
                    << ",localSubCallId=" << call_id;
   if (!Joined("onListenerResult")) return;
   calls_.ToListener(call_id, [&](QuorixListenerCall& listener) { listener.onListenResponse(result, invoke_id, transaction_id); });
-}
-
-void QuorixWsSignalSessionImpl::onReListenerResult(int32_t result, const std::string& call_id,
-                                                   const std::string& invoke_id,
-                                                   const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onReListenerResult-" << invoke_id;
-  if (!Joined("onReListenerResult")) return;
-  calls_.ToListener(call_id, [&](QuorixListenerCall& listener) { listener.onRelistenResponse(result, invoke_id, transaction_id); });
-}
-
-void QuorixWsSignalSessionImpl::onAnswerResult(int32_t result, const std::string& call_id,
-                                               const std::string& invoke_id,
-                                               const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onAnswerResult-" << invoke_id;
-  if (!Joined("onAnswerResult")) return;
-  calls_.ToListener(call_id, [&](QuorixListenerCall& listener) { listener.onAnswerResponse(result, invoke_id, transaction_id); });
-}
-
-void QuorixWsSignalSessionImpl::onUnsubscribleResult(int32_t result, const std::string& call_id,
-                                                     const std::string& invoke_id,
-                                                     const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onUnsubscribleResult-" << invoke_id;
-  if (!Joined("onUnsubscribleResult")) return;
-  calls_.ToListener(call_id, [&](QuorixListenerCall& listener) { listener.onUnlistenResponse(result, invoke_id, transaction_id); });
-}
-
-void QuorixWsSignalSessionImpl::onTrickleResult(int32_t result, const std::string& call_id,
-                                                const std::string& invoke_id,
-                                                const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onTrickleResult-" << invoke_id;
-  if (!Joined("onTrickleResult")) return;
-  calls_.OnTrickleAnswer(result, call_id, invoke_id, transaction_id);
-}
-
-void QuorixWsSignalSessionImpl::onUplinkChannelMessageResult(int32_t result,
-                                                             const std::string& content_type,
-                                                             const std::string& content,
-                                                             const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "onUplinkChannelMessageResult-" << invoke_id;
-  if (!Joined("onUplinkChannelMessageResult")) return;
-  if (result != 0) RTC_LOG(LS_ERROR) << "UplinkChannelMessage fail";
-  _callback->onUplinkChannelMessageResult(result, content_type, content, invoke_id);
-}
-
-void QuorixWsSignalSessionImpl::onUpdateStatusResult(int32_t result, const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "onUpdateStatusResult-" << invoke_id;
-  if (!Joined("onUpdateStatusResult")) return;
-  if (result != 0) RTC_LOG(LS_ERROR) << "onUpdateStatusResult fail";
-  _callback->onUpdateStatusResult(result, invoke_id);
-}
-
-void QuorixWsSignalSessionImpl::onUpdateRoleResult(int32_t result, const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "onUpdateRoleResult-" << invoke_id;
-  if (!Joined("onUpdateRoleResult")) return;
-  if (result != 0) RTC_LOG(LS_ERROR) << "onUpdateRoleResult fail";
-  _callback->onUpdateRoleResult(result, invoke_id);
 }
 
 void QuorixWsSignalSessionImpl::onHeartBearingResult(int32_t result, const std::string& invoke_id,
@@ -644,79 +566,6 @@ void QuorixWsSignalSessionImpl::onUacTransactionTimeout(const std::string& call_
     }
   }
   calls_.OnCallTimeout(call_id, type, invoke_id, transaction_id);
-}
-
-void QuorixWsSignalSessionImpl::onUasTransactionTimeout(int32_t type) {
-  if (type >= kQuorixUasPublishers && type <= kQuorixUasStatusNotify) {
-    _callback->onError(kQuorixPushTimeoutBase + type);
-  } else {
-    RTC_LOG(LS_ERROR) << "recv undefined uas transaction timeout";
-  }
-}
-
-// Pushes.
-
-void QuorixWsSignalSessionImpl::onNotifyPublish(
-    const std::string& tid, const std::shared_ptr<std::vector<PublisherInfo>>& list) {
-  RTC_LOG(LS_INFO) << "onNotifyPublish";
-  if (Joined("onNotifyPublish")) _callback->onPeerPublish(tid, list);
-}
-
-void QuorixWsSignalSessionImpl::onNotifyUnpublish(
-    const std::string& tid, const std::shared_ptr<std::vector<PublisherInfo>>& list) {
-  RTC_LOG(LS_INFO) << "onNotifyUnpublish";
-  if (Joined("onNotifyUnpublish")) _callback->onPeerUnpublish(tid, list);
-}
-
-void QuorixWsSignalSessionImpl::onNotifyOffer(const std::string& tid, const std::string& call_id,
-                                              const std::string& sdp) {
-  RTC_LOG(LS_INFO) << "onNotifyOffer";
-  if (!Joined("onNotifyOffer")) return;
-  calls_.ToListener(call_id, [&](QuorixListenerCall& listener) { listener.onRecvOffer(tid, sdp); });
-}
-
-void QuorixWsSignalSessionImpl::onNotifyBye(const std::string& tid, int32_t result,
-                                            const std::string& description) {
-  RTC_LOG(LS_INFO) << "onNotifyBye";
-  if (Joined("onNotifyBye")) _callback->onBye(tid, result, description);
-}
-
-void QuorixWsSignalSessionImpl::onNotifyMessage(const std::string& tid,
-                                                const std::string& content_type,
-                                                const std::string& content) {
-  RTC_LOG(LS_INFO) << "onNotifyMessage";
-  if (Joined("onNotifyMessage")) _callback->onMessage(tid, content_type, content);
-}
-
-void QuorixWsSignalSessionImpl::onNotifyJoin(const std::string& tid,
-                                             const std::shared_ptr<std::vector<PeerInfo>>& list,
-                                             int32_t sessions) {
-  RTC_LOG(LS_INFO) << "onNotifyJoin";
-  if (Joined("onNotifyJoin")) _callback->onPeerJoin(tid, list, sessions);
-}
-
-void QuorixWsSignalSessionImpl::onNotifyLeave(const std::string& tid,
-                                              const std::shared_ptr<std::vector<PeerInfo>>& list) {
-  RTC_LOG(LS_INFO) << "onNotifyLeave";
-  if (Joined("onNotifyLeave")) _callback->onPeerLeave(tid, list);
-}
-
-void QuorixWsSignalSessionImpl::onNotifySubscribe(
-    const std::string& tid, const std::shared_ptr<std::vector<SubscriberInfo>>& list) {
-  RTC_LOG(LS_INFO) << "onNotifySubscribe";
-  if (Joined("onNotifySubscribe")) _callback->onPeerSubscribe(tid, list);
-}
-
-void QuorixWsSignalSessionImpl::onNotifyUnsubscribe(
-    const std::string& tid, const std::shared_ptr<std::vector<SubscriberInfo>>& list) {
-  RTC_LOG(LS_INFO) << "onNotifyUnsubscribe";
-  if (Joined("onNotifyUnsubscribe")) _callback->onPeerUnsubscribe(tid, list);
-}
-
-void QuorixWsSignalSessionImpl::onNotifyStatus(
-    const std::string& tid, const std::shared_ptr<std::vector<PeerStatusInfo>>& list) {
-  RTC_LOG(LS_INFO) << "onNotifyStatus";
-  if (Joined("onNotifyStatus")) _callback->onPeerStatus(tid, list);
 }
 
 // Heartbeat, transport events and reconnection.

@@ -9,7 +9,7 @@
 
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_connect_info_holder.h"
-#include "ua/signal/quorix/quorix_session_calls.h"
+#include "ua/signal/quorix/quorix_session_core.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
 #include "ua/signal/quorix/quorix_signal_session.h"
@@ -28,7 +28,7 @@
 // heartbeat time-out 0x0102020C after 100 s. Public operations post named
 // tasks to the session's "Looper" thread; every handler runs there.
 // States: 0 idle, 3 joining, 4 joined, 5 leaving.
-class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTransactionListener {
+class QuorixWsSignalSessionImpl : public QuorixSessionCore<QuorixWsTransactionListener> {
  public:
   enum State : int32_t {
     kSessionIdle = 0,
@@ -86,7 +86,7 @@ class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTra
                       const std::string& content) override;
   QuorixConnectInfo GetConnectInfo() override;
 
-  // QuorixWsTransactionListener (looper thread).
+  // QuorixWsTransactionListener beyond the shared core (looper thread).
   void onStsUpdateResult(int32_t code, const std::shared_ptr<VeskStsInfo>& vesk,
                          const std::shared_ptr<BrixStsInfo>& brix,
                          const std::string& invoke_id) override;
@@ -97,27 +97,8 @@ class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTra
                           const std::string& invoke_id, const std::string& transaction_id) override;
   void onDestroyResult(int32_t code, const std::string& invoke_id,
                        const std::string& transaction_id) override;
-  void onPublishResult(int32_t code, bool is_ack, const std::string& sdp,
-                       const std::string& invoke_id, const std::string& transaction_id) override;
-  void onRePublishResult(int32_t code, const std::string& invoke_id,
-                         const std::string& transaction_id) override;
   void onListenerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
                         const std::string& transaction_id) override;
-  void onReListenerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                          const std::string& transaction_id) override;
-  void onAnswerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                      const std::string& transaction_id) override;
-  void onTrickleResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                       const std::string& transaction_id) override;
-  void onUnpublishResult(int32_t code, const std::string& invoke_id,
-                         const std::string& transaction_id) override;
-  void onUnsubscribleResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                            const std::string& transaction_id) override;
-  void onUplinkChannelMessageResult(int32_t code, const std::string& content_type,
-                                    const std::string& content,
-                                    const std::string& invoke_id) override;
-  void onUpdateStatusResult(int32_t code, const std::string& invoke_id) override;
-  void onUpdateRoleResult(int32_t code, const std::string& invoke_id) override;
   void onHeartBearingResult(int32_t code, const std::string& invoke_id,
                             const std::string& transaction_id) override;
   void onReconnectResult(int32_t code, const std::string& invoke_id,
@@ -126,32 +107,12 @@ class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTra
                                const std::string& content_type, const std::string& content,
                                const std::string& invoke_id,
                                const std::string& transaction_id) override;
-  void onUasTransactionTimeout(int32_t type) override;
-  void onNotifyPublish(const std::string& tid,
-                       const std::shared_ptr<std::vector<PublisherInfo>>& list) override;
-  void onNotifyUnpublish(const std::string& tid,
-                         const std::shared_ptr<std::vector<PublisherInfo>>& list) override;
-  void onNotifyOffer(const std::string& tid, const std::string& call_id,
-                     const std::string& sdp) override;
-  void onNotifyBye(const std::string& tid, int32_t code, const std::string& description) override;
-  void onNotifyMessage(const std::string& tid, const std::string& content_type,
-                       const std::string& content) override;
-  void onNotifyJoin(const std::string& tid, const std::shared_ptr<std::vector<PeerInfo>>& list,
-                    int32_t sessions) override;
-  void onNotifyLeave(const std::string& tid,
-                     const std::shared_ptr<std::vector<PeerInfo>>& list) override;
-  void onNotifySubscribe(const std::string& tid,
-                         const std::shared_ptr<std::vector<SubscriberInfo>>& list) override;
-  void onNotifyUnsubscribe(const std::string& tid,
-                           const std::shared_ptr<std::vector<SubscriberInfo>>& list) override;
-  void onNotifyStatus(const std::string& tid,
-                      const std::shared_ptr<std::vector<PeerStatusInfo>>& list) override;
   void onError(int32_t code) override;
   void SetConnectInfo(const QuorixConnectInfo& info) override;
 
  private:
   void Post(const char* name, std::function<void()> work);
-  bool Joined(const char* handler);
+  bool Joined(const char* handler) override;
   void reset();
   void PrintInfo(const JoinDirectInfo& info);
   void joinDirectWorkFunc(const std::string& invoke_id, const JoinDirectInfo& info);
@@ -168,9 +129,7 @@ class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTra
   std::string _sessionId;
   std::string _agentHost;
   std::vector<std::string> _agentAddresses;
-  QuorixSessionCalls calls_;
   QuorixSignalConfig _config;
-  QuorixSignalSessionListener* _callback;
   std::shared_ptr<Looper> _looper;
   std::shared_ptr<LooperHandle> _looperHandle;
   std::unique_ptr<QuorixWsSignalStack> _stack;
