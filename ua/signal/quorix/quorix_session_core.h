@@ -2,10 +2,12 @@
 #define UA_SIGNAL_QUORIX_QUORIX_SESSION_CORE_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/quorix_session_calls.h"
 #include "ua/signal/quorix/quorix_signal_session.h"
@@ -24,6 +26,26 @@ class QuorixSessionCore : public QuorixSignalSession, public Events {
  public:
   QuorixSessionCore(const QuorixSessionCore&) = delete;
   QuorixSessionCore& operator=(const QuorixSessionCore&) = delete;
+
+  // QuorixSignalSession: requests both stacks make alike once joined.
+  void updatestatus(const StatusInfo& status, const std::string& invoke_id) override {
+    Post("updatestatus", [=] { updatestatusWorkFunc(status, invoke_id); });
+  }
+  void updaterole(int32_t role, const std::string& invoke_id) override {
+    Post("updaterole", [=] { updateroleWorkFunc(role, invoke_id); });
+  }
+  void uplinkChannelMessage(const std::string& content_type, const std::string& content,
+                            const std::string& invoke_id) override {
+    Post("uplinkChannelMessage",
+         [=] { uplinkChannelMessageWorkFunc(content_type, content, invoke_id); });
+  }
+  void ack(const std::string& tid) override {
+    Post("ack", [=] { ackWorkFunc(tid); });
+  }
+  void messageRespond(const std::string& tid, const std::string& content_type,
+                      const std::string& content) override {
+    Post("ack(messageRespond)", [=] { messageRespondWorkFunc(tid, content_type, content); });
+  }
 
   void onPublishResult(int32_t code, bool is_ack, const std::string& sdp,
                        const std::string& invoke_id, const std::string& transaction_id) override {
@@ -151,16 +173,95 @@ class QuorixSessionCore : public QuorixSignalSession, public Events {
   }
 
  protected:
-  explicit QuorixSessionCore(QuorixSignalSessionListener* callback) : _callback(callback) {}
+  // Makes the session's "Looper" thread; the session starts it when it is
+  // whole and stops it first when it is destroyed.
+  explicit QuorixSessionCore(QuorixSignalSessionListener* callback)
+      : _callback(callback),
+        _looper(std::make_shared<Looper>("Looper")),
+        _looperHandle(std::make_shared<LooperHandle>(LooperHandle{_looper.get()})) {}
 
+  // Runs `work` on the looper thread as the task `name`.
+  void Post(const char* name, std::function<void()> work) {
+    Looper::Post(_looperHandle.get(), Looper::ClosureTask::Make(name, std::move(work)));
+  }
+
+  virtual bool IsJoined() const = 0;
   // True while the session is joined; otherwise logs, in the stack's own
   // words, that `handler` came in the wrong state.
   virtual bool Joined(const char* handler) = 0;
+  // Each hands one request to the stack; false when the stack did not take it.
+  virtual bool sendUpdateStatus(const StatusInfo& status, const std::string& invoke_id) = 0;
+  virtual bool sendUpdateRole(int32_t role, const std::string& invoke_id) = 0;
+  virtual bool sendUplinkChannelMessage(const std::string& content_type,
+                                        const std::string& content,
+                                        const std::string& invoke_id) = 0;
+  virtual bool sendAck(const std::string& tid) = 0;
+  virtual bool sendMessageRespond(const std::string& tid, const std::string& content_type,
+                                  const std::string& content) = 0;
 
   QuorixSignalSessionListener* const _callback;
   QuorixSessionCalls calls_;
+  std::shared_ptr<Looper> _looper;
+  std::shared_ptr<LooperHandle> _looperHandle;
 
  private:
+  void updatestatusWorkFunc(const StatusInfo& status, const std::string& invoke_id) {
+    RTC_LOG(LS_INFO) << "updatestatusWorkFunc-" << invoke_id;
+    if (!IsJoined()) {
+      RTC_LOG(LS_ERROR) << "wrong state";
+      _callback->onUpdateStatusResult(kQuorixStatusRefused, invoke_id);
+      return;
+    }
+    if (!sendUpdateStatus(status, invoke_id)) {
+      RTC_LOG(LS_ERROR) << "sendUpdateStatus fail.";
+      _callback->onUpdateStatusResult(kQuorixStatusRefused, invoke_id);
+    }
+  }
+  void updateroleWorkFunc(int32_t role, const std::string& invoke_id) {
+    RTC_LOG(LS_INFO) << "updateroleWorkFunc-" << invoke_id;
+    if (!IsJoined()) {
+      RTC_LOG(LS_ERROR) << "wrong state";
+      _callback->onUpdateRoleResult(kQuorixStatusRefused, invoke_id);
+      return;
+    }
+    if (!sendUpdateRole(role, invoke_id)) {
+      RTC_LOG(LS_ERROR) << "sendUpdateRole fail.";
+      _callback->onUpdateRoleResult(kQuorixStatusRefused, invoke_id);
+    }
+  }
+  void uplinkChannelMessageWorkFunc(const std::string& content_type, const std::string& content,
+                                    const std::string& invoke_id) {
+    RTC_LOG(LS_INFO) << "uplinkChannelMessageWorkFunc-" << invoke_id;
+    if (!IsJoined()) {
+      RTC_LOG(LS_ERROR) << "wrong state";
+      _callback->onUplinkChannelMessageResult(kQuorixMessageRefused, content_type, content,
+                                              invoke_id);
+      return;
+    }
+    if (!sendUplinkChannelMessage(content_type, content, invoke_id)) {
+      _callback->onUplinkChannelMessageResult(kQuorixMessageNotSent, content_type, content,
+                                              invoke_id);
+    }
+  }
+  void ackWorkFunc(const std::string& tid) {
+    RTC_LOG(LS_INFO) << "ack, tid=" << tid;
+    if (!IsJoined()) {
+      RTC_LOG(LS_ERROR) << "wrong state, tid=" << tid;
+      return;
+    }
+    if (!sendAck(tid)) RTC_LOG(LS_ERROR) << "send ack err, tid=" << tid;
+  }
+  void messageRespondWorkFunc(const std::string& tid, const std::string& content_type,
+                              const std::string& content) {
+    RTC_LOG(LS_INFO) << "messageRespond, tid=" << tid;
+    if (!IsJoined()) {
+      RTC_LOG(LS_ERROR) << "wrong state, tid=" << tid;
+      return;
+    }
+    if (!sendMessageRespond(tid, content_type, content)) {
+      RTC_LOG(LS_ERROR) << "send messageRespond err, tid=" << tid;
+    }
+  }
   bool PushJoined(const char* handler) {
     RTC_LOG(LS_INFO) << handler;
     return Joined(handler);

@@ -17,8 +17,6 @@ QuorixSignalSessionImpl::QuorixSignalSessionImpl(QuorixSignalSessionListener* li
                                                  const QuorixClientTexts& client_texts)
     : QuorixSessionCore(listener), _config(config) {
   _bodyCodec = CreateQuorixHttpBodyCodec();
-  _looper = std::make_shared<Looper>("Looper");
-  _looperHandle = std::make_shared<LooperHandle>(LooperHandle{_looper.get()});
   _transport = std::make_shared<QuorixSignalTransport>(_config.dnsCacheDurationMs,
                                                        _config.connectTimeoutsMs, client_texts);
   _long_pollig_transport = std::make_shared<QuorixSignalTransport>(
@@ -47,10 +45,6 @@ QuorixSignalSessionImpl::~QuorixSignalSessionImpl() {
                    << _long_pollig_transport.use_count();
   _long_pollig_transport.reset();
   RTC_LOG(LS_INFO) << "~QuorixSignalSessionImpl";
-}
-
-void QuorixSignalSessionImpl::Post(const char* name, std::function<void()> work) {
-  Looper::Post(_looperHandle.get(), Looper::ClosureTask::Make(name, std::move(work)));
 }
 
 // ---- operations (caller's thread): copy and post -------------------------
@@ -122,38 +116,12 @@ void QuorixSignalSessionImpl::leave(const std::string& invoke_id) {
   Post("leave(destroy)", [=] { destroyWorkFunc(invoke_id); });
 }
 
-void QuorixSignalSessionImpl::updatestatus(const QuorixUserStatus& status,
-                                           const std::string& invoke_id) {
-  Post("updatestatus", [=] { updatestatusWorkFunc(status, invoke_id); });
-}
-
-void QuorixSignalSessionImpl::updaterole(int32_t client_role, const std::string& invoke_id) {
-  Post("updaterole", [=] { updateroleWorkFunc(client_role, invoke_id); });
-}
-
-void QuorixSignalSessionImpl::uplinkChannelMessage(const std::string& content_type,
-                                                   const std::string& content,
-                                                   const std::string& invoke_id) {
-  Post("uplinkChannelMessage",
-       [=] { uplinkChannelMessageWorkFunc(content_type, content, invoke_id); });
-}
-
 void QuorixSignalSessionImpl::trickle(bool completed, const std::string& candidate,
                                       const std::string& call_id,
                                       const std::string& remote_pub_call_id,
                                       const std::string& invoke_id) {
   Post("trickle",
        [=] { trickleWorkFunc(completed, candidate, call_id, remote_pub_call_id, invoke_id); });
-}
-
-void QuorixSignalSessionImpl::ack(const std::string& tid) {
-  Post("ack", [=] { ackWorkFunc(tid); });
-}
-
-void QuorixSignalSessionImpl::messageRespond(const std::string& tid,
-                                             const std::string& content_type,
-                                             const std::string& content) {
-  Post("ack(messageRespond)", [=] { messageRespondWorkFunc(tid, content_type, content); });
 }
 
 QuorixConnectInfo QuorixSignalSessionImpl::GetConnectInfo() { return _connectInfo->Get(); }
@@ -343,49 +311,6 @@ void QuorixSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
   onDestroyResult(0, invoke_id, "");
 }
 
-void QuorixSignalSessionImpl::updatestatusWorkFunc(const QuorixUserStatus& status,
-                                                   const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "updatestatusWorkFunc-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_ERROR) << "wrong state";
-    _callback->onUpdateStatusResult(kQuorixStatusRefused, invoke_id);
-    return;
-  }
-  if (!sendUpdateStatus(status, invoke_id)) {
-    RTC_LOG(LS_ERROR) << "sendUpdateStatus fail.";
-    _callback->onUpdateStatusResult(kQuorixStatusRefused, invoke_id);
-  }
-}
-
-void QuorixSignalSessionImpl::updateroleWorkFunc(int32_t role, const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "updateroleWorkFunc-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_ERROR) << "wrong state";
-    _callback->onUpdateRoleResult(kQuorixStatusRefused, invoke_id);
-    return;
-  }
-  if (!sendUpdateRole(role, invoke_id)) {
-    RTC_LOG(LS_ERROR) << "sendUpdateRole fail.";
-    _callback->onUpdateRoleResult(kQuorixStatusRefused, invoke_id);
-  }
-}
-
-void QuorixSignalSessionImpl::uplinkChannelMessageWorkFunc(const std::string& content_type,
-                                                           const std::string& content,
-                                                           const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "uplinkChannelMessageWorkFunc-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_ERROR) << "wrong state";
-    _callback->onUplinkChannelMessageResult(kQuorixMessageRefused, content_type, content,
-                                            invoke_id);
-    return;
-  }
-  if (!sendUplinkChannelMessage(content_type, content, invoke_id)) {
-    _callback->onUplinkChannelMessageResult(kQuorixMessageNotSent, content_type, content,
-                                            invoke_id);
-  }
-}
-
 void QuorixSignalSessionImpl::trickleWorkFunc(bool completed, const std::string& candidate,
                                               const std::string& call_id,
                                               const std::string& remote_call_id,
@@ -397,28 +322,6 @@ void QuorixSignalSessionImpl::trickleWorkFunc(bool completed, const std::string&
     return;
   }
   _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
-}
-
-void QuorixSignalSessionImpl::ackWorkFunc(const std::string& tid) {
-  RTC_LOG(LS_INFO) << "ack, tid=" << tid;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_ERROR) << "wrong state, tid=" << tid;
-    return;
-  }
-  if (!sendAck(tid)) RTC_LOG(LS_ERROR) << "send ack err, tid=" << tid;
-}
-
-void QuorixSignalSessionImpl::messageRespondWorkFunc(const std::string& tid,
-                                                     const std::string& content_type,
-                                                     const std::string& content) {
-  RTC_LOG(LS_INFO) << "messageRespond, tid=" << tid;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_ERROR) << "wrong state, tid=" << tid;
-    return;
-  }
-  if (!sendMessageRespond(tid, content_type, content)) {
-    RTC_LOG(LS_ERROR) << "send messageRespond err, tid=" << tid;
-  }
 }
 
 // ---- request builders -------------------------------------------------------
@@ -630,6 +533,8 @@ void QuorixSignalSessionImpl::onDestroyResult(int32_t code, const std::string& i
   reset();
   _callback->onLeaveResult(0, invoke_id, transaction_id);
 }
+
+bool QuorixSignalSessionImpl::IsJoined() const { return _state == kSessionJoined; }
 
 bool QuorixSignalSessionImpl::Joined(const char*) {
   if (_state == kSessionJoined) return true;

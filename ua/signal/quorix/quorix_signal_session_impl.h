@@ -67,15 +67,8 @@ class QuorixSignalSessionImpl : public QuorixSessionCore<QuorixTransactionListen
   void answer(const std::string& sdp, const std::string& local_sub_call_id,
               const std::string& remote_pub_call_id, const std::string& invoke_id) override;
   void leave(const std::string& invoke_id) override;
-  void updatestatus(const QuorixUserStatus& status, const std::string& invoke_id) override;
-  void updaterole(int32_t client_role, const std::string& invoke_id) override;
-  void uplinkChannelMessage(const std::string& content_type, const std::string& content,
-                            const std::string& invoke_id) override;
   void trickle(bool completed, const std::string& candidate, const std::string& call_id,
                const std::string& remote_pub_call_id, const std::string& invoke_id) override;
-  void ack(const std::string& tid) override;
-  void messageRespond(const std::string& tid, const std::string& content_type,
-                      const std::string& content) override;
   QuorixConnectInfo GetConnectInfo() override;
 
   // QuorixTransactionListener beyond the shared core: answers, pushes and
@@ -111,7 +104,7 @@ class QuorixSignalSessionImpl : public QuorixSessionCore<QuorixTransactionListen
   int32_t state() const { return _state; }
 
  private:
-  void Post(const char* name, std::function<void()> work);
+  bool IsJoined() const override;
   bool Joined(const char* handler) override;
 
   void gslbAuthWorkFunc(const AuthInfo& auth, const std::string& invoke_id);
@@ -131,15 +124,8 @@ class QuorixSignalSessionImpl : public QuorixSessionCore<QuorixTransactionListen
   void answerWorkFunc(const std::string& sdp, const std::string& call_id,
                       const std::string& remote_call_id, const std::string& invoke_id);
   void destroyWorkFunc(const std::string& invoke_id);
-  void updatestatusWorkFunc(const QuorixUserStatus& status, const std::string& invoke_id);
-  void updateroleWorkFunc(int32_t role, const std::string& invoke_id);
-  void uplinkChannelMessageWorkFunc(const std::string& content_type, const std::string& content,
-                                    const std::string& invoke_id);
   void trickleWorkFunc(bool completed, const std::string& candidate, const std::string& call_id,
                        const std::string& remote_call_id, const std::string& invoke_id);
-  void ackWorkFunc(const std::string& tid);
-  void messageRespondWorkFunc(const std::string& tid, const std::string& content_type,
-                              const std::string& content);
 
   // The request builders.
   bool sendGslbRequest(const std::string& invoke_id);
@@ -147,13 +133,13 @@ class QuorixSignalSessionImpl : public QuorixSessionCore<QuorixTransactionListen
                             const QuorixStsFlags& flags);
   bool sendJoinRequest(const QuorixJoinConfig& config, const std::string& invoke_id);
   bool sendLeaveRequest(const std::string& invoke_id);
-  bool sendUpdateStatus(const QuorixUserStatus& status, const std::string& invoke_id);
-  bool sendUpdateRole(int32_t role, const std::string& invoke_id);
+  bool sendUpdateStatus(const QuorixUserStatus& status, const std::string& invoke_id) override;
+  bool sendUpdateRole(int32_t role, const std::string& invoke_id) override;
   bool sendUplinkChannelMessage(const std::string& content_type, const std::string& content,
-                                const std::string& invoke_id);
-  bool sendAck(const std::string& tid);
+                                const std::string& invoke_id) override;
+  bool sendAck(const std::string& tid) override;
   bool sendMessageRespond(const std::string& tid, const std::string& content_type,
-                          const std::string& content);
+                          const std::string& content) override;
   void startPolling();
   void stopPolling();
   void reset();
@@ -178,8 +164,6 @@ class QuorixSignalSessionImpl : public QuorixSessionCore<QuorixTransactionListen
   QuorixTextListPtr _servers;
   const QuorixSignalConfig _config;
   std::shared_ptr<QuorixHttpBodyCodec> _bodyCodec;
-  std::shared_ptr<Looper> _looper;
-  std::shared_ptr<LooperHandle> _looperHandle;
   std::shared_ptr<QuorixSignalTransport> _transport;
   std::shared_ptr<QuorixSignalTransport> _long_pollig_transport;
   std::unique_ptr<QuorixSignalStack> _stack;

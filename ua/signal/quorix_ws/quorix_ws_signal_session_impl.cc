@@ -43,10 +43,7 @@ QuorixWsSignalSessionImpl::QuorixWsSignalSessionImpl(
     const QuorixClientTexts& client_texts,
     std::shared_ptr<QuorixSignalWebsocketTransport> transport, const std::string& storage_root)
     : QuorixSessionCore(callback),
-      _config(config),
-      _looper(std::make_shared<Looper>("Looper")),
-      _looperHandle(std::make_shared<LooperHandle>()) {
-  _looperHandle->looper = _looper.get();
+      _config(config) {
   _stack.reset(new QuorixWsSignalStack(_config, this, _looper, client_texts, std::move(transport),
                                        storage_root));
   reset();
@@ -61,10 +58,6 @@ QuorixWsSignalSessionImpl::~QuorixWsSignalSessionImpl() {
   reset();
   _stack.reset();
   RTC_LOG(LS_INFO) << "~QuorixWsSignalSessionImpl";
-}
-
-void QuorixWsSignalSessionImpl::Post(const char* name, std::function<void()> work) {
-  Looper::Post(_looperHandle.get(), Looper::ClosureTask::Make(name, std::move(work)));
 }
 
 void QuorixWsSignalSessionImpl::reset() {
@@ -302,65 +295,6 @@ void QuorixWsSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
   }
 }
 
-void QuorixWsSignalSessionImpl::updatestatus(const StatusInfo& status,
-                                             const std::string& invoke_id) {
-  Post("updatestatus", [this, status, invoke_id] {
-    RTC_LOG(LS_INFO) << "updatestatusWorkFunc-" << invoke_id;
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_ERROR) << "wrong state";
-      _callback->onUpdateStatusResult(kQuorixStatusRefused, invoke_id);
-      return;
-    }
-    QuorixWsRequest request;
-    request.status = status.status;
-    request.userId = status.userid;
-    request.seq = static_cast<uint64_t>(NowMs());
-    if (!_stack->Send(kQuorixUacStatusUpdate, request, invoke_id, false)) {
-      RTC_LOG(LS_ERROR) << "sendUpdateStatus fail.";
-      _callback->onUpdateStatusResult(kQuorixStatusRefused, invoke_id);
-    }
-  });
-}
-
-void QuorixWsSignalSessionImpl::updaterole(int32_t role, const std::string& invoke_id) {
-  Post("updaterole", [this, role, invoke_id] {
-    RTC_LOG(LS_INFO) << "updateroleWorkFunc-" << invoke_id;
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_ERROR) << "wrong state";
-      _callback->onUpdateRoleResult(kQuorixStatusRefused, invoke_id);
-      return;
-    }
-    QuorixWsRequest request;
-    request.role = role;
-    request.seq = static_cast<uint64_t>(NowMs());
-    if (!_stack->Send(kQuorixUacRoleUpdate, request, invoke_id, false)) {
-      RTC_LOG(LS_ERROR) << "sendUpdateRole fail.";
-      _callback->onUpdateRoleResult(kQuorixStatusRefused, invoke_id);
-    }
-  });
-}
-
-void QuorixWsSignalSessionImpl::uplinkChannelMessage(const std::string& content_type,
-                                                     const std::string& content,
-                                                     const std::string& invoke_id) {
-  Post("uplinkChannelMessage", [this, content_type, content, invoke_id] {
-    RTC_LOG(LS_INFO) << "uplinkChannelMessageWorkFunc-" << invoke_id;
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_ERROR) << "wrong state";
-      _callback->onUplinkChannelMessageResult(kQuorixMessageRefused, content_type, content,
-                                              invoke_id);
-      return;
-    }
-    QuorixWsRequest request;
-    request.contentType = content_type;
-    request.content = content;
-    if (!_stack->Send(kQuorixUacUplinkMessage, request, invoke_id, false)) {
-      _callback->onUplinkChannelMessageResult(kQuorixMessageNotSent, content_type, content,
-                                              invoke_id);
-    }
-  });
-}
-
 void QuorixWsSignalSessionImpl::trickle(bool completed, const std::string& candidate,
                                         const std::string& call_id,
                                         const std::string& remote_call_id,
@@ -378,37 +312,6 @@ void QuorixWsSignalSessionImpl::trickle(bool completed, const std::string& candi
   });
 }
 
-void QuorixWsSignalSessionImpl::ack(const std::string& tid) {
-  Post("ack", [this, tid] {
-    RTC_LOG(LS_INFO) << "ack, tid=" << tid;
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_ERROR) << "wrong state, tid=" << tid;
-      return;
-    }
-    if (!_stack->SendUasResponse(tid, QuorixWsRequest())) {
-      RTC_LOG(LS_ERROR) << "send ack err, tid=" << tid;
-    }
-  });
-}
-
-void QuorixWsSignalSessionImpl::messageRespond(const std::string& tid,
-                                               const std::string& content_type,
-                                               const std::string& content) {
-  Post("ack(messageRespond)", [this, tid, content_type, content] {
-    RTC_LOG(LS_INFO) << "messageRespond, tid=" << tid;
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_ERROR) << "wrong state, tid=" << tid;
-      return;
-    }
-    QuorixWsRequest request;
-    request.contentType = content_type;
-    request.content = content;
-    if (!_stack->SendUasResponse(tid, request)) {
-      RTC_LOG(LS_ERROR) << "send messageRespond err, tid=" << tid;
-    }
-  });
-}
-
 QuorixConnectInfo QuorixWsSignalSessionImpl::GetConnectInfo() { return connect_info_.Get(); }
 
 void QuorixWsSignalSessionImpl::SetConnectInfo(const QuorixConnectInfo& info) {
@@ -416,6 +319,46 @@ void QuorixWsSignalSessionImpl::SetConnectInfo(const QuorixConnectInfo& info) {
 }
 
 // Results.
+
+bool QuorixWsSignalSessionImpl::sendUpdateStatus(const StatusInfo& status,
+                                                 const std::string& invoke_id) {
+  QuorixWsRequest request;
+  request.status = status.status;
+  request.userId = status.userid;
+  request.seq = static_cast<uint64_t>(NowMs());
+  return _stack->Send(kQuorixUacStatusUpdate, request, invoke_id, false);
+}
+
+bool QuorixWsSignalSessionImpl::sendUpdateRole(int32_t role, const std::string& invoke_id) {
+  QuorixWsRequest request;
+  request.role = role;
+  request.seq = static_cast<uint64_t>(NowMs());
+  return _stack->Send(kQuorixUacRoleUpdate, request, invoke_id, false);
+}
+
+bool QuorixWsSignalSessionImpl::sendUplinkChannelMessage(const std::string& content_type,
+                                                         const std::string& content,
+                                                         const std::string& invoke_id) {
+  QuorixWsRequest request;
+  request.contentType = content_type;
+  request.content = content;
+  return _stack->Send(kQuorixUacUplinkMessage, request, invoke_id, false);
+}
+
+bool QuorixWsSignalSessionImpl::sendAck(const std::string& tid) {
+  return _stack->SendUasResponse(tid, QuorixWsRequest());
+}
+
+bool QuorixWsSignalSessionImpl::sendMessageRespond(const std::string& tid,
+                                                   const std::string& content_type,
+                                                   const std::string& content) {
+  QuorixWsRequest request;
+  request.contentType = content_type;
+  request.content = content;
+  return _stack->SendUasResponse(tid, request);
+}
+
+bool QuorixWsSignalSessionImpl::IsJoined() const { return _state == kSessionJoined; }
 
 bool QuorixWsSignalSessionImpl::Joined(const char* handler) {
   if (_state == kSessionJoined) return true;

@@ -75,15 +75,8 @@ class QuorixWsSignalSessionImpl : public QuorixSessionCore<QuorixWsTransactionLi
   void answer(const std::string& sdp, const std::string& call_id,
               const std::string& remote_call_id, const std::string& invoke_id) override;
   void leave(const std::string& invoke_id) override;
-  void updatestatus(const StatusInfo& status, const std::string& invoke_id) override;
-  void updaterole(int32_t role, const std::string& invoke_id) override;
-  void uplinkChannelMessage(const std::string& content_type, const std::string& content,
-                            const std::string& invoke_id) override;
   void trickle(bool completed, const std::string& candidate, const std::string& call_id,
                const std::string& remote_call_id, const std::string& invoke_id) override;
-  void ack(const std::string& tid) override;
-  void messageRespond(const std::string& tid, const std::string& content_type,
-                      const std::string& content) override;
   QuorixConnectInfo GetConnectInfo() override;
 
   // QuorixWsTransactionListener beyond the shared core (looper thread).
@@ -111,8 +104,15 @@ class QuorixWsSignalSessionImpl : public QuorixSessionCore<QuorixWsTransactionLi
   void SetConnectInfo(const QuorixConnectInfo& info) override;
 
  private:
-  void Post(const char* name, std::function<void()> work);
+  bool IsJoined() const override;
   bool Joined(const char* handler) override;
+  bool sendUpdateStatus(const StatusInfo& status, const std::string& invoke_id) override;
+  bool sendUpdateRole(int32_t role, const std::string& invoke_id) override;
+  bool sendUplinkChannelMessage(const std::string& content_type, const std::string& content,
+                                const std::string& invoke_id) override;
+  bool sendAck(const std::string& tid) override;
+  bool sendMessageRespond(const std::string& tid, const std::string& content_type,
+                          const std::string& content) override;
   void reset();
   void PrintInfo(const JoinDirectInfo& info);
   void joinDirectWorkFunc(const std::string& invoke_id, const JoinDirectInfo& info);
@@ -130,8 +130,6 @@ class QuorixWsSignalSessionImpl : public QuorixSessionCore<QuorixWsTransactionLi
   std::string _agentHost;
   std::vector<std::string> _agentAddresses;
   QuorixSignalConfig _config;
-  std::shared_ptr<Looper> _looper;
-  std::shared_ptr<LooperHandle> _looperHandle;
   std::unique_ptr<QuorixWsSignalStack> _stack;
   QuorixConnectInfoHolder connect_info_;
   int64_t _heartbeatTimestamp = 0;
