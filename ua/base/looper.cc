@@ -44,7 +44,7 @@ Looper::Looper(std::string name) : name_(std::move(name)) {}
 Looper::~Looper() {
   bool stop_thread = false;
   {
-    std::lock_guard<std::mutex> lock(queue_.mutex);
+    rtc::MutexLock lock(&queue_.mutex);
     if (thread_.joinable() && !queue_.quit) {
       queue_.quit = true;
       stop_thread = true;
@@ -115,20 +115,22 @@ int64_t Looper::NextTaskId(const LooperHandle* handle) {
 }
 
 bool Looper::Start() {
-  std::unique_lock<std::mutex> lock(queue_.mutex);
-  if (thread_.joinable() && !queue_.quit)
-    return true;
-  // A thread of an earlier run (stopped and not joined yet) ends at once;
-  // it needs the mutex to see the quit flag.
-  std::thread previous = std::move(thread_);
-  lock.unlock();
+  std::thread previous;
+  {
+    rtc::MutexLock lock(&queue_.mutex);
+    if (thread_.joinable() && !queue_.quit)
+      return true;
+    // A thread of an earlier run (stopped and not joined yet) ends at once;
+    // it needs the mutex to see the quit flag.
+    previous = std::move(thread_);
+  }
   if (previous.joinable()) {
     if (previous.get_id() == std::this_thread::get_id())
       previous.detach();
     else
       previous.join();
   }
-  lock.lock();
+  rtc::MutexLock lock(&queue_.mutex);
   // Stored under the mutex, which the new thread takes first: its tasks see
   // the looper's thread (for Stop and IsCurrent) already set.
   thread_ = std::thread(&Looper::ThreadMain, this);
@@ -136,20 +138,21 @@ bool Looper::Start() {
 }
 
 void Looper::Stop(bool wait) {
-  std::unique_lock<std::mutex> lock(queue_.mutex);
-  if (!thread_.joinable() || queue_.quit)
-    return;
-  queue_.quit = true;
-  // A looper cannot join itself: a task stopping its own looper detaches.
-  if (!wait || IsCurrent()) {
-    // Once the loop sees the flag, a looper may delete itself on its thread:
-    // release the thread and wake it while the mutex still holds the loop
-    // back, and touch nothing afterwards.
-    thread_.detach();
-    queue_.wakeup.notify_all();
-    return;
+  {
+    rtc::MutexLock lock(&queue_.mutex);
+    if (!thread_.joinable() || queue_.quit)
+      return;
+    queue_.quit = true;
+    // A looper cannot join itself: a task stopping its own looper detaches.
+    if (!wait || IsCurrent()) {
+      // Once the loop sees the flag, a looper may delete itself on its
+      // thread: release the thread and wake it while the mutex still holds
+      // the loop back, and touch nothing afterwards.
+      thread_.detach();
+      queue_.wakeup.notify_all();
+      return;
+    }
   }
-  lock.unlock();
   queue_.wakeup.notify_all();
   thread_.join();
 }
@@ -172,7 +175,7 @@ void Looper::Run() {
 void Looper::OnThreadExit() {}
 
 void Looper::Insert(std::shared_ptr<Task> task, int64_t due_ns) {
-  std::lock_guard<std::mutex> lock(queue_.mutex);
+  rtc::MutexLock lock(&queue_.mutex);
   task->time = due_ns;
   // A multimap inserts behind the entries with an equal key, in logarithmic
   // time however many delayed tasks wait.
@@ -187,7 +190,7 @@ void Looper::Insert(std::shared_ptr<Task> task, int64_t due_ns) {
 
 bool Looper::RemoveTask(const std::shared_ptr<Task>& task) {
   std::shared_ptr<Task> removed;  // Released after the mutex.
-  std::lock_guard<std::mutex> lock(queue_.mutex);
+  rtc::MutexLock lock(&queue_.mutex);
   for (auto it = queue_.tasks.begin(); it != queue_.tasks.end(); ++it) {
     if (it->second == task) {
       removed = std::move(it->second);
@@ -200,7 +203,7 @@ bool Looper::RemoveTask(const std::shared_ptr<Task>& task) {
 
 bool Looper::RemoveMatching(int64_t id, const std::string* name) {
   std::vector<std::shared_ptr<Task>> removed;  // Released after the mutex.
-  std::lock_guard<std::mutex> lock(queue_.mutex);
+  rtc::MutexLock lock(&queue_.mutex);
   for (auto it = queue_.tasks.begin(); it != queue_.tasks.end();) {
     const Task& task = *it->second;
     if (name ? task.name == *name : task.id == id) {
@@ -215,12 +218,12 @@ bool Looper::RemoveMatching(int64_t id, const std::string* name) {
 
 void Looper::ClearTasks() {
   std::multimap<int64_t, std::shared_ptr<Task>> removed;  // Released after the mutex.
-  std::lock_guard<std::mutex> lock(queue_.mutex);
+  rtc::MutexLock lock(&queue_.mutex);
   removed.swap(queue_.tasks);
 }
 
 int64_t Looper::TakeTaskId() {
-  std::lock_guard<std::mutex> lock(queue_.mutex);
+  rtc::MutexLock lock(&queue_.mutex);
   ++queue_.id_counter;
   if (queue_.id_counter == -1)
     queue_.id_counter = 0;
@@ -228,10 +231,10 @@ int64_t Looper::TakeTaskId() {
 }
 
 std::shared_ptr<Looper::Task> Looper::TakeNextTask() {
-  std::unique_lock<std::mutex> lock(queue_.mutex);
+  rtc::MutexLock lock(&queue_.mutex);
   while (!queue_.quit) {
     if (queue_.tasks.empty()) {
-      queue_.wakeup.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs));
+      queue_.wakeup.wait_for(queue_.mutex, std::chrono::milliseconds(kIdleWaitMs));
       continue;
     }
     int64_t now = rtc::TimeNanos();
@@ -244,7 +247,7 @@ std::shared_ptr<Looper::Task> Looper::TakeNextTask() {
     }
     // The whole remaining time: a wait cut to whole milliseconds ends before
     // the due time and spins through waits of 0 ms for the rest.
-    queue_.wakeup.wait_for(lock, std::chrono::nanoseconds(due - now));
+    queue_.wakeup.wait_for(queue_.mutex, std::chrono::nanoseconds(due - now));
   }
   return nullptr;
 }
@@ -262,12 +265,12 @@ void Looper::TraceExec(const Task& task) const {
 void Looper::WakeForClockChange() {
   // Taking the mutex orders this wake-up after a loop that is about to wait,
   // so the loop either sees the new time or is already waiting.
-  { std::lock_guard<std::mutex> lock(queue_.mutex); }
+  { rtc::MutexLock lock(&queue_.mutex); }
   queue_.wakeup.notify_all();
 }
 
 void Looper::ThreadMain() {
-  { std::lock_guard<std::mutex> lock(queue_.mutex); }  // Start has stored thread_.
+  { rtc::MutexLock lock(&queue_.mutex); }  // Start has stored thread_.
   rtc::SetCurrentThreadName(name_.c_str());
   if (OnThreadStart()) {
     Run();

@@ -7,11 +7,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <thread>
 
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 class Looper;
@@ -99,11 +100,11 @@ class Looper {
  private:
   struct Queue {
     // By due time; tasks with equal due times in posting order.
-    std::multimap<int64_t, std::shared_ptr<Task>> tasks;
-    std::mutex mutex;
-    std::condition_variable wakeup;
-    bool quit = false;
-    int64_t id_counter = -1;
+    rtc::Mutex mutex;
+    std::multimap<int64_t, std::shared_ptr<Task>> tasks RTC_GUARDED_BY(mutex);
+    std::condition_variable_any wakeup;
+    bool quit RTC_GUARDED_BY(mutex) = false;
+    int64_t id_counter RTC_GUARDED_BY(mutex) = -1;
   };
   // Wakes the loop when a test clock moves, so that it re-reads the time.
   class ClockWatch : public rtc::TimeAdvancedListener {
@@ -127,6 +128,8 @@ class Looper {
   void WakeForClockChange();
   void ThreadMain();
 
+  // Written under the queue's mutex (Start, Stop); IsCurrent reads it
+  // without, which only the looper's own thread or its owner may do.
   std::thread thread_;
   Queue queue_;
   std::string name_;

@@ -5,21 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 
 #include "ua/api/log_impl/local_log_writer.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace {
-
-std::mutex& GlobalMutex() {
-  static std::mutex* mutex = new std::mutex;
-  return *mutex;
-}
-
-// Guarded by GlobalMutex().
-std::string* g_root_path = new std::string;
-LogUpLoader* g_instance = nullptr;
 
 // mkdir -p; false when some level cannot be made.
 bool MakeDirectories(const std::string& path) {
@@ -50,19 +40,23 @@ std::string LogFileName() {
 
 }  // namespace
 
+rtc::Mutex LogUpLoader::mutex_;
+std::string* LogUpLoader::root_path_setting_ = new std::string;
+LogUpLoader* LogUpLoader::instance_ = nullptr;
+
 int LogUpLoader::SetInitialRootPath(const std::string& path) {
-  std::lock_guard<std::mutex> lock(GlobalMutex());
+  rtc::MutexLock lock(&mutex_);
   if (path.empty()) return kRootNotUsable;
   MakeDirectories(path);
   if (access(path.c_str(), W_OK) != 0) return kRootNotUsable;
-  *g_root_path = path;
-  return g_instance ? kRootStoredAfterCreation : 0;
+  *root_path_setting_ = path;
+  return instance_ ? kRootStoredAfterCreation : 0;
 }
 
 LogUpLoader* LogUpLoader::Instance() {
-  std::lock_guard<std::mutex> lock(GlobalMutex());
-  if (!g_instance) g_instance = new LogUpLoader(*g_root_path);
-  return g_instance;
+  rtc::MutexLock lock(&mutex_);
+  if (!instance_) instance_ = new LogUpLoader(*root_path_setting_);
+  return instance_;
 }
 
 LogUpLoader::LogUpLoader(const std::string& root_path) : root_path_(root_path) {
@@ -83,14 +77,14 @@ int LogUpLoader::WriteLog(const char* file, int line, int level, const char* tag
 }
 
 void LogUpLoader::Close() {
-  std::lock_guard<std::mutex> lock(GlobalMutex());
+  rtc::MutexLock lock(&mutex_);
   writer_.reset();
 }
 
 void LogUpLoader::CloseSessionLog() { Close(); }
 
 std::string LogUpLoader::LogFilePath() {
-  std::lock_guard<std::mutex> lock(GlobalMutex());
+  rtc::MutexLock lock(&mutex_);
   return writer_ ? writer_->file_path() : std::string();
 }
 

@@ -4,6 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
+
 class LocalLogWriter;
 
 // The process's log stack: one local log file under the log root. This
@@ -17,10 +20,10 @@ class LogUpLoader {
   // the uploader exists. 0 when stored, kRootStoredAfterCreation when stored
   // but the uploader already exists (its file stays where it is),
   // kRootNotUsable when the path is empty or not writable (nothing stored).
-  static int SetInitialRootPath(const std::string& path);
+  static int SetInitialRootPath(const std::string& path) RTC_LOCKS_EXCLUDED(mutex_);
   // The process-wide uploader, created on first use with its local log file
   // in the stored root. Never null.
-  static LogUpLoader* Instance();
+  static LogUpLoader* Instance() RTC_LOCKS_EXCLUDED(mutex_);
 
   LogUpLoader(const LogUpLoader&) = delete;
   LogUpLoader& operator=(const LogUpLoader&) = delete;
@@ -31,20 +34,26 @@ class LogUpLoader {
   int WriteLog(const char* file, int line, int level, const char* tag,
                const std::string& text);
   // Closes the local log file; later lines reach no file.
-  void Close();
+  void Close() RTC_LOCKS_EXCLUDED(mutex_);
   // Ends the session's log file the same way.
   void CloseSessionLog();
   // The local log file, empty when there is none.
-  std::string LogFilePath();
+  std::string LogFilePath() RTC_LOCKS_EXCLUDED(mutex_);
   // The log root the uploader was made with (empty when none was set).
   std::string GetLogRootPath();
 
  private:
+  // Guards the process-wide root path and instance and every uploader's file.
+  static rtc::Mutex mutex_;
+  // The root the process-wide uploader is made with, and that uploader.
+  static std::string* root_path_setting_ RTC_GUARDED_BY(mutex_);
+  static LogUpLoader* instance_ RTC_GUARDED_BY(mutex_);
+
   explicit LogUpLoader(const std::string& root_path);
   ~LogUpLoader();
 
   const std::string root_path_;
-  std::unique_ptr<LocalLogWriter> writer_;
+  std::unique_ptr<LocalLogWriter> writer_ RTC_GUARDED_BY(mutex_);
 };
 
 // Uploads the current session's log file. Uploading is not available yet:

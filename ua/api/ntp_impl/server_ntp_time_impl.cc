@@ -21,8 +21,8 @@ constexpr int kSocketTimeoutSeconds = 3;
 constexpr size_t kPacketSize = 48;
 constexpr int64_t kSecondsFrom1900To1970 = 2208988800LL;
 
-std::mutex g_instance_mutex;
-ServerTimeSettings g_settings;
+rtc::Mutex g_settings_mutex;
+ServerTimeSettings g_settings RTC_GUARDED_BY(g_settings_mutex);
 
 int64_t LocalWallClockMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -52,13 +52,13 @@ struct ScopedFd {
 }  // namespace
 
 void SetServerTimeSettings(const ServerTimeSettings& settings) {
-  std::lock_guard<std::mutex> lock(g_instance_mutex);
+  rtc::MutexLock lock(&g_settings_mutex);
   g_settings = settings;
 }
 
 ServerNtpTimeImpl* ServerNtpTimeImpl::Instance() {
   static ServerNtpTimeImpl* instance = [] {
-    std::lock_guard<std::mutex> lock(g_instance_mutex);
+    rtc::MutexLock lock(&g_settings_mutex);
     auto* created = new ServerNtpTimeImpl(g_settings);
     created->process_wide_ = true;
     return created;
@@ -75,7 +75,7 @@ ServerNtpTimeImpl::~ServerNtpTimeImpl() {
 }
 
 void ServerNtpTimeImpl::StartInit() {
-  std::lock_guard<std::mutex> lock(start_mutex_);
+  rtc::MutexLock lock(&start_mutex_);
   if (started_) return;
   started_ = true;
   query_thread_ = std::thread([this] { Init(); });
@@ -86,7 +86,7 @@ void ServerNtpTimeImpl::StartInit() {
 
 int64_t ServerNtpTimeImpl::GetServerTimeMs() {
   if (!initialised_) Init();
-  std::lock_guard<std::mutex> lock(time_mutex_);
+  rtc::MutexLock lock(&time_mutex_);
   server_time_ms_ = LocalWallClockMs() - offset_ms_;
   return server_time_ms_;
 }
@@ -111,13 +111,13 @@ int32_t ServerNtpTimeImpl::GetOffsetSeconds() {
 
 void ServerNtpTimeImpl::OnLocalTimeChanged() {
   if (!initialised_) Init();
-  std::lock_guard<std::mutex> lock(time_mutex_);
+  rtc::MutexLock lock(&time_mutex_);
   server_time_ms_ += 1;
   offset_ms_ = LocalWallClockMs() - server_time_ms_;
 }
 
 void ServerNtpTimeImpl::Init() {
-  std::lock_guard<std::mutex> lock(time_mutex_);
+  rtc::MutexLock lock(&time_mutex_);
   if (initialised_) {
     RTC_LOG(LS_ERROR) << "Init ntp time has not finished";
     return;

@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // Where the server time comes from: time server host names (at most the first
 // three are tried) and the SNTP port.
@@ -44,21 +46,23 @@ class ServerNtpTimeImpl {
   virtual void OnLocalTimeChanged();
 
  private:
-  void Init();
+  // Runs the query once; the time mutex is held across it so that callers
+  // that need the server time wait for its answer.
+  void Init() RTC_LOCKS_EXCLUDED(time_mutex_);
   // Seconds since 1970 from `host`'s SNTP answer, or -1.
   int64_t QueryServer(const std::string& host);
 
   const ServerTimeSettings settings_;
-  std::mutex time_mutex_;
-  int64_t server_time_ms_ = 0;
+  rtc::Mutex time_mutex_;
+  int64_t server_time_ms_ RTC_GUARDED_BY(time_mutex_) = 0;
   std::atomic<int64_t> offset_ms_{0};
   std::atomic<int32_t> valid_{0};
   std::atomic<bool> initialised_{false};
-  std::mutex start_mutex_;
-  bool started_ = false;
+  rtc::Mutex start_mutex_;
+  bool started_ RTC_GUARDED_BY(start_mutex_) = false;
   bool process_wide_ = false;  // set once by Instance()
   std::atomic<bool> stop_{false};
-  std::thread query_thread_;
+  std::thread query_thread_ RTC_GUARDED_BY(start_mutex_);
 };
 
 #endif  // UA_API_NTP_IMPL_SERVER_NTP_TIME_IMPL_H_

@@ -1,17 +1,16 @@
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
 
-#include <mutex>
-
 #include "ua/base/curl_transfer.h"
 #include "ua/base/http_client.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace {
 
 constexpr int kMaxAttempt = 10;
 
-std::mutex g_settings_mutex;
-WebTrackingSettings g_settings;
+rtc::Mutex g_settings_mutex;
+WebTrackingSettings g_settings RTC_GUARDED_BY(g_settings_mutex);
 
 class SendEventReportTask : public Looper::Task {
  public:
@@ -35,12 +34,12 @@ class SendEventReportTask : public Looper::Task {
 }  // namespace
 
 void SetWebTrackingSettings(const WebTrackingSettings& settings) {
-  std::lock_guard<std::mutex> lock(g_settings_mutex);
+  rtc::MutexLock lock(&g_settings_mutex);
   g_settings = settings;
 }
 
 WebTrackingSettings GetWebTrackingSettings() {
-  std::lock_guard<std::mutex> lock(g_settings_mutex);
+  rtc::MutexLock lock(&g_settings_mutex);
   return g_settings;
 }
 

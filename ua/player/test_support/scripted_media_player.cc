@@ -8,11 +8,12 @@
 #include <future>
 
 #include "webrtc/rtc_base/location.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace {
 
-std::mutex g_live_mutex;
-std::vector<ScriptedMediaPlayer*> g_live;
+rtc::Mutex g_live_mutex;
+std::vector<ScriptedMediaPlayer*> g_live RTC_GUARDED_BY(g_live_mutex);
 
 bool StateIn(int32_t state, int32_t first, int32_t last) {
   return state >= first && state <= last;
@@ -25,18 +26,18 @@ std::unique_ptr<MediaPlayer> ScriptedMediaPlayer::Create() {
 }
 
 std::vector<ScriptedMediaPlayer*> ScriptedMediaPlayer::Live() {
-  std::lock_guard<std::mutex> hold(g_live_mutex);
+  rtc::MutexLock hold(&g_live_mutex);
   return g_live;
 }
 
 ScriptedMediaPlayer::ScriptedMediaPlayer() {
-  std::lock_guard<std::mutex> hold(g_live_mutex);
+  rtc::MutexLock hold(&g_live_mutex);
   g_live.push_back(this);
 }
 
 ScriptedMediaPlayer::~ScriptedMediaPlayer() {
   if (state_ != kMediaPlayerStateIdle || thread_) Uninit();
-  std::lock_guard<std::mutex> hold(g_live_mutex);
+  rtc::MutexLock hold(&g_live_mutex);
   g_live.erase(std::remove(g_live.begin(), g_live.end(), this), g_live.end());
 }
 
@@ -60,7 +61,7 @@ int ScriptedMediaPlayer::Uninit() {
   if (thread_) thread_->Stop();
   thread_.reset();
   SetState(kMediaPlayerStateIdle);
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   opened_ = false;
   position_ms_ = 0;
   return 0;
@@ -109,7 +110,7 @@ void ScriptedMediaPlayer::OpenOnThread(const std::string& path) {
     if (key == "frames") script.frames = static_cast<int>(value);
   }
   {
-    std::lock_guard<std::mutex> hold(mutex_);
+    rtc::MutexLock hold(&mutex_);
     script_ = script;
     opened_ = true;
     position_ms_ = 0;
@@ -126,7 +127,7 @@ void ScriptedMediaPlayer::OpenOnThread(const std::string& path) {
 }
 
 ScriptedMediaPlayer::Script ScriptedMediaPlayer::script() {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   return script_;
 }
 
@@ -159,7 +160,7 @@ void ScriptedMediaPlayer::PlayOnThread() {
   }
   uint64_t position;
   {
-    std::lock_guard<std::mutex> hold(mutex_);
+    rtc::MutexLock hold(&mutex_);
     position_ms_ += 1000;
     position = position_ms_;
   }
@@ -192,7 +193,7 @@ void ScriptedMediaPlayer::DeliverVideoOnThread() {
   const int result = data ? data->OnMediaPlayerVideoData(this, frame) : -1;
   // Taken (0): the handler frees it. Refused: it stays the player's.
   if (result != 0) free(frame.data);
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   video_results_.push_back(result);
 }
 
@@ -209,7 +210,7 @@ void ScriptedMediaPlayer::DeliverAudioOnThread() {
   frame.sample_rate = script.sample_rate;
   MediaPlayerDataHandler* data = data_;
   const int result = data ? data->OnMediaPlayerAudioData(this, frame) : -1;
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   audio_results_.push_back(result);
 }
 
@@ -220,7 +221,7 @@ void ScriptedMediaPlayer::ReportProgressOnThread(uint64_t position_ms) {
 int ScriptedMediaPlayer::Stop() {
   if (!StateIn(state_, kMediaPlayerStatePreparing, kMediaPlayerStateCompleted)) return -1;
   {
-    std::lock_guard<std::mutex> hold(mutex_);
+    rtc::MutexLock hold(&mutex_);
     position_ms_ = 0;
   }
   SetState(kMediaPlayerStateStopped);
@@ -249,7 +250,7 @@ int ScriptedMediaPlayer::SeekTo(uint64_t position_ms) {
     return -1;
   }
   {
-    std::lock_guard<std::mutex> hold(mutex_);
+    rtc::MutexLock hold(&mutex_);
     position_ms_ = position_ms;
   }
   thread_->PostTask(RTC_FROM_HERE, [this, position_ms] {
@@ -264,13 +265,13 @@ int ScriptedMediaPlayer::SeekTo(uint64_t position_ms) {
 
 int64_t ScriptedMediaPlayer::GetDuration() {
   if (!StateIn(state_, kMediaPlayerStatePrepared, kMediaPlayerStateCompleted)) return -1;
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   return opened_ ? script_.duration_ms : 0;
 }
 
 int64_t ScriptedMediaPlayer::GetCurrentPosition() {
   if (!StateIn(state_, kMediaPlayerStatePrepared, kMediaPlayerStatePaused)) return -1;
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   return static_cast<int64_t>(position_ms_);
 }
 
@@ -284,11 +285,11 @@ void ScriptedMediaPlayer::Flush() {
 }
 
 std::vector<int> ScriptedMediaPlayer::video_results() {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   return video_results_;
 }
 
 std::vector<int> ScriptedMediaPlayer::audio_results() {
-  std::lock_guard<std::mutex> hold(mutex_);
+  rtc::MutexLock hold(&mutex_);
   return audio_results_;
 }

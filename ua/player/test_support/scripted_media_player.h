@@ -3,12 +3,13 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ua/player/kivrtc_media_player.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // A media player that plays a script instead of a media file. Prepare opens
 // the path as a file of "key=value" lines:
@@ -74,12 +75,12 @@ class ScriptedMediaPlayer : public MediaPlayer {
   std::atomic<int32_t> state_{kMediaPlayerStateIdle};
   std::atomic<MediaPlayerEventHandler*> events_{nullptr};
   std::atomic<MediaPlayerDataHandler*> data_{nullptr};
-  std::mutex mutex_;
-  Script script_;
-  bool opened_ = false;
-  uint64_t position_ms_ = 0;
-  std::vector<int> video_results_;
-  std::vector<int> audio_results_;
+  rtc::Mutex mutex_;
+  Script script_ RTC_GUARDED_BY(mutex_);
+  bool opened_ RTC_GUARDED_BY(mutex_) = false;
+  uint64_t position_ms_ RTC_GUARDED_BY(mutex_) = 0;
+  std::vector<int> video_results_ RTC_GUARDED_BY(mutex_);
+  std::vector<int> audio_results_ RTC_GUARDED_BY(mutex_);
 };
 
 #endif  // UA_PLAYER_TEST_SUPPORT_SCRIPTED_MEDIA_PLAYER_H_

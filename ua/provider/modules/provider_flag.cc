@@ -1,31 +1,21 @@
 #include "ua/provider/modules/provider_flag.h"
 
-#include <mutex>
-
-namespace {
-
-std::mutex& ProviderFlagMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-bool provider_flag_static = false;
-
-}  // namespace
+rtc::Mutex ProviderFlagLock::mutex_;
+bool ProviderFlagLock::provider_flag_static_ = false;
 
 void SetProviderFlag(bool exists) {
-  std::lock_guard<std::mutex> lock(ProviderFlagMutex());
-  provider_flag_static = exists;
+  rtc::MutexLock lock(&ProviderFlagLock::mutex_);
+  ProviderFlagLock::provider_flag_static_ = exists;
 }
 
 ProviderFlagLock::ProviderFlagLock() {
-  ProviderFlagMutex().lock();
+  mutex_.Lock();
 }
 
 ProviderFlagLock::~ProviderFlagLock() {
-  ProviderFlagMutex().unlock();
+  mutex_.Unlock();
 }
 
 bool ProviderFlagLock::flag() const {
-  return provider_flag_static;
+  return provider_flag_static_;
 }

@@ -15,10 +15,8 @@ int64_t NowMs() { return webrtc::Clock::GetRealTimeClock()->TimeInMilliseconds()
 QuorixSignalSessionImpl::QuorixSignalSessionImpl(QuorixSignalSessionListener* listener,
                                                  const QuorixSignalConfig& config,
                                                  const QuorixClientTexts& client_texts)
-    : _config(config), _callback(listener) {
+    : QuorixSessionCore(listener), _config(config) {
   _bodyCodec = CreateQuorixHttpBodyCodec();
-  _looper = std::make_shared<Looper>("Looper");
-  _looperHandle = std::make_shared<LooperHandle>(LooperHandle{_looper.get()});
   _transport = std::make_shared<QuorixSignalTransport>(_config.dnsCacheDurationMs,
                                                        _config.connectTimeoutsMs, client_texts);
   _long_pollig_transport = std::make_shared<QuorixSignalTransport>(
@@ -47,10 +45,6 @@ QuorixSignalSessionImpl::~QuorixSignalSessionImpl() {
                    << _long_pollig_transport.use_count();
   _long_pollig_transport.reset();
   RTC_LOG(LS_INFO) << "~QuorixSignalSessionImpl";
-}
-
-void QuorixSignalSessionImpl::Post(const char* name, std::function<void()> work) {
-  Looper::Post(_looperHandle.get(), Looper::ClosureTask::Make(name, std::move(work)));
 }
 
 // ---- operations (caller's thread): copy and post -------------------------
@@ -122,38 +116,12 @@ void QuorixSignalSessionImpl::leave(const std::string& invoke_id) {
   Post("leave(destroy)", [=] { destroyWorkFunc(invoke_id); });
 }
 
-void QuorixSignalSessionImpl::updatestatus(const QuorixUserStatus& status,
-                                           const std::string& invoke_id) {
-  Post("updatestatus", [=] { updatestatusWorkFunc(status, invoke_id); });
-}
-
-void QuorixSignalSessionImpl::updaterole(int32_t client_role, const std::string& invoke_id) {
-  Post("updaterole", [=] { updateroleWorkFunc(client_role, invoke_id); });
-}
-
-void QuorixSignalSessionImpl::uplinkChannelMessage(const std::string& content_type,
-                                                   const std::string& content,
-                                                   const std::string& invoke_id) {
-  Post("uplinkChannelMessage",
-       [=] { uplinkChannelMessageWorkFunc(content_type, content, invoke_id); });
-}
-
 void QuorixSignalSessionImpl::trickle(bool completed, const std::string& candidate,
                                       const std::string& call_id,
                                       const std::string& remote_pub_call_id,
                                       const std::string& invoke_id) {
   Post("trickle",
        [=] { trickleWorkFunc(completed, candidate, call_id, remote_pub_call_id, invoke_id); });
-}
-
-void QuorixSignalSessionImpl::ack(const std::string& tid) {
-  Post("ack", [=] { ackWorkFunc(tid); });
-}
-
-void QuorixSignalSessionImpl::messageRespond(const std::string& tid,
-                                             const std::string& content_type,
-                                             const std::string& content) {
-  Post("ack(messageRespond)", [=] { messageRespondWorkFunc(tid, content_type, content); });
 }
 
 QuorixConnectInfo QuorixSignalSessionImpl::GetConnectInfo() { return _connectInfo->Get(); }
@@ -220,17 +188,17 @@ void QuorixSignalSessionImpl::publishWorkFunc(const std::string& sdp,
                                               const std::string& call_id,
                                               const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "publish-" << invoke_id;
-  if (_state == kSessionJoined && !_publishCallId.empty() && _publisher) {
-    _publisher->sendOffer(sdp, streams, invoke_id);
+  if (_state == kSessionJoined && !calls_.publishCallId().empty() && calls_.publisher()) {
+    calls_.publisher()->sendOffer(sdp, streams, invoke_id);
     return;
   }
-  if (_state == kSessionJoined && _publishCallId.empty() && !_publisher) {
-    _publishCallId = call_id;
-    RTC_LOG(LS_INFO) << "publisher created, callId " << call_id;
-    _publisher = std::make_shared<QuorixPublisher>(_appId, _sessionId, call_id, _token,
-                                                   _serverHost, _serverAddress, _servers,
-                                                   _callback, _stack.get(), _bodyCodec);
-    _publisher->sendOffer(sdp, streams, invoke_id);
+  if (_state == kSessionJoined && calls_.publishCallId().empty() && !calls_.publisher()) {
+    calls_.AddPublisher(call_id, [&] {
+      return std::make_shared<QuorixPublisher>(_appId, _sessionId, call_id, _token, _serverHost,
+                                               _serverAddress, _servers, _callback, _stack.get(),
+                                               _bodyCodec);
+    });
+    calls_.publisher()->sendOffer(sdp, streams, invoke_id);
     return;
   }
   RTC_LOG(LS_WARNING) << "wrong state";
@@ -240,28 +208,22 @@ void QuorixSignalSessionImpl::publishWorkFunc(const std::string& sdp,
 void QuorixSignalSessionImpl::republishWorkFunc(const std::vector<PublishStreamInfo>& streams,
                                                 const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "republish-" << invoke_id;
-  if (_state != kSessionJoined || _publishCallId.empty() || !_publisher) {
+  if (_state != kSessionJoined || calls_.publishCallId().empty() || !calls_.publisher()) {
     RTC_LOG(LS_WARNING) << "wrong state";
     _callback->onRepublishResult(kQuorixRepublishRefused, invoke_id, "");
     return;
   }
-  _publisher->sendRepublish(streams, invoke_id);
+  calls_.publisher()->sendRepublish(streams, invoke_id);
 }
 
 void QuorixSignalSessionImpl::unpublishWorkFunc(const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "unpublish-" << invoke_id;
-  if (_state != kSessionJoined || !_publisher) {
+  if (_state != kSessionJoined || !calls_.publisher()) {
     RTC_LOG(LS_WARNING) << "wrong state";
     _callback->onUnpublishResult(kQuorixUnpublishRefused, invoke_id, "");
     return;
   }
-  _publisher->sendUnpublish(invoke_id);
-}
-
-std::shared_ptr<QuorixListener> QuorixSignalSessionImpl::FindListener(
-    const std::string& call_id) const {
-  auto it = _listeners.find(call_id);
-  return it == _listeners.end() ? nullptr : it->second;
+  calls_.publisher()->sendUnpublish(invoke_id);
 }
 
 void QuorixSignalSessionImpl::listenWorkFunc(const std::vector<SubscribeStreamInfo>& streams,
@@ -275,22 +237,21 @@ void QuorixSignalSessionImpl::listenWorkFunc(const std::vector<SubscribeStreamIn
     _callback->onSubscribeResult(kQuorixSubscribeRefused, call_id, invoke_id, "");
     return;
   }
-  std::shared_ptr<QuorixListener> listener = FindListener(call_id);
-  if (!listener) {
-    RTC_LOG(LS_INFO) << "listener created, callId " << call_id;
-    listener = std::make_shared<QuorixListener>(_appId, _sessionId, call_id, remote_call_id,
-                                                _token, _serverHost, _serverAddress, _servers,
-                                                _callback, _stack.get(), _bodyCodec);
-    _listeners[call_id] = listener;
-  }
-  listener->listen(streams, invoke_id);
+  calls_
+      .FindOrAddListener(call_id,
+                         [&] {
+                           return std::make_shared<QuorixListener>(
+                               _appId, _sessionId, call_id, remote_call_id, _token, _serverHost,
+                               _serverAddress, _servers, _callback, _stack.get(), _bodyCodec);
+                         })
+      ->listen(streams, invoke_id);
 }
 
 void QuorixSignalSessionImpl::relistenWorkFunc(const std::vector<SubscribeStreamInfo>& streams,
                                                const std::string& call_id,
                                                const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "relisten-" << invoke_id << ", local subscribe callId " << call_id;
-  std::shared_ptr<QuorixListener> listener = FindListener(call_id);
+  std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
   if (_state != kSessionJoined || !listener) {
     if (_state != kSessionJoined) {
       RTC_LOG(LS_ERROR) << "wrong state";
@@ -306,7 +267,7 @@ void QuorixSignalSessionImpl::relistenWorkFunc(const std::vector<SubscribeStream
 void QuorixSignalSessionImpl::unlistenWorkFunc(const std::string& call_id,
                                                const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "unlisten-" << invoke_id << ", local subscribe callId " << call_id;
-  std::shared_ptr<QuorixListener> listener = FindListener(call_id);
+  std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
   if (_state != kSessionJoined || !listener) {
     if (_state != kSessionJoined) {
       RTC_LOG(LS_WARNING) << "wrong state";
@@ -324,7 +285,7 @@ void QuorixSignalSessionImpl::answerWorkFunc(const std::string& sdp, const std::
                                              const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "answer-" << invoke_id << ", local subscribe callId " << call_id
                    << ", remote publish callId " << remote_call_id;
-  std::shared_ptr<QuorixListener> listener = FindListener(call_id);
+  std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
   if (_state != kSessionJoined || !listener) {
     if (_state != kSessionJoined) {
       RTC_LOG(LS_WARNING) << "wrong state";
@@ -337,17 +298,6 @@ void QuorixSignalSessionImpl::answerWorkFunc(const std::string& sdp, const std::
   listener->sendAnswer(sdp, remote_call_id, invoke_id);
 }
 
-void QuorixSignalSessionImpl::EraseEndedListeners() {
-  for (auto it = _listeners.begin(); it != _listeners.end();) {
-    if (it->second && it->second->state() == kListenerUnlistened) {
-      RTC_LOG(LS_VERBOSE) << "erase listener " << it->first;
-      it = _listeners.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
 void QuorixSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "destroy-" << invoke_id;
   if (_state == kSessionIdle || _state == kSessionLeaving) {
@@ -355,53 +305,10 @@ void QuorixSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
     _callback->onLeaveResult(kQuorixLeaveRefused, invoke_id, "");
     return;
   }
-  EraseEndedListeners();
+  calls_.EraseEndedListeners();
   if (_state == kSessionJoining || _state == kSessionJoined) sendLeaveRequest(invoke_id);
   _state = kSessionLeaving;
   onDestroyResult(0, invoke_id, "");
-}
-
-void QuorixSignalSessionImpl::updatestatusWorkFunc(const QuorixUserStatus& status,
-                                                   const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "updatestatusWorkFunc-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_ERROR) << "wrong state";
-    _callback->onUpdateStatusResult(kQuorixStatusRefused, invoke_id);
-    return;
-  }
-  if (!sendUpdateStatus(status, invoke_id)) {
-    RTC_LOG(LS_ERROR) << "sendUpdateStatus fail.";
-    _callback->onUpdateStatusResult(kQuorixStatusRefused, invoke_id);
-  }
-}
-
-void QuorixSignalSessionImpl::updateroleWorkFunc(int32_t role, const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "updateroleWorkFunc-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_ERROR) << "wrong state";
-    _callback->onUpdateRoleResult(kQuorixStatusRefused, invoke_id);
-    return;
-  }
-  if (!sendUpdateRole(role, invoke_id)) {
-    RTC_LOG(LS_ERROR) << "sendUpdateRole fail.";
-    _callback->onUpdateRoleResult(kQuorixStatusRefused, invoke_id);
-  }
-}
-
-void QuorixSignalSessionImpl::uplinkChannelMessageWorkFunc(const std::string& content_type,
-                                                           const std::string& content,
-                                                           const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "uplinkChannelMessageWorkFunc-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_ERROR) << "wrong state";
-    _callback->onUplinkChannelMessageResult(kQuorixMessageRefused, content_type, content,
-                                            invoke_id);
-    return;
-  }
-  if (!sendUplinkChannelMessage(content_type, content, invoke_id)) {
-    _callback->onUplinkChannelMessageResult(kQuorixMessageNotSent, content_type, content,
-                                            invoke_id);
-  }
 }
 
 void QuorixSignalSessionImpl::trickleWorkFunc(bool completed, const std::string& candidate,
@@ -411,41 +318,10 @@ void QuorixSignalSessionImpl::trickleWorkFunc(bool completed, const std::string&
   RTC_LOG(LS_INFO) << "trickle-" << invoke_id;
   if (_state != kSessionJoined) {
     RTC_LOG(LS_WARNING) << "wrong state";
-  } else if (!remote_call_id.empty()) {
-    if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {
-      listener->sendTrickle(completed, candidate, remote_call_id, invoke_id);
-      return;
-    }
-    RTC_LOG(LS_WARNING) << "listener not exist!";
-  } else if (call_id == _publishCallId && _publisher) {
-    _publisher->sendTrickle(completed, candidate, invoke_id);
+  } else if (calls_.SendTrickle(completed, candidate, call_id, remote_call_id, invoke_id)) {
     return;
-  } else {
-    RTC_LOG(LS_ERROR) << "publish trickle wrong!";
   }
   _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
-}
-
-void QuorixSignalSessionImpl::ackWorkFunc(const std::string& tid) {
-  RTC_LOG(LS_INFO) << "ack, tid=" << tid;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_ERROR) << "wrong state, tid=" << tid;
-    return;
-  }
-  if (!sendAck(tid)) RTC_LOG(LS_ERROR) << "send ack err, tid=" << tid;
-}
-
-void QuorixSignalSessionImpl::messageRespondWorkFunc(const std::string& tid,
-                                                     const std::string& content_type,
-                                                     const std::string& content) {
-  RTC_LOG(LS_INFO) << "messageRespond, tid=" << tid;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_ERROR) << "wrong state, tid=" << tid;
-    return;
-  }
-  if (!sendMessageRespond(tid, content_type, content)) {
-    RTC_LOG(LS_ERROR) << "send messageRespond err, tid=" << tid;
-  }
 }
 
 // ---- request builders -------------------------------------------------------
@@ -560,11 +436,8 @@ void QuorixSignalSessionImpl::reset() {
   _token.clear();
   _sessionId.clear();
   _tokenSidParam.clear();
-  _publishCallId.clear();
   _tcpTurnParam.clear();
-  _publisher.reset();
-  for (const auto& entry : _listeners) RTC_LOG(LS_VERBOSE) << "erase listener " << entry.first;
-  _listeners.clear();
+  calls_.Clear();
 }
 
 // ---- answers, pushes and time-outs (looper thread) ------------------------
@@ -661,120 +534,22 @@ void QuorixSignalSessionImpl::onDestroyResult(int32_t code, const std::string& i
   _callback->onLeaveResult(0, invoke_id, transaction_id);
 }
 
-void QuorixSignalSessionImpl::onPublishResult(int32_t code, bool is_ack, const std::string& sdp,
-                                              const std::string& invoke_id,
-                                              const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onPublishResult-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  if (std::shared_ptr<QuorixPublisher> publisher = _publisher) {
-    publisher->onAnswerSdp(code, is_ack, sdp, invoke_id, transaction_id);
-  } else {
-    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
-  }
+bool QuorixSignalSessionImpl::IsJoined() const { return _state == kSessionJoined; }
+
+bool QuorixSignalSessionImpl::Joined(const char*) {
+  if (_state == kSessionJoined) return true;
+  RTC_LOG(LS_WARNING) << "wrong state";
+  return false;
 }
 
-void QuorixSignalSessionImpl::onRePublishResult(int32_t code, const std::string& invoke_id,
-                                                const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onRePublishResult-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  if (std::shared_ptr<QuorixPublisher> publisher = _publisher) {
-    publisher->onRepublishResponse(code, invoke_id, transaction_id);
-  } else {
-    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
-  }
-}
-
-void QuorixSignalSessionImpl::onUnpublishResult(int32_t code, const std::string& invoke_id,
-                                                const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onUnpublishResult-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  if (std::shared_ptr<QuorixPublisher> publisher = _publisher) {
-    publisher->onUnpublishResponse(code, invoke_id, transaction_id);
-  } else {
-    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
-  }
-}
-
-#define QUORIX_LISTENER_HANDLER(Handler, Log, Method)                                        \
-  void QuorixSignalSessionImpl::Handler(int32_t code, const std::string& call_id,            \
-                                        const std::string& invoke_id,                        \
-                                        const std::string& transaction_id) {                 \
-    RTC_LOG(LS_INFO) << Log << invoke_id;                                                    \
-    if (_state != kSessionJoined) {                                                          \
-      RTC_LOG(LS_WARNING) << "wrong state";                                                  \
-      return;                                                                                \
-    }                                                                                        \
-    if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {                 \
-      listener->Method(code, invoke_id, transaction_id);                                     \
-    } else {                                                                                 \
-      RTC_LOG(LS_ERROR) << "listener is not exist, callId " << call_id;                     \
-    }                                                                                        \
-  }
-
-QUORIX_LISTENER_HANDLER(onListenerResult, "onListenerResult-", onListenResponse)
-QUORIX_LISTENER_HANDLER(onReListenerResult, "onReListenerResult-", onRelistenResponse)
-QUORIX_LISTENER_HANDLER(onAnswerResult, "onAnswerResult-", onAnswerResponse)
-QUORIX_LISTENER_HANDLER(onUnsubscribleResult, "onUnsubscribleResult-", onUnlistenResponse)
-#undef QUORIX_LISTENER_HANDLER
-
-void QuorixSignalSessionImpl::onTrickleResult(int32_t code, const std::string& call_id,
-                                              const std::string& invoke_id,
-                                              const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onTrickleResult-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  if (call_id == _publishCallId && _publisher) {
-    std::shared_ptr<QuorixPublisher> publisher = _publisher;
-    publisher->onTrickleResponse(code, invoke_id, transaction_id);
-  } else if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {
-    listener->onTrickleResponse(code, invoke_id, transaction_id);
-  } else {
-    RTC_LOG(LS_ERROR) << "listener is not exist, callId " << call_id;
-  }
-}
-
-void QuorixSignalSessionImpl::onUplinkChannelMessageResult(int32_t code,
-                                                           const std::string& content_type,
-                                                           const std::string& content,
-                                                           const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "onUplinkChannelMessageResult-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  if (code != 0) RTC_LOG(LS_ERROR) << "UplinkChannelMessage fail";
-  _callback->onUplinkChannelMessageResult(code, content_type, content, invoke_id);
-}
-
-void QuorixSignalSessionImpl::onUpdateStatusResult(int32_t code, const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "onUpdateStatusResult-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  if (code != 0) RTC_LOG(LS_ERROR) << "onUpdateStatusResult fail";
-  _callback->onUpdateStatusResult(code, invoke_id);
-}
-
-void QuorixSignalSessionImpl::onUpdateRoleResult(int32_t code, const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "onUpdateRoleResult-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  if (code != 0) RTC_LOG(LS_ERROR) << "onUpdateRoleResult fail";
-  _callback->onUpdateRoleResult(code, invoke_id);
+void QuorixSignalSessionImpl::onListenerResult(int32_t code, const std::string& call_id,
+                                               const std::string& invoke_id,
+                                               const std::string& transaction_id) {
+  RTC_LOG(LS_INFO) << "onListenerResult-" << invoke_id;
+  if (!Joined("onListenerResult")) return;
+  calls_.ToListener(call_id, [&](QuorixListenerCall& listener) {
+    listener.onListenResponse(code, invoke_id, transaction_id);
+  });
 }
 
 void QuorixSignalSessionImpl::onUacTransactionTimeout(const std::string& call_id, int32_t type,
@@ -825,109 +600,7 @@ void QuorixSignalSessionImpl::onUacTransactionTimeout(const std::string& call_id
         break;
     }
   }
-  if (call_id == _publishCallId && _publisher) {
-    std::shared_ptr<QuorixPublisher> publisher = _publisher;
-    publisher->onTimeout(type, invoke_id, transaction_id);
-  } else if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {
-    listener->onTimeout(type, invoke_id, transaction_id);
-  } else {
-    RTC_LOG(LS_WARNING) << "unknowed timeout, callId " << call_id << ", type "
-                        << QuorixUacTypeName(type);
-  }
-}
-
-void QuorixSignalSessionImpl::onUasTransactionTimeout(int32_t type) {
-  if (type >= kQuorixUasPublishers && type <= kQuorixUasStatusNotify) {
-    _callback->onError(kQuorixPushTimeoutBase + type);
-  } else {
-    RTC_LOG(LS_ERROR) << "recv undefined uas transaction timeout";
-  }
-}
-
-void QuorixSignalSessionImpl::ForwardPush(const char* name,
-                                          const std::function<void()>& report) {
-  RTC_LOG(LS_INFO) << name;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  report();
-}
-
-void QuorixSignalSessionImpl::onNotifyPublish(
-    const std::string& tid, const std::shared_ptr<std::vector<PublisherInfo>>& list) {
-  ForwardPush("onNotifyPublish", [&] {
-    _callback->onPeerPublish(tid, list);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyUnpublish(
-    const std::string& tid, const std::shared_ptr<std::vector<PublisherInfo>>& list) {
-  ForwardPush("onNotifyUnpublish", [&] {
-    _callback->onPeerUnpublish(tid, list);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyOffer(const std::string& tid, const std::string& call_id,
-                                            const std::string& sdp) {
-  ForwardPush("onNotifyOffer", [&] {
-    if (std::shared_ptr<QuorixListener> listener = FindListener(call_id)) {
-      listener->onRecvOffer(tid, sdp);
-    } else {
-      RTC_LOG(LS_ERROR) << "listener is not exist, callId " << call_id;
-    }
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyBye(const std::string& tid, int32_t code,
-                                          const std::string& description) {
-  ForwardPush("onNotifyBye", [&] {
-    _callback->onBye(tid, code, description);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyMessage(const std::string& tid,
-                                              const std::string& content_type,
-                                              const std::string& content) {
-  ForwardPush("onNotifyMessage", [&] {
-    _callback->onMessage(tid, content_type, content);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyJoin(const std::string& tid,
-                                           const std::shared_ptr<std::vector<PeerInfo>>& list,
-                                           int32_t sessions) {
-  ForwardPush("onNotifyJoin", [&] {
-    _callback->onPeerJoin(tid, list, sessions);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyLeave(const std::string& tid,
-                                            const std::shared_ptr<std::vector<PeerInfo>>& list) {
-  ForwardPush("onNotifyLeave", [&] {
-    _callback->onPeerLeave(tid, list);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifySubscribe(
-    const std::string& tid, const std::shared_ptr<std::vector<SubscriberInfo>>& list) {
-  ForwardPush("onNotifySubscribe", [&] {
-    _callback->onPeerSubscribe(tid, list);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyUnsubscribe(
-    const std::string& tid, const std::shared_ptr<std::vector<SubscriberInfo>>& list) {
-  ForwardPush("onNotifyUnsubscribe", [&] {
-    _callback->onPeerUnsubscribe(tid, list);
-  });
-}
-
-void QuorixSignalSessionImpl::onNotifyStatus(
-    const std::string& tid, const std::shared_ptr<std::vector<PeerStatusInfo>>& list) {
-  ForwardPush("onNotifyStatus", [&] {
-    _callback->onPeerStatus(tid, list);
-  });
+  calls_.OnCallTimeout(call_id, type, invoke_id, transaction_id);
 }
 
 void QuorixSignalSessionImpl::onNotifyMSR(

@@ -2,7 +2,6 @@
 #define UA_SIGNAL_QUORIX_QUORIX_SIGNAL_SESSION_IMPL_H_
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "ua/signal/quorix/quorix_http_body_codec.h"
 #include "ua/signal/quorix/quorix_listener.h"
 #include "ua/signal/quorix/quorix_publisher.h"
+#include "ua/signal/quorix/quorix_session_core.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_session_queries.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
@@ -37,7 +37,7 @@ enum QuorixSessionState : int32_t {
 // thread, where the work, every answer, push and time-out handler and the
 // listener calls run one at a time. A leave completes at once: polling stops,
 // the session resets and the leave is reported with 0.
-class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransactionListener {
+class QuorixSignalSessionImpl : public QuorixSessionCore<QuorixTransactionListener> {
  public:
   QuorixSignalSessionImpl(QuorixSignalSessionListener* listener, const QuorixSignalConfig& config,
                           const QuorixClientTexts& client_texts);
@@ -67,18 +67,12 @@ class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransac
   void answer(const std::string& sdp, const std::string& local_sub_call_id,
               const std::string& remote_pub_call_id, const std::string& invoke_id) override;
   void leave(const std::string& invoke_id) override;
-  void updatestatus(const QuorixUserStatus& status, const std::string& invoke_id) override;
-  void updaterole(int32_t client_role, const std::string& invoke_id) override;
-  void uplinkChannelMessage(const std::string& content_type, const std::string& content,
-                            const std::string& invoke_id) override;
   void trickle(bool completed, const std::string& candidate, const std::string& call_id,
                const std::string& remote_pub_call_id, const std::string& invoke_id) override;
-  void ack(const std::string& tid) override;
-  void messageRespond(const std::string& tid, const std::string& content_type,
-                      const std::string& content) override;
   QuorixConnectInfo GetConnectInfo() override;
 
-  // QuorixTransactionListener: answers, pushes and time-outs (looper thread).
+  // QuorixTransactionListener beyond the shared core: answers, pushes and
+  // time-outs (looper thread).
   void onGslbResult(int32_t code, const std::string& server_host,
                     const std::string& server_address, const QuorixTextListPtr& routers,
                     const QuorixTextListPtr& servers, const std::string& invoke_id) override;
@@ -93,52 +87,12 @@ class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransac
                     const std::string& transaction_id) override;
   void onDestroyResult(int32_t code, const std::string& invoke_id,
                        const std::string& transaction_id) override;
-  void onPublishResult(int32_t code, bool is_ack, const std::string& sdp,
-                       const std::string& invoke_id, const std::string& transaction_id) override;
-  void onRePublishResult(int32_t code, const std::string& invoke_id,
-                         const std::string& transaction_id) override;
   void onListenerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
                         const std::string& transaction_id) override;
-  void onReListenerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                          const std::string& transaction_id) override;
-  void onAnswerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                      const std::string& transaction_id) override;
-  void onTrickleResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                       const std::string& transaction_id) override;
-  void onUnpublishResult(int32_t code, const std::string& invoke_id,
-                         const std::string& transaction_id) override;
-  void onUnsubscribleResult(int32_t code, const std::string& call_id,
-                            const std::string& invoke_id,
-                            const std::string& transaction_id) override;
-  void onUplinkChannelMessageResult(int32_t code, const std::string& content_type,
-                                    const std::string& content,
-                                    const std::string& invoke_id) override;
-  void onUpdateStatusResult(int32_t code, const std::string& invoke_id) override;
-  void onUpdateRoleResult(int32_t code, const std::string& invoke_id) override;
   void onUacTransactionTimeout(const std::string& call_id, int32_t type,
                                const std::string& content_type, const std::string& content,
                                const std::string& invoke_id,
                                const std::string& transaction_id) override;
-  void onUasTransactionTimeout(int32_t type) override;
-  void onNotifyPublish(const std::string& tid,
-                       const std::shared_ptr<std::vector<PublisherInfo>>& list) override;
-  void onNotifyUnpublish(const std::string& tid,
-                         const std::shared_ptr<std::vector<PublisherInfo>>& list) override;
-  void onNotifyOffer(const std::string& tid, const std::string& call_id,
-                     const std::string& sdp) override;
-  void onNotifyBye(const std::string& tid, int32_t code, const std::string& description) override;
-  void onNotifyMessage(const std::string& tid, const std::string& content_type,
-                       const std::string& content) override;
-  void onNotifyJoin(const std::string& tid, const std::shared_ptr<std::vector<PeerInfo>>& list,
-                    int32_t sessions) override;
-  void onNotifyLeave(const std::string& tid,
-                     const std::shared_ptr<std::vector<PeerInfo>>& list) override;
-  void onNotifySubscribe(const std::string& tid,
-                         const std::shared_ptr<std::vector<SubscriberInfo>>& list) override;
-  void onNotifyUnsubscribe(const std::string& tid,
-                           const std::shared_ptr<std::vector<SubscriberInfo>>& list) override;
-  void onNotifyStatus(const std::string& tid,
-                      const std::shared_ptr<std::vector<PeerStatusInfo>>& list) override;
   void onNotifyMSR(const std::string& tid,
                    const std::vector<std::shared_ptr<MediaStatusInfo>>& list,
                    bool need_ack) override;
@@ -150,9 +104,8 @@ class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransac
   int32_t state() const { return _state; }
 
  private:
-  void Post(const char* name, std::function<void()> work);
-  // Logs the push handler's name and reports the push when joined.
-  void ForwardPush(const char* name, const std::function<void()>& report);
+  bool IsJoined() const override;
+  bool Joined(const char* handler) override;
 
   void gslbAuthWorkFunc(const AuthInfo& auth, const std::string& invoke_id);
   void stsupdateWorkFunc(const AuthInfo& auth, const std::string& invoke_id,
@@ -171,15 +124,8 @@ class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransac
   void answerWorkFunc(const std::string& sdp, const std::string& call_id,
                       const std::string& remote_call_id, const std::string& invoke_id);
   void destroyWorkFunc(const std::string& invoke_id);
-  void updatestatusWorkFunc(const QuorixUserStatus& status, const std::string& invoke_id);
-  void updateroleWorkFunc(int32_t role, const std::string& invoke_id);
-  void uplinkChannelMessageWorkFunc(const std::string& content_type, const std::string& content,
-                                    const std::string& invoke_id);
   void trickleWorkFunc(bool completed, const std::string& candidate, const std::string& call_id,
                        const std::string& remote_call_id, const std::string& invoke_id);
-  void ackWorkFunc(const std::string& tid);
-  void messageRespondWorkFunc(const std::string& tid, const std::string& content_type,
-                              const std::string& content);
 
   // The request builders.
   bool sendGslbRequest(const std::string& invoke_id);
@@ -187,19 +133,17 @@ class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransac
                             const QuorixStsFlags& flags);
   bool sendJoinRequest(const QuorixJoinConfig& config, const std::string& invoke_id);
   bool sendLeaveRequest(const std::string& invoke_id);
-  bool sendUpdateStatus(const QuorixUserStatus& status, const std::string& invoke_id);
-  bool sendUpdateRole(int32_t role, const std::string& invoke_id);
+  bool sendUpdateStatus(const QuorixUserStatus& status, const std::string& invoke_id) override;
+  bool sendUpdateRole(int32_t role, const std::string& invoke_id) override;
   bool sendUplinkChannelMessage(const std::string& content_type, const std::string& content,
-                                const std::string& invoke_id);
-  bool sendAck(const std::string& tid);
+                                const std::string& invoke_id) override;
+  bool sendAck(const std::string& tid) override;
   bool sendMessageRespond(const std::string& tid, const std::string& content_type,
-                          const std::string& content);
+                          const std::string& content) override;
   void startPolling();
   void stopPolling();
   void reset();
-  void EraseEndedListeners();
   QuorixSessionValues Values() const;
-  std::shared_ptr<QuorixListener> FindListener(const std::string& call_id) const;
   void onAllocated(const std::string& server_host, const std::string& server_address,
                    const QuorixTextListPtr& servers);
 
@@ -218,14 +162,8 @@ class QuorixSignalSessionImpl : public QuorixSignalSession, public QuorixTransac
   std::string _serverHost;
   std::string _serverAddress;
   QuorixTextListPtr _servers;
-  std::string _publishCallId;
-  std::shared_ptr<QuorixPublisher> _publisher;
-  std::map<std::string, std::shared_ptr<QuorixListener>> _listeners;
   const QuorixSignalConfig _config;
-  QuorixSignalSessionListener* const _callback;
   std::shared_ptr<QuorixHttpBodyCodec> _bodyCodec;
-  std::shared_ptr<Looper> _looper;
-  std::shared_ptr<LooperHandle> _looperHandle;
   std::shared_ptr<QuorixSignalTransport> _transport;
   std::shared_ptr<QuorixSignalTransport> _long_pollig_transport;
   std::unique_ptr<QuorixSignalStack> _stack;

@@ -41,28 +41,17 @@ QuorixUacTransaction::QuorixUacTransaction(
     int32_t type, std::vector<int64_t> response_timeouts_ms, QuorixTransactionListener* listener,
     std::shared_ptr<QuorixSignalTransport> transport, std::shared_ptr<Looper> looper,
     std::shared_ptr<LooperHandle> looper_handle)
-    : response_timeouts_ms_(std::move(response_timeouts_ms)),
+    : timer_("uac", transaction_id, looper_handle),
+      schedule_(std::move(response_timeouts_ms)),
       call_id_(call_id),
       transaction_id_(transaction_id),
       invoke_id_(invoke_id),
       type_(type),
       listener_(listener),
       transport_(std::move(transport)),
-      looper_(std::move(looper)),
-      looper_handle_(std::move(looper_handle)) {}
+      looper_(std::move(looper)) {}
 
-QuorixUacTransaction::~QuorixUacTransaction() {
-  if (timer_) {
-    RTC_LOG(LS_VERBOSE) << "Uac[" << transaction_id_ << "]" << "remove timer";
-    Looper::Remove(looper_handle_.get(), timer_);
-  }
-}
-
-int64_t QuorixUacTransaction::CurrentTimeoutMs() const {
-  return response_timeouts_index_ < response_timeouts_ms_.size()
-             ? response_timeouts_ms_[response_timeouts_index_]
-             : QuorixSignalConfig::kResponseTimeoutBeyondScheduleMs;
-}
+QuorixUacTransaction::~QuorixUacTransaction() = default;
 
 bool QuorixUacTransaction::send(const std::string& server_url, const std::string& pinned_address,
                                 const std::string& query, const std::string& body,
@@ -81,7 +70,7 @@ bool QuorixUacTransaction::send(const std::string& server_url, const std::string
   if (type_ != kQuorixUacGslb && type_ != kQuorixUacStsUpdate) {
     path_and_query += "&tid=" + transaction_id_;
   }
-  const int64_t timeout_ms = CurrentTimeoutMs();
+  const int64_t timeout_ms = schedule_.CurrentTimeoutMs();
   bool sent;
   if (type_ == kQuorixUacGslb || type_ == kQuorixUacStsUpdate ||
       type_ == kQuorixUacStatusUpdate) {
@@ -98,20 +87,18 @@ bool QuorixUacTransaction::send(const std::string& server_url, const std::string
   }
   RTC_LOG(LS_INFO) << "send to transport, tid:[" << transaction_id_ << "]"
                    << ",ioTimeout=" << timeout_ms
-                   << ",_responseTimeoutsIndex=" << response_timeouts_index_;
+                   << ",_responseTimeoutsIndex=" << schedule_.index();
   state_ = 1;
-  RTC_LOG(LS_VERBOSE) << "set uac transaction timer, tid:[" << transaction_id_ << "]";
-  if (timer_) Looper::Remove(looper_handle_.get(), timer_);
-  timer_ = Looper::ClosureTask::Make("uacTransactionTimeout", [this] { onTimer(); });
+  // The transport keeps the whole time-out for its I/O; with the quarter
+  // timer the request is sent again after a quarter of it.
   const int64_t delay_ms = QuorixSignalConfig::UseQuarterTimer() ? timeout_ms / 4 : timeout_ms;
-  Looper::PostDelayed(looper_handle_.get(), timer_, static_cast<uint32_t>(delay_ms));
+  timer_.Arm(delay_ms, [this] { onTimer(); });
   return true;
 }
 
 void QuorixUacTransaction::onTimer() {
-  timer_.reset();
-  ++response_timeouts_index_;
-  if (response_timeouts_index_ < response_timeouts_ms_.size()) {
+  timer_.Forget();
+  if (schedule_.Advance()) {
     send(server_url_, pinned_address_, query_, body_, content_type_, content_);
     return;
   }
@@ -126,11 +113,7 @@ void QuorixUacTransaction::onTimer() {
 
 void QuorixUacTransaction::terminate() {
   state_ = 2;
-  if (timer_) {
-    RTC_LOG(LS_VERBOSE) << "uac[" << transaction_id_ << "]" << "remove timer";
-    Looper::Remove(looper_handle_.get(), timer_);
-    timer_.reset();
-  }
+  timer_.Cancel();
 }
 
 void QuorixUacTransaction::Complete() {
@@ -142,7 +125,7 @@ void QuorixUacTransaction::Complete() {
 
 void QuorixUacTransaction::onConnectInfo(QuorixConnectInfo info) {
   if (type_ != kQuorixUacGslb) return;
-  info.sendCount = static_cast<int32_t>(response_timeouts_index_) + 1;
+  info.sendCount = static_cast<int32_t>(schedule_.index()) + 1;
   listener_->SetConnectInfo(info);
 }
 

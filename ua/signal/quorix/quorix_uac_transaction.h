@@ -8,8 +8,10 @@
 
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_message.h"
+#include "ua/signal/quorix/quorix_response_schedule.h"
 #include "ua/signal/quorix/quorix_signal_transport.h"
 #include "ua/signal/quorix/quorix_transaction_listener.h"
+#include "ua/signal/quorix/quorix_transaction_timer.h"
 
 // The URL path of a request type ("/gslb/v1/allocate", "/signaling/v1/join",
 // ...); "" outside the table.
@@ -58,7 +60,6 @@ class QuorixUacTransaction {
   void onTimer();
   // Terminates on the final answer and drops the transport's copies.
   void Complete();
-  int64_t CurrentTimeoutMs() const;
   // The readers; each terminates before its final report.
   void onProcGslb(const QuorixMessage& message);
   void onProcStsUpdate(const QuorixMessage& message);
@@ -73,9 +74,8 @@ class QuorixUacTransaction {
   void WrongFormat();
 
   int32_t state_ = 0;
-  std::shared_ptr<Looper::Task> timer_;
-  const std::vector<int64_t> response_timeouts_ms_;
-  size_t response_timeouts_index_ = 0;
+  QuorixTransactionTimer timer_;
+  QuorixResponseSchedule schedule_;
   bool ack_reported_ = false;
   std::string server_url_;
   std::string pinned_address_;
@@ -90,7 +90,6 @@ class QuorixUacTransaction {
   QuorixTransactionListener* const listener_;
   const std::shared_ptr<QuorixSignalTransport> transport_;
   const std::shared_ptr<Looper> looper_;
-  const std::shared_ptr<LooperHandle> looper_handle_;
 };
 
 #endif  // UA_SIGNAL_QUORIX_QUORIX_UAC_TRANSACTION_H_

@@ -21,26 +21,18 @@ QuorixUasTransaction::QuorixUasTransaction(const std::string& tid, int32_t type,
                                            std::shared_ptr<QuorixSignalTransport> transport,
                                            std::shared_ptr<Looper> looper,
                                            std::shared_ptr<LooperHandle> looper_handle)
-    : lifetime_ms_(lifetime_ms),
+    : timer_("uas", tid, looper_handle),
+      lifetime_ms_(lifetime_ms),
       tid_(tid),
       type_(type),
       listener_(listener),
       transport_(std::move(transport)),
       looper_(std::move(looper)),
-      looper_handle_(std::move(looper_handle)),
       decoder_(tid, type, listener) {
-  RTC_LOG(LS_VERBOSE) << "set uas transaction timer, tid:[" << tid_ << "]";
-  timer_ = Looper::ClosureTask::Make("uasTransactionTimeout", [this] { onTimer(); });
-  const int64_t delay_ms = lifetime_ms_ >= 1 ? lifetime_ms_ : kLifetimeWithoutScheduleMs;
-  Looper::PostDelayed(looper_handle_.get(), timer_, static_cast<uint32_t>(delay_ms));
+  timer_.Arm(lifetime_ms_ >= 1 ? lifetime_ms_ : kLifetimeWithoutScheduleMs, [this] { onTimer(); });
 }
 
-QuorixUasTransaction::~QuorixUasTransaction() {
-  if (timer_) {
-    RTC_LOG(LS_VERBOSE) << "Uas[" << tid_ << "]" << "remove timer";
-    Looper::Remove(looper_handle_.get(), timer_);
-  }
-}
+QuorixUasTransaction::~QuorixUasTransaction() = default;
 
 void QuorixUasTransaction::onTimer() {
   state_ = 2;
@@ -49,11 +41,7 @@ void QuorixUasTransaction::onTimer() {
 
 void QuorixUasTransaction::terminate() {
   state_ = 2;
-  if (timer_) {
-    RTC_LOG(LS_VERBOSE) << "uas[" << tid_ << "]" << "remove timer";
-    Looper::Remove(looper_handle_.get(), timer_);
-    timer_.reset();
-  }
+  timer_.Cancel();
 }
 
 void QuorixUasTransaction::onRequest(const QuorixMessage& message) {

@@ -10,6 +10,7 @@
 #include "ua/signal/quorix/quorix_push_decoder.h"
 #include "ua/signal/quorix/quorix_signal_transport.h"
 #include "ua/signal/quorix/quorix_transaction_listener.h"
+#include "ua/signal/quorix/quorix_transaction_timer.h"
 
 // One server push, keyed by its "data.tid": parses it by its type, tells the
 // session once, sends the answer on request and keeps it, so that a repeated
@@ -43,7 +44,7 @@ class QuorixUasTransaction {
   void ParseMediaStatusReport(const QuorixMessage& message);
 
   int32_t state_ = 0;
-  std::shared_ptr<Looper::Task> timer_;
+  QuorixTransactionTimer timer_;
   const int64_t lifetime_ms_;
   bool answered_ = false;
   std::string response_host_;
@@ -55,7 +56,6 @@ class QuorixUasTransaction {
   QuorixTransactionListener* const listener_;
   const std::shared_ptr<QuorixSignalTransport> transport_;
   const std::shared_ptr<Looper> looper_;
-  const std::shared_ptr<LooperHandle> looper_handle_;
   QuorixPushDecoder decoder_;
 };
 

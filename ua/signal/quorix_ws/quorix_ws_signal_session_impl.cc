@@ -42,11 +42,8 @@ QuorixWsSignalSessionImpl::QuorixWsSignalSessionImpl(
     QuorixSignalSessionListener* callback, const QuorixSignalConfig& config,
     const QuorixClientTexts& client_texts,
     std::shared_ptr<QuorixSignalWebsocketTransport> transport, const std::string& storage_root)
-    : _config(config),
-      _callback(callback),
-      _looper(std::make_shared<Looper>("Looper")),
-      _looperHandle(std::make_shared<LooperHandle>()) {
-  _looperHandle->looper = _looper.get();
+    : QuorixSessionCore(callback),
+      _config(config) {
   _stack.reset(new QuorixWsSignalStack(_config, this, _looper, client_texts, std::move(transport),
                                        storage_root));
   reset();
@@ -63,10 +60,6 @@ QuorixWsSignalSessionImpl::~QuorixWsSignalSessionImpl() {
   RTC_LOG(LS_INFO) << "~QuorixWsSignalSessionImpl";
 }
 
-void QuorixWsSignalSessionImpl::Post(const char* name, std::function<void()> work) {
-  Looper::Post(_looperHandle.get(), Looper::ClosureTask::Make(name, std::move(work)));
-}
-
 void QuorixWsSignalSessionImpl::reset() {
   RTC_LOG(LS_INFO) << "reset quorix signal session";
   _stack->Reset();
@@ -76,10 +69,7 @@ void QuorixWsSignalSessionImpl::reset() {
   _token.clear();
   _agentHost.clear();
   _agentAddresses.clear();
-  _publishCallId.clear();
-  _publisher.reset();
-  for (const auto& entry : _listeners) RTC_LOG(LS_VERBOSE) << "erase listener " << entry.first;
-  _listeners.clear();
+  calls_.Clear();
   _heartbeatTimestamp = 0;
   _heartbeatTask.reset();
   _agentAddressIndex = 0;
@@ -163,17 +153,17 @@ void QuorixWsSignalSessionImpl::publish(const std::string& sdp,
                                         const std::string& call_id, const std::string& invoke_id) {
   Post("publish", [this, sdp, streams, call_id, invoke_id] {
     RTC_LOG(LS_INFO) << "publish-" << invoke_id;
-    if (_state == kSessionJoined && _publishCallId.empty() && !_publisher) {
-      _publishCallId = call_id;
-      RTC_LOG(LS_INFO) << "publisher created, callId " << call_id;
-      _publisher = std::make_shared<QuorixWsPublisher>(call_id, _callback, _stack.get());
+    if (_state == kSessionJoined && calls_.publishCallId().empty() && !calls_.publisher()) {
+      calls_.AddPublisher(call_id, [&] {
+        return std::make_shared<QuorixWsPublisher>(call_id, _callback, _stack.get());
+      });
     }
-    if (_state != kSessionJoined || _publishCallId.empty() || !_publisher) {
+    if (_state != kSessionJoined || calls_.publishCallId().empty() || !calls_.publisher()) {
       RTC_LOG(LS_WARNING) << "wrong state";
       _callback->onPublishResult(kQuorixPublishRefused, "", invoke_id, "");
       return;
     }
-    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+    std::shared_ptr<QuorixPublisherCall> publisher = calls_.publisher();
     publisher->sendOffer(sdp, streams, invoke_id);
   });
 }
@@ -182,12 +172,12 @@ void QuorixWsSignalSessionImpl::republish(const std::vector<PublishStreamInfo>& 
                                           const std::string& invoke_id) {
   Post("republish", [this, streams, invoke_id] {
     RTC_LOG(LS_INFO) << "republish-" << invoke_id;
-    if (_state != kSessionJoined || _publishCallId.empty() || !_publisher) {
+    if (_state != kSessionJoined || calls_.publishCallId().empty() || !calls_.publisher()) {
       RTC_LOG(LS_WARNING) << "wrong state";
       _callback->onRepublishResult(kQuorixRepublishRefused, invoke_id, "");
       return;
     }
-    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+    std::shared_ptr<QuorixPublisherCall> publisher = calls_.publisher();
     publisher->sendRepublish(streams, invoke_id);
   });
 }
@@ -195,12 +185,12 @@ void QuorixWsSignalSessionImpl::republish(const std::vector<PublishStreamInfo>& 
 void QuorixWsSignalSessionImpl::unpublish(const std::string& invoke_id) {
   Post("unpublish", [this, invoke_id] {
     RTC_LOG(LS_INFO) << "unpublish-" << invoke_id;
-    if (_state != kSessionJoined || !_publisher) {
+    if (_state != kSessionJoined || !calls_.publisher()) {
       RTC_LOG(LS_WARNING) << "wrong state";
       _callback->onUnpublishResult(kQuorixUnpublishRefused, invoke_id, "");
       return;
     }
-    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
+    std::shared_ptr<QuorixPublisherCall> publisher = calls_.publisher();
     publisher->sendUnpublish(invoke_id);
   });
 }
@@ -217,20 +207,14 @@ void QuorixWsSignalSessionImpl::subscribe(const std::vector<SubscribeStreamInfo>
       _callback->onSubscribeResult(kQuorixSubscribeRefused, call_id, invoke_id, "");
       return;
     }
-    std::shared_ptr<QuorixWsListener>& listener = _listeners[call_id];
-    if (!listener) {
-      RTC_LOG(LS_INFO) << "listener created, callId " << call_id;
-      listener = std::make_shared<QuorixWsListener>(call_id, remote_call_id, _callback, _stack.get());
-    }
-    std::shared_ptr<QuorixWsListener> held = listener;
-    held->listen(streams, invoke_id);
+    calls_
+        .FindOrAddListener(call_id,
+                           [&] {
+                             return std::make_shared<QuorixWsListener>(call_id, remote_call_id,
+                                                                       _callback, _stack.get());
+                           })
+        ->listen(streams, invoke_id);
   });
-}
-
-std::shared_ptr<QuorixWsListener> QuorixWsSignalSessionImpl::FindListener(
-    const std::string& call_id) {
-  auto found = _listeners.find(call_id);
-  return found == _listeners.end() ? nullptr : found->second;
 }
 
 void QuorixWsSignalSessionImpl::resubscribe(const std::vector<SubscribeStreamInfo>& streams,
@@ -239,7 +223,7 @@ void QuorixWsSignalSessionImpl::resubscribe(const std::vector<SubscribeStreamInf
   Post("resubscribe(relisten)", [this, streams, call_id, invoke_id] {
     RTC_LOG(LS_INFO) << "relistenWorkFunc::relisten-" << invoke_id << ", local subscribe callId "
                      << call_id;
-    std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);
+    std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
     if (_state != kSessionJoined || !listener) {
       if (_state != kSessionJoined) {
         RTC_LOG(LS_ERROR) << "wrong state";
@@ -258,7 +242,7 @@ void QuorixWsSignalSessionImpl::unsubscribe(const std::string& call_id,
   Post("unsubscribe(unlisten)", [this, call_id, invoke_id] {
     RTC_LOG(LS_INFO) << "unlistenWorkFunc::invokeId=" << invoke_id << ", local subscribe callId ="
                      << call_id;
-    std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);
+    std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
     if (_state != kSessionJoined || !listener) {
       if (_state != kSessionJoined) {
         RTC_LOG(LS_WARNING) << "wrong state";
@@ -278,7 +262,7 @@ void QuorixWsSignalSessionImpl::answer(const std::string& sdp, const std::string
   Post("answer", [this, sdp, call_id, remote_call_id, invoke_id] {
     RTC_LOG(LS_INFO) << "answerWorkFunc::invokeId=" << invoke_id << ", local subscribe callId "
                      << call_id << ", remote publish callId " << remote_call_id;
-    std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);
+    std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
     if (_state != kSessionJoined || !listener) {
       if (_state != kSessionJoined) {
         RTC_LOG(LS_WARNING) << "answerWorkFunc::wrong state";
@@ -303,78 +287,12 @@ void QuorixWsSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
     _callback->onLeaveResult(kQuorixLeaveRefused, invoke_id, "");
     return;
   }
-  for (auto it = _listeners.begin(); it != _listeners.end();) {
-    if (it->second->state() == kListenerUnlistened) {
-      RTC_LOG(LS_VERBOSE) << "erase listener " << it->first;
-      it = _listeners.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  calls_.EraseEndedListeners();
   if (_stack->Send(kQuorixUacLeave, QuorixWsRequest(), invoke_id, false)) {
     _state = kSessionLeaving;
   } else {
     _callback->onLeaveResult(kQuorixLeaveNotSent, invoke_id, "");
   }
-}
-
-void QuorixWsSignalSessionImpl::updatestatus(const StatusInfo& status,
-                                             const std::string& invoke_id) {
-  Post("updatestatus", [this, status, invoke_id] {
-    RTC_LOG(LS_INFO) << "updatestatusWorkFunc-" << invoke_id;
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_ERROR) << "wrong state";
-      _callback->onUpdateStatusResult(kQuorixStatusRefused, invoke_id);
-      return;
-    }
-    QuorixWsRequest request;
-    request.status = status.status;
-    request.userId = status.userid;
-    request.seq = static_cast<uint64_t>(NowMs());
-    if (!_stack->Send(kQuorixUacStatusUpdate, request, invoke_id, false)) {
-      RTC_LOG(LS_ERROR) << "sendUpdateStatus fail.";
-      _callback->onUpdateStatusResult(kQuorixStatusRefused, invoke_id);
-    }
-  });
-}
-
-void QuorixWsSignalSessionImpl::updaterole(int32_t role, const std::string& invoke_id) {
-  Post("updaterole", [this, role, invoke_id] {
-    RTC_LOG(LS_INFO) << "updateroleWorkFunc-" << invoke_id;
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_ERROR) << "wrong state";
-      _callback->onUpdateRoleResult(kQuorixStatusRefused, invoke_id);
-      return;
-    }
-    QuorixWsRequest request;
-    request.role = role;
-    request.seq = static_cast<uint64_t>(NowMs());
-    if (!_stack->Send(kQuorixUacRoleUpdate, request, invoke_id, false)) {
-      RTC_LOG(LS_ERROR) << "sendUpdateRole fail.";
-      _callback->onUpdateRoleResult(kQuorixStatusRefused, invoke_id);
-    }
-  });
-}
-
-void QuorixWsSignalSessionImpl::uplinkChannelMessage(const std::string& content_type,
-                                                     const std::string& content,
-                                                     const std::string& invoke_id) {
-  Post("uplinkChannelMessage", [this, content_type, content, invoke_id] {
-    RTC_LOG(LS_INFO) << "uplinkChannelMessageWorkFunc-" << invoke_id;
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_ERROR) << "wrong state";
-      _callback->onUplinkChannelMessageResult(kQuorixMessageRefused, content_type, content,
-                                              invoke_id);
-      return;
-    }
-    QuorixWsRequest request;
-    request.contentType = content_type;
-    request.content = content;
-    if (!_stack->Send(kQuorixUacUplinkMessage, request, invoke_id, false)) {
-      _callback->onUplinkChannelMessageResult(kQuorixMessageNotSent, content_type, content,
-                                              invoke_id);
-    }
-  });
 }
 
 void QuorixWsSignalSessionImpl::trickle(bool completed, const std::string& candidate,
@@ -388,53 +306,8 @@ void QuorixWsSignalSessionImpl::trickle(bool completed, const std::string& candi
       _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
       return;
     }
-    if (!remote_call_id.empty()) {
-      std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);
-      if (!listener) {
-        RTC_LOG(LS_WARNING) << "listener not exist!";
-        _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
-        return;
-      }
-      listener->sendTrickle(completed, candidate, remote_call_id, invoke_id);
-      return;
-    }
-    if (call_id != _publishCallId || !_publisher) {
-      RTC_LOG(LS_ERROR) << "publish trickle wrong!";
+    if (!calls_.SendTrickle(completed, candidate, call_id, remote_call_id, invoke_id)) {
       _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
-      return;
-    }
-    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
-    publisher->sendTrickle(completed, candidate, invoke_id);
-  });
-}
-
-void QuorixWsSignalSessionImpl::ack(const std::string& tid) {
-  Post("ack", [this, tid] {
-    RTC_LOG(LS_INFO) << "ack, tid=" << tid;
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_ERROR) << "wrong state, tid=" << tid;
-      return;
-    }
-    if (!_stack->SendUasResponse(tid, QuorixWsRequest())) {
-      RTC_LOG(LS_ERROR) << "send ack err, tid=" << tid;
-    }
-  });
-}
-
-void QuorixWsSignalSessionImpl::messageRespond(const std::string& tid,
-                                               const std::string& content_type,
-                                               const std::string& content) {
-  Post("ack(messageRespond)", [this, tid, content_type, content] {
-    RTC_LOG(LS_INFO) << "messageRespond, tid=" << tid;
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_ERROR) << "wrong state, tid=" << tid;
-      return;
-    }
-    QuorixWsRequest request;
-    request.contentType = content_type;
-    request.content = content;
-    if (!_stack->SendUasResponse(tid, request)) {
-      RTC_LOG(LS_ERROR) << "send messageRespond err, tid=" << tid;
     }
   });
 }
@@ -446,6 +319,46 @@ void QuorixWsSignalSessionImpl::SetConnectInfo(const QuorixConnectInfo& info) {
 }
 
 // Results.
+
+bool QuorixWsSignalSessionImpl::sendUpdateStatus(const StatusInfo& status,
+                                                 const std::string& invoke_id) {
+  QuorixWsRequest request;
+  request.status = status.status;
+  request.userId = status.userid;
+  request.seq = static_cast<uint64_t>(NowMs());
+  return _stack->Send(kQuorixUacStatusUpdate, request, invoke_id, false);
+}
+
+bool QuorixWsSignalSessionImpl::sendUpdateRole(int32_t role, const std::string& invoke_id) {
+  QuorixWsRequest request;
+  request.role = role;
+  request.seq = static_cast<uint64_t>(NowMs());
+  return _stack->Send(kQuorixUacRoleUpdate, request, invoke_id, false);
+}
+
+bool QuorixWsSignalSessionImpl::sendUplinkChannelMessage(const std::string& content_type,
+                                                         const std::string& content,
+                                                         const std::string& invoke_id) {
+  QuorixWsRequest request;
+  request.contentType = content_type;
+  request.content = content;
+  return _stack->Send(kQuorixUacUplinkMessage, request, invoke_id, false);
+}
+
+bool QuorixWsSignalSessionImpl::sendAck(const std::string& tid) {
+  return _stack->SendUasResponse(tid, QuorixWsRequest());
+}
+
+bool QuorixWsSignalSessionImpl::sendMessageRespond(const std::string& tid,
+                                                   const std::string& content_type,
+                                                   const std::string& content) {
+  QuorixWsRequest request;
+  request.contentType = content_type;
+  request.content = content;
+  return _stack->SendUasResponse(tid, request);
+}
+
+bool QuorixWsSignalSessionImpl::IsJoined() const { return _state == kSessionJoined; }
 
 bool QuorixWsSignalSessionImpl::Joined(const char* handler) {
   if (_state == kSessionJoined) return true;
@@ -507,52 +420,6 @@ void QuorixWsSignalSessionImpl::onDestroyResult(int32_t result, const std::strin
   _callback->onLeaveResult(0, invoke_id, transaction_id);
 }
 
-void QuorixWsSignalSessionImpl::onPublishResult(int32_t result, bool is_ack, const std::string& sdp,
-                                                const std::string& invoke_id,
-                                                const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onPublishResult-" << invoke_id;
-  if (!Joined("onPublishResult")) return;
-  std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
-  if (!publisher) {
-    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
-    return;
-  }
-  publisher->onAnswerSdp(result, is_ack, sdp, invoke_id, transaction_id);
-}
-
-void QuorixWsSignalSessionImpl::onRePublishResult(int32_t result, const std::string& invoke_id,
-                                                  const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onRePublishResult-" << invoke_id;
-  if (!Joined("onRePublishResult")) return;
-  std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
-  if (!publisher) {
-    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
-    return;
-  }
-  publisher->onRepublishResponse(result, invoke_id, transaction_id);
-}
-
-void QuorixWsSignalSessionImpl::onUnpublishResult(int32_t result, const std::string& invoke_id,
-                                                  const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onUnpublishResult-" << invoke_id;
-  if (!Joined("onUnpublishResult")) return;
-  std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
-  if (!publisher) {
-    RTC_LOG(LS_ERROR) << "_publisher is not exist!";
-    return;
-  }
-  publisher->onUnpublishResponse(result, invoke_id, transaction_id);
-}
-
-#define WITH_LISTENER(call_id, action)                                       \
-  do {                                                                       \
-    std::shared_ptr<QuorixWsListener> listener = FindListener(call_id);      \
-    if (!listener) {                                                         \
-      RTC_LOG(LS_ERROR) << "listener is not exist, callId " << (call_id);    \
-      return;                                                                \
-    }                                                                        \
-    listener->action;                                                        \
-  } while (false)
 
 void QuorixWsSignalSessionImpl::onListenerResult(int32_t result, const std::string& call_id,
                                                  const std::string& invoke_id,
@@ -560,68 +427,7 @@ void QuorixWsSignalSessionImpl::onListenerResult(int32_t result, const std::stri
   RTC_LOG(LS_INFO) << "onListenerResult-" << invoke_id << ",code=" << result
                    << ",localSubCallId=" << call_id;
   if (!Joined("onListenerResult")) return;
-  WITH_LISTENER(call_id, onListenResponse(result, invoke_id, transaction_id));
-}
-
-void QuorixWsSignalSessionImpl::onReListenerResult(int32_t result, const std::string& call_id,
-                                                   const std::string& invoke_id,
-                                                   const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onReListenerResult-" << invoke_id;
-  if (!Joined("onReListenerResult")) return;
-  WITH_LISTENER(call_id, onRelistenResponse(result, invoke_id, transaction_id));
-}
-
-void QuorixWsSignalSessionImpl::onAnswerResult(int32_t result, const std::string& call_id,
-                                               const std::string& invoke_id,
-                                               const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onAnswerResult-" << invoke_id;
-  if (!Joined("onAnswerResult")) return;
-  WITH_LISTENER(call_id, onAnswerResponse(result, invoke_id, transaction_id));
-}
-
-void QuorixWsSignalSessionImpl::onUnsubscribleResult(int32_t result, const std::string& call_id,
-                                                     const std::string& invoke_id,
-                                                     const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onUnsubscribleResult-" << invoke_id;
-  if (!Joined("onUnsubscribleResult")) return;
-  WITH_LISTENER(call_id, onUnlistenResponse(result, invoke_id, transaction_id));
-}
-
-void QuorixWsSignalSessionImpl::onTrickleResult(int32_t result, const std::string& call_id,
-                                                const std::string& invoke_id,
-                                                const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onTrickleResult-" << invoke_id;
-  if (!Joined("onTrickleResult")) return;
-  if (call_id == _publishCallId && _publisher) {
-    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
-    publisher->onTrickleResponse(result, invoke_id, transaction_id);
-    return;
-  }
-  WITH_LISTENER(call_id, onTrickleResponse(result, invoke_id, transaction_id));
-}
-
-void QuorixWsSignalSessionImpl::onUplinkChannelMessageResult(int32_t result,
-                                                             const std::string& content_type,
-                                                             const std::string& content,
-                                                             const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "onUplinkChannelMessageResult-" << invoke_id;
-  if (!Joined("onUplinkChannelMessageResult")) return;
-  if (result != 0) RTC_LOG(LS_ERROR) << "UplinkChannelMessage fail";
-  _callback->onUplinkChannelMessageResult(result, content_type, content, invoke_id);
-}
-
-void QuorixWsSignalSessionImpl::onUpdateStatusResult(int32_t result, const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "onUpdateStatusResult-" << invoke_id;
-  if (!Joined("onUpdateStatusResult")) return;
-  if (result != 0) RTC_LOG(LS_ERROR) << "onUpdateStatusResult fail";
-  _callback->onUpdateStatusResult(result, invoke_id);
-}
-
-void QuorixWsSignalSessionImpl::onUpdateRoleResult(int32_t result, const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "onUpdateRoleResult-" << invoke_id;
-  if (!Joined("onUpdateRoleResult")) return;
-  if (result != 0) RTC_LOG(LS_ERROR) << "onUpdateRoleResult fail";
-  _callback->onUpdateRoleResult(result, invoke_id);
+  calls_.ToListener(call_id, [&](QuorixListenerCall& listener) { listener.onListenResponse(result, invoke_id, transaction_id); });
 }
 
 void QuorixWsSignalSessionImpl::onHeartBearingResult(int32_t result, const std::string& invoke_id,
@@ -702,89 +508,7 @@ void QuorixWsSignalSessionImpl::onUacTransactionTimeout(const std::string& call_
         break;
     }
   }
-  if (call_id == _publishCallId && _publisher) {
-    std::shared_ptr<QuorixWsPublisher> publisher = _publisher;
-    publisher->onTimeout(type, invoke_id, transaction_id);
-    return;
-  }
-  if (std::shared_ptr<QuorixWsListener> listener = FindListener(call_id)) {
-    listener->onTimeout(type, invoke_id, transaction_id);
-    return;
-  }
-  RTC_LOG(LS_WARNING) << "unknowed timeout, callId " << call_id << ", type " << name;
-}
-
-void QuorixWsSignalSessionImpl::onUasTransactionTimeout(int32_t type) {
-  if (type >= kQuorixUasPublishers && type <= kQuorixUasStatusNotify) {
-    _callback->onError(kQuorixPushTimeoutBase + type);
-  } else {
-    RTC_LOG(LS_ERROR) << "recv undefined uas transaction timeout";
-  }
-}
-
-// Pushes.
-
-void QuorixWsSignalSessionImpl::onNotifyPublish(
-    const std::string& tid, const std::shared_ptr<std::vector<PublisherInfo>>& list) {
-  RTC_LOG(LS_INFO) << "onNotifyPublish";
-  if (Joined("onNotifyPublish")) _callback->onPeerPublish(tid, list);
-}
-
-void QuorixWsSignalSessionImpl::onNotifyUnpublish(
-    const std::string& tid, const std::shared_ptr<std::vector<PublisherInfo>>& list) {
-  RTC_LOG(LS_INFO) << "onNotifyUnpublish";
-  if (Joined("onNotifyUnpublish")) _callback->onPeerUnpublish(tid, list);
-}
-
-void QuorixWsSignalSessionImpl::onNotifyOffer(const std::string& tid, const std::string& call_id,
-                                              const std::string& sdp) {
-  RTC_LOG(LS_INFO) << "onNotifyOffer";
-  if (!Joined("onNotifyOffer")) return;
-  WITH_LISTENER(call_id, onRecvOffer(tid, sdp));
-}
-
-void QuorixWsSignalSessionImpl::onNotifyBye(const std::string& tid, int32_t result,
-                                            const std::string& description) {
-  RTC_LOG(LS_INFO) << "onNotifyBye";
-  if (Joined("onNotifyBye")) _callback->onBye(tid, result, description);
-}
-
-void QuorixWsSignalSessionImpl::onNotifyMessage(const std::string& tid,
-                                                const std::string& content_type,
-                                                const std::string& content) {
-  RTC_LOG(LS_INFO) << "onNotifyMessage";
-  if (Joined("onNotifyMessage")) _callback->onMessage(tid, content_type, content);
-}
-
-void QuorixWsSignalSessionImpl::onNotifyJoin(const std::string& tid,
-                                             const std::shared_ptr<std::vector<PeerInfo>>& list,
-                                             int32_t sessions) {
-  RTC_LOG(LS_INFO) << "onNotifyJoin";
-  if (Joined("onNotifyJoin")) _callback->onPeerJoin(tid, list, sessions);
-}
-
-void QuorixWsSignalSessionImpl::onNotifyLeave(const std::string& tid,
-                                              const std::shared_ptr<std::vector<PeerInfo>>& list) {
-  RTC_LOG(LS_INFO) << "onNotifyLeave";
-  if (Joined("onNotifyLeave")) _callback->onPeerLeave(tid, list);
-}
-
-void QuorixWsSignalSessionImpl::onNotifySubscribe(
-    const std::string& tid, const std::shared_ptr<std::vector<SubscriberInfo>>& list) {
-  RTC_LOG(LS_INFO) << "onNotifySubscribe";
-  if (Joined("onNotifySubscribe")) _callback->onPeerSubscribe(tid, list);
-}
-
-void QuorixWsSignalSessionImpl::onNotifyUnsubscribe(
-    const std::string& tid, const std::shared_ptr<std::vector<SubscriberInfo>>& list) {
-  RTC_LOG(LS_INFO) << "onNotifyUnsubscribe";
-  if (Joined("onNotifyUnsubscribe")) _callback->onPeerUnsubscribe(tid, list);
-}
-
-void QuorixWsSignalSessionImpl::onNotifyStatus(
-    const std::string& tid, const std::shared_ptr<std::vector<PeerStatusInfo>>& list) {
-  RTC_LOG(LS_INFO) << "onNotifyStatus";
-  if (Joined("onNotifyStatus")) _callback->onPeerStatus(tid, list);
+  calls_.OnCallTimeout(call_id, type, invoke_id, transaction_id);
 }
 
 // Heartbeat, transport events and reconnection.

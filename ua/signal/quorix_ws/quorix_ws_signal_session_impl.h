@@ -3,13 +3,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_connect_info_holder.h"
+#include "ua/signal/quorix/quorix_session_core.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
 #include "ua/signal/quorix/quorix_signal_session.h"
@@ -28,7 +28,7 @@
 // heartbeat time-out 0x0102020C after 100 s. Public operations post named
 // tasks to the session's "Looper" thread; every handler runs there.
 // States: 0 idle, 3 joining, 4 joined, 5 leaving.
-class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTransactionListener {
+class QuorixWsSignalSessionImpl : public QuorixSessionCore<QuorixWsTransactionListener> {
  public:
   enum State : int32_t {
     kSessionIdle = 0,
@@ -75,18 +75,11 @@ class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTra
   void answer(const std::string& sdp, const std::string& call_id,
               const std::string& remote_call_id, const std::string& invoke_id) override;
   void leave(const std::string& invoke_id) override;
-  void updatestatus(const StatusInfo& status, const std::string& invoke_id) override;
-  void updaterole(int32_t role, const std::string& invoke_id) override;
-  void uplinkChannelMessage(const std::string& content_type, const std::string& content,
-                            const std::string& invoke_id) override;
   void trickle(bool completed, const std::string& candidate, const std::string& call_id,
                const std::string& remote_call_id, const std::string& invoke_id) override;
-  void ack(const std::string& tid) override;
-  void messageRespond(const std::string& tid, const std::string& content_type,
-                      const std::string& content) override;
   QuorixConnectInfo GetConnectInfo() override;
 
-  // QuorixWsTransactionListener (looper thread).
+  // QuorixWsTransactionListener beyond the shared core (looper thread).
   void onStsUpdateResult(int32_t code, const std::shared_ptr<VeskStsInfo>& vesk,
                          const std::shared_ptr<BrixStsInfo>& brix,
                          const std::string& invoke_id) override;
@@ -97,27 +90,8 @@ class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTra
                           const std::string& invoke_id, const std::string& transaction_id) override;
   void onDestroyResult(int32_t code, const std::string& invoke_id,
                        const std::string& transaction_id) override;
-  void onPublishResult(int32_t code, bool is_ack, const std::string& sdp,
-                       const std::string& invoke_id, const std::string& transaction_id) override;
-  void onRePublishResult(int32_t code, const std::string& invoke_id,
-                         const std::string& transaction_id) override;
   void onListenerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
                         const std::string& transaction_id) override;
-  void onReListenerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                          const std::string& transaction_id) override;
-  void onAnswerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                      const std::string& transaction_id) override;
-  void onTrickleResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                       const std::string& transaction_id) override;
-  void onUnpublishResult(int32_t code, const std::string& invoke_id,
-                         const std::string& transaction_id) override;
-  void onUnsubscribleResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                            const std::string& transaction_id) override;
-  void onUplinkChannelMessageResult(int32_t code, const std::string& content_type,
-                                    const std::string& content,
-                                    const std::string& invoke_id) override;
-  void onUpdateStatusResult(int32_t code, const std::string& invoke_id) override;
-  void onUpdateRoleResult(int32_t code, const std::string& invoke_id) override;
   void onHeartBearingResult(int32_t code, const std::string& invoke_id,
                             const std::string& transaction_id) override;
   void onReconnectResult(int32_t code, const std::string& invoke_id,
@@ -126,32 +100,19 @@ class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTra
                                const std::string& content_type, const std::string& content,
                                const std::string& invoke_id,
                                const std::string& transaction_id) override;
-  void onUasTransactionTimeout(int32_t type) override;
-  void onNotifyPublish(const std::string& tid,
-                       const std::shared_ptr<std::vector<PublisherInfo>>& list) override;
-  void onNotifyUnpublish(const std::string& tid,
-                         const std::shared_ptr<std::vector<PublisherInfo>>& list) override;
-  void onNotifyOffer(const std::string& tid, const std::string& call_id,
-                     const std::string& sdp) override;
-  void onNotifyBye(const std::string& tid, int32_t code, const std::string& description) override;
-  void onNotifyMessage(const std::string& tid, const std::string& content_type,
-                       const std::string& content) override;
-  void onNotifyJoin(const std::string& tid, const std::shared_ptr<std::vector<PeerInfo>>& list,
-                    int32_t sessions) override;
-  void onNotifyLeave(const std::string& tid,
-                     const std::shared_ptr<std::vector<PeerInfo>>& list) override;
-  void onNotifySubscribe(const std::string& tid,
-                         const std::shared_ptr<std::vector<SubscriberInfo>>& list) override;
-  void onNotifyUnsubscribe(const std::string& tid,
-                           const std::shared_ptr<std::vector<SubscriberInfo>>& list) override;
-  void onNotifyStatus(const std::string& tid,
-                      const std::shared_ptr<std::vector<PeerStatusInfo>>& list) override;
   void onError(int32_t code) override;
   void SetConnectInfo(const QuorixConnectInfo& info) override;
 
  private:
-  void Post(const char* name, std::function<void()> work);
-  bool Joined(const char* handler);
+  bool IsJoined() const override;
+  bool Joined(const char* handler) override;
+  bool sendUpdateStatus(const StatusInfo& status, const std::string& invoke_id) override;
+  bool sendUpdateRole(int32_t role, const std::string& invoke_id) override;
+  bool sendUplinkChannelMessage(const std::string& content_type, const std::string& content,
+                                const std::string& invoke_id) override;
+  bool sendAck(const std::string& tid) override;
+  bool sendMessageRespond(const std::string& tid, const std::string& content_type,
+                          const std::string& content) override;
   void reset();
   void PrintInfo(const JoinDirectInfo& info);
   void joinDirectWorkFunc(const std::string& invoke_id, const JoinDirectInfo& info);
@@ -161,7 +122,6 @@ class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTra
   void checkHeartbeatTimeout();
   void reconnect(bool change_address);
   void RebuildTransport();
-  std::shared_ptr<QuorixWsListener> FindListener(const std::string& call_id);
 
   int32_t _state = kSessionIdle;
   std::string _appId;
@@ -169,13 +129,7 @@ class QuorixWsSignalSessionImpl : public QuorixSignalSession, public QuorixWsTra
   std::string _sessionId;
   std::string _agentHost;
   std::vector<std::string> _agentAddresses;
-  std::string _publishCallId;
-  std::shared_ptr<QuorixWsPublisher> _publisher;
-  std::map<std::string, std::shared_ptr<QuorixWsListener>> _listeners;
   QuorixSignalConfig _config;
-  QuorixSignalSessionListener* _callback;
-  std::shared_ptr<Looper> _looper;
-  std::shared_ptr<LooperHandle> _looperHandle;
   std::unique_ptr<QuorixWsSignalStack> _stack;
   QuorixConnectInfoHolder connect_info_;
   int64_t _heartbeatTimestamp = 0;

@@ -47,47 +47,25 @@ QuorixWsUacTransaction::QuorixWsUacTransaction(
     QuorixWsTransactionListener* listener,
     std::shared_ptr<QuorixSignalWebsocketTransport> transport, std::shared_ptr<Looper> looper,
     std::shared_ptr<LooperHandle> handle)
-    : response_timeouts_(type == kQuorixUacJoinDirect ? std::vector<int64_t>{kJoinDirectTimeoutMs}
-                                                     : response_timeouts),
+    : timer_("uac", transaction_id, handle),
+      schedule_(type == kQuorixUacJoinDirect ? std::vector<int64_t>{kJoinDirectTimeoutMs}
+                                             : response_timeouts),
       request_(request),
       transaction_id_(transaction_id),
       invoke_id_(invoke_id),
       type_(type),
       listener_(listener),
       transport_(std::move(transport)),
-      looper_(std::move(looper)),
-      looper_handle_(std::move(handle)) {}
+      looper_(std::move(looper)) {}
 
-QuorixWsUacTransaction::~QuorixWsUacTransaction() { RemoveTimer("Uac["); }
-
-void QuorixWsUacTransaction::RemoveTimer(const char* prefix) {
-  if (!timer_) return;
-  RTC_LOG(LS_VERBOSE) << prefix << transaction_id_ << "]" << "remove timer";
-  Looper::Remove(looper_handle_.get(), timer_);
-  timer_.reset();
-}
-
-void QuorixWsUacTransaction::ArmTimer(int64_t delay_ms) {
-  RTC_LOG(LS_VERBOSE) << "set uac transaction timer, tid:[" << transaction_id_ << "]";
-  std::weak_ptr<QuorixWsUacTransaction> weak = weak_from_this();
-  if (timer_) Looper::Remove(looper_handle_.get(), timer_);
-  timer_ = Looper::ClosureTask::Make("uacTransactionTimeout", [weak] {
-    // Held for the run: the listener may end this transaction's life.
-    if (auto self = weak.lock()) self->onTimer();
-  });
-  Looper::PostDelayed(looper_handle_.get(), timer_, static_cast<uint32_t>(delay_ms));
-}
+QuorixWsUacTransaction::~QuorixWsUacTransaction() = default;
 
 bool QuorixWsUacTransaction::send(const std::string& text) {
   if (state_ >= kTerminated) {
     RTC_LOG(LS_ERROR) << "failed send quorix signal, transaction state error";
     return false;
   }
-  int64_t timeout = kDefaultTimeoutMs;
-  if (response_timeouts_index_ >= 0 &&
-      response_timeouts_index_ < static_cast<int32_t>(response_timeouts_.size())) {
-    timeout = static_cast<uint32_t>(response_timeouts_[response_timeouts_index_]);
-  }
+  const int64_t timeout = schedule_.CurrentTimeoutMs();
   sent_text_ = text;
   if (!transport_ || !transport_->sendMsg(sent_text_)) {
     RTC_LOG(LS_ERROR) << "failed send quorix signal, transport error";
@@ -96,15 +74,18 @@ bool QuorixWsUacTransaction::send(const std::string& text) {
   }
   RTC_LOG(LS_INFO) << "send to transport, tid:[" << transaction_id_ << "]";
   state_ = kWaiting;
-  ArmTimer(timeout);
+  std::weak_ptr<QuorixWsUacTransaction> weak = weak_from_this();
+  timer_.Arm(timeout, [weak] {
+    // Held for the run: the listener may end this transaction's life.
+    if (auto self = weak.lock()) self->onTimer();
+  });
   return true;
 }
 
 void QuorixWsUacTransaction::onTimer() {
-  timer_.reset();
+  timer_.Forget();
   if (state_ >= kTerminated) return;
-  ++response_timeouts_index_;
-  if (response_timeouts_index_ < static_cast<int32_t>(response_timeouts_.size())) {
+  if (schedule_.Advance()) {
     send(sent_text_);
     return;
   }
@@ -115,7 +96,7 @@ void QuorixWsUacTransaction::onTimer() {
 
 void QuorixWsUacTransaction::terminate() {
   state_ = kTerminated;
-  RemoveTimer("uac[");
+  timer_.Cancel();
 }
 
 int32_t QuorixWsUacTransaction::CodeOf(const QuorixMessage& message) {

@@ -8,6 +8,8 @@
 
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_message.h"
+#include "ua/signal/quorix/quorix_response_schedule.h"
+#include "ua/signal/quorix/quorix_transaction_timer.h"
 #include "ua/signal/quorix/quorix_ws_request.h"
 
 class QuorixSignalWebsocketTransport;
@@ -22,7 +24,6 @@ class QuorixWsUacTransaction : public std::enable_shared_from_this<QuorixWsUacTr
  public:
   enum State : int32_t { kCreated = 0, kWaiting = 1, kTerminated = 2 };
   static constexpr int64_t kJoinDirectTimeoutMs = 8000;
-  static constexpr int64_t kDefaultTimeoutMs = 10000;
 
   QuorixWsUacTransaction(const QuorixWsRequest& request, const std::string& transaction_id,
                          const std::string& invoke_id, int32_t type,
@@ -48,17 +49,14 @@ class QuorixWsUacTransaction : public std::enable_shared_from_this<QuorixWsUacTr
 
  private:
   void onTimer();
-  void ArmTimer(int64_t delay_ms);
-  void RemoveTimer(const char* prefix);
   // The reply's code, or 0x01020502 when it has none.
   static int32_t CodeOf(const QuorixMessage& message);
   void ReadReply(const QuorixMessage& message);
   void ReadJoinDirect(const QuorixMessage& message);
 
   int32_t state_ = kCreated;
-  std::shared_ptr<Looper::Task> timer_;
-  std::vector<int64_t> response_timeouts_;
-  int32_t response_timeouts_index_ = 0;
+  QuorixTransactionTimer timer_;
+  QuorixResponseSchedule schedule_;
   QuorixWsRequest request_;
   std::string transaction_id_;
   std::string invoke_id_;
@@ -66,7 +64,6 @@ class QuorixWsUacTransaction : public std::enable_shared_from_this<QuorixWsUacTr
   QuorixWsTransactionListener* listener_;
   std::shared_ptr<QuorixSignalWebsocketTransport> transport_;
   std::shared_ptr<Looper> looper_;
-  std::shared_ptr<LooperHandle> looper_handle_;
   std::string sent_text_;
 };
 

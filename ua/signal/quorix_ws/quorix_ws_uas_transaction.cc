@@ -10,31 +10,23 @@ QuorixWsUasTransaction::QuorixWsUasTransaction(
     const std::string& tid, int32_t type, int64_t lifetime_ms, QuorixWsTransactionListener* listener,
     std::shared_ptr<QuorixSignalWebsocketTransport> transport, std::shared_ptr<Looper> looper,
     std::shared_ptr<LooperHandle> handle)
-    : lifetime_ms_(lifetime_ms),
+    : timer_("uas", tid, handle),
+      lifetime_ms_(lifetime_ms),
       tid_(tid),
       type_(type),
       listener_(listener),
       transport_(std::move(transport)),
       looper_(std::move(looper)),
-      looper_handle_(std::move(handle)),
       decoder_(tid, type, listener) {}
 
-QuorixWsUasTransaction::~QuorixWsUasTransaction() {
-  if (timer_) {
-    RTC_LOG(LS_VERBOSE) << "Uas[" << tid_ << "]" << "remove timer";
-    Looper::Remove(looper_handle_.get(), timer_);
-  }
-}
+QuorixWsUasTransaction::~QuorixWsUasTransaction() = default;
 
 void QuorixWsUasTransaction::Arm() {
   armed_ = true;
-  RTC_LOG(LS_VERBOSE) << "set uas transaction timer, tid:[" << tid_ << "]";
   std::weak_ptr<QuorixWsUasTransaction> weak = weak_from_this();
-  timer_ = Looper::ClosureTask::Make("uasTransactionTimeout", [weak] {
+  timer_.Arm(lifetime_ms_ >= 1 ? lifetime_ms_ : kDefaultLifetimeMs, [weak] {
     if (auto self = weak.lock()) self->onTimer();
   });
-  Looper::PostDelayed(looper_handle_.get(), timer_,
-                      static_cast<uint32_t>(lifetime_ms_ >= 1 ? lifetime_ms_ : kDefaultLifetimeMs));
 }
 
 void QuorixWsUasTransaction::onTimer() {
@@ -44,11 +36,7 @@ void QuorixWsUasTransaction::onTimer() {
 
 void QuorixWsUasTransaction::terminate() {
   state_ = kUasTerminated;
-  if (timer_) {
-    RTC_LOG(LS_VERBOSE) << "uas[" << tid_ << "]" << "remove timer";
-    Looper::Remove(looper_handle_.get(), timer_);
-    timer_.reset();
-  }
+  timer_.Cancel();
 }
 
 void QuorixWsUasTransaction::onRequest(const std::shared_ptr<QuorixMessage>& message) {

@@ -8,6 +8,7 @@
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_message.h"
 #include "ua/signal/quorix/quorix_push_decoder.h"
+#include "ua/signal/quorix/quorix_transaction_timer.h"
 
 class QuorixSignalWebsocketTransport;
 class QuorixWsTransactionListener;
@@ -45,7 +46,7 @@ class QuorixWsUasTransaction : public std::enable_shared_from_this<QuorixWsUasTr
   void Arm();
 
   int32_t state_ = kUasReceived;
-  std::shared_ptr<Looper::Task> timer_;
+  QuorixTransactionTimer timer_;
   int64_t lifetime_ms_;
   bool answered_ = false;
   bool armed_ = false;
@@ -54,7 +55,6 @@ class QuorixWsUasTransaction : public std::enable_shared_from_this<QuorixWsUasTr
   QuorixWsTransactionListener* listener_;
   std::shared_ptr<QuorixSignalWebsocketTransport> transport_;
   std::shared_ptr<Looper> looper_;
-  std::shared_ptr<LooperHandle> looper_handle_;
   std::string response_;
   QuorixPushDecoder decoder_;
 };
