@@ -34,10 +34,6 @@ class RTCStatsCollector;
 class RtcEventLog;
 class StatsCollector;
 class WebRtcSession;
-template <class Internal>
-class RtpSenderProxyWithInternal;
-template <class Internal>
-class RtpReceiverProxyWithInternal;
 
 // One negotiated media connection with the media server. Made and
 // initialised by the factory, which hands out only its proxy. It owns the
