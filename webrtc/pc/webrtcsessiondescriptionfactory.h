@@ -49,8 +49,7 @@ class DescriptionFactorySession {
 
 // Hands the description factory's certificate generator the callback it
 // reports to and turns the report into signals.
-class WebRtcCertificateGeneratorCallback : public rtc::RTCCertificateGeneratorCallback,
-                                           public sigslot::has_slots<> {
+class WebRtcCertificateGeneratorCallback : public rtc::RTCCertificateGeneratorCallback {
  public:
   void OnSuccess(const rtc::scoped_refptr<rtc::RTCCertificate>& certificate) override;
   void OnFailure() override;
@@ -137,6 +136,13 @@ class WebRtcSessionDescriptionFactory : public rtc::MessageHandler,
   void Enqueue(CreateSessionDescriptionRequest request);
   void InternalCreateOffer(CreateSessionDescriptionRequest request);
   void InternalCreateAnswer(CreateSessionDescriptionRequest request);
+  // Stamps |desc| with the session id and the next version, adds the local
+  // candidates of the contents that keep their ICE credentials and posts it;
+  // posts |failure_text| when there is no description.
+  void PostNewDescription(CreateSessionDescriptionRequest& request,
+                          const std::string& type,
+                          std::unique_ptr<cricket::SessionDescription> desc,
+                          const std::string& failure_text);
   // Adds the local candidates of |content_name| that |dest| lacks.
   void CopyCandidatesFromSessionDescription(const SessionDescriptionInterface* source,
                                             const std::string& content_name,
