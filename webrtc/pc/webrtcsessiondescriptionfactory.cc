@@ -312,7 +312,7 @@ void WebRtcSessionDescriptionFactory::PostNewDescription(
 void WebRtcSessionDescriptionFactory::CopyCandidatesFromSessionDescription(
     const SessionDescriptionInterface* source,
     const std::string& content_name,
-    SessionDescriptionInterface* dest) const {
+    SessionDescriptionInterface* dest) {
   if (!source)
     return;
   const std::vector<cricket::SessionContent>& contents = source->description()->contents();

@@ -113,6 +113,12 @@ class WebRtcSessionDescriptionFactory : public rtc::MessageHandler,
 
   void OnMessage(rtc::Message* msg) override;
 
+  // Adds the candidates of |source|'s content |content_name| that |dest|
+  // lacks, at the same media section; nothing without either.
+  static void CopyCandidatesFromSessionDescription(const SessionDescriptionInterface* source,
+                                                   const std::string& content_name,
+                                                   SessionDescriptionInterface* dest);
+
   // Emitted once, when the certificate becomes known.
   sigslot::signal1<const rtc::scoped_refptr<rtc::RTCCertificate>&> SignalCertificateReady;
 
@@ -143,10 +149,6 @@ class WebRtcSessionDescriptionFactory : public rtc::MessageHandler,
                           const std::string& type,
                           std::unique_ptr<cricket::SessionDescription> desc,
                           const std::string& failure_text);
-  // Adds the local candidates of |content_name| that |dest| lacks.
-  void CopyCandidatesFromSessionDescription(const SessionDescriptionInterface* source,
-                                            const std::string& content_name,
-                                            SessionDescriptionInterface* dest) const;
   void FailPendingRequests(const std::string& reason);
   void PostCreateSessionDescriptionFailed(CreateSessionDescriptionObserver* observer,
                                           const std::string& error);
