@@ -37,6 +37,7 @@ class Candidate;
 class PortAllocator;
 struct PortServerReportRecord;
 class VideoCapturer;
+struct ZephrinRtcError;
 }  // namespace cricket
 
 namespace rtc {
@@ -235,8 +236,9 @@ class PeerConnectionObserver {
                           const std::vector<rtc::scoped_refptr<MediaStreamInterface>>& /*streams*/) {}
   // A TURN allocation outcome flagged for reporting.
   virtual void OnAllocation(const cricket::PortServerReportRecord& /*allocation*/) {}
-  // A refused STUN binding request in the Zephrin connect mode.
-  virtual void OnZephrinRtcError(const RTCError& /*error*/) {}
+  // A refused STUN binding request in the Zephrin connect mode, as the
+  // transport reported it.
+  virtual void OnZephrinRtcError(const cricket::ZephrinRtcError& /*error*/) {}
 
  protected:
   virtual ~PeerConnectionObserver() = default;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "webrtc/api/peerconnectioninterface.h"
-#include "webrtc/api/rtcerror.h"
 #include "webrtc/p2p/base/candidate.h"
+#include "webrtc/p2p/base/connection.h"
 
 namespace webrtc {
 
@@ -21,7 +21,7 @@ class IceObserver {
   virtual void OnIceCandidatesRemoved(const std::vector<cricket::Candidate>& candidates) = 0;
   virtual void OnIceConnectionReceivingChange(bool receiving) = 0;
   // The transport controller's RTC error, unchanged.
-  virtual void OnZephrinRtcError(const RTCError& error) = 0;
+  virtual void OnZephrinRtcError(const cricket::ZephrinRtcError& error) = 0;
 
  protected:
   virtual ~IceObserver() = default;

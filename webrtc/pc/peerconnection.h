@@ -139,7 +139,7 @@ class PeerConnection : public PeerConnectionInterface,
   void OnIceCandidate(std::unique_ptr<IceCandidateInterface> candidate) override;
   void OnIceCandidatesRemoved(const std::vector<cricket::Candidate>& candidates) override;
   void OnIceConnectionReceivingChange(bool receiving) override;
-  void OnZephrinRtcError(const RTCError& error) override;
+  void OnZephrinRtcError(const cricket::ZephrinRtcError& error) override;
 
   // The session options of an offer or answer; false for receive values
   // outside -1..1 or refused answer constraints.
