@@ -8,7 +8,6 @@
 #include "webrtc/p2p/base/connection.h"
 #include "webrtc/pc/datachannel.h"
 #include "webrtc/pc/jseptransport.h"
-#include "webrtc/pc/peerconnection.h"
 #include "webrtc/pc/videochannel.h"
 #include "webrtc/pc/voicechannel.h"
 #include "webrtc/rtc_base/location.h"
@@ -87,7 +86,8 @@ void ExtractBweStats(const cricket::BandwidthEstimationInfo& info,
 
 }  // namespace
 
-StatsCollector::StatsCollector(PeerConnection* pc) : pc_(pc) {}
+StatsCollector::StatsCollector(std::unique_ptr<StatsCollectorSource> source)
+    : source_(std::move(source)) {}
 
 StatsCollector::~StatsCollector() {
   if (!cycles_started_)
@@ -157,9 +157,9 @@ void StatsCollector::GetStats(MediaStreamTrackInterface* track,
       reports->push_back(report);
     return;
   }
-  if (WebRtcSession* session = pc_->session()) {
+  if (source_->has_session()) {
     if (const StatsReport* report = reports_.Find(StatsReport::NewTypedId(
-            StatsReport::kStatsReportTypeSession, session->id())))
+            StatsReport::kStatsReportTypeSession, source_->session_id())))
       reports->push_back(report);
   }
   const std::string track_id = track->id();
@@ -184,10 +184,9 @@ bool StatsCollector::StartRefresh() {
       last_refresh_time_ + kMinRefreshIntervalMs > now)
     return false;
   last_refresh_time_ = now;
-  WebRtcSession* session = pc_->session();
-  if (!session)
+  if (!source_->has_session())
     return false;
-  session_closed_.store(session->state() == WebRtcSession::STATE_CLOSED);
+  session_closed_.store(source_->session_closed());
   return true;
 }
 
@@ -208,8 +207,7 @@ void StatsCollector::UpdateStats(
     PeerConnectionInterface::StatsOutputLevel /* level */) {
   if (!StartRefresh())
     return;
-  WebRtcSession* session = pc_->session();
-  if (std::unique_ptr<ChannelNamePairs> names = session->GetChannelNamePairs())
+  if (std::unique_ptr<ChannelNamePairs> names = source_->GetChannelNamePairs())
     channel_names_buffer_.Write(*names);
   if (session_stats_buffer_.empty() && !cycles_started_)
     StartCycles();
@@ -245,8 +243,8 @@ void StatsCollector::UpdateStats(
   // The buffers may hold figures of a channel the session has dropped
   // since: there is no transport to name, so the refresh ends as when the
   // transport is missing.
-  cricket::VoiceChannel* voice_channel = session->voice_channel();
-  cricket::VideoChannel* video_channel = session->video_channel();
+  cricket::VoiceChannel* voice_channel = source_->voice_channel();
+  cricket::VideoChannel* video_channel = source_->video_channel();
   if (!voice_channel || !video_channel) {
     RTC_LOG(LS_WARNING) << "Stats of a channel that no longer exists";
     return;
@@ -274,38 +272,36 @@ void StatsCollector::UpdateStats(
 }
 
 void StatsCollector::MakeSessionReport() {
-  WebRtcSession* session = pc_->session();
   StatsReport* report = reports_.ReplaceOrAddNew(StatsReport::NewTypedId(
-      StatsReport::kStatsReportTypeSession, session->id()));
+      StatsReport::kStatsReportTypeSession, source_->session_id()));
   report->set_timestamp(last_refresh_time_);
   report->AddBoolean(StatsReport::kStatsValueNameInitiator,
-                     session->initial_offerer());
+                     source_->initial_offerer());
 }
 
 void StatsCollector::ExtractSessionInfo() {
   MakeSessionReport();
-  std::unique_ptr<SessionStats> stats = pc_->session()->GetStats_s();
+  std::unique_ptr<SessionStats> stats = source_->GetStats_s();
   if (stats)
     ExtractSessionStats(*stats, /*with_certificates=*/true);
 }
 
 void StatsCollector::ExtractSessionStats(const SessionStats& stats,
                                          bool with_certificates) {
-  WebRtcSession* session = pc_->session();
   proxy_to_transport_ = stats.proxy_to_transport;
   for (const auto& transport : stats.transport_stats) {
     const std::string& transport_name = transport.first;
     StatsReport::Id local_cert_id, remote_cert_id;
     if (with_certificates) {
       rtc::scoped_refptr<rtc::RTCCertificate> certificate;
-      if (session->GetLocalCertificate(transport_name, &certificate) &&
+      if (source_->GetLocalCertificate(transport_name, &certificate) &&
           certificate) {
         if (StatsReport* report =
                 AddCertificateReports(&certificate->ssl_certificate()))
           local_cert_id = report->id();
       }
       std::unique_ptr<rtc::SSLCertificate> remote_certificate =
-          session->GetRemoteSSLCertificate(transport_name);
+          source_->GetRemoteSSLCertificate(transport_name);
       if (remote_certificate) {
         if (StatsReport* report =
                 AddCertificateReports(remote_certificate.get()))
@@ -358,7 +354,7 @@ void StatsCollector::AddTransportChannelReports(
   for (const cricket::PortServerReportRecord& allocation :
        stats.relay_port_infos) {
     if (allocation.pending)
-      pc_->ReportAllocation(allocation);
+      source_->ReportAllocation(allocation);
   }
 }
 
@@ -487,16 +483,16 @@ StatsReport* StatsCollector::AddCertificateReports(
 }
 
 cricket::BandwidthEstimationInfo StatsCollector::BuildBandwidthInfo(
-    WebRtcSession* session) {
-  const Call::Stats call_stats = session->GetCallStats();
+    CallStatsCursor* cursor) {
+  const Call::Stats call_stats = source_->GetCallStats(cursor);
   cricket::BandwidthEstimationInfo info;
   info.available_send_bandwidth = call_stats.send_bandwidth_bps;
   info.available_recv_bandwidth = call_stats.recv_bandwidth_bps;
   info.bucket_delay = call_stats.pacer_delay_ms;
-  info.twcc_loss_rate = call_stats.loss_rate;
-  info.twcc_rtt = static_cast<int32_t>(call_stats.rtt_ms);
-  info.twcc_rtt_max = static_cast<int32_t>(call_stats.max_rtt_ms);
-  if (cricket::VideoChannel* video_channel = session->video_channel())
+  info.twcc_loss_rate = call_stats.twcc_loss_rate;
+  info.twcc_rtt = static_cast<int32_t>(call_stats.twcc_rtt_ms);
+  info.twcc_rtt_max = static_cast<int32_t>(call_stats.twcc_rtt_max_ms);
+  if (cricket::VideoChannel* video_channel = source_->video_channel())
     video_channel->FillBitrateInfo(&info);
   return info;
 }
@@ -505,7 +501,7 @@ void StatsCollector::ExtractBweInfo() {
   if (session_closed_.load())
     return;
   const cricket::BandwidthEstimationInfo info =
-      BuildBandwidthInfo(pc_->session());
+      BuildBandwidthInfo(&refresh_call_cursor_);
   ExtractBweStats(info, last_refresh_time_,
                   reports_.FindOrAddNew(StatsReport::NewBandwidthEstimationId()));
   if (info.twcc_rtt > 0) {
@@ -517,7 +513,7 @@ void StatsCollector::ExtractBweInfo() {
 }
 
 void StatsCollector::ExtractVoiceInfo() {
-  cricket::VoiceChannel* channel = pc_->session()->voice_channel();
+  cricket::VoiceChannel* channel = source_->voice_channel();
   if (!channel)
     return;
   cricket::VoiceMediaInfo info;
@@ -537,7 +533,7 @@ void StatsCollector::ExtractVoiceInfo() {
 }
 
 void StatsCollector::ExtractVideoInfo() {
-  cricket::VideoChannel* channel = pc_->session()->video_channel();
+  cricket::VideoChannel* channel = source_->video_channel();
   if (!channel)
     return;
   cricket::VideoMediaInfo info;
@@ -558,7 +554,7 @@ void StatsCollector::ExtractVideoInfo() {
 
 void StatsCollector::ExtractDataInfo() {
   rtc::Thread::ScopedDisallowBlockingCalls no_blocking_calls;
-  for (const auto& channel : pc_->sctp_data_channels()) {
+  for (const auto& channel : source_->sctp_data_channels()) {
     StatsReport* report = reports_.ReplaceOrAddNew(StatsReport::NewTypedIntId(
         StatsReport::kStatsReportTypeDataChannel, channel->id()));
     report->set_timestamp(last_refresh_time_);
@@ -588,10 +584,8 @@ StatsReport::Id StatsCollector::GetTransportIdFromProxy(
 }
 
 void StatsCollector::StartCycles() {
-  WebRtcSession* session = pc_->session();
-  cycle_session_ = session;
-  network_thread_ = session->network_thread();
-  worker_thread_ = session->worker_thread();
+  network_thread_ = source_->network_thread();
+  worker_thread_ = source_->worker_thread();
   cycles_started_ = true;
   PostNetworkCycle(0);
   PostWorkerCycle(0);
@@ -614,13 +608,13 @@ void StatsCollector::PostWorkerCycle(int delay_ms) {
 void StatsCollector::OnMessage(rtc::Message* message) {
   switch (message->message_id) {
     case kNetworkCycle:
-      RunNetworkCycle(message->pdata);
+      RunNetworkCycle(message->data);
       break;
     case kWorkerCycle:
       RunWorkerCycle();
       break;
     default:
-      delete message->pdata;
+      delete message->data;
       break;
   }
 }
@@ -629,7 +623,7 @@ void StatsCollector::RunNetworkCycle(rtc::MessageData* data) {
   std::unique_ptr<ChannelNamesData> names(static_cast<ChannelNamesData*>(data));
   if (names) {
     if (std::unique_ptr<SessionStats> stats =
-            cycle_session_->GetStats_n(names->names))
+            source_->GetStats_n(names->names))
       session_stats_buffer_.Write(*stats);
   }
   PostNetworkCycle(kCyclePeriodMs);
@@ -639,9 +633,9 @@ void StatsCollector::RunWorkerCycle() {
   if (session_closed_.load())
     return;
   const cricket::BandwidthEstimationInfo bandwidth =
-      BuildBandwidthInfo(cycle_session_);
-  cricket::VoiceChannel* voice_channel = cycle_session_->voice_channel();
-  cricket::VideoChannel* video_channel = cycle_session_->video_channel();
+      BuildBandwidthInfo(&worker_call_cursor_);
+  cricket::VoiceChannel* voice_channel = source_->voice_channel();
+  cricket::VideoChannel* video_channel = source_->video_channel();
   cricket::VoiceMediaInfo voice;
   cricket::VideoMediaInfo video;
   bool complete = voice_channel && video_channel;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,10 +13,11 @@
 #include "webrtc/api/mediastreaminterface.h"
 #include "webrtc/api/peerconnectioninterface.h"
 #include "webrtc/api/statstypes.h"
+#include "webrtc/call/callrttmaxtracker.h"
 #include "webrtc/media/base/mediachannel.h"
 #include "webrtc/pc/rtpsender.h"
 #include "webrtc/pc/statscollectordoublebuffer.h"
-#include "webrtc/pc/webrtcsession.h"
+#include "webrtc/pc/statscollectorsource.h"
 #include "webrtc/rtc_base/messagehandler.h"
 
 namespace cricket {
@@ -51,6 +53,7 @@ class StatsCollector : public rtc::MessageHandler,
  public:
   // |pc| owns this collector and outlives it.
   explicit StatsCollector(PeerConnection* pc);
+  explicit StatsCollector(std::unique_ptr<StatsCollectorSource> source);
   // Waits for a cycle running on the network or worker thread and removes
   // the cycles' pending messages, so none runs on a destroyed collector.
   ~StatsCollector() override;
@@ -143,8 +146,9 @@ class StatsCollector : public rtc::MessageHandler,
   StatsReport* AddCertificateReports(const rtc::SSLCertificate* cert);
 
   // The record both refreshes and the worker cycle build: the call's
-  // figures plus, with a video channel, its send bitrates.
-  cricket::BandwidthEstimationInfo BuildBandwidthInfo(WebRtcSession* session);
+  // figures (the RTT maximum since |cursor|'s last read) plus, with a video
+  // channel, its send bitrates.
+  cricket::BandwidthEstimationInfo BuildBandwidthInfo(CallStatsCursor* cursor);
 
   void StartCycles();
   void RunNetworkCycle(rtc::MessageData* data);
@@ -154,7 +158,7 @@ class StatsCollector : public rtc::MessageHandler,
 
   StatsCollection reports_;
   std::map<std::string, StatsReport*> track_reports_;
-  PeerConnection* const pc_;
+  const std::unique_ptr<StatsCollectorSource> source_;
   double last_refresh_time_ = 0;
   std::map<std::string, std::string> proxy_to_transport_;
   std::vector<std::pair<AudioTrackInterface*, uint32_t>> local_audio_tracks_;
@@ -171,10 +175,14 @@ class StatsCollector : public rtc::MessageHandler,
   // Handed over by the refreshes for the worker cycle, which must not read
   // the session's state from its own thread.
   std::atomic<bool> session_closed_{false};
-  // The session and its threads, taken when the cycles start.
-  WebRtcSession* cycle_session_ = nullptr;
+  // The session's threads, taken when the cycles start.
   rtc::Thread* network_thread_ = nullptr;
   rtc::Thread* worker_thread_ = nullptr;
+  // Each reader of the call's statistics gets the RTT maximum since its
+  // own last read: one for the blocking refresh (signalling thread), one
+  // for the worker cycle.
+  CallStatsCursor refresh_call_cursor_;
+  CallStatsCursor worker_call_cursor_;
 };
 
 }  // namespace webrtc

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "webrtc/pc/peerconnection.h"
 #include "webrtc/pc/statscollector.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/thread.h"
@@ -401,16 +400,15 @@ void StatsCollector::ExtractVideoReports(const cricket::VideoMediaInfo& info,
 
 bool StatsCollector::GetTrackIdBySsrc(uint32_t ssrc, std::string* track_id,
                                       StatsReport::Direction direction) {
-  WebRtcSession* session = pc_->session();
   if (direction == StatsReport::kSend) {
-    if (!session->GetLocalTrackIdBySsrc(ssrc, track_id)) {
+    if (!source_->GetLocalTrackIdBySsrc(ssrc, track_id)) {
       RTC_LOG(LS_WARNING) << "The SSRC " << ssrc
                           << " is not associated with a sending track";
       return false;
     }
     return true;
   }
-  if (!session->GetRemoteTrackIdBySsrc(ssrc, track_id)) {
+  if (!source_->GetRemoteTrackIdBySsrc(ssrc, track_id)) {
     RTC_LOG(LS_WARNING) << "The SSRC " << ssrc
                         << " is not associated with a receiving track";
     return false;
@@ -489,7 +487,7 @@ void StatsCollector::UpdateReportFromAudioTrack(AudioTrackInterface* track,
 }
 
 void StatsCollector::ExtractSenderInfo() {
-  for (const auto& sender : pc_->GetSenders()) {
+  for (const auto& sender : source_->GetSenders()) {
     if (sender->ssrc() == 0)
       continue;
     rtc::scoped_refptr<MediaStreamTrackInterface> track = sender->track();
