@@ -207,8 +207,7 @@ void StatsCollector::UpdateStats(
     PeerConnectionInterface::StatsOutputLevel /* level */) {
   if (!StartRefresh())
     return;
-  if (std::unique_ptr<ChannelNamePairs> names = source_->GetChannelNamePairs())
-    channel_names_buffer_.Write(*names);
+  channel_names_buffer_.Write(source_->GetChannelNamePairs());
   if (session_stats_buffer_.empty() && !cycles_started_)
     StartCycles();
 

@@ -33,9 +33,7 @@ class ScriptedStatsSource : public StatsCollectorSource {
   bool session_closed() const override { return closed.load(); }
   cricket::VoiceChannel* voice_channel() override { return voice.load(); }
   cricket::VideoChannel* video_channel() override { return video.load(); }
-  std::unique_ptr<ChannelNamePairs> GetChannelNamePairs() override {
-    return std::make_unique<ChannelNamePairs>(names);
-  }
+  ChannelNamePairs GetChannelNamePairs() override { return names; }
   std::unique_ptr<SessionStats> GetStats_s() override {
     ++blocking_fetches;
     return CopyStats();

@@ -3,9 +3,7 @@
 
 #include <stdint.h>
 
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +11,7 @@
 #include "webrtc/api/rtpsenderinterface.h"
 #include "webrtc/call/call.h"
 #include "webrtc/p2p/base/port.h"
-#include "webrtc/pc/jseptransport.h"
+#include "webrtc/pc/webrtcsession.h"
 #include "webrtc/rtc_base/rtccertificate.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 #include "webrtc/rtc_base/sslidentity.h"
@@ -30,21 +28,6 @@ class Thread;
 namespace webrtc {
 
 class PeerConnection;
-
-// TEMPORARY until the session's declaration lands: its statistics records.
-struct SessionStats {
-  std::map<std::string, std::string> proxy_to_transport;
-  std::map<std::string, cricket::TransportStats> transport_stats;
-};
-struct ChannelNamePair {
-  std::string content_name;
-  std::string transport_name;
-};
-struct ChannelNamePairs {
-  std::optional<ChannelNamePair> voice;
-  std::optional<ChannelNamePair> video;
-  std::optional<ChannelNamePair> data;
-};
 
 // What the legacy statistics collector reads of its peer connection and
 // the peer connection's session, in the session's own terms. The
@@ -69,7 +52,7 @@ class StatsCollectorSource {
   // cycle, on the worker thread.
   virtual cricket::VoiceChannel* voice_channel() = 0;
   virtual cricket::VideoChannel* video_channel() = 0;
-  virtual std::unique_ptr<ChannelNamePairs> GetChannelNamePairs() = 0;
+  virtual ChannelNamePairs GetChannelNamePairs() = 0;
   // Fetched from the network thread; null when a transport's statistics
   // cannot be had.
   virtual std::unique_ptr<SessionStats> GetStats_s() = 0;
