@@ -287,7 +287,7 @@ class SessionHarness {
         cricket::CryptoOptions(), "call-1");
     controller_ = controller.get();
     session = std::make_unique<WebRtcSession>(
-        nullptr, channel_manager_.get(), cricket::MediaConfig(), nullptr,
+        call, channel_manager_.get(), cricket::MediaConfig(), nullptr,
         threads_.network.get(), threads_.worker.get(), threads_.signaling,
         nullptr, std::move(controller), std::move(sctp_factory));
     session->set_ice_observer(&ice_observer);
@@ -329,6 +329,7 @@ class SessionHarness {
   std::unique_ptr<cricket::ChannelManager> channel_manager_;
   RTCConfiguration config_;
   PeerConnectionFactoryInterface::Options options_;
+  Call* call = nullptr;  // the session's call, none by default
   RecordingIceObserver ice_observer;
   CountingTransportController* controller_ = nullptr;
   std::unique_ptr<WebRtcSession> session;
