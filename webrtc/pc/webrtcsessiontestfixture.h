@@ -39,11 +39,18 @@ class CountingTransportController : public cricket::TransportController {
           return live;
         });
   }
-  // The scripted ICE transport of a pair, null when none.
+  // The scripted transports of a pair, null when none.
+  cricket::ScriptedDtlsTransport* dtls(const std::string& name,
+                                       int component) {
+    auto it = dtls_.find(Key(name, component));
+    return it == dtls_.end()
+               ? nullptr
+               : static_cast<cricket::ScriptedDtlsTransport*>(it->second);
+  }
   cricket::ScriptedIceTransport* ice(const std::string& name, int component) {
-    cricket::DtlsTransportInternal* dtls = dtls_[Key(name, component)];
-    return dtls ? static_cast<cricket::ScriptedIceTransport*>(
-                      dtls->ice_transport())
+    cricket::ScriptedDtlsTransport* pair = dtls(name, component);
+    return pair ? static_cast<cricket::ScriptedIceTransport*>(
+                      pair->ice_transport())
                 : nullptr;
   }
 
