@@ -11,6 +11,10 @@
 #include "webrtc/call/fakecall.h"
 #include "webrtc/media/base/fakemediaengine.h"
 #include "webrtc/media/base/fakevideocapturer.h"
+#include "webrtc/p2p/client/basicportallocator.h"
+#include "webrtc/api/peerconnectionproxy.h"
+#include "webrtc/pc/peerconnection.h"
+#include "webrtc/rtc_base/rtccertificategenerator.h"
 #include "webrtc/rtc_base/thread.h"
 
 namespace webrtc {
@@ -20,6 +24,41 @@ using FactoryProxy = PeerConnectionFactoryProxyWithInternal<PeerConnectionFactor
 
 PeerConnectionFactory* Inner(const rtc::scoped_refptr<PeerConnectionFactoryInterface>& proxy) {
   return static_cast<FactoryProxy*>(proxy.get())->internal();
+}
+
+class QuietObserver : public PeerConnectionObserver {
+ public:
+  void OnSignalingChange(PeerConnectionInterface::SignalingState) override {}
+  void OnAddStream(rtc::scoped_refptr<MediaStreamInterface>) override {}
+  void OnRemoveStream(rtc::scoped_refptr<MediaStreamInterface>) override {}
+  void OnDataChannel(rtc::scoped_refptr<DataChannelInterface>) override {}
+  void OnRenegotiationNeeded() override {}
+  void OnIceConnectionChange(PeerConnectionInterface::IceConnectionState) override {}
+  void OnIceGatheringChange(PeerConnectionInterface::IceGatheringState) override {}
+  void OnIceCandidate(const IceCandidateInterface*) override {}
+};
+
+// Records the ignore mask it is given and the thread that gives it.
+class RecordingPortAllocator : public cricket::BasicPortAllocator {
+ public:
+  RecordingPortAllocator(rtc::NetworkManager* network_manager, int* mask, rtc::Thread** thread)
+      : cricket::BasicPortAllocator(network_manager, nullptr), mask_(mask), thread_(thread) {}
+  void SetNetworkIgnoreMask(int network_ignore_mask) override {
+    *mask_ = network_ignore_mask;
+    *thread_ = rtc::Thread::Current();
+    cricket::BasicPortAllocator::SetNetworkIgnoreMask(network_ignore_mask);
+  }
+
+ private:
+  int* const mask_;
+  rtc::Thread** const thread_;
+};
+
+RTCConfiguration ConfigurationWithCertificate() {
+  RTCConfiguration configuration;
+  configuration.certificates.push_back(
+      rtc::RTCCertificateGenerator::GenerateCertificate(rtc::KeyParams::ECDSA(), std::nullopt));
+  return configuration;
 }
 
 class PeerConnectionFactoryTest : public testing::Test {
@@ -177,6 +216,73 @@ TEST_F(PeerConnectionFactoryTest, OptionsDefaultsAndCopy) {
   factory->SetOptions(changed);
   EXPECT_EQ(0x4, Inner(factory)->options().network_ignore_mask);
   EXPECT_TRUE(Inner(factory)->options().crypto_options.enable_gcm_suites);
+}
+
+TEST_F(PeerConnectionFactoryTest, PeerConnectionGetsACallOnlyWithAMediaEngineAndACallFactory) {
+  struct Case {
+    bool media_engine, call_factory;
+  } cases[] = {{true, true}, {false, true}, {true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.media_engine) + std::to_string(c.call_factory));
+    auto call_factory = std::make_unique<FakeCallFactory>();
+    FakeCallFactory* calls = call_factory.get();
+    rtc::scoped_refptr<PeerConnectionFactoryInterface> factory = Make(
+        c.media_engine ? std::make_unique<cricket::FakeMediaEngine>() : nullptr,
+        c.call_factory ? std::move(call_factory) : nullptr);
+    ASSERT_TRUE(factory);
+    QuietObserver observer;
+    rtc::scoped_refptr<PeerConnectionInterface> pc =
+        factory->CreatePeerConnection(ConfigurationWithCertificate(), nullptr, nullptr, &observer);
+    ASSERT_TRUE(pc);
+    EXPECT_FALSE(pc->StartRtcEventLog(3, 1000));
+    if (!c.media_engine || !c.call_factory) {
+      EXPECT_EQ(nullptr, pc->GetCall());
+      continue;
+    }
+    ASSERT_EQ(1, calls->calls_created);
+    EXPECT_EQ(calls->last_call, pc->GetCall());
+    EXPECT_EQ(worker_.get(), calls->created_on);
+    const Call::Config& config = calls->last_call->config();
+    EXPECT_EQ(30000, config.bitrate_config.min_bitrate_bps);
+    EXPECT_EQ(300000, config.bitrate_config.start_bitrate_bps);
+    EXPECT_EQ(2000000, config.bitrate_config.max_bitrate_bps);
+    EXPECT_NE(nullptr, config.event_log);
+    EXPECT_EQ(nullptr, config.audio_processing);
+    rtc::Thread* destroyed_on = nullptr;
+    calls->last_call->set_destroyed_on(&destroyed_on);
+    pc->Close();
+    pc = nullptr;
+    EXPECT_EQ(worker_.get(), destroyed_on);
+  }
+}
+
+TEST_F(PeerConnectionFactoryTest, PortAllocatorIgnoresTheOptionsAdapterMaskSetOnTheNetworkThread) {
+  rtc::scoped_refptr<PeerConnectionFactoryInterface> factory = Make(nullptr);
+  ASSERT_TRUE(factory);
+  rtc::BasicNetworkManager network_manager;
+  QuietObserver observer;
+  struct Case {
+    std::optional<int> option;
+    int expected;
+  } cases[] = {{std::nullopt, 0x10}, {0x4, 0x4}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    if (c.option) {
+      PeerConnectionFactoryInterface::Options options;
+      options.network_ignore_mask = *c.option;
+      factory->SetOptions(options);
+    }
+    int mask = -1;
+    rtc::Thread* thread = nullptr;
+    rtc::scoped_refptr<PeerConnectionInterface> pc = factory->CreatePeerConnection(
+        ConfigurationWithCertificate(),
+        std::make_unique<RecordingPortAllocator>(&network_manager, &mask, &thread), nullptr,
+        &observer);
+    ASSERT_TRUE(pc);
+    EXPECT_EQ(c.expected, mask);
+    EXPECT_EQ(network_.get(), thread);
+    pc->Close();
+  }
 }
 
 TEST_F(PeerConnectionFactoryTest, VideoSourceOverAPlainCapturerTakesItOver) {
