@@ -1,4 +1,4 @@
-// The proxies the peer connection layer hands out, one table: which thread
+// The ten proxies the peer connection layer hands out, one table: which thread
 // each runs its operations on, inline on the owning thread, results intact
 // across threads, and where the inner object dies.
 
@@ -14,6 +14,7 @@
 #include "webrtc/api/mediastreamproxy.h"
 #include "webrtc/api/mediastreamtrackproxy.h"
 #include "webrtc/api/peerconnectionfactoryproxy.h"
+#include "webrtc/api/peerconnectionproxy.h"
 #include "webrtc/api/rtpreceiverinterface.h"
 #include "webrtc/api/rtpsenderinterface.h"
 #include "webrtc/api/videosourceproxy.h"
@@ -23,6 +24,8 @@
 #include "webrtc/pc/datachannel.h"
 #include "webrtc/pc/dtmfsender.h"
 #include "webrtc/pc/mediastream.h"
+#include "webrtc/pc/peerconnection.h"
+#include "webrtc/pc/peerconnectionfactory.h"
 #include "webrtc/pc/scriptedrtpendpoints.h"
 #include "webrtc/pc/videotrack.h"
 #include "webrtc/pc/videotracksource.h"
@@ -196,10 +199,21 @@ class TracedFactory : public Traced<PeerConnectionFactoryInterface> {
   void StopRtcEventLog() override {}
 };
 
+class TracedPeerConnection : public Traced<PeerConnection> {
+ public:
+  using Traced::Traced;
+  SignalingState signaling_state() override {
+    Ran();
+    return kHaveLocalOffer;
+  }
+};
+
 // One proxy over a traced inner object: an operation of the signalling
 // thread with its result as text, and for the video proxies a sink
 // operation of the worker.
 struct MadeProxy {
+  // What the inner object needs, released after the proxy.
+  rtc::scoped_refptr<rtc::RefCountInterface> keep;
   rtc::scoped_refptr<rtc::RefCountInterface> proxy;
   std::function<std::string()> call;
   std::function<void()> sink_call;
@@ -234,13 +248,13 @@ std::vector<ProxyCase> Cases() {
        [](rtc::Thread* s, rtc::Thread*, Trace* t) {
          auto proxy = Wrap<MediaStreamProxyWithInternal<MediaStream>>(
              s, new rtc::RefCountedObject<TracedStream>(t, "unused"));
-         return MadeProxy{proxy, [p = proxy.get()] { return p->label(); }, nullptr};
+         return MadeProxy{nullptr, proxy, [p = proxy.get()] { return p->label(); }, nullptr};
        }},
       {"audio track", "microphone",
        [](rtc::Thread* s, rtc::Thread*, Trace* t) {
          auto proxy = Wrap<AudioTrackProxyWithInternal<AudioTrack>>(
              s, new rtc::RefCountedObject<TracedAudioTrack>(t, "unused", nullptr));
-         return MadeProxy{proxy, [p = proxy.get()] { return p->id(); }, nullptr};
+         return MadeProxy{nullptr, proxy, [p = proxy.get()] { return p->id(); }, nullptr};
        }},
       {"video track", "camera",
        [](rtc::Thread* s, rtc::Thread* w, Trace* t) {
@@ -249,7 +263,7 @@ std::vector<ProxyCase> Cases() {
                     t, "unused", new rtc::RefCountedObject<VideoTrackSource>(nullptr, false),
                     nullptr));
          VideoTrackInterface* p = proxy.get();
-         return MadeProxy{proxy, [p] { return p->id(); },
+         return MadeProxy{nullptr, proxy, [p] { return p->id(); },
                           [p] {
                             p->AddOrUpdateSink(&null_sink, rtc::VideoSinkWants());
                             p->RemoveSink(&null_sink);
@@ -260,7 +274,7 @@ std::vector<ProxyCase> Cases() {
          auto proxy = WrapWithWorker<VideoTrackSourceProxyWithInternal<VideoTrackSource>>(
              s, w, new rtc::RefCountedObject<TracedVideoSource>(t, nullptr, false));
          VideoTrackSourceInterface* p = proxy.get();
-         return MadeProxy{proxy,
+         return MadeProxy{nullptr, proxy,
                           [p] { return p->needs_denoising().value_or(false) ? "denoise" : ""; },
                           [p] {
                             p->AddOrUpdateSink(&null_sink, rtc::VideoSinkWants());
@@ -271,7 +285,7 @@ std::vector<ProxyCase> Cases() {
        [](rtc::Thread* s, rtc::Thread*, Trace* t) {
          auto proxy = Wrap<RtpSenderProxyWithInternal<ScriptedRtpSender>>(
              s, new rtc::RefCountedObject<TracedSender>(t, cricket::MEDIA_TYPE_VIDEO, nullptr, 0u));
-         return MadeProxy{proxy,
+         return MadeProxy{nullptr, proxy,
                           [p = proxy.get()] {
                             std::vector<std::string> ids = p->stream_ids();
                             return ids.size() == 2 ? ids[0] + "+" + ids[1] : std::string();
@@ -284,14 +298,14 @@ std::vector<ProxyCase> Cases() {
              s, new rtc::RefCountedObject<TracedReceiver>(
                     t, cricket::MEDIA_TYPE_VIDEO, nullptr,
                     std::vector<std::optional<uint32_t>>{}));
-         return MadeProxy{proxy, [p = proxy.get()] { return p->id(); }, nullptr};
+         return MadeProxy{nullptr, proxy, [p = proxy.get()] { return p->id(); }, nullptr};
        }},
       {"data channel", "\x01hello binary",
        [](rtc::Thread* s, rtc::Thread*, Trace* t) {
          auto* inner = new rtc::RefCountedObject<TracedDataChannel>(t, nullptr, cricket::DCT_RTP,
                                                                     "chat");
          auto proxy = Wrap<DataChannelProxyWithInternal<DataChannel>>(s, inner);
-         return MadeProxy{proxy,
+         return MadeProxy{nullptr, proxy,
                           [p = proxy.get(), inner] {
                             const char bytes[] = "\x01hello";
                             DataBuffer buffer(rtc::CopyOnWriteBuffer(bytes, 6), true);
@@ -303,17 +317,36 @@ std::vector<ProxyCase> Cases() {
        [](rtc::Thread* s, rtc::Thread*, Trace* t) {
          auto proxy = Wrap<DtmfSenderProxyWithInternal<DtmfSender>>(
              s, new rtc::RefCountedObject<TracedDtmfSender>(t, nullptr, s, nullptr));
-         return MadeProxy{proxy, [p = proxy.get()] { return p->tones(); }, nullptr};
+         return MadeProxy{nullptr, proxy, [p = proxy.get()] { return p->tones(); }, nullptr};
        }},
       {"peer connection factory", "local stream",
        [](rtc::Thread* s, rtc::Thread*, Trace* t) {
          auto proxy = Wrap<PeerConnectionFactoryProxyWithInternal<PeerConnectionFactoryInterface>>(
              s, new rtc::RefCountedObject<TracedFactory>(t));
-         return MadeProxy{proxy,
+         return MadeProxy{nullptr, proxy,
                           [p = proxy.get()] {
                             rtc::scoped_refptr<MediaStreamInterface> stream =
                                 p->CreateLocalMediaStream("local stream");
                             return stream ? stream->label() : std::string();
+                          },
+                          nullptr};
+       }},
+      {"peer connection", "have local offer",
+       [](rtc::Thread* s, rtc::Thread* w, Trace* t) {
+         rtc::scoped_refptr<PeerConnectionFactoryInterface> factory =
+             CreateModularPeerConnectionFactory(nullptr, w, s, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+         PeerConnectionFactory* inner_factory =
+             static_cast<PeerConnectionFactoryProxyWithInternal<PeerConnectionFactory>*>(
+                 factory.get())
+                 ->internal();
+         auto proxy = Wrap<PeerConnectionProxyWithInternal<PeerConnection>>(
+             s, new rtc::RefCountedObject<TracedPeerConnection>(t, inner_factory, nullptr, nullptr));
+         return MadeProxy{factory, proxy,
+                          [p = proxy.get()] {
+                            return p->signaling_state() == PeerConnectionInterface::kHaveLocalOffer
+                                       ? "have local offer"
+                                       : "";
                           },
                           nullptr};
        }},
