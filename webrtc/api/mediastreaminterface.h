@@ -138,6 +138,21 @@ class AudioSourceInterface : public MediaSourceInterface {
 
 // The audio processing statistics of a track; no track offers one yet.
 class AudioProcessorInterface : public rtc::RefCountInterface {
+ public:
+  // All zero and false until the processor fills them.
+  struct AudioProcessorStats {
+    bool typing_noise_detected = false;
+    int echo_return_loss = 0;
+    int echo_return_loss_enhancement = 0;
+    int echo_delay_median_ms = 0;
+    int echo_delay_std_ms = 0;
+    float aec_quality_min = 0;
+    float residual_echo_likelihood = 0;
+    float residual_echo_likelihood_recent_max = 0;
+    float aec_divergent_filter_fraction = 0;
+  };
+  virtual void GetStats(AudioProcessorStats* stats) = 0;
+
  protected:
   ~AudioProcessorInterface() override = default;
 };

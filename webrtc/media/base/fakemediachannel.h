@@ -286,8 +286,11 @@ class FakeVideoMediaChannel : public FakeMediaChannelImpl<VideoMediaChannel> {
     info->transmit_bitrate += 1000;
   }
   bool GetStats(VideoMediaInfo* info) override {
+    *info = stats;
     return Answer("GetStats", std::to_string(info != nullptr));
   }
+
+  VideoMediaInfo stats;
 };
 
 class FakeDataMediaChannel : public FakeMediaChannelImpl<DataMediaChannel> {

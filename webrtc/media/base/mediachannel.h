@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,22 +56,197 @@ struct MediaConfig {
   bool enable_dscp = false;
 };
 
-struct MediaSenderInfo {
+// One SSRC of a send or receive stream and when its figures were taken.
+struct SsrcSenderInfo {
   uint32_t ssrc = 0;
-  int64_t bytes_sent = 0;
-  int packets_sent = 0;
+  double timestamp = 0;  // ms
 };
-struct MediaReceiverInfo {
+struct SsrcReceiverInfo {
   uint32_t ssrc = 0;
-  int64_t bytes_rcvd = 0;
-  int packets_rcvd = 0;
+  double timestamp = 0;  // ms
 };
 
-// The statistics of a voice or video media channel.
-struct VoiceMediaInfo {
-  std::vector<MediaSenderInfo> senders;
-  std::vector<MediaReceiverInfo> receivers;
+// What every send stream reports; the first local entry names the stream.
+struct MediaSenderInfo {
+  // The SSRC of the first local entry, 0 when there is none.
+  uint32_t ssrc() const { return local_stats.empty() ? 0 : local_stats[0].ssrc; }
+  void add_ssrc(uint32_t ssrc) { local_stats.push_back({ssrc, 0}); }
+
+  std::vector<SsrcSenderInfo> local_stats;
+  std::vector<SsrcReceiverInfo> remote_stats;
+  std::string codec_name;
+  std::optional<int> codec_payload_type;
+  int64_t bytes_sent = 0;
+  int64_t bitrate_sent = 0;
+  int64_t media_bitrate_sent = 0;
+  int64_t padding_bitrate_sent = 0;
+  int packets_sent = 0;
+  int packets_lost = 0;
+  float fraction_lost = 0;
+  int packets_sent_per_second = 0;
+  int packets_lost_per_second = 0;
+  int64_t rtt_ms = -1;  // -1: not known
 };
+
+// What every receive stream reports.
+struct MediaReceiverInfo {
+  uint32_t ssrc() const { return local_stats.empty() ? 0 : local_stats[0].ssrc; }
+  void add_ssrc(uint32_t ssrc) { local_stats.push_back({ssrc, 0}); }
+
+  std::vector<SsrcReceiverInfo> local_stats;
+  std::vector<SsrcSenderInfo> remote_stats;
+  std::string codec_name;
+  std::optional<int> codec_payload_type;
+  int64_t bytes_rcvd = 0;
+  int64_t bitrate_rcvd = 0;
+  int packets_rcvd = 0;
+  int packets_lost = 0;
+  float fraction_lost = 0;
+  int packets_rcvd_per_second = 0;
+  int packets_lost_per_second = 0;
+};
+
+struct VoiceSenderInfo : public MediaSenderInfo {
+  int jitter_ms = 0;
+  int audio_level = -1;  // negative: not known
+  int echo_return_loss = -100;  // -100: not known
+  int echo_return_loss_enhancement = -100;
+  float aec_quality_min = -1;
+  int echo_delay_median_ms = -1;
+  int echo_delay_std_ms = -1;
+  float residual_echo_likelihood = -1;
+  float residual_echo_likelihood_recent_max = -1;
+  bool typing_noise_detected = false;
+  int max_audio_delay = -1;
+  int min_audio_delay = -1;
+  int avg_audio_delay = -1;
+  int all_audio_uplink_delay = -1;
+};
+
+struct VoiceReceiverInfo : public MediaReceiverInfo {
+  int jitter_ms = 0;
+  int jitter_buffer_ms = 0;
+  int jitter_buffer_preferred_ms = 0;
+  int delay_estimate_ms = 0;
+  int audio_level = -1;  // negative: not known
+  float expand_rate = 0;
+  float speech_expand_rate = 0;
+  float secondary_decoded_rate = 0;
+  float accelerate_rate = 0;
+  float preemptive_expand_rate = 0;
+  uint16_t cumulative_expand = 0;
+  int stutter_duration = 0;
+  int stutter_count = 0;
+  int decoding_calls_to_silence_generator = 0;
+  int decoding_calls_to_neteq = 0;
+  int decoding_normal = 0;
+  int decoding_plc = 0;
+  int decoding_cng = 0;
+  int decoding_plc_cng = 0;
+  int decoding_muted_output = 0;
+  int64_t capture_start_ntp_time_ms = -1;
+  int base_rate = 0;
+  int retrans_rate = 0;
+  int fec_rate = 0;
+  int recover_rate = 0;
+  int base_loss = 0;
+  int after_retrans_loss = 0;
+  int all_loss = 0;
+  int base_min_interval_ms = 0;
+  int base_max_interval_ms = 0;
+  int statis_total_count = 0;
+  uint8_t jitter_peaks_found = 0;
+  float neteq_packet_loss_rate = 0;
+  float neteq_packet_discard_rate = 0;
+  int clockdrift_ppm = 0;
+  int added_zero_samples = 0;
+  int mean_waiting_time_ms = 0;
+  int median_waiting_time_ms = 0;
+  int min_waiting_time_ms = 0;
+  int max_waiting_time_ms = 0;
+  int all_audio_downlink_delay = 0;
+  int audio_receive_quality = 0;
+};
+
+struct VideoSenderInfo : public MediaSenderInfo {
+  // Bits of |adapt_reason|.
+  enum AdaptReason { ADAPTREASON_CPU = 1, ADAPTREASON_BANDWIDTH = 2 };
+
+  std::string encoder_implementation_name;
+  int adapt_reason = 0;
+  int adapt_changes = 0;
+  int avg_encode_ms = 0;
+  int encode_usage_percent = 0;
+  int firs_rcvd = 0;
+  int plis_rcvd = 0;
+  int nacks_rcvd = 0;
+  int send_frame_width = 0;
+  int send_frame_height = 0;
+  int framerate_input = 0;
+  int framerate_sent = 0;
+  int frames_encoded = 0;
+  std::optional<uint64_t> qp_sum;
+  int64_t qp_average = 0;
+  int suspended_from_bitrate = 0;
+  int suspended_from_source = 0;
+  int mca_video_bitrate = 0;
+  int mca_nacks_bitrate = 0;
+  int mca_fec_bitrate = 0;
+  int mca_total_bitrate = 0;
+  int input_frame_interval_min = 0;
+  int input_frame_interval_max = 0;
+  int encode_frame_interval_min = 0;
+  int encode_frame_interval_max = 0;
+  int sent_frame_interval_min = 0;
+  int sent_frame_interval_max = 0;
+  int frame_sent_delay_ms = 0;
+};
+
+struct VideoReceiverInfo : public MediaReceiverInfo {
+  std::string decoder_implementation_name;
+  std::optional<uint64_t> qp_sum;
+  int64_t qp_average = 0;
+  int received_frame_interval_min = 0;
+  int received_frame_interval_max = 0;
+  int decode_frame_interval_min = 0;
+  int decode_frame_interval_max = 0;
+  int output_frame_interval_min = 0;
+  int output_frame_interval_max = 0;
+  int framing_delay = 0;
+  int base_rate = 0;
+  int retrans_rate = 0;
+  int fec_rate = 0;
+  int recover_rate = 0;
+  int base_loss = 0;
+  int after_retrans_loss = 0;
+  int all_loss = 0;
+  int base_min_interval_ms = 0;
+  int base_max_interval_ms = 0;
+  int statis_total_count = 0;
+  int frames_received = 0;
+  int frames_decoded = 0;
+  int frames_rendered = 0;
+  int firs_sent = 0;
+  int plis_sent = 0;
+  int nacks_sent = 0;
+  int frame_width = 0;
+  int frame_height = 0;
+  int framerate_rcvd = 0;
+  int framerate_decoded = 0;
+  int framerate_output = 0;
+  int decode_ms = 0;
+  int max_decode_ms = 0;
+  int jitter_buffer_ms = 0;
+  int min_playout_delay_ms = 0;
+  int render_delay_ms = 0;
+  int target_delay_ms = 0;
+  int current_delay_ms = 0;
+  int64_t capture_start_ntp_time_ms = -1;
+  int suspended_received = 0;
+  int64_t frame_process_avg_duration = 0;
+};
+
+// The send-side estimate of a call plus the video channel's bitrates.
 struct BandwidthEstimationInfo {
   int available_send_bandwidth = 0;
   int available_recv_bandwidth = 0;
@@ -78,12 +254,30 @@ struct BandwidthEstimationInfo {
   int actual_enc_bitrate = 0;
   int retransmit_bitrate = 0;
   int transmit_bitrate = 0;
+  int64_t bucket_delay = 0;
+  int8_t twcc_loss_rate = 0;
+  int twcc_rtt = 0;
+  int twcc_rtt_max = 0;
+};
+
+// Payload type -> codec of a channel's send or receive side.
+using RtpCodecParametersMap = std::map<int, webrtc::RtpCodecParameters>;
+
+// The statistics of a voice or video media channel.
+struct VoiceMediaInfo {
+  void Clear() { *this = VoiceMediaInfo(); }
+  std::vector<VoiceSenderInfo> senders;
+  std::vector<VoiceReceiverInfo> receivers;
+  RtpCodecParametersMap send_codecs;
+  RtpCodecParametersMap receive_codecs;
 };
 struct VideoMediaInfo {
   void Clear() { *this = VideoMediaInfo(); }
-  std::vector<MediaSenderInfo> senders;
-  std::vector<MediaReceiverInfo> receivers;
+  std::vector<VideoSenderInfo> senders;
+  std::vector<VideoReceiverInfo> receivers;
   std::vector<BandwidthEstimationInfo> bw_estimations;
+  RtpCodecParametersMap send_codecs;
+  RtpCodecParametersMap receive_codecs;
 };
 
 using RtpSource = webrtc::RtpSource;
