@@ -13,48 +13,49 @@ PCClient::PCClient(
     : factory_(std::move(factory)),
       call_id_(call_id),
       event_listener_(std::move(event_listener)),
-      sdp_listener_(std::move(sdp_listener)) {}
+      sdp_listener_(std::move(sdp_listener)) {
+  RTC_LOG(LS_INFO) << "PCClient::ctor";
+}
 
-PCClient::~PCClient() = default;
+PCClient::~PCClient() {
+  RTC_LOG(LS_INFO) << "PCClient::~dtor";
+}
 
-int32_t PCClient::Init(std::shared_ptr<TurnServerInfo> /*turn_servers*/,
-                       rtc::scoped_refptr<rtc::RTCCertificate> /*certificate*/) {
-  // No media stack yet: the factory cannot make peer connections.
-  RTC_LOG(LS_ERROR) << "Failed to initialize PeerConnection, call_id:"
-                    << call_id_ << ", the media stack is not available yet";
+int32_t PCClient::Initialize(std::shared_ptr<TurnServerInfo> /*turn_servers*/,
+                             rtc::scoped_refptr<rtc::RTCCertificate> /*certificate*/) {
+  RTC_LOG(LS_ERROR) << "Failed to initialize PeerConnection";
   return kInitFailed;
 }
 
-void PCClient::CreateOffer(const std::string& /*invoke_id*/) {}
+void PCClient::CreateLocalOffer(const std::string& /*invoke_id*/) {}
 
 int32_t PCClient::AddLocalStreams(const PublishConfig& /*config*/) {
-  RTC_LOG(LS_WARNING) << "Adding stream to PeerConnection failed";
-  return -1;
+  return kInitFailed;
 }
 
-void PCClient::SetTrackTypeMap(const std::map<std::string, uint16_t>&) {}
+void PCClient::SetTrackPriorityMap(const std::map<std::string, uint16_t>&) {}
 
 void PCClient::RecreateLocalVideoSource(const PublishConfig& /*config*/) {}
 
-bool PCClient::IsLocalMediaEnabled(const std::string& track_label) {
+bool PCClient::IsLocalTrackEnabled(const std::string& track_label) {
   RTC_LOG(LS_WARNING) << "it's not found rtp sender by track_label:"
                       << track_label;
   return false;
 }
 
-int32_t PCClient::SetLocalMediaEnabled(const std::string& track_label, bool) {
+int32_t PCClient::SetLocalTrackEnabled(const std::string& track_label, bool) {
   RTC_LOG(LS_WARNING) << "it's not found rtp sender by track_label:"
                       << track_label;
   return kNoSender;
 }
 
-bool PCClient::IsRemoteMediaEnabled(const std::string& track_label) {
+bool PCClient::IsRemoteTrackEnabled(const std::string& track_label) {
   RTC_LOG(LS_WARNING) << "it's not found rtp receiver by track_label:"
                       << track_label;
   return false;
 }
 
-int32_t PCClient::SetRemoteMediaEnabled(const std::string& track_label, bool) {
+int32_t PCClient::SetRemoteTrackEnabled(const std::string& track_label, bool) {
   RTC_LOG(LS_WARNING) << "it's not found rtp receiver by track_label:"
                       << track_label;
   return kNoReceiver;
@@ -66,11 +67,11 @@ rtc::scoped_refptr<webrtc::VideoTrackInterface> PCClient::GetVideoTrack(
   return nullptr;
 }
 
-uint32_t PCClient::GetSsrc(const std::string&) {
+uint32_t PCClient::GetSsrcByTrackLabel(const std::string&, const std::string&) {
   return 0;
 }
 
-bool PCClient::SetMaxBitrateBps(const std::string&, const std::string&, int) {
+bool PCClient::SetSenderMaxBitrate(const std::string&, const std::string&, int) {
   return false;
 }
 
@@ -79,44 +80,47 @@ bool PCClient::SetMaxBitrateBpsandMaxFramerate(const std::string& stream_label,
                                                int max_bitrate_bps,
                                                int max_framerate) {
   RTC_LOG(LS_INFO) << "SetMaxBitrateBpsandMaxFramerate---stream_label:"
-                   << stream_label << ", track_label:" << track_label
-                   << ", max_bitrate_bps:" << max_bitrate_bps
-                   << ", max_framerate:" << max_framerate;
+                   << stream_label << ",track_label:" << track_label
+                   << ",max_bitrate_bps:" << max_bitrate_bps
+                   << ",max_framerate:" << max_framerate;
   return false;
 }
 
-int32_t PCClient::SetRemoteDescription(const std::string&,
-                                       const std::string&,
-                                       const std::string&,
-                                       std::string* error) {
+int32_t PCClient::ApplyRemoteAnswer(const std::string&,
+                                    const std::string&,
+                                    const std::string&,
+                                    std::string* error) {
   *error = "no peer connection";
-  return kSdpParseFailed;
+  return kInitFailed;
 }
 
-int32_t PCClient::AnswerOffer(const std::string&,
-                              const std::string&,
-                              const std::string&,
-                              bool,
-                              bool,
-                              std::string* error) {
+int32_t PCClient::ApplyRemoteDescription(const std::string&,
+                                         const std::string&,
+                                         const std::string&,
+                                         std::string* error) {
   *error = "no peer connection";
-  return kSdpParseFailed;
+  return kInitFailed;
 }
 
-int32_t PCClient::RemoveLocalStreams() {
-  return 0;
+int32_t PCClient::ApplyRemoteOffer(const std::string&,
+                                   const std::string&,
+                                   const std::string&,
+                                   bool,
+                                   bool,
+                                   std::string* error) {
+  *error = "no peer connection";
+  return kInitFailed;
 }
 
-int32_t PCClient::ClosePeerConnection() {
-  return 0;
-}
+void PCClient::RemoveAllStreams() {}
 
-void PCClient::Close() {}
+void PCClient::ReleasePeerConnection() {}
 
-void PCClient::ClearPacketsBySsrc(uint32_t ssrc, int ignore_ms) {
+void PCClient::ClosePeerConnection() {}
+
+void PCClient::ClearPacketsBySsrc(uint32_t ssrc, int64_t ignore_ms) {
   RTC_LOG(LS_INFO) << "ClearPacketsBySsrc, call_id:" << call_id_
                    << ", ssrc:" << ssrc << ", ignore_ms:" << ignore_ms;
-  RTC_LOG(LS_WARNING) << "it's not found fec receiver, call_id:" << call_id_;
 }
 
-void PCClient::GetStats() {}
+void PCClient::CollectStats() {}

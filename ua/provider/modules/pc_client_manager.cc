@@ -108,7 +108,7 @@ void PCClientManager::ClearPCClients() {
 
 void PCClientManager::CloseAllPeerConnections() {
   for (auto& entry : clients_)
-    entry.second->Close();
+    entry.second->ClosePeerConnection();
 }
 
 PCClient* PCClientManager::FindPCClient(const std::string& call_id) const {
