@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "webrtc/rtc_base/refcount.h"
+
 // The interfaces only name the ICE transport's records; the API stays below
 // the transport's module.
 namespace cricket {
@@ -70,6 +72,29 @@ class SessionDescriptionInterface {
       size_t mediasection_index) const = 0;
   // The SDP text; false when none was written.
   virtual bool ToString(std::string* out) const = 0;
+};
+
+// Told the outcome of CreateOffer or CreateAnswer, always after the call
+// returned.
+class CreateSessionDescriptionObserver : public rtc::RefCountInterface {
+ public:
+  // Ownership of |desc| passes to the observer.
+  virtual void OnSuccess(SessionDescriptionInterface* desc) = 0;
+  virtual void OnFailure(const std::string& error) = 0;
+
+ protected:
+  ~CreateSessionDescriptionObserver() override = default;
+};
+
+// Told the outcome of SetLocalDescription or SetRemoteDescription, always
+// after the call returned.
+class SetSessionDescriptionObserver : public rtc::RefCountInterface {
+ public:
+  virtual void OnSuccess() = 0;
+  virtual void OnFailure(const std::string& error) = 0;
+
+ protected:
+  ~SetSessionDescriptionObserver() override = default;
 };
 
 }  // namespace webrtc

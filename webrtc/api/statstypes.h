@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "webrtc/rtc_base/refcount.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
@@ -394,6 +395,9 @@ class StatsCollection {
  private:
   Container list_;
 };
+
+// The reports handed to a statistics observer; the collector owns them.
+typedef std::vector<const StatsReport*> StatsReports;
 
 }  // namespace webrtc
 

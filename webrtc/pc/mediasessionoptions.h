@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "webrtc/api/cryptooptions.h"
 #include "webrtc/api/mediatypes.h"
 #include "webrtc/p2p/base/transportdescription.h"
 #include "webrtc/p2p/base/transportdescriptionfactory.h"
@@ -15,12 +16,6 @@ enum DataChannelKind {
   DCT_NONE = 0,
   DCT_RTP = 1,
   DCT_SCTP = 2,
-};
-
-struct CryptoOptions {
-  // The AEAD AES-GCM SRTP suites may be offered and accepted.
-  bool enable_gcm_suites = false;
-  bool encrypt_header_extensions = false;
 };
 
 struct SendStreamOptions {
