@@ -117,6 +117,16 @@ void PCEventListener::OnAllocation(PCClient* client,
     listener_->OnAllocation(client->call_id(), &allocation);
 }
 
+void PCEventListener::OnRemoteAnswerRefused(PCClient* client,
+                                            const std::string& error) {
+  if (!listener_)
+    return;
+  ProviderErrorInfo info;
+  info.code = kAnswerNotApplied;
+  info.message = error;
+  listener_->OnError(client->call_id(), info);
+}
+
 void PCEventListener::OnCollectStats(
     const std::string& call_id,
     const std::vector<CollectedStatsReport>* reports) {

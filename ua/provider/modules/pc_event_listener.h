@@ -42,6 +42,9 @@ class PCEventListener : public rtc::RefCountInterface {
   void OnIceGatheringComplete(PCClient* client, const std::string& json);
   void OnIceCandidate(PCClient* client, const std::string& candidate_json);
   void OnAllocation(PCClient* client, const RelayAllocationInfo& allocation);
+  // The peer connection refused the server's answer to the publish offer:
+  // reported as an error 0x01010112.
+  void OnRemoteAnswerRefused(PCClient* client, const std::string& error);
   void OnCollectStats(const std::string& call_id,
                       const std::vector<CollectedStatsReport>* reports);
   void OnLiveStreamingTrackAdded(const std::string& call_id,

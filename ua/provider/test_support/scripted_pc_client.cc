@@ -54,7 +54,7 @@ void ScriptedPCClient::EmitGatheringComplete() {
 }
 
 ScriptedPCClient::ScriptedPCClient(
-    rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal> factory,
+    rtc::scoped_refptr<ProviderPeerConnectionFactory> factory,
     const std::string& call_id,
     rtc::scoped_refptr<PCEventListener> event_listener,
     rtc::scoped_refptr<CreateSdpListener> sdp_listener,
@@ -221,7 +221,7 @@ ScopedScriptedPCClients::ScopedScriptedPCClients()
   ScriptedPCClient::ClearLog();
   std::shared_ptr<PCClientScript> script = script_;
   PCClientManager::SetClientCreatorForTesting(
-      [script](rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal>
+      [script](rtc::scoped_refptr<ProviderPeerConnectionFactory>
                    factory,
                const std::string& call_id,
                rtc::scoped_refptr<PCEventListener> event_listener,

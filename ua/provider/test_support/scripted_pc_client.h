@@ -37,7 +37,7 @@ struct PCClientScript {
 class ScriptedPCClient : public PCClient {
  public:
   ScriptedPCClient(
-      rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal> factory,
+      rtc::scoped_refptr<ProviderPeerConnectionFactory> factory,
       const std::string& call_id,
       rtc::scoped_refptr<PCEventListener> event_listener,
       rtc::scoped_refptr<CreateSdpListener> sdp_listener,
