@@ -103,6 +103,12 @@ R MarshalCall(rtc::Thread* thread, const rtc::Location& location, F&& functor) {
   return call.MoveResult();
 }
 
+// The result type's default value; void for void.
+template <typename R>
+R ProxyDefault() {
+  return R();
+}
+
 // The part every proxy shares: its threads, the inner reference and its own
 // count.
 template <class Interface, class Internal>
@@ -206,6 +212,43 @@ class ProxyWithInternalBase : public Interface {
   r method(t1 a1, t2 a2, t3 a3) override {                                                   \
     return PROXY_CALL_ON(                                                                    \
         signaling_thread_, r, method,                                                        \
+        this->c_->method(std::forward<t1>(a1), std::forward<t2>(a2), std::forward<t3>(a3))); \
+  }
+#define PROXY_CONSTMETHOD1(r, method, t1)                                                       \
+  r method(t1 a1) const override {                                                              \
+    return PROXY_CALL_ON(signaling_thread_, r, method, this->c_->method(std::forward<t1>(a1))); \
+  }
+#define PROXY_METHOD4(r, method, t1, t2, t3, t4)                                            \
+  r method(t1 a1, t2 a2, t3 a3, t4 a4) override {                                           \
+    return PROXY_CALL_ON(signaling_thread_, r, method,                                      \
+                         this->c_->method(std::forward<t1>(a1), std::forward<t2>(a2),       \
+                                          std::forward<t3>(a3), std::forward<t4>(a4)));     \
+  }
+#define PROXY_METHOD5(r, method, t1, t2, t3, t4, t5)                                        \
+  r method(t1 a1, t2 a2, t3 a3, t4 a4, t5 a5) override {                                    \
+    return PROXY_CALL_ON(signaling_thread_, r, method,                                      \
+                         this->c_->method(std::forward<t1>(a1), std::forward<t2>(a2),       \
+                                          std::forward<t3>(a3), std::forward<t4>(a4),       \
+                                          std::forward<t5>(a5)));                           \
+  }
+// For proxies that may wrap no object (one made over a failed creation):
+// over no object the call answers the result type's default at once and
+// touches nothing.
+#define PROXY_NULLABLE_CALL(r, method, call)                                \
+  (this->c_ ? PROXY_CALL_ON(signaling_thread_, r, method, call)            \
+            : ::webrtc::ProxyDefault<r>())
+#define PROXY_NULLABLE_METHOD0(r, method) \
+  r method() override { return PROXY_NULLABLE_CALL(r, method, this->c_->method()); }
+#define PROXY_NULLABLE_CONSTMETHOD0(r, method) \
+  r method() const override { return PROXY_NULLABLE_CALL(r, method, this->c_->method()); }
+#define PROXY_NULLABLE_METHOD1(r, method, t1)                                         \
+  r method(t1 a1) override {                                                          \
+    return PROXY_NULLABLE_CALL(r, method, this->c_->method(std::forward<t1>(a1)));    \
+  }
+#define PROXY_NULLABLE_METHOD3(r, method, t1, t2, t3)                                    \
+  r method(t1 a1, t2 a2, t3 a3) override {                                               \
+    return PROXY_NULLABLE_CALL(                                                          \
+        r, method,                                                                       \
         this->c_->method(std::forward<t1>(a1), std::forward<t2>(a2), std::forward<t3>(a3))); \
   }
 #define PROXY_WORKER_METHOD1(r, method, t1)                                                  \

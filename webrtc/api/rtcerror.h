@@ -38,6 +38,8 @@ class RTCError {
   static RTCError OK() { return RTCError(); }
 
   RTCErrorType type() const { return type_; }
+  // Keeps the message.
+  void set_type(RTCErrorType type) { type_ = type; }
   const char* message() const {
     return owns_message_ ? owned_message_.c_str() : static_message_;
   }

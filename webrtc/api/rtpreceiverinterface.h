@@ -8,6 +8,7 @@
 
 #include "webrtc/api/mediastreaminterface.h"
 #include "webrtc/api/mediatypes.h"
+#include "webrtc/api/proxy.h"
 #include "webrtc/api/rtpparameters.h"
 #include "webrtc/api/rtpsource.h"
 
@@ -41,6 +42,18 @@ class RtpReceiverInterface : public rtc::RefCountInterface {
  protected:
   ~RtpReceiverInterface() override = default;
 };
+
+// RtpReceiverProxyWithInternal<Internal>: every operation on the
+// signalling thread.
+BEGIN_PROXY_MAP(RtpReceiver)
+PROXY_CONSTMETHOD0(rtc::scoped_refptr<MediaStreamTrackInterface>, track)
+PROXY_CONSTMETHOD0(cricket::MediaType, media_type)
+PROXY_CONSTMETHOD0(std::string, id)
+PROXY_CONSTMETHOD0(RtpParameters, GetParameters)
+PROXY_METHOD1(bool, SetParameters, const RtpParameters&)
+PROXY_METHOD1(void, SetObserver, RtpReceiverEventObserver*)
+PROXY_CONSTMETHOD0(std::vector<RtpSource>, GetSources)
+END_PROXY_MAP()
 
 }  // namespace webrtc
 

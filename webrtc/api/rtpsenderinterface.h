@@ -9,6 +9,7 @@
 #include "webrtc/api/dtmfsenderinterface.h"
 #include "webrtc/api/mediastreaminterface.h"
 #include "webrtc/api/mediatypes.h"
+#include "webrtc/api/proxy.h"
 #include "webrtc/api/rtpparameters.h"
 
 namespace webrtc {
@@ -46,6 +47,21 @@ class RtpSenderInterface : public rtc::RefCountInterface {
  protected:
   ~RtpSenderInterface() override = default;
 };
+
+// RtpSenderProxyWithInternal<Internal>: every operation on the signalling
+// thread.
+BEGIN_PROXY_MAP(RtpSender)
+PROXY_METHOD1(bool, SetTrack, MediaStreamTrackInterface*)
+PROXY_CONSTMETHOD0(rtc::scoped_refptr<MediaStreamTrackInterface>, track)
+PROXY_CONSTMETHOD0(uint32_t, ssrc)
+PROXY_CONSTMETHOD0(cricket::MediaType, media_type)
+PROXY_CONSTMETHOD0(std::string, id)
+PROXY_CONSTMETHOD0(std::vector<std::string>, stream_ids)
+PROXY_CONSTMETHOD0(RtpParameters, GetParameters)
+PROXY_METHOD1(bool, SetParameters, const RtpParameters&)
+PROXY_CONSTMETHOD0(rtc::scoped_refptr<DtmfSenderInterface>, GetDtmfSender)
+PROXY_METHOD1(void, SetObserver, RtpSenderEventObserver*)
+END_PROXY_MAP()
 
 }  // namespace webrtc
 

@@ -5,6 +5,18 @@ namespace webrtc {
 
 // Enumerated counters a metrics observer counts.
 enum PeerConnectionEnumCounterType {
+  kEnumCounterAddressFamily = 0,
+  // Candidate pair types of the best connection, by its protocol.
+  kEnumCounterIceCandidatePairTypeUdp = 1,
+  kEnumCounterIceCandidatePairTypeTcp = 2,
+  // Negotiated SRTP and SSL suites, per transport.
+  kEnumCounterAudioSrtpCipher = 3,
+  kEnumCounterAudioSslCipher = 4,
+  kEnumCounterVideoSrtpCipher = 5,
+  kEnumCounterVideoSslCipher = 6,
+  kEnumCounterDataSrtpCipher = 7,
+  kEnumCounterDataSslCipher = 8,
+  kEnumCounterDtlsHandshakeError = 9,
   kEnumCounterIceRegathering = 10,
   kEnumCounterIceRestart = 11,
 };
@@ -16,6 +28,9 @@ class MetricsObserverInterface {
   // |counter_max|).
   virtual void IncrementEnumCounter(PeerConnectionEnumCounterType type, int counter,
                                     int counter_max) = 0;
+  // Counts |counter| of |type|, whose values are sparse and unbounded.
+  virtual void IncrementSparseEnumCounter(PeerConnectionEnumCounterType type,
+                                          int counter) = 0;
 
  protected:
   virtual ~MetricsObserverInterface() = default;

@@ -73,7 +73,7 @@ std::vector<webrtc::RtpExtension> BaseChannel::GetFilteredRtpHeaderExtensions(
       RTC_FROM_HERE_WITH_FUNCTION("GetFilteredRtpHeaderExtensions"), [this] {
         return rtp_dtls_transport_ &&
                rtp_dtls_transport_->crypto_options()
-                   .enable_encrypted_rtp_header_extensions;
+                   .encrypt_header_extensions;
       });
   if (encrypted_allowed)
     return webrtc::DropDuplicateRtpExtensions(extensions);

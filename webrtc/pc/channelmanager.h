@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "webrtc/media/base/mediaengine.h"
+#include "webrtc/pc/channelmanagerinterface.h"
 #include "webrtc/pc/rtpdatachannel.h"
 #include "webrtc/pc/videochannel.h"
 #include "webrtc/pc/voicechannel.h"
@@ -20,7 +21,7 @@ namespace cricket {
 // Either engine may be missing (the media engine is not available yet in
 // production): the lists stay empty and creation answers null with a log
 // line.
-class ChannelManager {
+class ChannelManager : public ChannelManagerInterface {
  public:
   ChannelManager(std::unique_ptr<MediaEngineInterface> media_engine,
                  std::unique_ptr<DataEngineInterface> data_engine,
@@ -39,15 +40,15 @@ class ChannelManager {
   bool initialized() const { return init_done_; }
 
   // Each fills the caller's list; untouched when the engine is missing.
-  void GetSupportedAudioSendCodecs(std::vector<AudioCodec>* codecs) const;
-  void GetSupportedAudioReceiveCodecs(std::vector<AudioCodec>* codecs) const;
+  void GetSupportedAudioSendCodecs(std::vector<AudioCodec>* codecs) const override;
+  void GetSupportedAudioReceiveCodecs(std::vector<AudioCodec>* codecs) const override;
   void GetSupportedAudioRtpHeaderExtensions(
-      std::vector<webrtc::RtpExtension>* extensions) const;
+      std::vector<webrtc::RtpExtension>* extensions) const override;
   // Without "rtx" unless enabled, without "rsfec" in web-compatible mode.
-  void GetSupportedVideoCodecs(std::vector<VideoCodec>* codecs) const;
+  void GetSupportedVideoCodecs(std::vector<VideoCodec>* codecs) const override;
   void GetSupportedVideoRtpHeaderExtensions(
-      std::vector<webrtc::RtpExtension>* extensions) const;
-  void GetSupportedDataCodecs(std::vector<DataCodec>* codecs) const;
+      std::vector<webrtc::RtpExtension>* extensions) const override;
+  void GetSupportedDataCodecs(std::vector<DataCodec>* codecs) const override;
 
   // New channels owned by the manager, or null. Without an RTCP transport
   // the channel requires RTCP multiplexing.

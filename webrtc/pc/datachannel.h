@@ -9,6 +9,7 @@
 #include <string>
 
 #include "webrtc/api/datachannelinterface.h"
+#include "webrtc/api/proxy.h"
 #include "webrtc/media/base/mediachannel.h"
 #include "webrtc/pc/mediasessionoptions.h"
 #include "webrtc/rtc_base/messagehandler.h"
@@ -195,6 +196,29 @@ class DataChannel : public DataChannelInterface,
   PacketQueue queued_received_data_;
   PacketQueue queued_send_data_;
 };
+
+// DataChannelProxyWithInternal<Internal>: every operation on the
+// signalling thread.
+BEGIN_PROXY_MAP(DataChannel)
+PROXY_METHOD1(void, RegisterObserver, DataChannelObserver*)
+PROXY_METHOD0(void, UnregisterObserver)
+PROXY_CONSTMETHOD0(std::string, label)
+PROXY_CONSTMETHOD0(bool, reliable)
+PROXY_CONSTMETHOD0(bool, ordered)
+PROXY_CONSTMETHOD0(uint16_t, maxRetransmitTime)
+PROXY_CONSTMETHOD0(uint16_t, maxRetransmits)
+PROXY_CONSTMETHOD0(std::string, protocol)
+PROXY_CONSTMETHOD0(bool, negotiated)
+PROXY_CONSTMETHOD0(int, id)
+PROXY_CONSTMETHOD0(DataChannelInterface::DataState, state)
+PROXY_CONSTMETHOD0(uint32_t, messages_sent)
+PROXY_CONSTMETHOD0(uint64_t, bytes_sent)
+PROXY_CONSTMETHOD0(uint32_t, messages_received)
+PROXY_CONSTMETHOD0(uint64_t, bytes_received)
+PROXY_CONSTMETHOD0(uint64_t, buffered_amount)
+PROXY_METHOD0(void, Close)
+PROXY_METHOD1(bool, Send, const DataBuffer&)
+END_PROXY_MAP()
 
 }  // namespace webrtc
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "webrtc/api/dtmfsenderinterface.h"
+#include "webrtc/api/proxy.h"
 #include "webrtc/rtc_base/messagehandler.h"
 #include "webrtc/rtc_base/sigslot.h"
 #include "webrtc/rtc_base/thread.h"
@@ -65,6 +66,20 @@ class DtmfSender : public DtmfSenderInterface,
   int duration_;
   int inter_tone_gap_;
 };
+
+// DtmfSenderProxyWithInternal<Internal>: every operation on the signalling
+// thread. The audio sender makes it even when the DTMF sender could not be
+// made; over no object it answers false, empty or 0.
+BEGIN_PROXY_MAP(DtmfSender)
+PROXY_NULLABLE_METHOD1(void, RegisterObserver, DtmfSenderObserver*)
+PROXY_NULLABLE_METHOD0(void, UnregisterObserver)
+PROXY_NULLABLE_METHOD0(bool, CanInsertDtmf)
+PROXY_NULLABLE_METHOD3(bool, InsertDtmf, const std::string&, int, int)
+PROXY_NULLABLE_CONSTMETHOD0(const AudioTrackInterface*, track)
+PROXY_NULLABLE_CONSTMETHOD0(std::string, tones)
+PROXY_NULLABLE_CONSTMETHOD0(int, duration)
+PROXY_NULLABLE_CONSTMETHOD0(int, inter_tone_gap)
+END_PROXY_MAP()
 
 }  // namespace webrtc
 

@@ -10,6 +10,7 @@
 
 #include "webrtc/api/mediaconstraints/rtcconfiguration.h"
 #include "webrtc/api/peerconnectioninterface.h"
+#include "webrtc/media/base/streamparams.h"
 #include "webrtc/pc/datachannel.h"
 #include "webrtc/pc/iceobserver.h"
 #include "webrtc/pc/mediasessionoptions.h"
@@ -19,7 +20,9 @@
 #include "webrtc/pc/streamcollection.h"
 #include "webrtc/p2p/base/port.h"
 #include "webrtc/p2p/client/portallocator.h"
+#include "webrtc/rtc_base/location.h"
 #include "webrtc/rtc_base/messagehandler.h"
+#include "webrtc/rtc_base/sslstreamadapter.h"
 #include "webrtc/rtc_base/rtccertificategenerator.h"
 #include "webrtc/rtc_base/sigslot.h"
 
@@ -31,10 +34,6 @@ class RTCStatsCollector;
 class RtcEventLog;
 class StatsCollector;
 class WebRtcSession;
-template <class Internal>
-class RtpSenderProxyWithInternal;
-template <class Internal>
-class RtpReceiverProxyWithInternal;
 
 // One negotiated media connection with the media server. Made and
 // initialised by the factory, which hands out only its proxy. It owns the
@@ -187,6 +186,80 @@ class PeerConnection : public PeerConnectionInterface,
 
   typedef RtpSenderProxyWithInternal<RtpSenderInternal> SenderProxy;
   typedef RtpReceiverProxyWithInternal<RtpReceiverInternal> ReceiverProxy;
+
+  bool IsClosed() const;
+  // Closed, or being destroyed: ICE events go nowhere.
+  bool IceEventsRefused() const;
+
+  // Offers and answers.
+  void AddSendStreams(cricket::MediaSessionOptions* session_options) const;
+  void DiscardCandidatePool(const rtc::Location& location);
+  void PostSetSessionDescriptionSuccess(SetSessionDescriptionObserver* observer,
+                                        const rtc::Location& location);
+  void PostSetSessionDescriptionFailure(SetSessionDescriptionObserver* observer,
+                                        const std::string& error);
+  void PostCreateSessionDescriptionFailure(CreateSessionDescriptionObserver* observer,
+                                           const std::string& error);
+  void OnSetDescriptionMessage(rtc::Message* message);
+  void OnCreateDescriptionFailureMessage(rtc::Message* message);
+
+  // Senders of local tracks.
+  void OnAudioTrackAdded(AudioTrackInterface* track, MediaStreamInterface* stream);
+  void OnAudioTrackRemoved(AudioTrackInterface* track, MediaStreamInterface* stream);
+  void OnVideoTrackAdded(VideoTrackInterface* track, MediaStreamInterface* stream);
+  void OnVideoTrackRemoved(VideoTrackInterface* track, MediaStreamInterface* stream);
+  void RemoveSenderOfTrack(MediaStreamTrackInterface* track);
+  SenderProxy* FindSenderForTrack(MediaStreamTrackInterface* track) const;
+  SenderProxy* FindSenderById(const std::string& id) const;
+
+  // The tracks of applied descriptions.
+  TrackInfos* LocalTracks(cricket::MediaType media_type);
+  TrackInfos* RemoteTracks(cricket::MediaType media_type);
+  static const TrackInfo* FindTrackInfo(const TrackInfos& infos, const std::string& stream_label,
+                                        const std::string& track_id);
+  void UpdateLocalTracks(const cricket::StreamParamsVec& streams, cricket::MediaType media_type);
+  void OnLocalTrackSeen(const std::string& stream_label, const std::string& track_id,
+                        uint32_t ssrc, cricket::MediaType media_type);
+  void OnLocalTrackRemoved(const std::string& stream_label, const std::string& track_id,
+                           uint32_t ssrc, cricket::MediaType media_type);
+  // |new_streams| (may be null) collects the remote streams made here.
+  void UpdateRemoteStreamsList(const cricket::StreamParamsVec& streams, bool default_track_needed,
+                               cricket::MediaType media_type, StreamCollection* new_streams);
+  MediaStreamInterface* FindOrCreateRemoteStream(const std::string& label,
+                                                 StreamCollection* new_streams);
+  void OnRemoteTrackSeen(MediaStreamInterface* stream, const std::string& track_id, uint32_t ssrc,
+                         cricket::MediaType media_type);
+  void OnRemoteTrackRemoved(const std::string& stream_label, const std::string& track_id,
+                            cricket::MediaType media_type);
+  void DestroyReceiver(const std::string& track_id);
+  // The tracks of a rejected content.
+  void RemoveTracks(cricket::MediaType media_type);
+  // Remote streams left without tracks are removed and reported.
+  void UpdateEndedRemoteMediaStreams();
+
+  // Data channels.
+  rtc::scoped_refptr<DataChannel> InternalCreateDataChannel(const std::string& label,
+                                                           const InternalDataChannelInit* config);
+  bool HasDataChannels() const;
+  void AllocateSctpSidsWhenRoleKnown();
+  void AllocateSctpSids(rtc::SSLRole role);
+  void OnSctpDataChannelClosed(DataChannel* channel);
+  void UpdateLocalRtpDataChannels(const cricket::StreamParamsVec& streams);
+  void UpdateRemoteRtpDataChannels(const cricket::StreamParamsVec& streams);
+  void CreateRemoteRtpDataChannel(const std::string& label, uint32_t ssrc);
+  void UpdateClosingRtpDataChannels(const std::vector<std::string>& active_labels,
+                                    bool is_local_update);
+  void OnGetStatsMessage(rtc::Message* message);
+
+  // Session events.
+  void OnVoiceChannelCreated();
+  void OnVoiceChannelDestroyed();
+  void OnVideoChannelCreated();
+  void OnVideoChannelDestroyed();
+  void SetChannelOnSendersAndReceivers(cricket::MediaType media_type);
+  void OnDataChannelCreated();
+  void OnDataChannelDestroyed();
+  void OnDataChannelOpenMessage(const std::string& label, const InternalDataChannelInit& config);
 
   rtc::scoped_refptr<PeerConnectionFactory> factory_;
   PeerConnectionObserver* observer_ = nullptr;

@@ -50,7 +50,7 @@ TEST(VoiceChannelTest, ContentsBecomeTheRecordsTheMediaChannelReceives) {
 TEST(VoiceChannelTest, EncryptedExtensionsPassWhenTheTransportAllowsThem) {
   MediaChannelFixture<VoiceChannel, FakeVoiceMediaChannel> f;
   CryptoOptions options;
-  options.enable_encrypted_rtp_header_extensions = true;
+  options.encrypt_header_extensions = true;
   f.threads_.network->Invoke<void>(
       RTC_FROM_HERE, [&] { f.rtp_.set_crypto_options(options); });
   auto remote = TestAudioContent({}, {});

@@ -119,7 +119,7 @@ DtlsTransport::DtlsTransport(IceTransportInternal* ice_transport,
       debug_name_(transport_name_ + " " + std::to_string(component_)),
       ice_transport_(ice_transport),
       srtp_crypto_suites_(rtc::GetSupportedDtlsSrtpCryptoSuites(
-          rtc::CryptoOptions{crypto_options.enable_gcm_crypto_suites})),
+          rtc::CryptoOptions{crypto_options.enable_gcm_suites})),
       crypto_options_(crypto_options) {
   ice_transport_->SignalWritableState.connect(this,
                                               &DtlsTransport::OnWritableState);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "webrtc/api/cryptooptions.h"
 #include "webrtc/p2p/base/icetransportinternal.h"
 #include "webrtc/p2p/base/packettransportinternal.h"
 #include "webrtc/rtc_base/rtccertificate.h"
@@ -21,12 +22,6 @@ enum DtlsTransportState {
   DTLS_TRANSPORT_CONNECTED = 2,
   DTLS_TRANSPORT_CLOSED = 3,
   DTLS_TRANSPORT_FAILED = 4,
-};
-
-// Which optional SRTP features a transport may negotiate.
-struct CryptoOptions {
-  bool enable_gcm_crypto_suites = false;
-  bool enable_encrypted_rtp_header_extensions = false;
 };
 
 // The DTLS transport of one component of a content: a packet transport over

@@ -112,6 +112,10 @@ class RecordingMetricsObserver : public webrtc::MetricsObserverInterface {
                             int counter_max) override {
     calls.push_back({type, counter, counter_max});
   }
+  void IncrementSparseEnumCounter(webrtc::PeerConnectionEnumCounterType type,
+                                  int counter) override {
+    calls.push_back({type, counter});
+  }
   std::vector<std::vector<int>> calls;
 };
 

@@ -1,0 +1,87 @@
+#ifndef WEBRTC_CALL_CALL_H_
+#define WEBRTC_CALL_CALL_H_
+
+#include <stdint.h>
+
+#include <memory>
+#include <optional>
+
+#include "webrtc/call/audio_state.h"
+#include "webrtc/call/callrttmaxtracker.h"
+#include "webrtc/rtc_base/asyncpacketsocket.h"
+#include "webrtc/rtc_base/scoped_ref_ptr.h"
+
+namespace webrtc {
+
+class AudioProcessing;
+class RtcEventLog;
+
+// One media session's RTP/RTCP and congestion control, under the voice and
+// video channels of a peer connection. Created, used and destroyed on the
+// worker thread unless an operation says otherwise.
+class Call {
+ public:
+  struct Config {
+    // The bitrate limits of a call, in bits per second.
+    struct BitrateConfig {
+      int min_bitrate_bps = 0;
+      int start_bitrate_bps = -1;
+      int max_bitrate_bps = -1;
+    };
+    // The caller's limits over the configured ones; an unset member keeps
+    // the configured value.
+    struct BitrateConfigMask {
+      std::optional<int> min_bitrate_bps;
+      std::optional<int> start_bitrate_bps;
+      std::optional<int> max_bitrate_bps;
+    };
+
+    BitrateConfig bitrate_config;
+    // The voice engine's shared audio state; may be empty.
+    rtc::scoped_refptr<AudioState> audio_state;
+    // Borrowed, may be null.
+    AudioProcessing* audio_processing = nullptr;
+    // Borrowed, must outlive the call.
+    RtcEventLog* event_log = nullptr;
+  };
+
+  // What the call knows of its connection. The default record is what a
+  // session without a call reports.
+  struct Stats {
+    int send_bandwidth_bps = 0;
+    int max_padding_bitrate_bps = 0;
+    int recv_bandwidth_bps = 0;
+    int64_t pacer_delay_ms = 0;
+    int64_t twcc_rtt_ms = -1;
+    // The largest round-trip time since the reader's previous read.
+    int64_t twcc_rtt_max_ms = -1;
+    int8_t twcc_loss_rate = -1;
+  };
+
+  virtual ~Call() = default;
+
+  // Applies the caller's limits.
+  virtual void SetBitrateConfigMask(const Config::BitrateConfigMask& mask) = 0;
+  // The call's statistics as seen by the reader holding |cursor| (see
+  // CallRttMaxTracker); a reader keeps one cursor for its lifetime.
+  virtual Stats GetStats(CallStatsCursor* cursor) = 0;
+  // Tells the send-side congestion control that a packet left.
+  virtual void OnSentPacket(const rtc::SentPacket& sent_packet) = 0;
+};
+
+// Makes the calls of a peer connection factory.
+class CallFactoryInterface {
+ public:
+  virtual ~CallFactoryInterface() = default;
+  // A new call, or null when none can be made.
+  virtual std::unique_ptr<Call> CreateCall(const Call::Config& config) = 0;
+};
+
+// The production call factory. The RTP/RTCP stack behind a call is not
+// available yet: CreateCall logs that and answers null, so peer connections
+// are made without a call.
+std::unique_ptr<CallFactoryInterface> CreateCallFactory();
+
+}  // namespace webrtc
+
+#endif  // WEBRTC_CALL_CALL_H_

@@ -1,0 +1,75 @@
+#ifndef WEBRTC_MEDIA_ENGINE_WEBRTCMEDIAENGINE_H_
+#define WEBRTC_MEDIA_ENGINE_WEBRTCMEDIAENGINE_H_
+
+#include <memory>
+
+#include "webrtc/media/base/mediaengine.h"
+#include "webrtc/rtc_base/refcount.h"
+#include "webrtc/rtc_base/scoped_ref_ptr.h"
+
+// The parts a media engine is built from. The voice and video engines are
+// not available yet: these are the names the peer connection factory hands
+// on, and nothing makes them but tests.
+
+namespace webrtc {
+
+class AudioDeviceModule : public rtc::RefCountInterface {
+ protected:
+  ~AudioDeviceModule() override = default;
+};
+
+class AudioEncoderFactory : public rtc::RefCountInterface {
+ protected:
+  ~AudioEncoderFactory() override = default;
+};
+
+class AudioDecoderFactory : public rtc::RefCountInterface {
+ protected:
+  ~AudioDecoderFactory() override = default;
+};
+
+class AudioMixer : public rtc::RefCountInterface {
+ protected:
+  ~AudioMixer() override = default;
+};
+
+class AudioProcessing : public rtc::RefCountInterface {
+ public:
+  // A new audio processing module with an empty option set; null, with a
+  // log line, while audio processing is not available.
+  static rtc::scoped_refptr<AudioProcessing> Create();
+
+ protected:
+  ~AudioProcessing() override = default;
+};
+
+}  // namespace webrtc
+
+namespace cricket {
+
+class WebRtcVideoEncoderFactory {
+ public:
+  virtual ~WebRtcVideoEncoderFactory() = default;
+};
+
+class WebRtcVideoDecoderFactory {
+ public:
+  virtual ~WebRtcVideoDecoderFactory() = default;
+};
+
+// The voice engine over the device module, the audio factories, the mixer
+// and the processing module, and the video engine with the external codec
+// factories (borrowed: the caller keeps them). Null, with a log line, while
+// the media engine is not available.
+std::unique_ptr<MediaEngineInterface> CreateWebRtcMediaEngine(
+    webrtc::AudioDeviceModule* adm,
+    const rtc::scoped_refptr<webrtc::AudioEncoderFactory>& audio_encoder_factory,
+    const rtc::scoped_refptr<webrtc::AudioDecoderFactory>& audio_decoder_factory,
+    WebRtcVideoEncoderFactory* video_encoder_factory,
+    WebRtcVideoDecoderFactory* video_decoder_factory,
+    rtc::scoped_refptr<webrtc::AudioMixer> audio_mixer,
+    rtc::scoped_refptr<webrtc::AudioProcessing> audio_processing);
+
+}  // namespace cricket
+
+#endif  // WEBRTC_MEDIA_ENGINE_WEBRTCMEDIAENGINE_H_
