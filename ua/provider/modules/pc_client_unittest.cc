@@ -9,6 +9,9 @@
 #include "ua/provider/modules/create_sdp_listener.h"
 #include "ua/provider/modules/pc_client_configuration.h"
 #include "ua/provider/modules/pc_client_manager.h"
+#include "ua/provider/modules/shared_data.h"
+#include "webrtc/p2p/base/candidate.h"
+#include "webrtc/pc/jsepicecandidate.h"
 #include "ua/provider/test_support/fake_peer_connection.h"
 #include "ua/provider/test_support/fake_video_source.h"
 #include "ua/provider/test_support/provider_harness.h"
@@ -197,6 +200,152 @@ TEST_F(PCClientInitializeTest, FailuresLeaveTheClientWithoutPeerConnection) {
                           thread_.get(), thread_.get(), thread_.get(), nullptr),
                       "production", nullptr, nullptr);
   EXPECT_EQ(kInitFailed, production.Initialize(Turn({"turn:192.0.2.7:3478"}), nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+const char kRpsiOffer[] =
+    "v=0\r\no=- 7 8 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n"
+    "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\nc=IN IP4 0.0.0.0\r\n"
+    "a=ice-ufrag:SERVERUFRAG\r\na=ice-pwd:SERVERICEPASSWORD000000\r\n"
+    "a=mid:audio\r\na=sendonly\r\na=rtpmap:111 opus/48000/2\r\n"
+    "a=rtcp-fb:111 nack rpsi\r\n";
+
+std::string SdpOf(const std::string& type_and_sdp) {
+  return type_and_sdp.substr(type_and_sdp.find(' ') + 1);
+}
+
+// The provider over the fake signalling session, with real PC clients over
+// the scripted peer connection factory.
+class PCClientFlowTest : public ::testing::Test {
+ protected:
+  PCClientFlowTest() { PCClientManager::SetClientCreatorForTesting(nullptr); }
+
+  FakePeerConnectionRecord& Record() { return *media_.factory()->last_record(); }
+  // Runs |work| with the observer of the last peer connection, on the
+  // SignalingThread.
+  void OnObserver(std::function<void(webrtc::PeerConnectionObserver*)> work) {
+    rtc::scoped_refptr<FakePeerConnection> pc = media_.factory()->last_peer_connection();
+    ASSERT_TRUE(pc);
+    SharedData::Instance()->GetSignalingThread()->Invoke<void>(
+        RTC_FROM_HERE, [&] { work(pc->observer()); });
+  }
+
+  ScopedRtcMode mode_{2, 0};
+  ScopedFakePeerConnectionFactory media_;
+  ThreadLogSink log_;
+  ProviderHarness harness_;
+};
+
+TEST_F(PCClientFlowTest, PublishSendsTheRewrittenLocalOfferAndAppliesTheAnswer) {
+  harness_.Join();
+  RemoteNackRpsiFlag = true;
+  const std::string call_id = harness_.Publish(0, media_.script().answer_sdp);
+  ListenerEvent result;
+  ASSERT_TRUE(harness_.listener().WaitFor("OnPublishResult", &result));
+  EXPECT_EQ("0", result.args[1]);
+  FakePeerConnectionRecord& record = Record();
+  ASSERT_EQ(1u, record.offer_answer_constraints.size());
+  std::string audio, video;
+  ASSERT_TRUE(record.offer_answer_constraints[0].FindFirst("OfferToReceiveAudio", &audio));
+  ASSERT_TRUE(record.offer_answer_constraints[0].FindFirst("OfferToReceiveVideo", &video));
+  EXPECT_EQ("true", audio);
+  EXPECT_EQ("true", video);
+  ASSERT_EQ(1u, record.local_descriptions.size());
+  SessionCall publish;
+  ASSERT_TRUE(harness_.session()->LastCall("publish", &publish));
+  const std::string local = SdpOf(record.local_descriptions[0]);
+  EXPECT_EQ(BuildRfc2198Sdp(local), publish.args[0]);
+  EXPECT_NE(std::string::npos, publish.args[0].find("a=rtpmap:127 red/8000/1\r\n"));
+  EXPECT_EQ(call_id, publish.args[1]);
+  ASSERT_EQ(1u, record.remote_descriptions.size());
+  EXPECT_EQ(0u, record.remote_descriptions[0].find("answer "));
+  // The streams of the request reached the peer connection; the answer of a
+  // publish leaves the remote RPSI flag alone.
+  EXPECT_EQ("AddStream quorix_stream", record.operations[0]);
+  EXPECT_TRUE(RemoteNackRpsiFlag);
+  EXPECT_FALSE(log_.Contains("OFFERICEPASSWORD"));
+  EXPECT_FALSE(log_.Contains("ANSWERICEPASSWORD"));
+}
+
+TEST_F(PCClientFlowTest, AnUnparsableOrRefusedAnswerEndsThePublishWithItsCode) {
+  harness_.Join();
+  harness_.Publish(0, "v=0 answer");
+  ListenerEvent result;
+  ASSERT_TRUE(harness_.listener().WaitFor("OnPublishResult", &result));
+  EXPECT_EQ(std::to_string(kAnswerNotApplied), result.args[1]);
+  EXPECT_TRUE(log_.Contains("SdpParseError was: "));
+
+  media_.script().set_remote_failure = "Failed to set remote answer sdp";
+  harness_.Publish(0, media_.script().answer_sdp);
+  ListenerEvent error;
+  ASSERT_TRUE(harness_.listener().WaitFor("OnError", &error));
+  EXPECT_EQ(std::to_string(kAnswerNotApplied), error.args[1]);
+  EXPECT_EQ("Failed to set remote answer sdp", error.args[2]);
+  EXPECT_TRUE(log_.Contains("OnFailure Failed to set remote answer sdp"));
+}
+
+TEST_F(PCClientFlowTest, SubscribeAnswersTheServersOfferRewritten) {
+  harness_.Join();
+  RemoteNackRpsiFlag = false;
+  ASSERT_EQ(0, harness_.provider()->Subscribe(
+                   "sdk-sub", "remote", ProviderHarness::AudioVideoSubscribeConfig()));
+  SessionCall subscribe;
+  ASSERT_TRUE(harness_.session()->WaitForCall("subscribe", &subscribe));
+  const std::string local = subscribe.args[0];
+  harness_.session()->Answer([&](QuorixSignalSessionListener* l) {
+    l->onSubscribeResult(0, local, subscribe.invoke_id, "subscribe-tid");
+    l->onOffer("offer-tid", local, kRpsiOffer);
+  });
+  SessionCall answer;
+  ASSERT_TRUE(harness_.session()->WaitForCall("answer", &answer));
+  FakePeerConnectionRecord& record = Record();
+  ASSERT_EQ(1u, record.remote_descriptions.size());
+  EXPECT_EQ(0u, record.remote_descriptions[0].find("offer "));
+  ASSERT_EQ(1u, record.offer_answer_constraints.size());
+  std::string audio, video;
+  record.offer_answer_constraints[0].FindFirst("OfferToReceiveAudio", &audio);
+  record.offer_answer_constraints[0].FindFirst("OfferToReceiveVideo", &video);
+  EXPECT_EQ("true", audio);
+  EXPECT_EQ("true", video);
+  ASSERT_EQ(1u, record.local_descriptions.size());
+  EXPECT_EQ(BuildRfc2198Sdp(SdpOf(record.local_descriptions[0])), answer.args[0]);
+  EXPECT_EQ("remote", answer.args[2]);
+  EXPECT_TRUE(RemoteNackRpsiFlag);
+  EXPECT_TRUE(log_.Contains("received sdp rpsi!"));
+  EXPECT_FALSE(log_.Contains("SERVERICEPASSWORD"));
+  EXPECT_FALSE(log_.Contains("ANSWERICEPASSWORD"));
+}
+
+TEST_F(PCClientFlowTest, CandidatesAndTheEndOfGatheringBecomeTrickleBodies) {
+  harness_.Join();
+  const std::string call_id = harness_.Publish(0, media_.script().answer_sdp);
+  cricket::Candidate candidate(1, "udp", rtc::SocketAddress("192.0.2.7", 50000), 41885439,
+                               "", "", "relay", 0, "1");
+  webrtc::JsepIceCandidate ice("audio", 0, candidate);
+  std::string line;
+  ASSERT_TRUE(ice.ToString(&line));
+  OnObserver([&](webrtc::PeerConnectionObserver* observer) {
+    observer->OnIceCandidate(&ice);
+    observer->OnIceGatheringChange(webrtc::PeerConnectionInterface::kIceGatheringGathering);
+    observer->OnIceGatheringChange(webrtc::PeerConnectionInterface::kIceGatheringComplete);
+  });
+  ASSERT_TRUE(harness_.session()->WaitForCall("trickle", nullptr, 1));
+  std::vector<SessionCall> trickles;
+  for (const SessionCall& call : harness_.session()->calls()) {
+    if (call.op == "trickle")
+      trickles.push_back(call);
+  }
+  ASSERT_EQ(2u, trickles.size());
+  EXPECT_EQ("0", trickles[0].args[0]);
+  EXPECT_EQ("{\"candidate\":\"" + line + "\",\"sdpMLineIndex\":0,\"sdpMid\":\"audio\"}\n",
+            trickles[0].args[1]);
+  EXPECT_EQ("1", trickles[1].args[0]);
+  EXPECT_EQ("", trickles[1].args[1]);
+  EXPECT_EQ(call_id, trickles[0].args[2]);
+  EXPECT_NE(trickles[0].invoke_id, trickles[1].invoke_id);
 }
 
 }  // namespace
