@@ -12,6 +12,9 @@
 #include "ua/provider/modules/shared_data.h"
 #include "webrtc/p2p/base/candidate.h"
 #include "webrtc/pc/jsepicecandidate.h"
+#include "webrtc/pc/mediastream.h"
+#include "ua/provider/modules/pc_event_listener.h"
+#include "ua/provider/test_support/recording_listener.h"
 #include "ua/provider/test_support/fake_peer_connection.h"
 #include "ua/provider/test_support/fake_video_source.h"
 #include "ua/provider/test_support/provider_harness.h"
@@ -97,9 +100,10 @@ class PCClientInitializeTest : public ::testing::Test {
  protected:
   PCClientInitializeTest() { thread_->Start(); }
 
+  std::shared_ptr<FakePeerConnectionScript> script_ =
+      std::make_shared<FakePeerConnectionScript>();
   rtc::scoped_refptr<FakePeerConnectionFactory> media_ =
-      new rtc::RefCountedObject<FakePeerConnectionFactory>(
-          nullptr, std::make_shared<FakePeerConnectionScript>());
+      new rtc::RefCountedObject<FakePeerConnectionFactory>(nullptr, script_);
   std::unique_ptr<rtc::Thread> thread_ = rtc::Thread::Create();
   rtc::scoped_refptr<ProviderPeerConnectionFactory> factory_ =
       new rtc::RefCountedObject<ProviderPeerConnectionFactory>(
@@ -346,6 +350,213 @@ TEST_F(PCClientFlowTest, CandidatesAndTheEndOfGatheringBecomeTrickleBodies) {
   EXPECT_EQ("", trickles[1].args[1]);
   EXPECT_EQ(call_id, trickles[0].args[2]);
   EXPECT_NE(trickles[0].invoke_id, trickles[1].invoke_id);
+}
+
+}  // namespace
+
+namespace {
+
+PublishConfig OneStream(const std::string& label) {
+  PublishConfig config;
+  config.stream_count = 1;
+  config.streams[0].stream_label = label;
+  return config;
+}
+
+void AddVideo(PublishStreamEntry* entry, const std::string& label,
+              rtc::VideoSourceInterface<webrtc::VideoFrame>* source,
+              int width = 1280, int height = 720) {
+  PublishVideoTrack& track = entry->video_tracks[entry->video_track_count++];
+  track.track_label = label;
+  track.width = width;
+  track.height = height;
+  track.fps = 15;
+  track.max_bitrate_bps = 1200000;
+  track.video_source = source;
+}
+
+// A client with its peer connection, driven directly on the test thread;
+// stream and track notices reach the log through the event listener.
+class PCClientTracksTest : public PCClientInitializeTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, client_->Initialize(nullptr, nullptr));
+  }
+  std::vector<std::string> Notices() const {
+    std::vector<std::string> notices;
+    for (const std::string& line : log_.lines()) {
+      const std::string text = kiv_test::CapturingLogSink::TextOf(line);
+      if (text.compare(0, 3, "on ") == 0)
+        notices.push_back(text);
+    }
+    return notices;
+  }
+
+  FakeVideoSource camera_;
+  FakeVideoSource screen_{true};
+  FakeVideoSource extra_[5];
+  ScopedRtcMode mode_{2, 0};
+  kiv_test::CapturingLogSink log_;
+  RecordingListener provider_listener_;
+  std::unique_ptr<PCClient> client_ = std::make_unique<PCClient>(
+      factory_, "pub-1",
+      new rtc::RefCountedObject<PCEventListener>(&provider_listener_, nullptr, nullptr),
+      nullptr);
+};
+
+TEST_F(PCClientTracksTest, LocalStreamsAreKeptDroppedAndCreatedWithTheirNotices) {
+  PublishConfig config = OneStream("quorix_stream");
+  config.streams[0].audio_track_count = 1;
+  config.streams[0].audio_tracks[0].track_label = "quorix_audio";
+  AddVideo(&config.streams[0], "quorix_video_camera_large", &camera_);
+  ASSERT_EQ(0, client_->AddLocalStreams(config));
+  EXPECT_EQ((std::vector<std::string>{
+                "on add stream, call_id:pub-1, stream_label:quorix_stream",
+                "on audio track added, call_id:pub-1, stream_label:quorix_stream, "
+                "track_label:quorix_audio",
+                "on video track added, call_id:pub-1, stream_label:quorix_stream, "
+                "track_label:quorix_video_camera_large"}),
+            Notices());
+  EXPECT_EQ(1u, camera_.sink_count());
+  ASSERT_EQ(1u, media_->video_source_constraints().size());
+  EXPECT_FALSE(media_->video_source_constraints()[0]);  // a camera: none
+
+  // The same stream without its audio track, with a screen track added.
+  log_.Clear();
+  config.streams[0].audio_track_count = 0;
+  AddVideo(&config.streams[0], "quorix_video_screen_share", &screen_);
+  ASSERT_EQ(0, client_->AddLocalStreams(config));
+  EXPECT_EQ((std::vector<std::string>{
+                "on audio track removed, call_id:pub-1, stream_label:quorix_stream, "
+                "track_label:quorix_audio",
+                "on video track added, call_id:pub-1, stream_label:quorix_stream, "
+                "track_label:quorix_video_screen_share"}),
+            Notices());
+  // A track added to a kept stream gets no screen constraints.
+  ASSERT_EQ(2u, media_->video_source_constraints().size());
+  EXPECT_FALSE(media_->video_source_constraints()[1]);
+  rtc::scoped_refptr<webrtc::VideoTrackInterface> screen =
+      client_->GetVideoTrack("quorix_stream", "quorix_video_screen_share");
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(webrtc::VideoTrackInterface::ContentHint::kDetailed, screen->content_hint());
+  EXPECT_EQ(client_->GetVideoTrack("quorix_stream", "quorix_video_camera_large")->content_hint(),
+            webrtc::VideoTrackInterface::ContentHint::kNone);
+
+  // Another stream label: the old stream goes with one notice.
+  log_.Clear();
+  PublishConfig other = OneStream("quorix_screen");
+  AddVideo(&other.streams[0], "quorix_video_screen_share", &screen_);
+  ASSERT_EQ(0, client_->AddLocalStreams(other));
+  EXPECT_EQ((std::vector<std::string>{
+                "on remove stream, call_id:pub-1, stream_label:quorix_stream",
+                "on add stream, call_id:pub-1, stream_label:quorix_screen",
+                "on video track added, call_id:pub-1, stream_label:quorix_screen, "
+                "track_label:quorix_video_screen_share"}),
+            Notices());
+  // A screen source of a new stream gets the 1280 by 720 limits.
+  ASSERT_EQ(3u, media_->video_source_constraints().size());
+  ASSERT_TRUE(media_->video_source_constraints()[2]);
+  std::string width, height;
+  EXPECT_TRUE(media_->video_source_constraints()[2]->FindFirst("maxWidth", &width));
+  EXPECT_TRUE(media_->video_source_constraints()[2]->FindFirst("maxHeight", &height));
+  EXPECT_EQ("1280", width);
+  EXPECT_EQ("720", height);
+  EXPECT_EQ(0u, camera_.sink_count());  // the dropped stream's capturer stopped
+
+  // Removing everything sends track notices, then the stream notice.
+  log_.Clear();
+  client_->RemoveAllStreams();
+  EXPECT_EQ((std::vector<std::string>{
+                "on video track removed, call_id:pub-1, stream_label:quorix_screen, "
+                "track_label:quorix_video_screen_share",
+                "on remove stream, call_id:pub-1, stream_label:quorix_screen"}),
+            Notices());
+  EXPECT_TRUE(provider_listener_.events().empty());
+}
+
+TEST_F(PCClientTracksTest, SendersCarryTheLimitsAndTheFifthVideoTrackHasNoSlot) {
+  client_->set_role(PCClient::kPublish);
+  PublishConfig config = OneStream("quorix_stream");
+  config.streams[0].audio_track_count = 1;
+  config.streams[0].audio_tracks[0].track_label = "quorix_audio";
+  for (int i = 0; i < 5; ++i)
+    AddVideo(&config.streams[0], "video_" + std::to_string(i), &extra_[i], 640, 480);
+  ASSERT_EQ(0, client_->AddLocalStreams(config));
+  EXPECT_TRUE(log_.Contains("video track video_4 at position 4 has no capturer slot"));
+  for (const FakeVideoSource& source : extra_)
+    EXPECT_EQ(1u, source.sink_count());
+
+  EXPECT_EQ(1001u, client_->GetSsrcByTrackLabel("any", "quorix_audio"));
+  EXPECT_EQ(1003u, client_->GetSsrcByTrackLabel("any", "video_1"));
+  EXPECT_TRUE(client_->SetMaxBitrateBpsandMaxFramerate("quorix_stream", "video_0", 900000, 12));
+  const webrtc::RtpParameters parameters =
+      client_->FindSenderByTrackLabel("video_0")->GetParameters();
+  EXPECT_EQ(900000, parameters.encodings[0].max_bitrate_bps);
+  EXPECT_EQ(12, parameters.encodings[0].max_framerate);
+  EXPECT_FALSE(client_->SetMaxBitrateBpsandMaxFramerate("other_stream", "video_0", 1, 1));
+  EXPECT_EQ(900000, client_->FindSenderByTrackLabel("video_0")->GetParameters()
+                        .encodings[0].max_bitrate_bps);
+  EXPECT_TRUE(client_->SetSenderMaxBitrate("quorix_stream", "quorix_audio", 32000));
+  EXPECT_FALSE(client_->SetSenderMaxBitrate("quorix_stream", "nobody", 32000));
+
+  EXPECT_EQ(0, client_->SetLocalTrackEnabled("quorix_audio", false));
+  EXPECT_FALSE(client_->IsLocalTrackEnabled("quorix_audio"));
+  EXPECT_EQ(kNoSender, client_->SetLocalTrackEnabled("nobody", false));
+  EXPECT_TRUE(log_.Contains("it's not found rtp sender by track_label:nobody"));
+  // A publish client does not look at receivers.
+  EXPECT_EQ(kNoReceiver, client_->SetRemoteTrackEnabled("quorix_audio", false));
+  EXPECT_TRUE(log_.Contains("it's not found rtp receiver by track_label:quorix_audio"));
+}
+
+TEST_F(PCClientTracksTest, RemoteCameraReceiverAnswersForEveryCameraLabel) {
+  client_->set_role(PCClient::kSubscribe);
+  script_->receivers = {MakeFakeReceiver("audio", "quorix_audio", 3001),
+                      MakeFakeReceiver("video", "quorix_video_camera", 3003)};
+  struct Case {
+    const char* label;
+    const char* receiver;  // "" none
+    uint32_t ssrc;
+  };
+  const Case cases[] = {{"quorix_video_camera_small", "quorix_video_camera", 3003},
+                        {"quorix_video_camera_large", "quorix_video_camera", 3003},
+                        {"quorix_video_camera_super", "quorix_video_camera", 3003},
+                        {"quorix_audio", "quorix_audio", 3001},
+                        {"quorix_video_screen_share", "", 0}};
+  for (const Case& c : cases) {
+    rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver =
+        client_->FindReceiverByTrackLabel(c.label);
+    EXPECT_EQ(c.receiver, receiver ? receiver->id() : std::string()) << c.label;
+    EXPECT_EQ(c.ssrc, client_->GetSsrcByTrackLabel("", c.label)) << c.label;
+  }
+  EXPECT_EQ(0, client_->SetRemoteTrackEnabled("quorix_video_camera_large", false));
+  EXPECT_FALSE(client_->IsRemoteTrackEnabled("quorix_video_camera_small"));
+  EXPECT_EQ(kNoReceiver, client_->SetRemoteTrackEnabled("nobody", true));
+
+  // The downlink camera flag: only for the exact camera name.
+  rtc::scoped_refptr<webrtc::MediaStreamInterface> stream =
+      webrtc::MediaStream::Create("remote_stream");
+  client_->OnAddTrack(MakeFakeReceiver("video", "quorix_video_camera_large", 1), {stream});
+  EXPECT_FALSE(client_->downlink_simulcast_camera());
+  client_->OnAddTrack(MakeFakeReceiver("video", "quorix_video_camera", 2), {});
+  EXPECT_FALSE(client_->downlink_simulcast_camera());  // no stream: ignored
+  client_->OnAddTrack(MakeFakeReceiver("video", "quorix_video_camera", 2), {stream});
+  EXPECT_TRUE(client_->downlink_simulcast_camera());
+}
+
+TEST_F(PCClientTracksTest, RecreatedSourcesGetNewWants) {
+  PublishConfig config = OneStream("quorix_stream");
+  AddVideo(&config.streams[0], "quorix_video_camera_large", &camera_, 1280, 720);
+  ASSERT_EQ(0, client_->AddLocalStreams(config));
+  config.streams[0].video_tracks[0].width = 640;
+  config.streams[0].video_tracks[0].height = 360;
+  PublishConfig unknown = config;
+  unknown.streams[0].stream_label = "not_held";
+  client_->RecreateLocalVideoSource(unknown);
+  EXPECT_FALSE(log_.Contains("RecreateLocalVideoSource:"));
+  EXPECT_EQ(1280 * 720, camera_.pixel_limit());
+  client_->RecreateLocalVideoSource(config);
+  EXPECT_TRUE(log_.Contains("RecreateLocalVideoSource: Index: 0 wants width: 640 wants_height 360"));
+  EXPECT_EQ(640 * 360, camera_.pixel_limit());
 }
 
 }  // namespace

@@ -423,9 +423,14 @@ rtc::scoped_refptr<webrtc::RtpReceiverInterface> MakeFakeReceiver(
     const std::string& kind, const std::string& id, uint32_t ssrc) {
   if (kind == "audio") {
     return new rtc::RefCountedObject<FakeRtpReceiver>(
-        webrtc::AudioTrack::Create(id, nullptr), cricket::MEDIA_TYPE_AUDIO, ssrc);
+        webrtc::AudioTrack::Create(id, webrtc::LocalAudioSource::Create(
+                                           static_cast<const webrtc::MediaConstraintsInterface*>(
+                                               nullptr)).get()),
+        cricket::MEDIA_TYPE_AUDIO, ssrc);
   }
   return new rtc::RefCountedObject<FakeRtpReceiver>(
-      webrtc::VideoTrack::Create(id, nullptr, nullptr), cricket::MEDIA_TYPE_VIDEO,
-      ssrc);
+      webrtc::VideoTrack::Create(
+          id, new rtc::RefCountedObject<webrtc::VideoTrackSource>(nullptr, true),
+          nullptr),
+      cricket::MEDIA_TYPE_VIDEO, ssrc);
 }

@@ -23,6 +23,11 @@ class FakeVideoSource : public ProviderVideoSource {
     std::lock_guard<std::mutex> lock(mutex_);
     sinks_.erase(sink);
   }
+  // The pixel limit the first sink asked for; 0 without a sink or limit.
+  int pixel_limit() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sinks_.empty() ? 0 : sinks_.begin()->second.max_pixel_count.value_or(0);
+  }
   size_t sink_count() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return sinks_.size();
