@@ -560,3 +560,60 @@ TEST_F(PCClientTracksTest, RecreatedSourcesGetNewWants) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PCClientFlowTest, StatisticsReachTheProviderListenerOncePerRequest) {
+  media_.script().stats = [](webrtc::StatsCollection* reports) {
+    webrtc::StatsReport* report = reports->InsertNew(
+        webrtc::StatsReport::NewTypedId(webrtc::StatsReport::kStatsReportTypeSsrc, "1001"));
+    report->AddString(webrtc::StatsReport::kStatsValueNameCodecName, "opus");
+    report->AddInt(webrtc::StatsReport::kStatsValueNamePacketsLost, 3);
+  };
+  harness_.Join();
+  const std::string call_id = harness_.Publish(0, media_.script().answer_sdp);
+  OnObserver([&](webrtc::PeerConnectionObserver* observer) {
+    static_cast<PCClient*>(observer)->CollectStats();
+  });
+  ListenerEvent stats;
+  ASSERT_TRUE(harness_.listener().WaitFor("OnCollectStats", &stats));
+  ASSERT_EQ(2u, stats.args.size());
+  EXPECT_EQ(call_id, stats.args[0]);
+  EXPECT_EQ("ssrc ssrc_1001 googCodecName=opus packetsLost=3", stats.args[1]);
+}
+
+// Create, set and statistics callbacks still held by the peer connection
+// when the client goes reach nothing (run under ASan to see it).
+TEST_F(PCClientInitializeTest, CallbacksAfterTheClientIsDeletedReachNothing) {
+  ScopedRtcMode mode(2, 0);
+  kiv_test::CapturingLogSink log;
+  RecordingListener provider_listener;
+  rtc::scoped_refptr<PCEventListener> events =
+      new rtc::RefCountedObject<PCEventListener>(&provider_listener, nullptr, nullptr);
+  // The fake posts its outcomes to |signaling|, behind the task that
+  // deletes the client.
+  std::unique_ptr<rtc::Thread> signaling = rtc::Thread::Create();
+  signaling->Start();
+  rtc::scoped_refptr<FakePeerConnectionFactory> media =
+      new rtc::RefCountedObject<FakePeerConnectionFactory>(signaling.get(), script_);
+  rtc::scoped_refptr<ProviderPeerConnectionFactory> factory =
+      new rtc::RefCountedObject<ProviderPeerConnectionFactory>(
+          signaling.get(), signaling.get(), signaling.get(), media);
+  signaling->Invoke<void>(RTC_FROM_HERE, [&] {
+    auto client = std::make_unique<PCClient>(factory, "gone", events, nullptr);
+    ASSERT_EQ(0, client->Initialize(nullptr, nullptr));
+    std::string error;
+    ASSERT_EQ(0, client->ApplyRemoteDescription("live", "answer", script_->answer_sdp,
+                                                &error));
+    client->CreateLocalOffer("offer");
+    client->CollectStats();
+  });
+  // The client went at the end of that task: the outcomes queued behind it
+  // find it gone.
+  signaling->Invoke<void>(RTC_FROM_HERE, [] {});
+  EXPECT_EQ(3, log.Count("pc client dying, return now"));
+  EXPECT_TRUE(provider_listener.events().empty());
+  signaling->Stop();
+}
+
+}  // namespace
