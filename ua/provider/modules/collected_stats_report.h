@@ -1,21 +1,18 @@
 #ifndef UA_PROVIDER_MODULES_COLLECTED_STATS_REPORT_H_
 #define UA_PROVIDER_MODULES_COLLECTED_STATS_REPORT_H_
 
-#include <stdint.h>
-
+#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
-// One raw statistics report of a peer connection, as its stats collector
-// hands it over about once a second: the report's id and type, its time and
-// its named values. The statistics stack converts a list of them into the
-// key/value maps the SDK core reads.
+// One legacy statistics report of a peer connection as plain texts, so that
+// it outlives the peer connection's report objects and can cross to the SDK
+// core's threads: its time, its type name, the text form of its id and every
+// value by display name.
 struct CollectedStatsReport {
-  std::string id;
+  double timestamp = 0;
   std::string type;
-  int64_t timestamp_ms = 0;
-  std::vector<std::pair<std::string, std::string>> values;
+  std::string id;
+  std::map<std::string, std::string> values;
 };
 
 #endif  // UA_PROVIDER_MODULES_COLLECTED_STATS_REPORT_H_

@@ -96,7 +96,8 @@ void CreateSdpListener::OnCreateSdpSuccess(const std::string& invoke_id,
     signal_client_->Answer(BuildRfc2198Sdp(sdp), call_id,
                            subscribe->remote_pub_call_id, invoke_id);
   } else {
-    RTC_LOG(LS_WARNING) << "unexpected state, call_id:" << call_id;
+    RTC_LOG(LS_WARNING) << "unexpected state, call_id:" << call_id
+                        << ", sdp:" << SdpForLog(sdp);
     invoke_contexts_->Take(invoke_id);
   }
 }
@@ -113,9 +114,10 @@ void CreateSdpListener::OnCreateSdpFailure(const std::string& invoke_id,
     return;
   }
   if (type == "offer") {
+    // A failed offer is a failure even when the peer connection gave no
+    // error text: reporting 0 would tell the application it published.
     if (context->report)
-      listener_->OnPublishResult(context->invoke_id,
-                                 error.empty() ? 0 : kSdpParseFailed, call_id,
+      listener_->OnPublishResult(context->invoke_id, kSdpParseFailed, call_id,
                                  std::string());
   } else if (type == "answer") {
     if (context->report) {

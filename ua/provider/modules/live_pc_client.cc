@@ -1,6 +1,8 @@
 #include "ua/provider/modules/live_pc_client.h"
 
+#include "ua/provider/modules/create_sdp_listener.h"
 #include "ua/provider/modules/pc_event_listener.h"
+#include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 void LivePCClient::OnStatus(int32_t code, const std::string& message) {
@@ -13,3 +15,37 @@ void LivePCClient::OnStatus(int32_t code, const std::string& message) {
   last_status_ms_ = now;
   event_listener()->OnLiveStreamingError(call_id(), code, message);
 }
+
+void LivePCClient::OnSetSessionSuccess(const std::string& invoke_id,
+                                       const std::string& type,
+                                       const std::string& sdp) {
+  RTC_LOG(LS_INFO) << "OnSetSessionSuccess, invoke_id:" << invoke_id
+                   << ", type:" << type;
+  if (Dying() || !sdp_listener())
+    return;
+  sdp_listener()->OnCreateLiveSdpSuccess(invoke_id, type, call_id(), sdp);
+}
+
+void LivePCClient::OnSetSessionFailed(const std::string& invoke_id,
+                                      const std::string& type,
+                                      const std::string& error,
+                                      const std::string& /*sdp*/) {
+  RTC_LOG(LS_WARNING) << "invoke_id:" << invoke_id << ", type:" << type
+                      << ", error:" << error;
+  if (Dying() || !sdp_listener())
+    return;
+  sdp_listener()->OnCreateLiveSdpFailure(invoke_id, type, call_id(), error);
+}
+
+void LivePCClient::OnVideoTrackAdded(webrtc::VideoTrackInterface* track,
+                                     webrtc::MediaStreamInterface* stream) {
+  if (event_listener())
+    event_listener()->OnLiveStreamingTrackAdded(call_id(), stream->label(),
+                                                track->id());
+  if (sdp_listener())
+    sdp_listener()->OnLiveStreamingTrackAdded(call_id(), stream->label(),
+                                              track->id());
+}
+
+void LivePCClient::OnVideoTrackRemoved(webrtc::VideoTrackInterface*,
+                                       webrtc::MediaStreamInterface*) {}

@@ -7,8 +7,10 @@
 
 #include "ua/provider/modules/pc_client.h"
 
-// The PC client of a live pull call: its status reports reach the event
-// listener at most once per code within 5000 ms.
+// The PC client of a live pull call: its descriptions go to the SDP
+// listener's live entries, its remote video tracks are announced as live
+// tracks, and its status reports reach the event listener at most once per
+// code within 5000 ms.
 class LivePCClient : public PCClient {
  public:
   static constexpr int64_t kStatusRepeatMs = 5000;
@@ -18,6 +20,18 @@ class LivePCClient : public PCClient {
   // A status of the live stream; dropped when it repeats the last code
   // within kStatusRepeatMs.
   void OnStatus(int32_t code, const std::string& message);
+
+  void OnSetSessionSuccess(const std::string& invoke_id,
+                           const std::string& type,
+                           const std::string& sdp) override;
+  void OnSetSessionFailed(const std::string& invoke_id,
+                          const std::string& type,
+                          const std::string& error,
+                          const std::string& sdp) override;
+  void OnVideoTrackAdded(webrtc::VideoTrackInterface* track,
+                         webrtc::MediaStreamInterface* stream) override;
+  void OnVideoTrackRemoved(webrtc::VideoTrackInterface* track,
+                           webrtc::MediaStreamInterface* stream) override;
 
  private:
   int32_t last_status_code_ = 0;

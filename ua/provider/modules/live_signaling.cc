@@ -187,7 +187,7 @@ void LiveSignaling::ProcessAnswer(const std::string& key,
   if (!client)
     return;
   std::string error;
-  client->SetRemoteDescription(key, "answer", sdp, &error);
+  client->ApplyRemoteDescription(key, "answer", sdp, &error);
 }
 
 void LiveSignaling::OnTrackAdded(const std::string& call_id,

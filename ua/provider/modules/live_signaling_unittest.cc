@@ -79,7 +79,7 @@ TEST_F(LivePullTest, AnswersAndStatusesAgainstTheLoopbackServer) {
   ProviderHarness::FlushSignalingThread();
   bool applied = false;
   for (const std::string& line : ScriptedPCClient::Log())
-    applied |= line == call_id + " SetRemoteDescription answer v=0 live answer";
+    applied |= line == call_id + " ApplyRemoteDescription answer v=0 live answer";
   EXPECT_TRUE(applied);
 
   struct Case {

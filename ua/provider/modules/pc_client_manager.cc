@@ -38,7 +38,7 @@ PCClientManager::~PCClientManager() {
 }
 
 PCClient* PCClientManager::GetOrCreatePCClient(
-    rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal> factory,
+    rtc::scoped_refptr<ProviderPeerConnectionFactory> factory,
     const std::string& call_id,
     rtc::scoped_refptr<PCEventListener> event_listener,
     rtc::scoped_refptr<CreateSdpListener> sdp_listener) {
@@ -47,7 +47,7 @@ PCClient* PCClientManager::GetOrCreatePCClient(
 }
 
 PCClient* PCClientManager::GetOrCreateLivePCClient(
-    rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal> factory,
+    rtc::scoped_refptr<ProviderPeerConnectionFactory> factory,
     const std::string& call_id,
     rtc::scoped_refptr<PCEventListener> event_listener,
     rtc::scoped_refptr<CreateSdpListener> sdp_listener) {
@@ -56,7 +56,7 @@ PCClient* PCClientManager::GetOrCreateLivePCClient(
 }
 
 PCClient* PCClientManager::GetOrCreate(
-    rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal> factory,
+    rtc::scoped_refptr<ProviderPeerConnectionFactory> factory,
     const std::string& call_id,
     rtc::scoped_refptr<PCEventListener> event_listener,
     rtc::scoped_refptr<CreateSdpListener> sdp_listener,
@@ -108,7 +108,7 @@ void PCClientManager::ClearPCClients() {
 
 void PCClientManager::CloseAllPeerConnections() {
   for (auto& entry : clients_)
-    entry.second->Close();
+    entry.second->ClosePeerConnection();
 }
 
 PCClient* PCClientManager::FindPCClient(const std::string& call_id) const {

@@ -19,7 +19,7 @@ class PCClientManager : public rtc::RefCountInterface {
  public:
   // Makes the client of a call; |live| asks for the live pull variant.
   using ClientCreator = std::function<std::unique_ptr<PCClient>(
-      rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal>,
+      rtc::scoped_refptr<ProviderPeerConnectionFactory>,
       const std::string& call_id,
       rtc::scoped_refptr<PCEventListener>,
       rtc::scoped_refptr<CreateSdpListener>,
@@ -32,13 +32,13 @@ class PCClientManager : public rtc::RefCountInterface {
   // The client of |call_id|; made (and counted) when there is none, the other
   // arguments being ignored otherwise.
   PCClient* GetOrCreatePCClient(
-      rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal> factory,
+      rtc::scoped_refptr<ProviderPeerConnectionFactory> factory,
       const std::string& call_id,
       rtc::scoped_refptr<PCEventListener> event_listener,
       rtc::scoped_refptr<CreateSdpListener> sdp_listener);
   // The same for a live pull client.
   PCClient* GetOrCreateLivePCClient(
-      rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal> factory,
+      rtc::scoped_refptr<ProviderPeerConnectionFactory> factory,
       const std::string& call_id,
       rtc::scoped_refptr<PCEventListener> event_listener,
       rtc::scoped_refptr<CreateSdpListener> sdp_listener);
@@ -62,7 +62,7 @@ class PCClientManager : public rtc::RefCountInterface {
 
  private:
   PCClient* GetOrCreate(
-      rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal> factory,
+      rtc::scoped_refptr<ProviderPeerConnectionFactory> factory,
       const std::string& call_id,
       rtc::scoped_refptr<PCEventListener> event_listener,
       rtc::scoped_refptr<CreateSdpListener> sdp_listener,

@@ -54,12 +54,12 @@ TEST(PCClientManagerTest, ListsInCallIdOrderAndCountsTheMaximum) {
 TEST(PCClientManagerTest, ProductionClientsHaveNoPeerConnection) {
   auto manager = NewManager();
   PCClient* client = manager->GetOrCreatePCClient(nullptr, "x", nullptr, nullptr);
-  EXPECT_EQ(kInitFailed, client->Init(nullptr, nullptr));
+  EXPECT_EQ(kInitFailed, client->Initialize(nullptr, nullptr));
   EXPECT_NE(0, client->AddLocalStreams(PublishConfig()));
-  EXPECT_EQ(kNoSender, client->SetLocalMediaEnabled("quorix_audio", true));
-  EXPECT_EQ(kNoReceiver, client->SetRemoteMediaEnabled("quorix_audio", true));
+  EXPECT_EQ(kNoSender, client->SetLocalTrackEnabled("quorix_audio", true));
+  EXPECT_EQ(kNoReceiver, client->SetRemoteTrackEnabled("quorix_audio", true));
   std::string error;
-  EXPECT_NE(0, client->SetRemoteDescription("", "answer", "v=0", &error));
+  EXPECT_NE(0, client->ApplyRemoteAnswer("", "answer", "v=0", &error));
   EXPECT_FALSE(error.empty());
 }
 

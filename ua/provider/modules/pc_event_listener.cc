@@ -4,6 +4,7 @@
 #include "ua/provider/modules/pc_client.h"
 #include "ua/provider/modules/provider_event_listener.h"
 #include "ua/provider/modules/provider_result_codes.h"
+#include "ua/provider/modules/relay_allocation_info.h"
 #include "ua/provider/modules/signal_client.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
@@ -33,6 +34,53 @@ PCEventListener::~PCEventListener() {
   RTC_LOG(LS_INFO) << "PCEventListener::~dtor";
 }
 
+void PCEventListener::OnAddStream(PCClient* client,
+                                  const std::string& stream_label) {
+  RTC_LOG(LS_INFO) << "on add stream, call_id:" << client->call_id()
+                   << ", stream_label:" << stream_label;
+}
+
+void PCEventListener::OnRemoveStream(PCClient* client,
+                                     const std::string& stream_label) {
+  RTC_LOG(LS_INFO) << "on remove stream, call_id:" << client->call_id()
+                   << ", stream_label:" << stream_label;
+}
+
+void PCEventListener::OnAudioTrackAdded(PCClient* client,
+                                        const std::string& track_label,
+                                        const std::string& stream_label) {
+  LogTrack("on audio track added, call_id:", client, track_label, stream_label);
+}
+
+void PCEventListener::OnAudioTrackRemoved(PCClient* client,
+                                          const std::string& track_label,
+                                          const std::string& stream_label) {
+  LogTrack("on audio track removed, call_id:", client, track_label,
+           stream_label);
+}
+
+void PCEventListener::OnVideoTrackAdded(PCClient* client,
+                                        const std::string& track_label,
+                                        const std::string& stream_label) {
+  LogTrack("on video track added, call_id:", client, track_label, stream_label);
+}
+
+void PCEventListener::OnVideoTrackRemoved(PCClient* client,
+                                          const std::string& track_label,
+                                          const std::string& stream_label) {
+  LogTrack("on video track removed, call_id:", client, track_label,
+           stream_label);
+}
+
+void PCEventListener::LogTrack(const char* what,
+                               PCClient* client,
+                               const std::string& track_label,
+                               const std::string& stream_label) {
+  RTC_LOG(LS_INFO) << what << client->call_id()
+                   << ", stream_label:" << stream_label
+                   << ", track_label:" << track_label;
+}
+
 void PCEventListener::OnIceConnectionChange(PCClient* client, int state) {
   RTC_LOG(LS_INFO) << "on ice connection change, call_id:" << client->call_id()
                    << ", new_state:" << IceStateName(state);
@@ -57,6 +105,26 @@ void PCEventListener::SendTrickle(PCClient* client,
       new rtc::RefCountedObject<TrickleInvokeContext>(text));
   signal_client_->Trickle(completed, completed ? std::string() : text,
                           client->call_id(), key);
+}
+
+void PCEventListener::OnAllocation(PCClient* client,
+                                   const RelayAllocationInfo& allocation) {
+  RTC_LOG(LS_INFO) << "on allocation, call_id:" << client->call_id()
+                   << ", result:" << allocation.result
+                   << ", message:" << allocation.message
+                   << ", protocol:" << allocation.protocol;
+  if (listener_)
+    listener_->OnAllocation(client->call_id(), &allocation);
+}
+
+void PCEventListener::OnRemoteAnswerRefused(PCClient* client,
+                                            const std::string& error) {
+  if (!listener_)
+    return;
+  ProviderErrorInfo info;
+  info.code = kAnswerNotApplied;
+  info.message = error;
+  listener_->OnError(client->call_id(), info);
 }
 
 void PCEventListener::OnCollectStats(

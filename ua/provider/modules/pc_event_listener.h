@@ -14,6 +14,7 @@ class PCClient;
 class ProviderEventListener;
 class SignalClient;
 struct CollectedStatsReport;
+struct RelayAllocationInfo;
 
 // Receives the events of every PC client (SignalingThread): gathered
 // candidates become trickle requests, connection states and statistics go
@@ -24,10 +25,26 @@ class PCEventListener : public rtc::RefCountInterface {
                   rtc::scoped_refptr<InvokeContextManager> invoke_contexts,
                   rtc::scoped_refptr<SignalClient> signal_client);
 
+  // Stream and track changes are only logged.
+  void OnAddStream(PCClient* client, const std::string& stream_label);
+  void OnRemoveStream(PCClient* client, const std::string& stream_label);
+  void OnAudioTrackAdded(PCClient* client, const std::string& track_label,
+                         const std::string& stream_label);
+  void OnAudioTrackRemoved(PCClient* client, const std::string& track_label,
+                           const std::string& stream_label);
+  void OnVideoTrackAdded(PCClient* client, const std::string& track_label,
+                         const std::string& stream_label);
+  void OnVideoTrackRemoved(PCClient* client, const std::string& track_label,
+                           const std::string& stream_label);
+  // |state| is passed on as the peer connection numbers it.
   void OnIceConnectionChange(PCClient* client, int state);
   // The end of gathering: a trickle request marked completed.
   void OnIceGatheringComplete(PCClient* client, const std::string& json);
   void OnIceCandidate(PCClient* client, const std::string& candidate_json);
+  void OnAllocation(PCClient* client, const RelayAllocationInfo& allocation);
+  // The peer connection refused the server's answer to the publish offer:
+  // reported as an error 0x01010112.
+  void OnRemoteAnswerRefused(PCClient* client, const std::string& error);
   void OnCollectStats(const std::string& call_id,
                       const std::vector<CollectedStatsReport>* reports);
   void OnLiveStreamingTrackAdded(const std::string& call_id,
@@ -43,6 +60,9 @@ class PCEventListener : public rtc::RefCountInterface {
   ~PCEventListener() override;
 
  private:
+  void LogTrack(const char* what, PCClient* client,
+                const std::string& track_label,
+                const std::string& stream_label);
   void SendTrickle(PCClient* client, bool completed, const std::string& text);
 
   ProviderEventListener* const listener_;

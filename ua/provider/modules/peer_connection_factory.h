@@ -1,6 +1,7 @@
 #ifndef UA_PROVIDER_MODULES_PEER_CONNECTION_FACTORY_H_
 #define UA_PROVIDER_MODULES_PEER_CONNECTION_FACTORY_H_
 
+#include "webrtc/api/peerconnectioninterface.h"
 #include "webrtc/rtc_base/refcount.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 
@@ -8,39 +9,43 @@ namespace rtc {
 class Thread;
 }  // namespace rtc
 
-namespace webrtc {
-
-// The peer connection factory as far as the provider uses it: the threads the
-// media stack runs on. The media stack does not exist yet, so the factory
-// makes no peer connections (PC clients fail to initialise).
-class PeerConnectionFactoryProxyWithInternal : public rtc::RefCountInterface {
+// The process-wide peer connection factory as the provider holds it: the
+// three threads of the media stack and the factory of peer connections,
+// streams and tracks (null while the media engine is not available: PC
+// clients then fail to initialise with a log line).
+class ProviderPeerConnectionFactory : public rtc::RefCountInterface {
  public:
-  PeerConnectionFactoryProxyWithInternal(rtc::Thread* network_thread,
-                                         rtc::Thread* worker_thread,
-                                         rtc::Thread* signaling_thread)
+  ProviderPeerConnectionFactory(
+      rtc::Thread* network_thread,
+      rtc::Thread* worker_thread,
+      rtc::Thread* signaling_thread,
+      rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> media_factory)
       : network_thread_(network_thread),
         worker_thread_(worker_thread),
-        signaling_thread_(signaling_thread) {}
+        signaling_thread_(signaling_thread),
+        media_factory_(std::move(media_factory)) {}
 
   rtc::Thread* network_thread() const { return network_thread_; }
   rtc::Thread* worker_thread() const { return worker_thread_; }
   rtc::Thread* signaling_thread() const { return signaling_thread_; }
+  webrtc::PeerConnectionFactoryInterface* media_factory() const {
+    return media_factory_.get();
+  }
 
  protected:
-  ~PeerConnectionFactoryProxyWithInternal() override = default;
+  ~ProviderPeerConnectionFactory() override = default;
 
  private:
   rtc::Thread* const network_thread_;
   rtc::Thread* const worker_thread_;
   rtc::Thread* const signaling_thread_;
+  const rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> media_factory_;
 };
 
 // The factory over the three threads, or null when it cannot be built.
-rtc::scoped_refptr<PeerConnectionFactoryProxyWithInternal>
-CreatePeerConnectionFactory(rtc::Thread* network_thread,
-                            rtc::Thread* worker_thread,
-                            rtc::Thread* signaling_thread);
-
-}  // namespace webrtc
+rtc::scoped_refptr<ProviderPeerConnectionFactory>
+CreateProviderPeerConnectionFactory(rtc::Thread* network_thread,
+                                    rtc::Thread* worker_thread,
+                                    rtc::Thread* signaling_thread);
 
 #endif  // UA_PROVIDER_MODULES_PEER_CONNECTION_FACTORY_H_

@@ -16,7 +16,7 @@
 #include "ua/provider/modules/subscribe_config.h"
 #include "ua/provider/modules/turn_server_info.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
-#include "ua/provider/modules/video_track_interface.h"
+#include "webrtc/api/mediastreaminterface.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 #include "webrtc/rtc_base/task_safety_flag.h"

@@ -30,8 +30,8 @@ bool MediaProviderImpl::IsMediaEnabledBody(bool local,
     RTC_LOG(LS_WARNING) << "it's not found pc client, call_id:" << call_id;
     return false;
   }
-  return local ? client->IsLocalMediaEnabled(track_label)
-               : client->IsRemoteMediaEnabled(track_label);
+  return local ? client->IsLocalTrackEnabled(track_label)
+               : client->IsRemoteTrackEnabled(track_label);
 }
 
 int MediaProviderImpl::SetMediaEnabledBody(bool local,
@@ -47,8 +47,8 @@ int MediaProviderImpl::SetMediaEnabledBody(bool local,
     RTC_LOG(LS_WARNING) << "it's not found pc client, call_id:" << call_id;
     return kNoPCClient;
   }
-  return local ? client->SetLocalMediaEnabled(track_label, enable != 0)
-               : client->SetRemoteMediaEnabled(track_label, enable != 0);
+  return local ? client->SetLocalTrackEnabled(track_label, enable != 0)
+               : client->SetRemoteTrackEnabled(track_label, enable != 0);
 }
 
 uint32_t MediaProviderImpl::GetSsrcByStreamTrackTupleBody(
@@ -63,7 +63,7 @@ uint32_t MediaProviderImpl::GetSsrcByStreamTrackTupleBody(
   }
   if (tuple.track_label == kAudioLabel)
     last_local_sub_call_id_ = tuple.call_id;
-  return client->GetSsrc(tuple.track_label);
+  return client->GetSsrcByTrackLabel(tuple.stream_label, tuple.track_label);
 }
 
 int MediaProviderImpl::GetRemoteCallidAndSsrcBody(
@@ -81,7 +81,7 @@ int MediaProviderImpl::GetRemoteCallidAndSsrcBody(
   rtc::MutexLock lock(&audio_map_mutex_);
   if (!tuple.call_id.empty())
     last_remote_audio_call_id_ = tuple.call_id;
-  last_remote_audio_ssrc_ = client->GetSsrc(tuple.track_label);
+  last_remote_audio_ssrc_ = client->GetSsrcByTrackLabel(tuple.stream_label, tuple.track_label);
   remote_ssrc_map_[last_remote_audio_ssrc_] = last_remote_audio_call_id_;
   remote_call_map_[last_remote_audio_call_id_] = last_remote_audio_ssrc_;
   return 0;
@@ -93,7 +93,7 @@ int MediaProviderImpl::GetCallIdBySsrcBody(uint32_t ssrc,
   pc_client_manager_->GetPCClients(&clients);
   for (PCClient* client : clients) {
     for (const char* label : kTrackLabels) {
-      if (client->GetSsrc(label) == ssrc) {
+      if (client->GetSsrcByTrackLabel(std::string(), label) == ssrc) {
         *call_id = client->call_id();
         return 0;
       }

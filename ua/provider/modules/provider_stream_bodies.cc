@@ -40,7 +40,7 @@ PCClient* MediaProviderImpl::MakeInitializedClient(
   // so the client decides alike whether it can do without.
   if (!turn_servers)
     turn_servers = std::make_shared<TurnServerInfo>();
-  if (client->Init(std::move(turn_servers), Certificate()) != 0) {
+  if (client->Initialize(std::move(turn_servers), Certificate()) != 0) {
     pc_client_manager_->RemovePCClientByClient(client);
     return nullptr;
   }
@@ -82,9 +82,9 @@ int MediaProviderImpl::PublishBody(
       signal_client_->ClearState(kSignalPublishing);
       return kInitFailed;
     }
-    client->SetTrackTypeMap(track_types);
+    client->SetTrackPriorityMap(track_types);
   }
-  client->set_kind(PCClient::kPublish);
+  client->set_role(PCClient::kPublish);
   if (client->AddLocalStreams(config) != 0) {
     RTC_LOG(LS_WARNING) << "create local streams failed";
     signal_client_->ClearState(kSignalPublishing);
@@ -94,7 +94,7 @@ int MediaProviderImpl::PublishBody(
   std::string key = invoke_context_manager_->Add(
       new rtc::RefCountedObject<PublishInvokeContext>(invoke_id, false, call_id,
                                                       config));
-  client->CreateOffer(key);
+  client->CreateLocalOffer(key);
   stats_call_id_list_->Add(call_id);
   return 0;
 }
@@ -163,7 +163,7 @@ int MediaProviderImpl::SubscribeBody(const std::string& invoke_id,
   std::string key = invoke_context_manager_->Add(
       new rtc::RefCountedObject<SubscribeInvokeContext>(
           invoke_id, false, remote_pub_call_id, std::string(), config));
-  client->set_kind(PCClient::kSubscribe);
+  client->set_role(PCClient::kSubscribe);
   signal_client_->Subscribe(config, local_sub_call_id, remote_pub_call_id, key);
   stats_call_id_list_->Add(local_sub_call_id);
   return 0;
@@ -217,7 +217,7 @@ int MediaProviderImpl::SetMaxBitrateBody(const std::string& stream_label,
           ? client->SetMaxBitrateBpsandMaxFramerate(stream_label, track_label,
                                                     max_bitrate_bps,
                                                     max_framerate)
-          : client->SetMaxBitrateBps(stream_label, track_label,
+          : client->SetSenderMaxBitrate(stream_label, track_label,
                                      max_bitrate_bps);
   return taken ? 0 : kBitrateRefused;
 }
@@ -240,12 +240,12 @@ int MediaProviderImpl::StartLiveStreamingBody(const std::string& invoke_id,
       return kInitFailed;
     }
   }
-  client->set_kind(PCClient::kSubscribe);
+  client->set_role(PCClient::kSubscribe);
   live_signaling_->SetCallId(call_id);
   std::string key = invoke_context_manager_->Add(
       new rtc::RefCountedObject<LiveInvokeContext>(invoke_id, pull_stream, mode,
                                                    call_id));
-  client->CreateOffer(key);
+  client->CreateLocalOffer(key);
   stats_call_id_list_->Add(call_id);
   return 0;
 }

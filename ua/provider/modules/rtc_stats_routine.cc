@@ -102,7 +102,7 @@ bool RTCStatsRoutine::CollectStats() {
     return true;
   for (const std::string& call_id : call_ids_->call_ids()) {
     if (PCClient* client = pc_client_manager_->FindPCClient(call_id))
-      client->GetStats();
+      client->CollectStats();
   }
   return true;
 }

@@ -19,7 +19,7 @@ namespace {
 size_t StatsRequests() {
   size_t count = 0;
   for (const std::string& line : ScriptedPCClient::Log())
-    count += line.find(" GetStats") != std::string::npos;
+    count += line.find(" CollectStats") != std::string::npos;
   return count;
 }
 

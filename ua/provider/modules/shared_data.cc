@@ -82,7 +82,7 @@ int SharedData::Init(const AudioConfig* /*audio_config*/,
   const FactoryCreator& creator = FactoryCreatorSlot();
   factory_ = creator ? creator(network_thread_.get(), worker_thread_.get(),
                                signaling_thread_.get())
-                     : webrtc::CreatePeerConnectionFactory(
+                     : CreateProviderPeerConnectionFactory(
                            network_thread_.get(), worker_thread_.get(),
                            signaling_thread_.get());
   if (!factory_) {

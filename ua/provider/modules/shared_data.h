@@ -31,7 +31,7 @@ struct ExternalCodecConfig {
 class SharedData {
  public:
   using FactoryCreator =
-      std::function<rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal>(
+      std::function<rtc::scoped_refptr<ProviderPeerConnectionFactory>(
           rtc::Thread* network, rtc::Thread* worker, rtc::Thread* signaling)>;
 
   // The one instance of the process.
@@ -53,7 +53,7 @@ class SharedData {
   rtc::GuardedThread* GetSignalingThread() const;
   rtc::Thread* GetWorkerThread() const;
   rtc::Thread* GetNetworkThread() const { return network_thread_.get(); }
-  rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal>
+  rtc::scoped_refptr<ProviderPeerConnectionFactory>
   GetPeerConnectionFactory() const {
     return factory_;
   }
@@ -77,7 +77,7 @@ class SharedData {
   ~SharedData();
 
   rtc::CriticalSection lock_;
-  rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal> factory_;
+  rtc::scoped_refptr<ProviderPeerConnectionFactory> factory_;
   AudioDeviceCtl* audio_device_ctl_ = nullptr;
   // Owned here (the factory only borrows it).
   std::unique_ptr<rtc::GuardedThread> signaling_thread_;

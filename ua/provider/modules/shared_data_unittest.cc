@@ -57,7 +57,7 @@ TEST(SharedDataTest, InitOnceMakesTheFourThreadsAndUninitEndsThem) {
 TEST(SharedDataTest, NoFactoryGivesTheFactoryFailureAndStopsTheThreads) {
   SharedData::SetFactoryCreatorForTesting(
       [](rtc::Thread*, rtc::Thread*, rtc::Thread*) {
-        return rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal>();
+        return rtc::scoped_refptr<ProviderPeerConnectionFactory>();
       });
   EXPECT_EQ(kFactoryFailure, InitMediaProvider(nullptr, nullptr, nullptr));
   SharedData::SetFactoryCreatorForTesting(nullptr);

@@ -342,7 +342,7 @@ void SignalClient::Trickle(bool completed,
                         << local_call_id;
     return;
   }
-  switch (client->kind()) {
+  switch (client->role()) {
     case PCClient::kPublish:
       if (publish_sent_) {
         SendPendingCandidates(local_call_id);
@@ -367,7 +367,7 @@ void SignalClient::Trickle(bool completed,
       return;
     }
     default:
-      RTC_LOG(LS_WARNING) << "Trickle error, direction:" << client->kind();
+      RTC_LOG(LS_WARNING) << "Trickle error, direction:" << client->role();
       return;
   }
 }
@@ -414,8 +414,8 @@ void SignalClient::OnTrackAdded(const StreamTrackTuple& tuple,
                         << StreamTrackTupleToString(tuple);
     return;
   }
-  if (client->kind() == PCClient::kSubscribe && info && info->resubscribe)
-    client->ClearPacketsBySsrc(client->GetSsrc(tuple.track_label), 5000);
+  if (client->role() == PCClient::kSubscribe && info && info->resubscribe)
+    client->ClearPacketsBySsrc(client->GetSsrcByTrackLabel(tuple.stream_label, tuple.track_label), 5000);
 }
 
 void SignalClient::OnTrackRemoved(const StreamTrackTuple&,

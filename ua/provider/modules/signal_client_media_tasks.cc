@@ -49,7 +49,7 @@ void SignalClient::ApplyPublishedConfig(PCClient* client,
   // control, which does not exist yet; the sender's switch is set here.
   const bool audio = IsPublishAudioEnabled(config);
   const int32_t result =
-      client->SetLocalMediaEnabled(config.streams[0].audio_tracks[0].track_label,
+      client->SetLocalTrackEnabled(config.streams[0].audio_tracks[0].track_label,
                                    audio);
   if (result != 0)
     RTC_LOG(LS_ERROR) << "SetLocalMediaEnabled failed, audio enable:" << audio
@@ -79,7 +79,7 @@ void SignalClient::PublishTask(int32_t code,
     code = kNoPCClient;
   } else if (code == 0) {
     std::string error;
-    client->SetRemoteDescription(sys_invoke_id, "answer", sdp, &error);
+    client->ApplyRemoteAnswer(sys_invoke_id, "answer", sdp, &error);
     if (!error.empty()) {
       RTC_LOG(LS_WARNING) << "process answer error, call_id:" << call_id
                           << ", error:" << error;
@@ -98,7 +98,7 @@ void SignalClient::PublishTask(int32_t code,
     listener_->OnPublishResult(publish->invoke_id, code, call_id,
                                transaction_id);
   if (client && code != 0) {
-    client->RemoveLocalStreams();
+    client->RemoveAllStreams();
     pc_client_manager_->RemovePCClientByClient(client);
   }
   ClearState(kSignalPublishing);
@@ -152,7 +152,7 @@ void SignalClient::UnpublishTask(int32_t code,
       const StreamChangeInfo info = ChangeInfoOf(*unpublish, false);
       stream_changed_notifier_->UpdatePublishTracks(unpublish->call_id,
                                                     PublishConfig(), &info);
-      client->RemoveLocalStreams();
+      client->RemoveAllStreams();
       client->ClosePeerConnection();
       pc_client_manager_->RemovePCClientByClient(client);
     }

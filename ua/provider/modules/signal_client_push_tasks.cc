@@ -162,7 +162,7 @@ void SignalClient::OfferTask(const std::string& local_sub_call_id,
       local_sub_call_id,
       static_cast<SubscribeInvokeContext*>(context.get())->remote_pub_call_id);
   std::string error;
-  client->AnswerOffer(invoke_id, "offer", sdp, true, true, &error);
+  client->ApplyRemoteOffer(invoke_id, "offer", sdp, true, true, &error);
 }
 
 void SignalClient::MessageTask(const std::string& tid,

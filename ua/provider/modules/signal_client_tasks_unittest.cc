@@ -65,7 +65,7 @@ class SignalClientTasksTest : public ::testing::Test {
   void MakeClient(const std::string& call_id, int32_t kind) {
     OnSignaling([&] {
       manager_->GetOrCreatePCClient(nullptr, call_id, events_, sdp_listener_)
-          ->set_kind(kind);
+          ->set_role(kind);
     });
   }
   size_t Clients() {
@@ -228,9 +228,9 @@ TEST_F(SignalClientTasksTest, PublishAnswerOutcomes) {
   auto has = [&log](const std::string& line) {
     return std::find(log.begin(), log.end(), line) != log.end();
   };
-  EXPECT_TRUE(has("pub SetRemoteDescription answer v=0 server answer"));
+  EXPECT_TRUE(has("pub ApplyRemoteAnswer answer v=0 server answer"));
   EXPECT_TRUE(has("pub SetMaxBitrate quorix_stream quorix_video_camera_large 1200000 15"));
-  EXPECT_TRUE(has("pub SetLocalMediaEnabled quorix_audio 1"));
+  EXPECT_TRUE(has("pub SetLocalTrackEnabled quorix_audio 1"));
 
   // An answer that does not apply: the client is emptied and removed.
   OnSignaling([this] { manager_->ClearPCClients(); });

@@ -4,16 +4,17 @@
 
 #include "gtest/gtest.h"
 #include "ua/provider/modules/shared_data.h"
+#include "ua/provider/test_support/fake_video_source.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/thread.h"
 
 namespace {
 
-// A video source pointer that the records only carry.
-rtc::VideoSourceInterface<webrtc::VideoFrame>* FakeVideoSource() {
-  static int token;
-  return reinterpret_cast<rtc::VideoSourceInterface<webrtc::VideoFrame>*>(
-      &token);
+// The camera source of the harness's publish records (never destroyed: the
+// records outlive every test).
+rtc::VideoSourceInterface<webrtc::VideoFrame>* HarnessCamera() {
+  static FakeVideoSource* camera = new FakeVideoSource();
+  return camera;
 }
 
 }  // namespace
@@ -160,7 +161,7 @@ PublishConfig ProviderHarness::AudioVideoPublishConfig() {
   video.width = 1280;
   video.height = 720;
   video.fps = 15;
-  video.video_source = FakeVideoSource();
+  video.video_source = HarnessCamera();
   video.enabled = 1;
   video.temporal_layers = 3;
   video.video_profile = "HD_720P_15";

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "ua/provider/modules/collected_stats_report.h"
+#include "ua/provider/modules/relay_allocation_info.h"
 #include "ua/provider/modules/shared_data.h"
 #include "webrtc/rtc_base/thread.h"
 
@@ -202,14 +204,31 @@ void RecordingListener::OnConnectionStatusChange(int status, int reason) {
 }
 
 void RecordingListener::OnAllocation(const std::string& call_id,
-                                     const RelayAllocationInfo*) {
-  Record("OnAllocation", {call_id});
+                                     const RelayAllocationInfo* allocation) {
+  if (!allocation) {
+    Record("OnAllocation", {call_id});
+    return;
+  }
+  Record("OnAllocation",
+         {call_id, S(allocation->result),
+          std::to_string(allocation->allocation_time), allocation->message,
+          allocation->address, allocation->protocol,
+          S(allocation->transport_type)});
 }
 
 void RecordingListener::OnCollectStats(
     const std::string& call_id,
-    const std::vector<CollectedStatsReport>*) {
-  Record("OnCollectStats", {call_id});
+    const std::vector<CollectedStatsReport>* reports) {
+  // The call id, then one "type id name=value,..." text per report.
+  std::vector<std::string> args{call_id};
+  for (const CollectedStatsReport& report : reports ? *reports
+                                                    : std::vector<CollectedStatsReport>()) {
+    std::string text = report.type + " " + report.id;
+    for (const auto& value : report.values)
+      text += " " + value.first + "=" + value.second;
+    args.push_back(text);
+  }
+  Record("OnCollectStats", args);
 }
 
 void RecordingListener::OnFirstPacketReceived(const std::string& call_id,

@@ -1,6 +1,7 @@
 #include "ua/provider/test_support/scripted_pc_client.h"
 
 #include "ua/provider/modules/create_sdp_listener.h"
+#include "ua/provider/modules/ice_candidate_json.h"
 #include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/pc_event_listener.h"
 #include "ua/provider/modules/shared_data.h"
@@ -49,11 +50,11 @@ void ScriptedPCClient::EmitCandidate(const std::string& candidate_json) {
 }
 
 void ScriptedPCClient::EmitGatheringComplete() {
-  event_listener()->OnIceGatheringComplete(this, "{\"completed\":true}");
+  event_listener()->OnIceGatheringComplete(this, IceGatheringCompleteJson());
 }
 
 ScriptedPCClient::ScriptedPCClient(
-    rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal> factory,
+    rtc::scoped_refptr<ProviderPeerConnectionFactory> factory,
     const std::string& call_id,
     rtc::scoped_refptr<PCEventListener> event_listener,
     rtc::scoped_refptr<CreateSdpListener> sdp_listener,
@@ -95,28 +96,33 @@ std::shared_ptr<TurnServerInfo> ScriptedPCClient::TurnServersOf(
   return it == TurnRecords().end() ? nullptr : it->second;
 }
 
-int32_t ScriptedPCClient::Init(std::shared_ptr<TurnServerInfo> turn_servers,
+int32_t ScriptedPCClient::Initialize(std::shared_ptr<TurnServerInfo> turn_servers,
                                rtc::scoped_refptr<rtc::RTCCertificate>) {
   {
     std::lock_guard<std::mutex> lock(LogMutex());
     TurnRecords()[call_id()] = turn_servers;
   }
-  Note("Init");
+  Note("Initialize");
   return script_->init_result;
 }
 
-void ScriptedPCClient::CreateOffer(const std::string& invoke_id) {
-  Note("CreateOffer");
+void ScriptedPCClient::CreateLocalOffer(const std::string& invoke_id) {
+  Note("CreateLocalOffer");
   for (const std::string& candidate : script_->candidates_before_offer)
     EmitCandidate(candidate);
   rtc::scoped_refptr<CreateSdpListener> listener = sdp_listener();
   const std::string id = call_id();
   const std::string sdp = script_->offer_sdp;
+  const std::optional<std::string> failure = script_->offer_failure;
   const bool live = live_;
   SharedData::Instance()->GetSignalingThread()->PostTask(
-      RTC_FROM_HERE, [listener, invoke_id, id, sdp, live] {
-        if (live)
+      RTC_FROM_HERE, [listener, invoke_id, id, sdp, failure, live] {
+        if (live && failure)
+          listener->OnCreateLiveSdpFailure(invoke_id, "offer", id, *failure);
+        else if (live)
           listener->OnCreateLiveSdpSuccess(invoke_id, "offer", id, sdp);
+        else if (failure)
+          listener->OnCreateSdpFailure(invoke_id, "offer", id, *failure);
         else
           listener->OnCreateSdpSuccess(invoke_id, "offer", id, sdp);
       });
@@ -127,13 +133,14 @@ int32_t ScriptedPCClient::AddLocalStreams(const PublishConfig& config) {
   return script_->add_streams_result;
 }
 
-int32_t ScriptedPCClient::SetLocalMediaEnabled(const std::string& track_label,
+int32_t ScriptedPCClient::SetLocalTrackEnabled(const std::string& track_label,
                                                bool enable) {
-  Note("SetLocalMediaEnabled " + track_label + " " + (enable ? "1" : "0"));
+  Note("SetLocalTrackEnabled " + track_label + " " + (enable ? "1" : "0"));
   return script_->sender_exists && !track_label.empty() ? 0 : kNoSender;
 }
 
-uint32_t ScriptedPCClient::GetSsrc(const std::string& track_label) {
+uint32_t ScriptedPCClient::GetSsrcByTrackLabel(const std::string&,
+                                               const std::string& track_label) {
   auto it = script_->ssrcs.find(call_id() + "/" + track_label);
   if (it != script_->ssrcs.end())
     return it->second;
@@ -141,7 +148,7 @@ uint32_t ScriptedPCClient::GetSsrc(const std::string& track_label) {
   return it == script_->ssrcs.end() ? 0 : it->second;
 }
 
-bool ScriptedPCClient::SetMaxBitrateBps(const std::string& stream_label,
+bool ScriptedPCClient::SetSenderMaxBitrate(const std::string& stream_label,
                                         const std::string& track_label,
                                         int max_bitrate_bps) {
   Note("SetMaxBitrate " + stream_label + " " + track_label + " " +
@@ -159,11 +166,11 @@ bool ScriptedPCClient::SetMaxBitrateBpsandMaxFramerate(
   return script_->sender_exists;
 }
 
-int32_t ScriptedPCClient::SetRemoteDescription(const std::string&,
+int32_t ScriptedPCClient::ApplyRemoteAnswer(const std::string&,
                                                const std::string& type,
                                                const std::string& sdp,
                                                std::string* error) {
-  Note("SetRemoteDescription " + type + " " + sdp);
+  Note("ApplyRemoteAnswer " + type + " " + sdp);
   if (sdp.find(script_->unparsable_marker) != std::string::npos) {
     *error = "SdpParseError was: bad line";
     return kSdpParseFailed;
@@ -171,30 +178,42 @@ int32_t ScriptedPCClient::SetRemoteDescription(const std::string&,
   return 0;
 }
 
-int32_t ScriptedPCClient::AnswerOffer(const std::string& invoke_id,
+int32_t ScriptedPCClient::ApplyRemoteDescription(const std::string&,
+                                                 const std::string& type,
+                                                 const std::string& sdp,
+                                                 std::string*) {
+  Note("ApplyRemoteDescription " + type + " " + sdp);
+  return 0;
+}
+
+int32_t ScriptedPCClient::ApplyRemoteOffer(const std::string& invoke_id,
                                       const std::string& type,
                                       const std::string& sdp,
                                       bool,
                                       bool,
                                       std::string*) {
-  Note("AnswerOffer " + type + " " + sdp);
+  Note("ApplyRemoteOffer " + type + " " + sdp);
   rtc::scoped_refptr<CreateSdpListener> listener = sdp_listener();
   const std::string id = call_id();
   const std::string answer = script_->answer_sdp;
+  const std::optional<std::string> failure = script_->answer_failure;
   SharedData::Instance()->GetSignalingThread()->PostTask(
-      RTC_FROM_HERE, [listener, invoke_id, id, answer] {
-        listener->OnCreateSdpSuccess(invoke_id, "answer", id, answer);
+      RTC_FROM_HERE, [listener, invoke_id, id, answer, failure] {
+        if (failure)
+          listener->OnCreateSdpFailure(invoke_id, "answer", id, *failure);
+        else
+          listener->OnCreateSdpSuccess(invoke_id, "answer", id, answer);
       });
   return 0;
 }
 
-void ScriptedPCClient::ClearPacketsBySsrc(uint32_t ssrc, int ignore_ms) {
+void ScriptedPCClient::ClearPacketsBySsrc(uint32_t ssrc, int64_t ignore_ms) {
   Note("ClearPacketsBySsrc " + std::to_string(ssrc) + " " +
        std::to_string(ignore_ms));
 }
 
-void ScriptedPCClient::GetStats() {
-  Note("GetStats");
+void ScriptedPCClient::CollectStats() {
+  Note("CollectStats");
 }
 
 ScopedScriptedPCClients::ScopedScriptedPCClients()
@@ -202,7 +221,7 @@ ScopedScriptedPCClients::ScopedScriptedPCClients()
   ScriptedPCClient::ClearLog();
   std::shared_ptr<PCClientScript> script = script_;
   PCClientManager::SetClientCreatorForTesting(
-      [script](rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal>
+      [script](rtc::scoped_refptr<ProviderPeerConnectionFactory>
                    factory,
                const std::string& call_id,
                rtc::scoped_refptr<PCEventListener> event_listener,

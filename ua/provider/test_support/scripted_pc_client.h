@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct PCClientScript {
   int32_t add_streams_result = 0;
   std::string offer_sdp = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\n";
   std::string answer_sdp = "v=0\r\no=- 2 2 IN IP4 127.0.0.1\r\n";
+  // When set, creating the offer or the answer fails with this error text.
+  std::optional<std::string> offer_failure;
+  std::optional<std::string> answer_failure;
   // A remote description containing this text does not parse.
   std::string unparsable_marker = "unparsable";
   // SSRC of a track label (any call).
@@ -33,7 +37,7 @@ struct PCClientScript {
 class ScriptedPCClient : public PCClient {
  public:
   ScriptedPCClient(
-      rtc::scoped_refptr<webrtc::PeerConnectionFactoryProxyWithInternal> factory,
+      rtc::scoped_refptr<ProviderPeerConnectionFactory> factory,
       const std::string& call_id,
       rtc::scoped_refptr<PCEventListener> event_listener,
       rtc::scoped_refptr<CreateSdpListener> sdp_listener,
@@ -41,29 +45,34 @@ class ScriptedPCClient : public PCClient {
       bool live);
   ~ScriptedPCClient() override;
 
-  int32_t Init(std::shared_ptr<TurnServerInfo> turn_servers,
+  int32_t Initialize(std::shared_ptr<TurnServerInfo> turn_servers,
                rtc::scoped_refptr<rtc::RTCCertificate> certificate) override;
-  void CreateOffer(const std::string& invoke_id) override;
+  void CreateLocalOffer(const std::string& invoke_id) override;
   int32_t AddLocalStreams(const PublishConfig& config) override;
-  int32_t SetLocalMediaEnabled(const std::string& track_label,
+  int32_t SetLocalTrackEnabled(const std::string& track_label,
                                bool enable) override;
-  uint32_t GetSsrc(const std::string& track_label) override;
-  bool SetMaxBitrateBps(const std::string& stream_label,
+  uint32_t GetSsrcByTrackLabel(const std::string& stream_label,
+                               const std::string& track_label) override;
+  bool SetSenderMaxBitrate(const std::string& stream_label,
                         const std::string& track_label,
                         int max_bitrate_bps) override;
   bool SetMaxBitrateBpsandMaxFramerate(const std::string& stream_label,
                                        const std::string& track_label,
                                        int max_bitrate_bps,
                                        int max_framerate) override;
-  int32_t SetRemoteDescription(const std::string& unused,
+  int32_t ApplyRemoteAnswer(const std::string& unused,
                                const std::string& type,
                                const std::string& sdp,
                                std::string* error) override;
-  int32_t AnswerOffer(const std::string& invoke_id, const std::string& type,
+  int32_t ApplyRemoteDescription(const std::string& invoke_id,
+                                 const std::string& type,
+                                 const std::string& sdp,
+                                 std::string* error) override;
+  int32_t ApplyRemoteOffer(const std::string& invoke_id, const std::string& type,
                       const std::string& sdp, bool receive_audio,
                       bool receive_video, std::string* error) override;
-  void ClearPacketsBySsrc(uint32_t ssrc, int ignore_ms) override;
-  void GetStats() override;
+  void ClearPacketsBySsrc(uint32_t ssrc, int64_t ignore_ms) override;
+  void CollectStats() override;
 
   // Gathered candidates as a real client reports them.
   void EmitCandidate(const std::string& candidate_json);
