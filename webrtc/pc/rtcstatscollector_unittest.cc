@@ -288,6 +288,38 @@ TEST_F(RTCStatsCollectorTest, ReportHoldsEveryObjectUnderItsId) {
   EXPECT_EQ(1, source_->call_stats_reads_);
 }
 
+TEST_F(RTCStatsCollectorTest, CertificateSharedByTransportsIsReportedOnce) {
+  source_->session_stats_.reset(new SessionStats());
+  for (const char* name : {"audio", "video"}) {
+    cricket::TransportChannelStats rtp;
+    rtp.component = 1;
+    cricket::TransportChannelStats rtcp;
+    rtcp.component = 2;
+    source_->session_stats_->transport_stats[name].channel_stats = {rtp, rtcp};
+  }
+  source_->local_certificate_ = rtc::RTCCertificate::Create(
+      rtc::SSLIdentity::Generate("shared", rtc::KeyParams::ECDSA()));
+  ASSERT_TRUE(source_->local_certificate_);
+  const std::string id =
+      "RTCCertificate_" +
+      source_->local_certificate_->ssl_certificate().GetStats()->fingerprint;
+
+  auto report = GetReport();
+  size_t certificates = 0;
+  for (const RTCStats& stats : *report)
+    certificates += std::string(stats.type_name()) == "certificate";
+  EXPECT_EQ(1u, certificates);
+  ASSERT_NE(nullptr, report->Find(id));
+  for (const char* transport :
+       {"RTCTransport_audio_1", "RTCTransport_audio_2", "RTCTransport_video_1",
+        "RTCTransport_video_2"}) {
+    const RTCStats* stats = report->Find(transport);
+    ASSERT_NE(nullptr, stats) << transport;
+    EXPECT_EQ(id, *stats->cast_to<RTCTransportStats>().local_certificate_id)
+        << transport;
+  }
+}
+
 TEST_F(RTCStatsCollectorTest, CachedReportAnswersUpToItsLifetimeInsideTheCall) {
   rtc::ScopedFakeClock clock;
   clock.AdvanceTimeMicros(1000000);
