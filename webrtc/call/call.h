@@ -3,8 +3,10 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "webrtc/call/audio_state.h"
 #include "webrtc/call/callrttmaxtracker.h"
@@ -65,6 +67,9 @@ class Call {
   // The call's statistics as seen by the reader holding |cursor| (see
   // CallRttMaxTracker); a reader keeps one cursor for its lifetime.
   virtual Stats GetStats(CallStatsCursor* cursor) = 0;
+  // Replaces the bitrate allocator's ranks of track labels, by which it
+  // orders its allocation.
+  virtual void SetTrackPriorityMap(const std::map<std::string, uint16_t>& ranks) = 0;
   // Tells the send-side congestion control that a packet left.
   virtual void OnSentPacket(const rtc::SentPacket& sent_packet) = 0;
 };

@@ -30,7 +30,7 @@ class ChannelManager : public ChannelManagerInterface {
   ChannelManager& operator=(const ChannelManager&) = delete;
   // Destroys the remaining channels, shuts SRTP down after a successful
   // Init and deletes the media engine on the worker thread.
-  ~ChannelManager();
+  ~ChannelManager() override;
 
   // Before Init only; false afterwards, the value unchanged.
   bool SetVideoRtxEnabled(bool enable);

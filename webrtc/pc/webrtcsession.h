@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -314,7 +315,11 @@ class WebRtcSession : public DataChannelProviderInterface,
   static std::string SessionErrorText(Error error,
                                       const std::string& error_desc);
   class DescriptionSlots;
-  void RollBack(DescriptionSlots* slots, State previous_state);
+  // Stores a validated description in its slot and gives it to the
+  // channels and transports; false, with the reason, when refused.
+  bool ApplyDescription(DescriptionSlots* slots,
+                        std::unique_ptr<SessionDescriptionInterface> desc,
+                        cricket::ContentSource source, std::string* err_desc);
   bool CheckForRemoteIceRestart(const SessionDescriptionInterface* old_desc,
                                 const SessionDescriptionInterface* new_desc,
                                 const std::string& content_name) const;
@@ -350,7 +355,15 @@ class WebRtcSession : public DataChannelProviderInterface,
                                cricket::DtlsTransportInternal** rtcp);
   void ReleaseChannelTransports(const std::string& transport_name,
                                 bool had_rtcp);
-  void ConnectChannelSignals(cricket::BaseChannel* channel);
+  // Makes a channel over the RTP and RTCP transports it is given.
+  using MakeChannel = std::function<cricket::BaseChannel*(
+      cricket::DtlsTransportInternal* rtp,
+      cricket::DtlsTransportInternal* rtcp)>;
+  // A new channel of |content| on its transports with the session's
+  // handlers connected; null, the transports released, when none is made.
+  cricket::BaseChannel* CreateChannel(const cricket::SessionContent* content,
+                                      const std::string* bundle_transport,
+                                      const MakeChannel& make);
   void DestroyVoiceChannel();
   void DestroyVideoChannel();
   void DestroyDataChannel();

@@ -49,8 +49,7 @@ class DescriptionFactorySession {
 
 // Hands the description factory's certificate generator the callback it
 // reports to and turns the report into signals.
-class WebRtcCertificateGeneratorCallback : public rtc::RTCCertificateGeneratorCallback,
-                                           public sigslot::has_slots<> {
+class WebRtcCertificateGeneratorCallback : public rtc::RTCCertificateGeneratorCallback {
  public:
   void OnSuccess(const rtc::scoped_refptr<rtc::RTCCertificate>& certificate) override;
   void OnFailure() override;
@@ -114,6 +113,12 @@ class WebRtcSessionDescriptionFactory : public rtc::MessageHandler,
 
   void OnMessage(rtc::Message* msg) override;
 
+  // Adds the candidates of |source|'s content |content_name| that |dest|
+  // lacks, at the same media section; nothing without either.
+  static void CopyCandidatesFromSessionDescription(const SessionDescriptionInterface* source,
+                                                   const std::string& content_name,
+                                                   SessionDescriptionInterface* dest);
+
   // Emitted once, when the certificate becomes known.
   sigslot::signal1<const rtc::scoped_refptr<rtc::RTCCertificate>&> SignalCertificateReady;
 
@@ -137,10 +142,13 @@ class WebRtcSessionDescriptionFactory : public rtc::MessageHandler,
   void Enqueue(CreateSessionDescriptionRequest request);
   void InternalCreateOffer(CreateSessionDescriptionRequest request);
   void InternalCreateAnswer(CreateSessionDescriptionRequest request);
-  // Adds the local candidates of |content_name| that |dest| lacks.
-  void CopyCandidatesFromSessionDescription(const SessionDescriptionInterface* source,
-                                            const std::string& content_name,
-                                            SessionDescriptionInterface* dest) const;
+  // Stamps |desc| with the session id and the next version, adds the local
+  // candidates of the contents that keep their ICE credentials and posts it;
+  // posts |failure_text| when there is no description.
+  void PostNewDescription(CreateSessionDescriptionRequest& request,
+                          const std::string& type,
+                          std::unique_ptr<cricket::SessionDescription> desc,
+                          const std::string& failure_text);
   void FailPendingRequests(const std::string& reason);
   void PostCreateSessionDescriptionFailed(CreateSessionDescriptionObserver* observer,
                                           const std::string& error);
