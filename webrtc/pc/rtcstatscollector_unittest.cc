@@ -10,8 +10,8 @@
 #include "webrtc/api/stats/rtcstats_objects.h"
 #include "webrtc/pc/audiotrack.h"
 #include "webrtc/pc/mediastream.h"
+#include "webrtc/pc/rtcstatscollector_scriptedsource.h"
 #include "webrtc/pc/scriptedrtpendpoints.h"
-#include "webrtc/pc/streamcollection.h"
 #include "webrtc/pc/videotrack.h"
 #include "webrtc/pc/videotracksource.h"
 #include "webrtc/rtc_base/event.h"
@@ -21,93 +21,6 @@
 
 namespace webrtc {
 namespace {
-
-// A scripted peer connection with its session. Its answers are set by the
-// test before a request; the network-thread answers may be held back.
-class ScriptedSource : public RTCStatsCollector::Source {
- public:
-  ScriptedSource(rtc::Thread* signaling, rtc::Thread* worker,
-                 rtc::Thread* network)
-      : signaling_(signaling), worker_(worker), network_(network) {}
-
-  rtc::Thread* signaling_thread() override { return signaling_; }
-  rtc::Thread* worker_thread() override { return worker_; }
-  rtc::Thread* network_thread() override { return network_; }
-  rtc::scoped_refptr<StreamCollectionInterface> local_streams() override {
-    return local_streams_;
-  }
-  rtc::scoped_refptr<StreamCollectionInterface> remote_streams() override {
-    return remote_streams_;
-  }
-  std::vector<rtc::scoped_refptr<RtpSenderInterface>> GetSenders() override {
-    return senders_;
-  }
-  std::vector<rtc::scoped_refptr<RtpReceiverInterface>> GetReceivers()
-      override {
-    return receivers_;
-  }
-  std::vector<rtc::scoped_refptr<DataChannel>> sctp_data_channels() override {
-    return data_channels_;
-  }
-  sigslot::signal1<DataChannel*>& SignalDataChannelCreated() override {
-    return data_channel_created_;
-  }
-  ChannelNamePairs GetChannelNamePairs() override { return pairs_; }
-  std::unique_ptr<cricket::VoiceMediaInfo> GetVoiceMediaInfo() override {
-    return voice_ ? std::make_unique<cricket::VoiceMediaInfo>(*voice_)
-                  : nullptr;
-  }
-  std::unique_ptr<cricket::VideoMediaInfo> GetVideoMediaInfo() override {
-    return video_ ? std::make_unique<cricket::VideoMediaInfo>(*video_)
-                  : nullptr;
-  }
-  Call::Stats GetCallStats(CallStatsCursor*) override {
-    ++call_stats_reads_;
-    return call_stats_;
-  }
-  std::unique_ptr<SessionStats> GetSessionStats(
-      const ChannelNamePairs&) override {
-    session_stats_on_network_ = network_->IsCurrent();
-    entered_network_pass_.Set();
-    if (hold_network_pass_)
-      release_network_pass_.Wait(rtc::Event::kForever);
-    return session_stats_ ? std::make_unique<SessionStats>(*session_stats_)
-                          : nullptr;
-  }
-  bool GetLocalCertificate(
-      const std::string& transport_name,
-      rtc::scoped_refptr<rtc::RTCCertificate>* certificate) override {
-    if (!local_certificate_)
-      return false;
-    *certificate = local_certificate_;
-    return true;
-  }
-  std::unique_ptr<rtc::SSLCertificate> GetRemoteSSLCertificate(
-      const std::string&) override {
-    return nullptr;
-  }
-
-  rtc::Thread* const signaling_;
-  rtc::Thread* const worker_;
-  rtc::Thread* const network_;
-  rtc::scoped_refptr<StreamCollection> local_streams_ = StreamCollection::Create();
-  rtc::scoped_refptr<StreamCollection> remote_streams_ = StreamCollection::Create();
-  std::vector<rtc::scoped_refptr<RtpSenderInterface>> senders_;
-  std::vector<rtc::scoped_refptr<RtpReceiverInterface>> receivers_;
-  std::vector<rtc::scoped_refptr<DataChannel>> data_channels_;
-  sigslot::signal1<DataChannel*> data_channel_created_;
-  ChannelNamePairs pairs_;
-  std::unique_ptr<cricket::VoiceMediaInfo> voice_;
-  std::unique_ptr<cricket::VideoMediaInfo> video_;
-  Call::Stats call_stats_;
-  int call_stats_reads_ = 0;
-  std::unique_ptr<SessionStats> session_stats_;
-  rtc::scoped_refptr<rtc::RTCCertificate> local_certificate_;
-  std::atomic<bool> session_stats_on_network_{false};
-  bool hold_network_pass_ = false;
-  rtc::Event entered_network_pass_{false, false};
-  rtc::Event release_network_pass_{false, false};
-};
 
 class RecordingCallback : public RTCStatsCollectorCallback {
  public:
@@ -151,7 +64,7 @@ class RTCStatsCollectorTest : public ::testing::Test {
       : worker_(rtc::Thread::Create()), network_(rtc::Thread::Create()) {
     worker_->Start();
     network_->Start();
-    source_ = new ScriptedSource(rtc::Thread::Current(), worker_.get(),
+    source_ = new RTCStatsScriptedSource(rtc::Thread::Current(), worker_.get(),
                                  network_.get());
     collector_ = RTCStatsCollector::Create(
         std::unique_ptr<RTCStatsCollector::Source>(source_), 50000);
@@ -176,7 +89,7 @@ class RTCStatsCollectorTest : public ::testing::Test {
       new rtc::RefCountedObject<VideoTrackSource>(nullptr, false);
   std::unique_ptr<rtc::Thread> worker_;
   std::unique_ptr<rtc::Thread> network_;
-  ScriptedSource* source_;  // owned by the collector
+  RTCStatsScriptedSource* source_;  // owned by the collector
   rtc::scoped_refptr<RTCStatsCollector> collector_;
 };
 
@@ -583,7 +496,7 @@ TEST_F(RTCStatsCollectorTest, WaitForPendingGatheringWaitsForTheNetworkPass) {
   collector_->GetStatsReport(callback);
   ASSERT_TRUE(source_->entered_network_pass_.Wait(10000));
   // Released from the signalling thread's queue, which only the wait runs.
-  ScriptedSource* source = source_;
+  RTCStatsScriptedSource* source = source_;
   rtc::Thread::Current()->PostTask(RTC_FROM_HERE, [source] {
     source->release_network_pass_.Set();
   });
