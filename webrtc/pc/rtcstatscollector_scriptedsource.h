@@ -19,6 +19,11 @@ class RTCStatsScriptedSource : public RTCStatsCollector::Source {
   RTCStatsScriptedSource(rtc::Thread* signaling, rtc::Thread* worker,
                          rtc::Thread* network)
       : signaling_(signaling), worker_(worker), network_(network) {}
+  // The source is destroyed with its collector.
+  ~RTCStatsScriptedSource() override {
+    if (destroyed_on_)
+      *destroyed_on_ = rtc::Thread::Current();
+  }
 
   rtc::Thread* signaling_thread() override { return signaling_; }
   rtc::Thread* worker_thread() override { return worker_; }
@@ -95,6 +100,8 @@ class RTCStatsScriptedSource : public RTCStatsCollector::Source {
   rtc::scoped_refptr<rtc::RTCCertificate> local_certificate_;
   std::atomic<bool> session_stats_on_network_{false};
   bool hold_network_pass_ = false;
+  // Where the destructor ran, when given.
+  std::atomic<rtc::Thread*>* destroyed_on_ = nullptr;
   rtc::Event entered_network_pass_{false, false};
   rtc::Event release_network_pass_{false, false};
 };

@@ -513,10 +513,17 @@ TEST_F(RTCStatsCollectorTest, ReleasedDuringTheNetworkPassStaysUntilItMerged) {
   auto callback = NewCallback();
   collector_->GetStatsReport(callback);
   ASSERT_TRUE(source_->entered_network_pass_.Wait(10000));
+  std::atomic<rtc::Thread*> destroyed_on{nullptr};
+  source_->destroyed_on_ = &destroyed_on;
   collector_ = nullptr;
+  EXPECT_EQ(nullptr, destroyed_on.load());
   source_->release_network_pass_.Set();
   ASSERT_TRUE(kiv_test::PumpUntil([&] { return !callback->reports.empty(); }));
   EXPECT_NE(nullptr, callback->reports[0]->Find("RTCPeerConnection"));
+  // The last reference goes on the signalling thread, where the collector's
+  // signal connections belong, never on the network thread.
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return destroyed_on.load() != nullptr; }));
+  EXPECT_EQ(rtc::Thread::Current(), destroyed_on.load());
 }
 
 }  // namespace
