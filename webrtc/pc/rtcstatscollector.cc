@@ -107,10 +107,17 @@ void RTCStatsCollector::GetStatsReport(
   // the pass's reference the last one, the invoker would wait in its own
   // destructor for the very closure that is destroying it.
   rtc::scoped_refptr<RTCStatsCollector> self(this);
-  network_thread_->PostTask(RTC_FROM_HERE_WITH_FUNCTION("GetStatsReport"),
-                            [self, timestamp_us] {
-                              self->GatherOnNetworkThread(timestamp_us);
-                            });
+  network_thread_->PostTask(
+      RTC_FROM_HERE_WITH_FUNCTION("GetStatsReport"),
+      [self, timestamp_us]() mutable {
+        self->GatherOnNetworkThread(timestamp_us);
+        // This may be the last reference (the owner let go meanwhile); it is
+        // dropped on the signalling thread, after the merge, where the
+        // collector's signal connections and reports belong.
+        rtc::Thread* signaling_thread = self->signaling_thread_;
+        signaling_thread->PostTask(RTC_FROM_HERE,
+                                   [released = std::move(self)] {});
+      });
   GatherOnSignalingThread(timestamp_us);
 }
 

@@ -464,6 +464,7 @@ TEST_F(StatsCollectorTest, NonBlockingRefreshBuildsFromTheCyclesResults) {
   threads_.FlushAll();  // the first cycles ran
   EXPECT_EQ(source_->asked_voice_content(), "audio");
   EXPECT_EQ(source_->network_fetches.load(), 1);
+  EXPECT_FALSE(source_->fetched_off_network_thread.load());
 
   NextRefreshTime();
   collector_->UpdateStats(PeerConnectionInterface::kStatsOutputLevelStandard);
