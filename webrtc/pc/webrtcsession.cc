@@ -708,7 +708,9 @@ void WebRtcSession::MaybeStartGathering() {
 }
 
 bool WebRtcSession::SrtpRequired() const {
-  return dtls_enabled_ ||
+  // Before Initialize there is no factory and no policy: SDES is required,
+  // as the factory would set it without DTLS.
+  return dtls_enabled_ || !webrtc_session_desc_factory_ ||
          webrtc_session_desc_factory_->SdesPolicy() == cricket::SEC_REQUIRED;
 }
 
