@@ -67,26 +67,6 @@ bool SkipsTransportChecks(const cricket::SessionDescription* desc,
   return first && *first != content.name;
 }
 
-// Adds the candidates of |content_name| in |source| that |dest| lacks.
-void CopyCandidatesFromSessionDescription(
-    const SessionDescriptionInterface* source, const std::string& content_name,
-    SessionDescriptionInterface* dest) {
-  const auto& contents = source->description()->contents();
-  for (size_t index = 0; index < contents.size(); ++index) {
-    if (contents[index].name != content_name)
-      continue;
-    const IceCandidateCollection* from = source->candidates(index);
-    const IceCandidateCollection* to = dest->candidates(index);
-    if (!from || !to)
-      return;
-    for (size_t n = 0; n < from->count(); ++n) {
-      if (!to->HasCandidate(from->at(n)))
-        dest->AddCandidate(from->at(n));
-    }
-    return;
-  }
-}
-
 const char* SourceText(cricket::ContentSource source) {
   return source == cricket::CS_LOCAL ? "local" : "remote";
 }
@@ -368,8 +348,8 @@ bool WebRtcSession::SetRemoteDescription(
         if (action == cricket::CA_OFFER)
           pending_ice_restarts_.insert(content.name);
       } else {
-        CopyCandidatesFromSessionDescription(old_remote, content.name,
-                                             new_remote);
+        WebRtcSessionDescriptionFactory::CopyCandidatesFromSessionDescription(
+            old_remote, content.name, new_remote);
       }
     }
   }

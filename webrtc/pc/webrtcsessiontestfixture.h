@@ -39,11 +39,18 @@ class CountingTransportController : public cricket::TransportController {
           return live;
         });
   }
-  // The scripted ICE transport of a pair, null when none.
+  // The scripted transports of a pair, null when none.
+  cricket::ScriptedDtlsTransport* dtls(const std::string& name,
+                                       int component) {
+    auto it = dtls_.find(Key(name, component));
+    return it == dtls_.end()
+               ? nullptr
+               : static_cast<cricket::ScriptedDtlsTransport*>(it->second);
+  }
   cricket::ScriptedIceTransport* ice(const std::string& name, int component) {
-    cricket::DtlsTransportInternal* dtls = dtls_[Key(name, component)];
-    return dtls ? static_cast<cricket::ScriptedIceTransport*>(
-                      dtls->ice_transport())
+    cricket::ScriptedDtlsTransport* pair = dtls(name, component);
+    return pair ? static_cast<cricket::ScriptedIceTransport*>(
+                      pair->ice_transport())
                 : nullptr;
   }
 
@@ -287,7 +294,7 @@ class SessionHarness {
         cricket::CryptoOptions(), "call-1");
     controller_ = controller.get();
     session = std::make_unique<WebRtcSession>(
-        nullptr, channel_manager_.get(), cricket::MediaConfig(), nullptr,
+        call, channel_manager_.get(), cricket::MediaConfig(), nullptr,
         threads_.network.get(), threads_.worker.get(), threads_.signaling,
         nullptr, std::move(controller), std::move(sctp_factory));
     session->set_ice_observer(&ice_observer);
@@ -329,6 +336,7 @@ class SessionHarness {
   std::unique_ptr<cricket::ChannelManager> channel_manager_;
   RTCConfiguration config_;
   PeerConnectionFactoryInterface::Options options_;
+  Call* call = nullptr;  // the session's call, none by default
   RecordingIceObserver ice_observer;
   CountingTransportController* controller_ = nullptr;
   std::unique_ptr<WebRtcSession> session;
