@@ -38,6 +38,8 @@ class ChannelManager : public ChannelManagerInterface {
   // Init already succeeded.
   bool Init();
   bool initialized() const { return init_done_; }
+  // Null without a media engine.
+  MediaEngineInterface* media_engine() const { return media_engine_.get(); }
 
   // Each fills the caller's list; untouched when the engine is missing.
   void GetSupportedAudioSendCodecs(std::vector<AudioCodec>* codecs) const override;

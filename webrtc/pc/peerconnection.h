@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "webrtc/api/mediaconstraints/rtcconfiguration.h"
 #include "webrtc/api/peerconnectioninterface.h"
 #include "webrtc/media/base/streamparams.h"
+#include "webrtc/pc/contentsource.h"
 #include "webrtc/pc/datachannel.h"
 #include "webrtc/pc/iceobserver.h"
 #include "webrtc/pc/mediasessionoptions.h"
@@ -18,6 +20,7 @@
 #include "webrtc/pc/rtpreceiver.h"
 #include "webrtc/pc/rtpsender.h"
 #include "webrtc/pc/streamcollection.h"
+#include "webrtc/pc/webrtcsession.h"
 #include "webrtc/p2p/base/port.h"
 #include "webrtc/p2p/client/portallocator.h"
 #include "webrtc/rtc_base/location.h"
@@ -33,7 +36,6 @@ class PeerConnectionFactory;
 class RTCStatsCollector;
 class RtcEventLog;
 class StatsCollector;
-class WebRtcSession;
 
 // One negotiated media connection with the media server. Made and
 // initialised by the factory, which hands out only its proxy. It owns the
@@ -188,10 +190,17 @@ class PeerConnection : public PeerConnectionInterface,
   typedef RtpReceiverProxyWithInternal<RtpReceiverInternal> ReceiverProxy;
 
   bool IsClosed() const;
+  // The session's data channel type as the description options name it.
+  cricket::DataChannelKind DataChannelKind() const;
   // Closed, or being destroyed: ICE events go nowhere.
   bool IceEventsRefused() const;
 
   // Offers and answers.
+  // Hands |desc| to the session; false, with any failure posted, when it
+  // was not applied. |type| receives the description's type.
+  bool ApplyDescription(SetSessionDescriptionObserver* observer,
+                        std::unique_ptr<SessionDescriptionInterface> desc,
+                        cricket::ContentSource source, std::string* type);
   void AddSendStreams(cricket::MediaSessionOptions* session_options) const;
   void DiscardCandidatePool(const rtc::Location& location);
   void PostSetSessionDescriptionSuccess(SetSessionDescriptionObserver* observer,
@@ -208,6 +217,10 @@ class PeerConnection : public PeerConnectionInterface,
   void OnAudioTrackRemoved(AudioTrackInterface* track, MediaStreamInterface* stream);
   void OnVideoTrackAdded(VideoTrackInterface* track, MediaStreamInterface* stream);
   void OnVideoTrackRemoved(VideoTrackInterface* track, MediaStreamInterface* stream);
+  // A sender made by |make| for a track of a local stream, unless the
+  // track has one already.
+  void AddSenderOfStreamTrack(MediaStreamTrackInterface* track, MediaStreamInterface* stream,
+                              const std::function<RtpSenderInternal*()>& make);
   void RemoveSenderOfTrack(MediaStreamTrackInterface* track);
   SenderProxy* FindSenderForTrack(MediaStreamTrackInterface* track) const;
   SenderProxy* FindSenderById(const std::string& id) const;
@@ -251,7 +264,14 @@ class PeerConnection : public PeerConnectionInterface,
                                     bool is_local_update);
   void OnGetStatsMessage(rtc::Message* message);
 
+  // Statistics collectors.
+  void CreateStatsCollectors();
+  void DestroyStatsCollectors();
+  void AddStreamToStats(MediaStreamInterface* stream);
+  LocalAudioTrackStats* audio_track_stats();
+
   // Session events.
+  void OnSessionStateChange(WebRtcSession* session, WebRtcSession::State state);
   void OnVoiceChannelCreated();
   void OnVoiceChannelDestroyed();
   void OnVideoChannelCreated();
