@@ -5,23 +5,12 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/scoped_field_trials.h"
-#include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/p2p/client/basicportallocator.h"
 #include "webrtc/p2p/client/fake_network_manager.h"
+#include "webrtc/pc/scopedconnectmode.h"
 
 namespace webrtc {
 namespace {
-
-class ConnectMode {
- public:
-  explicit ConnectMode(int mode) : previous_(KivGlobalConfig::connect_to_which_rtc_) {
-    KivGlobalConfig::connect_to_which_rtc_ = mode;
-  }
-  ~ConnectMode() { KivGlobalConfig::connect_to_which_rtc_ = previous_; }
-
- private:
-  const int previous_;
-};
 
 class PortAllocatorSetupTest : public testing::Test {
  protected:
@@ -42,7 +31,7 @@ TEST_F(PortAllocatorSetupTest, FlagsFollowConnectModeAndIPv6Settings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " disable_ipv6 " << c.disable_ipv6);
-    ConnectMode mode(c.mode);
+    ScopedConnectMode mode(c.mode);
     rtc::FakeNetworkManager network_manager;
     cricket::BasicPortAllocator allocator(&network_manager, nullptr);
     RTCConfiguration configuration;
@@ -54,7 +43,7 @@ TEST_F(PortAllocatorSetupTest, FlagsFollowConnectModeAndIPv6Settings) {
 }
 
 TEST_F(PortAllocatorSetupTest, KeepsTheAllocatorsOwnFlags) {
-  ConnectMode mode(2);
+  ScopedConnectMode mode(2);
   allocator_.set_flags(cricket::PORTALLOCATOR_DISABLE_RELAY);
   ASSERT_TRUE(ConfigurePortAllocator_n(RTCConfiguration(), &allocator_));
   EXPECT_EQ(0x4544u, allocator_.flags());
@@ -71,7 +60,7 @@ TEST_F(PortAllocatorSetupTest, OnlyATrialValueStartingWithDisabledTurnsIPv6Off) 
       {"WebRTC-IPv6Default/Enabled/", true},
       {"", true},
   };
-  ConnectMode mode(2);
+  ScopedConnectMode mode(2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trials);
     kiv_test::ScopedFieldTrials trials(c.trials);
@@ -83,7 +72,7 @@ TEST_F(PortAllocatorSetupTest, OnlyATrialValueStartingWithDisabledTurnsIPv6Off) 
 }
 
 TEST_F(PortAllocatorSetupTest, PoliciesSetTheirBitsAndSayWhy) {
-  ConnectMode mode(2);
+  ScopedConnectMode mode(2);
   kiv_test::CapturingLogSink log(rtc::LS_INFO);
   RTCConfiguration configuration;
   configuration.disable_ipv6_on_wifi = true;

@@ -127,10 +127,10 @@ void PeerConnection::OnVideoChannelDestroyed() {
 // every sender and receiver of that type, in list order; a receiver that
 // loses its channel is stopped first.
 void PeerConnection::SetChannelOnSendersAndReceivers(cricket::MediaType media_type) {
-  if (destroying_)
-    return;
-  cricket::VoiceChannel* voice = session_->voice_channel();
-  cricket::VideoChannel* video = session_->video_channel();
+  // While the session is destroyed its channels go, and nobody may keep
+  // them; the session itself can no longer be asked.
+  cricket::VoiceChannel* voice = destroying_ ? nullptr : session_->voice_channel();
+  cricket::VideoChannel* video = destroying_ ? nullptr : session_->video_channel();
   for (const auto& sender : senders_) {
     if (sender->media_type() != media_type)
       continue;

@@ -1,0 +1,92 @@
+// Statistics: the legacy collector's reports, handed over blocking or
+// posted, and the RTC collector's reports.
+
+#include <memory>
+
+#include "webrtc/pc/peerconnection.h"
+#include "webrtc/pc/peerconnectionfactory.h"
+#include "webrtc/pc/rtcstatscollector.h"
+#include "webrtc/pc/statscollector.h"
+#include "webrtc/rtc_base/logging.h"
+
+namespace webrtc {
+
+namespace {
+
+// How long the RTC statistics collector serves a report from its cache.
+const int64_t kStatsCacheLifetimeUs = 50000;
+
+class GetStatsMessage : public rtc::MessageData {
+ public:
+  GetStatsMessage(StatsObserver* observer, MediaStreamTrackInterface* track)
+      : observer(observer), track(track) {}
+  rtc::scoped_refptr<StatsObserver> observer;
+  rtc::scoped_refptr<MediaStreamTrackInterface> track;
+};
+
+}  // namespace
+
+void PeerConnection::CreateStatsCollectors() {
+  stats_.reset(new StatsCollector(this));
+  stats_collector_ = RTCStatsCollector::Create(this, kStatsCacheLifetimeUs);
+}
+
+void PeerConnection::DestroyStatsCollectors() {
+  stats_.reset();
+  if (stats_collector_) {
+    stats_collector_->WaitForPendingGathering();
+    stats_collector_ = nullptr;
+  }
+}
+
+void PeerConnection::AddStreamToStats(MediaStreamInterface* stream) {
+  stats_->AddStream(stream);
+}
+
+LocalAudioTrackStats* PeerConnection::audio_track_stats() {
+  return stats_.get();
+}
+
+bool PeerConnection::GetStats(StatsObserver* observer, MediaStreamTrackInterface* track,
+                              StatsOutputLevel level) {
+  if (!observer) {
+    RTC_LOG(LS_ERROR) << "GetStats - observer is NULL.";
+    return false;
+  }
+  stats_->UpdateStatsBlocking(level);
+  if (track && !stats_->IsValidTrack(track->id())) {
+    RTC_LOG(LS_WARNING) << "GetStats is called with an invalid track: " << track->id();
+    return false;
+  }
+  factory_->signaling_thread()->Post(RTC_FROM_HERE_WITH_FUNCTION("GetStats"), this, kMsgGetStats,
+                                     new GetStatsMessage(observer, track));
+  return true;
+}
+
+bool PeerConnection::GetStats(MediaStreamTrackInterface* track, StatsOutputLevel level,
+                              StatsReports* reports) {
+  if (!reports) {
+    RTC_LOG(LS_ERROR) << "GetStats - reports is NULL.";
+    return false;
+  }
+  stats_->UpdateStats(level);
+  if (track && !stats_->IsValidTrack(track->id())) {
+    RTC_LOG(LS_WARNING) << "GetStats is called with an invalid track: " << track->id();
+    return false;
+  }
+  stats_->GetStats(track, reports);
+  return true;
+}
+
+void PeerConnection::GetStats(RTCStatsCollectorCallback* callback) {
+  stats_collector_->GetStatsReport(callback);
+}
+
+void PeerConnection::OnGetStatsMessage(rtc::Message* message) {
+  std::unique_ptr<GetStatsMessage> record(static_cast<GetStatsMessage*>(message->data));
+  StatsReports reports;
+  stats_->GetStats(record->track.get(), &reports);
+  record->observer->OnComplete(reports);
+}
+
+}  // namespace webrtc
