@@ -58,11 +58,11 @@ PROXY_METHOD2(rtc::scoped_refptr<AudioTrackInterface>,
               CreateAudioTrack,
               const std::string&,
               AudioSourceInterface*)
-PROXY_METHOD2(bool, StartAecDump, rtc::PlatformFile, int64_t)
+PROXY_METHOD2(bool, StartAecDump, int, int64_t)
 PROXY_METHOD0(void, StopAecDump)
 PROXY_METHOD0(void, ResetRoutingMode)
-PROXY_METHOD2(bool, StartRtcEventLog, rtc::PlatformFile, int64_t)
-PROXY_METHOD1(bool, StartRtcEventLog, rtc::PlatformFile)
+PROXY_METHOD2(bool, StartRtcEventLog, int, int64_t)
+PROXY_METHOD1(bool, StartRtcEventLog, int)
 PROXY_METHOD0(void, StopRtcEventLog)
 END_PROXY_MAP()
 

@@ -79,8 +79,13 @@ rtc::scoped_refptr<PeerConnectionFactoryInterface> CreateModularPeerConnectionFa
       factory->signaling_thread(),
       RTC_FROM_HERE_WITH_FUNCTION("CreateModularPeerConnectionFactory"),
       [&factory] { return factory->Initialize(); });
-  if (!initialized)
+  if (!initialized) {
+    // Destroyed where it lives, like every factory.
+    MarshalCall<void>(factory->signaling_thread(),
+                      RTC_FROM_HERE_WITH_FUNCTION("CreateModularPeerConnectionFactory"),
+                      [&factory] { factory = nullptr; });
     return nullptr;
+  }
   return PeerConnectionFactoryProxyWithInternal<PeerConnectionFactory>::Create(
       factory->signaling_thread(), factory);
 }

@@ -290,9 +290,13 @@ void AudioRtpSender::ClearAudioSend() {
 }
 
 void AudioRtpSender::CreateDtmfSender() {
-  dtmf_sender_ = DtmfSender::Create(track_.get(), rtc::Thread::Current(), this);
-  if (!dtmf_sender_)
+  rtc::scoped_refptr<DtmfSender> sender =
+      DtmfSender::Create(track_.get(), rtc::Thread::Current(), this);
+  if (!sender)
     RTC_LOG(LS_ERROR) << "CreateDtmfSender failed on DtmfSender::Create.";
+  // Handed out behind its proxy even when it could not be made: the proxy
+  // over no object answers false, empty or 0.
+  dtmf_sender_ = DtmfSenderProxyWithInternal<DtmfSender>::Create(rtc::Thread::Current(), sender);
 }
 
 VideoRtpSender::VideoRtpSender(VideoTrackInterface* track,
