@@ -526,3 +526,90 @@ TEST_F(PeerConnectionTest, DataChannelsNeedDataSupport) {
 
 }  // namespace
 }  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+class RecordingStatsObserver : public StatsObserver {
+ public:
+  void OnComplete(const StatsReports& reports) override {
+    events.Add("complete " + std::to_string(reports.size()));
+  }
+  kiv_test::RecordedLines events;
+};
+
+TEST_F(PeerConnectionTest, StatsArriveAfterTheCallAndUnknownTracksAreRefusedAtOnce) {
+  ASSERT_TRUE(Create());
+  rtc::scoped_refptr<MediaStreamInterface> stream = AudioStream("quorix_stream", "quorix_audio");
+  ASSERT_TRUE(proxy_->AddStream(stream.get()));
+  rtc::scoped_refptr<RecordingStatsObserver> observer(
+      new rtc::RefCountedObject<RecordingStatsObserver>());
+  EXPECT_TRUE(proxy_->GetStats(observer.get(), nullptr,
+                               PeerConnectionInterface::kStatsOutputLevelStandard));
+  EXPECT_TRUE(observer->events.Lines().empty());
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return !observer->events.Lines().empty(); }));
+  EXPECT_TRUE(observer->events.HasPrefix("complete "));
+
+  rtc::scoped_refptr<AudioTrackInterface> stranger =
+      factory_->CreateAudioTrack("stranger", factory_->CreateAudioSource(cricket::AudioOptions()).get());
+  kiv_test::CapturingLogSink log(rtc::LS_WARNING);
+  EXPECT_FALSE(proxy_->GetStats(observer.get(), stranger.get(),
+                                PeerConnectionInterface::kStatsOutputLevelStandard));
+  EXPECT_EQ(1, log.CountExact("GetStats is called with an invalid track: stranger"));
+  kiv_test::RunPosted();
+  EXPECT_EQ(1u, observer->events.Lines().size());
+  EXPECT_FALSE(proxy_->GetStats(nullptr, nullptr,
+                                PeerConnectionInterface::kStatsOutputLevelStandard));
+}
+
+TEST_F(PeerConnectionTest, AnAppliedAnswerDiscardsTheCandidatePool) {
+  RTCConfiguration configuration = DefaultConfiguration();
+  configuration.ice_candidate_pool_size = 1;
+  ASSERT_TRUE(Create(configuration, &observer_));
+  auto pooled = [this] {
+    return network_thread_->Invoke<size_t>(RTC_FROM_HERE,
+                                           [this] { return allocator_->pooled_session_count(); });
+  };
+  ASSERT_EQ(1u, pooled());
+  ASSERT_EQ("success", SetRemote(MakeDescription(SessionDescriptionInterface::kOffer, {Audio()},
+                                                 remote_certificate_)));
+  EXPECT_EQ(1u, pooled());
+
+  rtc::scoped_refptr<RecordingCreateObserver> answer_observer(
+      new rtc::RefCountedObject<RecordingCreateObserver>());
+  PeerConnectionInterface::RTCOfferAnswerOptions invalid;
+  invalid.offer_to_receive_audio = 2;
+  proxy_->CreateAnswer(answer_observer.get(), invalid);
+  EXPECT_TRUE(answer_observer->events.Lines().empty());
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return !answer_observer->events.Lines().empty(); }));
+  EXPECT_EQ("failure CreateAnswer called with invalid options.",
+            answer_observer->events.Lines()[0]);
+
+  rtc::scoped_refptr<RecordingCreateObserver> observer(
+      new rtc::RefCountedObject<RecordingCreateObserver>());
+  proxy_->CreateAnswer(observer.get(), static_cast<const MediaConstraintsInterface*>(nullptr));
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return !observer->events.Lines().empty(); }));
+  ASSERT_TRUE(observer->description) << observer->events.Lines()[0];
+  ASSERT_EQ("success", SetLocal(std::move(observer->description)));
+  EXPECT_EQ(0u, pooled());
+}
+
+TEST_F(PeerConnectionTest, ResultsStillQueuedGoWithTheConnection) {
+  ASSERT_TRUE(Create());
+  rtc::scoped_refptr<RecordingSetObserver> observer(
+      new rtc::RefCountedObject<RecordingSetObserver>());
+  proxy_->SetRemoteDescription(
+      observer.get(),
+      MakeDescription(SessionDescriptionInterface::kOffer, {Audio()}, remote_certificate_)
+          .release());
+  proxy_->SetLocalDescription(observer.get(), nullptr);
+  // Both results are queued; the connection goes first and takes them.
+  proxy_ = nullptr;
+  kiv_test::RunPosted();
+  EXPECT_TRUE(observer->events.Lines().empty());
+  // The queued records let go of the observer.
+  EXPECT_TRUE(static_cast<rtc::RefCountedObject<RecordingSetObserver>*>(observer.get())->HasOneRef());
+}
+
+}  // namespace
+}  // namespace webrtc
