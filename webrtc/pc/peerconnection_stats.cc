@@ -32,11 +32,15 @@ void PeerConnection::CreateStatsCollectors() {
 }
 
 void PeerConnection::DestroyStatsCollectors() {
-  stats_.reset();
+  // Waiting for the RTC gathering dispatches this thread's messages: a legacy
+  // answer still queued would reach the legacy collector, so it is dropped
+  // first and that collector goes last.
+  factory_->signaling_thread()->Clear(this, kMsgGetStats);
   if (stats_collector_) {
     stats_collector_->WaitForPendingGathering();
     stats_collector_ = nullptr;
   }
+  stats_.reset();
 }
 
 void PeerConnection::AddStreamToStats(MediaStreamInterface* stream) {

@@ -87,7 +87,13 @@ void ExtractBweStats(const cricket::BandwidthEstimationInfo& info,
 }  // namespace
 
 StatsCollector::StatsCollector(std::unique_ptr<StatsCollectorSource> source)
-    : source_(std::move(source)) {}
+    : source_(std::move(source)), cycle_handler_(this) {}
+
+void StatsCollector::CycleHandler::OnMessage(rtc::Message* message) {
+  // Not a virtual call: the collector's own virtual table is rewritten while
+  // it is destroyed, and a cycle may be dispatched on its thread meanwhile.
+  collector_->StatsCollector::OnMessage(message);
+}
 
 StatsCollector::~StatsCollector() {
   if (!cycles_started_)
@@ -96,10 +102,10 @@ StatsCollector::~StatsCollector() {
   // meanwhile, and none is queued afterwards (only a running cycle posts
   // the next one).
   network_thread_->Invoke<void>(RTC_FROM_HERE, [this] {
-    network_thread_->Clear(this);
+    network_thread_->Clear(&cycle_handler_);
   });
   worker_thread_->Invoke<void>(RTC_FROM_HERE, [this] {
-    worker_thread_->Clear(this);
+    worker_thread_->Clear(&cycle_handler_);
   });
 }
 
@@ -595,13 +601,13 @@ void StatsCollector::PostNetworkCycle(int delay_ms) {
   rtc::MessageData* data = names ? new ChannelNamesData(*names) : nullptr;
   network_thread_->PostDelayed(
       RTC_FROM_HERE_WITH_FUNCTION("UpdateStatsOnNetworkThread"), delay_ms,
-      this, kNetworkCycle, data);
+      &cycle_handler_, kNetworkCycle, data);
 }
 
 void StatsCollector::PostWorkerCycle(int delay_ms) {
   worker_thread_->PostDelayed(
-      RTC_FROM_HERE_WITH_FUNCTION("UpdateStatsOnWokerThread"), delay_ms, this,
-      kWorkerCycle);
+      RTC_FROM_HERE_WITH_FUNCTION("UpdateStatsOnWokerThread"), delay_ms,
+      &cycle_handler_, kWorkerCycle);
 }
 
 void StatsCollector::OnMessage(rtc::Message* message) {

@@ -183,6 +183,19 @@ class StatsCollector : public rtc::MessageHandler,
   // for the worker cycle.
   CallStatsCursor refresh_call_cursor_;
   CallStatsCursor worker_call_cursor_;
+
+  // The cycles are posted to this member rather than to the collector, so
+  // the threads that run them never read the collector's virtual table,
+  // which its destruction rewrites before the destructor can shut them out.
+  class CycleHandler : public rtc::MessageHandler {
+   public:
+    explicit CycleHandler(StatsCollector* collector) : collector_(collector) {}
+    void OnMessage(rtc::Message* message) override;
+
+   private:
+    StatsCollector* const collector_;
+  };
+  CycleHandler cycle_handler_;
 };
 
 }  // namespace webrtc

@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "test/support/pump_until.h"
 #include "webrtc/api/peerconnectionproxy.h"
+#include "webrtc/api/stats/rtcstatscollectorcallback.h"
 #include "webrtc/media/base/fakemediaengine.h"
 #include "webrtc/p2p/client/basicportallocator.h"
 #include "webrtc/p2p/client/fake_network_manager.h"
@@ -44,6 +45,12 @@ class RecordingStatsObserver : public StatsObserver {
   }
   int calls = 0;
   std::vector<std::string> ids;
+};
+
+class CountingRtcCallback : public RTCStatsCollectorCallback {
+ public:
+  void OnReportReady(const rtc::scoped_refptr<const RTCStatsReport>&) override { ++calls; }
+  int calls = 0;
 };
 
 class StatsCollectorPeerConnectionTest : public testing::Test {
@@ -91,6 +98,23 @@ TEST_F(StatsCollectorPeerConnectionTest, ReportsArriveAfterTheCallReturned) {
   ASSERT_FALSE(observer->ids.empty());
   EXPECT_EQ(observer->ids[0].rfind("googLibjingleSession_", 0), 0u)
       << observer->ids[0];
+}
+
+// Destroyed with an RTC gathering under way and a legacy answer still
+// queued: waiting for the gathering dispatches nothing that reaches the
+// destroyed legacy collector, and the queued answer is dropped.
+TEST_F(StatsCollectorPeerConnectionTest, DestroyedWithAGatheringAndAnAnswerPending) {
+  ASSERT_NE(proxy_, nullptr);
+  rtc::scoped_refptr<RecordingStatsObserver> observer(
+      new rtc::RefCountedObject<RecordingStatsObserver>());
+  rtc::scoped_refptr<CountingRtcCallback> callback(
+      new rtc::RefCountedObject<CountingRtcCallback>());
+  ASSERT_TRUE(proxy_->GetStats(observer.get(), nullptr,
+                               PeerConnectionInterface::kStatsOutputLevelStandard));
+  proxy_->GetStats(callback.get());
+  proxy_ = nullptr;
+  kiv_test::RunPosted();
+  EXPECT_EQ(observer->calls, 0);
 }
 
 }  // namespace

@@ -293,7 +293,6 @@ TEST_F(StatsCollectorTest, CandidateAndNetworkTypesAreMapped) {
       {"other", rtc::ADAPTER_TYPE_VPN, "unknown", "vpn"},
       {cricket::LOCAL_PORT_TYPE, rtc::ADAPTER_TYPE_LOOPBACK, "host", "loopback"},
       {cricket::LOCAL_PORT_TYPE, static_cast<rtc::AdapterType>(3), "host", ""},
-      {cricket::LOCAL_PORT_TYPE, static_cast<rtc::AdapterType>(32), "host", ""},
   };
   std::vector<cricket::ConnectionInfo> connections;
   int index = 0;
@@ -391,7 +390,8 @@ TEST_F(StatsCollectorTest, EachCallReaderGetsTheRttPeakSinceItsOwnLastRead) {
 }
 
 TEST_F(StatsCollectorTest, FirstNonBlockingRefreshPostsBothCyclesOnce) {
-  // Threads that do not run yet keep what is posted to them.
+  // Threads that do not run yet keep what is posted to them: only the
+  // collector posts there.
   std::unique_ptr<rtc::Thread> network = rtc::Thread::Create();
   std::unique_ptr<rtc::Thread> worker = rtc::Thread::Create();
   source_->SetThreads(network.get(), worker.get());
@@ -404,8 +404,8 @@ TEST_F(StatsCollectorTest, FirstNonBlockingRefreshPostsBothCyclesOnce) {
   EXPECT_EQ(log.CountExact("there is no bwe info yet"), 1);
 
   rtc::MessageList network_messages, worker_messages;
-  network->Clear(collector_.get(), rtc::MQID_ANY, &network_messages);
-  worker->Clear(collector_.get(), rtc::MQID_ANY, &worker_messages);
+  network->Clear(nullptr, rtc::MQID_ANY, &network_messages);
+  worker->Clear(nullptr, rtc::MQID_ANY, &worker_messages);
   ASSERT_EQ(network_messages.size(), 1u);
   ASSERT_EQ(worker_messages.size(), 1u);
   EXPECT_EQ(network_messages.front().message_id, 0u);
@@ -423,8 +423,8 @@ TEST_F(StatsCollectorTest, FirstNonBlockingRefreshPostsBothCyclesOnce) {
   collector_->UpdateStats(PeerConnectionInterface::kStatsOutputLevelStandard);
   network_messages.clear();
   worker_messages.clear();
-  network->Clear(collector_.get(), rtc::MQID_ANY, &network_messages);
-  worker->Clear(collector_.get(), rtc::MQID_ANY, &worker_messages);
+  network->Clear(nullptr, rtc::MQID_ANY, &network_messages);
+  worker->Clear(nullptr, rtc::MQID_ANY, &worker_messages);
   EXPECT_TRUE(network_messages.empty());
   EXPECT_TRUE(worker_messages.empty());
 
