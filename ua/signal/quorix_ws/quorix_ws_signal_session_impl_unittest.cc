@@ -250,6 +250,9 @@ TEST_F(WsSessionTest, SilentAgentIsRebuiltAfter45sAndTimesOutOnceAt100s) {
   while (listener_.Count(timeout) == 0 && rtc::TimeMillis() - joined_at < 130000) {
     Advance(3001, &log, false);
   }
+  // On a loaded machine the check that finds the silence may still be on its
+  // way when the clock has moved on.
+  ASSERT_TRUE(listener_.WaitFor(timeout));
   ASSERT_EQ(1, listener_.Count(timeout));
   EXPECT_GE(rtc::TimeMillis() - joined_at, 100000);
   const int heartbeats = Messages("heartbeat");
@@ -292,6 +295,7 @@ TEST_F(WsSessionTest, ThreeRefreshesWithoutADecryptionReportTheFailure) {
     Advance(3001, &log, false);
     ASSERT_TRUE(AnswersRead(log)) << rtc::TimeMillis() - start;
   }
+  ASSERT_TRUE(listener_.WaitFor(failed));  // the last garbled answer may still be on its way
   ASSERT_EQ(1, listener_.Count(failed));
   EXPECT_EQ(1 + 3, static_cast<int>(agent_->Log()["key_requests"].size()))
       << "three refreshes, then the failure";
