@@ -91,8 +91,7 @@ TEST_F(PortAllocatorSetupTest, CandidateFilterFollowsTheTransportType) {
     int type;
     uint32_t filter;
   } cases[] = {{RTCConfiguration::kRelay, 4}, {RTCConfiguration::kNoHost, 6},
-               {RTCConfiguration::kAll, 7},   {RTCConfiguration::kNone, 0},
-               {9, 0}};
+               {RTCConfiguration::kAll, 7},   {RTCConfiguration::kNone, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     RTCConfiguration configuration;

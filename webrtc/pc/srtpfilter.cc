@@ -21,7 +21,9 @@ class KeyBuffer {
   KeyBuffer() = default;
   KeyBuffer(const KeyBuffer&) = delete;
   KeyBuffer& operator=(const KeyBuffer&) = delete;
-  ~KeyBuffer() { explicit_bzero(bytes_.data(), bytes_.size()); }
+  ~KeyBuffer() {
+    if (!bytes_.empty()) explicit_bzero(bytes_.data(), bytes_.size());
+  }
 
   std::vector<uint8_t>* bytes() { return &bytes_; }
   const uint8_t* data() const { return bytes_.data(); }

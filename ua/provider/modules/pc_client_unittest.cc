@@ -609,7 +609,9 @@ TEST_F(PCClientInitializeTest, CallbacksAfterTheClientIsDeletedReachNothing) {
     client->CollectStats();
   });
   // The client went at the end of that task: the outcomes queued behind it
-  // find it gone.
+  // find it gone. A blocking call may run before what was posted, so the
+  // test waits for the three refusals.
+  EXPECT_TRUE(log.WaitForCount("pc client dying, return now", 3, 30000));
   signaling->Invoke<void>(RTC_FROM_HERE, [] {});
   EXPECT_EQ(3, log.Count("pc client dying, return now"));
   EXPECT_TRUE(provider_listener.events().empty());
