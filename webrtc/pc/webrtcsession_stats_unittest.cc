@@ -49,7 +49,7 @@ class ScriptedSctpTransport : public cricket::SctpTransportInternal {
     reset.push_back(sid);
     return true;
   }
-  bool SendData(const cricket::SendDataParams& params,
+  bool SendData(const cricket::SendDataParams& /*params*/,
                 const rtc::CopyOnWriteBuffer& payload,
                 cricket::SendDataResult* result) override {
     sent.push_back(std::string(reinterpret_cast<const char*>(payload.cdata()),
