@@ -464,7 +464,8 @@ uint32_t PCClient::GetSsrcByTrackLabel(const std::string& /*stream_label*/,
   return 0;
 }
 
-bool PCClient::IsLocalTrackEnabled(const std::string& track_label) {
+rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> PCClient::LocalTrack(
+    const std::string& track_label) {
   rtc::scoped_refptr<webrtc::RtpSenderInterface> sender =
       FindSenderByTrackLabel(track_label);
   rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> track =
@@ -472,50 +473,45 @@ bool PCClient::IsLocalTrackEnabled(const std::string& track_label) {
   if (!track) {
     RTC_LOG(LS_WARNING) << "it's not found rtp sender by track_label:"
                         << track_label;
-    return false;
   }
-  return track->enabled();
+  return track;
+}
+
+rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> PCClient::RemoteTrack(
+    const std::string& track_label) {
+  rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver =
+      FindReceiverByTrackLabel(track_label);
+  rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> track =
+      receiver ? receiver->track() : nullptr;
+  if (!track) {
+    RTC_LOG(LS_WARNING) << "it's not found rtp receiver by track_label:"
+                        << track_label;
+  }
+  return track;
+}
+
+bool PCClient::IsLocalTrackEnabled(const std::string& track_label) {
+  rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> track = LocalTrack(track_label);
+  return track && track->enabled();
 }
 
 int32_t PCClient::SetLocalTrackEnabled(const std::string& track_label,
                                        bool enable) {
-  rtc::scoped_refptr<webrtc::RtpSenderInterface> sender =
-      FindSenderByTrackLabel(track_label);
-  rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> track =
-      sender ? sender->track() : nullptr;
-  if (!track) {
-    RTC_LOG(LS_WARNING) << "it's not found rtp sender by track_label:"
-                        << track_label;
-    return kNoSender;
-  }
+  rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> track = LocalTrack(track_label);
+  if (!track) return kNoSender;
   track->set_enabled(enable);
   return 0;
 }
 
 bool PCClient::IsRemoteTrackEnabled(const std::string& track_label) {
-  rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver =
-      FindReceiverByTrackLabel(track_label);
-  rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> track =
-      receiver ? receiver->track() : nullptr;
-  if (!track) {
-    RTC_LOG(LS_WARNING) << "it's not found rtp receiver by track_label:"
-                        << track_label;
-    return false;
-  }
-  return track->enabled();
+  rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> track = RemoteTrack(track_label);
+  return track && track->enabled();
 }
 
 int32_t PCClient::SetRemoteTrackEnabled(const std::string& track_label,
                                         bool enable) {
-  rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver =
-      FindReceiverByTrackLabel(track_label);
-  rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> track =
-      receiver ? receiver->track() : nullptr;
-  if (!track) {
-    RTC_LOG(LS_WARNING) << "it's not found rtp receiver by track_label:"
-                        << track_label;
-    return kNoReceiver;
-  }
+  rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> track = RemoteTrack(track_label);
+  if (!track) return kNoReceiver;
   track->set_enabled(enable);
   return 0;
 }

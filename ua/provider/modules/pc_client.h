@@ -191,6 +191,12 @@ class PCClient : public webrtc::PeerConnectionObserver,
   bool Dying() const;
 
  private:
+  // The track of the sender or receiver of |track_label|, or null with a
+  // warning.
+  rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> LocalTrack(
+      const std::string& track_label);
+  rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> RemoteTrack(
+      const std::string& track_label);
   // Parses |sdp|; null with |error| filled and the warning logged.
   std::unique_ptr<webrtc::SessionDescriptionInterface> ParseRemote(
       const std::string& type, const std::string& sdp, std::string* error);
