@@ -1,4 +1,4 @@
-// The legacy statistics as a peer connection hands them out, over the real
+// Both kinds of statistics as a peer connection hands them out, over the real
 // factory, session and transport controller with a scripted media engine.
 
 #include <memory>
@@ -8,7 +8,9 @@
 #include "gtest/gtest.h"
 #include "test/support/pump_until.h"
 #include "webrtc/api/peerconnectionproxy.h"
+#include "webrtc/api/stats/rtcstats_objects.h"
 #include "webrtc/api/stats/rtcstatscollectorcallback.h"
+#include "webrtc/api/stats/rtcstatsreport.h"
 #include "webrtc/media/base/fakemediaengine.h"
 #include "webrtc/p2p/client/basicportallocator.h"
 #include "webrtc/p2p/client/fake_network_manager.h"
@@ -49,8 +51,12 @@ class RecordingStatsObserver : public StatsObserver {
 
 class CountingRtcCallback : public RTCStatsCollectorCallback {
  public:
-  void OnReportReady(const rtc::scoped_refptr<const RTCStatsReport>&) override { ++calls; }
+  void OnReportReady(const rtc::scoped_refptr<const RTCStatsReport>& report) override {
+    ++calls;
+    last = report;
+  }
   int calls = 0;
+  rtc::scoped_refptr<const RTCStatsReport> last;
 };
 
 class StatsCollectorPeerConnectionTest : public testing::Test {
@@ -98,6 +104,24 @@ TEST_F(StatsCollectorPeerConnectionTest, ReportsArriveAfterTheCallReturned) {
   ASSERT_FALSE(observer->ids.empty());
   EXPECT_EQ(observer->ids[0].rfind("googLibjingleSession_", 0), 0u)
       << observer->ids[0];
+}
+
+// The RTC report of a real peer connection comes after the call returned,
+// once, and carries the peer connection's own object.
+TEST_F(StatsCollectorPeerConnectionTest, RtcReportOfARealPeerConnection) {
+  ASSERT_NE(proxy_, nullptr);
+  rtc::scoped_refptr<CountingRtcCallback> callback(
+      new rtc::RefCountedObject<CountingRtcCallback>());
+  proxy_->GetStats(callback.get());
+  EXPECT_EQ(callback->calls, 0);
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return callback->calls == 1; }));
+  const RTCStats* pc = callback->last->Find("RTCPeerConnection");
+  ASSERT_NE(pc, nullptr);
+  const auto& stats = pc->cast_to<RTCPeerConnectionStats>();
+  ASSERT_TRUE(stats.data_channels_opened.is_defined());
+  EXPECT_EQ(*stats.data_channels_opened, 0u);
+  kiv_test::RunPosted();
+  EXPECT_EQ(callback->calls, 1);
 }
 
 // Destroyed with an RTC gathering under way and a legacy answer still
