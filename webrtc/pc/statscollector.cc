@@ -517,13 +517,15 @@ void StatsCollector::ExtractBweInfo() {
   }
 }
 
-void StatsCollector::ExtractVoiceInfo() {
-  cricket::VoiceChannel* channel = source_->voice_channel();
+template <class Info, class Channel>
+void StatsCollector::ExtractChannelInfo(
+    Channel* channel, const char* kind,
+    void (StatsCollector::*extract)(const Info&, const StatsReport::Id&)) {
   if (!channel)
     return;
-  cricket::VoiceMediaInfo info;
+  Info info;
   if (!channel->GetStats(&info)) {
-    RTC_LOG(LS_ERROR) << "Failed to get voice channel stats.";
+    RTC_LOG(LS_ERROR) << "Failed to get " << kind << " channel stats.";
     return;
   }
   rtc::Thread::ScopedDisallowBlockingCalls no_blocking_calls;
@@ -534,27 +536,17 @@ void StatsCollector::ExtractVoiceInfo() {
                       << channel->content_name();
     return;
   }
-  ExtractVoiceReports(info, transport_id);
+  (this->*extract)(info, transport_id);
+}
+
+void StatsCollector::ExtractVoiceInfo() {
+  ExtractChannelInfo<cricket::VoiceMediaInfo>(
+      source_->voice_channel(), "voice", &StatsCollector::ExtractVoiceReports);
 }
 
 void StatsCollector::ExtractVideoInfo() {
-  cricket::VideoChannel* channel = source_->video_channel();
-  if (!channel)
-    return;
-  cricket::VideoMediaInfo info;
-  if (!channel->GetStats(&info)) {
-    RTC_LOG(LS_ERROR) << "Failed to get video channel stats.";
-    return;
-  }
-  rtc::Thread::ScopedDisallowBlockingCalls no_blocking_calls;
-  const StatsReport::Id transport_id =
-      GetTransportIdFromProxy(channel->content_name());
-  if (!transport_id) {
-    RTC_LOG(LS_ERROR) << "Failed to get transport name for proxy "
-                      << channel->content_name();
-    return;
-  }
-  ExtractVideoReports(info, transport_id);
+  ExtractChannelInfo<cricket::VideoMediaInfo>(
+      source_->video_channel(), "video", &StatsCollector::ExtractVideoReports);
 }
 
 void StatsCollector::ExtractDataInfo() {

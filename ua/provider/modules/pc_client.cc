@@ -41,6 +41,13 @@ int Bounded(int32_t count, int capacity) {
   return std::max(0, std::min<int32_t>(count, capacity));
 }
 
+// Whether one of the first |count| track records is labelled |id|.
+template <class Track>
+bool NamesTrack(const Track* tracks, int count, const std::string& id) {
+  return std::any_of(tracks, tracks + count,
+                     [&](const Track& track) { return track.track_label == id; });
+}
+
 const PublishStreamEntry* FindEntry(const PublishConfig& config,
                                     const std::string& label) {
   const int count = Bounded(config.stream_count, PublishConfig::kMaxStreams);
@@ -723,13 +730,7 @@ void PCClient::CreateLocalStream(const PublishStreamEntry& entry) {
 void PCClient::UpdateAudioTracks(webrtc::MediaStreamInterface* stream,
                                  const PublishStreamEntry& entry) {
   const int count = Bounded(entry.audio_track_count, PublishStreamEntry::kMaxTracks);
-  auto named = [&](const std::string& id) {
-    for (int a = 0; a < count; ++a) {
-      if (entry.audio_tracks[a].track_label == id)
-        return true;
-    }
-    return false;
-  };
+  auto named = [&](const std::string& id) { return NamesTrack(entry.audio_tracks, count, id); };
   for (const auto& track : stream->GetAudioTracks()) {
     if (named(track->id()))
       continue;
@@ -758,13 +759,7 @@ void PCClient::UpdateAudioTracks(webrtc::MediaStreamInterface* stream,
 void PCClient::UpdateVideoTracks(webrtc::MediaStreamInterface* stream,
                                  const PublishStreamEntry& entry) {
   const int count = Bounded(entry.video_track_count, PublishStreamEntry::kMaxTracks);
-  auto named = [&](const std::string& id) {
-    for (int j = 0; j < count; ++j) {
-      if (entry.video_tracks[j].track_label == id)
-        return true;
-    }
-    return false;
-  };
+  auto named = [&](const std::string& id) { return NamesTrack(entry.video_tracks, count, id); };
   for (const auto& track : stream->GetVideoTracks()) {
     if (named(track->id()))
       continue;
