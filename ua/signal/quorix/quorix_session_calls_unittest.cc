@@ -117,7 +117,9 @@ TEST(QuorixSessionCallsTest, RoutesAnswersCandidatesAndTimeoutsToTheirCall) {
     CallsBench bench;
     c.event(bench.calls);
     EXPECT_EQ(c.report, bench.Report());
-    if (!c.log.empty()) EXPECT_TRUE(log.Contains(c.log));
+    if (!c.log.empty()) {
+      EXPECT_TRUE(log.Contains(c.log));
+    }
   }
 }
 
@@ -143,7 +145,9 @@ TEST(QuorixSessionCallsTest, SendsACandidateOnlyThroughAnExistingCall) {
     EXPECT_EQ(c.sent, bench.calls.SendTrickle(false, "candidate", c.call_id, c.remote_call_id,
                                               "inv-trickle"));
     EXPECT_EQ(c.report, bench.Report());
-    if (!c.log.empty()) EXPECT_TRUE(log.Contains(c.log));
+    if (!c.log.empty()) {
+      EXPECT_TRUE(log.Contains(c.log));
+    }
   }
 }
 

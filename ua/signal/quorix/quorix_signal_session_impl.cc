@@ -10,12 +10,26 @@ namespace {
 
 int64_t NowMs() { return webrtc::Clock::GetRealTimeClock()->TimeInMilliseconds(); }
 
+constexpr QuorixSessionTexts kHttpSessionTexts = {
+    "listen-",
+    "relisten-",
+    "unlisten-",
+    "answer-",
+    ", local subscribe callId ",
+    "wrong state",
+    "listener not found, callid=",
+    "listener is not exist, callId ",
+    "listener is not exist, callId ",
+    /*wrong_state_tells_state=*/false,
+    /*listen_result_details=*/false,
+};
+
 }  // namespace
 
 QuorixSignalSessionImpl::QuorixSignalSessionImpl(QuorixSignalSessionListener* listener,
                                                  const QuorixSignalConfig& config,
                                                  const QuorixClientTexts& client_texts)
-    : QuorixSessionCore(listener), _config(config) {
+    : QuorixSessionCore(listener, kHttpSessionTexts), _config(config) {
   _bodyCodec = CreateQuorixHttpBodyCodec();
   _transport = std::make_shared<QuorixSignalTransport>(_config.dnsCacheDurationMs,
                                                        _config.connectTimeoutsMs, client_texts);
@@ -25,7 +39,6 @@ QuorixSignalSessionImpl::QuorixSignalSessionImpl(QuorixSignalSessionListener* li
                                      _bodyCodec, _transport, _long_pollig_transport, _looper));
   _transport->setListener(_stack.get());
   _long_pollig_transport->setListener(_stack.get());
-  _connectInfo = std::make_shared<QuorixConnectInfoHolder>();
   reset();
   RTC_LOG(LS_INFO) << "_callback " << static_cast<const void*>(_callback);
   _looper->Start();
@@ -68,63 +81,9 @@ void QuorixSignalSessionImpl::joinDirect(const JoinDirectInfo& info,
   RTC_LOG(LS_INFO) << "joinDirect room " << info.room << ", invoke id " << invoke_id;
 }
 
-void QuorixSignalSessionImpl::publish(const std::string& sdp,
-                                      const std::vector<PublishStreamInfo>& streams,
-                                      const std::string& local_pub_call_id,
-                                      const std::string& invoke_id) {
-  Post("publish", [=] { publishWorkFunc(sdp, streams, local_pub_call_id, invoke_id); });
-}
-
-void QuorixSignalSessionImpl::republish(const std::vector<PublishStreamInfo>& streams,
-                                        const std::string& invoke_id) {
-  Post("republish", [=] { republishWorkFunc(streams, invoke_id); });
-}
-
-void QuorixSignalSessionImpl::unpublish(const std::string& invoke_id) {
-  Post("unpublish", [=] { unpublishWorkFunc(invoke_id); });
-}
-
-void QuorixSignalSessionImpl::subscribe(const std::vector<SubscribeStreamInfo>& streams,
-                                        const std::string& local_sub_call_id,
-                                        const std::string& remote_pub_call_id,
-                                        const std::string& invoke_id) {
-  Post("subscribe(listen)",
-       [=] { listenWorkFunc(streams, local_sub_call_id, remote_pub_call_id, invoke_id); });
-}
-
-void QuorixSignalSessionImpl::resubscribe(const std::vector<SubscribeStreamInfo>& streams,
-                                          const std::string& local_sub_call_id,
-                                          const std::string& invoke_id) {
-  Post("resubscribe(relisten)",
-       [=] { relistenWorkFunc(streams, local_sub_call_id, invoke_id); });
-}
-
-void QuorixSignalSessionImpl::unsubscribe(const std::string& local_sub_call_id,
-                                          const std::string& invoke_id) {
-  Post("unsubscribe(unlisten)", [=] { unlistenWorkFunc(local_sub_call_id, invoke_id); });
-}
-
-void QuorixSignalSessionImpl::answer(const std::string& sdp,
-                                     const std::string& local_sub_call_id,
-                                     const std::string& remote_pub_call_id,
-                                     const std::string& invoke_id) {
-  Post("answer",
-       [=] { answerWorkFunc(sdp, local_sub_call_id, remote_pub_call_id, invoke_id); });
-}
-
 void QuorixSignalSessionImpl::leave(const std::string& invoke_id) {
   Post("leave(destroy)", [=] { destroyWorkFunc(invoke_id); });
 }
-
-void QuorixSignalSessionImpl::trickle(bool completed, const std::string& candidate,
-                                      const std::string& call_id,
-                                      const std::string& remote_pub_call_id,
-                                      const std::string& invoke_id) {
-  Post("trickle",
-       [=] { trickleWorkFunc(completed, candidate, call_id, remote_pub_call_id, invoke_id); });
-}
-
-QuorixConnectInfo QuorixSignalSessionImpl::GetConnectInfo() { return _connectInfo->Get(); }
 
 // ---- work functions (looper thread) ---------------------------------------
 
@@ -183,121 +142,6 @@ void QuorixSignalSessionImpl::joinWorkFunc(const QuorixJoinConfig& config,
   _state = kSessionJoining;
 }
 
-void QuorixSignalSessionImpl::publishWorkFunc(const std::string& sdp,
-                                              const std::vector<PublishStreamInfo>& streams,
-                                              const std::string& call_id,
-                                              const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "publish-" << invoke_id;
-  if (_state == kSessionJoined && !calls_.publishCallId().empty() && calls_.publisher()) {
-    calls_.publisher()->sendOffer(sdp, streams, invoke_id);
-    return;
-  }
-  if (_state == kSessionJoined && calls_.publishCallId().empty() && !calls_.publisher()) {
-    calls_.AddPublisher(call_id, [&] {
-      return std::make_shared<QuorixPublisher>(_appId, _sessionId, call_id, _token, _serverHost,
-                                               _serverAddress, _servers, _callback, _stack.get(),
-                                               _bodyCodec);
-    });
-    calls_.publisher()->sendOffer(sdp, streams, invoke_id);
-    return;
-  }
-  RTC_LOG(LS_WARNING) << "wrong state";
-  _callback->onPublishResult(kQuorixPublishRefused, "", invoke_id, "");
-}
-
-void QuorixSignalSessionImpl::republishWorkFunc(const std::vector<PublishStreamInfo>& streams,
-                                                const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "republish-" << invoke_id;
-  if (_state != kSessionJoined || calls_.publishCallId().empty() || !calls_.publisher()) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    _callback->onRepublishResult(kQuorixRepublishRefused, invoke_id, "");
-    return;
-  }
-  calls_.publisher()->sendRepublish(streams, invoke_id);
-}
-
-void QuorixSignalSessionImpl::unpublishWorkFunc(const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "unpublish-" << invoke_id;
-  if (_state != kSessionJoined || !calls_.publisher()) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    _callback->onUnpublishResult(kQuorixUnpublishRefused, invoke_id, "");
-    return;
-  }
-  calls_.publisher()->sendUnpublish(invoke_id);
-}
-
-void QuorixSignalSessionImpl::listenWorkFunc(const std::vector<SubscribeStreamInfo>& streams,
-                                             const std::string& call_id,
-                                             const std::string& remote_call_id,
-                                             const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "listen-" << invoke_id << ", local subscribe callId " << call_id
-                   << ", remote publish callId " << remote_call_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_ERROR) << "wrong state";
-    _callback->onSubscribeResult(kQuorixSubscribeRefused, call_id, invoke_id, "");
-    return;
-  }
-  calls_
-      .FindOrAddListener(call_id,
-                         [&] {
-                           return std::make_shared<QuorixListener>(
-                               _appId, _sessionId, call_id, remote_call_id, _token, _serverHost,
-                               _serverAddress, _servers, _callback, _stack.get(), _bodyCodec);
-                         })
-      ->listen(streams, invoke_id);
-}
-
-void QuorixSignalSessionImpl::relistenWorkFunc(const std::vector<SubscribeStreamInfo>& streams,
-                                               const std::string& call_id,
-                                               const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "relisten-" << invoke_id << ", local subscribe callId " << call_id;
-  std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
-  if (_state != kSessionJoined || !listener) {
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_ERROR) << "wrong state";
-    } else {
-      RTC_LOG(LS_ERROR) << "listener not found, callid=" << call_id;
-    }
-    _callback->onResubscribeResult(kQuorixResubscribeRefused, call_id, invoke_id, "");
-    return;
-  }
-  listener->relisten(streams, invoke_id);
-}
-
-void QuorixSignalSessionImpl::unlistenWorkFunc(const std::string& call_id,
-                                               const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "unlisten-" << invoke_id << ", local subscribe callId " << call_id;
-  std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
-  if (_state != kSessionJoined || !listener) {
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_WARNING) << "wrong state";
-    } else {
-      RTC_LOG(LS_ERROR) << "listener is not exist, callId " << call_id;
-    }
-    _callback->onUnsubscribeResult(kQuorixUnsubscribeRefused, call_id, invoke_id, "");
-    return;
-  }
-  listener->unlisten(invoke_id);
-}
-
-void QuorixSignalSessionImpl::answerWorkFunc(const std::string& sdp, const std::string& call_id,
-                                             const std::string& remote_call_id,
-                                             const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "answer-" << invoke_id << ", local subscribe callId " << call_id
-                   << ", remote publish callId " << remote_call_id;
-  std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
-  if (_state != kSessionJoined || !listener) {
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_WARNING) << "wrong state";
-    } else {
-      RTC_LOG(LS_ERROR) << "listener is not exist, callId " << call_id;
-    }
-    _callback->onAnswerResult(kQuorixAnswerRefused, call_id, invoke_id, "");
-    return;
-  }
-  listener->sendAnswer(sdp, remote_call_id, invoke_id);
-}
-
 void QuorixSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "destroy-" << invoke_id;
   if (_state == kSessionIdle || _state == kSessionLeaving) {
@@ -311,17 +155,18 @@ void QuorixSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
   onDestroyResult(0, invoke_id, "");
 }
 
-void QuorixSignalSessionImpl::trickleWorkFunc(bool completed, const std::string& candidate,
-                                              const std::string& call_id,
-                                              const std::string& remote_call_id,
-                                              const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "trickle-" << invoke_id;
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-  } else if (calls_.SendTrickle(completed, candidate, call_id, remote_call_id, invoke_id)) {
-    return;
-  }
-  _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
+std::shared_ptr<QuorixPublisherCall> QuorixSignalSessionImpl::MakePublisher(
+    const std::string& call_id) {
+  return std::make_shared<QuorixPublisher>(_appId, _sessionId, call_id, _token, _serverHost,
+                                           _serverAddress, _servers, _callback, _stack.get(),
+                                           _bodyCodec);
+}
+
+std::shared_ptr<QuorixListenerCall> QuorixSignalSessionImpl::MakeListener(
+    const std::string& call_id, const std::string& remote_call_id) {
+  return std::make_shared<QuorixListener>(_appId, _sessionId, call_id, remote_call_id, _token,
+                                          _serverHost, _serverAddress, _servers, _callback,
+                                          _stack.get(), _bodyCodec);
 }
 
 // ---- request builders -------------------------------------------------------
@@ -521,37 +366,6 @@ void QuorixSignalSessionImpl::onJoinResult(int32_t code, bool is_ack,
   _callback->onJoinResult(code, invoke_id, transaction_id);
 }
 
-void QuorixSignalSessionImpl::onDestroyResult(int32_t code, const std::string& invoke_id,
-                                              const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onDestroyResult-" << invoke_id;
-  if (_state != kSessionLeaving) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
-  if (code != 0) RTC_LOG(LS_ERROR) << "leave failed";
-  stopPolling();
-  reset();
-  _callback->onLeaveResult(0, invoke_id, transaction_id);
-}
-
-bool QuorixSignalSessionImpl::IsJoined() const { return _state == kSessionJoined; }
-
-bool QuorixSignalSessionImpl::Joined(const char*) {
-  if (_state == kSessionJoined) return true;
-  RTC_LOG(LS_WARNING) << "wrong state";
-  return false;
-}
-
-void QuorixSignalSessionImpl::onListenerResult(int32_t code, const std::string& call_id,
-                                               const std::string& invoke_id,
-                                               const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onListenerResult-" << invoke_id;
-  if (!Joined("onListenerResult")) return;
-  calls_.ToListener(call_id, [&](QuorixListenerCall& listener) {
-    listener.onListenResponse(code, invoke_id, transaction_id);
-  });
-}
-
 void QuorixSignalSessionImpl::onUacTransactionTimeout(const std::string& call_id, int32_t type,
                                                       const std::string& content_type,
                                                       const std::string& content,
@@ -572,54 +386,28 @@ void QuorixSignalSessionImpl::onUacTransactionTimeout(const std::string& call_id
         _callback->onJoinResult(kQuorixJoinTimeout, invoke_id, transaction_id);
         reset();
         return;
-      case kQuorixUacLeave:
-        if (_state != kSessionLeaving) break;
-        stopPolling();
-        _callback->onLeaveResult(kQuorixLeaveTimeout, invoke_id, transaction_id);
-        reset();
-        return;
-      case kQuorixUacUplinkMessage:
-        if (_state != kSessionJoined) break;
-        _callback->onUplinkChannelMessageResult(kQuorixUpdateTimeout, content_type, content,
-                                                invoke_id);
-        return;
       case kQuorixUacStsUpdate:
         if (_state == kSessionIdle || _state == kSessionLeaving) break;
         _callback->onStsUpdateResult(kQuorixStsUpdateTimeout, std::make_shared<VeskStsInfo>(),
                                      std::make_shared<BrixStsInfo>(), invoke_id);
         return;
-      case kQuorixUacStatusUpdate:
-        if (_state != kSessionJoined) break;
-        _callback->onUpdateStatusResult(kQuorixUpdateTimeout, invoke_id);
-        return;
-      case kQuorixUacRoleUpdate:
-        if (_state != kSessionJoined) break;
-        _callback->onUpdateRoleResult(kQuorixUpdateTimeout, invoke_id);
-        return;
       default:
         break;
     }
   }
-  calls_.OnCallTimeout(call_id, type, invoke_id, transaction_id);
+  OnSessionRequestTimeout(call_id, type, content_type, content, invoke_id, transaction_id);
 }
 
 void QuorixSignalSessionImpl::onNotifyMSR(
     const std::string& tid, const std::vector<std::shared_ptr<MediaStatusInfo>>& list,
     bool need_ack) {
   RTC_LOG(LS_VERBOSE) << "onNotifyMSR";
-  if (_state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state";
-    return;
-  }
+  if (!Joined("onNotifyMSR")) return;
   const std::vector<std::shared_ptr<MediaStatusInfo>> copy = list;
   _callback->onMediaStatusReport(tid, copy, need_ack);
 }
 
 void QuorixSignalSessionImpl::onError(int32_t code) { _callback->onError(code); }
-
-void QuorixSignalSessionImpl::SetConnectInfo(const QuorixConnectInfo& info) {
-  _connectInfo->Set(info);
-}
 
 void QuorixSignalSessionImpl::onConnectionStatusChange(int32_t status, int32_t reason) {
   _callback->onConnectionStatusChange(status, reason);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ua/base/looper.h"
-#include "ua/signal/quorix/quorix_connect_info_holder.h"
 #include "ua/signal/quorix/quorix_http_body_codec.h"
 #include "ua/signal/quorix/quorix_listener.h"
 #include "ua/signal/quorix/quorix_publisher.h"
@@ -20,15 +19,6 @@
 #include "ua/signal/quorix/quorix_signal_stack.h"
 #include "ua/signal/quorix/quorix_signal_transport.h"
 #include "ua/signal/quorix/quorix_transaction_listener.h"
-
-enum QuorixSessionState : int32_t {
-  kSessionIdle = 0,
-  kSessionGslbSent,
-  kSessionGslbReceived,
-  kSessionJoining,
-  kSessionJoined,
-  kSessionLeaving,
-};
 
 // The HTTP long-poll signalling session: allocation, then join (acknowledged
 // at once, answered finally through the long poll), publish and subscribe
@@ -53,23 +43,7 @@ class QuorixSignalSessionImpl : public QuorixSessionCore<QuorixTransactionListen
                  const QuorixStsFlags& flags) override;
   void join(const QuorixJoinConfig& config, const std::string& invoke_id) override;
   void joinDirect(const JoinDirectInfo& info, const std::string& invoke_id) override;
-  void publish(const std::string& sdp, const std::vector<PublishStreamInfo>& streams,
-               const std::string& local_pub_call_id, const std::string& invoke_id) override;
-  void republish(const std::vector<PublishStreamInfo>& streams,
-                 const std::string& invoke_id) override;
-  void unpublish(const std::string& invoke_id) override;
-  void subscribe(const std::vector<SubscribeStreamInfo>& streams,
-                 const std::string& local_sub_call_id, const std::string& remote_pub_call_id,
-                 const std::string& invoke_id) override;
-  void resubscribe(const std::vector<SubscribeStreamInfo>& streams,
-                   const std::string& local_sub_call_id, const std::string& invoke_id) override;
-  void unsubscribe(const std::string& local_sub_call_id, const std::string& invoke_id) override;
-  void answer(const std::string& sdp, const std::string& local_sub_call_id,
-              const std::string& remote_pub_call_id, const std::string& invoke_id) override;
   void leave(const std::string& invoke_id) override;
-  void trickle(bool completed, const std::string& candidate, const std::string& call_id,
-               const std::string& remote_pub_call_id, const std::string& invoke_id) override;
-  QuorixConnectInfo GetConnectInfo() override;
 
   // QuorixTransactionListener beyond the shared core: answers, pushes and
   // time-outs (looper thread).
@@ -85,10 +59,6 @@ class QuorixSignalSessionImpl : public QuorixSessionCore<QuorixTransactionListen
                          const std::string& invoke_id) override;
   void onJoinResult(int32_t code, bool is_ack, const std::string& invoke_id,
                     const std::string& transaction_id) override;
-  void onDestroyResult(int32_t code, const std::string& invoke_id,
-                       const std::string& transaction_id) override;
-  void onListenerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                        const std::string& transaction_id) override;
   void onUacTransactionTimeout(const std::string& call_id, int32_t type,
                                const std::string& content_type, const std::string& content,
                                const std::string& invoke_id,
@@ -97,35 +67,19 @@ class QuorixSignalSessionImpl : public QuorixSessionCore<QuorixTransactionListen
                    const std::vector<std::shared_ptr<MediaStatusInfo>>& list,
                    bool need_ack) override;
   void onError(int32_t code) override;
-  void SetConnectInfo(const QuorixConnectInfo& info) override;
   void onConnectionStatusChange(int32_t status, int32_t reason) override;
 
-  // For tests: the state, read on the looper thread.
-  int32_t state() const { return _state; }
-
  private:
-  bool IsJoined() const override;
-  bool Joined(const char* handler) override;
+  std::shared_ptr<QuorixPublisherCall> MakePublisher(const std::string& call_id) override;
+  std::shared_ptr<QuorixListenerCall> MakeListener(const std::string& call_id,
+                                                   const std::string& remote_call_id) override;
+  void StopSessionUpkeep() override { stopPolling(); }
 
   void gslbAuthWorkFunc(const AuthInfo& auth, const std::string& invoke_id);
   void stsupdateWorkFunc(const AuthInfo& auth, const std::string& invoke_id,
                          const QuorixStsFlags& flags);
   void joinWorkFunc(const QuorixJoinConfig& config, const std::string& invoke_id);
-  void publishWorkFunc(const std::string& sdp, const std::vector<PublishStreamInfo>& streams,
-                       const std::string& call_id, const std::string& invoke_id);
-  void republishWorkFunc(const std::vector<PublishStreamInfo>& streams,
-                         const std::string& invoke_id);
-  void unpublishWorkFunc(const std::string& invoke_id);
-  void listenWorkFunc(const std::vector<SubscribeStreamInfo>& streams, const std::string& call_id,
-                      const std::string& remote_call_id, const std::string& invoke_id);
-  void relistenWorkFunc(const std::vector<SubscribeStreamInfo>& streams,
-                        const std::string& call_id, const std::string& invoke_id);
-  void unlistenWorkFunc(const std::string& call_id, const std::string& invoke_id);
-  void answerWorkFunc(const std::string& sdp, const std::string& call_id,
-                      const std::string& remote_call_id, const std::string& invoke_id);
   void destroyWorkFunc(const std::string& invoke_id);
-  void trickleWorkFunc(bool completed, const std::string& candidate, const std::string& call_id,
-                       const std::string& remote_call_id, const std::string& invoke_id);
 
   // The request builders.
   bool sendGslbRequest(const std::string& invoke_id);
@@ -142,12 +96,11 @@ class QuorixSignalSessionImpl : public QuorixSessionCore<QuorixTransactionListen
                           const std::string& content) override;
   void startPolling();
   void stopPolling();
-  void reset();
+  void reset() override;
   QuorixSessionValues Values() const;
   void onAllocated(const std::string& server_host, const std::string& server_address,
                    const QuorixTextListPtr& servers);
 
-  int32_t _state = kSessionIdle;
   std::string _channelId;
   std::string _userId;
   std::string _appId;
@@ -167,7 +120,6 @@ class QuorixSignalSessionImpl : public QuorixSessionCore<QuorixTransactionListen
   std::shared_ptr<QuorixSignalTransport> _transport;
   std::shared_ptr<QuorixSignalTransport> _long_pollig_transport;
   std::unique_ptr<QuorixSignalStack> _stack;
-  std::shared_ptr<QuorixConnectInfoHolder> _connectInfo;
   int32_t _channelProfile = 0;
 };
 

@@ -26,6 +26,20 @@ int64_t NowMs() { return webrtc::Clock::GetRealTimeClock()->TimeInMilliseconds()
 
 std::string RandomId() { return CreateRandomIdString(0, 12, ""); }
 
+constexpr QuorixSessionTexts kWebSocketSessionTexts = {
+    "listenWorkFunc::listen-",
+    "relistenWorkFunc::relisten-",
+    "unlistenWorkFunc::invokeId=",
+    "answerWorkFunc::invokeId=",
+    ", local subscribe callId =",
+    "answerWorkFunc::wrong state",
+    "relistenWorkFunc::listen not found, callid=",
+    "unlistenWorkFunc::listener is not exist, callId ",
+    "answerWorkFunc::listener is not exist, callId ",
+    /*wrong_state_tells_state=*/true,
+    /*listen_result_details=*/true,
+};
+
 }  // namespace
 
 void QuorixWsSignalSessionImpl::Register(std::function<std::string()> storage_root) {
@@ -42,8 +56,7 @@ QuorixWsSignalSessionImpl::QuorixWsSignalSessionImpl(
     QuorixSignalSessionListener* callback, const QuorixSignalConfig& config,
     const QuorixClientTexts& client_texts,
     std::shared_ptr<QuorixSignalWebsocketTransport> transport, const std::string& storage_root)
-    : QuorixSessionCore(callback),
-      _config(config) {
+    : QuorixSessionCore(callback, kWebSocketSessionTexts), _config(config) {
   _stack.reset(new QuorixWsSignalStack(_config, this, _looper, client_texts, std::move(transport),
                                        storage_root));
   reset();
@@ -81,7 +94,8 @@ void QuorixWsSignalSessionImpl::stsUpdate(const AuthInfo&, const std::string& in
                                           const StsUpdateFlags& flags) {
   Post("stsUpdate", [this, flags, invoke_id] {
     RTC_LOG(LS_INFO) << "stsupdate-" << invoke_id;
-    if (_state != 2 && _state != kSessionJoining && _state != kSessionJoined) {
+    if (_state != kSessionGslbReceived && _state != kSessionJoining &&
+        _state != kSessionJoined) {
       RTC_LOG(LS_ERROR) << "wrong state in stsupdateWorkFunc";
       _callback->onStsUpdateResult(kQuorixStsUpdateRefused, nullptr, nullptr, invoke_id);
       return;
@@ -148,134 +162,6 @@ void QuorixWsSignalSessionImpl::PrintInfo(const JoinDirectInfo& info) {
   RTC_LOG(LS_INFO) << text.str();
 }
 
-void QuorixWsSignalSessionImpl::publish(const std::string& sdp,
-                                        const std::vector<PublishStreamInfo>& streams,
-                                        const std::string& call_id, const std::string& invoke_id) {
-  Post("publish", [this, sdp, streams, call_id, invoke_id] {
-    RTC_LOG(LS_INFO) << "publish-" << invoke_id;
-    if (_state == kSessionJoined && calls_.publishCallId().empty() && !calls_.publisher()) {
-      calls_.AddPublisher(call_id, [&] {
-        return std::make_shared<QuorixWsPublisher>(call_id, _callback, _stack.get());
-      });
-    }
-    if (_state != kSessionJoined || calls_.publishCallId().empty() || !calls_.publisher()) {
-      RTC_LOG(LS_WARNING) << "wrong state";
-      _callback->onPublishResult(kQuorixPublishRefused, "", invoke_id, "");
-      return;
-    }
-    std::shared_ptr<QuorixPublisherCall> publisher = calls_.publisher();
-    publisher->sendOffer(sdp, streams, invoke_id);
-  });
-}
-
-void QuorixWsSignalSessionImpl::republish(const std::vector<PublishStreamInfo>& streams,
-                                          const std::string& invoke_id) {
-  Post("republish", [this, streams, invoke_id] {
-    RTC_LOG(LS_INFO) << "republish-" << invoke_id;
-    if (_state != kSessionJoined || calls_.publishCallId().empty() || !calls_.publisher()) {
-      RTC_LOG(LS_WARNING) << "wrong state";
-      _callback->onRepublishResult(kQuorixRepublishRefused, invoke_id, "");
-      return;
-    }
-    std::shared_ptr<QuorixPublisherCall> publisher = calls_.publisher();
-    publisher->sendRepublish(streams, invoke_id);
-  });
-}
-
-void QuorixWsSignalSessionImpl::unpublish(const std::string& invoke_id) {
-  Post("unpublish", [this, invoke_id] {
-    RTC_LOG(LS_INFO) << "unpublish-" << invoke_id;
-    if (_state != kSessionJoined || !calls_.publisher()) {
-      RTC_LOG(LS_WARNING) << "wrong state";
-      _callback->onUnpublishResult(kQuorixUnpublishRefused, invoke_id, "");
-      return;
-    }
-    std::shared_ptr<QuorixPublisherCall> publisher = calls_.publisher();
-    publisher->sendUnpublish(invoke_id);
-  });
-}
-
-void QuorixWsSignalSessionImpl::subscribe(const std::vector<SubscribeStreamInfo>& streams,
-                                          const std::string& call_id,
-                                          const std::string& remote_call_id,
-                                          const std::string& invoke_id) {
-  Post("subscribe(listen)", [this, streams, call_id, remote_call_id, invoke_id] {
-    RTC_LOG(LS_INFO) << "listenWorkFunc::listen-" << invoke_id << ", local subscribe callId "
-                     << call_id << ", remote publish callId " << remote_call_id;
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_ERROR) << "wrong state";
-      _callback->onSubscribeResult(kQuorixSubscribeRefused, call_id, invoke_id, "");
-      return;
-    }
-    calls_
-        .FindOrAddListener(call_id,
-                           [&] {
-                             return std::make_shared<QuorixWsListener>(call_id, remote_call_id,
-                                                                       _callback, _stack.get());
-                           })
-        ->listen(streams, invoke_id);
-  });
-}
-
-void QuorixWsSignalSessionImpl::resubscribe(const std::vector<SubscribeStreamInfo>& streams,
-                                            const std::string& call_id,
-                                            const std::string& invoke_id) {
-  Post("resubscribe(relisten)", [this, streams, call_id, invoke_id] {
-    RTC_LOG(LS_INFO) << "relistenWorkFunc::relisten-" << invoke_id << ", local subscribe callId "
-                     << call_id;
-    std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
-    if (_state != kSessionJoined || !listener) {
-      if (_state != kSessionJoined) {
-        RTC_LOG(LS_ERROR) << "wrong state";
-      } else {
-        RTC_LOG(LS_ERROR) << "relistenWorkFunc::listen not found, callid=" << call_id;
-      }
-      _callback->onResubscribeResult(kQuorixResubscribeRefused, call_id, invoke_id, "");
-      return;
-    }
-    listener->relisten(streams, invoke_id);
-  });
-}
-
-void QuorixWsSignalSessionImpl::unsubscribe(const std::string& call_id,
-                                            const std::string& invoke_id) {
-  Post("unsubscribe(unlisten)", [this, call_id, invoke_id] {
-    RTC_LOG(LS_INFO) << "unlistenWorkFunc::invokeId=" << invoke_id << ", local subscribe callId ="
-                     << call_id;
-    std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
-    if (_state != kSessionJoined || !listener) {
-      if (_state != kSessionJoined) {
-        RTC_LOG(LS_WARNING) << "wrong state";
-      } else {
-        RTC_LOG(LS_ERROR) << "unlistenWorkFunc::listener is not exist, callId " << call_id;
-      }
-      _callback->onUnsubscribeResult(kQuorixUnsubscribeRefused, call_id, invoke_id, "");
-      return;
-    }
-    listener->unlisten(invoke_id);
-  });
-}
-
-void QuorixWsSignalSessionImpl::answer(const std::string& sdp, const std::string& call_id,
-                                       const std::string& remote_call_id,
-                                       const std::string& invoke_id) {
-  Post("answer", [this, sdp, call_id, remote_call_id, invoke_id] {
-    RTC_LOG(LS_INFO) << "answerWorkFunc::invokeId=" << invoke_id << ", local subscribe callId "
-                     << call_id << ", remote publish callId " << remote_call_id;
-    std::shared_ptr<QuorixListenerCall> listener = calls_.FindListener(call_id);
-    if (_state != kSessionJoined || !listener) {
-      if (_state != kSessionJoined) {
-        RTC_LOG(LS_WARNING) << "answerWorkFunc::wrong state";
-      } else {
-        RTC_LOG(LS_ERROR) << "answerWorkFunc::listener is not exist, callId " << call_id;
-      }
-      _callback->onAnswerResult(kQuorixAnswerRefused, call_id, invoke_id, "");
-      return;
-    }
-    listener->sendAnswer(sdp, remote_call_id, invoke_id);
-  });
-}
-
 void QuorixWsSignalSessionImpl::leave(const std::string& invoke_id) {
   Post("leave(destroy)", [this, invoke_id] { destroyWorkFunc(invoke_id); });
 }
@@ -295,27 +181,14 @@ void QuorixWsSignalSessionImpl::destroyWorkFunc(const std::string& invoke_id) {
   }
 }
 
-void QuorixWsSignalSessionImpl::trickle(bool completed, const std::string& candidate,
-                                        const std::string& call_id,
-                                        const std::string& remote_call_id,
-                                        const std::string& invoke_id) {
-  Post("trickle", [this, completed, candidate, call_id, remote_call_id, invoke_id] {
-    RTC_LOG(LS_INFO) << "trickle-" << invoke_id;
-    if (_state != kSessionJoined) {
-      RTC_LOG(LS_WARNING) << "wrong state";
-      _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
-      return;
-    }
-    if (!calls_.SendTrickle(completed, candidate, call_id, remote_call_id, invoke_id)) {
-      _callback->onTrickleResult(kQuorixTrickleRefused, call_id, invoke_id, "");
-    }
-  });
+std::shared_ptr<QuorixPublisherCall> QuorixWsSignalSessionImpl::MakePublisher(
+    const std::string& call_id) {
+  return std::make_shared<QuorixWsPublisher>(call_id, _callback, _stack.get());
 }
 
-QuorixConnectInfo QuorixWsSignalSessionImpl::GetConnectInfo() { return connect_info_.Get(); }
-
-void QuorixWsSignalSessionImpl::SetConnectInfo(const QuorixConnectInfo& info) {
-  connect_info_.Set(info);
+std::shared_ptr<QuorixListenerCall> QuorixWsSignalSessionImpl::MakeListener(
+    const std::string& call_id, const std::string& remote_call_id) {
+  return std::make_shared<QuorixWsListener>(call_id, remote_call_id, _callback, _stack.get());
 }
 
 // Results.
@@ -358,22 +231,14 @@ bool QuorixWsSignalSessionImpl::sendMessageRespond(const std::string& tid,
   return _stack->SendUasResponse(tid, request);
 }
 
-bool QuorixWsSignalSessionImpl::IsJoined() const { return _state == kSessionJoined; }
-
-bool QuorixWsSignalSessionImpl::Joined(const char* handler) {
-  if (_state == kSessionJoined) return true;
-  RTC_LOG(LS_WARNING) << handler << " wrong state" << _state;
-  return false;
-}
-
 void QuorixWsSignalSessionImpl::onStsUpdateResult(int32_t result,
                                                   const std::shared_ptr<VeskStsInfo>& vesk,
                                                   const std::shared_ptr<BrixStsInfo>& brix,
                                                   const std::string& invoke_id) {
   RTC_LOG(LS_INFO) << "onStsUpdateResult-" << invoke_id;
   // Answered in every state that may send the request, joining included.
-  if (_state != 2 && _state != kSessionJoining && _state != kSessionJoined) {
-    RTC_LOG(LS_WARNING) << "wrong state" << _state;
+  if (_state != kSessionGslbReceived && _state != kSessionJoining && _state != kSessionJoined) {
+    WarnWrongState(nullptr);
     return;
   }
   if (result != 0) RTC_LOG(LS_ERROR) << "update sts fail";
@@ -393,7 +258,7 @@ void QuorixWsSignalSessionImpl::onJoinDirectResult(int32_t result, const QuorixS
   RTC_LOG(LS_INFO) << "onJoinDirectResult-code=" << result << ",invokeId=" << invoke_id
                    << ",transactionId=" << transaction_id;
   if (_state != kSessionJoining) {
-    RTC_LOG(LS_WARNING) << "wrong state" << _state;
+    WarnWrongState(nullptr);
     return;
   }
   if (result == 0) {
@@ -405,29 +270,6 @@ void QuorixWsSignalSessionImpl::onJoinDirectResult(int32_t result, const QuorixS
     reset();
   }
   _callback->onJoinDirectResult(result, routers, invoke_id, transaction_id);
-}
-
-void QuorixWsSignalSessionImpl::onDestroyResult(int32_t result, const std::string& invoke_id,
-                                                const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onDestroyResult-" << invoke_id;
-  if (_state != kSessionLeaving) {
-    RTC_LOG(LS_WARNING) << "wrong state" << _state;
-    return;
-  }
-  if (result != 0) RTC_LOG(LS_ERROR) << "leave failed";
-  stotHeartBeat();
-  reset();
-  _callback->onLeaveResult(0, invoke_id, transaction_id);
-}
-
-
-void QuorixWsSignalSessionImpl::onListenerResult(int32_t result, const std::string& call_id,
-                                                 const std::string& invoke_id,
-                                                 const std::string& transaction_id) {
-  RTC_LOG(LS_INFO) << "onListenerResult-" << invoke_id << ",code=" << result
-                   << ",localSubCallId=" << call_id;
-  if (!Joined("onListenerResult")) return;
-  calls_.ToListener(call_id, [&](QuorixListenerCall& listener) { listener.onListenResponse(result, invoke_id, transaction_id); });
 }
 
 void QuorixWsSignalSessionImpl::onHeartBearingResult(int32_t result, const std::string& invoke_id,
@@ -481,34 +323,17 @@ void QuorixWsSignalSessionImpl::onUacTransactionTimeout(const std::string& call_
         }
         reset();
         return;
-      case kQuorixUacLeave:
-        if (_state != kSessionLeaving) break;
-        stotHeartBeat();
-        _callback->onLeaveResult(kQuorixLeaveTimeout, invoke_id, transaction_id);
-        reset();
-        return;
-      case kQuorixUacUplinkMessage:
-        if (_state != kSessionJoined) break;
-        _callback->onUplinkChannelMessageResult(kQuorixUpdateTimeout, content_type,
-                                                content, invoke_id);
-        return;
-      case kQuorixUacStatusUpdate:
-        if (_state != kSessionJoined) break;
-        _callback->onUpdateStatusResult(kQuorixUpdateTimeout, invoke_id);
-        return;
-      case kQuorixUacRoleUpdate:
-        if (_state != kSessionJoined) break;
-        _callback->onUpdateRoleResult(kQuorixUpdateTimeout, invoke_id);
-        return;
       case kQuorixUacStsUpdate:
-        if (_state == kSessionIdle || _state == 1 || _state == kSessionLeaving) break;
+        if (_state == kSessionIdle || _state == kSessionGslbSent || _state == kSessionLeaving) {
+          break;
+        }
         _callback->onStsUpdateResult(kQuorixStsUpdateTimeout, nullptr, nullptr, invoke_id);
         return;
       default:
         break;
     }
   }
-  calls_.OnCallTimeout(call_id, type, invoke_id, transaction_id);
+  OnSessionRequestTimeout(call_id, type, content_type, content, invoke_id, transaction_id);
 }
 
 // Heartbeat, transport events and reconnection.

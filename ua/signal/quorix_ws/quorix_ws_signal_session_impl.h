@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "ua/base/looper.h"
-#include "ua/signal/quorix/quorix_connect_info_holder.h"
 #include "ua/signal/quorix/quorix_session_core.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
@@ -30,12 +29,6 @@
 // States: 0 idle, 3 joining, 4 joined, 5 leaving.
 class QuorixWsSignalSessionImpl : public QuorixSessionCore<QuorixWsTransactionListener> {
  public:
-  enum State : int32_t {
-    kSessionIdle = 0,
-    kSessionJoining = 3,
-    kSessionJoined = 4,
-    kSessionLeaving = 5,
-  };
   static constexpr int64_t kHeartbeatPeriodMs = 15000;
   static constexpr int64_t kRebuildAfterMs = 45000;
   static constexpr int64_t kHeartbeatTimeoutMs = 100000;
@@ -62,22 +55,7 @@ class QuorixWsSignalSessionImpl : public QuorixSessionCore<QuorixWsTransactionLi
                  const StsUpdateFlags& flags) override;
   void join(const JoinChannelConfig&, const std::string&) override {}
   void joinDirect(const JoinDirectInfo& info, const std::string& invoke_id) override;
-  void publish(const std::string& sdp, const std::vector<PublishStreamInfo>& streams,
-               const std::string& call_id, const std::string& invoke_id) override;
-  void republish(const std::vector<PublishStreamInfo>& streams,
-                 const std::string& invoke_id) override;
-  void unpublish(const std::string& invoke_id) override;
-  void subscribe(const std::vector<SubscribeStreamInfo>& streams, const std::string& call_id,
-                 const std::string& remote_call_id, const std::string& invoke_id) override;
-  void resubscribe(const std::vector<SubscribeStreamInfo>& streams, const std::string& call_id,
-                   const std::string& invoke_id) override;
-  void unsubscribe(const std::string& call_id, const std::string& invoke_id) override;
-  void answer(const std::string& sdp, const std::string& call_id,
-              const std::string& remote_call_id, const std::string& invoke_id) override;
   void leave(const std::string& invoke_id) override;
-  void trickle(bool completed, const std::string& candidate, const std::string& call_id,
-               const std::string& remote_call_id, const std::string& invoke_id) override;
-  QuorixConnectInfo GetConnectInfo() override;
 
   // QuorixWsTransactionListener beyond the shared core (looper thread).
   void onStsUpdateResult(int32_t code, const std::shared_ptr<VeskStsInfo>& vesk,
@@ -88,10 +66,6 @@ class QuorixWsSignalSessionImpl : public QuorixSessionCore<QuorixWsTransactionLi
   void onJoinDirectResult(int32_t code, const QuorixServerList& routers,
                           const std::vector<std::string>& servers, const std::string& agent_uid,
                           const std::string& invoke_id, const std::string& transaction_id) override;
-  void onDestroyResult(int32_t code, const std::string& invoke_id,
-                       const std::string& transaction_id) override;
-  void onListenerResult(int32_t code, const std::string& call_id, const std::string& invoke_id,
-                        const std::string& transaction_id) override;
   void onHeartBearingResult(int32_t code, const std::string& invoke_id,
                             const std::string& transaction_id) override;
   void onReconnectResult(int32_t code, const std::string& invoke_id,
@@ -101,11 +75,12 @@ class QuorixWsSignalSessionImpl : public QuorixSessionCore<QuorixWsTransactionLi
                                const std::string& invoke_id,
                                const std::string& transaction_id) override;
   void onError(int32_t code) override;
-  void SetConnectInfo(const QuorixConnectInfo& info) override;
 
  private:
-  bool IsJoined() const override;
-  bool Joined(const char* handler) override;
+  std::shared_ptr<QuorixPublisherCall> MakePublisher(const std::string& call_id) override;
+  std::shared_ptr<QuorixListenerCall> MakeListener(const std::string& call_id,
+                                                   const std::string& remote_call_id) override;
+  void StopSessionUpkeep() override { stotHeartBeat(); }
   bool sendUpdateStatus(const StatusInfo& status, const std::string& invoke_id) override;
   bool sendUpdateRole(int32_t role, const std::string& invoke_id) override;
   bool sendUplinkChannelMessage(const std::string& content_type, const std::string& content,
@@ -113,7 +88,7 @@ class QuorixWsSignalSessionImpl : public QuorixSessionCore<QuorixWsTransactionLi
   bool sendAck(const std::string& tid) override;
   bool sendMessageRespond(const std::string& tid, const std::string& content_type,
                           const std::string& content) override;
-  void reset();
+  void reset() override;
   void PrintInfo(const JoinDirectInfo& info);
   void joinDirectWorkFunc(const std::string& invoke_id, const JoinDirectInfo& info);
   void destroyWorkFunc(const std::string& invoke_id);
@@ -123,7 +98,6 @@ class QuorixWsSignalSessionImpl : public QuorixSessionCore<QuorixWsTransactionLi
   void reconnect(bool change_address);
   void RebuildTransport();
 
-  int32_t _state = kSessionIdle;
   std::string _appId;
   std::string _token;
   std::string _sessionId;
@@ -131,7 +105,6 @@ class QuorixWsSignalSessionImpl : public QuorixSessionCore<QuorixWsTransactionLi
   std::vector<std::string> _agentAddresses;
   QuorixSignalConfig _config;
   std::unique_ptr<QuorixWsSignalStack> _stack;
-  QuorixConnectInfoHolder connect_info_;
   int64_t _heartbeatTimestamp = 0;
   std::shared_ptr<Looper::Task> _heartbeatTask;
   int32_t _agentAddressIndex = 0;

@@ -178,6 +178,16 @@ TEST_F(WsSessionTest, JoinPublishSubscribeAndLeave) {
   }
 }
 
+TEST_F(WsSessionTest, FirstPublishWithoutCallIdIsSentAndALaterOneRefused) {
+  ASSERT_TRUE(Joined());
+  session_->publish("v=0\r\noffer-sdp\r\n", {}, "", "inv-pub");
+  ASSERT_TRUE(listener_.WaitFor("publish 0 inv-pub v=0\r\nanswer\r\n"));
+  // A publication without call id takes no further publish.
+  session_->publish("v=0\r\noffer-sdp\r\n", {}, "pub-call", "inv-pub-2");
+  ASSERT_TRUE(listener_.WaitFor("publish " + std::to_string(kQuorixPublishRefused) + " inv-pub-2"));
+  EXPECT_EQ(1, Messages("publish"));
+}
+
 TEST_F(WsSessionTest, SecondJoinDirectKeepsOneHeartbeatChain) {
   kiv_test::CapturingLogSink log;
   ASSERT_TRUE(Joined());

@@ -5,32 +5,30 @@
 
 #define STREAM_LOG(sev) RTC_LOG_TAG(sev, "PAAS_KIVSDK", "SdkMediaStream")
 
-SdkMediaStream::SdkMediaStream() {
-  for (auto& slot : slots_) slot = std::make_shared<SdkStreamTypeSlot>();
-}
+SdkMediaStream::SdkMediaStream() = default;
 
 SdkMediaStream::~SdkMediaStream() = default;
 
 int SdkMediaStream::SetLocalCallID(const std::string& call_id) {
   STREAM_LOG(LS_INFO) << "SetLocalCallID---local_call_id=" << call_id;
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   local_call_id_ = call_id;
   return 0;
 }
 
 int SdkMediaStream::SetRemoteCallID(const std::string& call_id) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   remote_call_id_ = call_id;
   return 0;
 }
 
 std::string SdkMediaStream::GetLocalCallID() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   return local_call_id_;
 }
 
 std::string SdkMediaStream::GetRemoteCallID() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   return remote_call_id_;
 }
 
@@ -39,30 +37,34 @@ void SdkMediaStream::StampDeviceMonitor(uint32_t type,
   if (!monitor) return;
   const uint32_t ssrc = GetSsrc(GetStreamLabel(), GetVideoTrackLabel(type));
   if (ssrc != 0) monitor->SetSsrc(ssrc);
-  if (!local_call_id_.empty()) monitor->SetLocalCallID(local_call_id_);
-  if (!remote_call_id_.empty()) monitor->SetRemoteCallID(remote_call_id_);
+  const std::string local_call_id = GetLocalCallID();
+  const std::string remote_call_id = GetRemoteCallID();
+  if (!local_call_id.empty()) monitor->SetLocalCallID(local_call_id);
+  if (!remote_call_id.empty()) monitor->SetRemoteCallID(remote_call_id);
 }
 
 int SdkMediaStream::AddVideoSink(uint32_t type, const std::string& name,
                                  const std::shared_ptr<SDKVideoSinkBase>& sink) {
   if (name.empty() || !IsValidType(type) || !sink) return -1;
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  SdkStreamTypeSlot& slot = *slots_[type];
-  // A name already present keeps its entry and its wiring.
-  if (!slot.sinks.emplace(name, sink).second) return 0;
-  for (auto& source : slot.sources) source.second->AddVideoSink(sink);
+  {
+    rtc::MutexLock lock(&mutex_);
+    SdkStreamTypeSlot& slot = slots_[type];
+    // A name already present keeps its entry and its wiring.
+    if (!slot.sinks.emplace(name, sink).second) return 0;
+    for (auto& source : slot.sources) source.second->AddVideoSink(sink);
+  }
   StampDeviceMonitor(type, sink->GetDeviceMonitor());
   return 0;
 }
 
 int SdkMediaStream::RemoveVideoSink(uint32_t type, const std::string& name) {
   if (name.empty() || !IsValidType(type)) return -1;
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  auto& sinks = slots_[type]->sinks;
+  rtc::MutexLock lock(&mutex_);
+  auto& sinks = slots_[type].sinks;
   auto it = sinks.find(name);
   if (it == sinks.end()) return 0;
   for (auto& slot : slots_) {
-    for (auto& source : slot->sources) source.second->RemoveVideoSink(it->second);
+    for (auto& source : slot.sources) source.second->RemoveVideoSink(it->second);
   }
   sinks.erase(it);
   return 0;
@@ -71,8 +73,8 @@ int SdkMediaStream::RemoveVideoSink(uint32_t type, const std::string& name) {
 int SdkMediaStream::FindVideoSink(uint32_t type, const std::string& name,
                                   std::shared_ptr<SDKVideoSinkBase>* sink) {
   if (name.empty() || !IsValidType(type)) return -1;
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  auto& sinks = slots_[type]->sinks;
+  rtc::MutexLock lock(&mutex_);
+  auto& sinks = slots_[type].sinks;
   auto it = sinks.find(name);
   if (it == sinks.end()) return -1;
   *sink = it->second;
@@ -82,53 +84,70 @@ int SdkMediaStream::FindVideoSink(uint32_t type, const std::string& name,
 int SdkMediaStream::AddVideoSource(uint32_t type, const std::string& name,
                                    const std::shared_ptr<SDKVideoSourceBase>& source) {
   if (name.empty() || !IsValidType(type) || !source) return -1;
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  SdkStreamTypeSlot& slot = *slots_[type];
-  if (!slot.sources.emplace(name, source).second) return 0;
-  for (auto& sink : slot.sinks) source->AddVideoSink(sink.second);
+  {
+    rtc::MutexLock lock(&mutex_);
+    SdkStreamTypeSlot& slot = slots_[type];
+    if (!slot.sources.emplace(name, source).second) return 0;
+    for (auto& sink : slot.sinks) source->AddVideoSink(sink.second);
+  }
   StampDeviceMonitor(type, source->GetDeviceMonitor());
   return 0;
 }
 
 int SdkMediaStream::RemoveVideoSource(uint32_t type, const std::string& name) {
   if (name.empty() || !IsValidType(type)) return -1;
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  slots_[type]->sources.erase(name);
+  rtc::MutexLock lock(&mutex_);
+  slots_[type].sources.erase(name);
   return 0;
 }
 
 int SdkMediaStream::FindVideSource(const std::string& name,
                                    std::shared_ptr<SDKVideoSourceBase>* source) {
   if (name.empty()) return -1;
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   bool found = false;
   for (auto& slot : slots_) {
-    auto it = slot->sources.find(name);
-    if (it == slot->sources.end()) continue;
+    auto it = slot.sources.find(name);
+    if (it == slot.sources.end()) continue;
     *source = it->second;
     found = true;
   }
   return found ? 0 : -1;
 }
 
+void SdkMediaStream::DetachAllSinks() {
+  rtc::MutexLock lock(&mutex_);
+  for (auto& slot : slots_) {
+    for (auto& source : slot.sources) source.second->RemoveAllVideoSink();
+  }
+}
+
+std::vector<std::shared_ptr<DeviceMonitor>> SdkMediaStream::MonitorsOf(uint32_t type) {
+  std::vector<std::shared_ptr<DeviceMonitor>> monitors;
+  rtc::MutexLock lock(&mutex_);
+  for (auto& sink : slots_[type].sinks) monitors.push_back(sink.second->GetDeviceMonitor());
+  for (auto& source : slots_[type].sources) {
+    monitors.push_back(source.second->GetDeviceMonitor());
+  }
+  return monitors;
+}
+
 int SdkMediaStream::UpdateDeviceMonitor() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  STREAM_LOG(LS_INFO) << "UpdateDeviceMonitor Start: localCallId=" << local_call_id_
-                      << ", remoteCallId=" << remote_call_id_;
+  const std::string local_call_id = GetLocalCallID();
+  STREAM_LOG(LS_INFO) << "UpdateDeviceMonitor Start: localCallId=" << local_call_id
+                      << ", remoteCallId=" << GetRemoteCallID();
   for (uint32_t type : {kSdkVideoSourceCameraLarge, kSdkVideoSourceCameraSmall,
                         kSdkVideoSourceScreenShare}) {
     const uint32_t ssrc = GetSsrc(GetStreamLabel(), GetVideoTrackLabel(type));
     if (ssrc == 0) continue;
     STREAM_LOG(LS_INFO) << "UpdateDeviceMonitor ssrc=" << ssrc << ", type=" << type;
-    auto stamp = [this, ssrc](const std::shared_ptr<DeviceMonitor>& monitor) {
-      if (!monitor) return;
-      monitor->SetLocalCallID(local_call_id_);
+    for (const std::shared_ptr<DeviceMonitor>& monitor : MonitorsOf(type)) {
+      if (!monitor) continue;
+      monitor->SetLocalCallID(local_call_id);
       monitor->SetSsrc(ssrc);
-    };
-    for (auto& sink : slots_[type]->sinks) stamp(sink.second->GetDeviceMonitor());
-    for (auto& source : slots_[type]->sources) stamp(source.second->GetDeviceMonitor());
+    }
   }
-  STREAM_LOG(LS_INFO) << "UpdateDeviceMonitor---End: localCallId=" << local_call_id_
-                      << ", remoteCallId=" << remote_call_id_;
+  STREAM_LOG(LS_INFO) << "UpdateDeviceMonitor---End: localCallId=" << local_call_id
+                      << ", remoteCallId=" << GetRemoteCallID();
   return 0;
 }

@@ -5,12 +5,14 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <vector>
 
 #include "ua/api/sdk_impl/modules/video_profile_info.h"
 #include "ua/device_manager/sdk_video_sink.h"
 #include "ua/device_manager/sdk_video_source_base.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 class DeviceMonitor;
 
@@ -24,9 +26,12 @@ struct SdkStreamTypeSlot {
 // stream): its call ids and, per video track type, the sinks and sources of
 // that track. Every sink of a type is attached to every source of that type,
 // whichever arrives first; device monitors are stamped with the track's SSRC
-// and the call ids. All tables and call ids are guarded by the stream's
-// mutex, which is held while the provider is asked for an SSRC: code that runs
-// on the provider's signalling thread must never take it.
+// and the call ids. The tables and call ids are guarded by the stream's
+// mutex. Sources are wired to sinks under it, so that a table and the
+// attachments it describes change together; the provider's SSRC look-ups,
+// the derived classes' label getters and the monitors' stamps run with no
+// lock held, since the provider answers on its signalling thread, which may
+// itself be reading this stream.
 class SdkMediaStream {
  public:
   SdkMediaStream();
@@ -57,27 +62,31 @@ class SdkMediaStream {
   // Searches every type; a match in a later type wins.
   int FindVideSource(const std::string& name, std::shared_ptr<SDKVideoSourceBase>* source);
 
-  std::string GetLocalCallID();
-  std::string GetRemoteCallID();
+  std::string GetLocalCallID() RTC_LOCKS_EXCLUDED(mutex_);
+  std::string GetRemoteCallID() RTC_LOCKS_EXCLUDED(mutex_);
   // Gives the monitors of the camera large, camera small and screen tracks
   // the local call id and their SSRC. 0.
   int UpdateDeviceMonitor();
 
  protected:
-  // Sinks and sources of every type, for the derived destructors.
-  SdkStreamTypeSlot& Slot(uint32_t type) { return *slots_[type]; }
-  std::recursive_mutex& mutex() { return mutex_; }
+  // Detaches every sink from every source of the stream, for the derived
+  // destructors.
+  void DetachAllSinks();
 
  private:
   static bool IsValidType(uint32_t type) { return type < kSdkVideoSourceTypeCount; }
-  // Under the mutex.
-  void StampDeviceMonitor(uint32_t type, const std::shared_ptr<DeviceMonitor>& monitor);
+  // Gives a newly wired sink's or source's monitor the track's SSRC and the
+  // call ids. Asks the provider, so no lock may be held.
+  void StampDeviceMonitor(uint32_t type, const std::shared_ptr<DeviceMonitor>& monitor)
+      RTC_LOCKS_EXCLUDED(mutex_);
+  // The monitors of the sinks and sources of one type.
+  std::vector<std::shared_ptr<DeviceMonitor>> MonitorsOf(uint32_t type)
+      RTC_LOCKS_EXCLUDED(mutex_);
 
-  std::shared_ptr<SdkStreamTypeSlot> slots_[kSdkVideoSourceTypeCount];
-  std::string local_call_id_;
-  std::string remote_call_id_;
-  // Recursive: the label getters of the derived classes take it too.
-  std::recursive_mutex mutex_;
+  rtc::Mutex mutex_;
+  SdkStreamTypeSlot slots_[kSdkVideoSourceTypeCount] RTC_GUARDED_BY(mutex_);
+  std::string local_call_id_ RTC_GUARDED_BY(mutex_);
+  std::string remote_call_id_ RTC_GUARDED_BY(mutex_);
 };
 
 #endif  // UA_API_SDK_IMPL_SDKMEDIASTREAM_SDK_MEDIA_STREAM_H_

@@ -2,11 +2,13 @@
 
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/sdkmediastream/fake_local_media.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "webrtc/call/connection_flags.h"
+#include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace {
@@ -165,6 +167,67 @@ TEST_F(SdkMediaStreamTest, PublishLabelsFollowTheLastRequest) {
   EXPECT_FALSE(stream_.CheckStreamLabelAvalible("other", "quorix_audio"));
   EXPECT_TRUE(stream_.CheckStreamLabelAvalible("quorix_stream", "quorix_video_camera_super"));
   EXPECT_FALSE(stream_.CheckStreamLabelAvalible("quorix_stream", "quorix_video_camera_large"));
+}
+
+// A publish stream whose SSRC look-up is answered, like the provider's, on
+// another thread, which reads the stream's call id while the asking thread
+// waits for it.
+class CrossThreadSsrcStream : public SdkPublishStream {
+ public:
+  explicit CrossThreadSsrcStream(DeviceManager* manager) : SdkPublishStream(nullptr, manager) {}
+  ~CrossThreadSsrcStream() override { JoinAnswers(); }
+
+  uint32_t GetSsrc(const std::string&, const std::string&) override {
+    auto answered = std::make_shared<rtc::Event>(false, false);
+    answerers_.emplace_back([this, answered] {
+      seen_call_id = GetLocalCallID();
+      answered->Set();
+    });
+    // Bounded, so a stream that keeps its lock fails here instead of hanging.
+    if (!answered->Wait(kAnswerWaitMs)) {
+      ++late_answers;
+      return 0;
+    }
+    ++answers;
+    return 4242;
+  }
+  // The answer threads end once nothing holds the stream's lock.
+  void JoinAnswers() {
+    for (std::thread& answerer : answerers_) answerer.join();
+    answerers_.clear();
+  }
+
+  int answers = 0;
+  int late_answers = 0;
+  std::string seen_call_id;
+
+ private:
+  static constexpr int kAnswerWaitMs = 5000;
+  std::vector<std::thread> answerers_;
+};
+
+TEST(SdkMediaStreamLockTest, SsrcLookUpsHoldNoLockTheAnsweringThreadNeeds) {
+  fake_local_media::Manager media;
+  CrossThreadSsrcStream stream(&media);
+  SdkPublishConfig request;
+  request.camera_large = true;
+  PublishConfig record;
+  ASSERT_EQ(0, stream.ConvertPublishConfig(request, &record));
+  stream.SetLocalCallID("pub-1");
+
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(0, stream.AddVideoSink(0, "large", std::make_shared<Sink>("large")));
+  stream.JoinAnswers();
+  EXPECT_EQ(0, stream.AddVideoSource(0, "camera", std::make_shared<Source>("camera")));
+  stream.JoinAnswers();
+  EXPECT_EQ(0, stream.UpdateDeviceMonitor());
+  stream.JoinAnswers();
+
+  EXPECT_EQ(0, stream.late_answers);
+  // The sink, the source, then one look-up per stamped track type.
+  EXPECT_EQ(5, stream.answers);
+  EXPECT_EQ("pub-1", stream.seen_call_id);
+  EXPECT_EQ(4, log.Count("SetSsrc=4242"));
 }
 
 TEST_F(SdkMediaStreamTest, ResetKeepsWiringAndForgetsTheCallId) {

@@ -62,7 +62,7 @@ SdkPublishStream::~SdkPublishStream() { PUBLISH_STREAM_LOG(LS_INFO) << "~SdkPubl
 std::string SdkPublishStream::GetStreamLabel() { return kLocalStreamLabel; }
 
 std::string SdkPublishStream::GetVideoTrackLabel(uint32_t type) {
-  std::lock_guard<std::recursive_mutex> lock(mutex());
+  rtc::MutexLock lock(&request_mutex_);
   switch (type) {
     case kSdkVideoSourceCameraLarge:
       return publish_request_.camera_large ? kCameraLargeTrackLabel : "";
@@ -78,7 +78,7 @@ std::string SdkPublishStream::GetVideoTrackLabel(uint32_t type) {
 }
 
 std::string SdkPublishStream::GetAudioTrackLabel() {
-  std::lock_guard<std::recursive_mutex> lock(mutex());
+  rtc::MutexLock lock(&request_mutex_);
   return publish_request_.audio ? kLocalAudioTrackLabel : "";
 }
 
@@ -217,7 +217,7 @@ int SdkPublishStream::ConvertPublishConfig(const SdkPublishConfig& request,
   FillScreenTrack(request, &entry.video_tracks[kScreenIndex]);
   entry.video_track_count = kLocalVideoTrackCount;
 
-  std::lock_guard<std::recursive_mutex> lock(mutex());
+  rtc::MutexLock lock(&request_mutex_);
   publish_request_ = request;
   *publish_record_ = *record;
   *config = *record;
@@ -231,7 +231,7 @@ int SdkPublishStream::PublishResetExceptSink() {
 
 bool SdkPublishStream::CheckStreamLabelAvalible(const std::string& stream_label,
                                                 const std::string& track_label) {
-  std::lock_guard<std::recursive_mutex> lock(mutex());
+  rtc::MutexLock lock(&request_mutex_);
   const SdkPublishConfig& request = publish_request_;
   if (request.audio) {
     if (stream_label != kLocalStreamLabel) return false;
@@ -247,17 +247,17 @@ bool SdkPublishStream::CheckStreamLabelAvalible(const std::string& stream_label,
 }
 
 int32_t SdkPublishStream::GetTrackVideoProfile(uint32_t type) {
-  std::lock_guard<std::recursive_mutex> lock(mutex());
+  rtc::MutexLock lock(&request_mutex_);
   if (type > kSdkVideoSourceCameraSuper) return 0;
   return publish_request_.video_profiles[type];
 }
 
 SdkPublishConfig SdkPublishStream::GetPublishRequest() {
-  std::lock_guard<std::recursive_mutex> lock(mutex());
+  rtc::MutexLock lock(&request_mutex_);
   return publish_request_;
 }
 
 PublishConfig SdkPublishStream::GetPublishRecord() {
-  std::lock_guard<std::recursive_mutex> lock(mutex());
+  rtc::MutexLock lock(&request_mutex_);
   return *publish_record_;
 }

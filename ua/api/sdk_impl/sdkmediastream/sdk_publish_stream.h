@@ -9,6 +9,8 @@
 #include "ua/api/sdk_impl/sdkmediastream/sdk_media_stream.h"
 #include "ua/device_manager/device_manager.h"
 #include "ua/provider/modules/publish_config.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 class MediaProviderImpl;
 
@@ -68,9 +70,11 @@ class SdkPublishStream : public SdkMediaStream {
 
   MediaProviderImpl* const provider_;
   DeviceManager* const device_manager_;
-  SdkPublishConfig publish_request_;
+  // Guards the last request and record; nothing is called under it.
+  rtc::Mutex request_mutex_;
+  SdkPublishConfig publish_request_ RTC_GUARDED_BY(request_mutex_);
   // Heap-held: the record holds 16 x 32 track entries.
-  std::unique_ptr<PublishConfig> publish_record_;
+  const std::unique_ptr<PublishConfig> publish_record_ RTC_PT_GUARDED_BY(request_mutex_);
 };
 
 #endif  // UA_API_SDK_IMPL_SDKMEDIASTREAM_SDK_PUBLISH_STREAM_H_

@@ -25,14 +25,14 @@ SdkSubscribeStream::SdkSubscribeStream(MediaProviderImpl* provider,
 SdkSubscribeStream::~SdkSubscribeStream() {
   const std::string remote_call_id = GetRemoteCallID();
   SUBSCRIBE_STREAM_LOG(LS_INFO) << "~SdkSubscribeStream---remote_call_id_=" << remote_call_id;
+  DetachAllSinks();
+  std::string labels[4];
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex());
-    for (uint32_t type = 0; type < kSdkVideoSourceTypeCount; ++type) {
-      for (auto& source : Slot(type).sources) source.second->RemoveAllVideoSink();
-    }
+    rtc::MutexLock lock(&labels_mutex_);
+    for (uint32_t type = 0; type < 4; ++type) labels[type] = video_track_labels_[type];
   }
   for (uint32_t type = 0; type < 4; ++type) {
-    if (!video_track_labels_[type].empty()) RemoveVideoSource(type, video_track_labels_[type]);
+    if (!labels[type].empty()) RemoveVideoSource(type, labels[type]);
   }
   RenderEntryKey key;
   key.kind = 0;
@@ -41,18 +41,18 @@ SdkSubscribeStream::~SdkSubscribeStream() {
 }
 
 std::string SdkSubscribeStream::GetStreamLabel() {
-  std::lock_guard<std::recursive_mutex> lock(mutex());
+  rtc::MutexLock lock(&labels_mutex_);
   return stream_label_;
 }
 
 std::string SdkSubscribeStream::GetVideoTrackLabel(uint32_t type) {
   SUBSCRIBE_STREAM_LOG(LS_VERBOSE) << "GetVideoTrackLabel: type=" << type;
-  std::lock_guard<std::recursive_mutex> lock(mutex());
+  rtc::MutexLock lock(&labels_mutex_);
   return type < 4 ? video_track_labels_[type] : std::string();
 }
 
 std::string SdkSubscribeStream::GetAudioTrackLabel() {
-  std::lock_guard<std::recursive_mutex> lock(mutex());
+  rtc::MutexLock lock(&labels_mutex_);
   return audio_track_label_;
 }
 
@@ -92,7 +92,7 @@ int SdkSubscribeStream::ConvertSubscribeConfig(const SdkSubscribeConfig& request
     return -1;
   }
 
-  std::lock_guard<std::recursive_mutex> lock(mutex());
+  rtc::MutexLock lock(&labels_mutex_);
   stream_label_ = request.stream_label;
   for (int type = 0; type < 4; ++type) video_track_labels_[type] = *labels[type];
   audio_track_label_ = request.audio_label;
@@ -140,6 +140,6 @@ void SdkSubscribeStream::ForgetRemoteCallId(const std::string& remote_call_id) {
 }
 
 SubscribeConfig SdkSubscribeStream::GetSubscribeRecord() {
-  std::lock_guard<std::recursive_mutex> lock(mutex());
+  rtc::MutexLock lock(&labels_mutex_);
   return *subscribe_record_;
 }

@@ -8,6 +8,8 @@
 #include "ua/api/sdk_impl/sdkmediastream/sdk_media_stream.h"
 #include "ua/device_manager/device_manager.h"
 #include "ua/provider/modules/subscribe_config.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 class MediaProviderImpl;
 
@@ -39,11 +41,13 @@ class SdkSubscribeStream : public SdkMediaStream {
  private:
   MediaProviderImpl* const provider_;
   DeviceManager* const device_manager_;
-  std::string stream_label_;
+  // Guards the labels and the record; nothing is called under it.
+  rtc::Mutex labels_mutex_;
+  std::string stream_label_ RTC_GUARDED_BY(labels_mutex_);
   // In type order large, small, screen, super.
-  std::string video_track_labels_[4];
-  std::string audio_track_label_;
-  std::unique_ptr<SubscribeConfig> subscribe_record_;
+  std::string video_track_labels_[4] RTC_GUARDED_BY(labels_mutex_);
+  std::string audio_track_label_ RTC_GUARDED_BY(labels_mutex_);
+  const std::unique_ptr<SubscribeConfig> subscribe_record_ RTC_PT_GUARDED_BY(labels_mutex_);
 };
 
 #endif  // UA_API_SDK_IMPL_SDKMEDIASTREAM_SDK_SUBSCRIBE_STREAM_H_
