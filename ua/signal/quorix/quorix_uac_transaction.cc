@@ -1,6 +1,7 @@
 #include "ua/signal/quorix/quorix_uac_transaction.h"
 
 #include "ua/base/looper.h"
+#include "ua/signal/quorix/quorix_reply_reports.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/signal/quorix/quorix_result_codes.h"
@@ -221,27 +222,7 @@ void QuorixUacTransaction::onProcStsUpdate(const QuorixMessage& message) {
   }
   RTC_LOG(LS_INFO) << "recv STS response success";
   Complete();
-  auto vesk = std::make_shared<VeskStsInfo>();
-  if (const auto& v = data->vesk) {
-    vesk->access_key_id = TextOf(v->access_key_id);
-    vesk->access_key_secret = TextOf(v->access_key_secret);
-    vesk->security_token = TextOf(v->security_token);
-    vesk->region_endpoint = TextOf(v->region_endpoint);
-    vesk->project = TextOf(v->project);
-    vesk->log_store_stats = TextOf(v->log_store_stats);
-    vesk->log_store_debug = TextOf(v->log_store_debug);
-    if (v->expiration) vesk->expiration = *v->expiration;
-  }
-  auto brix = std::make_shared<BrixStsInfo>();
-  if (const auto& b = data->brix) {
-    brix->access_key_id = TextOf(b->access_key_id);
-    brix->access_key_secret = TextOf(b->access_key_secret);
-    brix->security_token = TextOf(b->security_token);
-    brix->region_endpoint = TextOf(b->region_endpoint);
-    brix->bucket_name = TextOf(b->bucket_name);
-    if (b->expiration) brix->expiration = *b->expiration;
-  }
-  listener_->onStsUpdateResult(0, vesk, brix, invoke_id_);
+  listener_->onStsUpdateResult(0, QuorixVeskOf(*data), QuorixBrixOf(*data), invoke_id_);
 }
 
 void QuorixUacTransaction::onProcJoin(const QuorixMessage& message, bool from_long_poll) {
@@ -338,26 +319,5 @@ void QuorixUacTransaction::onProcDirectFinal(const QuorixMessage& message) {
 }
 
 void QuorixUacTransaction::ReportCode(int32_t code) {
-  switch (type_) {
-    case kQuorixUacRepublish:
-      return listener_->onRePublishResult(code, invoke_id_, transaction_id_);
-    case kQuorixUacListen:
-      return listener_->onListenerResult(code, call_id_, invoke_id_, transaction_id_);
-    case kQuorixUacRelisten:
-      return listener_->onReListenerResult(code, call_id_, invoke_id_, transaction_id_);
-    case kQuorixUacAnswer:
-      return listener_->onAnswerResult(code, call_id_, invoke_id_, transaction_id_);
-    case kQuorixUacTrickle:
-      return listener_->onTrickleResult(code, call_id_, invoke_id_, transaction_id_);
-    case kQuorixUacUnpublish:
-      return listener_->onUnpublishResult(code, invoke_id_, transaction_id_);
-    case kQuorixUacUnlisten:
-      return listener_->onUnsubscribleResult(code, call_id_, invoke_id_, transaction_id_);
-    case kQuorixUacStatusUpdate:
-      return listener_->onUpdateStatusResult(code, invoke_id_);
-    case kQuorixUacRoleUpdate:
-      return listener_->onUpdateRoleResult(code, invoke_id_);
-    default:
-      return;
-  }
+  ReportQuorixCallCode(listener_, type_, code, call_id_, invoke_id_, transaction_id_);
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int64_t kLifetimeWithoutScheduleMs = 10000;
-
 std::string TextOf(const QuorixText& text) { return text ? *text : std::string(); }
 int32_t NumberOf(const QuorixInt32& number) { return number ? *number : 0; }
 
@@ -21,45 +19,23 @@ QuorixUasTransaction::QuorixUasTransaction(const std::string& tid, int32_t type,
                                            std::shared_ptr<QuorixSignalTransport> transport,
                                            std::shared_ptr<Looper> looper,
                                            std::shared_ptr<LooperHandle> looper_handle)
-    : timer_("uas", tid, looper_handle),
-      lifetime_ms_(lifetime_ms),
-      tid_(tid),
-      type_(type),
+    : QuorixPushTransactionCore(tid, type, lifetime_ms, listener, std::move(looper_handle)),
       listener_(listener),
       transport_(std::move(transport)),
-      looper_(std::move(looper)),
-      decoder_(tid, type, listener) {
-  timer_.Arm(lifetime_ms_ >= 1 ? lifetime_ms_ : kLifetimeWithoutScheduleMs, [this] { onTimer(); });
+      looper_(std::move(looper)) {
+  ArmLifetime([this] { onTimer(); });
 }
 
 QuorixUasTransaction::~QuorixUasTransaction() = default;
 
-void QuorixUasTransaction::onTimer() {
-  state_ = 2;
-  if (!answered_) listener_->onUasTransactionTimeout(type_);
-}
-
-void QuorixUasTransaction::terminate() {
-  state_ = 2;
-  timer_.Cancel();
-}
-
 void QuorixUasTransaction::onRequest(const QuorixMessage& message) {
-  if (state_ == 2) {
-    RTC_LOG(LS_WARNING) << "recv " << QuorixUasTypeName(type_) << " notify in wrong state";
-    return;
-  }
-  if (type_ < 0 || type_ >= kQuorixUasTypeCount) {
+  if (!Receivable()) return;
+  if (type() < 0 || type() >= kQuorixUasTypeCount) {
     RTC_LOG(LS_ERROR) << "recv undefined notify";
     return;
   }
-  if (type_ == kQuorixUasMediaStatusReport) return ParseMediaStatusReport(message);
-  if (!decoder_.Decode(message)) {
-    RTC_LOG(LS_WARNING) << "recv " << QuorixUasTypeName(type_) << " notify, wrong format";
-    return;
-  }
-  if (type_ == kQuorixUasStatusNotify) return;  // Told on every delivery, never re-answered.
-  if (answered_) {
+  if (type() == kQuorixUasMediaStatusReport) return ParseMediaStatusReport(message);
+  if (DecodeAndAnswerAgain(message)) {
     const std::string host = response_host_, address = response_address_;
     const std::string query = response_query_, body = response_body_;
     sendResponse(host, address, query, body);
@@ -70,7 +46,7 @@ void QuorixUasTransaction::ParseMediaStatusReport(const QuorixMessage& message) 
   const QuorixInt32 code = message.GetCode();
   const std::shared_ptr<QuorixMessageData> data = message.GetData();
   if (!code || *code != 0 || !data || !data->mediastatus || !data->tid) {
-    RTC_LOG(LS_WARNING) << "recv " << QuorixUasTypeName(type_) << ", invalid notification";
+    RTC_LOG(LS_WARNING) << "recv " << QuorixUasTypeName(type()) << ", invalid notification";
     return;
   }
   std::vector<std::shared_ptr<MediaStatusInfo>> list;
@@ -100,18 +76,7 @@ bool QuorixUasTransaction::sendResponse(const std::string& server_host,
   response_address_ = server_address;
   response_query_ = query;
   response_body_ = body;
-  answered_ = true;
-  if (state_ == 2) {
-    RTC_LOG(LS_ERROR) << "failed send quorix signal, transaction state error";
-    return false;
-  }
+  if (!BeginAnswer()) return false;
   const std::string path = std::string(kQuorixResponsePath) + "?" + query;
-  if (!transport_->sendMessage(server_host, server_address, path, body, 10000)) {
-    RTC_LOG(LS_ERROR) << "failed send quorix signal response, transport error";
-    terminate();
-    return false;
-  }
-  RTC_LOG(LS_INFO) << "send message response to transport, tid:[" << tid_ << "]";
-  state_ = 1;
-  return true;
+  return EndAnswer(transport_->sendMessage(server_host, server_address, path, body, 10000));
 }

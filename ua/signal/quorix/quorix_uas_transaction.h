@@ -7,10 +7,9 @@
 
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_message.h"
-#include "ua/signal/quorix/quorix_push_decoder.h"
+#include "ua/signal/quorix/quorix_push_transaction_core.h"
 #include "ua/signal/quorix/quorix_signal_transport.h"
 #include "ua/signal/quorix/quorix_transaction_listener.h"
-#include "ua/signal/quorix/quorix_transaction_timer.h"
 
 // One server push, keyed by its "data.tid": parses it by its type, tells the
 // session once, sends the answer on request and keeps it, so that a repeated
@@ -18,7 +17,7 @@
 // when that ends and no answer was requested the push is reported as timed
 // out. Every operation runs on the session's looper thread.
 // States: 0 received, 1 responded, 2 terminated.
-class QuorixUasTransaction {
+class QuorixUasTransaction : public QuorixPushTransactionCore {
  public:
   QuorixUasTransaction(const std::string& tid, int32_t type, int64_t lifetime_ms,
                        QuorixTransactionListener* listener,
@@ -33,30 +32,17 @@ class QuorixUasTransaction {
   // Sends (and keeps) the answer; false when terminated or refused.
   bool sendResponse(const std::string& server_host, const std::string& server_address,
                     const std::string& query, const std::string& body);
-  void terminate();
-
-  int32_t state() const { return state_; }
-  int32_t type() const { return type_; }
-  const std::string& tid() const { return tid_; }
 
  private:
-  void onTimer();
   void ParseMediaStatusReport(const QuorixMessage& message);
 
-  int32_t state_ = 0;
-  QuorixTransactionTimer timer_;
-  const int64_t lifetime_ms_;
-  bool answered_ = false;
   std::string response_host_;
   std::string response_address_;
   std::string response_query_;
   std::string response_body_;
-  const std::string tid_;
-  const int32_t type_;
   QuorixTransactionListener* const listener_;
   const std::shared_ptr<QuorixSignalTransport> transport_;
   const std::shared_ptr<Looper> looper_;
-  QuorixPushDecoder decoder_;
 };
 
 #endif  // UA_SIGNAL_QUORIX_QUORIX_UAS_TRANSACTION_H_

@@ -3,43 +3,10 @@
 #include "ua/signal/quorix/quorix_signal_types.h"
 #include "ua/signal/quorix_ws/quorix_signal_websocket_transport.h"
 #include "ua/base/looper.h"
+#include "ua/signal/quorix/quorix_reply_reports.h"
 #include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix_ws/quorix_ws_transaction_listener.h"
 #include "webrtc/rtc_base/logging.h"
-
-namespace {
-
-std::shared_ptr<VeskStsInfo> VeskOf(const QuorixMessageData& data) {
-  auto vesk = std::make_shared<VeskStsInfo>();
-  if (!data.vesk) return vesk;
-  const QuorixVeskCredential& v = *data.vesk;
-  auto text = [](const QuorixText& t) { return t ? *t : std::string(); };
-  vesk->access_key_id = text(v.access_key_id);
-  vesk->access_key_secret = text(v.access_key_secret);
-  vesk->security_token = text(v.security_token);
-  vesk->region_endpoint = text(v.region_endpoint);
-  vesk->project = text(v.project);
-  vesk->log_store_stats = text(v.log_store_stats);
-  vesk->log_store_debug = text(v.log_store_debug);
-  vesk->expiration = v.expiration ? *v.expiration : 0;
-  return vesk;
-}
-
-std::shared_ptr<BrixStsInfo> BrixOf(const QuorixMessageData& data) {
-  auto brix = std::make_shared<BrixStsInfo>();
-  if (!data.brix) return brix;
-  const QuorixBrixCredential& b = *data.brix;
-  auto text = [](const QuorixText& t) { return t ? *t : std::string(); };
-  brix->access_key_id = text(b.access_key_id);
-  brix->access_key_secret = text(b.access_key_secret);
-  brix->security_token = text(b.security_token);
-  brix->region_endpoint = text(b.region_endpoint);
-  brix->bucket_name = text(b.bucket_name);
-  brix->expiration = b.expiration ? *b.expiration : 0;
-  return brix;
-}
-
-}  // namespace
 
 QuorixWsUacTransaction::QuorixWsUacTransaction(
     const QuorixWsRequest& request, const std::string& transaction_id,
@@ -158,7 +125,7 @@ void QuorixWsUacTransaction::ReadReply(const QuorixMessage& message) {
     case kQuorixUacStsUpdate:
       if (ok) {
         RTC_LOG(LS_INFO) << "recv STS response success";
-        listener_->onStsUpdateResult(0, VeskOf(*data), BrixOf(*data), invoke_id_);
+        listener_->onStsUpdateResult(0, QuorixVeskOf(*data), QuorixBrixOf(*data), invoke_id_);
       } else {
         listener_->onStsUpdateResult(reported, nullptr, nullptr, invoke_id_);
       }
@@ -166,36 +133,9 @@ void QuorixWsUacTransaction::ReadReply(const QuorixMessage& message) {
     case kQuorixUacPublish:
       listener_->onPublishResult(reported, false, sdp, invoke_id_, transaction_id_);
       break;
-    case kQuorixUacRepublish:
-      listener_->onRePublishResult(reported, invoke_id_, transaction_id_);
-      break;
-    case kQuorixUacListen:
-      listener_->onListenerResult(reported, call_id, invoke_id_, transaction_id_);
-      break;
-    case kQuorixUacRelisten:
-      listener_->onReListenerResult(reported, call_id, invoke_id_, transaction_id_);
-      break;
-    case kQuorixUacAnswer:
-      listener_->onAnswerResult(reported, call_id, invoke_id_, transaction_id_);
-      break;
-    case kQuorixUacTrickle:
-      listener_->onTrickleResult(reported, call_id, invoke_id_, transaction_id_);
-      break;
-    case kQuorixUacUnpublish:
-      listener_->onUnpublishResult(reported, invoke_id_, transaction_id_);
-      break;
-    case kQuorixUacUnlisten:
-      listener_->onUnsubscribleResult(reported, call_id, invoke_id_, transaction_id_);
-      break;
     case kQuorixUacUplinkMessage:
       listener_->onUplinkChannelMessageResult(reported, request_.contentType, request_.content,
                                               invoke_id_);
-      break;
-    case kQuorixUacStatusUpdate:
-      listener_->onUpdateStatusResult(reported, invoke_id_);
-      break;
-    case kQuorixUacRoleUpdate:
-      listener_->onUpdateRoleResult(reported, invoke_id_);
       break;
     case kQuorixUacLeave:
       listener_->onDestroyResult(reported, invoke_id_, transaction_id_);
@@ -210,6 +150,7 @@ void QuorixWsUacTransaction::ReadReply(const QuorixMessage& message) {
       listener_->onReconnectResult(reported, invoke_id_, transaction_id_);
       break;
     default:
+      ReportQuorixCallCode(listener_, type_, reported, call_id, invoke_id_, transaction_id_);
       break;
   }
 }

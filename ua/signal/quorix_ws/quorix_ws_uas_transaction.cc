@@ -10,66 +10,32 @@ QuorixWsUasTransaction::QuorixWsUasTransaction(
     const std::string& tid, int32_t type, int64_t lifetime_ms, QuorixWsTransactionListener* listener,
     std::shared_ptr<QuorixSignalWebsocketTransport> transport, std::shared_ptr<Looper> looper,
     std::shared_ptr<LooperHandle> handle)
-    : timer_("uas", tid, handle),
-      lifetime_ms_(lifetime_ms),
-      tid_(tid),
-      type_(type),
-      listener_(listener),
+    : QuorixPushTransactionCore(tid, type, lifetime_ms, listener, std::move(handle)),
       transport_(std::move(transport)),
-      looper_(std::move(looper)),
-      decoder_(tid, type, listener) {}
+      looper_(std::move(looper)) {}
 
 QuorixWsUasTransaction::~QuorixWsUasTransaction() = default;
 
 void QuorixWsUasTransaction::Arm() {
   armed_ = true;
   std::weak_ptr<QuorixWsUasTransaction> weak = weak_from_this();
-  timer_.Arm(lifetime_ms_ >= 1 ? lifetime_ms_ : kDefaultLifetimeMs, [weak] {
+  ArmLifetime([weak] {
     if (auto self = weak.lock()) self->onTimer();
   });
 }
 
-void QuorixWsUasTransaction::onTimer() {
-  state_ = kUasTerminated;
-  if (!answered_) listener_->onUasTransactionTimeout(type_);
-}
-
-void QuorixWsUasTransaction::terminate() {
-  state_ = kUasTerminated;
-  timer_.Cancel();
-}
-
 void QuorixWsUasTransaction::onRequest(const std::shared_ptr<QuorixMessage>& message) {
   if (!armed_) Arm();
-  const char* name = QuorixUasTypeName(type_);
-  if (state_ == kUasTerminated) {
-    RTC_LOG(LS_WARNING) << "recv " << name << " notify in wrong state";
-    return;
-  }
-  if (type_ < kQuorixUasPublishers || type_ > kQuorixUasStatusNotify) {
+  if (!Receivable()) return;
+  if (type() < kQuorixUasPublishers || type() > kQuorixUasStatusNotify) {
     RTC_LOG(LS_ERROR) << "recv undefined notify";
     return;
   }
-  if (!decoder_.Decode(*message)) {
-    RTC_LOG(LS_WARNING) << "recv " << name << " notify, wrong format";
-    return;
-  }
-  if (type_ != kQuorixUasStatusNotify && answered_) sendResponse(response_);
+  if (DecodeAndAnswerAgain(*message)) sendResponse(response_);
 }
 
 bool QuorixWsUasTransaction::sendResponse(const std::string& text) {
-  answered_ = true;
-  if (state_ == kUasTerminated) {
-    RTC_LOG(LS_ERROR) << "failed send quorix signal, transaction state error";
-    return false;
-  }
+  if (!BeginAnswer()) return false;
   response_ = text;
-  if (transport_ && transport_->sendMsg(response_)) {
-    RTC_LOG(LS_INFO) << "send message response to transport, tid:[" << tid_ << "]";
-    state_ = kUasResponded;
-    return true;
-  }
-  RTC_LOG(LS_ERROR) << "failed send quorix signal response, transport error";
-  terminate();
-  return false;
+  return EndAnswer(transport_ && transport_->sendMsg(response_));
 }

@@ -7,8 +7,7 @@
 
 #include "ua/base/looper.h"
 #include "ua/signal/quorix/quorix_message.h"
-#include "ua/signal/quorix/quorix_push_decoder.h"
-#include "ua/signal/quorix/quorix_transaction_timer.h"
+#include "ua/signal/quorix/quorix_push_transaction_core.h"
 
 class QuorixSignalWebsocketTransport;
 class QuorixWsTransactionListener;
@@ -18,11 +17,9 @@ class QuorixWsTransactionListener;
 // answer kept and sent again for a repeated push. A push nobody asked to
 // answer within the lifetime is reported as timed out. Push types 0 to 9;
 // looper thread only.
-class QuorixWsUasTransaction : public std::enable_shared_from_this<QuorixWsUasTransaction> {
+class QuorixWsUasTransaction : public QuorixPushTransactionCore,
+                               public std::enable_shared_from_this<QuorixWsUasTransaction> {
  public:
-  enum State : int32_t { kUasReceived = 0, kUasResponded = 1, kUasTerminated = 2 };
-  static constexpr int64_t kDefaultLifetimeMs = 10000;
-
   QuorixWsUasTransaction(const std::string& tid, int32_t type, int64_t lifetime_ms,
                          QuorixWsTransactionListener* listener,
                          std::shared_ptr<QuorixSignalWebsocketTransport> transport,
@@ -35,28 +32,15 @@ class QuorixWsUasTransaction : public std::enable_shared_from_this<QuorixWsUasTr
   void onRequest(const std::shared_ptr<QuorixMessage>& message);
   // Sends the encrypted answer: true when the transport took it.
   bool sendResponse(const std::string& text);
-  void terminate();
-
-  int32_t state() const { return state_; }
-  int32_t type() const { return type_; }
-  const std::string& tid() const { return tid_; }
 
  private:
-  void onTimer();
+  // The lifetime starts with the first delivery.
   void Arm();
 
-  int32_t state_ = kUasReceived;
-  QuorixTransactionTimer timer_;
-  int64_t lifetime_ms_;
-  bool answered_ = false;
   bool armed_ = false;
-  std::string tid_;
-  int32_t type_;
-  QuorixWsTransactionListener* listener_;
   std::shared_ptr<QuorixSignalWebsocketTransport> transport_;
   std::shared_ptr<Looper> looper_;
   std::string response_;
-  QuorixPushDecoder decoder_;
 };
 
 #endif  // UA_SIGNAL_QUORIX_WS_QUORIX_WS_UAS_TRANSACTION_H_
