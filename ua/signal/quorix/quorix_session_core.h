@@ -286,6 +286,18 @@ class QuorixSessionCore : public QuorixSignalSession, public Events {
         _looper(std::make_shared<Looper>("Looper")),
         _looperHandle(std::make_shared<LooperHandle>(LooperHandle{_looper.get()})) {}
 
+  // Starts the looper once the session is whole (its stack made and reset).
+  void StartLooper() {
+    RTC_LOG(LS_INFO) << "_callback " << static_cast<const void*>(_callback);
+    _looper->Start();
+    RTC_LOG(LS_INFO) << "signal thread start";
+  }
+  // The first step of a session's destruction: queued operations never run.
+  void StopLooper() {
+    _looper->Stop(true);
+    RTC_LOG(LS_INFO) << "signal thread stop";
+  }
+
   // Runs `work` on the looper thread as the task `name`.
   void Post(const char* name, std::function<void()> work) {
     Looper::Post(_looperHandle.get(), Looper::ClosureTask::Make(name, std::move(work)));

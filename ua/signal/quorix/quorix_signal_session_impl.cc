@@ -40,14 +40,11 @@ QuorixSignalSessionImpl::QuorixSignalSessionImpl(QuorixSignalSessionListener* li
   _transport->setListener(_stack.get());
   _long_pollig_transport->setListener(_stack.get());
   reset();
-  RTC_LOG(LS_INFO) << "_callback " << static_cast<const void*>(_callback);
-  _looper->Start();
-  RTC_LOG(LS_INFO) << "signal thread start";
+  StartLooper();
 }
 
 QuorixSignalSessionImpl::~QuorixSignalSessionImpl() {
-  _looper->Stop(true);
-  RTC_LOG(LS_INFO) << "signal thread stop";
+  StopLooper();
   _transport->removeListener();
   _long_pollig_transport->removeListener();
   reset();

@@ -42,12 +42,9 @@ QuorixUacTransaction::QuorixUacTransaction(
     int32_t type, std::vector<int64_t> response_timeouts_ms, QuorixTransactionListener* listener,
     std::shared_ptr<QuorixSignalTransport> transport, std::shared_ptr<Looper> looper,
     std::shared_ptr<LooperHandle> looper_handle)
-    : timer_("uac", transaction_id, looper_handle),
-      schedule_(std::move(response_timeouts_ms)),
+    : QuorixClientTransactionCore(transaction_id, invoke_id, type,
+                                  std::move(response_timeouts_ms), std::move(looper_handle)),
       call_id_(call_id),
-      transaction_id_(transaction_id),
-      invoke_id_(invoke_id),
-      type_(type),
       listener_(listener),
       transport_(std::move(transport)),
       looper_(std::move(looper)) {}
@@ -63,80 +60,65 @@ bool QuorixUacTransaction::send(const std::string& server_url, const std::string
   body_ = body;
   content_type_ = content_type;
   content_ = content;
-  if (state_ >= 2) {
-    RTC_LOG(LS_ERROR) << "failed send quorix signal, transaction state error";
-    return false;
+  if (!Sendable()) return false;
+  std::string path_and_query = std::string(QuorixUacPath(type())) + "?" + query_;
+  if (type() != kQuorixUacGslb && type() != kQuorixUacStsUpdate) {
+    path_and_query += "&tid=" + transactionId();
   }
-  std::string path_and_query = std::string(QuorixUacPath(type_)) + "?" + query_;
-  if (type_ != kQuorixUacGslb && type_ != kQuorixUacStsUpdate) {
-    path_and_query += "&tid=" + transaction_id_;
-  }
-  const int64_t timeout_ms = schedule_.CurrentTimeoutMs();
+  const int64_t timeout_ms = schedule().CurrentTimeoutMs();
   bool sent;
-  if (type_ == kQuorixUacGslb || type_ == kQuorixUacStsUpdate ||
-      type_ == kQuorixUacStatusUpdate) {
+  if (type() == kQuorixUacGslb || type() == kQuorixUacStsUpdate ||
+      type() == kQuorixUacStatusUpdate) {
     sent = transport_->sendSyncMessage(server_url_, pinned_address_, path_and_query, body_,
-                                       transaction_id_, timeout_ms);
+                                       transactionId(), timeout_ms);
   } else {
     sent = transport_->sendMessage(server_url_, pinned_address_, path_and_query, body_,
-                                   timeout_ms, transaction_id_);
+                                   timeout_ms, transactionId());
   }
-  if (!sent) {
-    RTC_LOG(LS_ERROR) << "failed send quorix signal, transport error";
-    terminate();
-    return false;
-  }
-  RTC_LOG(LS_INFO) << "send to transport, tid:[" << transaction_id_ << "]"
+  if (!sent) return RefusedByTransport();
+  RTC_LOG(LS_INFO) << "send to transport, tid:[" << transactionId() << "]"
                    << ",ioTimeout=" << timeout_ms
-                   << ",_responseTimeoutsIndex=" << schedule_.index();
-  state_ = 1;
+                   << ",_responseTimeoutsIndex=" << schedule().index();
   // The transport keeps the whole time-out for its I/O; with the quarter
   // timer the request is sent again after a quarter of it.
   const int64_t delay_ms = QuorixSignalConfig::UseQuarterTimer() ? timeout_ms / 4 : timeout_ms;
-  timer_.Arm(delay_ms, [this] { onTimer(); });
+  Waiting(delay_ms, [this] { onTimer(); });
   return true;
 }
 
 void QuorixUacTransaction::onTimer() {
-  timer_.Forget();
-  if (schedule_.Advance()) {
+  if (NextAttempt()) {
     send(server_url_, pinned_address_, query_, body_, content_type_, content_);
     return;
   }
-  state_ = 2;
-  transport_->cancel(transaction_id_);
+  transport_->cancel(transactionId());
   // Copies: the session's handler may reset the stack, which frees this.
   const std::string call_id = call_id_, content_type = content_type_, content = content_;
-  const std::string invoke_id = invoke_id_, transaction_id = transaction_id_;
-  listener_->onUacTransactionTimeout(call_id, type_, content_type, content, invoke_id,
+  const std::string invoke_id = invokeId(), transaction_id = transactionId();
+  listener_->onUacTransactionTimeout(call_id, type(), content_type, content, invoke_id,
                                      transaction_id);
-}
-
-void QuorixUacTransaction::terminate() {
-  state_ = 2;
-  timer_.Cancel();
 }
 
 void QuorixUacTransaction::Complete() {
   terminate();
   // Copies still queued or running in the transport (re-sends, time-out
   // retries) are of no use once the request has its final answer.
-  transport_->cancel(transaction_id_);
+  transport_->cancel(transactionId());
 }
 
 void QuorixUacTransaction::onConnectInfo(QuorixConnectInfo info) {
-  if (type_ != kQuorixUacGslb) return;
-  info.sendCount = static_cast<int32_t>(schedule_.index()) + 1;
+  if (type() != kQuorixUacGslb) return;
+  info.sendCount = static_cast<int32_t>(schedule().index()) + 1;
   listener_->SetConnectInfo(info);
 }
 
 void QuorixUacTransaction::onResponse(const std::shared_ptr<QuorixMessage>& message,
                                       bool from_long_poll) {
-  if (state_ != 1) {
-    RTC_LOG(LS_WARNING) << "recv " << QuorixUacTypeName(type_) << " response in wrong state";
+  if (state() != kWaiting) {
+    RTC_LOG(LS_WARNING) << "recv " << QuorixUacTypeName(type()) << " response in wrong state";
     return;
   }
-  switch (type_) {
+  switch (type()) {
     case kQuorixUacGslb:
       return onProcGslb(*message);
     case kQuorixUacStsUpdate:
@@ -172,7 +154,7 @@ void QuorixUacTransaction::onResponse(const std::shared_ptr<QuorixMessage>& mess
 }
 
 void QuorixUacTransaction::WrongFormat() {
-  RTC_LOG(LS_WARNING) << "recv " << QuorixUacTypeName(type_) << " response, wrong format";
+  RTC_LOG(LS_WARNING) << "recv " << QuorixUacTypeName(type()) << " response, wrong format";
   Complete();
 }
 
@@ -191,9 +173,9 @@ void QuorixUacTransaction::onProcGslb(const QuorixMessage& message) {
   if (!ok) {
     WrongFormat();
     if (IsStandardRtc()) {
-      listener_->onGslbResult(FailureCode(message), "", "", nullptr, nullptr, invoke_id_);
+      listener_->onGslbResult(FailureCode(message), "", "", nullptr, nullptr, invokeId());
     } else {
-      listener_->onLiveGslbResult(FailureCode(message), "", "", nullptr, nullptr, invoke_id_,
+      listener_->onLiveGslbResult(FailureCode(message), "", "", nullptr, nullptr, invokeId(),
                                   nullptr);
     }
     return;
@@ -206,9 +188,9 @@ void QuorixUacTransaction::onProcGslb(const QuorixMessage& message) {
       first.ips && !first.ips->empty() ? TextOf(first.ips->front()) : std::string();
   auto routers = std::make_shared<std::vector<std::string>>(*data->routers);
   if (IsStandardRtc()) {
-    listener_->onGslbResult(0, server_url, address, routers, data->servers, invoke_id_);
+    listener_->onGslbResult(0, server_url, address, routers, data->servers, invokeId());
   } else {
-    listener_->onLiveGslbResult(0, server_url, address, routers, data->servers, invoke_id_,
+    listener_->onLiveGslbResult(0, server_url, address, routers, data->servers, invokeId(),
                                 data->cdn ? data->cdn->pull_streams : nullptr);
   }
 }
@@ -217,30 +199,30 @@ void QuorixUacTransaction::onProcStsUpdate(const QuorixMessage& message) {
   const std::shared_ptr<QuorixMessageData> data = message.GetData();
   if (!IsZero(message.GetCode()) || !data) {
     WrongFormat();
-    listener_->onStsUpdateResult(FailureCode(message), nullptr, nullptr, invoke_id_);
+    listener_->onStsUpdateResult(FailureCode(message), nullptr, nullptr, invokeId());
     return;
   }
   RTC_LOG(LS_INFO) << "recv STS response success";
   Complete();
-  listener_->onStsUpdateResult(0, QuorixVeskOf(*data), QuorixBrixOf(*data), invoke_id_);
+  listener_->onStsUpdateResult(0, QuorixVeskOf(*data), QuorixBrixOf(*data), invokeId());
 }
 
 void QuorixUacTransaction::onProcJoin(const QuorixMessage& message, bool from_long_poll) {
   if (!IsZero(message.GetCode())) {
     WrongFormat();
-    listener_->onJoinResult(FailureCode(message), false, invoke_id_, transaction_id_);
+    listener_->onJoinResult(FailureCode(message), false, invokeId(), transactionId());
     return;
   }
   if (from_long_poll) {
     RTC_LOG(LS_INFO) << "recv join response success";
     Complete();
-    listener_->onJoinResult(0, false, invoke_id_, transaction_id_);
+    listener_->onJoinResult(0, false, invokeId(), transactionId());
     return;
   }
   RTC_LOG(LS_INFO) << "recv join ack";
   if (!ack_reported_) {
     ack_reported_ = true;
-    listener_->onJoinResult(0, true, invoke_id_, transaction_id_);
+    listener_->onJoinResult(0, true, invokeId(), transactionId());
   }
 }
 
@@ -251,7 +233,7 @@ void QuorixUacTransaction::onProcLeave(const QuorixMessage& message, bool from_l
   }
   RTC_LOG(LS_INFO) << "recv leave ack";
   Complete();
-  listener_->onDestroyResult(0, invoke_id_, transaction_id_);
+  listener_->onDestroyResult(0, invokeId(), transactionId());
 }
 
 void QuorixUacTransaction::onProcPublish(const QuorixMessage& message, bool from_long_poll) {
@@ -259,17 +241,17 @@ void QuorixUacTransaction::onProcPublish(const QuorixMessage& message, bool from
   const bool has_sdp = data && data->jsep && data->jsep->sdp;
   if (!IsZero(message.GetCode()) || !data || (from_long_poll && !has_sdp)) {
     WrongFormat();
-    listener_->onPublishResult(FailureCode(message), false, "", invoke_id_, transaction_id_);
+    listener_->onPublishResult(FailureCode(message), false, "", invokeId(), transactionId());
     return;
   }
   if (from_long_poll) {
-    RTC_LOG(LS_INFO) << "transaction " << QuorixUacTypeName(type_) << ", recv response";
+    RTC_LOG(LS_INFO) << "transaction " << QuorixUacTypeName(type()) << ", recv response";
     Complete();
-    listener_->onPublishResult(0, false, *data->jsep->sdp, invoke_id_, transaction_id_);
+    listener_->onPublishResult(0, false, *data->jsep->sdp, invokeId(), transactionId());
     return;
   }
   RTC_LOG(LS_INFO) << "recv publish ack";
-  listener_->onPublishResult(0, true, "", invoke_id_, transaction_id_);
+  listener_->onPublishResult(0, true, "", invokeId(), transactionId());
 }
 
 void QuorixUacTransaction::onProcCallReply(const QuorixMessage& message, bool from_long_poll,
@@ -283,7 +265,7 @@ void QuorixUacTransaction::onProcCallReply(const QuorixMessage& message, bool fr
     RTC_LOG(LS_INFO) << ack_log;
     return;
   }
-  RTC_LOG(LS_INFO) << "transaction " << QuorixUacTypeName(type_) << ", recv response";
+  RTC_LOG(LS_INFO) << "transaction " << QuorixUacTypeName(type()) << ", recv response";
   Complete();
   ReportCode(0);
 }
@@ -295,16 +277,16 @@ void QuorixUacTransaction::onProcUplinkMessage(const QuorixMessage& message,
   if (!IsZero(message.GetCode()) || !data || (from_long_poll && !has_content)) {
     WrongFormat();
     listener_->onUplinkChannelMessageResult(FailureCode(message), content_type_, content_,
-                                            invoke_id_);
+                                            invokeId());
     return;
   }
   if (!from_long_poll) {
     RTC_LOG(LS_INFO) << "recv UplinkChannelMessage ack";
     return;
   }
-  RTC_LOG(LS_INFO) << "transaction " << QuorixUacTypeName(type_) << ", recv response";
+  RTC_LOG(LS_INFO) << "transaction " << QuorixUacTypeName(type()) << ", recv response";
   Complete();
-  listener_->onUplinkChannelMessageResult(0, *data->contentType, *data->content, invoke_id_);
+  listener_->onUplinkChannelMessageResult(0, *data->contentType, *data->content, invokeId());
 }
 
 void QuorixUacTransaction::onProcDirectFinal(const QuorixMessage& message) {
@@ -313,11 +295,11 @@ void QuorixUacTransaction::onProcDirectFinal(const QuorixMessage& message) {
     ReportCode(FailureCode(message));
     return;
   }
-  RTC_LOG(LS_INFO) << "transaction " << QuorixUacTypeName(type_) << ", recv response";
+  RTC_LOG(LS_INFO) << "transaction " << QuorixUacTypeName(type()) << ", recv response";
   Complete();
   ReportCode(0);
 }
 
 void QuorixUacTransaction::ReportCode(int32_t code) {
-  ReportQuorixCallCode(listener_, type_, code, call_id_, invoke_id_, transaction_id_);
+  ReportQuorixCallCode(listener_, type(), code, call_id_, invokeId(), transactionId());
 }

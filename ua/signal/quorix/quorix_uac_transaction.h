@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "ua/base/looper.h"
+#include "ua/signal/quorix/quorix_client_transaction_core.h"
 #include "ua/signal/quorix/quorix_message.h"
-#include "ua/signal/quorix/quorix_response_schedule.h"
 #include "ua/signal/quorix/quorix_signal_transport.h"
 #include "ua/signal/quorix/quorix_transaction_listener.h"
-#include "ua/signal/quorix/quorix_transaction_timer.h"
 
 // The URL path of a request type ("/gslb/v1/allocate", "/signaling/v1/join",
 // ...); "" outside the table.
@@ -26,7 +25,7 @@ extern const char kQuorixPollingPath[];
 // timer is on); the direct answer of a request that is answered finally
 // through the long poll is only an acknowledgement. Every operation runs on
 // the session's looper thread. States: 0 created, 1 sent, 2 terminated.
-class QuorixUacTransaction {
+class QuorixUacTransaction : public QuorixClientTransactionCore {
  public:
   QuorixUacTransaction(const std::string& call_id, const std::string& transaction_id,
                        const std::string& invoke_id, int32_t type,
@@ -47,14 +46,8 @@ class QuorixUacTransaction {
   void onResponse(const std::shared_ptr<QuorixMessage>& message, bool from_long_poll);
   // The timing record of an allocation answer.
   void onConnectInfo(QuorixConnectInfo info);
-  // Terminates: no re-send, no time-out (a copy already queued still goes out).
-  void terminate();
 
-  int32_t state() const { return state_; }
-  int32_t type() const { return type_; }
-  const std::string& transactionId() const { return transaction_id_; }
   const std::string& callId() const { return call_id_; }
-  const std::string& invokeId() const { return invoke_id_; }
 
  private:
   void onTimer();
@@ -73,9 +66,6 @@ class QuorixUacTransaction {
   void ReportCode(int32_t code);
   void WrongFormat();
 
-  int32_t state_ = 0;
-  QuorixTransactionTimer timer_;
-  QuorixResponseSchedule schedule_;
   bool ack_reported_ = false;
   std::string server_url_;
   std::string pinned_address_;
@@ -84,9 +74,6 @@ class QuorixUacTransaction {
   std::string content_type_;
   std::string content_;
   const std::string call_id_;
-  const std::string transaction_id_;
-  const std::string invoke_id_;
-  const int32_t type_;
   QuorixTransactionListener* const listener_;
   const std::shared_ptr<QuorixSignalTransport> transport_;
   const std::shared_ptr<Looper> looper_;

@@ -60,14 +60,11 @@ QuorixWsSignalSessionImpl::QuorixWsSignalSessionImpl(
   _stack.reset(new QuorixWsSignalStack(_config, this, _looper, client_texts, std::move(transport),
                                        storage_root));
   reset();
-  RTC_LOG(LS_INFO) << "_callback " << static_cast<const void*>(_callback);
-  _looper->Start();
-  RTC_LOG(LS_INFO) << "signal thread start";
+  StartLooper();
 }
 
 QuorixWsSignalSessionImpl::~QuorixWsSignalSessionImpl() {
-  _looper->Stop(true);
-  RTC_LOG(LS_INFO) << "signal thread stop";
+  StopLooper();
   reset();
   _stack.reset();
   RTC_LOG(LS_INFO) << "~QuorixWsSignalSessionImpl";

@@ -14,13 +14,12 @@ QuorixWsUacTransaction::QuorixWsUacTransaction(
     QuorixWsTransactionListener* listener,
     std::shared_ptr<QuorixSignalWebsocketTransport> transport, std::shared_ptr<Looper> looper,
     std::shared_ptr<LooperHandle> handle)
-    : timer_("uac", transaction_id, handle),
-      schedule_(type == kQuorixUacJoinDirect ? std::vector<int64_t>{kJoinDirectTimeoutMs}
-                                             : response_timeouts),
+    : QuorixClientTransactionCore(transaction_id, invoke_id, type,
+                                  type == kQuorixUacJoinDirect
+                                      ? std::vector<int64_t>{kJoinDirectTimeoutMs}
+                                      : response_timeouts,
+                                  std::move(handle)),
       request_(request),
-      transaction_id_(transaction_id),
-      invoke_id_(invoke_id),
-      type_(type),
       listener_(listener),
       transport_(std::move(transport)),
       looper_(std::move(looper)) {}
@@ -28,21 +27,13 @@ QuorixWsUacTransaction::QuorixWsUacTransaction(
 QuorixWsUacTransaction::~QuorixWsUacTransaction() = default;
 
 bool QuorixWsUacTransaction::send(const std::string& text) {
-  if (state_ >= kTerminated) {
-    RTC_LOG(LS_ERROR) << "failed send quorix signal, transaction state error";
-    return false;
-  }
-  const int64_t timeout = schedule_.CurrentTimeoutMs();
+  if (!Sendable()) return false;
+  const int64_t timeout = schedule().CurrentTimeoutMs();
   sent_text_ = text;
-  if (!transport_ || !transport_->sendMsg(sent_text_)) {
-    RTC_LOG(LS_ERROR) << "failed send quorix signal, transport error";
-    terminate();
-    return false;
-  }
-  RTC_LOG(LS_INFO) << "send to transport, tid:[" << transaction_id_ << "]";
-  state_ = kWaiting;
+  if (!transport_ || !transport_->sendMsg(sent_text_)) return RefusedByTransport();
+  RTC_LOG(LS_INFO) << "send to transport, tid:[" << transactionId() << "]";
   std::weak_ptr<QuorixWsUacTransaction> weak = weak_from_this();
-  timer_.Arm(timeout, [weak] {
+  Waiting(timeout, [weak] {
     // Held for the run: the listener may end this transaction's life.
     if (auto self = weak.lock()) self->onTimer();
   });
@@ -50,20 +41,13 @@ bool QuorixWsUacTransaction::send(const std::string& text) {
 }
 
 void QuorixWsUacTransaction::onTimer() {
-  timer_.Forget();
-  if (state_ >= kTerminated) return;
-  if (schedule_.Advance()) {
+  if (state() >= kTerminated) return;
+  if (NextAttempt()) {
     send(sent_text_);
     return;
   }
-  state_ = kTerminated;
-  listener_->onUacTransactionTimeout(request_.callId, type_, request_.contentType,
-                                     request_.content, invoke_id_, transaction_id_);
-}
-
-void QuorixWsUacTransaction::terminate() {
-  state_ = kTerminated;
-  timer_.Cancel();
+  listener_->onUacTransactionTimeout(request_.callId, type(), request_.contentType,
+                                     request_.content, invokeId(), transactionId());
 }
 
 int32_t QuorixWsUacTransaction::CodeOf(const QuorixMessage& message) {
@@ -71,13 +55,13 @@ int32_t QuorixWsUacTransaction::CodeOf(const QuorixMessage& message) {
 }
 
 void QuorixWsUacTransaction::onResponse(const std::shared_ptr<QuorixMessage>& message, bool) {
-  const char* name = QuorixUacTypeName(type_);
-  if (state_ != kWaiting) {
+  const char* name = QuorixUacTypeName(type());
+  if (state() != kWaiting) {
     RTC_LOG(LS_WARNING) << "recv " << name << " response in wrong state";
     return;
   }
-  if (type_ == kQuorixUacGslb || type_ == kQuorixUacJoin) return;
-  if (type_ < 0 || type_ >= kQuorixUacTypeCount) {
+  if (type() == kQuorixUacGslb || type() == kQuorixUacJoin) return;
+  if (type() < 0 || type() >= kQuorixUacTypeCount) {
     RTC_LOG(LS_ERROR) << "error uac transaction type";
     return;
   }
@@ -85,13 +69,13 @@ void QuorixWsUacTransaction::onResponse(const std::shared_ptr<QuorixMessage>& me
 }
 
 void QuorixWsUacTransaction::ReadReply(const QuorixMessage& message) {
-  const char* name = QuorixUacTypeName(type_);
+  const char* name = QuorixUacTypeName(type());
   const int32_t code = CodeOf(message);
   const std::shared_ptr<QuorixMessageData> data = message.GetData();
   const std::string& call_id = request_.callId;
   bool ok = code == 0;
   std::string sdp;
-  switch (type_) {
+  switch (type()) {
     case kQuorixUacStsUpdate:
     case kQuorixUacReconnect:
       ok = ok && data != nullptr;
@@ -111,7 +95,7 @@ void QuorixWsUacTransaction::ReadReply(const QuorixMessage& message) {
   }
   if (ok) {
     RTC_LOG(LS_INFO) << "transaction " << name << ", recv response";
-  } else if (type_ == kQuorixUacRoleUpdate) {
+  } else if (type() == kQuorixUacRoleUpdate) {
     RTC_LOG(LS_INFO) << "recv " << name << " response, wrong format";
   } else {
     RTC_LOG(LS_WARNING) << "recv " << name << " response, wrong format";
@@ -120,37 +104,37 @@ void QuorixWsUacTransaction::ReadReply(const QuorixMessage& message) {
   // A reply of the wrong format is never reported as a success, also when it
   // carries code 0 (a leave reports its code: every leave reply ends it).
   const int32_t reported =
-      ok ? 0 : (code == 0 && type_ != kQuorixUacLeave ? kQuorixBadReply : code);
-  switch (type_) {
+      ok ? 0 : (code == 0 && type() != kQuorixUacLeave ? kQuorixBadReply : code);
+  switch (type()) {
     case kQuorixUacStsUpdate:
       if (ok) {
         RTC_LOG(LS_INFO) << "recv STS response success";
-        listener_->onStsUpdateResult(0, QuorixVeskOf(*data), QuorixBrixOf(*data), invoke_id_);
+        listener_->onStsUpdateResult(0, QuorixVeskOf(*data), QuorixBrixOf(*data), invokeId());
       } else {
-        listener_->onStsUpdateResult(reported, nullptr, nullptr, invoke_id_);
+        listener_->onStsUpdateResult(reported, nullptr, nullptr, invokeId());
       }
       break;
     case kQuorixUacPublish:
-      listener_->onPublishResult(reported, false, sdp, invoke_id_, transaction_id_);
+      listener_->onPublishResult(reported, false, sdp, invokeId(), transactionId());
       break;
     case kQuorixUacUplinkMessage:
       listener_->onUplinkChannelMessageResult(reported, request_.contentType, request_.content,
-                                              invoke_id_);
+                                              invokeId());
       break;
     case kQuorixUacLeave:
-      listener_->onDestroyResult(reported, invoke_id_, transaction_id_);
+      listener_->onDestroyResult(reported, invokeId(), transactionId());
       break;
     case kQuorixUacHeartbeat:
-      listener_->onHeartBearingResult(reported, invoke_id_, transaction_id_);
+      listener_->onHeartBearingResult(reported, invokeId(), transactionId());
       break;
     case kQuorixUacReconnect:
       if (ok && data->agentuid) {
         RTC_LOG(LS_INFO) << "onProcReconnect::  agentuid=" << *data->agentuid;
       }
-      listener_->onReconnectResult(reported, invoke_id_, transaction_id_);
+      listener_->onReconnectResult(reported, invokeId(), transactionId());
       break;
     default:
-      ReportQuorixCallCode(listener_, type_, reported, call_id, invoke_id_, transaction_id_);
+      ReportQuorixCallCode(listener_, type(), reported, call_id, invokeId(), transactionId());
       break;
   }
 }
@@ -163,7 +147,7 @@ void QuorixWsUacTransaction::ReadJoinDirect(const QuorixMessage& message) {
   terminate();
   if (code != 0) {
     RTC_LOG(LS_WARNING) << "recv " << "joindirtct" << " response, wrong format";
-    listener_->onJoinDirectResult(code, routers, servers, agent_uid, invoke_id_, transaction_id_);
+    listener_->onJoinDirectResult(code, routers, servers, agent_uid, invokeId(), transactionId());
     return;
   }
   RTC_LOG(LS_INFO) << "recv join direct response success";
@@ -174,5 +158,5 @@ void QuorixWsUacTransaction::ReadJoinDirect(const QuorixMessage& message) {
     if (data->servers) servers = *data->servers;
   }
   RTC_LOG(LS_INFO) << "onProcJoinDirect::  agentuid=" << agent_uid;
-  listener_->onJoinDirectResult(0, routers, servers, agent_uid, invoke_id_, transaction_id_);
+  listener_->onJoinDirectResult(0, routers, servers, agent_uid, invokeId(), transactionId());
 }

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "ua/base/looper.h"
+#include "ua/signal/quorix/quorix_client_transaction_core.h"
 #include "ua/signal/quorix/quorix_message.h"
-#include "ua/signal/quorix/quorix_response_schedule.h"
-#include "ua/signal/quorix/quorix_transaction_timer.h"
 #include "ua/signal/quorix/quorix_ws_request.h"
 
 class QuorixSignalWebsocketTransport;
@@ -20,9 +19,9 @@ class QuorixWsTransactionListener;
 // time-out schedule (a join-direct waits once, 8 s); after the last step the
 // time-out is reported. Every answer is final; it is read by request type and
 // reported once. Runs on the session's looper thread only.
-class QuorixWsUacTransaction : public std::enable_shared_from_this<QuorixWsUacTransaction> {
+class QuorixWsUacTransaction : public QuorixClientTransactionCore,
+                               public std::enable_shared_from_this<QuorixWsUacTransaction> {
  public:
-  enum State : int32_t { kCreated = 0, kWaiting = 1, kTerminated = 2 };
   static constexpr int64_t kJoinDirectTimeoutMs = 8000;
 
   QuorixWsUacTransaction(const QuorixWsRequest& request, const std::string& transaction_id,
@@ -39,12 +38,7 @@ class QuorixWsUacTransaction : public std::enable_shared_from_this<QuorixWsUacTr
   bool send(const std::string& text);
   // The answer to this request; the WebSocket stack always passes true.
   void onResponse(const std::shared_ptr<QuorixMessage>& message, bool from_long_poll);
-  void terminate();
 
-  int32_t state() const { return state_; }
-  const std::string& transactionId() const { return transaction_id_; }
-  const std::string& invokeId() const { return invoke_id_; }
-  int32_t type() const { return type_; }
   const QuorixWsRequest& request() const { return request_; }
 
  private:
@@ -54,13 +48,7 @@ class QuorixWsUacTransaction : public std::enable_shared_from_this<QuorixWsUacTr
   void ReadReply(const QuorixMessage& message);
   void ReadJoinDirect(const QuorixMessage& message);
 
-  int32_t state_ = kCreated;
-  QuorixTransactionTimer timer_;
-  QuorixResponseSchedule schedule_;
   QuorixWsRequest request_;
-  std::string transaction_id_;
-  std::string invoke_id_;
-  int32_t type_;
   QuorixWsTransactionListener* listener_;
   std::shared_ptr<QuorixSignalWebsocketTransport> transport_;
   std::shared_ptr<Looper> looper_;
