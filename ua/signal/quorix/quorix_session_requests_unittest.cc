@@ -2,8 +2,10 @@
 // refusals by state, and its time-outs against a silent server.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 #include "test/support/room_server_process.h"
 #include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"
@@ -227,6 +229,35 @@ TEST_F(QuorixSessionRequestsTest, OperationsAreRefusedByState) {
     auto reports = recorder_.Named(c.report);
     EXPECT_EQ(c.code, reports[0].code);
     EXPECT_EQ("inv", reports[0].texts[0]);
+  }
+}
+
+// The session's own words for requests naming a subscription it does not have.
+TEST_F(QuorixSessionRequestsTest, RequestsForAnUnknownSubscriptionAreLoggedInTheHttpWords) {
+  Join();
+  struct Case {
+    const char* operation;
+    const char* report;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"resubscribe", "onResubscribeResult",
+       {"relisten-inv, local subscribe callId sub", "listener not found, callid=sub"}},
+      {"unsubscribe", "onUnsubscribeResult",
+       {"unlisten-inv, local subscribe callId sub", "listener is not exist, callId sub"}},
+      {"answer", "onAnswerResult",
+       {"answer-inv, local subscribe callId sub, remote publish callId pub",
+        "listener is not exist, callId sub"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    kiv_test::CapturingLogSink log;
+    recorder_.Clear();
+    const std::string op = c.operation;
+    if (op == "resubscribe") session_->resubscribe({}, "sub", "inv");
+    if (op == "unsubscribe") session_->unsubscribe("sub", "inv");
+    if (op == "answer") session_->answer("v=0", "sub", "pub", "inv");
+    ASSERT_TRUE(recorder_.WaitFor(c.report));
+    for (const std::string& line : c.lines) EXPECT_TRUE(log.Contains(line)) << line;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "test/support/capturing_log_sink.h"
 #include "test/support/scoped_net_namespace.h"
@@ -186,6 +187,36 @@ TEST_F(WsSessionTest, FirstPublishWithoutCallIdIsSentAndALaterOneRefused) {
   session_->publish("v=0\r\noffer-sdp\r\n", {}, "pub-call", "inv-pub-2");
   ASSERT_TRUE(listener_.WaitFor("publish " + std::to_string(kQuorixPublishRefused) + " inv-pub-2"));
   EXPECT_EQ(1, Messages("publish"));
+}
+
+// The session's own words for requests naming a subscription it does not have.
+TEST_F(WsSessionTest, RequestsForAnUnknownSubscriptionAreLoggedInTheWebSocketWords) {
+  ASSERT_TRUE(Joined());
+  struct Case {
+    const char* operation;
+    std::string report;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"resubscribe", "resubscribe " + std::to_string(kQuorixResubscribeRefused) + " sub inv",
+       {"relistenWorkFunc::relisten-inv, local subscribe callId sub",
+        "relistenWorkFunc::listen not found, callid=sub"}},
+      {"unsubscribe", "unsubscribe " + std::to_string(kQuorixUnsubscribeRefused) + " sub inv",
+       {"unlistenWorkFunc::invokeId=inv, local subscribe callId =sub",
+        "unlistenWorkFunc::listener is not exist, callId sub"}},
+      {"answer", "answer " + std::to_string(kQuorixAnswerRefused) + " sub inv",
+       {"answerWorkFunc::invokeId=inv, local subscribe callId sub, remote publish callId pub",
+        "answerWorkFunc::listener is not exist, callId sub"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    kiv_test::CapturingLogSink log;
+    const std::string op = c.operation;
+    if (op == "resubscribe") session_->resubscribe({}, "sub", "inv");
+    if (op == "unsubscribe") session_->unsubscribe("sub", "inv");
+    if (op == "answer") session_->answer("v=0", "sub", "pub", "inv");
+    ASSERT_TRUE(listener_.WaitFor(c.report));
+    for (const std::string& line : c.lines) EXPECT_TRUE(log.Contains(line)) << line;
+  }
 }
 
 TEST_F(WsSessionTest, SecondJoinDirectKeepsOneHeartbeatChain) {
