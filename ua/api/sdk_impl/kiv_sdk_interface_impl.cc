@@ -22,7 +22,6 @@
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
-#include "ua/base/http_dns.h"
 #include "ua/base/http_utils.h"
 #include "webrtc/call/h5_compatible_flags.h"
 #include "webrtc/media/base/kiv_global_config.h"
@@ -46,8 +45,6 @@ std::function<void()> destroy_wait_hook_for_testing RTC_GUARDED_BY(sdk_mutex);
 
 rtc::Mutex settings_mutex;
 std::string log_root_path RTC_GUARDED_BY(settings_mutex);
-std::string default_agent_host RTC_GUARDED_BY(settings_mutex);
-SdkHostResolver test_resolver RTC_GUARDED_BY(settings_mutex);
 SdkMediaProviderFactory provider_factory RTC_GUARDED_BY(settings_mutex) = nullptr;
 
 }  // namespace
@@ -68,8 +65,7 @@ void KivSDKInterfaceImpl::SetLogRootPath(const std::string& path) {
 }
 
 void KivSDKInterfaceImpl::SetHostResolverForTesting(SdkHostResolver resolver) {
-  rtc::MutexLock hold(&settings_mutex);
-  test_resolver = std::move(resolver);
+  SdkAllocation::SetHostResolverForTesting(std::move(resolver));
 }
 
 void KivSDKInterfaceImpl::SetDestroyWaitHookForTesting(std::function<void()> hook) {
@@ -86,8 +82,7 @@ void KivSDKInterfaceImpl::FailHttpInitForTesting(bool fail) {
 }
 
 void KivSDKInterfaceImpl::SetDefaultAgentHost(const std::string& host) {
-  rtc::MutexLock hold(&settings_mutex);
-  default_agent_host = host;
+  SdkAllocation::SetDefaultAgentHost(host);
 }
 
 std::string KivSDKInterfaceImpl::GetSDKVersion() {
@@ -175,16 +170,6 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
       mStorage(storage),
       extras_(extras) {
   const int64_t start_ms = rtc::TimeMillis();
-  {
-    rtc::MutexLock hold(&settings_mutex);
-    resolver_ = test_resolver;
-  }
-  if (!resolver_) {
-    resolver_ = [](const std::string& url, std::vector<std::string>* addresses) {
-      HttpDns dns;
-      return dns.Resolve(url, addresses);
-    };
-  }
   SDK_LOG(LS_INFO) << "Init property database";
   StatusStore::Instance()->Clear();
   rtc::InitializeSSL(nullptr);
@@ -199,12 +184,17 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   LoadStoredConfiguration();
 
   CreateProvider();
+  allocation_ = std::make_unique<SdkAllocation>(event_proxy());
+  audio_settings_ = std::make_unique<SdkAudioSettings>(media_provider_.get(), this);
+  credentials_ = std::make_unique<SdkCredentials>(
+      looper_handle(), media_provider_.get(), [this] { return state() == SDK_STATE_DESTROYED; });
   provider_message_listener_ = std::make_shared<ProviderMessageListenerImpl>(this);
   if (media_provider_) media_provider_->RegisterMessageListener(provider_message_listener_);
   invoke_callid_context_ = std::make_shared<InvokeCallIDContext>();
   CreateStreamMembers();
   CreateAudioTaps();
-  CreateStatisticsMembers();
+  const SdkStatistics statistics = MakeSdkStatistics();
+  stats_report_ = statistics.report;
 
   std::ostringstream instance;
   instance << time(nullptr) << ":" << static_cast<const void*>(this) << ":"
@@ -214,8 +204,13 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   sdk_status_ = std::make_shared<SdkStatus>();
   network_warnings_ = std::make_unique<NetworkWarningForwarder>(event_proxy());
   network_quality_ = std::make_shared<NetworkQuality>(network_warnings_.get());
+  statistics_ = std::make_unique<SdkStatisticsCycle>(
+      looper_handle(), event_proxy(), stream_manager_.get(), network_quality_.get(),
+      stats_report_.get(), statistics.cache, statistics.collector);
+  connection_monitor_ = std::make_unique<SdkConnectionMonitor>(
+      looper_handle(), event_proxy(), stream_manager_.get(), stats_report_.get(),
+      [this] { return SignallingLostNow(); });
   SDK_LOG(LS_INFO) << "created in " << (rtc::TimeMillis() - start_ms) << " ms";
-  created_time_ms_ = rtc::TimeMillis();
 }
 
 void KivSDKInterfaceImpl::LoadStoredConfiguration() {
@@ -369,9 +364,11 @@ KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   mState = SDK_STATE_DESTROYED;
   EnableStatsTransport(false);
   ReleaseAudioTaps();
-  if (join_future_.valid()) join_future_.wait();
+  credentials_->Stop();
   media_provider_.reset();
   Looper::Clear(looper_handle());
+  statistics_.reset();
+  connection_monitor_.reset();
   ReleaseStreamMembers();
   provider_message_listener_.reset();
   invoke_callid_context_.reset();
@@ -402,15 +399,4 @@ int KivSDKInterfaceImpl::parseGlobalConfig(GlobalConfigRecord* record) {
 
 void KivSDKInterfaceImpl::Post(const std::string& name, std::function<void()> body) {
   PostNamedTask(looper_handle(), name, std::move(body));
-}
-
-std::string KivSDKInterfaceImpl::DefaultAgentHost() {
-  rtc::MutexLock hold(&settings_mutex);
-  return default_agent_host;
-}
-
-bool KivSDKInterfaceImpl::AuthInfoComplete(const AuthInfo& auth) {
-  return !auth.channel.empty() && !auth.user_id.empty() && !auth.appid.empty() &&
-         !auth.nonce.empty() && !auth.token.empty() && !auth.session.empty() &&
-         !auth.gslb.empty() && auth.timestamp != 0;
 }

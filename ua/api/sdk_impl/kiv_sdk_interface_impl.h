@@ -21,8 +21,15 @@
 #include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
 #include "ua/api/sdk_impl/modules/stream_operation_queue.h"
 #include "ua/api/sdk_impl/modules/video_profiles.h"
+#include "ua/api/sdk_impl/sdk_allocation.h"
+#include "ua/api/sdk_impl/sdk_audio_settings.h"
+#include "ua/api/sdk_impl/sdk_connection_monitor.h"
+#include "ua/api/sdk_impl/sdk_credentials.h"
 #include "ua/api/sdk_impl/sdk_event_records.h"
+#include "ua/api/sdk_impl/sdk_invoke_contexts.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
+#include "ua/api/sdk_impl/sdk_publish_devices.h"
+#include "ua/api/sdk_impl/sdk_statistics_cycle.h"
 #include "ua/api/sdk_impl/sdk_storage.h"
 // Audio settings, render observers, reports, messages, lastmile, bitrate.
 #include "ua/api/sdk_impl/media_device_test.h"
@@ -38,8 +45,6 @@
 
 class AudioConfig;
 class AudioDataObserver;
-class LegacyStatsCollector;
-class StatsCache;
 class StatsReport;
 struct CollectedStatsReport;
 class ConfFetcher;
@@ -72,10 +77,6 @@ enum SdkState : uint32_t {
   SDK_STATE_DESTROYED = 6,
 };
 
-// Resolves one server URL by HTTP DNS; true with at least one address.
-using SdkHostResolver =
-    std::function<bool(const std::string& url, std::vector<std::string>* addresses)>;
-
 // The SDK core: one per process. It holds one participation (allocation,
 // join, leave, credentials, remote configuration, channel profile and role)
 // and delivers every result and event to its listener on "KivRTCSDKLooper".
@@ -84,13 +85,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
                             public VideoDeviceEventSink,
                             public KivRTCSdkContainer {
  public:
-  // A join or live pull in flight: creation time (0 from JoinRoom) and text
-  // (the display name, or "cdn_live"); a role request keeps its role.
-  struct InvokeContext {
-    int64_t created_ms = 0;
-    std::string text;
-    int32_t role = 0;
-  };
+  // A join, live pull or role change in flight.
+  using InvokeContext = SdkInvokeContexts::Context;
 
   // Options of Create: {h5 compatible flag, async FEC decode flag}.
   struct CreateOptions {
@@ -263,7 +259,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // The registered media observers and inputs, for the media stack and tests.
   SdkMediaIo* media_io();
 
-  // ---- Audio settings and effects (sdk_audio_settings.cc) ----
+  // ---- Audio settings and effects (their own component) ----
   // 0.
   int EnableaAudioDTX(bool enable);
   // 0, or 1 while the noise suppressor is not ready (the flag stays).
@@ -383,9 +379,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   void ResetChannelState();
   // Moves to SDK_STATE_JOINING; false (logged) in a state that refuses a join.
   bool EnterJoining();
-  void CancelConnectionLostCheck();
-  // Every field a request needs: ids, nonce, token, session, a server, a time.
-  static bool AuthInfoComplete(const AuthInfo& auth);
   void LeaveChannelTask();
   void LeaveChannelTimeoutTask(int64_t timeout_ms);
   void JoinResultTask(const std::string& invoke_id, int result, const std::string& transaction_id);
@@ -400,21 +393,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   void GslbResultTask(const std::string& invoke_id, int result);
   void LiveGslbResultTask(const std::string& invoke_id, int result,
                           const std::vector<std::string>& pull_streams);
-  bool CallHttpDns(uint32_t mode, AuthInfo* auth);
-  void UpdateAgentUrl(AuthInfo* auth);
-  void PrintInfo(const JoinRequestInfo& request);
-  static std::string DefaultAgentHost();
-  std::shared_ptr<InvokeContext> TakeInvokeContext(const std::string& invoke_id);
   // The live pull through the provider: 0, 0x01030204 while live, 0x01070005
   // without pull streams, or the provider's refusal.
   int StartLiveStreamingInternal(const std::vector<std::string>& pull_streams);
-
-  // Credentials.
-  int StsUpdateInternal(const AuthInfo& auth, const StsUpdateFlags& flags);
-  void StsResultTask(const std::string& invoke_id, int result, const VeskStsInfo& vesk,
-                     const BrixStsInfo& brix);
-  void ScheduleStsUpdate(int64_t delay_ms);
-  void StartAsyncStsUpdate(const AuthInfo& auth);
 
   // Remote configuration.
   int FetchAvConfInternal(const AuthInfo& auth, bool first_fetch);
@@ -475,14 +456,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   MediaProviderImpl* StreamProvider() const;
   int OptimizationForSigleStream(const SdkPublishConfig& request, SdkPublishConfig* out);
   void UpdatePublishMode();
-  int CheckDeviceOpened(SdkPublishConfig* config);
-  bool CheckOpenCamera(const VideoCaptureConfig& capture);
-  VideoCaptureConfig GetPublishCaptureConfig(const SdkPublishConfig& config);
-  // Camera and screen capture; this platform has neither yet.
-  int OpenCamera(const VideoCaptureConfig& config);
-  int CloseCamera();
-  int OpenScreen(const ScreenShareSettings& settings);
-  int CloseScreen();
 
   bool IsCurrentLooper() const;
   std::string GetExtraValue(const std::string& key) const;
@@ -499,18 +472,10 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // Set once a remote configuration has been applied (or was stored).
   std::atomic<bool> avconf_ready_{false};
   std::future<void> avfuture_;
-  std::future<void> join_future_;
-  // The authentication of the current participation: written by the
-  // allocation task on the looper, read there and by CollectErrorInfo on any
-  // thread.
-  AuthInfo CurrentAuthInfo();
-  rtc::Mutex auth_info_mutex_;
-  AuthInfo auth_info_ RTC_GUARDED_BY(auth_info_mutex_);
-  int32_t sts_retry_count_ = 0;
-  // The invoke id of the newest credential request: results of older ones are
-  // dropped, so that the two starts of a join make one refresh chain.
-  rtc::Mutex sts_mutex_;
-  std::string sts_invoke_id_ RTC_GUARDED_BY(sts_mutex_);
+  // The participation's servers, its credentials and its operations in flight.
+  std::unique_ptr<SdkAllocation> allocation_;
+  std::unique_ptr<SdkCredentials> credentials_;
+  SdkInvokeContexts invoke_contexts_;
 
   // The lock of the participation's records below. It is held only while
   // they are read or written: never across a call into the provider, a
@@ -527,7 +492,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::map<std::string, SdkSubscribeConfig> subscribe_configs_ RTC_GUARDED_BY(api_mutex_);
   std::map<std::string, SdkPublishConfig> pub_configs_ RTC_GUARDED_BY(api_mutex_);
   SdkPublishConfig publish_config_ RTC_GUARDED_BY(api_mutex_);
-  VideoCaptureConfig camera_config_ RTC_GUARDED_BY(api_mutex_);
+  // Made with the stream manager, released before it.
+  std::unique_ptr<SdkPublishDevices> publish_devices_;
   // Written by the publish result entry and Unpublish, read by any caller.
   std::atomic<bool> media_extension_allowed_{false};
   // Read by the audio device operations and the service engine from other threads.
@@ -550,24 +516,14 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   bool audio_conf_flag_b_ = false;
   bool audio_conf_flag_a_ = false;
   int32_t environment_ = 0;
-  std::atomic<bool> join_simulcast_{false};
-  bool stats_cycle_running_ = false;
   std::shared_ptr<SdkStatus> sdk_status_;
   // Outlives network_quality_, which warns through it.
   std::unique_ptr<NetworkWarningForwarder> network_warnings_;
   std::shared_ptr<NetworkQuality> network_quality_;
   std::atomic<int32_t> channel_profile_{0};
   std::atomic<int32_t> client_role_{1};
-  int64_t created_time_ms_ = 0;
-  std::atomic<int64_t> connection_check_timer_id_{-1};
-  std::map<std::string, std::shared_ptr<InvokeContext>> invoke_contexts_
-      RTC_GUARDED_BY(api_mutex_);
   JoinRequestInfo join_request_ RTC_GUARDED_BY(api_mutex_);
   std::string join_display_name_ RTC_GUARDED_BY(api_mutex_);
-  // Agent addresses of signal mode 2 and the (monotonic) time of the last entry.
-  std::map<std::string, std::vector<std::string>> gslb_dns_cache_;
-  int64_t gslb_dns_cache_time_ = 0;
-  SdkHostResolver resolver_;
   // Construction's records for the provider's shared data.
   std::unique_ptr<AudioConfig> audio_config_;
   int coder_type_ = 0;
@@ -576,24 +532,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::shared_ptr<SdkMediaIo> media_io_ RTC_GUARDED_BY(api_mutex_);
 
   // ---- Audio settings, render observers, reports, messages, lastmile ----
-  // The recording or playout volume: checked, logged, applied by `apply`.
-  int SetDeviceVolume(const char* operation, void (SdkMediaProvider::*apply)(int), int volume);
-  // Logs the levels of the ear-back device test.
-  class AudioLevelObserver : public MediaDeviceLevelObserver {
-   public:
-    void OnAudioDeviceRecordLevel(int level) override;
-    void OnAudioDevicePlayoutLevel(int level) override;
-    void OnAudioDevicePlayoutEnd() override;
-  };
-  AudioLevelObserver audio_level_observer_;
-  // The device test and its owner. Its lock is held while the test is used,
-  // so that a DestroyMediaTest on another thread cannot free it meanwhile.
-  rtc::Mutex device_test_mutex_;
-  std::atomic<MediaDeviceTestImpl*> mDeviceTestImpl{nullptr};
-  std::unique_ptr<MediaDeviceTestImpl> device_test_holder_ RTC_GUARDED_BY(device_test_mutex_);
-  std::vector<AudioCaptureDevice> audio_capture_devices_ RTC_GUARDED_BY(api_mutex_);
-  MediaDeviceTestImpl* DeviceTestLocked(MediaDeviceLevelObserver* observer)
-      RTC_EXCLUSIVE_LOCKS_REQUIRED(device_test_mutex_);
+  std::unique_ptr<SdkAudioSettings> audio_settings_;
   std::atomic<int32_t> int_option_{0};
   // The last-mile prober, or null when none is set.
   std::shared_ptr<TurnProber> CurrentTurnProber();
@@ -606,8 +545,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
                       const std::vector<CollectedStatsReport>& reports);
   void OnMediaStatusNotification(const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses);
   void UpdateStats(bool is_publish, const std::string& key, const CollectedStats& stats);
-  // The recorded values of one track as one line of JSON (see the statistics
-  // cycle); empty for an unknown call, track or unrecorded track. Any thread.
+  // The recorded values of one track as one line of JSON; empty for an
+  // unknown call, track or unrecorded track. Any thread.
   std::string GetStreamStats(const std::string& call_id, const std::string& track_label,
                              const char* const* keys, int count);
   void ChangeConnectionState(const std::string& call_id, int state);
@@ -633,54 +572,25 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int SetVolumeCallbackIntervalMs(int interval_ms, int smooth, int report_vad);
 
  private:
-  // Statistics (sdk_statistics_cycle.cc), on the looper.
-  void CreateStatisticsMembers();
-  void CollectStatsTask(const std::string& call_id,
-                        const std::vector<CollectedStatsReport>& reports);
-  void UpdateStatsTask(bool is_publish, const std::string& key, const CollectedStats& stats);
-  void UpdateNetworkQualityStats(const std::string& id, const CollectedStats& stats);
-  void MediaStatusTask(const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses);
-  void NotifyStats();
-  // Starts the 2000 ms cycle (join success) / clears the cache (channel reset).
-  void StartStatsCycle();
-  void ClearStatsCache();
   // Audio data taps (sdk_audio_taps.cc).
   void CreateAudioTaps();
   void ReleaseAudioTaps();
-  // Connection monitoring (sdk_connection_monitor.cc), on the looper.
-  bool IsMonitoredCall(const std::string& call_id);
-  void IceStateTask(const std::string& call_id, int state);
-  void ConnectedTimeoutTask(const std::string& call_id, int64_t id);
-  void FailedTimeoutTask(const std::string& call_id, int64_t id);
-  void ForgetIceTimeout(const std::string& call_id, int64_t id, bool failed);
-  void IceStatisticsTask(const std::string& call_id, int state);
-  void ReportMediaReConnectionChange(int reason);
-  void ProvisionalConnectionLost(int64_t id);
+  // The provider's errors and the periodic status check (sdk_channel_events.cc).
   void ErrorTask(int code, int64_t data);
   void CheckStatusTask();
-  // The leave tasks: forgets every call's monitors, the aggregate back to 0.
-  void ResetConnectionMonitors();
+  // Whether a provisional connection-loss check that fires now reports it.
+  bool SignallingLostNow() const;
 
-  rtc::Mutex stats_lock_;
-  // Call id + "quorix_connection": SentBytes, RcvdBytes, SentBytesPerSecond,
-  // RcvdBytesPerSecond.
-  std::map<std::string, std::array<std::string, 4>> network_stats_ RTC_GUARDED_BY(stats_lock_);
-  // Call id + "_" + track label: the eight values of a track.
-  std::map<std::string, std::array<std::string, 8>> video_stats_ RTC_GUARDED_BY(stats_lock_);
-  std::shared_ptr<StatsCache> stats_cache_;
   std::shared_ptr<StatsReport> stats_report_;
-  std::shared_ptr<LegacyStatsCollector> legacy_stats_collector_;
+  // Made once the stream manager and network quality exist; released before them.
+  std::unique_ptr<SdkStatisticsCycle> statistics_;
   std::shared_ptr<AudioDataObserver> raw_audio_observer_;
   std::shared_ptr<AudioDataObserver> publish_audio_observer_;
   std::shared_ptr<AudioDataObserver> subscribe_audio_observer_;
   std::shared_ptr<AudioDataObserver> volume_audio_observer_;
   std::shared_ptr<AudioDataObserver> render_inner_audio_observer_;
-  // The connection monitor's state: "KivRTCSDKLooper" only.
-  rtc::ThreadChecker looper_checker_;
-  std::map<std::string, int> ice_states_ RTC_GUARDED_BY(looper_checker_);
-  std::multimap<std::string, int64_t> ice_timeouts_ RTC_GUARDED_BY(looper_checker_);
-  std::map<std::string, int> reconnection_monitors_ RTC_GUARDED_BY(looper_checker_);
-  int media_reconnection_state_ RTC_GUARDED_BY(looper_checker_) = 0;
+  // Made once the stream manager exists; released before it.
+  std::unique_ptr<SdkConnectionMonitor> connection_monitor_;
 };
 
 #endif  // UA_API_SDK_IMPL_KIV_SDK_INTERFACE_IMPL_H_

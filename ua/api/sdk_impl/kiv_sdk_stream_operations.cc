@@ -11,7 +11,6 @@
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/api/log_impl/log_uploader.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
-#include "ua/device_manager/device_manager.h"
 #include "webrtc/rtc_base/helpers.h"
 #include "ua/provider/modules/provider_result_codes.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -66,6 +65,8 @@ std::string MakeInvokeId() { return rtc::CreateRandomString(kInvokeIdLength); }
 void KivSDKInterfaceImpl::CreateStreamMembers() {
   stream_manager_ = std::make_shared<SdkStreamManager>();
   stream_manager_->AddPublishStream(std::make_shared<SdkPublishStream>(StreamProvider()));
+  publish_devices_ = std::make_unique<SdkPublishDevices>(
+      stream_manager_.get(), [this] { return state() == SDK_STATE_DESTROYED; });
   publish_ops_ = std::make_unique<StreamOperationQueue<SdkPublishConfig>>(looper_handle());
   subscribe_ops_ = std::make_unique<StreamOperationQueue<SdkSubscribeConfig>>(looper_handle());
 }
@@ -73,6 +74,7 @@ void KivSDKInterfaceImpl::CreateStreamMembers() {
 void KivSDKInterfaceImpl::ReleaseStreamMembers() {
   publish_ops_.reset();
   subscribe_ops_.reset();
+  publish_devices_.reset();
   stream_manager_.reset();
 }
 
@@ -119,7 +121,7 @@ SdkPublishConfig KivSDKInterfaceImpl::PreparePublishRequest(const SdkPublishConf
 void KivSDKInterfaceImpl::PrepareDevices(const SdkPublishConfig& request) {
   // The preparation may switch tracks off in its copy; the request stays as asked.
   SdkPublishConfig device_copy = request;
-  CheckDeviceOpened(&device_copy);
+  publish_devices_->CheckDeviceOpened(&device_copy);
 }
 
 int KivSDKInterfaceImpl::Publish(const SdkPublishConfig& config) {
@@ -457,8 +459,7 @@ void KivSDKInterfaceImpl::RecordLiveInvokeContext(const std::string& invoke_id) 
   auto context = std::make_shared<InvokeContext>();
   context->created_ms = rtc::TimeMillis();
   context->text = kLiveInvokeType;
-  rtc::MutexLock lock(&api_mutex_);
-  invoke_contexts_[invoke_id] = context;
+  invoke_contexts_.Add(invoke_id, context);
 }
 
 int KivSDKInterfaceImpl::StartLiveStreaming(const JoinRequestInfo& request) {
@@ -492,7 +493,7 @@ int KivSDKInterfaceImpl::StopLiveStreaming() {
   return result;
 }
 
-// ---- Publish device preparation ------------------------------------------
+// ---- Single-stream rule and publish mode -----------------------------------
 
 int KivSDKInterfaceImpl::OptimizationForSigleStream(const SdkPublishConfig& request,
                                                     SdkPublishConfig* out) {
@@ -519,141 +520,6 @@ void KivSDKInterfaceImpl::UpdatePublishMode() {
   }
   SDK_LOG(LS_INFO) << "UpdatePublishMode: current audio only mode is: " << audio_only;
   if (network_quality_) network_quality_->set_audio_only_mode(audio_only);
-}
-
-VideoCaptureConfig KivSDKInterfaceImpl::GetPublishCaptureConfig(const SdkPublishConfig& config) {
-  rtc::MutexLock lock(&api_mutex_);
-  return ::GetPublishCaptureConfig(config, camera_config_.high_definition_preview);
-}
-
-bool KivSDKInterfaceImpl::CheckOpenCamera(const VideoCaptureConfig& capture) {
-  if (DeviceManager::GetInstance()->GetSourceManager()->GetCaptureProxy()) return true;
-  VideoCaptureConfig camera;
-  {
-    rtc::MutexLock lock(&api_mutex_);
-    camera_config_.width = capture.width;
-    camera_config_.height = capture.height;
-    camera_config_.fps = capture.fps;
-    camera = camera_config_;
-  }
-  SDK_LOG(LS_INFO) << "CheckOpenCamera need open camera source:= " << camera.camera_position
-                   << " width= " << camera.width << " height= " << camera.height
-                   << " fps= " << camera.fps;
-  return OpenCamera(camera) == 0;
-}
-
-int KivSDKInterfaceImpl::CheckDeviceOpened(SdkPublishConfig* config) {
-  DeviceManager* devices = DeviceManager::GetInstance();
-  std::shared_ptr<SdkPublishStream> stream =
-      stream_manager_ ? stream_manager_->GetPublishStream() : nullptr;
-  struct CameraTrack {
-    bool* flag;
-    const char* sink_name;
-  };
-  const CameraTrack camera_tracks[] = {{&config->camera_large, kCameraLargeSinkName},
-                                       {&config->camera_small, kCameraSmallSinkName},
-                                       {&config->camera_super, kCameraSuperSinkName}};
-  const char kCameraSourceName[] = "Sdk_MediaStream_VideoSource_Type_CameraLarge";
-
-  if (config->camera_large || config->camera_small || config->camera_super) {
-    if (!CheckOpenCamera(GetPublishCaptureConfig(*config))) {
-      for (const CameraTrack& track : camera_tracks) *track.flag = false;
-    } else {
-      if (!stream) {
-        PUBLISH_LOG(LS_ERROR) << "CheckDeviceOpened---GetPublishStream Fail";
-        return SDK_RESULT_NO_PUBLISH_STREAM;
-      }
-      std::shared_ptr<SDKVideoSourceBase> source;
-      if (stream->FindVideSource(kCameraSourceName, &source) != 0) {
-        source = devices->GetSourceManager()->GetCaptureProxy();
-        if (!source) {
-          std::shared_ptr<VideoDataInputProxy> input =
-              devices->GetSourceManager()->GetDataInputProxy(
-                  KivSDKVideoSourceManager::kExternalCamera);
-          if (input) source = input->GetVideoSource();
-        }
-        if (source) stream->AddVideoSource(kSdkVideoSourceCameraLarge, kCameraSourceName, source);
-      }
-      if (stream->FindVideSource(kCameraSourceName, &source) == 0) {
-        const VideoSize size =
-            GetVideoSizeByProfile(config->video_profiles[SdkPublishConfig::kLargeProfile]);
-        source->RequestResolution(SourceSize{size.width, size.height});
-      } else {
-        PUBLISH_LOG(LS_ERROR) << "No source find setSourceWants failed";
-      }
-      for (const CameraTrack& track : camera_tracks) {
-        if (*track.flag) {
-          PublishSinkRequest request;
-          request.kind = PublishSinkRequest::kPublishSink;
-          request.sink_name = track.sink_name;
-          std::shared_ptr<SDKVideoSinkBase> sink =
-              devices->GetSinkManager()->GetOrCreatePublishProxy(request);
-          if (sink) stream->AddVideoSink(kSdkVideoSourceCameraLarge, track.sink_name, sink);
-        } else {
-          stream->RemoveVideoSink(kSdkVideoSourceCameraLarge, track.sink_name);
-        }
-      }
-    }
-  } else {
-    if (stream) {
-      for (const CameraTrack& track : camera_tracks) {
-        stream->RemoveVideoSink(kSdkVideoSourceCameraLarge, track.sink_name);
-      }
-    }
-    CloseCamera();
-  }
-
-  if (config->screen_share) {
-    ScreenShareSettings settings = config->screen_settings;
-    const int32_t screen_profile = config->video_profiles[SdkPublishConfig::kScreenProfile];
-    if (IsKnownVideoProfile(screen_profile)) {
-      settings.fps = GetScreenFrameRateByProfile(screen_profile);
-    }
-    if (OpenScreen(settings) != 0) {
-      config->screen_share = false;
-    } else if (stream) {
-      PublishSinkRequest request;
-      request.kind = PublishSinkRequest::kPublishSink;
-      request.sink_name = kScreenSinkName;
-      request.screen = true;
-      std::shared_ptr<SDKVideoSinkBase> sink =
-          devices->GetSinkManager()->GetOrCreatePublishProxy(request);
-      if (sink) stream->AddVideoSink(kSdkVideoSourceScreenShare, kScreenSinkName, sink);
-      std::shared_ptr<SDKVideoSourceBase> source;
-      if (stream->FindVideSource(kScreenShareSourceName, &source) == 0) {
-        const VideoSize size = GetScreenResolutionByProfile(screen_profile);
-        source->RequestResolution(SourceSize{size.width, size.height});
-      } else {
-        PUBLISH_LOG(LS_ERROR) << "No source find setSourceWants failed";
-      }
-    }
-  } else {
-    if (stream) stream->RemoveVideoSink(kSdkVideoSourceScreenShare, kScreenSinkName);
-    CloseScreen();
-  }
-  return 0;
-}
-
-// ---- Camera and screen capture -------------------------------------------
-// This platform has no camera or screen capture yet: opening fails with the
-// capture's own error code, closing has nothing to close.
-
-int KivSDKInterfaceImpl::OpenCamera(const VideoCaptureConfig&) {
-  SDK_LOG(LS_ERROR) << "Creat capture error: camera capture not available yet";
-  return SDK_RESULT_CAPTURE_FAILED;
-}
-
-int KivSDKInterfaceImpl::CloseCamera() {
-  return state() == SDK_STATE_DESTROYED ? SDK_RESULT_WRONG_STATE_ERROR : 0;
-}
-
-int KivSDKInterfaceImpl::OpenScreen(const ScreenShareSettings&) {
-  SDK_LOG(LS_ERROR) << "OpenScreen: screen capture not available yet";
-  return -1;
-}
-
-int KivSDKInterfaceImpl::CloseScreen() {
-  return state() == SDK_STATE_DESTROYED ? SDK_RESULT_WRONG_STATE_ERROR : 0;
 }
 
 // ---- Provider and monitoring ---------------------------------------------

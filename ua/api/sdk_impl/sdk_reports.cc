@@ -44,13 +44,11 @@ void KivSDKInterfaceImpl::CollectErrorInfo(const std::string& app_id,
                    << " userId: " << user_id << " channelId: " << channel_id
                    << " errorInfo: " << error;
   std::string app = app_id, session = session_id, user = user_id, channel = channel_id;
-  {
-    rtc::MutexLock hold(&auth_info_mutex_);
-    if (session.empty()) session = auth_info_.session;
-    if (user.empty()) user = auth_info_.user_id;
-    if (app.empty()) app = auth_info_.appid;
-    if (channel.empty()) channel = auth_info_.channel;
-  }
+  const AuthInfo auth = credentials_->auth();
+  if (session.empty()) session = auth.session;
+  if (user.empty()) user = auth.user_id;
+  if (app.empty()) app = auth.appid;
+  if (channel.empty()) channel = auth.channel;
   if (error.size() > kMaxErrorInfoLength) {
     SDK_LOG(LS_ERROR) << "error info length is more than " << kMaxErrorInfoLength;
     return;
