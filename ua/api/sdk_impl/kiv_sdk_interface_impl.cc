@@ -11,7 +11,6 @@
 #include "ua/api/avconf/fetch_conf.h"
 #include "ua/api/ntp_impl/server_ntp_time_impl.h"
 #include "ua/api/sdk_impl/default_storage.h"
-#include "ua/api/sdk_impl/modules/Invoke_callid_context.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
 #include "ua/api/sdk_impl/network_warning_forwarder.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
@@ -21,6 +20,7 @@
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
+#include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "ua/base/http_utils.h"
 #include "webrtc/call/h5_compatible_flags.h"
@@ -190,7 +190,6 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
       looper_handle(), media_provider_.get(), [this] { return state() == SDK_STATE_DESTROYED; });
   provider_message_listener_ = std::make_shared<ProviderMessageListenerImpl>(this);
   if (media_provider_) media_provider_->RegisterMessageListener(provider_message_listener_);
-  invoke_callid_context_ = std::make_shared<InvokeCallIDContext>();
   CreateStreamMembers();
   CreateAudioTaps();
   const SdkStatistics statistics = MakeSdkStatistics();
@@ -210,6 +209,18 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   connection_monitor_ = std::make_unique<SdkConnectionMonitor>(
       looper_handle(), event_proxy(), stream_manager_.get(), stats_report_.get(),
       [this] { return SignallingLostNow(); });
+  SdkStreamOperations::Collaborators collaborators;
+  collaborators.looper = looper_handle();
+  collaborators.events = event_proxy();
+  collaborators.provider = media_provider_.get();
+  collaborators.streams = stream_manager_.get();
+  collaborators.devices = publish_devices_.get();
+  collaborators.monitor = connection_monitor_.get();
+  collaborators.report = stats_report_.get();
+  collaborators.network_quality = network_quality_.get();
+  SdkStreamOperations::Owner* owner = this;
+  stream_operations_ =
+      std::make_unique<SdkStreamOperations>(owner, collaborators, audio_conf_flag_b_);
   SDK_LOG(LS_INFO) << "created in " << (rtc::TimeMillis() - start_ms) << " ms";
 }
 
@@ -371,8 +382,32 @@ KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   connection_monitor_.reset();
   ReleaseStreamMembers();
   provider_message_listener_.reset();
-  invoke_callid_context_.reset();
   rtc::CleanupSSL();
+}
+
+void KivSDKInterfaceImpl::CreateStreamMembers() {
+  stream_manager_ = std::make_shared<SdkStreamManager>();
+  stream_manager_->AddPublishStream(std::make_shared<SdkPublishStream>(StreamProvider()));
+  publish_devices_ = std::make_unique<SdkPublishDevices>(
+      stream_manager_.get(), [this] { return state() == SDK_STATE_DESTROYED; });
+}
+
+void KivSDKInterfaceImpl::ReleaseStreamMembers() {
+  stream_operations_.reset();
+  publish_devices_.reset();
+  stream_manager_.reset();
+}
+
+std::string KivSDKInterfaceImpl::PublishStreamLocalCallId() {
+  return stream_manager_ ? stream_manager_->GetPublishStream()->GetLocalCallID() : std::string();
+}
+
+MediaProviderImpl* KivSDKInterfaceImpl::StreamProvider() const {
+  return media_provider_ ? media_provider_->StreamProvider() : nullptr;
+}
+
+bool KivSDKInterfaceImpl::single_stream_enabled() const {
+  return quality_switches().enable_1v1_singlestream;
 }
 
 bool KivSDKInterfaceImpl::IsCurrentLooper() const { return looper && looper->IsCurrent(); }

@@ -29,7 +29,9 @@
 #include "ua/api/sdk_impl/sdk_invoke_contexts.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/api/sdk_impl/sdk_publish_devices.h"
+#include "ua/api/sdk_impl/sdk_state.h"
 #include "ua/api/sdk_impl/sdk_statistics_cycle.h"
+#include "ua/api/sdk_impl/sdk_stream_operations.h"
 #include "ua/api/sdk_impl/sdk_storage.h"
 // Audio settings, render observers, reports, messages, lastmile, bitrate.
 #include "ua/api/sdk_impl/media_device_test.h"
@@ -66,24 +68,14 @@ struct AudioDataConfig;
 struct SdkWatermarkConfig;
 class SdkMediaStream;
 
-// The participation state `mState`.
-enum SdkState : uint32_t {
-  SDK_STATE_IDLE = 0,
-  SDK_STATE_ALLOCATING = 1,
-  SDK_STATE_JOINING = 2,
-  SDK_STATE_JOINED = 3,
-  SDK_STATE_LEAVING = 4,
-  SDK_STATE_CONNECTION_LOST = 5,
-  SDK_STATE_DESTROYED = 6,
-};
-
 // The SDK core: one per process. It holds one participation (allocation,
 // join, leave, credentials, remote configuration, channel profile and role)
 // and delivers every result and event to its listener on "KivRTCSDKLooper".
 // It is destroyed on that looper, in every state.
 class KivSDKInterfaceImpl : public KivSDKInterface,
                             public VideoDeviceEventSink,
-                            public KivRTCSdkContainer {
+                            public KivRTCSdkContainer,
+                            private SdkStreamOperations::Owner {
  public:
   // A join, live pull or role change in flight.
   using InvokeContext = SdkInvokeContexts::Context;
@@ -169,7 +161,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
                            const std::string& transaction_id);
   // ---- Stream results, participants, remote media, first-frame events and publish mode ----
   // The key of every publish-side operation.
-  static constexpr char kDefaultPublishCallId[] = "DEFAULT_PUBLISH_CALLID";
+  static constexpr const char* kDefaultPublishCallId = SdkStreamOperations::kDefaultPublishCallId;
   // Participant notifications (provider's SignalingThread): join, publish and
   // unpublish post a task that keeps the shared list; status runs at once.
   void OnParticipantJoinNotify(std::shared_ptr<const std::vector<FeedInfo>> feeds,
@@ -212,10 +204,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // The audio track, or the video track of `video_track_type`.
   int EnableRemoteMedia(const char* operation, const std::string& remote_call_id, bool audio,
                         int video_track_type, bool enable);
-  // The request of the operation running under `key` when it was accepted
-  // as `invoke_id`; the default request for a stale or unknown invoke id.
-  SdkPublishConfig RunningPublishRequest(const std::string& invoke_id);
-  SdkSubscribeConfig RunningSubscribeRequest(const std::string& key, const std::string& invoke_id);
   // Users whose downlink last read disconnected (written by connection monitoring).
   rtc::Mutex stream_states_mutex_;
   std::map<std::string, NetworkQualityInfo> stream_states_ RTC_GUARDED_BY(stream_states_mutex_);
@@ -223,15 +211,15 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
  public:
   // ---- end of stream results, participants, remote media, first-frame events and publish mode ----
   // Stream state readers, safe from any thread.
-  bool publish_started() const { return publish_started_.load(); }
-  bool subscribe_started() const { return subscribe_started_.load(); }
-  bool published() const { return published_.load(); }
+  bool publish_started() const { return stream_operations_->publish_started(); }
+  bool subscribe_started() const { return stream_operations_->subscribe_started(); }
+  bool published() const { return stream_operations_->published(); }
   bool live_streaming() const { return live_streaming_.load(); }
   // Arms the provisional connection-loss check once (connection monitoring).
   void CheckConnectionLost();
 
   // The participation state; readable from any thread.
-  SdkState state() const { return static_cast<SdkState>(mState.load()); }
+  SdkState state() const override { return static_cast<SdkState>(mState.load()); }
   uint32_t signal_mode() const { return mThisJoinSignalMode.load(); }
   SDKEventListener* event_proxy() const;
   const LooperHandle* looper_handle() const { return handle.get(); }
@@ -367,9 +355,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // operations' own file builds and releases them.
   void CreateStreamMembers();
   void ReleaseStreamMembers();
-  // Leave: resets the publish stream (unless `keep_publish`) and removes
-  // every subscribe stream.
-  void ResetStreamsOnLeave(bool keep_publish);
   // The local call id of the publish stream, empty while none is assigned.
   std::string PublishStreamLocalCallId();
 
@@ -411,51 +396,13 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // is SetClientRole's result (an idle SDK core takes the role at once).
   bool RoleChangeGoesToServer(int role, int* answer) RTC_EXCLUSIVE_LOCKS_REQUIRED(api_mutex_);
 
-  // Stream operations (their own file): the workers, the checks, the
-  // resumption of parked operations and the publish device preparation.
-  enum class SubscribeSide { kSubscribe, kResubscribe, kUnsubscribe };
-  using PublishReport = void (SDKEventListener::*)(int, const char*);
-  // Stores the request, updates the publish mode and applies the single-stream rule.
-  SdkPublishConfig PreparePublishRequest(const SdkPublishConfig& config);
-  void PrepareDevices(const SdkPublishConfig& request);
-  int PublishInternal(const SdkPublishConfig& request);
-  int RepublishInternal(const SdkPublishConfig& request);
-  int UnpublishInternal();
-  int SubscribeInternal(const std::string& call_id, const SdkSubscribeConfig& request);
-  int ResubscribeInternal(const std::string& call_id, const SdkSubscribeConfig& request);
-  int UnsubscribeInternal(const std::string& call_id);
-  int CanPublishCheck(const SdkPublishConfig& request, bool republish);
-  int CanSubscribeCheck(const std::string& call_id, bool resubscribe);
-  void AwaitPublishResult(const std::string& invoke_id, PublishReport report);
-  void FailPublishSide(int result, PublishReport report);
-  void AwaitSubscribeResult(const std::string& call_id, const std::string& invoke_id,
-                            SubscribeSide side, const SdkSubscribeConfig& request);
-  void ReportSubscribeSide(SubscribeSide side, int result, const std::string& call_id,
-                           const SdkSubscribeConfig& request);
-  // Ends the running operation of the key (of that invoke id, when given) and
-  // starts the next parked one 100 ms later.
-  void RunWaitingPublishOperation(const std::string& call_id,
-                                  const std::string& invoke_id = std::string());
-  void RunWaitingSubscribeOperation(const std::string& call_id,
-                                    const std::string& invoke_id = std::string());
-  void ClearStreamOperations();
-  void SetWaitingResult(bool waiting);
-  bool IsWaitingResult();
-  uint32_t GetPublishMode();
-  void PublishResultTask(const std::string& invoke_id, int result, const std::string& call_id,
-                         const std::string& transaction_id, bool republish);
-  void UnpublishResultTask(const std::string& invoke_id, int result, const std::string& call_id,
-                           const std::string& transaction_id);
-  void SubscribeResultTask(const std::string& invoke_id, int result, const std::string& call_id,
-                           const std::string& transaction_id, SubscribeSide side);
-  void CollectSubscribeSideResult(SubscribeSide side, const std::string& remote,
-                                  const std::string& call_id, int result,
-                                  const std::string& transaction_id, const std::string& invoke_id);
-  void RemoveReconectionNetworkMonitor(const std::string& call_id);
+  // SdkStreamOperations::Owner.
+  int32_t channel_profile() const override { return channel_profile_.load(); }
+  int32_t client_role() const override { return client_role_.load(); }
+  bool single_stream_enabled() const override;
+  // Live pull records and the provider's stream side.
   void RecordLiveInvokeContext(const std::string& invoke_id);
   MediaProviderImpl* StreamProvider() const;
-  int OptimizationForSigleStream(const SdkPublishConfig& request, SdkPublishConfig* out);
-  void UpdatePublishMode();
 
   bool IsCurrentLooper() const;
   std::string GetExtraValue(const std::string& key) const;
@@ -466,7 +413,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::shared_ptr<ProviderMessageListenerImpl> provider_message_listener_;
   std::unique_ptr<SdkMediaProvider> media_provider_;
   std::shared_ptr<ProviderEventListenerImpl> provider_event_listener_;
-  std::shared_ptr<InvokeCallIDContext> invoke_callid_context_;
   std::shared_ptr<SdkStreamManager> stream_manager_;
   std::unique_ptr<ConfFetcher> conf_fetcher_;
   // Set once a remote configuration has been applied (or was stored).
@@ -481,32 +427,17 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // they are read or written: never across a call into the provider, a
   // listener or another component, so any thread may take it at any time.
   rtc::Mutex api_mutex_;
-  // A publish-side result is awaited.
-  std::atomic<bool> mIsPublishing{false};
-  // One stream operation per key at a time, the later ones parked. Made at
-  // construction and released by the destructor; thread-safe themselves.
-  std::unique_ptr<StreamOperationQueue<SdkPublishConfig>> publish_ops_;
-  std::unique_ptr<StreamOperationQueue<SdkSubscribeConfig>> subscribe_ops_;
-  // The requests of the last successful (re)subscribe per remote call id and
-  // (re)publish per call id, and the last publish request asked for.
-  std::map<std::string, SdkSubscribeConfig> subscribe_configs_ RTC_GUARDED_BY(api_mutex_);
-  std::map<std::string, SdkPublishConfig> pub_configs_ RTC_GUARDED_BY(api_mutex_);
-  SdkPublishConfig publish_config_ RTC_GUARDED_BY(api_mutex_);
   // Made with the stream manager, released before it.
   std::unique_ptr<SdkPublishDevices> publish_devices_;
-  // Written by the publish result entry and Unpublish, read by any caller.
-  std::atomic<bool> media_extension_allowed_{false};
-  // Read by the audio device operations and the service engine from other threads.
-  std::atomic<bool> publish_started_{false};
-  std::atomic<bool> subscribe_started_{false};
-  std::atomic<bool> published_{false};
+  // Read by the service engine from other threads.
   std::atomic<bool> live_streaming_{false};
+  // Made once the monitor exists; released before the stream manager.
+  std::unique_ptr<SdkStreamOperations> stream_operations_;
 
   SdkStorage* mStorage = nullptr;
   std::unique_ptr<SdkStorage> owned_storage_;
   // Read and written across threads (looper, caller, fetch and credential threads).
   std::atomic<uint32_t> mState{SDK_STATE_IDLE};
-  std::atomic<uint32_t> mStreamMode{0};
   // The switch records are rewritten by a background fetch: under switches_mutex_.
   mutable rtc::Mutex switches_mutex_;
   EngineSwitchConfig engine_switches_ RTC_GUARDED_BY(switches_mutex_);

@@ -75,6 +75,76 @@ int KivSDKInterfaceImpl::SetPitchValue(double pitch) {
   return audio_settings_->SetPitchValue(pitch);
 }
 
+// ---- Stream operations ----
+
+int KivSDKInterfaceImpl::Publish(const SdkPublishConfig& config) {
+  return stream_operations_->Publish(config);
+}
+
+int KivSDKInterfaceImpl::Republish(const SdkPublishConfig& config) {
+  return stream_operations_->Republish(config);
+}
+
+int KivSDKInterfaceImpl::Unpublish() { return stream_operations_->Unpublish(); }
+
+int KivSDKInterfaceImpl::Subscribe(const std::string& remote_call_id,
+                                   const SdkSubscribeConfig& config) {
+  return stream_operations_->Subscribe(remote_call_id, config);
+}
+
+int KivSDKInterfaceImpl::Resubscribe(const std::string& remote_call_id,
+                                     const SdkSubscribeConfig& config) {
+  return stream_operations_->Resubscribe(remote_call_id, config);
+}
+
+int KivSDKInterfaceImpl::Unsubscribe(const std::string& remote_call_id) {
+  return stream_operations_->Unsubscribe(remote_call_id);
+}
+
+void KivSDKInterfaceImpl::OnPublishResult(const std::string& invoke_id, int result,
+                                          const std::string& call_id,
+                                          const std::string& transaction_id) {
+  stream_operations_->OnPublishResult(invoke_id, result, call_id, transaction_id);
+}
+
+void KivSDKInterfaceImpl::OnRepublishResult(const std::string& invoke_id, int result,
+                                            const std::string& call_id,
+                                            const std::string& transaction_id) {
+  stream_operations_->OnRepublishResult(invoke_id, result, call_id, transaction_id);
+}
+
+void KivSDKInterfaceImpl::OnUnpublishResult(const std::string& invoke_id, int result,
+                                            const std::string& call_id,
+                                            const std::string& transaction_id) {
+  stream_operations_->OnUnpublishResult(invoke_id, result, call_id, transaction_id);
+}
+
+void KivSDKInterfaceImpl::OnSubscribeResult(const std::string& invoke_id, int result,
+                                            const std::string& call_id,
+                                            const std::string& transaction_id) {
+  stream_operations_->OnSubscribeResult(invoke_id, result, call_id, transaction_id);
+}
+
+void KivSDKInterfaceImpl::OnResubscribeResult(const std::string& invoke_id, int result,
+                                              const std::string& call_id,
+                                              const std::string& transaction_id) {
+  stream_operations_->OnResubscribeResult(invoke_id, result, call_id, transaction_id);
+}
+
+void KivSDKInterfaceImpl::OnUnsubscribeResult(const std::string& invoke_id, int result,
+                                              const std::string& call_id,
+                                              const std::string& transaction_id) {
+  stream_operations_->OnUnsubscribeResult(invoke_id, result, call_id, transaction_id);
+}
+
+int KivSDKInterfaceImpl::UpdatePublishMode(uint64_t participant_count) {
+  return stream_operations_->UpdatePublishMode(participant_count);
+}
+
+void KivSDKInterfaceImpl::DropWaitingSubscribeOperations(const std::string& remote_call_id) {
+  stream_operations_->DropWaitingSubscribeOperations(remote_call_id);
+}
+
 // ---- Statistics cycle ----
 
 void KivSDKInterfaceImpl::OnCollectStats(const std::string& call_id,

@@ -139,8 +139,8 @@ void KivSDKInterfaceImpl::LeaveChannelTask() {
   connection_monitor_->CancelConnectionLostCheck();
   connection_monitor_->ResetConnectionMonitors();
   ResetChannelState();
-  mIsPublishing = false;
-  ResetStreamsOnLeave(false);
+  stream_operations_->ForgetAwaitedResult();
+  stream_operations_->ResetStreamsOnLeave(false);
   if (code != 0) proxy->OnLeaveChannelResult(code);
 }
 
@@ -152,12 +152,12 @@ void KivSDKInterfaceImpl::LeaveChannelTimeoutTask(int64_t timeout_ms) {
     return;
   }
   mState = SDK_STATE_LEAVING;
-  mIsPublishing = false;
+  stream_operations_->ForgetAwaitedResult();
   connection_monitor_->CancelConnectionLostCheck();
   connection_monitor_->ResetConnectionMonitors();
   ResetChannelState();
   if (media_provider_) media_provider_->LeaveChannel(rtc::CreateRandomString(16), timeout_ms);
-  ResetStreamsOnLeave(true);
+  stream_operations_->ResetStreamsOnLeave(true);
 }
 
 void KivSDKInterfaceImpl::ResetChannelState() {
@@ -168,7 +168,7 @@ void KivSDKInterfaceImpl::ResetChannelState() {
     conf_fetcher_->Stop();
     avfuture_.wait();
   }
-  ClearStreamOperations();
+  stream_operations_->ClearStreamOperations();
   if (sdk_status_) sdk_status_->Reset();
   if (network_quality_) network_quality_->Reset();
 }

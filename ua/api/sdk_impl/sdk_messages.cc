@@ -50,7 +50,7 @@ std::vector<UserStatusInfo> KivSDKInterfaceImpl::GetStatusInfo() {
 
 int KivSDKInterfaceImpl::SendMediaExtensionMsg(const uint8_t* data, uint32_t length,
                                                int repeat_count) {
-  if (!media_extension_allowed_) {
+  if (!stream_operations_->media_extension_allowed()) {
     SDK_LOG(LS_ERROR) << "SendMediaExtensionMsg" << " did not published.";
     return -1;
   }
