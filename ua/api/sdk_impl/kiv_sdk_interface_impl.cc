@@ -194,6 +194,8 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   CreateAudioTaps();
   const SdkStatistics statistics = MakeSdkStatistics();
   stats_report_ = statistics.report;
+  reports_ = std::make_unique<SdkReports>(looper_handle(), event_proxy(), stats_report_.get(),
+                                          credentials_.get());
 
   std::ostringstream instance;
   instance << time(nullptr) << ":" << static_cast<const void*>(this) << ":"

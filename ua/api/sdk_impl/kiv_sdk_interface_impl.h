@@ -29,6 +29,7 @@
 #include "ua/api/sdk_impl/sdk_invoke_contexts.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/api/sdk_impl/sdk_publish_devices.h"
+#include "ua/api/sdk_impl/sdk_reports.h"
 #include "ua/api/sdk_impl/sdk_state.h"
 #include "ua/api/sdk_impl/sdk_statistics_cycle.h"
 #include "ua/api/sdk_impl/sdk_stream_operations.h"
@@ -298,7 +299,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
 
  public:
 
-  // ---- Error, log-file and video device reports (sdk_reports.cc) ----
+  // ---- Error, log-file and video device reports (their own component) ----
   void AddStatsEventKey8(const std::string& trace_id);
   void AddStatsEventKey9(const std::string& network_access_type);
   // Empty ids take the current participation's; texts over 800 bytes are dropped.
@@ -421,6 +422,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // The participation's servers, its credentials and its operations in flight.
   std::unique_ptr<SdkAllocation> allocation_;
   std::unique_ptr<SdkCredentials> credentials_;
+  std::unique_ptr<SdkReports> reports_;
   SdkInvokeContexts invoke_contexts_;
 
   // The lock of the participation's records below. It is held only while

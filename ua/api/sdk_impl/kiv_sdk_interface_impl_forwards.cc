@@ -145,6 +145,34 @@ void KivSDKInterfaceImpl::DropWaitingSubscribeOperations(const std::string& remo
   stream_operations_->DropWaitingSubscribeOperations(remote_call_id);
 }
 
+// ---- Reports ----
+
+void KivSDKInterfaceImpl::AddStatsEventKey8(const std::string& trace_id) {
+  reports_->AddStatsEventKey8(trace_id);
+}
+
+void KivSDKInterfaceImpl::AddStatsEventKey9(const std::string& network_access_type) {
+  reports_->AddStatsEventKey9(network_access_type);
+}
+
+void KivSDKInterfaceImpl::CollectErrorInfo(const std::string& app_id,
+                                           const std::string& session_id,
+                                           const std::string& user_id,
+                                           const std::string& channel_id,
+                                           const std::string& error, int error_type,
+                                           int64_t time) {
+  reports_->CollectErrorInfo(app_id, session_id, user_id, channel_id, error, error_type, time);
+}
+
+void KivSDKInterfaceImpl::OnCollectVideoDeviceEvent(const VideoDeviceEvent& event) {
+  reports_->OnCollectVideoDeviceEvent(event);
+}
+
+void KivSDKInterfaceImpl::CollectLogFileError(const std::string& session_id, int error_type,
+                                              const std::string& message) {
+  reports_->CollectLogFileError(session_id, error_type, message);
+}
+
 // ---- Statistics cycle ----
 
 void KivSDKInterfaceImpl::OnCollectStats(const std::string& call_id,
