@@ -11,7 +11,6 @@
 #include "ua/api/avconf/fetch_conf.h"
 #include "ua/api/ntp_impl/server_ntp_time_impl.h"
 #include "ua/api/sdk_impl/default_storage.h"
-#include "ua/api/sdk_impl/modules/Invoke_callid_context.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
 #include "ua/api/sdk_impl/network_warning_forwarder.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
@@ -21,8 +20,8 @@
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
+#include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
-#include "ua/base/http_dns.h"
 #include "ua/base/http_utils.h"
 #include "webrtc/call/h5_compatible_flags.h"
 #include "webrtc/media/base/kiv_global_config.h"
@@ -46,8 +45,6 @@ std::function<void()> destroy_wait_hook_for_testing RTC_GUARDED_BY(sdk_mutex);
 
 rtc::Mutex settings_mutex;
 std::string log_root_path RTC_GUARDED_BY(settings_mutex);
-std::string default_agent_host RTC_GUARDED_BY(settings_mutex);
-SdkHostResolver test_resolver RTC_GUARDED_BY(settings_mutex);
 SdkMediaProviderFactory provider_factory RTC_GUARDED_BY(settings_mutex) = nullptr;
 
 }  // namespace
@@ -68,8 +65,7 @@ void KivSDKInterfaceImpl::SetLogRootPath(const std::string& path) {
 }
 
 void KivSDKInterfaceImpl::SetHostResolverForTesting(SdkHostResolver resolver) {
-  rtc::MutexLock hold(&settings_mutex);
-  test_resolver = std::move(resolver);
+  SdkAllocation::SetHostResolverForTesting(std::move(resolver));
 }
 
 void KivSDKInterfaceImpl::SetDestroyWaitHookForTesting(std::function<void()> hook) {
@@ -86,8 +82,7 @@ void KivSDKInterfaceImpl::FailHttpInitForTesting(bool fail) {
 }
 
 void KivSDKInterfaceImpl::SetDefaultAgentHost(const std::string& host) {
-  rtc::MutexLock hold(&settings_mutex);
-  default_agent_host = host;
+  SdkAllocation::SetDefaultAgentHost(host);
 }
 
 std::string KivSDKInterfaceImpl::GetSDKVersion() {
@@ -175,16 +170,6 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
       mStorage(storage),
       extras_(extras) {
   const int64_t start_ms = rtc::TimeMillis();
-  {
-    rtc::MutexLock hold(&settings_mutex);
-    resolver_ = test_resolver;
-  }
-  if (!resolver_) {
-    resolver_ = [](const std::string& url, std::vector<std::string>* addresses) {
-      HttpDns dns;
-      return dns.Resolve(url, addresses);
-    };
-  }
   SDK_LOG(LS_INFO) << "Init property database";
   StatusStore::Instance()->Clear();
   rtc::InitializeSSL(nullptr);
@@ -199,12 +184,18 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   LoadStoredConfiguration();
 
   CreateProvider();
+  allocation_ = std::make_unique<SdkAllocation>(event_proxy());
+  audio_settings_ = std::make_unique<SdkAudioSettings>(media_provider_.get(), this);
+  credentials_ = std::make_unique<SdkCredentials>(
+      looper_handle(), media_provider_.get(), [this] { return state() == SDK_STATE_DESTROYED; });
   provider_message_listener_ = std::make_shared<ProviderMessageListenerImpl>(this);
   if (media_provider_) media_provider_->RegisterMessageListener(provider_message_listener_);
-  invoke_callid_context_ = std::make_shared<InvokeCallIDContext>();
   CreateStreamMembers();
   CreateAudioTaps();
-  CreateStatisticsMembers();
+  const SdkStatistics statistics = MakeSdkStatistics();
+  stats_report_ = statistics.report;
+  reports_ = std::make_unique<SdkReports>(looper_handle(), event_proxy(), stats_report_.get(),
+                                          credentials_.get());
 
   std::ostringstream instance;
   instance << time(nullptr) << ":" << static_cast<const void*>(this) << ":"
@@ -214,8 +205,25 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   sdk_status_ = std::make_shared<SdkStatus>();
   network_warnings_ = std::make_unique<NetworkWarningForwarder>(event_proxy());
   network_quality_ = std::make_shared<NetworkQuality>(network_warnings_.get());
+  statistics_ = std::make_unique<SdkStatisticsCycle>(
+      looper_handle(), event_proxy(), stream_manager_.get(), network_quality_.get(),
+      stats_report_.get(), statistics.cache, statistics.collector);
+  connection_monitor_ = std::make_unique<SdkConnectionMonitor>(
+      looper_handle(), event_proxy(), stream_manager_.get(), stats_report_.get(),
+      [this] { return SignallingLostNow(); });
+  SdkStreamOperations::Collaborators collaborators;
+  collaborators.looper = looper_handle();
+  collaborators.events = event_proxy();
+  collaborators.provider = media_provider_.get();
+  collaborators.streams = stream_manager_.get();
+  collaborators.devices = publish_devices_.get();
+  collaborators.monitor = connection_monitor_.get();
+  collaborators.report = stats_report_.get();
+  collaborators.network_quality = network_quality_.get();
+  SdkStreamOperations::Owner* owner = this;
+  stream_operations_ =
+      std::make_unique<SdkStreamOperations>(owner, collaborators, audio_conf_flag_b_);
   SDK_LOG(LS_INFO) << "created in " << (rtc::TimeMillis() - start_ms) << " ms";
-  created_time_ms_ = rtc::TimeMillis();
 }
 
 void KivSDKInterfaceImpl::LoadStoredConfiguration() {
@@ -369,13 +377,39 @@ KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   mState = SDK_STATE_DESTROYED;
   EnableStatsTransport(false);
   ReleaseAudioTaps();
-  if (join_future_.valid()) join_future_.wait();
+  credentials_->Stop();
   media_provider_.reset();
   Looper::Clear(looper_handle());
+  statistics_.reset();
+  connection_monitor_.reset();
   ReleaseStreamMembers();
   provider_message_listener_.reset();
-  invoke_callid_context_.reset();
   rtc::CleanupSSL();
+}
+
+void KivSDKInterfaceImpl::CreateStreamMembers() {
+  stream_manager_ = std::make_shared<SdkStreamManager>();
+  stream_manager_->AddPublishStream(std::make_shared<SdkPublishStream>(StreamProvider()));
+  publish_devices_ = std::make_unique<SdkPublishDevices>(
+      stream_manager_.get(), [this] { return state() == SDK_STATE_DESTROYED; });
+}
+
+void KivSDKInterfaceImpl::ReleaseStreamMembers() {
+  stream_operations_.reset();
+  publish_devices_.reset();
+  stream_manager_.reset();
+}
+
+std::string KivSDKInterfaceImpl::PublishStreamLocalCallId() {
+  return stream_manager_ ? stream_manager_->GetPublishStream()->GetLocalCallID() : std::string();
+}
+
+MediaProviderImpl* KivSDKInterfaceImpl::StreamProvider() const {
+  return media_provider_ ? media_provider_->StreamProvider() : nullptr;
+}
+
+bool KivSDKInterfaceImpl::single_stream_enabled() const {
+  return quality_switches().enable_1v1_singlestream;
 }
 
 bool KivSDKInterfaceImpl::IsCurrentLooper() const { return looper && looper->IsCurrent(); }
@@ -402,15 +436,4 @@ int KivSDKInterfaceImpl::parseGlobalConfig(GlobalConfigRecord* record) {
 
 void KivSDKInterfaceImpl::Post(const std::string& name, std::function<void()> body) {
   PostNamedTask(looper_handle(), name, std::move(body));
-}
-
-std::string KivSDKInterfaceImpl::DefaultAgentHost() {
-  rtc::MutexLock hold(&settings_mutex);
-  return default_agent_host;
-}
-
-bool KivSDKInterfaceImpl::AuthInfoComplete(const AuthInfo& auth) {
-  return !auth.channel.empty() && !auth.user_id.empty() && !auth.appid.empty() &&
-         !auth.nonce.empty() && !auth.token.empty() && !auth.session.empty() &&
-         !auth.gslb.empty() && auth.timestamp != 0;
 }

@@ -21,8 +21,18 @@
 #include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
 #include "ua/api/sdk_impl/modules/stream_operation_queue.h"
 #include "ua/api/sdk_impl/modules/video_profiles.h"
+#include "ua/api/sdk_impl/sdk_allocation.h"
+#include "ua/api/sdk_impl/sdk_audio_settings.h"
+#include "ua/api/sdk_impl/sdk_connection_monitor.h"
+#include "ua/api/sdk_impl/sdk_credentials.h"
 #include "ua/api/sdk_impl/sdk_event_records.h"
+#include "ua/api/sdk_impl/sdk_invoke_contexts.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
+#include "ua/api/sdk_impl/sdk_publish_devices.h"
+#include "ua/api/sdk_impl/sdk_reports.h"
+#include "ua/api/sdk_impl/sdk_state.h"
+#include "ua/api/sdk_impl/sdk_statistics_cycle.h"
+#include "ua/api/sdk_impl/sdk_stream_operations.h"
 #include "ua/api/sdk_impl/sdk_storage.h"
 // Audio settings, render observers, reports, messages, lastmile, bitrate.
 #include "ua/api/sdk_impl/media_device_test.h"
@@ -38,8 +48,6 @@
 
 class AudioConfig;
 class AudioDataObserver;
-class LegacyStatsCollector;
-class StatsCache;
 class StatsReport;
 struct CollectedStatsReport;
 class ConfFetcher;
@@ -61,36 +69,17 @@ struct AudioDataConfig;
 struct SdkWatermarkConfig;
 class SdkMediaStream;
 
-// The participation state `mState`.
-enum SdkState : uint32_t {
-  SDK_STATE_IDLE = 0,
-  SDK_STATE_ALLOCATING = 1,
-  SDK_STATE_JOINING = 2,
-  SDK_STATE_JOINED = 3,
-  SDK_STATE_LEAVING = 4,
-  SDK_STATE_CONNECTION_LOST = 5,
-  SDK_STATE_DESTROYED = 6,
-};
-
-// Resolves one server URL by HTTP DNS; true with at least one address.
-using SdkHostResolver =
-    std::function<bool(const std::string& url, std::vector<std::string>* addresses)>;
-
 // The SDK core: one per process. It holds one participation (allocation,
 // join, leave, credentials, remote configuration, channel profile and role)
 // and delivers every result and event to its listener on "KivRTCSDKLooper".
 // It is destroyed on that looper, in every state.
 class KivSDKInterfaceImpl : public KivSDKInterface,
                             public VideoDeviceEventSink,
-                            public KivRTCSdkContainer {
+                            public KivRTCSdkContainer,
+                            private SdkStreamOperations::Owner {
  public:
-  // A join or live pull in flight: creation time (0 from JoinRoom) and text
-  // (the display name, or "cdn_live"); a role request keeps its role.
-  struct InvokeContext {
-    int64_t created_ms = 0;
-    std::string text;
-    int32_t role = 0;
-  };
+  // A join, live pull or role change in flight.
+  using InvokeContext = SdkInvokeContexts::Context;
 
   // Options of Create: {h5 compatible flag, async FEC decode flag}.
   struct CreateOptions {
@@ -173,7 +162,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
                            const std::string& transaction_id);
   // ---- Stream results, participants, remote media, first-frame events and publish mode ----
   // The key of every publish-side operation.
-  static constexpr char kDefaultPublishCallId[] = "DEFAULT_PUBLISH_CALLID";
+  static constexpr const char* kDefaultPublishCallId = SdkStreamOperations::kDefaultPublishCallId;
   // Participant notifications (provider's SignalingThread): join, publish and
   // unpublish post a task that keeps the shared list; status runs at once.
   void OnParticipantJoinNotify(std::shared_ptr<const std::vector<FeedInfo>> feeds,
@@ -216,10 +205,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // The audio track, or the video track of `video_track_type`.
   int EnableRemoteMedia(const char* operation, const std::string& remote_call_id, bool audio,
                         int video_track_type, bool enable);
-  // The request of the operation running under `key` when it was accepted
-  // as `invoke_id`; the default request for a stale or unknown invoke id.
-  SdkPublishConfig RunningPublishRequest(const std::string& invoke_id);
-  SdkSubscribeConfig RunningSubscribeRequest(const std::string& key, const std::string& invoke_id);
   // Users whose downlink last read disconnected (written by connection monitoring).
   rtc::Mutex stream_states_mutex_;
   std::map<std::string, NetworkQualityInfo> stream_states_ RTC_GUARDED_BY(stream_states_mutex_);
@@ -227,15 +212,15 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
  public:
   // ---- end of stream results, participants, remote media, first-frame events and publish mode ----
   // Stream state readers, safe from any thread.
-  bool publish_started() const { return publish_started_.load(); }
-  bool subscribe_started() const { return subscribe_started_.load(); }
-  bool published() const { return published_.load(); }
+  bool publish_started() const { return stream_operations_->publish_started(); }
+  bool subscribe_started() const { return stream_operations_->subscribe_started(); }
+  bool published() const { return stream_operations_->published(); }
   bool live_streaming() const { return live_streaming_.load(); }
   // Arms the provisional connection-loss check once (connection monitoring).
   void CheckConnectionLost();
 
   // The participation state; readable from any thread.
-  SdkState state() const { return static_cast<SdkState>(mState.load()); }
+  SdkState state() const override { return static_cast<SdkState>(mState.load()); }
   uint32_t signal_mode() const { return mThisJoinSignalMode.load(); }
   SDKEventListener* event_proxy() const;
   const LooperHandle* looper_handle() const { return handle.get(); }
@@ -263,7 +248,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // The registered media observers and inputs, for the media stack and tests.
   SdkMediaIo* media_io();
 
-  // ---- Audio settings and effects (sdk_audio_settings.cc) ----
+  // ---- Audio settings and effects (their own component) ----
   // 0.
   int EnableaAudioDTX(bool enable);
   // 0, or 1 while the noise suppressor is not ready (the flag stays).
@@ -314,7 +299,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
 
  public:
 
-  // ---- Error, log-file and video device reports (sdk_reports.cc) ----
+  // ---- Error, log-file and video device reports (their own component) ----
   void AddStatsEventKey8(const std::string& trace_id);
   void AddStatsEventKey9(const std::string& network_access_type);
   // Empty ids take the current participation's; texts over 800 bytes are dropped.
@@ -371,9 +356,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // operations' own file builds and releases them.
   void CreateStreamMembers();
   void ReleaseStreamMembers();
-  // Leave: resets the publish stream (unless `keep_publish`) and removes
-  // every subscribe stream.
-  void ResetStreamsOnLeave(bool keep_publish);
   // The local call id of the publish stream, empty while none is assigned.
   std::string PublishStreamLocalCallId();
 
@@ -383,9 +365,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   void ResetChannelState();
   // Moves to SDK_STATE_JOINING; false (logged) in a state that refuses a join.
   bool EnterJoining();
-  void CancelConnectionLostCheck();
-  // Every field a request needs: ids, nonce, token, session, a server, a time.
-  static bool AuthInfoComplete(const AuthInfo& auth);
   void LeaveChannelTask();
   void LeaveChannelTimeoutTask(int64_t timeout_ms);
   void JoinResultTask(const std::string& invoke_id, int result, const std::string& transaction_id);
@@ -400,21 +379,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   void GslbResultTask(const std::string& invoke_id, int result);
   void LiveGslbResultTask(const std::string& invoke_id, int result,
                           const std::vector<std::string>& pull_streams);
-  bool CallHttpDns(uint32_t mode, AuthInfo* auth);
-  void UpdateAgentUrl(AuthInfo* auth);
-  void PrintInfo(const JoinRequestInfo& request);
-  static std::string DefaultAgentHost();
-  std::shared_ptr<InvokeContext> TakeInvokeContext(const std::string& invoke_id);
   // The live pull through the provider: 0, 0x01030204 while live, 0x01070005
   // without pull streams, or the provider's refusal.
   int StartLiveStreamingInternal(const std::vector<std::string>& pull_streams);
-
-  // Credentials.
-  int StsUpdateInternal(const AuthInfo& auth, const StsUpdateFlags& flags);
-  void StsResultTask(const std::string& invoke_id, int result, const VeskStsInfo& vesk,
-                     const BrixStsInfo& brix);
-  void ScheduleStsUpdate(int64_t delay_ms);
-  void StartAsyncStsUpdate(const AuthInfo& auth);
 
   // Remote configuration.
   int FetchAvConfInternal(const AuthInfo& auth, bool first_fetch);
@@ -430,59 +397,13 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // is SetClientRole's result (an idle SDK core takes the role at once).
   bool RoleChangeGoesToServer(int role, int* answer) RTC_EXCLUSIVE_LOCKS_REQUIRED(api_mutex_);
 
-  // Stream operations (their own file): the workers, the checks, the
-  // resumption of parked operations and the publish device preparation.
-  enum class SubscribeSide { kSubscribe, kResubscribe, kUnsubscribe };
-  using PublishReport = void (SDKEventListener::*)(int, const char*);
-  // Stores the request, updates the publish mode and applies the single-stream rule.
-  SdkPublishConfig PreparePublishRequest(const SdkPublishConfig& config);
-  void PrepareDevices(const SdkPublishConfig& request);
-  int PublishInternal(const SdkPublishConfig& request);
-  int RepublishInternal(const SdkPublishConfig& request);
-  int UnpublishInternal();
-  int SubscribeInternal(const std::string& call_id, const SdkSubscribeConfig& request);
-  int ResubscribeInternal(const std::string& call_id, const SdkSubscribeConfig& request);
-  int UnsubscribeInternal(const std::string& call_id);
-  int CanPublishCheck(const SdkPublishConfig& request, bool republish);
-  int CanSubscribeCheck(const std::string& call_id, bool resubscribe);
-  void AwaitPublishResult(const std::string& invoke_id, PublishReport report);
-  void FailPublishSide(int result, PublishReport report);
-  void AwaitSubscribeResult(const std::string& call_id, const std::string& invoke_id,
-                            SubscribeSide side, const SdkSubscribeConfig& request);
-  void ReportSubscribeSide(SubscribeSide side, int result, const std::string& call_id,
-                           const SdkSubscribeConfig& request);
-  // Ends the running operation of the key (of that invoke id, when given) and
-  // starts the next parked one 100 ms later.
-  void RunWaitingPublishOperation(const std::string& call_id,
-                                  const std::string& invoke_id = std::string());
-  void RunWaitingSubscribeOperation(const std::string& call_id,
-                                    const std::string& invoke_id = std::string());
-  void ClearStreamOperations();
-  void SetWaitingResult(bool waiting);
-  bool IsWaitingResult();
-  uint32_t GetPublishMode();
-  void PublishResultTask(const std::string& invoke_id, int result, const std::string& call_id,
-                         const std::string& transaction_id, bool republish);
-  void UnpublishResultTask(const std::string& invoke_id, int result, const std::string& call_id,
-                           const std::string& transaction_id);
-  void SubscribeResultTask(const std::string& invoke_id, int result, const std::string& call_id,
-                           const std::string& transaction_id, SubscribeSide side);
-  void CollectSubscribeSideResult(SubscribeSide side, const std::string& remote,
-                                  const std::string& call_id, int result,
-                                  const std::string& transaction_id, const std::string& invoke_id);
-  void RemoveReconectionNetworkMonitor(const std::string& call_id);
+  // SdkStreamOperations::Owner.
+  int32_t channel_profile() const override { return channel_profile_.load(); }
+  int32_t client_role() const override { return client_role_.load(); }
+  bool single_stream_enabled() const override;
+  // Live pull records and the provider's stream side.
   void RecordLiveInvokeContext(const std::string& invoke_id);
   MediaProviderImpl* StreamProvider() const;
-  int OptimizationForSigleStream(const SdkPublishConfig& request, SdkPublishConfig* out);
-  void UpdatePublishMode();
-  int CheckDeviceOpened(SdkPublishConfig* config);
-  bool CheckOpenCamera(const VideoCaptureConfig& capture);
-  VideoCaptureConfig GetPublishCaptureConfig(const SdkPublishConfig& config);
-  // Camera and screen capture; this platform has neither yet.
-  int OpenCamera(const VideoCaptureConfig& config);
-  int CloseCamera();
-  int OpenScreen(const ScreenShareSettings& settings);
-  int CloseScreen();
 
   bool IsCurrentLooper() const;
   std::string GetExtraValue(const std::string& key) const;
@@ -493,54 +414,32 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::shared_ptr<ProviderMessageListenerImpl> provider_message_listener_;
   std::unique_ptr<SdkMediaProvider> media_provider_;
   std::shared_ptr<ProviderEventListenerImpl> provider_event_listener_;
-  std::shared_ptr<InvokeCallIDContext> invoke_callid_context_;
   std::shared_ptr<SdkStreamManager> stream_manager_;
   std::unique_ptr<ConfFetcher> conf_fetcher_;
   // Set once a remote configuration has been applied (or was stored).
   std::atomic<bool> avconf_ready_{false};
   std::future<void> avfuture_;
-  std::future<void> join_future_;
-  // The authentication of the current participation: written by the
-  // allocation task on the looper, read there and by CollectErrorInfo on any
-  // thread.
-  AuthInfo CurrentAuthInfo();
-  rtc::Mutex auth_info_mutex_;
-  AuthInfo auth_info_ RTC_GUARDED_BY(auth_info_mutex_);
-  int32_t sts_retry_count_ = 0;
-  // The invoke id of the newest credential request: results of older ones are
-  // dropped, so that the two starts of a join make one refresh chain.
-  rtc::Mutex sts_mutex_;
-  std::string sts_invoke_id_ RTC_GUARDED_BY(sts_mutex_);
+  // The participation's servers, its credentials and its operations in flight.
+  std::unique_ptr<SdkAllocation> allocation_;
+  std::unique_ptr<SdkCredentials> credentials_;
+  std::unique_ptr<SdkReports> reports_;
+  SdkInvokeContexts invoke_contexts_;
 
   // The lock of the participation's records below. It is held only while
   // they are read or written: never across a call into the provider, a
   // listener or another component, so any thread may take it at any time.
   rtc::Mutex api_mutex_;
-  // A publish-side result is awaited.
-  std::atomic<bool> mIsPublishing{false};
-  // One stream operation per key at a time, the later ones parked. Made at
-  // construction and released by the destructor; thread-safe themselves.
-  std::unique_ptr<StreamOperationQueue<SdkPublishConfig>> publish_ops_;
-  std::unique_ptr<StreamOperationQueue<SdkSubscribeConfig>> subscribe_ops_;
-  // The requests of the last successful (re)subscribe per remote call id and
-  // (re)publish per call id, and the last publish request asked for.
-  std::map<std::string, SdkSubscribeConfig> subscribe_configs_ RTC_GUARDED_BY(api_mutex_);
-  std::map<std::string, SdkPublishConfig> pub_configs_ RTC_GUARDED_BY(api_mutex_);
-  SdkPublishConfig publish_config_ RTC_GUARDED_BY(api_mutex_);
-  VideoCaptureConfig camera_config_ RTC_GUARDED_BY(api_mutex_);
-  // Written by the publish result entry and Unpublish, read by any caller.
-  std::atomic<bool> media_extension_allowed_{false};
-  // Read by the audio device operations and the service engine from other threads.
-  std::atomic<bool> publish_started_{false};
-  std::atomic<bool> subscribe_started_{false};
-  std::atomic<bool> published_{false};
+  // Made with the stream manager, released before it.
+  std::unique_ptr<SdkPublishDevices> publish_devices_;
+  // Read by the service engine from other threads.
   std::atomic<bool> live_streaming_{false};
+  // Made once the monitor exists; released before the stream manager.
+  std::unique_ptr<SdkStreamOperations> stream_operations_;
 
   SdkStorage* mStorage = nullptr;
   std::unique_ptr<SdkStorage> owned_storage_;
   // Read and written across threads (looper, caller, fetch and credential threads).
   std::atomic<uint32_t> mState{SDK_STATE_IDLE};
-  std::atomic<uint32_t> mStreamMode{0};
   // The switch records are rewritten by a background fetch: under switches_mutex_.
   mutable rtc::Mutex switches_mutex_;
   EngineSwitchConfig engine_switches_ RTC_GUARDED_BY(switches_mutex_);
@@ -550,24 +449,14 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   bool audio_conf_flag_b_ = false;
   bool audio_conf_flag_a_ = false;
   int32_t environment_ = 0;
-  std::atomic<bool> join_simulcast_{false};
-  bool stats_cycle_running_ = false;
   std::shared_ptr<SdkStatus> sdk_status_;
   // Outlives network_quality_, which warns through it.
   std::unique_ptr<NetworkWarningForwarder> network_warnings_;
   std::shared_ptr<NetworkQuality> network_quality_;
   std::atomic<int32_t> channel_profile_{0};
   std::atomic<int32_t> client_role_{1};
-  int64_t created_time_ms_ = 0;
-  std::atomic<int64_t> connection_check_timer_id_{-1};
-  std::map<std::string, std::shared_ptr<InvokeContext>> invoke_contexts_
-      RTC_GUARDED_BY(api_mutex_);
   JoinRequestInfo join_request_ RTC_GUARDED_BY(api_mutex_);
   std::string join_display_name_ RTC_GUARDED_BY(api_mutex_);
-  // Agent addresses of signal mode 2 and the (monotonic) time of the last entry.
-  std::map<std::string, std::vector<std::string>> gslb_dns_cache_;
-  int64_t gslb_dns_cache_time_ = 0;
-  SdkHostResolver resolver_;
   // Construction's records for the provider's shared data.
   std::unique_ptr<AudioConfig> audio_config_;
   int coder_type_ = 0;
@@ -576,24 +465,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::shared_ptr<SdkMediaIo> media_io_ RTC_GUARDED_BY(api_mutex_);
 
   // ---- Audio settings, render observers, reports, messages, lastmile ----
-  // The recording or playout volume: checked, logged, applied by `apply`.
-  int SetDeviceVolume(const char* operation, void (SdkMediaProvider::*apply)(int), int volume);
-  // Logs the levels of the ear-back device test.
-  class AudioLevelObserver : public MediaDeviceLevelObserver {
-   public:
-    void OnAudioDeviceRecordLevel(int level) override;
-    void OnAudioDevicePlayoutLevel(int level) override;
-    void OnAudioDevicePlayoutEnd() override;
-  };
-  AudioLevelObserver audio_level_observer_;
-  // The device test and its owner. Its lock is held while the test is used,
-  // so that a DestroyMediaTest on another thread cannot free it meanwhile.
-  rtc::Mutex device_test_mutex_;
-  std::atomic<MediaDeviceTestImpl*> mDeviceTestImpl{nullptr};
-  std::unique_ptr<MediaDeviceTestImpl> device_test_holder_ RTC_GUARDED_BY(device_test_mutex_);
-  std::vector<AudioCaptureDevice> audio_capture_devices_ RTC_GUARDED_BY(api_mutex_);
-  MediaDeviceTestImpl* DeviceTestLocked(MediaDeviceLevelObserver* observer)
-      RTC_EXCLUSIVE_LOCKS_REQUIRED(device_test_mutex_);
+  std::unique_ptr<SdkAudioSettings> audio_settings_;
   std::atomic<int32_t> int_option_{0};
   // The last-mile prober, or null when none is set.
   std::shared_ptr<TurnProber> CurrentTurnProber();
@@ -606,8 +478,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
                       const std::vector<CollectedStatsReport>& reports);
   void OnMediaStatusNotification(const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses);
   void UpdateStats(bool is_publish, const std::string& key, const CollectedStats& stats);
-  // The recorded values of one track as one line of JSON (see the statistics
-  // cycle); empty for an unknown call, track or unrecorded track. Any thread.
+  // The recorded values of one track as one line of JSON; empty for an
+  // unknown call, track or unrecorded track. Any thread.
   std::string GetStreamStats(const std::string& call_id, const std::string& track_label,
                              const char* const* keys, int count);
   void ChangeConnectionState(const std::string& call_id, int state);
@@ -633,54 +505,25 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int SetVolumeCallbackIntervalMs(int interval_ms, int smooth, int report_vad);
 
  private:
-  // Statistics (sdk_statistics_cycle.cc), on the looper.
-  void CreateStatisticsMembers();
-  void CollectStatsTask(const std::string& call_id,
-                        const std::vector<CollectedStatsReport>& reports);
-  void UpdateStatsTask(bool is_publish, const std::string& key, const CollectedStats& stats);
-  void UpdateNetworkQualityStats(const std::string& id, const CollectedStats& stats);
-  void MediaStatusTask(const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses);
-  void NotifyStats();
-  // Starts the 2000 ms cycle (join success) / clears the cache (channel reset).
-  void StartStatsCycle();
-  void ClearStatsCache();
   // Audio data taps (sdk_audio_taps.cc).
   void CreateAudioTaps();
   void ReleaseAudioTaps();
-  // Connection monitoring (sdk_connection_monitor.cc), on the looper.
-  bool IsMonitoredCall(const std::string& call_id);
-  void IceStateTask(const std::string& call_id, int state);
-  void ConnectedTimeoutTask(const std::string& call_id, int64_t id);
-  void FailedTimeoutTask(const std::string& call_id, int64_t id);
-  void ForgetIceTimeout(const std::string& call_id, int64_t id, bool failed);
-  void IceStatisticsTask(const std::string& call_id, int state);
-  void ReportMediaReConnectionChange(int reason);
-  void ProvisionalConnectionLost(int64_t id);
+  // The provider's errors and the periodic status check (sdk_channel_events.cc).
   void ErrorTask(int code, int64_t data);
   void CheckStatusTask();
-  // The leave tasks: forgets every call's monitors, the aggregate back to 0.
-  void ResetConnectionMonitors();
+  // Whether a provisional connection-loss check that fires now reports it.
+  bool SignallingLostNow() const;
 
-  rtc::Mutex stats_lock_;
-  // Call id + "quorix_connection": SentBytes, RcvdBytes, SentBytesPerSecond,
-  // RcvdBytesPerSecond.
-  std::map<std::string, std::array<std::string, 4>> network_stats_ RTC_GUARDED_BY(stats_lock_);
-  // Call id + "_" + track label: the eight values of a track.
-  std::map<std::string, std::array<std::string, 8>> video_stats_ RTC_GUARDED_BY(stats_lock_);
-  std::shared_ptr<StatsCache> stats_cache_;
   std::shared_ptr<StatsReport> stats_report_;
-  std::shared_ptr<LegacyStatsCollector> legacy_stats_collector_;
+  // Made once the stream manager and network quality exist; released before them.
+  std::unique_ptr<SdkStatisticsCycle> statistics_;
   std::shared_ptr<AudioDataObserver> raw_audio_observer_;
   std::shared_ptr<AudioDataObserver> publish_audio_observer_;
   std::shared_ptr<AudioDataObserver> subscribe_audio_observer_;
   std::shared_ptr<AudioDataObserver> volume_audio_observer_;
   std::shared_ptr<AudioDataObserver> render_inner_audio_observer_;
-  // The connection monitor's state: "KivRTCSDKLooper" only.
-  rtc::ThreadChecker looper_checker_;
-  std::map<std::string, int> ice_states_ RTC_GUARDED_BY(looper_checker_);
-  std::multimap<std::string, int64_t> ice_timeouts_ RTC_GUARDED_BY(looper_checker_);
-  std::map<std::string, int> reconnection_monitors_ RTC_GUARDED_BY(looper_checker_);
-  int media_reconnection_state_ RTC_GUARDED_BY(looper_checker_) = 0;
+  // Made once the stream manager exists; released before it.
+  std::unique_ptr<SdkConnectionMonitor> connection_monitor_;
 };
 
 #endif  // UA_API_SDK_IMPL_KIV_SDK_INTERFACE_IMPL_H_

@@ -1,30 +1,28 @@
-// The publish and subscribe operations of the SDK core, the live streaming
-// operations and the publish device preparation.
-#include <memory>
+#include "ua/api/sdk_impl/sdk_stream_operations.h"
 
-#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include <memory>
+#include <utility>
+
 #include "ua/api/sdk_impl/modules/Invoke_callid_context.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
 #include "ua/api/sdk_impl/modules/publish_device_rules.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
-#include "ua/api/sdk_impl/sdk_log.h"
-#include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
-#include "ua/api/log_impl/log_uploader.h"
+#include "ua/api/sdk_impl/sdk_connection_monitor.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
-#include "ua/device_manager/device_manager.h"
+#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/sdk_looper.h"
+#include "ua/api/sdk_impl/sdk_media_provider.h"
+#include "ua/api/sdk_impl/sdk_publish_devices.h"
+#include "ua/api/sdk_impl/sdk_statistics_services.h"
+#include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "webrtc/rtc_base/helpers.h"
-#include "ua/provider/modules/provider_result_codes.h"
-#include "webrtc/rtc_base/timeutils.h"
 
 #define PUBLISH_LOG(sev) SDK_LOG_CLASS(sev, "Publish")
 
 namespace {
 
-constexpr const char* kPublishCallId = KivSDKInterfaceImpl::kDefaultPublishCallId;
+constexpr const char* kPublishCallId = SdkStreamOperations::kDefaultPublishCallId;
 constexpr size_t kInvokeIdLength = 16;
-constexpr char kLiveInvokeType[] = "cdn_live";
-
-// An accepted publish-side or subscribe-side operation whose result never came.
 
 std::string PublishRequestText(const SdkPublishConfig& config) {
   std::string text = "[";
@@ -61,53 +59,60 @@ std::string MakeInvokeId() { return rtc::CreateRandomString(kInvokeIdLength); }
 
 }  // namespace
 
-// ---- Stream members ------------------------------------------------------
+SdkStreamOperations::SdkStreamOperations(Owner* owner, const Collaborators& collaborators,
+                                         bool super_stream_allowed)
+    : owner_(owner),
+      looper_(collaborators.looper),
+      events_(collaborators.events),
+      provider_(collaborators.provider),
+      streams_(collaborators.streams),
+      devices_(collaborators.devices),
+      monitor_(collaborators.monitor),
+      report_(collaborators.report),
+      network_quality_(collaborators.network_quality),
+      super_stream_allowed_(super_stream_allowed),
+      invoke_callid_context_(std::make_unique<InvokeCallIDContext>()),
+      publish_ops_(std::make_unique<StreamOperationQueue<SdkPublishConfig>>(looper_)),
+      subscribe_ops_(std::make_unique<StreamOperationQueue<SdkSubscribeConfig>>(looper_)) {}
 
-void KivSDKInterfaceImpl::CreateStreamMembers() {
-  stream_manager_ = std::make_shared<SdkStreamManager>();
-  stream_manager_->AddPublishStream(std::make_shared<SdkPublishStream>(StreamProvider()));
-  publish_ops_ = std::make_unique<StreamOperationQueue<SdkPublishConfig>>(looper_handle());
-  subscribe_ops_ = std::make_unique<StreamOperationQueue<SdkSubscribeConfig>>(looper_handle());
+SdkStreamOperations::~SdkStreamOperations() = default;
+
+void SdkStreamOperations::Post(const char* name, std::function<void()> body) {
+  PostNamedTask(looper_, name, std::move(body));
 }
 
-void KivSDKInterfaceImpl::ReleaseStreamMembers() {
-  publish_ops_.reset();
-  subscribe_ops_.reset();
-  stream_manager_.reset();
+MediaProviderImpl* SdkStreamOperations::StreamProvider() const {
+  return provider_ ? provider_->StreamProvider() : nullptr;
 }
 
-void KivSDKInterfaceImpl::ClearStreamOperations() {
+void SdkStreamOperations::ClearStreamOperations() {
   if (publish_ops_) publish_ops_->Clear();
   if (subscribe_ops_) subscribe_ops_->Clear();
 }
 
-void KivSDKInterfaceImpl::ResetStreamsOnLeave(bool keep_publish) {
+void SdkStreamOperations::ResetStreamsOnLeave(bool keep_publish) {
   ClearStreamOperations();
   published_ = false;
-  if (!stream_manager_) return;
-  if (!keep_publish) stream_manager_->GetPublishStream()->PublishResetExceptSink();
-  stream_manager_->RemoveSubscribeStream();
+  if (!streams_) return;
+  if (!keep_publish) streams_->GetPublishStream()->PublishResetExceptSink();
+  streams_->RemoveSubscribeStream();
 }
 
-std::string KivSDKInterfaceImpl::PublishStreamLocalCallId() {
-  return stream_manager_ ? stream_manager_->GetPublishStream()->GetLocalCallID() : std::string();
-}
-
-void KivSDKInterfaceImpl::RunWaitingPublishOperation(const std::string& call_id,
+void SdkStreamOperations::RunWaitingPublishOperation(const std::string& call_id,
                                                      const std::string& invoke_id) {
   if (publish_ops_) publish_ops_->RunWaiting(call_id, invoke_id);
 }
 
-void KivSDKInterfaceImpl::RunWaitingSubscribeOperation(const std::string& call_id,
+void SdkStreamOperations::RunWaitingSubscribeOperation(const std::string& call_id,
                                                        const std::string& invoke_id) {
   if (subscribe_ops_) subscribe_ops_->RunWaiting(call_id, invoke_id);
 }
 
 // ---- Publish side --------------------------------------------------------
 
-SdkPublishConfig KivSDKInterfaceImpl::PreparePublishRequest(const SdkPublishConfig& config) {
+SdkPublishConfig SdkStreamOperations::PreparePublishRequest(const SdkPublishConfig& config) {
   {
-    rtc::MutexLock lock(&api_mutex_);
+    rtc::MutexLock lock(&mutex_);
     publish_config_ = config;
   }
   UpdatePublishMode();
@@ -116,18 +121,18 @@ SdkPublishConfig KivSDKInterfaceImpl::PreparePublishRequest(const SdkPublishConf
   return request;
 }
 
-void KivSDKInterfaceImpl::PrepareDevices(const SdkPublishConfig& request) {
+void SdkStreamOperations::PrepareDevices(const SdkPublishConfig& request) {
   // The preparation may switch tracks off in its copy; the request stays as asked.
   SdkPublishConfig device_copy = request;
-  CheckDeviceOpened(&device_copy);
+  devices_->CheckDeviceOpened(&device_copy);
 }
 
-int KivSDKInterfaceImpl::Publish(const SdkPublishConfig& config) {
+int SdkStreamOperations::Publish(const SdkPublishConfig& config) {
   const SdkPublishConfig request = PreparePublishRequest(config);
-  if (channel_profile_ == 1 && client_role_ == 1) {
-    PUBLISH_LOG(LS_INFO) << "puslish failed. channel_profile_=" << channel_profile_
-                         << ",client_role_" << client_role_;
-    if (SDKEventListener* listener = event_proxy()) {
+  if (owner_->channel_profile() == 1 && owner_->client_role() == 1) {
+    PUBLISH_LOG(LS_INFO) << "puslish failed. channel_profile_=" << owner_->channel_profile()
+                         << ",client_role_" << owner_->client_role();
+    if (SDKEventListener* listener = events_) {
       listener->OnPublishResult(SDK_RESULT_PUBLISH_REFUSED_FOR_ROLE, kPublishCallId);
     }
     return 0;
@@ -137,32 +142,32 @@ int KivSDKInterfaceImpl::Publish(const SdkPublishConfig& config) {
                            [this, request] { return PublishInternal(request); });
 }
 
-int KivSDKInterfaceImpl::Republish(const SdkPublishConfig& config) {
+int SdkStreamOperations::Republish(const SdkPublishConfig& config) {
   const SdkPublishConfig request = PreparePublishRequest(config);
   PrepareDevices(request);
   return publish_ops_->Run(kPublishCallId, ".repub_w", request,
                            [this, request] { return RepublishInternal(request); });
 }
 
-int KivSDKInterfaceImpl::Unpublish() {
+int SdkStreamOperations::Unpublish() {
   published_ = false;
   media_extension_allowed_ = false;
   PrepareDevices(SdkPublishConfig());
   SdkPublishConfig request;
   {
-    rtc::MutexLock lock(&api_mutex_);
+    rtc::MutexLock lock(&mutex_);
     request = pub_configs_[kPublishCallId];
   }
   return publish_ops_->Run(kPublishCallId, ".unpub_w", request,
                            [this] { return UnpublishInternal(); });
 }
 
-int KivSDKInterfaceImpl::CanPublishCheck(const SdkPublishConfig& request, bool republish) {
-  if (state() != SDK_STATE_JOINED) {
-    PUBLISH_LOG(LS_ERROR) << "CanPublishCheck Wrong State: " << state();
+int SdkStreamOperations::CanPublishCheck(const SdkPublishConfig& request, bool republish) {
+  if (owner_->state() != SDK_STATE_JOINED) {
+    PUBLISH_LOG(LS_ERROR) << "CanPublishCheck Wrong State: " << owner_->state();
     return SDK_RESULT_WRONG_STATE_ERROR;
   }
-  if (request.camera_super && !audio_conf_flag_b_) {
+  if (request.camera_super && !super_stream_allowed_) {
     PUBLISH_LOG(LS_ERROR) << " no permissions for publish super stream.";
     return SDK_RESULT_INVALID_PARAMETER;
   }
@@ -170,7 +175,7 @@ int KivSDKInterfaceImpl::CanPublishCheck(const SdkPublishConfig& request, bool r
     PUBLISH_LOG(LS_ERROR) << "PublishProcessing ";
     return SDK_RESULT_PUBLISH_RESULT_AWAITED;
   }
-  std::shared_ptr<SdkPublishStream> stream = stream_manager_->GetPublishStream();
+  std::shared_ptr<SdkPublishStream> stream = streams_->GetPublishStream();
   if (!stream) {
     PUBLISH_LOG(LS_ERROR) << "GetPublishStream Fail";
     return SDK_RESULT_NO_PUBLISH_STREAM;
@@ -187,36 +192,36 @@ int KivSDKInterfaceImpl::CanPublishCheck(const SdkPublishConfig& request, bool r
   return 0;
 }
 
-void KivSDKInterfaceImpl::AwaitPublishResult(const std::string& invoke_id,
+void SdkStreamOperations::AwaitPublishResult(const std::string& invoke_id,
                                              PublishReport report) {
   SetWaitingResult(true);
   publish_ops_->Accepted(kPublishCallId, invoke_id, [this, report] {
     SDK_LOG(LS_ERROR) << "no publish-side result in time, call id released";
     SetWaitingResult(false);
-    if (SDKEventListener* listener = event_proxy()) {
+    if (SDKEventListener* listener = events_) {
       (listener->*report)(SDK_RESULT_STREAM_RESULT_TIMED_OUT, kPublishCallId);
     }
   });
 }
 
-void KivSDKInterfaceImpl::FailPublishSide(int result, PublishReport report) {
-  if (SDKEventListener* listener = event_proxy()) (listener->*report)(result, kPublishCallId);
+void SdkStreamOperations::FailPublishSide(int result, PublishReport report) {
+  if (SDKEventListener* listener = events_) (listener->*report)(result, kPublishCallId);
   RunWaitingPublishOperation(kPublishCallId);
 }
 
-int KivSDKInterfaceImpl::PublishInternal(const SdkPublishConfig& request) {
+int SdkStreamOperations::PublishInternal(const SdkPublishConfig& request) {
   publish_started_.exchange(true);
   PUBLISH_LOG(LS_INFO) << "Publish(" << PublishRequestText(request) << ") Start";
   const std::string invoke_id = MakeInvokeId();
   int result = CanPublishCheck(request, false);
   auto config = std::make_unique<PublishConfig>();
   if (result == 0) {
-    result = stream_manager_->GetPublishStream()->ConvertPublishConfig(request, config.get());
+    result = streams_->GetPublishStream()->ConvertPublishConfig(request, config.get());
     if (result != 0) SDK_LOG(LS_ERROR) << "ConvertPublishConfig Fail.";
   }
   if (result == 0) {
     AwaitPublishResult(invoke_id, &SDKEventListener::OnPublishResult);
-    result = media_provider_->Publish(invoke_id, *config, TrackTypeMap());
+    result = provider_->Publish(invoke_id, *config, TrackTypeMap());
     if (result != 0) SetWaitingResult(false);
     SDK_LOG(LS_INFO) << "Publish.ret=" << result << ",invoke_id=" << invoke_id;
   }
@@ -224,18 +229,18 @@ int KivSDKInterfaceImpl::PublishInternal(const SdkPublishConfig& request) {
   return result;
 }
 
-int KivSDKInterfaceImpl::RepublishInternal(const SdkPublishConfig& request) {
+int SdkStreamOperations::RepublishInternal(const SdkPublishConfig& request) {
   SDK_LOG(LS_INFO) << "Republish(" << PublishRequestText(request) << ") Start";
   const std::string invoke_id = MakeInvokeId();
   int result = CanPublishCheck(request, true);
   auto config = std::make_unique<PublishConfig>();
   if (result == 0) {
-    result = stream_manager_->GetPublishStream()->ConvertPublishConfig(request, config.get());
+    result = streams_->GetPublishStream()->ConvertPublishConfig(request, config.get());
     if (result != 0) SDK_LOG(LS_ERROR) << "ConvertPublishConfig Fail. ret=" << result;
   }
   if (result == 0) {
     AwaitPublishResult(invoke_id, &SDKEventListener::OnRepublishResult);
-    result = media_provider_->Republish(invoke_id, *config);
+    result = provider_->Republish(invoke_id, *config);
     if (result != 0) SetWaitingResult(false);
     SDK_LOG(LS_INFO) << "Republish, ret=" << result;
   }
@@ -243,12 +248,12 @@ int KivSDKInterfaceImpl::RepublishInternal(const SdkPublishConfig& request) {
   return result;
 }
 
-int KivSDKInterfaceImpl::UnpublishInternal() {
+int SdkStreamOperations::UnpublishInternal() {
   publish_started_.exchange(false);
   SDK_LOG(LS_INFO) << "Unpublish Start";
   const std::string invoke_id = MakeInvokeId();
   int result = 0;
-  std::shared_ptr<SdkPublishStream> stream = stream_manager_->GetPublishStream();
+  std::shared_ptr<SdkPublishStream> stream = streams_->GetPublishStream();
   if (IsWaitingResult()) {
     SDK_LOG(LS_ERROR) << "Unpublish PublishProcessing ";
     result = SDK_RESULT_PUBLISH_RESULT_AWAITED;
@@ -264,7 +269,7 @@ int KivSDKInterfaceImpl::UnpublishInternal() {
       Post("KivSDKInterfaceImpl::RemoveReconectionNetworkMonitor",
            [this, local_call_id] { RemoveReconectionNetworkMonitor(local_call_id); });
       AwaitPublishResult(invoke_id, &SDKEventListener::OnUnpublishResult);
-      result = media_provider_->Unpublish(invoke_id);
+      result = provider_->Unpublish(invoke_id);
       SDK_LOG(LS_INFO) << "Unpublish. ret=" << result << ",invoke_id=" << invoke_id;
       if (result != 0) SetWaitingResult(false);
     }
@@ -275,24 +280,24 @@ int KivSDKInterfaceImpl::UnpublishInternal() {
 
 // ---- Subscribe side ------------------------------------------------------
 
-int KivSDKInterfaceImpl::Subscribe(const std::string& remote_call_id,
+int SdkStreamOperations::Subscribe(const std::string& remote_call_id,
                                    const SdkSubscribeConfig& config) {
   return subscribe_ops_->Run(remote_call_id, ".sub_w", config, [this, remote_call_id, config] {
     return SubscribeInternal(remote_call_id, config);
   });
 }
 
-int KivSDKInterfaceImpl::Resubscribe(const std::string& remote_call_id,
+int SdkStreamOperations::Resubscribe(const std::string& remote_call_id,
                                      const SdkSubscribeConfig& config) {
   return subscribe_ops_->Run(remote_call_id, ".resub_w", config, [this, remote_call_id, config] {
     return ResubscribeInternal(remote_call_id, config);
   });
 }
 
-int KivSDKInterfaceImpl::Unsubscribe(const std::string& remote_call_id) {
+int SdkStreamOperations::Unsubscribe(const std::string& remote_call_id) {
   SdkSubscribeConfig request;
   {
-    rtc::MutexLock lock(&api_mutex_);
+    rtc::MutexLock lock(&mutex_);
     request = subscribe_configs_[remote_call_id];
   }
   return subscribe_ops_->Run(remote_call_id, ".unsub_w", request, [this, remote_call_id] {
@@ -300,12 +305,12 @@ int KivSDKInterfaceImpl::Unsubscribe(const std::string& remote_call_id) {
   });
 }
 
-int KivSDKInterfaceImpl::CanSubscribeCheck(const std::string& call_id, bool resubscribe) {
-  if (state() != SDK_STATE_JOINED) {
-    SDK_LOG(LS_ERROR) << "Subscribe---Wrong State.mState=" << state();
+int SdkStreamOperations::CanSubscribeCheck(const std::string& call_id, bool resubscribe) {
+  if (owner_->state() != SDK_STATE_JOINED) {
+    SDK_LOG(LS_ERROR) << "Subscribe---Wrong State.mState=" << owner_->state();
     return SDK_RESULT_WRONG_STATE_ERROR;
   }
-  const bool exists = stream_manager_->FindSubscribeStream(call_id) != nullptr;
+  const bool exists = streams_->FindSubscribeStream(call_id) != nullptr;
   if (!resubscribe && exists) {
     SDK_LOG(LS_ERROR) << "Subscribe---Stream already exit. call_id=" << call_id;
     return SDK_RESULT_SUBSCRIBED_ALREADY;
@@ -317,25 +322,25 @@ int KivSDKInterfaceImpl::CanSubscribeCheck(const std::string& call_id, bool resu
   return 0;
 }
 
-void KivSDKInterfaceImpl::AwaitSubscribeResult(const std::string& call_id,
+void SdkStreamOperations::AwaitSubscribeResult(const std::string& call_id,
                                                const std::string& invoke_id, SubscribeSide side,
                                                const SdkSubscribeConfig& request) {
   subscribe_ops_->Accepted(call_id, invoke_id, [this, call_id, invoke_id, side, request] {
     SDK_LOG(LS_ERROR) << "no subscribe-side result in time, call id released: " << call_id;
     invoke_callid_context_->Remove(invoke_id);
     // As a failed subscribe or any unsubscribe result: the stream goes.
-    if (side != SubscribeSide::kResubscribe) stream_manager_->RemoveSubscribeStream(call_id);
+    if (side != SubscribeSide::kResubscribe) streams_->RemoveSubscribeStream(call_id);
     ReportSubscribeSide(side, SDK_RESULT_STREAM_RESULT_TIMED_OUT, call_id, request);
   });
 }
 
-void KivSDKInterfaceImpl::ReportSubscribeSide(SubscribeSide side, int result, const std::string& call_id,
+void SdkStreamOperations::ReportSubscribeSide(SubscribeSide side, int result, const std::string& call_id,
                                               const SdkSubscribeConfig& request) {
-  SDKEventListener* listener = event_proxy();
+  SDKEventListener* listener = events_;
   if (!listener) return;
   SdkSubscribeConfig applied;
   if (side != SubscribeSide::kUnsubscribe) {
-    rtc::MutexLock lock(&api_mutex_);
+    rtc::MutexLock lock(&mutex_);
     applied = subscribe_configs_[call_id];
   }
   switch (side) {
@@ -353,7 +358,7 @@ void KivSDKInterfaceImpl::ReportSubscribeSide(SubscribeSide side, int result, co
   }
 }
 
-int KivSDKInterfaceImpl::SubscribeInternal(const std::string& call_id,
+int SdkStreamOperations::SubscribeInternal(const std::string& call_id,
                                            const SdkSubscribeConfig& request) {
   subscribe_started_.exchange(true);
   SDK_LOG(LS_INFO) << "Subscribe(" << call_id << ", " << SubscribeRequestText(request)
@@ -370,14 +375,14 @@ int KivSDKInterfaceImpl::SubscribeInternal(const std::string& call_id,
       invoke_callid_context_->Add(invoke_id, call_id);
       // The stream and the awaited result are in place before the request
       // goes out: the result may be handled before the provider returns.
-      if (stream_manager_->AddOrUpdateSubscribeStream(call_id, stream) != 0) {
+      if (streams_->AddOrUpdateSubscribeStream(call_id, stream) != 0) {
         SDK_LOG(LS_ERROR) << "Subscribe---AddSubscribeStream Fail. callid=" << call_id;
         result = SDK_RESULT_SUBSCRIBE_FAILED;
       } else {
         AwaitSubscribeResult(call_id, invoke_id, SubscribeSide::kSubscribe, request);
-        if (media_provider_->Subscribe(invoke_id, call_id, *config) != 0) {
+        if (provider_->Subscribe(invoke_id, call_id, *config) != 0) {
           SDK_LOG(LS_ERROR) << "Subscribe---Subscribe Fail. callid=" << call_id;
-          stream_manager_->RemoveSubscribeStream(call_id);
+          streams_->RemoveSubscribeStream(call_id);
           result = SDK_RESULT_SUBSCRIBE_FAILED;
         } else {
           SDK_LOG(LS_INFO) << "Subscribe---invoke_id=" << invoke_id << ",callid=" << call_id
@@ -393,14 +398,14 @@ int KivSDKInterfaceImpl::SubscribeInternal(const std::string& call_id,
   return result;
 }
 
-int KivSDKInterfaceImpl::ResubscribeInternal(const std::string& call_id,
+int SdkStreamOperations::ResubscribeInternal(const std::string& call_id,
                                              const SdkSubscribeConfig& request) {
   SDK_LOG(LS_INFO) << "Resubscribe(" << call_id << ", " << SubscribeRequestText(request)
                    << ") Start";
   const std::string invoke_id = MakeInvokeId();
   int result = CanSubscribeCheck(call_id, true);
   if (result == 0) {
-    std::shared_ptr<SdkSubscribeStream> stream = stream_manager_->FindSubscribeStream(call_id);
+    std::shared_ptr<SdkSubscribeStream> stream = streams_->FindSubscribeStream(call_id);
     const std::string local_call_id = stream ? stream->GetLocalCallID() : std::string();
     auto config = std::make_unique<SubscribeConfig>();
     if (local_call_id.empty()) {
@@ -412,7 +417,7 @@ int KivSDKInterfaceImpl::ResubscribeInternal(const std::string& call_id,
     } else {
       invoke_callid_context_->Add(invoke_id, call_id);
       AwaitSubscribeResult(call_id, invoke_id, SubscribeSide::kResubscribe, request);
-      result = media_provider_->Resubscribe(invoke_id, local_call_id, *config);
+      result = provider_->Resubscribe(invoke_id, local_call_id, *config);
       SDK_LOG(LS_INFO) << "Resubscribe---callid=" << call_id << ",ret=" << result;
     }
   }
@@ -423,12 +428,12 @@ int KivSDKInterfaceImpl::ResubscribeInternal(const std::string& call_id,
   return result;
 }
 
-int KivSDKInterfaceImpl::UnsubscribeInternal(const std::string& call_id) {
+int SdkStreamOperations::UnsubscribeInternal(const std::string& call_id) {
   subscribe_started_.exchange(false);
   const std::string invoke_id = MakeInvokeId();
   SDK_LOG(LS_INFO) << "Unsubscribe(" << call_id << ") Start";
   int result = 0;
-  std::shared_ptr<SdkSubscribeStream> stream = stream_manager_->FindSubscribeStream(call_id);
+  std::shared_ptr<SdkSubscribeStream> stream = streams_->FindSubscribeStream(call_id);
   const std::string local_call_id = stream ? stream->GetLocalCallID() : std::string();
   if (!stream) {
     SDK_LOG(LS_ERROR) << "Unsubscribe Fail. callid=" << call_id;
@@ -441,7 +446,7 @@ int KivSDKInterfaceImpl::UnsubscribeInternal(const std::string& call_id) {
     SDK_LOG(LS_INFO) << "Unsubscribe---invoke_id=" << invoke_id
                      << ",local_call_id=" << local_call_id;
     AwaitSubscribeResult(call_id, invoke_id, SubscribeSide::kUnsubscribe, SdkSubscribeConfig());
-    result = media_provider_->Unsubscribe(invoke_id, local_call_id);
+    result = provider_->Unsubscribe(invoke_id, local_call_id);
     SDK_LOG(LS_INFO) << "Unsubscribe---callid=" << call_id << ",ret=" << result;
   }
   if (result != 0) {
@@ -451,54 +456,13 @@ int KivSDKInterfaceImpl::UnsubscribeInternal(const std::string& call_id) {
   return result;
 }
 
-// ---- Live streaming ------------------------------------------------------
+// ---- Single-stream rule and publish mode -----------------------------------
 
-void KivSDKInterfaceImpl::RecordLiveInvokeContext(const std::string& invoke_id) {
-  auto context = std::make_shared<InvokeContext>();
-  context->created_ms = rtc::TimeMillis();
-  context->text = kLiveInvokeType;
-  rtc::MutexLock lock(&api_mutex_);
-  invoke_contexts_[invoke_id] = context;
-}
-
-int KivSDKInterfaceImpl::StartLiveStreaming(const JoinRequestInfo& request) {
-  const std::string invoke_id = MakeInvokeId();
-  RecordLiveInvokeContext(invoke_id);
-  GslbInternal(invoke_id, request);
-  return 0;
-}
-
-int KivSDKInterfaceImpl::StartLiveStreamingInternal(const std::vector<std::string>& pull_streams) {
-  if (live_streaming_) {
-    SDK_LOG(LS_ERROR) << "sdk already live streaming";
-    return SDK_RESULT_WRONG_STATE_ERROR;
-  }
-  if (pull_streams.empty()) {
-    SDK_LOG(LS_INFO) << "pull_streams is empty";
-    return kLiveNoStream;
-  }
-  const std::string invoke_id = MakeInvokeId();
-  RecordLiveInvokeContext(invoke_id);
-  if (!media_provider_) return SDK_RESULT_WRONG_STATE_ERROR;
-  const int result = media_provider_->StartLiveStreaming(invoke_id, pull_streams.front(), "live");
-  if (result == 0) live_streaming_ = true;
-  return result;
-}
-
-int KivSDKInterfaceImpl::StopLiveStreaming() {
-  if (!live_streaming_.exchange(false)) return 0;
-  const int result = media_provider_ ? media_provider_->StopLiveStreaming() : 0;
-  LogUpLoader::Instance()->CloseSessionLog();
-  return result;
-}
-
-// ---- Publish device preparation ------------------------------------------
-
-int KivSDKInterfaceImpl::OptimizationForSigleStream(const SdkPublishConfig& request,
+int SdkStreamOperations::OptimizationForSigleStream(const SdkPublishConfig& request,
                                                     SdkPublishConfig* out) {
   SDK_LOG(LS_INFO) << "OptimizationForSigleStream";
   *out = request;
-  const bool single_stream = quality_switches().enable_1v1_singlestream;
+  const bool single_stream = owner_->single_stream_enabled();
   if (!single_stream) {
     SDK_LOG(LS_ERROR) << "OptimizationForSigleStream---enable_1v1_singlestream = "
                       << single_stream;
@@ -511,157 +475,18 @@ int KivSDKInterfaceImpl::OptimizationForSigleStream(const SdkPublishConfig& requ
   return 0;
 }
 
-void KivSDKInterfaceImpl::UpdatePublishMode() {
+void SdkStreamOperations::UpdatePublishMode() {
   bool audio_only;
   {
-    rtc::MutexLock lock(&api_mutex_);
+    rtc::MutexLock lock(&mutex_);
     audio_only = IsAudioOnlyPublish(publish_config_);
   }
   SDK_LOG(LS_INFO) << "UpdatePublishMode: current audio only mode is: " << audio_only;
   if (network_quality_) network_quality_->set_audio_only_mode(audio_only);
 }
 
-VideoCaptureConfig KivSDKInterfaceImpl::GetPublishCaptureConfig(const SdkPublishConfig& config) {
-  rtc::MutexLock lock(&api_mutex_);
-  return ::GetPublishCaptureConfig(config, camera_config_.high_definition_preview);
-}
+// ---- Connection monitoring -------------------------------------------------
 
-bool KivSDKInterfaceImpl::CheckOpenCamera(const VideoCaptureConfig& capture) {
-  if (DeviceManager::GetInstance()->GetSourceManager()->GetCaptureProxy()) return true;
-  VideoCaptureConfig camera;
-  {
-    rtc::MutexLock lock(&api_mutex_);
-    camera_config_.width = capture.width;
-    camera_config_.height = capture.height;
-    camera_config_.fps = capture.fps;
-    camera = camera_config_;
-  }
-  SDK_LOG(LS_INFO) << "CheckOpenCamera need open camera source:= " << camera.camera_position
-                   << " width= " << camera.width << " height= " << camera.height
-                   << " fps= " << camera.fps;
-  return OpenCamera(camera) == 0;
-}
-
-int KivSDKInterfaceImpl::CheckDeviceOpened(SdkPublishConfig* config) {
-  DeviceManager* devices = DeviceManager::GetInstance();
-  std::shared_ptr<SdkPublishStream> stream =
-      stream_manager_ ? stream_manager_->GetPublishStream() : nullptr;
-  struct CameraTrack {
-    bool* flag;
-    const char* sink_name;
-  };
-  const CameraTrack camera_tracks[] = {{&config->camera_large, kCameraLargeSinkName},
-                                       {&config->camera_small, kCameraSmallSinkName},
-                                       {&config->camera_super, kCameraSuperSinkName}};
-  const char kCameraSourceName[] = "Sdk_MediaStream_VideoSource_Type_CameraLarge";
-
-  if (config->camera_large || config->camera_small || config->camera_super) {
-    if (!CheckOpenCamera(GetPublishCaptureConfig(*config))) {
-      for (const CameraTrack& track : camera_tracks) *track.flag = false;
-    } else {
-      if (!stream) {
-        PUBLISH_LOG(LS_ERROR) << "CheckDeviceOpened---GetPublishStream Fail";
-        return SDK_RESULT_NO_PUBLISH_STREAM;
-      }
-      std::shared_ptr<SDKVideoSourceBase> source;
-      if (stream->FindVideSource(kCameraSourceName, &source) != 0) {
-        source = devices->GetSourceManager()->GetCaptureProxy();
-        if (!source) {
-          std::shared_ptr<VideoDataInputProxy> input =
-              devices->GetSourceManager()->GetDataInputProxy(
-                  KivSDKVideoSourceManager::kExternalCamera);
-          if (input) source = input->GetVideoSource();
-        }
-        if (source) stream->AddVideoSource(kSdkVideoSourceCameraLarge, kCameraSourceName, source);
-      }
-      if (stream->FindVideSource(kCameraSourceName, &source) == 0) {
-        const VideoSize size =
-            GetVideoSizeByProfile(config->video_profiles[SdkPublishConfig::kLargeProfile]);
-        source->RequestResolution(SourceSize{size.width, size.height});
-      } else {
-        PUBLISH_LOG(LS_ERROR) << "No source find setSourceWants failed";
-      }
-      for (const CameraTrack& track : camera_tracks) {
-        if (*track.flag) {
-          PublishSinkRequest request;
-          request.kind = PublishSinkRequest::kPublishSink;
-          request.sink_name = track.sink_name;
-          std::shared_ptr<SDKVideoSinkBase> sink =
-              devices->GetSinkManager()->GetOrCreatePublishProxy(request);
-          if (sink) stream->AddVideoSink(kSdkVideoSourceCameraLarge, track.sink_name, sink);
-        } else {
-          stream->RemoveVideoSink(kSdkVideoSourceCameraLarge, track.sink_name);
-        }
-      }
-    }
-  } else {
-    if (stream) {
-      for (const CameraTrack& track : camera_tracks) {
-        stream->RemoveVideoSink(kSdkVideoSourceCameraLarge, track.sink_name);
-      }
-    }
-    CloseCamera();
-  }
-
-  if (config->screen_share) {
-    ScreenShareSettings settings = config->screen_settings;
-    const int32_t screen_profile = config->video_profiles[SdkPublishConfig::kScreenProfile];
-    if (IsKnownVideoProfile(screen_profile)) {
-      settings.fps = GetScreenFrameRateByProfile(screen_profile);
-    }
-    if (OpenScreen(settings) != 0) {
-      config->screen_share = false;
-    } else if (stream) {
-      PublishSinkRequest request;
-      request.kind = PublishSinkRequest::kPublishSink;
-      request.sink_name = kScreenSinkName;
-      request.screen = true;
-      std::shared_ptr<SDKVideoSinkBase> sink =
-          devices->GetSinkManager()->GetOrCreatePublishProxy(request);
-      if (sink) stream->AddVideoSink(kSdkVideoSourceScreenShare, kScreenSinkName, sink);
-      std::shared_ptr<SDKVideoSourceBase> source;
-      if (stream->FindVideSource(kScreenShareSourceName, &source) == 0) {
-        const VideoSize size = GetScreenResolutionByProfile(screen_profile);
-        source->RequestResolution(SourceSize{size.width, size.height});
-      } else {
-        PUBLISH_LOG(LS_ERROR) << "No source find setSourceWants failed";
-      }
-    }
-  } else {
-    if (stream) stream->RemoveVideoSink(kSdkVideoSourceScreenShare, kScreenSinkName);
-    CloseScreen();
-  }
-  return 0;
-}
-
-// ---- Camera and screen capture -------------------------------------------
-// This platform has no camera or screen capture yet: opening fails with the
-// capture's own error code, closing has nothing to close.
-
-int KivSDKInterfaceImpl::OpenCamera(const VideoCaptureConfig&) {
-  SDK_LOG(LS_ERROR) << "Creat capture error: camera capture not available yet";
-  return SDK_RESULT_CAPTURE_FAILED;
-}
-
-int KivSDKInterfaceImpl::CloseCamera() {
-  return state() == SDK_STATE_DESTROYED ? SDK_RESULT_WRONG_STATE_ERROR : 0;
-}
-
-int KivSDKInterfaceImpl::OpenScreen(const ScreenShareSettings&) {
-  SDK_LOG(LS_ERROR) << "OpenScreen: screen capture not available yet";
-  return -1;
-}
-
-int KivSDKInterfaceImpl::CloseScreen() {
-  return state() == SDK_STATE_DESTROYED ? SDK_RESULT_WRONG_STATE_ERROR : 0;
-}
-
-// ---- Provider and monitoring ---------------------------------------------
-
-MediaProviderImpl* KivSDKInterfaceImpl::StreamProvider() const {
-  return media_provider_ ? media_provider_->StreamProvider() : nullptr;
-}
-
-void KivSDKInterfaceImpl::RemoveReconectionNetworkMonitor(const std::string& call_id) {
-  ForgetIceState(call_id, " removed from ice state mointor when OnUnpublish ");
+void SdkStreamOperations::RemoveReconectionNetworkMonitor(const std::string& call_id) {
+  monitor_->ForgetIceState(call_id, " removed from ice state mointor when OnUnpublish ");
 }

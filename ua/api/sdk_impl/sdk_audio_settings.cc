@@ -1,10 +1,7 @@
-// The SDK core's audio settings and effects: DTX, intelligent denoise,
-// ear-back with its device test, speakerphone, volumes, the audio profile and
-// the voice effects. Each runs on the caller's thread and answers at once.
+#include "ua/api/sdk_impl/sdk_audio_settings.h"
 
 #include <algorithm>
 
-#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "webrtc/media/base/kiv_global_config.h"
@@ -28,25 +25,28 @@ bool VolumeInRange(int volume, unsigned maximum) {
 
 }  // namespace
 
-void KivSDKInterfaceImpl::AudioLevelObserver::OnAudioDeviceRecordLevel(int level) {
+SdkAudioSettings::SdkAudioSettings(SdkMediaProvider* provider, KivSDKInterfaceImpl* sdk)
+    : provider_(provider), sdk_(sdk) {}
+
+void SdkAudioSettings::AudioLevelObserver::OnAudioDeviceRecordLevel(int level) {
   SDK_LOG(LS_INFO) << "OnAudioDeviceRecordLevel::level=" << level;
 }
 
-void KivSDKInterfaceImpl::AudioLevelObserver::OnAudioDevicePlayoutLevel(int level) {
+void SdkAudioSettings::AudioLevelObserver::OnAudioDevicePlayoutLevel(int level) {
   SDK_LOG(LS_INFO) << "OnAudioDevicePlayoutLevel::level=" << level;
 }
 
-void KivSDKInterfaceImpl::AudioLevelObserver::OnAudioDevicePlayoutEnd() {
+void SdkAudioSettings::AudioLevelObserver::OnAudioDevicePlayoutEnd() {
   SDK_LOG(LS_INFO) << "OnAudioDevicePlayoutEnd";
 }
 
-int KivSDKInterfaceImpl::EnableaAudioDTX(bool enable) {
+int SdkAudioSettings::EnableaAudioDTX(bool enable) {
   KivGlobalConfig::SetAudioDtxEnabled(enable);
   SDK_LOG(LS_INFO) << "EnableaAudioDTX: " << enable;
   return 0;
 }
 
-int KivSDKInterfaceImpl::EnableIntelligentDenoise(bool enable) {
+int SdkAudioSettings::EnableIntelligentDenoise(bool enable) {
   if (!KivGlobalConfig::denoise_ready_flag) {
     SDK_LOG(LS_ERROR) << "EnableIntelligentDenoise invalid because engine is not ready yet!";
     return 1;
@@ -56,21 +56,21 @@ int KivSDKInterfaceImpl::EnableIntelligentDenoise(bool enable) {
   return 0;
 }
 
-MediaDeviceTestImpl* KivSDKInterfaceImpl::CreateMediaDeviceTestInterface(
+MediaDeviceTestImpl* SdkAudioSettings::CreateMediaDeviceTestInterface(
     MediaDeviceLevelObserver* observer) {
   rtc::MutexLock hold(&device_test_mutex_);
   return DeviceTestLocked(observer);
 }
 
-MediaDeviceTestImpl* KivSDKInterfaceImpl::DeviceTestLocked(MediaDeviceLevelObserver* observer) {
+MediaDeviceTestImpl* SdkAudioSettings::DeviceTestLocked(MediaDeviceLevelObserver* observer) {
   if (!mDeviceTestImpl) {
-    device_test_holder_ = MediaDeviceTestImpl::Create(observer, this);
+    device_test_holder_ = MediaDeviceTestImpl::Create(observer, sdk_);
     mDeviceTestImpl = device_test_holder_.get();
   }
   return mDeviceTestImpl;
 }
 
-void KivSDKInterfaceImpl::DestroyMediaTest() {
+void SdkAudioSettings::DestroyMediaTest() {
   std::unique_ptr<MediaDeviceTestImpl> destroyed;
   {
     rtc::MutexLock hold(&device_test_mutex_);
@@ -83,18 +83,18 @@ void KivSDKInterfaceImpl::DestroyMediaTest() {
   SDK_LOG(LS_INFO) << "DestroyMediaTest ";
 }
 
-std::vector<AudioCaptureDevice> KivSDKInterfaceImpl::EnumerateAudioCaptureDevices() {
-  rtc::MutexLock hold(&api_mutex_);
+std::vector<AudioCaptureDevice> SdkAudioSettings::EnumerateAudioCaptureDevices() {
+  rtc::MutexLock hold(&devices_mutex_);
   return audio_capture_devices_;
 }
 
-void KivSDKInterfaceImpl::SetAudioCaptureDevicesForTesting(
+void SdkAudioSettings::SetAudioCaptureDevicesForTesting(
     const std::vector<AudioCaptureDevice>& devices) {
-  rtc::MutexLock hold(&api_mutex_);
+  rtc::MutexLock hold(&devices_mutex_);
   audio_capture_devices_ = devices;
 }
 
-int KivSDKInterfaceImpl::EnableEarBack(bool enable) {
+int SdkAudioSettings::EnableEarBack(bool enable) {
   SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl::EnableEarBack = " << enable;
   const std::vector<AudioCaptureDevice> devices =
       enable ? EnumerateAudioCaptureDevices() : std::vector<AudioCaptureDevice>();
@@ -126,7 +126,7 @@ int KivSDKInterfaceImpl::EnableEarBack(bool enable) {
   return result;
 }
 
-int KivSDKInterfaceImpl::SetEarBackVolume(int volume) {
+int SdkAudioSettings::SetEarBackVolume(int volume) {
   if (!VolumeInRange(volume, 100)) {
     SDK_LOG(LS_ERROR) << "SetEarBackVolume failed, volume:" << volume;
     return -1;
@@ -147,79 +147,79 @@ int KivSDKInterfaceImpl::SetEarBackVolume(int volume) {
   return test->SetTestAudioRecordLevel(volume);
 }
 
-int KivSDKInterfaceImpl::SetSpeakerphoneStatus(bool on) {
-  if (!media_provider_) return 0;
+int SdkAudioSettings::SetSpeakerphoneStatus(bool on) {
+  if (!provider_) return 0;
   SDK_LOG(LS_INFO) << "[audio]:SetSpeakerphoneStatus, we will reinit aec ?" << on;
-  media_provider_->SetSpeakerStatus(on);
+  provider_->SetSpeakerStatus(on);
   return 0;
 }
 
-int32_t KivSDKInterfaceImpl::GetLastRemoteAudioSsrc() {
-  if (!media_provider_) return 0;
-  return static_cast<int32_t>(media_provider_->GetLastRemoteAudioSsrc());
+int32_t SdkAudioSettings::GetLastRemoteAudioSsrc() {
+  if (!provider_) return 0;
+  return static_cast<int32_t>(provider_->GetLastRemoteAudioSsrc());
 }
 
-std::string KivSDKInterfaceImpl::GetTextBySsrc(uint32_t ssrc) {
-  if (!media_provider_) return std::string();
-  return media_provider_->GetTextBySsrc(ssrc);
+std::string SdkAudioSettings::GetTextBySsrc(uint32_t ssrc) {
+  if (!provider_) return std::string();
+  return provider_->GetTextBySsrc(ssrc);
 }
 
-int KivSDKInterfaceImpl::SetRecordingVolume(int volume) {
+int SdkAudioSettings::SetRecordingVolume(int volume) {
   return SetDeviceVolume("SetRecordingVolume", &SdkMediaProvider::SetRecordingVolume, volume);
 }
 
-int KivSDKInterfaceImpl::SetPlayoutVolume(int volume) {
+int SdkAudioSettings::SetPlayoutVolume(int volume) {
   return SetDeviceVolume("SetPlayoutVolume", &SdkMediaProvider::SetPlayoutVolume, volume);
 }
 
-int KivSDKInterfaceImpl::SetDeviceVolume(const char* operation,
-                                         void (SdkMediaProvider::*apply)(int), int volume) {
+int SdkAudioSettings::SetDeviceVolume(const char* operation,
+                                      void (SdkMediaProvider::*apply)(int), int volume) {
   if (!VolumeInRange(volume, 400)) {
     SDK_LOG(LS_ERROR) << "failed to " << operation << ", the volume should be keep in [0,400].";
     return -1;
   }
   SDK_LOG(LS_INFO) << operation << " : " << volume;
-  if (!media_provider_) return NoProvider(operation);
-  (media_provider_.get()->*apply)(volume);
+  if (!provider_) return NoProvider(operation);
+  (provider_->*apply)(volume);
   return 0;
 }
 
-void KivSDKInterfaceImpl::SetAudioProfile(int engine_mode, int scene_mode) {
+void SdkAudioSettings::SetAudioProfile(int engine_mode, int scene_mode) {
   SDK_LOG(LS_INFO) << "[audio]::SetAudioProfile : "
                    << "engine_mode = " << engine_mode << ", scene_mode = " << scene_mode;
-  if (!media_provider_) {
+  if (!provider_) {
     NoProvider("SetAudioProfile");
     return;
   }
   const bool stereo = GetServerFeatureSwitches().g_enable_stereo_mode;
-  media_provider_->SetAudioProfile(stereo ? engine_mode : 1, scene_mode);
+  provider_->SetAudioProfile(stereo ? engine_mode : 1, scene_mode);
 }
 
-int KivSDKInterfaceImpl::SetAudioEffectReverbMode(int mode) {
+int SdkAudioSettings::SetAudioEffectReverbMode(int mode) {
   SDK_LOG(LS_INFO) << "SetAudioEffectReverbMode : " << mode;
-  if (!media_provider_) return NoProvider("SetAudioEffectReverbMode");
-  media_provider_->SetAudioEffectReverbMode(mode);
+  if (!provider_) return NoProvider("SetAudioEffectReverbMode");
+  provider_->SetAudioEffectReverbMode(mode);
   return 0;
 }
 
-int KivSDKInterfaceImpl::SetAudioEffectVoiceChangerMode(int mode) {
+int SdkAudioSettings::SetAudioEffectVoiceChangerMode(int mode) {
   SDK_LOG(LS_INFO) << "SetAudioEffectVoiceChangerMode : " << mode;
-  if (!media_provider_) return NoProvider("SetAudioEffectVoiceChangerMode");
-  media_provider_->SetAudioEffectVoiceChangerMode(mode);
+  if (!provider_) return NoProvider("SetAudioEffectVoiceChangerMode");
+  provider_->SetAudioEffectVoiceChangerMode(mode);
   return 0;
 }
 
-int KivSDKInterfaceImpl::SetAudioEffectReverbParamType(int type, float value) {
+int SdkAudioSettings::SetAudioEffectReverbParamType(int type, float value) {
   SDK_LOG(LS_INFO) << "SetAudioEffectReverbParamType : " << type << ", value :" << value;
-  if (!media_provider_) return NoProvider("SetAudioEffectReverbParamType");
-  media_provider_->SetAudioEffectReverbParamType(type, value);
+  if (!provider_) return NoProvider("SetAudioEffectReverbParamType");
+  provider_->SetAudioEffectReverbParamType(type, value);
   return 0;
 }
 
-int KivSDKInterfaceImpl::SetPitchValue(double pitch) {
+int SdkAudioSettings::SetPitchValue(double pitch) {
   SDK_LOG(LS_INFO) << "SetPitchValue : " << pitch;
   const double clamped = std::max(0.5, std::min(2.0, pitch));
-  if (!media_provider_) return NoProvider("SetPitchValue");
-  media_provider_->SetPitchValue(clamped);
+  if (!provider_) return NoProvider("SetPitchValue");
+  provider_->SetPitchValue(clamped);
   return 0;
 }

@@ -29,18 +29,17 @@ int KivSDKInterfaceImpl::SetChannelProfile(int profile) {
 
 int KivSDKInterfaceImpl::SetClientRole(int role) {
   RTC_LOG(LS_INFO) << "SetClientRole::client_role=" << role;
-  std::string invoke_id;
   {
     // The checks and the choice of variant are one step against a
     // concurrent SetChannelProfile; the request goes out after it.
     rtc::MutexLock hold(&api_mutex_);
     int answer = 0;
     if (!RoleChangeGoesToServer(role, &answer)) return answer;
-    invoke_id = rtc::CreateRandomString(16);
-    auto context = std::make_shared<InvokeContext>();
-    context->role = role;
-    invoke_contexts_.emplace(invoke_id, context);
   }
+  const std::string invoke_id = rtc::CreateRandomString(16);
+  auto context = std::make_shared<InvokeContext>();
+  context->role = role;
+  invoke_contexts_.Add(invoke_id, context);
   const int code = media_provider_ ? media_provider_->UpdateRole(invoke_id, role)
                                    : SDK_RESULT_WRONG_STATE_ERROR;
   SelectRtcVariant(false, "");
@@ -90,17 +89,12 @@ void KivSDKInterfaceImpl::UpdateRoleResultTask(const std::string& invoke_id, int
     RTC_LOG(LS_ERROR) << " onUpdateRoleResult---result=" << result;
     return;
   }
-  int new_role;
-  {
-    rtc::MutexLock hold(&api_mutex_);
-    auto it = invoke_contexts_.find(invoke_id);
-    if (it == invoke_contexts_.end()) {
-      RTC_LOG(LS_ERROR) << " onUpdateRoleResult::invoke_id=" << invoke_id << ",result=" << result;
-      return;
-    }
-    new_role = it->second->role;
-    invoke_contexts_.erase(it);
+  std::shared_ptr<InvokeContext> context = invoke_contexts_.Take(invoke_id);
+  if (!context) {
+    RTC_LOG(LS_ERROR) << " onUpdateRoleResult::invoke_id=" << invoke_id << ",result=" << result;
+    return;
   }
+  const int new_role = context->role;
   const int old_role = client_role_.exchange(new_role);
   RTC_LOG(LS_INFO) << " onUpdateRoleResult::old=" << old_role << ",new=" << new_role;
   proxy->onUpdateRoleNotify(old_role, new_role);

@@ -1,20 +1,13 @@
-// Connection monitoring: the ICE state of every call and its time-outs, the
-// aggregated media reconnection state, the provisional signalling loss, and
-// the provider's bye, errors and periodic status check.
-#include <algorithm>
+#include "ua/api/sdk_impl/sdk_connection_monitor.h"
 
-#include "ua/api/log_impl/log_uploader.h"
-#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
-#include "ua/api/sdk_impl/modules/network_quality.h"
+#include <utility>
+
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
-#include "ua/api/sdk_impl/modules/sdk_status.h"
-#include "ua/api/sdk_impl/sdk_event_proxy.h"
+#include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
-#include "webrtc/rtc_base/helpers.h"
-#include "ua/signal/quorix/signal_client_disconnect.h"
 #include "webrtc/media/base/kiv_global_config.h"
 
 using webrtc::KivGlobalConfig;
@@ -42,13 +35,26 @@ const char* IceConnectionStateToString(int state) {
   return state >= 0 && state <= 6 ? kNames[state] : "unkown";
 }
 
+SdkConnectionMonitor::SdkConnectionMonitor(const LooperHandle* looper, SDKEventListener* events,
+                                           SdkStreamManager* streams, StatsReport* report,
+                                           std::function<bool()> signalling_lost)
+    : looper_(looper),
+      events_(events),
+      streams_(streams),
+      report_(report),
+      signalling_lost_(std::move(signalling_lost)) {}
+
+void SdkConnectionMonitor::Post(const char* name, std::function<void()> body) {
+  PostNamedTask(looper_, name, std::move(body));
+}
+
 // ---- ICE states of the calls ----
 
-void KivSDKInterfaceImpl::ChangeConnectionState(const std::string& call_id, int state) {
+void SdkConnectionMonitor::ChangeConnectionState(const std::string& call_id, int state) {
   Post("KivSDKInterfaceImpl::ChangeConnectionState",
        [this, call_id, state] { IceStateTask(call_id, state); });
   if (state == kIceChecking) {
-    const int64_t id = Looper::NextTaskId(looper_handle());
+    const int64_t id = Looper::NextTaskId(looper_);
     Post("KivSDKInterfaceImpl::rem_checking_id",
          [this, call_id, id] {
            RTC_DCHECK_RUN_ON(&looper_checker_);
@@ -58,15 +64,15 @@ void KivSDKInterfaceImpl::ChangeConnectionState(const std::string& call_id, int 
         "KivSDKInterfaceImpl::CheckTimeoutOfMediaConnected",
         [this, call_id, id] { ConnectedTimeoutTask(call_id, id); });
     timeout->id = id;
-    Looper::PostDelayed(looper_handle(), timeout, kConnectedTimeoutMs);
+    Looper::PostDelayed(looper_, timeout, kConnectedTimeoutMs);
   } else if (state == kIceFailed) {
     if (KivGlobalConfig::IsZephrinStandardRtc()) {
       Post("KivSdkInterfaceImpl::network_interrupted", [this, call_id] {
         SDK_LOG(LS_VERBOSE) << " callid " << call_id << " OnConnectionChange---network interrupted";
-        proxy->OnError(SDK_RESULT_NETWORK_INTERRUPTED, 0);
+        events_->OnError(SDK_RESULT_NETWORK_INTERRUPTED, 0);
       });
     } else {
-      const int64_t id = Looper::NextTaskId(looper_handle());
+      const int64_t id = Looper::NextTaskId(looper_);
       Post("KivSDKInterfaceImpl::rem_failed_id",
            [this, call_id, id] {
            RTC_DCHECK_RUN_ON(&looper_checker_);
@@ -76,14 +82,14 @@ void KivSDKInterfaceImpl::ChangeConnectionState(const std::string& call_id, int 
           "KivSDKInterfaceImpl::CheckTimeoutOfMediaFailed",
           [this, call_id, id] { FailedTimeoutTask(call_id, id); });
       timeout->id = id;
-      Looper::PostDelayed(looper_handle(), timeout, kFailedTimeoutMs);
+      Looper::PostDelayed(looper_, timeout, kFailedTimeoutMs);
     }
   }
   Post("KivSDKInterfaceImpl::OnConnectionChange",
        [this, call_id, state] { IceStatisticsTask(call_id, state); });
 }
 
-void KivSDKInterfaceImpl::IceStateTask(const std::string& call_id, int state) {
+void SdkConnectionMonitor::IceStateTask(const std::string& call_id, int state) {
   RTC_DCHECK_RUN_ON(&looper_checker_);
   auto found = ice_states_.find(call_id);
   if (found == ice_states_.end()) {
@@ -107,30 +113,30 @@ void KivSDKInterfaceImpl::IceStateTask(const std::string& call_id, int state) {
   found->second = state;
 }
 
-bool KivSDKInterfaceImpl::IsMonitoredCall(const std::string& call_id) {
+bool SdkConnectionMonitor::IsMonitoredCall(const std::string& call_id) {
   RTC_DCHECK_RUN_ON(&looper_checker_);
-  if (!stream_manager_) return false;
-  return stream_manager_->FindSubscribeStreamByLocalCallId(call_id) != nullptr ||
-         stream_manager_->FindPublishStreamByCallId(call_id) != nullptr;
+  if (!streams_) return false;
+  return streams_->FindSubscribeStreamByLocalCallId(call_id) != nullptr ||
+         streams_->FindPublishStreamByCallId(call_id) != nullptr;
 }
 
-void KivSDKInterfaceImpl::ConnectedTimeoutTask(const std::string& call_id, int64_t id) {
+void SdkConnectionMonitor::ConnectedTimeoutTask(const std::string& call_id, int64_t id) {
   RTC_DCHECK_RUN_ON(&looper_checker_);
   auto state = ice_states_.find(call_id);
   if (IsMonitoredCall(call_id) && state != ice_states_.end() && state->second == kIceChecking) {
     SDK_LOG(LS_ERROR) << " callid " << call_id << " OnConnectionChange---ice connected timeout ";
-    proxy->OnError(SDK_RESULT_ICE_CONNECTED_TIMEOUT, 0);
+    events_->OnError(SDK_RESULT_ICE_CONNECTED_TIMEOUT, 0);
   }
   ForgetIceTimeout(call_id, id, false);
 }
 
-void KivSDKInterfaceImpl::FailedTimeoutTask(const std::string& call_id, int64_t id) {
+void SdkConnectionMonitor::FailedTimeoutTask(const std::string& call_id, int64_t id) {
   RTC_DCHECK_RUN_ON(&looper_checker_);
   auto state = ice_states_.find(call_id);
   // "completed" counts as not connected here, as the failed time-out always did.
   if (IsMonitoredCall(call_id) && state != ice_states_.end() && state->second != kIceConnected) {
     SDK_LOG(LS_VERBOSE) << " callid " << call_id << "  OnConnectionChange---ice failed timeout ";
-    proxy->OnError(SDK_RESULT_ICE_FAILED_TIMEOUT, 0);
+    events_->OnError(SDK_RESULT_ICE_FAILED_TIMEOUT, 0);
     auto monitor = reconnection_monitors_.find(call_id);
     if (monitor != reconnection_monitors_.end() && monitor->second != kReconnectionRestored) {
       monitor->second = kReconnectionFailed;
@@ -140,12 +146,12 @@ void KivSDKInterfaceImpl::FailedTimeoutTask(const std::string& call_id, int64_t 
   ForgetIceTimeout(call_id, id, true);
 }
 
-void KivSDKInterfaceImpl::ForgetIceTimeout(const std::string& call_id, int64_t id, bool failed) {
+void SdkConnectionMonitor::ForgetIceTimeout(const std::string& call_id, int64_t id, bool failed) {
   RTC_DCHECK_RUN_ON(&looper_checker_);
   auto range = ice_timeouts_.equal_range(call_id);
   for (auto it = range.first; it != range.second; ++it) {
     if (it->second != id) continue;
-    Looper::RemoveById(looper_handle(), id);
+    Looper::RemoveById(looper_, id);
     ice_timeouts_.erase(it);
     if (failed) {
       SDK_LOG(LS_VERBOSE) << " callid " << call_id << " OnConnectionChange2--- remove msgid " << id;
@@ -156,13 +162,13 @@ void KivSDKInterfaceImpl::ForgetIceTimeout(const std::string& call_id, int64_t i
   }
 }
 
-void KivSDKInterfaceImpl::IceStatisticsTask(const std::string& call_id, int state) {
+void SdkConnectionMonitor::IceStatisticsTask(const std::string& call_id, int state) {
   const std::string remote_call_id =
-      stream_manager_ ? stream_manager_->GetRemoteCallIdByLocalCallId(call_id) : std::string();
-  stats_report_->CollectIceState(call_id, state, remote_call_id);
+      streams_ ? streams_->GetRemoteCallIdByLocalCallId(call_id) : std::string();
+  report_->CollectIceState(call_id, state, remote_call_id);
 }
 
-void KivSDKInterfaceImpl::ReportMediaReConnectionChange(int reason) {
+void SdkConnectionMonitor::ReportMediaReConnectionChange(int reason) {
   RTC_DCHECK_RUN_ON(&looper_checker_);
   SDK_LOG(LS_INFO) << " ReportMediaReConnectionChange for reason: " << reason;
   bool interrupted = false, failed = false, restored = false;
@@ -178,19 +184,19 @@ void KivSDKInterfaceImpl::ReportMediaReConnectionChange(int reason) {
   if (aggregate == media_reconnection_state_) return;
   SDK_LOG(LS_INFO) << " ReportMediaReConnectionChange: "
                    << " from " << media_reconnection_state_ << " to " << aggregate;
-  proxy->OnConnectionChange(aggregate);
+  events_->OnConnectionChange(aggregate);
   media_reconnection_state_ = aggregate;
 }
 
-void KivSDKInterfaceImpl::ForgetIceState(const std::string& call_id, const char* log_text) {
+void SdkConnectionMonitor::ForgetIceState(const std::string& call_id, const char* log_text) {
   RTC_DCHECK_RUN_ON(&looper_checker_);
   if (ice_states_.erase(call_id) != 0) SDK_LOG(LS_ERROR) << " callid " << call_id << log_text;
   auto range = ice_timeouts_.equal_range(call_id);
-  for (auto it = range.first; it != range.second; ++it) Looper::RemoveById(looper_handle(), it->second);
+  for (auto it = range.first; it != range.second; ++it) Looper::RemoveById(looper_, it->second);
   ice_timeouts_.erase(range.first, range.second);
 }
 
-void KivSDKInterfaceImpl::RemoveConnectionMonitor(const std::string& call_id,
+void SdkConnectionMonitor::RemoveConnectionMonitor(const std::string& call_id,
                                                   const char* ice_log_text,
                                                   const char* reconnection_log_text) {
   RTC_DCHECK_RUN_ON(&looper_checker_);
@@ -200,10 +206,10 @@ void KivSDKInterfaceImpl::RemoveConnectionMonitor(const std::string& call_id,
   ReportMediaReConnectionChange(1);
 }
 
-void KivSDKInterfaceImpl::ResetConnectionMonitors() {
+void SdkConnectionMonitor::ResetConnectionMonitors() {
   RTC_DCHECK_RUN_ON(&looper_checker_);
   // The pending time-outs go too: they would find nothing to report.
-  for (const auto& timeout : ice_timeouts_) Looper::RemoveById(looper_handle(), timeout.second);
+  for (const auto& timeout : ice_timeouts_) Looper::RemoveById(looper_, timeout.second);
   ice_states_.clear();
   ice_timeouts_.clear();
   reconnection_monitors_.clear();
@@ -212,111 +218,31 @@ void KivSDKInterfaceImpl::ResetConnectionMonitors() {
 
 // ---- The signalling connection ----
 
-void KivSDKInterfaceImpl::CheckConnectionLost() {
+void SdkConnectionMonitor::CheckConnectionLost() {
   // At most one check pending: the first status change of a burst arms it.
   // The check runs only while the id it was armed with is still current, so
   // a leave that cancels between the arming and the posting wins.
   if (connection_check_timer_id_.load() != -1) return;
-  const int64_t id = Looper::NextTaskId(looper_handle());
+  const int64_t id = Looper::NextTaskId(looper_);
   int64_t idle = -1;
   if (id == -1 || !connection_check_timer_id_.compare_exchange_strong(idle, id)) return;
   auto check = Looper::ClosureTask::Make("CheckConnectionLost",
                                          [this, id] { ProvisionalConnectionLost(id); });
   check->id = id;
-  Looper::PostDelayed(looper_handle(), check, kConnectionLostCheckMs);
+  Looper::PostDelayed(looper_, check, kConnectionLostCheckMs);
 }
 
-void KivSDKInterfaceImpl::ProvisionalConnectionLost(int64_t id) {
+void SdkConnectionMonitor::CancelConnectionLostCheck() {
+  const int64_t timer = connection_check_timer_id_.exchange(-1);
+  if (timer == -1) return;
+  SDK_LOG(LS_INFO) << "CancelProvisionalConnectionLostCheckTimer";
+  Looper::RemoveById(looper_, timer);
+}
+
+void SdkConnectionMonitor::ProvisionalConnectionLost(int64_t id) {
   int64_t armed = id;
   if (!connection_check_timer_id_.compare_exchange_strong(armed, -1)) return;
-  const uint32_t state = mState.load();
-  if (state == SDK_STATE_LEAVING || state == SDK_STATE_CONNECTION_LOST ||
-      state == SDK_STATE_DESTROYED) {
-    return;
-  }
-  if (state != SDK_STATE_JOINING && !GetSignalClientDisconnect()) return;
+  if (!signalling_lost_()) return;
   RTC_LOG(LS_VERBOSE) << "ProvisionalConnectionLost";
-  proxy->OnConnectionChange(3);
-}
-
-void KivSDKInterfaceImpl::OnByeMessage(int code) {
-  Post("KivSDKInterfaceImpl::OnByeMessage", [this, code] {
-    LeaveChannel(0);
-    proxy->OnBye(code);
-  });
-}
-
-void KivSDKInterfaceImpl::OnError(int code, int64_t data) {
-  Post("KivSDKInterfaceImpl::OnError", [this, code, data] { ErrorTask(code, data); });
-}
-
-void KivSDKInterfaceImpl::ErrorTask(int code, int64_t data) {
-  const bool lost = code == kQuorixHeartbeatTimeout || code == SDK_RESULT_CONNECTION_LOST;
-  bool switch_to_http = false;
-  JoinRequestInfo request;
-  std::string display_name;
-  {
-    rtc::MutexLock hold(&api_mutex_);
-    const uint32_t state = mState.load();
-    if (code == kQuorixServerClosed1011 && state <= SDK_STATE_JOINING) {
-      SDK_LOG(LS_INFO) << "SwitchToHttps reason ws server error";
-      mState = SDK_STATE_IDLE;
-      mThisJoinSignalMode = 1;
-      KivGlobalConfig::signal_mode_report_value = 21;
-      request = join_request_;
-      display_name = join_display_name_;
-      switch_to_http = true;
-    } else if (state == SDK_STATE_LEAVING || state == SDK_STATE_CONNECTION_LOST) {
-      return;
-    } else if (lost) {
-      mState = SDK_STATE_CONNECTION_LOST;
-      EnableStatsTransport(false);
-    }
-  }
-  if (switch_to_http) {
-    JoinRoom(request, display_name);
-    return;
-  }
-  proxy->OnError(code, data);
-  if (!lost) return;
-  if (media_provider_) media_provider_->ClosePeerConnections();
-  proxy->OnConnStatusChange(5, 2);
-  UploadCurrentSessionLog();
-}
-
-// ---- The periodic status check ----
-
-void KivSDKInterfaceImpl::OnCheckStatus() {
-  Post("KivSDKInterfaceImpl::OnCheckStatus", [this] { CheckStatusTask(); });
-}
-
-void KivSDKInterfaceImpl::CheckStatusTask() {
-  if ((KivGlobalConfig::GetLowPerformanceMode() & 2) != 0 ||
-      mState.load() != SDK_STATE_JOINED || !network_quality_) {
-    return;
-  }
-  const std::vector<NetworkQualityInfo> quality = network_quality_->GetAllNetworkStatus();
-  {
-    rtc::MutexLock hold(&stream_states_mutex_);
-    for (const NetworkQualityInfo& entry : quality) {
-      const bool down = entry.downQuality == 5 || entry.downQuality == 6;
-      auto known = stream_states_.find(entry.user_id);
-      if (down && known == stream_states_.end()) {
-        stream_states_.emplace(entry.user_id, entry);
-        SDK_LOG(LS_INFO) << "[audio]::" << entry.user_id << " is disconnect.";
-      } else if (!down && known != stream_states_.end()) {
-        stream_states_.erase(known);
-        SDK_LOG(LS_INFO) << "[audio]::" << entry.user_id << " is connect again.";
-      }
-    }
-  }
-  if (!quality.empty()) proxy->onNetworkQualityChanged(quality);
-  if (channel_profile_ == 1 && client_role_ == 1) return;
-  if (!sdk_status_ || !sdk_status_->CheckLocalStatusChange(network_quality_->GetLocalNetworkStatus())) {
-    return;
-  }
-  PeerStatusInfo status;
-  status.status = sdk_status_->GetLocalStatusString();
-  status.userid = sdk_status_->GetLocalUserid();
-  if (media_provider_) media_provider_->UpdateStatus(rtc::CreateRandomString(16), status);
+  events_->OnConnectionChange(3);
 }

@@ -1,25 +1,10 @@
-// Server allocation: the allocation task, HTTP DNS and the allocation results.
-#include <future>
-#include <thread>
-
+// Server allocation: the allocation task and the allocation results.
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
 #include "ua/api/sdk_impl/sdk_log.h"
-#include "ua/base/http_utils.h"
 #include "webrtc/rtc_base/helpers.h"
-#include "webrtc/rtc_base/timeutils.h"
-
-namespace {
-
-// The agent-address cache serves while at most this many whole minutes have
-// passed since its last entry.
-constexpr int64_t kAgentCacheMinutes = 10;
-constexpr size_t kMaxResolvedGslbUrls = 3;
-
-
-}  // namespace
 
 int KivSDKInterfaceImpl::Gslb(const JoinRequestInfo& request) {
   GslbInternal(rtc::CreateRandomString(16), request);
@@ -33,15 +18,6 @@ int KivSDKInterfaceImpl::GslbInternal(const std::string& invoke_id,
   return 0;
 }
 
-void KivSDKInterfaceImpl::PrintInfo(const JoinRequestInfo& request) {
-  std::string line = "PrintInfo::room=" + request.channel + ",userid=" + request.user_id +
-                     ",appid=" + request.appid + ",session=" + request.session + ",gslb=";
-  for (const std::string& url : request.gslb) line += url + ",";
-  line += ",agent=";
-  for (const std::string& url : request.agent) line += url + ",";
-  SDK_LOG(LS_INFO) << line;
-}
-
 void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
                                    const JoinRequestInfo& request) {
   const uint32_t state = mState.load();
@@ -50,25 +26,8 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
     SDK_LOG(LS_ERROR) << "JoinRoom---error mState= " << state;
     return;
   }
-  PrintInfo(request);
-
-  AuthInfo auth;
-  auth.channel = request.channel;
-  auth.user_id = request.user_id;
-  auth.appid = request.appid;
-  auth.nonce = request.nonce;
-  auth.token = request.token;
-  auth.timestamp = static_cast<uint64_t>(request.timestamp);
-  if (request.session.empty()) {
-    const intptr_t seed = reinterpret_cast<intptr_t>(this);
-    auth.session = CreateRandomIdString(seed, 8, request.channel) +
-                   CreateRandomIdString(seed, 8, request.user_id) +
-                   CreateRandomIdString(seed, 8, request.appid) +
-                   CreateRandomIdString(seed, 8, "");
-    auth.generate_session = true;
-  } else {
-    auth.session = request.session;
-  }
+  SdkAllocation::PrintInfo(request);
+  AuthInfo auth = allocation_->MakeAuthInfo(request);
   if (sdk_status_) sdk_status_->UpdateLocalUserid(auth.user_id);
   if (network_quality_) network_quality_->UpdateLocalUserid(auth.user_id);
   const uint32_t mode = mThisJoinSignalMode.load();
@@ -81,13 +40,8 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
   SDK_LOG(LS_INFO) << "auth info channel profle : " << channel_profile_.load();
   proxy->OnConnStatusChange(2, 11);
 
-  if (mode == 2) UpdateAgentUrl(&auth);
-  CallHttpDns(mode, &auth);
-  {
-    rtc::MutexLock hold(&auth_info_mutex_);
-    auth_info_ = auth;
-  }
-  StartAsyncStsUpdate(auth);
+  allocation_->ResolveServers(mode, &auth);
+  credentials_->StartAsync(auth);
 
   auto send_request = [&] {
     if (mode != 2) {
@@ -96,7 +50,7 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
     }
     const int code = JoinChannelDirect(invoke_id, auth);
     if (code != 0) {
-      TakeInvokeContext(invoke_id);
+      invoke_contexts_.Take(invoke_id);
       FailJoinAfterAllocation(code);
     }
   };
@@ -112,7 +66,7 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
 int KivSDKInterfaceImpl::Gslb(const std::string& invoke_id, const AuthInfo& auth) {
   mState = SDK_STATE_ALLOCATING;
   SDK_LOG(LS_INFO) << "Gslb";
-  if (!AuthInfoComplete(auth)) {
+  if (!SdkAllocation::AuthInfoComplete(auth)) {
     // The line names the request without its nonce and token.
     SDK_LOG(LS_ERROR) << "GSLB Parameter Invalid, channel:" << auth.channel
                       << ", user_id:" << auth.user_id << ", appid:" << auth.appid
@@ -126,21 +80,6 @@ int KivSDKInterfaceImpl::Gslb(const std::string& invoke_id, const AuthInfo& auth
     return SDK_RESULT_WRONG_STATE_ERROR;
   }
   return media_provider_->Gslb(auth, invoke_id);
-}
-
-AuthInfo KivSDKInterfaceImpl::CurrentAuthInfo() {
-  rtc::MutexLock hold(&auth_info_mutex_);
-  return auth_info_;
-}
-
-std::shared_ptr<KivSDKInterfaceImpl::InvokeContext> KivSDKInterfaceImpl::TakeInvokeContext(
-    const std::string& invoke_id) {
-  rtc::MutexLock hold(&api_mutex_);
-  auto it = invoke_contexts_.find(invoke_id);
-  if (it == invoke_contexts_.end()) return nullptr;
-  std::shared_ptr<InvokeContext> context = it->second;
-  invoke_contexts_.erase(it);
-  return context;
 }
 
 void KivSDKInterfaceImpl::OnGslbResult(const std::string& invoke_id, int result) {
@@ -161,7 +100,7 @@ void KivSDKInterfaceImpl::FailJoinAfterAllocation(int code) {
 }
 
 void KivSDKInterfaceImpl::GslbResultTask(const std::string& invoke_id, int result) {
-  std::shared_ptr<InvokeContext> context = TakeInvokeContext(invoke_id);
+  std::shared_ptr<InvokeContext> context = invoke_contexts_.Take(invoke_id);
   if (result != 0) proxy->OnConnStatusChange(5, 6);
   else proxy->OnConnStatusChange(2, 7);
   SDK_LOG(LS_INFO) << "OnGslbResult, result:" << result;
@@ -179,7 +118,7 @@ void KivSDKInterfaceImpl::GslbResultTask(const std::string& invoke_id, int resul
 
 void KivSDKInterfaceImpl::LiveGslbResultTask(const std::string& invoke_id, int result,
                                              const std::vector<std::string>& pull_streams) {
-  std::shared_ptr<InvokeContext> context = TakeInvokeContext(invoke_id);
+  std::shared_ptr<InvokeContext> context = invoke_contexts_.Take(invoke_id);
   SDK_LOG(LS_INFO) << "OnLiveGslbResult, result:" << result;
   if (!context) {
     proxy->OnGslbResult(result);
@@ -196,64 +135,4 @@ void KivSDKInterfaceImpl::LiveGslbResultTask(const std::string& invoke_id, int r
     proxy->OnLiveStreamingSignalingResult(code);
     SDK_LOG(LS_INFO) << "OnLiveStreamingSignalingResult " << code;
   }
-}
-
-bool KivSDKInterfaceImpl::CallHttpDns(uint32_t mode, AuthInfo* auth) {
-  const int64_t start_ms = rtc::TimeMillis();
-  bool resolved = false;
-  if (mode == 2) {
-    auth->agentAddresses.clear();
-    // Minutes on the monotonic clock: a wall-clock jump neither keeps a stale
-    // cache alive nor throws a fresh one away.
-    const int64_t minutes = (rtc::TimeMillis() - gslb_dns_cache_time_) / 60000;
-    if (!gslb_dns_cache_.empty() && minutes <= kAgentCacheMinutes) {
-      for (const std::string& url : auth->agent) {
-        auto it = gslb_dns_cache_.find(url);
-        if (it == gslb_dns_cache_.end()) continue;
-        auth->agentAddresses[url] = it->second;
-        resolved = true;
-      }
-    } else {
-      gslb_dns_cache_.clear();
-      for (const std::string& url : auth->agent) {
-        std::vector<std::string> addresses;
-        if (!resolver_(url, &addresses)) continue;
-        auth->agentAddresses[url] = addresses;
-        gslb_dns_cache_[url] = addresses;
-        gslb_dns_cache_time_ = rtc::TimeMillis();
-        resolved = true;
-      }
-    }
-  } else {
-    gslb_dns_cache_.clear();
-    size_t count = 0;
-    for (const std::string& url : auth->gslb) {
-      if (count == kMaxResolvedGslbUrls) {
-        SDK_LOG(LS_ERROR) << "CallHttpDns--gslb url is too much.";
-        break;
-      }
-      std::vector<std::string> addresses;
-      if (!resolver_(url, &addresses)) continue;
-      auth->gslbAddresses[url] = addresses;
-      ++count;
-    }
-    resolved = count > 0;
-  }
-  if (resolved) proxy->OnConnStatusChange(2, 4);
-  else proxy->OnConnStatusChange(2, 5);
-  SDK_LOG(LS_INFO) << "CallHttpDns result " << (resolved ? 0 : SDK_RESULT_DNS_FAILED) << " in "
-                   << (rtc::TimeMillis() - start_ms) << " ms";
-  return resolved;
-}
-
-void KivSDKInterfaceImpl::UpdateAgentUrl(AuthInfo* auth) {
-  std::vector<std::string> agents;
-  for (const std::string& url : auth->agent) {
-    if (!url.empty()) agents.push_back(url);
-  }
-  const bool found = !agents.empty();
-  const std::string fallback = DefaultAgentHost();
-  if (!found) agents.push_back(fallback);
-  auth->agent = agents;
-  SDK_LOG(LS_INFO) << "UpdateAgentUrl::agent=" << fallback << ", find_agent_url=" << found;
 }

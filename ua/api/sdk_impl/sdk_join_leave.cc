@@ -28,8 +28,8 @@ int KivSDKInterfaceImpl::JoinRoom(const JoinRequestInfo& request,
     rtc::MutexLock hold(&api_mutex_);
     join_request_ = request;
     join_display_name_ = display_name;
-    invoke_contexts_.emplace(invoke_id, context);
   }
+  invoke_contexts_.Add(invoke_id, context);
   GslbInternal(invoke_id, request);
   return 0;
 }
@@ -46,7 +46,7 @@ JoinConfig KivSDKInterfaceImpl::MakeJoinConfig(const std::string& display_name) 
   config.channel_profile = channel_profile_;
   config.client_role = client_role_;
   config.adapt_nack_rs = quality.enable_video_adapt_nack_rs != 0;
-  join_simulcast_ = engine.enable_simulcast;
+  statistics_->set_join_simulcast(engine.enable_simulcast);
   return config;
 }
 
@@ -78,11 +78,8 @@ int KivSDKInterfaceImpl::JoinChannelDirect(const std::string& invoke_id, const A
   SDK_LOG(LS_INFO) << "JoinChannelDirect---invoke_id=" << invoke_id;
   if (!EnterJoining()) return SDK_RESULT_WRONG_STATE_ERROR;
   std::string display_name;
-  {
-    rtc::MutexLock hold(&api_mutex_);
-    auto it = invoke_contexts_.find(invoke_id);
-    if (it != invoke_contexts_.end()) display_name = it->second->text;
-  }
+  if (std::shared_ptr<InvokeContext> context = invoke_contexts_.Find(invoke_id))
+    display_name = context->text;
   const JoinConfig config = MakeJoinConfig(display_name);
   JoinDirectInfo info;
   info.room = auth.channel;
@@ -139,11 +136,11 @@ void KivSDKInterfaceImpl::LeaveChannelTask() {
   mState = SDK_STATE_LEAVING;
   const int code =
       media_provider_ ? media_provider_->LeaveChannel(rtc::CreateRandomString(16)) : SDK_RESULT_WRONG_STATE_ERROR;
-  CancelConnectionLostCheck();
-  ResetConnectionMonitors();
+  connection_monitor_->CancelConnectionLostCheck();
+  connection_monitor_->ResetConnectionMonitors();
   ResetChannelState();
-  mIsPublishing = false;
-  ResetStreamsOnLeave(false);
+  stream_operations_->ForgetAwaitedResult();
+  stream_operations_->ResetStreamsOnLeave(false);
   if (code != 0) proxy->OnLeaveChannelResult(code);
 }
 
@@ -155,33 +152,23 @@ void KivSDKInterfaceImpl::LeaveChannelTimeoutTask(int64_t timeout_ms) {
     return;
   }
   mState = SDK_STATE_LEAVING;
-  mIsPublishing = false;
-  CancelConnectionLostCheck();
-  ResetConnectionMonitors();
+  stream_operations_->ForgetAwaitedResult();
+  connection_monitor_->CancelConnectionLostCheck();
+  connection_monitor_->ResetConnectionMonitors();
   ResetChannelState();
   if (media_provider_) media_provider_->LeaveChannel(rtc::CreateRandomString(16), timeout_ms);
-  ResetStreamsOnLeave(true);
-}
-
-void KivSDKInterfaceImpl::CancelConnectionLostCheck() {
-  const int64_t timer = connection_check_timer_id_.exchange(-1);
-  if (timer == -1) return;
-  SDK_LOG(LS_INFO) << "CancelProvisionalConnectionLostCheckTimer";
-  Looper::RemoveById(looper_handle(), timer);
+  stream_operations_->ResetStreamsOnLeave(true);
 }
 
 void KivSDKInterfaceImpl::ResetChannelState() {
-  ClearStatsCache();
-  stats_cycle_running_ = false;
+  statistics_->Stop();
   if (media_provider_) media_provider_->ClearStatsList();
-  Looper::RemoveByName(looper_handle(), "NotifyStats");
-  Looper::RemoveByName(looper_handle(), "StsUpdateInternal");
+  credentials_->Stop();
   if (avfuture_.valid()) {
     conf_fetcher_->Stop();
     avfuture_.wait();
   }
-  if (join_future_.valid()) join_future_.wait();
-  ClearStreamOperations();
+  stream_operations_->ClearStreamOperations();
   if (sdk_status_) sdk_status_->Reset();
   if (network_quality_) network_quality_->Reset();
 }
@@ -217,7 +204,7 @@ void KivSDKInterfaceImpl::JoinResultTask(const std::string&, int result, const s
     return;
   }
   const StsUpdateFlags flags{true, true};
-  StsUpdateInternal(CurrentAuthInfo(), flags);
+  credentials_->Refresh();
   RTC_LOG_TAG(LS_INFO, "OnJoinChannelResult")
       << "StsUpdateInternal, vesk:" << std::boolalpha << flags.veskToken
       << ", brix:" << flags.brixToken;
@@ -227,8 +214,7 @@ void KivSDKInterfaceImpl::JoinResultTask(const std::string&, int result, const s
     proxy->OnConnStatusChange(5, 8);
     return;
   }
-  StartStatsCycle();
-  created_time_ms_ = rtc::TimeMillis();
+  statistics_->Start();
   proxy->OnConnStatusChange(3, 9);
 }
 

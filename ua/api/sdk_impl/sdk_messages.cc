@@ -50,7 +50,7 @@ std::vector<UserStatusInfo> KivSDKInterfaceImpl::GetStatusInfo() {
 
 int KivSDKInterfaceImpl::SendMediaExtensionMsg(const uint8_t* data, uint32_t length,
                                                int repeat_count) {
-  if (!media_extension_allowed_) {
+  if (!stream_operations_->media_extension_allowed()) {
     SDK_LOG(LS_ERROR) << "SendMediaExtensionMsg" << " did not published.";
     return -1;
   }
@@ -88,13 +88,9 @@ void KivSDKInterfaceImpl::OnLiveStreamingSignalingResult(int result,
     SDK_LOG(LS_INFO) << "OnLiveStreamingSignalingResult, result " << result << ", invoke id "
                      << invoke_id;
     int64_t cost_ms = 0;
-    {
-      rtc::MutexLock hold(&api_mutex_);
-      auto it = invoke_contexts_.find(invoke_id);
-      if (it != invoke_contexts_.end()) {
-        cost_ms = rtc::TimeMillis() - it->second->created_ms;
-        SDK_LOG(LS_INFO) << "live streaming time cost " << cost_ms;
-      }
+    if (std::shared_ptr<InvokeContext> context = invoke_contexts_.Find(invoke_id)) {
+      cost_ms = rtc::TimeMillis() - context->created_ms;
+      SDK_LOG(LS_INFO) << "live streaming time cost " << cost_ms;
     }
     stats_report_->CollectLiveSubscribeResult(result, cost_ms);
     if (SDKEventListener* listener = event_proxy())

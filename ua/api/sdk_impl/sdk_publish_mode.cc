@@ -1,6 +1,6 @@
 // Publish mode: a call of two may publish a single camera stream; from the
 // third participant on the SDK core publishes in multi-stream mode for good.
-#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/sdk_stream_operations.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 
 namespace {
@@ -10,15 +10,15 @@ constexpr uint64_t kMultiStreamParticipants = 3;
 
 }  // namespace
 
-uint32_t KivSDKInterfaceImpl::GetPublishMode() {
+uint32_t SdkStreamOperations::GetPublishMode() {
   const uint32_t mode = mStreamMode;
   SDK_LOG(LS_INFO) << "GetPublishMode---mStreamMode=" << mode;
   return mode;
 }
 
-int KivSDKInterfaceImpl::UpdatePublishMode(uint64_t participant_count) {
+int SdkStreamOperations::UpdatePublishMode(uint64_t participant_count) {
   SDK_LOG(LS_INFO) << "UpdatePublishMode---participant_count=" << participant_count;
-  const bool single_stream = quality_switches().enable_1v1_singlestream;
+  const bool single_stream = owner_->single_stream_enabled();
   if (!single_stream) {
     SDK_LOG(LS_ERROR) << "UpdatePublishMode---enable_1v1_singlestream = " << single_stream;
     return -1;
@@ -28,7 +28,7 @@ int KivSDKInterfaceImpl::UpdatePublishMode(uint64_t participant_count) {
   SDK_LOG(LS_INFO) << "UpdatePublishMode---ChangeToMultiStreamMode.";
   SdkPublishConfig requested;
   {
-    rtc::MutexLock lock(&api_mutex_);
+    rtc::MutexLock lock(&mutex_);
     if (pub_configs_[kDefaultPublishCallId].camera_large) return 0;
     if (!publish_config_.camera_large) return 0;
     requested = publish_config_;

@@ -1,11 +1,10 @@
-// The SDK core's diagnostic reports: application errors, the log file's write
-// error, video device events and two shared report values, all handed to the
-// statistics object; a camera failure also reaches the listener as OnError.
+#include "ua/api/sdk_impl/sdk_reports.h"
 
-#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
+#include "ua/api/sdk_impl/sdk_credentials.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 
 namespace {
@@ -26,56 +25,54 @@ int CameraFailureCode(int error) {
 
 }  // namespace
 
-void KivSDKInterfaceImpl::AddStatsEventKey8(const std::string& trace_id) {
-  stats_report_->SetTraceId(trace_id);
+SdkReports::SdkReports(const LooperHandle* looper, SDKEventListener* events, StatsReport* report,
+                       const SdkCredentials* credentials)
+    : looper_(looper), events_(events), report_(report), credentials_(credentials) {}
+
+void SdkReports::AddStatsEventKey8(const std::string& trace_id) {
+  report_->SetTraceId(trace_id);
 }
 
-void KivSDKInterfaceImpl::AddStatsEventKey9(const std::string& network_access_type) {
-  stats_report_->SetNetworkAccessType(network_access_type);
+void SdkReports::AddStatsEventKey9(const std::string& network_access_type) {
+  report_->SetNetworkAccessType(network_access_type);
 }
 
-void KivSDKInterfaceImpl::CollectErrorInfo(const std::string& app_id,
-                                           const std::string& session_id,
-                                           const std::string& user_id,
-                                           const std::string& channel_id,
-                                           const std::string& error, int error_type,
-                                           int64_t time) {
+void SdkReports::CollectErrorInfo(const std::string& app_id, const std::string& session_id,
+                                  const std::string& user_id, const std::string& channel_id,
+                                  const std::string& error, int error_type, int64_t time) {
   SDK_LOG(LS_INFO) << "CollectErrorInfo --  appId: " << app_id << " sessionId: " << session_id
                    << " userId: " << user_id << " channelId: " << channel_id
                    << " errorInfo: " << error;
   std::string app = app_id, session = session_id, user = user_id, channel = channel_id;
-  {
-    rtc::MutexLock hold(&auth_info_mutex_);
-    if (session.empty()) session = auth_info_.session;
-    if (user.empty()) user = auth_info_.user_id;
-    if (app.empty()) app = auth_info_.appid;
-    if (channel.empty()) channel = auth_info_.channel;
-  }
+  const AuthInfo auth = credentials_->auth();
+  if (session.empty()) session = auth.session;
+  if (user.empty()) user = auth.user_id;
+  if (app.empty()) app = auth.appid;
+  if (channel.empty()) channel = auth.channel;
   if (error.size() > kMaxErrorInfoLength) {
     SDK_LOG(LS_ERROR) << "error info length is more than " << kMaxErrorInfoLength;
     return;
   }
-  stats_report_->ReportErrorInfo(app, session, user, channel, error, error_type, time);
+  report_->ReportErrorInfo(app, session, user, channel, error, error_type, time);
 }
 
-void KivSDKInterfaceImpl::CollectLogFileError(const std::string& session_id, int error_type,
-                                              const std::string& message) {
-  Post("KivSDKInterfaceImpl::CollectLogFileError", [this, session_id, error_type, message] {
-    std::string text = message;
-    SDKEventListener* listener = event_proxy();
-    if (error_type != 0 && listener && !listener->HasFileWritePermission())
-      text += ", and current app no file write permission";
-    stats_report_->ReportLogFileError(session_id, error_type, text);
-  });
+void SdkReports::CollectLogFileError(const std::string& session_id, int error_type,
+                                     const std::string& message) {
+  PostNamedTask(looper_, "KivSDKInterfaceImpl::CollectLogFileError",
+                [this, session_id, error_type, message] {
+                  std::string text = message;
+                  if (error_type != 0 && events_ && !events_->HasFileWritePermission())
+                    text += ", and current app no file write permission";
+                  report_->ReportLogFileError(session_id, error_type, text);
+                });
 }
 
-void KivSDKInterfaceImpl::OnCollectVideoDeviceEvent(const VideoDeviceEvent& event) {
-  Post("OnCollectVideoDeviceEvent", [this, event] {
+void SdkReports::OnCollectVideoDeviceEvent(const VideoDeviceEvent& event) {
+  PostNamedTask(looper_, "OnCollectVideoDeviceEvent", [this, event] {
     if (event.type == kCaptureFailure) {
       const int code = CameraFailureCode(event.error);
-      SDKEventListener* listener = event_proxy();
-      if (code != 0 && listener) listener->OnError(code, 0);
+      if (code != 0 && events_) events_->OnError(code, 0);
     }
-    stats_report_->CollectVideoDeviceMsg(event);
+    report_->CollectVideoDeviceMsg(event);
   });
 }

@@ -2,14 +2,15 @@
 // OnCollectStats, running byte counters per connection and values per video
 // track, network quality samples, and every 2000 ms the call and per-track
 // statistics events. GetStreamStats reads the recorded values of one track.
+#include "ua/api/sdk_impl/sdk_statistics_cycle.h"
+
 #include <json/json.h>
 #include <stdlib.h>
 
 #include <iterator>
 
-#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
-#include "ua/api/sdk_impl/sdk_event_proxy.h"
+#include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
@@ -35,7 +36,9 @@ std::string ValueOr(const Report& report, const char* key, const char* fallback)
 }
 
 // A decimal counter; an empty or unreadable text counts 0.
-int64_t Counter(const std::string& text) { return text.empty() ? 0 : strtoll(text.c_str(), nullptr, 10); }
+int64_t Counter(const std::string& text) {
+  return text.empty() ? 0 : strtoll(text.c_str(), nullptr, 10);
+}
 
 bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
@@ -53,49 +56,56 @@ void ReadBweValue(const Report& report, const char* key, T* value) {
 
 }  // namespace
 
-void KivSDKInterfaceImpl::CreateStatisticsMembers() {
-  SdkStatistics statistics = MakeSdkStatistics();
-  stats_cache_ = statistics.cache;
-  stats_report_ = statistics.report;
-  legacy_stats_collector_ = statistics.collector;
+SdkStatisticsCycle::SdkStatisticsCycle(const LooperHandle* looper, SDKEventListener* events,
+                                       SdkStreamManager* streams,
+                                       NetworkQuality* network_quality, StatsReport* report,
+                                       std::shared_ptr<StatsCache> cache,
+                                       std::shared_ptr<LegacyStatsCollector> collector)
+    : looper_(looper),
+      events_(events),
+      streams_(streams),
+      network_quality_(network_quality),
+      report_(report),
+      stats_cache_(std::move(cache)),
+      legacy_stats_collector_(std::move(collector)),
+      created_time_ms_(rtc::TimeMillis()) {}
+
+void SdkStatisticsCycle::OnCollectStats(const std::string& call_id,
+                                        const std::vector<CollectedStatsReport>& reports) {
+  PostNamedTask(looper_, "KivSDKInterfaceImpl::OnCollectStats",
+                [this, call_id, reports] { CollectStatsTask(call_id, reports); });
 }
 
-void KivSDKInterfaceImpl::OnCollectStats(const std::string& call_id,
-                                         const std::vector<CollectedStatsReport>& reports) {
-  Post("KivSDKInterfaceImpl::OnCollectStats",
-       [this, call_id, reports] { CollectStatsTask(call_id, reports); });
-}
-
-void KivSDKInterfaceImpl::CollectStatsTask(const std::string& call_id,
-                                           const std::vector<CollectedStatsReport>& reports) {
+void SdkStatisticsCycle::CollectStatsTask(const std::string& call_id,
+                                          const std::vector<CollectedStatsReport>& reports) {
   std::string id, key;
   bool is_publish = true;
-  if (stream_manager_ && stream_manager_->FindSubscribeStreamByLocalCallId(call_id)) {
-    id = stream_manager_->GetRemoteCallIdByLocalCallId(call_id);
+  if (streams_ && streams_->FindSubscribeStreamByLocalCallId(call_id)) {
+    id = streams_->GetRemoteCallIdByLocalCallId(call_id);
     key = id;
     is_publish = false;
-  } else if (stream_manager_ && stream_manager_->FindPublishStreamByCallId(call_id)) {
+  } else if (streams_ && streams_->FindPublishStreamByCallId(call_id)) {
     key = call_id;
   }
   AudioDeviceAnomaly anomaly;
   const bool taken = AudioDeviceMonitor::GetInstance()->TakePendingAnomaly(&anomaly);
-  stats_report_->CollectAudioDeviceError(taken, anomaly);
+  report_->CollectAudioDeviceError(taken, anomaly);
   if (!KivGlobalConfig::IsStandardRtc()) id = "cdn_live";
   const CollectedStats stats = legacy_stats_collector_->Convert(call_id, id, reports);
-  proxy->OnCollectStats(key.c_str(), stats);
+  events_->OnCollectStats(key.c_str(), stats);
   if (key.empty()) return;
   UpdateStats(is_publish, key, stats);
   UpdateNetworkQualityStats(id, stats);
 }
 
-void KivSDKInterfaceImpl::UpdateStats(bool is_publish, const std::string& key,
-                                      const CollectedStats& stats) {
-  Post("KivSDKInterfaceImpl::UpdateStats",
-       [this, is_publish, key, stats] { UpdateStatsTask(is_publish, key, stats); });
+void SdkStatisticsCycle::UpdateStats(bool is_publish, const std::string& key,
+                                     const CollectedStats& stats) {
+  PostNamedTask(looper_, "KivSDKInterfaceImpl::UpdateStats",
+                [this, is_publish, key, stats] { UpdateStatsTask(is_publish, key, stats); });
 }
 
-void KivSDKInterfaceImpl::UpdateStatsTask(bool is_publish, const std::string& key,
-                                          const CollectedStats& stats) {
+void SdkStatisticsCycle::UpdateStatsTask(bool is_publish, const std::string& key,
+                                         const CollectedStats& stats) {
   for (const Report& report : stats) {
     auto type = report.find(kTypeKey);
     if (type != report.end() && type->second == kConnectionType) {
@@ -137,8 +147,8 @@ void KivSDKInterfaceImpl::UpdateStatsTask(bool is_publish, const std::string& ke
   }
 }
 
-void KivSDKInterfaceImpl::UpdateNetworkQualityStats(const std::string& id,
-                                                    const CollectedStats& stats) {
+void SdkStatisticsCycle::UpdateNetworkQualityStats(const std::string& id,
+                                                   const CollectedStats& stats) {
   if (!network_quality_) return;
   if (!id.empty()) {
     int quality = 0;
@@ -165,18 +175,18 @@ void KivSDKInterfaceImpl::UpdateNetworkQualityStats(const std::string& id,
   }
 }
 
-void KivSDKInterfaceImpl::OnMediaStatusNotification(
+void SdkStatisticsCycle::OnMediaStatusNotification(
     const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses) {
-  Post("KivSDKInterfaceImpl::OnMediaStatusNotification",
-       [this, statuses] { MediaStatusTask(statuses); });
+  PostNamedTask(looper_, "KivSDKInterfaceImpl::OnMediaStatusNotification",
+                [this, statuses] { MediaStatusTask(statuses); });
 }
 
-void KivSDKInterfaceImpl::MediaStatusTask(
+void SdkStatisticsCycle::MediaStatusTask(
     const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses) {
   for (const std::shared_ptr<MediaStatusInfo>& status : statuses) {
     if (!status) continue;
-    if (stream_manager_ && network_quality_ &&
-        stream_manager_->FindSubscribeStreamByLocalCallId(status->callid)) {
+    if (streams_ && network_quality_ &&
+        streams_->FindSubscribeStreamByLocalCallId(status->callid)) {
       BweInfo info;
       info.bitrate = status->bitrate;
       info.lossrate = static_cast<float>(status->lossrate / 100.0);
@@ -189,14 +199,21 @@ void KivSDKInterfaceImpl::MediaStatusTask(
   }
 }
 
-void KivSDKInterfaceImpl::StartStatsCycle() {
-  stats_cycle_running_ = true;
-  PostNamedTaskDelayed(looper_handle(), "NotifyStats", [this] { NotifyStats(); }, kStatsCycleMs);
+void SdkStatisticsCycle::Start() {
+  RTC_DCHECK_RUN_ON(&looper_checker_);
+  running_ = true;
+  PostNamedTaskDelayed(looper_, "NotifyStats", [this] { NotifyStats(); }, kStatsCycleMs);
+  created_time_ms_ = rtc::TimeMillis();
 }
 
-void KivSDKInterfaceImpl::ClearStatsCache() { stats_cache_->Clear(); }
+void SdkStatisticsCycle::Stop() {
+  RTC_DCHECK_RUN_ON(&looper_checker_);
+  stats_cache_->Clear();
+  running_ = false;
+  Looper::RemoveByName(looper_, "NotifyStats");
+}
 
-void KivSDKInterfaceImpl::RemoveStreamStats(const std::string& remote_call_id) {
+void SdkStatisticsCycle::RemoveStreamStats(const std::string& remote_call_id) {
   stats_cache_->RemoveRemoteVideo(remote_call_id);
   stats_cache_->RemoveRemoteAudio(remote_call_id);
   rtc::MutexLock hold(&stats_lock_);
@@ -205,8 +222,9 @@ void KivSDKInterfaceImpl::RemoveStreamStats(const std::string& remote_call_id) {
   }
 }
 
-void KivSDKInterfaceImpl::NotifyStats() {
-  if (!stats_cycle_running_) return;
+void SdkStatisticsCycle::NotifyStats() {
+  RTC_DCHECK_RUN_ON(&looper_checker_);
+  if (!running_) return;
   int64_t sent = 0, rcvd = 0, sent_rate = 0, rcvd_rate = 0, video_sent = 0, video_rcvd = 0;
   {
     rtc::MutexLock hold(&stats_lock_);
@@ -232,7 +250,7 @@ void KivSDKInterfaceImpl::NotifyStats() {
   stats.video_sent_kbitrate = video_sent >> 10;
   stats.video_rcvd_kbitrate = video_rcvd >> 10;
   stats.call_duration = (rtc::TimeMillis() - created_time_ms_) / 1000;
-  proxy->OnKivRTCStats(stats);
+  events_->OnKivRTCStats(stats);
   RTC_LOG(LS_VERBOSE) << "stats test sent_kbitrate:" << stats.sent_kbitrate
                       << " rcvd_kbitrate:" << stats.rcvd_kbitrate
                       << " sent_bytes:" << stats.sent_bytes << " rcvd_bytes:" << stats.rcvd_bytes
@@ -244,27 +262,27 @@ void KivSDKInterfaceImpl::NotifyStats() {
     if (!Contains(key, "quorix_audio")) continue;
     RemoteAudioStats audio = stats_cache_->GetRemoteAudio(key);
     std::shared_ptr<SdkSubscribeStream> stream =
-        stream_manager_ ? stream_manager_->FindSubscribeStream(audio.call_id) : nullptr;
+        streams_ ? streams_->FindSubscribeStream(audio.call_id) : nullptr;
     if (!stream) {
       SDK_LOG(LS_ERROR) << "NotifyKivRtcStats---FindMediaStream fails, sub_call_id=" << key;
     } else if (stream->GetAudioTrackLabel().empty()) {
       audio.track_label.clear();
     }
-    proxy->OnKivRTCRemoteAudioStats(audio);
+    events_->OnKivRTCRemoteAudioStats(audio);
   }
   for (const std::string& key : stats_cache_->LocalVideoKeys()) {
     if (Contains(key, "quorix_video_camera_small") || Contains(key, "quorix_video_camera_super")) {
       continue;
     }
-    proxy->OnKivRTCLocalVideoStats(stats_cache_->GetLocalVideo(key));
+    events_->OnKivRTCLocalVideoStats(stats_cache_->GetLocalVideo(key));
   }
   for (const std::string& key : stats_cache_->RemoteVideoKeys()) {
     if (Contains(key, "quorix_video_camera_small") || Contains(key, "quorix_video_camera_super")) {
       continue;
     }
-    proxy->OnKivRTCRemoteVideoStats(stats_cache_->GetRemoteVideo(key));
+    events_->OnKivRTCRemoteVideoStats(stats_cache_->GetRemoteVideo(key));
   }
-  PostNamedTaskDelayed(looper_handle(), "NotifyStats", [this] { NotifyStats(); }, kStatsCycleMs);
+  PostNamedTaskDelayed(looper_, "NotifyStats", [this] { NotifyStats(); }, kStatsCycleMs);
   SDK_LOG(LS_INFO) << "NotifyKivRtcStats rcvd_bytes:" << stats.rcvd_bytes
                    << ", rcvd_kbitrate:" << stats.rcvd_kbitrate
                    << ", sent_bytes: " << stats.sent_bytes
@@ -272,13 +290,13 @@ void KivSDKInterfaceImpl::NotifyStats() {
   SDK_LOG(LS_INFO) << "Post notify stats message into looper";
 }
 
-std::string KivSDKInterfaceImpl::GetStreamStats(const std::string& call_id,
-                                                const std::string& track_label,
-                                                const char* const* keys, int count) {
-  if (!stream_manager_) return std::string();
+std::string SdkStatisticsCycle::GetStreamStats(const std::string& call_id,
+                                               const std::string& track_label,
+                                               const char* const* keys, int count) {
+  if (!streams_) return std::string();
   std::string label = track_label;
-  std::shared_ptr<SdkPublishStream> publish = stream_manager_->GetPublishStream();
-  const bool subscribed = stream_manager_->FindSubscribeStream(call_id) != nullptr;
+  std::shared_ptr<SdkPublishStream> publish = streams_->GetPublishStream();
+  const bool subscribed = streams_->FindSubscribeStream(call_id) != nullptr;
   if (publish && publish->GetLocalCallID() == call_id) {
     if (!publish->CheckStreamLabelAvalible("quorix_stream", label)) return std::string();
   } else if (subscribed) {

@@ -2,15 +2,16 @@
 // the stream records up to date, reports to the listener and resumes the next
 // operation parked under its key; results that come while leaving or after
 // the signalling connection was lost are dropped.
-#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/Invoke_callid_context.h"
+#include "ua/api/sdk_impl/sdk_connection_monitor.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
+#include "ua/api/sdk_impl/sdk_stream_operations.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 
 namespace {
-
 
 bool DropsResults(uint32_t state) {
   return state == SDK_STATE_LEAVING || state == SDK_STATE_CONNECTION_LOST;
@@ -18,18 +19,18 @@ bool DropsResults(uint32_t state) {
 
 }  // namespace
 
-void KivSDKInterfaceImpl::SetWaitingResult(bool waiting) {
+void SdkStreamOperations::SetWaitingResult(bool waiting) {
   const bool old = mIsPublishing.exchange(waiting);
   SDK_LOG(LS_INFO) << "SetWaitingResult---mIsPublishing=" << old << " ,flag=" << waiting;
 }
 
-bool KivSDKInterfaceImpl::IsWaitingResult() {
+bool SdkStreamOperations::IsWaitingResult() {
   const bool waiting = mIsPublishing;
   SDK_LOG(LS_INFO) << "IsWaitingResult---mIsPublishing=" << waiting;
   return waiting;
 }
 
-void KivSDKInterfaceImpl::OnPublishResult(const std::string& invoke_id, int result,
+void SdkStreamOperations::OnPublishResult(const std::string& invoke_id, int result,
                                           const std::string& call_id,
                                           const std::string& transaction_id) {
   media_extension_allowed_ = result == 0;
@@ -39,7 +40,7 @@ void KivSDKInterfaceImpl::OnPublishResult(const std::string& invoke_id, int resu
        });
 }
 
-void KivSDKInterfaceImpl::OnRepublishResult(const std::string& invoke_id, int result,
+void SdkStreamOperations::OnRepublishResult(const std::string& invoke_id, int result,
                                             const std::string& call_id,
                                             const std::string& transaction_id) {
   Post("KivSDKInterfaceImpl::OnRepublishResult",
@@ -48,7 +49,7 @@ void KivSDKInterfaceImpl::OnRepublishResult(const std::string& invoke_id, int re
        });
 }
 
-void KivSDKInterfaceImpl::OnUnpublishResult(const std::string& invoke_id, int result,
+void SdkStreamOperations::OnUnpublishResult(const std::string& invoke_id, int result,
                                             const std::string& call_id,
                                             const std::string& transaction_id) {
   Post("KivSDKInterfaceImpl::OnUnpublishResult",
@@ -57,7 +58,7 @@ void KivSDKInterfaceImpl::OnUnpublishResult(const std::string& invoke_id, int re
        });
 }
 
-void KivSDKInterfaceImpl::OnSubscribeResult(const std::string& invoke_id, int result,
+void SdkStreamOperations::OnSubscribeResult(const std::string& invoke_id, int result,
                                             const std::string& call_id,
                                             const std::string& transaction_id) {
   Post("KivSDKInterfaceImpl::OnSubscribeResult",
@@ -66,7 +67,7 @@ void KivSDKInterfaceImpl::OnSubscribeResult(const std::string& invoke_id, int re
        });
 }
 
-void KivSDKInterfaceImpl::OnResubscribeResult(const std::string& invoke_id, int result,
+void SdkStreamOperations::OnResubscribeResult(const std::string& invoke_id, int result,
                                               const std::string& call_id,
                                               const std::string& transaction_id) {
   Post("KivSDKInterfaceImpl::OnResubscribeResult",
@@ -75,7 +76,7 @@ void KivSDKInterfaceImpl::OnResubscribeResult(const std::string& invoke_id, int 
        });
 }
 
-void KivSDKInterfaceImpl::OnUnsubscribeResult(const std::string& invoke_id, int result,
+void SdkStreamOperations::OnUnsubscribeResult(const std::string& invoke_id, int result,
                                               const std::string& call_id,
                                               const std::string& transaction_id) {
   Post("KivSDKInterfaceImpl::OnUnsubscribeResult",
@@ -84,7 +85,7 @@ void KivSDKInterfaceImpl::OnUnsubscribeResult(const std::string& invoke_id, int 
        });
 }
 
-SdkPublishConfig KivSDKInterfaceImpl::RunningPublishRequest(const std::string& invoke_id) {
+SdkPublishConfig SdkStreamOperations::RunningPublishRequest(const std::string& invoke_id) {
   SdkPublishConfig request;
   if (publish_ops_ && publish_ops_->KeyOfInvoke(invoke_id) == kDefaultPublishCallId) {
     publish_ops_->GetRunning(kDefaultPublishCallId, &request);
@@ -92,7 +93,7 @@ SdkPublishConfig KivSDKInterfaceImpl::RunningPublishRequest(const std::string& i
   return request;
 }
 
-SdkSubscribeConfig KivSDKInterfaceImpl::RunningSubscribeRequest(const std::string& key,
+SdkSubscribeConfig SdkStreamOperations::RunningSubscribeRequest(const std::string& key,
                                                                 const std::string& invoke_id) {
   SdkSubscribeConfig request;
   if (subscribe_ops_ && subscribe_ops_->KeyOfInvoke(invoke_id) == key) {
@@ -101,7 +102,7 @@ SdkSubscribeConfig KivSDKInterfaceImpl::RunningSubscribeRequest(const std::strin
   return request;
 }
 
-void KivSDKInterfaceImpl::PublishResultTask(const std::string& invoke_id, int result,
+void SdkStreamOperations::PublishResultTask(const std::string& invoke_id, int result,
                                             const std::string& call_id,
                                             const std::string& transaction_id, bool republish) {
   SDK_LOG(LS_INFO) << (republish ? "OnPublishResult---OnRepublishResult---invoke_id="
@@ -109,14 +110,14 @@ void KivSDKInterfaceImpl::PublishResultTask(const std::string& invoke_id, int re
                    << invoke_id << ",result=" << result << "call_id=" << call_id;
   // A republish result ends the wait even while leaving.
   if (republish) SetWaitingResult(false);
-  if (DropsResults(mState.load())) return;
+  if (DropsResults(owner_->state())) return;
   std::shared_ptr<SdkPublishStream> stream =
-      stream_manager_ ? stream_manager_->GetPublishStream() : nullptr;
+      streams_ ? streams_->GetPublishStream() : nullptr;
   if (!stream) {
     SDK_LOG(LS_ERROR) << (republish ? "OnRepublishResult---GetPublishStream Fail"
                                     : "OnPublishResult---GetPublishStream Fail.");
     if (!republish) SetWaitingResult(false);
-    stats_report_->CollectPublishResult(call_id, result, transaction_id, republish ? 1 : 0,
+    report_->CollectPublishResult(call_id, result, transaction_id, republish ? 1 : 0,
                                         invoke_id);
     // Left busy, the key would park every later publish-side operation for good.
     RunWaitingPublishOperation(kDefaultPublishCallId, invoke_id);
@@ -127,7 +128,7 @@ void KivSDKInterfaceImpl::PublishResultTask(const std::string& invoke_id, int re
     // The request that ran is what the call id now publishes.
     const SdkPublishConfig request = RunningPublishRequest(invoke_id);
     {
-      rtc::MutexLock lock(&api_mutex_);
+      rtc::MutexLock lock(&mutex_);
       pub_configs_[call_id] = request;
     }
     stream->UpdateDeviceMonitor();
@@ -137,54 +138,54 @@ void KivSDKInterfaceImpl::PublishResultTask(const std::string& invoke_id, int re
     SetWaitingResult(false);
   }
   RunWaitingPublishOperation(kDefaultPublishCallId, invoke_id);
-  if (SDKEventListener* listener = event_proxy()) {
+  if (SDKEventListener* listener = events_) {
     if (republish) {
       listener->OnRepublishResult(result, call_id.c_str());
     } else {
       listener->OnPublishResult(result, call_id.c_str());
     }
   }
-  stats_report_->CollectPublishResult(call_id, result, transaction_id, republish ? 1 : 0,
+  report_->CollectPublishResult(call_id, result, transaction_id, republish ? 1 : 0,
                                       invoke_id);
 }
 
-void KivSDKInterfaceImpl::UnpublishResultTask(const std::string& invoke_id, int result,
+void SdkStreamOperations::UnpublishResultTask(const std::string& invoke_id, int result,
                                               const std::string& call_id,
                                               const std::string& transaction_id) {
   SDK_LOG(LS_INFO) << "OnUnpublishResult---invoke_id=" << invoke_id << ",result=" << result
                    << ",call_id=" << call_id;
-  if (DropsResults(mState.load())) return;
+  if (DropsResults(owner_->state())) return;
   std::shared_ptr<SdkPublishStream> stream =
-      stream_manager_ ? stream_manager_->GetPublishStream() : nullptr;
+      streams_ ? streams_->GetPublishStream() : nullptr;
   if (!stream) {
     SDK_LOG(LS_ERROR) << "OnUnpublishResult---GetPublishStream Fail";
     SetWaitingResult(false);
-    stats_report_->CollectUnpublishResult(call_id, result, transaction_id, invoke_id);
+    report_->CollectUnpublishResult(call_id, result, transaction_id, invoke_id);
     RunWaitingPublishOperation(kDefaultPublishCallId, invoke_id);
     return;
   }
   if (result == 0) {
     stream->PublishResetExceptSink();
   } else {
-    rtc::MutexLock lock(&api_mutex_);
+    rtc::MutexLock lock(&mutex_);
     pub_configs_.erase(call_id);
   }
-  RemoveConnectionMonitor(call_id, " removed from ice state monitor when OnUnpublishResult ",
+  monitor_->RemoveConnectionMonitor(call_id, " removed from ice state monitor when OnUnpublishResult ",
                           " removed from reconnection state monitor when OnUnpublishResult");
   SetWaitingResult(false);
   RunWaitingPublishOperation(kDefaultPublishCallId, invoke_id);
-  if (SDKEventListener* listener = event_proxy()) {
+  if (SDKEventListener* listener = events_) {
     listener->OnUnpublishResult(result, call_id.c_str());
   }
-  stats_report_->CollectUnpublishResult(call_id, result, transaction_id, invoke_id);
+  report_->CollectUnpublishResult(call_id, result, transaction_id, invoke_id);
 }
 
-void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int result,
+void SdkStreamOperations::SubscribeResultTask(const std::string& invoke_id, int result,
                                               const std::string& call_id,
                                               const std::string& transaction_id,
                                               SubscribeSide side) {
-  if (DropsResults(mState.load())) return;
-  std::shared_ptr<SdkStreamManager> streams = stream_manager_;
+  if (DropsResults(owner_->state())) return;
+  SdkStreamManager* streams = streams_;
   const std::string remote = invoke_callid_context_->FindCallID(invoke_id);
   invoke_callid_context_->Remove(invoke_id);
   if (remote.empty() || !streams) {
@@ -201,7 +202,7 @@ void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int 
   }
   const SdkSubscribeConfig request = RunningSubscribeRequest(remote, invoke_id);
   std::shared_ptr<SdkSubscribeStream> stream = streams->FindSubscribeStream(remote);
-  SDKEventListener* listener = event_proxy();
+  SDKEventListener* listener = events_;
   SdkSubscribeConfig applied;
   switch (side) {
     case SubscribeSide::kSubscribe:
@@ -218,7 +219,7 @@ void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int 
                           << remote;
       }
       {
-        rtc::MutexLock lock(&api_mutex_);
+        rtc::MutexLock lock(&mutex_);
         if (result == 0) subscribe_configs_[remote] = request;
         applied = subscribe_configs_[remote];
       }
@@ -231,7 +232,7 @@ void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int 
       SDK_LOG(LS_INFO) << "OnResubscribeResult---invoke_id=" << invoke_id << ",result=" << result
                        << ",call_id=" << call_id << ", remote_call_id=" << remote;
       {
-        rtc::MutexLock lock(&api_mutex_);
+        rtc::MutexLock lock(&mutex_);
         if (result == 0) subscribe_configs_[remote] = request;
         applied = subscribe_configs_[remote];
       }
@@ -247,11 +248,11 @@ void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int 
     case SubscribeSide::kUnsubscribe:
       SDK_LOG(LS_INFO) << "OnUnsubscribeResult---invoke_id=" << invoke_id << ",result=" << result
                        << ",call_id=" << call_id << ",remote_call_id=" << remote;
-      RemoveConnectionMonitor(call_id, " removed from ice state mointor when onUnsub",
+      monitor_->RemoveConnectionMonitor(call_id, " removed from ice state mointor when onUnsub",
                               " removed from reconnection stats monitor when onUnsub");
       streams->RemoveSubscribeStream(remote);
       if (result == 0) {
-        rtc::MutexLock lock(&api_mutex_);
+        rtc::MutexLock lock(&mutex_);
         subscribe_configs_.erase(remote);
       }
       if (listener) listener->OnUnsubscribeResult(result, remote.c_str());
@@ -264,18 +265,18 @@ void KivSDKInterfaceImpl::SubscribeResultTask(const std::string& invoke_id, int 
   if (side != SubscribeSide::kSubscribe) RunWaitingSubscribeOperation(remote, invoke_id);
 }
 
-void KivSDKInterfaceImpl::CollectSubscribeSideResult(SubscribeSide side, const std::string& remote,
+void SdkStreamOperations::CollectSubscribeSideResult(SubscribeSide side, const std::string& remote,
                                                      const std::string& call_id, int result,
                                                      const std::string& transaction_id,
                                                      const std::string& invoke_id) {
   if (side == SubscribeSide::kUnsubscribe) {
-    stats_report_->CollectUnsubscribeResult(call_id, remote, result, transaction_id, invoke_id);
+    report_->CollectUnsubscribeResult(call_id, remote, result, transaction_id, invoke_id);
   } else {
-    stats_report_->CollectSubscribeResult(remote, call_id, result, transaction_id, invoke_id);
+    report_->CollectSubscribeResult(remote, call_id, result, transaction_id, invoke_id);
   }
 }
 
-void KivSDKInterfaceImpl::DropWaitingSubscribeOperations(const std::string& remote_call_id) {
+void SdkStreamOperations::DropWaitingSubscribeOperations(const std::string& remote_call_id) {
   std::string invoke_id;
   if (!subscribe_ops_ || !subscribe_ops_->Drop(remote_call_id, &invoke_id)) return;
   SDK_LOG(LS_INFO) << "DropWaitingSubscribeOperations---remote_call_id=" << remote_call_id;

@@ -1,0 +1,219 @@
+// The facade's operations that one component carries whole.
+#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+
+// ---- Audio settings and effects ----
+
+int KivSDKInterfaceImpl::EnableaAudioDTX(bool enable) {
+  return audio_settings_->EnableaAudioDTX(enable);
+}
+
+int KivSDKInterfaceImpl::EnableIntelligentDenoise(bool enable) {
+  return audio_settings_->EnableIntelligentDenoise(enable);
+}
+
+int KivSDKInterfaceImpl::EnableEarBack(bool enable) {
+  return audio_settings_->EnableEarBack(enable);
+}
+
+int KivSDKInterfaceImpl::SetEarBackVolume(int volume) {
+  return audio_settings_->SetEarBackVolume(volume);
+}
+
+MediaDeviceTestImpl* KivSDKInterfaceImpl::CreateMediaDeviceTestInterface(
+    MediaDeviceLevelObserver* observer) {
+  return audio_settings_->CreateMediaDeviceTestInterface(observer);
+}
+
+void KivSDKInterfaceImpl::DestroyMediaTest() { audio_settings_->DestroyMediaTest(); }
+
+std::vector<AudioCaptureDevice> KivSDKInterfaceImpl::EnumerateAudioCaptureDevices() {
+  return audio_settings_->EnumerateAudioCaptureDevices();
+}
+
+void KivSDKInterfaceImpl::SetAudioCaptureDevicesForTesting(
+    const std::vector<AudioCaptureDevice>& devices) {
+  audio_settings_->SetAudioCaptureDevicesForTesting(devices);
+}
+
+int KivSDKInterfaceImpl::SetSpeakerphoneStatus(bool on) {
+  return audio_settings_->SetSpeakerphoneStatus(on);
+}
+
+int32_t KivSDKInterfaceImpl::GetLastRemoteAudioSsrc() {
+  return audio_settings_->GetLastRemoteAudioSsrc();
+}
+
+std::string KivSDKInterfaceImpl::GetTextBySsrc(uint32_t ssrc) {
+  return audio_settings_->GetTextBySsrc(ssrc);
+}
+
+int KivSDKInterfaceImpl::SetRecordingVolume(int volume) {
+  return audio_settings_->SetRecordingVolume(volume);
+}
+
+int KivSDKInterfaceImpl::SetPlayoutVolume(int volume) {
+  return audio_settings_->SetPlayoutVolume(volume);
+}
+
+void KivSDKInterfaceImpl::SetAudioProfile(int engine_mode, int scene_mode) {
+  audio_settings_->SetAudioProfile(engine_mode, scene_mode);
+}
+
+int KivSDKInterfaceImpl::SetAudioEffectReverbMode(int mode) {
+  return audio_settings_->SetAudioEffectReverbMode(mode);
+}
+
+int KivSDKInterfaceImpl::SetAudioEffectVoiceChangerMode(int mode) {
+  return audio_settings_->SetAudioEffectVoiceChangerMode(mode);
+}
+
+int KivSDKInterfaceImpl::SetAudioEffectReverbParamType(int type, float value) {
+  return audio_settings_->SetAudioEffectReverbParamType(type, value);
+}
+
+int KivSDKInterfaceImpl::SetPitchValue(double pitch) {
+  return audio_settings_->SetPitchValue(pitch);
+}
+
+// ---- Stream operations ----
+
+int KivSDKInterfaceImpl::Publish(const SdkPublishConfig& config) {
+  return stream_operations_->Publish(config);
+}
+
+int KivSDKInterfaceImpl::Republish(const SdkPublishConfig& config) {
+  return stream_operations_->Republish(config);
+}
+
+int KivSDKInterfaceImpl::Unpublish() { return stream_operations_->Unpublish(); }
+
+int KivSDKInterfaceImpl::Subscribe(const std::string& remote_call_id,
+                                   const SdkSubscribeConfig& config) {
+  return stream_operations_->Subscribe(remote_call_id, config);
+}
+
+int KivSDKInterfaceImpl::Resubscribe(const std::string& remote_call_id,
+                                     const SdkSubscribeConfig& config) {
+  return stream_operations_->Resubscribe(remote_call_id, config);
+}
+
+int KivSDKInterfaceImpl::Unsubscribe(const std::string& remote_call_id) {
+  return stream_operations_->Unsubscribe(remote_call_id);
+}
+
+void KivSDKInterfaceImpl::OnPublishResult(const std::string& invoke_id, int result,
+                                          const std::string& call_id,
+                                          const std::string& transaction_id) {
+  stream_operations_->OnPublishResult(invoke_id, result, call_id, transaction_id);
+}
+
+void KivSDKInterfaceImpl::OnRepublishResult(const std::string& invoke_id, int result,
+                                            const std::string& call_id,
+                                            const std::string& transaction_id) {
+  stream_operations_->OnRepublishResult(invoke_id, result, call_id, transaction_id);
+}
+
+void KivSDKInterfaceImpl::OnUnpublishResult(const std::string& invoke_id, int result,
+                                            const std::string& call_id,
+                                            const std::string& transaction_id) {
+  stream_operations_->OnUnpublishResult(invoke_id, result, call_id, transaction_id);
+}
+
+void KivSDKInterfaceImpl::OnSubscribeResult(const std::string& invoke_id, int result,
+                                            const std::string& call_id,
+                                            const std::string& transaction_id) {
+  stream_operations_->OnSubscribeResult(invoke_id, result, call_id, transaction_id);
+}
+
+void KivSDKInterfaceImpl::OnResubscribeResult(const std::string& invoke_id, int result,
+                                              const std::string& call_id,
+                                              const std::string& transaction_id) {
+  stream_operations_->OnResubscribeResult(invoke_id, result, call_id, transaction_id);
+}
+
+void KivSDKInterfaceImpl::OnUnsubscribeResult(const std::string& invoke_id, int result,
+                                              const std::string& call_id,
+                                              const std::string& transaction_id) {
+  stream_operations_->OnUnsubscribeResult(invoke_id, result, call_id, transaction_id);
+}
+
+int KivSDKInterfaceImpl::UpdatePublishMode(uint64_t participant_count) {
+  return stream_operations_->UpdatePublishMode(participant_count);
+}
+
+void KivSDKInterfaceImpl::DropWaitingSubscribeOperations(const std::string& remote_call_id) {
+  stream_operations_->DropWaitingSubscribeOperations(remote_call_id);
+}
+
+// ---- Reports ----
+
+void KivSDKInterfaceImpl::AddStatsEventKey8(const std::string& trace_id) {
+  reports_->AddStatsEventKey8(trace_id);
+}
+
+void KivSDKInterfaceImpl::AddStatsEventKey9(const std::string& network_access_type) {
+  reports_->AddStatsEventKey9(network_access_type);
+}
+
+void KivSDKInterfaceImpl::CollectErrorInfo(const std::string& app_id,
+                                           const std::string& session_id,
+                                           const std::string& user_id,
+                                           const std::string& channel_id,
+                                           const std::string& error, int error_type,
+                                           int64_t time) {
+  reports_->CollectErrorInfo(app_id, session_id, user_id, channel_id, error, error_type, time);
+}
+
+void KivSDKInterfaceImpl::OnCollectVideoDeviceEvent(const VideoDeviceEvent& event) {
+  reports_->OnCollectVideoDeviceEvent(event);
+}
+
+void KivSDKInterfaceImpl::CollectLogFileError(const std::string& session_id, int error_type,
+                                              const std::string& message) {
+  reports_->CollectLogFileError(session_id, error_type, message);
+}
+
+// ---- Statistics cycle ----
+
+void KivSDKInterfaceImpl::OnCollectStats(const std::string& call_id,
+                                         const std::vector<CollectedStatsReport>& reports) {
+  statistics_->OnCollectStats(call_id, reports);
+}
+
+void KivSDKInterfaceImpl::OnMediaStatusNotification(
+    const std::vector<std::shared_ptr<MediaStatusInfo>>& statuses) {
+  statistics_->OnMediaStatusNotification(statuses);
+}
+
+void KivSDKInterfaceImpl::UpdateStats(bool is_publish, const std::string& key,
+                                      const CollectedStats& stats) {
+  statistics_->UpdateStats(is_publish, key, stats);
+}
+
+std::string KivSDKInterfaceImpl::GetStreamStats(const std::string& call_id,
+                                                const std::string& track_label,
+                                                const char* const* keys, int count) {
+  return statistics_->GetStreamStats(call_id, track_label, keys, count);
+}
+
+void KivSDKInterfaceImpl::RemoveStreamStats(const std::string& remote_call_id) {
+  statistics_->RemoveStreamStats(remote_call_id);
+}
+
+// ---- Connection monitor ----
+
+void KivSDKInterfaceImpl::ChangeConnectionState(const std::string& call_id, int state) {
+  connection_monitor_->ChangeConnectionState(call_id, state);
+}
+
+void KivSDKInterfaceImpl::CheckConnectionLost() { connection_monitor_->CheckConnectionLost(); }
+
+void KivSDKInterfaceImpl::RemoveConnectionMonitor(const std::string& call_id,
+                                                  const char* ice_log_text,
+                                                  const char* reconnection_log_text) {
+  connection_monitor_->RemoveConnectionMonitor(call_id, ice_log_text, reconnection_log_text);
+}
+
+void KivSDKInterfaceImpl::ForgetIceState(const std::string& call_id, const char* ice_log_text) {
+  connection_monitor_->ForgetIceState(call_id, ice_log_text);
+}

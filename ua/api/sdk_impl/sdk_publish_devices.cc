@@ -1,0 +1,150 @@
+#include "ua/api/sdk_impl/sdk_publish_devices.h"
+
+#include <memory>
+#include <utility>
+
+#include "ua/api/sdk_impl/modules/publish_device_rules.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
+#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
+#include "ua/device_manager/device_manager.h"
+
+#define PUBLISH_LOG(sev) SDK_LOG_CLASS(sev, "Publish")
+
+SdkPublishDevices::SdkPublishDevices(SdkStreamManager* streams, std::function<bool()> destroyed)
+    : streams_(streams), destroyed_(std::move(destroyed)) {}
+
+VideoCaptureConfig SdkPublishDevices::GetPublishCaptureConfig(const SdkPublishConfig& config) {
+  rtc::MutexLock lock(&mutex_);
+  return ::GetPublishCaptureConfig(config, camera_config_.high_definition_preview);
+}
+
+bool SdkPublishDevices::CheckOpenCamera(const VideoCaptureConfig& capture) {
+  if (DeviceManager::GetInstance()->GetSourceManager()->GetCaptureProxy()) return true;
+  VideoCaptureConfig camera;
+  {
+    rtc::MutexLock lock(&mutex_);
+    camera_config_.width = capture.width;
+    camera_config_.height = capture.height;
+    camera_config_.fps = capture.fps;
+    camera = camera_config_;
+  }
+  SDK_LOG(LS_INFO) << "CheckOpenCamera need open camera source:= " << camera.camera_position
+                   << " width= " << camera.width << " height= " << camera.height
+                   << " fps= " << camera.fps;
+  return OpenCamera(camera) == 0;
+}
+
+int SdkPublishDevices::CheckDeviceOpened(SdkPublishConfig* config) {
+  DeviceManager* devices = DeviceManager::GetInstance();
+  std::shared_ptr<SdkPublishStream> stream =
+      streams_ ? streams_->GetPublishStream() : nullptr;
+  struct CameraTrack {
+    bool* flag;
+    const char* sink_name;
+  };
+  const CameraTrack camera_tracks[] = {{&config->camera_large, kCameraLargeSinkName},
+                                       {&config->camera_small, kCameraSmallSinkName},
+                                       {&config->camera_super, kCameraSuperSinkName}};
+  const char kCameraSourceName[] = "Sdk_MediaStream_VideoSource_Type_CameraLarge";
+
+  if (config->camera_large || config->camera_small || config->camera_super) {
+    if (!CheckOpenCamera(GetPublishCaptureConfig(*config))) {
+      for (const CameraTrack& track : camera_tracks) *track.flag = false;
+    } else {
+      if (!stream) {
+        PUBLISH_LOG(LS_ERROR) << "CheckDeviceOpened---GetPublishStream Fail";
+        return SDK_RESULT_NO_PUBLISH_STREAM;
+      }
+      std::shared_ptr<SDKVideoSourceBase> source;
+      if (stream->FindVideSource(kCameraSourceName, &source) != 0) {
+        source = devices->GetSourceManager()->GetCaptureProxy();
+        if (!source) {
+          std::shared_ptr<VideoDataInputProxy> input =
+              devices->GetSourceManager()->GetDataInputProxy(
+                  KivSDKVideoSourceManager::kExternalCamera);
+          if (input) source = input->GetVideoSource();
+        }
+        if (source) stream->AddVideoSource(kSdkVideoSourceCameraLarge, kCameraSourceName, source);
+      }
+      if (stream->FindVideSource(kCameraSourceName, &source) == 0) {
+        const VideoSize size =
+            GetVideoSizeByProfile(config->video_profiles[SdkPublishConfig::kLargeProfile]);
+        source->RequestResolution(SourceSize{size.width, size.height});
+      } else {
+        PUBLISH_LOG(LS_ERROR) << "No source find setSourceWants failed";
+      }
+      for (const CameraTrack& track : camera_tracks) {
+        if (*track.flag) {
+          PublishSinkRequest request;
+          request.kind = PublishSinkRequest::kPublishSink;
+          request.sink_name = track.sink_name;
+          std::shared_ptr<SDKVideoSinkBase> sink =
+              devices->GetSinkManager()->GetOrCreatePublishProxy(request);
+          if (sink) stream->AddVideoSink(kSdkVideoSourceCameraLarge, track.sink_name, sink);
+        } else {
+          stream->RemoveVideoSink(kSdkVideoSourceCameraLarge, track.sink_name);
+        }
+      }
+    }
+  } else {
+    if (stream) {
+      for (const CameraTrack& track : camera_tracks) {
+        stream->RemoveVideoSink(kSdkVideoSourceCameraLarge, track.sink_name);
+      }
+    }
+    CloseCamera();
+  }
+
+  if (config->screen_share) {
+    ScreenShareSettings settings = config->screen_settings;
+    const int32_t screen_profile = config->video_profiles[SdkPublishConfig::kScreenProfile];
+    if (IsKnownVideoProfile(screen_profile)) {
+      settings.fps = GetScreenFrameRateByProfile(screen_profile);
+    }
+    if (OpenScreen(settings) != 0) {
+      config->screen_share = false;
+    } else if (stream) {
+      PublishSinkRequest request;
+      request.kind = PublishSinkRequest::kPublishSink;
+      request.sink_name = kScreenSinkName;
+      request.screen = true;
+      std::shared_ptr<SDKVideoSinkBase> sink =
+          devices->GetSinkManager()->GetOrCreatePublishProxy(request);
+      if (sink) stream->AddVideoSink(kSdkVideoSourceScreenShare, kScreenSinkName, sink);
+      std::shared_ptr<SDKVideoSourceBase> source;
+      if (stream->FindVideSource(kScreenShareSourceName, &source) == 0) {
+        const VideoSize size = GetScreenResolutionByProfile(screen_profile);
+        source->RequestResolution(SourceSize{size.width, size.height});
+      } else {
+        PUBLISH_LOG(LS_ERROR) << "No source find setSourceWants failed";
+      }
+    }
+  } else {
+    if (stream) stream->RemoveVideoSink(kSdkVideoSourceScreenShare, kScreenSinkName);
+    CloseScreen();
+  }
+  return 0;
+}
+
+// ---- Camera and screen capture -------------------------------------------
+// This platform has no camera or screen capture yet: opening fails with the
+// capture's own error code, closing has nothing to close.
+
+int SdkPublishDevices::OpenCamera(const VideoCaptureConfig&) {
+  SDK_LOG(LS_ERROR) << "Creat capture error: camera capture not available yet";
+  return SDK_RESULT_CAPTURE_FAILED;
+}
+
+int SdkPublishDevices::CloseCamera() {
+  return destroyed_() ? SDK_RESULT_WRONG_STATE_ERROR : 0;
+}
+
+int SdkPublishDevices::OpenScreen(const ScreenShareSettings&) {
+  SDK_LOG(LS_ERROR) << "OpenScreen: screen capture not available yet";
+  return -1;
+}
+
+int SdkPublishDevices::CloseScreen() {
+  return destroyed_() ? SDK_RESULT_WRONG_STATE_ERROR : 0;
+}
