@@ -16,26 +16,13 @@
 #include "webrtc/p2p/client/fake_network_manager.h"
 #include "webrtc/pc/peerconnection.h"
 #include "webrtc/pc/peerconnectionfactory.h"
+#include "webrtc/pc/quietpeerconnectionobserver.h"
 #include "webrtc/pc/scopedconnectmode.h"
 #include "webrtc/pc/webrtcsessiontestfixture.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 
 namespace webrtc {
 namespace {
-
-class SilentObserver : public PeerConnectionObserver {
- public:
-  void OnSignalingChange(PeerConnectionInterface::SignalingState) override {}
-  void OnAddStream(rtc::scoped_refptr<MediaStreamInterface>) override {}
-  void OnRemoveStream(rtc::scoped_refptr<MediaStreamInterface>) override {}
-  void OnDataChannel(rtc::scoped_refptr<DataChannelInterface>) override {}
-  void OnRenegotiationNeeded() override {}
-  void OnIceConnectionChange(PeerConnectionInterface::IceConnectionState) override {}
-  void OnIceGatheringChange(PeerConnectionInterface::IceGatheringState) override {}
-  void OnIceCandidate(const IceCandidateInterface*) override {}
-  void OnAddTrack(rtc::scoped_refptr<RtpReceiverInterface>,
-                  const std::vector<rtc::scoped_refptr<MediaStreamInterface>>&) override {}
-};
 
 class RecordingStatsObserver : public StatsObserver {
  public:
@@ -89,7 +76,7 @@ class StatsCollectorPeerConnectionTest : public testing::Test {
   ScopedConnectMode mode_;
   rtc::FakeNetworkManager network_manager_;
   rtc::scoped_refptr<PeerConnectionFactoryInterface> factory_;
-  SilentObserver observer_;
+  QuietPeerConnectionObserver observer_;
   rtc::scoped_refptr<PeerConnectionInterface> proxy_;
 };
 
