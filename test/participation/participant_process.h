@@ -34,10 +34,10 @@ class ParticipantProcess {
     std::string trusted_ca;
     // The directory of the core service program; the build's
     // KivRtcCoreService when empty.
-    std::string service_dir;
+    std::string service_dir = {};
     // "NAME=value" pairs added to the application's (and so its service's)
     // environment.
-    std::vector<std::string> environment;
+    std::vector<std::string> environment = {};
   };
 
   ParticipantProcess() : ParticipantProcess(Options()) {}
