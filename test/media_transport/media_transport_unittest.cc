@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <iostream>
 #include <set>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +103,45 @@ std::string FingerprintOf(const std::string& sdp) {
   return values.empty() ? std::string() : values[0];
 }
 
+// One UDP packet on the veth as tshark dissects it (STUN and DTLS fields
+// are empty where the packet has none).
+struct Packet {
+  std::string frame, source, source_port, destination_port;
+  std::string stun_type, attribute_types, error_class, error_number;
+  std::string handshake_types, srtp_profiles, certificates;
+};
+
+std::vector<Packet> ReadPackets(const TsharkCapture& capture) {
+  std::vector<Packet> packets;
+  for (const auto& row : capture.FieldTable(
+           "udp && !icmp",
+           {"frame.number", "ip.src", "udp.srcport", "udp.dstport", "stun.type", "stun.att.type",
+            "stun.att.error.class", "stun.att.error", "dtls.handshake.type",
+            "dtls.use_srtp.protection_profile", "dtls.handshake.certificate"})) {
+    std::vector<std::string> f = row;
+    f.resize(11);
+    packets.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]});
+  }
+  return packets;
+}
+
+// (source address, (source port, destination port), decimal SSRC) of every
+// RTP packet on |ports|, decoded as RTP there.
+std::vector<std::tuple<std::string, std::pair<std::string, std::string>, std::string>> RtpSsrcs(
+    const TsharkCapture& capture, const std::vector<std::string>& ports) {
+  std::vector<std::string> rules;
+  for (const std::string& port : ports) rules.push_back("udp.port==" + port + ",rtp");
+  std::vector<std::tuple<std::string, std::pair<std::string, std::string>, std::string>> found;
+  for (const auto& row :
+       capture.FieldTable("rtp.version == 2 && !(rtp.p_type >= 72 && rtp.p_type <= 76)",
+                          {"ip.src", "udp.srcport", "udp.dstport", "rtp.ssrc"}, rules)) {
+    if (row.size() < 4) continue;
+    found.emplace_back(row[0], std::make_pair(row[1], row[2]),
+                       std::to_string(std::stoul(row[3], nullptr, 16)));
+  }
+  return found;
+}
+
 class MediaTransportTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MediaTransportTest, PublishesAndSubscribesThroughTheTransportEndToEnd) {
@@ -187,89 +227,105 @@ TEST_P(MediaTransportTest, PublishesAndSubscribesThroughTheTransportEndToEnd) {
     ASSERT_TRUE(rig.StopCapture()) << rig.capture()->error();
 
     // On the wire (coturn is on our side of the veth: what it relays for us
-    // leaves from our address too).
-    TsharkCapture& wire = *rig.capture();
-    const std::string from_us = std::string("ip.src == ") + kOurIp;
-    const std::string from_them = std::string("ip.src == ") + kPeerIp;
+    // leaves from our address too), read in one pass.
+    const std::vector<Packet> packets = ReadPackets(*rig.capture());
     // Everything from our side leaves from the ports of our candidates:
     // coturn's relay ports in mode 1 (our TURN exchange with coturn stays on
     // this side), the service's host ports in mode 2.
     std::set<std::string> candidate_ports;
-    for (const std::string& candidate : candidates) candidate_ports.insert(CandidateWords(candidate)[5]);
-    const auto our_ports = wire.FieldTable("udp && !icmp && " + from_us + " && udp.dstport != 9",
-                                           {"udp.srcport"});
-    EXPECT_FALSE(our_ports.empty());
-    for (const auto& row : our_ports) EXPECT_EQ(1u, candidate_ports.count(row.at(0))) << row[0];
+    for (const std::string& candidate : candidates)
+      candidate_ports.insert(CandidateWords(candidate)[5]);
+    size_t ours = 0;
+    for (const Packet& packet : packets) {
+      if (packet.source != kOurIp || packet.destination_port == "9") continue;  // 9: the end marker
+      ++ours;
+      EXPECT_EQ(1u, candidate_ports.count(packet.source_port)) << "frame " << packet.frame;
+    }
+    EXPECT_GT(ours, 0u);
     for (const Call& call : calls) {
-      const int port = StandinPort(call.theirs);
-      ASSERT_NE(0, port) << call.id;
-      const std::string on_call = " && udp.port == " + std::to_string(port);
+      const std::string port = std::to_string(StandinPort(call.theirs));
+      ASSERT_NE("0", port) << call.id;
+      std::vector<const Packet*> on_call;
+      for (const Packet& packet : packets) {
+        if (packet.source_port == port || packet.destination_port == port) on_call.push_back(&packet);
+      }
       // Our side claims the controlling role in every binding request, as
       // answerer too, until the stand-in answers a conflict with 487: where
       // the stand-in offered it claims the controlling role as well, and the
       // larger tie-breaker keeps it (a 487 from the stand-in, after which we
       // turn controlled) or the stand-in turns controlled itself. The call
       // connected (above) after it.
-      const auto conflicts = wire.FieldTable(
-          "stun.type == 0x0111 && stun.att.error.class == 4 && stun.att.error == 87 && " +
-              from_them + on_call,
-          {"frame.number"});
-      const long first_conflict = conflicts.empty() ? -1 : std::stol(conflicts[0].at(0));
-      const auto our_requests = wire.FieldTable("stun.type == 0x0001 && " + from_us + on_call,
-                                                {"frame.number", "stun.att.type"});
-      ASSERT_FALSE(our_requests.empty()) << call.id;
-      for (const auto& row : our_requests) {
-        if (first_conflict >= 0 && std::stol(row.at(0)) > first_conflict) break;
-        EXPECT_NE(std::string::npos, row.at(1).find("0x802a")) << "frame " << row[0];
+      bool conflict_answered = false;
+      size_t our_requests = 0;
+      std::string their_last_request;
+      for (const Packet* packet : on_call) {
+        const bool from_us = packet->source == kOurIp;
+        if (!from_us && packet->stun_type == "0x0111" && packet->error_class == "4" &&
+            packet->error_number == "87")
+          conflict_answered = true;
+        if (packet->stun_type != "0x0001") continue;
+        if (!from_us) {
+          their_last_request = packet->attribute_types;
+          continue;
+        }
+        ++our_requests;
+        if (!conflict_answered)
+          EXPECT_NE(std::string::npos, packet->attribute_types.find("0x802a"))
+              << "frame " << packet->frame;
       }
+      EXPECT_GT(our_requests, 0u) << call.id;
       if (!call.we_offered) {
-        const auto their_requests = wire.FieldTable(
-            "stun.type == 0x0001 && " + from_them + on_call, {"stun.att.type"});
-        ASSERT_FALSE(their_requests.empty());
-        const bool turned_controlled =
-            their_requests.back().at(0).find("0x8029") != std::string::npos;
-        EXPECT_TRUE(first_conflict >= 0 || turned_controlled);
+        EXPECT_TRUE(conflict_answered || their_last_request.find("0x8029") != std::string::npos);
         std::cout << "[ INFO     ] the role conflict of call " << call.id << " was settled by "
-                  << (first_conflict >= 0 ? "a 487 answer" : "the stand-in turning controlled")
+                  << (conflict_answered ? "a 487 answer" : "the stand-in turning controlled")
                   << "\n";
       }
-      // The ClientHello comes from the side whose a=setup is active.
+      // The ClientHello comes from the side whose a=setup is active, the
+      // DTLS-SRTP profile is one of the AES-CM ones, and the certificates
+      // are those of the a=fingerprint lines.
       const bool we_are_active = SdpAttributeValues(call.ours, "setup").at(0) == "active";
-      const auto hellos = wire.FieldTable("dtls.handshake.type == 1" + on_call, {"ip.src"});
-      ASSERT_FALSE(hellos.empty()) << "no ClientHello in call " << call.id;
-      for (const auto& row : hellos) EXPECT_EQ(we_are_active ? kOurIp : kPeerIp, row.at(0));
-      // The DTLS-SRTP profile is one of the AES-CM ones.
-      const auto profiles = wire.FieldTable("dtls.use_srtp.protection_profile" + on_call,
-                                            {"dtls.use_srtp.protection_profile"});
-      EXPECT_FALSE(profiles.empty()) << call.id;
-      for (const auto& row : profiles) {
-        for (const std::string& profile : Split(row.at(0), ','))
+      size_t hellos = 0;
+      size_t profiles = 0;
+      std::string certificate_of_ours, certificate_of_theirs;
+      for (const Packet* packet : on_call) {
+        for (const std::string& type : Split(packet->handshake_types, ',')) {
+          if (type != "1") continue;
+          ++hellos;
+          EXPECT_EQ(we_are_active ? kOurIp : kPeerIp, packet->source) << "frame " << packet->frame;
+        }
+        for (const std::string& profile : Split(packet->srtp_profiles, ',')) {
+          ++profiles;
           EXPECT_TRUE(profile == "0x0001" || profile == "0x0002") << profile;
+        }
+        std::string& certificate = packet->source == kOurIp ? certificate_of_ours
+                                                            : certificate_of_theirs;
+        if (certificate.empty() && !packet->certificates.empty())
+          certificate = Split(packet->certificates, ',')[0];
       }
-      // The certificates on the wire are those of the a=fingerprint lines.
-      for (const auto& [from, sdp] :
-           {std::make_pair(from_us, call.ours), std::make_pair(from_them, call.theirs)}) {
-        const auto certificates = wire.FieldTable("dtls.handshake.certificate && " + from + on_call,
-                                                  {"dtls.handshake.certificate"});
-        ASSERT_FALSE(certificates.empty()) << from << on_call;
-        EXPECT_TRUE(SameText(FingerprintOf(sdp), Sha256OfCertificate(
-                                                     Split(certificates[0].at(0), ',')[0], scratch)))
-            << from << on_call;
-      }
-      // The RTP headers are in clear: the sender's SSRCs are those of its
-      // a=ssrc lines (RTCP, also decoded as RTP here, is left out).
-      const std::string& sender_sdp = call.we_offered ? call.ours : call.theirs;
-      std::set<std::string> seen;
-      for (const auto& row : wire.FieldTable(
-               "rtp.version == 2 && !(rtp.p_type >= 72 && rtp.p_type <= 76) && " +
-                   (call.we_offered ? from_us : from_them) + on_call,
-               {"rtp.ssrc"}, {"udp.port==" + std::to_string(port) + ",rtp"})) {
-        seen.insert(std::to_string(std::stoul(row.at(0), nullptr, 16)));
-      }
-      EXPECT_FALSE(seen.empty()) << call.id;
-      const std::set<std::string> expected = SsrcsOf(sender_sdp);
-      for (const std::string& ssrc : seen)
+      EXPECT_GT(hellos, 0u) << call.id;
+      EXPECT_GT(profiles, 0u) << call.id;
+      EXPECT_TRUE(SameText(FingerprintOf(call.ours), Sha256OfCertificate(certificate_of_ours, scratch)))
+          << call.id;
+      EXPECT_TRUE(
+          SameText(FingerprintOf(call.theirs), Sha256OfCertificate(certificate_of_theirs, scratch)))
+          << call.id;
+    }
+    // The RTP headers are in clear: each sender's SSRCs are those of its
+    // a=ssrc lines (RTCP, also decoded as RTP here, is left out).
+    std::vector<std::string> rtp_ports;
+    for (const Call& call : calls) rtp_ports.push_back(std::to_string(StandinPort(call.theirs)));
+    const auto rtp = RtpSsrcs(*rig.capture(), rtp_ports);
+    for (const Call& call : calls) {
+      const std::string port = std::to_string(StandinPort(call.theirs));
+      const std::string sender = call.we_offered ? kOurIp : kPeerIp;
+      const std::set<std::string> expected = SsrcsOf(call.we_offered ? call.ours : call.theirs);
+      size_t seen = 0;
+      for (const auto& [source, ports, ssrc] : rtp) {
+        if (source != sender || (ports.first != port && ports.second != port)) continue;
+        ++seen;
         EXPECT_EQ(1u, expected.count(ssrc)) << ssrc << " in call " << call.id;
+      }
+      EXPECT_GT(seen, 0u) << call.id;
     }
 
     // No log of the run holds a secret of it.
