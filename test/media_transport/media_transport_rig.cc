@@ -273,25 +273,31 @@ bool MediaTransportRig::WaitForSubscribe(int timeout_ms) {
 
 std::string MediaTransportRig::PublishOffer() const {
   const std::vector<Json::Value> bodies = RequestBodies("publish");
-  return bodies.empty() ? std::string() : JsepSdp(bodies.front());
+  return bodies.empty() ? std::string() : JsepSdp(bodies.back());
 }
 
 std::string MediaTransportRig::SubscribeAnswer() const {
   const std::vector<Json::Value> bodies = RequestBodies("answer");
-  return bodies.empty() ? std::string() : JsepSdp(bodies.front());
+  return bodies.empty() ? std::string() : JsepSdp(bodies.back());
 }
 
-std::string MediaTransportRig::StandinDescription(const std::string& type) const {
-  const Json::Value listed = ParseJson(room_->Control("GET", "standin_descriptions"));
+std::string MediaTransportRig::StandinDescription(const std::string& type,
+                                                  const std::string& call) const {
+  const Json::Value listed = ParseJson(room_->Control("GET", "standin_descriptions?id=" + call));
+  std::string sdp;
   for (const Json::Value& entry : listed["descriptions"]) {
-    if (entry["type"].asString() == type) return entry["sdp"].asString();
+    if (entry["type"].asString() == type) sdp = entry["sdp"].asString();
   }
-  return std::string();
+  return sdp;
 }
 
-std::string MediaTransportRig::PublishAnswer() const { return StandinDescription("answer"); }
+std::string MediaTransportRig::PublishAnswer() const {
+  return StandinDescription("answer", publish_call_);
+}
 
-std::string MediaTransportRig::SubscribeOffer() const { return StandinDescription("offer"); }
+std::string MediaTransportRig::SubscribeOffer() const {
+  return StandinDescription("offer", subscribe_call_);
+}
 
 std::vector<std::string> MediaTransportRig::OurCandidates() const {
   std::vector<std::string> lines;
@@ -493,7 +499,15 @@ std::vector<FileText> MediaTransportRig::RunLogs() const {
 std::vector<std::string> MediaTransportRig::Secrets() const {
   std::vector<std::string> secrets = turn_passwords_;
   secrets.insert(secrets.end(), turn_users_.begin(), turn_users_.end());
-  for (const std::string& sdp : {PublishOffer(), PublishAnswer(), SubscribeOffer(), SubscribeAnswer()}) {
+  if (!room_) return secrets;
+  // Every description of the run, both sides, all rounds.
+  std::vector<std::string> descriptions;
+  for (const char* type : {"publish", "answer"}) {
+    for (const Json::Value& body : RequestBodies(type)) descriptions.push_back(JsepSdp(body));
+  }
+  const Json::Value theirs = ParseJson(room_->Control("GET", "standin_descriptions"));
+  for (const Json::Value& entry : theirs["descriptions"]) descriptions.push_back(entry["sdp"].asString());
+  for (const std::string& sdp : descriptions) {
     for (const std::string& pwd : SdpAttributeValues(sdp, "ice-pwd")) secrets.push_back(pwd);
   }
   if (capture_) {
@@ -504,8 +518,8 @@ std::vector<std::string> MediaTransportRig::Secrets() const {
       }
     }
   }
-  const Json::Value handed_out = ParseJson(room_ ? room_->Control("GET", "secrets") : "");
-  for (const Json::Value& secret : handed_out) {
+  const Json::Value handed_out = ParseJson(room_->Control("GET", "secrets"));
+  for (const Json::Value& secret : handed_out["secrets"]) {
     if (secret.isString()) secrets.push_back(secret.asString());
   }
   return secrets;

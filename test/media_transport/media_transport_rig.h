@@ -77,7 +77,7 @@ class MediaTransportRig {
   bool Start();
 
   // Points the allocation's TURN address at |host|:|port| instead of coturn
-  // (a relay in front of it). Between Start and JoinAndPublish.
+  // (a relay in front of it). Between Start and Join.
   bool UseTurnAddress(const std::string& host, int port);
 
   // Joins the room (publishing is left to Publish); true once joined. Again
@@ -110,6 +110,10 @@ class MediaTransportRig {
   std::vector<std::string> OurIceStates() const;
   // Waits until one of our peer connections reached ICE state |state|.
   bool WaitForOurIceState(const std::string& state, int timeout_ms = 30000);
+  // Whether the service's logs hold |text|.
+  bool ServiceLogHas(const std::string& text) const {
+    return ServiceLogText().find(text) != std::string::npos;
+  }
   // Whether every peer connection client of ours that was made has ended.
   bool OurPeerConnectionsClosed() const;
   // RTP packets our scripted channel sent, and with which SSRC.
@@ -192,8 +196,9 @@ class MediaTransportRig {
   std::string ServiceLogText() const;
   // The recorded bodies of our requests of |type|, parsed.
   std::vector<Json::Value> RequestBodies(const std::string& type) const;
-  // The stand-in's description of |call| in the pushes or final answers.
-  std::string StandinDescription(const std::string& type) const;
+  // The stand-in's latest description of |type| ("answer", "offer") in
+  // |call|, as the client got it.
+  std::string StandinDescription(const std::string& type, const std::string& call) const;
 
   const Options options_;
   TwoNamespaceNetwork network_;
