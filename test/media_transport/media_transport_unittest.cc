@@ -203,9 +203,20 @@ TEST_P(MediaTransportTest, PublishesAndSubscribesThroughTheTransportEndToEnd) {
       EXPECT_TRUE(rig.WaitForStandinState(call.id, "connected", kConnectMs)) << rig.Diagnosis();
       const uint32_t our_ssrc = rig.OurSendSsrc();
       EXPECT_EQ(1u, SsrcsOf(call.ours).count(std::to_string(our_ssrc))) << call.ours;
-      EXPECT_TRUE(rig.WaitForStandinReceived(call.id, our_ssrc, kFlowPackets, kConnectMs));
-      const uint64_t sent = rig.OurPacketsSent();
-      EXPECT_TRUE(rig.WaitForStandinReceived(call.id, our_ssrc, sent, kConnectMs)) << sent;
+      // aiortc counts the SRTP packets that passed its authentication;
+      // webrtcbin lists no receive counter at all for our stream (what we
+      // send is checked on the wire below), so its count is checked where
+      // it gives one.
+      const bool counted = c.stand_in == StandIn::kAiortc ||
+                           !rig.StandinStats(call.id)["received"].empty();
+      if (counted) {
+        EXPECT_TRUE(rig.WaitForStandinReceived(call.id, our_ssrc, kFlowPackets, kConnectMs));
+        const uint64_t sent = rig.OurPacketsSent();
+        EXPECT_TRUE(rig.WaitForStandinReceived(call.id, our_ssrc, sent, kConnectMs)) << sent;
+      } else {
+        std::cout << "[ SKIPPED  ] the stand-in's receive count: webrtcbin reports none for "
+                     "our stream\n";
+      }
     }
 
     // DTLS: each side verified the certificate of the other's a=fingerprint
