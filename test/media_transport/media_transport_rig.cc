@@ -365,6 +365,10 @@ std::vector<std::pair<uint32_t, uint64_t>> MediaTransportRig::OurReceivedSsrcs()
   return {counts.begin(), counts.end()};
 }
 
+bool MediaTransportRig::WaitForOurSent(uint64_t count, int timeout_ms) {
+  return PollUntil([&] { return OurPacketsSent() >= count; }, timeout_ms);
+}
+
 bool MediaTransportRig::WaitForOurReceived(uint32_t ssrc, uint64_t count, int timeout_ms) {
   return PollUntil(
       [&] {

@@ -121,6 +121,8 @@ class MediaTransportRig {
   uint32_t OurSendSsrc() const;
   // SSRCs of the RTP packets our channel's packet path received, with counts.
   std::vector<std::pair<uint32_t, uint64_t>> OurReceivedSsrcs() const;
+  // Waits until our channel sent |count| packets.
+  bool WaitForOurSent(uint64_t count, int timeout_ms = 30000);
   // Waits until our channel received |count| packets with |ssrc|.
   bool WaitForOurReceived(uint32_t ssrc, uint64_t count, int timeout_ms = 30000);
 

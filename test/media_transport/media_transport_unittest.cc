@@ -207,6 +207,7 @@ TEST_P(MediaTransportTest, PublishesAndSubscribesThroughTheTransportEndToEnd) {
       // webrtcbin lists no receive counter at all for our stream (what we
       // send is checked on the wire below), so its count is checked where
       // it gives one.
+      EXPECT_TRUE(rig.WaitForOurSent(kFlowPackets, kConnectMs));
       const bool counted = c.stand_in == StandIn::kAiortc ||
                            !rig.StandinStats(call.id)["received"].empty();
       if (counted) {
