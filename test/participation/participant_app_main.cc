@@ -13,6 +13,8 @@
 // it cannot be made). Commands and what they print:
 //   join <channel> <user> <gslb url> [<agent server> ...]   "CALL join <result>"
 //   leave | publish | unpublish                              "CALL <name> <result>"
+//   profile <channel profile> <client role> [<publish mode> [<audio only 0|1>]]
+//                            for the joins that follow: "CALL profile 0"
 //   release                  releases the engine, prints "RELEASED" and ends
 // Events: "EVENT join:<code>", "EVENT leave:<code>", "EVENT publish:<code>:<0|1>",
 // "EVENT online:<user>", "EVENT offline:<user>", "EVENT error:<code>",
@@ -80,7 +82,8 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-int32_t Join(KivRTCEngine* engine, const std::vector<std::string>& words) {
+int32_t Join(KivRTCEngine* engine, const std::vector<std::string>& words,
+             const KivRTCJoinConfig& config) {
   if (words.size() < 4) return -1;
   std::vector<const char*> gslb = {words[3].c_str()};
   std::vector<const char*> agents;
@@ -97,7 +100,7 @@ int32_t Join(KivRTCEngine* engine, const std::vector<std::string>& words) {
   auth.agent_servers = agents.empty() ? nullptr : agents.data();
   auth.agent_server_count = static_cast<int32_t>(agents.size());
   auth.timestamp = static_cast<int64_t>(time(nullptr));
-  return engine->JoinChannel(auth, KivRTCJoinConfig{});
+  return engine->JoinChannel(auth, config);
 }
 
 // The system bundle that libcurl reads by default.
@@ -129,6 +132,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   PrintLine("READY");
+  KivRTCJoinConfig join_config = {};
   for (std::string line; std::getline(std::cin, line);) {
     const std::vector<std::string> words = Words(line);
     if (words.empty()) continue;
@@ -136,7 +140,16 @@ int main(int argc, char** argv) {
     if (command == "release") break;
     int32_t result = -1;
     if (command == "join") {
-      result = Join(engine, words);
+      result = Join(engine, words, join_config);
+    } else if (command == "profile" && words.size() >= 3 && words.size() <= 5) {
+      join_config.channel_profile = atoi(words[1].c_str());
+      join_config.client_role = atoi(words[2].c_str());
+      join_config.publish_mode = words.size() >= 4 ? atoi(words[3].c_str()) : 0;
+      join_config.audio_only = words.size() == 5 && atoi(words[4].c_str()) != 0;
+      // Audio only publishes no camera or screen track either.
+      engine->SetPublishCameraTrack(!join_config.audio_only);
+      engine->SetPublishScreenTrack(!join_config.audio_only);
+      result = 0;
     } else if (command == "leave") {
       result = engine->LeaveChannel();
     } else if (command == "publish") {

@@ -26,10 +26,18 @@ int RemainingMs(Clock::time_point deadline) {
 }
 
 std::vector<std::string> ApplicationArguments(const std::string& log_path,
-                                              const std::string& trusted_ca) {
+                                              const ParticipantProcess::Options& options) {
   const std::string port = std::to_string(FreeLoopbackPort());
-  std::vector<std::string> arguments = {PARTICIPANT_APP, KIV_SERVICE_DIR, log_path, port, port};
-  if (!trusted_ca.empty()) arguments.push_back(trusted_ca);
+  std::vector<std::string> arguments;
+  if (!options.environment.empty()) {
+    // env execs the application in its own process: the pid stays the
+    // application's, the parent of its service.
+    arguments.push_back("env");
+    arguments.insert(arguments.end(), options.environment.begin(), options.environment.end());
+  }
+  const std::string service_dir = options.service_dir.empty() ? KIV_SERVICE_DIR : options.service_dir;
+  arguments.insert(arguments.end(), {PARTICIPANT_APP, service_dir, log_path, port, port});
+  if (!options.trusted_ca.empty()) arguments.push_back(options.trusted_ca);
   return arguments;
 }
 
@@ -48,7 +56,7 @@ std::optional<long long> StartTimeOf(pid_t pid) {
 ParticipantProcess::ParticipantProcess(const Options& options)
     : own_log_dir_("kiv_participant_"),
       log_path_(options.log_path.empty() ? own_log_dir_.path() : options.log_path),
-      process_(ApplicationArguments(log_path_, options.trusted_ca), true) {
+      process_(ApplicationArguments(log_path_, options), true) {
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
   while (!ready_ && ReadOne(RemainingMs(deadline))) {
     if (lines_.back().compare(0, 9, "NO ENGINE") == 0) break;
@@ -103,6 +111,12 @@ bool ParticipantProcess::Join(const std::string& channel, const std::string& use
 bool ParticipantProcess::Leave() { return Call("leave") == 0; }
 
 bool ParticipantProcess::Publish() { return Call("publish") == 0; }
+
+bool ParticipantProcess::SetJoinProfile(int channel_profile, int client_role, int publish_mode,
+                                        bool audio_only) {
+  return Call("profile " + std::to_string(channel_profile) + " " + std::to_string(client_role) +
+              " " + std::to_string(publish_mode) + (audio_only ? " 1" : " 0")) == 0;
+}
 
 bool ParticipantProcess::Release(int timeout_ms) {
   released_ = true;

@@ -1,24 +1,50 @@
 #include "test/support/coturn_process.h"
 
 namespace kiv_test {
+namespace {
 
-std::unique_ptr<ChildProcess> StartCoturn(const NatNetwork& net, const ScopedTempDir& dir,
-                                          const std::vector<std::string>& options) {
+// Coturn's command line: long-term credentials (user test:secret, realm
+// example.org), listening and relaying on |ip|, logging to its standard
+// output, its database and pid file in |dir|, then |options|.
+std::vector<std::string> CoturnCommand(const std::string& ip, const ScopedTempDir& dir,
+                                       const std::vector<std::string>& options) {
   std::vector<std::string> argv = {
       "turnserver", "-n", "--no-cli", "--lt-cred-mech", "--user=test:secret",
-      "--realm=example.org", "--listening-ip", NatNetwork::kServerIp, "--relay-ip",
-      NatNetwork::kServerIp, "--no-dtls", "--log-file", "stdout", "--simple-log", "--userdb",
-      dir.File("turndb"), "--pidfile", dir.File("turnserver.pid")};
+      "--realm=example.org", "--listening-ip", ip, "--relay-ip", ip, "--no-dtls", "--log-file",
+      "stdout", "--simple-log", "--userdb", dir.File("turndb"), "--pidfile",
+      dir.File("turnserver.pid")};
   argv.insert(argv.end(), options.begin(), options.end());
-  auto coturn = std::make_unique<ChildProcess>(net.ServerCommand(argv), true);
+  return argv;
+}
+
+// Starts |argv| and reads its log up to "Total General servers".
+std::unique_ptr<ChildProcess> StartAndWait(const std::vector<std::string>& argv,
+                                           std::string* output) {
+  auto coturn = std::make_unique<ChildProcess>(argv, true);
   if (!coturn->started())
     return nullptr;
   std::string line;
   while (coturn->ReadLine(&line, 10000)) {
+    if (output)
+      *output += line + "\n";
     if (line.find("Total General servers") != std::string::npos)
       return coturn;
   }
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> StartCoturn(const NatNetwork& net, const ScopedTempDir& dir,
+                                          const std::vector<std::string>& options) {
+  return StartAndWait(net.ServerCommand(CoturnCommand(NatNetwork::kServerIp, dir, options)),
+                      nullptr);
+}
+
+std::unique_ptr<ChildProcess> StartCoturnAt(const std::string& ip, const ScopedTempDir& dir,
+                                            const std::vector<std::string>& options,
+                                            std::string* output) {
+  return StartAndWait(CoturnCommand(ip, dir, options), output);
 }
 
 }  // namespace kiv_test

@@ -19,6 +19,12 @@ namespace kiv_test {
 std::unique_ptr<ChildProcess> StartCoturn(const NatNetwork& net, const ScopedTempDir& dir,
                                           const std::vector<std::string>& options);
 
+// The same in the calling thread's namespace, listening and relaying on |ip|;
+// every line it printed up to the ready line goes to |output| when given.
+std::unique_ptr<ChildProcess> StartCoturnAt(const std::string& ip, const ScopedTempDir& dir,
+                                            const std::vector<std::string>& options,
+                                            std::string* output = nullptr);
+
 }  // namespace kiv_test
 
 #endif  // TEST_SUPPORT_COTURN_PROCESS_H_

@@ -1,0 +1,147 @@
+#include "test/support/tshark_capture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <sstream>
+
+#include "test/support/test_ca.h"
+
+namespace kiv_test {
+namespace {
+
+// tshark's line once its capture process writes packets ("Capturing on"
+// comes earlier, before the first packets are kept); a busy machine may take
+// seconds to get there. -l has it told at once.
+constexpr char kCapturing[] = "Capture started";
+constexpr int kStartMs = 30000;
+constexpr int kDiscardPort = 9;
+constexpr char kMarker[] = "kiv-capture-end";
+// The marker as tshark prints it: "<udp.dstport>\t<data.data in hex>".
+std::string MarkerLine() {
+  std::string line = std::to_string(kDiscardPort) + "\t";
+  for (const char* c = kMarker; *c; ++c) {
+    char pair[3];
+    snprintf(pair, sizeof(pair), "%02x", static_cast<unsigned char>(*c));
+    line += pair;
+  }
+  return line;
+}
+constexpr int kStopMs = 30000;
+constexpr int kReadMs = 60000;
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  if (!text.empty() && text.back() == separator) parts.push_back("");
+  return parts;
+}
+
+}  // namespace
+
+TsharkCapture::TsharkCapture(const std::string& interface_name, const std::string& file,
+                             const std::string& marker_ip)
+    : file_(file), marker_ip_(marker_ip) {
+  // -P prints each packet's UDP port and payload as it is saved: the marker
+  // shows up there.
+  auto tshark = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"tshark", "-l", "-n", "-i", interface_name, "-w", file_, "-P",
+                               "-T", "fields", "-e", "udp.dstport", "-e", "data.data"},
+      true);
+  if (!tshark->started()) {
+    error_ = "tshark did not start";
+    return;
+  }
+  std::string line;
+  std::string said;
+  while (tshark->ReadLine(&line, kStartMs)) {
+    said += line + "\n";
+    if (line.find(kCapturing) != std::string::npos) {
+      started_ = true;
+      break;
+    }
+  }
+  if (!started_) error_ = "tshark did not start capturing on " + interface_name + ":\n" + said;
+  process_ = std::make_unique<OutputDrain>(std::move(tshark), said);
+}
+
+TsharkCapture::~TsharkCapture() { Stop(); }
+
+bool TsharkCapture::SeeMarker() {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(kDiscardPort);
+  inet_pton(AF_INET, marker_ip_.c_str(), &to.sin_addr);
+  const std::string expected = MarkerLine();
+  bool seen = false;
+  // Resent every half second: a lost marker must not end the wait early.
+  for (int round = 0; !seen && round < kStopMs / 500; ++round) {
+    sendto(fd, kMarker, sizeof(kMarker) - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    seen = process_->lines().WaitFor(expected, 1, std::chrono::milliseconds(500));
+  }
+  close(fd);
+  return seen;
+}
+
+bool TsharkCapture::Stop() {
+  if (stopped_ || !process_) return stop_result_;
+  stopped_ = true;
+  const bool complete = started_ && SeeMarker();
+  if (started_ && !complete) error_ = "tshark never showed the end marker";
+  // SIGINT makes tshark close the file properly.
+  stop_result_ = process_->Stop(kStopMs, SIGINT) && complete;
+  return stop_result_;
+}
+
+std::vector<std::string> TsharkCapture::Fields(const std::string& display_filter,
+                                               const std::vector<std::string>& fields,
+                                               const std::vector<std::string>& decode_as) const {
+  std::vector<std::string> argv = {"tshark", "-n", "-r", file_, "-T", "fields",
+                                   "-E", "separator=/t", "-E", "occurrence=a",
+                                   "-E", "aggregator=,"};
+  for (const std::string& rule : decode_as) {
+    argv.push_back("-d");
+    argv.push_back(rule);
+  }
+  if (!display_filter.empty()) {
+    argv.push_back("-Y");
+    argv.push_back(display_filter);
+  }
+  for (const std::string& field : fields) {
+    argv.push_back("-e");
+    argv.push_back(field);
+  }
+  // Its stderr (warnings such as running as root) stays out of the rows.
+  ChildProcess reader(argv, /*merge_stderr=*/false);
+  reader.CloseStdin();
+  std::vector<std::string> rows = Split(reader.ReadAll(kReadMs), '\n');
+  reader.Wait(kReadMs);
+  if (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+std::vector<std::vector<std::string>> TsharkCapture::FieldTable(
+    const std::string& display_filter, const std::vector<std::string>& fields,
+    const std::vector<std::string>& decode_as) const {
+  std::vector<std::vector<std::string>> table;
+  for (const std::string& row : Fields(display_filter, fields, decode_as)) {
+    table.push_back(Split(row, '\t'));
+  }
+  return table;
+}
+
+bool TsharkCapture::Available() {
+  return RunCommand({"sh", "-c", "command -v tshark >/dev/null"}) == 0;
+}
+
+}  // namespace kiv_test
