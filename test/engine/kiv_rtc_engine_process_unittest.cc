@@ -540,8 +540,11 @@ TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
     ServiceSendsText(AGENT_NOTIFY_WARNING, BuildResultBody(code, "warning"));
   }
   ServiceSendsText(AGENT_NOTIFY_WARNING, "{}");
-  // Ids the library does not handle are dropped.
+  // The service's error notices reach the application with their code; one
+  // without a code, or with 0, is dropped.
   ServiceSendsText(AGENT_NOTIFY_BYE, "{}");
+  ServiceSendsText(AGENT_NOTIFY_BYE, BuildResultBody(0, "failed"));
+  ServiceSendsText(AGENT_NOTIFY_BYE, BuildResultBody(0x01010112, "failed"));
   ServiceSendsText(AGENT_NOTIFY_REMOTE_USER_OFFLINE, BuildUserIdBody("bob"));
   EXPECT_TRUE(observer_.WaitFor("offline:bob"));
   std::vector<std::string> delivered;
@@ -551,7 +554,8 @@ TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
   EXPECT_EQ((std::vector<std::string>{"join:0", "audio:48000:2:16:960:1920:" + PatternCrc(1920),
                                       "video:bob:3:1000:" + PatternCrc(1000),
                                       "watermark-add:2:5", "watermark-clear:0:1", "warning:259",
-                                      "warning:261", "warning:260", "warning:262", "offline:bob"}),
+                                      "warning:261", "warning:260", "warning:262",
+                                      "error:" + std::to_string(0x01010112), "offline:bob"}),
             delivered);
   ReleaseAndCheckClean();
 }

@@ -273,11 +273,16 @@ void KivRTCEngineImpl::HandleServiceNotice(const PacketMessageData* data) {
   const char* name = "HandleServiceNotice";
   Json::Value body;
   int code = 0;
-  if (!ParseNotifyBody(name, data, &body) || !ReadMember(body, "code", &code) ||
-      code != kQuorixHeartbeatTimeout) {
+  if (!ParseNotifyBody(name, data, &body) || !ReadMember(body, "code", &code) || code == 0)
     return;
+  // Every error the service reports reaches the application: a publish whose
+  // answer the peer connection refused, or a call whose ICE failed, would
+  // otherwise stand as a success.
+  if (code == kQuorixHeartbeatTimeout) {
+    RTC_LOG(LS_ERROR) << name << " the service lost its signalling connection, code: " << code;
+  } else {
+    RTC_LOG(LS_ERROR) << name << " the service reports an error, code: " << code;
   }
-  RTC_LOG(LS_ERROR) << name << " the service lost its signalling connection, code: " << code;
   observer_->OnError(code);
 }
 
