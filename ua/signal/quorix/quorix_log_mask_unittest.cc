@@ -20,6 +20,10 @@ TEST(QuorixLogMaskTest, MasksCredentialsAndKeepsTheRest) {
       {R"({"sdp":"v=0\r\na=ice-pwd:SeCrEt\r\na=ice-ufrag:u"})",
        R"({"sdp":"v=0\r\na=ice-pwd:******\r\na=ice-ufrag:u"})"},
       {"v=0\r\na=ice-pwd:SeCrEt\r\n", "v=0\r\na=ice-pwd:******\r\n"},
+      // A JSON writer writes a password's '/' as "\/": the whole value goes.
+      {R"({"sdp":"a=ice-pwd:ab\/cd+E\r\na=x"})", R"({"sdp":"a=ice-pwd:******\r\na=x"})"},
+      {R"({"sdp":"a=ice-pwd:ab\/cd"})", R"({"sdp":"a=ice-pwd:******"})"},
+      {"a=ice-pwd:ab/cd\\", "a=ice-pwd:******"},
       {R"({"code":0,"data":{"tid":"T","event":"offer"}})",
        R"({"code":0,"data":{"tid":"T","event":"offer"}})"},
   };
