@@ -332,8 +332,10 @@ TEST_F(WsSessionTest, ThreeRefreshesWithoutADecryptionReportTheFailure) {
   const int64_t start = rtc::TimeMillis();
   // Every retransmission's garbled answer, 5 s or more after the last, refreshes.
   ASSERT_TRUE(AnswersRead(log));
+  // A key refresh keeps the connection: each ping's pong is awaited, since a
+  // ping timed out under load would reconnect and start the count again.
   while (listener_.Count(failed) == 0 && rtc::TimeMillis() - start < 60000) {
-    Advance(3001, &log, false);
+    Advance(3001, &log);
     ASSERT_TRUE(AnswersRead(log)) << rtc::TimeMillis() - start;
   }
   ASSERT_TRUE(listener_.WaitFor(failed));  // the last garbled answer may still be on its way
