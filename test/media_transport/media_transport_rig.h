@@ -10,8 +10,9 @@
 
 #include <json/json.h>
 
+#include "test/support/output_drain.h"
 #include "test/participation/participant_process.h"
-#include "test/support/child_process.h"
+#include "test/scripted_media/scripted_media_format.h"
 #include "test/support/files_below.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
@@ -51,6 +52,8 @@ class MediaTransportRig {
     std::vector<std::string> coturn_options;
     // Capture the veth with tshark from Start until StopCapture.
     bool capture = true;
+    // What our scripted channel sends once it may.
+    ScriptedMediaScript script = {50, 1500, 111};
   };
 
   explicit MediaTransportRig(const Options& options);
@@ -141,38 +144,58 @@ class MediaTransportRig {
   // password, the nonces coturn handed out (from the capture) and both
   // sides' ice-pwd values.
   std::vector<std::string> Secrets() const;
-  // Coturn's output so far.
+  // Coturn's and the stand-in's output so far.
   std::string CoturnOutput() const;
+  std::string StandinOutput() const;
+  // Every record of our scripted channels so far.
+  std::vector<ScriptedMediaRecord> OurMediaRecords() const;
 
   const TwoNamespaceNetwork& network() const { return network_; }
   TsharkCapture* capture() { return capture_.get(); }
   RoomServerProcess* room() { return room_.get(); }
   ParticipantProcess* participant() { return participant_.get(); }
-  pid_t standin_pid() const;
-  pid_t coturn_pid() const;
+  pid_t standin_pid() const { return standin_ ? standin_->child()->pid() : 0; }
+  pid_t coturn_pid() const { return coturn_ ? coturn_->child()->pid() : 0; }
   // Coturn's listening address on the local side.
   const char* coturn_ip() const { return TwoNamespaceNetwork::kLocalIp; }
   int coturn_port() const { return coturn_port_; }
   // The run's scratch directory (logs, capture, scripted media).
   const ScopedTempDir& dir() const { return dir_; }
+  const std::string& media_dir() const { return media_dir_; }
 
  private:
   bool Fail(const std::string& why);
+  bool StartCoturn();
+  bool StartStandin();
+  bool StartRoomServer();
+  // Gives coturn the TURN user the client builds for this join (known once
+  // its allocation request arrived).
+  bool AddTurnUsers();
+  // The text of our service's logs.
+  std::string ServiceLogText() const;
+  // The recorded bodies of our requests of |type|, parsed.
+  std::vector<Json::Value> RequestBodies(const std::string& type) const;
+  // The stand-in's description of |call| in the pushes or final answers.
+  std::string StandinDescription(const std::string& type) const;
 
   const Options options_;
   TwoNamespaceNetwork network_;
   ScopedTempDir dir_;
+  const std::string media_dir_;
   std::unique_ptr<TsharkCapture> capture_;
-  std::unique_ptr<ChildProcess> coturn_;
-  std::string coturn_output_;
-  int coturn_port_ = 0;
-  std::unique_ptr<ChildProcess> standin_;
+  std::unique_ptr<OutputDrain> coturn_;
+  int coturn_port_ = 3478;
+  std::unique_ptr<OutputDrain> standin_;
+  int standin_port_ = 0;
   std::unique_ptr<RoomServerProcess> room_;
   std::unique_ptr<ParticipantProcess> participant_;
-  std::string turn_user_;
-  std::string turn_password_;
+  std::string turn_host_ = TwoNamespaceNetwork::kLocalIp;
+  int turn_port_ = 3478;
+  std::vector<std::string> turn_users_;
+  std::vector<std::string> turn_passwords_;
   std::string publish_call_;
   std::string subscribe_call_;
+  pid_t room_pid_ = 0;
   bool stopped_ = false;
   std::string error_;
 };

@@ -1,7 +1,14 @@
 #include "test/support/tshark_capture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <sstream>
 
@@ -10,10 +17,23 @@
 namespace kiv_test {
 namespace {
 
-// tshark's line once the interface is open; a busy machine may take seconds
-// to start it.
-constexpr char kCapturing[] = "Capturing on ";
+// tshark's line once its capture process writes packets ("Capturing on"
+// comes earlier, before the first packets are kept); a busy machine may take
+// seconds to get there. -l has it told at once.
+constexpr char kCapturing[] = "Capture started";
 constexpr int kStartMs = 30000;
+constexpr int kDiscardPort = 9;
+constexpr char kMarker[] = "kiv-capture-end";
+// The marker as tshark prints it: "<udp.dstport>\t<data.data in hex>".
+std::string MarkerLine() {
+  std::string line = std::to_string(kDiscardPort) + "\t";
+  for (const char* c = kMarker; *c; ++c) {
+    char pair[3];
+    snprintf(pair, sizeof(pair), "%02x", static_cast<unsigned char>(*c));
+    line += pair;
+  }
+  return line;
+}
 constexpr int kStopMs = 30000;
 constexpr int kReadMs = 60000;
 
@@ -28,35 +48,58 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 }  // namespace
 
-TsharkCapture::TsharkCapture(const std::string& interface_name, const std::string& file)
-    : file_(file) {
-  process_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"tshark", "-n", "-i", interface_name, "-w", file_}, true);
-  if (!process_->started()) {
+TsharkCapture::TsharkCapture(const std::string& interface_name, const std::string& file,
+                             const std::string& marker_ip)
+    : file_(file), marker_ip_(marker_ip) {
+  // -P prints each packet's UDP port and payload as it is saved: the marker
+  // shows up there.
+  auto tshark = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"tshark", "-l", "-n", "-i", interface_name, "-w", file_, "-P",
+                               "-T", "fields", "-e", "udp.dstport", "-e", "data.data"},
+      true);
+  if (!tshark->started()) {
     error_ = "tshark did not start";
     return;
   }
   std::string line;
-  while (process_->ReadLine(&line, kStartMs)) {
+  std::string said;
+  while (tshark->ReadLine(&line, kStartMs)) {
+    said += line + "\n";
     if (line.find(kCapturing) != std::string::npos) {
       started_ = true;
-      return;
+      break;
     }
-    error_ += line + "\n";
   }
-  error_ = "tshark did not start capturing on " + interface_name + ":\n" + error_;
+  if (!started_) error_ = "tshark did not start capturing on " + interface_name + ":\n" + said;
+  process_ = std::make_unique<OutputDrain>(std::move(tshark), said);
 }
 
 TsharkCapture::~TsharkCapture() { Stop(); }
 
+bool TsharkCapture::SeeMarker() {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(kDiscardPort);
+  inet_pton(AF_INET, marker_ip_.c_str(), &to.sin_addr);
+  const std::string expected = MarkerLine();
+  bool seen = false;
+  // Resent every half second: a lost marker must not end the wait early.
+  for (int round = 0; !seen && round < kStopMs / 500; ++round) {
+    sendto(fd, kMarker, sizeof(kMarker) - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    seen = process_->lines().WaitFor(expected, 1, std::chrono::milliseconds(500));
+  }
+  close(fd);
+  return seen;
+}
+
 bool TsharkCapture::Stop() {
-  if (stopped_) return stop_result_;
+  if (stopped_ || !process_) return stop_result_;
   stopped_ = true;
-  // SIGINT makes tshark write out what it buffered and close the file.
-  if (!process_->Signal(SIGINT)) return false;
-  process_->ReadAll(kStopMs);
-  const int status = process_->Wait(kStopMs);
-  stop_result_ = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool complete = started_ && SeeMarker();
+  if (started_ && !complete) error_ = "tshark never showed the end marker";
+  // SIGINT makes tshark close the file properly.
+  stop_result_ = process_->Stop(kStopMs, SIGINT) && complete;
   return stop_result_;
 }
 

@@ -5,21 +5,28 @@
 #include <string>
 #include <vector>
 
-#include "test/support/child_process.h"
+#include "test/support/output_drain.h"
 
 namespace kiv_test {
 
 // A packet capture with tshark on one interface of the calling thread's
 // network namespace, written to a file and read back with "tshark -r":
 //
-//   TsharkCapture capture(net.local_veth(), dir.File("veth.pcapng"));
+//   TsharkCapture capture(net.local_veth(), dir.File("veth.pcapng"), kPeerIp);
 //   ASSERT_TRUE(capture.started()) << capture.error();
 //   ... traffic ...
 //   capture.Stop();
 //   auto rows = capture.Fields("stun.type == 0x0001", {"stun.att.type"});
+//
+// tshark keeps the newest packets in its buffers when it is told to end, so
+// Stop first sends a marker datagram to |marker_ip| (an address reached over
+// the interface; port 9, discard) and waits until tshark has seen it: every
+// packet before it is in the file then. Make and stop it on a thread of the
+// namespace that holds the interface.
 class TsharkCapture {
  public:
-  TsharkCapture(const std::string& interface_name, const std::string& file);
+  TsharkCapture(const std::string& interface_name, const std::string& file,
+                const std::string& marker_ip);
   // Stops the capture if it still runs.
   ~TsharkCapture();
   TsharkCapture(const TsharkCapture&) = delete;
@@ -49,8 +56,12 @@ class TsharkCapture {
   static bool Available();
 
  private:
+  // Sends the marker until tshark printed it; false on time-out.
+  bool SeeMarker();
+
   const std::string file_;
-  std::unique_ptr<ChildProcess> process_;
+  const std::string marker_ip_;
+  std::unique_ptr<OutputDrain> process_;
   bool started_ = false;
   bool stopped_ = false;
   bool stop_result_ = false;

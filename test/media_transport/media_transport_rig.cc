@@ -1,0 +1,437 @@
+#include "test/media_transport/media_transport_rig.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <thread>
+#include <sstream>
+
+#include "test/support/coturn_process.h"
+#include "test/support/process_gone.h"
+#include "test/support/test_ca.h"
+
+namespace kiv_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kRealm[] = "example.org";
+constexpr char kChannel[] = "media-transport";
+constexpr char kUser[] = "e2e-user";
+// How long a step may take on a loaded machine before the run is a failure.
+constexpr int kStepMs = 60000;
+// How often the readings of other processes (logs, counters) are looked at:
+// they tell of changes through no event this process could await.
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+
+// Polls |done| until it holds or |timeout_ms| passed.
+bool PollUntil(const std::function<bool()>& done, int timeout_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return true;
+}
+
+// The values of every "a=<attribute>:" line of |sdp|.
+std::vector<std::string> AttributeValues(const std::string& sdp, const std::string& attribute) {
+  std::vector<std::string> values;
+  std::istringstream in(sdp);
+  const std::string prefix = "a=" + attribute + ":";
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, prefix.size(), prefix) == 0) values.push_back(line.substr(prefix.size()));
+  }
+  return values;
+}
+
+// The hex MD5 of |text| (coturn's long-term key is MD5(user:realm:password)).
+std::string Md5Hex(const std::string& text, const ScopedTempDir& dir) {
+  const std::string file = dir.Write("key-input", text);
+  std::string output;
+  RunCommand({"openssl", "dgst", "-md5", "-r", file}, &output);
+  remove(file.c_str());
+  return output.substr(0, output.find(' '));
+}
+
+std::string SqlQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+MediaTransportRig::MediaTransportRig(const Options& options)
+    : options_(options), dir_("kiv_media_transport_"), media_dir_(dir_.File("media")) {
+  if (!network_.ok()) error_ = network_.error();
+  RunCommand({"mkdir", "-p", media_dir_, dir_.File("logs")});
+}
+
+MediaTransportRig::~MediaTransportRig() { StopAll(); }
+
+bool MediaTransportRig::Fail(const std::string& why) {
+  error_ = why;
+  return false;
+}
+
+std::string MediaTransportRig::MissingTools() const {
+  std::string missing;
+  const std::vector<std::pair<std::string, std::string>> needed = {
+      {"tshark", "command -v tshark"},
+      {"coturn (turnserver)", "command -v turnserver"},
+      {"sqlite3", "command -v sqlite3"},
+      {"openssl", "command -v openssl"},
+      {"python3-aiortc", "/usr/bin/python3 -c 'import aiortc'"},
+      {"GStreamer webrtcbin (python3-gi, gir1.2-gst-plugins-bad-1.0)",
+       "/usr/bin/python3 -c \"import gi; gi.require_version('GstWebRTC', '1.0'); "
+       "from gi.repository import Gst; Gst.init(None); "
+       "assert Gst.ElementFactory.find('webrtcbin')\""},
+  };
+  for (const auto& [name, check] : needed) {
+    if (name.compare(0, 9, "GStreamer") == 0 && options_.stand_in != StandIn::kWebrtcbin) continue;
+    if (RunCommand({"sh", "-c", check + " >/dev/null 2>&1"}) != 0) missing += name + " ";
+  }
+  return missing;
+}
+
+bool MediaTransportRig::Start() {
+  if (!network_.ok()) return Fail("no network: " + network_.error());
+  if (options_.capture) {
+    capture_ = std::make_unique<TsharkCapture>(network_.local_veth(), dir_.File("veth.pcapng"),
+                                              TwoNamespaceNetwork::kPeerIp);
+    if (!capture_->started()) return Fail(capture_->error());
+  }
+  if (!WriteScriptedMediaScript(media_dir_, options_.script))
+    return Fail("cannot write the scripted media script");
+  if (!StartCoturn() || !StartStandin() || !StartRoomServer()) return false;
+  ParticipantProcess::Options participant;
+  participant.log_path = dir_.File("logs");
+  participant.service_dir = KIV_SCRIPTED_MEDIA_SERVICE_DIR;
+  participant.environment = {std::string(kScriptedMediaDirVariable) + "=" + media_dir_};
+  participant_ = std::make_unique<ParticipantProcess>(participant);
+  if (!participant_->ready()) return Fail("the participant application did not start");
+  return true;
+}
+
+bool MediaTransportRig::StartCoturn() {
+  std::vector<std::string> options = {"--listening-port", std::to_string(coturn_port_),
+                                      "--no-tls", "--no-tcp", "--verbose"};
+  options.insert(options.end(), options_.coturn_options.begin(), options_.coturn_options.end());
+  std::string output;
+  std::unique_ptr<ChildProcess> coturn =
+      StartCoturnAt(TwoNamespaceNetwork::kLocalIp, dir_, options, &output);
+  if (!coturn) return Fail("coturn did not start:\n" + output);
+  coturn_ = std::make_unique<OutputDrain>(std::move(coturn), output);
+  return true;
+}
+
+bool MediaTransportRig::StartStandin() {
+  const char* script =
+      options_.stand_in == StandIn::kAiortc ? "aiortc_standin.py" : "webrtcbin_standin.py";
+  auto standin = std::make_unique<ChildProcess>(
+      network_.PeerCommand({"/usr/bin/python3", FixturePath(script), "--listen",
+                            std::string(TwoNamespaceNetwork::kPeerIp) + ":0"}),
+      true);
+  std::string port;
+  if (!standin->WaitForLine("ready ", &port, kStepMs)) return Fail("the stand-in did not start");
+  standin_port_ = atoi(port.c_str());
+  standin_ = std::make_unique<OutputDrain>(std::move(standin));
+  return true;
+}
+
+bool MediaTransportRig::StartRoomServer() {
+  std::vector<std::string> arguments = {
+      "--standin", std::string(TwoNamespaceNetwork::kPeerIp) + ":" + std::to_string(standin_port_)};
+  if (options_.connect_mode == 1) {
+    arguments.insert(arguments.end(),
+                     {"--turn-url", "turn:" + turn_host_ + ":" + std::to_string(turn_port_) +
+                                        "?transport=udp"});
+  }
+  room_ = std::make_unique<RoomServerProcess>(arguments);
+  if (!room_->started()) return Fail("the room server did not start in stand-in mode");
+  return true;
+}
+
+bool MediaTransportRig::UseTurnAddress(const std::string& host, int port) {
+  turn_host_ = host;
+  turn_port_ = port;
+  if (!room_) return true;
+  // The allocation is taken from the command line: a new server.
+  room_.reset();
+  return StartRoomServer();
+}
+
+bool MediaTransportRig::JoinAndPublish() {
+  if (!participant_) return Fail("not started");
+  if (options_.connect_mode == 2 && !participant_->SetJoinProfile(2, 1))
+    return Fail("the application refused the join profile");
+  // The client makes its TURN user name from its session, known only once
+  // its allocation request arrived: coturn learns it then, before the join
+  // is answered (the allocation answer waits for it).
+  if (options_.connect_mode == 1 &&
+      !room_->AddFault(R"({"type": "allocate", "action": "delay", "delay": 3})"))
+    return Fail("cannot hold the allocation");
+  if (!participant_->Join(kChannel, kUser, room_->base_url())) return Fail("join was refused");
+  if (options_.connect_mode == 1 && !AddTurnUsers()) return false;
+  if (!participant_->WaitForEvent("join:0", kStepMs)) return Fail("the join did not succeed");
+  if (participant_->WaitForEventPrefix("publish:", 1, kStepMs) != "publish:0:1")
+    return Fail("the publish did not succeed");
+  const std::vector<Json::Value> publishes = RequestBodies("publish");
+  if (publishes.empty()) return Fail("no publish request recorded");
+  publish_call_ = room_->Requests("publish").front().params["callid"];
+  return true;
+}
+
+bool MediaTransportRig::AddTurnUsers() {
+  const std::vector<RoomServerProcess::Request> allocations =
+      room_->WaitForRequests("allocate", 1, kStepMs);
+  if (allocations.empty()) return Fail("no allocation request");
+  std::string sql;
+  for (const RoomServerProcess::Request& request : allocations) {
+    std::map<std::string, std::string> p = request.params;
+    // The name the client gives its TURN servers: its auth fields as a query.
+    std::string name = p["userid"] + "?appid=" + p["appid"] + "&session=" + p["session"] +
+                       "&channel=" + p["channelid"] + "&nonce=" + p["nonce"] +
+                       "&timestamp=" + p["timestamp"];
+    if (p["tokensid"] == "false") name += "&tokensid=false";
+    turn_users_.push_back(name);
+    turn_passwords_.push_back(p["token"]);
+    sql += "INSERT OR REPLACE INTO turnusers_lt (realm, name, hmackey) VALUES (" +
+           SqlQuoted(kRealm) + ", " + SqlQuoted(name) + ", " +
+           SqlQuoted(Md5Hex(name + ":" + kRealm + ":" + p["token"], dir_)) + ");";
+  }
+  std::string output;
+  if (RunCommand({"sqlite3", dir_.File("turndb"), sql}, &output) != 0)
+    return Fail("cannot add the TURN user to coturn's database: " + output);
+  return true;
+}
+
+namespace {
+
+// The first member |name| found in |value| at any depth (a request body's
+// "jsep" may sit below its "body").
+const Json::Value* FindMember(const Json::Value& value, const std::string& name) {
+  if (!value.isObject() && !value.isArray()) return nullptr;
+  if (value.isObject() && value.isMember(name)) return &value[name];
+  for (const Json::Value& child : value) {
+    if (const Json::Value* found = FindMember(child, name)) return found;
+  }
+  return nullptr;
+}
+
+std::string JsepSdp(const Json::Value& body) {
+  const Json::Value* jsep = FindMember(body, "jsep");
+  return jsep && jsep->isObject() ? (*jsep)["sdp"].asString() : std::string();
+}
+
+}  // namespace
+
+std::vector<Json::Value> MediaTransportRig::RequestBodies(const std::string& type) const {
+  std::vector<Json::Value> bodies;
+  for (const RoomServerProcess::Request& request : room_->Requests(type))
+    bodies.push_back(ParseJson(request.body));
+  return bodies;
+}
+
+bool MediaTransportRig::WaitForSubscribe(int timeout_ms) {
+  if (room_->WaitForRequests("answer", 1, timeout_ms).empty())
+    return Fail("we did not answer the stand-in's offer");
+  subscribe_call_ = room_->Requests("answer").front().params["callid"];
+  return true;
+}
+
+std::string MediaTransportRig::PublishOffer() const {
+  const std::vector<Json::Value> bodies = RequestBodies("publish");
+  return bodies.empty() ? std::string() : JsepSdp(bodies.front());
+}
+
+std::string MediaTransportRig::SubscribeAnswer() const {
+  const std::vector<Json::Value> bodies = RequestBodies("answer");
+  return bodies.empty() ? std::string() : JsepSdp(bodies.front());
+}
+
+std::string MediaTransportRig::StandinDescription(const std::string& type) const {
+  const Json::Value listed = ParseJson(room_->Control("GET", "standin_descriptions"));
+  for (const Json::Value& entry : listed) {
+    if (entry["type"].asString() == type) return entry["sdp"].asString();
+  }
+  return std::string();
+}
+
+std::string MediaTransportRig::PublishAnswer() const { return StandinDescription("answer"); }
+
+std::string MediaTransportRig::SubscribeOffer() const { return StandinDescription("offer"); }
+
+std::vector<std::string> MediaTransportRig::OurCandidates() const {
+  std::vector<std::string> lines;
+  for (const Json::Value& body : RequestBodies("icecandidate")) {
+    const Json::Value* candidate = FindMember(body, "candidate");
+    if (candidate && candidate->isObject()) lines.push_back((*candidate)["candidate"].asString());
+  }
+  return lines;
+}
+
+std::string MediaTransportRig::ServiceLogText() const {
+  return participant_ ? TextBelow(participant_->log_path()) : std::string();
+}
+
+bool MediaTransportRig::WaitForOurIceState(const std::string& state, int timeout_ms) {
+  const std::string line = "OnIceConnectionChange " + state;
+  return PollUntil([&] { return ServiceLogText().find(line) != std::string::npos; }, timeout_ms);
+}
+
+std::vector<ScriptedMediaRecord> MediaTransportRig::OurMediaRecords() const {
+  return ReadScriptedMediaRecords(media_dir_);
+}
+
+uint64_t MediaTransportRig::OurPacketsSent() const {
+  uint64_t sent = 0;
+  for (const ScriptedMediaRecord& record : OurMediaRecords()) {
+    if (record.event == "rtp_sent" || record.event == "send_done")
+      sent = std::max<uint64_t>(sent, record.packets_sent);
+  }
+  return sent;
+}
+
+uint32_t MediaTransportRig::OurSendSsrc() const {
+  for (const ScriptedMediaRecord& record : OurMediaRecords()) {
+    if (record.event == "sending") return record.ssrc;
+  }
+  return 0;
+}
+
+std::vector<std::pair<uint32_t, uint64_t>> MediaTransportRig::OurReceivedSsrcs() const {
+  std::map<uint32_t, uint64_t> counts;
+  for (const ScriptedMediaRecord& record : OurMediaRecords()) {
+    if (record.event == "rtp_received") ++counts[record.ssrc];
+  }
+  return {counts.begin(), counts.end()};
+}
+
+bool MediaTransportRig::WaitForOurReceived(uint32_t ssrc, uint64_t count, int timeout_ms) {
+  return PollUntil(
+      [&] {
+        for (const auto& [received_ssrc, received] : OurReceivedSsrcs()) {
+          if (received_ssrc == ssrc && received >= count) return true;
+        }
+        return false;
+      },
+      timeout_ms);
+}
+
+Json::Value MediaTransportRig::StandinStats(const std::string& call) const {
+  Json::Value request;
+  request["op"] = "stats";
+  request["id"] = call;
+  const Json::Value reply =
+      ParseJson(room_->Control("POST", "standin", Json::FastWriter().write(request)));
+  return reply.isObject() && reply["op"].asString() == "stats" ? reply : Json::Value();
+}
+
+bool MediaTransportRig::WaitForStandinState(const std::string& call, const std::string& state,
+                                            int timeout_ms) {
+  return PollUntil(
+      [&] {
+        const Json::Value events = ParseJson(room_->Control("GET", "standin_events?id=" + call));
+        for (const Json::Value& event : events) {
+          if (event["op"].asString() == "state" && event["connection"].asString() == state)
+            return true;
+        }
+        return false;
+      },
+      timeout_ms);
+}
+
+bool MediaTransportRig::WaitForStandinReceived(const std::string& call, uint32_t ssrc,
+                                               uint64_t count, int timeout_ms) {
+  return PollUntil(
+      [&] {
+        const Json::Value stats = StandinStats(call);
+        return stats.isObject() &&
+               stats["received"][std::to_string(ssrc)].asUInt64() >= count;
+      },
+      timeout_ms);
+}
+
+bool MediaTransportRig::Leave() {
+  if (!participant_->Leave()) return Fail("leave was refused");
+  if (!participant_->WaitForEvent("leave:0", kStepMs)) return Fail("the leave did not end");
+  for (const std::string& call : {publish_call_, subscribe_call_}) {
+    if (!call.empty() && !WaitForStandinState(call, "closed", kStepMs))
+      return Fail("the stand-in did not see the end of call " + call);
+  }
+  return true;
+}
+
+bool MediaTransportRig::StopCapture() { return capture_ && capture_->Stop(); }
+
+void MediaTransportRig::StopAll() {
+  if (stopped_) return;
+  stopped_ = true;
+  if (participant_) participant_->Release();
+  if (room_) {
+    room_pid_ = room_->pid();
+    room_.reset();
+  }
+  if (standin_) standin_->Stop();
+  if (coturn_) coturn_->Stop();
+  if (capture_) capture_->Stop();
+}
+
+std::vector<std::string> MediaTransportRig::Leftovers() const {
+  std::vector<std::string> left;
+  if (participant_) {
+    for (const std::string& item : participant_->ServiceLeftovers())
+      left.push_back("service: " + item);
+  }
+  for (const auto& [name, pid] : {std::make_pair("stand-in", standin_pid()),
+                                  std::make_pair("coturn", coturn_pid()),
+                                  std::make_pair("room server", room_pid_)}) {
+    if (pid > 0 && !ProcessGone(pid, 0)) left.push_back(std::string(name) + " still runs");
+  }
+  return left;
+}
+
+std::vector<FileText> MediaTransportRig::RunLogs() const {
+  std::vector<FileText> logs = participant_ ? FilesBelow(participant_->log_path())
+                                            : std::vector<FileText>();
+  if (participant_) {
+    std::string lines;
+    for (const std::string& line : participant_->lines()) lines += line + "\n";
+    logs.push_back({"participant output", lines});
+  }
+  logs.push_back({"coturn output", CoturnOutput()});
+  logs.push_back({"stand-in output", StandinOutput()});
+  return logs;
+}
+
+std::vector<std::string> MediaTransportRig::Secrets() const {
+  std::vector<std::string> secrets = turn_passwords_;
+  secrets.insert(secrets.end(), turn_users_.begin(), turn_users_.end());
+  for (const std::string& sdp : {PublishOffer(), PublishAnswer(), SubscribeOffer(), SubscribeAnswer()}) {
+    for (const std::string& pwd : AttributeValues(sdp, "ice-pwd")) secrets.push_back(pwd);
+  }
+  if (capture_) {
+    for (const std::string& row : capture_->Fields("stun.att.nonce", {"stun.att.nonce"})) {
+      std::istringstream values(row);
+      for (std::string nonce; std::getline(values, nonce, ',');) {
+        if (!nonce.empty()) secrets.push_back(nonce);
+      }
+    }
+  }
+  const Json::Value handed_out = ParseJson(room_ ? room_->Control("GET", "secrets") : "");
+  for (const Json::Value& secret : handed_out) {
+    if (secret.isString()) secrets.push_back(secret.asString());
+  }
+  return secrets;
+}
+
+std::string MediaTransportRig::CoturnOutput() const { return coturn_ ? coturn_->Text() : ""; }
+
+std::string MediaTransportRig::StandinOutput() const { return standin_ ? standin_->Text() : ""; }
+
+}  // namespace kiv_test
