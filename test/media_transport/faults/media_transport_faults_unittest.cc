@@ -1,0 +1,178 @@
+// The media transport against a stand-in that misbehaves: descriptions we
+// must refuse, a profile that must not make us send RTP unprotected, a peer
+// that goes silent and a TURN server that dies mid-call. In every case the
+// failure is told, nothing hangs and the service leaves cleanly.
+#include <signal.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/media_transport/impaired/media_transport_impaired_readings.h"
+#include "test/media_transport/media_transport_rig.h"
+#include "test/support/pump_until.h"
+
+namespace kiv_test {
+namespace {
+
+// Bounds a wait for our service to log something; a loaded machine may
+// need most of it.
+constexpr int kLogWaitMs = 30000;
+
+MediaTransportRig::Options InMode(int connect_mode) {
+  MediaTransportRig::Options options;
+  options.connect_mode = connect_mode;
+  return options;
+}
+
+// Empty when the rig could start; else why the test cannot run here.
+std::string SkipReason(MediaTransportRig* rig) {
+  if (!rig->network_ok()) return rig->error();
+  return rig->MissingTools();
+}
+
+// Makes the stand-in write every later description with |fault|.
+bool SetStandinFault(MediaTransportRig* rig, const std::string& fault) {
+  const std::string answer =
+      rig->room()->Control("POST", "standin", R"({"op":"fault","fault":")" + fault + R"("})");
+  return answer.find(R"("fault")") != std::string::npos;
+}
+
+bool WaitForOurLog(const MediaTransportRig& rig, const std::string& text,
+                   int timeout_ms = kLogWaitMs) {
+  return PumpUntil([&] { return LogsHold(rig.RunLogs(), text); }, timeout_ms);
+}
+
+bool Holds(const std::vector<std::string>& states, const std::string& state) {
+  return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+// Leaves, stops everything and checks that nothing is left behind.
+void LeaveCleanly(MediaTransportRig* rig) {
+  EXPECT_TRUE(rig->Leave()) << rig->error();
+  rig->StopAll();
+  EXPECT_EQ(std::vector<std::string>(), rig->Leftovers());
+}
+
+// A stand-in description that breaks the rules is refused with the reason
+// in our log, the application hears its publish fail, and no call connects.
+TEST(MediaTransportFaultsTest, RefusesDescriptionsWithoutFingerprintOrWithSctp) {
+  struct Case {
+    const char* fault;
+    std::vector<const char*> logged;  // by our service
+  };
+  const Case cases[] = {
+      {"no-fingerprint",
+       {"Session description must have DTLS fingerprint if DTLS enabled.",
+        "Failed to set remote answer sdp: Called with SDP without DTLS fingerprint.",
+        "Failed to set remote offer sdp: Called with SDP without DTLS fingerprint."}},
+      // Our publish offer has no data section, so the answer's SCTP section
+      // makes the m-lines differ; the subscribe offer carries one, and a
+      // session without SCTP cannot create its channel.
+      {"sctp",
+       {"Failed to set remote answer sdp: Offer and answer descriptions m-lines are not "
+        "matching. Rejecting answer.",
+        "Failed to set remote offer sdp: Failed to create channels."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    MediaTransportRig rig(InMode(1));
+    const std::string skip = SkipReason(&rig);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_TRUE(rig.Start()) << rig.error();
+    ASSERT_TRUE(SetStandinFault(&rig, c.fault));
+    EXPECT_FALSE(rig.JoinAndPublish());
+    const std::string published = rig.participant()->WaitForEventPrefix("publish:");
+    ASSERT_FALSE(published.empty());
+    EXPECT_NE(published, "publish:0:1");
+    EXPECT_EQ(published.back(), '0') << published;
+    for (const char* text : c.logged) EXPECT_TRUE(WaitForOurLog(rig, text)) << text;
+    const std::vector<FileText> logs = rig.RunLogs();
+    EXPECT_EQ(CountInLogs(logs, "DTLS handshake complete."), 0u);
+    for (const std::string& state : OurIceStates(logs, "")) EXPECT_NE(state, "connected");
+    LeaveCleanly(&rig);
+  }
+}
+
+// An answer that names the plain RTP profile still carries a fingerprint:
+// we keep to DTLS-SRTP, so every RTP packet of ours on the wire is longer
+// than the packet our channel made by its authentication tag, and the
+// stand-in authenticates what it gets.
+TEST(MediaTransportFaultsTest, SendsNoUnprotectedRtpToAPlainRtpAnswer) {
+  MediaTransportRig::Options options = InMode(2);
+  options.script = {50, 150, 111};
+  MediaTransportRig rig(options);
+  const std::string skip = SkipReason(&rig);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_TRUE(rig.Start()) << rig.error();
+  ASSERT_TRUE(SetStandinFault(&rig, "plain-rtp"));
+  ASSERT_TRUE(rig.JoinAndPublish()) << rig.error();
+  ASSERT_TRUE(rig.WaitForStandinState(rig.publish_call(), "connected"));
+  ASSERT_TRUE(PumpUntil([&rig] { return rig.OurPacketsSent() >= 150; }, 30000));
+  const uint32_t ssrc = rig.OurSendSsrc();
+  EXPECT_TRUE(rig.WaitForStandinReceived(rig.publish_call(), ssrc, 100));
+  LeaveCleanly(&rig);
+  ASSERT_TRUE(rig.StopCapture());
+
+  std::map<int, int> plain_sizes;  // by sequence number
+  for (const ScriptedMediaRecord& record : rig.OurMediaRecords())
+    if (record.event == "rtp_sent") plain_sizes[record.seq] = record.size;
+  const std::vector<std::pair<int, int>> on_wire = RtpSizesOnWire(rig.capture()->file(), ssrc);
+  EXPECT_GE(on_wire.size(), 100u);
+  for (const auto& [seq, size] : on_wire) {
+    const auto plain = plain_sizes.find(seq);
+    ASSERT_NE(plain, plain_sizes.end()) << "seq " << seq;
+    EXPECT_GE(size, plain->second + 4) << "seq " << seq << " went out unprotected";
+  }
+}
+
+// The call loses its peer mid-way: ICE leaves connected as its checks go
+// unanswered, the SDK hears of it, and leaving still ends everything.
+TEST(MediaTransportFaultsTest, TellsOfALostPeerAndLeavesCleanly) {
+  struct Case {
+    const char* name;
+    void (*fault)(MediaTransportRig* rig);
+  };
+  const Case cases[] = {
+      {"stand-in silent",
+       [](MediaTransportRig* rig) {
+         EXPECT_NE(rig->room()->Control("POST", "standin",
+                                        R"({"op":"silence","id":")" + rig->publish_call() +
+                                            R"("})")
+                       .find("silenced"),
+                   std::string::npos);
+       }},
+      {"coturn killed",
+       [](MediaTransportRig* rig) { EXPECT_EQ(kill(rig->coturn_pid(), SIGKILL), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaTransportRig rig(InMode(1));
+    const std::string skip = SkipReason(&rig);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_TRUE(rig.Start()) << rig.error();
+    ASSERT_TRUE(rig.JoinAndPublish()) << rig.error();
+    const std::string call = rig.publish_call();
+    ASSERT_TRUE(rig.WaitForStandinState(call, "connected"));
+    ASSERT_TRUE(WaitForOurLog(rig, "new_state:connected"));
+
+    c.fault(&rig);
+    // Unanswered checks make the pair unwritable: ICE goes disconnected
+    // (and failed once nothing can be written any more).
+    auto lost = [&rig, &call] {
+      const std::vector<std::string> states = OurIceStates(rig.RunLogs(), call);
+      return Holds(states, "disconnected") || Holds(states, "failed");
+    };
+    EXPECT_TRUE(PumpUntil(lost, 60000));
+    const std::vector<FileText> logs = rig.RunLogs();
+    const bool heard = LogsHold(logs, "OnConnectionChange---call_id=" + call + ",new_state=5") ||
+                       LogsHold(logs, "OnConnectionChange---call_id=" + call + ",new_state=4");
+    EXPECT_TRUE(heard) << "the SDK was not told";
+    LeaveCleanly(&rig);
+  }
+}
+
+}  // namespace
+}  // namespace kiv_test

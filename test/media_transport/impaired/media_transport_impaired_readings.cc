@@ -1,0 +1,79 @@
+#include "test/media_transport/impaired/media_transport_impaired_readings.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "test/support/child_process.h"
+
+namespace kiv_test {
+
+std::vector<std::string> OurIceStates(const std::vector<FileText>& logs, const std::string& call) {
+  const std::string marker = "on ice connection change, call_id:" + call;
+  const std::string state_marker = ", new_state:";
+  std::vector<std::string> states;
+  for (const FileText& log : logs) {
+    std::istringstream lines(log.content);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find(marker);
+      if (at == std::string::npos) continue;
+      const size_t state_at = line.find(state_marker, at + marker.size());
+      // Another call whose id starts with |call|'s.
+      if (state_at == std::string::npos || (!call.empty() && state_at != at + marker.size()))
+        continue;
+      const std::string rest = line.substr(state_at + state_marker.size());
+      states.push_back(rest.substr(0, rest.find_first_of(" \t\r")));
+    }
+  }
+  return states;
+}
+
+size_t CountInLogs(const std::vector<FileText>& logs, const std::string& text) {
+  size_t count = 0;
+  for (const FileText& log : logs) {
+    for (size_t at = log.content.find(text); at != std::string::npos;
+         at = log.content.find(text, at + text.size())) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+uint32_t FirstSsrc(const std::string& sdp) {
+  const size_t at = sdp.find("a=ssrc:");
+  return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(sdp.substr(at + 7)));
+}
+
+std::map<std::string, std::vector<std::string>> ClientHelloRandomsByFlow(
+    const TsharkCapture& capture) {
+  std::map<std::string, std::vector<std::string>> randoms;
+  const auto rows = capture.FieldTable(
+      "dtls.handshake.type == 1",
+      {"ip.src", "udp.srcport", "ip.dst", "udp.dstport", "dtls.handshake.random"});
+  for (const std::vector<std::string>& row : rows) {
+    if (row.size() < 5) continue;
+    std::string one = row[0] + ":" + row[1], other = row[2] + ":" + row[3];
+    if (other < one) std::swap(one, other);
+    std::vector<std::string>& seen = randoms[one + " " + other];
+    if (std::find(seen.begin(), seen.end(), row[4]) == seen.end()) seen.push_back(row[4]);
+  }
+  return randoms;
+}
+
+std::vector<std::pair<int, int>> RtpSizesOnWire(const std::string& pcap_file, uint32_t ssrc) {
+  ChildProcess tshark({"tshark", "-r", pcap_file, "--enable-heuristic", "rtp_udp", "-Y",
+                       "rtp.ssrc == " + std::to_string(ssrc), "-T", "fields", "-e", "rtp.seq",
+                       "-e", "udp.length"});
+  std::vector<std::pair<int, int>> packets;
+  std::istringstream rows(tshark.ReadAll(60000));
+  for (std::string row; std::getline(rows, row);) {
+    int seq = 0, udp_length = 0;
+    if (sscanf(row.c_str(), "%d\t%d", &seq, &udp_length) == 2)
+      packets.emplace_back(seq, udp_length - 8);  // the UDP header's 8 bytes
+  }
+  tshark.Wait(10000);
+  return packets;
+}
+
+}  // namespace kiv_test
