@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -20,6 +21,8 @@ using Clock = std::chrono::steady_clock;
 constexpr char kRealm[] = "example.org";
 constexpr char kChannel[] = "media-transport";
 constexpr char kUser[] = "e2e-user";
+// The join's publish mode that leaves publishing to the Publish call.
+constexpr int kManualPublish = 1;
 // How long a step may take on a loaded machine before the run is a failure.
 constexpr int kStepMs = 60000;
 // How often the readings of other processes (logs, counters) are looked at:
@@ -151,6 +154,7 @@ bool MediaTransportRig::StartRoomServer() {
                      {"--turn-url", "turn:" + turn_host_ + ":" + std::to_string(turn_port_) +
                                         "?transport=udp"});
   }
+  arguments.insert(arguments.end(), {"--log-file", dir_.File("room_server.log")});
   room_ = std::make_unique<RoomServerProcess>(arguments);
   if (!room_->started()) return Fail("the room server did not start in stand-in mode");
   return true;
@@ -165,45 +169,63 @@ bool MediaTransportRig::UseTurnAddress(const std::string& host, int port) {
   return StartRoomServer();
 }
 
-bool MediaTransportRig::JoinAndPublish() {
+bool MediaTransportRig::Join() {
   if (!participant_) return Fail("not started");
-  if (options_.connect_mode == 2 && !participant_->SetJoinProfile(2, 1))
+  if (!participant_->SetJoinProfile(options_.connect_mode == 2 ? 2 : 0,
+                                    options_.connect_mode == 2 ? 1 : 0, kManualPublish))
     return Fail("the application refused the join profile");
   // The client makes its TURN user name from its session, known only once
-  // its allocation request arrived: coturn learns it then, before the join
-  // is answered (the allocation answer waits for it).
+  // its allocation request arrived: coturn learns it then, while the
+  // allocation answer waits.
+  const size_t allocations = room_->Requests("allocate").size();
   if (options_.connect_mode == 1 &&
       !room_->AddFault(R"({"type": "allocate", "action": "delay", "delay": 3})"))
     return Fail("cannot hold the allocation");
+  const size_t joins = CountEvents("join:0");
   if (!participant_->Join(kChannel, kUser, room_->base_url())) return Fail("join was refused");
-  if (options_.connect_mode == 1 && !AddTurnUsers()) return false;
-  if (!participant_->WaitForEvent("join:0", kStepMs)) return Fail("the join did not succeed");
-  if (participant_->WaitForEventPrefix("publish:", 1, kStepMs) != "publish:0:1")
-    return Fail("the publish did not succeed");
-  const std::vector<Json::Value> publishes = RequestBodies("publish");
-  if (publishes.empty()) return Fail("no publish request recorded");
-  publish_call_ = room_->Requests("publish").front().params["callid"];
+  if (options_.connect_mode == 1 && !AddTurnUser(allocations)) return false;
+  if (participant_->WaitForEventPrefix("join:0", joins + 1, kStepMs).empty())
+    return Fail("the join did not succeed");
   return true;
 }
 
-bool MediaTransportRig::AddTurnUsers() {
+bool MediaTransportRig::Publish() {
+  const size_t publishes = room_->Requests("publish").size();
+  const size_t published = CountEvents("publish:0:1");
+  if (!participant_->Publish()) return Fail("publish was refused");
+  if (participant_->WaitForEventPrefix("publish:0:1", published + 1, kStepMs).empty())
+    return Fail("the publish did not succeed");
+  const std::vector<RoomServerProcess::Request> requests =
+      room_->WaitForRequests("publish", publishes + 1, kStepMs);
+  if (requests.size() <= publishes) return Fail("no publish request recorded");
+  publish_call_ = requests.back().params.at("callid");
+  return true;
+}
+
+bool MediaTransportRig::JoinAndPublish() { return Join() && Publish(); }
+
+size_t MediaTransportRig::CountEvents(const std::string& text) const {
+  size_t count = 0;
+  for (const std::string& event : participant_->events()) count += event == text ? 1 : 0;
+  return count;
+}
+
+bool MediaTransportRig::AddTurnUser(size_t earlier_allocations) {
   const std::vector<RoomServerProcess::Request> allocations =
-      room_->WaitForRequests("allocate", 1, kStepMs);
-  if (allocations.empty()) return Fail("no allocation request");
-  std::string sql;
-  for (const RoomServerProcess::Request& request : allocations) {
-    std::map<std::string, std::string> p = request.params;
-    // The name the client gives its TURN servers: its auth fields as a query.
-    std::string name = p["userid"] + "?appid=" + p["appid"] + "&session=" + p["session"] +
-                       "&channel=" + p["channelid"] + "&nonce=" + p["nonce"] +
-                       "&timestamp=" + p["timestamp"];
-    if (p["tokensid"] == "false") name += "&tokensid=false";
-    turn_users_.push_back(name);
-    turn_passwords_.push_back(p["token"]);
-    sql += "INSERT OR REPLACE INTO turnusers_lt (realm, name, hmackey) VALUES (" +
-           SqlQuoted(kRealm) + ", " + SqlQuoted(name) + ", " +
-           SqlQuoted(Md5Hex(name + ":" + kRealm + ":" + p["token"], dir_)) + ");";
-  }
+      room_->WaitForRequests("allocate", earlier_allocations + 1, kStepMs);
+  if (allocations.size() <= earlier_allocations) return Fail("no allocation request");
+  std::map<std::string, std::string> p = allocations.back().params;
+  // The name the client gives its TURN servers: its auth fields as a query.
+  std::string name = p["userid"] + "?appid=" + p["appid"] + "&session=" + p["session"] +
+                     "&channel=" + p["channelid"] + "&nonce=" + p["nonce"] +
+                     "&timestamp=" + p["timestamp"];
+  if (p["tokensid"] == "false") name += "&tokensid=false";
+  turn_users_.push_back(name);
+  turn_passwords_.push_back(p["token"]);
+  const std::string sql =
+      "INSERT OR REPLACE INTO turnusers_lt (realm, name, hmackey) VALUES (" + SqlQuoted(kRealm) +
+      ", " + SqlQuoted(name) + ", " +
+      SqlQuoted(Md5Hex(name + ":" + kRealm + ":" + p["token"], dir_)) + ");";
   std::string output;
   if (RunCommand({"sqlite3", dir_.File("turndb"), sql}, &output) != 0)
     return Fail("cannot add the TURN user to coturn's database: " + output);
@@ -238,9 +260,11 @@ std::vector<Json::Value> MediaTransportRig::RequestBodies(const std::string& typ
 }
 
 bool MediaTransportRig::WaitForSubscribe(int timeout_ms) {
-  if (room_->WaitForRequests("answer", 1, timeout_ms).empty())
-    return Fail("we did not answer the stand-in's offer");
-  subscribe_call_ = room_->Requests("answer").front().params["callid"];
+  const std::vector<RoomServerProcess::Request> answers =
+      room_->WaitForRequests("answer", answers_seen_ + 1, timeout_ms);
+  if (answers.size() <= answers_seen_) return Fail("we did not answer the stand-in's offer");
+  answers_seen_ = answers.size();
+  subscribe_call_ = answers.back().params.at("callid");
   return true;
 }
 
@@ -256,7 +280,7 @@ std::string MediaTransportRig::SubscribeAnswer() const {
 
 std::string MediaTransportRig::StandinDescription(const std::string& type) const {
   const Json::Value listed = ParseJson(room_->Control("GET", "standin_descriptions"));
-  for (const Json::Value& entry : listed) {
+  for (const Json::Value& entry : listed["descriptions"]) {
     if (entry["type"].asString() == type) return entry["sdp"].asString();
   }
   return std::string();
@@ -279,9 +303,29 @@ std::string MediaTransportRig::ServiceLogText() const {
   return participant_ ? TextBelow(participant_->log_path()) : std::string();
 }
 
+std::vector<std::string> MediaTransportRig::OurIceStates() const {
+  // The peer connection's states by number, as the service logs them.
+  static const char* const kNames[] = {"new",    "checking",     "connected", "completed",
+                                       "failed", "disconnected", "closed"};
+  static const std::string kLine = "OnIceConnectionChange ";
+  std::vector<std::string> states;
+  std::istringstream log(ServiceLogText());
+  for (std::string line; std::getline(log, line);) {
+    const size_t at = line.find(kLine);
+    if (at == std::string::npos) continue;
+    const int state = atoi(line.c_str() + at + kLine.size());
+    states.push_back(state >= 0 && state < 7 ? kNames[state] : "unknown");
+  }
+  return states;
+}
+
 bool MediaTransportRig::WaitForOurIceState(const std::string& state, int timeout_ms) {
-  const std::string line = "OnIceConnectionChange " + state;
-  return PollUntil([&] { return ServiceLogText().find(line) != std::string::npos; }, timeout_ms);
+  return PollUntil(
+      [&] {
+        const std::vector<std::string> states = OurIceStates();
+        return std::find(states.begin(), states.end(), state) != states.end();
+      },
+      timeout_ms);
 }
 
 std::vector<ScriptedMediaRecord> MediaTransportRig::OurMediaRecords() const {
@@ -337,7 +381,7 @@ bool MediaTransportRig::WaitForStandinState(const std::string& call, const std::
   return PollUntil(
       [&] {
         const Json::Value events = ParseJson(room_->Control("GET", "standin_events?id=" + call));
-        for (const Json::Value& event : events) {
+        for (const Json::Value& event : events["events"]) {
           if (event["op"].asString() == "state" && event["connection"].asString() == state)
             return true;
         }
@@ -404,6 +448,7 @@ std::vector<FileText> MediaTransportRig::RunLogs() const {
     for (const std::string& line : participant_->lines()) lines += line + "\n";
     logs.push_back({"participant output", lines});
   }
+  logs.push_back({"room server log", ScopedTempDir::ReadFile(dir_.File("room_server.log"))});
   logs.push_back({"coturn output", CoturnOutput()});
   logs.push_back({"stand-in output", StandinOutput()});
   return logs;

@@ -26,7 +26,9 @@ namespace kiv_test {
 // local side of a veth pair, the media server's stand-in (aiortc or
 // webrtcbin) on the peer side, and tshark on the veth:
 //
-//   MediaTransportRig rig({.connect_mode = 1});
+//   MediaTransportRig::Options options;
+//   options.connect_mode = 1;
+//   MediaTransportRig rig(options);
 //   if (!rig.network_ok()) GTEST_SKIP() << rig.error();
 //   ASSERT_TRUE(rig.Start()) << rig.error();
 //   ASSERT_TRUE(rig.JoinAndPublish()) << rig.error();
@@ -78,13 +80,17 @@ class MediaTransportRig {
   // (a relay in front of it). Between Start and JoinAndPublish.
   bool UseTurnAddress(const std::string& host, int port);
 
-  // Joins the room and publishes; true once the publish succeeded and the
-  // stand-in answered it.
+  // Joins the room (publishing is left to Publish); true once joined. Again
+  // after Leave for a new round in the same rig.
+  bool Join();
+  // Publishes; true once the publish succeeded (the stand-in answered it).
+  bool Publish();
   bool JoinAndPublish();
-  // Waits until the stand-in offered its audio and we answered it.
+  // Waits until the stand-in offered its audio and we answered it (the next
+  // answer after the ones seen before).
   bool WaitForSubscribe(int timeout_ms = 30000);
 
-  // The stand-in's call ids for our publish and our subscription.
+  // The stand-in's call ids for our latest publish and subscription.
   const std::string& publish_call() const { return publish_call_; }
   const std::string& subscribe_call() const { return subscribe_call_; }
 
@@ -98,13 +104,12 @@ class MediaTransportRig {
   std::vector<std::string> OurCandidates() const;
 
   // --- Our side, read from the service's logs and the scripted channel.
-  // Waits until our peer connection's ICE state is |state| ("connected").
+  // Every ICE connection state our peer connections went through, in order
+  // ("checking", "connected", "disconnected", "failed", "closed" ...), from
+  // the service's "OnIceConnectionChange <n>" log lines.
+  std::vector<std::string> OurIceStates() const;
+  // Waits until one of our peer connections reached ICE state |state|.
   bool WaitForOurIceState(const std::string& state, int timeout_ms = 30000);
-  // Waits until our DTLS transport is connected.
-  bool WaitForOurDtlsConnected(int timeout_ms = 30000);
-  // The fingerprint of the peer's certificate that our DTLS verified (from
-  // our remote certificate report), "sha-256 AB:CD:..."; empty if unknown.
-  std::string OurVerifiedPeerFingerprint(int timeout_ms = 30000);
   // RTP packets our scripted channel sent, and with which SSRC.
   uint64_t OurPacketsSent() const;
   uint32_t OurSendSsrc() const;
@@ -140,9 +145,10 @@ class MediaTransportRig {
   // Every log of the run: the service's logs below the participant's log
   // path, the room server's, the stand-in's and coturn's output.
   std::vector<FileText> RunLogs() const;
-  // The secrets of the run that no log may hold: the TURN user name and
-  // password, the nonces coturn handed out (from the capture) and both
-  // sides' ice-pwd values.
+  // The secrets of the run that no log may hold: the TURN user names and
+  // passwords, the nonces coturn handed out (from the capture), both sides'
+  // ice-pwd values and what the room server handed out. After StopCapture,
+  // before StopAll.
   std::vector<std::string> Secrets() const;
   // Coturn's and the stand-in's output so far.
   std::string CoturnOutput() const;
@@ -168,9 +174,11 @@ class MediaTransportRig {
   bool StartCoturn();
   bool StartStandin();
   bool StartRoomServer();
-  // Gives coturn the TURN user the client builds for this join (known once
-  // its allocation request arrived).
-  bool AddTurnUsers();
+  // Gives coturn the TURN user the client builds for this join, known once
+  // its allocation request (after |earlier_allocations|) arrived.
+  bool AddTurnUser(size_t earlier_allocations);
+  // How many events "<text>" the participant told so far.
+  size_t CountEvents(const std::string& text) const;
   // The text of our service's logs.
   std::string ServiceLogText() const;
   // The recorded bodies of our requests of |type|, parsed.
@@ -195,6 +203,7 @@ class MediaTransportRig {
   std::vector<std::string> turn_passwords_;
   std::string publish_call_;
   std::string subscribe_call_;
+  size_t answers_seen_ = 0;
   pid_t room_pid_ = 0;
   bool stopped_ = false;
   std::string error_;

@@ -13,8 +13,8 @@
 // it cannot be made). Commands and what they print:
 //   join <channel> <user> <gslb url> [<agent server> ...]   "CALL join <result>"
 //   leave | publish | unpublish                              "CALL <name> <result>"
-//   profile <channel profile> <client role>   for the joins that follow:
-//                                             "CALL profile 0"
+//   profile <channel profile> <client role> [<publish mode>]
+//                            for the joins that follow: "CALL profile 0"
 //   release                  releases the engine, prints "RELEASED" and ends
 // Events: "EVENT join:<code>", "EVENT leave:<code>", "EVENT publish:<code>:<0|1>",
 // "EVENT online:<user>", "EVENT offline:<user>", "EVENT error:<code>",
@@ -141,9 +141,10 @@ int main(int argc, char** argv) {
     int32_t result = -1;
     if (command == "join") {
       result = Join(engine, words, join_config);
-    } else if (command == "profile" && words.size() == 3) {
+    } else if (command == "profile" && (words.size() == 3 || words.size() == 4)) {
       join_config.channel_profile = atoi(words[1].c_str());
       join_config.client_role = atoi(words[2].c_str());
+      join_config.publish_mode = words.size() == 4 ? atoi(words[3].c_str()) : 0;
       result = 0;
     } else if (command == "leave") {
       result = engine->LeaveChannel();

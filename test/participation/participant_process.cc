@@ -112,9 +112,9 @@ bool ParticipantProcess::Leave() { return Call("leave") == 0; }
 
 bool ParticipantProcess::Publish() { return Call("publish") == 0; }
 
-bool ParticipantProcess::SetJoinProfile(int channel_profile, int client_role) {
-  return Call("profile " + std::to_string(channel_profile) + " " + std::to_string(client_role)) ==
-         0;
+bool ParticipantProcess::SetJoinProfile(int channel_profile, int client_role, int publish_mode) {
+  return Call("profile " + std::to_string(channel_profile) + " " + std::to_string(client_role) +
+              " " + std::to_string(publish_mode)) == 0;
 }
 
 bool ParticipantProcess::Release(int timeout_ms) {
