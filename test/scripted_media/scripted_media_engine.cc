@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "test/scripted_media/recording_media_channel.h"
+#include "test/scripted_media/recording_peer_connection_factory.h"
 #include "test/scripted_media/scripted_media_format.h"
 #include "test/scripted_media/scripted_media_recorder.h"
 #include "test/scripted_media/scripted_voice_media_channel.h"
@@ -70,21 +71,36 @@ std::unique_ptr<cricket::VideoMediaChannel> ScriptedMediaEngine::CreateVideoChan
   return channel;
 }
 
-rtc::scoped_refptr<ProviderPeerConnectionFactory> CreateScriptedMediaProviderFactory(
-    rtc::Thread* network,
-    rtc::Thread* worker,
-    rtc::Thread* signaling,
-    const std::string& dir) {
-  rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> media_factory =
+rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
+CreateScriptedMediaPeerConnectionFactory(rtc::Thread* network,
+                                         rtc::Thread* worker,
+                                         rtc::Thread* signaling,
+                                         const std::string& dir) {
+  rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> factory =
       webrtc::CreateModularPeerConnectionFactory(
           network, worker, signaling, nullptr, nullptr, nullptr, nullptr, nullptr,
           nullptr, std::make_unique<ScriptedMediaEngine>(dir), nullptr, nullptr);
-  if (!media_factory) {
+  if (!factory) {
     RTC_LOG(LS_ERROR) << "scripted media: the peer connection factory did not start";
     return nullptr;
   }
   RTC_LOG(LS_INFO) << "scripted media: peer connections over the scripted media engine"
                    << (dir.empty() ? ", sending and recording nothing" : " in " + dir);
+  return factory;
+}
+
+rtc::scoped_refptr<ProviderPeerConnectionFactory> CreateScriptedMediaProviderFactory(
+    rtc::Thread* network,
+    rtc::Thread* worker,
+    rtc::Thread* signaling,
+    const std::string& dir,
+    const rtc::IPAddress& route_probe) {
+  rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> real =
+      CreateScriptedMediaPeerConnectionFactory(network, worker, signaling, dir);
+  if (!real)
+    return nullptr;
+  rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> media_factory(
+      new rtc::RefCountedObject<RecordingPeerConnectionFactory>(real, network, route_probe));
   return new rtc::RefCountedObject<ProviderPeerConnectionFactory>(network, worker, signaling,
                                                                   media_factory);
 }
@@ -93,8 +109,15 @@ void InstallScriptedMediaProviderFactory() {
   SharedData::SetFactoryCreatorForTesting(
       [](rtc::Thread* network, rtc::Thread* worker, rtc::Thread* signaling) {
         const char* dir = getenv(kScriptedMediaDirVariable);
-        return CreateScriptedMediaProviderFactory(network, worker, signaling,
-                                                  dir ? dir : "");
+        const char* probe_text = getenv(kScriptedMediaRouteProbeVariable);
+        rtc::IPAddress probe;
+        if (probe_text && (!rtc::IPFromString(probe_text, &probe) || probe.family() != AF_INET)) {
+          RTC_LOG(LS_ERROR) << "scripted media: " << kScriptedMediaRouteProbeVariable
+                            << " is not an IPv4 address, ignored";
+          probe = rtc::IPAddress();
+        }
+        return CreateScriptedMediaProviderFactory(network, worker, signaling, dir ? dir : "",
+                                                  probe);
       });
 }
 
