@@ -101,7 +101,7 @@ TEST(MediaTransportFaultsTest, RefusesDescriptionsWithoutFingerprintOrWithSctp) 
 // than the packet our channel made by its authentication tag, and the
 // stand-in authenticates what it gets.
 TEST(MediaTransportFaultsTest, SendsNoUnprotectedRtpToAPlainRtpAnswer) {
-  MediaTransportRig::Options options = InMode(2);
+  MediaTransportRig::Options options = InMode(1);
   options.script = {50, 150, 111};
   MediaTransportRig rig(options);
   const std::string skip = SkipReason(&rig);

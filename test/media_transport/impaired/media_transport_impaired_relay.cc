@@ -32,7 +32,7 @@ ImpairedRelay::Direction ReadDirection(const Json::Value& counted) {
 ImpairedRelay::ImpairedRelay(const Settings& settings) : settings_(settings) {
   process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
       "/usr/bin/python3", FixturePath("impairment_relay.py"), "--listen",
-      settings.listen_ip + ":0", "--upstream", settings.upstream, "--delay-ms",
+      settings.listen_ip + ":" + std::to_string(settings.listen_port), "--upstream", settings.upstream, "--delay-ms",
       Number(settings.delay_ms), "--loss", Number(settings.loss), "--seed",
       std::to_string(settings.seed)});
   std::string rest;

@@ -13,14 +13,15 @@ namespace kiv_test {
 // its listening address goes on to `upstream`, and the answers back, both
 // directions impaired alike with one seeded profile.
 //
-//   ImpairedRelay relay({"10.9.0.1", "10.9.0.1:3478", 100, 0.10, 7});
+//   ImpairedRelay relay({"10.9.0.3", 3478, "10.9.0.1:3478", 100, 0.10, 7});
 //   ASSERT_TRUE(relay.started());
 //   ... hand out relay.address() instead of the upstream's ...
 //   ImpairedRelay::Counters counted = relay.Stop();
 class ImpairedRelay {
  public:
   struct Settings {
-    std::string listen_ip;   // the relay's own address; its port is free
+    std::string listen_ip;   // the relay's own address
+    int listen_port = 0;     // 0: any free port
     std::string upstream;    // "host:port" of the server behind it
     double delay_ms = 0;     // each way
     double loss = 0;         // share of packets dropped, each way

@@ -72,7 +72,7 @@ TEST(ImpairedRelayTest, ImpairsBothWaysAndCountsWhatItCarried) {
              sizeof(from));
     }
   });
-  ImpairedRelay relay({"127.0.0.1", "127.0.0.1:" + std::to_string(echo.port()), kDelayMs, 0.2, 11});
+  ImpairedRelay relay({"127.0.0.1", 0, "127.0.0.1:" + std::to_string(echo.port()), kDelayMs, 0.2, 11});
   ASSERT_TRUE(relay.started());
 
   LoopbackUdp client;

@@ -11,6 +11,7 @@
 #include "test/media_transport/impaired/media_transport_impaired_relay.h"
 #include "test/media_transport/media_transport_rig.h"
 #include "test/support/pump_until.h"
+#include "test/support/test_ca.h"
 
 namespace kiv_test {
 namespace {
@@ -20,6 +21,11 @@ constexpr double kDelayMs = 100;
 constexpr int kSeed = 40;
 constexpr int kMediaSeconds = 30;
 constexpr int kRate = 50;
+// The relay's own address beside coturn's on our side of the veth: the
+// client tries a TURN host on several well-known ports, and only the relay
+// may answer there.
+constexpr char kRelayIp[] = "203.0.113.3";
+constexpr int kRelayPort = 3478;
 
 uint64_t StandinReceivedOf(const Json::Value& stats, uint32_t ssrc) {
   const Json::Value& count = stats["received"][std::to_string(ssrc)];
@@ -48,11 +54,14 @@ TEST(MediaTransportImpairedTest, StaysConnectedThroughLossAndDelayEachWay) {
   if (!missing.empty()) GTEST_SKIP() << missing;
   ASSERT_TRUE(rig.Start()) << rig.error();
 
-  ImpairedRelay relay({TwoNamespaceNetwork::kLocalIp,
+  ASSERT_EQ(RunCommand({"ip", "addr", "add", std::string(kRelayIp) + "/24", "dev",
+                        rig.network().local_veth()}),
+            0);
+  ImpairedRelay relay({kRelayIp, kRelayPort,
                        std::string(rig.coturn_ip()) + ":" + std::to_string(rig.coturn_port()),
                        kDelayMs, kLoss, kSeed});
   ASSERT_TRUE(relay.started());
-  ASSERT_TRUE(rig.UseTurnAddress(TwoNamespaceNetwork::kLocalIp, relay.port())) << rig.error();
+  ASSERT_TRUE(rig.UseTurnAddress(kRelayIp, relay.port())) << rig.error();
   ASSERT_TRUE(rig.JoinAndPublish()) << rig.error();
   ASSERT_TRUE(rig.WaitForSubscribe(60000)) << rig.error();
   const std::string publish = rig.publish_call(), subscribe = rig.subscribe_call();
