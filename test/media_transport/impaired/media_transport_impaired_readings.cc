@@ -1,6 +1,7 @@
 #include "test/media_transport/impaired/media_transport_impaired_readings.h"
 
 #include <stdio.h>
+#include <time.h>
 
 #include <algorithm>
 #include <sstream>
@@ -38,6 +39,26 @@ size_t CountInLogs(const std::vector<FileText>& logs, const std::string& text) {
     }
   }
   return count;
+}
+
+double LoggedAtMs(const std::vector<FileText>& logs, const std::string& call,
+                  const std::string& text) {
+  for (const FileText& log : logs) {
+    std::istringstream lines(log.content);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(text) == std::string::npos || line.find(call) == std::string::npos) continue;
+      struct tm stamp = {};
+      int millis = 0;
+      if (sscanf(line.c_str(), "[%d-%d-%d %d:%d:%d.%d]", &stamp.tm_year, &stamp.tm_mon,
+                 &stamp.tm_mday, &stamp.tm_hour, &stamp.tm_min, &stamp.tm_sec, &millis) != 7)
+        continue;
+      stamp.tm_year -= 1900;
+      stamp.tm_mon -= 1;
+      stamp.tm_isdst = -1;
+      return static_cast<double>(mktime(&stamp)) * 1000.0 + millis;
+    }
+  }
+  return -1;
 }
 
 uint32_t FirstSsrc(const std::string& sdp) {

@@ -25,6 +25,12 @@ inline bool LogsHold(const std::vector<FileText>& logs, const std::string& text)
   return CountInLogs(logs, text) > 0;
 }
 
+// The wall-clock time (ms since the epoch) of the first line of |logs| that
+// holds both |text| and |call|, read from its "[YYYY-MM-DD HH:MM:SS.mmm]"
+// stamp; -1 when there is none.
+double LoggedAtMs(const std::vector<FileText>& logs, const std::string& call,
+                  const std::string& text);
+
 // The first a=ssrc of |sdp|, 0 when it has none.
 uint32_t FirstSsrc(const std::string& sdp);
 

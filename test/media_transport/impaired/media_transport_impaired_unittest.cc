@@ -107,10 +107,13 @@ TEST(MediaTransportImpairedTest, StaysConnectedThroughLossAndDelayEachWay) {
     for (const char* bad : {"disconnected", "failed"})
       EXPECT_EQ(std::find(states.begin(), states.end(), bad), states.end()) << call << " " << bad;
   }
-  // One DTLS handshake per call: we started and completed two, and each
-  // call's flow on the veth carried one ClientHello random.
-  EXPECT_EQ(CountInLogs(logs, "Started DTLS handshake"), 2u);
-  EXPECT_EQ(CountInLogs(logs, "DTLS handshake complete."), 2u);
+  // One DTLS handshake per call: each call's transport started and
+  // completed one, and each call's flow on the veth carried one
+  // ClientHello random.
+  for (const std::string& call : {publish, subscribe}) {
+    EXPECT_EQ(CountInLogs(logs, call + "]: DtlsTransport: Started DTLS handshake"), 1u) << call;
+    EXPECT_EQ(CountInLogs(logs, call + "]: DTLS handshake complete."), 1u) << call;
+  }
   const auto hellos = ClientHelloRandomsByFlow(*rig.capture());
   EXPECT_EQ(hellos.size(), 2u);
   for (const auto& [flow, randoms] : hellos) EXPECT_EQ(randoms.size(), 1u) << flow;
