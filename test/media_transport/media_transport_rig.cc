@@ -9,6 +9,8 @@
 #include <thread>
 #include <sstream>
 
+#include "test/media_transport/sdp_lines.h"
+#include "test/scripted_media/scripted_media_engine.h"
 #include "test/support/coturn_process.h"
 #include "test/support/process_gone.h"
 #include "test/support/test_ca.h"
@@ -37,18 +39,6 @@ bool PollUntil(const std::function<bool()>& done, int timeout_ms) {
     std::this_thread::sleep_for(kPollInterval);
   }
   return true;
-}
-
-// The values of every "a=<attribute>:" line of |sdp|.
-std::vector<std::string> AttributeValues(const std::string& sdp, const std::string& attribute) {
-  std::vector<std::string> values;
-  std::istringstream in(sdp);
-  const std::string prefix = "a=" + attribute + ":";
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.compare(0, prefix.size(), prefix) == 0) values.push_back(line.substr(prefix.size()));
-  }
-  return values;
 }
 
 // The hex MD5 of |text| (coturn's long-term key is MD5(user:realm:password)).
@@ -114,7 +104,11 @@ bool MediaTransportRig::Start() {
   ParticipantProcess::Options participant;
   participant.log_path = dir_.File("logs");
   participant.service_dir = KIV_SCRIPTED_MEDIA_SERVICE_DIR;
-  participant.environment = {std::string(kScriptedMediaDirVariable) + "=" + media_dir_};
+  // The route probe lets the service find its host address on the veth
+  // (the default route towards the stand-in).
+  participant.environment = {std::string(kScriptedMediaDirVariable) + "=" + media_dir_,
+                             std::string(kScriptedMediaRouteProbeVariable) + "=" +
+                                 TwoNamespaceNetwork::kPeerIp};
   participant_ = std::make_unique<ParticipantProcess>(participant);
   if (!participant_->ready()) return Fail("the participant application did not start");
   return true;
@@ -157,6 +151,13 @@ bool MediaTransportRig::StartRoomServer() {
   arguments.insert(arguments.end(), {"--log-file", dir_.File("room_server.log")});
   room_ = std::make_unique<RoomServerProcess>(arguments);
   if (!room_->started()) return Fail("the room server did not start in stand-in mode");
+  // A standard TURN server refuses (420) the call-id attribute that the
+  // client adds to its TURN requests unless ice_flags bit 1 is set; the
+  // remote configuration sets it, as a deployment with such servers does.
+  if (options_.connect_mode == 1 &&
+      !room_->Configure(R"({"adapt": {"config": {}, "user_specified": {"ice_flags": 2},
+                                      "user_specifed_group": {}}})"))
+    return Fail("cannot set the remote configuration");
   return true;
 }
 
@@ -171,8 +172,9 @@ bool MediaTransportRig::UseTurnAddress(const std::string& host, int port) {
 
 bool MediaTransportRig::Join() {
   if (!participant_) return Fail("not started");
+  // Audio only: the scripted engine has no video source.
   if (!participant_->SetJoinProfile(options_.connect_mode == 2 ? 2 : 0,
-                                    options_.connect_mode == 2 ? 1 : 0, kManualPublish))
+                                    options_.connect_mode == 2 ? 1 : 0, kManualPublish, true))
     return Fail("the application refused the join profile");
   // The client makes its TURN user name from its session, known only once
   // its allocation request arrived: coturn learns it then, while the
@@ -181,20 +183,20 @@ bool MediaTransportRig::Join() {
   if (options_.connect_mode == 1 &&
       !room_->AddFault(R"({"type": "allocate", "action": "delay", "delay": 3})"))
     return Fail("cannot hold the allocation");
-  const size_t joins = CountEvents("join:0");
+  const size_t joins = CountEventsWithPrefix("join:");
   if (!participant_->Join(kChannel, kUser, room_->base_url())) return Fail("join was refused");
   if (options_.connect_mode == 1 && !AddTurnUser(allocations)) return false;
-  if (participant_->WaitForEventPrefix("join:0", joins + 1, kStepMs).empty())
-    return Fail("the join did not succeed");
+  const std::string outcome = participant_->WaitForEventPrefix("join:", joins + 1, kStepMs);
+  if (outcome != "join:0") return Fail("the join did not succeed: " + outcome);
   return true;
 }
 
 bool MediaTransportRig::Publish() {
   const size_t publishes = room_->Requests("publish").size();
-  const size_t published = CountEvents("publish:0:1");
+  const size_t outcomes = CountEventsWithPrefix("publish:");
   if (!participant_->Publish()) return Fail("publish was refused");
-  if (participant_->WaitForEventPrefix("publish:0:1", published + 1, kStepMs).empty())
-    return Fail("the publish did not succeed");
+  const std::string outcome = participant_->WaitForEventPrefix("publish:", outcomes + 1, kStepMs);
+  if (outcome != "publish:0:1") return Fail("the publish did not succeed: " + outcome);
   const std::vector<RoomServerProcess::Request> requests =
       room_->WaitForRequests("publish", publishes + 1, kStepMs);
   if (requests.size() <= publishes) return Fail("no publish request recorded");
@@ -204,9 +206,10 @@ bool MediaTransportRig::Publish() {
 
 bool MediaTransportRig::JoinAndPublish() { return Join() && Publish(); }
 
-size_t MediaTransportRig::CountEvents(const std::string& text) const {
+size_t MediaTransportRig::CountEventsWithPrefix(const std::string& prefix) const {
   size_t count = 0;
-  for (const std::string& event : participant_->events()) count += event == text ? 1 : 0;
+  for (const std::string& event : participant_->events())
+    count += event.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
   return count;
 }
 
@@ -458,7 +461,7 @@ std::vector<std::string> MediaTransportRig::Secrets() const {
   std::vector<std::string> secrets = turn_passwords_;
   secrets.insert(secrets.end(), turn_users_.begin(), turn_users_.end());
   for (const std::string& sdp : {PublishOffer(), PublishAnswer(), SubscribeOffer(), SubscribeAnswer()}) {
-    for (const std::string& pwd : AttributeValues(sdp, "ice-pwd")) secrets.push_back(pwd);
+    for (const std::string& pwd : SdpAttributeValues(sdp, "ice-pwd")) secrets.push_back(pwd);
   }
   if (capture_) {
     for (const std::string& row : capture_->Fields("stun.att.nonce", {"stun.att.nonce"})) {
@@ -473,6 +476,30 @@ std::vector<std::string> MediaTransportRig::Secrets() const {
     if (secret.isString()) secrets.push_back(secret.asString());
   }
   return secrets;
+}
+
+std::string MediaTransportRig::Diagnosis() const {
+  std::string text = "events:";
+  if (participant_) {
+    for (const std::string& event : participant_->events()) text += " " + event;
+  }
+  text += "\nrequests:";
+  if (room_) {
+    for (const RoomServerProcess::Request& request : room_->Requests()) text += " " + request.type;
+  }
+  // The service's warnings and errors, the newest last.
+  std::vector<std::string> complaints;
+  std::istringstream log(ServiceLogText());
+  for (std::string line; std::getline(log, line);) {
+    if (line.find("[WARNING]") != std::string::npos || line.find("[ERROR]") != std::string::npos)
+      complaints.push_back(line.substr(0, 400));
+  }
+  constexpr size_t kShown = 60;
+  text += "\nservice warnings and errors (last " + std::to_string(kShown) + "):\n";
+  for (size_t i = complaints.size() > kShown ? complaints.size() - kShown : 0; i < complaints.size();
+       ++i)
+    text += complaints[i] + "\n";
+  return text;
 }
 
 std::string MediaTransportRig::CoturnOutput() const { return coturn_ ? coturn_->Text() : ""; }

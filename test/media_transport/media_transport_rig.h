@@ -150,6 +150,9 @@ class MediaTransportRig {
   // ice-pwd values and what the room server handed out. After StopCapture,
   // before StopAll.
   std::vector<std::string> Secrets() const;
+  // What happened so far, for a failure message: the participant's events,
+  // the requests the room server saw and the end of the service's log.
+  std::string Diagnosis() const;
   // Coturn's and the stand-in's output so far.
   std::string CoturnOutput() const;
   std::string StandinOutput() const;
@@ -177,8 +180,8 @@ class MediaTransportRig {
   // Gives coturn the TURN user the client builds for this join, known once
   // its allocation request (after |earlier_allocations|) arrived.
   bool AddTurnUser(size_t earlier_allocations);
-  // How many events "<text>" the participant told so far.
-  size_t CountEvents(const std::string& text) const;
+  // How many events starting with |prefix| the participant told so far.
+  size_t CountEventsWithPrefix(const std::string& prefix) const;
   // The text of our service's logs.
   std::string ServiceLogText() const;
   // The recorded bodies of our requests of |type|, parsed.

@@ -13,7 +13,7 @@
 // it cannot be made). Commands and what they print:
 //   join <channel> <user> <gslb url> [<agent server> ...]   "CALL join <result>"
 //   leave | publish | unpublish                              "CALL <name> <result>"
-//   profile <channel profile> <client role> [<publish mode>]
+//   profile <channel profile> <client role> [<publish mode> [<audio only 0|1>]]
 //                            for the joins that follow: "CALL profile 0"
 //   release                  releases the engine, prints "RELEASED" and ends
 // Events: "EVENT join:<code>", "EVENT leave:<code>", "EVENT publish:<code>:<0|1>",
@@ -141,10 +141,14 @@ int main(int argc, char** argv) {
     int32_t result = -1;
     if (command == "join") {
       result = Join(engine, words, join_config);
-    } else if (command == "profile" && (words.size() == 3 || words.size() == 4)) {
+    } else if (command == "profile" && words.size() >= 3 && words.size() <= 5) {
       join_config.channel_profile = atoi(words[1].c_str());
       join_config.client_role = atoi(words[2].c_str());
-      join_config.publish_mode = words.size() == 4 ? atoi(words[3].c_str()) : 0;
+      join_config.publish_mode = words.size() >= 4 ? atoi(words[3].c_str()) : 0;
+      join_config.audio_only = words.size() == 5 && atoi(words[4].c_str()) != 0;
+      // Audio only publishes no camera or screen track either.
+      engine->SetPublishCameraTrack(!join_config.audio_only);
+      engine->SetPublishScreenTrack(!join_config.audio_only);
       result = 0;
     } else if (command == "leave") {
       result = engine->LeaveChannel();

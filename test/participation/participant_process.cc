@@ -112,9 +112,10 @@ bool ParticipantProcess::Leave() { return Call("leave") == 0; }
 
 bool ParticipantProcess::Publish() { return Call("publish") == 0; }
 
-bool ParticipantProcess::SetJoinProfile(int channel_profile, int client_role, int publish_mode) {
+bool ParticipantProcess::SetJoinProfile(int channel_profile, int client_role, int publish_mode,
+                                        bool audio_only) {
   return Call("profile " + std::to_string(channel_profile) + " " + std::to_string(client_role) +
-              " " + std::to_string(publish_mode)) == 0;
+              " " + std::to_string(publish_mode) + (audio_only ? " 1" : " 0")) == 0;
 }
 
 bool ParticipantProcess::Release(int timeout_ms) {

@@ -59,10 +59,11 @@ class ParticipantProcess {
             const std::vector<std::string>& agents = {});
   bool Leave();
   bool Publish();
-  // Sets the channel profile, client role and publish mode of the joins that
-  // follow (profile 2 with role 1 selects the SDK's connect mode 2; publish
-  // mode 0 publishes on joining, 1 leaves it to Publish).
-  bool SetJoinProfile(int channel_profile, int client_role, int publish_mode = 0);
+  // Sets the channel profile, client role, publish mode and audio-only flag
+  // of the joins that follow (profile 2 with role 1 selects the SDK's connect
+  // mode 2; publish mode 0 publishes on joining, 1 leaves it to Publish).
+  bool SetJoinProfile(int channel_profile, int client_role, int publish_mode = 0,
+                      bool audio_only = false);
   // Releases the engine and waits for the application to end; true when it
   // ended with status 0. Once only.
   bool Release(int timeout_ms = 15000);

@@ -16,9 +16,11 @@
 #include "test/scripted_media/recording_peer_connection_factory.h"
 #include "test/scripted_media/scripted_media_engine.h"
 #include "test/scripted_media/scripted_media_format.h"
+#include "test/support/child_process.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_net_namespace.h"
 #include "test/support/scoped_temp_dir.h"
+#include "ua/base/masked_url.h"
 #include "ua/provider/modules/create_sdp_listener.h"
 #include "ua/provider/modules/ice_candidate_json.h"
 #include "ua/provider/modules/pc_client_manager.h"
@@ -27,6 +29,7 @@
 #include "ua/provider/test_support/provider_harness.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
+#include "webrtc/api/mediaconstraints/rtcconfiguration.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 
@@ -194,7 +197,7 @@ class ScriptedMediaProviderTest : public ::testing::Test {
     // The host address is found by the default route.
     ASSERT_TRUE(net_.Run({"ip", "route", "add", "default", "via", kRouteProbe}));
 
-    room_ = std::make_unique<RoomServerProcess>(std::vector<std::string>{"--hold", "1"});
+    room_ = std::make_unique<RoomServerProcess>(room_arguments_);
     ASSERT_TRUE(room_->started());
     ASSERT_TRUE(room_->Configure("{\"answer_sdp\": \"" + JsonEscaped(ServerAnswer()) + "\"}"));
 
@@ -229,11 +232,17 @@ class ScriptedMediaProviderTest : public ::testing::Test {
     event.args.resize(std::max<size_t>(event.args.size(), 4));
     return event.args;
   }
-  void JoinAndPublish() {
+  void Join() {
     provider_->Gslb(RoomAuthFor(*room_, "alice"), "g");
     Await("OnGslbResult");
     provider_->JoinChannel("j", JoinConfig());
     Await("OnJoinRoomResult");
+  }
+  void JoinAndPublish() {
+    Join();
+    Publish();
+  }
+  void Publish() {
     ASSERT_EQ(0, provider_->Publish("sdk-pub", ProviderHarness::AudioVideoPublishConfig(), {}));
     std::vector<std::string> published = Await("OnPublishResult");
     ASSERT_EQ("0", published[1]);
@@ -241,6 +250,7 @@ class ScriptedMediaProviderTest : public ::testing::Test {
 
   const int previous_mode_ = webrtc::KivGlobalConfig::connect_to_which_rtc_;
   int mode_ = 2;
+  std::vector<std::string> room_arguments_ = {"--hold", "1"};
   ScopedNetNamespace net_;
   ScopedTempDir records_;
   std::unique_ptr<RoomServerProcess> room_;
@@ -356,6 +366,103 @@ TEST_F(ScriptedMediaProviderTest, PublishAndSubscribeReachTheServerRewrittenWith
   }
   for (const std::string& secret : secrets)
     EXPECT_FALSE(log.Contains(secret)) << secret;
+}
+
+// Mode 1: relay only, through a TURN server the allocation leads to.
+class ScriptedMediaProviderRelayTest : public ScriptedMediaProviderTest {
+ protected:
+  ScriptedMediaProviderRelayTest() {
+    mode_ = 1;
+    room_arguments_.insert(room_arguments_.end(), {"--turn-url", "turn:127.0.0.1:3478"});
+    // Bit 2 leaves out the island call id, an attribute coturn does not know.
+    webrtc::KivGlobalConfig::ice_flags = previous_ice_flags_ | 2;
+  }
+  ~ScriptedMediaProviderRelayTest() override {
+    webrtc::KivGlobalConfig::ice_flags = previous_ice_flags_;
+  }
+
+  // coturn at the allocation's TURN address, relaying from the interface,
+  // knowing the credential the client builds from its auth fields.
+  bool StartTurnServer(const std::string& user, const std::string& password) {
+    coturn_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{
+            "turnserver", "-n", "--no-cli", "--lt-cred-mech", "--user=" + user + ":" + password,
+            "--realm=example.org", "--listening-ip", "127.0.0.1", "--listening-port", "3478",
+            "--relay-ip", kInterfaceAddress, "--no-tls", "--no-dtls", "--verbose", "--log-file", "stdout",
+            "--simple-log", "--userdb", coturn_dir_.File("turndb"), "--pidfile",
+            coturn_dir_.File("turnserver.pid")},
+        true);
+    std::string line;
+    while (coturn_->started() && coturn_->ReadLine(&line, 10000)) {
+      if (line.find("Total General servers") != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+  // Reads coturn's log until a line holding |text|; false after 10 s.
+  bool TurnServerLogged(const std::string& text) {
+    std::string line;
+    while (coturn_->ReadLine(&line, 10000)) {
+      if (line.find(text) != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+
+  const int previous_ice_flags_ = webrtc::KivGlobalConfig::ice_flags;
+  ScopedTempDir coturn_dir_;
+  std::unique_ptr<ChildProcess> coturn_;
+};
+
+TEST_F(ScriptedMediaProviderRelayTest, PeerConnectionIsRelayOnlyWithTheAllocatorFlagsOfModeOne) {
+  ThreadLogSink log;
+  Join();
+  // The TURN credential the client takes from its allocation request.
+  Json::Value users = ParseJson(room_->Control("GET", "turn_users"));
+  ASSERT_TRUE(users.isObject() || users.isArray()) << room_->Control("GET", "turn_users");
+  const Json::Value& list = users.isArray() ? users : users["turn_users"];
+  ASSERT_FALSE(list.empty()) << users;
+  const std::string user = list[0]["username"].asString();
+  const std::string password = list[0]["password"].asString();
+  ASSERT_EQ(kRoomToken, password);
+  ASSERT_TRUE(StartTurnServer(user, password));
+  Publish();
+
+  ASSERT_EQ(1u, factory_->made().size());
+  EXPECT_EQ(0x450Bu, factory_->AllocatorFlags(0));
+  webrtc::RTCConfiguration config;
+  SharedData::Instance()->GetSignalingThread()->Invoke<void>(
+      RTC_FROM_HERE, [&] { config = factory_->made()[0].peer_connection->GetConfiguration(); });
+  EXPECT_EQ(webrtc::RTCConfiguration::kRelay, config.type);
+  EXPECT_EQ(webrtc::RTCConfiguration::kBundlePolicyMaxBundle, config.bundle_policy);
+  EXPECT_EQ(webrtc::RTCConfiguration::kRtcpMuxPolicyRequire, config.rtcp_mux_policy);
+  EXPECT_EQ(webrtc::RTCConfiguration::GATHER_CONTINUALLY, config.continual_gathering_policy);
+  EXPECT_EQ(0, config.ice_candidate_pool_size);
+  EXPECT_TRUE(config.disable_ipv6);
+  EXPECT_TRUE(config.prune_turn_ports);
+  EXPECT_TRUE(config.presume_writable_when_fully_relayed);
+  ASSERT_FALSE(config.servers.empty());
+  EXPECT_EQ(user, config.servers[0].username);
+
+  // coturn made the allocation; only its relay address is trickled.
+  EXPECT_TRUE(TurnServerLogged("ALLOCATE processed, success"));
+  std::vector<RoomServerProcess::Request> trickles = room_->WaitForRequests("icecandidate", 1, 9000);
+  ASSERT_FALSE(trickles.empty());
+  for (const RoomServerProcess::Request& trickle : trickles) {
+    SCOPED_TRACE(trickle.body);
+    const std::string line = ParseJson(trickle.body)["candidate"]["candidate"].asString();
+    EXPECT_NE(std::string::npos, line.find(std::string(" ") + kInterfaceAddress + " "));
+    EXPECT_NE(std::string::npos, line.find(" typ relay"));
+  }
+
+  ASSERT_EQ(0, provider_->LeaveChannel("sdk-leave"));
+  Await("OnLeaveChannelResult");
+  // The TURN user name (made from the nonce) only masked, its password (the
+  // token) never.
+  EXPECT_TRUE(log.Contains(std::string("server.username::") + kUrlCredentialMask));
+  EXPECT_FALSE(log.Contains(user));
+  EXPECT_FALSE(log.Contains(kRoomNonce));
+  EXPECT_FALSE(log.Contains(password));
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#ifndef TEST_MEDIA_TRANSPORT_SDP_LINES_H_
+#define TEST_MEDIA_TRANSPORT_SDP_LINES_H_
+
+#include <string>
+#include <vector>
+
+namespace kiv_test {
+
+// The values of every "a=<attribute>:" line of a session description, in
+// order ("ice-pwd", "fingerprint", "ssrc", "candidate", "setup" ...).
+std::vector<std::string> SdpAttributeValues(const std::string& sdp, const std::string& attribute);
+
+}  // namespace kiv_test
+
+#endif  // TEST_MEDIA_TRANSPORT_SDP_LINES_H_
