@@ -129,7 +129,8 @@ TEST(MediaTransportFaultsTest, SendsNoUnprotectedRtpToAPlainRtpAnswer) {
 }
 
 // The call loses its peer mid-way: ICE leaves connected as its checks go
-// unanswered, the SDK hears of it, and leaving still ends everything.
+// unanswered, the SDK hears of it, and leaving still ends everything. The
+// call is our subscription to the stand-in's audio.
 TEST(MediaTransportFaultsTest, TellsOfALostPeerAndLeavesCleanly) {
   struct Case {
     const char* name;
@@ -138,11 +139,9 @@ TEST(MediaTransportFaultsTest, TellsOfALostPeerAndLeavesCleanly) {
   const Case cases[] = {
       {"stand-in silent",
        [](MediaTransportRig* rig) {
-         EXPECT_NE(rig->room()->Control("POST", "standin",
-                                        R"({"op":"silence","id":")" + rig->publish_call() +
-                                            R"("})")
-                       .find("silenced"),
-                   std::string::npos);
+         const std::string answer = rig->room()->Control(
+             "POST", "standin", R"({"op":"silence","id":")" + rig->subscribe_call() + R"("})");
+         EXPECT_NE(answer.find("silenced"), std::string::npos) << answer;
        }},
       {"coturn killed",
        [](MediaTransportRig* rig) { EXPECT_EQ(kill(rig->coturn_pid(), SIGKILL), 0); }},
@@ -153,10 +152,12 @@ TEST(MediaTransportFaultsTest, TellsOfALostPeerAndLeavesCleanly) {
     const std::string skip = SkipReason(&rig);
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_TRUE(rig.Start()) << rig.error();
-    ASSERT_TRUE(rig.JoinAndPublish()) << rig.error();
-    const std::string call = rig.publish_call();
+    ASSERT_TRUE(rig.Join()) << rig.error();
+    ASSERT_TRUE(rig.WaitForSubscribe()) << rig.error();
+    const std::string call = rig.subscribe_call();
     ASSERT_TRUE(rig.WaitForStandinState(call, "connected"));
-    ASSERT_TRUE(WaitForOurLog(rig, "new_state:connected"));
+    ASSERT_TRUE(PumpUntil([&] { return Holds(OurIceStates(rig.RunLogs(), call), "connected"); },
+                          kLogWaitMs));
 
     c.fault(&rig);
     // Unanswered checks make the pair unwritable: ICE goes disconnected
