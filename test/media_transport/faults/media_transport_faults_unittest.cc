@@ -49,6 +49,12 @@ bool Holds(const std::vector<std::string>& states, const std::string& state) {
   return std::find(states.begin(), states.end(), state) != states.end();
 }
 
+std::string StatesText(const std::vector<std::string>& states) {
+  std::string text = "ICE states:";
+  for (const std::string& state : states) text += " " + state;
+  return text;
+}
+
 // Leaves, stops everything and checks that nothing is left behind.
 void LeaveCleanly(MediaTransportRig* rig) {
   EXPECT_TRUE(rig->Leave()) << rig->error();
@@ -166,7 +172,7 @@ TEST(MediaTransportFaultsTest, TellsOfALostPeerAndLeavesCleanly) {
       const std::vector<std::string> states = OurIceStates(rig.RunLogs(), call);
       return Holds(states, "disconnected") || Holds(states, "failed");
     };
-    EXPECT_TRUE(PumpUntil(lost, 60000));
+    EXPECT_TRUE(PumpUntil(lost, 60000)) << StatesText(OurIceStates(rig.RunLogs(), call));
     const std::vector<FileText> logs = rig.RunLogs();
     const bool heard = LogsHold(logs, "OnConnectionChange---call_id=" + call + ",new_state=5") ||
                        LogsHold(logs, "OnConnectionChange---call_id=" + call + ",new_state=4");
