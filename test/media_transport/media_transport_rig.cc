@@ -393,6 +393,23 @@ bool MediaTransportRig::WaitForStandinState(const std::string& call, const std::
       timeout_ms);
 }
 
+bool MediaTransportRig::StandinEnded(const std::string& call) const {
+  // aiortc tells of its closed connection; webrtcbin just drops the call,
+  // which it then no longer knows.
+  const Json::Value events = ParseJson(room_->Control("GET", "standin_events?id=" + call));
+  for (const Json::Value& event : events["events"]) {
+    if (event["op"].asString() == "state" && event["connection"].asString() == "closed")
+      return true;
+  }
+  Json::Value request;
+  request["op"] = "stats";
+  request["id"] = call;
+  const Json::Value reply =
+      ParseJson(room_->Control("POST", "standin", Json::FastWriter().write(request)));
+  return reply["op"].asString() == "error" &&
+         reply["error"].asString().find("no peer connection") != std::string::npos;
+}
+
 bool MediaTransportRig::WaitForStandinReceived(const std::string& call, uint32_t ssrc,
                                                uint64_t count, int timeout_ms) {
   return PollUntil(
@@ -404,11 +421,27 @@ bool MediaTransportRig::WaitForStandinReceived(const std::string& call, uint32_t
       timeout_ms);
 }
 
+bool MediaTransportRig::OurPeerConnectionsClosed() const {
+  // Each peer connection client logs its making and its end.
+  const std::string log = ServiceLogText();
+  auto count = [&log](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  const size_t made = count("PCClient::ctor");
+  return made > 0 && count("PCClient::~dtor") == made;
+}
+
 bool MediaTransportRig::Leave() {
+  const size_t leaves = CountEventsWithPrefix("leave:");
   if (!participant_->Leave()) return Fail("leave was refused");
-  if (!participant_->WaitForEvent("leave:0", kStepMs)) return Fail("the leave did not end");
+  const std::string outcome = participant_->WaitForEventPrefix("leave:", leaves + 1, kStepMs);
+  if (outcome != "leave:0") return Fail("the leave did not end: " + outcome);
+  if (!PollUntil([this] { return OurPeerConnectionsClosed(); }, kStepMs))
+    return Fail("our peer connections did not close");
   for (const std::string& call : {publish_call_, subscribe_call_}) {
-    if (!call.empty() && !WaitForStandinState(call, "closed", kStepMs))
+    if (!call.empty() && !PollUntil([&] { return StandinEnded(call); }, kStepMs))
       return Fail("the stand-in did not see the end of call " + call);
   }
   return true;

@@ -110,6 +110,8 @@ class MediaTransportRig {
   std::vector<std::string> OurIceStates() const;
   // Waits until one of our peer connections reached ICE state |state|.
   bool WaitForOurIceState(const std::string& state, int timeout_ms = 30000);
+  // Whether every peer connection client of ours that was made has ended.
+  bool OurPeerConnectionsClosed() const;
   // RTP packets our scripted channel sent, and with which SSRC.
   uint64_t OurPacketsSent() const;
   uint32_t OurSendSsrc() const;
@@ -124,6 +126,8 @@ class MediaTransportRig {
   // Waits until the stand-in told of connection state |state| for |call|.
   bool WaitForStandinState(const std::string& call, const std::string& state,
                            int timeout_ms = 30000);
+  // Whether the stand-in saw the end of |call| (closed it, or forgot it).
+  bool StandinEnded(const std::string& call) const;
   // Waits until the stand-in counted |count| packets of |ssrc| on |call|.
   bool WaitForStandinReceived(const std::string& call, uint32_t ssrc, uint64_t count,
                               int timeout_ms = 30000);
@@ -153,6 +157,8 @@ class MediaTransportRig {
   // What happened so far, for a failure message: the participant's events,
   // the requests the room server saw and the end of the service's log.
   std::string Diagnosis() const;
+  // The TURN user names coturn was given (part of Secrets).
+  const std::vector<std::string>& turn_users() const { return turn_users_; }
   // Coturn's and the stand-in's output so far.
   std::string CoturnOutput() const;
   std::string StandinOutput() const;

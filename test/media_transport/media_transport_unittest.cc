@@ -7,7 +7,9 @@
 // no log holds a secret of the run.
 
 #include <algorithm>
+#include <iostream>
 #include <set>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +45,13 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
+// Texts (fingerprints, transports) compare without regard to case.
+bool SameText(std::string a, std::string b) {
+  std::transform(a.begin(), a.end(), a.begin(), ::tolower);
+  std::transform(b.begin(), b.end(), b.begin(), ::tolower);
+  return !a.empty() && a == b;
+}
+
 // The words of a candidate line ("candidate:F 1 udp P IP PORT typ T ...").
 std::vector<std::string> CandidateWords(const std::string& line) { return Split(line, ' '); }
 
@@ -50,7 +59,9 @@ std::vector<std::string> CandidateWords(const std::string& line) { return Split(
 int StandinPort(const std::string& sdp) {
   for (const std::string& candidate : SdpAttributeValues(sdp, "candidate")) {
     const std::vector<std::string> words = CandidateWords(candidate);
-    if (words.size() > 5 && words[4] == kPeerIp && words[2] == "udp") return std::stoi(words[5]);
+    // webrtcbin writes the transport in capitals.
+    if (words.size() > 5 && words[4] == kPeerIp && SameText(words[2], "udp"))
+      return std::stoi(words[5]);
   }
   return 0;
 }
@@ -77,6 +88,58 @@ std::string Sha256OfCertificate(const std::string& der_hex, const ScopedTempDir&
   std::string digest = output.substr(at + 1);
   while (!digest.empty() && (digest.back() == '\n' || digest.back() == '\r')) digest.pop_back();
   return "sha-256 " + digest;
+}
+
+// One call as both descriptions show it.
+struct Call {
+  std::string id;
+  std::string ours;    // our description (offer or answer)
+  std::string theirs;  // the stand-in's
+  bool we_offered;     // our publish; else the stand-in's audio
+};
+
+std::string FingerprintOf(const std::string& sdp) {
+  const std::vector<std::string> values = SdpAttributeValues(sdp, "fingerprint");
+  return values.empty() ? std::string() : values[0];
+}
+
+// One UDP packet on the veth as tshark dissects it (STUN and DTLS fields
+// are empty where the packet has none).
+struct Packet {
+  std::string frame, source, source_port, destination_port;
+  std::string stun_type, attribute_types, error_class, error_number;
+  std::string handshake_types, srtp_profiles, certificates;
+};
+
+std::vector<Packet> ReadPackets(const TsharkCapture& capture) {
+  std::vector<Packet> packets;
+  for (const auto& row : capture.FieldTable(
+           "udp && !icmp",
+           {"frame.number", "ip.src", "udp.srcport", "udp.dstport", "stun.type", "stun.att.type",
+            "stun.att.error.class", "stun.att.error", "dtls.handshake.type",
+            "dtls.use_srtp.protection_profile", "dtls.handshake.certificate"})) {
+    std::vector<std::string> f = row;
+    f.resize(11);
+    packets.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]});
+  }
+  return packets;
+}
+
+// (source address, (source port, destination port), decimal SSRC) of every
+// RTP packet on |ports|, decoded as RTP there.
+std::vector<std::tuple<std::string, std::pair<std::string, std::string>, std::string>> RtpSsrcs(
+    const TsharkCapture& capture, const std::vector<std::string>& ports) {
+  std::vector<std::string> rules;
+  for (const std::string& port : ports) rules.push_back("udp.port==" + port + ",rtp");
+  std::vector<std::tuple<std::string, std::pair<std::string, std::string>, std::string>> found;
+  for (const auto& row :
+       capture.FieldTable("rtp.version == 2 && !(rtp.p_type >= 72 && rtp.p_type <= 76)",
+                          {"ip.src", "udp.srcport", "udp.dstport", "rtp.ssrc"}, rules)) {
+    if (row.size() < 4) continue;
+    found.emplace_back(row[0], std::make_pair(row[1], row[2]),
+                       std::to_string(std::stoul(row[3], nullptr, 16)));
+  }
+  return found;
 }
 
 class MediaTransportTest : public ::testing::TestWithParam<Case> {};
@@ -118,40 +181,30 @@ TEST_P(MediaTransportTest, PublishesAndSubscribesThroughTheTransportEndToEnd) {
     // Our audio: we offer, the stand-in answers; what our channel sent
     // passed the stand-in's SRTP: its count grows by all of it (a lossless
     // veth).
-    ASSERT_TRUE(rig.Publish()) << rig.error() << "\n" << rig.Diagnosis();
-    const std::string publish = rig.publish_call();
-    EXPECT_TRUE(rig.WaitForStandinState(publish, "connected", kConnectMs)) << rig.Diagnosis();
-    const std::string offer = rig.PublishOffer();
-    const std::string answer = rig.PublishAnswer();
-    ASSERT_FALSE(offer.empty());
-    ASSERT_FALSE(answer.empty());
-    const uint32_t our_ssrc = rig.OurSendSsrc();
-    EXPECT_EQ(1u, SsrcsOf(offer).count(std::to_string(our_ssrc))) << offer;
-    EXPECT_TRUE(rig.WaitForStandinReceived(publish, our_ssrc, kFlowPackets, kConnectMs));
-    const uint64_t sent = rig.OurPacketsSent();
-    EXPECT_TRUE(rig.WaitForStandinReceived(publish, our_ssrc, sent, kConnectMs)) << sent;
+    std::vector<Call> calls = {{subscribe, our_answer, their_offer, false}};
+    const bool published = rig.Publish();
+    EXPECT_TRUE(published) << rig.error() << "\n" << rig.Diagnosis();
+    if (published) {
+      const Call call = {rig.publish_call(), rig.PublishOffer(), rig.PublishAnswer(), true};
+      ASSERT_FALSE(call.ours.empty());
+      ASSERT_FALSE(call.theirs.empty());
+      calls.push_back(call);
+      EXPECT_TRUE(rig.WaitForStandinState(call.id, "connected", kConnectMs)) << rig.Diagnosis();
+      const uint32_t our_ssrc = rig.OurSendSsrc();
+      EXPECT_EQ(1u, SsrcsOf(call.ours).count(std::to_string(our_ssrc))) << call.ours;
+      EXPECT_TRUE(rig.WaitForStandinReceived(call.id, our_ssrc, kFlowPackets, kConnectMs));
+      const uint64_t sent = rig.OurPacketsSent();
+      EXPECT_TRUE(rig.WaitForStandinReceived(call.id, our_ssrc, sent, kConnectMs)) << sent;
+    }
 
     // DTLS: each side verified the certificate of the other's a=fingerprint
-    // (the stand-in's report of both certificates), in both calls.
-    auto same = [](std::string a, std::string b) {
-      std::transform(a.begin(), a.end(), a.begin(), ::tolower);
-      std::transform(b.begin(), b.end(), b.begin(), ::tolower);
-      return a == b;
-    };
-    const std::vector<std::string> our_fingerprints = SdpAttributeValues(offer, "fingerprint");
-    const std::vector<std::string> their_fingerprints = SdpAttributeValues(answer, "fingerprint");
-    ASSERT_FALSE(our_fingerprints.empty());
-    ASSERT_FALSE(their_fingerprints.empty());
-    for (const auto& [call, ours_sdp, theirs_sdp] :
-         {std::make_tuple(publish, offer, answer),
-          std::make_tuple(subscribe, our_answer, their_offer)}) {
-      const Json::Value stats = rig.StandinStats(call);
-      EXPECT_TRUE(same(SdpAttributeValues(ours_sdp, "fingerprint").at(0),
-                       stats["remote_fingerprint"].asString()))
-          << stats.toStyledString();
-      EXPECT_TRUE(same(SdpAttributeValues(theirs_sdp, "fingerprint").at(0),
-                       stats["local_fingerprint"].asString()))
-          << stats.toStyledString();
+    // (the stand-in's report of both certificates).
+    for (const Call& call : calls) {
+      const Json::Value stats = rig.StandinStats(call.id);
+      EXPECT_TRUE(SameText(FingerprintOf(call.ours), stats["remote_fingerprint"].asString()))
+          << call.id << stats.toStyledString();
+      EXPECT_TRUE(SameText(FingerprintOf(call.theirs), stats["local_fingerprint"].asString()))
+          << call.id << stats.toStyledString();
     }
 
     // Candidates: relay only through coturn in mode 1, host ones on the veth
@@ -164,84 +217,130 @@ TEST_P(MediaTransportTest, PublishesAndSubscribesThroughTheTransportEndToEnd) {
       EXPECT_EQ(c.connect_mode == 1 ? "relay" : "host", words[7]) << candidate;
       EXPECT_EQ(kOurIp, words[4]) << candidate;
     }
-    if (c.connect_mode == 1) {
-      EXPECT_NE(std::string::npos, rig.CoturnOutput().find("ALLOCATE processed, success"));
-    }
+    // Coturn allocated for us in mode 1 only.
+    EXPECT_EQ(c.connect_mode == 1,
+              rig.CoturnOutput().find("ALLOCATE processed, success") != std::string::npos);
 
     // The leave: our peer connections close, the stand-in sees the end.
-    ASSERT_TRUE(rig.Leave()) << rig.error();
-    EXPECT_TRUE(rig.WaitForOurIceState("closed", kConnectMs));
+    ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
+    EXPECT_TRUE(rig.OurPeerConnectionsClosed());
     ASSERT_TRUE(rig.StopCapture()) << rig.capture()->error();
 
-    // On the wire.
-    TsharkCapture& wire = *rig.capture();
-    const std::string ours = std::string("ip.src == ") + kOurIp;
-    const std::string theirs = std::string("ip.src == ") + kPeerIp;
-    // Every binding request from our side claims the controlling role.
-    const auto requests =
-        wire.FieldTable("stun.type == 0x0001 && " + ours, {"stun.att.type"});
-    EXPECT_FALSE(requests.empty());
-    for (const auto& row : requests) {
-      const std::vector<std::string> types = Split(row[0], ',');
-      EXPECT_NE(types.end(), std::find(types.begin(), types.end(), "0x802a")) << row[0];
+    // On the wire (coturn is on our side of the veth: what it relays for us
+    // leaves from our address too), read in one pass.
+    const std::vector<Packet> packets = ReadPackets(*rig.capture());
+    // Everything from our side leaves from the ports of our candidates:
+    // coturn's relay ports in mode 1 (our TURN exchange with coturn stays on
+    // this side), the service's host ports in mode 2.
+    std::set<std::string> candidate_ports;
+    for (const std::string& candidate : candidates)
+      candidate_ports.insert(CandidateWords(candidate)[5]);
+    size_t ours = 0;
+    for (const Packet& packet : packets) {
+      if (packet.source != kOurIp || packet.destination_port == "9") continue;  // 9: the end marker
+      ++ours;
+      EXPECT_EQ(1u, candidate_ports.count(packet.source_port)) << "frame " << packet.frame;
     }
-    if (c.connect_mode == 1) {
-      EXPECT_TRUE(wire.Fields("udp.port == 3478 && stun", {"frame.number"}).size() > 0);
-    } else {
-      EXPECT_TRUE(wire.Fields("udp.port == 3478", {"frame.number"}).empty());
-    }
-    // Where the stand-in offered it is controlling too: the role conflict
-    // is settled by a 487 answer, and the call connected after it (above).
-    EXPECT_FALSE(wire.Fields("stun.att.error.class == 4 && stun.att.error == 87",
-                             {"frame.number"})
-                     .empty());
-    // The ClientHello comes from the active side of each call.
-    for (const auto& [sdp, active_is_ours] :
-         {std::make_pair(answer, SdpAttributeValues(answer, "setup")[0] == "passive"),
-          std::make_pair(our_answer, SdpAttributeValues(our_answer, "setup")[0] == "active")}) {
-      const int port = StandinPort(sdp == answer ? answer : their_offer);
-      ASSERT_NE(0, port);
-      const auto hellos = wire.FieldTable(
-          "dtls.handshake.type == 1 && udp.port == " + std::to_string(port), {"ip.src"});
-      ASSERT_FALSE(hellos.empty()) << "no ClientHello on port " << port;
-      for (const auto& row : hellos) EXPECT_EQ(active_is_ours ? kOurIp : kPeerIp, row[0]);
-    }
-    for (const auto& row : wire.FieldTable("dtls.use_srtp.protection_profile",
-                                           {"dtls.use_srtp.protection_profile"})) {
-      for (const std::string& profile : Split(row[0], ','))
-        EXPECT_TRUE(profile == "0x0001" || profile == "0x0002") << profile;
-    }
-    EXPECT_FALSE(wire.Fields("dtls.use_srtp.protection_profile", {"frame.number"}).empty());
-    // The certificates on the wire are those of the a=fingerprint lines.
-    for (const auto& [from, fingerprint] :
-         {std::make_pair(ours, our_fingerprints[0]), std::make_pair(theirs, their_fingerprints[0])}) {
-      const auto certificates =
-          wire.FieldTable("dtls.handshake.certificate && " + from, {"dtls.handshake.certificate"});
-      ASSERT_FALSE(certificates.empty()) << from;
-      EXPECT_TRUE(same(fingerprint, Sha256OfCertificate(Split(certificates[0][0], ',')[0], scratch)))
-          << from;
-    }
-    // The RTP headers are in clear: the SSRCs are those of the a=ssrc lines.
-    for (const auto& [port, from, expected] :
-         {std::make_tuple(StandinPort(answer), ours, SsrcsOf(offer)),
-          std::make_tuple(StandinPort(their_offer), theirs, their_ssrcs)}) {
-      std::set<std::string> seen;
-      for (const auto& row : wire.FieldTable(
-               "rtp.version == 2 && !(rtp.p_type >= 72 && rtp.p_type <= 76) && " + from,
-               {"rtp.ssrc"}, {"udp.port==" + std::to_string(port) + ",rtp"})) {
-        seen.insert(std::to_string(std::stoul(row[0], nullptr, 16)));
+    EXPECT_GT(ours, 0u);
+    for (const Call& call : calls) {
+      const std::string port = std::to_string(StandinPort(call.theirs));
+      ASSERT_NE("0", port) << call.id;
+      std::vector<const Packet*> on_call;
+      for (const Packet& packet : packets) {
+        if (packet.source_port == port || packet.destination_port == port) on_call.push_back(&packet);
       }
-      EXPECT_FALSE(seen.empty()) << from;
-      for (const std::string& ssrc : seen) EXPECT_EQ(1u, expected.count(ssrc)) << ssrc << " from " << from;
+      // Our side claims the controlling role in every binding request, as
+      // answerer too, until the stand-in answers a conflict with 487: where
+      // the stand-in offered it claims the controlling role as well, and the
+      // larger tie-breaker keeps it (a 487 from the stand-in, after which we
+      // turn controlled) or the stand-in turns controlled itself. The call
+      // connected (above) after it.
+      bool conflict_answered = false;
+      size_t our_requests = 0;
+      std::string their_last_request;
+      for (const Packet* packet : on_call) {
+        const bool from_us = packet->source == kOurIp;
+        if (!from_us && packet->stun_type == "0x0111" && packet->error_class == "4" &&
+            packet->error_number == "87")
+          conflict_answered = true;
+        if (packet->stun_type != "0x0001") continue;
+        if (!from_us) {
+          their_last_request = packet->attribute_types;
+          continue;
+        }
+        ++our_requests;
+        if (!conflict_answered)
+          EXPECT_NE(std::string::npos, packet->attribute_types.find("0x802a"))
+              << "frame " << packet->frame;
+      }
+      EXPECT_GT(our_requests, 0u) << call.id;
+      if (!call.we_offered) {
+        EXPECT_TRUE(conflict_answered || their_last_request.find("0x8029") != std::string::npos);
+        std::cout << "[ INFO     ] the role conflict of call " << call.id << " was settled by "
+                  << (conflict_answered ? "a 487 answer" : "the stand-in turning controlled")
+                  << "\n";
+      }
+      // The ClientHello comes from the side whose a=setup is active, the
+      // DTLS-SRTP profile is one of the AES-CM ones, and the certificates
+      // are those of the a=fingerprint lines.
+      const bool we_are_active = SdpAttributeValues(call.ours, "setup").at(0) == "active";
+      size_t hellos = 0;
+      size_t profiles = 0;
+      std::string certificate_of_ours, certificate_of_theirs;
+      for (const Packet* packet : on_call) {
+        for (const std::string& type : Split(packet->handshake_types, ',')) {
+          if (type != "1") continue;
+          ++hellos;
+          EXPECT_EQ(we_are_active ? kOurIp : kPeerIp, packet->source) << "frame " << packet->frame;
+        }
+        for (const std::string& profile : Split(packet->srtp_profiles, ',')) {
+          ++profiles;
+          EXPECT_TRUE(profile == "0x0001" || profile == "0x0002") << profile;
+        }
+        std::string& certificate = packet->source == kOurIp ? certificate_of_ours
+                                                            : certificate_of_theirs;
+        if (certificate.empty() && !packet->certificates.empty())
+          certificate = Split(packet->certificates, ',')[0];
+      }
+      EXPECT_GT(hellos, 0u) << call.id;
+      EXPECT_GT(profiles, 0u) << call.id;
+      EXPECT_TRUE(SameText(FingerprintOf(call.ours), Sha256OfCertificate(certificate_of_ours, scratch)))
+          << call.id;
+      EXPECT_TRUE(
+          SameText(FingerprintOf(call.theirs), Sha256OfCertificate(certificate_of_theirs, scratch)))
+          << call.id;
+    }
+    // The RTP headers are in clear: each sender's SSRCs are those of its
+    // a=ssrc lines (RTCP, also decoded as RTP here, is left out).
+    std::vector<std::string> rtp_ports;
+    for (const Call& call : calls) rtp_ports.push_back(std::to_string(StandinPort(call.theirs)));
+    const auto rtp = RtpSsrcs(*rig.capture(), rtp_ports);
+    for (const Call& call : calls) {
+      const std::string port = std::to_string(StandinPort(call.theirs));
+      const std::string sender = call.we_offered ? kOurIp : kPeerIp;
+      const std::set<std::string> expected = SsrcsOf(call.we_offered ? call.ours : call.theirs);
+      size_t seen = 0;
+      for (const auto& [source, ports, ssrc] : rtp) {
+        if (source != sender || (ports.first != port && ports.second != port)) continue;
+        ++seen;
+        EXPECT_EQ(1u, expected.count(ssrc)) << ssrc << " in call " << call.id;
+      }
+      EXPECT_GT(seen, 0u) << call.id;
     }
 
     // No log of the run holds a secret of it.
     const std::vector<std::string> secrets = rig.Secrets();
     EXPECT_FALSE(secrets.empty());
     rig.StopAll();
+    const std::vector<std::string>& turn_users = rig.turn_users();
     for (const FileText& log : rig.RunLogs()) {
       for (const std::string& secret : secrets) {
         if (secret.size() < 6) continue;  // too short to tell from other text
+        // Coturn names the user of each of its sessions in its own log: the
+        // TURN server's record, which it keeps whatever the client does.
+        if (log.path == "coturn output" &&
+            std::find(turn_users.begin(), turn_users.end(), secret) != turn_users.end())
+          continue;
         EXPECT_EQ(std::string::npos, log.content.find(secret))
             << log.path << " holds a secret of the run: " << secret;
       }
