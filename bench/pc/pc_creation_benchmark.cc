@@ -12,6 +12,7 @@
 #include "webrtc/api/mediaconstraints/rtcconfiguration.h"
 #include "webrtc/api/peerconnectioninterface.h"
 #include "webrtc/pc/peerconnectionfactory.h"
+#include "webrtc/pc/quietpeerconnectionobserver.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/rtccertificategenerator.h"
@@ -19,18 +20,6 @@
 
 namespace webrtc {
 namespace {
-
-class QuietObserver : public PeerConnectionObserver {
- public:
-  void OnSignalingChange(PeerConnectionInterface::SignalingState) override {}
-  void OnAddStream(rtc::scoped_refptr<MediaStreamInterface>) override {}
-  void OnRemoveStream(rtc::scoped_refptr<MediaStreamInterface>) override {}
-  void OnDataChannel(rtc::scoped_refptr<DataChannelInterface>) override {}
-  void OnRenegotiationNeeded() override {}
-  void OnIceConnectionChange(PeerConnectionInterface::IceConnectionState) override {}
-  void OnIceGatheringChange(PeerConnectionInterface::IceGatheringState) override {}
-  void OnIceCandidate(const IceCandidateInterface*) override {}
-};
 
 class OfferObserver : public CreateSessionDescriptionObserver {
  public:
@@ -67,7 +56,7 @@ void BM_PeerConnectionToFirstOffer(benchmark::State& state) {
   rtc::scoped_refptr<PeerConnectionFactoryInterface> factory = CreatePeerConnectionFactory(
       network.get(), worker.get(), signaling.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
       nullptr, nullptr);
-  QuietObserver observer;
+  QuietPeerConnectionObserver observer;
   std::vector<double> ms;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();

@@ -1,18 +1,22 @@
 #ifndef TEST_SCRIPTED_MEDIA_RECORDING_MEDIA_CHANNEL_H_
 #define TEST_SCRIPTED_MEDIA_RECORDING_MEDIA_CHANNEL_H_
 
+#include <map>
 #include <memory>
 #include <string>
 
 #include "test/scripted_media/scripted_media_recorder.h"
 #include "webrtc/media/base/fakemediachannel.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 namespace kiv_test {
 
 // A scripted media channel (cricket::FakeVoiceMediaChannel or
 // FakeVideoMediaChannel) that also writes its streams and every packet it
 // receives to the records file: "send_stream", "recv_stream",
-// "rtp_received", "rtcp_received". Runs where its channel calls it.
+// "rtp_received", "rtcp_received", and counts the RTP packets and bytes it
+// received per SSRC. Runs where its channel calls it.
 template <class FakeChannel>
 class RecordingMediaChannel : public FakeChannel {
  public:
@@ -22,10 +26,23 @@ class RecordingMediaChannel : public FakeChannel {
         kind_(kind),
         number_(recorder_->NextChannel()) {}
 
+  // Packets and bytes received from one SSRC.
+  struct ReceivedCount {
+    int packets = 0;
+    int64_t bytes = 0;
+  };
+
   void OnPacketReceived(rtc::CopyOnWriteBuffer* packet,
                         const rtc::PacketTime& time,
                         bool replay) override {
-    recorder_->Write(ReceivedRecord("rtp_received", *packet));
+    const ScriptedMediaRecord record = ReceivedRecord("rtp_received", *packet);
+    recorder_->Write(record);
+    if (record.seq >= 0) {
+      rtc::MutexLock lock(&counts_mutex_);
+      ReceivedCount& count = received_[record.ssrc];
+      ++count.packets;
+      count.bytes += record.size;
+    }
     FakeChannel::OnPacketReceived(packet, time, replay);
   }
   void OnRtcpReceived(rtc::CopyOnWriteBuffer* packet,
@@ -59,6 +76,10 @@ class RecordingMediaChannel : public FakeChannel {
   ScriptedMediaRecorder* recorder() const { return recorder_.get(); }
   // The channel's number in the records.
   int number() const { return number_; }
+  std::map<uint32_t, ReceivedCount> received() const {
+    rtc::MutexLock lock(&counts_mutex_);
+    return received_;
+  }
 
  private:
   // RTP: SSRC, sequence number and payload type of the header; RTCP: the
@@ -84,6 +105,8 @@ class RecordingMediaChannel : public FakeChannel {
   const std::shared_ptr<ScriptedMediaRecorder> recorder_;
   const std::string kind_;
   const int number_;
+  mutable rtc::Mutex counts_mutex_;
+  std::map<uint32_t, ReceivedCount> received_ RTC_GUARDED_BY(counts_mutex_);
 };
 
 using ScriptedVideoMediaChannel = RecordingMediaChannel<cricket::FakeVideoMediaChannel>;

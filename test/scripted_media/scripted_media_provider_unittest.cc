@@ -13,12 +13,12 @@
 #include <json/json.h>
 
 #include "gtest/gtest.h"
+#include "test/scripted_media/gathering_namespace.h"
 #include "test/scripted_media/recording_peer_connection_factory.h"
 #include "test/scripted_media/scripted_media_engine.h"
 #include "test/scripted_media/scripted_media_format.h"
 #include "test/support/child_process.h"
 #include "test/support/room_server_process.h"
-#include "test/support/scoped_net_namespace.h"
 #include "test/support/scoped_temp_dir.h"
 #include "ua/base/masked_url.h"
 #include "ua/provider/modules/create_sdp_listener.h"
@@ -38,9 +38,7 @@ namespace {
 
 const char kRoomToken[] = "tok-secret-scripted-media";
 const char kRoomNonce[] = "nonce-secret-scripted-media";
-const char kInterfaceAddress[] = "10.77.0.1";
-// The far end of the veth pair: where the default route leads.
-const char kRouteProbe[] = "10.77.0.2";
+const char* const kInterfaceAddress = GatheringNamespace::kAddress;
 const char kFingerprint[] =
     "sha-256 3B:4C:1A:77:0D:9E:62:5F:8A:21:C4:E0:13:B6:7F:92:"
     "AA:05:D8:3E:61:F4:27:9C:B0:48:E5:1D:6A:83:C2:0F";
@@ -184,19 +182,7 @@ class ScriptedMediaProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!net_.ok())
-      GTEST_SKIP() << "needs a network namespace of its own (root): " << net_.error();
-    // An interface to gather on (a veth pair inside the namespace) with the
-    // default route; loopback for the room server.
-    ASSERT_TRUE(net_.Run({"ip", "link", "set", "lo", "up"}));
-    ASSERT_TRUE(net_.Run(
-        {"ip", "link", "add", "kivmedia0", "type", "veth", "peer", "name", "kivmedia1"}));
-    ASSERT_TRUE(net_.Run({"ip", "addr", "add", std::string(kInterfaceAddress) + "/24", "dev",
-                          "kivmedia0"}));
-    ASSERT_TRUE(net_.Run({"ip", "link", "set", "kivmedia0", "up"}));
-    ASSERT_TRUE(net_.Run({"ip", "link", "set", "kivmedia1", "up"}));
-    // The host address is found by the default route.
-    ASSERT_TRUE(net_.Run({"ip", "route", "add", "default", "via", kRouteProbe}));
-
+      GTEST_SKIP() << net_.error();
     room_ = std::make_unique<RoomServerProcess>(room_arguments_);
     ASSERT_TRUE(room_->started());
     ASSERT_TRUE(room_->Configure("{\"answer_sdp\": \"" + JsonEscaped(ServerAnswer()) + "\"}"));
@@ -207,7 +193,7 @@ class ScriptedMediaProviderTest : public ::testing::Test {
     SharedData::SetFactoryCreatorForTesting(
         [dir](rtc::Thread* network, rtc::Thread* worker, rtc::Thread* signaling) {
           rtc::IPAddress probe;
-          rtc::IPFromString(kRouteProbe, &probe);
+          rtc::IPFromString(GatheringNamespace::kRouteProbe, &probe);
           return CreateScriptedMediaProviderFactory(network, worker, signaling, dir, probe);
         });
     ASSERT_EQ(0, InitMediaProvider(nullptr, nullptr, nullptr));
@@ -251,7 +237,7 @@ class ScriptedMediaProviderTest : public ::testing::Test {
   const int previous_mode_ = webrtc::KivGlobalConfig::connect_to_which_rtc_;
   int mode_ = 2;
   std::vector<std::string> room_arguments_ = {"--hold", "1"};
-  ScopedNetNamespace net_;
+  GatheringNamespace net_;
   ScopedTempDir records_;
   std::unique_ptr<RoomServerProcess> room_;
   RecordingPeerConnectionFactory* factory_ = nullptr;  // the provider's

@@ -88,6 +88,30 @@ void ScriptedVoiceMediaChannel::SetInterface(
   Update();
 }
 
+bool ScriptedVoiceMediaChannel::GetStats(cricket::VoiceMediaInfo* info) {
+  RTC_DCHECK(thread_->IsCurrent());
+  if (!RecordingMediaChannel::GetStats(info))
+    return false;
+  *info = cricket::VoiceMediaInfo();
+  if (ssrc_ != 0) {
+    cricket::VoiceSenderInfo sender;
+    sender.add_ssrc(ssrc_);
+    sender.packets_sent = packets_sent_;
+    sender.bytes_sent = bytes_sent_;
+    if (last_payload_type_ >= 0)
+      sender.codec_payload_type = last_payload_type_;
+    info->senders.push_back(sender);
+  }
+  for (const auto& [ssrc, count] : received()) {
+    cricket::VoiceReceiverInfo receiver;
+    receiver.add_ssrc(ssrc);
+    receiver.packets_rcvd = count.packets;
+    receiver.bytes_rcvd = count.bytes;
+    info->receivers.push_back(receiver);
+  }
+  return true;
+}
+
 void ScriptedVoiceMediaChannel::Update() {
   RTC_DCHECK(thread_->IsCurrent());
   if (!MaySend() || scheduled_)

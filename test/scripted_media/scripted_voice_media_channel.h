@@ -18,7 +18,8 @@ namespace kiv_test {
 // SSRC through its network interface, the payload a valid frame of the
 // script's codec; it pauses while any of the three is lost and resumes
 // after. Each script runs once per channel. Every call and timer runs on the
-// thread that made the channel (the worker thread).
+// thread that made the channel (the worker thread). Its statistics report
+// what it sent and received.
 class ScriptedVoiceMediaChannel
     : public RecordingMediaChannel<cricket::FakeVoiceMediaChannel>,
       public rtc::MessageHandler {
@@ -31,6 +32,8 @@ class ScriptedVoiceMediaChannel
   bool AddSendStream(const cricket::StreamParams& stream) override;
   bool RemoveSendStream(uint32_t ssrc) override;
   void SetInterface(cricket::MediaChannel::NetworkInterface* iface) override;
+  // The send stream with its counters and one receiver per SSRC heard.
+  bool GetStats(cricket::VoiceMediaInfo* info) override;
 
   void OnMessage(rtc::Message* message) override;
 

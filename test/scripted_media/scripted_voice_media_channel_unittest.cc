@@ -269,5 +269,30 @@ TEST_F(ScriptedVoiceMediaChannelTest, RecordsEveryReceivedPacket) {
   EXPECT_EQ(2u, channel_->rtp_packets().size());
 }
 
+TEST_F(ScriptedVoiceMediaChannelTest, StatisticsReportWhatWasSentAndReceived) {
+  ASSERT_TRUE(WriteScriptedMediaScript(dir_.path(), {50, 4, 111}));
+  StartSending(77);
+  Run(200);
+  const std::vector<uint8_t> bytes = {0x80, 0x6f, 0, 1, 0, 0, 0, 0, 0, 0, 0x30, 0x39, 0xf8, 0xff, 0xfe};
+  for (int i = 0; i < 3; ++i) {
+    rtc::CopyOnWriteBuffer packet(bytes.data(), bytes.size());
+    channel_->OnPacketReceived(&packet, rtc::PacketTime(), false);
+  }
+  cricket::VoiceMediaInfo info;
+  ASSERT_TRUE(channel_->GetStats(&info));
+  ASSERT_EQ(1u, info.senders.size());
+  EXPECT_EQ(77u, info.senders[0].ssrc());
+  EXPECT_EQ(4, info.senders[0].packets_sent);
+  EXPECT_EQ(60, info.senders[0].bytes_sent);
+  EXPECT_EQ(111, info.senders[0].codec_payload_type.value_or(-1));
+  ASSERT_EQ(1u, info.receivers.size());
+  EXPECT_EQ(12345u, info.receivers[0].ssrc());
+  EXPECT_EQ(3, info.receivers[0].packets_rcvd);
+  EXPECT_EQ(45, info.receivers[0].bytes_rcvd);
+
+  channel_->Refuse("GetStats");
+  EXPECT_FALSE(channel_->GetStats(&info));
+}
+
 }  // namespace
 }  // namespace kiv_test

@@ -38,6 +38,7 @@ class FakeCall : public Call {
   }
   void SetTrackPriorityMap(const std::map<std::string, uint16_t>& ranks) override {
     track_priorities = ranks;
+    track_priorities_set_on = rtc::Thread::Current();
   }
   void OnSentPacket(const rtc::SentPacket& sent_packet) override {
     sent_packets.push_back(sent_packet);
@@ -51,6 +52,7 @@ class FakeCall : public Call {
   Stats stats;
   std::vector<Config::BitrateConfigMask> bitrate_masks;
   std::map<std::string, uint16_t> track_priorities;
+  rtc::Thread* track_priorities_set_on = nullptr;
   std::vector<rtc::SentPacket> sent_packets;
 
  private:

@@ -276,7 +276,7 @@ class PeerConnection : public PeerConnectionInterface,
   void OnVoiceChannelDestroyed();
   void OnVideoChannelCreated();
   void OnVideoChannelDestroyed();
-  void SetChannelOnSendersAndReceivers(cricket::MediaType media_type);
+  void SetChannelOnSendersAndReceivers(cricket::MediaType media_type, bool destroyed);
   void OnDataChannelCreated();
   void OnDataChannelDestroyed();
   void OnDataChannelOpenMessage(const std::string& label, const InternalDataChannelInit& config);

@@ -108,29 +108,33 @@ void PeerConnection::ReportAllocation(const cricket::PortServerReportRecord& all
 }
 
 void PeerConnection::OnVoiceChannelCreated() {
-  SetChannelOnSendersAndReceivers(cricket::MEDIA_TYPE_AUDIO);
+  SetChannelOnSendersAndReceivers(cricket::MEDIA_TYPE_AUDIO, false);
 }
 
 void PeerConnection::OnVoiceChannelDestroyed() {
-  SetChannelOnSendersAndReceivers(cricket::MEDIA_TYPE_AUDIO);
+  SetChannelOnSendersAndReceivers(cricket::MEDIA_TYPE_AUDIO, true);
 }
 
 void PeerConnection::OnVideoChannelCreated() {
-  SetChannelOnSendersAndReceivers(cricket::MEDIA_TYPE_VIDEO);
+  SetChannelOnSendersAndReceivers(cricket::MEDIA_TYPE_VIDEO, false);
 }
 
 void PeerConnection::OnVideoChannelDestroyed() {
-  SetChannelOnSendersAndReceivers(cricket::MEDIA_TYPE_VIDEO);
+  SetChannelOnSendersAndReceivers(cricket::MEDIA_TYPE_VIDEO, true);
 }
 
-// The session's current channel of the type (none once destroyed) goes to
-// every sender and receiver of that type, in list order; a receiver that
-// loses its channel is stopped first.
-void PeerConnection::SetChannelOnSendersAndReceivers(cricket::MediaType media_type) {
-  // While the session is destroyed its channels go, and nobody may keep
-  // them; the session itself can no longer be asked.
-  cricket::VoiceChannel* voice = destroying_ ? nullptr : session_->voice_channel();
-  cricket::VideoChannel* video = destroying_ ? nullptr : session_->video_channel();
+// The session's new channel of the type, or none when it is destroyed,
+// goes to every sender and receiver of that type, in list order; a
+// receiver that loses its channel is stopped first.
+void PeerConnection::SetChannelOnSendersAndReceivers(cricket::MediaType media_type,
+                                                     bool destroyed) {
+  // The session reports a destruction while it still holds the channel:
+  // handing that on would leave the senders and receivers with a channel
+  // about to be freed (a later Stop or volume change used freed memory).
+  // While the session itself is destroyed it can no longer be asked.
+  const bool none = destroyed || destroying_;
+  cricket::VoiceChannel* voice = none ? nullptr : session_->voice_channel();
+  cricket::VideoChannel* video = none ? nullptr : session_->video_channel();
   for (const auto& sender : senders_) {
     if (sender->media_type() != media_type)
       continue;

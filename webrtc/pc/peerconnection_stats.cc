@@ -5,6 +5,7 @@
 
 #include "webrtc/pc/peerconnection.h"
 #include "webrtc/pc/peerconnectionfactory.h"
+#include "webrtc/pc/peerconnectionstatssource.h"
 #include "webrtc/pc/rtcstatscollector.h"
 #include "webrtc/pc/statscollector.h"
 #include "webrtc/rtc_base/logging.h"
@@ -27,8 +28,10 @@ class GetStatsMessage : public rtc::MessageData {
 }  // namespace
 
 void PeerConnection::CreateStatsCollectors() {
-  stats_.reset(new StatsCollector(this));
-  stats_collector_ = RTCStatsCollector::Create(this, kStatsCacheLifetimeUs);
+  // Both collectors read this peer connection through one source.
+  auto source = std::make_shared<PeerConnectionStatsSource>(this);
+  stats_.reset(new StatsCollector(source));
+  stats_collector_ = RTCStatsCollector::Create(source, kStatsCacheLifetimeUs);
 }
 
 void PeerConnection::DestroyStatsCollectors() {

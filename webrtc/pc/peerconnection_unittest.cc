@@ -483,6 +483,31 @@ TEST_F(PeerConnectionTest, StreamAddedAfterItsDescriptionGetsItsSsrcAtOnce) {
   EXPECT_EQ(ssrc, senders[0]->ssrc());
 }
 
+// Closing destroys the channels: the receivers are stopped and left
+// without them, so neither a later call nor the peer connection's
+// destruction reaches a freed channel (AddressSanitizer).
+TEST_F(PeerConnectionTest, ClosingLeavesTheReceiversWithoutChannels) {
+  ASSERT_TRUE(Create());
+  TestContent audio = Audio();
+  audio.ssrc = 5;
+  audio.track_id = "remote_audio";
+  TestContent video = Video();
+  video.ssrc = 7;
+  video.track_id = "remote_video";
+  ASSERT_EQ("success", SetRemote(MakeDescription(SessionDescriptionInterface::kOffer,
+                                                 {audio, video}, remote_certificate_)));
+  const std::vector<rtc::scoped_refptr<RtpReceiverInterface>> receivers = proxy_->GetReceivers();
+  ASSERT_EQ(2u, receivers.size());
+  for (const auto& receiver : receivers)
+    EXPECT_TRUE(receiver->SetParameters(RtpParameters())) << receiver->id();
+
+  proxy_->Close();
+  for (const auto& receiver : receivers)
+    EXPECT_FALSE(receiver->SetParameters(RtpParameters())) << receiver->id();
+  proxy_ = nullptr;
+  kiv_test::RunPosted();
+}
+
 TEST_F(PeerConnectionTest, PeerWithoutMsidGetsTheDefaultStreamUntilItAnnouncesStreams) {
   ASSERT_TRUE(Create());
   std::unique_ptr<SessionDescriptionInterface> plain =

@@ -8,12 +8,13 @@
 
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/api/peerconnectionfactoryproxy.h"
+#include "webrtc/api/peerconnectionproxy.h"
 #include "webrtc/call/fakecall.h"
 #include "webrtc/media/base/fakemediaengine.h"
 #include "webrtc/media/base/fakevideocapturer.h"
 #include "webrtc/p2p/client/basicportallocator.h"
-#include "webrtc/api/peerconnectionproxy.h"
 #include "webrtc/pc/peerconnection.h"
+#include "webrtc/pc/quietpeerconnectionobserver.h"
 #include "webrtc/rtc_base/rtccertificategenerator.h"
 #include "webrtc/rtc_base/thread.h"
 
@@ -25,18 +26,6 @@ using FactoryProxy = PeerConnectionFactoryProxyWithInternal<PeerConnectionFactor
 PeerConnectionFactory* Inner(const rtc::scoped_refptr<PeerConnectionFactoryInterface>& proxy) {
   return static_cast<FactoryProxy*>(proxy.get())->internal();
 }
-
-class QuietObserver : public PeerConnectionObserver {
- public:
-  void OnSignalingChange(PeerConnectionInterface::SignalingState) override {}
-  void OnAddStream(rtc::scoped_refptr<MediaStreamInterface>) override {}
-  void OnRemoveStream(rtc::scoped_refptr<MediaStreamInterface>) override {}
-  void OnDataChannel(rtc::scoped_refptr<DataChannelInterface>) override {}
-  void OnRenegotiationNeeded() override {}
-  void OnIceConnectionChange(PeerConnectionInterface::IceConnectionState) override {}
-  void OnIceGatheringChange(PeerConnectionInterface::IceGatheringState) override {}
-  void OnIceCandidate(const IceCandidateInterface*) override {}
-};
 
 // Records the ignore mask it is given and the thread that gives it.
 class RecordingPortAllocator : public cricket::BasicPortAllocator {
@@ -230,7 +219,7 @@ TEST_F(PeerConnectionFactoryTest, PeerConnectionGetsACallOnlyWithAMediaEngineAnd
         c.media_engine ? std::make_unique<cricket::FakeMediaEngine>() : nullptr,
         c.call_factory ? std::move(call_factory) : nullptr);
     ASSERT_TRUE(factory);
-    QuietObserver observer;
+    QuietPeerConnectionObserver observer;
     rtc::scoped_refptr<PeerConnectionInterface> pc =
         factory->CreatePeerConnection(ConfigurationWithCertificate(), nullptr, nullptr, &observer);
     ASSERT_TRUE(pc);
@@ -260,7 +249,7 @@ TEST_F(PeerConnectionFactoryTest, PortAllocatorIgnoresTheOptionsAdapterMaskSetOn
   rtc::scoped_refptr<PeerConnectionFactoryInterface> factory = Make(nullptr);
   ASSERT_TRUE(factory);
   rtc::BasicNetworkManager network_manager;
-  QuietObserver observer;
+  QuietPeerConnectionObserver observer;
   struct Case {
     std::optional<int> option;
     int expected;

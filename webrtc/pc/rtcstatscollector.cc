@@ -55,13 +55,13 @@ constexpr int kEchoMeasureUnknown = -100;
 }  // namespace
 
 rtc::scoped_refptr<RTCStatsCollector> RTCStatsCollector::Create(
-    std::unique_ptr<Source> source, int64_t cache_lifetime_us) {
+    std::shared_ptr<Source> source, int64_t cache_lifetime_us) {
   return rtc::scoped_refptr<RTCStatsCollector>(
       new rtc::RefCountedObject<RTCStatsCollector>(std::move(source),
                                                    cache_lifetime_us));
 }
 
-RTCStatsCollector::RTCStatsCollector(std::unique_ptr<Source> source,
+RTCStatsCollector::RTCStatsCollector(std::shared_ptr<Source> source,
                                      int64_t cache_lifetime_us)
     : source_(std::move(source)),
       signaling_thread_(source_->signaling_thread()),

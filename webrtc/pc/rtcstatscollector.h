@@ -26,8 +26,6 @@
 
 namespace webrtc {
 
-class PeerConnection;
-
 // Answers a peer connection's statistics requests with one report of typed
 // objects about its data channels, streams and tracks, certificates,
 // codecs, ICE candidates and pairs, RTP streams and transports, handed to
@@ -42,7 +40,8 @@ class RTCStatsCollector : public rtc::RefCountInterface,
                           public sigslot::has_slots<> {
  public:
   // What the collector reads of its peer connection and the connection's
-  // session. Create(PeerConnection*) reads the real ones; tests script it.
+  // session. The peer connection gives the real one
+  // (PeerConnectionStatsSource); tests script it.
   class Source {
    public:
     virtual ~Source() = default;
@@ -80,11 +79,9 @@ class RTCStatsCollector : public rtc::RefCountInterface,
         const std::string& transport_name) = 0;
   };
 
-  // The collector of |peer_connection|, which outlives its use of it.
+  // |source| may be shared with the legacy statistics collector.
   static rtc::scoped_refptr<RTCStatsCollector> Create(
-      PeerConnection* peer_connection, int64_t cache_lifetime_us);
-  static rtc::scoped_refptr<RTCStatsCollector> Create(
-      std::unique_ptr<Source> source, int64_t cache_lifetime_us);
+      std::shared_ptr<Source> source, int64_t cache_lifetime_us);
 
   // Answers |callback| from the cache inside this call when the cached
   // report is at most the cache lifetime old; otherwise starts a gathering
@@ -102,7 +99,7 @@ class RTCStatsCollector : public rtc::RefCountInterface,
   void OnDataChannelClosed(DataChannel* channel);
 
  protected:
-  RTCStatsCollector(std::unique_ptr<Source> source, int64_t cache_lifetime_us);
+  RTCStatsCollector(std::shared_ptr<Source> source, int64_t cache_lifetime_us);
   ~RTCStatsCollector() override;
 
   // The two halves of a gathering; replaceable by tests.
@@ -125,7 +122,7 @@ class RTCStatsCollector : public rtc::RefCountInterface,
       bool is_local,
       RTCStatsReport* report);
 
-  const std::unique_ptr<Source> source_;
+  const std::shared_ptr<Source> source_;
   rtc::Thread* const signaling_thread_;
   rtc::Thread* const worker_thread_;
   rtc::Thread* const network_thread_;

@@ -3,11 +3,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "test/support/scoped_temp_dir.h"
-#include "test/support/test_ca.h"
 #include "webrtc/api/stats/rtcstats_objects.h"
+#include "webrtc/pc/opensslfingerprint.h"
 #include "webrtc/pc/rtcstatscollector_producers.h"
-#include "webrtc/rtc_base/base64.h"
 #include "webrtc/rtc_base/sslidentity.h"
 
 namespace webrtc {
@@ -311,25 +309,7 @@ TEST(RTCStatsCertificates, Base64CertificateMatchesItsFingerprintInOpenssl) {
       Get<RTCCertificateStats>(*report, "RTCCertificate_" + chain->fingerprint);
   EXPECT_EQ("sha-256", *stats.fingerprint_algorithm);
 
-  std::string der;
-  ASSERT_TRUE(rtc::Base64::DecodeFromArray(
-      stats.base64_certificate->data(), stats.base64_certificate->size(),
-      rtc::Base64::DO_STRICT, &der, nullptr));
-  kiv_test::ScopedTempDir dir("kiv_rtcstats_cert_");
-  std::string output;
-  ASSERT_EQ(0, kiv_test::RunCommand({"openssl", "x509", "-inform", "DER", "-in",
-                                     dir.Write("cert.der", der), "-noout",
-                                     "-fingerprint", "-sha256"},
-                                    &output))
-      << output;
-  // "SHA256 Fingerprint=AB:CD:..." (the label's case differs by version).
-  const size_t equals = output.find('=');
-  ASSERT_NE(std::string::npos, equals) << output;
-  std::string fingerprint = output.substr(equals + 1);
-  while (!fingerprint.empty() &&
-         (fingerprint.back() == '\n' || fingerprint.back() == '\r'))
-    fingerprint.pop_back();
-  EXPECT_EQ(fingerprint, *stats.fingerprint);
+  EXPECT_EQ(OpensslSha256Fingerprint(*stats.base64_certificate), *stats.fingerprint);
 }
 
 }  // namespace

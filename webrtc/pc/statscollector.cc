@@ -86,7 +86,7 @@ void ExtractBweStats(const cricket::BandwidthEstimationInfo& info,
 
 }  // namespace
 
-StatsCollector::StatsCollector(std::unique_ptr<StatsCollectorSource> source)
+StatsCollector::StatsCollector(std::shared_ptr<StatsCollectorSource> source)
     : source_(std::move(source)), cycle_handler_(this) {}
 
 void StatsCollector::CycleHandler::OnMessage(rtc::Message* message) {
@@ -551,7 +551,7 @@ void StatsCollector::ExtractVideoInfo() {
 
 void StatsCollector::ExtractDataInfo() {
   rtc::Thread::ScopedDisallowBlockingCalls no_blocking_calls;
-  for (const auto& channel : source_->sctp_data_channels()) {
+  for (const auto& channel : source_->GetSctpDataChannels()) {
     StatsReport* report = reports_.ReplaceOrAddNew(StatsReport::NewTypedIntId(
         StatsReport::kStatsReportTypeDataChannel, channel->id()));
     report->set_timestamp(last_refresh_time_);

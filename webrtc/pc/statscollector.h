@@ -32,8 +32,6 @@ class SSLCertificate;
 
 namespace webrtc {
 
-class PeerConnection;
-
 // The legacy statistics of one peer connection: a flat collection of
 // reports (session, transports, candidate pairs, candidates, certificates,
 // bandwidth, SSRCs, tracks, data channels) refreshed on request.
@@ -51,9 +49,8 @@ class PeerConnection;
 class StatsCollector : public rtc::MessageHandler,
                        public LocalAudioTrackStats {
  public:
-  // |pc| owns this collector and outlives it.
-  explicit StatsCollector(PeerConnection* pc);
-  explicit StatsCollector(std::unique_ptr<StatsCollectorSource> source);
+  // |source| may be shared with the RTC statistics collector.
+  explicit StatsCollector(std::shared_ptr<StatsCollectorSource> source);
   // Waits for a cycle running on the network or worker thread and removes
   // the cycles' pending messages, so none runs on a destroyed collector.
   ~StatsCollector() override;
@@ -164,7 +161,7 @@ class StatsCollector : public rtc::MessageHandler,
 
   StatsCollection reports_;
   std::map<std::string, StatsReport*> track_reports_;
-  const std::unique_ptr<StatsCollectorSource> source_;
+  const std::shared_ptr<StatsCollectorSource> source_;
   double last_refresh_time_ = 0;
   std::map<std::string, std::string> proxy_to_transport_;
   std::vector<std::pair<AudioTrackInterface*, uint32_t>> local_audio_tracks_;

@@ -80,7 +80,7 @@ class ScriptedStatsSource : public StatsCollectorSource {
   std::vector<rtc::scoped_refptr<RtpSenderInterface>> GetSenders() override {
     return senders;
   }
-  std::vector<rtc::scoped_refptr<DataChannelInterface>> sctp_data_channels()
+  std::vector<rtc::scoped_refptr<DataChannelInterface>> GetSctpDataChannels()
       override {
     return data_channels;
   }

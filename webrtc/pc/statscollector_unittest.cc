@@ -1,7 +1,5 @@
 #include "webrtc/pc/statscollector.h"
 
-#include <stdio.h>
-
 #include <memory>
 #include <set>
 #include <string>
@@ -9,13 +7,12 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
-#include "test/support/scoped_temp_dir.h"
 #include "webrtc/pc/audiotrack.h"
 #include "webrtc/pc/mediastream.h"
+#include "webrtc/pc/opensslfingerprint.h"
 #include "webrtc/pc/statscollector_testsupport.h"
 #include "webrtc/pc/videotrack.h"
 #include "webrtc/pc/videotracksource.h"
-#include "webrtc/rtc_base/base64.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/rtccertificate.h"
 #include "webrtc/rtc_base/sslidentity.h"
@@ -584,34 +581,6 @@ TEST_F(StatsCollectorTest, ReportsOfATrackAreItsSessionTrackAndLocalSsrcs) {
   EXPECT_EQ(reports.size(), collector_->reports()->size());
 }
 
-// Reads a certificate report's DER and asks openssl for its fingerprint.
-std::string OpensslFingerprint(const std::string& der_base64) {
-  std::string der;
-  if (!rtc::Base64::DecodeFromArray(der_base64.data(), der_base64.size(),
-                                    rtc::Base64::DO_STRICT, &der, nullptr))
-    return "(bad base64)";
-  kiv_test::ScopedTempDir dir;
-  const std::string path = dir.Write("cert.der", der);
-  const std::string command =
-      "openssl x509 -inform DER -noout -fingerprint -sha256 -in " + path;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return "(no openssl)";
-  char line[512] = {0};
-  const bool read = fgets(line, sizeof(line), pipe) != nullptr;
-  pclose(pipe);
-  if (!read)
-    return "(no output)";
-  std::string text(line);
-  const size_t equals = text.find('=');
-  if (equals == std::string::npos)
-    return "(unexpected: " + text + ")";
-  text = text.substr(equals + 1);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-    text.pop_back();
-  return text;
-}
-
 TEST_F(StatsCollectorTest, CertificateReportsCarryTheDerThatOpensslFingerprints) {
   source_->SetSessionStats(OneTransport());
   source_->local_certificates["transport0"] = rtc::RTCCertificate::Create(
@@ -634,7 +603,7 @@ TEST_F(StatsCollectorTest, CertificateReportsCarryTheDerThatOpensslFingerprints)
     EXPECT_EQ(id->ToString(), "googCertificate_" + fingerprint);
     EXPECT_EQ(Text(certificate, StatsReport::kStatsValueNameFingerprintAlgorithm),
               "sha-256");
-    EXPECT_EQ(OpensslFingerprint(
+    EXPECT_EQ(OpensslSha256Fingerprint(
                   Text(certificate, StatsReport::kStatsValueNameDerBase64)),
               fingerprint);
     EXPECT_EQ(Text(certificate, StatsReport::kStatsValueNameIssuerId), "(none)");

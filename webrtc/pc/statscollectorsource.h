@@ -27,19 +27,13 @@ class Thread;
 
 namespace webrtc {
 
-class PeerConnection;
-
 // What the legacy statistics collector reads of its peer connection and
-// the peer connection's session, in the session's own terms. The
-// collector's owner gives the real one (ForPeerConnection); tests script
+// the peer connection's session, in the session's own terms. The peer
+// connection gives the real one (PeerConnectionStatsSource); tests script
 // one. Every operation but the three marked otherwise runs on the
 // signalling thread.
 class StatsCollectorSource {
  public:
-  // Reads |pc| and its session; |pc| outlives the source.
-  static std::unique_ptr<StatsCollectorSource> ForPeerConnection(
-      PeerConnection* pc);
-
   virtual ~StatsCollectorSource() = default;
 
   // False while the peer connection has no session; the session operations
@@ -49,7 +43,8 @@ class StatsCollectorSource {
   virtual bool initial_offerer() const = 0;
   virtual bool session_closed() const = 0;
   // Null when the session has no such channel. Also read by the worker
-  // cycle, on the worker thread.
+  // cycle, on the worker thread: never a channel already destroyed, and
+  // safe to read while the signalling thread creates or destroys one.
   virtual cricket::VoiceChannel* voice_channel() = 0;
   virtual cricket::VideoChannel* video_channel() = 0;
   virtual ChannelNamePairs GetChannelNamePairs() = 0;
@@ -76,7 +71,7 @@ class StatsCollectorSource {
   virtual std::vector<rtc::scoped_refptr<RtpSenderInterface>> GetSenders() = 0;
   // The SCTP data channels, in their list order.
   virtual std::vector<rtc::scoped_refptr<DataChannelInterface>>
-  sctp_data_channels() = 0;
+  GetSctpDataChannels() = 0;
   // Hands a flagged TURN allocation outcome to the peer connection's
   // observer.
   virtual void ReportAllocation(

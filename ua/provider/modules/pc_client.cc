@@ -17,9 +17,11 @@
 #include "ua/provider/modules/shared_data.h"
 #include "ua/provider/modules/video_sink_capturer.h"
 #include "webrtc/api/mediaconstraints/rtcconfiguration.h"
+#include "webrtc/call/call.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/p2p/base/port.h"
 #include "webrtc/p2p/client/portallocator.h"
+#include "webrtc/pc/rtpreceiver.h"
 #include "webrtc/pc/webrtcsdp.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
@@ -56,6 +58,15 @@ const PublishStreamEntry* FindEntry(const PublishConfig& config,
       return &config.streams[i];
   }
   return nullptr;
+}
+
+// The SSRC a receiver was made for. The peer connection hands out its
+// receivers behind their proxies only; anything else has none.
+uint32_t ReceiverSsrc(webrtc::RtpReceiverInterface* receiver) {
+  using ReceiverProxy =
+      webrtc::RtpReceiverProxyWithInternal<webrtc::RtpReceiverInternal>;
+  auto* proxy = dynamic_cast<ReceiverProxy*>(receiver);
+  return proxy ? proxy->internal()->ssrc() : 0;
 }
 
 }  // namespace
@@ -456,12 +467,7 @@ uint32_t PCClient::GetSsrcByTrackLabel(const std::string& /*stream_label*/,
   if (role() == kSubscribe) {
     rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver =
         FindReceiverByTrackLabel(track_label);
-    if (!receiver)
-      return 0;
-    const webrtc::RtpParameters parameters = receiver->GetParameters();
-    return parameters.encodings.empty()
-               ? 0
-               : parameters.encodings[0].ssrc.value_or(0);
+    return receiver ? ReceiverSsrc(receiver.get()) : 0;
   }
   if (role() == kPublish) {
     rtc::scoped_refptr<webrtc::RtpSenderInterface> sender =
@@ -598,13 +604,19 @@ void PCClient::ClearPacketsBySsrc(uint32_t ssrc, int64_t ignore_ms) {
 }
 
 void PCClient::SetTrackPriorityMap(const std::map<std::string, uint16_t>& ranks) {
-  if (!PeerConnectionFor("SetTrackPriorityMap", nullptr))
+  webrtc::PeerConnectionInterface* pc = PeerConnectionFor("SetTrackPriorityMap", nullptr);
+  if (!pc)
     return;
-  // The call that orders the bitrate allocation is not reachable from the
-  // peer connection yet: the ranks are not applied.
-  RTC_LOG(LS_WARNING) << "SetTrackPriorityMap: the call is not available yet, "
-                      << ranks.size() << " track ranks not applied, call_id:"
-                      << call_id_;
+  webrtc::Call* call = pc->GetCall();
+  if (!call) {
+    RTC_LOG(LS_WARNING) << "SetTrackPriorityMap: the peer connection has no call, "
+                        << ranks.size() << " track ranks not applied, call_id:"
+                        << call_id_;
+    return;
+  }
+  // The call is used on the worker thread only.
+  factory_->worker_thread()->Invoke<void>(RTC_FROM_HERE_WITH_FUNCTION("SetTrackPriorityMap"),
+                                          [call, &ranks] { call->SetTrackPriorityMap(ranks); });
 }
 
 rtc::scoped_refptr<webrtc::VideoTrackInterface> PCClient::GetVideoTrack(

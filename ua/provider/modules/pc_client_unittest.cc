@@ -18,6 +18,7 @@
 #include "ua/provider/test_support/fake_peer_connection.h"
 #include "ua/provider/test_support/fake_video_source.h"
 #include "ua/provider/test_support/provider_harness.h"
+#include "webrtc/call/fakecall.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 
@@ -541,6 +542,21 @@ TEST_F(PCClientTracksTest, RemoteCameraReceiverAnswersForEveryCameraLabel) {
   EXPECT_FALSE(client_->downlink_simulcast_camera());  // no stream: ignored
   client_->OnAddTrack(MakeFakeReceiver("video", "quorix_video_camera", 2), {stream});
   EXPECT_TRUE(client_->downlink_simulcast_camera());
+}
+
+// The publish request's track ranks reach the peer connection's call on
+// the worker thread; without a call they are dropped with a warning.
+TEST_F(PCClientTracksTest, TrackRanksReachTheCallOnTheWorkerThread) {
+  const std::map<std::string, uint16_t> ranks = {{"quorix_audio", 0}, {"video_1", 2}};
+  client_->SetTrackPriorityMap(ranks);
+  EXPECT_TRUE(log_.Contains("SetTrackPriorityMap: the peer connection has no call, 2 track "
+                            "ranks not applied, call_id:pub-1"));
+
+  webrtc::FakeCall call(webrtc::Call::Config{});
+  script_->call = &call;
+  client_->SetTrackPriorityMap(ranks);
+  EXPECT_EQ(ranks, call.track_priorities);
+  EXPECT_EQ(thread_.get(), call.track_priorities_set_on);
 }
 
 TEST_F(PCClientTracksTest, RecreatedSourcesGetNewWants) {

@@ -9,6 +9,7 @@
 #include "webrtc/pc/audiotrack.h"
 #include "webrtc/pc/localaudiosource.h"
 #include "webrtc/pc/mediastream.h"
+#include "webrtc/pc/rtpreceiver.h"
 #include "webrtc/pc/streamcollection.h"
 #include "webrtc/pc/videotrack.h"
 #include "webrtc/pc/videotracksource.h"
@@ -55,28 +56,29 @@ class FakeRtpSender : public webrtc::RtpSenderInterface {
   webrtc::RtpParameters parameters_;
 };
 
-class FakeRtpReceiver : public webrtc::RtpReceiverInterface {
+// A receiver of one remote track. Like a real receiver without a channel,
+// its parameters carry no SSRC: only ssrc() tells it.
+class FakeRtpReceiver : public webrtc::RtpReceiverInternal {
  public:
   FakeRtpReceiver(rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> track,
                   cricket::MediaType type, uint32_t ssrc)
-      : track_(std::move(track)), type_(type) {
-    parameters_.encodings.emplace_back();
-    parameters_.encodings[0].ssrc = ssrc;
-  }
+      : track_(std::move(track)), type_(type), ssrc_(ssrc) {}
   rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> track() const override {
     return track_;
   }
   cricket::MediaType media_type() const override { return type_; }
   std::string id() const override { return track_->id(); }
-  webrtc::RtpParameters GetParameters() const override { return parameters_; }
+  webrtc::RtpParameters GetParameters() const override { return webrtc::RtpParameters(); }
   bool SetParameters(const webrtc::RtpParameters&) override { return false; }
   void SetObserver(webrtc::RtpReceiverEventObserver*) override {}
   std::vector<webrtc::RtpSource> GetSources() const override { return {}; }
+  void Stop() override {}
+  uint32_t ssrc() const override { return ssrc_; }
 
  private:
   const rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> track_;
   const cricket::MediaType type_;
-  webrtc::RtpParameters parameters_;
+  const uint32_t ssrc_;
 };
 
 // A video source that owns its capturer and starts it at once.
@@ -421,16 +423,21 @@ FakePeerConnectionFactory* ScopedFakePeerConnectionFactory::factory() const {
 
 rtc::scoped_refptr<webrtc::RtpReceiverInterface> MakeFakeReceiver(
     const std::string& kind, const std::string& id, uint32_t ssrc) {
+  rtc::scoped_refptr<webrtc::RtpReceiverInternal> receiver;
   if (kind == "audio") {
-    return new rtc::RefCountedObject<FakeRtpReceiver>(
+    receiver = new rtc::RefCountedObject<FakeRtpReceiver>(
         webrtc::AudioTrack::Create(id, webrtc::LocalAudioSource::Create(
                                            static_cast<const webrtc::MediaConstraintsInterface*>(
                                                nullptr)).get()),
         cricket::MEDIA_TYPE_AUDIO, ssrc);
+  } else {
+    receiver = new rtc::RefCountedObject<FakeRtpReceiver>(
+        webrtc::VideoTrack::Create(
+            id, new rtc::RefCountedObject<webrtc::VideoTrackSource>(nullptr, true),
+            nullptr),
+        cricket::MEDIA_TYPE_VIDEO, ssrc);
   }
-  return new rtc::RefCountedObject<FakeRtpReceiver>(
-      webrtc::VideoTrack::Create(
-          id, new rtc::RefCountedObject<webrtc::VideoTrackSource>(nullptr, true),
-          nullptr),
-      cricket::MEDIA_TYPE_VIDEO, ssrc);
+  // Handed out behind its proxy, as the peer connection hands out its own.
+  return webrtc::RtpReceiverProxyWithInternal<webrtc::RtpReceiverInternal>::Create(
+      rtc::Thread::Current(), receiver);
 }

@@ -37,6 +37,8 @@ struct FakePeerConnectionScript {
   std::optional<std::string> set_remote_failure;
   // The remote side's receivers, handed out by GetReceivers.
   std::vector<rtc::scoped_refptr<webrtc::RtpReceiverInterface>> receivers;
+  // What GetCall answers (not owned).
+  webrtc::Call* call = nullptr;
   // Called for each statistics request; fills the reports it completes with.
   std::function<void(webrtc::StatsCollection*)> stats;
 };
@@ -149,7 +151,7 @@ class FakePeerConnection : public webrtc::PeerConnectionInterface {
   void StopRtcEventLog() override {}
   void Close() override;
   void SetAudioTargetBps(uint32_t, int32_t) override {}
-  webrtc::Call* GetCall() override { return nullptr; }
+  webrtc::Call* GetCall() override { return script_->call; }
 
  private:
   void CreateDescription(const std::string& type,

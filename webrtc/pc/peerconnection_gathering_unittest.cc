@@ -1,0 +1,212 @@
+// Gathering through a whole peer connection from the factory, over a real
+// network manager, in a network namespace the test makes: one veth end with
+// a non-loopback address. The candidates are
+// real host candidates of that address, trickled through the observer only
+// after the offer and its local application were reported.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/pump_until.h"
+#include "test/support/recorded_lines.h"
+#include "test/support/scoped_net_namespace.h"
+#include "webrtc/media/base/fakemediaengine.h"
+#include "webrtc/p2p/client/basicportallocator.h"
+#include "webrtc/pc/peerconnection.h"
+#include "webrtc/pc/peerconnectionfactory.h"
+#include "webrtc/pc/quietpeerconnectionobserver.h"
+#include "webrtc/pc/scopedconnectmode.h"
+#include "webrtc/pc/webrtcsessiontestfixture.h"
+#include "webrtc/rtc_base/network.h"
+#include "webrtc/rtc_base/refcountedobject.h"
+
+namespace webrtc {
+namespace {
+
+const char kHostIp[] = "198.51.100.1";
+// The address whose route tells the network manager its default local
+// address; a connected datagram socket sends nothing there.
+const char kProbeIp[] = "198.51.100.2";
+
+// Everything the peer connection and the description observers report, in
+// one ordered record.
+class OrderedObserver : public QuietPeerConnectionObserver {
+ public:
+  void OnIceGatheringChange(PeerConnectionInterface::IceGatheringState state) override {
+    events.Add("gathering " + std::to_string(state));
+  }
+  void OnIceCandidate(const IceCandidateInterface* candidate) override {
+    const cricket::Candidate& c = candidate->candidate();
+    events.Add("candidate " + candidate->sdp_mid() + " " + c.type() + " " + c.protocol() + " " +
+               c.address().ipaddr().ToString());
+  }
+
+  kiv_test::RecordedLines events;
+};
+
+class OrderedCreateObserver : public CreateSessionDescriptionObserver {
+ public:
+  explicit OrderedCreateObserver(kiv_test::RecordedLines* events) : events_(events) {}
+  void OnSuccess(SessionDescriptionInterface* desc) override {
+    description.reset(desc);
+    events_->Add("offer created");
+  }
+  void OnFailure(const std::string& error) override { events_->Add("offer failed " + error); }
+
+  std::unique_ptr<SessionDescriptionInterface> description;
+
+ private:
+  kiv_test::RecordedLines* const events_;
+};
+
+class OrderedSetObserver : public SetSessionDescriptionObserver {
+ public:
+  explicit OrderedSetObserver(kiv_test::RecordedLines* events) : events_(events) {}
+  void OnSuccess() override { events_->Add("offer applied"); }
+  void OnFailure(const std::string& error) override { events_->Add("offer refused " + error); }
+
+ private:
+  kiv_test::RecordedLines* const events_;
+};
+
+// The namespace with its veth pair, made before the threads so that they,
+// and every socket they open, live in it. Nothing of it outlives the test:
+// the namespace has no name and goes with its last thread.
+class NamespacedNetwork {
+ public:
+  NamespacedNetwork() {
+    if (!namespace_.ok()) {
+      error_ = namespace_.error();
+      return;
+    }
+    ok_ = namespace_.Run({"ip", "link", "set", "lo", "up"}) &&
+          namespace_.Run({"ip", "link", "add", "kivpcra", "type", "veth", "peer", "name",
+                          "kivpcrb"}) &&
+          namespace_.Run({"ip", "addr", "add", std::string(kHostIp) + "/24", "dev", "kivpcra"}) &&
+          namespace_.Run({"ip", "link", "set", "kivpcra", "up"}) &&
+          namespace_.Run({"ip", "link", "set", "kivpcrb", "up"});
+    if (!ok_)
+      error_ = "cannot build the veth pair in the namespace";
+  }
+
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  kiv_test::ScopedNetNamespace namespace_;
+  bool ok_ = false;
+  std::string error_;
+};
+
+class PeerConnectionGatheringTest : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    if (!network_.ok())
+      GTEST_SKIP() << "no network namespace: " << network_.error();
+    network_thread_ = rtc::Thread::CreateWithSocketServer();
+    worker_thread_ = rtc::Thread::Create();
+    ASSERT_TRUE(network_thread_->Start());
+    ASSERT_TRUE(worker_thread_->Start());
+    factory_ = CreateModularPeerConnectionFactory(
+        network_thread_.get(), worker_thread_.get(), rtc::Thread::Current(), nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, std::make_unique<cricket::FakeMediaEngine>(), nullptr,
+        nullptr);
+    ASSERT_TRUE(factory_);
+  }
+
+  // An allocator over the real network manager, whose default local address
+  // (the one host candidates of the peer connection's any-address networks
+  // carry) is found through the route to |kProbeIp|.
+  std::unique_ptr<cricket::PortAllocator> MakeAllocator() {
+    network_manager_ = std::make_unique<rtc::BasicNetworkManager>();
+    rtc::IPAddress probe;
+    EXPECT_TRUE(rtc::IPFromString(kProbeIp, &probe));
+    network_manager_->set_default_route_probe_addresses(probe, rtc::IPAddress());
+    return std::make_unique<cricket::BasicPortAllocator>(network_manager_.get(), nullptr);
+  }
+
+  void TearDown() override {
+    proxy_ = nullptr;
+    factory_ = nullptr;
+    kiv_test::RunPosted();
+    if (network_thread_) {
+      network_thread_->Invoke<void>(RTC_FROM_HERE, [this] { network_manager_.reset(); });
+    }
+    worker_thread_.reset();
+    network_thread_.reset();
+  }
+
+  NamespacedNetwork network_;
+  ScopedConnectMode mode_{2};
+  std::unique_ptr<rtc::Thread> network_thread_;
+  std::unique_ptr<rtc::Thread> worker_thread_;
+  std::unique_ptr<rtc::BasicNetworkManager> network_manager_;
+  rtc::scoped_refptr<PeerConnectionFactoryInterface> factory_;
+  OrderedObserver observer_;
+  rtc::scoped_refptr<PeerConnectionInterface> proxy_;
+};
+
+// With and without a candidate pool (which gathers from creation on), the
+// observer hears of the created offer and of its application before the
+// first candidate; the candidates are host candidates of the namespace's
+// address, none of loopback, and gathering completes after the last one.
+TEST_P(PeerConnectionGatheringTest, HostCandidatesTrickleAfterTheOfferWasReported) {
+  RTCConfiguration configuration;
+  configuration.certificates.push_back(MakeTestCertificate());
+  configuration.ice_candidate_pool_size = GetParam();
+  proxy_ = factory_->CreatePeerConnection(configuration, MakeAllocator(), nullptr, &observer_);
+  ASSERT_TRUE(proxy_);
+  kiv_test::RecordedLines& events = observer_.events;
+
+  rtc::scoped_refptr<OrderedCreateObserver> create(
+      new rtc::RefCountedObject<OrderedCreateObserver>(&events));
+  PeerConnectionInterface::RTCOfferAnswerOptions options;
+  options.offer_to_receive_audio = 1;
+  proxy_->CreateOffer(create.get(), options);
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return create->description != nullptr; }))
+      << testing::PrintToString(events.Lines());
+
+  rtc::scoped_refptr<OrderedSetObserver> set(
+      new rtc::RefCountedObject<OrderedSetObserver>(&events));
+  proxy_->SetLocalDescription(set.get(), create->description.release());
+  ASSERT_TRUE(kiv_test::PumpUntil([&] { return events.Has("gathering 2"); }, 20000))
+      << testing::PrintToString(events.Lines());
+
+  const std::vector<std::string> lines = events.Lines();
+  size_t created = lines.size(), applied = lines.size(), first_candidate = lines.size();
+  size_t last_candidate = 0, complete = lines.size();
+  int host_candidates = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line == "offer created")
+      created = std::min(created, i);
+    if (line == "offer applied")
+      applied = std::min(applied, i);
+    if (line == "gathering 2")
+      complete = std::min(complete, i);
+    if (line.rfind("candidate ", 0) != 0)
+      continue;
+    first_candidate = std::min(first_candidate, i);
+    last_candidate = i;
+    EXPECT_EQ(line.find("127.0.0.1"), std::string::npos) << line;
+    if (line == std::string("candidate audio local udp ") + kHostIp)
+      ++host_candidates;
+  }
+  EXPECT_EQ(1, host_candidates) << testing::PrintToString(lines);
+  EXPECT_LT(created, applied) << testing::PrintToString(lines);
+  EXPECT_LT(applied, first_candidate) << testing::PrintToString(lines);
+  EXPECT_LT(last_candidate, complete) << testing::PrintToString(lines);
+  EXPECT_EQ(PeerConnectionInterface::kIceGatheringComplete, proxy_->ice_gathering_state());
+}
+
+INSTANTIATE_TEST_SUITE_P(CandidatePool, PeerConnectionGatheringTest, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? std::string("NoPool")
+                                                  : std::string("PoolOfOne");
+                         });
+
+}  // namespace
+}  // namespace webrtc
