@@ -20,6 +20,9 @@ namespace {
 // Bounds a wait for our service to log something; a loaded machine may
 // need most of it.
 constexpr int kLogWaitMs = 30000;
+// The publish result the application hears when our peer connection
+// refused the answer.
+constexpr int kAnswerRefused = 0x01010112;
 
 MediaTransportRig::Options InMode(int connect_mode) {
   MediaTransportRig::Options options;
@@ -62,42 +65,67 @@ void LeaveCleanly(MediaTransportRig* rig) {
   EXPECT_EQ(std::vector<std::string>(), rig->Leftovers());
 }
 
-// A stand-in description that breaks the rules is refused with the reason
-// in our log, the application hears its publish fail, and no call connects.
-TEST(MediaTransportFaultsTest, RefusesDescriptionsWithoutFingerprintOrWithSctp) {
-  struct Case {
-    const char* fault;
-    std::vector<const char*> logged;  // by our service
-  };
-  const Case cases[] = {
-      {"no-fingerprint",
-       {"Session description must have DTLS fingerprint if DTLS enabled.",
-        "Failed to set remote answer sdp: Called with SDP without DTLS fingerprint.",
-        "Failed to set remote offer sdp: Called with SDP without DTLS fingerprint."}},
-      // Our publish offer has no data section, so the answer's SCTP section
-      // makes the m-lines differ; the subscribe offer carries one, and a
-      // session without SCTP cannot create its channel.
-      {"sctp",
-       {"Failed to set remote answer sdp: Offer and answer descriptions m-lines are not "
-        "matching. Rejecting answer.",
-        "Failed to set remote offer sdp: Failed to create channels."}},
-  };
-  for (const Case& c : cases) {
+// What our service logs when it refuses a stand-in description with |fault|:
+// its subscribe offer, and its answer to our publish. Our publish offer has
+// no data section, so an answer's SCTP section makes the m-lines differ; a
+// subscribe offer carrying one needs a data channel, which a session
+// without SCTP cannot create.
+struct Refusal {
+  const char* fault;
+  std::vector<const char*> of_offer;
+  std::vector<const char*> of_answer;
+};
+const Refusal kRefusals[] = {
+    {"no-fingerprint",
+     {"Session description must have DTLS fingerprint if DTLS enabled.",
+      "Failed to set remote offer sdp: Called with SDP without DTLS fingerprint."},
+     {"Failed to set remote answer sdp: Called with SDP without DTLS fingerprint."}},
+    {"sctp",
+     {"Failed to set remote offer sdp: Failed to create channels."},
+     {"Failed to set remote answer sdp: Offer and answer descriptions m-lines are not "
+      "matching. Rejecting answer."}},
+};
+
+// Nothing of the refused calls connected.
+void ExpectNothingConnected(const MediaTransportRig& rig) {
+  const std::vector<FileText> logs = rig.RunLogs();
+  EXPECT_EQ(CountInLogs(logs, "DTLS handshake complete."), 0u);
+  EXPECT_FALSE(Holds(OurIceStates(logs, ""), "connected")) << StatesText(OurIceStates(logs, ""));
+}
+
+// The stand-in's offer for our subscription breaks the rules: we refuse it
+// with the reason in our log and never connect the call.
+TEST(MediaTransportFaultsTest, RefusesOffersWithoutFingerprintOrWithSctp) {
+  for (const Refusal& c : kRefusals) {
     SCOPED_TRACE(c.fault);
     MediaTransportRig rig(InMode(1));
     const std::string skip = SkipReason(&rig);
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_TRUE(rig.Start()) << rig.error();
     ASSERT_TRUE(SetStandinFault(&rig, c.fault));
-    EXPECT_FALSE(rig.JoinAndPublish());
+    ASSERT_TRUE(rig.Join()) << rig.error();
+    for (const char* text : c.of_offer) EXPECT_TRUE(WaitForOurLog(rig, text)) << text;
+    ExpectNothingConnected(rig);
+    LeaveCleanly(&rig);
+  }
+}
+
+// The stand-in's answer to our publish breaks the rules: we refuse it with
+// the reason in our log and the application hears its publish fail.
+TEST(MediaTransportFaultsTest, RefusesAnswersWithoutFingerprintOrWithSctp) {
+  for (const Refusal& c : kRefusals) {
+    SCOPED_TRACE(c.fault);
+    MediaTransportRig rig(InMode(1));
+    const std::string skip = SkipReason(&rig);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_TRUE(rig.Start()) << rig.error();
+    ASSERT_TRUE(SetStandinFault(&rig, c.fault));
+    ASSERT_TRUE(rig.Join()) << rig.error();
+    EXPECT_FALSE(rig.Publish());
     const std::string published = rig.participant()->WaitForEventPrefix("publish:");
-    ASSERT_FALSE(published.empty());
-    EXPECT_NE(published, "publish:0:1");
-    EXPECT_EQ(published.back(), '0') << published;
-    for (const char* text : c.logged) EXPECT_TRUE(WaitForOurLog(rig, text)) << text;
-    const std::vector<FileText> logs = rig.RunLogs();
-    EXPECT_EQ(CountInLogs(logs, "DTLS handshake complete."), 0u);
-    for (const std::string& state : OurIceStates(logs, "")) EXPECT_NE(state, "connected");
+    EXPECT_EQ(published, "publish:" + std::to_string(kAnswerRefused) + ":0");
+    for (const char* text : c.of_answer) EXPECT_TRUE(WaitForOurLog(rig, text)) << text;
+    ExpectNothingConnected(rig);
     LeaveCleanly(&rig);
   }
 }
