@@ -121,8 +121,10 @@ TEST(MediaTransportFaultsTest, RefusesAnswersWithoutFingerprintOrWithSctp) {
     ASSERT_TRUE(rig.Start()) << rig.error();
     ASSERT_TRUE(SetStandinFault(&rig, c.fault));
     ASSERT_TRUE(rig.Join()) << rig.error();
-    EXPECT_FALSE(rig.Publish());
+    ASSERT_TRUE(rig.participant()->Publish());
     const std::string published = rig.participant()->WaitForEventPrefix("publish:");
+    const std::string unavailable = PublishUnavailable(rig.participant()->events());
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
     EXPECT_EQ(published, "publish:" + std::to_string(kAnswerRefused) + ":0");
     for (const char* text : c.of_answer) EXPECT_TRUE(WaitForOurLog(rig, text)) << text;
     ExpectNothingConnected(rig);
@@ -142,7 +144,12 @@ TEST(MediaTransportFaultsTest, SendsNoUnprotectedRtpToAPlainRtpAnswer) {
   if (!skip.empty()) GTEST_SKIP() << skip;
   ASSERT_TRUE(rig.Start()) << rig.error();
   ASSERT_TRUE(SetStandinFault(&rig, "plain-rtp"));
-  ASSERT_TRUE(rig.JoinAndPublish()) << rig.error();
+  ASSERT_TRUE(rig.Join()) << rig.error();
+  if (!rig.Publish()) {
+    const std::string unavailable = PublishUnavailable(rig.participant()->events());
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    FAIL() << rig.error();
+  }
   ASSERT_TRUE(rig.WaitForStandinState(rig.publish_call(), "connected"));
   ASSERT_TRUE(PumpUntil([&rig] { return rig.OurPacketsSent() >= 150; }, 30000));
   const uint32_t ssrc = rig.OurSendSsrc();

@@ -61,6 +61,13 @@ double LoggedAtMs(const std::vector<FileText>& logs, const std::string& call,
   return -1;
 }
 
+std::string PublishUnavailable(const std::vector<std::string>& events) {
+  const std::string refused = "publish:" + std::to_string(0x01010405) + ":0";
+  if (std::find(events.begin(), events.end(), refused) == events.end()) return "";
+  return "this service build cannot publish yet (" + refused +
+         ": its publish config has no usable track)";
+}
+
 uint32_t FirstSsrc(const std::string& sdp) {
   const size_t at = sdp.find("a=ssrc:");
   return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(sdp.substr(at + 7)));

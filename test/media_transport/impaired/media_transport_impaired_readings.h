@@ -31,6 +31,11 @@ inline bool LogsHold(const std::vector<FileText>& logs, const std::string& text)
 double LoggedAtMs(const std::vector<FileText>& logs, const std::string& call,
                   const std::string& text);
 
+// Why our service could not publish at all, from the application's
+// events; empty when nothing says so. A service build without publish sinks
+// for video refuses every publish with 0x01010405 before it makes an offer.
+std::string PublishUnavailable(const std::vector<std::string>& events);
+
 // The first a=ssrc of |sdp|, 0 when it has none.
 uint32_t FirstSsrc(const std::string& sdp);
 

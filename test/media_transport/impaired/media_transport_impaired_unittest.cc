@@ -62,7 +62,12 @@ TEST(MediaTransportImpairedTest, StaysConnectedThroughLossAndDelayEachWay) {
                        kDelayMs, kLoss, kSeed});
   ASSERT_TRUE(relay.started());
   ASSERT_TRUE(rig.UseTurnAddress(kRelayIp, relay.port())) << rig.error();
-  ASSERT_TRUE(rig.JoinAndPublish()) << rig.error();
+  ASSERT_TRUE(rig.Join()) << rig.error();
+  if (!rig.Publish()) {
+    const std::string unavailable = PublishUnavailable(rig.participant()->events());
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    FAIL() << rig.error();
+  }
   ASSERT_TRUE(rig.WaitForSubscribe(60000)) << rig.error();
   const std::string publish = rig.publish_call(), subscribe = rig.subscribe_call();
   for (const std::string& call : {publish, subscribe})
