@@ -9,11 +9,11 @@
 
 #include "gtest/gtest.h"
 #include "test/scripted_media/gathering_namespace.h"
-#include "test/scripted_media/recording_peer_connection_factory.h"
 #include "test/scripted_media/scripted_media_engine.h"
 #include "test/scripted_media/scripted_media_format.h"
 #include "test/support/pump_until.h"
 #include "test/support/scoped_temp_dir.h"
+#include "webrtc/pc/peerconnectionfactory.h"
 #include "webrtc/pc/scopedconnectmode.h"
 #include "webrtc/pc/webrtcsdp.h"
 #include "webrtc/pc/webrtcsessiontestfixture.h"
@@ -70,20 +70,17 @@ class SetObserver : public webrtc::SetSessionDescriptionObserver {
   bool done = false;
 };
 
-// One side: its threads, its scripted factory in |dir| and one peer
-// connection; the signalling thread is the test's.
+// One side: its threads, its scripted factory in |dir| (as the service
+// build makes it) and one peer connection; the signalling thread is the
+// test's.
 class Side {
  public:
   explicit Side(const std::string& dir)
       : network_(rtc::Thread::CreateWithSocketServer()), worker_(rtc::Thread::Create()) {
     network_->Start();
     worker_->Start();
-    rtc::IPAddress probe;
-    rtc::IPFromString(GatheringNamespace::kRouteProbe, &probe);
-    factory_ = new rtc::RefCountedObject<RecordingPeerConnectionFactory>(
-        CreateScriptedMediaPeerConnectionFactory(network_.get(), worker_.get(),
-                                                 rtc::Thread::Current(), dir),
-        network_.get(), probe);
+    factory_ = CreateScriptedMediaPeerConnectionFactory(network_.get(), worker_.get(),
+                                                        rtc::Thread::Current(), dir);
     webrtc::RTCConfiguration configuration;
     configuration.certificates.push_back(webrtc::MakeTestCertificate());
     configuration.bundle_policy = webrtc::RTCConfiguration::kBundlePolicyMaxBundle;
@@ -91,6 +88,8 @@ class Side {
     pc_ = factory_->CreatePeerConnection(configuration, nullptr, nullptr, &observer_);
   }
   ~Side() {
+    if (pc_)
+      pc_->Close();
     pc_ = nullptr;
     factory_ = nullptr;
     RunPosted();
@@ -149,9 +148,22 @@ class Side {
  private:
   std::unique_ptr<rtc::Thread> network_;
   std::unique_ptr<rtc::Thread> worker_;
-  rtc::scoped_refptr<RecordingPeerConnectionFactory> factory_;
+  rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> factory_;
   StateObserver observer_;
   rtc::scoped_refptr<webrtc::PeerConnectionInterface> pc_;
+};
+
+// The process-wide default-route probe for the object's lifetime.
+class ScopedRouteProbe {
+ public:
+  explicit ScopedRouteProbe(const char* ipv4) {
+    rtc::IPAddress probe;
+    rtc::IPFromString(ipv4, &probe);
+    webrtc::SetDefaultRouteProbeAddresses(probe, rtc::IPAddress());
+  }
+  ~ScopedRouteProbe() { webrtc::SetDefaultRouteProbeAddresses(rtc::IPAddress(), rtc::IPAddress()); }
+  ScopedRouteProbe(const ScopedRouteProbe&) = delete;
+  ScopedRouteProbe& operator=(const ScopedRouteProbe&) = delete;
 };
 
 // The first SSRC of the audio section.
@@ -173,6 +185,8 @@ TEST(ScriptedMediaCallTest, ScriptedAudioCrossesSrtpUnchangedWithTheOffersSsrc) 
   if (!net.ok())
     GTEST_SKIP() << net.error();
   webrtc::ScopedConnectMode mode(2);
+  // The host address comes from the default route, as in the service build.
+  ScopedRouteProbe probe(GatheringNamespace::kRouteProbe);
   ScopedTempDir sender_dir;
   ScopedTempDir receiver_dir;
   ASSERT_TRUE(WriteScriptedMediaScript(sender_dir.path(), {50, 20, 111}));

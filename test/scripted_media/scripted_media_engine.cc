@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include "test/scripted_media/recording_media_channel.h"
-#include "test/scripted_media/recording_peer_connection_factory.h"
 #include "test/scripted_media/scripted_media_format.h"
 #include "test/scripted_media/scripted_media_recorder.h"
 #include "test/scripted_media/scripted_voice_media_channel.h"
@@ -89,22 +88,6 @@ CreateScriptedMediaPeerConnectionFactory(rtc::Thread* network,
   return factory;
 }
 
-rtc::scoped_refptr<ProviderPeerConnectionFactory> CreateScriptedMediaProviderFactory(
-    rtc::Thread* network,
-    rtc::Thread* worker,
-    rtc::Thread* signaling,
-    const std::string& dir,
-    const rtc::IPAddress& route_probe) {
-  rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> real =
-      CreateScriptedMediaPeerConnectionFactory(network, worker, signaling, dir);
-  if (!real)
-    return nullptr;
-  rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> media_factory(
-      new rtc::RefCountedObject<RecordingPeerConnectionFactory>(real, network, route_probe));
-  return new rtc::RefCountedObject<ProviderPeerConnectionFactory>(network, worker, signaling,
-                                                                  media_factory);
-}
-
 void InstallScriptedMediaProviderFactory() {
   SharedData::SetFactoryCreatorForTesting(
       [](rtc::Thread* network, rtc::Thread* worker, rtc::Thread* signaling) {
@@ -116,8 +99,15 @@ void InstallScriptedMediaProviderFactory() {
                             << " is not an IPv4 address, ignored";
           probe = rtc::IPAddress();
         }
-        return CreateScriptedMediaProviderFactory(network, worker, signaling, dir ? dir : "",
-                                                  probe);
+        webrtc::SetDefaultRouteProbeAddresses(probe, rtc::IPAddress());
+        rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> media_factory =
+            CreateScriptedMediaPeerConnectionFactory(network, worker, signaling,
+                                                     dir ? dir : "");
+        if (!media_factory)
+          return rtc::scoped_refptr<ProviderPeerConnectionFactory>();
+        return rtc::scoped_refptr<ProviderPeerConnectionFactory>(
+            new rtc::RefCountedObject<ProviderPeerConnectionFactory>(network, worker, signaling,
+                                                                     media_factory));
       });
 }
 

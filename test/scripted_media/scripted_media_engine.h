@@ -7,7 +7,6 @@
 
 #include "ua/provider/modules/peer_connection_factory.h"
 #include "webrtc/media/base/fakemediaengine.h"
-#include "webrtc/rtc_base/ipaddress.h"
 
 namespace kiv_test {
 
@@ -50,27 +49,17 @@ CreateScriptedMediaPeerConnectionFactory(rtc::Thread* network,
                                          rtc::Thread* signaling,
                                          const std::string& dir);
 
-// The provider's peer connection factory, on the provider's threads: a
-// RecordingPeerConnectionFactory (its media_factory()) with |route_probe|
-// in front of CreateScriptedMediaPeerConnectionFactory; null when the
-// factory cannot start.
-rtc::scoped_refptr<ProviderPeerConnectionFactory>
-CreateScriptedMediaProviderFactory(rtc::Thread* network,
-                                   rtc::Thread* worker,
-                                   rtc::Thread* signaling,
-                                   const std::string& dir,
-                                   const rtc::IPAddress& route_probe);
-
 // Where the service build finds the host address of its default route, for
 // host candidates: an IPv4 address towards which the route is looked up
 // (nothing is sent there), e.g. the far end of the test's veth pair.
 constexpr char kScriptedMediaRouteProbeVariable[] = "KIV_SCRIPTED_MEDIA_ROUTE_PROBE";
 
-// Makes the provider build its factory with CreateScriptedMediaProviderFactory
-// on the directory named by KIV_SCRIPTED_MEDIA_DIR and the address in
-// KIV_SCRIPTED_MEDIA_ROUTE_PROBE at the time the provider starts (unset:
-// none; an address that does not parse is logged and ignored). The service
-// build with the scripted engine calls it before main.
+// Makes the provider build its factory over
+// CreateScriptedMediaPeerConnectionFactory on the directory named by
+// KIV_SCRIPTED_MEDIA_DIR, with the default route probed towards the address
+// in KIV_SCRIPTED_MEDIA_ROUTE_PROBE, both read when the provider starts
+// (unset: none; an address that does not parse is logged and ignored). The
+// service build with the scripted engine calls it before main.
 void InstallScriptedMediaProviderFactory();
 
 }  // namespace kiv_test

@@ -194,7 +194,13 @@ class ScriptedMediaProviderTest : public ::testing::Test {
         [dir](rtc::Thread* network, rtc::Thread* worker, rtc::Thread* signaling) {
           rtc::IPAddress probe;
           rtc::IPFromString(GatheringNamespace::kRouteProbe, &probe);
-          return CreateScriptedMediaProviderFactory(network, worker, signaling, dir, probe);
+          rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> recording(
+              new rtc::RefCountedObject<RecordingPeerConnectionFactory>(
+                  CreateScriptedMediaPeerConnectionFactory(network, worker, signaling, dir),
+                  network, probe));
+          return rtc::scoped_refptr<ProviderPeerConnectionFactory>(
+              new rtc::RefCountedObject<ProviderPeerConnectionFactory>(network, worker,
+                                                                       signaling, recording));
         });
     ASSERT_EQ(0, InitMediaProvider(nullptr, nullptr, nullptr));
     factory_ = static_cast<RecordingPeerConnectionFactory*>(

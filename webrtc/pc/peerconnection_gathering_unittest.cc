@@ -101,11 +101,22 @@ class NamespacedNetwork {
   std::string error_;
 };
 
-class PeerConnectionGatheringTest : public testing::TestWithParam<int> {
+// How a case gathers: with or without a candidate pool (which gathers from
+// creation on), over the test's allocator or the factory's own, whose
+// network manager gets the probe address from the process-wide setting.
+struct GatheringCase {
+  const char* name;
+  int pool_size;
+  bool factory_allocator;
+};
+
+class PeerConnectionGatheringTest : public testing::TestWithParam<GatheringCase> {
  protected:
   void SetUp() override {
     if (!network_.ok())
       GTEST_SKIP() << "no network namespace: " << network_.error();
+    if (GetParam().factory_allocator)
+      SetDefaultRouteProbeAddresses(ProbeAddress(), rtc::IPAddress());
     network_thread_ = rtc::Thread::CreateWithSocketServer();
     worker_thread_ = rtc::Thread::Create();
     ASSERT_TRUE(network_thread_->Start());
@@ -117,14 +128,21 @@ class PeerConnectionGatheringTest : public testing::TestWithParam<int> {
     ASSERT_TRUE(factory_);
   }
 
-  // An allocator over the real network manager, whose default local address
-  // (the one host candidates of the peer connection's any-address networks
-  // carry) is found through the route to |kProbeIp|.
-  std::unique_ptr<cricket::PortAllocator> MakeAllocator() {
-    network_manager_ = std::make_unique<rtc::BasicNetworkManager>();
+  static rtc::IPAddress ProbeAddress() {
     rtc::IPAddress probe;
     EXPECT_TRUE(rtc::IPFromString(kProbeIp, &probe));
-    network_manager_->set_default_route_probe_addresses(probe, rtc::IPAddress());
+    return probe;
+  }
+
+  // The test's allocator over a real network manager, whose default local
+  // address (the one host candidates of the peer connection's any-address
+  // networks carry) is found through the route to |kProbeIp|; null for the
+  // factory's own.
+  std::unique_ptr<cricket::PortAllocator> MakeAllocator() {
+    if (GetParam().factory_allocator)
+      return nullptr;
+    network_manager_ = std::make_unique<rtc::BasicNetworkManager>();
+    network_manager_->set_default_route_probe_addresses(ProbeAddress(), rtc::IPAddress());
     return std::make_unique<cricket::BasicPortAllocator>(network_manager_.get(), nullptr);
   }
 
@@ -132,6 +150,7 @@ class PeerConnectionGatheringTest : public testing::TestWithParam<int> {
     proxy_ = nullptr;
     factory_ = nullptr;
     kiv_test::RunPosted();
+    SetDefaultRouteProbeAddresses(rtc::IPAddress(), rtc::IPAddress());
     if (network_thread_) {
       network_thread_->Invoke<void>(RTC_FROM_HERE, [this] { network_manager_.reset(); });
     }
@@ -149,14 +168,13 @@ class PeerConnectionGatheringTest : public testing::TestWithParam<int> {
   rtc::scoped_refptr<PeerConnectionInterface> proxy_;
 };
 
-// With and without a candidate pool (which gathers from creation on), the
-// observer hears of the created offer and of its application before the
-// first candidate; the candidates are host candidates of the namespace's
+// In every case the observer hears of the created offer and of its
+// application before the first candidate; the candidates are host candidates of the namespace's
 // address, none of loopback, and gathering completes after the last one.
 TEST_P(PeerConnectionGatheringTest, HostCandidatesTrickleAfterTheOfferWasReported) {
   RTCConfiguration configuration;
   configuration.certificates.push_back(MakeTestCertificate());
-  configuration.ice_candidate_pool_size = GetParam();
+  configuration.ice_candidate_pool_size = GetParam().pool_size;
   proxy_ = factory_->CreatePeerConnection(configuration, MakeAllocator(), nullptr, &observer_);
   ASSERT_TRUE(proxy_);
   kiv_test::RecordedLines& events = observer_.events;
@@ -202,10 +220,13 @@ TEST_P(PeerConnectionGatheringTest, HostCandidatesTrickleAfterTheOfferWasReporte
   EXPECT_EQ(PeerConnectionInterface::kIceGatheringComplete, proxy_->ice_gathering_state());
 }
 
-INSTANTIATE_TEST_SUITE_P(CandidatePool, PeerConnectionGatheringTest, testing::Values(0, 1),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return info.param == 0 ? std::string("NoPool")
-                                                  : std::string("PoolOfOne");
+INSTANTIATE_TEST_SUITE_P(Allocators, PeerConnectionGatheringTest,
+                         testing::Values(GatheringCase{"NoPool", 0, false},
+                                         GatheringCase{"PoolOfOne", 1, false},
+                                         GatheringCase{"FactoryAllocator", 0, true},
+                                         GatheringCase{"FactoryAllocatorPoolOfOne", 1, true}),
+                         [](const testing::TestParamInfo<GatheringCase>& info) {
+                           return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "webrtc/pc/peerconnectionfactory.h"
 
+#include <memory>
 #include <utility>
 
 #include "webrtc/api/mediaconstraints/mediaconstraintsinterface.h"
@@ -19,11 +20,35 @@
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/helpers.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace webrtc {
 namespace {
+
+// The route probe addresses of SetDefaultRouteProbeAddresses.
+class RouteProbeSetting {
+ public:
+  static RouteProbeSetting& Instance() {
+    static RouteProbeSetting* const setting = new RouteProbeSetting();
+    return *setting;
+  }
+  void Set(const rtc::IPAddress& ipv4, const rtc::IPAddress& ipv6) {
+    rtc::MutexLock lock(&mutex_);
+    ipv4_ = ipv4;
+    ipv6_ = ipv6;
+  }
+  void ApplyTo(rtc::BasicNetworkManager* manager) {
+    rtc::MutexLock lock(&mutex_);
+    manager->set_default_route_probe_addresses(ipv4_, ipv6_);
+  }
+
+ private:
+  rtc::Mutex mutex_;
+  rtc::IPAddress ipv4_ RTC_GUARDED_BY(mutex_);
+  rtc::IPAddress ipv6_ RTC_GUARDED_BY(mutex_);
+};
 
 // The limits every call of a peer connection starts with.
 constexpr int kMinBitrateBps = 30000;
@@ -31,6 +56,10 @@ constexpr int kStartBitrateBps = 300000;
 constexpr int kMaxBitrateBps = 2000000;
 
 }  // namespace
+
+void SetDefaultRouteProbeAddresses(const rtc::IPAddress& ipv4, const rtc::IPAddress& ipv6) {
+  RouteProbeSetting::Instance().Set(ipv4, ipv6);
+}
 
 rtc::scoped_refptr<PeerConnectionFactoryInterface> CreatePeerConnectionFactory(
     rtc::Thread* network_thread,
@@ -150,7 +179,9 @@ PeerConnectionFactory::~PeerConnectionFactory() {
 bool PeerConnectionFactory::Initialize() {
   RTC_DCHECK(signaling_thread_->IsCurrent());
   rtc::InitRandom(static_cast<int>(rtc::Time32()));
-  default_network_manager_.reset(new rtc::BasicNetworkManager());
+  auto network_manager = std::make_unique<rtc::BasicNetworkManager>();
+  RouteProbeSetting::Instance().ApplyTo(network_manager.get());
+  default_network_manager_ = std::move(network_manager);
   default_socket_factory_.reset(new rtc::BasicPacketSocketFactory(network_thread_));
   // There is no RTP data engine: RTP data channels are refused.
   channel_manager_.reset(new cricket::ChannelManager(std::move(media_engine_), nullptr,

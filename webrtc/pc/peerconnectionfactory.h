@@ -147,6 +147,14 @@ class PeerConnectionFactory : public PeerConnectionFactoryInterface {
   std::unique_ptr<RtcEventLogFactoryInterface> event_log_factory_;
 };
 
+// Where the network manager of factories initialised from now on finds the
+// default local addresses, which the host candidates of a peer connection
+// carry (its allocator never enumerates adapters): the routes towards these
+// addresses, to which nothing is sent. A process-wide setting without a
+// built-in value; unset (the unspecified addresses), a peer connection made
+// without an allocator of the caller's gathers no host candidates.
+void SetDefaultRouteProbeAddresses(const rtc::IPAddress& ipv4, const rtc::IPAddress& ipv6);
+
 // The process's factory behind its proxy, or null when it cannot start.
 // Without an audio processing module one is created; the media engine is
 // built from the given parts.
