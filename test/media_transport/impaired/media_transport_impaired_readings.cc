@@ -80,7 +80,9 @@ std::map<std::string, std::vector<std::string>> ClientHelloRandomsByFlow(
       "dtls.handshake.type == 1",
       {"ip.src", "udp.srcport", "ip.dst", "udp.dstport", "dtls.handshake.random"});
   for (const std::vector<std::string>& row : rows) {
-    if (row.size() < 5) continue;
+    // A ClientHello fragment of a retransmitted flight may not show the
+    // random; it says nothing about a new handshake.
+    if (row.size() < 5 || row[4].empty()) continue;
     std::string one = row[0] + ":" + row[1], other = row[2] + ":" + row[3];
     if (other < one) std::swap(one, other);
     std::vector<std::string>& seen = randoms[one + " " + other];
