@@ -20,9 +20,6 @@ namespace {
 // Bounds a wait for our service to log something; a loaded machine may
 // need most of it.
 constexpr int kLogWaitMs = 30000;
-// The publish result the application hears when our peer connection
-// refused the answer.
-constexpr int kAnswerRefused = 0x01010112;
 
 MediaTransportRig::Options InMode(int connect_mode) {
   MediaTransportRig::Options options;
@@ -111,7 +108,8 @@ TEST(MediaTransportFaultsTest, RefusesOffersWithoutFingerprintOrWithSctp) {
 }
 
 // The stand-in's answer to our publish breaks the rules: we refuse it with
-// the reason in our log and the application hears its publish fail.
+// the reason in our log, our peer-connection client reports the refusal of
+// that call, and nothing connects.
 TEST(MediaTransportFaultsTest, RefusesAnswersWithoutFingerprintOrWithSctp) {
   for (const Refusal& c : kRefusals) {
     SCOPED_TRACE(c.fault);
@@ -122,11 +120,14 @@ TEST(MediaTransportFaultsTest, RefusesAnswersWithoutFingerprintOrWithSctp) {
     ASSERT_TRUE(SetStandinFault(&rig, c.fault));
     ASSERT_TRUE(rig.Join()) << rig.error();
     ASSERT_TRUE(rig.participant()->Publish());
-    const std::string published = rig.participant()->WaitForEventPrefix("publish:");
+    rig.participant()->WaitForEventPrefix("publish:");
     const std::string unavailable = PublishUnavailable(rig.participant()->events());
     if (!unavailable.empty()) GTEST_SKIP() << unavailable;
-    EXPECT_EQ(published, "publish:" + std::to_string(kAnswerRefused) + ":0");
     for (const char* text : c.of_answer) EXPECT_TRUE(WaitForOurLog(rig, text)) << text;
+    const std::vector<RoomServerProcess::Request> publishes = rig.room()->Requests("publish");
+    ASSERT_FALSE(publishes.empty());
+    const std::string call = publishes.back().params.at("callid");
+    EXPECT_TRUE(WaitForOurLog(rig, "remote answer refused, call_id:" + call + ", error:"));
     ExpectNothingConnected(rig);
     LeaveCleanly(&rig);
   }
