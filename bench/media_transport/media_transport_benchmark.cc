@@ -77,26 +77,37 @@ Connected WaitForConnected(const MediaTransportRig& rig, const std::string& call
 }
 
 void BM_PublishToIceAndDtlsConnected(benchmark::State& state) {
-  MediaTransportRig rig(Quiet(static_cast<int>(state.range(0))));
-  const std::string error = StartRig(&rig);
-  if (!error.empty()) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
   std::vector<double> ice, dtls;
+  std::string error;
   for (auto _ : state) {
-    for (int round = 0; round < kRounds; ++round) {
-      if (!rig.Join()) break;
+    // A rig of its own per round: a publish after a leave and a new join
+    // in the same service is refused (0x01030002), so each round starts
+    // from a fresh service.
+    for (int round = 0; round < kRounds && error.empty(); ++round) {
+      MediaTransportRig rig(Quiet(static_cast<int>(state.range(0))));
+      error = StartRig(&rig);
+      if (!error.empty()) break;
+      if (!rig.Join()) {
+        error = rig.error();
+        break;
+      }
       const double called = WallMsNow();
-      if (!rig.Publish()) break;
+      if (!rig.Publish()) {
+        error = rig.error();
+        break;
+      }
       const Connected at = WaitForConnected(rig, rig.publish_call());
-      if (at.ice_ms < 0 || at.dtls_ms < 0 || !rig.Leave()) break;
+      if (at.ice_ms < 0 || at.dtls_ms < 0) {
+        error = "the publish did not connect";
+        break;
+      }
       ice.push_back(at.ice_ms - called);
       dtls.push_back(at.dtls_ms - called);
+      rig.Leave();
     }
   }
-  if (ice.size() < kRounds) {
-    state.SkipWithError(("round " + std::to_string(ice.size() + 1) + ": " + rig.error()).c_str());
+  if (!error.empty()) {
+    state.SkipWithError(("round " + std::to_string(ice.size() + 1) + ": " + error).c_str());
     return;
   }
   kiv_bench::ReportMedianAndP90(state, "ice_connected", ice);
