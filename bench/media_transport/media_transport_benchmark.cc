@@ -80,9 +80,9 @@ void BM_PublishToIceAndDtlsConnected(benchmark::State& state) {
   std::vector<double> ice, dtls;
   std::string error;
   for (auto _ : state) {
-    // A rig of its own per round: a publish after a leave and a new join
-    // in the same service is refused (0x01030002), so each round starts
-    // from a fresh service.
+    // A rig of its own per round: after a leave and a new join the same
+    // service refuses the publish as already published (0x01030302), so
+    // each round starts from a fresh service.
     for (int round = 0; round < kRounds && error.empty(); ++round) {
       MediaTransportRig rig(Quiet(static_cast<int>(state.range(0))));
       error = StartRig(&rig);
