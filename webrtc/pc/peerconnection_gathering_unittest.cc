@@ -151,9 +151,9 @@ class PeerConnectionGatheringTest : public testing::TestWithParam<GatheringCase>
     factory_ = nullptr;
     kiv_test::RunPosted();
     SetDefaultRouteProbeAddresses(rtc::IPAddress(), rtc::IPAddress());
-    if (network_thread_) {
+    // The network manager is used and goes on the network thread.
+    if (network_thread_)
       network_thread_->Invoke<void>(RTC_FROM_HERE, [this] { network_manager_.reset(); });
-    }
     worker_thread_.reset();
     network_thread_.reset();
   }
@@ -169,8 +169,9 @@ class PeerConnectionGatheringTest : public testing::TestWithParam<GatheringCase>
 };
 
 // In every case the observer hears of the created offer and of its
-// application before the first candidate; the candidates are host candidates of the namespace's
-// address, none of loopback, and gathering completes after the last one.
+// application before the first candidate; the one host candidate is the
+// namespace's address, none is of loopback, and gathering completes after
+// the last candidate.
 TEST_P(PeerConnectionGatheringTest, HostCandidatesTrickleAfterTheOfferWasReported) {
   RTCConfiguration configuration;
   configuration.certificates.push_back(MakeTestCertificate());
