@@ -90,11 +90,15 @@ void SdkStreamOperations::ClearStreamOperations() {
   if (subscribe_ops_) subscribe_ops_->Clear();
 }
 
+void SdkStreamOperations::ResetPublishStream() {
+  if (streams_) streams_->GetPublishStream()->PublishResetExceptSink();
+}
+
 void SdkStreamOperations::ResetStreamsOnLeave(bool keep_publish) {
   ClearStreamOperations();
   published_ = false;
   if (!streams_) return;
-  if (!keep_publish) streams_->GetPublishStream()->PublishResetExceptSink();
+  if (!keep_publish) ResetPublishStream();
   streams_->RemoveSubscribeStream();
 }
 

@@ -226,8 +226,8 @@ class RecordingListener : public SDKEventListener {
     return results_.WaitForSize(count, std::chrono::milliseconds(kWaitMs));
   }
   // Waits until a join succeeded.
-  bool WaitForJoin() {
-    return joins_.WaitFor("0", 1, std::chrono::milliseconds(kWaitMs));
+  bool WaitForJoin(size_t count = 1) {
+    return joins_.WaitFor("0", count, std::chrono::milliseconds(kWaitMs));
   }
   std::vector<StreamResult> Results() { return results_.All(); }
 
@@ -622,6 +622,28 @@ TEST_F(StreamOperationsTest, LeaveDropsParkedOperations) {
   Advance(kStreamResultTimeoutMs + 1000);
   EXPECT_EQ(1u, provider_->Calls().size());
   EXPECT_TRUE(listener_.Results().empty());
+}
+
+// Both leaves reset the channel, and with it the publish stream's call id:
+// the publish after the next join reaches the provider.
+TEST_F(StreamOperationsTest, APublishAfterEitherLeaveAndANewJoinIsSent) {
+  const std::function<int()> leaves[] = {[this] { return sdk_->LeaveChannel(); },
+                                         [this] { return sdk_->LeaveChannel(int64_t{3000}); }};
+  size_t joins = 0;
+  size_t results = 0;
+  for (const auto& leave : leaves) {
+    ASSERT_EQ(0, sdk_->JoinRoom(Request(), "me"));
+    ASSERT_TRUE(listener_.WaitForJoin(++joins));
+    ASSERT_EQ(0, sdk_->Publish(CameraAndAudio()));
+    Answer(provider_->Calls().size() - 1, 0, "pub-call-" + std::to_string(joins), ++results);
+    ASSERT_EQ(0, leave());
+    DrainLooper();
+    ASSERT_EQ(SDK_STATE_IDLE, sdk_->state());
+  }
+  ASSERT_EQ(0, sdk_->JoinRoom(Request(), "me"));
+  ASSERT_TRUE(listener_.WaitForJoin(++joins));
+  EXPECT_EQ(0, sdk_->Publish(CameraAndAudio()));
+  EXPECT_EQ((std::vector<std::string>{"Publish", "Publish", "Publish"}), Operations());
 }
 
 TEST_F(StreamOperationsTest, LiveStreamingPullsTheFirstStreamUntilStopped) {

@@ -169,6 +169,9 @@ void KivSDKInterfaceImpl::ResetChannelState() {
     avfuture_.wait();
   }
   stream_operations_->ClearStreamOperations();
+  // The publish stream forgets its call id with every reset, the time-out
+  // leave's included: a publish after the next join is not "publish already".
+  stream_operations_->ResetPublishStream();
   if (sdk_status_) sdk_status_->Reset();
   if (network_quality_) network_quality_->Reset();
 }

@@ -103,6 +103,8 @@ class SdkStreamOperations {
   void ClearStreamOperations();
   // Leave: no publish-side result is awaited any more.
   void ForgetAwaitedResult() { mIsPublishing = false; }
+  // Channel reset: the publish stream forgets its call id, keeping its sinks.
+  void ResetPublishStream();
   // Leave: resets the publish stream (unless `keep_publish`) and removes
   // every subscribe stream.
   void ResetStreamsOnLeave(bool keep_publish);
