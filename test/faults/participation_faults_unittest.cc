@@ -97,8 +97,11 @@ TEST(ParticipationFaultsTest, EachFaultEndsInItsCodeAndTheServiceEndsCleanly) {
     EXPECT_TRUE(alice.observer().WaitFor("leave:" + std::to_string(leave_code), 15000))
         << Events(alice.observer());
     EXPECT_EQ(1, alice.observer().Count(joined)) << "one join answer";
-    for (const auto& event : alice.observer().events()) {
-      EXPECT_NE(0u, event.text.rfind("error:", 0)) << "the service stayed: " << event.text;
+    // The errors the service reports reach the application; the service and
+    // its signalling stay.
+    for (int32_t lost : {kServiceGone, kSignallingLost}) {
+      EXPECT_EQ(0, alice.observer().Count("error:" + std::to_string(lost)))
+          << "the service stayed: " << Events(alice.observer());
     }
     EXPECT_TRUE(alice.ReleaseAndCheckServiceGone());
   }

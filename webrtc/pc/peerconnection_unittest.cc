@@ -267,13 +267,15 @@ TEST_F(PeerConnectionTest, SetConfigurationChangesOnlyWhatMayChange) {
     EXPECT_EQ(c.expected == RTCErrorType::NONE, ok);
     EXPECT_EQ(c.expected, error.type());
     EXPECT_STREQ("kept", error.message());
-    if (c.log)
+    if (c.log) {
       EXPECT_EQ(1, log.CountExact(c.log));
-    else if (c.expected == RTCErrorType::INVALID_RANGE)
+    } else if (c.expected == RTCErrorType::INVALID_RANGE) {
       EXPECT_TRUE(log.lines().empty());
+    }
     EXPECT_TRUE(proxy_->GetConfiguration() == (ok ? changed : before));
-    if (ok && c.expected == RTCErrorType::NONE && changed.type == RTCConfiguration::kRelay)
+    if (ok && c.expected == RTCErrorType::NONE && changed.type == RTCConfiguration::kRelay) {
       EXPECT_EQ(4u, AllocatorFilter());
+    }
     proxy_ = nullptr;
   }
 }

@@ -20,6 +20,8 @@ namespace {
 // Bounds a wait for our service to log something; a loaded machine may
 // need most of it.
 constexpr int kLogWaitMs = 30000;
+// The provider's code for a remote answer the peer connection refused.
+constexpr int32_t kAnswerNotApplied = 0x01010112;
 
 MediaTransportRig::Options InMode(int connect_mode) {
   MediaTransportRig::Options options;
@@ -109,7 +111,7 @@ TEST(MediaTransportFaultsTest, RefusesOffersWithoutFingerprintOrWithSctp) {
 
 // The stand-in's answer to our publish breaks the rules: we refuse it with
 // the reason in our log, our peer-connection client reports the refusal of
-// that call, and nothing connects.
+// that call, the application hears its code, and nothing connects.
 TEST(MediaTransportFaultsTest, RefusesAnswersWithoutFingerprintOrWithSctp) {
   for (const Refusal& c : kRefusals) {
     SCOPED_TRACE(c.fault);
@@ -128,6 +130,9 @@ TEST(MediaTransportFaultsTest, RefusesAnswersWithoutFingerprintOrWithSctp) {
     ASSERT_FALSE(publishes.empty());
     const std::string call = publishes.back().params.at("callid");
     EXPECT_TRUE(WaitForOurLog(rig, "remote answer refused, call_id:" + call + ", error:"));
+    // The application is told: the publish it heard as sent did not connect.
+    EXPECT_TRUE(rig.participant()->WaitForEvent("error:" + std::to_string(kAnswerNotApplied),
+                                                kLogWaitMs));
     ExpectNothingConnected(rig);
     LeaveCleanly(&rig);
   }
