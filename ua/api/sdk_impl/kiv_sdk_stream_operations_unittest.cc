@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "test/support/pump_until.h"
 #include "test/support/recorded_lines.h"
 #include "test/support/scoped_temp_dir.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
@@ -637,8 +638,11 @@ TEST_F(StreamOperationsTest, APublishAfterEitherLeaveAndANewJoinIsSent) {
     ASSERT_EQ(0, sdk_->Publish(CameraAndAudio()));
     Answer(provider_->Calls().size() - 1, 0, "pub-call-" + std::to_string(joins), ++results);
     ASSERT_EQ(0, leave());
-    DrainLooper();
-    ASSERT_EQ(SDK_STATE_IDLE, sdk_->state());
+    // The leave result comes from the signalling thread and is handled on the looper.
+    ASSERT_TRUE(kiv_test::PumpUntil([this] {
+      DrainLooper();
+      return sdk_->state() == SDK_STATE_IDLE;
+    }, kWaitMs));
   }
   ASSERT_EQ(0, sdk_->JoinRoom(Request(), "me"));
   ASSERT_TRUE(listener_.WaitForJoin(++joins));
