@@ -214,10 +214,13 @@ TEST(MediaTransportFaultsTest, TellsOfALostPeerAndLeavesCleanly) {
       return Holds(states, "disconnected") || Holds(states, "failed");
     };
     EXPECT_TRUE(PumpUntil(lost, 60000)) << StatesText(OurIceStates(rig.RunLogs(), call));
-    const std::vector<FileText> logs = rig.RunLogs();
-    const bool heard = LogsHold(logs, "OnConnectionChange---call_id=" + call + ",new_state=5") ||
-                       LogsHold(logs, "OnConnectionChange---call_id=" + call + ",new_state=4");
-    EXPECT_TRUE(heard) << "the SDK was not told";
+    // The SDK hears it on its own thread, a moment after the peer connection.
+    auto heard = [&rig, &call] {
+      const std::vector<FileText> logs = rig.RunLogs();
+      return LogsHold(logs, "OnConnectionChange---call_id=" + call + ",new_state=5") ||
+             LogsHold(logs, "OnConnectionChange---call_id=" + call + ",new_state=4");
+    };
+    EXPECT_TRUE(PumpUntil(heard, kLogWaitMs)) << "the SDK was not told";
     LeaveCleanly(&rig);
   }
 }

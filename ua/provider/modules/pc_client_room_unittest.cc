@@ -4,6 +4,7 @@
 // redundant audio, the candidates arrive as the exact trickle bodies, and
 // nothing secret reaches the log.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,11 +139,16 @@ TEST_F(PCClientRoomTest, PublishAndSubscribeReachTheServerRewrittenWithExactTric
   std::vector<RoomServerProcess::Request> trickles =
       room_.WaitForRequests("icecandidate", 3, 9000);
   ASSERT_EQ(3u, trickles.size());
-  EXPECT_EQ("{\"completed\": false, \"candidate\": " + IceCandidateJson("audio", 0, line) + "}",
-            trickles[0].body);
-  EXPECT_EQ("{\"completed\": false, \"candidate\": " + IceCandidateJson("video", 1, line) + "}",
-            trickles[1].body);
-  EXPECT_EQ("{\"completed\": true}", trickles[2].body);
+  // Each body is a request of its own: they may reach the server in any order.
+  std::vector<std::string> bodies;
+  for (const RoomServerProcess::Request& trickle : trickles) bodies.push_back(trickle.body);
+  std::vector<std::string> expected = {
+      "{\"completed\": false, \"candidate\": " + IceCandidateJson("audio", 0, line) + "}",
+      "{\"completed\": false, \"candidate\": " + IceCandidateJson("video", 1, line) + "}",
+      "{\"completed\": true}"};
+  std::sort(bodies.begin(), bodies.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, bodies);
 
   // Bob publishes; Alice's subscribe answer goes out rewritten.
   QuorixSessionListenerRecorder bob_events;

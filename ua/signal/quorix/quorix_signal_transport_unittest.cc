@@ -1,5 +1,10 @@
 #include "ua/signal/quorix/quorix_signal_transport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -169,12 +174,17 @@ TEST_F(QuorixSignalTransportTest, ErrorPageIsNoAnswer) {
 }
 
 TEST_F(QuorixSignalTransportTest, RefusedConnectionIsOnlyLoggedAndUnresolvedHostIsAnError) {
-  // Refused: a port nobody listens on (the fixture's, once it is gone).
-  int closed_port;
-  {
-    RoomServerProcess gone;
-    closed_port = gone.port();
-  }
+  // Refused: a port bound here without listening, so that no other test's
+  // server can take it meanwhile.
+  const int bound = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(bound, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(0, bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+  ASSERT_EQ(0, getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length));
+  const int closed_port = ntohs(address.sin_port);
   kiv_test::CapturingLogSink log;
   {
     auto transport = MakeTransport();
@@ -182,6 +192,7 @@ TEST_F(QuorixSignalTransportTest, RefusedConnectionIsOnlyLoggedAndUnresolvedHost
                            8000);
     ASSERT_TRUE(log.WaitFor("Quorix Transport Error:7(", 10000));
   }
+  close(bound);
   EXPECT_TRUE(listener_.reports().empty());
 
   // Unresolved: inside a namespace of our own no name server is reachable,
