@@ -27,6 +27,7 @@
 #include "ua/provider/modules/provider_impl.h"
 #include "ua/provider/modules/shared_data.h"
 #include "ua/provider/test_support/provider_harness.h"
+#include "ua/provider/test_support/room_auth.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
 #include "webrtc/api/mediaconstraints/rtcconfiguration.h"
@@ -83,16 +84,7 @@ std::string BobOffer() {
 }
 
 AuthInfo RoomAuthFor(const RoomServerProcess& room, const std::string& user) {
-  AuthInfo auth;
-  auth.channel = "room-scripted-media";
-  auth.user_id = user;
-  auth.appid = "app";
-  auth.nonce = kRoomNonce;
-  auth.timestamp = 1700000000123ull;
-  auth.token = kRoomToken;
-  auth.session = "sess-" + user;
-  auth.gslb = {room.base_url()};
-  return auth;
+  return ::RoomAuthFor(room, "room-scripted-media", user, kRoomToken, kRoomNonce);
 }
 
 // |text| as it stands inside a JSON string.

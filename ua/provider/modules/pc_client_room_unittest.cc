@@ -17,6 +17,7 @@
 #include "ua/provider/modules/shared_data.h"
 #include "ua/provider/test_support/fake_peer_connection.h"
 #include "ua/provider/test_support/provider_harness.h"
+#include "ua/provider/test_support/room_auth.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
 #include "webrtc/media/base/kiv_global_config.h"
@@ -36,16 +37,7 @@ const char kBobOffer[] =
     "a=mid:audio\r\na=sendonly\r\na=rtpmap:111 opus/48000/2\r\n";
 
 AuthInfo RoomAuthFor(const RoomServerProcess& room, const std::string& user) {
-  AuthInfo auth;
-  auth.channel = "room-pc";
-  auth.user_id = user;
-  auth.appid = "app";
-  auth.nonce = kRoomNonce;
-  auth.timestamp = 1700000000123ull;
-  auth.token = kRoomToken;
-  auth.session = "sess-" + user;
-  auth.gslb = {room.base_url()};
-  return auth;
+  return ::RoomAuthFor(room, "room-pc", user, kRoomToken, kRoomNonce);
 }
 
 // |text| as it stands inside a JSON string.

@@ -10,6 +10,7 @@
 #include "test/support/room_server_process.h"
 #include "ua/provider/modules/provider_impl.h"
 #include "ua/provider/test_support/provider_harness.h"
+#include "ua/provider/test_support/room_auth.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
 
@@ -21,16 +22,7 @@ const char kToken[] = "tok-secret-provider";
 const char kNonce[] = "nonce-secret-provider";
 
 AuthInfo AuthFor(const RoomServerProcess& room, const std::string& user) {
-  AuthInfo auth;
-  auth.channel = "room-p";
-  auth.user_id = user;
-  auth.appid = "app";
-  auth.nonce = kNonce;
-  auth.timestamp = 1700000000123ull;
-  auth.token = kToken;
-  auth.session = "sess-" + user;
-  auth.gslb = {room.base_url()};
-  return auth;
+  return ::RoomAuthFor(room, "room-p", user, kToken, kNonce);
 }
 
 class ProviderRoomTest : public ::testing::Test {
