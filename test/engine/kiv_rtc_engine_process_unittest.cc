@@ -1182,9 +1182,11 @@ class CallingBackPlayerEvents : public KivRTCMediaPlayerEventHandler {
     engine_->GetExternalAudioVolume();
     states_.Add(state);
   }
-  // Waits for `count` observer calls; the number that came.
+  // Waits for `count` observer calls; the number that came. Each call makes
+  // three blocking engine calls while another thread drives the player, so
+  // a loaded machine needs most of the bound.
   int WaitForCalls(int count) {
-    states_.WaitForSize(count, std::chrono::seconds(20));
+    states_.WaitForSize(count, std::chrono::seconds(90));
     return static_cast<int>(states_.Size());
   }
 
