@@ -2,6 +2,7 @@
 #define UA_API_SDK_IMPL_SDKMEDIASTREAM_FAKE_LOCAL_MEDIA_H_
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "ua/base/device_monitor.h"
 #include "ua/device_manager/device_manager.h"
+#include "webrtc/rtc_base/event.h"
 
 // Scripted local media for the stream tests: sinks and sources that record
 // their wiring, and a device manager whose managers hand out what the test
@@ -62,6 +64,56 @@ class Source : public SDKVideoSourceBase {
 
  private:
   std::shared_ptr<DeviceMonitor> monitor_;
+};
+
+// A source that, like a real one, holds its lock for the whole of a frame's
+// delivery and makes every sink change and its own destruction wait for it.
+// The lock is taken with a bound, so a caller that would deadlock on it
+// counts a time-out instead of hanging the test.
+class LockingSource : public Source {
+ public:
+  static constexpr int kLockWaitMs = 5000;
+
+  // `on_change` runs as a sink change or the destructor starts, before the
+  // lock is taken; it is set before any other thread sees the source.
+  explicit LockingSource(const std::string& name, std::function<void()> on_change = nullptr)
+      : Source(name), on_change_(std::move(on_change)) {}
+  ~LockingSource() override { Locked([] {}); }
+
+  // Runs `deliver` under the source lock, as frame delivery runs the sinks.
+  void Deliver(const std::function<void()>& deliver) { Locked(deliver, false); }
+  void AddVideoSink(const std::shared_ptr<SDKVideoSinkBase>& sink) override {
+    Locked([&] { Source::AddVideoSink(sink); });
+  }
+  void RemoveVideoSink(const std::shared_ptr<SDKVideoSinkBase>& sink) override {
+    Locked([&] { Source::RemoveVideoSink(sink); });
+  }
+  void RemoveAllVideoSink() override {
+    Locked([&] { Source::RemoveAllVideoSink(); });
+  }
+  // Reads the sinks under the lock.
+  bool HasSink(const std::shared_ptr<SDKVideoSinkBase>& sink) {
+    bool has = false;
+    Locked([&] { has = Has(sink); }, false);
+    return has;
+  }
+
+  // Shared, so a test can read it after the source is gone.
+  const std::shared_ptr<std::atomic<int>> lock_timeouts = std::make_shared<std::atomic<int>>(0);
+
+ private:
+  void Locked(const std::function<void()>& work, bool is_change = true) {
+    if (is_change && on_change_) on_change_();
+    if (!unlocked_.Wait(kLockWaitMs)) {
+      ++*lock_timeouts;
+      return;
+    }
+    work();
+    unlocked_.Set();
+  }
+
+  const std::function<void()> on_change_;
+  rtc::Event unlocked_{false, true};  // an automatic-reset event used as a lock
 };
 
 class Input : public VideoDataInputProxy {

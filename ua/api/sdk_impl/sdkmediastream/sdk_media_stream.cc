@@ -5,9 +5,26 @@
 
 #define STREAM_LOG(sev) RTC_LOG_TAG(sev, "PAAS_KIVSDK", "SdkMediaStream")
 
+namespace {
+
+// Erases the entry of `name` from `table` and hands over its value, so that
+// the caller can release it once it holds no lock; null when there is none.
+template <typename T>
+std::shared_ptr<T> TakeEntry(std::map<std::string, std::shared_ptr<T>>* table,
+                             const std::string& name) {
+  auto it = table->find(name);
+  if (it == table->end()) return nullptr;
+  std::shared_ptr<T> taken = std::move(it->second);
+  table->erase(it);
+  return taken;
+}
+
+}  // namespace
+
 SdkMediaStream::SdkMediaStream() = default;
 
-SdkMediaStream::~SdkMediaStream() = default;
+// A thread still making this stream's wiring calls must be done with it.
+SdkMediaStream::~SdkMediaStream() { AwaitWiring(); }
 
 int SdkMediaStream::SetLocalCallID(const std::string& call_id) {
   STREAM_LOG(LS_INFO) << "SetLocalCallID---local_call_id=" << call_id;
@@ -51,22 +68,29 @@ int SdkMediaStream::AddVideoSink(uint32_t type, const std::string& name,
     SdkStreamTypeSlot& slot = slots_[type];
     // A name already present keeps its entry and its wiring.
     if (!slot.sinks.emplace(name, sink).second) return 0;
-    for (auto& source : slot.sources) source.second->AddVideoSink(sink);
+    for (auto& source : slot.sources) {
+      wiring_queue_.push_back({WiringStep::kAttach, source.second, sink});
+    }
   }
+  ApplyWiring();
   StampDeviceMonitor(type, sink->GetDeviceMonitor());
   return 0;
 }
 
 int SdkMediaStream::RemoveVideoSink(uint32_t type, const std::string& name) {
   if (name.empty() || !IsValidType(type)) return -1;
-  rtc::MutexLock lock(&mutex_);
-  auto& sinks = slots_[type].sinks;
-  auto it = sinks.find(name);
-  if (it == sinks.end()) return 0;
-  for (auto& slot : slots_) {
-    for (auto& source : slot.sources) source.second->RemoveVideoSink(it->second);
+  std::shared_ptr<SDKVideoSinkBase> removed;  // released after the lock
+  {
+    rtc::MutexLock lock(&mutex_);
+    removed = TakeEntry(&slots_[type].sinks, name);
+    if (!removed) return 0;
+    for (auto& slot : slots_) {
+      for (auto& source : slot.sources) {
+        wiring_queue_.push_back({WiringStep::kDetach, source.second, removed});
+      }
+    }
   }
-  sinks.erase(it);
+  ApplyWiring();
   return 0;
 }
 
@@ -88,16 +112,22 @@ int SdkMediaStream::AddVideoSource(uint32_t type, const std::string& name,
     rtc::MutexLock lock(&mutex_);
     SdkStreamTypeSlot& slot = slots_[type];
     if (!slot.sources.emplace(name, source).second) return 0;
-    for (auto& sink : slot.sinks) source->AddVideoSink(sink.second);
+    for (auto& sink : slot.sinks) {
+      wiring_queue_.push_back({WiringStep::kAttach, source, sink.second});
+    }
   }
+  ApplyWiring();
   StampDeviceMonitor(type, source->GetDeviceMonitor());
   return 0;
 }
 
 int SdkMediaStream::RemoveVideoSource(uint32_t type, const std::string& name) {
   if (name.empty() || !IsValidType(type)) return -1;
+  // The last reference to a remote source destroys it, which waits for the
+  // source's own lock: released after the stream's.
+  std::shared_ptr<SDKVideoSourceBase> removed;
   rtc::MutexLock lock(&mutex_);
-  slots_[type].sources.erase(name);
+  removed = TakeEntry(&slots_[type].sources, name);
   return 0;
 }
 
@@ -116,10 +146,51 @@ int SdkMediaStream::FindVideSource(const std::string& name,
 }
 
 void SdkMediaStream::DetachAllSinks() {
-  rtc::MutexLock lock(&mutex_);
-  for (auto& slot : slots_) {
-    for (auto& source : slot.sources) source.second->RemoveAllVideoSink();
+  {
+    rtc::MutexLock lock(&mutex_);
+    for (auto& slot : slots_) {
+      for (auto& source : slot.sources) {
+        wiring_queue_.push_back({WiringStep::kDetachAll, source.second, nullptr});
+      }
+    }
   }
+  ApplyWiring();
+  AwaitWiring();
+}
+
+void SdkMediaStream::ApplyWiring() {
+  mutex_.Lock();
+  if (wiring_) {
+    mutex_.Unlock();
+    return;
+  }
+  wiring_ = true;
+  while (!wiring_queue_.empty()) {
+    WiringStep step = std::move(wiring_queue_.front());
+    wiring_queue_.pop_front();
+    mutex_.Unlock();
+    switch (step.action) {
+      case WiringStep::kAttach:
+        step.source->AddVideoSink(step.sink);
+        break;
+      case WiringStep::kDetach:
+        step.source->RemoveVideoSink(step.sink);
+        break;
+      case WiringStep::kDetachAll:
+        step.source->RemoveAllVideoSink();
+        break;
+    }
+    step = WiringStep();  // the step may hold the last reference: drop it unlocked
+    mutex_.Lock();
+  }
+  wiring_ = false;
+  mutex_.Unlock();
+  wiring_done_.notify_all();
+}
+
+void SdkMediaStream::AwaitWiring() {
+  rtc::MutexLock lock(&mutex_);
+  while (wiring_ || !wiring_queue_.empty()) wiring_done_.wait(mutex_);
 }
 
 std::vector<std::shared_ptr<DeviceMonitor>> SdkMediaStream::MonitorsOf(uint32_t type) {

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,12 +28,24 @@ struct SdkStreamTypeSlot {
 // stream): its call ids and, per video track type, the sinks and sources of
 // that track. Every sink of a type is attached to every source of that type,
 // whichever arrives first; device monitors are stamped with the track's SSRC
-// and the call ids. The tables and call ids are guarded by the stream's
-// mutex. Sources are wired to sinks under it, so that a table and the
-// attachments it describes change together; the provider's SSRC look-ups,
-// the derived classes' label getters and the monitors' stamps run with no
-// lock held, since the provider answers on its signalling thread, which may
-// itself be reading this stream.
+// and the call ids.
+//
+// The tables and call ids are guarded by the stream's mutex, which is never
+// held across a call into a sink, a source, the provider or a derived class:
+// a source delivers frames under its own lock, and the sink it delivers to
+// may call back into this stream. Each table change is made under the mutex
+// together with queuing the attach and detach calls it implies; the queued
+// calls are then made in order, with no lock held, by the one thread that is
+// applying wiring at that moment. So:
+// - an operation returns with its wiring done, unless another thread was
+//   applying wiring when it was made (a device callback during another
+//   operation's attach, say); that thread then carries it out before it
+//   returns, and the operation does not wait for it (waiting could deadlock);
+// - the sources see the attach and detach calls in the order of the table
+//   changes, so once concurrent operations have finished a table and the
+//   attachments it describes agree (a racing Add and Remove of one sink
+//   leave it attached exactly when it is in the table).
+// A sink or source dropped from a table is released with no lock held.
 class SdkMediaStream {
  public:
   SdkMediaStream();
@@ -70,11 +84,24 @@ class SdkMediaStream {
 
  protected:
   // Detaches every sink from every source of the stream, for the derived
-  // destructors.
+  // destructors; returns once that is done.
   void DetachAllSinks();
 
  private:
+  // One call into a source that the wiring is made of.
+  struct WiringStep {
+    enum Action { kAttach, kDetach, kDetachAll };
+    Action action;
+    std::shared_ptr<SDKVideoSourceBase> source;
+    std::shared_ptr<SDKVideoSinkBase> sink;  // null for kDetachAll
+  };
+
   static bool IsValidType(uint32_t type) { return type < kSdkVideoSourceTypeCount; }
+  // Makes the queued wiring calls in order, unless another thread is already
+  // making them (it then makes these too).
+  void ApplyWiring() RTC_LOCKS_EXCLUDED(mutex_);
+  // Blocks until no thread is making wiring calls and none is queued.
+  void AwaitWiring() RTC_LOCKS_EXCLUDED(mutex_);
   // Gives a newly wired sink's or source's monitor the track's SSRC and the
   // call ids. Asks the provider, so no lock may be held.
   void StampDeviceMonitor(uint32_t type, const std::shared_ptr<DeviceMonitor>& monitor)
@@ -87,6 +114,11 @@ class SdkMediaStream {
   SdkStreamTypeSlot slots_[kSdkVideoSourceTypeCount] RTC_GUARDED_BY(mutex_);
   std::string local_call_id_ RTC_GUARDED_BY(mutex_);
   std::string remote_call_id_ RTC_GUARDED_BY(mutex_);
+  std::deque<WiringStep> wiring_queue_ RTC_GUARDED_BY(mutex_);
+  // Whether a thread is making the queued calls.
+  bool wiring_ RTC_GUARDED_BY(mutex_) = false;
+  // Signalled when the queue has been emptied and no thread is wiring.
+  std::condition_variable_any wiring_done_;
 };
 
 #endif  // UA_API_SDK_IMPL_SDKMEDIASTREAM_SDK_MEDIA_STREAM_H_

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/sdkmediastream/fake_local_media.h"
@@ -13,6 +16,7 @@
 
 namespace {
 
+using fake_local_media::LockingSource;
 using fake_local_media::Sink;
 using fake_local_media::Source;
 
@@ -20,6 +24,7 @@ using fake_local_media::Source;
 class TablePublishStream : public SdkPublishStream {
  public:
   explicit TablePublishStream(DeviceManager* manager) : SdkPublishStream(nullptr, manager) {}
+  using SdkMediaStream::DetachAllSinks;
   uint32_t GetSsrc(const std::string&, const std::string& track_label) override {
     auto it = ssrcs.find(track_label);
     return it == ssrcs.end() ? 0 : it->second;
@@ -239,6 +244,126 @@ TEST_F(SdkMediaStreamTest, ResetKeepsWiringAndForgetsTheCallId) {
   EXPECT_EQ(0, stream_.PublishResetExceptSink());
   EXPECT_EQ("", stream_.GetLocalCallID());
   EXPECT_TRUE(source->Has(sink));
+}
+
+// Each operation that wires a source runs while another thread delivers a
+// frame of that source (holding the source's lock) and, from the sink, calls
+// back into the stream: it reads a sink and the call id and removes another
+// sink. The wiring must not hold the stream's lock while it waits for the
+// source's, or the two threads wait for each other.
+TEST(SdkMediaStreamLockTest, WiringHoldsNoStreamLockAFrameDeliveryCallbackNeeds) {
+  struct Case {
+    const char* name;
+    bool source_first;  // the source is in the stream before the operation
+    bool sink_first;    // the sink is in the stream before the operation
+    std::function<void(TablePublishStream&, const std::shared_ptr<LockingSource>&,
+                       const std::shared_ptr<Sink>&)>
+        operation;
+    bool attached_after;
+    bool callback_finds_sink;  // the table changes before the source is called
+  } cases[] = {
+      {"AddVideoSink", true, false,
+       [](TablePublishStream& stream, const std::shared_ptr<LockingSource>&,
+          const std::shared_ptr<Sink>& sink) { stream.AddVideoSink(0, "render", sink); },
+       true, true},
+      {"AddVideoSource", false, true,
+       [](TablePublishStream& stream, const std::shared_ptr<LockingSource>& source,
+          const std::shared_ptr<Sink>&) { stream.AddVideoSource(0, "camera", source); },
+       true, true},
+      {"RemoveVideoSink", true, true,
+       [](TablePublishStream& stream, const std::shared_ptr<LockingSource>&,
+          const std::shared_ptr<Sink>&) { stream.RemoveVideoSink(0, "render"); },
+       false, false},
+      {"DetachAllSinks", true, true,
+       [](TablePublishStream& stream, const std::shared_ptr<LockingSource>&,
+          const std::shared_ptr<Sink>&) { stream.DetachAllSinks(); },
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_local_media::Manager media;
+    TablePublishStream stream(&media);
+    stream.SetLocalCallID("pub-1");
+    rtc::Event change_started(false, false);
+    auto source = std::make_shared<LockingSource>("camera", [&] { change_started.Set(); });
+    auto sink = std::make_shared<Sink>("render");
+    auto other_source = std::make_shared<Source>("small");
+    auto other_sink = std::make_shared<Sink>("other");
+    stream.AddVideoSource(1, "small", other_source);
+    stream.AddVideoSink(1, "other", other_sink);
+    if (c.source_first) stream.AddVideoSource(0, "camera", source);
+    if (c.sink_first) stream.AddVideoSink(0, "render", sink);
+    change_started.Reset();
+
+    rtc::Event delivering(false, false);
+    bool change_seen = false;
+    int found_sink = -2;
+    std::string call_id;
+    std::thread delivery([&] {
+      source->Deliver([&] {
+        delivering.Set();
+        change_seen = change_started.Wait(LockingSource::kLockWaitMs);
+        std::shared_ptr<SDKVideoSinkBase> found;
+        found_sink = stream.FindVideoSink(0, "render", &found);
+        call_id = stream.GetLocalCallID();
+        stream.RemoveVideoSink(1, "other");
+      });
+    });
+    ASSERT_TRUE(delivering.Wait(LockingSource::kLockWaitMs));
+    std::thread wiring([&] { c.operation(stream, source, sink); });
+    wiring.join();
+    delivery.join();
+
+    EXPECT_TRUE(change_seen);
+    EXPECT_EQ(0, source->lock_timeouts->load());
+    EXPECT_EQ(c.callback_finds_sink ? 0 : -1, found_sink);
+    EXPECT_EQ("pub-1", call_id);
+    EXPECT_EQ(c.attached_after, source->HasSink(sink));
+    // The callback's removal was carried out by the wiring thread.
+    EXPECT_FALSE(other_source->Has(other_sink));
+  }
+}
+
+// An Add and a Remove of one sink race each other and the arrival of a new
+// source; once they are done the sink is attached to every source exactly
+// when the table holds it.
+TEST(SdkMediaStreamLockTest, RacingAddAndRemoveLeaveTableAndAttachmentsAgreeing) {
+  constexpr int kRounds = 100;
+  fake_local_media::Manager media;
+  TablePublishStream stream(&media);
+  auto sink = std::make_shared<Sink>("render");
+  // Yielding as each change starts widens the windows between a table change
+  // and the device calls it implies.
+  std::vector<std::shared_ptr<LockingSource>> sources;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    const std::string source_name = "camera-" + std::to_string(round);
+    sources.push_back(
+        std::make_shared<LockingSource>(source_name, [] { std::this_thread::yield(); }));
+    rtc::Event go(true, false);
+    std::thread add([&] {
+      go.Wait(rtc::Event::kForever);
+      stream.AddVideoSink(0, "render", sink);
+    });
+    std::thread remove([&] {
+      go.Wait(rtc::Event::kForever);
+      stream.RemoveVideoSink(0, "render");
+    });
+    std::thread arrive([&] {
+      go.Wait(rtc::Event::kForever);
+      stream.AddVideoSource(0, source_name, sources.back());
+    });
+    go.Set();
+    add.join();
+    remove.join();
+    arrive.join();
+
+    std::shared_ptr<SDKVideoSinkBase> found;
+    const bool in_table = stream.FindVideoSink(0, "render", &found) == 0;
+    for (size_t i = 0; i < sources.size(); ++i) {
+      ASSERT_EQ(in_table, sources[i]->HasSink(sink)) << "camera-" << i;
+    }
+  }
 }
 
 class SdkStreamManagerTest : public ::testing::Test {
