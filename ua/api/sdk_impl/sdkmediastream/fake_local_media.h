@@ -74,11 +74,11 @@ class LockingSource : public Source {
  public:
   static constexpr int kLockWaitMs = 5000;
 
-  // `on_change` runs as a sink change or the destructor starts, before the
-  // lock is taken; it is set before any other thread sees the source.
+  // `on_change` runs as a sink change starts, before the lock is taken; it
+  // is set before any other thread sees the source.
   explicit LockingSource(const std::string& name, std::function<void()> on_change = nullptr)
       : Source(name), on_change_(std::move(on_change)) {}
-  ~LockingSource() override { Locked([] {}); }
+  ~LockingSource() override { Locked([] {}, false); }
 
   // Runs `deliver` under the source lock, as frame delivery runs the sinks.
   void Deliver(const std::function<void()>& deliver) { Locked(deliver, false); }
