@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ua/base/device_monitor.h"
@@ -114,6 +115,37 @@ class LockingSource : public Source {
 
   const std::function<void()> on_change_;
   rtc::Event unlocked_{false, true};  // an automatic-reset event used as a lock
+};
+
+// What a device does as it is destroyed, like one whose release waits for
+// its own thread: runs `callback` on another thread and waits for it up to
+// LockingSource::kLockWaitMs. The test joins `thread` once the release is
+// over.
+struct ReleaseWatch {
+  void Run() {
+    thread = std::thread([this] {
+      callback();
+      done.Set();
+    });
+    answered = done.Wait(LockingSource::kLockWaitMs);
+  }
+
+  std::function<void()> callback;
+  std::thread thread;
+  rtc::Event done{false, false};
+  bool answered = false;
+};
+
+// A sink or source that runs its watch as it is destroyed.
+template <typename Device>
+class ReleaseWatched : public Device {
+ public:
+  ReleaseWatched(const std::string& name, std::shared_ptr<ReleaseWatch> watch)
+      : Device(name), watch_(std::move(watch)) {}
+  ~ReleaseWatched() override { watch_->Run(); }
+
+ private:
+  const std::shared_ptr<ReleaseWatch> watch_;
 };
 
 class Input : public VideoDataInputProxy {

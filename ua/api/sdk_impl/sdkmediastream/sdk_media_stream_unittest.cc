@@ -324,6 +324,36 @@ TEST(SdkMediaStreamLockTest, WiringHoldsNoStreamLockAFrameDeliveryCallbackNeeds)
   }
 }
 
+// The stream's last reference to a removed sink or source is dropped after
+// its lock: the device's release waits for a thread that reads the stream.
+TEST(SdkMediaStreamLockTest, RemovedSinksAndSourcesAreReleasedWithNoStreamLockHeld) {
+  using fake_local_media::ReleaseWatch;
+  using fake_local_media::ReleaseWatched;
+  for (bool remove_sink : {true, false}) {
+    SCOPED_TRACE(remove_sink ? "RemoveVideoSink" : "RemoveVideoSource");
+    fake_local_media::Manager media;
+    TablePublishStream stream(&media);
+    stream.SetLocalCallID("pub-1");
+    auto watch = std::make_shared<ReleaseWatch>();
+    std::string seen_call_id;
+    watch->callback = [&] { seen_call_id = stream.GetLocalCallID(); };
+    if (remove_sink) {
+      stream.AddVideoSource(0, "camera", std::make_shared<Source>("camera"));
+      stream.AddVideoSink(0, "render", std::make_shared<ReleaseWatched<Sink>>("render", watch));
+      EXPECT_EQ(0, stream.RemoveVideoSink(0, "render"));
+    } else {
+      stream.AddVideoSink(0, "render", std::make_shared<Sink>("render"));
+      stream.AddVideoSource(0, "camera",
+                            std::make_shared<ReleaseWatched<Source>>("camera", watch));
+      EXPECT_EQ(0, stream.RemoveVideoSource(0, "camera"));
+    }
+    ASSERT_TRUE(watch->thread.joinable());  // the stream held the last reference
+    watch->thread.join();
+    EXPECT_TRUE(watch->answered);
+    EXPECT_EQ("pub-1", seen_call_id);
+  }
+}
+
 // An Add and a Remove of one sink race each other and the arrival of a new
 // source; once they are done the sink is attached to every source exactly
 // when the table holds it.
