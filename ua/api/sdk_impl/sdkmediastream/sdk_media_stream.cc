@@ -194,12 +194,15 @@ void SdkMediaStream::AwaitWiring() {
 }
 
 std::vector<std::shared_ptr<DeviceMonitor>> SdkMediaStream::MonitorsOf(uint32_t type) {
-  std::vector<std::shared_ptr<DeviceMonitor>> monitors;
-  rtc::MutexLock lock(&mutex_);
-  for (auto& sink : slots_[type].sinks) monitors.push_back(sink.second->GetDeviceMonitor());
-  for (auto& source : slots_[type].sources) {
-    monitors.push_back(source.second->GetDeviceMonitor());
+  SdkStreamTypeSlot slot;
+  {
+    rtc::MutexLock lock(&mutex_);
+    slot = slots_[type];
   }
+  // The devices are asked with no lock held.
+  std::vector<std::shared_ptr<DeviceMonitor>> monitors;
+  for (auto& sink : slot.sinks) monitors.push_back(sink.second->GetDeviceMonitor());
+  for (auto& source : slot.sources) monitors.push_back(source.second->GetDeviceMonitor());
   return monitors;
 }
 
