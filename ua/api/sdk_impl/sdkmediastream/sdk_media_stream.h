@@ -45,7 +45,10 @@ struct SdkStreamTypeSlot {
 //   changes, so once concurrent operations have finished a table and the
 //   attachments it describes agree (a racing Add and Remove of one sink
 //   leave it attached exactly when it is in the table).
-// A sink or source dropped from a table is released with no lock held.
+// The stream adds no wait to a device's: the mutex is held only for table
+// work, and a thread applying wiring holds nothing while a device call
+// waits. A sink or source dropped from a table is released with no lock
+// held; DetachAllSinks and the destructor wait until no thread is wiring.
 class SdkMediaStream {
  public:
   SdkMediaStream();
