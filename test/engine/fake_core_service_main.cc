@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <cstdio>
 #include <cstdlib>
@@ -194,7 +195,7 @@ class FakeService : public sigslot::has_slots<> {
       // the flushing long enough, on a loaded machine, for both ends to time
       // out. One sender keeps the frames in order.
       sender_->PostTask(RTC_FROM_HERE, [this, user_id, track, length] {
-        handler_->SendVideoData(user_id, track, Pattern(length).data(), length);
+        handler_->SendVideoData(user_id, track, FramePattern(length).data(), length);
       });
     } else if (op == "set") {
       ReadMember(control, "answer_join", &answer_join_);
@@ -258,6 +259,15 @@ class FakeService : public sigslot::has_slots<> {
     queue.CommitRead();
   }
 
+  // Sender thread. Made once per length: 12 MB of pattern bytes built anew
+  // for every 4K frame took CPU time that, on a loaded machine, both ends'
+  // network threads needed for their heartbeats.
+  const std::vector<uint8_t>& FramePattern(uint32_t length) {
+    std::vector<uint8_t>& pattern = frame_patterns_[length];
+    if (pattern.size() != length) pattern = Pattern(length);
+    return pattern;
+  }
+
   void OnGone() { done = true; }
 
   ScriptableServerHandler* handler_;
@@ -269,6 +279,7 @@ class FakeService : public sigslot::has_slots<> {
   std::unique_ptr<MappedShmQueue> camera_;
   std::unique_ptr<MappedShmQueue> screen_;
   std::unique_ptr<MappedShmQueue> pcm_;
+  std::map<uint32_t, std::vector<uint8_t>> frame_patterns_;  // Sender thread.
   const std::unique_ptr<rtc::Thread> sender_ = StartedThread();
 };
 

@@ -78,6 +78,20 @@ std::string Control(const std::map<std::string, Json::Value>& members) {
   return WriteLibraryBody(body);
 }
 
+// Makes a request again while the library refuses it with
+// KIV_RTC_ERR_NOT_SENT: a burst of requests can take every packet buffer
+// before a loaded machine's network thread has sent them, and a test request
+// refused that way left the test waiting for what it never asked for. A
+// connection that stays lost fails the test once the bound has passed.
+template <typename Request>
+void SendUntilTaken(const Request& request) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int32_t result = request();
+  while (result == KIV_RTC_ERR_NOT_SENT && std::chrono::steady_clock::now() < give_up)
+    result = request();
+  EXPECT_EQ(0, result);
+}
+
 // Sets an environment variable for the life of the object.
 class ScopedEnvironment {
  public:
@@ -133,27 +147,27 @@ class EngineProcessTest : public ::testing::Test {
   }
 
   // Scripting the stand-in service.
+  void SendControl(const std::map<std::string, Json::Value>& members) {
+    SendUntilTaken(
+        [&] { return engine_->SendJsonMessage(kFakeServiceControl, Control(members)); });
+  }
   void SetService(const std::map<std::string, Json::Value>& settings) {
     auto members = settings;
     members["op"] = "set";
-    engine_->SendJsonMessage(kFakeServiceControl, Control(members));
+    SendControl(members);
   }
   void ServiceSendsText(uint16_t cmd, const std::string& text) {
-    engine_->SendJsonMessage(kFakeServiceControl,
-                             Control({{"op", "send"}, {"cmd", cmd}, {"text", text}}));
+    SendControl({{"op", "send"}, {"cmd", cmd}, {"text", text}});
   }
   void ServiceSendsBytes(uint16_t cmd, const std::string& hex, uint32_t param1 = 0,
                          uint32_t param2 = 0) {
-    engine_->SendJsonMessage(kFakeServiceControl, Control({{"op", "send"},
-                                                           {"cmd", cmd},
-                                                           {"hex", hex},
-                                                           {"param1", param1},
-                                                           {"param2", param2}}));
+    SendControl(
+        {{"op", "send"}, {"cmd", cmd}, {"hex", hex}, {"param1", param1}, {"param2", param2}});
   }
   // Waits until the service has seen everything sent before (recording is
   // always answered) and returns how many commands `cmd` it saw meanwhile.
   int CommandsSeen(uint16_t cmd) {
-    engine_->StopRecording();
+    SendUntilTaken([&] { return engine_->StopRecording(); });
     const int barriers = ++barriers_;
     EXPECT_TRUE(observer_.WaitForCount("online:cmd:19", barriers));
     EXPECT_EQ(barriers, observer_.Count("online:cmd:19"));
@@ -265,7 +279,9 @@ TEST_F(EngineProcessTest, ServiceInheritsNoDescriptorOfTheLibrary) {
   EngineTestObserver second_observer;
   KivRTCEngineImpl* second = CreateEngine(&second_observer, log_dir_.path(), KIV_FAKE_SERVICE_DIR);
   ASSERT_NE(nullptr, second);
-  second->SendJsonMessage(kFakeServiceControl, Control({{"op", "report_fds"}}));
+  SendUntilTaken([&] {
+    return second->SendJsonMessage(kFakeServiceControl, Control({{"op", "report_fds"}}));
+  });
   const std::string fds = second_observer.WaitForPrefix("online:fds:");
   EXPECT_TRUE(fds == "online:fds:0,1,2" || fds == "online:fds:1,2") << fds;
   engine_ = second;
@@ -443,9 +459,7 @@ TEST_F(EngineProcessTest, DecodedFramesUpTo4kArriveWholeAndTheConnectionStays) {
   // behind them: all arrive whole, in order, and the engine reports no error.
   const uint32_t kLengths[] = {1920 * 1080 * 3 / 2, 3840 * 2160 * 3 / 2, 1000};
   for (uint32_t length : kLengths) {
-    engine_->SendJsonMessage(
-        kFakeServiceControl,
-        Control({{"op", "video"}, {"userid", "carol"}, {"track", 1}, {"length", length}}));
+    SendControl({{"op", "video"}, {"userid", "carol"}, {"track", 1}, {"length", length}});
   }
   std::vector<std::string> expected;
   for (uint32_t length : kLengths)
@@ -483,23 +497,18 @@ TEST_F(EngineProcessTest, FramesForAStalledObserverAreBoundedInBytesAndCounted) 
   // frame to send (its own bound is not what this test is about).
   bool all_read = true;
   for (int i = 0; i < kFrames && all_read; ++i) {
-    engine_->SendJsonMessage(
-        kFakeServiceControl,
-        Control({{"op", "video"}, {"userid", "carol"}, {"track", 1}, {"length", k4k}}));
-    engine_->SendJsonMessage(kFakeServiceControl,
-                             Control({{"op", "send"},
-                                      {"cmd", AGENT_ACK_CLEAR_WATERMARK},
-                                      {"text", BuildWatermarkResultBody(1, 0)},
-                                      {"after_frames", true}}));
+    SendControl({{"op", "video"}, {"userid", "carol"}, {"track", 1}, {"length", k4k}});
+    SendControl({{"op", "send"},
+                 {"cmd", AGENT_ACK_CLEAR_WATERMARK},
+                 {"text", BuildWatermarkResultBody(1, 0)},
+                 {"after_frames", true}});
     all_read = log.WaitForCount("OnClearVideoWatermarkMsg", i + 1, 60000);
   }
   release->Set();
   ASSERT_TRUE(all_read);
   EXPECT_TRUE(log.Contains("The application does not take its media"));
   // The frames sent before this one were all read (taken or dropped) first.
-  engine_->SendJsonMessage(
-      kFakeServiceControl,
-      Control({{"op", "video"}, {"userid", "carol"}, {"track", 1}, {"length", 1000}}));
+  SendControl({{"op", "video"}, {"userid", "carol"}, {"track", 1}, {"length", 1000}});
   ASSERT_TRUE(observer_.WaitFor("video:carol:1:1000:" + PatternCrc(1000), 60000));
   const int delivered =
       observer_.Count("video:carol:1:" + std::to_string(k4k) + ":" + PatternCrc(k4k));
@@ -514,18 +523,14 @@ TEST_F(EngineProcessTest, FramesForAStalledObserverAreBoundedInBytesAndCounted) 
 TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
   ASSERT_TRUE(CreateJoined());
   kiv_test::CapturingLogSink log;
-  engine_->SendJsonMessage(
-      kFakeServiceControl,
-      Control({{"op", "audio"}, {"samples", 480}, {"channels", 2}, {"rate", 48000}}));
+  SendControl({{"op", "audio"}, {"samples", 480}, {"channels", 2}, {"rate", 48000}});
   EXPECT_TRUE(observer_.WaitFor("audio:48000:2:16:960:1920:" + PatternCrc(1920)));
 
   // A payload too short for the user id chunk, and a chunk holding only its
   // NUL, are dropped.
   ServiceSendsBytes(AGENT_MEDIA_DATA_FRAME, "0102", 0, 3);
   ServiceSendsBytes(AGENT_MEDIA_DATA_FRAME, "0100000000ffee", 0, 3);
-  engine_->SendJsonMessage(
-      kFakeServiceControl,
-      Control({{"op", "video"}, {"userid", "bob"}, {"track", 3}, {"length", 1000}}));
+  SendControl({{"op", "video"}, {"userid", "bob"}, {"track", 3}, {"length", 1000}});
   EXPECT_TRUE(observer_.WaitFor("video:bob:3:1000:" + PatternCrc(1000)));
   EXPECT_EQ(2, log.Count("SendVideoDataWithSocket chunkBuffer size: 0"));
 
@@ -830,11 +835,11 @@ TEST_F(EngineProcessTest, ReleaseFromInsideAnObserverCall) {
 TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitForAServiceThatExitedWithItsConnectionOpen) {
   ASSERT_NE(nullptr, Create(KIV_FAKE_SERVICE_DIR));
   const pid_t pid = engine_->service_pid();
-  engine_->SendJsonMessage(kFakeServiceControl, Control({{"op", "detach"}}));
+  SendControl({{"op", "detach"}});
   const std::string holder = observer_.WaitForPrefix("online:grandchild:");
   ASSERT_FALSE(holder.empty());
   const pid_t holder_pid = atoi(holder.c_str() + strlen("online:grandchild:"));
-  engine_->SendJsonMessage(kFakeServiceControl, Control({{"op", "exit"}}));
+  SendControl({{"op", "exit"}});
   // The holder keeps the connection: no loss is reported, the engine still
   // owns its child.
   ASSERT_EQ(pid, engine_->service_pid());
@@ -1169,6 +1174,30 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
   ReleaseAndCheckClean();
 }
 
+// A request made once the connection is lost, while the callback thread has
+// not handled the loss yet (here: it is held in an observer call), is refused:
+// the network thread would only drop it.
+TEST_F(EngineProcessTest, RequestsAfterTheConnectionWasLostAreRefusedAtOnce) {
+  ASSERT_TRUE(CreateJoined());
+  auto release = std::make_shared<rtc::Event>(true, false);
+  observer_.on_online = [release](const std::string& user) {
+    if (user == "hold") release->Wait(rtc::Event::kForever);
+  };
+  ServiceSendsText(AGENT_NOTIFY_REMOTE_USER_ONLINE, BuildUserIdBody("hold"));
+  ASSERT_TRUE(observer_.WaitFor("online:hold"));
+  kiv_test::CapturingLogSink log;
+  ASSERT_EQ(0, kill(engine_->service_pid(), SIGKILL));
+  // The transport's line and the engine's, both from the network thread.
+  const bool loss_seen = log.WaitForCount("OnDisconnect", 2, 60000);
+  const int32_t after_loss = engine_->SetAudioChannels(1);
+  release->Set();
+  ASSERT_TRUE(loss_seen);
+  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, after_loss);
+  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+  EXPECT_TRUE(observer_.WaitFor("error:" + std::to_string(kDisconnected)));
+  ReleaseAndCheckClean();
+}
+
 // Notifications of a player reach an observer that calls the player and the
 // engine back, while the application drives the same player from its own
 // thread: no lock is held across the observer call, so neither side waits
@@ -1182,9 +1211,9 @@ class CallingBackPlayerEvents : public KivRTCMediaPlayerEventHandler {
     engine_->GetExternalAudioVolume();
     states_.Add(state);
   }
-  // Waits for `count` observer calls; the number that came. Each call makes
-  // three blocking engine calls while another thread drives the player, so
-  // a loaded machine needs most of the bound.
+  // Waits for `count` observer calls; the number that came. Each call's
+  // request may wait for a packet buffer that the driving thread's flood
+  // holds (at most 100 ms each), hence the generous bound.
   int WaitForCalls(int count) {
     states_.WaitForSize(count, std::chrono::seconds(90));
     return static_cast<int>(states_.Size());

@@ -202,7 +202,7 @@ int32_t KivRTCEngineImpl::SendCommand(uint16_t cmd, const std::string& body) {
     buffer_returned_.Reset();
     {
       rtc::MutexLock lock(&handler_mutex_);
-      result = handler_.Send(cmd, body);
+      result = connection_lost_ ? kAgentNotConnected : handler_.Send(cmd, body);
     }
     if (result != kAgentNoBuffer) break;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -275,7 +275,7 @@ int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJo
   {
     rtc::MutexLock handler_lock(&handler_mutex_);
     handler_.SetJoinInfo(body);
-    result = handler_.SendJoinInfo();
+    result = connection_lost_ ? kAgentNotConnected : handler_.SendJoinInfo();
   }
   if (result != 0) {
     RTC_LOG(LS_ERROR) << "JoinChannel not sent: " << result;

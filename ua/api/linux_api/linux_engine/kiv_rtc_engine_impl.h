@@ -185,6 +185,10 @@ class KivRTCEngineImpl : public KivRTCEngine,
   std::atomic<bool> pub_screen_track_{AgentJoinConfig().pub_screen_track};
   std::atomic<bool> pub_audio_{AgentJoinConfig().pub_audio};
   std::atomic<bool> dual_stream_{AgentJoinConfig().dual_stream};
+  // Set by the network thread the moment it finds the connection lost, before
+  // the callback thread hears of it: requests are refused from then on, since
+  // one queued then would be dropped after its caller was told it was sent.
+  std::atomic<bool> connection_lost_{false};
   // A lost connection is reported to the observer once.
   std::atomic<bool> connection_lost_reported_{false};
   // Sends that failed since the last one that went out.
