@@ -410,6 +410,7 @@ std::vector<std::string> MediaProviderImpl::GetTurnServerAddress() {
 }
 
 uint32_t MediaProviderImpl::GetLastRemoteSsrc() {
+  rtc::MutexLock lock(&audio_map_mutex_);
   return last_remote_audio_ssrc_;
 }
 

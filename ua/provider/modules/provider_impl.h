@@ -257,8 +257,8 @@ class MediaProviderImpl {
   std::map<uint32_t, std::string> remote_ssrc_map_ RTC_GUARDED_BY(audio_map_mutex_);
   std::map<std::string, uint32_t> remote_call_map_ RTC_GUARDED_BY(audio_map_mutex_);
   std::string last_local_sub_call_id_;
-  std::string last_remote_audio_call_id_;
-  uint32_t last_remote_audio_ssrc_ = 0;
+  std::string last_remote_audio_call_id_;  // the signaling thread's
+  uint32_t last_remote_audio_ssrc_ RTC_GUARDED_BY(audio_map_mutex_) = 0;
   rtc::scoped_refptr<StatsCallIdList> stats_call_id_list_;
   rtc::scoped_refptr<SyncEvent> stats_stop_event_;
   // Filled by the certificate task on the RoutineThread; shared so that a

@@ -78,10 +78,13 @@ int MediaProviderImpl::GetRemoteCallidAndSsrcBody(
   }
   if (tuple.track_label != kAudioLabel)
     return 0;
-  rtc::MutexLock lock(&audio_map_mutex_);
   if (!tuple.call_id.empty())
     last_remote_audio_call_id_ = tuple.call_id;
-  last_remote_audio_ssrc_ = client->GetSsrcByTrackLabel(tuple.stream_label, tuple.track_label);
+  // Asked before the lock is taken: the answer comes from the peer
+  // connection, and the media thread's look-ups must not wait for it.
+  const uint32_t ssrc = client->GetSsrcByTrackLabel(tuple.stream_label, tuple.track_label);
+  rtc::MutexLock lock(&audio_map_mutex_);
+  last_remote_audio_ssrc_ = ssrc;
   remote_ssrc_map_[last_remote_audio_ssrc_] = last_remote_audio_call_id_;
   remote_call_map_[last_remote_audio_call_id_] = last_remote_audio_ssrc_;
   return 0;
