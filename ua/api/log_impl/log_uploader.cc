@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "ua/api/log_impl/local_log_writer.h"
 #include "webrtc/rtc_base/logging.h"
@@ -45,10 +46,12 @@ std::string* LogUpLoader::root_path_setting_ = new std::string;
 LogUpLoader* LogUpLoader::instance_ = nullptr;
 
 int LogUpLoader::SetInitialRootPath(const std::string& path) {
-  rtc::MutexLock lock(&mutex_);
   if (path.empty()) return kRootNotUsable;
+  // The folder is made and checked before the lock is taken: file system
+  // calls may block, and the lock only guards the setting.
   MakeDirectories(path);
   if (access(path.c_str(), W_OK) != 0) return kRootNotUsable;
+  rtc::MutexLock lock(&mutex_);
   *root_path_setting_ = path;
   return instance_ ? kRootStoredAfterCreation : 0;
 }
@@ -77,8 +80,14 @@ int LogUpLoader::WriteLog(const char* file, int line, int level, const char* tag
 }
 
 void LogUpLoader::Close() {
-  rtc::MutexLock lock(&mutex_);
-  writer_.reset();
+  std::unique_ptr<LocalLogWriter> closing;
+  {
+    rtc::MutexLock lock(&mutex_);
+    closing = std::move(writer_);
+  }
+  // Closed outside the lock: the writer leaves the stream logger, whose lock
+  // a logging thread may hold while it asks for the log file's path.
+  closing.reset();
 }
 
 void LogUpLoader::CloseSessionLog() { Close(); }
