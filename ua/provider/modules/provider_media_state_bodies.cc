@@ -53,6 +53,7 @@ int MediaProviderImpl::SetMediaEnabledBody(bool local,
 
 uint32_t MediaProviderImpl::GetSsrcByStreamTrackTupleBody(
     const StreamTrackTuple& tuple) {
+  RTC_DCHECK_RUN_ON(&signaling_checker_);
   RTC_LOG(LS_INFO) << "GetSsrcByStreamTrackTuple, tuple="
                    << StreamTrackTupleToString(tuple);
   PCClient* client = pc_client_manager_->FindPCClient(tuple.call_id);
@@ -68,6 +69,7 @@ uint32_t MediaProviderImpl::GetSsrcByStreamTrackTupleBody(
 
 int MediaProviderImpl::GetRemoteCallidAndSsrcBody(
     const StreamTrackTuple& tuple) {
+  RTC_DCHECK_RUN_ON(&signaling_checker_);
   RTC_LOG(LS_INFO) << "GetSsrcByStreamTrackTuple, tuple="
                    << StreamTrackTupleToString(tuple);
   PCClient* client = pc_client_manager_->FindPCClient(last_local_sub_call_id_);
