@@ -2,13 +2,10 @@
 #define UA_BASE_LOG_SINK_LIST_H_
 
 #include <atomic>
-#include <list>
 #include <memory>
 #include <string>
-#include <utility>
 
-#include "webrtc/rtc_base/mutex.h"
-#include "webrtc/rtc_base/thread_annotations.h"
+#include "ua/base/listener_list.h"
 
 // The process-wide list of receivers of the system's own trace lines (the
 // looper's "exec: " lines). Its minimum level is set by the log source, so one
@@ -33,9 +30,11 @@ class LogSinkList {
   // Appends the sink; `owner` keeps it alive while a line is delivered (a sink
   // registering itself passes an owner that does not delete it). Null is ignored.
   void AddSink(Sink* sink, std::shared_ptr<Sink> owner);
-  // Removes every entry of this sink.
+  // Removes every entry of this sink; once this returns, other threads'
+  // deliveries no longer reach it.
   void RemoveSink(Sink* sink);
-  // Hands the text to every sink in order; false, without locking, when the
+  // Hands the text to every sink in order, with no lock held (sinks may be
+  // called from several threads at once); false, without locking, when the
   // level is below the minimum level or the list is off.
   bool Dispatch(int level, const std::string& text);
 
@@ -45,10 +44,7 @@ class LogSinkList {
  private:
   LogSinkList() = default;
 
-  // Held while a line is delivered, so that a sink removed is never called
-  // after RemoveSink returns.
-  rtc::Mutex mutex_;
-  std::list<std::pair<Sink*, std::shared_ptr<Sink>>> sinks_ RTC_GUARDED_BY(mutex_);
+  ListenerList<Sink> sinks_;
   std::atomic<int> min_level_{kLevelOff};
 };
 

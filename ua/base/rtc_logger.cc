@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <utility>
+
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace {
@@ -69,13 +71,11 @@ void LoggerSource::SetLevel(int level) {
 }
 
 void LoggerSource::AddListener(Listener* listener, std::shared_ptr<Listener> owner) {
-  rtc::CritScope lock(&lock_);
-  listeners_.emplace_back(listener, std::move(owner));
+  listeners_.Add(listener, std::move(owner));
 }
 
 void LoggerSource::RemoveListener(Listener* listener) {
-  rtc::CritScope lock(&lock_);
-  listeners_.remove_if([listener](const auto& entry) { return entry.first == listener; });
+  listeners_.Remove(listener);
 }
 
 void LoggerSource::OnLogMessage(const std::string& message) {
@@ -93,11 +93,7 @@ void LoggerSource::OnLog(int level, const std::string& text) {
 }
 
 void LoggerSource::Deliver(const std::string& text) {
-  rtc::CritScope lock(&lock_);
-  for (const auto& entry : listeners_) {
-    std::shared_ptr<Listener> keep_alive = entry.second;
-    entry.first->OnLogLine(text);
-  }
+  listeners_.ForEach([&](Listener* listener) { listener->OnLogLine(text); });
 }
 
 LoggerSourceFactory* LoggerSourceFactory::Instance() {

@@ -2,15 +2,12 @@
 #define UA_BASE_RTC_LOGGER_H_
 
 #include <atomic>
-#include <list>
 #include <memory>
 #include <string>
-#include <utility>
 
+#include "ua/base/listener_list.h"
 #include "ua/base/log_sink_list.h"
-#include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/logging.h"
-#include "webrtc/rtc_base/thread_annotations.h"
 
 // The bridge from the stream logger to the log file writers: every line it
 // receives gets a time stamp and goes to its listeners. It also receives the
@@ -35,9 +32,12 @@ class LoggerSource : public rtc::LogSink, public LogSinkList::Sink {
   // Re-registers with the stream logger at the level's severity and sets the
   // process-wide LogSinkList level (4 for a level outside 0..7).
   virtual void SetLevel(int level);
-  // `owner` keeps the listener alive while a line is delivered to it.
+  // `owner` keeps the listener alive while a line is delivered to it. Lines
+  // are delivered with no lock of this source held, so a listener may be
+  // called from several threads at once.
   virtual void AddListener(Listener* listener, std::shared_ptr<Listener> owner);
-  // Removes every entry of this listener.
+  // Removes every entry of this listener; once this returns, other threads'
+  // lines no longer reach it.
   virtual void RemoveListener(Listener* listener);
 
   // rtc::LogSink: a finished stream-logger line.
@@ -49,10 +49,7 @@ class LoggerSource : public rtc::LogSink, public LogSinkList::Sink {
   void Deliver(const std::string& text);
 
   std::atomic<int> level_;
-  // Held while a line is delivered, so that a listener removed is never
-  // called after RemoveListener returns.
-  rtc::CriticalSection lock_;
-  std::list<std::pair<Listener*, std::shared_ptr<Listener>>> listeners_ RTC_GUARDED_BY(lock_);
+  ListenerList<Listener> listeners_;
 };
 
 // Makes and destroys log sources; owners keep the source in a shared pointer

@@ -3,13 +3,16 @@
 #include <time.h>
 
 #include <memory>
+#include <atomic>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/recorded_lines.h"
 #include "ua/base/log_time_stamp.h"
+#include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace {
@@ -117,6 +120,125 @@ TEST_F(LoggerSourceTest, ListenerAddedTwiceGetsLinesTwiceAndOneRemovalDropsBoth)
   source_->RemoveListener(&listener_);
   RTC_LOG(LS_INFO) << "gone";
   EXPECT_EQ(2u, listener_.lines().size());
+}
+
+// Bounds the waits for another thread, so that a regression fails instead of
+// hanging.
+constexpr int kOtherThreadWaitMs = 10000;
+
+// A listener that, on the line "exec: first", has another thread register a
+// second listener and waits for it: a listener called under the source's lock
+// would make that thread wait for the lock the listener holds.
+class WaitingListener : public RecordingListener {
+ public:
+  WaitingListener(LoggerSource* source, RecordingListener* second)
+      : source_(source), second_(second) {}
+  void OnLogLine(const std::string& text) override {
+    RecordingListener::OnLogLine(text);
+    if (text != "exec: first\n") return;
+    other_ = std::thread([this] {
+      source_->AddListener(second_, nullptr);
+      added_.Set();
+    });
+    other_in_time_ = added_.Wait(kOtherThreadWaitMs);
+  }
+  // Joined once the line is delivered: a source that still held a lock would
+  // keep the other thread waiting for it until then.
+  bool JoinOtherAndReport() {
+    if (other_.joinable()) other_.join();
+    return other_in_time_;
+  }
+
+ private:
+  LoggerSource* const source_;
+  RecordingListener* const second_;
+  rtc::Event added_{true, false};
+  std::thread other_;
+  std::atomic<bool> other_in_time_{false};
+};
+
+TEST_F(LoggerSourceTest, ListenerMayWaitForAnotherThreadThatUsesTheSource) {
+  Make(2);
+  RecordingListener second;
+  WaitingListener waiting(source_.get(), &second);
+  source_->AddListener(&waiting, nullptr);
+  ASSERT_TRUE(LogSinkList::Instance()->Dispatch(2, "exec: first\n"));
+  EXPECT_TRUE(waiting.JoinOtherAndReport());
+  RTC_LOG(LS_INFO) << "after";
+  EXPECT_TRUE(second.Has("after"));
+  source_->RemoveListener(&waiting);
+  source_->RemoveListener(&second);
+}
+
+// Blocks in its call until the test lets it go; records whether the call has
+// returned.
+class BlockingListener : public LoggerSource::Listener {
+ public:
+  void OnLogLine(const std::string& /*text*/) override {
+    entered_.Set();
+    released_.Wait(rtc::Event::kForever);
+    returned_ = true;
+  }
+  rtc::Event entered_{true, false};
+  rtc::Event released_{true, false};
+  std::atomic<bool> returned_{false};
+};
+
+TEST_F(LoggerSourceTest, RemoveListenerWaitsForTheCallAnotherThreadIsMaking) {
+  Make(3);
+  source_->RemoveListener(&listener_);
+  BlockingListener blocking;
+  source_->AddListener(&blocking, nullptr);
+  std::thread logging([] { RTC_LOG(LS_INFO) << "held"; });
+  ASSERT_TRUE(blocking.entered_.Wait(kOtherThreadWaitMs));
+  std::atomic<bool> returned_before_removal_ended{false};
+  std::thread removing([&] {
+    source_->RemoveListener(&blocking);
+    returned_before_removal_ended = blocking.returned_.load();
+  });
+  blocking.released_.Set();
+  removing.join();
+  logging.join();
+  EXPECT_TRUE(returned_before_removal_ended);
+}
+
+// A sink that, on its first line, has another thread dispatch a line and
+// waits for it.
+class WaitingSink : public LogSinkList::Sink {
+ public:
+  void OnLog(int level, const std::string& text) override {
+    lines_.Add(text);
+    if (text != "first") return;
+    other_ = std::thread([this, level] {
+      LogSinkList::Instance()->Dispatch(level, "from another thread");
+      dispatched_.Set();
+    });
+    other_in_time_ = dispatched_.Wait(kOtherThreadWaitMs);
+  }
+  // Joined once the line is delivered, as for the listener above.
+  bool JoinOtherAndReport() {
+    if (other_.joinable()) other_.join();
+    return other_in_time_;
+  }
+  kiv_test::RecordedLines lines_;
+
+ private:
+  rtc::Event dispatched_{true, false};
+  std::thread other_;
+  std::atomic<bool> other_in_time_{false};
+};
+
+TEST(LogSinkListTest, SinkMayWaitForAnotherThreadThatDispatches) {
+  LogSinkList* list = LogSinkList::Instance();
+  const int saved = list->min_level();
+  list->set_min_level(2);
+  WaitingSink sink;
+  list->AddSink(&sink, nullptr);
+  EXPECT_TRUE(list->Dispatch(2, "first"));
+  EXPECT_TRUE(sink.JoinOtherAndReport());
+  list->RemoveSink(&sink);
+  list->set_min_level(saved);
+  EXPECT_EQ(sink.lines_.Lines(), (std::vector<std::string>{"first", "from another thread"}));
 }
 
 class CountingSink : public LogSinkList::Sink {

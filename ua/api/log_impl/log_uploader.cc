@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <utility>
 
 #include "ua/api/log_impl/local_log_writer.h"
 #include "webrtc/rtc_base/logging.h"
@@ -38,25 +40,50 @@ std::string LogFileName() {
   return std::string(stamp) + "_" + std::to_string(getpid()) + ".log";
 }
 
+// Wakes the callers waiting while another one makes the uploader.
+std::condition_variable_any& UploaderMade() {
+  static std::condition_variable_any* const made = new std::condition_variable_any();
+  return *made;
+}
+
 }  // namespace
 
 rtc::Mutex LogUpLoader::mutex_;
 std::string* LogUpLoader::root_path_setting_ = new std::string;
 LogUpLoader* LogUpLoader::instance_ = nullptr;
+bool LogUpLoader::creating_ = false;
 
 int LogUpLoader::SetInitialRootPath(const std::string& path) {
-  rtc::MutexLock lock(&mutex_);
   if (path.empty()) return kRootNotUsable;
+  // The folder is made and checked before the lock is taken: file system
+  // calls may block, and the lock only guards the setting.
   MakeDirectories(path);
   if (access(path.c_str(), W_OK) != 0) return kRootNotUsable;
+  rtc::MutexLock lock(&mutex_);
   *root_path_setting_ = path;
-  return instance_ ? kRootStoredAfterCreation : 0;
+  return instance_ || creating_ ? kRootStoredAfterCreation : 0;
 }
 
 LogUpLoader* LogUpLoader::Instance() {
-  rtc::MutexLock lock(&mutex_);
-  if (!instance_) instance_ = new LogUpLoader(*root_path_setting_);
-  return instance_;
+  std::string root;
+  {
+    rtc::MutexLock lock(&mutex_);
+    while (creating_)
+      UploaderMade().wait(mutex_);
+    if (instance_) return instance_;
+    creating_ = true;
+    root = *root_path_setting_;
+  }
+  // Made with no lock held: its file joins the stream logger, whose lock a
+  // logging thread may hold while it asks for the uploader.
+  LogUpLoader* made = new LogUpLoader(root);
+  {
+    rtc::MutexLock lock(&mutex_);
+    instance_ = made;
+    creating_ = false;
+  }
+  UploaderMade().notify_all();
+  return made;
 }
 
 LogUpLoader::LogUpLoader(const std::string& root_path) : root_path_(root_path) {
@@ -77,8 +104,14 @@ int LogUpLoader::WriteLog(const char* file, int line, int level, const char* tag
 }
 
 void LogUpLoader::Close() {
-  rtc::MutexLock lock(&mutex_);
-  writer_.reset();
+  std::unique_ptr<LocalLogWriter> closing;
+  {
+    rtc::MutexLock lock(&mutex_);
+    closing = std::move(writer_);
+  }
+  // Closed outside the lock: the writer leaves the stream logger, whose lock
+  // a logging thread may hold while it asks for the log file's path.
+  closing.reset();
 }
 
 void LogUpLoader::CloseSessionLog() { Close(); }

@@ -48,6 +48,8 @@ class LogUpLoader {
   // The root the process-wide uploader is made with, and that uploader.
   static std::string* root_path_setting_ RTC_GUARDED_BY(mutex_);
   static LogUpLoader* instance_ RTC_GUARDED_BY(mutex_);
+  // Set while Instance() makes the uploader with no lock held.
+  static bool creating_ RTC_GUARDED_BY(mutex_);
 
   explicit LogUpLoader(const std::string& root_path);
   ~LogUpLoader();

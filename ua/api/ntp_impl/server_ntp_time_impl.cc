@@ -117,11 +117,17 @@ void ServerNtpTimeImpl::OnLocalTimeChanged() {
 }
 
 void ServerNtpTimeImpl::Init() {
-  rtc::MutexLock lock(&time_mutex_);
-  if (initialised_) {
-    RTC_LOG(LS_ERROR) << "Init ntp time has not finished";
-    return;
+  {
+    rtc::MutexLock lock(&time_mutex_);
+    if (query_started_) {
+      RTC_LOG(LS_ERROR) << "Init ntp time has not finished";
+      while (!initialised_)
+        answered_.wait(time_mutex_);
+      return;
+    }
+    query_started_ = true;
   }
+  // The servers are asked with no lock held: a query may take seconds.
   int64_t seconds = -1;
   const int attempts = std::min<int>(kMaxAttempts, static_cast<int>(settings_.servers.size()));
   for (int i = 1; i <= attempts && !stop_; ++i) {
@@ -129,15 +135,19 @@ void ServerNtpTimeImpl::Init() {
     RTC_LOG(LS_INFO) << "Try to get ntp time, index: " << i << " time: " << seconds;
     if (seconds != -1) break;
   }
-  if (seconds != -1) {
-    valid_ = 1;
-    server_time_ms_ = seconds * 1000;
-    offset_ms_ = LocalWallClockMs() - server_time_ms_;
-  } else {
-    valid_ = 0;
-    server_time_ms_ = LocalWallClockMs();
+  {
+    rtc::MutexLock lock(&time_mutex_);
+    if (seconds != -1) {
+      valid_ = 1;
+      server_time_ms_ = seconds * 1000;
+      offset_ms_ = LocalWallClockMs() - server_time_ms_;
+    } else {
+      valid_ = 0;
+      server_time_ms_ = LocalWallClockMs();
+    }
+    initialised_ = true;
   }
-  initialised_ = true;
+  answered_.notify_all();
 }
 
 int64_t ServerNtpTimeImpl::QueryServer(const std::string& host) {

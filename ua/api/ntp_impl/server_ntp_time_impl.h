@@ -2,6 +2,7 @@
 #define UA_API_NTP_IMPL_SERVER_NTP_TIME_IMPL_H_
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -46,14 +47,17 @@ class ServerNtpTimeImpl {
   virtual void OnLocalTimeChanged();
 
  private:
-  // Runs the query once; the time mutex is held across it so that callers
-  // that need the server time wait for its answer.
+  // Runs the query once, with no lock held; callers that arrive while it
+  // runs wait for its answer.
   void Init() RTC_LOCKS_EXCLUDED(time_mutex_);
   // Seconds since 1970 from `host`'s SNTP answer, or -1.
   int64_t QueryServer(const std::string& host);
 
   const ServerTimeSettings settings_;
   rtc::Mutex time_mutex_;
+  // Signalled when the query has ended.
+  std::condition_variable_any answered_;
+  bool query_started_ RTC_GUARDED_BY(time_mutex_) = false;
   int64_t server_time_ms_ RTC_GUARDED_BY(time_mutex_) = 0;
   std::atomic<int64_t> offset_ms_{0};
   std::atomic<int32_t> valid_{0};

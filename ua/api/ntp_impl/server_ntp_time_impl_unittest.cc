@@ -86,6 +86,30 @@ TEST(ServerNtpTime, StartInitRunsTheQueryOnItsOwnThreadOnce) {
   EXPECT_FALSE(responder->ReadLine(&line, 200));
 }
 
+// The first server stays silent until its time-out, so the caller arrives
+// while the query thread waits: it waits for the second server's answer
+// instead of taking the local clock, and no second query is made.
+TEST(ServerNtpTime, CallerArrivingDuringTheQueryWaitsForItsAnswer) {
+  int port = 0;
+  auto answering = StartResponder("ok", 600, &port);
+  ASSERT_GT(port, 0);
+  // The same port on another loopback address: the settings name one port.
+  auto silent_on_second_address = std::make_unique<ChildProcess>(std::vector<std::string>{
+      "/usr/bin/python3", kiv_test::FixturePath("sntp_fixture.py"), "--mode", "silent",
+      "--bind", "127.0.0.2", "--port", std::to_string(port)});
+  ASSERT_EQ(port, kiv_test::StartFixtureAndReadPort(silent_on_second_address.get()));
+  ServerNtpTimeImpl ntp({{"127.0.0.2", "127.0.0.1"}, static_cast<uint16_t>(port)});
+  ntp.StartInit();
+  std::string line;
+  ASSERT_TRUE(silent_on_second_address->ReadLine(&line));
+  EXPECT_EQ("REQ 1", line);
+  EXPECT_NEAR(LocalMs() + 600000, ntp.GetServerTimeMs(), 1500);
+  EXPECT_EQ(1, ntp.IsServerTimeValid());
+  ASSERT_TRUE(answering->ReadLine(&line));
+  EXPECT_EQ("REQ 1", line);
+  EXPECT_FALSE(answering->ReadLine(&line, 200));
+}
+
 TEST(ServerNtpTime, LocalTimeChangeContinuesFromLastServerTime) {
   int port = 0;
   auto responder = StartResponder("ok", 3600, &port);

@@ -147,12 +147,20 @@ MediaProviderImpl::MediaProviderImpl(SharedData* shared_data,
   // Weak: a task still queued when the provider is gone generates nothing.
   std::weak_ptr<CertificateSlot> slot = certificate_slot_;
   routine->GetThread()->PostTask(PROVIDER_HERE("MediaProviderImpl"), [slot] {
-    ProviderFlagLock lock;
+    // The flag is read and its lock released before the key is made: the
+    // generation takes long, and a provider being made or destroyed on
+    // another thread waits for the flag's lock. The slot stays alive through
+    // `target` whatever happens to the provider meanwhile.
+    bool provider_exists;
+    {
+      ProviderFlagLock lock;
+      provider_exists = lock.flag();
+    }
     RTC_LOG(LS_INFO)
         << "MediaProviderImpl::GenerateCertificate---provider_flag_static="
-        << (lock.flag() ? 1 : 0);
+        << (provider_exists ? 1 : 0);
     std::shared_ptr<CertificateSlot> target = slot.lock();
-    if (!lock.flag() || !target)
+    if (!provider_exists || !target)
       return;
     rtc::scoped_refptr<rtc::RTCCertificate> certificate =
         rtc::RTCCertificateGenerator::GenerateCertificate(
@@ -410,6 +418,7 @@ std::vector<std::string> MediaProviderImpl::GetTurnServerAddress() {
 }
 
 uint32_t MediaProviderImpl::GetLastRemoteSsrc() {
+  rtc::MutexLock lock(&audio_map_mutex_);
   return last_remote_audio_ssrc_;
 }
 

@@ -18,6 +18,7 @@
 #include "ua/signal/quorix/quorix_signal_records.h"
 #include "webrtc/api/mediastreaminterface.h"
 #include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_checker.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 #include "webrtc/rtc_base/task_safety_flag.h"
 
@@ -256,9 +257,11 @@ class MediaProviderImpl {
   rtc::Mutex audio_map_mutex_;
   std::map<uint32_t, std::string> remote_ssrc_map_ RTC_GUARDED_BY(audio_map_mutex_);
   std::map<std::string, uint32_t> remote_call_map_ RTC_GUARDED_BY(audio_map_mutex_);
-  std::string last_local_sub_call_id_;
-  std::string last_remote_audio_call_id_;
-  uint32_t last_remote_audio_ssrc_ = 0;
+  // The bodies of the provider's operations run on the SignalingThread.
+  rtc::ThreadChecker signaling_checker_;
+  std::string last_local_sub_call_id_ RTC_GUARDED_BY(signaling_checker_);
+  std::string last_remote_audio_call_id_ RTC_GUARDED_BY(signaling_checker_);
+  uint32_t last_remote_audio_ssrc_ RTC_GUARDED_BY(audio_map_mutex_) = 0;
   rtc::scoped_refptr<StatsCallIdList> stats_call_id_list_;
   rtc::scoped_refptr<SyncEvent> stats_stop_event_;
   // Filled by the certificate task on the RoutineThread; shared so that a

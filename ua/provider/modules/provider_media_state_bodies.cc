@@ -53,6 +53,7 @@ int MediaProviderImpl::SetMediaEnabledBody(bool local,
 
 uint32_t MediaProviderImpl::GetSsrcByStreamTrackTupleBody(
     const StreamTrackTuple& tuple) {
+  RTC_DCHECK_RUN_ON(&signaling_checker_);
   RTC_LOG(LS_INFO) << "GetSsrcByStreamTrackTuple, tuple="
                    << StreamTrackTupleToString(tuple);
   PCClient* client = pc_client_manager_->FindPCClient(tuple.call_id);
@@ -68,6 +69,7 @@ uint32_t MediaProviderImpl::GetSsrcByStreamTrackTupleBody(
 
 int MediaProviderImpl::GetRemoteCallidAndSsrcBody(
     const StreamTrackTuple& tuple) {
+  RTC_DCHECK_RUN_ON(&signaling_checker_);
   RTC_LOG(LS_INFO) << "GetSsrcByStreamTrackTuple, tuple="
                    << StreamTrackTupleToString(tuple);
   PCClient* client = pc_client_manager_->FindPCClient(last_local_sub_call_id_);
@@ -78,10 +80,13 @@ int MediaProviderImpl::GetRemoteCallidAndSsrcBody(
   }
   if (tuple.track_label != kAudioLabel)
     return 0;
-  rtc::MutexLock lock(&audio_map_mutex_);
   if (!tuple.call_id.empty())
     last_remote_audio_call_id_ = tuple.call_id;
-  last_remote_audio_ssrc_ = client->GetSsrcByTrackLabel(tuple.stream_label, tuple.track_label);
+  // Asked before the lock is taken: the answer comes from the peer
+  // connection, and the media thread's look-ups must not wait for it.
+  const uint32_t ssrc = client->GetSsrcByTrackLabel(tuple.stream_label, tuple.track_label);
+  rtc::MutexLock lock(&audio_map_mutex_);
+  last_remote_audio_ssrc_ = ssrc;
   remote_ssrc_map_[last_remote_audio_ssrc_] = last_remote_audio_call_id_;
   remote_call_map_[last_remote_audio_call_id_] = last_remote_audio_ssrc_;
   return 0;

@@ -143,6 +143,7 @@ int MediaProviderImpl::UnpublishBody(const std::string& invoke_id) {
 int MediaProviderImpl::SubscribeBody(const std::string& invoke_id,
                                      const std::string& remote_pub_call_id,
                                      const SubscribeConfig& config) {
+  RTC_DCHECK_RUN_ON(&signaling_checker_);
   RTC_LOG(LS_INFO) << "subscribing, call_id:" << remote_pub_call_id;
   if (CheckSubscribeConfig(config) != 0) {
     RTC_LOG(LS_ERROR) << "check subscribe config error";

@@ -59,10 +59,16 @@ rtc::Thread* SharedData::GetWorkerThread() const {
 int SharedData::Init(const AudioConfig* /*audio_config*/,
                      ExternalCodecConfig* /*codec_config*/,
                      const GlobalConfigRecord* /*global_config*/) {
-  rtc::CritScope cs(&lock_);
-  if (factory_)
+  if (!BeginStateChange(State::kRunning))
     return 0;
+  const int result = StartThreadsAndFactory();
+  EndStateChange(result == 0 ? State::kRunning : State::kStopped);
+  return result;
+}
 
+// Threads are started and waited for with no lock held: a concurrent Init or
+// Uninit waits in BeginStateChange until this one has settled the state.
+int SharedData::StartThreadsAndFactory() {
   signaling_thread_.reset(new rtc::GuardedThread());
   signaling_thread_->SetName("SignalingThread", nullptr);
   RTC_CHECK(signaling_thread_->Start());
@@ -116,8 +122,7 @@ int SharedData::Init(const AudioConfig* /*audio_config*/,
 }
 
 int SharedData::Uninit() {
-  rtc::CritScope cs(&lock_);
-  if (!factory_)
+  if (!BeginStateChange(State::kStopped))
     return 0;
   signaling_thread_->Invoke<void>(RTC_FROM_HERE, [this] {
     RTC_LOG(LS_INFO) << "SharedData uninit";
@@ -134,7 +139,26 @@ int SharedData::Uninit() {
   network_thread_.reset();
   worker_thread_.reset();
   signaling_thread_.reset();
+  EndStateChange(State::kStopped);
   return 0;
+}
+
+bool SharedData::BeginStateChange(State target) {
+  rtc::MutexLock lock(&state_mutex_);
+  while (state_ == State::kChanging)
+    state_changed_.wait(state_mutex_);
+  if (state_ == target)
+    return false;
+  state_ = State::kChanging;
+  return true;
+}
+
+void SharedData::EndStateChange(State reached) {
+  {
+    rtc::MutexLock lock(&state_mutex_);
+    state_ = reached;
+  }
+  state_changed_.notify_all();
 }
 
 void SharedData::AuidoConfiguration(int engine_mode, int scene_mode) {

@@ -3,12 +3,14 @@
 
 #include <stdint.h>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 
 #include "ua/provider/modules/peer_connection_factory.h"
-#include "webrtc/rtc_base/criticalsection.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 class AudioConfig;
 class AudioDeviceCtl;
@@ -76,7 +78,19 @@ class SharedData {
   SharedData() = default;
   ~SharedData();
 
-  rtc::CriticalSection lock_;
+  enum class State { kStopped, kChanging, kRunning };
+  // False when the state is `target` already; else waits while another
+  // thread changes it, then marks it changing.
+  bool BeginStateChange(State target);
+  void EndStateChange(State reached);
+  int StartThreadsAndFactory();
+
+  // Makes Init and Uninit one step against another without a lock held
+  // across their thread starts and stops. The members below are written
+  // only by the thread that holds the changing state.
+  rtc::Mutex state_mutex_;
+  std::condition_variable_any state_changed_;
+  State state_ RTC_GUARDED_BY(state_mutex_) = State::kStopped;
   rtc::scoped_refptr<ProviderPeerConnectionFactory> factory_;
   AudioDeviceCtl* audio_device_ctl_ = nullptr;
   // Owned here (the factory only borrows it).

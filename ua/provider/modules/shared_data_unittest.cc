@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "ua/provider/modules/audio_device_ctl_access.h"
@@ -68,6 +69,43 @@ TEST(SharedDataTest, NoFactoryGivesTheFactoryFailureAndStopsTheThreads) {
   // And a later Init works.
   EXPECT_EQ(0, InitMediaProvider(nullptr, nullptr, nullptr));
   EXPECT_EQ(0, UninitMediaProvider());
+}
+
+// An Init arriving while another one builds the factory waits for it and
+// finds everything made: one factory, the same threads.
+TEST(SharedDataTest, InitDuringAnotherInitWaitsForItAndMakesNothingTwice) {
+  std::atomic<int> made{0};
+  rtc::Event building(true, false);
+  rtc::Event release(true, false);
+  SharedData::SetFactoryCreatorForTesting(
+      [&](rtc::Thread* network, rtc::Thread* worker, rtc::Thread* signaling) {
+        ++made;
+        building.Set();
+        release.Wait(rtc::Event::kForever);
+        return CreateProviderPeerConnectionFactory(network, worker, signaling);
+      });
+  std::atomic<int> first_result{-1};
+  std::thread first([&] { first_result = InitMediaProvider(nullptr, nullptr, nullptr); });
+  ASSERT_TRUE(building.Wait(10000));
+  std::atomic<int> second_result{-1};
+  std::atomic<bool> second_returned{false};
+  std::thread second([&] {
+    second_result = InitMediaProvider(nullptr, nullptr, nullptr);
+    second_returned = true;
+  });
+  // The second caller cannot have seen the threads finished: the factory is
+  // still being built.
+  EXPECT_FALSE(second_returned);
+  release.Set();
+  first.join();
+  second.join();
+  SharedData::SetFactoryCreatorForTesting(nullptr);
+  EXPECT_EQ(0, first_result);
+  EXPECT_EQ(0, second_result);
+  EXPECT_EQ(1, made);
+  ASSERT_NE(nullptr, SharedData::Instance()->GetSignalingThread());
+  EXPECT_EQ(0, UninitMediaProvider());
+  EXPECT_EQ(nullptr, SharedData::Instance()->GetSignalingThread());
 }
 
 class CountingTask : public RoutineTask {

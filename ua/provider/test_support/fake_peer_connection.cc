@@ -284,25 +284,25 @@ FakePeerConnectionFactory::FakePeerConnectionFactory(
 
 std::vector<std::shared_ptr<FakePeerConnectionRecord>>
 FakePeerConnectionFactory::records() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   return records_;
 }
 
 std::shared_ptr<FakePeerConnectionRecord> FakePeerConnectionFactory::last_record()
     const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   return records_.empty() ? nullptr : records_.back();
 }
 
 std::vector<std::optional<webrtc::MediaConstraintsInterface::Constraints>>
 FakePeerConnectionFactory::video_source_constraints() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   return video_source_constraints_;
 }
 
 rtc::scoped_refptr<FakePeerConnection>
 FakePeerConnectionFactory::last_peer_connection() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::MutexLock lock(&mutex_);
   return last_peer_connection_;
 }
 
@@ -328,13 +328,16 @@ FakePeerConnectionFactory::CreatePeerConnection(
   if (constraints)
     record->optional_constraints = constraints->GetOptional();
   record->had_certificate_generator = cert_generator != nullptr;
-  std::lock_guard<std::mutex> lock(mutex_);
+  rtc::scoped_refptr<FakePeerConnection> made;
+  if (!script_->refuse_peer_connection) {
+    made = new rtc::RefCountedObject<FakePeerConnection>(signaling_thread_, script_, record,
+                                                         observer);
+  }
+  rtc::MutexLock lock(&mutex_);
   records_.push_back(record);
-  if (script_->refuse_peer_connection)
-    return nullptr;
-  last_peer_connection_ = new rtc::RefCountedObject<FakePeerConnection>(
-      signaling_thread_, script_, record, observer);
-  return last_peer_connection_;
+  if (made)
+    last_peer_connection_ = made;
+  return made;
 }
 
 rtc::scoped_refptr<webrtc::MediaStreamInterface>
@@ -364,7 +367,7 @@ FakePeerConnectionFactory::CreateVideoSource(
     std::unique_ptr<cricket::VideoCapturer> capturer,
     const webrtc::MediaConstraintsInterface* constraints) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    rtc::MutexLock lock(&mutex_);
     video_source_constraints_.push_back(
         constraints ? std::make_optional(constraints->GetMandatory()) : std::nullopt);
   }

@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +12,9 @@
 #include "webrtc/api/mediaconstraints/rtcconfiguration.h"
 #include "webrtc/api/peerconnectioninterface.h"
 #include "webrtc/media/base/videocapturer.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // A scripted peer connection factory and peer connection for tests of the
 // PC clients: descriptions are created from the script's SDP texts and
@@ -227,11 +228,11 @@ class FakePeerConnectionFactory : public webrtc::PeerConnectionFactoryInterface 
  private:
   rtc::Thread* const signaling_thread_;
   const std::shared_ptr<FakePeerConnectionScript> script_;
-  mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<FakePeerConnectionRecord>> records_;
+  mutable rtc::Mutex mutex_;
+  std::vector<std::shared_ptr<FakePeerConnectionRecord>> records_ RTC_GUARDED_BY(mutex_);
   std::vector<std::optional<webrtc::MediaConstraintsInterface::Constraints>>
-      video_source_constraints_;
-  rtc::scoped_refptr<FakePeerConnection> last_peer_connection_;
+      video_source_constraints_ RTC_GUARDED_BY(mutex_);
+  rtc::scoped_refptr<FakePeerConnection> last_peer_connection_ RTC_GUARDED_BY(mutex_);
 };
 
 // Makes the provider's factories over a fake factory while it lives (the

@@ -5,24 +5,23 @@
 #include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/pc_event_listener.h"
 #include "ua/provider/modules/shared_data.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/rtccertificate.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/rtc_base/thread.h"
 
 namespace {
 
-std::mutex& LogMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+// What the clients noted and the TURN servers each was given, from any thread.
+struct ClientNotes {
+  rtc::Mutex mutex;
+  std::vector<std::string> lines RTC_GUARDED_BY(mutex);
+  std::map<std::string, std::shared_ptr<TurnServerInfo>> turn_records RTC_GUARDED_BY(mutex);
+};
 
-std::vector<std::string>& LogLines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
-std::map<std::string, std::shared_ptr<TurnServerInfo>>& TurnRecords() {
-  static std::map<std::string, std::shared_ptr<TurnServerInfo>> records;
-  return records;
+ClientNotes& Notes() {
+  static ClientNotes* const notes = new ClientNotes();
+  return *notes;
 }
 
 // The clients alive, by call id (SignalingThread).
@@ -74,33 +73,38 @@ ScriptedPCClient::~ScriptedPCClient() {
 }
 
 void ScriptedPCClient::Note(const std::string& text) {
-  std::lock_guard<std::mutex> lock(LogMutex());
-  LogLines().push_back(call_id() + " " + text);
+  ClientNotes& notes = Notes();
+  rtc::MutexLock lock(&notes.mutex);
+  notes.lines.push_back(call_id() + " " + text);
 }
 
 std::vector<std::string> ScriptedPCClient::Log() {
-  std::lock_guard<std::mutex> lock(LogMutex());
-  return LogLines();
+  ClientNotes& notes = Notes();
+  rtc::MutexLock lock(&notes.mutex);
+  return notes.lines;
 }
 
 void ScriptedPCClient::ClearLog() {
-  std::lock_guard<std::mutex> lock(LogMutex());
-  LogLines().clear();
-  TurnRecords().clear();
+  ClientNotes& notes = Notes();
+  rtc::MutexLock lock(&notes.mutex);
+  notes.lines.clear();
+  notes.turn_records.clear();
 }
 
 std::shared_ptr<TurnServerInfo> ScriptedPCClient::TurnServersOf(
     const std::string& call_id) {
-  std::lock_guard<std::mutex> lock(LogMutex());
-  auto it = TurnRecords().find(call_id);
-  return it == TurnRecords().end() ? nullptr : it->second;
+  ClientNotes& notes = Notes();
+  rtc::MutexLock lock(&notes.mutex);
+  auto it = notes.turn_records.find(call_id);
+  return it == notes.turn_records.end() ? nullptr : it->second;
 }
 
 int32_t ScriptedPCClient::Initialize(std::shared_ptr<TurnServerInfo> turn_servers,
                                rtc::scoped_refptr<rtc::RTCCertificate>) {
   {
-    std::lock_guard<std::mutex> lock(LogMutex());
-    TurnRecords()[call_id()] = turn_servers;
+    ClientNotes& notes = Notes();
+    rtc::MutexLock lock(&notes.mutex);
+    notes.turn_records[call_id()] = turn_servers;
   }
   Note("Initialize");
   return script_->init_result;

@@ -38,8 +38,13 @@ int AgentClientBase::Send(const void* bytes, size_t n) {
     socket_->SetError(EMSGSIZE);
     return -1;
   }
-  out_.erase(out_.begin(), out_.begin() + out_sent_);
-  out_sent_ = 0;
+  // The sent front is dropped only once it is at least half the buffer:
+  // behind the unsent rest of a large frame, each small append (a keepalive)
+  // then costs its own bytes instead of a move of the whole rest.
+  if (out_sent_ >= out_buffered()) {
+    out_.erase(out_.begin(), out_.begin() + out_sent_);
+    out_sent_ = 0;
+  }
   if (out_.capacity() < out_.size() + n)
     out_.reserve(std::max(out_.capacity() * 3 / 2, out_.size() + n));
   out_.insert(out_.end(), data, data + n);

@@ -191,11 +191,13 @@ QuorixSignalFacade::QuorixSignalFacade(int32_t session_type,
                                      ? QuorixSessionKind::kWebSocket
                                      : QuorixSessionKind::kHttp,
                                  relay_.get(), config_, client_texts_);
+  ack_target_.Set(session_.get());
 }
 
 QuorixSignalFacade::~QuorixSignalFacade() {
   // Destroyed outside the lock: the session's looper may still call ack
-  // while its thread ends.
+  // while its thread ends, and finds no session once the slot is cleared.
+  ack_target_.Clear();
   std::unique_ptr<QuorixSignalSession> session;
   {
     rtc::MutexLock lock(&session_mutex_);
@@ -238,8 +240,12 @@ void QuorixSignalFacade::SwitchToHttp() {
     rtc::MutexLock lock(&session_mutex_);
     websocket = std::move(session_);
     session_ = std::move(http);
+    ack_target_.Set(session_.get());
   }
   session_type_ = kHttpSessionType;
+  // Acks that reached the WebSocket session before the slot changed return
+  // before it goes.
+  ack_target_.WaitForCalls();
   websocket.reset();
 
   std::map<WorkKey, QuorixUnansweredWork> dropped;
@@ -373,15 +379,12 @@ void QuorixSignalFacade::trickle(bool completed, const std::string& candidate,
                      invoke_id);
 }
 
-// Comes from the session's looper thread; held under the lock so the switch
-// cannot replace the session in between.
+// Comes from the session's looper thread, while the caller's thread may
+// switch or end the session: the slot keeps the session alive for the call
+// without a lock held across it.
 void QuorixSignalFacade::ack(const std::string& tid) {
-  rtc::MutexLock lock(&session_mutex_);
-  if (!session_) {
+  if (!ack_target_.Call([&](QuorixSignalSession* session) { session->ack(tid); }))
     RTC_LOG(LS_WARNING) << "ack after the session closed, tid=" << tid;
-    return;
-  }
-  session_->ack(tid);
 }
 
 void QuorixSignalFacade::messageRespond(const std::string& tid,

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "ua/base/listener_slot.h"
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
 #include "ua/signal/quorix/quorix_signal_session.h"
@@ -109,8 +110,12 @@ class QuorixSignalFacade : public QuorixSignalSession {
   // Sessions report through the relay, which sees which work is answered.
   const std::unique_ptr<ListenerRelay> relay_;
 
-  mutable rtc::Mutex session_mutex_;  // Guards session_ against ack.
+  mutable rtc::Mutex session_mutex_;
   std::unique_ptr<QuorixSignalSession> session_ RTC_GUARDED_BY(session_mutex_);
+  // The session that acks from the sessions' own threads reach, called with
+  // no lock held; a session is destroyed only once the acks already running
+  // into it have returned.
+  ListenerSlot<QuorixSignalSession> ack_target_;
 
   rtc::Mutex pending_mutex_;
   std::map<WorkKey, QuorixUnansweredWork> pending_ RTC_GUARDED_BY(pending_mutex_);

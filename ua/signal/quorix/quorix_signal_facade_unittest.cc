@@ -13,6 +13,7 @@
 #include "ua/signal/quorix/quorix_session_creators.h"
 #include "ua/signal/quorix/quorix_signal_facade.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"
+#include "webrtc/rtc_base/event.h"
 
 namespace {
 
@@ -449,6 +450,48 @@ TEST_F(QuorixSignalFacadeTest, AckDuringTheSwitchReachesALiveSession) {
   }
   EXPECT_EQ(20u, ws_sessions_.size());
   EXPECT_EQ(20u, http_sessions_.size());
+}
+
+// A session's ack may wait for another thread that uses the facade: the
+// facade calls it with no lock held. Its ack has another thread send a
+// trickle through the facade and waits for it, bounded so that a facade
+// still holding its lock fails instead of hanging.
+TEST_F(QuorixSignalFacadeTest, SessionAckMayWaitForAnotherThreadUsingTheFacade) {
+  class WaitingAckSession : public ScriptedSession {
+   public:
+    using ScriptedSession::ScriptedSession;
+    QuorixSignalFacade* facade = nullptr;
+    std::thread other;
+    std::atomic<bool> other_in_time{false};
+    void ack(const std::string& tid) override {
+      ScriptedSession::ack(tid);
+      rtc::Event sent(true, false);
+      other = std::thread([this, &sent] {
+        facade->trickle(true, "", "pc", "", "t-from-ack");
+        sent.Set();
+      });
+      other_in_time = sent.Wait(10000);
+    }
+  };
+  WaitingAckSession* made = nullptr;
+  SetQuorixSessionCreator(QuorixSessionKind::kHttp,
+                          [&](QuorixSignalSessionListener* listener,
+                              const QuorixSignalConfig& config, const QuorixClientTexts& texts) {
+                            auto session = std::make_unique<WaitingAckSession>(
+                                "http1", &journal_, listener, texts, config);
+                            made = session.get();
+                            return std::unique_ptr<QuorixSignalSession>(std::move(session));
+                          });
+  std::unique_ptr<QuorixSignalFacade> facade = MakeFacade(1);
+  ASSERT_NE(nullptr, made);
+  made->facade = facade.get();
+  std::thread looper([&] { facade->ack("t1"); });
+  looper.join();
+  // Joined once ack has returned: a facade lock held across it would keep
+  // the other thread waiting until then.
+  made->other.join();
+  EXPECT_TRUE(made->other_in_time);
+  EXPECT_TRUE(journal_.Has("http1 trickle 1  pc  t-from-ack"));
 }
 
 TEST(QuorixUnavailableSessionTest, AnswersEveryOperationAsNotSent) {

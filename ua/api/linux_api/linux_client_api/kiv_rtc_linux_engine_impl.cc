@@ -45,6 +45,7 @@ KivRtcLinuxEngineImpl::~KivRtcLinuxEngineImpl() {
   KivSDKInterfaceImpl* sdk = nullptr;
   {
     rtc::MutexLock hold(&_sdk_mutex);
+    while (_sdk_creating) _sdk_created.wait(_sdk_mutex);
     _destroying = true;
     sdk = _sdk;
   }
@@ -75,15 +76,26 @@ KivRtcLinuxEngineImpl::~KivRtcLinuxEngineImpl() {
 }
 
 KivSDKInterfaceImpl* KivRtcLinuxEngineImpl::Sdk() {
-  rtc::MutexLock hold(&_sdk_mutex);
-  if (!_sdk && !_destroying) {
-    KivSDKInterfaceImpl::CreateOptions options;
-    options.h5_compatible = KivRtcLinuxEngine::H5Mode() ? 1 : 0;
-    options.async_fec_decode = 0;
-    _sdk = KivSDKInterfaceImpl::Create(this, _global_config, nullptr, &options);
-    if (!_sdk) ENGINE_LOG(LS_ERROR) << "KivSDKInterfaceImpl::Create failed";
+  {
+    rtc::MutexLock hold(&_sdk_mutex);
+    while (_sdk_creating) _sdk_created.wait(_sdk_mutex);
+    if (_sdk || _destroying) return _sdk;
+    _sdk_creating = true;
   }
-  return _sdk;
+  // Made with no lock held: the SDK core starts its threads and waits for
+  // them while it is made. A caller arriving meanwhile waits for the result.
+  KivSDKInterfaceImpl::CreateOptions options;
+  options.h5_compatible = KivRtcLinuxEngine::H5Mode() ? 1 : 0;
+  options.async_fec_decode = 0;
+  KivSDKInterfaceImpl* made = KivSDKInterfaceImpl::Create(this, _global_config, nullptr, &options);
+  if (!made) ENGINE_LOG(LS_ERROR) << "KivSDKInterfaceImpl::Create failed";
+  {
+    rtc::MutexLock hold(&_sdk_mutex);
+    _sdk = made;
+    _sdk_creating = false;
+  }
+  _sdk_created.notify_all();
+  return made;
 }
 
 KivSDKInterfaceImpl* KivRtcLinuxEngineImpl::sdk_for_testing() {

@@ -2,6 +2,7 @@
 #define UA_API_LINUX_API_LINUX_CLIENT_API_KIV_RTC_LINUX_ENGINE_IMPL_H_
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -212,6 +213,10 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   KivSDKInterfaceImpl* _sdk RTC_GUARDED_BY(_sdk_mutex) = nullptr;
   // Set by the destructor: the SDK core is not made again while it goes.
   bool _destroying RTC_GUARDED_BY(_sdk_mutex) = false;
+  // Set while Sdk() makes the SDK core with no lock held; `_sdk_created`
+  // wakes the callers waiting for it.
+  bool _sdk_creating RTC_GUARDED_BY(_sdk_mutex) = false;
+  std::condition_variable_any _sdk_created;
   // Makes each switch of the external audio stream (which calls the SDK
   // core) one step against another: the handler thread and a media player's
   // audio thread both switch it. Only those switches take it, first.
