@@ -50,6 +50,8 @@ KivRtcLinuxEngineImpl::~KivRtcLinuxEngineImpl() {
     sdk = _sdk;
   }
   StopRecordingTaps(sdk);
+  _camera_delivery.Clear();
+  _screen_delivery.Clear();
   if (sdk) {
     rtc::MutexLock hold(&_mutex);
     UnmapSourceQueues();

@@ -13,6 +13,7 @@
 #include "ua/api/linux_api/linux_client_api/remote_publisher_list.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
+#include "ua/base/listener_slot.h"
 #include "ua/player/kivrtc_media_player.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
 #include "webrtc/rtc_base/event.h"
@@ -191,6 +192,11 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   // `republish` and the configuration to republish with.
   int DeliverExternalVideoFrame(const KivRTCVideoFrame& frame, int source_type, bool* republish,
                                 SdkPublishConfig* config);
+  // The slot through which frames of source 0 (camera) or 1 (screen) reach
+  // its input.
+  ListenerSlot<ExternalVideoInput>& VideoDelivery(int source_type) {
+    return source_type == 0 ? _camera_delivery : _screen_delivery;
+  }
   void UnmapSourceQueues() RTC_EXCLUSIVE_LOCKS_REQUIRED(_mutex);
   // Maps the queues of the sources a leave kept (their inputs stay).
   void MapKeptSourceQueues() RTC_EXCLUSIVE_LOCKS_REQUIRED(_mutex);
@@ -246,10 +252,15 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   bool _pub_screen_track RTC_GUARDED_BY(_mutex) = false;
   bool _pub_audio RTC_GUARDED_BY(_mutex) = false;
   bool _dual_stream RTC_GUARDED_BY(_mutex) = false;
-  // The SDK core's inputs and stream manager: they live as long as the SDK
-  // core, so a copy taken under `_mutex` may be used without it.
+  // The SDK core's video inputs, which it deletes when a source is switched
+  // off. Frames reach them through the delivery slots, so a removal waits
+  // for the frames other threads are delivering.
   ExternalVideoInput* _camera_input RTC_GUARDED_BY(_mutex) = nullptr;
   ExternalVideoInput* _screen_input RTC_GUARDED_BY(_mutex) = nullptr;
+  ListenerSlot<ExternalVideoInput> _camera_delivery;
+  ListenerSlot<ExternalVideoInput> _screen_delivery;
+  // The stream manager lives as long as the SDK core, so a copy taken under
+  // `_mutex` may be used without it.
   MediaInputStreamManager* _audio_input_manager RTC_GUARDED_BY(_mutex) = nullptr;
   bool _camera_external_enabled RTC_GUARDED_BY(_mutex) = false;
   bool _screen_external_enabled RTC_GUARDED_BY(_mutex) = false;

@@ -60,6 +60,7 @@ int KivRtcLinuxEngineImpl::SetExternalVideoSourceInternal(bool enable, bool use_
       }
       ExternalVideoInput* made =
           !kept && sdk ? sdk->AddOrReplaceVideoInputSource(source_type, render_mode) : nullptr;
+      if (made) VideoDelivery(source_type).Set(made);
       rtc::MutexLock hold(&_mutex);
       if (made) *input = made;
       // A leave unmapped (and unlinked) the queue but kept the input: the
@@ -71,6 +72,9 @@ int KivRtcLinuxEngineImpl::SetExternalVideoSourceInternal(bool enable, bool use_
         rtc::MutexLock hold(&_mutex);
         *input = nullptr;
       }
+      // The SDK core deletes the input: frames other threads are handing to
+      // it are waited for first.
+      VideoDelivery(source_type).Clear();
       result = sdk ? sdk->RemoveVideoInputSource(source_type) : -1;
       rtc::MutexLock hold(&_mutex);
       queue->reset();
@@ -115,18 +119,19 @@ int KivRtcLinuxEngineImpl::DeliverExternalVideoFrame(const KivRTCVideoFrame& fra
   input_frame.stride_u = frame.stride_u;
   input_frame.stride_v = frame.stride_v;
   input_frame.hand_over = false;
-  ExternalVideoInput* input;
-  {
-    rtc::MutexLock hold(&_mutex);
-    input = source_type == 0 ? _camera_input : _screen_input;
-  }
-  // The input copies the frame under its own lock; the engine's is not held.
-  if (source_type == 0) return input ? input->DeliverFrame(input_frame, 0) : -1;
+  // The input copies the frame under its own lock; no lock of the engine is
+  // held, and the slot keeps the input from being removed meanwhile.
+  int result = -1;
+  int old_width = 0;
+  int old_height = 0;
+  const bool delivered = VideoDelivery(source_type).Call([&](ExternalVideoInput* input) {
+    old_width = input->width();
+    old_height = input->height();
+    result = input->DeliverFrame(input_frame, 0);
+  });
+  if (!delivered) return -1;
+  if (source_type == 0) return result;
 
-  if (!input) return -1;
-  const int old_width = input->width();
-  const int old_height = input->height();
-  const int result = input->DeliverFrame(input_frame, 0);
   if (frame.width != old_width || frame.height != old_height) {
     ENGINE_LOG(LS_INFO) << "[API]PushExternalVideoFrame: input resolution change cur_width "
                         << old_width << ", cur_height: " << old_height
