@@ -1,23 +1,57 @@
-// Remote configuration: the fetch of a join and the application of its answer.
-#include <future>
+#include "ua/api/sdk_impl/sdk_remote_config.h"
 
 #include "ua/api/avconf/conf_parsers.h"
 #include "ua/api/avconf/fetch_conf.h"
-#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
-#include "ua/api/sdk_impl/sdk_event_proxy.h"
 #include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/sdk_storage.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 using webrtc::KivGlobalConfig;
 
-int KivSDKInterfaceImpl::FetchAvConfInternal(const AuthInfo& auth, bool first_fetch) {
+SdkRemoteConfig::SdkRemoteConfig(SdkStorage* storage, KeywordValues keyword_values,
+                                 std::function<std::string()> profile,
+                                 std::function<bool()> joined)
+    : storage_(storage),
+      keyword_values_(std::move(keyword_values)),
+      profile_(std::move(profile)),
+      joined_(std::move(joined)),
+      conf_fetcher_(new ConfFetcher()) {}
+
+SdkRemoteConfig::~SdkRemoteConfig() { StopRemoteConfigFetch(); }
+
+void SdkRemoteConfig::LoadStoredSwitches(const std::string& video_info,
+                                         const std::string& gray_conf) {
+  rtc::MutexLock hold(&switches_mutex_);
+  if (ParseCodecSwitches(video_info, &engine_switches_)) {
+    SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:UserSpecified")
+        << PrintUserSpecified(engine_switches_);
+  }
+  if (ParseQualitySwitches(video_info, &quality_switches_)) {
+    SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:UserSpecifiedChangableInfo")
+        << PrintUserSpecifiedChangableInfo(quality_switches_);
+  }
+  if (ParseCodecSwitches(gray_conf, &engine_switches_)) {
+    SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:UserSpecifiedGrop")
+        << PrintUserSpecified(engine_switches_);
+  }
+}
+
+EngineSwitchConfig SdkRemoteConfig::engine_switches() const {
+  rtc::MutexLock hold(&switches_mutex_);
+  return engine_switches_;
+}
+
+QualitySwitchConfig SdkRemoteConfig::quality_switches() const {
+  rtc::MutexLock hold(&switches_mutex_);
+  return quality_switches_;
+}
+
+int SdkRemoteConfig::FetchAvConfInternal(const AuthInfo& auth, bool first_fetch) {
   const int64_t start_ms = rtc::TimeMillis();
   conf_fetcher_->FetchWithRetry(
-      auth, !first_fetch,
-      [] { return std::map<std::string, std::string>{{"version", GetSDKVersion()}}; },
-      [this] { return GetSystemInfoForConf(); },
+      auth, !first_fetch, keyword_values_, profile_,
       [this, first_fetch, auth, start_ms](bool success,
                                           const std::map<std::string, std::string>& answer) {
         OnAvConfResult(first_fetch, auth, start_ms, success, answer);
@@ -25,7 +59,8 @@ int KivSDKInterfaceImpl::FetchAvConfInternal(const AuthInfo& auth, bool first_fe
   return 0;
 }
 
-int KivSDKInterfaceImpl::FetchAvConfAsync(const AuthInfo& auth) {
+int SdkRemoteConfig::FetchAvConfAsync(const AuthInfo& auth) {
+  RTC_DCHECK_RUN_ON(&looper_checker_);
   if (avfuture_.valid() &&
       avfuture_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     SDK_LOG(LS_ERROR) << "avfuture_ is busy.";
@@ -36,9 +71,9 @@ int KivSDKInterfaceImpl::FetchAvConfAsync(const AuthInfo& auth) {
   return 0;
 }
 
-void KivSDKInterfaceImpl::OnAvConfResult(bool first_fetch, const AuthInfo& auth,
-                                         int64_t start_ms, bool success,
-                                         const std::map<std::string, std::string>& answer) {
+void SdkRemoteConfig::OnAvConfResult(bool first_fetch, const AuthInfo& auth, int64_t start_ms,
+                                     bool success,
+                                     const std::map<std::string, std::string>& answer) {
   SDK_LOG(LS_INFO) << "avconfig result is " << (success ? 1 : 0);
   const int64_t elapsed_ms = rtc::TimeMillis() - start_ms;
   if (!success) {
@@ -52,12 +87,14 @@ void KivSDKInterfaceImpl::OnAvConfResult(bool first_fetch, const AuthInfo& auth,
     auto it = answer.find(key);
     return it == answer.end() ? std::string() : it->second;
   };
-  mStorage->Set("AVCONF", ParseAudioConfigFromAvConf(entry("config")));
-  mStorage->Set("VIDEO_INFO", ParseEngineSwitchesFromAvConf(entry("user_specified")));
-  mStorage->Set("GRAY_CONF", ParseConfigurationListFromAvConf(entry("user_specifed_group")));
-  const std::string video_info = mStorage->Get("VIDEO_INFO");
+  storage_->Set("AVCONF", ParseAudioConfigFromAvConf(entry("config")));
+  storage_->Set("VIDEO_INFO", ParseEngineSwitchesFromAvConf(entry("user_specified")));
+  storage_->Set("GRAY_CONF", ParseConfigurationListFromAvConf(entry("user_specifed_group")));
+  const std::string video_info = storage_->Get("VIDEO_INFO");
   // Read before the lock: the storage may be the application's.
-  const std::string gray_conf = mStorage->Get("GRAY_CONF");
+  const std::string gray_conf = storage_->Get("GRAY_CONF");
+  // Read before the lock: the participation state is another component's.
+  const bool joined = joined_();
 
   ServerFeatureSwitches& switches = GetServerFeatureSwitches();
   switches_mutex_.Lock();
@@ -84,7 +121,7 @@ void KivSDKInterfaceImpl::OnAvConfResult(bool first_fetch, const AuthInfo& auth,
   KivGlobalConfig::ice_flags = ice_flags;
 
   if (ParseQualitySwitches(video_info, &quality_switches_)) {
-    if (mState.load() == SDK_STATE_JOINED) {
+    if (joined) {
       // Held back while joined: the media engine keeps the switches it joined with.
       switches.disable_log_and_stats_report = quality_switches_.disable_log_and_stats_report;
       SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:FetchAvConfInternal:disable_log_and_stats_report")
@@ -104,4 +141,11 @@ void KivSDKInterfaceImpl::OnAvConfResult(bool first_fetch, const AuthInfo& auth,
   switches_mutex_.Unlock();
   avconf_ready_.exchange(true);
   SDK_LOG(LS_INFO) << "avconfig applied in " << elapsed_ms << " ms";
+}
+
+void SdkRemoteConfig::StopRemoteConfigFetch() {
+  RTC_DCHECK_RUN_ON(&looper_checker_);
+  if (!avfuture_.valid()) return;
+  conf_fetcher_->Stop();
+  avfuture_.wait();
 }
