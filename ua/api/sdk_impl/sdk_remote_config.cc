@@ -96,49 +96,62 @@ void SdkRemoteConfig::OnAvConfResult(bool first_fetch, const AuthInfo& auth, int
   // Read before the lock: the participation state is another component's.
   const bool joined = joined_();
 
+  const bool first_answer = !avconf_ready_.load();
+  bool quality_parsed = false;
+  EngineSwitchConfig engine;
+  QualitySwitchConfig quality;
+  {
+    // Only the records are parsed and copied under the lock; the process-wide
+    // switches and options are set from the copies after it.
+    rtc::MutexLock hold(&switches_mutex_);
+    if (first_answer) {
+      if (ParseEngineSwitches(video_info, &engine_switches_)) {
+        SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:GslbInternal:UserSpecified")
+            << PrintUserSpecified(engine_switches_);
+      }
+      if (ParseConfigurationList(gray_conf, &engine_switches_)) {
+        SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:GslbInternal:UserSpecifiedGrop")
+            << PrintUserSpecified(engine_switches_);
+      }
+    }
+    quality_parsed = ParseQualitySwitches(video_info, &quality_switches_);
+    if (KivGlobalConfig::GetEnablePreprocess() && !engine_switches_.enable_render_capture_mode)
+      engine_switches_.enable_render_capture_mode = true;
+    engine = engine_switches_;
+    quality = quality_switches_;
+  }
+
   ServerFeatureSwitches& switches = GetServerFeatureSwitches();
-  switches_mutex_.Lock();
-  if (!avconf_ready_.load()) {
-    if (ParseEngineSwitches(video_info, &engine_switches_)) {
-      SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:GslbInternal:UserSpecified")
-          << PrintUserSpecified(engine_switches_);
-    }
-    if (ParseConfigurationList(gray_conf, &engine_switches_)) {
-      SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:GslbInternal:UserSpecifiedGrop")
-          << PrintUserSpecified(engine_switches_);
-    }
+  if (first_answer) {
     switches.enable_audio_25k_3red_nack = true;
     SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:GslbInternal: enable_audio_25k_3red_nack = ")
         << switches.enable_audio_25k_3red_nack.load();
     SetOptionValue("enable_stream_jitter_opt", "false");
-    SetOptionValue("enable_new_agc", engine_switches_.enable_new_agc ? "true" : "false");
-    switches.enable_new_gcc = engine_switches_.enable_new_gcc;
-    switches.enable_gcc_padding = engine_switches_.enable_gcc_padding;
-    switches.EnableResetAudioDevice_ = engine_switches_.enable_adm_reset;
+    SetOptionValue("enable_new_agc", engine.enable_new_agc ? "true" : "false");
+    switches.enable_new_gcc = engine.enable_new_gcc;
+    switches.enable_gcc_padding = engine.enable_gcc_padding;
+    switches.EnableResetAudioDevice_ = engine.enable_adm_reset;
   }
-  int ice_flags = static_cast<int>(engine_switches_.ice_flags);
+  int ice_flags = static_cast<int>(engine.ice_flags);
   if (KivGlobalConfig::connect_to_which_rtc_ != KivGlobalConfig::kStandardRtc) ice_flags |= 2;
   KivGlobalConfig::ice_flags = ice_flags;
 
-  if (ParseQualitySwitches(video_info, &quality_switches_)) {
+  if (quality_parsed) {
     if (joined) {
       // Held back while joined: the media engine keeps the switches it joined with.
-      switches.disable_log_and_stats_report = quality_switches_.disable_log_and_stats_report;
+      switches.disable_log_and_stats_report = quality.disable_log_and_stats_report;
       SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:FetchAvConfInternal:disable_log_and_stats_report")
-          << quality_switches_.disable_log_and_stats_report;
+          << quality.disable_log_and_stats_report;
     } else {
-      ApplyServerFeatureSwitches(quality_switches_);
+      ApplyServerFeatureSwitches(quality);
       SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:FetchAvConfInternal:UserSpecifiedChangableInfo")
-          << PrintUserSpecifiedChangableInfo(quality_switches_);
+          << PrintUserSpecifiedChangableInfo(quality);
     }
-    KivGlobalConfig::global_software_3a_is_activated = quality_switches_.enable_nimbra_aec;
-    KivGlobalConfig::min_volume_threshold = quality_switches_.min_volume_threshold;
+    KivGlobalConfig::global_software_3a_is_activated = quality.enable_nimbra_aec;
+    KivGlobalConfig::min_volume_threshold = quality.min_volume_threshold;
     SDK_LOG(LS_INFO) << "[audio]KivSDKInterfaceImpl:min_volume_threshold = "
-                     << quality_switches_.min_volume_threshold;
+                     << quality.min_volume_threshold;
   }
-  if (KivGlobalConfig::GetEnablePreprocess() && !engine_switches_.enable_render_capture_mode)
-    engine_switches_.enable_render_capture_mode = true;
-  switches_mutex_.Unlock();
   avconf_ready_.exchange(true);
   SDK_LOG(LS_INFO) << "avconfig applied in " << elapsed_ms << " ms";
 }
