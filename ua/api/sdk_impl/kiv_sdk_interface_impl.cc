@@ -38,6 +38,8 @@ const char kSdkVersion[] = "1.18.16.2107141";
 
 rtc::Mutex sdk_mutex;
 KivSDKInterfaceImpl* g_sdk_interface RTC_GUARDED_BY(sdk_mutex) = nullptr;
+// An SDK core is being constructed (with no lock held); it counts as existing.
+bool sdk_creating RTC_GUARDED_BY(sdk_mutex) = false;
 bool http_library_ready RTC_GUARDED_BY(sdk_mutex) = false;
 bool fail_http_init_for_testing RTC_GUARDED_BY(sdk_mutex) = false;
 std::function<void()> destroy_wait_hook_for_testing RTC_GUARDED_BY(sdk_mutex);
@@ -104,21 +106,30 @@ KivSDKInterfaceImpl* KivSDKInterfaceImpl::Create(SDKEventListener* observer,
 KivSDKInterfaceImpl* KivSDKInterfaceImpl::CreateSingleton(SDKEventListener* observer,
                                                           const std::string& extras,
                                                           SdkStorage* storage) {
-  rtc::MutexLock hold(&sdk_mutex);
-  SDK_LOG(LS_INFO) << "Create---START::g_sdk_interface=" << g_sdk_interface;
-  if (g_sdk_interface) {
-    SDK_LOG(LS_ERROR) << "Create---sdk_interface already exit::g_sdk_interface="
-                      << g_sdk_interface;
-    return nullptr;
+  {
+    rtc::MutexLock hold(&sdk_mutex);
+    SDK_LOG(LS_INFO) << "Create---START::g_sdk_interface=" << g_sdk_interface;
+    if (g_sdk_interface || sdk_creating) {
+      SDK_LOG(LS_ERROR) << "Create---sdk_interface already exit::g_sdk_interface="
+                        << g_sdk_interface;
+      return nullptr;
+    }
+    if (!http_library_ready) {
+      if (fail_http_init_for_testing || curl_global_init(3) != CURLE_OK) return nullptr;
+      http_library_ready = true;
+    }
+    sdk_creating = true;
   }
-  if (!http_library_ready) {
-    if (fail_http_init_for_testing || curl_global_init(3) != CURLE_OK) return nullptr;
-    http_library_ready = true;
+  // Constructed with no lock held: the constructor starts the provider's
+  // threads and waits for them, and reads the stored configuration.
+  KivSDKInterfaceImpl* sdk = new KivSDKInterfaceImpl(observer, extras, storage);
+  {
+    rtc::MutexLock hold(&sdk_mutex);
+    sdk_creating = false;
+    g_sdk_interface = sdk;
   }
-  g_sdk_interface = new KivSDKInterfaceImpl(observer, extras, storage);
-  SDK_LOG(LS_INFO) << "Create---END::g_sdk_interface=" << g_sdk_interface
-                   << ", version=" << kSdkVersion;
-  return g_sdk_interface;
+  SDK_LOG(LS_INFO) << "Create---END::g_sdk_interface=" << sdk << ", version=" << kSdkVersion;
+  return sdk;
 }
 
 void KivSDKInterfaceImpl::Destroy(KivSDKInterfaceImpl* sdk) {
