@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "ua/api/avconf/conf_parsers.h"
-#include "ua/api/avconf/fetch_conf.h"
 #include "ua/api/ntp_impl/server_ntp_time_impl.h"
 #include "ua/api/sdk_impl/default_storage.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
@@ -39,6 +38,8 @@ const char kSdkVersion[] = "1.18.16.2107141";
 
 rtc::Mutex sdk_mutex;
 KivSDKInterfaceImpl* g_sdk_interface RTC_GUARDED_BY(sdk_mutex) = nullptr;
+// An SDK core is being constructed (with no lock held); it counts as existing.
+bool sdk_creating RTC_GUARDED_BY(sdk_mutex) = false;
 bool http_library_ready RTC_GUARDED_BY(sdk_mutex) = false;
 bool fail_http_init_for_testing RTC_GUARDED_BY(sdk_mutex) = false;
 std::function<void()> destroy_wait_hook_for_testing RTC_GUARDED_BY(sdk_mutex);
@@ -105,21 +106,30 @@ KivSDKInterfaceImpl* KivSDKInterfaceImpl::Create(SDKEventListener* observer,
 KivSDKInterfaceImpl* KivSDKInterfaceImpl::CreateSingleton(SDKEventListener* observer,
                                                           const std::string& extras,
                                                           SdkStorage* storage) {
-  rtc::MutexLock hold(&sdk_mutex);
-  SDK_LOG(LS_INFO) << "Create---START::g_sdk_interface=" << g_sdk_interface;
-  if (g_sdk_interface) {
-    SDK_LOG(LS_ERROR) << "Create---sdk_interface already exit::g_sdk_interface="
-                      << g_sdk_interface;
-    return nullptr;
+  {
+    rtc::MutexLock hold(&sdk_mutex);
+    SDK_LOG(LS_INFO) << "Create---START::g_sdk_interface=" << g_sdk_interface;
+    if (g_sdk_interface || sdk_creating) {
+      SDK_LOG(LS_ERROR) << "Create---sdk_interface already exit::g_sdk_interface="
+                        << g_sdk_interface;
+      return nullptr;
+    }
+    if (!http_library_ready) {
+      if (fail_http_init_for_testing || curl_global_init(3) != CURLE_OK) return nullptr;
+      http_library_ready = true;
+    }
+    sdk_creating = true;
   }
-  if (!http_library_ready) {
-    if (fail_http_init_for_testing || curl_global_init(3) != CURLE_OK) return nullptr;
-    http_library_ready = true;
+  // Constructed with no lock held: the constructor starts the provider's
+  // threads and waits for them, and reads the stored configuration.
+  KivSDKInterfaceImpl* sdk = new KivSDKInterfaceImpl(observer, extras, storage);
+  {
+    rtc::MutexLock hold(&sdk_mutex);
+    sdk_creating = false;
+    g_sdk_interface = sdk;
   }
-  g_sdk_interface = new KivSDKInterfaceImpl(observer, extras, storage);
-  SDK_LOG(LS_INFO) << "Create---END::g_sdk_interface=" << g_sdk_interface
-                   << ", version=" << kSdkVersion;
-  return g_sdk_interface;
+  SDK_LOG(LS_INFO) << "Create---END::g_sdk_interface=" << sdk << ", version=" << kSdkVersion;
+  return sdk;
 }
 
 void KivSDKInterfaceImpl::Destroy(KivSDKInterfaceImpl* sdk) {
@@ -166,7 +176,6 @@ void KivSDKInterfaceImpl::Destroy(KivSDKInterfaceImpl* sdk) {
 KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::string& extras,
                                          SdkStorage* storage)
     : KivRTCSdkContainer(observer),
-      conf_fetcher_(new ConfFetcher()),
       mStorage(storage),
       extras_(extras) {
   const int64_t start_ms = rtc::TimeMillis();
@@ -181,9 +190,9 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl{ extras = " << extras_ << " }";
   SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl, version = " << kSdkVersion;
 
-  LoadStoredConfiguration();
+  const uint32_t signal_mode = LoadStoredConfiguration();
 
-  CreateProvider();
+  CreateProvider(signal_mode);
   allocation_ = std::make_unique<SdkAllocation>(event_proxy());
   audio_settings_ = std::make_unique<SdkAudioSettings>(media_provider_.get(), this);
   credentials_ = std::make_unique<SdkCredentials>(
@@ -191,7 +200,7 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   provider_message_listener_ = std::make_shared<ProviderMessageListenerImpl>(this);
   if (media_provider_) media_provider_->RegisterMessageListener(provider_message_listener_);
   CreateStreamMembers();
-  CreateAudioTaps();
+  audio_taps_ = std::make_unique<SdkAudioTaps>();
   const SdkStatistics statistics = MakeSdkStatistics();
   stats_report_ = statistics.report;
   reports_ = std::make_unique<SdkReports>(looper_handle(), event_proxy(), stats_report_.get(),
@@ -223,10 +232,37 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   SdkStreamOperations::Owner* owner = this;
   stream_operations_ =
       std::make_unique<SdkStreamOperations>(owner, collaborators, audio_conf_flag_b_);
+  CreateParticipation(signal_mode);
   SDK_LOG(LS_INFO) << "created in " << (rtc::TimeMillis() - start_ms) << " ms";
 }
 
-void KivSDKInterfaceImpl::LoadStoredConfiguration() {
+void KivSDKInterfaceImpl::CreateParticipation(uint32_t signal_mode) {
+  SdkJoinLeave::Collaborators collaborators;
+  collaborators.looper = looper_handle();
+  collaborators.events = event_proxy();
+  collaborators.provider = media_provider_.get();
+  collaborators.invoke_contexts = &invoke_contexts_;
+  collaborators.remote_config = remote_config_.get();
+  collaborators.credentials = credentials_.get();
+  collaborators.statistics = statistics_.get();
+  collaborators.monitor = connection_monitor_.get();
+  collaborators.stream_operations = stream_operations_.get();
+  collaborators.status = sdk_status_.get();
+  collaborators.network_quality = network_quality_.get();
+  SdkJoinLeave::Owner* owner = this;
+  join_leave_ =
+      std::make_unique<SdkJoinLeave>(owner, collaborators, audio_conf_flag_a_, signal_mode);
+  SdkChannelRole::Collaborators role;
+  role.looper = looper_handle();
+  role.events = event_proxy();
+  role.provider = media_provider_.get();
+  role.invoke_contexts = &invoke_contexts_;
+  role.participation = join_leave_.get();
+  role.streams = stream_manager_.get();
+  role_ = std::make_unique<SdkChannelRole>(role);
+}
+
+uint32_t KivSDKInterfaceImpl::LoadStoredConfiguration() {
   if (!mStorage) {
     std::string root;
     {
@@ -242,24 +278,12 @@ void KivSDKInterfaceImpl::LoadStoredConfiguration() {
     SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl{local extras = " << extras_ << " }";
   }
 
+  remote_config_ = std::make_unique<SdkRemoteConfig>(
+      mStorage, [] { return std::map<std::string, std::string>{{"version", GetSDKVersion()}}; },
+      [this] { return GetSystemInfoForConf(); }, [this] { return state() == SDK_STATE_JOINED; });
   const std::string video_info = mStorage->Get("VIDEO_INFO");
-  // Read before the lock: the storage may be the application's.
   const std::string gray_conf = mStorage->Get("GRAY_CONF");
-  {
-    rtc::MutexLock hold(&switches_mutex_);
-    if (ParseCodecSwitches(video_info, &engine_switches_)) {
-      SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:UserSpecified")
-          << PrintUserSpecified(engine_switches_);
-    }
-    if (ParseQualitySwitches(video_info, &quality_switches_)) {
-      SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:UserSpecifiedChangableInfo")
-          << PrintUserSpecifiedChangableInfo(quality_switches_);
-    }
-    if (ParseCodecSwitches(gray_conf, &engine_switches_)) {
-      SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:UserSpecifiedGrop")
-          << PrintUserSpecified(engine_switches_);
-    }
-  }
+  remote_config_->LoadStoredSwitches(video_info, gray_conf);
   const EngineSwitchConfig engine = engine_switches();
   const QualitySwitchConfig quality = quality_switches();
   KivGlobalConfig::global_software_3a_is_activated = quality.enable_nimbra_aec;
@@ -304,14 +328,15 @@ void KivSDKInterfaceImpl::LoadStoredConfiguration() {
   switches.EnableResetAudioDevice_ = engine.enable_adm_reset;
   ApplyServerFeatureSwitches(quality);
 
-  if (!avconf.empty() || !video_info.empty()) avconf_ready_ = true;
-  ChooseSignalMode(record.signal_type);
+  if (!avconf.empty() || !video_info.empty()) remote_config_->set_avconf_ready();
+  const uint32_t signal_mode = ChooseSignalMode(record.signal_type);
   DecideIFrameOptimisation();
   switches.enable_ice_candidate_pool_ = false;
   SDK_LOG(LS_INFO) << "SDK enable_ice_candidate_pool_:" << switches.enable_ice_candidate_pool_.load();
+  return signal_mode;
 }
 
-void KivSDKInterfaceImpl::ChooseSignalMode(int signal_type) {
+uint32_t KivSDKInterfaceImpl::ChooseSignalMode(int signal_type) {
   const EngineSwitchConfig engine = engine_switches();
   const int spec = engine.enable_signal_mode;
   const int permillage = engine.enable_signal_mode_permillage;
@@ -320,10 +345,10 @@ void KivSDKInterfaceImpl::ChooseSignalMode(int signal_type) {
   const int r = rand() % 1000;
   const uint32_t drawn = ((spec & 4) != 0 && r < permillage) ? 2 : 0;
   const uint32_t mode = signal_type != 0 ? static_cast<uint32_t>(signal_type) : drawn;
-  mThisJoinSignalMode = mode;
   KivGlobalConfig::signal_mode_report_value = static_cast<int>(mode);
   SDK_LOG(LS_INFO) << "SDK this signal mode is:" << mode << " specifiedmode:" << spec
                    << "specifiedpercent:" << permillage << "this randnum:" << r;
+  return mode;
 }
 
 void KivSDKInterfaceImpl::DecideIFrameOptimisation() {
@@ -348,7 +373,7 @@ void KivSDKInterfaceImpl::DecideIFrameOptimisation() {
                    << " i_op_fast_i_interval_:" << switches.i_op_fast_i_interval_.load();
 }
 
-void KivSDKInterfaceImpl::CreateProvider() {
+void KivSDKInterfaceImpl::CreateProvider(uint32_t signal_mode) {
   const DeviceInfoTexts device = BuildDeviceInfoJson(proxy->OnCollectPlatformProfile());
   SdkProviderParams params;
   params.audio_config = audio_config_.get();
@@ -358,7 +383,7 @@ void KivSDKInterfaceImpl::CreateProvider() {
   params.os_name = device.os_name;
   params.os_version = device.os_version;
   params.udid = device.udid;
-  params.signal_mode = static_cast<int>(mThisJoinSignalMode.load());
+  params.signal_mode = static_cast<int>(signal_mode);
   SdkMediaProviderFactory factory = GetSdkMediaProviderFactory();
   if (factory) media_provider_ = factory(provider_event_listener_.get(), params);
   if (!media_provider_) SDK_LOG(LS_ERROR) << "media provider not available yet";
@@ -366,17 +391,10 @@ void KivSDKInterfaceImpl::CreateProvider() {
 
 KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   SDK_LOG(LS_INFO) << "~KivSDKInterfaceImpl";
-  if (avfuture_.valid()) {
-    conf_fetcher_->Stop();
-    avfuture_.wait();
-  }
-  const uint32_t state = mState.load();
-  if ((state == SDK_STATE_JOINING || state == SDK_STATE_JOINED) && media_provider_) {
-    media_provider_->LeaveChannel(rtc::CreateRandomString(16));
-  }
-  mState = SDK_STATE_DESTROYED;
+  remote_config_->StopRemoteConfigFetch();
+  join_leave_->LeaveOnDestruction();
   EnableStatsTransport(false);
-  ReleaseAudioTaps();
+  audio_taps_.reset();
   credentials_->Stop();
   media_provider_.reset();
   Looper::Clear(looper_handle());
@@ -400,10 +418,6 @@ void KivSDKInterfaceImpl::ReleaseStreamMembers() {
   stream_manager_.reset();
 }
 
-std::string KivSDKInterfaceImpl::PublishStreamLocalCallId() {
-  return stream_manager_ ? stream_manager_->GetPublishStream()->GetLocalCallID() : std::string();
-}
-
 MediaProviderImpl* KivSDKInterfaceImpl::StreamProvider() const {
   return media_provider_ ? media_provider_->StreamProvider() : nullptr;
 }
@@ -415,16 +429,6 @@ bool KivSDKInterfaceImpl::single_stream_enabled() const {
 bool KivSDKInterfaceImpl::IsCurrentLooper() const { return looper && looper->IsCurrent(); }
 
 SDKEventListener* KivSDKInterfaceImpl::event_proxy() const { return proxy.get(); }
-
-const EngineSwitchConfig KivSDKInterfaceImpl::engine_switches() const {
-  rtc::MutexLock hold(&switches_mutex_);
-  return engine_switches_;
-}
-
-const QualitySwitchConfig KivSDKInterfaceImpl::quality_switches() const {
-  rtc::MutexLock hold(&switches_mutex_);
-  return quality_switches_;
-}
 
 std::string KivSDKInterfaceImpl::GetExtraValue(const std::string& key) const {
   return ::GetExtraValue(extras_, key);

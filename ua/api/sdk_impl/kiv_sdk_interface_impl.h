@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,13 +21,17 @@
 #include "ua/api/sdk_impl/modules/stream_operation_queue.h"
 #include "ua/api/sdk_impl/modules/video_profiles.h"
 #include "ua/api/sdk_impl/sdk_allocation.h"
+#include "ua/api/sdk_impl/sdk_audio_taps.h"
 #include "ua/api/sdk_impl/sdk_audio_settings.h"
+#include "ua/api/sdk_impl/sdk_channel_role.h"
 #include "ua/api/sdk_impl/sdk_connection_monitor.h"
 #include "ua/api/sdk_impl/sdk_credentials.h"
 #include "ua/api/sdk_impl/sdk_event_records.h"
 #include "ua/api/sdk_impl/sdk_invoke_contexts.h"
+#include "ua/api/sdk_impl/sdk_join_leave.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/api/sdk_impl/sdk_publish_devices.h"
+#include "ua/api/sdk_impl/sdk_remote_config.h"
 #include "ua/api/sdk_impl/sdk_reports.h"
 #include "ua/api/sdk_impl/sdk_state.h"
 #include "ua/api/sdk_impl/sdk_statistics_cycle.h"
@@ -50,7 +53,6 @@ class AudioConfig;
 class AudioDataObserver;
 class StatsReport;
 struct CollectedStatsReport;
-class ConfFetcher;
 class InvokeCallIDContext;
 class NetworkQuality;
 class NetworkWarningForwarder;
@@ -76,7 +78,8 @@ class SdkMediaStream;
 class KivSDKInterfaceImpl : public KivSDKInterface,
                             public VideoDeviceEventSink,
                             public KivRTCSdkContainer,
-                            private SdkStreamOperations::Owner {
+                            private SdkStreamOperations::Owner,
+                            private SdkJoinLeave::Owner {
  public:
   // A join, live pull or role change in flight.
   using InvokeContext = SdkInvokeContexts::Context;
@@ -220,13 +223,13 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   void CheckConnectionLost();
 
   // The participation state; readable from any thread.
-  SdkState state() const override { return static_cast<SdkState>(mState.load()); }
-  uint32_t signal_mode() const { return mThisJoinSignalMode.load(); }
+  SdkState state() const override { return join_leave_->state(); }
+  uint32_t signal_mode() const { return join_leave_->signal_mode(); }
   SDKEventListener* event_proxy() const;
   const LooperHandle* looper_handle() const { return handle.get(); }
-  const EngineSwitchConfig engine_switches() const;
-  const QualitySwitchConfig quality_switches() const;
-  bool avconf_ready() const { return avconf_ready_.load(); }
+  EngineSwitchConfig engine_switches() const { return remote_config_->engine_switches(); }
+  QualitySwitchConfig quality_switches() const { return remote_config_->quality_switches(); }
+  bool avconf_ready() const { return remote_config_->avconf_ready(); }
 
   // Media entry and exit points of the service-side engine (sdk_media_io.cc).
   // The external video input of a source type (0 camera, 1 screen), made on
@@ -347,33 +350,20 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   KivSDKInterfaceImpl(SDKEventListener* observer, const std::string& extras, SdkStorage* storage);
   ~KivSDKInterfaceImpl() override;
 
-  // Construction steps.
-  void LoadStoredConfiguration();
-  void ChooseSignalMode(int signal_type);
+  // Construction steps. The stored configuration chooses the signal mode.
+  uint32_t LoadStoredConfiguration();
+  uint32_t ChooseSignalMode(int signal_type);
   void DecideIFrameOptimisation();
-  void CreateProvider();
+  void CreateProvider(uint32_t signal_mode);
+  // The participation's state, joins, leaves and role.
+  void CreateParticipation(uint32_t signal_mode);
   // Stream members (stream manager and publish stream): the stream
   // operations' own file builds and releases them.
   void CreateStreamMembers();
   void ReleaseStreamMembers();
-  // The local call id of the publish stream, empty while none is assigned.
-  std::string PublishStreamLocalCallId();
 
-  // Join and leave.
-  int JoinRoomInternal(const std::string& invoke_id, const std::string& display_name);
-  int JoinChannelDirect(const std::string& invoke_id, const AuthInfo& auth);
-  void ResetChannelState();
-  // Moves to SDK_STATE_JOINING; false (logged) in a state that refuses a join.
-  bool EnterJoining();
-  void LeaveChannelTask();
-  void LeaveChannelTimeoutTask(int64_t timeout_ms);
-  void JoinResultTask(const std::string& invoke_id, int result, const std::string& transaction_id);
-  void LeaveResultTask(const std::string& invoke_id, int result, const std::string& transaction_id);
-  JoinConfig MakeJoinConfig(const std::string& display_name);
-  void FailJoinAfterAllocation(int code);
-
-  // Allocation.
-  int GslbInternal(const std::string& invoke_id, const JoinRequestInfo& request);
+  // Allocation (SdkJoinLeave::Owner's road of a join).
+  int GslbInternal(const std::string& invoke_id, const JoinRequestInfo& request) override;
   void GslbTask(const std::string& invoke_id, const JoinRequestInfo& request);
   int Gslb(const std::string& invoke_id, const AuthInfo& auth);
   void GslbResultTask(const std::string& invoke_id, int result);
@@ -383,23 +373,12 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // without pull streams, or the provider's refusal.
   int StartLiveStreamingInternal(const std::vector<std::string>& pull_streams);
 
-  // Remote configuration.
-  int FetchAvConfInternal(const AuthInfo& auth, bool first_fetch);
-  int FetchAvConfAsync(const AuthInfo& auth);
-  void OnAvConfResult(bool first_fetch, const AuthInfo& auth, int64_t start_ms, bool success,
-                      const std::map<std::string, std::string>& answer);
+  // The platform profile a remote configuration request carries.
   std::string GetSystemInfoForConf();
 
-  // Role.
-  void UpdateRoleResultTask(const std::string& invoke_id, int result);
-  void SelectRtcVariant(bool zephrin, const char* log_text);
-  // True when a role change must be asked of the server; otherwise `answer`
-  // is SetClientRole's result (an idle SDK core takes the role at once).
-  bool RoleChangeGoesToServer(int role, int* answer) RTC_EXCLUSIVE_LOCKS_REQUIRED(api_mutex_);
-
-  // SdkStreamOperations::Owner.
-  int32_t channel_profile() const override { return channel_profile_.load(); }
-  int32_t client_role() const override { return client_role_.load(); }
+  // SdkStreamOperations::Owner and SdkJoinLeave::Owner.
+  int32_t channel_profile() const override { return role_->channel_profile(); }
+  int32_t client_role() const override { return role_->client_role(); }
   bool single_stream_enabled() const override;
   // Live pull records and the provider's stream side.
   void RecordLiveInvokeContext(const std::string& invoke_id);
@@ -410,23 +389,26 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int parseGlobalConfig(GlobalConfigRecord* record);
   void Post(const std::string& name, std::function<void()> body);
 
+  // The participation's state, joins and leaves. Made once the components it
+  // uses exist; declared first so that it outlives every component that
+  // reads the state.
+  std::unique_ptr<SdkJoinLeave> join_leave_;
+  std::unique_ptr<SdkChannelRole> role_;
   // Provider and its listeners.
   std::shared_ptr<ProviderMessageListenerImpl> provider_message_listener_;
   std::unique_ptr<SdkMediaProvider> media_provider_;
   std::shared_ptr<ProviderEventListenerImpl> provider_event_listener_;
   std::shared_ptr<SdkStreamManager> stream_manager_;
-  std::unique_ptr<ConfFetcher> conf_fetcher_;
-  // Set once a remote configuration has been applied (or was stored).
-  std::atomic<bool> avconf_ready_{false};
-  std::future<void> avfuture_;
+  // Made once the storage is chosen.
+  std::unique_ptr<SdkRemoteConfig> remote_config_;
   // The participation's servers, its credentials and its operations in flight.
   std::unique_ptr<SdkAllocation> allocation_;
   std::unique_ptr<SdkCredentials> credentials_;
   std::unique_ptr<SdkReports> reports_;
   SdkInvokeContexts invoke_contexts_;
 
-  // The lock of the participation's records below. It is held only while
-  // they are read or written: never across a call into the provider, a
+  // The lock of the media entry points (media_io_). It is held only while
+  // they are read or made: never across a call into the provider, a
   // listener or another component, so any thread may take it at any time.
   rtc::Mutex api_mutex_;
   // Made with the stream manager, released before it.
@@ -438,13 +420,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
 
   SdkStorage* mStorage = nullptr;
   std::unique_ptr<SdkStorage> owned_storage_;
-  // Read and written across threads (looper, caller, fetch and credential threads).
-  std::atomic<uint32_t> mState{SDK_STATE_IDLE};
-  // The switch records are rewritten by a background fetch: under switches_mutex_.
-  mutable rtc::Mutex switches_mutex_;
-  EngineSwitchConfig engine_switches_ RTC_GUARDED_BY(switches_mutex_);
-  QualitySwitchConfig quality_switches_ RTC_GUARDED_BY(switches_mutex_);
-  std::atomic<uint32_t> mThisJoinSignalMode{0};
   std::string extras_;
   bool audio_conf_flag_b_ = false;
   bool audio_conf_flag_a_ = false;
@@ -453,10 +428,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // Outlives network_quality_, which warns through it.
   std::unique_ptr<NetworkWarningForwarder> network_warnings_;
   std::shared_ptr<NetworkQuality> network_quality_;
-  std::atomic<int32_t> channel_profile_{0};
-  std::atomic<int32_t> client_role_{1};
-  JoinRequestInfo join_request_ RTC_GUARDED_BY(api_mutex_);
-  std::string join_display_name_ RTC_GUARDED_BY(api_mutex_);
   // Construction's records for the provider's shared data.
   std::unique_ptr<AudioConfig> audio_config_;
   int coder_type_ = 0;
@@ -505,9 +476,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int SetVolumeCallbackIntervalMs(int interval_ms, int smooth, int report_vad);
 
  private:
-  // Audio data taps (sdk_audio_taps.cc).
-  void CreateAudioTaps();
-  void ReleaseAudioTaps();
   // The provider's errors and the periodic status check (sdk_channel_events.cc).
   void ErrorTask(int code, int64_t data);
   void CheckStatusTask();
@@ -517,11 +485,8 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::shared_ptr<StatsReport> stats_report_;
   // Made once the stream manager and network quality exist; released before them.
   std::unique_ptr<SdkStatisticsCycle> statistics_;
-  std::shared_ptr<AudioDataObserver> raw_audio_observer_;
-  std::shared_ptr<AudioDataObserver> publish_audio_observer_;
-  std::shared_ptr<AudioDataObserver> subscribe_audio_observer_;
-  std::shared_ptr<AudioDataObserver> volume_audio_observer_;
-  std::shared_ptr<AudioDataObserver> render_inner_audio_observer_;
+  // Released early in the destruction, before the provider.
+  std::unique_ptr<SdkAudioTaps> audio_taps_;
   // Made once the stream manager exists; released before it.
   std::unique_ptr<SdkConnectionMonitor> connection_monitor_;
 };

@@ -1,6 +1,70 @@
 // The facade's operations that one component carries whole.
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 
+// ---- Join and leave ----
+
+int KivSDKInterfaceImpl::JoinRoom(const std::string& display_name) {
+  return join_leave_->JoinRoom(display_name);
+}
+
+int KivSDKInterfaceImpl::JoinRoom(const JoinRequestInfo& request,
+                                  const std::string& display_name) {
+  return join_leave_->JoinRoom(request, display_name);
+}
+
+int KivSDKInterfaceImpl::LeaveChannel() { return join_leave_->LeaveChannel(); }
+
+int KivSDKInterfaceImpl::LeaveChannel(int64_t timeout_ms) {
+  return join_leave_->LeaveChannel(timeout_ms);
+}
+
+void KivSDKInterfaceImpl::OnJoinChannelResult(const std::string& invoke_id, int result,
+                                              const std::string& transaction_id) {
+  join_leave_->OnJoinChannelResult(invoke_id, result, transaction_id);
+}
+
+void KivSDKInterfaceImpl::OnLeaveChannelResult(const std::string& invoke_id, int result,
+                                               const std::string& transaction_id) {
+  join_leave_->OnLeaveChannelResult(invoke_id, result, transaction_id);
+}
+
+// ---- Channel profile and role ----
+
+int KivSDKInterfaceImpl::SetChannelProfile(int profile) {
+  return role_->SetChannelProfile(profile);
+}
+
+int KivSDKInterfaceImpl::SetClientRole(int role) { return role_->SetClientRole(role); }
+
+int KivSDKInterfaceImpl::GetClientRole() { return role_->GetClientRole(); }
+
+void KivSDKInterfaceImpl::onUpdateRoleResult(const std::string& invoke_id, int result) {
+  role_->onUpdateRoleResult(invoke_id, result);
+}
+
+// ---- Audio data taps ----
+
+AudioDataObserver* KivSDKInterfaceImpl::audio_data_observer(int type) {
+  return audio_taps_->audio_data_observer(type);
+}
+
+int KivSDKInterfaceImpl::SetAudioConfig(int type, const AudioDataConfig& config) {
+  return audio_taps_->SetAudioConfig(type, config);
+}
+
+int KivSDKInterfaceImpl::RegistAudioObserver(int type, AudioObserver* observer) {
+  return audio_taps_->RegistAudioObserver(type, observer);
+}
+
+int KivSDKInterfaceImpl::UnRegistAudioObserver(int type) {
+  return audio_taps_->UnRegistAudioObserver(type);
+}
+
+int KivSDKInterfaceImpl::SetVolumeCallbackIntervalMs(int interval_ms, int smooth,
+                                                     int report_vad) {
+  return audio_taps_->SetVolumeCallbackIntervalMs(interval_ms, smooth, report_vad);
+}
+
 // ---- Audio settings and effects ----
 
 int KivSDKInterfaceImpl::EnableaAudioDTX(bool enable) {

@@ -31,6 +31,39 @@ TEST_F(SdkCoreTest, OneInstancePerProcessAndFailedHttpInitRetries) {
   EXPECT_TRUE(listener_.WaitFor("OnLeaveChannelResult 16974340"));
 }
 
+// Asks for a second SDK core from another thread while the first is being
+// constructed (its provider is made in the constructor), and expects the
+// refusal at once.
+std::unique_ptr<SdkMediaProvider> FactoryThatCreatesAgain(ProviderEventListener* listener,
+                                                          const SdkProviderParams& params) {
+  // Detached: were the construction to hold the creation lock, this thread
+  // would wait for it, and the test would fail on the time-out below instead
+  // of hanging.
+  auto answer = std::make_shared<std::promise<KivSDKInterfaceImpl*>>();
+  std::future<KivSDKInterfaceImpl*> second = answer->get_future();
+  std::thread([answer] {
+    static sdk_test::RecordingListener second_listener;
+    answer->set_value(KivSDKInterfaceImpl::Create(&second_listener, "{}", nullptr, nullptr));
+  }).detach();
+  if (second.wait_for(std::chrono::seconds(10)) == std::future_status::ready) {
+    EXPECT_EQ(nullptr, second.get());
+  } else {
+    ADD_FAILURE() << "a creation waited for the construction of another SDK core";
+  }
+  return sdk_test::ScriptedProviderFactory(listener, params);
+}
+
+TEST_F(SdkCoreTest, CreationDuringAnotherConstructionIsRefusedWithoutWaiting) {
+  SetSdkMediaProviderFactory(&FactoryThatCreatesAgain);
+  kiv_test::CapturingLogSink log;
+  ASSERT_NE(nullptr, Create());
+  EXPECT_TRUE(log.Contains("Create---sdk_interface already exit::g_sdk_interface="));
+  SetSdkMediaProviderFactory(&sdk_test::ScriptedProviderFactory);
+  // The one constructed is the SDK core: it works and is destroyed as usual.
+  sdk_->LeaveChannel();
+  EXPECT_TRUE(listener_.WaitFor("OnLeaveChannelResult 16974340"));
+}
+
 TEST_F(SdkCoreTest, DestroyRunsOnTheLooperAndOnSdkDestroyedIsTheLastCall) {
   struct Case {
     bool from_looper;

@@ -15,7 +15,7 @@
 using webrtc::KivGlobalConfig;
 
 bool KivSDKInterfaceImpl::SignallingLostNow() const {
-  const uint32_t state = mState.load();
+  const uint32_t state = this->state();
   if (state == SDK_STATE_LEAVING || state == SDK_STATE_CONNECTION_LOST ||
       state == SDK_STATE_DESTROYED) {
     return false;
@@ -36,30 +36,18 @@ void KivSDKInterfaceImpl::OnError(int code, int64_t data) {
 
 void KivSDKInterfaceImpl::ErrorTask(int code, int64_t data) {
   const bool lost = code == kQuorixHeartbeatTimeout || code == SDK_RESULT_CONNECTION_LOST;
-  bool switch_to_http = false;
-  JoinRequestInfo request;
-  std::string display_name;
-  {
-    rtc::MutexLock hold(&api_mutex_);
-    const uint32_t state = mState.load();
-    if (code == kQuorixServerClosed1011 && state <= SDK_STATE_JOINING) {
-      SDK_LOG(LS_INFO) << "SwitchToHttps reason ws server error";
-      mState = SDK_STATE_IDLE;
-      mThisJoinSignalMode = 1;
-      KivGlobalConfig::signal_mode_report_value = 21;
-      request = join_request_;
-      display_name = join_display_name_;
-      switch_to_http = true;
-    } else if (state == SDK_STATE_LEAVING || state == SDK_STATE_CONNECTION_LOST) {
-      return;
-    } else if (lost) {
-      mState = SDK_STATE_CONNECTION_LOST;
-      EnableStatsTransport(false);
-    }
-  }
-  if (switch_to_http) {
-    JoinRoom(request, display_name);
+  // Every state change of an error runs here on the looper, as the join and
+  // leave tasks do; no lock is held while the join is made again.
+  const uint32_t state = this->state();
+  if (code == kQuorixServerClosed1011 && state <= SDK_STATE_JOINING) {
+    SDK_LOG(LS_INFO) << "SwitchToHttps reason ws server error";
+    join_leave_->SwitchToHttps(21);
     return;
+  }
+  if (state == SDK_STATE_LEAVING || state == SDK_STATE_CONNECTION_LOST) return;
+  if (lost) {
+    join_leave_->EnterConnectionLost();
+    EnableStatsTransport(false);
   }
   proxy->OnError(code, data);
   if (!lost) return;
@@ -76,7 +64,7 @@ void KivSDKInterfaceImpl::OnCheckStatus() {
 
 void KivSDKInterfaceImpl::CheckStatusTask() {
   if ((KivGlobalConfig::GetLowPerformanceMode() & 2) != 0 ||
-      mState.load() != SDK_STATE_JOINED || !network_quality_) {
+      state() != SDK_STATE_JOINED || !network_quality_) {
     return;
   }
   const std::vector<NetworkQualityInfo> quality = network_quality_->GetAllNetworkStatus();
@@ -95,7 +83,7 @@ void KivSDKInterfaceImpl::CheckStatusTask() {
     }
   }
   if (!quality.empty()) proxy->onNetworkQualityChanged(quality);
-  if (channel_profile_ == 1 && client_role_ == 1) return;
+  if (channel_profile() == 1 && client_role() == 1) return;
   if (!sdk_status_ || !sdk_status_->CheckLocalStatusChange(network_quality_->GetLocalNetworkStatus())) {
     return;
   }

@@ -20,7 +20,7 @@ int KivSDKInterfaceImpl::GslbInternal(const std::string& invoke_id,
 
 void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
                                    const JoinRequestInfo& request) {
-  const uint32_t state = mState.load();
+  const uint32_t state = this->state();
   if (state == SDK_STATE_ALLOCATING || state == SDK_STATE_JOINING ||
       state == SDK_STATE_JOINED) {
     SDK_LOG(LS_ERROR) << "JoinRoom---error mState= " << state;
@@ -30,14 +30,14 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
   AuthInfo auth = allocation_->MakeAuthInfo(request);
   if (sdk_status_) sdk_status_->UpdateLocalUserid(auth.user_id);
   if (network_quality_) network_quality_->UpdateLocalUserid(auth.user_id);
-  const uint32_t mode = mThisJoinSignalMode.load();
+  const uint32_t mode = signal_mode();
   SDK_LOG(LS_INFO) << "GslbInternal---authInfo.generate_session=" << auth.generate_session
                    << ", authInfo.session=" << auth.session << ",signal mode=" << mode;
   auth.gslb = request.gslb;
   auth.agent = request.agent;
   auth.tcpTurn = engine_switches().enable_tcp_turn;
-  auth.channelProfile = channel_profile_;
-  SDK_LOG(LS_INFO) << "auth info channel profle : " << channel_profile_.load();
+  auth.channelProfile = channel_profile();
+  SDK_LOG(LS_INFO) << "auth info channel profle : " << auth.channelProfile;
   proxy->OnConnStatusChange(2, 11);
 
   allocation_->ResolveServers(mode, &auth);
@@ -48,23 +48,23 @@ void KivSDKInterfaceImpl::GslbTask(const std::string& invoke_id,
       Gslb(invoke_id, auth);
       return;
     }
-    const int code = JoinChannelDirect(invoke_id, auth);
+    const int code = join_leave_->JoinChannelDirect(invoke_id, auth);
     if (code != 0) {
       invoke_contexts_.Take(invoke_id);
-      FailJoinAfterAllocation(code);
+      join_leave_->FailJoinAfterAllocation(code);
     }
   };
-  if (avconf_ready_) {
+  if (remote_config_->avconf_ready()) {
     send_request();
-    FetchAvConfAsync(auth);
+    remote_config_->FetchAvConfAsync(auth);
   } else {
-    FetchAvConfInternal(auth, true);
+    remote_config_->FetchAvConfInternal(auth, true);
     send_request();
   }
 }
 
 int KivSDKInterfaceImpl::Gslb(const std::string& invoke_id, const AuthInfo& auth) {
-  mState = SDK_STATE_ALLOCATING;
+  join_leave_->EnterAllocating();
   SDK_LOG(LS_INFO) << "Gslb";
   if (!SdkAllocation::AuthInfoComplete(auth)) {
     // The line names the request without its nonce and token.
@@ -94,11 +94,6 @@ void KivSDKInterfaceImpl::OnGslbResult(const std::string& invoke_id, int result,
   });
 }
 
-void KivSDKInterfaceImpl::FailJoinAfterAllocation(int code) {
-  mState = SDK_STATE_IDLE;
-  proxy->OnJoinChannelResult(code);
-}
-
 void KivSDKInterfaceImpl::GslbResultTask(const std::string& invoke_id, int result) {
   std::shared_ptr<InvokeContext> context = invoke_contexts_.Take(invoke_id);
   if (result != 0) proxy->OnConnStatusChange(5, 6);
@@ -109,11 +104,11 @@ void KivSDKInterfaceImpl::GslbResultTask(const std::string& invoke_id, int resul
     return;
   }
   if (result != 0) {
-    FailJoinAfterAllocation(result);
+    join_leave_->FailJoinAfterAllocation(result);
     return;
   }
-  const int code = JoinRoomInternal(invoke_id, context->text);
-  if (code != 0) FailJoinAfterAllocation(code);
+  const int code = join_leave_->JoinRoomInternal(invoke_id, context->text);
+  if (code != 0) join_leave_->FailJoinAfterAllocation(code);
 }
 
 void KivSDKInterfaceImpl::LiveGslbResultTask(const std::string& invoke_id, int result,
@@ -125,13 +120,13 @@ void KivSDKInterfaceImpl::LiveGslbResultTask(const std::string& invoke_id, int r
     return;
   }
   if (result != 0) {
-    mState = SDK_STATE_IDLE;
+    join_leave_->EnterIdle();
     proxy->OnLiveStreamingSignalingResult(result);
     return;
   }
   const int code = StartLiveStreamingInternal(pull_streams);
   if (code != 0) {
-    mState = SDK_STATE_IDLE;
+    join_leave_->EnterIdle();
     proxy->OnLiveStreamingSignalingResult(code);
     SDK_LOG(LS_INFO) << "OnLiveStreamingSignalingResult " << code;
   }

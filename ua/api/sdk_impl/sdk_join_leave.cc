@@ -1,86 +1,79 @@
-// Join and leave: the states of a participation and their results.
-#include "ua/api/avconf/fetch_conf.h"
-#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/sdk_join_leave.h"
+
 #include "ua/api/sdk_impl/modules/network_quality.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
-#include "ua/api/sdk_impl/sdk_event_proxy.h"
+#include "ua/api/sdk_impl/sdk_connection_monitor.h"
+#include "ua/api/sdk_impl/sdk_credentials.h"
+#include "ua/api/sdk_impl/sdk_event_listener.h"
+#include "ua/api/sdk_impl/sdk_invoke_contexts.h"
 #include "ua/api/sdk_impl/sdk_log.h"
-#include "webrtc/rtc_base/helpers.h"
+#include "ua/api/sdk_impl/sdk_looper.h"
+#include "ua/api/sdk_impl/sdk_media_provider.h"
+#include "ua/api/sdk_impl/sdk_remote_config.h"
+#include "ua/api/sdk_impl/sdk_statistics_cycle.h"
+#include "ua/api/sdk_impl/sdk_stream_operations.h"
 #include "webrtc/media/base/kiv_global_config.h"
-#include "webrtc/rtc_base/timeutils.h"
+#include "webrtc/rtc_base/helpers.h"
 
 using webrtc::KivGlobalConfig;
 
-int KivSDKInterfaceImpl::JoinRoom(const std::string& display_name) {
+SdkJoinLeave::SdkJoinLeave(Owner* owner, const Collaborators& collaborators, bool conf_flag,
+                           uint32_t signal_mode)
+    : owner_(owner),
+      looper_(collaborators.looper),
+      events_(collaborators.events),
+      provider_(collaborators.provider),
+      invoke_contexts_(collaborators.invoke_contexts),
+      remote_config_(collaborators.remote_config),
+      credentials_(collaborators.credentials),
+      statistics_(collaborators.statistics),
+      monitor_(collaborators.monitor),
+      stream_operations_(collaborators.stream_operations),
+      status_(collaborators.status),
+      network_quality_(collaborators.network_quality),
+      conf_flag_(conf_flag),
+      mThisJoinSignalMode(signal_mode) {}
+
+int SdkJoinLeave::JoinRoom(const std::string& display_name) {
   SDK_LOG(LS_INFO) << "JoinRoom---display_name=" << display_name;
   KivGlobalConfig::ResetStatus();
   return JoinRoomInternal(rtc::CreateRandomString(16), display_name);
 }
 
-int KivSDKInterfaceImpl::JoinRoom(const JoinRequestInfo& request,
-                                  const std::string& display_name) {
+int SdkJoinLeave::JoinRoom(const JoinRequestInfo& request, const std::string& display_name) {
   SDK_LOG(LS_INFO) << "JoinRoom---display_name=" << display_name;
   KivGlobalConfig::ResetStatus();
   const std::string invoke_id = rtc::CreateRandomString(16);
-  auto context = std::make_shared<InvokeContext>();
+  auto context = std::make_shared<SdkInvokeContexts::Context>();
   context->text = display_name;
   {
-    rtc::MutexLock hold(&api_mutex_);
+    rtc::MutexLock hold(&join_mutex_);
     join_request_ = request;
     join_display_name_ = display_name;
   }
-  invoke_contexts_.Add(invoke_id, context);
-  GslbInternal(invoke_id, request);
+  invoke_contexts_->Add(invoke_id, context);
+  owner_->GslbInternal(invoke_id, request);
   return 0;
 }
 
-JoinConfig KivSDKInterfaceImpl::MakeJoinConfig(const std::string& display_name) {
-  const EngineSwitchConfig engine = engine_switches();
-  const QualitySwitchConfig quality = quality_switches();
+JoinConfig SdkJoinLeave::MakeJoinConfig(const std::string& display_name) {
+  const EngineSwitchConfig engine = remote_config_->engine_switches();
+  const QualitySwitchConfig quality = remote_config_->quality_switches();
   JoinConfig config;
   config.simulcast = engine.enable_simulcast;
-  config.conf_flag = audio_conf_flag_a_;
+  config.conf_flag = conf_flag_;
   config.display_name = display_name;
   config.singlestream = quality.enable_1v1_singlestream;
   config.bwe_status_report = quality.enable_bwe_status_report;
-  config.channel_profile = channel_profile_;
-  config.client_role = client_role_;
+  config.channel_profile = owner_->channel_profile();
+  config.client_role = owner_->client_role();
   config.adapt_nack_rs = quality.enable_video_adapt_nack_rs != 0;
   statistics_->set_join_simulcast(engine.enable_simulcast);
   return config;
 }
 
-bool KivSDKInterfaceImpl::EnterJoining() {
-  // A join may be sent when idle, allocating or after a lost connection.
-  const uint32_t state = mState.load();
-  if (state != SDK_STATE_IDLE && state != SDK_STATE_ALLOCATING &&
-      state != SDK_STATE_CONNECTION_LOST) {
-    SDK_LOG(LS_ERROR) << "JoinRoomInternal---mState=" << state;
-    return false;
-  }
-  if (!media_provider_) {
-    SDK_LOG(LS_ERROR) << "JoinRoomInternal---media provider not available yet";
-    return false;
-  }
-  mState = SDK_STATE_JOINING;
-  return true;
-}
-
-int KivSDKInterfaceImpl::JoinRoomInternal(const std::string& invoke_id,
-                                          const std::string& display_name) {
-  SDK_LOG(LS_INFO) << "JoinRoomInternal---display_name=" << display_name;
-  if (!EnterJoining()) return SDK_RESULT_WRONG_STATE_ERROR;
-  const JoinConfig config = MakeJoinConfig(display_name);
-  return media_provider_->JoinChannel(invoke_id, config);
-}
-
-int KivSDKInterfaceImpl::JoinChannelDirect(const std::string& invoke_id, const AuthInfo& auth) {
-  SDK_LOG(LS_INFO) << "JoinChannelDirect---invoke_id=" << invoke_id;
-  if (!EnterJoining()) return SDK_RESULT_WRONG_STATE_ERROR;
-  std::string display_name;
-  if (std::shared_ptr<InvokeContext> context = invoke_contexts_.Find(invoke_id))
-    display_name = context->text;
-  const JoinConfig config = MakeJoinConfig(display_name);
+JoinDirectInfo SdkJoinLeave::MakeJoinDirectInfo(const AuthInfo& auth, const JoinConfig& config) {
   JoinDirectInfo info;
   info.room = auth.channel;
   info.userid = auth.user_id;
@@ -103,107 +96,140 @@ int KivSDKInterfaceImpl::JoinChannelDirect(const std::string& invoke_id, const A
   info.channelProfile = config.channel_profile;
   info.clientRole = config.client_role;
   info.enableVideoAdaptNackRS = config.adapt_nack_rs;
-  return media_provider_->JoinChannelDirect(invoke_id, info);
+  return info;
 }
 
-int KivSDKInterfaceImpl::LeaveChannel() {
+bool SdkJoinLeave::EnterJoining() {
+  // A join may be sent when idle, allocating or after a lost connection.
+  const uint32_t state = mState.load();
+  if (state != SDK_STATE_IDLE && state != SDK_STATE_ALLOCATING &&
+      state != SDK_STATE_CONNECTION_LOST) {
+    SDK_LOG(LS_ERROR) << "JoinRoomInternal---mState=" << state;
+    return false;
+  }
+  if (!provider_) {
+    SDK_LOG(LS_ERROR) << "JoinRoomInternal---media provider not available yet";
+    return false;
+  }
+  mState = SDK_STATE_JOINING;
+  return true;
+}
+
+int SdkJoinLeave::JoinRoomInternal(const std::string& invoke_id,
+                                   const std::string& display_name) {
+  SDK_LOG(LS_INFO) << "JoinRoomInternal---display_name=" << display_name;
+  if (!EnterJoining()) return SDK_RESULT_WRONG_STATE_ERROR;
+  const JoinConfig config = MakeJoinConfig(display_name);
+  return provider_->JoinChannel(invoke_id, config);
+}
+
+int SdkJoinLeave::JoinChannelDirect(const std::string& invoke_id, const AuthInfo& auth) {
+  SDK_LOG(LS_INFO) << "JoinChannelDirect---invoke_id=" << invoke_id;
+  if (!EnterJoining()) return SDK_RESULT_WRONG_STATE_ERROR;
+  std::string display_name;
+  if (std::shared_ptr<SdkInvokeContexts::Context> context = invoke_contexts_->Find(invoke_id))
+    display_name = context->text;
+  const JoinConfig config = MakeJoinConfig(display_name);
+  return provider_->JoinChannelDirect(invoke_id, MakeJoinDirectInfo(auth, config));
+}
+
+void SdkJoinLeave::FailJoinAfterAllocation(int code) {
+  mState = SDK_STATE_IDLE;
+  events_->OnJoinChannelResult(code);
+}
+
+void SdkJoinLeave::SwitchToHttps(int report_value) {
+  mState = SDK_STATE_IDLE;
+  mThisJoinSignalMode = 1;
+  KivGlobalConfig::signal_mode_report_value = report_value;
+  JoinRequestInfo request;
+  std::string display_name;
+  {
+    rtc::MutexLock hold(&join_mutex_);
+    request = join_request_;
+    display_name = join_display_name_;
+  }
+  JoinRoom(request, display_name);
+}
+
+void SdkJoinLeave::LeaveOnDestruction() {
+  const uint32_t state = mState.load();
+  if ((state == SDK_STATE_JOINING || state == SDK_STATE_JOINED) && provider_) {
+    provider_->LeaveChannel(rtc::CreateRandomString(16));
+  }
+  mState = SDK_STATE_DESTROYED;
+}
+
+int SdkJoinLeave::LeaveChannel() {
   Post("KivSDKInterfaceImpl::LeaveChannel", [this] { LeaveChannelTask(); });
   return 0;
 }
 
-int KivSDKInterfaceImpl::LeaveChannel(int64_t timeout_ms) {
+int SdkJoinLeave::LeaveChannel(int64_t timeout_ms) {
   Post("KivSDKInterfaceImpl::LeaveChannel",
        [this, timeout_ms] { LeaveChannelTimeoutTask(timeout_ms); });
   return 0;
 }
 
-namespace {
-
-bool LeaveAllowed(uint32_t state) {
-  return state == SDK_STATE_ALLOCATING || state == SDK_STATE_JOINING ||
-         state == SDK_STATE_JOINED || state == SDK_STATE_CONNECTION_LOST;
-}
-
-}  // namespace
-
-void KivSDKInterfaceImpl::LeaveChannelTask() {
+bool SdkJoinLeave::EnterLeaving() {
   const uint32_t state = mState.load();
   SDK_LOG(LS_INFO) << "LeaveChannel::mState=" << state;
-  if (!LeaveAllowed(state)) {
-    proxy->OnLeaveChannelResult(SDK_RESULT_WRONG_STATE_ERROR);
-    return;
+  if (state != SDK_STATE_ALLOCATING && state != SDK_STATE_JOINING &&
+      state != SDK_STATE_JOINED && state != SDK_STATE_CONNECTION_LOST) {
+    events_->OnLeaveChannelResult(SDK_RESULT_WRONG_STATE_ERROR);
+    return false;
   }
   mState = SDK_STATE_LEAVING;
-  const int code =
-      media_provider_ ? media_provider_->LeaveChannel(rtc::CreateRandomString(16)) : SDK_RESULT_WRONG_STATE_ERROR;
-  connection_monitor_->CancelConnectionLostCheck();
-  connection_monitor_->ResetConnectionMonitors();
+  return true;
+}
+
+void SdkJoinLeave::LeaveChannelTask() {
+  if (!EnterLeaving()) return;
+  const int code = provider_ ? provider_->LeaveChannel(rtc::CreateRandomString(16))
+                             : SDK_RESULT_WRONG_STATE_ERROR;
+  monitor_->CancelConnectionLostCheck();
+  monitor_->ResetConnectionMonitors();
   ResetChannelState();
   stream_operations_->ForgetAwaitedResult();
   stream_operations_->ResetStreamsOnLeave(false);
-  if (code != 0) proxy->OnLeaveChannelResult(code);
+  if (code != 0) events_->OnLeaveChannelResult(code);
 }
 
-void KivSDKInterfaceImpl::LeaveChannelTimeoutTask(int64_t timeout_ms) {
-  const uint32_t state = mState.load();
-  SDK_LOG(LS_INFO) << "LeaveChannel::mState=" << state;
-  if (!LeaveAllowed(state)) {
-    proxy->OnLeaveChannelResult(SDK_RESULT_WRONG_STATE_ERROR);
-    return;
-  }
-  mState = SDK_STATE_LEAVING;
+void SdkJoinLeave::LeaveChannelTimeoutTask(int64_t timeout_ms) {
+  if (!EnterLeaving()) return;
   stream_operations_->ForgetAwaitedResult();
-  connection_monitor_->CancelConnectionLostCheck();
-  connection_monitor_->ResetConnectionMonitors();
+  monitor_->CancelConnectionLostCheck();
+  monitor_->ResetConnectionMonitors();
   ResetChannelState();
-  if (media_provider_) media_provider_->LeaveChannel(rtc::CreateRandomString(16), timeout_ms);
+  if (provider_) provider_->LeaveChannel(rtc::CreateRandomString(16), timeout_ms);
   stream_operations_->ResetStreamsOnLeave(true);
 }
 
-void KivSDKInterfaceImpl::ResetChannelState() {
+void SdkJoinLeave::ResetChannelState() {
   statistics_->Stop();
-  if (media_provider_) media_provider_->ClearStatsList();
+  if (provider_) provider_->ClearStatsList();
   credentials_->Stop();
-  if (avfuture_.valid()) {
-    conf_fetcher_->Stop();
-    avfuture_.wait();
-  }
+  remote_config_->StopRemoteConfigFetch();
   stream_operations_->ClearStreamOperations();
   // The publish stream forgets its call id with every reset, the time-out
   // leave's included: a publish after the next join is not "publish already".
   stream_operations_->ResetPublishStream();
-  if (sdk_status_) sdk_status_->Reset();
+  if (status_) status_->Reset();
   if (network_quality_) network_quality_->Reset();
 }
 
-void KivSDKInterfaceImpl::OnJoinChannelResult(const std::string& invoke_id, int result,
-                                              const std::string& transaction_id) {
-  Post("KivSDKInterfaceImpl::OnJoinChannelResult", [this, invoke_id, result, transaction_id] {
-    JoinResultTask(invoke_id, result, transaction_id);
-  });
+void SdkJoinLeave::OnJoinChannelResult(const std::string&, int result, const std::string&) {
+  Post("KivSDKInterfaceImpl::OnJoinChannelResult", [this, result] { JoinResultTask(result); });
 }
 
-void KivSDKInterfaceImpl::OnLeaveChannelResult(const std::string& invoke_id, int result,
-                                               const std::string& transaction_id) {
-  Post("KivSDKInterfaceImpl::OnLeaveChannelResult", [this, invoke_id, result, transaction_id] {
-    LeaveResultTask(invoke_id, result, transaction_id);
-  });
+void SdkJoinLeave::OnLeaveChannelResult(const std::string&, int result, const std::string&) {
+  Post("KivSDKInterfaceImpl::OnLeaveChannelResult", [this, result] { LeaveResultTask(result); });
 }
 
-void KivSDKInterfaceImpl::JoinResultTask(const std::string&, int result, const std::string&) {
+void SdkJoinLeave::JoinResultTask(int result) {
   if (mThisJoinSignalMode == 2 && result != 0 && mState.load() <= SDK_STATE_JOINING) {
     SDK_LOG(LS_INFO) << "SwitchToHttps reason result " << result;
-    mState = SDK_STATE_IDLE;
-    mThisJoinSignalMode = 1;
-    KivGlobalConfig::signal_mode_report_value = 22;
-    JoinRequestInfo request;
-    std::string display_name;
-    {
-      rtc::MutexLock hold(&api_mutex_);
-      request = join_request_;
-      display_name = join_display_name_;
-    }
-    JoinRoom(request, display_name);
+    SwitchToHttps(22);
     return;
   }
   const StsUpdateFlags flags{true, true};
@@ -212,18 +238,22 @@ void KivSDKInterfaceImpl::JoinResultTask(const std::string&, int result, const s
       << "StsUpdateInternal, vesk:" << std::boolalpha << flags.veskToken
       << ", brix:" << flags.brixToken;
   mState = result == 0 ? SDK_STATE_JOINED : SDK_STATE_IDLE;
-  proxy->OnJoinChannelResult(result);
+  events_->OnJoinChannelResult(result);
   if (result != 0) {
-    proxy->OnConnStatusChange(5, 8);
+    events_->OnConnStatusChange(5, 8);
     return;
   }
   statistics_->Start();
-  proxy->OnConnStatusChange(3, 9);
+  events_->OnConnStatusChange(3, 9);
 }
 
-void KivSDKInterfaceImpl::LeaveResultTask(const std::string&, int result, const std::string&) {
-  proxy->OnConnStatusChange(1, 10);
+void SdkJoinLeave::LeaveResultTask(int result) {
+  events_->OnConnStatusChange(1, 10);
   if (mState.load() != SDK_STATE_LEAVING) return;
   mState = SDK_STATE_IDLE;
-  proxy->OnLeaveChannelResult(result);
+  events_->OnLeaveChannelResult(result);
+}
+
+void SdkJoinLeave::Post(const std::string& name, std::function<void()> body) {
+  PostNamedTask(looper_, name, std::move(body));
 }

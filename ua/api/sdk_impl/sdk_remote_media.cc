@@ -32,7 +32,7 @@ int KivSDKInterfaceImpl::EnableRemoteMedia(const char* operation,
                                            const std::string& remote_call_id, bool audio,
                                            int video_track_type, bool enable) {
   SDK_LOG(LS_INFO) << operation << "---sub_call_id=" << remote_call_id << ",enable=" << enable;
-  if (mState.load() == SDK_STATE_DESTROYED || !media_provider_ || !stream_manager_) {
+  if (state() == SDK_STATE_DESTROYED || !media_provider_ || !stream_manager_) {
     return SDK_RESULT_WRONG_STATE_ERROR;
   }
   std::shared_ptr<SdkSubscribeStream> stream = stream_manager_->FindSubscribeStream(remote_call_id);
