@@ -71,12 +71,17 @@ class WsSessionTest : public ::testing::Test {
     return true;
   }
   // Awaits that every message the session handed to its transport reached
-  // the agent and that the session has read every answer (decrypted or not),
-  // so that a step of the fake clock acts on a settled exchange.
+  // the agent and that the session has dealt with every answer, so that a
+  // step of the fake clock acts on a settled exchange. An undecryptable
+  // answer counts once its handling ended (only logged, reported, or the
+  // key refreshed and the requests sent again): a refresh downloads and
+  // saves a key, which takes real time, and a clock moved meanwhile would
+  // let the heartbeat find the session silent and rebuild its connection.
   bool AnswersRead(const kiv_test::CapturingLogSink& log) {
     return WaitForAgent([&] {
-      const int read = log.Count("receive msg : ") + log.Count("Decrypt fail. msg=") -
-                       log.Count(",interval=");
+      const int read = log.Count("receive msg : ") + log.Count(",interval=") +
+                       log.Count("QUORIX_RESULT_DECRYPT_FAIL_ERROR") +
+                       log.Count("ReSendTransactions::map size = ");
       const int sent = log.Count("send to transport, tid:[");
       const int received = static_cast<int>(agent_->Log()["messages"].size());
       return read == received && sent == received;
@@ -316,6 +321,11 @@ TEST_F(WsSessionTest, UndecryptableRepliesRefreshTheKeyAndResend) {
   ASSERT_TRUE(agent_->Configure(R"({"garble": 2})"));
   session_->updatestatus({"busy", "user1"}, "inv-status");
   session_->updaterole(1, "inv-role");
+  // Which answer the second failure takes depends on whether the role
+  // request left before the refresh: if not, the status request sent again
+  // loses its answer and gets one on its retransmission.
+  ASSERT_TRUE(AnswersRead(log));
+  Advance(8000, &log);
   ASSERT_TRUE(listener_.WaitFor("status 0 inv-status"));
   ASSERT_TRUE(listener_.WaitFor("role 0 inv-role"));
   EXPECT_TRUE(log.Contains(",interval="));
@@ -365,9 +375,24 @@ TEST_F(WsSessionTest, RequestsAreSentAgainOnTheScheduleThenTimeOut) {
     for (const Json::Value& m : agent_log["messages"]) n += m["messagetype"].asString() == "status";
     return n;
   };
+  // The transport may put an attempt on the wire before the session has
+  // armed the attempt's timer: a clock moved in between would start the
+  // timer late and shift the rest of the schedule. The clock moves only
+  // once the timer of every attempt the agent saw is armed.
+  std::string tid;
+  auto armed = [&](int attempts) {
+    return WaitForAgent([&] {
+      return log.Count("set uac transaction timer, tid:[" + tid + "]") >= attempts;
+    });
+  };
   const int64_t start = rtc::TimeMillis();
   session_->updatestatus({"busy", "user1"}, "inv-status");
   ASSERT_TRUE(WaitForAgent([&] { return sends() == 1; }));
+  const Json::Value first = agent_->Log();
+  for (const Json::Value& m : first["messages"]) {
+    if (m["messagetype"].asString() == "status") tid = m["header"]["tid"].asString();
+  }
+  ASSERT_TRUE(armed(1));
   // The same message again at 8, 24 and 56 s; the time-out at 120 s.
   struct Step {
     int64_t at_ms;
@@ -376,6 +401,7 @@ TEST_F(WsSessionTest, RequestsAreSentAgainOnTheScheduleThenTimeOut) {
   for (const Step& step : steps) {
     Advance(start + step.at_ms - rtc::TimeMillis(), &log, false);
     ASSERT_TRUE(WaitForAgent([&] { return sends() == step.sends; })) << step.at_ms;
+    ASSERT_TRUE(armed(step.sends)) << step.at_ms;
   }
   EXPECT_EQ(1, Messages("status")) << "one transaction id for every send";
   EXPECT_EQ(0, listener_.Count("status"));
