@@ -77,15 +77,32 @@ class WsSessionTest : public ::testing::Test {
   // key refreshed and the requests sent again): a refresh downloads and
   // saves a key, which takes real time, and a clock moved meanwhile would
   // let the heartbeat find the session silent and rebuild its connection.
+  // The session's looper may still be busy with work queued meanwhile (the
+  // requests sent again, a request of the test): the exchange is settled
+  // once a pass of the looper left nothing new on the wire.
   bool AnswersRead(const kiv_test::CapturingLogSink& log) {
-    return WaitForAgent([&] {
-      const int read = log.Count("receive msg : ") + log.Count(",interval=") +
-                       log.Count("QUORIX_RESULT_DECRYPT_FAIL_ERROR") +
-                       log.Count("ReSendTransactions::map size = ");
+    for (;;) {
+      const bool read_all = WaitForAgent([&] {
+        const int read = log.Count("receive msg : ") + log.Count(",interval=") +
+                         log.Count("QUORIX_RESULT_DECRYPT_FAIL_ERROR") +
+                         log.Count("ReSendTransactions::map size = ");
+        const int sent = log.Count("send to transport, tid:[");
+        const int received = static_cast<int>(agent_->Log()["messages"].size());
+        return read == received && sent == received;
+      });
+      if (!read_all) return false;
       const int sent = log.Count("send to transport, tid:[");
-      const int received = static_cast<int>(agent_->Log()["messages"].size());
-      return read == received && sent == received;
-    });
+      if (!LooperPassed()) return false;
+      if (log.Count("send to transport, tid:[") == sent) return true;
+    }
+  }
+  // A request the session refuses at once (no such subscription): its
+  // report comes once the looper ran every task queued before it.
+  bool LooperPassed() {
+    const std::string id = "pass-" + std::to_string(++looper_passes_);
+    session_->resubscribe({}, "none", id);
+    return listener_.WaitFor("resubscribe " + std::to_string(kQuorixResubscribeRefused) +
+                             " none " + id);
   }
   bool Joined() {
     session_->joinDirect(Join(), "inv-join");
@@ -129,6 +146,7 @@ class WsSessionTest : public ::testing::Test {
   RecordingSessionListener listener_;
   std::unique_ptr<QuorixWsSignalSessionImpl> session_;
   int64_t last_ping_ms_ = kStartNanos / 1000000;  // the first ping leaves on connecting
+  int looper_passes_ = 0;
 };
 
 TEST_F(WsSessionTest, JoinPublishSubscribeAndLeave) {
@@ -478,9 +496,16 @@ TEST_F(WsSessionTest, LostConnectionsAreRebuiltWithGrowingDelays) {
   // The transport reports the loss about every second for 20 s; rebuilds
   // follow after 1, 2, 4, 8 s ... instead of every second.
   int reports = 0;
+  int rebuilds = 0;
+  int ended = 0;
+  const std::string attempt_ended = "HTTP completed with status";
   for (int second = 0; second < 20; ++second) {
+    // A rebuild's connection attempt is refused in real time; while it runs
+    // the transport sees a live transfer and has nothing to report, so the
+    // clock moves once every attempt ended.
+    WaitForAgent([&] { return ended + log.Count(attempt_ended) >= rebuilds; }, 10000);
     clock_.AdvanceTimeMillis(1001);
-    log.WaitFor("Reconnect timeout", 1000);
+    log.WaitFor("Reconnect timeout", 10000);
     const int reported = log.Count("Reconnect timeout");
     reports += reported;
     // The session must take each report in before the clock moves on, or it
@@ -488,7 +513,9 @@ TEST_F(WsSessionTest, LostConnectionsAreRebuiltWithGrowingDelays) {
     WaitForAgent([&] {
       return log.Count("onError::Start rebuild") + log.Count("rebuild transport backing off") >=
              reported;
-    }, 2000);
+    }, 10000);
+    rebuilds += log.Count("onError::Start rebuild");
+    ended += log.Count(attempt_ended);
     log.Clear();
   }
   EXPECT_GE(reports, 15);
