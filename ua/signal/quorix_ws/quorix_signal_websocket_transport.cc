@@ -154,13 +154,20 @@ bool QuorixSignalWebsocketTransport::Notify(int32_t event) {
 }
 
 void QuorixSignalWebsocketTransport::SendQueued() {
-  rtc::MutexLock lock(&queue_mutex_);
-  if (queue_.empty()) return;
-  RTC_LOG(LS_INFO) << "[websocket][thread]: select return, send msg msgsize:" << queue_.size();
-  for (const std::string& text : queue_) {
+  // The texts are taken out under the lock and written after it: writing a
+  // frame resumes the transfer, which may run libcurl's callbacks, and
+  // sendMsg callers must not wait for that. This thread is the only one
+  // that sends, so the order stays.
+  std::list<std::string> texts;
+  {
+    rtc::MutexLock lock(&queue_mutex_);
+    if (queue_.empty()) return;
+    texts.swap(queue_);
+  }
+  RTC_LOG(LS_INFO) << "[websocket][thread]: select return, send msg msgsize:" << texts.size();
+  for (const std::string& text : texts) {
     cws_send(context_->easy, true, text.data(), text.size());
   }
-  queue_.clear();
 }
 
 int64_t QuorixSignalWebsocketTransport::WaitMs(int64_t now, bool transfer_alive) const {

@@ -71,16 +71,38 @@ class WsSessionTest : public ::testing::Test {
     return true;
   }
   // Awaits that every message the session handed to its transport reached
-  // the agent and that the session has read every answer (decrypted or not),
-  // so that a step of the fake clock acts on a settled exchange.
+  // the agent and that the session has dealt with every answer, so that a
+  // step of the fake clock acts on a settled exchange. An undecryptable
+  // answer counts once its handling ended (only logged, reported, or the
+  // key refreshed and the requests sent again): a refresh downloads and
+  // saves a key, which takes real time, and a clock moved meanwhile would
+  // let the heartbeat find the session silent and rebuild its connection.
+  // The session's looper may still be busy with work queued meanwhile (the
+  // requests sent again, a request of the test): the exchange is settled
+  // once a pass of the looper left nothing new on the wire.
   bool AnswersRead(const kiv_test::CapturingLogSink& log) {
-    return WaitForAgent([&] {
-      const int read = log.Count("receive msg : ") + log.Count("Decrypt fail. msg=") -
-                       log.Count(",interval=");
+    for (;;) {
+      const bool read_all = WaitForAgent([&] {
+        const int read = log.Count("receive msg : ") + log.Count(",interval=") +
+                         log.Count("QUORIX_RESULT_DECRYPT_FAIL_ERROR") +
+                         log.Count("ReSendTransactions::map size = ");
+        const int sent = log.Count("send to transport, tid:[");
+        const int received = static_cast<int>(agent_->Log()["messages"].size());
+        return read == received && sent == received;
+      });
+      if (!read_all) return false;
       const int sent = log.Count("send to transport, tid:[");
-      const int received = static_cast<int>(agent_->Log()["messages"].size());
-      return read == received && sent == received;
-    });
+      if (!LooperPassed()) return false;
+      if (log.Count("send to transport, tid:[") == sent) return true;
+    }
+  }
+  // A request the session refuses at once (no such subscription): its
+  // report comes once the looper ran every task queued before it.
+  bool LooperPassed() {
+    const std::string id = "pass-" + std::to_string(++looper_passes_);
+    session_->resubscribe({}, "none", id);
+    return listener_.WaitFor("resubscribe " + std::to_string(kQuorixResubscribeRefused) +
+                             " none " + id);
   }
   bool Joined() {
     session_->joinDirect(Join(), "inv-join");
@@ -124,6 +146,7 @@ class WsSessionTest : public ::testing::Test {
   RecordingSessionListener listener_;
   std::unique_ptr<QuorixWsSignalSessionImpl> session_;
   int64_t last_ping_ms_ = kStartNanos / 1000000;  // the first ping leaves on connecting
+  int looper_passes_ = 0;
 };
 
 TEST_F(WsSessionTest, JoinPublishSubscribeAndLeave) {
@@ -316,6 +339,11 @@ TEST_F(WsSessionTest, UndecryptableRepliesRefreshTheKeyAndResend) {
   ASSERT_TRUE(agent_->Configure(R"({"garble": 2})"));
   session_->updatestatus({"busy", "user1"}, "inv-status");
   session_->updaterole(1, "inv-role");
+  // Which answer the second failure takes depends on whether the role
+  // request left before the refresh: if not, the status request sent again
+  // loses its answer and gets one on its retransmission.
+  ASSERT_TRUE(AnswersRead(log));
+  Advance(8000, &log);
   ASSERT_TRUE(listener_.WaitFor("status 0 inv-status"));
   ASSERT_TRUE(listener_.WaitFor("role 0 inv-role"));
   EXPECT_TRUE(log.Contains(",interval="));
@@ -365,9 +393,24 @@ TEST_F(WsSessionTest, RequestsAreSentAgainOnTheScheduleThenTimeOut) {
     for (const Json::Value& m : agent_log["messages"]) n += m["messagetype"].asString() == "status";
     return n;
   };
+  // The transport may put an attempt on the wire before the session has
+  // armed the attempt's timer: a clock moved in between would start the
+  // timer late and shift the rest of the schedule. The clock moves only
+  // once the timer of every attempt the agent saw is armed.
+  std::string tid;
+  auto armed = [&](int attempts) {
+    return WaitForAgent([&] {
+      return log.Count("set uac transaction timer, tid:[" + tid + "]") >= attempts;
+    });
+  };
   const int64_t start = rtc::TimeMillis();
   session_->updatestatus({"busy", "user1"}, "inv-status");
   ASSERT_TRUE(WaitForAgent([&] { return sends() == 1; }));
+  const Json::Value first = agent_->Log();
+  for (const Json::Value& m : first["messages"]) {
+    if (m["messagetype"].asString() == "status") tid = m["header"]["tid"].asString();
+  }
+  ASSERT_TRUE(armed(1));
   // The same message again at 8, 24 and 56 s; the time-out at 120 s.
   struct Step {
     int64_t at_ms;
@@ -376,6 +419,7 @@ TEST_F(WsSessionTest, RequestsAreSentAgainOnTheScheduleThenTimeOut) {
   for (const Step& step : steps) {
     Advance(start + step.at_ms - rtc::TimeMillis(), &log, false);
     ASSERT_TRUE(WaitForAgent([&] { return sends() == step.sends; })) << step.at_ms;
+    ASSERT_TRUE(armed(step.sends)) << step.at_ms;
   }
   EXPECT_EQ(1, Messages("status")) << "one transaction id for every send";
   EXPECT_EQ(0, listener_.Count("status"));
@@ -452,9 +496,16 @@ TEST_F(WsSessionTest, LostConnectionsAreRebuiltWithGrowingDelays) {
   // The transport reports the loss about every second for 20 s; rebuilds
   // follow after 1, 2, 4, 8 s ... instead of every second.
   int reports = 0;
+  int rebuilds = 0;
+  int ended = 0;
+  const std::string attempt_ended = "HTTP completed with status";
   for (int second = 0; second < 20; ++second) {
+    // A rebuild's connection attempt is refused in real time; while it runs
+    // the transport sees a live transfer and has nothing to report, so the
+    // clock moves once every attempt ended.
+    WaitForAgent([&] { return ended + log.Count(attempt_ended) >= rebuilds; }, 10000);
     clock_.AdvanceTimeMillis(1001);
-    log.WaitFor("Reconnect timeout", 1000);
+    log.WaitFor("Reconnect timeout", 10000);
     const int reported = log.Count("Reconnect timeout");
     reports += reported;
     // The session must take each report in before the clock moves on, or it
@@ -462,7 +513,9 @@ TEST_F(WsSessionTest, LostConnectionsAreRebuiltWithGrowingDelays) {
     WaitForAgent([&] {
       return log.Count("onError::Start rebuild") + log.Count("rebuild transport backing off") >=
              reported;
-    }, 2000);
+    }, 10000);
+    rebuilds += log.Count("onError::Start rebuild");
+    ended += log.Count(attempt_ended);
     log.Clear();
   }
   EXPECT_GE(reports, 15);
