@@ -78,20 +78,6 @@ std::string Control(const std::map<std::string, Json::Value>& members) {
   return WriteLibraryBody(body);
 }
 
-// Makes a request again while the library refuses it with
-// KIV_RTC_ERR_NOT_SENT: a burst of requests can take every packet buffer
-// before a loaded machine's network thread has sent them, and a test request
-// refused that way left the test waiting for what it never asked for. A
-// connection that stays lost fails the test once the bound has passed.
-template <typename Request>
-void SendUntilTaken(const Request& request) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int32_t result = request();
-  while (result == KIV_RTC_ERR_NOT_SENT && std::chrono::steady_clock::now() < give_up)
-    result = request();
-  EXPECT_EQ(0, result);
-}
-
 // Sets an environment variable for the life of the object.
 class ScopedEnvironment {
  public:
@@ -147,9 +133,10 @@ class EngineProcessTest : public ::testing::Test {
   }
 
   // Scripting the stand-in service.
+  // Every control is taken while the connection lives: a request waits for
+  // a packet buffer rather than being refused when a burst took them all.
   void SendControl(const std::map<std::string, Json::Value>& members) {
-    SendUntilTaken(
-        [&] { return engine_->SendJsonMessage(kFakeServiceControl, Control(members)); });
+    EXPECT_EQ(0, engine_->SendJsonMessage(kFakeServiceControl, Control(members)));
   }
   void SetService(const std::map<std::string, Json::Value>& settings) {
     auto members = settings;
@@ -167,7 +154,7 @@ class EngineProcessTest : public ::testing::Test {
   // Waits until the service has seen everything sent before (recording is
   // always answered) and returns how many commands `cmd` it saw meanwhile.
   int CommandsSeen(uint16_t cmd) {
-    SendUntilTaken([&] { return engine_->StopRecording(); });
+    EXPECT_EQ(0, engine_->StopRecording());
     const int barriers = ++barriers_;
     EXPECT_TRUE(observer_.WaitForCount("online:cmd:19", barriers));
     EXPECT_EQ(barriers, observer_.Count("online:cmd:19"));
@@ -279,9 +266,7 @@ TEST_F(EngineProcessTest, ServiceInheritsNoDescriptorOfTheLibrary) {
   EngineTestObserver second_observer;
   KivRTCEngineImpl* second = CreateEngine(&second_observer, log_dir_.path(), KIV_FAKE_SERVICE_DIR);
   ASSERT_NE(nullptr, second);
-  SendUntilTaken([&] {
-    return second->SendJsonMessage(kFakeServiceControl, Control({{"op", "report_fds"}}));
-  });
+  EXPECT_EQ(0, second->SendJsonMessage(kFakeServiceControl, Control({{"op", "report_fds"}})));
   const std::string fds = second_observer.WaitForPrefix("online:fds:");
   EXPECT_TRUE(fds == "online:fds:0,1,2" || fds == "online:fds:1,2") << fds;
   engine_ = second;
@@ -1140,8 +1125,10 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
   EXPECT_EQ(KIV_RTC_ERR_TOO_LARGE, player->LoadResource(channel.c_str()));
   kiv_test::CapturingLogSink log;
 
-  // A stopped service backs the connection up: every request gets the code
-  // once the packet buffers are taken, and the failure is logged once.
+  // A stopped service backs the connection up: once the packet buffers are
+  // taken a request waits for one until the silence time-out finds the
+  // connection lost; from then on every request gets the code at once, and
+  // the failure is logged once.
   const pid_t pid = engine_->service_pid();
   ASSERT_EQ(0, kill(pid, SIGSTOP));
   // kill only queues the signal: the service goes on reading (and giving
@@ -1159,12 +1146,8 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
 
   kill(pid, SIGKILL);
   kill(pid, SIGCONT);
-  // The loss is reported as the closed connection or, when the stall
-  // outlasted the library's silence time-out, as that time-out.
-  const std::string lost = observer_.WaitForPrefix("error:");
-  EXPECT_TRUE(lost == "error:" + std::to_string(kDisconnected) ||
-              lost == "error:" + std::to_string(kTimedOut))
-      << lost;
+  // The requests waited until the silence time-out: that is the loss told.
+  EXPECT_EQ("error:" + std::to_string(kTimedOut), observer_.WaitForPrefix("error:"));
   EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->LeaveChannel());
   EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
   // Players send through the same connection: their calls say so too.
