@@ -78,6 +78,18 @@ std::string Control(const std::map<std::string, Json::Value>& members) {
   return WriteLibraryBody(body);
 }
 
+// Sends `signal` to process `pid`. A pid of 0 or below (a service already
+// ended after a lost connection, a report that did not parse) would signal
+// the whole process group: the test binary itself and whatever else runs in
+// its group, such as the other tests of a parallel run. That fails the test.
+bool SignalProcess(pid_t pid, int signal) {
+  if (pid <= 0) {
+    ADD_FAILURE() << "no process to signal " << signal << ": pid " << pid;
+    return false;
+  }
+  return kill(pid, signal) == 0;
+}
+
 // Sets an environment variable for the life of the object.
 class ScopedEnvironment {
  public:
@@ -772,7 +784,7 @@ TEST_F(EngineProcessTest, KilledServiceIsReportedAsDisconnectUnlessLeft) {
       ASSERT_EQ(0, engine_->LeaveChannel());
       ASSERT_TRUE(observer_.WaitFor("leave:0"));
     }
-    kill(engine_->service_pid(), SIGKILL);
+    ASSERT_TRUE(SignalProcess(engine_->service_pid(), SIGKILL));
     if (leave_first) {
       EXPECT_TRUE(log.WaitFor("Has leaved.", 5000));
       EXPECT_FALSE(observer_.Has("error:" + std::to_string(kDisconnected)));
@@ -788,7 +800,7 @@ TEST_F(EngineProcessTest, SilentServiceIsReportedAsTimeOutOnceAlsoAfterALeave) {
   ASSERT_TRUE(CreateJoined());
   ASSERT_EQ(0, engine_->LeaveChannel());
   ASSERT_TRUE(observer_.WaitFor("leave:0"));
-  kill(engine_->service_pid(), SIGSTOP);
+  ASSERT_TRUE(SignalProcess(engine_->service_pid(), SIGSTOP));
   EXPECT_TRUE(observer_.WaitFor("error:" + std::to_string(kTimedOut), 6000));
   usleep(2000 * 1000);  // further silent ticks are not reported again
   int reports = 0;
@@ -834,7 +846,7 @@ TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitForAServiceThatExitedWithItsConn
   engine_ = nullptr;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(kiv_test::ProcessGone(pid, 0));
-  kill(holder_pid, SIGKILL);
+  SignalProcess(holder_pid, SIGKILL);
   EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
 }
 
@@ -1130,7 +1142,7 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
   // connection lost; from then on every request gets the code at once, and
   // the failure is logged once.
   const pid_t pid = engine_->service_pid();
-  ASSERT_EQ(0, kill(pid, SIGSTOP));
+  ASSERT_TRUE(SignalProcess(pid, SIGSTOP));
   // kill only queues the signal: the service goes on reading (and giving
   // packet buffers back) until every one of its threads has stopped.
   siginfo_t stopped = {};
@@ -1144,8 +1156,8 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
   EXPECT_EQ(1, log.Count("Send command"));
   EXPECT_LE(log.Count("Failed to send packet"), 1);  // a burst is one line
 
-  kill(pid, SIGKILL);
-  kill(pid, SIGCONT);
+  SignalProcess(pid, SIGKILL);
+  SignalProcess(pid, SIGCONT);
   // The requests waited until the silence time-out: that is the loss told.
   EXPECT_EQ("error:" + std::to_string(kTimedOut), observer_.WaitForPrefix("error:"));
   EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->LeaveChannel());
@@ -1169,7 +1181,7 @@ TEST_F(EngineProcessTest, RequestsAfterTheConnectionWasLostAreRefusedAtOnce) {
   ServiceSendsText(AGENT_NOTIFY_REMOTE_USER_ONLINE, BuildUserIdBody("hold"));
   ASSERT_TRUE(observer_.WaitFor("online:hold"));
   kiv_test::CapturingLogSink log;
-  ASSERT_EQ(0, kill(engine_->service_pid(), SIGKILL));
+  ASSERT_TRUE(SignalProcess(engine_->service_pid(), SIGKILL));
   // The transport's line and the engine's, both from the network thread.
   const bool loss_seen = log.WaitForCount("OnDisconnect", 2, 60000);
   const int32_t after_loss = engine_->SetAudioChannels(1);
