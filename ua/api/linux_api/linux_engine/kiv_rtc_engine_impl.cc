@@ -8,6 +8,7 @@
 
 #include "ua/api/linux_api/linux_engine/kiv_rtc_media_player_impl.h"
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
+#include "ua/api/linux_api/linux_engine/logged_text.h"
 #include "ua/api/linux_api/linux_engine/service_launcher.h"
 #include "ua/api/linux_api/linux_engine/stale_shm_cleaner.h"
 #include "ua/api/log_impl/local_log_writer.h"
@@ -274,7 +275,7 @@ int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJo
                  static_cast<uint32_t>(body.size()), &logged);
   logged["auth"].removeMember("token");
   logged["auth"].removeMember("nonce");
-  RTC_LOG(LS_INFO) << "JoinInfo: " << WriteLibraryBody(logged);
+  RTC_LOG(LS_INFO) << "JoinInfo: " << LoggedText(WriteLibraryBody(logged));
 
   if (body.size() > kAgentMaxPayloadSize) return SendCommand(AGENT_CMD_JOIN_CHANNEL, body);
   int result;
@@ -397,7 +398,7 @@ int32_t KivRTCEngineImpl::SetSubscribeAudioUids(const char** user_ids, uint32_t 
 }
 
 int32_t KivRTCEngineImpl::SendJsonMessage(uint16_t cmd, const std::string& json) {
-  RTC_LOG(LS_INFO) << "SendJsonMessage" << " : " << json;
+  RTC_LOG(LS_INFO) << "SendJsonMessage" << " : " << LoggedText(json);
   return SendCommand(cmd, json);
 }
 
