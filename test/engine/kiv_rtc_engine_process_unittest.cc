@@ -78,18 +78,16 @@ std::string Control(const std::map<std::string, Json::Value>& members) {
   return WriteLibraryBody(body);
 }
 
-// Makes a request again while the library refuses it with
-// KIV_RTC_ERR_NOT_SENT: a burst of requests can take every packet buffer
-// before a loaded machine's network thread has sent them, and a test request
-// refused that way left the test waiting for what it never asked for. A
-// connection that stays lost fails the test once the bound has passed.
-template <typename Request>
-void SendUntilTaken(const Request& request) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int32_t result = request();
-  while (result == KIV_RTC_ERR_NOT_SENT && std::chrono::steady_clock::now() < give_up)
-    result = request();
-  EXPECT_EQ(0, result);
+// Sends `signal` to process `pid`. A pid of 0 or below (a service already
+// ended after a lost connection, a report that did not parse) would signal
+// the whole process group: the test binary itself and whatever else runs in
+// its group, such as the other tests of a parallel run. That fails the test.
+bool SignalProcess(pid_t pid, int signal) {
+  if (pid <= 0) {
+    ADD_FAILURE() << "no process to signal " << signal << ": pid " << pid;
+    return false;
+  }
+  return kill(pid, signal) == 0;
 }
 
 // Sets an environment variable for the life of the object.
@@ -147,9 +145,10 @@ class EngineProcessTest : public ::testing::Test {
   }
 
   // Scripting the stand-in service.
+  // Every control is taken while the connection lives: a request waits for
+  // a packet buffer rather than being refused when a burst took them all.
   void SendControl(const std::map<std::string, Json::Value>& members) {
-    SendUntilTaken(
-        [&] { return engine_->SendJsonMessage(kFakeServiceControl, Control(members)); });
+    EXPECT_EQ(0, engine_->SendJsonMessage(kFakeServiceControl, Control(members)));
   }
   void SetService(const std::map<std::string, Json::Value>& settings) {
     auto members = settings;
@@ -167,7 +166,7 @@ class EngineProcessTest : public ::testing::Test {
   // Waits until the service has seen everything sent before (recording is
   // always answered) and returns how many commands `cmd` it saw meanwhile.
   int CommandsSeen(uint16_t cmd) {
-    SendUntilTaken([&] { return engine_->StopRecording(); });
+    EXPECT_EQ(0, engine_->StopRecording());
     const int barriers = ++barriers_;
     EXPECT_TRUE(observer_.WaitForCount("online:cmd:19", barriers));
     EXPECT_EQ(barriers, observer_.Count("online:cmd:19"));
@@ -279,9 +278,7 @@ TEST_F(EngineProcessTest, ServiceInheritsNoDescriptorOfTheLibrary) {
   EngineTestObserver second_observer;
   KivRTCEngineImpl* second = CreateEngine(&second_observer, log_dir_.path(), KIV_FAKE_SERVICE_DIR);
   ASSERT_NE(nullptr, second);
-  SendUntilTaken([&] {
-    return second->SendJsonMessage(kFakeServiceControl, Control({{"op", "report_fds"}}));
-  });
+  EXPECT_EQ(0, second->SendJsonMessage(kFakeServiceControl, Control({{"op", "report_fds"}})));
   const std::string fds = second_observer.WaitForPrefix("online:fds:");
   EXPECT_TRUE(fds == "online:fds:0,1,2" || fds == "online:fds:1,2") << fds;
   engine_ = second;
@@ -787,7 +784,7 @@ TEST_F(EngineProcessTest, KilledServiceIsReportedAsDisconnectUnlessLeft) {
       ASSERT_EQ(0, engine_->LeaveChannel());
       ASSERT_TRUE(observer_.WaitFor("leave:0"));
     }
-    kill(engine_->service_pid(), SIGKILL);
+    ASSERT_TRUE(SignalProcess(engine_->service_pid(), SIGKILL));
     if (leave_first) {
       EXPECT_TRUE(log.WaitFor("Has leaved.", 5000));
       EXPECT_FALSE(observer_.Has("error:" + std::to_string(kDisconnected)));
@@ -803,7 +800,7 @@ TEST_F(EngineProcessTest, SilentServiceIsReportedAsTimeOutOnceAlsoAfterALeave) {
   ASSERT_TRUE(CreateJoined());
   ASSERT_EQ(0, engine_->LeaveChannel());
   ASSERT_TRUE(observer_.WaitFor("leave:0"));
-  kill(engine_->service_pid(), SIGSTOP);
+  ASSERT_TRUE(SignalProcess(engine_->service_pid(), SIGSTOP));
   EXPECT_TRUE(observer_.WaitFor("error:" + std::to_string(kTimedOut), 6000));
   usleep(2000 * 1000);  // further silent ticks are not reported again
   int reports = 0;
@@ -849,7 +846,7 @@ TEST_F(EngineProcessTest, EndOfEngineDoesNotWaitForAServiceThatExitedWithItsConn
   engine_ = nullptr;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_TRUE(kiv_test::ProcessGone(pid, 0));
-  kill(holder_pid, SIGKILL);
+  SignalProcess(holder_pid, SIGKILL);
   EXPECT_TRUE(kiv_test::LeftoversOf(pid).empty());
 }
 
@@ -1140,10 +1137,12 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
   EXPECT_EQ(KIV_RTC_ERR_TOO_LARGE, player->LoadResource(channel.c_str()));
   kiv_test::CapturingLogSink log;
 
-  // A stopped service backs the connection up: every request gets the code
-  // once the packet buffers are taken, and the failure is logged once.
+  // A stopped service backs the connection up: once the packet buffers are
+  // taken a request waits for one until the silence time-out finds the
+  // connection lost; from then on every request gets the code at once, and
+  // the failure is logged once.
   const pid_t pid = engine_->service_pid();
-  ASSERT_EQ(0, kill(pid, SIGSTOP));
+  ASSERT_TRUE(SignalProcess(pid, SIGSTOP));
   // kill only queues the signal: the service goes on reading (and giving
   // packet buffers back) until every one of its threads has stopped.
   siginfo_t stopped = {};
@@ -1157,14 +1156,10 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
   EXPECT_EQ(1, log.Count("Send command"));
   EXPECT_LE(log.Count("Failed to send packet"), 1);  // a burst is one line
 
-  kill(pid, SIGKILL);
-  kill(pid, SIGCONT);
-  // The loss is reported as the closed connection or, when the stall
-  // outlasted the library's silence time-out, as that time-out.
-  const std::string lost = observer_.WaitForPrefix("error:");
-  EXPECT_TRUE(lost == "error:" + std::to_string(kDisconnected) ||
-              lost == "error:" + std::to_string(kTimedOut))
-      << lost;
+  SignalProcess(pid, SIGKILL);
+  SignalProcess(pid, SIGCONT);
+  // The requests waited until the silence time-out: that is the loss told.
+  EXPECT_EQ("error:" + std::to_string(kTimedOut), observer_.WaitForPrefix("error:"));
   EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->LeaveChannel());
   EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
   // Players send through the same connection: their calls say so too.
@@ -1186,7 +1181,7 @@ TEST_F(EngineProcessTest, RequestsAfterTheConnectionWasLostAreRefusedAtOnce) {
   ServiceSendsText(AGENT_NOTIFY_REMOTE_USER_ONLINE, BuildUserIdBody("hold"));
   ASSERT_TRUE(observer_.WaitFor("online:hold"));
   kiv_test::CapturingLogSink log;
-  ASSERT_EQ(0, kill(engine_->service_pid(), SIGKILL));
+  ASSERT_TRUE(SignalProcess(engine_->service_pid(), SIGKILL));
   // The transport's line and the engine's, both from the network thread.
   const bool loss_seen = log.WaitForCount("OnDisconnect", 2, 60000);
   const int32_t after_loss = engine_->SetAudioChannels(1);

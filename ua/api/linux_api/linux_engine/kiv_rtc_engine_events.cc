@@ -95,18 +95,21 @@ void KivRTCEngineImpl::OnProcessPacket(const AGENT_HEADER& header, const uint8_t
 
 void KivRTCEngineImpl::OnTimeOut() {
   connection_lost_ = true;
+  buffer_returned_.Set();  // A request waiting for a packet buffer gives up.
   RTC_LOG(LS_INFO) << "OnTimeOut";
   callback_thread_->Post(RTC_FROM_HERE, this, kMsgTimedOut);
 }
 
 void KivRTCEngineImpl::OnError(int code) {
   connection_lost_ = true;
+  buffer_returned_.Set();
   RTC_LOG(LS_INFO) << "OnError";
   callback_thread_->Post(RTC_FROM_HERE, this, kMsgSocketError, new ErrorMessageData(code));
 }
 
 void KivRTCEngineImpl::OnDisconnect() {
   connection_lost_ = true;
+  buffer_returned_.Set();
   RTC_LOG(LS_INFO) << "OnDisconnect";
   callback_thread_->Post(RTC_FROM_HERE, this, kMsgDisconnected);
 }

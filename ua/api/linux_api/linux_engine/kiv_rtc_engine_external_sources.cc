@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
+#include "ua/api/linux_api/linux_engine/logged_text.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
@@ -240,7 +241,7 @@ int32_t KivRTCEngineImpl::AddVideoWatermark(int32_t source_type, const char* ima
   AgentWatermarkInfo info = WatermarkInfo(source_type, *config);
   info.image_url = image_url;
   const std::string body = BuildWatermarkInfoBody(info);
-  RTC_LOG(LS_INFO) << "WatermarkInfo: " << body;
+  RTC_LOG(LS_INFO) << "WatermarkInfo: " << LoggedText(body);
   return SendCommand(AGENT_CMD_ADD_WATERMARK, body);
 }
 
@@ -271,7 +272,7 @@ int32_t KivRTCEngineImpl::AddVideoWatermark(int32_t source_type, const uint8_t* 
   if (!WriteShmWatermarkSlot(slot, image_data, static_cast<uint32_t>(length))) return -1;
   queue.CommitWrite();
   const std::string body = BuildWatermarkInfoBody(info);
-  RTC_LOG(LS_INFO) << "WatermarkInfo: " << body;
+  RTC_LOG(LS_INFO) << "WatermarkInfo: " << LoggedText(body);
   return SendCommand(AGENT_CMD_ADD_WATERMARK, body);
 }
 

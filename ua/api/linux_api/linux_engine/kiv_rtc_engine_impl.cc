@@ -8,6 +8,7 @@
 
 #include "ua/api/linux_api/linux_engine/kiv_rtc_media_player_impl.h"
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
+#include "ua/api/linux_api/linux_engine/logged_text.h"
 #include "ua/api/linux_api/linux_engine/service_launcher.h"
 #include "ua/api/linux_api/linux_engine/stale_shm_cleaner.h"
 #include "ua/api/log_impl/local_log_writer.h"
@@ -23,8 +24,12 @@
 namespace {
 
 constexpr int kServiceExitWaitMs = 20000;
-// How long a command waits for a free packet buffer.
-constexpr int kSendBufferWaitMs = 100;
+// How long a command waits at most for a free packet buffer. Buffers come
+// back as the network thread sends them; a service that stopped reading is
+// found by the silence time-out (2,401 ms, on the next 800 ms tick), which
+// ends every wait at once. The bound holds only for a network thread that
+// does not run at all.
+constexpr int kSendBufferWaitMs = 10000;
 const char kHasLeftText[] = "Has leaved, please recreate engine first.";
 
 std::string TextOrEmpty(const char* text) { return text ? std::string(text) : std::string(); }
@@ -189,11 +194,13 @@ int32_t KivRTCEngineImpl::SendCommand(uint16_t cmd, const std::string& body) {
                       << " bytes is more than a packet carries (" << kAgentMaxPayloadSize << ")";
     return KIV_RTC_ERR_TOO_LARGE;
   }
-  // A burst of pushes can take every packet buffer before the network
-  // thread has sent them. The data is in the queue already and the service
-  // takes one slot per command, so a dropped command would leave it a slot
-  // behind for good: wait a little for buffers to come back instead. The wait
-  // holds no lock, so other commands and the close are not held up by it.
+  // A burst of requests can take every packet buffer before the network
+  // thread has sent them. The data of a push is in the queue already and the
+  // service takes one slot per command, so a dropped command would leave it a
+  // slot behind for good: wait for buffers to come back instead, until the
+  // connection is found lost. A short fixed wait refused requests on a
+  // healthy connection whenever a loaded machine ran the network thread late.
+  // The wait holds no lock, so other commands and the close are not held up.
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendBufferWaitMs);
   int result;
@@ -268,7 +275,7 @@ int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJo
                  static_cast<uint32_t>(body.size()), &logged);
   logged["auth"].removeMember("token");
   logged["auth"].removeMember("nonce");
-  RTC_LOG(LS_INFO) << "JoinInfo: " << WriteLibraryBody(logged);
+  RTC_LOG(LS_INFO) << "JoinInfo: " << LoggedText(WriteLibraryBody(logged));
 
   if (body.size() > kAgentMaxPayloadSize) return SendCommand(AGENT_CMD_JOIN_CHANNEL, body);
   int result;
@@ -391,7 +398,7 @@ int32_t KivRTCEngineImpl::SetSubscribeAudioUids(const char** user_ids, uint32_t 
 }
 
 int32_t KivRTCEngineImpl::SendJsonMessage(uint16_t cmd, const std::string& json) {
-  RTC_LOG(LS_INFO) << "SendJsonMessage" << " : " << json;
+  RTC_LOG(LS_INFO) << "SendJsonMessage" << " : " << LoggedText(json);
   return SendCommand(cmd, json);
 }
 

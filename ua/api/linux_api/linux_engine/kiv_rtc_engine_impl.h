@@ -168,9 +168,9 @@ class KivRTCEngineImpl : public KivRTCEngine,
 
   rtc::Mutex engine_mutex_;
   rtc::Mutex handler_mutex_ RTC_ACQUIRED_AFTER(engine_mutex_);
-  // Set by the network thread whenever a packet buffer comes back; a send
-  // that found none waits on it without a lock. Declared before the handler,
-  // which keeps a pointer to it.
+  // Set by the network thread whenever a packet buffer comes back, and when
+  // it finds the connection lost; a send that found no buffer waits on it
+  // without a lock. Declared before the handler, which keeps a pointer to it.
   rtc::Event buffer_returned_{true, false};
   AgentClientHandler handler_ RTC_GUARDED_BY(handler_mutex_);
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "ua/api/linux_api/linux_engine/agent_command_sender.h"
+#include "ua/api/linux_api/linux_engine/logged_text.h"
 #include "ua/base/masked_url.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
@@ -50,7 +51,7 @@ KivRTCMediaPlayerEventHandler* KivRTCMediaPlayerImpl::GetEventHandler() {
 int32_t KivRTCMediaPlayerImpl::LoadResource(const char* path_or_url) {
   // A URL may carry credentials (user information, query tokens): the log
   // line shows it masked, the service gets it whole.
-  RTC_LOG(LS_INFO) << "LoadResource" << " : " << (path_or_url ? MaskedUrl(path_or_url) : "(null)");
+  RTC_LOG(LS_INFO) << "LoadResource" << " : " << (path_or_url ? LoggedText(MaskedUrl(path_or_url)) : "(null)");
   if (path_or_url == nullptr) return -1;
   return Send(AGENT_CMD_MEDIA_PLAYER_LOAD_RES, BuildMediaPlayerLoadResBody(path_or_url, index_));
 }

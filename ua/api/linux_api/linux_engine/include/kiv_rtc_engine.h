@@ -6,7 +6,9 @@
 // An application creates an engine with CreateKivRTCEngineInstance, which
 // starts the core service program as a child process and connects to it.
 // Every operation returns at once (0 queued, -1 refused, or one of the codes
-// below); results and events arrive later on the library's callback thread
+// below; a request that finds every packet buffer taken by a burst before it
+// waits for one, until the connection is found lost); results and events
+// arrive later on the library's callback thread
 // through the observers below. A command that could not be sent (also a
 // media player's) answers KIV_RTC_ERR_NOT_SENT or KIV_RTC_ERR_TOO_LARGE.
 
