@@ -143,6 +143,10 @@ int32_t NetworkQuality::GetErStatus() {
 
 NetworkQualityInfo NetworkQuality::GetLocalNetworkStatus() {
   rtc::CritScope scope(&lock_);
+  return LocalNetworkStatusLocked();
+}
+
+NetworkQualityInfo NetworkQuality::LocalNetworkStatusLocked() {
   NetworkQualityInfo info;
   info.user_id = local_user_id_;
   info.upQuality = ConvertToStatus(&uplink_status_map_);
@@ -152,57 +156,65 @@ NetworkQualityInfo NetworkQuality::GetLocalNetworkStatus() {
   return info;
 }
 
-void NetworkQuality::CheckNetworkDisconnect() {
+std::vector<NetworkQuality::Warning> NetworkQuality::CheckNetworkDisconnect() {
+  std::vector<Warning> warnings;
   const bool signal_down = GetSignalClientDisconnect();
   const bool ice_down = is_ice_network_disconnect();
   const bool local = signal_down && ice_down;
   if (local != local_network_disconnect_) {
-    if (listener_) {
-      if (local) {
-        listener_->OnWarning(kWarningLocalDisconnect, "Local network disconnect");
-      } else {
-        listener_->OnWarning(kWarningLocalConnect, "Local network connect");
-      }
-    }
-    QUALITY_LOG(LS_WARNING) << "CheckNetworkDisconnect Notify:--local signal_disconnect="
-                            << local;
+    warnings.push_back(local ? Warning{kWarningLocalDisconnect, "Local network disconnect",
+                                       "CheckNetworkDisconnect Notify:--local signal_disconnect=",
+                                       local}
+                             : Warning{kWarningLocalConnect, "Local network connect",
+                                       "CheckNetworkDisconnect Notify:--local signal_disconnect=",
+                                       local});
   }
   local_network_disconnect_ = local;
 
   const bool remote = is_remote_network_disconnect();
   if (remote != remote_network_disconnect_ && GetNetworkDisconnectFlag() &&
       !local_network_disconnect_) {
-    if (listener_) {
-      if (remote) {
-        listener_->OnWarning(kWarningRemoteDisconnect, "Remote network disconnect");
-      } else {
-        listener_->OnWarning(kWarningRemoteConnect, "Remote network connect");
-      }
-    }
-    QUALITY_LOG(LS_WARNING) << "CheckNetworkDisconnect Notify:--tmp_remote_network_disconnect="
-                            << remote;
+    const char* log_text = "CheckNetworkDisconnect Notify:--tmp_remote_network_disconnect=";
+    warnings.push_back(remote ? Warning{kWarningRemoteDisconnect, "Remote network disconnect",
+                                        log_text, remote}
+                              : Warning{kWarningRemoteConnect, "Remote network connect",
+                                        log_text, remote});
   }
   remote_network_disconnect_ = remote;
+  return warnings;
+}
+
+void NetworkQuality::Notify(const std::vector<Warning>& warnings) {
+  for (const Warning& warning : warnings) {
+    if (listener_) listener_->OnWarning(warning.code, warning.text);
+    QUALITY_LOG(LS_WARNING) << warning.log_text << warning.value;
+  }
 }
 
 std::vector<NetworkQualityInfo> NetworkQuality::GetAllNetworkStatus() {
-  rtc::CritScope scope(&lock_);
-  CheckNetworkDisconnect();
+  std::vector<Warning> warnings;
   std::vector<NetworkQualityInfo> list;
-  list.push_back(GetLocalNetworkStatus());
-  const int64_t now = rtc::TimeMillis();
-  for (auto it = remote_network_quality_map_.begin(); it != remote_network_quality_map_.end();) {
-    if (now - it->second.time_ms >= kRemoteEntryAgeLimitMs) {
-      it = remote_network_quality_map_.erase(it);
-      continue;
+  {
+    rtc::CritScope scope(&lock_);
+    warnings = CheckNetworkDisconnect();
+    list.push_back(LocalNetworkStatusLocked());
+    const int64_t now = rtc::TimeMillis();
+    for (auto it = remote_network_quality_map_.begin();
+         it != remote_network_quality_map_.end();) {
+      if (now - it->second.time_ms >= kRemoteEntryAgeLimitMs) {
+        it = remote_network_quality_map_.erase(it);
+        continue;
+      }
+      NetworkQualityInfo info;
+      info.user_id = it->first;
+      info.upQuality = remote_network_disconnect_ ? kQualityNetworkDown : it->second.up_quality;
+      info.downQuality =
+          remote_network_disconnect_ ? kQualityNetworkDown : it->second.down_quality;
+      list.push_back(info);
+      ++it;
     }
-    NetworkQualityInfo info;
-    info.user_id = it->first;
-    info.upQuality = remote_network_disconnect_ ? kQualityNetworkDown : it->second.up_quality;
-    info.downQuality = remote_network_disconnect_ ? kQualityNetworkDown : it->second.down_quality;
-    list.push_back(info);
-    ++it;
   }
+  Notify(warnings);
   return list;
 }
 

@@ -90,23 +90,34 @@ class NetworkQuality {
   };
   using SampleMap = std::map<std::string, std::vector<Sample>>;
 
+  // A warning found under the lock, given to the listener after it.
+  struct Warning {
+    int32_t code;
+    const char* text;
+    const char* log_text;
+    bool value;
+  };
+
   int32_t LevelOf(const BweInfo& info) const;
-  // Under the lock.
-  int32_t ConvertToStatus(SampleMap* samples);
-  int32_t GetErStatus();
-  void CheckNetworkDisconnect();
+  int32_t ConvertToStatus(SampleMap* samples) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  int32_t GetErStatus() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  NetworkQualityInfo LocalNetworkStatusLocked() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  // Updates the disconnect flags; the warnings they call for are returned.
+  std::vector<Warning> CheckNetworkDisconnect() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  // Tells the listener, with no lock held: it is the application's.
+  void Notify(const std::vector<Warning>& warnings) RTC_LOCKS_EXCLUDED(lock_);
   static void ResetProcessFlags();
 
   rtc::CriticalSection lock_;
   WarningListener* const listener_;
-  std::string local_user_id_;
+  std::string local_user_id_ RTC_GUARDED_BY(lock_);
   // Atomic: read before the lock is taken when a sample's level is worked out.
   std::atomic<bool> local_network_disconnect_{false};
-  bool remote_network_disconnect_ = false;
-  SampleMap uplink_status_map_;
-  SampleMap downlink_status_map_;
-  std::map<std::string, Sample> downlink_er_quality_map_;
-  std::map<std::string, RemoteEntry> remote_network_quality_map_;
+  bool remote_network_disconnect_ RTC_GUARDED_BY(lock_) = false;
+  SampleMap uplink_status_map_ RTC_GUARDED_BY(lock_);
+  SampleMap downlink_status_map_ RTC_GUARDED_BY(lock_);
+  std::map<std::string, Sample> downlink_er_quality_map_ RTC_GUARDED_BY(lock_);
+  std::map<std::string, RemoteEntry> remote_network_quality_map_ RTC_GUARDED_BY(lock_);
   const QualityThreshold video_thresholds_[4];
   const QualityThreshold audio_thresholds_[4];
   // Atomic: the publish-mode update writes it from another thread without the lock.

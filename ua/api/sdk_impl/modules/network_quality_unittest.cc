@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "ua/signal/quorix/signal_client_disconnect.h"
 #include "webrtc/call/connection_flags.h"
+#include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace {
@@ -148,6 +150,40 @@ TEST_F(NetworkQualityTest, LocalDisconnectWarnsAndForcesLevel5) {
   EXPECT_EQ("Local network connect", listener_.warnings[1].second);
   // The sample taken while down was stored as level 5.
   EXPECT_EQ(2, all[0].upQuality);  // (0 + 5) / 2
+}
+
+// The application's warning handler asks another thread for the local level
+// and waits for the answer (bounded, so a held lock fails instead of hanging).
+class AskingListener : public NetworkQuality::WarningListener {
+ public:
+  void OnWarning(int32_t, const std::string&) override {
+    asker = std::thread([this] {
+      quality->GetLocalNetworkStatus();
+      answered.Set();
+    });
+    answered_in_time = answered.Wait(5000);
+  }
+  NetworkQuality* quality = nullptr;
+  rtc::Event answered{false, false};
+  bool answered_in_time = false;
+  std::thread asker;  // joined by the test, once no lock can be held
+};
+
+TEST(NetworkQualityLockTest, WarningsAreGivenWithNoLockHeld) {
+  rtc::ScopedFakeClock clock;
+  clock.AdvanceTimeMillis(1000000);
+  AskingListener listener;
+  NetworkQuality quality(&listener);
+  listener.quality = &quality;
+  SetSignalClientDisconnect(true);
+  SetIceDisconnectStartTime(rtc::TimeMillis());
+  clock.AdvanceTimeMillis(8001);
+  std::vector<NetworkQualityInfo> all = quality.GetAllNetworkStatus();
+  ASSERT_TRUE(listener.asker.joinable());
+  listener.asker.join();
+  EXPECT_TRUE(listener.answered_in_time);
+  EXPECT_EQ(5, all[0].upQuality);
+  quality.Reset();
 }
 
 TEST_F(NetworkQualityTest, RemoteDisconnectWarnsOnlyWithSubscribedStreams) {
