@@ -201,13 +201,15 @@ TEST_P(MediaTransportTest, PublishesAndSubscribesThroughTheTransportEndToEnd) {
       ASSERT_FALSE(call.theirs.empty());
       calls.push_back(call);
       EXPECT_TRUE(rig.WaitForStandinState(call.id, "connected", kConnectMs)) << rig.Diagnosis();
-      const uint32_t our_ssrc = rig.OurSendSsrc();
-      EXPECT_EQ(1u, SsrcsOf(call.ours).count(std::to_string(our_ssrc))) << call.ours;
       // aiortc counts the SRTP packets that passed its authentication;
       // webrtcbin lists no receive counter at all for our stream (what we
       // send is checked on the wire below), so its count is checked where
       // it gives one.
       EXPECT_TRUE(rig.WaitForOurSent(kFlowPackets, kConnectMs));
+      // Our channel records its send stream as it starts sending, which can
+      // be after the stand-in has seen the transport connect.
+      const uint32_t our_ssrc = rig.OurSendSsrc();
+      EXPECT_EQ(1u, SsrcsOf(call.ours).count(std::to_string(our_ssrc))) << call.ours;
       const bool counted = c.stand_in == StandIn::kAiortc ||
                            !rig.StandinStats(call.id)["received"].empty();
       if (counted) {
