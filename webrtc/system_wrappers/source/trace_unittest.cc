@@ -141,7 +141,9 @@ TEST_F(TraceTest, ApiCallDeltaIsTheMillisecondsSinceThePreviousApiCallLine) {
     std::string second_field = TimeField(callback_.lines[2]);
     ASSERT_TRUE(std::regex_match(first_field, first, time_field)) << first_field;
     ASSERT_TRUE(std::regex_match(second_field, second, time_field)) << second_field;
-    if (first[1] != second[1])
+    // A previous tick of 0 counts as none, so the first line must not fall
+    // on a whole second either.
+    if (first[1] != second[1] || std::stoi(first[2]) == 0)
       continue;
     const int delta = std::stoi(second[2]) - std::stoi(first[2]);
     EXPECT_GE(delta, 20);
