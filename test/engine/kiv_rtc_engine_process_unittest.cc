@@ -90,6 +90,20 @@ bool SignalProcess(pid_t pid, int signal) {
   return kill(pid, signal) == 0;
 }
 
+// Stops the service process `pid` and returns once it has stopped: kill only
+// queues the signal, and the service goes on reading (and giving packet
+// buffers back) until every one of its threads has stopped.
+bool StopService(pid_t pid) {
+  if (!SignalProcess(pid, SIGSTOP)) return false;
+  siginfo_t stopped = {};
+  if (waitid(P_PID, pid, &stopped, WSTOPPED | WEXITED | WNOWAIT) != 0) {
+    ADD_FAILURE() << "waitid " << pid << ": " << strerror(errno);
+    return false;
+  }
+  EXPECT_EQ(CLD_STOPPED, stopped.si_code);
+  return stopped.si_code == CLD_STOPPED;
+}
+
 // Sets an environment variable for the life of the object.
 class ScopedEnvironment {
  public:
@@ -1142,12 +1156,7 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
   // connection lost; from then on every request gets the code at once, and
   // the failure is logged once.
   const pid_t pid = engine_->service_pid();
-  ASSERT_TRUE(SignalProcess(pid, SIGSTOP));
-  // kill only queues the signal: the service goes on reading (and giving
-  // packet buffers back) until every one of its threads has stopped.
-  siginfo_t stopped = {};
-  ASSERT_EQ(0, waitid(P_PID, pid, &stopped, WSTOPPED | WEXITED | WNOWAIT));
-  ASSERT_EQ(CLD_STOPPED, stopped.si_code);
+  ASSERT_TRUE(StopService(pid));
   int32_t result = 0;
   int calls = 0;
   for (; calls < 1000000 && result == 0; ++calls) result = engine_->SetAudioChannels(1);
@@ -1191,6 +1200,53 @@ TEST_F(EngineProcessTest, RequestsAfterTheConnectionWasLostAreRefusedAtOnce) {
   EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
   EXPECT_TRUE(observer_.WaitFor("error:" + std::to_string(kDisconnected)));
   ReleaseAndCheckClean();
+}
+
+// A leave that waits for a packet buffer (the service stopped reading and a
+// flood took every buffer) holds no engine lock meanwhile: the application's
+// other calls return while the leave still waits, which lasts until the
+// silence time-out finds the connection lost.
+TEST_F(EngineProcessTest, OtherCallsReturnWhileALeaveWaitsForAPacketBuffer) {
+  ASSERT_TRUE(CreateJoined());
+  kiv_test::CapturingLogSink log;
+  const pid_t pid = engine_->service_pid();
+  ASSERT_TRUE(StopService(pid));
+
+  // Large bodies fill the socket at once, so that the network thread keeps
+  // every buffer queued and none comes back.
+  const std::string pad(60000, 'p');
+  const std::string filler = Control({{"op", "none"}, {"pad", pad}});
+  std::thread flood([this, &filler] {
+    for (int i = 0; i < 100000 && engine_->SendJsonMessage(kFakeServiceControl, filler) == 0; ++i) {
+    }
+  });
+  const std::string no_buffer = "Failed to AllocAgentPacketBuffer alloc count:";
+  const bool exhausted = log.WaitFor(no_buffer, 20000);
+  // The leave's own failed try names its body's size.
+  const std::string leave_waits =
+      "alloc size:" + std::to_string(std::string(kAgentLeaveBody).size());
+  std::atomic<bool> leave_returned{false};
+  auto leave = std::async(std::launch::async, [this, &leave_returned] {
+    const int32_t result = engine_->LeaveChannel();
+    leave_returned = true;
+    return result;
+  });
+  const bool leave_waiting = exhausted && log.WaitFor(leave_waits, 20000);
+  // Each of these takes the engine mutex.
+  EXPECT_EQ(0, engine_->SetExternalAudioVolume(40));
+  EXPECT_EQ(40, engine_->GetExternalAudioVolume());
+  const bool returned_before_the_leave = !leave_returned;
+  const bool loss_reported = observer_.Count("error:" + std::to_string(kTimedOut)) > 0;
+
+  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, leave.get());
+  flood.join();
+  SignalProcess(pid, SIGKILL);
+  SignalProcess(pid, SIGCONT);
+  ReleaseAndCheckClean();
+  ASSERT_TRUE(exhausted);
+  ASSERT_TRUE(leave_waiting) << "the leave found a buffer";
+  if (loss_reported) GTEST_SKIP() << "the silence time-out came before the calls were made";
+  EXPECT_TRUE(returned_before_the_leave);
 }
 
 // Notifications of a player reach an observer that calls the player and the

@@ -424,10 +424,7 @@ void KivRTCEngineImpl::HandleVideoDataReceived(const PacketMessageData* data) {
 
 void KivRTCEngineImpl::HandleError(int code) {
   RTC_LOG(LS_ERROR) << "HandleError" << " code: " << code;
-  {
-    rtc::MutexLock handler_lock(&handler_mutex_);
-    handler_.Close();
-  }
+  CloseConnection();
   if (pid_.exchange(0) > 0) KillCoreService(service_.get());
   if (observer_ == nullptr) return;
   if (code == kDisconnectedCode && has_left_) {

@@ -1,6 +1,7 @@
 // External video and audio sources, frame pushing and watermarks: the bulk
 // data goes into the shared-memory queues, a short command tells the service.
 #include <cerrno>
+#include <optional>
 
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
 #include "ua/api/linux_api/linux_engine/logged_text.h"
@@ -252,28 +253,34 @@ int32_t KivRTCEngineImpl::AddVideoWatermark(int32_t source_type, const uint8_t* 
   if (image_data == nullptr || config == nullptr || length < 1 || length > kMaxWatermarkLength) {
     return -1;
   }
-  rtc::MutexLock lock(&engine_mutex_);
-  if (has_left_) {
-    RTC_LOG(LS_ERROR) << kHasLeftText;
-    return -1;
+  std::string body;
+  std::optional<SendTurns::Turn> turn;
+  {
+    rtc::MutexLock lock(&engine_mutex_);
+    if (has_left_) {
+      RTC_LOG(LS_ERROR) << kHasLeftText;
+      return -1;
+    }
+    AgentWatermarkInfo info = WatermarkInfo(source_type, *config);
+    info.image_data = static_cast<int64_t>(reinterpret_cast<intptr_t>(image_data));
+    info.image_length = length;
+    const int32_t mapped =
+        MapQueue(static_cast<int>(ShmQueueKind::kWatermark), &watermark_queue_);
+    if (mapped != 0) return mapped;
+    ShmQueue& queue = watermark_queue_->ring();
+    uint8_t* slot = queue.SlotToWrite();
+    if (slot == nullptr) {
+      RTC_LOG(LS_ERROR) << "AddVideoWatermark" << " watermark queue is full";
+      return -1;
+    }
+    if (!WriteShmWatermarkSlot(slot, image_data, static_cast<uint32_t>(length))) return -1;
+    queue.CommitWrite();
+    body = BuildWatermarkInfoBody(info);
+    // The service takes the slots in the order of these commands.
+    turn.emplace(send_turns_.Take());
   }
-  AgentWatermarkInfo info = WatermarkInfo(source_type, *config);
-  info.image_data = static_cast<int64_t>(reinterpret_cast<intptr_t>(image_data));
-  info.image_length = length;
-  const int32_t mapped =
-      MapQueue(static_cast<int>(ShmQueueKind::kWatermark), &watermark_queue_);
-  if (mapped != 0) return mapped;
-  ShmQueue& queue = watermark_queue_->ring();
-  uint8_t* slot = queue.SlotToWrite();
-  if (slot == nullptr) {
-    RTC_LOG(LS_ERROR) << "AddVideoWatermark" << " watermark queue is full";
-    return -1;
-  }
-  if (!WriteShmWatermarkSlot(slot, image_data, static_cast<uint32_t>(length))) return -1;
-  queue.CommitWrite();
-  const std::string body = BuildWatermarkInfoBody(info);
   RTC_LOG(LS_INFO) << "WatermarkInfo: " << LoggedText(body);
-  return SendCommand(AGENT_CMD_ADD_WATERMARK, body);
+  return SendInTurn(std::move(*turn), AGENT_CMD_ADD_WATERMARK, body);
 }
 
 int32_t KivRTCEngineImpl::ClearVideoWatermark(int32_t source_type) {

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -99,9 +100,10 @@ KivRTCEngineImpl::KivRTCEngineImpl(KivRTCEngineEventHandler* observer,
   callback_thread_->SetName("RecordingCallback", nullptr);
   callback_thread_->Start();
   rtc::MutexLock lock(&handler_mutex_);
-  ConnectHandlerSignals();
-  handler_.SetBufferReturnedEvent(&buffer_returned_);
-  handler_.Init("127.0.0.1", port_, pid_);
+  handler_ = std::make_unique<AgentClientHandler>();
+  ConnectHandlerSignals(handler_.get());
+  handler_->SetBufferReturnedEvent(&buffer_returned_);
+  handler_->Init("127.0.0.1", port_, pid_);
 }
 
 KivRTCEngineImpl::~KivRTCEngineImpl() {
@@ -153,27 +155,41 @@ void KivRTCEngineImpl::EndService() {
 }
 
 void KivRTCEngineImpl::CloseConnection() {
-  rtc::MutexLock lock(&handler_mutex_);
-  handler_.Close();
-  DisconnectHandlerSignals();
+  // The close waits for the network thread to send what was queued and to
+  // end: taken out under the mutex, the handler is closed after it, so that
+  // requests made meanwhile are refused at once instead of waiting.
+  std::unique_ptr<AgentClientHandler> handler;
+  {
+    rtc::MutexLock lock(&handler_mutex_);
+    handler = std::move(handler_);
+  }
+  if (!handler) {
+    // Another thread is closing it: its signals may still come until then.
+    handler_closed_.Wait(rtc::Event::kForever);
+    return;
+  }
+  handler->Close();
+  DisconnectHandlerSignals(handler.get());
+  handler.reset();
+  handler_closed_.Set();
 }
 
-void KivRTCEngineImpl::ConnectHandlerSignals() {
-  handler_.SignalConnectSucc.connect(this, &KivRTCEngineImpl::OnConnectSucc);
-  handler_.SignalClientConnect.connect(this, &KivRTCEngineImpl::OnClientConnect);
-  handler_.SignalProcessPacket.connect(this, &KivRTCEngineImpl::OnProcessPacket);
-  handler_.SignalTimeOut.connect(this, &KivRTCEngineImpl::OnTimeOut);
-  handler_.SignalError.connect(this, &KivRTCEngineImpl::OnError);
-  handler_.SignalDisconnect.connect(this, &KivRTCEngineImpl::OnDisconnect);
+void KivRTCEngineImpl::ConnectHandlerSignals(AgentClientHandler* handler) {
+  handler->SignalConnectSucc.connect(this, &KivRTCEngineImpl::OnConnectSucc);
+  handler->SignalClientConnect.connect(this, &KivRTCEngineImpl::OnClientConnect);
+  handler->SignalProcessPacket.connect(this, &KivRTCEngineImpl::OnProcessPacket);
+  handler->SignalTimeOut.connect(this, &KivRTCEngineImpl::OnTimeOut);
+  handler->SignalError.connect(this, &KivRTCEngineImpl::OnError);
+  handler->SignalDisconnect.connect(this, &KivRTCEngineImpl::OnDisconnect);
 }
 
-void KivRTCEngineImpl::DisconnectHandlerSignals() {
-  handler_.SignalConnectSucc.disconnect(this);
-  handler_.SignalClientConnect.disconnect(this);
-  handler_.SignalProcessPacket.disconnect(this);
-  handler_.SignalTimeOut.disconnect(this);
-  handler_.SignalError.disconnect(this);
-  handler_.SignalDisconnect.disconnect(this);
+void KivRTCEngineImpl::DisconnectHandlerSignals(AgentClientHandler* handler) {
+  handler->SignalConnectSucc.disconnect(this);
+  handler->SignalClientConnect.disconnect(this);
+  handler->SignalProcessPacket.disconnect(this);
+  handler->SignalTimeOut.disconnect(this);
+  handler->SignalError.disconnect(this);
+  handler->SignalDisconnect.disconnect(this);
 }
 
 void KivRTCEngineImpl::Release() {
@@ -209,7 +225,7 @@ int32_t KivRTCEngineImpl::SendCommand(uint16_t cmd, const std::string& body) {
     buffer_returned_.Reset();
     {
       rtc::MutexLock lock(&handler_mutex_);
-      result = connection_lost_ ? kAgentNotConnected : handler_.Send(cmd, body);
+      result = connection_lost_ || !handler_ ? kAgentNotConnected : handler_->Send(cmd, body);
     }
     if (result != kAgentNoBuffer) break;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -231,44 +247,54 @@ int32_t KivRTCEngineImpl::SendCommand(uint16_t cmd, const std::string& body) {
   return 0;
 }
 
+int32_t KivRTCEngineImpl::SendInTurn(SendTurns::Turn turn, uint16_t cmd,
+                                     const std::string& body) {
+  turn.Wait();
+  return SendCommand(cmd, body);
+}
+
 int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJoinConfig& config) {
   RTC_LOG(LS_INFO) << "JoinChannel";
-  rtc::MutexLock lock(&engine_mutex_);
-  ClearStaleShmFiles("shm_external_");
-  if (has_left_.exchange(false)) RTC_LOG(LS_ERROR) << kHasLeftText;
-
   AgentJoinInfo info;
-  info.auth.channel = TextOrEmpty(auth.channel_id);
-  info.auth.userid = TextOrEmpty(auth.user_id);
-  info.auth.username = TextOrEmpty(auth.user_name);
-  info.auth.appid = TextOrEmpty(auth.app_id);
-  info.auth.nonce = TextOrEmpty(auth.nonce);
-  info.auth.token = TextOrEmpty(auth.token);
-  info.auth.timestamp = auth.timestamp;
-  info.auth.gslb = TextList(auth.gslb_servers, auth.gslb_server_count);
-  info.auth.agent = TextList(auth.agent_servers, auth.agent_server_count);
-  if (!IsCompleteJoinAuth(info.auth)) {
-    RTC_LOG(LS_ERROR) << "SerializeJoinInfo error!";
-    return -1;
-  }
-  AgentJoinConfig& c = info.config;
-  c = sources_;
-  c.channel_profile = config.channel_profile;
-  c.client_role = config.client_role;
-  c.audio_only = config.audio_only;
-  c.video_only = config.video_only;
-  c.publish_mode = config.publish_mode;
-  c.recording_mode = config.recording_mode;
-  c.video_format = config.video_format;
-  c.audio_format = config.audio_format;
-  c.camera_profile = camera_profile_;
-  c.screen_profile = screen_profile_;
-  c.pub_camera_track = pub_camera_track_;
-  c.pub_screen_track = pub_screen_track_;
-  c.pub_audio = pub_audio_;
-  c.dual_stream = dual_stream_;
+  std::string body;
+  std::optional<SendTurns::Turn> turn;
+  {
+    rtc::MutexLock lock(&engine_mutex_);
+    ClearStaleShmFiles("shm_external_");
+    if (has_left_.exchange(false)) RTC_LOG(LS_ERROR) << kHasLeftText;
 
-  const std::string body = BuildJoinInfoBody(info);
+    info.auth.channel = TextOrEmpty(auth.channel_id);
+    info.auth.userid = TextOrEmpty(auth.user_id);
+    info.auth.username = TextOrEmpty(auth.user_name);
+    info.auth.appid = TextOrEmpty(auth.app_id);
+    info.auth.nonce = TextOrEmpty(auth.nonce);
+    info.auth.token = TextOrEmpty(auth.token);
+    info.auth.timestamp = auth.timestamp;
+    info.auth.gslb = TextList(auth.gslb_servers, auth.gslb_server_count);
+    info.auth.agent = TextList(auth.agent_servers, auth.agent_server_count);
+    if (!IsCompleteJoinAuth(info.auth)) {
+      RTC_LOG(LS_ERROR) << "SerializeJoinInfo error!";
+      return -1;
+    }
+    AgentJoinConfig& c = info.config;
+    c = sources_;
+    c.channel_profile = config.channel_profile;
+    c.client_role = config.client_role;
+    c.audio_only = config.audio_only;
+    c.video_only = config.video_only;
+    c.publish_mode = config.publish_mode;
+    c.recording_mode = config.recording_mode;
+    c.video_format = config.video_format;
+    c.audio_format = config.audio_format;
+    c.camera_profile = camera_profile_;
+    c.screen_profile = screen_profile_;
+    c.pub_camera_track = pub_camera_track_;
+    c.pub_screen_track = pub_screen_track_;
+    c.pub_audio = pub_audio_;
+    c.dual_stream = dual_stream_;
+    body = BuildJoinInfoBody(info);
+    turn.emplace(send_turns_.Take());
+  }
   // The logged form leaves the secrets out.
   Json::Value logged;
   ParseAgentBody(reinterpret_cast<const uint8_t*>(body.data()),
@@ -277,12 +303,21 @@ int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJo
   logged["auth"].removeMember("nonce");
   RTC_LOG(LS_INFO) << "JoinInfo: " << LoggedText(WriteLibraryBody(logged));
 
-  if (body.size() > kAgentMaxPayloadSize) return SendCommand(AGENT_CMD_JOIN_CHANNEL, body);
+  if (body.size() > kAgentMaxPayloadSize) {
+    return SendInTurn(std::move(*turn), AGENT_CMD_JOIN_CHANNEL, body);
+  }
+  // A join is not held up by a burst that took the packet buffers: it is
+  // refused at once then.
+  turn->Wait();
   int result;
   {
     rtc::MutexLock handler_lock(&handler_mutex_);
-    handler_.SetJoinInfo(body);
-    result = connection_lost_ ? kAgentNotConnected : handler_.SendJoinInfo();
+    if (connection_lost_ || !handler_) {
+      result = kAgentNotConnected;
+    } else {
+      handler_->SetJoinInfo(body);
+      result = handler_->SendJoinInfo();
+    }
   }
   if (result != 0) {
     RTC_LOG(LS_ERROR) << "JoinChannel not sent: " << result;
@@ -294,18 +329,29 @@ int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJo
 
 int32_t KivRTCEngineImpl::LeaveChannel() {
   RTC_LOG(LS_INFO) << "LeaveChannel";
-  rtc::MutexLock lock(&engine_mutex_);
-  if (has_left_) {
-    RTC_LOG(LS_ERROR) << kHasLeftText;
-    return -1;
+  std::optional<SendTurns::Turn> turn;
+  {
+    rtc::MutexLock lock(&engine_mutex_);
+    if (has_left_) {
+      RTC_LOG(LS_ERROR) << kHasLeftText;
+      return -1;
+    }
+    published_ = false;
+    has_left_ = true;
+    joined_ = false;
+    turn.emplace(send_turns_.Take());
   }
-  published_ = false;
-  has_left_ = true;
-  joined_ = false;
-  const int32_t result = SendCommand(AGENT_CMD_LEAVE_CHANNEL, kAgentLeaveBody);
+  // The leave may wait for a packet buffer, and the session log's close
+  // for its file: neither holds up the other engine calls.
+  const int32_t result = SendInTurn(std::move(*turn), AGENT_CMD_LEAVE_CHANNEL, kAgentLeaveBody);
   LogUpLoader::Instance()->CloseSessionLog();
   RemovePortShmWhileServiceIsOurs();
-  UnmapMediaQueues(/*with_watermark=*/false);
+  {
+    // A source enabled while the leave was sent goes as well, as if it had
+    // come before the leave; a join made meanwhile keeps its sources.
+    rtc::MutexLock lock(&engine_mutex_);
+    if (has_left_) UnmapMediaQueues(/*with_watermark=*/false);
+  }
   LifecycleReporter::ReportLeaveChannel();
   return result;
 }

@@ -9,6 +9,7 @@
 #include "ua/api/linux_api/linux_engine/agent_command_sender.h"
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
 #include "ua/api/linux_api/linux_engine/media_backlog.h"
+#include "ua/api/linux_api/linux_engine/send_turns.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
@@ -40,7 +41,10 @@ class KivRTCMediaPlayerImpl;
 // Locking: `engine_mutex_` guards the engine's state and queues, and is
 // taken before `handler_mutex_`, which guards the IPC handler alone. No
 // observer (engine or player) is called with either held, and no wait for
-// the service or a thread happens with either held.
+// the service or a thread happens with either held: a command is built under
+// `engine_mutex_` and sent after it is released (in its turn of
+// `send_turns_` where its place follows the state), and the connection is
+// taken out under `handler_mutex_` and closed after it is released.
 class KivRTCEngineImpl : public KivRTCEngine,
                          public rtc::MessageHandler,
                          public sigslot::has_slots<>,
@@ -112,8 +116,8 @@ class KivRTCEngineImpl : public KivRTCEngine,
   void OnTimeOut();
   void OnError(int code);
   void OnDisconnect();
-  void ConnectHandlerSignals() RTC_EXCLUSIVE_LOCKS_REQUIRED(handler_mutex_);
-  void DisconnectHandlerSignals() RTC_EXCLUSIVE_LOCKS_REQUIRED(handler_mutex_);
+  void ConnectHandlerSignals(AgentClientHandler* handler);
+  void DisconnectHandlerSignals(AgentClientHandler* handler);
 
   // Handlers on "RecordingCallback".
   void HandleJoinOrLeaveResult(const char* name, bool join, const PacketMessageData* data);
@@ -139,8 +143,14 @@ class KivRTCEngineImpl : public KivRTCEngine,
   int32_t WritePcmSlot(const void* data, uint32_t length, uint64_t opaque)
       RTC_LOCKS_EXCLUDED(engine_mutex_);
   // Sends one command; 0, or the failure's code (logged once per burst).
-  int32_t SendCommand(uint16_t cmd, const std::string& body) RTC_LOCKS_EXCLUDED(handler_mutex_);
-  void CloseConnection() RTC_LOCKS_EXCLUDED(handler_mutex_);
+  int32_t SendCommand(uint16_t cmd, const std::string& body)
+      RTC_LOCKS_EXCLUDED(engine_mutex_, handler_mutex_);
+  // The same, once every command whose turn was taken before has been sent.
+  int32_t SendInTurn(SendTurns::Turn turn, uint16_t cmd, const std::string& body)
+      RTC_LOCKS_EXCLUDED(engine_mutex_, handler_mutex_);
+  // Closes the connection; returns once it is closed, also when another
+  // thread is closing it.
+  void CloseConnection() RTC_LOCKS_EXCLUDED(engine_mutex_, handler_mutex_);
   // Maps the queue `kind` for an enabled source; 0 or the failure's code.
   int32_t MapQueue(int kind, std::unique_ptr<MappedShmQueue>* queue)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(engine_mutex_);
@@ -172,7 +182,12 @@ class KivRTCEngineImpl : public KivRTCEngine,
   // it finds the connection lost; a send that found no buffer waits on it
   // without a lock. Declared before the handler, which keeps a pointer to it.
   rtc::Event buffer_returned_{true, false};
-  AgentClientHandler handler_ RTC_GUARDED_BY(handler_mutex_);
+  // Null once the connection was taken out to be closed.
+  std::unique_ptr<AgentClientHandler> handler_ RTC_GUARDED_BY(handler_mutex_);
+  // Set once the connection taken out has been closed.
+  rtc::Event handler_closed_{true, false};
+  // The order of joins, leaves and watermark slots on the wire.
+  SendTurns send_turns_;
 
   // Settings the application makes before and between joins; they start
   // at the join record's defaults, the one set both programs share.
