@@ -295,12 +295,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // subscribe stream of that remote call id; null when there is none.
   std::shared_ptr<SdkMediaStream> FindMediaStream(const std::string& call_id);
 
- private:
-  // Makes one render observer change (find or make the proxy, attach it) a
-  // single step against another one for the same stream.
-  rtc::Mutex render_observers_mutex_;
-
- public:
 
   // ---- Error, log-file and video device reports (their own component) ----
   void AddStatsEventKey8(const std::string& trace_id);
