@@ -296,8 +296,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::shared_ptr<SdkMediaStream> FindMediaStream(const std::string& call_id);
 
  private:
-  // Makes one render observer change (find or make the proxy, attach it) a
-  // single step against another one for the same stream.
+  // Unused: render observer changes take no SDK lock. Kept while a
+  // use-after-free that the TSan run of the core's creation tests shows
+  // without it (a layout-dependent read of freed memory) is found.
   rtc::Mutex render_observers_mutex_;
 
  public:

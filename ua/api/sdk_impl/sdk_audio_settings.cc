@@ -58,27 +58,36 @@ int SdkAudioSettings::EnableIntelligentDenoise(bool enable) {
 
 MediaDeviceTestImpl* SdkAudioSettings::CreateMediaDeviceTestInterface(
     MediaDeviceLevelObserver* observer) {
-  rtc::MutexLock hold(&device_test_mutex_);
-  return DeviceTestLocked(observer);
+  return DeviceTest(observer).get();
 }
 
-MediaDeviceTestImpl* SdkAudioSettings::DeviceTestLocked(MediaDeviceLevelObserver* observer) {
-  if (!mDeviceTestImpl) {
-    device_test_holder_ = MediaDeviceTestImpl::Create(observer, sdk_);
-    mDeviceTestImpl = device_test_holder_.get();
-  }
-  return mDeviceTestImpl;
+std::shared_ptr<MediaDeviceTestImpl> SdkAudioSettings::CurrentDeviceTest() {
+  rtc::MutexLock hold(&device_test_mutex_);
+  return device_test_;
+}
+
+std::shared_ptr<MediaDeviceTestImpl> SdkAudioSettings::DeviceTest(
+    MediaDeviceLevelObserver* observer) {
+  if (std::shared_ptr<MediaDeviceTestImpl> current = CurrentDeviceTest()) return current;
+  // Made with no lock held, as it may open the audio device. A racing call
+  // may make one too: the first one stored is kept, the other is destroyed
+  // after the lock is released (`made` outlives `hold`).
+  std::shared_ptr<MediaDeviceTestImpl> made = MediaDeviceTestImpl::Create(observer, sdk_);
+  if (!made) return nullptr;
+  rtc::MutexLock hold(&device_test_mutex_);
+  if (!device_test_) device_test_ = made;
+  return device_test_;
 }
 
 void SdkAudioSettings::DestroyMediaTest() {
-  std::unique_ptr<MediaDeviceTestImpl> destroyed;
+  std::shared_ptr<MediaDeviceTestImpl> destroyed;
   {
     rtc::MutexLock hold(&device_test_mutex_);
-    if (!mDeviceTestImpl) return;
-    mDeviceTestImpl = nullptr;
-    destroyed = std::move(device_test_holder_);
+    if (!device_test_) return;
+    destroyed = std::move(device_test_);
   }
-  // Destroyed without the lock: its streams may wait for the audio device.
+  // Released without the lock: its streams may wait for the audio device. A
+  // call using it on another thread keeps it until that call returns.
   destroyed.reset();
   SDK_LOG(LS_INFO) << "DestroyMediaTest ";
 }
@@ -98,16 +107,17 @@ int SdkAudioSettings::EnableEarBack(bool enable) {
   SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl::EnableEarBack = " << enable;
   const std::vector<AudioCaptureDevice> devices =
       enable ? EnumerateAudioCaptureDevices() : std::vector<AudioCaptureDevice>();
-  rtc::MutexLock hold(&device_test_mutex_);
-  if (!mDeviceTestImpl) {
-    DeviceTestLocked(&audio_level_observer_);
+  // The device test is called with no lock held (it calls into the audio
+  // device); the shared owner keeps it alive through a racing DestroyMediaTest.
+  std::shared_ptr<MediaDeviceTestImpl> test = CurrentDeviceTest();
+  if (!test) {
+    test = DeviceTest(&audio_level_observer_);
     SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl::EnableEarBack, CreateMediaDeviceTestInterface!";
-    if (!mDeviceTestImpl) {
+    if (!test) {
       SDK_LOG(LS_ERROR) << "EnableEarBack error !, mDeviceTestImpl is null!";
       return -1;
     }
   }
-  MediaDeviceTestImpl* test = mDeviceTestImpl;
   if (!enable) {
     const int result = test->StopTestAudioRecord();
     KivGlobalConfig::SetEarback(false);
@@ -135,10 +145,9 @@ int SdkAudioSettings::SetEarBackVolume(int volume) {
     SDK_LOG(LS_ERROR) << "SetEarBackVolume failed! Earback is not enabled!";
     return -1;
   }
-  // Under its lock: a DestroyMediaTest on another thread must not free the
-  // device test while it is being used.
-  rtc::MutexLock hold(&device_test_mutex_);
-  MediaDeviceTestImpl* test = mDeviceTestImpl;
+  // Held by a shared owner, not the lock: a DestroyMediaTest on another
+  // thread cannot free it while it is used, nor wait for the audio device.
+  const std::shared_ptr<MediaDeviceTestImpl> test = CurrentDeviceTest();
   if (!test) {
     SDK_LOG(LS_ERROR) << "SetEarBackVolume failed! mDeviceTestImpl is null!";
     return -1;

@@ -3,7 +3,6 @@
 
 #include <stdint.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,17 +69,19 @@ class SdkAudioSettings {
 
   // The recording or playout volume: checked, logged, applied by `apply`.
   int SetDeviceVolume(const char* operation, void (SdkMediaProvider::*apply)(int), int volume);
-  MediaDeviceTestImpl* DeviceTestLocked(MediaDeviceLevelObserver* observer)
-      RTC_EXCLUSIVE_LOCKS_REQUIRED(device_test_mutex_);
+  // The device test, or null.
+  std::shared_ptr<MediaDeviceTestImpl> CurrentDeviceTest();
+  // The device test, made reporting to `observer` when there is none; null
+  // where the platform has none.
+  std::shared_ptr<MediaDeviceTestImpl> DeviceTest(MediaDeviceLevelObserver* observer);
 
   SdkMediaProvider* const provider_;
   KivSDKInterfaceImpl* const sdk_;
   AudioLevelObserver audio_level_observer_;
-  // The device test and its owner. Its lock is held while the test is used,
-  // so that a DestroyMediaTest on another thread cannot free it meanwhile.
+  // The device test. Its lock is held only to read or swap the owner; the
+  // test itself is called with no lock held.
   rtc::Mutex device_test_mutex_;
-  std::atomic<MediaDeviceTestImpl*> mDeviceTestImpl{nullptr};
-  std::unique_ptr<MediaDeviceTestImpl> device_test_holder_ RTC_GUARDED_BY(device_test_mutex_);
+  std::shared_ptr<MediaDeviceTestImpl> device_test_ RTC_GUARDED_BY(device_test_mutex_);
   rtc::Mutex devices_mutex_;
   std::vector<AudioCaptureDevice> audio_capture_devices_ RTC_GUARDED_BY(devices_mutex_);
 };

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "test/support/recorded_lines.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/media_device_test.h"
+#include "ua/api/sdk_impl/sdkmediastream/fake_local_media.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "webrtc/media/base/kiv_global_config.h"
 
@@ -22,8 +24,14 @@ struct DeviceTestLog {
   int destroyed = 0;
   int start_result = 0;
   MediaDeviceLevelObserver* observer = nullptr;
+  // Runs inside each call to the device test ("Create", "Start", "Stop",
+  // "Level"), where a real one may wait for the audio device.
+  std::function<void(const std::string&)> inside;
 
   void Add(const std::string& call) { calls.Add(call); }
+  void Inside(const std::string& call) {
+    if (inside) inside(call);
+  }
 };
 DeviceTestLog* g_device_tests = nullptr;
 
@@ -32,14 +40,17 @@ class ScriptedDeviceTest : public MediaDeviceTestImpl {
   ~ScriptedDeviceTest() override { ++g_device_tests->destroyed; }
   int StartTestAudioRecord(const std::string& name, int period_ms) override {
     g_device_tests->Add("Start " + name + " " + std::to_string(period_ms));
+    g_device_tests->Inside("Start");
     return g_device_tests->start_result;
   }
   int StopTestAudioRecord() override {
     g_device_tests->Add("Stop");
+    g_device_tests->Inside("Stop");
     return 7;
   }
   int SetTestAudioRecordLevel(int level) override {
     g_device_tests->Add("Level " + std::to_string(level));
+    g_device_tests->Inside("Level");
     return 0;
   }
 };
@@ -48,6 +59,7 @@ std::unique_ptr<MediaDeviceTestImpl> MakeScriptedDeviceTest(MediaDeviceLevelObse
                                                             KivSDKInterfaceImpl*) {
   ++g_device_tests->made;
   g_device_tests->observer = observer;
+  g_device_tests->Inside("Create");
   return std::unique_ptr<MediaDeviceTestImpl>(new ScriptedDeviceTest());
 }
 
@@ -239,6 +251,52 @@ TEST_F(AudioSettingsTest, DeviceTestIsMadeOnceUntilDestroyed) {
   EXPECT_EQ(1, device_tests_.destroyed);
   EXPECT_NE(nullptr, sdk_->CreateMediaDeviceTestInterface(nullptr));
   EXPECT_EQ(2, device_tests_.made);
+}
+
+// Making and using the device test may wait for the audio device, so no lock
+// is held meanwhile: another thread's DestroyMediaTest answers at once, and
+// the call in progress keeps using the test it started with.
+TEST_F(AudioSettingsTest, DeviceTestCallsHoldNoLockAgainstADestroyOnAnotherThread) {
+  MediaDeviceTestImpl::SetFactoryForTesting(&MakeScriptedDeviceTest);
+  struct Case {
+    const char* waits_in;
+    bool made_before;
+    std::function<int(KivSDKInterfaceImpl*)> call;
+    int result;
+  };
+  const Case cases[] = {
+      {"Create", false,
+       [](KivSDKInterfaceImpl* sdk) { return sdk->CreateMediaDeviceTestInterface(nullptr) ? 0 : -1; },
+       0},
+      {"Start", false, [](KivSDKInterfaceImpl* sdk) { return sdk->EnableEarBack(true); }, 0},
+      {"Level", true, [](KivSDKInterfaceImpl* sdk) { return sdk->SetEarBackVolume(30); }, 0},
+      {"Stop", true, [](KivSDKInterfaceImpl* sdk) { return sdk->EnableEarBack(false); }, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.waits_in);
+    sdk_->DestroyMediaTest();
+    KivGlobalConfig::SetEarback(true);
+    if (c.made_before) ASSERT_NE(nullptr, sdk_->CreateMediaDeviceTestInterface(nullptr));
+    const int destroyed_before = device_tests_.destroyed;
+    int destroyed_inside = -1;
+    fake_local_media::ReleaseWatch destroy;
+    destroy.callback = [this] { sdk_->DestroyMediaTest(); };
+    device_tests_.inside = [&](const std::string& call) {
+      if (call != c.waits_in) return;
+      destroy.Run();
+      destroyed_inside = device_tests_.destroyed;
+    };
+    EXPECT_EQ(c.result, c.call(sdk_));
+    device_tests_.inside = nullptr;
+    ASSERT_TRUE(destroy.thread.joinable());
+    destroy.thread.join();
+    EXPECT_TRUE(destroy.answered);
+    // A test in use when destroyed goes once its call is over, never during
+    // it; one still being made is not there yet to destroy.
+    EXPECT_EQ(destroyed_before, destroyed_inside);
+    const bool existed = std::string(c.waits_in) != "Create";
+    EXPECT_EQ(destroyed_before + (existed ? 1 : 0), device_tests_.destroyed);
+  }
 }
 
 }  // namespace

@@ -41,37 +41,56 @@ std::shared_ptr<SdkMediaStream> KivSDKInterfaceImpl::FindMediaStream(const std::
   return stream_manager_->FindSubscribeStream(call_id);
 }
 
+// No lock of the SDK core is held across a proxy or stream call: attaching or
+// detaching a proxy waits for the source's frame in progress, and that frame
+// may be on its way into the application's observer, which may call back in
+// here. The stream's sink table is the one place that decides which proxy a
+// (call id, source type) has: AddVideoSink keeps the first entry under the
+// name, so a registration that lost a race re-finds the kept proxy and
+// retargets that one, and at most one proxy is ever attached per key. Racing
+// calls for one key take effect in the order their table changes were made;
+// an unregistration whose removal comes after a registration's attach
+// detaches it, one whose removal comes first leaves the later attach in
+// place.
 int KivSDKInterfaceImpl::RegistVideoRenderDataObserver(const std::string& call_id,
                                                        int source_type,
                                                        VideoRenderDataObserver* observer,
                                                        RenderWindowConfig window) {
-  rtc::MutexLock hold(&render_observers_mutex_);
   if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
   int result = 0;
   if (std::shared_ptr<SdkMediaStream> stream = FindMediaStream(call_id)) {
-    if (std::shared_ptr<VideoRenderDataObserverProxy> proxy =
-            FindRenderProxy(stream.get(), source_type)) {
+    std::shared_ptr<VideoRenderDataObserverProxy> proxy =
+        FindRenderProxy(stream.get(), source_type);
+    if (proxy) {
       SDK_LOG(LS_INFO) << "RegistVideoRenderDataObserver --- find VideoRenderDataObserverProxy, "
                        << "type: " << call_id << ", " << source_type << ", " << observer;
-      proxy->SetObserver(call_id.c_str(), observer);
-      proxy->Flip(window.mirror);
     } else {
       SDK_LOG(LS_INFO) << "RegistVideoRenderDataObserver --- create "
                        << "VideoRenderDataObserverProxy, type: " << call_id << ", "
                        << source_type << ", " << observer;
-      proxy = DeviceManager::GetInstance()->GetSinkManager()->CreateRenderDataObserverProxy();
-      if (!proxy) {
+      std::shared_ptr<VideoRenderDataObserverProxy> created =
+          DeviceManager::GetInstance()->GetSinkManager()->CreateRenderDataObserverProxy();
+      if (!created) {
         // Nothing would ever deliver a frame: say so instead of answering 0.
         result = -1;
       } else {
-        proxy->SetSinkParameters(0, 0, 0, 1);
-        proxy->SetObserver(call_id.c_str(), observer);
+        created->SetSinkParameters(0, 0, 0, 1);
+        created->SetObserver(call_id.c_str(), observer);
         VideoRenderConfig config;
         MakeRenderDataObserverConfig(&config, source_type, window);
-        proxy->Init(config);
-        proxy->Flip(window.mirror);
-        stream->AddVideoSink(static_cast<uint32_t>(source_type), kRenderDataObserverSink, proxy);
+        created->Init(config);
+        created->Flip(window.mirror);
+        stream->AddVideoSink(static_cast<uint32_t>(source_type), kRenderDataObserverSink,
+                             created);
+        // Another registration may have attached its proxy first: that one
+        // is kept and takes this observer; ours is dropped unattached.
+        proxy = FindRenderProxy(stream.get(), source_type);
+        if (proxy == created) proxy = nullptr;
       }
+    }
+    if (proxy) {
+      proxy->SetObserver(call_id.c_str(), observer);
+      proxy->Flip(window.mirror);
     }
   }
   SDK_LOG(LS_INFO) << "RegistVideoRenderDataObserver---ret=" << result << ", type=" << source_type;
@@ -80,7 +99,6 @@ int KivSDKInterfaceImpl::RegistVideoRenderDataObserver(const std::string& call_i
 
 int KivSDKInterfaceImpl::UnRegistVideoRenderDataObserver(const std::string& call_id,
                                                          int source_type) {
-  rtc::MutexLock hold(&render_observers_mutex_);
   if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
   int removed = -1;
   if (std::shared_ptr<SdkMediaStream> stream = FindMediaStream(call_id)) {
@@ -98,7 +116,6 @@ int KivSDKInterfaceImpl::UnRegistVideoRenderDataObserver(const std::string& call
 int KivSDKInterfaceImpl::UpdateVideoRenderDataObserver(const std::string& call_id,
                                                        int source_type,
                                                        const RenderWindowConfig& window) {
-  rtc::MutexLock hold(&render_observers_mutex_);
   if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
   std::shared_ptr<SdkMediaStream> stream = FindMediaStream(call_id);
   std::shared_ptr<VideoRenderDataObserverProxy> proxy =
