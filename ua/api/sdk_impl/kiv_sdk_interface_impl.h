@@ -295,14 +295,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // subscribe stream of that remote call id; null when there is none.
   std::shared_ptr<SdkMediaStream> FindMediaStream(const std::string& call_id);
 
- private:
-  // Unused: render observer changes take no SDK lock. Kept while a
-  // use-after-free that the TSan run of the core's creation tests shows
-  // without it (a layout-dependent read of freed memory) is found.
-  rtc::Mutex render_observers_mutex_;
-
- public:
-
   // ---- Error, log-file and video device reports (their own component) ----
   void AddStatsEventKey8(const std::string& trace_id);
   void AddStatsEventKey9(const std::string& network_access_type);
