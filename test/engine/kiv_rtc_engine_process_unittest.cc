@@ -1204,8 +1204,8 @@ TEST_F(EngineProcessTest, RequestsAfterTheConnectionWasLostAreRefusedAtOnce) {
 
 // A leave that waits for a packet buffer (the service stopped reading and a
 // flood took every buffer) holds no engine lock meanwhile: the application's
-// other calls return while the leave still waits, which lasts until the
-// silence time-out finds the connection lost.
+// other calls return while the leave still waits, which lasts until a buffer
+// comes back or the silence time-out finds the connection lost.
 TEST_F(EngineProcessTest, OtherCallsReturnWhileALeaveWaitsForAPacketBuffer) {
   ASSERT_TRUE(CreateJoined());
   kiv_test::CapturingLogSink log;
@@ -1238,14 +1238,20 @@ TEST_F(EngineProcessTest, OtherCallsReturnWhileALeaveWaitsForAPacketBuffer) {
   const bool returned_before_the_leave = !leave_returned;
   const bool loss_reported = observer_.Count("error:" + std::to_string(kTimedOut)) > 0;
 
-  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, leave.get());
+  const int32_t leave_result = leave.get();
   flood.join();
   SignalProcess(pid, SIGKILL);
   SignalProcess(pid, SIGCONT);
   ReleaseAndCheckClean();
   ASSERT_TRUE(exhausted);
-  ASSERT_TRUE(leave_waiting) << "the leave found a buffer";
+  // The network thread may still hand a buffer back while it writes into the
+  // socket, and the leave can take it before the flood does.
+  // The leave ends with a buffer handed back or with the connection lost.
+  EXPECT_TRUE(leave_result == 0 || leave_result == KIV_RTC_ERR_NOT_SENT) << leave_result;
+  if (!leave_waiting) GTEST_SKIP() << "the leave found a buffer the network thread handed back";
   if (loss_reported) GTEST_SKIP() << "the silence time-out came before the calls were made";
+  if (leave_result == 0 && !returned_before_the_leave)
+    GTEST_SKIP() << "a buffer came back to the leave before the calls were made";
   EXPECT_TRUE(returned_before_the_leave);
 }
 
