@@ -74,8 +74,11 @@ class ScriptableServerHandler : public AgentServerHandler {
     AgentServerHandler::OnClientConnect(session);
   }
 
-  // Sends exactly `bytes` as the payload of a `cmd` packet.
-  void SendRaw(uint16_t cmd, uint32_t param1, uint32_t param2, const std::string& bytes) {
+  // Sends exactly `bytes` as the payload of a `cmd` packet; a `packet_size`
+  // other than 0 replaces the header's (31 makes the next packet's first
+  // byte the end of a header that breaks the stream).
+  void SendRaw(uint16_t cmd, uint32_t param1, uint32_t param2, const std::string& bytes,
+               uint32_t packet_size) {
     AgentClientImpl* session = session_.load();
     if (session == nullptr) return;
     AgentPacketPool* pool = session->pool();
@@ -91,6 +94,7 @@ class ScriptableServerHandler : public AgentServerHandler {
       pool->FreeAgentPacketBuffer(buffer);
       return;
     }
+    if (packet_size != 0) header->packet_size = packet_size;
     session->SendPacketBuffer(buffer, 0);
   }
 
@@ -176,7 +180,9 @@ class FakeService : public sigslot::has_slots<> {
                 bytes.size()) {
           return;
         }
-        handler_->SendRaw(static_cast<uint16_t>(cmd), param1, param2, bytes);
+        uint32_t packet_size = 0;
+        ReadMember(control, "packet_size", &packet_size);
+        handler_->SendRaw(static_cast<uint16_t>(cmd), param1, param2, bytes, packet_size);
       }
     } else if (op == "audio") {
       uint32_t samples = 0, channels = 0, rate = 0;

@@ -1138,6 +1138,22 @@ TEST_F(EngineProcessTest, MoreThanSixtyFourEnginesEachEndTheirOwnService) {
   for (pid_t pid : pids) EXPECT_TRUE(kiv_test::ProcessGone(pid, 0)) << pid;
 }
 
+// A packet from the service that breaks the stream closes the connection,
+// and the engine takes it as lost at once: the observer hears of the
+// disconnect (not, seconds later, of a silence time-out) and requests are
+// refused instead of being dropped unsent.
+TEST_F(EngineProcessTest, ConnectionClosedForABadPacketIsToldAndRefusesRequestsAtOnce) {
+  ASSERT_TRUE(CreateJoined());
+  kiv_test::CapturingLogSink log;
+  // 31 bytes: the service's next heartbeat completes a header of size 31.
+  SendControl({{"op", "send"}, {"cmd", 0x1001}, {"hex", ""}, {"packet_size", 31}});
+  ASSERT_TRUE(log.WaitFor("AgentClientBase AGENT_HEADER is invalid packet_size:31", 10000));
+  EXPECT_EQ("error:" + std::to_string(kDisconnected), observer_.WaitForPrefix("error:"));
+  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->SetAudioChannels(1));
+  EXPECT_EQ(KIV_RTC_ERR_NOT_SENT, engine_->LeaveChannel());
+  ReleaseAndCheckClean();
+}
+
 // A request that cannot be sent returns a code at once: a body beyond what
 // a packet carries, a lost connection, a service that stopped reading.
 TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {

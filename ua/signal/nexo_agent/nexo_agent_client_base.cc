@@ -104,8 +104,12 @@ void AgentClientBase::ReadAvailable() {
     if (owner_ != nullptr)
       owner_->OnBytesReceived();
     if (!in_.CutPackets(deliver)) {
-      in_.Clear();
+      // Closed for a packet that breaks the stream: the socket tells no one
+      // of a close it made itself, so the end is told here as a lost
+      // connection. The module's callers refuse their requests at once
+      // instead of dropping them until the keepalive times out.
       socket_->Close();
+      EndConnection();
       return;
     }
     if (static_cast<size_t>(received) < free)
@@ -115,6 +119,10 @@ void AgentClientBase::ReadAvailable() {
 
 void AgentClientBase::OnCloseEvent(rtc::AsyncSocket*, int error) {
   RTC_LOG(LS_ERROR) << "AgentClientBase::OnCloseEvent error:" << error;
+  EndConnection();
+}
+
+void AgentClientBase::EndConnection() {
   if (owner_ != nullptr)
     owner_->OnDisconnect();
   in_.Clear();

@@ -44,6 +44,9 @@ class AgentClientBase : public sigslot::has_slots<> {
   void OnReadEvent(rtc::AsyncSocket* socket);
   void OnWriteEvent(rtc::AsyncSocket* socket);
   void OnCloseEvent(rtc::AsyncSocket* socket, int error);
+  // The connection is gone, closed by either end: the owner and the server
+  // are told, the buffers emptied.
+  void EndConnection();
   void FlushOutBuffer();
 
   std::unique_ptr<rtc::AsyncSocket> socket_;

@@ -229,32 +229,59 @@ TEST(AgentTransportTest, BytesOfAPacketOnItsWayKeepTheConnectionAlive) {
   EXPECT_TRUE(Counter::WaitFor(c.counter.timeouts, 1));
 }
 
-TEST(AgentTransportTest, ClientClosesOnAnInvalidPacketSize) {
-  int port = 0;
-  const int listener = ListenOnAnyPort(&port);
-  AgentClientHandler client;
+// A packet that breaks the stream closes the connection, and the closing
+// side's own callers hear of it at once, as of a lost connection: the fake
+// clock never moves, so no time-out can be what tells them.
+TEST(AgentTransportTest, ClientClosesOnAnInvalidPacketSizeAndTellsItsCallersAtOnce) {
+  for (const uint32_t size : {kAgentHeaderSize - 1, kAgentMaxPacketSize + 1}) {
+    SCOPED_TRACE(size);
+    FakeClockConnection c;
+    ASSERT_TRUE(c.Connect());
+    kiv_test::CapturingLogSink log;
+    AGENT_HEADER bad = {};
+    bad.packet_size = size;
+    bad.cmd = 0x1001;
+    ASSERT_EQ(32, send(c.server, &bad, sizeof(bad), MSG_NOSIGNAL));
+    EXPECT_TRUE(log.WaitFor("AgentClientBase AGENT_HEADER is invalid packet_size:" +
+                                std::to_string(size) + " cmd:4097",
+                            3000));
+    EXPECT_TRUE(Counter::WaitFor(c.counter.disconnects, 1));
+    EXPECT_EQ(0, c.counter.timeouts.load());
+    SetReceiveTimeout(c.server, 3000);
+    char buffer[256];
+    ssize_t n;
+    while ((n = recv(c.server, buffer, sizeof(buffer), 0)) > 0) {
+    }
+    EXPECT_EQ(0, n);  // The client closed its end.
+  }
+}
+
+// The same on the service's side: its session is told of the close at once.
+TEST(AgentTransportTest, SessionClosesOnAnInvalidPacketSizeAndTellsItsCallersAtOnce) {
+  rtc::ScopedFakeClock clock;
+  clock.AdvanceTimeMillis(100000);
+  AgentServerHandler server;
   Counter counter;
-  counter.Connect(&client);
-  ASSERT_EQ(0, client.Init("127.0.0.1", port, getpid()));
-  const int server = accept(listener, nullptr, nullptr);
+  counter.Connect(&server);
+  ASSERT_EQ(0, server.InitServer(22000 + getpid() % 5000, getpid()));
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = Loopback(server.port());
+  ASSERT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
   ASSERT_TRUE(Counter::WaitFor(counter.connects, 1));
-  kiv_test::CapturingLogSink log;
   AGENT_HEADER bad = {};
   bad.packet_size = kAgentMaxPacketSize + 1;
-  bad.cmd = 0x1001;
-  ASSERT_EQ(32, send(server, &bad, sizeof(bad), MSG_NOSIGNAL));
-  EXPECT_TRUE(log.WaitFor("AgentClientBase AGENT_HEADER is invalid packet_size:" +
-                              std::to_string(kAgentMaxPacketSize + 1) + " cmd:4097",
-                          3000));
-  SetReceiveTimeout(server, 3000);
+  ASSERT_EQ(32, send(fd, &bad, sizeof(bad), MSG_NOSIGNAL));
+  EXPECT_TRUE(Counter::WaitFor(counter.disconnects, 1));
+  EXPECT_EQ(0, counter.timeouts.load());
+  SetReceiveTimeout(fd, 3000);
   char buffer[256];
   ssize_t n;
-  while ((n = recv(server, buffer, sizeof(buffer), 0)) > 0) {
+  while ((n = recv(fd, buffer, sizeof(buffer), 0)) > 0) {
   }
-  EXPECT_EQ(0, n);  // The client closed its end.
-  client.Close();
-  close(server);
-  close(listener);
+  EXPECT_EQ(0, n);
+  server.Close();
+  close(fd);
+  RemovePortShm(getpid());
 }
 
 // A session gives its peer kAgentStartUpTimeoutMs to send its first packet;
