@@ -1,6 +1,7 @@
 #include "test/media_transport/media_transport_rig.h"
 
 #include <signal.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <sstream>
 
+#include "gtest/gtest.h"
 #include "test/media_transport/sdp_lines.h"
 #include "test/scripted_media/scripted_media_engine.h"
 #include "test/support/coturn_process.h"
@@ -50,6 +52,12 @@ std::string Md5Hex(const std::string& text, const ScopedTempDir& dir) {
   return output.substr(0, output.find(' '));
 }
 
+std::string JoinedLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 std::string SqlQuoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
@@ -64,7 +72,19 @@ MediaTransportRig::MediaTransportRig(const Options& options)
   RunCommand({"mkdir", "-p", media_dir_, dir_.File("logs")});
 }
 
-MediaTransportRig::~MediaTransportRig() { StopAll(); }
+MediaTransportRig::~MediaTransportRig() {
+  StopAll();
+  if (::testing::Test::HasFailure()) KeepRunLogs();
+}
+
+void MediaTransportRig::KeepRunLogs() {
+  // The outputs held only in memory join the files already in the directory.
+  dir_.Write("participant_output.log", participant_ ? JoinedLines(participant_->lines()) : "");
+  dir_.Write("coturn_output.log", CoturnOutput());
+  dir_.Write("standin_output.log", StandinOutput());
+  dir_.Keep();
+  fprintf(stderr, "the run's logs are kept in %s\n", dir_.path().c_str());
+}
 
 bool MediaTransportRig::Fail(const std::string& why) {
   error_ = why;
@@ -489,11 +509,7 @@ std::vector<std::string> MediaTransportRig::Leftovers() const {
 std::vector<FileText> MediaTransportRig::RunLogs() const {
   std::vector<FileText> logs = participant_ ? FilesBelow(participant_->log_path())
                                             : std::vector<FileText>();
-  if (participant_) {
-    std::string lines;
-    for (const std::string& line : participant_->lines()) lines += line + "\n";
-    logs.push_back({"participant output", lines});
-  }
+  if (participant_) logs.push_back({"participant output", JoinedLines(participant_->lines())});
   logs.push_back({"room server log", ScopedTempDir::ReadFile(dir_.File("room_server.log"))});
   logs.push_back({"coturn output", CoturnOutput()});
   logs.push_back({"stand-in output", StandinOutput()});

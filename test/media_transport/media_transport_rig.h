@@ -59,7 +59,9 @@ class MediaTransportRig {
   };
 
   explicit MediaTransportRig(const Options& options);
-  // Stops whatever still runs and removes the namespaces.
+  // Stops whatever still runs and removes the namespaces; after a failed
+  // test it keeps the run's directory with every log (the path goes to
+  // standard error).
   ~MediaTransportRig();
   MediaTransportRig(const MediaTransportRig&) = delete;
   MediaTransportRig& operator=(const MediaTransportRig&) = delete;
@@ -186,6 +188,7 @@ class MediaTransportRig {
 
  private:
   bool Fail(const std::string& why);
+  void KeepRunLogs();
   bool StartCoturn();
   bool StartStandin();
   bool StartRoomServer();

@@ -10,17 +10,22 @@
 namespace kiv_test {
 
 // A new temporary directory, removed with its contents when the object goes
-// out of scope, so a failing test leaves nothing behind.
+// out of scope (unless kept), so a failing test leaves nothing behind.
 class ScopedTempDir {
  public:
   explicit ScopedTempDir(const std::string& prefix = "kiv_test_")
       : path_(MakeTempDir(prefix)) {}
-  ~ScopedTempDir() { RemoveTree(path_); }
+  ~ScopedTempDir() {
+    if (!kept_) RemoveTree(path_);
+  }
   ScopedTempDir(const ScopedTempDir&) = delete;
   ScopedTempDir& operator=(const ScopedTempDir&) = delete;
 
   // Empty when the directory could not be made.
   const std::string& path() const { return path_; }
+  // Leaves the directory and its contents in place when the object goes
+  // (a failed run's logs, for whoever looks into the failure).
+  void Keep() { kept_ = true; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
 
   // Writes |bytes| to the file |name| in the directory; returns its path.
@@ -39,6 +44,7 @@ class ScopedTempDir {
 
  private:
   const std::string path_;
+  bool kept_ = false;
 };
 
 }  // namespace kiv_test
