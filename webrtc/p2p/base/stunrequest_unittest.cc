@@ -1,5 +1,6 @@
 #include "webrtc/p2p/base/stunrequest.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ class StunRequestTest : public ::testing::Test, public sigslot::has_slots<> {
   }
 
  protected:
+  // A record that outlives the manager: requests still pending when a test
+  // ends are deleted by the manager's destructor, after the test's locals.
+  RequestRecord& NewRecord() { return records_.emplace_back(); }
 
   StunRequest* NewRequest(RequestRecord* record) {
     auto* request = new RecordingRequest(record);
@@ -83,6 +87,7 @@ class StunRequestTest : public ::testing::Test, public sigslot::has_slots<> {
 
   rtc::ScopedFakeClock clock_;
   rtc::Thread* const thread_;
+  std::deque<RequestRecord> records_;
   std::map<StunRequest*, RequestRecord*> records_by_request_;
   std::string last_packet_;
   StunRequestManager manager_;
@@ -90,7 +95,7 @@ class StunRequestTest : public ::testing::Test, public sigslot::has_slots<> {
 
 TEST_F(StunRequestTest, RetransmitsOnTheDefaultScheduleThenTimesOut) {
   kiv_test::CapturingLogSink log;
-  RequestRecord record;
+  RequestRecord& record = NewRecord();
   StunRequest* request = NewRequest(&record);
   manager_.Send(request);
   // Delay 0: the first transmission happened inside Send.
@@ -110,7 +115,7 @@ TEST_F(StunRequestTest, RetransmitsOnTheDefaultScheduleThenTimesOut) {
 }
 
 TEST_F(StunRequestTest, DelayedRequestWaitsForItsDelay) {
-  RequestRecord record;
+  RequestRecord& record = NewRecord();
   manager_.SendDelayed(NewRequest(&record), 500);
   RunFor(499);
   EXPECT_TRUE(record.sends.empty());
@@ -120,7 +125,7 @@ TEST_F(StunRequestTest, DelayedRequestWaitsForItsDelay) {
 
 TEST_F(StunRequestTest, OriginLeadsThePreparedAttributesOnlyOfUnpreparedRequests) {
   manager_.set_origin("https://origin.example");
-  RequestRecord fresh_record;
+  RequestRecord& fresh_record = NewRecord();
   StunRequest* fresh = NewRequest(&fresh_record);
   manager_.Send(fresh);
   ASSERT_EQ(2u, fresh->msg()->attributes().size());
@@ -128,7 +133,7 @@ TEST_F(StunRequestTest, OriginLeadsThePreparedAttributesOnlyOfUnpreparedRequests
   EXPECT_EQ(STUN_ATTR_USERNAME, fresh->msg()->attributes()[1]->type());
   EXPECT_EQ("https://origin.example", fresh->origin());
 
-  RequestRecord prepared_record;
+  RequestRecord& prepared_record = NewRecord();
   StunRequest* prepared = NewRequest(&prepared_record);
   prepared->mutable_msg()->SetType(STUN_BINDING_INDICATION);
   manager_.Send(prepared);
@@ -138,7 +143,7 @@ TEST_F(StunRequestTest, OriginLeadsThePreparedAttributesOnlyOfUnpreparedRequests
 
 TEST_F(StunRequestTest, MatchesResponsesByTypeAndTransactionId) {
   kiv_test::CapturingLogSink log;
-  RequestRecord record;
+  RequestRecord& record = NewRecord();
   StunRequest* request = NewRequest(&record);
   manager_.Send(request);
   const std::string id = request->id();
@@ -168,7 +173,7 @@ TEST_F(StunRequestTest, MatchesResponsesByTypeAndTransactionId) {
   // A late answer to a finished transaction is ignored.
   EXPECT_FALSE(manager_.CheckResponse(error.data(), error.size()));
 
-  RequestRecord answered;
+  RequestRecord& answered = NewRecord();
   StunRequest* second = NewRequest(&answered);
   manager_.Send(second);
   std::string success = Response(STUN_BINDING_RESPONSE, second->id());
@@ -180,7 +185,7 @@ TEST_F(StunRequestTest, MatchesResponsesByTypeAndTransactionId) {
 }
 
 TEST_F(StunRequestTest, ClearAndDestructionEndRequestsWithoutHooks) {
-  RequestRecord cleared;
+  RequestRecord& cleared = NewRecord();
   manager_.Send(NewRequest(&cleared));
   manager_.Clear();
   EXPECT_TRUE(cleared.deleted);
@@ -188,7 +193,7 @@ TEST_F(StunRequestTest, ClearAndDestructionEndRequestsWithoutHooks) {
   EXPECT_EQ(1u, cleared.sends.size());
   EXPECT_EQ(-1, cleared.timeout_at);
 
-  RequestRecord orphaned;
+  RequestRecord& orphaned = NewRecord();
   {
     StunRequestManager doomed(thread_);
     doomed.SignalSendPacket.connect(this, &StunRequestTest::OnSendPacket);
