@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,12 +41,12 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
   void OnWarning(int32_t code) override { Add("warning:" + std::to_string(code)); }
   void OnJoinChannelResult(int32_t code) override {
     Add("join:" + std::to_string(code));
-    if (on_join) on_join(code);
+    if (auto hook = Hook(on_join_)) hook(code);
   }
   void OnLeaveChannelResult(int32_t code) override { Add("leave:" + std::to_string(code)); }
   void OnRemoteUserOnLineNotify(const char* user_id) override {
     Add(std::string("online:") + user_id);
-    if (on_online) on_online(user_id);
+    if (auto hook = Hook(on_online_)) hook(user_id);
   }
   void OnRemoteUserOffLineNotify(const char* user_id) override {
     Add(std::string("offline:") + user_id);
@@ -62,7 +63,7 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
   }
   // "video:<user>:<track>:<size>:<crc32 of the bytes>"
   void OnVideoDataReceived(const char* user_id, const KivRTCVideoDataInfo* info) override {
-    if (on_video) on_video();
+    if (auto hook = Hook(on_video_)) hook();
     Add(std::string("video:") + user_id + ":" + std::to_string(info->track) + ":" +
         std::to_string(info->frame->size) + ":" + Crc(info->frame->data, info->frame->size));
   }
@@ -109,12 +110,17 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
     return events_.WaitForCountIf(Text(text), count, std::chrono::milliseconds(timeout_ms));
   }
 
-  std::function<void(int32_t)> on_join;
+  // The hooks may be set while the callback thread runs the calls: each call
+  // takes a copy of its hook under the lock and runs it with no lock held.
+  // Called for every join result, after it was recorded.
+  void SetOnJoin(std::function<void(int32_t)> hook) { SetHook(&on_join_, std::move(hook)); }
   // Called for every video frame before it is recorded: a test's slow or
   // stalled application.
-  std::function<void()> on_video;
+  void SetOnVideo(std::function<void()> hook) { SetHook(&on_video_, std::move(hook)); }
   // Called for every remote-user-online notice, after it was recorded.
-  std::function<void(const std::string&)> on_online;
+  void SetOnOnline(std::function<void(const std::string&)> hook) {
+    SetHook(&on_online_, std::move(hook));
+  }
 
   void Add(const std::string& text) {
     char name[32] = {0};
@@ -127,7 +133,22 @@ class EngineTestObserver : public KivRTCEngineEventHandler {
     return [text](const Event& e) { return e.text == text; };
   }
 
+  template <typename Function>
+  void SetHook(Function* slot, Function hook) {
+    std::lock_guard<std::mutex> lock(hooks_mutex_);
+    *slot = std::move(hook);
+  }
+  template <typename Function>
+  Function Hook(const Function& slot) {
+    std::lock_guard<std::mutex> lock(hooks_mutex_);
+    return slot;
+  }
+
   kiv_test::Recorded<Event> events_;
+  std::mutex hooks_mutex_;
+  std::function<void(int32_t)> on_join_;
+  std::function<void()> on_video_;
+  std::function<void(const std::string&)> on_online_;
 };
 
 // Records a media player's observer calls as text ("state:3", "progress:1000",

@@ -499,7 +499,7 @@ TEST_F(EngineProcessTest, FramesForAStalledObserverAreBoundedInBytesAndCounted) 
   kiv_test::CapturingLogSink log(rtc::LS_INFO);
   // Shared: a failed assertion leaves the observer set until TearDown.
   auto release = std::make_shared<rtc::Event>(true, false);
-  observer_.on_video = [release] { release->Wait(rtc::Event::kForever); };
+  observer_.SetOnVideo([release] { release->Wait(rtc::Event::kForever); });
   constexpr uint32_t k4k = 3840 * 2160 * 3 / 2;
   constexpr int kFrames = 8;
   // One frame at a time, each followed by an answer that the library's
@@ -828,10 +828,10 @@ TEST_F(EngineProcessTest, ReleaseFromInsideAnObserverCall) {
   const pid_t pid = engine_->service_pid();
   std::promise<void> released;
   KivRTCEngineImpl* engine = engine_;
-  observer_.on_join = [&](int32_t) {
+  observer_.SetOnJoin([&](int32_t) {
     engine->Release();
     released.set_value();
-  };
+  });
   engine_ = nullptr;  // released by the observer
   ASSERT_EQ(0, engine->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
   ASSERT_EQ(std::future_status::ready,
@@ -1200,9 +1200,9 @@ TEST_F(EngineProcessTest, RequestsThatCannotBeSentReturnACode) {
 TEST_F(EngineProcessTest, RequestsAfterTheConnectionWasLostAreRefusedAtOnce) {
   ASSERT_TRUE(CreateJoined());
   auto release = std::make_shared<rtc::Event>(true, false);
-  observer_.on_online = [release](const std::string& user) {
+  observer_.SetOnOnline([release](const std::string& user) {
     if (user == "hold") release->Wait(rtc::Event::kForever);
-  };
+  });
   ServiceSendsText(AGENT_NOTIFY_REMOTE_USER_ONLINE, BuildUserIdBody("hold"));
   ASSERT_TRUE(observer_.WaitFor("online:hold"));
   kiv_test::CapturingLogSink log;

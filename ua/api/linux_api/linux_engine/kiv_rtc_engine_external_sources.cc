@@ -249,6 +249,7 @@ int32_t KivRTCEngineImpl::AddVideoWatermark(int32_t source_type, const char* ima
 int32_t KivRTCEngineImpl::AddVideoWatermark(int32_t source_type, const uint8_t* image_data,
                                             int32_t length,
                                             const KivRTCWatermarkConfig* config) {
+  CallsInProgress::Scope in_call(&calls_);
   RTC_LOG(LS_INFO) << "AddVideoWatermark";
   if (image_data == nullptr || config == nullptr || length < 1 || length > kMaxWatermarkLength) {
     return -1;

@@ -194,6 +194,9 @@ void KivRTCEngineImpl::DisconnectHandlerSignals(AgentClientHandler* handler) {
 
 void KivRTCEngineImpl::Release() {
   RTC_LOG(LS_INFO) << "Release";
+  // Made from inside an observer call, the release may come while the call
+  // whose answer it is still runs on another thread.
+  calls_.WaitForOtherThreads();
   LogUpLoader::Instance()->CloseSessionLog();
   LifecycleReporter::Destroy();
   delete this;
@@ -205,6 +208,7 @@ KivRTCEngineEventHandler* KivRTCEngineImpl::GetEventHandler() {
 }
 
 int32_t KivRTCEngineImpl::SendCommand(uint16_t cmd, const std::string& body) {
+  CallsInProgress::Scope in_call(&calls_);
   if (body.size() > kAgentMaxPayloadSize) {
     RTC_LOG(LS_ERROR) << "Send command " << cmd << " refused: a body of " << body.size()
                       << " bytes is more than a packet carries (" << kAgentMaxPayloadSize << ")";
@@ -254,6 +258,7 @@ int32_t KivRTCEngineImpl::SendInTurn(SendTurns::Turn turn, uint16_t cmd,
 }
 
 int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJoinConfig& config) {
+  CallsInProgress::Scope in_call(&calls_);
   RTC_LOG(LS_INFO) << "JoinChannel";
   AgentJoinInfo info;
   std::string body;
@@ -328,6 +333,7 @@ int32_t KivRTCEngineImpl::JoinChannel(const KivRTCAuthInfo& auth, const KivRTCJo
 }
 
 int32_t KivRTCEngineImpl::LeaveChannel() {
+  CallsInProgress::Scope in_call(&calls_);
   RTC_LOG(LS_INFO) << "LeaveChannel";
   std::optional<SendTurns::Turn> turn;
   {

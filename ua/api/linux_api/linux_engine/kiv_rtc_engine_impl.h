@@ -9,6 +9,7 @@
 #include "ua/api/linux_api/linux_engine/agent_command_sender.h"
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
 #include "ua/api/linux_api/linux_engine/media_backlog.h"
+#include "ua/api/linux_api/linux_engine/calls_in_progress.h"
 #include "ua/api/linux_api/linux_engine/send_turns.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
@@ -188,6 +189,9 @@ class KivRTCEngineImpl : public KivRTCEngine,
   rtc::Event handler_closed_{true, false};
   // The order of joins, leaves and watermark slots on the wire.
   SendTurns send_turns_;
+  // The calls that send, whose answers may come before they return: a
+  // release waits for them.
+  CallsInProgress calls_;
 
   // Settings the application makes before and between joins; they start
   // at the join record's defaults, the one set both programs share.

@@ -19,9 +19,9 @@ void SendTurns::WaitFor(uint64_t number) {
 }
 
 void SendTurns::End(uint64_t number) {
-  {
-    rtc::MutexLock lock(&mutex_);
-    current_ = number + 1;
-  }
+  // Told under the lock: once a waiter can take the lock again, this turn
+  // touches nothing of the object, which may then go.
+  rtc::MutexLock lock(&mutex_);
+  current_ = number + 1;
   turn_ended_.notify_all();
 }
