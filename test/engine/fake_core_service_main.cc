@@ -139,7 +139,8 @@ class FakeService : public sigslot::has_slots<> {
         }
         break;
       case AGENT_CMD_LEAVE_CHANNEL:
-        handler_->SendAnswer(header.seq, AGENT_ACK_LEAVE_CHANNEL, BuildResultBody(0), 0);
+        if (answer_leave_)
+          handler_->SendAnswer(header.seq, AGENT_ACK_LEAVE_CHANNEL, BuildResultBody(0), 0);
         break;
       case AGENT_CMD_PUSH_VIDEO_FRAME:
         TakeVideoFrame(json);
@@ -205,6 +206,7 @@ class FakeService : public sigslot::has_slots<> {
       });
     } else if (op == "set") {
       ReadMember(control, "answer_join", &answer_join_);
+      ReadMember(control, "answer_leave", &answer_leave_);
       ReadMember(control, "report", &report_);
       ReadMember(control, "echo_bodies", &echo_bodies_);
       ReadMember(control, "frames", &frames_);
@@ -279,6 +281,7 @@ class FakeService : public sigslot::has_slots<> {
   ScriptableServerHandler* handler_;
   const std::string descriptors_;
   bool answer_join_ = true;
+  bool answer_leave_ = true;
   bool report_ = true;
   bool echo_bodies_ = false;
   std::string frames_ = "check";

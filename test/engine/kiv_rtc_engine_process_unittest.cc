@@ -809,6 +809,32 @@ TEST_F(EngineProcessTest, KilledServiceIsReportedAsDisconnectUnlessLeft) {
   }
 }
 
+// A leave the service took but never answered (it ended, or its connection
+// did, within the answer's delay) ends when the connection does, with the
+// connection's code: the application is not left waiting for good.
+TEST_F(EngineProcessTest, LeaveWithoutAnswerEndsWithTheConnection) {
+  struct Case {
+    int signal;
+    int32_t code;
+  } cases[] = {{SIGKILL, kDisconnected}, {SIGSTOP, kTimedOut}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    observer_.Clear();
+    ASSERT_TRUE(CreateJoined());
+    const pid_t pid = engine_->service_pid();
+    SendControl({{"op", "set"}, {"answer_leave", false}});
+    ASSERT_EQ(0, engine_->LeaveChannel());
+    ASSERT_TRUE(observer_.WaitFor("online:cmd:" + std::to_string(AGENT_CMD_LEAVE_CHANNEL)));
+    ASSERT_TRUE(SignalProcess(pid, c.signal));
+    EXPECT_EQ("leave:" + std::to_string(c.code), observer_.WaitForPrefix("leave:", 10000));
+    if (c.signal == SIGSTOP) {
+      SignalProcess(pid, SIGKILL);
+      SignalProcess(pid, SIGCONT);
+    }
+    ReleaseAndCheckClean();
+  }
+}
+
 // Also after a leave: only a disconnect is expected then.
 TEST_F(EngineProcessTest, SilentServiceIsReportedAsTimeOutOnceAlsoAfterALeave) {
   ASSERT_TRUE(CreateJoined());

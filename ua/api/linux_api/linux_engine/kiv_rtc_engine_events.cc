@@ -182,6 +182,7 @@ void KivRTCEngineImpl::OnMessage(rtc::Message* message) {
 
 void KivRTCEngineImpl::HandleJoinOrLeaveResult(const char* name, bool join,
                                                const PacketMessageData* data) {
+  if (!join) leave_unanswered_ = false;
   KivRTCEngineEventHandler* observer = observer_;
   if (observer == nullptr) return;
   auto report = [&](int32_t code) {
@@ -427,6 +428,14 @@ void KivRTCEngineImpl::HandleError(int code) {
   CloseConnection();
   if (pid_.exchange(0) > 0) KillCoreService(service_.get());
   if (observer_ == nullptr) return;
+  // The service took the leave but its answer never came (it ended, or its
+  // connection did, within the answer's delay): without this the leave
+  // would never end for the application.
+  if (leave_unanswered_.exchange(false)) {
+    RTC_LOG(LS_ERROR) << "the connection ended before the leave's answer came: the leave ends with "
+                      << code;
+    observer_->OnLeaveChannelResult(code);
+  }
   if (code == kDisconnectedCode && has_left_) {
     RTC_LOG(LS_ERROR) << "Has leaved.";
     return;

@@ -210,6 +210,9 @@ class KivRTCEngineImpl : public KivRTCEngine,
   std::atomic<bool> connection_lost_{false};
   // A lost connection is reported to the observer once.
   std::atomic<bool> connection_lost_reported_{false};
+  // Set while a leave that was sent has had no answer: a connection that
+  // ends meanwhile ends the leave, with the connection's code.
+  std::atomic<bool> leave_unanswered_{false};
   // Sends that failed since the last one that went out.
   std::atomic<uint32_t> failed_sends_{0};
 
