@@ -43,12 +43,12 @@ fuzz: deps
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@./tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
-# clang's thread-safety analysis over everything; unoptimised, without debug
-# information, since only the diagnostics matter.
+# clang's thread-safety analysis over every source, diagnostics only: no code
+# is generated and nothing is linked (cmake/BuildSpeed.cmake, KIV_SYNTAX_ONLY).
 tsa: deps
 	@cmake -S . -B build-tsa -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_DEBUG_INFO=-g0 -DKIV_BENCH=OFF \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	@ninja -C build-tsa
+	  -DKIV_SYNTAX_ONLY=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@ninja -C build-tsa $$(ninja -C build-tsa -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz build-tsa

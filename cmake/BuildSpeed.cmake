@@ -33,9 +33,25 @@
 # Debug information: -g1 keeps function names and line tables (readable stack
 # traces, also under ASan) and drops the variable and type descriptions that
 # made up most of the compile and link time. -DKIV_DEBUG_INFO=-g for a debugger.
+#
+# Diagnostics only (KIV_SYNTAX_ONLY=ON, `make tsa`): every compile stops after
+# the front end's checks (clang's thread-safety analysis among them) and
+# writes no code; the object file is an empty stamp so that the next run
+# redoes only what changed. Nothing can link, so `make tsa` builds the object
+# files alone; no precompiled headers and no compiler cache (neither has
+# anything to keep).
 
 option(KIV_UNITY "Compile the modules that allow it in unity batches" ON)
+option(KIV_SYNTAX_ONLY "Compile for the diagnostics alone, writing no objects" OFF)
 option(KIV_PCH "Use precompiled headers" ON)
+if(KIV_SYNTAX_ONLY)
+  set(KIV_PCH OFF)
+  foreach(lang C CXX)
+    unset(CMAKE_${lang}_COMPILER_LAUNCHER)
+    set(CMAKE_${lang}_COMPILE_OBJECT
+        "<CMAKE_${lang}_COMPILER> <DEFINES> <INCLUDES> <FLAGS> -fsyntax-only <SOURCE> && ${CMAKE_COMMAND} -E touch <OBJECT>")
+  endforeach()
+endif()
 set(KIV_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 set(KIV_LINKER lld CACHE STRING "Linker passed as -fuse-ld= (empty: the compiler's default)")
 set(KIV_DEBUG_INFO -g1 CACHE STRING "Debug information flag for RelWithDebInfo and Debug")
