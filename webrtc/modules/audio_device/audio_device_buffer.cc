@@ -9,6 +9,7 @@
 #include "webrtc/common_audio/sig_proc_init.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/rtc_base/checks.h"
+#include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
 #include "webrtc/system_wrappers/include/metrics.h"
@@ -44,7 +45,14 @@ AudioDeviceBuffer::AudioDeviceBuffer()
 
 AudioDeviceBuffer::~AudioDeviceBuffer() {
   RTC_LOG(LS_INFO) << "AudioDeviceBuffer::~dtor";
-  // Stops the statistics task before the members it reads go.
+  // Ends the statistics task's chain of reposts before the queue goes, so
+  // that no task posts to a queue being destroyed.
+  rtc::Event stopped(false, false);
+  task_queue_->PostTask([this, &stopped] {
+    log_stats_ = false;
+    stopped.Set();
+  });
+  stopped.Wait(rtc::Event::kForever);
   task_queue_.reset();
 }
 
