@@ -456,6 +456,12 @@ void AudioDeviceBuffer::ReportAudioDevicePeriod(int period_kind, int result,
   anomaly_detector_->ReportPeriod(period_kind, result, time_cost_ms);
 }
 
+void AudioDeviceBuffer::WaitForStatisticsTasks() {
+  rtc::Event done(false, false);
+  task_queue_->PostTask([&done] { done.Set(); });
+  done.Wait(rtc::Event::kForever);
+}
+
 void AudioDeviceBuffer::PostLogStats(LogState state, uint32_t delay_ms) {
   if (delay_ms == 0) {
     task_queue_->PostTask([this, state] { LogStats(state); });

@@ -83,6 +83,9 @@ class AudioDeviceBuffer {
   void ConfigAudioDeviceAnomalyThreshold(const AudioDeviceAnomalyThresholds& thresholds);
   void ReportAudioDevicePeriod(int period_kind, int result, int64_t time_cost_ms);
 
+  // Returns once every statistics task due so far has run (for tests).
+  void WaitForStatisticsTasks();
+
  private:
   struct Stats {
     uint64_t rec_callbacks = 0;

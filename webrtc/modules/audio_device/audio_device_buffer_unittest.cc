@@ -315,3 +315,86 @@ TEST_F(AudioDeviceBufferTest, UnregisteringAPlayoutTapWaitsForTheRunningPull) {
 
 }  // namespace
 }  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+class RecordingAnomalyListener : public AudioDeviceAnomalyListener {
+ public:
+  void onRecordErrorReported(int code) override { record_codes.push_back(code); }
+  void onPlayoutErrorReported(int code) override { playout_codes.push_back(code); }
+  void onDevicePeriodReported(int kind, int result, int64_t cost) override {
+    periods.push_back({kind, result, static_cast<int>(cost)});
+  }
+  // Written on the statistics thread, read once it has been waited for.
+  std::vector<int> record_codes;
+  std::vector<int> playout_codes;
+  std::vector<std::vector<int>> periods;
+};
+
+TEST(AudioDeviceBufferStatisticsTest, ReportsEachPumpsRateEveryFiveSecondsAndAStalledPump) {
+  rtc::ScopedFakeClock clock(1000000000);
+  kiv_test::CapturingLogSink sink(rtc::LS_INFO);
+  ScriptedAudioTransport transport;
+  AudioDeviceBuffer buffer;
+  RecordingAnomalyListener listener;
+  buffer.ConnectAudioDeviceAnomalySlot(&listener);
+  buffer.SetRecordingSampleRate(48000);
+  buffer.SetRecordingChannels(1);
+  buffer.SetPlayoutSampleRate(16000);
+  buffer.SetPlayoutChannels(1);
+  buffer.RegisterAudioCallback(&transport);
+  buffer.StartRecording();
+  buffer.StartPlayout();
+  buffer.WaitForStatisticsTasks();
+
+  int16_t block[480] = {0};
+  block[3] = 300;
+  // One period at the nominal rates: 500 blocks each way.
+  for (int i = 0; i < 500; ++i) {
+    buffer.StoreCapturedAudio(block, 480);
+    buffer.PullPlayoutAudio(160);
+  }
+  clock.AdvanceTimeMillis(5000);
+  ASSERT_TRUE(sink.WaitFor("[PLAY: ", 10000));
+  EXPECT_EQ(1, sink.CountExact(
+                   "[REC : 5000msec, 48kHz] callbacks: 500, samples: 240000, rate: 48000, level: 300"));
+  EXPECT_EQ(1, sink.CountExact(
+                   "[PLAY: 5000msec, 16kHz] callbacks: 500, samples: 80000, rate: 16000, level: 0"));
+
+  // Then the capture pump stalls while playout goes on: after 10 s without
+  // a callback the capture side reports code 0, once.
+  for (int period = 0; period < 3; ++period) {
+    for (int i = 0; i < 500; ++i) buffer.PullPlayoutAudio(160);
+    clock.AdvanceTimeMillis(5000);
+    ASSERT_TRUE(sink.WaitForCount("[PLAY: ", period + 2, 10000));
+  }
+  buffer.WaitForStatisticsTasks();
+  EXPECT_EQ((std::vector<int>{0}), listener.record_codes);
+  EXPECT_TRUE(listener.playout_codes.empty());
+  EXPECT_TRUE(sink.Contains("Audio Device Anomaly, REC :0"));
+  EXPECT_TRUE(sink.Contains("[REC : 5000msec, 48kHz] callbacks: 0, samples: 0, rate: 0"));
+
+  buffer.ReportAudioDevicePeriod(5, 0, 12);
+  EXPECT_EQ((std::vector<std::vector<int>>{{5, 0, 12}}), listener.periods);
+  buffer.DisconnectAudioDeviceAnomalySlot(&listener);
+  buffer.ReportAudioDevicePeriod(4, 0, 1);
+  EXPECT_EQ(1u, listener.periods.size());
+  buffer.StopPlayout();
+  buffer.StopRecording();
+}
+
+TEST(AudioDeviceBufferStatisticsTest, NothingIsLoggedWhileNoDirectionRuns) {
+  rtc::ScopedFakeClock clock(1000000000);
+  kiv_test::CapturingLogSink sink(rtc::LS_INFO);
+  AudioDeviceBuffer buffer;
+  buffer.StartRecording();
+  buffer.WaitForStatisticsTasks();
+  buffer.StopRecording();
+  clock.AdvanceTimeMillis(20000);
+  buffer.WaitForStatisticsTasks();
+  EXPECT_EQ(0, sink.Count("[REC : "));
+}
+
+}  // namespace
+}  // namespace webrtc
