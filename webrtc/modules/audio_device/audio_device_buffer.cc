@@ -25,6 +25,12 @@ constexpr int64_t kMinRecordingForSilenceMs = 10000;
 // One mute line per this many muted inner-capture frames and one more.
 constexpr int kMutedFramesPerLine = 601;
 
+// Whether the frame's header describes no more samples than it holds; a tap
+// is never handed a length past the frame's array.
+bool FrameFits(const AudioFrame& frame) {
+  return frame.samples_per_channel_ * frame.num_channels_ <= AudioFrame::kMaxDataSizeSamples;
+}
+
 }  // namespace
 
 void AudioDeviceBuffer::SampleArray::Reserve(size_t count, bool keep_content) {
@@ -336,7 +342,8 @@ void AudioDeviceBuffer::ServeCaptureTaps(size_t samples_per_channel) {
   }
   if (capture_observer_inner_ != nullptr) ServeInnerCaptureTap();
   if (audio_pub_observer_ != nullptr) {
-    if (AudioFrame* frame = audio_transport_.load()->GetPublishAudioFrame()) {
+    AudioFrame* frame = audio_transport_.load()->GetPublishAudioFrame();
+    if (frame != nullptr && FrameFits(*frame)) {
       audio_pub_observer_->OnRenderData(frame->data(), frame->samples_per_channel_,
                                         2 * frame->num_channels_, frame->num_channels_,
                                         frame->sample_rate_hz_);
@@ -351,7 +358,7 @@ void AudioDeviceBuffer::ServeInnerCaptureTap() {
     RTC_LOG(LS_INFO) << "capture_observer_inner_ first frame captured!";
     first_inner_capture_logged_ = true;
   }
-  if (frame == nullptr) return;
+  if (frame == nullptr || !FrameFits(*frame)) return;
   const bool muted = KivGlobalConfig::IsLocalAudioMuted();
   const bool enabled = KivGlobalConfig::IsAudioRecordEnabled();
   if (muted || !enabled) {
@@ -372,12 +379,11 @@ void AudioDeviceBuffer::ServeInnerCaptureTap() {
 
 void AudioDeviceBuffer::ServeVolumeTap() {
   AudioFrame* frame = audio_transport_.load()->GetPublishAudioFrame();
-  if (frame == nullptr) return;
+  if (frame == nullptr || !FrameFits(*frame)) return;
   const bool speech = IsOpusSpeechActive();
   if (KivGlobalConfig::IsAudioRecordEnabled() && !KivGlobalConfig::IsLocalAudioMuted()) {
-    const size_t count = std::min(frame->samples_per_channel_ * frame->num_channels_,
-                                  AudioFrame::kMaxDataSizeSamples);
-    const int16_t level = SigProcMaxAbsValue16(frame->data(), count);
+    const int16_t level =
+        SigProcMaxAbsValue16(frame->data(), frame->samples_per_channel_ * frame->num_channels_);
     audio_volume_observer_->OnVolumeData(level, frame->ssrc_, speech);
   } else {
     audio_volume_observer_->OnVolumeData(0, frame->ssrc_, false);

@@ -229,6 +229,14 @@ TEST_F(AudioDeviceBufferTest, FailuresAndMissingPiecesTable) {
   EXPECT_EQ(6u, log_.Calls().size());
 }
 
+TEST_F(AudioDeviceBufferTest, AFrameHeaderLongerThanItsArrayReachesNoTap) {
+  RegisterAllTaps();
+  frame_.samples_per_channel_ = 1921;
+  frame_.num_channels_ = 2;
+  CaptureOneBlock();
+  EXPECT_EQ((std::vector<std::string>{"raw"}), TapOrder());
+}
+
 TEST_F(AudioDeviceBufferTest, NoTransportChangeWhileMediaRuns) {
   buffer_.StartRecording();
   ScriptedAudioTransport other;
