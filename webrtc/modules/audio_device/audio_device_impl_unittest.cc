@@ -6,6 +6,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/live_threads.h"
+#include "test/support/pump_until.h"
 #include "webrtc/modules/audio_device/recording_data_observer.h"
 #include "webrtc/modules/audio_device/scripted_audio_transport.h"
 #include "webrtc/rtc_base/status_store.h"
@@ -129,6 +130,7 @@ TEST_F(AudioDeviceModuleTest, StartsBufferThenDeviceAndStopsDeviceThenBuffer) {
   ASSERT_EQ(0, module_->StartRecording());
   EXPECT_EQ("true", StatusStore::Instance()->GetString(true, StatusStore::kMicOpen, ""));
   EXPECT_EQ(0, module_->StartRecording());  // running: no second pump
+  ASSERT_TRUE(kiv_test::PumpUntil([this] { return transport_.recorded_blocks > 0; }));
   EXPECT_EQ(1, kiv_test::LiveThreadsNamed("webrtc_audio_mo"));
   ASSERT_EQ(0, module_->StopPlayout());
   ASSERT_EQ(0, module_->StopRecording());

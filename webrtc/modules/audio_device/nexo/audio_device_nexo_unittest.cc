@@ -12,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/live_threads.h"
+#include "test/support/pump_until.h"
 #include "webrtc/modules/audio_device/audio_device_buffer.h"
 #include "webrtc/modules/audio_device/scripted_audio_transport.h"
 #include "webrtc/rtc_base/event.h"
@@ -139,6 +140,9 @@ TEST(AudioDeviceNexoTest, PumpsKeepTimeOnTheirNamedRealtimeThreads) {
   ASSERT_EQ(0, device.StartPlayout());
   ASSERT_EQ(0, device.StartPlayout());  // already playing: no second pump
   ASSERT_EQ(0, device.StartRecording());
+  // A pump names its thread as it starts: once each has produced a block.
+  ASSERT_TRUE(kiv_test::PumpUntil(
+      [&transport] { return transport.played_blocks > 0 && transport.recorded_blocks > 0; }));
   EXPECT_EQ(1, kiv_test::LiveThreadsNamed(kPlayThread));
   EXPECT_EQ(1, kiv_test::LiveThreadsNamed(kCaptureThread));
   if (geteuid() == 0) {
