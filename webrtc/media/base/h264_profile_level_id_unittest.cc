@@ -1,10 +1,10 @@
 #include "webrtc/media/base/h264_profile_level_id.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 
 #include <regex>
 
+#include "test/support/child_process.h"
 #include "test/support/free_port.h"
 #include "test/support/scoped_temp_dir.h"
 
@@ -115,16 +115,10 @@ TEST(H264ProfileLevelIdTest, AnswerTable) {
 }
 
 
-// The standard output of a shell command.
+// The standard output of a shell command, read until it ends (60 s at most).
 std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  size_t read;
-  while ((read = fread(chunk, 1, sizeof(chunk), pipe)) > 0) output.append(chunk, read);
-  pclose(pipe);
-  return output;
+  kiv_test::ChildProcess tool({"sh", "-c", command});
+  return tool.ReadAll(60000);
 }
 
 int ProfileNamed(const std::string& ffprobe_name) {

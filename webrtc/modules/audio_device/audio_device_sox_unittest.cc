@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/child_process.h"
 #include "test/support/scoped_temp_dir.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/audio_device/scripted_audio_transport.h"
@@ -21,19 +22,15 @@ namespace {
 
 constexpr size_t kToneSamples = 5 * 16000;
 
+// The standard output of a shell command, read until it ends (60 s at most).
 std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  size_t read;
-  while ((read = fread(chunk, 1, sizeof(chunk), pipe)) > 0) output.append(chunk, read);
-  pclose(pipe);
-  return output;
+  kiv_test::ChildProcess tool({"sh", "-c", command});
+  return tool.ReadAll(60000);
 }
 
 std::vector<int16_t> ReadRawSamples(const std::string& wav) {
-  const std::string bytes = RunCommand("sox " + wav + " -t raw -e signed -b 16 -");
+  RunCommand("sox " + wav + " -t raw -e signed -b 16 " + wav + ".raw");
+  const std::string bytes = kiv_test::ScopedTempDir::ReadFile(wav + ".raw");
   std::vector<int16_t> samples(bytes.size() / 2);
   memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
