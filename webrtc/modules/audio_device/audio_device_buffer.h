@@ -106,6 +106,16 @@ class AudioDeviceBuffer {
     void Reserve(size_t count, bool keep_content);
   };
 
+  // A tap member with its log name; playout taps change under playout_tap_lock_.
+  struct TapSlot {
+    AudioDeviceDataObserver** member;  // null for an unknown type
+    const char* name;
+    bool playout;
+  };
+  TapSlot SlotOf(int type) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  void SetTap(const TapSlot& slot, AudioDeviceDataObserver* observer)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+
   void ServeCaptureTaps(size_t samples_per_channel) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   void ServeInnerCaptureTap() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   void ServeVolumeTap() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
