@@ -12,6 +12,8 @@
 #include "benchmark/benchmark.h"
 #include "webrtc/common_audio/resampler/channel_push_resampler.h"
 #include "webrtc/common_audio/resampler/fixed_ratio_resampler.h"
+#include "webrtc/common_audio/resampler/sinc_resampler_convolve.h"
+#include "webrtc/system_wrappers/include/aligned_malloc.h"
 #include "webrtc/modules/audio_coding/codecs/cng/comfort_noise_encoder.h"
 
 extern "C" {
@@ -140,5 +142,26 @@ void BM_SidEncode(benchmark::State& state) {
   Finish(state);
 }
 BENCHMARK(BM_SidEncode)->Arg(8)->Arg(12);
+
+}  // namespace
+
+namespace {
+
+// The sinc resampler's inner product in its two forms, on the same inputs.
+void BM_SincConvolve(benchmark::State& state) {
+  const webrtc::SincConvolveFunction convolve =
+      state.range(0) ? webrtc::SincResamplerConvolveSse2 : webrtc::SincResamplerConvolveC;
+  std::unique_ptr<float[], webrtc::AlignedFreeDeleter> kernels(
+      webrtc::AlignedMalloc<float>(64 * sizeof(float), 16));
+  float input[33];
+  for (int i = 0; i < 64; ++i)
+    kernels[i] = 0.01f * (i % 7);
+  for (int i = 0; i < 33; ++i)
+    input[i] = 100.0f * (i % 5);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(convolve(input + 1, kernels.get(), kernels.get() + 32, 0.25));
+  state.SetLabel(state.range(0) ? "sse2" : "portable");
+}
+BENCHMARK(BM_SincConvolve)->Arg(0)->Arg(1);
 
 }  // namespace
