@@ -10,14 +10,6 @@ namespace {
 constexpr size_t kLanes = 4;
 constexpr size_t kAlignment = 16;
 
-std::unique_ptr<float[], AlignedFreeDeleter> ZeroedFloats(size_t count) {
-  std::unique_ptr<float[], AlignedFreeDeleter> block(
-      AlignedMalloc<float>(sizeof(float) * count, kAlignment));
-  RTC_CHECK(block);
-  memset(block.get(), 0, sizeof(float) * count);
-  return block;
-}
-
 }  // namespace
 
 std::unique_ptr<FirFilter> FirFilter::Create(const float* coefficients,
@@ -34,8 +26,8 @@ FirFilter::FirFilter(const float* coefficients, size_t coefficients_length,
     : coefficients_length_((coefficients_length + kLanes - 1) / kLanes * kLanes),
       state_length_(coefficients_length_ - 1),
       max_input_length_(max_input_length),
-      coefficients_(ZeroedFloats(coefficients_length_)),
-      state_(ZeroedFloats(max_input_length + state_length_)) {
+      coefficients_(AlignedArray<float>(coefficients_length_, kAlignment)),
+      state_(AlignedArray<float>(max_input_length + state_length_, kAlignment)) {
   const size_t padding = coefficients_length_ - coefficients_length;
   for (size_t i = 0; i < coefficients_length; ++i)
     coefficients_[padding + i] = coefficients[coefficients_length - 1 - i];

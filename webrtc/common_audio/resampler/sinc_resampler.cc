@@ -12,13 +12,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr size_t kAlignment = 16;
 
-std::unique_ptr<float[], AlignedFreeDeleter> AlignedFloats(size_t count) {
-  std::unique_ptr<float[], AlignedFreeDeleter> block(
-      AlignedMalloc<float>(sizeof(float) * count, kAlignment));
-  RTC_CHECK(block);
-  return block;
-}
-
 }  // namespace
 
 SincResampler::SincResampler(double io_sample_rate_ratio,
@@ -28,15 +21,14 @@ SincResampler::SincResampler(double io_sample_rate_ratio,
       read_cb_(read_cb),
       request_frames_(request_frames),
       input_buffer_size_(request_frames + kKernelSize),
-      kernel_storage_(AlignedFloats(kKernelStorageSize)),
-      kernel_pre_sinc_storage_(AlignedFloats(kKernelStorageSize)),
-      kernel_window_storage_(AlignedFloats(kKernelStorageSize)),
-      input_buffer_(AlignedFloats(input_buffer_size_)),
+      kernel_storage_(AlignedArray<float>(kKernelStorageSize, kAlignment)),
+      kernel_pre_sinc_storage_(AlignedArray<float>(kKernelStorageSize, kAlignment)),
+      kernel_window_storage_(AlignedArray<float>(kKernelStorageSize, kAlignment)),
+      input_buffer_(AlignedArray<float>(input_buffer_size_, kAlignment)),
       r1_(input_buffer_.get()),
       r2_(input_buffer_.get() + kKernelSize / 2),
       convolve_(SelectSincConvolve()) {
   RTC_CHECK_GT(request_frames_, kKernelSize);
-  memset(input_buffer_.get(), 0, sizeof(float) * input_buffer_size_);
   UpdateRegions(false);
   InitializeKernel();
 }

@@ -9,6 +9,12 @@ namespace {
 
 constexpr int kMaxFrameSizeMs = 60;
 
+// The speech encoder of a configuration that must be OK.
+std::unique_ptr<AudioEncoder> CheckedSpeechEncoder(AudioEncoderCng::Config& config) {
+  RTC_CHECK(config.IsOk()) << "Invalid configuration.";
+  return std::move(config.speech_encoder);
+}
+
 }  // namespace
 
 AudioEncoderCng::Config::Config() = default;
@@ -24,11 +30,10 @@ bool AudioEncoderCng::Config::IsOk() const {
 }
 
 AudioEncoderCng::AudioEncoderCng(Config&& config)
-    : cng_payload_type_(config.payload_type),
+    : ForwardingAudioEncoder(CheckedSpeechEncoder(config)),
+      cng_payload_type_(config.payload_type),
       num_cng_coefficients_(config.num_cng_coefficients),
       sid_frame_interval_ms_(config.sid_frame_interval_ms) {
-  RTC_CHECK(config.IsOk()) << "Invalid configuration.";
-  speech_encoder_ = std::move(config.speech_encoder);
   vad_ = config.vad ? std::move(config.vad) : CreateVad(config.vad_mode);
   cng_encoder_ = std::make_unique<ComfortNoiseEncoder>(
       SampleRateHz(), sid_frame_interval_ms_, num_cng_coefficients_);
@@ -36,53 +41,16 @@ AudioEncoderCng::AudioEncoderCng(Config&& config)
 
 AudioEncoderCng::~AudioEncoderCng() = default;
 
-int AudioEncoderCng::SampleRateHz() const { return speech_encoder_->SampleRateHz(); }
 size_t AudioEncoderCng::NumChannels() const { return 1; }
-int AudioEncoderCng::RtpTimestampRateHz() const { return speech_encoder_->RtpTimestampRateHz(); }
-size_t AudioEncoderCng::Num10MsFramesInNextPacket() const {
-  return speech_encoder_->Num10MsFramesInNextPacket();
-}
-size_t AudioEncoderCng::Max10MsFramesInAPacket() const {
-  return speech_encoder_->Max10MsFramesInAPacket();
-}
-int AudioEncoderCng::GetTargetBitrate() const { return speech_encoder_->GetTargetBitrate(); }
 
 void AudioEncoderCng::Reset() {
-  speech_encoder_->Reset();
+  speech_encoder()->Reset();
   speech_buffer_.clear();
   rtp_timestamps_.clear();
   last_frame_active_ = true;
   vad_->Reset();
   cng_encoder_ = std::make_unique<ComfortNoiseEncoder>(
       SampleRateHz(), sid_frame_interval_ms_, num_cng_coefficients_);
-}
-
-bool AudioEncoderCng::SetFec(bool enable) { return speech_encoder_->SetFec(enable); }
-bool AudioEncoderCng::SetDtx(bool enable) { return speech_encoder_->SetDtx(enable); }
-bool AudioEncoderCng::SetApplication(Application application) {
-  return speech_encoder_->SetApplication(application);
-}
-void AudioEncoderCng::SetMaxPlaybackRate(int frequency_hz) {
-  speech_encoder_->SetMaxPlaybackRate(frequency_hz);
-}
-
-std::vector<std::unique_ptr<AudioEncoder>*> AudioEncoderCng::ReclaimContainedEncoders() {
-  return {&speech_encoder_};
-}
-
-void AudioEncoderCng::OnReceivedUplinkPacketLossFraction(float uplink_packet_loss_fraction) {
-  speech_encoder_->OnReceivedUplinkPacketLossFraction(uplink_packet_loss_fraction);
-}
-
-void AudioEncoderCng::OnReceivedUplinkRecoverablePacketLossFraction(
-    float uplink_recoverable_packet_loss_fraction) {
-  speech_encoder_->OnReceivedUplinkRecoverablePacketLossFraction(
-      uplink_recoverable_packet_loss_fraction);
-}
-
-void AudioEncoderCng::OnReceivedUplinkBandwidth(int target_audio_bitrate_bps,
-                                                std::optional<int64_t> bwe_period_ms) {
-  speech_encoder_->OnReceivedUplinkBandwidth(target_audio_bitrate_bps, bwe_period_ms);
 }
 
 size_t AudioEncoderCng::SamplesPer10msFrame() const {
@@ -95,7 +63,7 @@ AudioEncodedInfo AudioEncoderCng::EncodeImpl(uint32_t rtp_timestamp, const int16
   RTC_CHECK_EQ(speech_buffer_.size(), rtp_timestamps_.size() * samples_per_10ms_frame);
   rtp_timestamps_.push_back(rtp_timestamp);
   speech_buffer_.insert(speech_buffer_.end(), audio, audio + audio_samples);
-  const size_t frames_to_encode = speech_encoder_->Num10MsFramesInNextPacket();
+  const size_t frames_to_encode = speech_encoder()->Num10MsFramesInNextPacket();
   if (rtp_timestamps_.size() < frames_to_encode)
     return AudioEncodedInfo();
   RTC_CHECK_LE(frames_to_encode * 10, kMaxFrameSizeMs)
@@ -160,7 +128,7 @@ AudioEncodedInfo AudioEncoderCng::EncodeActive(size_t frames_to_encode, rtc::Buf
   const size_t samples_per_10ms_frame = SamplesPer10msFrame();
   AudioEncodedInfo info;
   for (size_t i = 0; i < frames_to_encode; ++i) {
-    info = speech_encoder_->Encode(rtp_timestamps_.front(),
+    info = speech_encoder()->Encode(rtp_timestamps_.front(),
                                    &speech_buffer_[i * samples_per_10ms_frame],
                                    samples_per_10ms_frame, encoded);
     if (i + 1 == frames_to_encode) {

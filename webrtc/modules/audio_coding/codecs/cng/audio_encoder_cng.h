@@ -5,10 +5,9 @@
 #include <stdint.h>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "webrtc/api/audio_codecs/audio_encoder.h"
+#include "webrtc/modules/audio_coding/codecs/forwarding/forwarding_audio_encoder.h"
 #include "webrtc/common_audio/voice_activity/vad.h"
 #include "webrtc/modules/audio_coding/codecs/cng/comfort_noise_encoder.h"
 
@@ -18,7 +17,7 @@ namespace webrtc {
 // audio a voice activity detector decides; active audio goes through the
 // speech encoder, passive audio becomes at most one RFC 3389 SID frame (one
 // is forced after speech, further ones follow the SID interval).
-class AudioEncoderCng final : public AudioEncoder {
+class AudioEncoderCng final : public ForwardingAudioEncoder {
  public:
   struct Config {
     Config();
@@ -38,27 +37,10 @@ class AudioEncoderCng final : public AudioEncoder {
 
   explicit AudioEncoderCng(Config&& config);
   ~AudioEncoderCng() override;
-  AudioEncoderCng(const AudioEncoderCng&) = delete;
-  AudioEncoderCng& operator=(const AudioEncoderCng&) = delete;
 
-  int SampleRateHz() const override;
   size_t NumChannels() const override;
-  int RtpTimestampRateHz() const override;
-  size_t Num10MsFramesInNextPacket() const override;
-  size_t Max10MsFramesInAPacket() const override;
-  int GetTargetBitrate() const override;
   // Resets the speech encoder, the detector and the SID state; drops buffered audio.
   void Reset() override;
-  bool SetFec(bool enable) override;
-  bool SetDtx(bool enable) override;
-  bool SetApplication(Application application) override;
-  void SetMaxPlaybackRate(int frequency_hz) override;
-  std::vector<std::unique_ptr<AudioEncoder>*> ReclaimContainedEncoders() override;
-  void OnReceivedUplinkPacketLossFraction(float uplink_packet_loss_fraction) override;
-  void OnReceivedUplinkRecoverablePacketLossFraction(
-      float uplink_recoverable_packet_loss_fraction) override;
-  void OnReceivedUplinkBandwidth(int target_audio_bitrate_bps,
-                                 std::optional<int64_t> bwe_period_ms) override;
 
  protected:
   AudioEncodedInfo EncodeImpl(uint32_t rtp_timestamp, const int16_t* audio,
@@ -69,7 +51,6 @@ class AudioEncoderCng final : public AudioEncoder {
   AudioEncodedInfo EncodeActive(size_t frames_to_encode, rtc::Buffer* encoded);
   size_t SamplesPer10msFrame() const;
 
-  std::unique_ptr<AudioEncoder> speech_encoder_;
   const int cng_payload_type_;
   const int num_cng_coefficients_;
   const int sid_frame_interval_ms_;
