@@ -4,7 +4,6 @@
 
 #include <limits>
 
-#include "webrtc/modules/audio_coding/codecs/g711/g711.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/string_to_number.h"
 
@@ -15,30 +14,6 @@ constexpr int kG711RateHz = 8000;
 constexpr int kG711BitrateBps = 64000;
 constexpr int kG711MinFrameMs = 10;
 constexpr int kG711MaxFrameMs = 60;
-
-template <typename Config>
-std::optional<Config> G711SdpToConfig(const char* name, const AudioSdpFormat& format,
-                                      int payload_type) {
-  if (strcasecmp(format.name.c_str(), name) != 0 || format.clockrate_hz != kG711RateHz ||
-      format.num_channels < 1)
-    return std::nullopt;
-  Config config;
-  config.num_channels = format.num_channels;
-  config.payload_type = payload_type;
-  if (std::optional<int> frame_ms =
-          FrameSizeFromPtime(format, kG711MinFrameMs, kG711MaxFrameMs))
-    config.frame_size_ms = *frame_ms;
-  return config;
-}
-
-template <typename Config>
-Config G711CodecInstToConfig(const CodecInst& codec_inst) {
-  Config config;
-  config.frame_size_ms = codec_inst.pacsize / 8;
-  config.num_channels = codec_inst.channels;
-  config.payload_type = codec_inst.pltype;
-  return config;
-}
 
 }  // namespace
 
@@ -103,50 +78,47 @@ AudioEncodedInfo AudioEncoderPcm::EncodeImpl(uint32_t rtp_timestamp, const int16
   return info;
 }
 
-AudioEncoderPcmA::AudioEncoderPcmA(const Config& config)
+template <typename Law>
+AudioEncoderG711<Law>::AudioEncoderG711(const Config& config)
     : AudioEncoderPcm(config, kG711RateHz) {}
 
-AudioEncoderPcmA::AudioEncoderPcmA(const CodecInst& codec_inst)
-    : AudioEncoderPcmA(G711CodecInstToConfig<Config>(codec_inst)) {}
+template <typename Law>
+AudioEncoderG711<Law>::AudioEncoderG711(const CodecInst& codec_inst)
+    : AudioEncoderG711(ConfigFromCodecInst(codec_inst)) {}
 
-std::optional<AudioEncoderPcmA::Config> AudioEncoderPcmA::SdpToConfig(
-    const AudioSdpFormat& format, int payload_type) {
-  return G711SdpToConfig<Config>("PCMA", format, payload_type);
+template <typename Law>
+typename AudioEncoderG711<Law>::Config AudioEncoderG711<Law>::ConfigFromCodecInst(
+    const CodecInst& codec_inst) {
+  Config config;
+  config.frame_size_ms = codec_inst.pacsize / 8;
+  config.num_channels = codec_inst.channels;
+  config.payload_type = codec_inst.pltype;
+  return config;
 }
 
-std::optional<AudioCodecCaps> AudioEncoderPcmA::QueryAudioEncoder(const AudioSdpFormat& format) {
+template <typename Law>
+std::optional<typename AudioEncoderG711<Law>::Config> AudioEncoderG711<Law>::SdpToConfig(
+    const AudioSdpFormat& format, int payload_type) {
+  if (strcasecmp(format.name.c_str(), Law::kName) != 0 || format.clockrate_hz != kG711RateHz ||
+      format.num_channels < 1)
+    return std::nullopt;
+  Config config;
+  config.num_channels = format.num_channels;
+  config.payload_type = payload_type;
+  if (std::optional<int> frame_ms = FrameSizeFromPtime(format, kG711MinFrameMs, kG711MaxFrameMs))
+    config.frame_size_ms = *frame_ms;
+  return config;
+}
+
+template <typename Law>
+std::optional<AudioCodecCaps> AudioEncoderG711<Law>::QueryAudioEncoder(
+    const AudioSdpFormat& format) {
   if (!SdpToConfig(format, 0))
     return std::nullopt;
   return AudioCodecCaps(kG711RateHz, format.num_channels, kG711BitrateBps);
 }
 
-size_t AudioEncoderPcmA::EncodeCall(const int16_t* audio, size_t count, uint8_t* encoded) {
-  return WebRtcG711_EncodeA(audio, count, encoded);
-}
-size_t AudioEncoderPcmA::BytesPerSample() const { return 1; }
-int AudioEncoderPcmA::GetCodecType() const { return 3; }
-
-AudioEncoderPcmU::AudioEncoderPcmU(const Config& config)
-    : AudioEncoderPcm(config, kG711RateHz) {}
-
-AudioEncoderPcmU::AudioEncoderPcmU(const CodecInst& codec_inst)
-    : AudioEncoderPcmU(G711CodecInstToConfig<Config>(codec_inst)) {}
-
-std::optional<AudioEncoderPcmU::Config> AudioEncoderPcmU::SdpToConfig(
-    const AudioSdpFormat& format, int payload_type) {
-  return G711SdpToConfig<Config>("PCMU", format, payload_type);
-}
-
-std::optional<AudioCodecCaps> AudioEncoderPcmU::QueryAudioEncoder(const AudioSdpFormat& format) {
-  if (!SdpToConfig(format, 0))
-    return std::nullopt;
-  return AudioCodecCaps(kG711RateHz, format.num_channels, kG711BitrateBps);
-}
-
-size_t AudioEncoderPcmU::EncodeCall(const int16_t* audio, size_t count, uint8_t* encoded) {
-  return WebRtcG711_EncodeU(audio, count, encoded);
-}
-size_t AudioEncoderPcmU::BytesPerSample() const { return 1; }
-int AudioEncoderPcmU::GetCodecType() const { return 4; }
+template class AudioEncoderG711<G711ALaw>;
+template class AudioEncoderG711<G711MuLaw>;
 
 }  // namespace webrtc

@@ -11,6 +11,7 @@
 #include "webrtc/api/audio_codecs/audio_encoder.h"
 #include "webrtc/api/audio_codecs/audio_sdp_format.h"
 #include "webrtc/modules/audio_coding/acm2/codec_inst.h"
+#include "webrtc/modules/audio_coding/codecs/g711/g711.h"
 
 namespace webrtc {
 
@@ -64,47 +65,53 @@ class AudioEncoderPcm : public AudioEncoder {
 // [min_ms, max_ms]; none when absent or not a positive 32-bit number.
 std::optional<int> FrameSizeFromPtime(const AudioSdpFormat& format, int min_ms, int max_ms);
 
-// G.711 A-law at 8 kHz.
-class AudioEncoderPcmA final : public AudioEncoderPcm {
+// G.711 at 8 kHz in one of its two laws (AudioEncoderPcmA, AudioEncoderPcmU).
+template <typename Law>
+class AudioEncoderG711 final : public AudioEncoderPcm {
  public:
   struct Config : public AudioEncoderPcm::Config {
-    Config() : AudioEncoderPcm::Config(8) {}
+    Config() : AudioEncoderPcm::Config(Law::kDefaultPayloadType) {}
   };
 
-  explicit AudioEncoderPcmA(const Config& config);
-  explicit AudioEncoderPcmA(const CodecInst& codec_inst);
+  explicit AudioEncoderG711(const Config& config);
+  // Frame length pacsize / 8, channels and payload type from the record.
+  explicit AudioEncoderG711(const CodecInst& codec_inst);
 
-  // A config for a "PCMA" format at 8000 Hz with at least one channel.
+  // A config for the law's format ("PCMA", "PCMU") at 8000 Hz with at least
+  // one channel.
   static std::optional<Config> SdpToConfig(const AudioSdpFormat& format, int payload_type);
-  // 8000 Hz, the format's channels, 64000 bps.
+  // 8000 Hz, the format's channels, 64000 bps whatever their number.
   static std::optional<AudioCodecCaps> QueryAudioEncoder(const AudioSdpFormat& format);
 
  protected:
-  size_t EncodeCall(const int16_t* audio, size_t count, uint8_t* encoded) override;
-  size_t BytesPerSample() const override;
-  int GetCodecType() const override;
+  size_t EncodeCall(const int16_t* audio, size_t count, uint8_t* encoded) override {
+    return Law::kEncode(audio, count, encoded);
+  }
+  size_t BytesPerSample() const override { return 1; }
+  int GetCodecType() const override { return Law::kCodecType; }
+
+ private:
+  static Config ConfigFromCodecInst(const CodecInst& codec_inst);
 };
 
-// G.711 mu-law at 8 kHz.
-class AudioEncoderPcmU final : public AudioEncoderPcm {
- public:
-  struct Config : public AudioEncoderPcm::Config {
-    Config() : AudioEncoderPcm::Config(0) {}
-  };
-
-  explicit AudioEncoderPcmU(const Config& config);
-  explicit AudioEncoderPcmU(const CodecInst& codec_inst);
-
-  // A config for a "PCMU" format at 8000 Hz with at least one channel.
-  static std::optional<Config> SdpToConfig(const AudioSdpFormat& format, int payload_type);
-  // 8000 Hz, the format's channels, 64000 bps.
-  static std::optional<AudioCodecCaps> QueryAudioEncoder(const AudioSdpFormat& format);
-
- protected:
-  size_t EncodeCall(const int16_t* audio, size_t count, uint8_t* encoded) override;
-  size_t BytesPerSample() const override;
-  int GetCodecType() const override;
+struct G711ALaw {
+  static constexpr const char* kName = "PCMA";
+  static constexpr int kDefaultPayloadType = 8;
+  static constexpr int kCodecType = 3;
+  static constexpr auto kEncode = WebRtcG711_EncodeA;
 };
+struct G711MuLaw {
+  static constexpr const char* kName = "PCMU";
+  static constexpr int kDefaultPayloadType = 0;
+  static constexpr int kCodecType = 4;
+  static constexpr auto kEncode = WebRtcG711_EncodeU;
+};
+
+using AudioEncoderPcmA = AudioEncoderG711<G711ALaw>;
+using AudioEncoderPcmU = AudioEncoderG711<G711MuLaw>;
+
+extern template class AudioEncoderG711<G711ALaw>;
+extern template class AudioEncoderG711<G711MuLaw>;
 
 }  // namespace webrtc
 
