@@ -140,10 +140,11 @@ void RealForwardStep(size_t n, float* a, size_t nc, const float* c) {
 }
 
 void RealInverseStep(size_t n, float* a, size_t nc, const float* c) {
+  // Leaves the spectrum of the complex sequence x[2m] + i·x[2m+1], which
+  // the conjugate complex transform turns back into the samples.
   const size_t m = n / 2;
   const size_t ks = 2 * nc / m;
   size_t kk = 0;
-  a[1] = -a[1];
   for (size_t j = 2; j < m; j += 2) {
     const size_t k = n - j;
     kk += ks;
@@ -154,11 +155,10 @@ void RealInverseStep(size_t n, float* a, size_t nc, const float* c) {
     const float yr = wkr * xr + wki * xi;
     const float yi = wkr * xi - wki * xr;
     a[j] -= yr;
-    a[j + 1] = yi - a[j + 1];
+    a[j + 1] -= yi;
     a[k] += yr;
-    a[k + 1] = yi - a[k + 1];
+    a[k + 1] -= yi;
   }
-  a[m + 1] = -a[m + 1];
 }
 
 void Forward(size_t n, float* a, const float* w, size_t nc, const float* c) {
