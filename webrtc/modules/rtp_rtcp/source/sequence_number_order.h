@@ -5,13 +5,12 @@
 
 namespace webrtc {
 
-// Whether `sequence_number` follows `prev_sequence_number` in 16-bit
-// wrap-around order; exactly half a wrap apart, the larger one is newer.
-inline bool IsNewerSequenceNumber(uint16_t sequence_number, uint16_t prev_sequence_number) {
-  uint16_t distance = static_cast<uint16_t>(sequence_number - prev_sequence_number);
-  if (distance == 0x8000)
-    return sequence_number > prev_sequence_number;
-  return distance != 0 && distance < 0x8000;
+// Whether `value` comes after `prev_value` in RFC 1982 order on 16 bits; a
+// distance of exactly 0x8000 is newer when `value` is the larger number.
+inline bool IsNewerSequenceNumber(uint16_t value, uint16_t prev_value) {
+  const uint16_t distance = static_cast<uint16_t>(value - prev_value);
+  if (distance == 0x8000) return value > prev_value;
+  return value != prev_value && distance < 0x8000;
 }
 
 }  // namespace webrtc
