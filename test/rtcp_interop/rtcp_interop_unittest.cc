@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "test/support/child_process.h"
 #include "test/support/pcap_writer.h"
@@ -318,6 +319,230 @@ TEST_F(RtcpInteropTest, TsharkReadsWhatWeBuilt) {
     snprintf(expected, sizeof(expected), "[seq: %d] %f ms", packet.sequence_number(), packet.delta_us() / 1000.0);
     EXPECT_EQ(twcc_lines[i], expected);
   }
+}
+
+// The labelled lines a run of aiortc_rtcp.py printed, after writing `input`.
+std::map<std::string, std::string> RunAiortc(const std::string& mode, const std::string& input) {
+  kiv_test::ChildProcess aiortc({"/usr/bin/python3", kiv_test::FixturePath("aiortc_rtcp.py"), mode});
+  EXPECT_TRUE(aiortc.started());
+  EXPECT_TRUE(aiortc.Write(input));
+  aiortc.CloseStdin();
+  std::map<std::string, std::string> lines;
+  std::string line;
+  while (aiortc.ReadLine(&line, 60000)) {
+    size_t space = line.find(' ');
+    if (space != std::string::npos)
+      lines[line.substr(0, space)] = line.substr(space + 1);
+  }
+  EXPECT_EQ(aiortc.Wait(60000), 0);
+  return lines;
+}
+
+Json::Value ParseJson(const std::string& text) {
+  Json::Value value;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::istringstream stream(text);
+  EXPECT_TRUE(Json::parseFromStream(builder, stream, &value, &errors)) << errors << text;
+  return value;
+}
+
+TEST_F(RtcpInteropTest, AiortcParsesOurPacketsWithOurValues) {
+  auto datagrams = OurDatagrams(&clock_);
+  std::string input;
+  for (const char* label : {"sr", "rr", "sdes", "bye", "nack", "pli", "remb"})
+    input += std::string(label) + " " + Hex(DatagramOf(datagrams, label)) + "\n";
+  std::map<std::string, std::string> parsed = RunAiortc("parse", input);
+  ASSERT_EQ(parsed.size(), 7u);
+
+  rtcp::SenderReport our_sr;
+  ASSERT_TRUE(rtcp::ParseOne(DatagramOf(datagrams, "sr"), &our_sr));
+  Json::Value sr = ParseJson(parsed["sr"])[0];
+  EXPECT_EQ(sr["type"].asString(), "RtcpSrPacket");
+  EXPECT_EQ(sr["ssrc"].asUInt(), kOurSsrc);
+  EXPECT_EQ(sr["sender_info"]["ntp_timestamp"].asUInt64(), static_cast<uint64_t>(our_sr.ntp()));
+  EXPECT_EQ(sr["sender_info"]["rtp_timestamp"].asUInt(), 90000u);
+  EXPECT_EQ(sr["sender_info"]["packet_count"].asUInt(), 10u);
+  EXPECT_EQ(sr["sender_info"]["octet_count"].asUInt(), 1000u);
+  ASSERT_EQ(sr["reports"].size(), 2u);
+  for (const Json::Value& report : {sr["reports"][1], ParseJson(parsed["rr"])[0]["reports"][0]}) {
+    EXPECT_EQ(report["ssrc"].asUInt(), kPeerSsrc + 1);
+    EXPECT_EQ(report["fraction_lost"].asInt(), 25);
+    EXPECT_EQ(report["packets_lost"].asInt(), 1000);
+    EXPECT_EQ(report["highest_sequence"].asUInt(), 0x00010064u);
+    EXPECT_EQ(report["jitter"].asUInt(), 33u);
+    EXPECT_EQ(report["lsr"].asUInt(), 0x12345678u);
+    EXPECT_EQ(report["dlsr"].asUInt(), 0x00020000u);
+  }
+  Json::Value sdes = ParseJson(parsed["sdes"])[0];
+  EXPECT_EQ(sdes["chunks"][0]["ssrc"].asUInt(), kOurSsrc);
+  EXPECT_EQ(sdes["chunks"][0]["items"][0][0].asInt(), 1);
+  EXPECT_EQ(sdes["chunks"][0]["items"][0][1].asString(), Hex({'k', 'i', 'v', '@', 'r', 't', 'c', 'p'}));
+  EXPECT_EQ(ParseJson(parsed["bye"])[0]["sources"][0].asUInt(), kOurSsrc);
+  Json::Value nack = ParseJson(parsed["nack"])[0];
+  EXPECT_EQ(nack["type"].asString(), "RtcpRtpfbPacket");
+  EXPECT_EQ(nack["media_ssrc"].asUInt(), kPeerSsrc);
+  ASSERT_EQ(nack["lost"].size(), 4u);
+  EXPECT_EQ(nack["lost"][2].asInt(), 116);
+  EXPECT_EQ(nack["lost"][3].asInt(), 117);
+  Json::Value pli = ParseJson(parsed["pli"])[0];
+  EXPECT_EQ(pli["fmt"].asInt(), 1);
+  EXPECT_EQ(pli["media_ssrc"].asUInt(), kPeerSsrc);
+  Json::Value remb = ParseJson(parsed["remb"])[0];
+  EXPECT_EQ(remb["remb"][0].asUInt64(), 1000000u);
+  EXPECT_EQ(remb["remb"][1][0].asUInt(), kPeerSsrc);
+}
+
+class MockModuleRtpRtcp : public RTCPReceiver::ModuleRtpRtcp {
+ public:
+  MOCK_METHOD(void, SetTmmbn, (std::vector<rtcp::TmmbItem>), (override));
+  MOCK_METHOD(void, OnRequestSendReport, (), (override));
+  MOCK_METHOD(bool, NackResponseTimedOut, (), (override));
+  MOCK_METHOD(void, OnReceivedNack, (const std::vector<uint16_t>&), (override));
+  MOCK_METHOD(void, OnReceivedRtcpReportBlocks, (const ReportBlockList&), (override));
+};
+
+class MockIntraFrameObserver : public RtcpIntraFrameObserver {
+ public:
+  MOCK_METHOD(void, OnReceivedIntraFrameRequest, (uint32_t), (override));
+  MOCK_METHOD(void, OnReceivedSLI, (uint32_t, uint8_t), (override));
+  MOCK_METHOD(void, OnReceivedRPSI, (uint32_t, uint64_t), (override));
+};
+
+class MockBandwidthObserver : public RtcpBandwidthObserver {
+ public:
+  MOCK_METHOD(void, OnReceivedEstimatedBitrate, (uint32_t), (override));
+  MOCK_METHOD(void, OnReceivedRtcpReceiverReport, (const ReportBlockList&, int64_t, int64_t), (override));
+};
+
+MATCHER(IsAiortcReport, "") {
+  if (arg.size() != 1)
+    return false;
+  const RTCPReportBlock& block = arg.front();
+  return block.sender_ssrc == kAiortcSenderSsrc && block.source_ssrc == kAiortcMediaSsrc &&
+         block.fraction_lost == 25 && block.packets_lost == 1000 &&
+         block.extended_highest_sequence_number == 0x00010064u && block.jitter == 33u;
+}
+
+TEST_F(RtcpInteropTest, OurReceiverTakesAiortcPackets) {
+  std::map<std::string, std::string> built = RunAiortc("build", "");
+  ASSERT_EQ(built.size(), 7u);
+  ::testing::StrictMock<MockModuleRtpRtcp> module;
+  ::testing::StrictMock<MockIntraFrameObserver> intra_frame;
+  ::testing::StrictMock<MockBandwidthObserver> bandwidth;
+  RTCPReceiver receiver(&clock_, false, nullptr, &bandwidth, &intra_frame, nullptr, nullptr, &module);
+  receiver.SetRemoteSSRC(kAiortcSenderSsrc);
+  receiver.SetSsrcs(kAiortcMediaSsrc, {kAiortcMediaSsrc});
+  auto receive = [&receiver, &built](const std::string& label) {
+    std::vector<uint8_t> data = FromHex(built[label]);
+    return receiver.IncomingPacket(data.data(), data.size());
+  };
+
+  EXPECT_CALL(bandwidth, OnReceivedRtcpReceiverReport(IsAiortcReport(), 0, ::testing::_)).Times(2);
+  EXPECT_CALL(module, OnReceivedRtcpReportBlocks(IsAiortcReport())).Times(2);
+  ASSERT_TRUE(receive("sr"));
+  RTCPSenderInfo sender_info;
+  ASSERT_EQ(receiver.SenderInfoReceived(&sender_info), 0);
+  EXPECT_EQ(sender_info.NTPseconds, 0x01020304u);
+  EXPECT_EQ(sender_info.NTPfraction, 0x05060708u);
+  EXPECT_EQ(sender_info.RTPtimeStamp, 90000u);
+  EXPECT_EQ(sender_info.sendPacketCount, 10u);
+  EXPECT_EQ(sender_info.sendOctetCount, 1000u);
+  ASSERT_TRUE(receive("rr"));
+
+  ASSERT_TRUE(receive("sdes"));
+  char cname[RTCPReceiver::kCnameSize];
+  ASSERT_EQ(receiver.CNAME(kAiortcSenderSsrc, cname), 0);
+  EXPECT_STREQ(cname, "aiortc@peer");
+
+  EXPECT_CALL(module, OnReceivedNack(::testing::ElementsAre(100, 101, 116, 117)));
+  EXPECT_CALL(module, NackResponseTimedOut()).WillOnce(::testing::Return(false));
+  ASSERT_TRUE(receive("nack"));
+  EXPECT_CALL(intra_frame, OnReceivedIntraFrameRequest(kAiortcMediaSsrc));
+  ASSERT_TRUE(receive("pli"));
+  EXPECT_CALL(bandwidth, OnReceivedEstimatedBitrate(1000000));
+  ASSERT_TRUE(receive("remb"));
+
+  std::vector<RTCPReportBlock> blocks;
+  receiver.StatisticsReceived(&blocks);
+  EXPECT_EQ(blocks.size(), 1u);
+  ASSERT_TRUE(receive("bye"));
+  blocks.clear();
+  receiver.StatisticsReceived(&blocks);
+  EXPECT_TRUE(blocks.empty());
+  EXPECT_EQ(receiver.CNAME(kAiortcSenderSsrc, cname), -1);
+}
+
+// Two sides on the fake clock, 20 ms each way: side A sends an SR, side B
+// answers with an RR 5 ms later; tshark on A's capture and A's receiver both
+// see 40 ms.
+TEST_F(RtcpInteropTest, RoundTripTimeAgreesWithTshark) {
+  constexpr uint32_t kSsrcA = 0xA0A0A0A0;
+  constexpr uint32_t kSsrcB = 0xB0B0B0B0;
+  constexpr int64_t kOneWayMs = 20;
+  ::testing::NiceMock<MockModuleRtpRtcp> module_a;
+  ::testing::NiceMock<MockModuleRtpRtcp> module_b;
+  RecordingTransport transport_a;
+  RecordingTransport transport_b;
+  RTCPSender sender_a(false, &clock_, nullptr, nullptr, &transport_a);
+  RTCPReceiver receiver_a(&clock_, false, nullptr, nullptr, nullptr, nullptr, nullptr, &module_a);
+  std::unique_ptr<RtpReceiveStatistics> statistics_b = RtpReceiveStatistics::Create(&clock_);
+  RTCPSender sender_b(false, &clock_, statistics_b.get(), nullptr, &transport_b);
+  RTCPReceiver receiver_b(&clock_, false, nullptr, nullptr, nullptr, nullptr, nullptr, &module_b);
+  sender_a.SetSSRC(kSsrcA);
+  sender_a.SetRemoteSSRC(kSsrcB);
+  sender_a.SetRTCPStatus(RtcpMode::kCompound);
+  receiver_a.SetSsrcs(kSsrcA, {kSsrcA});
+  receiver_a.SetRemoteSSRC(kSsrcB);
+  sender_b.SetSSRC(kSsrcB);
+  sender_b.SetRemoteSSRC(kSsrcA);
+  sender_b.SetRTCPStatus(RtcpMode::kCompound);
+  receiver_b.SetSsrcs(kSsrcB, {kSsrcB});
+  receiver_b.SetRemoteSSRC(kSsrcA);
+
+  const std::string pcap_path = dir_.File("rtt.pcap");
+  kiv_test::PcapWriter pcap(pcap_path, &clock_);
+  // A's media reached B, so B's report has a block about A.
+  RtpHeaderInfo header;
+  header.ssrc = kSsrcA;
+  header.payload_type_frequency = 90000;
+  header.header_length = 12;
+  statistics_b->IncomingPacket(header, 100, false);
+
+  RTCPSender::FeedbackState state_a;
+  sender_a.SetSendingStatus(state_a, true);
+  sender_a.SetLastRtpTime(1000, clock_.TimeInMilliseconds(), 100);
+  ASSERT_EQ(sender_a.SendRTCP(state_a, kRtcpReport), 0);
+  ASSERT_EQ(transport_a.datagrams.size(), 1u);
+  const std::vector<uint8_t>& sr = transport_a.datagrams[0];
+  ASSERT_TRUE(pcap.WriteUdp(kSideA, kSideB, sr.data(), sr.size()));
+  clock_.AdvanceTimeMilliseconds(kOneWayMs);
+  ASSERT_TRUE(receiver_b.IncomingPacket(sr.data(), sr.size()));
+
+  clock_.AdvanceTimeMilliseconds(5);
+  RTCPSender::FeedbackState state_b;
+  uint32_t remote_secs, remote_frac;
+  ASSERT_TRUE(receiver_b.NTP(&remote_secs, &remote_frac, &state_b.last_rr_ntp_secs, &state_b.last_rr_ntp_frac,
+                             nullptr));
+  state_b.remote_sr = CompactNtp(NtpTime(remote_secs, remote_frac));
+  sender_b.SetLastRtpTime(0, -1, 100);
+  ASSERT_EQ(sender_b.SendRTCP(state_b, kRtcpReport), 0);
+  ASSERT_EQ(transport_b.datagrams.size(), 1u);
+  const std::vector<uint8_t>& rr = transport_b.datagrams[0];
+  clock_.AdvanceTimeMilliseconds(kOneWayMs);
+  ASSERT_TRUE(pcap.WriteUdp(kSideB, kSideA, rr.data(), rr.size()));
+  ASSERT_TRUE(receiver_a.IncomingPacket(rr.data(), rr.size()));
+  ASSERT_TRUE(pcap.Close());
+
+  int64_t rtt_ms = 0;
+  ASSERT_EQ(receiver_a.RTT(kSsrcB, &rtt_ms, nullptr, nullptr, nullptr), 0);
+  EXPECT_NEAR(rtt_ms, 2 * kOneWayMs, 1);
+
+  std::string out = kiv_test::TsharkRead(
+      pcap_path, {"-d", kDecodeAsRtcp[0], "-o", "rtcp.show_roundtrip_calculation:TRUE", "-T", "fields", "-e",
+                  "rtcp.roundtrip-delay", "-Y", "rtcp.roundtrip-delay"});
+  ASSERT_FALSE(out.empty());
+  EXPECT_NEAR(std::stod(out), static_cast<double>(rtt_ms), 1.0) << out;
 }
 
 }  // namespace
