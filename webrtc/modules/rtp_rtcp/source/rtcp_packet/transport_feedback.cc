@@ -222,7 +222,7 @@ bool TransportFeedback::AddReceivedPacket(uint16_t sequence_number, int64_t time
   if (!AddDeltaSize(delta_size))
     return false;
 
-  packets_.emplace_back(sequence_number, delta);
+  packets_.emplace_back(sequence_number, delta, delta_size == 2);
   last_timestamp_us_ += delta * kDeltaScaleFactor;
   size_bytes_ += delta_size;
   return true;
@@ -319,14 +319,14 @@ bool TransportFeedback::Parse(const CommonHeader& packet) {
         break;
       case 1: {
         int16_t delta = payload[index];
-        packets_.emplace_back(seq_no, delta);
+        packets_.emplace_back(seq_no, delta, false);
         last_timestamp_us_ += delta * kDeltaScaleFactor;
         index += delta_size;
         break;
       }
       case 2: {
-        int16_t delta = static_cast<int16_t>(ByteReader<uint16_t>::ReadBigEndian(&payload[index]));
-        packets_.emplace_back(seq_no, delta);
+        int16_t delta = ByteReader<int16_t>::ReadBigEndian(&payload[index]);
+        packets_.emplace_back(seq_no, delta, true);
         last_timestamp_us_ += delta * kDeltaScaleFactor;
         index += delta_size;
         break;
@@ -371,12 +371,11 @@ bool TransportFeedback::Create(uint8_t* packet, size_t* index, size_t max_length
     *index += 2;
   }
   for (const ReceivedPacket& received : packets_) {
-    int16_t delta = received.delta_ticks();
-    if (delta >= 0 && delta <= 0xff) {
-      packet[(*index)++] = static_cast<uint8_t>(delta);
-    } else {
-      ByteWriter<uint16_t>::WriteBigEndian(&packet[*index], static_cast<uint16_t>(delta));
+    if (received.large_delta()) {
+      ByteWriter<int16_t>::WriteBigEndian(&packet[*index], received.delta_ticks());
       *index += 2;
+    } else {
+      packet[(*index)++] = static_cast<uint8_t>(received.delta_ticks());
     }
   }
   while (*index < position_end)

@@ -17,15 +17,19 @@ class TransportFeedback : public CommonFeedback {
  public:
   class ReceivedPacket {
    public:
-    ReceivedPacket(uint16_t sequence_number, int16_t delta_ticks)
-        : sequence_number_(sequence_number), delta_ticks_(delta_ticks) {}
+    // `large_delta`: the delta takes two bytes on the wire. A peer may send
+    // a small delta in two bytes; it is written back as it came.
+    ReceivedPacket(uint16_t sequence_number, int16_t delta_ticks, bool large_delta)
+        : sequence_number_(sequence_number), delta_ticks_(delta_ticks), large_delta_(large_delta) {}
     uint16_t sequence_number() const { return sequence_number_; }
     int16_t delta_ticks() const { return delta_ticks_; }
     int32_t delta_us() const { return delta_ticks_ * kDeltaScaleFactor; }
+    bool large_delta() const { return large_delta_; }
 
    private:
     uint16_t sequence_number_;
     int16_t delta_ticks_;
+    bool large_delta_;
   };
   static constexpr uint8_t kFeedbackMessageType = 15;
   static constexpr int kDeltaScaleFactor = 250;  // Receive delta tick, us.

@@ -150,6 +150,17 @@ TEST(TransportFeedbackTest, ParseFailures) {
   }
 }
 
+TEST(TransportFeedbackTest, PeerPacketBuildsBackAsItCame) {
+  // A two-bit chunk marking a delta of 0 as large: two delta bytes.
+  const std::vector<uint8_t> kData = {0x8F, 205, 0, 6, 0, 0, 0, 1, 0, 0, 0, 2, 0, 200, 0, 2,
+                                      0, 3, 0xE8, 0, 0xC0 | (1 << 4) | (2 << 2), 0, 5, 0, 0, 0, 0, 0};
+  TransportFeedback feedback;
+  ASSERT_TRUE(ParseOne(kData, &feedback));
+  ASSERT_EQ(feedback.GetReceivedPackets().size(), 2u);
+  EXPECT_TRUE(feedback.GetReceivedPackets()[1].large_delta());
+  EXPECT_EQ(BuildOne(feedback), kData);
+}
+
 TEST(TransportFeedbackTest, NothingCoveredBuildsNothing) {
   TransportFeedback feedback;
   DatagramCollector collector;
