@@ -248,6 +248,34 @@ TEST_F(ReceiveStatisticsTest, TellsTheRegisteredCallbacks) {
   EXPECT_EQ(3, callbacks.counter_updates);
 }
 
+// A listener may call back into the statistics from its callback.
+class ReenteringCallback : public StreamDataCountersCallback {
+ public:
+  explicit ReenteringCallback(RtpReceiveStatistics* statistics) : statistics_(statistics) {}
+  void DataCountersUpdated(const StreamDataCounters&, uint32_t ssrc) override {
+    StreamStatistician* statistician = statistics_->GetStatistician(ssrc);
+    uint32_t packets = 0;
+    if (statistician) statistician->GetDataCounters(nullptr, &packets);
+    seen_packets = packets;
+    active = statistics_->GetActiveStatisticians().size();
+  }
+  uint32_t seen_packets = 0;
+  size_t active = 0;
+
+ private:
+  RtpReceiveStatistics* const statistics_;
+};
+
+TEST_F(ReceiveStatisticsTest, ListenerMayCallBackIntoTheStatistics) {
+  ReenteringCallback callback(statistics_.get());
+  statistics_->RegisterRtpStatisticsCallback(&callback);
+  ReceiveOnTime({1, 2});
+  EXPECT_EQ(2u, callback.seen_packets);
+  EXPECT_EQ(1u, callback.active);
+  statistics_->FecPacketReceived(Header(3, 0), 50);  // Called under the object's own lock.
+  EXPECT_EQ(2u, callback.seen_packets);
+}
+
 TEST_F(ReceiveStatisticsTest, ReorderingThresholdAppliesToPresentStreams) {
   ReceiveOnTime({100});
   statistics_->SetMaxReorderingThreshold(5);

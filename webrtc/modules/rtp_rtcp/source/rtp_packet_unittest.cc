@@ -320,6 +320,20 @@ TEST(RtpPacketTest, ClearKeepsTheExtensionTypes) {
   EXPECT_TRUE(packet.SetExtension<TransportSequenceNumber>(uint16_t{3}));
 }
 
+TEST(RtpPacketTest, LearnsExtensionTypesAfterParsing) {
+  RtpHeaderExtensionMap map;
+  map.Register<TransportSequenceNumber>(7);
+  Packet sent(&map);
+  ASSERT_TRUE(sent.SetExtension<TransportSequenceNumber>(uint16_t{0x4242}));
+  Packet received;  // No map: the element is kept, but no type finds it.
+  ASSERT_TRUE(received.Parse(sent.Data(), sent.Size()));
+  EXPECT_FALSE(received.HasExtension<TransportSequenceNumber>());
+  received.IdentifyExtensions(map);
+  uint16_t value = 0;
+  ASSERT_TRUE(received.GetExtension<TransportSequenceNumber>(&value));
+  EXPECT_EQ(0x4242, value);
+}
+
 }  // namespace
 }  // namespace rtp
 }  // namespace webrtc
