@@ -12,6 +12,7 @@
 #include "test/support/pcap_writer.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/tshark_reader.h"
+#include "webrtc/modules/rtp_rtcp/mocks/mock_rtcp_receiver_observers.h"
 #include "webrtc/api/call/transport.h"
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_info.h"
@@ -392,28 +393,6 @@ TEST_F(RtcpInteropTest, AiortcParsesOurPacketsWithOurValues) {
   EXPECT_EQ(remb["remb"][0].asUInt64(), 1000000u);
   EXPECT_EQ(remb["remb"][1][0].asUInt(), kPeerSsrc);
 }
-
-class MockModuleRtpRtcp : public RTCPReceiver::ModuleRtpRtcp {
- public:
-  MOCK_METHOD(void, SetTmmbn, (std::vector<rtcp::TmmbItem>), (override));
-  MOCK_METHOD(void, OnRequestSendReport, (), (override));
-  MOCK_METHOD(bool, NackResponseTimedOut, (), (override));
-  MOCK_METHOD(void, OnReceivedNack, (const std::vector<uint16_t>&), (override));
-  MOCK_METHOD(void, OnReceivedRtcpReportBlocks, (const ReportBlockList&), (override));
-};
-
-class MockIntraFrameObserver : public RtcpIntraFrameObserver {
- public:
-  MOCK_METHOD(void, OnReceivedIntraFrameRequest, (uint32_t), (override));
-  MOCK_METHOD(void, OnReceivedSLI, (uint32_t, uint8_t), (override));
-  MOCK_METHOD(void, OnReceivedRPSI, (uint32_t, uint64_t), (override));
-};
-
-class MockBandwidthObserver : public RtcpBandwidthObserver {
- public:
-  MOCK_METHOD(void, OnReceivedEstimatedBitrate, (uint32_t), (override));
-  MOCK_METHOD(void, OnReceivedRtcpReceiverReport, (const ReportBlockList&, int64_t, int64_t), (override));
-};
 
 MATCHER(IsAiortcReport, "") {
   if (arg.size() != 1)

@@ -6,6 +6,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "webrtc/modules/rtp_rtcp/mocks/mock_rtcp_receiver_observers.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_packet_type.h"
 #include "webrtc/modules/rtp_rtcp/include/video_bitrate_allocation.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/bye.h"
@@ -39,49 +40,6 @@ constexpr uint32_t kSenderSsrc = 0x10203;     // The remote sender we receive.
 constexpr uint32_t kReceiverMainSsrc = 0x123456;  // Our stream.
 constexpr uint32_t kReceiverExtraSsrc = 0x1234567;
 constexpr uint32_t kUnknownSsrc = 0xdeadbeef;
-
-class MockModuleRtpRtcp : public RTCPReceiver::ModuleRtpRtcp {
- public:
-  MOCK_METHOD(void, SetTmmbn, (std::vector<rtcp::TmmbItem>), (override));
-  MOCK_METHOD(void, OnRequestSendReport, (), (override));
-  MOCK_METHOD(bool, NackResponseTimedOut, (), (override));
-  MOCK_METHOD(void, OnReceivedNack, (const std::vector<uint16_t>&), (override));
-  MOCK_METHOD(void, OnReceivedRtcpReportBlocks, (const ReportBlockList&), (override));
-};
-
-class MockIntraFrameObserver : public RtcpIntraFrameObserver {
- public:
-  MOCK_METHOD(void, OnReceivedIntraFrameRequest, (uint32_t), (override));
-  MOCK_METHOD(void, OnReceivedSLI, (uint32_t, uint8_t), (override));
-  MOCK_METHOD(void, OnReceivedRPSI, (uint32_t, uint64_t), (override));
-};
-
-class MockBandwidthObserver : public RtcpBandwidthObserver {
- public:
-  MOCK_METHOD(void, OnReceivedEstimatedBitrate, (uint32_t), (override));
-  MOCK_METHOD(void, OnReceivedRtcpReceiverReport, (const ReportBlockList&, int64_t, int64_t), (override));
-};
-
-class MockTransportFeedbackObserver : public TransportFeedbackObserver {
- public:
-  MOCK_METHOD(void, OnTransportFeedback, (const rtcp::TransportFeedback&), (override));
-};
-
-class MockBitrateAllocationObserver : public VideoBitrateAllocationObserver {
- public:
-  MOCK_METHOD(void, OnBitrateAllocationUpdated, (const VideoBitrateAllocation&), (override));
-};
-
-class MockStatisticsCallback : public RtcpStatisticsCallback {
- public:
-  MOCK_METHOD(void, StatisticsUpdated, (const RtcpStatistics&, uint32_t), (override));
-  MOCK_METHOD(void, CNameChanged, (const char*, uint32_t), (override));
-};
-
-class MockPacketTypeCounterObserver : public RtcpPacketTypeCounterObserver {
- public:
-  MOCK_METHOD(void, RtcpPacketTypesCounterUpdated, (uint32_t, const RtcpPacketTypeCounter&), (override));
-};
 
 std::vector<uint8_t> Bytes(std::initializer_list<const rtcp::RtcpPacket*> packets) {
   rtcp::CompoundPacket compound;

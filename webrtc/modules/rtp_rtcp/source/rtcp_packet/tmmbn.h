@@ -3,34 +3,29 @@
 
 #include <vector>
 
-#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/common_feedback.h"
-#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/tmmb_item.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/tmmb_feedback.h"
 
 namespace webrtc {
 namespace rtcp {
 
-class CommonHeader;
-
 // Temporary maximum media bitrate notification (RFC 5104 4.2.2): the
 // bounding set, possibly empty.
-class Tmmbn : public CommonFeedback {
+class Tmmbn : public TmmbFeedback {
  public:
   static constexpr uint8_t kFeedbackMessageType = 4;
 
   // False at the first invalid item.
-  bool Parse(const CommonHeader& packet);
+  bool Parse(const CommonHeader& packet) {
+    return ParseItems(packet, 0, " is too small for TMMBN.", " is not valid for TMMBN.");
+  }
 
   void AddTmmbn(const TmmbItem& item) { items_.push_back(item); }
   const std::vector<TmmbItem>& items() const { return items_; }
 
-  size_t BlockLength() const override {
-    return kHeaderLength + kCommonFeedbackLength + TmmbItem::kLength * items_.size();
-  }
   bool Create(uint8_t* packet, size_t* index, size_t max_length,
-              PacketReadyCallback* callback) const override;
-
- private:
-  std::vector<TmmbItem> items_;
+              PacketReadyCallback* callback) const override {
+    return CreateItems(kFeedbackMessageType, packet, index, max_length, callback);
+  }
 };
 
 }  // namespace rtcp

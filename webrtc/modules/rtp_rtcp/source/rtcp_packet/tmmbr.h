@@ -3,33 +3,28 @@
 
 #include <vector>
 
-#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/common_feedback.h"
-#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/tmmb_item.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/tmmb_feedback.h"
 
 namespace webrtc {
 namespace rtcp {
 
-class CommonHeader;
-
 // Temporary maximum media bitrate request (RFC 5104 4.2.1): one or more items.
-class Tmmbr : public CommonFeedback {
+class Tmmbr : public TmmbFeedback {
  public:
   static constexpr uint8_t kFeedbackMessageType = 3;
 
   // False without an item or at the first invalid one.
-  bool Parse(const CommonHeader& packet);
+  bool Parse(const CommonHeader& packet) {
+    return ParseItems(packet, 1, " is too small for a TMMBR.", " is not valid for a TMMBR.");
+  }
 
   void AddTmmbr(const TmmbItem& item) { items_.push_back(item); }
   const std::vector<TmmbItem>& requests() const { return items_; }
 
-  size_t BlockLength() const override {
-    return kHeaderLength + kCommonFeedbackLength + TmmbItem::kLength * items_.size();
-  }
   bool Create(uint8_t* packet, size_t* index, size_t max_length,
-              PacketReadyCallback* callback) const override;
-
- private:
-  std::vector<TmmbItem> items_;
+              PacketReadyCallback* callback) const override {
+    return CreateItems(kFeedbackMessageType, packet, index, max_length, callback);
+  }
 };
 
 }  // namespace rtcp
