@@ -21,7 +21,7 @@ namespace {
 constexpr int kCapacity = 1500;
 
 std::string SourcePath(const std::string& relative) {
-  return std::string(KIV_SOURCE_DIR) + "/" + relative;
+  return kiv_test::FixturePath("../../" + relative);
 }
 
 // Runs a command and returns its standard output.
