@@ -10,9 +10,8 @@
 #include <chrono>
 #include <thread>
 
-#include <sstream>
-
 #include "test/support/test_ca.h"
+#include "test/support/tshark_reader.h"
 
 namespace kiv_test {
 namespace {
@@ -35,16 +34,6 @@ std::string MarkerLine() {
   return line;
 }
 constexpr int kStopMs = 30000;
-constexpr int kReadMs = 60000;
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, separator)) parts.push_back(part);
-  if (!text.empty() && text.back() == separator) parts.push_back("");
-  return parts;
-}
 
 }  // namespace
 
@@ -106,38 +95,13 @@ bool TsharkCapture::Stop() {
 std::vector<std::string> TsharkCapture::Fields(const std::string& display_filter,
                                                const std::vector<std::string>& fields,
                                                const std::vector<std::string>& decode_as) const {
-  std::vector<std::string> argv = {"tshark", "-n", "-r", file_, "-T", "fields",
-                                   "-E", "separator=/t", "-E", "occurrence=a",
-                                   "-E", "aggregator=,"};
-  for (const std::string& rule : decode_as) {
-    argv.push_back("-d");
-    argv.push_back(rule);
-  }
-  if (!display_filter.empty()) {
-    argv.push_back("-Y");
-    argv.push_back(display_filter);
-  }
-  for (const std::string& field : fields) {
-    argv.push_back("-e");
-    argv.push_back(field);
-  }
-  // Its stderr (warnings such as running as root) stays out of the rows.
-  ChildProcess reader(argv, /*merge_stderr=*/false);
-  reader.CloseStdin();
-  std::vector<std::string> rows = Split(reader.ReadAll(kReadMs), '\n');
-  reader.Wait(kReadMs);
-  if (!rows.empty() && rows.back().empty()) rows.pop_back();
-  return rows;
+  return TsharkFields(file_, display_filter, fields, decode_as);
 }
 
 std::vector<std::vector<std::string>> TsharkCapture::FieldTable(
     const std::string& display_filter, const std::vector<std::string>& fields,
     const std::vector<std::string>& decode_as) const {
-  std::vector<std::vector<std::string>> table;
-  for (const std::string& row : Fields(display_filter, fields, decode_as)) {
-    table.push_back(Split(row, '\t'));
-  }
-  return table;
+  return TsharkFieldTable(file_, display_filter, fields, decode_as);
 }
 
 bool TsharkCapture::Available() {

@@ -31,6 +31,9 @@ const char RtpExtension::kPictureIdUri[] =
     KIV_EXTENSION_URI_HOST "/experiments/rtp-hdrext/picture_id";
 const char RtpExtension::kMediaExtensionDataUri[] =
     KIV_EXTENSION_URI_HOST "/experiments/rtp-hdrext/media_extension_data";
+const char RtpExtension::kRtpStreamIdUri[] = "urn:ietf:params:rtp-hdrext:sdes:rtp-stream-id";
+const char RtpExtension::kRepairedRtpStreamIdUri[] =
+    "urn:ietf:params:rtp-hdrext:sdes:repaired-rtp-stream-id";
 
 std::string RtpExtension::ToString() const {
   std::ostringstream os;

@@ -112,6 +112,11 @@ struct RtpExtension {
   static const char kAudioRankingLevelUri[];
   static const char kPictureIdUri[];
   static const char kMediaExtensionDataUri[];
+  // RFC 8852 stream ids.
+  static const char kRtpStreamIdUri[];
+  static const char kRepairedRtpStreamIdUri[];
+
+  static constexpr int kMediaExtensionDataDefaultId = 14;
 
   std::string uri;
   int id = 0;

@@ -1,0 +1,65 @@
+#include "test/support/tshark_reader.h"
+
+#include <sstream>
+
+#include "test/support/child_process.h"
+
+namespace kiv_test {
+namespace {
+
+constexpr int kReadMs = 60000;
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  if (!text.empty() && text.back() == separator) parts.push_back("");
+  return parts;
+}
+
+}  // namespace
+
+std::string TsharkRead(const std::string& file, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"tshark", "-n", "-r", file};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildProcess reader(argv, /*merge_stderr=*/false);
+  reader.CloseStdin();
+  std::string output = reader.ReadAll(kReadMs);
+  reader.Wait(kReadMs);
+  return output;
+}
+
+std::vector<std::string> TsharkFields(const std::string& file, const std::string& display_filter,
+                                      const std::vector<std::string>& fields,
+                                      const std::vector<std::string>& decode_as) {
+  std::vector<std::string> args = {"-T", "fields", "-E", "separator=/t", "-E", "occurrence=a",
+                                   "-E", "aggregator=,"};
+  for (const std::string& rule : decode_as) {
+    args.push_back("-d");
+    args.push_back(rule);
+  }
+  if (!display_filter.empty()) {
+    args.push_back("-Y");
+    args.push_back(display_filter);
+  }
+  for (const std::string& field : fields) {
+    args.push_back("-e");
+    args.push_back(field);
+  }
+  std::vector<std::string> rows = Split(TsharkRead(file, args), '\n');
+  if (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+std::vector<std::vector<std::string>> TsharkFieldTable(
+    const std::string& file, const std::string& display_filter,
+    const std::vector<std::string>& fields, const std::vector<std::string>& decode_as) {
+  std::vector<std::vector<std::string>> table;
+  for (const std::string& row : TsharkFields(file, display_filter, fields, decode_as)) {
+    table.push_back(Split(row, '\t'));
+  }
+  return table;
+}
+
+}  // namespace kiv_test

@@ -1,0 +1,94 @@
+#ifndef WEBRTC_MODULES_RTP_RTCP_INCLUDE_VIDEO_CODEC_SETTINGS_H_
+#define WEBRTC_MODULES_RTP_RTCP_INCLUDE_VIDEO_CODEC_SETTINGS_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <optional>
+#include <string>
+
+namespace webrtc {
+
+enum VideoCodecType : int {
+  kVideoCodecVP8 = 0,
+  kVideoCodecVP9 = 1,
+  kVideoCodecH264 = 2,
+  kVideoCodecI420 = 3,
+  kVideoCodecRED = 4,
+  kVideoCodecULPFEC = 5,
+  kVideoCodecFlexfec = 6,
+  kVideoCodecGeneric = 7,
+  kVideoCodecUnknown = 8,
+  kVideoCodecRSFEC = 9,
+};
+
+// The payload name of `type`; none for FlexFEC, unknown and other values.
+std::optional<const char*> VideoCodecTypeName(VideoCodecType type);
+// The type whose payload name equals `name` ignoring case, or none.
+std::optional<VideoCodecType> VideoCodecTypeFromName(const std::string& name);
+
+enum VideoCodecMode : int { kRealtimeVideo = 0, kScreensharing = 1 };
+
+struct VideoCodecVP8 {
+  bool automatic_resize_on;
+  bool denoising_on;
+  bool frame_dropping_on;
+};
+
+struct VideoCodecVP9 {
+  uint8_t number_of_spatial_layers;
+  bool denoising_on;
+  bool frame_dropping_on;
+  bool automatic_resize_on;
+};
+
+struct VideoCodecH264 {
+  bool frame_dropping_on;
+  uint8_t number_of_temporal_layers;
+};
+
+// The codec-specific area of VideoCodecSettings; the codec type says which.
+union VideoCodecUnion {
+  VideoCodecVP8 VP8;
+  VideoCodecVP9 VP9;
+  VideoCodecH264 H264;
+};
+
+struct SimulcastStream {
+  uint16_t width;
+  uint16_t height;
+  uint8_t number_of_temporal_layers;
+  uint32_t max_bitrate_kbps;
+  uint32_t target_bitrate_kbps;
+  uint32_t min_bitrate_kbps;
+  uint32_t qp_max;
+};
+
+// What an encoder is configured with. A new record has codec type
+// unknown and every other field zero.
+struct VideoCodecSettings {
+  static constexpr size_t kPayloadNameSize = 32;
+  static constexpr size_t kMaxSimulcastStreams = 4;
+
+  VideoCodecSettings();
+
+  VideoCodecType codec_type;
+  char payload_name[kPayloadNameSize];
+  uint8_t payload_type;
+  uint16_t width;
+  uint16_t height;
+  uint32_t start_bitrate_kbps;
+  uint32_t min_bitrate_kbps;
+  uint32_t max_bitrate_kbps;
+  uint32_t target_bitrate_kbps;
+  uint32_t max_framerate;
+  uint32_t qp_max;
+  uint8_t number_of_simulcast_streams;
+  SimulcastStream simulcast_stream[kMaxSimulcastStreams];
+  VideoCodecMode mode;
+  VideoCodecUnion codec_specific;
+};
+
+}  // namespace webrtc
+
+#endif  // WEBRTC_MODULES_RTP_RTCP_INCLUDE_VIDEO_CODEC_SETTINGS_H_
