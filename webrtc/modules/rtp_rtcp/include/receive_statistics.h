@@ -54,7 +54,7 @@ class RtpReceiveStatistics {
   virtual StatisticianMap GetActiveStatisticians() const = 0;
   // The statistician of `ssrc`, or null; owned by this object.
   virtual StreamStatistician* GetStatistician(uint32_t ssrc) const = 0;
-  // Applied to every stream, present and future.
+  // Applied to the present streams; a new stream starts at 50.
   virtual void SetMaxReorderingThreshold(int max_reordering_threshold) = 0;
   // Null clears. Called under this object's (recursive) lock.
   virtual void RegisterRtcpStatisticsCallback(RtcpStatisticsCallback* callback) = 0;

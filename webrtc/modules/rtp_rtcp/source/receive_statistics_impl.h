@@ -45,7 +45,9 @@ class StreamStatisticianImpl : public StreamStatistician {
   void UpdateJitter(const RtpHeaderInfo& header, NtpTime receive_time)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(stream_lock_);
   RtcpStatistics CalculateRtcpStatistics() RTC_EXCLUSIVE_LOCKS_REQUIRED(stream_lock_);
-  void NotifyRtpCallback() RTC_LOCKS_EXCLUDED(stream_lock_);
+  uint32_t ExtendedHighestSequenceNumber() const RTC_EXCLUSIVE_LOCKS_REQUIRED(stream_lock_) {
+    return (static_cast<uint32_t>(received_seq_wraps_) << 16) | received_seq_max_;
+  }
 
   Clock* const clock_;
   rtc::CriticalSection stream_lock_;
@@ -66,8 +68,11 @@ class StreamStatisticianImpl : public StreamStatistician {
 
   uint32_t last_report_inorder_packets_ RTC_GUARDED_BY(stream_lock_) = 0;
   uint32_t last_report_old_packets_ RTC_GUARDED_BY(stream_lock_) = 0;
-  // Extended (wraps << 16 | highest) at the last report.
-  uint32_t last_report_extended_seq_max_ RTC_GUARDED_BY(stream_lock_) = 0;
+  // The extended highest number (wraps << 16 | highest) at the last report;
+  // one before the first number until the first report.
+  int64_t last_report_extended_seq_max_ RTC_GUARDED_BY(stream_lock_) = 0;
+  // A restart since the last report: its losses cannot be told.
+  bool restarted_since_report_ RTC_GUARDED_BY(stream_lock_) = false;
   RtcpStatistics last_reported_statistics_ RTC_GUARDED_BY(stream_lock_);
 
   RtcpStatisticsCallback* const rtcp_callback_;
@@ -102,7 +107,6 @@ class RtpReceiveStatisticsImpl : public RtpReceiveStatistics,
   rtc::CriticalSection receive_statistics_lock_;
   std::map<uint32_t, std::unique_ptr<StreamStatisticianImpl>> statisticians_
       RTC_GUARDED_BY(receive_statistics_lock_);
-  int max_reordering_threshold_ RTC_GUARDED_BY(receive_statistics_lock_);
   RtcpStatisticsCallback* rtcp_stats_callback_ RTC_GUARDED_BY(receive_statistics_lock_) = nullptr;
   StreamDataCountersCallback* rtp_stats_callback_ RTC_GUARDED_BY(receive_statistics_lock_) =
       nullptr;

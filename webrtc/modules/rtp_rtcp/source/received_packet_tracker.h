@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "webrtc/rtc_base/criticalsection.h"
 
@@ -62,6 +63,7 @@ class ReceivedPacketTracker {
   int32_t shortest_kind1_interval_ms_ RTC_GUARDED_BY(lock_) = -1;
   int64_t last_kind1_time_ms_ RTC_GUARDED_BY(lock_) = 0;
   uint16_t last_summarised_ RTC_GUARDED_BY(lock_) = 0;
+  bool has_summarised_ RTC_GUARDED_BY(lock_) = false;
 };
 
 }  // namespace webrtc

@@ -1,0 +1,18 @@
+#ifndef WEBRTC_MODULES_RTP_RTCP_SOURCE_SEQUENCE_NUMBER_ORDER_H_
+#define WEBRTC_MODULES_RTP_RTCP_SOURCE_SEQUENCE_NUMBER_ORDER_H_
+
+#include <stdint.h>
+
+namespace webrtc {
+
+// Whether `value` comes after `prev_value` in RFC 1982 order on 16 bits; a
+// distance of exactly 0x8000 is newer when `value` is the larger number.
+inline bool IsNewerSequenceNumber(uint16_t value, uint16_t prev_value) {
+  const uint16_t distance = static_cast<uint16_t>(value - prev_value);
+  if (distance == 0x8000) return value > prev_value;
+  return value != prev_value && distance < 0x8000;
+}
+
+}  // namespace webrtc
+
+#endif  // WEBRTC_MODULES_RTP_RTCP_SOURCE_SEQUENCE_NUMBER_ORDER_H_
