@@ -184,6 +184,7 @@ void RsForwardErrorCorrection::InsertPackets(const RtpHeaderInfo& rtp_header,
   }
 
   const RtpUtility::RsfecHeader no_fec_header;
+  bool fec_matched = false;
   for (auto& owned : recovery_info_list_) {
     RecoveryInfo* block = owned.get();
     if (block->ssrc != rtp_header.ssrc || !block->has_ssrc)
@@ -192,6 +193,7 @@ void RsForwardErrorCorrection::InsertPackets(const RtpHeaderInfo& rtp_header,
       if (block->media_group_size_ == 0 || block->fec_group_size_ == 0 ||
           block->seq_end_ != rtp_header.sequence_number || block->seq_base_ != fec_header.seq_base)
         continue;
+      fec_matched = true;
       if (block->done) {
         CountIn(counters_.skipped_fpkts, rtp_header);
         continue;
@@ -221,7 +223,8 @@ void RsForwardErrorCorrection::InsertPackets(const RtpHeaderInfo& rtp_header,
     }
   }
 
-  if (is_fec && blocks->empty()) {
+  // A packet for a block that is done (or a duplicate) makes no new block.
+  if (is_fec && !fec_matched) {
     std::unique_ptr<RecoveryInfo> block(new RecoveryInfo());
     block->creation_time_ms = rtc::TimeMillis();
     std::unique_ptr<RsfecReceivedPacket> record(
