@@ -485,10 +485,20 @@ void RsForwardErrorCorrection::DeliverRebuilt(const RsSymbolBuffer& symbol, int 
   if (!parser_->Parse(packet, length, &header) ||
       IsRecorded(header.ssrc, header.sequence_number))
     return;
+  // The rebuilt sequence number must be the one the mask gives this slot:
+  // parity that disagrees with its block would otherwise name a packet the
+  // block does not protect.
+  const int position = PositionIn(header.sequence_number, block->seq_base_);
+  if (!block->Protects(position) || MaskIndex(block->mask, position) != slot) {
+    RTC_LOG(LS_WARNING) << "recover data invalid, recover_index:" << recovered_index
+                        << " seq_num:" << header.sequence_number << " not at slot " << slot
+                        << Fields(*block, 0);
+    return;
+  }
   const RtpUtility::RsfecHeader no_fec_header;
   std::unique_ptr<RsfecReceivedPacket> record(
       new RsfecReceivedPacket(header, no_fec_header, packet, length, false));
-  block->SetRecovered(PositionIn(header.sequence_number, block->seq_base_));
+  block->SetRecovered(position);
   CountIn(counters_.recovered_mpkts, header);
   RecordMedia(std::move(record));
   if (recovered) {

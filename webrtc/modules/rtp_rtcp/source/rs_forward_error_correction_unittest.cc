@@ -385,6 +385,22 @@ TEST_F(RsfecDecoderTest, RebuiltHeaderCarriesOnlyThePictureId) {
   EXPECT_EQ(0x90, rebuilt[0]);  // V 2, no padding, X set
 }
 
+// Parity that disagrees with its block (here it rebuilds another sequence
+// number than the lost slot's) delivers nothing.
+TEST_F(RsfecDecoderTest, RebuiltPacketOutsideItsSlotIsDropped) {
+  MediaBlock block(Sequence({40, 41}));
+  Encoder encoder;
+  ASSERT_EQ(0, encoder.Protect(block, 1));
+  std::vector<uint8_t> fec = encoder.Fec(0);
+  fec[24 + 8 + 2 + 2] ^= 0x07;  // symbol bytes 1-2: last sequence number - this one
+  kiv_test::CapturingLogSink log(rtc::LS_WARNING);
+  receiver_.Insert(block.bytes()[0]);
+  receiver_.Insert(fec);
+  EXPECT_TRUE(receiver_.Recovered().empty());
+  EXPECT_TRUE(log.Contains("not at slot 1"));
+  EXPECT_FALSE(receiver_.coder().IsRecorded(kSsrc, 41 - 7));
+}
+
 TEST_F(RsfecDecoderTest, BlocksAgeOutAfter2500Ms) {
   MediaBlock block(Sequence({10, 11}));
   Encoder encoder;
