@@ -6,9 +6,10 @@
 // block can ask for.
 //
 // For a repeatable figure, count instructions per block with callgrind:
-//   valgrind --tool=callgrind --toggle-collect='*RsCodec::Encode*'
-//       rs_codec_benchmark --benchmark_filter=Encode/10 --benchmark_min_time=0.01
-// and divide the instructions by the iterations it reports.
+//   valgrind --tool=callgrind rs_codec_benchmark --benchmark_filter=BM_Encode/10/15
+//       --benchmark_min_time=0.01
+// and divide the inclusive instructions of RsCodec::Encode (RsCodec::Decode,
+// XorParity) by its calls.
 
 #include <stdint.h>
 
@@ -102,18 +103,23 @@ void BM_Decode(benchmark::State& state) {
 }
 
 // The reference: m parity buffers, each the XOR of the k media buffers.
+// Out of line so that callgrind counts its calls.
+__attribute__((noinline)) void XorParity(Block* block) {
+  for (int i = 0; i < block->m; ++i) {
+    uint8_t* out = block->parity_bytes[i].data();
+    std::fill(out, out + kLength, 0);
+    for (const auto& media : block->media) {
+      const uint8_t* in = media->data();
+      for (int p = 0; p < kLength; ++p)
+        out[p] ^= in[p];
+    }
+  }
+}
+
 void BM_XorParity(benchmark::State& state) {
   Block block(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
-    for (int i = 0; i < block.m; ++i) {
-      uint8_t* out = block.parity_bytes[i].data();
-      std::fill(out, out + kLength, 0);
-      for (const auto& media : block.media) {
-        const uint8_t* in = media->data();
-        for (int p = 0; p < kLength; ++p)
-          out[p] ^= in[p];
-      }
-    }
+    XorParity(&block);
     benchmark::DoNotOptimize(block.parity_bytes[0].data());
   }
   state.SetBytesProcessed(state.iterations() * block.k * kLength);
