@@ -129,6 +129,7 @@ class RsForwardErrorCorrection {
   void DeliverRebuilt(const RsSymbolBuffer& symbol, int slot, int recovered_index,
                       RecoveryInfo* block, RsfecPacketSink* sink, rtc::CriticalSection* lock,
                       std::list<RsfecPacket*>* recovered);
+  void LogLimitReached(uint32_t ssrc);
   void LimitBlocks(uint32_t ssrc);
   void LimitMediaRecords(uint32_t ssrc);
   void EraseMediaRecord(std::list<std::unique_ptr<RsfecReceivedPacket>>::iterator it);

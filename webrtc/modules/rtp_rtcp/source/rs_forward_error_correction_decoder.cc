@@ -104,17 +104,20 @@ void RsForwardErrorCorrection::RecordMedia(std::unique_ptr<RsfecReceivedPacket> 
 
 // A peer that sends more than the bounds lets the oldest state go; one log
 // line per burst of evictions.
+void RsForwardErrorCorrection::LogLimitReached(uint32_t ssrc) {
+  if (limit_logged_)
+    return;
+  RTC_LOG(LS_WARNING) << "rsfec state of ssrc " << ssrc << " over " << kMaxMediaRecordsPerSsrc
+                      << " media packets or " << kMaxBlocksPerSsrc << " blocks, dropping the oldest";
+  limit_logged_ = true;
+}
+
 void RsForwardErrorCorrection::LimitMediaRecords(uint32_t ssrc) {
   if (records_per_ssrc_[ssrc] <= kMaxMediaRecordsPerSsrc) {
     limit_logged_ = false;
     return;
   }
-  if (!limit_logged_) {
-    RTC_LOG(LS_WARNING) << "rsfec state of ssrc " << ssrc << " over " << kMaxMediaRecordsPerSsrc
-                        << " media packets or " << kMaxBlocksPerSsrc
-                        << " blocks, dropping the oldest";
-    limit_logged_ = true;
-  }
+  LogLimitReached(ssrc);
   for (auto it = received_packet_list_.begin(); it != received_packet_list_.end(); ++it) {
     if ((*it)->rtp_header.ssrc == ssrc) {
       EraseMediaRecord(it);
@@ -128,12 +131,7 @@ void RsForwardErrorCorrection::LimitBlocks(uint32_t ssrc) {
     limit_logged_ = false;
     return;
   }
-  if (!limit_logged_) {
-    RTC_LOG(LS_WARNING) << "rsfec state of ssrc " << ssrc << " over " << kMaxMediaRecordsPerSsrc
-                        << " media packets or " << kMaxBlocksPerSsrc
-                        << " blocks, dropping the oldest";
-    limit_logged_ = true;
-  }
+  LogLimitReached(ssrc);
   for (auto it = recovery_info_list_.begin(); it != recovery_info_list_.end(); ++it) {
     if ((*it)->ssrc == ssrc) {
       recovery_info_list_.erase(it);
