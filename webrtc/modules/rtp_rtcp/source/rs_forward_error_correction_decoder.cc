@@ -503,8 +503,12 @@ void RsForwardErrorCorrection::DeliverRebuilt(const RsSymbolBuffer& symbol, int 
     RsfecPacket* copy = new RsfecPacket();
     copy->Assign(packet, length);
     copy->AddRef();
-    rtc::CritScope scope(lock);
-    recovered->push_back(copy);
+    if (lock) {
+      rtc::CritScope scope(lock);
+      recovered->push_back(copy);
+    } else {
+      recovered->push_back(copy);
+    }
   } else if (sink) {
     sink->OnRsfecRecoveredPacket(packet, length);
   }

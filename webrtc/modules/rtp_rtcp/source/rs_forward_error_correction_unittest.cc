@@ -401,6 +401,42 @@ TEST_F(RsfecDecoderTest, RebuiltPacketOutsideItsSlotIsDropped) {
   EXPECT_FALSE(receiver_.coder().IsRecorded(kSsrc, 41 - 7));
 }
 
+TEST_F(RsfecDecoderTest, WithoutAListRebuiltPacketsGoToTheSink) {
+  struct Sink : RsfecPacketSink {
+    void OnRsfecMediaPacket(const uint8_t*, size_t, bool) override { ++media; }
+    void OnRsfecRecoveredPacket(const uint8_t* packet, size_t length) override {
+      recovered.emplace_back(packet, packet + length);
+    }
+    int media = 0;
+    std::vector<std::vector<uint8_t>> recovered;
+  } sink;
+  MediaBlock block(Sequence({40, 41}));
+  Encoder encoder;
+  ASSERT_EQ(0, encoder.Protect(block, 1));
+  auto parser = RtpHeaderParser::Create();
+  parser->RegisterRtpHeaderExtension(kRtpExtensionPictureId, kPictureIdExtensionId);
+  RsForwardErrorCorrection& coder = receiver_.coder();
+  std::vector<RecoveryInfo*> blocks;
+  for (const std::vector<uint8_t>& packet : {block.bytes()[0], encoder.Fec(0)}) {
+    RtpHeaderInfo header;
+    ASSERT_TRUE(parser->Parse(packet.data(), packet.size(), &header));
+    RtpUtility::RsfecHeader fec_header;
+    if (header.payload_type == kFecPayloadType) {
+      ASSERT_TRUE(RtpUtility::ParseRsfecHeader(packet.data() + header.header_length,
+                                               packet.data() + packet.size(), &fec_header));
+    }
+    coder.InsertPackets(header, fec_header, packet.data(), packet.size(), kFecPayloadType,
+                        &blocks);
+  }
+  ASSERT_EQ(1u, blocks.size());
+  EXPECT_EQ(1, coder.DecodeBlockIfNeeded(&sink, nullptr, nullptr, blocks[0]));
+  EXPECT_EQ(0, sink.media);
+  ASSERT_EQ(1u, sink.recovered.size());
+  EXPECT_EQ(block.bytes()[1], sink.recovered[0]);
+  EXPECT_EQ(1, coder.DecodeBlockIfNeeded(&sink, nullptr, nullptr, blocks[0]));  // done
+  EXPECT_EQ(1u, sink.recovered.size());
+}
+
 TEST_F(RsfecDecoderTest, BlocksAgeOutAfter2500Ms) {
   MediaBlock block(Sequence({10, 11}));
   Encoder encoder;
