@@ -17,7 +17,7 @@ using rsfec_test::kFecPayloadType;
 using rsfec_test::kPictureIdExtensionId;
 using rsfec_test::kSsrc;
 using rsfec_test::MediaBlock;
-using rsfec_test::MediaSpec;
+using rsfec_test::MediaFields;
 using rsfec_test::Receiver;
 
 class Encoder {
@@ -42,18 +42,18 @@ class Encoder {
   std::list<RsfecPacket*> fec_;
 };
 
-std::vector<MediaSpec> Sequence(std::vector<uint16_t> numbers, bool picture_id = true) {
-  std::vector<MediaSpec> specs;
+std::vector<MediaFields> Sequence(std::vector<uint16_t> numbers, bool picture_id = true) {
+  std::vector<MediaFields> fields_list;
   for (uint16_t n : numbers) {
-    MediaSpec spec{n};
-    spec.timestamp = 90000;
-    spec.picture_id = picture_id;
-    spec.tid = 1;
-    spec.payload_size = 40 + (n % 7) * 13;  // odd and even lengths
-    specs.push_back(spec);
+    MediaFields fields{n};
+    fields.timestamp = 90000;
+    fields.picture_id = picture_id;
+    fields.tid = 1;
+    fields.payload_size = 40 + (n % 7) * 13;  // odd and even lengths
+    fields_list.push_back(fields);
   }
-  specs.back().marker = true;
-  return specs;
+  fields_list.back().marker = true;
+  return fields_list;
 }
 
 std::vector<uint16_t> Range(uint16_t first, int count, int step = 1) {
@@ -223,10 +223,10 @@ TEST(RsfecFormatTest, OversizedBlocksAreRefusedWithTheWarning) {
   // FEC packet = 12 + 8 + 2 + L2 + 2 with L2 = 32 + payload rounded up.
   const Case cases[] = {{1308, 0}, {1309, 0}, {1444, 0}, {1445, -1}, {1488, -1}};
   for (const Case& c : cases) {
-    MediaSpec spec{7};
-    spec.picture_id = false;
-    spec.payload_size = c.payload;
-    MediaBlock block({spec});
+    MediaFields fields{7};
+    fields.picture_id = false;
+    fields.payload_size = c.payload;
+    MediaBlock block({fields});
     Encoder encoder;
     kiv_test::CapturingLogSink log(rtc::LS_WARNING);
     EXPECT_EQ(c.result, encoder.Protect(block, 1)) << c.payload;
@@ -359,10 +359,10 @@ TEST_F(RsfecDecoderTest, UsesOnlyAsManyFecPacketsAsLost) {
 TEST_F(RsfecDecoderTest, RebuiltHeaderCarriesOnlyThePictureId) {
   // The lost packet, the frame's last with its marker and temporal layer 2,
   // comes back with its header fields under a 24-byte header.
-  std::vector<MediaSpec> specs = Sequence({40, 41});
-  specs[1].marker = true;
-  specs[1].tid = 2;
-  MediaBlock block(specs);
+  std::vector<MediaFields> fields_list = Sequence({40, 41});
+  fields_list[1].marker = true;
+  fields_list[1].tid = 2;
+  MediaBlock block(fields_list);
   Encoder encoder;
   ASSERT_EQ(0, encoder.Protect(block, 1));
   receiver_.Insert(block.bytes()[0]);
@@ -479,11 +479,11 @@ TEST_F(RsfecDecoderTest, DiscardBySsrcIgnoresItForTheGivenTime) {
 }
 
 TEST_F(RsfecDecoderTest, TwoSsrcsWithTheSameSequenceNumbersStayApart) {
-  std::vector<MediaSpec> a = Sequence({10, 11});
-  std::vector<MediaSpec> b = Sequence({10, 11});
-  for (MediaSpec& spec : b) {
-    spec.ssrc = 0x55667788;
-    spec.payload_size += 3;
+  std::vector<MediaFields> a = Sequence({10, 11});
+  std::vector<MediaFields> b = Sequence({10, 11});
+  for (MediaFields& fields : b) {
+    fields.ssrc = 0x55667788;
+    fields.payload_size += 3;
   }
   MediaBlock block_a(a), block_b(b);
   Encoder encoder_a, encoder_b;
@@ -529,9 +529,9 @@ TEST_F(RsfecDecoderTest, RefusesImpossibleHeadersAtInsertion) {
 TEST_F(RsfecDecoderTest, StatePerSsrcIsBounded) {
   kiv_test::CapturingLogSink log(rtc::LS_WARNING);
   for (int n = 0; n < 5000; ++n) {
-    MediaSpec spec{static_cast<uint16_t>(n)};
-    spec.payload_size = 10;
-    receiver_.Insert(rsfec_test::MediaPacket(spec));
+    MediaFields fields{static_cast<uint16_t>(n)};
+    fields.payload_size = 10;
+    receiver_.Insert(rsfec_test::MediaPacket(fields));
   }
   EXPECT_EQ(RsForwardErrorCorrection::kMaxMediaRecordsPerSsrc,
             receiver_.coder().MediaRecordCount());

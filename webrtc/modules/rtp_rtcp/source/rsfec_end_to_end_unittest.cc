@@ -20,7 +20,7 @@ namespace {
 
 using rsfec_test::kFecPayloadType;
 using rsfec_test::kRedPayloadType;
-using rsfec_test::MediaSpec;
+using rsfec_test::MediaFields;
 using rsfec_test::Receiver;
 
 constexpr int kFrames = 30;
@@ -58,11 +58,11 @@ std::vector<WirePacket> Send(float loss) {
   uint16_t sequence_number = 65500;  // the run crosses the wrap
   for (int f = 0; f < kFrames; ++f) {
     for (int i = 0; i < kPacketsPerFrame; ++i) {
-      MediaSpec spec{sequence_number++};
-      spec.timestamp = 90000 + f * 3000;
-      spec.marker = i == kPacketsPerFrame - 1;
-      spec.payload_size = 300 + (f * 37 + i * 101) % 900;
-      const std::vector<uint8_t> media = rsfec_test::MediaPacket(spec);
+      MediaFields fields{sequence_number++};
+      fields.timestamp = 90000 + f * 3000;
+      fields.marker = i == kPacketsPerFrame - 1;
+      fields.payload_size = 300 + (f * 37 + i * 101) % 900;
+      const std::vector<uint8_t> media = rsfec_test::MediaPacket(fields);
       auto red = generator.GenerateFecAsyncMaybeWithEncoded(
           media.data(), media.size() - kRtpHeaderSize, kRtpHeaderSize, &header, 1.0f,
           kPacketsPerFrame, network, RsfecGenerateTask::kDeltaFrame);

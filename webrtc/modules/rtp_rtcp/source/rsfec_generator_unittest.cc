@@ -11,7 +11,7 @@ namespace {
 
 using rsfec_test::kFecPayloadType;
 using rsfec_test::kRedPayloadType;
-using rsfec_test::MediaSpec;
+using rsfec_test::MediaFields;
 
 // A histogram whose median is scripted; it records what it was given.
 class ScriptedHistogram : public SeqGapHistogram {
@@ -73,11 +73,11 @@ class RsfecGeneratorTest : public ::testing::Test {
     std::vector<std::vector<std::vector<uint8_t>>> taken;
     const RsfecVideoHeader header = Header(frame);
     for (int i = 0; i < frame.packets; ++i) {
-      MediaSpec spec{next_sequence_number_++};
-      spec.marker = i == frame.packets - 1;
-      spec.tid = static_cast<uint8_t>(frame.tid & 3);
-      spec.timestamp = timestamp_;
-      RsfecGenerateTask task(rsfec_test::NewPacket(rsfec_test::MediaPacket(spec)), header,
+      MediaFields fields{next_sequence_number_++};
+      fields.marker = i == frame.packets - 1;
+      fields.tid = static_cast<uint8_t>(frame.tid & 3);
+      fields.timestamp = timestamp_;
+      RsfecGenerateTask task(rsfec_test::NewPacket(rsfec_test::MediaPacket(fields)), header,
                              frame.packets, Network(frame), frame.frame_type);
       task.packet->Release();  // the task holds the only reference now
       generator_->AddRtpPacketAndGenerateFec(task);
@@ -229,8 +229,8 @@ TEST_F(RsfecGeneratorTest, OverfullLayerDropsEveryLayer) {
   const RsfecVideoHeader header = Header(frame);
   std::vector<int> results;
   for (int i = 0; i < 50; ++i) {
-    MediaSpec spec{static_cast<uint16_t>(5000 + i)};
-    RsfecGenerateTask task(rsfec_test::NewPacket(rsfec_test::MediaPacket(spec)), header, 0,
+    MediaFields fields{static_cast<uint16_t>(5000 + i)};
+    RsfecGenerateTask task(rsfec_test::NewPacket(rsfec_test::MediaPacket(fields)), header, 0,
                            Network(frame), frame.frame_type);
     task.packet->Release();
     results.push_back(generator_->AddRtpPacketAndGenerateFec(task));
@@ -247,10 +247,10 @@ TEST_F(RsfecGeneratorTest, ThreadedFramesBlockLeavesWithTheNextFramesLastPacket)
   auto send_frame = [&] {
     std::vector<size_t> sizes;
     for (int i = 0; i < frame.packets; ++i) {
-      MediaSpec spec{next_sequence_number_++};
-      spec.marker = i == frame.packets - 1;
-      spec.timestamp = timestamp_;
-      const std::vector<uint8_t> bytes = rsfec_test::MediaPacket(spec);
+      MediaFields fields{next_sequence_number_++};
+      fields.marker = i == frame.packets - 1;
+      fields.timestamp = timestamp_;
+      const std::vector<uint8_t> bytes = rsfec_test::MediaPacket(fields);
       sizes.push_back(generator_
                           ->GenerateFecAsyncMaybeWithEncoded(bytes.data(), bytes.size() - 24, 24,
                                                              &header, 1.0f, frame.packets,

@@ -29,7 +29,7 @@ constexpr int kFecPayloadType = 100;
 constexpr int kRedPayloadType = 101;
 constexpr uint32_t kSsrc = 0x11223344;
 
-struct MediaSpec {
+struct MediaFields {
   uint16_t sequence_number;
   uint32_t timestamp = 9000;
   bool marker = false;
@@ -41,25 +41,25 @@ struct MediaSpec {
 };
 
 // A media packet; the payload bytes follow from the sequence number.
-inline std::vector<uint8_t> MediaPacket(const MediaSpec& spec) {
-  std::vector<uint8_t> p(spec.picture_id ? 24 : 12);
-  p[0] = spec.picture_id ? 0x90 : 0x80;
-  p[1] = static_cast<uint8_t>((spec.marker ? 0x80 : 0) | kMediaPayloadType);
-  ByteWriter<uint16_t>::WriteBigEndian(&p[2], spec.sequence_number);
-  ByteWriter<uint32_t>::WriteBigEndian(&p[4], spec.timestamp);
-  ByteWriter<uint32_t>::WriteBigEndian(&p[8], spec.ssrc);
-  if (spec.picture_id) {
+inline std::vector<uint8_t> MediaPacket(const MediaFields& fields) {
+  std::vector<uint8_t> p(fields.picture_id ? 24 : 12);
+  p[0] = fields.picture_id ? 0x90 : 0x80;
+  p[1] = static_cast<uint8_t>((fields.marker ? 0x80 : 0) | kMediaPayloadType);
+  ByteWriter<uint16_t>::WriteBigEndian(&p[2], fields.sequence_number);
+  ByteWriter<uint32_t>::WriteBigEndian(&p[4], fields.timestamp);
+  ByteWriter<uint32_t>::WriteBigEndian(&p[8], fields.ssrc);
+  if (fields.picture_id) {
     const uint8_t block[] = {0xBE, 0xDE, 0x00, 0x02, (kPictureIdExtensionId << 4) | 5};
     memcpy(&p[12], block, sizeof(block));
     PictureIdInfo info;
-    info.picid = static_cast<uint16_t>(spec.timestamp / 3000 & 0x7FFF);
+    info.picid = static_cast<uint16_t>(fields.timestamp / 3000 & 0x7FFF);
     info.has_tid = true;
-    info.tid = spec.tid;
-    info.w_value = spec.w_value;
+    info.tid = fields.tid;
+    info.w_value = fields.w_value;
     PictureIdExtension::Write(&p[17], info);
   }
-  for (size_t i = 0; i < spec.payload_size; ++i)
-    p.push_back(static_cast<uint8_t>(spec.sequence_number * 31 + i * 7 + (i >> 8)));
+  for (size_t i = 0; i < fields.payload_size; ++i)
+    p.push_back(static_cast<uint8_t>(fields.sequence_number * 31 + i * 7 + (i >> 8)));
   return p;
 }
 
@@ -74,9 +74,9 @@ inline RsfecPacket* NewPacket(const std::vector<uint8_t>& bytes) {
 // Owns the media packets of one block.
 class MediaBlock {
  public:
-  explicit MediaBlock(const std::vector<MediaSpec>& specs) {
-    for (const MediaSpec& spec : specs) {
-      bytes_.push_back(MediaPacket(spec));
+  explicit MediaBlock(const std::vector<MediaFields>& fields_list) {
+    for (const MediaFields& fields : fields_list) {
+      bytes_.push_back(MediaPacket(fields));
       packets_.push_back(NewPacket(bytes_.back()));
     }
   }
