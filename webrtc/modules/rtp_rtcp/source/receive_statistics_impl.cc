@@ -200,8 +200,11 @@ bool StreamStatisticianImpl::IsRetransmitOfOldPacket(const RtpHeaderInfo& header
   if (header.payload_type_frequency < 1000) return false;
   const uint32_t frequency_khz = header.payload_type_frequency / 1000;
   const int64_t time_diff_ms = clock_->TimeInMilliseconds() - last_receive_time_ms_;
-  const uint32_t timestamp_diff = header.timestamp - last_received_timestamp_;
-  const int64_t timestamp_diff_ms = timestamp_diff / frequency_khz;
+  // Signed: a retransmitted packet is older than the last one, and an
+  // unsigned difference would make every older packet "not retransmitted".
+  const int32_t timestamp_diff =
+      static_cast<int32_t>(header.timestamp - last_received_timestamp_);
+  const int64_t timestamp_diff_ms = timestamp_diff / static_cast<int64_t>(frequency_khz);
   int64_t max_delay_ms;
   if (min_rtt == 0) {
     const double jitter_std = sqrt(static_cast<double>(jitter_q4_ >> 4));

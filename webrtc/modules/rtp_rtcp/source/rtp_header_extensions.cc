@@ -7,28 +7,6 @@
 #include "webrtc/rtc_base/checks.h"
 
 namespace webrtc {
-namespace {
-
-// Stream ids share one format under two types.
-bool ParseStreamId(const uint8_t* data, size_t size, StreamId* rsid) {
-  if (size < 1 || size > StreamId::kMaxSize || data[0] == 0) return false;
-  rsid->Set(reinterpret_cast<const char*>(data), size);
-  return true;
-}
-
-bool ParseStreamId(const uint8_t* data, size_t size, std::string* rsid) {
-  if (size < 1 || size > StreamId::kMaxSize || data[0] == 0) return false;
-  const char* text = reinterpret_cast<const char*>(data);
-  *rsid = std::string(text, strnlen(text, size));
-  return true;
-}
-
-bool WriteStreamId(uint8_t* data, const char* text, size_t size) {
-  memcpy(data, text, size);
-  return true;
-}
-
-}  // namespace
 
 const char* TransmissionOffset::Uri() { return RtpExtension::kTimestampOffsetUri; }
 
@@ -166,41 +144,32 @@ bool VideoTimingExtension::WriteField(uint8_t* data, uint16_t delta_ms, size_t i
   return true;
 }
 
+bool BaseRtpStringExtension::Parse(const uint8_t* data, size_t size, StreamId* rsid) {
+  if (size < 1 || size > StreamId::kMaxSize || data[0] == 0) return false;
+  rsid->Set(reinterpret_cast<const char*>(data), size);
+  return true;
+}
+
+bool BaseRtpStringExtension::Parse(const uint8_t* data, size_t size, std::string* rsid) {
+  if (size < 1 || size > StreamId::kMaxSize || data[0] == 0) return false;
+  const char* text = reinterpret_cast<const char*>(data);
+  *rsid = std::string(text, strnlen(text, size));
+  return true;
+}
+
+bool BaseRtpStringExtension::Write(uint8_t* data, const StreamId& rsid) {
+  memcpy(data, rsid.data(), rsid.size());
+  return true;
+}
+
+bool BaseRtpStringExtension::Write(uint8_t* data, const std::string& rsid) {
+  memcpy(data, rsid.data(), rsid.size());
+  return true;
+}
+
 const char* RtpStreamId::Uri() { return RtpExtension::kRtpStreamIdUri; }
 
-bool RtpStreamId::Parse(const uint8_t* data, size_t size, StreamId* rsid) {
-  return ParseStreamId(data, size, rsid);
-}
-
-bool RtpStreamId::Parse(const uint8_t* data, size_t size, std::string* rsid) {
-  return ParseStreamId(data, size, rsid);
-}
-
-bool RtpStreamId::Write(uint8_t* data, const StreamId& rsid) {
-  return WriteStreamId(data, rsid.data(), rsid.size());
-}
-
-bool RtpStreamId::Write(uint8_t* data, const std::string& rsid) {
-  return WriteStreamId(data, rsid.data(), rsid.size());
-}
-
 const char* RepairedRtpStreamId::Uri() { return RtpExtension::kRepairedRtpStreamIdUri; }
-
-bool RepairedRtpStreamId::Parse(const uint8_t* data, size_t size, StreamId* rsid) {
-  return ParseStreamId(data, size, rsid);
-}
-
-bool RepairedRtpStreamId::Parse(const uint8_t* data, size_t size, std::string* rsid) {
-  return ParseStreamId(data, size, rsid);
-}
-
-bool RepairedRtpStreamId::Write(uint8_t* data, const StreamId& rsid) {
-  return WriteStreamId(data, rsid.data(), rsid.size());
-}
-
-bool RepairedRtpStreamId::Write(uint8_t* data, const std::string& rsid) {
-  return WriteStreamId(data, rsid.data(), rsid.size());
-}
 
 const char* AudioRankingLevel::Uri() { return RtpExtension::kAudioRankingLevelUri; }
 

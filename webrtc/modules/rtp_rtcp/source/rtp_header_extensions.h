@@ -130,12 +130,10 @@ class VideoTimingExtension {
 };
 
 // RFC 8852 stream ids: 1-16 bytes of text whose first byte is not 0.
-class RtpStreamId {
+class BaseRtpStringExtension {
  public:
-  static constexpr RTPExtensionType kId = kRtpExtensionRtpStreamId;
-  static const char* Uri();
-
   static bool Parse(const uint8_t* data, size_t size, StreamId* rsid);
+  // Up to the first zero byte.
   static bool Parse(const uint8_t* data, size_t size, std::string* rsid);
   static size_t ValueSize(const StreamId& rsid) { return rsid.size(); }
   static size_t ValueSize(const std::string& rsid) { return rsid.size(); }
@@ -143,17 +141,16 @@ class RtpStreamId {
   static bool Write(uint8_t* data, const std::string& rsid);
 };
 
-class RepairedRtpStreamId {
+class RtpStreamId : public BaseRtpStringExtension {
+ public:
+  static constexpr RTPExtensionType kId = kRtpExtensionRtpStreamId;
+  static const char* Uri();
+};
+
+class RepairedRtpStreamId : public BaseRtpStringExtension {
  public:
   static constexpr RTPExtensionType kId = kRtpExtensionRepairedRtpStreamId;
   static const char* Uri();
-
-  static bool Parse(const uint8_t* data, size_t size, StreamId* rsid);
-  static bool Parse(const uint8_t* data, size_t size, std::string* rsid);
-  static size_t ValueSize(const StreamId& rsid) { return rsid.size(); }
-  static size_t ValueSize(const std::string& rsid) { return rsid.size(); }
-  static bool Write(uint8_t* data, const StreamId& rsid);
-  static bool Write(uint8_t* data, const std::string& rsid);
 };
 
 // The ranking flag in bit 7, the ranking level in bits 6-0.

@@ -171,9 +171,10 @@ void Packet::GetHeader(RtpHeaderInfo* header) const {
   header->sequence_number = sequence_number_;
   header->timestamp = timestamp_;
   header->ssrc = ssrc_;
-  const std::vector<uint32_t> csrcs = Csrcs();
-  header->num_csrcs = static_cast<uint8_t>(csrcs.size());
-  for (size_t i = 0; i < csrcs.size(); ++i) header->arr_of_csrcs[i] = csrcs[i];
+  const uint8_t* data = buffer_.cdata();
+  header->num_csrcs = data[0] & 0x0F;
+  for (size_t i = 0; i < header->num_csrcs; ++i)
+    header->arr_of_csrcs[i] = ByteReader<uint32_t>::ReadBigEndian(data + kFixedHeaderSize + 4 * i);
   header->padding_length = padding_size_;
   header->header_length = payload_offset_;
   header->payload_type_frequency = 0;

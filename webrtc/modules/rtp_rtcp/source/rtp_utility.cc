@@ -1,6 +1,6 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_utility.h"
 
-#include <ctype.h>
+#include <strings.h>
 #include <string.h>
 
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
@@ -53,36 +53,6 @@ bool IsRtcpPacketType(uint8_t type) {
   }
 }
 
-// Resets every extension field of `header` to "absent".
-void ClearExtensions(RtpHeaderInfo* header) {
-  const RtpHeaderInfo fresh;
-  header->has_transmission_time_offset = false;
-  header->transmission_time_offset = 0;
-  header->has_absolute_send_time = false;
-  header->absolute_send_time = 0;
-  header->has_transport_sequence_number = false;
-  header->transport_sequence_number = 0;
-  header->has_audio_ranking_level = false;
-  header->audio_ranking_flag = false;
-  header->audio_ranking_level = 0;
-  header->has_audio_level = false;
-  header->voice_activity = false;
-  header->audio_level = 0;
-  header->has_video_rotation = false;
-  header->video_rotation = 0;
-  header->has_video_content_type = false;
-  header->video_content_type = 0;
-  header->has_video_timing = false;
-  header->video_timing = fresh.video_timing;
-  header->playout_delay = fresh.playout_delay;
-  header->has_picture_id = false;
-  header->picture_id = fresh.picture_id;
-  header->has_media_extension_data = false;
-  memset(header->media_extension_data, 0, sizeof(header->media_extension_data));
-  header->stream_id = fresh.stream_id;
-  header->repaired_stream_id = fresh.repaired_stream_id;
-}
-
 }  // namespace
 
 bool StringCompare(const char* str1, const char* str2, size_t length) {
@@ -110,6 +80,10 @@ bool RtpHeaderParser::Parse(RtpHeaderInfo* header,
   const size_t csrc_end = kFixedHeaderSize + 4 * size_t{csrc_count};
   if (length < csrc_end) return false;
 
+  // Every extension field starts absent; the receive path's clock rate stays.
+  const int payload_type_frequency = header->payload_type_frequency;
+  *header = RtpHeaderInfo();
+  header->payload_type_frequency = payload_type_frequency;
   header->marker = (begin_[1] & 0x80) != 0;
   header->payload_type = begin_[1] & 0x7F;
   header->sequence_number = ByteReader<uint16_t>::ReadBigEndian(begin_ + 2);
@@ -120,7 +94,6 @@ bool RtpHeaderParser::Parse(RtpHeaderInfo* header,
     header->arr_of_csrcs[i] = ByteReader<uint32_t>::ReadBigEndian(begin_ + kFixedHeaderSize + 4 * i);
   header->padding_length = has_padding ? *(end_ - 1) : 0;
   header->header_length = csrc_end;
-  ClearExtensions(header);
 
   if (has_extension) {
     const uint8_t* block = begin_ + csrc_end;
