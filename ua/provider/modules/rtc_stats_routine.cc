@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <list>
+#include <string>
 
 #include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/provider_event_listener.h"
@@ -100,7 +102,11 @@ bool RTCStatsRoutine::CollectStats() {
   run_index_ = (index + 1) % hop_count;
   if (index % hop_count != 0)
     return true;
-  for (const std::string& call_id : call_ids_->call_ids()) {
+  // A copy: a client's request waits for the network and worker threads,
+  // and while it waits this thread runs other threads' requests, such as the
+  // leave clearing the list, which would free the entry being walked.
+  const std::list<std::string> call_ids = call_ids_->call_ids();
+  for (const std::string& call_id : call_ids) {
     if (PCClient* client = pc_client_manager_->FindPCClient(call_id))
       client->CollectStats();
   }

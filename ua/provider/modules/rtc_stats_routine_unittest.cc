@@ -1,6 +1,8 @@
 #include "ua/provider/modules/rtc_stats_routine.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "ua/provider/modules/create_sdp_listener.h"
@@ -115,6 +117,30 @@ TEST_F(StatsRoutineTest, ACallListedTwiceIsCollectedTwice) {
   EXPECT_EQ(2u, Step());
   OnSignaling([this] { EXPECT_EQ(1u, list_->Remove("call0")); });
   EXPECT_EQ(1u, Step());
+}
+
+// The leave clears the list from another thread while the SignalingThread
+// waits inside a client's statistics request and so runs that request: the
+// step still ends over the calls it started with.
+TEST_F(StatsRoutineTest, AListClearedWhileAClientCollectsEndsTheStep) {
+  AddCalls(3);
+  std::unique_ptr<rtc::Thread> leave_thread = rtc::Thread::Create();
+  ASSERT_TRUE(leave_thread->Start());
+  std::vector<std::string> collected;
+  scripted_.script().while_collecting_stats =
+      [&](const std::string& call_id) {
+        collected.push_back(call_id);
+        if (call_id != "call0")
+          return;
+        leave_thread->Invoke<void>(RTC_FROM_HERE, [this] {
+          OnSignaling([this] { list_->Clear(); });
+        });
+      };
+  EXPECT_EQ(3u, Step());
+  scripted_.script().while_collecting_stats = nullptr;
+  EXPECT_EQ((std::vector<std::string>{"call0", "call1", "call2"}), collected);
+  EXPECT_TRUE(list_->call_ids().empty());
+  EXPECT_EQ(0u, Step());
 }
 
 // The fake clock outlives the provider's threads, which read it until

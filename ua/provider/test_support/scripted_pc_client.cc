@@ -218,6 +218,8 @@ void ScriptedPCClient::ClearPacketsBySsrc(uint32_t ssrc, int64_t ignore_ms) {
 
 void ScriptedPCClient::CollectStats() {
   Note("CollectStats");
+  if (script_->while_collecting_stats)
+    script_->while_collecting_stats(call_id());
 }
 
 ScopedScriptedPCClients::ScopedScriptedPCClients()

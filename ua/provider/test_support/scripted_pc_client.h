@@ -28,6 +28,10 @@ struct PCClientScript {
   // Candidates the client gathers while it creates its offer, before the
   // offer reaches the SDP listener.
   std::vector<std::string> candidates_before_offer;
+  // Runs inside a client's statistics request with its call id, where a
+  // real client waits for the network and worker threads and so runs the
+  // requests other threads make of the SignalingThread meanwhile.
+  std::function<void(const std::string&)> while_collecting_stats;
 };
 
 // A PC client without a peer connection that answers as the script says:
