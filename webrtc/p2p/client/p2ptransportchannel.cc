@@ -126,9 +126,8 @@ void P2PTransportChannel::SetIceParameters(const IceParameters& params) {
 void P2PTransportChannel::SetRemoteIceParameters(const IceParameters& params) {
   RTC_LOG(LS_INFO) << "Remote supports ICE renomination ? " << params.renomination;
   if (!params.renomination) {
-    // Kept per channel: clearing the process-wide bit would turn the best-IP
-    // rules on for every other call of the process as well.
-    remote_lacks_renomination_ = true;
+    // Process-wide, until the server configuration writes the flags again.
+    webrtc::KivGlobalConfig::ice_flags &= ~kRenominationFlag;
     RTC_LOG(LS_INFO) << "Therefore ice-renomination won't be used";
   }
   if (remote_ice_parameters_.empty() || remote_ice_parameters_.back() != params)
@@ -144,7 +143,7 @@ void P2PTransportChannel::SetRemoteIceParameters(const IceParameters& params) {
 }
 
 bool P2PTransportChannel::RenominationFlagSet() const {
-  return (webrtc::KivGlobalConfig::ice_flags & kRenominationFlag) && !remote_lacks_renomination_;
+  return (webrtc::KivGlobalConfig::ice_flags & kRenominationFlag) != 0;
 }
 
 void P2PTransportChannel::SetIceConfig(const IceConfig& config) {
@@ -517,6 +516,7 @@ void P2PTransportChannel::RememberRemoteCandidate(const Candidate& candidate,
 void P2PTransportChannel::AddConnection(Connection* connection) {
   connections_.push_back(connection);
   unpinged_connections_.insert(connection);
+  connection->set_remote_ice_mode(remote_ice_mode_);
   connection->set_receiving_timeout(config_.receiving_timeout);
   connection->SignalReadPacket.connect(this, &P2PTransportChannel::OnReadPacket);
   connection->SignalReadyToSend.connect(this, &P2PTransportChannel::OnReadyToSend);

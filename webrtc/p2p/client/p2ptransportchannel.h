@@ -80,6 +80,7 @@ class P2PTransportChannel : public IceTransportInternal, public rtc::MessageHand
   void SetRemoteIceCredentials(const std::string& ufrag, const std::string& pwd) override;
   void SetIceParameters(const IceParameters& params) override;
   void SetRemoteIceParameters(const IceParameters& params) override;
+  // Applies to the pairs made from now on.
   void SetRemoteIceMode(IceMode mode) override { remote_ice_mode_ = mode; }
   void SetIceConfig(const IceConfig& config) override;
   void MaybeStartGathering() override;
@@ -117,8 +118,8 @@ class P2PTransportChannel : public IceTransportInternal, public rtc::MessageHand
   int weak_ping_interval() const { return weak_ping_interval_; }
   // The period of the next check-and-ping run at |now|.
   int CurrentPingInterval(int64_t now) const;
-  // Whether the renomination bit applies to this channel: set process-wide
-  // and not cleared for it by a remote side without renomination.
+  // Whether the process-wide renomination bit is set; a remote side without
+  // renomination clears it for every channel.
   bool RenominationFlagSet() const;
 
  private:
@@ -240,9 +241,6 @@ class P2PTransportChannel : public IceTransportInternal, public rtc::MessageHand
   bool writable_ = false;
   webrtc::MetricsObserverInterface* metrics_observer_ = nullptr;
   std::string call_id_;
-  // A remote side of this channel announced no renomination: the bit is off
-  // for this channel only, the process-wide flags stay as configured.
-  bool remote_lacks_renomination_ = false;
 };
 
 }  // namespace cricket

@@ -933,24 +933,78 @@ TEST_F(P2PTransportChannelTest, EmptyCredentialsBlockGathering) {
   EXPECT_EQ(kIceGatheringNew, sides_.back()->channel->gathering_state());
 }
 
-TEST_F(P2PTransportChannelTest, RenominationFlagIsClearedForTheOwnChannelOnly) {
-  Side* plain = AddSide(kUfragA, kPwdA, ICEROLE_CONTROLLING, 1);
-  Side* other = AddSide(kUfragB, kPwdB, ICEROLE_CONTROLLING, 2);
-  other->channel->SetRemoteIceParameters(IceParameters("rfr1", "password-of-renominating", true));
-  {
-    kiv_test::CapturingLogSink log;
-    plain->channel->SetRemoteIceParameters(IceParameters("rfr2", "password-of-plain-remote", false));
-    EXPECT_TRUE(log.Contains("Therefore ice-renomination won't be used"));
-    for (const std::string& line : log.lines()) {
-      EXPECT_EQ(std::string::npos, line.find("password-of-plain-remote")) << line;
+// Every pair is told the remote side's kind, lite or full, whatever made it
+// (a signalled candidate, a check from an address with no pair); a remote
+// side without renomination clears the process-wide renomination bit, for
+// every channel; with it, the selected pair's checks nominate by number,
+// without it by USE-CANDIDATE.
+TEST_F(P2PTransportChannelTest, PairsCarryTheRemoteModeAndRenominationRulesTheProcessBit) {
+  struct Case {
+    IceMode remote_mode;
+    bool remote_renomination;
+    int flags_after;
+    bool nominates_by_number;
+  };
+  const Case cases[] = {{ICEMODE_FULL, true, 3, true},
+                        {ICEMODE_FULL, false, 1, false},
+                        {ICEMODE_LITE, true, 3, true},
+                        {ICEMODE_LITE, false, 1, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    KivGlobalConfig::ice_flags = 3;
+    Side* bystander = AddSide(kUfragB, kPwdB, ICEROLE_CONTROLLING, 2);
+    Side* side = AddSide(kUfragA, kPwdA, ICEROLE_CONTROLLING, 1);
+    side->channel->SetIceParameters(IceParameters(kUfragA, kPwdA, true));
+    WiredPort* port = AddPort(side, &lan_, "192.0.2.1:" + std::to_string(1000 + n));
+    side->channel->SetRemoteIceMode(c.remote_mode);
+    {
+      kiv_test::CapturingLogSink log;
+      side->channel->SetRemoteIceParameters(
+          IceParameters(kUfragB, "password-of-the-remote", c.remote_renomination));
+      EXPECT_EQ(!c.remote_renomination, log.Contains("Therefore ice-renomination won't be used"));
+      for (const std::string& line : log.lines())
+        EXPECT_EQ(std::string::npos, line.find("password-of-the-remote")) << line;
     }
+    EXPECT_EQ(c.flags_after, KivGlobalConfig::ice_flags.load());
+    EXPECT_EQ(c.remote_renomination, bystander->channel->RenominationFlagSet());
+
+    side->channel->AddRemoteCandidate(Remote("192.0.2.2:2000", kUfragB, "password-of-the-remote"));
+    IceMessage check;
+    check.SetType(STUN_BINDING_REQUEST);
+    check.SetTransactionID(rtc::CreateRandomString(12));
+    check.AddAttribute(std::make_unique<StunByteStringAttribute>(
+        STUN_ATTR_USERNAME, std::string(kUfragA) + ":" + kUfragB));
+    check.AddAttribute(std::make_unique<StunUInt64Attribute>(STUN_ATTR_ICE_CONTROLLED, 99));
+    check.AddAttribute(std::make_unique<StunUInt32Attribute>(STUN_ATTR_PRIORITY, 1853824767));
+    check.AddMessageIntegrity(kPwdA);
+    check.AddFingerprint();
+    rtc::ByteBufferWriter buf;
+    check.Write(&buf);
+    port->Receive(std::string(buf.Data(), buf.Length()), Addr("192.0.2.77:4567"));
+    ASSERT_EQ(2u, side->channel->connections().size());
+    for (Connection* pair : side->channel->connections())
+      EXPECT_EQ(c.remote_mode, pair->remote_ice_mode()) << pair->ToString();
+
+    Connection* signalled = Find(side->channel.get(), "192.0.2.2:2000");
+    ASSERT_NE(nullptr, signalled);
+    signalled->ReceivedPingResponse(10, "");
+    RunFor(1);
+    ASSERT_EQ(signalled, side->channel->selected_connection());
+    port->sent().clear();
+    RunFor(3000);
+    int checks = 0;
+    for (const auto& sent : port->sent()) {
+      auto msg = Parse(sent.bytes);
+      if (!msg || msg->type() != STUN_BINDING_REQUEST || sent.to != signalled->remote_candidate().address())
+        continue;
+      ++checks;
+      EXPECT_EQ(c.nominates_by_number, msg->GetUInt32(STUN_ATTR_NOMINATION) != nullptr);
+      EXPECT_EQ(!c.nominates_by_number, msg->GetByteString(STUN_ATTR_USE_CANDIDATE) != nullptr);
+    }
+    EXPECT_GT(checks, 0);
+    ++n;
   }
-  EXPECT_EQ(3, KivGlobalConfig::ice_flags);
-  EXPECT_FALSE(plain->channel->RenominationFlagSet());
-  EXPECT_TRUE(other->channel->RenominationFlagSet());
-  // A later remote with renomination does not bring it back.
-  plain->channel->SetRemoteIceParameters(IceParameters("rfr3", "password-of-later-remote", true));
-  EXPECT_FALSE(plain->channel->RenominationFlagSet());
 }
 
 TEST_F(P2PTransportChannelTest, BestIpIsClearedWhenItsServerIsGoneAndOnIceRestart) {
