@@ -126,8 +126,11 @@ void P2PTransportChannel::SetIceParameters(const IceParameters& params) {
 void P2PTransportChannel::SetRemoteIceParameters(const IceParameters& params) {
   RTC_LOG(LS_INFO) << "Remote supports ICE renomination ? " << params.renomination;
   if (!params.renomination) {
-    // Process-wide, until the server configuration writes the flags again.
-    webrtc::KivGlobalConfig::ice_flags &= ~kRenominationFlag;
+    // Kept per channel: clearing the process-wide bit would also put the
+    // island call id into every later TURN request of the process, which a
+    // standard TURN server refuses (420), and turn the best-IP rules on for
+    // every other call.
+    remote_lacks_renomination_ = true;
     RTC_LOG(LS_INFO) << "Therefore ice-renomination won't be used";
   }
   if (remote_ice_parameters_.empty() || remote_ice_parameters_.back() != params)
@@ -143,7 +146,7 @@ void P2PTransportChannel::SetRemoteIceParameters(const IceParameters& params) {
 }
 
 bool P2PTransportChannel::RenominationFlagSet() const {
-  return (webrtc::KivGlobalConfig::ice_flags & kRenominationFlag) != 0;
+  return (webrtc::KivGlobalConfig::ice_flags & kRenominationFlag) && !remote_lacks_renomination_;
 }
 
 void P2PTransportChannel::SetIceConfig(const IceConfig& config) {

@@ -118,8 +118,8 @@ class P2PTransportChannel : public IceTransportInternal, public rtc::MessageHand
   int weak_ping_interval() const { return weak_ping_interval_; }
   // The period of the next check-and-ping run at |now|.
   int CurrentPingInterval(int64_t now) const;
-  // Whether the process-wide renomination bit is set; a remote side without
-  // renomination clears it for every channel.
+  // Whether the renomination bit applies to this channel: set process-wide
+  // and not cleared for it by a remote side without renomination.
   bool RenominationFlagSet() const;
 
  private:
@@ -241,6 +241,9 @@ class P2PTransportChannel : public IceTransportInternal, public rtc::MessageHand
   bool writable_ = false;
   webrtc::MetricsObserverInterface* metrics_observer_ = nullptr;
   std::string call_id_;
+  // A remote side of this channel announced no renomination: the bit is off
+  // for this channel only, the process-wide flags stay as configured.
+  bool remote_lacks_renomination_ = false;
 };
 
 }  // namespace cricket

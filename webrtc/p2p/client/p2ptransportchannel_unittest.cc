@@ -935,20 +935,19 @@ TEST_F(P2PTransportChannelTest, EmptyCredentialsBlockGathering) {
 
 // Every pair is told the remote side's kind, lite or full, whatever made it
 // (a signalled candidate, a check from an address with no pair); a remote
-// side without renomination clears the process-wide renomination bit, for
-// every channel; with it, the selected pair's checks nominate by number,
-// without it by USE-CANDIDATE.
-TEST_F(P2PTransportChannelTest, PairsCarryTheRemoteModeAndRenominationRulesTheProcessBit) {
+// side without renomination clears the renomination bit for its own channel
+// only (the process-wide flags and other channels keep it); with it, the
+// selected pair's checks nominate by number, without it by USE-CANDIDATE.
+TEST_F(P2PTransportChannelTest, PairsCarryTheRemoteModeAndRenominationRulesTheChannelsBit) {
   struct Case {
     IceMode remote_mode;
     bool remote_renomination;
-    int flags_after;
     bool nominates_by_number;
   };
-  const Case cases[] = {{ICEMODE_FULL, true, 3, true},
-                        {ICEMODE_FULL, false, 1, false},
-                        {ICEMODE_LITE, true, 3, true},
-                        {ICEMODE_LITE, false, 1, false}};
+  const Case cases[] = {{ICEMODE_FULL, true, true},
+                        {ICEMODE_FULL, false, false},
+                        {ICEMODE_LITE, true, true},
+                        {ICEMODE_LITE, false, false}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(n);
@@ -966,8 +965,9 @@ TEST_F(P2PTransportChannelTest, PairsCarryTheRemoteModeAndRenominationRulesThePr
       for (const std::string& line : log.lines())
         EXPECT_EQ(std::string::npos, line.find("password-of-the-remote")) << line;
     }
-    EXPECT_EQ(c.flags_after, KivGlobalConfig::ice_flags.load());
-    EXPECT_EQ(c.remote_renomination, bystander->channel->RenominationFlagSet());
+    EXPECT_EQ(3, KivGlobalConfig::ice_flags.load());
+    EXPECT_TRUE(bystander->channel->RenominationFlagSet());
+    EXPECT_EQ(c.remote_renomination, side->channel->RenominationFlagSet());
 
     side->channel->AddRemoteCandidate(Remote("192.0.2.2:2000", kUfragB, "password-of-the-remote"));
     IceMessage check;
@@ -1003,6 +1003,9 @@ TEST_F(P2PTransportChannelTest, PairsCarryTheRemoteModeAndRenominationRulesThePr
       EXPECT_EQ(!c.nominates_by_number, msg->GetByteString(STUN_ATTR_USE_CANDIDATE) != nullptr);
     }
     EXPECT_GT(checks, 0);
+    // A later remote with renomination does not bring the bit back.
+    side->channel->SetRemoteIceParameters(IceParameters(kUfragB, "password-of-the-remote", true));
+    EXPECT_EQ(c.remote_renomination, side->channel->RenominationFlagSet());
     ++n;
   }
 }
