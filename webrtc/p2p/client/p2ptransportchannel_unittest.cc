@@ -165,6 +165,26 @@ std::unique_ptr<IceMessage> Parse(const std::string& bytes) {
   return msg->Read(&reader) ? std::move(msg) : nullptr;
 }
 
+// The wire form of a check from kUfragB's agent to kUfragA's, carrying the
+// sender's role attribute and, when asked, PRIORITY and the network info.
+std::string CheckToA(int role_attribute, bool priority, bool network_info) {
+  IceMessage msg;
+  msg.SetType(STUN_BINDING_REQUEST);
+  msg.SetTransactionID(rtc::CreateRandomString(12));
+  msg.AddAttribute(std::make_unique<StunByteStringAttribute>(
+      STUN_ATTR_USERNAME, std::string(kUfragA) + ":" + kUfragB));
+  msg.AddAttribute(std::make_unique<StunUInt64Attribute>(role_attribute, 99));
+  if (priority)
+    msg.AddAttribute(std::make_unique<StunUInt32Attribute>(STUN_ATTR_PRIORITY, 1853824767));
+  if (network_info)
+    msg.AddAttribute(std::make_unique<StunUInt32Attribute>(STUN_ATTR_NETWORK_INFO, 0x0007000A));
+  msg.AddMessageIntegrity(kPwdA);
+  msg.AddFingerprint();
+  rtc::ByteBufferWriter buf;
+  msg.Write(&buf);
+  return std::string(buf.Data(), buf.Length());
+}
+
 // One ICE agent of the fixture with its allocator and ports.
 struct Side {
   Side(const std::string& ufrag, const std::string& pwd, IceRole role, uint64_t tiebreaker)
@@ -444,23 +464,9 @@ TEST_F(P2PTransportChannelTest, CheckFromUnknownAddress) {
     Side* side = AddSide(kUfragA, kPwdA, ICEROLE_CONTROLLED, 1);
     WiredPort* port = AddPort(side, &lan_, "192.0.2.1:" + std::to_string(1000 + n));
     side->channel->SetRemoteIceParameters(IceParameters(kUfragB, kPwdB, false));
-    IceMessage msg;
-    msg.SetType(STUN_BINDING_REQUEST);
-    msg.SetTransactionID(rtc::CreateRandomString(12));
-    msg.AddAttribute(std::make_unique<StunByteStringAttribute>(
-        STUN_ATTR_USERNAME, std::string(kUfragA) + ":" + kUfragB));
-    msg.AddAttribute(std::make_unique<StunUInt64Attribute>(STUN_ATTR_ICE_CONTROLLING, 99));
-    if (c.priority)
-      msg.AddAttribute(std::make_unique<StunUInt32Attribute>(STUN_ATTR_PRIORITY, 1853824767));
-    if (c.network_info)
-      msg.AddAttribute(std::make_unique<StunUInt32Attribute>(STUN_ATTR_NETWORK_INFO, 0x0007000A));
-    msg.AddMessageIntegrity(kPwdA);
-    msg.AddFingerprint();
-    rtc::ByteBufferWriter buf;
-    msg.Write(&buf);
     port->sent().clear();
     const rtc::SocketAddress from = Addr("192.0.2.77:4567");
-    port->Receive(std::string(buf.Data(), buf.Length()), from);
+    port->Receive(CheckToA(STUN_ATTR_ICE_CONTROLLING, c.priority, c.network_info), from);
     ASSERT_FALSE(port->sent().empty());
     auto answer = Parse(port->sent().front().bytes);
     ASSERT_TRUE(answer);
@@ -970,18 +976,7 @@ TEST_F(P2PTransportChannelTest, PairsCarryTheRemoteModeAndRenominationRulesTheCh
     EXPECT_EQ(c.remote_renomination, side->channel->RenominationFlagSet());
 
     side->channel->AddRemoteCandidate(Remote("192.0.2.2:2000", kUfragB, "password-of-the-remote"));
-    IceMessage check;
-    check.SetType(STUN_BINDING_REQUEST);
-    check.SetTransactionID(rtc::CreateRandomString(12));
-    check.AddAttribute(std::make_unique<StunByteStringAttribute>(
-        STUN_ATTR_USERNAME, std::string(kUfragA) + ":" + kUfragB));
-    check.AddAttribute(std::make_unique<StunUInt64Attribute>(STUN_ATTR_ICE_CONTROLLED, 99));
-    check.AddAttribute(std::make_unique<StunUInt32Attribute>(STUN_ATTR_PRIORITY, 1853824767));
-    check.AddMessageIntegrity(kPwdA);
-    check.AddFingerprint();
-    rtc::ByteBufferWriter buf;
-    check.Write(&buf);
-    port->Receive(std::string(buf.Data(), buf.Length()), Addr("192.0.2.77:4567"));
+    port->Receive(CheckToA(STUN_ATTR_ICE_CONTROLLED, true, false), Addr("192.0.2.77:4567"));
     ASSERT_EQ(2u, side->channel->connections().size());
     for (Connection* pair : side->channel->connections())
       EXPECT_EQ(c.remote_mode, pair->remote_ice_mode()) << pair->ToString();
