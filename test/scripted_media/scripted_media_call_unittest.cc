@@ -161,7 +161,7 @@ class ScopedRouteProbe {
     rtc::IPFromString(ipv4, &probe);
     webrtc::SetDefaultRouteProbeAddresses(probe, rtc::IPAddress());
   }
-  ~ScopedRouteProbe() { webrtc::SetDefaultRouteProbeAddresses(rtc::IPAddress(), rtc::IPAddress()); }
+  ~ScopedRouteProbe() { webrtc::ResetDefaultRouteProbeAddresses(); }
   ScopedRouteProbe(const ScopedRouteProbe&) = delete;
   ScopedRouteProbe& operator=(const ScopedRouteProbe&) = delete;
 };

@@ -97,9 +97,9 @@ void InstallScriptedMediaProviderFactory() {
         if (probe_text && (!rtc::IPFromString(probe_text, &probe) || probe.family() != AF_INET)) {
           RTC_LOG(LS_ERROR) << "scripted media: " << kScriptedMediaRouteProbeVariable
                             << " is not an IPv4 address, ignored";
-          probe = rtc::IPAddress();
+        } else if (probe_text) {
+          webrtc::SetDefaultRouteProbeAddresses(probe, rtc::IPAddress());
         }
-        webrtc::SetDefaultRouteProbeAddresses(probe, rtc::IPAddress());
         rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> media_factory =
             CreateScriptedMediaPeerConnectionFactory(network, worker, signaling,
                                                      dir ? dir : "");

@@ -58,7 +58,8 @@ constexpr char kScriptedMediaRouteProbeVariable[] = "KIV_SCRIPTED_MEDIA_ROUTE_PR
 // CreateScriptedMediaPeerConnectionFactory on the directory named by
 // KIV_SCRIPTED_MEDIA_DIR, with the default route probed towards the address
 // in KIV_SCRIPTED_MEDIA_ROUTE_PROBE, both read when the provider starts
-// (unset: none; an address that does not parse is logged and ignored). The
+// (unset, or an address that does not parse, which is logged: the built-in
+// probe addresses, as in production). The
 // service build with the scripted engine calls it before main.
 void InstallScriptedMediaProviderFactory();
 

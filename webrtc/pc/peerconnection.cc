@@ -228,6 +228,8 @@ void PeerConnection::StopRtcEventLog() {
 void PeerConnection::Close() {
   // The session turns the signalling state to closed and reports it.
   session_->Close();
+  if (stats_)
+    stats_->OnSessionClosed();
   factory_->network_thread()->Invoke<void>(RTC_FROM_HERE_WITH_FUNCTION("Close"),
                                             [this] { port_allocator_->DiscardCandidatePool(); });
   factory_->worker_thread()->Invoke<void>(RTC_FROM_HERE_WITH_FUNCTION("Close"),

@@ -13,6 +13,8 @@
 #include "test/support/pump_until.h"
 #include "test/support/recorded_lines.h"
 #include "test/support/scoped_net_namespace.h"
+#include "test/support/scoped_temp_dir.h"
+#include "test/support/tshark_capture.h"
 #include "webrtc/media/base/fakemediaengine.h"
 #include "webrtc/p2p/client/basicportallocator.h"
 #include "webrtc/pc/peerconnection.h"
@@ -71,6 +73,27 @@ class OrderedSetObserver : public SetSessionDescriptionObserver {
  private:
   kiv_test::RecordedLines* const events_;
 };
+
+// Creates the offer of |proxy| (audio only), applies it and waits until
+// gathering completes; false, with what was reported, when it does not.
+testing::AssertionResult OfferAndGather(PeerConnectionInterface* proxy,
+                                        kiv_test::RecordedLines* events) {
+  rtc::scoped_refptr<OrderedCreateObserver> create(
+      new rtc::RefCountedObject<OrderedCreateObserver>(events));
+  PeerConnectionInterface::RTCOfferAnswerOptions options;
+  options.offer_to_receive_audio = 1;
+  proxy->CreateOffer(create.get(), options);
+  if (!kiv_test::PumpUntil([&] { return create->description != nullptr; }))
+    return testing::AssertionFailure() << "no offer: " << testing::PrintToString(events->Lines());
+  rtc::scoped_refptr<OrderedSetObserver> set(
+      new rtc::RefCountedObject<OrderedSetObserver>(events));
+  proxy->SetLocalDescription(set.get(), create->description.release());
+  if (!kiv_test::PumpUntil([&] { return events->Has("gathering 2"); }, 20000)) {
+    return testing::AssertionFailure() << "gathering did not complete: "
+                                       << testing::PrintToString(events->Lines());
+  }
+  return testing::AssertionSuccess();
+}
 
 // The namespace with its veth pair, made before the threads so that they,
 // and every socket they open, live in it. Nothing of it outlives the test:
@@ -150,7 +173,7 @@ class PeerConnectionGatheringTest : public testing::TestWithParam<GatheringCase>
     proxy_ = nullptr;
     factory_ = nullptr;
     kiv_test::RunPosted();
-    SetDefaultRouteProbeAddresses(rtc::IPAddress(), rtc::IPAddress());
+    ResetDefaultRouteProbeAddresses();
     // The network manager is used and goes on the network thread.
     if (network_thread_)
       network_thread_->Invoke<void>(RTC_FROM_HERE, [this] { network_manager_.reset(); });
@@ -180,19 +203,7 @@ TEST_P(PeerConnectionGatheringTest, HostCandidatesTrickleAfterTheOfferWasReporte
   ASSERT_TRUE(proxy_);
   kiv_test::RecordedLines& events = observer_.events;
 
-  rtc::scoped_refptr<OrderedCreateObserver> create(
-      new rtc::RefCountedObject<OrderedCreateObserver>(&events));
-  PeerConnectionInterface::RTCOfferAnswerOptions options;
-  options.offer_to_receive_audio = 1;
-  proxy_->CreateOffer(create.get(), options);
-  ASSERT_TRUE(kiv_test::PumpUntil([&] { return create->description != nullptr; }))
-      << testing::PrintToString(events.Lines());
-
-  rtc::scoped_refptr<OrderedSetObserver> set(
-      new rtc::RefCountedObject<OrderedSetObserver>(&events));
-  proxy_->SetLocalDescription(set.get(), create->description.release());
-  ASSERT_TRUE(kiv_test::PumpUntil([&] { return events.Has("gathering 2"); }, 20000))
-      << testing::PrintToString(events.Lines());
+  ASSERT_TRUE(OfferAndGather(proxy_.get(), &events));
 
   const std::vector<std::string> lines = events.Lines();
   size_t created = lines.size(), applied = lines.size(), first_candidate = lines.size();
@@ -229,6 +240,116 @@ INSTANTIATE_TEST_SUITE_P(Allocators, PeerConnectionGatheringTest,
                          [](const testing::TestParamInfo<GatheringCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The factory as a program gets it, with the probe addresses it starts with,
+// in a namespace whose only non-loopback address is |kProductionHostIp|, with
+// or without default routes (IPv4 and IPv6) through its veth end. tshark
+// watches every interface of the namespace.
+class ProductionRouteProbeTest : public testing::Test {
+ protected:
+  static constexpr char kProductionHostIp[] = "203.0.113.2";
+
+  bool BuildNetwork(bool default_routes) {
+    const char* veth = "kivpcpa";
+    if (!(namespace_.Run({"ip", "link", "set", "lo", "up"}) &&
+          namespace_.Run({"ip", "link", "add", veth, "type", "veth", "peer", "name", "kivpcpb"}) &&
+          namespace_.Run({"ip", "addr", "add", std::string(kProductionHostIp) + "/24", "dev", veth}) &&
+          namespace_.Run({"ip", "link", "set", veth, "up"}) &&
+          namespace_.Run({"ip", "link", "set", "kivpcpb", "up"})))
+      return false;
+    if (!default_routes)
+      return true;
+    return namespace_.Run({"ip", "route", "add", "default", "dev", veth}) &&
+           namespace_.Run({"ip", "-6", "addr", "add", "fd00:47::2/64", "dev", veth, "nodad"}) &&
+           namespace_.Run({"ip", "-6", "route", "add", "default", "dev", veth});
+  }
+
+  // Gathers through a peer connection of the plain factory (no allocator of
+  // the test's, no probe address set); the observer's lines.
+  std::vector<std::string> GatherWithTheFactory() {
+    network_thread_ = rtc::Thread::CreateWithSocketServer();
+    worker_thread_ = rtc::Thread::Create();
+    EXPECT_TRUE(network_thread_->Start());
+    EXPECT_TRUE(worker_thread_->Start());
+    factory_ = CreateModularPeerConnectionFactory(
+        network_thread_.get(), worker_thread_.get(), rtc::Thread::Current(), nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, std::make_unique<cricket::FakeMediaEngine>(), nullptr,
+        nullptr);
+    if (!factory_) {
+      ADD_FAILURE() << "no factory";
+      return {};
+    }
+    RTCConfiguration configuration;
+    configuration.certificates.push_back(MakeTestCertificate());
+    proxy_ = factory_->CreatePeerConnection(configuration, nullptr, nullptr, &observer_);
+    if (!proxy_) {
+      ADD_FAILURE() << "no peer connection";
+      return {};
+    }
+    EXPECT_TRUE(OfferAndGather(proxy_.get(), &observer_.events));
+    return observer_.events.Lines();
+  }
+
+  void TearDown() override {
+    proxy_ = nullptr;
+    factory_ = nullptr;
+    kiv_test::RunPosted();
+    worker_thread_.reset();
+    network_thread_.reset();
+  }
+
+  static int HostCandidates(const std::vector<std::string>& lines) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.rfind("candidate audio local udp ", 0) == 0;
+    }));
+  }
+
+  kiv_test::ScopedNetNamespace namespace_;
+  ScopedConnectMode mode_{2};
+  std::unique_ptr<rtc::Thread> network_thread_;
+  std::unique_ptr<rtc::Thread> worker_thread_;
+  rtc::scoped_refptr<PeerConnectionFactoryInterface> factory_;
+  OrderedObserver observer_;
+  rtc::scoped_refptr<PeerConnectionInterface> proxy_;
+};
+
+// The built-in probe addresses find the default route's address, and the
+// look-up sends nothing towards them: no datagram, no address resolution.
+TEST_F(ProductionRouteProbeTest, DefaultRouteGivesTheHostCandidateWithoutAPacketToTheProbes) {
+  if (!namespace_.ok())
+    GTEST_SKIP() << "no network namespace: " << namespace_.error();
+  if (!kiv_test::TsharkCapture::Available())
+    GTEST_SKIP() << "no tshark";
+  ASSERT_TRUE(BuildNetwork(/*default_routes=*/true));
+  kiv_test::ScopedTempDir dir("kiv_route_probe_");
+  kiv_test::TsharkCapture capture("any", dir.File("any.pcapng"), "127.0.0.1");
+  ASSERT_TRUE(capture.started()) << capture.error();
+
+  const std::vector<std::string> lines = GatherWithTheFactory();
+  EXPECT_EQ(1, std::count(lines.begin(), lines.end(),
+                          std::string("candidate audio local udp ") + kProductionHostIp))
+      << testing::PrintToString(lines);
+
+  ASSERT_TRUE(capture.Stop());
+  const std::string towards_the_probes =
+      std::string("ip.dst == ") + kDefaultRouteProbeIpv4 + " || ipv6.dst == " +
+      kDefaultRouteProbeIpv6 + " || arp.dst.proto_ipv4 == " + kDefaultRouteProbeIpv4 +
+      " || icmpv6.nd.ns.target_address == " + kDefaultRouteProbeIpv6;
+  EXPECT_EQ(std::vector<std::string>(), capture.Fields(towards_the_probes, {"frame.number"}));
+  // The capture saw the namespace's traffic: the host candidate's own
+  // address resolution or datagrams, at least the marker.
+  EXPECT_FALSE(capture.Fields("udp", {"frame.number"}).empty());
+}
+
+// Without a default route the look-up answers none: no host candidate, and
+// gathering still completes.
+TEST_F(ProductionRouteProbeTest, NoDefaultRouteGivesNoHostCandidate) {
+  if (!namespace_.ok())
+    GTEST_SKIP() << "no network namespace: " << namespace_.error();
+  ASSERT_TRUE(BuildNetwork(/*default_routes=*/false));
+  const std::vector<std::string> lines = GatherWithTheFactory();
+  EXPECT_EQ(0, HostCandidates(lines)) << testing::PrintToString(lines);
+}
 
 }  // namespace
 }  // namespace webrtc

@@ -27,6 +27,12 @@
 namespace webrtc {
 namespace {
 
+rtc::IPAddress ParsedAddress(const char* text) {
+  rtc::IPAddress address;
+  RTC_CHECK(rtc::IPFromString(text, &address));
+  return address;
+}
+
 // The route probe addresses of SetDefaultRouteProbeAddresses.
 class RouteProbeSetting {
  public:
@@ -34,6 +40,8 @@ class RouteProbeSetting {
     static RouteProbeSetting* const setting = new RouteProbeSetting();
     return *setting;
   }
+  RouteProbeSetting() { Reset(); }
+  void Reset() { Set(ParsedAddress(kDefaultRouteProbeIpv4), ParsedAddress(kDefaultRouteProbeIpv6)); }
   void Set(const rtc::IPAddress& ipv4, const rtc::IPAddress& ipv6) {
     rtc::MutexLock lock(&mutex_);
     ipv4_ = ipv4;
@@ -60,6 +68,8 @@ constexpr int kMaxBitrateBps = 2000000;
 void SetDefaultRouteProbeAddresses(const rtc::IPAddress& ipv4, const rtc::IPAddress& ipv6) {
   RouteProbeSetting::Instance().Set(ipv4, ipv6);
 }
+
+void ResetDefaultRouteProbeAddresses() { RouteProbeSetting::Instance().Reset(); }
 
 rtc::scoped_refptr<PeerConnectionFactoryInterface> CreatePeerConnectionFactory(
     rtc::Thread* network_thread,

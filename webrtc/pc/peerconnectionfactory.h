@@ -147,13 +147,20 @@ class PeerConnectionFactory : public PeerConnectionFactoryInterface {
   std::unique_ptr<RtcEventLogFactoryInterface> event_log_factory_;
 };
 
+// The probe addresses a process starts with: documentation addresses, which
+// name no real host; only the route towards them is looked up.
+constexpr char kDefaultRouteProbeIpv4[] = "198.51.100.1";
+constexpr char kDefaultRouteProbeIpv6[] = "2001:db8::1";
+
 // Where the network manager of factories initialised from now on finds the
 // default local addresses, which the host candidates of a peer connection
 // carry (its allocator never enumerates adapters): the routes towards these
-// addresses, to which nothing is sent. A process-wide setting without a
-// built-in value; unset (the unspecified addresses), a peer connection made
-// without an allocator of the caller's gathers no host candidates.
+// addresses, to which nothing is sent. A process-wide setting, at first the
+// two addresses above; unset (the unspecified addresses), a peer connection
+// made without an allocator of the caller's gathers no host candidates.
 void SetDefaultRouteProbeAddresses(const rtc::IPAddress& ipv4, const rtc::IPAddress& ipv6);
+// Back to the two addresses the process started with.
+void ResetDefaultRouteProbeAddresses();
 
 // The process's factory behind its proxy, or null when it cannot start.
 // Without an audio processing module one is created; the media engine is

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "webrtc/pc/sdpcandidate.h"
-#include "webrtc/pc/sdplogmask.h"
+#include "webrtc/rtc_base/sdplogmask.h"
 #include "webrtc/pc/webrtcsdp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cricket::Candidate candidate;
   if (webrtc::ReadCandidateLine(text, &candidate, &error))
     webrtc::CandidateToSdpText(candidate);
-  webrtc::MaskSdpForLog(text);
+  rtc::MaskSdpForLog(text);
   return 0;
 }

@@ -6,7 +6,7 @@
 #include "webrtc/pc/mediasessionoptions.h"
 #include "webrtc/pc/sdpcandidate.h"
 #include "webrtc/pc/sdpcodecreader.h"
-#include "webrtc/pc/sdplogmask.h"
+#include "webrtc/rtc_base/sdplogmask.h"
 #include "webrtc/pc/sdpparsetools.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/stringencode.h"
@@ -162,7 +162,7 @@ bool ReadBandwidth(const std::string& line, const std::string& protocol,
 }
 
 void LogIgnoredLine(const std::string& line) {
-  RTC_LOG(LS_INFO) << "Ignored line: " << MaskSdpLineForLog(line);
+  RTC_LOG(LS_INFO) << "Ignored line: " << rtc::MaskSdpForLog(line);
 }
 
 struct SectionWork {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "webrtc/pc/sdplogmask.h"
+#include "webrtc/rtc_base/sdplogmask.h"
 #include "webrtc/rtc_base/helpers.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/stringencode.h"
@@ -63,7 +63,7 @@ bool ReportParseFailure(const std::string& text, size_t line_start,
     error->description = description;
   }
   // The record keeps the whole line; the log never shows secret values.
-  RTC_LOG(LS_ERROR) << "Failed to parse: \"" << MaskSdpLineForLog(line)
+  RTC_LOG(LS_ERROR) << "Failed to parse: \"" << rtc::MaskSdpForLog(line)
                     << "\". Reason: " << description;
   return false;
 }

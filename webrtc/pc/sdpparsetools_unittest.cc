@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "test/support/capturing_log_sink.h"
-#include "webrtc/pc/sdplogmask.h"
 
 namespace webrtc {
 namespace {
@@ -41,20 +40,11 @@ TEST(SdpParseToolsTest, ReportKeepsWholeLineButLogsNoSecret) {
   ReportParseFailure("a=crypto:1 X inline:hunter2", 0, "r2", nullptr);
   ReportParseFailure("candidate:1 1 udp 1 10.1.2.3 9 typ host", 0, "r3",
                      nullptr);
-  EXPECT_TRUE(log.Contains("Failed to parse: \"a=ice-pwd\". Reason: r1"));
-  EXPECT_TRUE(log.Contains("Failed to parse: \"a=crypto\". Reason: r2"));
-  EXPECT_TRUE(log.Contains("Failed to parse: \"candidate\". Reason: r3"));
+  EXPECT_TRUE(log.Contains("Failed to parse: \"a=ice-pwd:******\". Reason: r1"));
+  EXPECT_TRUE(log.Contains("Failed to parse: \"a=crypto:******\". Reason: r2"));
+  EXPECT_TRUE(log.Contains("Failed to parse: \"candidate:******\". Reason: r3"));
   EXPECT_FALSE(log.Contains("hunter2"));
   EXPECT_FALSE(log.Contains("10.1.2.3"));
-}
-
-TEST(SdpParseToolsTest, MaskingHelperCutsSecretValuesOnly) {
-  EXPECT_EQ(
-      "v=0\r\na=ice-pwd\r\na=crypto\r\na=candidate\r\nk=\r\n"
-      "a=ice-pwdx:1\r\na=mid:0\n",
-      MaskSdpForLog("v=0\r\na=ice-pwd:p\r\na=crypto:1 A inline:K\r\n"
-                    "a=candidate:1 1 udp 1 10.0.0.1 9 typ host\r\n"
-                    "k=clear:K\r\na=ice-pwdx:1\r\na=mid:0\n"));
 }
 
 TEST(SdpParseToolsTest, NumbersHonourTheirWidth) {

@@ -192,7 +192,7 @@ bool StatsCollector::StartRefresh() {
   last_refresh_time_ = now;
   if (!source_->has_session())
     return false;
-  session_closed_.store(source_->session_closed());
+  session_closed_ = source_->session_closed();
   return true;
 }
 
@@ -221,7 +221,7 @@ void StatsCollector::UpdateStats(
   if (std::optional<SessionStats> stats = session_stats_buffer_.Read())
     ExtractSessionStats(*stats, /*with_certificates=*/false);
 
-  if (session_closed_.load()) {
+  if (session_closed_) {
     RTC_LOG(LS_WARNING) << "rtc session is closed";
     return;
   }
@@ -503,7 +503,7 @@ cricket::BandwidthEstimationInfo StatsCollector::BuildBandwidthInfo(
 }
 
 void StatsCollector::ExtractBweInfo() {
-  if (session_closed_.load())
+  if (session_closed_)
     return;
   const cricket::BandwidthEstimationInfo info =
       BuildBandwidthInfo(&refresh_call_cursor_);
@@ -584,8 +584,20 @@ void StatsCollector::StartCycles() {
   network_thread_ = source_->network_thread();
   worker_thread_ = source_->worker_thread();
   cycles_started_ = true;
+  // Posting the first cycle hands the value over to the worker thread.
+  worker_session_closed_ = session_closed_;
   PostNetworkCycle(0);
   PostWorkerCycle(0);
+}
+
+void StatsCollector::OnSessionClosed() {
+  session_closed_ = true;
+  if (!cycles_started_)
+    return;
+  worker_thread_->Invoke<void>(RTC_FROM_HERE, [this] {
+    worker_session_closed_ = true;
+    worker_thread_->Clear(&cycle_handler_, kWorkerCycle);
+  });
 }
 
 void StatsCollector::PostNetworkCycle(int delay_ms) {
@@ -627,7 +639,7 @@ void StatsCollector::RunNetworkCycle(rtc::MessageData* data) {
 }
 
 void StatsCollector::RunWorkerCycle() {
-  if (session_closed_.load())
+  if (worker_session_closed_)
     return;
   const cricket::BandwidthEstimationInfo bandwidth =
       BuildBandwidthInfo(&worker_call_cursor_);

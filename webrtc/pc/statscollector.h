@@ -3,7 +3,6 @@
 
 #include <stdint.h>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,7 +44,8 @@ namespace webrtc {
 // are turned away.
 //
 // Everything but OnMessage runs on the signalling thread; the cycles only
-// touch the double buffers and the values handed over to them.
+// touch the double buffers and the values handed over to them on their own
+// thread.
 class StatsCollector : public rtc::MessageHandler,
                        public LocalAudioTrackStats {
  public:
@@ -79,6 +79,10 @@ class StatsCollector : public rtc::MessageHandler,
 
   // The two cycles: id 0 on the network thread, id 1 on the worker thread.
   void OnMessage(rtc::Message* message) override;
+
+  // The session has closed: once this returns no worker cycle runs again
+  // (a running one is waited for).
+  void OnSessionClosed();
 
   // Wall clock, ms.
   virtual double GetTimeNow();
@@ -175,9 +179,12 @@ class StatsCollector : public rtc::MessageHandler,
   // The cycles start once: a refresh that comes before the first network
   // result must not start a second pair.
   bool cycles_started_ = false;
-  // Handed over by the refreshes for the worker cycle, which must not read
-  // the session's state from its own thread.
-  std::atomic<bool> session_closed_{false};
+  // The session's state as the last refresh or OnSessionClosed saw it.
+  bool session_closed_ = false;
+  // The worker cycle's own copy, handed over when the cycles start and, on
+  // the worker thread, at OnSessionClosed: it never reads the session's
+  // state, which the signalling thread writes.
+  bool worker_session_closed_ = false;
   // The session's threads, taken when the cycles start.
   rtc::Thread* network_thread_ = nullptr;
   rtc::Thread* worker_thread_ = nullptr;

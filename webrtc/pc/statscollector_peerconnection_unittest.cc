@@ -256,6 +256,37 @@ TEST_F(StatsCollectorPeerConnectionTest, WorkerCycleReadsChannelsThatComeAndGo) 
   EXPECT_FALSE(reports.empty());
 }
 
+// Closed just as the legacy collector's worker cycle is due: the cycle reads
+// the session's call on the worker thread, where Close lets it go (and the
+// peer connection then destroys it), and runs no more afterwards. Clean
+// under ThreadSanitizer and AddressSanitizer. Without channels nothing else
+// the cycle and Close do orders the two.
+TEST_F(StatsCollectorPeerConnectionTest, ClosedWhileTheWorkerCycleRuns) {
+  ASSERT_NE(proxy_, nullptr);
+  rtc::ScopedFakeClock clock(rtc::TimeNanos());
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) {
+      RTCConfiguration configuration;
+      configuration.certificates.push_back(MakeTestCertificate());
+      proxy_ = factory_->CreatePeerConnection(
+          configuration, std::make_unique<cricket::BasicPortAllocator>(&network_manager_, nullptr),
+          nullptr, &observer_);
+      ASSERT_NE(proxy_, nullptr);
+    }
+    StatsReports reports;
+    ASSERT_TRUE(proxy_->GetStats(nullptr, PeerConnectionInterface::kStatsOutputLevelStandard,
+                                 &reports));
+    clock.AdvanceTimeMillis(1000);  // the next worker cycle is due
+    proxy_->Close();
+    clock.AdvanceTimeMillis(3000);
+    ASSERT_TRUE(proxy_->GetStats(nullptr, PeerConnectionInterface::kStatsOutputLevelStandard,
+                                 &reports));
+    proxy_ = nullptr;
+    kiv_test::RunPosted();
+  }
+}
+
 // Destroyed with an RTC gathering under way and a legacy answer still
 // queued: waiting for the gathering dispatches nothing that reaches the
 // destroyed legacy collector, and the queued answer is dropped.

@@ -522,7 +522,9 @@ TEST_F(StatsCollectorTest, WorkerCycleEndsOnAClosedSessionNetworkCycleGoesOn) {
   threads_.FlushAll();
   EXPECT_EQ(source_->worker_call_reads(), 1);
 
+  // As the peer connection's Close does.
   source_->closed = true;
+  collector_->OnSessionClosed();
   kiv_test::CapturingLogSink log;
   NextRefreshTime();
   collector_->UpdateStats(PeerConnectionInterface::kStatsOutputLevelStandard);

@@ -214,10 +214,9 @@ TEST(SdpReaderTest, FailureLogsKeepSecretsOut) {
   for (const char* name : {"aiortc_offer.sdp", "aiortc_answer.sdp",
                            "webrtcbin_offer.sdp", "webrtcbin_answer.sdp"})
     ASSERT_NE(nullptr, Read(ReadSdpFixture(name))) << name;
-  EXPECT_TRUE(log.Contains("Failed to parse: \"a=crypto\". Reason: "));
-  EXPECT_TRUE(log.Contains("Ignored line: k="));
-  EXPECT_TRUE(log.Contains("Ignored line: a=crypto\n") ||
-              log.Contains("Ignored line: a=crypto"));
+  EXPECT_TRUE(log.Contains("Failed to parse: \"a=crypto:******\". Reason: "));
+  EXPECT_TRUE(log.Contains("Ignored line: k=******"));
+  EXPECT_TRUE(log.Contains("Ignored line: a=crypto:******"));
   for (const std::string& line : log.lines()) {
     EXPECT_EQ(std::string::npos, line.find("SECRET")) << line;
     EXPECT_EQ(std::string::npos, line.find("10.9.8.7")) << line;

@@ -240,7 +240,9 @@ bool WebRtcSession::Initialize(
 void WebRtcSession::Close() {
   SetState(STATE_CLOSED);
   RemoveUnusedChannels(nullptr);
-  call_ = nullptr;
+  // The call is read on the worker thread (its statistics, sent packets):
+  // it is let go there, between two of those reads.
+  worker_thread_->Invoke<void>(RTC_FROM_HERE_WITH_FUNCTION("Close"), [this] { call_ = nullptr; });
 }
 
 std::string WebRtcSession::GetStateString(State state) {

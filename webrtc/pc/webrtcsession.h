@@ -423,6 +423,7 @@ class WebRtcSession : public DataChannelProviderInterface,
   const std::unique_ptr<cricket::TransportController> transport_controller_;
   const std::unique_ptr<cricket::SctpTransportInternalFactory> sctp_factory_;
   const cricket::MediaConfig media_config_;
+  // Read on the worker thread; Close clears it there.
   Call* call_;
   // Owned; made and destroyed through the channel manager.
   cricket::VoiceChannel* voice_channel_ = nullptr;

@@ -4,7 +4,7 @@
 #include "ua/provider/modules/live_signaling.h"
 #include "ua/provider/modules/provider_event_listener.h"
 #include "ua/provider/modules/provider_result_codes.h"
-#include "ua/provider/modules/sdp_log_filter.h"
+#include "webrtc/rtc_base/sdplogmask.h"
 #include "ua/provider/modules/signal_client.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
@@ -85,19 +85,19 @@ void CreateSdpListener::OnCreateSdpSuccess(const std::string& invoke_id,
   if (type == "offer" && context->kind == InvokeContext::kPublish) {
     const std::string red_sdp = BuildRfc2198Sdp(sdp);
     RTC_LOG(LS_VERBOSE) << "create offer rfc2198_sdp:"
-                        << SdpForLog(red_sdp);
+                        << rtc::MaskSdpForLog(red_sdp);
     auto* publish = static_cast<PublishInvokeContext*>(context.get());
     if (!publish->republish)
       signal_client_->Publish(red_sdp, publish->config, publish->call_id,
                               invoke_id);
   } else if (type == "answer" && context->kind == InvokeContext::kSubscribe) {
-    RTC_LOG(LS_INFO) << "create answer sdp:" << SdpForLog(sdp);
+    RTC_LOG(LS_INFO) << "create answer sdp:" << rtc::MaskSdpForLog(sdp);
     auto* subscribe = static_cast<SubscribeInvokeContext*>(context.get());
     signal_client_->Answer(BuildRfc2198Sdp(sdp), call_id,
                            subscribe->remote_pub_call_id, invoke_id);
   } else {
     RTC_LOG(LS_WARNING) << "unexpected state, call_id:" << call_id
-                        << ", sdp:" << SdpForLog(sdp);
+                        << ", sdp:" << rtc::MaskSdpForLog(sdp);
     invoke_contexts_->Take(invoke_id);
   }
 }

@@ -13,7 +13,7 @@
 #include "ua/provider/modules/provider_video_source.h"
 #include "ua/provider/modules/relay_allocation_info.h"
 #include "ua/provider/modules/routine_thread_holder.h"
-#include "ua/provider/modules/sdp_log_filter.h"
+#include "webrtc/rtc_base/sdplogmask.h"
 #include "ua/provider/modules/shared_data.h"
 #include "ua/provider/modules/video_sink_capturer.h"
 #include "webrtc/api/mediaconstraints/rtcconfiguration.h"
@@ -215,7 +215,7 @@ void PCClient::OnSetSessionFailed(const std::string& invoke_id,
                                   const std::string& error,
                                   const std::string& sdp) {
   RTC_LOG(LS_WARNING) << "invoke_id:" << invoke_id << ", type:" << type
-                      << ", error:" << error << ", sdp:" << SdpForLog(sdp);
+                      << ", error:" << error << ", sdp:" << rtc::MaskSdpForLog(sdp);
   if (Dying() || !sdp_listener_)
     return;
   sdp_listener_->OnCreateSdpFailure(invoke_id, type, call_id_, error);
@@ -238,7 +238,7 @@ std::unique_ptr<webrtc::SessionDescriptionInterface> PCClient::ParseRemote(
                         << "SdpParseError was: " << *error;
     return nullptr;
   }
-  RTC_LOG(LS_VERBOSE) << " Received session description :" << SdpForLog(sdp);
+  RTC_LOG(LS_VERBOSE) << " Received session description :" << rtc::MaskSdpForLog(sdp);
   return desc;
 }
 

@@ -6,7 +6,6 @@
 #include "gtest/gtest.h"
 #include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/provider_result_codes.h"
-#include "ua/provider/modules/sdp_log_filter.h"
 #include "ua/provider/test_support/provider_harness.h"
 
 namespace {
@@ -136,17 +135,6 @@ TEST(ProviderMediaState, SwitchesAndLookups) {
   EXPECT_EQ("remote-9", p->GetRemoteCallIdBySsrc(2002));
   ProviderRemoveRemoteCallid(p, "remote-9");
   EXPECT_EQ("", p->GetRemoteCallIdBySsrc(2002));
-}
-
-TEST(SdpLogFilterTest, LeavesOutIceCredentialsAndFingerprints) {
-  const std::string sdp =
-      "v=0\r\na=ice-ufrag:UFRAG\r\na=ice-pwd:PASSWORD\r\n"
-      "a=fingerprint:sha-256 AB:CD\r\nm=audio 9 RTP/SAVPF 111\r\na=ice-pwd:P2";
-  const std::string logged = SdpForLog(sdp);
-  EXPECT_EQ(
-      "v=0\r\na=ice-ufrag:***\r\na=ice-pwd:***\r\na=fingerprint:***\r\n"
-      "m=audio 9 RTP/SAVPF 111\r\na=ice-pwd:***",
-      logged);
 }
 
 TEST(SdpLogFilterTest, PublishAndSubscribeSdpsStayOutOfTheLog) {

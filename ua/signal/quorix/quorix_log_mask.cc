@@ -1,14 +1,14 @@
 #include "ua/signal/quorix/quorix_log_mask.h"
 
-#include <algorithm>
 #include <cstring>
+
+#include "webrtc/rtc_base/sdplogmask.h"
 
 namespace {
 
 const char* const kQueryKeys[] = {"token=", "nonce="};
 const char* const kJsonKeys[] = {"\"token\"", "\"nonce\"", "\"password\"", "\"credential\"",
                                  "\"access_key_secret\"", "\"security_token\"", "\"enckey\""};
-const char kIcePassword[] = "a=ice-pwd:";
 
 // Replaces every value of a query key: the key must follow '?' or '&'; the
 // value ends at '&', a blank, a quote or the end of the text.
@@ -20,7 +20,7 @@ void MaskQueryValues(std::string* text) {
       const size_t start = at + key_length;
       size_t end = text->find_first_of("& \"\r\n", start);
       if (end == std::string::npos) end = text->size();
-      text->replace(start, end - start, kQuorixLogMask);
+      text->replace(start, end - start, rtc::kLogMask);
     }
   }
 }
@@ -38,37 +38,8 @@ void MaskJsonValues(std::string* text) {
       size_t end = start;
       while (end < text->size() && (*text)[end] != '"') end += (*text)[end] == '\\' ? 2 : 1;
       if (end > text->size()) end = text->size();
-      text->replace(start, end - start, kQuorixLogMask);
+      text->replace(start, end - start, rtc::kLogMask);
     }
-  }
-}
-
-// The end of an ICE password starting at |start|: the line's end, raw or
-// escaped inside a JSON string ("\r", "\n"), or the string's closing quote.
-// Other escapes belong to the password: a JSON writer writes its '/' as "\/".
-size_t IcePasswordEnd(const std::string& text, size_t start) {
-  size_t end = start;
-  while (end < text.size()) {
-    const char c = text[end];
-    if (c == '\r' || c == '\n' || c == '"') break;
-    if (c == '\\') {
-      const char next = end + 1 < text.size() ? text[end + 1] : '\0';
-      if (next == 'r' || next == 'n' || next == '"') break;
-      end += 2;
-      continue;
-    }
-    ++end;
-  }
-  return std::min(end, text.size());
-}
-
-// The ICE password of an SDP, raw or inside a JSON string.
-void MaskIcePasswords(std::string* text) {
-  const size_t key_length = sizeof(kIcePassword) - 1;
-  for (size_t at = text->find(kIcePassword); at != std::string::npos;
-       at = text->find(kIcePassword, at + 1)) {
-    const size_t start = at + key_length;
-    text->replace(start, IcePasswordEnd(*text, start) - start, kQuorixLogMask);
   }
 }
 
@@ -78,6 +49,5 @@ std::string MaskQuorixSecrets(const std::string& text) {
   std::string masked = text;
   MaskQueryValues(&masked);
   MaskJsonValues(&masked);
-  MaskIcePasswords(&masked);
-  return masked;
+  return rtc::MaskSdpForLog(masked);
 }

@@ -17,13 +17,9 @@ TEST(QuorixLogMaskTest, MasksCredentialsAndKeepsTheRest) {
        R"({"access_key_secret": "******", "access_key_id":"id","security_token":"******"})"},
       {R"({"turn":{"username":"u","password":"p"},"credential":"c","enckey":"k"})",
        R"({"turn":{"username":"u","password":"******"},"credential":"******","enckey":"******"})"},
+      // The SDP of a body goes through the SDP mask (its own cases are there).
       {R"({"sdp":"v=0\r\na=ice-pwd:SeCrEt\r\na=ice-ufrag:u"})",
-       R"({"sdp":"v=0\r\na=ice-pwd:******\r\na=ice-ufrag:u"})"},
-      {"v=0\r\na=ice-pwd:SeCrEt\r\n", "v=0\r\na=ice-pwd:******\r\n"},
-      // A JSON writer writes a password's '/' as "\/": the whole value goes.
-      {R"({"sdp":"a=ice-pwd:ab\/cd+E\r\na=x"})", R"({"sdp":"a=ice-pwd:******\r\na=x"})"},
-      {R"({"sdp":"a=ice-pwd:ab\/cd"})", R"({"sdp":"a=ice-pwd:******"})"},
-      {"a=ice-pwd:ab/cd\\", "a=ice-pwd:******"},
+       R"({"sdp":"v=0\r\na=ice-pwd:******\r\na=ice-ufrag:******"})"},
       {R"({"code":0,"data":{"tid":"T","event":"offer"}})",
        R"({"code":0,"data":{"tid":"T","event":"offer"}})"},
   };

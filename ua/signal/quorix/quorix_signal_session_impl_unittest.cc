@@ -11,6 +11,7 @@
 #include "test/support/room_server_process.h"
 #include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/quorix_log_mask.h"
+#include "webrtc/rtc_base/sdplogmask.h"
 #include "ua/signal/quorix/quorix_signal_facade.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"
 #include "webrtc/rtc_base/fake_clock.h"
@@ -152,7 +153,7 @@ TEST(QuorixSignalSessionImplTest, FullRoadAgainstTheRoomServer) {
   // No credential reached a log line, though the lines quoting them were written.
   EXPECT_TRUE(log.Contains("recv sync msg : "));
   EXPECT_TRUE(log.Contains("start transport, url:"));
-  EXPECT_TRUE(log.Contains(std::string("token=") + kQuorixLogMask));
+  EXPECT_TRUE(log.Contains(std::string("token=") + rtc::kLogMask));
   std::vector<std::string> secrets = {"tok-secret", kNonce, kIcePassword};
   Json::Value handed_out = Parse(room.Control("GET", "secrets"))["secrets"];
   ASSERT_FALSE(handed_out.empty());

@@ -13,6 +13,7 @@
 #include "webrtc/p2p/base/portinterface.h"
 #include "webrtc/p2p/base/stun.h"
 #include "webrtc/p2p/base/stunrequest.h"
+#include "webrtc/p2p/base/transportdescription.h"
 #include "webrtc/rtc_base/asyncpacketsocket.h"
 #include "webrtc/rtc_base/messagehandler.h"
 #include "webrtc/rtc_base/ratetracker.h"
@@ -141,6 +142,10 @@ class Connection : public CandidatePairInterface,
   int num_pings_sent() const { return num_pings_sent_; }
   int receiving_timeout() const { return receiving_timeout_; }
   void set_receiving_timeout(int timeout_ms) { receiving_timeout_ = timeout_ms; }
+  // The remote agent's kind, full or lite, as its channel knew it when the
+  // pair was made.
+  IceMode remote_ice_mode() const { return remote_ice_mode_; }
+  void set_remote_ice_mode(IceMode mode) { remote_ice_mode_ = mode; }
   bool reported() const { return reported_; }
   void set_reported(bool reported) { reported_ = reported; }
   const std::vector<SentPing>& pings_since_last_response() const {
@@ -222,6 +227,7 @@ class Connection : public CandidatePairInterface,
   Port* const port_;
   size_t local_candidate_index_;
   Candidate remote_candidate_;
+  IceMode remote_ice_mode_ = ICEMODE_FULL;
   WriteState write_state_;
   bool receiving_;
   bool connected_;

@@ -126,8 +126,10 @@ void P2PTransportChannel::SetIceParameters(const IceParameters& params) {
 void P2PTransportChannel::SetRemoteIceParameters(const IceParameters& params) {
   RTC_LOG(LS_INFO) << "Remote supports ICE renomination ? " << params.renomination;
   if (!params.renomination) {
-    // Kept per channel: clearing the process-wide bit would turn the best-IP
-    // rules on for every other call of the process as well.
+    // Kept per channel: clearing the process-wide bit would also put the
+    // island call id into every later TURN request of the process, which a
+    // standard TURN server refuses (420), and turn the best-IP rules on for
+    // every other call.
     remote_lacks_renomination_ = true;
     RTC_LOG(LS_INFO) << "Therefore ice-renomination won't be used";
   }
@@ -517,6 +519,7 @@ void P2PTransportChannel::RememberRemoteCandidate(const Candidate& candidate,
 void P2PTransportChannel::AddConnection(Connection* connection) {
   connections_.push_back(connection);
   unpinged_connections_.insert(connection);
+  connection->set_remote_ice_mode(remote_ice_mode_);
   connection->set_receiving_timeout(config_.receiving_timeout);
   connection->SignalReadPacket.connect(this, &P2PTransportChannel::OnReadPacket);
   connection->SignalReadyToSend.connect(this, &P2PTransportChannel::OnReadyToSend);

@@ -80,6 +80,7 @@ class P2PTransportChannel : public IceTransportInternal, public rtc::MessageHand
   void SetRemoteIceCredentials(const std::string& ufrag, const std::string& pwd) override;
   void SetIceParameters(const IceParameters& params) override;
   void SetRemoteIceParameters(const IceParameters& params) override;
+  // Applies to the pairs made from now on.
   void SetRemoteIceMode(IceMode mode) override { remote_ice_mode_ = mode; }
   void SetIceConfig(const IceConfig& config) override;
   void MaybeStartGathering() override;

@@ -165,6 +165,26 @@ std::unique_ptr<IceMessage> Parse(const std::string& bytes) {
   return msg->Read(&reader) ? std::move(msg) : nullptr;
 }
 
+// The wire form of a check from kUfragB's agent to kUfragA's, carrying the
+// sender's role attribute and, when asked, PRIORITY and the network info.
+std::string CheckToA(int role_attribute, bool priority, bool network_info) {
+  IceMessage msg;
+  msg.SetType(STUN_BINDING_REQUEST);
+  msg.SetTransactionID(rtc::CreateRandomString(12));
+  msg.AddAttribute(std::make_unique<StunByteStringAttribute>(
+      STUN_ATTR_USERNAME, std::string(kUfragA) + ":" + kUfragB));
+  msg.AddAttribute(std::make_unique<StunUInt64Attribute>(role_attribute, 99));
+  if (priority)
+    msg.AddAttribute(std::make_unique<StunUInt32Attribute>(STUN_ATTR_PRIORITY, 1853824767));
+  if (network_info)
+    msg.AddAttribute(std::make_unique<StunUInt32Attribute>(STUN_ATTR_NETWORK_INFO, 0x0007000A));
+  msg.AddMessageIntegrity(kPwdA);
+  msg.AddFingerprint();
+  rtc::ByteBufferWriter buf;
+  msg.Write(&buf);
+  return std::string(buf.Data(), buf.Length());
+}
+
 // One ICE agent of the fixture with its allocator and ports.
 struct Side {
   Side(const std::string& ufrag, const std::string& pwd, IceRole role, uint64_t tiebreaker)
@@ -444,23 +464,9 @@ TEST_F(P2PTransportChannelTest, CheckFromUnknownAddress) {
     Side* side = AddSide(kUfragA, kPwdA, ICEROLE_CONTROLLED, 1);
     WiredPort* port = AddPort(side, &lan_, "192.0.2.1:" + std::to_string(1000 + n));
     side->channel->SetRemoteIceParameters(IceParameters(kUfragB, kPwdB, false));
-    IceMessage msg;
-    msg.SetType(STUN_BINDING_REQUEST);
-    msg.SetTransactionID(rtc::CreateRandomString(12));
-    msg.AddAttribute(std::make_unique<StunByteStringAttribute>(
-        STUN_ATTR_USERNAME, std::string(kUfragA) + ":" + kUfragB));
-    msg.AddAttribute(std::make_unique<StunUInt64Attribute>(STUN_ATTR_ICE_CONTROLLING, 99));
-    if (c.priority)
-      msg.AddAttribute(std::make_unique<StunUInt32Attribute>(STUN_ATTR_PRIORITY, 1853824767));
-    if (c.network_info)
-      msg.AddAttribute(std::make_unique<StunUInt32Attribute>(STUN_ATTR_NETWORK_INFO, 0x0007000A));
-    msg.AddMessageIntegrity(kPwdA);
-    msg.AddFingerprint();
-    rtc::ByteBufferWriter buf;
-    msg.Write(&buf);
     port->sent().clear();
     const rtc::SocketAddress from = Addr("192.0.2.77:4567");
-    port->Receive(std::string(buf.Data(), buf.Length()), from);
+    port->Receive(CheckToA(STUN_ATTR_ICE_CONTROLLING, c.priority, c.network_info), from);
     ASSERT_FALSE(port->sent().empty());
     auto answer = Parse(port->sent().front().bytes);
     ASSERT_TRUE(answer);
@@ -933,24 +939,70 @@ TEST_F(P2PTransportChannelTest, EmptyCredentialsBlockGathering) {
   EXPECT_EQ(kIceGatheringNew, sides_.back()->channel->gathering_state());
 }
 
-TEST_F(P2PTransportChannelTest, RenominationFlagIsClearedForTheOwnChannelOnly) {
-  Side* plain = AddSide(kUfragA, kPwdA, ICEROLE_CONTROLLING, 1);
-  Side* other = AddSide(kUfragB, kPwdB, ICEROLE_CONTROLLING, 2);
-  other->channel->SetRemoteIceParameters(IceParameters("rfr1", "password-of-renominating", true));
-  {
-    kiv_test::CapturingLogSink log;
-    plain->channel->SetRemoteIceParameters(IceParameters("rfr2", "password-of-plain-remote", false));
-    EXPECT_TRUE(log.Contains("Therefore ice-renomination won't be used"));
-    for (const std::string& line : log.lines()) {
-      EXPECT_EQ(std::string::npos, line.find("password-of-plain-remote")) << line;
+// Every pair is told the remote side's kind, lite or full, whatever made it
+// (a signalled candidate, a check from an address with no pair); a remote
+// side without renomination clears the renomination bit for its own channel
+// only (the process-wide flags and other channels keep it); with it, the
+// selected pair's checks nominate by number, without it by USE-CANDIDATE.
+TEST_F(P2PTransportChannelTest, PairsCarryTheRemoteModeAndRenominationRulesTheChannelsBit) {
+  struct Case {
+    IceMode remote_mode;
+    bool remote_renomination;
+    bool nominates_by_number;
+  };
+  const Case cases[] = {{ICEMODE_FULL, true, true},
+                        {ICEMODE_FULL, false, false},
+                        {ICEMODE_LITE, true, true},
+                        {ICEMODE_LITE, false, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    KivGlobalConfig::ice_flags = 3;
+    Side* bystander = AddSide(kUfragB, kPwdB, ICEROLE_CONTROLLING, 2);
+    Side* side = AddSide(kUfragA, kPwdA, ICEROLE_CONTROLLING, 1);
+    side->channel->SetIceParameters(IceParameters(kUfragA, kPwdA, true));
+    WiredPort* port = AddPort(side, &lan_, "192.0.2.1:" + std::to_string(1000 + n));
+    side->channel->SetRemoteIceMode(c.remote_mode);
+    {
+      kiv_test::CapturingLogSink log;
+      side->channel->SetRemoteIceParameters(
+          IceParameters(kUfragB, "password-of-the-remote", c.remote_renomination));
+      EXPECT_EQ(!c.remote_renomination, log.Contains("Therefore ice-renomination won't be used"));
+      for (const std::string& line : log.lines())
+        EXPECT_EQ(std::string::npos, line.find("password-of-the-remote")) << line;
     }
+    EXPECT_EQ(3, KivGlobalConfig::ice_flags.load());
+    EXPECT_TRUE(bystander->channel->RenominationFlagSet());
+    EXPECT_EQ(c.remote_renomination, side->channel->RenominationFlagSet());
+
+    side->channel->AddRemoteCandidate(Remote("192.0.2.2:2000", kUfragB, "password-of-the-remote"));
+    port->Receive(CheckToA(STUN_ATTR_ICE_CONTROLLED, true, false), Addr("192.0.2.77:4567"));
+    ASSERT_EQ(2u, side->channel->connections().size());
+    for (Connection* pair : side->channel->connections())
+      EXPECT_EQ(c.remote_mode, pair->remote_ice_mode()) << pair->ToString();
+
+    Connection* signalled = Find(side->channel.get(), "192.0.2.2:2000");
+    ASSERT_NE(nullptr, signalled);
+    signalled->ReceivedPingResponse(10, "");
+    RunFor(1);
+    ASSERT_EQ(signalled, side->channel->selected_connection());
+    port->sent().clear();
+    RunFor(3000);
+    int checks = 0;
+    for (const auto& sent : port->sent()) {
+      auto msg = Parse(sent.bytes);
+      if (!msg || msg->type() != STUN_BINDING_REQUEST || sent.to != signalled->remote_candidate().address())
+        continue;
+      ++checks;
+      EXPECT_EQ(c.nominates_by_number, msg->GetUInt32(STUN_ATTR_NOMINATION) != nullptr);
+      EXPECT_EQ(!c.nominates_by_number, msg->GetByteString(STUN_ATTR_USE_CANDIDATE) != nullptr);
+    }
+    EXPECT_GT(checks, 0);
+    // A later remote with renomination does not bring the bit back.
+    side->channel->SetRemoteIceParameters(IceParameters(kUfragB, "password-of-the-remote", true));
+    EXPECT_EQ(c.remote_renomination, side->channel->RenominationFlagSet());
+    ++n;
   }
-  EXPECT_EQ(3, KivGlobalConfig::ice_flags);
-  EXPECT_FALSE(plain->channel->RenominationFlagSet());
-  EXPECT_TRUE(other->channel->RenominationFlagSet());
-  // A later remote with renomination does not bring it back.
-  plain->channel->SetRemoteIceParameters(IceParameters("rfr3", "password-of-later-remote", true));
-  EXPECT_FALSE(plain->channel->RenominationFlagSet());
 }
 
 TEST_F(P2PTransportChannelTest, BestIpIsClearedWhenItsServerIsGoneAndOnIceRestart) {
