@@ -67,18 +67,11 @@ void RealStepSse2(float* a) {
     const __m128 jv = _mm_loadu_ps(a + j);
     const __m128 kv = SwapValues(_mm_loadu_ps(a + k));
     const __m128 x = _mm_add_ps(jv, _mm_mul_ps(kv, minus_plus));
-    if (!kInverse) {
-      const __m128 y =
-          _mm_add_ps(_mm_mul_ps(wkr, x), _mm_mul_ps(_mm_mul_ps(wki, SwapParts(x)), minus_plus));
-      _mm_storeu_ps(a + j, _mm_sub_ps(jv, y));
-      _mm_storeu_ps(a + k, SwapValues(_mm_add_ps(kv, _mm_mul_ps(y, plus_minus))));
-    } else {
-      const __m128 y =
-          _mm_add_ps(_mm_mul_ps(wkr, x), _mm_mul_ps(_mm_mul_ps(wki, SwapParts(x)), plus_minus));
-      _mm_storeu_ps(a + j,
-                    _mm_add_ps(_mm_mul_ps(y, minus_plus), _mm_mul_ps(jv, plus_minus)));
-      _mm_storeu_ps(a + k, SwapValues(_mm_add_ps(y, _mm_mul_ps(kv, plus_minus))));
-    }
+    const __m128 turned = _mm_mul_ps(wki, SwapParts(x));
+    const __m128 y = _mm_add_ps(_mm_mul_ps(wkr, x),
+                                _mm_mul_ps(turned, kInverse ? plus_minus : minus_plus));
+    _mm_storeu_ps(a + j, _mm_sub_ps(jv, y));
+    _mm_storeu_ps(a + k, SwapValues(_mm_add_ps(kv, _mm_mul_ps(y, plus_minus))));
   }
   for (; j < kN / 2; j += 2) {
     const size_t k = kN - j;
@@ -87,21 +80,12 @@ void RealStepSse2(float* a) {
     const float wki = c[kk];
     const float xr = a[j] - a[k];
     const float xi = a[j + 1] + a[k + 1];
-    if (!kInverse) {
-      const float yr = wkr * xr - wki * xi;
-      const float yi = wkr * xi + wki * xr;
-      a[j] -= yr;
-      a[j + 1] -= yi;
-      a[k] += yr;
-      a[k + 1] -= yi;
-    } else {
-      const float yr = wkr * xr + wki * xi;
-      const float yi = wkr * xi - wki * xr;
-      a[j] -= yr;
-      a[j + 1] = yi - a[j + 1];
-      a[k] += yr;
-      a[k + 1] = yi - a[k + 1];
-    }
+    const float yr = kInverse ? wkr * xr + wki * xi : wkr * xr - wki * xi;
+    const float yi = kInverse ? wkr * xi - wki * xr : wkr * xi + wki * xr;
+    a[j] -= yr;
+    a[j + 1] -= yi;
+    a[k] += yr;
+    a[k + 1] -= yi;
   }
 }
 
@@ -119,9 +103,7 @@ void Fft128ForwardSse2(float* a) {
 void Fft128InverseSse2(float* a) {
   a[1] = 0.5f * (a[0] - a[1]);
   a[0] -= a[1];
-  a[1] = -a[1];
   RealStepSse2<true>(a);
-  a[kN / 2 + 1] = -a[kN / 2 + 1];
   ComplexTransformSse2(a, true);
   real_dft::BitReverse(kN, a);
 }

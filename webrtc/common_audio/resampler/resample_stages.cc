@@ -11,20 +11,23 @@ const int32_t kChainA[3] = {3050, 9368, 15063};
 const int32_t kChainB[3] = {821, 6110, 12382};
 
 // (x >> 14) plus 1 for a negative x, exactly as the filters round.
-int32_t ShiftRound14(int32_t d) {
+int64_t ShiftRound14(int64_t d) {
   return (d >> 14) + (d < 0 ? 1 : 0);
 }
 
-// The all-pass triple on s[0..3]; returns the new s[3].
+// The all-pass triple on s[0..3]; returns the new s[3]. Full-scale input
+// with sharp edges drives the differences past 32 bits, where wrapping turns
+// the output's sign; the sums saturate instead, which changes nothing for
+// any value that fits.
 int32_t AllPass(int32_t x, int32_t* s, const int32_t* c) {
-  int32_t d = SigProcWrapAdd32(SigProcWrapSub32(x, s[1]), 8192) >> 14;
-  const int32_t t1 = SigProcWrapAdd32(s[0], SigProcWrapMul32(d, c[0]));
+  int64_t d = (static_cast<int64_t>(x) - s[1] + 8192) >> 14;
+  const int32_t t1 = SigProcSat32(s[0] + d * c[0]);
   s[0] = x;
-  d = ShiftRound14(SigProcWrapSub32(t1, s[2]));
-  const int32_t t0 = SigProcWrapAdd32(s[1], SigProcWrapMul32(d, c[1]));
+  d = ShiftRound14(static_cast<int64_t>(t1) - s[2]);
+  const int32_t t0 = SigProcSat32(s[1] + d * c[1]);
   s[1] = t1;
-  d = ShiftRound14(SigProcWrapSub32(t0, s[3]));
-  s[3] = SigProcWrapAdd32(s[2], SigProcWrapMul32(d, c[2]));
+  d = ShiftRound14(static_cast<int64_t>(t0) - s[3]);
+  s[3] = SigProcSat32(s[2] + d * c[2]);
   s[2] = t0;
   return s[3];
 }
@@ -45,14 +48,14 @@ void LowpassBy2(const Sample* in, size_t length, int32_t* out, int32_t* state) {
   }
   for (size_t i = 0; i < h; ++i) {
     const int32_t branch = AllPass(Convert(in[2 * i]), &state[4], kChainB) >> 1;
-    out[2 * i] = SigProcWrapAdd32(out[2 * i], branch) >> 15;
+    out[2 * i] = static_cast<int32_t>((static_cast<int64_t>(out[2 * i]) + branch) >> 15);
   }
   // Odd outputs.
   for (size_t i = 0; i < h; ++i)
     out[2 * i + 1] = AllPass(Convert(in[2 * i]), &state[8], kChainA) >> 1;
   for (size_t i = 0; i < h; ++i) {
     const int32_t branch = AllPass(Convert(in[2 * i + 1]), &state[12], kChainB) >> 1;
-    out[2 * i + 1] = SigProcWrapAdd32(out[2 * i + 1], branch) >> 15;
+    out[2 * i + 1] = static_cast<int32_t>((static_cast<int64_t>(out[2 * i + 1]) + branch) >> 15);
   }
 }
 
@@ -60,12 +63,18 @@ int32_t Unchanged(int32_t v) {
   return v;
 }
 
-// 16384 + sum over j < count of coefficients[j]·in[j·step].
+// 16384 + sum over j < count of coefficients[j]·in[j·step], saturated.
 int32_t Dot(const int32_t* in, int step, const int16_t* coefficients, int count) {
-  int32_t sum = 16384;
+  int64_t sum = 16384;
   for (int j = 0; j < count; ++j)
-    sum = SigProcWrapAdd32(sum, SigProcWrapMul32(coefficients[j], in[j * step]));
-  return sum;
+    sum += static_cast<int64_t>(coefficients[j]) * in[j * step];
+  return SigProcSat32(sum);
+}
+
+// A sample passed through the middle of a fractional stage, in the
+// half-offset domain.
+int32_t PassThrough(int32_t v) {
+  return SigProcSat32(static_cast<int64_t>(v) * 32768 + 16384);
 }
 
 const int16_t k3To2[2][8] = {
@@ -104,7 +113,7 @@ void SigProcDownBy2ShortToInt(const int16_t* in, size_t length, int32_t* out, in
     out[i] = AllPass(ToHalfOffset(in[2 * i]), &state[0], kChainA) >> 1;
   for (size_t i = 0; i < half; ++i) {
     const int32_t branch = AllPass(ToHalfOffset(in[2 * i + 1]), &state[4], kChainB) >> 1;
-    out[i] = SigProcWrapAdd32(out[i], branch);
+    out[i] = SigProcSat32(static_cast<int64_t>(out[i]) + branch);
   }
 }
 
@@ -115,7 +124,7 @@ void SigProcDownBy2IntToShort(int32_t* in, size_t length, int16_t* out, int32_t*
   for (size_t i = 0; i < half; ++i)
     in[2 * i + 1] = AllPass(in[2 * i + 1], &state[4], kChainB) >> 1;
   for (size_t i = 0; i < half; ++i)
-    out[i] = SigProcSat16(SigProcWrapAdd32(in[2 * i], in[2 * i + 1]) >> 15);
+    out[i] = SigProcSat16(SigProcSat32((static_cast<int64_t>(in[2 * i]) + in[2 * i + 1]) >> 15));
 }
 
 void SigProcUpBy2ShortToInt(const int16_t* in, size_t length, int32_t* out, int32_t* state) {
@@ -165,7 +174,7 @@ void SigProcResample44To32(const int32_t* in, int32_t* out, size_t blocks) {
   // write the outputs into the scratch area just in front of the inputs.
   for (size_t b = 0; b < blocks; ++b, in += 11, out += 8) {
     int32_t result[8];
-    result[0] = SigProcWrapAdd32(SigProcWrapMul32(in[3], 32768), 16384);
+    result[0] = PassThrough(in[3]);
     result[4] = Dot(in + 5, 1, k11To8[3], 9);
     result[1] = Dot(in + 0, 1, k11To8[0], 9);
     result[7] = Dot(in + 17, -1, k11To8[0], 9);
@@ -181,7 +190,7 @@ void SigProcResample44To32(const int32_t* in, int32_t* out, size_t blocks) {
 void SigProcResample32To22IntToInt(const int32_t* in, int32_t* out, size_t blocks) {
   for (size_t b = 0; b < blocks; ++b, in += 16, out += 11) {
     int32_t result[11];
-    result[0] = SigProcWrapAdd32(SigProcWrapMul32(in[3], 32768), 16384);
+    result[0] = PassThrough(in[3]);
     for (int p = 0; p < 5; ++p) {
       result[1 + p] = Dot(in + k16To11First[p], 1, k16To11[p], 9);
       result[10 - p] = Dot(in + k16To11Second[p], -1, k16To11[p], 9);
