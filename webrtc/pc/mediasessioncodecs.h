@@ -126,8 +126,7 @@ std::vector<C> NegotiateCodecs(const std::vector<C>& local,
       codec.SetParam(kCodecParamAssociatedPayloadType, apt);
     }
     if (CodecNamesEq(ours.name, kH264CodecName)) {
-      webrtc::H264::GenerateProfileLevelIdForAnswer(ours.params, theirs.params,
-                                                    &codec.params);
+      webrtc::H264AnswerProfileLevelId(ours.params, theirs.params, &codec.params);
     }
     codec.id = theirs.id;
     codec.name = theirs.name;

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "ua/api/sdk_impl/audio_device_data_observer.h"
+#include "webrtc/modules/audio_device/include/audio_device_data_observer.h"
 #include "ua/api/sdk_impl/channel_push_resampler.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
 #include "ua/base/listener_slot.h"

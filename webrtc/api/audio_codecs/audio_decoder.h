@@ -10,8 +10,7 @@
 
 namespace webrtc {
 
-// The per-frame record a payload parser returns; defined with the codec
-// factories.
+// The per-frame record a payload parser returns (encoded_audio_frame.h).
 struct EncodedAudioFrameResult;
 
 // The interface of every audio decoder. Decode refuses an output buffer too

@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <optional>
 
 #include "webrtc/api/audio_codecs/audio_decoder.h"
@@ -27,6 +28,21 @@ class EncodedAudioFrame {
   // Decodes into decoded (room for the frame's duration x channels);
   // nothing on failure.
   virtual std::optional<DecodeResult> Decode(int16_t* decoded) const = 0;
+};
+
+// What a decoder's payload parser returns for each frame it finds: the
+// frame's RTP timestamp, its priority (set by the decoder) and the frame.
+// Moving it moves the frame.
+struct EncodedAudioFrameResult {
+  EncodedAudioFrameResult(uint32_t timestamp, int priority,
+                          std::unique_ptr<EncodedAudioFrame> frame)
+      : timestamp(timestamp), priority(priority), frame(std::move(frame)) {}
+  EncodedAudioFrameResult(EncodedAudioFrameResult&&) = default;
+  EncodedAudioFrameResult& operator=(EncodedAudioFrameResult&&) = default;
+
+  uint32_t timestamp;
+  int priority;
+  std::unique_ptr<EncodedAudioFrame> frame;
 };
 
 }  // namespace webrtc

@@ -131,8 +131,8 @@ bool AudioCodec::operator==(const AudioCodec& c) const {
 bool VideoCodec::Matches(const VideoCodec& codec) const {
   if (!Codec::Matches(codec)) return false;
   if (!CodecNamesEq(name, "H264")) return true;
-  auto ours = webrtc::H264::ParseSdpProfileLevelId(params);
-  auto theirs = webrtc::H264::ParseSdpProfileLevelId(codec.params);
+  auto ours = webrtc::H264ProfileLevelIdFromParams(params);
+  auto theirs = webrtc::H264ProfileLevelIdFromParams(codec.params);
   return ours && theirs && ours->profile == theirs->profile;
 }
 

@@ -6,16 +6,18 @@
 #include <string>
 
 namespace webrtc {
+
 namespace H264 {
 
 enum Profile {
-  kProfileConstrainedBaseline,
-  kProfileBaseline,
-  kProfileMain,
-  kProfileConstrainedHigh,
-  kProfileHigh,
+  kProfileConstrainedBaseline = 0,
+  kProfileBaseline = 1,
+  kProfileMain = 2,
+  kProfileConstrainedHigh = 3,
+  kProfileHigh = 4,
 };
 
+// The level_idc values; level 1b has none of its own.
 enum Level {
   kLevel1_b = 0,
   kLevel1 = 10,
@@ -36,42 +38,45 @@ enum Level {
   kLevel5_2 = 52,
 };
 
-struct ProfileLevelId {
-  bool operator==(const ProfileLevelId& other) const {
-    return profile == other.profile && level == other.level;
-  }
-
-  Profile profile;
-  Level level;
-};
-
-// The codec parameter carrying the six hexadecimal digits of RFC 6184.
+// The codec parameters carrying the six hexadecimal digits of RFC 6184 and
+// the level-asymmetry switch.
 extern const char kProfileLevelId[];
 extern const char kLevelAsymmetryAllowed[];
 
-// The profile and level of six hexadecimal digits; none when the text is
-// not six digits, names no known profile or no known level.
-std::optional<ProfileLevelId> ParseProfileLevelId(const std::string& text);
+}  // namespace H264
+
+// An H.264 profile (H264::Profile) and level (H264::Level).
+struct H264ProfileLevelId {
+  bool operator==(const H264ProfileLevelId& other) const {
+    return profile == other.profile && level == other.level;
+  }
+
+  int profile;
+  int level;
+};
+
+// The profile and level of six hexadecimal digits (profile_idc, profile_iop,
+// level_idc); none when the text is not six digits or names no known
+// profile or level.
+std::optional<H264ProfileLevelId> ParseProfileLevelId(const std::string& text);
 
 // The profile and level of a codec's parameters: constrained baseline at
 // level 3.1 without "profile-level-id"; none when its value cannot be read.
-std::optional<ProfileLevelId> ParseSdpProfileLevelId(
+std::optional<H264ProfileLevelId> H264ProfileLevelIdFromParams(
     const std::map<std::string, std::string>& params);
 
 // Six lower-case hexadecimal digits; none for level 1b of a high profile,
-// which the text form cannot express.
-std::optional<std::string> ProfileLevelIdToString(
-    const ProfileLevelId& profile_level_id);
+// which the text form cannot express, or for an unknown profile.
+std::optional<std::string> H264ProfileLevelIdToString(const H264ProfileLevelId& profile_level_id);
 
 // Sets the answer's "profile-level-id": nothing when neither side has one;
 // else the local profile, at the local level when both sides allow level
-// asymmetry, otherwise at the lower of the two levels.
-void GenerateProfileLevelIdForAnswer(
-    const std::map<std::string, std::string>& local_params,
-    const std::map<std::string, std::string>& offered_params,
-    std::map<std::string, std::string>* answer_params);
+// asymmetry, otherwise at the lower of the two levels (the remote one when
+// they are equal).
+void H264AnswerProfileLevelId(const std::map<std::string, std::string>& local_params,
+                              const std::map<std::string, std::string>& remote_params,
+                              std::map<std::string, std::string>* answer_params);
 
-}  // namespace H264
 }  // namespace webrtc
 
 #endif  // WEBRTC_MEDIA_BASE_H264_PROFILE_LEVEL_ID_H_

@@ -48,6 +48,17 @@ class KivGlobalConfig {
   static void SetEnablePreprocess(bool on) { enable_preprocess_ = on; }
   // Back to the defaults of a new participation: nothing muted, recording on,
   // software 3A off, manual 3A off, AEC/ANS/AGC on.
+  // Mute and record state read by the audio device buffer.
+  static void SetLocalAudioMuted(bool muted) { local_audio_muted_ = muted; }
+  static bool IsLocalAudioMuted() { return local_audio_muted_; }
+  static void SetAudioRecordEnabled(bool enabled) { recording_enabled_ = enabled; }
+  static bool IsAudioRecordEnabled() { return recording_enabled_; }
+  static void MuteAllRemoteAudio(bool muted) { remote_audio_muted_ = muted; }
+  static bool IsAllRemoteAudioMuted() { return remote_audio_muted_; }
+  // Software 3A: asked for by hand, and in force.
+  static void SetEnabledSw3AManually(bool on) { manual_3a_ = on; }
+  static bool IsEnabledSw3AManually() { return manual_3a_; }
+  static bool IsSoftware3AForced() { return software_3a_state_; }
   static void ResetStatus();
   static bool IsStandardRtc() { return connect_to_which_rtc_ == kStandardRtc; }
   static bool IsZephrinStandardRtc() { return connect_to_which_rtc_ == kZephrinStandardRtc; }

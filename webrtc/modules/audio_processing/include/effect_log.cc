@@ -3,15 +3,13 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-#include <atomic>
+#include "webrtc/common_audio/effect_log.h"
 
 namespace webrtc {
 
 namespace {
 
 constexpr int kEffectLogBufferBytes = 2048;
-
-std::atomic<EffectLogCallback> g_effect_log_callback{&EffectLogDefaultCallback};
 
 }  // namespace
 
@@ -23,17 +21,7 @@ void EffectLogPrintf(const char* format, ...) {
   va_end(arguments);
   if (written < 0) return;
   const int length = written < kEffectLogBufferBytes ? written : kEffectLogBufferBytes - 1;
-  g_effect_log_callback.load(std::memory_order_acquire)(text, length);
+  EffectLogCurrentCallback()(text, length);
 }
-
-int EffectLogSetCallback(EffectLogCallback callback) {
-  g_effect_log_callback.store(callback != nullptr ? callback : &EffectLogDefaultCallback,
-                              std::memory_order_release);
-  return 0;
-}
-
-int EffectLogResetCallback() { return EffectLogSetCallback(nullptr); }
-
-void EffectLogDefaultCallback(const char* text, int) { printf("%s", text); }
 
 }  // namespace webrtc
