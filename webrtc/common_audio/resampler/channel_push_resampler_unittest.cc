@@ -112,6 +112,8 @@ TEST(PushResamplerTest, RefusedConfigurationKeepsThePreviousOne) {
   EXPECT_EQ(-1, resampler.InitializeIfNeeded(48000, 16000, 3));
   EXPECT_EQ(-1, resampler.InitializeIfNeeded(0, 16000, 1));
   EXPECT_EQ(-1, resampler.InitializeIfNeeded(48000, -8000, 1));
+  EXPECT_EQ(-1, resampler.InitializeIfNeeded(3200, 16000, 1));
+  EXPECT_EQ(-1, resampler.InitializeIfNeeded(48000, 99, 1));
   std::vector<int16_t> src(480), dst(160);
   EXPECT_EQ(160, resampler.Resample(src.data(), 480, dst.data(), 160));
   EXPECT_EQ(0, resampler.InitializeIfNeeded(48000, 16000, 1));
