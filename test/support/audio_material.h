@@ -9,7 +9,8 @@
 namespace kiv_test {
 
 // Test audio made at test time by the independent tools sox and espeak-ng,
-// mono 16-bit at the given rate. Each returns no samples when the tool fails.
+// mono 16-bit at the given rate, repeatable from run to run. Each returns no
+// samples when the tool fails.
 
 // sox -n ... synth <effects>: e.g. Sox(16000, {"synth", "1", "sine", "1000"}).
 std::vector<int16_t> Sox(int sample_rate, const std::vector<std::string>& synth_effects);
@@ -19,8 +20,8 @@ std::vector<int16_t> SoxSine(int sample_rate, double frequency_hz, double amplit
 // A logarithmic sweep from start_hz to end_hz of the given peak amplitude.
 std::vector<int16_t> SoxSweep(int sample_rate, double start_hz, double end_hz, double amplitude,
                               double seconds);
-// Pink noise of the given RMS level in dBFS, repeatable for one seed.
-std::vector<int16_t> SoxPinkNoise(int sample_rate, double rms_dbfs, double seconds, int seed);
+// Pink noise scaled to the given RMS level in dBFS; the same on every run.
+std::vector<int16_t> SoxPinkNoise(int sample_rate, double rms_dbfs, double seconds);
 // A sentence spoken by espeak-ng, resampled by sox to the rate.
 std::vector<int16_t> EspeakSpeech(int sample_rate, const std::string& text);
 

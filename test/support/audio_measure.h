@@ -9,8 +9,8 @@
 
 namespace kiv_test {
 
-// Measurements of test audio in double precision, straight from their
-// definitions (no FFT), so that they can check the library's transforms.
+// Measurements of test audio in double precision, independent of the
+// library's transforms so that they can check them.
 
 // The DFT X[k] = sum of x[j]·e^(-2πijk/n) for k < n.
 std::vector<std::complex<double>> Dft(const std::vector<double>& x);
@@ -21,7 +21,10 @@ double RmsDbfs(const int16_t* samples, size_t length);
 // Amplitude of the sinusoid at frequency_hz (one DFT bin, any frequency).
 double ToneAmplitude(const int16_t* samples, size_t length, int sample_rate,
                      double frequency_hz);
-// Energy in dB of the band [low_hz, high_hz) of a Hann-windowed DFT.
+// Averaged periodogram: the power of Hann-windowed fft_size-point blocks
+// (half overlapping, fft_size a power of two) for bins 0..fft_size/2.
+std::vector<double> PowerSpectrum(const int16_t* samples, size_t length, size_t fft_size);
+// Energy in dB of the band [low_hz, high_hz) of the 4096-point periodogram.
 double BandEnergyDb(const int16_t* samples, size_t length, int sample_rate, double low_hz,
                     double high_hz);
 // 10·log10(energy of reference / energy of (test - reference)); 200 when equal.

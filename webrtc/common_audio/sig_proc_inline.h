@@ -35,6 +35,11 @@ inline int16_t SigProcSat16(int32_t x) {
   return x > 32767 ? 32767 : (x < -32768 ? -32768 : static_cast<int16_t>(x));
 }
 
+// x clamped to the int32 range.
+inline int32_t SigProcSat32(int64_t x) {
+  return x > INT32_MAX ? INT32_MAX : (x < INT32_MIN ? INT32_MIN : static_cast<int32_t>(x));
+}
+
 // a - b saturated to the int32 range.
 inline int32_t SigProcSubSat32(int32_t a, int32_t b) {
   const int64_t d = static_cast<int64_t>(a) - b;

@@ -25,6 +25,9 @@ void SigProcResample48To32(const int32_t* in, int32_t* out, size_t blocks);
 void SigProcResample32To24(const int32_t* in, int32_t* out, size_t blocks);
 void SigProcResample44To32(const int32_t* in, int32_t* out, size_t blocks);
 void SigProcResample32To22IntToInt(const int32_t* in, int32_t* out, size_t blocks);
+// The 16 -> 11 stage with saturated int16 outputs (out[0] = Sat16(in[3]) and
+// the pairs of SigProcDotProdIntToShort).
+void SigProcResample32To22IntToShort(const int32_t* in, int16_t* out, size_t blocks);
 
 // The saturated 16 -> 11 output pair: out = Sat16((16384 + sum) >> 15) of the
 // sums over j < 9 of coefficients[j]·in1[j] and coefficients[j]·in2[-j].
