@@ -119,7 +119,11 @@ void ComplexTransform(size_t n, float* a, const float* w, bool conjugate) {
     ComplexStage(n, a, w, conjugate, groups);
 }
 
-void RealForwardStep(size_t n, float* a, size_t nc, const float* c) {
+namespace {
+
+// The real-data step over the pairs (j, n - j); the inverse differs in the
+// sign of the turned part.
+void RealStep(size_t n, float* a, size_t nc, const float* c, bool inverse) {
   const size_t m = n / 2;
   const size_t ks = 2 * nc / m;
   size_t kk = 0;
@@ -130,8 +134,8 @@ void RealForwardStep(size_t n, float* a, size_t nc, const float* c) {
     const float wki = c[kk];
     const float xr = a[j] - a[k];
     const float xi = a[j + 1] + a[k + 1];
-    const float yr = wkr * xr - wki * xi;
-    const float yi = wkr * xi + wki * xr;
+    const float yr = inverse ? wkr * xr + wki * xi : wkr * xr - wki * xi;
+    const float yi = inverse ? wkr * xi - wki * xr : wkr * xi + wki * xr;
     a[j] -= yr;
     a[j + 1] -= yi;
     a[k] += yr;
@@ -139,26 +143,16 @@ void RealForwardStep(size_t n, float* a, size_t nc, const float* c) {
   }
 }
 
+}  // namespace
+
+void RealForwardStep(size_t n, float* a, size_t nc, const float* c) {
+  RealStep(n, a, nc, c, false);
+}
+
+// Leaves the spectrum of the complex sequence x[2m] + i·x[2m+1], which the
+// conjugate complex transform turns back into the samples.
 void RealInverseStep(size_t n, float* a, size_t nc, const float* c) {
-  // Leaves the spectrum of the complex sequence x[2m] + i·x[2m+1], which
-  // the conjugate complex transform turns back into the samples.
-  const size_t m = n / 2;
-  const size_t ks = 2 * nc / m;
-  size_t kk = 0;
-  for (size_t j = 2; j < m; j += 2) {
-    const size_t k = n - j;
-    kk += ks;
-    const float wkr = 0.5f - c[nc - kk];
-    const float wki = c[kk];
-    const float xr = a[j] - a[k];
-    const float xi = a[j + 1] + a[k + 1];
-    const float yr = wkr * xr + wki * xi;
-    const float yi = wkr * xi - wki * xr;
-    a[j] -= yr;
-    a[j + 1] -= yi;
-    a[k] += yr;
-    a[k + 1] -= yi;
-  }
+  RealStep(n, a, nc, c, true);
 }
 
 void Forward(size_t n, float* a, const float* w, size_t nc, const float* c) {

@@ -54,7 +54,10 @@ int32_t SigProcMinValue32C(const int32_t* vector, size_t length) {
   return minimum;
 }
 
-size_t SigProcMaxIndex16(const int16_t* vector, size_t length) {
+namespace {
+
+template <typename T>
+size_t FirstMaxIndex(const T* vector, size_t length) {
   size_t index = 0;
   for (size_t i = 1; i < length; ++i) {
     if (vector[i] > vector[index])
@@ -63,13 +66,14 @@ size_t SigProcMaxIndex16(const int16_t* vector, size_t length) {
   return index;
 }
 
+}  // namespace
+
+size_t SigProcMaxIndex16(const int16_t* vector, size_t length) {
+  return FirstMaxIndex(vector, length);
+}
+
 size_t SigProcMaxIndex32(const int32_t* vector, size_t length) {
-  size_t index = 0;
-  for (size_t i = 1; i < length; ++i) {
-    if (vector[i] > vector[index])
-      index = i;
-  }
-  return index;
+  return FirstMaxIndex(vector, length);
 }
 
 }  // namespace webrtc

@@ -61,6 +61,22 @@ int32_t SignedDivide(int32_t w, int16_t divisor) {
                : SigProcWrapNeg32(SigProcDiv32By16(SigProcWrapNeg32(w), divisor));
 }
 
+// The share (Q14) of Gaussian 0 in a channel's likelihood total, and the
+// rest for Gaussian 1; `none` for Gaussian 0 when the total is too small.
+void Responsibilities(int32_t first, int32_t total, int16_t none, int16_t* first_share,
+                      int16_t* second_share) {
+  const int16_t divisor = SigProcLow16(total >> 12);
+  if (divisor > 0) {
+    const int32_t numerator =
+        SigProcWrapMul32(static_cast<int32_t>(static_cast<uint32_t>(first) & 0xFFFFF000u), 4);
+    *first_share = SigProcLow16(SigProcDiv32By16(numerator, divisor));
+    *second_share = SigProcLow16(16384 - *first_share);
+  } else {
+    *first_share = none;
+    *second_share = 0;
+  }
+}
+
 bool ValidFrameLength(int rate, size_t length) {
   const size_t per_ms = static_cast<size_t>(rate / 1000);
   return length == 10 * per_ms || length == 20 * per_ms || length == 30 * per_ms;
@@ -240,29 +256,10 @@ int VadCalc8khz(VadInstance* self, const int16_t* frame, size_t length) {
       if (log_likelihood_ratio * 4 > self->individual[column])
         speech = true;
 
-      const int16_t d0 = SigProcLow16(h0 >> 12);
-      if (d0 > 0) {
-        const int32_t numerator = SigProcWrapMul32(
-            static_cast<int32_t>(static_cast<uint32_t>(noise_probability[0]) & 0xFFFFF000u), 4);
-        noise_responsibility[c] = SigProcLow16(SigProcDiv32By16(numerator, d0));
-        noise_responsibility[c + kVadChannels] =
-            SigProcLow16(16384 - noise_responsibility[c]);
-      } else {
-        noise_responsibility[c] = 16384;
-        noise_responsibility[c + kVadChannels] = 0;
-      }
-      const int16_t d1 = SigProcLow16(h1 >> 12);
-      if (d1 > 0) {
-        const int32_t numerator = SigProcWrapMul32(
-            static_cast<int32_t>(static_cast<uint32_t>(speech_probability[0]) & 0xFFFFF000u),
-            4);
-        speech_responsibility[c] = SigProcLow16(SigProcDiv32By16(numerator, d1));
-        speech_responsibility[c + kVadChannels] =
-            SigProcLow16(16384 - speech_responsibility[c]);
-      } else {
-        speech_responsibility[c] = 0;
-        speech_responsibility[c + kVadChannels] = 0;
-      }
+      Responsibilities(noise_probability[0], h0, 16384, &noise_responsibility[c],
+                       &noise_responsibility[c + kVadChannels]);
+      Responsibilities(speech_probability[0], h1, 0, &speech_responsibility[c],
+                       &speech_responsibility[c + kVadChannels]);
     }
     if (sum_log_likelihood_ratios >= self->total[column])
       speech = true;
