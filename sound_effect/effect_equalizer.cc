@@ -152,7 +152,15 @@ int EffectEqualizer_Process(EffectEqualizer* equalizer, const int16_t* input, in
     SigProcRingBufferWrite(equalizer->output_fifo, filtered, EffectEqualizer::kBlock);
   }
 
-  if (SigProcRingBufferAvailableRead(equalizer->output_fifo) < count) {
+  // Reading starts once a block more than this call takes is waiting: with
+  // less, the output FIFO runs dry one call before the next block is full and
+  // a block of silence would cut into the voice.
+  const size_t ready_samples = SigProcRingBufferAvailableRead(equalizer->output_fifo);
+  if (!equalizer->started &&
+      ready_samples + SigProcRingBufferAvailableRead(equalizer->input_fifo) >=
+          EffectEqualizer::kBlock + count)
+    equalizer->started = ready_samples >= count;
+  if (!equalizer->started || ready_samples < count) {
     memset(output, 0, sizeof(int16_t) * count);
   } else {
     void* ready = nullptr;

@@ -20,8 +20,8 @@ struct EffectEqualizer {
   static constexpr int kMaxBands = 10;
   // Input: less than one block waits between calls, plus one call's block.
   static constexpr size_t kInputFifoSamples = 2 * kBlock;
-  // Output: what waits in both FIFOs stays below two blocks after a call
-  // that reads nothing, so one block more plus a call's block always fits.
+  // Output: after a read at most one block plus a call's block waits in
+  // both FIFOs, so one more block and a call's block always fit.
   static constexpr size_t kOutputFifoSamples = 4 * kBlock;
 
   float band_gains[kMaxBands];
@@ -32,6 +32,7 @@ struct EffectEqualizer {
   float bin_width;
   SigProcRingBuffer* input_fifo;
   SigProcRingBuffer* output_fifo;
+  bool started;  // output has begun: a block and a call's samples were waiting
 
   // Work areas of one block.
   float window[kBlock];
