@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "sound_effect/effect_limits.h"
-#include "webrtc/modules/audio_processing/include/effect_log.h"
 
 namespace webrtc {
 
@@ -30,10 +29,8 @@ void EchoEffect_Configure(EchoEffect* echo, int sample_rate, float delay_seconds
 
 int EchoEffect_Process(EchoEffect* echo, const int16_t* input, int n, int16_t* output,
                        int* output_count) {
-  if (n < 0 || n > kEffectMaxBlock) {
-    EffectLogPrintf("[audio]:[effect] echo block of %d samples is over %d \n", n, kEffectMaxBlock);
+  if (EffectBlockRefused("echo", n))
     return -2;
-  }
   const int delay = echo->delay_samples;
   int16_t* line = echo->line;
   // The last `delay` outputs move in front of the origin.

@@ -130,11 +130,8 @@ void EffectEqualizer_BuildCurve(const float* gains, int bands, float bin_width, 
 
 int EffectEqualizer_Process(EffectEqualizer* equalizer, const int16_t* input, int n,
                             int16_t* output, int* output_count) {
-  if (n < 0 || n > kEffectMaxBlock) {
-    EffectLogPrintf("[audio]:[effect] equalizer block of %d samples is over %d \n", n,
-                    kEffectMaxBlock);
+  if (EffectBlockRefused("equalizer", n))
     return -2;
-  }
   const size_t count = static_cast<size_t>(n);
   if (SigProcRingBufferAvailableWrite(equalizer->input_fifo) < count)
     EffectLogPrintf("[audio]:[effect] push in buf is full !!,inlen %d\n", n);
@@ -160,13 +157,9 @@ int EffectEqualizer_Process(EffectEqualizer* equalizer, const int16_t* input, in
       ready_samples + SigProcRingBufferAvailableRead(equalizer->input_fifo) >=
           EffectEqualizer::kBlock + count)
     equalizer->started = ready_samples >= count;
-  if (!equalizer->started || ready_samples < count) {
+  if (!equalizer->started ||
+      !EffectFifoRead(equalizer->output_fifo, equalizer->scratch, output, count))
     memset(output, 0, sizeof(int16_t) * count);
-  } else {
-    void* ready = nullptr;
-    SigProcRingBufferRead(equalizer->output_fifo, &ready, equalizer->scratch, count);
-    memmove(output, ready, sizeof(int16_t) * count);
-  }
   *output_count = n;
   return 0;
 }

@@ -64,11 +64,8 @@ int FeedbackDelayEffect_Configure(FeedbackDelayEffect* delay, int sample_rate,
 
 int FeedbackDelayEffect_Process(FeedbackDelayEffect* delay, const int16_t* input, int n,
                                 int16_t* output, int* output_count) {
-  if (n < 0 || n > kEffectMaxBlock) {
-    EffectLogPrintf("[audio]:[effect] delay block of %d samples is over %d \n", n,
-                    kEffectMaxBlock);
+  if (EffectBlockRefused("delay", n))
     return -2;
-  }
   // The equalised input u lands in the output and is read back before each
   // sample is overwritten.
   int ignored = 0;

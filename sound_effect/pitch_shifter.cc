@@ -6,6 +6,8 @@
 
 #include <SoundTouch.h>
 
+#include "sound_effect/effect_limits.h"
+
 #include <new>
 
 namespace webrtc {
@@ -98,13 +100,8 @@ int PitchShifter_Process(PitchShifter* shifter, const int16_t* input, int count,
     SigProcRingBufferWrite(shifter->fifo, shifter->converted, samples);
   }
   const size_t wanted = static_cast<size_t>(count);
-  if (SigProcRingBufferAvailableRead(shifter->fifo) < wanted) {
+  if (!EffectFifoRead(shifter->fifo, shifter->scratch, output, wanted))
     memset(output, 0, sizeof(int16_t) * wanted);
-  } else {
-    void* ready = nullptr;
-    SigProcRingBufferRead(shifter->fifo, &ready, shifter->scratch, wanted);
-    memmove(output, ready, sizeof(int16_t) * wanted);
-  }
   *output_count = count;
   return 0;
 }

@@ -140,8 +140,9 @@ TEST(PitchShifterTest, SpeechMatchesSoundstretchAfterAligningOurLatency) {
                                     std::to_string(whole));
     // Our FIFO's latency: the first 50 ms block of the library plus one read.
     EXPECT_NEAR(800, lag, 1);
-    if (c.preset == 2)
+    if (c.preset == 2) {
       EXPECT_GE(whole, 0.999);
+    }
   }
 }
 

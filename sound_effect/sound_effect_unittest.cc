@@ -99,8 +99,9 @@ TEST_F(SoundEffectTest, PresetsSetEverySwitchAndTheirValues) {
     EXPECT_EQ(log.lines()[0],
               "[audio]:SoundEffect_SetVoiceChangerPreMode:mode " + std::to_string(c.mode) + "\n");
     EXPECT_TRUE(SwitchesOf(handle_) == c.on) << "mode " << c.mode;
-    if (c.pitch != 0)
+    if (c.pitch != 0) {
       EXPECT_NEAR(c.pitch, PitchRatio(), 1e-4) << "mode " << c.mode;
+    }
   }
   SoundEffect_SetVoiceChangerPreMode(handle_, 4);
   EXPECT_EQ(208, handle_->delay.basic_delay);

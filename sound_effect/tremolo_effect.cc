@@ -3,7 +3,6 @@
 #include <math.h>
 
 #include "sound_effect/effect_limits.h"
-#include "webrtc/modules/audio_processing/include/effect_log.h"
 
 namespace webrtc {
 
@@ -23,11 +22,8 @@ void TremoloEffect_Configure(TremoloEffect* tremolo, int sample_rate, float freq
 
 int TremoloEffect_Process(TremoloEffect* tremolo, const int16_t* input, int n, int16_t* output,
                           int* output_count) {
-  if (n < 0 || n > kEffectMaxBlock) {
-    EffectLogPrintf("[audio]:[effect] tremolo block of %d samples is over %d \n", n,
-                    kEffectMaxBlock);
+  if (EffectBlockRefused("tremolo", n))
     return -2;
-  }
   const double step = 6.283185 * tremolo->normalised_frequency;
   for (int i = 0; i < n; ++i) {
     // The phase is taken in double: in float the counter stops being exact
