@@ -113,6 +113,8 @@ TEST_F(FeedbackDelayTest, AtDepthZeroIsACombWithA210SampleLoopAt16kHz) {
   ASSERT_EQ(0, FeedbackDelayEffect_Configure(delay_.get(), 16000, 0.013f, 0.0f, 2.0f, 0.8f));
   EXPECT_EQ(208, delay_->basic_delay);
   EXPECT_EQ(210, delay_->history_length);
+  // The equaliser's bins follow the rate, so its bands sit at their frequencies.
+  EXPECT_FLOAT_EQ(16000.0f / 1024, delay_->equalizer->bin_width);
   // Out of the equaliser's latency, a click u arrives at some index t0; the
   // output then repeats it every 210 samples at 0.8 times the level.
   std::vector<int16_t> in(16000 * 2, 0);

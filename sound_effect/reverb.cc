@@ -139,6 +139,10 @@ void Reverb_Process(Reverb* reverb, const int16_t* input, int count, int16_t* ou
   ReverbCore* core = &reverb->core;
   const float dry = static_cast<float>(pow(10.0, reverb->dry_gain_db / 20.0));
   float* appended = ReverbInputFifo_Append(&core->input, nullptr, count);
+  if (!appended) {  // the room made at creation holds the longest pre-delay and a block
+    EffectLogPrintf("[audio]:Reverb Process: pre-delay buffer is full \n");
+    return;
+  }
   for (int i = 0; i < count; ++i)
     appended[i] = input[i];
   ReverbFilterSet_Process(core->filter_set, ReverbInputFifo_Front(&core->input), count,
