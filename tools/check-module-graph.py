@@ -18,7 +18,7 @@ import re
 import sys
 import tempfile
 
-ROOTS = ("webrtc", "ua", "codec", "pxf", "test", "examples", "bench")
+ROOTS = ("webrtc", "ua", "codec", "pxf", "test", "examples", "bench", "sound_effect")
 SOURCE_SUFFIXES = (".cc", ".c", ".h")
 SIDE_SOURCE = re.compile(r"_(unittest|fuzzer|benchmark|main)\.cc$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
