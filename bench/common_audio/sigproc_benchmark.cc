@@ -11,6 +11,7 @@
 #include "webrtc/common_audio/resampler/fixed_ratio_resamplers.h"
 #include "webrtc/common_audio/signal_processing_library.h"
 #include "webrtc/common_audio/vad/vad_core.h"
+#include "webrtc/system_wrappers/include/cpu_features_wrapper.h"
 
 namespace webrtc {
 namespace {
@@ -80,8 +81,17 @@ void BM_PlainRadix2Fft(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainRadix2Fft)->Arg(128)->Arg(256)->Arg(512)->Arg(1024);
 
+int NoFeatures(int) {
+  return 0;
+}
+
 void BM_Fft128(benchmark::State& state) {
-  const Fft128 fft(state.range(0) != 0);
+  // The path is chosen at construction from the feature query.
+  const CpuInfoFunction saved = CpuHasFeature;
+  if (state.range(0) == 0)
+    CpuHasFeature = &NoFeatures;
+  const Fft128 fft;
+  CpuHasFeature = saved;
   std::vector<float> x = FloatNoise(128);
   for (auto _ : state) {
     fft.Forward(x.data());

@@ -9,8 +9,6 @@ namespace webrtc {
 class Fft128 {
  public:
   Fft128();
-  // Picks the path explicitly (tests compare both).
-  explicit Fft128(bool use_vector_path) : use_vector_path_(use_vector_path) {}
 
   // a: 128 samples in, the packed spectrum out (a[0] = R[0], a[1] = R[64],
   // a[2k] = R[k], a[2k+1] = I[k], the sine entering positively).

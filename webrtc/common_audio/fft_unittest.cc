@@ -123,18 +123,22 @@ int NoFeatures(int) {
   return 0;
 }
 
-TEST(Fft128Test, ConstructionAsksTheFeatureQuery) {
-  EXPECT_TRUE(Fft128().use_vector_path());
+// An Fft128 on the portable or the vector path, chosen as construction
+// chooses it: through the process-wide feature query.
+Fft128 MakeFft128(bool vector_path) {
   const CpuInfoFunction saved = CpuHasFeature;
-  CpuHasFeature = &NoFeatures;
-  EXPECT_FALSE(Fft128().use_vector_path());
+  if (!vector_path)
+    CpuHasFeature = &NoFeatures;
+  Fft128 fft;
   CpuHasFeature = saved;
+  EXPECT_EQ(vector_path, fft.use_vector_path());
+  return fft;
 }
 
 class Fft128PathTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(Fft128PathTest, ForwardMatchesTheDftAndRoundTrips) {
-  const Fft128 fft(GetParam());
+  const Fft128 fft = MakeFft128(GetParam());
   for (unsigned seed = 0; seed < 5; ++seed) {
     const std::vector<float> x = RandomSignal(128, seed);
     std::vector<float> a = x;
@@ -149,7 +153,7 @@ TEST_P(Fft128PathTest, ForwardMatchesTheDftAndRoundTrips) {
 }
 
 TEST_P(Fft128PathTest, PulseAndCosine) {
-  const Fft128 fft(GetParam());
+  const Fft128 fft = MakeFft128(GetParam());
   float a[128] = {0};
   a[0] = 1;
   fft.Forward(a);
@@ -172,8 +176,8 @@ TEST_P(Fft128PathTest, PulseAndCosine) {
 }
 
 TEST(Fft128Test, BothPathsAgreeWithinFloatRounding) {
-  const Fft128 portable(false);
-  const Fft128 vector(true);
+  const Fft128 portable = MakeFft128(false);
+  const Fft128 vector = MakeFft128(true);
   for (unsigned seed = 10; seed < 30; ++seed) {
     std::vector<float> a = RandomSignal(128, seed);
     std::vector<float> b = a;

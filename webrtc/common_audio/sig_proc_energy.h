@@ -20,6 +20,9 @@ int32_t SigProcDotProductWithScale(const int16_t* a, const int16_t* b, size_t le
 // sig_proc_init.h).
 void SigProcCrossCorrelationC(int32_t* out, const int16_t* seq1, const int16_t* seq2,
                               size_t dim_seq, size_t dim_corr, int right_shifts, int step);
+// Its SSE2 form, bit-exact with the portable one.
+void SigProcCrossCorrelationSse2(int32_t* out, const int16_t* seq1, const int16_t* seq2,
+                                 size_t dim_seq, size_t dim_corr, int right_shifts, int step);
 int SigProcDownsampleFastC(const int16_t* in, size_t in_length, int16_t* out, size_t out_length,
                            const int16_t* coefficients, size_t coefficients_length, int factor,
                            size_t delay);

@@ -32,7 +32,7 @@ void SigProcInitOnce() {
   sig_proc_dispatch.max_value32 = SigProcMaxValue32C;
   sig_proc_dispatch.min_value16 = sse2 ? SigProcMinValue16Sse2 : SigProcMinValue16C;
   sig_proc_dispatch.min_value32 = SigProcMinValue32C;
-  sig_proc_dispatch.cross_correlation = SigProcCrossCorrelationC;
+  sig_proc_dispatch.cross_correlation = sse2 ? SigProcCrossCorrelationSse2 : SigProcCrossCorrelationC;
   sig_proc_dispatch.downsample_fast = SigProcDownsampleFastC;
   sig_proc_dispatch.scale_and_add_vectors_with_round = SigProcScaleAndAddVectorsWithRoundC;
   install_count.fetch_add(1);

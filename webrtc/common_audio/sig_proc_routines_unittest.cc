@@ -264,6 +264,27 @@ TEST(SigProcVectorPathTest, Sse2FormsAreBitExact) {
       ASSERT_EQ(SigProcMinValue16C(v.data(), length), SigProcMinValue16Sse2(v.data(), length));
     }
   }
+  // Cross-correlation over full-range sequences, every shift, both steps.
+  std::vector<int16_t> seq1(100), seq2(300);
+  for (int16_t& s : seq1)
+    s = static_cast<int16_t>(sample(random));
+  for (int16_t& s : seq2)
+    s = static_cast<int16_t>(sample(random));
+  seq1[0] = seq2[0] = seq2[150] = -32768;  // the one product that reaches 2^30
+  for (size_t dim_seq : {0, 1, 7, 8, 9, 64, 100}) {
+    for (int shift = 0; shift < 16; ++shift) {
+      for (int step : {1, -1}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " dim " << dim_seq << " shift "
+                                        << shift << " step " << step);
+        int32_t portable[40], vector[40];
+        const int16_t* start = step > 0 ? seq2.data() : seq2.data() + 150;
+        SigProcCrossCorrelationC(portable, seq1.data(), start, dim_seq, 40, shift, step);
+        SigProcCrossCorrelationSse2(vector, seq1.data(), start, dim_seq, 40, shift, step);
+        for (int k = 0; k < 40; ++k)
+          ASSERT_EQ(portable[k], vector[k]) << k;
+      }
+    }
+  }
 }
 
 TEST(SigProcHelpersTest, NormalisationCounts) {

@@ -17,6 +17,12 @@ int ChannelPushResampler::InitializeIfNeeded(int src_sample_rate_hz,
   if (src_sample_rate_hz <= 0 || dst_sample_rate_hz <= 0 ||
       (num_channels != 1 && num_channels != 2))
     return -1;
+  // The sinc resampler needs a source block longer than its kernel and a
+  // destination block of at least one sample; slower rates are refused
+  // rather than left to overrun its buffer or divide by zero.
+  if (static_cast<size_t>(src_sample_rate_hz / 100) <= SincResampler::kKernelSize ||
+      dst_sample_rate_hz / 100 == 0)
+    return -1;
   src_sample_rate_hz_ = src_sample_rate_hz;
   dst_sample_rate_hz_ = dst_sample_rate_hz;
   num_channels_ = num_channels;

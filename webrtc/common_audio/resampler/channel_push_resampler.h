@@ -20,7 +20,8 @@ class ChannelPushResampler {
   ChannelPushResampler& operator=(const ChannelPushResampler&) = delete;
 
   // 0 when configured (nothing rebuilt if unchanged); -1 for a rate that is
-  // not positive or a channel count other than 1 or 2, configuration kept.
+  // not positive, a source rate below 3300 Hz, a destination rate below
+  // 100 Hz or a channel count other than 1 or 2, configuration kept.
   int InitializeIfNeeded(int src_sample_rate_hz, int dst_sample_rate_hz,
                          size_t num_channels);
 

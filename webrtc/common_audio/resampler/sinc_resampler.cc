@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "webrtc/common_audio/resampler/sinc_resampler_convolve.h"
 #include "webrtc/rtc_base/checks.h"
 
 namespace webrtc {
@@ -10,13 +11,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr size_t kAlignment = 16;
-
-std::unique_ptr<float[], AlignedFreeDeleter> AlignedFloats(size_t count) {
-  std::unique_ptr<float[], AlignedFreeDeleter> block(
-      AlignedMalloc<float>(sizeof(float) * count, kAlignment));
-  RTC_CHECK(block);
-  return block;
-}
 
 }  // namespace
 
@@ -27,14 +21,14 @@ SincResampler::SincResampler(double io_sample_rate_ratio,
       read_cb_(read_cb),
       request_frames_(request_frames),
       input_buffer_size_(request_frames + kKernelSize),
-      kernel_storage_(AlignedFloats(kKernelStorageSize)),
-      kernel_pre_sinc_storage_(AlignedFloats(kKernelStorageSize)),
-      kernel_window_storage_(AlignedFloats(kKernelStorageSize)),
-      input_buffer_(AlignedFloats(input_buffer_size_)),
+      kernel_storage_(AlignedArray<float>(kKernelStorageSize, kAlignment)),
+      kernel_pre_sinc_storage_(AlignedArray<float>(kKernelStorageSize, kAlignment)),
+      kernel_window_storage_(AlignedArray<float>(kKernelStorageSize, kAlignment)),
+      input_buffer_(AlignedArray<float>(input_buffer_size_, kAlignment)),
       r1_(input_buffer_.get()),
-      r2_(input_buffer_.get() + kKernelSize / 2) {
+      r2_(input_buffer_.get() + kKernelSize / 2),
+      convolve_(SelectSincConvolve()) {
   RTC_CHECK_GT(request_frames_, kKernelSize);
-  memset(input_buffer_.get(), 0, sizeof(float) * input_buffer_size_);
   UpdateRegions(false);
   InitializeKernel();
 }
@@ -76,19 +70,6 @@ size_t SincResampler::ChunkSize() const {
   return static_cast<size_t>(block_size_ / io_sample_rate_ratio_);
 }
 
-float SincResampler::Convolve(const float* input, const float* k1,
-                              const float* k2,
-                              double kernel_interpolation_factor) const {
-  float sum1 = 0;
-  float sum2 = 0;
-  for (size_t t = 0; t < kKernelSize; ++t) {
-    sum1 += input[t] * k1[t];
-    sum2 += input[t] * k2[t];
-  }
-  return static_cast<float>((1.0 - kernel_interpolation_factor) * sum1 +
-                            kernel_interpolation_factor * sum2);
-}
-
 void SincResampler::Resample(size_t frames, float* destination) {
   size_t remaining = frames;
   if (!buffer_primed_ && remaining) {
@@ -106,8 +87,7 @@ void SincResampler::Resample(size_t frames, float* destination) {
       const int offset_idx = static_cast<int>(virtual_offset_idx);
       const float* k1 = kernel_storage_.get() + offset_idx * kKernelSize;
       const float* k2 = k1 + kKernelSize;
-      *destination++ = Convolve(r1_ + source_idx, k1, k2,
-                                virtual_offset_idx - offset_idx);
+      *destination++ = convolve_(r1_ + source_idx, k1, k2, virtual_offset_idx - offset_idx);
       virtual_source_idx_ += io_sample_rate_ratio_;
       if (!--remaining)
         return;

@@ -42,8 +42,6 @@ class SincResampler {
  private:
   void InitializeKernel();
   void UpdateRegions(bool second_load);
-  float Convolve(const float* input, const float* k1, const float* k2,
-                 double kernel_interpolation_factor) const;
 
   const double io_sample_rate_ratio_;
   double virtual_source_idx_ = 0;
@@ -63,6 +61,7 @@ class SincResampler {
   float* const r2_;
   float* r3_ = nullptr;
   float* r4_ = nullptr;
+  float (*const convolve_)(const float*, const float*, const float*, double);
 };
 
 }  // namespace webrtc

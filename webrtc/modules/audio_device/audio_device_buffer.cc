@@ -46,6 +46,7 @@ AudioDeviceBuffer::AudioDeviceBuffer()
     : anomaly_detector_(std::make_shared<AudioDeviceAnomalyDetector>()),
       task_queue_(std::make_unique<rtc::TaskQueue>("AudioDeviceBufferTimer")) {
   RTC_LOG(LS_INFO) << "AudioDeviceBuffer::ctor";
+  // The peak of each captured block is taken by a dispatched routine.
   SigProcInit();
 }
 
@@ -141,13 +142,9 @@ void AudioDeviceBuffer::StartPlayout() {
   task_queue_->PostTask([this] {
     {
       rtc::CritScope scope(&lock_);
-      stats_.play_callbacks = 0;
-      stats_.play_samples = 0;
-      stats_.max_play_level = 0;
+      stats_.ClearPlayout();
     }
-    last_stats_.play_callbacks = 0;
-    last_stats_.play_samples = 0;
-    last_stats_.max_play_level = 0;
+    last_stats_.ClearPlayout();
   });
   play_start_time_ = rtc::TimeMillis();
   playing_ = true;
@@ -161,13 +158,9 @@ void AudioDeviceBuffer::StartRecording() {
   task_queue_->PostTask([this] {
     {
       rtc::CritScope scope(&lock_);
-      stats_.rec_callbacks = 0;
-      stats_.rec_samples = 0;
-      stats_.max_rec_level = 0;
+      stats_.ClearRecording();
     }
-    last_stats_.rec_callbacks = 0;
-    last_stats_.rec_samples = 0;
-    last_stats_.max_rec_level = 0;
+    last_stats_.ClearRecording();
   });
   rec_start_time_ = rtc::TimeMillis();
   recording_ = true;
@@ -199,87 +192,63 @@ void AudioDeviceBuffer::StopRecording() {
   RTC_LOG(LS_INFO) << "total recording time: " << recording_time_ms;
 }
 
+AudioDeviceBuffer::TapSlot AudioDeviceBuffer::SlotOf(int type) {
+  switch (type) {
+    case PUB_OBSERVER:
+      return {&audio_pub_observer_, "audio_pub_observer_", false};
+    case SUB_OBSERVER:
+      return {&audio_sub_observer_, "audio_sub_observer_", true};
+    case RAW_DATA_OBSERVER:
+      return {&audio_rawdata_observer_, "audio_rawdata_observer_", false};
+    case VOLUME_DATA_OBSERVER:
+      return {&audio_volume_observer_, "audio_volume_observer_", false};
+    case CAPTURE_DATA_OBSERVER_INNER:
+      return {&capture_observer_inner_, "capture_observer_inner_", false};
+    case RENDER_DATA_OBSERVER_INNER:
+      return {&render_observer_inner_, "render_observer_inner_", true};
+    default:
+      return {nullptr, "", false};
+  }
+}
+
+void AudioDeviceBuffer::SetTap(const TapSlot& slot, AudioDeviceDataObserver* observer) {
+  if (slot.playout) {
+    // Waits for a pull that is calling the tap.
+    rtc::CritScope playout_scope(&playout_tap_lock_);
+    *slot.member = observer;
+  } else {
+    *slot.member = observer;
+  }
+}
+
 int32_t AudioDeviceBuffer::RegistDataOberver(int type, AudioDeviceDataObserver* observer,
                                               bool enable) {
   RTC_CHECK(observer);
   rtc::CritScope scope(&lock_);
   enable_external_pcm_recording_ = enable;
-  switch (type) {
-    case PUB_OBSERVER:
-      audio_pub_observer_ = observer;
-      RTC_LOG(LS_INFO) << "RegistDataOberver audio_pub_observer_: " << observer;
-      break;
-    case SUB_OBSERVER: {
-      rtc::CritScope playout_scope(&playout_tap_lock_);
-      audio_sub_observer_ = observer;
-      RTC_LOG(LS_INFO) << "RegistDataOberver audio_sub_observer_: " << observer;
-      break;
+  const TapSlot slot = SlotOf(type);
+  if (slot.member == nullptr) return 0;
+  if (type == CAPTURE_DATA_OBSERVER_INNER) {
+    if (AudioTransport* transport = audio_transport_) {
+      RTC_LOG(LS_INFO) << "RegistDataOberver enableExternalPCMRecording_: " << enable;
+      transport->SetExternalPcmRecording(enable);
     }
-    case RAW_DATA_OBSERVER:
-      audio_rawdata_observer_ = observer;
-      RTC_LOG(LS_INFO) << "RegistDataOberver audio_rawdata_observer_: " << observer;
-      break;
-    case VOLUME_DATA_OBSERVER:
-      audio_volume_observer_ = observer;
-      RTC_LOG(LS_INFO) << "RegistDataOberver audio_volume_observer_: " << observer;
-      break;
-    case CAPTURE_DATA_OBSERVER_INNER:
-      if (AudioTransport* transport = audio_transport_) {
-        RTC_LOG(LS_INFO) << "RegistDataOberver enableExternalPCMRecording_: " << enable;
-        transport->SetExternalPcmRecording(enable);
-      }
-      capture_observer_inner_ = observer;
-      RTC_LOG(LS_INFO) << "RegistDataOberver capture_observer_inner_: " << observer;
-      break;
-    case RENDER_DATA_OBSERVER_INNER: {
-      rtc::CritScope playout_scope(&playout_tap_lock_);
-      render_observer_inner_ = observer;
-      RTC_LOG(LS_INFO) << "RegistDataOberver render_observer_inner_: " << observer;
-      break;
-    }
-    default:
-      break;
   }
+  SetTap(slot, observer);
+  RTC_LOG(LS_INFO) << "RegistDataOberver " << slot.name << ": " << observer;
   return 0;
 }
 
 int32_t AudioDeviceBuffer::UnRegistDataOberver(int type) {
   rtc::CritScope scope(&lock_);
-  switch (type) {
-    case PUB_OBSERVER:
-      audio_pub_observer_ = nullptr;
-      RTC_LOG(LS_INFO) << "UnRegistDataOberver audio_pub_observer_";
-      break;
-    case SUB_OBSERVER: {
-      // Waits for a pull that is calling the tap.
-      rtc::CritScope playout_scope(&playout_tap_lock_);
-      audio_sub_observer_ = nullptr;
-      RTC_LOG(LS_INFO) << "UnRegistDataOberver audio_sub_observer_";
-      break;
-    }
-    case RAW_DATA_OBSERVER:
-      audio_rawdata_observer_ = nullptr;
-      RTC_LOG(LS_INFO) << "UnRegistDataOberver audio_rawdata_observer_";
-      break;
-    case VOLUME_DATA_OBSERVER:
-      audio_volume_observer_ = nullptr;
-      RTC_LOG(LS_INFO) << "UnRegistDataOberver audio_volume_observer_";
-      break;
-    case CAPTURE_DATA_OBSERVER_INNER:
-      capture_observer_inner_ = nullptr;
-      first_inner_capture_logged_ = false;
-      muted_frame_count_ = 0;
-      RTC_LOG(LS_INFO) << "UnRegistDataOberver capture_observer_inner_";
-      break;
-    case RENDER_DATA_OBSERVER_INNER: {
-      rtc::CritScope playout_scope(&playout_tap_lock_);
-      render_observer_inner_ = nullptr;
-      RTC_LOG(LS_INFO) << "UnRegistDataOberver render_observer_inner_";
-      break;
-    }
-    default:
-      break;
+  const TapSlot slot = SlotOf(type);
+  if (slot.member == nullptr) return 0;
+  SetTap(slot, nullptr);
+  if (type == CAPTURE_DATA_OBSERVER_INNER) {
+    first_inner_capture_logged_ = false;
+    muted_frame_count_ = 0;
   }
+  RTC_LOG(LS_INFO) << "UnRegistDataOberver " << slot.name;
   return 0;
 }
 

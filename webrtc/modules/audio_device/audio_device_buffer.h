@@ -94,6 +94,17 @@ class AudioDeviceBuffer {
     uint64_t play_samples = 0;
     int16_t max_rec_level = 0;
     int16_t max_play_level = 0;
+
+    void ClearRecording() {
+      rec_callbacks = 0;
+      rec_samples = 0;
+      max_rec_level = 0;
+    }
+    void ClearPlayout() {
+      play_callbacks = 0;
+      play_samples = 0;
+      max_play_level = 0;
+    }
   };
   enum LogState { kLogStart = 0, kLogStop = 1, kLogActive = 2 };
 
@@ -105,6 +116,16 @@ class AudioDeviceBuffer {
     // Makes room for count samples, by half again at least.
     void Reserve(size_t count, bool keep_content);
   };
+
+  // A tap member with its log name; playout taps change under playout_tap_lock_.
+  struct TapSlot {
+    AudioDeviceDataObserver** member;  // null for an unknown type
+    const char* name;
+    bool playout;
+  };
+  TapSlot SlotOf(int type) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  void SetTap(const TapSlot& slot, AudioDeviceDataObserver* observer)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
 
   void ServeCaptureTaps(size_t samples_per_channel) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   void ServeInnerCaptureTap() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);

@@ -169,6 +169,32 @@ TEST_F(AudioDeviceBufferTest, InnerCaptureTapLogsItsFirstFrameAgainAfterReRegist
   EXPECT_EQ(3u, log_.Count("inner_capture"));
 }
 
+TEST_F(AudioDeviceBufferTest, RegistrationLinesNameEachTapsMember) {
+  const struct {
+    int type;
+    const char* member;
+  } taps[] = {{PUB_OBSERVER, "audio_pub_observer_"},
+              {SUB_OBSERVER, "audio_sub_observer_"},
+              {RAW_DATA_OBSERVER, "audio_rawdata_observer_"},
+              {VOLUME_DATA_OBSERVER, "audio_volume_observer_"},
+              {CAPTURE_DATA_OBSERVER_INNER, "capture_observer_inner_"},
+              {RENDER_DATA_OBSERVER_INNER, "render_observer_inner_"}};
+  for (const auto& tap : taps) {
+    kiv_test::CapturingLogSink sink(rtc::LS_INFO);
+    EXPECT_EQ(0, buffer_.RegistDataOberver(tap.type, &pub_, false));
+    EXPECT_EQ(1, sink.Count(std::string("RegistDataOberver ") + tap.member + ": 0x"));
+    EXPECT_EQ(0, buffer_.UnRegistDataOberver(tap.type));
+    EXPECT_EQ(1, sink.CountExact(std::string("UnRegistDataOberver ") + tap.member));
+  }
+  kiv_test::CapturingLogSink sink(rtc::LS_INFO);
+  EXPECT_EQ(0, buffer_.RegistDataOberver(4, &pub_, false));
+  EXPECT_EQ(0, buffer_.UnRegistDataOberver(4));
+  EXPECT_EQ(0, sink.Count("DataOberver"));
+  CaptureOneBlock();
+  buffer_.PullPlayoutAudio(kPlayoutSamples);
+  EXPECT_TRUE(log_.Calls().empty());
+}
+
 TEST_F(AudioDeviceBufferTest, InnerCaptureRegistrationSwitchesExternalPcmOnce) {
   buffer_.RegistDataOberver(CAPTURE_DATA_OBSERVER_INNER, &inner_capture_, true);
   EXPECT_EQ(1, transport_.external_pcm_calls);

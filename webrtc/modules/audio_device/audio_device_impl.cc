@@ -1,6 +1,5 @@
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 
-#include "webrtc/common_audio/sig_proc_init.h"
 #include "webrtc/modules/audio_device/nexo/audio_device_nexo.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
@@ -42,8 +41,6 @@ rtc::scoped_refptr<AudioDeviceModuleImpl> AudioDeviceModuleImpl::Create(int32_t 
   module->CheckPlatform();
   if (!module->CreatePlatformSpecificObjects()) return nullptr;
   module->AttachAudioBuffer();
-  // The buffer's peak computation uses the dispatched routines.
-  SigProcInit();
   return module;
 }
 

@@ -173,7 +173,6 @@ class AudioDeviceModuleImpl : public Module, public rtc::RefCountInterface {
   // Tells the event observer, if any, of a device condition.
   void NotifyObserver(bool is_error, int code, const char* text);
 
-  rtc::CriticalSection device_lock_;
   rtc::CriticalSection event_lock_;
   rtc::CriticalSection audio_callback_lock_;
   AudioDeviceObserver* event_observer_ RTC_GUARDED_BY(event_lock_) = nullptr;

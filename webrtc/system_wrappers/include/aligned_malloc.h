@@ -2,8 +2,11 @@
 #define WEBRTC_SYSTEM_WRAPPERS_INCLUDE_ALIGNED_MALLOC_H_
 
 #include <stddef.h>
+#include <string.h>
 
 #include <memory>
+
+#include "webrtc/rtc_base/checks.h"
 
 namespace webrtc {
 
@@ -21,6 +24,15 @@ T* AlignedMalloc(size_t size, size_t alignment) {
 struct AlignedFreeDeleter {
   void operator()(void* block) const { AlignedFree(block); }
 };
+
+// An owned, zeroed array of `count` values; running out of memory is fatal.
+template <typename T>
+std::unique_ptr<T[], AlignedFreeDeleter> AlignedArray(size_t count, size_t alignment) {
+  std::unique_ptr<T[], AlignedFreeDeleter> array(AlignedMalloc<T>(sizeof(T) * count, alignment));
+  RTC_CHECK(array);
+  memset(array.get(), 0, sizeof(T) * count);
+  return array;
+}
 
 }  // namespace webrtc
 
