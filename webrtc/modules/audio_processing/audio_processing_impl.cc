@@ -6,8 +6,11 @@
 #include <sstream>
 
 #include "webrtc/common_audio/effect_log.h"
+#include "webrtc/modules/audio_processing/level_estimator_impl.h"
+#include "webrtc/modules/audio_processing/low_cut_filter.h"
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/stand_in_submodules.h"
+#include "webrtc/modules/audio_processing/voice_detection_impl.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
@@ -102,19 +105,17 @@ class AudioProcessingImpl::HighPassFilterControl : public AudioProcessing::HighP
   AudioProcessingImpl* const apm_;
 };
 
-ApmSubmodules ApmSubmodules::Production() {
+ApmSubmodules ApmSubmodules::Production(rtc::CriticalSection* capture_lock) {
   ApmSubmodules submodules;
   submodules.echo_cancellation.reset(new StandInEchoCancellation);
   submodules.echo_control_mobile.reset(new StandInEchoControlMobile);
   submodules.gain_control.reset(new StandInGainControl);
   submodules.noise_suppression.reset(new StandInNoiseSuppression);
-  submodules.voice_detection.reset(new StandInVoiceDetection);
-  submodules.level_estimator.reset(new StandInLevelEstimator);
+  submodules.voice_detection.reset(new VoiceDetectionImpl(capture_lock));
+  submodules.level_estimator.reset(new LevelEstimatorImpl(capture_lock));
   submodules.residual_echo_detector.reset(new StandInEchoDetector);
   submodules.level_controller.reset(new StandInCaptureStage("Level controller"));
-  submodules.make_high_pass_filter = [] {
-    return std::unique_ptr<CaptureStage>(new StandInCaptureStage("High-pass filter"));
-  };
+  submodules.make_high_pass_filter = [] { return std::unique_ptr<CaptureStage>(new LowCutFilter); };
   return submodules;
 }
 
@@ -124,20 +125,21 @@ rtc::scoped_refptr<AudioProcessing> AudioProcessing::Create() {
 }
 
 rtc::scoped_refptr<AudioProcessing> AudioProcessing::Create(const OptionConfig& options) {
-  return AudioProcessingImpl::Create(options, ApmSubmodules::Production());
+  return AudioProcessingImpl::Create(options, &ApmSubmodules::Production);
 }
 
-rtc::scoped_refptr<AudioProcessing> AudioProcessingImpl::Create(const OptionConfig& options,
-                                                                ApmSubmodules submodules) {
+rtc::scoped_refptr<AudioProcessing> AudioProcessingImpl::Create(
+    const OptionConfig& options, const ApmSubmodulesFactory& submodules) {
   rtc::scoped_refptr<AudioProcessingImpl> apm(
-      new rtc::RefCountedObject<AudioProcessingImpl>(options, std::move(submodules)));
+      new rtc::RefCountedObject<AudioProcessingImpl>(options, submodules));
   apm->Initialize();
   return apm;
 }
 
-AudioProcessingImpl::AudioProcessingImpl(const OptionConfig& options, ApmSubmodules submodules)
+AudioProcessingImpl::AudioProcessingImpl(const OptionConfig& options,
+                                         const ApmSubmodulesFactory& submodules)
     : high_pass_filter_control_(new HighPassFilterControl(this)),
-      submodules_(std::move(submodules)),
+      submodules_(submodules(&capture_lock_)),
       render_processing_format_(16000, 1),
       capture_processing_format_(16000),
       aec_render_queue_(kRenderQueueCapacity),

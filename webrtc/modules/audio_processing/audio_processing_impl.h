@@ -36,16 +36,20 @@ struct ApmSubmodules {
   // Makes a high-pass filter bank each time the filter is (re)built.
   std::function<std::unique_ptr<CaptureStage>()> make_high_pass_filter;
 
-  static ApmSubmodules Production();
+  // The submodules guard their state with the module's capture lock.
+  static ApmSubmodules Production(rtc::CriticalSection* capture_lock);
 };
+
+// Builds a module's submodules once its capture lock exists.
+using ApmSubmodulesFactory = std::function<ApmSubmodules(rtc::CriticalSection* capture_lock)>;
 
 class AudioProcessingImpl : public AudioProcessing {
  public:
   // A module over the given submodules, initialised once.
   static rtc::scoped_refptr<AudioProcessing> Create(const OptionConfig& options,
-                                                    ApmSubmodules submodules);
+                                                    const ApmSubmodulesFactory& submodules);
 
-  AudioProcessingImpl(const OptionConfig& options, ApmSubmodules submodules);
+  AudioProcessingImpl(const OptionConfig& options, const ApmSubmodulesFactory& submodules);
   ~AudioProcessingImpl() override;
 
   int Initialize() override;

@@ -139,6 +139,12 @@ class RecordingVoiceDetection : public VoiceDetection {
     return 0;
   }
   bool is_enabled() const override { return enabled_; }
+  bool stream_has_voice() const override { return false; }
+  int set_stream_has_voice(bool) override { return 0; }
+  int set_likelihood(int) override { return 0; }
+  int likelihood() const override { return 0; }
+  int set_frame_size_ms(int) override { return 0; }
+  int frame_size_ms() const override { return 10; }
   void Initialize(int) override {}
   void ProcessCaptureAudio(AudioBuffer* audio) override {
     s_->Call("vad.process");
@@ -198,7 +204,7 @@ class RecordingEchoDetector : public EchoDetector {
   SubmoduleScript* const s_;
 };
 
-inline ApmSubmodules RecordingSubmodules(SubmoduleScript* s) {
+inline ApmSubmodules MakeRecordingSubmodules(SubmoduleScript* s) {
   ApmSubmodules m;
   m.echo_cancellation.reset(new RecordingEchoCancellation(s));
   m.echo_control_mobile.reset(new RecordingEchoControlMobile(s));
@@ -212,6 +218,10 @@ inline ApmSubmodules RecordingSubmodules(SubmoduleScript* s) {
     return std::unique_ptr<CaptureStage>(new RecordingCaptureStage(s, "hpf"));
   };
   return m;
+}
+
+inline ApmSubmodulesFactory RecordingSubmodules(SubmoduleScript* s) {
+  return [s](rtc::CriticalSection*) { return MakeRecordingSubmodules(s); };
 }
 
 }  // namespace webrtc

@@ -5,8 +5,6 @@
 namespace webrtc {
 namespace {
 
-constexpr int kNotEnabled = -12;
-constexpr int kNotSupported = -4;
 
 void LogStandIn(const char* name) {
   RTC_LOG(LS_INFO) << name << ": processing is not available yet; settings are kept, the audio "
@@ -42,20 +40,6 @@ int StandInNoiseSuppression::Enable(bool enable) {
   enabled_ = enable;
   return 0;
 }
-
-StandInVoiceDetection::StandInVoiceDetection() { LogStandIn("Voice detection"); }
-int StandInVoiceDetection::Enable(bool enable) {
-  enabled_ = enable;
-  return 0;
-}
-
-StandInLevelEstimator::StandInLevelEstimator() { LogStandIn("Level estimator"); }
-int StandInLevelEstimator::Enable(bool enable) {
-  enabled_ = enable;
-  return 0;
-}
-// No level is measured yet, so none is claimed.
-int StandInLevelEstimator::RMS() { return enabled_ ? kNotSupported : kNotEnabled; }
 
 StandInCaptureStage::StandInCaptureStage(const char* name) { LogStandIn(name); }
 

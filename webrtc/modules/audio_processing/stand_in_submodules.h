@@ -8,9 +8,7 @@
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/audio_processing/echo_detector.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
-#include "webrtc/modules/audio_processing/level_estimator.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
-#include "webrtc/modules/audio_processing/voice_detection.h"
 
 // Slots whose processing is not available yet: each keeps its settings,
 // leaves the audio untouched and logs one line when it is made.
@@ -84,32 +82,7 @@ class StandInNoiseSuppression final : public NoiseSuppression {
   bool enabled_ = false;
 };
 
-class StandInVoiceDetection final : public VoiceDetection {
- public:
-  StandInVoiceDetection();
-  int Enable(bool enable) override;
-  bool is_enabled() const override { return enabled_; }
-  void Initialize(int) override {}
-  void ProcessCaptureAudio(AudioBuffer*) override {}
-
- private:
-  bool enabled_ = false;
-};
-
-class StandInLevelEstimator final : public LevelEstimator {
- public:
-  StandInLevelEstimator();
-  int Enable(bool enable) override;
-  bool is_enabled() const override { return enabled_; }
-  int RMS() override;
-  void Initialize() override {}
-  void ProcessStream(AudioBuffer*) override {}
-
- private:
-  bool enabled_ = false;
-};
-
-// Stands in for the level controller and the high-pass filter bank.
+// Stands in for the level controller.
 class StandInCaptureStage final : public CaptureStage {
  public:
   explicit StandInCaptureStage(const char* name);
