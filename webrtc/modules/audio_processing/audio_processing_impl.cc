@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
 #include <sstream>
 
@@ -25,6 +26,36 @@ constexpr size_t kResidualEchoQueueItem = 480;
 constexpr int kMaxStreamDelayMs = 500;
 constexpr int kDelayJumpThresholdMs = 60;
 constexpr int kLevelReportFrames = 1000;
+
+// A capture level histogram whose name is made once, so that a report on the
+// capture road allocates nothing even while metrics are off (the factory
+// answers none then, and each report looks the name up again).
+class LevelHistogram {
+ public:
+  explicit LevelHistogram(const char* name) : name_(name) {}
+  void Add(int sample) {
+    metrics::Histogram* handle = handle_.load(std::memory_order_acquire);
+    if (!handle) {
+      handle = metrics::HistogramFactoryGetCounts(name_, 1, 127, 64);
+      if (!handle) return;
+      handle_.store(handle, std::memory_order_release);
+    }
+    metrics::HistogramAdd(handle, sample);
+  }
+
+ private:
+  const std::string name_;
+  std::atomic<metrics::Histogram*> handle_{nullptr};
+};
+
+LevelHistogram& Histogram(int index) {
+  static LevelHistogram* const histograms = new LevelHistogram[4]{
+      LevelHistogram("WebRTC.Audio.ApmCaptureInputLevelAverageRms"),
+      LevelHistogram("WebRTC.Audio.ApmCaptureInputLevelPeakRms"),
+      LevelHistogram("WebRTC.Audio.ApmCaptureOutputLevelAverageRms"),
+      LevelHistogram("WebRTC.Audio.ApmCaptureOutputLevelPeakRms")};
+  return histograms[index];
+}
 
 bool IsNativeRate(int rate) {
   return rate == 8000 || rate == 16000 || rate == 32000 || rate == 48000;
@@ -155,6 +186,7 @@ AudioProcessingImpl::AudioProcessingImpl(const OptionConfig& options,
   beamformer_enabled_ = options.Get<BeamformingOption>().enabled;
   intelligibility_enabled_ = options.Get<IntelligibilityOption>().enabled;
   AcquireEffectLogSink();
+  Histogram(0);  // made here, not on the capture road
   SetExtraOptions(options);
 }
 
@@ -489,8 +521,8 @@ int AudioProcessingImpl::ProcessCaptureFrame() {
   if (report_levels) {
     capture_rms_interval_counter_ = 0;
     const RmsLevelMeter::Levels levels = capture_input_rms_.AverageAndPeak();
-    RTC_HISTOGRAM_COUNTS("WebRTC.Audio.ApmCaptureInputLevelAverageRms", levels.average, 1, 127, 64);
-    RTC_HISTOGRAM_COUNTS("WebRTC.Audio.ApmCaptureInputLevelPeakRms", levels.peak, 1, 127, 64);
+    Histogram(0).Add(levels.average);
+    Histogram(1).Add(levels.peak);
   }
   const bool banded = IsBandedRate(capture_processing_format_.sample_rate_hz());
   if (CaptureSplitNeeded() && banded) audio->SplitIntoFrequencyBands();
@@ -526,9 +558,8 @@ int AudioProcessingImpl::ProcessCaptureFrame() {
   capture_output_rms_.Analyze(audio->channels_const()[0], frames);
   if (report_levels) {
     const RmsLevelMeter::Levels levels = capture_output_rms_.AverageAndPeak();
-    RTC_HISTOGRAM_COUNTS("WebRTC.Audio.ApmCaptureOutputLevelAverageRms", levels.average, 1, 127,
-                         64);
-    RTC_HISTOGRAM_COUNTS("WebRTC.Audio.ApmCaptureOutputLevelPeakRms", levels.peak, 1, 127, 64);
+    Histogram(2).Add(levels.average);
+    Histogram(3).Add(levels.peak);
   }
   was_stream_delay_set_ = false;
   return kNoError;
