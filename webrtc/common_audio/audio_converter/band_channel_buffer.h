@@ -45,6 +45,7 @@ class BandChannelBuffer {
   }
   // The band pointers of one channel.
   T* const* bands(size_t channel) { return &bands_[channel * num_bands_]; }
+  const T* const* bands(size_t channel) const { return &bands_[channel * num_bands_]; }
 
   size_t num_frames() const { return num_frames_; }
   size_t num_frames_per_band() const { return num_frames_per_band_; }

@@ -2,15 +2,6 @@
 
 #include "webrtc/rtc_base/logging.h"
 
-namespace webrtc {
-
-rtc::scoped_refptr<AudioProcessing> AudioProcessing::Create() {
-  RTC_LOG(LS_WARNING) << "AudioProcessing::Create: audio processing is not available yet.";
-  return nullptr;
-}
-
-}  // namespace webrtc
-
 namespace cricket {
 
 std::unique_ptr<MediaEngineInterface> CreateWebRtcMediaEngine(

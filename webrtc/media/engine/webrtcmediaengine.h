@@ -4,12 +4,14 @@
 #include <memory>
 
 #include "webrtc/media/base/mediaengine.h"
+#include "webrtc/modules/audio_processing/audio_processing.h"
 #include "webrtc/rtc_base/refcount.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 
 // The parts a media engine is built from. The voice and video engines are
 // not available yet: these are the names the peer connection factory hands
-// on, and nothing makes them but tests.
+// on, and nothing makes them but tests (the audio processing module is
+// made by AudioProcessing::Create).
 
 namespace webrtc {
 
@@ -31,16 +33,6 @@ class AudioDecoderFactory : public rtc::RefCountInterface {
 class AudioMixer : public rtc::RefCountInterface {
  protected:
   ~AudioMixer() override = default;
-};
-
-class AudioProcessing : public rtc::RefCountInterface {
- public:
-  // A new audio processing module with an empty option set; null, with a
-  // log line, while audio processing is not available.
-  static rtc::scoped_refptr<AudioProcessing> Create();
-
- protected:
-  ~AudioProcessing() override = default;
 };
 
 }  // namespace webrtc

@@ -1,0 +1,114 @@
+#include <stdlib.h>
+
+#include <atomic>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "webrtc/api/audio/audio_frame.h"
+#include "webrtc/modules/audio_processing/audio_processing.h"
+#include "webrtc/modules/audio_processing/level_estimator.h"
+#include "webrtc/modules/audio_processing/voice_detection.h"
+
+// Counts operator new calls while counting is on; this binary's replacement
+// only, so that other test binaries keep the library's allocator.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(size_t size) {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
+  void* p = malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
+
+namespace webrtc {
+namespace {
+
+void Fill(AudioFrame* frame, int rate, size_t channels, int phase) {
+  int16_t* data = frame->mutable_data();
+  frame->sample_rate_hz_ = rate;
+  frame->num_channels_ = channels;
+  frame->samples_per_channel_ = rate / 100;
+  for (size_t i = 0; i < channels * (rate / 100); ++i) data[i] = (i * 37 + phase) % 2000 - 1000;
+}
+
+TEST(AudioProcessingSteadyStateTest, ThousandFramesAllocateNothing) {
+  for (int rate : {16000, 32000, 48000}) {
+    rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create();
+    AudioProcessing::Config config;
+    config.high_pass_filter.enabled = true;
+    config.level_controller.enabled = true;
+    apm->ApplyConfig(config);
+    apm->voice_detection()->Enable(true);
+    apm->level_estimator()->Enable(true);
+    AudioFrame capture, render;
+    // Warm-up frames build the buffers made on first use and pass one level
+    // report, so that a test that switched metrics on already holds this
+    // material's level values (the test facility allocates for a new value).
+    for (int i = 0; i < 1000; ++i) {
+      Fill(&render, rate, 2, i % 10);
+      Fill(&capture, rate, 2, i % 10);
+      ASSERT_EQ(0, apm->ProcessReverseStream(&render));
+      ASSERT_EQ(0, apm->ProcessStream(&capture));
+    }
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < 1000; ++i) {
+      Fill(&render, rate, 2, i % 10);
+      Fill(&capture, rate, 2, i % 10);
+      apm->ProcessReverseStream(&render);
+      apm->ProcessStream(&capture);
+      apm->level_estimator()->RMS();
+    }
+    counting = false;
+    EXPECT_EQ(0, allocations.load()) << rate;
+  }
+}
+
+// Capture, render and configuration from their own threads at once; run
+// under TSan to check the locking.
+TEST(AudioProcessingSteadyStateTest, CaptureRenderAndConfigurationThreads) {
+  rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create();
+  std::atomic<bool> failed{false};
+  std::thread capture_thread([&] {
+    AudioFrame frame;
+    for (int i = 0; i < 300; ++i) {
+      Fill(&frame, i < 150 ? 16000 : 48000, 1, i);
+      apm->set_stream_delay_ms(20);
+      if (apm->ProcessStream(&frame) != 0) failed = true;
+    }
+  });
+  std::thread render_thread([&] {
+    AudioFrame frame;
+    for (int i = 0; i < 300; ++i) {
+      Fill(&frame, i < 100 ? 48000 : 32000, 2, i);
+      if (apm->ProcessReverseStream(&frame) != 0) failed = true;
+    }
+  });
+  std::thread config_thread([&] {
+    for (int i = 0; i < 100; ++i) {
+      AudioProcessing::Config config;
+      config.high_pass_filter.enabled = i % 2;
+      apm->ApplyConfig(config);
+      apm->voice_detection()->Enable(i % 3 == 0);
+      apm->level_estimator()->Enable(i % 2 == 0);
+      apm->GetStatistics();
+    }
+  });
+  capture_thread.join();
+  render_thread.join();
+  config_thread.join();
+  EXPECT_FALSE(failed);
+}
+
+}  // namespace
+}  // namespace webrtc
