@@ -1,0 +1,188 @@
+// The RS-FEC road in one process: generator, RED, a lossy wire, the
+// receiver's unwrapping and the block decoder; and the RED packets as tshark
+// reads them.
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/pcap_writer.h"
+#include "test/support/scoped_temp_dir.h"
+#include "test/support/tshark_reader.h"
+#include "webrtc/modules/rtp_rtcp/source/rsfec_generator.h"
+#include "webrtc/modules/rtp_rtcp/source/rsfec_test_packets.h"
+#include "webrtc/system_wrappers/include/simulated_clock.h"
+
+namespace webrtc {
+namespace {
+
+using rsfec_test::kFecPayloadType;
+using rsfec_test::kRedPayloadType;
+using rsfec_test::MediaFields;
+using rsfec_test::Receiver;
+
+constexpr int kFrames = 30;
+constexpr int kPacketsPerFrame = 8;
+constexpr size_t kRtpHeaderSize = 24;
+
+class MedianOfFour : public SeqGapHistogram {
+ public:
+  void Add(size_t) override {}
+  size_t InverseCdf(float) const override { return 4; }
+  size_t NumValues() const override { return 1; }
+  void PrintBuckets(std::ostream&) const override {}
+};
+
+struct WirePacket {
+  std::vector<uint8_t> bytes;
+  bool is_red;
+};
+
+// The sender's side: media packets numbered as the packetizer does, each
+// handed to the generator; the RED packets that come back get their own
+// sequence numbers after the media packet, and the sequence number base
+// becomes (own number - base).
+std::vector<WirePacket> Send(float loss) {
+  RsfecGenerator generator(true, std::unique_ptr<SeqGapHistogram>(new MedianOfFour()), {});
+  generator.SetPayloadTypes(kRedPayloadType, kFecPayloadType);
+  generator.RegisterRtpHeaderExtension(kRtpExtensionPictureId, rsfec_test::kPictureIdExtensionId);
+  RsfecVideoHeader header;
+  header.codec = RsfecVideoHeader::kH264;
+  header.tid = 0;
+  NetworkParameters network;
+  network.bitrate_bps = 800000;
+  network.congestion_loss = static_cast<uint8_t>(loss * 256);
+  std::vector<WirePacket> wire;
+  uint16_t sequence_number = 65500;  // the run crosses the wrap
+  for (int f = 0; f < kFrames; ++f) {
+    for (int i = 0; i < kPacketsPerFrame; ++i) {
+      MediaFields fields{sequence_number++};
+      fields.timestamp = 90000 + f * 3000;
+      fields.marker = i == kPacketsPerFrame - 1;
+      fields.payload_size = 300 + (f * 37 + i * 101) % 900;
+      const std::vector<uint8_t> media = rsfec_test::MediaPacket(fields);
+      auto red = generator.GenerateFecAsyncMaybeWithEncoded(
+          media.data(), media.size() - kRtpHeaderSize, kRtpHeaderSize, &header, 1.0f,
+          kPacketsPerFrame, network, RsfecGenerateTask::kDeltaFrame);
+      wire.push_back({media, false});
+      for (const auto& packet : red) {
+        std::vector<uint8_t> bytes(packet->data(), packet->data() + packet->length());
+        const uint16_t own = sequence_number++;
+        ByteWriter<uint16_t>::WriteBigEndian(&bytes[2], own);
+        uint8_t* base = &bytes[kRtpHeaderSize + 3];
+        ByteWriter<uint16_t>::WriteBigEndian(
+            base, static_cast<uint16_t>(own - ByteReader<uint16_t>::ReadBigEndian(base)));
+        wire.push_back({bytes, true});
+      }
+    }
+    // Deterministic timing: the frame's blocks are done before the next.
+    generator.WaitForPostedTasksForTesting();
+  }
+  return wire;
+}
+
+// The receiver's unwrapping of a RED packet with an RS-FEC block into the
+// plain FEC packet the decoder takes: RS-FEC payload type, the block's last
+// media sequence number, the absolute base.
+std::vector<uint8_t> UnwrapRed(const std::vector<uint8_t>& red) {
+  EXPECT_EQ(kFecPayloadType, red[kRtpHeaderSize]);
+  std::vector<uint8_t> fec(red.begin(), red.begin() + kRtpHeaderSize);
+  fec.insert(fec.end(), red.begin() + kRtpHeaderSize + 1, red.end());
+  fec[1] = kFecPayloadType;
+  RtpUtility::RsfecHeader header;
+  EXPECT_TRUE(RtpUtility::ParseRsfecHeader(&fec[kRtpHeaderSize], fec.data() + fec.size(), &header));
+  const uint16_t own = ByteReader<uint16_t>::ReadBigEndian(&fec[2]);
+  const uint16_t base = static_cast<uint16_t>(own - header.seq_base);
+  ByteWriter<uint16_t>::WriteBigEndian(&fec[kRtpHeaderSize + 2], base);
+  const int mask_size = (header.flags & RtpUtility::RsfecHeader::kLongMaskBit) ? 48 : 2;
+  ByteWriter<uint16_t>::WriteBigEndian(
+      &fec[2], RsForwardErrorCorrection::SeqEnd(base, header.mask, mask_size));
+  return fec;
+}
+
+TEST(RsfecEndToEndTest, EveryDroppedPacketComesBackByteExact) {
+  const std::vector<WirePacket> wire = Send(0.2f);
+  Receiver receiver;
+  std::map<uint16_t, std::vector<uint8_t>> dropped;
+  int media = 0;
+  int red = 0;
+  for (const WirePacket& packet : wire) {
+    if (packet.is_red) {
+      ++red;
+      receiver.Insert(UnwrapRed(packet.bytes));
+      continue;
+    }
+    if (++media % 10 == 0) {
+      dropped[ByteReader<uint16_t>::ReadBigEndian(&packet.bytes[2])] = packet.bytes;
+      continue;
+    }
+    receiver.Insert(packet.bytes);
+  }
+  EXPECT_EQ(kFrames * kPacketsPerFrame, media);
+  // rr 0.2: every 8-packet block sends 8 of its 12 FEC packets; the last
+  // frame's block is still inside the generator.
+  EXPECT_EQ((kFrames - 1) * kPacketsPerFrame, red);
+  ASSERT_FALSE(dropped.empty());
+  std::map<uint16_t, std::vector<uint8_t>> rebuilt;
+  for (const auto& packet : receiver.Recovered())
+    rebuilt[ByteReader<uint16_t>::ReadBigEndian(&packet[2])] = packet;
+  auto last_media = wire.rbegin();
+  while (last_media->is_red)
+    ++last_media;
+  const uint16_t last_frame_first = static_cast<uint16_t>(
+      ByteReader<uint16_t>::ReadBigEndian(&last_media->bytes[2]) - (kPacketsPerFrame - 1));
+  for (const auto& entry : dropped) {
+    if (static_cast<uint16_t>(entry.first - last_frame_first) < kPacketsPerFrame)
+      continue;  // its FEC has not left the generator
+    ASSERT_TRUE(rebuilt.count(entry.first)) << "sequence number " << entry.first;
+    EXPECT_EQ(entry.second, rebuilt[entry.first]) << "sequence number " << entry.first;
+  }
+  EXPECT_LE(rebuilt.size(), dropped.size());
+}
+
+TEST(RsfecEndToEndTest, TsharkReadsOneRedBlockOfTheRsfecPayloadType) {
+  kiv_test::ScopedTempDir dir;
+  const std::string file = dir.File("rsfec_red.pcap");
+  SimulatedClock clock(1000000);
+  const std::vector<WirePacket> wire = Send(0.2f);
+  {
+    kiv_test::PcapWriter pcap(file, &clock);
+    ASSERT_TRUE(pcap.ok());
+    int written = 0;
+    for (const WirePacket& packet : wire) {
+      if (!packet.is_red)
+        continue;
+      ASSERT_TRUE(pcap.WriteUdp({"127.0.0.1", 40000}, {"127.0.0.1", 5004}, packet.bytes.data(),
+                                packet.bytes.size()));
+      clock.AdvanceTimeMilliseconds(2);
+      ++written;
+    }
+    ASSERT_GT(written, 0);
+    ASSERT_TRUE(pcap.Close());
+  }
+  const std::vector<std::string> decode = {"udp.port==5004,rtp",
+                                           "rtp.pt==" + std::to_string(kRedPayloadType) +
+                                               ",rtp_rfc2198"};
+  const auto rows = kiv_test::TsharkFieldTable(file, "rtp", {"rtp.p_type", "rtp.follow"}, decode);
+  ASSERT_FALSE(rows.empty());
+  for (const auto& row : rows) {
+    ASSERT_EQ(2u, row.size());
+    // The outer and the block's payload type; one block, F bit 0.
+    EXPECT_EQ(std::to_string(kRedPayloadType) + "," + std::to_string(kFecPayloadType), row[0]);
+    EXPECT_EQ("0", row[1]);
+  }
+  std::vector<std::string> args = {"-q", "-z", "expert"};
+  for (const std::string& rule : decode) {
+    args.push_back("-d");
+    args.push_back(rule);
+  }
+  const std::string expert = kiv_test::TsharkRead(file, args);
+  EXPECT_EQ(std::string::npos, expert.find("Error")) << expert;
+  EXPECT_EQ(std::string::npos, expert.find("Warn")) << expert;
+  EXPECT_EQ(std::string::npos, expert.find("Malformed")) << expert;
+}
+
+}  // namespace
+}  // namespace webrtc

@@ -1,0 +1,63 @@
+#include "webrtc/modules/rtp_rtcp/source/ulpfec_header_reader_writer.h"
+
+#include <string.h>
+
+#include "webrtc/modules/rtp_rtcp/source/byte_io.h"
+
+namespace webrtc {
+
+namespace {
+
+constexpr size_t kMaskOffset = 12;
+constexpr uint8_t kLongMaskBit = 0x40;
+
+}  // namespace
+
+bool UlpfecHeaderParser::ReadFecHeader(ReceivedFecPacket* fec_packet) const {
+  std::vector<uint8_t>& d = fec_packet->data;
+  if (d.empty())
+    return false;
+  const bool long_mask = (d[0] & kLongMaskBit) != 0;
+  const size_t header_size =
+      long_mask ? UlpfecHeaderBuilder::kLongHeaderSize : UlpfecHeaderBuilder::kShortHeaderSize;
+  // A peer's packet shorter than the header it announces is not read.
+  if (d.size() < header_size)
+    return false;
+  fec_packet->fec_header_size = header_size;
+  fec_packet->protected_ssrc = fec_packet->ssrc;
+  fec_packet->seq_num_base = ByteReader<uint16_t>::ReadBigEndian(&d[2]);
+  fec_packet->packet_mask_offset = kMaskOffset;
+  fec_packet->packet_mask_size = long_mask ? UlpfecHeaderBuilder::kLongMaskSize : 2;
+  fec_packet->protection_length = ByteReader<uint16_t>::ReadBigEndian(&d[10]);
+  d[2] = d[8];
+  d[3] = d[9];
+  return true;
+}
+
+size_t UlpfecHeaderBuilder::MinPacketMaskSize(const uint8_t* /*packet_mask*/,
+                                              size_t packet_mask_size) const {
+  return packet_mask_size;
+}
+
+size_t UlpfecHeaderBuilder::FecHeaderSize(size_t packet_mask_size) const {
+  return packet_mask_size <= 2 ? kShortHeaderSize : kLongHeaderSize;
+}
+
+bool UlpfecHeaderBuilder::FinalizeFecHeader(uint32_t /*media_ssrc*/, uint16_t seq_num_base,
+                                            const uint8_t* packet_mask, size_t packet_mask_size,
+                                            uint8_t* packet, size_t packet_length) const {
+  const size_t header_size = FecHeaderSize(packet_mask_size);
+  if (packet_length < header_size || packet_mask_size > kLongMaskSize)
+    return false;
+  if (packet_mask_size == kLongMaskSize)
+    packet[0] = static_cast<uint8_t>((packet[0] & 0x3F) | kLongMaskBit);
+  packet[8] = packet[2];
+  packet[9] = packet[3];
+  ByteWriter<uint16_t>::WriteBigEndian(packet + 2, seq_num_base);
+  ByteWriter<uint16_t>::WriteBigEndian(packet + 10,
+                                       static_cast<uint16_t>(packet_length - header_size));
+  memcpy(packet + kMaskOffset, packet_mask, packet_mask_size);
+  return true;
+}
+
+}  // namespace webrtc
