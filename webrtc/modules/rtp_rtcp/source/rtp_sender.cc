@@ -7,7 +7,9 @@
 
 #include "webrtc/api/call/transport.h"
 #include "webrtc/modules/rtp_rtcp/source/byte_io.h"
+#include "webrtc/modules/rtp_rtcp/include/audio_chain_stats.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_sender_audio.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
 #include "webrtc/system_wrappers/include/clock.h"
@@ -52,6 +54,10 @@ RTPSender::RTPSender(const Config& config)
       flags_(config.flags),
       send_side_bwe_with_overhead_(
           field_trial::FindFullName("WebRTC-SendSideBwe-WithOverhead").find("Enabled") == 0),
+      audio_chain_stats_(config.audio_chain_stats),
+      audio_(config.audio ? new RTPSenderAudio(config.clock, this, config.audio_red,
+                                               config.flags.h5_compatible)
+                          : nullptr),
       // The seed must not be 0.
       random_(static_cast<uint64_t>(config.clock->TimeInMicroseconds()) | 1),
       max_packet_size_(kDefaultMaxPacketSize),
@@ -66,11 +72,6 @@ RTPSender::RTPSender(const Config& config)
 }
 
 RTPSender::~RTPSender() = default;
-
-void RTPSender::SetAudioResendPacker(AudioResendPacker* packer) {
-  rtc::CritScope lock(&send_critsect_);
-  audio_resend_packer_ = packer;
-}
 
 void RTPSender::SetSSRC(uint32_t ssrc) {
   rtc::CritScope lock(&send_critsect_);
@@ -179,7 +180,7 @@ int32_t RTPSender::RegisterPayload(const std::string& name, int8_t payload_type,
     return !audio_configured_ && !existing.audio ? 0 : -1;
   }
   // A telephone-event type is the audio sender's own and gets no entry.
-  if (audio_configured_ && strncasecmp(name.c_str(), "telephone-event", 15) == 0) return 0;
+  if (audio_ && !audio_->RegisterAudioPayload(name, payload_type, frequency)) return 0;
   Payload payload;
   payload.name = name.substr(0, kPayloadNameSize);
   payload.audio = audio_configured_;
@@ -244,6 +245,44 @@ void RTPSender::SetSendingMediaStatus(bool enabled) {
 bool RTPSender::SendingMedia() const {
   rtc::CritScope lock(&send_critsect_);
   return sending_media_;
+}
+
+bool RTPSender::SendOutgoingData(int frame_type, int8_t payload_type, uint32_t capture_timestamp,
+                                 int64_t /*capture_time_ms*/, const uint8_t* payload, size_t size,
+                                 uint32_t* transport_frame_id_out) {
+  uint32_t timestamp_offset = 0;
+  {
+    rtc::CritScope lock(&send_critsect_);
+    timestamp_offset = timestamp_offset_;
+    if (transport_frame_id_out != nullptr) {
+      *transport_frame_id_out = timestamp_offset + capture_timestamp;
+    }
+    if (!sending_media_) return true;
+  }
+  if (!CheckPayloadType(payload_type)) {
+    RTC_LOG(LS_ERROR) << "Don't send data with unknown payload type: "
+                      << static_cast<int>(payload_type) << ".";
+    return false;
+  }
+  if (!audio_) {
+    RTC_LOG(LS_ERROR) << "Video sender not available yet: frame not sent.";
+    return false;
+  }
+  if (audio_chain_stats_ != nullptr) audio_chain_stats_->Rebase(timestamp_offset, capture_timestamp);
+  return audio_->SendAudio(static_cast<RTPSenderAudio::FrameType>(frame_type), payload_type,
+                           timestamp_offset + capture_timestamp, payload, size);
+}
+
+int32_t RTPSender::SendTelephoneEvent(uint8_t key, uint16_t time_ms, uint8_t level) {
+  return audio_ ? audio_->SendTelephoneEvent(key, time_ms, level) : -1;
+}
+
+int32_t RTPSender::SetAudioLevel(uint8_t level_dbov) {
+  return audio_ ? audio_->SetAudioLevel(level_dbov) : -1;
+}
+
+int32_t RTPSender::SetAudioRankingLevel(uint8_t level, float score) {
+  return audio_ ? audio_->SetAudioRankingLevel(level, score) : -1;
 }
 
 void RTPSender::SetStorePacketsStatus(bool enable, uint16_t number_to_store) {
@@ -447,6 +486,10 @@ void RTPSender::AddPacketToTransportFeedback(uint16_t packet_id, const rtp::Pack
 }
 
 bool RTPSender::SendPacketToNetwork(const rtp::PacketToSend& packet, int packet_id) {
+  if (audio_configured_ && audio_chain_stats_ != nullptr) {
+    audio_chain_stats_->AudioUplinkDelayMS(packet.Timestamp(), clock_->TimeInMilliseconds(),
+                                           packet.Ssrc());
+  }
   bool sent = false;
   if (transport_ != nullptr) {
     PacketOptions options;
@@ -508,14 +551,9 @@ void RTPSender::OnReceivedNACK(const std::vector<uint16_t>& sequence_numbers, in
   }
   if (packets.empty()) return;
 
-  AudioResendPacker* packer = nullptr;
-  {
-    rtc::CritScope lock(&send_critsect_);
-    packer = audio_resend_packer_;
-  }
-  if (audio_configured_ && packer != nullptr) {
+  if (audio_) {
     std::vector<std::unique_ptr<rtp::PacketToSend>> repacked =
-        packer->RepackForResend(std::move(packets));
+        audio_->RepackForResend(std::move(packets));
     if (repacked.empty()) return;
     const int repeat = repacked.back()->redundancy_count();
     for (int round = 0; round <= repeat; ++round) {

@@ -25,8 +25,11 @@
 
 namespace webrtc {
 
+class AudioChainStats;
 class Clock;
+class OrvaneAudioRed;
 class RateLimiter;
+class RTPSenderAudio;
 class Transport;
 
 // The send half of an RTP/RTCP module: the stream's identity, payload types
@@ -51,15 +54,10 @@ class RTPSender {
     LossBasedEstimator* loss_based_estimator = nullptr;
     RateLimiter* retransmission_rate_limiter = nullptr;
     SendSideFlags flags;
-  };
-  // Repacks the NACKed packets of an audio stream (RED resends).
-  class AudioResendPacker {
-   public:
-    virtual std::vector<std::unique_ptr<rtp::PacketToSend>> RepackForResend(
-        std::vector<std::unique_ptr<rtp::PacketToSend>> packets) = 0;
-
-   protected:
-    virtual ~AudioResendPacker() = default;
+    // Audio only: the RED sender (null: H5 mode only) and the delay
+    // statistics (may be null).
+    OrvaneAudioRed* audio_red = nullptr;
+    AudioChainStats* audio_chain_stats = nullptr;
   };
 
   static constexpr size_t kMaxPendingAudioResends = 30;
@@ -73,9 +71,6 @@ class RTPSender {
   ~RTPSender();
   RTPSender(const RTPSender&) = delete;
   RTPSender& operator=(const RTPSender&) = delete;
-
-  // The audio stream's RED resend packer; borrowed.
-  void SetAudioResendPacker(AudioResendPacker* packer);
 
   // Identity.
   void SetSSRC(uint32_t ssrc);
@@ -110,6 +105,16 @@ class RTPSender {
   void SetSendingMediaStatus(bool enabled);
   bool SendingMedia() const;
   bool IsAudio() const { return audio_configured_; }
+
+  // Audio: a frame of RTPSenderAudio::FrameType. The RTP timestamp is the
+  // offset + `capture_timestamp`. False for an unregistered payload type.
+  bool SendOutgoingData(int frame_type, int8_t payload_type, uint32_t capture_timestamp,
+                        int64_t capture_time_ms, const uint8_t* payload, size_t size,
+                        uint32_t* transport_frame_id_out);
+  // Audio only (-1 for video): see RTPSenderAudio.
+  int32_t SendTelephoneEvent(uint8_t key, uint16_t time_ms, uint8_t level);
+  int32_t SetAudioLevel(uint8_t level_dbov);
+  int32_t SetAudioRankingLevel(uint8_t level, float score);
 
   void SetStorePacketsStatus(bool enable, uint16_t number_to_store);
   bool StorePackets() const;
@@ -179,10 +184,11 @@ class RTPSender {
   RateLimiter* const retransmission_rate_limiter_;
   const SendSideFlags flags_;
   const bool send_side_bwe_with_overhead_;
+  AudioChainStats* const audio_chain_stats_;
+  std::unique_ptr<RTPSenderAudio> audio_;
 
   mutable rtc::CriticalSection send_critsect_;
   Random random_ RTC_GUARDED_BY(send_critsect_);
-  AudioResendPacker* audio_resend_packer_ RTC_GUARDED_BY(send_critsect_) = nullptr;
   bool sending_media_ RTC_GUARDED_BY(send_critsect_) = true;
   bool media_has_been_sent_ RTC_GUARDED_BY(send_critsect_) = false;
   bool last_packet_marker_bit_ RTC_GUARDED_BY(send_critsect_) = false;
