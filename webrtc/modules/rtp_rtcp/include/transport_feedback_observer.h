@@ -4,23 +4,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "webrtc/modules/rtp_rtcp/include/paced_sender.h"
-#include "webrtc/modules/rtp_rtcp/source/network_parameters.h"
+#include "webrtc/modules/rtp_rtcp/include/rtcp_feedback_observers.h"
 
 namespace webrtc {
-
-// The send-side congestion controller's record of sent packets for
-// transport-wide feedback, and its current view of the network.
-class TransportFeedbackObserver {
- public:
-  virtual void AddPacket(uint32_t ssrc, uint16_t transport_sequence_number, size_t bytes,
-                         const PacedPacketInfo& pacing_info) = 0;
-  // All zero when the controller has no view yet.
-  virtual NetworkParameters GetNetworkParameters() = 0;
-
- protected:
-  virtual ~TransportFeedbackObserver() = default;
-};
 
 // Hands out the transport-wide sequence numbers shared by all streams.
 class TransportSequenceNumberAllocator {

@@ -76,6 +76,7 @@ class RecordingFeedbackObserver : public TransportFeedbackObserver {
     (void)bytes;
   }
   NetworkParameters GetNetworkParameters() override { return NetworkParameters(); }
+  void OnTransportFeedback(const rtcp::TransportFeedback&) override {}
   std::vector<uint16_t> added;
 };
 
