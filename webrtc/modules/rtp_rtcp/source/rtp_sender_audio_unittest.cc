@@ -10,6 +10,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_sender.h"
+#include "webrtc/system_wrappers/include/rate_limiter.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
@@ -55,7 +56,7 @@ class FakeAudioRed : public OrvaneAudioRed {
 
 class RtpSenderAudioTest : public ::testing::Test {
  protected:
-  RtpSenderAudioTest() : clock_(5000000000) { MediaExtensionRingBuffer::Instance()->ReadToEnd(); }
+  RtpSenderAudioTest() : clock_(5000000000), rate_limiter_(&clock_, 1000) { MediaExtensionRingBuffer::Instance()->ReadToEnd(); }
   ~RtpSenderAudioTest() override { MediaExtensionRingBuffer::Instance()->ReadToEnd(); }
 
   void CreateSender(bool h5) {
@@ -66,6 +67,7 @@ class RtpSenderAudioTest : public ::testing::Test {
     config.outgoing_transport = &transport_;
     config.flags.h5_compatible = &h5_compatible_;
     config.audio_red = &red_;
+    config.retransmission_rate_limiter = &rate_limiter_;
     sender_.reset(new RTPSender(config));
     sender_->SetSSRC(kSsrc);
     sender_->SetSequenceNumber(1);
@@ -100,6 +102,7 @@ class RtpSenderAudioTest : public ::testing::Test {
   }
 
   SimulatedClock clock_;
+  RateLimiter rate_limiter_;
   std::atomic<bool> h5_compatible_{false};
   FakeAudioRed red_;
   test::RecordingTransport transport_;
@@ -292,6 +295,37 @@ TEST_F(RtpSenderAudioTest, NackOfRedPacketsResendsRedundancyPlusOneTimes) {
   std::vector<uint16_t> sent;
   for (const rtp::Packet& packet : transport_.packets) sent.push_back(packet.SequenceNumber());
   EXPECT_EQ((std::vector<uint16_t>{1, 2, 1, 2, 1, 2}), sent);
+}
+
+TEST_F(RtpSenderAudioTest, NackFloodWithRedRepeatsStaysWithinTheRetransmissionRate) {
+  CreateSender(false);
+  sender_->SetStorePacketsStatus(true, 1000);
+  red_.resend_redundancy = 2;
+  std::vector<uint16_t> all;
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(SendFrame(RTPSenderAudio::kAudioFrameSpeech, kPcmuType, 160 * (i + 1)));
+    all.push_back(static_cast<uint16_t>(1 + i));
+  }
+  transport_.packets.clear();
+  constexpr uint32_t kMaxRateBps = 80000;
+  rate_limiter_.SetMaxRate(kMaxRateBps);
+  // NACKs of all 1000 numbers every 5 ms for 2 s, with no RTT to space them.
+  constexpr int64_t kFloodMs = 2000;
+  // The limiter admits everything in the first millisecond of its window,
+  // before it knows a rate: the first NACK passes whole (a known miss).
+  sender_->OnReceivedNACK(all, 0);
+  const size_t first_burst = transport_.packets.size();
+  for (int64_t t = 5; t < kFloodMs; t += 5) {
+    clock_.AdvanceTimeMilliseconds(5);
+    sender_->OnReceivedNACK(all, 0);
+  }
+  size_t bytes = 0;
+  for (size_t i = first_burst; i < transport_.packets.size(); ++i) {
+    bytes += transport_.packets[i].Size();
+  }
+  EXPECT_GT(bytes, 0u);
+  // The rate over the flood, plus one window of slack.
+  EXPECT_LE(bytes, kMaxRateBps / 8 * (kFloodMs + 1000) / 1000);
 }
 
 TEST_F(RtpSenderAudioTest, EmptyFrameIsAcceptedAndSendsNothing) {

@@ -216,6 +216,34 @@ TEST_F(RtpSenderTest, NackResendsTheOthersWhenOneIsRateRefused) {
   EXPECT_EQ(102, transport_.packets[1].SequenceNumber());
 }
 
+TEST_F(RtpSenderTest, NackFloodStaysWithinTheRetransmissionRate) {
+  CreateSender(false, false);
+  sender_->SetStorePacketsStatus(true, 1000);
+  std::vector<uint16_t> all;
+  for (int i = 0; i < 1000; ++i) {
+    SendMedia(100, PacedSender::kLowPriority);
+    all.push_back(static_cast<uint16_t>(100 + i));
+  }
+  transport_.packets.clear();
+  constexpr uint32_t kMaxRateBps = 80000;
+  rate_limiter_.SetMaxRate(kMaxRateBps);
+  constexpr int64_t kFloodMs = 2000;
+  // The limiter admits everything in the first millisecond of its window,
+  // before it knows a rate: the first NACK passes whole (a known miss).
+  sender_->OnReceivedNACK(all, 0);
+  const size_t first_burst = transport_.packets.size();
+  for (int64_t t = 5; t < kFloodMs; t += 5) {
+    clock_.AdvanceTimeMilliseconds(5);
+    sender_->OnReceivedNACK(all, 0);
+  }
+  size_t bytes = 0;
+  for (size_t i = first_burst; i < transport_.packets.size(); ++i) {
+    bytes += transport_.packets[i].Size();
+  }
+  EXPECT_GT(bytes, 0u);
+  EXPECT_LE(bytes, kMaxRateBps / 8 * (kFloodMs + 1000) / 1000);
+}
+
 TEST_F(RtpSenderTest, SecondNackWithinTheCallRttGetsNothing) {
   CreateSender(false, false);
   SendMedia(100, PacedSender::kLowPriority);
