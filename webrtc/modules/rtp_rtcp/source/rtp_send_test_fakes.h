@@ -11,6 +11,8 @@
 #include "webrtc/modules/rtp_rtcp/include/transport_feedback_observer.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extension_map.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_sender.h"
+#include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
 namespace test {
@@ -88,6 +90,26 @@ class RecordingLossEstimator : public LossBasedEstimator {
   }
   std::vector<LossBasedSentPacket> packets;
 };
+
+// NACKs `numbers` every 5 ms for `flood_ms` with no RTT to space resends;
+// the bytes sent after the first NACK. The limiter admits everything in the
+// first millisecond of its window, before it knows a rate, so the first NACK
+// passes whole (a known miss) and is not counted.
+inline size_t FloodedResendBytes(RTPSender* sender, SimulatedClock* clock,
+                                 RecordingTransport* transport,
+                                 const std::vector<uint16_t>& numbers, int64_t flood_ms) {
+  sender->OnReceivedNACK(numbers, 0);
+  const size_t first_burst = transport->packets.size();
+  for (int64_t t = 5; t < flood_ms; t += 5) {
+    clock->AdvanceTimeMilliseconds(5);
+    sender->OnReceivedNACK(numbers, 0);
+  }
+  size_t bytes = 0;
+  for (size_t i = first_burst; i < transport->packets.size(); ++i) {
+    bytes += transport->packets[i].Size();
+  }
+  return bytes;
+}
 
 }  // namespace test
 }  // namespace webrtc

@@ -311,18 +311,7 @@ TEST_F(RtpSenderAudioTest, NackFloodWithRedRepeatsStaysWithinTheRetransmissionRa
   rate_limiter_.SetMaxRate(kMaxRateBps);
   // NACKs of all 1000 numbers every 5 ms for 2 s, with no RTT to space them.
   constexpr int64_t kFloodMs = 2000;
-  // The limiter admits everything in the first millisecond of its window,
-  // before it knows a rate: the first NACK passes whole (a known miss).
-  sender_->OnReceivedNACK(all, 0);
-  const size_t first_burst = transport_.packets.size();
-  for (int64_t t = 5; t < kFloodMs; t += 5) {
-    clock_.AdvanceTimeMilliseconds(5);
-    sender_->OnReceivedNACK(all, 0);
-  }
-  size_t bytes = 0;
-  for (size_t i = first_burst; i < transport_.packets.size(); ++i) {
-    bytes += transport_.packets[i].Size();
-  }
+  const size_t bytes = test::FloodedResendBytes(sender_.get(), &clock_, &transport_, all, kFloodMs);
   EXPECT_GT(bytes, 0u);
   // The rate over the flood, plus one window of slack.
   EXPECT_LE(bytes, kMaxRateBps / 8 * (kFloodMs + 1000) / 1000);
