@@ -1,9 +1,12 @@
 #ifndef WEBRTC_MODULES_RTP_RTCP_INCLUDE_RTCP_FEEDBACK_OBSERVERS_H_
 #define WEBRTC_MODULES_RTP_RTCP_INCLUDE_RTCP_FEEDBACK_OBSERVERS_H_
 
+#include <stddef.h>
 #include <stdint.h>
 
+#include "webrtc/modules/rtp_rtcp/include/paced_sender.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_report_block.h"
+#include "webrtc/modules/rtp_rtcp/source/network_parameters.h"
 
 namespace webrtc {
 
@@ -41,6 +44,11 @@ class RtcpBandwidthObserver {
 class TransportFeedbackObserver {
  public:
   virtual void OnTransportFeedback(const rtcp::TransportFeedback& feedback) = 0;
+  // The send side remembers each packet sent with a transport-wide number.
+  virtual void AddPacket(uint32_t ssrc, uint16_t transport_sequence_number, size_t bytes,
+                         const PacedPacketInfo& pacing_info) = 0;
+  // The controller's current view; all zero when it has none.
+  virtual NetworkParameters GetNetworkParameters() = 0;
 
  protected:
   virtual ~TransportFeedbackObserver() = default;

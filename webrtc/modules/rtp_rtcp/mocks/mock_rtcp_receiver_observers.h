@@ -38,6 +38,8 @@ class MockBandwidthObserver : public RtcpBandwidthObserver {
 class MockTransportFeedbackObserver : public TransportFeedbackObserver {
  public:
   MOCK_METHOD(void, OnTransportFeedback, (const rtcp::TransportFeedback&), (override));
+  MOCK_METHOD(void, AddPacket, (uint32_t, uint16_t, size_t, const PacedPacketInfo&), (override));
+  MOCK_METHOD(NetworkParameters, GetNetworkParameters, (), (override));
 };
 
 class MockBitrateAllocationObserver : public VideoBitrateAllocationObserver {

@@ -37,6 +37,8 @@ class NullObservers : public RtcpIntraFrameObserver,
   void OnReceivedEstimatedBitrate(uint32_t) override {}
   void OnReceivedRtcpReceiverReport(const ReportBlockList&, int64_t, int64_t) override {}
   void OnTransportFeedback(const rtcp::TransportFeedback&) override {}
+  void AddPacket(uint32_t, uint16_t, size_t, const PacedPacketInfo&) override {}
+  NetworkParameters GetNetworkParameters() override { return NetworkParameters(); }
   void OnBitrateAllocationUpdated(const VideoBitrateAllocation&) override {}
   void StatisticsUpdated(const RtcpStatistics&, uint32_t) override {}
   void CNameChanged(const char*, uint32_t) override {}
