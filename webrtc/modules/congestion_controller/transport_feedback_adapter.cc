@@ -97,11 +97,14 @@ std::vector<SentPacketFeedback> TransportFeedbackAdapter::GetPacketFeedbackVecto
     RTC_LOG(LS_INFO) << "Empty transport feedback packet received.";
     return records;
   }
+  records.reserve(feedback.GetPacketStatusCount());
   size_t failed_lookups = 0;
   int64_t offset_us = 0;
   uint16_t sequence_number = feedback.GetBaseSequence();
+  const uint16_t local_net_id = local_net_id_;
+  const uint16_t remote_net_id = remote_net_id_;
   auto add_if_on_route = [&](const SentPacketFeedback& record) {
-    if (record.local_net_id == local_net_id_ && record.remote_net_id == remote_net_id_) records.push_back(record);
+    if (record.local_net_id == local_net_id && record.remote_net_id == remote_net_id) records.push_back(record);
   };
   for (const rtcp::TransportFeedback::ReceivedPacket& packet : feedback.GetReceivedPackets()) {
     // Lost packets stay in the history: a later feedback may still report them.

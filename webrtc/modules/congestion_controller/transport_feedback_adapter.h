@@ -72,7 +72,7 @@ class TransportFeedbackAdapter {
 
  private:
   std::vector<SentPacketFeedback> GetPacketFeedbackVector(const rtcp::TransportFeedback& feedback);
-  void UpdateLossRates(const std::vector<SentPacketFeedback>& records);
+  void UpdateLossRates(const std::vector<SentPacketFeedback>& records) RTC_EXCLUSIVE_LOCKS_REQUIRED(observers_lock_);
 
   const Clock* const clock_;
   const bool send_side_bwe_with_overhead_;
