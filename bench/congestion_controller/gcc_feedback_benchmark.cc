@@ -47,9 +47,7 @@ void BM_FeedbackChain(benchmark::State& state) {
     const rtcp::TransportFeedback feedback = MakeFeedback(first, clock.TimeInMicroseconds() - 1000000);
     state.ResumeTiming();
     adapter.OnTransportFeedback(feedback);
-    std::vector<SentPacketFeedback> received = adapter.TakeFeedbackRecords();
-    state.counters["records"] = static_cast<double>(received.size());
-    std::sort(received.begin(), received.end(), FeedbackSendOrder());
+    const std::vector<SentPacketFeedback> received = ReceivedInSendOrder(adapter.TakeFeedbackRecords());
     acknowledged.ProcessFeedbackBatch(received, adapter.loss_rate());
     benchmark::DoNotOptimize(
         bwe.ProcessFeedbackBatch(received, acknowledged.bitrate_bps(), acknowledged.max_bitrate_bps(), 1.0f));

@@ -54,11 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       clock.AdvanceTimeMilliseconds(1);
     }
     adapter.OnTransportFeedback(feedback);
-    std::vector<SentPacketFeedback> received;
-    for (const SentPacketFeedback& record : adapter.TakeFeedbackRecords()) {
-      if (record.arrival_time_ms != SentPacketFeedback::kNotReceived) received.push_back(record);
-    }
-    std::sort(received.begin(), received.end(), FeedbackSendOrder());
+    const std::vector<SentPacketFeedback> received = ReceivedInSendOrder(adapter.TakeFeedbackRecords());
     acknowledged.ProcessFeedbackBatch(received, adapter.loss_rate());
     bwe.ProcessFeedbackBatch(received, acknowledged.bitrate_bps(), acknowledged.max_bitrate_bps(), 1.0f);
     CheckFinite(adapter.congestion_loss_ratio());

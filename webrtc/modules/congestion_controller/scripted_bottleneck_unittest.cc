@@ -69,11 +69,7 @@ Outcome RunBottleneck(int64_t send_bps, int64_t duration_ms) {
           in_flight.pop_front();
         }
         adapter.OnTransportFeedback(feedback);
-        std::vector<SentPacketFeedback> received;
-        for (const SentPacketFeedback& record : adapter.TakeFeedbackRecords()) {
-          if (record.arrival_time_ms != SentPacketFeedback::kNotReceived) received.push_back(record);
-        }
-        std::sort(received.begin(), received.end(), FeedbackSendOrder());
+        const std::vector<SentPacketFeedback> received = ReceivedInSendOrder(adapter.TakeFeedbackRecords());
         acknowledged.ProcessFeedbackBatch(received, adapter.loss_rate());
         const DelayBasedBwe::Result result =
             bwe.ProcessFeedbackBatch(received, acknowledged.bitrate_bps(), acknowledged.max_bitrate_bps(), 1.0f);

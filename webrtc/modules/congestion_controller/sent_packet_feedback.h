@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 namespace webrtc {
 
 // What the pacer knew of a packet's probe cluster; every field -1 for a
@@ -69,6 +71,10 @@ struct FeedbackSendOrder {
     return a.sequence_number < b.sequence_number;
   }
 };
+
+// The received records of `records` (lost ones left out) in FeedbackSendOrder,
+// as the delay-based and acknowledged-bitrate estimators take them.
+std::vector<SentPacketFeedback> ReceivedInSendOrder(const std::vector<SentPacketFeedback>& records);
 
 }  // namespace webrtc
 
