@@ -1,0 +1,69 @@
+#ifndef WEBRTC_MODULES_REMOTE_BITRATE_ESTIMATOR_REMOTE_ESTIMATOR_PROXY_H_
+#define WEBRTC_MODULES_REMOTE_BITRATE_ESTIMATOR_REMOTE_ESTIMATOR_PROXY_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <map>
+
+#include "webrtc/modules/remote_bitrate_estimator/sequence_number_unwrapper.h"
+#include "webrtc/modules/remote_bitrate_estimator/transport_feedback_sender_interface.h"
+#include "webrtc/rtc_base/criticalsection.h"
+#include "webrtc/system_wrappers/include/module.h"
+
+namespace webrtc {
+
+class Clock;
+struct RtpHeaderInfo;
+namespace rtcp {
+class TransportFeedback;
+}
+
+// The receive side of transport-wide congestion control: records when each
+// transport-wide numbered packet arrived and sends the arrivals back as
+// feedback, every 250 ms at low bitrates down to every 50 ms. Thread-safe;
+// feedback is sent with no lock held.
+class RemoteEstimatorProxy : public Module {
+ public:
+  RemoteEstimatorProxy(const Clock* clock, TransportFeedbackSenderInterface* feedback_sender);
+  RemoteEstimatorProxy(const RemoteEstimatorProxy&) = delete;
+  RemoteEstimatorProxy& operator=(const RemoteEstimatorProxy&) = delete;
+  virtual ~RemoteEstimatorProxy() = default;
+
+  // Records the packet's arrival when it carries a transport sequence number.
+  void IncomingPacket(int64_t arrival_time_ms, size_t payload_size, const RtpHeaderInfo& header);
+  // Sets the feedback interval for the available `bitrate_bps` (50 to 250 ms).
+  void OnBitrateChanged(int bitrate_bps);
+
+  // The estimator operations that have nothing to do here.
+  void OnRttUpdate(int64_t /*avg_rtt_ms*/, int64_t /*max_rtt_ms*/) {}
+  void RemoveStream(uint32_t /*ssrc*/) {}
+  void SetMinBitrate(int /*min_bitrate_bps*/) {}
+  bool LatestEstimate() const { return false; }
+
+  int64_t TimeUntilNextProcess() override;
+  // Sends feedback for everything recorded since the last feedback.
+  void Process() override;
+
+  int64_t send_interval_ms() const;
+
+ private:
+  void OnPacketArrival(uint16_t sequence_number, int64_t arrival_time_ms) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  bool BuildFeedbackPacket(rtcp::TransportFeedback* feedback);
+
+  const Clock* const clock_;
+  TransportFeedbackSenderInterface* const feedback_sender_;
+  int64_t last_process_time_ms_ = -1;
+
+  rtc::CriticalSection lock_;
+  uint32_t media_ssrc_ RTC_GUARDED_BY(lock_) = 0;
+  uint8_t feedback_sequence_ RTC_GUARDED_BY(lock_) = 0;
+  SequenceNumberUnwrapper unwrapper_ RTC_GUARDED_BY(lock_);
+  int64_t window_start_seq_ RTC_GUARDED_BY(lock_) = -1;
+  std::map<int64_t, int64_t> packet_arrival_times_ RTC_GUARDED_BY(lock_);
+  int64_t send_interval_ms_ RTC_GUARDED_BY(lock_) = 100;
+};
+
+}  // namespace webrtc
+
+#endif  // WEBRTC_MODULES_REMOTE_BITRATE_ESTIMATOR_REMOTE_ESTIMATOR_PROXY_H_

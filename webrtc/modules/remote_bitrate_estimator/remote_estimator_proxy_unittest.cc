@@ -1,0 +1,150 @@
+#include "webrtc/modules/remote_bitrate_estimator/remote_estimator_proxy.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "webrtc/modules/rtp_rtcp/include/rtp_header_info.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/transport_feedback.h"
+#include "webrtc/system_wrappers/include/simulated_clock.h"
+
+namespace webrtc {
+namespace {
+
+constexpr uint32_t kMediaSsrc = 0x11223344;
+
+// Keeps every feedback the proxy sends, as (sequence, arrival us) pairs.
+class RecordingFeedbackSender : public TransportFeedbackSenderInterface {
+ public:
+  bool SendTransportFeedback(rtcp::TransportFeedback* packet) override {
+    sent_.push_back(*packet);
+    return true;
+  }
+  std::vector<rtcp::TransportFeedback> sent_;
+};
+
+class RemoteEstimatorProxyTest : public ::testing::Test {
+ protected:
+  void Arrive(uint16_t sequence, int64_t arrival_ms) {
+    RtpHeaderInfo header;
+    header.ssrc = kMediaSsrc;
+    header.has_transport_sequence_number = true;
+    header.transport_sequence_number = sequence;
+    proxy_.IncomingPacket(arrival_ms, 100, header);
+  }
+  // The received numbers and arrival times (ms) of feedback `index`.
+  std::vector<std::pair<uint16_t, int64_t>> Reported(size_t index) const {
+    const rtcp::TransportFeedback& feedback = sender_.sent_.at(index);
+    std::vector<std::pair<uint16_t, int64_t>> reported;
+    int64_t time_us = feedback.GetBaseTimeUs();
+    for (const auto& packet : feedback.GetReceivedPackets()) {
+      time_us += packet.delta_us();
+      reported.push_back({packet.sequence_number(), time_us / 1000});
+    }
+    return reported;
+  }
+
+  SimulatedClock clock_{10000000};
+  RecordingFeedbackSender sender_;
+  RemoteEstimatorProxy proxy_{&clock_, &sender_};
+};
+
+TEST_F(RemoteEstimatorProxyTest, SendIntervalFollowsTheBitrate) {
+  EXPECT_EQ(100, proxy_.send_interval_ms());
+  struct Case {
+    int bitrate_bps;
+    int64_t expected_ms;
+  };
+  const Case cases[] = {{40000, 250}, {43520, 250}, {100000, 109}, {300000, 50}, {10000000, 50}, {0, 250}};
+  for (const Case& c : cases) {
+    proxy_.OnBitrateChanged(c.bitrate_bps);
+    EXPECT_EQ(c.expected_ms, proxy_.send_interval_ms()) << c.bitrate_bps;
+  }
+}
+
+TEST_F(RemoteEstimatorProxyTest, ProcessSendsWhatArrivedSinceTheLastFeedback) {
+  EXPECT_EQ(0, proxy_.TimeUntilNextProcess());
+  Arrive(65534, 1000);
+  Arrive(0, 1010);  // 65535 lost; across the wrap.
+  proxy_.Process();
+  ASSERT_EQ(1u, sender_.sent_.size());
+  EXPECT_EQ(kMediaSsrc, sender_.sent_[0].media_ssrc());
+  EXPECT_EQ(65534, sender_.sent_[0].GetBaseSequence());
+  EXPECT_EQ(3, sender_.sent_[0].GetPacketStatusCount());
+  EXPECT_EQ(0, sender_.sent_[0].GetFeedbackSequenceNumber());
+  EXPECT_EQ((std::vector<std::pair<uint16_t, int64_t>>{{65534, 1000}, {0, 1010}}), Reported(0));
+  EXPECT_EQ(100, proxy_.TimeUntilNextProcess());
+
+  clock_.AdvanceTimeMilliseconds(100);
+  proxy_.Process();
+  EXPECT_EQ(1u, sender_.sent_.size());  // Nothing new.
+  Arrive(1, 1100);
+  proxy_.Process();
+  ASSERT_EQ(2u, sender_.sent_.size());
+  EXPECT_EQ(1, sender_.sent_[1].GetBaseSequence());
+  EXPECT_EQ(1, sender_.sent_[1].GetFeedbackSequenceNumber());
+}
+
+TEST_F(RemoteEstimatorProxyTest, RepeatedNumberKeepsItsFirstArrival) {
+  Arrive(10, 1000);
+  Arrive(10, 1050);
+  Arrive(11, 1060);
+  proxy_.Process();
+  EXPECT_EQ((std::vector<std::pair<uint16_t, int64_t>>{{10, 1000}, {11, 1060}}), Reported(0));
+}
+
+TEST_F(RemoteEstimatorProxyTest, ReorderedPacketIsReportedAgainFromTheOlderNumber) {
+  Arrive(10, 1000);
+  Arrive(12, 1010);
+  proxy_.Process();
+  Arrive(11, 1020);  // Late: the window moves back to it.
+  proxy_.Process();
+  ASSERT_EQ(2u, sender_.sent_.size());
+  EXPECT_EQ(11, sender_.sent_[1].GetBaseSequence());
+  EXPECT_EQ((std::vector<std::pair<uint16_t, int64_t>>{{11, 1020}, {12, 1010}}), Reported(1));
+}
+
+TEST_F(RemoteEstimatorProxyTest, FarAheadNumbersAndBadArrivalTimesAreRefused) {
+  Arrive(10, 1000);
+  proxy_.Process();
+  Arrive(static_cast<uint16_t>(10 + 32769), 1010);  // Unwraps more than half a wrap past the window.
+  Arrive(20, -1);
+  Arrive(21, 9223372036854776);
+  Arrive(22, 1020);
+  proxy_.Process();
+  ASSERT_EQ(2u, sender_.sent_.size());
+  EXPECT_EQ((std::vector<std::pair<uint16_t, int64_t>>{{22, 1020}}), Reported(1));
+}
+
+TEST_F(RemoteEstimatorProxyTest, PacketWithoutTheExtensionIsIgnored) {
+  RtpHeaderInfo header;
+  header.ssrc = kMediaSsrc;
+  proxy_.IncomingPacket(1000, 100, header);
+  proxy_.Process();
+  EXPECT_TRUE(sender_.sent_.empty());
+}
+
+TEST_F(RemoteEstimatorProxyTest, ArrivalsOlderThanHalfASecondAreCulledAtANewFeedback) {
+  Arrive(1, 1000);
+  proxy_.Process();
+  Arrive(2, 1600);  // Number 1 is 600 ms older: culled, so a late 0 cannot bring it back.
+  proxy_.Process();
+  Arrive(0, 1610);
+  proxy_.Process();
+  ASSERT_EQ(3u, sender_.sent_.size());
+  EXPECT_EQ((std::vector<std::pair<uint16_t, int64_t>>{{0, 1610}, {2, 1600}}), Reported(2));
+}
+
+TEST_F(RemoteEstimatorProxyTest, FullFeedbackContinuesInTheNextPacket) {
+  // Gaps of more than 8 s between arrivals cannot share one packet's deltas.
+  Arrive(1, 1000);
+  Arrive(2, 1000 + 9000);
+  Arrive(3, 1000 + 9010);
+  proxy_.Process();
+  ASSERT_EQ(2u, sender_.sent_.size());
+  EXPECT_EQ((std::vector<std::pair<uint16_t, int64_t>>{{1, 1000}}), Reported(0));
+  EXPECT_EQ((std::vector<std::pair<uint16_t, int64_t>>{{2, 10000}, {3, 10010}}), Reported(1));
+}
+
+}  // namespace
+}  // namespace webrtc
