@@ -74,18 +74,8 @@ void RealStepSse2(float* a) {
     _mm_storeu_ps(a + k, SwapValues(_mm_add_ps(kv, _mm_mul_ps(y, plus_minus))));
   }
   for (; j < kN / 2; j += 2) {
-    const size_t k = kN - j;
     kk += 1;
-    const float wkr = 0.5f - c[kNc - kk];
-    const float wki = c[kk];
-    const float xr = a[j] - a[k];
-    const float xi = a[j + 1] + a[k + 1];
-    const float yr = kInverse ? wkr * xr + wki * xi : wkr * xr - wki * xi;
-    const float yi = kInverse ? wkr * xi - wki * xr : wkr * xi + wki * xr;
-    a[j] -= yr;
-    a[j + 1] -= yi;
-    a[k] += yr;
-    a[k + 1] -= yi;
+    real_dft::RealStepPair(kN, a, kNc, c, j, kk, kInverse);
   }
 }
 

@@ -119,27 +119,29 @@ void ComplexTransform(size_t n, float* a, const float* w, bool conjugate) {
     ComplexStage(n, a, w, conjugate, groups);
 }
 
+void RealStepPair(size_t n, float* a, size_t nc, const float* c, size_t j, size_t kk,
+                  bool inverse) {
+  const size_t k = n - j;
+  const float wkr = 0.5f - c[nc - kk];
+  const float wki = c[kk];
+  const float xr = a[j] - a[k];
+  const float xi = a[j + 1] + a[k + 1];
+  const float yr = inverse ? wkr * xr + wki * xi : wkr * xr - wki * xi;
+  const float yi = inverse ? wkr * xi - wki * xr : wkr * xi + wki * xr;
+  a[j] -= yr;
+  a[j + 1] -= yi;
+  a[k] += yr;
+  a[k + 1] -= yi;
+}
+
 namespace {
 
-// The real-data step over the pairs (j, n - j); the inverse differs in the
-// sign of the turned part.
 void RealStep(size_t n, float* a, size_t nc, const float* c, bool inverse) {
-  const size_t m = n / 2;
-  const size_t ks = 2 * nc / m;
+  const size_t ks = 2 * nc / (n / 2);
   size_t kk = 0;
-  for (size_t j = 2; j < m; j += 2) {
-    const size_t k = n - j;
+  for (size_t j = 2; j < n / 2; j += 2) {
     kk += ks;
-    const float wkr = 0.5f - c[nc - kk];
-    const float wki = c[kk];
-    const float xr = a[j] - a[k];
-    const float xi = a[j + 1] + a[k + 1];
-    const float yr = inverse ? wkr * xr + wki * xi : wkr * xr - wki * xi;
-    const float yi = inverse ? wkr * xi - wki * xr : wkr * xi + wki * xr;
-    a[j] -= yr;
-    a[j + 1] -= yi;
-    a[k] += yr;
-    a[k + 1] -= yi;
+    RealStepPair(n, a, nc, c, j, kk, inverse);
   }
 }
 

@@ -29,6 +29,11 @@ void BitReverse(size_t n, float* a);
 void RealForwardStep(size_t n, float* a, size_t nc, const float* c);
 void RealInverseStep(size_t n, float* a, size_t nc, const float* c);
 
+// One pair (j, n - j) of those steps, kk being its cosine table index; the
+// inverse differs in the sign of the turned part.
+void RealStepPair(size_t n, float* a, size_t nc, const float* c, size_t j, size_t kk,
+                  bool inverse);
+
 // The whole transforms over given tables (n > 4).
 void Forward(size_t n, float* a, const float* w, size_t nc, const float* c);
 void Inverse(size_t n, float* a, const float* w, size_t nc, const float* c);

@@ -142,13 +142,9 @@ void AudioDeviceBuffer::StartPlayout() {
   task_queue_->PostTask([this] {
     {
       rtc::CritScope scope(&lock_);
-      stats_.play_callbacks = 0;
-      stats_.play_samples = 0;
-      stats_.max_play_level = 0;
+      stats_.ClearPlayout();
     }
-    last_stats_.play_callbacks = 0;
-    last_stats_.play_samples = 0;
-    last_stats_.max_play_level = 0;
+    last_stats_.ClearPlayout();
   });
   play_start_time_ = rtc::TimeMillis();
   playing_ = true;
@@ -162,13 +158,9 @@ void AudioDeviceBuffer::StartRecording() {
   task_queue_->PostTask([this] {
     {
       rtc::CritScope scope(&lock_);
-      stats_.rec_callbacks = 0;
-      stats_.rec_samples = 0;
-      stats_.max_rec_level = 0;
+      stats_.ClearRecording();
     }
-    last_stats_.rec_callbacks = 0;
-    last_stats_.rec_samples = 0;
-    last_stats_.max_rec_level = 0;
+    last_stats_.ClearRecording();
   });
   rec_start_time_ = rtc::TimeMillis();
   recording_ = true;

@@ -94,6 +94,17 @@ class AudioDeviceBuffer {
     uint64_t play_samples = 0;
     int16_t max_rec_level = 0;
     int16_t max_play_level = 0;
+
+    void ClearRecording() {
+      rec_callbacks = 0;
+      rec_samples = 0;
+      max_rec_level = 0;
+    }
+    void ClearPlayout() {
+      play_callbacks = 0;
+      play_samples = 0;
+      max_play_level = 0;
+    }
   };
   enum LogState { kLogStart = 0, kLogStop = 1, kLogActive = 2 };
 
