@@ -231,8 +231,14 @@ int WebRtcOpus_Decode(OpusDecInst* inst, const uint8_t* bytes, size_t length,
   const int room = static_cast<int>(kOpusMaxDecodeSamplesPerChannel);
   int n = 0;
   if (length > 0) {
-    n = opus_decode(inst->decoder, bytes, static_cast<opus_int32>(std::min<size_t>(length, 0x7FFFFFFF)),
-                    out_samples, room, 0);
+    // Asked for no more than the packet's estimated duration: the room a
+    // decoder class checks before decoding. Packets without an estimate are
+    // refused.
+    const int expected = WebRtcOpus_DurationEst(inst, bytes, length, inst->sample_rate);
+    n = expected > 0 ? opus_decode(inst->decoder, bytes,
+                                   static_cast<opus_int32>(std::min<size_t>(length, 0x7FFFFFFF)),
+                                   out_samples, expected, 0)
+                     : -1;
     if (n > 0)
       *audio_type = FollowDtx(inst, length);
   } else {
