@@ -10,6 +10,8 @@
 
 namespace webrtc {
 
+struct EncoderRuntimeConfig;
+
 // The event log of one peer connection and its call.
 class RtcEventLog {
  public:
@@ -18,6 +20,8 @@ class RtcEventLog {
   virtual bool StartLogging(const std::string& file_name, int64_t max_size_bytes) = 0;
   virtual bool StartLogging(rtc::PlatformFile file, int64_t max_size_bytes) = 0;
   virtual void StopLogging() = 0;
+  // Records an audio network adaptor's new encoder settings (default: none).
+  virtual void LogAudioNetworkAdaptation(const EncoderRuntimeConfig& /*config*/) {}
 };
 
 // The event log every peer connection gets: it never starts.

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "webrtc/api/audio_codecs/audio_decoder_factory.h"
+#include "webrtc/api/audio_codecs/audio_encoder_factory.h"
 #include "webrtc/media/base/mediaengine.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
 #include "webrtc/rtc_base/refcount.h"
@@ -18,16 +20,6 @@ namespace webrtc {
 class AudioDeviceModule : public rtc::RefCountInterface {
  protected:
   ~AudioDeviceModule() override = default;
-};
-
-class AudioEncoderFactory : public rtc::RefCountInterface {
- protected:
-  ~AudioEncoderFactory() override = default;
-};
-
-class AudioDecoderFactory : public rtc::RefCountInterface {
- protected:
-  ~AudioDecoderFactory() override = default;
 };
 
 class AudioMixer : public rtc::RefCountInterface {

@@ -4,12 +4,16 @@
 #include <stddef.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "webrtc/modules/audio_coding/acm2/audio_decoder_kind.h"
 #include "webrtc/modules/audio_coding/acm2/codec_inst.h"
 
 namespace webrtc {
+
+class AudioEncoder;
+struct CodecManagerStackParameters;
 
 // Lookups and validation over the built-in codec table; constant data and
 // pure functions only.
@@ -54,6 +58,14 @@ class RentACodec {
   // Both maps as the table's rows register them.
   static void DefaultPayloadMaps(CngPayloadMap* cng_payload_types,
                                  RedPayloadMap* red_payload_types);
+
+  // The encoder factories; defined with the codec manager
+  // (acm2/codec_manager), which links the encoder classes.
+  // The speech encoder the record names; null (logged) for an unknown name.
+  static std::unique_ptr<AudioEncoder> CreateEncoder(const CodecInst& codec_inst);
+  // The speech encoder of the parameters, wrapped in RED and comfort noise
+  // as they ask and its rate allows; null when they hold no speech encoder.
+  static std::unique_ptr<AudioEncoder> BuildEncoderStack(CodecManagerStackParameters* params);
 };
 
 }  // namespace webrtc
