@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "webrtc/modules/rtp_rtcp/source/sequence_number_order.h"
+#include "webrtc/rtc_base/sequence_number_order.h"
 
 namespace webrtc {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "webrtc/modules/rtp_rtcp/source/sequence_number_order.h"
+#include "webrtc/rtc_base/sequence_number_order.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace webrtc {

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "webrtc/modules/rtp_rtcp/source/byte_io.h"
+#include "webrtc/rtc_base/byte_io.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"
 #include "webrtc/rtc_base/crc16.h"
 #include "webrtc/rtc_base/logging.h"

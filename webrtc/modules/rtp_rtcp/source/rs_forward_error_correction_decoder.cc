@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "webrtc/modules/rtp_rtcp/source/byte_io.h"
+#include "webrtc/rtc_base/byte_io.h"
 #include "webrtc/modules/rtp_rtcp/source/rs_forward_error_correction.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"
 #include "webrtc/rtc_base/logging.h"

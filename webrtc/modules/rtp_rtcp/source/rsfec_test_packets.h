@@ -14,7 +14,7 @@
 
 #include "webrtc/modules/rtp_rtcp/include/picture_id_info.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
-#include "webrtc/modules/rtp_rtcp/source/byte_io.h"
+#include "webrtc/rtc_base/byte_io.h"
 #include "webrtc/modules/rtp_rtcp/source/rs_forward_error_correction.h"
 #include "webrtc/modules/rtp_rtcp/source/rsfec_packet.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"

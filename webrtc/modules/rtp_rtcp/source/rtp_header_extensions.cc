@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "webrtc/api/rtpparameters.h"
-#include "webrtc/modules/rtp_rtcp/source/byte_io.h"
+#include "webrtc/rtc_base/byte_io.h"
 #include "webrtc/rtc_base/checks.h"
 
 namespace webrtc {

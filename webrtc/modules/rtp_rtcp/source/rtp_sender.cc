@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "webrtc/api/call/transport.h"
-#include "webrtc/modules/rtp_rtcp/source/byte_io.h"
+#include "webrtc/rtc_base/byte_io.h"
 #include "webrtc/modules/rtp_rtcp/include/audio_chain_stats.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_sender_audio.h"

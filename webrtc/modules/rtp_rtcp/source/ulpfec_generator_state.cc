@@ -1,6 +1,6 @@
 #include "webrtc/modules/rtp_rtcp/source/ulpfec_generator_state.h"
 
-#include "webrtc/modules/rtp_rtcp/source/byte_io.h"
+#include "webrtc/rtc_base/byte_io.h"
 
 namespace webrtc {
 

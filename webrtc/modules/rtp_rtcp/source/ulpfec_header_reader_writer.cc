@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "webrtc/modules/rtp_rtcp/source/byte_io.h"
+#include "webrtc/rtc_base/byte_io.h"
 
 namespace webrtc {
 

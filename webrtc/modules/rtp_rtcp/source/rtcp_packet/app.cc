@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "webrtc/modules/rtp_rtcp/source/byte_io.h"
+#include "webrtc/rtc_base/byte_io.h"
 #include "webrtc/rtc_base/checks.h"
 
 namespace webrtc {

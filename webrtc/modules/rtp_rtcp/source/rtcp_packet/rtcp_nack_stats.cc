@@ -1,6 +1,6 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/rtcp_nack_stats.h"
 
-#include "webrtc/modules/rtp_rtcp/source/sequence_number_order.h"
+#include "webrtc/rtc_base/sequence_number_order.h"
 
 namespace webrtc {
 

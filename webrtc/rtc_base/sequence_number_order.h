@@ -1,5 +1,5 @@
-#ifndef WEBRTC_MODULES_RTP_RTCP_SOURCE_SEQUENCE_NUMBER_ORDER_H_
-#define WEBRTC_MODULES_RTP_RTCP_SOURCE_SEQUENCE_NUMBER_ORDER_H_
+#ifndef WEBRTC_RTC_BASE_SEQUENCE_NUMBER_ORDER_H_
+#define WEBRTC_RTC_BASE_SEQUENCE_NUMBER_ORDER_H_
 
 #include <stdint.h>
 
@@ -15,4 +15,4 @@ inline bool IsNewerSequenceNumber(uint16_t value, uint16_t prev_value) {
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_MODULES_RTP_RTCP_SOURCE_SEQUENCE_NUMBER_ORDER_H_
+#endif  // WEBRTC_RTC_BASE_SEQUENCE_NUMBER_ORDER_H_

@@ -1,5 +1,5 @@
-#ifndef WEBRTC_MODULES_RTP_RTCP_SOURCE_BYTE_IO_H_
-#define WEBRTC_MODULES_RTP_RTCP_SOURCE_BYTE_IO_H_
+#ifndef WEBRTC_RTC_BASE_BYTE_IO_H_
+#define WEBRTC_RTC_BASE_BYTE_IO_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -43,4 +43,4 @@ class ByteWriter {
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_MODULES_RTP_RTCP_SOURCE_BYTE_IO_H_
+#endif  // WEBRTC_RTC_BASE_BYTE_IO_H_
