@@ -6,7 +6,7 @@
 #include <map>
 
 #include "webrtc/modules/congestion_controller/sent_packet_feedback.h"
-#include "webrtc/modules/remote_bitrate_estimator/sequence_number_unwrapper.h"
+#include "webrtc/modules/rtp_rtcp/source/sequence_number_unwrapper.h"
 
 namespace webrtc {
 

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "webrtc/modules/remote_bitrate_estimator/sequence_number_unwrapper.h"
+#include "webrtc/modules/rtp_rtcp/source/sequence_number_unwrapper.h"
 #include "webrtc/modules/remote_bitrate_estimator/transport_feedback_sender_interface.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/system_wrappers/include/module.h"

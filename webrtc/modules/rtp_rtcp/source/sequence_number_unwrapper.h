@@ -5,22 +5,12 @@
 
 namespace webrtc {
 
-// Extends 16-bit sequence numbers to 64 bits, each taken as the nearest
-// number to the one before (the first one as it is).
+// Unwraps 16-bit sequence numbers to 64 bits; the first value is taken as it
+// is, and a number older than the last never unwraps below 0.
 class SequenceNumberUnwrapper {
  public:
-  int64_t Unwrap(uint16_t sequence_number) {
-    if (!has_last_) {
-      has_last_ = true;
-      last_ = sequence_number;
-      return last_;
-    }
-    const uint16_t last_low = static_cast<uint16_t>(last_);
-    int64_t delta = static_cast<uint16_t>(sequence_number - last_low);
-    if (delta >= 0x8000) delta -= 0x10000;
-    last_ += delta;
-    return last_;
-  }
+  // The unwrapped `value`, which becomes the new reference.
+  int64_t Unwrap(uint16_t value);
 
  private:
   bool has_last_ = false;

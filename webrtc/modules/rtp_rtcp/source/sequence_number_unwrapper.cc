@@ -1,4 +1,4 @@
-#include "webrtc/modules/remote_bitrate_estimator/sequence_number_unwrapper.h"
+#include "webrtc/modules/rtp_rtcp/source/sequence_number_unwrapper.h"
 
 namespace webrtc {
 namespace {
