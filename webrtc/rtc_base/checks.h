@@ -191,15 +191,6 @@ RTC_DEFINE_CHECK_OP_IMPL(GE)
 
 #define RTC_FATAL() rtc::FatalMessage(__FILE__, __LINE__).stream()
 
-namespace rtc {
-// a / b, ending the process when b does not divide a.
-template <typename T>
-inline T CheckedDivExact(T a, T b) {
-  RTC_CHECK(a % b == 0) << a << " is not evenly divisible by " << b;
-  return a / b;
-}
-}  // namespace rtc
-
 // Compiles `ignored` without evaluating it and swallows the streamed text.
 #define RTC_EAT_STREAM_PARAMETERS(ignored)                        \
   (true ? true : ((void)(ignored), true))                         \

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "webrtc/common_audio/format/sample_format.h"
+#include "webrtc/rtc_base/checked_div_exact.h"
 #include "webrtc/rtc_base/checks.h"
 
 namespace webrtc {

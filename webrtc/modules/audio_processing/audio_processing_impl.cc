@@ -12,6 +12,7 @@
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/stand_in_submodules.h"
 #include "webrtc/modules/audio_processing/voice_detection_impl.h"
+#include "webrtc/rtc_base/checked_div_exact.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"

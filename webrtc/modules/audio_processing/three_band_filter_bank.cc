@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "webrtc/rtc_base/checked_div_exact.h"
 #include "webrtc/rtc_base/checks.h"
 
 namespace webrtc {
