@@ -23,45 +23,27 @@ AudioNetworkAdaptorImpl::AudioNetworkAdaptorImpl(
 }
 
 void AudioNetworkAdaptorImpl::SetUplinkBandwidth(int uplink_bandwidth_bps) {
-  last_metrics_.uplink_bandwidth_bps = uplink_bandwidth_bps;
-  NetworkMetrics metrics;
-  metrics.uplink_bandwidth_bps = uplink_bandwidth_bps;
-  UpdateNetworkMetrics(metrics);
+  UpdateMetric(&NetworkMetrics::uplink_bandwidth_bps, uplink_bandwidth_bps);
 }
 
 void AudioNetworkAdaptorImpl::SetUplinkPacketLossFraction(float uplink_packet_loss_fraction) {
-  last_metrics_.uplink_packet_loss_fraction = uplink_packet_loss_fraction;
-  NetworkMetrics metrics;
-  metrics.uplink_packet_loss_fraction = uplink_packet_loss_fraction;
-  UpdateNetworkMetrics(metrics);
+  UpdateMetric(&NetworkMetrics::uplink_packet_loss_fraction, uplink_packet_loss_fraction);
 }
 
 void AudioNetworkAdaptorImpl::SetUplinkRecoverablePacketLossFraction(float recoverable_fraction) {
-  last_metrics_.uplink_recoverable_packet_loss_fraction = recoverable_fraction;
-  NetworkMetrics metrics;
-  metrics.uplink_recoverable_packet_loss_fraction = recoverable_fraction;
-  UpdateNetworkMetrics(metrics);
+  UpdateMetric(&NetworkMetrics::uplink_recoverable_packet_loss_fraction, recoverable_fraction);
 }
 
 void AudioNetworkAdaptorImpl::SetRtt(int rtt_ms) {
-  last_metrics_.rtt_ms = rtt_ms;
-  NetworkMetrics metrics;
-  metrics.rtt_ms = rtt_ms;
-  UpdateNetworkMetrics(metrics);
+  UpdateMetric(&NetworkMetrics::rtt_ms, rtt_ms);
 }
 
 void AudioNetworkAdaptorImpl::SetTargetAudioBitrate(int target_audio_bitrate_bps) {
-  last_metrics_.target_audio_bitrate_bps = target_audio_bitrate_bps;
-  NetworkMetrics metrics;
-  metrics.target_audio_bitrate_bps = target_audio_bitrate_bps;
-  UpdateNetworkMetrics(metrics);
+  UpdateMetric(&NetworkMetrics::target_audio_bitrate_bps, target_audio_bitrate_bps);
 }
 
 void AudioNetworkAdaptorImpl::SetOverhead(size_t overhead_bytes_per_packet) {
-  last_metrics_.overhead_bytes_per_packet = overhead_bytes_per_packet;
-  NetworkMetrics metrics;
-  metrics.overhead_bytes_per_packet = overhead_bytes_per_packet;
-  UpdateNetworkMetrics(metrics);
+  UpdateMetric(&NetworkMetrics::overhead_bytes_per_packet, overhead_bytes_per_packet);
 }
 
 EncoderRuntimeConfig AudioNetworkAdaptorImpl::GetEncoderRuntimeConfig() {
@@ -73,9 +55,14 @@ EncoderRuntimeConfig AudioNetworkAdaptorImpl::GetEncoderRuntimeConfig() {
   return config;
 }
 
-void AudioNetworkAdaptorImpl::UpdateNetworkMetrics(const NetworkMetrics& network_metrics) {
+template <typename T>
+void AudioNetworkAdaptorImpl::UpdateMetric(std::optional<T> NetworkMetrics::*field, T value) {
+  last_metrics_.*field = value;
+  // The controllers hear of the one new observation only.
+  NetworkMetrics metrics;
+  metrics.*field = value;
   for (Controller* controller : controller_manager_->GetControllers())
-    controller->UpdateNetworkMetrics(network_metrics);
+    controller->UpdateNetworkMetrics(metrics);
 }
 
 }  // namespace webrtc

@@ -2,6 +2,7 @@
 #define WEBRTC_MODULES_AUDIO_CODING_CODECS_AUDIO_NETWORK_ADAPTOR_AUDIO_NETWORK_ADAPTOR_IMPL_H_
 
 #include <memory>
+#include <optional>
 
 #include "webrtc/call/rtc_event_log.h"
 #include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/audio_network_adaptor.h"
@@ -33,7 +34,9 @@ class AudioNetworkAdaptorImpl final : public AudioNetworkAdaptor {
   EncoderRuntimeConfig GetEncoderRuntimeConfig() override;
 
  private:
-  void UpdateNetworkMetrics(const NetworkMetrics& network_metrics);
+  // Keeps the observation and passes it to every controller.
+  template <typename T>
+  void UpdateMetric(std::optional<T> NetworkMetrics::*field, T value);
 
   const std::unique_ptr<ControllerManager> controller_manager_;
   const std::unique_ptr<EventLogWriter> event_log_writer_;

@@ -36,7 +36,9 @@ size_t AudioDecoderG711::Channels() const {
 int AudioDecoderG711::DecodeInternal(const uint8_t* encoded, size_t encoded_len, int,
                                      int16_t* decoded, SpeechType* speech_type) {
   int16_t type = 1;
-  const size_t ret = decode_(encoded, encoded_len, decoded, &type);
+  // Whole sample groups only: a trailing partial one would write past the
+  // room PacketDuration asked for.
+  const size_t ret = decode_(encoded, encoded_len - encoded_len % num_channels_, decoded, &type);
   *speech_type = type == 2 ? kComfortNoise : kSpeech;
   return static_cast<int>(ret);
 }

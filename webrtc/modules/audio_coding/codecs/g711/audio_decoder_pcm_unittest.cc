@@ -66,6 +66,13 @@ TEST(AudioDecoderPcmTest, DecodesWhatTheEncoderWroteAndRefusesASmallOutput) {
   EXPECT_EQ(std::vector<int16_t>(expected, expected + 4), std::vector<int16_t>(out, out + 4));
   EXPECT_EQ(8000, decoder.SampleRateHz());
   EXPECT_EQ(2, AudioDecoderPcmU(2).PacketDuration(coded, 4));
+  // A partial trailing sample group is not decoded past the checked room.
+  AudioDecoderPcmU stereo(2);
+  AudioDecoderPcm16B l16(16000, 2);
+  const uint8_t odd[7] = {1, 2, 3, 4, 5, 6, 7};
+  int16_t room[4] = {0, 0, 0, 0};
+  EXPECT_EQ(2, stereo.Decode(odd, 3, 8000, 4, room, &type));
+  EXPECT_EQ(2, l16.Decode(odd, 7, 16000, 4, room, &type));
   EXPECT_EQ(2, AudioDecoderPcm16B(16000, 1).PacketDuration(coded, 4));
 }
 

@@ -37,7 +37,10 @@ size_t AudioDecoderPcm16B::Channels() const {
 int AudioDecoderPcm16B::DecodeInternal(const uint8_t* encoded, size_t encoded_len, int,
                                        int16_t* decoded, SpeechType* speech_type) {
   *speech_type = kSpeech;
-  return static_cast<int>(WebRtcPcm16b_Decode(encoded, encoded_len, decoded));
+  // Whole sample groups only: a trailing partial one would write past the
+  // room PacketDuration asked for.
+  const size_t group = 2 * num_channels_;
+  return static_cast<int>(WebRtcPcm16b_Decode(encoded, encoded_len - encoded_len % group, decoded));
 }
 
 }  // namespace webrtc
