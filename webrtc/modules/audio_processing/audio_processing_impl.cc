@@ -344,15 +344,17 @@ void AudioProcessingImpl::RebuildHighPassFilter() {
 }
 
 void AudioProcessingImpl::ApplyConfig(const Config& config) {
-  config_ = config;
-  if (!config_.level_controller.Validate()) {
+  Config checked = config;
+  if (!checked.level_controller.Validate()) {
     RTC_LOG(LS_ERROR) << "AudioProcessing module config error" << std::endl
-                      << "level_controller: " << config_.level_controller.ToString() << std::endl
+                      << "level_controller: " << checked.level_controller.ToString() << std::endl
                       << "Reverting to default parameter set";
-    config_.level_controller = Config::LevelController();
+    checked.level_controller = Config::LevelController();
   }
+  // Stored under both locks: the capture and render roads read it.
   rtc::CritScope render(&render_lock_);
   rtc::CritScope capture(&capture_lock_);
+  config_ = checked;
   if (config_.level_controller.enabled != level_controller_enabled_) {
     level_controller_enabled_ = config_.level_controller.enabled;
     submodules_.level_controller->Initialize(num_proc_channels(),
