@@ -211,7 +211,9 @@ bool AudioDeviceNEXO::PlayThreadProcess() {
   const int64_t now = rtc::TimeMillis();
   {
     rtc::CritScope scope(&lock_);
-    playout_clock_.Pass(now, [this] {
+    // The pass runs its blocks while this scope holds lock_ (the analysis
+    // cannot follow the lock into the clock's template).
+    playout_clock_.Pass(now, [this]() RTC_NO_THREAD_SAFETY_ANALYSIS {
       if (audio_buffer_ != nullptr) audio_buffer_->PullPlayoutAudio(playout_frames_per_10ms_);
     });
   }
@@ -224,7 +226,7 @@ bool AudioDeviceNEXO::RecThreadProcess() {
   const int64_t now = rtc::TimeMillis();
   {
     rtc::CritScope scope(&lock_);
-    capture_clock_.Pass(now, [this] {
+    capture_clock_.Pass(now, [this]() RTC_NO_THREAD_SAFETY_ANALYSIS {
       AudioDeviceBuffer* buffer = audio_buffer_;
       if (buffer == nullptr || !capture_block_) return;
       buffer->StoreCapturedAudio(capture_block_.get(), capture_frames_per_10ms_);

@@ -108,7 +108,7 @@ TEST(CopyRedDeathTest, RefusesNesting) {
   rtc::Buffer encoded;
   EXPECT_DEATH(red.Encode(0, samples.data(), samples.size(), &encoded),
                "Cannot use nested redundant encoders.");
-  EXPECT_DEATH(AudioEncoderCopyRed(AudioEncoderCopyRed::Config()), "Speech encoder not provided.");
+  EXPECT_DEATH(AudioEncoderCopyRed{AudioEncoderCopyRed::Config()}, "Speech encoder not provided.");
 }
 
 }  // namespace
