@@ -38,7 +38,7 @@
 # the front end's checks (clang's thread-safety analysis among them) and
 # writes no code; the object file is an empty stamp so that the next run
 # redoes only what changed. Nothing can link, so `make tsa` builds the object
-# files alone; no precompiled headers and no compiler cache (neither has
+# files alone and links are stamps; no precompiled headers and no compiler cache (neither has
 # anything to keep).
 
 option(KIV_UNITY "Compile the modules that allow it in unity batches" ON)
@@ -50,6 +50,11 @@ if(KIV_SYNTAX_ONLY)
     unset(CMAKE_${lang}_COMPILER_LAUNCHER)
     set(CMAKE_${lang}_COMPILE_OBJECT
         "<CMAKE_${lang}_COMPILER> <DEFINES> <INCLUDES> <FLAGS> -fsyntax-only <SOURCE> && ${CMAKE_COMMAND} -E touch <OBJECT>")
+    # Programs and shared libraries are stamps too: a test's order-only
+    # dependency on a program it starts would otherwise ask for a link.
+    set(CMAKE_${lang}_LINK_EXECUTABLE "${CMAKE_COMMAND} -E touch <TARGET>")
+    set(CMAKE_${lang}_CREATE_SHARED_LIBRARY "${CMAKE_COMMAND} -E touch <TARGET>")
+    set(CMAKE_${lang}_CREATE_SHARED_MODULE "${CMAKE_COMMAND} -E touch <TARGET>")
   endforeach()
 endif()
 set(KIV_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
