@@ -1,5 +1,5 @@
 // Each resampler benchmark converts one 10 ms block of interleaved 16-bit
-// noise per iteration; "x_realtime" is seconds of audio per second spent.
+// noise per iteration, reported as a real-time factor (bench/support).
 // Ours: ChannelPushResampler and FixedRatioResampler; references: libsoxr's
 // soxr_process and libswresample's swr_convert, same rates, channels and
 // blocks.
@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/real_time_factor.h"
 #include "benchmark/benchmark.h"
 #include "webrtc/common_audio/resampler/channel_push_resampler.h"
 #include "webrtc/common_audio/resampler/fixed_ratio_resampler.h"
@@ -34,12 +35,6 @@ std::vector<int16_t> Noise(size_t samples) {
   return noise;
 }
 
-void Finish(benchmark::State& state) {
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 0.01,
-                         benchmark::Counter::kIsRate);
-}
-
 void BM_PushResampler(benchmark::State& state) {
   const int in_hz = static_cast<int>(state.range(0));
   const int out_hz = static_cast<int>(state.range(1));
@@ -52,7 +47,7 @@ void BM_PushResampler(benchmark::State& state) {
     resampler.Resample(in.data(), in.size(), out.data(), out.size());
     benchmark::DoNotOptimize(out.data());
   }
-  Finish(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 
 void BM_Soxr(benchmark::State& state) {
@@ -76,7 +71,7 @@ void BM_Soxr(benchmark::State& state) {
     benchmark::DoNotOptimize(done);
   }
   soxr_delete(soxr);
-  Finish(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 
 void BM_Swresample(benchmark::State& state) {
@@ -101,7 +96,7 @@ void BM_Swresample(benchmark::State& state) {
                                          in_planes, in_hz / 100));
   }
   swr_free(&swr);
-  Finish(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 
 void BM_FixedRatioResampler(benchmark::State& state) {
@@ -117,7 +112,7 @@ void BM_FixedRatioResampler(benchmark::State& state) {
     resampler.Push(in.data(), in.size(), out.data(), out.size(), &out_length);
     benchmark::DoNotOptimize(out.data());
   }
-  Finish(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 
 #define RESAMPLER_CASES                                                              \
@@ -139,7 +134,7 @@ void BM_SidEncode(benchmark::State& state) {
     encoder.Encode(&noise[block * 160], 160, block == 0, &out);
     block = (block + 1) % 100;
   }
-  Finish(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_SidEncode)->Arg(8)->Arg(12);
 

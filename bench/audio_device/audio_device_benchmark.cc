@@ -1,12 +1,12 @@
 // The audio device's 10 ms roads and the frame arithmetic they run, each
-// beside the plain reference it competes with. "x_realtime" is the seconds
-// of audio handled per second of work (the inverse of the real-time factor).
+// beside the plain reference it competes with, as real-time factors.
 
 #include <string.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "bench/support/real_time_factor.h"
 #include "benchmark/benchmark.h"
 #include "webrtc/audio/utility/audio_frame_operations.h"
 #include "webrtc/modules/audio_device/audio_device_buffer.h"
@@ -18,11 +18,6 @@ namespace {
 constexpr size_t kCaptureSamples = 480;  // 10 ms, 48 kHz mono
 constexpr size_t kPlayoutSamples = 160;  // 10 ms, 16 kHz mono
 constexpr size_t kStereoSamplesPerChannel = 480;  // 10 ms, 48 kHz stereo
-
-void CountRealTime(benchmark::State& state) {
-  state.counters["x_realtime"] =
-      benchmark::Counter(0.01, benchmark::Counter::kIsIterationInvariantRate);
-}
 
 class NoOpTransport : public AudioTransport {
  public:
@@ -83,7 +78,7 @@ void BM_CapturePassWithSixTaps(benchmark::State& state) {
     tapped.buffer.StoreCapturedAudio(block.data(), kCaptureSamples);
     tapped.buffer.DeliverCapturedAudio();
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_CapturePassWithSixTaps);
 
@@ -94,14 +89,14 @@ void BM_MemcpyCaptureBlock(benchmark::State& state) {
     memcpy(destination.data(), source.data(), kCaptureSamples * sizeof(int16_t));
     benchmark::ClobberMemory();
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_MemcpyCaptureBlock);
 
 void BM_PullPass(benchmark::State& state) {
   TappedBuffer tapped;
   for (auto _ : state) tapped.buffer.PullPlayoutAudio(kPlayoutSamples);
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_PullPass);
 
@@ -112,7 +107,7 @@ void BM_MemcpyPlayoutBlock(benchmark::State& state) {
     memcpy(destination.data(), source.data(), kPlayoutSamples * sizeof(int16_t));
     benchmark::ClobberMemory();
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_MemcpyPlayoutBlock);
 
@@ -141,7 +136,7 @@ void BM_MixFrameInto(benchmark::State& state) {
     AudioFrameOps::MixFrameInto(add, &result);
     benchmark::ClobberMemory();
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_MixFrameInto);
 
@@ -155,7 +150,7 @@ void BM_PlainSaturatingAdd(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_PlainSaturatingAdd);
 
@@ -165,7 +160,7 @@ void BM_ScaleWithPercent(benchmark::State& state) {
     ScaleWithPercent(samples.data(), samples.size(), 150);
     benchmark::ClobberMemory();
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_ScaleWithPercent);
 
@@ -179,7 +174,7 @@ void BM_PlainQ15Scale(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_PlainQ15Scale);
 
@@ -195,7 +190,7 @@ void BM_RemixAndResampleStereoToMono(benchmark::State& state) {
     RemixAndResample(source.data(), kStereoSamplesPerChannel, 2, 48000, &resampler, &destination);
     benchmark::ClobberMemory();
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_RemixAndResampleStereoToMono)->Arg(48000)->Arg(16000);
 
@@ -208,7 +203,7 @@ void BM_PlainStereoAverage(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_PlainStereoAverage);
 

@@ -1,13 +1,13 @@
 // ProcessStream + ProcessReverseStream per 10 ms frame, pass-through and with
 // the built submodules on (voice detection, level estimator, high-pass
 // filter), beside a plain deinterleave-copy-interleave loop of the same frame.
-// "x_realtime" is the seconds of audio handled per second of work (the
-// inverse of the real-time factor). Arguments: rate, channels.
+// Reported as real-time factors. Arguments: rate, channels.
 
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
+#include "bench/support/real_time_factor.h"
 #include "benchmark/benchmark.h"
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
@@ -16,11 +16,6 @@
 
 namespace webrtc {
 namespace {
-
-void CountRealTime(benchmark::State& state) {
-  state.counters["x_realtime"] =
-      benchmark::Counter(0.01, benchmark::Counter::kIsIterationInvariantRate);
-}
 
 void Fill(AudioFrame* frame, int rate, size_t channels) {
   std::vector<int16_t> samples(rate / 100 * channels);
@@ -53,7 +48,7 @@ void RunApm(benchmark::State& state, bool submodules_on) {
     apm->ProcessStream(&capture);
     benchmark::DoNotOptimize(capture.data());
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 
 void BM_ApmPassThrough(benchmark::State& state) { RunApm(state, false); }
@@ -83,7 +78,7 @@ void BM_DeinterleaveCopyInterleave(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(capture.data());
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 
 // The longest render call while capture stalls: every 100th render frame
@@ -101,7 +96,7 @@ void BM_LongestRenderCallWhileCaptureStalls(benchmark::State& state) {
     longest_us = std::max(longest_us, us);
   }
   state.counters["longest_render_us"] = longest_us;
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 
 #define RATES_AND_CHANNELS ->Args({16000, 1})->Args({16000, 2})->Args({48000, 1})->Args({48000, 2})

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/real_time_factor.h"
 #include "benchmark/benchmark.h"
 #include "webrtc/common_audio/fft128.h"
 #include "webrtc/common_audio/real_dft_float.h"
@@ -127,13 +128,6 @@ void BM_FixedRealFft(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedRealFft)->Arg(7)->Arg(9)->Arg(10);
 
-// 10 ms per iteration, reported as a real-time factor.
-void SetRealTimeFactor(benchmark::State& state) {
-  state.counters["realtime_factor"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 0.010,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 template <typename State, void (*Convert)(const int16_t*, int16_t*, State*, int32_t*)>
 void BM_Converter(benchmark::State& state) {
   const size_t in_size = static_cast<size_t>(state.range(0)) / 100;
@@ -146,7 +140,7 @@ void BM_Converter(benchmark::State& state) {
     Convert(in.data(), out.data(), &s, scratch.data());
     benchmark::DoNotOptimize(out.data());
   }
-  SetRealTimeFactor(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK_TEMPLATE(BM_Converter, SigProcResampleState48To16, SigProcResample48To16)->Arg(48000);
 BENCHMARK_TEMPLATE(BM_Converter, SigProcResampleState16To48, SigProcResample16To48)->Arg(16000);
@@ -173,7 +167,7 @@ void BM_Speex(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   speex_resampler_destroy(speex);
-  SetRealTimeFactor(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_Speex)
     ->Args({48000, 16000})
@@ -239,7 +233,7 @@ void BM_VadProcess(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(VadProcess(vad, rate, frame.data(), frame.size()));
   VadFree(vad);
-  SetRealTimeFactor(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_VadProcess)->Arg(8000)->Arg(48000);
 

@@ -1,8 +1,8 @@
-// One 20 ms packet per iteration; "x_realtime" is seconds of audio per second
-// spent. Ours: AudioEncoderOpus (two 10 ms blocks, which includes the decoder
-// it feeds each packet for the pitch) and AudioDecoderOpusImpl; references:
-// opus_encode alone, opus_encode followed by opus_decode (the cost of that
-// decoder), and opus_decode, same settings and audio.
+// One 20 ms packet per iteration, reported as a real-time factor. Ours:
+// AudioEncoderOpus (two 10 ms blocks, which includes the decoder it feeds each
+// packet for the pitch) and AudioDecoderOpusImpl; references: opus_encode
+// alone, opus_encode followed by opus_decode (the cost of that decoder), and
+// opus_decode, same settings and audio.
 
 #include <math.h>
 #include <opus.h>
@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "bench/support/real_time_factor.h"
 #include "benchmark/benchmark.h"
 #include "webrtc/modules/audio_coding/codecs/opus/audio_decoder_opus.h"
 #include "webrtc/modules/audio_coding/codecs/opus/audio_encoder_opus.h"
@@ -39,11 +40,6 @@ webrtc::AudioEncoderOpusConfig Config(int rate, size_t channels) {
   return config;
 }
 
-void Finish(benchmark::State& state) {
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 0.02, benchmark::Counter::kIsRate);
-}
-
 void BM_AudioEncoderOpus(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   const size_t channels = static_cast<size_t>(state.range(1));
@@ -64,7 +60,7 @@ void BM_AudioEncoderOpus(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
   }
-  Finish(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.02);
 }
 
 void PlainOpus(benchmark::State& state, bool with_decoder) {
@@ -93,7 +89,7 @@ void PlainOpus(benchmark::State& state, bool with_decoder) {
   }
   opus_encoder_destroy(encoder);
   opus_decoder_destroy(decoder);
-  Finish(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.02);
 }
 
 void BM_OpusEncode(benchmark::State& state) {
@@ -130,7 +126,7 @@ void BM_AudioDecoderOpusImpl(benchmark::State& state) {
     benchmark::DoNotOptimize(
         decoder.Decode(p.data(), p.size(), rate, pcm.size() * 2, pcm.data(), &type));
   }
-  Finish(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.02);
 }
 
 void BM_OpusDecode(benchmark::State& state) {
@@ -147,7 +143,7 @@ void BM_OpusDecode(benchmark::State& state) {
                                          pcm.data(), 5760, 0));
   }
   opus_decoder_destroy(decoder);
-  Finish(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.02);
 }
 
 #define RATES Args({16000, 1})->Args({48000, 2})

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/real_time_factor.h"
 #include "benchmark/benchmark.h"
 #include "sound_effect/sound_effect.h"
 #include "test/support/audio_material.h"
@@ -44,12 +45,6 @@ const Material& MaterialAt(int rate) {
   return m;
 }
 
-void SetRealTimeFactor(benchmark::State& state) {
-  state.counters["realtime_factor"] = benchmark::Counter(
-      kSeconds * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void RunChain(benchmark::State& state, SoundEffect* handle, int rate) {
   const std::vector<int16_t>& in = MaterialAt(rate).samples;
   const int block = rate / 100;
@@ -61,7 +56,7 @@ void RunChain(benchmark::State& state, SoundEffect* handle, int rate) {
     }
     benchmark::DoNotOptimize(out.data());
   }
-  SetRealTimeFactor(state);
+  kiv_bench::ReportRealTimeFactor(state, kSeconds);
 }
 
 void BM_VoiceChangerPreset(benchmark::State& state) {
@@ -112,7 +107,7 @@ void BM_SoundTouchDirect(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
   }
-  SetRealTimeFactor(state);
+  kiv_bench::ReportRealTimeFactor(state, kSeconds);
 }
 BENCHMARK(BM_SoundTouchDirect)
     ->ArgsProduct({{1, 2, 3}, {16000, 48000}})
