@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "webrtc/modules/remote_bitrate_estimator/recording_transport_feedback_sender.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_info.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/transport_feedback.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
@@ -12,16 +13,6 @@ namespace webrtc {
 namespace {
 
 constexpr uint32_t kMediaSsrc = 0x11223344;
-
-// Keeps every feedback the proxy sends, as (sequence, arrival us) pairs.
-class RecordingFeedbackSender : public TransportFeedbackSenderInterface {
- public:
-  bool SendTransportFeedback(rtcp::TransportFeedback* packet) override {
-    sent_.push_back(*packet);
-    return true;
-  }
-  std::vector<rtcp::TransportFeedback> sent_;
-};
 
 class RemoteEstimatorProxyTest : public ::testing::Test {
  protected:
@@ -45,7 +36,7 @@ class RemoteEstimatorProxyTest : public ::testing::Test {
   }
 
   SimulatedClock clock_{10000000};
-  RecordingFeedbackSender sender_;
+  RecordingTransportFeedbackSender sender_;
   RemoteEstimatorProxy proxy_{&clock_, &sender_};
 };
 
