@@ -114,6 +114,34 @@ TEST_F(RemoteBitrateEstimatorAbsSendTimeTest, ProbeLinesStopAt15ButProbingGoesOn
   EXPECT_NEAR(800000, Estimate(), 40000);
 }
 
+TEST_F(RemoteBitrateEstimatorAbsSendTimeTest, ClusterRateBeyond32BitsIsHeldAtTheLargest) {
+  kiv_test::CapturingLogSink log;
+  // 64 KB datagrams with mean deltas of 0.2 ms: 2.6 Gbps does not fit the signed 32-bit rate.
+  Packet(kSsrcA, 1000, 65000);
+  clock_.AdvanceTimeMilliseconds(1);
+  for (int i = 0; i < 5; ++i) Packet(kSsrcA, 1002, 65000);  // 1 ms later once the 6.18 time is read back.
+  EXPECT_EQ(1, log.Count("Probe failed, sent at 2147483647 bps, received at 2147483647 bps."));
+}
+
+TEST_F(RemoteBitrateEstimatorAbsSendTimeTest, DeltaThatClosesAClusterCountsInTheNextOne) {
+  // Five probes 20 ms apart (400 kbps), then four 10 ms send deltas received as 10, 10, 10
+  // and 0 ms: three of four are at least 1 ms on both sides, so the second cluster is good
+  // (800 kbps), but only when its first delta, the one that closed the 20 ms cluster, counts in it.
+  struct Probe {
+    int send_step_ms;
+    int arrival_step_ms;
+  };
+  const Probe probes[] = {{0, 0}, {20, 20}, {20, 20}, {20, 20}, {20, 20}, {10, 10}, {10, 10}, {10, 10}, {10, 0}};
+  int64_t send_ms = 1000;
+  for (const Probe& probe : probes) {
+    send_ms += probe.send_step_ms;
+    clock_.AdvanceTimeMilliseconds(probe.arrival_step_ms);
+    Packet(kSsrcA, send_ms, 1000);
+    if (&probe == &probes[4]) ASSERT_NEAR(400000, Estimate(), 20000);
+  }
+  EXPECT_NEAR(800000, Estimate(), 50000);
+}
+
 TEST_F(RemoteBitrateEstimatorAbsSendTimeTest, OnlyAFasterClusterRaisesTheEstimate) {
   Burst(6, 5, 1000);  // 1.6 Mbps.
   const uint32_t first = Estimate();
