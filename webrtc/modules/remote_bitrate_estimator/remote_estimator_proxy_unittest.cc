@@ -107,6 +107,20 @@ TEST_F(RemoteEstimatorProxyTest, FarAheadNumbersAndBadArrivalTimesAreRefused) {
   EXPECT_EQ((std::vector<std::pair<uint16_t, int64_t>>{{22, 1020}}), Reported(1));
 }
 
+TEST_F(RemoteEstimatorProxyTest, EntryHalfAWrapPastTheWindowStartsTheNextFeedback) {
+  Arrive(0, 1000);
+  proxy_.Process();
+  Arrive(32768, 1100);
+  Arrive(38210, 1200);  // Refused as far ahead, but the unwrapper moves on.
+  proxy_.Process();     // Reports 32768: the window starts at 32769.
+  Arrive(0, 1300);      // Unwraps forward, to exactly 32767 past the window.
+  proxy_.Process();
+  ASSERT_EQ(3u, sender_.sent_.size());
+  EXPECT_EQ((std::vector<std::pair<uint16_t, int64_t>>{{32768, 1100}}), Reported(1));
+  EXPECT_EQ(0, sender_.sent_[2].GetBaseSequence());
+  EXPECT_EQ((std::vector<std::pair<uint16_t, int64_t>>{{0, 1300}}), Reported(2));
+}
+
 TEST_F(RemoteEstimatorProxyTest, PacketWithoutTheExtensionIsIgnored) {
   RtpHeaderInfo header;
   header.ssrc = kMediaSsrc;
