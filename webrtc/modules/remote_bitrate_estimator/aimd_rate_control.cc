@@ -16,10 +16,6 @@ constexpr uint32_t kCapHeadroomBps = 10000;
 constexpr uint32_t kFastCapThresholdBps = 200000;
 constexpr double kMinIncreaseRateBps = 4500.0;
 
-uint32_t MinBitrateFromTrial() {
-  return field_trial::FindFullName("WebRTC-Audio-SendSideBwe").compare(0, 7, "Enabled") == 0 ? 5000 : 10000;
-}
-
 // The decrease keeps this share of the incoming rate; deeper when the queue is long.
 float DecreaseFactor(int32_t queue_delay_ms) {
   if (queue_delay_ms <= 200) return 0.9f;
@@ -43,9 +39,13 @@ uint32_t Capped(uint32_t candidate, uint32_t current, uint32_t cap) {
 
 }  // namespace
 
+uint32_t GetMinBitrateBps() {
+  return field_trial::FindFullName("WebRTC-Audio-SendSideBwe").compare(0, 7, "Enabled") == 0 ? 5000 : 10000;
+}
+
 AimdRateControl::AimdRateControl(uint8_t new_gcc, const std::atomic<int>* audio_bw_adaptation)
     : audio_bw_adaptation_(audio_bw_adaptation),
-      min_configured_bitrate_bps_(MinBitrateFromTrial()),
+      min_configured_bitrate_bps_(GetMinBitrateBps()),
       increase_cap_factor_(new_gcc == 1 ? 2.5f : 2.2f) {}
 
 bool AimdRateControl::AudioBandwidthAdaptation() const {

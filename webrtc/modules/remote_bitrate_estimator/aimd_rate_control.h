@@ -10,6 +10,10 @@
 
 namespace webrtc {
 
+// The process-wide floor of every estimate: 5000 bps with the trial
+// "WebRTC-Audio-SendSideBwe" enabled, else 10000.
+uint32_t GetMinBitrateBps();
+
 // Turns delay verdicts and measured incoming rates into a target bitrate:
 // additive or multiplicative increase, a decrease whose depth follows the
 // queue delay, and a faster increase candidate under audio bandwidth

@@ -19,6 +19,7 @@ constexpr double kMinReportRateBps = 2176.0;   // 250 ms.
 constexpr double kMaxReportRateBps = 10880.0;  // 50 ms.
 constexpr int64_t kMaxSendIntervalMs = 250;
 constexpr double kReportShareOfBitrate = 0.05;
+constexpr int64_t kMaxFeedbackSpan = 0x7FFF;
 
 }  // namespace
 
@@ -98,6 +99,12 @@ bool RemoteEstimatorProxy::BuildFeedbackPacket(rtcp::TransportFeedback* feedback
   rtc::CritScope cs(&lock_);
   auto it = packet_arrival_times_.lower_bound(window_start_seq_);
   if (it == packet_arrival_times_.end()) return false;
+  // A packet can only cover numbers less than half a wrap past its base - 1.
+  // An entry that far past the window start (the unwrapper moved on with
+  // numbers refused as far ahead) could never be added: the window would not
+  // move and Process would send empty feedback for ever. Nothing is recorded
+  // in between, so the packet starts at the entry.
+  if (it->first - window_start_seq_ >= kMaxFeedbackSpan) window_start_seq_ = it->first;
   feedback->SetMediaSsrc(media_ssrc_);
   feedback->SetBase(static_cast<uint16_t>(window_start_seq_ & 0xFFFF), it->second * 1000);
   feedback->SetFeedbackSequenceNumber(feedback_sequence_++);

@@ -5,16 +5,16 @@
 #include <stdint.h>
 
 #include <map>
+#include <vector>
 
 #include "webrtc/modules/rtp_rtcp/source/sequence_number_unwrapper.h"
+#include "webrtc/modules/remote_bitrate_estimator/remote_bitrate_estimator.h"
 #include "webrtc/modules/remote_bitrate_estimator/transport_feedback_sender_interface.h"
 #include "webrtc/rtc_base/criticalsection.h"
-#include "webrtc/system_wrappers/include/module.h"
 
 namespace webrtc {
 
 class Clock;
-struct RtpHeaderInfo;
 namespace rtcp {
 class TransportFeedback;
 }
@@ -23,23 +23,23 @@ class TransportFeedback;
 // transport-wide numbered packet arrived and sends the arrivals back as
 // feedback, every 250 ms at low bitrates down to every 50 ms. Thread-safe;
 // feedback is sent with no lock held.
-class RemoteEstimatorProxy : public Module {
+class RemoteEstimatorProxy : public RemoteBitrateEstimator {
  public:
   RemoteEstimatorProxy(const Clock* clock, TransportFeedbackSenderInterface* feedback_sender);
   RemoteEstimatorProxy(const RemoteEstimatorProxy&) = delete;
   RemoteEstimatorProxy& operator=(const RemoteEstimatorProxy&) = delete;
-  virtual ~RemoteEstimatorProxy() = default;
+  ~RemoteEstimatorProxy() override = default;
 
   // Records the packet's arrival when it carries a transport sequence number.
-  void IncomingPacket(int64_t arrival_time_ms, size_t payload_size, const RtpHeaderInfo& header);
+  void IncomingPacket(int64_t arrival_time_ms, size_t payload_size, const RtpHeaderInfo& header) override;
   // Sets the feedback interval for the available `bitrate_bps` (50 to 250 ms).
   void OnBitrateChanged(int bitrate_bps);
 
-  // The estimator operations that have nothing to do here.
-  void OnRttUpdate(int64_t /*avg_rtt_ms*/, int64_t /*max_rtt_ms*/) {}
-  void RemoveStream(uint32_t /*ssrc*/) {}
-  void SetMinBitrate(int /*min_bitrate_bps*/) {}
-  bool LatestEstimate() const { return false; }
+  // The estimator operations that have nothing to do here: the sender estimates.
+  void OnRttUpdate(int64_t /*avg_rtt_ms*/, int64_t /*max_rtt_ms*/) override {}
+  void RemoveStream(uint32_t /*ssrc*/) override {}
+  void SetMinBitrate(int /*min_bitrate_bps*/) override {}
+  bool LatestEstimate(std::vector<uint32_t>* /*ssrcs*/, uint32_t* /*bitrate_bps*/) const override { return false; }
 
   int64_t TimeUntilNextProcess() override;
   // Sends feedback for everything recorded since the last feedback.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "webrtc/modules/remote_bitrate_estimator/recording_transport_feedback_sender.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_info.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/transport_feedback.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
@@ -12,16 +13,6 @@ namespace webrtc {
 namespace {
 
 constexpr uint32_t kMediaSsrc = 0x11223344;
-
-// Keeps every feedback the proxy sends, as (sequence, arrival us) pairs.
-class RecordingFeedbackSender : public TransportFeedbackSenderInterface {
- public:
-  bool SendTransportFeedback(rtcp::TransportFeedback* packet) override {
-    sent_.push_back(*packet);
-    return true;
-  }
-  std::vector<rtcp::TransportFeedback> sent_;
-};
 
 class RemoteEstimatorProxyTest : public ::testing::Test {
  protected:
@@ -45,7 +36,7 @@ class RemoteEstimatorProxyTest : public ::testing::Test {
   }
 
   SimulatedClock clock_{10000000};
-  RecordingFeedbackSender sender_;
+  RecordingTransportFeedbackSender sender_;
   RemoteEstimatorProxy proxy_{&clock_, &sender_};
 };
 
@@ -114,6 +105,20 @@ TEST_F(RemoteEstimatorProxyTest, FarAheadNumbersAndBadArrivalTimesAreRefused) {
   proxy_.Process();
   ASSERT_EQ(2u, sender_.sent_.size());
   EXPECT_EQ((std::vector<std::pair<uint16_t, int64_t>>{{22, 1020}}), Reported(1));
+}
+
+TEST_F(RemoteEstimatorProxyTest, EntryHalfAWrapPastTheWindowStartsTheNextFeedback) {
+  Arrive(0, 1000);
+  proxy_.Process();
+  Arrive(32768, 1100);
+  Arrive(38210, 1200);  // Refused as far ahead, but the unwrapper moves on.
+  proxy_.Process();     // Reports 32768: the window starts at 32769.
+  Arrive(0, 1300);      // Unwraps forward, to exactly 32767 past the window.
+  proxy_.Process();
+  ASSERT_EQ(3u, sender_.sent_.size());
+  EXPECT_EQ((std::vector<std::pair<uint16_t, int64_t>>{{32768, 1100}}), Reported(1));
+  EXPECT_EQ(0, sender_.sent_[2].GetBaseSequence());
+  EXPECT_EQ((std::vector<std::pair<uint16_t, int64_t>>{{0, 1300}}), Reported(2));
 }
 
 TEST_F(RemoteEstimatorProxyTest, PacketWithoutTheExtensionIsIgnored) {
