@@ -18,6 +18,9 @@
 namespace {
 
 constexpr size_t kMaxPackets = 50;
+// Tuples per input: a jump can make the NACK tracker create 500 entries, so
+// long inputs would mostly measure the allocator.
+constexpr size_t kMaxTuples = 48;
 
 }  // namespace
 
@@ -41,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nack->SetMaxNackListSize(500);
   webrtc::AudioPacketTracking tracking(1, webrtc::Clock::GetRealTimeClock());
 
-  for (size_t i = 1; i + 7 <= size; i += 7) {
+  for (size_t i = 1; i + 7 <= size && i <= 7 * kMaxTuples; i += 7) {
     const uint16_t sequence_number = static_cast<uint16_t>(data[i] << 8 | data[i + 1]);
     const uint32_t timestamp = static_cast<uint32_t>(data[i + 2]) << 24 | data[i + 3] << 16 |
                                data[i + 4] << 8 | data[i + 5];

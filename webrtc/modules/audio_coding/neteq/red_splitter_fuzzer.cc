@@ -6,13 +6,15 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/neteq/red_payload_splitter.h"
+#include "webrtc/modules/audio_coding/neteq/test/fake_audio_decoder.h"
+#include "webrtc/rtc_base/refcountedobject.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static webrtc::DecoderDatabase* database = [] {
-    auto* db = new webrtc::DecoderDatabase(webrtc::CreateAudioDecoderFactory());
+    auto* db = new webrtc::DecoderDatabase(
+        new rtc::RefCountedObject<webrtc::test::CountingDecoderFactory>());
     db->RegisterPayload(0, webrtc::AudioSdpFormat("PCMU", 8000, 1));
     db->RegisterPayload(13, webrtc::AudioSdpFormat("CN", 8000, 1));
     db->RegisterPayload(101, webrtc::AudioSdpFormat("telephone-event", 8000, 1));
