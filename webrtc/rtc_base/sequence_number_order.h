@@ -13,6 +13,14 @@ inline bool IsNewerSequenceNumber(uint16_t value, uint16_t prev_value) {
   return value != prev_value && distance < 0x8000;
 }
 
+// The same order on 32-bit RTP timestamps; a distance of exactly 0x80000000
+// is newer when `timestamp` is the larger number.
+inline bool IsNewerTimestamp(uint32_t timestamp, uint32_t prev_timestamp) {
+  const uint32_t distance = timestamp - prev_timestamp;
+  if (distance == 0x80000000u) return timestamp > prev_timestamp;
+  return timestamp != prev_timestamp && distance < 0x80000000u;
+}
+
 }  // namespace webrtc
 
 #endif  // WEBRTC_RTC_BASE_SEQUENCE_NUMBER_ORDER_H_

@@ -2,6 +2,7 @@
 
 #include "gtest/gtest.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
+#include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
 #include "webrtc/media/base/kiv_global_config.h"
 
 namespace {
@@ -234,6 +235,17 @@ TEST(ServerFeatureSwitchesTest, EncoderStrategyBits) {
   EXPECT_EQ(1, s.qos_optimize_h5.load());
   EXPECT_EQ(0, s.openh264_ltr.load());
   for (const Case& c : flags) EXPECT_FALSE((s.*c.flag).load()) << c.bit;
+}
+
+TEST(ServerFeatureSwitchesTest, NetEqSeesTheAudioSwitches) {
+  QualitySwitchConfig quality;
+  quality.enable_neteq_optimize = 3;
+  quality.enable_audio_arq_lag_opt = 1;
+  ApplyServerFeatureSwitches(quality);
+  EXPECT_EQ(3, webrtc::GetNetEqSwitches().enable_neteq_optimize.load());
+  EXPECT_EQ(1, webrtc::GetNetEqSwitches().enable_audio_arq_lag_opt.load());
+  ApplyServerFeatureSwitches(QualitySwitchConfig());
+  EXPECT_EQ(0, webrtc::GetNetEqSwitches().enable_neteq_optimize.load());
 }
 
 TEST(ServerFeatureSwitchesTest, StrategyBitsHaveTheLastWordOnQualityMode) {

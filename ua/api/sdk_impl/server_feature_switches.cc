@@ -1,5 +1,6 @@
 #include "ua/api/sdk_impl/server_feature_switches.h"
 
+#include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
 #include "webrtc/rtc_base/logging.h"
 
 ServerFeatureSwitches& GetServerFeatureSwitches() {
@@ -29,6 +30,9 @@ void ApplyServerFeatureSwitches(const QualitySwitchConfig& q) {
   s.enable_neteq_optimize = q.enable_neteq_optimize;
   s.enable_audio_bw_adpt = q.enable_audio_bw_adpt;
   s.enable_audio_arq_lag_opt = q.enable_audio_arq_lag_opt;
+  // NetEq reads its own copies (it cannot depend on the SDK core).
+  webrtc::GetNetEqSwitches().enable_neteq_optimize = q.enable_neteq_optimize;
+  webrtc::GetNetEqSwitches().enable_audio_arq_lag_opt = q.enable_audio_arq_lag_opt;
   s.enable_video_adapt_nack_rs = q.enable_video_adapt_nack_rs;
   s.enable_bw_alloc_adjust = q.enable_bw_alloc_adjust;
   s.enable_bbr = q.enable_bbr;
