@@ -30,8 +30,8 @@ void CountRealTime(benchmark::State& state) {
 std::vector<int16_t> StreamSamples(int index) {
   std::vector<int16_t> samples(kSamples);
   for (size_t i = 0; i < kSamplesPerChannel; ++i) {
-    const int16_t v = static_cast<int16_t>((2000 + 500 * index) *
-                                           sin(2 * M_PI * (200 + 37 * index) * i / kRate));
+    const int16_t v =
+        static_cast<int16_t>((2000 + 500 * index) * sin(2 * M_PI * (200 + 37 * index) * i / kRate));
     samples[2 * i] = v;
     samples[2 * i + 1] = v;
   }
@@ -87,9 +87,7 @@ void BM_AudioMixerMix(benchmark::State& state) {
   for (auto& stream : streams) mixer->RemoveSource(stream.get());
   CountRealTime(state);
 }
-BENCHMARK(BM_AudioMixerMix)
-    ->ArgsProduct({{1, 3, 8, 16}, {0, 1}})
-    ->ArgNames({"sources", "limiter"});
+BENCHMARK(BM_AudioMixerMix)->ArgsProduct({{1, 3, 8, 16}, {0, 1}})->ArgNames({"sources", "limiter"});
 
 void BM_ConferenceMixerProcess(benchmark::State& state) {
   const int participants = static_cast<int>(state.range(0));

@@ -35,9 +35,9 @@ void AudioLevelMeter::Clear() {
 
 void AudioLevelMeter::ComputeLevel(const AudioFrame& frame) {
   const int16_t block_max =
-      frame.muted() ? 0
-                    : SigProcMaxAbsValue16(frame.data(),
-                                           frame.samples_per_channel_ * frame.num_channels_);
+      frame.muted()
+          ? 0
+          : SigProcMaxAbsValue16(frame.data(), frame.samples_per_channel_ * frame.num_channels_);
   Update(block_max);
 }
 

@@ -43,9 +43,8 @@ TEST(AudioLevelMeterTest, LevelTableAroundTheFirstThousand) {
   struct Case {
     int16_t peak;
     int8_t level;
-  } cases[] = {{0, 0},    {250, 0},   {251, 1},   {999, 1},   {1000, 1},  {2000, 2},
-               {4999, 4}, {5000, 4}, {6000, 5},  {14999, 6}, {15000, 7}, {21999, 8}, {22000, 9},
-               {-32768, 9}};
+  } cases[] = {{0, 0},    {250, 0},  {251, 1},   {999, 1},   {1000, 1},  {2000, 2},  {4999, 4},
+               {5000, 4}, {6000, 5}, {14999, 6}, {15000, 7}, {21999, 8}, {22000, 9}, {-32768, 9}};
   for (const Case& c : cases) {
     AudioLevelMeter meter;
     FeedBlock(&meter, c.peak);

@@ -41,8 +41,8 @@ int FileAudioCoder::SetDecodeCodec(const CodecInst& codec) {
   return 0;
 }
 
-int FileAudioCoder::Decode(AudioFrame* decoded_audio, uint32_t frequency_hz,
-                           const int8_t* payload, size_t payload_length) {
+int FileAudioCoder::Decode(AudioFrame* decoded_audio, uint32_t frequency_hz, const int8_t* payload,
+                           size_t payload_length) {
   if (!module_) return -1;
   if (payload_length > 0) {
     decode_timestamp_ += static_cast<uint32_t>(receive_codec_.pacsize);

@@ -56,8 +56,7 @@ static bool IsPlayableFormat(FileFormats format) {
          format == kFileFormatPreencodedFile || IsRawPcm(format);
 }
 
-std::unique_ptr<FilePlayer> FilePlayer::CreateFilePlayer(uint32_t instance_id,
-                                                         FileFormats format) {
+std::unique_ptr<FilePlayer> FilePlayer::CreateFilePlayer(uint32_t instance_id, FileFormats format) {
   if (!IsPlayableFormat(format)) return nullptr;
   return CreateFilePlayer(instance_id, format,
                           CreateFileCodingModule(static_cast<int>(instance_id)));
@@ -141,17 +140,18 @@ int FilePlayer::Get10msAudioFromFile(int16_t* out_buffer, size_t* length_in_samp
     return 0;
   }
   size_t out_length = 0;
-  const size_t in_length = std::min(channels * unresampled_.samples_per_channel_,
-                                    AudioFrame::kMaxDataSizeSamples);
-  if (resampler_.Push(unresampled_.data(), in_length, out_buffer, kMaxOutputSamples,
-                      &out_length) == -1) {
+  const size_t in_length =
+      std::min(channels * unresampled_.samples_per_channel_, AudioFrame::kMaxDataSizeSamples);
+  if (resampler_.Push(unresampled_.data(), in_length, out_buffer, kMaxOutputSamples, &out_length) ==
+      -1) {
     RTC_LOG(LS_WARNING) << "Get10msAudioFromFile() resampling failed.";
     return -1;
   }
   *length_in_samples = out_length / channels;
   if (scaling_ != 1.0f) {
     // Saturated: a wrapped sample would be a loud click.
-    for (size_t i = 0; i < out_length; ++i) out_buffer[i] = SaturatingScale(out_buffer[i], scaling_);
+    for (size_t i = 0; i < out_length; ++i)
+      out_buffer[i] = SaturatingScale(out_buffer[i], scaling_);
   }
   decoded_length_ms_ += 10;
   return 0;
@@ -170,60 +170,58 @@ int FilePlayer::SetAudioScaling(float scale_factor) {
   return -1;
 }
 
+FilePlayer::PlayRequest FilePlayer::RequestFor(const CodecInst* codec_inst,
+                                               uint32_t start_position_ms,
+                                               uint32_t stop_position_ms,
+                                               size_t raw_pcm_channels) const {
+  PlayRequest request;
+  request.start_ms = start_position_ms;
+  request.stop_ms = stop_position_ms;
+  if (IsRawPcm(file_format_)) {
+    request.raw_pcm = true;
+    request.raw_pcm_codec = RawPcmCodec(file_format_, raw_pcm_channels);
+  } else if (file_format_ == kFileFormatPreencodedFile) {
+    // Pre-encoded files play whole.
+    request.caller_codec = codec_inst;
+    request.start_ms = request.stop_ms = 0;
+  }
+  return request;
+}
+
 int FilePlayer::StartPlayingFile(const char* file_name, bool loop, uint32_t start_position_ms,
                                  float volume_scaling, uint32_t notification_ms,
                                  uint32_t stop_position_ms, const CodecInst* codec_inst) {
-  if (IsRawPcm(file_format_)) {
-    const size_t channels = KivGlobalConfig::GetEngineMode() == kStereoEngineMode ? 2 : 1;
-    const CodecInst pcm = RawPcmCodec(file_format_, channels);
-    if (media_file_.StartPlayingAudioFile(file_name, notification_ms, loop, file_format_, &pcm,
-                                          start_position_ms, stop_position_ms) == -1) {
-      RTC_LOG(LS_WARNING) << "StartPlayingFile() failed to initialize " << "pcm file " << file_name;
-      return -1;
-    }
-    SetAudioScaling(volume_scaling);
-  } else if (file_format_ == kFileFormatPreencodedFile) {
-    if (media_file_.StartPlayingAudioFile(file_name, notification_ms, loop, file_format_,
-                                          codec_inst, 0, 0) == -1) {
-      RTC_LOG(LS_WARNING) << "StartPlayingFile() failed to initialize " << "pre-encoded file "
-                          << file_name;
-      return -1;
-    }
-  } else {
-    if (media_file_.StartPlayingAudioFile(file_name, notification_ms, loop, file_format_, nullptr,
-                                          start_position_ms, stop_position_ms) == -1) {
-      RTC_LOG(LS_WARNING) << "StartPlayingFile() failed to initialize file " << file_name;
-      return -1;
-    }
-    SetAudioScaling(volume_scaling);
-  }
-  if (SetUpAudioDecoder() == -1) {
-    StopPlayingFile();
+  const size_t channels = KivGlobalConfig::GetEngineMode() == kStereoEngineMode ? 2 : 1;
+  const PlayRequest request = RequestFor(codec_inst, start_position_ms, stop_position_ms, channels);
+  if (media_file_.StartPlayingAudioFile(file_name, notification_ms, loop, file_format_,
+                                        request.codec(), request.start_ms, request.stop_ms) == -1) {
+    const char* kind = IsRawPcm(file_format_)                      ? "pcm file "
+                       : file_format_ == kFileFormatPreencodedFile ? "pre-encoded file "
+                                                                   : "file ";
+    RTC_LOG(LS_WARNING) << "StartPlayingFile() failed to initialize " << kind << file_name;
     return -1;
   }
-  return 0;
+  // A file's scaling does not apply to pre-encoded frames.
+  if (file_format_ != kFileFormatPreencodedFile) SetAudioScaling(volume_scaling);
+  return FinishStart();
 }
 
 int FilePlayer::StartPlayingFile(InStream* source_stream, uint32_t start_position_ms,
                                  float volume_scaling, uint32_t notification_ms,
                                  uint32_t stop_position_ms, const CodecInst* codec_inst) {
-  int result;
-  if (IsRawPcm(file_format_)) {
-    const CodecInst pcm = RawPcmCodec(file_format_, 1);
-    result = media_file_.StartPlayingAudioStream(*source_stream, notification_ms, file_format_,
-                                                 &pcm, start_position_ms, stop_position_ms);
-  } else if (file_format_ == kFileFormatPreencodedFile) {
-    result = media_file_.StartPlayingAudioStream(*source_stream, notification_ms, file_format_,
-                                                 codec_inst, 0, 0);
-  } else {
-    result = media_file_.StartPlayingAudioStream(*source_stream, notification_ms, file_format_,
-                                                 nullptr, start_position_ms, stop_position_ms);
-  }
-  if (result == -1) {
-    RTC_LOG(LS_ERROR) << "StartPlayingFile() failed to initialize stream " << "playout.";
+  const PlayRequest request = RequestFor(codec_inst, start_position_ms, stop_position_ms, 1);
+  if (media_file_.StartPlayingAudioStream(*source_stream, notification_ms, file_format_,
+                                          request.codec(), request.start_ms,
+                                          request.stop_ms) == -1) {
+    RTC_LOG(LS_ERROR) << "StartPlayingFile() failed to initialize stream "
+                      << "playout.";
     return -1;
   }
   SetAudioScaling(volume_scaling);
+  return FinishStart();
+}
+
+int FilePlayer::FinishStart() {
   if (SetUpAudioDecoder() == -1) {
     StopPlayingFile();
     return -1;

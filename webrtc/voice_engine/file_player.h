@@ -54,6 +54,19 @@ class FilePlayer {
   FilePlayer(uint32_t instance_id, FileFormats format, std::unique_ptr<FileCodingModule> module);
 
  private:
+  // What the media file is asked to play: the codec record (the raw PCM one
+  // this player builds, the caller's, or none) and the positions.
+  struct PlayRequest {
+    const CodecInst* codec() const { return raw_pcm ? &raw_pcm_codec : caller_codec; }
+    bool raw_pcm = false;
+    CodecInst raw_pcm_codec = {};
+    const CodecInst* caller_codec = nullptr;
+    uint32_t start_ms = 0;
+    uint32_t stop_ms = 0;
+  };
+  PlayRequest RequestFor(const CodecInst* codec_inst, uint32_t start_position_ms,
+                         uint32_t stop_position_ms, size_t raw_pcm_channels) const;
+  int FinishStart();
   int SetUpAudioDecoder();
 
   const FileFormats file_format_;

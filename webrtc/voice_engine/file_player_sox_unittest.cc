@@ -88,7 +88,8 @@ TEST(MediaFileOutsideTest, OurWavsReadRightBySoxiAndFfprobe) {
       MediaFileImpl media_file(1);
       CodecInst codec = {0, "", 8000, 80, 1, 64000};
       strcpy(codec.plname, c.codec);
-      ASSERT_EQ(0, media_file.StartRecordingAudioFile(path.c_str(), kFileFormatWavFile, codec, 0, 0));
+      ASSERT_EQ(0,
+                media_file.StartRecordingAudioFile(path.c_str(), kFileFormatWavFile, codec, 0, 0));
       const bool mu_law = std::string(c.codec) == "PCMU";
       for (size_t at = 0; at < tone.size(); at += block) {
         uint8_t encoded[80];
@@ -145,19 +146,31 @@ TEST(MediaFileOutsideTest, TheirWavsPlayThroughTheFilePlayerWithTheToneIntact) {
     // 44.1 kHz plays as 44 kHz (whole samples per 10 ms), the tone 0.2 % low.
     double played_frequency = 1000.0;
   } cases[] = {
-      {"sox s16", "sox -n -r 16000 -b 16 -e signed $OUT synth 1.5 sine 1000 vol 0.5", 0.5,
+      {"sox s16",
+       "sox -n -r 16000 -b 16 -e signed $OUT synth 1.5 sine 1000 vol 0.5",
+       0.5,
        {16000, 48000}},
-      {"sox 44.1 kHz", "sox -n -r 44100 -b 16 -e signed $OUT synth 1.5 sine 1000 vol 0.5", 0.5,
-       {16000, 32000}, 1000.0 * 44000 / 44100},
+      {"sox 44.1 kHz",
+       "sox -n -r 44100 -b 16 -e signed $OUT synth 1.5 sine 1000 vol 0.5",
+       0.5,
+       {16000, 32000},
+       1000.0 * 44000 / 44100},
       {"ffmpeg s16 with LIST",
-       "ffmpeg -v error -f lavfi -i sine=f=1000:r=16000:d=1.5 -c:a pcm_s16le -metadata title=x $OUT",
-       0.125, {16000, 48000}},
-      {"ffmpeg mu-law",
-       "ffmpeg -v error -f lavfi -i sine=f=1000:r=8000:d=1.5 -c:a pcm_mulaw $OUT", 0.125,
+       "ffmpeg -v error -f lavfi -i sine=f=1000:r=16000:d=1.5 -c:a pcm_s16le -metadata title=x "
+       "$OUT",
+       0.125,
        {16000, 48000}},
-      {"ffmpeg A-law", "ffmpeg -v error -f lavfi -i sine=f=1000:r=8000:d=1.5 -c:a pcm_alaw $OUT",
-       0.125, {16000, 48000}},
-      {"sox mu-law", "sox -n -r 8000 -e u-law $OUT synth 1.5 sine 1000 vol 0.5", 0.5,
+      {"ffmpeg mu-law",
+       "ffmpeg -v error -f lavfi -i sine=f=1000:r=8000:d=1.5 -c:a pcm_mulaw $OUT",
+       0.125,
+       {16000, 48000}},
+      {"ffmpeg A-law",
+       "ffmpeg -v error -f lavfi -i sine=f=1000:r=8000:d=1.5 -c:a pcm_alaw $OUT",
+       0.125,
+       {16000, 48000}},
+      {"sox mu-law",
+       "sox -n -r 8000 -e u-law $OUT synth 1.5 sine 1000 vol 0.5",
+       0.5,
        {16000, 48000}},
   };
   int file_number = 0;
@@ -172,8 +185,7 @@ TEST(MediaFileOutsideTest, TheirWavsPlayThroughTheFilePlayerWithTheToneIntact) {
     for (int rate : c.output_rates) {
       std::unique_ptr<FilePlayer> player = FilePlayer::CreateFilePlayer(
           1, kFileFormatWavFile, std::unique_ptr<FileCodingModule>(new test::G711CodingModule()));
-      ASSERT_EQ(0, player->StartPlayingFile(path.c_str(), false, 0, 1.0f, 0, 0, nullptr))
-          << c.name;
+      ASSERT_EQ(0, player->StartPlayingFile(path.c_str(), false, 0, 1.0f, 0, 0, nullptr)) << c.name;
       kiv_test::WavAudio played;
       played.sample_rate = rate;
       played.channels = 1;

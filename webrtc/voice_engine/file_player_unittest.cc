@@ -88,13 +88,15 @@ TEST(FilePlayerTest, ReadsBeforeStartAreRefused) {
   int16_t out[1920];
   size_t length = 0;
   EXPECT_EQ(-1, player->Get10msAudioFromFile(out, &length, 16000));
-  EXPECT_TRUE(log.Contains("Get10msAudioFromFile() playing not started! codec freq = 0, wanted freq = 16000"));
+  EXPECT_TRUE(log.Contains(
+      "Get10msAudioFromFile() playing not started! codec freq = 0, wanted freq = 16000"));
 }
 
 TEST(FilePlayerTest, TwentyMsCodecReadsAPacketEverySecondCall) {
   test::G711CodingModule* module = nullptr;
   std::unique_ptr<FilePlayer> player = FilePlayer::CreateFilePlayer(
-      5, kFileFormatPreencodedFile, std::unique_ptr<FileCodingModule>(module = new test::G711CodingModule()));
+      5, kFileFormatPreencodedFile,
+      std::unique_ptr<FileCodingModule>(module = new test::G711CodingModule()));
   // Pre-encoded PCMU: the id byte 8, then 20 ms frames of 160 bytes.
   std::string file("\x08", 1);
   for (int i = 0; i < 4; ++i) file += test::Le16(160) + std::string(160, '\x80');
@@ -180,7 +182,8 @@ TEST(FilePlayerTest, RatesWithoutAFixedRatioGiveSilenceWithAWarning) {
 TEST(FilePlayerTest, ProductionPlayerRefusesCodecsUntilTheCodingModuleLands) {
   kiv_test::CapturingLogSink log(rtc::LS_WARNING);
   std::unique_ptr<FilePlayer> player = FilePlayer::CreateFilePlayer(5, kFileFormatWavFile);
-  MemoryInStream in(Wav(Chunk("fmt ", FmtBody(7, 1, 8000, 8)) + Chunk("data", std::string(800, 'x'))));
+  MemoryInStream in(
+      Wav(Chunk("fmt ", FmtBody(7, 1, 8000, 8)) + Chunk("data", std::string(800, 'x'))));
   EXPECT_EQ(-1, player->StartPlayingFile(&in, 0, 1.0f, 0, 0, nullptr));
   EXPECT_TRUE(log.Contains("not available yet"));
   EXPECT_TRUE(log.Contains("SetUpAudioDecoder() codec PCMU not supported."));

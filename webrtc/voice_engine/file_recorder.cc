@@ -98,7 +98,8 @@ int32_t FileRecorder::SetUpAudioEncoder() {
 
 int32_t FileRecorder::RecordAudioToFile(const AudioFrame& incoming) {
   if (codec_.plfreq == 0) {
-    RTC_LOG(LS_WARNING) << "RecordAudioToFile() recording audio is not " << "turned on.";
+    RTC_LOG(LS_WARNING) << "RecordAudioToFile() recording audio is not "
+                        << "turned on.";
     return -1;
   }
   const AudioFrame* frame = &incoming;

@@ -22,8 +22,7 @@ namespace webrtc {
 class FileRecorder {
  public:
   // Every format is accepted here; the media file checks it when recording starts.
-  static std::unique_ptr<FileRecorder> CreateFileRecorder(uint32_t instance_id,
-                                                          FileFormats format);
+  static std::unique_ptr<FileRecorder> CreateFileRecorder(uint32_t instance_id, FileFormats format);
   // The same over the given coding module (for tests).
   static std::unique_ptr<FileRecorder> CreateFileRecorder(uint32_t instance_id, FileFormats format,
                                                           std::unique_ptr<FileCodingModule> module);

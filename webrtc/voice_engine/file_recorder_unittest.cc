@@ -44,7 +44,8 @@ TEST(FileRecorderTest, ChannelsAreAdaptedToTheFile) {
   };
   for (const Case& c : cases) {
     MemoryOutStream out;
-    std::unique_ptr<FileRecorder> recorder = FileRecorder::CreateFileRecorder(1, kFileFormatWavFile);
+    std::unique_ptr<FileRecorder> recorder =
+        FileRecorder::CreateFileRecorder(1, kFileFormatWavFile);
     ASSERT_EQ(0, recorder->StartRecordingAudioFile(&out, c.codec, 0));
     AudioFrame frame;
     Fill(&frame, 16000, c.frame_channels, c.pattern);

@@ -35,7 +35,7 @@ class G711CodingModule : public FileCodingModule {
     std::vector<uint8_t> payload(pending_.size());
     const bool mu_law = strcasecmp(encoder_.plname, "PCMU") == 0;
     (mu_law ? WebRtcG711_EncodeU : WebRtcG711_EncodeA)(pending_.data(), pending_.size(),
-                                                         payload.data());
+                                                       payload.data());
     pending_.clear();
     return transport_->SendData(static_cast<uint8_t>(encoder_.pltype), frame.timestamp_,
                                 payload.data(), payload.size());
@@ -52,7 +52,7 @@ class G711CodingModule : public FileCodingModule {
     int16_t speech_type;
     const bool mu_law = strcasecmp(decoder_.plname, "PCMU") == 0;
     (mu_law ? WebRtcG711_DecodeU : WebRtcG711_DecodeA)(payload, length, decoded.data(),
-                                                         &speech_type);
+                                                       &speech_type);
     decoded_.insert(decoded_.end(), decoded.begin(), decoded.end());
     return 0;
   }

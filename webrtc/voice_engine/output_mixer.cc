@@ -1,27 +1,18 @@
 #include "webrtc/voice_engine/output_mixer.h"
 
-#include <strings.h>
-
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/system_wrappers/include/trace.h"
+#include "webrtc/voice_engine/recording_format.h"
 #include "webrtc/voice_engine/utility.h"
 
 namespace webrtc {
 
 namespace {
 
-// The codec of a recording made without one: 16 kHz raw PCM.
-const CodecInst kDefaultRecordingCodec = {100, "L16", 16000, 320, 1, 320000};
-
 constexpr int32_t kErrorBadArgument = 8005;
 constexpr int32_t kErrorFileStart = 10016;
 constexpr int32_t kErrorBadCompression = 10021;
 constexpr int32_t kErrorStopRecording = 8030;
-
-bool IsWavCodec(const CodecInst& codec) {
-  return strcasecmp(codec.plname, "L16") == 0 || strcasecmp(codec.plname, "PCMU") == 0 ||
-         strcasecmp(codec.plname, "PCMA") == 0;
-}
 
 }  // namespace
 
@@ -84,8 +75,8 @@ int32_t OutputMixer::MixActiveChannels() {
 
 void OutputMixer::NewMixedAudio(int32_t id, const AudioFrame& general_audio_frame,
                                 const AudioFrame** /*unique_audio_frames*/, uint32_t size) {
-  Trace::Add(kTraceStream, kTraceVoice, TraceId(), "OutputMixer::NewMixedAudio(id=%d, size=%u)",
-             id, size);
+  Trace::Add(kTraceStream, kTraceVoice, TraceId(), "OutputMixer::NewMixedAudio(id=%d, size=%u)", id,
+             size);
   mixed_frame_.CopyFrom(general_audio_frame);
   mixed_frame_.id_ = id;
 }
@@ -145,11 +136,9 @@ int OutputMixer::StartRecording(const char* file_name, OutStream* stream,
                "StartRecordingPlayout() is already recording");
     return 0;
   }
-  FileFormats format = kFileFormatPcm16kHzFile;
-  const CodecInst* codec = &kDefaultRecordingCodec;
   if (codec_inst) {
-    const bool channels_ok =
-        stream ? codec_inst->channels == 1 : (codec_inst->channels == 1 || codec_inst->channels == 2);
+    const bool channels_ok = stream ? codec_inst->channels == 1
+                                    : (codec_inst->channels == 1 || codec_inst->channels == 2);
     if (!channels_ok) {
       if (engine_statistics_) {
         engine_statistics_->SetLastError(kErrorBadCompression, kTraceError,
@@ -157,14 +146,13 @@ int OutputMixer::StartRecording(const char* file_name, OutStream* stream,
       }
       return -1;
     }
-    format = IsWavCodec(*codec_inst) ? kFileFormatWavFile : kFileFormatCompressedFile;
-    codec = codec_inst;
   }
+  const RecordingFormat recording = RecordingFormatFor(codec_inst);
   if (output_file_recorder_) {
     output_file_recorder_->RegisterModuleFileCallback(nullptr);
     output_file_recorder_.reset();
   }
-  output_file_recorder_ = FileRecorder::CreateFileRecorder(instance_id_, format);
+  output_file_recorder_ = FileRecorder::CreateFileRecorder(instance_id_, recording.format);
   if (!output_file_recorder_) {
     if (engine_statistics_) {
       engine_statistics_->SetLastError(kErrorBadArgument, kTraceError,
@@ -172,8 +160,9 @@ int OutputMixer::StartRecording(const char* file_name, OutStream* stream,
     }
     return -1;
   }
-  const int started = file_name ? output_file_recorder_->StartRecordingAudioFile(file_name, *codec, 0)
-                                : output_file_recorder_->StartRecordingAudioFile(stream, *codec, 0);
+  const int started =
+      file_name ? output_file_recorder_->StartRecordingAudioFile(file_name, recording.codec, 0)
+                : output_file_recorder_->StartRecordingAudioFile(stream, recording.codec, 0);
   if (started != 0) {
     if (engine_statistics_) {
       engine_statistics_->SetLastError(kErrorFileStart, kTraceError,
@@ -216,8 +205,8 @@ int OutputMixer::RegistDataOberver(int type, AudioDeviceDataObserver* observer) 
 int OutputMixer::UnRegistDataOberver(int type) { return mixer_->UnRegistDataOberver(type); }
 
 void OutputMixer::PlayNotification(int32_t id, uint32_t duration_ms) {
-  Trace::Add(kTraceInfo, kTraceVoice, TraceId(), "OutputMixer::PlayNotification(id=%d, durationMs=%d)",
-             id, duration_ms);
+  Trace::Add(kTraceInfo, kTraceVoice, TraceId(),
+             "OutputMixer::PlayNotification(id=%d, durationMs=%d)", id, duration_ms);
 }
 
 void OutputMixer::RecordNotification(int32_t id, uint32_t duration_ms) {

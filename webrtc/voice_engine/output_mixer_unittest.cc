@@ -57,10 +57,10 @@ TEST_F(OutputMixerTest, PlayoutVolumeTable) {
     int16_t value;
     int16_t expected;
   } cases[] = {
-      {-1, 1000, 1000},    {100, 1000, 1000}, {401, 1000, 1000},
-      {400, 1000, 3948},   // 3 + 31073 / 32768
-      {400, 9000, 32767},  {400, -9000, -32768},
-      {0, 1000, 0},        {50, 1000, 84},
+      {-1, 1000, 1000},   {100, 1000, 1000},
+      {401, 1000, 1000},  {400, 1000, 3948},  // 3 + 31073 / 32768
+      {400, 9000, 32767}, {400, -9000, -32768},
+      {0, 1000, 0},       {50, 1000, 84},
   };
   for (const Case& c : cases) {
     channel_.value = c.value;
@@ -85,7 +85,8 @@ TEST_F(OutputMixerTest, MixIsConvertedToTheDeviceFormat) {
   EXPECT_NEAR(1000, frame.data()[400], 5);
   EXPECT_EQ(frame.data()[400], frame.data()[401]);
   mixer_->DoOperationsOnCombinedSignal(false);
-  EXPECT_TRUE(trace_.Contains("OutputMixer::DoOperationsOnCombinedSignal() => mixing frequency = 16000"));
+  EXPECT_TRUE(
+      trace_.Contains("OutputMixer::DoOperationsOnCombinedSignal() => mixing frequency = 16000"));
 }
 
 TEST_F(OutputMixerTest, SecondRecordingStartKeepsTheFirstRecorder) {

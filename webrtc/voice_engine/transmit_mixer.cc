@@ -1,7 +1,6 @@
 #include "webrtc/voice_engine/transmit_mixer.h"
 
 #include <math.h>
-#include <strings.h>
 
 #include <algorithm>
 
@@ -11,6 +10,7 @@
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
 #include "webrtc/system_wrappers/include/trace.h"
+#include "webrtc/voice_engine/recording_format.h"
 #include "webrtc/voice_engine/utility.h"
 
 namespace webrtc {
@@ -29,14 +29,6 @@ constexpr int32_t kErrorObserverAlreadyEnabled = 8088;
 constexpr int32_t kErrorFileStart = 10016;
 constexpr int32_t kErrorBadCompression = 10021;
 constexpr int32_t kErrorStopPlaying = 10031;
-
-// The codec of a microphone recording made without one: 16 kHz raw PCM.
-const CodecInst kDefaultRecordingCodec = {100, "L16", 16000, 320, 1, 320000};
-
-bool IsWavCodec(const CodecInst& codec) {
-  return strcasecmp(codec.plname, "L16") == 0 || strcasecmp(codec.plname, "PCMU") == 0 ||
-         strcasecmp(codec.plname, "PCMA") == 0;
-}
 
 }  // namespace
 
@@ -265,7 +257,8 @@ void TransmitMixer::DestroyEffectHandlesLocked() {
 
 void TransmitMixer::ApplySettingsLocked(SoundEffect* handle) {
   if (effect_settings_.voice_changer_mode != 0) {
-    SoundEffect_SetVoiceChangerPreMode(handle, static_cast<uint32_t>(effect_settings_.voice_changer_mode));
+    SoundEffect_SetVoiceChangerPreMode(handle,
+                                       static_cast<uint32_t>(effect_settings_.voice_changer_mode));
   }
   if (effect_settings_.reverb_mode != 0) {
     SoundEffect_SetReverbPreMode(handle, static_cast<uint32_t>(effect_settings_.reverb_mode));
@@ -403,11 +396,12 @@ int TransmitMixer::StartPlayingFileAsMicrophone(InStream* stream, FileFormats fo
              "startPosition=%d, stopPosition=%d)",
              format, volume_scaling, start_position, stop_position);
   if (stream == nullptr) {
-    SetLastError(kErrorFileStart, kTraceError, "StartPlayingFileAsMicrophone() NULL as input stream");
+    SetLastError(kErrorFileStart, kTraceError,
+                 "StartPlayingFileAsMicrophone() NULL as input stream");
     return -1;
   }
-  return StartPlaying(nullptr, stream, false, format, start_position, volume_scaling,
-                      stop_position, codec_inst);
+  return StartPlaying(nullptr, stream, false, format, start_position, volume_scaling, stop_position,
+                      codec_inst);
 }
 
 int TransmitMixer::StartPlaying(const char* file_name, InStream* stream, bool loop,
@@ -433,10 +427,10 @@ int TransmitMixer::StartPlaying(const char* file_name, InStream* stream, bool lo
   }
   const uint32_t start = static_cast<uint32_t>(start_position);
   const uint32_t stop = static_cast<uint32_t>(stop_position);
-  const int started =
-      file_name ? file_player_->StartPlayingFile(file_name, loop, start, volume_scaling, 0, stop,
-                                                 codec_inst)
-                : file_player_->StartPlayingFile(stream, start, volume_scaling, 0, stop, codec_inst);
+  const int started = file_name ? file_player_->StartPlayingFile(
+                                      file_name, loop, start, volume_scaling, 0, stop, codec_inst)
+                                : file_player_->StartPlayingFile(stream, start, volume_scaling, 0,
+                                                                 stop, codec_inst);
   if (started != 0) {
     SetLastError(kErrorFileStart, kTraceError, "StartPlayingFile() failed to start file playout");
     file_player_->StopPlayingFile();
@@ -491,8 +485,6 @@ int TransmitMixer::StartRecording(const char* file_name, OutStream* stream,
                "StartRecordingMicrophone() is already recording");
     return 0;
   }
-  FileFormats format = kFileFormatPcm16kHzFile;
-  const CodecInst* codec = &kDefaultRecordingCodec;
   if (codec_inst) {
     const bool channels_ok = file_name ? codec_inst->channels <= 2 : codec_inst->channels == 1;
     if (!channels_ok) {
@@ -500,21 +492,22 @@ int TransmitMixer::StartRecording(const char* file_name, OutStream* stream,
                    "StartRecordingMicrophone() invalid compression");
       return -1;
     }
-    format = IsWavCodec(*codec_inst) ? kFileFormatWavFile : kFileFormatCompressedFile;
-    codec = codec_inst;
   }
+  const RecordingFormat recording = RecordingFormatFor(codec_inst);
   if (file_recorder_) {
     file_recorder_->RegisterModuleFileCallback(nullptr);
     file_recorder_.reset();
   }
-  file_recorder_ = FileRecorder::CreateFileRecorder(instance_id_ + kFileRecorderIdOffset, format);
+  file_recorder_ =
+      FileRecorder::CreateFileRecorder(instance_id_ + kFileRecorderIdOffset, recording.format);
   if (!file_recorder_) {
     SetLastError(kErrorBadArgument, kTraceError,
                  "StartRecordingMicrophone() fileRecorder format isnot correct");
     return -1;
   }
-  const int started = file_name ? file_recorder_->StartRecordingAudioFile(file_name, *codec, 0)
-                                : file_recorder_->StartRecordingAudioFile(stream, *codec, 0);
+  const int started = file_name
+                          ? file_recorder_->StartRecordingAudioFile(file_name, recording.codec, 0)
+                          : file_recorder_->StartRecordingAudioFile(stream, recording.codec, 0);
   if (started != 0) {
     SetLastError(kErrorFileStart, kTraceError,
                  "StartRecordingAudioFile() failed to start file recording");

@@ -78,7 +78,8 @@ class TransmitMixerTest : public ::testing::Test {
       std::vector<int16_t> block(samples * channels);
       for (size_t i = 0; i < samples; ++i) {
         const double v = 10000 * sin(2 * M_PI * frequency * (b * samples + i) / rate);
-        for (size_t ch = 0; ch < channels; ++ch) block[i * channels + ch] = static_cast<int16_t>(v * gains[ch]);
+        for (size_t ch = 0; ch < channels; ++ch)
+          block[i * channels + ch] = static_cast<int16_t>(v * gains[ch]);
       }
       mixer_->PrepareDemux(block.data(), samples, channels, rate, 0, 0, 0, false);
       const AudioFrame& frame = mixer_->GetPublishAudioFrame();
@@ -100,8 +101,8 @@ TEST_F(TransmitMixerTest, CaptureVolumeTable) {
   struct Case {
     int percent;
     int16_t expected;
-  } cases[] = {{-1, 10000}, {100, 10000}, {401, 10000}, {0, 3},  // 13 / 32768
-               {200, 19482},                                    // 1 + 31073 / 32768
+  } cases[] = {{-1, 10000},  {100, 10000}, {401, 10000}, {0, 3},  // 13 / 32768
+               {200, 19482},                                      // 1 + 31073 / 32768
                {400, 32767}};
   for (const Case& c : cases) {
     mixer_->SetRecordingVolumePercent(c.percent);
@@ -133,9 +134,9 @@ TEST_F(TransmitMixerTest, FrameFormatFollowsEngineModeAndSendCodecs) {
     int rate;
     size_t channels;
   } cases[] = {
-      {0, 0, 1, true, 2, 8000, 1},      {1, 0, 1, true, 2, 16000, 1},
-      {16, 0, 1, true, 2, 48000, 1},    {17, 0, 1, true, 2, 48000, 2},
-      {17, 0, 1, true, 1, 48000, 1},    {1, 32000, 1, true, 1, 32000, 1},
+      {0, 0, 1, true, 2, 8000, 1},       {1, 0, 1, true, 2, 16000, 1},
+      {16, 0, 1, true, 2, 48000, 1},     {17, 0, 1, true, 2, 48000, 2},
+      {17, 0, 1, true, 1, 48000, 1},     {1, 32000, 1, true, 1, 32000, 1},
       {1, 32000, 1, false, 1, 16000, 1}, {0, 24000, 2, true, 2, 32000, 2},
       {0, 96000, 1, true, 1, 48000, 1},
   };
@@ -146,7 +147,8 @@ TEST_F(TransmitMixerTest, FrameFormatFollowsEngineModeAndSendCodecs) {
     channel_.sending = c.sending;
     Capture(std::vector<int16_t>(c.input_channels, 1000), 48000);
     const AudioFrame& frame = mixer_->GetPublishAudioFrame();
-    EXPECT_EQ(c.rate, frame.sample_rate_hz_) << "mode " << c.engine_mode << " codec " << c.codec_rate;
+    EXPECT_EQ(c.rate, frame.sample_rate_hz_)
+        << "mode " << c.engine_mode << " codec " << c.codec_rate;
     EXPECT_EQ(c.channels, frame.num_channels_) << "mode " << c.engine_mode;
     EXPECT_EQ(static_cast<size_t>(c.rate / 100), frame.samples_per_channel_);
   }
@@ -189,7 +191,8 @@ TEST_F(TransmitMixerTest, EffectsSetAt16kSurviveA48kCaptureAndRunPerStereoChanne
 TEST_F(TransmitMixerTest, FileReplacingTheMicrophoneReachesChannelsNotTheInnerTap) {
   std::vector<int16_t> file_samples(1600, 777);
   test::MemoryInStream file(test::PcmWav(16000, 1, file_samples));
-  ASSERT_EQ(0, mixer_->StartPlayingFileAsMicrophone(&file, kFileFormatWavFile, 0, 1.0f, 0, nullptr));
+  ASSERT_EQ(0,
+            mixer_->StartPlayingFileAsMicrophone(&file, kFileFormatWavFile, 0, 1.0f, 0, nullptr));
   EXPECT_EQ(1, mixer_->IsPlayingFileAsMicrophone());
   Capture({1000});
   EXPECT_EQ(777, channel_.last.data()[10]);
@@ -213,7 +216,8 @@ TEST_F(TransmitMixerTest, MonoCaptureIsUpMixedForAStereoCodecBeforeTheFileIsAdde
   channel_.has_codec = true;
   channel_.codec = {111, "opus", 16000, 320, 2, 32000};
   test::MemoryInStream file(test::PcmWav(16000, 1, std::vector<int16_t>(1600, 5)));
-  ASSERT_EQ(0, mixer_->StartPlayingFileAsMicrophone(&file, kFileFormatWavFile, 0, 1.0f, 0, nullptr));
+  ASSERT_EQ(0,
+            mixer_->StartPlayingFileAsMicrophone(&file, kFileFormatWavFile, 0, 1.0f, 0, nullptr));
   mixer_->SetMixWithMicrophone(true);
   Capture({100});
   ASSERT_EQ(2u, channel_.last.num_channels_);
@@ -241,15 +245,30 @@ TEST_F(TransmitMixerTest, ErrorCodesAndTexts) {
       {[&] { return mixer_->RegisterVoiceEngineObserver(&observer); }, 0, 0, nullptr},
       {[&] { return mixer_->RegisterVoiceEngineObserver(&observer); }, -1, 8088,
        "RegisterVoiceEngineObserver() observer already enabled"},
-      {[&] { return mixer_->StartPlayingFileAsMicrophone(static_cast<InStream*>(nullptr), kFileFormatWavFile, 0, 1.f, 0, nullptr); },
+      {[&] {
+         return mixer_->StartPlayingFileAsMicrophone(static_cast<InStream*>(nullptr),
+                                                     kFileFormatWavFile, 0, 1.f, 0, nullptr);
+       },
        -1, 10016, "StartPlayingFileAsMicrophone() NULL as input stream"},
-      {[&] { return mixer_->StartPlayingFileAsMicrophone(wav.c_str(), false, static_cast<FileFormats>(3), 0, 1.f, 0, nullptr); },
+      {[&] {
+         return mixer_->StartPlayingFileAsMicrophone(
+             wav.c_str(), false, static_cast<FileFormats>(3), 0, 1.f, 0, nullptr);
+       },
        -1, 8005, "StartPlayingFileAsMicrophone() filePlayer format isnot correct"},
-      {[&] { return mixer_->StartPlayingFileAsMicrophone(dir.File("missing.wav").c_str(), false, kFileFormatWavFile, 0, 1.f, 0, nullptr); },
+      {[&] {
+         return mixer_->StartPlayingFileAsMicrophone(dir.File("missing.wav").c_str(), false,
+                                                     kFileFormatWavFile, 0, 1.f, 0, nullptr);
+       },
        -1, 10016, "StartPlayingFile() failed to start file playout"},
-      {[&] { return mixer_->StartPlayingFileAsMicrophone(wav.c_str(), false, kFileFormatWavFile, 0, 1.f, 0, nullptr); },
+      {[&] {
+         return mixer_->StartPlayingFileAsMicrophone(wav.c_str(), false, kFileFormatWavFile, 0, 1.f,
+                                                     0, nullptr);
+       },
        0, 10016, nullptr},
-      {[&] { return mixer_->StartPlayingFileAsMicrophone(wav.c_str(), false, kFileFormatWavFile, 0, 1.f, 0, nullptr); },
+      {[&] {
+         return mixer_->StartPlayingFileAsMicrophone(wav.c_str(), false, kFileFormatWavFile, 0, 1.f,
+                                                     0, nullptr);
+       },
        0, 8020, "StartPlayingFileAsMicrophone() is already playing"},
       {[&] { return mixer_->StopPlayingFileAsMicrophone(); }, 0, 8020, nullptr},
       {[&] { return mixer_->StartRecordingMicrophone(&sink, &stereo); }, -1, 10021,
@@ -290,7 +309,8 @@ TEST_F(TransmitMixerTest, MicrophoneRecordingAndLevel) {
 
 TEST_F(TransmitMixerTest, EndOfTheFilePlayedAsMicrophoneClearsThePlayingState) {
   test::MemoryInStream file(test::PcmWav(16000, 1, std::vector<int16_t>(160, 9)), false);
-  ASSERT_EQ(0, mixer_->StartPlayingFileAsMicrophone(&file, kFileFormatWavFile, 0, 1.0f, 0, nullptr));
+  ASSERT_EQ(0,
+            mixer_->StartPlayingFileAsMicrophone(&file, kFileFormatWavFile, 0, 1.0f, 0, nullptr));
   Capture({1000});
   EXPECT_EQ(9, channel_.last.data()[0]);
   Capture({1000});

@@ -68,8 +68,14 @@ constexpr int kMixerInnerPlayoutObserver = 258;
 class AudioConferenceMixer : public Module {
  public:
   enum { kMaximumAmountOfMixedParticipants = 3 };
-  enum Frequency { kNbInHz = 8000, kWbInHz = 16000, kSwbInHz = 32000, kFbInHz = 48000,
-                   kLowestPossible = -1, kDefaultFrequency = kWbInHz };
+  enum Frequency {
+    kNbInHz = 8000,
+    kWbInHz = 16000,
+    kSwbInHz = 32000,
+    kFbInHz = 48000,
+    kLowestPossible = -1,
+    kDefaultFrequency = kWbInHz
+  };
 
   // A new mixer whose traces carry `id`; none when its limiter or pool
   // cannot be made.

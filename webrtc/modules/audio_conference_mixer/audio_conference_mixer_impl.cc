@@ -230,19 +230,10 @@ void AudioConferenceMixerImpl::UpdateToMix(FrameList* mix_list, FrameList* ramp_
         *budget > active_.size() + passive_was_mixed_.size() + passive_was_not_mixed_.size();
     const bool was_mixed = participant->mix_history()->IsMixed();
     AudioFrame* frame = nullptr;
-    if (frame_pool_.Pop(&frame) == -1) {
-      Trace::Add(kTraceMemory, kTraceAudioMixerServer, id_, "failed PopMemory() call");
-      return;
-    }
-    frame->sample_rate_hz_ = frequency;
-    const MixerParticipant::AudioFrameInfo info = participant->GetAudioFrameWithMuted(id_, frame);
-    if (info == MixerParticipant::kError) {
-      Trace::Add(kTraceWarning, kTraceAudioMixerServer, id_,
-                 "failed to GetAudioFrameWithMuted() from participant");
-      PushToPool(frame);
-      continue;
-    }
-    const bool muted = info == MixerParticipant::kMuted;
+    bool muted = false;
+    const PullResult pulled = PullFrame(participant, frequency, &frame, &muted);
+    if (pulled == PullResult::kPoolEmpty) return;
+    if (pulled == PullResult::kParticipantFailed) continue;
     if (participants_.size() != 1) frame->ntp_time_ms_ = -1;
     if (frame->vad_activity_ == AudioFrame::kVadUnknown) {
       Trace::Add(kTraceWarning, kTraceAudioMixerServer, id_, "invalid VAD state from participant");
@@ -301,28 +292,38 @@ void AudioConferenceMixerImpl::UpdateToMix(FrameList* mix_list, FrameList* ramp_
   *budget = *budget + start_size - mix_list->size();
 }
 
+AudioConferenceMixerImpl::PullResult AudioConferenceMixerImpl::PullFrame(
+    MixerParticipant* participant, int frequency, AudioFrame** frame, bool* muted) {
+  if (frame_pool_.Pop(frame) == -1) {
+    Trace::Add(kTraceMemory, kTraceAudioMixerServer, id_, "failed PopMemory() call");
+    return PullResult::kPoolEmpty;
+  }
+  (*frame)->sample_rate_hz_ = frequency;
+  const MixerParticipant::AudioFrameInfo info = participant->GetAudioFrameWithMuted(id_, *frame);
+  if (info == MixerParticipant::kError) {
+    Trace::Add(kTraceWarning, kTraceAudioMixerServer, id_,
+               "failed to GetAudioFrameWithMuted() from participant");
+    PushToPool(*frame);
+    return PullResult::kParticipantFailed;
+  }
+  *muted = info == MixerParticipant::kMuted;
+  return PullResult::kPulled;
+}
+
 void AudioConferenceMixerImpl::GetAdditionalAudio(FrameList* additional_list) {
   Trace::Add(kTraceStream, kTraceAudioMixerServer, id_, "GetAdditionalAudio(additionalFramesList)");
   const int frequency = output_frequency();
   for (MixerParticipant* participant : anonymous_) {
     AudioFrame* frame = nullptr;
-    if (frame_pool_.Pop(&frame) == -1) {
-      Trace::Add(kTraceMemory, kTraceAudioMixerServer, id_, "failed PopMemory() call");
-      return;
-    }
-    frame->sample_rate_hz_ = frequency;
-    const MixerParticipant::AudioFrameInfo info = participant->GetAudioFrameWithMuted(id_, frame);
-    if (info == MixerParticipant::kError) {
-      Trace::Add(kTraceWarning, kTraceAudioMixerServer, id_,
-                 "failed to GetAudioFrameWithMuted() from participant");
-      PushToPool(frame);
-      continue;
-    }
+    bool muted = false;
+    const PullResult pulled = PullFrame(participant, frequency, &frame, &muted);
+    if (pulled == PullResult::kPoolEmpty) return;
+    if (pulled == PullResult::kParticipantFailed) continue;
     if (frame->samples_per_channel_ == 0) {
       PushToPool(frame);
       continue;
     }
-    additional_list->push_back({frame, info == MixerParticipant::kMuted, participant});
+    additional_list->push_back({frame, muted, participant});
   }
 }
 
@@ -381,7 +382,8 @@ void AudioConferenceMixerImpl::MixAnonomouslyFromList(AudioFrame* mixed, const F
   }
 }
 
-void AudioConferenceMixerImpl::UpdateStreamStats(const AudioFrame& mixed, const FrameList& mix_list) {
+void AudioConferenceMixerImpl::UpdateStreamStats(const AudioFrame& mixed,
+                                                 const FrameList& mix_list) {
   ++mix_counter_;
   if (mixed.samples_per_channel_ > 0) {
     const int32_t level =
@@ -431,8 +433,8 @@ void AudioConferenceMixerImpl::LogStatisticsIfDue(size_t mix_list_size) {
                      ", stream list size " + std::to_string(mix_list_size);
   for (const auto& stats : stream_stats_) {
     if (stats.first <= 1) continue;
-    line += ", [" + std::to_string(stats.first) + "]:" + std::to_string(stats.second.cycles) +
-            ":" + std::to_string(stats.second.max_level);
+    line += ", [" + std::to_string(stats.first) + "]:" + std::to_string(stats.second.cycles) + ":" +
+            std::to_string(stats.second.max_level);
   }
   RTC_LOG(LS_INFO) << line;
   mix_counter_ = 0;

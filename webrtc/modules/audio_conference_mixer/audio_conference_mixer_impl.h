@@ -71,6 +71,12 @@ class AudioConferenceMixerImpl : public AudioConferenceMixer {
  private:
   using FrameList = std::vector<MixerFrame>;
 
+  enum class PullResult { kPulled, kPoolEmpty, kParticipantFailed };
+
+  // A pool frame filled by the participant at the frequency; on failure the
+  // frame is back in the pool.
+  PullResult PullFrame(MixerParticipant* participant, int frequency, AudioFrame** frame,
+                       bool* muted);
   // The mixing rate in Hz for this cycle, 0 when it cannot be mixed.
   int NeededOutputFrequency() const RTC_EXCLUSIVE_LOCKS_REQUIRED(callback_lock_);
   void SetOutputFrequency(int frequency);

@@ -1,11 +1,10 @@
-#include "webrtc/modules/audio_conference_mixer/audio_conference_mixer_impl.h"
-
 #include <memory>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/recorded_trace.h"
+#include "webrtc/modules/audio_conference_mixer/audio_conference_mixer_impl.h"
 #include "webrtc/modules/audio_conference_mixer/audio_frame_manipulator.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
@@ -237,7 +236,7 @@ TEST_F(ConferenceMixerTest, MinimumMixingFrequencyTable) {
   struct Case {
     int frequency;
     int result;
-  } cases[] = {{8000, 0}, {12000, 0}, {16000, 0}, {24000, 0}, {32000, 0},
+  } cases[] = {{8000, 0}, {12000, 0},  {16000, 0},  {24000, 0}, {32000, 0},
                {-1, 0},   {48000, -1}, {44100, -1}, {0, -1}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.result, mixer_->SetMinimumMixingFrequency(

@@ -1,5 +1,4 @@
 #include "webrtc/modules/audio_conference_mixer/audio_conference_mixer.h"
-
 #include "webrtc/rtc_base/checks.h"
 
 namespace webrtc {
@@ -13,8 +12,8 @@ int32_t MixerParticipant::GetAudioFrame(int32_t /*id*/, AudioFrame* /*audio_fram
   return -1;
 }
 
-MixerParticipant::AudioFrameInfo MixerParticipant::GetAudioFrameWithMuted(
-    int32_t id, AudioFrame* audio_frame) {
+MixerParticipant::AudioFrameInfo MixerParticipant::GetAudioFrameWithMuted(int32_t id,
+                                                                          AudioFrame* audio_frame) {
   return GetAudioFrame(id, audio_frame) == -1 ? kError : kNormal;
 }
 

@@ -114,7 +114,8 @@ bool AudioMixerImpl::IsMixed(const Source* source) const {
 void AudioMixerImpl::CalculateOutputFrequency() {
   rtc::CritScope lock(&lock_);
   preferred_rates_.clear();
-  for (const auto& status : sources_) preferred_rates_.push_back(status->source->PreferredSampleRate());
+  for (const auto& status : sources_)
+    preferred_rates_.push_back(status->source->PreferredSampleRate());
   output_frequency_ = output_rate_calculator_.CalculateOutputRate(preferred_rates_);
   sample_size_ = static_cast<size_t>(output_frequency_ / 100);
 }
@@ -140,8 +141,8 @@ void AudioMixerImpl::ApplyMixVolume(AudioFrame* frame) const {
     frame->Mute();
     return;
   }
-  ScaleBelowHundredPercent(frame->mutable_data(), frame->samples_per_channel_ * frame->num_channels_,
-                           volume);
+  ScaleBelowHundredPercent(frame->mutable_data(),
+                           frame->samples_per_channel_ * frame->num_channels_, volume);
 }
 
 void AudioMixerImpl::GetAudioFromSources() {
@@ -161,8 +162,8 @@ void AudioMixerImpl::GetAudioFromSources() {
         red_stats_text << ", [" << stats.ssrc << "]:" << stats.first_sequence_number << ":"
                        << stats.last_sequence_number << ":" << stats.time_span << ":"
                        << stats.average_value << ":" << stats.record_count << "("
-                       << stats.flagged_count << ")" << ":" << std::setprecision(2)
-                       << stats.loss_ratio;
+                       << stats.flagged_count << ")"
+                       << ":" << std::setprecision(2) << stats.loss_ratio;
       }
     }
     if (info == Source::AudioFrameInfo::kError) {
@@ -170,8 +171,8 @@ void AudioMixerImpl::GetAudioFromSources() {
       continue;
     }
     const bool muted = info == Source::AudioFrameInfo::kMuted;
-    source_frames_.push_back({status.get(), muted, muted ? 0 : AudioFrameEnergy(status->audio_frame),
-                              false, 0});
+    source_frames_.push_back(
+        {status.get(), muted, muted ? 0 : AudioFrameEnergy(status->audio_frame), false, 0});
   }
   if (red_stats_due && red_stats_collected) {
     RTC_LOG(LS_INFO) << "Audio Red stats" << red_stats_text.str();
@@ -217,9 +218,8 @@ void AudioMixerImpl::GetAudioFromSources() {
       }
     }
     const float target = status->ramp_step / static_cast<float>(kRampSteps);
-    const uint32_t energy = AudioMixerRamp(&status->audio_frame,
-                                           status->ramp_state == RampState::kFalling, status->gain,
-                                           target);
+    const uint32_t energy = AudioMixerRamp(
+        &status->audio_frame, status->ramp_state == RampState::kFalling, status->gain, target);
     if (status->ramp_state == RampState::kRising || status->ramp_state == RampState::kFull) {
       frame.used = true;
     } else if (status->ramp_state == RampState::kFalling) {
@@ -230,10 +230,9 @@ void AudioMixerImpl::GetAudioFromSources() {
   }
   // The loudest fading sources stay in the mix while they fade.
   const size_t keep = std::min<size_t>(fading_.size(), kMaximumAmountOfMixedAudioSources);
-  std::partial_sort(fading_.begin(), fading_.begin() + keep, fading_.end(),
-                    [](const SourceFrame* a, const SourceFrame* b) {
-                      return a->ramp_energy > b->ramp_energy;
-                    });
+  std::partial_sort(
+      fading_.begin(), fading_.begin() + keep, fading_.end(),
+      [](const SourceFrame* a, const SourceFrame* b) { return a->ramp_energy > b->ramp_energy; });
   for (size_t i = 0; i < keep; ++i) fading_[i]->used = true;
 
   LogSourceListsIfDue();

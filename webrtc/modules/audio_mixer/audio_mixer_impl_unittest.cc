@@ -68,7 +68,8 @@ class AudioMixerTest : public ::testing::Test {
     for (auto& source : sources_) mixer_->RemoveSource(source.get());
   }
   ScriptedSource* Add(int16_t value, int rate = 16000) {
-    sources_.emplace_back(new ScriptedSource(value, rate, 1000 + static_cast<int>(sources_.size())));
+    sources_.emplace_back(
+        new ScriptedSource(value, rate, 1000 + static_cast<int>(sources_.size())));
     mixer_->AddSource(sources_.back().get());
     return sources_.back().get();
   }
@@ -97,8 +98,8 @@ TEST_F(AudioMixerTest, OutputRateIsTheNativeRateAboveTheHighestPreference) {
   struct Case {
     std::vector<int> preferred;
     int rate;
-  } cases[] = {{{8000}, 8000},           {{8000, 11025}, 16000}, {{16000, 44100}, 48000},
-               {{32000, 16000}, 32000},  {{22050}, 32000},       {{96000}, 48000}};
+  } cases[] = {{{8000}, 8000},          {{8000, 11025}, 16000}, {{16000, 44100}, 48000},
+               {{32000, 16000}, 32000}, {{22050}, 32000},       {{96000}, 48000}};
   for (const Case& c : cases) {
     for (auto& source : sources_) mixer_->RemoveSource(source.get());
     sources_.clear();
@@ -184,8 +185,10 @@ TEST_F(AudioMixerTest, MixVolumeTable) {
     int volume;
     int16_t expected;
     bool muted;
-  } cases[] = {{-1, 20000, false},  {101, 20000, false},
-               {0, 0, true},        {100, static_cast<int16_t>(31073 * 20000 >> 15), false},
+  } cases[] = {{-1, 20000, false},
+               {101, 20000, false},
+               {0, 0, true},
+               {100, static_cast<int16_t>(31073 * 20000 >> 15), false},
                {1, static_cast<int16_t>(13 * 20000 >> 15), false}};
   Add(20000);
   MixTimes(10);
@@ -226,7 +229,8 @@ TEST_F(AudioMixerTest, SummaryLinesEveryFiveSeconds) {
   clock_.AdvanceTimeMillis(5001);
   mixer_->Mix(1, &frame_);
   EXPECT_TRUE(log.Contains("AudioMixer : total mix cnt 5, stream list size 1, [1000]:5:100"));
-  EXPECT_TRUE(log.Contains("AudioMixer, audio_source_mixing_data_list [ssrc:1000, is_mixed:true] "));
+  EXPECT_TRUE(
+      log.Contains("AudioMixer, audio_source_mixing_data_list [ssrc:1000, is_mixed:true] "));
   EXPECT_TRUE(log.Contains("AudioMixer, ramp_list [ssrc:1000, is_mixed:true, is_used:true] "));
   log.Clear();
   mixer_->Mix(1, &frame_);

@@ -60,8 +60,8 @@ void FrameCombiner::Combine(const std::vector<AudioFrame*>& mix_list, size_t num
     return;
   }
   // No more samples than a frame holds, whatever the rate and channels say.
-  const size_t samples = std::min(output->samples_per_channel_ * number_of_channels,
-                                  AudioFrame::kMaxDataSizeSamples);
+  const size_t samples =
+      std::min(output->samples_per_channel_ * number_of_channels, AudioFrame::kMaxDataSizeSamples);
   CombineMultipleFrames(mix_list, samples, output);
 }
 
@@ -69,8 +69,8 @@ void FrameCombiner::CombineOneFrame(const AudioFrame& input, AudioFrame* output)
   output->timestamp_ = input.timestamp_;
   output->elapsed_time_ms_ = input.elapsed_time_ms_;
   int16_t* samples = output->mutable_data();
-  const size_t count = std::min(input.samples_per_channel_ * input.num_channels_,
-                                AudioFrame::kMaxDataSizeSamples);
+  const size_t count =
+      std::min(input.samples_per_channel_ * input.num_channels_, AudioFrame::kMaxDataSizeSamples);
   memcpy(samples, input.data(), count * sizeof(int16_t));
   if (limiter_) {
     AudioFrameOps::HalveFrame(output);
@@ -79,8 +79,8 @@ void FrameCombiner::CombineOneFrame(const AudioFrame& input, AudioFrame* output)
   }
 }
 
-void FrameCombiner::CombineMultipleFrames(const std::vector<AudioFrame*>& mix_list,
-                                          size_t samples, AudioFrame* output) const {
+void FrameCombiner::CombineMultipleFrames(const std::vector<AudioFrame*>& mix_list, size_t samples,
+                                          AudioFrame* output) const {
   int32_t sums[AudioFrame::kMaxDataSizeSamples];
   memset(sums, 0, samples * sizeof(int32_t));
   for (const AudioFrame* frame : mix_list) {

@@ -27,8 +27,8 @@ class FrameCombiner {
 
   // Overwrites audio_frame_for_mixing with sample_rate / 100 samples per
   // channel of the mix. The listed frames are remixed in place.
-  void Combine(const std::vector<AudioFrame*>& mix_list, size_t number_of_channels,
-               int sample_rate, size_t number_of_streams, AudioFrame* audio_frame_for_mixing) const;
+  void Combine(const std::vector<AudioFrame*>& mix_list, size_t number_of_channels, int sample_rate,
+               size_t number_of_streams, AudioFrame* audio_frame_for_mixing) const;
 
  private:
   void CombineOneFrame(const AudioFrame& input, AudioFrame* output) const;

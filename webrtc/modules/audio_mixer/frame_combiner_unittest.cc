@@ -31,8 +31,8 @@ void Fill(AudioFrame* frame, int16_t value, size_t channels = 1, int rate = 1600
 }
 
 struct CombinerWithLimiter {
-  CombinerWithLimiter() : limiter(new RecordingLimiter()),
-                          combiner(std::unique_ptr<MixLimiter>(limiter)) {}
+  CombinerWithLimiter()
+      : limiter(new RecordingLimiter()), combiner(std::unique_ptr<MixLimiter>(limiter)) {}
   RecordingLimiter* limiter;
   FrameCombiner combiner;
 };
@@ -122,16 +122,16 @@ TEST(FrameCombinerTest, RemixesEveryFrameToTheOutputChannels) {
     pairs.push_back(1000);
     pairs.push_back(3001);
   }
-  stereo.UpdateFrame(0, pairs.data(), 160, 16000, AudioFrame::kNormalSpeech,
-                     AudioFrame::kVadActive, 2);
+  stereo.UpdateFrame(0, pairs.data(), 160, 16000, AudioFrame::kNormalSpeech, AudioFrame::kVadActive,
+                     2);
   plain.Combine({&mono, &stereo}, 2, 16000, 2, &out);
   EXPECT_EQ(2u, mono.num_channels_) << "the listed frames change in place";
   EXPECT_EQ(1100, out.data()[0]);
   EXPECT_EQ(3101, out.data()[1]);
 
   Fill(&mono, 100);
-  stereo.UpdateFrame(0, pairs.data(), 160, 16000, AudioFrame::kNormalSpeech,
-                     AudioFrame::kVadActive, 2);
+  stereo.UpdateFrame(0, pairs.data(), 160, 16000, AudioFrame::kNormalSpeech, AudioFrame::kVadActive,
+                     2);
   plain.Combine({&mono, &stereo}, 1, 16000, 2, &out);
   EXPECT_EQ(1u, out.num_channels_);
   EXPECT_EQ(100 + 2000, out.data()[0]) << "stereo averaged into mono";

@@ -4,10 +4,12 @@
 
 namespace webrtc {
 
-int DefaultOutputRateCalculator::CalculateOutputRate(const std::vector<int>& preferred_sample_rates) {
+int DefaultOutputRateCalculator::CalculateOutputRate(
+    const std::vector<int>& preferred_sample_rates) {
   constexpr int kNativeRates[] = {8000, 16000, 32000, 48000};
   if (preferred_sample_rates.empty()) return 48000;
-  const int highest = *std::max_element(preferred_sample_rates.begin(), preferred_sample_rates.end());
+  const int highest =
+      *std::max_element(preferred_sample_rates.begin(), preferred_sample_rates.end());
   for (int rate : kNativeRates) {
     if (rate >= highest) return rate;
   }

@@ -40,7 +40,8 @@ int64_t MediaFileImpl::TimeUntilNextProcess() {
 }
 
 void MediaFileImpl::Process() {
-  Trace::Add(kTraceWarning, kTraceFile, id_, "Process: This method is not used by MediaFile class.");
+  Trace::Add(kTraceWarning, kTraceFile, id_,
+             "Process: This method is not used by MediaFile class.");
 }
 
 bool MediaFileImpl::ValidFileFormat(FileFormats format, const CodecInst* codec_inst) {
@@ -233,8 +234,8 @@ int32_t MediaFileImpl::StartPlayingAudioFile(const char* file_name, uint32_t not
 int32_t MediaFileImpl::StartPlayingAudioStream(InStream& stream, uint32_t notification_time_ms,
                                                FileFormats format, const CodecInst* codec_inst,
                                                uint32_t start_point_ms, uint32_t stop_point_ms) {
-  return StartPlayingStream(stream, false, notification_time_ms, format, codec_inst,
-                            start_point_ms, stop_point_ms);
+  return StartPlayingStream(stream, false, notification_time_ms, format, codec_inst, start_point_ms,
+                            stop_point_ms);
 }
 
 int32_t MediaFileImpl::StartPlayingStream(InStream& stream, bool /*loop*/,

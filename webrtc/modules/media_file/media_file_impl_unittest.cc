@@ -19,7 +19,9 @@ using test::Samples;
 class RecordingCallback : public FileCallback {
  public:
   void PlayNotification(int32_t /*id*/, uint32_t ms) override { play_notifications.push_back(ms); }
-  void RecordNotification(int32_t /*id*/, uint32_t ms) override { record_notifications.push_back(ms); }
+  void RecordNotification(int32_t /*id*/, uint32_t ms) override {
+    record_notifications.push_back(ms);
+  }
   void PlayFileEnded(int32_t id) override {
     ++play_ended;
     last_id = id;

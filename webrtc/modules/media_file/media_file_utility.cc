@@ -158,8 +158,8 @@ int32_t ModuleFileUtility::InitWavReading(InStream& wav, uint32_t start, uint32_
     bytes_read_ += read_size_in_bytes_;
     playout_position_ms_ += 10;
   }
-  if (SetWavCodec(wav_format_.samples_per_sec, wav_format_.channels,
-                  wav_format_.bits_per_sample, wav_format_.format_tag) != 0) {
+  if (SetWavCodec(wav_format_.samples_per_sec, wav_format_.channels, wav_format_.bits_per_sample,
+                  wav_format_.format_tag) != 0) {
     return -1;
   }
   bytes_per_sample_ = wav_format_.bits_per_sample / 8;
@@ -226,8 +226,8 @@ bool ModuleFileUtility::RewindWav(InStream& wav) {
 int32_t ModuleFileUtility::ReadWavData(InStream& wav, uint8_t* buffer,
                                        size_t data_length_in_bytes) {
   Trace::Add(kTraceStream, kTraceFile, id_,
-             "ModuleFileUtility::ReadWavData(wav= 0x%p, buffer= 0x%p, dataLen= %zu)", &wav,
-             buffer, data_length_in_bytes);
+             "ModuleFileUtility::ReadWavData(wav= 0x%p, buffer= 0x%p, dataLen= %zu)", &wav, buffer,
+             data_length_in_bytes);
   if (buffer == nullptr) {
     Trace::Add(kTraceError, kTraceFile, id_, "ReadWavDataAsMono: output buffer NULL!");
     return -1;
@@ -270,10 +270,9 @@ int32_t ModuleFileUtility::ReadWavData(InStream& wav, uint8_t* buffer,
 
 int32_t ModuleFileUtility::ReadWavDataAsMono(InStream& wav, int8_t* out_data, size_t buffer_size) {
   Trace::Add(kTraceStream, kTraceFile, id_,
-             "ModuleFileUtility::ReadWavDataAsMono(wav= 0x%p, outData= 0x%p, bufSize= %zu)",
-             &wav, out_data, buffer_size);
-  const size_t needed =
-      wav_format_.channels == 2 ? read_size_in_bytes_ / 2 : read_size_in_bytes_;
+             "ModuleFileUtility::ReadWavDataAsMono(wav= 0x%p, outData= 0x%p, bufSize= %zu)", &wav,
+             out_data, buffer_size);
+  const size_t needed = wav_format_.channels == 2 ? read_size_in_bytes_ / 2 : read_size_in_bytes_;
   if (buffer_size < needed) {
     Trace::Add(kTraceError, kTraceFile, id_, "ReadWavDataAsMono: output buffer is too short!");
     return -1;
@@ -294,7 +293,8 @@ int32_t ModuleFileUtility::ReadWavDataAsMono(InStream& wav, int8_t* out_data, si
       if (bytes_per_sample_ == 1) {
         const size_t pairs = static_cast<size_t>(bytes_read) / 2;
         for (size_t i = 0; i < pairs; ++i) {
-          temp_data_[i] = static_cast<uint8_t>((temp_data_[2 * i] + temp_data_[2 * i + 1] + 1) >> 1);
+          temp_data_[i] =
+              static_cast<uint8_t>((temp_data_[2 * i] + temp_data_[2 * i + 1] + 1) >> 1);
         }
       } else {
         const size_t pairs = static_cast<size_t>(bytes_read) / 4;
@@ -311,7 +311,8 @@ int32_t ModuleFileUtility::ReadWavDataAsMono(InStream& wav, int8_t* out_data, si
     bytes_read = ReadWavData(wav, reinterpret_cast<uint8_t*>(out_data), read_size_in_bytes_);
   }
   if (bytes_read < 0) {
-    Trace::Add(kTraceError, kTraceFile, id_, "ReadWavDataAsMono: failed to read data from WAV file.");
+    Trace::Add(kTraceError, kTraceFile, id_,
+               "ReadWavDataAsMono: failed to read data from WAV file.");
     return -1;
   }
   return bytes_read;
@@ -353,8 +354,8 @@ int32_t ModuleFileUtility::ReadWavDataAsStereo(InStream& wav, int8_t* out_data,
   return bytes_read;
 }
 
-int32_t ModuleFileUtility::ReadWavDataAsStereo(InStream& wav, int8_t* out_left,
-                                               int8_t* out_right, size_t buffer_size) {
+int32_t ModuleFileUtility::ReadWavDataAsStereo(InStream& wav, int8_t* out_left, int8_t* out_right,
+                                               size_t buffer_size) {
   if (out_left == nullptr || out_right == nullptr) {
     Trace::Add(kTraceError, kTraceFile, id_, "ReadWavDataAsMono: an input buffer is NULL!");
     return -1;
@@ -421,12 +422,13 @@ int32_t ModuleFileUtility::InitWavWriting(OutStream& wav, const CodecInst& codec
   const size_t channels = codec_inst.channels == 0 ? 1 : codec_inst.channels;
   uint8_t header[kWavHeaderSize];
   if (codec_id_ == kCodecPcmu || codec_id_ == kCodecPcma) {
-    WriteWavHeader(header, channels, 8000, codec_id_ == kCodecPcmu ? kWavFormatMuLaw : kWavFormatALaw,
-                   1, 0);
+    WriteWavHeader(header, channels, 8000,
+                   codec_id_ == kCodecPcmu ? kWavFormatMuLaw : kWavFormatALaw, 1, 0);
   } else if (CheckWavParameters(channels, codec_inst.plfreq, kWavFormatPcm, 2, 0)) {
     WriteWavHeader(header, channels, codec_inst.plfreq, kWavFormatPcm, 2, 0);
   } else {
-    Trace::Add(kTraceError, kTraceFile, id_, "codecInst identifies unsupported codec for WAV file!");
+    Trace::Add(kTraceError, kTraceFile, id_,
+               "codecInst identifies unsupported codec for WAV file!");
     return -1;
   }
   if (!wav.Write(header, sizeof(header))) return -1;
@@ -489,8 +491,8 @@ int32_t ModuleFileUtility::InitPreEncodedReading(InStream& in, const CodecInst& 
 
 int32_t ModuleFileUtility::ReadPreEncodedData(InStream& in, int8_t* out_data, size_t buffer_size) {
   Trace::Add(kTraceStream, kTraceFile, id_,
-             "ModuleFileUtility::ReadPreEncodedData(in= 0x%p, outData= 0x%p, bufferSize= %zu)",
-             &in, out_data, buffer_size);
+             "ModuleFileUtility::ReadPreEncodedData(in= 0x%p, outData= 0x%p, bufferSize= %zu)", &in,
+             out_data, buffer_size);
   if (out_data == nullptr) {
     Trace::Add(kTraceError, kTraceFile, id_, "output buffer NULL");
     return -1;
@@ -560,7 +562,8 @@ int32_t ModuleFileUtility::ReadCompressedData(InStream& in, int8_t* out_data, si
     Trace::Add(kTraceError, kTraceFile, id_, "not currently reading!");
     return -1;
   }
-  Trace::Add(kTraceError, kTraceFile, id_, "ReadCompressedData() no bytes read, codec not supported");
+  Trace::Add(kTraceError, kTraceFile, id_,
+             "ReadCompressedData() no bytes read, codec not supported");
   return -1;
 }
 
@@ -645,7 +648,8 @@ int32_t ModuleFileUtility::ReadPCMData(InStream& pcm, int8_t* out_data, size_t b
   }
   const size_t block = codec_.channels * static_cast<size_t>(codec_.plfreq / 50);
   if (buffer_size < block) {
-    Trace::Add(kTraceError, kTraceFile, id_, "ReadPCMData: buffer not long enough for a 10ms frame.");
+    Trace::Add(kTraceError, kTraceFile, id_,
+               "ReadPCMData: buffer not long enough for a 10ms frame.");
     return -1;
   }
   if (block == 0) {
@@ -744,8 +748,8 @@ int32_t ModuleFileUtility::FileDurationMs(const char* file_name, FileFormats fil
       if (wav_format_.avg_bytes_per_sec < 1000 || size < static_cast<int64_t>(kWavHeaderSize)) {
         return -1;
       }
-      duration = (size - static_cast<int64_t>(kWavHeaderSize)) /
-                 (wav_format_.avg_bytes_per_sec / 1000);
+      duration =
+          (size - static_cast<int64_t>(kWavHeaderSize)) / (wav_format_.avg_bytes_per_sec / 1000);
       break;
     case kFileFormatCompressedFile:
       if (!ReadLine(*in, kMaxCompressedHeaderLine - 1)) return -1;
@@ -767,8 +771,6 @@ int32_t ModuleFileUtility::FileDurationMs(const char* file_name, FileFormats fil
   return duration > INT32_MAX ? INT32_MAX : static_cast<int32_t>(duration);
 }
 
-uint32_t ModuleFileUtility::PlayoutPosition() const {
-  return reading_ ? playout_position_ms_ : 0;
-}
+uint32_t ModuleFileUtility::PlayoutPosition() const { return reading_ ? playout_position_ms_ : 0; }
 
 }  // namespace webrtc

@@ -78,8 +78,15 @@ class ModuleFileUtility {
     uint16_t block_align = 0;
     uint16_t bits_per_sample = 0;
   };
-  enum CodecId { kCodecNoCodec = 0, kCodecL16_8kHz = 4, kCodecL16_16kHz = 5,
-                 kCodecL16_32kHz = 6, kCodecL16_48kHz = 7, kCodecPcmu = 8, kCodecPcma = 9 };
+  enum CodecId {
+    kCodecNoCodec = 0,
+    kCodecL16_8kHz = 4,
+    kCodecL16_16kHz = 5,
+    kCodecL16_32kHz = 6,
+    kCodecL16_48kHz = 7,
+    kCodecPcmu = 8,
+    kCodecPcma = 9
+  };
 
   int32_t ReadWavHeader(InStream& stream);
   int32_t SetWavCodec(uint32_t samples_per_sec, size_t channels, uint32_t bits_per_sample,

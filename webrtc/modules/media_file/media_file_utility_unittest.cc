@@ -49,24 +49,24 @@ TEST(ModuleFileUtilityTest, WavHeadersReadAsTheirCodec) {
        Wav(Chunk("LIST", "INFOINAM\x02\0\0\0x\0") + Chunk("fmt ", FmtBody(1, 1, 16000, 16)) +
            Chunk("data", Samples(Ramp(320)))),
        0, "L16", 16000, 320, 320},
-      {"18-byte fmt", Wav(Chunk("fmt ", FmtBody(1, 1, 8000, 16) + Le16(0)) +
-                          Chunk("data", Samples(Ramp(160)))),
-       0, "L16", 8000, 160, 160},
+      {"18-byte fmt",
+       Wav(Chunk("fmt ", FmtBody(1, 1, 8000, 16) + Le16(0)) + Chunk("data", Samples(Ramp(160)))), 0,
+       "L16", 8000, 160, 160},
       {"44.1 kHz mono", PcmWav(44100, 1, Ramp(441)), 0, "L16", 44000, 440, 880},
       {"22.05 kHz", PcmWav(22050, 1, Ramp(441)), 0, "L16", 22000, 220, 440},
       {"48 kHz stereo", PcmWav(48000, 2, Ramp(960)), 0, "L16", 48000, 480, 960},
       {"mu-law", Wav(Chunk("fmt ", FmtBody(7, 1, 8000, 8)) + Chunk("data", std::string(80, 'x'))),
        0, "PCMU", 8000, 80, 80},
-      {"A-law", Wav(Chunk("fmt ", FmtBody(6, 1, 8000, 8)) + Chunk("data", std::string(80, 'x'))),
-       0, "PCMA", 8000, 80, 80},
+      {"A-law", Wav(Chunk("fmt ", FmtBody(6, 1, 8000, 8)) + Chunk("data", std::string(80, 'x'))), 0,
+       "PCMA", 8000, 80, 80},
       {"no RIFF", "RIFX" + Le32(4) + "WAVE", -1, "", 0, 0, 0},
       {"too short", "RIFF", -1, "", 0, 0, 0},
-      {"tag 3 (float)", Wav(Chunk("fmt ", FmtBody(3, 1, 16000, 16)) + Chunk("data", "")), -1, "",
-       0, 0, 0},
+      {"tag 3 (float)", Wav(Chunk("fmt ", FmtBody(3, 1, 16000, 16)) + Chunk("data", "")), -1, "", 0,
+       0, 0},
       {"three channels", Wav(Chunk("fmt ", FmtBody(1, 3, 16000, 16)) + Chunk("data", "")), -1, "",
        0, 0, 0},
-      {"zero channels", Wav(Chunk("fmt ", FmtBody(1, 0, 16000, 16)) + Chunk("data", "")), -1, "",
-       0, 0, 0},
+      {"zero channels", Wav(Chunk("fmt ", FmtBody(1, 0, 16000, 16)) + Chunk("data", "")), -1, "", 0,
+       0, 0},
       {"24 bits", Wav(Chunk("fmt ", FmtBody(1, 1, 16000, 24)) + Chunk("data", "")), -1, "", 0, 0,
        0},
       {"zero rate", Wav(Chunk("fmt ", FmtBody(7, 1, 0, 8)) + Chunk("data", "")), -1, "", 0, 0, 0},
@@ -74,8 +74,8 @@ TEST(ModuleFileUtilityTest, WavHeadersReadAsTheirCodec) {
        -1, "", 0, 0, 0},
       {"unsupported PCM rate", PcmWav(12345, 1, Ramp(160)), -1, "", 0, 0, 0},
       {"no fmt chunk", Wav(Chunk("data", Samples(Ramp(160)))), -1, "", 0, 0, 0},
-      {"fmt size near 2^32", Wav("fmt " + Le32(0xFFFFFFF0u) + FmtBody(1, 1, 16000, 16)), -1, "",
-       0, 0, 0},
+      {"fmt size near 2^32", Wav("fmt " + Le32(0xFFFFFFF0u) + FmtBody(1, 1, 16000, 16)), -1, "", 0,
+       0, 0},
       {"other chunk past the end", Wav("LIST" + Le32(0xFFFFFFFFu) + "abc"), -1, "", 0, 0, 0},
       {"fmt chunk too small", Wav(Chunk("fmt ", std::string(14, '\0'))), -1, "", 0, 0, 0},
   };
@@ -160,8 +160,8 @@ TEST(ModuleFileUtilityTest, WavLoopsAtTheEndAndStopsWhenTheStreamCannotRewind) {
   }
   {
     // A data size past the end of the file: the file is looped as far as it goes.
-    const std::string header = Wav(Chunk("fmt ", FmtBody(1, 1, 16000, 16))) + "data" +
-                               Le32(0xFFFFFFF0u);
+    const std::string header =
+        Wav(Chunk("fmt ", FmtBody(1, 1, 16000, 16))) + "data" + Le32(0xFFFFFFF0u);
     ModuleFileUtility utility(0);
     MemoryInStream in(header + Samples(Ramp(200, 1)));
     ASSERT_EQ(0, utility.InitWavReading(in));
