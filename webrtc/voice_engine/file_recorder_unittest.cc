@@ -99,6 +99,9 @@ TEST(FileRecorderTest, TwentyMsCodecWritesOnePacketPerTwoFrames) {
 
 TEST(FileRecorderTest, RefusalsLeaveTheRecorderStopped) {
   kiv_test::CapturingLogSink log(rtc::LS_WARNING);
+  // The streams outlive the recorder, which finishes the file when it goes.
+  MemoryOutStream out;
+  MemoryOutStream second;
   std::unique_ptr<FileRecorder> recorder = FileRecorder::CreateFileRecorder(1, kFileFormatWavFile);
   AudioFrame frame;
   Fill(&frame, 16000, 1, {1});
@@ -106,14 +109,12 @@ TEST(FileRecorderTest, RefusalsLeaveTheRecorderStopped) {
   EXPECT_TRUE(log.Contains("RecordAudioToFile() recording audio is not turned on."));
 
   // No coding module yet: PCMU is refused and nothing stays open.
-  MemoryOutStream out;
   const CodecInst pcmu = {0, "PCMU", 8000, 160, 1, 64000};
   EXPECT_EQ(-1, recorder->StartRecordingAudioFile(&out, pcmu, 0));
   EXPECT_TRUE(log.Contains("SetUpAudioEncoder() codec PCMU not supported."));
   EXPECT_FALSE(recorder->IsRecording());
   CodecInst codec;
   EXPECT_EQ(-1, recorder->codec_info(&codec));
-  MemoryOutStream second;
   EXPECT_EQ(0, recorder->StartRecordingAudioFile(&second, kL16Mono16k, 0));
   EXPECT_EQ(0, recorder->codec_info(&codec));
   EXPECT_EQ(0, recorder->RecordAudioToFile(frame));
