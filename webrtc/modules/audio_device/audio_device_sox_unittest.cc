@@ -13,6 +13,7 @@
 #include "gtest/gtest.h"
 #include "test/support/child_process.h"
 #include "test/support/scoped_temp_dir.h"
+#include "test/support/sox_tools.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/audio_device/scripted_audio_transport.h"
 #include "webrtc/rtc_base/event.h"
@@ -20,13 +21,11 @@
 namespace webrtc {
 namespace {
 
-constexpr size_t kToneSamples = 5 * 16000;
+using kiv_test::RunCommand;
+using kiv_test::SoxPeakFrequency;
+using kiv_test::SoxStats;
 
-// The standard output of a shell command, read until it ends (60 s at most).
-std::string RunCommand(const std::string& command) {
-  kiv_test::ChildProcess tool({"sh", "-c", command});
-  return tool.ReadAll(60000);
-}
+constexpr size_t kToneSamples = 5 * 16000;
 
 std::vector<int16_t> ReadRawSamples(const std::string& wav) {
   RunCommand("sox " + wav + " -t raw -e signed -b 16 " + wav + ".raw");
@@ -43,38 +42,6 @@ void WriteWav(const kiv_test::ScopedTempDir& dir, const std::string& name,
             std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
   RunCommand("sox -t raw -r " + std::to_string(rate) + " -e signed -b 16 -c " +
              std::to_string(channels) + " " + dir.File(name + ".raw") + " " + dir.File(name));
-}
-
-// The named figures of "sox <file> -n stats" (e.g. "RMS lev dB").
-std::map<std::string, double> SoxStats(const std::string& wav) {
-  std::map<std::string, double> figures;
-  std::istringstream lines(RunCommand("sox " + wav + " -n stats 2>&1"));
-  std::string line;
-  while (std::getline(lines, line)) {
-    const size_t split = line.find_last_of(' ');
-    if (split == std::string::npos || line.size() < 12) continue;
-    std::string name = line.substr(0, 12);
-    name.erase(name.find_last_not_of(' ') + 1);
-    figures[name] = atof(line.c_str() + split + 1);
-  }
-  return figures;
-}
-
-// The frequency with the largest power in "sox <file> -n stat -freq".
-double SoxPeakFrequency(const std::string& wav) {
-  std::istringstream lines(RunCommand("sox " + wav + " -n stat -freq 2>&1"));
-  double peak_frequency = -1;
-  double peak_power = -1;
-  double frequency;
-  double power;
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (sscanf(line.c_str(), "%lf %lf", &frequency, &power) == 2 && power > peak_power) {
-      peak_power = power;
-      peak_frequency = frequency;
-    }
-  }
-  return peak_frequency;
 }
 
 // Keeps the first blocks a tap receives, with their format.

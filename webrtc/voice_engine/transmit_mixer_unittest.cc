@@ -1,0 +1,325 @@
+#include "webrtc/voice_engine/transmit_mixer.h"
+
+#include <math.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_trace.h"
+#include "test/support/scoped_temp_dir.h"
+#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/modules/media_file/media_file_test_streams.h"
+
+namespace webrtc {
+namespace {
+
+class ScriptedChannel : public CaptureChannel {
+ public:
+  bool Sending() const override { return sending; }
+  bool InputMute() const override { return input_mute; }
+  int GetSendCodec(CodecInst* out) const override {
+    if (!has_codec) return -1;
+    *out = codec;
+    return 0;
+  }
+  void EncodeCapturedFrame(const AudioFrame& frame) override {
+    ++frames;
+    last.CopyFrom(frame);
+  }
+  bool sending = true;
+  bool input_mute = false;
+  bool has_codec = false;
+  CodecInst codec = {};
+  int frames = 0;
+  AudioFrame last;
+};
+
+class ScriptedChannels : public VoiceChannelManager {
+ public:
+  size_t NumChannels() const override { return channels.size(); }
+  CaptureChannel* GetChannel(size_t index) const override { return channels[index]; }
+  std::vector<ScriptedChannel*> channels;
+};
+
+class ScopedEngineMode {
+ public:
+  explicit ScopedEngineMode(int mode) : previous_(KivGlobalConfig::GetEngineMode()) {
+    KivGlobalConfig::SetEngineMode(mode);
+  }
+  ~ScopedEngineMode() { KivGlobalConfig::SetEngineMode(previous_); }
+
+ private:
+  const int previous_;
+};
+
+class TransmitMixerTest : public ::testing::Test {
+ protected:
+  TransmitMixerTest() : statistics_(4), mixer_(TransmitMixer::Create(4)) {
+    manager_.channels.push_back(&channel_);
+    mixer_->SetEngineInformation(nullptr, &statistics_, &manager_);
+  }
+
+  // One block of `value` (or per-channel values) at the rate.
+  void Capture(std::vector<int16_t> per_channel, int rate = 16000) {
+    const size_t channels = per_channel.size();
+    const size_t samples = static_cast<size_t>(rate / 100);
+    std::vector<int16_t> block(samples * channels);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = per_channel[i % channels];
+    ASSERT_EQ(0, mixer_->PrepareDemux(block.data(), samples, channels, rate, 0, 0, 0, false));
+    mixer_->DistributeToChannels();
+  }
+  void CaptureTone(double frequency, int rate, size_t channels, std::vector<double> gains,
+                   int blocks, std::vector<int16_t>* left, std::vector<int16_t>* right) {
+    const size_t samples = static_cast<size_t>(rate / 100);
+    for (int b = 0; b < blocks; ++b) {
+      std::vector<int16_t> block(samples * channels);
+      for (size_t i = 0; i < samples; ++i) {
+        const double v = 10000 * sin(2 * M_PI * frequency * (b * samples + i) / rate);
+        for (size_t ch = 0; ch < channels; ++ch)
+          block[i * channels + ch] = static_cast<int16_t>(v * gains[ch]);
+      }
+      mixer_->PrepareDemux(block.data(), samples, channels, rate, 0, 0, 0, false);
+      const AudioFrame& frame = mixer_->GetPublishAudioFrame();
+      for (size_t i = 0; i < frame.samples_per_channel_; ++i) {
+        left->push_back(frame.data()[i * frame.num_channels_]);
+        if (right) right->push_back(frame.data()[i * frame.num_channels_ + 1]);
+      }
+    }
+  }
+
+  ScopedEngineMode mode_{1};
+  VoiceStatistics statistics_;
+  std::unique_ptr<TransmitMixer> mixer_;
+  ScriptedChannel channel_;
+  ScriptedChannels manager_;
+};
+
+TEST_F(TransmitMixerTest, CaptureVolumeTable) {
+  struct Case {
+    int percent;
+    int16_t expected;
+  } cases[] = {{-1, 10000},  {100, 10000}, {401, 10000}, {0, 3},  // 13 / 32768
+               {200, 19482},                                      // 1 + 31073 / 32768
+               {400, 32767}};
+  for (const Case& c : cases) {
+    mixer_->SetRecordingVolumePercent(c.percent);
+    Capture({10000});
+    EXPECT_EQ(c.expected, channel_.last.data()[50]) << c.percent;
+  }
+}
+
+TEST_F(TransmitMixerTest, AnyChannelsInputMuteMutesTheFrame) {
+  ScriptedChannel quiet;
+  quiet.sending = false;
+  quiet.input_mute = true;
+  manager_.channels.push_back(&quiet);
+  Capture({10000});
+  EXPECT_TRUE(channel_.last.muted());
+  EXPECT_EQ(0, quiet.frames) << "only sending channels encode";
+  quiet.input_mute = false;
+  Capture({10000});
+  EXPECT_FALSE(channel_.last.muted());
+}
+
+TEST_F(TransmitMixerTest, FrameFormatFollowsEngineModeAndSendCodecs) {
+  struct Case {
+    int engine_mode;
+    int codec_rate;  // 0: the channel has no codec.
+    size_t codec_channels;
+    bool sending;
+    size_t input_channels;
+    int rate;
+    size_t channels;
+  } cases[] = {
+      {0, 0, 1, true, 2, 8000, 1},       {1, 0, 1, true, 2, 16000, 1},
+      {16, 0, 1, true, 2, 48000, 1},     {17, 0, 1, true, 2, 48000, 2},
+      {17, 0, 1, true, 1, 48000, 1},     {1, 32000, 1, true, 1, 32000, 1},
+      {1, 32000, 1, false, 1, 16000, 1}, {0, 24000, 2, true, 2, 32000, 2},
+      {0, 96000, 1, true, 1, 48000, 1},
+  };
+  for (const Case& c : cases) {
+    ScopedEngineMode mode(c.engine_mode);
+    channel_.has_codec = c.codec_rate != 0;
+    channel_.codec = {111, "opus", c.codec_rate, 960, c.codec_channels, 32000};
+    channel_.sending = c.sending;
+    Capture(std::vector<int16_t>(c.input_channels, 1000), 48000);
+    const AudioFrame& frame = mixer_->GetPublishAudioFrame();
+    EXPECT_EQ(c.rate, frame.sample_rate_hz_)
+        << "mode " << c.engine_mode << " codec " << c.codec_rate;
+    EXPECT_EQ(c.channels, frame.num_channels_) << "mode " << c.engine_mode;
+    EXPECT_EQ(static_cast<size_t>(c.rate / 100), frame.samples_per_channel_);
+  }
+}
+
+TEST_F(TransmitMixerTest, PitchSwitchNeedsOnePercent) {
+  std::vector<int16_t> out;
+  mixer_->SetPitchValue(1.005);
+  CaptureTone(440, 16000, 1, {1.0}, 20, &out, nullptr);
+  std::vector<int16_t> plain;
+  for (int i = 0; i < 20 * 160; ++i) {
+    plain.push_back(static_cast<int16_t>(10000 * sin(2 * M_PI * 440 * i / 16000)));
+  }
+  EXPECT_EQ(plain, out) << "1.005 leaves the pitch switch off";
+  out.clear();
+  mixer_->SetPitchValue(1.02);
+  CaptureTone(440, 16000, 1, {1.0}, 20, &out, nullptr);
+  EXPECT_NE(std::vector<int16_t>(plain.begin(), plain.end()), out);
+}
+
+TEST_F(TransmitMixerTest, EffectsSetAt16kSurviveA48kCaptureAndRunPerStereoChannel) {
+  ScopedEngineMode stereo(17);
+  kiv_test::CapturingLogSink log(rtc::LS_INFO);
+  mixer_->SetAudioEffectReverbParamType(1, 50.f);
+  EXPECT_FALSE(log.Contains("[audio]:SetAudioEffectReverbParamType")) << "no effect yet";
+  mixer_->SetAudioEffectReverbMode(3);
+  EXPECT_TRUE(log.Contains("[audio]:SetAudioEffectReverbMode:mode:3"));
+  // Left carries a tone, right is silent: a chain run over the interleaved
+  // frame would leak the left reverb into the right.
+  std::vector<int16_t> left, right;
+  CaptureTone(500, 48000, 2, {1.0, 0.0}, 50, &left, &right);
+  for (int16_t sample : right) ASSERT_EQ(0, sample);
+  std::vector<int16_t> plain;
+  for (int i = 0; i < 50 * 480; ++i) {
+    plain.push_back(static_cast<int16_t>(10000 * sin(2 * M_PI * 500 * i / 48000)));
+  }
+  EXPECT_NE(plain, left) << "the reverb set at 16 kHz runs at 48 kHz";
+}
+
+TEST_F(TransmitMixerTest, FileReplacingTheMicrophoneReachesChannelsNotTheInnerTap) {
+  std::vector<int16_t> file_samples(1600, 777);
+  test::MemoryInStream file(test::PcmWav(16000, 1, file_samples));
+  ASSERT_EQ(0,
+            mixer_->StartPlayingFileAsMicrophone(&file, kFileFormatWavFile, 0, 1.0f, 0, nullptr));
+  EXPECT_EQ(1, mixer_->IsPlayingFileAsMicrophone());
+  Capture({1000});
+  EXPECT_EQ(777, channel_.last.data()[10]);
+  EXPECT_TRUE(mixer_->GetCaptureTapAudioFrame().muted()) << "the inner tap gets silence";
+
+  mixer_->SetExternalPcmRecording(true);
+  Capture({1000});
+  EXPECT_EQ(777, mixer_->GetCaptureTapAudioFrame().data()[10]);
+
+  mixer_->SetExternalPcmRecording(false);
+  mixer_->SetMixWithMicrophone(true);
+  Capture({1000});
+  EXPECT_EQ(1777, channel_.last.data()[10]);
+  EXPECT_EQ(1000, mixer_->GetCaptureTapAudioFrame().data()[10]) << "the tap keeps the microphone";
+  EXPECT_EQ(0, mixer_->StopPlayingFileAsMicrophone());
+  Capture({1000});
+  EXPECT_EQ(1000, channel_.last.data()[10]);
+}
+
+TEST_F(TransmitMixerTest, MonoCaptureIsUpMixedForAStereoCodecBeforeTheFileIsAdded) {
+  channel_.has_codec = true;
+  channel_.codec = {111, "opus", 16000, 320, 2, 32000};
+  test::MemoryInStream file(test::PcmWav(16000, 1, std::vector<int16_t>(1600, 5)));
+  ASSERT_EQ(0,
+            mixer_->StartPlayingFileAsMicrophone(&file, kFileFormatWavFile, 0, 1.0f, 0, nullptr));
+  mixer_->SetMixWithMicrophone(true);
+  Capture({100});
+  ASSERT_EQ(2u, channel_.last.num_channels_);
+  EXPECT_EQ(105, channel_.last.data()[20]);
+  EXPECT_EQ(105, channel_.last.data()[21]);
+}
+
+TEST_F(TransmitMixerTest, ErrorCodesAndTexts) {
+  kiv_test::RecordedTrace trace;
+  kiv_test::ScopedTempDir dir;
+  const std::string wav = dir.Write("mic.wav", test::PcmWav(16000, 1, std::vector<int16_t>(1600)));
+  class Observer : public VoiceEngineObserver {
+    void CallbackOnError(int, int) override {}
+  } observer;
+  const CodecInst stereo = {-1, "L16", 16000, 160, 2, 512000};
+  const CodecInst three = {-1, "L16", 16000, 160, 3, 768000};
+  const CodecInst pcmu = {0, "PCMU", 8000, 160, 1, 64000};
+  test::MemoryOutStream sink;
+  struct Case {
+    std::function<int()> call;
+    int result;
+    int32_t error;
+    const char* text;
+  } cases[] = {
+      {[&] { return mixer_->RegisterVoiceEngineObserver(&observer); }, 0, 0, nullptr},
+      {[&] { return mixer_->RegisterVoiceEngineObserver(&observer); }, -1, 8088,
+       "RegisterVoiceEngineObserver() observer already enabled"},
+      {[&] {
+         return mixer_->StartPlayingFileAsMicrophone(static_cast<InStream*>(nullptr),
+                                                     kFileFormatWavFile, 0, 1.f, 0, nullptr);
+       },
+       -1, 10016, "StartPlayingFileAsMicrophone() NULL as input stream"},
+      {[&] {
+         return mixer_->StartPlayingFileAsMicrophone(
+             wav.c_str(), false, static_cast<FileFormats>(3), 0, 1.f, 0, nullptr);
+       },
+       -1, 8005, "StartPlayingFileAsMicrophone() filePlayer format isnot correct"},
+      {[&] {
+         return mixer_->StartPlayingFileAsMicrophone(dir.File("missing.wav").c_str(), false,
+                                                     kFileFormatWavFile, 0, 1.f, 0, nullptr);
+       },
+       -1, 10016, "StartPlayingFile() failed to start file playout"},
+      {[&] {
+         return mixer_->StartPlayingFileAsMicrophone(wav.c_str(), false, kFileFormatWavFile, 0, 1.f,
+                                                     0, nullptr);
+       },
+       0, 10016, nullptr},
+      {[&] {
+         return mixer_->StartPlayingFileAsMicrophone(wav.c_str(), false, kFileFormatWavFile, 0, 1.f,
+                                                     0, nullptr);
+       },
+       0, 8020, "StartPlayingFileAsMicrophone() is already playing"},
+      {[&] { return mixer_->StopPlayingFileAsMicrophone(); }, 0, 8020, nullptr},
+      {[&] { return mixer_->StartRecordingMicrophone(&sink, &stereo); }, -1, 10021,
+       "StartRecordingMicrophone() invalid compression"},
+      {[&] { return mixer_->StartRecordingMicrophone(dir.File("r.wav").c_str(), &three); }, -1,
+       10021, "StartRecordingMicrophone() invalid compression"},
+      {[&] { return mixer_->StartRecordingMicrophone(dir.File("r.wav").c_str(), &pcmu); }, -1,
+       10016, "StartRecordingAudioFile() failed to start file recording"},
+      {[&] { return mixer_->StopRecordingMicrophone(); }, 0, 10016,
+       "StopRecordingMicrophone() isnot recording"},
+  };
+  for (const Case& c : cases) {
+    trace.Clear();
+    EXPECT_EQ(c.result, c.call()) << (c.text ? c.text : "");
+    EXPECT_EQ(c.error, statistics_.LastError()) << (c.text ? c.text : "");
+    if (c.text) {
+      EXPECT_TRUE(trace.Contains(c.text)) << c.text;
+    }
+  }
+  EXPECT_FALSE(mixer_->IsRecordingMicrophone());
+}
+
+TEST_F(TransmitMixerTest, MicrophoneRecordingAndLevel) {
+  kiv_test::ScopedTempDir dir;
+  const std::string path = dir.File("mic.pcm");
+  ASSERT_EQ(0, mixer_->StartRecordingMicrophone(path.c_str(), nullptr));
+  EXPECT_TRUE(mixer_->IsRecordingMicrophone());
+  EXPECT_EQ(0, mixer_->StartRecordingMicrophone(path.c_str(), nullptr)) << "already recording";
+  for (int i = 0; i < 11; ++i) Capture({30000});
+  EXPECT_EQ(9, mixer_->MicrophoneLevel());
+  EXPECT_EQ(30000, mixer_->AudioLevelFullRange());
+  ASSERT_EQ(0, mixer_->StopRecordingMicrophone());
+  EXPECT_EQ(11u * 320u, kiv_test::ScopedTempDir::ReadFile(path).size());
+  mixer_->StopSend();
+  EXPECT_EQ(0, mixer_->MicrophoneLevel());
+  EXPECT_EQ(0u, mixer_->CaptureLevel());
+}
+
+TEST_F(TransmitMixerTest, EndOfTheFilePlayedAsMicrophoneClearsThePlayingState) {
+  test::MemoryInStream file(test::PcmWav(16000, 1, std::vector<int16_t>(160, 9)), false);
+  ASSERT_EQ(0,
+            mixer_->StartPlayingFileAsMicrophone(&file, kFileFormatWavFile, 0, 1.0f, 0, nullptr));
+  Capture({1000});
+  EXPECT_EQ(9, channel_.last.data()[0]);
+  Capture({1000});
+  EXPECT_EQ(0, mixer_->IsPlayingFileAsMicrophone());
+  EXPECT_EQ(160u, channel_.last.samples_per_channel_) << "no empty frame at the end of the file";
+  EXPECT_EQ(1000, channel_.last.data()[0]);
+  Capture({1000});
+  EXPECT_EQ(1000, channel_.last.data()[0]);
+}
+
+}  // namespace
+}  // namespace webrtc
