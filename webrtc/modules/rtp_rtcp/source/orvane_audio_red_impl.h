@@ -68,7 +68,7 @@ class OrvaneAudioRedImpl : public OrvaneAudioRed {
   // when it does not fit.
   static bool SetRedPayload(rtp::PacketToSend* packet, const uint8_t* buffer, size_t size);
   const Slot* FindSlot(uint16_t sequence_number) const RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
-  void UpdateSendStatistics(const rtp::PacketToSend& packet);
+  void UpdateSendStatistics(const rtp::PacketToSend& packet) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   int RedLevel() const;
 
   const std::vector<int> distances_;
