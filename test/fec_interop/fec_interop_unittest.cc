@@ -282,6 +282,47 @@ TEST_F(GstUlpfecTest, GStreamerRebuildsOurLosses) {
   }
 }
 
+// At level 0 our audio RED is plain RFC 2198: GStreamer's RED decoder
+// gives back each audio packet as it was before RED.
+TEST_F(GstUlpfecTest, RtpreddecReadsLevelZeroAudioRed) {
+  OrvaneAudioRedImpl red(false, false, nullptr, nullptr);
+  Random random(5);
+  std::vector<Bytes> plain;
+  std::string input;
+  for (uint16_t seq = 65530; seq != 6; ++seq) {
+    std::unique_ptr<rtp::PacketToSend> audio(new rtp::PacketToSend(nullptr));
+    audio->SetPayloadType(111);
+    audio->SetSequenceNumber(seq);
+    audio->SetTimestamp(960u * seq);
+    audio->SetSsrc(0xA0D10);
+    audio->SetMarker(seq == 65530);
+    const size_t size = 20 + random.Rand(200);
+    uint8_t* payload = audio->AllocatePayload(size);
+    for (size_t i = 0; i < size; ++i) payload[i] = static_cast<uint8_t>(random.Rand(255));
+    plain.emplace_back(audio->Data(), audio->Data() + audio->Size());
+    ASSERT_TRUE(red.SendAudioRed(audio.get()));
+    ASSERT_EQ(0, audio->redundancy_count());
+    static const char kDigits[] = "0123456789abcdef";
+    for (size_t i = 0; i < audio->Size(); ++i) {
+      input += kDigits[audio->Data()[i] >> 4];
+      input += kDigits[audio->Data()[i] & 15];
+    }
+    input += "\n";
+  }
+  kiv_test::ChildProcess fixture(
+      {"/usr/bin/python3", kiv_test::FixturePath("gst_ulpfec.py"), "reddec", "127"});
+  ASSERT_TRUE(fixture.Write(input));
+  fixture.CloseStdin();
+  std::vector<Bytes> out;
+  std::string line;
+  while (fixture.ReadLine(&line, 60000) && line != "DONE") {
+    ASSERT_NE("FAILED", line);
+    if (line.rfind("PACKET ", 0) == 0) out.push_back(Hex(line.substr(7)));
+  }
+  ASSERT_EQ("DONE", line);
+  EXPECT_EQ(plain, out);
+}
+
 TEST(FecTsharkTest, TsharkReadsOurRedAsRfc2198) {
   if (!kiv_test::TsharkCapture::Available()) GTEST_SKIP() << "tshark is not installed";
   kiv_test::ScopedTempDir dir;

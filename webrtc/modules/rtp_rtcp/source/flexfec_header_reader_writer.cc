@@ -9,8 +9,8 @@ namespace webrtc {
 
 namespace {
 
-constexpr size_t kMaxMediaPackets = 48;
-constexpr size_t kMaxFecPackets = 48;
+constexpr size_t kMaxMediaPackets = ForwardErrorCorrection::kMaxMediaPackets;
+constexpr size_t kMaxFecPackets = ForwardErrorCorrection::kMaxFecPackets;
 constexpr size_t kMaxHeaderSize = 32;
 constexpr size_t kMaskOffset = 18;
 // Header sizes when K0, K1 or K2 ends the mask.

@@ -10,8 +10,8 @@ namespace {
 
 constexpr size_t kMaskOffset = 12;
 constexpr uint8_t kLongMaskBit = 0x40;
-constexpr size_t kMaxMediaPackets = 48;
-constexpr size_t kMaxFecPackets = 48;
+constexpr size_t kMaxMediaPackets = ForwardErrorCorrection::kMaxMediaPackets;
+constexpr size_t kMaxFecPackets = ForwardErrorCorrection::kMaxFecPackets;
 
 }  // namespace
 
