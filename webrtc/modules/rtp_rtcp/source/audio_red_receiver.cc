@@ -100,23 +100,23 @@ int AudioRedReceiver::TakeRedPacket(const uint8_t* data, size_t length,
   };
 
   size_t position = header_length;
-  long remaining = static_cast<long>(length - header_length);
+  int64_t remaining = static_cast<int64_t>(length - header_length);
   int blocks = 0;
   while ((data[position] & 0x80) != 0) {
     const uint8_t payload_type = data[position] & 0x7f;
     const bool chunk = payload_type == audio_red::kRsfecChunkPayloadType;
     const size_t block_header =
         chunk ? audio_red::kRsfecChunkHeaderSize : audio_red::kRedundantHeaderSize;
-    if (remaining <= static_cast<long>(block_header)) {
+    if (remaining <= static_cast<int64_t>(block_header)) {
       RTC_LOG(LS_ERROR) << "Audio Red error, recv error, left primary length "
-                        << remaining - static_cast<long>(block_header);
+                        << remaining - static_cast<int64_t>(block_header);
       return -1;
     }
     const uint8_t* b = data + position;
     const size_t field = ((b[2] & 0x03) << 8) | b[3];
     // A chunk stores its data length + 1.
     const size_t block_size = chunk ? (field == 0 ? 0 : field - 1) + block_header : field + block_header;
-    remaining -= static_cast<long>(block_size);
+    remaining -= static_cast<int64_t>(block_size);
     if (remaining <= 0) {
       RTC_LOG(LS_ERROR) << "Audio Red error, recv error, left primary length " << remaining;
       return -1;
@@ -144,7 +144,7 @@ int AudioRedReceiver::TakeRedPacket(const uint8_t* data, size_t length,
     position += block_size;
   }
 
-  const long primary_length = remaining - 1;
+  const int64_t primary_length = remaining - 1;
   if (remaining <= 1) {
     RTC_LOG(LS_ERROR) << "Audio Red error, recv error, left primary length " << primary_length;
     return -1;
