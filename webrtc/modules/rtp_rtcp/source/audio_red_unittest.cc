@@ -371,6 +371,7 @@ TEST(AudioRedEndToEndTest, ThirtyPercentLossAtLevelThree) {
   }
   int twice = 0;
   for (const auto& d : delivered) twice += d.second > 1;
+  RecordProperty("delivered", static_cast<int>(delivered.size()));
   EXPECT_GE(delivered.size(), static_cast<size_t>(kPackets * 0.98)) << "seed " << seed;
   EXPECT_EQ(0, twice);
   EXPECT_EQ(0, mismatched);
