@@ -8,13 +8,13 @@
 
 namespace webrtc {
 
-// The audio RED sender: packs recent audio frames with RS-FEC chunks into
-// RED packets and re-packs NACKed ones.
+// The audio RED sender: turns every audio packet into a RED packet that
+// carries copies of chosen older packets, and re-packs NACKed ones.
 class OrvaneAudioRed {
  public:
   // Keeps a copy of the frame. True when `packet` has been turned into a RED
-  // packet to send now (with its redundancy count); false when the frame is
-  // held for a later RED packet.
+  // packet to send now (with its redundancy count); false when it could not
+  // be (the packet is then not to be sent).
   virtual bool SendAudioRed(rtp::PacketToSend* packet) = 0;
   // The RED packets that answer a NACK of `packets`.
   virtual std::vector<std::unique_ptr<rtp::PacketToSend>> RepackForResend(

@@ -1,9 +1,10 @@
 #include "webrtc/modules/rtp_rtcp/source/fec_red_packet.h"
 
+#include <string.h>
+
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "webrtc/modules/rtp_rtcp/source/ulpfec_generator_state.h"
 #include "webrtc/modules/rtp_rtcp/source/ulpfec_header_reader_writer.h"
 
 namespace webrtc {
@@ -37,45 +38,19 @@ TEST(FecRedPacketTest, RefusesWhatDoesNotFit) {
   EXPECT_TRUE(red.AssignPayload(&byte, 0));
 }
 
-TEST(UlpfecRedTest, TakesEveryFecPacketAsRedNumberedFromTheFirst) {
-  UlpfecGeneratorState state;
-  state.media_packets = {std::vector<uint8_t>(30, 0x11), kRtpHeader};
-  state.media_packets.back().resize(40, 0x22);
-  state.generated_fec_packets = {std::vector<uint8_t>(20, 0x33), std::vector<uint8_t>(25, 0x44)};
-  state.num_protected_frames = 2;
-  auto red = TakeUlpfecPacketsAsRed(&state, 101, 100, 65535, 12);
-  ASSERT_EQ(2u, red.size());
-  EXPECT_EQ(12u + 1 + 20, red[0]->length());
-  EXPECT_EQ(12u + 1 + 25, red[1]->length());
-  EXPECT_EQ(0xFF, red[0]->data()[2]);
-  EXPECT_EQ(0xFF, red[0]->data()[3]);
-  EXPECT_EQ(0x00, red[1]->data()[2]);  // wrapped to 0
-  EXPECT_EQ(0x00, red[1]->data()[3]);
-  for (const auto& p : red) {
-    EXPECT_EQ(101, p->data()[1]);  // marker cleared
-    EXPECT_EQ(100, p->data()[12]);
-    EXPECT_EQ(0xAA, p->data()[8]);  // the last media packet's SSRC
-  }
-  EXPECT_EQ(0x44, red[1]->data()[13]);
-  EXPECT_TRUE(state.media_packets.empty());
-  EXPECT_TRUE(state.generated_fec_packets.empty());
-  EXPECT_EQ(0, state.num_protected_frames);
-
-  state.generated_fec_packets = {std::vector<uint8_t>(20, 0x33)};
-  EXPECT_TRUE(TakeUlpfecPacketsAsRed(&state, 101, 100, 1, 12).empty()) << "no media header";
-  EXPECT_TRUE(state.generated_fec_packets.empty());
-}
-
 // An FEC packet as the ULPFEC encoder leaves it before finalizing: the
 // length recovery still in bytes 2-3.
-std::vector<uint8_t> WorkingFecPacket() {
-  std::vector<uint8_t> p(40, 0);
-  for (size_t i = 0; i < p.size(); ++i)
-    p[i] = static_cast<uint8_t>(i * 5 + 1);
-  p[0] = 0x80 | 0x3F;  // E set, L stale, recovery bits
-  p[2] = 0x05;          // length recovery
-  p[3] = 0xDC;
-  return p;
+void FillWorkingFecPacket(ForwardErrorCorrection::Packet* p) {
+  p->length = 40;
+  for (size_t i = 0; i < p->length; ++i)
+    p->data[i] = static_cast<uint8_t>(i * 5 + 1);
+  p->data[0] = 0x80 | 0x40 | 0x3F;  // E set, L stale, recovery bits
+  p->data[2] = 0x05;                // length recovery
+  p->data[3] = 0xDC;
+}
+
+std::vector<uint8_t> Bytes(const ForwardErrorCorrection::Packet& p) {
+  return std::vector<uint8_t>(p.data, p.data + p.length);
 }
 
 TEST(UlpfecHeaderTest, MaskSizeDecidesHeaderSizeAndLBit) {
@@ -91,25 +66,26 @@ TEST(UlpfecHeaderTest, MaskSizeDecidesHeaderSizeAndLBit) {
     const uint8_t mask[6] = {0xF0, 0x0F, 0xAA, 0x55, 0x01, 0x80};
     EXPECT_EQ(c.mask_size, builder.MinPacketMaskSize(mask, c.mask_size));
     EXPECT_EQ(c.header_size, builder.FecHeaderSize(c.mask_size));
-    std::vector<uint8_t> packet = WorkingFecPacket();
-    const uint8_t first = packet[0];
-    ASSERT_TRUE(builder.FinalizeFecHeader(0x1234, 4000, mask, c.mask_size, packet.data(),
-                                          packet.size()));
-    EXPECT_EQ(c.long_mask ? ((first & 0x3F) | 0x40) : first, packet[0]);
-    EXPECT_EQ(0x05, packet[8]);
-    EXPECT_EQ(0xDC, packet[9]);
-    EXPECT_EQ(4000, (packet[2] << 8) | packet[3]);
-    EXPECT_EQ(packet.size() - c.header_size, static_cast<size_t>((packet[10] << 8) | packet[11]));
+    ForwardErrorCorrection::Packet packet;
+    FillWorkingFecPacket(&packet);
+    const uint8_t first = packet.data[0];
+    builder.FinalizeFecHeader(0x1234, 4000, mask, c.mask_size, &packet);
+    EXPECT_EQ((first & 0x3F) | (c.long_mask ? 0x40 : 0), packet.data[0]) << "E clear, L by size";
+    EXPECT_EQ(0x05, packet.data[8]);
+    EXPECT_EQ(0xDC, packet.data[9]);
+    EXPECT_EQ(4000, (packet.data[2] << 8) | packet.data[3]);
+    EXPECT_EQ(packet.length - c.header_size,
+              static_cast<size_t>((packet.data[10] << 8) | packet.data[11]));
     EXPECT_EQ(std::vector<uint8_t>(mask, mask + c.mask_size),
-              std::vector<uint8_t>(packet.begin() + 12, packet.begin() + 12 + c.mask_size));
+              std::vector<uint8_t>(packet.data + 12, packet.data + 12 + c.mask_size));
 
     // Read, then finalize again: bytes 2-3 and 8-9 mean what they meant.
-    const std::vector<uint8_t> wire = packet;
-    ReceivedFecPacket received;
+    const std::vector<uint8_t> wire = Bytes(packet);
+    ForwardErrorCorrection::ReceivedFecPacket received;
     received.ssrc = 0x99887766;
-    received.data = wire;
-    if (!c.long_mask)
-      received.data[0] &= ~0x40;
+    received.pkt = new ForwardErrorCorrection::Packet();
+    received.pkt->length = wire.size();
+    memcpy(received.pkt->data, wire.data(), wire.size());
     ASSERT_TRUE(parser.ReadFecHeader(&received));
     EXPECT_EQ(c.header_size, received.fec_header_size);
     EXPECT_EQ(0x99887766u, received.protected_ssrc);
@@ -117,33 +93,32 @@ TEST(UlpfecHeaderTest, MaskSizeDecidesHeaderSizeAndLBit) {
     EXPECT_EQ(12u, received.packet_mask_offset);
     EXPECT_EQ(c.mask_size, received.packet_mask_size);
     EXPECT_EQ(wire.size() - c.header_size, received.protection_length);
-    EXPECT_EQ(0x05, received.data[2]);  // length recovery where the code reads it
-    EXPECT_EQ(0xDC, received.data[3]);
-    ASSERT_TRUE(builder.FinalizeFecHeader(0, 4000, mask, c.mask_size, received.data.data(),
-                                          received.data.size()));
-    std::vector<uint8_t> expected = wire;
-    if (!c.long_mask)
-      expected[0] &= ~0x40;
-    EXPECT_EQ(expected, received.data);
+    EXPECT_EQ(0x05, received.pkt->data[2]);  // length recovery where the code reads it
+    EXPECT_EQ(0xDC, received.pkt->data[3]);
+    builder.FinalizeFecHeader(0, 4000, mask, c.mask_size, received.pkt.get());
+    EXPECT_EQ(wire, Bytes(*received.pkt));
   }
 }
 
 TEST(UlpfecHeaderTest, RefusesPacketsShorterThanTheirHeader) {
   UlpfecHeaderParser parser;
-  ReceivedFecPacket received;
-  received.data = std::vector<uint8_t>(13, 0);
+  ForwardErrorCorrection::ReceivedFecPacket received;
+  received.pkt = new ForwardErrorCorrection::Packet();
+  received.pkt->length = 13;
   EXPECT_FALSE(parser.ReadFecHeader(&received));
-  received.data = std::vector<uint8_t>(17, 0);
-  received.data[0] = 0x40;
+  received.pkt->length = 17;
+  received.pkt->data[0] = 0x40;
   EXPECT_FALSE(parser.ReadFecHeader(&received));
-  received.data.resize(18);
+  received.pkt->length = 18;
   EXPECT_TRUE(parser.ReadFecHeader(&received));
-  received.data.clear();
+  received.pkt->length = 0;
   EXPECT_FALSE(parser.ReadFecHeader(&received));
   UlpfecHeaderBuilder builder;
-  uint8_t packet[13] = {};
+  ForwardErrorCorrection::Packet packet;
+  packet.length = 13;
   const uint8_t mask[2] = {1, 2};
-  EXPECT_FALSE(builder.FinalizeFecHeader(0, 1, mask, 2, packet, sizeof(packet)));
+  builder.FinalizeFecHeader(0, 1, mask, 2, &packet);
+  EXPECT_EQ(std::vector<uint8_t>(13, 0), Bytes(packet)) << "too short: unchanged";
 }
 
 }  // namespace

@@ -10,18 +10,24 @@ namespace {
 
 constexpr size_t kMaskOffset = 12;
 constexpr uint8_t kLongMaskBit = 0x40;
+constexpr size_t kMaxMediaPackets = ForwardErrorCorrection::kMaxMediaPackets;
+constexpr size_t kMaxFecPackets = ForwardErrorCorrection::kMaxFecPackets;
 
 }  // namespace
 
-bool UlpfecHeaderParser::ReadFecHeader(ReceivedFecPacket* fec_packet) const {
-  std::vector<uint8_t>& d = fec_packet->data;
-  if (d.empty())
+UlpfecHeaderParser::UlpfecHeaderParser() : FecHeaderParser(kMaxMediaPackets, kMaxFecPackets) {}
+
+bool UlpfecHeaderParser::ReadFecHeader(
+    ForwardErrorCorrection::ReceivedFecPacket* fec_packet) const {
+  uint8_t* d = fec_packet->pkt->data;
+  const size_t length = fec_packet->pkt->length;
+  if (length == 0)
     return false;
   const bool long_mask = (d[0] & kLongMaskBit) != 0;
   const size_t header_size =
       long_mask ? UlpfecHeaderBuilder::kLongHeaderSize : UlpfecHeaderBuilder::kShortHeaderSize;
   // A peer's packet shorter than the header it announces is not read.
-  if (d.size() < header_size)
+  if (length < header_size)
     return false;
   fec_packet->fec_header_size = header_size;
   fec_packet->protected_ssrc = fec_packet->ssrc;
@@ -34,6 +40,9 @@ bool UlpfecHeaderParser::ReadFecHeader(ReceivedFecPacket* fec_packet) const {
   return true;
 }
 
+UlpfecHeaderBuilder::UlpfecHeaderBuilder()
+    : FecHeaderBuilder(kMaxMediaPackets, kMaxFecPackets, kLongHeaderSize) {}
+
 size_t UlpfecHeaderBuilder::MinPacketMaskSize(const uint8_t* /*packet_mask*/,
                                               size_t packet_mask_size) const {
   return packet_mask_size;
@@ -43,21 +52,23 @@ size_t UlpfecHeaderBuilder::FecHeaderSize(size_t packet_mask_size) const {
   return packet_mask_size <= 2 ? kShortHeaderSize : kLongHeaderSize;
 }
 
-bool UlpfecHeaderBuilder::FinalizeFecHeader(uint32_t /*media_ssrc*/, uint16_t seq_num_base,
+void UlpfecHeaderBuilder::FinalizeFecHeader(uint32_t /*media_ssrc*/, uint16_t seq_num_base,
                                             const uint8_t* packet_mask, size_t packet_mask_size,
-                                            uint8_t* packet, size_t packet_length) const {
+                                            ForwardErrorCorrection::Packet* fec_packet) const {
   const size_t header_size = FecHeaderSize(packet_mask_size);
-  if (packet_length < header_size || packet_mask_size > kLongMaskSize)
-    return false;
-  if (packet_mask_size == kLongMaskSize)
-    packet[0] = static_cast<uint8_t>((packet[0] & 0x3F) | kLongMaskBit);
+  uint8_t* packet = fec_packet->data;
+  if (fec_packet->length < header_size || packet_mask_size > kLongMaskSize)
+    return;
+  // E = 0 and L by the mask size; the XOR of the media version bits that
+  // the payload step left there must not reach the wire.
+  packet[0] = static_cast<uint8_t>((packet[0] & 0x3F) |
+                                   (packet_mask_size == kLongMaskSize ? kLongMaskBit : 0));
   packet[8] = packet[2];
   packet[9] = packet[3];
   ByteWriter<uint16_t>::WriteBigEndian(packet + 2, seq_num_base);
   ByteWriter<uint16_t>::WriteBigEndian(packet + 10,
-                                       static_cast<uint16_t>(packet_length - header_size));
+                                       static_cast<uint16_t>(fec_packet->length - header_size));
   memcpy(packet + kMaskOffset, packet_mask, packet_mask_size);
-  return true;
 }
 
 }  // namespace webrtc

@@ -4,43 +4,44 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "webrtc/modules/rtp_rtcp/source/received_fec_packet.h"
+#include "webrtc/modules/rtp_rtcp/source/forward_error_correction.h"
 
 namespace webrtc {
 
 // Reads the RFC 5109 FEC header with one level-0 ULP header of a received
-// ULPFEC packet.
-class UlpfecHeaderParser {
+// ULPFEC packet (taken out of RED).
+class UlpfecHeaderParser : public FecHeaderParser {
  public:
-  UlpfecHeaderParser() = default;
-  ~UlpfecHeaderParser() {}
+  UlpfecHeaderParser();
+  ~UlpfecHeaderParser() override {}
 
   // Fills the header fields and moves the length recovery (bytes 8-9) over
   // bytes 2-3, where the recovery code reads it; false (packet unchanged)
   // when the packet is shorter than its header.
-  bool ReadFecHeader(ReceivedFecPacket* fec_packet) const;
+  bool ReadFecHeader(ForwardErrorCorrection::ReceivedFecPacket* fec_packet) const override;
 };
 
 // Writes that header into an FEC packet the ULPFEC encoder produced.
-class UlpfecHeaderBuilder {
+class UlpfecHeaderBuilder : public FecHeaderBuilder {
  public:
   static constexpr size_t kShortHeaderSize = 14;
   static constexpr size_t kLongHeaderSize = 18;
   static constexpr size_t kLongMaskSize = 6;
 
-  UlpfecHeaderBuilder() = default;
-  ~UlpfecHeaderBuilder() {}
+  UlpfecHeaderBuilder();
+  ~UlpfecHeaderBuilder() override {}
 
   // Masks are never shortened.
-  size_t MinPacketMaskSize(const uint8_t* packet_mask, size_t packet_mask_size) const;
+  size_t MinPacketMaskSize(const uint8_t* packet_mask, size_t packet_mask_size) const override;
   // 14 for a mask of up to 2 bytes, else 18.
-  size_t FecHeaderSize(size_t packet_mask_size) const;
+  size_t FecHeaderSize(size_t packet_mask_size) const override;
   // Sets the L bit for a 6-byte mask (E cleared), brings the length
   // recovery back to bytes 8-9, writes the base, the protection length and
-  // the mask. The SSRC is not written. False (unchanged) when the packet is
-  // shorter than the header.
-  bool FinalizeFecHeader(uint32_t media_ssrc, uint16_t seq_num_base, const uint8_t* packet_mask,
-                         size_t packet_mask_size, uint8_t* packet, size_t packet_length) const;
+  // the mask. The SSRC is not written. A packet shorter than its header is
+  // left unchanged.
+  void FinalizeFecHeader(uint32_t media_ssrc, uint16_t seq_num_base, const uint8_t* packet_mask,
+                         size_t packet_mask_size,
+                         ForwardErrorCorrection::Packet* fec_packet) const override;
 };
 
 }  // namespace webrtc
