@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "webrtc/api/call/transport.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/compound_packet.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/nack.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/receiver_report.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/report_block.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/rtcp_packet_test_util.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
 #include "webrtc/system_wrappers/include/rate_limiter.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
@@ -29,20 +30,6 @@ namespace {
 constexpr uint32_t kSsrc = 0x1111;
 constexpr uint32_t kRemoteSsrc = 0x2222;
 constexpr int kFrames = 3000;
-
-class CountingTransport : public Transport {
- public:
-  bool SendRtp(const uint8_t*, size_t, const PacketOptions&) override {
-    ++rtp;
-    return true;
-  }
-  bool SendRtcp(const uint8_t*, size_t) override {
-    ++rtcp;
-    return true;
-  }
-  std::atomic<int> rtp{0};
-  std::atomic<int> rtcp{0};
-};
 
 // A pacer whose queue the pacer thread drains into the module.
 class ThreadedPacer : public PacedSender {
@@ -71,12 +58,6 @@ class ThreadedPacer : public PacedSender {
   std::deque<Queued> queue_;
 };
 
-class Collector : public rtcp::PacketReadyCallback {
- public:
-  void OnPacketReady(uint8_t* data, size_t length) override { bytes.insert(bytes.end(), data, data + length); }
-  std::vector<uint8_t> bytes;
-};
-
 // A receiver report and a NACK of `first` and the nine numbers after it.
 std::vector<uint8_t> ReportAndNack(uint16_t first) {
   rtcp::ReceiverReport report;
@@ -94,14 +75,12 @@ std::vector<uint8_t> ReportAndNack(uint16_t first) {
   rtcp::CompoundPacket compound;  // Borrows its members.
   compound.Append(&report);
   compound.Append(&nack);
-  Collector collector;
-  compound.Build(1500, &collector);
-  return collector.bytes;
+  return rtcp::BuildOne(compound);
 }
 
 TEST(RtpRtcpModuleConcurrencyTest, EncoderPacerNetworkAndProcessThreadsShareOneModule) {
   SimulatedClock clock(1000000000);
-  CountingTransport transport;
+  test::CountingTransport transport;
   ThreadedPacer pacer;
   RateLimiter rate_limiter(&clock, 1000);
   std::atomic<bool> h5_compatible{true};

@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +47,21 @@ class RecordingTransport : public Transport {
   std::vector<rtp::Packet> packets;
   std::vector<int> packet_ids;
   std::vector<std::vector<uint8_t>> rtcp;
+};
+
+// Counts what it is given, from any thread.
+class CountingTransport : public Transport {
+ public:
+  bool SendRtp(const uint8_t*, size_t, const PacketOptions&) override {
+    ++rtp;
+    return true;
+  }
+  bool SendRtcp(const uint8_t*, size_t) override {
+    ++rtcp;
+    return true;
+  }
+  std::atomic<int> rtp{0};
+  std::atomic<int> rtcp{0};
 };
 
 // Records the pacer's queue; the test plays the pacer.

@@ -335,10 +335,11 @@ bool RTPSender::SendOutgoingData(int frame_type, int8_t payload_type, uint32_t c
   const bool sent = video_->SendVideo(video_->VideoCodecType(), frame_type, payload_type,
                                       timestamp_offset + capture_timestamp, capture_time_ms, payload, size,
                                       fragmentation, video_header);
+  const uint32_t ssrc = SSRC();  // send_critsect_ is never taken under statistics_crit_.
   rtc::CritScope lock(&statistics_crit_);
   if (frame_type == kVideoFrameKey) ++frame_counts_.key_frames;
   if (frame_type == kVideoFrameDelta) ++frame_counts_.delta_frames;
-  if (frame_count_observer_ != nullptr) frame_count_observer_->FrameCountUpdated(frame_counts_, SSRC());
+  if (frame_count_observer_ != nullptr) frame_count_observer_->FrameCountUpdated(frame_counts_, ssrc);
   return sent;
 }
 
@@ -674,11 +675,13 @@ bool RTPSender::SendPacketToNetwork(const rtp::PacketToSend& packet, int packet_
 
 void RTPSender::UpdateRtpStats(const rtp::PacketToSend& packet, bool is_rtx, bool is_retransmit) {
   const int64_t now_ms = clock_->TimeInMilliseconds();
+  // Read first: send_critsect_ is never taken under statistics_crit_.
+  const bool is_fec = IsFecPacket(packet);
   rtc::CritScope lock(&statistics_crit_);
   total_bitrate_sent_.Update(packet.Size(), now_ms);
   StreamDataCounters* counters = is_rtx ? &rtx_stats_ : &rtp_stats_;
   if (counters->first_packet_time_ms == -1) counters->first_packet_time_ms = now_ms;
-  if (IsFecPacket(packet)) {
+  if (is_fec) {
     counters->fec.AddPacket(packet.Size(), packet.HeadersSize(), packet.PaddingSize());
   }
   if (is_retransmit) {
