@@ -8,8 +8,8 @@ namespace webrtc {
 
 // The observers an RTP sender tells about what it sends. Each is borrowed,
 // may be null, and is called on the thread that sent (encoder, pacer or
-// process thread) with the sender's statistics lock held: an observer must
-// not call back into the sender.
+// process thread); the bitrate, frame count and delay observers with the
+// sender's statistics lock held, so no observer calls back into the sender.
 
 // Total and retransmission bitrates (bps, 0 while unknown), from the module
 // process thread.

@@ -181,7 +181,7 @@ int32_t RtpRtcpModule::RegisterSendPayload(const std::string& name, int8_t paylo
 }
 
 void RtpRtcpModule::RegisterVideoSendPayload(int payload_type, const char* payload_name) {
-  RTC_CHECK(rtp_sender_);
+  if (!rtp_sender_) return;
   RTC_CHECK_EQ(0, rtp_sender_->RegisterPayload(payload_name, static_cast<int8_t>(payload_type),
                                                kVideoClockRateHz, 0, 0));
 }

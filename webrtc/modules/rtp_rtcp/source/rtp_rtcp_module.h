@@ -92,7 +92,8 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp, public RTCPSender::Mod
                               size_t channels, int rate);
   // A video payload (90 kHz).
   int32_t RegisterSendPayload(const std::string& name, int8_t payload_type);
-  // The same, for a payload the caller knows to be valid: a refusal is fatal.
+  // The same, for a payload the caller knows to be valid: a refusal is fatal
+  // (a receive-only module does nothing).
   void RegisterVideoSendPayload(int payload_type, const char* payload_name);
   int32_t DeRegisterSendPayload(int8_t payload_type);
   void SetRtpClockRate(int8_t payload_type, int frequency_hz);

@@ -230,6 +230,7 @@ TEST_F(RtpRtcpModuleTest, ReceiveOnlyModuleHasNoSender) {
   module->OnReceivedNack({1, 2});
   // Every sender operation answers its neutral value and changes nothing.
   EXPECT_EQ(-1, module->RegisterSendPayload("VP8", 96));
+  module->RegisterVideoSendPayload(96, "VP8");
   EXPECT_EQ(-1, module->DeRegisterSendPayload(0));
   EXPECT_EQ(-1, module->RegisterSendRtpHeaderExtension(kRtpExtensionAbsoluteSendTime, 3));
   EXPECT_EQ(-1, module->DeregisterSendRtpHeaderExtension(kRtpExtensionAbsoluteSendTime));
