@@ -193,7 +193,7 @@ class ScriptedVideoSenderFactory : public RTPSenderVideoFactory {
     std::unique_ptr<ScriptedVideoSender> video(new ScriptedVideoSender(sender));
     video->flexfec_ssrc = flexfec_ssrc;
     made = video.get();
-    return std::move(video);
+    return video;
   }
   std::optional<uint32_t> flexfec_ssrc;  // Given to the sender it makes.
   ScriptedVideoSender* made = nullptr;
