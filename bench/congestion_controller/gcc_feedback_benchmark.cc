@@ -39,7 +39,7 @@ void BM_FeedbackChain(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kPackets; ++i) {
       const uint16_t sequence = static_cast<uint16_t>(first + i);
-      adapter.AddPacket(1, sequence, 1200, PacingClusterInfo());
+      adapter.AddPacket(1, sequence, 1200, PacedPacketInfo());
       adapter.OnSentPacket(sequence, clock.TimeInMilliseconds());
       clock.AdvanceTimeMicroseconds(kSendStepUs);
     }

@@ -117,7 +117,7 @@ void BM_AudioFrameToTransport(benchmark::State& state) {
   uint8_t frame[160] = {1};
   uint32_t timestamp = 0;
   for (auto _ : state) {
-    sender.SendOutgoingData(1, 0, timestamp += 160, 0, frame, sizeof(frame), nullptr);
+    sender.SendOutgoingData(1, 0, timestamp += 160, 0, frame, sizeof(frame), nullptr, nullptr, nullptr);
     clock.AdvanceTimeMilliseconds(10);
   }
 }

@@ -11,7 +11,7 @@ namespace {
 std::vector<SentPacketFeedback> Records(int count, size_t size, int64_t start_ms, int64_t step_ms) {
   std::vector<SentPacketFeedback> records;
   for (int i = 0; i < count; ++i) {
-    SentPacketFeedback record(start_ms + i * step_ms, static_cast<uint16_t>(i), size, 0, 0, PacingClusterInfo());
+    SentPacketFeedback record(start_ms + i * step_ms, static_cast<uint16_t>(i), size, 0, 0, PacedPacketInfo());
     record.arrival_time_ms = start_ms + i * step_ms;
     record.send_time_ms = record.arrival_time_ms - 50;
     records.push_back(record);

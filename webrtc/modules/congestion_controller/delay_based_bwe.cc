@@ -79,7 +79,7 @@ DelayBasedBwe::Result DelayBasedBwe::ProcessFeedbackBatch(const std::vector<Sent
     if (!sparse_update_) overusing |= detector_.State() == BandwidthUsage::kBwOverusing;
     delayed_feedback = false;
     // One feedback feeds its leading probe packets and one further packet.
-    if (record.pacing_info.probe_cluster_id == PacingClusterInfo::kNotAProbe) break;
+    if (record.pacing_info.probe_cluster_id == PacedPacketInfo::kNotAProbe) break;
   }
   if (q_min_ > q_) {
     q_min_ = q_;
@@ -141,7 +141,7 @@ double DelayBasedBwe::IncomingPacketFeedback(const SentPacketFeedback& record) {
     detector_.Detect(trendline_estimator_->trendline_slope(), ts_delta_ms,
                      static_cast<int>(trendline_estimator_->num_of_deltas()), record.arrival_time_ms);
   }
-  if (record.pacing_info.probe_cluster_id != PacingClusterInfo::kNotAProbe) {
+  if (record.pacing_info.probe_cluster_id != PacedPacketInfo::kNotAProbe) {
     probe_bitrate_estimator_.EstimateFromProbePacket(record);
   }
   return delay;

@@ -9,9 +9,9 @@ namespace {
 
 class DelayBasedBweTest : public ::testing::Test {
  protected:
-  SentPacketFeedback Record(int64_t send_ms, int64_t arrival_ms, int cluster = PacingClusterInfo::kNotAProbe) {
-    PacingClusterInfo pacing;
-    if (cluster != PacingClusterInfo::kNotAProbe) pacing = PacingClusterInfo(1000000, cluster, 5, 5000);
+  SentPacketFeedback Record(int64_t send_ms, int64_t arrival_ms, int cluster = PacedPacketInfo::kNotAProbe) {
+    PacedPacketInfo pacing;
+    if (cluster != PacedPacketInfo::kNotAProbe) pacing = PacedPacketInfo(1000000, cluster, 5, 5000);
     SentPacketFeedback record(-1, sequence_++, 1000, 0, 0, pacing);
     record.send_time_ms = send_ms;
     record.arrival_time_ms = arrival_ms;

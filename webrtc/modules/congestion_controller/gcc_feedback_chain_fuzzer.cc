@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t count = std::min<uint16_t>(feedback.GetPacketStatusCount(), 2000);
     for (uint16_t i = 0; i < count; ++i) {
       const uint16_t sequence = static_cast<uint16_t>(feedback.GetBaseSequence() + i);
-      const PacingClusterInfo pacing = i % 8 == 0 ? PacingClusterInfo(1000000, i / 64, 5, 5000) : PacingClusterInfo();
+      const PacedPacketInfo pacing = i % 8 == 0 ? PacedPacketInfo(1000000, i / 64, 5, 5000) : PacedPacketInfo();
       adapter.AddPacket(1, sequence, 200 + (sequence % 1000), pacing);
       adapter.OnSentPacket(sequence, clock.TimeInMilliseconds());
       clock.AdvanceTimeMilliseconds(1);

@@ -9,7 +9,7 @@ class ProbeBitrateEstimatorTest : public ::testing::Test {
  protected:
   // A probe of cluster `cluster` (5 probes, 5000 bytes minimum) of `size` bytes.
   int AddProbe(int cluster, size_t size, int64_t send_ms, int64_t arrival_ms) {
-    SentPacketFeedback packet(-1, sequence_++, size, 0, 0, PacingClusterInfo(1000000, cluster, 5, 5000));
+    SentPacketFeedback packet(-1, sequence_++, size, 0, 0, PacedPacketInfo(1000000, cluster, 5, 5000));
     packet.send_time_ms = send_ms;
     packet.arrival_time_ms = arrival_ms;
     return estimator_.EstimateFromProbePacket(packet);
@@ -34,7 +34,7 @@ TEST_F(ProbeBitrateEstimatorTest, ClusterMeasuresTheSlowerOfSendAndReceive) {
     ProbeBitrateEstimator estimator;
     int result = -1;
     for (int i = 0; i < 5; ++i) {
-      SentPacketFeedback packet(-1, static_cast<uint16_t>(i), 1000, 0, 0, PacingClusterInfo(1000000, 0, 5, 5000));
+      SentPacketFeedback packet(-1, static_cast<uint16_t>(i), 1000, 0, 0, PacedPacketInfo(1000000, 0, 5, 5000));
       packet.send_time_ms = i * c.send_step_ms;
       packet.arrival_time_ms = 100 + i * c.receive_step_ms;
       result = estimator.EstimateFromProbePacket(packet);

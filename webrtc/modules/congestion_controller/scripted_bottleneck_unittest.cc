@@ -47,7 +47,7 @@ Outcome RunBottleneck(int64_t send_bps, int64_t duration_ms) {
   while (clock.TimeInMicroseconds() < end_us) {
     const int64_t now_us = clock.TimeInMicroseconds();
     if (now_us >= next_send_us) {
-      adapter.AddPacket(1, sequence, kPacketBytes, PacingClusterInfo());
+      adapter.AddPacket(1, sequence, kPacketBytes, PacedPacketInfo());
       adapter.OnSentPacket(sequence, now_us / 1000);
       const int64_t start_service_us = std::max(now_us, link_free_us);
       if (start_service_us - now_us > kMaxQueueUs) {

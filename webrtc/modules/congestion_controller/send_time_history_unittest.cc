@@ -13,7 +13,7 @@ class SendTimeHistoryTest : public ::testing::Test {
  protected:
   void Add(uint16_t sequence_number, size_t size) {
     history_.AddAndRemoveOld(
-        SentPacketFeedback(clock_.TimeInMilliseconds(), sequence_number, size, 0, 0, PacingClusterInfo()));
+        SentPacketFeedback(clock_.TimeInMilliseconds(), sequence_number, size, 0, 0, PacedPacketInfo()));
   }
   bool Has(uint16_t sequence_number) {
     SentPacketFeedback record(SentPacketFeedback::kNotReceived, sequence_number);

@@ -6,30 +6,9 @@
 
 #include <vector>
 
+#include "webrtc/modules/rtp_rtcp/include/paced_packet_info.h"
+
 namespace webrtc {
-
-// What the pacer knew of a packet's probe cluster; every field -1 for a
-// packet that is not a probe.
-struct PacingClusterInfo {
-  PacingClusterInfo() = default;
-  PacingClusterInfo(int32_t send_bitrate_bps, int32_t probe_cluster_id, int32_t probe_cluster_min_probes,
-                    int32_t probe_cluster_min_bytes)
-      : send_bitrate_bps(send_bitrate_bps),
-        probe_cluster_id(probe_cluster_id),
-        probe_cluster_min_probes(probe_cluster_min_probes),
-        probe_cluster_min_bytes(probe_cluster_min_bytes) {}
-  bool operator==(const PacingClusterInfo& other) const {
-    return send_bitrate_bps == other.send_bitrate_bps && probe_cluster_id == other.probe_cluster_id &&
-           probe_cluster_min_probes == other.probe_cluster_min_probes &&
-           probe_cluster_min_bytes == other.probe_cluster_min_bytes;
-  }
-
-  static constexpr int32_t kNotAProbe = -1;
-  int32_t send_bitrate_bps = kNotAProbe;
-  int32_t probe_cluster_id = kNotAProbe;
-  int32_t probe_cluster_min_probes = kNotAProbe;
-  int32_t probe_cluster_min_bytes = kNotAProbe;
-};
 
 // One packet as every send-side estimator sees it: what was sent and what the
 // receiver reported. Times in ms; -1 means unknown (arrival -1: lost).
@@ -42,7 +21,7 @@ struct SentPacketFeedback {
       : arrival_time_ms(arrival_time_ms), sequence_number(sequence_number) {}
   // A record of a packet handed to the pacer.
   SentPacketFeedback(int64_t creation_time_ms, uint16_t sequence_number, size_t payload_size,
-                     uint16_t local_net_id, uint16_t remote_net_id, const PacingClusterInfo& pacing_info)
+                     uint16_t local_net_id, uint16_t remote_net_id, const PacedPacketInfo& pacing_info)
       : creation_time_ms(creation_time_ms),
         sequence_number(sequence_number),
         payload_size(payload_size),
@@ -59,7 +38,7 @@ struct SentPacketFeedback {
   size_t unacknowledged_data = 0;
   uint16_t local_net_id = 0;
   uint16_t remote_net_id = 0;
-  PacingClusterInfo pacing_info;
+  PacedPacketInfo pacing_info;
 };
 
 // Orders received records by arrival time, then send time, then the 16-bit

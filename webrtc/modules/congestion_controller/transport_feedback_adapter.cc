@@ -39,7 +39,7 @@ TransportFeedbackAdapter::TransportFeedbackAdapter(const Clock* clock, bool enab
       short_tracker_(std::move(short_tracker)) {}
 
 void TransportFeedbackAdapter::AddPacket(uint32_t ssrc, uint16_t sequence_number, size_t length,
-                                         const PacingClusterInfo& pacing_info) {
+                                         const PacedPacketInfo& pacing_info) {
   const int64_t now_ms = clock_->TimeInMilliseconds();
   {
     rtc::CritScope cs(&lock_);

@@ -42,7 +42,7 @@ class TransportFeedbackAdapter {
   TransportFeedbackAdapter(const TransportFeedbackAdapter&) = delete;
   TransportFeedbackAdapter& operator=(const TransportFeedbackAdapter&) = delete;
 
-  void AddPacket(uint32_t ssrc, uint16_t sequence_number, size_t length, const PacingClusterInfo& pacing_info);
+  void AddPacket(uint32_t ssrc, uint16_t sequence_number, size_t length, const PacedPacketInfo& pacing_info);
   void OnSentPacket(uint16_t sequence_number, int64_t send_time_ms);
   void SetTransportOverhead(int transport_overhead_bytes);
   void SetNetworkIds(uint16_t local_id, uint16_t remote_id);

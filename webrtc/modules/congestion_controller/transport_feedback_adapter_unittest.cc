@@ -51,7 +51,7 @@ class TransportFeedbackAdapterTest : public ::testing::Test {
       : adapter_(&clock_, enable_new_gcc, nullptr, nullptr) {}
 
   void Send(TransportFeedbackAdapter* adapter, uint16_t sequence_number, size_t size = 1000) {
-    adapter->AddPacket(1234, sequence_number, size, PacingClusterInfo());
+    adapter->AddPacket(1234, sequence_number, size, PacedPacketInfo());
     adapter->OnSentPacket(sequence_number, clock_.TimeInMilliseconds());
   }
   void Send(uint16_t sequence_number, size_t size = 1000) { Send(&adapter_, sequence_number, size); }

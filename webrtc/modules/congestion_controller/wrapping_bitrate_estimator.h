@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "webrtc/modules/remote_bitrate_estimator/remote_bitrate_estimator.h"
+#include "webrtc/modules/rtp_rtcp/include/remote_bitrate_estimator.h"
 #include "webrtc/rtc_base/criticalsection.h"
 
 namespace webrtc {

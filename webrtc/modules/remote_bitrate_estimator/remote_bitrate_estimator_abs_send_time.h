@@ -13,7 +13,7 @@
 #include "webrtc/modules/remote_bitrate_estimator/inter_arrival.h"
 #include "webrtc/modules/remote_bitrate_estimator/overuse_detector.h"
 #include "webrtc/modules/remote_bitrate_estimator/overuse_estimator.h"
-#include "webrtc/modules/remote_bitrate_estimator/remote_bitrate_estimator.h"
+#include "webrtc/modules/rtp_rtcp/include/remote_bitrate_estimator.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/rate_statistics.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "webrtc/modules/rtp_rtcp/source/sequence_number_unwrapper.h"
-#include "webrtc/modules/remote_bitrate_estimator/remote_bitrate_estimator.h"
+#include "webrtc/modules/rtp_rtcp/include/remote_bitrate_estimator.h"
 #include "webrtc/modules/remote_bitrate_estimator/transport_feedback_sender_interface.h"
 #include "webrtc/rtc_base/criticalsection.h"
 

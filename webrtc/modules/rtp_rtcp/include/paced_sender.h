@@ -4,13 +4,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace webrtc {
+#include "webrtc/modules/rtp_rtcp/include/paced_packet_info.h"
 
-// The pacing cluster a paced send belongs to; handed back to the
-// transport feedback observer.
-struct PacedPacketInfo {
-  int probe_cluster_id = -1;  // -1: not a probe.
-};
+namespace webrtc {
 
 // The pacer's queueing face, as the RTP send path uses it: a queued packet
 // comes back later through the module's TimeToSendPacket with the same

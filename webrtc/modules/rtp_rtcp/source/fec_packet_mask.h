@@ -4,11 +4,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace webrtc {
+#include "webrtc/modules/rtp_rtcp/include/fec_protection_params.h"
 
-// Which table the XOR code takes its masks from: spread for random losses,
-// or in overlapping pairs for bursts (blocks of at most 12 packets).
-enum FecMaskType { kFecMaskRandom = 0, kFecMaskBursty = 1 };
+namespace webrtc {
 
 // A mask row is 2 bytes for blocks of up to 16 packets, else 6.
 constexpr size_t kFecPacketMaskSizeShort = 2;

@@ -153,8 +153,14 @@ RtcpStatistics StreamStatisticianImpl::CalculateRtcpStatistics() {
   RtcpStatistics statistics;
   statistics.fraction_lost =
       expected ? static_cast<uint8_t>((255ull * missing) / expected) : 0;
-  cumulative_loss_ += missing;
-  statistics.cumulative_lost = cumulative_loss_;
+  // The cumulative count is all expected less all received (RFC 3550 A.3),
+  // not a sum of the intervals' clamped losses: a packet repaired by a
+  // resend in a later interval would stay counted as lost for good.
+  // An interval with a restart expects nothing and counts nothing received.
+  expected_total_ += expected;
+  if (!restarted_since_report_) received_total_ += received_since_last;
+  statistics.cumulative_lost =
+      expected_total_ > received_total_ ? static_cast<uint32_t>(expected_total_ - received_total_) : 0;
   statistics.extended_highest_sequence_number = extended_max;
   statistics.jitter = jitter_q4_ >> 4;
 

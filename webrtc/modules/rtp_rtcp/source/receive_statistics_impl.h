@@ -56,7 +56,9 @@ class StreamStatisticianImpl : public StreamStatistician {
   int max_reordering_threshold_ RTC_GUARDED_BY(stream_lock_);
 
   uint32_t jitter_q4_ RTC_GUARDED_BY(stream_lock_) = 0;
-  uint32_t cumulative_loss_ RTC_GUARDED_BY(stream_lock_) = 0;
+  // Over all reports (late and repeated packets included in the received).
+  uint64_t expected_total_ RTC_GUARDED_BY(stream_lock_) = 0;
+  uint64_t received_total_ RTC_GUARDED_BY(stream_lock_) = 0;
   int64_t last_receive_time_ms_ RTC_GUARDED_BY(stream_lock_) = 0;
   NtpTime last_receive_time_ntp_ RTC_GUARDED_BY(stream_lock_);
   uint32_t last_received_timestamp_ RTC_GUARDED_BY(stream_lock_) = 0;

@@ -97,6 +97,25 @@ TEST_F(ReceiveStatisticsTest, CountsLossesOfAReportIntervalAcrossTheWrap) {
   EXPECT_EQ(65536u + 13, report.extended_highest_sequence_number);
 }
 
+TEST_F(ReceiveStatisticsTest, ResendsInALaterIntervalRepairTheCumulativeLoss) {
+  // A report per packet, as when every NACK carries a receiver report: 3
+  // and 4 are lost, 3 comes back two reports later, 4 never.
+  struct Step {
+    uint16_t sequence_number;
+    bool retransmitted;
+    uint32_t cumulative_lost;
+    uint8_t fraction_lost;
+  };
+  const Step steps[] = {{1, false, 0, 0}, {2, false, 0, 0}, {5, false, 2, 170},
+                        {6, false, 2, 0}, {3, true, 1, 0},   {7, false, 1, 0}};
+  for (const Step& step : steps) {
+    Receive(step.sequence_number, step.retransmitted);
+    const RtcpStatistics report = Report();
+    EXPECT_EQ(step.cumulative_lost, report.cumulative_lost) << step.sequence_number;
+    EXPECT_EQ(step.fraction_lost, report.fraction_lost) << step.sequence_number;
+  }
+}
+
 TEST_F(ReceiveStatisticsTest, FarBehindIsARestartAndNearBehindIsOld) {
   std::vector<uint16_t> sequence_numbers;
   for (uint16_t s = 981; s <= 1000; ++s) sequence_numbers.push_back(s);

@@ -18,6 +18,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/tmmbr.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_receiver.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_sender.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
@@ -26,16 +27,6 @@ namespace {
 constexpr uint32_t kLocalSsrc = 0x1000;
 constexpr uint32_t kRemoteSsrc = 0x2000;
 constexpr int kRounds = 2000;
-
-class CountingTransport : public Transport {
- public:
-  bool SendRtp(const uint8_t*, size_t, const PacketOptions&) override { return false; }
-  bool SendRtcp(const uint8_t*, size_t) override {
-    ++sent;
-    return true;
-  }
-  std::atomic<int> sent{0};
-};
 
 // The module's share of the wiring: the receiver's bounding set goes to the
 // sender, and the sender reads the receiver's set back.
@@ -61,7 +52,7 @@ class CountingStatistics : public RtcpStatisticsCallback {
 
 TEST(RtcpConcurrencyTest, PacketsGettersAndTmmbrSendsOnThreeThreads) {
   SimulatedClock clock(1000000000);
-  CountingTransport transport;
+  test::CountingTransport transport;
   Module module;
   RTCPReceiver receiver(&clock, false, nullptr, nullptr, nullptr, nullptr, nullptr, &module);
   RTCPSender sender(false, &clock, nullptr, nullptr, &transport);
@@ -132,7 +123,7 @@ TEST(RtcpConcurrencyTest, PacketsGettersAndTmmbrSendsOnThreeThreads) {
   EXPECT_EQ(getter_rounds.load(), kRounds);
   EXPECT_EQ(tmmbr_sends.load(), kRounds);
   EXPECT_EQ(statistics.cnames.load(), kRounds);
-  EXPECT_GT(transport.sent.load(), 0);
+  EXPECT_GT(transport.rtcp.load(), 0);
   bool owner = false;
   EXPECT_EQ(receiver.BoundingSet(&owner).size(), 1u);
   EXPECT_TRUE(owner);

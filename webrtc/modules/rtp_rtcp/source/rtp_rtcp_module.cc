@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
@@ -10,10 +11,13 @@ namespace {
 
 // 1500 less 40 for TCP over IPv4.
 constexpr size_t kDefaultMaxRtpPacketSize = 1460;
+constexpr int64_t kBitrateProcessIntervalMs = 10;
 constexpr int64_t kRttProcessIntervalMs = 1000;
+constexpr uint32_t kVideoClockRateHz = 90000;
 constexpr int64_t kAudioRtcpIntervalMs = 5000;
 constexpr int64_t kVideoRtcpIntervalMs = 1000;
 constexpr int64_t kRrTimeoutLogIntervalMs = 60000;
+constexpr int kVideoFrameKey = 3;
 
 RTPSender::Config SenderConfig(const RtpRtcpModuleConfig& config) {
   RTPSender::Config sender;
@@ -28,6 +32,13 @@ RTPSender::Config SenderConfig(const RtpRtcpModuleConfig& config) {
   sender.flags = config.flags;
   sender.audio_red = config.audio_red;
   sender.audio_chain_stats = config.audio_chain_stats;
+  sender.video_sender_factory = config.video_sender_factory;
+  sender.bitrate_observer = config.send_bitrate_observer;
+  sender.frame_count_observer = config.send_frame_count_observer;
+  sender.send_side_delay_observer = config.send_side_delay_observer;
+  sender.send_packet_observer = config.send_packet_observer;
+  sender.overhead_observer = config.overhead_observer;
+  sender.event_log = config.event_log;
   return sender;
 }
 
@@ -49,7 +60,9 @@ RtpRtcpModule::RtpRtcpModule(const RtpRtcpModuleConfig& config)
                      config.bandwidth_callback, config.intra_frame_callback,
                      config.transport_feedback_callback, config.bitrate_allocation_observer, this),
       rtt_stats_(config.rtt_stats),
+      remote_bitrate_(config.remote_bitrate_estimator),
       last_process_time_(config.clock->TimeInMilliseconds()),
+      last_bitrate_process_time_(last_process_time_),
       last_rtt_process_time_(last_process_time_),
       last_rr_timeout_log_ms_(last_process_time_) {
   if (rtp_sender_) rtcp_sender_.SetTimestampOffset(rtp_sender_->TimestampOffset());
@@ -65,6 +78,10 @@ int64_t RtpRtcpModule::TimeUntilNextProcess() {
 void RtpRtcpModule::Process() {
   const int64_t now_ms = clock_->TimeInMilliseconds();
   last_process_time_ = now_ms;
+  if (rtp_sender_ && now_ms >= last_bitrate_process_time_ + kBitrateProcessIntervalMs) {
+    rtp_sender_->ProcessBitrate();
+    last_bitrate_process_time_ = now_ms;
+  }
   const bool process_rtt = now_ms >= last_rtt_process_time_ + kRttProcessIntervalMs;
   if (rtcp_sender_.Sending()) {
     if (process_rtt && rtcp_receiver_.LastReceivedReceiverReport() > last_rtt_process_time_) {
@@ -79,6 +96,7 @@ void RtpRtcpModule::Process() {
       if (max_rtt != 0 && rtt_stats_ != nullptr) rtt_stats_->OnRttUpdate(max_rtt);
     }
     CheckReceiverReportTimeouts();
+    UpdateTmmbrTarget();
   } else if (process_rtt && rtt_stats_ != nullptr) {
     int64_t rtt_ms = 0;
     if (rtcp_receiver_.GetAndResetXrRrRtt(&rtt_ms)) rtt_stats_->OnRttUpdate(rtt_ms);
@@ -109,6 +127,15 @@ void RtpRtcpModule::CheckReceiverReportTimeouts() {
   }
 }
 
+void RtpRtcpModule::UpdateTmmbrTarget() {
+  if (remote_bitrate_ == nullptr || !rtcp_sender_.TMMBR()) return;
+  std::vector<uint32_t> ssrcs;
+  uint32_t bitrate_bps = 0;
+  if (!remote_bitrate_->LatestEstimate(&ssrcs, &bitrate_bps)) return;
+  if (!ssrcs.empty()) bitrate_bps /= static_cast<uint32_t>(ssrcs.size());
+  rtcp_sender_.SetTargetBitrate(bitrate_bps);
+}
+
 void RtpRtcpModule::ProcessRtt(int64_t now_ms, bool process_rtt) {
   if (!process_rtt) return;
   last_rtt_process_time_ = now_ms;
@@ -128,9 +155,18 @@ void RtpRtcpModule::SetRemoteSSRC(uint32_t ssrc) {
   rtcp_receiver_.SetRemoteSSRC(ssrc);
 }
 
+int32_t RtpRtcpModule::SetMaxTransferUnit(size_t size) {
+  SetMaxRtpPacketSize(size);
+  return 0;
+}
+
 void RtpRtcpModule::SetMaxRtpPacketSize(size_t size) {
   rtcp_sender_.SetMaxRtpPacketSize(size);
   if (rtp_sender_) rtp_sender_->SetMaxRtpPacketSize(size);
+}
+
+size_t RtpRtcpModule::MaxRtpPacketSize() const {
+  return rtp_sender_ ? rtp_sender_->MaxRtpPacketSize() : 0;
 }
 
 int32_t RtpRtcpModule::RegisterSendPayload(const std::string& name, int8_t payload_type,
@@ -140,12 +176,69 @@ int32_t RtpRtcpModule::RegisterSendPayload(const std::string& name, int8_t paylo
                                       rate < 0 ? 0 : static_cast<uint32_t>(rate));
 }
 
+int32_t RtpRtcpModule::RegisterSendPayload(const std::string& name, int8_t payload_type) {
+  return rtp_sender_ ? rtp_sender_->RegisterPayload(name, payload_type, kVideoClockRateHz, 0, 0) : -1;
+}
+
+void RtpRtcpModule::RegisterVideoSendPayload(int payload_type, const char* payload_name) {
+  if (!rtp_sender_) return;
+  RTC_CHECK_EQ(0, rtp_sender_->RegisterPayload(payload_name, static_cast<int8_t>(payload_type),
+                                               kVideoClockRateHz, 0, 0));
+}
+
+int32_t RtpRtcpModule::DeRegisterSendPayload(int8_t payload_type) {
+  return rtp_sender_ ? rtp_sender_->DeRegisterSendPayload(payload_type) : -1;
+}
+
 void RtpRtcpModule::SetRtpClockRate(int8_t payload_type, int frequency_hz) {
   rtcp_sender_.SetRtpClockRate(payload_type, frequency_hz);
 }
 
 int32_t RtpRtcpModule::RegisterSendRtpHeaderExtension(RTPExtensionType type, uint8_t id) {
   return rtp_sender_ ? rtp_sender_->RegisterRtpHeaderExtension(type, id) : -1;
+}
+
+int32_t RtpRtcpModule::DeregisterSendRtpHeaderExtension(RTPExtensionType type) {
+  return rtp_sender_ ? rtp_sender_->DeregisterRtpHeaderExtension(type) : -1;
+}
+
+bool RtpRtcpModule::HasBweExtensions() const {
+  return rtp_sender_ && (rtp_sender_->IsRtpHeaderExtensionRegistered(kRtpExtensionTransportSequenceNumber) ||
+                         rtp_sender_->IsRtpHeaderExtensionRegistered(kRtpExtensionAbsoluteSendTime) ||
+                         rtp_sender_->IsRtpHeaderExtensionRegistered(kRtpExtensionTransmissionTimeOffset));
+}
+
+uint32_t RtpRtcpModule::StartTimestamp() const { return rtp_sender_ ? rtp_sender_->TimestampOffset() : 0; }
+
+uint16_t RtpRtcpModule::SequenceNumber() const { return rtp_sender_ ? rtp_sender_->SequenceNumber() : 0; }
+
+void RtpRtcpModule::SetRtpState(const RtpStateRecord& state) {
+  if (!rtp_sender_) return;
+  rtp_sender_->SetRtpState(state);
+  rtcp_sender_.SetTimestampOffset(state.start_timestamp);
+}
+
+void RtpRtcpModule::SetRtxState(const RtpStateRecord& state) {
+  if (rtp_sender_) rtp_sender_->SetRtxRtpState(state);
+}
+
+RtpStateRecord RtpRtcpModule::GetRtpState() const {
+  return rtp_sender_ ? rtp_sender_->GetRtpState() : RtpStateRecord();
+}
+
+RtpStateRecord RtpRtcpModule::GetRtxState() const {
+  return rtp_sender_ ? rtp_sender_->GetRtxRtpState() : RtpStateRecord();
+}
+
+void RtpRtcpModule::SetCsrcs(const std::vector<uint32_t>& csrcs) {
+  rtcp_sender_.SetCsrcs(csrcs);
+  if (rtp_sender_) rtp_sender_->SetCsrcs(csrcs);
+}
+
+int RtpRtcpModule::RtxSendStatus() const { return rtp_sender_ ? rtp_sender_->RtxStatus() : 0; }
+
+std::optional<uint32_t> RtpRtcpModule::FlexfecSsrc() const {
+  return rtp_sender_ ? rtp_sender_->FlexfecSsrc() : std::nullopt;
 }
 
 uint32_t RtpRtcpModule::SSRC() const { return rtcp_sender_.SSRC(); }
@@ -202,16 +295,25 @@ void RtpRtcpModule::SetSendingMediaStatus(bool sending) {
 
 bool RtpRtcpModule::SendingMedia() const { return rtp_sender_ && rtp_sender_->SendingMedia(); }
 
+void RtpRtcpModule::BitrateSent(uint32_t* total_rate, uint32_t* video_rate, uint32_t* fec_rate,
+                                uint32_t* nack_rate) const {
+  if (total_rate != nullptr) *total_rate = rtp_sender_ ? rtp_sender_->BitrateSent() : 0;
+  if (video_rate != nullptr) *video_rate = rtp_sender_ ? rtp_sender_->VideoBitrateSent() : 0;
+  if (fec_rate != nullptr) *fec_rate = rtp_sender_ ? rtp_sender_->FecOverheadRate() : 0;
+  if (nack_rate != nullptr) *nack_rate = rtp_sender_ ? rtp_sender_->NackOverheadRate() : 0;
+}
+
 bool RtpRtcpModule::SendOutgoingData(int frame_type, int8_t payload_type, uint32_t timestamp,
                                      int64_t capture_time_ms, const uint8_t* payload, size_t size,
-                                     uint32_t* transport_frame_id_out) {
+                                     const RTPFragmentationHeader* fragmentation,
+                                     const RTPVideoHeader* video_header, uint32_t* transport_frame_id_out) {
   if (!rtp_sender_) return false;
   rtcp_sender_.SetLastRtpTime(timestamp, capture_time_ms, payload_type);
-  if (rtcp_sender_.TimeToSendRTCPReport(false)) {
+  if (rtcp_sender_.TimeToSendRTCPReport(frame_type == kVideoFrameKey)) {
     rtcp_sender_.SendRTCP(GetFeedbackState(), kRtcpReport);
   }
-  return rtp_sender_->SendOutgoingData(frame_type, payload_type, timestamp, capture_time_ms,
-                                       payload, size, transport_frame_id_out);
+  return rtp_sender_->SendOutgoingData(frame_type, payload_type, timestamp, capture_time_ms, payload, size,
+                                       fragmentation, video_header, transport_frame_id_out);
 }
 
 bool RtpRtcpModule::TimeToSendPacket(uint32_t ssrc, uint16_t sequence_number,
@@ -226,10 +328,39 @@ size_t RtpRtcpModule::TimeToSendPadding(size_t bytes, const PacedPacketInfo& pac
   return rtp_sender_ ? rtp_sender_->TimeToSendPadding(bytes, pacing_info) : 0;
 }
 
+void RtpRtcpModule::RegisterSendChannelRtpStatisticsCallback(StreamDataCountersCallback* callback) {
+  if (rtp_sender_) rtp_sender_->RegisterRtpStatisticsCallback(callback);
+}
+
+StreamDataCountersCallback* RtpRtcpModule::GetSendChannelRtpStatisticsCallback() const {
+  return rtp_sender_ ? rtp_sender_->GetRtpStatisticsCallback() : nullptr;
+}
+
+RtcpMode RtpRtcpModule::RTCP() const { return rtcp_sender_.Status(); }
+
 void RtpRtcpModule::SetRTCPStatus(RtcpMode mode) { rtcp_sender_.SetRTCPStatus(mode); }
 
 int32_t RtpRtcpModule::SetCNAME(const char* cname) {
   return cname == nullptr ? -1 : rtcp_sender_.SetCNAME(cname);
+}
+
+int32_t RtpRtcpModule::RemoteCNAME(uint32_t remote_ssrc, char cname[RTCPReceiver::kCnameSize]) const {
+  return rtcp_receiver_.CNAME(remote_ssrc, cname);
+}
+
+int32_t RtpRtcpModule::AddMixedCNAME(uint32_t ssrc, const char* cname) {
+  return rtcp_sender_.AddMixedCNAME(ssrc, cname);
+}
+
+int32_t RtpRtcpModule::RemoveMixedCNAME(uint32_t ssrc) { return rtcp_sender_.RemoveMixedCNAME(ssrc); }
+
+int32_t RtpRtcpModule::RemoteNTP(uint32_t* received_ntp_secs, uint32_t* received_ntp_frac,
+                                 uint32_t* rtcp_arrival_time_secs, uint32_t* rtcp_arrival_time_frac,
+                                 uint32_t* rtcp_timestamp) const {
+  return rtcp_receiver_.NTP(received_ntp_secs, received_ntp_frac, rtcp_arrival_time_secs,
+                            rtcp_arrival_time_frac, rtcp_timestamp)
+             ? 0
+             : -1;
 }
 
 int32_t RtpRtcpModule::RTT(uint32_t remote_ssrc, int64_t* rtt, int64_t* avg_rtt,
@@ -246,6 +377,98 @@ int32_t RtpRtcpModule::RTT(uint32_t remote_ssrc, int64_t* rtt, int64_t* avg_rtt,
 
 int32_t RtpRtcpModule::SendRTCP(RtcpPacketType packet_type) {
   return rtcp_sender_.SendRTCP(GetFeedbackState(), packet_type);
+}
+
+int32_t RtpRtcpModule::SendCompoundRTCP(const std::set<RtcpPacketType>& packet_types) {
+  return rtcp_sender_.SendCompoundRTCP(GetFeedbackState(), packet_types);
+}
+
+int32_t RtpRtcpModule::SendRTCPReferencePictureSelection(uint64_t picture_id) {
+  return rtcp_sender_.SendRTCP(GetFeedbackState(), kRtcpRpsi, 0, nullptr, picture_id);
+}
+
+void* RtpRtcpModule::GetOpaquePointer() const { return opaque_pointer_.load(); }
+
+void RtpRtcpModule::SetOpaquePointer(void* pointer) { opaque_pointer_ = pointer; }
+
+int32_t RtpRtcpModule::DataCountersRTP(size_t* bytes_sent, uint32_t* packets_sent) const {
+  return DataCountersRTPDetailed(bytes_sent, nullptr, nullptr, packets_sent);
+}
+
+int32_t RtpRtcpModule::DataCountersRTPDetailed(size_t* bytes_sent, size_t* bytes_without_padding,
+                                               size_t* padding_bytes, uint32_t* packets_sent) const {
+  StreamDataCounters rtp, rtx;
+  GetSendStreamDataCounters(&rtp, &rtx);
+  const RtpPacketCounter& media = rtp.transmitted;
+  const RtpPacketCounter& repair = rtx.transmitted;
+  const size_t without_padding =
+      media.header_bytes + media.payload_bytes + repair.header_bytes + repair.payload_bytes;
+  const size_t padding = media.padding_bytes + repair.padding_bytes;
+  if (bytes_sent != nullptr) *bytes_sent = without_padding + padding;
+  if (bytes_without_padding != nullptr) *bytes_without_padding = without_padding;
+  if (padding_bytes != nullptr) *padding_bytes = padding;
+  if (packets_sent != nullptr) *packets_sent = media.packets + repair.packets;
+  return 0;
+}
+
+int32_t RtpRtcpModule::RemoteRTCPStat(RTCPSenderInfo* sender_info) const {
+  return rtcp_receiver_.SenderInfoReceived(sender_info);
+}
+
+int32_t RtpRtcpModule::RemoteRTCPStat(std::vector<RTCPReportBlock>* report_blocks) const {
+  return rtcp_receiver_.StatisticsReceived(report_blocks);
+}
+
+int32_t RtpRtcpModule::SetRTCPApplicationSpecificData(uint8_t sub_type, uint32_t name, const uint8_t* data,
+                                                      uint16_t length) {
+  return rtcp_sender_.SetApplicationSpecificData(sub_type, name, data, length);
+}
+
+int32_t RtpRtcpModule::SetRTCPVoIPMetrics(const RTCPVoIPMetric* metric) {
+  return rtcp_sender_.SetRTCPVoIPMetrics(metric);
+}
+
+void RtpRtcpModule::SetRtcpXrRrtrStatus(bool enable) {
+  rtcp_receiver_.SetRtcpXrRrtrStatus(enable);
+  rtcp_sender_.SendRtcpXrReceiverReferenceTime(enable);
+}
+
+bool RtpRtcpModule::RtcpXrRrtrStatus() const { return rtcp_sender_.RtcpXrReceiverReferenceTime(); }
+
+bool RtpRtcpModule::REMB() const { return rtcp_sender_.REMB(); }
+
+void RtpRtcpModule::SetREMBStatus(bool enable) { rtcp_sender_.SetREMBStatus(enable); }
+
+void RtpRtcpModule::SetREMBData(uint32_t bitrate_bps, const std::vector<uint32_t>& ssrcs) {
+  rtcp_sender_.SetREMBData(bitrate_bps, ssrcs);
+}
+
+bool RtpRtcpModule::TMMBR() const { return rtcp_sender_.TMMBR(); }
+
+void RtpRtcpModule::SetTMMBRStatus(bool enable) { rtcp_sender_.SetTMMBRStatus(enable); }
+
+int RtpRtcpModule::SelectiveRetransmissions() const {
+  return rtp_sender_ ? rtp_sender_->SelectiveRetransmissions() : -1;
+}
+
+int RtpRtcpModule::SetSelectiveRetransmissions(uint8_t settings) {
+  return rtp_sender_ ? rtp_sender_->SetSelectiveRetransmissions(settings) : -1;
+}
+
+void RtpRtcpModule::RegisterRtcpStatisticsCallback(RtcpStatisticsCallback* callback) {
+  rtcp_receiver_.RegisterRtcpStatisticsCallback(callback);
+}
+
+RtcpStatisticsCallback* RtpRtcpModule::GetRtcpStatisticsCallback() {
+  return rtcp_receiver_.GetRtcpStatisticsCallback();
+}
+
+bool RtpRtcpModule::SendFeedbackPacket(const rtcp::TransportFeedback& packet) {
+  return rtcp_sender_.SendFeedbackPacket(packet);
+}
+
+void RtpRtcpModule::SetVideoBitrateAllocation(const VideoBitrateAllocation& allocation) {
+  rtcp_sender_.SetVideoBitrateAllocation(allocation);
 }
 
 int32_t RtpRtcpModule::SendNACK(const uint16_t* nack_list, uint16_t size) {
@@ -296,6 +519,19 @@ int32_t RtpRtcpModule::SetAudioLevel(uint8_t level_dbov) {
 
 int32_t RtpRtcpModule::SetAudioRankingLevel(uint8_t level, float score) {
   return rtp_sender_ ? rtp_sender_->SetAudioRankingLevel(level, score) : -1;
+}
+
+void RtpRtcpModule::SetUlpfecConfig(int red_payload_type, int ulpfec_payload_type) {
+  if (rtp_sender_) rtp_sender_->SetUlpfecConfig(red_payload_type, ulpfec_payload_type);
+}
+
+void RtpRtcpModule::SetRsfecConfig(int red_payload_type, int rsfec_payload_type) {
+  if (rtp_sender_) rtp_sender_->SetRsfecConfig(red_payload_type, rsfec_payload_type);
+}
+
+bool RtpRtcpModule::SetFecParameters(const FecProtectionParams& delta_params,
+                                     const FecProtectionParams& key_params) {
+  return rtp_sender_ && rtp_sender_->SetFecParameters(delta_params, key_params);
 }
 
 int32_t RtpRtcpModule::SetKeyFrameRequestMethod(int method) {

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   module->RegisterSendPayload("PCMU", 0, 8000, 1, 64000);
   const uint8_t frame[160] = {};
   for (uint32_t i = 0; i < kHistorySize; ++i) {
-    module->SendOutgoingData(1, 0, i * 160, 0, frame, sizeof(frame), nullptr);
+    module->SendOutgoingData(1, 0, i * 160, 0, frame, sizeof(frame), nullptr, nullptr, nullptr);
   }
   transport.packets.clear();
 

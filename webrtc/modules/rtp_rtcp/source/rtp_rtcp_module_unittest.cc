@@ -9,6 +9,10 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/nack.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/receiver_report.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/report_block.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/rpsi.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/sdes.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/sender_report.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/tmmbr.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
@@ -24,6 +28,8 @@ constexpr uint8_t kRtcpPayloadFeedback = 206;
 struct SentRtcp {
   std::vector<std::pair<uint8_t, uint8_t>> types;
   std::vector<std::vector<uint16_t>> nacks;
+  std::vector<uint64_t> rpsi_picture_ids;
+  std::vector<uint64_t> tmmbr_bitrates;
 };
 
 SentRtcp ReadRtcp(const test::RecordingTransport& transport) {
@@ -37,6 +43,14 @@ SentRtcp ReadRtcp(const test::RecordingTransport& transport) {
       rtcp::Nack nack;
       if (header.type() == kRtcpRtpFeedback && header.fmt() == 1 && nack.Parse(header)) {
         sent.nacks.push_back(nack.packet_ids());
+      }
+      rtcp::Tmmbr tmmbr;
+      if (header.type() == kRtcpRtpFeedback && header.fmt() == 3 && tmmbr.Parse(header)) {
+        sent.tmmbr_bitrates.push_back(tmmbr.requests()[0].bitrate_bps());
+      }
+      rtcp::Rpsi rpsi;
+      if (header.type() == kRtcpPayloadFeedback && header.fmt() == 3 && rpsi.Parse(header)) {
+        sent.rpsi_picture_ids.push_back(rpsi.picture_id());
       }
       at = header.NextPacket();
     }
@@ -61,10 +75,20 @@ class RtpRtcpModuleTest : public ::testing::Test {
     config.audio = audio;
     config.clock = &clock_;
     config.outgoing_transport = &transport_;
+    config.video_sender_factory = &video_factory_;
+    config.send_bitrate_observer = &observers_;
+    config.remote_bitrate_estimator = &remote_estimator_;
+    config.flags.h5_compatible = &h5_compatible_;
     module_ = RtpRtcpModule::Create(config);
     module_->SetSSRC(kSsrc);
     module_->SetRemoteSSRC(kRemoteSsrc);
     module_->SetRTCPStatus(RtcpMode::kCompound);
+  }
+
+  void Receive(const rtcp::RtcpPacket& packet) {
+    PacketCollector collector;
+    ASSERT_TRUE(packet.Build(1500, &collector));
+    ASSERT_EQ(0, module_->IncomingRtcpPacket(collector.bytes.data(), collector.bytes.size()));
   }
 
   void ReceiveReceiverReport() {
@@ -79,8 +103,31 @@ class RtpRtcpModuleTest : public ::testing::Test {
     ASSERT_EQ(0, module_->IncomingRtcpPacket(collector.bytes.data(), collector.bytes.size()));
   }
 
+  // A receive-side estimator that reports `bitrate_bps` over `ssrcs`.
+  class FixedRemoteEstimate : public RemoteBitrateEstimator {
+   public:
+    bool LatestEstimate(std::vector<uint32_t>* out_ssrcs, uint32_t* out_bitrate_bps) const override {
+      if (bitrate_bps == 0) return false;
+      *out_ssrcs = ssrcs;
+      *out_bitrate_bps = bitrate_bps;
+      return true;
+    }
+    void RemoveStream(uint32_t) override {}
+    void OnRttUpdate(int64_t, int64_t) override {}
+    void IncomingPacket(int64_t, size_t, const RtpHeaderInfo&) override {}
+    void SetMinBitrate(int) override {}
+    int64_t TimeUntilNextProcess() override { return 1000; }
+    void Process() override {}
+    std::vector<uint32_t> ssrcs;
+    uint32_t bitrate_bps = 0;
+  };
+
   SimulatedClock clock_;
   test::RecordingTransport transport_;
+  test::ScriptedVideoSenderFactory video_factory_;
+  test::RecordingSendObservers observers_;
+  FixedRemoteEstimate remote_estimator_;
+  std::atomic<bool> h5_compatible_{true};
   std::unique_ptr<RtpRtcpModule> module_;
 };
 
@@ -186,6 +233,191 @@ TEST_F(RtpRtcpModuleTest, ReceiveOnlyModuleHasNoSender) {
   EXPECT_EQ(0u, module->TimeToSendPadding(100, PacedPacketInfo()));
   EXPECT_FALSE(module->NackResponseTimedOut());
   module->OnReceivedNack({1, 2});
+  // Every sender operation answers its neutral value and changes nothing.
+  EXPECT_EQ(-1, module->RegisterSendPayload("VP8", 96));
+  module->RegisterVideoSendPayload(96, "VP8");
+  EXPECT_EQ(-1, module->DeRegisterSendPayload(0));
+  EXPECT_EQ(-1, module->RegisterSendRtpHeaderExtension(kRtpExtensionAbsoluteSendTime, 3));
+  EXPECT_EQ(-1, module->DeregisterSendRtpHeaderExtension(kRtpExtensionAbsoluteSendTime));
+  EXPECT_FALSE(module->HasBweExtensions());
+  EXPECT_EQ(0u, module->MaxRtpPacketSize());
+  EXPECT_EQ(0, module->RtxSendStatus());
+  EXPECT_FALSE(module->FlexfecSsrc());
+  EXPECT_EQ(-1, module->SelectiveRetransmissions());
+  EXPECT_FALSE(module->SetFecParameters(FecProtectionParams(), FecProtectionParams()));
+  EXPECT_EQ(-1, module->SendTelephoneEventOutband(1, 100, 10));
+  EXPECT_FALSE(module->StorePackets());
+  const uint8_t frame[10] = {};
+  EXPECT_FALSE(module->SendOutgoingData(1, 0, 0, 0, frame, sizeof(frame), nullptr, nullptr, nullptr));
+  uint32_t total = 7, video = 7, fec = 7, nack = 7;
+  module->BitrateSent(&total, &video, &fec, &nack);
+  EXPECT_EQ(0u, total + video + fec + nack);
+  size_t bytes = 7;
+  uint32_t packets = 7;
+  EXPECT_EQ(0, module->DataCountersRTP(&bytes, &packets));
+  EXPECT_EQ(0u, bytes);
+  EXPECT_EQ(0u, packets);
+  EXPECT_TRUE(transport_.packets.empty());
+}
+
+TEST_F(RtpRtcpModuleTest, VideoFramesReachTheVideoSenderAndItsConfiguration) {
+  CreateModule(false);
+  module_->RegisterVideoSendPayload(100, "H264");
+  test::ScriptedVideoSender* video = video_factory_.made;
+  ASSERT_NE(nullptr, video);
+  video->packets_per_frame = 3;
+  const uint8_t frame[3000] = {};
+  EXPECT_TRUE(module_->SendOutgoingData(3, 100, 900, 1, frame, sizeof(frame), nullptr, nullptr, nullptr));
+  ASSERT_EQ(1u, video->frames.size());
+  EXPECT_EQ(kRtpVideoH264, video->frames[0].video_type);
+  EXPECT_EQ(module_->StartTimestamp() + 900, video->frames[0].rtp_timestamp);
+  ASSERT_EQ(3u, transport_.packets.size());
+  EXPECT_TRUE(transport_.packets[2].Marker());
+  module_->SetRsfecConfig(127, 125);
+  EXPECT_EQ((std::pair<int, int>{127, 125}), video->rsfec_config);
+  EXPECT_EQ(0, module_->SetSelectiveRetransmissions(4));
+  EXPECT_EQ(4, module_->SelectiveRetransmissions());
+  video->video_bitrate = 500000;
+  video->fec_bitrate = 60000;
+  clock_.AdvanceTimeMilliseconds(10);  // A rate needs more than one millisecond.
+  uint32_t total = 0, video_rate = 0, fec = 0, nack = 7;
+  module_->BitrateSent(&total, &video_rate, &fec, &nack);
+  EXPECT_EQ(500000u, video_rate);
+  EXPECT_EQ(60000u, fec);
+  EXPECT_EQ(0u, nack);
+  EXPECT_GT(total, 0u);
+  // Only a header extension the video sender takes is registered.
+  video->refused_extension = kRtpExtensionPlayoutDelay;
+  EXPECT_EQ(-1, module_->RegisterSendRtpHeaderExtension(kRtpExtensionPlayoutDelay, 6));
+  EXPECT_FALSE(module_->HasBweExtensions());
+  EXPECT_EQ(0, module_->RegisterSendRtpHeaderExtension(kRtpExtensionTransmissionTimeOffset, 2));
+  EXPECT_TRUE(module_->HasBweExtensions());
+  EXPECT_EQ(0, module_->DeregisterSendRtpHeaderExtension(kRtpExtensionTransmissionTimeOffset));
+  EXPECT_FALSE(module_->HasBweExtensions());
+}
+
+TEST_F(RtpRtcpModuleTest, AudioModuleRefusesVideoOperations) {
+  CreateModule(true);
+  EXPECT_EQ(nullptr, video_factory_.made);
+  EXPECT_EQ(-1, module_->SelectiveRetransmissions());
+  EXPECT_FALSE(module_->SetFecParameters(FecProtectionParams(), FecProtectionParams()));
+}
+
+TEST_F(RtpRtcpModuleTest, RegisteringAVideoPayloadTheSenderRefusesIsFatal) {
+  CreateModule(false);
+  module_->RegisterVideoSendPayload(100, "VP8");
+  EXPECT_DEATH(module_->RegisterVideoSendPayload(100, "H264"), "");
+}
+
+TEST_F(RtpRtcpModuleTest, DataCountersSplitPaddingFromMediaAcrossStreams) {
+  CreateModule(true);
+  ASSERT_EQ(0, module_->RegisterSendPayload("PCMU", 0, 8000, 1, 64000));
+  const uint8_t frame[160] = {};
+  ASSERT_TRUE(module_->SendOutgoingData(1, 0, 160, 0, frame, sizeof(frame), nullptr, nullptr, nullptr));
+  ASSERT_EQ(50u, module_->TimeToSendPadding(20, PacedPacketInfo()));
+  size_t bytes = 0, without_padding = 0, padding = 0;
+  uint32_t packets = 0;
+  ASSERT_EQ(0, module_->DataCountersRTPDetailed(&bytes, &without_padding, &padding, &packets));
+  size_t wire_bytes = 0;
+  for (const rtp::Packet& packet : transport_.packets) wire_bytes += packet.Size();
+  EXPECT_EQ(wire_bytes, bytes);
+  EXPECT_EQ(50u, padding);
+  EXPECT_EQ(wire_bytes - 50, without_padding);
+  EXPECT_EQ(2u, packets);
+  size_t plain_bytes = 0;
+  ASSERT_EQ(0, module_->DataCountersRTP(&plain_bytes, nullptr));
+  EXPECT_EQ(bytes, plain_bytes);
+}
+
+TEST_F(RtpRtcpModuleTest, ProcessReportsBitratesEveryTenMilliseconds) {
+  CreateModule(true);
+  for (int i = 0; i < 10; ++i) {
+    clock_.AdvanceTimeMilliseconds(5);
+    module_->Process();
+  }
+  EXPECT_EQ(5u, observers_.bitrates.size());
+  EXPECT_EQ(kSsrc, observers_.bitrates.back().ssrc);
+}
+
+TEST_F(RtpRtcpModuleTest, TmmbrTargetIsTheRemoteEstimatePerStream) {
+  CreateModule(false);
+  module_->SetTMMBRStatus(true);
+  module_->SetSendingStatus(true);
+  remote_estimator_.ssrcs = {1, 2, 3};
+  remote_estimator_.bitrate_bps = 900000;
+  // A sending compound sender reports only once it has media.
+  module_->RegisterVideoSendPayload(100, "VP8");
+  const uint8_t frame[100] = {};
+  ASSERT_TRUE(module_->SendOutgoingData(3, 100, 0, 1, frame, sizeof(frame), nullptr, nullptr, nullptr));
+  clock_.AdvanceTimeMilliseconds(5);
+  module_->Process();
+  transport_.rtcp.clear();
+  ASSERT_EQ(0, module_->SendRTCP(kRtcpTmmbr));
+  EXPECT_EQ(std::vector<uint64_t>{300000}, ReadRtcp(transport_).tmmbr_bitrates);
+}
+
+TEST_F(RtpRtcpModuleTest, RemoteSenderReportCnameAndReferencePicture) {
+  CreateModule(false);
+  uint32_t secs = 0, frac = 0;
+  EXPECT_EQ(-1, module_->RemoteNTP(&secs, &frac, nullptr, nullptr, nullptr));
+  RTCPSenderInfo info;
+  EXPECT_EQ(-1, module_->RemoteRTCPStat(&info));
+  char cname[RTCPReceiver::kCnameSize] = {};
+  EXPECT_EQ(-1, module_->RemoteCNAME(kRemoteSsrc, cname));
+
+  rtcp::SenderReport report;
+  report.SetSenderSsrc(kRemoteSsrc);
+  report.SetNtp(NtpTime(1234, 5678));
+  report.SetRtpTimestamp(9000);
+  Receive(report);
+  rtcp::Sdes sdes;
+  ASSERT_TRUE(sdes.AddCName(kRemoteSsrc, "peer@example"));
+  Receive(sdes);
+  uint32_t rtp_timestamp = 0;
+  EXPECT_EQ(0, module_->RemoteNTP(&secs, &frac, nullptr, nullptr, &rtp_timestamp));
+  EXPECT_EQ(1234u, secs);
+  EXPECT_EQ(5678u, frac);
+  EXPECT_EQ(9000u, rtp_timestamp);
+  EXPECT_EQ(0, module_->RemoteRTCPStat(&info));
+  EXPECT_EQ(9000u, info.RTPtimeStamp);
+  EXPECT_EQ(0, module_->RemoteCNAME(kRemoteSsrc, cname));
+  EXPECT_STREQ("peer@example", cname);
+
+  // The picture selection names the payload type being sent.
+  module_->RegisterVideoSendPayload(100, "H264");
+  const uint8_t frame[100] = {};
+  ASSERT_TRUE(module_->SendOutgoingData(3, 100, 0, 1, frame, sizeof(frame), nullptr, nullptr, nullptr));
+  ASSERT_EQ(0, module_->SendRTCPReferencePictureSelection(0x123456789AULL));
+  EXPECT_EQ(std::vector<uint64_t>{0x123456789AULL}, ReadRtcp(transport_).rpsi_picture_ids);
+}
+
+TEST_F(RtpRtcpModuleTest, StateAndPlainSettingsRoundTrip) {
+  CreateModule(true);
+  RtpStateRecord state;
+  state.sequence_number = 321;
+  state.start_timestamp = 4444;
+  module_->SetRtpState(state);
+  EXPECT_EQ(321, module_->SequenceNumber());
+  EXPECT_EQ(4444u, module_->StartTimestamp());
+  EXPECT_EQ(321, module_->GetRtpState().sequence_number);
+  RtpStateRecord rtx;
+  rtx.sequence_number = 55;
+  module_->SetRtxState(rtx);
+  EXPECT_EQ(55, module_->GetRtxState().sequence_number);
+  EXPECT_EQ(0, module_->SetMaxTransferUnit(1200));
+  EXPECT_EQ(1200u, module_->MaxRtpPacketSize());
+  int marker = 0;
+  EXPECT_EQ(nullptr, module_->GetOpaquePointer());
+  module_->SetOpaquePointer(&marker);
+  EXPECT_EQ(&marker, module_->GetOpaquePointer());
+  EXPECT_EQ(RtcpMode::kCompound, module_->RTCP());
+  EXPECT_EQ(-1, module_->SetCNAME(nullptr));
+  module_->SetRtcpXrRrtrStatus(true);
+  EXPECT_TRUE(module_->RtcpXrRrtrStatus());
+  module_->SetREMBStatus(true);
+  EXPECT_TRUE(module_->REMB());
+  module_->SetRtxSendStatus(RTPSender::kRtxRetransmitted);
+  EXPECT_EQ(RTPSender::kRtxRetransmitted, module_->RtxSendStatus());
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ constexpr int64_t kBitrateStatisticsWindowMs = 1000;
 // Resends are spaced by the RTT plus this.
 constexpr int64_t kResendMarginMs = 5;
 constexpr int64_t kFailedResendLogIntervalMs = 60000;
+constexpr int64_t kSendDelayWindowMs = 1000;
+constexpr uint16_t kFlexfecHistorySize = 50;
+constexpr int kVideoFrameKey = 3;
+constexpr int kVideoFrameDelta = 4;
 constexpr size_t kRtxHeaderSize = 2;
 // Audio padding packets are at least this large.
 constexpr size_t kMinAudioPaddingLength = 50;
@@ -55,6 +59,12 @@ RTPSender::RTPSender(const Config& config)
       send_side_bwe_with_overhead_(
           field_trial::FindFullName("WebRTC-SendSideBwe-WithOverhead").find("Enabled") == 0),
       audio_chain_stats_(config.audio_chain_stats),
+      bitrate_observer_(config.bitrate_observer),
+      frame_count_observer_(config.frame_count_observer),
+      send_side_delay_observer_(config.send_side_delay_observer),
+      send_packet_observer_(config.send_packet_observer),
+      overhead_observer_(config.overhead_observer),
+      event_log_(config.event_log),
       audio_(config.audio ? new RTPSenderAudio(config.clock, this, config.audio_red,
                                                config.flags.h5_compatible)
                           : nullptr),
@@ -63,15 +73,22 @@ RTPSender::RTPSender(const Config& config)
       max_packet_size_(kDefaultMaxPacketSize),
       last_failed_resend_log_ms_(config.clock->TimeInMilliseconds()),
       packet_history_(config.clock),
+      flexfec_packet_history_(config.clock),
       total_bitrate_sent_(kBitrateStatisticsWindowMs, 8000.0f),
       nack_bitrate_sent_(kBitrateStatisticsWindowMs, 8000.0f) {
   rtc::CritScope lock(&send_critsect_);
   sequence_number_rtx_ = static_cast<uint16_t>(random_.Rand(1, 32767));
   sequence_number_ = static_cast<uint16_t>(random_.Rand(1, 32767));
+  real_sequence_number_ = static_cast<uint16_t>(random_.Rand(1, 32767));
   timestamp_offset_ = random_.Rand(0xFFFFFFFFu);
+  if (!audio_configured_ && config.video_sender_factory != nullptr) {
+    video_ = config.video_sender_factory->Create(this, clock_);
+    if (video_ && video_->FlexfecSsrc()) flexfec_packet_history_.SetStorePacketsStatus(true, kFlexfecHistorySize);
+  }
 }
 
-RTPSender::~RTPSender() = default;
+// The video sender goes first: it may still reach the sender's members.
+RTPSender::~RTPSender() { video_.reset(); }
 
 void RTPSender::SetSSRC(uint32_t ssrc) {
   rtc::CritScope lock(&send_critsect_);
@@ -142,6 +159,42 @@ void RTPSender::SetRtxPayloadType(int payload_type, int associated_payload_type)
   rtx_payload_type_map_[associated_payload_type] = payload_type;
 }
 
+void RTPSender::SetRtpState(const RtpStateRecord& state) {
+  rtc::CritScope lock(&send_critsect_);
+  sequence_number_ = state.sequence_number;
+  sequence_number_forced_ = true;
+  timestamp_offset_ = state.start_timestamp;
+  last_rtp_timestamp_ = state.timestamp;
+  capture_time_ms_ = state.capture_time_ms;
+  last_timestamp_time_ms_ = state.last_timestamp_time_ms;
+  media_has_been_sent_ = state.media_has_been_sent;
+}
+
+RtpStateRecord RTPSender::GetRtpState() const {
+  rtc::CritScope lock(&send_critsect_);
+  RtpStateRecord state;
+  state.sequence_number = sequence_number_;
+  state.start_timestamp = timestamp_offset_;
+  state.timestamp = last_rtp_timestamp_;
+  state.capture_time_ms = capture_time_ms_;
+  state.last_timestamp_time_ms = last_timestamp_time_ms_;
+  state.media_has_been_sent = media_has_been_sent_;
+  return state;
+}
+
+void RTPSender::SetRtxRtpState(const RtpStateRecord& state) {
+  rtc::CritScope lock(&send_critsect_);
+  sequence_number_rtx_ = state.sequence_number;
+}
+
+RtpStateRecord RTPSender::GetRtxRtpState() const {
+  rtc::CritScope lock(&send_critsect_);
+  RtpStateRecord state;
+  state.sequence_number = sequence_number_rtx_;
+  state.start_timestamp = timestamp_offset_;
+  return state;
+}
+
 void RTPSender::SetMaxRtpPacketSize(size_t size) {
   rtc::CritScope lock(&send_critsect_);
   max_packet_size_ = size;
@@ -208,21 +261,25 @@ bool RTPSender::CheckPayloadType(int8_t payload_type) {
     return false;
   }
   if (payload_type_ == payload_type) return true;
-  if (payload_type_map_.count(payload_type) == 0) {
+  auto it = payload_type_map_.find(payload_type);
+  if (it == payload_type_map_.end()) {
     RTC_LOG(LS_WARNING) << "Payload type " << static_cast<int>(payload_type) << " not registered.";
     return false;
   }
   payload_type_ = payload_type;
+  if (video_) video_->SetVideoCodecType(VideoCodecTypeOfPayloadName(it->second.name));
   return true;
 }
 
 int32_t RTPSender::RegisterRtpHeaderExtension(RTPExtensionType type, uint8_t id) {
   rtc::CritScope lock(&send_critsect_);
+  if (video_ && video_->RegisterRtpHeaderExtension(type, id) != 0) return -1;
   return rtp_header_extension_map_.RegisterByType(id, type) ? 0 : -1;
 }
 
 int32_t RTPSender::DeregisterRtpHeaderExtension(RTPExtensionType type) {
   rtc::CritScope lock(&send_critsect_);
+  if (video_) video_->DeregisterRtpHeaderExtension(type);
   if (!rtp_header_extension_map_.IsRegistered(type)) return -1;
   rtp_header_extension_map_.Deregister(type);
   return 0;
@@ -248,8 +305,9 @@ bool RTPSender::SendingMedia() const {
 }
 
 bool RTPSender::SendOutgoingData(int frame_type, int8_t payload_type, uint32_t capture_timestamp,
-                                 int64_t /*capture_time_ms*/, const uint8_t* payload, size_t size,
-                                 uint32_t* transport_frame_id_out) {
+                                 int64_t capture_time_ms, const uint8_t* payload, size_t size,
+                                 const RTPFragmentationHeader* fragmentation,
+                                 const RTPVideoHeader* video_header, uint32_t* transport_frame_id_out) {
   uint32_t timestamp_offset = 0;
   {
     rtc::CritScope lock(&send_critsect_);
@@ -264,13 +322,60 @@ bool RTPSender::SendOutgoingData(int frame_type, int8_t payload_type, uint32_t c
                       << static_cast<int>(payload_type) << ".";
     return false;
   }
-  if (!audio_) {
+  if (audio_) {
+    if (audio_chain_stats_ != nullptr) audio_chain_stats_->Rebase(timestamp_offset, capture_timestamp);
+    return audio_->SendAudio(static_cast<RTPSenderAudio::FrameType>(frame_type), payload_type,
+                             timestamp_offset + capture_timestamp, payload, size);
+  }
+  if (!video_) {
     RTC_LOG(LS_ERROR) << "Video sender not available yet: frame not sent.";
     return false;
   }
-  if (audio_chain_stats_ != nullptr) audio_chain_stats_->Rebase(timestamp_offset, capture_timestamp);
-  return audio_->SendAudio(static_cast<RTPSenderAudio::FrameType>(frame_type), payload_type,
-                           timestamp_offset + capture_timestamp, payload, size);
+  if (size == 0) return true;
+  const bool sent = video_->SendVideo(video_->VideoCodecType(), frame_type, payload_type,
+                                      timestamp_offset + capture_timestamp, capture_time_ms, payload, size,
+                                      fragmentation, video_header);
+  const uint32_t ssrc = SSRC();  // send_critsect_ is never taken under statistics_crit_.
+  rtc::CritScope lock(&statistics_crit_);
+  if (frame_type == kVideoFrameKey) ++frame_counts_.key_frames;
+  if (frame_type == kVideoFrameDelta) ++frame_counts_.delta_frames;
+  if (frame_count_observer_ != nullptr) frame_count_observer_->FrameCountUpdated(frame_counts_, ssrc);
+  return sent;
+}
+
+void RTPSender::SetUlpfecConfig(int red_payload_type, int ulpfec_payload_type) {
+  rtc::CritScope lock(&send_critsect_);
+  red_payload_type_ = red_payload_type;
+  ulpfec_payload_type_ = ulpfec_payload_type;
+  if (video_) video_->SetUlpfecConfig(red_payload_type, ulpfec_payload_type);
+}
+
+void RTPSender::SetRsfecConfig(int red_payload_type, int rsfec_payload_type) {
+  rtc::CritScope lock(&send_critsect_);
+  red_payload_type_ = red_payload_type;
+  rsfec_payload_type_ = rsfec_payload_type;
+  if (video_) video_->SetRsfecConfig(red_payload_type, rsfec_payload_type);
+}
+
+bool RTPSender::SetFecParameters(const FecProtectionParams& delta_params,
+                                 const FecProtectionParams& key_params) {
+  if (!video_) return false;
+  video_->SetFecParameters(delta_params, key_params);
+  return true;
+}
+
+int RTPSender::SelectiveRetransmissions() const {
+  return video_ ? video_->SelectiveRetransmissions() : -1;
+}
+
+int RTPSender::SetSelectiveRetransmissions(int settings) {
+  if (!video_) return -1;
+  video_->SetSelectiveRetransmissions(settings);
+  return 0;
+}
+
+std::optional<uint32_t> RTPSender::FlexfecSsrc() const {
+  return video_ ? video_->FlexfecSsrc() : std::nullopt;
 }
 
 int32_t RTPSender::SendTelephoneEvent(uint8_t key, uint16_t time_ms, uint8_t level) {
@@ -327,6 +432,13 @@ uint16_t RTPSender::AllocateSequenceNumber(uint16_t count) {
   return first;
 }
 
+uint16_t RTPSender::AllocateRealSequenceNumber(uint16_t count) {
+  rtc::CritScope lock(&send_critsect_);
+  const uint16_t first = real_sequence_number_;
+  real_sequence_number_ = static_cast<uint16_t>(real_sequence_number_ + count);
+  return first;
+}
+
 void RTPSender::UpdateSendTimeExtensions(rtp::PacketToSend* packet, int64_t now_ms) const {
   if (packet->capture_time_ms() > 0) {
     packet->SetExtension<TransmissionOffset>(
@@ -347,7 +459,10 @@ bool RTPSender::SendToNetwork(std::unique_ptr<rtp::PacketToSend> packet, int sto
     const uint16_t sequence_number = packet->SequenceNumber();
     const int64_t corrected_capture_time_ms = packet->capture_time_ms() + clock_delta_ms_;
     const size_t payload_size = packet->PayloadSize();
-    packet_history_.PutRtpPacket(std::move(packet), storage, false);
+    const std::optional<uint32_t> flexfec_ssrc = FlexfecSsrc();
+    RtpPacketHistory* history =
+        flexfec_ssrc && *flexfec_ssrc == ssrc ? &flexfec_packet_history_ : &packet_history_;
+    history->PutRtpPacket(std::move(packet), storage, false);
     paced_sender_->InsertPacket(priority, ssrc, sequence_number, corrected_capture_time_ms,
                                 payload_size, false);
     return true;
@@ -359,7 +474,9 @@ bool RTPSender::SendToNetwork(std::unique_ptr<rtp::PacketToSend> packet, int sto
     ReportToLossBasedEstimator(packet_id, *packet, false);
     AddPacketToTransportFeedback(packet_id, *packet, PacedPacketInfo());
   }
-  const bool sent = SendPacketToNetwork(*packet, has_packet_id ? packet_id : -1);
+  UpdateDelayStatistics(packet->capture_time_ms(), now_ms);
+  NotifySendPacket(has_packet_id, packet_id, *packet);
+  const bool sent = SendPacketToNetwork(*packet, has_packet_id ? packet_id : -1, PacedPacketInfo());
   if (sent) {
     {
       rtc::CritScope lock(&send_critsect_);
@@ -377,11 +494,13 @@ bool RTPSender::TimeToSendPacket(uint32_t ssrc, uint16_t sequence_number,
                                  const PacedPacketInfo& pacing_info) {
   if (!SendingMedia()) return true;
   rtc::CritScope resend_lock(&pending_audio_resends_lock_);
-  if (ssrc != SSRC()) return true;
-
   std::unique_ptr<rtp::PacketToSend> packet;
   auto pending = pending_audio_resends_.end();
-  if (audio_configured_ && retransmission) {
+  if (ssrc != SSRC()) {
+    const std::optional<uint32_t> flexfec_ssrc = FlexfecSsrc();
+    if (!flexfec_ssrc || *flexfec_ssrc != ssrc) return true;
+    packet = flexfec_packet_history_.GetPacketAndSetSendTime(sequence_number, 0, retransmission);
+  } else if (audio_configured_ && retransmission) {
     pending = std::find_if(pending_audio_resends_.begin(), pending_audio_resends_.end(),
                            [sequence_number](const std::unique_ptr<rtp::PacketToSend>& p) {
                              return p->SequenceNumber() == sequence_number;
@@ -417,7 +536,11 @@ bool RTPSender::PrepareAndSendPacket(std::unique_ptr<rtp::PacketToSend> packet,
     ReportToLossBasedEstimator(packet_id, *packet, redundant);
     AddPacketToTransportFeedback(packet_id, *packet, pacing_info);
   }
-  if (!SendPacketToNetwork(*packet, has_packet_id ? packet_id : -1)) return false;
+  if (!is_retransmit && !send_over_rtx) {
+    UpdateDelayStatistics(packet->capture_time_ms(), now_ms);
+    NotifySendPacket(has_packet_id, packet_id, *packet);
+  }
+  if (!SendPacketToNetwork(*packet, has_packet_id ? packet_id : -1, pacing_info)) return false;
   {
     rtc::CritScope lock(&send_critsect_);
     media_has_been_sent_ = true;
@@ -467,9 +590,15 @@ void RTPSender::ReportToLossBasedEstimator(uint16_t packet_id, const rtp::Packet
   sent.ssrc = packet.Ssrc();
   sent.send_time_ms = rtc::TimeMillis();
   sent.payload_bytes = static_cast<uint16_t>(packet.PayloadSize());
-  // RS-FEC is recognised by its RED block's payload type; none is
-  // configured on this path yet, so only the other kinds occur.
-  if (redundant) {
+  int rsfec_payload_type = -1;
+  {
+    rtc::CritScope lock(&send_critsect_);
+    rsfec_payload_type = rsfec_payload_type_;
+  }
+  // RS-FEC is recognised by its RED block's payload type.
+  if (rsfec_payload_type >= 0 && packet.PayloadSize() > 0 && packet.Payload().data[0] == rsfec_payload_type) {
+    sent.kind = LossBasedSentPacket::kRsfec;
+  } else if (redundant) {
     sent.kind = LossBasedSentPacket::kRedundant;
   } else {
     sent.kind = audio_configured_ ? LossBasedSentPacket::kAudio : LossBasedSentPacket::kVideo;
@@ -483,34 +612,120 @@ void RTPSender::AddPacketToTransportFeedback(uint16_t packet_id, const rtp::Pack
   const size_t size = send_side_bwe_with_overhead_ ? packet.Size()
                                                    : packet.PayloadSize() + packet.PaddingSize();
   transport_feedback_observer_->AddPacket(packet.Ssrc(), packet_id, size, pacing_info);
+  if (video_) video_->OnChangedNetworkParameters(transport_feedback_observer_->GetNetworkParameters());
 }
 
-bool RTPSender::SendPacketToNetwork(const rtp::PacketToSend& packet, int packet_id) {
+void RTPSender::NotifySendPacket(bool has_packet_id, uint16_t packet_id, const rtp::PacketToSend& packet) {
+  if (send_packet_observer_ == nullptr || !has_packet_id || packet.capture_time_ms() <= 0) return;
+  send_packet_observer_->OnSendPacket(packet_id, packet.capture_time_ms(), packet.Ssrc());
+}
+
+void RTPSender::UpdateDelayStatistics(int64_t capture_time_ms, int64_t now_ms) {
+  if (send_side_delay_observer_ == nullptr || capture_time_ms <= 0) return;
+  uint32_t ssrc = 0;
+  {
+    rtc::CritScope lock(&send_critsect_);
+    if (!ssrc_set_) return;
+    ssrc = ssrc_;
+  }
+  rtc::CritScope lock(&statistics_crit_);
+  send_delays_[now_ms] = now_ms - capture_time_ms;
+  send_delays_.erase(send_delays_.begin(), send_delays_.lower_bound(now_ms - kSendDelayWindowMs));
+  int64_t sum_ms = 0;
+  int64_t max_ms = 0;
+  for (const auto& entry : send_delays_) {
+    sum_ms += entry.second;
+    max_ms = std::max(max_ms, entry.second);
+  }
+  const int64_t count = static_cast<int64_t>(send_delays_.size());
+  send_side_delay_observer_->SendSideDelayUpdated(static_cast<int>((sum_ms + count / 2) / count),
+                                                  static_cast<int>(max_ms), ssrc);
+}
+
+bool RTPSender::SendPacketToNetwork(const rtp::PacketToSend& packet, int packet_id,
+                                    const PacedPacketInfo& pacing_info) {
+  if (transport_ == nullptr) {
+    RTC_LOG(LS_WARNING) << "Transport failed to send packet.";
+    return false;
+  }
+  if (overhead_observer_ != nullptr) {
+    bool changed = false;
+    {
+      rtc::CritScope lock(&send_critsect_);
+      changed = rtp_overhead_bytes_per_packet_ != packet.HeadersSize();
+      rtp_overhead_bytes_per_packet_ = packet.HeadersSize();
+    }
+    if (changed) overhead_observer_->OnOverheadChanged(packet.HeadersSize());
+  }
   if (audio_configured_ && audio_chain_stats_ != nullptr) {
     audio_chain_stats_->AudioUplinkDelayMS(packet.Timestamp(), clock_->TimeInMilliseconds(),
                                            packet.Ssrc());
   }
-  bool sent = false;
-  if (transport_ != nullptr) {
-    PacketOptions options;
-    options.packet_id = packet_id;
-    sent = transport_->SendRtp(packet.Data(), packet.Size(), options);
+  PacketOptions options;
+  options.packet_id = packet_id;
+  if (!transport_->SendRtp(packet.Data(), packet.Size(), options)) {
+    RTC_LOG(LS_WARNING) << "Transport failed to send packet.";
+    return false;
   }
-  if (!sent) RTC_LOG(LS_WARNING) << "Transport failed to send packet.";
-  return sent;
+  if (event_log_ != nullptr) {
+    event_log_->LogOutgoingRtpHeader(packet.Data(), packet.HeadersSize(), pacing_info.probe_cluster_id);
+  }
+  return true;
 }
 
 void RTPSender::UpdateRtpStats(const rtp::PacketToSend& packet, bool is_rtx, bool is_retransmit) {
   const int64_t now_ms = clock_->TimeInMilliseconds();
+  // Read first: send_critsect_ is never taken under statistics_crit_.
+  const bool is_fec = IsFecPacket(packet);
   rtc::CritScope lock(&statistics_crit_);
   total_bitrate_sent_.Update(packet.Size(), now_ms);
   StreamDataCounters* counters = is_rtx ? &rtx_stats_ : &rtp_stats_;
   if (counters->first_packet_time_ms == -1) counters->first_packet_time_ms = now_ms;
+  if (is_fec) {
+    counters->fec.AddPacket(packet.Size(), packet.HeadersSize(), packet.PaddingSize());
+  }
   if (is_retransmit) {
     counters->retransmitted.AddPacket(packet.Size(), packet.HeadersSize(), packet.PaddingSize());
     nack_bitrate_sent_.Update(packet.Size(), now_ms);
   }
   counters->transmitted.AddPacket(packet.Size(), packet.HeadersSize(), packet.PaddingSize());
+  if (rtp_stats_callback_ != nullptr) rtp_stats_callback_->DataCountersUpdated(*counters, packet.Ssrc());
+}
+
+bool RTPSender::IsFecPacket(const rtp::PacketToSend& packet) const {
+  const std::optional<uint32_t> flexfec_ssrc = FlexfecSsrc();
+  if (flexfec_ssrc && *flexfec_ssrc == packet.Ssrc()) return true;
+  rtc::CritScope lock(&send_critsect_);
+  if (red_payload_type_ < 0 || packet.PayloadType() != red_payload_type_ || packet.PayloadSize() == 0) {
+    return false;
+  }
+  const int first_payload_byte = packet.Payload().data[0];
+  return (ulpfec_payload_type_ >= 0 && first_payload_byte == ulpfec_payload_type_) ||
+         (rsfec_payload_type_ >= 0 && first_payload_byte == rsfec_payload_type_);
+}
+
+void RTPSender::ProcessBitrate() {
+  if (bitrate_observer_ == nullptr) return;
+  rtc::CritScope send_lock(&send_critsect_);
+  if (!ssrc_set_) return;
+  const int64_t now_ms = clock_->TimeInMilliseconds();
+  rtc::CritScope lock(&statistics_crit_);
+  bitrate_observer_->Notify(total_bitrate_sent_.Rate(now_ms).value_or(0),
+                            nack_bitrate_sent_.Rate(now_ms).value_or(0), ssrc_);
+}
+
+uint32_t RTPSender::VideoBitrateSent() const { return video_ ? video_->VideoBitrateSent() : 0; }
+
+uint32_t RTPSender::FecOverheadRate() const { return video_ ? video_->FecOverheadRate() : 0; }
+
+void RTPSender::RegisterRtpStatisticsCallback(StreamDataCountersCallback* callback) {
+  rtc::CritScope lock(&statistics_crit_);
+  rtp_stats_callback_ = callback;
+}
+
+StreamDataCountersCallback* RTPSender::GetRtpStatisticsCallback() const {
+  rtc::CritScope lock(&statistics_crit_);
+  return rtp_stats_callback_;
 }
 
 void RTPSender::GetDataCounters(StreamDataCounters* rtp_stats,
@@ -757,7 +972,7 @@ size_t RTPSender::SendPadData(size_t bytes, const PacedPacketInfo& pacing_info) 
       rtc::CritScope lock(&send_critsect_);
       padding->SetPadding(static_cast<uint8_t>(padding_bytes_in_packet), &random_);
     }
-    if (!SendPacketToNetwork(*padding, has_packet_id ? packet_id : -1)) break;
+    if (!SendPacketToNetwork(*padding, has_packet_id ? packet_id : -1, pacing_info)) break;
     bytes_sent += padding_bytes_in_packet;
     UpdateRtpStats(*padding, over_rtx, false);
   }

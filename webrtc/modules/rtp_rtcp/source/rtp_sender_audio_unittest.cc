@@ -92,7 +92,7 @@ class RtpSenderAudioTest : public ::testing::Test {
   bool SendFrame(int frame_type, int8_t payload_type, uint32_t timestamp) {
     const uint8_t payload[160] = {0x55};
     return sender_->SendOutgoingData(frame_type, payload_type, timestamp, 0, payload,
-                                     sizeof(payload), nullptr);
+                                     sizeof(payload), nullptr, nullptr, nullptr);
   }
 
   std::vector<bool> Markers() const {
@@ -172,7 +172,7 @@ TEST_F(RtpSenderAudioTest, WithoutARedSenderFramesAreRefusedOutsideH5Mode) {
   kiv_test::CapturingLogSink log(rtc::LS_ERROR);
   const uint8_t payload[160] = {};
   EXPECT_FALSE(sender.SendOutgoingData(RTPSenderAudio::kAudioFrameSpeech, kPcmuType, 0, 0,
-                                       payload, sizeof(payload), nullptr));
+                                       payload, sizeof(payload), nullptr, nullptr, nullptr));
   EXPECT_TRUE(log.Contains("Audio RED sender not available yet: frame not sent."));
   EXPECT_TRUE(transport_.packets.empty());
 }
@@ -320,9 +320,9 @@ TEST_F(RtpSenderAudioTest, NackFloodWithRedRepeatsStaysWithinTheRetransmissionRa
 TEST_F(RtpSenderAudioTest, EmptyFrameIsAcceptedAndSendsNothing) {
   CreateSender(true);
   EXPECT_TRUE(sender_->SendOutgoingData(RTPSenderAudio::kEmptyFrame, kPcmuType, 160, 0, nullptr,
-                                        0, nullptr));
+                                        0, nullptr, nullptr, nullptr));
   EXPECT_FALSE(sender_->SendOutgoingData(RTPSenderAudio::kAudioFrameSpeech, kPcmuType, 160, 0,
-                                         nullptr, 0, nullptr));
+                                         nullptr, 0, nullptr, nullptr, nullptr));
   EXPECT_TRUE(transport_.packets.empty());
 }
 

@@ -37,6 +37,13 @@ class RtpSenderTest : public ::testing::Test {
     config.retransmission_rate_limiter = &rate_limiter_;
     config.flags.enable_audio_bw_adpt = &enable_audio_bw_adpt_;
     config.flags.enable_audio_25k_3red_nack = &enable_audio_25k_3red_nack_;
+    config.video_sender_factory = &video_factory_;
+    config.bitrate_observer = &observers_;
+    config.frame_count_observer = &observers_;
+    config.send_side_delay_observer = &observers_;
+    config.send_packet_observer = &observers_;
+    config.overhead_observer = &observers_;
+    config.event_log = &observers_;
     sender_.reset(new RTPSender(config));
     sender_->SetSSRC(kSsrc);
     sender_->SetSequenceNumber(100);
@@ -71,6 +78,8 @@ class RtpSenderTest : public ::testing::Test {
   test::RecordingLossEstimator loss_estimator_;
   std::atomic<int> enable_audio_bw_adpt_{0};
   std::atomic<bool> enable_audio_25k_3red_nack_{false};
+  test::ScriptedVideoSenderFactory video_factory_;
+  test::RecordingSendObservers observers_;
   std::unique_ptr<RTPSender> sender_;
 };
 
@@ -348,6 +357,203 @@ TEST_F(RtpSenderTest, RtxPaddingNeedsAnRtxSsrc) {
   sender_->SetRtxSsrc(kRtxSsrc);
   EXPECT_EQ(RTPSender::kMaxPaddingLength, sender_->TimeToSendPadding(100, PacedPacketInfo()));
   EXPECT_EQ(kRtxSsrc, transport_.packets.back().Ssrc());
+}
+
+TEST_F(RtpSenderTest, VideoFramesGoToTheVideoSenderWithTheirCodecAndCounts) {
+  CreateSender(false, false);
+  ASSERT_EQ(0, sender_->RegisterPayload("H264", 100, 90000, 0, 0));
+  test::ScriptedVideoSender* video = video_factory_.made;
+  ASSERT_NE(nullptr, video);
+  sender_->SetTimestampOffset(1000);
+  const uint8_t frame[10] = {};
+  uint32_t frame_id = 0;
+  EXPECT_TRUE(sender_->SendOutgoingData(3, 100, 90, 5, frame, sizeof(frame), nullptr, nullptr, &frame_id));
+  EXPECT_TRUE(sender_->SendOutgoingData(4, 100, 180, 6, frame, sizeof(frame), nullptr, nullptr, nullptr));
+  // An empty frame is taken and never reaches the video sender.
+  EXPECT_TRUE(sender_->SendOutgoingData(4, 100, 270, 7, frame, 0, nullptr, nullptr, nullptr));
+  EXPECT_EQ(1090u, frame_id);
+  ASSERT_EQ(2u, video->frames.size());
+  EXPECT_EQ(kRtpVideoH264, video->frames[0].video_type);
+  EXPECT_EQ(1180u, video->frames[1].rtp_timestamp);
+  EXPECT_EQ(6, video->frames[1].capture_time_ms);
+  ASSERT_EQ(2u, observers_.frame_counts.size());
+  EXPECT_EQ(1, observers_.frame_counts[1].key_frames);
+  EXPECT_EQ(1, observers_.frame_counts[1].delta_frames);
+  // The video sender's refusal is the sender's answer.
+  video->result = false;
+  EXPECT_FALSE(sender_->SendOutgoingData(4, 100, 360, 8, frame, sizeof(frame), nullptr, nullptr, nullptr));
+}
+
+TEST_F(RtpSenderTest, VideoWithoutAVideoSenderIsRefusedAsNotAvailable) {
+  RTPSender::Config config;
+  config.clock = &clock_;
+  config.outgoing_transport = &transport_;
+  RTPSender sender(config);
+  sender.SetSSRC(kSsrc);
+  ASSERT_EQ(0, sender.RegisterPayload("VP8", kPayloadType, 90000, 0, 0));
+  kiv_test::CapturingLogSink log(rtc::LS_ERROR);
+  const uint8_t frame[10] = {};
+  EXPECT_FALSE(sender.SendOutgoingData(3, kPayloadType, 0, 0, frame, sizeof(frame), nullptr, nullptr, nullptr));
+  EXPECT_TRUE(log.Contains("Video sender not available yet: frame not sent."));
+  EXPECT_EQ(-1, sender.SelectiveRetransmissions());
+  EXPECT_FALSE(sender.SetFecParameters(FecProtectionParams(), FecProtectionParams()));
+  EXPECT_TRUE(transport_.packets.empty());
+}
+
+TEST_F(RtpSenderTest, FecConfigurationReachesTheVideoSenderAndCountsFecPackets) {
+  CreateSender(false, false);
+  sender_->RegisterRtpStatisticsCallback(&observers_);
+  test::ScriptedVideoSender* video = video_factory_.made;
+  sender_->SetRsfecConfig(127, 125);
+  sender_->SetUlpfecConfig(127, 124);
+  FecProtectionParams key;
+  key.fec_rate = 77;
+  EXPECT_TRUE(sender_->SetFecParameters(FecProtectionParams(), key));
+  EXPECT_EQ((std::pair<int, int>{127, 125}), video->rsfec_config);
+  EXPECT_EQ((std::pair<int, int>{127, 124}), video->ulpfec_config);
+  EXPECT_EQ(77, video->key_params.fec_rate);
+  EXPECT_EQ(0, sender_->SetSelectiveRetransmissions(2));
+  EXPECT_EQ(2, sender_->SelectiveRetransmissions());
+  // RED packets whose block is ULPFEC or RS-FEC count as FEC; plain RED
+  // media does not.
+  ASSERT_EQ(0, sender_->RegisterPayload("red", 127, 90000, 0, 0));
+  for (uint8_t block_type : {124, 125, 96}) {
+    std::unique_ptr<rtp::PacketToSend> packet = MediaPacket(20);
+    packet->SetPayloadType(127);
+    packet->AllocatePayload(20)[0] = block_type;
+    ASSERT_TRUE(sender_->SendToNetwork(std::move(packet), 0, PacedSender::kLowPriority));
+  }
+  StreamDataCounters rtp, rtx;
+  sender_->GetDataCounters(&rtp, &rtx);
+  EXPECT_EQ(2u, rtp.fec.packets);
+  EXPECT_EQ(3u, rtp.transmitted.packets);
+  EXPECT_EQ(3u, observers_.last_counters.transmitted.packets);
+}
+
+TEST_F(RtpSenderTest, RsfecPacketsAreTheirOwnKindForTheLossEstimator) {
+  CreateSender(false, false);
+  ASSERT_EQ(0, sender_->RegisterRtpHeaderExtension(kRtpExtensionTransportSequenceNumber,
+                                                   kTransportSequenceNumberId));
+  sender_->SetRsfecConfig(127, 125);
+  std::unique_ptr<rtp::PacketToSend> packet = MediaPacket(20);
+  packet->SetPayloadType(127);
+  packet->AllocatePayload(20)[0] = 125;
+  ASSERT_TRUE(sender_->SendToNetwork(std::move(packet), 0, PacedSender::kLowPriority));
+  ASSERT_EQ(1u, loss_estimator_.packets.size());
+  EXPECT_EQ(LossBasedSentPacket::kRsfec, loss_estimator_.packets[0].kind);
+}
+
+TEST_F(RtpSenderTest, VideoSenderHearsTheNetworkParametersOfEveryNumberedPacket) {
+  CreateSender(false, true);
+  ASSERT_EQ(0, sender_->RegisterRtpHeaderExtension(kRtpExtensionTransportSequenceNumber,
+                                                   kTransportSequenceNumberId));
+  feedback_.network_parameters.bitrate_bps = 300000;
+  feedback_.network_parameters.rtt_ms = 42;
+  SendMedia(100, PacedSender::kLowPriority);
+  EXPECT_TRUE(video_factory_.made->network_parameters.empty());  // Still in the pacer.
+  ASSERT_TRUE(sender_->TimeToSendPacket(kSsrc, 100, 0, false, PacedPacketInfo()));
+  ASSERT_EQ(1u, video_factory_.made->network_parameters.size());
+  EXPECT_EQ(300000u, video_factory_.made->network_parameters[0].bitrate_bps);
+  EXPECT_EQ(42, video_factory_.made->network_parameters[0].rtt_ms);
+}
+
+TEST_F(RtpSenderTest, FlexfecPacketsArePacedFromTheirOwnHistory) {
+  constexpr uint32_t kFlexfecSsrc = 0x0F0F0F0F;
+  video_factory_.flexfec_ssrc = kFlexfecSsrc;
+  CreateSender(false, true);
+  std::unique_ptr<rtp::PacketToSend> fec = MediaPacket(30);
+  fec->SetSsrc(kFlexfecSsrc);
+  ASSERT_TRUE(sender_->SendToNetwork(std::move(fec), 0, PacedSender::kLowPriority));
+  // Not in the media history: the media SSRC does not find it.
+  EXPECT_TRUE(sender_->TimeToSendPacket(kSsrc, 100, 0, false, PacedPacketInfo()));
+  EXPECT_TRUE(transport_.packets.empty());
+  EXPECT_TRUE(sender_->TimeToSendPacket(kFlexfecSsrc, 100, 0, false, PacedPacketInfo()));
+  ASSERT_EQ(1u, transport_.packets.size());
+  EXPECT_EQ(kFlexfecSsrc, transport_.packets[0].Ssrc());
+  // Any other SSRC: nothing, and the pacer drops it.
+  EXPECT_TRUE(sender_->TimeToSendPacket(kSsrc + 7, 100, 0, false, PacedPacketInfo()));
+  EXPECT_EQ(1u, transport_.packets.size());
+}
+
+TEST_F(RtpSenderTest, SendDelayIsTheRoundedAverageAndMaximumOverOneSecond) {
+  CreateSender(true, false);
+  // Capture times give delays 10, 11 and then, a second later, 30.
+  struct Step {
+    int64_t advance_ms;
+    int64_t delay_ms;
+    int expected_average;
+    int expected_max;
+  };
+  const Step steps[] = {{0, 10, 10, 10}, {5, 11, 11, 11}, {1000, 30, 21, 30}, {1, 30, 30, 30}};
+  for (const Step& step : steps) {
+    clock_.AdvanceTimeMilliseconds(step.advance_ms);
+    std::unique_ptr<rtp::PacketToSend> packet = MediaPacket(10);
+    packet->set_capture_time_ms(clock_.TimeInMilliseconds() - step.delay_ms);
+    ASSERT_TRUE(sender_->SendToNetwork(std::move(packet), 1, PacedSender::kHighPriority));
+    ASSERT_FALSE(observers_.delays.empty());
+    EXPECT_EQ(step.expected_average, observers_.delays.back().average_ms) << step.advance_ms;
+    EXPECT_EQ(step.expected_max, observers_.delays.back().max_ms) << step.advance_ms;
+  }
+}
+
+TEST_F(RtpSenderTest, ObserversHearSentPacketsOverheadAndBitrates) {
+  CreateSender(false, true);
+  ASSERT_EQ(0, sender_->RegisterRtpHeaderExtension(kRtpExtensionTransportSequenceNumber,
+                                                   kTransportSequenceNumberId));
+  SendMedia(100, PacedSender::kLowPriority);
+  SendMedia(100, PacedSender::kLowPriority);
+  PacedPacketInfo probe;
+  probe.probe_cluster_id = 7;
+  ASSERT_TRUE(sender_->TimeToSendPacket(kSsrc, 100, 0, false, probe));
+  ASSERT_TRUE(sender_->TimeToSendPacket(kSsrc, 101, 0, false, PacedPacketInfo()));
+  // Resends are no new media packets for the send-packet observer.
+  clock_.AdvanceTimeMilliseconds(10);
+  sender_->OnReceivedNACK({100, 101}, 0);
+  ASSERT_TRUE(sender_->TimeToSendPacket(kSsrc, 100, 0, true, PacedPacketInfo()));
+  ASSERT_TRUE(sender_->TimeToSendPacket(kSsrc, 101, 0, true, PacedPacketInfo()));
+  ASSERT_EQ(2u, observers_.sent_packets.size());
+  EXPECT_EQ(1, observers_.sent_packets[0].packet_id);
+  EXPECT_EQ(kSsrc, observers_.sent_packets[1].ssrc);
+  // One overhead report: the header size never changed.
+  ASSERT_EQ(1u, observers_.overheads.size());
+  EXPECT_EQ(transport_.packets[0].HeadersSize(), observers_.overheads[0]);
+  ASSERT_EQ(4u, observers_.logged_headers.size());
+  EXPECT_EQ(7, observers_.logged_headers[0].second);
+  EXPECT_EQ(-1, observers_.logged_headers[1].second);
+  clock_.AdvanceTimeMilliseconds(500);
+  sender_->ProcessBitrate();
+  ASSERT_EQ(1u, observers_.bitrates.size());
+  EXPECT_GT(observers_.bitrates[0].total, observers_.bitrates[0].retransmit);
+  EXPECT_GT(observers_.bitrates[0].retransmit, 0u);
+  EXPECT_EQ(kSsrc, observers_.bitrates[0].ssrc);
+}
+
+TEST_F(RtpSenderTest, RtpStateRoundTripsAndRtxStateKeepsOnlyItsNumber) {
+  CreateSender(true, false);
+  RtpStateRecord state;
+  state.sequence_number = 4000;
+  state.start_timestamp = 77;
+  state.timestamp = 8000;
+  state.capture_time_ms = 123;
+  state.last_timestamp_time_ms = 456;
+  state.media_has_been_sent = true;
+  sender_->SetRtpState(state);
+  const RtpStateRecord read = sender_->GetRtpState();
+  EXPECT_EQ(4000, read.sequence_number);
+  EXPECT_EQ(77u, read.start_timestamp);
+  EXPECT_EQ(8000u, read.timestamp);
+  EXPECT_EQ(123, read.capture_time_ms);
+  EXPECT_EQ(456, read.last_timestamp_time_ms);
+  EXPECT_TRUE(read.media_has_been_sent);
+  // A forced number survives a new SSRC.
+  sender_->SetSSRC(kSsrc + 1);
+  EXPECT_EQ(4000, sender_->SequenceNumber());
+  RtpStateRecord rtx;
+  rtx.sequence_number = 9;
+  rtx.start_timestamp = 5;
+  sender_->SetRtxRtpState(rtx);
+  EXPECT_EQ(9, sender_->GetRtxRtpState().sequence_number);
+  EXPECT_EQ(77u, sender_->GetRtxRtpState().start_timestamp);
 }
 
 }  // namespace

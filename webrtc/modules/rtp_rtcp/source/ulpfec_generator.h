@@ -8,18 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "webrtc/modules/rtp_rtcp/include/fec_protection_params.h"
 #include "webrtc/modules/rtp_rtcp/source/fec_red_packet.h"
 #include "webrtc/modules/rtp_rtcp/source/forward_error_correction.h"
 
 namespace webrtc {
-
-// How much to protect: FEC packets per media packet in Q8 (0-255), the
-// frames one block may span, and the mask table.
-struct FecProtectionParams {
-  int fec_rate = 0;
-  int max_fec_frames = 0;
-  FecMaskType fec_mask_type = kFecMaskRandom;
-};
 
 // Collects the media packets of one or more frames (at most 48 per block)
 // and runs the XOR encoder over them at a frame's last packet once the

@@ -1,5 +1,5 @@
-#ifndef WEBRTC_MODULES_REMOTE_BITRATE_ESTIMATOR_REMOTE_BITRATE_ESTIMATOR_H_
-#define WEBRTC_MODULES_REMOTE_BITRATE_ESTIMATOR_REMOTE_BITRATE_ESTIMATOR_H_
+#ifndef WEBRTC_MODULES_RTP_RTCP_INCLUDE_REMOTE_BITRATE_ESTIMATOR_H_
+#define WEBRTC_MODULES_RTP_RTCP_INCLUDE_REMOTE_BITRATE_ESTIMATOR_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -13,7 +13,8 @@ namespace webrtc {
 struct RtpHeaderInfo;
 
 // A receive-side bandwidth estimator fed with every received RTP packet and
-// driven as a process-thread module. Implementations are thread-safe.
+// driven as a process-thread module; an RTP/RTCP module reads its estimate as
+// the TMMBR target. Implementations are thread-safe.
 class RemoteBitrateEstimator : public Module {
  public:
   // The call's round-trip time.
@@ -31,4 +32,4 @@ class RemoteBitrateEstimator : public Module {
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_MODULES_REMOTE_BITRATE_ESTIMATOR_REMOTE_BITRATE_ESTIMATOR_H_
+#endif  // WEBRTC_MODULES_RTP_RTCP_INCLUDE_REMOTE_BITRATE_ESTIMATOR_H_
