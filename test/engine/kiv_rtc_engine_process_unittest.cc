@@ -835,6 +835,48 @@ TEST_F(EngineProcessTest, LeaveWithoutAnswerEndsWithTheConnection) {
   }
 }
 
+// A leave that a live service takes and never answers (its connection up,
+// its heartbeats flowing) ends with the time-out code once its bound has
+// passed, counted from that leave: the bound of an earlier, answered leave
+// does not end it. The answer that comes late is not reported a second time.
+TEST_F(EngineProcessTest, LeaveThatALiveServiceNeverAnswersEndsAfterItsBound) {
+  // Longer than the connection's own silence bound, so a connection that
+  // died meanwhile would show.
+  constexpr int kBoundMs = 3000;
+  ASSERT_TRUE(CreateJoined());
+  const pid_t pid = engine_->service_pid();
+  engine_->SetLeaveAnswerTimeoutForTesting(kBoundMs);
+  ASSERT_EQ(0, engine_->LeaveChannel());
+  ASSERT_TRUE(observer_.WaitFor("leave:0"));
+  ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
+  ASSERT_TRUE(observer_.WaitForCount("join:0", 2));
+  SetService({{"answer_leave", false}});
+  ASSERT_EQ(1, CommandsSeen(AGENT_CMD_LEAVE_CHANNEL));
+
+  kiv_test::CapturingLogSink log;
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, engine_->LeaveChannel());
+  EXPECT_TRUE(observer_.WaitFor("leave:" + std::to_string(kTimedOut), 20000));
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - sent)
+                .count(),
+            kBoundMs);
+  EXPECT_TRUE(log.Contains("the leave had no answer within 3000 ms"));
+
+  ServiceSendsText(AGENT_ACK_LEAVE_CHANNEL, BuildResultBody(0));
+  EXPECT_EQ(2, CommandsSeen(AGENT_CMD_LEAVE_CHANNEL));  // and the late answer was read
+  EXPECT_TRUE(log.Contains("came after its leave had ended by the time-out"));
+  int leaves = 0, errors = 0;
+  for (const auto& event : observer_.events()) {
+    leaves += event.text.compare(0, 6, "leave:") == 0;
+    errors += event.text.compare(0, 6, "error:") == 0;
+  }
+  EXPECT_EQ(2, leaves);  // the answered one, and the one that timed out
+  EXPECT_EQ(0, errors);
+  EXPECT_EQ(pid, engine_->service_pid());
+  ReleaseAndCheckClean();
+}
+
 // Also after a leave: only a disconnect is expected then.
 TEST_F(EngineProcessTest, SilentServiceIsReportedAsTimeOutOnceAlsoAfterALeave) {
   ASSERT_TRUE(CreateJoined());

@@ -170,8 +170,18 @@ void QuorixSignalWebsocketTransport::SendQueued() {
   }
 }
 
-int64_t QuorixSignalWebsocketTransport::WaitMs(int64_t now, bool transfer_alive) const {
+bool QuorixSignalWebsocketTransport::TextsWaiting() {
+  rtc::MutexLock lock(&queue_mutex_);
+  return !queue_.empty();
+}
+
+int64_t QuorixSignalWebsocketTransport::WaitMs(int64_t now, bool transfer_alive,
+                                               bool texts_waiting) const {
   RTC_DCHECK_RUN_ON(&connection_checker_);
+  // Texts queued before the connection stood had their wake-up while there
+  // was nothing to send them on; the connection's own pass does not wake
+  // the loop again.
+  if (connected_ && texts_waiting) return 0;
   int64_t next = now + kPingIntervalMs + 1;
   if (connected_) {
     next = std::min(next, last_ping_ms_ + kPingIntervalMs + 1);
@@ -224,10 +234,12 @@ void QuorixSignalWebsocketTransport::RunLoop() {
     }
     // Sleeps until the socket, a libcurl timer, a wake-up (a queued text,
     // uninit, a move of a test clock) or the next duty of this loop: the
-    // ping, the pong watch, the dead-transfer watch.
+    // texts waiting on a connection, the ping, the pong watch, the
+    // dead-transfer watch.
     const bool stalled = connected_ && max_fd == -1;
     const CURLMcode polled = curl_multi_poll(
-        multi, nullptr, 0, static_cast<int>(WaitMs(NowMs(), transfer_alive && !stalled)), nullptr);
+        multi, nullptr, 0,
+        static_cast<int>(WaitMs(NowMs(), transfer_alive && !stalled, TextsWaiting())), nullptr);
     const int64_t now = NowMs();
     if (polled != CURLM_OK) {
       RTC_LOG(LS_ERROR) << "[websocket][thread][Error]: select return -1 , error = " << polled

@@ -61,8 +61,10 @@ class QuorixSignalWebsocketTransport {
   class SignalProcess;
 
   void RunLoop();
-  // How long the loop may sleep from `now` until its next duty is due.
-  int64_t WaitMs(int64_t now, bool transfer_alive) const;
+  // How long the loop may sleep from `now` until its next duty is due: not
+  // at all while texts wait on a connection that stands.
+  int64_t WaitMs(int64_t now, bool transfer_alive, bool texts_waiting) const;
+  bool TextsWaiting();
   void SendQueued();
   // False when no listener is set.
   bool Notify(int32_t event);

@@ -58,8 +58,9 @@ class CallingBackListener : public QuorixWsTransportListener {
 };
 
 struct Peer {
-  explicit Peer(const std::string& mode)
-      : process({"/usr/bin/python3", kiv_test::FixturePath("ws_peer_fixture.py"), "--mode", mode}) {
+  explicit Peer(const std::string& mode, const std::string& upgrade_delay_s = "0")
+      : process({"/usr/bin/python3", kiv_test::FixturePath("ws_peer_fixture.py"), "--mode", mode,
+                 "--upgrade-delay", upgrade_delay_s}) {
     port = kiv_test::StartFixtureAndReadPort(&process);
   }
   std::string Url() const {
@@ -98,6 +99,25 @@ TEST_F(TransportTest, SendsTextsQueuedBeforeConnectingInOrder) {
   ASSERT_TRUE(peer.process.WaitForLine("TEXT", &line));
   EXPECT_EQ(" one", line);
   EXPECT_FALSE(transport_.create(peer.Url(), "")) << "a second create needs uninit first";
+}
+
+// A rebuilt connection keeps the ping times of the one before: with the last
+// ping just sent (the clock does not move here), no duty of the loop is due
+// for 3 s, and the texts queued for the new connection go as soon as it
+// stands all the same, as a join's do. The peer answers the upgrade late, so
+// that no early timer of the WebSocket client's own wakes the loop after the
+// connection stands.
+TEST_F(TransportTest, TextsQueuedForARebuiltConnectionGoOnceItStands) {
+  Peer peer("echo", "0.5");
+  kiv_test::CapturingLogSink log;
+  ASSERT_TRUE(Connect(peer));
+  ASSERT_TRUE(log.WaitFor("OnPong reason: seq:0", kWaitMs));
+  transport_.uninit();
+  ASSERT_TRUE(transport_.sendMsg("queued"));
+  ASSERT_TRUE(transport_.create(peer.Url(), "127.0.0.1"));
+  ASSERT_TRUE(listener_.WaitFor("event 1000", 2));
+  // Well short of the 3 s until the next ping, which would send them too.
+  EXPECT_TRUE(listener_.WaitFor("text queued", 1, 2000));
 }
 
 TEST_F(TransportTest, UninitSaysByeAndDropsTheQueue) {

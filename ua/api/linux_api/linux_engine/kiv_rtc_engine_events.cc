@@ -36,6 +36,13 @@ enum EngineMessage : uint32_t {
   kMsgSocketError = 17,
   kMsgWarning = 18,
   kMsgServiceNotice = 19,
+  kMsgLeaveTimedOut = 20,
+};
+
+// Which leave a leave's time-out belongs to.
+struct LeaveNumberData : public rtc::MessageData {
+  explicit LeaveNumberData(uint32_t number) : number(number) {}
+  const uint32_t number;
 };
 
 bool IsMediaMessage(uint32_t message) {
@@ -170,6 +177,11 @@ void KivRTCEngineImpl::OnMessage(rtc::Message* message) {
       // A lost service connection is told as a lost signalling connection.
       HandleError(kQuorixHeartbeatTimeout);
       break;
+    case kMsgLeaveTimedOut: {
+      const auto* leave = dynamic_cast<const LeaveNumberData*>(owned.get());
+      if (leave) HandleLeaveTimedOut(leave->number);
+      break;
+    }
     case kMsgSocketError: {
       const auto* error = dynamic_cast<const ErrorMessageData*>(owned.get());
       HandleError(error ? error->code : -1);
@@ -182,7 +194,14 @@ void KivRTCEngineImpl::OnMessage(rtc::Message* message) {
 
 void KivRTCEngineImpl::HandleJoinOrLeaveResult(const char* name, bool join,
                                                const PacketMessageData* data) {
-  if (!join) leave_unanswered_ = false;
+  if (!join) {
+    if (late_leave_answers_ > 0) {
+      --late_leave_answers_;
+      RTC_LOG(LS_WARNING) << name << " came after its leave had ended by the time-out: not reported";
+      return;
+    }
+    leave_unanswered_ = false;
+  }
   KivRTCEngineEventHandler* observer = observer_;
   if (observer == nullptr) return;
   auto report = [&](int32_t code) {
@@ -421,6 +440,21 @@ void KivRTCEngineImpl::HandleVideoDataReceived(const PacketMessageData* data) {
                              static_cast<int32_t>(frame_length)};
   KivRTCVideoDataInfo info{static_cast<int32_t>(data->header.param2), 0, &frame};
   observer_->OnVideoDataReceived(user_id.c_str(), &info);
+}
+
+void KivRTCEngineImpl::StartLeaveAnswerTimer(uint32_t leave) {
+  callback_thread_->PostDelayed(RTC_FROM_HERE, leave_answer_timeout_ms_, this, kMsgLeaveTimedOut,
+                                new LeaveNumberData(leave));
+}
+
+void KivRTCEngineImpl::HandleLeaveTimedOut(uint32_t leave) {
+  // A later leave has its own bound; a leave answered, or ended with its
+  // connection, has ended already.
+  if (leave != leaves_sent_ || !leave_unanswered_.exchange(false)) return;
+  ++late_leave_answers_;
+  RTC_LOG(LS_ERROR) << "the leave had no answer within " << leave_answer_timeout_ms_
+                    << " ms: it ends with " << kQuorixHeartbeatTimeout;
+  if (observer_ != nullptr) observer_->OnLeaveChannelResult(kQuorixHeartbeatTimeout);
 }
 
 void KivRTCEngineImpl::HandleError(int code) {

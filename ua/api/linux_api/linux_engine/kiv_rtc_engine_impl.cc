@@ -350,9 +350,14 @@ int32_t KivRTCEngineImpl::LeaveChannel() {
   // The leave may wait for a packet buffer, and the session log's close
   // for its file: neither holds up the other engine calls.
   // Set before the send: the answer may come before the send returns.
+  const uint32_t leave = ++leaves_sent_;
   leave_unanswered_ = true;
   const int32_t result = SendInTurn(std::move(*turn), AGENT_CMD_LEAVE_CHANNEL, kAgentLeaveBody);
-  if (result != 0) leave_unanswered_ = false;
+  if (result != 0) {
+    leave_unanswered_ = false;
+  } else {
+    StartLeaveAnswerTimer(leave);
+  }
   LogUpLoader::Instance()->CloseSessionLog();
   RemovePortShmWhileServiceIsOurs();
   {

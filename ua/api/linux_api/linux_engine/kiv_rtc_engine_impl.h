@@ -105,6 +105,18 @@ class KivRTCEngineImpl : public KivRTCEngine,
   // Callback thread: runs the handler of each posted packet or connection event.
   void OnMessage(rtc::Message* message) override;
 
+  // The service's own leave ends within about 121 s even when the room
+  // server never answers it (its signalling gives up after the last
+  // retransmission at 120 s, and the answer goes out within 1 s): a leave
+  // with no answer after this long ends with the time-out code, the service
+  // being stuck. The connection may live on meanwhile, its heartbeats
+  // answered.
+  static constexpr int kLeaveAnswerTimeoutMs = 125000;
+  // For tests: the bound of the leaves sent from now on.
+  void SetLeaveAnswerTimeoutForTesting(int milliseconds) {
+    leave_answer_timeout_ms_ = milliseconds;
+  }
+
   // The service child's pid; 0 once it was ended after a lost connection.
   int32_t service_pid() const { return pid_; }
   int32_t service_port() const { return port_; }
@@ -130,6 +142,9 @@ class KivRTCEngineImpl : public KivRTCEngine,
   void HandleAudioDataReceived(const PacketMessageData* data);
   void HandleVideoDataReceived(const PacketMessageData* data);
   void HandleError(int code);
+  // Ends leave number `leave` with the time-out code if it is still the
+  // last one sent and has had no answer.
+  void HandleLeaveTimedOut(uint32_t leave);
   void HandleServiceNotice(const PacketMessageData* data);
   // Parses the JSON payload of `data` after the common checks; false when a
   // check failed (its log line written).
@@ -158,6 +173,8 @@ class KivRTCEngineImpl : public KivRTCEngine,
   std::shared_ptr<KivRTCMediaPlayerImpl> FindPlayer(int32_t index) RTC_LOCKS_EXCLUDED(engine_mutex_);
   // Ends the service child: told to end, waited for, killed if it does not.
   void EndService();
+  // Arms the bound of leave number `leave`, just sent.
+  void StartLeaveAnswerTimer(uint32_t leave);
   // Removes the port hand-off segment unless the service was reaped already.
   void RemovePortShmWhileServiceIsOurs();
 
@@ -213,6 +230,9 @@ class KivRTCEngineImpl : public KivRTCEngine,
   // Set while a leave that was sent has had no answer: a connection that
   // ends meanwhile ends the leave, with the connection's code.
   std::atomic<bool> leave_unanswered_{false};
+  // The leaves sent so far: a leave's time-out ends only that leave.
+  std::atomic<uint32_t> leaves_sent_{0};
+  std::atomic<int> leave_answer_timeout_ms_{kLeaveAnswerTimeoutMs};
   // Sends that failed since the last one that went out.
   std::atomic<uint32_t> failed_sends_{0};
 
@@ -233,6 +253,9 @@ class KivRTCEngineImpl : public KivRTCEngine,
       RTC_GUARDED_BY(engine_mutex_);
 
   // Callback thread only.
+  // Answers still to come for leaves that ended by their time-out; they are
+  // not reported a second time. The service answers leaves in their order.
+  int late_leave_answers_ = 0;
   bool first_video_logged_ = false;
   bool first_audio_logged_ = false;
 };
