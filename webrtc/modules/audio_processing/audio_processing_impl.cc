@@ -10,12 +10,14 @@
 #include "webrtc/modules/audio_processing/level_estimator_impl.h"
 #include "webrtc/modules/audio_processing/low_cut_filter.h"
 #include "webrtc/modules/audio_processing/option_config.h"
+#include "webrtc/modules/audio_processing/residual_echo_detector.h"
 #include "webrtc/modules/audio_processing/stand_in_submodules.h"
 #include "webrtc/modules/audio_processing/voice_detection_impl.h"
 #include "webrtc/rtc_base/checked_div_exact.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
+#include "webrtc/system_wrappers/include/counts_histogram.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 
 namespace webrtc {
@@ -28,33 +30,13 @@ constexpr int kMaxStreamDelayMs = 500;
 constexpr int kDelayJumpThresholdMs = 60;
 constexpr int kLevelReportFrames = 1000;
 
-// A capture level histogram whose name is made once, so that a report on the
-// capture road allocates nothing even while metrics are off (the factory
-// answers none then, and each report looks the name up again).
-class LevelHistogram {
- public:
-  explicit LevelHistogram(const char* name) : name_(name) {}
-  void Add(int sample) {
-    metrics::Histogram* handle = handle_.load(std::memory_order_acquire);
-    if (!handle) {
-      handle = metrics::HistogramFactoryGetCounts(name_, 1, 127, 64);
-      if (!handle) return;
-      handle_.store(handle, std::memory_order_release);
-    }
-    metrics::HistogramAdd(handle, sample);
-  }
-
- private:
-  const std::string name_;
-  std::atomic<metrics::Histogram*> handle_{nullptr};
-};
-
-LevelHistogram& Histogram(int index) {
-  static LevelHistogram* const histograms = new LevelHistogram[4]{
-      LevelHistogram("WebRTC.Audio.ApmCaptureInputLevelAverageRms"),
-      LevelHistogram("WebRTC.Audio.ApmCaptureInputLevelPeakRms"),
-      LevelHistogram("WebRTC.Audio.ApmCaptureOutputLevelAverageRms"),
-      LevelHistogram("WebRTC.Audio.ApmCaptureOutputLevelPeakRms")};
+// The capture level histograms, reported every 1000 frames.
+CountsHistogram& Histogram(int index) {
+  static CountsHistogram* const histograms = new CountsHistogram[4]{
+      {"WebRTC.Audio.ApmCaptureInputLevelAverageRms", 1, 127, 64},
+      {"WebRTC.Audio.ApmCaptureInputLevelPeakRms", 1, 127, 64},
+      {"WebRTC.Audio.ApmCaptureOutputLevelAverageRms", 1, 127, 64},
+      {"WebRTC.Audio.ApmCaptureOutputLevelPeakRms", 1, 127, 64}};
   return histograms[index];
 }
 
@@ -145,7 +127,7 @@ ApmSubmodules ApmSubmodules::Production(rtc::CriticalSection* capture_lock) {
   submodules.noise_suppression.reset(new StandInNoiseSuppression);
   submodules.voice_detection.reset(new VoiceDetectionImpl(capture_lock));
   submodules.level_estimator.reset(new LevelEstimatorImpl(capture_lock));
-  submodules.residual_echo_detector.reset(new StandInEchoDetector);
+  submodules.residual_echo_detector.reset(new ResidualEchoDetector);
   submodules.level_controller.reset(new StandInCaptureStage("Level controller"));
   submodules.make_high_pass_filter = [] { return std::unique_ptr<CaptureStage>(new LowCutFilter); };
   return submodules;

@@ -43,6 +43,4 @@ int StandInNoiseSuppression::Enable(bool enable) {
 
 StandInCaptureStage::StandInCaptureStage(const char* name) { LogStandIn(name); }
 
-StandInEchoDetector::StandInEchoDetector() { LogStandIn("Residual echo detector"); }
-
 }  // namespace webrtc

@@ -6,7 +6,6 @@
 #include "webrtc/modules/audio_processing/capture_stage.h"
 #include "webrtc/modules/audio_processing/echo_cancellation.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
-#include "webrtc/modules/audio_processing/echo_detector.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
 
@@ -88,17 +87,6 @@ class StandInCaptureStage final : public CaptureStage {
   explicit StandInCaptureStage(const char* name);
   void Initialize(size_t, int) override {}
   void Process(AudioBuffer*) override {}
-};
-
-class StandInEchoDetector final : public EchoDetector {
- public:
-  StandInEchoDetector();
-  void Initialize() override {}
-  void PackRenderAudio(const AudioBuffer*, std::vector<float>* packed) override { packed->clear(); }
-  void AnalyzeRenderAudio(const float*, size_t) override {}
-  void AnalyzeCaptureAudio(const float*, size_t) override {}
-  float echo_likelihood() const override { return -1.f; }
-  float echo_likelihood_recent_max() const override { return -1.f; }
 };
 
 }  // namespace webrtc
