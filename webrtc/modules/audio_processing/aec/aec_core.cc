@@ -212,9 +212,14 @@ float AecCore::filter_energy() const {
 void AecCore::ReadExtendedFarBlock(float far[kAecBlock2]) {
   SigProcRingBufferMoveReadPos(far_ring_, -1);
   for (int half = 0; half < 2; ++half) {
+    float* block = far + half * kAecBlock;
     void* data = nullptr;
-    SigProcRingBufferRead(far_ring_, &data, far + half * kAecBlock, 1);
-    if (data != far + half * kAecBlock) memcpy(far + half * kAecBlock, data, sizeof(float) * kAecBlock);
+    // A far end that ran dry reads as silence.
+    if (SigProcRingBufferRead(far_ring_, &data, block, 1) == 0) {
+      memset(block, 0, sizeof(float) * kAecBlock);
+    } else if (data != block) {
+      memcpy(block, data, sizeof(float) * kAecBlock);
+    }
   }
 }
 
