@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "webrtc/common_audio/effect_log.h"
+#include "webrtc/modules/audio_processing/echo_cancellation_impl.h"
 #include "webrtc/modules/audio_processing/level_estimator_impl.h"
 #include "webrtc/modules/audio_processing/low_cut_filter.h"
 #include "webrtc/modules/audio_processing/option_config.h"
@@ -119,9 +120,10 @@ class AudioProcessingImpl::HighPassFilterControl : public AudioProcessing::HighP
   AudioProcessingImpl* const apm_;
 };
 
-ApmSubmodules ApmSubmodules::Production(rtc::CriticalSection* capture_lock) {
+ApmSubmodules ApmSubmodules::Production(rtc::CriticalSection* render_lock,
+                                        rtc::CriticalSection* capture_lock) {
   ApmSubmodules submodules;
-  submodules.echo_cancellation.reset(new StandInEchoCancellation);
+  submodules.echo_cancellation.reset(new EchoCancellationImpl(render_lock, capture_lock));
   submodules.echo_control_mobile.reset(new StandInEchoControlMobile);
   submodules.gain_control.reset(new StandInGainControl);
   submodules.noise_suppression.reset(new StandInNoiseSuppression);
@@ -153,7 +155,7 @@ rtc::scoped_refptr<AudioProcessing> AudioProcessingImpl::Create(
 AudioProcessingImpl::AudioProcessingImpl(const OptionConfig& options,
                                          const ApmSubmodulesFactory& submodules)
     : high_pass_filter_control_(new HighPassFilterControl(this)),
-      submodules_(submodules(&capture_lock_)),
+      submodules_(submodules(&render_lock_, &capture_lock_)),
       render_processing_format_(16000, 1),
       capture_processing_format_(16000),
       aec_render_queue_(kRenderQueueCapacity),
@@ -278,7 +280,8 @@ int AudioProcessingImpl::InitializeLocked() {
   submodules_.echo_cancellation->Initialize(capture_rate, num_reverse_channels(),
                                             num_output_channels(), num_proc_channels());
   InitializeQueues();
-  submodules_.echo_cancellation->EnableMetricsAndDelayLogging();
+  submodules_.echo_cancellation->EnableMetrics(true);
+  submodules_.echo_cancellation->EnableDelayLogging(true);
   submodules_.echo_control_mobile->Initialize(split_rate_, num_reverse_channels(),
                                               num_output_channels());
   submodules_.gain_control->Initialize(num_proc_channels(), capture_rate);
@@ -778,10 +781,29 @@ void AudioProcessingImpl::UpdateHistogramsOnCallEnd() {
 
 ApmStatistics AudioProcessingImpl::GetStatistics() const {
   ApmStatistics stats;
-  rtc::CritScope capture(&capture_lock_);
-  stats.residual_echo_likelihood = submodules_.residual_echo_detector->echo_likelihood();
-  stats.residual_echo_likelihood_recent_max =
-      submodules_.residual_echo_detector->echo_likelihood_recent_max();
+  EchoCancellation* aec = submodules_.echo_cancellation.get();
+  EchoCancellation::Metrics metrics;
+  if (aec->GetMetrics(&metrics) == kNoError) {
+    auto copy = [](const EchoCancellation::Statistic& from, ApmStatistics::Statistic* to) {
+      to->instant = static_cast<float>(from.instant);
+      to->average = static_cast<float>(from.average);
+      to->maximum = static_cast<float>(from.maximum);
+      to->minimum = static_cast<float>(from.minimum);
+    };
+    copy(metrics.residual_echo_return_loss, &stats.residual_echo_return_loss);
+    copy(metrics.echo_return_loss, &stats.echo_return_loss);
+    copy(metrics.echo_return_loss_enhancement, &stats.echo_return_loss_enhancement);
+    copy(metrics.a_nlp, &stats.a_nlp);
+    stats.divergent_filter_fraction = metrics.divergent_filter_fraction;
+  }
+  {
+    rtc::CritScope capture(&capture_lock_);
+    stats.residual_echo_likelihood = submodules_.residual_echo_detector->echo_likelihood();
+    stats.residual_echo_likelihood_recent_max =
+        submodules_.residual_echo_detector->echo_likelihood_recent_max();
+  }
+  aec->GetDelayMetrics(&stats.delay_median, &stats.delay_standard_deviation,
+                       &stats.fraction_poor_delays);
   return stats;
 }
 

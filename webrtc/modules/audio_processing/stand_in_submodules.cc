@@ -13,12 +13,6 @@ void LogStandIn(const char* name) {
 
 }  // namespace
 
-StandInEchoCancellation::StandInEchoCancellation() { LogStandIn("Echo cancellation"); }
-int StandInEchoCancellation::Enable(bool enable) {
-  enabled_ = enable;
-  return 0;
-}
-
 StandInEchoControlMobile::StandInEchoControlMobile() { LogStandIn("Echo control mobile"); }
 int StandInEchoControlMobile::Enable(bool enable) {
   enabled_ = enable;

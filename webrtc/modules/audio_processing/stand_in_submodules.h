@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "webrtc/modules/audio_processing/capture_stage.h"
-#include "webrtc/modules/audio_processing/echo_cancellation.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
@@ -13,26 +12,6 @@
 // leaves the audio untouched and logs one line when it is made.
 
 namespace webrtc {
-
-class StandInEchoCancellation final : public EchoCancellation {
- public:
-  StandInEchoCancellation();
-  int Enable(bool enable) override;
-  bool is_enabled() const override { return enabled_; }
-  void Initialize(int, size_t, size_t, size_t) override {}
-  void SetExtraOptions(const OptionConfig&) override {}
-  void EnableMetricsAndDelayLogging() override {}
-  int ProcessCaptureAudio(AudioBuffer*, int) override { return 0; }
-  void PackRenderAudio(const AudioBuffer*, size_t, size_t, std::vector<float>* packed) override {
-    packed->clear();
-  }
-  void ProcessRenderAudio(const float*, size_t) override {}
-  bool stream_has_echo() const override { return false; }
-  int system_delay_samples() const override { return 0; }
-
- private:
-  bool enabled_ = false;
-};
 
 class StandInEchoControlMobile final : public EchoControlMobile {
  public:
