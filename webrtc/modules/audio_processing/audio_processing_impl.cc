@@ -8,6 +8,7 @@
 
 #include "webrtc/common_audio/effect_log.h"
 #include "webrtc/modules/audio_processing/echo_cancellation_impl.h"
+#include "webrtc/modules/audio_processing/echo_control_mobile_impl.h"
 #include "webrtc/modules/audio_processing/level_estimator_impl.h"
 #include "webrtc/modules/audio_processing/low_cut_filter.h"
 #include "webrtc/modules/audio_processing/option_config.h"
@@ -124,7 +125,7 @@ ApmSubmodules ApmSubmodules::Production(rtc::CriticalSection* render_lock,
                                         rtc::CriticalSection* capture_lock) {
   ApmSubmodules submodules;
   submodules.echo_cancellation.reset(new EchoCancellationImpl(render_lock, capture_lock));
-  submodules.echo_control_mobile.reset(new StandInEchoControlMobile);
+  submodules.echo_control_mobile.reset(new EchoControlMobileImpl(render_lock, capture_lock));
   submodules.gain_control.reset(new StandInGainControl);
   submodules.noise_suppression.reset(new StandInNoiseSuppression);
   submodules.voice_detection.reset(new VoiceDetectionImpl(capture_lock));

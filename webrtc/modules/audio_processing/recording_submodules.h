@@ -78,6 +78,13 @@ class RecordingEchoControlMobile : public EchoControlMobile {
     return 0;
   }
   bool is_enabled() const override { return enabled_; }
+  int SetRoutingMode(int) override { return 0; }
+  int GetRoutingMode() const override { return kSpeakerphone; }
+  int ReapplyConfig() override { return 0; }
+  int EnableComfortNoise(bool) override { return 0; }
+  bool IsComfortNoiseEnabled() const override { return true; }
+  int SetEchoPath(const void*, size_t) override { return 0; }
+  int GetEchoPath(void*, size_t) const override { return -12; }
   void Initialize(int, size_t, size_t) override {}
   int ProcessCaptureAudio(AudioBuffer*, int) override {
     s_->Call("aecm.process");

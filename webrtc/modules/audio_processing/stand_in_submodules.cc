@@ -13,12 +13,6 @@ void LogStandIn(const char* name) {
 
 }  // namespace
 
-StandInEchoControlMobile::StandInEchoControlMobile() { LogStandIn("Echo control mobile"); }
-int StandInEchoControlMobile::Enable(bool enable) {
-  enabled_ = enable;
-  return 0;
-}
-
 StandInGainControl::StandInGainControl() { LogStandIn("Gain control"); }
 int StandInGainControl::Enable(bool enable) {
   enabled_ = enable;

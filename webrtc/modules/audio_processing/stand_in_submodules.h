@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "webrtc/modules/audio_processing/capture_stage.h"
-#include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
 
@@ -12,22 +11,6 @@
 // leaves the audio untouched and logs one line when it is made.
 
 namespace webrtc {
-
-class StandInEchoControlMobile final : public EchoControlMobile {
- public:
-  StandInEchoControlMobile();
-  int Enable(bool enable) override;
-  bool is_enabled() const override { return enabled_; }
-  void Initialize(int, size_t, size_t) override {}
-  int ProcessCaptureAudio(AudioBuffer*, int) override { return 0; }
-  void PackRenderAudio(const AudioBuffer*, size_t, size_t, std::vector<int16_t>* packed) override {
-    packed->clear();
-  }
-  void ProcessRenderAudio(const int16_t*, size_t) override {}
-
- private:
-  bool enabled_ = false;
-};
 
 class StandInGainControl final : public GainControl {
  public:
