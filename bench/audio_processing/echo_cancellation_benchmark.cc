@@ -1,10 +1,11 @@
 // The echo canceller per 10 ms through the module (normal and extended
-// filter; portable and SSE2 kernels) at 16 and 48 kHz, beside
+// filter; portable and SSE2 kernels) at 16 and 48 kHz and mobile echo
+// control at 16 kHz, beside
 // speex_echo_cancellation with its preprocessor's echo suppression on the
 // same frames (1024-sample tail). "x_realtime" is the seconds of audio
 // handled per second of work (the inverse of the real-time factor).
 // BM_ErleSideBySide runs the made echo scenario (a 40 ms echo path jump at
-// 20 s, the reported delay following) through both and reports the median
+// 20 s, the reported delay following) through all three and reports the median
 // per-second ERLE before and after the jump.
 
 #include <speex/speex_echo.h>
@@ -20,6 +21,7 @@
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
 #include "webrtc/modules/audio_processing/echo_cancellation.h"
+#include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/system_wrappers/include/cpu_features_wrapper.h"
 
@@ -113,6 +115,21 @@ void BM_EchoCancellerInModule(benchmark::State& state) {
   CountRealTime(state);
 }
 
+void BM_MobileEchoControlInModule(benchmark::State& state) {
+  const int rate = 16000;
+  const kiv_test::EchoScenario& s = Scenario(rate, false);
+  if (s.far.empty()) return state.SkipWithError("no material");
+  rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create();
+  apm->echo_control_mobile()->Enable(true);
+  const size_t frames = s.far.size() / (rate / 100);
+  size_t frame = 0;
+  for (auto _ : state) {
+    RunModule(apm.get(), s, rate, frame, 60, nullptr);
+    frame = (frame + 1) % frames;
+  }
+  CountRealTime(state);
+}
+
 void BM_SpeexEchoCancellation(benchmark::State& state) {
   const int rate = state.range(0);
   const kiv_test::EchoScenario& s = Scenario(rate, false);
@@ -133,11 +150,14 @@ void BM_ErleSideBySide(benchmark::State& state) {
   if (s.far.empty()) return state.SkipWithError("no material");
   const size_t frames = s.far.size() / (rate / 100);
   for (auto _ : state) {
-    std::vector<int16_t> ours, speex_out;
+    std::vector<int16_t> ours, mobile, speex_out;
     auto apm = ModuleWithCanceller(false, false);
+    rtc::scoped_refptr<AudioProcessing> apm_mobile = AudioProcessing::Create();
+    apm_mobile->echo_control_mobile()->Enable(true);
     Speex speex(rate);
     for (size_t frame = 0; frame < frames; ++frame) {
       RunModule(apm.get(), s, rate, frame, frame < 2000 ? 60 : 100, &ours);
+      RunModule(apm_mobile.get(), s, rate, frame, frame < 2000 ? 60 : 100, &mobile);
       speex.Run(s, rate, frame, &speex_out);
     }
     auto report = [&](const std::vector<int16_t>& out, const char* name) {
@@ -149,6 +169,7 @@ void BM_ErleSideBySide(benchmark::State& state) {
           kiv_test::Median(std::vector<double>(erle.begin() + 17, erle.end()));
     };
     report(ours, "ours");
+    report(mobile, "ours_mobile");
     report(speex_out, "speex");
   }
 }
@@ -157,6 +178,7 @@ BENCHMARK(BM_EchoCancellerInModule)
     ->ArgNames({"rate", "extended", "portable"})
     ->Args({16000, 0, 0})->Args({16000, 0, 1})->Args({16000, 1, 0})->Args({16000, 1, 1})
     ->Args({48000, 0, 0})->Args({48000, 0, 1})->Args({48000, 1, 0})->Args({48000, 1, 1});
+BENCHMARK(BM_MobileEchoControlInModule);
 BENCHMARK(BM_SpeexEchoCancellation)->ArgName("rate")->Arg(16000)->Arg(48000);
 BENCHMARK(BM_ErleSideBySide)->Iterations(1)->Unit(benchmark::kSecond);
 

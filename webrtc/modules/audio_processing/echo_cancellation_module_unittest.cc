@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -171,6 +172,24 @@ TEST(EchoCancellationModuleTest, DoubleTalkKeepsTheNearVoice) {
   EXPECT_EQ(112u, best_lag);
   printf("double talk: output correlation with the near voice %.2f\n", correlation);
   EXPECT_GE(correlation, 0.5);
+}
+
+// Each module's creation installs the canceller's process-wide kernels while
+// the other module runs on its own thread; run under TSan.
+TEST(EchoCancellationModuleTest, TwoModulesOnTwoThreads) {
+  kiv_test::EchoScenarioOptions options;
+  options.seconds = 3;
+  const kiv_test::EchoScenario s = kiv_test::MakeEchoScenario(options);
+  ASSERT_FALSE(s.far.empty());
+  auto run = [&s] {
+    for (int round = 0; round < 3; ++round) {
+      auto apm = ModuleWithCanceller(round % 2 == 1, false);
+      RunThroughModule(apm.get(), s, 16000, [](size_t) { return 60; });
+    }
+  };
+  std::thread first(run), second(run);
+  first.join();
+  second.join();
 }
 
 }  // namespace
