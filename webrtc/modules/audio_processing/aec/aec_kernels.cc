@@ -1,5 +1,7 @@
 #include "webrtc/modules/audio_processing/aec/aec_kernels.h"
 
+#include "webrtc/modules/audio_processing/aec/aec_kernel_bins.h"
+
 #include <math.h>
 #include <string.h>
 
@@ -50,26 +52,12 @@ void FilterFar(int num_partitions, int x_pos, const AecPartitions& x, const AecP
     const int x_partition = (i + x_pos) % num_partitions;
     const int xi = x_partition * kAecBins;
     const int hi = i * kAecBins;
-    for (int j = 0; j < kAecBins; ++j) {
-      y[0][j] += MulRe(x[0][xi + j], x[1][xi + j], h[0][hi + j], h[1][hi + j]);
-      y[1][j] += MulIm(x[0][xi + j], x[1][xi + j], h[0][hi + j], h[1][hi + j]);
-    }
+    for (int j = 0; j < kAecBins; ++j) aec_bins::FilterFar(x, h, xi, hi, j, y);
   }
 }
 
 void ScaleErrorSignal(float mu, float threshold, const float x_pow[kAecBins], AecSpectrum e) {
-  for (int i = 0; i < kAecBins; ++i) {
-    e[0][i] /= (x_pow[i] + 1e-10f);
-    e[1][i] /= (x_pow[i] + 1e-10f);
-    float magnitude = sqrtf(e[0][i] * e[0][i] + e[1][i] * e[1][i]);
-    if (magnitude > threshold) {
-      magnitude = threshold / (magnitude + 1e-10f);
-      e[0][i] *= magnitude;
-      e[1][i] *= magnitude;
-    }
-    e[0][i] *= mu;
-    e[1][i] *= mu;
-  }
+  for (int i = 0; i < kAecBins; ++i) aec_bins::ScaleErrorSignal(mu, threshold, x_pow, i, e);
 }
 
 void FilterAdaptation(const Fft128* fft, int num_partitions, int x_pos, const AecPartitions& x,
@@ -99,14 +87,7 @@ void FilterAdaptation(const Fft128* fft, int num_partitions, int x_pos, const Ae
 }
 
 void Overdrive(float overdrive, float fallback_gain, float gains[kAecBins]) {
-  const float* weight = AecWeightCurve();
-  const float* curve = AecOverdriveCurve();
-  for (int i = 0; i < kAecBins; ++i) {
-    if (gains[i] > fallback_gain) {
-      gains[i] = weight[i] * fallback_gain + (1 - weight[i]) * gains[i];
-    }
-    gains[i] = powf(gains[i], overdrive * curve[i]);
-  }
+  for (int i = 0; i < kAecBins; ++i) aec_bins::Overdrive(overdrive, fallback_gain, i, gains);
 }
 
 void Suppress(const float gains[kAecBins], AecSpectrum spectrum) {
@@ -117,36 +98,23 @@ void Suppress(const float gains[kAecBins], AecSpectrum spectrum) {
 }
 
 void ComputeCoherence(const CoherenceSpectra* s, float cohde[kAecBins], float cohxd[kAecBins]) {
-  for (int i = 0; i < kAecBins; ++i) {
-    cohde[i] = (s->sde[0][i] * s->sde[0][i] + s->sde[1][i] * s->sde[1][i]) /
-               (s->sdd[i] * s->see[i] + 1e-10f);
-    cohxd[i] = (s->sxd[0][i] * s->sxd[0][i] + s->sxd[1][i] * s->sxd[1][i]) /
-               (s->sxx[i] * s->sdd[i] + 1e-10f);
-  }
+  for (int i = 0; i < kAecBins; ++i) aec_bins::ComputeCoherence(s, i, cohde, cohxd);
 }
 
 void UpdateCoherenceSpectra(int multiplier, bool extended_filter, const AecSpectrum error,
                             const AecSpectrum near, const AecSpectrum far,
                             CoherenceSpectra* s, int* divergence_state,
                             int* extreme_divergence) {
-  const float a = multiplier == 1 ? 0.9f : (extended_filter ? 0.92f : 0.93f);
-  const float b = multiplier == 1 ? 0.1f : (extended_filter ? 0.08f : 0.07f);
+  const float a = aec_bins::CoherenceSmoothingOld(multiplier, extended_filter);
+  const float b = aec_bins::CoherenceSmoothingNew(multiplier, extended_filter);
   float sdd_sum = 0.f;
   float see_sum = 0.f;
   for (int i = 0; i < kAecBins; ++i) {
-    s->sdd[i] = a * s->sdd[i] + b * (near[0][i] * near[0][i] + near[1][i] * near[1][i]);
-    s->see[i] = a * s->see[i] + b * (error[0][i] * error[0][i] + error[1][i] * error[1][i]);
-    s->sxx[i] = a * s->sxx[i] +
-                b * std::max(far[0][i] * far[0][i] + far[1][i] * far[1][i], 15.f);
-    s->sde[0][i] = a * s->sde[0][i] + b * (near[0][i] * error[0][i] + near[1][i] * error[1][i]);
-    s->sde[1][i] = a * s->sde[1][i] + b * (near[0][i] * error[1][i] - near[1][i] * error[0][i]);
-    s->sxd[0][i] = a * s->sxd[0][i] + b * (near[0][i] * far[0][i] + near[1][i] * far[1][i]);
-    s->sxd[1][i] = a * s->sxd[1][i] + b * (near[0][i] * far[1][i] - near[1][i] * far[0][i]);
+    aec_bins::UpdateCoherenceSpectra(a, b, error, near, far, i, s);
     sdd_sum += s->sdd[i];
     see_sum += s->see[i];
   }
-  *divergence_state = (*divergence_state ? 1.05f : 1.0f) * see_sum > sdd_sum;
-  *extreme_divergence = see_sum > 19.95f * sdd_sum;
+  aec_bins::SetDivergence(sdd_sum, see_sum, divergence_state, extreme_divergence);
 }
 
 void StoreAsComplex(const float packed[kAecBlock2], AecSpectrum spectrum) {

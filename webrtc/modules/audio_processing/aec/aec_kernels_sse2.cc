@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "webrtc/common_audio/fft128.h"
+#include "webrtc/modules/audio_processing/aec/aec_kernel_bins.h"
 #include "webrtc/modules/audio_processing/aec/aec_kernels.h"
 
 namespace webrtc {
@@ -40,9 +41,7 @@ void FilterFar(int num_partitions, int x_pos, const AecPartitions& x, const AecP
       _mm_storeu_ps(&y[0][j], _mm_add_ps(_mm_loadu_ps(&y[0][j]), re));
       _mm_storeu_ps(&y[1][j], _mm_add_ps(_mm_loadu_ps(&y[1][j]), im));
     }
-    const int j = kAecBlock;
-    y[0][j] += x[0][xi + j] * h[0][hi + j] - x[1][xi + j] * h[1][hi + j];
-    y[1][j] += x[0][xi + j] * h[1][hi + j] + x[1][xi + j] * h[0][hi + j];
+    aec_bins::FilterFar(x, h, xi, hi, kAecBlock, y);
   }
 }
 
@@ -63,17 +62,7 @@ void ScaleErrorSignal(float mu, float threshold, const float x_pow[kAecBins], Ae
     _mm_storeu_ps(&e[0][i], re);
     _mm_storeu_ps(&e[1][i], im);
   }
-  const int i = kAecBlock;
-  e[0][i] /= (x_pow[i] + 1e-10f);
-  e[1][i] /= (x_pow[i] + 1e-10f);
-  float magnitude = sqrtf(e[0][i] * e[0][i] + e[1][i] * e[1][i]);
-  if (magnitude > threshold) {
-    magnitude = threshold / (magnitude + 1e-10f);
-    e[0][i] *= magnitude;
-    e[1][i] *= magnitude;
-  }
-  e[0][i] *= mu;
-  e[1][i] *= mu;
+  aec_bins::ScaleErrorSignal(mu, threshold, x_pow, kAecBlock, e);
 }
 
 void FilterAdaptation(const Fft128* fft, int num_partitions, int x_pos, const AecPartitions& x,
@@ -162,9 +151,7 @@ void Overdrive(float overdrive, float fallback_gain, float gains[kAecBins]) {
     const __m128 power = _mm_mul_ps(overdrive_v, _mm_loadu_ps(&curve[i]));
     _mm_storeu_ps(&gains[i], PowApproximation(g, power));
   }
-  const int i = kAecBlock;
-  if (gains[i] > fallback_gain) gains[i] = (1 - weight[i]) * gains[i] + weight[i] * fallback_gain;
-  gains[i] = powf(gains[i], overdrive * curve[i]);
+  aec_bins::Overdrive(overdrive, fallback_gain, kAecBlock, gains);
 }
 
 void Suppress(const float gains[kAecBins], AecSpectrum spectrum) {
@@ -195,19 +182,15 @@ void ComputeCoherence(const CoherenceSpectra* s, float cohde[kAecBins], float co
     _mm_storeu_ps(&cohde[i], _mm_div_ps(de, _mm_add_ps(_mm_mul_ps(sdd, see), k1e_10)));
     _mm_storeu_ps(&cohxd[i], _mm_div_ps(xd, _mm_add_ps(_mm_mul_ps(sxx, sdd), k1e_10)));
   }
-  const int i = kAecBlock;
-  cohde[i] = (s->sde[0][i] * s->sde[0][i] + s->sde[1][i] * s->sde[1][i]) /
-             (s->sdd[i] * s->see[i] + 1e-10f);
-  cohxd[i] = (s->sxd[0][i] * s->sxd[0][i] + s->sxd[1][i] * s->sxd[1][i]) /
-             (s->sxx[i] * s->sdd[i] + 1e-10f);
+  aec_bins::ComputeCoherence(s, kAecBlock, cohde, cohxd);
 }
 
 void UpdateCoherenceSpectra(int multiplier, bool extended_filter, const AecSpectrum error,
                             const AecSpectrum near, const AecSpectrum far,
                             CoherenceSpectra* s, int* divergence_state,
                             int* extreme_divergence) {
-  const float a = multiplier == 1 ? 0.9f : (extended_filter ? 0.92f : 0.93f);
-  const float b = multiplier == 1 ? 0.1f : (extended_filter ? 0.08f : 0.07f);
+  const float a = aec_bins::CoherenceSmoothingOld(multiplier, extended_filter);
+  const float b = aec_bins::CoherenceSmoothingNew(multiplier, extended_filter);
   const __m128 a_v = _mm_set1_ps(a);
   const __m128 b_v = _mm_set1_ps(b);
   const __m128 floor_v = _mm_set1_ps(15.f);
@@ -248,18 +231,10 @@ void UpdateCoherenceSpectra(int multiplier, bool extended_filter, const AecSpect
     sdd_sum_v = _mm_add_ps(sdd_sum_v, sdd);
     see_sum_v = _mm_add_ps(see_sum_v, see);
   }
-  const int i = kAecBlock;
-  s->sdd[i] = a * s->sdd[i] + b * (near[0][i] * near[0][i] + near[1][i] * near[1][i]);
-  s->see[i] = a * s->see[i] + b * (error[0][i] * error[0][i] + error[1][i] * error[1][i]);
-  s->sxx[i] = a * s->sxx[i] + b * std::max(far[0][i] * far[0][i] + far[1][i] * far[1][i], 15.f);
-  s->sde[0][i] = a * s->sde[0][i] + b * (near[0][i] * error[0][i] + near[1][i] * error[1][i]);
-  s->sde[1][i] = a * s->sde[1][i] + b * (near[0][i] * error[1][i] - near[1][i] * error[0][i]);
-  s->sxd[0][i] = a * s->sxd[0][i] + b * (near[0][i] * far[0][i] + near[1][i] * far[1][i]);
-  s->sxd[1][i] = a * s->sxd[1][i] + b * (near[0][i] * far[1][i] - near[1][i] * far[0][i]);
-  const float sdd_sum = HorizontalSum(sdd_sum_v) + s->sdd[i];
-  const float see_sum = HorizontalSum(see_sum_v) + s->see[i];
-  *divergence_state = (*divergence_state ? 1.05f : 1.0f) * see_sum > sdd_sum;
-  *extreme_divergence = see_sum > 19.95f * sdd_sum;
+  aec_bins::UpdateCoherenceSpectra(a, b, error, near, far, kAecBlock, s);
+  aec_bins::SetDivergence(HorizontalSum(sdd_sum_v) + s->sdd[kAecBlock],
+                          HorizontalSum(see_sum_v) + s->see[kAecBlock], divergence_state,
+                          extreme_divergence);
 }
 
 void StoreAsComplex(const float packed[kAecBlock2], AecSpectrum spectrum) {
