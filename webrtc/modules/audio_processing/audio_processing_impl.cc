@@ -652,7 +652,13 @@ void AudioProcessingImpl::ProcessRenderFrame() {
   AudioBuffer* audio = render_audio_.get();
   submodules_.residual_echo_detector->PackRenderAudio(audio, &red_render_buffer_);
   InsertRenderItem(&red_render_queue_, &red_render_buffer_);
-  if (!RenderBandsNeeded()) return;
+  bool bands_needed;
+  {
+    // The states change on the capture road, under the capture lock alone.
+    rtc::CritScope capture(&capture_lock_);
+    bands_needed = RenderBandsNeeded();
+  }
+  if (!bands_needed) return;
   if (IsBandedRate(render_processing_format_.sample_rate_hz())) audio->SplitIntoFrequencyBands();
   submodules_.echo_cancellation->PackRenderAudio(audio, num_output_channels(),
                                                  num_reverse_channels(), &aec_render_buffer_);
