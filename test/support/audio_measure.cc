@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include <algorithm>
+
 namespace kiv_test {
 
 std::vector<std::complex<double>> Dft(const std::vector<double>& x) {
@@ -112,6 +114,59 @@ double SnrDb(const int16_t* reference, const int16_t* test, size_t length) {
   if (noise == 0)
     return 200;
   return 10 * log10(signal / noise);
+}
+
+}  // namespace kiv_test
+
+namespace kiv_test {
+
+std::vector<double> Convolve(const std::vector<double>& x, const std::vector<double>& h) {
+  if (x.empty() || h.empty())
+    return {};
+  const size_t length = x.size() + h.size() - 1;
+  size_t n = 1;
+  while (n < length)
+    n <<= 1;
+  std::vector<std::complex<double>> a(n), b(n);
+  for (size_t i = 0; i < x.size(); ++i)
+    a[i] = x[i];
+  for (size_t i = 0; i < h.size(); ++i)
+    b[i] = h[i];
+  Fft(&a);
+  Fft(&b);
+  // The inverse as the forward transform of the conjugate.
+  for (size_t k = 0; k < n; ++k)
+    a[k] = std::conj(a[k] * b[k]);
+  Fft(&a);
+  std::vector<double> y(length);
+  for (size_t i = 0; i < length; ++i)
+    y[i] = a[i].real() / static_cast<double>(n);
+  return y;
+}
+
+std::vector<double> ErlePerSecond(const int16_t* near, const int16_t* out, size_t length,
+                                  int sample_rate, double skip_seconds) {
+  std::vector<double> erle;
+  const size_t second = static_cast<size_t>(sample_rate);
+  for (size_t start = static_cast<size_t>(skip_seconds * sample_rate); start + second <= length;
+       start += second) {
+    double near_energy = 0;
+    double out_energy = 0;
+    for (size_t i = start; i < start + second; ++i) {
+      near_energy += static_cast<double>(near[i]) * near[i];
+      out_energy += static_cast<double>(out[i]) * out[i];
+    }
+    erle.push_back(out_energy == 0 ? 200 : 10 * log10(near_energy / out_energy));
+  }
+  return erle;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty())
+    return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 }  // namespace kiv_test

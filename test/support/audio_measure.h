@@ -29,6 +29,14 @@ double BandEnergyDb(const int16_t* samples, size_t length, int sample_rate, doub
                     double high_hz);
 // 10·log10(energy of reference / energy of (test - reference)); 200 when equal.
 double SnrDb(const int16_t* reference, const int16_t* test, size_t length);
+// The linear convolution of x and h (length |x| + |h| - 1), by FFT.
+std::vector<double> Convolve(const std::vector<double>& x, const std::vector<double>& h);
+// Echo return loss enhancement 10·log10(Σnear² / Σout²) of each whole
+// second from skip_seconds on (out silent: 200).
+std::vector<double> ErlePerSecond(const int16_t* near, const int16_t* out, size_t length,
+                                  int sample_rate, double skip_seconds);
+// The median of the values (0 for none).
+double Median(std::vector<double> values);
 
 }  // namespace kiv_test
 

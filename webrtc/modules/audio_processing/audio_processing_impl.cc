@@ -7,15 +7,19 @@
 #include <sstream>
 
 #include "webrtc/common_audio/effect_log.h"
+#include "webrtc/modules/audio_processing/echo_cancellation_impl.h"
+#include "webrtc/modules/audio_processing/echo_control_mobile_impl.h"
 #include "webrtc/modules/audio_processing/level_estimator_impl.h"
 #include "webrtc/modules/audio_processing/low_cut_filter.h"
 #include "webrtc/modules/audio_processing/option_config.h"
+#include "webrtc/modules/audio_processing/residual_echo_detector.h"
 #include "webrtc/modules/audio_processing/stand_in_submodules.h"
 #include "webrtc/modules/audio_processing/voice_detection_impl.h"
 #include "webrtc/rtc_base/checked_div_exact.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
+#include "webrtc/system_wrappers/include/counts_histogram.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 
 namespace webrtc {
@@ -28,33 +32,13 @@ constexpr int kMaxStreamDelayMs = 500;
 constexpr int kDelayJumpThresholdMs = 60;
 constexpr int kLevelReportFrames = 1000;
 
-// A capture level histogram whose name is made once, so that a report on the
-// capture road allocates nothing even while metrics are off (the factory
-// answers none then, and each report looks the name up again).
-class LevelHistogram {
- public:
-  explicit LevelHistogram(const char* name) : name_(name) {}
-  void Add(int sample) {
-    metrics::Histogram* handle = handle_.load(std::memory_order_acquire);
-    if (!handle) {
-      handle = metrics::HistogramFactoryGetCounts(name_, 1, 127, 64);
-      if (!handle) return;
-      handle_.store(handle, std::memory_order_release);
-    }
-    metrics::HistogramAdd(handle, sample);
-  }
-
- private:
-  const std::string name_;
-  std::atomic<metrics::Histogram*> handle_{nullptr};
-};
-
-LevelHistogram& Histogram(int index) {
-  static LevelHistogram* const histograms = new LevelHistogram[4]{
-      LevelHistogram("WebRTC.Audio.ApmCaptureInputLevelAverageRms"),
-      LevelHistogram("WebRTC.Audio.ApmCaptureInputLevelPeakRms"),
-      LevelHistogram("WebRTC.Audio.ApmCaptureOutputLevelAverageRms"),
-      LevelHistogram("WebRTC.Audio.ApmCaptureOutputLevelPeakRms")};
+// The capture level histograms, reported every 1000 frames.
+CountsHistogram& Histogram(int index) {
+  static CountsHistogram* const histograms = new CountsHistogram[4]{
+      {"WebRTC.Audio.ApmCaptureInputLevelAverageRms", 1, 127, 64},
+      {"WebRTC.Audio.ApmCaptureInputLevelPeakRms", 1, 127, 64},
+      {"WebRTC.Audio.ApmCaptureOutputLevelAverageRms", 1, 127, 64},
+      {"WebRTC.Audio.ApmCaptureOutputLevelPeakRms", 1, 127, 64}};
   return histograms[index];
 }
 
@@ -137,15 +121,16 @@ class AudioProcessingImpl::HighPassFilterControl : public AudioProcessing::HighP
   AudioProcessingImpl* const apm_;
 };
 
-ApmSubmodules ApmSubmodules::Production(rtc::CriticalSection* capture_lock) {
+ApmSubmodules ApmSubmodules::Production(rtc::CriticalSection* render_lock,
+                                        rtc::CriticalSection* capture_lock) {
   ApmSubmodules submodules;
-  submodules.echo_cancellation.reset(new StandInEchoCancellation);
-  submodules.echo_control_mobile.reset(new StandInEchoControlMobile);
+  submodules.echo_cancellation.reset(new EchoCancellationImpl(render_lock, capture_lock));
+  submodules.echo_control_mobile.reset(new EchoControlMobileImpl(render_lock, capture_lock));
   submodules.gain_control.reset(new StandInGainControl);
   submodules.noise_suppression.reset(new StandInNoiseSuppression);
   submodules.voice_detection.reset(new VoiceDetectionImpl(capture_lock));
   submodules.level_estimator.reset(new LevelEstimatorImpl(capture_lock));
-  submodules.residual_echo_detector.reset(new StandInEchoDetector);
+  submodules.residual_echo_detector.reset(new ResidualEchoDetector);
   submodules.level_controller.reset(new StandInCaptureStage("Level controller"));
   submodules.make_high_pass_filter = [] { return std::unique_ptr<CaptureStage>(new LowCutFilter); };
   return submodules;
@@ -171,7 +156,7 @@ rtc::scoped_refptr<AudioProcessing> AudioProcessingImpl::Create(
 AudioProcessingImpl::AudioProcessingImpl(const OptionConfig& options,
                                          const ApmSubmodulesFactory& submodules)
     : high_pass_filter_control_(new HighPassFilterControl(this)),
-      submodules_(submodules(&capture_lock_)),
+      submodules_(submodules(&render_lock_, &capture_lock_)),
       render_processing_format_(16000, 1),
       capture_processing_format_(16000),
       aec_render_queue_(kRenderQueueCapacity),
@@ -296,7 +281,8 @@ int AudioProcessingImpl::InitializeLocked() {
   submodules_.echo_cancellation->Initialize(capture_rate, num_reverse_channels(),
                                             num_output_channels(), num_proc_channels());
   InitializeQueues();
-  submodules_.echo_cancellation->EnableMetricsAndDelayLogging();
+  submodules_.echo_cancellation->EnableMetrics(true);
+  submodules_.echo_cancellation->EnableDelayLogging(true);
   submodules_.echo_control_mobile->Initialize(split_rate_, num_reverse_channels(),
                                               num_output_channels());
   submodules_.gain_control->Initialize(num_proc_channels(), capture_rate);
@@ -666,7 +652,13 @@ void AudioProcessingImpl::ProcessRenderFrame() {
   AudioBuffer* audio = render_audio_.get();
   submodules_.residual_echo_detector->PackRenderAudio(audio, &red_render_buffer_);
   InsertRenderItem(&red_render_queue_, &red_render_buffer_);
-  if (!RenderBandsNeeded()) return;
+  bool bands_needed;
+  {
+    // The states change on the capture road, under the capture lock alone.
+    rtc::CritScope capture(&capture_lock_);
+    bands_needed = RenderBandsNeeded();
+  }
+  if (!bands_needed) return;
   if (IsBandedRate(render_processing_format_.sample_rate_hz())) audio->SplitIntoFrequencyBands();
   submodules_.echo_cancellation->PackRenderAudio(audio, num_output_channels(),
                                                  num_reverse_channels(), &aec_render_buffer_);
@@ -796,10 +788,29 @@ void AudioProcessingImpl::UpdateHistogramsOnCallEnd() {
 
 ApmStatistics AudioProcessingImpl::GetStatistics() const {
   ApmStatistics stats;
-  rtc::CritScope capture(&capture_lock_);
-  stats.residual_echo_likelihood = submodules_.residual_echo_detector->echo_likelihood();
-  stats.residual_echo_likelihood_recent_max =
-      submodules_.residual_echo_detector->echo_likelihood_recent_max();
+  EchoCancellation* aec = submodules_.echo_cancellation.get();
+  EchoCancellation::Metrics metrics;
+  if (aec->GetMetrics(&metrics) == kNoError) {
+    auto copy = [](const EchoCancellation::Statistic& from, ApmStatistics::Statistic* to) {
+      to->instant = static_cast<float>(from.instant);
+      to->average = static_cast<float>(from.average);
+      to->maximum = static_cast<float>(from.maximum);
+      to->minimum = static_cast<float>(from.minimum);
+    };
+    copy(metrics.residual_echo_return_loss, &stats.residual_echo_return_loss);
+    copy(metrics.echo_return_loss, &stats.echo_return_loss);
+    copy(metrics.echo_return_loss_enhancement, &stats.echo_return_loss_enhancement);
+    copy(metrics.a_nlp, &stats.a_nlp);
+    stats.divergent_filter_fraction = metrics.divergent_filter_fraction;
+  }
+  {
+    rtc::CritScope capture(&capture_lock_);
+    stats.residual_echo_likelihood = submodules_.residual_echo_detector->echo_likelihood();
+    stats.residual_echo_likelihood_recent_max =
+        submodules_.residual_echo_detector->echo_likelihood_recent_max();
+  }
+  aec->GetDelayMetrics(&stats.delay_median, &stats.delay_standard_deviation,
+                       &stats.fraction_poor_delays);
   return stats;
 }
 

@@ -36,12 +36,15 @@ struct ApmSubmodules {
   // Makes a high-pass filter bank each time the filter is (re)built.
   std::function<std::unique_ptr<CaptureStage>()> make_high_pass_filter;
 
-  // The submodules guard their state with the module's capture lock.
-  static ApmSubmodules Production(rtc::CriticalSection* capture_lock);
+  // The submodules guard their state with the module's capture lock (the
+  // echo cancellers also with its render lock).
+  static ApmSubmodules Production(rtc::CriticalSection* render_lock,
+                                  rtc::CriticalSection* capture_lock);
 };
 
-// Builds a module's submodules once its capture lock exists.
-using ApmSubmodulesFactory = std::function<ApmSubmodules(rtc::CriticalSection* capture_lock)>;
+// Builds a module's submodules once its locks exist.
+using ApmSubmodulesFactory = std::function<ApmSubmodules(rtc::CriticalSection* render_lock,
+                                                         rtc::CriticalSection* capture_lock)>;
 
 class AudioProcessingImpl : public AudioProcessing {
  public:

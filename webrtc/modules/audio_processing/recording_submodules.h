@@ -33,9 +33,23 @@ class RecordingEchoCancellation : public EchoCancellation {
     return 0;
   }
   bool is_enabled() const override { return enabled_; }
+  int EnableDriftCompensation(bool) override { return 0; }
+  bool IsDriftCompensationEnabled() const override { return false; }
+  void SetStreamDriftSamples(int) override {}
+  int StreamDriftSamples() const override { return 0; }
+  int SetSuppressionLevel(int) override { return 0; }
+  int SetAecDelay(int) override { return 0; }
+  int GetSuppressionLevel() const override { return 1; }
+  int EnableMetrics(bool) override { return 0; }
+  bool AreMetricsEnabled() const override { return false; }
+  int GetMetrics(Metrics*) override { return -12; }
+  int EnableDelayLogging(bool) override { return 0; }
+  bool IsDelayLoggingEnabled() const override { return false; }
+  int GetDelayMetrics(int*, int*) override { return -12; }
+  int GetDelayMetrics(int*, int*, float*) override { return -12; }
+  AecCore* GetCore() const override { return nullptr; }
   void Initialize(int, size_t, size_t, size_t) override { s_->Call("aec.init"); }
   void SetExtraOptions(const OptionConfig&) override {}
-  void EnableMetricsAndDelayLogging() override {}
   int ProcessCaptureAudio(AudioBuffer* audio, int) override {
     s_->Call("aec.process");
     if (audio->num_bands() > 1) s_->saw_split_audio = true;
@@ -64,6 +78,13 @@ class RecordingEchoControlMobile : public EchoControlMobile {
     return 0;
   }
   bool is_enabled() const override { return enabled_; }
+  int SetRoutingMode(int) override { return 0; }
+  int GetRoutingMode() const override { return kSpeakerphone; }
+  int ReapplyConfig() override { return 0; }
+  int EnableComfortNoise(bool) override { return 0; }
+  bool IsComfortNoiseEnabled() const override { return true; }
+  int SetEchoPath(const void*, size_t) override { return 0; }
+  int GetEchoPath(void*, size_t) const override { return -12; }
   void Initialize(int, size_t, size_t) override {}
   int ProcessCaptureAudio(AudioBuffer*, int) override {
     s_->Call("aecm.process");
@@ -221,7 +242,7 @@ inline ApmSubmodules MakeRecordingSubmodules(SubmoduleScript* s) {
 }
 
 inline ApmSubmodulesFactory RecordingSubmodules(SubmoduleScript* s) {
-  return [s](rtc::CriticalSection*) { return MakeRecordingSubmodules(s); };
+  return [s](rtc::CriticalSection*, rtc::CriticalSection*) { return MakeRecordingSubmodules(s); };
 }
 
 }  // namespace webrtc

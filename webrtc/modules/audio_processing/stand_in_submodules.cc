@@ -13,18 +13,6 @@ void LogStandIn(const char* name) {
 
 }  // namespace
 
-StandInEchoCancellation::StandInEchoCancellation() { LogStandIn("Echo cancellation"); }
-int StandInEchoCancellation::Enable(bool enable) {
-  enabled_ = enable;
-  return 0;
-}
-
-StandInEchoControlMobile::StandInEchoControlMobile() { LogStandIn("Echo control mobile"); }
-int StandInEchoControlMobile::Enable(bool enable) {
-  enabled_ = enable;
-  return 0;
-}
-
 StandInGainControl::StandInGainControl() { LogStandIn("Gain control"); }
 int StandInGainControl::Enable(bool enable) {
   enabled_ = enable;
@@ -42,7 +30,5 @@ int StandInNoiseSuppression::Enable(bool enable) {
 }
 
 StandInCaptureStage::StandInCaptureStage(const char* name) { LogStandIn(name); }
-
-StandInEchoDetector::StandInEchoDetector() { LogStandIn("Residual echo detector"); }
 
 }  // namespace webrtc

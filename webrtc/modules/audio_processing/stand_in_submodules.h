@@ -4,9 +4,6 @@
 #include <vector>
 
 #include "webrtc/modules/audio_processing/capture_stage.h"
-#include "webrtc/modules/audio_processing/echo_cancellation.h"
-#include "webrtc/modules/audio_processing/echo_control_mobile.h"
-#include "webrtc/modules/audio_processing/echo_detector.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
 
@@ -14,42 +11,6 @@
 // leaves the audio untouched and logs one line when it is made.
 
 namespace webrtc {
-
-class StandInEchoCancellation final : public EchoCancellation {
- public:
-  StandInEchoCancellation();
-  int Enable(bool enable) override;
-  bool is_enabled() const override { return enabled_; }
-  void Initialize(int, size_t, size_t, size_t) override {}
-  void SetExtraOptions(const OptionConfig&) override {}
-  void EnableMetricsAndDelayLogging() override {}
-  int ProcessCaptureAudio(AudioBuffer*, int) override { return 0; }
-  void PackRenderAudio(const AudioBuffer*, size_t, size_t, std::vector<float>* packed) override {
-    packed->clear();
-  }
-  void ProcessRenderAudio(const float*, size_t) override {}
-  bool stream_has_echo() const override { return false; }
-  int system_delay_samples() const override { return 0; }
-
- private:
-  bool enabled_ = false;
-};
-
-class StandInEchoControlMobile final : public EchoControlMobile {
- public:
-  StandInEchoControlMobile();
-  int Enable(bool enable) override;
-  bool is_enabled() const override { return enabled_; }
-  void Initialize(int, size_t, size_t) override {}
-  int ProcessCaptureAudio(AudioBuffer*, int) override { return 0; }
-  void PackRenderAudio(const AudioBuffer*, size_t, size_t, std::vector<int16_t>* packed) override {
-    packed->clear();
-  }
-  void ProcessRenderAudio(const int16_t*, size_t) override {}
-
- private:
-  bool enabled_ = false;
-};
 
 class StandInGainControl final : public GainControl {
  public:
@@ -88,17 +49,6 @@ class StandInCaptureStage final : public CaptureStage {
   explicit StandInCaptureStage(const char* name);
   void Initialize(size_t, int) override {}
   void Process(AudioBuffer*) override {}
-};
-
-class StandInEchoDetector final : public EchoDetector {
- public:
-  StandInEchoDetector();
-  void Initialize() override {}
-  void PackRenderAudio(const AudioBuffer*, std::vector<float>* packed) override { packed->clear(); }
-  void AnalyzeRenderAudio(const float*, size_t) override {}
-  void AnalyzeCaptureAudio(const float*, size_t) override {}
-  float echo_likelihood() const override { return -1.f; }
-  float echo_likelihood_recent_max() const override { return -1.f; }
 };
 
 }  // namespace webrtc

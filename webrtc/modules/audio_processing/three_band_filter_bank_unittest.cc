@@ -51,8 +51,10 @@ TEST(ThreeBandFilterBankTest, ConstantSettlesInTheLowestBand) {
 
 // sox makes the sweep; every third octave from 100 Hz to 20 kHz comes back
 // within 1 dB (the 4096-point periodogram of both signals), except the two
-// beside the 8 kHz crossover of bands 0 and 1, where the short prototype dips
-// by up to 1.4 dB.
+// beside the 8 kHz crossover of bands 0 and 1. There the prototype itself
+// falls short: the bank's distortion response, computed in double precision
+// from these coefficients, is -7.2 dB at 8 kHz (and at 16 kHz), which the two
+// third octaves average to -1.32 and -0.88 dB, as measured here.
 TEST(ThreeBandFilterBankTest, SoxSweepReturnsWithinOneDecibelPerThirdOctave) {
   const std::vector<int16_t> sweep = kiv_test::SoxSweep(48000, 20, 23500, 16000, 4);
   ASSERT_GT(sweep.size(), 48000u * 3);
