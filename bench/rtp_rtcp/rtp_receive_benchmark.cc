@@ -4,10 +4,10 @@
 //                         statistics, for a 172-byte PCMU packet
 //   BM_PlainReceivePath   a std::map look-up of the payload type and a
 //                         memcpy of the payload into a frame buffer
-//   BM_RsfecRestore       RsFecReceiverImpl taking a 1200-byte RED packet of
+//   BM_RsfecRestore       RsFecReceiverImpl taking a 1199-byte RED packet of
 //                         RS-FEC (restore, CRC, parse) with a coder that does
 //                         nothing
-//   BM_MemcpyRed          memcpy of the same 1200 bytes
+//   BM_MemcpyRed          memcpy of as many bytes
 
 #include <string.h>
 
@@ -94,8 +94,9 @@ class IdleCoder : public RsForwardErrorCorrection {
   void DiscardOldPackets() override {}
 };
 
-// One RED packet of RS-FEC as the video sender sends it: 1200 bytes, made
-// by the real encoder from a block of four media packets.
+// One RED packet of RS-FEC as the video sender sends it, made by the real
+// encoder from a block of four media packets: 1199 bytes, the nearest to
+// 1200 (the parity comes in 16-bit symbols, so the length is odd).
 std::vector<uint8_t> RsfecRed() {
   RsForwardErrorCorrection coder;
   coder.SetPayloadTypes(101, 100);
@@ -103,7 +104,7 @@ std::vector<uint8_t> RsfecRed() {
   for (uint16_t s = 0; s < 4; ++s) {
     std::vector<uint8_t> p = PcmuPacket(s);
     p[1] = 96;
-    p.resize(1154, 0x33);  // Makes the RED packet 1200 bytes.
+    p.resize(1154, 0x33);
     auto* packet = new RsfecPacket();
     packet->Assign(p.data(), p.size());
     packet->AddRef();
@@ -137,7 +138,7 @@ void BM_RsfecRestore(benchmark::State& state) {
 BENCHMARK(BM_RsfecRestore);
 
 void BM_MemcpyRed(benchmark::State& state) {
-  const std::vector<uint8_t> red(1200, 0x5A);
+  const std::vector<uint8_t> red(1199, 0x5A);
   uint8_t copy[1500];
   for (auto _ : state) {
     memcpy(copy, red.data(), red.size());
