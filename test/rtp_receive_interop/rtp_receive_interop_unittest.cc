@@ -1,12 +1,6 @@
 // GStreamer (through test/fixtures/gst_rtp_sender.py) sends over 127.0.0.1
 // UDP; our receive side reads what it sends.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "test/support/child_process.h"
 #include "test/support/free_port.h"
+#include "test/support/loopback_udp_socket.h"
 #include "webrtc/api/call/transport.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_impl.h"
@@ -38,51 +33,21 @@ constexpr uint8_t kRedPayloadType = 97;
 constexpr uint8_t kUlpfecPayloadType = 98;
 constexpr int64_t kTimeoutMs = 30000;
 
-// A UDP socket on 127.0.0.1 that also sends to one peer port.
+// The test's socket as the modules' transport to one peer port.
 class LoopbackUdp : public Transport {
  public:
-  LoopbackUdp() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address = Address(0);
-    EXPECT_EQ(0, bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-    socklen_t size = sizeof(address);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-  }
-  ~LoopbackUdp() override { close(fd_); }
-  int port() const { return port_; }
+  int port() const { return socket_.port(); }
   void set_peer_port(int port) { peer_port_ = port; }
-
-  // The next datagram within `timeout_ms`; false when none came.
-  bool Receive(Bytes* datagram, int timeout_ms) {
-    pollfd entry = {fd_, POLLIN, 0};
-    if (poll(&entry, 1, timeout_ms) <= 0) return false;
-    datagram->resize(2048);
-    const ssize_t n = recv(fd_, datagram->data(), datagram->size(), 0);
-    if (n < 0) return false;
-    datagram->resize(static_cast<size_t>(n));
-    return true;
-  }
+  bool Receive(Bytes* datagram, int timeout_ms) { return socket_.Receive(datagram, timeout_ms); }
   bool SendRtp(const uint8_t* data, size_t length, const PacketOptions&) override {
-    return Send(data, length);
+    return socket_.SendTo(data, length, peer_port_);
   }
-  bool SendRtcp(const uint8_t* data, size_t length) override { return Send(data, length); }
+  bool SendRtcp(const uint8_t* data, size_t length) override {
+    return socket_.SendTo(data, length, peer_port_);
+  }
 
  private:
-  static sockaddr_in Address(int port) {
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-  }
-  bool Send(const uint8_t* data, size_t length) {
-    const sockaddr_in to = Address(peer_port_);
-    return sendto(fd_, data, length, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) ==
-           static_cast<ssize_t>(length);
-  }
-
-  const int fd_;
-  int port_ = 0;
+  kiv_test::LoopbackUdpSocket socket_;
   int peer_port_ = 0;
 };
 

@@ -80,6 +80,11 @@ RtpHeaderInfo Header(uint8_t payload_type, uint16_t sequence_number, uint32_t ti
   return header;
 }
 
+bool Deliver(RtpReceiverImpl* receiver, const RtpHeaderInfo& header,
+             const std::vector<uint8_t>& payload) {
+  return receiver->IncomingRtpPacket(header, payload.data(), payload.size(), PayloadUnion(), true);
+}
+
 class AudioReceiverTest : public ::testing::Test {
  protected:
   AudioReceiverTest()
@@ -93,8 +98,7 @@ class AudioReceiverTest : public ::testing::Test {
   }
 
   bool Receive(const RtpHeaderInfo& header, const std::vector<uint8_t>& payload) {
-    return receiver_->IncomingRtpPacket(header, payload.data(), payload.size(), PayloadUnion(),
-                                        true);
+    return Deliver(receiver_.get(), header, payload);
   }
 
   SimulatedClock clock_;
@@ -367,8 +371,7 @@ class VideoReceiverTest : public ::testing::Test {
   }
 
   bool Receive(const RtpHeaderInfo& header, const std::vector<uint8_t>& payload) {
-    return receiver_->IncomingRtpPacket(header, payload.data(), payload.size(), PayloadUnion(),
-                                        true);
+    return Deliver(receiver_.get(), header, payload);
   }
 
   SimulatedClock clock_;
@@ -437,8 +440,7 @@ TEST(VideoReceiverProductionTest, NoDepacketizerYetFailsWithItsLine) {
   ASSERT_EQ(0, receiver->RegisterReceivePayload(h264));
   kiv_test::CapturingLogSink log(rtc::LS_WARNING);
   const std::vector<uint8_t> payload(100, 1);
-  EXPECT_FALSE(receiver->IncomingRtpPacket(Header(100, 1, 0), payload.data(), payload.size(),
-                                           PayloadUnion(), true));
+  EXPECT_FALSE(Deliver(receiver.get(), Header(100, 1, 0), payload));
   EXPECT_EQ(1, log.CountExact("PayloadDepacketizer for codec kind 4 not available yet"));
   EXPECT_EQ(1, log.CountExact("Failed to create depacketizer."));
   EXPECT_TRUE(sink.delivered.empty());
