@@ -21,10 +21,10 @@ struct Sink : webrtc::RtpPayloadSink {
   int32_t OnReceivedPayloadData(const uint8_t* payload, size_t length,
                                 const webrtc::RtpReceivedHeader&) override {
     // Touch every byte handed on: a read outside the packet is caught.
-    uint8_t sum = 0;
     for (size_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + payload[i]);
-    return sum == 0x100 ? 1 : 0;
+    return 0;
   }
+  uint8_t sum = 0;
 };
 
 struct PassThrough : webrtc::PayloadDepacketizer {
