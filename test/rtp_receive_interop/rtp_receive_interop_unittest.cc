@@ -1,6 +1,8 @@
 // GStreamer (through test/fixtures/gst_rtp_sender.py) sends over 127.0.0.1
 // UDP; our receive side reads what it sends.
 
+#include <stdio.h>
+
 #include <map>
 #include <set>
 #include <string>
@@ -130,6 +132,8 @@ TEST(GstreamerRtpReceiveTest, RtxAnswersOurNacksWithTheOriginals) {
       last_nack_ms = rtc::TimeMillis();
     }
   }
+  std::printf("%d originals, %zu dropped and restored from rtprtxsend's RTX\n", originals,
+              restored.size());
   EXPECT_GE(originals, 150);
   EXPECT_TRUE(dropped.empty()) << dropped.size() << " never restored";
   EXPECT_GE(restored.size(), 15u);

@@ -2,6 +2,8 @@
 // road (registry, receiver, statistics, module) NACKs what is missing and
 // restores the retransmissions.
 
+#include <stdio.h>
+
 #include <deque>
 #include <map>
 #include <set>
@@ -209,6 +211,8 @@ TEST(RtpReceiveLoopbackTest, NackedRtxRestoresEveryFrameAtTenPercentLoss) {
     clock.AdvanceTimeMilliseconds(kFrameMs / 2);
   }
 
+  std::printf("lost %d of %d RTP packets, %d NACK compounds, %d RTX packets restored\n",
+              a_to_b.rtp_lost, a_to_b.rtp_sent, receiver.nacks_sent, receiver.restored_count);
   // About a tenth of everything sent was lost, retransmissions included.
   EXPECT_GT(a_to_b.rtp_lost, kFrames / 20);
   EXPECT_GT(receiver.restored_count, kFrames / 20);
