@@ -73,8 +73,10 @@ struct KeepingDecoder : webrtc::UlpfecDecoder {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  Sinks sinks;
-  webrtc::RsFecReceiverImpl rsfec(&sinks, false, std::make_unique<EchoCoder>());
+  // One receiver for the process: making the coder's tables per input
+  // would leave little time for the inputs.
+  static Sinks sinks;
+  static webrtc::RsFecReceiverImpl rsfec(&sinks, false, std::make_unique<EchoCoder>());
   auto parser = webrtc::RtpHeaderParser::Create();
   const uint8_t fec_payload_type = data[0] & 0x7F;
   size_t at = 1;
