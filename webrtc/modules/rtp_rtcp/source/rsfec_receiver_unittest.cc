@@ -297,8 +297,9 @@ TEST(RsfecReceiverProductionTest, SynchronousReceiverWithoutThreadPostsNothing) 
   RecordingSink sink;
   auto receiver = RsFecReceiverImpl::Create(&sink, false);
   EXPECT_FALSE(receiver->asynchronous());
+  const Bytes packet = rsfec_test::MediaPacket({1});
   auto record = std::make_unique<RsfecReceivedPacket>(RtpHeaderInfo(), RtpUtility::RsfecHeader(),
-                                                      nullptr, 0, true);
+                                                      packet.data(), packet.size(), true);
   EXPECT_TRUE(receiver->AddPacketAsyncMaybeWithRecovered(std::move(record), kFecPayloadType).empty());
 }
 
