@@ -190,6 +190,13 @@ std::optional<RtpPayload> RTPPayloadRegistry::PayloadTypeToPayload(uint8_t paylo
   return it->second;
 }
 
+bool RTPPayloadRegistry::PayloadDetails(uint8_t payload_type, PayloadUnion* details) const {
+  const std::optional<RtpPayload> payload = PayloadTypeToPayload(payload_type);
+  if (!payload) return false;
+  *details = payload->type_specific;
+  return true;
+}
+
 int RTPPayloadRegistry::GetPayloadTypeFrequency(uint8_t payload_type) const {
   const std::optional<RtpPayload> payload = PayloadTypeToPayload(payload_type);
   if (!payload) return -1;

@@ -47,6 +47,8 @@ class RTPPayloadRegistry {
                                  int8_t* payload_type) const;
 
   std::optional<RtpPayload> PayloadTypeToPayload(uint8_t payload_type) const;
+  // The media-specific part of a registered payload type; false when none.
+  bool PayloadDetails(uint8_t payload_type, PayloadUnion* details) const;
   // The clock rate in Hz: the audio frequency, 90000 for video, -1 unknown.
   int GetPayloadTypeFrequency(uint8_t payload_type) const;
   // The lowest payload type registered under `name` (ignoring case), or -1.

@@ -99,6 +99,10 @@ TEST(RtpPayloadRegistryTest, AudioRegistrationCreatesMovesAndRefuses) {
   EXPECT_EQ(-1, registry.FindReceivePayloadType(Audio(0, "PCMU", 16000, 1), &found));
   EXPECT_EQ(8000, registry.GetPayloadTypeFrequency(98));
   EXPECT_EQ(0, registry.PayloadTypeToPayload(98)->type_specific.audio.rate);
+  PayloadUnion details;
+  ASSERT_TRUE(registry.PayloadDetails(98, &details));
+  EXPECT_EQ(8000, details.audio.frequency);
+  EXPECT_FALSE(registry.PayloadDetails(99, &details));
   EXPECT_EQ(-1, registry.GetPayloadTypeFrequency(99));
 }
 
