@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "test/support/child_process.h"
+#include "test/support/loopback_udp_socket.h"
 #include "test/support/scoped_temp_dir.h"
 #include "webrtc/media/base/rtputils.h"
 #include "webrtc/pc/srtpfilter.h"
@@ -54,48 +55,7 @@ std::string InlineKey(uint8_t seed) {
   return base64;
 }
 
-// A UDP socket on 127.0.0.1, closed with the object.
-class UdpSocket {
- public:
-  explicit UdpSocket(int port = 0) : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
-    sockaddr_in address = Loopback(port);
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~UdpSocket() {
-    if (fd_ >= 0)
-      close(fd_);
-  }
-  UdpSocket(const UdpSocket&) = delete;
-  UdpSocket& operator=(const UdpSocket&) = delete;
-
-  bool ok() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-  int port() const {
-    sockaddr_in address = {};
-    socklen_t length = sizeof(address);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-  }
-  void SendTo(const uint8_t* data, int length, int port) const {
-    sockaddr_in address = Loopback(port);
-    sendto(fd_, data, length, 0, reinterpret_cast<sockaddr*>(&address),
-           sizeof(address));
-  }
-
-  static sockaddr_in Loopback(int port) {
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-  }
-
- private:
-  int fd_;
-};
+using UdpSocket = kiv_test::LoopbackUdpSocket;
 
 // An RTP socket with its RTCP neighbour on the next port.
 struct UdpPair {
@@ -273,7 +233,7 @@ TEST(FfmpegSrtpInteropTest, WeSendAndFfmpegDecodesAcrossTheWrap) {
     }
     int length = 0;
     ASSERT_TRUE(filter.ProtectRtp(packet, 12 + kSamples, sizeof(packet), &length));
-    sender.SendTo(packet, length, port);
+    sender.SendTo(packet, static_cast<size_t>(length), port);
     // Paced, so that a loaded machine's socket buffer is not overrun.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -45,6 +45,7 @@ struct VideoCodecVP9 {
 struct VideoCodecH264 {
   bool frame_dropping_on;
   uint8_t number_of_temporal_layers;
+  uint8_t packetization_mode;  // 0 single NAL unit, 1 non-interleaved.
 };
 
 // The codec-specific area of VideoCodecSettings; the codec type says which.

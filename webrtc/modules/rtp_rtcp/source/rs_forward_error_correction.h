@@ -35,7 +35,9 @@ namespace webrtc {
 // bounded per SSRC: a peer cannot make it grow without limit.
 //
 // No lock of its own: each side runs on one thread at a time (the caller's
-// lock or thread), only the field tables are shared process-wide.
+// lock or thread), only the field tables are shared process-wide. The
+// decoder's operations are virtual so that the RS-FEC receiver's tests can
+// record what reaches them.
 class RsForwardErrorCorrection {
  public:
   static constexpr int kMaxMediaPackets = 48;
@@ -50,7 +52,7 @@ class RsForwardErrorCorrection {
   static constexpr size_t kMaxMediaRecordsPerSsrc = 4096;
 
   RsForwardErrorCorrection();
-  ~RsForwardErrorCorrection();
+  virtual ~RsForwardErrorCorrection();
   RsForwardErrorCorrection(const RsForwardErrorCorrection&) = delete;
   RsForwardErrorCorrection& operator=(const RsForwardErrorCorrection&) = delete;
 
@@ -63,7 +65,7 @@ class RsForwardErrorCorrection {
 
   void SetPayloadTypes(int red_payload_type, int fec_payload_type);
   // Forwarded to the coder's header parser; always 0.
-  int RegisterRtpHeaderExtension(RTPExtensionType type, uint8_t id);
+  virtual int RegisterRtpHeaderExtension(RTPExtensionType type, uint8_t id);
   int DeregisterRtpHeaderExtension(RTPExtensionType type);
   // Bytes of RS-FEC overhead per packet the sender accounts for.
   static size_t MaxPacketOverhead() { return kMaxPacketOverhead; }
@@ -80,18 +82,19 @@ class RsForwardErrorCorrection {
   // Decoder: records the packet (an FEC packet carries its block's last
   // sequence number and the absolute base) and appends each block it
   // belongs to that may now be decodable.
-  void InsertPackets(const RtpHeaderInfo& rtp_header, const RtpUtility::RsfecHeader& fec_header,
-                     const uint8_t* packet, size_t length, int fec_payload_type,
-                     std::vector<RecoveryInfo*>* blocks);
+  virtual void InsertPackets(const RtpHeaderInfo& rtp_header,
+                             const RtpUtility::RsfecHeader& fec_header, const uint8_t* packet,
+                             size_t length, int fec_payload_type,
+                             std::vector<RecoveryInfo*>* blocks);
   // 1 when the block is done (now or before), 0 when it cannot be decoded
   // yet. Rebuilt packets go as new RsfecPacket copies (count 1) to
   // `recovered` under `lock`, or to the sink when no list is given.
-  int DecodeBlockIfNeeded(RsfecPacketSink* sink, rtc::CriticalSection* lock,
-                          std::list<RsfecPacket*>* recovered, RecoveryInfo* block);
+  virtual int DecodeBlockIfNeeded(RsfecPacketSink* sink, rtc::CriticalSection* lock,
+                                  std::list<RsfecPacket*>* recovered, RecoveryInfo* block);
   // Ages out blocks and media records; works on one call in 16.
-  void DiscardOldPackets();
+  virtual void DiscardOldPackets();
   // Forgets the SSRC and ignores its packets for `ignore_ms`.
-  void DiscardOldPacketsBySSRC(uint32_t ssrc, int64_t ignore_ms);
+  virtual void DiscardOldPacketsBySSRC(uint32_t ssrc, int64_t ignore_ms);
 
   bool IsRecorded(uint32_t ssrc, uint16_t sequence_number) const;
   RsfecReceivedPacket* FindRecord(uint32_t ssrc, uint16_t sequence_number) const;

@@ -11,8 +11,7 @@
 #include "test/support/pcap_writer.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/tshark_reader.h"
-#include "webrtc/modules/rtp_rtcp/source/rsfec_generator.h"
-#include "webrtc/modules/rtp_rtcp/source/rsfec_test_packets.h"
+#include "webrtc/modules/rtp_rtcp/source/rsfec_test_wire.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
@@ -22,65 +21,14 @@ using rsfec_test::kFecPayloadType;
 using rsfec_test::kRedPayloadType;
 using rsfec_test::MediaFields;
 using rsfec_test::Receiver;
+using rsfec_test::WirePacket;
 
 constexpr int kFrames = 30;
 constexpr int kPacketsPerFrame = 8;
-constexpr size_t kRtpHeaderSize = 24;
+constexpr size_t kRtpHeaderSize = rsfec_test::kWireHeaderSize;
 
-class MedianOfFour : public SeqGapHistogram {
- public:
-  void Add(size_t) override {}
-  size_t InverseCdf(float) const override { return 4; }
-  size_t NumValues() const override { return 1; }
-  void PrintBuckets(std::ostream&) const override {}
-};
-
-struct WirePacket {
-  std::vector<uint8_t> bytes;
-  bool is_red;
-};
-
-// The sender's side: media packets numbered as the packetizer does, each
-// handed to the generator; the RED packets that come back get their own
-// sequence numbers after the media packet, and the sequence number base
-// becomes (own number - base).
 std::vector<WirePacket> Send(float loss) {
-  RsfecGenerator generator(true, std::unique_ptr<SeqGapHistogram>(new MedianOfFour()), {});
-  generator.SetPayloadTypes(kRedPayloadType, kFecPayloadType);
-  generator.RegisterRtpHeaderExtension(kRtpExtensionPictureId, rsfec_test::kPictureIdExtensionId);
-  RsfecVideoHeader header;
-  header.codec = RsfecVideoHeader::kH264;
-  header.tid = 0;
-  NetworkParameters network;
-  network.bitrate_bps = 800000;
-  network.congestion_loss = static_cast<uint8_t>(loss * 256);
-  std::vector<WirePacket> wire;
-  uint16_t sequence_number = 65500;  // the run crosses the wrap
-  for (int f = 0; f < kFrames; ++f) {
-    for (int i = 0; i < kPacketsPerFrame; ++i) {
-      MediaFields fields{sequence_number++};
-      fields.timestamp = 90000 + f * 3000;
-      fields.marker = i == kPacketsPerFrame - 1;
-      fields.payload_size = 300 + (f * 37 + i * 101) % 900;
-      const std::vector<uint8_t> media = rsfec_test::MediaPacket(fields);
-      auto red = generator.GenerateFecAsyncMaybeWithEncoded(
-          media.data(), media.size() - kRtpHeaderSize, kRtpHeaderSize, &header, 1.0f,
-          kPacketsPerFrame, network, RsfecGenerateTask::kDeltaFrame);
-      wire.push_back({media, false});
-      for (const auto& packet : red) {
-        std::vector<uint8_t> bytes(packet->data(), packet->data() + packet->length());
-        const uint16_t own = sequence_number++;
-        ByteWriter<uint16_t>::WriteBigEndian(&bytes[2], own);
-        uint8_t* base = &bytes[kRtpHeaderSize + 3];
-        ByteWriter<uint16_t>::WriteBigEndian(
-            base, static_cast<uint16_t>(own - ByteReader<uint16_t>::ReadBigEndian(base)));
-        wire.push_back({bytes, true});
-      }
-    }
-    // Deterministic timing: the frame's blocks are done before the next.
-    generator.WaitForPostedTasksForTesting();
-  }
-  return wire;
+  return rsfec_test::Send(loss, kFrames, kPacketsPerFrame, 65500);  // the run crosses the wrap
 }
 
 // The receiver's unwrapping of a RED packet with an RS-FEC block into the

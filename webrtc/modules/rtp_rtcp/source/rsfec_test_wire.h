@@ -1,0 +1,80 @@
+#ifndef WEBRTC_MODULES_RTP_RTCP_SOURCE_RSFEC_TEST_WIRE_H_
+#define WEBRTC_MODULES_RTP_RTCP_SOURCE_RSFEC_TEST_WIRE_H_
+
+// What an RS-FEC sender puts on the wire, for the RS-FEC tests: media
+// packets numbered as the packetizer does, each handed to the generator,
+// and the RED packets that come back with their own sequence numbers after
+// the media packet and the sequence number base rewritten to (own number -
+// base).
+
+#include <stdint.h>
+
+#include <memory>
+#include <vector>
+
+#include "webrtc/modules/rtp_rtcp/source/rsfec_generator.h"
+#include "webrtc/modules/rtp_rtcp/source/rsfec_test_packets.h"
+
+namespace webrtc {
+namespace rsfec_test {
+
+constexpr size_t kWireHeaderSize = 24;
+
+// A bitrate histogram whose median is 4 steps: every layer is protected.
+class MedianOfFour : public SeqGapHistogram {
+ public:
+  void Add(size_t) override {}
+  size_t InverseCdf(float) const override { return 4; }
+  size_t NumValues() const override { return 1; }
+  void PrintBuckets(std::ostream&) const override {}
+};
+
+struct WirePacket {
+  std::vector<uint8_t> bytes;
+  bool is_red;
+};
+
+inline std::vector<WirePacket> Send(float loss, int frames, int packets_per_frame,
+                                    uint16_t first_sequence_number) {
+  RsfecGenerator generator(true, std::unique_ptr<SeqGapHistogram>(new MedianOfFour()), {});
+  generator.SetPayloadTypes(kRedPayloadType, kFecPayloadType);
+  generator.RegisterRtpHeaderExtension(kRtpExtensionPictureId, kPictureIdExtensionId);
+  RsfecVideoHeader header;
+  header.codec = RsfecVideoHeader::kH264;
+  header.tid = 0;
+  NetworkParameters network;
+  network.bitrate_bps = 800000;
+  network.congestion_loss = static_cast<uint8_t>(loss * 256);
+  std::vector<WirePacket> wire;
+  uint16_t sequence_number = first_sequence_number;
+  for (int f = 0; f < frames; ++f) {
+    for (int i = 0; i < packets_per_frame; ++i) {
+      MediaFields fields{sequence_number++};
+      fields.timestamp = 90000 + f * 3000;
+      fields.marker = i == packets_per_frame - 1;
+      fields.payload_size = 300 + (f * 37 + i * 101) % 900;
+      const std::vector<uint8_t> media = MediaPacket(fields);
+      auto red = generator.GenerateFecAsyncMaybeWithEncoded(
+          media.data(), media.size() - kWireHeaderSize, kWireHeaderSize, &header, 1.0f,
+          packets_per_frame, network, RsfecGenerateTask::kDeltaFrame);
+      wire.push_back({media, false});
+      for (const auto& packet : red) {
+        std::vector<uint8_t> bytes(packet->data(), packet->data() + packet->length());
+        const uint16_t own = sequence_number++;
+        ByteWriter<uint16_t>::WriteBigEndian(&bytes[2], own);
+        uint8_t* base = &bytes[kWireHeaderSize + 3];
+        ByteWriter<uint16_t>::WriteBigEndian(
+            base, static_cast<uint16_t>(own - ByteReader<uint16_t>::ReadBigEndian(base)));
+        wire.push_back({bytes, true});
+      }
+    }
+    // Deterministic timing: the frame's blocks are done before the next.
+    generator.WaitForPostedTasksForTesting();
+  }
+  return wire;
+}
+
+}  // namespace rsfec_test
+}  // namespace webrtc
+
+#endif  // WEBRTC_MODULES_RTP_RTCP_SOURCE_RSFEC_TEST_WIRE_H_

@@ -1,0 +1,47 @@
+#ifndef WEBRTC_MODULES_RTP_RTCP_SOURCE_RTP_PAYLOAD_H_
+#define WEBRTC_MODULES_RTP_RTCP_SOURCE_RTP_PAYLOAD_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace webrtc {
+
+// How a received video payload is depacketized.
+enum RtpVideoCodecTypes : int {
+  kRtpVideoNone = 0,
+  kRtpVideoGeneric = 1,
+  kRtpVideoVp8 = 2,
+  kRtpVideoVp9 = 3,
+  kRtpVideoH264 = 4,
+};
+
+struct AudioPayload {
+  int frequency = 0;
+  size_t channels = 1;
+  int rate = 0;
+};
+
+struct VideoPayload {
+  RtpVideoCodecTypes video_codec_type = kRtpVideoNone;
+  uint8_t h264_packetization_mode = 0;
+};
+
+// The media-specific description of a payload type; `audio` of RtpPayload
+// says which half applies.
+struct PayloadUnion {
+  AudioPayload audio;
+  VideoPayload video;
+};
+
+// One entry of the receive payload table.
+struct RtpPayload {
+  static constexpr size_t kNameSize = 32;
+
+  char name[kNameSize] = {};  // NUL-terminated, compared ignoring case.
+  bool audio = false;
+  PayloadUnion type_specific;
+};
+
+}  // namespace webrtc
+
+#endif  // WEBRTC_MODULES_RTP_RTCP_SOURCE_RTP_PAYLOAD_H_
