@@ -194,7 +194,7 @@ TEST(RtpReceiveLoopbackTest, NackedRtxRestoresEveryFrameAtTenPercentLoss) {
       Bytes frame(160);
       for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(t / kFrameMs * 7 + i);
       ASSERT_TRUE(sender->SendOutgoingData(1, kPcmuPayloadType, static_cast<uint32_t>(t * 8), t,
-                                           frame.data(), frame.size(), nullptr));
+                                           frame.data(), frame.size(), nullptr, nullptr, nullptr));
       sent.push_back(frame);
     }
     for (const auto& packet : a_to_b.Arrived()) {

@@ -117,7 +117,7 @@ class RecordingLossEstimator : public LossBasedEstimator {
 class ScriptedVideoSender : public RTPSenderVideo {
  public:
   struct Frame {
-    RtpVideoCodecType video_type;
+    RtpVideoCodecTypes video_type;
     int frame_type;
     int8_t payload_type;
     uint32_t rtp_timestamp;
@@ -127,7 +127,7 @@ class ScriptedVideoSender : public RTPSenderVideo {
 
   explicit ScriptedVideoSender(RTPSender* sender) : sender_(sender) {}
 
-  bool SendVideo(RtpVideoCodecType video_type, int frame_type, int8_t payload_type, uint32_t rtp_timestamp,
+  bool SendVideo(RtpVideoCodecTypes video_type, int frame_type, int8_t payload_type, uint32_t rtp_timestamp,
                  int64_t capture_time_ms, const uint8_t*, size_t size, const RTPFragmentationHeader*,
                  const RTPVideoHeader*) override {
     frames.push_back({video_type, frame_type, payload_type, rtp_timestamp, capture_time_ms, size});
@@ -143,8 +143,8 @@ class ScriptedVideoSender : public RTPSenderVideo {
     }
     return result;
   }
-  void SetVideoCodecType(RtpVideoCodecType type) override { codec_type = type; }
-  RtpVideoCodecType VideoCodecType() const override { return codec_type; }
+  void SetVideoCodecType(RtpVideoCodecTypes type) override { codec_type = type; }
+  RtpVideoCodecTypes VideoCodecType() const override { return codec_type; }
   void SetUlpfecConfig(int red, int ulpfec) override { ulpfec_config = {red, ulpfec}; }
   void SetRsfecConfig(int red, int rsfec) override { rsfec_config = {red, rsfec}; }
   void SetFecParameters(const FecProtectionParams& delta, const FecProtectionParams& key) override {
@@ -174,7 +174,7 @@ class ScriptedVideoSender : public RTPSenderVideo {
   uint32_t fec_bitrate = 0;
   // What it was told.
   std::vector<Frame> frames;
-  RtpVideoCodecType codec_type = kRtpVideoGeneric;
+  RtpVideoCodecTypes codec_type = kRtpVideoGeneric;
   std::pair<int, int> ulpfec_config{-1, -1};
   std::pair<int, int> rsfec_config{-1, -1};
   FecProtectionParams delta_params;

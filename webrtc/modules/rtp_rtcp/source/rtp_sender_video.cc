@@ -4,7 +4,7 @@
 
 namespace webrtc {
 
-RtpVideoCodecType VideoCodecTypeOfPayloadName(const std::string& name) {
+RtpVideoCodecTypes VideoCodecTypeOfPayloadName(const std::string& name) {
   if (strcasecmp(name.c_str(), "VP8") == 0) return kRtpVideoVp8;
   if (strcasecmp(name.c_str(), "VP9") == 0) return kRtpVideoVp9;
   if (strcasecmp(name.c_str(), "H264") == 0) return kRtpVideoH264;

@@ -11,6 +11,7 @@
 #include "webrtc/modules/rtp_rtcp/include/fec_protection_params.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_extension_type.h"
 #include "webrtc/modules/rtp_rtcp/source/network_parameters.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_payload.h"
 
 namespace webrtc {
 
@@ -19,12 +20,9 @@ class RTPFragmentationHeader;
 class RTPSender;
 struct RTPVideoHeader;
 
-// Video codec types of the send payloads.
-enum RtpVideoCodecType { kRtpVideoGeneric = 1, kRtpVideoVp8 = 2, kRtpVideoVp9 = 3, kRtpVideoH264 = 4 };
-
 // The codec type a video payload name stands for ("VP8", "VP9", "H264";
 // anything else is generic).
-RtpVideoCodecType VideoCodecTypeOfPayloadName(const std::string& name);
+RtpVideoCodecTypes VideoCodecTypeOfPayloadName(const std::string& name);
 
 // Turns one encoded video frame into RTP packets for its RTP sender (plain,
 // RED with ULPFEC, FlexFEC, or RED with RS-FEC), through the sender's
@@ -35,11 +33,11 @@ class RTPSenderVideo {
   virtual ~RTPSenderVideo() = default;
 
   // Frame types: 3 key, 4 delta. False for a frame not sent.
-  virtual bool SendVideo(RtpVideoCodecType video_type, int frame_type, int8_t payload_type,
+  virtual bool SendVideo(RtpVideoCodecTypes video_type, int frame_type, int8_t payload_type,
                          uint32_t rtp_timestamp, int64_t capture_time_ms, const uint8_t* payload, size_t size,
                          const RTPFragmentationHeader* fragmentation, const RTPVideoHeader* video_header) = 0;
-  virtual void SetVideoCodecType(RtpVideoCodecType type) = 0;
-  virtual RtpVideoCodecType VideoCodecType() const = 0;
+  virtual void SetVideoCodecType(RtpVideoCodecTypes type) = 0;
+  virtual RtpVideoCodecTypes VideoCodecType() const = 0;
 
   virtual void SetUlpfecConfig(int red_payload_type, int ulpfec_payload_type) = 0;
   virtual void SetRsfecConfig(int red_payload_type, int rsfec_payload_type) = 0;
