@@ -11,36 +11,26 @@ namespace webrtc {
 
 // A data rate in bits per second (64-bit signed); the largest value is plus
 // infinity. Arithmetic saturates instead of overflowing.
-class DataRate {
+class DataRate : public bbr_units::UnitBase<DataRate> {
  public:
   constexpr DataRate() = default;
   static constexpr DataRate BitsPerSec(int64_t bps) { return DataRate(bps); }
   static constexpr DataRate Zero() { return DataRate(0); }
   static constexpr DataRate PlusInfinity() { return DataRate(bbr_units::kInfinity); }
 
-  constexpr int64_t bps() const { return bps_; }
-  constexpr bool IsInfinite() const { return bps_ == bbr_units::kInfinity; }
-  constexpr bool IsFinite() const { return !IsInfinite(); }
-  constexpr bool IsZero() const { return bps_ == 0; }
+  constexpr int64_t bps() const { return value_; }
 
   // round(factor * (rate / 8)) * 8: whole bytes per second, rate / 8 truncated first.
   DataRate operator*(double factor) const {
     if (IsInfinite()) return *this;
-    const int64_t bytes_per_sec = bbr_units::ScaleRounded(bps_ / 8, factor);
+    const int64_t bytes_per_sec = bbr_units::ScaleRounded(value_ / 8, factor);
     if (bytes_per_sec == bbr_units::kInfinity) return PlusInfinity();
     return DataRate(bbr_units::Clamp128(static_cast<__int128>(bytes_per_sec) * 8));
   }
 
-  constexpr bool operator==(DataRate other) const { return bps_ == other.bps_; }
-  constexpr bool operator!=(DataRate other) const { return bps_ != other.bps_; }
-  constexpr bool operator<(DataRate other) const { return bps_ < other.bps_; }
-  constexpr bool operator<=(DataRate other) const { return bps_ <= other.bps_; }
-  constexpr bool operator>(DataRate other) const { return bps_ > other.bps_; }
-  constexpr bool operator>=(DataRate other) const { return bps_ >= other.bps_; }
 
  private:
-  explicit constexpr DataRate(int64_t bps) : bps_(bps) {}
-  int64_t bps_ = 0;
+  explicit constexpr DataRate(int64_t bps) : UnitBase(bps) {}
 };
 
 inline DataRate operator*(double factor, DataRate rate) { return rate * factor; }

@@ -9,35 +9,25 @@ namespace webrtc {
 
 // An amount of data in bytes (64-bit signed); the largest value is plus
 // infinity (no congestion window). Arithmetic saturates instead of overflowing.
-class DataSize {
+class DataSize : public bbr_units::UnitBase<DataSize> {
  public:
   constexpr DataSize() = default;
   static constexpr DataSize Bytes(int64_t bytes) { return DataSize(bytes); }
   static constexpr DataSize Zero() { return DataSize(0); }
   static constexpr DataSize PlusInfinity() { return DataSize(bbr_units::kInfinity); }
 
-  constexpr int64_t bytes() const { return bytes_; }
-  constexpr bool IsInfinite() const { return bytes_ == bbr_units::kInfinity; }
-  constexpr bool IsFinite() const { return !IsInfinite(); }
-  constexpr bool IsZero() const { return bytes_ == 0; }
+  constexpr int64_t bytes() const { return value_; }
 
-  DataSize operator+(DataSize other) const { return DataSize(bbr_units::Add(bytes_, other.bytes_)); }
-  DataSize operator-(DataSize other) const { return DataSize(bbr_units::Subtract(bytes_, other.bytes_)); }
+  DataSize operator+(DataSize other) const { return DataSize(bbr_units::Add(value_, Raw(other))); }
+  DataSize operator-(DataSize other) const { return DataSize(bbr_units::Subtract(value_, Raw(other))); }
   DataSize& operator+=(DataSize other) { return *this = *this + other; }
   DataSize& operator-=(DataSize other) { return *this = *this - other; }
   // round(size * factor) to the nearest byte.
-  DataSize operator*(double factor) const { return DataSize(bbr_units::ScaleRounded(bytes_, factor)); }
+  DataSize operator*(double factor) const { return DataSize(bbr_units::ScaleRounded(value_, factor)); }
 
-  constexpr bool operator==(DataSize other) const { return bytes_ == other.bytes_; }
-  constexpr bool operator!=(DataSize other) const { return bytes_ != other.bytes_; }
-  constexpr bool operator<(DataSize other) const { return bytes_ < other.bytes_; }
-  constexpr bool operator<=(DataSize other) const { return bytes_ <= other.bytes_; }
-  constexpr bool operator>(DataSize other) const { return bytes_ > other.bytes_; }
-  constexpr bool operator>=(DataSize other) const { return bytes_ >= other.bytes_; }
 
  private:
-  explicit constexpr DataSize(int64_t bytes) : bytes_(bytes) {}
-  int64_t bytes_ = 0;
+  explicit constexpr DataSize(int64_t bytes) : UnitBase(bytes) {}
 };
 
 inline DataSize operator*(double factor, DataSize size) { return size * factor; }

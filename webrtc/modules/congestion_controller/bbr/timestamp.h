@@ -10,36 +10,27 @@ namespace webrtc {
 
 // A point in time in microseconds (64-bit signed); the largest value is plus
 // infinity (a lost packet's receive time, a time never reached).
-class Timestamp {
+class Timestamp : public bbr_units::UnitBase<Timestamp> {
  public:
   constexpr Timestamp() = default;
   static constexpr Timestamp Micros(int64_t us) { return Timestamp(us); }
   static constexpr Timestamp Millis(int64_t ms) {
-    return ms >= bbr_units::kInfinity / 1000 ? PlusInfinity() : Timestamp(ms * 1000);
+    return Timestamp(bbr_units::Multiply(ms, 1000));
   }
   static constexpr Timestamp PlusInfinity() { return Timestamp(bbr_units::kInfinity); }
 
-  constexpr int64_t us() const { return us_; }
+  constexpr int64_t us() const { return value_; }
   // Milliseconds for reports: (us + 500) / 1000; infinity stays the largest value.
-  constexpr int64_t ms() const { return TimeDelta::Micros(us_).ms(); }
-  constexpr bool IsInfinite() const { return us_ == bbr_units::kInfinity; }
-  constexpr bool IsFinite() const { return !IsInfinite(); }
+  constexpr int64_t ms() const { return TimeDelta::Micros(value_).ms(); }
 
   // The time between two points; infinity when this one is infinite.
-  TimeDelta operator-(Timestamp other) const { return TimeDelta::Micros(bbr_units::Subtract(us_, other.us_)); }
-  Timestamp operator+(TimeDelta delta) const { return Timestamp(bbr_units::Add(us_, delta.us())); }
-  Timestamp operator-(TimeDelta delta) const { return Timestamp(bbr_units::Subtract(us_, delta.us())); }
+  TimeDelta operator-(Timestamp other) const { return TimeDelta::Micros(bbr_units::Subtract(value_, Raw(other))); }
+  Timestamp operator+(TimeDelta delta) const { return Timestamp(bbr_units::Add(value_, delta.us())); }
+  Timestamp operator-(TimeDelta delta) const { return Timestamp(bbr_units::Subtract(value_, delta.us())); }
 
-  constexpr bool operator==(Timestamp other) const { return us_ == other.us_; }
-  constexpr bool operator!=(Timestamp other) const { return us_ != other.us_; }
-  constexpr bool operator<(Timestamp other) const { return us_ < other.us_; }
-  constexpr bool operator<=(Timestamp other) const { return us_ <= other.us_; }
-  constexpr bool operator>(Timestamp other) const { return us_ > other.us_; }
-  constexpr bool operator>=(Timestamp other) const { return us_ >= other.us_; }
 
  private:
-  explicit constexpr Timestamp(int64_t us) : us_(us) {}
-  int64_t us_ = 0;
+  explicit constexpr Timestamp(int64_t us) : UnitBase(us) {}
 };
 
 }  // namespace webrtc

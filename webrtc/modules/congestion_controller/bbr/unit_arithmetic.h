@@ -16,10 +16,15 @@ constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
 // it stays infinity; a finite result beyond the range clamps to infinity or to
 // the lowest value, so no operation ever overflows a signed integer.
 
-inline int64_t Clamp128(__int128 value) {
+constexpr int64_t Clamp128(__int128 value) {
   if (value >= kInfinity) return kInfinity;
   if (value <= kLowest) return kLowest;
   return static_cast<int64_t>(value);
+}
+
+// value * scale for unit conversions; infinity stays infinity.
+constexpr int64_t Multiply(int64_t value, int64_t scale) {
+  return value == kInfinity ? kInfinity : Clamp128(static_cast<__int128>(value) * scale);
 }
 
 // a + b; infinity when either is infinity.
@@ -55,6 +60,29 @@ inline __int128 DivideRounded(__int128 numerator, __int128 denominator) {
   if (twice >= denominator) return numerator < 0 ? quotient - 1 : quotient + 1;
   return quotient;
 }
+
+// The raw value and the comparisons every unit shares; `Unit` derives from it.
+template <typename Unit>
+class UnitBase {
+ public:
+  constexpr bool IsInfinite() const { return value_ == kInfinity; }
+  constexpr bool IsFinite() const { return !IsInfinite(); }
+  constexpr bool IsZero() const { return value_ == 0; }
+
+  constexpr bool operator==(Unit other) const { return value_ == Raw(other); }
+  constexpr bool operator!=(Unit other) const { return value_ != Raw(other); }
+  constexpr bool operator<(Unit other) const { return value_ < Raw(other); }
+  constexpr bool operator<=(Unit other) const { return value_ <= Raw(other); }
+  constexpr bool operator>(Unit other) const { return value_ > Raw(other); }
+  constexpr bool operator>=(Unit other) const { return value_ >= Raw(other); }
+
+ protected:
+  constexpr UnitBase() = default;
+  explicit constexpr UnitBase(int64_t value) : value_(value) {}
+  static constexpr int64_t Raw(const UnitBase& unit) { return unit.value_; }
+
+  int64_t value_ = 0;
+};
 
 }  // namespace bbr_units
 }  // namespace webrtc

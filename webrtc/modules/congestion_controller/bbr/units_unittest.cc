@@ -117,6 +117,9 @@ TEST(NetworkUnitsTest, MillisecondsForReportsRoundHalfUp) {
   EXPECT_EQ(10000000, TimeDelta::Seconds(10).us());
   EXPECT_TRUE(TimeDelta::Millis(kMax / 10).IsInfinite());
   EXPECT_TRUE(Timestamp::Millis(kMax / 10).IsInfinite());
+  EXPECT_EQ(kMin, TimeDelta::Millis(kMin / 10).us());
+  EXPECT_EQ(kMin, TimeDelta::Seconds(kMin / 10).us());
+  EXPECT_EQ(-2000, Timestamp::Millis(-2).us());
 }
 
 TEST(NetworkUnitsTest, AdditionAndSubtractionKeepInfinityAndNeverOverflow) {
