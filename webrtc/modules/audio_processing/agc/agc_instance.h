@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
+
 #include "webrtc/modules/audio_processing/agc/agc_digital.h"
 #include "webrtc/modules/audio_processing/agc/agc_vad.h"
 
@@ -87,6 +89,10 @@ struct AgcInstance {
 // An uninitialised instance, or null.
 AgcInstance* AgcCreate();
 void AgcFree(AgcInstance* instance);
+struct AgcInstanceDeleter {
+  void operator()(AgcInstance* instance) const { AgcFree(instance); }
+};
+using AgcInstancePtr = std::unique_ptr<AgcInstance, AgcInstanceDeleter>;
 // Restarts all adaptation for the level range, mode and rate. -1 for a mode
 // above 3, an empty range or a maximum above 67108863; the instance still
 // processes audio after the last two.

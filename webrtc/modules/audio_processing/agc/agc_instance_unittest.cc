@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -12,14 +13,10 @@
 namespace webrtc {
 namespace {
 
-struct AgcDeleter {
-  void operator()(AgcInstance* instance) const { AgcFree(instance); }
-};
-using AgcPtr = std::unique_ptr<AgcInstance, AgcDeleter>;
 
-AgcPtr MakeAgc(int32_t min_level, int32_t max_level, int16_t mode, uint32_t rate,
+AgcInstancePtr MakeAgc(int32_t min_level, int32_t max_level, int16_t mode, uint32_t rate,
                int expected_init = 0) {
-  AgcPtr agc(AgcCreate());
+  AgcInstancePtr agc(AgcCreate());
   EXPECT_NE(nullptr, agc);
   EXPECT_EQ(expected_init, AgcInit(agc.get(), min_level, max_level, mode, rate));
   return agc;
@@ -51,10 +48,10 @@ FrameResult RunFrame(AgcInstance* agc, int16_t* frame, size_t samples, int32_t l
 }
 
 TEST(AgcInstanceTest, ConfigurationIsCheckedAndAppliedPerMode) {
-  AgcPtr raw(AgcCreate());
+  AgcInstancePtr raw(AgcCreate());
   EXPECT_EQ(-1, AgcSetConfig(raw.get(), kAgcDefaultConfig));
 
-  AgcPtr agc = MakeAgc(0, 255, kAgcModeAdaptiveAnalog, 16000);
+  AgcInstancePtr agc = MakeAgc(0, 255, kAgcModeAdaptiveAnalog, 16000);
   struct Case {
     AgcConfig config;
     int expected;
@@ -75,12 +72,12 @@ TEST(AgcInstanceTest, ConfigurationIsCheckedAndAppliedPerMode) {
   EXPECT_EQ(9, agc->compression_gain_db);
   EXPECT_EQ(8, agc->analog_target);
 
-  AgcPtr fixed = MakeAgc(0, 255, kAgcModeFixedDigital, 16000);
+  AgcInstancePtr fixed = MakeAgc(0, 255, kAgcModeFixedDigital, 16000);
   ASSERT_EQ(0, AgcSetConfig(fixed.get(), {4, 9, 1}));
   EXPECT_EQ(13, fixed->compression_gain_db);
   EXPECT_EQ(13, fixed->analog_target);
 
-  AgcPtr bad_mode(AgcCreate());
+  AgcInstancePtr bad_mode(AgcCreate());
   EXPECT_EQ(-1, AgcInit(bad_mode.get(), 0, 255, 4, 16000));
 }
 
@@ -91,7 +88,7 @@ TEST(AgcInstanceTest, OddRangeIsReportedYetProcesses) {
   };
   const Case cases[] = {{100, 100}, {0, 67108864}};
   for (const Case& c : cases) {
-    AgcPtr agc = MakeAgc(c.min_level, c.max_level, kAgcModeAdaptiveAnalog, 16000, -1);
+    AgcInstancePtr agc = MakeAgc(c.min_level, c.max_level, kAgcModeAdaptiveAnalog, 16000, -1);
     std::vector<int16_t> frame = kiv_test::SoxPinkNoise(16000, -30, 0.01);
     ASSERT_EQ(160u, frame.size());
     for (int i = 0; i < 60; ++i) {
@@ -111,7 +108,7 @@ TEST(AgcInstanceTest, RefusesFramesThatDoNotFitTheRate) {
   const Case cases[] = {{8000, 80, 0},    {8000, 160, -1},  {16000, 160, 0}, {16000, 80, -1},
                         {32000, 160, 0},  {48000, 160, 0},  {44100, 160, -1}, {48000, 480, -1}};
   for (const Case& c : cases) {
-    AgcPtr agc = MakeAgc(0, 255, kAgcModeFixedDigital, c.rate);
+    AgcInstancePtr agc = MakeAgc(0, 255, kAgcModeFixedDigital, c.rate);
     std::vector<int16_t> frame(c.samples, 100);
     const int16_t* in[1] = {frame.data()};
     int16_t* out[1] = {frame.data()};
@@ -125,7 +122,7 @@ TEST(AgcInstanceTest, RefusesFramesThatDoNotFitTheRate) {
 }
 
 TEST(AgcInstanceTest, VirtualMicRestartsAtUnityWhenTheCallerMovesTheLevel) {
-  AgcPtr agc = MakeAgc(0, 0, kAgcModeAdaptiveDigital, 16000);
+  AgcInstancePtr agc = MakeAgc(0, 0, kAgcModeAdaptiveDigital, 16000);
   EXPECT_EQ(127, agc->mic_level);
   EXPECT_EQ(12, agc->minimum_output_level);
   EXPECT_EQ(318, agc->maximum_level);
@@ -148,7 +145,7 @@ TEST(AgcInstanceTest, VirtualMicRestartsAtUnityWhenTheCallerMovesTheLevel) {
 }
 
 TEST(AgcInstanceTest, VirtualMicStepsDownOncePerSaturatingSample) {
-  AgcPtr agc = MakeAgc(0, 255, kAgcModeAdaptiveDigital, 16000);
+  AgcInstancePtr agc = MakeAgc(0, 255, kAgcModeAdaptiveDigital, 16000);
   agc->mic_level = 255;
   agc->mic_reference_level = 255;
   std::vector<int16_t> low(160, 20000), high(160, 20000);
@@ -166,7 +163,7 @@ TEST(AgcInstanceTest, VirtualMicStepsDownOncePerSaturatingSample) {
 
 TEST(AgcInstanceTest, WideBandEnergyUsesTheFirstEightySamplesOfTheLowBand) {
   for (uint32_t rate : {32000u, 16000u}) {
-    AgcPtr agc = MakeAgc(0, 255, kAgcModeAdaptiveAnalog, rate);
+    AgcInstancePtr agc = MakeAgc(0, 255, kAgcModeAdaptiveAnalog, rate);
     std::vector<int16_t> frame(160, 0);
     std::fill(frame.begin() + 80, frame.end(), 8000);
     int16_t* bands[1] = {frame.data()};
@@ -179,6 +176,46 @@ TEST(AgcInstanceTest, WideBandEnergyUsesTheFirstEightySamplesOfTheLowBand) {
     }
     EXPECT_EQ(8000 * 8000, agc->envelopes[0][9]) << rate;
   }
+}
+
+// The virtual microphone and compressor together bring speech of different
+// levels closer.
+TEST(AgcInstanceTest, AdaptiveDigitalNarrowsTheSpreadOfSpeechLevels) {
+  const std::vector<int16_t> sentence =
+      kiv_test::EspeakSpeech(16000, "this is a test of the gain control, please hold the line");
+  ASSERT_FALSE(sentence.empty());
+  double rms_db[3];
+  const double input_dbfs[3] = {-40, -30, -20};
+  const double sentence_db = 20 * log10(sqrt(std::inner_product(
+      sentence.begin(), sentence.end(), sentence.begin(), 0.0) / sentence.size()) / 32768.0);
+  for (int k = 0; k < 3; ++k) {
+    const double scale = pow(10.0, (input_dbfs[k] - sentence_db) / 20);
+    AgcInstancePtr agc = MakeAgc(0, 255, kAgcModeAdaptiveDigital, 16000);
+    int32_t level = 127;
+    double energy = 0;
+    size_t counted = 0;
+    for (size_t n = 0; n + 160 <= 25 * 16000; n += 160) {
+      int16_t frame[160];
+      for (size_t i = 0; i < 160; ++i) {
+        const double x = sentence[(n + i) % sentence.size()] * scale;
+        frame[i] = static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, x)));
+      }
+      const FrameResult r = RunFrame(agc.get(), frame, 160, level);
+      ASSERT_EQ(0, r.result);
+      level = r.level;
+      if (n >= 20 * 16000) {
+        for (int16_t x : frame)
+          energy += static_cast<double>(x) * x;
+        counted += 160;
+      }
+    }
+    rms_db[k] = 10 * log10(energy / counted / (32768.0 * 32768.0));
+    printf("adaptive digital: %.0f dBFS speech -> %.1f dBFS after 20 s, level %d\n",
+           input_dbfs[k], rms_db[k], level);
+  }
+  const double spread = *std::max_element(rms_db, rms_db + 3) - *std::min_element(rms_db, rms_db + 3);
+  printf("adaptive digital: 20 dB input spread -> %.1f dB\n", spread);
+  EXPECT_LE(spread, 8.0);
 }
 
 }  // namespace
