@@ -161,6 +161,30 @@ TEST(AgcInstanceTest, VirtualMicStepsDownOncePerSaturatingSample) {
   EXPECT_EQ(low[159], high[159]);
 }
 
+// Quiet frames and tones with too few or too many zero crossings for their
+// energy are low-level signals; the adaptive digital mode then holds its level.
+TEST(AgcInstanceTest, VirtualMicFlagsLowLevelSignals) {
+  struct Case {
+    double frequency_hz;
+    double amplitude;
+    int16_t expected;
+  };
+  // Crossings per 10 ms: 130 Hz 2, 700 Hz 12, 900 Hz 16, 1300 Hz 24, 3000 Hz 40.
+  const Case cases[] = {{0, 0, 1},      {130, 3000, 1},  {700, 3000, 0}, {900, 3000, 0},
+                        {1300, 3000, 1}, {3000, 3000, 1}, {1300, 8, 1}};
+  for (const Case& c : cases) {
+    // Undithered, so the crossings are exactly those of the sine.
+    std::vector<int16_t> frame(160);
+    for (size_t n = 0; n < frame.size(); ++n)
+      frame[n] = static_cast<int16_t>(lrint(c.amplitude * sin(2 * M_PI * c.frequency_hz * n / 16000)));
+    AgcInstancePtr agc = MakeAgc(0, 255, kAgcModeAdaptiveDigital, 16000);
+    int16_t* bands[1] = {frame.data()};
+    int32_t level = 0;
+    ASSERT_EQ(0, AgcVirtualMic(agc.get(), bands, 1, 160, 127, &level));
+    EXPECT_EQ(c.expected, agc->low_level_signal) << c.frequency_hz << " Hz " << c.amplitude;
+  }
+}
+
 TEST(AgcInstanceTest, WideBandEnergyUsesTheFirstEightySamplesOfTheLowBand) {
   for (uint32_t rate : {32000u, 16000u}) {
     AgcInstancePtr agc = MakeAgc(0, 255, kAgcModeAdaptiveAnalog, rate);
