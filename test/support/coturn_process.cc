@@ -17,14 +17,16 @@ std::vector<std::string> CoturnCommand(const std::string& ip, const ScopedTempDi
   return argv;
 }
 
-// Starts |argv| and reads its log up to "Total General servers".
+// Starts |argv| and reads its log up to "Total General servers", waiting up
+// to 30 s for each line: a machine running every test binary at once has
+// kept coturn silent for more than 10 s before its first line.
 std::unique_ptr<ChildProcess> StartAndWait(const std::vector<std::string>& argv,
                                            std::string* output) {
   auto coturn = std::make_unique<ChildProcess>(argv, true);
   if (!coturn->started())
     return nullptr;
   std::string line;
-  while (coturn->ReadLine(&line, 10000)) {
+  while (coturn->ReadLine(&line, 30000)) {
     if (output)
       *output += line + "\n";
     if (line.find("Total General servers") != std::string::npos)
