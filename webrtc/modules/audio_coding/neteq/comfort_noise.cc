@@ -46,16 +46,7 @@ int ComfortNoise::Generate(size_t requested_length, AudioMultiVector* output) {
 
   if (first_call_) {
     // Fade the start of the noise into the end of the history.
-    AudioVector& history = (*sync_buffer_)[0];
-    const size_t start = history.Size() - overlap_length_;
-    DspHelper::OverlapWindows w = DspHelper::WindowsForRate(fs_hz_);
-    for (size_t i = 0; i < overlap_length_; ++i) {
-      const int32_t sum = SigProcWrapAdd32(history[start + i] * w.muting,
-                                           (*output)[0][i] * w.unmuting);
-      history[start + i] = SigProcLow16(SigProcWrapAdd32(sum, 16384) >> 15);
-      w.muting = SigProcLow16(w.muting + w.muting_increment);
-      w.unmuting = SigProcLow16(w.unmuting + w.unmuting_increment);
-    }
+    DspHelper::FadeIntoHistory(&(*sync_buffer_)[0], noise_.data(), overlap_length_, fs_hz_);
     output->PopFront(overlap_length_);
   }
   first_call_ = false;

@@ -64,6 +64,17 @@ void DspHelper::OverlapAdd(int16_t* old, const int16_t* new_samples, size_t leng
   }
 }
 
+void DspHelper::FadeIntoHistory(AudioVector* history, const int16_t* new_samples,
+                                size_t length, int fs_hz) {
+  constexpr size_t kMaxOverlap = 48000 / 1600;
+  int16_t tail[kMaxOverlap];
+  length = std::min(std::min(length, kMaxOverlap), history->Size());
+  const size_t start = history->Size() - length;
+  history->CopyTo(length, start, tail);
+  OverlapAdd(tail, new_samples, length, fs_hz);
+  history->OverwriteAt(tail, length, start);
+}
+
 int DspHelper::RampSignal(int16_t* signal, size_t length, int factor, int increment) {
   int factor_q20 = SigProcWrapAdd32(SigProcWrapShl32(factor, 6), 32);
   for (size_t i = 0; i < length; ++i) {

@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "webrtc/modules/audio_coding/neteq/audio_vector.h"
+
 namespace webrtc {
 
 // Stateless fixed-point routines shared by NetEq's signal operations. Gains
@@ -32,6 +34,15 @@ class DspHelper {
   static OverlapWindows WindowsForRate(int fs_hz);
   // Blends `length` new samples into `old` in place with the rate's windows.
   static void OverlapAdd(int16_t* old, const int16_t* new_samples, size_t length, int fs_hz);
+
+  // OverlapAdd over the last `length` samples of a channel.
+  static void FadeIntoHistory(AudioVector* history, const int16_t* new_samples, size_t length,
+                              int fs_hz);
+
+  // x >> shift, or x·2^-shift (wrapping) for a negative shift.
+  static int32_t ShiftSigned(int32_t x, int shift) {
+    return shift >= 0 ? x >> shift : static_cast<int32_t>(static_cast<uint32_t>(x) << -shift);
+  }
 
   // Rising or falling Q14 gain ramp in place (increment in Q20, the gain
   // held within 0..16384); returns the gain reached.

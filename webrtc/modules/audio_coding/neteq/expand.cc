@@ -9,15 +9,6 @@
 
 namespace webrtc {
 
-namespace {
-
-// x shifted right by `shift`, left when it is negative (wrapping).
-int32_t ShiftSigned(int32_t x, int shift) {
-  return shift >= 0 ? x >> shift : SigProcWrapShl32(x, -shift);
-}
-
-}  // namespace
-
 Expand::Expand(BackgroundNoise* background_noise, SyncBuffer* sync_buffer,
                RandomVector* random_vector, StatisticsCalculator* statistics, int fs,
                size_t num_channels)
@@ -217,7 +208,7 @@ void Expand::AnalyzeSignal(int16_t* random_vector) {
         shift1 += 1;
       const int16_t root = static_cast<int16_t>(
           SigProcSqrtFloor((energy1 >> shift1) * (energy2 >> shift2)));
-      max_correlation = ShiftSigned(max_correlation, (shift1 + shift2) / 2 - 14);
+      max_correlation = DspHelper::ShiftSigned(max_correlation, (shift1 + shift2) / 2 - 14);
       correlation_coefficient = static_cast<int16_t>(
           std::min(SigProcDiv32By16(max_correlation, root), int32_t{16384}));
     }
@@ -236,7 +227,7 @@ void Expand::AnalyzeSignal(int16_t* random_vector) {
     p.expand_vector1.Clear();
     if (e1 / 4 < e2 && e1 > e2 / 4) {
       const int scale2 = std::max(16 - SigProcNormW32(e2), 0);
-      const int32_t ratio_q13 = SigProcDiv32By16(ShiftSigned(e1, scale2 - 13),
+      const int32_t ratio_q13 = SigProcDiv32By16(DspHelper::ShiftSigned(e1, scale2 - 13),
                                                  static_cast<int16_t>(e2 >> scale2));
       amplitude_ratio = static_cast<int16_t>(SigProcSqrtFloor(SigProcWrapShl32(ratio_q13, 13)));
       std::unique_ptr<int16_t[]> scaled(new int16_t[expansion_length]);
@@ -307,7 +298,7 @@ void Expand::AnalyzeSignal(int16_t* random_vector) {
     int up_shift = SigProcNormW32(residual_energy) - 3;
     if ((up_shift & 1) == 0)
       up_shift += 1;
-    residual_energy = ShiftSigned(residual_energy, -up_shift);
+    residual_energy = DspHelper::ShiftSigned(residual_energy, -up_shift);
     p.ar_gain = static_cast<int16_t>(SigProcSqrtFloor(residual_energy));
     p.ar_gain_scale = static_cast<int16_t>(13 + (up_shift + 7 - prescale) / 2);
 
@@ -396,17 +387,10 @@ int Expand::Process(AudioMultiVector* output) {
 
     // Smooth the start of the voiced vector into the history.
     if (p.mute_factor > 819 && p.current_voice_mix_factor > 8192) {
-      AudioVector& history = (*sync_buffer_)[c];
-      const size_t start = history.Size() - overlap_length_;
-      DspHelper::OverlapWindows w = DspHelper::WindowsForRate(fs_hz_);
-      for (size_t i = 0; i < overlap_length_; ++i) {
-        const int32_t scaled = (p.mute_factor * voiced[i]) >> 14;
-        const int32_t sum =
-            SigProcWrapAdd32(history[start + i] * w.muting, scaled * w.unmuting);
-        history[start + i] = SigProcLow16(SigProcWrapAdd32(sum, 16384) >> 15);
-        w.muting = SigProcLow16(w.muting + w.muting_increment);
-        w.unmuting = SigProcLow16(w.unmuting + w.unmuting_increment);
-      }
+      int16_t scaled[kMaxSampleRate / 1600];
+      for (size_t i = 0; i < overlap_length_; ++i)
+        scaled[i] = SigProcLow16((p.mute_factor * voiced[i]) >> 14);
+      DspHelper::FadeIntoHistory(&(*sync_buffer_)[c], scaled, overlap_length_, fs_hz_);
     }
 
     // Unvoiced part: the LPC model excited by the noise segment.

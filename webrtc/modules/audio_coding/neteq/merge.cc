@@ -8,14 +8,6 @@
 
 namespace webrtc {
 
-namespace {
-
-int32_t ShiftSigned(int32_t x, int shift) {
-  return shift >= 0 ? x >> shift : SigProcWrapShl32(x, -shift);
-}
-
-}  // namespace
-
 Merge::Merge(int fs_hz, size_t num_channels, Expand* expand, SyncBuffer* sync_buffer)
     : fs_hz_(fs_hz),
       num_channels_(num_channels),
@@ -78,8 +70,8 @@ int16_t Merge::SignalScaling(const int16_t* input, size_t input_length,
   if (energy_input <= energy_expanded)
     return 16384;
   const int shift = SigProcNormW32(energy_input) - 17;
-  energy_input = ShiftSigned(energy_input, -shift);
-  energy_expanded = ShiftSigned(energy_expanded, -(shift + 14));
+  energy_input = DspHelper::ShiftSigned(energy_input, -shift);
+  energy_expanded = DspHelper::ShiftSigned(energy_expanded, -(shift + 14));
   return static_cast<int16_t>(
       SigProcSqrtFloor(SigProcWrapShl32(energy_expanded / energy_input, 14)));
 }

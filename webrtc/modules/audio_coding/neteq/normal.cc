@@ -4,15 +4,12 @@
 #include <cstring>
 
 #include "webrtc/common_audio/signal_processing_library.h"
+#include "webrtc/modules/audio_coding/neteq/dsp_helper.h"
 #include "webrtc/rtc_base/checks.h"
 
 namespace webrtc {
 
 namespace {
-
-int32_t ShiftLeftSigned(int32_t x, int shift) {
-  return shift >= 0 ? SigProcWrapShl32(x, shift) : x >> -shift;
-}
 
 // sample i = (w·sample + (16384 - w)·other + 8192) >> 14 with w rising by
 // `slope` before each sample.
@@ -77,8 +74,10 @@ int Normal::Process(const int16_t* input, size_t length, Modes last_mode, int16_
         // Bring the level of new audio louder than the noise up from the
         // noise level: factor = sqrt(noise energy / energy).
         const int shift = SigProcNormW32(energy) - 16;
-        const int32_t noise = ShiftLeftSigned(background_noise_.Energy(c), shift + 14);
-        const int16_t energy16 = static_cast<int16_t>(ShiftLeftSigned(energy, shift));
+        const int32_t noise =
+            DspHelper::ShiftSigned(background_noise_.Energy(c), -(shift + 14));
+        const int16_t energy16 =
+            static_cast<int16_t>(DspHelper::ShiftSigned(energy, -shift));
         factor = static_cast<int16_t>(
             SigProcSqrtFloor(SigProcWrapShl32(SigProcDiv32By16(noise, energy16), 14)));
       }
