@@ -30,7 +30,7 @@ std::vector<int16_t> Samples(const uint8_t* data, size_t size, size_t count) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 8) return 0;
+  if (size < 10) return 0;
   static const int kRates[] = {8000, 16000, 32000, 48000};
   const int fs = kRates[data[0] & 3];
   const size_t channels = (data[0] & 4) ? 2 : 1;
