@@ -174,22 +174,11 @@ size_t Merge::Process(const int16_t* input, size_t input_length, int16_t* mute_f
       best = CorrelateAndPeakSearch(old_length, n, expand_period);
     }
     temp_data_.resize(n + best);
+    // Past the required length (much unplayed history, no search) the
+    // expanded signal is the whole unplayed part, which covers best + n.
     const size_t fade_room = required_length > best ? required_length - best : SIZE_MAX;
     const size_t interpolation_length =
         std::min(std::min(static_cast<size_t>(60 * fs_mult_), fade_room), n);
-    // The best index can lie past the expanded signal (much unplayed
-    // history): continue it with the concealment period rather than read
-    // beyond it.
-    if (expanded_channel_.size() < best + interpolation_length) {
-      size_t have = expanded_channel_.size();
-      expanded_channel_.resize(best + interpolation_length);
-      while (expand_period > 0 && have < expanded_channel_.size()) {
-        const size_t piece = std::min(expand_period, expanded_channel_.size() - have);
-        expansion_[c].CopyTo(piece, 0, &expanded_channel_[have]);
-        have += piece;
-      }
-    }
-
     if (mute_factors[c] < 16384) {
       const int increment = 4194 / fs_mult_;
       mute_factors[c] = static_cast<int16_t>(
