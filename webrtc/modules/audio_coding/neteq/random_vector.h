@@ -22,6 +22,8 @@ class RandomVector {
   virtual void Reset();
   // Writes `length` table entries, advancing the seed by the increment first.
   virtual void Generate(size_t length, int16_t* output);
+  // Increment = value, the seed kept.
+  void set_seed_increment(int16_t value) { seed_increment_ = value; }
   // Increment = (increment + amount) & 255.
   virtual void IncreaseSeedIncrement(int16_t amount);
 
