@@ -7,9 +7,12 @@
 namespace webrtc {
 
 // The pacing cluster a paced send belongs to; handed back to the
-// transport feedback observer.
+// transport feedback observer. Every field is -1 when not probing.
 struct PacedPacketInfo {
   int probe_cluster_id = -1;  // -1: not a probe.
+  int send_bitrate_bps = -1;
+  int probe_cluster_min_probes = -1;
+  int probe_cluster_min_bytes = -1;
 };
 
 // The pacer's queueing face, as the RTP send path uses it: a queued packet
