@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "webrtc/modules/bitrate_controller_lib/loss_rate_source.h"
 #include "webrtc/modules/rtp_rtcp/include/transport_feedback_observer.h"
 
 namespace webrtc {
@@ -18,7 +19,7 @@ namespace webrtc {
 // transmission under them counts once, received when any was acknowledged.
 // Packets sent within the last window (500..900 ms, from the RTT) are not
 // judged yet. With only audio sent the loss is 0.01. Thread-safe.
-class LossBasedEstimatorImpl : public LossBasedEstimator {
+class LossBasedEstimatorImpl : public LossBasedEstimator, public LossRateSource {
  public:
   static constexpr int64_t kComputeIntervalMs = 2000;
   static constexpr int64_t kMaxLatenessAbsorbedMs = 150;
@@ -39,7 +40,7 @@ class LossBasedEstimatorImpl : public LossBasedEstimator {
   // The packets newly acknowledged; computes the loss when it is due.
   int OnFeedback(const uint16_t* transport_sequence_numbers, size_t count, int64_t now_ms);
   // 0 with the loss rate when one was computed since the last call, else 1.
-  int GetRate(float* rate);
+  int GetRate(float* rate) override;
 
  private:
   struct SentEntry {
