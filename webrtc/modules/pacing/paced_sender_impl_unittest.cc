@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "webrtc/system_wrappers/include/simulated_clock.h"
@@ -271,6 +273,42 @@ TEST_F(PacedSenderImplTest, QueueReadersOnEmptyAndLongQueues) {
   pacer_->InsertPacket(2, kSsrc, 250, -1, 100, false);
   EXPECT_TRUE(pacer_->QueueInMs());
   EXPECT_EQ(251u, pacer_->QueueSizePackets());
+}
+
+TEST_F(PacedSenderImplTest, PacketsInsertedFromSeveralThreadsLeaveExactlyOnce) {
+  constexpr int kInserters = 2;
+  constexpr int kPerInserter = 500;
+  pacer_->SetEstimatedBitrate(2000000);
+  std::atomic<bool> inserting_done{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kInserters; ++t)
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < kPerInserter; ++i)
+        pacer_->InsertPacket(2, kSsrc + t, static_cast<uint16_t>(i), -1, 200, i % 7 == 0);
+    });
+  std::thread setter([this, &inserting_done] {
+    for (uint32_t bps = 1000000; !inserting_done; bps = bps == 1000000 ? 2000000 : 1000000) {
+      pacer_->SetEstimatedBitrate(bps);
+      pacer_->QueueInMs();
+      pacer_->ExpectedQueueTimeMs();
+    }
+  });
+  std::thread process([this] {
+    for (int tick = 0; tick < 100000 && sender_.sent_.size() < kInserters * kPerInserter; ++tick) {
+      clock_.AdvanceTimeMilliseconds(5);
+      pacer_->Process();
+    }
+  });
+  for (std::thread& thread : threads) thread.join();
+  process.join();
+  inserting_done = true;
+  setter.join();
+
+  ASSERT_EQ(static_cast<size_t>(kInserters * kPerInserter), sender_.sent_.size());
+  std::set<uint16_t> distinct;
+  for (const RecordingPacketSender::Sent& sent : sender_.sent_) distinct.insert(sent.sequence_number);
+  EXPECT_EQ(static_cast<size_t>(kPerInserter), distinct.size());
+  EXPECT_EQ(0u, pacer_->QueueSizePackets());
 }
 
 }  // namespace
