@@ -161,8 +161,7 @@ void BitrateControllerImpl::OnReceiverReportBlocks(const ReportBlockList& report
     const int64_t fraction = total_packets == 0 ? 0 : (lost_aggregate + total_packets / 2) / total_packets;
     if (fraction > 255) return;
     reported_loss = static_cast<float>(fraction) / 255.0f;
-    estimation_->UpdateReceiverBlock(static_cast<uint8_t>(fraction), rtt_ms, static_cast<int>(total_packets),
-                                     now_ms);
+    estimation_->UpdateReceiverBlock(static_cast<uint8_t>(fraction), rtt_ms, total_packets, now_ms);
   }
   if (loss_sink_) loss_sink_->OnBitrateControllerLoss(reported_loss);
   MaybeTriggerOnNetworkChanged();

@@ -99,6 +99,20 @@ TEST_F(BitrateControllerImplTest, ReportsGoingBackwardsAreIgnored) {
   EXPECT_EQ(1u, observer_.losses_.size());
 }
 
+TEST_F(BitrateControllerImplTest, ReportsOfBillionsOfPacketsDoNotOverflow) {
+  auto rtcp = controller_.CreateRtcpBandwidthObserver();
+  const int64_t now_ms = clock_.TimeInMilliseconds();
+  rtcp->OnReceivedRtcpReceiverReport({Block(1, 0, 0), Block(2, 0, 0)}, 50, now_ms);
+  for (int i = 1; i <= 3; ++i)
+    rtcp->OnReceivedRtcpReceiverReport({Block(1, 0xFFFFFFF0u, 255), Block(2, 0xFFFFFFF0u, 255)}, 50,
+                                       now_ms + i * 1000);
+  uint32_t bitrate_bps = 0;
+  uint8_t fraction_loss = 0;
+  int64_t rtt_ms = 0;
+  controller_.GetNetworkParameters(&bitrate_bps, &fraction_loss, &rtt_ms);
+  EXPECT_EQ(255, fraction_loss);
+}
+
 TEST_F(BitrateControllerImplTest, ReceiverEstimateIsForgottenAfterSixtySeconds) {
   controller_.CreateRtcpBandwidthObserver()->OnReceivedEstimatedBitrate(700000);
   clock_.AdvanceTimeMilliseconds(60000);

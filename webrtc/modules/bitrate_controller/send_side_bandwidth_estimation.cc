@@ -118,7 +118,7 @@ void SendSideBandwidthEstimation::SetLossRate(float loss_rate, int64_t now_ms) {
   has_decreased_since_last_fraction_loss_ = false;
 }
 
-void SendSideBandwidthEstimation::UpdateReceiverBlock(uint8_t fraction_loss, int64_t rtt_ms, int number_of_packets,
+void SendSideBandwidthEstimation::UpdateReceiverBlock(uint8_t fraction_loss, int64_t rtt_ms, int64_t number_of_packets,
                                                       int64_t now_ms) {
   last_feedback_ms_ = now_ms;
   if (first_report_time_ms_ == -1) first_report_time_ms_ = now_ms;
@@ -131,7 +131,7 @@ void SendSideBandwidthEstimation::UpdateReceiverBlock(uint8_t fraction_loss, int
     if (expected_packets_since_last_loss_update_ < kLimitNumPackets) return;
     has_decreased_since_last_fraction_loss_ = false;
     reported_fraction_loss_ = static_cast<uint8_t>(
-        std::min(255, lost_packets_since_last_loss_update_q8_ / expected_packets_since_last_loss_update_));
+        std::min<int64_t>(255, lost_packets_since_last_loss_update_q8_ / expected_packets_since_last_loss_update_));
     lost_packets_since_last_loss_update_q8_ = 0;
     expected_packets_since_last_loss_update_ = 0;
     last_packet_report_ms_ = now_ms;
@@ -256,27 +256,28 @@ SendSideBandwidthEstimation::Estimate SendSideBandwidthEstimation::CurrentEstima
   return estimate;
 }
 
-void SendSideBandwidthEstimation::UpdateUmaStats(int64_t now_ms, int64_t rtt_ms, int lost_packets) {
+void SendSideBandwidthEstimation::UpdateUmaStats(int64_t now_ms, int64_t rtt_ms, int64_t lost_packets) {
   const int bitrate_kbps = static_cast<int>((current_bitrate_bps_ + 500) / 1000);
   if (!rampup_uma_stats_updated_[0] && bitrate_kbps >= 500) {
     rampup_uma_stats_updated_[0] = true;
-    RTC_HISTOGRAM_COUNTS_100000("WebRTC.BWE.RampUpTimeTo500kbpsInMs", now_ms - first_report_time_ms_);
+    RTC_HISTOGRAM_COUNTS_100000("WebRTC.BWE.RampUpTimeTo500kbpsInMs", static_cast<int>(now_ms - first_report_time_ms_));
   }
   if (!rampup_uma_stats_updated_[1] && bitrate_kbps >= 1000) {
     rampup_uma_stats_updated_[1] = true;
-    RTC_HISTOGRAM_COUNTS_100000("WebRTC.BWE.RampUpTimeTo1000kbpsInMs", now_ms - first_report_time_ms_);
+    RTC_HISTOGRAM_COUNTS_100000("WebRTC.BWE.RampUpTimeTo1000kbpsInMs", static_cast<int>(now_ms - first_report_time_ms_));
   }
   if (!rampup_uma_stats_updated_[2] && bitrate_kbps >= 2000) {
     rampup_uma_stats_updated_[2] = true;
-    RTC_HISTOGRAM_COUNTS_100000("WebRTC.BWE.RampUpTimeTo2000kbpsInMs", now_ms - first_report_time_ms_);
+    RTC_HISTOGRAM_COUNTS_100000("WebRTC.BWE.RampUpTimeTo2000kbpsInMs", static_cast<int>(now_ms - first_report_time_ms_));
   }
   if (IsInStartPhase(now_ms)) {
     initially_lost_packets_ += lost_packets;
   } else if (uma_update_state_ == 0) {
     uma_update_state_ = 1;
     bitrate_at_2_seconds_kbps_ = bitrate_kbps;
-    RTC_HISTOGRAM_COUNTS("WebRTC.BWE.InitiallyLostPackets", initially_lost_packets_, 0, 100, 50);
-    RTC_HISTOGRAM_COUNTS("WebRTC.BWE.InitialRtt", static_cast<int>(rtt_ms), 0, 2000, 50);
+    RTC_HISTOGRAM_COUNTS("WebRTC.BWE.InitiallyLostPackets",
+                         static_cast<int>(std::min<int64_t>(initially_lost_packets_, 1000000)), 0, 100, 50);
+    RTC_HISTOGRAM_COUNTS("WebRTC.BWE.InitialRtt", static_cast<int>(std::min<int64_t>(rtt_ms, 1000000)), 0, 2000, 50);
     RTC_HISTOGRAM_COUNTS("WebRTC.BWE.InitialBandwidthEstimate", bitrate_at_2_seconds_kbps_, 0, 2000, 50);
   } else if (uma_update_state_ == 1 && now_ms - first_report_time_ms_ >= 20000) {
     uma_update_state_ = 2;

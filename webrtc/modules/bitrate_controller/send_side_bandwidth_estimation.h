@@ -54,7 +54,7 @@ class SendSideBandwidthEstimation {
   void SetLossFraction(uint8_t fraction_loss);
   // `loss_rate` 0..1; 1 counts as 255/256.
   void SetLossRate(float loss_rate, int64_t now_ms);
-  void UpdateReceiverBlock(uint8_t fraction_loss, int64_t rtt_ms, int number_of_packets, int64_t now_ms);
+  void UpdateReceiverBlock(uint8_t fraction_loss, int64_t rtt_ms, int64_t number_of_packets, int64_t now_ms);
   void UpdateEstimate(int64_t now_ms);
   // The estimate, its bitrate capped by the RTT when the switches ask for it.
   Estimate CurrentEstimate() const;
@@ -71,13 +71,14 @@ class SendSideBandwidthEstimation {
   bool IsInStartPhase(int64_t now_ms) const;
   void UpdateMinHistory(int64_t now_ms);
   void CapBitrateToThresholds(int64_t now_ms, uint32_t bitrate_bps);
-  void UpdateUmaStats(int64_t now_ms, int64_t rtt_ms, int lost_packets);
+  void UpdateUmaStats(int64_t now_ms, int64_t rtt_ms, int64_t lost_packets);
 
   LossRateSource* const loss_rate_source_;
   const Switches switches_;
   std::deque<std::pair<int64_t, uint32_t>> min_bitrate_history_;
-  int lost_packets_since_last_loss_update_q8_ = 0;
-  int expected_packets_since_last_loss_update_ = 0;
+  // 64-bit: a peer's report may claim billions of packets.
+  int64_t lost_packets_since_last_loss_update_q8_ = 0;
+  int64_t expected_packets_since_last_loss_update_ = 0;
   uint32_t current_bitrate_bps_ = 0;
   int min_bitrate_configured_;
   int max_bitrate_configured_ = kDefaultMaxBitrateBps;
@@ -92,7 +93,7 @@ class SendSideBandwidthEstimation {
   uint32_t delay_based_bitrate_bps_ = 0;
   int64_t time_last_decrease_ms_ = 0;
   int64_t first_report_time_ms_ = -1;
-  int initially_lost_packets_ = 0;
+  int64_t initially_lost_packets_ = 0;
   int bitrate_at_2_seconds_kbps_ = 0;
   int uma_update_state_ = 0;
   bool rampup_uma_stats_updated_[3] = {false, false, false};
