@@ -1,0 +1,178 @@
+#include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "test/support/capturing_log_sink.h"
+#include "webrtc/modules/bitrate_controller_lib/loss_based_estimator_impl.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/transport_feedback.h"
+#include "webrtc/rtc_base/fake_clock.h"
+#include "webrtc/system_wrappers/include/simulated_clock.h"
+
+namespace webrtc {
+namespace {
+
+struct Change {
+  uint32_t bitrate_bps;
+  uint8_t fraction_loss;
+  int64_t rtt_ms;
+  bool operator==(const Change& other) const {
+    return bitrate_bps == other.bitrate_bps && fraction_loss == other.fraction_loss && rtt_ms == other.rtt_ms;
+  }
+};
+
+class RecordingObserver : public BitrateControllerImpl::Observer, public BitrateControllerImpl::ReportedLossSink {
+ public:
+  void OnNetworkChanged(uint32_t bitrate_bps, uint8_t fraction_loss, int64_t rtt_ms) override {
+    changes_.push_back({bitrate_bps, fraction_loss, rtt_ms});
+  }
+  void OnBitrateControllerLoss(float loss) override { losses_.push_back(loss); }
+
+  std::vector<Change> changes_;
+  std::vector<float> losses_;
+};
+
+RTCPReportBlock Block(uint32_t source_ssrc, uint32_t extended_highest_sequence_number, uint8_t fraction_lost) {
+  RTCPReportBlock block;
+  block.source_ssrc = source_ssrc;
+  block.extended_highest_sequence_number = extended_highest_sequence_number;
+  block.fraction_lost = fraction_lost;
+  return block;
+}
+
+class BitrateControllerImplTest : public ::testing::Test {
+ protected:
+  BitrateControllerImplTest() { controller_.SetBitrates(300000, 30000, 2000000); }
+
+  SimulatedClock clock_{1000000000};
+  RecordingObserver observer_;
+  LossBasedEstimatorImpl loss_estimator_;
+  BitrateControllerImpl controller_{&clock_, &observer_, &loss_estimator_, &observer_, {}};
+};
+
+TEST_F(BitrateControllerImplTest, ObserverHearsEachChangeOnce) {
+  ASSERT_EQ(1u, observer_.changes_.size());
+  EXPECT_EQ((Change{300000, 0, 0}), observer_.changes_[0]);
+  controller_.SetStartBitrate(300000);
+  EXPECT_EQ(1u, observer_.changes_.size());
+  controller_.SetReservedBitrate(100000);
+  EXPECT_EQ((Change{200000, 0, 0}), observer_.changes_.back());
+  controller_.SetReservedBitrate(290000);  // Never below the configured minimum.
+  EXPECT_EQ((Change{30000, 0, 0}), observer_.changes_.back());
+  uint32_t available = 0;
+  ASSERT_TRUE(controller_.AvailableBandwidth(&available));
+  EXPECT_EQ(30000u, available);
+}
+
+TEST_F(BitrateControllerImplTest, ReceiverReportsAggregateThePacketsOfEachStream) {
+  auto rtcp = controller_.CreateRtcpBandwidthObserver();
+  const int64_t now_ms = clock_.TimeInMilliseconds();
+  // First reports only set the starting numbers.
+  rtcp->OnReceivedRtcpReceiverReport({Block(1, 1000, 0), Block(2, 5000, 0)}, 50, now_ms);
+  EXPECT_EQ(std::vector<float>{0.0f}, observer_.losses_);
+  EXPECT_EQ(50, observer_.changes_.back().rtt_ms);
+  // 30 packets at 25/256 and 10 at 128/256: (750 + 1280 + 20) / 40 = 51.
+  rtcp->OnReceivedRtcpReceiverReport({Block(1, 1030, 25), Block(2, 5010, 128)}, 50, now_ms + 1000);
+  ASSERT_EQ(2u, observer_.losses_.size());
+  EXPECT_FLOAT_EQ(51.0f / 255.0f, observer_.losses_[1]);
+  // Handed out as the receivers' fraction; changes are judged by the loss
+  // that drives the estimate, still 0 here.
+  uint32_t bitrate_bps = 0;
+  uint8_t fraction_loss = 0;
+  int64_t rtt_ms = 0;
+  EXPECT_FALSE(controller_.GetNetworkParameters(&bitrate_bps, &fraction_loss, &rtt_ms));
+  EXPECT_EQ(51, fraction_loss);
+}
+
+TEST_F(BitrateControllerImplTest, ReportsGoingBackwardsAreIgnored) {
+  kiv_test::CapturingLogSink log;
+  auto rtcp = controller_.CreateRtcpBandwidthObserver();
+  const int64_t now_ms = clock_.TimeInMilliseconds();
+  rtcp->OnReceivedRtcpReceiverReport({Block(1, 1000, 0)}, 50, now_ms);
+  const size_t changes = observer_.changes_.size();
+  rtcp->OnReceivedRtcpReceiverReport({Block(1, 900, 200)}, 80, now_ms + 1000);
+  EXPECT_TRUE(log.Contains("Received report block where extended high sequence number goes backwards, ignoring."));
+  EXPECT_EQ(changes, observer_.changes_.size());
+  EXPECT_EQ(1u, observer_.losses_.size());
+  rtcp->OnReceivedRtcpReceiverReport({}, 80, now_ms + 2000);  // No blocks: nothing.
+  EXPECT_EQ(1u, observer_.losses_.size());
+}
+
+TEST_F(BitrateControllerImplTest, ReportsOfBillionsOfPacketsDoNotOverflow) {
+  auto rtcp = controller_.CreateRtcpBandwidthObserver();
+  const int64_t now_ms = clock_.TimeInMilliseconds();
+  rtcp->OnReceivedRtcpReceiverReport({Block(1, 0, 0), Block(2, 0, 0)}, 50, now_ms);
+  for (int i = 1; i <= 3; ++i)
+    rtcp->OnReceivedRtcpReceiverReport({Block(1, 0xFFFFFFF0u, 255), Block(2, 0xFFFFFFF0u, 255)}, 50,
+                                       now_ms + i * 1000);
+  uint32_t bitrate_bps = 0;
+  uint8_t fraction_loss = 0;
+  int64_t rtt_ms = 0;
+  controller_.GetNetworkParameters(&bitrate_bps, &fraction_loss, &rtt_ms);
+  EXPECT_EQ(255, fraction_loss);
+}
+
+TEST_F(BitrateControllerImplTest, ReceiverEstimateIsForgottenAfterSixtySeconds) {
+  controller_.CreateRtcpBandwidthObserver()->OnReceivedEstimatedBitrate(700000);
+  clock_.AdvanceTimeMilliseconds(60000);
+  EXPECT_EQ(700000u, controller_.LastReceiverEstimateBps());
+  clock_.AdvanceTimeMilliseconds(1);
+  EXPECT_EQ(0u, controller_.LastReceiverEstimateBps());
+  EXPECT_EQ(300000u, observer_.changes_.back().bitrate_bps);  // A REMB does not limit the estimate.
+}
+
+TEST_F(BitrateControllerImplTest, ProcessRunsEveryTwentyFiveMilliseconds) {
+  EXPECT_EQ(25, controller_.TimeUntilNextProcess());
+  clock_.AdvanceTimeMilliseconds(10);
+  EXPECT_EQ(15, controller_.TimeUntilNextProcess());
+  clock_.AdvanceTimeMilliseconds(40);
+  EXPECT_EQ(0, controller_.TimeUntilNextProcess());
+  controller_.Process();
+  EXPECT_EQ(25, controller_.TimeUntilNextProcess());
+}
+
+TEST_F(BitrateControllerImplTest, ResetStartsAFreshEstimation) {
+  controller_.OnDelayEstimate(true, false, 100000);
+  EXPECT_EQ(100000u, observer_.changes_.back().bitrate_bps);
+  controller_.ResetBitrates(500000, 30000, 2000000);  // The delay-based cap is gone.
+  EXPECT_EQ(500000u, observer_.changes_.back().bitrate_bps);
+  controller_.OnDelayEstimate(true, true, 800000);  // A probe result becomes the estimate.
+  EXPECT_EQ(800000u, observer_.changes_.back().bitrate_bps);
+  controller_.OnDelayEstimate(false, true, 100000);  // Not updated: ignored.
+  EXPECT_EQ(800000u, observer_.changes_.back().bitrate_bps);
+}
+
+TEST(BitrateControllerImplFeedbackTest, ForwardsAtMostSixHundredReceivedNumbers) {
+  rtc::ScopedFakeClock fake_clock;
+  fake_clock.SetTimeNanos(10000 * 1000000LL);
+  SimulatedClock clock(10000 * 1000);
+  LossBasedEstimatorImpl loss_estimator;
+  BitrateControllerImpl controller(&clock, nullptr, &loss_estimator, nullptr, {});
+  float rate = 0;
+  loss_estimator.GetRate(&rate);
+  loss_estimator.OnFeedback(nullptr, 0, 10000);
+
+  rtcp::TransportFeedback feedback;
+  feedback.SetBase(0, 0);
+  for (uint16_t i = 0; i < 700; ++i) {
+    LossBasedSentPacket packet;
+    packet.transport_sequence_number = i;
+    packet.rtp_sequence_number = i;
+    packet.ssrc = 1;
+    packet.send_time_ms = 10000;
+    packet.payload_bytes = 1000;
+    loss_estimator.LossBasedEstimatorOnPacketSent(packet);
+    ASSERT_TRUE(feedback.AddReceivedPacket(i, i * 1000));
+  }
+  kiv_test::CapturingLogSink log;
+  fake_clock.AdvanceTimeMillis(2000);
+  controller.OnTransportFeedback(feedback);
+  EXPECT_EQ(1, log.Count("feedback count too large！"));
+  // The last 100 were not forwarded: they count as lost.
+  ASSERT_EQ(0, loss_estimator.GetRate(&rate));
+  EXPECT_FLOAT_EQ(100.0f / 700.0f, rate);
+}
+
+}  // namespace
+}  // namespace webrtc

@@ -1,0 +1,327 @@
+#include "webrtc/modules/pacing/paced_sender_impl.h"
+
+#include <algorithm>
+
+#include "webrtc/rtc_base/logging.h"
+#include "webrtc/system_wrappers/include/clock.h"
+#include "webrtc/system_wrappers/include/process_thread.h"
+
+namespace webrtc {
+namespace {
+
+constexpr int64_t kQueueLogIntervalMs = 10001;
+// When a pacer last logged a long queue; one time stamp for every pacer.
+std::atomic<int64_t> last_queue_log_ms{-kQueueLogIntervalMs};
+
+}  // namespace
+
+PacedSenderImpl::PacedSenderImpl(const Clock* clock, PacketSender* packet_sender, const Switches& switches)
+    : clock_(clock),
+      packet_sender_(packet_sender),
+      switches_(switches),
+      time_last_update_us_(clock->TimeInMicroseconds()),
+      packets_(clock->TimeInMilliseconds()) {
+  UpdateBudgetWithElapsedTime(kMinPacketLimitMs);
+}
+
+PacedSenderImpl::~PacedSenderImpl() = default;
+
+void PacedSenderImpl::CreateProbeCluster(int bitrate_bps) {
+  rtc::CritScope cs(&lock_);
+  prober_.CreateProbeCluster(bitrate_bps, clock_->TimeInMilliseconds());
+}
+
+void PacedSenderImpl::Pause() {
+  ProcessThread* thread = nullptr;
+  {
+    rtc::CritScope cs(&lock_);
+    if (first_sent_packet_ms_ != -1)
+      RTC_LOG(LS_INFO) << "PacedSender paused. insertedCount=" << packet_counter_
+                       << ", queueLen=" << packets_.SizeInPackets();
+    paused_ = true;
+    packets_.SetPauseState(true, clock_->TimeInMilliseconds());
+    thread = process_thread_;
+  }
+  // Woken so that the next interval is the paused one.
+  if (thread) thread->WakeUp(this);
+}
+
+void PacedSenderImpl::Resume() {
+  ProcessThread* thread = nullptr;
+  {
+    rtc::CritScope cs(&lock_);
+    if (first_sent_packet_ms_ != -1)
+      RTC_LOG(LS_INFO) << "PacedSender resumed. insertedCount=" << packet_counter_
+                       << ", queueLen=" << packets_.SizeInPackets();
+    paused_ = false;
+    packets_.SetPauseState(false, clock_->TimeInMilliseconds());
+    thread = process_thread_;
+  }
+  if (thread) thread->WakeUp(this);
+}
+
+void PacedSenderImpl::SetEstimatedBitrate(uint32_t bitrate_bps) {
+  if (bitrate_bps == 0) RTC_LOG(LS_ERROR) << "PacedSender is not designed to handle 0 bitrate.";
+  rtc::CritScope cs(&lock_);
+  estimated_bitrate_bps_ = bitrate_bps;
+  padding_budget_.set_target_rate_kbps(std::min(max_padding_bitrate_kbps_, estimated_bitrate_bps_ / 1000));
+  SetPacingBitrateFromEstimate();
+  alr_detector_.SetEstimatedBitrate(static_cast<int>(bitrate_bps));
+}
+
+void PacedSenderImpl::SetSendBitrateLimits(int min_send_bitrate_bps, int max_padding_bitrate_bps) {
+  rtc::CritScope cs(&lock_);
+  min_send_bitrate_kbps_ = static_cast<uint32_t>(std::max(min_send_bitrate_bps, 0)) / 1000;
+  max_padding_bitrate_kbps_ = static_cast<uint32_t>(std::max(max_padding_bitrate_bps, 0)) / 1000;
+  SetPacingBitrateFromEstimate();
+  padding_budget_.set_target_rate_kbps(std::min(max_padding_bitrate_kbps_, estimated_bitrate_bps_ / 1000));
+}
+
+void PacedSenderImpl::SetPacingBitrateFromEstimate() {
+  pacing_bitrate_kbps_ =
+      static_cast<int>(std::max(min_send_bitrate_kbps_, estimated_bitrate_bps_ / 1000) * pacing_factor_);
+}
+
+void PacedSenderImpl::SetPacingRates(uint32_t pacing_rate_bps, uint32_t padding_rate_bps) {
+  rtc::CritScope cs(&lock_);
+  if (pacing_rate_bps != 0) {
+    estimated_bitrate_bps_ = pacing_rate_bps;
+    pacing_bitrate_kbps_ = static_cast<int>(pacing_rate_bps / 1000 * pacing_factor_);
+  }
+  padding_budget_.set_target_rate_kbps(static_cast<int>(padding_rate_bps / 1000));
+  RTC_LOG(LS_VERBOSE) << "BBRBW SetPacingRates pacing_rate_bps " << pacing_rate_bps << " padding_rate_bps "
+                      << padding_rate_bps << " pacing_bitrate_kbps_ " << pacing_bitrate_kbps_ << " pacing_factor_ "
+                      << pacing_factor_;
+}
+
+void PacedSenderImpl::SetCongestionWindow(int64_t congestion_window_bytes) {
+  rtc::CritScope cs(&lock_);
+  congestion_window_bytes_ =
+      congestion_window_bytes == -1
+          ? -1
+          : static_cast<int64_t>(static_cast<float>(congestion_window_bytes) * pacing_factor_);
+}
+
+void PacedSenderImpl::UpdateOutstandingData(int64_t outstanding_bytes) {
+  rtc::CritScope cs(&lock_);
+  outstanding_bytes_ = outstanding_bytes;
+}
+
+bool PacedSenderImpl::Congested() const {
+  rtc::CritScope cs(&lock_);
+  return CongestedLocked();
+}
+
+bool PacedSenderImpl::CongestedLocked() const {
+  if (congestion_window_bytes_ == -1 || outstanding_bytes_ < congestion_window_bytes_) return false;
+  RTC_LOG(LS_VERBOSE) << "paced sender congested outstanding_bytes:" << outstanding_bytes_ << " bytes "
+                      << "congestion_window_bytes:" << congestion_window_bytes_ << " bytes ";
+  return true;
+}
+
+void PacedSenderImpl::SetPacingFactor(float pacing_factor) {
+  rtc::CritScope cs(&lock_);
+  pacing_factor_ = pacing_factor;
+}
+
+void PacedSenderImpl::SetQueueTimeLimit(int64_t limit_ms) {
+  rtc::CritScope cs(&lock_);
+  queue_time_limit_ms_ = limit_ms;
+}
+
+void PacedSenderImpl::InsertPacket(int priority, uint32_t ssrc, uint16_t sequence_number, int64_t capture_time_ms,
+                                   size_t bytes, bool retransmission) {
+  if (retransmission) RTC_LOG(LS_VERBOSE) << "#arq_res pace_send sn " << sequence_number;
+  rtc::CritScope cs(&lock_);
+  prober_.OnIncomingPacket(bytes);
+  int64_t now_ms = clock_->TimeInMilliseconds();
+  if (capture_time_ms < 0) capture_time_ms = now_ms;
+  packets_.Push(PacketQueue::Packet{priority, ssrc, sequence_number, capture_time_ms, now_ms, 0, bytes,
+                                    retransmission, packet_counter_++});
+}
+
+bool PacedSenderImpl::QueueInMs() const {
+  rtc::CritScope cs(&lock_);
+  int64_t oldest_ms = packets_.OldestEnqueueTimeMs();
+  if (packets_.Empty() || oldest_ms == 0) return false;
+  int64_t now_ms = clock_->TimeInMilliseconds();
+  int64_t wait_ms = now_ms - oldest_ms;
+  int64_t last_log_ms = last_queue_log_ms.load(std::memory_order_relaxed);
+  if (now_ms - last_log_ms >= kQueueLogIntervalMs &&
+      last_queue_log_ms.compare_exchange_strong(last_log_ms, now_ms, std::memory_order_relaxed))
+    RTC_LOG(LS_INFO) << "PacedSender:: QueueInMs =" << wait_ms << ", PacketSize =  " << packets_.SizeInPackets();
+  return wait_ms > kLongQueueMs || packets_.SizeInPackets() > kLongQueuePackets;
+}
+
+int64_t PacedSenderImpl::OldestPacketWaitTimeMs() const {
+  rtc::CritScope cs(&lock_);
+  if (packets_.Empty()) return 0;
+  return clock_->TimeInMilliseconds() - packets_.OldestEnqueueTimeMs();
+}
+
+size_t PacedSenderImpl::QueueSizePackets() const {
+  rtc::CritScope cs(&lock_);
+  return packets_.SizeInPackets();
+}
+
+int64_t PacedSenderImpl::FirstSentPacketTimeMs() const {
+  rtc::CritScope cs(&lock_);
+  return first_sent_packet_ms_;
+}
+
+int64_t PacedSenderImpl::ExpectedQueueTimeMs() const {
+  rtc::CritScope cs(&lock_);
+  // No rate set yet: nothing can be promised, and a division by 0 is avoided.
+  if (pacing_bitrate_kbps_ <= 0) return 0;
+  return static_cast<int64_t>(packets_.SizeInBytes() * 8 / static_cast<uint64_t>(pacing_bitrate_kbps_));
+}
+
+std::optional<int64_t> PacedSenderImpl::GetApplicationLimitedRegionStartTime() const {
+  rtc::CritScope cs(&lock_);
+  return alr_detector_.GetApplicationLimitedRegionStartTime();
+}
+
+int64_t PacedSenderImpl::AverageQueueTimeMs() {
+  rtc::CritScope cs(&lock_);
+  packets_.UpdateQueueTime(clock_->TimeInMilliseconds());
+  return packets_.AverageQueueTimeMs();
+}
+
+float PacedSenderImpl::GetExceedSentRatio() const {
+  rtc::CritScope cs(&lock_);
+  return alr_detector_.exceed_sent_ratio();
+}
+
+int64_t PacedSenderImpl::outstanding_bytes() const {
+  rtc::CritScope cs(&lock_);
+  return outstanding_bytes_;
+}
+
+int64_t PacedSenderImpl::congestion_window_bytes() const {
+  rtc::CritScope cs(&lock_);
+  return congestion_window_bytes_;
+}
+
+int64_t PacedSenderImpl::TimeUntilNextProcess() {
+  rtc::CritScope cs(&lock_);
+  if (paused_) return kPausedProcessIntervalMs;
+  if (prober_.IsProbing()) {
+    int ret = prober_.MsUntilNextProbe(clock_->TimeInMilliseconds());
+    if (ret > 0 || (ret == 0 && !probing_send_failure_)) return ret;
+  }
+  int64_t elapsed_ms = (clock_->TimeInMicroseconds() - time_last_update_us_ + 500) / 1000;
+  return std::max<int64_t>(kMinPacketLimitMs - elapsed_ms, 0);
+}
+
+void PacedSenderImpl::Process() {
+  rtc::CritScope cs(&lock_);
+  int64_t now_us = clock_->TimeInMicroseconds();
+  int64_t elapsed_us = now_us - time_last_update_us_;
+  time_last_update_us_ = now_us;
+  int64_t elapsed_ms = (elapsed_us + 500) / 1000;
+  if (elapsed_us >= 500 && !paused_) {
+    int target_kbps = pacing_bitrate_kbps_;
+    if (!packets_.Empty()) {
+      // Fast enough to empty the queue within the limit, given how long it has waited.
+      packets_.UpdateQueueTime(now_us / 1000);
+      int64_t time_left_ms = std::max<int64_t>(1, queue_time_limit_ms_ - packets_.AverageQueueTimeMs());
+      int64_t needed_kbps = static_cast<int64_t>(packets_.SizeInBytes() * 8) / time_left_ms;
+      target_kbps = static_cast<int>(std::max<int64_t>(target_kbps, needed_kbps));
+    }
+    media_budget_.set_target_rate_kbps(target_kbps);
+    UpdateBudgetWithElapsedTime(std::min(elapsed_ms, kMaxIntervalTimeMs));
+  }
+
+  const bool is_probing = prober_.IsProbing();
+  PacedPacketInfo pacing_info;
+  size_t recommended_probe_size = 0;
+  if (is_probing) {
+    pacing_info = prober_.CurrentCluster();
+    recommended_probe_size = prober_.MinProbeClusterBytes();
+  }
+
+  size_t bytes_sent = 0;
+  while (!packets_.Empty()) {
+    // The packet stays queued, out of the heap, while the lock is released to send it.
+    const PacketQueue::Packet packet = packets_.BeginPop();
+    if (!SendPacket(packet, pacing_info)) {
+      packets_.CancelPop();
+      break;
+    }
+    if (first_sent_packet_ms_ == -1) first_sent_packet_ms_ = clock_->TimeInMilliseconds();
+    packets_.FinalizePop();
+    bytes_sent += packet.bytes;
+    if (is_probing && bytes_sent > recommended_probe_size) break;
+  }
+
+  if (packets_.Empty() && !paused_ && packet_counter_ > 0) {
+    if (SwitchValue(switches_.enable_bbr) != 0) {
+      if (!CongestedLocked()) {
+        size_t padding_needed = padding_budget_.bytes_remaining();
+        size_t padding_sent = padding_needed > 0 ? SendPadding(padding_needed, pacing_info) : 0;
+        bytes_sent += padding_sent;
+        RTC_LOG(LS_VERBOSE) << "BBRBW  padding_needed " << padding_needed << " bytes_sent " << padding_sent;
+      }
+    } else {
+      int64_t request = is_probing ? static_cast<int64_t>(recommended_probe_size) - static_cast<int64_t>(bytes_sent)
+                                   : static_cast<int64_t>(padding_budget_.bytes_remaining());
+      // A probe already overshot by its last packet asks for nothing (not for a negative amount).
+      if (request > 0) accumulated_padding_bytes_ += static_cast<int>(request);
+      if (accumulated_padding_bytes_ > kMinPaddingRequestBytes) {
+        bytes_sent += SendPadding(static_cast<size_t>(accumulated_padding_bytes_), pacing_info);
+        accumulated_padding_bytes_ = 0;
+      }
+    }
+  }
+
+  if (is_probing) {
+    probing_send_failure_ = bytes_sent == 0;
+    if (bytes_sent > 0) prober_.ProbeSent(clock_->TimeInMilliseconds(), bytes_sent);
+  }
+  alr_detector_.OnBytesSent(bytes_sent, now_us / 1000);
+}
+
+void PacedSenderImpl::ProcessThreadAttached(ProcessThread* process_thread) {
+  RTC_LOG(LS_INFO) << "ProcessThreadAttached 0x" << std::hex << reinterpret_cast<uintptr_t>(process_thread);
+  rtc::CritScope cs(&lock_);
+  process_thread_ = process_thread;
+}
+
+bool PacedSenderImpl::SendPacket(const PacketQueue::Packet& packet, const PacedPacketInfo& pacing_info) {
+  if (paused_) return false;
+  if (media_budget_.bytes_remaining() == 0 && pacing_info.probe_cluster_id == -1) return false;
+
+  lock_.Leave();
+  RTC_LOG(LS_VERBOSE) << "PacedSender::SendPacket send DAT sn " << packet.sequence_number;
+  const bool success = packet_sender_->TimeToSendPacket(packet.ssrc, packet.sequence_number, packet.capture_time_ms,
+                                                        packet.retransmission, pacing_info);
+  lock_.Enter();
+
+  // Audio counts against the budgets only while audio bandwidth adaptation is on.
+  if (success && (SwitchValue(switches_.enable_audio_bw_adpt) != 0 || packet.priority != kHighPriority)) {
+    outstanding_bytes_ += static_cast<int64_t>(packet.bytes);
+    UpdateBudgetWithBytesSent(packet.bytes);
+  }
+  return success;
+}
+
+size_t PacedSenderImpl::SendPadding(size_t padding_bytes, const PacedPacketInfo& pacing_info) {
+  lock_.Leave();
+  size_t bytes_sent = packet_sender_->TimeToSendPadding(padding_bytes, pacing_info);
+  lock_.Enter();
+  outstanding_bytes_ += static_cast<int64_t>(bytes_sent);
+  UpdateBudgetWithBytesSent(bytes_sent);
+  return bytes_sent;
+}
+
+void PacedSenderImpl::UpdateBudgetWithElapsedTime(int64_t delta_time_ms) {
+  media_budget_.IncreaseBudget(delta_time_ms);
+  padding_budget_.IncreaseBudget(delta_time_ms);
+}
+
+void PacedSenderImpl::UpdateBudgetWithBytesSent(size_t bytes) {
+  media_budget_.UseBudget(bytes);
+  padding_budget_.UseBudget(bytes);
+}
+
+}  // namespace webrtc

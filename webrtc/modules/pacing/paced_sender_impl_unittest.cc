@@ -1,0 +1,315 @@
+#include "webrtc/modules/pacing/paced_sender_impl.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "webrtc/system_wrappers/include/simulated_clock.h"
+
+namespace webrtc {
+namespace {
+
+constexpr uint32_t kSsrc = 1234;
+
+// Records what the pacer releases; sends every packet and all padding asked for.
+class RecordingPacketSender : public PacedSenderImpl::PacketSender {
+ public:
+  struct Sent {
+    uint16_t sequence_number;
+    int64_t capture_time_ms;
+    int probe_cluster_id;
+  };
+  bool TimeToSendPacket(uint32_t, uint16_t sequence_number, int64_t capture_time_ms, bool,
+                        const PacedPacketInfo& pacing_info) override {
+    sent_.push_back({sequence_number, capture_time_ms, pacing_info.probe_cluster_id});
+    return true;
+  }
+  size_t TimeToSendPadding(size_t bytes, const PacedPacketInfo&) override {
+    padding_requests_.push_back(bytes);
+    return bytes;
+  }
+
+  std::vector<Sent> sent_;
+  std::vector<size_t> padding_requests_;
+};
+
+class PacedSenderImplTest : public ::testing::Test {
+ protected:
+  PacedSenderImplTest() { Reset(); }
+
+  void Reset() {
+    sender_ = RecordingPacketSender();
+    pacer_.reset(new PacedSenderImpl(&clock_, &sender_, {&enable_bbr_, &enable_audio_bw_adpt_}));
+  }
+  void AdvanceAndProcess(int64_t ms) {
+    clock_.AdvanceTimeMilliseconds(ms);
+    pacer_->Process();
+  }
+  std::vector<uint16_t> SentSequenceNumbers() const {
+    std::vector<uint16_t> numbers;
+    for (const RecordingPacketSender::Sent& sent : sender_.sent_) numbers.push_back(sent.sequence_number);
+    return numbers;
+  }
+
+  SimulatedClock clock_{1000000000};
+  std::atomic<int> enable_bbr_{0};
+  std::atomic<int> enable_audio_bw_adpt_{0};
+  RecordingPacketSender sender_;
+  std::unique_ptr<PacedSenderImpl> pacer_;
+};
+
+TEST_F(PacedSenderImplTest, ReleasesInPriorityRetransmissionCaptureTimeThenEnqueueOrder) {
+  struct Packet {
+    int priority;
+    bool retransmission;
+    int64_t capture_time_ms;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Packet> inserted;  // Sequence numbers 0, 1, ... in this order.
+    std::vector<uint16_t> sent;
+  };
+  const Case cases[] = {
+      {"audio first", {{2, false, 10}, {0, false, 20}, {3, false, 5}}, {1, 0, 2}},
+      {"resend before first send", {{2, false, 10}, {2, true, 20}}, {1, 0}},
+      {"priority before resend", {{2, true, 10}, {0, false, 20}}, {1, 0}},
+      {"older capture first", {{2, false, 30}, {2, false, 10}, {2, false, 20}}, {1, 2, 0}},
+      {"enqueue order last", {{2, false, 10}, {2, false, 10}, {2, false, 10}}, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    pacer_->SetEstimatedBitrate(10000000);
+    uint16_t sequence_number = 0;
+    for (const Packet& p : c.inserted)
+      pacer_->InsertPacket(p.priority, kSsrc, sequence_number++, clock_.TimeInMilliseconds() - 100 + p.capture_time_ms,
+                           100, p.retransmission);
+    AdvanceAndProcess(5);
+    EXPECT_EQ(c.sent, SentSequenceNumbers()) << c.name;
+  }
+}
+
+TEST_F(PacedSenderImplTest, NegativeCaptureTimeIsTheInsertTime) {
+  pacer_->SetEstimatedBitrate(1000000);
+  const int64_t insert_ms = clock_.TimeInMilliseconds();
+  pacer_->InsertPacket(2, kSsrc, 7, -1, 100, false);
+  AdvanceAndProcess(5);
+  ASSERT_EQ(1u, sender_.sent_.size());
+  EXPECT_EQ(insert_ms, sender_.sent_[0].capture_time_ms);
+}
+
+TEST_F(PacedSenderImplTest, BudgetGrowsWithTheTickButAtMostThirtyMilliseconds) {
+  // 80 kbps estimate paced at 200 kbps: 25 bytes per ms, a 250-byte packet every 10 ms.
+  struct Case {
+    int64_t tick_ms;
+    size_t packets;
+  };
+  const Case cases[] = {{10, 1}, {20, 2}, {30, 3}, {31, 3}, {100, 3}};
+  for (const Case& c : cases) {
+    Reset();
+    pacer_->SetEstimatedBitrate(80000);
+    for (uint16_t i = 0; i < 20; ++i) pacer_->InsertPacket(2, kSsrc, i, -1, 250, false);
+    pacer_->Process();  // Nothing elapsed: no budget yet.
+    EXPECT_TRUE(sender_.sent_.empty());
+    AdvanceAndProcess(c.tick_ms);
+    EXPECT_EQ(c.packets, sender_.sent_.size()) << c.tick_ms;
+  }
+}
+
+TEST_F(PacedSenderImplTest, LongQueueRaisesTheRateToDrainWithinTheLimit) {
+  // 100 kB at 200 kbps would take 4 s; the 2 s limit asks for about twice the rate.
+  pacer_->SetEstimatedBitrate(80000);
+  for (uint16_t i = 0; i < 100; ++i) pacer_->InsertPacket(2, kSsrc, i, -1, 1000, false);
+  for (int i = 0; i < 100; ++i) AdvanceAndProcess(10);
+  EXPECT_GT(sender_.sent_.size(), 40u);  // 200 kbps alone sends 26 in 1 s.
+
+  // Packets that already waited longer than the limit leave at once (1 ms left is assumed).
+  Reset();
+  pacer_->SetEstimatedBitrate(80000);
+  pacer_->SetQueueTimeLimit(5);
+  for (uint16_t i = 0; i < 100; ++i) pacer_->InsertPacket(2, kSsrc, i, -1, 1000, false);
+  AdvanceAndProcess(10);
+  EXPECT_EQ(100u, sender_.sent_.size());
+}
+
+TEST_F(PacedSenderImplTest, CongestionWindowIsScaledByThePacingFactor) {
+  struct Case {
+    float factor;
+    int64_t window;
+    int64_t expected;
+  };
+  const Case cases[] = {{2.5f, 1000, 2500}, {1.0f, 1000, 1000}, {2.5f, -1, -1}, {1.1f, 333, 366}};
+  for (const Case& c : cases) {
+    Reset();
+    pacer_->SetPacingFactor(c.factor);
+    pacer_->SetCongestionWindow(c.window);
+    EXPECT_EQ(c.expected, pacer_->congestion_window_bytes()) << c.factor << " " << c.window;
+  }
+}
+
+TEST_F(PacedSenderImplTest, WithBbrNoPaddingWhileCongestedButMediaStillLeaves) {
+  enable_bbr_ = 1;
+  pacer_->SetEstimatedBitrate(800000);
+  pacer_->SetSendBitrateLimits(0, 800000);
+  pacer_->SetCongestionWindow(1000);  // 2500 bytes.
+  pacer_->InsertPacket(2, kSsrc, 1, -1, 100, false);
+  AdvanceAndProcess(5);
+  ASSERT_EQ(1u, sender_.sent_.size());
+  // 5 ms at 800 kbps less the packet, right after it.
+  EXPECT_EQ(std::vector<size_t>{400}, sender_.padding_requests_);
+
+  pacer_->UpdateOutstandingData(2500);
+  EXPECT_TRUE(pacer_->Congested());
+  AdvanceAndProcess(5);
+  EXPECT_EQ(1u, sender_.padding_requests_.size());
+  pacer_->InsertPacket(2, kSsrc, 2, -1, 100, false);
+  AdvanceAndProcess(5);
+  EXPECT_EQ(2u, sender_.sent_.size());
+  EXPECT_EQ(2600, pacer_->outstanding_bytes());
+  EXPECT_EQ(1u, sender_.padding_requests_.size());
+
+  pacer_->UpdateOutstandingData(2499);
+  AdvanceAndProcess(5);
+  EXPECT_EQ((std::vector<size_t>{400, 500}), sender_.padding_requests_);
+}
+
+TEST_F(PacedSenderImplTest, WithoutBbrSmallPaddingRequestsAccumulateUntilAboveTwoHundredBytes) {
+  pacer_->SetEstimatedBitrate(800000);
+  pacer_->SetSendBitrateLimits(0, 80000);  // 50 padding bytes per 5 ms.
+  pacer_->SetCongestionWindow(1);          // Not consulted without BBR.
+  pacer_->UpdateOutstandingData(100000);
+  pacer_->InsertPacket(2, kSsrc, 1, -1, 10, false);
+  AdvanceAndProcess(5);  // 40 left after the packet.
+  for (int i = 0; i < 3; ++i) AdvanceAndProcess(5);  // 90, 140, 190.
+  EXPECT_TRUE(sender_.padding_requests_.empty());
+  AdvanceAndProcess(5);
+  EXPECT_EQ(std::vector<size_t>{240}, sender_.padding_requests_);
+  // The padding sent left a debt of 190 bytes; it is paid off (to 10 left)
+  // before the accumulator, back at 0, grows again: 10, 60, 110, 160, 210.
+  for (int i = 0; i < 7; ++i) AdvanceAndProcess(5);
+  EXPECT_EQ(1u, sender_.padding_requests_.size());
+  AdvanceAndProcess(5);
+  EXPECT_EQ((std::vector<size_t>{240, 210}), sender_.padding_requests_);
+}
+
+TEST_F(PacedSenderImplTest, NoPaddingBeforeTheFirstPacket) {
+  for (int bbr : {0, 1}) {
+    enable_bbr_ = bbr;
+    Reset();
+    pacer_->SetEstimatedBitrate(800000);
+    pacer_->SetSendBitrateLimits(0, 800000);
+    for (int i = 0; i < 10; ++i) AdvanceAndProcess(5);
+    EXPECT_TRUE(sender_.padding_requests_.empty()) << bbr;
+  }
+}
+
+TEST_F(PacedSenderImplTest, AudioCountsAgainstBudgetOnlyWithAudioAdaptation) {
+  struct Case {
+    int enable_audio_bw_adpt;
+    int priority;
+    int64_t outstanding;
+    size_t sent_in_first_tick;
+  };
+  // 5 ms at 200 kbps is 125 bytes: three 100-byte packets pass only when they use no budget.
+  const Case cases[] = {{0, 0, 0, 3}, {4, 0, 200, 2}, {0, 2, 200, 2}};
+  for (const Case& c : cases) {
+    enable_audio_bw_adpt_ = c.enable_audio_bw_adpt;
+    Reset();
+    pacer_->SetEstimatedBitrate(80000);
+    for (uint16_t i = 0; i < 3; ++i) pacer_->InsertPacket(c.priority, kSsrc, i, -1, 100, false);
+    AdvanceAndProcess(5);
+    EXPECT_EQ(c.sent_in_first_tick, sender_.sent_.size()) << c.enable_audio_bw_adpt << " " << c.priority;
+    EXPECT_EQ(c.outstanding, pacer_->outstanding_bytes()) << c.enable_audio_bw_adpt << " " << c.priority;
+  }
+}
+
+TEST_F(PacedSenderImplTest, PausedPacerSendsNothingAndSleeps) {
+  pacer_->SetEstimatedBitrate(1000000);
+  pacer_->Pause();
+  pacer_->InsertPacket(2, kSsrc, 1, -1, 100, false);
+  EXPECT_EQ(PacedSenderImpl::kPausedProcessIntervalMs, pacer_->TimeUntilNextProcess());
+  AdvanceAndProcess(100);
+  EXPECT_TRUE(sender_.sent_.empty());
+  EXPECT_EQ(0, pacer_->AverageQueueTimeMs());  // Paused time is not queueing time.
+  pacer_->Resume();
+  EXPECT_EQ(5, pacer_->TimeUntilNextProcess());
+  AdvanceAndProcess(5);
+  EXPECT_EQ(1u, sender_.sent_.size());
+}
+
+TEST_F(PacedSenderImplTest, ProbeLeavesWithoutMediaBudget) {
+  pacer_->CreateProbeCluster(1000000);
+  pacer_->InsertPacket(2, kSsrc, 1, -1, 1200, false);  // Starts the probing.
+  pacer_->InsertPacket(2, kSsrc, 2, -1, 1200, false);
+  EXPECT_EQ(0, pacer_->TimeUntilNextProcess());
+  AdvanceAndProcess(1);
+  // No estimate, so no media budget: only the probe passes, stopping past 250 bytes.
+  ASSERT_EQ(1u, sender_.sent_.size());
+  EXPECT_EQ(0, sender_.sent_[0].probe_cluster_id);
+  EXPECT_EQ(10, pacer_->TimeUntilNextProcess());  // 1200 bytes at 1 Mbps take 9.6 ms.
+}
+
+TEST_F(PacedSenderImplTest, QueueReadersOnEmptyAndLongQueues) {
+  EXPECT_FALSE(pacer_->QueueInMs());
+  EXPECT_EQ(0, pacer_->ExpectedQueueTimeMs());
+  EXPECT_EQ(0, pacer_->OldestPacketWaitTimeMs());
+  EXPECT_EQ(-1, pacer_->FirstSentPacketTimeMs());
+
+  pacer_->InsertPacket(2, kSsrc, 1, -1, 1000, false);
+  EXPECT_EQ(0, pacer_->ExpectedQueueTimeMs());  // No pacing rate yet.
+  clock_.AdvanceTimeMilliseconds(250);
+  EXPECT_FALSE(pacer_->QueueInMs());
+  clock_.AdvanceTimeMilliseconds(1);
+  EXPECT_TRUE(pacer_->QueueInMs());
+  EXPECT_EQ(251, pacer_->OldestPacketWaitTimeMs());
+  EXPECT_EQ(251, pacer_->AverageQueueTimeMs());
+  pacer_->SetEstimatedBitrate(80000);  // 200 kbps: 1000 bytes take 40 ms.
+  EXPECT_EQ(40, pacer_->ExpectedQueueTimeMs());
+
+  Reset();
+  for (uint16_t i = 0; i < 250; ++i) pacer_->InsertPacket(2, kSsrc, i, -1, 100, false);
+  EXPECT_FALSE(pacer_->QueueInMs());
+  pacer_->InsertPacket(2, kSsrc, 250, -1, 100, false);
+  EXPECT_TRUE(pacer_->QueueInMs());
+  EXPECT_EQ(251u, pacer_->QueueSizePackets());
+}
+
+TEST_F(PacedSenderImplTest, PacketsInsertedFromSeveralThreadsLeaveExactlyOnce) {
+  constexpr int kInserters = 2;
+  constexpr int kPerInserter = 500;
+  pacer_->SetEstimatedBitrate(2000000);
+  std::atomic<bool> inserting_done{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kInserters; ++t)
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < kPerInserter; ++i)
+        pacer_->InsertPacket(2, kSsrc + t, static_cast<uint16_t>(i), -1, 200, i % 7 == 0);
+    });
+  std::thread setter([this, &inserting_done] {
+    for (uint32_t bps = 1000000; !inserting_done; bps = bps == 1000000 ? 2000000 : 1000000) {
+      pacer_->SetEstimatedBitrate(bps);
+      pacer_->QueueInMs();
+      pacer_->ExpectedQueueTimeMs();
+    }
+  });
+  std::thread process([this] {
+    for (int tick = 0; tick < 100000 && sender_.sent_.size() < kInserters * kPerInserter; ++tick) {
+      clock_.AdvanceTimeMilliseconds(5);
+      pacer_->Process();
+    }
+  });
+  for (std::thread& thread : threads) thread.join();
+  process.join();
+  inserting_done = true;
+  setter.join();
+
+  ASSERT_EQ(static_cast<size_t>(kInserters * kPerInserter), sender_.sent_.size());
+  std::set<uint16_t> distinct;
+  for (const RecordingPacketSender::Sent& sent : sender_.sent_) distinct.insert(sent.sequence_number);
+  EXPECT_EQ(static_cast<size_t>(kPerInserter), distinct.size());
+  EXPECT_EQ(0u, pacer_->QueueSizePackets());
+}
+
+}  // namespace
+}  // namespace webrtc
