@@ -1,6 +1,5 @@
 // The playout mixers per 10 ms of 48 kHz stereo, each beside a plain
-// saturating-add loop over the same frames. "x_realtime" is the seconds of
-// audio mixed per second of work (the inverse of the real-time factor).
+// saturating-add loop over the same frames, as real-time factors.
 
 #include <math.h>
 #include <string.h>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/real_time_factor.h"
 #include "benchmark/benchmark.h"
 #include "webrtc/modules/audio_conference_mixer/audio_conference_mixer_impl.h"
 #include "webrtc/modules/audio_mixer/audio_mixer_impl.h"
@@ -20,11 +20,6 @@ constexpr int kRate = 48000;
 constexpr size_t kSamplesPerChannel = 480;
 constexpr size_t kChannels = 2;
 constexpr size_t kSamples = kSamplesPerChannel * kChannels;
-
-void CountRealTime(benchmark::State& state) {
-  state.counters["x_realtime"] =
-      benchmark::Counter(0.01, benchmark::Counter::kIsIterationInvariantRate);
-}
 
 // Speech-like material: a tone per stream, at a level per stream.
 std::vector<int16_t> StreamSamples(int index) {
@@ -85,7 +80,7 @@ void BM_AudioMixerMix(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.data());
   }
   for (auto& stream : streams) mixer->RemoveSource(stream.get());
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_AudioMixerMix)->ArgsProduct({{1, 3, 8, 16}, {0, 1}})->ArgNames({"sources", "limiter"});
 
@@ -96,7 +91,7 @@ void BM_ConferenceMixerProcess(benchmark::State& state) {
   for (auto& stream : streams) mixer->SetMixable(stream.get(), true);
   for (auto _ : state) mixer->Process();
   for (auto& stream : streams) mixer->SetMixable(stream.get(), false);
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_ConferenceMixerProcess)->Arg(3)->Arg(8)->ArgName("participants");
 
@@ -118,7 +113,7 @@ void BM_SaturatingAddReference(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 BENCHMARK(BM_SaturatingAddReference)->Arg(1)->Arg(3)->Arg(8)->Arg(16)->ArgName("streams");
 

@@ -2,8 +2,7 @@
 // filter; portable and SSE2 kernels) at 16 and 48 kHz and mobile echo
 // control at 16 kHz, beside
 // speex_echo_cancellation with its preprocessor's echo suppression on the
-// same frames (1024-sample tail). "x_realtime" is the seconds of audio
-// handled per second of work (the inverse of the real-time factor).
+// same frames (1024-sample tail), as real-time factors.
 // BM_ErleSideBySide runs the made echo scenario (a 40 ms echo path jump at
 // 20 s, the reported delay following) through all three and reports the median
 // per-second ERLE before and after the jump.
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/real_time_factor.h"
 #include "benchmark/benchmark.h"
 #include "test/support/audio_measure.h"
 #include "test/support/echo_scenario.h"
@@ -31,11 +31,6 @@ namespace {
 constexpr int kSpeexTail = 1024;
 
 int NoFeatures(int) { return 0; }
-
-void CountRealTime(benchmark::State& state) {
-  state.counters["x_realtime"] =
-      benchmark::Counter(0.01, benchmark::Counter::kIsIterationInvariantRate);
-}
 
 const kiv_test::EchoScenario& Scenario(int rate, bool jump) {
   static std::map<std::pair<int, bool>, kiv_test::EchoScenario>* scenarios =
@@ -112,7 +107,7 @@ void BM_EchoCancellerInModule(benchmark::State& state) {
     RunModule(apm.get(), s, rate, frame, 60, nullptr);
     frame = (frame + 1) % frames;
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 
 void BM_MobileEchoControlInModule(benchmark::State& state) {
@@ -127,7 +122,7 @@ void BM_MobileEchoControlInModule(benchmark::State& state) {
     RunModule(apm.get(), s, rate, frame, 60, nullptr);
     frame = (frame + 1) % frames;
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 
 void BM_SpeexEchoCancellation(benchmark::State& state) {
@@ -141,7 +136,7 @@ void BM_SpeexEchoCancellation(benchmark::State& state) {
     speex.Run(s, rate, frame, nullptr);
     frame = (frame + 1) % frames;
   }
-  CountRealTime(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 
 void BM_ErleSideBySide(benchmark::State& state) {

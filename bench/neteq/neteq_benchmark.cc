@@ -1,7 +1,7 @@
 // The cost of one inserted 20 ms packet on NetEq's packet side (packet
 // buffer insert and extraction, delay manager, NACK tracker holding about 500
-// missing packets, packet tracking, RTCP statistics); "x_realtime" is seconds
-// of audio (50 packets per second) per second spent. Reference in the same
+// missing packets, packet tracking, RTCP statistics), as a real-time factor
+// (50 packets per second of audio). Reference in the same
 // run: opus_decode of one 20 ms packet at 48 kHz.
 
 #include <math.h>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/real_time_factor.h"
 #include "benchmark/benchmark.h"
 #include "webrtc/modules/audio_coding/neteq/audio_packet_tracking.h"
 #include "webrtc/modules/audio_coding/neteq/delay_manager.h"
@@ -23,11 +24,6 @@
 namespace {
 
 constexpr uint32_t kSamplesPerPacket = 960;  // 20 ms at 48 kHz.
-
-void Finish(benchmark::State& state) {
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 0.02, benchmark::Counter::kIsRate);
-}
 
 // A NetEq quiet for the rest of the log: no line is built below the minimum.
 struct PacketSide {
@@ -106,7 +102,7 @@ void BM_PacketSidePerPacket(benchmark::State& state) {
     list_sum += side.nack->nack_list_size();
   }
   state.counters["nack_list_mean"] = static_cast<double>(list_sum) / 1000;
-  Finish(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.02);
 }
 BENCHMARK(BM_PacketSidePerPacket);
 
@@ -125,7 +121,7 @@ void BM_OpusDecodeOnePacket(benchmark::State& state) {
   }
   opus_encoder_destroy(encoder);
   opus_decoder_destroy(decoder);
-  Finish(state);
+  kiv_bench::ReportRealTimeFactor(state, 0.02);
 }
 BENCHMARK(BM_OpusDecodeOnePacket);
 

@@ -70,9 +70,8 @@ struct Operations {
 
 // Expansion calls produce one pitch period each, not 10 ms.
 void ReportPerSample(benchmark::State& state, size_t samples, int fs) {
-  state.counters["realtime_factor"] =
-      benchmark::Counter(static_cast<double>(samples) / fs,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  kiv_bench::ReportRealTimeFactor(
+      state, static_cast<double>(samples) / fs / static_cast<double>(state.iterations()));
 }
 
 void BM_ExpandFirstCall(benchmark::State& state) {

@@ -6,8 +6,8 @@
 //
 // Audio RED: one 20 ms Opus-sized packet through SendAudioRed (level 3,
 // distances 1, 2, 4) and its RED packet through TakeRedPacket, beside a
-// memcpy of the packet; "x_realtime" is the audio time handled per second
-// of CPU time (a 10 ms block is far inside when it is in the thousands).
+// memcpy of the packet, as real-time factors (a 10 ms block is far inside
+// below 0.001).
 
 #include <string.h>
 
@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/real_time_factor.h"
 #include "benchmark/benchmark.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_red_receiver.h"
 #include "webrtc/modules/rtp_rtcp/source/forward_error_correction.h"
@@ -139,8 +140,7 @@ void BM_SendAudioRedAndTakeRedPacket(benchmark::State& state) {
     receiver.TakeRedPacket(packet->Data(), packet->Size(), &out);
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["x_realtime"] =
-      benchmark::Counter(kPacketSeconds, benchmark::Counter::kIsIterationInvariantRate);
+  kiv_bench::ReportRealTimeFactor(state, kPacketSeconds);
 }
 BENCHMARK(BM_SendAudioRedAndTakeRedPacket);
 
@@ -153,8 +153,7 @@ void BM_MemcpyOfThePacket(benchmark::State& state) {
     memcpy(copy.data(), packet->Data(), packet->Size());
     benchmark::DoNotOptimize(copy.data());
   }
-  state.counters["x_realtime"] =
-      benchmark::Counter(kPacketSeconds, benchmark::Counter::kIsIterationInvariantRate);
+  kiv_bench::ReportRealTimeFactor(state, kPacketSeconds);
 }
 BENCHMARK(BM_MemcpyOfThePacket);
 
