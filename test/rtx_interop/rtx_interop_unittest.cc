@@ -38,8 +38,9 @@ constexpr size_t kFrameBytes = 160;
 constexpr int64_t kFrameIntervalMs = 20;
 constexpr int kFrames = 201;  // 4 s; the last original (frame 200) is not dropped.
 constexpr int kDropEvery = 10;
-// After the last frame: time for the last gaps' NACKs and resends.
-constexpr int64_t kTailMs = 2000;
+// After the last frame: time for the last gaps' NACKs and resends (beyond
+// the receiver's 2000 ms latency).
+constexpr int64_t kTailMs = 3000;
 constexpr uint8_t kRtcpRtpFeedback = 205;
 constexpr uint8_t kNackFormat = 1;
 
