@@ -31,8 +31,7 @@ std::unique_ptr<FileRecorder> FileRecorder::CreateFileRecorder(
 
 FileRecorder::FileRecorder(uint32_t instance_id, FileFormats format,
                            std::unique_ptr<FileCodingModule> module)
-    : instance_id_(instance_id),
-      file_format_(format),
+    : file_format_(format),
       media_file_(static_cast<int32_t>(instance_id)),
       encoder_(instance_id, std::move(module)) {
   memset(&codec_, 0, sizeof(codec_));

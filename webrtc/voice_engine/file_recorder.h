@@ -50,7 +50,6 @@ class FileRecorder {
  private:
   int32_t SetUpAudioEncoder();
 
-  const uint32_t instance_id_;
   const FileFormats file_format_;
   mutable MediaFileImpl media_file_;
   CodecInst codec_;

@@ -12,7 +12,6 @@ namespace webrtc {
 namespace {
 
 constexpr int kFarRingBlocks = 250;
-constexpr int kDelayMetricsAggregationValues = 1250;
 constexpr int kDelayCorrectionStartFrames = 1500;
 // The output lags the input by this many samples.
 constexpr int kOutputLag = kAecBlock - 16;

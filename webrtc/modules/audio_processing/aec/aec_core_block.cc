@@ -18,6 +18,8 @@ constexpr float kTargetSuppression[3] = {-6.9f, -11.5f, -18.4f};
 constexpr float kMinOverdriveNormal[3] = {1.f, 2.f, 5.f};
 constexpr float kMinOverdriveExtended[3] = {3.f, 6.f, 15.f};
 constexpr float kComfortNoiseHighBandScale = 0.4f;
+// Delay values collected before the delay metrics are computed anew.
+constexpr int kDelayMetricsAggregationValues = 1250;
 constexpr float kTwoPi = 6.28318530717959f;
 
 float MeanSquare(const float* x, int length) {
@@ -139,7 +141,7 @@ void AecCore::LogDelayEstimate(const float far_magnitude[kAecBins],
       ++num_delay_values_;
     }
   }
-  if (delay_metrics_delivered_ && num_delay_values_ >= 1250) UpdateDelayMetrics();
+  if (delay_metrics_delivered_ && num_delay_values_ >= kDelayMetricsAggregationValues) UpdateDelayMetrics();
 }
 
 void AecCore::SubtractLinearEcho(const AecSpectrum far, const float* near,

@@ -88,8 +88,7 @@ struct FrameSink : RtpPayloadSink {
 class ReceiveSide {
  public:
   ReceiveSide(SimulatedClock* clock, LossyWire* to_sender)
-      : clock_(clock),
-        statistics_(RtpReceiveStatistics::Create(clock)),
+      : statistics_(RtpReceiveStatistics::Create(clock)),
         parser_(RtpHeaderParser::Create()),
         receiver_(RtpReceiverImpl::CreateAudioReceiver(clock, &sink, nullptr, &registry_)) {
     RtpRtcpModuleConfig config;
@@ -152,7 +151,6 @@ class ReceiveSide {
   int nacks_sent = 0;
 
  private:
-  SimulatedClock* const clock_;
   RTPPayloadRegistry registry_;
   std::unique_ptr<RtpReceiveStatistics> statistics_;
   std::unique_ptr<RtpHeaderParser> parser_;
