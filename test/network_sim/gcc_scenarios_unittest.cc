@@ -95,7 +95,7 @@ TEST(GccScenarioTest, FollowsVariableCapacity) {
   }
   // After the step down at 60 s: the target below 600 kbps within 2 s, and
   // a second whose packets waited less than 100 ms (p95) within 5 s.
-  uint32_t target_at_62s = 0;
+  int64_t target_at_62s = 0;
   for (const SendSideScenario::TraceRow& row : scenario->trace()) {
     if (row.time_ms == 62000) target_at_62s = row.target_bps;
   }
@@ -103,9 +103,10 @@ TEST(GccScenarioTest, FollowsVariableCapacity) {
   for (int64_t from = 60000; from < 80000 && short_queue_from_ms < 0; from += 100) {
     if (scenario->QueueDelayP95Ms(from, from + 1000) < 100) short_queue_from_ms = from;
   }
-  printf("  target at 62 s: %u bps; first second with p95 < 100 ms from %lld ms\n", target_at_62s,
+  printf("  target at 62 s: %lld bps; first second with p95 < 100 ms from %lld ms\n",
+         static_cast<long long>(target_at_62s),
          static_cast<long long>(short_queue_from_ms));
-  EXPECT_LT(target_at_62s, 600000u);
+  EXPECT_LT(target_at_62s, 600000);
   EXPECT_GE(short_queue_from_ms, 60000);
   EXPECT_LE(short_queue_from_ms, 65000);
   // After each step up: 85 % within 15 s.

@@ -257,8 +257,8 @@ std::string SendSideScenario::TraceCsv() const {
   std::string csv = "time_ms,capacity_bps,target_bps,media_bps,link_bps,queue_delay_ms,pacer_queue_ms,queue_drops\n";
   char line[160];
   for (const TraceRow& row : trace_) {
-    snprintf(line, sizeof(line), "%lld,%lld,%u,%lld,%lld,%lld,%lld,%llu\n", static_cast<long long>(row.time_ms),
-             static_cast<long long>(row.capacity_bps), row.target_bps, static_cast<long long>(row.media_bps),
+    snprintf(line, sizeof(line), "%lld,%lld,%lld,%lld,%lld,%lld,%lld,%llu\n", static_cast<long long>(row.time_ms),
+             static_cast<long long>(row.capacity_bps), static_cast<long long>(row.target_bps), static_cast<long long>(row.media_bps),
              static_cast<long long>(row.link_bps), static_cast<long long>(row.queue_delay_ms),
              static_cast<long long>(row.pacer_queue_ms), static_cast<unsigned long long>(row.queue_drops));
     csv += line;
@@ -267,24 +267,23 @@ std::string SendSideScenario::TraceCsv() const {
 }
 
 // A row covers the 100 ms that end at its time.
-double SendSideScenario::MeanUtilisation(int64_t from_ms, int64_t to_ms) const {
-  double bits = 0, capacity = 0;
+double SendSideScenario::RowRatio(int64_t from_ms, int64_t to_ms, int64_t TraceRow::*numerator,
+                                  int64_t TraceRow::*denominator) const {
+  double sum = 0, total = 0;
   for (const TraceRow& row : trace_) {
     if (row.time_ms <= from_ms || row.time_ms > to_ms) continue;
-    bits += row.media_bps;
-    capacity += row.capacity_bps;
+    sum += row.*numerator;
+    total += denominator ? row.*denominator : 1;
   }
-  return capacity > 0 ? bits / capacity : 0;
+  return total > 0 ? sum / total : 0;
+}
+
+double SendSideScenario::MeanUtilisation(int64_t from_ms, int64_t to_ms) const {
+  return RowRatio(from_ms, to_ms, &TraceRow::media_bps, &TraceRow::capacity_bps);
 }
 
 double SendSideScenario::MeanLinkBusy(int64_t from_ms, int64_t to_ms) const {
-  double bits = 0, capacity = 0;
-  for (const TraceRow& row : trace_) {
-    if (row.time_ms <= from_ms || row.time_ms > to_ms) continue;
-    bits += row.link_bps;
-    capacity += row.capacity_bps;
-  }
-  return capacity > 0 ? bits / capacity : 0;
+  return RowRatio(from_ms, to_ms, &TraceRow::link_bps, &TraceRow::capacity_bps);
 }
 
 int64_t SendSideScenario::QueueDelayP95Ms(int64_t from_ms, int64_t to_ms) const {
@@ -298,14 +297,7 @@ int64_t SendSideScenario::QueueDelayP95Ms(int64_t from_ms, int64_t to_ms) const 
 }
 
 double SendSideScenario::MeanTargetBps(int64_t from_ms, int64_t to_ms) const {
-  double sum = 0;
-  int rows = 0;
-  for (const TraceRow& row : trace_) {
-    if (row.time_ms <= from_ms || row.time_ms > to_ms) continue;
-    sum += row.target_bps;
-    ++rows;
-  }
-  return rows > 0 ? sum / rows : 0;
+  return RowRatio(from_ms, to_ms, &TraceRow::target_bps, nullptr);
 }
 
 }  // namespace kiv_test

@@ -56,7 +56,7 @@ class SendSideScenario : public webrtc::RoutedRtpModule, public webrtc::Transpor
   struct TraceRow {
     int64_t time_ms;
     int64_t capacity_bps;
-    uint32_t target_bps;
+    int64_t target_bps;
     int64_t media_bps;      // This call's bytes through the bottleneck (media and padding).
     int64_t link_bps;       // Every flow's bytes through the bottleneck.
     int64_t queue_delay_ms; // The largest wait in the bottleneck queue among this call's packets.
@@ -122,6 +122,10 @@ class SendSideScenario : public webrtc::RoutedRtpModule, public webrtc::Transpor
   void SendReceiverReport();
   void RecordTraceRow();
   void ApplyCapacitySteps();
+  // Sum of one field over the rows in (from_ms, to_ms] over the sum of
+  // another (or over the row count without one).
+  double RowRatio(int64_t from_ms, int64_t to_ms, int64_t TraceRow::*numerator,
+                  int64_t TraceRow::*denominator) const;
 
   const Config config_;
   rtc::ScopedFakeClock fake_clock_;
