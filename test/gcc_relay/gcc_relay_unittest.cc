@@ -253,9 +253,7 @@ TEST(GccRelayTest, FillsTheRelaysMegabitWithFewOverRateDrops) {
 
   const int64_t start_ms = clock->TimeInMilliseconds();
   int64_t next_frame_ms = start_ms;
-  // The longest the loop went without running from 10 s on: a loaded
-  // machine that starves this process (or the relay beside it) makes delay
-  // the controller rightly backs off from.
+  // The longest the loop went without running from 10 s on.
   int64_t last_pass_ms = start_ms;
   int64_t longest_stall_ms = 0;
   std::vector<uint8_t> datagram;
@@ -318,20 +316,21 @@ TEST(GccRelayTest, FillsTheRelaysMegabitWithFewOverRateDrops) {
   const double mean = sum / seconds;
   printf("  mean from 10 s: %.0f bps (%.1f %%), lowest second %lld bps; relay: %s\n", mean, mean / kLinkBps * 100,
          static_cast<long long>(lowest), counters.c_str());
-  EXPECT_GE(mean, 0.85 * kLinkBps);
   printf("  longest stall of the send loop from 10 s: %lld ms\n", static_cast<long long>(longest_stall_ms));
-  if (longest_stall_ms <= kStallMs) {
-    EXPECT_GE(lowest, 0.70 * kLinkBps);
-  } else {
-    printf("  the machine starved the run for %lld ms: the lowest second is not judged\n",
-           static_cast<long long>(longest_stall_ms));
-  }
   // Over-rate drops of the direction towards the receiver.
   const size_t up = counters.find("\"up\"");
   ASSERT_NE(up, std::string::npos) << counters;
   const long long received = atoll(counters.c_str() + counters.find("\"received\": ", up) + 12);
   const long long over_rate = atoll(counters.c_str() + counters.find("\"over_rate\": ", up) + 13);
   printf("  over-rate drops: %lld of %lld (%.2f %%)\n", over_rate, received, 100.0 * over_rate / received);
+  // A machine that starves this process (or the relay beside it) makes
+  // delay the controller rightly backs off from: such a run measures the
+  // machine, and is reported as skipped with its figures above.
+  if (longest_stall_ms > kStallMs) {
+    GTEST_SKIP() << "the send loop was starved for " << longest_stall_ms << " ms; the bounds are not judged";
+  }
+  EXPECT_GE(mean, 0.85 * kLinkBps);
+  EXPECT_GE(lowest, 0.70 * kLinkBps);
   EXPECT_LE(over_rate, received / 50);
 }
 
