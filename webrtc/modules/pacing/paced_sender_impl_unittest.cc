@@ -280,11 +280,13 @@ TEST_F(PacedSenderImplTest, PacketsInsertedFromSeveralThreadsLeaveExactlyOnce) {
   constexpr int kPerInserter = 500;
   pacer_->SetEstimatedBitrate(2000000);
   std::atomic<bool> inserting_done{false};
+  std::atomic<int> inserters_done{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kInserters; ++t)
-    threads.emplace_back([this, t] {
+    threads.emplace_back([this, t, &inserters_done] {
       for (int i = 0; i < kPerInserter; ++i)
         pacer_->InsertPacket(2, kSsrc + t, static_cast<uint16_t>(i), -1, 200, i % 7 == 0);
+      ++inserters_done;
     });
   std::thread setter([this, &inserting_done] {
     for (uint32_t bps = 1000000; !inserting_done; bps = bps == 1000000 ? 2000000 : 1000000) {
@@ -293,10 +295,13 @@ TEST_F(PacedSenderImplTest, PacketsInsertedFromSeveralThreadsLeaveExactlyOnce) {
       pacer_->ExpectedQueueTimeMs();
     }
   });
-  std::thread process([this] {
-    for (int tick = 0; tick < 100000 && sender_.sent_.size() < kInserters * kPerInserter; ++tick) {
+  // Ticks count once every packet is in: a loaded machine may start an
+  // inserter late, and the queue must still drain after it.
+  std::thread process([this, &inserters_done] {
+    for (int tick = 0; tick < 100000 && sender_.sent_.size() < kInserters * kPerInserter;) {
       clock_.AdvanceTimeMilliseconds(5);
       pacer_->Process();
+      if (inserters_done.load() == kInserters) ++tick;
     }
   });
   for (std::thread& thread : threads) thread.join();
