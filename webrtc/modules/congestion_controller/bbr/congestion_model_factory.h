@@ -8,15 +8,17 @@
 
 namespace webrtc {
 
-// Builds the network controller of the BBR send side.
+// Builds the network controller of the BBR send side. Tests may derive from
+// it to watch the messages the model receives.
 class CongestionModelFactory {
  public:
   CongestionModelFactory() = default;
+  virtual ~CongestionModelFactory() = default;
   CongestionModelFactory(const CongestionModelFactory&) = delete;
   CongestionModelFactory& operator=(const CongestionModelFactory&) = delete;
 
   // A new BBR network controller under the settings' constraints.
-  std::unique_ptr<CongestionModel> Create(const CongestionModelSettings& settings) const;
+  virtual std::unique_ptr<CongestionModel> Create(const CongestionModelSettings& settings) const;
   // Plus infinity: the controller needs no periodic tick of its own.
   TimeDelta GetProcessInterval() const { return TimeDelta::PlusInfinity(); }
 };
