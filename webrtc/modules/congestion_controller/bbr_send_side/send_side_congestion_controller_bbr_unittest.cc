@@ -1,4 +1,4 @@
-#include "webrtc/modules/congestion_controller/rtp/send_side_congestion_controller_bbr.h"
+#include "webrtc/modules/congestion_controller/bbr_send_side/send_side_congestion_controller_bbr.h"
 
 #include <gtest/gtest.h>
 

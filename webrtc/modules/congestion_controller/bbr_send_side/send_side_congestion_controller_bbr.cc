@@ -1,4 +1,4 @@
-#include "webrtc/modules/congestion_controller/rtp/send_side_congestion_controller_bbr.h"
+#include "webrtc/modules/congestion_controller/bbr_send_side/send_side_congestion_controller_bbr.h"
 
 #include <algorithm>
 #include <limits>
@@ -39,7 +39,6 @@ BbrSendSideController::BbrSendSideController(const Clock* clock, RtcEventLog* ev
     : clock_(clock),
       event_log_(event_log),
       pacer_(std::make_unique<PacedSenderImpl>(clock, packet_router, pacer_switches)),
-      pacer_controls_(pacer_.get()),
       retransmission_rate_limiter_(clock, kRetransmissionWindowMs),
       factory_(std::move(factory)),
       feedback_adapter_(clock),
@@ -98,7 +97,7 @@ void BbrSendSideController::DeRegisterNetworkObserver(Observer* /*observer*/) {
 void BbrSendSideController::EnsureControllers() {
   if (observer_ == nullptr) return;
   rtc::CritScope cs(&controller_lock_);
-  if (!control_handler_) control_handler_ = std::make_unique<ControlHandler>(&observer_forwarder_, &pacer_controls_);
+  if (!control_handler_) control_handler_ = std::make_unique<ControlHandler>(&observer_forwarder_, pacer_.get());
   initial_config_.constraints.at_time = Now();
   initial_config_.streams_config = streams_config_;
   if (controller_) return;

@@ -1,5 +1,5 @@
-#ifndef WEBRTC_MODULES_CONGESTION_CONTROLLER_RTP_SEND_SIDE_CONGESTION_CONTROLLER_BBR_H_
-#define WEBRTC_MODULES_CONGESTION_CONTROLLER_RTP_SEND_SIDE_CONGESTION_CONTROLLER_BBR_H_
+#ifndef WEBRTC_MODULES_CONGESTION_CONTROLLER_BBR_SEND_SIDE_SEND_SIDE_CONGESTION_CONTROLLER_BBR_H_
+#define WEBRTC_MODULES_CONGESTION_CONTROLLER_BBR_SEND_SIDE_SEND_SIDE_CONGESTION_CONTROLLER_BBR_H_
 
 #include <cstdint>
 #include <map>
@@ -11,7 +11,6 @@
 #include "webrtc/modules/congestion_controller/include/send_side_congestion_controller.h"
 #include "webrtc/modules/congestion_controller/rtp/control_handler_rtp.h"
 #include "webrtc/modules/congestion_controller/rtp/network_feedback_adapter.h"
-#include "webrtc/modules/congestion_controller/rtp/paced_sender_controls.h"
 #include "webrtc/modules/pacing/paced_sender_impl.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/thread_annotations.h"
@@ -131,7 +130,6 @@ class BbrSendSideController : public SendSideCongestionController, public RtcpBa
   const Clock* const clock_;
   RtcEventLog* const event_log_;
   const std::unique_ptr<PacedSenderImpl> pacer_;
-  PacedSenderControls pacer_controls_;
   RateLimiter retransmission_rate_limiter_;
   const std::unique_ptr<CongestionModelFactory> factory_;
   ObserverForwarder observer_forwarder_{this};
@@ -155,4 +153,4 @@ class BbrSendSideController : public SendSideCongestionController, public RtcpBa
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_MODULES_CONGESTION_CONTROLLER_RTP_SEND_SIDE_CONGESTION_CONTROLLER_BBR_H_
+#endif  // WEBRTC_MODULES_CONGESTION_CONTROLLER_BBR_SEND_SIDE_SEND_SIDE_CONGESTION_CONTROLLER_BBR_H_
