@@ -393,7 +393,9 @@ DataSize BbrNetworkController::GetTargetCongestionWindow(double gain) const {
 }
 
 DataSize BbrNetworkController::ProbeRttCongestionWindow() const {
-  return kProbeRttBasedOnBdp ? GetTargetCongestionWindow(kProbeRttCongestionWindowGain) : kMinCongestionWindow;
+  if (!kProbeRttBasedOnBdp) return kMinCongestionWindow;
+  // Capped like every window: a peer's feedback can claim any bandwidth.
+  return std::min(GetTargetCongestionWindow(kProbeRttCongestionWindowGain), kMaxCongestionWindow);
 }
 
 DataSize BbrNetworkController::GetCongestionWindow() const {
