@@ -226,10 +226,10 @@ void BbrSendSideController::Process() {}
 
 void BbrSendSideController::OnTransportFeedback(const rtcp::TransportFeedback& feedback) {
   rtc::CritScope cs(&controller_lock_);
-  const std::optional<FeedbackBatchMessage> message = feedback_adapter_.MatchTransportFeedback(feedback);
+  std::optional<FeedbackBatchMessage> message = feedback_adapter_.MatchTransportFeedback(feedback);
   if (message) {
     feedback_available_ = true;
-    if (controller_) control_handler_->PostUpdates(controller_->OnFeedbackBatch(*message));
+    if (controller_) control_handler_->PostUpdates(controller_->OnFeedbackBatch(std::move(*message)));
   }
   RefreshOutstandingData();
 }

@@ -79,6 +79,7 @@ std::optional<FeedbackBatchMessage> NetworkFeedbackAdapter::MatchTransportFeedba
   message.feedback_time = Timestamp::Millis(feedback_time_ms);
   message.prior_in_flight = prior_in_flight;
   message.data_in_flight = GetOutstandingData();
+  message.packet_feedbacks.reserve(in_send_order.size());
   for (const SentPacketFeedback& record : in_send_order) {
     const Timestamp receive_time = record.arrival_time_ms == SentPacketFeedback::kNotReceived
                                        ? Timestamp::PlusInfinity()
