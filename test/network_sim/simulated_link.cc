@@ -56,6 +56,7 @@ void SimulatedLink::DepartHead() {
   queued_bytes_ -= packet.size_bytes;
   packet.departure_us = head_departure_us_;
   counters_.bytes_departed += packet.size_bytes;
+  if (departure_observer_) departure_observer_(packet);
   // Both draws are made for every packet, so that the loss setting does not
   // change the jitter the others get.
   const bool lost = DrawLoss();

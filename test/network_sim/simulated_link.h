@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 
 #include "test/network_sim/simulated_packet.h"
 #include "test/network_sim/simulation_actor.h"
@@ -54,6 +55,9 @@ class SimulatedLink : public SimulationActor {
 
   // Takes the packet at the clock's time; false when the full queue drops it.
   bool Send(SimulatedPacket packet);
+  // Told of every packet as its last bit leaves the bottleneck, lost on the
+  // wire or not.
+  void SetDepartureObserver(Deliver observer) { departure_observer_ = std::move(observer); }
   // From the next packet serialised on; the one on the wire keeps its time.
   void SetCapacity(int64_t capacity_bps);
   int64_t capacity_bps() const { return config_.capacity_bps; }
@@ -79,6 +83,7 @@ class SimulatedLink : public SimulationActor {
   const webrtc::Clock* const clock_;
   Config config_;
   const Deliver deliver_;
+  Deliver departure_observer_;
   webrtc::Random random_;
   Counters counters_;
   std::deque<SimulatedPacket> queue_;  // Head is on the wire once head_departure_us_ >= 0.

@@ -3,12 +3,21 @@
 #include <algorithm>
 #include <utility>
 
+#include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/system_wrappers/include/module.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace kiv_test {
 
-SimulationLoop::SimulationLoop(webrtc::SimulatedClock* clock) : clock_(clock) {}
+SimulationLoop::SimulationLoop(webrtc::SimulatedClock* clock, rtc::FakeClock* follower)
+    : clock_(clock), follower_(follower) {
+  if (follower_) follower_->SetTimeNanos(clock_->TimeInMicroseconds() * 1000);
+}
+
+void SimulationLoop::Advance(int64_t delta_us) {
+  clock_->AdvanceTimeMicroseconds(delta_us);
+  if (follower_) follower_->SetTimeNanos(clock_->TimeInMicroseconds() * 1000);
+}
 
 void SimulationLoop::AddActor(SimulationActor* actor) { actors_.push_back(actor); }
 
@@ -62,7 +71,7 @@ void SimulationLoop::RunUntilMs(int64_t end_ms) {
     if (next >= 0 && next <= now_us) continue;
     if (next < 0 || next > end_us) next = end_us;
     if (next <= now_us) return;
-    clock_->AdvanceTimeMicroseconds(next - now_us);
+    Advance(next - now_us);
   }
 }
 

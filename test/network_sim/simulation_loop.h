@@ -8,6 +8,9 @@
 
 #include "test/network_sim/simulation_actor.h"
 
+namespace rtc {
+class FakeClock;
+}  // namespace rtc
 namespace webrtc {
 class Module;
 class SimulatedClock;
@@ -21,8 +24,10 @@ namespace kiv_test {
 // Nothing happens between events, so the same inputs give the same run.
 class SimulationLoop {
  public:
-  // Borrowed; outlives the loop.
-  explicit SimulationLoop(webrtc::SimulatedClock* clock);
+  // Borrowed; they outlive the loop. `follower`, when given (the installed
+  // rtc clock, for code that reads rtc::TimeMillis), is set to the clock's
+  // time and moved with it.
+  explicit SimulationLoop(webrtc::SimulatedClock* clock, rtc::FakeClock* follower = nullptr);
   SimulationLoop(const SimulationLoop&) = delete;
   SimulationLoop& operator=(const SimulationLoop&) = delete;
 
@@ -50,7 +55,10 @@ class SimulationLoop {
   void RunDue(int64_t now_us);
   int64_t NextEventUs() const;
 
+  void Advance(int64_t delta_us);
+
   webrtc::SimulatedClock* const clock_;
+  rtc::FakeClock* const follower_;
   std::vector<SimulationActor*> actors_;
   std::vector<ModuleEntry> modules_;
   std::vector<PeriodicEntry> periodic_;

@@ -1,12 +1,11 @@
-// The two send-side controllers through their one interface, per packet of
-// a round of 1000: each packet added and sent, one transport feedback for all
-// of them, then the module's process call. BBR and GCC in the same run.
+// The BBR send-side controller per packet: 1000 packets added and sent, one
+// transport feedback for them and a process tick, as gcc_controller_benchmark
+// runs the GCC controller (run both for the pair of figures).
 
 #include <memory>
 
 #include "benchmark/benchmark.h"
 #include "webrtc/modules/congestion_controller/bbr_send_side/send_side_congestion_controller_bbr.h"
-#include "webrtc/modules/congestion_controller/gcc/send_side_congestion_controller_gcc.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/transport_feedback.h"
 #include "webrtc/rtc_base/asyncpacketsocket.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
@@ -42,6 +41,7 @@ void RunRounds(benchmark::State& state, SimulatedClock* clock, SendSideCongestio
   NullObserver observer;
   controller->RegisterNetworkObserver(&observer);
   controller->SetBweBitrates(30000, 300000, 2500000);
+  controller->SetAllocationLimits(0, 2500000);
   uint16_t first = 0;
   for (auto _ : state) {
     for (int i = 0; i < kPackets; ++i) {
@@ -61,24 +61,13 @@ void RunRounds(benchmark::State& state, SimulatedClock* clock, SendSideCongestio
   state.SetItemsProcessed(state.iterations() * kPackets);
 }
 
-void BM_BbrSendSide(benchmark::State& state) {
+void BM_BbrController(benchmark::State& state) {
   SimulatedClock clock(1000000000);
   NullPacketSender sender;
   BbrSendSideController controller(&clock, nullptr, &sender, PacedSenderImpl::Switches());
   RunRounds(state, &clock, &controller);
 }
-BENCHMARK(BM_BbrSendSide)->Unit(benchmark::kMicrosecond);
-
-void BM_GccSendSide(benchmark::State& state) {
-  SimulatedClock clock(1000000000);
-  NullPacketSender sender;
-  GccSendSideController::Dependencies dependencies;
-  dependencies.clock = &clock;
-  dependencies.packet_router = &sender;
-  GccSendSideController controller(dependencies, GccSendSideController::Switches());
-  RunRounds(state, &clock, &controller);
-}
-BENCHMARK(BM_GccSendSide)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BbrController)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace webrtc
