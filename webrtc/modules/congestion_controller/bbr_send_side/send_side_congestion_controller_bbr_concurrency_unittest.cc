@@ -58,7 +58,9 @@ TEST(BbrSendSideConcurrencyTest, ConfigurationFeedbackAndSentPacketThreadsMeet) 
   });
   std::thread network_thread([&] {
     int acknowledged = 0;
-    for (int round = 0; round < kRounds || !pacer_done.load(); ++round) {
+    // At least kRounds, and one more pass after the pacer finished so the last packets are acknowledged.
+    for (int round = 0;; ++round) {
+      const bool last_pass = pacer_done.load() && round >= kRounds;
       const int last = sent_up_to.load();
       if (last > acknowledged) {
         rtcp::TransportFeedback feedback;
@@ -76,6 +78,7 @@ TEST(BbrSendSideConcurrencyTest, ConfigurationFeedbackAndSentPacketThreadsMeet) 
       controller.GetBandwidthObserver()->OnReceivedRtcpReceiverReport({block}, 40, clock.TimeInMilliseconds());
       controller.GetBandwidthObserver()->OnReceivedEstimatedBitrate(500000);
       controller.TakeFeedbackRecords();
+      if (last_pass) break;
     }
   });
   std::thread configuration_thread([&] {
