@@ -415,6 +415,37 @@ TEST(BbrNetworkControllerTest, LossEntersRecoveryAndTheWindowStaysInItsBounds) {
   EXPECT_NEAR(500000, controller.BestBandwidth().bps(), 60000);
 }
 
+TEST(BbrNetworkControllerTest, ProbeRttWindowIsCappedWhateverBandwidthAPeerClaims) {
+  BbrNetworkController controller(SettingsWith(std::nullopt, std::nullopt));
+  // Packets of 10 MB acknowledged 100 ms after their send claim gigabits: a
+  // BDP far beyond the largest window.
+  const DataSize huge = DataSize::Bytes(10000000);
+  auto send = [&](int64_t number, int64_t send_ms, DataSize in_flight) {
+    SentPacket packet = Sent(number, send_ms, in_flight);
+    packet.size = huge;
+    controller.OnSentPacket(packet);
+    return packet;
+  };
+  auto acknowledge = [&](const std::vector<SentPacket>& packets, int64_t at_ms) {
+    FeedbackBatchMessage feedback;
+    feedback.feedback_time = Timestamp::Millis(at_ms);
+    for (const SentPacket& packet : packets) {
+      feedback.packet_feedbacks.push_back(Outcome(packet, packet.send_time + TimeDelta::Millis(100)));
+    }
+    controller.OnFeedbackBatch(feedback);
+  };
+  std::vector<SentPacket> first = {send(1, 0, huge), send(2, 1, huge + huge), send(3, 2, huge + huge + huge)};
+  acknowledge(first, 102);
+  std::vector<SentPacket> second = {send(4, 103, huge), send(5, 104, huge + huge), send(6, 105, huge + huge + huge)};
+  acknowledge(second, 205);
+  ASSERT_GT((controller.min_rtt() * controller.BestBandwidth()).bytes(),
+            4 * BbrNetworkController::kMaxCongestionWindow.bytes());
+  // Ten seconds on the minimum expires and probe RTT begins.
+  acknowledge({send(7, 10300, huge)}, 10400);
+  ASSERT_EQ(BbrNetworkController::kProbeRtt, controller.mode());
+  EXPECT_EQ(BbrNetworkController::kMaxCongestionWindow, controller.GetCongestionWindow());
+}
+
 TEST(BbrNetworkControllerTest, NetworkDownAndUpStartsOverButKeepsTheFilters) {
   BbrNetworkController controller(SettingsWith(std::nullopt, std::nullopt));
   BottleneckLink link(&controller, BottleneckLink::Config());
