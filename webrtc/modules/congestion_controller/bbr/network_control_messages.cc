@@ -4,6 +4,7 @@ namespace webrtc {
 
 std::vector<PacketOutcome> FeedbackBatchMessage::ReceivedWithSendInfo() const {
   std::vector<PacketOutcome> received;
+  received.reserve(packet_feedbacks.size());
   for (const PacketOutcome& outcome : packet_feedbacks) {
     if (outcome.receive_time.us() != -1 && outcome.receive_time.IsFinite()) received.push_back(outcome);
   }
