@@ -11,6 +11,7 @@
 #include "webrtc/modules/audio_processing/echo_control_mobile_impl.h"
 #include "webrtc/modules/audio_processing/level_estimator_impl.h"
 #include "webrtc/modules/audio_processing/low_cut_filter.h"
+#include "webrtc/modules/audio_processing/gain_control_impl.h"
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/residual_echo_detector.h"
 #include "webrtc/modules/audio_processing/stand_in_submodules.h"
@@ -126,7 +127,7 @@ ApmSubmodules ApmSubmodules::Production(rtc::CriticalSection* render_lock,
   ApmSubmodules submodules;
   submodules.echo_cancellation.reset(new EchoCancellationImpl(render_lock, capture_lock));
   submodules.echo_control_mobile.reset(new EchoControlMobileImpl(render_lock, capture_lock));
-  submodules.gain_control.reset(new StandInGainControl);
+  submodules.gain_control.reset(new GainControlImpl(capture_lock, capture_lock));
   submodules.noise_suppression.reset(new StandInNoiseSuppression);
   submodules.voice_detection.reset(new VoiceDetectionImpl(capture_lock));
   submodules.level_estimator.reset(new LevelEstimatorImpl(capture_lock));
@@ -375,7 +376,7 @@ bool AudioProcessingImpl::UpdateSubmoduleStates() {
       submodules_.noise_suppression->is_enabled(),
       intelligibility_enabled_,
       beamformer_enabled_,
-      submodules_.gain_control->is_enabled(),
+      submodules_.gain_control->enabled(),
       gain_controller2_enabled_,
       level_controller_enabled_,
       echo_canceller3_enabled_,
@@ -533,9 +534,9 @@ int AudioProcessingImpl::ProcessCaptureFrame() {
     if (error != kNoError) return error;
   }
   submodules_.voice_detection->ProcessCaptureAudio(audio);
-  error = submodules_.gain_control->AnalyzeCaptureAudio(audio);
+  error = submodules_.gain_control->PrepareCaptureAudio(audio);
   if (error != kNoError) return error;
-  error = submodules_.gain_control->ProcessCaptureAudio(audio, aec->stream_has_echo());
+  error = submodules_.gain_control->ApplyCaptureGain(audio, aec->stream_has_echo());
   if (error != kNoError) return error;
   if (CaptureMergeNeeded() && banded) audio->MergeFrequencyBands();
   if (config_.residual_echo_detector.enabled) {
@@ -694,7 +695,7 @@ void AudioProcessingImpl::DrainRenderQueues() {
                                                         aecm_capture_buffer_.size());
   }
   while (agc_render_queue_.Remove(&agc_capture_buffer_)) {
-    submodules_.gain_control->ProcessRenderAudio(data_or_null(agc_capture_buffer_),
+    submodules_.gain_control->AnalyzeRenderAudio(data_or_null(agc_capture_buffer_),
                                                  agc_capture_buffer_.size());
   }
   while (red_render_queue_.Remove(&red_capture_buffer_)) {

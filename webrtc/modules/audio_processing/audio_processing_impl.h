@@ -13,7 +13,7 @@
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/audio_processing/echo_detector.h"
 #include "webrtc/modules/audio_processing/frame_swap_queue.h"
-#include "webrtc/modules/audio_processing/gain_control.h"
+#include "webrtc/modules/audio_processing/capture_gain_control.h"
 #include "webrtc/modules/audio_processing/level_estimator.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
 #include "webrtc/modules/audio_processing/rms_level_meter.h"
@@ -27,7 +27,7 @@ namespace webrtc {
 struct ApmSubmodules {
   std::unique_ptr<EchoCancellation> echo_cancellation;
   std::unique_ptr<EchoControlMobile> echo_control_mobile;
-  std::unique_ptr<GainControl> gain_control;
+  std::unique_ptr<CaptureGainControl> gain_control;
   std::unique_ptr<NoiseSuppression> noise_suppression;
   std::unique_ptr<VoiceDetection> voice_detection;
   std::unique_ptr<LevelEstimator> level_estimator;

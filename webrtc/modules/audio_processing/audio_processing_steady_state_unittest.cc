@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
+#include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/level_estimator.h"
 #include "webrtc/modules/audio_processing/voice_detection.h"
 #include "webrtc/system_wrappers/include/metrics.h"
@@ -51,6 +52,8 @@ TEST(AudioProcessingSteadyStateTest, ThousandFramesAllocateNothing) {
     apm->ApplyConfig(config);
     apm->voice_detection()->Enable(true);
     apm->level_estimator()->Enable(true);
+    apm->gain_control()->set_mode(GainControl::kDigitalAdaptive);
+    apm->gain_control()->set_enabled(true);
     AudioFrame capture, render;
     // Warm-up frames build the buffers made on first use and pass one level
     // report, so that a test that switched metrics on already holds this
