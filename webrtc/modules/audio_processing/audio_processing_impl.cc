@@ -15,6 +15,7 @@
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/residual_echo_detector.h"
 #include "webrtc/modules/audio_processing/stand_in_submodules.h"
+#include "webrtc/system_wrappers/include/option_map.h"
 #include "webrtc/modules/audio_processing/voice_detection_impl.h"
 #include "webrtc/rtc_base/checked_div_exact.h"
 #include "webrtc/rtc_base/checks.h"
@@ -172,6 +173,8 @@ AudioProcessingImpl::AudioProcessingImpl(const OptionConfig& options,
   transient_suppressor_enabled_ = options.Get<ExperimentalNsOption>().enabled;
   beamformer_enabled_ = options.Get<BeamformingOption>().enabled;
   intelligibility_enabled_ = options.Get<IntelligibilityOption>().enabled;
+  agc_proxy_.reset(
+      new ExperimentalAgcGainControlProxy(submodules_.gain_control.get(), &capture_lock_));
   AcquireEffectLogSink();
   Histogram(0);  // made here, not on the capture road
   SetExtraOptions(options);
@@ -287,6 +290,14 @@ int AudioProcessingImpl::InitializeLocked() {
   submodules_.echo_control_mobile->Initialize(split_rate_, num_reverse_channels(),
                                               num_output_channels());
   submodules_.gain_control->Initialize(num_proc_channels(), capture_rate);
+  if (use_experimental_agc_) {
+    if (!agc_manager_) {
+      agc_manager_.reset(new AgcManagerDirect(submodules_.gain_control.get(), agc_proxy_.get(),
+                                              agc_startup_min_volume_, agc_clipped_level_min_));
+    }
+    agc_manager_->Initialize();
+    agc_manager_->set_capture_muted(output_will_be_muted_);
+  }
   RebuildHighPassFilter();
   submodules_.noise_suppression->Initialize(num_proc_channels(), capture_rate);
   submodules_.voice_detection->Initialize(split_rate_);
@@ -430,6 +441,7 @@ size_t AudioProcessingImpl::num_reverse_channels() const {
 void AudioProcessingImpl::set_output_will_be_muted(bool muted) {
   rtc::CritScope capture(&capture_lock_);
   output_will_be_muted_ = muted;
+  if (agc_manager_) agc_manager_->set_capture_muted(muted);
 }
 
 int AudioProcessingImpl::ProcessStream(AudioFrame* frame) {
@@ -514,6 +526,10 @@ int AudioProcessingImpl::ProcessCaptureFrame() {
     Histogram(0).Add(levels.average);
     Histogram(1).Add(levels.peak);
   }
+  if (use_experimental_agc_ && submodules_.gain_control->enabled()) {
+    agc_manager_->AnalyzeClipping(audio->channels_const()[0],
+                                  static_cast<int>(audio->num_channels()), frames);
+  }
   const bool banded = IsBandedRate(capture_processing_format_.sample_rate_hz());
   if (CaptureSplitNeeded() && banded) audio->SplitIntoFrequencyBands();
   if (high_pass_filter_) high_pass_filter_->Process(audio);
@@ -536,6 +552,10 @@ int AudioProcessingImpl::ProcessCaptureFrame() {
   submodules_.voice_detection->ProcessCaptureAudio(audio);
   error = submodules_.gain_control->PrepareCaptureAudio(audio);
   if (error != kNoError) return error;
+  if (use_experimental_agc_ && OptionMapHolds("enable_new_agc", "true")) {
+    agc_manager_->ProcessCapture(audio->split_bands_const(0)[0], audio->num_frames_per_band(),
+                                 split_rate_);
+  }
   error = submodules_.gain_control->ApplyCaptureGain(audio, aec->stream_has_echo());
   if (error != kNoError) return error;
   if (CaptureMergeNeeded() && banded) audio->MergeFrequencyBands();
@@ -821,7 +841,10 @@ EchoCancellation* AudioProcessingImpl::echo_cancellation() const {
 EchoControlMobile* AudioProcessingImpl::echo_control_mobile() const {
   return submodules_.echo_control_mobile.get();
 }
-GainControl* AudioProcessingImpl::gain_control() const { return submodules_.gain_control.get(); }
+GainControl* AudioProcessingImpl::gain_control() const {
+  if (use_experimental_agc_) return agc_proxy_.get();
+  return submodules_.gain_control.get();
+}
 AudioProcessing::HighPassFilter* AudioProcessingImpl::high_pass_filter() const {
   return high_pass_filter_control_.get();
 }

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "webrtc/common_audio/audio_converter/audio_converter.h"
+#include "webrtc/modules/audio_processing/agc_manager_direct.h"
 #include "webrtc/modules/audio_processing/audio_buffer.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
 #include "webrtc/modules/audio_processing/capture_stage.h"
 #include "webrtc/modules/audio_processing/echo_cancellation.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/audio_processing/echo_detector.h"
+#include "webrtc/modules/audio_processing/experimental_agc_gain_control_proxy.h"
 #include "webrtc/modules/audio_processing/frame_swap_queue.h"
 #include "webrtc/modules/audio_processing/capture_gain_control.h"
 #include "webrtc/modules/audio_processing/level_estimator.h"
@@ -150,6 +152,10 @@ class AudioProcessingImpl : public AudioProcessing {
   std::unique_ptr<HighPassFilterControl> high_pass_filter_control_;
   ApmSubmodules submodules_;
   std::unique_ptr<CaptureStage> high_pass_filter_;
+  // The experimental AGC: the manager is made on the first initialisation
+  // with the option on and goes first, before the proxy it uses.
+  std::unique_ptr<ExperimentalAgcGainControlProxy> agc_proxy_;
+  std::unique_ptr<AgcManagerDirect> agc_manager_;
 
   ProcessingConfig api_format_;
   StreamConfig render_processing_format_;
