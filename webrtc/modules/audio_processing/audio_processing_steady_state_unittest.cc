@@ -70,6 +70,13 @@ TEST(AudioProcessingSteadyStateTest, ThousandFramesAllocateNothing) {
             "WebRTC.Audio.ResidualEchoDetector.EchoLikelihood", 0, 100, 100)) {
       for (int value = 0; value <= 100; ++value) metrics::HistogramAdd(likelihood, value);
     }
+    // So do the output levels while the adaptive gain settles.
+    for (const char* name : {"WebRTC.Audio.ApmCaptureOutputLevelAverageRms",
+                             "WebRTC.Audio.ApmCaptureOutputLevelPeakRms"}) {
+      if (metrics::Histogram* level = metrics::HistogramFactoryGetCounts(name, 1, 127, 64)) {
+        for (int value = 0; value <= 127; ++value) metrics::HistogramAdd(level, value);
+      }
+    }
     allocations = 0;
     counting = true;
     for (int i = 0; i < 1000; ++i) {
