@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/audio_material.h"
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/level_estimator.h"
+#include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/voice_detection.h"
 #include "webrtc/system_wrappers/include/metrics.h"
+#include "webrtc/system_wrappers/include/option_map.h"
 
 // Counts operator new calls while counting is on; this binary's replacement
 // only, so that other test binaries keep the library's allocator.
@@ -89,6 +92,46 @@ TEST(AudioProcessingSteadyStateTest, ThousandFramesAllocateNothing) {
     counting = false;
     EXPECT_EQ(0, allocations.load()) << rate;
   }
+}
+
+// The experimental AGC chain (manager, loudness estimate, its detector and
+// pitch analysis) allocates nothing per frame either.
+TEST(AudioProcessingSteadyStateTest, ExperimentalAgcAllocatesNothing) {
+  SetOptionMapValue("enable_new_agc", "true");
+  for (int rate : {16000, 48000}) {
+    OptionConfig options;
+    ExperimentalAgcOption* agc = new ExperimentalAgcOption();
+    agc->enabled = true;
+    options.Set(agc);
+    rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create(options);
+    apm->gain_control()->set_enabled(true);
+    // Speech, so that the loudness estimate reports and the manager acts.
+    const std::vector<int16_t> speech = kiv_test::EspeakSpeech(
+        rate, "the level of this talker is measured and the gain follows it");
+    ASSERT_GT(speech.size(), static_cast<size_t>(rate));
+    const size_t length = rate / 100;
+    AudioFrame capture;
+    auto speech_frame = [&](int i) {
+      const size_t start = (i * length) % (speech.size() - length);
+      capture.UpdateFrame(0, &speech[start], length, rate, AudioFrame::kNormalSpeech,
+                          AudioFrame::kVadUnknown, 1);
+    };
+    for (int i = 0; i < 300; ++i) {
+      speech_frame(i);
+      apm->gain_control()->set_stream_analog_level(apm->gain_control()->analog_level());
+      ASSERT_EQ(0, apm->ProcessStream(&capture));
+    }
+    allocations = 0;
+    counting = true;
+    for (int i = 300; i < 1300; ++i) {
+      speech_frame(i);
+      apm->gain_control()->set_stream_analog_level(apm->gain_control()->analog_level());
+      apm->ProcessStream(&capture);
+    }
+    counting = false;
+    EXPECT_EQ(0, allocations.load()) << rate;
+  }
+  SetOptionMapValue("enable_new_agc", "");
 }
 
 // Capture, render and configuration from their own threads at once; run
