@@ -121,6 +121,23 @@ TEST(AudioProcessingSteadyStateTest, ExperimentalAgcAllocatesNothing) {
       apm->gain_control()->set_stream_analog_level(apm->gain_control()->analog_level());
       ASSERT_EQ(0, apm->ProcessStream(&capture));
     }
+    // While a test has metrics on, their facility allocates for each new
+    // value; it already holds every level the manager or the meters can give.
+    struct Counts {
+      const char* name;
+      int max;
+      int buckets;
+    };
+    const Counts histograms[] = {{"WebRTC.Audio.AgcSetLevel", 255, 50},
+                                 {"WebRTC.Audio.ApmCaptureInputLevelAverageRms", 127, 64},
+                                 {"WebRTC.Audio.ApmCaptureInputLevelPeakRms", 127, 64},
+                                 {"WebRTC.Audio.ApmCaptureOutputLevelAverageRms", 127, 64},
+                                 {"WebRTC.Audio.ApmCaptureOutputLevelPeakRms", 127, 64}};
+    for (const Counts& c : histograms) {
+      if (metrics::Histogram* h = metrics::HistogramFactoryGetCounts(c.name, 1, c.max, c.buckets)) {
+        for (int value = 0; value <= c.max; ++value) metrics::HistogramAdd(h, value);
+      }
+    }
     allocations = 0;
     counting = true;
     for (int i = 300; i < 1300; ++i) {
