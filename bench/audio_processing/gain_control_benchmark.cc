@@ -1,8 +1,9 @@
-// The fixed-point gain control core per 10 ms frame in each mode, at 16 kHz
-// (one band) and 48 kHz (three bands of 160), beside speex_preprocess_run with
-// only its AGC on over the same speech (the full-band frame: speex does not
-// split bands). The module's gain control submodule is not wired to the core
-// yet, so this measures the core alone.
+// The gain control per 10 ms frame through the audio processing module, in
+// each mode at 16 and 48 kHz (three bands of 160), beside the module with the
+// gain control off and beside speex_preprocess_run with only its AGC on over
+// the same speech (the full-band frame: speex does not split bands). The
+// experimental chain (the analog AGC manager with its loudness estimate
+// driving the gain control in fixed digital mode) beside fixed digital alone.
 
 #include <speex/speex_preprocess.h>
 
@@ -11,9 +12,16 @@
 
 #include "bench/support/real_time_factor.h"
 #include "test/support/audio_material.h"
-#include "webrtc/modules/audio_processing/agc/agc_instance.h"
+#include "webrtc/api/audio/audio_frame.h"
+#include "webrtc/modules/audio_processing/audio_processing.h"
+#include "webrtc/modules/audio_processing/gain_control.h"
+#include "webrtc/modules/audio_processing/option_config.h"
+#include "webrtc/system_wrappers/include/option_map.h"
 
 namespace {
+
+constexpr int kOff = -1;
+constexpr int kExperimental = 3;
 
 const std::vector<int16_t>& Speech(int rate) {
   static std::vector<int16_t>* speech16 = nullptr;
@@ -26,40 +34,44 @@ const std::vector<int16_t>& Speech(int rate) {
   return *s;
 }
 
-void BM_FixedPointAgc(benchmark::State& state) {
-  const int16_t mode = static_cast<int16_t>(state.range(0));
+// mode: a GainControl mode, kOff, or kExperimental.
+void BM_ModuleGainControl(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
   const int rate = static_cast<int>(state.range(1));
-  const size_t band_count = rate == 48000 ? 3 : 1;
+  const size_t length = rate / 100;
   const std::vector<int16_t>& speech = Speech(rate);
-  if (speech.size() < 160 * band_count * 10) {
+  if (speech.size() < length * 10) {
     state.SkipWithError("espeak-ng gave no speech");
     return;
   }
-  webrtc::AgcInstancePtr agc(webrtc::AgcCreate());
-  webrtc::AgcInit(agc.get(), 0, 255, mode, rate);
-  const size_t frames = speech.size() / (160 * band_count);
-  int16_t bands_data[3][160];
-  int16_t* bands[3] = {bands_data[0], bands_data[1], bands_data[2]};
-  const int16_t* in[3] = {bands_data[0], bands_data[1], bands_data[2]};
-  int32_t level = 127;
-  size_t frame = 0;
-  for (auto _ : state) {
-    for (size_t b = 0; b < band_count; ++b) {
-      const int16_t* src = &speech[(frame * band_count + b) * 160];
-      std::copy(src, src + 160, bands_data[b]);
-    }
-    int32_t virtual_level = 0;
-    if (mode == webrtc::kAgcModeAdaptiveDigital)
-      webrtc::AgcVirtualMic(agc.get(), bands, band_count, 160, level, &virtual_level);
-    else if (mode == webrtc::kAgcModeAdaptiveAnalog)
-      webrtc::AgcAnalyzeMic(agc.get(), bands, band_count, 160);
-    uint8_t warning = 0;
-    int32_t level_out = level;
-    webrtc::AgcProcess(agc.get(), in, band_count, 160, bands, level, &level_out, 0, &warning);
-    level = level_out;
-    benchmark::DoNotOptimize(bands_data);
-    frame = (frame + 1) % frames;
+  webrtc::OptionConfig options;
+  webrtc::ExperimentalAgcOption* experimental = new webrtc::ExperimentalAgcOption();
+  experimental->enabled = mode == kExperimental;
+  options.Set(experimental);
+  webrtc::SetOptionMapValue("enable_new_agc", mode == kExperimental ? "true" : "");
+  rtc::scoped_refptr<webrtc::AudioProcessing> apm = webrtc::AudioProcessing::Create(options);
+  webrtc::AudioProcessing::Config config;
+  config.residual_echo_detector.enabled = false;
+  apm->ApplyConfig(config);
+  webrtc::GainControl* agc = apm->gain_control();
+  if (mode != kOff) {
+    if (mode != kExperimental) agc->set_mode(mode);
+    agc->set_enabled(true);
   }
+  const size_t frames = speech.size() / length;
+  webrtc::AudioFrame frame;
+  int level = 127;
+  size_t n = 0;
+  for (auto _ : state) {
+    frame.UpdateFrame(0, &speech[n * length], length, rate, webrtc::AudioFrame::kNormalSpeech,
+                      webrtc::AudioFrame::kVadUnknown, 1);
+    agc->set_stream_analog_level(level);
+    apm->ProcessStream(&frame);
+    level = agc->analog_level();
+    benchmark::DoNotOptimize(frame.data());
+    n = (n + 1) % frames;
+  }
+  webrtc::SetOptionMapValue("enable_new_agc", "");
   kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
 
@@ -90,7 +102,9 @@ void BM_SpeexAgc(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FixedPointAgc)
+// Modes: -1 gain control off, 0 adaptive analog, 1 adaptive digital, 2 fixed
+// digital, 3 the experimental chain.
+BENCHMARK(BM_ModuleGainControl)
     ->ArgNames({"mode", "rate"})
-    ->ArgsProduct({{1, 2, 3}, {16000, 48000}});
+    ->ArgsProduct({{kOff, 0, 1, 2, kExperimental}, {16000, 48000}});
 BENCHMARK(BM_SpeexAgc)->ArgName("rate")->Arg(16000)->Arg(48000);

@@ -11,8 +11,7 @@
 
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "webrtc/media/base/kiv_global_config.h"
-#include "webrtc/rtc_base/mutex.h"
-#include "webrtc/rtc_base/thread_annotations.h"
+#include "webrtc/system_wrappers/include/option_map.h"
 #include "webrtc/rtc_base/logging.h"
 
 using webrtc::KivGlobalConfig;
@@ -29,16 +28,6 @@ bool AllDigits(const std::string& text) {
     if (c < '0' || c > '9') return false;
   }
   return true;
-}
-
-struct OptionMap {
-  rtc::Mutex lock;
-  std::map<std::string, std::string> values RTC_GUARDED_BY(lock);
-};
-
-OptionMap& Options() {
-  static OptionMap* options = new OptionMap();
-  return *options;
 }
 
 }  // namespace
@@ -242,14 +231,7 @@ int ParseGlobalConfig(const std::string& extras, GlobalConfigRecord* record,
 }
 
 void SetOptionValue(const std::string& key, const std::string& value) {
-  OptionMap& options = Options();
-  rtc::MutexLock hold(&options.lock);
-  options.values[key] = value;
+  webrtc::SetOptionMapValue(key, value);
 }
 
-std::string GetOptionValue(const std::string& key) {
-  OptionMap& options = Options();
-  rtc::MutexLock hold(&options.lock);
-  auto it = options.values.find(key);
-  return it == options.values.end() ? std::string() : it->second;
-}
+std::string GetOptionValue(const std::string& key) { return webrtc::GetOptionMapValue(key); }

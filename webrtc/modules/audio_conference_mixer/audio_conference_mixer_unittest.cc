@@ -398,7 +398,14 @@ TEST(AudioConferenceMixerCreateTest, ProductionMixerMixesWithItsOwnLimiter) {
   mixer->Process();
   mixer->Process();
   EXPECT_EQ(2, receiver.calls);
-  EXPECT_EQ(3000, receiver.last.data()[100]);
+  // A quiet sum passes the limiter's 0 dB compression almost unchanged.
+  EXPECT_NEAR(3000, receiver.last.data()[100], 30);
+  // A loud one is limited below full scale instead of saturating.
+  a.value_ = 30000;
+  b.value_ = 30000;
+  for (int i = 0; i < 20; ++i) mixer->Process();
+  EXPECT_LT(receiver.last.data()[100], 32000);
+  EXPECT_GT(receiver.last.data()[100], 16000);
   mixer->SetMixable(&a, false);
   mixer->SetMixable(&b, false);
 }

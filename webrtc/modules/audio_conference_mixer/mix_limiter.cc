@@ -3,7 +3,6 @@
 #include "webrtc/modules/audio_processing/audio_processing.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/option_config.h"
-#include "webrtc/rtc_base/logging.h"
 
 namespace webrtc {
 
@@ -29,11 +28,14 @@ std::unique_ptr<MixLimiter> CreateFixedDigitalLimiter(int target_level_dbfs) {
   AudioProcessing::Config config;
   config.residual_echo_detector.enabled = false;
   module->ApplyConfig(config);
-  if (module->gain_control()->Enable(true) != AudioProcessing::kNoError) return nullptr;
-  // The gain control takes no mode, target or compression settings yet, so
-  // mixes pass the module without being limited until it does.
-  RTC_LOG(LS_WARNING) << "Mix limiter (fixed digital, target " << target_level_dbfs
-                      << " dBFS, compression 0 dB, limiter on): not available yet";
+  GainControl* agc = module->gain_control();
+  if (agc->set_mode(GainControl::kFixedDigital) != AudioProcessing::kNoError ||
+      agc->set_target_level_dbfs(target_level_dbfs) != AudioProcessing::kNoError ||
+      agc->set_compression_gain_db(0) != AudioProcessing::kNoError ||
+      agc->enable_limiter(true) != AudioProcessing::kNoError ||
+      agc->set_enabled(true) != AudioProcessing::kNoError) {
+    return nullptr;
+  }
   return std::unique_ptr<MixLimiter>(new AudioProcessingLimiter(std::move(module)));
 }
 

@@ -11,9 +11,11 @@
 #include "webrtc/modules/audio_processing/echo_control_mobile_impl.h"
 #include "webrtc/modules/audio_processing/level_estimator_impl.h"
 #include "webrtc/modules/audio_processing/low_cut_filter.h"
+#include "webrtc/modules/audio_processing/gain_control_impl.h"
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/residual_echo_detector.h"
 #include "webrtc/modules/audio_processing/stand_in_submodules.h"
+#include "webrtc/system_wrappers/include/option_map.h"
 #include "webrtc/modules/audio_processing/voice_detection_impl.h"
 #include "webrtc/rtc_base/checked_div_exact.h"
 #include "webrtc/rtc_base/checks.h"
@@ -126,7 +128,7 @@ ApmSubmodules ApmSubmodules::Production(rtc::CriticalSection* render_lock,
   ApmSubmodules submodules;
   submodules.echo_cancellation.reset(new EchoCancellationImpl(render_lock, capture_lock));
   submodules.echo_control_mobile.reset(new EchoControlMobileImpl(render_lock, capture_lock));
-  submodules.gain_control.reset(new StandInGainControl);
+  submodules.gain_control.reset(new GainControlImpl(capture_lock, capture_lock));
   submodules.noise_suppression.reset(new StandInNoiseSuppression);
   submodules.voice_detection.reset(new VoiceDetectionImpl(capture_lock));
   submodules.level_estimator.reset(new LevelEstimatorImpl(capture_lock));
@@ -171,6 +173,8 @@ AudioProcessingImpl::AudioProcessingImpl(const OptionConfig& options,
   transient_suppressor_enabled_ = options.Get<ExperimentalNsOption>().enabled;
   beamformer_enabled_ = options.Get<BeamformingOption>().enabled;
   intelligibility_enabled_ = options.Get<IntelligibilityOption>().enabled;
+  agc_proxy_.reset(
+      new ExperimentalAgcGainControlProxy(submodules_.gain_control.get(), &capture_lock_));
   AcquireEffectLogSink();
   Histogram(0);  // made here, not on the capture road
   SetExtraOptions(options);
@@ -286,6 +290,14 @@ int AudioProcessingImpl::InitializeLocked() {
   submodules_.echo_control_mobile->Initialize(split_rate_, num_reverse_channels(),
                                               num_output_channels());
   submodules_.gain_control->Initialize(num_proc_channels(), capture_rate);
+  if (use_experimental_agc_) {
+    if (!agc_manager_) {
+      agc_manager_.reset(new AgcManagerDirect(submodules_.gain_control.get(), agc_proxy_.get(),
+                                              agc_startup_min_volume_, agc_clipped_level_min_));
+    }
+    agc_manager_->Initialize();
+    agc_manager_->set_capture_muted(output_will_be_muted_);
+  }
   RebuildHighPassFilter();
   submodules_.noise_suppression->Initialize(num_proc_channels(), capture_rate);
   submodules_.voice_detection->Initialize(split_rate_);
@@ -375,7 +387,7 @@ bool AudioProcessingImpl::UpdateSubmoduleStates() {
       submodules_.noise_suppression->is_enabled(),
       intelligibility_enabled_,
       beamformer_enabled_,
-      submodules_.gain_control->is_enabled(),
+      submodules_.gain_control->enabled(),
       gain_controller2_enabled_,
       level_controller_enabled_,
       echo_canceller3_enabled_,
@@ -429,6 +441,7 @@ size_t AudioProcessingImpl::num_reverse_channels() const {
 void AudioProcessingImpl::set_output_will_be_muted(bool muted) {
   rtc::CritScope capture(&capture_lock_);
   output_will_be_muted_ = muted;
+  if (agc_manager_) agc_manager_->set_capture_muted(muted);
 }
 
 int AudioProcessingImpl::ProcessStream(AudioFrame* frame) {
@@ -513,6 +526,10 @@ int AudioProcessingImpl::ProcessCaptureFrame() {
     Histogram(0).Add(levels.average);
     Histogram(1).Add(levels.peak);
   }
+  if (use_experimental_agc_ && submodules_.gain_control->enabled()) {
+    agc_manager_->AnalyzeClipping(audio->channels_const()[0],
+                                  static_cast<int>(audio->num_channels()), frames);
+  }
   const bool banded = IsBandedRate(capture_processing_format_.sample_rate_hz());
   if (CaptureSplitNeeded() && banded) audio->SplitIntoFrequencyBands();
   if (high_pass_filter_) high_pass_filter_->Process(audio);
@@ -533,9 +550,13 @@ int AudioProcessingImpl::ProcessCaptureFrame() {
     if (error != kNoError) return error;
   }
   submodules_.voice_detection->ProcessCaptureAudio(audio);
-  error = submodules_.gain_control->AnalyzeCaptureAudio(audio);
+  error = submodules_.gain_control->PrepareCaptureAudio(audio);
   if (error != kNoError) return error;
-  error = submodules_.gain_control->ProcessCaptureAudio(audio, aec->stream_has_echo());
+  if (use_experimental_agc_ && OptionMapHolds("enable_new_agc", "true")) {
+    agc_manager_->ProcessCapture(audio->split_bands_const(0)[0], audio->num_frames_per_band(),
+                                 split_rate_);
+  }
+  error = submodules_.gain_control->ApplyCaptureGain(audio, aec->stream_has_echo());
   if (error != kNoError) return error;
   if (CaptureMergeNeeded() && banded) audio->MergeFrequencyBands();
   if (config_.residual_echo_detector.enabled) {
@@ -694,7 +715,7 @@ void AudioProcessingImpl::DrainRenderQueues() {
                                                         aecm_capture_buffer_.size());
   }
   while (agc_render_queue_.Remove(&agc_capture_buffer_)) {
-    submodules_.gain_control->ProcessRenderAudio(data_or_null(agc_capture_buffer_),
+    submodules_.gain_control->AnalyzeRenderAudio(data_or_null(agc_capture_buffer_),
                                                  agc_capture_buffer_.size());
   }
   while (red_render_queue_.Remove(&red_capture_buffer_)) {
@@ -820,7 +841,10 @@ EchoCancellation* AudioProcessingImpl::echo_cancellation() const {
 EchoControlMobile* AudioProcessingImpl::echo_control_mobile() const {
   return submodules_.echo_control_mobile.get();
 }
-GainControl* AudioProcessingImpl::gain_control() const { return submodules_.gain_control.get(); }
+GainControl* AudioProcessingImpl::gain_control() const {
+  if (use_experimental_agc_) return agc_proxy_.get();
+  return submodules_.gain_control.get();
+}
 AudioProcessing::HighPassFilter* AudioProcessingImpl::high_pass_filter() const {
   return high_pass_filter_control_.get();
 }

@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "webrtc/common_audio/audio_converter/audio_converter.h"
+#include "webrtc/modules/audio_processing/agc_manager_direct.h"
 #include "webrtc/modules/audio_processing/audio_buffer.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
 #include "webrtc/modules/audio_processing/capture_stage.h"
 #include "webrtc/modules/audio_processing/echo_cancellation.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/audio_processing/echo_detector.h"
+#include "webrtc/modules/audio_processing/experimental_agc_gain_control_proxy.h"
 #include "webrtc/modules/audio_processing/frame_swap_queue.h"
-#include "webrtc/modules/audio_processing/gain_control.h"
+#include "webrtc/modules/audio_processing/capture_gain_control.h"
 #include "webrtc/modules/audio_processing/level_estimator.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
 #include "webrtc/modules/audio_processing/rms_level_meter.h"
@@ -27,7 +29,7 @@ namespace webrtc {
 struct ApmSubmodules {
   std::unique_ptr<EchoCancellation> echo_cancellation;
   std::unique_ptr<EchoControlMobile> echo_control_mobile;
-  std::unique_ptr<GainControl> gain_control;
+  std::unique_ptr<CaptureGainControl> gain_control;
   std::unique_ptr<NoiseSuppression> noise_suppression;
   std::unique_ptr<VoiceDetection> voice_detection;
   std::unique_ptr<LevelEstimator> level_estimator;
@@ -150,6 +152,10 @@ class AudioProcessingImpl : public AudioProcessing {
   std::unique_ptr<HighPassFilterControl> high_pass_filter_control_;
   ApmSubmodules submodules_;
   std::unique_ptr<CaptureStage> high_pass_filter_;
+  // The experimental AGC: the manager is made on the first initialisation
+  // with the option on and goes first, before the proxy it uses.
+  std::unique_ptr<ExperimentalAgcGainControlProxy> agc_proxy_;
+  std::unique_ptr<AgcManagerDirect> agc_manager_;
 
   ProcessingConfig api_format_;
   StreamConfig render_processing_format_;

@@ -192,7 +192,7 @@ TEST(AudioProcessingCaptureTest, StepsRunInOrderAndAFailureStopsThere) {
     apm->echo_cancellation()->Enable(c.aec);
     apm->echo_control_mobile()->Enable(!c.aec);
     apm->noise_suppression()->Enable(true);
-    apm->gain_control()->Enable(true);
+    apm->gain_control()->set_enabled(true);
     apm->voice_detection()->Enable(true);
     apm->level_estimator()->Enable(true);
     if (c.result) script.*c.result = -1;
@@ -225,7 +225,7 @@ TEST_F(ApmTest, VoiceDetectionAloneSplitsButLeavesTheSamples) {
 TEST_F(ApmTest, RenderQueuesDrainInOrderWithTheirItemSizes) {
   apm_->echo_cancellation()->Enable(true);
   apm_->echo_control_mobile()->Enable(true);
-  apm_->gain_control()->Enable(true);
+  apm_->gain_control()->set_enabled(true);
   AudioFrame render, capture;
   FillFrame(&render, 32000, 2);
   std::vector<int16_t> before(render.data(), render.data() + 640);

@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/audio_material.h"
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
+#include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/level_estimator.h"
+#include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/voice_detection.h"
 #include "webrtc/system_wrappers/include/metrics.h"
+#include "webrtc/system_wrappers/include/option_map.h"
 
 // Counts operator new calls while counting is on; this binary's replacement
 // only, so that other test binaries keep the library's allocator.
@@ -51,6 +55,8 @@ TEST(AudioProcessingSteadyStateTest, ThousandFramesAllocateNothing) {
     apm->ApplyConfig(config);
     apm->voice_detection()->Enable(true);
     apm->level_estimator()->Enable(true);
+    apm->gain_control()->set_mode(GainControl::kDigitalAdaptive);
+    apm->gain_control()->set_enabled(true);
     AudioFrame capture, render;
     // Warm-up frames build the buffers made on first use and pass one level
     // report, so that a test that switched metrics on already holds this
@@ -67,6 +73,13 @@ TEST(AudioProcessingSteadyStateTest, ThousandFramesAllocateNothing) {
             "WebRTC.Audio.ResidualEchoDetector.EchoLikelihood", 0, 100, 100)) {
       for (int value = 0; value <= 100; ++value) metrics::HistogramAdd(likelihood, value);
     }
+    // So do the output levels while the adaptive gain settles.
+    for (const char* name : {"WebRTC.Audio.ApmCaptureOutputLevelAverageRms",
+                             "WebRTC.Audio.ApmCaptureOutputLevelPeakRms"}) {
+      if (metrics::Histogram* level = metrics::HistogramFactoryGetCounts(name, 1, 127, 64)) {
+        for (int value = 0; value <= 127; ++value) metrics::HistogramAdd(level, value);
+      }
+    }
     allocations = 0;
     counting = true;
     for (int i = 0; i < 1000; ++i) {
@@ -79,6 +92,63 @@ TEST(AudioProcessingSteadyStateTest, ThousandFramesAllocateNothing) {
     counting = false;
     EXPECT_EQ(0, allocations.load()) << rate;
   }
+}
+
+// The experimental AGC chain (manager, loudness estimate, its detector and
+// pitch analysis) allocates nothing per frame either.
+TEST(AudioProcessingSteadyStateTest, ExperimentalAgcAllocatesNothing) {
+  SetOptionMapValue("enable_new_agc", "true");
+  for (int rate : {16000, 48000}) {
+    OptionConfig options;
+    ExperimentalAgcOption* agc = new ExperimentalAgcOption();
+    agc->enabled = true;
+    options.Set(agc);
+    rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create(options);
+    apm->gain_control()->set_enabled(true);
+    // Speech, so that the loudness estimate reports and the manager acts.
+    const std::vector<int16_t> speech = kiv_test::EspeakSpeech(
+        rate, "the level of this talker is measured and the gain follows it");
+    ASSERT_GT(speech.size(), static_cast<size_t>(rate));
+    const size_t length = rate / 100;
+    AudioFrame capture;
+    auto speech_frame = [&](int i) {
+      const size_t start = (i * length) % (speech.size() - length);
+      capture.UpdateFrame(0, &speech[start], length, rate, AudioFrame::kNormalSpeech,
+                          AudioFrame::kVadUnknown, 1);
+    };
+    for (int i = 0; i < 300; ++i) {
+      speech_frame(i);
+      apm->gain_control()->set_stream_analog_level(apm->gain_control()->analog_level());
+      ASSERT_EQ(0, apm->ProcessStream(&capture));
+    }
+    // While a test has metrics on, their facility allocates for each new
+    // value; it already holds every level the manager or the meters can give.
+    struct Counts {
+      const char* name;
+      int max;
+      int buckets;
+    };
+    const Counts histograms[] = {{"WebRTC.Audio.AgcSetLevel", 255, 50},
+                                 {"WebRTC.Audio.ApmCaptureInputLevelAverageRms", 127, 64},
+                                 {"WebRTC.Audio.ApmCaptureInputLevelPeakRms", 127, 64},
+                                 {"WebRTC.Audio.ApmCaptureOutputLevelAverageRms", 127, 64},
+                                 {"WebRTC.Audio.ApmCaptureOutputLevelPeakRms", 127, 64}};
+    for (const Counts& c : histograms) {
+      if (metrics::Histogram* h = metrics::HistogramFactoryGetCounts(c.name, 1, c.max, c.buckets)) {
+        for (int value = 0; value <= c.max; ++value) metrics::HistogramAdd(h, value);
+      }
+    }
+    allocations = 0;
+    counting = true;
+    for (int i = 300; i < 1300; ++i) {
+      speech_frame(i);
+      apm->gain_control()->set_stream_analog_level(apm->gain_control()->analog_level());
+      apm->ProcessStream(&capture);
+    }
+    counting = false;
+    EXPECT_EQ(0, allocations.load()) << rate;
+  }
+  SetOptionMapValue("enable_new_agc", "");
 }
 
 // Capture, render and configuration from their own threads at once; run

@@ -19,6 +19,7 @@ struct SubmoduleScript {
   int aecm_result = 0;
   int agc_analyze_result = 0;
   int agc_process_result = 0;
+  int agc_analog_level = 0;
   bool stream_has_echo = false;
   int system_delay_samples = 0;
   bool saw_split_audio = false;  // a capture stage saw 160-sample bands
@@ -103,31 +104,58 @@ class RecordingEchoControlMobile : public EchoControlMobile {
   bool enabled_ = false;
 };
 
-class RecordingGainControl : public GainControl {
+class RecordingGainControl : public CaptureGainControl {
  public:
   explicit RecordingGainControl(SubmoduleScript* s) : s_(s) {}
-  int Enable(bool enable) override {
+  int set_enabled(bool enable) override {
     enabled_ = enable;
     return 0;
   }
-  bool is_enabled() const override { return enabled_; }
-  int set_stream_analog_level(int) override { return 0; }
-  int stream_analog_level() override { return 0; }
+  bool enabled() const override { return enabled_; }
+  int set_stream_analog_level(int level) override {
+    s_->Call("agc.level " + std::to_string(level));
+    return 0;
+  }
+  int analog_level() override { return s_->agc_analog_level; }
+  int set_mode(int mode) override {
+    s_->Call("agc.mode " + std::to_string(mode));
+    return 0;
+  }
+  int mode() const override { return kAnalogAdaptive; }
+  int set_target_level_dbfs(int level) override {
+    s_->Call("agc.target " + std::to_string(level));
+    return 0;
+  }
+  int target_level_dbfs() const override { return 3; }
+  int set_compression_gain_db(int gain) override {
+    s_->Call("agc.compression " + std::to_string(gain));
+    return 0;
+  }
+  int compression_gain_db() const override { return 9; }
+  int enable_limiter(bool enable) override {
+    s_->Call(std::string("agc.limiter ") + (enable ? "on" : "off"));
+    return 0;
+  }
+  bool limiter_enabled() const override { return true; }
+  int set_analog_level_range(int, int) override { return 0; }
+  int analog_level_min() const override { return 0; }
+  int analog_level_max() const override { return 255; }
+  bool capture_saturated() const override { return false; }
   void Initialize(size_t, int) override {}
-  int AnalyzeCaptureAudio(AudioBuffer*) override {
-    s_->Call("agc.analyze");
-    return s_->agc_analyze_result;
-  }
-  int ProcessCaptureAudio(AudioBuffer*, bool) override {
-    s_->Call("agc.process");
-    return s_->agc_process_result;
-  }
   void PackRenderAudio(AudioBuffer* audio, std::vector<int16_t>* packed) override {
     const int16_t* low = audio->mixed_low_pass_data();
     packed->assign(low, low + audio->num_frames_per_band());
   }
-  void ProcessRenderAudio(const int16_t*, size_t size) override {
+  void AnalyzeRenderAudio(const int16_t*, size_t size) override {
     s_->render_items.emplace_back("agc", size);
+  }
+  int PrepareCaptureAudio(AudioBuffer*) override {
+    s_->Call("agc.analyze");
+    return s_->agc_analyze_result;
+  }
+  int ApplyCaptureGain(AudioBuffer*, bool) override {
+    s_->Call("agc.process");
+    return s_->agc_process_result;
   }
 
  private:

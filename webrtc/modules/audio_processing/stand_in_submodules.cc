@@ -13,16 +13,6 @@ void LogStandIn(const char* name) {
 
 }  // namespace
 
-StandInGainControl::StandInGainControl() { LogStandIn("Gain control"); }
-int StandInGainControl::Enable(bool enable) {
-  enabled_ = enable;
-  return 0;
-}
-int StandInGainControl::set_stream_analog_level(int level) {
-  analog_level_ = level;
-  return 0;
-}
-
 StandInNoiseSuppression::StandInNoiseSuppression() { LogStandIn("Noise suppression"); }
 int StandInNoiseSuppression::Enable(bool enable) {
   enabled_ = enable;

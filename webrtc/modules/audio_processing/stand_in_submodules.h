@@ -4,31 +4,12 @@
 #include <vector>
 
 #include "webrtc/modules/audio_processing/capture_stage.h"
-#include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
 
 // Slots whose processing is not available yet: each keeps its settings,
 // leaves the audio untouched and logs one line when it is made.
 
 namespace webrtc {
-
-class StandInGainControl final : public GainControl {
- public:
-  StandInGainControl();
-  int Enable(bool enable) override;
-  bool is_enabled() const override { return enabled_; }
-  int set_stream_analog_level(int level) override;
-  int stream_analog_level() override { return analog_level_; }
-  void Initialize(size_t, int) override {}
-  int AnalyzeCaptureAudio(AudioBuffer*) override { return 0; }
-  int ProcessCaptureAudio(AudioBuffer*, bool) override { return 0; }
-  void PackRenderAudio(AudioBuffer*, std::vector<int16_t>* packed) override { packed->clear(); }
-  void ProcessRenderAudio(const int16_t*, size_t) override {}
-
- private:
-  bool enabled_ = false;
-  int analog_level_ = 0;
-};
 
 class StandInNoiseSuppression final : public NoiseSuppression {
  public:
