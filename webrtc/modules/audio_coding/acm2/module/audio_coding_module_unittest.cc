@@ -524,5 +524,97 @@ TEST(AcmReceiverTest, ResamplingPrimesFromTheLastFrameAndCountsCallTypes) {
   EXPECT_EQ(3, stats.decoded_normal + stats.decoded_plc + stats.decoded_cng + stats.decoded_plc_cng);
 }
 
+// Hands every packet of module A to module B as an RTP packet, and keeps
+// the payloads for an Ogg file.
+class LoopbackTransport : public PacketizationCallback {
+ public:
+  explicit LoopbackTransport(AudioCodingModule* receiver) : receiver_(receiver) {}
+  int32_t SendData(AudioPacketFrameType, uint8_t payload_type, uint32_t timestamp, int64_t,
+                   const uint8_t* payload_data, float, size_t payload_len_bytes,
+                   const RTPFragmentationHeader*) override {
+    RtpHeaderInfo header = Header(payload_type, sequence_number_++, timestamp, 0xABC);
+    EXPECT_EQ(0, receiver_->InsertReceivedPacket(payload_data, payload_len_bytes, header));
+    payloads.emplace_back(payload_data, payload_data + payload_len_bytes);
+    return 0;
+  }
+  std::vector<kiv_test::OpusPacket> payloads;
+
+ private:
+  AudioCodingModule* const receiver_;
+  uint16_t sequence_number_ = 1;
+};
+
+std::string RunTool(const std::vector<std::string>& argv, int* status = nullptr) {
+  kiv_test::ChildProcess tool(argv, true);
+  EXPECT_TRUE(tool.started()) << argv[0];
+  const std::string out = tool.ReadAll(60000);
+  const int result = tool.Wait(60000);
+  if (status)
+    *status = result;
+  return out;
+}
+
+TEST(AudioCodingModuleEndToEndTest, AToneThroughOpus16kKeepsItsFrequencyAndLevel) {
+  rtc::ScopedFakeClock clock;
+  clock.SetTimeNanos(kStartNs);
+  std::unique_ptr<AudioCodingModule> a = MakeModule();
+  std::unique_ptr<AudioCodingModule> b = MakeModule();
+  ASSERT_EQ(0, a->RegisterSendCodec(kOpus16));
+  ASSERT_EQ(0, b->RegisterReceiveCodec(kOpus16));
+  LoopbackTransport transport(b.get());
+  a->SetPacketizationCallback(&transport);
+
+  const std::vector<int16_t> tone = kiv_test::SoxSine(48000, 1000, 10000, 4);
+  ASSERT_EQ(4u * 48000, tone.size());
+  std::vector<int16_t> played;
+  AudioFrame in;
+  AudioFrame out;
+  for (size_t at = 0; at + 480 <= tone.size(); at += 480) {
+    in.UpdateFrame(static_cast<uint32_t>(at), &tone[at], 480, 48000, AudioFrame::kNormalSpeech,
+                   AudioFrame::kVadActive, 1);
+    ASSERT_GE(a->Add10MsData(in), 0);
+    ASSERT_EQ(0, b->PlayoutData10Ms(48000, &out));
+    ASSERT_EQ(480u, out.samples_per_channel_);
+    played.insert(played.end(), out.data(), out.data() + 480);
+    clock.AdvanceTimeMillis(10);
+  }
+  const size_t skip = 48000;  // The first second settles.
+  const double in_db = 20 * log10(kiv_test::ToneAmplitude(&tone[skip], tone.size() - 2 * skip, 48000, 1000));
+  const double out_db =
+      20 * log10(kiv_test::ToneAmplitude(&played[skip], played.size() - 2 * skip, 48000, 1000));
+  EXPECT_NEAR(in_db, out_db, 1.0);
+  const std::vector<double> power = kiv_test::PowerSpectrum(&played[skip], played.size() - skip, 4096);
+  size_t best = 1;
+  for (size_t k = 1; k < power.size(); ++k)
+    if (power[k] > power[best])
+      best = k;
+  EXPECT_NEAR(1000.0, best * 48000.0 / 4096, 48000.0 / 4096);
+
+  // A's packets are valid Opus: opus-tools read them as a 16 kHz stream.
+  ASSERT_GT(transport.payloads.size(), 90u);
+  kiv_test::OggOpusStream stream;
+  stream.channels = 1;
+  stream.input_rate_hz = 16000;
+  stream.pre_skip = 312;
+  stream.packets = transport.payloads;
+  kiv_test::ScopedTempDir dir;
+  const std::string file = dir.File("a.opus");
+  ASSERT_TRUE(kiv_test::WriteOggOpus(file, stream, 40 * 48));
+  const std::string info = RunTool({"opusinfo", file});
+  EXPECT_EQ(std::string::npos, info.find("WARNING")) << info;
+  EXPECT_NE(std::string::npos, info.find("Original sample rate: 16000 Hz")) << info;
+  EXPECT_NE(std::string::npos, info.find("Packet duration:   40.0ms (max),   40.0ms (avg),   40.0ms (min)")) << info;
+  int status = -1;
+  RunTool({"opusdec", "--quiet", "--rate", "48000", file, dir.File("a.wav")}, &status);
+  EXPECT_EQ(0, status);
+  kiv_test::WavAudio decoded;
+  ASSERT_TRUE(kiv_test::ReadWavFile(dir.File("a.wav"), &decoded));
+  ASSERT_GT(decoded.samples.size(), 2u * 48000);
+  EXPECT_NEAR(in_db,
+              20 * log10(kiv_test::ToneAmplitude(&decoded.samples[skip], decoded.samples.size() - 2 * skip,
+                                                 48000, 1000)),
+              1.0);
+}
+
 }  // namespace
 }  // namespace webrtc
