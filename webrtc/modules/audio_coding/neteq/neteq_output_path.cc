@@ -558,7 +558,9 @@ int NetEqImpl::DecodeLoop(NetEqPacketList* packet_list, const Operations& /*oper
     last_decoded_timestamps_.push_back(packet.timestamp);
     packet_list->pop_front();
     if (!result) {
-      RTC_LOG(LS_WARNING) << "Decode error";
+      // Once per burst of errors (the pulls stay concealment).
+      if (!in_decoder_error_burst_)
+        RTC_LOG(LS_WARNING) << "Decode error";
       *decoded_length = -1;
       packet_list->clear();
       return 0;
