@@ -224,7 +224,8 @@ class NetEqImpl : public NetEq {
   Clock* const clock_;
   // Trace-line state: the algorithm buffer's length of the last pull.
   size_t last_algorithm_length_ RTC_GUARDED_BY(crit_sect_) = 0;
-  // Decoder errors: all counted, the first of each burst logged.
+  // Decoder errors: all counted, the first of each burst (until a frame
+  // decodes again) logged.
   uint64_t decoder_error_pulls_ RTC_GUARDED_BY(crit_sect_) = 0;
   bool in_decoder_error_burst_ RTC_GUARDED_BY(crit_sect_) = false;
 };

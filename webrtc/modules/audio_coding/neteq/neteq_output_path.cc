@@ -19,8 +19,6 @@ int NetEqImpl::GetAudio(AudioFrame* audio_frame, bool* muted) {
   const bool decoder_error = result == kDecoderErrorCode || result == kOtherDecoderError;
   if (result != 0 && !decoder_error)
     return -1;
-  if (!decoder_error)
-    in_decoder_error_burst_ = false;
 
   const bool vad_enabled = vad_->enabled();
   if (last_mode_ == kModeRfc3389Cng || last_mode_ == kModeCodecInternalCng) {
@@ -565,6 +563,7 @@ int NetEqImpl::DecodeLoop(NetEqPacketList* packet_list, const Operations& /*oper
       packet_list->clear();
       return 0;
     }
+    in_decoder_error_burst_ = false;  // A good frame ends the burst.
     *speech_type = result->speech_type;
     last_decode_pitch_ = result->pitch;
     if (result->num_decoded_samples > 0) {
