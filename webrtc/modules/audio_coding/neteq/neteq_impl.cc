@@ -233,7 +233,7 @@ int NetEqImpl::InsertPacketInternal(const RtpHeaderInfo& rtp_header, const uint8
       ++it;
       continue;
     }
-    DtmfEvent event;
+    DtmfBuffer::DtmfEvent event;
     if (DtmfBuffer::ParseEvent(it->timestamp, it->payload.data(), it->payload.size(), &event) !=
         DtmfBuffer::kOK)
       return kDtmfParsingError;

@@ -127,7 +127,7 @@ class NetEqImpl : public NetEq {
 
   // Output path.
   int GetAudioInternal(AudioFrame* audio_frame, bool* muted) RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_sect_);
-  int GetDecision(Operations* operation, NetEqPacketList* packet_list, DtmfEvent* dtmf_event, bool* play_dtmf)
+  int GetDecision(Operations* operation, NetEqPacketList* packet_list, DtmfBuffer::DtmfEvent* dtmf_event, bool* play_dtmf)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_sect_);
   int ExtractPackets(size_t required_samples, NetEqPacketList* packet_list)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_sect_);
@@ -150,9 +150,9 @@ class NetEqImpl : public NetEq {
   int DoRfc3389Cng(NetEqPacketList* packet_list, bool play_dtmf) RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_sect_);
   void DoCodecInternalCng(const int16_t* decoded_buffer, size_t decoded_length)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_sect_);
-  int DoDtmf(const DtmfEvent& dtmf_event, bool* play_dtmf) RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_sect_);
+  int DoDtmf(const DtmfBuffer::DtmfEvent& dtmf_event, bool* play_dtmf) RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_sect_);
   void DoAlternativePlc(bool increase_timestamp) RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_sect_);
-  int DtmfOverdub(const DtmfEvent& dtmf_event, size_t num_channels, int16_t* output)
+  int DtmfOverdub(const DtmfBuffer::DtmfEvent& dtmf_event, size_t num_channels, int16_t* output)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_sect_);
   // Moves up to 30 ms of history in front of a short decoded block.
   size_t BorrowFromSyncBuffer(int16_t* decoded_buffer, size_t* decoded_length)

@@ -76,7 +76,7 @@ int NetEqImpl::GetAudioInternal(AudioFrame* audio_frame, bool* muted) {
 
   Operations operation;
   bool play_dtmf;
-  DtmfEvent dtmf_event;
+  DtmfBuffer::DtmfEvent dtmf_event;
   NetEqPacketList packet_list;
   const int decision_result = GetDecision(&operation, &packet_list, &dtmf_event, &play_dtmf);
   if (decision_result != 0) {
@@ -214,7 +214,7 @@ int NetEqImpl::GetAudioInternal(AudioFrame* audio_frame, bool* muted) {
   return decode_return_value ? decode_return_value : return_value;
 }
 
-int NetEqImpl::GetDecision(Operations* operation, NetEqPacketList* packet_list, DtmfEvent* dtmf_event,
+int NetEqImpl::GetDecision(Operations* operation, NetEqPacketList* packet_list, DtmfBuffer::DtmfEvent* dtmf_event,
                            bool* play_dtmf) {
   *play_dtmf = false;
   *operation = kUndefined;
@@ -754,7 +754,7 @@ void NetEqImpl::DoCodecInternalCng(const int16_t* decoded_buffer, size_t decoded
   expand_->Reset();
 }
 
-int NetEqImpl::DoDtmf(const DtmfEvent& dtmf_event, bool* play_dtmf) {
+int NetEqImpl::DoDtmf(const DtmfBuffer::DtmfEvent& dtmf_event, bool* play_dtmf) {
   if (!dtmf_tone_generator_->initialized()) {
     const int init = dtmf_tone_generator_->Init(fs_hz_, dtmf_event.event_no, dtmf_event.volume);
     if (init < 0) {
@@ -792,7 +792,7 @@ void NetEqImpl::DoAlternativePlc(bool increase_timestamp) {
   expand_->Reset();
 }
 
-int NetEqImpl::DtmfOverdub(const DtmfEvent& dtmf_event, size_t num_channels, int16_t* output) {
+int NetEqImpl::DtmfOverdub(const DtmfBuffer::DtmfEvent& dtmf_event, size_t num_channels, int16_t* output) {
   size_t out_index = 0;
   size_t overdub_length = output_size_samples_;
   if (sync_buffer_->dtmf_index() > sync_buffer_->next_index()) {
