@@ -172,5 +172,39 @@ TEST(NetEqScheduleTest, RandomLossIsCountedAndTheToneSurvives) {
   }
 }
 
+TEST(NetEqScheduleTest, CodecAndSsrcSwitchesKeepTheOutputGoing) {
+  rtc::ScopedFakeClock clock;
+  NetEqConfig config;
+  config.sample_rate_hz = 8000;
+  std::unique_ptr<NetEq> neteq = NetEq::Create(config, CreateAudioDecoderFactory());
+  ASSERT_EQ(0, neteq->RegisterPayloadType(kPcmu.kind, "pcmu", 0));
+  ASSERT_EQ(0, neteq->RegisterPayloadType(kOpus16.kind, "opus", 120));
+  // PCMU for 3 s, Opus 16 kHz on a new SSRC for 3 s, PCMU again on the first.
+  std::vector<test::ScheduledPacket> packets = ToneSchedule(kPcmu, 3);
+  std::unique_ptr<AudioEncoder> opus = MakeEncoder(kOpus16);
+  auto second = test::EncodeSchedule(opus.get(), kiv_test::SoxSine(16000, 1000, 10000, 3), 0x9999, 7, 90000,
+                                     kStartMs + 3000);
+  std::unique_ptr<AudioEncoder> pcmu = MakeEncoder(kPcmu);
+  auto third = test::EncodeSchedule(pcmu.get(), kiv_test::SoxSine(8000, 1000, 10000, 3), 0x1234, 400, 30000,
+                                    kStartMs + 6000);
+  packets.insert(packets.end(), second.begin(), second.end());
+  packets.insert(packets.end(), third.begin(), third.end());
+  std::vector<int> rates;
+  const test::ScheduleOutcome outcome =
+      test::RunSchedule(neteq.get(), packets, kStartMs, 9000, &clock, [&](int64_t t, const AudioFrame& frame) {
+        if ((t - kStartMs) % 1000 == 500)
+          rates.push_back(frame.sample_rate_hz_);
+      });
+  EXPECT_EQ(0, outcome.failed_pulls);
+  EXPECT_EQ(0, outcome.wrong_length_pulls);
+  EXPECT_EQ(0, outcome.insert_failures);
+  EXPECT_EQ((std::vector<int>{8000, 8000, 8000, 16000, 16000, 16000, 8000, 8000, 8000}), rates);
+  // Each segment is heard: at most 100 ms of concealment around a switch.
+  int concealed = 0;
+  for (AudioFrame::SpeechType type : outcome.speech_types)
+    concealed += type != AudioFrame::kNormalSpeech;
+  EXPECT_LE(concealed, 30);
+}
+
 }  // namespace
 }  // namespace webrtc
