@@ -213,5 +213,49 @@ TEST(NetEqImplTest, ADecoderErrorStillGivesTenMillisecondsOfConcealment) {
   EXPECT_EQ(1, log.CountExact("Decode error"));  // Logged once for the burst.
 }
 
+TEST(NetEqImplTest, SidPacketsPlayAsComfortNoise) {
+  NetEqFixture f;
+  ASSERT_TRUE(f.neteq->RegisterPayloadType(13, AudioSdpFormat("cn", 8000, 1)));
+  uint16_t seq = 0;
+  uint32_t ts = 0;
+  for (int i = 0; i < 20; ++i, ++seq, ts += 160) {
+    ASSERT_EQ(0, f.InsertPcmu(seq, ts));
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(0, f.Pull());
+      f.clock.AdvanceTimeMillis(10);
+    }
+  }
+  EXPECT_EQ(AudioFrame::kNormalSpeech, f.frame.speech_type_);
+  const uint8_t sid[] = {40, 128, 128, 128};  // Level and reflection coefficients.
+  for (int i = 0; i < 5; ++i, ++seq, ts += 800) {
+    ASSERT_EQ(0, f.neteq->InsertPacket(Header(13, seq, ts), sid, sizeof(sid), 0));
+    for (int k = 0; k < 10; ++k) {
+      ASSERT_EQ(0, f.Pull());
+      f.clock.AdvanceTimeMillis(10);
+    }
+  }
+  EXPECT_EQ(AudioFrame::kCNG, f.frame.speech_type_);
+  EXPECT_EQ(AudioFrame::kVadUnknown, f.frame.vad_activity_);  // The VAD is off by default.
+  EXPECT_FALSE(f.neteq->GetPlayoutTimestamp());  // None during comfort noise.
+}
+
+TEST(NetEqImplTest, MissingPacketsReachTheNackList) {
+  NetEqFixture f;
+  f.neteq->EnableNack(100);
+  // A burst ahead of playout with 20 and 21 missing: both are more than two
+  // packets older than the newest (the tracker's threshold), so both are asked for.
+  for (uint16_t seq = 0; seq < 25; ++seq) {
+    if (seq != 20 && seq != 21)
+      ASSERT_EQ(0, f.InsertPcmu(seq, seq * 160u));
+    if (seq < 2) {
+      ASSERT_EQ(0, f.Pull());
+      f.clock.AdvanceTimeMillis(10);
+    }
+  }
+  EXPECT_EQ((std::vector<uint16_t>{20, 21}), f.neteq->GetNackList(0));
+  f.neteq->DisableNack();
+  EXPECT_TRUE(f.neteq->GetNackList(0).empty());
+}
+
 }  // namespace
 }  // namespace webrtc
