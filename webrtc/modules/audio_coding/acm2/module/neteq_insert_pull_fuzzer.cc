@@ -1,3 +1,4 @@
+// (Beside the module whose dependencies bring the built-in decoders.)
 // Arbitrary packets of every payload kind NetEq takes (PCMU, Opus at 16 and
 // 48 kHz, iLBC, RED, comfort noise, telephone events) inserted between
 // 10 ms pulls. Each pull must give 10 ms.
