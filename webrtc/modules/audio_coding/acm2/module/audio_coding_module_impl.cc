@@ -58,7 +58,7 @@ AudioCodingModuleImpl::AudioCodingModuleImpl(int32_t id, std::unique_ptr<AcmRece
 
 AudioCodingModuleImpl::~AudioCodingModuleImpl() = default;
 
-bool AudioCodingModuleImpl::CreateSpeechEncoderIfNecessary() {
+bool AudioCodingModuleImpl::CreateSpeechEncoderIfNecessary() const {
   CodecManagerStackParameters* sp = encoder_factory_->codec_manager.GetStackParams();
   if (sp->speech_encoder)
     return true;
@@ -121,12 +121,11 @@ void AudioCodingModuleImpl::InspectEncoderStack(const std::function<void(const A
 
 std::optional<CodecInst> AudioCodingModuleImpl::CurrentSendCodec() const {
   rtc::CritScope lock(&acm_crit_sect_);
-  auto* self = const_cast<AudioCodingModuleImpl*>(this);
   if (encoder_factory_) {
     if (const std::optional<CodecInst>& codec = encoder_factory_->codec_manager.GetCodecInst())
       return codec;
-    self->CreateSpeechEncoderIfNecessary();
-    const AudioEncoder* speech = self->encoder_factory_->codec_manager.GetStackParams()->speech_encoder.get();
+    CreateSpeechEncoderIfNecessary();
+    const AudioEncoder* speech = encoder_factory_->codec_manager.GetStackParams()->speech_encoder.get();
     if (speech)
       return CodecManager::ForgeCodecInst(speech);
     return std::nullopt;

@@ -104,7 +104,8 @@ class AudioCodingModuleImpl : public AudioCodingModule {
   int PreprocessToAddData(const AudioFrame& in_frame, const AudioFrame** ptr_out)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(acm_crit_sect_);
   int Encode(const InputData& input_data) RTC_EXCLUSIVE_LOCKS_REQUIRED(acm_crit_sect_);
-  bool CreateSpeechEncoderIfNecessary() RTC_EXCLUSIVE_LOCKS_REQUIRED(acm_crit_sect_);
+  // Const because CurrentSendCodec needs it: the factory is held by pointer.
+  bool CreateSpeechEncoderIfNecessary() const RTC_EXCLUSIVE_LOCKS_REQUIRED(acm_crit_sect_);
   void RebuildStackIfSpeechEncoder() RTC_EXCLUSIVE_LOCKS_REQUIRED(acm_crit_sect_);
   // False (logged with `operation`) without an encoder stack.
   bool HaveValidEncoder(const char* operation) const RTC_EXCLUSIVE_LOCKS_REQUIRED(acm_crit_sect_);
