@@ -125,7 +125,7 @@ TEST(DtmfGstreamerTest, RtpdtmfsrcPayloadsParseToItsEventsMergedPerEvent) {
     ASSERT_EQ(101, packet[1] & 0x7F);
     const uint32_t timestamp =
         uint32_t{packet[4]} << 24 | uint32_t{packet[5]} << 16 | uint32_t{packet[6]} << 8 | packet[7];
-    DtmfEvent event;
+    DtmfBuffer::DtmfEvent event;
     ASSERT_EQ(DtmfBuffer::kOK,
               DtmfBuffer::ParseEvent(timestamp, packet.data() + 12, packet.size() - 12, &event));
     EXPECT_EQ(10, event.volume);
@@ -137,7 +137,7 @@ TEST(DtmfGstreamerTest, RtpdtmfsrcPayloadsParseToItsEventsMergedPerEvent) {
   ASSERT_EQ(3u, buffer.Length());
   // Each event once, in order, ended, as long as its longest packet said.
   std::vector<int> events;
-  DtmfEvent event;
+  DtmfBuffer::DtmfEvent event;
   while (!buffer.Empty()) {
     uint32_t probe = 0;
     // Find the first event's start: walk forward until one plays.

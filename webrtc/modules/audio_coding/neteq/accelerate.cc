@@ -39,10 +39,10 @@ TimeStretch::ReturnCodes Accelerate::CheckCriteriaAndStretch(
     *peak_index = (room / *peak_index) * *peak_index;
   }
   output->PushBackInterleaved(input, fs_mult_120 * num_channels_);
-  AudioMultiVector temp_vector(num_channels_);
-  temp_vector.PushBackInterleaved(&input[fs_mult_120 * num_channels_],
-                                  *peak_index * num_channels_);
-  output->CrossFade(temp_vector, *peak_index);
+  crossfade_periods_.Clear();
+  crossfade_periods_.PushBackInterleaved(&input[fs_mult_120 * num_channels_],
+                                         *peak_index * num_channels_);
+  output->CrossFade(crossfade_periods_, *peak_index);
   const size_t used = (fs_mult_120 + *peak_index) * num_channels_;
   output->PushBackInterleaved(&input[used], input_length - used);
   return active_speech ? kSuccess : kSuccessLowEnergy;

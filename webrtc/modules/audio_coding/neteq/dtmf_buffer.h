@@ -8,19 +8,20 @@
 
 namespace webrtc {
 
-// One telephone event (RFC 4733).
-struct DtmfEvent {
-  uint32_t timestamp = 0;
-  int event_no = 0;   // 0..15: digits, *, #, A-D.
-  int volume = 0;     // Attenuation 0..63 dB.
-  int duration = 0;   // Timestamp units, 1..65535.
-  bool end_bit = false;
-};
-
 // The received telephone events in timestamp order. The repeated packets of
 // one event merge into one entry; events are dropped once played or expired.
 class DtmfBuffer {
  public:
+  // One received telephone event (RFC 4733). Nested: the RTP sender's
+  // queued event is webrtc::DtmfEvent, a different record.
+  struct DtmfEvent {
+    uint32_t timestamp = 0;
+    int event_no = 0;   // 0..15: digits, *, #, A-D.
+    int volume = 0;     // Attenuation 0..63 dB.
+    int duration = 0;   // Timestamp units, 1..65535.
+    bool end_bit = false;
+  };
+
   enum BufferReturnCodes {
     kOK = 0,
     kPayloadTooShort = 2,

@@ -9,9 +9,9 @@
 namespace webrtc {
 namespace {
 
-DtmfEvent Event(uint32_t timestamp, int event_no, int duration, bool end_bit = false,
+DtmfBuffer::DtmfEvent Event(uint32_t timestamp, int event_no, int duration, bool end_bit = false,
                 int volume = 10) {
-  DtmfEvent e;
+  DtmfBuffer::DtmfEvent e;
   e.timestamp = timestamp;
   e.event_no = event_no;
   e.volume = volume;
@@ -21,7 +21,7 @@ DtmfEvent Event(uint32_t timestamp, int event_no, int duration, bool end_bit = f
 }
 
 TEST(DtmfBufferTest, ParsesRfc4733Payloads) {
-  DtmfEvent event;
+  DtmfBuffer::DtmfEvent event;
   kiv_test::CapturingLogSink log;
   const uint8_t short_payload[3] = {1, 2, 3};
   EXPECT_EQ(DtmfBuffer::kPayloadTooShort, DtmfBuffer::ParseEvent(0, short_payload, 3, &event));
@@ -39,7 +39,7 @@ TEST(DtmfBufferTest, ParsesRfc4733Payloads) {
 TEST(DtmfBufferTest, RefusesOutOfRangeEventsAndRates) {
   DtmfBuffer buffer(8000);
   kiv_test::CapturingLogSink log;
-  for (const DtmfEvent& bad : {Event(0, 16, 160), Event(0, -1, 160), Event(0, 1, 160, false, 64),
+  for (const DtmfBuffer::DtmfEvent& bad : {Event(0, 16, 160), Event(0, -1, 160), Event(0, 1, 160, false, 64),
                                Event(0, 1, 0), Event(0, 1, 65536)})
     EXPECT_EQ(DtmfBuffer::kInvalidEventParameters, buffer.InsertEvent(bad));
   EXPECT_EQ(5, log.CountExact("InsertEvent invalid parameters"));
@@ -56,7 +56,7 @@ TEST(DtmfBufferTest, RepeatedPacketsOfOneEventMerge) {
   EXPECT_EQ(0, buffer.InsertEvent(Event(1000, 5, 400)));  // Late repeat: no change.
   EXPECT_EQ(0, buffer.InsertEvent(Event(1000, 5, 800)));  // Ended: not lengthened.
   ASSERT_EQ(1u, buffer.Length());
-  DtmfEvent out;
+  DtmfBuffer::DtmfEvent out;
   ASSERT_TRUE(buffer.GetEvent(1000, &out));
   EXPECT_EQ(480, out.duration);
   EXPECT_TRUE(out.end_bit);
@@ -67,7 +67,7 @@ TEST(DtmfBufferTest, GetEventFollowsTheWindowAndOrder) {
   {
     DtmfBuffer buffer(8000);
     buffer.InsertEvent(Event(1000, 1, 160));
-    DtmfEvent out;
+    DtmfBuffer::DtmfEvent out;
     EXPECT_FALSE(buffer.GetEvent(999, &out));
     EXPECT_TRUE(buffer.GetEvent(1000, &out));
     EXPECT_TRUE(buffer.GetEvent(1720, &out));
@@ -93,7 +93,7 @@ TEST(DtmfBufferTest, GetEventFollowsTheWindowAndOrder) {
     buffer.InsertEvent(Event(3000, 7, 160));
     buffer.InsertEvent(Event(1000, 4, 160));
     buffer.InsertEvent(Event(1000, 3, 160));  // Equal timestamps: by event number.
-    DtmfEvent out;
+    DtmfBuffer::DtmfEvent out;
     ASSERT_TRUE(buffer.GetEvent(1000, &out));
     EXPECT_EQ(3, out.event_no);
     // 3 and 4 expired (capped at 1000 and 3000) and are dropped; 7 starts later.

@@ -36,10 +36,10 @@ TimeStretch::ReturnCodes PreemptiveExpand::CheckCriteriaAndStretch(
   }
   const size_t kept = std::max(old_data_length_per_channel_, fs_mult_120);
   output->PushBackInterleaved(input, (kept + *peak_index) * num_channels_);
-  AudioMultiVector temp_vector(num_channels_);
-  temp_vector.PushBackInterleaved(&input[(kept - *peak_index) * num_channels_],
-                                  *peak_index * num_channels_);
-  output->CrossFade(temp_vector, *peak_index);
+  crossfade_periods_.Clear();
+  crossfade_periods_.PushBackInterleaved(&input[(kept - *peak_index) * num_channels_],
+                                         *peak_index * num_channels_);
+  output->CrossFade(crossfade_periods_, *peak_index);
   output->PushBackInterleaved(&input[kept * num_channels_],
                               input_length - kept * num_channels_);
   return active_speech ? kSuccess : kSuccessLowEnergy;

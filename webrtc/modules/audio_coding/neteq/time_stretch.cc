@@ -12,8 +12,11 @@ TimeStretch::TimeStretch(int sample_rate_hz, size_t num_channels,
     : sample_rate_hz_(sample_rate_hz),
       fs_mult_(sample_rate_hz / 8000),
       num_channels_(num_channels),
-      background_noise_(background_noise) {
+      background_noise_(background_noise),
+      crossfade_periods_(num_channels, static_cast<size_t>(240 * fs_mult_)) {
   SigProcInit();
+  crossfade_periods_.Clear();
+  master_signal_.reserve(static_cast<size_t>(240 * fs_mult_));
 }
 
 TimeStretch::~TimeStretch() = default;

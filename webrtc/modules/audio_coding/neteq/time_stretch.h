@@ -54,6 +54,9 @@ class TimeStretch {
   // One zeroed guard entry past the correlation: the single-peak search
   // reads it.
   int16_t auto_correlation_[kCorrelationLength + 1] = {};
+  // The pitch periods to cross-fade, kept between calls so that the 10 ms
+  // path allocates nothing (room for 30 ms per channel).
+  mutable AudioMultiVector crossfade_periods_;
 
  private:
   void AutoCorrelation();
