@@ -11,6 +11,7 @@
 #include "webrtc/modules/audio_processing/echo_control_mobile_impl.h"
 #include "webrtc/modules/audio_processing/level_estimator_impl.h"
 #include "webrtc/modules/audio_processing/low_cut_filter.h"
+#include "webrtc/modules/audio_processing/noise_suppression_impl.h"
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/residual_echo_detector.h"
 #include "webrtc/modules/audio_processing/stand_in_submodules.h"
@@ -127,7 +128,7 @@ ApmSubmodules ApmSubmodules::Production(rtc::CriticalSection* render_lock,
   submodules.echo_cancellation.reset(new EchoCancellationImpl(render_lock, capture_lock));
   submodules.echo_control_mobile.reset(new EchoControlMobileImpl(render_lock, capture_lock));
   submodules.gain_control.reset(new StandInGainControl);
-  submodules.noise_suppression.reset(new StandInNoiseSuppression);
+  submodules.noise_suppression.reset(new NoiseSuppressionImpl(capture_lock));
   submodules.voice_detection.reset(new VoiceDetectionImpl(capture_lock));
   submodules.level_estimator.reset(new LevelEstimatorImpl(capture_lock));
   submodules.residual_echo_detector.reset(new ResidualEchoDetector);

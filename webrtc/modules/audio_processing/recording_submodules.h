@@ -143,6 +143,11 @@ class RecordingNoiseSuppression : public NoiseSuppression {
     return 0;
   }
   bool is_enabled() const override { return enabled_; }
+  int SetLevel(int) override { return 0; }
+  int SetExtended(bool) override { return 0; }
+  int Level() const override { return 1; }
+  float SpeechProbability() const override { return 0.f; }
+  std::vector<float> NoiseEstimate() override { return std::vector<float>(257, 0.f); }
   void Initialize(size_t, int) override {}
   void AnalyzeCaptureAudio(AudioBuffer*) override { s_->Call("ns.analyze"); }
   void ProcessCaptureAudio(AudioBuffer*) override { s_->Call("ns.process"); }

@@ -23,12 +23,6 @@ int StandInGainControl::set_stream_analog_level(int level) {
   return 0;
 }
 
-StandInNoiseSuppression::StandInNoiseSuppression() { LogStandIn("Noise suppression"); }
-int StandInNoiseSuppression::Enable(bool enable) {
-  enabled_ = enable;
-  return 0;
-}
-
 StandInCaptureStage::StandInCaptureStage(const char* name) { LogStandIn(name); }
 
 }  // namespace webrtc

@@ -5,7 +5,6 @@
 
 #include "webrtc/modules/audio_processing/capture_stage.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
-#include "webrtc/modules/audio_processing/noise_suppression.h"
 
 // Slots whose processing is not available yet: each keeps its settings,
 // leaves the audio untouched and logs one line when it is made.
@@ -28,19 +27,6 @@ class StandInGainControl final : public GainControl {
  private:
   bool enabled_ = false;
   int analog_level_ = 0;
-};
-
-class StandInNoiseSuppression final : public NoiseSuppression {
- public:
-  StandInNoiseSuppression();
-  int Enable(bool enable) override;
-  bool is_enabled() const override { return enabled_; }
-  void Initialize(size_t, int) override {}
-  void AnalyzeCaptureAudio(AudioBuffer*) override {}
-  void ProcessCaptureAudio(AudioBuffer*) override {}
-
- private:
-  bool enabled_ = false;
 };
 
 // Stands in for the level controller.
