@@ -88,6 +88,11 @@ std::vector<float> NoiseSuppressionImpl::NoiseEstimate() {
   return estimate;
 }
 
+const AnsCore* NoiseSuppressionImpl::channel_core(size_t channel) const {
+  rtc::CritScope cs(lock_);
+  return channel < suppressors_.size() ? suppressors_[channel]->core() : nullptr;
+}
+
 void NoiseSuppressionImpl::Initialize(size_t num_channels, int sample_rate_hz) {
   rtc::CritScope cs(lock_);
   channels_ = num_channels;

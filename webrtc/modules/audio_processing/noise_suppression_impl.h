@@ -34,6 +34,9 @@ class NoiseSuppressionImpl final : public NoiseSuppression {
   void AnalyzeCaptureAudio(AudioBuffer* audio) override;
   void ProcessCaptureAudio(AudioBuffer* audio) override;
 
+  // The core of a channel (null past the last), for inspection.
+  const AnsCore* channel_core(size_t channel) const;
+
  private:
   static constexpr size_t kMaxBands = 3;
   static constexpr size_t kPairLength = 320;  // two frames of the largest band
