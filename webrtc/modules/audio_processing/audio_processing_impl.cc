@@ -9,6 +9,7 @@
 #include "webrtc/common_audio/effect_log.h"
 #include "webrtc/modules/audio_processing/echo_cancellation_impl.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile_impl.h"
+#include "webrtc/modules/audio_processing/level_control_impl.h"
 #include "webrtc/modules/audio_processing/level_estimator_impl.h"
 #include "webrtc/modules/audio_processing/low_cut_filter.h"
 #include "webrtc/modules/audio_processing/noise_suppression_impl.h"
@@ -132,7 +133,7 @@ ApmSubmodules ApmSubmodules::Production(rtc::CriticalSection* render_lock,
   submodules.voice_detection.reset(new VoiceDetectionImpl(capture_lock));
   submodules.level_estimator.reset(new LevelEstimatorImpl(capture_lock));
   submodules.residual_echo_detector.reset(new ResidualEchoDetector);
-  submodules.level_controller.reset(new StandInCaptureStage("Level controller"));
+  submodules.level_controller.reset(new LevelControlImpl);
   submodules.make_high_pass_filter = [] { return std::unique_ptr<CaptureStage>(new LowCutFilter); };
   return submodules;
 }
@@ -287,6 +288,7 @@ int AudioProcessingImpl::InitializeLocked() {
   submodules_.echo_control_mobile->Initialize(split_rate_, num_reverse_channels(),
                                               num_output_channels());
   submodules_.gain_control->Initialize(num_proc_channels(), capture_rate);
+  InitializeTransientSuppressor();
   RebuildHighPassFilter();
   submodules_.noise_suppression->Initialize(num_proc_channels(), capture_rate);
   submodules_.voice_detection->Initialize(split_rate_);
@@ -330,6 +332,13 @@ void AudioProcessingImpl::RebuildHighPassFilter() {
   }
 }
 
+void AudioProcessingImpl::InitializeTransientSuppressor() {
+  if (!transient_suppressor_enabled_) return;
+  if (!transient_suppressor_) transient_suppressor_.reset(new TransientSuppressor);
+  transient_suppressor_->Init(capture_processing_format_.sample_rate_hz(), split_rate_,
+                              static_cast<int>(num_proc_channels()));
+}
+
 void AudioProcessingImpl::ApplyConfig(const Config& config) {
   Config checked = config;
   if (!checked.level_controller.Validate()) {
@@ -348,6 +357,7 @@ void AudioProcessingImpl::ApplyConfig(const Config& config) {
                                              capture_processing_format_.sample_rate_hz());
   }
   RTC_LOG(LS_INFO) << "Level controller activated: " << level_controller_enabled_;
+  submodules_.level_controller->ApplyConfig(config_.level_controller);
   RebuildHighPassFilter();
   RTC_LOG(LS_INFO) << "Highpass filter activated: " << config_.high_pass_filter.enabled;
   if (config_.echo_canceller3.enabled != echo_canceller3_enabled_) {
@@ -364,7 +374,11 @@ void AudioProcessingImpl::SetExtraOptions(const OptionConfig& options) {
   rtc::CritScope render(&render_lock_);
   rtc::CritScope capture(&capture_lock_);
   submodules_.echo_cancellation->SetExtraOptions(options);
-  transient_suppressor_enabled_ = options.Get<ExperimentalNsOption>().enabled;
+  const bool transient_suppression = options.Get<ExperimentalNsOption>().enabled;
+  if (transient_suppression != transient_suppressor_enabled_) {
+    transient_suppressor_enabled_ = transient_suppression;
+    InitializeTransientSuppressor();
+  }
 }
 
 bool AudioProcessingImpl::UpdateSubmoduleStates() {
@@ -541,6 +555,14 @@ int AudioProcessingImpl::ProcessCaptureFrame() {
   if (CaptureMergeNeeded() && banded) audio->MergeFrequencyBands();
   if (config_.residual_echo_detector.enabled) {
     submodules_.residual_echo_detector->AnalyzeCaptureAudio(audio->channels_const_f()[0], frames);
+  }
+  if (transient_suppressor_enabled_) {
+    // The voice probability of the analog AGC, which this module does not run.
+    transient_suppressor_->Suppress(audio->channels_f()[0], audio->num_frames(),
+                                    static_cast<int>(audio->num_channels()),
+                                    audio->split_bands_const_f(0)[0],
+                                    audio->num_frames_per_band(), audio->keyboard_data(),
+                                    audio->num_keyboard_frames(), 1.0f, key_pressed_);
   }
   if (level_controller_enabled_) submodules_.level_controller->Process(audio);
   submodules_.level_estimator->ProcessStream(audio);

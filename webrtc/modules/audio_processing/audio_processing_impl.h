@@ -14,9 +14,11 @@
 #include "webrtc/modules/audio_processing/echo_detector.h"
 #include "webrtc/modules/audio_processing/frame_swap_queue.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
+#include "webrtc/modules/audio_processing/level_control.h"
 #include "webrtc/modules/audio_processing/level_estimator.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
 #include "webrtc/modules/audio_processing/rms_level_meter.h"
+#include "webrtc/modules/audio_processing/transient/transient_suppressor.h"
 #include "webrtc/modules/audio_processing/voice_detection.h"
 #include "webrtc/rtc_base/criticalsection.h"
 
@@ -32,7 +34,7 @@ struct ApmSubmodules {
   std::unique_ptr<VoiceDetection> voice_detection;
   std::unique_ptr<LevelEstimator> level_estimator;
   std::unique_ptr<EchoDetector> residual_echo_detector;
-  std::unique_ptr<CaptureStage> level_controller;
+  std::unique_ptr<LevelControl> level_controller;
   // Makes a high-pass filter bank each time the filter is (re)built.
   std::function<std::unique_ptr<CaptureStage>()> make_high_pass_filter;
 
@@ -124,6 +126,8 @@ class AudioProcessingImpl : public AudioProcessing {
   int InitializeLocked(const ProcessingConfig& config);
   void InitializeQueues();
   void RebuildHighPassFilter();
+  // Made on first need and kept.
+  void InitializeTransientSuppressor();
   // Capture lock held. True when a state changed (or on the first call).
   bool UpdateSubmoduleStates();
   bool AnyState(std::initializer_list<State> states) const;
@@ -150,6 +154,7 @@ class AudioProcessingImpl : public AudioProcessing {
   std::unique_ptr<HighPassFilterControl> high_pass_filter_control_;
   ApmSubmodules submodules_;
   std::unique_ptr<CaptureStage> high_pass_filter_;
+  std::unique_ptr<TransientSuppressor> transient_suppressor_;
 
   ProcessingConfig api_format_;
   StreamConfig render_processing_format_;

@@ -211,6 +211,17 @@ class RecordingCaptureStage : public CaptureStage {
   const std::string name_;
 };
 
+class RecordingLevelControl : public LevelControl {
+ public:
+  explicit RecordingLevelControl(SubmoduleScript* s) : s_(s) {}
+  void Initialize(size_t, int) override { s_->Call("lc.init"); }
+  void Process(AudioBuffer*) override { s_->Call("lc.process"); }
+  void ApplyConfig(const AudioProcessing::Config::LevelController&) override {}
+
+ private:
+  SubmoduleScript* const s_;
+};
+
 class RecordingEchoDetector : public EchoDetector {
  public:
   explicit RecordingEchoDetector(SubmoduleScript* s) : s_(s) {}
@@ -239,7 +250,7 @@ inline ApmSubmodules MakeRecordingSubmodules(SubmoduleScript* s) {
   m.voice_detection.reset(new RecordingVoiceDetection(s));
   m.level_estimator.reset(new RecordingLevelEstimator(s));
   m.residual_echo_detector.reset(new RecordingEchoDetector(s));
-  m.level_controller.reset(new RecordingCaptureStage(s, "lc"));
+  m.level_controller.reset(new RecordingLevelControl(s));
   m.make_high_pass_filter = [s] {
     return std::unique_ptr<CaptureStage>(new RecordingCaptureStage(s, "hpf"));
   };

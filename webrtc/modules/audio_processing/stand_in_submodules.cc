@@ -23,6 +23,4 @@ int StandInGainControl::set_stream_analog_level(int level) {
   return 0;
 }
 
-StandInCaptureStage::StandInCaptureStage(const char* name) { LogStandIn(name); }
-
 }  // namespace webrtc

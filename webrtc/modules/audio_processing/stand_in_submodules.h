@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "webrtc/modules/audio_processing/capture_stage.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
 
 // Slots whose processing is not available yet: each keeps its settings,
@@ -27,14 +26,6 @@ class StandInGainControl final : public GainControl {
  private:
   bool enabled_ = false;
   int analog_level_ = 0;
-};
-
-// Stands in for the level controller.
-class StandInCaptureStage final : public CaptureStage {
- public:
-  explicit StandInCaptureStage(const char* name);
-  void Initialize(size_t, int) override {}
-  void Process(AudioBuffer*) override {}
 };
 
 }  // namespace webrtc
