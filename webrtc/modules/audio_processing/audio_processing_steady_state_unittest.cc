@@ -8,7 +8,12 @@
 #include "gtest/gtest.h"
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
+#include "test/support/echo_scenario.h"
+#include "webrtc/modules/audio_processing/echo_cancellation.h"
+#include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/level_estimator.h"
+#include "webrtc/modules/audio_processing/noise_suppression.h"
+#include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/voice_detection.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 
@@ -83,6 +88,66 @@ TEST(AudioProcessingSteadyStateTest, ThousandFramesAllocateNothing) {
   }
 }
 
+// Every submodule this tree builds on, on the made echo and noise scenario:
+// 16 kHz mono and 48 kHz stereo.
+TEST(AudioProcessingSteadyStateTest, WholeChainAllocatesNothing) {
+  for (int rate : {16000, 48000}) {
+    const size_t channels = rate == 48000 ? 2 : 1;
+    kiv_test::EchoScenarioOptions scenario_options;
+    scenario_options.sample_rate = rate;
+    scenario_options.seconds = 21;
+    scenario_options.noise_dbfs = -45;
+    const kiv_test::EchoScenario s = kiv_test::MakeEchoScenario(scenario_options);
+    ASSERT_FALSE(s.far.empty());
+    OptionConfig options;
+    options.Set(new ExperimentalNsOption{true});
+    rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create(options);
+    AudioProcessing::Config config;
+    config.high_pass_filter.enabled = true;
+    config.level_controller.enabled = true;
+    config.residual_echo_detector.enabled = true;
+    apm->ApplyConfig(config);
+    apm->echo_cancellation()->Enable(true);
+    apm->gain_control()->Enable(true);
+    apm->noise_suppression()->SetExtended(true);
+    apm->noise_suppression()->SetLevel(2);
+    apm->noise_suppression()->Enable(true);
+    apm->voice_detection()->Enable(true);
+    apm->level_estimator()->Enable(true);
+    const size_t n = rate / 100;
+    AudioFrame capture, render;
+    auto frame = [&](size_t f, bool count) {
+      for (AudioFrame* af : {&render, &capture}) {
+        const std::vector<int16_t>& source = af == &render ? s.far : s.near;
+        af->sample_rate_hz_ = rate;
+        af->num_channels_ = channels;
+        af->samples_per_channel_ = n;
+        int16_t* data = af->mutable_data();
+        for (size_t i = 0; i < n; ++i) {
+          for (size_t c = 0; c < channels; ++c) data[i * channels + c] = source[f * n + i];
+        }
+      }
+      counting = count;
+      apm->ProcessReverseStream(&render);
+      apm->set_stream_delay_ms(60);
+      apm->set_stream_key_pressed(f % 50 == 0);
+      const int result = apm->ProcessStream(&capture);
+      apm->level_estimator()->RMS();
+      counting = false;
+      return result;
+    };
+    for (size_t f = 0; f < 1000; ++f) ASSERT_EQ(0, frame(f, false));
+    if (metrics::Histogram* likelihood = metrics::HistogramFactoryGetCounts(
+            "WebRTC.Audio.ResidualEchoDetector.EchoLikelihood", 0, 100, 100)) {
+      for (int value = 0; value <= 100; ++value) metrics::HistogramAdd(likelihood, value);
+    }
+    allocations = 0;
+    // As above: the 999 frames between two level controller report lines.
+    for (size_t f = 1000; f < 1999; ++f) ASSERT_EQ(0, frame(f, true));
+    EXPECT_EQ(0, allocations.load()) << rate;
+  }
+}
+
 // Capture, render and configuration from their own threads at once; run
 // under TSan to check the locking.
 TEST(AudioProcessingSteadyStateTest, CaptureRenderAndConfigurationThreads) {
@@ -107,9 +172,17 @@ TEST(AudioProcessingSteadyStateTest, CaptureRenderAndConfigurationThreads) {
     for (int i = 0; i < 100; ++i) {
       AudioProcessing::Config config;
       config.high_pass_filter.enabled = i % 2;
+      config.level_controller.enabled = i % 4 < 2;
       apm->ApplyConfig(config);
       apm->voice_detection()->Enable(i % 3 == 0);
       apm->level_estimator()->Enable(i % 2 == 0);
+      apm->noise_suppression()->Enable(i % 5 < 3);
+      apm->noise_suppression()->SetLevel(i % 4);
+      apm->noise_suppression()->SetExtended(i % 3 == 1);
+      apm->noise_suppression()->SpeechProbability();
+      OptionConfig options;
+      options.Set(new ExperimentalNsOption{i % 2 == 1});
+      apm->SetExtraOptions(options);
       apm->GetStatistics();
     }
   });
