@@ -19,13 +19,9 @@
 #include "test/support/noisy_speech.h"
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
-#include "webrtc/modules/audio_processing/echo_cancellation.h"
-#include "webrtc/modules/audio_processing/gain_control.h"
-#include "webrtc/modules/audio_processing/level_estimator.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
-#include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/transient/transient_suppressor.h"
-#include "webrtc/modules/audio_processing/voice_detection.h"
+#include "webrtc/modules/audio_processing/whole_chain_module.h"
 
 namespace webrtc {
 namespace {
@@ -156,44 +152,18 @@ const kiv_test::EchoScenario& Scenario(int rate) {
   return s;
 }
 
-void FillFrame(const std::vector<int16_t>& source, size_t f, int rate, size_t channels,
-               AudioFrame* frame) {
-  const size_t n = rate / 100;
-  frame->sample_rate_hz_ = rate;
-  frame->num_channels_ = channels;
-  frame->samples_per_channel_ = n;
-  int16_t* data = frame->mutable_data();
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t c = 0; c < channels; ++c) data[i * channels + c] = source[f * n + i];
-  }
-}
-
 void BM_WholeChainInModule(benchmark::State& state) {
   const int rate = state.range(0);
   const size_t channels = state.range(1);
   const kiv_test::EchoScenario& s = Scenario(rate);
   if (s.far.empty()) return state.SkipWithError("no material");
-  OptionConfig options;
-  options.Set(new ExperimentalNsOption{true});
-  rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create(options);
-  AudioProcessing::Config config;
-  config.high_pass_filter.enabled = true;
-  config.level_controller.enabled = true;
-  config.residual_echo_detector.enabled = true;
-  apm->ApplyConfig(config);
-  apm->echo_cancellation()->Enable(true);
-  apm->gain_control()->Enable(true);
-  apm->noise_suppression()->SetExtended(true);
-  apm->noise_suppression()->SetLevel(2);
-  apm->noise_suppression()->Enable(true);
-  apm->voice_detection()->Enable(true);
-  apm->level_estimator()->Enable(true);
+  rtc::scoped_refptr<AudioProcessing> apm = CreateWholeChainModule();
   const size_t frames = s.far.size() / (rate / 100);
   AudioFrame far, near;
   size_t f = 0;
   for (auto _ : state) {
-    FillFrame(s.far, f, rate, channels, &far);
-    FillFrame(s.near, f, rate, channels, &near);
+    FillFrameFromMono(s.far, f, rate, channels, &far);
+    FillFrameFromMono(s.near, f, rate, channels, &near);
     apm->ProcessReverseStream(&far);
     apm->set_stream_delay_ms(60);
     apm->set_stream_key_pressed(f % 20 == 0);

@@ -12,35 +12,11 @@
 #include "test/support/echo_scenario.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
 #include "webrtc/modules/audio_processing/echo_cancellation.h"
-#include "webrtc/modules/audio_processing/gain_control.h"
-#include "webrtc/modules/audio_processing/level_estimator.h"
-#include "webrtc/modules/audio_processing/noise_suppression.h"
-#include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/stream_config.h"
-#include "webrtc/modules/audio_processing/voice_detection.h"
+#include "webrtc/modules/audio_processing/whole_chain_module.h"
 
 namespace webrtc {
 namespace {
-
-rtc::scoped_refptr<AudioProcessing> Module(bool everything) {
-  OptionConfig options;
-  options.Set(new ExperimentalNsOption{everything});
-  rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create(options);
-  EXPECT_EQ(0, apm->echo_cancellation()->Enable(true));
-  if (!everything) return apm;
-  AudioProcessing::Config config;
-  config.high_pass_filter.enabled = true;
-  config.level_controller.enabled = true;
-  config.residual_echo_detector.enabled = true;
-  apm->ApplyConfig(config);
-  apm->gain_control()->Enable(true);
-  apm->noise_suppression()->SetExtended(true);
-  apm->noise_suppression()->SetLevel(2);
-  apm->noise_suppression()->Enable(true);
-  apm->voice_detection()->Enable(true);
-  apm->level_estimator()->Enable(true);
-  return apm;
-}
 
 // Channel 0 of the output through the float interface; `all_ok` turns false
 // on any error code or a sample that is not finite.
@@ -94,9 +70,10 @@ TEST(AudioProcessingChainTest, EverySubmoduleOnKeepsTheEchoCancellersErle) {
     const kiv_test::EchoScenario s = kiv_test::MakeEchoScenario(options);
     ASSERT_FALSE(s.far.empty());
     bool ok = true;
-    auto alone = Module(false);
+    rtc::scoped_refptr<AudioProcessing> alone = AudioProcessing::Create();
+    ASSERT_EQ(0, alone->echo_cancellation()->Enable(true));
     const std::vector<int16_t> baseline = RunChain(alone.get(), s, c.rate, c.channels, &ok);
-    auto everything = Module(true);
+    rtc::scoped_refptr<AudioProcessing> everything = CreateWholeChainModule();
     const std::vector<int16_t> chain = RunChain(everything.get(), s, c.rate, c.channels, &ok);
     EXPECT_TRUE(ok) << "no error code, finite output";
     const double erle_alone = kiv_test::Median(

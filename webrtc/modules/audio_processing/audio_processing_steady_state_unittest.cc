@@ -9,12 +9,11 @@
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
 #include "test/support/echo_scenario.h"
-#include "webrtc/modules/audio_processing/echo_cancellation.h"
-#include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/level_estimator.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/voice_detection.h"
+#include "webrtc/modules/audio_processing/whole_chain_module.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 
 // Counts operator new calls while counting is on; this binary's replacement
@@ -99,34 +98,11 @@ TEST(AudioProcessingSteadyStateTest, WholeChainAllocatesNothing) {
     scenario_options.noise_dbfs = -45;
     const kiv_test::EchoScenario s = kiv_test::MakeEchoScenario(scenario_options);
     ASSERT_FALSE(s.far.empty());
-    OptionConfig options;
-    options.Set(new ExperimentalNsOption{true});
-    rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create(options);
-    AudioProcessing::Config config;
-    config.high_pass_filter.enabled = true;
-    config.level_controller.enabled = true;
-    config.residual_echo_detector.enabled = true;
-    apm->ApplyConfig(config);
-    apm->echo_cancellation()->Enable(true);
-    apm->gain_control()->Enable(true);
-    apm->noise_suppression()->SetExtended(true);
-    apm->noise_suppression()->SetLevel(2);
-    apm->noise_suppression()->Enable(true);
-    apm->voice_detection()->Enable(true);
-    apm->level_estimator()->Enable(true);
-    const size_t n = rate / 100;
+    rtc::scoped_refptr<AudioProcessing> apm = CreateWholeChainModule();
     AudioFrame capture, render;
     auto frame = [&](size_t f, bool count) {
-      for (AudioFrame* af : {&render, &capture}) {
-        const std::vector<int16_t>& source = af == &render ? s.far : s.near;
-        af->sample_rate_hz_ = rate;
-        af->num_channels_ = channels;
-        af->samples_per_channel_ = n;
-        int16_t* data = af->mutable_data();
-        for (size_t i = 0; i < n; ++i) {
-          for (size_t c = 0; c < channels; ++c) data[i * channels + c] = source[f * n + i];
-        }
-      }
+      FillFrameFromMono(s.far, f, rate, channels, &render);
+      FillFrameFromMono(s.near, f, rate, channels, &capture);
       counting = count;
       apm->ProcessReverseStream(&render);
       apm->set_stream_delay_ms(60);

@@ -1,24 +1,18 @@
 #include "webrtc/modules/audio_processing/noise_suppression_impl.h"
 
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/gaussian_noise.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/modules/audio_processing/audio_buffer.h"
 
 namespace webrtc {
 namespace {
 
-std::vector<float> Noise(size_t length, float rms, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::normal_distribution<float> normal(0.f, rms);
-  std::vector<float> samples(length);
-  for (float& s : samples) s = normal(generator);
-  return samples;
-}
+using kiv_test::GaussianNoise;
 
 // Runs 10 ms frames of mono (or per-channel) 16 kHz audio through the
 // submodule: analysis, then processing.
@@ -65,7 +59,7 @@ TEST(NoiseSuppressionImplTest, ExtendedModeReturnsTheCoresBlocksOneFrameLate) {
   ns.Enable(true);
   ns.SetExtended(true);
   ns.Initialize(1, 16000);
-  const std::vector<float> input = Noise(160 * 40, 1500.f, 1);
+  const std::vector<float> input = GaussianNoise(160 * 40, 1500.f, 1);
   const std::vector<float> out = RunFrames(&ns, {input})[0];
 
   // The same core fed 20 ms blocks directly.
@@ -91,7 +85,7 @@ TEST(NoiseSuppressionImplTest, ExtendedModeKeepsStereoChannelsApart) {
   ns.SetExtended(true);
   ns.Initialize(2, 16000);
   const std::vector<float> silent(160 * 30, 0.f);
-  const std::vector<std::vector<float>> out = RunFrames(&ns, {silent, Noise(160 * 30, 3000.f, 2)});
+  const std::vector<std::vector<float>> out = RunFrames(&ns, {silent, GaussianNoise(160 * 30, 3000.f, 2)});
   for (float s : out[0]) ASSERT_EQ(0.f, s);
   double energy = 0;
   for (float s : out[1]) energy += s * s;
@@ -130,7 +124,7 @@ TEST(NoiseSuppressionImplTest, NoiseEstimateHasAllBinsAtEveryRate) {
     ns.Initialize(1, rate);
     const size_t n = rate / 100;
     AudioBuffer audio(n, 1, n, 1, n);
-    const std::vector<float> noise = Noise(n * 40, 1000.f, 3);
+    const std::vector<float> noise = GaussianNoise(n * 40, 1000.f, 3);
     for (size_t start = 0; start < noise.size(); start += n) {
       std::copy_n(&noise[start], n, audio.channels_f()[0]);
       ns.AnalyzeCaptureAudio(&audio);

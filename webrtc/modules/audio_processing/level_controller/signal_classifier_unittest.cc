@@ -2,28 +2,22 @@
 
 #include <math.h>
 
-#include <random>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/gaussian_noise.h"
 
 namespace webrtc {
 namespace {
 
-std::vector<float> Noise(size_t length, float rms, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::normal_distribution<float> normal(0.f, rms);
-  std::vector<float> samples(length);
-  for (float& s : samples) s = normal(generator);
-  return samples;
-}
+using kiv_test::GaussianNoise;
 
 TEST(SignalClassifierTest, SteadyWhiteNoiseIsStationary) {
   for (int rate : {8000, 16000, 32000, 48000}) {
     SignalClassifier classifier;
     classifier.Initialize(rate);
     const size_t n = rate / 100;
-    const std::vector<float> noise = Noise(n * 300, 1000.f, 1);
+    const std::vector<float> noise = GaussianNoise(n * 300, 1000.f, 1);
     std::vector<int> types;
     for (size_t i = 0; i < noise.size(); i += n) types.push_back(classifier.Analyze(&noise[i], n));
     // Non-stationary until three equal decisions have passed.
@@ -43,7 +37,7 @@ TEST(SignalClassifierTest, ALoudToneOnsetIsHighlyNonStationaryAfterTheHysteresis
   const size_t n = 160;
   SignalClassifier classifier;
   classifier.Initialize(rate);
-  const std::vector<float> quiet = Noise(n * 300, 3.f, 2);
+  const std::vector<float> quiet = GaussianNoise(n * 300, 3.f, 2);
   for (size_t i = 0; i < quiet.size(); i += n) classifier.Analyze(&quiet[i], n);
   std::vector<int> types;
   std::vector<float> tone(n);
@@ -63,7 +57,7 @@ TEST(SignalClassifierTest, ALoudToneOnsetIsHighlyNonStationaryAfterTheHysteresis
 TEST(DownSamplerTest, EightKilohertzPassesUnfiltered) {
   DownSampler down_sampler;
   down_sampler.Initialize(8000);
-  const std::vector<float> input = Noise(80, 1000.f, 3);
+  const std::vector<float> input = GaussianNoise(80, 1000.f, 3);
   std::vector<float> output(80);
   down_sampler.DownSample(input.data(), 80, output.data());
   EXPECT_EQ(input, output);

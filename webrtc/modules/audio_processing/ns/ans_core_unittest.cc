@@ -3,10 +3,10 @@
 #include <math.h>
 
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/gaussian_noise.h"
 #include "webrtc/modules/audio_processing/ns/ans_spectrum.h"
 
 namespace webrtc {
@@ -23,13 +23,7 @@ CorePtr MakeCore(uint32_t rate) {
   return core;
 }
 
-std::vector<float> Noise(size_t length, float rms, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::normal_distribution<float> normal(0.f, rms);
-  std::vector<float> samples(length);
-  for (float& s : samples) s = normal(generator);
-  return samples;
-}
+using kiv_test::GaussianNoise;
 
 TEST(AnsCoreTest, BlockLengthsFollowRateAndExtendedMode) {
   struct Case {
@@ -123,7 +117,7 @@ TEST(AnsCoreTest, SilentBlocksKeepTheBlockIndex) {
   NsAnalyze(core.get(), zeros.data());
   NsAnalyze(core.get(), nullptr);
   EXPECT_EQ(-1, core->block_index);
-  const std::vector<float> noise = Noise(320, 300.f, 1);
+  const std::vector<float> noise = GaussianNoise(320, 300.f, 1);
   NsAnalyze(core.get(), noise.data());
   EXPECT_EQ(0, core->block_index);
   // Two more blocks to push the noise out of the analysis buffer.
@@ -145,7 +139,7 @@ TEST(AnsCoreTest, LearnsThresholdsFromTheFeatureHistograms) {
     core->histogram_flatness[4] = 499;   // position 0.225: below 0.6, flatness unused
     core->histogram_difference[3] = 499;  // position 0.35
     core->countdown = 1;
-    const std::vector<float> noise = Noise(320, 300.f, 2);
+    const std::vector<float> noise = GaussianNoise(320, 300.f, 2);
     NsAnalyze(core.get(), noise.data());
     // Spread: the centres up to 1.0 average 0.5, times 1.2.
     EXPECT_FLOAT_EQ(c.lrt_threshold, core->prior_model.lrt_threshold);
@@ -172,7 +166,7 @@ std::vector<float> RunCore(AnsCore* core, const std::vector<float>& input) {
 
 TEST(AnsCoreTest, SilenceAfterSpeechEmitsTheSynthesisTail) {
   CorePtr core = MakeCore(16000);
-  std::vector<float> input = Noise(320 * 60, 2000.f, 3);
+  std::vector<float> input = GaussianNoise(320 * 60, 2000.f, 3);
   input.resize(input.size() + 320 * 4, 0.f);
   const std::vector<float> output = RunCore(core.get(), input);
   auto block_energy = [&](size_t block) {
@@ -191,7 +185,7 @@ TEST(AnsCoreTest, SilenceAfterSpeechEmitsTheSynthesisTail) {
 TEST(AnsCoreTest, FirstBlockUsesTheParametricGain) {
   CorePtr core = MakeCore(16000);
   NsSetPolicy(core.get(), 2);
-  const std::vector<float> input = Noise(320, 500.f, 4);
+  const std::vector<float> input = GaussianNoise(320, 500.f, 4);
   RunCore(core.get(), input);
   ASSERT_EQ(0, core->block_index);
   for (size_t k = 0; k < core->num_bins; ++k) {
@@ -210,7 +204,7 @@ TEST(AnsCoreTest, GainFloorBoundsTheAttenuation) {
   for (const Case& c : {Case{0, 0.5f}, Case{3, 0.09f}}) {
     CorePtr core = MakeCore(16000);
     NsSetPolicy(core.get(), c.policy);
-    RunCore(core.get(), Noise(320 * 300, 1000.f, 5));
+    RunCore(core.get(), GaussianNoise(320 * 300, 1000.f, 5));
     float smallest = 1.f;
     for (size_t k = 0; k < core->num_bins; ++k) smallest = std::min(smallest, core->gain_memory[k]);
     EXPECT_GE(smallest, c.floor) << c.policy;
@@ -221,9 +215,9 @@ TEST(AnsCoreTest, GainFloorBoundsTheAttenuation) {
 TEST(AnsCoreTest, UpperBandsShareOneGainAndTheLowerBandsDelay) {
   CorePtr core = MakeCore(48000);
   const size_t b = 320, delay = 512 - 320;
-  const std::vector<float> low = Noise(b * 80, 1000.f, 6);
-  const std::vector<float> high1 = Noise(b * 80, 500.f, 7);
-  const std::vector<float> high2 = Noise(b * 80, 200.f, 8);
+  const std::vector<float> low = GaussianNoise(b * 80, 1000.f, 6);
+  const std::vector<float> high1 = GaussianNoise(b * 80, 500.f, 7);
+  const std::vector<float> high2 = GaussianNoise(b * 80, 200.f, 8);
   std::vector<float> out0(low.size()), out1(low.size()), out2(low.size());
   for (size_t i = 0; i + b <= low.size(); i += b) {
     NsAnalyze(core.get(), &low[i]);
@@ -243,7 +237,7 @@ TEST(AnsCoreTest, UpperBandsShareOneGainAndTheLowerBandsDelay) {
 
 TEST(AnsCoreTest, ProcessBeforeAnyAnalysisGivesFiniteOutput) {
   CorePtr core = MakeCore(32000);
-  const std::vector<float> low = Noise(320, 3000.f, 9), high = Noise(320, 3000.f, 10);
+  const std::vector<float> low = GaussianNoise(320, 3000.f, 9), high = GaussianNoise(320, 3000.f, 10);
   std::vector<float> out0(320), out1(320);
   for (int block = 0; block < 3; ++block) {
     const float* in[] = {low.data(), high.data()};

@@ -1,9 +1,9 @@
 #include "webrtc/modules/audio_processing/transient/transient_detector.h"
 
-#include <random>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/gaussian_noise.h"
 #include "webrtc/modules/audio_processing/transient/sliding_moments.h"
 #include "webrtc/modules/audio_processing/transient/wavelet_filters.h"
 #include "webrtc/modules/audio_processing/transient/wavelet_packet_tree.h"
@@ -11,13 +11,7 @@
 namespace webrtc {
 namespace {
 
-std::vector<float> Noise(size_t length, float rms, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::normal_distribution<float> normal(0.f, rms);
-  std::vector<float> samples(length);
-  for (float& s : samples) s = normal(generator);
-  return samples;
-}
+using kiv_test::GaussianNoise;
 
 TEST(SlidingMomentsTest, MomentsOfTheLastWindow) {
   SlidingMoments moments(3);
@@ -59,7 +53,7 @@ TEST(TransientDetectorTest, SilenceGivesZero) {
 
 TEST(TransientDetectorTest, AClickHoldsForThreeChunks) {
   TransientDetector detector(16000);
-  const std::vector<float> background = Noise(160 * 60, 30.f, 1);
+  const std::vector<float> background = GaussianNoise(160 * 60, 30.f, 1);
   std::vector<float> values;
   for (size_t i = 0; i < background.size(); i += 160) {
     std::vector<float> chunk(&background[i], &background[i] + 160);
@@ -94,7 +88,7 @@ TEST(TransientDetectorTest, ReferenceEnergyRiseWeighsTheResult) {
   // fall to a hundredth leaves only the quiet chunks before it.
   for (const Case& c : {Case{sqrtf(10.f), 0.99f, 1.01f}, Case{0.1f, 0.f, 0.1f}}) {
     TransientDetector plain(16000), weighted(16000);
-    const std::vector<float> background = Noise(160 * 30, 30.f, 2);
+    const std::vector<float> background = GaussianNoise(160 * 30, 30.f, 2);
     // A unit-energy reference keeps the running reference energy at 1.
     std::vector<float> reference(160, 0.f);
     reference[1] = 1.f;

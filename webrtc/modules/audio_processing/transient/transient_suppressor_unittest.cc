@@ -10,18 +10,13 @@
 #include "test/support/audio_material.h"
 #include "test/support/audio_measure.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/gaussian_noise.h"
 #include "webrtc/modules/audio_processing/transient/spectral_restoration.h"
 
 namespace webrtc {
 namespace {
 
-std::vector<float> Noise(size_t length, float rms, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::normal_distribution<float> normal(0.f, rms);
-  std::vector<float> samples(length);
-  for (float& s : samples) s = normal(generator);
-  return samples;
-}
+using kiv_test::GaussianNoise;
 
 // Runs mono chunks through the suppressor; `pressed(chunk)` is the key.
 template <typename Pressed>
@@ -41,7 +36,7 @@ TEST(TransientSuppressorTest, WithoutKeyPressesTheOutputIsTheDelayedInput) {
   };
   for (const Case& c : {Case{8000, 48}, Case{16000, 96}, Case{32000, 192}, Case{48000, 544}}) {
     const size_t chunk = c.rate / 100;
-    const std::vector<float> input = Noise(chunk * 20, 1000.f, 1);
+    const std::vector<float> input = GaussianNoise(chunk * 20, 1000.f, 1);
     for (bool one_press : {false, true}) {
       TransientSuppressor fresh;
       ASSERT_EQ(0, fresh.Init(c.rate, c.rate, 1));
@@ -59,7 +54,7 @@ TEST(TransientSuppressorTest, SustainedTypingSwitchesSuppressionOnAndSilenceOff)
   kiv_test::CapturingLogSink log;
   TransientSuppressor ts;
   ASSERT_EQ(0, ts.Init(16000, 16000, 1));
-  const std::vector<float> input = Noise(160 * 500, 100.f, 2);
+  const std::vector<float> input = GaussianNoise(160 * 500, 100.f, 2);
   const std::vector<float> out = RunChunks(&ts, input, 160, [](size_t k) { return k == 10 || k == 60; });
   EXPECT_EQ(1, log.CountExact("[ts] Transient suppression is now enabled."));
   EXPECT_EQ(1, log.CountExact("[ts] Transient suppression is now disabled."));
@@ -69,7 +64,7 @@ TEST(TransientSuppressorTest, SustainedTypingSwitchesSuppressionOnAndSilenceOff)
 
 TEST(TransientSuppressorTest, RefusesBadArgumentsAndLeavesTheDataUntouched) {
   TransientSuppressor ts;
-  std::vector<float> data = Noise(320, 1000.f, 3);
+  std::vector<float> data = GaussianNoise(320, 1000.f, 3);
   const std::vector<float> original = data;
   EXPECT_EQ(-1, ts.Suppress(data.data(), 160, 1, nullptr, 0, nullptr, 0, 1.f, false))
       << "before Init";
