@@ -9,12 +9,13 @@
 #include "webrtc/common_audio/effect_log.h"
 #include "webrtc/modules/audio_processing/echo_cancellation_impl.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile_impl.h"
+#include "webrtc/modules/audio_processing/level_control_impl.h"
 #include "webrtc/modules/audio_processing/level_estimator_impl.h"
 #include "webrtc/modules/audio_processing/low_cut_filter.h"
 #include "webrtc/modules/audio_processing/gain_control_impl.h"
+#include "webrtc/modules/audio_processing/noise_suppression_impl.h"
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/residual_echo_detector.h"
-#include "webrtc/modules/audio_processing/stand_in_submodules.h"
 #include "webrtc/system_wrappers/include/option_map.h"
 #include "webrtc/modules/audio_processing/voice_detection_impl.h"
 #include "webrtc/rtc_base/checked_div_exact.h"
@@ -129,11 +130,11 @@ ApmSubmodules ApmSubmodules::Production(rtc::CriticalSection* render_lock,
   submodules.echo_cancellation.reset(new EchoCancellationImpl(render_lock, capture_lock));
   submodules.echo_control_mobile.reset(new EchoControlMobileImpl(render_lock, capture_lock));
   submodules.gain_control.reset(new GainControlImpl(capture_lock, capture_lock));
-  submodules.noise_suppression.reset(new StandInNoiseSuppression);
+  submodules.noise_suppression.reset(new NoiseSuppressionImpl(capture_lock));
   submodules.voice_detection.reset(new VoiceDetectionImpl(capture_lock));
   submodules.level_estimator.reset(new LevelEstimatorImpl(capture_lock));
   submodules.residual_echo_detector.reset(new ResidualEchoDetector);
-  submodules.level_controller.reset(new StandInCaptureStage("Level controller"));
+  submodules.level_controller.reset(new LevelControlImpl);
   submodules.make_high_pass_filter = [] { return std::unique_ptr<CaptureStage>(new LowCutFilter); };
   return submodules;
 }
@@ -298,6 +299,7 @@ int AudioProcessingImpl::InitializeLocked() {
     agc_manager_->Initialize();
     agc_manager_->set_capture_muted(output_will_be_muted_);
   }
+  InitializeTransientSuppressor();
   RebuildHighPassFilter();
   submodules_.noise_suppression->Initialize(num_proc_channels(), capture_rate);
   submodules_.voice_detection->Initialize(split_rate_);
@@ -341,6 +343,13 @@ void AudioProcessingImpl::RebuildHighPassFilter() {
   }
 }
 
+void AudioProcessingImpl::InitializeTransientSuppressor() {
+  if (!transient_suppressor_enabled_) return;
+  if (!transient_suppressor_) transient_suppressor_.reset(new TransientSuppressor);
+  transient_suppressor_->Init(capture_processing_format_.sample_rate_hz(), split_rate_,
+                              static_cast<int>(num_proc_channels()));
+}
+
 void AudioProcessingImpl::ApplyConfig(const Config& config) {
   Config checked = config;
   if (!checked.level_controller.Validate()) {
@@ -359,6 +368,7 @@ void AudioProcessingImpl::ApplyConfig(const Config& config) {
                                              capture_processing_format_.sample_rate_hz());
   }
   RTC_LOG(LS_INFO) << "Level controller activated: " << level_controller_enabled_;
+  submodules_.level_controller->ApplyConfig(config_.level_controller);
   RebuildHighPassFilter();
   RTC_LOG(LS_INFO) << "Highpass filter activated: " << config_.high_pass_filter.enabled;
   if (config_.echo_canceller3.enabled != echo_canceller3_enabled_) {
@@ -375,7 +385,11 @@ void AudioProcessingImpl::SetExtraOptions(const OptionConfig& options) {
   rtc::CritScope render(&render_lock_);
   rtc::CritScope capture(&capture_lock_);
   submodules_.echo_cancellation->SetExtraOptions(options);
-  transient_suppressor_enabled_ = options.Get<ExperimentalNsOption>().enabled;
+  const bool transient_suppression = options.Get<ExperimentalNsOption>().enabled;
+  if (transient_suppression != transient_suppressor_enabled_) {
+    transient_suppressor_enabled_ = transient_suppression;
+    InitializeTransientSuppressor();
+  }
 }
 
 bool AudioProcessingImpl::UpdateSubmoduleStates() {
@@ -561,6 +575,15 @@ int AudioProcessingImpl::ProcessCaptureFrame() {
   if (CaptureMergeNeeded() && banded) audio->MergeFrequencyBands();
   if (config_.residual_echo_detector.enabled) {
     submodules_.residual_echo_detector->AnalyzeCaptureAudio(audio->channels_const_f()[0], frames);
+  }
+  if (transient_suppressor_enabled_) {
+    // The analog AGC manager's voice probability when one runs.
+    const float voice_probability = agc_manager_ ? agc_manager_->VoiceProbability() : 1.0f;
+    transient_suppressor_->Suppress(audio->channels_f()[0], audio->num_frames(),
+                                    static_cast<int>(audio->num_channels()),
+                                    audio->split_bands_const_f(0)[0],
+                                    audio->num_frames_per_band(), audio->keyboard_data(),
+                                    audio->num_keyboard_frames(), voice_probability, key_pressed_);
   }
   if (level_controller_enabled_) submodules_.level_controller->Process(audio);
   submodules_.level_estimator->ProcessStream(audio);

@@ -16,9 +16,11 @@
 #include "webrtc/modules/audio_processing/experimental_agc_gain_control_proxy.h"
 #include "webrtc/modules/audio_processing/frame_swap_queue.h"
 #include "webrtc/modules/audio_processing/capture_gain_control.h"
+#include "webrtc/modules/audio_processing/level_control.h"
 #include "webrtc/modules/audio_processing/level_estimator.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
 #include "webrtc/modules/audio_processing/rms_level_meter.h"
+#include "webrtc/modules/audio_processing/transient/transient_suppressor.h"
 #include "webrtc/modules/audio_processing/voice_detection.h"
 #include "webrtc/rtc_base/criticalsection.h"
 
@@ -34,7 +36,7 @@ struct ApmSubmodules {
   std::unique_ptr<VoiceDetection> voice_detection;
   std::unique_ptr<LevelEstimator> level_estimator;
   std::unique_ptr<EchoDetector> residual_echo_detector;
-  std::unique_ptr<CaptureStage> level_controller;
+  std::unique_ptr<LevelControl> level_controller;
   // Makes a high-pass filter bank each time the filter is (re)built.
   std::function<std::unique_ptr<CaptureStage>()> make_high_pass_filter;
 
@@ -126,6 +128,8 @@ class AudioProcessingImpl : public AudioProcessing {
   int InitializeLocked(const ProcessingConfig& config);
   void InitializeQueues();
   void RebuildHighPassFilter();
+  // Made on first need and kept.
+  void InitializeTransientSuppressor();
   // Capture lock held. True when a state changed (or on the first call).
   bool UpdateSubmoduleStates();
   bool AnyState(std::initializer_list<State> states) const;
@@ -156,6 +160,7 @@ class AudioProcessingImpl : public AudioProcessing {
   // with the option on and goes first, before the proxy it uses.
   std::unique_ptr<ExperimentalAgcGainControlProxy> agc_proxy_;
   std::unique_ptr<AgcManagerDirect> agc_manager_;
+  std::unique_ptr<TransientSuppressor> transient_suppressor_;
 
   ProcessingConfig api_format_;
   StreamConfig render_processing_format_;

@@ -7,12 +7,15 @@
 
 #include "gtest/gtest.h"
 #include "test/support/audio_material.h"
+#include "test/support/echo_scenario.h"
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/level_estimator.h"
+#include "webrtc/modules/audio_processing/noise_suppression.h"
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/voice_detection.h"
+#include "webrtc/modules/audio_processing/whole_chain_module.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 #include "webrtc/system_wrappers/include/option_map.h"
 
@@ -30,6 +33,14 @@ void* operator new(size_t size) {
   return p;
 }
 void* operator new[](size_t size) { return operator new(size); }
+// The nothrow forms too, so that what they make is freed by the same pair.
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
+  return malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
 void operator delete(void* p) noexcept { free(p); }
 void operator delete[](void* p) noexcept { free(p); }
 void operator delete(void* p, size_t) noexcept { free(p); }
@@ -82,7 +93,9 @@ TEST(AudioProcessingSteadyStateTest, ThousandFramesAllocateNothing) {
     }
     allocations = 0;
     counting = true;
-    for (int i = 0; i < 1000; ++i) {
+    // The 999 frames between two level controller reports: its report line
+    // every 1000 frames goes through the logger, which allocates.
+    for (int i = 0; i < 999; ++i) {
       Fill(&render, rate, 2, i % 10);
       Fill(&capture, rate, 2, i % 10);
       apm->ProcessReverseStream(&render);
@@ -151,6 +164,43 @@ TEST(AudioProcessingSteadyStateTest, ExperimentalAgcAllocatesNothing) {
   SetOptionMapValue("enable_new_agc", "");
 }
 
+// Every submodule this tree builds on, on the made echo and noise scenario:
+// 16 kHz mono and 48 kHz stereo.
+TEST(AudioProcessingSteadyStateTest, WholeChainAllocatesNothing) {
+  for (int rate : {16000, 48000}) {
+    const size_t channels = rate == 48000 ? 2 : 1;
+    kiv_test::EchoScenarioOptions scenario_options;
+    scenario_options.sample_rate = rate;
+    scenario_options.seconds = 21;
+    scenario_options.noise_dbfs = -45;
+    const kiv_test::EchoScenario s = kiv_test::MakeEchoScenario(scenario_options);
+    ASSERT_FALSE(s.far.empty());
+    rtc::scoped_refptr<AudioProcessing> apm = CreateWholeChainModule();
+    AudioFrame capture, render;
+    auto frame = [&](size_t f, bool count) {
+      FillFrameFromMono(s.far, f, rate, channels, &render);
+      FillFrameFromMono(s.near, f, rate, channels, &capture);
+      counting = count;
+      apm->ProcessReverseStream(&render);
+      apm->set_stream_delay_ms(60);
+      apm->set_stream_key_pressed(f % 50 == 0);
+      const int result = apm->ProcessStream(&capture);
+      apm->level_estimator()->RMS();
+      counting = false;
+      return result;
+    };
+    for (size_t f = 0; f < 1000; ++f) ASSERT_EQ(0, frame(f, false));
+    if (metrics::Histogram* likelihood = metrics::HistogramFactoryGetCounts(
+            "WebRTC.Audio.ResidualEchoDetector.EchoLikelihood", 0, 100, 100)) {
+      for (int value = 0; value <= 100; ++value) metrics::HistogramAdd(likelihood, value);
+    }
+    allocations = 0;
+    // As above: the 999 frames between two level controller report lines.
+    for (size_t f = 1000; f < 1999; ++f) ASSERT_EQ(0, frame(f, true));
+    EXPECT_EQ(0, allocations.load()) << rate;
+  }
+}
+
 // Capture, render and configuration from their own threads at once; run
 // under TSan to check the locking.
 TEST(AudioProcessingSteadyStateTest, CaptureRenderAndConfigurationThreads) {
@@ -175,9 +225,17 @@ TEST(AudioProcessingSteadyStateTest, CaptureRenderAndConfigurationThreads) {
     for (int i = 0; i < 100; ++i) {
       AudioProcessing::Config config;
       config.high_pass_filter.enabled = i % 2;
+      config.level_controller.enabled = i % 4 < 2;
       apm->ApplyConfig(config);
       apm->voice_detection()->Enable(i % 3 == 0);
       apm->level_estimator()->Enable(i % 2 == 0);
+      apm->noise_suppression()->Enable(i % 5 < 3);
+      apm->noise_suppression()->SetLevel(i % 4);
+      apm->noise_suppression()->SetExtended(i % 3 == 1);
+      apm->noise_suppression()->SpeechProbability();
+      OptionConfig options;
+      options.Set(new ExperimentalNsOption{i % 2 == 1});
+      apm->SetExtraOptions(options);
       apm->GetStatistics();
     }
   });

@@ -171,6 +171,11 @@ class RecordingNoiseSuppression : public NoiseSuppression {
     return 0;
   }
   bool is_enabled() const override { return enabled_; }
+  int SetLevel(int) override { return 0; }
+  int SetExtended(bool) override { return 0; }
+  int Level() const override { return 1; }
+  float SpeechProbability() const override { return 0.f; }
+  std::vector<float> NoiseEstimate() override { return std::vector<float>(257, 0.f); }
   void Initialize(size_t, int) override {}
   void AnalyzeCaptureAudio(AudioBuffer*) override { s_->Call("ns.analyze"); }
   void ProcessCaptureAudio(AudioBuffer*) override { s_->Call("ns.process"); }
@@ -234,6 +239,17 @@ class RecordingCaptureStage : public CaptureStage {
   const std::string name_;
 };
 
+class RecordingLevelControl : public LevelControl {
+ public:
+  explicit RecordingLevelControl(SubmoduleScript* s) : s_(s) {}
+  void Initialize(size_t, int) override { s_->Call("lc.init"); }
+  void Process(AudioBuffer*) override { s_->Call("lc.process"); }
+  void ApplyConfig(const AudioProcessing::Config::LevelController&) override {}
+
+ private:
+  SubmoduleScript* const s_;
+};
+
 class RecordingEchoDetector : public EchoDetector {
  public:
   explicit RecordingEchoDetector(SubmoduleScript* s) : s_(s) {}
@@ -262,7 +278,7 @@ inline ApmSubmodules MakeRecordingSubmodules(SubmoduleScript* s) {
   m.voice_detection.reset(new RecordingVoiceDetection(s));
   m.level_estimator.reset(new RecordingLevelEstimator(s));
   m.residual_echo_detector.reset(new RecordingEchoDetector(s));
-  m.level_controller.reset(new RecordingCaptureStage(s, "lc"));
+  m.level_controller.reset(new RecordingLevelControl(s));
   m.make_high_pass_filter = [s] {
     return std::unique_ptr<CaptureStage>(new RecordingCaptureStage(s, "hpf"));
   };
