@@ -12,6 +12,7 @@
 
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/api/call/transport.h"
+#include "webrtc/common_audio/resampler/channel_push_resampler.h"
 #include "webrtc/media/base/mediachannel.h"
 #include "webrtc/modules/audio_conference_mixer/audio_conference_mixer.h"
 #include "webrtc/modules/audio_processing/rms_level_meter.h"
@@ -30,6 +31,7 @@
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/task_queue.h"
 #include "webrtc/rtc_base/thread_annotations.h"
+#include "webrtc/rtc_base/timeutils.h"
 #include "webrtc/system_wrappers/include/module.h"
 #include "webrtc/system_wrappers/include/process_thread.h"
 #include "webrtc/system_wrappers/include/rate_limiter.h"
@@ -38,6 +40,7 @@
 #include "webrtc/voice_engine/capture_channel_list.h"
 #include "webrtc/voice_engine/channel_audio_coding.h"
 #include "webrtc/voice_engine/channel_forwarders.h"
+#include "webrtc/voice_engine/channel_process_module.h"
 #include "webrtc/voice_engine/file_player.h"
 #include "webrtc/voice_engine/file_recorder.h"
 #include "webrtc/voice_engine/include/voe_base.h"
@@ -260,8 +263,6 @@ class Channel : public RtpPayloadSink,
   void OnOverheadChanged(size_t overhead_bytes_per_packet) override;
 
  private:
-  class ProcessModule;
-
   int32_t TraceId() const;
   void SetLastError(int32_t error, TraceLevel level, const char* message) const;
   bool ReceivePacket(const uint8_t* packet, size_t packet_length, const RtpHeaderInfo& header,
@@ -307,8 +308,10 @@ class Channel : public RtpPayloadSink,
   const int output_file_player_id_;
   const int output_file_recorder_id_;
   RemoteNtpTimeEstimator ntp_estimator_ RTC_GUARDED_BY(ts_stats_lock_);
-  int64_t capture_start_rtp_time_stamp_ = -1;
+  rtc::TimestampWrapAroundHandler rtp_ts_wraparound_handler_;  // Playout thread.
+  int64_t capture_start_rtp_time_stamp_ = -1;  // Playout thread.
   int64_t capture_start_ntp_time_ms_ RTC_GUARDED_BY(ts_stats_lock_) = -1;
+  std::optional<uint32_t> jitter_buffer_playout_timestamp_ RTC_GUARDED_BY(video_sync_lock_);
   uint32_t playout_timestamp_rtp_ RTC_GUARDED_BY(video_sync_lock_) = 0;
   uint32_t playout_delay_ms_ RTC_GUARDED_BY(video_sync_lock_) = 0;
   uint16_t send_sequence_number_ = 0;
@@ -328,6 +331,7 @@ class Channel : public RtpPayloadSink,
   std::unique_ptr<AudioSinkInterface> audio_sink_ RTC_GUARDED_BY(callback_lock_);
 
   RmsLevelMeter rms_level_;
+  ChannelPushResampler input_resampler_;  // Pushed PCM, on the caller's thread.
   bool input_mute_ RTC_GUARDED_BY(volume_lock_) = false;
   bool previous_frame_muted_ = false;  // Encoder queue only.
   float output_gain_ RTC_GUARDED_BY(volume_lock_) = 1.0f;
@@ -354,10 +358,11 @@ class Channel : public RtpPayloadSink,
   std::unique_ptr<AudioRedReceiver> audio_red_receiver_;
   std::unique_ptr<ReceivedPacketTracker> received_packet_tracker_;
   std::unique_ptr<ChannelAudioCoding> audio_coding_;
-  std::unique_ptr<ProcessModule> process_module_;
   std::atomic<int64_t> nack_rtt_ms_{0};
   int64_t next_nack_process_ms_ = -1;  // Process thread only.
   std::unique_ptr<RtpRtcpModule> rtp_rtcp_module_;
+  std::unique_ptr<RtpRtcpModuleAdapter> rtp_rtcp_adapter_;
+  bool modules_registered_ = false;
 };
 
 }  // namespace voe

@@ -107,6 +107,10 @@ class ChannelAudioCoding {
 using ChannelAudioCodingFactory =
     std::function<std::unique_ptr<ChannelAudioCoding>(const AcmConfig& config)>;
 
+// The built-in coding module over the audio coding module and its codec
+// manager; never null.
+std::unique_ptr<ChannelAudioCoding> CreateBuiltinChannelAudioCoding(const AcmConfig& config);
+
 }  // namespace webrtc
 
 #endif  // WEBRTC_VOICE_ENGINE_CHANNEL_AUDIO_CODING_H_
