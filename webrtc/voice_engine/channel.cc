@@ -55,6 +55,8 @@ Channel::Channel(int32_t channel_id, uint32_t instance_id, const ChannelConfig& 
           new RateLimiter(Clock::GetRealTimeClock(), kMaxRetransmissionWindowMs)),
       decoder_factory_(config.acm_config.decoder_factory),
       use_twcc_plr_for_ana_(field_trial::FindFullName("UseTwccPlrForAna") == "Enabled"),
+      // Without a RED level source every frame goes alone in its RED packet.
+      audio_red_sender_(new OrvaneAudioRedImpl(false, false, nullptr, nullptr)),
       audio_red_receiver_(new AudioRedReceiver()),
       received_packet_tracker_(new ReceivedPacketTracker()) {
   Trace::Add(kTraceMemory, kTraceVoice, TraceId(), "Channel::Channel() - ctor");
@@ -78,6 +80,7 @@ Channel::Channel(int32_t channel_id, uint32_t instance_id, const ChannelConfig& 
   rtp_config.event_log = event_log_proxy_.get();
   rtp_config.rtt_stats = rtcp_rtt_stats_proxy_.get();
   rtp_config.retransmission_rate_limiter = retransmission_rate_limiter_.get();
+  rtp_config.audio_red = audio_red_sender_.get();
   rtp_rtcp_module_ = RtpRtcpModule::Create(rtp_config);
   rtp_rtcp_module_->SetSendingMediaStatus(false);
   rtp_rtcp_adapter_.reset(new RtpRtcpModuleAdapter(rtp_rtcp_module_.get()));

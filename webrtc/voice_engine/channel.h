@@ -21,6 +21,7 @@
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
 #include "webrtc/modules/rtp_rtcp/include/send_side_observers.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_red_receiver.h"
+#include "webrtc/modules/rtp_rtcp/source/orvane_audio_red_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/received_packet_tracker.h"
 #include "webrtc/modules/rtp_rtcp/source/remote_ntp_time_estimator.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_payload_registry.h"
@@ -355,6 +356,7 @@ class Channel : public RtpPayloadSink,
   const bool use_twcc_plr_for_ana_;
   bool encoder_queue_is_active_ RTC_GUARDED_BY(encoder_queue_lock_) = false;
   std::optional<CodecInst> cached_send_codec_ RTC_GUARDED_BY(encoder_queue_lock_);
+  std::unique_ptr<OrvaneAudioRedImpl> audio_red_sender_;
   std::unique_ptr<AudioRedReceiver> audio_red_receiver_;
   std::unique_ptr<ReceivedPacketTracker> received_packet_tracker_;
   std::unique_ptr<ChannelAudioCoding> audio_coding_;
