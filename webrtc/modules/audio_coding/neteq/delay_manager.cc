@@ -28,21 +28,17 @@ int64_t NowMs() {
   return Clock::GetRealTimeClock()->TimeInMilliseconds();
 }
 
-std::unique_ptr<WindowedMaxFilter> MakeFilter(WindowedMaxFilterFactory* factory,
-                                              int64_t window_ms) {
-  return factory ? factory->Create(window_ms, NowMs()) : nullptr;
-}
 
 }  // namespace
 
 DelayManager::DelayManager(size_t max_packets_in_buffer, DelayPeakDetector* peak_detector,
-                           const TickTimer* tick_timer, WindowedMaxFilterFactory* filter_factory)
+                           const TickTimer* tick_timer)
     : max_packets_in_buffer_(max_packets_in_buffer),
       iat_vector_(kIatVectorSize, 0),
       tick_timer_(tick_timer),
       peak_detector_(peak_detector),
-      cumsum_max_30s_(MakeFilter(filter_factory, kCumulativeSumShortWindowMs)),
-      cumsum_max_600s_(MakeFilter(filter_factory, kCumulativeSumLongWindowMs)) {
+      cumsum_max_30s_(kCumulativeSumShortWindowMs),
+      cumsum_max_600s_(kCumulativeSumLongWindowMs) {
   Reset();
 }
 
@@ -127,11 +123,10 @@ void DelayManager::UpdateCumulativeSum(int iat_packets, int packet_len_ms) {
   iat_cumulative_sum_ = static_cast<int>(sum);
 
   const int64_t now_ms = NowMs();
-  if (cumsum_max_30s_) cumsum_max_30s_->Update(iat_cumulative_sum_, now_ms);
-  if (cumsum_max_600s_) cumsum_max_600s_->Update(iat_cumulative_sum_, now_ms);
-  const WindowedMaxFilter* filter =
-      streaming_mode_ ? cumsum_max_600s_.get() : cumsum_max_30s_.get();
-  max_iat_cumulative_sum_ = filter ? SaturateToInt(filter->GetBest()) : 0;
+  cumsum_max_30s_.Update(iat_cumulative_sum_, now_ms);
+  cumsum_max_600s_.Update(iat_cumulative_sum_, now_ms);
+  const WindowedMaxFilter<int64_t>& filter = streaming_mode_ ? cumsum_max_600s_ : cumsum_max_30s_;
+  max_iat_cumulative_sum_ = SaturateToInt(filter.GetBest());
 }
 
 void DelayManager::UpdateHistogram(size_t iat_packets) {

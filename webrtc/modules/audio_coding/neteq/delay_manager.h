@@ -9,7 +9,7 @@
 
 #include "webrtc/modules/audio_coding/neteq/delay_peak_detector.h"
 #include "webrtc/modules/audio_coding/neteq/tick_timer.h"
-#include "webrtc/modules/audio_coding/neteq/windowed_max_filter.h"
+#include "webrtc/modules/congestion_controller/bbr/windowed_max_filter.h"
 
 namespace webrtc {
 
@@ -24,11 +24,9 @@ class DelayManager {
 
   static constexpr int kIatVectorSize = 65;  // Inter-arrival times 0..64 packets.
 
-  // `peak_detector` and `tick_timer` are borrowed and outlive the manager;
-  // the filters come from `filter_factory` (none: the windowed maximum stays 0).
+  // `peak_detector` and `tick_timer` are borrowed and outlive the manager.
   DelayManager(size_t max_packets_in_buffer, DelayPeakDetector* peak_detector,
-               const TickTimer* tick_timer,
-               WindowedMaxFilterFactory* filter_factory = DefaultWindowedMaxFilterFactory());
+               const TickTimer* tick_timer);
   DelayManager(const DelayManager&) = delete;
   DelayManager& operator=(const DelayManager&) = delete;
   virtual ~DelayManager();
@@ -91,8 +89,8 @@ class DelayManager {
   int last_pack_cng_or_dtmf_ = 1;
   int extra_delay_ms_ = 0;
   int last_iat_packets_ = 0;
-  const std::unique_ptr<WindowedMaxFilter> cumsum_max_30s_;
-  const std::unique_ptr<WindowedMaxFilter> cumsum_max_600s_;
+  WindowedMaxFilter<int64_t> cumsum_max_30s_;
+  WindowedMaxFilter<int64_t> cumsum_max_600s_;
 };
 
 }  // namespace webrtc

@@ -4,7 +4,6 @@
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/modules/audio_coding/neteq/delay_peak_detector.h"
 #include "webrtc/modules/audio_coding/neteq/test/scoped_neteq_switches.h"
-#include "webrtc/modules/audio_coding/neteq/test/scripted_windowed_max_filter.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace webrtc {
@@ -75,9 +74,7 @@ TEST(DelayPeakDetectorTest, PeakConditionHistoryAndReset) {
 
 class DelayManagerTest : public ::testing::Test {
  protected:
-  explicit DelayManagerTest(WindowedMaxFilterFactory* factory = nullptr)
-      : factory_(factory ? factory : &scripted_),
-        manager_(200, &detector_, &timer_, factory_) {}
+  DelayManagerTest() : manager_(200, &detector_, &timer_) {}
 
   // Packets of `packet_ms`, each arriving `arrival_ms` after the previous one.
   void Feed(int count, int packet_ms, int arrival_ms) {
@@ -94,8 +91,6 @@ class DelayManagerTest : public ::testing::Test {
   }
 
   rtc::ScopedFakeClock clock_{int64_t{1000000} * 1000000};
-  test::ScriptedWindowedMaxFilterFactory scripted_;
-  WindowedMaxFilterFactory* const factory_;
   TickTimer timer_;
   DelayPeakDetector detector_{&timer_};
   DelayManager manager_;
@@ -105,7 +100,6 @@ class DelayManagerTest : public ::testing::Test {
 
 TEST_F(DelayManagerTest, SteadyPacketsSettleOnTheCumulativeFloor) {
   ASSERT_EQ(0, manager_.SetPacketAudioLength(20));
-  ASSERT_EQ(2u, scripted_.made.size());
   Feed(100, 20, 20);
   EXPECT_EQ(1, manager_.last_iat_packets());
   EXPECT_EQ(768, manager_.iat_cumulative_sum());
@@ -183,26 +177,17 @@ TEST_F(DelayManagerTest, SumIndexedHistogramForgetsFaster) {
   EXPECT_LT(bin_after[1], bin_after[0]);
 }
 
-// Loss protection's filter absent, as in production today.
-struct NoFilters : WindowedMaxFilterFactory {
-  std::unique_ptr<WindowedMaxFilter> Create(int64_t, int64_t) override { return nullptr; }
-};
-NoFilters no_filters;
-
-class DelayManagerWithoutFiltersTest : public DelayManagerTest {
- protected:
-  DelayManagerWithoutFiltersTest() : DelayManagerTest(&no_filters) {}
-};
-
-TEST_F(DelayManagerWithoutFiltersTest, ArqExtraDelayIsAddedBelow600MsInWholePackets) {
+TEST_F(DelayManagerTest, ArqExtraDelayIsAddedBelow600MsInWholePackets) {
   struct Case {
     int packet_ms;
     int iat_packets;
     int expected_ms;
   };
+  // Below 200 ms the windowed maximum of the cumulative sum raises the
+  // target to the 200 ms cap first (the sum grows by iat - 1 packets a packet).
   const Case cases[] = {
-      {50, 2, 250},   // 100 + 150.
-      {20, 5, 240},   // 100 + 150 = 250, down to 12 packets.
+      {50, 2, 350},   // 200 + 150.
+      {20, 5, 340},   // 200 + 150 = 350, down to 17 packets.
       {50, 10, 600},  // 500 + 150, at most 600.
       {50, 13, 650},  // Above 599: no extra delay.
   };
@@ -213,19 +198,18 @@ TEST_F(DelayManagerWithoutFiltersTest, ArqExtraDelayIsAddedBelow600MsInWholePack
     manager_.SetExtraDelay(150);
     ASSERT_EQ(0, manager_.SetPacketAudioLength(c.packet_ms));
     Feed(40, c.packet_ms, c.packet_ms * c.iat_packets);
-    EXPECT_EQ(0, manager_.max_iat_cumulative_sum());  // No filter: no raise.
     EXPECT_EQ(c.expected_ms / c.packet_ms << 8, manager_.TargetLevel());
   }
-  // The switch off: the histogram target alone.
+  // The switch off: no extra delay, the raised target alone.
   test::ScopedNetEqSwitches off(0, 0);
   manager_.Reset();
   manager_.SetExtraDelay(150);
   ASSERT_EQ(0, manager_.SetPacketAudioLength(50));
   Feed(40, 50, 100);
-  EXPECT_EQ(2 << 8, manager_.TargetLevel());
+  EXPECT_EQ(4 << 8, manager_.TargetLevel());
   manager_.SetExtraDelay(-5);  // Never negative.
   Feed(1, 50, 100);
-  EXPECT_EQ(2 << 8, manager_.TargetLevel());
+  EXPECT_EQ(4 << 8, manager_.TargetLevel());
 }
 
 TEST_F(DelayManagerTest, LimitsLengthsAndDelays) {

@@ -306,6 +306,12 @@ void StatisticsCalculator::WriteSummaryLine(const NetEqNetworkStatistics& stats,
                       << average(static_cast<float>(sum_packet_loss_rate_)) * kQ14ToPercent;
 }
 
+int StatisticsCalculator::ExpandRatePercentSinceReport() const {
+  const uint16_t q14 = CalculateQ14Ratio(expanded_speech_samples_ + expanded_noise_samples_,
+                                         timestamps_since_last_report_);
+  return (q14 * 100) >> 14;
+}
+
 uint16_t StatisticsCalculator::CalculateQ14Ratio(size_t numerator, uint32_t denominator) {
   if (numerator == 0) return 0;
   if (numerator >= denominator) return 1 << 14;

@@ -86,6 +86,9 @@ class StatisticsCalculator {
 
   // 0 for 0, 16384 for numerator >= denominator, else the Q14 quotient
   // with a quotient of 1 reported as 0.
+  // Expanded speech and noise samples per timestamp since the last report,
+  // in percent (the "NetEQPackets IN" line's expdrate).
+  int ExpandRatePercentSinceReport() const;
   static uint16_t CalculateQ14Ratio(size_t numerator, uint32_t denominator);
 
  private:

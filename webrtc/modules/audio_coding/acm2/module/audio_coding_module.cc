@@ -1,4 +1,4 @@
-#include "webrtc/modules/audio_coding/acm2/audio_coding_module.h"
+#include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
 
 #include "webrtc/modules/audio_coding/acm2/builtin_audio_codec_table.h"
 #include "webrtc/modules/audio_coding/acm2/rent_a_codec.h"
