@@ -165,8 +165,8 @@ class Channel : public RtpPayloadSink,
   int32_t GetRecCodec(CodecInst& codec);
   int GetRTPStatistics(CallStatistics& stats);
   int GetRemoteRTCPReportBlocks(std::vector<ReportBlock>* report_blocks);
-  int GetNetworkStatistics(NetEqNetworkStatistics& stats);
-  void GetDecodingCallStatistics(ChannelDecodingCounters* stats) const;
+  int GetNetworkStatistics(VoiceNetworkStatistics& stats);
+  void GetDecodingCallStatistics(AudioDecodingCallStats* stats) const;
   int8_t PlayoutSpeechLevel() const;
   int16_t PlayoutSpeechLevelFullScale() const;
   bool GetReceivedPacketStats(PacketTrackerSummary* summary);

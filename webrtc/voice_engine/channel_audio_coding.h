@@ -14,23 +14,13 @@
 #include "webrtc/api/audio_codecs/audio_encoder.h"
 #include "webrtc/api/audio_codecs/audio_sdp_format.h"
 #include "webrtc/modules/audio_coding/acm2/codec_inst.h"
-#include "webrtc/modules/audio_coding/neteq/neteq_types.h"
+#include "webrtc/modules/audio_coding/acm2/module/voice_network_statistics.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_fragmentation_header.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_received_header.h"
-#include "webrtc/voice_engine/acm_config.h"
+#include "webrtc/modules/audio_coding/acm2/module/acm_config.h"
+#include "webrtc/modules/audio_coding/acm2/module/packetization_callback.h"
 
 namespace webrtc {
-
-// The decoding calls of the jitter buffer, by kind.
-struct ChannelDecodingCounters {
-  int calls_to_silence_generator = 0;
-  int calls_to_neteq = 0;
-  int decoded_normal = 0;
-  int decoded_plc = 0;
-  int decoded_cng = 0;
-  int decoded_plc_cng = 0;
-  int decoded_muted_output = 0;
-};
 
 // Where the coding module hands each encoded packet.
 class ChannelPacketizationCallback {
@@ -57,7 +47,7 @@ class ChannelAudioCoding {
   virtual int InitializeReceiver() = 0;
   // Null detaches.
   virtual int RegisterTransportCallback(ChannelPacketizationCallback* transport) = 0;
-  virtual int RegisterVADCallback(void* vad_callback) = 0;
+  virtual int RegisterVADCallback(AcmVadCallback* vad_callback) = 0;
   // The built-in codecs the channel registers at set-up.
   virtual int NumberOfCodecs() const = 0;
   virtual int Codec(int index, CodecInst* codec) const = 0;
@@ -98,8 +88,8 @@ class ChannelAudioCoding {
   virtual int FilteredCurrentDelayMs() const = 0;
   virtual int SetMinimumPlayoutDelay(int time_ms) = 0;
   virtual int SetBaseMinimumPlayoutDelay(int time_ms) = 0;
-  virtual int GetNetworkStatistics(NetEqNetworkStatistics* statistics) = 0;
-  virtual void GetDecodingCallStatistics(ChannelDecodingCounters* statistics) const = 0;
+  virtual int GetNetworkStatistics(VoiceNetworkStatistics* statistics) = 0;
+  virtual void GetDecodingCallStatistics(AudioDecodingCallStats* statistics) const = 0;
 };
 
 // The coding module of a channel, built from `config`; null when it could

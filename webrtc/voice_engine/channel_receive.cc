@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "webrtc/audio/utility/audio_frame_operations.h"
-#include "webrtc/modules/audio_coding/acm2/audio_coding_module.h"
+#include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
 #include "webrtc/modules/audio_coding/codecs/format_conversion/audio_format_conversion.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/rtc_base/logging.h"
@@ -547,11 +547,11 @@ int Channel::GetRemoteRTCPReportBlocks(std::vector<ReportBlock>* report_blocks) 
   return 0;
 }
 
-int Channel::GetNetworkStatistics(NetEqNetworkStatistics& stats) {
+int Channel::GetNetworkStatistics(VoiceNetworkStatistics& stats) {
   return audio_coding_->GetNetworkStatistics(&stats);
 }
 
-void Channel::GetDecodingCallStatistics(ChannelDecodingCounters* stats) const {
+void Channel::GetDecodingCallStatistics(AudioDecodingCallStats* stats) const {
   audio_coding_->GetDecodingCallStatistics(stats);
 }
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "webrtc/modules/audio_coding/acm2/audio_coding_module.h"
+#include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
 #include "webrtc/voice_engine/channel_audio_coding.h"
 
 namespace webrtc {
@@ -44,7 +44,7 @@ class ScriptedChannelAudioCoding : public ChannelAudioCoding {
     transport_ = transport;
     return 0;
   }
-  int RegisterVADCallback(void*) override { return 0; }
+  int RegisterVADCallback(AcmVadCallback*) override { return 0; }
   int NumberOfCodecs() const override { return AudioCodingModule::NumberOfCodecs(); }
   int Codec(int index, CodecInst* codec) const override {
     return AudioCodingModule::Codec(index, codec);
@@ -54,7 +54,7 @@ class ScriptedChannelAudioCoding : public ChannelAudioCoding {
     ++log_->frames_encoded;
     if (!send_codec_ || !transport_) return -1;
     std::vector<uint8_t> payload(log_->payload_bytes, 0x5a);
-    transport_->SendData(4, static_cast<uint8_t>(send_codec_->pltype), frame.timestamp_, 0,
+    transport_->SendData(1, static_cast<uint8_t>(send_codec_->pltype), frame.timestamp_, 0,
                          payload.data(), 0.0f, payload.size(), nullptr);
     return static_cast<int>(frame.samples_per_channel_);
   }
@@ -120,8 +120,8 @@ class ScriptedChannelAudioCoding : public ChannelAudioCoding {
   int FilteredCurrentDelayMs() const override { return 0; }
   int SetMinimumPlayoutDelay(int) override { return 0; }
   int SetBaseMinimumPlayoutDelay(int) override { return 0; }
-  int GetNetworkStatistics(NetEqNetworkStatistics*) override { return 0; }
-  void GetDecodingCallStatistics(ChannelDecodingCounters*) const override {}
+  int GetNetworkStatistics(VoiceNetworkStatistics*) override { return 0; }
+  void GetDecodingCallStatistics(AudioDecodingCallStats*) const override {}
 
  private:
   ScriptedCodingLog* const log_;

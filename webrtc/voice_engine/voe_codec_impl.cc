@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "webrtc/modules/audio_coding/acm2/audio_coding_module.h"
+#include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
 #include "webrtc/modules/audio_coding/codecs/format_conversion/audio_format_conversion.h"
 #include "webrtc/voice_engine/channel.h"
 

@@ -5,7 +5,7 @@
 
 #include "webrtc/api/audio_codecs/audio_decoder_factory.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
-#include "webrtc/voice_engine/acm_config.h"
+#include "webrtc/modules/audio_coding/acm2/module/acm_config.h"
 #include "webrtc/voice_engine/channel_audio_coding.h"
 #include "webrtc/voice_engine/include/voice_engine.h"
 #include "webrtc/voice_engine/include/voice_engine_observer.h"
