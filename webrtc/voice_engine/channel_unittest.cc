@@ -363,6 +363,50 @@ TEST_F(ChannelTest, FileOperationCodes) {
   EXPECT_EQ(0, statistics_.LastError()) << "and no code for it";
 }
 
+TEST_F(ChannelTest, DetachedSendCongestionControlStoresNoPackets) {
+  Connect();
+  RtpRtcpModule* module = nullptr;
+  RtpReceiverImpl* receiver = nullptr;
+  channel_->GetRtpRtcp(&module, &receiver);
+  test::RecordingPacer pacer;
+  channel_->AttachSendCongestionControl(&pacer, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(module->StorePackets());
+  channel_->DetachSendCongestionControl();
+  EXPECT_FALSE(module->StorePackets());
+}
+
+TEST_F(ChannelTest, ReportsReachTheEncoderUnlessTransportWideLossIsUsed) {
+  for (const char* trial : {"", "UseTwccPlrForAna/Enabled/"}) {
+    SCOPED_TRACE(trial);
+    kiv_test::ScopedFieldTrials trials(trial);
+    ChannelConfig config;
+    test::ScriptedCodingLog coding;
+    config.audio_coding_factory = test::ScriptedChannelAudioCoding::Factory(&coding);
+    Channel channel(1, 1, config);
+    struct LossEncoder : AudioEncoder {
+      int SampleRateHz() const override { return 16000; }
+      size_t NumChannels() const override { return 1; }
+      size_t Num10MsFramesInNextPacket() const override { return 1; }
+      size_t Max10MsFramesInAPacket() const override { return 1; }
+      int GetTargetBitrate() const override { return 32000; }
+      void Reset() override {}
+      void OnReceivedUplinkPacketLossFraction(float fraction) override { losses.push_back(fraction); }
+      AudioEncodedInfo EncodeImpl(uint32_t, const int16_t*, size_t, rtc::Buffer*) override {
+        return AudioEncodedInfo();
+      }
+      std::vector<float> losses;
+    };
+    auto encoder = std::make_unique<LossEncoder>();
+    LossEncoder* raw = encoder.get();
+    ASSERT_TRUE(channel.SetEncoder(111, std::move(encoder)));
+    channel.OnUplinkPacketLossRate(0.25f);  // Direct: always.
+    channel.OnTransportWideUplinkLoss(0.5f);
+    const bool transport_wide = std::string(trial).empty() == false;
+    EXPECT_EQ(transport_wide ? (std::vector<float>{0.25f, 0.5f}) : std::vector<float>{0.25f},
+              raw->losses);
+  }
+}
+
 }  // namespace
 }  // namespace voe
 }  // namespace webrtc
