@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "test/support/scoped_field_trials.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
+#include "webrtc/modules/media_file/media_file_test_streams.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
@@ -361,6 +362,55 @@ TEST_F(ChannelTest, FileOperationCodes) {
   statistics_.SetLastError(0);
   EXPECT_EQ(-1, channel_->StopRecordingPlayout()) << "not recording";
   EXPECT_EQ(0, statistics_.LastError()) << "and no code for it";
+}
+
+// A file replacing the microphone makes a stereo 32 kHz capture frame a mono
+// frame of file audio at the capture rate.
+TEST_F(ChannelTest, MicrophoneFileReplacesStereoCaptureWithMono) {
+  Connect();
+  std::string pcm;
+  for (int i = 0; i < 16000; ++i) {
+    const int16_t sample = 3000;
+    pcm.append(reinterpret_cast<const char*>(&sample), sizeof(sample));
+  }
+  test::MemoryInStream stream(pcm);
+  ASSERT_EQ(0, channel_->StartPlayingFileAsMicrophone(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                      nullptr));
+  EXPECT_EQ(0, channel_->StartPlayingFileAsMicrophone(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                      nullptr))
+      << "a second start is answered with 0";
+  EXPECT_EQ(8020, statistics_.LastError());
+  ASSERT_EQ(0, channel_->StartSend());
+  AudioFrame frame;
+  std::vector<int16_t> stereo(2 * 320, -7000);
+  for (int i = 0; i < 3; ++i) {
+    frame.UpdateFrame(0, stereo.data(), 320, 32000, AudioFrame::kNormalSpeech,
+                      AudioFrame::kVadActive, 2);
+    channel_->EncodeCapturedFrame(frame);
+  }
+  channel_->StopSend();
+  EXPECT_EQ(32000, coding_.last_frame_rate);
+  EXPECT_EQ(1u, coding_.last_frame_channels);
+  EXPECT_NEAR(3000, coding_.last_frame_first_sample, 300) << "the file's audio, not the microphone's";
+  EXPECT_EQ(0, channel_->StopPlayingFileAsMicrophone());
+  EXPECT_EQ(0, channel_->IsPlayingFileAsMicrophone());
+}
+
+TEST_F(ChannelTest, LocalFileWaitsForPlayoutToJoinTheMixer) {
+  Connect();
+  std::string pcm(32000, '\0');
+  test::MemoryInStream stream(pcm);
+  ASSERT_EQ(0, channel_->StartPlayingFileLocally(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                 nullptr));
+  EXPECT_EQ(1, channel_->IsPlayingFileLocally());
+  EXPECT_EQ(-1, channel_->StartPlayingFileLocally(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                  nullptr));
+  EXPECT_EQ(8020, statistics_.LastError());
+  ASSERT_EQ(0, channel_->StartPlayout());
+  AudioFrame frame;
+  EXPECT_EQ(MixerParticipant::kNormal, channel_->GetAudioFrameWithInfo(16000, &frame));
+  EXPECT_EQ(0, channel_->StopPlayingFileLocally());
+  EXPECT_EQ(0, channel_->IsPlayingFileLocally());
 }
 
 TEST_F(ChannelTest, DetachedSendCongestionControlStoresNoPackets) {

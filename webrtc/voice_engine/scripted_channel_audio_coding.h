@@ -20,6 +20,9 @@ struct ScriptedCodingLog {
   std::vector<CodecInst> send_codecs;       // RegisterSendCodec, in order.
   std::vector<uint16_t> incoming_sequence;  // IncomingPacket headers.
   int frames_encoded = 0;
+  int last_frame_rate = 0;        // Of the last frame encoded.
+  size_t last_frame_channels = 0;
+  int16_t last_frame_first_sample = 0;
   int nack_list_requests = 0;
   std::vector<uint16_t> nack_list;          // What GetNackList answers.
   int init_receiver_result = 0;
@@ -52,6 +55,9 @@ class ScriptedChannelAudioCoding : public ChannelAudioCoding {
   int Add10MsData(const AudioFrame& frame) override {
     std::lock_guard<std::mutex> lock(log_->lock);
     ++log_->frames_encoded;
+    log_->last_frame_rate = frame.sample_rate_hz_;
+    log_->last_frame_channels = frame.num_channels_;
+    log_->last_frame_first_sample = frame.data()[0];
     if (!send_codec_ || !transport_) return -1;
     std::vector<uint8_t> payload(log_->payload_bytes, 0x5a);
     transport_->SendData(1, static_cast<uint8_t>(send_codec_->pltype), frame.timestamp_, 0,
