@@ -1,6 +1,8 @@
 #include "webrtc/voice_engine/channel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -411,6 +413,48 @@ TEST_F(ChannelTest, LocalFileWaitsForPlayoutToJoinTheMixer) {
   EXPECT_EQ(MixerParticipant::kNormal, channel_->GetAudioFrameWithInfo(16000, &frame));
   EXPECT_EQ(0, channel_->StopPlayingFileLocally());
   EXPECT_EQ(0, channel_->IsPlayingFileLocally());
+}
+
+// Intake, the NACK pass, playout and settings from their own threads at
+// once (run under TSan in CI).
+TEST_F(ChannelTest, IntakeNackPlayoutAndSettingsRunTogether) {
+  Connect();
+  channel_->RegisterDefaultReceiveCodecs();
+  ASSERT_EQ(0, channel_->StartPlayout());
+  std::atomic<bool> stop{false};
+  std::thread intake([&] {
+    for (uint16_t seq = 0; !stop; ++seq) {
+      const std::vector<uint8_t> packet =
+          seq % 3 ? MediaPacket(seq, 160u * seq, 20) : RedPacket(seq, 160u * seq, {1});
+      channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime());
+    }
+  });
+  std::thread nack([&] {
+    while (!stop) {
+      channel_->TimeUntilNextProcess();
+      channel_->Process();
+    }
+  });
+  std::thread playout([&] {
+    AudioFrame frame;
+    while (!stop) channel_->GetAudioFrameWithInfo(16000, &frame);
+  });
+  for (int i = 0; i < 300; ++i) {
+    channel_->SetChannelPlayoutGain(i % 2 ? 0.5f : 1.0f);
+    channel_->SetInputMute(i % 2 == 0);
+    channel_->SetRTCPStatus(i % 3 != 0);
+    channel_->SetReceiveAudioLevelIndicationStatus(i % 2 == 0, 1);
+    channel_->SetNACKStatus(i % 2 == 0, 250);
+    CallStatistics stats;
+    channel_->GetRTPStatistics(stats);
+  }
+  stop = true;
+  intake.join();
+  nack.join();
+  playout.join();
+  EXPECT_GT(coding_.nack_list_requests, 0);
+  std::lock_guard<std::mutex> lock(coding_.lock);
+  EXPECT_FALSE(coding_.incoming_sequence.empty());
 }
 
 TEST_F(ChannelTest, DetachedSendCongestionControlStoresNoPackets) {
