@@ -34,20 +34,8 @@ class BuiltinChannelAudioCoding : public ChannelAudioCoding, private Packetizati
   bool SetVAD(bool enable, int mode) override { return module_->SetVadDtx(enable, enable, mode) == 0; }
   bool SetCodecFEC(bool enable) override { return module_->SetCodecInternalFec(enable) == 0; }
   std::optional<CodecInst> SendCodec() const override { return module_->CurrentSendCodec(); }
-  bool DtxEnabled() const override {
-    bool dtx = false;
-    bool vad = false;
-    int mode = 0;
-    module_->VadDtxStatus(&dtx, &vad, &mode);
-    return dtx;
-  }
-  int VadMode() const override {
-    bool dtx = false;
-    bool vad = false;
-    int mode = 0;
-    module_->VadDtxStatus(&dtx, &vad, &mode);
-    return mode;
-  }
+  bool DtxEnabled() const override { return VadDtx().dtx; }
+  int VadMode() const override { return VadDtx().mode; }
   bool CodecFEC() const override { return module_->CodecInternalFecEnabled(); }
   void SetEncoder(std::unique_ptr<AudioEncoder> encoder) override {
     module_->EditEncoderStack([&encoder](std::unique_ptr<AudioEncoder>* slot) {
@@ -104,6 +92,17 @@ class BuiltinChannelAudioCoding : public ChannelAudioCoding, private Packetizati
   }
 
  private:
+  struct VadDtxState {
+    bool dtx = false;
+    bool vad = false;
+    int mode = 0;
+  };
+  VadDtxState VadDtx() const {
+    VadDtxState state;
+    module_->VadDtxStatus(&state.dtx, &state.vad, &state.mode);
+    return state;
+  }
+
   int32_t SendData(AudioPacketFrameType frame_type, uint8_t payload_type, uint32_t timestamp,
                    int64_t capture_time_ms, const uint8_t* payload_data, float speech_activity,
                    size_t payload_len_bytes, const RTPFragmentationHeader* fragmentation) override {

@@ -11,19 +11,10 @@
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/voice_engine/channel.h"
 #include "webrtc/voice_engine/output_mixer.h"
+#include "webrtc/voice_engine/recording_process_thread_for_test.h"
 #include "webrtc/voice_engine/scripted_channel_audio_coding.h"
 
 namespace {
-
-class NoProcessThread : public webrtc::ProcessThread {
- public:
-  void Start() override {}
-  void Stop() override {}
-  void WakeUp(webrtc::Module*) override {}
-  void PostTask(std::unique_ptr<rtc::QueuedTask>) override {}
-  void RegisterModule(webrtc::Module*, const rtc::Location&) override {}
-  void DeRegisterModule(webrtc::Module*) override {}
-};
 
 struct Harness {
   Harness()
@@ -48,7 +39,7 @@ struct Harness {
   webrtc::test::ScriptedCodingLog coding;
   webrtc::VoiceStatistics statistics;
   std::unique_ptr<webrtc::OutputMixer> output_mixer;
-  NoProcessThread process_thread;
+  webrtc::test::RecordingProcessThread process_thread;
   rtc::scoped_refptr<webrtc::AudioDeviceModuleImpl> adm;
   rtc::TaskQueue encoder_queue;
   std::unique_ptr<webrtc::voe::Channel> channel;

@@ -10,20 +10,11 @@
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/voice_engine/channel.h"
 #include "webrtc/voice_engine/output_mixer.h"
+#include "webrtc/voice_engine/recording_process_thread_for_test.h"
 
 namespace webrtc {
 namespace voe {
 namespace {
-
-class NoProcessThread : public ProcessThread {
- public:
-  void Start() override {}
-  void Stop() override {}
-  void WakeUp(Module*) override {}
-  void PostTask(std::unique_ptr<rtc::QueuedTask>) override {}
-  void RegisterModule(Module*, const rtc::Location&) override {}
-  void DeRegisterModule(Module*) override {}
-};
 
 // One channel over the real audio coding module, with its engine links.
 struct Endpoint {
@@ -46,7 +37,7 @@ struct Endpoint {
 
   VoiceStatistics statistics;
   std::unique_ptr<OutputMixer> output_mixer;
-  NoProcessThread process_thread;
+  test::RecordingProcessThread process_thread;
   rtc::scoped_refptr<AudioDeviceModuleImpl> adm;
   rtc::TaskQueue encoder_queue;
   std::unique_ptr<Channel> channel;

@@ -16,25 +16,13 @@
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/voice_engine/output_mixer.h"
+#include "webrtc/voice_engine/recording_process_thread_for_test.h"
 #include "webrtc/voice_engine/scripted_channel_audio_coding.h"
 #include "webrtc/voice_engine/trace_recorder_for_test.h"
 
 namespace webrtc {
 namespace voe {
 namespace {
-
-class RecordingProcessThread : public ProcessThread {
- public:
-  void Start() override {}
-  void Stop() override {}
-  void WakeUp(Module*) override {}
-  void PostTask(std::unique_ptr<rtc::QueuedTask>) override {}
-  void RegisterModule(Module* module, const rtc::Location&) override { modules.push_back(module); }
-  void DeRegisterModule(Module* module) override {
-    modules.erase(std::remove(modules.begin(), modules.end(), module), modules.end());
-  }
-  std::vector<Module*> modules;
-};
 
 // One channel with its engine links; a scripted coding module and a
 // recording transport stand for the codec and the network.
@@ -81,7 +69,7 @@ class ChannelTest : public ::testing::Test {
   test::ScriptedCodingLog coding_;
   VoiceStatistics statistics_;
   std::unique_ptr<OutputMixer> output_mixer_;
-  RecordingProcessThread process_thread_;
+  test::RecordingProcessThread process_thread_;
   rtc::scoped_refptr<AudioDeviceModuleImpl> adm_;
   rtc::TaskQueue encoder_queue_;
   test::RecordingTransport transport_;
