@@ -427,7 +427,12 @@ TEST_F(ChannelTest, IntakeNackPlayoutAndSettingsRunTogether) {
     AudioFrame frame;
     while (!stop) channel_->GetAudioFrameWithInfo(16000, &frame);
   });
-  for (int i = 0; i < 300; ++i) {
+  // Settings keep changing until every other thread has done its work.
+  auto others_ran = [&] {
+    std::lock_guard<std::mutex> lock(coding_.lock);
+    return coding_.nack_list_requests > 0 && !coding_.incoming_sequence.empty();
+  };
+  for (int i = 0; i < 300 || !others_ran(); ++i) {
     channel_->SetChannelPlayoutGain(i % 2 ? 0.5f : 1.0f);
     channel_->SetInputMute(i % 2 == 0);
     channel_->SetRTCPStatus(i % 3 != 0);
@@ -440,9 +445,7 @@ TEST_F(ChannelTest, IntakeNackPlayoutAndSettingsRunTogether) {
   intake.join();
   nack.join();
   playout.join();
-  EXPECT_GT(coding_.nack_list_requests, 0);
-  std::lock_guard<std::mutex> lock(coding_.lock);
-  EXPECT_FALSE(coding_.incoming_sequence.empty());
+  EXPECT_TRUE(others_ran());
 }
 
 TEST_F(ChannelTest, DetachedSendCongestionControlStoresNoPackets) {

@@ -5,9 +5,9 @@ namespace webrtc {
 VoiceEngineImpl::VoiceEngineImpl()
     : codec_(this), file_(this), network_(this), rtp_rtcp_(this), base_(this) {}
 
-// The base goes first (its members are destroyed in reverse order: the base,
-// then the interfaces, then the shared data).
-VoiceEngineImpl::~VoiceEngineImpl() { base_.TerminateInternal(); }
+// Members go in reverse order: the base (terminating), the interfaces, then
+// the shared data.
+VoiceEngineImpl::~VoiceEngineImpl() = default;
 
 int VoiceEngineImpl::Release() {
   const int remaining = --ref_count_;
