@@ -24,6 +24,7 @@ std::atomic<int> KivGlobalConfig::external_playout_rate_{16000};
 std::atomic<int> KivGlobalConfig::external_playout_channels_{1};
 std::atomic<bool> KivGlobalConfig::media_player_mode_{false};
 std::atomic<int> KivGlobalConfig::low_performance_mode_{0};
+std::atomic<int> KivGlobalConfig::mute_local_audio_mode_{0};
 std::atomic<bool> KivGlobalConfig::audio_dtx_enabled_{false};
 std::atomic<bool> KivGlobalConfig::enable_preprocess_{false};
 // Audio settings and effects.

@@ -42,6 +42,9 @@ class KivGlobalConfig {
   static bool GetMediaPlayerMode() { return media_player_mode_; }
   static void SetLowPerformanceMode(int mode) { low_performance_mode_ = mode; }
   static int GetLowPerformanceMode() { return low_performance_mode_; }
+  // The local mute mode; with 2 the voice channel leaves muted capture frames unfaded.
+  static void SetMuteLocalAudioMode(int mode) { mute_local_audio_mode_ = mode; }
+  static int GetMuteLocalAudioMode() { return mute_local_audio_mode_; }
   static void SetAudioDtxEnabled(bool on) { audio_dtx_enabled_ = on; }
   static bool GetAudioDtxEnabled() { return audio_dtx_enabled_; }
   static bool GetEnablePreprocess() { return enable_preprocess_; }
@@ -97,6 +100,7 @@ class KivGlobalConfig {
   static std::atomic<int> external_playout_channels_;
   static std::atomic<bool> media_player_mode_;
   static std::atomic<int> low_performance_mode_;
+  static std::atomic<int> mute_local_audio_mode_;
   static std::atomic<bool> audio_dtx_enabled_;
   static std::atomic<bool> enable_preprocess_;
   static std::atomic<bool> manual_3a_;

@@ -1,0 +1,120 @@
+#include <memory>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/audio_material.h"
+#include "test/support/audio_measure.h"
+#include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
+#include "webrtc/modules/audio_device/audio_device_impl.h"
+#include "webrtc/modules/rtp_rtcp/source/audio_red_format.h"
+#include "webrtc/rtc_base/event.h"
+#include "webrtc/voice_engine/channel.h"
+#include "webrtc/voice_engine/output_mixer.h"
+#include "webrtc/voice_engine/recording_process_thread_for_test.h"
+
+namespace webrtc {
+namespace voe {
+namespace {
+
+// One channel over the real audio coding module, with its engine links.
+struct Endpoint {
+  explicit Endpoint(int id)
+      : statistics(1),
+        output_mixer(OutputMixer::Create(1)),
+        adm(AudioDeviceModuleImpl::Create(99, AudioDeviceModuleImpl::kPlatformLinux)),
+        encoder_queue("AudioEncoderQueue"),
+        channel(new Channel(id, 1, ChannelConfig())) {
+    EXPECT_EQ(0, channel->SetEngineInformation(statistics, *output_mixer, process_thread, *adm,
+                                               nullptr, nullptr, &encoder_queue));
+    EXPECT_EQ(0, channel->Init());
+  }
+  ~Endpoint() { channel->Terminate(); }
+  void Flush() {
+    rtc::Event done(false, false);
+    encoder_queue.PostTask([&done] { done.Set(); });
+    ASSERT_TRUE(done.Wait(10000));
+  }
+
+  VoiceStatistics statistics;
+  std::unique_ptr<OutputMixer> output_mixer;
+  test::RecordingProcessThread process_thread;
+  rtc::scoped_refptr<AudioDeviceModuleImpl> adm;
+  rtc::TaskQueue encoder_queue;
+  std::unique_ptr<Channel> channel;
+};
+
+// Hands every RTP packet of one channel to another, as a network would.
+class Wire : public Transport {
+ public:
+  explicit Wire(Channel* to) : to_(to) {}
+  bool SendRtp(const uint8_t* data, size_t length, const PacketOptions&) override {
+    ++packets;
+    if (data[1] == audio_red::kRedPayloadType || (data[1] & 0x7f) == audio_red::kRedPayloadType) {
+      ++red_packets;
+    }
+    to_->ReceivedRTPPacket(data, length, rtc::PacketTime());
+    return true;
+  }
+  bool SendRtcp(const uint8_t* data, size_t length) override {
+    to_->ReceivedRTCPPacket(data, length);
+    return true;
+  }
+  int packets = 0;
+  int red_packets = 0;
+
+ private:
+  Channel* const to_;
+};
+
+// A 1 kHz tone at -12 dBFS goes through one channel's encoder, the RTP/RTCP
+// module's RED packets and the other channel's RED split, NetEq and
+// playout, and comes out at the same frequency and level.
+TEST(ChannelLoopbackTest, ToneCrossesTwoChannelsOverOpus) {
+  constexpr int kRate = 48000;
+  constexpr size_t kFrame = kRate / 100;
+  const std::vector<int16_t> tone = kiv_test::SoxSine(kRate, 1000, 8192, 2.0);
+  ASSERT_GE(tone.size(), 200 * kFrame);
+
+  Endpoint sender(0);
+  Endpoint receiver(1);
+  Wire wire(receiver.channel.get());
+  ASSERT_EQ(0, sender.channel->RegisterExternalTransport(&wire));
+  CodecInst opus;
+  ASSERT_EQ(0, AudioCodingModule::CodecByName("opus", &opus, 48000, 2));
+  ASSERT_EQ(0, sender.channel->SetSendCodec(opus));
+  receiver.channel->RegisterDefaultReceiveCodecs();
+  ASSERT_EQ(0, receiver.channel->StartPlayout());
+  ASSERT_EQ(0, sender.channel->StartSend());
+
+  std::vector<int16_t> played;
+  AudioFrame capture;
+  AudioFrame playout;
+  for (size_t block = 0; block < 200; ++block) {
+    capture.UpdateFrame(0, &tone[block * kFrame], kFrame, kRate, AudioFrame::kNormalSpeech,
+                        AudioFrame::kVadActive, 1);
+    sender.channel->EncodeCapturedFrame(capture);
+    sender.Flush();
+    ASSERT_NE(MixerParticipant::kError,
+              receiver.channel->GetAudioFrameWithInfo(kRate, &playout));
+    ASSERT_EQ(kFrame, playout.samples_per_channel_);
+    for (size_t i = 0; i < kFrame; ++i) {
+      played.push_back(playout.data()[i * playout.num_channels_]);
+    }
+  }
+  sender.channel->StopSend();
+  EXPECT_GE(wire.packets, 90) << "20 ms packets";
+  EXPECT_EQ(wire.packets, wire.red_packets) << "every packet is RED (type 127)";
+
+  // The last second: the tone, at its level.
+  const int16_t* tail = &played[played.size() - kRate];
+  const double input_dbfs = kiv_test::RmsDbfs(&tone[0], kRate);
+  const double output_dbfs = kiv_test::RmsDbfs(tail, kRate);
+  EXPECT_NEAR(input_dbfs, output_dbfs, 2.0);
+  const double at_tone = kiv_test::ToneAmplitude(tail, kRate, kRate, 1000);
+  const double off_tone = kiv_test::ToneAmplitude(tail, kRate, kRate, 1500);
+  EXPECT_GT(at_tone, 20 * off_tone);
+}
+
+}  // namespace
+}  // namespace voe
+}  // namespace webrtc

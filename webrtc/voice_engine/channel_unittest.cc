@@ -1,0 +1,497 @@
+#include "webrtc/voice_engine/channel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <memory>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/scoped_field_trials.h"
+#include "webrtc/modules/audio_device/audio_device_impl.h"
+#include "webrtc/modules/media_file/media_file_test_streams.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_packet.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
+#include "webrtc/rtc_base/event.h"
+#include "webrtc/rtc_base/fake_clock.h"
+#include "webrtc/voice_engine/output_mixer.h"
+#include "webrtc/voice_engine/recording_process_thread_for_test.h"
+#include "webrtc/voice_engine/scripted_channel_audio_coding.h"
+#include "webrtc/voice_engine/trace_recorder_for_test.h"
+
+namespace webrtc {
+namespace voe {
+namespace {
+
+// One channel with its engine links; a scripted coding module and a
+// recording transport stand for the codec and the network.
+class ChannelTest : public ::testing::Test {
+ protected:
+  ChannelTest()
+      : statistics_(1),
+        output_mixer_(OutputMixer::Create(1)),
+        adm_(AudioDeviceModuleImpl::Create(99, AudioDeviceModuleImpl::kPlatformLinux)),
+        encoder_queue_("AudioEncoderQueue") {
+    ChannelConfig config;
+    config.audio_coding_factory = test::ScriptedChannelAudioCoding::Factory(&coding_);
+    channel_.reset(new Channel(0, 1, config));
+  }
+  ~ChannelTest() override {
+    channel_->Terminate();
+    channel_.reset();
+  }
+
+  void Connect() {
+    ASSERT_EQ(0, channel_->SetEngineInformation(statistics_, *output_mixer_, process_thread_, *adm_,
+                                                nullptr, nullptr, &encoder_queue_));
+    ASSERT_EQ(0, channel_->Init());
+    ASSERT_EQ(0, channel_->RegisterExternalTransport(&transport_));
+  }
+
+  // A 10 ms frame of 16 kHz mono, as the transmit mixer hands it over.
+  void Capture(int frames) {
+    AudioFrame frame;
+    std::vector<int16_t> samples(160, 500);
+    for (int i = 0; i < frames; ++i) {
+      frame.UpdateFrame(0, samples.data(), 160, 16000, AudioFrame::kNormalSpeech,
+                        AudioFrame::kVadActive, 1);
+      channel_->EncodeCapturedFrame(frame);
+    }
+  }
+
+  void WaitForEncoderQueue() {
+    rtc::Event done(false, false);
+    encoder_queue_.PostTask([&done] { done.Set(); });
+    ASSERT_TRUE(done.Wait(10000));
+  }
+
+  test::ScriptedCodingLog coding_;
+  VoiceStatistics statistics_;
+  std::unique_ptr<OutputMixer> output_mixer_;
+  test::RecordingProcessThread process_thread_;
+  rtc::scoped_refptr<AudioDeviceModuleImpl> adm_;
+  rtc::TaskQueue encoder_queue_;
+  test::RecordingTransport transport_;
+  std::unique_ptr<Channel> channel_;
+};
+
+TEST_F(ChannelTest, InitWithoutEngineInformationRegistersNothing) {
+  test::TraceRecorder traces;
+  EXPECT_EQ(-1, channel_->Init());
+  EXPECT_TRUE(traces.Contains("Channel::Init() must call SetEngineInformation() first"));
+  EXPECT_TRUE(process_thread_.modules.empty());
+  EXPECT_TRUE(coding_.send_codecs.empty());
+}
+
+TEST_F(ChannelTest, InitRegistersTwoModulesAndInstallsPcmuAndComfortNoise) {
+  Connect();
+  EXPECT_EQ(2u, process_thread_.modules.size());
+  CodecInst codec;
+  ASSERT_EQ(0, channel_->GetSendCodec(codec));
+  EXPECT_STRCASEEQ("PCMU", codec.plname);
+  EXPECT_EQ(1u, codec.channels);
+  int comfort_noise = 0;
+  for (const CodecInst& registered : coding_.send_codecs) {
+    if (strcasecmp(registered.plname, "CN") == 0) ++comfort_noise;
+  }
+  EXPECT_GE(comfort_noise, 1) << "every built-in CN goes to the codec manager";
+  channel_->Terminate();
+  EXPECT_TRUE(process_thread_.modules.empty());
+}
+
+TEST_F(ChannelTest, InitFailsWhenTheCodingModuleRefusesTheReceiver) {
+  coding_.init_receiver_result = -1;
+  ASSERT_EQ(0, channel_->SetEngineInformation(statistics_, *output_mixer_, process_thread_, *adm_,
+                                              nullptr, nullptr, &encoder_queue_));
+  EXPECT_EQ(-1, channel_->Init());
+  EXPECT_EQ(10027, statistics_.LastError());
+}
+
+TEST_F(ChannelTest, LocalSsrcIsRefusedWhileSending) {
+  Connect();
+  ASSERT_EQ(0, channel_->SetLocalSSRC(0x1234));
+  ASSERT_EQ(0, channel_->StartSend());
+  EXPECT_EQ(-1, channel_->SetLocalSSRC(0x5678));
+  EXPECT_EQ(8018, statistics_.LastError());
+  unsigned int ssrc = 0;
+  channel_->GetLocalSSRC(ssrc);
+  EXPECT_EQ(0x1234u, ssrc);
+}
+
+TEST_F(ChannelTest, HeaderExtensionSwitches) {
+  Connect();
+  RtpRtcpModule* module = nullptr;
+  RtpReceiverImpl* receiver = nullptr;
+  channel_->GetRtpRtcp(&module, &receiver);
+  struct Case {
+    int (Channel::*send)(bool, unsigned char);
+    int (Channel::*receive)(bool, unsigned char);
+    RTPExtensionType type;
+  };
+  const Case cases[] = {
+      {&Channel::SetSendAudioLevelIndicationStatus, &Channel::SetReceiveAudioLevelIndicationStatus,
+       kRtpExtensionAudioLevel},
+      {&Channel::SetSendAudioRankingLevelStatus, &Channel::SetReceiveAudioRankingLevelStatus,
+       kRtpExtensionAudioRankingLevel},
+      {&Channel::SetSendMediaExtensionDataStatus, &Channel::SetReceiveMediaExtensionDataStatus,
+       kRtpExtensionMediaExtensionData},
+  };
+  uint8_t id = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(0, (channel_.get()->*c.send)(true, id));
+    EXPECT_EQ(0, (channel_.get()->*c.receive)(true, id));
+    // A second id replaces the first (deregister, then register).
+    EXPECT_EQ(0, (channel_.get()->*c.send)(true, id + 1));
+    EXPECT_EQ(0, (channel_.get()->*c.send)(false, 0));
+    EXPECT_EQ(0, (channel_.get()->*c.receive)(false, 0));
+    id += 2;
+  }
+  channel_->EnableSendTransportSequenceNumber(12);
+  channel_->EnableReceiveTransportSequenceNumber(12);
+
+  // On the wire: the audio level goes out under its id only while it is on.
+  transport_.extensions.Register<AudioLevel>(7);
+  ASSERT_EQ(0, channel_->SetSendAudioLevelIndicationStatus(true, 7));
+  ASSERT_EQ(0, channel_->StartSend());
+  Capture(1);
+  WaitForEncoderQueue();
+  ASSERT_EQ(0, channel_->SetSendAudioLevelIndicationStatus(false, 0));
+  Capture(1);
+  channel_->StopSend();
+  ASSERT_EQ(2u, transport_.packets.size());
+  EXPECT_TRUE(transport_.packets[0].HasExtension<AudioLevel>());
+  EXPECT_FALSE(transport_.packets[1].HasExtension<AudioLevel>());
+}
+
+TEST_F(ChannelTest, StopSendRunsQueuedEncodeTasksAndNoneAfter) {
+  Connect();
+  ASSERT_EQ(0, channel_->StartSend());
+  // Hold the queue so that the frames wait behind the test's task.
+  rtc::Event release(false, false);
+  encoder_queue_.PostTask([&release] { release.Wait(rtc::Event::kForever); });
+  Capture(5);
+  rtc::Event stopped(false, false);
+  rtc::TaskQueue stopper("stopper");
+  stopper.PostTask([&] {
+    channel_->StopSend();
+    stopped.Set();
+  });
+  EXPECT_FALSE(stopped.Wait(50)) << "StopSend waits for the queued frames";
+  release.Set();
+  ASSERT_TRUE(stopped.Wait(10000));
+  EXPECT_EQ(5, coding_.frames_encoded);
+  Capture(3);
+  WaitForEncoderQueue();
+  EXPECT_EQ(5, coding_.frames_encoded) << "no frame is taken after StopSend";
+}
+
+TEST_F(ChannelTest, SequenceNumbersContinueOverStopAndStart) {
+  Connect();
+  ASSERT_EQ(0, channel_->StartSend());
+  Capture(3);
+  channel_->StopSend();
+  ASSERT_EQ(0, channel_->StartSend());
+  Capture(2);
+  channel_->StopSend();
+  ASSERT_EQ(5u, transport_.packets.size());
+  for (size_t i = 1; i < transport_.packets.size(); ++i) {
+    EXPECT_EQ(static_cast<uint16_t>(transport_.packets[i - 1].SequenceNumber() + 1),
+              transport_.packets[i].SequenceNumber());
+  }
+  EXPECT_EQ(transport_.packets[2].Timestamp() + 160, transport_.packets[3].Timestamp());
+}
+
+TEST_F(ChannelTest, TelephoneEventWhileNotSendingFailsWithoutACode) {
+  Connect();
+  statistics_.SetLastError(0);
+  EXPECT_EQ(-1, channel_->SendTelephoneEventOutband(5, 100));
+  EXPECT_EQ(0, statistics_.LastError());
+}
+
+TEST_F(ChannelTest, SendRtcpAnswersWhatTheTransportAnswered) {
+  Connect();
+  struct RefusingTransport : Transport {
+    bool SendRtp(const uint8_t*, size_t, const PacketOptions&) override { return false; }
+    bool SendRtcp(const uint8_t*, size_t) override { return false; }
+  } refusing;
+  const uint8_t rtcp[8] = {0x80, 201, 0, 1, 0, 0, 0, 1};
+  EXPECT_TRUE(channel_->SendRtcp(rtcp, sizeof(rtcp)));
+  channel_->DeRegisterExternalTransport();
+  EXPECT_FALSE(channel_->SendRtcp(rtcp, sizeof(rtcp))) << "no transport";
+  channel_->RegisterExternalTransport(&refusing);
+  EXPECT_FALSE(channel_->SendRtcp(rtcp, sizeof(rtcp)));
+  EXPECT_FALSE(channel_->SendRtp(rtcp, sizeof(rtcp), PacketOptions()));
+}
+
+// Receive side: packets of payload type 0 (PCMU) from SSRC 0x11.
+std::vector<uint8_t> MediaPacket(uint16_t sequence_number, uint32_t timestamp, size_t payload) {
+  rtp::Packet packet;
+  packet.SetPayloadType(0);
+  packet.SetSequenceNumber(sequence_number);
+  packet.SetTimestamp(timestamp);
+  packet.SetSsrc(0x11);
+  uint8_t* bytes = packet.AllocatePayload(payload);
+  std::fill(bytes, bytes + payload, 0x7f);
+  return std::vector<uint8_t>(packet.Data(), packet.Data() + packet.Size());
+}
+
+// A RED packet (type 127) carrying `redundant` blocks of PCMU before the
+// primary: block k is the packet `offsets[k]` sequence numbers earlier.
+std::vector<uint8_t> RedPacket(uint16_t sequence_number, uint32_t timestamp,
+                               const std::vector<uint8_t>& offsets) {
+  std::vector<uint8_t> packet = {0x80, 127, static_cast<uint8_t>(sequence_number >> 8),
+                                 static_cast<uint8_t>(sequence_number),
+                                 static_cast<uint8_t>(timestamp >> 24),
+                                 static_cast<uint8_t>(timestamp >> 16),
+                                 static_cast<uint8_t>(timestamp >> 8),
+                                 static_cast<uint8_t>(timestamp), 0, 0, 0, 0x11};
+  for (uint8_t offset : offsets) {
+    const uint32_t timestamp_offset = 160u * offset;
+    packet.insert(packet.end(), {static_cast<uint8_t>(0x80 | 0), static_cast<uint8_t>(timestamp_offset >> 6),
+                                 static_cast<uint8_t>(((timestamp_offset & 0x3f) << 2) | 0), 4, offset});
+    packet.insert(packet.end(), {1, 2, 3, 4});
+  }
+  packet.insert(packet.end(), {0, 9, 9, 9, 9});
+  return packet;
+}
+
+TEST_F(ChannelTest, RedPacketsReachTheCodingModuleOnlySplit) {
+  Connect();
+  channel_->RegisterDefaultReceiveCodecs();
+  ASSERT_EQ(0, channel_->StartPlayout());
+  const std::vector<uint8_t> plain = MediaPacket(10, 1600, 20);
+  EXPECT_EQ(0, channel_->ReceivedRTPPacket(plain.data(), plain.size(), rtc::PacketTime()));
+  const std::vector<uint8_t> red = RedPacket(13, 2080, {2, 1});
+  EXPECT_EQ(0, channel_->ReceivedRTPPacket(red.data(), red.size(), rtc::PacketTime()));
+  EXPECT_EQ((std::vector<uint16_t>{10, 11, 12, 13}), coding_.incoming_sequence);
+}
+
+TEST_F(ChannelTest, PayloadsWhileNotPlayingAreCountedButNotDecoded) {
+  Connect();
+  channel_->RegisterDefaultReceiveCodecs();
+  for (uint16_t seq = 1; seq <= 3; ++seq) {
+    const std::vector<uint8_t> packet = MediaPacket(seq, 160u * seq, 20);
+    channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime());
+  }
+  EXPECT_TRUE(coding_.incoming_sequence.empty());
+  CallStatistics stats;
+  ASSERT_EQ(0, channel_->GetRTPStatistics(stats));
+  EXPECT_EQ(3, stats.packetsReceived);
+}
+
+TEST_F(ChannelTest, HostileHeadersAreRefused) {
+  Connect();
+  channel_->RegisterDefaultReceiveCodecs();
+  ASSERT_EQ(0, channel_->StartPlayout());
+  std::vector<uint8_t> packet = MediaPacket(1, 160, 20);
+  packet[0] = 0x8f;  // 15 CSRCs that the packet does not hold.
+  EXPECT_EQ(-1, channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime()));
+  const std::vector<uint8_t> unknown_type = {0x80, 77, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x11, 1};
+  EXPECT_EQ(-1, channel_->ReceivedRTPPacket(unknown_type.data(), unknown_type.size(),
+                                            rtc::PacketTime()));
+  EXPECT_TRUE(coding_.incoming_sequence.empty());
+}
+
+TEST_F(ChannelTest, NackPassRunsAtOnceThenOnATwentyMillisecondGrid) {
+  rtc::ScopedFakeClock clock;
+  clock.SetTimeNanos(1000 * rtc::kNumNanosecsPerMillisec);
+  Connect();
+  coding_.nack_list = {7, 9};
+  EXPECT_EQ(0, channel_->TimeUntilNextProcess());
+  channel_->Process();
+  EXPECT_EQ(20, channel_->TimeUntilNextProcess());
+  clock.AdvanceTimeMillis(27);  // A late pass keeps the grid.
+  EXPECT_EQ(0, channel_->TimeUntilNextProcess());
+  channel_->Process();
+  EXPECT_EQ(13, channel_->TimeUntilNextProcess());
+  EXPECT_EQ(2, coding_.nack_list_requests);
+}
+
+// Files.
+
+TEST_F(ChannelTest, FileOperationCodes) {
+  Connect();
+  test::TraceRecorder traces;
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    int expected_result;
+    int expected_error;
+  };
+  const CodecInst stereo = {100, "L16", 16000, 320, 2, 512000};
+  const CodecInst no_channels = {100, "L16", 16000, 320, 0, 256000};
+  const Case cases[] = {
+      {"unsupported format",
+       [&] { return channel_->StartPlayingFileLocally("x", false, static_cast<FileFormats>(3), 0, 1.0f, 0, nullptr); },
+       -1, 8005},
+      {"missing file",
+       [&] { return channel_->StartPlayingFileLocally("/nonexistent/file.pcm", false, kFileFormatPcm16kHzFile, 0, 1.0f, 0, nullptr); },
+       -1, 10016},
+      {"empty stream",
+       [&] { return channel_->StartPlayingFileAsMicrophone(static_cast<InStream*>(nullptr), kFileFormatPcm16kHzFile, 0, 1.0f, 0, nullptr); },
+       -1, 10016},
+      {"recording with 0 channels",
+       [&] { return channel_->StartRecordingPlayout("/tmp/unused.wav", &no_channels); }, -1, 10021},
+      {"stereo recording to a stream",
+       [&] {
+         struct NullStream : OutStream {
+           bool Write(const void*, size_t) override { return true; }
+         } stream;
+         return channel_->StartRecordingPlayout(&stream, &stereo);
+       },
+       -1, 10021},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    statistics_.SetLastError(0);
+    EXPECT_EQ(c.expected_result, c.call());
+    EXPECT_EQ(c.expected_error, statistics_.LastError());
+  }
+  statistics_.SetLastError(0);
+  EXPECT_EQ(-1, channel_->StopRecordingPlayout()) << "not recording";
+  EXPECT_EQ(0, statistics_.LastError()) << "and no code for it";
+}
+
+// A file replacing the microphone makes a stereo 32 kHz capture frame a mono
+// frame of file audio at the capture rate.
+TEST_F(ChannelTest, MicrophoneFileReplacesStereoCaptureWithMono) {
+  Connect();
+  std::string pcm;
+  for (int i = 0; i < 16000; ++i) {
+    const int16_t sample = 3000;
+    pcm.append(reinterpret_cast<const char*>(&sample), sizeof(sample));
+  }
+  test::MemoryInStream stream(pcm);
+  ASSERT_EQ(0, channel_->StartPlayingFileAsMicrophone(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                      nullptr));
+  EXPECT_EQ(0, channel_->StartPlayingFileAsMicrophone(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                      nullptr))
+      << "a second start is answered with 0";
+  EXPECT_EQ(8020, statistics_.LastError());
+  ASSERT_EQ(0, channel_->StartSend());
+  AudioFrame frame;
+  std::vector<int16_t> stereo(2 * 320, -7000);
+  for (int i = 0; i < 3; ++i) {
+    frame.UpdateFrame(0, stereo.data(), 320, 32000, AudioFrame::kNormalSpeech,
+                      AudioFrame::kVadActive, 2);
+    channel_->EncodeCapturedFrame(frame);
+  }
+  channel_->StopSend();
+  EXPECT_EQ(32000, coding_.last_frame_rate);
+  EXPECT_EQ(1u, coding_.last_frame_channels);
+  EXPECT_NEAR(3000, coding_.last_frame_first_sample, 300) << "the file's audio, not the microphone's";
+  EXPECT_EQ(0, channel_->StopPlayingFileAsMicrophone());
+  EXPECT_EQ(0, channel_->IsPlayingFileAsMicrophone());
+}
+
+TEST_F(ChannelTest, LocalFileWaitsForPlayoutToJoinTheMixer) {
+  Connect();
+  std::string pcm(32000, '\0');
+  test::MemoryInStream stream(pcm);
+  ASSERT_EQ(0, channel_->StartPlayingFileLocally(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                 nullptr));
+  EXPECT_EQ(1, channel_->IsPlayingFileLocally());
+  EXPECT_EQ(-1, channel_->StartPlayingFileLocally(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                  nullptr));
+  EXPECT_EQ(8020, statistics_.LastError());
+  ASSERT_EQ(0, channel_->StartPlayout());
+  AudioFrame frame;
+  EXPECT_EQ(MixerParticipant::kNormal, channel_->GetAudioFrameWithInfo(16000, &frame));
+  EXPECT_EQ(0, channel_->StopPlayingFileLocally());
+  EXPECT_EQ(0, channel_->IsPlayingFileLocally());
+}
+
+// Intake, the NACK pass, playout and settings from their own threads at
+// once (run under TSan in CI).
+TEST_F(ChannelTest, IntakeNackPlayoutAndSettingsRunTogether) {
+  Connect();
+  channel_->RegisterDefaultReceiveCodecs();
+  ASSERT_EQ(0, channel_->StartPlayout());
+  std::atomic<bool> stop{false};
+  std::thread intake([&] {
+    for (uint16_t seq = 0; !stop; ++seq) {
+      const std::vector<uint8_t> packet =
+          seq % 3 ? MediaPacket(seq, 160u * seq, 20) : RedPacket(seq, 160u * seq, {1});
+      channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime());
+    }
+  });
+  std::thread nack([&] {
+    while (!stop) {
+      channel_->TimeUntilNextProcess();
+      channel_->Process();
+    }
+  });
+  std::thread playout([&] {
+    AudioFrame frame;
+    while (!stop) channel_->GetAudioFrameWithInfo(16000, &frame);
+  });
+  // Settings keep changing until every other thread has done its work.
+  auto others_ran = [&] {
+    std::lock_guard<std::mutex> lock(coding_.lock);
+    return coding_.nack_list_requests > 0 && !coding_.incoming_sequence.empty();
+  };
+  for (int i = 0; i < 300 || !others_ran(); ++i) {
+    channel_->SetChannelPlayoutGain(i % 2 ? 0.5f : 1.0f);
+    channel_->SetInputMute(i % 2 == 0);
+    channel_->SetRTCPStatus(i % 3 != 0);
+    channel_->SetReceiveAudioLevelIndicationStatus(i % 2 == 0, 1);
+    channel_->SetNACKStatus(i % 2 == 0, 250);
+    CallStatistics stats;
+    channel_->GetRTPStatistics(stats);
+  }
+  stop = true;
+  intake.join();
+  nack.join();
+  playout.join();
+  EXPECT_TRUE(others_ran());
+}
+
+TEST_F(ChannelTest, DetachedSendCongestionControlStoresNoPackets) {
+  Connect();
+  RtpRtcpModule* module = nullptr;
+  RtpReceiverImpl* receiver = nullptr;
+  channel_->GetRtpRtcp(&module, &receiver);
+  test::RecordingPacer pacer;
+  channel_->AttachSendCongestionControl(&pacer, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(module->StorePackets());
+  channel_->DetachSendCongestionControl();
+  EXPECT_FALSE(module->StorePackets());
+}
+
+TEST_F(ChannelTest, ReportsReachTheEncoderUnlessTransportWideLossIsUsed) {
+  for (const char* trial : {"", "UseTwccPlrForAna/Enabled/"}) {
+    SCOPED_TRACE(trial);
+    kiv_test::ScopedFieldTrials trials(trial);
+    ChannelConfig config;
+    test::ScriptedCodingLog coding;
+    config.audio_coding_factory = test::ScriptedChannelAudioCoding::Factory(&coding);
+    Channel channel(1, 1, config);
+    struct LossEncoder : AudioEncoder {
+      int SampleRateHz() const override { return 16000; }
+      size_t NumChannels() const override { return 1; }
+      size_t Num10MsFramesInNextPacket() const override { return 1; }
+      size_t Max10MsFramesInAPacket() const override { return 1; }
+      int GetTargetBitrate() const override { return 32000; }
+      void Reset() override {}
+      void OnReceivedUplinkPacketLossFraction(float fraction) override { losses.push_back(fraction); }
+      AudioEncodedInfo EncodeImpl(uint32_t, const int16_t*, size_t, rtc::Buffer*) override {
+        return AudioEncodedInfo();
+      }
+      std::vector<float> losses;
+    };
+    auto encoder = std::make_unique<LossEncoder>();
+    LossEncoder* raw = encoder.get();
+    ASSERT_TRUE(channel.SetEncoder(111, std::move(encoder)));
+    channel.OnUplinkPacketLossRate(0.25f);  // Direct: always.
+    channel.OnTransportWideUplinkLoss(0.5f);
+    const bool transport_wide = std::string(trial).empty() == false;
+    EXPECT_EQ(transport_wide ? (std::vector<float>{0.25f, 0.5f}) : std::vector<float>{0.25f},
+              raw->losses);
+  }
+}
+
+}  // namespace
+}  // namespace voe
+}  // namespace webrtc

@@ -1,0 +1,30 @@
+#ifndef WEBRTC_VOICE_ENGINE_RECORDING_PROCESS_THREAD_FOR_TEST_H_
+#define WEBRTC_VOICE_ENGINE_RECORDING_PROCESS_THREAD_FOR_TEST_H_
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "webrtc/system_wrappers/include/process_thread.h"
+
+namespace webrtc {
+namespace test {
+
+// Keeps the registered modules and runs nothing: the test calls them.
+class RecordingProcessThread : public ProcessThread {
+ public:
+  void Start() override {}
+  void Stop() override {}
+  void WakeUp(Module*) override {}
+  void PostTask(std::unique_ptr<rtc::QueuedTask>) override {}
+  void RegisterModule(Module* module, const rtc::Location&) override { modules.push_back(module); }
+  void DeRegisterModule(Module* module) override {
+    modules.erase(std::remove(modules.begin(), modules.end(), module), modules.end());
+  }
+  std::vector<Module*> modules;
+};
+
+}  // namespace test
+}  // namespace webrtc
+
+#endif  // WEBRTC_VOICE_ENGINE_RECORDING_PROCESS_THREAD_FOR_TEST_H_
