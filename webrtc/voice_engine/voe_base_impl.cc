@@ -7,6 +7,8 @@
 #include "webrtc/common_audio/sig_proc_init.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_processing/echo_cancellation.h"
+#include "webrtc/modules/audio_processing/gain_control.h"
+#include "webrtc/modules/audio_processing/noise_suppression.h"
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -161,9 +163,8 @@ int VoEBaseImpl::InitInternal(int playout_device, int recording_device,
   return 0;
 }
 
-// The engine's processing defaults: high-pass on, drift compensation off.
-// The noise-suppression level and the gain control's range, mode and switch
-// belong to interfaces that are still being built and are not set yet.
+// The engine's processing defaults: high-pass on, drift compensation off,
+// noise suppression level 1, the gain control analog over 0..255 and on.
 int VoEBaseImpl::ConfigureAudioProcessing(AudioProcessing* audio_processing) {
   if (audio_processing->high_pass_filter()->Enable(true) != 0) {
     RTC_LOG(LS_ERROR) << "Failed to enable high pass filter.";
@@ -173,8 +174,25 @@ int VoEBaseImpl::ConfigureAudioProcessing(AudioProcessing* audio_processing) {
     RTC_LOG(LS_ERROR) << "Failed to disable drift compensation.";
     return -1;
   }
-  RTC_LOG(LS_WARNING)
-      << "Noise suppression level and gain control settings not available yet";
+  constexpr int kNoiseSuppressionLevel = 1;
+  if (audio_processing->noise_suppression()->SetLevel(kNoiseSuppressionLevel) != 0) {
+    RTC_LOG(LS_ERROR) << "Failed to set noise suppression level: " << kNoiseSuppressionLevel;
+    return -1;
+  }
+  GainControl* agc = audio_processing->gain_control();
+  if (agc->set_analog_level_range(0, 255) != 0) {
+    RTC_LOG(LS_ERROR) << "Failed to set analog level limits with minimum: " << 0
+                      << " and maximum: " << 255;
+    return -1;
+  }
+  if (agc->set_mode(GainControl::kAnalogAdaptive) != 0) {
+    RTC_LOG(LS_ERROR) << "Failed to set mode: " << GainControl::kAnalogAdaptive;
+    return -1;
+  }
+  if (agc->set_enabled(true) != 0) {
+    RTC_LOG(LS_ERROR) << "Failed to set agc state: " << 1;
+    return -1;
+  }
   return 0;
 }
 

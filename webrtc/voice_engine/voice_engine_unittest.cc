@@ -1,5 +1,6 @@
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
+#include "webrtc/modules/audio_processing/audio_processing_impl.h"
+#include "webrtc/modules/audio_processing/recording_submodules.h"
 #include "webrtc/voice_engine/include/voe_base.h"
 #include "webrtc/voice_engine/include/voe_codec.h"
 #include "webrtc/voice_engine/include/voe_file.h"
@@ -62,6 +65,35 @@ TEST_F(VoiceEngineTest, VersionAndRepeatedInit) {
   AudioDeviceModuleImpl* adm = base_->audio_device_module();
   EXPECT_EQ(0, base_->Init()) << "a second Init changes nothing";
   EXPECT_EQ(adm, base_->audio_device_module());
+}
+
+// Init sets the processing defaults in order; a refused noise suppression
+// level stops it with 8097 left as the last error.
+TEST_F(VoiceEngineTest, InitConfiguresProcessingAndStopsAtARefusedSetting) {
+  for (int ns_result : {0, -1}) {
+    SubmoduleScript script;
+    script.ns_level_result = ns_result;
+    rtc::scoped_refptr<AudioProcessing> apm =
+        AudioProcessingImpl::Create(OptionConfig(), RecordingSubmodules(&script));
+    VoiceEngine* engine = VoiceEngine::Create();
+    VoEBase* base = VoEBase::GetInterface(engine);
+    kiv_test::CapturingLogSink log(rtc::LS_ERROR);
+    if (ns_result == 0) {
+      EXPECT_EQ(0, base->Init(nullptr, apm.get()));
+      EXPECT_EQ(0, base->LastError());
+      EXPECT_NE(script.calls.end(), std::find(script.calls.begin(), script.calls.end(),
+                                              "agc.mode " + std::to_string(GainControl::kAnalogAdaptive)));
+      EXPECT_TRUE(apm->gain_control()->enabled());
+    } else {
+      EXPECT_EQ(-1, base->Init(nullptr, apm.get()));
+      EXPECT_EQ(8097, base->LastError());
+      EXPECT_TRUE(log.Contains("Failed to set noise suppression level: 1"));
+      EXPECT_FALSE(apm->gain_control()->enabled()) << "set-up stops at the refusal";
+    }
+    EXPECT_NE(script.calls.end(), std::find(script.calls.begin(), script.calls.end(), "ns.level 1"));
+    base->Release();
+    EXPECT_TRUE(VoiceEngine::Delete(engine));
+  }
 }
 
 TEST(VoiceEngineObjectTest, DeleteWithASecondHolderKeepsTheEngine) {

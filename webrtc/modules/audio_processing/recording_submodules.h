@@ -20,6 +20,7 @@ struct SubmoduleScript {
   int agc_analyze_result = 0;
   int agc_process_result = 0;
   int agc_analog_level = 0;
+  int ns_level_result = 0;  // what the noise suppression's SetLevel answers
   bool stream_has_echo = false;
   int system_delay_samples = 0;
   bool saw_split_audio = false;  // a capture stage saw 160-sample bands
@@ -171,7 +172,10 @@ class RecordingNoiseSuppression : public NoiseSuppression {
     return 0;
   }
   bool is_enabled() const override { return enabled_; }
-  int SetLevel(int) override { return 0; }
+  int SetLevel(int level) override {
+    s_->Call("ns.level " + std::to_string(level));
+    return s_->ns_level_result;
+  }
   int SetExtended(bool) override { return 0; }
   int Level() const override { return 1; }
   float SpeechProbability() const override { return 0.f; }
