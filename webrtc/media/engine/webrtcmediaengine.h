@@ -6,6 +6,7 @@
 #include "webrtc/api/audio_codecs/audio_decoder_factory.h"
 #include "webrtc/api/audio_codecs/audio_encoder_factory.h"
 #include "webrtc/media/base/mediaengine.h"
+#include "webrtc/modules/audio_mixer/audio_mixer.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
 #include "webrtc/rtc_base/refcount.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
@@ -13,18 +14,13 @@
 // The parts a media engine is built from. The voice and video engines are
 // not available yet: these are the names the peer connection factory hands
 // on, and nothing makes them but tests (the audio processing module is
-// made by AudioProcessing::Create).
+// made by AudioProcessing::Create, the mixer is the audio mixer module's).
 
 namespace webrtc {
 
 class AudioDeviceModule : public rtc::RefCountInterface {
  protected:
   ~AudioDeviceModule() override = default;
-};
-
-class AudioMixer : public rtc::RefCountInterface {
- protected:
-  ~AudioMixer() override = default;
 };
 
 }  // namespace webrtc

@@ -6,22 +6,12 @@
 
 #include <memory>
 
+#include "webrtc/modules/rtp_rtcp/include/recovered_packet_receiver.h"
 #include "webrtc/modules/rtp_rtcp/source/forward_error_correction.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
 namespace webrtc {
-
-// Receives every media packet the FlexFEC receiver rebuilds.
-class RecoveredPacketReceiver {
- public:
-  // The whole rebuilt RTP packet. The receiver may be called again from
-  // inside this call.
-  virtual void OnRecoveredPacket(const uint8_t* packet, size_t length) = 0;
-
- protected:
-  virtual ~RecoveredPacketReceiver() = default;
-};
 
 // The receive side of one FlexFEC stream: takes its FEC packets and the
 // packets of the one media stream they protect, and hands each media

@@ -190,14 +190,14 @@ bool RTPSenderAudio::SendAudio(FrameType frame_type, int8_t payload_type, uint32
       return false;
     }
     if (!audio_red_->SendAudioRed(packet.get())) {
-      // Held for a later RED packet, which carries the header of the frame
-      // that completes it: the record must wait for that frame.
+      // The RED sender could not build the packet (it logged why): the frame
+      // is not sent, and its media extension record waits for the next one.
       if (has_record) {
         rtc::CritScope lock(&lock_);
         held_media_extension_ = record;
         has_held_media_extension_ = true;
       }
-      return true;
+      return false;
     }
   }
   bool first = false;

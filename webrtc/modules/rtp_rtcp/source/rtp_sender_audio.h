@@ -88,7 +88,7 @@ class RTPSenderAudio {
   uint8_t audio_ranking_level_ RTC_GUARDED_BY(lock_) = 0;
   float audio_ranking_score_ RTC_GUARDED_BY(lock_) = 0;
   bool first_packet_sent_ RTC_GUARDED_BY(lock_) = false;
-  // A record taken for a frame the RED sender held back; the next packet
+  // A record taken for a frame the RED sender could not build; the next packet
   // carries it before the ring's next one, so no message is lost or
   // reordered.
   bool has_held_media_extension_ RTC_GUARDED_BY(lock_) = false;

@@ -26,16 +26,16 @@ constexpr uint8_t kRankingId = 2;
 constexpr uint8_t kMediaExtensionId = 3;
 constexpr uint32_t kTimestampOffset = 1000;
 
-// Holds `held_per_sent` frames before turning the next one into a RED
-// packet; re-packs resends with `resend_redundancy`.
+// Cannot build `refused_per_sent` packets before turning the next one into a
+// RED packet; re-packs resends with `resend_redundancy`.
 class FakeAudioRed : public OrvaneAudioRed {
  public:
   bool SendAudioRed(rtp::PacketToSend* packet) override {
-    if (held_ < held_per_sent) {
-      ++held_;
+    if (refused_ < refused_per_sent) {
+      ++refused_;
       return false;
     }
-    held_ = 0;
+    refused_ = 0;
     packet->SetPayloadType(kRedType);
     return true;
   }
@@ -46,12 +46,12 @@ class FakeAudioRed : public OrvaneAudioRed {
     return packets;
   }
 
-  int held_per_sent = 0;
+  int refused_per_sent = 0;
   int resend_redundancy = 0;
   int repacks = 0;
 
  private:
-  int held_ = 0;
+  int refused_ = 0;
 };
 
 class RtpSenderAudioTest : public ::testing::Test {
@@ -137,18 +137,20 @@ TEST_F(RtpSenderAudioTest, H5MarkersStartEachTalkSpurt) {
   EXPECT_EQ(kSsrc, transport_.packets[0].Ssrc());
 }
 
-TEST_F(RtpSenderAudioTest, RedModeMarksEveryFrameUpToTheFirstRedPacket) {
+TEST_F(RtpSenderAudioTest, FramesTheRedSenderCannotBuildAreReportedNotSent) {
   CreateSender(false);
-  red_.held_per_sent = 2;
+  red_.refused_per_sent = 2;
   uint32_t timestamp = 0;
   for (int i = 0; i < 6; ++i) {
-    ASSERT_TRUE(SendFrame(RTPSenderAudio::kAudioFrameSpeech, kPcmuType, timestamp += 160));
+    EXPECT_EQ(i % 3 == 2, SendFrame(RTPSenderAudio::kAudioFrameSpeech, kPcmuType, timestamp += 160))
+        << "frame " << i;
   }
-  // Frames 3 and 6 leave as RED packets; only the first carries the marker.
+  // Frames 3 and 6 leave as RED packets; every frame is marked up to the
+  // first packet sent.
   EXPECT_EQ((std::vector<bool>{true, false}), Markers());
   ASSERT_EQ(2u, transport_.packets.size());
   EXPECT_EQ(kRedType, transport_.packets[0].PayloadType());
-  // Held frames took their sequence numbers too.
+  // Refused frames used up their sequence numbers (the receiver counts them lost).
   EXPECT_EQ(3, transport_.packets[0].SequenceNumber());
   EXPECT_EQ(6, transport_.packets[1].SequenceNumber());
 }
@@ -257,14 +259,14 @@ void WriteMessage(uint8_t first_byte) {
   ASSERT_EQ(0, MediaExtensionRingBuffer::Instance()->Write(&record));
 }
 
-TEST_F(RtpSenderAudioTest, MediaExtensionsHeldByRedReachTheWireInOrder) {
+TEST_F(RtpSenderAudioTest, MediaExtensionsOfRefusedFramesReachTheWireInOrder) {
   CreateSender(false);
   RegisterExtensions(true);
-  red_.held_per_sent = 2;
+  red_.refused_per_sent = 2;
   for (uint8_t m = 1; m <= 3; ++m) WriteMessage(m);
   uint32_t timestamp = 0;
   for (int i = 0; i < 9; ++i) {
-    ASSERT_TRUE(SendFrame(RTPSenderAudio::kAudioFrameSpeech, kPcmuType, timestamp += 160));
+    EXPECT_EQ(i % 3 == 2, SendFrame(RTPSenderAudio::kAudioFrameSpeech, kPcmuType, timestamp += 160));
   }
   ASSERT_EQ(3u, transport_.packets.size());
   for (uint8_t m = 1; m <= 3; ++m) {

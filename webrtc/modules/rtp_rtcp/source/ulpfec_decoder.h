@@ -34,7 +34,7 @@ using UlpfecRecoveredPacketList = std::list<std::unique_ptr<UlpfecRecoveredPacke
 // The XOR FEC (RFC 5109) decoder of one protected SSRC.
 class UlpfecDecoder {
  public:
-  // The decoder for `ssrc`; none while no decoder is built (logged).
+  // The XOR code's ULPFEC decoder for the media SSRC `ssrc`.
   static std::unique_ptr<UlpfecDecoder> Create(uint32_t ssrc);
 
   virtual ~UlpfecDecoder() = default;

@@ -42,7 +42,7 @@ UlpfecReceiverImpl::UlpfecReceiverImpl(uint32_t ssrc, RecoveredPacketReceiver* c
 UlpfecReceiverImpl::~UlpfecReceiverImpl() {
   rtc::CritScope lock(&crit_sect_);
   received_packets_.clear();
-  if (fec_) fec_->ResetState(&recovered_packets_);
+  fec_->ResetState(&recovered_packets_);
   recovered_packets_.clear();
 }
 
@@ -141,9 +141,7 @@ int32_t UlpfecReceiverImpl::ProcessReceivedFec() {
       recovered_packet_callback_->OnRecoveredPacket(packet.data(), packet.size());
       crit_sect_.Enter();
     }
-    if (!fec_) {
-      received_packets_.clear();
-    } else if (fec_->DecodeFec(&received_packets_, &recovered_packets_) != 0) {
+    if (fec_->DecodeFec(&received_packets_, &recovered_packets_) != 0) {
       crit_sect_.Leave();
       return -1;
     }

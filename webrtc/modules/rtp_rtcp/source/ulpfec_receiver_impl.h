@@ -6,22 +6,13 @@
 
 #include <memory>
 
+#include "webrtc/modules/rtp_rtcp/include/recovered_packet_receiver.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_info.h"
 #include "webrtc/modules/rtp_rtcp/source/ulpfec_decoder.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
 namespace webrtc {
-
-// Where the FEC receivers hand media packets, received or rebuilt: the
-// video receive stream's packet path.
-class RecoveredPacketReceiver {
- public:
-  virtual void OnRecoveredPacket(const uint8_t* packet, size_t length) = 0;
-
- protected:
-  virtual ~RecoveredPacketReceiver() = default;
-};
 
 struct FecPacketCounter {
   uint32_t num_packets = 0;
@@ -42,7 +33,7 @@ class UlpfecReceiverImpl {
   // The decoder comes from UlpfecDecoder::Create.
   static std::unique_ptr<UlpfecReceiverImpl> Create(uint32_t ssrc,
                                                     RecoveredPacketReceiver* callback);
-  // With this decoder (none: FEC packets are dropped, media still passes).
+  // With this decoder (not null).
   UlpfecReceiverImpl(uint32_t ssrc, RecoveredPacketReceiver* callback,
                      std::unique_ptr<UlpfecDecoder> decoder);
   ~UlpfecReceiverImpl();

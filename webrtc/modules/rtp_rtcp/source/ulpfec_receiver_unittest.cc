@@ -6,6 +6,8 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "webrtc/modules/rtp_rtcp/source/fec_test_helper.h"
+#include "webrtc/modules/rtp_rtcp/source/ulpfec_generator.h"
 #include "webrtc/rtc_base/byte_io.h"
 
 namespace webrtc {
@@ -180,20 +182,40 @@ TEST_F(UlpfecReceiverTest, SingleBlocksUnwrapToMediaOrFecBody) {
   EXPECT_EQ(-1, receiver_->ProcessReceivedFec());
 }
 
-TEST(UlpfecReceiverProductionTest, WithoutADecoderMediaStillPassesAndFecIsDropped) {
+// Production: the receiver's own decoder is the XOR code. Four media
+// packets go out as RED with the generator's FEC; the third is lost and comes
+// back byte-equal, once, after the media that arrived.
+TEST(UlpfecReceiverProductionTest, TheXorCodeRebuildsALostMediaPacket) {
+  test::FecPacketMaker maker(23);
+  UlpfecGenerator generator;
+  generator.SetFecParameters({255, 1, kFecMaskRandom});
+  std::vector<Bytes> media;
+  for (uint16_t seq = 10; seq < 14; ++seq) {
+    auto packet = maker.Media(kSsrc, seq, 40 + seq, seq == 13);
+    ASSERT_EQ(0, generator.AddRtpPacketAndGenerateFec(packet->data, packet->length - 12, 12));
+    media.emplace_back(packet->data, packet->data + packet->length);
+  }
+  auto fec = generator.GetUlpfecPacketsAsRed(kRedPayloadType, kUlpfecPayloadType, 14, 12);
+  ASSERT_FALSE(fec.empty());
+
   Delivered delivered;
-  kiv_test::CapturingLogSink log(rtc::LS_WARNING);
   auto receiver = UlpfecReceiverImpl::Create(kSsrc, &delivered);
-  EXPECT_EQ(1, log.Count("UlpfecDecoder for SSRC " + std::to_string(kSsrc) + " not available yet"));
-  const Bytes media = Concat(RtpHeader(10, false), {kMediaPayloadType, 9});
-  const Bytes fec = Concat(RtpHeader(11, false), {kUlpfecPayloadType, 1, 2, 3});
-  for (const Bytes& packet : {media, fec}) {
+  auto add = [&](const Bytes& packet) {
     ASSERT_EQ(0, receiver->AddReceivedRedPacket(HeaderOf(packet), packet.data(), packet.size(),
                                                 kUlpfecPayloadType));
     ASSERT_EQ(0, receiver->ProcessReceivedFec());
+  };
+  for (size_t i : {0, 1, 3}) {
+    Bytes red(media[i].begin(), media[i].begin() + 12);
+    red[1] = static_cast<uint8_t>((red[1] & 0x80) | kRedPayloadType);
+    red.push_back(media[i][1] & 0x7F);  // One block, the media payload type.
+    red.insert(red.end(), media[i].begin() + 12, media[i].end());
+    add(red);
   }
-  EXPECT_EQ((std::vector<Bytes>{Concat(RtpHeader(10, false, kMediaPayloadType), {9})}),
-            delivered.packets);
+  for (const auto& packet : fec) add(Bytes(packet->data(), packet->data() + packet->length()));
+
+  EXPECT_EQ((std::vector<Bytes>{media[0], media[1], media[3], media[2]}), delivered.packets);
+  EXPECT_EQ(1u, receiver->GetPacketCounter().num_recovered_packets);
 }
 
 }  // namespace
