@@ -755,7 +755,12 @@ void CallImpl::BandwidthAlloc(uint32_t target_bitrate_bps, uint8_t fraction_cong
       audio_control_->ThrottledUpdate(static_cast<int32_t>(call_rtt_ms));
       audio = audio_control_->AudioShare(audio_cap);
     }
-    video = audio + kMinVideoShareBps < total ? total - audio : kMinVideoShareBps;
+    // Video keeps a 10 kbps floor while there is any estimate; a zero
+    // estimate stops everything, so the allocator is told 0.
+    if (total == 0)
+      video = 0;
+    else
+      video = audio + kMinVideoShareBps < total ? total - audio : kMinVideoShareBps;
     g_remb_cabac.store(false, std::memory_order_relaxed);
     g_remb_tlweights.store(false, std::memory_order_relaxed);
 
