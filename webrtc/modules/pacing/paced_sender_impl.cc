@@ -136,7 +136,7 @@ void PacedSenderImpl::InsertPacket(int priority, uint32_t ssrc, uint16_t sequenc
   prober_.OnIncomingPacket(bytes);
   int64_t now_ms = clock_->TimeInMilliseconds();
   if (capture_time_ms < 0) capture_time_ms = now_ms;
-  packets_.Push(PacketQueue::Packet{priority, ssrc, sequence_number, capture_time_ms, now_ms, 0, bytes,
+  packets_.Push(PacerPacketQueue::Packet{priority, ssrc, sequence_number, capture_time_ms, now_ms, 0, bytes,
                                     retransmission, packet_counter_++});
 }
 
@@ -243,7 +243,7 @@ void PacedSenderImpl::Process() {
   size_t bytes_sent = 0;
   while (!packets_.Empty()) {
     // The packet stays queued, out of the heap, while the lock is released to send it.
-    const PacketQueue::Packet packet = packets_.BeginPop();
+    const PacerPacketQueue::Packet packet = packets_.BeginPop();
     if (!SendPacket(packet, pacing_info)) {
       packets_.CancelPop();
       break;
@@ -287,7 +287,7 @@ void PacedSenderImpl::ProcessThreadAttached(ProcessThread* process_thread) {
   process_thread_ = process_thread;
 }
 
-bool PacedSenderImpl::SendPacket(const PacketQueue::Packet& packet, const PacedPacketInfo& pacing_info) {
+bool PacedSenderImpl::SendPacket(const PacerPacketQueue::Packet& packet, const PacedPacketInfo& pacing_info) {
   if (paused_) return false;
   if (media_budget_.bytes_remaining() == 0 && pacing_info.probe_cluster_id == -1) return false;
 

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <optional>
 
+#include "webrtc/modules/congestion_controller/probe_cluster_pacer.h"
+#include "webrtc/modules/congestion_controller/rtp/pacer_controls.h"
 #include "webrtc/modules/pacing/alr_detector.h"
 #include "webrtc/modules/pacing/bitrate_prober.h"
 #include "webrtc/modules/pacing/byte_budget.h"
-#include "webrtc/modules/pacing/packet_queue.h"
+#include "webrtc/modules/pacing/pacer_packet_queue.h"
 #include "webrtc/modules/rtp_rtcp/include/paced_sender.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/thread_annotations.h"
@@ -27,7 +29,9 @@ class Clock;
 // application-limited region detector. With the BBR switch on, padding is
 // held back while the outstanding bytes reach the congestion window. One
 // lock covers all state; it is released while the packet sender sends.
-class PacedSenderImpl : public PacedSender, public Module {
+// It is the probe controller's ProbeClusterPacer and the BBR controller's
+// PacerControls.
+class PacedSenderImpl : public PacedSender, public Module, public ProbeClusterPacer, public PacerControls {
  public:
   // Sends what the pacer releases (the packet router).
   class PacketSender {
@@ -67,16 +71,16 @@ class PacedSenderImpl : public PacedSender, public Module {
   void Process() override;
   void ProcessThreadAttached(ProcessThread* process_thread) override;
 
-  void CreateProbeCluster(int bitrate_bps);
+  void CreateProbeCluster(int bitrate_bps) override;
   void Pause();
   void Resume();
   void SetEstimatedBitrate(uint32_t bitrate_bps);
   void SetSendBitrateLimits(int min_send_bitrate_bps, int max_padding_bitrate_bps);
   // The BBR controller's rates; a pacing rate of 0 keeps the old one.
-  void SetPacingRates(uint32_t pacing_rate_bps, uint32_t padding_rate_bps);
+  void SetPacingRates(uint32_t pacing_rate_bps, uint32_t padding_rate_bps) override;
   // -1 clears the window; other sizes are scaled by the pacing factor.
-  void SetCongestionWindow(int64_t congestion_window_bytes);
-  void UpdateOutstandingData(int64_t outstanding_bytes);
+  void SetCongestionWindow(int64_t congestion_window_bytes) override;
+  void UpdateOutstandingData(int64_t outstanding_bytes) override;
   // A window is set and the outstanding bytes reach it.
   bool Congested() const;
   void SetPacingFactor(float pacing_factor);
@@ -94,7 +98,7 @@ class PacedSenderImpl : public PacedSender, public Module {
   int64_t FirstSentPacketTimeMs() const;
   // The time the queued bytes take at the pacing rate; 0 without a rate.
   int64_t ExpectedQueueTimeMs() const;
-  std::optional<int64_t> GetApplicationLimitedRegionStartTime() const;
+  std::optional<int64_t> GetApplicationLimitedRegionStartTime() const override;
   int64_t AverageQueueTimeMs();
   float GetExceedSentRatio() const;
   int64_t outstanding_bytes() const;
@@ -107,7 +111,7 @@ class PacedSenderImpl : public PacedSender, public Module {
   void UpdateBudgetWithElapsedTime(int64_t delta_time_ms) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   void UpdateBudgetWithBytesSent(size_t bytes) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   void SetPacingBitrateFromEstimate() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
-  bool SendPacket(const PacketQueue::Packet& packet, const PacedPacketInfo& pacing_info)
+  bool SendPacket(const PacerPacketQueue::Packet& packet, const PacedPacketInfo& pacing_info)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   size_t SendPadding(size_t padding_bytes, const PacedPacketInfo& pacing_info) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   bool CongestedLocked() const RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
@@ -129,7 +133,7 @@ class PacedSenderImpl : public PacedSender, public Module {
   int pacing_bitrate_kbps_ RTC_GUARDED_BY(lock_) = 0;
   int64_t time_last_update_us_ RTC_GUARDED_BY(lock_);
   int64_t first_sent_packet_ms_ RTC_GUARDED_BY(lock_) = -1;
-  PacketQueue packets_ RTC_GUARDED_BY(lock_);
+  PacerPacketQueue packets_ RTC_GUARDED_BY(lock_);
   uint64_t packet_counter_ RTC_GUARDED_BY(lock_) = 0;
   float pacing_factor_ RTC_GUARDED_BY(lock_) = kDefaultPaceMultiplier;
   int64_t queue_time_limit_ms_ RTC_GUARDED_BY(lock_) = kMaxQueueLengthMs;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "webrtc/modules/pacing/paced_sender_impl.h"
-#include "webrtc/modules/pacing/routed_rtp_module.h"
+#include "webrtc/modules/rtp_rtcp/include/routed_rtp_module.h"
 #include "webrtc/modules/remote_bitrate_estimator/remote_bitrate_observer.h"
 #include "webrtc/modules/remote_bitrate_estimator/transport_feedback_sender_interface.h"
 #include "webrtc/modules/rtp_rtcp/include/transport_feedback_observer.h"

@@ -13,6 +13,7 @@
 #include "webrtc/modules/rtp_rtcp/include/remote_bitrate_estimator.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_rtt_stats.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_sender_info.h"
+#include "webrtc/modules/rtp_rtcp/include/routed_rtp_module.h"
 #include "webrtc/modules/rtp_rtcp/source/packet_loss_stats.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_receiver.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_sender.h"
@@ -59,8 +60,9 @@ struct RtpRtcpModuleConfig {
 // periodic RTCP and RTT work on the process thread (Process about every
 // 5 ms). Keeps the RTT, the key-frame request method and the loss
 // statistics of the NACKs sent and received. No lock of its own but the
-// RTT's; the parts lock their own state.
-class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp, public RTCPSender::ModuleRtcp {
+// RTT's; the parts lock their own state. The packet router reaches it as a
+// RoutedRtpModule.
+class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp, public RTCPSender::ModuleRtcp, public RoutedRtpModule {
  public:
   static constexpr int64_t kProcessIntervalMs = 5;
   static constexpr size_t kMaxNackListSize = 253;
@@ -100,7 +102,7 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp, public RTCPSender::Mod
   int32_t RegisterSendRtpHeaderExtension(RTPExtensionType type, uint8_t id);
   int32_t DeregisterSendRtpHeaderExtension(RTPExtensionType type);
   // Whether transport sequence numbers, abs-send-time or toffset are sent.
-  bool HasBweExtensions() const;
+  bool HasBweExtensions() const override;
 
   // RTP state; each 0 / empty when receive-only.
   uint32_t StartTimestamp() const;
@@ -111,20 +113,20 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp, public RTCPSender::Mod
   void SetRtxState(const RtpStateRecord& state);
   RtpStateRecord GetRtpState() const;
   RtpStateRecord GetRtxState() const;
-  uint32_t SSRC() const;
+  uint32_t SSRC() const override;
   void SetSSRC(uint32_t ssrc);
   void SetCsrcs(const std::vector<uint32_t>& csrcs);
   void SetRtxSendStatus(int mode);
-  int RtxSendStatus() const;
+  int RtxSendStatus() const override;
   void SetRtxSsrc(uint32_t ssrc);
   void SetRtxSendPayloadType(int payload_type, int associated_payload_type);
-  std::optional<uint32_t> FlexfecSsrc() const;
+  std::optional<uint32_t> FlexfecSsrc() const override;
 
   // Sending. Always 0; a failed BYE is logged.
   int32_t SetSendingStatus(bool sending);
   bool Sending() const;
   void SetSendingMediaStatus(bool sending);
-  bool SendingMedia() const;
+  bool SendingMedia() const override;
   // bps over the last second; each pointer may be null.
   void BitrateSent(uint32_t* total_rate, uint32_t* video_rate, uint32_t* fec_rate,
                    uint32_t* nack_rate) const;
@@ -133,8 +135,8 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp, public RTCPSender::Mod
                         const RTPFragmentationHeader* fragmentation, const RTPVideoHeader* video_header,
                         uint32_t* transport_frame_id_out);
   bool TimeToSendPacket(uint32_t ssrc, uint16_t sequence_number, int64_t capture_time_ms,
-                        bool retransmission, const PacedPacketInfo& pacing_info);
-  size_t TimeToSendPadding(size_t bytes, const PacedPacketInfo& pacing_info);
+                        bool retransmission, const PacedPacketInfo& pacing_info) override;
+  size_t TimeToSendPadding(size_t bytes, const PacedPacketInfo& pacing_info) override;
   void RegisterSendChannelRtpStatisticsCallback(StreamDataCountersCallback* callback);
   StreamDataCountersCallback* GetSendChannelRtpStatisticsCallback() const;
 
@@ -178,8 +180,8 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp, public RTCPSender::Mod
   void SetRtcpXrRrtrStatus(bool enable);
   bool RtcpXrRrtrStatus() const;
   bool REMB() const;
-  void SetREMBStatus(bool enable);
-  void SetREMBData(uint32_t bitrate_bps, const std::vector<uint32_t>& ssrcs);
+  void SetREMBStatus(bool enable) override;
+  void SetREMBData(uint32_t bitrate_bps, const std::vector<uint32_t>& ssrcs) override;
   bool TMMBR() const;
   void SetTMMBRStatus(bool enable);
   // The video sender's retransmission settings; -1 for audio.
@@ -193,7 +195,7 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp, public RTCPSender::Mod
   bool StorePackets() const;
   void RegisterRtcpStatisticsCallback(RtcpStatisticsCallback* callback);
   RtcpStatisticsCallback* GetRtcpStatisticsCallback();
-  bool SendFeedbackPacket(const rtcp::TransportFeedback& packet);
+  bool SendFeedbackPacket(const rtcp::TransportFeedback& packet) override;
   void SetVideoBitrateAllocation(const VideoBitrateAllocation& allocation);
 
   // Audio and video. 0 for audio, -1 for video; the size itself is not used.

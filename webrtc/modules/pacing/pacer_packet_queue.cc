@@ -1,25 +1,25 @@
-#include "webrtc/modules/pacing/packet_queue.h"
+#include "webrtc/modules/pacing/pacer_packet_queue.h"
 
 #include "webrtc/rtc_base/checks.h"
 
 namespace webrtc {
 
 // True when `first` leaves after `second` (the heap keeps its largest on top).
-bool PacketQueue::Comparator::operator()(PacketIterator first, PacketIterator second) const {
+bool PacerPacketQueue::Comparator::operator()(PacketIterator first, PacketIterator second) const {
   if (first->priority != second->priority) return first->priority > second->priority;
   if (first->retransmission != second->retransmission) return second->retransmission;
   if (first->capture_time_ms != second->capture_time_ms) return first->capture_time_ms > second->capture_time_ms;
   return first->enqueue_order > second->enqueue_order;
 }
 
-void PacketQueue::Push(const Packet& packet) {
+void PacerPacketQueue::Push(const Packet& packet) {
   UpdateQueueTime(packet.enqueue_time_ms);
   packets_.push_front(packet);
   heap_.push(packets_.begin());
   bytes_ += packet.bytes;
 }
 
-const PacketQueue::Packet& PacketQueue::BeginPop() {
+const PacerPacketQueue::Packet& PacerPacketQueue::BeginPop() {
   RTC_CHECK(!pop_pending_ && !heap_.empty());
   popped_ = heap_.top();
   heap_.pop();
@@ -27,13 +27,13 @@ const PacketQueue::Packet& PacketQueue::BeginPop() {
   return *popped_;
 }
 
-void PacketQueue::CancelPop() {
+void PacerPacketQueue::CancelPop() {
   RTC_CHECK(pop_pending_);
   heap_.push(popped_);
   pop_pending_ = false;
 }
 
-void PacketQueue::FinalizePop() {
+void PacerPacketQueue::FinalizePop() {
   RTC_CHECK(pop_pending_);
   pop_pending_ = false;
   bytes_ -= popped_->bytes;
@@ -42,7 +42,7 @@ void PacketQueue::FinalizePop() {
   if (packets_.empty()) queue_time_sum_ms_ = 0;
 }
 
-void PacketQueue::UpdateQueueTime(int64_t now_ms) {
+void PacerPacketQueue::UpdateQueueTime(int64_t now_ms) {
   if (now_ms < time_last_updated_ms_) return;  // A packet stamped before the last update.
   int64_t delta_ms = now_ms - time_last_updated_ms_;
   if (paused_) {
@@ -53,13 +53,13 @@ void PacketQueue::UpdateQueueTime(int64_t now_ms) {
   time_last_updated_ms_ = now_ms;
 }
 
-void PacketQueue::SetPauseState(bool paused, int64_t now_ms) {
+void PacerPacketQueue::SetPauseState(bool paused, int64_t now_ms) {
   if (paused_ == paused) return;
   UpdateQueueTime(now_ms);
   paused_ = paused;
 }
 
-int64_t PacketQueue::AverageQueueTimeMs() const {
+int64_t PacerPacketQueue::AverageQueueTimeMs() const {
   if (packets_.empty()) return 0;
   return queue_time_sum_ms_ / static_cast<int64_t>(packets_.size());
 }

@@ -1,5 +1,5 @@
-#ifndef WEBRTC_MODULES_PACING_PACKET_QUEUE_H_
-#define WEBRTC_MODULES_PACING_PACKET_QUEUE_H_
+#ifndef WEBRTC_MODULES_PACING_PACER_PACKET_QUEUE_H_
+#define WEBRTC_MODULES_PACING_PACER_PACKET_QUEUE_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -15,7 +15,7 @@ namespace webrtc {
 // enqueue order) comes from a heap, the oldest from the list's back; the
 // queueing time of all packets is kept as a running sum. Not locked; the
 // pacer's lock covers every call.
-class PacketQueue {
+class PacerPacketQueue {
  public:
   struct Packet {
     int priority;
@@ -29,9 +29,9 @@ class PacketQueue {
     uint64_t enqueue_order;
   };
 
-  explicit PacketQueue(int64_t now_ms) : time_last_updated_ms_(now_ms) {}
-  PacketQueue(const PacketQueue&) = delete;
-  PacketQueue& operator=(const PacketQueue&) = delete;
+  explicit PacerPacketQueue(int64_t now_ms) : time_last_updated_ms_(now_ms) {}
+  PacerPacketQueue(const PacerPacketQueue&) = delete;
+  PacerPacketQueue& operator=(const PacerPacketQueue&) = delete;
 
   void Push(const Packet& packet);
   // The next packet to send; it leaves the heap but stays queued until
@@ -69,4 +69,4 @@ class PacketQueue {
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_MODULES_PACING_PACKET_QUEUE_H_
+#endif  // WEBRTC_MODULES_PACING_PACER_PACKET_QUEUE_H_
