@@ -3,20 +3,26 @@
 // the streams are scripted over real RTP/RTCP modules. Every RTP packet B's
 // path delivers must reach the stream of its SSRC exactly once, every RTCP
 // packet every audio stream of the receiving call, and A's statistics must
-// carry the round-trip time the receiver reports gave.
+// carry the round-trip time the receiver reports gave. Then ffmpeg, as an
+// independent sender on 127.0.0.1, has its RTP routed by SSRC.
 
 #include <gtest/gtest.h>
+
+#include <stdio.h>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "test/support/child_process.h"
+#include "test/support/loopback_udp_socket.h"
 #include "test/support/lossy_link.h"
 #include "webrtc/api/call/transport.h"
 #include "webrtc/call/call_impl.h"
 #include "webrtc/call/call_test_fakes.h"
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
+#include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
@@ -307,6 +313,86 @@ TEST(CallLoopbackTest, PacketsReachTheStreamsOfTheirSsrcAndReportsGiveTheRtt) {
   EXPECT_GE(stats.twcc_rtt_ms, 2 * kOneWayDelayMs - 1);
   EXPECT_LE(stats.twcc_rtt_ms, 2 * kOneWayDelayMs + 2);
   EXPECT_GE(stats.twcc_rtt_max_ms, stats.twcc_rtt_ms);
+}
+
+// ffmpeg's RTP muxer sends PCMU of one SSRC with its sender reports on the
+// same port; a second ffmpeg sends SSRC 99, which the call does not know.
+kiv_test::ChildProcess* StartFfmpeg(uint32_t ssrc, int port) {
+  const std::string url = "rtp://127.0.0.1:" + std::to_string(port) +
+                          "?rtcpport=" + std::to_string(port);
+  return new kiv_test::ChildProcess({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+                                     "-re", "-f", "lavfi", "-i", "sine=d=3", "-ar", "8000", "-ac",
+                                     "1", "-c:a", "pcm_mulaw", "-f", "rtp", "-ssrc",
+                                     std::to_string(ssrc), url});
+}
+
+TEST(CallLoopbackTest, FfmpegRtpIsRoutedBySsrc) {
+  SimulatedClock clock(1000000000);
+  FunctionTransport rtcp_out;
+  rtcp_out.rtcp = [](const uint8_t*, size_t) {};
+  ModuleStreamFactory streams(&clock, &rtcp_out);
+  ModuleRttController* controller = nullptr;
+  std::vector<Module*> modules;
+  std::unique_ptr<CallImpl> call = MakeCall(&clock, &streams, &controller, &modules);
+  AudioReceiveStream::Config receive;
+  receive.rtp.remote_ssrc = 1234;
+  receive.rtp.local_ssrc = 5678;
+  ASSERT_NE(nullptr, call->CreateAudioReceiveStream(receive));
+  ModuleAudioReceiveStream* stream = streams.receive_streams[0];
+
+  kiv_test::LoopbackUdpSocket known_socket, unknown_socket;
+  ASSERT_TRUE(known_socket.ok() && unknown_socket.ok());
+  std::unique_ptr<kiv_test::ChildProcess> known(StartFfmpeg(1234, known_socket.port()));
+  std::unique_ptr<kiv_test::ChildProcess> unknown(StartFfmpeg(99, unknown_socket.port()));
+  ASSERT_TRUE(known->started() && unknown->started());
+
+  std::map<uint16_t, int> rtp_sent;  // by sequence number, as the wire had them
+  int rtcp_sent = 0;  // by the sender of SSRC 1234
+  int rtcp_delivered = 0;
+  int unknown_rtp = 0;
+  std::vector<uint8_t> datagram;
+  const auto receive_from = [&](const kiv_test::LoopbackUdpSocket& socket, bool known_ssrc) {
+    if (!socket.Receive(&datagram, 10)) return false;
+    const MediaPacketReceiver::DeliveryStatus status = call->DeliverPacket(
+        CallMediaType::kAudio, datagram.data(), datagram.size(), -1, false);
+    if (RtpHeaderParser::IsRtcp(datagram.data(), datagram.size())) {
+      if (known_ssrc) ++rtcp_sent;
+      ++rtcp_delivered;
+      EXPECT_EQ(MediaPacketReceiver::kDeliveryOk, status) << "RTCP is told apart and accepted";
+      return true;
+    }
+    rtp::Packet packet;
+    EXPECT_TRUE(packet.Parse(datagram.data(), datagram.size()));
+    if (known_ssrc) {
+      EXPECT_EQ(1234u, packet.Ssrc());
+      ++rtp_sent[packet.SequenceNumber()];
+      EXPECT_EQ(MediaPacketReceiver::kDeliveryOk, status);
+    } else {
+      ++unknown_rtp;
+      EXPECT_EQ(MediaPacketReceiver::kDeliveryUnknownSsrc, status);
+    }
+    return true;
+  };
+  for (;;) {
+    const bool got = receive_from(known_socket, true) | receive_from(unknown_socket, false);
+    if (!got && known->WaitEnded(0) && unknown->WaitEnded(0)) {
+      // Whatever was in flight when both ended.
+      while (receive_from(known_socket, true) | receive_from(unknown_socket, false)) {
+      }
+      break;
+    }
+  }
+  EXPECT_EQ(0, known->Wait());
+  EXPECT_EQ(0, unknown->Wait());
+
+  printf("ffmpeg: %zu RTP and %d RTCP of SSRC 1234, %d RTP of SSRC 99\n", rtp_sent.size(),
+         rtcp_sent, unknown_rtp);
+  EXPECT_GT(rtp_sent.size(), 20u);
+  EXPECT_GE(rtcp_sent, 1);
+  EXPECT_GT(unknown_rtp, 20);
+  EXPECT_EQ(1u, stream->received.size());
+  EXPECT_EQ(rtp_sent, stream->received[1234]) << "each datagram reached the sink once";
+  EXPECT_EQ(rtcp_delivered, stream->rtcp_packets) << "every sender report reached the stream";
 }
 
 }  // namespace
