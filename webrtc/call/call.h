@@ -11,6 +11,7 @@
 #include "webrtc/call/audio_receive_stream.h"
 #include "webrtc/call/audio_send_stream.h"
 #include "webrtc/call/audio_state.h"
+#include "webrtc/call/call_switches.h"
 #include "webrtc/call/callrttmaxtracker.h"
 #include "webrtc/call/flexfec_receive_stream.h"
 #include "webrtc/call/packet_receiver.h"
@@ -53,6 +54,8 @@ class Call {
     AudioProcessing* audio_processing = nullptr;
     // Borrowed, must outlive the call.
     RtcEventLog* event_log = nullptr;
+    // The server switches the call and its controllers read.
+    CallSwitches switches;
   };
 
   // What the call knows of its connection. The default record is what a
@@ -116,9 +119,9 @@ class CallFactoryInterface {
   virtual std::unique_ptr<Call> CreateCall(const Call::Config& config) = 0;
 };
 
-// The production call factory. The RTP/RTCP stack behind a call is not
-// available yet: CreateCall logs that and answers null, so peer connections
-// are made without a call.
+// The production call factory: real calls on the delay-based and BBR
+// send-side controllers. The audio and video streams are not available yet:
+// a call made here logs that once and answers null to every stream Create.
 std::unique_ptr<CallFactoryInterface> CreateCallFactory();
 
 }  // namespace webrtc
