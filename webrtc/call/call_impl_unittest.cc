@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test/support/capturing_log_sink.h"
@@ -567,6 +568,56 @@ TEST_F(CallImplTest, TrackRanksAreAppliedOnTheWorkerQueue) {
             streams_.bitrate_update_order);
   large->Stop();
   small->Stop();
+}
+
+}  // namespace
+}  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// Delivery, stream creation and destruction, and the bandwidth split with
+// statistics reads, each on its own thread for a while; run under TSan.
+TEST_F(CallImplTest, DeliveryStreamsAndTheSplitRunOnThreeThreads) {
+  MakeCall();
+  AddAudioReceive(100);
+  AddAudioSend(300)->Start();
+  constexpr int kRounds = 300;
+  std::atomic<bool> creating_done{false};
+  std::thread delivery([&] {
+    const std::vector<uint8_t> rr(std::begin(kReceiverReport), std::end(kReceiverReport));
+    uint16_t sequence_number = 0;
+    while (!creating_done) {
+      Deliver(CallMediaType::kAudio, RtpBytes(100, ++sequence_number));
+      Deliver(CallMediaType::kAudio, RtpBytes(200, sequence_number));
+      Deliver(CallMediaType::kAny, rr);
+    }
+  });
+  std::thread split([&] {
+    CallStatsCursor cursor;
+    uint32_t target = 300000;
+    while (!creating_done) {
+      call_->OnNetworkChanged(target += 1000, 5, 5, false, 50, 3000);
+      call_->GetStats(&cursor);
+    }
+  });
+  for (int round = 0; round < kRounds; ++round) {
+    AudioReceiveStream* receive = AddAudioReceive(200, "group");
+    AudioSendStream* send = AddAudioSend(400);
+    send->Start();
+    VideoSendStream* video = AddVideoSend({500});
+    video->Start();
+    call_->SetMediaNetworkState(CallMediaType::kAudio, round % 2);
+    call_->DestroyVideoSendStream(video);
+    call_->DestroyAudioSendStream(send);
+    call_->DestroyAudioReceiveStream(receive);
+  }
+  creating_done = true;
+  delivery.join();
+  split.join();
+  Flush();
+  EXPECT_GT(streams_.audio_receive[100]->rtp_packets, 0);
+  EXPECT_GT(streams_.audio_send[300]->rtcp_packets, 0);
 }
 
 }  // namespace
