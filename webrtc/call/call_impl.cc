@@ -194,16 +194,22 @@ AudioSendStream* CallImpl::CreateAudioSendStream(const AudioSendStream::Config& 
 void CallImpl::DestroyAudioSendStream(AudioSendStream* stream) {
   if (!stream) return;
   const uint32_t ssrc = stream->GetConfig().rtp.ssrc;
-  std::unique_ptr<AudioSendStream> owned;
   {
-    WriteLockScoped lock(*send_crit_);
+    ReadLockScoped lock(*send_crit_);
     auto it = audio_send_ssrcs_.find(ssrc);
     if (it == audio_send_ssrcs_.end() || it->second.get() != stream) {
       RTC_LOG(LS_ERROR) << "Call::DestroyAudioSendStream: not a stream of this call";
       return;
     }
-    stream->Stop();
+  }
+  // Stopped outside the lock: the stream leaves the allocator, which calls
+  // back into the call.
+  stream->Stop();
+  std::unique_ptr<AudioSendStream> owned;
+  {
+    WriteLockScoped lock(*send_crit_);
     suspended_audio_rtp_states_[ssrc] = stream->GetRtpState();
+    auto it = audio_send_ssrcs_.find(ssrc);
     owned = std::move(it->second);
     audio_send_ssrcs_.erase(it);
   }
@@ -296,22 +302,25 @@ VideoSendStream* CallImpl::CreateVideoSendStream(VideoSendStream::Config config,
 
 void CallImpl::DestroyVideoSendStream(VideoSendStream* stream) {
   if (!stream) return;
-  std::unique_ptr<VideoSendStream> owned;
   {
-    WriteLockScoped lock(*send_crit_);
-    auto it = video_send_streams_.find(stream);
-    if (it == video_send_streams_.end()) {
+    ReadLockScoped lock(*send_crit_);
+    if (video_send_streams_.find(stream) == video_send_streams_.end()) {
       // Once a fatal stop; a stream this call does not hold is left alone.
       RTC_LOG(LS_ERROR) << "DestroyVideoSendStream: not a stream of this call";
       return;
     }
-    stream->Stop();
-    RTC_LOG(LS_INFO) << "DestroyVideoSendStream" << " erase video send ssrcs.";
+  }
+  stream->Stop();
+  const std::map<uint32_t, RtpStateRecord> states = stream->StopPermanentlyAndGetRtpStates();
+  RTC_LOG(LS_INFO) << "DestroyVideoSendStream" << " erase video send ssrcs.";
+  std::unique_ptr<VideoSendStream> owned;
+  {
+    WriteLockScoped lock(*send_crit_);
     for (auto ssrc = video_send_ssrcs_.begin(); ssrc != video_send_ssrcs_.end();) {
       ssrc = ssrc->second == stream ? video_send_ssrcs_.erase(ssrc) : std::next(ssrc);
     }
-    for (const auto& state : stream->StopPermanentlyAndGetRtpStates())
-      suspended_video_rtp_states_[state.first] = state.second;
+    for (const auto& state : states) suspended_video_rtp_states_[state.first] = state.second;
+    auto it = video_send_streams_.find(stream);
     owned = std::move(it->second);
     video_send_streams_.erase(it);
   }
