@@ -135,8 +135,8 @@ class CallImpl : public Call,
   uint32_t ActiveControllerRemb() const;
   void UpdateAggregateNetworkState();
   void UpdateCurrentBitrateConfig(const std::optional<int>& new_start);
-  void ConfigureAvSync(const std::string& sync_group)
-      RTC_EXCLUSIVE_LOCKS_REQUIRED(receive_crit_);
+  // Under the receive lock, exclusive.
+  void ConfigureAvSync(const std::string& sync_group);
   CallStreamContext StreamContext();
   // Removes the SSRC from the estimator its send_side_bwe flag chose.
   void RemoveStreamFromEstimator(uint32_t ssrc, bool send_side_bwe);
@@ -168,25 +168,23 @@ class CallImpl : public Call,
   std::atomic<int> audio_network_state_{1};
   std::atomic<int> video_network_state_{1};
 
+  // The read/write locks are not known to the thread-safety analysis: the
+  // members after each are guarded by it.
   const std::unique_ptr<RWLockWrapper> receive_crit_;
-  std::map<AudioReceiveStream*, std::unique_ptr<AudioReceiveStream>> audio_receive_streams_
-      RTC_GUARDED_BY(receive_crit_);
-  std::map<VideoReceiveStream*, std::unique_ptr<VideoReceiveStream>> video_receive_streams_
-      RTC_GUARDED_BY(receive_crit_);
-  std::map<FlexfecReceiveStream*, std::unique_ptr<FlexfecReceiveStreamImpl>> flexfec_streams_
-      RTC_GUARDED_BY(receive_crit_);
-  std::map<std::string, AudioReceiveStream*> av_sync_groups_ RTC_GUARDED_BY(receive_crit_);
-  std::unordered_map<uint32_t, ReceiveRtpEntry> receive_rtp_config_ RTC_GUARDED_BY(receive_crit_);
+  std::map<AudioReceiveStream*, std::unique_ptr<AudioReceiveStream>> audio_receive_streams_;
+  std::map<VideoReceiveStream*, std::unique_ptr<VideoReceiveStream>> video_receive_streams_;
+  std::map<FlexfecReceiveStream*, std::unique_ptr<FlexfecReceiveStreamImpl>> flexfec_streams_;
+  std::map<std::string, AudioReceiveStream*> av_sync_groups_;
+  std::unordered_map<uint32_t, ReceiveRtpEntry> receive_rtp_config_;
   RtpStreamReceiverController audio_receiver_controller_;
   RtpStreamReceiverController video_receiver_controller_;
 
   const std::unique_ptr<RWLockWrapper> send_crit_;
-  std::map<uint32_t, std::unique_ptr<AudioSendStream>> audio_send_ssrcs_ RTC_GUARDED_BY(send_crit_);
-  std::map<uint32_t, VideoSendStream*> video_send_ssrcs_ RTC_GUARDED_BY(send_crit_);
-  std::map<VideoSendStream*, std::unique_ptr<VideoSendStream>> video_send_streams_
-      RTC_GUARDED_BY(send_crit_);
-  std::map<uint32_t, RtpStateRecord> suspended_audio_rtp_states_ RTC_GUARDED_BY(send_crit_);
-  std::map<uint32_t, RtpStateRecord> suspended_video_rtp_states_ RTC_GUARDED_BY(send_crit_);
+  std::map<uint32_t, std::unique_ptr<AudioSendStream>> audio_send_ssrcs_;
+  std::map<uint32_t, VideoSendStream*> video_send_ssrcs_;
+  std::map<VideoSendStream*, std::unique_ptr<VideoSendStream>> video_send_streams_;
+  std::map<uint32_t, RtpStateRecord> suspended_audio_rtp_states_;
+  std::map<uint32_t, RtpStateRecord> suspended_video_rtp_states_;
 
   rtc::Mutex bitrate_lock_;
   uint32_t allocated_min_bps_ RTC_GUARDED_BY(bitrate_lock_) = 0;

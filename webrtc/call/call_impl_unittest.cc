@@ -11,6 +11,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/call/call_test_fakes.h"
 #include "webrtc/modules/rtp_rtcp/include/send_side_flags.h"
+#include "webrtc/modules/rtp_rtcp/source/flexfec_sender.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extension_map.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"
 #include "webrtc/rtc_base/event.h"
@@ -570,11 +571,6 @@ TEST_F(CallImplTest, TrackRanksAreAppliedOnTheWorkerQueue) {
   small->Stop();
 }
 
-}  // namespace
-}  // namespace webrtc
-
-namespace webrtc {
-namespace {
 
 // Delivery, stream creation and destruction, and the bandwidth split with
 // statistics reads, each on its own thread for a while; run under TSan.
@@ -618,6 +614,59 @@ TEST_F(CallImplTest, DeliveryStreamsAndTheSplitRunOnThreeThreads) {
   Flush();
   EXPECT_GT(streams_.audio_receive[100]->rtp_packets, 0);
   EXPECT_GT(streams_.audio_send[300]->rtcp_packets, 0);
+}
+
+}  // namespace
+}  // namespace webrtc
+
+
+namespace webrtc {
+namespace {
+
+// A FlexFEC stream rebuilds a lost media packet from inside the call's
+// delivery and hands it back to the call, which offers it to the video
+// receive stream of its SSRC (through the same receiver controller).
+TEST_F(CallImplTest, ARecoveredPacketReachesTheVideoStream) {
+  constexpr uint32_t kMediaSsrc = 1111;
+  constexpr uint32_t kFecSsrc = 4242;
+  constexpr int kFecPayloadType = 118;
+  MakeCall();
+  AddVideoReceive(kMediaSsrc);
+  FlexfecReceiveConfig config;
+  config.payload_type = kFecPayloadType;
+  config.remote_ssrc = kFecSsrc;
+  config.protected_media_ssrcs = {kMediaSsrc};
+  config.local_ssrc = 5;
+  FlexfecReceiveStream* fec = call_->CreateFlexfecReceiveStream(config);
+  ASSERT_NE(nullptr, fec);
+  fec->Start();
+
+  FlexfecSender sender(kFecPayloadType, kFecSsrc, kMediaSsrc, {}, {}, nullptr, &clock_);
+  sender.SetFecParameters({255, 1, kFecMaskRandom});
+  std::vector<std::vector<uint8_t>> wire;
+  for (uint16_t i = 0; i < 3; ++i) {
+    rtp::Packet media;
+    media.SetPayloadType(96);
+    media.SetSsrc(kMediaSsrc);
+    media.SetSequenceNumber(100 + i);
+    media.SetTimestamp(3000);
+    media.SetMarker(i == 2);
+    memset(media.AllocatePayload(50 + i), i + 1, 50 + i);
+    sender.AddRtpPacketAndGenerateFec(media);
+    if (i != 1) wire.emplace_back(media.Data(), media.Data() + media.Size());  // 101 is lost
+  }
+  for (const auto& packet : sender.GetFecPackets())
+    wire.emplace_back(packet->Data(), packet->Data() + packet->Size());
+  ASSERT_GT(wire.size(), 2u) << "FEC packets follow the two media packets";
+  for (const auto& bytes : wire)
+    EXPECT_EQ(MediaPacketReceiver::kDeliveryOk, Deliver(CallMediaType::kVideo, bytes));
+
+  std::vector<uint16_t> got = streams_.video_receive[kMediaSsrc]->sequence_numbers;
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ((std::vector<uint16_t>{100, 101, 102}), got);
+  call_->DestroyFlexfecReceiveStream(fec);
+  EXPECT_EQ(MediaPacketReceiver::kDeliveryUnknownSsrc,
+            Deliver(CallMediaType::kVideo, wire.back())) << "the FEC SSRC is gone";
 }
 
 }  // namespace
