@@ -580,6 +580,8 @@ TEST_F(CallImplTest, DeliveryStreamsAndTheSplitRunOnThreeThreads) {
   AddAudioSend(300)->Start();
   constexpr int kRounds = 300;
   std::atomic<bool> creating_done{false};
+  std::atomic<int> deliveries{0};
+  std::atomic<int> splits{0};
   std::thread delivery([&] {
     const std::vector<uint8_t> rr(std::begin(kReceiverReport), std::end(kReceiverReport));
     uint16_t sequence_number = 0;
@@ -587,6 +589,7 @@ TEST_F(CallImplTest, DeliveryStreamsAndTheSplitRunOnThreeThreads) {
       Deliver(CallMediaType::kAudio, RtpBytes(100, ++sequence_number));
       Deliver(CallMediaType::kAudio, RtpBytes(200, sequence_number));
       Deliver(CallMediaType::kAny, rr);
+      ++deliveries;
     }
   });
   std::thread split([&] {
@@ -595,9 +598,12 @@ TEST_F(CallImplTest, DeliveryStreamsAndTheSplitRunOnThreeThreads) {
     while (!creating_done) {
       call_->OnNetworkChanged(target += 1000, 5, 5, false, 50, 3000);
       call_->GetStats(&cursor);
+      ++splits;
     }
   });
-  for (int round = 0; round < kRounds; ++round) {
+  // However the threads are scheduled, each of them runs while streams come
+  // and go.
+  for (int round = 0; round < kRounds || deliveries < kRounds || splits < kRounds; ++round) {
     AudioReceiveStream* receive = AddAudioReceive(200, "group");
     AudioSendStream* send = AddAudioSend(400);
     send->Start();
