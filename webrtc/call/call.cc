@@ -1,16 +1,44 @@
 #include "webrtc/call/call.h"
 
+#include <utility>
+
+#include "webrtc/call/call_impl.h"
+#include "webrtc/modules/congestion_controller/bbr_send_side/send_side_congestion_controller_bbr.h"
+#include "webrtc/modules/congestion_controller/gcc/send_side_congestion_controller_gcc.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/system_wrappers/include/clock.h"
 
 namespace webrtc {
 namespace {
 
 class CallFactory : public CallFactoryInterface {
  public:
-  std::unique_ptr<Call> CreateCall(const Call::Config& /* config */) override {
-    RTC_LOG(LS_WARNING) << "CreateCall: the RTP/RTCP call is not available yet; "
-                           "the peer connection goes without one.";
-    return nullptr;
+  std::unique_ptr<Call> CreateCall(const Call::Config& config) override {
+    const CallSwitches& switches = config.switches;
+    const Clock* clock = Clock::GetRealTimeClock();
+    auto router = std::make_unique<RtpModuleRouter>();
+    PacedSenderImpl::Switches pacer;
+    pacer.enable_bbr = switches.enable_bbr;
+    pacer.enable_audio_bw_adpt = switches.enable_audio_bw_adpt;
+
+    GccSendSideController::Dependencies gcc_dependencies;
+    gcc_dependencies.clock = clock;
+    gcc_dependencies.packet_router = router.get();
+    GccSendSideController::Switches gcc_switches;
+    gcc_switches.pacer = pacer;
+    gcc_switches.bitrate.enable_audio_bw_adpt = switches.enable_audio_bw_adpt;
+    gcc_switches.bitrate.enable_bw_alloc_adjust = switches.enable_bw_alloc_adjust;
+    auto gcc = std::make_unique<GccSendSideController>(gcc_dependencies, gcc_switches);
+    auto bbr = std::make_unique<BbrSendSideController>(clock, config.event_log, router.get(), pacer);
+
+    CallImpl::Dependencies dependencies;
+    dependencies.clock = clock;
+    dependencies.switches = switches;
+    dependencies.transport = std::make_unique<SendTransportController>(
+        std::move(router), std::move(gcc), std::move(bbr), CallSwitches::Read(switches.enable_bbr) == 1);
+    RTC_LOG(LS_WARNING) << "CreateCall: the call's audio and video streams are not available yet; "
+                           "the call carries no media.";
+    return std::make_unique<CallImpl>(config, std::move(dependencies));
   }
 };
 

@@ -8,9 +8,18 @@
 #include <optional>
 #include <string>
 
+#include "webrtc/call/audio_receive_stream.h"
+#include "webrtc/call/audio_send_stream.h"
 #include "webrtc/call/audio_state.h"
+#include "webrtc/call/call_switches.h"
 #include "webrtc/call/callrttmaxtracker.h"
+#include "webrtc/call/flexfec_receive_stream.h"
+#include "webrtc/call/packet_receiver.h"
+#include "webrtc/call/video_encoder_config.h"
+#include "webrtc/call/video_receive_stream.h"
+#include "webrtc/call/video_send_stream.h"
 #include "webrtc/rtc_base/asyncpacketsocket.h"
+#include "webrtc/rtc_base/networkroute.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 
 namespace webrtc {
@@ -45,6 +54,8 @@ class Call {
     AudioProcessing* audio_processing = nullptr;
     // Borrowed, must outlive the call.
     RtcEventLog* event_log = nullptr;
+    // The server switches the call and its controllers read.
+    CallSwitches switches;
   };
 
   // What the call knows of its connection. The default record is what a
@@ -62,6 +73,27 @@ class Call {
 
   virtual ~Call() = default;
 
+  // Each Create answers the new stream, owned by the call until its
+  // Destroy, or null when the stream cannot be built; Destroy takes only
+  // what this call made.
+  virtual AudioSendStream* CreateAudioSendStream(const AudioSendStream::Config& config) = 0;
+  virtual void DestroyAudioSendStream(AudioSendStream* stream) = 0;
+  virtual AudioReceiveStream* CreateAudioReceiveStream(const AudioReceiveStream::Config& config) = 0;
+  virtual void DestroyAudioReceiveStream(AudioReceiveStream* stream) = 0;
+  virtual VideoSendStream* CreateVideoSendStream(VideoSendStream::Config config,
+                                                 VideoEncoderSettings encoder_config) = 0;
+  virtual void DestroyVideoSendStream(VideoSendStream* stream) = 0;
+  virtual VideoReceiveStream* CreateVideoReceiveStream(VideoReceiveStream::Config config) = 0;
+  virtual void DestroyVideoReceiveStream(VideoReceiveStream* stream) = 0;
+  virtual FlexfecReceiveStream* CreateFlexfecReceiveStream(const FlexfecReceiveConfig& config) = 0;
+  virtual void DestroyFlexfecReceiveStream(FlexfecReceiveStream* stream) = 0;
+
+  // Where the media channels deliver received packets; lives as long as
+  // the call. Any thread.
+  virtual MediaPacketReceiver* GetPacketReceiver() = 0;
+
+  // Replaces the configured bitrates.
+  virtual void SetBitrateConfig(const Config::BitrateConfig& config) = 0;
   // Applies the caller's limits.
   virtual void SetBitrateConfigMask(const Config::BitrateConfigMask& mask) = 0;
   // The call's statistics as seen by the reader holding |cursor| (see
@@ -72,6 +104,11 @@ class Call {
   virtual void SetTrackPriorityMap(const std::map<std::string, uint16_t>& ranks) = 0;
   // Tells the send-side congestion control that a packet left.
   virtual void OnSentPacket(const rtc::SentPacket& sent_packet) = 0;
+  // 0 up, 1 down, for the streams of `media_type` (audio or video).
+  virtual void SetMediaNetworkState(CallMediaType media_type, int state) = 0;
+  virtual void OnTransportOverhead(CallMediaType media_type, int bytes_per_packet) = 0;
+  // A transport's new route; a changed one restarts bandwidth estimation.
+  virtual void OnRouteChange(const std::string& transport_name, const rtc::NetworkRoute& route) = 0;
 };
 
 // Makes the calls of a peer connection factory.
@@ -82,9 +119,9 @@ class CallFactoryInterface {
   virtual std::unique_ptr<Call> CreateCall(const Call::Config& config) = 0;
 };
 
-// The production call factory. The RTP/RTCP stack behind a call is not
-// available yet: CreateCall logs that and answers null, so peer connections
-// are made without a call.
+// The production call factory: real calls on the delay-based and BBR
+// send-side controllers. The audio and video streams are not available yet:
+// a call made here logs that once and answers null to every stream Create.
 std::unique_ptr<CallFactoryInterface> CreateCallFactory();
 
 }  // namespace webrtc

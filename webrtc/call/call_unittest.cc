@@ -89,12 +89,24 @@ TEST(FakeCallTest, StatsCarryTheScriptedFiguresAndThePerReaderMaximum) {
   EXPECT_EQ(-1, call.GetStats(&cursor).twcc_rtt_max_ms);
 }
 
-TEST(CallFactoryTest, ProductionFactoryMakesNoCallAndSaysWhy) {
+TEST(CallFactoryTest, ProductionCallsRunOnTheRealControllersWithoutStreams) {
   kiv_test::CapturingLogSink log;
   std::unique_ptr<CallFactoryInterface> factory = CreateCallFactory();
   ASSERT_TRUE(factory);
-  EXPECT_EQ(nullptr, factory->CreateCall(Call::Config{}));
+  std::unique_ptr<Call> call = factory->CreateCall(Call::Config{});
+  ASSERT_TRUE(call);
   EXPECT_TRUE(log.Contains("not available yet"));
+  EXPECT_EQ(nullptr, call->CreateAudioSendStream(AudioSendStream::Config()));
+  EXPECT_TRUE(log.Contains("Call::CreateAudioSendStream: audio streams are not available yet"));
+  CallStatsCursor cursor;
+  const Call::Stats stats = call->GetStats(&cursor);
+  EXPECT_EQ(-1, stats.twcc_rtt_ms);
+  EXPECT_EQ(-1, stats.twcc_loss_rate);
+  // RTP of no stream is refused.
+  const uint8_t rtp[12] = {0x80, 0x00, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 9};
+  EXPECT_EQ(MediaPacketReceiver::kDeliveryUnknownSsrc,
+            call->GetPacketReceiver()->DeliverPacket(CallMediaType::kAudio, rtp, sizeof(rtp), -1,
+                                                     false));
 }
 
 TEST(RtcEventLogTest, NullEventLogNeverStarts) {

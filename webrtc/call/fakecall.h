@@ -13,7 +13,8 @@ namespace webrtc {
 
 // A scripted call for tests: GetStats answers the figures the test wrote,
 // with each reader's round-trip maximum kept as a real call keeps it, and
-// every call into it is recorded. Used on one thread at a time.
+// every call into it is recorded. It builds no streams (every Create
+// answers null) and takes no packets. Used on one thread at a time.
 class FakeCall : public Call {
  public:
   explicit FakeCall(const Config& config) : config_(config) {}
@@ -27,6 +28,30 @@ class FakeCall : public Call {
     stats.twcc_rtt_ms = rtt_ms;
     rtt_max_.OnRtt(rtt_ms);
   }
+
+  AudioSendStream* CreateAudioSendStream(const AudioSendStream::Config&) override { return nullptr; }
+  void DestroyAudioSendStream(AudioSendStream*) override {}
+  AudioReceiveStream* CreateAudioReceiveStream(const AudioReceiveStream::Config&) override {
+    return nullptr;
+  }
+  void DestroyAudioReceiveStream(AudioReceiveStream*) override {}
+  VideoSendStream* CreateVideoSendStream(VideoSendStream::Config, VideoEncoderSettings) override {
+    return nullptr;
+  }
+  void DestroyVideoSendStream(VideoSendStream*) override {}
+  VideoReceiveStream* CreateVideoReceiveStream(VideoReceiveStream::Config) override {
+    return nullptr;
+  }
+  void DestroyVideoReceiveStream(VideoReceiveStream*) override {}
+  FlexfecReceiveStream* CreateFlexfecReceiveStream(const FlexfecReceiveConfig&) override {
+    return nullptr;
+  }
+  void DestroyFlexfecReceiveStream(FlexfecReceiveStream*) override {}
+  MediaPacketReceiver* GetPacketReceiver() override { return nullptr; }
+  void SetBitrateConfig(const Config::BitrateConfig&) override {}
+  void SetMediaNetworkState(CallMediaType, int) override {}
+  void OnTransportOverhead(CallMediaType, int) override {}
+  void OnRouteChange(const std::string&, const rtc::NetworkRoute&) override {}
 
   void SetBitrateConfigMask(const Config::BitrateConfigMask& mask) override {
     bitrate_masks.push_back(mask);

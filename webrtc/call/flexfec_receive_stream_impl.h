@@ -38,6 +38,7 @@ class FlexfecReceiveStreamImpl : public FlexfecReceiveStream, public RtpPacketSi
   void Stop() override;
   Stats GetStats() const override { return Stats(); }
 
+  const FlexfecReceiveConfig& config() const { return config_; }
   const RtpReceiveStatistics* receive_statistics() const { return rtp_receive_statistics_.get(); }
 
  private:

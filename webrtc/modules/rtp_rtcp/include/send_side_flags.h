@@ -10,6 +10,14 @@ namespace webrtc {
 // until known. Written by the call, read by the resend path; relaxed
 // atomic loads and stores, it orders nothing else.
 extern std::atomic<int64_t> global_twcc_rtt;
+// The call-wide loss rate in percent, 255 until known; written and read
+// the same way.
+extern std::atomic<uint8_t> global_twcc_loss_rate_;
+// Asks of the call's bandwidth split to the H.264 encoder: CABAC entropy
+// coding and temporal-layer weights while video is held under the
+// receiver's REMB. Relaxed.
+extern std::atomic<bool> g_remb_cabac;
+extern std::atomic<bool> g_remb_tlweights;
 
 // The process-wide switches the RTP send path follows, borrowed from their
 // owner (the SDK core's server switches) so that a test can give its own.

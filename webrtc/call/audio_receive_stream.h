@@ -1,0 +1,86 @@
+#ifndef WEBRTC_CALL_AUDIO_RECEIVE_STREAM_H_
+#define WEBRTC_CALL_AUDIO_RECEIVE_STREAM_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "webrtc/api/rtpparameters.h"
+#include "webrtc/api/rtpsource.h"
+
+namespace webrtc {
+
+class AudioSendStream;
+class AudioSinkInterface;
+
+// The call-level audio receive stream of one remote SSRC; its RTP comes
+// through the call's audio receiver controller.
+class AudioReceiveStream {
+ public:
+  struct Stats {
+    uint32_t remote_ssrc = 0;
+    int64_t bytes_rcvd = 0;
+    uint32_t packets_rcvd = 0;
+    uint32_t packets_lost = 0;
+    float fraction_lost = 0.0f;
+    std::string codec_name;
+    int codec_payload_type = -1;
+    uint32_t ext_seqnum = 0;
+    uint32_t jitter_ms = 0;
+    uint32_t jitter_buffer_ms = 0;
+    uint32_t jitter_buffer_preferred_ms = 0;
+    uint32_t delay_estimate_ms = 0;
+    int32_t audio_level = -1;
+    double total_output_energy = 0.0;
+    double total_output_duration = 0.0;
+    uint64_t total_samples_received = 0;
+    uint64_t concealed_samples = 0;
+    uint64_t concealment_events = 0;
+    // Expand, speech expand, secondary decoded, secondary discarded,
+    // accelerate, preemptive expand and decoding-error rates as fractions.
+    float rates[7] = {0, 0, 0, 0, 0, 0, 0};
+    int32_t decoding_calls_to_silence_generator = 0;
+    int32_t decoding_calls_to_neteq = 0;
+    int32_t decoding_normal = 0;
+    int32_t decoding_plc = 0;
+    int32_t decoding_cng = 0;
+    int32_t decoding_plc_cng = 0;
+    int32_t decoding_muted_output = 0;
+    int64_t capture_start_ntp_time_ms = 0;
+  };
+
+  struct Config {
+    struct Rtp {
+      uint32_t remote_ssrc = 0;
+      uint32_t local_ssrc = 0;
+      // Transport-wide congestion control feedback is sent for this stream.
+      bool transport_cc = false;
+      std::vector<RtpExtension> extensions;
+    };
+    Rtp rtp;
+    // Streams of one group are lip-synchronised.
+    std::string sync_group;
+  };
+
+  virtual ~AudioReceiveStream() = default;
+
+  virtual const Config& GetConfig() const = 0;
+  virtual void Start() = 0;
+  virtual void Stop() = 0;
+  virtual void SetGain(float volume) = 0;
+  virtual int GetOutputLevel() const = 0;
+  // Borrowed until replaced; null removes it.
+  virtual void SetSink(AudioSinkInterface* sink) = 0;
+  virtual std::vector<RtpSource> GetSources() const = 0;
+  virtual Stats GetStats() const = 0;
+  // True when the stream used the packet.
+  virtual bool DeliverRtcp(const uint8_t* packet, size_t length) = 0;
+  // The send stream whose SSRC is this stream's local SSRC, or null.
+  virtual void AssociateSendStream(AudioSendStream* send_stream) = 0;
+};
+
+}  // namespace webrtc
+
+#endif  // WEBRTC_CALL_AUDIO_RECEIVE_STREAM_H_

@@ -1,0 +1,51 @@
+#ifndef WEBRTC_CALL_VIDEO_RECEIVE_STREAM_H_
+#define WEBRTC_CALL_VIDEO_RECEIVE_STREAM_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "webrtc/api/rtpparameters.h"
+
+namespace webrtc {
+
+class AudioReceiveStream;
+
+// The call-level video receive stream of one remote SSRC; its RTP comes
+// through the call's video receiver controller.
+class VideoReceiveStream {
+ public:
+  struct Config {
+    struct Rtp {
+      uint32_t remote_ssrc = 0;
+      uint32_t local_ssrc = 0;
+      uint32_t rtx_ssrc = 0;  // 0: none
+      bool transport_cc = false;
+      std::vector<RtpExtension> extensions;
+    };
+    Rtp rtp;
+    std::string sync_group;
+    // "quorix_video_camera", a camera layer, or the screen share.
+    std::string track_label;
+  };
+
+  virtual ~VideoReceiveStream() = default;
+
+  virtual const Config& GetConfig() const = 0;
+  virtual void Start() = 0;
+  virtual void Stop() = 0;
+  // True when the stream used the packet.
+  virtual bool DeliverRtcp(const uint8_t* packet, size_t length) = 0;
+  // 0 up, 1 down.
+  virtual void SignalNetworkState(int state) = 0;
+  // Lip-synchronise with `audio_stream`, or with nothing (null).
+  virtual void SetSync(AudioReceiveStream* audio_stream) = 0;
+  // The round-trip time its RTP receiver plans retransmissions with.
+  virtual void OnRttUpdate(int64_t avg_rtt_ms, int64_t max_rtt_ms) = 0;
+};
+
+}  // namespace webrtc
+
+#endif  // WEBRTC_CALL_VIDEO_RECEIVE_STREAM_H_
