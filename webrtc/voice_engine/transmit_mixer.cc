@@ -71,7 +71,7 @@ void TransmitMixer::SetLastError(int32_t code, TraceLevel level, const char* tex
 
 int32_t TransmitMixer::SetEngineInformation(ProcessThread* process_thread,
                                             VoiceStatistics* engine_statistics,
-                                            VoiceChannelManager* channel_manager) {
+                                            CaptureChannelList* channel_manager) {
   process_thread_ = process_thread;
   engine_statistics_ = engine_statistics;
   channel_manager_ = channel_manager;
@@ -112,13 +112,14 @@ void TransmitMixer::GetSendCodecInfo(int* max_sample_rate, size_t* max_channels)
       break;
   }
   if (!channel_manager_) return;
-  for (size_t i = 0; i < channel_manager_->NumChannels(); ++i) {
-    const CaptureChannel* channel = channel_manager_->GetChannel(i);
+  channel_manager_->ForEachCaptureChannel([&](CaptureChannel& channel) {
     CodecInst codec;
-    if (!channel || !channel->Sending() || channel->GetSendCodec(&codec) != 0) continue;
-    *max_sample_rate = std::max(*max_sample_rate, codec.plfreq);
-    *max_channels = std::max(*max_channels, codec.channels);
-  }
+    if (channel.Sending() && channel.GetSendCodec(&codec) == 0) {
+      *max_sample_rate = std::max(*max_sample_rate, codec.plfreq);
+      *max_channels = std::max(*max_channels, codec.channels);
+    }
+    return true;
+  });
 }
 
 int32_t TransmitMixer::PrepareDemux(const void* audio_samples, size_t samples_per_channel,
@@ -159,13 +160,11 @@ int32_t TransmitMixer::PrepareDemux(const void* audio_samples, size_t samples_pe
   }
 
   if (channel_manager_) {
-    for (size_t i = 0; i < channel_manager_->NumChannels(); ++i) {
-      const CaptureChannel* channel = channel_manager_->GetChannel(i);
-      if (channel && channel->InputMute()) {
-        audio_frame_.Mute();
-        break;
-      }
-    }
+    channel_manager_->ForEachCaptureChannel([&](CaptureChannel& channel) {
+      if (!channel.InputMute()) return true;
+      audio_frame_.Mute();
+      return false;
+    });
   }
 
   if (file_recording_) {
@@ -314,10 +313,10 @@ void TransmitMixer::SetAudioEffectReverbParamType(int type, float value) {
 
 void TransmitMixer::DistributeToChannels() {
   if (!channel_manager_) return;
-  for (size_t i = 0; i < channel_manager_->NumChannels(); ++i) {
-    CaptureChannel* channel = channel_manager_->GetChannel(i);
-    if (channel && channel->Sending()) channel->EncodeCapturedFrame(audio_frame_);
-  }
+  channel_manager_->ForEachCaptureChannel([&](CaptureChannel& channel) {
+    if (channel.Sending()) channel.EncodeCapturedFrame(audio_frame_);
+    return true;
+  });
 }
 
 int32_t TransmitMixer::StopSend() {

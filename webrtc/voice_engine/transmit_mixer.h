@@ -17,7 +17,8 @@
 #include "webrtc/voice_engine/audio_level_meter.h"
 #include "webrtc/voice_engine/file_player.h"
 #include "webrtc/voice_engine/file_recorder.h"
-#include "webrtc/voice_engine/voice_channel_manager.h"
+#include "webrtc/voice_engine/capture_channel_list.h"
+#include "webrtc/voice_engine/include/voice_engine_observer.h"
 #include "webrtc/voice_engine/voice_statistics.h"
 
 namespace webrtc {
@@ -41,7 +42,7 @@ class TransmitMixer : public FileCallback {
   TransmitMixer& operator=(const TransmitMixer&) = delete;
 
   int32_t SetEngineInformation(ProcessThread* process_thread, VoiceStatistics* engine_statistics,
-                               VoiceChannelManager* channel_manager);
+                               CaptureChannelList* channel_manager);
   int32_t SetAudioProcessingModule(AudioProcessing* audio_processing_module);
   // -1 with error 8088 when an observer is already set.
   int RegisterVoiceEngineObserver(VoiceEngineObserver* observer);
@@ -118,7 +119,7 @@ class TransmitMixer : public FileCallback {
 
   const uint32_t instance_id_;
   VoiceStatistics* engine_statistics_ = nullptr;
-  VoiceChannelManager* channel_manager_ = nullptr;
+  CaptureChannelList* channel_manager_ = nullptr;
   ProcessThread* process_thread_ = nullptr;
   AudioProcessing* audio_processing_ = nullptr;
   VoiceEngineObserver* voice_engine_observer_ RTC_GUARDED_BY(callback_lock_) = nullptr;

@@ -37,10 +37,13 @@ class ScriptedChannel : public CaptureChannel {
   AudioFrame last;
 };
 
-class ScriptedChannels : public VoiceChannelManager {
+class ScriptedChannels : public CaptureChannelList {
  public:
-  size_t NumChannels() const override { return channels.size(); }
-  CaptureChannel* GetChannel(size_t index) const override { return channels[index]; }
+  void ForEachCaptureChannel(const std::function<bool(CaptureChannel&)>& visit) const override {
+    for (ScriptedChannel* channel : channels) {
+      if (!visit(*channel)) return;
+    }
+  }
   std::vector<ScriptedChannel*> channels;
 };
 

@@ -1,48 +1,71 @@
 #ifndef WEBRTC_VOICE_ENGINE_VOICE_CHANNEL_MANAGER_H_
 #define WEBRTC_VOICE_ENGINE_VOICE_CHANNEL_MANAGER_H_
 
-#include <stddef.h>
+#include <stdint.h>
 
-#include "webrtc/api/audio/audio_frame.h"
-#include "webrtc/modules/audio_coding/acm2/codec_inst.h"
+#include <atomic>
+#include <vector>
+
+#include "webrtc/rtc_base/criticalsection.h"
+#include "webrtc/rtc_base/thread_annotations.h"
+#include "webrtc/voice_engine/capture_channel_list.h"
+#include "webrtc/voice_engine/include/voe_base.h"
+#include "webrtc/voice_engine/voice_channel_owner.h"
 
 namespace webrtc {
+namespace voe {
 
-// A voice channel as the capture side sees it.
-class CaptureChannel {
+// The registry of one engine's channels, in creation order. Ids come from a
+// counter (0, 1, ...); each new channel gets a random local SSRC. The lock
+// guards the list only: lookups hand out a handle, and channels are always
+// terminated outside the lock.
+class VoiceChannelManager : public CaptureChannelList {
  public:
-  virtual bool Sending() const = 0;
-  // Whether the channel's input is muted.
-  virtual bool InputMute() const = 0;
-  // 0 and the send codec, -1 when there is none.
-  virtual int GetSendCodec(CodecInst* codec) const = 0;
-  // Hands one processed 10 ms capture frame to the channel's encoder.
-  virtual void EncodeCapturedFrame(const AudioFrame& audio_frame) = 0;
+  explicit VoiceChannelManager(uint32_t instance_id);
+  ~VoiceChannelManager() override;
+  VoiceChannelManager(const VoiceChannelManager&) = delete;
+  VoiceChannelManager& operator=(const VoiceChannelManager&) = delete;
 
- protected:
-  virtual ~CaptureChannel() = default;
+  // A new channel (not yet given the engine or initialised).
+  VoiceChannelOwner CreateChannel(const ChannelConfig& config);
+  // The channel with that id, or a handle holding none.
+  VoiceChannelOwner GetChannel(int32_t channel_id);
+  // Clears every other channel's association with it, terminates it and
+  // drops the registry's handle; other holders keep the object alive.
+  void DestroyChannel(int32_t channel_id);
+  // Terminates and drops every channel.
+  void DestroyAllChannels();
+  // The channels now registered (a snapshot; each handle holds its channel).
+  std::vector<VoiceChannelOwner> Snapshot() const;
+
+  void ForEachCaptureChannel(const std::function<bool(CaptureChannel&)>& visit) const override;
+
+ private:
+  uint32_t NextRandomSsrc();
+
+  const uint32_t instance_id_;
+  std::atomic<int32_t> last_channel_id_{-1};
+  mutable rtc::CriticalSection lock_;
+  std::vector<VoiceChannelOwner> channels_ RTC_GUARDED_BY(lock_);
+  // Callers serialise creation (the engine's API lock).
+  uint64_t random_state_;
 };
 
-// The engine's channel registry as the transmit mixer walks it once per
-// capture block; the registry keeps the channels alive during the walk.
-class VoiceChannelManager {
+// A snapshot of the registry taken at construction.
+class VoiceChannelIterator {
  public:
-  virtual size_t NumChannels() const = 0;
-  virtual CaptureChannel* GetChannel(size_t index) const = 0;
+  explicit VoiceChannelIterator(const VoiceChannelManager* channel_manager);
+  // The channel at the position, or null past the end.
+  Channel* GetChannel();
+  bool IsValid() const { return position_ < channels_.size(); }
+  void Increment() { ++position_; }
 
- protected:
-  virtual ~VoiceChannelManager() = default;
+ private:
+  std::vector<VoiceChannelOwner> channels_;
+  size_t position_ = 0;
 };
 
-// Told about the voice engine's asynchronous errors.
-class VoiceEngineObserver {
- public:
-  virtual void CallbackOnError(int channel, int error_code) = 0;
-
- protected:
-  virtual ~VoiceEngineObserver() = default;
-};
-
+}  // namespace voe
 }  // namespace webrtc
 
 #endif  // WEBRTC_VOICE_ENGINE_VOICE_CHANNEL_MANAGER_H_
