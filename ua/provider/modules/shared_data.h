@@ -16,6 +16,9 @@
 class AudioConfig;
 class RoutineThreadHolder;
 struct GlobalConfigRecord;
+namespace webrtc {
+class VoEBase;
+}  // namespace webrtc
 namespace rtc {
 class GuardedThread;
 class Thread;
@@ -66,6 +69,12 @@ class SharedData {
   // device module does not exist yet.
   AudioDeviceCtl* GetAudioDeviceCtl() const { return audio_device_ctl_.get(); }
 
+  // The voice engine's base interface, WorkerThread; null while the media
+  // engine that owns the voice engine is not built (see the README).
+  webrtc::VoEBase* GetVoiceEngineBase() const { return voice_engine_base_; }
+  // Lends the provider a voice engine (null: none), for tests.
+  void SetVoiceEngineBaseForTesting(webrtc::VoEBase* base) { voice_engine_base_ = base; }
+
   // Applies an audio profile: engine and scene mode, software 3A on for the
   // music and media scenes. WorkerThread.
   void AuidoConfiguration(int engine_mode, int scene_mode);
@@ -101,6 +110,7 @@ class SharedData {
   std::unique_ptr<rtc::Thread> worker_thread_;
   std::unique_ptr<rtc::Thread> network_thread_;
   std::unique_ptr<RoutineThreadHolder> routine_thread_;
+  webrtc::VoEBase* voice_engine_base_ = nullptr;
 };
 
 #endif  // UA_PROVIDER_MODULES_SHARED_DATA_H_
