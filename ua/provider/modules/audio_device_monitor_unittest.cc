@@ -1,6 +1,8 @@
 #include "ua/provider/modules/audio_device_monitor.h"
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -36,22 +38,24 @@ class SignallingModule : public webrtc::AudioDeviceModuleImpl {
     return 0;
   }
   void RaiseError(bool recording, int error) {
-    if (!listener_) return;
+    webrtc::AudioDeviceAnomalyListener* listener = listener_;
+    if (!listener) return;
     if (recording)
-      listener_->onRecordErrorReported(error);
+      listener->onRecordErrorReported(error);
     else
-      listener_->onPlayoutErrorReported(error);
+      listener->onPlayoutErrorReported(error);
   }
   void RaiseEvent(int type, int status, int64_t cost) {
-    if (listener_) listener_->onDevicePeriodReported(type, status, cost);
+    webrtc::AudioDeviceAnomalyListener* listener = listener_;
+    if (listener) listener->onDevicePeriodReported(type, status, cost);
   }
-  bool connected() const { return listener_ != nullptr; }
+  bool connected() const { return listener_.load() != nullptr; }
 
   std::vector<std::string> resets;  // written on the worker only
   rtc::Thread* reset_thread = nullptr;
 
  private:
-  webrtc::AudioDeviceAnomalyListener* listener_ = nullptr;
+  std::atomic<webrtc::AudioDeviceAnomalyListener*> listener_{nullptr};
 };
 
 // "eventType/audioMode/status/errorCode" per report.
@@ -247,6 +251,32 @@ TEST_F(AudioDeviceMonitorTest, ResetsStillQueuedDieWithTheMonitor) {
   release.Set();
   DrainWorker();
   EXPECT_TRUE(module_->resets.empty());
+}
+
+// The device's threads raise errors and events while the provider attaches,
+// detaches and the statistics poll takes anomalies (run under TSan).
+TEST_F(AudioDeviceMonitorTest, PumpSignalsRaceAttachDetachAndTheStatisticsPoll) {
+  std::atomic<bool> stop{false};
+  std::thread pump([&] {
+    for (int i = 1; !stop; ++i) {
+      monitor_->onRecordErrorReported(i);
+      monitor_->onPlayoutErrorReported(i);
+      monitor_->onDevicePeriodReported(6, -1, 0);
+    }
+  });
+  AudioDeviceAnomaly anomaly;
+  for (int i = 0; i < 2000; ++i) {
+    monitor_->closeMonitor();
+    monitor_->startMonitor(module_.get(), worker_.get());
+    monitor_->TakePendingAnomaly(&anomaly);
+    if (i % 100 == 0) monitor_->SetListener(i % 200 == 0 ? nullptr : &events_);
+  }
+  stop = true;
+  pump.join();
+  monitor_->TakePendingAnomaly(&anomaly);
+  module_->RaiseError(true, 4242);
+  ASSERT_TRUE(monitor_->TakePendingAnomaly(&anomaly));
+  EXPECT_EQ(4242, anomaly.record_error);
 }
 
 // The real module's anomaly signals reach the monitor, and closeMonitor

@@ -96,74 +96,76 @@ RtpTrackReportTarget RtpPacketObserver::Target(const StreamTrackTuple& tuple,
   return target;
 }
 
+// One side's endpoints: how the tuple's receiver or sender is found and what
+// the logs call it.
+template <typename Endpoint>
+struct RtpPacketObserver::Side {
+  const char* set_text;
+  const char* unset_text;
+  const char* missing_text;
+  rtc::scoped_refptr<Endpoint> (PCClient::*find)(const std::string&);
+};
+
+template <typename Endpoint>
+rtc::scoped_refptr<Endpoint> RtpPacketObserver::FindEndpoint(const StreamTrackTuple& tuple,
+                                                            const Side<Endpoint>& side,
+                                                            const char* operation_text) const {
+  RTC_LOG(LS_INFO) << operation_text << StreamTrackTupleToString(tuple);
+  PCClient* client = FindClient(tuple, "");
+  if (!client) return nullptr;
+  rtc::scoped_refptr<Endpoint> endpoint = (client->*side.find)(tuple.track_label);
+  if (!endpoint) RTC_LOG(LS_WARNING) << side.missing_text << StreamTrackTupleToString(tuple);
+  return endpoint;
+}
+
+template <typename Observer, typename Endpoint>
+void RtpPacketObserver::Install(const Side<Endpoint>& side, const StreamTrackTuple& tuple,
+                                const LogTimeStamp& start, const std::string& invoke_id,
+                                std::vector<Installed<Observer, Endpoint>>* list) {
+  rtc::scoped_refptr<Endpoint> endpoint = FindEndpoint(tuple, side, side.set_text);
+  if (!endpoint) return;
+  rtc::scoped_refptr<Observer> observer(
+      new rtc::RefCountedObject<Observer>(Target(tuple, start, invoke_id)));
+  endpoint->SetObserver(observer.get());
+  list->push_back({observer, endpoint});
+}
+
+template <typename Observer, typename Endpoint>
+void RtpPacketObserver::Uninstall(const Side<Endpoint>& side, const StreamTrackTuple& tuple,
+                                  std::vector<Installed<Observer, Endpoint>>* list) {
+  rtc::scoped_refptr<Endpoint> endpoint = FindEndpoint(tuple, side, side.unset_text);
+  if (!endpoint) return;  // the tuple's observers stay listed
+  endpoint->SetObserver(nullptr);
+  list->erase(std::remove_if(list->begin(), list->end(),
+                             [&tuple](const Installed<Observer, Endpoint>& installed) {
+                               return SameTrack(installed.observer->tuple(), tuple);
+                             }),
+              list->end());
+}
+
+const RtpPacketObserver::Side<webrtc::RtpReceiverInterface> RtpPacketObserver::kReceivers = {
+    "SetRtpReceiverObserver, tuple=", "UnsetRtpReceiverObserver, tuple=",
+    "it's not found rtp receiver, tuple=", &PCClient::FindReceiverByTrackLabel};
+const RtpPacketObserver::Side<webrtc::RtpSenderInterface> RtpPacketObserver::kSenders = {
+    "SetRtpSenderObserver, tuple=", "UnsetRtpSenderObserver, tuple=",
+    "it's not found rtp sender, tuple=", &PCClient::FindSenderByTrackLabel};
+
 void RtpPacketObserver::SetRtpReceiverObserver(const StreamTrackTuple& tuple,
                                                const LogTimeStamp& start,
                                                const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "SetRtpReceiverObserver, tuple=" << StreamTrackTupleToString(tuple);
-  PCClient* client = FindClient(tuple, "");
-  if (!client) return;
-  rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver =
-      client->FindReceiverByTrackLabel(tuple.track_label);
-  if (!receiver) {
-    RTC_LOG(LS_WARNING) << "it's not found rtp receiver, tuple=" << StreamTrackTupleToString(tuple);
-    return;
-  }
-  rtc::scoped_refptr<RtpReceiverObserver> observer(
-      new rtc::RefCountedObject<RtpReceiverObserver>(Target(tuple, start, invoke_id)));
-  receiver->SetObserver(observer.get());
-  receivers_.push_back({observer, receiver});
+  Install(kReceivers, tuple, start, invoke_id, &receivers_);
 }
 
 void RtpPacketObserver::UnsetRtpReceiverObserver(const StreamTrackTuple& tuple) {
-  RTC_LOG(LS_INFO) << "UnsetRtpReceiverObserver, tuple=" << StreamTrackTupleToString(tuple);
-  PCClient* client = FindClient(tuple, "");
-  if (!client) return;
-  rtc::scoped_refptr<webrtc::RtpReceiverInterface> receiver =
-      client->FindReceiverByTrackLabel(tuple.track_label);
-  if (!receiver) {
-    RTC_LOG(LS_WARNING) << "it's not found rtp receiver, tuple=" << StreamTrackTupleToString(tuple);
-    return;
-  }
-  receiver->SetObserver(nullptr);
-  receivers_.erase(std::remove_if(receivers_.begin(), receivers_.end(),
-                                  [&tuple](const InstalledReceiver& installed) {
-                                    return SameTrack(installed.observer->tuple(), tuple);
-                                  }),
-                   receivers_.end());
+  Uninstall(kReceivers, tuple, &receivers_);
 }
 
 void RtpPacketObserver::SetRtpSenderObserver(const StreamTrackTuple& tuple,
                                              const LogTimeStamp& start,
                                              const std::string& invoke_id) {
-  RTC_LOG(LS_INFO) << "SetRtpSenderObserver, tuple=" << StreamTrackTupleToString(tuple);
-  PCClient* client = FindClient(tuple, "");
-  if (!client) return;
-  rtc::scoped_refptr<webrtc::RtpSenderInterface> sender =
-      client->FindSenderByTrackLabel(tuple.track_label);
-  if (!sender) {
-    RTC_LOG(LS_WARNING) << "it's not found rtp sender, tuple=" << StreamTrackTupleToString(tuple);
-    return;
-  }
-  rtc::scoped_refptr<RtpSenderObserver> observer(
-      new rtc::RefCountedObject<RtpSenderObserver>(Target(tuple, start, invoke_id)));
-  sender->SetObserver(observer.get());
-  senders_.push_back({observer, sender});
+  Install(kSenders, tuple, start, invoke_id, &senders_);
 }
 
 void RtpPacketObserver::UnsetRtpSenderObserver(const StreamTrackTuple& tuple) {
-  RTC_LOG(LS_INFO) << "UnsetRtpSenderObserver, tuple=" << StreamTrackTupleToString(tuple);
-  PCClient* client = FindClient(tuple, "");
-  if (!client) return;
-  rtc::scoped_refptr<webrtc::RtpSenderInterface> sender =
-      client->FindSenderByTrackLabel(tuple.track_label);
-  if (!sender) {
-    RTC_LOG(LS_WARNING) << "it's not found rtp sender, tuple=" << StreamTrackTupleToString(tuple);
-    return;
-  }
-  sender->SetObserver(nullptr);
-  senders_.erase(std::remove_if(senders_.begin(), senders_.end(),
-                                [&tuple](const InstalledSender& installed) {
-                                  return SameTrack(installed.observer->tuple(), tuple);
-                                }),
-                 senders_.end());
+  Uninstall(kSenders, tuple, &senders_);
 }

@@ -61,6 +61,23 @@ class RtpPacketObserver : public StreamChangedObserver {
   using InstalledReceiver = Installed<RtpReceiverObserver, webrtc::RtpReceiverInterface>;
   using InstalledSender = Installed<RtpSenderObserver, webrtc::RtpSenderInterface>;
 
+  template <typename Endpoint>
+  struct Side;
+  static const Side<webrtc::RtpReceiverInterface> kReceivers;
+  static const Side<webrtc::RtpSenderInterface> kSenders;
+
+  // The tuple's receiver or sender, or null with its warning.
+  template <typename Endpoint>
+  rtc::scoped_refptr<Endpoint> FindEndpoint(const StreamTrackTuple& tuple,
+                                            const Side<Endpoint>& side,
+                                            const char* operation_text) const;
+  template <typename Observer, typename Endpoint>
+  void Install(const Side<Endpoint>& side, const StreamTrackTuple& tuple,
+               const LogTimeStamp& start, const std::string& invoke_id,
+               std::vector<Installed<Observer, Endpoint>>* list);
+  template <typename Observer, typename Endpoint>
+  void Uninstall(const Side<Endpoint>& side, const StreamTrackTuple& tuple,
+                 std::vector<Installed<Observer, Endpoint>>* list);
   // The client of the tuple's call, or null with the warning.
   PCClient* FindClient(const StreamTrackTuple& tuple, const char* suffix) const;
   bool CheckChange(const StreamTrackTuple& tuple, uint32_t media_type,
