@@ -202,6 +202,9 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   if (media_provider_) media_provider_->RegisterMessageListener(provider_message_listener_);
   CreateStreamMembers();
   audio_taps_ = std::make_unique<SdkAudioTaps>();
+  if (media_provider_) media_provider_->AttachAudioTaps(audio_taps_.get());
+  AudioDeviceMonitor::GetInstance()->SetSdkResetSwitch(
+      [] { return GetServerFeatureSwitches().EnableResetAudioDevice_.load(); });
   const SdkStatistics statistics = MakeSdkStatistics();
   stats_report_ = statistics.report;
   reports_ = std::make_unique<SdkReports>(looper_handle(), event_proxy(), stats_report_.get(),
@@ -396,6 +399,7 @@ KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   remote_config_->StopRemoteConfigFetch();
   join_leave_->LeaveOnDestruction();
   EnableStatsTransport(false);
+  if (media_provider_) media_provider_->DetachAudioTaps();
   audio_taps_.reset();
   credentials_->Stop();
   media_provider_.reset();

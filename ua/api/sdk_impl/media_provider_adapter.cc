@@ -1,11 +1,17 @@
 #include "ua/api/sdk_impl/media_provider_adapter.h"
 
 #include "ua/api/avconf/conf_parsers.h"
+#include "ua/api/sdk_impl/sdk_audio_taps.h"
+#include "ua/provider/modules/audio_device_ctl.h"
+#include "ua/provider/modules/audio_device_ctl_access.h"
 #include "ua/provider/modules/message_channel.h"
 #include "ua/provider/modules/provider_impl.h"
 #include "ua/provider/modules/shared_data.h"
 
 namespace {
+
+constexpr int kDeviceTapTypes[] = {RAW_DATA_OBSERVER, PUB_OBSERVER, VOLUME_DATA_OBSERVER};
+constexpr int kPlayoutTapTypes[] = {SUB_OBSERVER, VOLUME_DATA_OBSERVER};
 
 class MediaProviderAdapter : public SdkMediaProvider {
  public:
@@ -38,6 +44,21 @@ class MediaProviderAdapter : public SdkMediaProvider {
     return provider_->UpdateRole(invoke_id, client_role);
   }
   void ClearStatsList() override { provider_->ClearStatsList(); }
+  void AttachAudioTaps(SdkAudioTaps* taps) override {
+    AudioDeviceCtl* device = GetAudioDeviceCtl();
+    for (int type : kDeviceTapTypes) {
+      if (device) device->RegistDataOberver(type, taps->audio_data_observer(type), false);
+    }
+    for (int type : kPlayoutTapTypes)
+      MediaProviderImpl::RegistSubAudioDataObserver(type, taps->audio_data_observer(type));
+  }
+  void DetachAudioTaps() override {
+    AudioDeviceCtl* device = GetAudioDeviceCtl();
+    for (int type : kDeviceTapTypes) {
+      if (device) device->UnRegistDataOberver(type);
+    }
+    for (int type : kPlayoutTapTypes) MediaProviderImpl::UnRegistSubAudioDataObserver(type);
+  }
   int Publish(const std::string& invoke_id, const PublishConfig& config,
               const std::map<std::string, uint16_t>& track_types) override {
     return provider_->Publish(invoke_id, config, track_types);

@@ -15,6 +15,7 @@
 #include "ua/signal/quorix/quorix_signal_records.h"
 
 class MediaProviderImpl;
+class SdkAudioTaps;
 class AudioConfig;
 class ProviderEventListener;
 class ProviderMessageListener;
@@ -64,6 +65,12 @@ class SdkMediaProvider {
   virtual MediaProviderImpl* StreamProvider() = 0;
   // Registers the receiver of channel messages on the provider's message channel.
   virtual void RegisterMessageListener(std::shared_ptr<ProviderMessageListener> listener) = 0;
+  // Puts the SDK core's audio taps where audio reaches them: types 2, 0 and 3
+  // on the audio device, 1 and 3 on the playout mixer; DetachAudioTaps takes
+  // them off again, after which no tap is called. A provider without audio
+  // has nothing to attach to.
+  virtual void AttachAudioTaps(SdkAudioTaps* /*taps*/) {}
+  virtual void DetachAudioTaps() {}
 
   // Audio settings and effects, SSRC look-ups, media extension, bitrate caps
   // and channel messages. The audio settings run on the provider's

@@ -7,7 +7,9 @@
 #include "gtest/gtest.h"
 #include "ua/api/sdk_impl/sdk_monitor_test_fixture.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
+#include "ua/provider/modules/audio_device_monitor.h"
 #include "ua/provider/modules/collected_stats_report.h"
+#include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "ua/provider/modules/participant_records.h"
 
 namespace {
@@ -123,7 +125,7 @@ class ScriptedReport : public StatsReport {
   void CollectAudioDeviceError(bool taken, const AudioDeviceAnomaly& anomaly) override {
     if (!taken) return;
     std::lock_guard<std::mutex> hold(current_stats->mutex);
-    current_stats->device_errors.push_back(std::to_string(anomaly.code));
+    current_stats->device_errors.push_back(std::to_string(anomaly.record_error));
   }
   void CollectIceState(const std::string& call_id, int state,
                        const std::string& remote_call_id) override {
@@ -187,7 +189,11 @@ class StatisticsCycleTest : public sdk_test::SdkMonitorTest {
 
 TEST_F(StatisticsCycleTest, CollectedReportsAreKeyedByTheirCall) {
   JoinWithStreams();
-  AudioDeviceMonitor::GetInstance()->ReportAnomaly(AudioDeviceAnomaly{1, 17, 0});
+  // A recording error of the attached device is pending for the next poll.
+  rtc::scoped_refptr<webrtc::AudioDeviceModuleImpl> module =
+      webrtc::AudioDeviceModuleImpl::Create(1, 0);
+  AudioDeviceMonitor::GetInstance()->startMonitor(module.get(), nullptr);
+  AudioDeviceMonitor::GetInstance()->onRecordErrorReported(17);
   CollectBothCalls();
   Collect("no-such-call", {{{"ReportStatsType", "quorix_connection"}}});
   // The subscription is reported under the remote call id, the publish under
@@ -199,6 +205,7 @@ TEST_F(StatisticsCycleTest, CollectedReportsAreKeyedByTheirCall) {
   EXPECT_EQ((std::vector<std::string>{"pub-call||2", "sub-call|remote-a|2", "no-such-call||2"}),
             stats_.conversions);
   EXPECT_EQ(std::vector<std::string>{"17"}, stats_.device_errors);
+  AudioDeviceMonitor::DestroyInstance();
   // Tracks reach the cache by call and label; the audio map of the publish
   // counts as a local track because it has a send width.
   EXPECT_EQ((std::vector<std::string>{"pub-call_quorix_audio", "pub-call_quorix_video_camera_large"}),

@@ -131,21 +131,3 @@ void EnableStatsTransport(bool enable) {
 
 bool StatsTransportEnabled() { return stats_transport_enabled.load(); }
 
-AudioDeviceMonitor* AudioDeviceMonitor::GetInstance() {
-  static AudioDeviceMonitor* monitor = new AudioDeviceMonitor();
-  return monitor;
-}
-
-bool AudioDeviceMonitor::TakePendingAnomaly(AudioDeviceAnomaly* anomaly) {
-  rtc::MutexLock hold(&mutex_);
-  if (!pending_) return false;
-  *anomaly = anomaly_;
-  pending_ = false;
-  return true;
-}
-
-void AudioDeviceMonitor::ReportAnomaly(const AudioDeviceAnomaly& anomaly) {
-  rtc::MutexLock hold(&mutex_);
-  anomaly_ = anomaly;
-  pending_ = true;
-}

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ua/api/sdk_impl/sdk_event_records.h"
+#include "ua/provider/modules/audio_device_monitor.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 #include "ua/base/video_device_event.h"
@@ -53,13 +54,6 @@ class StatsCache {
   virtual void RemoveRemoteVideo(const std::string& call_id);
   virtual void RemoveRemoteAudio(const std::string& call_id);
   virtual void Clear();
-};
-
-// The audio device monitor's anomaly record (kind, code, detail).
-struct AudioDeviceAnomaly {
-  int32_t kind = 0;
-  int32_t code = 0;
-  int32_t detail = 0;
 };
 
 // The statistics report object: the events it sends to the log service.
@@ -129,21 +123,5 @@ SdkStatistics MakeSdkStatistics();
 // Whether reports go to the statistics transport; logs "EnableStatsTransport: ".
 void EnableStatsTransport(bool enable);
 bool StatsTransportEnabled();
-
-// The process-wide audio device monitor. No audio device exists yet, so an
-// anomaly is pending only when one was reported.
-class AudioDeviceMonitor {
- public:
-  static AudioDeviceMonitor* GetInstance();
-  // True and the record when an anomaly is pending (and clears it), else false.
-  bool TakePendingAnomaly(AudioDeviceAnomaly* anomaly);
-  // Makes `anomaly` the pending one (the audio device reports here).
-  void ReportAnomaly(const AudioDeviceAnomaly& anomaly);
-
- private:
-  rtc::Mutex mutex_;
-  bool pending_ RTC_GUARDED_BY(mutex_) = false;
-  AudioDeviceAnomaly anomaly_ RTC_GUARDED_BY(mutex_);
-};
 
 #endif  // UA_API_SDK_IMPL_SDK_STATISTICS_SERVICES_H_

@@ -12,6 +12,9 @@
 #include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
 #include "ua/provider/modules/rtc_stats_routine.h"
+#include "ua/provider/modules/rtp_extension_observer_sink.h"
+#include "ua/provider/modules/rtp_frame_observer_manager.h"
+#include "ua/provider/modules/rtp_packet_observer.h"
 #include "ua/provider/modules/shared_data.h"
 #include "ua/provider/modules/signal_client.h"
 #include "ua/provider/modules/stream_changed_notifier.h"
@@ -25,6 +28,9 @@
 #include "webrtc/rtc_base/rtccertificategenerator.h"
 #include "webrtc/rtc_base/sslidentity.h"
 #include "webrtc/rtc_base/thread.h"
+#include "webrtc/voice_engine/include/voe_base.h"
+#include "webrtc/voice_engine/output_mixer.h"
+#include "webrtc/voice_engine/transmit_mixer.h"
 
 #define PROVIDER_HERE(name) \
   rtc::Location(name, "ua/provider/modules/provider_impl")
@@ -125,9 +131,18 @@ MediaProviderImpl::MediaProviderImpl(SharedData* shared_data,
   live_signaling_ = std::make_shared<LiveSignaling>(
       listener_, pc_client_manager_, invoke_context_manager_,
       stream_changed_notifier_.get());
-  // The RTP packet and frame observers join the signal client here once the
-  // media stack exists.
   stream_changed_notifier_->AddObserver(signal_client_);
+  rtc::Thread* signaling = shared_data_->GetSignalingThread();
+  rtp_packet_observer_ = new rtc::RefCountedObject<RtpPacketObserver>(
+      pc_client_manager_, listener_, signaling, safety_.flag());
+  stream_changed_notifier_->AddObserver(rtp_packet_observer_);
+  rtp_frame_observer_manager_ = new rtc::RefCountedObject<RtpFrameObserverManager>(
+      pc_client_manager_,
+      [this](const StreamTrackTuple& tuple) { return GetVideoTrack(tuple); });
+  stream_changed_notifier_->AddObserver(rtp_frame_observer_manager_);
+  rtp_extension_sink_ = new rtc::RefCountedObject<RtpExtensionObserverSink>(
+      listener_, signaling, safety_.flag());
+  webrtc::SetRtpPacketObserver(rtp_extension_sink_.get());
   pc_event_listener_ = new rtc::RefCountedObject<PCEventListener>(
       listener_, invoke_context_manager_, signal_client_);
   create_sdp_listener_ = new rtc::RefCountedObject<CreateSdpListener>(
@@ -173,6 +188,8 @@ MediaProviderImpl::MediaProviderImpl(SharedData* shared_data,
 MediaProviderImpl::~MediaProviderImpl() {
   RTC_LOG(LS_INFO) << "MediaProviderImpl::~dtor";
   SetProviderFlag(false);
+  // Once this returns no receive path is inside the sink.
+  webrtc::SetRtpPacketObserver(nullptr);
   stats_stop_event_->Set();
   shared_data_->GetSignalingThread()->SetOwnerDestroyed(true);
   // The session's threads end here: other holders of the signal client may
@@ -447,25 +464,38 @@ void MediaProviderImpl::RemoveRemoteCallid(const std::string& remote_call_id) {
                    << ssrc << ", callid = " << remote_call_id;
 }
 
-// The voice engine is not part of the media stack yet: the audio settings run
-// on the WorkerThread, as they will, and say that nothing took them.
-#define AUDIO_SETTING(name, signature, text)                            \
-  void MediaProviderImpl::name signature {                               \
-    RunOn<void>(WorkerThread(), PROVIDER_HERE(#name), [=] {              \
-      RTC_LOG(LS_WARNING) << "[audio] " #name " " << text                \
-                          << ": the voice engine is not available yet";  \
-    });                                                                  \
+// The audio settings reach the voice engine's mixers on the WorkerThread;
+// while there is none, they say that nothing took them.
+#define AUDIO_SETTING(name, signature, text, action)                        \
+  void MediaProviderImpl::name signature {                                   \
+    RunOn<void>(WorkerThread(), PROVIDER_HERE(#name), [=] {                  \
+      webrtc::VoEBase* base = SharedData::Instance()->GetVoiceEngineBase();  \
+      if (!base) {                                                           \
+        RTC_LOG(LS_WARNING) << "[audio] " #name " " << text                  \
+                            << ": the voice engine is not available yet";    \
+        return;                                                              \
+      }                                                                      \
+      RTC_LOG(LS_INFO) << "[audio] " #name " " << text;                      \
+      action;                                                                \
+    });                                                                      \
   }
 
-AUDIO_SETTING(SetSpeakerStatus, (bool on), "SetSpeakerStatus = " << (on ? 1 : 0))
-AUDIO_SETTING(SetRecordingVolume, (int volume), "volume = " << volume)
-AUDIO_SETTING(SetPlayoutVolume, (int volume), "volume = " << volume)
-AUDIO_SETTING(SetAudioEffectReverbMode, (int mode), "mode = " << mode)
+AUDIO_SETTING(SetSpeakerStatus, (bool on), "SetSpeakerStatus = " << (on ? 1 : 0),
+              base->ReinitAec())
+AUDIO_SETTING(SetRecordingVolume, (int volume), "volume = " << volume,
+              base->transmit_mixer()->SetRecordingVolumePercent(volume))
+AUDIO_SETTING(SetPlayoutVolume, (int volume), "volume = " << volume,
+              base->output_mixer()->SetPlayoutVolumePercent(volume))
+AUDIO_SETTING(SetAudioEffectReverbMode, (int mode), "mode = " << mode,
+              base->transmit_mixer()->SetAudioEffectReverbMode(mode))
 AUDIO_SETTING(SetAudioEffectReverbParamType,
               (int type, float value),
-              "type = " << type << ", value = " << value)
-AUDIO_SETTING(SetAudioEffectVoiceChangerMode, (int mode), "mode = " << mode)
-AUDIO_SETTING(SetPitchValue, (double pitch), "pitch = " << pitch)
+              "type = " << type << ", value = " << value,
+              base->transmit_mixer()->SetAudioEffectReverbParamType(type, value))
+AUDIO_SETTING(SetAudioEffectVoiceChangerMode, (int mode), "mode = " << mode,
+              base->transmit_mixer()->SetVoiceChangerPreMode(mode))
+AUDIO_SETTING(SetPitchValue, (double pitch), "pitch = " << pitch,
+              base->transmit_mixer()->SetPitchValue(pitch))
 
 void MediaProviderImpl::SetAudioProfile(int engine_mode, int scene_mode) {
   RunOn<void>(WorkerThread(), PROVIDER_HERE("SetAudioProfile"),
@@ -575,25 +605,33 @@ int MediaProviderImpl::GetCallIdBySsrc(uint32_t ssrc, std::string* call_id) {
                     });
 }
 
-int MediaProviderImpl::RegistSubAudioDataObserver(int type,
-                                                  AudioDataObserver*) {
-  RunOn<void>(WorkerThread(), PROVIDER_HERE("RegistSubAudioDataObserver"),
-              [type] {
-                RTC_LOG(LS_WARNING) << "[audio] RegistSubAudioDataObserver "
-                                    << type
-                                    << ": the voice engine is not available yet";
-              });
-  return -1;
+int MediaProviderImpl::RegistSubAudioDataObserver(int type, AudioDeviceDataObserver* observer) {
+  return RunOn<int>(WorkerThread(), PROVIDER_HERE("RegistSubAudioDataObserver"), [type, observer] {
+    webrtc::VoEBase* base = SharedData::Instance()->GetVoiceEngineBase();
+    if (!base) {
+      RTC_LOG(LS_WARNING) << "[audio] RegistSubAudioDataObserver " << type
+                          << ": the voice engine is not available yet";
+      return -1;
+    }
+    // The mixer treats a null observer as a fatal fault.
+    if (!observer) {
+      RTC_LOG(LS_ERROR) << "[audio] RegistSubAudioDataObserver " << type << ": no observer";
+      return -1;
+    }
+    return base->output_mixer()->RegistDataOberver(type, observer);
+  });
 }
 
 int MediaProviderImpl::UnRegistSubAudioDataObserver(int type) {
-  RunOn<void>(WorkerThread(), PROVIDER_HERE("UnRegistSubAudioDataObserver"),
-              [type] {
-                RTC_LOG(LS_WARNING) << "[audio] UnRegistSubAudioDataObserver "
-                                    << type
-                                    << ": the voice engine is not available yet";
-              });
-  return -1;
+  return RunOn<int>(WorkerThread(), PROVIDER_HERE("UnRegistSubAudioDataObserver"), [type] {
+    webrtc::VoEBase* base = SharedData::Instance()->GetVoiceEngineBase();
+    if (!base) {
+      RTC_LOG(LS_WARNING) << "[audio] UnRegistSubAudioDataObserver " << type
+                          << ": the voice engine is not available yet";
+      return -1;
+    }
+    return base->output_mixer()->UnRegistDataOberver(type);
+  });
 }
 
 uint32_t ProviderGetSsrcByStreamTrackTuple(MediaProviderImpl* provider,

@@ -24,7 +24,10 @@
 
 class AudioConfig;
 struct GlobalConfigRecord;
-class AudioDataObserver;
+class AudioDeviceDataObserver;
+class RtpExtensionObserverSink;
+class RtpFrameObserverManager;
+class RtpPacketObserver;
 
 struct ExternalCodecConfig;
 class SharedData;
@@ -177,7 +180,9 @@ class MediaProviderImpl {
   void RemoveRemoteCallid(const std::string& remote_call_id);
   // 0 with the local call id carrying |ssrc| in |call_id|, or -1.
   int GetCallIdBySsrc(uint32_t ssrc, std::string* call_id);
-  static int RegistSubAudioDataObserver(int type, AudioDataObserver* observer);
+  // The playout mixer's tap of a type, WorkerThread: its answer, or -1 with
+  // a line while there is no voice engine.
+  static int RegistSubAudioDataObserver(int type, AudioDeviceDataObserver* observer);
   static int UnRegistSubAudioDataObserver(int type);
 
  private:
@@ -248,6 +253,9 @@ class MediaProviderImpl {
   rtc::scoped_refptr<PCEventListener> pc_event_listener_;
   rtc::scoped_refptr<CreateSdpListener> create_sdp_listener_;
   rtc::scoped_refptr<PCClientManager> pc_client_manager_;
+  rtc::scoped_refptr<RtpPacketObserver> rtp_packet_observer_;
+  rtc::scoped_refptr<RtpFrameObserverManager> rtp_frame_observer_manager_;
+  rtc::scoped_refptr<RtpExtensionObserverSink> rtp_extension_sink_;
   rtc::scoped_refptr<SyncEvent> leave_sync_event_;
   std::shared_ptr<StreamChangedNotifier> stream_changed_notifier_;
   rtc::scoped_refptr<SignalClient> signal_client_;

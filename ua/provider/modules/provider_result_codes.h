@@ -16,6 +16,9 @@ enum ProviderResultCode : int32_t {
   kAlreadyInitialized = 0x0101010B,
   kNoSender = 0x0101010C,
   kNoReceiver = 0x0101010D,
+  kNoPeerConnectionFactory = 0x0101010E,
+  kPlayoutDeviceNotFound = 0x0101010F,
+  kRecordingDeviceNotFound = 0x01010111,
   kAnswerNotApplied = 0x01010112,
 
   kAlreadyInChannel = 0x01010301,

@@ -2,12 +2,14 @@
 
 #include <signal.h>
 
+#include "ua/provider/modules/audio_device_monitor.h"
 #include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/platform_thread_types.h"
+#include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/socketserver.h"
 #include "webrtc/rtc_base/thread.h"
 
@@ -84,6 +86,7 @@ int SharedData::StartThreadsAndFactory() {
   worker_thread_ = StartThread("WorkerThread");
   network_thread_ = StartThread("NetworkThread");
   network_thread_->PostTask(RTC_FROM_HERE, [] { signal(SIGPIPE, SIG_IGN); });
+  StartAudioDevice();
 
   const FactoryCreator& creator = FactoryCreatorSlot();
   factory_ = creator ? creator(network_thread_.get(), worker_thread_.get(),
@@ -94,8 +97,10 @@ int SharedData::StartThreadsAndFactory() {
   if (!factory_) {
     RTC_LOG(LS_WARNING) << "create peer connection factory failed";
     // The routine thread holder may have been made already.
-    signaling_thread_->Invoke<void>(RTC_FROM_HERE,
-                                    [this] { routine_thread_.reset(); });
+    signaling_thread_->Invoke<void>(RTC_FROM_HERE, [this] {
+      routine_thread_.reset();
+      StopAudioDevice();
+    });
     network_thread_->Stop();
     worker_thread_->Stop();
     signaling_thread_->Stop();
@@ -131,7 +136,7 @@ int SharedData::Uninit() {
       routine_thread_.reset();
     }
     factory_ = nullptr;
-    audio_device_ctl_ = nullptr;
+    StopAudioDevice();
   });
   network_thread_->Stop();
   worker_thread_->Stop();
@@ -141,6 +146,22 @@ int SharedData::Uninit() {
   signaling_thread_.reset();
   EndStateChange(State::kStopped);
   return 0;
+}
+
+void SharedData::StartAudioDevice() {
+  audio_device_ctl_ = new rtc::RefCountedObject<AudioDeviceCtl>(
+      worker_thread_.get(), nullptr, [] { return SharedData::Instance()->GetPeerConnectionFactory(); });
+  rtc::scoped_refptr<webrtc::AudioDeviceModuleImpl> module =
+      audio_device_ctl_->CreateAudioDeviceModule();
+  AudioDeviceMonitor::GetInstance()->startMonitor(module.get(), worker_thread_.get());
+}
+
+// The monitor lets go of the module before the control releases it (on the
+// WorkerThread, which still runs).
+void SharedData::StopAudioDevice() {
+  AudioDeviceMonitor::GetInstance()->closeMonitor();
+  AudioDeviceMonitor::DestroyInstance();
+  audio_device_ctl_ = nullptr;
 }
 
 bool SharedData::BeginStateChange(State target) {

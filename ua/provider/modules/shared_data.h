@@ -7,15 +7,18 @@
 #include <functional>
 #include <memory>
 
+#include "ua/provider/modules/audio_device_ctl.h"
 #include "ua/provider/modules/peer_connection_factory.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
 class AudioConfig;
-class AudioDeviceCtl;
 class RoutineThreadHolder;
 struct GlobalConfigRecord;
+namespace webrtc {
+class VoEBase;
+}  // namespace webrtc
 namespace rtc {
 class GuardedThread;
 class Thread;
@@ -64,7 +67,13 @@ class SharedData {
   }
   // The audio device control, not owned by the caller; null: the audio
   // device module does not exist yet.
-  AudioDeviceCtl* GetAudioDeviceCtl() const { return audio_device_ctl_; }
+  AudioDeviceCtl* GetAudioDeviceCtl() const { return audio_device_ctl_.get(); }
+
+  // The voice engine's base interface, WorkerThread; null while the media
+  // engine that owns the voice engine is not built (see the README).
+  webrtc::VoEBase* GetVoiceEngineBase() const { return voice_engine_base_; }
+  // Lends the provider a voice engine (null: none), for tests.
+  void SetVoiceEngineBaseForTesting(webrtc::VoEBase* base) { voice_engine_base_ = base; }
 
   // Applies an audio profile: engine and scene mode, software 3A on for the
   // music and media scenes. WorkerThread.
@@ -84,6 +93,9 @@ class SharedData {
   bool BeginStateChange(State target);
   void EndStateChange(State reached);
   int StartThreadsAndFactory();
+  // The audio device control with its module, watched by the monitor.
+  void StartAudioDevice();
+  void StopAudioDevice();
 
   // Makes Init and Uninit one step against another without a lock held
   // across their thread starts and stops. The members below are written
@@ -92,12 +104,13 @@ class SharedData {
   std::condition_variable_any state_changed_;
   State state_ RTC_GUARDED_BY(state_mutex_) = State::kStopped;
   rtc::scoped_refptr<ProviderPeerConnectionFactory> factory_;
-  AudioDeviceCtl* audio_device_ctl_ = nullptr;
+  rtc::scoped_refptr<AudioDeviceCtl> audio_device_ctl_;
   // Owned here (the factory only borrows it).
   std::unique_ptr<rtc::GuardedThread> signaling_thread_;
   std::unique_ptr<rtc::Thread> worker_thread_;
   std::unique_ptr<rtc::Thread> network_thread_;
   std::unique_ptr<RoutineThreadHolder> routine_thread_;
+  webrtc::VoEBase* voice_engine_base_ = nullptr;
 };
 
 #endif  // UA_PROVIDER_MODULES_SHARED_DATA_H_

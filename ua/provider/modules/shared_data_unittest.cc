@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "gtest/gtest.h"
 #include "ua/provider/modules/audio_device_ctl_access.h"
+#include "ua/provider/modules/audio_device_monitor.h"
 #include "ua/provider/modules/provider_impl.h"
 #include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
@@ -23,10 +25,28 @@ void Flush(rtc::Thread* thread) {
   ASSERT_TRUE(done.Wait(10000));
 }
 
-TEST(SharedDataTest, AudioDeviceCtlIsNullUntilTheProviderCreatesIt) {
+TEST(SharedDataTest, InitMakesTheAudioDeviceControlOverTheVirtualDeviceAndUninitEndsIt) {
   EXPECT_EQ(SharedData::Instance(), SharedData::Instance());
-  EXPECT_EQ(nullptr, SharedData::Instance()->GetAudioDeviceCtl());
-  EXPECT_EQ(SharedData::Instance()->GetAudioDeviceCtl(), GetAudioDeviceCtl());
+  EXPECT_EQ(nullptr, GetAudioDeviceCtl());
+  ASSERT_EQ(0, InitMediaProvider(nullptr, nullptr, nullptr));
+  AudioDeviceCtl* ctl = GetAudioDeviceCtl();
+  ASSERT_NE(nullptr, ctl);
+  EXPECT_EQ(SharedData::Instance()->GetAudioDeviceCtl(), ctl);
+  EXPECT_EQ(1, ctl->RecordingDevices());
+  std::string name, id;
+  EXPECT_EQ(0, ctl->PlayoutDeviceName(0, &name, &id));
+  EXPECT_EQ("nexo_device", name);
+  // The monitor is attached: an error of the module's is pending.
+  AudioDeviceMonitor::GetInstance()->onRecordErrorReported(21);
+  AudioDeviceAnomaly anomaly;
+  EXPECT_TRUE(AudioDeviceMonitor::GetInstance()->TakePendingAnomaly(&anomaly));
+  EXPECT_EQ(21, anomaly.record_error);
+  EXPECT_EQ(0, ctl->ResetRoutingMode());  // the factory exists
+  EXPECT_EQ(0, UninitMediaProvider());
+  EXPECT_EQ(nullptr, GetAudioDeviceCtl());
+  AudioDeviceMonitor::GetInstance()->onRecordErrorReported(21);
+  EXPECT_FALSE(AudioDeviceMonitor::GetInstance()->TakePendingAnomaly(&anomaly));
+  AudioDeviceMonitor::DestroyInstance();
 }
 
 TEST(SharedDataTest, InitOnceMakesTheFourThreadsAndUninitEndsThem) {

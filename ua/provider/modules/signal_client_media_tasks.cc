@@ -2,6 +2,8 @@
 // ends with its answer; a subscribe with the result of the SDP answer that
 // its client sends to the server's offer.
 
+#include "ua/provider/modules/audio_device_ctl.h"
+#include "ua/provider/modules/audio_device_ctl_access.h"
 #include "ua/provider/modules/invoke_context_manager.h"
 #include "ua/provider/modules/pc_client_manager.h"
 #include "ua/provider/modules/provider_event_listener.h"
@@ -13,6 +15,12 @@
 #include "webrtc/rtc_base/refcountedobject.h"
 
 namespace {
+
+// Captured audio reaches the channels only while the publish carries audio.
+void EnableRecordedData(const PublishConfig& config) {
+  if (AudioDeviceCtl* device = GetAudioDeviceCtl())
+    device->SetRecordedDataEnabled(IsPublishAudioEnabled(config));
+}
 
 template <class Context>
 Context* As(const rtc::scoped_refptr<InvokeContext>& context,
@@ -91,6 +99,7 @@ void SignalClient::PublishTask(int32_t code,
       const StreamChangeInfo info = ChangeInfoOf(*publish, false);
       stream_changed_notifier_->UpdatePublishTracks(call_id, publish->config,
                                                     &info);
+      EnableRecordedData(publish->config);
       ApplyPublishedConfig(client, publish->config);
     }
   }
@@ -121,6 +130,7 @@ void SignalClient::RepublishTask(int32_t code,
     const StreamChangeInfo info = ChangeInfoOf(*publish, false);
     stream_changed_notifier_->UpdatePublishTracks(publish->call_id,
                                                   publish->config, &info);
+    EnableRecordedData(publish->config);
     PCClient* client = pc_client_manager_->FindPCClient(publish->call_id);
     if (client)
       ApplyPublishedConfig(client, publish->config);
