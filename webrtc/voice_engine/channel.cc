@@ -83,14 +83,14 @@ Channel::Channel(int32_t channel_id, uint32_t instance_id, const ChannelConfig& 
   rtp_config.audio_red = audio_red_sender_.get();
   rtp_rtcp_module_ = RtpRtcpModule::Create(rtp_config);
   rtp_rtcp_module_->SetSendingMediaStatus(false);
-  rtp_rtcp_adapter_.reset(new RtpRtcpModuleAdapter(rtp_rtcp_module_.get()));
+  rtp_rtcp_process_module_.reset(new RtpRtcpProcessModule(rtp_rtcp_module_.get()));
   received_packet_tracker_->SetMode(1);
 }
 
 Channel::~Channel() {
   // Reverse order of construction; the RTP/RTCP module goes before the
   // objects it borrows.
-  rtp_rtcp_adapter_.reset();
+  rtp_rtcp_process_module_.reset();
   rtp_rtcp_module_.reset();
   audio_coding_.reset();
 }
@@ -136,7 +136,7 @@ int32_t Channel::Init() {
     return -1;
   }
   module_process_thread_->RegisterModule(
-      rtp_rtcp_adapter_.get(), rtc::Location("Init", "webrtc/voice_engine/channel:1031"));
+      rtp_rtcp_process_module_.get(), rtc::Location("Init", "webrtc/voice_engine/channel:1031"));
   module_process_thread_->RegisterModule(
       this, rtc::Location("Init", "webrtc/voice_engine/channel:1032"));
   modules_registered_ = true;
@@ -228,7 +228,7 @@ void Channel::Terminate() {
                "Terminate() failed to de-register VAD callback (Audio coding module)");
   }
   if (modules_registered_) {
-    module_process_thread_->DeRegisterModule(rtp_rtcp_adapter_.get());
+    module_process_thread_->DeRegisterModule(rtp_rtcp_process_module_.get());
     module_process_thread_->DeRegisterModule(this);
     modules_registered_ = false;
   }
@@ -434,7 +434,7 @@ void Channel::AttachSendCongestionControl(PacedSender* packet_sender,
   seq_num_allocator_proxy_->SetSequenceNumberAllocator(sequence_number_allocator);
   rtp_packet_sender_proxy_->SetPacketSender(packet_sender);
   rtp_rtcp_module_->SetStorePacketsStatus(true, kSendSideStoredPackets);
-  if (packet_router) packet_router->AddSendRtpModule(rtp_rtcp_adapter_.get());
+  if (packet_router) packet_router->AddSendRtpModule(rtp_rtcp_module_.get());
   packet_router_ = packet_router;
 }
 
@@ -443,18 +443,18 @@ void Channel::DetachSendCongestionControl() {
   rtcp_observer_->SetBandwidthObserver(nullptr);
   feedback_observer_proxy_->SetTransportFeedbackObserver(nullptr);
   seq_num_allocator_proxy_->SetSequenceNumberAllocator(nullptr);
-  if (packet_router_) packet_router_->RemoveSendRtpModule(rtp_rtcp_adapter_.get());
+  if (packet_router_) packet_router_->RemoveSendRtpModule(rtp_rtcp_module_.get());
   packet_router_ = nullptr;
   rtp_packet_sender_proxy_->SetPacketSender(nullptr);
 }
 
 void Channel::AttachReceiveCongestionControl(RtpModuleRouter* packet_router) {
-  if (packet_router) packet_router->AddReceiveRtpModule(rtp_rtcp_adapter_.get());
+  if (packet_router) packet_router->AddReceiveRtpModule(rtp_rtcp_module_.get());
   packet_router_ = packet_router;
 }
 
 void Channel::DetachReceiveCongestionControl() {
-  if (packet_router_) packet_router_->RemoveReceiveRtpModule(rtp_rtcp_adapter_.get());
+  if (packet_router_) packet_router_->RemoveReceiveRtpModule(rtp_rtcp_module_.get());
   packet_router_ = nullptr;
 }
 

@@ -363,7 +363,7 @@ class Channel : public RtpPayloadSink,
   std::atomic<int64_t> nack_rtt_ms_{0};
   int64_t next_nack_process_ms_ = -1;  // Process thread only.
   std::unique_ptr<RtpRtcpModule> rtp_rtcp_module_;
-  std::unique_ptr<RtpRtcpModuleAdapter> rtp_rtcp_adapter_;
+  std::unique_ptr<RtpRtcpProcessModule> rtp_rtcp_process_module_;
   bool modules_registered_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/audio_processing/audio_processing_impl.h"
+#include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/recording_submodules.h"
 #include "webrtc/voice_engine/include/voe_base.h"
 #include "webrtc/voice_engine/include/voe_codec.h"
