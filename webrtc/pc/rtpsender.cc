@@ -216,6 +216,9 @@ void AudioRtpSender::Stop() {
         stats_->RemoveLocalAudioTrack(track_.get(), ssrc_);
     }
   }
+  // A stopped sender may outlive its connection (an observer holds it):
+  // it lets go of the channel now, while the channel stands.
+  SetChannel(nullptr);
   stopped_ = true;
 }
 
@@ -377,6 +380,7 @@ void VideoRtpSender::Stop() {
     if (ssrc_ != 0)
       ClearVideoSend();
   }
+  SetChannel(nullptr);  // As the audio sender.
   stopped_ = true;
 }
 

@@ -196,6 +196,9 @@ MediaProviderImpl::~MediaProviderImpl() {
   // keep it after this, and its last reference may go on any thread.
   signal_client_->CloseSession();
   listener_ = nullptr;
+  // Its observers come off the senders and receivers while their channels
+  // still stand.
+  rtp_packet_observer_->DetachAll();
   pc_client_manager_->ClearPCClients();
 }
 

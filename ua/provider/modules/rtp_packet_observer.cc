@@ -29,11 +29,15 @@ RtpPacketObserver::RtpPacketObserver(rtc::scoped_refptr<PCClientManager> clients
 
 RtpPacketObserver::~RtpPacketObserver() {
   RTC_LOG(LS_INFO) << "RtpPacketObserver::~dtor";
+  DetachAll();
+  clients_ = nullptr;
+}
+
+void RtpPacketObserver::DetachAll() {
   for (InstalledSender& sender : senders_) sender.endpoint->SetObserver(nullptr);
   senders_.clear();
   for (InstalledReceiver& receiver : receivers_) receiver.endpoint->SetObserver(nullptr);
   receivers_.clear();
-  clients_ = nullptr;
 }
 
 PCClient* RtpPacketObserver::FindClient(const StreamTrackTuple& tuple, const char* suffix) const {

@@ -43,13 +43,17 @@ class RtpPacketObserver : public StreamChangedObserver {
                             const std::string& invoke_id);
   void UnsetRtpSenderObserver(const StreamTrackTuple& tuple);
 
+  // Takes every observer off the receiver or sender it was put on. The
+  // owner calls it before the connections go: a sender outlives its channel
+  // only as long as something holds it, and its observer must be off first.
+  void DetachAll();
+
   // The observers made and not yet unset (for tests).
   size_t receiver_observer_count() const { return receivers_.size(); }
   size_t sender_observer_count() const { return senders_.size(); }
 
  protected:
-  // Takes every observer off the receiver or sender it was put on before
-  // releasing it: they hold it without a reference.
+  // Detaches them all (they hold it without a reference).
   ~RtpPacketObserver() override;
 
  private:

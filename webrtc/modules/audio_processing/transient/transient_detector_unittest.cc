@@ -1,5 +1,7 @@
 #include "webrtc/modules/audio_processing/transient/transient_detector.h"
 
+#include <math.h>
+
 #include <vector>
 
 #include "gtest/gtest.h"

@@ -8,6 +8,7 @@
 // module with its lock released. Meant to run under TSan as well.
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -102,7 +103,10 @@ TEST(RtpRtcpModuleConcurrencyTest, EncoderPacerNetworkAndProcessThreadsShareOneM
   module->SetSendingStatus(true);
   const uint16_t first_number = module->SequenceNumber();
 
-  std::atomic<bool> encoding{true};
+  // The other threads run until the encoder is done and a resend has left
+  // (or a generous wall-clock bound passes): on a loaded machine the encoder
+  // can finish before any NACKed packet was first sent by the pacer.
+  std::atomic<bool> running{true};
   std::atomic<int> resends_asked{0};
   std::thread encoder([&] {
     const uint8_t frame[160] = {};
@@ -111,11 +115,10 @@ TEST(RtpRtcpModuleConcurrencyTest, EncoderPacerNetworkAndProcessThreadsShareOneM
                                sizeof(frame), nullptr, nullptr, nullptr);
       clock.AdvanceTimeMilliseconds(1);
     }
-    encoding = false;
   });
   std::thread paced([&] {
     ThreadedPacer::Queued queued;
-    while (encoding) {
+    while (running) {
       while (pacer.Take(&queued)) {
         module->TimeToSendPacket(queued.ssrc, queued.sequence_number, queued.capture_time_ms,
                                  queued.retransmission, PacedPacketInfo());
@@ -128,7 +131,7 @@ TEST(RtpRtcpModuleConcurrencyTest, EncoderPacerNetworkAndProcessThreadsShareOneM
     }
   });
   std::thread network([&] {
-    while (encoding) {
+    while (running) {
       const uint16_t sent = static_cast<uint16_t>(module->SequenceNumber() - first_number);
       if (sent < 20) continue;
       const std::vector<uint8_t> packet = ReportAndNack(static_cast<uint16_t>(first_number + sent - 15));
@@ -137,7 +140,7 @@ TEST(RtpRtcpModuleConcurrencyTest, EncoderPacerNetworkAndProcessThreadsShareOneM
     }
   });
   std::thread process([&] {
-    while (encoding) {
+    while (running) {
       module->Process();
       int64_t rtt = 0;
       module->RTT(kRemoteSsrc, &rtt, nullptr, nullptr, nullptr);
@@ -146,6 +149,14 @@ TEST(RtpRtcpModuleConcurrencyTest, EncoderPacerNetworkAndProcessThreadsShareOneM
     }
   });
   encoder.join();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    StreamDataCounters rtp, rtx;
+    module->GetSendStreamDataCounters(&rtp, &rtx);
+    if (rtp.retransmitted.packets > 0 || std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::yield();
+  }
+  running = false;
   paced.join();
   network.join();
   process.join();
