@@ -173,6 +173,23 @@ TEST_F(AudioRtpSenderTest, FirstPacketReachesLateObserversAndOnlyItsSsrc) {
   EXPECT_EQ(1u, late.types.size());
 }
 
+// An observer may hold a sender past its connection: once stopped, the sender
+// has let go of its channel, so detaching the observer after the channel is
+// gone touches nothing freed.
+TEST_F(AudioRtpSenderTest, AStoppedSenderOutlivesItsChannel) {
+  rtc::scoped_refptr<AudioRtpSender> sender(new rtc::RefCountedObject<AudioRtpSender>(
+      track_.get(), f_.channel_.get(), &stats_));
+  sender->SetSsrc(5);
+  FirstPacketRecorder observer;
+  sender->SetObserver(&observer);
+  sender->Stop();
+  f_.channel_->SignalFirstPacketSent(f_.channel_.get(), 5);
+  EXPECT_TRUE(observer.types.empty()) << "a stopped sender no longer hears its channel";
+  f_.threads_.worker->Invoke<void>(RTC_FROM_HERE, [&] { f_.channel_.reset(); });
+  sender->SetObserver(nullptr);
+  EXPECT_TRUE(observer.types.empty());
+}
+
 TEST_F(AudioRtpSenderTest, DtmfNeedsChannelAndSsrc) {
   f_.channel_->Enable(true);
   kiv_test::CapturingLogSink log(rtc::LS_ERROR);
