@@ -89,7 +89,6 @@ class SimulatedLink : public SimulationActor {
   std::deque<SimulatedPacket> queue_;  // Head is on the wire once head_departure_us_ >= 0.
   size_t queued_bytes_ = 0;
   int64_t head_departure_us_ = -1;
-  int64_t wire_free_us_ = 0;
   std::deque<SimulatedPacket> in_flight_;  // Arrival order.
   int64_t last_arrival_us_ = 0;
 };

@@ -9,7 +9,7 @@ namespace voe {
 
 // A channel's RTP/RTCP module as the process thread sees it (the packet
 // router takes the module itself); borrows the module, which outlives it.
-class RtpRtcpProcessModule : public Module {
+class RtpRtcpProcessModule final : public Module {
  public:
   explicit RtpRtcpProcessModule(RtpRtcpModule* module) : module_(module) {}
   RtpRtcpProcessModule(const RtpRtcpProcessModule&) = delete;

@@ -169,8 +169,9 @@ int32_t Channel::SendData(int frame_type, uint8_t payload_type, uint32_t timesta
                           const RTPFragmentationHeader* fragmentation) {
   Trace::Add(kTraceStream, kTraceVoice, TraceId(),
              "Channel::SendData(frameType=%u, payloadType=%u, timeStamp=%u, payloadSize=%zu, "
-             "fragmentation=0x%x)",
-             frame_type, payload_type, timestamp, payload_size, fragmentation);
+             "fragmentation=%p)",
+             frame_type, payload_type, timestamp, payload_size,
+             static_cast<const void*>(fragmentation));
   if (include_audio_level_indication_) {
     rtp_rtcp_module_->SetAudioLevel(static_cast<uint8_t>(rms_level_.Average()));
   }

@@ -54,7 +54,8 @@ TEST_F(VoiceChannelManagerTest, OwnerAssignmentSharesAndReleases) {
   VoiceChannelOwner a = manager_.CreateChannel(config_);
   VoiceChannelOwner b(nullptr);
   b = a;
-  b = b;  // Self-assignment keeps the count.
+  VoiceChannelOwner& self = b;
+  b = self;  // Self-assignment keeps the count.
   EXPECT_EQ(a.channel(), b.channel());
   b = VoiceChannelOwner(nullptr);
   EXPECT_EQ(nullptr, b.channel());

@@ -26,7 +26,7 @@ class TransportFeedback;
 // transport feedback and a 25 ms process tick update it; every change of
 // (bitrate, fraction loss, RTT, reserved bitrate) goes to the observer,
 // called without the lock. Thread-safe.
-class BitrateControllerImpl : public Module {
+class BitrateControllerImpl final : public Module {
  public:
   class Observer {
    public:

@@ -16,15 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t playout = timestamp;
   for (size_t i = 1; i + 5 <= size; i += 5) {
     timestamp += data[i] * 80u;
-    webrtc::DtmfEvent event;
+    webrtc::DtmfBuffer::DtmfEvent event;
     if (webrtc::DtmfBuffer::ParseEvent(timestamp, data + i + 1, 4, &event) != 0) abort();
     buffer.InsertEvent(event);
     if (buffer.Length() > webrtc::DtmfBuffer::kMaxEvents) abort();
-    webrtc::DtmfEvent out;
+    webrtc::DtmfBuffer::DtmfEvent out;
     if (buffer.GetEvent(playout, &out) && (out.event_no < 0 || out.event_no > 15)) abort();
     playout += 80;
   }
-  webrtc::DtmfEvent event;
+  webrtc::DtmfBuffer::DtmfEvent event;
   webrtc::DtmfBuffer::ParseEvent(0, data, size < 4 ? size : 3, &event);
   return 0;
 }
