@@ -373,11 +373,17 @@ TEST(CallLoopbackTest, FfmpegRtpIsRoutedBySsrc) {
     }
     return true;
   };
+  // Both sockets are read every time, whatever the first gave.
+  auto receive_both = [&] {
+    const bool from_known = receive_from(known_socket, true);
+    const bool from_unknown = receive_from(unknown_socket, false);
+    return from_known || from_unknown;
+  };
   for (;;) {
-    const bool got = receive_from(known_socket, true) | receive_from(unknown_socket, false);
+    const bool got = receive_both();
     if (!got && known->WaitEnded(0) && unknown->WaitEnded(0)) {
       // Whatever was in flight when both ended.
-      while (receive_from(known_socket, true) | receive_from(unknown_socket, false)) {
+      while (receive_both()) {
       }
       break;
     }
