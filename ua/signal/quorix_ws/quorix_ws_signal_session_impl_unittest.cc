@@ -334,19 +334,20 @@ TEST_F(WsSessionTest, UndecryptableRepliesRefreshTheKeyAndResend) {
   EXPECT_EQ(2, Messages("join")) << "the re-sent join has a new transaction id";
 
   // Two failures within 5 s (and 5 s after the last one): the first
-  // refreshes, the second is only logged.
+  // refreshes, the second is only logged. One request alone is in flight, so
+  // the order is fixed: its garbled answer refreshes the key, the re-sent
+  // request's garbled answer comes at the same instant, and its
+  // retransmission is answered.
   Advance(6000, &log);
   ASSERT_TRUE(agent_->Configure(R"({"garble": 2})"));
   session_->updatestatus({"busy", "user1"}, "inv-status");
-  session_->updaterole(1, "inv-role");
-  // Which answer the second failure takes depends on whether the role
-  // request left before the refresh: if not, the status request sent again
-  // loses its answer and gets one on its retransmission.
-  ASSERT_TRUE(AnswersRead(log));
+  // The clock stands still until the second failure is logged.
+  ASSERT_TRUE(log.WaitFor(",interval=", 30000));
+  EXPECT_EQ(3, static_cast<int>(agent_->Log()["key_requests"].size()));
   Advance(8000, &log);
   ASSERT_TRUE(listener_.WaitFor("status 0 inv-status"));
+  session_->updaterole(1, "inv-role");
   ASSERT_TRUE(listener_.WaitFor("role 0 inv-role"));
-  EXPECT_TRUE(log.Contains(",interval="));
   EXPECT_EQ(3, static_cast<int>(agent_->Log()["key_requests"].size()));
   EXPECT_EQ(0, listener_.Count("error"));
 }
