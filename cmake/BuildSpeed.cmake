@@ -38,16 +38,23 @@
 # the front end's checks (clang's thread-safety analysis among them) and
 # writes no code; the object file is an empty stamp so that the next run
 # redoes only what changed. Nothing can link, so `make tsa` builds the object
-# files alone and links are stamps; no precompiled headers and no compiler cache (neither has
-# anything to keep).
+# files alone and links are stamps. No compiler cache (it keeps nothing from a
+# compile that writes nothing), but the same precompiled headers as above:
+# clang writes the two header sets once as real .pch files (their holders in
+# cmake/pch/ keep the compiler's own rule) and every -fsyntax-only compile
+# loads them with -include-pch instead of parsing the standard library and
+# gtest/gmock again, which roughly halves the CPU time of `make tsa`. The
+# analysis loses nothing: it checks the function bodies of the sources and our
+# headers, none of which are in the precompiled set, and clang refuses a .pch
+# built with other language options or macro values.
 
 option(KIV_UNITY "Compile the modules that allow it in unity batches" ON)
 option(KIV_SYNTAX_ONLY "Compile for the diagnostics alone, writing no objects" OFF)
 option(KIV_PCH "Use precompiled headers" ON)
 if(KIV_SYNTAX_ONLY)
-  set(KIV_PCH OFF)
   foreach(lang C CXX)
     unset(CMAKE_${lang}_COMPILER_LAUNCHER)
+    set(KIV_${lang}_WRITE_OBJECT "${CMAKE_${lang}_COMPILE_OBJECT}")
     set(CMAKE_${lang}_COMPILE_OBJECT
         "<CMAKE_${lang}_COMPILER> <DEFINES> <INCLUDES> <FLAGS> -fsyntax-only <SOURCE> && ${CMAKE_COMMAND} -E touch <OBJECT>")
     # Programs and shared libraries are stamps too: a test's order-only
@@ -87,23 +94,10 @@ function(kiv_test_optimisation target)
   endif()
 endfunction()
 
-# The holder targets: compiled once, their precompiled headers reused by all.
-# The library holder is position-independent like the libraries; the test holder
-# is an executable like the tests (gcc refuses a header built for -fPIC in a
-# -fPIE compile).
+# The holder targets (cmake/pch/CMakeLists.txt): compiled once, their
+# precompiled headers reused by all.
 if(KIV_PCH)
-  add_library(kiv_pch_library OBJECT ${KIV_PCH_DIR}/pch_holder.cc)
-  target_precompile_headers(kiv_pch_library PRIVATE
-      $<$<COMPILE_LANGUAGE:CXX>:${KIV_PCH_DIR}/library_pch.h>)
-  find_package(GTest REQUIRED)
-  add_executable(kiv_pch_test ${KIV_PCH_DIR}/pch_holder.cc)
-  kiv_test_optimisation(kiv_pch_test)
-  target_link_libraries(kiv_pch_test PRIVATE GTest::gmock)
-  target_precompile_headers(kiv_pch_test PRIVATE
-      $<$<COMPILE_LANGUAGE:CXX>:${KIV_PCH_DIR}/test_pch.h>)
-  # No <target>_EXPORTS definition: gcc refuses a header built with a macro the
-  # reusing target does not define.
-  set_target_properties(kiv_pch_library kiv_pch_test PROPERTIES EXCLUDE_FROM_ALL ON DEFINE_SYMBOL "")
+  add_subdirectory(${KIV_PCH_DIR} ${PROJECT_BINARY_DIR}/pch)
 endif()
 
 # kiv_speed_up(<target> LIBRARY|TEST [UNITY] [NO_UNITY <files>...]): the shared
