@@ -44,13 +44,17 @@ bool LoopbackUdpSocket::SendTo(const uint8_t* data, size_t length, int port) con
                 sizeof(address)) == static_cast<ssize_t>(length);
 }
 
-bool LoopbackUdpSocket::Receive(std::vector<uint8_t>* datagram, int timeout_ms) const {
+bool LoopbackUdpSocket::Receive(std::vector<uint8_t>* datagram, int timeout_ms, int* from_port) const {
   pollfd entry = {fd_, POLLIN, 0};
   if (poll(&entry, 1, timeout_ms) <= 0) return false;
   datagram->resize(2048);
-  const ssize_t n = recv(fd_, datagram->data(), datagram->size(), 0);
+  sockaddr_in source = {};
+  socklen_t source_length = sizeof(source);
+  const ssize_t n =
+      recvfrom(fd_, datagram->data(), datagram->size(), 0, reinterpret_cast<sockaddr*>(&source), &source_length);
   if (n < 0) return false;
   datagram->resize(static_cast<size_t>(n));
+  if (from_port != nullptr) *from_port = ntohs(source.sin_port);
   return true;
 }
 

@@ -23,8 +23,9 @@ class LoopbackUdpSocket {
   int port() const;
   // True when all `length` bytes went to 127.0.0.1:`port`.
   bool SendTo(const uint8_t* data, size_t length, int port) const;
-  // The next datagram within `timeout_ms`; false when none came.
-  bool Receive(std::vector<uint8_t>* datagram, int timeout_ms) const;
+  // The next datagram within `timeout_ms` (and the port it came from when
+  // `from_port` is set); false when none came.
+  bool Receive(std::vector<uint8_t>* datagram, int timeout_ms, int* from_port = nullptr) const;
 
  private:
   int fd_;

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "test/congestion_relay/relay_run.h"
+#include "test/support/tshark_capture.h"
+#include "webrtc/modules/congestion_controller/bbr_send_side/send_side_congestion_controller_bbr.h"
+#include "webrtc/modules/congestion_controller/gcc/send_side_congestion_controller_gcc.h"
+
+namespace kiv_test {
+namespace {
+
+// A machine that starves the send loop (or the relay beside it) for longer
+// than this makes delay a controller rightly backs off from: such a run
+// measures the machine, and is reported as skipped with its figures.
+constexpr int64_t kStallMs = 50;
+
+std::unique_ptr<webrtc::SendSideCongestionController> MakeGcc(const webrtc::Clock* clock,
+                                                              webrtc::PacedSenderImpl::PacketSender* router) {
+  webrtc::GccSendSideController::Dependencies dependencies;
+  dependencies.clock = clock;
+  dependencies.packet_router = router;
+  return std::make_unique<webrtc::GccSendSideController>(dependencies, webrtc::GccSendSideController::Switches());
+}
+
+std::unique_ptr<webrtc::SendSideCongestionController> MakeBbr(const webrtc::Clock* clock,
+                                                              webrtc::PacedSenderImpl::PacketSender* router) {
+  return std::make_unique<webrtc::BbrSendSideController>(clock, nullptr, router,
+                                                         webrtc::PacedSenderImpl::Switches());
+}
+
+class CongestionRelayTest : public testing::Test {
+ protected:
+  // Runs the controller through the relay and judges the steady state from
+  // 10 s: at least 85 % of the megabit on average, no second under 70 %, at
+  // most 2 % of the packets sent from then on dropped. Skips the test when
+  // tshark is missing or the machine starved the send loop.
+  void RunAndJudgeSteadyState(const std::string& name, const MakeController& make_controller) {
+    if (!TsharkCapture::Available()) GTEST_SKIP() << "tshark is not installed";
+    std::string error;
+    ASSERT_TRUE(RunThroughRelay(name, make_controller, &figures_, &error)) << error;
+    if (figures_.longest_stall_ms > kStallMs) {
+      GTEST_SKIP() << "the send loop was starved for " << figures_.longest_stall_ms << " ms; the bounds are not judged";
+    }
+    EXPECT_GE(figures_.mean_bps, 0.85 * kRelayLinkBps);
+    EXPECT_GE(figures_.lowest_bps, 0.70 * kRelayLinkBps);
+    EXPECT_LE(figures_.late_lost, figures_.late_sent / 50);
+  }
+
+  RelayRunFigures figures_;
+};
+
+TEST_F(CongestionRelayTest, GccFillsTheRelaysMegabitWithFewOverRateDrops) {
+  RunAndJudgeSteadyState("GCC", MakeGcc);
+  if (IsSkipped() || HasFatalFailure()) return;
+  // GCC's start stays within the link: the whole run drops at most 2 %.
+  EXPECT_LE(figures_.over_rate, figures_.received / 50);
+}
+
+// BBR's startup sends at 2.885 times the bandwidth it has seen, and its target
+// is its pacing rate, so the encoder follows (here up to its 2.5 Mbps maximum)
+// for the three round trips, each up to 400 ms behind the filling queue, that
+// startup needs to see the bandwidth stop growing. Its congestion window holds
+// back padding only, not media, so the relay's 300 ms queue overflows: about a
+// tenth of the whole run's packets are dropped, nearly all in its first 3 s.
+// The steady state is judged as GCC's; the whole run's drops are printed.
+TEST_F(CongestionRelayTest, BbrFillsTheRelaysMegabitWithFewOverRateDropsOnceStarted) {
+  RunAndJudgeSteadyState("BBR", MakeBbr);
+}
+
+}  // namespace
+}  // namespace kiv_test
