@@ -66,6 +66,7 @@ class ChannelTest : public ::testing::Test {
     ASSERT_TRUE(done.Wait(10000));
   }
 
+  std::atomic<bool> h5_compatible_{false};
   test::ScriptedCodingLog coding_;
   VoiceStatistics statistics_;
   std::unique_ptr<OutputMixer> output_mixer_;
@@ -203,6 +204,27 @@ TEST_F(ChannelTest, SequenceNumbersContinueOverStopAndStart) {
   EXPECT_EQ(transport_.packets[2].Timestamp() + 160, transport_.packets[3].Timestamp());
 }
 
+TEST_F(ChannelTest, WebCompatibleModeSendsPlainPacketsWithoutRed) {
+  for (bool h5 : {false, true}) {
+    SCOPED_TRACE(h5);
+    h5_compatible_ = h5;
+    ChannelConfig config;
+    config.audio_coding_factory = test::ScriptedChannelAudioCoding::Factory(&coding_);
+    config.h5_compatible = &h5_compatible_;
+    channel_->Terminate();
+    channel_.reset(new Channel(0, 1, config));
+    transport_.packets.clear();
+    Connect();
+    ASSERT_EQ(0, channel_->StartSend());
+    Capture(3);
+    channel_->StopSend();
+    ASSERT_EQ(3u, transport_.packets.size());
+    for (const rtp::Packet& packet : transport_.packets) {
+      EXPECT_EQ(h5 ? 0 : 127, packet.PayloadType()) << "PCMU alone, or inside RED";
+    }
+  }
+}
+
 TEST_F(ChannelTest, TelephoneEventWhileNotSendingFailsWithoutACode) {
   Connect();
   statistics_.SetLastError(0);
@@ -266,6 +288,101 @@ TEST_F(ChannelTest, RedPacketsReachTheCodingModuleOnlySplit) {
   const std::vector<uint8_t> red = RedPacket(13, 2080, {2, 1});
   EXPECT_EQ(0, channel_->ReceivedRTPPacket(red.data(), red.size(), rtc::PacketTime()));
   EXPECT_EQ((std::vector<uint16_t>{10, 11, 12, 13}), coding_.incoming_sequence);
+  // A block recovered from RED names the RED packet that carried it; a
+  // packet that came by itself names itself.
+  EXPECT_EQ((std::vector<uint16_t>{10, 13, 13, 13}), coding_.incoming_carrier);
+}
+
+// A RED packet with padding: every block it carries keeps the padding bit,
+// so a block whose last byte claims more padding than it holds cannot be
+// parsed. The blocks before it are delivered, none after.
+TEST_F(ChannelTest, RedPacketStopsAtTheFirstBlockThatFailsToParse) {
+  Connect();
+  channel_->RegisterDefaultReceiveCodecs();
+  ASSERT_EQ(0, channel_->StartPlayout());
+  std::vector<uint8_t> red = {0xa0, 127, 0, 20, 0, 0, 0x0c, 0x80, 0, 0, 0, 0x11};
+  // Each block's header, then its payload; the last byte is its padding count.
+  const uint8_t last_bytes[] = {1, 1, 200};  // The blocks 3, 2 and 1 back.
+  for (uint8_t offset = 3; offset >= 1; --offset) {
+    const uint32_t timestamp_offset = 160u * offset;
+    red.insert(red.end(), {0x80, static_cast<uint8_t>(timestamp_offset >> 6),
+                           static_cast<uint8_t>((timestamp_offset & 0x3f) << 2), 4, offset});
+    red.insert(red.end(), {1, 2, 3, last_bytes[3 - offset]});
+  }
+  red.insert(red.end(), {0, 9, 9, 9, 1});  // The primary: PCMU.
+  EXPECT_EQ(-1, channel_->ReceivedRTPPacket(red.data(), red.size(), rtc::PacketTime()));
+  EXPECT_EQ((std::vector<uint16_t>{17, 18}), coding_.incoming_sequence);
+}
+
+// RTX packets from the media SSRC itself: what one restores is RTX again.
+TEST_F(ChannelTest, RtxRestoreDropsOversizedAndNestedPackets) {
+  Connect();
+  channel_->RegisterDefaultReceiveCodecs();
+  ASSERT_EQ(0, channel_->StartPlayout());
+  const std::vector<uint8_t> media = MediaPacket(100, 16000, 20);
+  ASSERT_EQ(0, channel_->ReceivedRTPPacket(media.data(), media.size(), rtc::PacketTime()));
+  constexpr uint32_t kRtxSsrc = 0x22;
+  channel_->payload_registry().SetRtxSsrc(kRtxSsrc);
+  channel_->payload_registry().SetRtxPayloadType(105, 0);
+  const CodecInst rtx = {105, "rtx", 8000, 0, 1, 0};
+  bool created = false;
+  ASSERT_EQ(0, channel_->payload_registry().RegisterReceivePayload(rtx, &created));
+  // An RTX packet: type 105 from `ssrc`, the original sequence number
+  // ahead of the original payload.
+  auto rtx_packet = [](uint32_t ssrc, uint16_t rtx_sequence, uint16_t original_sequence,
+                       size_t length) {
+    std::vector<uint8_t> packet = {0x80, 105, static_cast<uint8_t>(rtx_sequence >> 8),
+                                   static_cast<uint8_t>(rtx_sequence), 0, 0, 0x3e, 0x80, 0, 0, 0,
+                                   static_cast<uint8_t>(ssrc),
+                                   static_cast<uint8_t>(original_sequence >> 8),
+                                   static_cast<uint8_t>(original_sequence)};
+    packet.resize(length, 0x7f);
+    return packet;
+  };
+  struct Case {
+    const char* what;
+    uint32_t ssrc;
+    size_t length;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"1500 bytes restore", kRtxSsrc, 1500, true},
+      {"1501 bytes are dropped", kRtxSsrc, 1501, false},
+  };
+  uint16_t sequence = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    coding_.incoming_sequence.clear();
+    const uint16_t original = static_cast<uint16_t>(100 + sequence);
+    const std::vector<uint8_t> packet = rtx_packet(c.ssrc, sequence++, original, c.length);
+    channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime());
+    EXPECT_EQ(c.restored ? std::vector<uint16_t>{original} : std::vector<uint16_t>{},
+              coding_.incoming_sequence);
+  }
+
+  // The media SSRC as RTX SSRC: the restored packet is RTX too.
+  test::TraceRecorder traces;
+  coding_.incoming_sequence.clear();
+  channel_->payload_registry().SetRtxSsrc(0x11);
+  const std::vector<uint8_t> nested = rtx_packet(0x11, 50, 120, 40);
+  EXPECT_EQ(-1, channel_->ReceivedRTPPacket(nested.data(), nested.size(), rtc::PacketTime()));
+  EXPECT_TRUE(traces.Contains("Multiple RTX headers detected, dropping packet"));
+  EXPECT_TRUE(coding_.incoming_sequence.empty());
+}
+
+// The receive stream's parsed packets take the same road as the network
+// interface's bytes.
+TEST_F(ChannelTest, StreamPacketsAreSplitLikeNetworkPackets) {
+  Connect();
+  channel_->RegisterDefaultReceiveCodecs();
+  ASSERT_EQ(0, channel_->StartPlayout());
+  for (const std::vector<uint8_t>& bytes : {MediaPacket(10, 1600, 20), RedPacket(13, 2080, {2, 1})}) {
+    rtp::Packet packet;
+    ASSERT_TRUE(packet.Parse(bytes.data(), bytes.size()));
+    channel_->OnRtpPacket(packet);
+  }
+  EXPECT_EQ((std::vector<uint16_t>{10, 11, 12, 13}), coding_.incoming_sequence);
+  EXPECT_EQ((std::vector<uint16_t>{10, 13, 13, 13}), coding_.incoming_carrier);
 }
 
 TEST_F(ChannelTest, PayloadsWhileNotPlayingAreCountedButNotDecoded) {
@@ -322,6 +439,12 @@ TEST_F(ChannelTest, FileOperationCodes) {
   };
   const CodecInst stereo = {100, "L16", 16000, 320, 2, 512000};
   const CodecInst no_channels = {100, "L16", 16000, 320, 0, 256000};
+  // 100 ms of silence, a stream of its own for every start.
+  std::vector<std::unique_ptr<test::MemoryInStream>> streams;
+  auto pcm = [&] {
+    streams.emplace_back(new test::MemoryInStream(std::string(3200, '\0')));
+    return streams.back().get();
+  };
   const Case cases[] = {
       {"unsupported format",
        [&] { return channel_->StartPlayingFileLocally("x", false, static_cast<FileFormats>(3), 0, 1.0f, 0, nullptr); },
@@ -342,6 +465,29 @@ TEST_F(ChannelTest, FileOperationCodes) {
          return channel_->StartRecordingPlayout(&stream, &stereo);
        },
        -1, 10021},
+      {"microphone file while one plays",
+       [&] {
+         channel_->StartPlayingFileAsMicrophone(pcm(), kFileFormatPcm16kHzFile, 0, 1.0f, 0, nullptr);
+         return channel_->StartPlayingFileAsMicrophone(pcm(), kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                       nullptr);
+       },
+       0, 8020},
+      {"local file while one plays",
+       [&] {
+         channel_->StartPlayingFileLocally(pcm(), kFileFormatPcm16kHzFile, 0, 1.0f, 0, nullptr);
+         return channel_->StartPlayingFileLocally(pcm(), kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                  nullptr);
+       },
+       -1, 8020},
+      {"the mixer refuses the file",
+       [&] {
+         channel_->StopPlayingFileLocally();
+         channel_->StartPlayout();
+         output_mixer_->SetMixabilityStatus(channel_.get(), false);  // Behind its back.
+         return channel_->StartPlayingFileLocally(pcm(), kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                  nullptr);
+       },
+       -1, 10035},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,6 +495,7 @@ TEST_F(ChannelTest, FileOperationCodes) {
     EXPECT_EQ(c.expected_result, c.call());
     EXPECT_EQ(c.expected_error, statistics_.LastError());
   }
+  EXPECT_EQ(0, channel_->IsPlayingFileLocally()) << "the refused file is gone";
   statistics_.SetLastError(0);
   EXPECT_EQ(-1, channel_->StopRecordingPlayout()) << "not recording";
   EXPECT_EQ(0, statistics_.LastError()) << "and no code for it";
@@ -384,6 +531,33 @@ TEST_F(ChannelTest, MicrophoneFileReplacesStereoCaptureWithMono) {
   EXPECT_NEAR(3000, coding_.last_frame_first_sample, 300) << "the file's audio, not the microphone's";
   EXPECT_EQ(0, channel_->StopPlayingFileAsMicrophone());
   EXPECT_EQ(0, channel_->IsPlayingFileAsMicrophone());
+}
+
+// A microphone file of 10 ms: the next frame finds it ended and goes on
+// with the microphone's own audio.
+TEST_F(ChannelTest, EndedMicrophoneFileLeavesTheFrame) {
+  Connect();
+  test::TraceRecorder traces;
+  std::string pcm;
+  for (int i = 0; i < 160; ++i) {
+    const int16_t sample = 3000;
+    pcm.append(reinterpret_cast<const char*>(&sample), sizeof(sample));
+  }
+  test::MemoryInStream stream(pcm, false);  // No rewind: it ends.
+  ASSERT_EQ(0, channel_->StartPlayingFileAsMicrophone(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                      nullptr));
+  ASSERT_EQ(0, channel_->StartSend());
+  AudioFrame frame;
+  std::vector<int16_t> stereo(2 * 320, -7000);
+  for (int i = 0; i < 2; ++i) {
+    frame.UpdateFrame(0, stereo.data(), 320, 32000, AudioFrame::kNormalSpeech,
+                      AudioFrame::kVadActive, 2);
+    channel_->EncodeCapturedFrame(frame);
+  }
+  channel_->StopSend();
+  EXPECT_TRUE(traces.Contains("Channel::MixOrReplaceAudioWithFile() file is ended"));
+  EXPECT_EQ(2u, coding_.last_frame_channels) << "the microphone frame as it came";
+  EXPECT_EQ(-7000, coding_.last_frame_first_sample);
 }
 
 TEST_F(ChannelTest, LocalFileWaitsForPlayoutToJoinTheMixer) {

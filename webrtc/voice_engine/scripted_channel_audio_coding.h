@@ -19,6 +19,7 @@ struct ScriptedCodingLog {
   std::mutex lock;
   std::vector<CodecInst> send_codecs;       // RegisterSendCodec, in order.
   std::vector<uint16_t> incoming_sequence;  // IncomingPacket headers.
+  std::vector<uint16_t> incoming_carrier;   // Their carrier numbers.
   int frames_encoded = 0;
   int last_frame_rate = 0;        // Of the last frame encoded.
   size_t last_frame_channels = 0;
@@ -97,6 +98,7 @@ class ScriptedChannelAudioCoding : public ChannelAudioCoding {
   int IncomingPacket(const uint8_t*, size_t, const RtpReceivedHeader& header) override {
     std::lock_guard<std::mutex> lock(log_->lock);
     log_->incoming_sequence.push_back(header.header.sequence_number);
+    log_->incoming_carrier.push_back(header.header.carrier_sequence_number);
     return 0;
   }
   int PlayoutData10Ms(int desired_freq_hz, AudioFrame* frame, bool* muted) override {
