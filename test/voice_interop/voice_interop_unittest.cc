@@ -83,6 +83,9 @@ TEST_F(VoiceInteropTest, GatedToneCrossesTwoEnginesInRedPackets) {
   TsharkCapture capture("lo", dir_.File("voice.pcapng"), "127.0.0.1");
   ASSERT_TRUE(capture.started()) << capture.error();
 
+  // The microphone is the file, fed as the external PCM engine feeds it; it
+  // outlives the engine that reads it.
+  webrtc::test::MemoryInStream microphone(GatedTone(1.5, 3.0), false);
   VoiceEnginePeer near;
   VoiceEnginePeer far;
   ASSERT_TRUE(near.ok() && far.ok());
@@ -92,8 +95,6 @@ TEST_F(VoiceInteropTest, GatedToneCrossesTwoEnginesInRedPackets) {
   ASSERT_EQ(0, far.codec()->SetRecPayloadType(far.channel(), OpusCodec()));
   ASSERT_EQ(0, near.rtp()->SetSendAudioLevelIndicationStatus(near.channel(), true, kAudioLevelId));
 
-  // The microphone is the file, fed as the external PCM engine feeds it.
-  webrtc::test::MemoryInStream microphone(GatedTone(1.5, 3.0), false);
   ASSERT_EQ(0, near.file()->StartPlayingFileAsMicrophone(-1, &microphone, false,
                                                          webrtc::kFileFormatPcm16kHzFile));
   ASSERT_EQ(0, far.base()->StartPlayout(far.channel()));
@@ -154,11 +155,11 @@ TEST_F(VoiceInteropTest, OpusBothWaysWithFfmpeg) {
     const std::atomic<bool> h5_compatible{true};
     webrtc::ChannelConfig config;
     config.h5_compatible = &h5_compatible;
+    webrtc::test::MemoryInStream microphone(GatedTone(0, 20.0), false);
     VoiceEnginePeer near(config);
     ASSERT_TRUE(near.ok());
     near.SendTo(kFfmpegPort, kFfmpegPort + 1);
     ASSERT_EQ(0, near.codec()->SetSendCodec(near.channel(), OpusCodec()));
-    webrtc::test::MemoryInStream microphone(GatedTone(0, 20.0), false);
     ASSERT_EQ(0, near.file()->StartPlayingFileAsMicrophone(-1, &microphone, false,
                                                            webrtc::kFileFormatPcm16kHzFile));
     ChildProcess ffmpeg({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error",
