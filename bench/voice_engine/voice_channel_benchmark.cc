@@ -136,6 +136,18 @@ std::vector<std::vector<uint8_t>> OpusPackets() {
   return packets;
 }
 
+// The packets a sender of Opus 20 ms frames sends, one after the other.
+struct OpusStream {
+  const std::vector<uint8_t>& NextPayload() const { return payloads[sequence_number % payloads.size()]; }
+  void Advance() {
+    ++sequence_number;
+    timestamp += kPacketSamples;
+  }
+  std::vector<std::vector<uint8_t>> payloads = OpusPackets();
+  uint16_t sequence_number = 0;
+  uint32_t timestamp = 0;
+};
+
 // A plain RTP packet of `payload` from SSRC `ssrc`.
 std::vector<uint8_t> RtpPacket(int payload_type, uint16_t sequence_number, uint32_t timestamp,
                                uint32_t ssrc, const std::vector<uint8_t>& payload) {
@@ -154,7 +166,7 @@ std::vector<uint8_t> RtpPacket(int payload_type, uint16_t sequence_number, uint3
 void BM_PlayoutStep(benchmark::State& state) {
   const int channels = static_cast<int>(state.range(0));
   const webrtc::CodecInst opus = Opus();
-  const auto payloads = OpusPackets();
+  OpusStream stream;
   Engine engine;
   std::vector<std::unique_ptr<webrtc::voe::Channel>> playing;
   for (int id = 0; id < channels; ++id) {
@@ -162,18 +174,15 @@ void BM_PlayoutStep(benchmark::State& state) {
     playing.back()->SetRecPayloadType(opus);
     playing.back()->StartPlayout();
   }
-  uint16_t sequence_number = 0;
-  uint32_t timestamp = 0;
   int64_t pulls = 0;
   auto insert = [&] {
     for (int id = 0; id < channels; ++id) {
-      const std::vector<uint8_t> packet = RtpPacket(
-          opus.pltype, sequence_number, timestamp, static_cast<uint32_t>(id + 1),
-          payloads[sequence_number % payloads.size()]);
+      const std::vector<uint8_t> packet =
+          RtpPacket(opus.pltype, stream.sequence_number, stream.timestamp,
+                    static_cast<uint32_t>(id + 1), stream.NextPayload());
       playing[id]->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime());
     }
-    ++sequence_number;
-    timestamp += kPacketSamples;
+    stream.Advance();
   };
   for (int i = 0; i < 5; ++i) insert();
   webrtc::AudioFrame mixed;
@@ -191,7 +200,7 @@ BENCHMARK(BM_PlayoutStep)->Arg(1)->Arg(4)->Arg(16);
 void BM_NetEqGetAudioReference(benchmark::State& state) {
   const int channels = static_cast<int>(state.range(0));
   const webrtc::CodecInst opus = Opus();
-  const auto payloads = OpusPackets();
+  OpusStream stream;
   std::vector<std::unique_ptr<webrtc::NetEq>> neteqs;
   for (int id = 0; id < channels; ++id) {
     webrtc::NetEqConfig config;
@@ -199,21 +208,18 @@ void BM_NetEqGetAudioReference(benchmark::State& state) {
     neteqs.push_back(webrtc::NetEq::Create(config, webrtc::CreateAudioDecoderFactory()));
     neteqs.back()->RegisterPayloadType(opus.pltype, webrtc::AudioSdpFormat("opus", kRate, 2));
   }
-  uint16_t sequence_number = 0;
-  uint32_t timestamp = 0;
   int64_t pulls = 0;
   auto insert = [&] {
     for (int id = 0; id < channels; ++id) {
       webrtc::RtpHeaderInfo header;
       header.payload_type = static_cast<uint8_t>(opus.pltype);
-      header.sequence_number = sequence_number;
-      header.timestamp = timestamp;
+      header.sequence_number = stream.sequence_number;
+      header.timestamp = stream.timestamp;
       header.ssrc = static_cast<uint32_t>(id + 1);
-      const auto& payload = payloads[sequence_number % payloads.size()];
-      neteqs[id]->InsertPacket(header, payload.data(), payload.size(), timestamp);
+      const std::vector<uint8_t>& payload = stream.NextPayload();
+      neteqs[id]->InsertPacket(header, payload.data(), payload.size(), stream.timestamp);
     }
-    ++sequence_number;
-    timestamp += kPacketSamples;
+    stream.Advance();
   };
   for (int i = 0; i < 5; ++i) insert();
   webrtc::AudioFrame frame;

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "webrtc/modules/audio_device/audio_device_impl.h"
@@ -66,6 +67,20 @@ int64_t TapRecording::OnsetMicros(int16_t threshold) const {
   size_t block = 0;
   while (block + 1 < block_start_index_.size() && block_start_index_[block + 1] <= index) ++block;
   return block_micros_[block] + (index - block_start_index_[block]) * 1000000 / sample_rate_;
+}
+
+int64_t TapRecording::LongestPauseBeforeOnsetMicros(int16_t threshold, double seconds) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  const int64_t onset = OnsetIndexLocked(threshold);
+  if (onset < 0) return -1;
+  const int64_t first = onset - static_cast<int64_t>(seconds * sample_rate_);
+  int64_t longest = 0;
+  for (size_t block = 1; block < block_start_index_.size(); ++block) {
+    if (block_start_index_[block] < first) continue;
+    if (block_start_index_[block - 1] > onset) break;
+    longest = std::max(longest, block_micros_[block] - block_micros_[block - 1]);
+  }
+  return longest;
 }
 
 bool TapRecording::WaitForSamplesAfterOnset(int16_t threshold, size_t samples,

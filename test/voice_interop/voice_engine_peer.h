@@ -38,6 +38,10 @@ class TapRecording : public ::AudioDeviceDataObserver {
   int64_t OnsetMicros(int16_t threshold) const;
   // The index of that sample in Samples(); -1 before it.
   int64_t OnsetIndex(int16_t threshold) const;
+  // The longest pause between two blocks handed over in the `seconds`
+  // before the onset (µs): a device pump that kept its 10 ms schedule
+  // leaves no more than about 10 ms.
+  int64_t LongestPauseBeforeOnsetMicros(int16_t threshold, double seconds) const;
   // Waits (real time: the device pumps run on it) until `samples` samples
   // followed the onset; false after `timeout_ms`.
   bool WaitForSamplesAfterOnset(int16_t threshold, size_t samples, int timeout_ms) const;

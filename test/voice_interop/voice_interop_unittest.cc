@@ -3,6 +3,7 @@
 // engine's playout tap (sox measures it), tshark reads our RTP on the wire,
 // ffmpeg decodes our Opus and sends its own into our engine.
 #include <math.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +32,8 @@ constexpr int kOpusPayloadType = 121;
 constexpr int kAudioLevelId = 5;
 constexpr int16_t kOnsetThreshold = 1000;
 constexpr double kToneAmplitude = 8192;  // -12 dBFS peak.
+// A pump on time hands a block every 10 ms, give or take a scheduler tick.
+constexpr int64_t kOnTimePauseUs = 25000;
 
 // The loopback interface of a namespace of our own: the ports are ours and
 // tshark sees only this test's packets.
@@ -115,11 +118,24 @@ TEST_F(VoiceInteropTest, GatedToneCrossesTwoEnginesInRedPackets) {
   EXPECT_NEAR(1000, SoxPeakFrequency(played), 15);
   const double sent_dbfs = 20 * log10(kToneAmplitude / sqrt(2.0) / 32768);
   EXPECT_NEAR(sent_dbfs, SoxStats(played)["RMS lev dB"], 2.0);
+  // The delay is measured in real time, so it holds the engine to its bound
+  // only while both device pumps kept their 10 ms schedule up to the tone: a
+  // starved machine delays the blocks themselves, and NetEq rightly buffers
+  // more behind late arrivals.
   const int64_t delay_us =
       far.played().OnsetMicros(kOnsetThreshold) - near.published().OnsetMicros(kOnsetThreshold);
-  EXPECT_GT(delay_us, 0);
-  EXPECT_LT(delay_us, 200000) << "onset delay";
+  const int64_t pause_us =
+      std::max(near.published().LongestPauseBeforeOnsetMicros(kOnsetThreshold, 10.0),
+               far.played().LongestPauseBeforeOnsetMicros(kOnsetThreshold, 10.0));
   RecordProperty("onset_delay_ms", std::to_string(delay_us / 1000));
+  RecordProperty("longest_pump_pause_ms", std::to_string(pause_us / 1000));
+  EXPECT_GT(delay_us, 0);
+  if (pause_us <= kOnTimePauseUs) {
+    EXPECT_LT(delay_us, 200000) << "onset delay";
+  } else {
+    printf("onset delay %lld ms not held to 200 ms: a device pump paused %lld ms\n",
+           static_cast<long long>(delay_us / 1000), static_cast<long long>(pause_us / 1000));
+  }
 
   // (b) Our packets on the wire, as tshark reads them.
   const std::string as_rtp = "udp.port==" + std::to_string(far.port()) + ",rtp";

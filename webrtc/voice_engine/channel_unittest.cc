@@ -60,6 +60,26 @@ class ChannelTest : public ::testing::Test {
     }
   }
 
+  // Stereo 32 kHz capture frames of `value` everywhere.
+  void CaptureStereo(int frames, int16_t value) {
+    AudioFrame frame;
+    std::vector<int16_t> stereo(2 * 320, value);
+    for (int i = 0; i < frames; ++i) {
+      frame.UpdateFrame(0, stereo.data(), 320, 32000, AudioFrame::kNormalSpeech,
+                        AudioFrame::kVadActive, 2);
+      channel_->EncodeCapturedFrame(frame);
+    }
+  }
+
+  // Raw 16-bit PCM of `samples` samples of `value`.
+  static std::string ConstantPcm(int samples, int16_t value) {
+    std::string pcm;
+    for (int i = 0; i < samples; ++i) {
+      pcm.append(reinterpret_cast<const char*>(&value), sizeof(value));
+    }
+    return pcm;
+  }
+
   void WaitForEncoderQueue() {
     rtc::Event done(false, false);
     encoder_queue_.PostTask([&done] { done.Set(); });
@@ -341,20 +361,19 @@ TEST_F(ChannelTest, RtxRestoreDropsOversizedAndNestedPackets) {
   };
   struct Case {
     const char* what;
-    uint32_t ssrc;
     size_t length;
     bool restored;
   };
   const Case cases[] = {
-      {"1500 bytes restore", kRtxSsrc, 1500, true},
-      {"1501 bytes are dropped", kRtxSsrc, 1501, false},
+      {"1500 bytes restore", 1500, true},
+      {"1501 bytes are dropped", 1501, false},
   };
   uint16_t sequence = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     coding_.incoming_sequence.clear();
     const uint16_t original = static_cast<uint16_t>(100 + sequence);
-    const std::vector<uint8_t> packet = rtx_packet(c.ssrc, sequence++, original, c.length);
+    const std::vector<uint8_t> packet = rtx_packet(kRtxSsrc, sequence++, original, c.length);
     channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime());
     EXPECT_EQ(c.restored ? std::vector<uint16_t>{original} : std::vector<uint16_t>{},
               coding_.incoming_sequence);
@@ -505,12 +524,7 @@ TEST_F(ChannelTest, FileOperationCodes) {
 // frame of file audio at the capture rate.
 TEST_F(ChannelTest, MicrophoneFileReplacesStereoCaptureWithMono) {
   Connect();
-  std::string pcm;
-  for (int i = 0; i < 16000; ++i) {
-    const int16_t sample = 3000;
-    pcm.append(reinterpret_cast<const char*>(&sample), sizeof(sample));
-  }
-  test::MemoryInStream stream(pcm);
+  test::MemoryInStream stream(ConstantPcm(16000, 3000));
   ASSERT_EQ(0, channel_->StartPlayingFileAsMicrophone(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
                                                       nullptr));
   EXPECT_EQ(0, channel_->StartPlayingFileAsMicrophone(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
@@ -518,13 +532,7 @@ TEST_F(ChannelTest, MicrophoneFileReplacesStereoCaptureWithMono) {
       << "a second start is answered with 0";
   EXPECT_EQ(8020, statistics_.LastError());
   ASSERT_EQ(0, channel_->StartSend());
-  AudioFrame frame;
-  std::vector<int16_t> stereo(2 * 320, -7000);
-  for (int i = 0; i < 3; ++i) {
-    frame.UpdateFrame(0, stereo.data(), 320, 32000, AudioFrame::kNormalSpeech,
-                      AudioFrame::kVadActive, 2);
-    channel_->EncodeCapturedFrame(frame);
-  }
+  CaptureStereo(3, -7000);
   channel_->StopSend();
   EXPECT_EQ(32000, coding_.last_frame_rate);
   EXPECT_EQ(1u, coding_.last_frame_channels);
@@ -538,22 +546,11 @@ TEST_F(ChannelTest, MicrophoneFileReplacesStereoCaptureWithMono) {
 TEST_F(ChannelTest, EndedMicrophoneFileLeavesTheFrame) {
   Connect();
   test::TraceRecorder traces;
-  std::string pcm;
-  for (int i = 0; i < 160; ++i) {
-    const int16_t sample = 3000;
-    pcm.append(reinterpret_cast<const char*>(&sample), sizeof(sample));
-  }
-  test::MemoryInStream stream(pcm, false);  // No rewind: it ends.
+  test::MemoryInStream stream(ConstantPcm(160, 3000), false);  // No rewind: it ends.
   ASSERT_EQ(0, channel_->StartPlayingFileAsMicrophone(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
                                                       nullptr));
   ASSERT_EQ(0, channel_->StartSend());
-  AudioFrame frame;
-  std::vector<int16_t> stereo(2 * 320, -7000);
-  for (int i = 0; i < 2; ++i) {
-    frame.UpdateFrame(0, stereo.data(), 320, 32000, AudioFrame::kNormalSpeech,
-                      AudioFrame::kVadActive, 2);
-    channel_->EncodeCapturedFrame(frame);
-  }
+  CaptureStereo(2, -7000);
   channel_->StopSend();
   EXPECT_TRUE(traces.Contains("Channel::MixOrReplaceAudioWithFile() file is ended"));
   EXPECT_EQ(2u, coding_.last_frame_channels) << "the microphone frame as it came";
