@@ -476,6 +476,15 @@ TEST_F(ChannelTest, FileOperationCodes) {
        -1, 10016},
       {"recording with 0 channels",
        [&] { return channel_->StartRecordingPlayout("/tmp/unused.wav", &no_channels); }, -1, 10021},
+      {"stereo recording to a file",
+       [&] {
+         const std::string file = ::testing::TempDir() + "channel_stereo_playout.wav";
+         const int result = channel_->StartRecordingPlayout(file.c_str(), &stereo);
+         channel_->StopRecordingPlayout();
+         remove(file.c_str());
+         return result;
+       },
+       0, 0},
       {"stereo recording to a stream",
        [&] {
          struct NullStream : OutStream {
