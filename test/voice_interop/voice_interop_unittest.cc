@@ -115,9 +115,13 @@ TEST_F(VoiceInteropTest, GatedToneCrossesTwoEnginesInRedPackets) {
   // (a) Frequency and level of the second after the first half second, by
   // sox; the onset delay between what was sent and what was played.
   const std::string played = WriteAfterOnset(far.played(), 0.5, 1.5, dir_.File("played.wav"));
-  EXPECT_NEAR(1000, SoxPeakFrequency(played), 15);
+  const double peak_hz = SoxPeakFrequency(played);
+  const double played_dbfs = SoxStats(played)["RMS lev dB"];
   const double sent_dbfs = 20 * log10(kToneAmplitude / sqrt(2.0) / 32768);
-  EXPECT_NEAR(sent_dbfs, SoxStats(played)["RMS lev dB"], 2.0);
+  RecordProperty("played_peak_hz", std::to_string(peak_hz));
+  RecordProperty("played_minus_sent_db", std::to_string(played_dbfs - sent_dbfs));
+  EXPECT_NEAR(1000, peak_hz, 15);
+  EXPECT_NEAR(sent_dbfs, played_dbfs, 2.0);
   // The delay is measured in real time, so it holds the engine to its bound
   // only while both device pumps kept their 10 ms schedule up to the tone: a
   // starved machine delays the blocks themselves, and NetEq rightly buffers
@@ -188,7 +192,9 @@ TEST_F(VoiceInteropTest, OpusBothWaysWithFfmpeg) {
   WavAudio ours;
   ASSERT_TRUE(ReadWavFile(decoded, &ours));
   EXPECT_GE(ours.samples.size(), 16000u);
-  EXPECT_NEAR(1000, SoxPeakFrequency(decoded), 15);
+  const double decoded_peak_hz = SoxPeakFrequency(decoded);
+  RecordProperty("ffmpeg_decoded_peak_hz", std::to_string(decoded_peak_hz));
+  EXPECT_NEAR(1000, decoded_peak_hz, 15);
 
   VoiceEnginePeer far;
   ASSERT_TRUE(far.ok());
@@ -204,7 +210,9 @@ TEST_F(VoiceInteropTest, OpusBothWaysWithFfmpeg) {
       << "ffmpeg's Opus did not reach the playout tap";
   EXPECT_EQ(0, ffmpeg.Wait(30000));
   const std::string played = WriteAfterOnset(far.played(), 0.2, 1.0, dir_.File("played.wav"));
-  EXPECT_NEAR(440, SoxPeakFrequency(played), 10);
+  const double played_peak_hz = SoxPeakFrequency(played);
+  RecordProperty("played_ffmpeg_peak_hz", std::to_string(played_peak_hz));
+  EXPECT_NEAR(440, played_peak_hz, 10);
 }
 
 }  // namespace
