@@ -21,6 +21,7 @@ struct ScriptedCodingLog {
   std::vector<uint16_t> incoming_sequence;  // IncomingPacket headers.
   std::vector<uint16_t> incoming_carrier;   // Their carrier numbers.
   int frames_encoded = 0;
+  int modules_destroyed = 0;                // Each with its channel.
   int last_frame_rate = 0;        // Of the last frame encoded.
   size_t last_frame_channels = 0;
   int16_t last_frame_first_sample = 0;
@@ -36,6 +37,11 @@ struct ScriptedCodingLog {
 class ScriptedChannelAudioCoding : public ChannelAudioCoding {
  public:
   explicit ScriptedChannelAudioCoding(ScriptedCodingLog* log) : log_(log) {}
+  // With its channel.
+  ~ScriptedChannelAudioCoding() override {
+    std::lock_guard<std::mutex> lock(log_->lock);
+    ++log_->modules_destroyed;
+  }
 
   static ChannelAudioCodingFactory Factory(ScriptedCodingLog* log) {
     return [log](const AcmConfig&) {
