@@ -48,10 +48,11 @@ class VoiceInteropTest : public ::testing::Test {
   ScopedTempDir dir_;
 };
 
-// `silence_s` of silence, then `tone_s` of the 1 kHz tone, as raw PCM.
-std::string GatedTone(double silence_s, double tone_s) {
+// `silence_s` of silence, then `tone_s` of a tone (1 kHz unless said), as
+// raw PCM.
+std::string GatedTone(double silence_s, double tone_s, double frequency_hz = 1000) {
   std::vector<int16_t> samples(static_cast<size_t>(silence_s * kFileRate), 0);
-  const std::vector<int16_t> tone = SoxSine(kFileRate, 1000, kToneAmplitude, tone_s);
+  const std::vector<int16_t> tone = SoxSine(kFileRate, frequency_hz, kToneAmplitude, tone_s);
   samples.insert(samples.end(), tone.begin(), tone.end());
   return std::string(reinterpret_cast<const char*>(samples.data()),
                      samples.size() * sizeof(int16_t));
@@ -79,7 +80,7 @@ std::string WriteAfterOnset(const TapRecording& tap, double from_s, double to_s,
   return path;
 }
 
-// (a) the tone crosses; (b) tshark sees the audio level under its id, RED
+// (a) the tone crosses (and another comes back); (b) tshark sees the audio level under its id, RED
 // on payload type 127 and one run of sequence numbers over stop and start.
 TEST_F(VoiceInteropTest, GatedToneCrossesTwoEnginesInRedPackets) {
   if (!TsharkCapture::Available()) GTEST_SKIP() << "tshark is not installed";
@@ -89,18 +90,26 @@ TEST_F(VoiceInteropTest, GatedToneCrossesTwoEnginesInRedPackets) {
   // The microphone is the file, fed as the external PCM engine feeds it; it
   // outlives the engine that reads it.
   webrtc::test::MemoryInStream microphone(GatedTone(1.5, 3.0), false);
+  webrtc::test::MemoryInStream far_microphone(GatedTone(1.5, 3.0, 500), false);
   VoiceEnginePeer near;
   VoiceEnginePeer far;
   ASSERT_TRUE(near.ok() && far.ok());
   near.SendTo(far.port());
   far.SendTo(near.port());
-  ASSERT_EQ(0, near.codec()->SetSendCodec(near.channel(), OpusCodec()));
-  ASSERT_EQ(0, far.codec()->SetRecPayloadType(far.channel(), OpusCodec()));
+  for (VoiceEnginePeer* peer : {&near, &far}) {
+    ASSERT_EQ(0, peer->codec()->SetSendCodec(peer->channel(), OpusCodec()));
+    ASSERT_EQ(0, peer->codec()->SetRecPayloadType(peer->channel(), OpusCodec()));
+  }
   ASSERT_EQ(0, near.rtp()->SetSendAudioLevelIndicationStatus(near.channel(), true, kAudioLevelId));
 
   ASSERT_EQ(0, near.file()->StartPlayingFileAsMicrophone(-1, &microphone, false,
                                                          webrtc::kFileFormatPcm16kHzFile));
+  // The far engine answers with 500 Hz.
+  ASSERT_EQ(0, far.file()->StartPlayingFileAsMicrophone(-1, &far_microphone, false,
+                                                        webrtc::kFileFormatPcm16kHzFile));
   ASSERT_EQ(0, far.base()->StartPlayout(far.channel()));
+  ASSERT_EQ(0, near.base()->StartPlayout(near.channel()));
+  ASSERT_EQ(0, far.base()->StartSend(far.channel()));
   ASSERT_EQ(0, near.base()->StartSend(near.channel()));
   // Stop and start again while the file is still silent.
   ASSERT_TRUE(near.WaitForRtpPacketsSent(10, 30000));
@@ -109,8 +118,15 @@ TEST_F(VoiceInteropTest, GatedToneCrossesTwoEnginesInRedPackets) {
 
   ASSERT_TRUE(far.played().WaitForSamplesAfterOnset(kOnsetThreshold, 2 * 16000, 30000))
       << "no tone reached the far engine's playout tap";
+  ASSERT_TRUE(near.played().WaitForSamplesAfterOnset(kOnsetThreshold, 16000, 30000))
+      << "no tone came back to the near engine";
   ASSERT_EQ(0, near.base()->StopSend(near.channel()));
+  ASSERT_EQ(0, far.base()->StopSend(far.channel()));
   ASSERT_TRUE(capture.Stop());
+  const std::string answer = WriteAfterOnset(near.played(), 0.3, 1.0, dir_.File("answer.wav"));
+  const double answer_peak_hz = SoxPeakFrequency(answer);
+  RecordProperty("answer_peak_hz", std::to_string(answer_peak_hz));
+  EXPECT_NEAR(500, answer_peak_hz, 15) << "the far engine's tone, heard near";
 
   // (a) Frequency and level of the second after the first half second, by
   // sox; the onset delay between what was sent and what was played.
