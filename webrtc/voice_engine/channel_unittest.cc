@@ -49,6 +49,13 @@ class ChannelTest : public ::testing::Test {
     ASSERT_EQ(0, channel_->RegisterExternalTransport(&transport_));
   }
 
+  // Connected, every built-in codec received, playing.
+  void ConnectPlaying() {
+    Connect();
+    channel_->RegisterDefaultReceiveCodecs();
+    ASSERT_EQ(0, channel_->StartPlayout());
+  }
+
   // A 10 ms frame of 16 kHz mono, as the transmit mixer hands it over.
   void Capture(int frames) {
     AudioFrame frame;
@@ -281,28 +288,31 @@ std::vector<uint8_t> MediaPacket(uint16_t sequence_number, uint32_t timestamp, s
 
 // A RED packet (type 127) carrying `redundant` blocks of PCMU before the
 // primary: block k is the packet `offsets[k]` sequence numbers earlier.
+// With `padding`, the padding bit is set and block k's last byte, its
+// padding count, is `padding[k]` (the primary's is 1).
 std::vector<uint8_t> RedPacket(uint16_t sequence_number, uint32_t timestamp,
-                               const std::vector<uint8_t>& offsets) {
-  std::vector<uint8_t> packet = {0x80, 127, static_cast<uint8_t>(sequence_number >> 8),
+                               const std::vector<uint8_t>& offsets,
+                               const std::vector<uint8_t>& padding = {}) {
+  const uint8_t first_byte = padding.empty() ? 0x80 : 0xa0;
+  std::vector<uint8_t> packet = {first_byte, 127, static_cast<uint8_t>(sequence_number >> 8),
                                  static_cast<uint8_t>(sequence_number),
                                  static_cast<uint8_t>(timestamp >> 24),
                                  static_cast<uint8_t>(timestamp >> 16),
                                  static_cast<uint8_t>(timestamp >> 8),
                                  static_cast<uint8_t>(timestamp), 0, 0, 0, 0x11};
-  for (uint8_t offset : offsets) {
-    const uint32_t timestamp_offset = 160u * offset;
-    packet.insert(packet.end(), {static_cast<uint8_t>(0x80 | 0), static_cast<uint8_t>(timestamp_offset >> 6),
-                                 static_cast<uint8_t>(((timestamp_offset & 0x3f) << 2) | 0), 4, offset});
-    packet.insert(packet.end(), {1, 2, 3, 4});
+  for (size_t k = 0; k < offsets.size(); ++k) {
+    const uint32_t timestamp_offset = 160u * offsets[k];
+    packet.insert(packet.end(), {0x80, static_cast<uint8_t>(timestamp_offset >> 6),
+                                 static_cast<uint8_t>((timestamp_offset & 0x3f) << 2), 4,
+                                 offsets[k]});
+    packet.insert(packet.end(), {1, 2, 3, padding.empty() ? uint8_t{4} : padding[k]});
   }
-  packet.insert(packet.end(), {0, 9, 9, 9, 9});
+  packet.insert(packet.end(), {0, 9, 9, 9, padding.empty() ? uint8_t{9} : uint8_t{1}});
   return packet;
 }
 
 TEST_F(ChannelTest, RedPacketsReachTheCodingModuleOnlySplit) {
-  Connect();
-  channel_->RegisterDefaultReceiveCodecs();
-  ASSERT_EQ(0, channel_->StartPlayout());
+  ConnectPlaying();
   const std::vector<uint8_t> plain = MediaPacket(10, 1600, 20);
   EXPECT_EQ(0, channel_->ReceivedRTPPacket(plain.data(), plain.size(), rtc::PacketTime()));
   const std::vector<uint8_t> red = RedPacket(13, 2080, {2, 1});
@@ -317,28 +327,16 @@ TEST_F(ChannelTest, RedPacketsReachTheCodingModuleOnlySplit) {
 // so a block whose last byte claims more padding than it holds cannot be
 // parsed. The blocks before it are delivered, none after.
 TEST_F(ChannelTest, RedPacketStopsAtTheFirstBlockThatFailsToParse) {
-  Connect();
-  channel_->RegisterDefaultReceiveCodecs();
-  ASSERT_EQ(0, channel_->StartPlayout());
-  std::vector<uint8_t> red = {0xa0, 127, 0, 20, 0, 0, 0x0c, 0x80, 0, 0, 0, 0x11};
-  // Each block's header, then its payload; the last byte is its padding count.
-  const uint8_t last_bytes[] = {1, 1, 200};  // The blocks 3, 2 and 1 back.
-  for (uint8_t offset = 3; offset >= 1; --offset) {
-    const uint32_t timestamp_offset = 160u * offset;
-    red.insert(red.end(), {0x80, static_cast<uint8_t>(timestamp_offset >> 6),
-                           static_cast<uint8_t>((timestamp_offset & 0x3f) << 2), 4, offset});
-    red.insert(red.end(), {1, 2, 3, last_bytes[3 - offset]});
-  }
-  red.insert(red.end(), {0, 9, 9, 9, 1});  // The primary: PCMU.
+  ConnectPlaying();
+  // The block one back claims 200 bytes of padding in its four.
+  const std::vector<uint8_t> red = RedPacket(20, 3200, {3, 2, 1}, {1, 1, 200});
   EXPECT_EQ(-1, channel_->ReceivedRTPPacket(red.data(), red.size(), rtc::PacketTime()));
   EXPECT_EQ((std::vector<uint16_t>{17, 18}), coding_.incoming_sequence);
 }
 
 // RTX packets from the media SSRC itself: what one restores is RTX again.
 TEST_F(ChannelTest, RtxRestoreDropsOversizedAndNestedPackets) {
-  Connect();
-  channel_->RegisterDefaultReceiveCodecs();
-  ASSERT_EQ(0, channel_->StartPlayout());
+  ConnectPlaying();
   const std::vector<uint8_t> media = MediaPacket(100, 16000, 20);
   ASSERT_EQ(0, channel_->ReceivedRTPPacket(media.data(), media.size(), rtc::PacketTime()));
   constexpr uint32_t kRtxSsrc = 0x22;
@@ -392,9 +390,7 @@ TEST_F(ChannelTest, RtxRestoreDropsOversizedAndNestedPackets) {
 // The receive stream's parsed packets take the same road as the network
 // interface's bytes.
 TEST_F(ChannelTest, StreamPacketsAreSplitLikeNetworkPackets) {
-  Connect();
-  channel_->RegisterDefaultReceiveCodecs();
-  ASSERT_EQ(0, channel_->StartPlayout());
+  ConnectPlaying();
   for (const std::vector<uint8_t>& bytes : {MediaPacket(10, 1600, 20), RedPacket(13, 2080, {2, 1})}) {
     rtp::Packet packet;
     ASSERT_TRUE(packet.Parse(bytes.data(), bytes.size()));
@@ -418,9 +414,7 @@ TEST_F(ChannelTest, PayloadsWhileNotPlayingAreCountedButNotDecoded) {
 }
 
 TEST_F(ChannelTest, HostileHeadersAreRefused) {
-  Connect();
-  channel_->RegisterDefaultReceiveCodecs();
-  ASSERT_EQ(0, channel_->StartPlayout());
+  ConnectPlaying();
   std::vector<uint8_t> packet = MediaPacket(1, 160, 20);
   packet[0] = 0x8f;  // 15 CSRCs that the packet does not hold.
   EXPECT_EQ(-1, channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime()));
@@ -586,9 +580,7 @@ TEST_F(ChannelTest, LocalFileWaitsForPlayoutToJoinTheMixer) {
 // Intake, the NACK pass, playout and settings from their own threads at
 // once (run under TSan in CI).
 TEST_F(ChannelTest, IntakeNackPlayoutAndSettingsRunTogether) {
-  Connect();
-  channel_->RegisterDefaultReceiveCodecs();
-  ASSERT_EQ(0, channel_->StartPlayout());
+  ConnectPlaying();
   std::atomic<bool> stop{false};
   std::thread intake([&] {
     for (uint16_t seq = 0; !stop; ++seq) {
