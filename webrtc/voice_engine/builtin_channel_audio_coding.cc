@@ -1,6 +1,9 @@
 #include <utility>
 
+#include "webrtc/modules/audio_coding/acm2/codec_manager/codec_manager.h"
 #include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
+#include "webrtc/rtc_base/criticalsection.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/voice_engine/channel_audio_coding.h"
 
 namespace webrtc {
@@ -9,7 +12,9 @@ namespace {
 // A channel's coding module over the audio coding module: the names the
 // channel uses mapped to the module's own, and its packetization callback
 // handed on to the channel.
-class BuiltinChannelAudioCoding : public ChannelAudioCoding, private PacketizationCallback {
+class BuiltinChannelAudioCoding : public ChannelAudioCoding,
+                                  private PacketizationCallback,
+                                  private EncoderStackOwner {
  public:
   explicit BuiltinChannelAudioCoding(const AcmConfig& config)
       : module_(AudioCodingModule::Create(config)) {}
@@ -28,19 +33,47 @@ class BuiltinChannelAudioCoding : public ChannelAudioCoding, private Packetizati
   }
 
   int Add10MsData(const AudioFrame& audio_frame) override { return module_->Add10MsData(audio_frame); }
+  // The channel's codec manager builds the stack and installs it through the
+  // module's stack editing, the same road ModifyEncoder takes: the module's
+  // own codec registration may not be mixed with that road (its check stops
+  // the process), and every receiver report edits the stack.
   bool RegisterSendCodec(const CodecInst& codec) override {
-    return module_->RegisterSendCodec(codec) == 0;
+    rtc::CritScope lock(&codec_lock_);
+    return codec_manager_.RegisterSendCodec(codec) && RebuildEncoderStack();
   }
-  bool SetVAD(bool enable, int mode) override { return module_->SetVadDtx(enable, enable, mode) == 0; }
-  bool SetCodecFEC(bool enable) override { return module_->SetCodecInternalFec(enable) == 0; }
-  std::optional<CodecInst> SendCodec() const override { return module_->CurrentSendCodec(); }
-  bool DtxEnabled() const override { return VadDtx().dtx; }
-  int VadMode() const override { return VadDtx().mode; }
-  bool CodecFEC() const override { return module_->CodecInternalFecEnabled(); }
+  bool SetVAD(bool enable, int mode) override {
+    rtc::CritScope lock(&codec_lock_);
+    return codec_manager_.SetVad(enable, mode) && RebuildEncoderStack();
+  }
+  bool SetCodecFEC(bool enable) override {
+    rtc::CritScope lock(&codec_lock_);
+    return codec_manager_.SetCodecFec(enable) && RebuildEncoderStack();
+  }
+  std::optional<CodecInst> SendCodec() const override {
+    {
+      rtc::CritScope lock(&codec_lock_);
+      if (codec_manager_.GetCodecInst()) return codec_manager_.GetCodecInst();
+    }
+    return module_->CurrentSendCodec();
+  }
+  bool DtxEnabled() const override {
+    rtc::CritScope lock(&codec_lock_);
+    return codec_manager_.GetStackParams()->use_cng;
+  }
+  int VadMode() const override {
+    rtc::CritScope lock(&codec_lock_);
+    return codec_manager_.GetStackParams()->vad_mode;
+  }
+  bool CodecFEC() const override {
+    rtc::CritScope lock(&codec_lock_);
+    return codec_manager_.GetStackParams()->use_codec_fec;
+  }
   void SetEncoder(std::unique_ptr<AudioEncoder> encoder) override {
     module_->EditEncoderStack([&encoder](std::unique_ptr<AudioEncoder>* slot) {
       *slot = std::move(encoder);
     });
+    rtc::CritScope lock(&codec_lock_);
+    codec_manager_.UnsetCodecInst();
   }
   void ModifyEncoder(const std::function<void(std::unique_ptr<AudioEncoder>*)>& modifier) override {
     module_->EditEncoderStack(modifier);
@@ -92,16 +125,11 @@ class BuiltinChannelAudioCoding : public ChannelAudioCoding, private Packetizati
   }
 
  private:
-  struct VadDtxState {
-    bool dtx = false;
-    bool vad = false;
-    int mode = 0;
-  };
-  VadDtxState VadDtx() const {
-    VadDtxState state;
-    module_->VadDtxStatus(&state.dtx, &state.vad, &state.mode);
-    return state;
+  bool RebuildEncoderStack() RTC_EXCLUSIVE_LOCKS_REQUIRED(codec_lock_) {
+    return codec_manager_.MakeEncoder(&rent_a_codec_, this);
   }
+  // EncoderStackOwner, for the codec manager.
+  void EditEncoderStack(const Editor& editor) override { module_->EditEncoderStack(editor); }
 
   int32_t SendData(AudioPacketFrameType frame_type, uint8_t payload_type, uint32_t timestamp,
                    int64_t capture_time_ms, const uint8_t* payload_data, float speech_activity,
@@ -113,6 +141,10 @@ class BuiltinChannelAudioCoding : public ChannelAudioCoding, private Packetizati
 
   const std::unique_ptr<AudioCodingModule> module_;
   ChannelPacketizationCallback* transport_ = nullptr;
+  mutable rtc::CriticalSection codec_lock_;
+  // Mutable: its stack parameters have no const accessor.
+  mutable CodecManager codec_manager_ RTC_GUARDED_BY(codec_lock_);
+  RentACodec rent_a_codec_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "webrtc/call/h5_compatible_flags.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/pacing/rtp_module_router.h"
 #include "webrtc/rtc_base/checks.h"
@@ -55,8 +56,11 @@ Channel::Channel(int32_t channel_id, uint32_t instance_id, const ChannelConfig& 
           new RateLimiter(Clock::GetRealTimeClock(), kMaxRetransmissionWindowMs)),
       decoder_factory_(config.acm_config.decoder_factory),
       use_twcc_plr_for_ana_(field_trial::FindFullName("UseTwccPlrForAna") == "Enabled"),
+      h5_compatible_at_construction_(GetH5CompatibleFlag()),
+      h5_compatible_(config.h5_compatible ? config.h5_compatible
+                                          : &h5_compatible_at_construction_),
       // Without a RED level source every frame goes alone in its RED packet.
-      audio_red_sender_(new OrvaneAudioRedImpl(false, false, nullptr, nullptr)),
+      audio_red_sender_(new OrvaneAudioRedImpl(h5_compatible_->load(), false, nullptr, nullptr)),
       audio_red_receiver_(new AudioRedReceiver()),
       received_packet_tracker_(new ReceivedPacketTracker()) {
   Trace::Add(kTraceMemory, kTraceVoice, TraceId(), "Channel::Channel() - ctor");
@@ -81,6 +85,7 @@ Channel::Channel(int32_t channel_id, uint32_t instance_id, const ChannelConfig& 
   rtp_config.rtt_stats = rtcp_rtt_stats_proxy_.get();
   rtp_config.retransmission_rate_limiter = retransmission_rate_limiter_.get();
   rtp_config.audio_red = audio_red_sender_.get();
+  rtp_config.flags.h5_compatible = h5_compatible_;
   rtp_rtcp_module_ = RtpRtcpModule::Create(rtp_config);
   rtp_rtcp_module_->SetSendingMediaStatus(false);
   rtp_rtcp_process_module_.reset(new RtpRtcpProcessModule(rtp_rtcp_module_.get()));

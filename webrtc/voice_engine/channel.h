@@ -24,6 +24,7 @@
 #include "webrtc/modules/rtp_rtcp/source/orvane_audio_red_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/received_packet_tracker.h"
 #include "webrtc/modules/rtp_rtcp/source/remote_ntp_time_estimator.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_packet.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_payload_registry.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_interfaces.h"
@@ -146,8 +147,13 @@ class Channel : public RtpPayloadSink,
   bool InputMute() const override;
 
   // Receive path and playout.
+  // From the engine's network interface: 0 when the last packet delivered
+  // was accepted.
   int32_t ReceivedRTPPacket(const uint8_t* received_packet, size_t length,
                             const rtc::PacketTime& packet_time);
+  // From the receive stream: a parsed packet, recorded in the received
+  // packet tracker (blocks recovered from RED as recovered).
+  void OnRtpPacket(const rtp::Packet& packet);
   int32_t ReceivedRTCPPacket(const uint8_t* data, size_t length);
   int32_t StartPlayout();
   int32_t StopPlayout();
@@ -159,6 +165,8 @@ class Channel : public RtpPayloadSink,
   uint32_t GetDelayEstimate() const;
   void SetChannelPlayoutGain(float gain);
   void SetReceiveCodecs(const std::map<int, AudioSdpFormat>& codecs);
+  // The receive side's payload types, RTX mapping included.
+  RTPPayloadRegistry& payload_registry() { return *rtp_payload_registry_; }
   int32_t SetRecPayloadType(const CodecInst& codec);
   int32_t SetRecPayloadType(int payload_type, const AudioSdpFormat& format);
   int32_t GetRecPayloadType(CodecInst& codec);
@@ -270,12 +278,43 @@ class Channel : public RtpPayloadSink,
                      bool is_recovered);
   bool HandleRtxPacket(const uint8_t* packet, size_t packet_length, const RtpHeaderInfo& header);
   bool OnRecoveredPacket(const uint8_t* packet, size_t packet_length);
-  int32_t ReceiveRedPacket(const uint8_t* packet, size_t length, const RtpHeaderInfo& header);
+  // The network interface stops at the first packet a RED packet carries
+  // that is refused; the receive stream delivers every one.
+  enum class IntakeRoad { kNetworkInterface, kReceiveStream };
+  int32_t DispatchReceivedPacket(const uint8_t* packet, size_t length, RtpHeaderInfo header,
+                                 IntakeRoad road);
   void UpdatePlayoutTimestamp(bool rtcp);
   int RegisterSendPayloadWithRetry(const CodecInst& codec);
   int32_t MixOrReplaceAudioWithFile(AudioFrame* audio_frame);
   int32_t MixAudioWithFile(AudioFrame& audio_frame, int mixing_frequency);
   int AddFileToMixer();
+  // What a player plays: a named file (looped or not) or a stream.
+  struct FileSource {
+    static FileSource Named(const char* file_name, bool loop) { return {file_name, loop, nullptr}; }
+    static FileSource Stream(InStream* stream) { return {nullptr, false, stream}; }
+    const char* file_name;
+    bool loop;
+    InStream* stream;
+  };
+  // Where in the file to play, how loud, and its codec.
+  struct PlaySpan {
+    int start_position;
+    float volume_scaling;
+    int stop_position;
+    const CodecInst* codec;
+  };
+  int StartPlayingLocally(const FileSource& source, FileFormats format, const PlaySpan& span,
+                          const char* bad_format_text);
+  int StartPlayingAsMicrophone(const FileSource& source, FileFormats format, const PlaySpan& span,
+                               const char* already_playing_text, const char* bad_format_text);
+  // Under the file lock: replaces `*player` by one for `id` and `format`
+  // playing `source`, with this channel as its callback; -1 with the
+  // error set and no player.
+  int StartFilePlayer(std::unique_ptr<FilePlayer>* player, int id, FileFormats format,
+                      const FileSource& source, const PlaySpan& span, const char* bad_format_text);
+  // Records the playout to `file_name` or, when given, `stream`.
+  int StartRecording(const char* file_name, OutStream* stream, const CodecInst* codec_inst,
+                     const char* start_failure_text);
   void FlushEncoderQueue();
 
   const int32_t channel_id_;
@@ -356,6 +395,10 @@ class Channel : public RtpPayloadSink,
   const bool use_twcc_plr_for_ana_;
   bool encoder_queue_is_active_ RTC_GUARDED_BY(encoder_queue_lock_) = false;
   std::optional<CodecInst> cached_send_codec_ RTC_GUARDED_BY(encoder_queue_lock_);
+  // The process-wide web-compatibility flag when the configuration gives
+  // none (read at construction: its owner offers no address to follow).
+  std::atomic<bool> h5_compatible_at_construction_;
+  const std::atomic<bool>* const h5_compatible_;
   std::unique_ptr<OrvaneAudioRedImpl> audio_red_sender_;
   std::unique_ptr<AudioRedReceiver> audio_red_receiver_;
   std::unique_ptr<ReceivedPacketTracker> received_packet_tracker_;

@@ -23,33 +23,9 @@ int Channel::StartPlayingFileLocally(const char* file_name, bool loop, FileForma
              "Channel::StartPlayingFileLocally(fileNameUTF8[]=%s, loop=%d, format=%d, "
              "volumeScaling=%5.3f, startPosition=%d, stopPosition=%d)",
              file_name, loop, format, volume_scaling, start_position, stop_position);
-  if (IsPlayingFileLocally()) {
-    SetLastError(8020, kTraceError, "StartPlayingFileLocally() is already playing");
-    return -1;
-  }
-  {
-    rtc::CritScope lock(&file_lock_);
-    if (output_file_player_) {
-      output_file_player_->RegisterModuleFileCallback(nullptr);
-      output_file_player_.reset();
-    }
-    output_file_player_ = FilePlayer::CreateFilePlayer(output_file_player_id_, format);
-    if (!output_file_player_) {
-      SetLastError(8005, kTraceError, "StartPlayingFileLocally() filePlayer format is not correct");
-      return -1;
-    }
-    if (output_file_player_->StartPlayingFile(file_name, loop, start_position, volume_scaling, 0,
-                                              stop_position, codec_inst) != 0) {
-      SetLastError(10016, kTraceError, "StartPlayingFile() failed to start file playout");
-      output_file_player_->StopPlayingFile();
-      output_file_player_.reset();
-      return -1;
-    }
-    output_file_player_->RegisterModuleFileCallback(this);
-    rtc::CritScope state_lock(&state_lock_);
-    state_.output_file_playing = true;
-  }
-  return AddFileToMixer() != 0 ? -1 : 0;
+  return StartPlayingLocally(FileSource::Named(file_name, loop), format,
+                             {start_position, volume_scaling, stop_position, codec_inst},
+                             "StartPlayingFileLocally() filePlayer format is not correct");
 }
 
 int Channel::StartPlayingFileLocally(InStream* stream, FileFormats format, int start_position,
@@ -63,33 +39,56 @@ int Channel::StartPlayingFileLocally(InStream* stream, FileFormats format, int s
     SetLastError(10016, kTraceError, "StartPlayingFileLocally() NULL as input stream");
     return -1;
   }
+  return StartPlayingLocally(FileSource::Stream(stream), format,
+                             {start_position, volume_scaling, stop_position, codec_inst},
+                             "StartPlayingFileLocally() filePlayer format isnot correct");
+}
+
+int Channel::StartPlayingLocally(const FileSource& source, FileFormats format,
+                                 const PlaySpan& span, const char* bad_format_text) {
   if (IsPlayingFileLocally()) {
     SetLastError(8020, kTraceError, "StartPlayingFileLocally() is already playing");
     return -1;
   }
   {
     rtc::CritScope lock(&file_lock_);
-    if (output_file_player_) {
-      output_file_player_->RegisterModuleFileCallback(nullptr);
-      output_file_player_.reset();
-    }
-    output_file_player_ = FilePlayer::CreateFilePlayer(output_file_player_id_, format);
-    if (!output_file_player_) {
-      SetLastError(8005, kTraceError, "StartPlayingFileLocally() filePlayer format isnot correct");
+    if (StartFilePlayer(&output_file_player_, output_file_player_id_, format, source, span,
+                        bad_format_text) != 0) {
       return -1;
     }
-    if (output_file_player_->StartPlayingFile(stream, start_position, volume_scaling, 0,
-                                              stop_position, codec_inst) != 0) {
-      SetLastError(10016, kTraceError, "StartPlayingFile() failed to start file playout");
-      output_file_player_->StopPlayingFile();
-      output_file_player_.reset();
-      return -1;
-    }
-    output_file_player_->RegisterModuleFileCallback(this);
     rtc::CritScope state_lock(&state_lock_);
     state_.output_file_playing = true;
   }
   return AddFileToMixer() != 0 ? -1 : 0;
+}
+
+int Channel::StartFilePlayer(std::unique_ptr<FilePlayer>* player, int id, FileFormats format,
+                             const FileSource& source, const PlaySpan& span,
+                             const char* bad_format_text) {
+  if (*player) {
+    (*player)->RegisterModuleFileCallback(nullptr);
+    player->reset();
+  }
+  *player = FilePlayer::CreateFilePlayer(id, format);
+  if (!*player) {
+    SetLastError(8005, kTraceError, bad_format_text);
+    return -1;
+  }
+  const int started =
+      source.stream ? (*player)->StartPlayingFile(source.stream, span.start_position,
+                                                  span.volume_scaling, 0, span.stop_position,
+                                                  span.codec)
+                    : (*player)->StartPlayingFile(source.file_name, source.loop,
+                                                  span.start_position, span.volume_scaling, 0,
+                                                  span.stop_position, span.codec);
+  if (started != 0) {
+    SetLastError(10016, kTraceError, "StartPlayingFile() failed to start file playout");
+    (*player)->StopPlayingFile();
+    player->reset();
+    return -1;
+  }
+  (*player)->RegisterModuleFileCallback(this);
+  return 0;
 }
 
 int Channel::AddFileToMixer() {
@@ -151,31 +150,10 @@ int Channel::StartPlayingFileAsMicrophone(const char* file_name, bool loop, File
              "Channel::StartPlayingFileAsMicrophone(fileNameUTF8[]=%s, loop=%d, format=%d, "
              "volumeScaling=%5.3f, startPosition=%d, stopPosition=%d)",
              file_name, loop, format, volume_scaling, start_position, stop_position);
-  rtc::CritScope lock(&file_lock_);
-  if (IsPlayingFileAsMicrophone()) {
-    SetLastError(8020, kTraceWarning, "StartPlayingFileAsMicrophone() filePlayer is playing");
-    return 0;
-  }
-  if (input_file_player_) {
-    input_file_player_->RegisterModuleFileCallback(nullptr);
-    input_file_player_.reset();
-  }
-  input_file_player_ = FilePlayer::CreateFilePlayer(input_file_player_id_, format);
-  if (!input_file_player_) {
-    SetLastError(8005, kTraceError, "StartPlayingFileAsMicrophone() filePlayer format isnot correct");
-    return -1;
-  }
-  if (input_file_player_->StartPlayingFile(file_name, loop, start_position, volume_scaling, 0,
-                                           stop_position, codec_inst) != 0) {
-    SetLastError(10016, kTraceError, "StartPlayingFile() failed to start file playout");
-    input_file_player_->StopPlayingFile();
-    input_file_player_.reset();
-    return -1;
-  }
-  input_file_player_->RegisterModuleFileCallback(this);
-  rtc::CritScope state_lock(&state_lock_);
-  state_.input_file_playing = true;
-  return 0;
+  return StartPlayingAsMicrophone(FileSource::Named(file_name, loop), format,
+                                  {start_position, volume_scaling, stop_position, codec_inst},
+                                  "StartPlayingFileAsMicrophone() filePlayer is playing",
+                                  "StartPlayingFileAsMicrophone() filePlayer format isnot correct");
 }
 
 int Channel::StartPlayingFileAsMicrophone(InStream* stream, FileFormats format, int start_position,
@@ -189,28 +167,24 @@ int Channel::StartPlayingFileAsMicrophone(InStream* stream, FileFormats format, 
     SetLastError(10016, kTraceError, "StartPlayingFileAsMicrophone NULL as input stream");
     return -1;
   }
+  return StartPlayingAsMicrophone(FileSource::Stream(stream), format,
+                                  {start_position, volume_scaling, stop_position, codec_inst},
+                                  "StartPlayingFileAsMicrophone() is playing",
+                                  "StartPlayingInputFile() filePlayer format isnot correct");
+}
+
+int Channel::StartPlayingAsMicrophone(const FileSource& source, FileFormats format,
+                                      const PlaySpan& span, const char* already_playing_text,
+                                      const char* bad_format_text) {
   rtc::CritScope lock(&file_lock_);
   if (IsPlayingFileAsMicrophone()) {
-    SetLastError(8020, kTraceWarning, "StartPlayingFileAsMicrophone() is playing");
+    SetLastError(8020, kTraceWarning, already_playing_text);
     return 0;
   }
-  if (input_file_player_) {
-    input_file_player_->RegisterModuleFileCallback(nullptr);
-    input_file_player_.reset();
-  }
-  input_file_player_ = FilePlayer::CreateFilePlayer(input_file_player_id_, format);
-  if (!input_file_player_) {
-    SetLastError(8005, kTraceError, "StartPlayingInputFile() filePlayer format isnot correct");
+  if (StartFilePlayer(&input_file_player_, input_file_player_id_, format, source, span,
+                      bad_format_text) != 0) {
     return -1;
   }
-  if (input_file_player_->StartPlayingFile(stream, start_position, volume_scaling, 0,
-                                           stop_position, codec_inst) != 0) {
-    SetLastError(10016, kTraceError, "StartPlayingFile() failed to start file playout");
-    input_file_player_->StopPlayingFile();
-    input_file_player_.reset();
-    return -1;
-  }
-  input_file_player_->RegisterModuleFileCallback(this);
   rtc::CritScope state_lock(&state_lock_);
   state_.input_file_playing = true;
   return 0;
@@ -250,46 +224,18 @@ void Channel::SetMixWithMicrophone(bool mix) {
 int Channel::StartRecordingPlayout(const char* file_name, const CodecInst* codec_inst) {
   Trace::Add(kTraceInfo, kTraceVoice, TraceId(), "Channel::StartRecordingPlayout(fileName=%s)",
              file_name);
-  rtc::CritScope lock(&file_lock_);
-  if (output_file_recording_) {
-    Trace::Add(kTraceWarning, kTraceVoice, TraceId(), "StartRecordingPlayout() is already recording");
-    return 0;
-  }
-  FileFormats format = kFileFormatPcm16kHzFile;
-  const CodecInst* codec = &kDefaultRecordingCodec;
-  if (codec_inst) {
-    if (codec_inst->channels < 1 || codec_inst->channels > 2) {
-      SetLastError(10021, kTraceError, "StartRecordingPlayout() invalid compression");
-      return -1;
-    }
-    const bool wav = strcasecmp(codec_inst->plname, "L16") == 0 ||
-                     strcasecmp(codec_inst->plname, "PCMU") == 0 ||
-                     strcasecmp(codec_inst->plname, "PCMA") == 0;
-    format = wav ? kFileFormatWavFile : kFileFormatCompressedFile;
-    codec = codec_inst;
-  }
-  if (output_file_recorder_) {
-    output_file_recorder_->RegisterModuleFileCallback(nullptr);
-    output_file_recorder_.reset();
-  }
-  output_file_recorder_ = FileRecorder::CreateFileRecorder(output_file_recorder_id_, format);
-  if (!output_file_recorder_) {
-    SetLastError(8005, kTraceError, "StartRecordingPlayout() fileRecorder format isnot correct");
-    return -1;
-  }
-  if (output_file_recorder_->StartRecordingAudioFile(file_name, *codec, 0) != 0) {
-    SetLastError(10016, kTraceError, "StartRecordingAudioFile() failed to start file recording");
-    output_file_recorder_->StopRecording();
-    output_file_recorder_.reset();
-    return -1;
-  }
-  output_file_recorder_->RegisterModuleFileCallback(this);
-  output_file_recording_ = true;
-  return 0;
+  return StartRecording(file_name, nullptr, codec_inst,
+                        "StartRecordingAudioFile() failed to start file recording");
 }
 
 int Channel::StartRecordingPlayout(OutStream* stream, const CodecInst* codec_inst) {
   Trace::Add(kTraceInfo, kTraceVoice, TraceId(), "Channel::StartRecordingPlayout()");
+  return StartRecording(nullptr, stream, codec_inst,
+                        "StartRecordingPlayout() failed to start file recording");
+}
+
+int Channel::StartRecording(const char* file_name, OutStream* stream, const CodecInst* codec_inst,
+                            const char* start_failure_text) {
   rtc::CritScope lock(&file_lock_);
   if (output_file_recording_) {
     Trace::Add(kTraceWarning, kTraceVoice, TraceId(), "StartRecordingPlayout() is already recording");
@@ -298,7 +244,9 @@ int Channel::StartRecordingPlayout(OutStream* stream, const CodecInst* codec_ins
   FileFormats format = kFileFormatPcm16kHzFile;
   const CodecInst* codec = &kDefaultRecordingCodec;
   if (codec_inst) {
-    if (codec_inst->channels != 1) {
+    // A stream takes mono only; a file mono or stereo.
+    const size_t max_channels = stream ? 1 : 2;
+    if (codec_inst->channels < 1 || codec_inst->channels > max_channels) {
       SetLastError(10021, kTraceError, "StartRecordingPlayout() invalid compression");
       return -1;
     }
@@ -317,8 +265,11 @@ int Channel::StartRecordingPlayout(OutStream* stream, const CodecInst* codec_ins
     SetLastError(8005, kTraceError, "StartRecordingPlayout() fileRecorder format isnot correct");
     return -1;
   }
-  if (output_file_recorder_->StartRecordingAudioFile(stream, *codec, 0) != 0) {
-    SetLastError(10016, kTraceError, "StartRecordingPlayout() failed to start file recording");
+  const int32_t started = stream
+                              ? output_file_recorder_->StartRecordingAudioFile(stream, *codec, 0)
+                              : output_file_recorder_->StartRecordingAudioFile(file_name, *codec, 0);
+  if (started != 0) {
+    SetLastError(10016, kTraceError, start_failure_text);
     output_file_recorder_->StopRecording();
     output_file_recorder_.reset();
     return -1;

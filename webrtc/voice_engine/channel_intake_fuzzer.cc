@@ -33,6 +33,12 @@ struct Harness {
     channel->SetReceiveAudioLevelIndicationStatus(true, 1);
     channel->SetReceiveAudioRankingLevelStatus(true, 2);
     channel->EnableReceiveTransportSequenceNumber(3);
+    // RTX from SSRC 0x22 on type 105 restores to PCMU.
+    channel->payload_registry().SetRtxSsrc(0x22);
+    channel->payload_registry().SetRtxPayloadType(105, 0);
+    const webrtc::CodecInst rtx = {105, "rtx", 8000, 0, 1, 0};
+    bool created = false;
+    channel->payload_registry().RegisterReceivePayload(rtx, &created);
     channel->StartPlayout();
   }
 

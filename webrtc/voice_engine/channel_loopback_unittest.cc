@@ -7,6 +7,7 @@
 #include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_red_format.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/voice_engine/channel.h"
 #include "webrtc/voice_engine/output_mixer.h"
@@ -113,6 +114,53 @@ TEST(ChannelLoopbackTest, ToneCrossesTwoChannelsOverOpus) {
   const double at_tone = kiv_test::ToneAmplitude(tail, kRate, kRate, 1000);
   const double off_tone = kiv_test::ToneAmplitude(tail, kRate, kRate, 1500);
   EXPECT_GT(at_tone, 20 * off_tone);
+}
+
+// A receiver report block about `ssrc`: `fraction_lost`/256 of the packets
+// up to `highest_sequence_number` lost.
+std::vector<uint8_t> ReceiverReport(uint32_t ssrc, uint8_t fraction_lost,
+                                    uint32_t highest_sequence_number) {
+  std::vector<uint8_t> packet = {0x81, 201, 0, 7, 0, 0, 0x77, 0x77};
+  auto append32 = [&packet](uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) packet.push_back(static_cast<uint8_t>(value >> shift));
+  };
+  append32(ssrc);
+  append32(uint32_t{fraction_lost} << 24);
+  append32(highest_sequence_number);
+  append32(0);  // Jitter.
+  append32(0);  // Last SR.
+  append32(0);  // Delay since it.
+  return packet;
+}
+
+// Receiver reports hand their loss to the encoder the codec manager built
+// (through the stack editing the coding module allows once its own codec
+// registration is not used); the stack survives and goes on encoding.
+TEST(ChannelLoopbackTest, ReceiverReportsReachTheEncoderOfTheSendCodec) {
+  Endpoint sender(0);
+  test::RecordingTransport transport;
+  ASSERT_EQ(0, sender.channel->RegisterExternalTransport(&transport));
+  CodecInst opus;
+  ASSERT_EQ(0, AudioCodingModule::CodecByName("opus", &opus, 48000, 2));
+  ASSERT_EQ(0, sender.channel->SetSendCodec(opus));
+  ASSERT_EQ(0, sender.channel->SetLocalSSRC(0x1234));
+  ASSERT_EQ(0, sender.channel->StartSend());
+  for (uint32_t highest : {100u, 200u}) {
+    const std::vector<uint8_t> report = ReceiverReport(0x1234, 64, highest);
+    sender.channel->ReceivedRTCPPacket(report.data(), report.size());
+  }
+  const std::vector<int16_t> tone = kiv_test::SoxSine(48000, 1000, 8192, 0.1);
+  AudioFrame capture;
+  for (size_t block = 0; block < 10; ++block) {
+    capture.UpdateFrame(0, &tone[block * 480], 480, 48000, AudioFrame::kNormalSpeech,
+                        AudioFrame::kVadActive, 1);
+    sender.channel->EncodeCapturedFrame(capture);
+  }
+  sender.channel->StopSend();
+  EXPECT_GE(transport.packets.size(), 4u) << "20 ms packets after the reports";
+  CodecInst send_codec;
+  ASSERT_EQ(0, sender.channel->GetSendCodec(send_codec));
+  EXPECT_STRCASEEQ("opus", send_codec.plname);
 }
 
 }  // namespace

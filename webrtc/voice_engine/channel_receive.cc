@@ -32,27 +32,44 @@ int32_t Channel::ReceivedRTPPacket(const uint8_t* received_packet, size_t length
     Trace::Add(kTraceDebug, kTraceVoice, channel_id_, "Incoming packet: invalid RTP header");
     return -1;
   }
-  if (AudioRedReceiver::IsPlainPacket(received_packet)) {
-    if (header.has_audio_ranking_level) header.audio_ranking_flag = true;
-    return ReceivePacket(received_packet, length, header, false) ? 0 : -1;
-  }
-  return ReceiveRedPacket(received_packet, length, header);
+  return DispatchReceivedPacket(received_packet, length, header, IntakeRoad::kNetworkInterface);
 }
 
-int32_t Channel::ReceiveRedPacket(const uint8_t* packet, size_t length,
-                                  const RtpHeaderInfo& red_header) {
+void Channel::OnRtpPacket(const rtp::Packet& packet) {
+  Trace::Add(kTraceStream, kTraceVoice, TraceId(), "Channel::ReceivedRTPPacket()");
+  RtpHeaderInfo header;
+  packet.GetHeader(&header);
+  received_packet_tracker_->RecordPacket(header.sequence_number, ReceivedPacketTracker::kArrived);
+  DispatchReceivedPacket(packet.Data(), packet.Size(), header, IntakeRoad::kReceiveStream);
+}
+
+int32_t Channel::DispatchReceivedPacket(const uint8_t* packet, size_t length,
+                                        RtpHeaderInfo header, IntakeRoad road) {
+  if (AudioRedReceiver::IsPlainPacket(packet)) {
+    if (header.has_audio_ranking_level) header.audio_ranking_flag = true;
+    header.carrier_sequence_number = header.sequence_number;
+    return ReceivePacket(packet, length, header, false) ? 0 : -1;
+  }
   std::vector<std::vector<uint8_t>> packets;
   if (audio_red_receiver_->TakeRedPacket(packet, length, &packets) != 0) return -1;
+  bool accepted = true;
   for (const std::vector<uint8_t>& contained : packets) {
-    RtpHeaderInfo header;
-    if (!rtp_header_parser_->Parse(contained.data(), contained.size(), &header)) {
+    RtpHeaderInfo contained_header;
+    if (!rtp_header_parser_->Parse(contained.data(), contained.size(), &contained_header)) {
+      // The blocks before it were delivered; the rest of the list is dropped.
       Trace::Add(kTraceDebug, kTraceVoice, channel_id_, "Incoming packet: invalid RTP header");
       return -1;
     }
-    const bool recovered = header.sequence_number != red_header.sequence_number;
-    if (!ReceivePacket(contained.data(), contained.size(), header, recovered)) return -1;
+    contained_header.carrier_sequence_number = header.sequence_number;
+    const bool recovered = contained_header.sequence_number != header.sequence_number;
+    if (recovered && road == IntakeRoad::kReceiveStream) {
+      received_packet_tracker_->RecordPacket(contained_header.sequence_number,
+                                             ReceivedPacketTracker::kRecovered);
+    }
+    accepted = ReceivePacket(contained.data(), contained.size(), contained_header, recovered);
+    if (!accepted && road == IntakeRoad::kNetworkInterface) return -1;
   }
-  return 0;
+  return accepted ? 0 : -1;
 }
 
 bool Channel::ReceivePacket(const uint8_t* packet, size_t packet_length,

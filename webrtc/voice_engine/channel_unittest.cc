@@ -49,6 +49,13 @@ class ChannelTest : public ::testing::Test {
     ASSERT_EQ(0, channel_->RegisterExternalTransport(&transport_));
   }
 
+  // Connected, every built-in codec received, playing.
+  void ConnectPlaying() {
+    Connect();
+    channel_->RegisterDefaultReceiveCodecs();
+    ASSERT_EQ(0, channel_->StartPlayout());
+  }
+
   // A 10 ms frame of 16 kHz mono, as the transmit mixer hands it over.
   void Capture(int frames) {
     AudioFrame frame;
@@ -60,12 +67,33 @@ class ChannelTest : public ::testing::Test {
     }
   }
 
+  // Stereo 32 kHz capture frames of `value` everywhere.
+  void CaptureStereo(int frames, int16_t value) {
+    AudioFrame frame;
+    std::vector<int16_t> stereo(2 * 320, value);
+    for (int i = 0; i < frames; ++i) {
+      frame.UpdateFrame(0, stereo.data(), 320, 32000, AudioFrame::kNormalSpeech,
+                        AudioFrame::kVadActive, 2);
+      channel_->EncodeCapturedFrame(frame);
+    }
+  }
+
+  // Raw 16-bit PCM of `samples` samples of `value`.
+  static std::string ConstantPcm(int samples, int16_t value) {
+    std::string pcm;
+    for (int i = 0; i < samples; ++i) {
+      pcm.append(reinterpret_cast<const char*>(&value), sizeof(value));
+    }
+    return pcm;
+  }
+
   void WaitForEncoderQueue() {
     rtc::Event done(false, false);
     encoder_queue_.PostTask([&done] { done.Set(); });
     ASSERT_TRUE(done.Wait(10000));
   }
 
+  std::atomic<bool> h5_compatible_{false};
   test::ScriptedCodingLog coding_;
   VoiceStatistics statistics_;
   std::unique_ptr<OutputMixer> output_mixer_;
@@ -203,6 +231,27 @@ TEST_F(ChannelTest, SequenceNumbersContinueOverStopAndStart) {
   EXPECT_EQ(transport_.packets[2].Timestamp() + 160, transport_.packets[3].Timestamp());
 }
 
+TEST_F(ChannelTest, WebCompatibleModeSendsPlainPacketsWithoutRed) {
+  for (bool h5 : {false, true}) {
+    SCOPED_TRACE(h5);
+    h5_compatible_ = h5;
+    ChannelConfig config;
+    config.audio_coding_factory = test::ScriptedChannelAudioCoding::Factory(&coding_);
+    config.h5_compatible = &h5_compatible_;
+    channel_->Terminate();
+    channel_.reset(new Channel(0, 1, config));
+    transport_.packets.clear();
+    Connect();
+    ASSERT_EQ(0, channel_->StartSend());
+    Capture(3);
+    channel_->StopSend();
+    ASSERT_EQ(3u, transport_.packets.size());
+    for (const rtp::Packet& packet : transport_.packets) {
+      EXPECT_EQ(h5 ? 0 : 127, packet.PayloadType()) << "PCMU alone, or inside RED";
+    }
+  }
+}
+
 TEST_F(ChannelTest, TelephoneEventWhileNotSendingFailsWithoutACode) {
   Connect();
   statistics_.SetLastError(0);
@@ -239,33 +288,116 @@ std::vector<uint8_t> MediaPacket(uint16_t sequence_number, uint32_t timestamp, s
 
 // A RED packet (type 127) carrying `redundant` blocks of PCMU before the
 // primary: block k is the packet `offsets[k]` sequence numbers earlier.
+// With `padding`, the padding bit is set and block k's last byte, its
+// padding count, is `padding[k]` (the primary's is 1).
 std::vector<uint8_t> RedPacket(uint16_t sequence_number, uint32_t timestamp,
-                               const std::vector<uint8_t>& offsets) {
-  std::vector<uint8_t> packet = {0x80, 127, static_cast<uint8_t>(sequence_number >> 8),
+                               const std::vector<uint8_t>& offsets,
+                               const std::vector<uint8_t>& padding = {}) {
+  const uint8_t first_byte = padding.empty() ? 0x80 : 0xa0;
+  std::vector<uint8_t> packet = {first_byte, 127, static_cast<uint8_t>(sequence_number >> 8),
                                  static_cast<uint8_t>(sequence_number),
                                  static_cast<uint8_t>(timestamp >> 24),
                                  static_cast<uint8_t>(timestamp >> 16),
                                  static_cast<uint8_t>(timestamp >> 8),
                                  static_cast<uint8_t>(timestamp), 0, 0, 0, 0x11};
-  for (uint8_t offset : offsets) {
-    const uint32_t timestamp_offset = 160u * offset;
-    packet.insert(packet.end(), {static_cast<uint8_t>(0x80 | 0), static_cast<uint8_t>(timestamp_offset >> 6),
-                                 static_cast<uint8_t>(((timestamp_offset & 0x3f) << 2) | 0), 4, offset});
-    packet.insert(packet.end(), {1, 2, 3, 4});
+  for (size_t k = 0; k < offsets.size(); ++k) {
+    const uint32_t timestamp_offset = 160u * offsets[k];
+    packet.insert(packet.end(), {0x80, static_cast<uint8_t>(timestamp_offset >> 6),
+                                 static_cast<uint8_t>((timestamp_offset & 0x3f) << 2), 4,
+                                 offsets[k]});
+    packet.insert(packet.end(), {1, 2, 3, padding.empty() ? uint8_t{4} : padding[k]});
   }
-  packet.insert(packet.end(), {0, 9, 9, 9, 9});
+  packet.insert(packet.end(), {0, 9, 9, 9, padding.empty() ? uint8_t{9} : uint8_t{1}});
   return packet;
 }
 
 TEST_F(ChannelTest, RedPacketsReachTheCodingModuleOnlySplit) {
-  Connect();
-  channel_->RegisterDefaultReceiveCodecs();
-  ASSERT_EQ(0, channel_->StartPlayout());
+  ConnectPlaying();
   const std::vector<uint8_t> plain = MediaPacket(10, 1600, 20);
   EXPECT_EQ(0, channel_->ReceivedRTPPacket(plain.data(), plain.size(), rtc::PacketTime()));
   const std::vector<uint8_t> red = RedPacket(13, 2080, {2, 1});
   EXPECT_EQ(0, channel_->ReceivedRTPPacket(red.data(), red.size(), rtc::PacketTime()));
   EXPECT_EQ((std::vector<uint16_t>{10, 11, 12, 13}), coding_.incoming_sequence);
+  // A block recovered from RED names the RED packet that carried it; a
+  // packet that came by itself names itself.
+  EXPECT_EQ((std::vector<uint16_t>{10, 13, 13, 13}), coding_.incoming_carrier);
+}
+
+// A RED packet with padding: every block it carries keeps the padding bit,
+// so a block whose last byte claims more padding than it holds cannot be
+// parsed. The blocks before it are delivered, none after.
+TEST_F(ChannelTest, RedPacketStopsAtTheFirstBlockThatFailsToParse) {
+  ConnectPlaying();
+  // The block one back claims 200 bytes of padding in its four.
+  const std::vector<uint8_t> red = RedPacket(20, 3200, {3, 2, 1}, {1, 1, 200});
+  EXPECT_EQ(-1, channel_->ReceivedRTPPacket(red.data(), red.size(), rtc::PacketTime()));
+  EXPECT_EQ((std::vector<uint16_t>{17, 18}), coding_.incoming_sequence);
+}
+
+// RTX packets from the media SSRC itself: what one restores is RTX again.
+TEST_F(ChannelTest, RtxRestoreDropsOversizedAndNestedPackets) {
+  ConnectPlaying();
+  const std::vector<uint8_t> media = MediaPacket(100, 16000, 20);
+  ASSERT_EQ(0, channel_->ReceivedRTPPacket(media.data(), media.size(), rtc::PacketTime()));
+  constexpr uint32_t kRtxSsrc = 0x22;
+  channel_->payload_registry().SetRtxSsrc(kRtxSsrc);
+  channel_->payload_registry().SetRtxPayloadType(105, 0);
+  const CodecInst rtx = {105, "rtx", 8000, 0, 1, 0};
+  bool created = false;
+  ASSERT_EQ(0, channel_->payload_registry().RegisterReceivePayload(rtx, &created));
+  // An RTX packet: type 105 from `ssrc`, the original sequence number
+  // ahead of the original payload.
+  auto rtx_packet = [](uint32_t ssrc, uint16_t rtx_sequence, uint16_t original_sequence,
+                       size_t length) {
+    std::vector<uint8_t> packet = {0x80, 105, static_cast<uint8_t>(rtx_sequence >> 8),
+                                   static_cast<uint8_t>(rtx_sequence), 0, 0, 0x3e, 0x80, 0, 0, 0,
+                                   static_cast<uint8_t>(ssrc),
+                                   static_cast<uint8_t>(original_sequence >> 8),
+                                   static_cast<uint8_t>(original_sequence)};
+    packet.resize(length, 0x7f);
+    return packet;
+  };
+  struct Case {
+    const char* what;
+    size_t length;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"1500 bytes restore", 1500, true},
+      {"1501 bytes are dropped", 1501, false},
+  };
+  uint16_t sequence = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    coding_.incoming_sequence.clear();
+    const uint16_t original = static_cast<uint16_t>(100 + sequence);
+    const std::vector<uint8_t> packet = rtx_packet(kRtxSsrc, sequence++, original, c.length);
+    channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime());
+    EXPECT_EQ(c.restored ? std::vector<uint16_t>{original} : std::vector<uint16_t>{},
+              coding_.incoming_sequence);
+  }
+
+  // The media SSRC as RTX SSRC: the restored packet is RTX too.
+  test::TraceRecorder traces;
+  coding_.incoming_sequence.clear();
+  channel_->payload_registry().SetRtxSsrc(0x11);
+  const std::vector<uint8_t> nested = rtx_packet(0x11, 50, 120, 40);
+  EXPECT_EQ(-1, channel_->ReceivedRTPPacket(nested.data(), nested.size(), rtc::PacketTime()));
+  EXPECT_TRUE(traces.Contains("Multiple RTX headers detected, dropping packet"));
+  EXPECT_TRUE(coding_.incoming_sequence.empty());
+}
+
+// The receive stream's parsed packets take the same road as the network
+// interface's bytes.
+TEST_F(ChannelTest, StreamPacketsAreSplitLikeNetworkPackets) {
+  ConnectPlaying();
+  for (const std::vector<uint8_t>& bytes : {MediaPacket(10, 1600, 20), RedPacket(13, 2080, {2, 1})}) {
+    rtp::Packet packet;
+    ASSERT_TRUE(packet.Parse(bytes.data(), bytes.size()));
+    channel_->OnRtpPacket(packet);
+  }
+  EXPECT_EQ((std::vector<uint16_t>{10, 11, 12, 13}), coding_.incoming_sequence);
+  EXPECT_EQ((std::vector<uint16_t>{10, 13, 13, 13}), coding_.incoming_carrier);
 }
 
 TEST_F(ChannelTest, PayloadsWhileNotPlayingAreCountedButNotDecoded) {
@@ -282,9 +414,7 @@ TEST_F(ChannelTest, PayloadsWhileNotPlayingAreCountedButNotDecoded) {
 }
 
 TEST_F(ChannelTest, HostileHeadersAreRefused) {
-  Connect();
-  channel_->RegisterDefaultReceiveCodecs();
-  ASSERT_EQ(0, channel_->StartPlayout());
+  ConnectPlaying();
   std::vector<uint8_t> packet = MediaPacket(1, 160, 20);
   packet[0] = 0x8f;  // 15 CSRCs that the packet does not hold.
   EXPECT_EQ(-1, channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime()));
@@ -322,6 +452,12 @@ TEST_F(ChannelTest, FileOperationCodes) {
   };
   const CodecInst stereo = {100, "L16", 16000, 320, 2, 512000};
   const CodecInst no_channels = {100, "L16", 16000, 320, 0, 256000};
+  // 100 ms of silence, a stream of its own for every start.
+  std::vector<std::unique_ptr<test::MemoryInStream>> streams;
+  auto pcm = [&] {
+    streams.emplace_back(new test::MemoryInStream(std::string(3200, '\0')));
+    return streams.back().get();
+  };
   const Case cases[] = {
       {"unsupported format",
        [&] { return channel_->StartPlayingFileLocally("x", false, static_cast<FileFormats>(3), 0, 1.0f, 0, nullptr); },
@@ -334,6 +470,15 @@ TEST_F(ChannelTest, FileOperationCodes) {
        -1, 10016},
       {"recording with 0 channels",
        [&] { return channel_->StartRecordingPlayout("/tmp/unused.wav", &no_channels); }, -1, 10021},
+      {"stereo recording to a file",
+       [&] {
+         const std::string file = ::testing::TempDir() + "channel_stereo_playout.wav";
+         const int result = channel_->StartRecordingPlayout(file.c_str(), &stereo);
+         channel_->StopRecordingPlayout();
+         remove(file.c_str());
+         return result;
+       },
+       0, 0},
       {"stereo recording to a stream",
        [&] {
          struct NullStream : OutStream {
@@ -342,6 +487,29 @@ TEST_F(ChannelTest, FileOperationCodes) {
          return channel_->StartRecordingPlayout(&stream, &stereo);
        },
        -1, 10021},
+      {"microphone file while one plays",
+       [&] {
+         channel_->StartPlayingFileAsMicrophone(pcm(), kFileFormatPcm16kHzFile, 0, 1.0f, 0, nullptr);
+         return channel_->StartPlayingFileAsMicrophone(pcm(), kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                       nullptr);
+       },
+       0, 8020},
+      {"local file while one plays",
+       [&] {
+         channel_->StartPlayingFileLocally(pcm(), kFileFormatPcm16kHzFile, 0, 1.0f, 0, nullptr);
+         return channel_->StartPlayingFileLocally(pcm(), kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                  nullptr);
+       },
+       -1, 8020},
+      {"the mixer refuses the file",
+       [&] {
+         channel_->StopPlayingFileLocally();
+         channel_->StartPlayout();
+         output_mixer_->SetMixabilityStatus(channel_.get(), false);  // Behind its back.
+         return channel_->StartPlayingFileLocally(pcm(), kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                  nullptr);
+       },
+       -1, 10035},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,6 +517,7 @@ TEST_F(ChannelTest, FileOperationCodes) {
     EXPECT_EQ(c.expected_result, c.call());
     EXPECT_EQ(c.expected_error, statistics_.LastError());
   }
+  EXPECT_EQ(0, channel_->IsPlayingFileLocally()) << "the refused file is gone";
   statistics_.SetLastError(0);
   EXPECT_EQ(-1, channel_->StopRecordingPlayout()) << "not recording";
   EXPECT_EQ(0, statistics_.LastError()) << "and no code for it";
@@ -358,12 +527,7 @@ TEST_F(ChannelTest, FileOperationCodes) {
 // frame of file audio at the capture rate.
 TEST_F(ChannelTest, MicrophoneFileReplacesStereoCaptureWithMono) {
   Connect();
-  std::string pcm;
-  for (int i = 0; i < 16000; ++i) {
-    const int16_t sample = 3000;
-    pcm.append(reinterpret_cast<const char*>(&sample), sizeof(sample));
-  }
-  test::MemoryInStream stream(pcm);
+  test::MemoryInStream stream(ConstantPcm(16000, 3000));
   ASSERT_EQ(0, channel_->StartPlayingFileAsMicrophone(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
                                                       nullptr));
   EXPECT_EQ(0, channel_->StartPlayingFileAsMicrophone(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
@@ -371,19 +535,29 @@ TEST_F(ChannelTest, MicrophoneFileReplacesStereoCaptureWithMono) {
       << "a second start is answered with 0";
   EXPECT_EQ(8020, statistics_.LastError());
   ASSERT_EQ(0, channel_->StartSend());
-  AudioFrame frame;
-  std::vector<int16_t> stereo(2 * 320, -7000);
-  for (int i = 0; i < 3; ++i) {
-    frame.UpdateFrame(0, stereo.data(), 320, 32000, AudioFrame::kNormalSpeech,
-                      AudioFrame::kVadActive, 2);
-    channel_->EncodeCapturedFrame(frame);
-  }
+  CaptureStereo(3, -7000);
   channel_->StopSend();
   EXPECT_EQ(32000, coding_.last_frame_rate);
   EXPECT_EQ(1u, coding_.last_frame_channels);
   EXPECT_NEAR(3000, coding_.last_frame_first_sample, 300) << "the file's audio, not the microphone's";
   EXPECT_EQ(0, channel_->StopPlayingFileAsMicrophone());
   EXPECT_EQ(0, channel_->IsPlayingFileAsMicrophone());
+}
+
+// A microphone file of 10 ms: the next frame finds it ended and goes on
+// with the microphone's own audio.
+TEST_F(ChannelTest, EndedMicrophoneFileLeavesTheFrame) {
+  Connect();
+  test::TraceRecorder traces;
+  test::MemoryInStream stream(ConstantPcm(160, 3000), false);  // No rewind: it ends.
+  ASSERT_EQ(0, channel_->StartPlayingFileAsMicrophone(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                      nullptr));
+  ASSERT_EQ(0, channel_->StartSend());
+  CaptureStereo(2, -7000);
+  channel_->StopSend();
+  EXPECT_TRUE(traces.Contains("Channel::MixOrReplaceAudioWithFile() file is ended"));
+  EXPECT_EQ(2u, coding_.last_frame_channels) << "the microphone frame as it came";
+  EXPECT_EQ(-7000, coding_.last_frame_first_sample);
 }
 
 TEST_F(ChannelTest, LocalFileWaitsForPlayoutToJoinTheMixer) {
@@ -406,9 +580,7 @@ TEST_F(ChannelTest, LocalFileWaitsForPlayoutToJoinTheMixer) {
 // Intake, the NACK pass, playout and settings from their own threads at
 // once (run under TSan in CI).
 TEST_F(ChannelTest, IntakeNackPlayoutAndSettingsRunTogether) {
-  Connect();
-  channel_->RegisterDefaultReceiveCodecs();
-  ASSERT_EQ(0, channel_->StartPlayout());
+  ConnectPlaying();
   std::atomic<bool> stop{false};
   std::thread intake([&] {
     for (uint16_t seq = 0; !stop; ++seq) {

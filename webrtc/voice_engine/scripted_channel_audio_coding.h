@@ -19,7 +19,9 @@ struct ScriptedCodingLog {
   std::mutex lock;
   std::vector<CodecInst> send_codecs;       // RegisterSendCodec, in order.
   std::vector<uint16_t> incoming_sequence;  // IncomingPacket headers.
+  std::vector<uint16_t> incoming_carrier;   // Their carrier numbers.
   int frames_encoded = 0;
+  int modules_destroyed = 0;                // Each with its channel.
   int last_frame_rate = 0;        // Of the last frame encoded.
   size_t last_frame_channels = 0;
   int16_t last_frame_first_sample = 0;
@@ -35,6 +37,11 @@ struct ScriptedCodingLog {
 class ScriptedChannelAudioCoding : public ChannelAudioCoding {
  public:
   explicit ScriptedChannelAudioCoding(ScriptedCodingLog* log) : log_(log) {}
+  // With its channel.
+  ~ScriptedChannelAudioCoding() override {
+    std::lock_guard<std::mutex> lock(log_->lock);
+    ++log_->modules_destroyed;
+  }
 
   static ChannelAudioCodingFactory Factory(ScriptedCodingLog* log) {
     return [log](const AcmConfig&) {
@@ -97,6 +104,7 @@ class ScriptedChannelAudioCoding : public ChannelAudioCoding {
   int IncomingPacket(const uint8_t*, size_t, const RtpReceivedHeader& header) override {
     std::lock_guard<std::mutex> lock(log_->lock);
     log_->incoming_sequence.push_back(header.header.sequence_number);
+    log_->incoming_carrier.push_back(header.header.carrier_sequence_number);
     return 0;
   }
   int PlayoutData10Ms(int desired_freq_hz, AudioFrame* frame, bool* muted) override {

@@ -50,6 +50,17 @@ TEST_F(VoiceChannelManagerTest, HeldChannelIsTerminatedNowAndDestroyedAtTheLastR
   EXPECT_EQ(channel, copy.channel());
 }
 
+// A receive channel's association holds a handle of its send channel;
+// destroying the send channel clears it, so nothing keeps it alive.
+TEST_F(VoiceChannelManagerTest, DestroyingAChannelClearsOthersAssociationWithIt) {
+  manager_.CreateChannel(config_);
+  VoiceChannelOwner receiver = manager_.CreateChannel(config_);
+  receiver.channel()->SetSendAssociation(manager_.GetChannel(0));
+  manager_.DestroyChannel(0);
+  EXPECT_EQ(1, coding_.modules_destroyed) << "the send channel is gone";
+  EXPECT_EQ(0, receiver.channel()->GetRTT(true)) << "and the receiver asks no one";
+}
+
 TEST_F(VoiceChannelManagerTest, OwnerAssignmentSharesAndReleases) {
   VoiceChannelOwner a = manager_.CreateChannel(config_);
   VoiceChannelOwner b(nullptr);

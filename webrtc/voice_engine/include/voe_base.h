@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "webrtc/api/audio_codecs/audio_decoder_factory.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 #include "webrtc/modules/audio_coding/acm2/module/acm_config.h"
@@ -22,6 +24,10 @@ class TransmitMixer;
 struct ChannelConfig {
   AcmConfig acm_config;
   bool enable_voice_pacing = false;
+  // The web-compatibility switch the send path follows (on: plain audio
+  // packets, no RED); null: the process-wide flag as it stands when the
+  // channel is made.
+  const std::atomic<bool>* h5_compatible = nullptr;
   // Makes the channel's coding module; empty: the built-in one.
   ChannelAudioCodingFactory audio_coding_factory;
 };

@@ -61,6 +61,9 @@ struct RtpHeaderInfo {
   bool has_audio_ranking_level = false;
   bool audio_ranking_flag = false;
   uint8_t audio_ranking_level = 0;
+  // The sequence number of the packet that carried this one: a RED packet's
+  // for its blocks, the packet's own otherwise. Written by the voice channel.
+  uint16_t carrier_sequence_number = 0;
   bool has_audio_level = false;
   bool voice_activity = false;
   uint8_t audio_level = 0;
