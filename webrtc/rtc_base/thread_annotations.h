@@ -14,8 +14,6 @@
 // The caller must (or must not) hold the locks.
 #define RTC_EXCLUSIVE_LOCKS_REQUIRED(...) \
   RTC_THREAD_ANNOTATION_ATTRIBUTE__(exclusive_locks_required(__VA_ARGS__))
-#define RTC_SHARED_LOCKS_REQUIRED(...) \
-  RTC_THREAD_ANNOTATION_ATTRIBUTE__(shared_locks_required(__VA_ARGS__))
 #define RTC_LOCKS_EXCLUDED(...) \
   RTC_THREAD_ANNOTATION_ATTRIBUTE__(locks_excluded(__VA_ARGS__))
 // Lock types and their operations.
@@ -23,8 +21,6 @@
 #define RTC_SCOPED_LOCKABLE RTC_THREAD_ANNOTATION_ATTRIBUTE__(scoped_lockable)
 #define RTC_EXCLUSIVE_LOCK_FUNCTION(...) \
   RTC_THREAD_ANNOTATION_ATTRIBUTE__(exclusive_lock_function(__VA_ARGS__))
-#define RTC_SHARED_LOCK_FUNCTION(...) \
-  RTC_THREAD_ANNOTATION_ATTRIBUTE__(shared_lock_function(__VA_ARGS__))
 #define RTC_UNLOCK_FUNCTION(...) \
   RTC_THREAD_ANNOTATION_ATTRIBUTE__(unlock_function(__VA_ARGS__))
 #define RTC_EXCLUSIVE_TRYLOCK_FUNCTION(...) \

@@ -3,6 +3,10 @@
 
 #include "webrtc/rtc_base/thread_annotations.h"
 
+// The analysis's shared-lock attributes, used only here.
+#define RTC_RW_SHARED_LOCK_FUNCTION(...) \
+  RTC_THREAD_ANNOTATION_ATTRIBUTE__(shared_lock_function(__VA_ARGS__))
+
 namespace webrtc {
 
 // Reader/writer lock: many shared holders or one exclusive holder.
@@ -14,14 +18,14 @@ class RTC_LOCKABLE RWLockWrapper {
 
   virtual void AcquireLockExclusive() RTC_EXCLUSIVE_LOCK_FUNCTION() = 0;
   virtual void ReleaseLockExclusive() RTC_UNLOCK_FUNCTION() = 0;
-  virtual void AcquireLockShared() RTC_SHARED_LOCK_FUNCTION() = 0;
+  virtual void AcquireLockShared() RTC_RW_SHARED_LOCK_FUNCTION() = 0;
   virtual void ReleaseLockShared() RTC_UNLOCK_FUNCTION() = 0;
 };
 
 // Holds the lock shared (ReadLockScoped) or exclusive (WriteLockScoped).
 class RTC_SCOPED_LOCKABLE ReadLockScoped {
  public:
-  explicit ReadLockScoped(RWLockWrapper& lock) RTC_SHARED_LOCK_FUNCTION(lock) : lock_(lock) {
+  explicit ReadLockScoped(RWLockWrapper& lock) RTC_RW_SHARED_LOCK_FUNCTION(lock) : lock_(lock) {
     lock_.AcquireLockShared();
   }
   ~ReadLockScoped() RTC_UNLOCK_FUNCTION() { lock_.ReleaseLockShared(); }
