@@ -13,6 +13,8 @@ namespace {
 
 class CallFactory : public CallFactoryInterface {
  public:
+  explicit CallFactory(const CallFactoryServices& services) : services_(services) {}
+
   std::unique_ptr<Call> CreateCall(const Call::Config& config) override {
     const CallSwitches& switches = config.switches;
     const Clock* clock = Clock::GetRealTimeClock();
@@ -24,6 +26,8 @@ class CallFactory : public CallFactoryInterface {
     GccSendSideController::Dependencies gcc_dependencies;
     gcc_dependencies.clock = clock;
     gcc_dependencies.packet_router = router.get();
+    gcc_dependencies.reported_loss_sink = services_.reported_loss_sink;
+    gcc_dependencies.congestion_loss_sink = services_.congestion_loss_sink;
     GccSendSideController::Switches gcc_switches;
     gcc_switches.pacer = pacer;
     gcc_switches.bitrate.enable_audio_bw_adpt = switches.enable_audio_bw_adpt;
@@ -34,18 +38,25 @@ class CallFactory : public CallFactoryInterface {
     CallImpl::Dependencies dependencies;
     dependencies.clock = clock;
     dependencies.switches = switches;
+    dependencies.audio_control = services_.audio_control;
     dependencies.transport = std::make_unique<SendTransportController>(
         std::move(router), std::move(gcc), std::move(bbr), CallSwitches::Read(switches.enable_bbr) == 1);
     RTC_LOG(LS_WARNING) << "CreateCall: the call's audio and video streams are not available yet; "
                            "the call carries no media.";
+    if (!services_.audio_control)
+      RTC_LOG(LS_WARNING) << "CreateCall: no audio dynamic control; audio takes no share of the "
+                             "estimate.";
     return std::make_unique<CallImpl>(config, std::move(dependencies));
   }
+
+ private:
+  const CallFactoryServices services_;
 };
 
 }  // namespace
 
-std::unique_ptr<CallFactoryInterface> CreateCallFactory() {
-  return std::unique_ptr<CallFactoryInterface>(new CallFactory());
+std::unique_ptr<CallFactoryInterface> CreateCallFactory(const CallFactoryServices& services) {
+  return std::unique_ptr<CallFactoryInterface>(new CallFactory(services));
 }
 
 }  // namespace webrtc

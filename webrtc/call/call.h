@@ -11,6 +11,7 @@
 #include "webrtc/call/audio_receive_stream.h"
 #include "webrtc/call/audio_send_stream.h"
 #include "webrtc/call/audio_state.h"
+#include "webrtc/call/call_server_switches.h"
 #include "webrtc/call/call_switches.h"
 #include "webrtc/call/callrttmaxtracker.h"
 #include "webrtc/call/flexfec_receive_stream.h"
@@ -18,6 +19,9 @@
 #include "webrtc/call/video_encoder_config.h"
 #include "webrtc/call/video_receive_stream.h"
 #include "webrtc/call/video_send_stream.h"
+#include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
+#include "webrtc/modules/congestion_controller/gcc/send_side_congestion_controller_gcc.h"
+#include "webrtc/modules/rtp_rtcp/include/audio_bandwidth_control.h"
 #include "webrtc/rtc_base/asyncpacketsocket.h"
 #include "webrtc/rtc_base/networkroute.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
@@ -54,8 +58,9 @@ class Call {
     AudioProcessing* audio_processing = nullptr;
     // Borrowed, must outlive the call.
     RtcEventLog* event_log = nullptr;
-    // The server switches the call and its controllers read.
-    CallSwitches switches;
+    // The server switches the call and its controllers read: the
+    // process's own unless a test gives others.
+    CallSwitches switches = GetCallServerSwitches().ForCall();
   };
 
   // What the call knows of its connection. The default record is what a
@@ -119,10 +124,18 @@ class CallFactoryInterface {
   virtual std::unique_ptr<Call> CreateCall(const Call::Config& config) = 0;
 };
 
+// The process-wide services a production call is wired to, all borrowed
+// (they outlive every call): the audio dynamic control in its three faces.
+struct CallFactoryServices {
+  AudioBandwidthControl* audio_control = nullptr;
+  BitrateControllerImpl::ReportedLossSink* reported_loss_sink = nullptr;
+  GccSendSideController::CongestionLossSink* congestion_loss_sink = nullptr;
+};
+
 // The production call factory: real calls on the delay-based and BBR
 // send-side controllers. The audio and video streams are not available yet:
 // a call made here logs that once and answers null to every stream Create.
-std::unique_ptr<CallFactoryInterface> CreateCallFactory();
+std::unique_ptr<CallFactoryInterface> CreateCallFactory(const CallFactoryServices& services);
 
 }  // namespace webrtc
 

@@ -28,6 +28,10 @@ constexpr uint32_t kMinVideoShareBps = 10000;
 // REMB values outside [1001, 4999999] are taken as no cap.
 constexpr int64_t kMinRembCapBps = 1001;
 constexpr int64_t kMaxRembCapBps = 4999999;
+// Send histograms need this long since the first packet left.
+constexpr int64_t kMinRunTimeForSendHistogramsMs = 10000;
+// A counter reports once it holds more interval values than this.
+constexpr int64_t kMinPeriodicSamplesForHistogram = 5;
 
 bool UseSendSideBwe(bool transport_cc, const std::vector<RtpExtension>& extensions) {
   return transport_cc &&
@@ -43,6 +47,11 @@ int SmallerPositive(int a, int b) {
 
 const char* StateName(int state) { return state == 0 ? "up" : "down"; }
 
+// A bitrate for the int faces, held at INT32_MAX.
+int ToInt(uint32_t bitrate_bps) {
+  return static_cast<int>(std::min<uint32_t>(bitrate_bps, INT32_MAX));
+}
+
 }  // namespace
 
 CallImpl::CallImpl(const Config& config, Dependencies dependencies)
@@ -53,8 +62,8 @@ CallImpl::CallImpl(const Config& config, Dependencies dependencies)
       created_ms_(clock_->TimeInMilliseconds()),
       stream_factory_(dependencies.stream_factory),
       audio_control_(dependencies.audio_control),
-      rtt_stats_(dependencies.rtt_stats),
-      send_delay_stats_(dependencies.send_delay_stats),
+      call_stats_(clock_),
+      send_delay_stats_(clock_),
       transport_(std::move(dependencies.transport)),
       controller_(transport_->SendSideController()),
       receive_side_cc_(clock_, transport_->Router(), transport_->Router()),
@@ -66,6 +75,12 @@ CallImpl::CallImpl(const Config& config, Dependencies dependencies)
                                               : ProcessThread::Create("PacerThread")),
       receive_crit_(RWLockWrapper::CreateRWLock()),
       send_crit_(RWLockWrapper::CreateRWLock()),
+      received_bytes_per_second_counter_(clock_, nullptr, true),
+      received_audio_bytes_per_second_counter_(clock_, nullptr, true),
+      received_video_bytes_per_second_counter_(clock_, nullptr, true),
+      received_rtcp_bytes_per_second_counter_(clock_, nullptr, true),
+      estimated_send_bitrate_kbps_counter_(clock_, nullptr, true),
+      pacer_bitrate_kbps_counter_(clock_, nullptr, true),
       configured_bitrates_(config.bitrate_config),
       worker_queue_(std::make_unique<rtc::TaskQueue>("call_worker_queue")) {
   effective_bitrates_ = {config.bitrate_config.min_bitrate_bps,
@@ -76,7 +91,9 @@ CallImpl::CallImpl(const Config& config, Dependencies dependencies)
   controller_->SetBweBitrates(config.bitrate_config.min_bitrate_bps,
                               config.bitrate_config.start_bitrate_bps,
                               config.bitrate_config.max_bitrate_bps);
+  call_stats_.RegisterObserver(this);
 
+  module_process_thread_->RegisterModule(&call_stats_, RTC_FROM_HERE);
   module_process_thread_->RegisterModule(&receive_side_cc_, RTC_FROM_HERE);
   module_process_thread_->RegisterModule(controller_, RTC_FROM_HERE);
   if (PacedSenderImpl* pacer = transport_->PacketSender())
@@ -94,13 +111,66 @@ CallImpl::~CallImpl() {
   pacer_thread_->DeRegisterModule(receive_side_cc_.GetRemoteBitrateEstimator(true));
   module_process_thread_->DeRegisterModule(controller_);
   module_process_thread_->DeRegisterModule(&receive_side_cc_);
+  module_process_thread_->DeRegisterModule(&call_stats_);
   module_process_thread_->Stop();
+  call_stats_.DeregisterObserver(this);
 
   // No split or rank task may run on a call being torn down.
   worker_queue_.reset();
   controller_->DeRegisterNetworkObserver(this);
+  const int64_t first_sent_packet_ms = controller_->GetFirstPacketTimeMs();
+  {
+    rtc::MutexLock lock(&bitrate_lock_);
+    UpdateSendHistograms(first_sent_packet_ms);
+  }
+  UpdateReceiveHistograms();
   RTC_HISTOGRAM_COUNTS_100000("WebRTC.Call.LifetimeInSeconds",
                               (clock_->TimeInMilliseconds() - created_ms_) / 1000);
+}
+
+void CallImpl::UpdateSendHistograms(int64_t first_sent_packet_ms) {
+  if (first_sent_packet_ms == -1 ||
+      clock_->TimeInMilliseconds() - first_sent_packet_ms < kMinRunTimeForSendHistogramsMs)
+    return;
+  const IntervalStats estimated = estimated_send_bitrate_kbps_counter_.ProcessAndGetStats();
+  if (estimated.num_samples > kMinPeriodicSamplesForHistogram) {
+    RTC_HISTOGRAM_COUNTS_100000("WebRTC.Call.EstimatedSendBitrateInKbps", estimated.average);
+    RTC_LOG(LS_INFO) << "WebRTC.Call.EstimatedSendBitrateInKbps, " << estimated.ToString();
+  }
+  const IntervalStats pacer = pacer_bitrate_kbps_counter_.ProcessAndGetStats();
+  if (pacer.num_samples > kMinPeriodicSamplesForHistogram) {
+    RTC_HISTOGRAM_COUNTS_100000("WebRTC.Call.PacerBitrateInKbps", pacer.average);
+    RTC_LOG(LS_INFO) << "WebRTC.Call.PacerBitrateInKbps, " << pacer.ToString();
+  }
+}
+
+void CallImpl::UpdateReceiveHistograms() {
+  rtc::MutexLock lock(&receive_stats_lock_);
+  const IntervalStats video = received_video_bytes_per_second_counter_.ProcessAndGetStats();
+  if (video.num_samples > kMinPeriodicSamplesForHistogram) {
+    RTC_HISTOGRAM_COUNTS_100000("WebRTC.Call.VideoBitrateReceivedInKbps", video.average / 125);
+    RTC_LOG(LS_INFO) << "WebRTC.Call.VideoBitrateReceivedInBps, " << video.ToStringWithMultiplier(8);
+  }
+  const IntervalStats audio = received_audio_bytes_per_second_counter_.ProcessAndGetStats();
+  if (audio.num_samples > kMinPeriodicSamplesForHistogram) {
+    RTC_HISTOGRAM_COUNTS_100000("WebRTC.Call.AudioBitrateReceivedInKbps", audio.average / 125);
+    RTC_LOG(LS_INFO) << "WebRTC.Call.AudioBitrateReceivedInBps, " << audio.ToStringWithMultiplier(8);
+  }
+  const IntervalStats rtcp = received_rtcp_bytes_per_second_counter_.ProcessAndGetStats();
+  if (rtcp.num_samples > kMinPeriodicSamplesForHistogram) {
+    RTC_HISTOGRAM_COUNTS_100000("WebRTC.Call.RtcpBitrateReceivedInBps", rtcp.average * 8);
+    RTC_LOG(LS_INFO) << "WebRTC.Call.RtcpBitrateReceivedInBps, " << rtcp.ToStringWithMultiplier(8);
+  }
+  const IntervalStats all = received_bytes_per_second_counter_.ProcessAndGetStats();
+  if (all.num_samples > kMinPeriodicSamplesForHistogram) {
+    RTC_HISTOGRAM_COUNTS_100000("WebRTC.Call.BitrateReceivedInKbps", all.average / 125);
+    RTC_LOG(LS_INFO) << "WebRTC.Call.BitrateReceivedInBps, " << all.ToStringWithMultiplier(8);
+  }
+}
+
+void CallImpl::OnRttUpdate(int64_t avg_rtt_ms, int64_t max_rtt_ms) {
+  receive_side_cc_.OnRttUpdate(avg_rtt_ms, max_rtt_ms);
+  controller_->OnRttUpdate(avg_rtt_ms, max_rtt_ms);
 }
 
 // One stream left behind used to abort the whole service; now each is
@@ -154,9 +224,9 @@ CallStreamContext CallImpl::StreamContext() {
   context.transport = transport_.get();
   context.bitrate_allocator = &bitrate_allocator_;
   context.event_log = config_.event_log;
-  context.rtt_stats = rtt_stats_ ? rtt_stats_->RtcpRttSource() : nullptr;
+  context.rtt_stats = call_stats_.RtcpRttSource();
   context.module_process_thread = module_process_thread_.get();
-  context.send_delay_stats = send_delay_stats_;
+  context.send_delay_stats = &send_delay_stats_;
   context.number_of_cores = number_of_cores_;
   return context;
 }
@@ -279,7 +349,7 @@ VideoSendStream* CallImpl::CreateVideoSendStream(VideoSendStream::Config config,
     RTC_LOG(LS_ERROR) << "Call::CreateVideoSendStream: video streams are not available yet";
     return nullptr;
   }
-  if (send_delay_stats_) send_delay_stats_->AddSsrcs(config);
+  send_delay_stats_.AddSsrcs(config.rtp.ssrcs);
   const std::vector<uint32_t> ssrcs = config.rtp.ssrcs;
   std::map<uint32_t, RtpStateRecord> suspended;
   {
@@ -378,7 +448,7 @@ void CallImpl::DestroyVideoReceiveStream(VideoReceiveStream* stream) {
 FlexfecReceiveStream* CallImpl::CreateFlexfecReceiveStream(const FlexfecReceiveConfig& config) {
   WriteLockScoped lock(*receive_crit_);
   auto stream = std::make_unique<FlexfecReceiveStreamImpl>(
-      &video_receiver_controller_, config, this, rtt_stats_ ? rtt_stats_->RtcpRttSource() : nullptr,
+      &video_receiver_controller_, config, this, call_stats_.RtcpRttSource(),
       module_process_thread_.get());
   FlexfecReceiveStream* const raw = stream.get();
   ReceiveRtpEntry& entry = receive_rtp_config_[config.remote_ssrc];
@@ -527,8 +597,7 @@ void CallImpl::OnRouteChange(const std::string& transport_name, const rtc::Netwo
 }
 
 void CallImpl::OnSentPacket(const rtc::SentPacket& sent_packet) {
-  if (send_delay_stats_)
-    send_delay_stats_->OnSentPacket(sent_packet.packet_id, clock_->TimeInMilliseconds());
+  send_delay_stats_.OnSentPacket(sent_packet.packet_id, clock_->TimeInMilliseconds());
   controller_->OnSentPacket(sent_packet);
 }
 
@@ -619,10 +688,11 @@ MediaPacketReceiver::DeliveryStatus CallImpl::DeliverRtp(CallMediaType media_typ
                                                          const uint8_t* data, size_t length,
                                                          int64_t packet_time_us) {
   ReadLockScoped lock(*receive_crit_);
-  rtp::Packet packet;
+  rtp::ReceivedPacket packet;
   if (!packet.Parse(data, length)) return kDeliveryPacketError;
   const int64_t arrival_time_ms =
       packet_time_us != -1 ? (packet_time_us + 500) / 1000 : clock_->TimeInMilliseconds();
+  packet.set_arrival_time_ms(arrival_time_ms);
   auto entry = receive_rtp_config_.find(packet.Ssrc());
   if (entry == receive_rtp_config_.end()) {
     RTC_LOG(LS_ERROR) << "receive_rtp_config_ lookup failed for ssrc " << packet.Ssrc();
@@ -636,7 +706,26 @@ MediaPacketReceiver::DeliveryStatus CallImpl::DeliverRtp(CallMediaType media_typ
   if (media_type == CallMediaType::kVideo) controller = &video_receiver_controller_;
   if (!controller) return kDeliveryUnknownSsrc;
   SetRemoteDisconnectStartTime(rtc::TimeMillis());
-  return controller->OnRtpPacket(packet) ? kDeliveryOk : kDeliveryUnknownSsrc;
+  if (!controller->OnRtpPacket(packet)) return kDeliveryUnknownSsrc;
+  CountReceivedRtp(media_type, length);
+  return kDeliveryOk;
+}
+
+void CallImpl::CountReceivedRtp(CallMediaType media_type, size_t length) {
+  const int32_t bytes = static_cast<int32_t>(length);
+  rtc::MutexLock lock(&receive_stats_lock_);
+  received_bytes_per_second_counter_.Add(bytes);
+  if (media_type == CallMediaType::kAudio) received_audio_bytes_per_second_counter_.Add(bytes);
+  if (media_type == CallMediaType::kVideo) received_video_bytes_per_second_counter_.Add(bytes);
+}
+
+void CallImpl::CountReceivedRtcp(size_t length) {
+  const int32_t bytes = static_cast<int32_t>(length);
+  rtc::MutexLock lock(&receive_stats_lock_);
+  // RTCP before the first RTP packet is not counted.
+  if (!received_bytes_per_second_counter_.HasSample()) return;
+  received_bytes_per_second_counter_.Add(bytes);
+  received_rtcp_bytes_per_second_counter_.Add(bytes);
 }
 
 void CallImpl::FeedReceiveEstimator(const rtp::Packet& packet, CallMediaType media_type,
@@ -655,6 +744,7 @@ MediaPacketReceiver::DeliveryStatus CallImpl::DeliverRtcp(CallMediaType media_ty
                                                           const uint8_t* packet, size_t length) {
   const bool video = media_type == CallMediaType::kAny || media_type == CallMediaType::kVideo;
   const bool audio = media_type == CallMediaType::kAny || media_type == CallMediaType::kAudio;
+  CountReceivedRtcp(length);
   bool delivered = false;
   {
     ReadLockScoped lock(*receive_crit_);
@@ -703,8 +793,10 @@ void CallImpl::OnRecoveredPacket(const uint8_t* data, size_t length) {
   // Taken again shared by this thread when the FlexFEC stream calls from
   // inside DeliverRtp: the lock prefers readers, so that cannot block.
   ReadLockScoped lock(*receive_crit_);
-  rtp::Packet packet;
+  rtp::ReceivedPacket packet;
   if (!packet.Parse(data, length)) return;
+  packet.set_arrival_time_ms(clock_->TimeInMilliseconds());
+  packet.set_recovered(true);
   video_receiver_controller_.OnRtpPacket(packet);
 }
 
@@ -760,9 +852,9 @@ void CallImpl::BandwidthAlloc(uint32_t target_bitrate_bps, uint8_t fraction_cong
     audio_cap = std::min(audio_cap, kMaxAudioCapBps);
     uint32_t audio = 0;
     if (audio_control_) {
-      audio_control_->SetAvailableBandwidth(total);
-      audio_control_->ThrottledUpdate(static_cast<int32_t>(call_rtt_ms));
-      audio = audio_control_->AudioShare(audio_cap);
+      audio_control_->SetAllAvailable(ToInt(total));
+      audio_control_->UpdateRtt(static_cast<int32_t>(call_rtt_ms));
+      audio = static_cast<uint32_t>(std::max(0, audio_control_->AudioShare(ToInt(audio_cap))));
     }
     // Video keeps a 10 kbps floor while there is any estimate; a zero
     // estimate stops everything, so the allocator is told 0.
@@ -788,19 +880,34 @@ void CallImpl::BandwidthAlloc(uint32_t target_bitrate_bps, uint8_t fraction_cong
     if (total != 0 && now_ms - last_alloc_log_ms_ >= kAllocLogIntervalMs) {
       RTC_LOG(LS_INFO) << "BandwidthAlloc: a_bw=" << audio << ", v_bw=" << video
                        << ", bw_all=" << total << ", remb_bt=" << remb
-                       << ", a_red=" << (audio_control_ ? audio_control_->RedLevel() : 0)
-                       << ", a_enc_bt=" << (audio_control_ ? audio_control_->EncoderBitrate() : 0)
+                       << ", a_red=" << (audio_control_ ? audio_control_->GetRedLevel() : 0)
+                       << ", a_enc_bt=" << (audio_control_ ? audio_control_->GetAudioBitrate() : 0)
                        << ", rtt=" << call_rtt_ms;
       last_alloc_log_ms_ = now_ms;
     }
   } else if (audio_control_) {
     // Keeps the audio control's own state moving; the share is not used.
-    audio_control_->AudioShare(kMaxAudioCapBps);
+    audio_control_->AudioShare(static_cast<int>(kMaxAudioCapBps));
   }
 
-  receive_side_cc_.OnBitrateChanged(static_cast<int>(total));
+  receive_side_cc_.OnBitrateChanged(ToInt(total));
   bitrate_allocator_.OnNetworkEstimate(video, fraction_congestion_loss, fraction_background_loss,
                                        more_like_congestion, rtt_ms, probing_interval_ms);
+
+  bool has_video_send_streams = false;
+  if (total != 0) {
+    ReadLockScoped lock(*send_crit_);
+    has_video_send_streams = !video_send_streams_.empty();
+  }
+  rtc::MutexLock lock(&bitrate_lock_);
+  if (!has_video_send_streams) {
+    // Idle time must not read as a zero estimate.
+    estimated_send_bitrate_kbps_counter_.ProcessAndPause();
+    pacer_bitrate_kbps_counter_.ProcessAndPause();
+    return;
+  }
+  estimated_send_bitrate_kbps_counter_.Add(static_cast<int32_t>(total / 1000));
+  pacer_bitrate_kbps_counter_.Add(static_cast<int32_t>(std::max(total, allocated_min_bps_) / 1000));
 }
 
 void CallImpl::OnAllocationLimits(uint32_t min_send_bitrate_bps, uint32_t max_padding_bitrate_bps) {
@@ -810,7 +917,7 @@ void CallImpl::OnAllocationLimits(uint32_t min_send_bitrate_bps, uint32_t max_pa
   allocated_min_bps_ = min_send_bitrate_bps;
   allocated_padding_bps_ = max_padding_bitrate_bps;
   no_padding_requested_ = max_padding_bitrate_bps == 0;
-  if (audio_control_) audio_control_->SetMaxPaddingBitrate(max_padding_bitrate_bps);
+  if (audio_control_) audio_control_->SetPaddingLimit(ToInt(max_padding_bitrate_bps));
 }
 
 }  // namespace webrtc

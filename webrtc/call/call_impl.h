@@ -17,6 +17,7 @@
 #include "webrtc/call/rtp_stream_receiver_controller.h"
 #include "webrtc/call/send_transport_controller.h"
 #include "webrtc/modules/congestion_controller/receive_side_congestion_controller.h"
+#include "webrtc/modules/rtp_rtcp/include/audio_bandwidth_control.h"
 #include "webrtc/modules/rtp_rtcp/source/flexfec_receiver.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extension_map.h"
 #include "webrtc/rtc_base/mutex.h"
@@ -24,6 +25,9 @@
 #include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/system_wrappers/include/process_thread.h"
 #include "webrtc/system_wrappers/include/rw_lock_wrapper.h"
+#include "webrtc/video/call_stats.h"
+#include "webrtc/video/send_delay_stats.h"
+#include "webrtc/video/stats_counter.h"
 
 namespace webrtc {
 
@@ -48,26 +52,26 @@ class CallImpl : public Call,
                  public MediaPacketReceiver,
                  public RecoveredPacketReceiver,
                  public SendSideCongestionController::Observer,
-                 public AllocationLimitObserver {
+                 public AllocationLimitObserver,
+                 private CallStatsObserver {
  public:
   // What the call is built on; the borrowed ones outlive it.
   struct Dependencies {
     const Clock* clock = nullptr;
     std::unique_ptr<SendTransportController> transport;
     CallSwitches switches;
-    // Each may be null: the streams, the audio split or the statistics
-    // they give are then not available.
+    // Each may be null: the streams, or the audio share of the split, are
+    // then not available.
     CallStreamFactory* stream_factory = nullptr;
     AudioBandwidthControl* audio_control = nullptr;
-    CallRttStats* rtt_stats = nullptr;
-    SendDelayStats* send_delay_stats = nullptr;
     // "ModuleProcessThread" and "PacerThread" are made when not given.
     std::unique_ptr<ProcessThread> module_process_thread;
     std::unique_ptr<ProcessThread> pacer_thread;
   };
 
   CallImpl(const Config& config, Dependencies dependencies);
-  // Streams left are logged by name and destroyed.
+  // Streams left are logged by name and destroyed; then the call's
+  // histograms are reported.
   ~CallImpl() override;
   CallImpl(const CallImpl&) = delete;
   CallImpl& operator=(const CallImpl&) = delete;
@@ -135,8 +139,14 @@ class CallImpl : public Call,
   uint32_t ActiveControllerRemb() const;
   void UpdateAggregateNetworkState();
   void UpdateCurrentBitrateConfig(const std::optional<int>& new_start);
-  // Under the receive lock, exclusive.
-  void ConfigureAvSync(const std::string& sync_group);
+  void ConfigureAvSync(const std::string& sync_group) RTC_EXCLUSIVE_LOCKS_REQUIRED(*receive_crit_);
+  // CallStatsObserver: the call's smoothed RTT, to both controllers.
+  void OnRttUpdate(int64_t avg_rtt_ms, int64_t max_rtt_ms) override;
+  void UpdateSendHistograms(int64_t first_sent_packet_ms) RTC_EXCLUSIVE_LOCKS_REQUIRED(bitrate_lock_);
+  void UpdateReceiveHistograms();
+  // Counts a received packet of `length` bytes.
+  void CountReceivedRtp(CallMediaType media_type, size_t length);
+  void CountReceivedRtcp(size_t length);
   CallStreamContext StreamContext();
   // Removes the SSRC from the estimator its send_side_bwe flag chose.
   void RemoveStreamFromEstimator(uint32_t ssrc, bool send_side_bwe);
@@ -149,8 +159,6 @@ class CallImpl : public Call,
   const int64_t created_ms_;
   CallStreamFactory* const stream_factory_;
   AudioBandwidthControl* const audio_control_;
-  CallRttStats* const rtt_stats_;
-  SendDelayStats* const send_delay_stats_;
 
   // Link values from RTCP: written by DeliverRtcp, read by GetStats and the
   // split without a lock.
@@ -158,6 +166,8 @@ class CallImpl : public Call,
   std::atomic<uint8_t> loss_percent_{255};
   CallRttMaxTracker rtt_max_;
 
+  CallRttStats call_stats_;
+  SendDelayStats send_delay_stats_;
   const std::unique_ptr<SendTransportController> transport_;
   SendSideCongestionController* const controller_;  // The one in charge.
   ReceiveSideCongestionController receive_side_cc_;
@@ -168,28 +178,43 @@ class CallImpl : public Call,
   std::atomic<int> audio_network_state_{1};
   std::atomic<int> video_network_state_{1};
 
-  // The read/write locks are not known to the thread-safety analysis: the
-  // members after each are guarded by it.
   const std::unique_ptr<RWLockWrapper> receive_crit_;
-  std::map<AudioReceiveStream*, std::unique_ptr<AudioReceiveStream>> audio_receive_streams_;
-  std::map<VideoReceiveStream*, std::unique_ptr<VideoReceiveStream>> video_receive_streams_;
-  std::map<FlexfecReceiveStream*, std::unique_ptr<FlexfecReceiveStreamImpl>> flexfec_streams_;
-  std::map<std::string, AudioReceiveStream*> av_sync_groups_;
-  std::unordered_map<uint32_t, ReceiveRtpEntry> receive_rtp_config_;
+  std::map<AudioReceiveStream*, std::unique_ptr<AudioReceiveStream>> audio_receive_streams_
+      RTC_GUARDED_BY(*receive_crit_);
+  std::map<VideoReceiveStream*, std::unique_ptr<VideoReceiveStream>> video_receive_streams_
+      RTC_GUARDED_BY(*receive_crit_);
+  std::map<FlexfecReceiveStream*, std::unique_ptr<FlexfecReceiveStreamImpl>> flexfec_streams_
+      RTC_GUARDED_BY(*receive_crit_);
+  std::map<std::string, AudioReceiveStream*> av_sync_groups_ RTC_GUARDED_BY(*receive_crit_);
+  std::unordered_map<uint32_t, ReceiveRtpEntry> receive_rtp_config_ RTC_GUARDED_BY(*receive_crit_);
+  // Their own locks serve the deliveries that run side by side under the
+  // shared receive lock; changing their sinks takes the receive lock
+  // exclusive.
   RtpStreamReceiverController audio_receiver_controller_;
   RtpStreamReceiverController video_receiver_controller_;
 
   const std::unique_ptr<RWLockWrapper> send_crit_;
-  std::map<uint32_t, std::unique_ptr<AudioSendStream>> audio_send_ssrcs_;
-  std::map<uint32_t, VideoSendStream*> video_send_ssrcs_;
-  std::map<VideoSendStream*, std::unique_ptr<VideoSendStream>> video_send_streams_;
-  std::map<uint32_t, RtpStateRecord> suspended_audio_rtp_states_;
-  std::map<uint32_t, RtpStateRecord> suspended_video_rtp_states_;
+  std::map<uint32_t, std::unique_ptr<AudioSendStream>> audio_send_ssrcs_ RTC_GUARDED_BY(*send_crit_);
+  std::map<uint32_t, VideoSendStream*> video_send_ssrcs_ RTC_GUARDED_BY(*send_crit_);
+  std::map<VideoSendStream*, std::unique_ptr<VideoSendStream>> video_send_streams_
+      RTC_GUARDED_BY(*send_crit_);
+  std::map<uint32_t, RtpStateRecord> suspended_audio_rtp_states_ RTC_GUARDED_BY(*send_crit_);
+  std::map<uint32_t, RtpStateRecord> suspended_video_rtp_states_ RTC_GUARDED_BY(*send_crit_);
+
+  // Received bytes per second. Under a lock of their own: deliveries run
+  // side by side under the shared receive lock, and the counters are plain.
+  rtc::Mutex receive_stats_lock_;
+  RateIntervalCounter received_bytes_per_second_counter_ RTC_GUARDED_BY(receive_stats_lock_);
+  RateIntervalCounter received_audio_bytes_per_second_counter_ RTC_GUARDED_BY(receive_stats_lock_);
+  RateIntervalCounter received_video_bytes_per_second_counter_ RTC_GUARDED_BY(receive_stats_lock_);
+  RateIntervalCounter received_rtcp_bytes_per_second_counter_ RTC_GUARDED_BY(receive_stats_lock_);
 
   rtc::Mutex bitrate_lock_;
   uint32_t allocated_min_bps_ RTC_GUARDED_BY(bitrate_lock_) = 0;
   uint32_t allocated_padding_bps_ RTC_GUARDED_BY(bitrate_lock_) = 0;
   bool no_padding_requested_ RTC_GUARDED_BY(bitrate_lock_) = false;
+  AverageIntervalCounter estimated_send_bitrate_kbps_counter_ RTC_GUARDED_BY(bitrate_lock_);
+  AverageIntervalCounter pacer_bitrate_kbps_counter_ RTC_GUARDED_BY(bitrate_lock_);
 
   rtc::Mutex config_lock_;
   Config::BitrateConfig configured_bitrates_ RTC_GUARDED_BY(config_lock_);

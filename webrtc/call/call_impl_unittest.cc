@@ -15,6 +15,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extension_map.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"
 #include "webrtc/rtc_base/event.h"
+#include "webrtc/system_wrappers/include/metrics.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
@@ -139,7 +140,8 @@ TEST_F(CallImplTest, ConstructionWiresTheControllerInCharge) {
   ASSERT_FALSE(gcc_->network_states.empty());
   EXPECT_EQ(SendSideCongestionController::NetworkState::kDown, gcc_->network_states[0]);
   EXPECT_EQ((std::vector<Bitrates>{{30000, 300000, 2000000}}), gcc_->bwe_bitrates);
-  EXPECT_EQ(2u, process_modules_.size());  // the receive side and the controller
+  // The RTT statistics, the receive side and the controller.
+  EXPECT_EQ(3u, process_modules_.size());
   EXPECT_EQ(1u, pacer_modules_.size());    // the feedback proxy (the fake has no pacer)
   call_.reset();
   EXPECT_TRUE(process_modules_.empty());
@@ -379,6 +381,86 @@ TEST_F(CallImplTest, StatsCarryTheControllersRttAndEachReadersMaximum) {
   EXPECT_EQ(180, call_->GetStats(&reporter).twcc_rtt_max_ms) << "the other reader's own maximum";
   global_twcc_rtt = -1;
   global_twcc_loss_rate_ = 255;
+}
+
+// 50 audio packets of 172 bytes a second and two 8-byte RTCP packets: the
+// receive counters and their histograms when the call ends. RTCP before
+// the first RTP packet and replayed packets count nowhere.
+TEST_F(CallImplTest, ReceivedBytesAreCountedFromTheFirstRtpPacket) {
+  metrics::Enable();
+  metrics::Reset();
+  kiv_test::CapturingLogSink log(rtc::LS_INFO);
+  MakeCall();
+  AddAudioReceive(100);
+  const std::vector<uint8_t> report(std::begin(kReceiverReport), std::end(kReceiverReport));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(MediaPacketReceiver::kDeliveryOk, Deliver(CallMediaType::kAudio, report));
+  for (int i = 0; i < 700; ++i) {
+    const std::vector<uint8_t> rtp = RtpBytes(100, static_cast<uint16_t>(i));
+    ASSERT_EQ(172u, rtp.size());
+    EXPECT_EQ(MediaPacketReceiver::kDeliveryOk, Deliver(CallMediaType::kAudio, rtp));
+    EXPECT_EQ(MediaPacketReceiver::kDeliveryOk, Deliver(CallMediaType::kAudio, rtp, true));
+    if (i % 50 == 0) Deliver(CallMediaType::kAudio, report);
+    clock_.AdvanceTimeMilliseconds(20);
+  }
+  call_.reset();  // seven whole 2 s intervals have passed
+
+  EXPECT_EQ(1, metrics::NumEvents("WebRTC.Call.AudioBitrateReceivedInKbps", 68));  // 8600 B/s
+  EXPECT_EQ(1, metrics::NumEvents("WebRTC.Call.RtcpBitrateReceivedInBps", 64));   // 8 B/s
+  EXPECT_EQ(1, metrics::NumEvents("WebRTC.Call.BitrateReceivedInKbps", 68));      // 8608 B/s
+  EXPECT_EQ(0, metrics::NumSamples("WebRTC.Call.VideoBitrateReceivedInKbps"));
+  EXPECT_TRUE(log.Contains("WebRTC.Call.AudioBitrateReceivedInBps, periodic_samples:7, "
+                           "{min:68800, avg:68800, max:68800}"));
+  // The three early reports would have made the first interval larger.
+  EXPECT_TRUE(log.Contains("WebRTC.Call.BitrateReceivedInBps, periodic_samples:7, "
+                           "{min:68864, avg:68864, max:68864}"));
+  EXPECT_EQ(1, metrics::NumSamples("WebRTC.Call.LifetimeInSeconds"));
+}
+
+// Estimates every second for 14 s with a video send stream, then 10 s of
+// zero estimates: the send counters are paused, not filled, and reported
+// only once the first packet left 10 s before the end.
+TEST_F(CallImplTest, SendCountersPauseOnAZeroEstimateAndNeedTenSecondsOfSending) {
+  metrics::Enable();
+  for (bool sent_early : {true, false}) {
+    metrics::Reset();
+    kiv_test::CapturingLogSink log(rtc::LS_INFO);
+    MakeCall();
+    gcc_->first_packet_time_ms = sent_early ? clock_.TimeInMilliseconds()
+                                            : clock_.TimeInMilliseconds() + 15000;
+    AddVideoSend({400})->Start();
+    for (int second = 0; second < 24; ++second) {
+      gcc_->network_observer->OnNetworkChanged(second < 14 ? 1000000 : 0, 0, 0, false, 100, 3000);
+      Flush();
+      clock_.AdvanceTimeMilliseconds(1000);
+    }
+    call_.reset();
+    const int expected = sent_early ? 1 : 0;
+    // One allocator entry, no loss: 0.955 of 1,000,000.
+    EXPECT_EQ(expected, metrics::NumEvents("WebRTC.Call.EstimatedSendBitrateInKbps", 955));
+    EXPECT_EQ(expected, metrics::NumEvents("WebRTC.Call.PacerBitrateInKbps", 955));
+    EXPECT_EQ(sent_early, log.Contains("WebRTC.Call.EstimatedSendBitrateInKbps, "
+                                       "periodic_samples:7, {min:955, avg:955, max:955}"));
+  }
+}
+
+// The call's RTT statistics run on the module process thread and hand the
+// smoothed RTT of the modules' reports to both controllers.
+TEST_F(CallImplTest, TheCallsRttStatisticsFeedTheControllers) {
+  MakeCall();
+  AudioSendStream* audio = AddAudioSend(1);
+  const CallStreamContext& context = streams_.last_context;
+  ASSERT_NE(nullptr, context.rtt_stats);
+  ASSERT_NE(nullptr, context.send_delay_stats);
+  context.rtt_stats->OnRttUpdate(80);
+  context.rtt_stats->OnRttUpdate(120);
+  clock_.AdvanceTimeMilliseconds(1000);
+  ASSERT_EQ(3u, process_modules_.size());
+  for (Module* module : process_modules_) {
+    if (module->TimeUntilNextProcess() <= 0) module->Process();
+  }
+  EXPECT_EQ(100, gcc_->last_avg_rtt_ms.load());
+  EXPECT_EQ(100, context.rtt_stats->LastProcessedRtt());
+  call_->DestroyAudioSendStream(audio);
 }
 
 TEST_F(CallImplTest, AVideoSendStreamUnderTwoSsrcsIsHeldOnce) {
@@ -664,12 +746,23 @@ TEST_F(CallImplTest, ARecoveredPacketReachesTheVideoStream) {
   for (const auto& packet : sender.GetFecPackets())
     wire.emplace_back(packet->Data(), packet->Data() + packet->Size());
   ASSERT_GT(wire.size(), 2u) << "FEC packets follow the two media packets";
-  for (const auto& bytes : wire)
-    EXPECT_EQ(MediaPacketReceiver::kDeliveryOk, Deliver(CallMediaType::kVideo, bytes));
+  constexpr int64_t kArrivalMs = 7000;
+  for (const auto& bytes : wire) {
+    EXPECT_EQ(MediaPacketReceiver::kDeliveryOk,
+              call_->DeliverPacket(CallMediaType::kVideo, bytes.data(), bytes.size(),
+                                   kArrivalMs * 1000 + 400, false));
+  }
 
-  std::vector<uint16_t> got = streams_.video_receive[kMediaSsrc]->sequence_numbers;
-  std::sort(got.begin(), got.end());
-  EXPECT_EQ((std::vector<uint16_t>{100, 101, 102}), got);
+  // Received packets arrive when the transport says, the rebuilt one when
+  // it was rebuilt, marked.
+  std::map<uint16_t, std::pair<int64_t, bool>> got;
+  const call_test::StreamLog& log = *streams_.video_receive[kMediaSsrc];
+  for (size_t i = 0; i < log.sequence_numbers.size(); ++i)
+    got[log.sequence_numbers[i]] = {log.arrival_times_ms[i], log.recovered[i]};
+  const std::map<uint16_t, std::pair<int64_t, bool>> expected = {
+      {100, {kArrivalMs, false}}, {101, {clock_.TimeInMilliseconds(), true}},
+      {102, {kArrivalMs, false}}};
+  EXPECT_EQ(expected, got);
   call_->DestroyFlexfecReceiveStream(fec);
   EXPECT_EQ(MediaPacketReceiver::kDeliveryUnknownSsrc,
             Deliver(CallMediaType::kVideo, wire.back())) << "the FEC SSRC is gone";

@@ -23,6 +23,7 @@
 #include "webrtc/call/call_test_fakes.h"
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
@@ -33,20 +34,6 @@ constexpr int8_t kPcmuPayloadType = 0;
 constexpr size_t kFrameBytes = 160;
 constexpr int64_t kOneWayDelayMs = 20;
 constexpr int64_t kRunMs = 20000;  // audio reports come about every 5 s
-
-class FunctionTransport : public Transport {
- public:
-  std::function<void(const uint8_t*, size_t)> rtp;
-  std::function<void(const uint8_t*, size_t)> rtcp;
-  bool SendRtp(const uint8_t* data, size_t length, const PacketOptions&) override {
-    rtp(data, length);
-    return true;
-  }
-  bool SendRtcp(const uint8_t* data, size_t length) override {
-    rtcp(data, length);
-    return true;
-  }
-};
 
 // An audio send stream over a real module; the module takes every RTCP
 // packet (it keeps what concerns it).
@@ -117,7 +104,7 @@ class ModuleAudioReceiveStream : public AudioReceiveStream, public RtpPacketSink
     registration_ = controller->CreateReceiver(config.rtp.remote_ssrc, this);
   }
   ~ModuleAudioReceiveStream() override { registration_.reset(); }
-  void OnRtpPacket(const rtp::Packet& packet) override {
+  void OnRtpPacket(const rtp::ReceivedPacket& packet) override {
     ++received[packet.Ssrc()][packet.SequenceNumber()];
     RtpHeaderInfo header;
     packet.GetHeader(&header);
@@ -220,7 +207,7 @@ std::unique_ptr<CallImpl> MakeCall(SimulatedClock* clock, CallStreamFactory* fac
 
 TEST(CallLoopbackTest, PacketsReachTheStreamsOfTheirSsrcAndReportsGiveTheRtt) {
   SimulatedClock clock(1000000000);
-  FunctionTransport a_transport, b_transport;
+  test::FunctionTransport a_transport, b_transport;
   ModuleStreamFactory a_streams(&clock, &a_transport), b_streams(&clock, &b_transport);
   ModuleRttController* a_controller = nullptr;
   ModuleRttController* b_controller = nullptr;
@@ -328,7 +315,7 @@ kiv_test::ChildProcess* StartFfmpeg(uint32_t ssrc, int port) {
 
 TEST(CallLoopbackTest, FfmpegRtpIsRoutedBySsrc) {
   SimulatedClock clock(1000000000);
-  FunctionTransport rtcp_out;
+  test::FunctionTransport rtcp_out;
   rtcp_out.rtcp = [](const uint8_t*, size_t) {};
   ModuleStreamFactory streams(&clock, &rtcp_out);
   ModuleRttController* controller = nullptr;

@@ -14,10 +14,9 @@
 #include "webrtc/call/video_send_stream.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_state_record.h"
 
-// What a call uses of the subsystems built beside it: the loss protection's
-// audio bandwidth control, the video side's statistics, and the builders
-// of the audio and video streams. Each arrives with its subsystem; a call
-// made without one does without it.
+// The builders of a call's audio and video streams and the services of the
+// call they are built on. Each builder arrives with its subsystem; a call
+// made without one does without those streams.
 
 namespace rtc {
 class TaskQueue;
@@ -31,45 +30,8 @@ class ProcessThread;
 class RtcEventLog;
 class RtcpRttStats;
 class RtpReceiverController;
+class SendDelayStats;
 class SendTransportController;
-
-// The process-wide audio bitrate and redundancy control, as the call's
-// bandwidth split drives it.
-class AudioBandwidthControl {
- public:
-  virtual void SetAvailableBandwidth(uint32_t bitrate_bps) = 0;
-  virtual void SetMaxPaddingBitrate(uint32_t bitrate_bps) = 0;
-  // Acts at most once per 100 ms.
-  virtual void ThrottledUpdate(int32_t rtt_ms) = 0;
-  // The audio budget within `cap_bps`; 0 when the cap is 0 or less.
-  virtual uint32_t AudioShare(int64_t cap_bps) = 0;
-  virtual int RedLevel() const = 0;
-  virtual int EncoderBitrate() const = 0;
-
- protected:
-  virtual ~AudioBandwidthControl() = default;
-};
-
-// The call-wide round-trip time from every module's RTCP.
-class CallRttStats {
- public:
-  // The source the streams' modules report to.
-  virtual RtcpRttStats* RtcpRttSource() = 0;
-
- protected:
-  virtual ~CallRttStats() = default;
-};
-
-// How long sent video packets took to leave.
-class SendDelayStats {
- public:
-  // Ignored once more than 50 SSRCs are known.
-  virtual void AddSsrcs(const VideoSendStream::Config& config) = 0;
-  virtual void OnSentPacket(int packet_id, int64_t time_ms) = 0;
-
- protected:
-  virtual ~SendDelayStats() = default;
-};
 
 // The call's services a stream is built on; all borrowed from the call.
 struct CallStreamContext {

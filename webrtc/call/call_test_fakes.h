@@ -14,6 +14,7 @@
 #include "webrtc/call/send_transport_controller.h"
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
 #include "webrtc/modules/congestion_controller/include/send_side_congestion_controller.h"
+#include "webrtc/modules/rtp_rtcp/include/audio_bandwidth_control.h"
 #include "webrtc/rtc_base/location.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/networkroute.h"
@@ -49,7 +50,7 @@ class ScriptedSendSideController : public SendSideCongestionController {
   void AddPacket(uint32_t, uint16_t, size_t, const PacedPacketInfo&) override {}
   NetworkParameters GetNetworkParameters() override { return NetworkParameters(); }
 
-  void OnRttUpdate(int64_t, int64_t) override {}
+  void OnRttUpdate(int64_t avg_rtt_ms, int64_t) override { last_avg_rtt_ms = avg_rtt_ms; }
   void RegisterPacketFeedbackObserver(PacketFeedbackObserver*) override {}
   void DeRegisterPacketFeedbackObserver(PacketFeedbackObserver*) override {}
   void RegisterNetworkObserver(Observer* observer) override { network_observer = observer; }
@@ -73,7 +74,7 @@ class ScriptedSendSideController : public SendSideCongestionController {
     return available_bps != 0;
   }
   int64_t PacerQueueDelayMs() const override { return pacer_delay_ms; }
-  int64_t GetFirstPacketTimeMs() const override { return -1; }
+  int64_t GetFirstPacketTimeMs() const override { return first_packet_time_ms; }
   PacedSenderImpl* GetPacer() override { return nullptr; }
   TransportFeedbackObserver* GetTransportFeedbackObserver() override { return this; }
   RateLimiter* RetransmissionLimiter() override { return nullptr; }
@@ -107,6 +108,8 @@ class ScriptedSendSideController : public SendSideCongestionController {
   int64_t pacer_delay_ms = 0;
   std::atomic<uint8_t> loss_percent_answer{255};
   std::atomic<int64_t> rtt_answer{-1};
+  std::atomic<int64_t> last_avg_rtt_ms{-1};
+  int64_t first_packet_time_ms = -1;
   std::atomic<uint32_t> remb_bps{0};
 
  private:
@@ -137,6 +140,8 @@ struct StreamLog {
   int rtp_packets = 0;
   int rtcp_packets = 0;
   std::vector<uint16_t> sequence_numbers;
+  std::vector<int64_t> arrival_times_ms;
+  std::vector<bool> recovered;
   bool started = false;
   bool destroyed = false;
   int network_state = -1;
@@ -208,9 +213,11 @@ class ScriptedAudioSendStream : public AudioSendStream {
 class LoggingRtpSink : public RtpPacketSink {
  public:
   explicit LoggingRtpSink(StreamLog* log) : log_(log) {}
-  void OnRtpPacket(const rtp::Packet& packet) override {
+  void OnRtpPacket(const rtp::ReceivedPacket& packet) override {
     ++log_->rtp_packets;
     log_->sequence_numbers.push_back(packet.SequenceNumber());
+    log_->arrival_times_ms.push_back(packet.arrival_time_ms());
+    log_->recovered.push_back(packet.recovered());
   }
 
  private:
@@ -315,6 +322,7 @@ class ScriptedStreamFactory : public CallStreamFactory {
   std::unique_ptr<AudioSendStream> CreateAudioSendStream(
       const AudioSendStream::Config& config, const CallStreamContext& context,
       const RtpStateRecord* suspended_state) override {
+    last_context = context;
     resumed_sequence_numbers.push_back(suspended_state ? suspended_state->sequence_number : -1);
     return std::make_unique<ScriptedAudioSendStream>(config, context, suspended_state,
                                                      NewLog(&audio_send, config.rtp.ssrc));
@@ -345,6 +353,7 @@ class ScriptedStreamFactory : public CallStreamFactory {
       video_receive;
   std::vector<int> resumed_sequence_numbers;
   std::vector<std::string> bitrate_update_order;
+  CallStreamContext last_context;  // of the last audio send stream
 
  private:
   static StreamLog* NewLog(std::map<uint32_t, std::unique_ptr<StreamLog>>* logs, uint32_t ssrc) {
@@ -357,20 +366,20 @@ class ScriptedStreamFactory : public CallStreamFactory {
 // The audio control with a fixed share rule: `share_bps`, at most the cap.
 class ScriptedAudioControl : public AudioBandwidthControl {
  public:
-  void SetAvailableBandwidth(uint32_t bitrate_bps) override { available_bps = bitrate_bps; }
-  void SetMaxPaddingBitrate(uint32_t bitrate_bps) override { max_padding_bps = bitrate_bps; }
-  void ThrottledUpdate(int32_t rtt_ms) override { last_rtt_ms = rtt_ms; }
-  uint32_t AudioShare(int64_t cap_bps) override {
-    last_cap_bps = cap_bps;
-    return cap_bps <= 0 ? 0 : std::min<uint32_t>(share_bps, static_cast<uint32_t>(cap_bps));
+  void SetAllAvailable(int all_available_bps) override { available_bps = all_available_bps; }
+  void SetPaddingLimit(int padding_limit_bps) override { max_padding_bps = padding_limit_bps; }
+  void UpdateRtt(int64_t rtt_ms) override { last_rtt_ms = rtt_ms; }
+  int AudioShare(int bandwidth_bps) override {
+    last_cap_bps = bandwidth_bps;
+    return bandwidth_bps <= 0 ? 0 : std::min(share_bps.load(), bandwidth_bps);
   }
-  int RedLevel() const override { return 2; }
-  int EncoderBitrate() const override { return 32000; }
+  int GetRedLevel() const override { return 2; }
+  int GetAudioBitrate() const override { return 32000; }
 
-  std::atomic<uint32_t> share_bps{0};
-  std::atomic<uint32_t> available_bps{0};
-  std::atomic<uint32_t> max_padding_bps{0};
-  std::atomic<int32_t> last_rtt_ms{-2};
+  std::atomic<int> share_bps{0};
+  std::atomic<int> available_bps{0};
+  std::atomic<int> max_padding_bps{0};
+  std::atomic<int64_t> last_rtt_ms{-2};
   std::atomic<int64_t> last_cap_bps{-1};
 };
 

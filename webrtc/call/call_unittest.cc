@@ -91,11 +91,12 @@ TEST(FakeCallTest, StatsCarryTheScriptedFiguresAndThePerReaderMaximum) {
 
 TEST(CallFactoryTest, ProductionCallsRunOnTheRealControllersWithoutStreams) {
   kiv_test::CapturingLogSink log;
-  std::unique_ptr<CallFactoryInterface> factory = CreateCallFactory();
+  std::unique_ptr<CallFactoryInterface> factory = CreateCallFactory(CallFactoryServices());
   ASSERT_TRUE(factory);
   std::unique_ptr<Call> call = factory->CreateCall(Call::Config{});
   ASSERT_TRUE(call);
   EXPECT_TRUE(log.Contains("not available yet"));
+  EXPECT_TRUE(log.Contains("CreateCall: no audio dynamic control"));
   EXPECT_EQ(nullptr, call->CreateAudioSendStream(AudioSendStream::Config()));
   EXPECT_TRUE(log.Contains("Call::CreateAudioSendStream: audio streams are not available yet"));
   CallStatsCursor cursor;

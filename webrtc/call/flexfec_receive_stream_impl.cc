@@ -93,7 +93,7 @@ FlexfecReceiveStreamImpl::~FlexfecReceiveStreamImpl() {
   rtp_stream_receiver_.reset();
 }
 
-void FlexfecReceiveStreamImpl::OnRtpPacket(const rtp::Packet& packet) {
+void FlexfecReceiveStreamImpl::OnRtpPacket(const rtp::ReceivedPacket& packet) {
   {
     rtc::CritScope lock(&crit_);
     if (!started_) return;

@@ -33,7 +33,7 @@ class FlexfecReceiveStreamImpl : public FlexfecReceiveStream, public RtpPacketSi
   FlexfecReceiveStreamImpl& operator=(const FlexfecReceiveStreamImpl&) = delete;
 
   // On the call's delivery path, under the receiver controller's lock.
-  void OnRtpPacket(const rtp::Packet& packet) override;
+  void OnRtpPacket(const rtp::ReceivedPacket& packet) override;
   void Start() override;
   void Stop() override;
   Stats GetStats() const override { return Stats(); }

@@ -36,7 +36,7 @@ class FakeReceiverController : public RtpReceiverController {
                 sinks.end());
     return sinks.size() != before;
   }
-  bool OnRtpPacket(const rtp::Packet& packet) override {
+  bool OnRtpPacket(const rtp::ReceivedPacket& packet) override {
     bool delivered = false;
     for (const auto& p : sinks) {
       if (p.first != packet.Ssrc()) continue;
@@ -128,7 +128,7 @@ TEST(FlexfecReceiveStreamTest, UnusableConfigurationsGiveAUselessStream) {
       EXPECT_FALSE(controller.sinks.empty()) << "still registered";
       stream.Start();
       Random random(1);
-      rtp::Packet media;
+      rtp::ReceivedPacket media;
       media.SetSsrc(kMediaSsrc);
       media.AllocatePayload(100);
       stream.OnRtpPacket(media);  // Ignored without a crash.
@@ -140,7 +140,7 @@ TEST(FlexfecReceiveStreamTest, UnusableConfigurationsGiveAUselessStream) {
 
 // A sender's block with one lost packet, through the controller.
 struct Flow {
-  std::vector<rtp::Packet> delivered;  // Media and FEC, in order.
+  std::vector<rtp::ReceivedPacket> delivered;  // Media and FEC, in order.
   std::vector<uint8_t> lost;
 };
 
@@ -150,7 +150,7 @@ Flow MakeFlow(uint16_t first_seq) {
   sender.SetFecParameters({255, 1, kFecMaskRandom});
   Flow flow;
   for (int i = 0; i < 3; ++i) {
-    rtp::Packet media;
+    rtp::ReceivedPacket media;
     media.SetPayloadType(96);
     media.SetSsrc(kMediaSsrc);
     media.SetSequenceNumber(static_cast<uint16_t>(first_seq + i));
@@ -165,7 +165,7 @@ Flow MakeFlow(uint16_t first_seq) {
       flow.delivered.push_back(media);
   }
   for (const auto& fec : sender.GetFecPackets()) {
-    rtp::Packet parsed;
+    rtp::ReceivedPacket parsed;
     parsed.Parse(fec->Data(), fec->Size());
     flow.delivered.push_back(parsed);
   }

@@ -26,7 +26,7 @@ bool RtpDemuxer::RemoveSink(const RtpPacketSink* sink) {
   return removed;
 }
 
-bool RtpDemuxer::OnRtpPacket(const rtp::Packet& packet) {
+bool RtpDemuxer::OnRtpPacket(const rtp::ReceivedPacket& packet) {
   RTC_LOG(LS_VERBOSE) << "RtpDemuxer::OnRtpPacket" << " seq_num " << packet.SequenceNumber()
                       << " mb " << packet.Marker() << " ssrc " << packet.Ssrc();
   auto range = ssrc_sinks_.equal_range(packet.Ssrc());

@@ -27,7 +27,7 @@ class RtpDemuxer {
   bool RemoveSink(const RtpPacketSink* sink);
   // Gives the packet to every sink of its SSRC in registration order; true
   // when there was one.
-  bool OnRtpPacket(const rtp::Packet& packet);
+  bool OnRtpPacket(const rtp::ReceivedPacket& packet);
 
  private:
   std::multimap<uint32_t, RtpPacketSink*> ssrc_sinks_;

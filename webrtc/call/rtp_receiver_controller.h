@@ -22,7 +22,7 @@ class RtpReceiverController {
   // Whether `sink` was registered for anything.
   virtual bool RemoveSink(const RtpPacketSink* sink) = 0;
   // Whether some sink took the packet.
-  virtual bool OnRtpPacket(const rtp::Packet& packet) = 0;
+  virtual bool OnRtpPacket(const rtp::ReceivedPacket& packet) = 0;
 };
 
 // The handle of one sink's registration.

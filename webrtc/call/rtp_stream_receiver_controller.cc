@@ -18,7 +18,7 @@ bool RtpStreamReceiverController::RemoveSink(const RtpPacketSink* sink) {
   return demuxer_.RemoveSink(sink);
 }
 
-bool RtpStreamReceiverController::OnRtpPacket(const rtp::Packet& packet) {
+bool RtpStreamReceiverController::OnRtpPacket(const rtp::ReceivedPacket& packet) {
   rtc::CritScope lock(&lock_);
   return demuxer_.OnRtpPacket(packet);
 }

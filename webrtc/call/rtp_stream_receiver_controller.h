@@ -24,7 +24,7 @@ class RtpStreamReceiverController : public RtpReceiverController {
   std::unique_ptr<RtpSinkRegistration> CreateReceiver(uint32_t ssrc, RtpPacketSink* sink) override;
   void AddSink(uint32_t ssrc, RtpPacketSink* sink) override;
   bool RemoveSink(const RtpPacketSink* sink) override;
-  bool OnRtpPacket(const rtp::Packet& packet) override;
+  bool OnRtpPacket(const rtp::ReceivedPacket& packet) override;
 
  private:
   rtc::CriticalSection lock_;

@@ -7,8 +7,8 @@
 namespace webrtc {
 namespace {
 
-rtp::Packet PacketOf(uint32_t ssrc, uint16_t sequence_number) {
-  rtp::Packet packet;
+rtp::ReceivedPacket PacketOf(uint32_t ssrc, uint16_t sequence_number) {
+  rtp::ReceivedPacket packet;
   packet.SetSsrc(ssrc);
   packet.SetSequenceNumber(sequence_number);
   return packet;
@@ -16,7 +16,7 @@ rtp::Packet PacketOf(uint32_t ssrc, uint16_t sequence_number) {
 
 class RecordingSink : public RtpPacketSink {
  public:
-  void OnRtpPacket(const rtp::Packet& packet) override {
+  void OnRtpPacket(const rtp::ReceivedPacket& packet) override {
     received.push_back({packet.Ssrc(), packet.SequenceNumber()});
   }
   struct Seen {
@@ -72,7 +72,7 @@ TEST(RtpDemuxerTest, OneSinkServesMediaAndProtectedSsrcs) {
 class RecoveringSink : public RtpPacketSink {
  public:
   explicit RecoveringSink(RtpReceiverController* controller) : controller_(controller) {}
-  void OnRtpPacket(const rtp::Packet& packet) override {
+  void OnRtpPacket(const rtp::ReceivedPacket& packet) override {
     ++fec_packets;
     recovered_delivered = controller_->OnRtpPacket(PacketOf(1, packet.SequenceNumber()));
   }

@@ -10,6 +10,7 @@
 #include "webrtc/api/peerconnectionfactoryproxy.h"
 #include "webrtc/api/peerconnectionproxy.h"
 #include "webrtc/api/videosourceproxy.h"
+#include "webrtc/modules/rtp_rtcp/source/audio_dynamic_control/process_audio_dynamic_control.h"
 #include "webrtc/p2p/client/basicportallocator.h"
 #include "webrtc/pc/audiotrack.h"
 #include "webrtc/pc/localaudiosource.h"
@@ -91,7 +92,8 @@ rtc::scoped_refptr<PeerConnectionFactoryInterface> CreatePeerConnectionFactory(
       network_thread, worker_thread, signaling_thread, default_adm,
       std::move(audio_encoder_factory), std::move(audio_decoder_factory),
       std::move(video_encoder_factory), std::move(video_decoder_factory), std::move(audio_mixer),
-      std::move(media_engine), CreateCallFactory(), CreateRtcEventLogFactory());
+      std::move(media_engine), CreateCallFactory(ProcessCallFactoryServices()),
+      CreateRtcEventLogFactory());
 }
 
 rtc::scoped_refptr<PeerConnectionFactoryInterface> CreateModularPeerConnectionFactory(

@@ -2,6 +2,7 @@
 
 #include "gtest/gtest.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
+#include "webrtc/call/call.h"
 #include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
 #include "webrtc/media/base/kiv_global_config.h"
 
@@ -235,6 +236,25 @@ TEST(ServerFeatureSwitchesTest, EncoderStrategyBits) {
   EXPECT_EQ(1, s.qos_optimize_h5.load());
   EXPECT_EQ(0, s.openh264_ltr.load());
   for (const Case& c : flags) EXPECT_FALSE((s.*c.flag).load()) << c.bit;
+}
+
+TEST(ServerFeatureSwitchesTest, CallsSeeTheirSwitches) {
+  QualitySwitchConfig quality;
+  quality.enable_bbr = 2;
+  quality.enable_audio_bw_adpt = 4;
+  quality.enable_bw_alloc_adjust = 5;
+  quality.enable_video_enc_strategy = (1u << 1) | (1u << 6) | (1u << 10);
+  ApplyServerFeatureSwitches(quality);
+  const webrtc::CallSwitches call = webrtc::Call::Config().switches;
+  EXPECT_EQ(2, webrtc::CallSwitches::Read(call.enable_bbr));
+  EXPECT_EQ(4, webrtc::CallSwitches::Read(call.enable_audio_bw_adpt));
+  EXPECT_EQ(5, webrtc::CallSwitches::Read(call.enable_bw_alloc_adjust));
+  EXPECT_EQ(1, webrtc::CallSwitches::Read(call.openh264_tlweights));
+  EXPECT_TRUE(webrtc::CallSwitches::Read(call.adapt_start_bitrate));
+  EXPECT_TRUE(webrtc::CallSwitches::Read(call.enable_cabac));
+  ApplyServerFeatureSwitches(QualitySwitchConfig());
+  EXPECT_EQ(0, webrtc::CallSwitches::Read(call.enable_bbr));
+  EXPECT_FALSE(webrtc::CallSwitches::Read(call.enable_cabac));
 }
 
 TEST(ServerFeatureSwitchesTest, NetEqSeesTheAudioSwitches) {

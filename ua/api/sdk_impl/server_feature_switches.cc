@@ -1,5 +1,6 @@
 #include "ua/api/sdk_impl/server_feature_switches.h"
 
+#include "webrtc/call/call_server_switches.h"
 #include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -64,6 +65,15 @@ void ApplyServerFeatureSwitches(const QualitySwitchConfig& q) {
     s.pxf_profile_5_6 = false;
   }
   s.g_enable_stereo_mode = (q.enable_linux_audio_strategy & 1) != 0;
+
+  // Calls read their own copies, as NetEq does.
+  webrtc::CallServerSwitches& call = webrtc::GetCallServerSwitches();
+  call.enable_bbr = s.enable_bbr.load();
+  call.enable_audio_bw_adpt = s.enable_audio_bw_adpt.load();
+  call.enable_bw_alloc_adjust = s.enable_bw_alloc_adjust.load();
+  call.adapt_start_bitrate = s.adapt_start_bitrate.load();
+  call.enable_cabac = s.enable_cabac.load();
+  call.openh264_tlweights = s.openh264_tlweights.load();
 
   RTC_LOG_TAG(LS_INFO, "KivSDKInterfaceImpl:[enable_video_enc_strategy]:")
       << " openh264_ltr=" << s.openh264_ltr.load()

@@ -3,6 +3,10 @@
 
 #include "webrtc/rtc_base/thread_annotations.h"
 
+// The analysis's shared-lock attributes, used only here.
+#define RTC_RW_SHARED_LOCK_FUNCTION(...) \
+  RTC_THREAD_ANNOTATION_ATTRIBUTE__(shared_lock_function(__VA_ARGS__))
+
 namespace webrtc {
 
 // Reader/writer lock: many shared holders or one exclusive holder.
@@ -14,17 +18,17 @@ class RTC_LOCKABLE RWLockWrapper {
 
   virtual void AcquireLockExclusive() RTC_EXCLUSIVE_LOCK_FUNCTION() = 0;
   virtual void ReleaseLockExclusive() RTC_UNLOCK_FUNCTION() = 0;
-  virtual void AcquireLockShared() = 0;
-  virtual void ReleaseLockShared() = 0;
+  virtual void AcquireLockShared() RTC_RW_SHARED_LOCK_FUNCTION() = 0;
+  virtual void ReleaseLockShared() RTC_UNLOCK_FUNCTION() = 0;
 };
 
 // Holds the lock shared (ReadLockScoped) or exclusive (WriteLockScoped).
-class ReadLockScoped {
+class RTC_SCOPED_LOCKABLE ReadLockScoped {
  public:
-  explicit ReadLockScoped(RWLockWrapper& lock) : lock_(lock) {
+  explicit ReadLockScoped(RWLockWrapper& lock) RTC_RW_SHARED_LOCK_FUNCTION(lock) : lock_(lock) {
     lock_.AcquireLockShared();
   }
-  ~ReadLockScoped() { lock_.ReleaseLockShared(); }
+  ~ReadLockScoped() RTC_UNLOCK_FUNCTION() { lock_.ReleaseLockShared(); }
   ReadLockScoped(const ReadLockScoped&) = delete;
   ReadLockScoped& operator=(const ReadLockScoped&) = delete;
 
@@ -32,12 +36,12 @@ class ReadLockScoped {
   RWLockWrapper& lock_;
 };
 
-class WriteLockScoped {
+class RTC_SCOPED_LOCKABLE WriteLockScoped {
  public:
-  explicit WriteLockScoped(RWLockWrapper& lock) : lock_(lock) {
+  explicit WriteLockScoped(RWLockWrapper& lock) RTC_EXCLUSIVE_LOCK_FUNCTION(lock) : lock_(lock) {
     lock_.AcquireLockExclusive();
   }
-  ~WriteLockScoped() { lock_.ReleaseLockExclusive(); }
+  ~WriteLockScoped() RTC_UNLOCK_FUNCTION() { lock_.ReleaseLockExclusive(); }
   WriteLockScoped(const WriteLockScoped&) = delete;
   WriteLockScoped& operator=(const WriteLockScoped&) = delete;
 

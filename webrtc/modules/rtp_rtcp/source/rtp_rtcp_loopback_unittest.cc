@@ -23,6 +23,7 @@
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
 #include "webrtc/rtc_base/sequence_number_order.h"
 #include "webrtc/system_wrappers/include/rate_limiter.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
@@ -49,21 +50,6 @@ const kiv_test::PcapWriter::Endpoint kRtpA{"127.0.0.1", 5004};
 const kiv_test::PcapWriter::Endpoint kRtpB{"127.0.0.2", 5004};
 const kiv_test::PcapWriter::Endpoint kRtcpA{"127.0.0.1", 5005};
 const kiv_test::PcapWriter::Endpoint kRtcpB{"127.0.0.2", 5005};
-
-// A transport that hands each datagram to a function.
-class FunctionTransport : public Transport {
- public:
-  std::function<void(const uint8_t*, size_t)> rtp;
-  std::function<void(const uint8_t*, size_t)> rtcp;
-  bool SendRtp(const uint8_t* data, size_t length, const PacketOptions&) override {
-    rtp(data, length);
-    return true;
-  }
-  bool SendRtcp(const uint8_t* data, size_t length) override {
-    rtcp(data, length);
-    return true;
-  }
-};
 
 struct Scenario {
   const char* name;
@@ -237,8 +223,8 @@ class RtpRtcpLoopbackTest : public ::testing::TestWithParam<Scenario> {
   std::atomic<bool> h5_compatible_{true};
   std::unique_ptr<RtpReceiveStatistics> receive_statistics_;
   std::unique_ptr<RtpHeaderParser> parser_;
-  FunctionTransport a_transport_;
-  FunctionTransport b_transport_;
+  test::FunctionTransport a_transport_;
+  test::FunctionTransport b_transport_;
   kiv_test::LossyLink rtp_a_to_b_;
   kiv_test::LossyLink rtcp_a_to_b_;
   kiv_test::LossyLink rtcp_b_to_a_;

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,6 +48,21 @@ class RecordingTransport : public Transport {
   std::vector<rtp::Packet> packets;
   std::vector<int> packet_ids;
   std::vector<std::vector<uint8_t>> rtcp;
+};
+
+// Hands each datagram to a function.
+class FunctionTransport : public Transport {
+ public:
+  std::function<void(const uint8_t*, size_t)> rtp;
+  std::function<void(const uint8_t*, size_t)> rtcp;
+  bool SendRtp(const uint8_t* data, size_t length, const PacketOptions&) override {
+    rtp(data, length);
+    return true;
+  }
+  bool SendRtcp(const uint8_t* data, size_t length) override {
+    rtcp(data, length);
+    return true;
+  }
 };
 
 // Counts what it is given, from any thread.

@@ -12,6 +12,7 @@
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
 #include "webrtc/modules/congestion_controller/bbr/windowed_max_filter.h"
 #include "webrtc/modules/congestion_controller/gcc/send_side_congestion_controller_gcc.h"
+#include "webrtc/modules/rtp_rtcp/include/audio_bandwidth_control.h"
 #include "webrtc/modules/rtp_rtcp/include/red_level_source.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/thread_annotations.h"
@@ -31,6 +32,7 @@ class Clock;
 // times they go with are kept under one short lock, since they change
 // together.
 class AudioDynamicControlImpl : public AudioDynamicControl,
+                                public AudioBandwidthControl,
                                 public RedLevelSource,
                                 public BitrateControllerImpl::ReportedLossSink,
                                 public GccSendSideController::CongestionLossSink {
@@ -67,19 +69,19 @@ class AudioDynamicControlImpl : public AudioDynamicControl,
   void OnCongestionControllerLoss(float loss) override;
   // The bitrate controller's receiver-report loss (0..1).
   void OnBitrateControllerLoss(float loss) override;
-  // At most every 100 ms.
-  void UpdateRtt(int64_t rtt_ms);
-  // The bandwidth audio needs (bps) out of `bandwidth_bps`; 0 (and nothing
-  // changes) for a bandwidth of 0 or less.
-  int AudioShare(int bandwidth_bps);
-  void SetPaddingLimit(int padding_limit_bps) { padding_limit_bps_.store(padding_limit_bps, kRelaxed); }
-  void SetAllAvailable(int all_available_bps) { all_available_bps_.store(all_available_bps, kRelaxed); }
+  // AudioBandwidthControl. UpdateRtt takes at most one RTT per 100 ms;
+  // AudioShare changes nothing for a bandwidth of 0 or less.
+  void UpdateRtt(int64_t rtt_ms) override;
+  int AudioShare(int bandwidth_bps) override;
+  void SetPaddingLimit(int padding_limit_bps) override { padding_limit_bps_.store(padding_limit_bps, kRelaxed); }
+  void SetAllAvailable(int all_available_bps) override { all_available_bps_.store(all_available_bps, kRelaxed); }
   void SetVideoSubscriber(const std::string& user_id, bool subscribed);
   void SetAudioSubscriber(const std::string& user_id, bool subscribed);
 
   // RedLevelSource: -1 until the first update.
   int GetRedLevel() const override { return red_level_.load(kRelaxed); }
-  // AudioDynamicControl: the encoder's bitrate, -1 until the first update.
+  // AudioDynamicControl and AudioBandwidthControl: the encoder's bitrate, -1
+  // until the first update.
   int GetAudioBitrate() const override { return bitrate_bps_.load(kRelaxed); }
 
   // The smoothed figures, for logs and tests.

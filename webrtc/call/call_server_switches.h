@@ -1,0 +1,44 @@
+#ifndef WEBRTC_CALL_CALL_SERVER_SWITCHES_H_
+#define WEBRTC_CALL_CALL_SERVER_SWITCHES_H_
+
+#include <atomic>
+
+#include "webrtc/call/call_switches.h"
+
+namespace webrtc {
+
+// The SDK core's server switches that calls, their controllers, the audio
+// dynamic control and the RTP send path read, as the media stack holds
+// them: the core writes them when it applies its settings (the media stack
+// cannot reach the core's own copies). Read relaxed; each stands alone.
+struct CallServerSwitches {
+  std::atomic<int> enable_bbr{0};
+  // The RTP send path turns it to 0 when the peer has no transport-wide-cc.
+  std::atomic<int> enable_audio_bw_adpt{0};
+  std::atomic<int> enable_bw_alloc_adjust{0};
+  std::atomic<bool> adapt_start_bitrate{false};
+  std::atomic<bool> enable_cabac{false};
+  std::atomic<int> openh264_tlweights{0};
+
+  // The switches as a call borrows them.
+  CallSwitches ForCall() const {
+    CallSwitches switches;
+    switches.enable_bbr = &enable_bbr;
+    switches.enable_audio_bw_adpt = &enable_audio_bw_adpt;
+    switches.enable_bw_alloc_adjust = &enable_bw_alloc_adjust;
+    switches.adapt_start_bitrate = &adapt_start_bitrate;
+    switches.enable_cabac = &enable_cabac;
+    switches.openh264_tlweights = &openh264_tlweights;
+    return switches;
+  }
+};
+
+// The process's switches.
+inline CallServerSwitches& GetCallServerSwitches() {
+  static CallServerSwitches switches;
+  return switches;
+}
+
+}  // namespace webrtc
+
+#endif  // WEBRTC_CALL_CALL_SERVER_SWITCHES_H_

@@ -1,0 +1,32 @@
+#include "webrtc/modules/rtp_rtcp/source/audio_dynamic_control/process_audio_dynamic_control.h"
+
+#include "webrtc/call/call_server_switches.h"
+#include "webrtc/system_wrappers/include/clock.h"
+
+namespace webrtc {
+
+AudioDynamicControlImpl* ProcessAudioDynamicControl() {
+  static AudioDynamicControlImpl* const control = [] {
+    CallServerSwitches& server = GetCallServerSwitches();
+    AudioDynamicControlImpl::Switches switches;
+    switches.enable_audio_bw_adpt = &server.enable_audio_bw_adpt;
+    switches.enable_bw_alloc_adjust = &server.enable_bw_alloc_adjust;
+    // The engine mode lives in the media engine's settings, which this
+    // layer cannot reach: high-quality modes are not seen here yet.
+    auto* made = new AudioDynamicControlImpl(Clock::GetRealTimeClock(), switches);
+    AudioDynamicControlGlobal.store(made);
+    return made;
+  }();
+  return control;
+}
+
+CallFactoryServices ProcessCallFactoryServices() {
+  AudioDynamicControlImpl* control = ProcessAudioDynamicControl();
+  CallFactoryServices services;
+  services.audio_control = control;
+  services.reported_loss_sink = control;
+  services.congestion_loss_sink = control;
+  return services;
+}
+
+}  // namespace webrtc
