@@ -314,9 +314,9 @@ webrtc::AudioSendStream::Stats AudioSendStream::GetStats() const {
   stats.packets_sent = call_stats.packetsSent;
   if (call_stats.rttMs > 0) stats.rtt_ms = call_stats.rttMs;
 
-  size_t bytes_sent = 0, media_bytes = 0, padding_bytes = 0;
-  uint32_t packets_sent = 0;
-  if (rtp_rtcp_) rtp_rtcp_->DataCountersRTPDetailed(&bytes_sent, &media_bytes, &padding_bytes, &packets_sent);
+  const voe::ChannelProxy::SendByteCounts counts = channel_proxy_->GetSendByteCounts();
+  const uint64_t media_bytes = counts.media_bytes;
+  const uint64_t padding_bytes = counts.padding_bytes;
   stats.media_bytes_sent = static_cast<int64_t>(media_bytes);
   stats.padding_bytes_sent = static_cast<int64_t>(padding_bytes);
   const int64_t now_ms = clock_->TimeInMilliseconds();

@@ -71,12 +71,15 @@ void AudioTransportProxy::PullPlayoutPcm(int sample_rate, size_t number_of_chann
   *elapsed_time_ms = mixed_frame_.elapsed_time_ms_;
   *ntp_time_ms = mixed_frame_.ntp_time_ms_;
   const size_t wanted = static_cast<size_t>(sample_rate / 100) * number_of_channels;
-  if (resampler_.InitializeIfNeeded(mixed_frame_.sample_rate_hz_, sample_rate,
+  if (mixed_frame_.num_channels_ != number_of_channels ||
+      mixed_frame_.samples_per_channel_ * 100 != static_cast<size_t>(mixed_frame_.sample_rate_hz_) ||
+      resampler_.InitializeIfNeeded(mixed_frame_.sample_rate_hz_, sample_rate,
                                     number_of_channels) != 0 ||
       resampler_.Resample(mixed_frame_.data(),
                           mixed_frame_.samples_per_channel_ * mixed_frame_.num_channels_,
                           audio_data, wanted) < 0) {
-    // A mix the resampler cannot take plays as silence rather than stale data.
+    // A mix the resampler cannot take plays as silence rather than stale
+    // data (the resampler stops the process on a length it does not expect).
     std::fill(audio_data, audio_data + wanted, 0);
   }
 }

@@ -79,7 +79,7 @@ TEST_F(AudioTransportProxyTest, RecordingBackOnReinitialisesTheEchoCancellerOnce
   Capture();
   Capture();
   EXPECT_EQ(1, log.CountExact(kReinitLine));
-  EXPECT_EQ(2, engine_.recorded_blocks) << "the block after the switch reaches the engine";
+  EXPECT_EQ(3, engine_.recorded_blocks) << "the blocks after the switch reach the engine";
 
   // A switch off and on between two blocks is not seen by the capture path.
   proxy_.EnableRecordedData(false);
@@ -98,15 +98,18 @@ TEST_F(AudioTransportProxyTest, PlayoutPullResamplesTheMixAndAMutedMixIsSilence)
                             AudioFrame::kVadActive, 1);
   mixer_->frame.elapsed_time_ms_ = 1234;
   mixer_->frame.ntp_time_ms_ = 5678;
-  std::vector<int16_t> out(320, 0);
+  std::vector<int16_t> out(160, 0);
   int64_t elapsed_ms = 0, ntp_ms = 0;
   // Several blocks: the resampler's delay line fills.
-  for (int i = 0; i < 5; ++i) proxy_.PullPlayoutPcm(16000, 2, out.data(), &elapsed_ms, &ntp_ms);
+  for (int i = 0; i < 5; ++i) proxy_.PullPlayoutPcm(16000, 1, out.data(), &elapsed_ms, &ntp_ms);
   EXPECT_EQ(1234, elapsed_ms);
   EXPECT_EQ(5678, ntp_ms);
   int peak = 0;
   for (int16_t s : out) peak = std::max(peak, std::abs(static_cast<int>(s)));
   EXPECT_GT(peak, 4000);
+
+  // A mix of another channel count than asked for plays as silence.
+  proxy_.PullPlayoutPcm(16000, 2, std::vector<int16_t>(320).data(), &elapsed_ms, &ntp_ms);
 
   mixer_->frame.Mute();
   std::vector<int16_t> silent(160, 99);

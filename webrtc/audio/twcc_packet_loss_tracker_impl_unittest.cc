@@ -35,7 +35,7 @@ struct Case {
   Expected expected;
 };
 
-void Run(TwccPacketLossTrackerImpl* tracker, const std::vector<Step>& steps) {
+void RunSteps(TwccPacketLossTrackerImpl* tracker, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
     if (step.kind == Step::kSend) {
       tracker->OnPacketAdded(step.sequence_number, step.send_time_ms);
@@ -96,7 +96,7 @@ TEST(TwccPacketLossTrackerImplTest, WindowTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TwccPacketLossTrackerImpl tracker(kWindowMs, 1, 1);
-    Run(&tracker, c.steps);
+    RunSteps(&tracker, c.steps);
     EXPECT_EQ(c.expected.window_size, tracker.WindowSize());
     EXPECT_EQ(c.expected.loss_rate, tracker.WindowLossRate());
     EXPECT_EQ(c.expected.recoverable_rate, tracker.RecoverableLossRate());

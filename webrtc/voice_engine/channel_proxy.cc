@@ -5,6 +5,7 @@
 
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/voice_engine/channel.h"
@@ -198,9 +199,8 @@ void ChannelProxy::SetSyncDesiredDelay(int delay_ms) {
 bool ChannelProxy::GetRecCodec(CodecInst* codec) { return channel()->GetRecCodec(*codec) == 0; }
 
 std::vector<RtpSource> ChannelProxy::GetSources() const {
-  RtpRtcpModule* rtp_rtcp = nullptr;
   RtpReceiverImpl* rtp_receiver = nullptr;
-  channel()->GetRtpRtcp(&rtp_rtcp, &rtp_receiver);
+  GetRtpRtcp(nullptr, &rtp_receiver);
   return rtp_receiver ? rtp_receiver->GetSources() : std::vector<RtpSource>();
 }
 
@@ -219,13 +219,26 @@ void ChannelProxy::SetRtcpRttStats(RtcpRttStats* rtcp_rtt_stats) {
 }
 
 void ChannelProxy::GetRtpRtcp(RtpRtcpModule** rtp_rtcp, RtpReceiverImpl** rtp_receiver) const {
-  channel()->GetRtpRtcp(rtp_rtcp, rtp_receiver);
+  RtpRtcpModule* module = nullptr;
+  RtpReceiverImpl* receiver = nullptr;
+  channel()->GetRtpRtcp(&module, &receiver);
+  if (rtp_rtcp) *rtp_rtcp = module;
+  if (rtp_receiver) *rtp_receiver = receiver;
 }
 
 CallStatistics ChannelProxy::GetRTCPStatistics() const {
   CallStatistics stats;
   channel()->GetRTPStatistics(stats);
   return stats;
+}
+
+ChannelProxy::SendByteCounts ChannelProxy::GetSendByteCounts() const {
+  RtpRtcpModule* rtp_rtcp = nullptr;
+  GetRtpRtcp(&rtp_rtcp, nullptr);
+  size_t bytes_sent = 0, media_bytes = 0, padding_bytes = 0;
+  uint32_t packets_sent = 0;
+  if (rtp_rtcp) rtp_rtcp->DataCountersRTPDetailed(&bytes_sent, &media_bytes, &padding_bytes, &packets_sent);
+  return {media_bytes, padding_bytes};
 }
 
 std::vector<ReportBlock> ChannelProxy::GetRemoteRTCPReportBlocks() const {

@@ -128,7 +128,12 @@ class ChannelProxy {
   virtual void GetRtpRtcp(RtpRtcpModule** rtp_rtcp, RtpReceiverImpl** rtp_receiver) const;
 
   // Statistics, each record zeroed first.
+  struct SendByteCounts {
+    uint64_t media_bytes = 0;    // Sent without padding.
+    uint64_t padding_bytes = 0;
+  };
   virtual CallStatistics GetRTCPStatistics() const;
+  virtual SendByteCounts GetSendByteCounts() const;
   virtual std::vector<ReportBlock> GetRemoteRTCPReportBlocks() const;
   virtual VoiceNetworkStatistics GetNetworkStatistics() const;
   virtual bool GetReceivedPacketStatistics(PacketTrackerSummary* summary) const;
