@@ -11,21 +11,10 @@
 #include "benchmark/benchmark.h"
 #include "webrtc/audio/audio_receive_stream.h"
 #include "webrtc/audio/audio_send_stream.h"
-#include "webrtc/audio/audio_state.h"
-#include "webrtc/audio/scripted_channel_proxy_for_test.h"
+#include "webrtc/audio/audio_stream_services_for_test.h"
 #include "webrtc/audio/twcc_packet_loss_tracker_impl.h"
-#include "webrtc/call/bitrate_allocator.h"
-#include "webrtc/rtc_base/asyncpacketsocket.h"
-#include "webrtc/call/call_test_fakes.h"
 #include "webrtc/call/rtp_stream_receiver_controller.h"
-#include "webrtc/call/send_transport_controller.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
-#include "webrtc/modules/audio_mixer/audio_mixer_impl.h"
-#include "webrtc/modules/pacing/rtp_module_router.h"
-#include "webrtc/rtc_base/task_queue.h"
-#include "webrtc/system_wrappers/include/simulated_clock.h"
-#include "webrtc/voice_engine/include/voe_base.h"
-#include "webrtc/voice_engine/include/voice_engine.h"
 
 namespace webrtc {
 namespace {
@@ -102,64 +91,26 @@ void BM_StdMapSameWork(benchmark::State& state) {
 }
 BENCHMARK(BM_StdMapSameWork)->Unit(benchmark::kMicrosecond);
 
-// A real engine and the call services the streams are built on.
-struct StreamBench {
-  StreamBench()
-      : clock(1000000000),
-        engine(VoiceEngine::Create()),
-        base(VoEBase::GetInterface(engine)),
-        worker_queue("call_worker_queue"),
-        allocator(&limits, &clock, CallSwitches()) {
-    base->Init();
-    channel_id = base->CreateChannel();
-    transport = std::make_unique<SendTransportController>(
-        std::make_unique<RtpModuleRouter>(), std::make_unique<call_test::ScriptedSendSideController>(),
-        std::make_unique<call_test::ScriptedSendSideController>(), false);
-    internal::AudioState::Config config;
-    config.voice_engine = engine;
-    config.audio_mixer = AudioMixerImpl::Create();
-    audio_state = internal::AudioState::Create(config);
-    context.audio_state = audio_state.get();
-    context.worker_queue = &worker_queue;
-    context.transport = transport.get();
-    context.bitrate_allocator = &allocator;
-    script.statistics.packetsReceived = 500;
-    script.network.expand_rate = 1000;
+// The scripted services with figures for every statistics field read.
+struct StreamBench : test::AudioStreamServices {
+  StreamBench() {
+    channel_.statistics.packetsReceived = 500;
+    channel_.network.expand_rate = 1000;
     ReportBlock block;
     block.source_SSRC = 1;
-    script.report_blocks = {block};
+    channel_.report_blocks = {block};
   }
-  ~StreamBench() {
-    audio_state = nullptr;
-    base->Release();
-    VoiceEngine::Delete(engine);
-  }
-
-  SimulatedClock clock;
-  VoiceEngine* engine;
-  VoEBase* base;
-  int channel_id = -1;
-  rtc::TaskQueue worker_queue;
-  struct : AllocationLimitObserver {
-    void OnAllocationLimits(uint32_t, uint32_t) override {}
-  } limits;
-  BitrateAllocator allocator;
-  std::unique_ptr<SendTransportController> transport;
-  rtc::scoped_refptr<internal::AudioState> audio_state;
-  CallStreamContext context;
-  test::ChannelScript script;
 };
 
 void BM_SendStreamGetStats(benchmark::State& state) {
   StreamBench bench;
   AudioSendStream::Config config;
   config.rtp.ssrc = 1;
-  config.voe_channel_id = bench.channel_id;
-  internal::AudioSendStream stream(config, bench.audio_state.get(),
-                                   std::make_unique<test::ScriptedChannelProxy>(&bench.script),
-                                   bench.context, nullptr, &bench.clock);
+  config.voe_channel_id = bench.channel_id_;
+  internal::AudioSendStream stream(config, bench.audio_state_.get(), bench.Proxy(),
+                                   bench.context_, nullptr, &bench.clock_);
   for (auto _ : state) {
-    bench.clock.AdvanceTimeMilliseconds(10);
+    bench.clock_.AdvanceTimeMilliseconds(10);
     benchmark::DoNotOptimize(stream.GetStats());
   }
 }
@@ -170,13 +121,12 @@ void BM_ReceiveStreamGetStats(benchmark::State& state) {
   RtpStreamReceiverController receiver_controller;
   AudioReceiveStream::Config config;
   config.rtp.remote_ssrc = 2;
-  config.voe_channel_id = bench.channel_id;
+  config.voe_channel_id = bench.channel_id_;
   config.decoder_factory = CreateAudioDecoderFactory();
-  internal::AudioReceiveStream stream(config, bench.audio_state.get(),
-                                      std::make_unique<test::ScriptedChannelProxy>(&bench.script),
-                                      &receiver_controller, bench.context, &bench.clock);
+  internal::AudioReceiveStream stream(config, bench.audio_state_.get(), bench.Proxy(),
+                                      &receiver_controller, bench.context_, &bench.clock_);
   for (auto _ : state) {
-    bench.clock.AdvanceTimeMilliseconds(10);
+    bench.clock_.AdvanceTimeMilliseconds(10);
     benchmark::DoNotOptimize(stream.GetStats());
   }
 }
