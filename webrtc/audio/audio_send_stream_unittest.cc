@@ -1,6 +1,8 @@
 #include "webrtc/audio/audio_send_stream.h"
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -323,6 +325,47 @@ TEST_F(AudioSendStreamTest, TransportWideLossReachesTheChannelFromTheFiftiethAck
   stream->OnFeedbackRecords({SentPacketFeedback(5000, 49)});
   ASSERT_EQ(1u, channel_.loss_rates.size());
   EXPECT_FLOAT_EQ(5.0f / 50, channel_.loss_rates[0]);
+}
+
+}  // namespace
+}  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+// The sending path adds packets while the feedback path reports on them and
+// the owner reads statistics: every record counts once, under the lock.
+TEST_F(AudioSendStreamTest, PacketsAndFeedbackFromTwoThreadsCountOnce) {
+  webrtc::AudioSendStream::Config config = BaseConfig();
+  config.rtp.extensions.push_back({RtpExtension::kTransportSequenceNumberUri, kTransportSequenceNumberId});
+  auto stream = MakeStream(config);
+  constexpr int kPackets = 2000;
+  std::atomic<int> added{0};
+  std::thread sender([&] {
+    for (int seq = 0; seq < kPackets; ++seq) {
+      stream->OnPacketAdded(kSsrc, static_cast<uint16_t>(seq));
+      added.store(seq + 1, std::memory_order_release);
+    }
+  });
+  std::thread feedback([&] {
+    int reported = 0;
+    while (reported < kPackets) {
+      const int available = added.load(std::memory_order_acquire);
+      std::vector<SentPacketFeedback> records;
+      for (; reported < available && records.size() < 100; ++reported) {
+        records.emplace_back(reported % 10 == 0 ? SentPacketFeedback::kNotReceived : 5000,
+                             static_cast<uint16_t>(reported));
+      }
+      if (!records.empty()) stream->OnFeedbackRecords(records);
+      std::this_thread::yield();
+    }
+  });
+  for (int i = 0; i < 100; ++i) stream->GetStats();
+  sender.join();
+  feedback.join();
+  ASSERT_FALSE(channel_.loss_rates.empty());
+  EXPECT_FLOAT_EQ(0.1f, channel_.loss_rates.back());
+  EXPECT_FLOAT_EQ(200.0f / (kPackets - 1), channel_.recoverable_loss_rates.back());
 }
 
 }  // namespace
