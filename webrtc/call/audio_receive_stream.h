@@ -4,16 +4,22 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "webrtc/api/audio_codecs/audio_decoder_factory.h"
+#include "webrtc/api/audio_codecs/audio_sdp_format.h"
 #include "webrtc/api/rtpparameters.h"
 #include "webrtc/api/rtpsource.h"
+#include "webrtc/call/rtp_config.h"
+#include "webrtc/rtc_base/scoped_ref_ptr.h"
 
 namespace webrtc {
 
 class AudioSendStream;
 class AudioSinkInterface;
+class Transport;
 
 // The call-level audio receive stream of one remote SSRC; its RTP comes
 // through the call's audio receiver controller.
@@ -49,6 +55,10 @@ class AudioReceiveStream {
     int32_t decoding_plc_cng = 0;
     int32_t decoding_muted_output = 0;
     int64_t capture_start_ntp_time_ms = 0;
+    // Jitter buffer delay plus the audio chain's downlink delay (ms).
+    int32_t downlink_total_delay_ms = 0;
+    // 0 (no concealment) to 4 (more than half concealed) over about 5 s.
+    int audio_loss_level = 0;
   };
 
   struct Config {
@@ -57,11 +67,22 @@ class AudioReceiveStream {
       uint32_t local_ssrc = 0;
       // Transport-wide congestion control feedback is sent for this stream.
       bool transport_cc = false;
+      NackSettings nack;
       std::vector<RtpExtension> extensions;
     };
+
+    // "{rtp: {remote_ssrc: N, local_ssrc: N, transport_cc: on|off, nack: {..},
+    // extensions: [..]}, rtcp_send_transport: (Transport)|null,
+    // voe_channel_id: N[, sync_group: ..]}".
+    std::string ToString() const;
+
     Rtp rtp;
+    Transport* rtcp_send_transport = nullptr;  // Borrowed.
+    int voe_channel_id = -1;
     // Streams of one group are lip-synchronised.
     std::string sync_group;
+    std::map<int, AudioSdpFormat> decoder_map;
+    rtc::scoped_refptr<AudioDecoderFactory> decoder_factory;
   };
 
   virtual ~AudioReceiveStream() = default;

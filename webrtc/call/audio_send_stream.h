@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "webrtc/api/audio_codecs/audio_encoder_factory.h"
 #include "webrtc/api/audio_codecs/audio_sdp_format.h"
 #include "webrtc/api/rtpparameters.h"
 #include "webrtc/call/rtp_config.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_state_record.h"
+#include "webrtc/rtc_base/scoped_ref_ptr.h"
 
 namespace webrtc {
 
@@ -44,8 +46,12 @@ class AudioSendStream {
     float residual_echo_likelihood = -1.0f;
     float residual_echo_likelihood_recent_max = -1.0f;
     bool typing_noise_detected = false;
-    // Capture to encoder, encoder, packetiser and pacer delays (ms).
-    int32_t chain_delays_ms[4] = {0, 0, 0, 0};
+    // The audio chain's uplink delays (ms); the total adds the device's
+    // recording delay to the average.
+    int32_t uplink_delay_max_ms = 0;
+    int32_t uplink_delay_min_ms = 0;
+    int32_t uplink_delay_average_ms = 0;
+    int32_t uplink_delay_total_ms = 0;
   };
 
   struct Config {
@@ -88,6 +94,8 @@ class AudioSendStream {
     int min_bitrate_bps = -1;
     int max_bitrate_bps = -1;
     std::optional<SendCodecSpec> send_codec_spec;
+    std::optional<std::string> audio_network_adaptor_config;
+    rtc::scoped_refptr<AudioEncoderFactory> encoder_factory;
   };
 
   virtual ~AudioSendStream() = default;

@@ -232,7 +232,7 @@ CallStreamContext CallImpl::StreamContext() {
 }
 
 AudioSendStream* CallImpl::CreateAudioSendStream(const AudioSendStream::Config& config) {
-  if (!stream_factory_) {
+  if (!stream_factory_ && !config_.audio_state) {
     RTC_LOG(LS_ERROR) << "Call::CreateAudioSendStream: audio streams are not available yet";
     return nullptr;
   }
@@ -242,8 +242,12 @@ AudioSendStream* CallImpl::CreateAudioSendStream(const AudioSendStream::Config& 
     auto it = suspended_audio_rtp_states_.find(config.rtp.ssrc);
     if (it != suspended_audio_rtp_states_.end()) suspended = it->second;
   }
-  std::unique_ptr<AudioSendStream> stream = stream_factory_->CreateAudioSendStream(
-      config, StreamContext(), suspended ? &*suspended : nullptr);
+  // Without a stream factory the voice engine's audio state builds the stream.
+  const RtpStateRecord* suspended_state = suspended ? &*suspended : nullptr;
+  std::unique_ptr<AudioSendStream> stream =
+      stream_factory_
+          ? stream_factory_->CreateAudioSendStream(config, StreamContext(), suspended_state)
+          : config_.audio_state->CreateSendStream(config, StreamContext(), suspended_state);
   if (!stream) return nullptr;
   AudioSendStream* const raw = stream.get();
   {
@@ -293,12 +297,15 @@ void CallImpl::DestroyAudioSendStream(AudioSendStream* stream) {
 }
 
 AudioReceiveStream* CallImpl::CreateAudioReceiveStream(const AudioReceiveStream::Config& config) {
-  if (!stream_factory_) {
+  if (!stream_factory_ && !config_.audio_state) {
     RTC_LOG(LS_ERROR) << "Call::CreateAudioReceiveStream: audio streams are not available yet";
     return nullptr;
   }
   std::unique_ptr<AudioReceiveStream> stream =
-      stream_factory_->CreateAudioReceiveStream(config, &audio_receiver_controller_, StreamContext());
+      stream_factory_ ? stream_factory_->CreateAudioReceiveStream(
+                            config, &audio_receiver_controller_, StreamContext())
+                      : config_.audio_state->CreateReceiveStream(
+                            config, &audio_receiver_controller_, StreamContext());
   if (!stream) return nullptr;
   AudioReceiveStream* const raw = stream.get();
   {

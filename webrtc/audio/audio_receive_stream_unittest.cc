@@ -1,0 +1,168 @@
+#include "webrtc/audio/audio_receive_stream.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
+#include "webrtc/audio/audio_stream_test_fixture_for_test.h"
+#include "webrtc/call/rtp_stream_receiver_controller.h"
+#include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
+#include "webrtc/rtc_base/refcountedobject.h"
+
+namespace webrtc {
+namespace {
+
+constexpr uint32_t kRemoteSsrc = 4321;
+
+// A mixer that counts its sources and may refuse them.
+class CountingMixer : public AudioMixer {
+ public:
+  bool AddSource(Source*) override {
+    if (refuse) return false;
+    ++sources;
+    return true;
+  }
+  void RemoveSource(Source*) override { --sources; }
+  void Mix(size_t, AudioFrame*) override {}
+  void SetMixVolume(int) override {}
+  bool HasOneRef() const override { return false; }
+  bool refuse = false;
+  int sources = 0;
+};
+
+class AudioReceiveStreamTest : public test::AudioStreamTest {
+ protected:
+  AudioReceiveStreamTest() : mixer_(new rtc::RefCountedObject<CountingMixer>()) {
+    internal::AudioState::Config config;
+    config.voice_engine = engine_;
+    config.audio_mixer = mixer_;
+    audio_state_ = nullptr;  // The engine takes one observer at a time.
+    audio_state_ = internal::AudioState::Create(config);
+  }
+
+  std::unique_ptr<internal::AudioReceiveStream> MakeStream() {
+    webrtc::AudioReceiveStream::Config config;
+    config.rtp.remote_ssrc = kRemoteSsrc;
+    config.voe_channel_id = channel_id_;
+    config.decoder_factory = CreateAudioDecoderFactory();
+    return std::make_unique<internal::AudioReceiveStream>(config, audio_state_.get(), Proxy(),
+                                                          &receiver_controller_, context_, &clock_);
+  }
+
+  // The loss level after one statistics read with `percent` concealed.
+  int LevelAfter(internal::AudioReceiveStream* stream, double percent) {
+    // The smallest Q14 share at or above `percent`.
+    channel_.network.expand_rate = static_cast<uint16_t>(std::ceil(percent / 100 * 16384));
+    return stream->GetStats().audio_loss_level;
+  }
+
+  rtc::scoped_refptr<CountingMixer> mixer_;
+  RtpStreamReceiverController receiver_controller_;
+};
+
+TEST_F(AudioReceiveStreamTest, ConcealmentSharesMapToLossLevels) {
+  const struct {
+    double percent;
+    int level;
+  } cases[] = {{0, 0}, {10, 0}, {11, 1}, {20, 1}, {35, 2}, {50, 3}, {51, 4}, {100, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.percent);
+    auto stream = MakeStream();  // Each with a fresh history.
+    EXPECT_EQ(c.level, LevelAfter(stream.get(), c.percent));
+  }
+}
+
+TEST_F(AudioReceiveStreamTest, ABurstHoldsLevelFourForFiveSecondsThenTheLaterEstimatesFollow) {
+  auto stream = MakeStream();
+  EXPECT_EQ(4, LevelAfter(stream.get(), 60));
+  clock_.AdvanceTimeMilliseconds(1500);
+  EXPECT_EQ(4, LevelAfter(stream.get(), 30));
+  clock_.AdvanceTimeMilliseconds(1500);
+  EXPECT_EQ(4, LevelAfter(stream.get(), 15));
+  clock_.AdvanceTimeMilliseconds(2000);
+  EXPECT_EQ(4, LevelAfter(stream.get(), 0)) << "5000 ms: still in the window";
+  clock_.AdvanceTimeMilliseconds(1);
+  EXPECT_EQ(2, LevelAfter(stream.get(), 0)) << "the burst aged out, the 30 % follows";
+  clock_.AdvanceTimeMilliseconds(1499);
+  EXPECT_EQ(2, LevelAfter(stream.get(), 0)) << "the 30 % is 5000 ms old";
+  clock_.AdvanceTimeMilliseconds(1);
+  // The filter held the 30 % as its third estimate too, so the 15 % was
+  // never kept.
+  EXPECT_EQ(0, LevelAfter(stream.get(), 0));
+}
+
+TEST_F(AudioReceiveStreamTest, ARestartClearsTheLossHistory) {
+  auto stream = MakeStream();
+  stream->Start();
+  EXPECT_EQ(4, LevelAfter(stream.get(), 60));
+  stream->Stop();
+  stream->Start();
+  EXPECT_EQ(0, LevelAfter(stream.get(), 0));
+  stream->Stop();
+}
+
+TEST_F(AudioReceiveStreamTest, StartingTwiceJoinsTheMixerOnce) {
+  auto stream = MakeStream();
+  stream->Start();
+  stream->Start();
+  EXPECT_EQ(1, mixer_->sources);
+  EXPECT_TRUE(base_->IsPlaying(channel_id_));
+  stream->Stop();
+  stream->Stop();
+  EXPECT_EQ(0, mixer_->sources);
+  EXPECT_FALSE(base_->IsPlaying(channel_id_));
+}
+
+TEST_F(AudioReceiveStreamTest, ARefusedSourceStopsPlayout) {
+  auto stream = MakeStream();
+  mixer_->refuse = true;
+  kiv_test::CapturingLogSink log(rtc::LS_ERROR);
+  stream->Start();
+  EXPECT_EQ(1, log.CountExact("Failed to add source to mixer."));
+  EXPECT_FALSE(base_->IsPlaying(channel_id_));
+  stream->Stop();
+  EXPECT_EQ(0, mixer_->sources) << "a stopped stream leaves nothing to remove";
+
+  mixer_->refuse = false;
+  stream->Start();
+  EXPECT_EQ(1, mixer_->sources) << "a later start still works";
+  stream.reset();
+  EXPECT_EQ(0, mixer_->sources) << "destruction stops";
+}
+
+TEST_F(AudioReceiveStreamTest, WithoutAReceiveCodecOnlyTheSsrcIsReported) {
+  auto stream = MakeStream();
+  channel_.statistics.packetsReceived = 50;
+  channel_.network.expand_rate = 16384;
+  channel_.has_receive_codec = false;
+  webrtc::AudioReceiveStream::Stats stats = stream->GetStats();
+  EXPECT_EQ(kRemoteSsrc, stats.remote_ssrc);
+  EXPECT_EQ(0u, stats.packets_rcvd);
+  EXPECT_EQ(0, stats.audio_loss_level);
+  EXPECT_EQ("", stats.codec_name);
+
+  channel_.has_receive_codec = true;
+  channel_.statistics.jitterSamples = 960;
+  stats = stream->GetStats();
+  EXPECT_EQ(50u, stats.packets_rcvd);
+  EXPECT_EQ("opus", stats.codec_name);
+  EXPECT_EQ(20u, stats.jitter_ms);
+  EXPECT_EQ(4, stats.audio_loss_level);
+}
+
+TEST(AudioReceiveStreamConfigTest, AnEmptySyncGroupIsNotPrinted) {
+  webrtc::AudioReceiveStream::Config config;
+  config.rtp.remote_ssrc = 7;
+  config.voe_channel_id = 3;
+  EXPECT_EQ(
+      "{rtp: {remote_ssrc: 7, local_ssrc: 0, transport_cc: off, nack: {rtp_history_ms: 0}, "
+      "extensions: []}, rtcp_send_transport: null, voe_channel_id: 3}",
+      config.ToString());
+  config.sync_group = "av";
+  EXPECT_NE(std::string::npos, config.ToString().find(", sync_group: av}"));
+}
+
+}  // namespace
+}  // namespace webrtc
