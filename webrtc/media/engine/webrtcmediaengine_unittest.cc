@@ -111,8 +111,13 @@ TEST(WebRtcMediaEngineTest, VideoChannelsAreRefusedWithALine) {
   EXPECT_TRUE(log.Contains("the video engine is not available yet"));
   EXPECT_TRUE(engine->video_codecs().empty());
   EXPECT_TRUE(engine->GetVideoCapabilities().header_extensions.empty());
-  // Before Init the voice engine makes no channel either.
+  // A voice engine that cannot initialise (here: no codec factories) says so
+  // and refuses voice channels; the media engine still starts.
+  EXPECT_TRUE(engine->Init());
+  EXPECT_TRUE(log.Contains("voice channels are refused"));
+  EXPECT_FALSE(engine->voice().initialized());
   EXPECT_EQ(nullptr, engine->CreateChannel(nullptr, MediaConfig(), AudioOptions()));
+  EXPECT_TRUE(log.Contains("WebRtcVoiceEngine::CreateChannel, the voice engine is not initialised"));
 }
 
 }  // namespace

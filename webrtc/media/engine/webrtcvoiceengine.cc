@@ -110,6 +110,11 @@ bool WebRtcVoiceEngine::Init() {
 }
 
 bool WebRtcVoiceEngine::InitCodecsAndOptions() {
+  if (!encoder_factory_ || !decoder_factory_ || !apm_) {
+    RTC_LOG(LS_ERROR) << "WebRtcVoiceEngine: no audio codec factories or processing module; "
+                         "voice channels are refused";
+    return false;
+  }
   RTC_LOG(LS_INFO) << "Supported send codecs in order of preference:";
   send_codecs_ = CollectCodecs(encoder_factory_->GetSupportedEncoders());
   for (const AudioCodec& codec : send_codecs_) RTC_LOG(LS_INFO) << CodecLogText(codec);
