@@ -100,7 +100,7 @@ class PeerConnectionFactory : public PeerConnectionFactoryInterface {
   PeerConnectionFactory(rtc::Thread* network_thread,
                         rtc::Thread* worker_thread,
                         rtc::Thread* signaling_thread,
-                        rtc::scoped_refptr<AudioDeviceModule> default_adm,
+                        rtc::scoped_refptr<AudioDeviceModuleImpl> default_adm,
                         rtc::scoped_refptr<AudioEncoderFactory> audio_encoder_factory,
                         rtc::scoped_refptr<AudioDecoderFactory> audio_decoder_factory,
                         std::unique_ptr<cricket::WebRtcVideoEncoderFactory> video_encoder_factory,
@@ -115,7 +115,7 @@ class PeerConnectionFactory : public PeerConnectionFactoryInterface {
 
  private:
   friend rtc::scoped_refptr<PeerConnectionFactoryInterface> CreateModularPeerConnectionFactory(
-      rtc::Thread*, rtc::Thread*, rtc::Thread*, AudioDeviceModule*,
+      rtc::Thread*, rtc::Thread*, rtc::Thread*, AudioDeviceModuleImpl*,
       rtc::scoped_refptr<AudioEncoderFactory>, rtc::scoped_refptr<AudioDecoderFactory>,
       std::unique_ptr<cricket::WebRtcVideoEncoderFactory>,
       std::unique_ptr<cricket::WebRtcVideoDecoderFactory>, rtc::scoped_refptr<AudioMixer>,
@@ -133,7 +133,7 @@ class PeerConnectionFactory : public PeerConnectionFactoryInterface {
   std::unique_ptr<rtc::Thread> owned_network_thread_;
   std::unique_ptr<rtc::Thread> owned_worker_thread_;
   Options options_;
-  rtc::scoped_refptr<AudioDeviceModule> default_adm_;
+  rtc::scoped_refptr<AudioDeviceModuleImpl> default_adm_;
   rtc::scoped_refptr<AudioEncoderFactory> audio_encoder_factory_;
   rtc::scoped_refptr<AudioDecoderFactory> audio_decoder_factory_;
   std::unique_ptr<cricket::ChannelManager> channel_manager_;
@@ -169,7 +169,7 @@ rtc::scoped_refptr<PeerConnectionFactoryInterface> CreatePeerConnectionFactory(
     rtc::Thread* network_thread,
     rtc::Thread* worker_thread,
     rtc::Thread* signaling_thread,
-    AudioDeviceModule* default_adm,
+    AudioDeviceModuleImpl* default_adm,
     rtc::scoped_refptr<AudioEncoderFactory> audio_encoder_factory,
     rtc::scoped_refptr<AudioDecoderFactory> audio_decoder_factory,
     std::unique_ptr<cricket::WebRtcVideoEncoderFactory> video_encoder_factory,
@@ -183,7 +183,7 @@ rtc::scoped_refptr<PeerConnectionFactoryInterface> CreateModularPeerConnectionFa
     rtc::Thread* network_thread,
     rtc::Thread* worker_thread,
     rtc::Thread* signaling_thread,
-    AudioDeviceModule* default_adm,
+    AudioDeviceModuleImpl* default_adm,
     rtc::scoped_refptr<AudioEncoderFactory> audio_encoder_factory,
     rtc::scoped_refptr<AudioDecoderFactory> audio_decoder_factory,
     std::unique_ptr<cricket::WebRtcVideoEncoderFactory> video_encoder_factory,

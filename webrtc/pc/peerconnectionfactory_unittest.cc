@@ -134,18 +134,18 @@ TEST_F(PeerConnectionFactoryTest, AdoptsTheCallingThreadAsSignalingThreadWrappin
   });
 }
 
-TEST_F(PeerConnectionFactoryTest, InitialisesWithoutAMediaEngineAndSaysWhy) {
+TEST_F(PeerConnectionFactoryTest, InitialisesWithAVoiceEngineThatRefusesWithoutCodecFactories) {
   kiv_test::CapturingLogSink log;
   rtc::scoped_refptr<PeerConnectionFactoryInterface> factory = CreatePeerConnectionFactory(
       network_.get(), worker_.get(), signaling_.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
       nullptr, nullptr);
   ASSERT_TRUE(factory);
-  EXPECT_TRUE(log.Contains("CreateWebRtcMediaEngine: the media engine is not available yet"));
+  EXPECT_TRUE(log.Contains("WebRtcVoiceEngine: no audio codec factories or processing module"));
   cricket::ChannelManager* channel_manager = Inner(factory)->channel_manager();
   ASSERT_TRUE(channel_manager);
   EXPECT_TRUE(channel_manager->initialized());
-  EXPECT_EQ(nullptr, channel_manager->media_engine());
-  EXPECT_FALSE(factory->StartAecDump(3, 1000)) << "no engine to dump";
+  ASSERT_NE(nullptr, channel_manager->media_engine());
+  EXPECT_FALSE(factory->StartAecDump(3, 1000)) << "no dump writer in this system";
   // Local media objects need no media engine.
   rtc::scoped_refptr<MediaStreamInterface> stream = factory->CreateLocalMediaStream("quorix_stream");
   ASSERT_TRUE(stream);

@@ -6,25 +6,13 @@
 #include <string>
 
 #include "ua/api/avconf/switch_configs.h"
+#include "webrtc/media/base/kiv_global_config.h"
 
 // The SDK core's configuration records, the readers of the application
 // extras, and the process-wide option map.
 
-// The user-specified settings of the extras, handed to the provider.
-struct GlobalConfigRecord {
-  int32_t engine_mode = 1;
-  int32_t scene_mode = 0;
-  bool earback = false;
-  int32_t psnr_output_mode = 0;
-  bool log_print = false;
-  bool enable_preprocess = false;
-  // 1 "DEFAULT", 2 "WEBSOCKET", 0 none.
-  int32_t signal_type = 0;
-  bool software_3a_manual = false;
-  bool aec = true;
-  bool ans = true;
-  bool agc = true;
-};
+// GlobalConfigRecord, the user-specified settings of the extras handed to
+// the provider, is the media engine settings' record.
 
 // The dumps logged for the two switch records.
 std::string PrintUserSpecified(const EngineSwitchConfig& config);

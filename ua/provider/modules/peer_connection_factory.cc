@@ -1,16 +1,42 @@
 #include "ua/provider/modules/peer_connection_factory.h"
 
+#include <utility>
+
+#include "webrtc/call/call.h"
+#include "webrtc/call/rtc_event_log.h"
+#include "webrtc/media/engine/webrtcmediaengine.h"
+#include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
+#include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"
+#include "webrtc/pc/peerconnectionfactory.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 
 rtc::scoped_refptr<ProviderPeerConnectionFactory>
 CreateProviderPeerConnectionFactory(rtc::Thread* network_thread,
                                     rtc::Thread* worker_thread,
-                                    rtc::Thread* signaling_thread) {
-  // The media engine behind a real factory does not exist yet: the threads
-  // serve signalling, and every peer connection is refused.
-  RTC_LOG(LS_WARNING) << "peer connection factory: the media engine is not "
-                         "available yet, peer connections cannot be created";
+                                    rtc::Thread* signaling_thread,
+                                    webrtc::AudioDeviceModuleImpl* audio_device_module) {
+  // The media engine over the device module the provider's device control
+  // made; its video half refuses video channels until the video engine is
+  // built. The voice engine stays reachable through the provider's factory.
+  rtc::scoped_refptr<webrtc::AudioEncoderFactory> encoder_factory =
+      webrtc::CreateAudioEncoderFactory();
+  rtc::scoped_refptr<webrtc::AudioDecoderFactory> decoder_factory =
+      webrtc::CreateAudioDecoderFactory();
+  std::unique_ptr<cricket::WebRtcMediaEngine> media_engine = cricket::CreateWebRtcMediaEngine(
+      audio_device_module, encoder_factory, decoder_factory, nullptr, nullptr, nullptr,
+      webrtc::AudioProcessing::Create());
+  cricket::WebRtcVoiceEngine* voice_engine = &media_engine->voice();
+  rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> media_factory =
+      webrtc::CreateModularPeerConnectionFactory(
+          network_thread, worker_thread, signaling_thread, audio_device_module,
+          std::move(encoder_factory), std::move(decoder_factory), nullptr, nullptr, nullptr,
+          std::move(media_engine), webrtc::CreateCallFactory(),
+          webrtc::CreateRtcEventLogFactory());
+  if (!media_factory) {
+    RTC_LOG(LS_ERROR) << "peer connection factory: the media factory does not initialise";
+    return nullptr;
+  }
   return new rtc::RefCountedObject<ProviderPeerConnectionFactory>(
-      network_thread, worker_thread, signaling_thread, nullptr);
+      network_thread, worker_thread, signaling_thread, std::move(media_factory), voice_engine);
 }

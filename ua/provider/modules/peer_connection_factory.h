@@ -2,6 +2,7 @@
 #define UA_PROVIDER_MODULES_PEER_CONNECTION_FACTORY_H_
 
 #include "webrtc/api/peerconnectioninterface.h"
+#include "webrtc/media/engine/webrtcvoiceengine.h"
 #include "webrtc/rtc_base/refcount.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 
@@ -19,11 +20,13 @@ class ProviderPeerConnectionFactory : public rtc::RefCountInterface {
       rtc::Thread* network_thread,
       rtc::Thread* worker_thread,
       rtc::Thread* signaling_thread,
-      rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> media_factory)
+      rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> media_factory,
+      cricket::WebRtcVoiceEngine* voice_engine = nullptr)
       : network_thread_(network_thread),
         worker_thread_(worker_thread),
         signaling_thread_(signaling_thread),
-        media_factory_(std::move(media_factory)) {}
+        media_factory_(std::move(media_factory)),
+        voice_engine_(voice_engine) {}
 
   rtc::Thread* network_thread() const { return network_thread_; }
   rtc::Thread* worker_thread() const { return worker_thread_; }
@@ -31,6 +34,9 @@ class ProviderPeerConnectionFactory : public rtc::RefCountInterface {
   webrtc::PeerConnectionFactoryInterface* media_factory() const {
     return media_factory_.get();
   }
+  // The media engine's voice engine (owned by the media factory, used on the
+  // WorkerThread), or null without one. Its voe() is the voice engine core.
+  cricket::WebRtcVoiceEngine* voice_engine() const { return voice_engine_; }
 
  protected:
   ~ProviderPeerConnectionFactory() override = default;
@@ -40,12 +46,15 @@ class ProviderPeerConnectionFactory : public rtc::RefCountInterface {
   rtc::Thread* const worker_thread_;
   rtc::Thread* const signaling_thread_;
   const rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> media_factory_;
+  cricket::WebRtcVoiceEngine* const voice_engine_;
 };
 
-// The factory over the three threads, or null when it cannot be built.
+// The factory over the three threads and the audio device module, or null
+// when it cannot be built.
 rtc::scoped_refptr<ProviderPeerConnectionFactory>
 CreateProviderPeerConnectionFactory(rtc::Thread* network_thread,
                                     rtc::Thread* worker_thread,
-                                    rtc::Thread* signaling_thread);
+                                    rtc::Thread* signaling_thread,
+                                    webrtc::AudioDeviceModuleImpl* audio_device_module);
 
 #endif  // UA_PROVIDER_MODULES_PEER_CONNECTION_FACTORY_H_

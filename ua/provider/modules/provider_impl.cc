@@ -633,6 +633,7 @@ int MediaProviderImpl::UnRegistSubAudioDataObserver(int type) {
                           << ": the voice engine is not available yet";
       return -1;
     }
+    RTC_LOG(LS_INFO) << "[audio] UnRegistSubAudioDataObserver " << type;
     return base->output_mixer()->UnRegistDataOberver(type);
   });
 }

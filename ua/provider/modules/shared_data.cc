@@ -60,9 +60,10 @@ rtc::Thread* SharedData::GetWorkerThread() const {
 
 int SharedData::Init(const AudioConfig* /*audio_config*/,
                      ExternalCodecConfig* /*codec_config*/,
-                     const GlobalConfigRecord* /*global_config*/) {
+                     const GlobalConfigRecord* global_config) {
   if (!BeginStateChange(State::kRunning))
     return 0;
+  webrtc::KivGlobalConfig::SetConfig(global_config);
   const int result = StartThreadsAndFactory();
   EndStateChange(result == 0 ? State::kRunning : State::kStopped);
   return result;
@@ -93,7 +94,8 @@ int SharedData::StartThreadsAndFactory() {
                                signaling_thread_.get())
                      : CreateProviderPeerConnectionFactory(
                            network_thread_.get(), worker_thread_.get(),
-                           signaling_thread_.get());
+                           signaling_thread_.get(),
+                           audio_device_ctl_->CreateAudioDeviceModule().get());
   if (!factory_) {
     RTC_LOG(LS_WARNING) << "create peer connection factory failed";
     // The routine thread holder may have been made already.

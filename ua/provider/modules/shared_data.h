@@ -69,9 +69,19 @@ class SharedData {
   // device module does not exist yet.
   AudioDeviceCtl* GetAudioDeviceCtl() const { return audio_device_ctl_.get(); }
 
-  // The voice engine's base interface, WorkerThread; null while the media
-  // engine that owns the voice engine is not built (see the README).
-  webrtc::VoEBase* GetVoiceEngineBase() const { return voice_engine_base_; }
+  // The media engine's voice engine, WorkerThread; null without a factory
+  // or before the engine initialised.
+  cricket::WebRtcVoiceEngine* GetVoiceEngine() const {
+    cricket::WebRtcVoiceEngine* engine = factory_ ? factory_->voice_engine() : nullptr;
+    return engine && engine->initialized() ? engine : nullptr;
+  }
+  // The voice engine's base interface (a test's, else the media engine's),
+  // WorkerThread; null without a voice engine.
+  webrtc::VoEBase* GetVoiceEngineBase() const {
+    if (voice_engine_base_) return voice_engine_base_;
+    cricket::WebRtcVoiceEngine* engine = GetVoiceEngine();
+    return engine ? engine->voe() : nullptr;
+  }
   // Lends the provider a voice engine (null: none), for tests.
   void SetVoiceEngineBaseForTesting(webrtc::VoEBase* base) { voice_engine_base_ = base; }
 

@@ -102,7 +102,7 @@ TEST(SharedDataTest, InitDuringAnotherInitWaitsForItAndMakesNothingTwice) {
         ++made;
         building.Set();
         release.Wait(rtc::Event::kForever);
-        return CreateProviderPeerConnectionFactory(network, worker, signaling);
+        return CreateProviderPeerConnectionFactory(network, worker, signaling, nullptr);
       });
   std::atomic<int> first_result{-1};
   std::thread first([&] { first_result = InitMediaProvider(nullptr, nullptr, nullptr); });

@@ -65,4 +65,46 @@ std::string AudioOptions::ToString() const {
   return os.str();
 }
 
+namespace {
+
+template <typename T>
+void SetFrom(std::optional<T>* target, const std::optional<T>& change) {
+  if (change) *target = change;
+}
+
+}  // namespace
+
+void AudioOptions::SetAll(const AudioOptions& change) {
+  SetFrom(&echo_cancellation, change.echo_cancellation);
+  SetFrom(&residual_echo_detector, change.residual_echo_detector);
+  SetFrom(&aec_level, change.aec_level);
+  SetFrom(&ec_mode, change.ec_mode);
+  SetFrom(&extended_filter_aec, change.extended_filter_aec);
+  SetFrom(&delay_agnostic_aec, change.delay_agnostic_aec);
+  SetFrom(&comfort_noise, change.comfort_noise);
+  SetFrom(&delay_logging_enabled, change.delay_logging_enabled);
+  SetFrom(&auto_gain_control, change.auto_gain_control);
+  SetFrom(&tx_agc_target_dbov, change.tx_agc_target_dbov);
+  SetFrom(&tx_agc_digital_compression_gain, change.tx_agc_digital_compression_gain);
+  SetFrom(&agc_delta, change.agc_delta);
+  SetFrom(&experimental_agc, change.experimental_agc);
+  SetFrom(&tx_agc_limiter, change.tx_agc_limiter);
+  SetFrom(&noise_suppression, change.noise_suppression);
+  SetFrom(&ans_level, change.ans_level);
+  SetFrom(&experimental_ns, change.experimental_ns);
+  SetFrom(&intelligibility_enhancer, change.intelligibility_enhancer);
+  SetFrom(&highpass_filter, change.highpass_filter);
+  SetFrom(&stereo_swapping, change.stereo_swapping);
+  SetFrom(&audio_jitter_buffer_max_packets, change.audio_jitter_buffer_max_packets);
+  SetFrom(&audio_jitter_buffer_fast_accelerate, change.audio_jitter_buffer_fast_accelerate);
+  SetFrom(&typing_detection, change.typing_detection);
+  SetFrom(&level_control, change.level_control);
+  SetFrom(&level_control_initial_peak_level_dbfs, change.level_control_initial_peak_level_dbfs);
+  SetFrom(&recording_sample_rate, change.recording_sample_rate);
+  SetFrom(&playout_sample_rate, change.playout_sample_rate);
+  SetFrom(&combined_audio_video_bwe, change.combined_audio_video_bwe);
+  SetFrom(&audio_network_adaptor, change.audio_network_adaptor);
+  SetFrom(&audio_network_adaptor_config, change.audio_network_adaptor_config);
+}
+
 }  // namespace cricket

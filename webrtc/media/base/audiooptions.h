@@ -13,6 +13,8 @@ namespace cricket {
 struct AudioOptions {
   // "AudioOptions {key: value, ...}" with the set options in a fixed order.
   std::string ToString() const;
+  // Takes every option |change| sets; the others keep their values.
+  void SetAll(const AudioOptions& change);
 
   std::optional<bool> echo_cancellation;        // "aec"
   std::optional<bool> residual_echo_detector;

@@ -10,6 +10,7 @@
 
 #include "webrtc/media/base/h264_profile_level_id.h"
 #include "webrtc/rtc_base/checks.h"
+#include "webrtc/rtc_base/logging.h"
 
 namespace cricket {
 
@@ -128,6 +129,49 @@ bool AudioCodec::operator==(const AudioCodec& c) const {
          Codec::operator==(c);
 }
 
+webrtc::RtpCodecParameters Codec::ToCodecParameters() const {
+  webrtc::RtpCodecParameters codec_params;
+  codec_params.payload_type = id;
+  codec_params.name = name;
+  codec_params.clock_rate = clockrate;
+  return codec_params;
+}
+
+webrtc::RtpCodecParameters AudioCodec::ToCodecParameters() const {
+  webrtc::RtpCodecParameters codec_params = Codec::ToCodecParameters();
+  codec_params.num_channels = static_cast<int>(channels);
+  codec_params.kind = MEDIA_TYPE_AUDIO;
+  return codec_params;
+}
+
+VideoCodec::VideoCodec(int id, const std::string& name) : Codec(id, name, kVideoClockrate) {
+  if (CodecNamesEq(name, "H264"))
+    SetParam("packetization-mode", "1");
+}
+
+webrtc::RtpCodecParameters VideoCodec::ToCodecParameters() const {
+  webrtc::RtpCodecParameters codec_params = Codec::ToCodecParameters();
+  codec_params.kind = MEDIA_TYPE_VIDEO;
+  return codec_params;
+}
+
+bool VideoCodec::ValidateCodecFormat() const {
+  if (id < 0 || id > 127) {
+    RTC_LOG(LS_ERROR) << "Codec with invalid payload type: " << ToString();
+    return false;
+  }
+  if (GetCodecType() != CODEC_VIDEO)
+    return true;
+  int min_bitrate = 0;
+  int max_bitrate = 0;
+  if (GetParam("x-google-min-bitrate", &min_bitrate) &&
+      GetParam("x-google-max-bitrate", &max_bitrate) && max_bitrate < min_bitrate) {
+    RTC_LOG(LS_ERROR) << "Codec with max < min bitrate: " << ToString();
+    return false;
+  }
+  return true;
+}
+
 bool VideoCodec::Matches(const VideoCodec& codec) const {
   if (!Codec::Matches(codec)) return false;
   if (!CodecNamesEq(name, "H264")) return true;
@@ -156,6 +200,41 @@ VideoCodec::CodecType VideoCodec::GetCodecType() const {
     if (CodecNamesEq(name, role.name)) return role.type;
   }
   return CODEC_VIDEO;
+}
+
+namespace {
+
+bool HasFeedbackWithoutParam(const Codec& codec, const char* id) {
+  return codec.HasFeedbackParam(FeedbackParam(id, ""));
+}
+
+}  // namespace
+
+bool HasNack(const Codec& codec) { return HasFeedbackWithoutParam(codec, "nack"); }
+bool HasRemb(const Codec& codec) { return HasFeedbackWithoutParam(codec, "goog-remb"); }
+bool HasTransportCc(const Codec& codec) { return HasFeedbackWithoutParam(codec, "transport-cc"); }
+
+VideoCodec CreateRtxCodec(int rtx_payload_type, int associated_payload_type) {
+  VideoCodec rtx_codec(rtx_payload_type, "rtx");
+  rtx_codec.SetParam("apt", associated_payload_type);
+  return rtx_codec;
+}
+
+std::optional<VideoCodec> FindMatchingCodec(const std::vector<VideoCodec>& codecs,
+                                            const VideoCodec& codec) {
+  const bool is_h264 = CodecNamesEq(codec.name, "H264");
+  for (const VideoCodec& candidate : codecs) {
+    if (!CodecNamesEq(candidate.name, codec.name))
+      continue;
+    if (is_h264) {
+      auto ours = webrtc::H264ProfileLevelIdFromParams(candidate.params);
+      auto theirs = webrtc::H264ProfileLevelIdFromParams(codec.params);
+      if (!ours || !theirs || ours->profile != theirs->profile)
+        continue;
+    }
+    return candidate;
+  }
+  return std::nullopt;
 }
 
 std::string DataCodec::ToString() const {

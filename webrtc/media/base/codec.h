@@ -5,8 +5,11 @@
 #include <stdint.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "webrtc/api/rtpparameters.h"
 
 namespace cricket {
 
@@ -84,6 +87,10 @@ struct Codec {
   bool operator==(const Codec& c) const;
   bool operator!=(const Codec& c) const { return !(*this == c); }
 
+  // The record of the RTP sender and receiver API: payload type, name and
+  // clock rate (and what each kind adds).
+  virtual webrtc::RtpCodecParameters ToCodecParameters() const;
+
   int id = 0;
   std::string name;
   int clockrate = 0;
@@ -119,6 +126,8 @@ struct AudioCodec : public Codec {
 
   bool operator==(const AudioCodec& c) const;
   bool operator!=(const AudioCodec& c) const { return !(*this == c); }
+  // Kind audio, with the channel count.
+  webrtc::RtpCodecParameters ToCodecParameters() const override;
 
   int bitrate = 0;
   size_t channels = 0;
@@ -137,8 +146,8 @@ struct VideoCodec : public Codec {
   static constexpr int kVideoClockrate = 90000;
 
   VideoCodec() : Codec(0, "", kVideoClockrate) {}
-  VideoCodec(int id, const std::string& name)
-      : Codec(id, name, kVideoClockrate) {}
+  // "H264" also gets "packetization-mode" 1.
+  VideoCodec(int id, const std::string& name);
   VideoCodec(const VideoCodec&) = default;
   VideoCodec& operator=(const VideoCodec&) = default;
   VideoCodec(VideoCodec&&) = default;
@@ -149,6 +158,11 @@ struct VideoCodec : public Codec {
   // "VideoCodec[id:name]".
   std::string ToString() const;
   CodecType GetCodecType() const;
+  // False, with a line, for a payload type outside 0..127 or a media codec
+  // whose x-google maximum bitrate is below its minimum.
+  bool ValidateCodecFormat() const;
+  // Kind video.
+  webrtc::RtpCodecParameters ToCodecParameters() const override;
 
   bool operator==(const VideoCodec& c) const { return Codec::operator==(c); }
   bool operator!=(const VideoCodec& c) const { return !(*this == c); }
@@ -176,6 +190,20 @@ extern const char kCodecParamPort[];
 
 // Two codec names equal ignoring ASCII letter case.
 bool CodecNamesEq(const std::string& name1, const std::string& name2);
+
+// Whether the feedback list holds "nack", "goog-remb" or "transport-cc"
+// with an empty parameter.
+bool HasNack(const Codec& codec);
+bool HasRemb(const Codec& codec);
+bool HasTransportCc(const Codec& codec);
+
+// An "rtx" codec whose "apt" names |associated_payload_type|.
+VideoCodec CreateRtxCodec(int rtx_payload_type, int associated_payload_type);
+
+// The first entry with |codec|'s name (and, for "H264", an equal profile,
+// both parsed); none when no entry qualifies.
+std::optional<VideoCodec> FindMatchingCodec(const std::vector<VideoCodec>& codecs,
+                                            const VideoCodec& codec);
 
 }  // namespace cricket
 

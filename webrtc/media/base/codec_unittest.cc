@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "test/support/capturing_log_sink.h"
+#include "webrtc/media/base/videocommon.h"
+
 namespace cricket {
 namespace {
 
@@ -93,6 +96,69 @@ TEST(CodecTest, RolesAndTextForms) {
   EXPECT_EQ(90000, DataCodec().clockrate);
   EXPECT_EQ(90000, VideoCodec().clockrate);
   EXPECT_EQ(0, AudioCodec().clockrate);
+}
+
+TEST(CodecTest, FeedbackRolesRtxAndCodecParameters) {
+  AudioCodec opus(111, "opus", 48000, 0, 2);
+  EXPECT_FALSE(HasNack(opus));
+  opus.AddFeedbackParam(FeedbackParam("NACK", ""));
+  opus.AddFeedbackParam(FeedbackParam("transport-cc", ""));
+  opus.AddFeedbackParam(FeedbackParam("goog-remb", "x"));
+  EXPECT_TRUE(HasNack(opus));
+  EXPECT_TRUE(HasTransportCc(opus));
+  EXPECT_FALSE(HasRemb(opus));  // only with an empty parameter
+
+  const webrtc::RtpCodecParameters audio = opus.ToCodecParameters();
+  EXPECT_EQ(111, audio.payload_type);
+  EXPECT_EQ("opus", audio.name);
+  EXPECT_EQ(48000, audio.clock_rate);
+  EXPECT_EQ(2, audio.num_channels);
+  EXPECT_EQ(MEDIA_TYPE_AUDIO, audio.kind);
+  EXPECT_EQ(MEDIA_TYPE_VIDEO, VideoCodec(100, "VP8").ToCodecParameters().kind);
+
+  const VideoCodec rtx = CreateRtxCodec(97, 96);
+  EXPECT_EQ(VideoCodec::CODEC_RTX, rtx.GetCodecType());
+  int apt = 0;
+  EXPECT_TRUE(rtx.GetParam("apt", &apt));
+  EXPECT_EQ(96, apt);
+  std::string mode;
+  EXPECT_TRUE(VideoCodec(96, "H264").GetParam("packetization-mode", &mode));
+  EXPECT_EQ("1", mode);
+}
+
+TEST(CodecTest, ValidateCodecFormatAndFindMatchingCodec) {
+  kiv_test::CapturingLogSink log;
+  EXPECT_TRUE(VideoCodec(127, "rsfec").ValidateCodecFormat());
+  EXPECT_FALSE(VideoCodec(128, "rsfec").ValidateCodecFormat());
+  EXPECT_TRUE(log.Contains("Codec with invalid payload type: VideoCodec[128:rsfec]"));
+  VideoCodec vp8(100, "VP8");
+  vp8.SetParam("x-google-min-bitrate", 300);
+  vp8.SetParam("x-google-max-bitrate", 200);
+  EXPECT_FALSE(vp8.ValidateCodecFormat());
+  EXPECT_TRUE(log.Contains("Codec with max < min bitrate: "));
+
+  VideoCodec baseline(96, "H264");
+  baseline.SetParam("profile-level-id", "42e01f");
+  VideoCodec main_profile(98, "H264");
+  main_profile.SetParam("profile-level-id", "4d100b");
+  const std::vector<VideoCodec> list = {VideoCodec(100, "VP8"), main_profile, baseline};
+  std::optional<VideoCodec> found = FindMatchingCodec(list, VideoCodec(120, "h264"));
+  ASSERT_TRUE(found);  // no profile-level-id: constrained baseline
+  EXPECT_EQ(96, found->id);
+  EXPECT_EQ(100, FindMatchingCodec(list, VideoCodec(1, "vp8"))->id);
+  EXPECT_FALSE(FindMatchingCodec(list, VideoCodec(1, "VP9")));
+}
+
+TEST(CodecTest, FourCcAliasesAndFormatText) {
+  EXPECT_EQ(MakeFourCC('Y', 'U', 'Y', '2'), CanonicalFourCC(MakeFourCC('y', 'u', 'v', 's')));
+  EXPECT_EQ(MakeFourCC('I', '4', '2', '0'), CanonicalFourCC(MakeFourCC('I', 'Y', 'U', 'V')));
+  EXPECT_EQ(MakeFourCC('B', 'G', 'R', 'A'), CanonicalFourCC(0x20000000));
+  EXPECT_EQ(0x12345678u, CanonicalFourCC(0x12345678u));
+  EXPECT_EQ("I420 640x480x30",
+            VideoFormat(640, 480, 33333333, MakeFourCC('I', '4', '2', '0')).ToString());
+  EXPECT_EQ("640x480x0", VideoFormat(640, 480, 0, MakeFourCC('I', '4', 1, '0')).ToString());
+  EXPECT_EQ("1x1x0", VideoFormat(1, 1, 0, MakeFourCC('I', '4', '2', static_cast<char>(200)))
+                         .ToString());
 }
 
 }  // namespace

@@ -1,7 +1,26 @@
 #ifndef WEBRTC_MEDIA_BASE_KIV_GLOBAL_CONFIG_H_
 #define WEBRTC_MEDIA_BASE_KIV_GLOBAL_CONFIG_H_
 
+#include <stdint.h>
+
 #include <atomic>
+
+// The user-specified settings of the application's extras, built by the SDK
+// core and applied by KivGlobalConfig::SetConfig.
+struct GlobalConfigRecord {
+  int32_t engine_mode = 1;
+  int32_t scene_mode = 0;
+  bool earback = false;
+  int32_t psnr_output_mode = 0;
+  bool log_print = false;
+  bool enable_preprocess = false;
+  // 1 "DEFAULT", 2 "WEBSOCKET", 0 none.
+  int32_t signal_type = 0;
+  bool software_3a_manual = false;
+  bool aec = true;
+  bool ans = true;
+  bool agc = true;
+};
 
 namespace webrtc {
 
@@ -18,9 +37,21 @@ class KivGlobalConfig {
   // Scene 0, 256, 512 or 768.
   static void SetSceneMode(int mode) { scene_mode_ = mode; }
   static int GetSceneMode() { return scene_mode_; }
-  // Logged; marks software 3A forced when it or the manual flag holds.
+  // Applies the whole record (null: nothing); the media and music scenes
+  // need a software 3A condition, the education scene becomes music while
+  // one holds.
+  static void SetConfig(const GlobalConfigRecord* record);
+  // Puts software 3A in force, for the rest of the process, when it is
+  // activated or set by hand; |enabled| is only logged.
   static void SetSoftware3AState(bool enabled);
-  static bool GetSoftware3AState() { return software_3a_state_; }
+  static bool GetAec() { return aec_enabled_; }
+  static bool GetAns() { return ans_enabled_; }
+  static bool GetAgc() { return agc_enabled_; }
+  static int GetPsnrOutputMode() { return psnr_output_mode_; }
+  static bool GetLogPrint() { return log_print_; }
+  // Received H.264 passed through as access units; set by the join.
+  static void EnableFake264Decoder(bool enable);
+  static bool IsFake264DecoderEnabled() { return fake_h264_decoder_; }
   // Low byte: hardware decoder; second byte: hardware encoder.
   static void SetCodecType(int type) { codec_type_ = type; }
   static int GetCodecType() { return codec_type_; }
@@ -60,8 +91,9 @@ class KivGlobalConfig {
   static bool IsAllRemoteAudioMuted() { return remote_audio_muted_; }
   // Software 3A: asked for by hand, and in force.
   static void SetEnabledSw3AManually(bool on) { manual_3a_ = on; }
-  static bool IsEnabledSw3AManually() { return manual_3a_; }
-  static bool IsSoftware3AForced() { return software_3a_state_; }
+  // Logs the flag on every call.
+  static bool IsEnabledSw3AManually();
+  static bool IsSoftware3AForced() { return software_3a_forced_; }
   static void ResetStatus();
   static bool IsStandardRtc() { return connect_to_which_rtc_ == kStandardRtc; }
   static bool IsZephrinStandardRtc() { return connect_to_which_rtc_ == kZephrinStandardRtc; }
@@ -76,6 +108,8 @@ class KivGlobalConfig {
   static std::atomic<int> signal_mode_report_value;
   // Bit 0 and bit 1 are read by the peer connection clients and ICE.
   static std::atomic<int> ice_flags;
+  // Audio NACK with redundant RED copies: every audio codec offers "nack".
+  static std::atomic<bool> enable_audio_25k_3red_nack;
 
   // Audio settings and effects: plain process-wide flags.
   static void SetIntelligentDenoise(bool on) { intelligent_denoise_ = on; }
@@ -89,7 +123,10 @@ class KivGlobalConfig {
  private:
   static std::atomic<int> engine_mode_;
   static std::atomic<int> scene_mode_;
-  static std::atomic<bool> software_3a_state_;
+  static std::atomic<bool> software_3a_forced_;
+  static std::atomic<int> psnr_output_mode_;
+  static std::atomic<bool> log_print_;
+  static std::atomic<bool> fake_h264_decoder_;
   static std::atomic<int> codec_type_;
   static std::atomic<bool> audio_usb_recorder_;
   static std::atomic<bool> audio_usb_player_;

@@ -5,9 +5,11 @@
 
 namespace webrtc {
 
-std::atomic<bool> manual_aec_config{false};
+// Until a profile is applied: AEC configured by hand, no hardware AEC, the
+// cloud AEC delay 60 ms.
+std::atomic<bool> manual_aec_config{true};
 std::atomic<bool> use_hardware_aec{false};
-std::atomic<int> aec_delay_ms{0};
+std::atomic<int> aec_delay_ms{60};
 
 namespace {
 

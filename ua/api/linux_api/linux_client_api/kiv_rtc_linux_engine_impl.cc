@@ -10,6 +10,7 @@
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
+#include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -216,8 +217,8 @@ int KivRtcLinuxEngineImpl::ApplyJoinConfig(const LinuxJoinConfig& config) {
   {
     rtc::MutexLock hold(&_mutex);
     if (config.video_format == 0) {
-      // Remote video then reaches the tap as H.264 access units; the switch
-      // lives in the video engine's configuration, which is not built yet.
+      // Remote video then reaches the tap as H.264 access units.
+      webrtc::KivGlobalConfig::EnableFake264Decoder(true);
       ENGINE_LOG(LS_INFO) << "KivGlobalConfig EnableFake264Decoder is true";
     }
     if (config.audio_format == 0) _recording_audio_type = kRenderInnerAudioTap;

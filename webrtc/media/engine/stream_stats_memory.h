@@ -1,0 +1,44 @@
+#ifndef WEBRTC_MEDIA_ENGINE_STREAM_STATS_MEMORY_H_
+#define WEBRTC_MEDIA_ENGINE_STREAM_STATS_MEMORY_H_
+
+#include <stdint.h>
+
+#include "webrtc/rtc_base/timeutils.h"
+
+namespace cricket {
+
+// What a stream wrapper remembers of its previous statistics call: the
+// byte count and when it was taken (first: the wrapper's creation), and the
+// packet counters, so that rates and deltas cover the time between calls.
+struct StreamStatsMemory {
+  struct Sample {
+    int64_t bitrate_bps;  // -1 when the interval was too short
+    int packets_delta;
+    int lost_delta;
+  };
+
+  // Takes the current counters at |now_ms|; the rate needs |min_interval_ms|.
+  Sample Take(int64_t bytes, int packets, int lost, int64_t now_ms, int64_t min_interval_ms) {
+    Sample sample;
+    const int64_t elapsed_ms = now_ms - previous_time_ms;
+    sample.bitrate_bps = elapsed_ms >= min_interval_ms
+                             ? (bytes - previous_bytes) * 8000 / elapsed_ms
+                             : -1;
+    sample.packets_delta = packets - previous_packets;
+    sample.lost_delta = lost - previous_lost;
+    previous_bytes = bytes;
+    previous_time_ms = now_ms;
+    previous_packets = packets;
+    previous_lost = lost;
+    return sample;
+  }
+
+  int64_t previous_bytes = 0;
+  int64_t previous_time_ms = rtc::TimeMillis();
+  int previous_packets = 0;
+  int previous_lost = 0;
+};
+
+}  // namespace cricket
+
+#endif  // WEBRTC_MEDIA_ENGINE_STREAM_STATS_MEMORY_H_

@@ -1,0 +1,234 @@
+#include "webrtc/media/engine/webrtcvoiceengine.h"
+
+#include <gtest/gtest.h>
+
+#include "test/support/capturing_log_sink.h"
+#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/media/engine/scripted_adm_for_test.h"
+#include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
+#include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"
+#include "webrtc/modules/audio_device/audio_config.h"
+#include "webrtc/modules/audio_processing/echo_cancellation.h"
+#include "webrtc/modules/audio_processing/echo_control_mobile.h"
+#include "webrtc/modules/audio_processing/gain_control.h"
+#include "webrtc/modules/audio_processing/noise_suppression.h"
+
+namespace cricket {
+namespace {
+
+using webrtc::KivGlobalConfig;
+
+// An encoder factory listing the specifications a test gives.
+class ListedEncoderFactory : public webrtc::AudioEncoderFactory {
+ public:
+  explicit ListedEncoderFactory(std::vector<webrtc::AudioCodecSpec> specs) : specs_(specs) {}
+  std::vector<webrtc::AudioCodecSpec> GetSupportedEncoders() override { return specs_; }
+  std::optional<webrtc::AudioCodecCaps> QueryAudioEncoder(
+      const webrtc::AudioSdpFormat& format) override {
+    for (const auto& spec : specs_)
+      if (spec.format == format) return spec.info;
+    return std::nullopt;
+  }
+  std::unique_ptr<webrtc::AudioEncoder> MakeAudioEncoder(int,
+                                                         const webrtc::AudioSdpFormat&) override {
+    return nullptr;
+  }
+
+ private:
+  std::vector<webrtc::AudioCodecSpec> specs_;
+};
+
+std::vector<std::string> Names(const std::vector<AudioCodec>& codecs) {
+  std::vector<std::string> names;
+  for (const AudioCodec& c : codecs)
+    names.push_back(c.name + "/" + std::to_string(c.clockrate) + "/" + std::to_string(c.id));
+  return names;
+}
+
+class WebRtcVoiceEngineTest : public ::testing::Test {
+ protected:
+  WebRtcVoiceEngineTest() {
+    KivGlobalConfig::ResetStatus();
+    webrtc::manual_aec_config = true;
+    webrtc::use_hardware_aec = false;
+  }
+  ~WebRtcVoiceEngineTest() override { KivGlobalConfig::enable_audio_25k_3red_nack = false; }
+
+  // Over the scripted module: options and helpers only, no Init (the
+  // scripted module has no device behind it).
+  std::unique_ptr<WebRtcVoiceEngine> MakeEngine(
+      rtc::scoped_refptr<webrtc::AudioEncoderFactory> encoders = webrtc::CreateAudioEncoderFactory()) {
+    return std::unique_ptr<WebRtcVoiceEngine>(new WebRtcVoiceEngine(
+        adm_, encoders, webrtc::CreateAudioDecoderFactory(), nullptr, apm_));
+  }
+  // Over the virtual device, ready for Init.
+  std::unique_ptr<WebRtcVoiceEngine> MakeDeviceEngine(
+      rtc::scoped_refptr<webrtc::AudioEncoderFactory> encoders) {
+    return std::unique_ptr<WebRtcVoiceEngine>(new WebRtcVoiceEngine(
+        webrtc::AudioDeviceModuleImpl::Create(0, webrtc::AudioDeviceModuleImpl::kVirtualAudioLayer),
+        encoders, webrtc::CreateAudioDecoderFactory(), nullptr, apm_));
+  }
+
+  rtc::scoped_refptr<ScriptedAdm> adm_ = ScriptedAdm::Create();
+  rtc::scoped_refptr<webrtc::AudioProcessing> apm_ = webrtc::AudioProcessing::Create();
+};
+
+TEST_F(WebRtcVoiceEngineTest, OpusWithAdaptionGetsTransportCcAndNackThenOneTelephoneEvent) {
+  KivGlobalConfig::enable_audio_25k_3red_nack = true;
+  webrtc::AudioCodecCaps info(48000, 2, 32000, 6000, 510000);
+  info.allow_comfort_noise = false;
+  info.supports_network_adaption = true;
+  auto engine = MakeDeviceEngine(new rtc::RefCountedObject<ListedEncoderFactory>(
+      std::vector<webrtc::AudioCodecSpec>{{{"opus", 48000, 2}, info}}));
+  ASSERT_TRUE(engine->Init());
+  ASSERT_EQ(2u, engine->send_codecs().size());
+  const AudioCodec& opus = engine->send_codecs()[0];
+  EXPECT_EQ("opus", opus.name);
+  EXPECT_TRUE(HasTransportCc(opus));
+  EXPECT_TRUE(HasNack(opus));
+  EXPECT_EQ("telephone-event/48000/110", Names(engine->send_codecs())[1]);
+}
+
+TEST_F(WebRtcVoiceEngineTest, ComfortNoiseAndEventsFollowTheProperCodecsHighestRateFirst) {
+  webrtc::AudioCodecCaps narrow(8000, 1, 64000);
+  webrtc::AudioCodecCaps wide(16000, 1, 64000);
+  auto engine = MakeDeviceEngine(new rtc::RefCountedObject<ListedEncoderFactory>(
+      std::vector<webrtc::AudioCodecSpec>{{{"PCMU", 8000, 1}, narrow}, {{"G722", 16000, 1}, wide}}));
+  ASSERT_TRUE(engine->Init());
+  EXPECT_EQ((std::vector<std::string>{"PCMU/8000/0", "G722/16000/96", "CN/16000/105",
+                                      "CN/8000/13", "telephone-event/16000/113",
+                                      "telephone-event/8000/126"}),
+            Names(engine->send_codecs()));
+  EXPECT_FALSE(HasNack(engine->send_codecs()[0]));
+  EXPECT_TRUE(engine->channel_config().enable_voice_pacing);
+}
+
+TEST_F(WebRtcVoiceEngineTest, CapabilitiesAddTransportCcOnlyWithBandwidthAdaptation) {
+  auto engine = MakeEngine();
+  std::vector<int> ids;
+  for (const auto& e : engine->GetCapabilities().header_extensions) ids.push_back(e.id);
+  EXPECT_EQ((std::vector<int>{1, 12}), ids);
+  std::atomic<int> adaptation{1};
+  webrtc::CallSwitches switches;
+  switches.enable_audio_bw_adpt = &adaptation;
+  engine->SetSwitches(switches);
+  ids.clear();
+  for (const auto& e : engine->GetCapabilities().header_extensions) ids.push_back(e.id);
+  EXPECT_EQ((std::vector<int>{1, 12, 5}), ids);
+  EXPECT_EQ(webrtc::RtpExtension::kTransportSequenceNumberUri,
+            engine->GetCapabilities().header_extensions[2].uri);
+}
+
+TEST_F(WebRtcVoiceEngineTest, DefaultOptionsEndInMobileEchoControlAnalogAgcAndExtendedNs) {
+  auto engine = MakeEngine();
+  kiv_test::CapturingLogSink log;
+  AudioOptions defaults = engine->DefaultOptions();
+  engine->Apply3AStates(&defaults);
+  ASSERT_TRUE(engine->ApplyOptions(defaults));
+  EXPECT_TRUE(apm_->echo_control_mobile()->is_enabled());
+  EXPECT_FALSE(apm_->echo_control_mobile()->IsComfortNoiseEnabled());
+  EXPECT_FALSE(apm_->echo_cancellation()->is_enabled());
+  EXPECT_TRUE(apm_->gain_control()->enabled());
+  EXPECT_EQ(webrtc::GainControl::kAnalogAdaptive, apm_->gain_control()->mode());
+  EXPECT_TRUE(apm_->noise_suppression()->is_enabled());
+  EXPECT_EQ(2, apm_->noise_suppression()->Level());
+  EXPECT_TRUE(apm_->GetConfig().high_pass_filter.enabled);
+  EXPECT_TRUE(apm_->GetConfig().residual_echo_detector.enabled);
+  EXPECT_EQ(50u, engine->channel_config().acm_config.neteq_config.max_packets_in_buffer);
+  EXPECT_TRUE(engine->channel_config().acm_config.neteq_config.enable_fast_accelerate);
+  EXPECT_TRUE(log.Contains("NS set to 1, enable_extended = 1, level = 2"));
+  // The profile's start values: software echo control, no device call.
+  EXPECT_TRUE(log.Contains("[audio]:Disabling built-in EC since EC will be used instead"));
+  for (const std::string& call : adm_->enables) EXPECT_NE("aec", call.substr(0, 3)) << call;
+}
+
+TEST_F(WebRtcVoiceEngineTest, Apply3AStatesNeedsBothConditions) {
+  auto engine = MakeEngine();
+  struct Case {
+    bool manual;
+    bool forced;
+    bool changed;
+  } cases[] = {{false, false, false}, {true, false, false}, {true, true, true}};
+  for (const Case& c : cases) {
+    GlobalConfigRecord record;
+    record.software_3a_manual = c.manual;
+    record.ans = false;
+    record.aec = true;
+    record.agc = false;
+    KivGlobalConfig::SetConfig(&record);
+    if (c.forced) KivGlobalConfig::SetSoftware3AState(true);
+    AudioOptions options = engine->DefaultOptions();
+    engine->Apply3AStates(&options);
+    EXPECT_EQ(!c.changed, *options.noise_suppression) << c.manual << c.forced;
+    EXPECT_TRUE(*options.echo_cancellation);
+    EXPECT_EQ(!c.changed, *options.auto_gain_control);
+  }
+}
+
+TEST_F(WebRtcVoiceEngineTest, OptionRows) {
+  auto engine = MakeEngine();
+  struct Case {
+    const char* name;
+    AudioOptions options;
+    std::function<void()> check;
+  };
+  AudioOptions small_buffer;
+  small_buffer.audio_jitter_buffer_max_packets = 5;
+  AudioOptions buffer21;
+  buffer21.audio_jitter_buffer_max_packets = 21;
+  AudioOptions enhancer;
+  enhancer.intelligibility_enhancer = true;
+  AudioOptions delta;
+  delta.tx_agc_target_dbov = 3;
+  delta.agc_delta = 3;
+  kiv_test::CapturingLogSink log;
+  engine->ApplyOptions(small_buffer);
+  EXPECT_EQ(20u, engine->channel_config().acm_config.neteq_config.max_packets_in_buffer);
+  engine->ApplyOptions(buffer21);
+  EXPECT_EQ(21u, engine->channel_config().acm_config.neteq_config.max_packets_in_buffer);
+  engine->ApplyOptions(enhancer);
+  EXPECT_TRUE(log.Contains("[audio]:Intelligibility Enhancer is enabled? 0"));
+  engine->ApplyOptions(delta);
+  EXPECT_TRUE(log.Contains("[audio]:Adjusting AGC level from default -3dB to -0dB"));
+  EXPECT_EQ(3, apm_->gain_control()->target_level_dbfs());
+}
+
+TEST_F(WebRtcVoiceEngineTest, BuiltInComponentsReplaceSoftwareOnesWhenTheProfileAllows) {
+  webrtc::manual_aec_config = false;
+  adm_->has_aec = true;
+  adm_->has_ns = true;
+  auto engine = MakeEngine();
+  AudioOptions options;
+  options.echo_cancellation = true;
+  options.noise_suppression = true;
+  options.ans_level = 2;
+  kiv_test::CapturingLogSink log;
+  engine->ApplyOptions(options);
+  EXPECT_EQ((std::vector<std::string>{"aec:1", "ns:1"}), adm_->enables);
+  EXPECT_TRUE(log.Contains("[audio]:Disabling EC since built-in EC will be used instead"));
+  EXPECT_TRUE(log.Contains("[audio]:Disabling NS since built-in NS will be used instead"));
+  // Software 3A once in force (an earlier test of this process may have
+  // forced it; it lasts) turns the software suppressor back on.
+  EXPECT_EQ(KivGlobalConfig::IsSoftware3AForced(), apm_->noise_suppression()->is_enabled());
+
+  // Delay-agnostic echo control keeps the software canceller.
+  adm_->enables.clear();
+  options.delay_agnostic_aec = true;
+  engine->ApplyOptions(options);
+  EXPECT_EQ("aec:0", adm_->enables[0]);
+}
+
+TEST_F(WebRtcVoiceEngineTest, TraceLinesLoseTheirHeader) {
+  auto engine = MakeEngine();
+  kiv_test::CapturingLogSink log;
+  const std::string header(webrtc::Trace::kBoilerplateLength, 'h');
+  const std::string line = header + "the message\n";
+  engine->Print(webrtc::kTraceWarning, line.c_str(), static_cast<int>(line.size() + 1));
+  EXPECT_TRUE(log.Contains("webrtc: the message"));
+  engine->Print(webrtc::kTraceError, header.c_str(), static_cast<int>(header.size() + 1));
+  EXPECT_TRUE(log.Contains("Malformed webrtc log message: "));
+  EXPECT_FALSE(engine->StartAecDump(rtc::kInvalidPlatformFileValue, 0));
+}
+
+}  // namespace
+}  // namespace cricket
