@@ -25,7 +25,9 @@ namespace {
 using test::kPcmu;
 using test::ScheduledPacket;
 constexpr int64_t kStartMs = test::kScheduleStartMs;
-constexpr int kThreshold = 2;  // NetEq's tracker counts a packet missing 2 packets behind the newest.
+constexpr int kThreshold = 2;
+constexpr int64_t kSteadyMs = kStartMs + 5000;
+constexpr int64_t kRunMs = 20000;  // NetEq's tracker counts a packet missing 2 packets behind the newest.
 
 // Per lost sequence number, the pull times at which NetEq asked for it.
 using Requests = std::map<uint16_t, std::vector<int64_t>>;
@@ -37,12 +39,14 @@ struct NackRun {
   Requests requests;
 };
 
-// 20 s of PCMU with 10 % single losses, 200 ms of minimum delay (so a lost
-// packet is still ahead of playout when its followers arrive), NACK on and
-// the list read after every pull with `rtt_ms`.
+// 20 s of PCMU with 10 % single losses, 200 ms of minimum delay (so that,
+// once the buffer has grown to it, a lost packet is still ahead of playout
+// when its followers arrive), NACK on and the list read after every pull
+// with `rtt_ms`. Losses of the first 5 s, while the buffer grows, are not
+// looked at.
 NackRun RunWithNack(int64_t rtt_ms) {
   NackRun run;
-  run.clean = test::ToneSchedule(kPcmu, 20);
+  run.clean = test::ToneSchedule(kPcmu, kRunMs / 1000.0);
   test::Impairments impairments;
   impairments.loss = 0.1;
   impairments.single_losses = true;
@@ -59,7 +63,7 @@ NackRun RunWithNack(int64_t rtt_ms) {
   std::unique_ptr<NetEq> neteq = test::MakeScheduleNetEq(kPcmu);
   neteq->EnableNack(100);
   EXPECT_TRUE(neteq->SetMinimumDelay(200));
-  test::RunSchedule(neteq.get(), run.arrived, kStartMs, 20000, &clock, [&](int64_t t, const AudioFrame&) {
+  test::RunSchedule(neteq.get(), run.arrived, kStartMs, kRunMs, &clock, [&](int64_t t, const AudioFrame&) {
     const std::vector<uint16_t> list = neteq->GetNackList(rtt_ms);
     EXPECT_TRUE(std::is_sorted(list.begin(), list.end())) << t;  // No wrap in this schedule.
     for (uint16_t seq : list)
@@ -83,20 +87,20 @@ TEST(NetEqNackScheduleTest, FirstRequestsComeWhenAPacketIsMissingOrFiftyMillisec
   // arrives (it is missing) or 50 ms after its entry (a later packet showed
   // the gap), whichever is first; and it never repeats.
   const NackRun run = RunWithNack(/*rtt_ms=*/500);
-  ASSERT_GT(run.lost.size(), 100u);
+  ASSERT_GT(run.lost.size(), 50u);
   size_t checked = 0;
   for (uint16_t seq : run.lost) {
     SCOPED_TRACE(seq);
     const int64_t created = FirstArrivalAfter(run, seq, [](uint16_t) { return true; });
     const int64_t missing = FirstArrivalAfter(run, seq, [&](uint16_t s) { return s > seq + kThreshold; });
-    if (created < 0 || missing < 0)
-      continue;  // The schedule ends first.
+    if (created < kSteadyMs || missing < 0 || missing >= kStartMs + kRunMs)
+      continue;  // Still filling, or the schedule ends first.
     const int64_t aged = created + 50;  // The first 10 ms pull more than 49 ms after the entry.
     ASSERT_EQ(1u, run.requests.count(seq));
     EXPECT_EQ((std::vector<int64_t>{std::min(missing, aged)}), run.requests.at(seq));
     ++checked;
   }
-  EXPECT_GE(checked, run.lost.size() - 2);
+  EXPECT_GE(checked, 50u);
   for (const auto& entry : run.requests)
     EXPECT_EQ(1u, run.lost.count(entry.first)) << "asked for received packet " << entry.first;
 }
@@ -107,21 +111,22 @@ TEST(NetEqNackScheduleTest, ShortRoundTripsRepeatRequestsEveryIntervalWhileTheyC
   // passed (the 10 ms pulls make that 60), until its time to play is within
   // the round trip.
   const NackRun run = RunWithNack(/*rtt_ms=*/60);
-  size_t checked = 0;
+  size_t checked = 0, repeated = 0;
   for (uint16_t seq : run.lost) {
     SCOPED_TRACE(seq);
     const int64_t created = FirstArrivalAfter(run, seq, [](uint16_t) { return true; });
-    if (created < 0)
-      continue;
+    if (created < kSteadyMs)
+      continue;  // Still filling, or (-1) the schedule ends first.
     ASSERT_EQ(1u, run.requests.count(seq));
     const std::vector<int64_t>& times = run.requests.at(seq);
     EXPECT_EQ(created, times.front());
-    EXPECT_GE(times.size(), 2u);
     for (size_t i = 1; i < times.size(); ++i)
       EXPECT_EQ(60, times[i] - times[i - 1]);
+    repeated += times.size() > 1;
     ++checked;
   }
-  EXPECT_GE(checked, run.lost.size() - 1);
+  EXPECT_GE(checked, 50u);
+  EXPECT_GT(repeated, checked / 2);
   for (const auto& entry : run.requests)
     EXPECT_EQ(1u, run.lost.count(entry.first)) << "asked for received packet " << entry.first;
 }

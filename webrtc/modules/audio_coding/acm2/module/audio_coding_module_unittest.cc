@@ -600,23 +600,27 @@ TEST(AcmReceiverTest, NetworkStatisticsCarryEveryFieldOfTheJitterBuffer) {
 }
 
 TEST(AcmReceiverTest, PrimingResamplesThePreviousFrameSampleForSample) {
-  // Two receivers take the same 16 kHz stream. `plain` always plays at the
-  // jitter buffer's rate; `switching` asks for 48 kHz first (priming from
-  // the zeroed last frame), then the jitter buffer's rate, then 48 kHz again
-  // (priming from the frame it played last). A reference resampler fed the
-  // same blocks, primes included, must give the same samples exactly.
+  // Three receivers take the same 16 kHz stream. `plain` always plays at
+  // the jitter buffer's rate. `fresh` asks for 48 kHz at once: a receiver
+  // starts as if its last frame had been resampled, so nothing is primed
+  // (a new resampler has no history to continue). `switching` plays at the
+  // jitter buffer's rate, then 48 kHz (priming from the frame it played
+  // last), then the jitter buffer's rate and 48 kHz again. Reference
+  // resamplers fed the same blocks, primes included, give the same samples
+  // exactly.
   rtc::ScopedFakeClock clock;
   clock.SetTimeNanos(kStartNs);
   AcmReceiver plain(ReceiverConfig());
+  AcmReceiver fresh(ReceiverConfig());
   AcmReceiver switching(ReceiverConfig());
   const int l16 = *RentACodec::FindCodecIndex("L16", 16000, 1);
-  ASSERT_EQ(0, plain.AddCodec(l16, 107, 1, 16000, nullptr, "L16"));
-  ASSERT_EQ(0, switching.AddCodec(l16, 107, 1, 16000, nullptr, "L16"));
+  for (AcmReceiver* receiver : {&plain, &fresh, &switching})
+    ASSERT_EQ(0, receiver->AddCodec(l16, 107, 1, 16000, nullptr, "L16"));
   const std::vector<int16_t> tone = kiv_test::SoxSine(16000, 1000, 10000, 1);
   ASSERT_EQ(16000u, tone.size());
-  AcmResampler reference;
-  std::vector<int16_t> primed(160, 0);  // The receiver's last frame before any pull.
-  constexpr int kSwitchBack = 30, kSwitchUp = 60;
+  AcmResampler reference, fresh_reference;
+  std::vector<int16_t> primed;
+  constexpr int kSwitchUp = 1, kSwitchBack = 30, kSwitchUpAgain = 60;
   AudioFrame plain_frame, switching_frame;
   bool muted = false;
   for (int pull = 0; pull < 80; ++pull) {
@@ -629,13 +633,21 @@ TEST(AcmReceiverTest, PrimingResamplesThePreviousFrameSampleForSample) {
         payload.push_back(static_cast<uint8_t>(sample & 0xFF));
       }
       const RtpHeaderInfo header = Header(107, static_cast<uint16_t>(pull / 2), static_cast<uint32_t>(pull * 160));
-      ASSERT_EQ(0, plain.InsertPacket(header, payload.data(), payload.size()));
-      ASSERT_EQ(0, switching.InsertPacket(header, payload.data(), payload.size()));
+      for (AcmReceiver* receiver : {&plain, &fresh, &switching})
+        ASSERT_EQ(0, receiver->InsertPacket(header, payload.data(), payload.size()));
     }
     ASSERT_EQ(0, plain.GetAudio(-1, &plain_frame, &muted));
     ASSERT_EQ(160u, plain_frame.samples_per_channel_);
     const std::vector<int16_t> at_16k(plain_frame.data(), plain_frame.data() + 160);
-    const bool up = pull < kSwitchBack || pull >= kSwitchUp;
+    int16_t expected[480];
+    if (pull == 0) {
+      AudioFrame fresh_frame;
+      ASSERT_EQ(0, fresh.GetAudio(48000, &fresh_frame, &muted));
+      ASSERT_EQ(480, fresh_reference.Resample10Ms(at_16k.data(), 16000, 48000, 1, 480, expected));
+      EXPECT_EQ(std::vector<int16_t>(expected, expected + 480),
+                std::vector<int16_t>(fresh_frame.data(), fresh_frame.data() + 480));
+    }
+    const bool up = (pull >= kSwitchUp && pull < kSwitchBack) || pull >= kSwitchUpAgain;
     ASSERT_EQ(0, switching.GetAudio(up ? 48000 : -1, &switching_frame, &muted));
     const std::vector<int16_t> got(switching_frame.data(),
                                    switching_frame.data() + switching_frame.samples_per_channel_);
@@ -643,9 +655,8 @@ TEST(AcmReceiverTest, PrimingResamplesThePreviousFrameSampleForSample) {
       EXPECT_EQ(at_16k, got);
     } else {
       int16_t scratch[480];
-      if (pull == 0 || pull == kSwitchUp)
+      if (pull == kSwitchUp || pull == kSwitchUpAgain)
         ASSERT_EQ(480, reference.Resample10Ms(primed.data(), 16000, 48000, 1, 480, scratch));
-      int16_t expected[480];
       ASSERT_EQ(480, reference.Resample10Ms(at_16k.data(), 16000, 48000, 1, 480, expected));
       EXPECT_EQ(std::vector<int16_t>(expected, expected + 480), got);
     }
