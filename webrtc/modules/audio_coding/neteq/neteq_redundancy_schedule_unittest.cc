@@ -76,7 +76,8 @@ TEST(NetEqRedundancyScheduleTest, RedOfDistanceOneCutsTheConcealmentOfSingleLoss
   const NetEqNetworkStatistics without = StatisticsAfterFirstSecond(plain.get(), SingleLosses(pcmu));
   std::unique_ptr<NetEq> with_red = test::MakeScheduleNetEq(test::kPcmu);
   ASSERT_EQ(0, with_red->RegisterPayloadType(AudioDecoderKind::kRed, "red", 127));
-  const NetEqNetworkStatistics with = StatisticsAfterFirstSecond(with_red.get(), SingleLosses(WithRedOfDistanceOne(pcmu)));
+  const NetEqNetworkStatistics with =
+      StatisticsAfterFirstSecond(with_red.get(), SingleLosses(WithRedOfDistanceOne(pcmu)));
   EXPECT_GT(without.speech_expand_rate, 16384 / 50);  // About one packet in ten concealed.
   EXPECT_LT(3 * with.speech_expand_rate, without.speech_expand_rate)
       << "with RED " << with.speech_expand_rate << ", without " << without.speech_expand_rate;
@@ -147,9 +148,11 @@ TEST(NetEqRedundancyScheduleTest, OpusencInBandFecCutsTheConcealmentAtBothDecode
   for (const test::ScheduleCodec& codec : {test::kOpus16, test::kOpus48}) {
     SCOPED_TRACE(codec.label);
     std::unique_ptr<NetEq> plain = test::MakeScheduleNetEq(codec);
-    const NetEqNetworkStatistics without = StatisticsAfterFirstSecond(plain.get(), SingleLosses(OpusSchedule(plain_payloads, codec)));
+    const NetEqNetworkStatistics without =
+        StatisticsAfterFirstSecond(plain.get(), SingleLosses(OpusSchedule(plain_payloads, codec)));
     std::unique_ptr<NetEq> fec = test::MakeScheduleNetEq(codec);
-    const NetEqNetworkStatistics with = StatisticsAfterFirstSecond(fec.get(), SingleLosses(OpusSchedule(fec_payloads, codec)));
+    const NetEqNetworkStatistics with =
+        StatisticsAfterFirstSecond(fec.get(), SingleLosses(OpusSchedule(fec_payloads, codec)));
     EXPECT_GT(without.speech_expand_rate, 0);
     EXPECT_EQ(0, without.secondary_decoded_rate);
     EXPECT_LT(3 * with.speech_expand_rate, without.speech_expand_rate)
