@@ -655,8 +655,9 @@ TEST(AcmReceiverTest, PrimingResamplesThePreviousFrameSampleForSample) {
       EXPECT_EQ(at_16k, got);
     } else {
       int16_t scratch[480];
-      if (pull == kSwitchUp || pull == kSwitchUpAgain)
+      if (pull == kSwitchUp || pull == kSwitchUpAgain) {
         ASSERT_EQ(480, reference.Resample10Ms(primed.data(), 16000, 48000, 1, 480, scratch));
+      }
       ASSERT_EQ(480, reference.Resample10Ms(at_16k.data(), 16000, 48000, 1, 480, expected));
       EXPECT_EQ(std::vector<int16_t>(expected, expected + 480), got);
     }
