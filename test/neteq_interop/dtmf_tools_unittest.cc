@@ -1,9 +1,13 @@
 // Our DTMF tones measured (a single-bin DFT per frequency, as a Goertzel
-// filter does) and named by multimon-ng after sox resamples them; and
-// GStreamer's rtpdtmfsrc payloads parsed and merged per event.
+// filter does) and named by multimon-ng after sox resamples them, alone and
+// as NetEq plays telephone-event packets; and GStreamer's rtpdtmfsrc
+// payloads parsed and merged per event.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -11,8 +15,12 @@
 #include "test/support/audio_measure.h"
 #include "test/support/child_process.h"
 #include "test/support/scoped_temp_dir.h"
+#include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/neteq/dtmf_buffer.h"
 #include "webrtc/modules/audio_coding/neteq/dtmf_tone_generator.h"
+#include "webrtc/modules/audio_coding/neteq/neteq.h"
+#include "webrtc/modules/audio_coding/neteq/test/packet_schedule.h"
+#include "webrtc/rtc_base/fake_clock.h"
 
 namespace webrtc {
 namespace {
@@ -90,6 +98,16 @@ std::string RunTool(const std::vector<std::string>& argv) {
   return out;
 }
 
+// What multimon-ng hears in mono 16-bit audio at `rate` (sox takes it to
+// the 22050 Hz multimon-ng reads).
+std::string MultimonHears(const std::vector<int16_t>& audio, int rate, const kiv_test::ScopedTempDir& dir) {
+  const std::string in = dir.File("heard.raw"), out = dir.File("heard22050.raw");
+  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(audio.data()), audio.size() * 2);
+  RunTool({"sox", "-t", "raw", "-r", std::to_string(rate), "-e", "signed", "-b", "16", "-c", "1", in, "-t",
+           "raw", "-r", "22050", out});
+  return RunTool({"multimon-ng", "-q", "-a", "DTMF", "-t", "raw", out});
+}
+
 TEST(DtmfMultimonTest, MultimonNamesOurTonesAfterSoxResamples) {
   if (RunTool({"/bin/sh", "-c", "command -v multimon-ng && command -v sox"}).find("sox") ==
       std::string::npos)
@@ -102,16 +120,66 @@ TEST(DtmfMultimonTest, MultimonNamesOurTonesAfterSoxResamples) {
       const std::vector<int16_t> tone = Tone(rate, event, 10, 200);
       audio.insert(audio.end(), tone.begin(), tone.end());
       audio.insert(audio.end(), rate / 10, 0);
-      const std::string in = dir.File("tone.raw"), out = dir.File("tone22050.raw");
-      std::ofstream(in, std::ios::binary)
-          .write(reinterpret_cast<const char*>(audio.data()), audio.size() * 2);
-      RunTool({"sox", "-t", "raw", "-r", std::to_string(rate), "-e", "signed", "-b", "16", "-c", "1",
-           in, "-t", "raw", "-r", "22050", out});
-      const std::string heard = RunTool({"multimon-ng", "-q", "-a", "DTMF", "-t", "raw", out});
+      const std::string heard = MultimonHears(audio, rate, dir);
       EXPECT_NE(std::string::npos, heard.find(std::string("DTMF: ") + kNames[event])) << heard;
       EXPECT_EQ(1, std::count(heard.begin(), heard.end(), ':')) << heard;  // One digit, once.
     }
   }
+}
+
+TEST(DtmfMultimonTest, MultimonNamesTheEventsNetEqPlaysFromTelephoneEventPackets) {
+  if (RunTool({"/bin/sh", "-c", "command -v multimon-ng && command -v sox"}).find("sox") ==
+      std::string::npos)
+    GTEST_SKIP() << "multimon-ng or sox is not installed";
+  // 3 s of PCMU silence every 20 ms, and four 200 ms key presses 500 ms
+  // apart as RFC 4733 packets: an update every 50 ms, the end sent 3 times.
+  constexpr int64_t kStartMs = 1000000;
+  constexpr uint8_t kEventPt = 101;
+  std::vector<test::ScheduledPacket> packets;
+  uint16_t seq = 0;
+  for (int i = 0; i < 150; ++i) {
+    test::ScheduledPacket p;
+    p.arrival_ms = kStartMs + 20 * (i + 1);
+    p.sequence_number = seq++;
+    p.timestamp = 160u * i;
+    p.payload.assign(160, 0xFF);  // mu-law silence.
+    p.ssrc = 7;
+    packets.push_back(p);
+  }
+  const int kEvents[] = {1, 5, 11, 0};
+  for (int e = 0; e < 4; ++e) {
+    const int64_t start_ms = 500 + 500 * e;
+    for (int update = 1; update <= 6; ++update) {
+      const bool end = update >= 4;
+      const int duration = end ? 1600 : 400 * update;
+      test::ScheduledPacket p;
+      p.arrival_ms = kStartMs + start_ms + (end ? 200 + 10 * (update - 4) : 50 * update);
+      p.sequence_number = seq++;
+      p.timestamp = static_cast<uint32_t>(start_ms * 8);
+      p.payload_type = kEventPt;
+      p.marker = update == 1;
+      p.ssrc = 7;
+      p.payload = {static_cast<uint8_t>(kEvents[e]), static_cast<uint8_t>((end ? 0x80 : 0) | 10),
+                   static_cast<uint8_t>(duration >> 8), static_cast<uint8_t>(duration & 0xFF)};
+      packets.push_back(p);
+    }
+  }
+  std::stable_sort(packets.begin(), packets.end(),
+                   [](const test::ScheduledPacket& a, const test::ScheduledPacket& b) {
+                     return a.arrival_ms < b.arrival_ms;
+                   });
+  rtc::ScopedFakeClock clock;
+  NetEqConfig config;
+  config.sample_rate_hz = 8000;
+  std::unique_ptr<NetEq> neteq = NetEq::Create(config, CreateAudioDecoderFactory());
+  ASSERT_EQ(0, neteq->RegisterPayloadType(AudioDecoderKind::kPcmU, "pcmu", 0));
+  ASSERT_EQ(0, neteq->RegisterPayloadType(AudioDecoderKind::kAvt, "telephone-event", kEventPt));
+  const test::ScheduleOutcome outcome = test::RunSchedule(neteq.get(), packets, kStartMs, 3500, &clock);
+  EXPECT_EQ(0, outcome.failed_pulls);
+  EXPECT_EQ(0, outcome.insert_failures);
+  kiv_test::ScopedTempDir dir;
+  const std::string heard = MultimonHears(outcome.audio, 8000, dir);
+  EXPECT_EQ("DTMF: 1\nDTMF: 5\nDTMF: #\nDTMF: 0\n", heard);
 }
 
 TEST(DtmfGstreamerTest, RtpdtmfsrcPayloadsParseToItsEventsMergedPerEvent) {

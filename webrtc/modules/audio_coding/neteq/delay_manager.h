@@ -57,6 +57,7 @@ class DelayManager {
 
   // The ARQ extra delay, never negative.
   void SetExtraDelay(int delay_ms) { extra_delay_ms_ = delay_ms > 0 ? delay_ms : 0; }
+  int extra_delay_ms() const { return extra_delay_ms_; }
   // The last inter-arrival time in packets, at least 0.
   int last_iat_packets() const { return last_iat_packets_; }
   int iat_cumulative_sum() const { return iat_cumulative_sum_; }

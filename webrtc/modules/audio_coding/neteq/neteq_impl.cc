@@ -191,6 +191,12 @@ int NetEqImpl::InsertPacketInternal(const RtpHeaderInfo& rtp_header, const uint8
   uint8_t main_payload_type = packet_list.front().payload_type;
   uint16_t main_sequence_number = packet_list.front().sequence_number;
 
+  if (rtp_header.arrival_time_ms != 0) {
+    const uint32_t now_ms = static_cast<uint32_t>(clock_->TimeInMilliseconds());
+    AudioChainStatsImpl::Global()->AudioDownlinkDelayMS(static_cast<int32_t>(now_ms - rtp_header.arrival_time_ms),
+                                                        rtp_header.ssrc);
+  }
+
   if (update_sample_rate_and_channels) {
     rtcp_.Init(rtp_header.sequence_number);
     packet_buffer_->Flush();

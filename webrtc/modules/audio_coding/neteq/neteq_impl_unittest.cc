@@ -9,6 +9,7 @@
 #include "webrtc/api/audio_codecs/encoded_audio_frame.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/neteq/test/fake_audio_decoder.h"
+#include "webrtc/modules/rtp_rtcp/source/audio_chain_stats_impl.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace webrtc {
@@ -33,10 +34,13 @@ struct NetEqFixture {
     EXPECT_EQ(0, neteq->RegisterPayloadType(AudioDecoderKind::kPcmU, "pcmu", 0));
   }
   int InsertPcmu(uint16_t sequence_number, uint32_t timestamp, uint32_t ssrc = 1) {
+    return InsertPcmu(Header(0, sequence_number, timestamp, ssrc));
+  }
+  int InsertPcmu(const RtpHeaderInfo& header) {
     std::vector<uint8_t> payload(160);
     for (size_t i = 0; i < payload.size(); ++i)
       payload[i] = static_cast<uint8_t>(i * 37);  // Not silence.
-    return neteq->InsertPacket(Header(0, sequence_number, timestamp, ssrc), payload.data(), payload.size(), 0);
+    return neteq->InsertPacket(header, payload.data(), payload.size(), 0);
   }
   int Pull() {
     bool muted = false;
@@ -122,6 +126,34 @@ TEST(NetEqImplTest, NoPullForTwoSecondsShrinksTheBufferUntilPullsResume) {
   ASSERT_EQ(0, f.Pull());
   ASSERT_EQ(0, f.InsertPcmu(4, 480));
   EXPECT_EQ(200, f.BufferMaximum());
+}
+
+TEST(NetEqImplTest, HeadersWithAnArrivalTimeReportTheDownlinkDelay) {
+  NetEqFixture f;
+  AudioChainStatsImpl* chain = AudioChainStatsImpl::Global();
+  constexpr uint32_t kTimed = 0x7E57, kUntimed = 0x7E58;
+  // Three seconds of packets that waited 30 and 40 ms in turn before NetEq.
+  for (uint16_t seq = 0; seq < 150; ++seq) {
+    RtpHeaderInfo header = Header(0, seq, seq * 160u, kTimed);
+    header.arrival_time_ms = static_cast<uint32_t>(rtc::TimeMillis() - (seq % 2 ? 40 : 30));
+    ASSERT_EQ(0, f.InsertPcmu(header));
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(0, f.Pull());
+      f.clock.AdvanceTimeMillis(10);
+    }
+  }
+  int32_t max_ms = 0, min_ms = 0, average_ms = 0;
+  ASSERT_TRUE(chain->GetDownlinkSummary(kTimed, &max_ms, &min_ms, &average_ms));
+  EXPECT_EQ(40, max_ms);
+  EXPECT_EQ(30, min_ms);
+  EXPECT_EQ(35, average_ms);
+  // A header without the time reports nothing.
+  for (uint16_t seq = 0; seq < 150; ++seq) {
+    ASSERT_EQ(0, f.InsertPcmu(seq, seq * 160u, kUntimed));
+    f.clock.AdvanceTimeMillis(20);
+  }
+  EXPECT_FALSE(chain->GetDownlinkSummary(kUntimed, &max_ms, &min_ms, &average_ms));
+  chain->RemoveDownlink(kTimed);
 }
 
 TEST(NetEqImplTest, ANewSsrcFlushesTheBuffer) {

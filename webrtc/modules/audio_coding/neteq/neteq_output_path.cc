@@ -90,7 +90,7 @@ int NetEqImpl::GetAudioInternal(AudioFrame* audio_frame, bool* muted) {
   AudioDecoder::SpeechType speech_type;
   int length = 0;
   const int decode_return_value = Decode(&packet_list, &operation, &length, &speech_type);
-  audio_frame->voiced_ = last_decode_pitch_ > 0;
+  const bool voiced = last_decode_pitch_ > 0;
 
   const bool sid_frame = operation == kRfc3389Cng && !packet_list.empty();
   vad_->Update(decoded_buffer_.get(), static_cast<size_t>(length), speech_type, sid_frame, fs_hz_);
@@ -207,6 +207,8 @@ int NetEqImpl::GetAudioInternal(AudioFrame* audio_frame, bool* muted) {
                     : timestamp_scaler_->ToExternal(playout_timestamp_) -
                           static_cast<uint32_t>(audio_frame->samples_per_channel_);
   audio_frame->ssrc_ = ssrc_;
+  // Written here, not when decoding: reading the sync buffer resets the frame.
+  audio_frame->voiced_ = voiced;
 
   if (!(last_mode_ == kModeExpand || last_mode_ == kModeRfc3389Cng || last_mode_ == kModeCodecInternalCng))
     generated_noise_stopwatch_.reset();

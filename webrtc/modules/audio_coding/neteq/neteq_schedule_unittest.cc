@@ -11,55 +11,27 @@
 #include "gtest/gtest.h"
 #include "test/support/audio_material.h"
 #include "test/support/audio_measure.h"
-#include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
-#include "webrtc/modules/audio_coding/codecs/g711/audio_encoder_pcm.h"
-#include "webrtc/modules/audio_coding/codecs/opus/audio_encoder_opus.h"
+#include "webrtc/modules/audio_coding/codecs/opus/audio_decoder_opus.h"
 #include "webrtc/modules/audio_coding/neteq/neteq.h"
 #include "webrtc/modules/audio_coding/neteq/test/packet_schedule.h"
+#include "webrtc/modules/audio_coding/neteq/test/schedule_streams.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace webrtc {
 namespace {
 
-constexpr int64_t kStartMs = 1000000;
+using test::kOpus16;
+using test::kOpus48;
+using test::kPcmu;
+using test::ScheduleCodec;
+using test::ToneSchedule;
+constexpr int64_t kStartMs = test::kScheduleStartMs;
 
-CodecInst Inst(int pltype, const char* name, int plfreq, int pacsize, size_t channels, int rate) {
-  CodecInst inst = {pltype, "", plfreq, pacsize, channels, rate};
-  strncpy(inst.plname, name, sizeof(inst.plname) - 1);
-  return inst;
+std::unique_ptr<AudioEncoder> MakeEncoder(const ScheduleCodec& codec) {
+  return test::MakeScheduleEncoder(codec);
 }
-
-// The three streams the schedules run: PCMU 20 ms, Opus 16 kHz 40 ms on
-// PT 120, Opus 48 kHz 20 ms on PT 121.
-struct Codec {
-  const char* label;
-  CodecInst inst;
-  AudioDecoderKind kind;
-  int packet_ms;
-};
-const Codec kPcmu = {"PCMU", Inst(0, "PCMU", 8000, 160, 1, 64000), AudioDecoderKind::kPcmU, 20};
-const Codec kOpus16 = {"opus16", Inst(120, "opus", 16000, 640, 1, 16000), AudioDecoderKind::kOpus16kHz, 40};
-const Codec kOpus48 = {"opus48", Inst(121, "opus", 48000, 960, 1, 64000), AudioDecoderKind::kOpus, 20};
-
-std::unique_ptr<AudioEncoder> MakeEncoder(const Codec& codec) {
-  if (strcasecmp(codec.inst.plname, "opus") == 0)
-    return std::make_unique<AudioEncoderOpus>(codec.inst);
-  return std::make_unique<AudioEncoderPcmU>(codec.inst);
-}
-
-std::unique_ptr<NetEq> MakeNetEq(const Codec& codec) {
-  NetEqConfig config;
-  config.sample_rate_hz = codec.inst.plfreq;
-  std::unique_ptr<NetEq> neteq = NetEq::Create(config, CreateAudioDecoderFactory());
-  EXPECT_EQ(0, neteq->RegisterPayloadType(codec.kind, codec.inst.plname, static_cast<uint8_t>(codec.inst.pltype)));
-  return neteq;
-}
-
-std::vector<test::ScheduledPacket> ToneSchedule(const Codec& codec, double seconds) {
-  std::unique_ptr<AudioEncoder> encoder = MakeEncoder(codec);
-  const std::vector<int16_t> tone = kiv_test::SoxSine(codec.inst.plfreq, 1000, 10000, seconds);
-  EXPECT_FALSE(tone.empty());
-  return test::EncodeSchedule(encoder.get(), tone, 0x1234, 100, 5000, kStartMs);
+std::unique_ptr<NetEq> MakeNetEq(const ScheduleCodec& codec) {
+  return test::MakeScheduleNetEq(codec);
 }
 
 // The frequency of the strongest bin of the output (4096-point periodogram).
@@ -73,7 +45,7 @@ double StrongestHz(const std::vector<int16_t>& audio, size_t from, int rate) {
 }
 
 TEST(NetEqScheduleTest, EveryPullGivesTenMillisecondsThroughEveryImpairment) {
-  for (const Codec& codec : {kPcmu, kOpus16, kOpus48}) {
+  for (const ScheduleCodec& codec : {kPcmu, kOpus16, kOpus48}) {
     SCOPED_TRACE(codec.label);
     rtc::ScopedFakeClock clock;
     std::unique_ptr<NetEq> neteq = MakeNetEq(codec);
@@ -94,7 +66,7 @@ TEST(NetEqScheduleTest, EveryPullGivesTenMillisecondsThroughEveryImpairment) {
 }
 
 TEST(NetEqScheduleTest, JitterFreeStreamHoldsThreePacketsWithoutStretching) {
-  for (const Codec& codec : {kPcmu, kOpus16, kOpus48}) {
+  for (const ScheduleCodec& codec : {kPcmu, kOpus16, kOpus48}) {
     SCOPED_TRACE(codec.label);
     rtc::ScopedFakeClock clock;
     std::unique_ptr<NetEq> neteq = MakeNetEq(codec);
@@ -135,7 +107,7 @@ TEST(NetEqScheduleTest, RandomLossIsCountedAndTheToneSurvives) {
     double level_tolerance_db;
   };
   const Case kCases[] = {{0.1, 1.0}, {0.2, 2.0}, {0.3, 3.0}};
-  for (const Codec& codec : {kPcmu, kOpus16}) {
+  for (const ScheduleCodec& codec : {kPcmu, kOpus16, kOpus48}) {
     SCOPED_TRACE(codec.label);
     const int rate = codec.inst.plfreq;
     const size_t steady_from = static_cast<size_t>(rate);  // Skip the first second.
@@ -204,6 +176,70 @@ TEST(NetEqScheduleTest, CodecAndSsrcSwitchesKeepTheOutputGoing) {
   for (AudioFrame::SpeechType type : outcome.speech_types)
     concealed += type != AudioFrame::kNormalSpeech;
   EXPECT_LE(concealed, 30);
+}
+
+// A buzz (voiced for Opus's pitch analysis) then comfort noise: the voiced
+// flag follows the decoder's pitch and holds its last value through SID pulls.
+TEST(NetEqScheduleTest, VoicedFlagFollowsTheDecodedPitchAndHoldsThroughComfortNoise) {
+  rtc::ScopedFakeClock clock;
+  std::unique_ptr<NetEq> neteq = MakeNetEq(kOpus16);
+  ASSERT_TRUE(neteq->RegisterPayloadType(98, AudioSdpFormat("cn", 16000, 1)));
+  std::unique_ptr<AudioEncoder> encoder = MakeEncoder(kOpus16);
+  const std::vector<int16_t> buzz = kiv_test::Sox(16000, {"synth", "3", "sawtooth", "140", "vol", "0.3"});
+  ASSERT_FALSE(buzz.empty());
+  std::vector<test::ScheduledPacket> packets = test::EncodeSchedule(encoder.get(), buzz, 0x1234, 100, 5000, kStartMs);
+  // The buzz ends with a packet a reference decoder finds voiced (a few
+  // frames of a buzz decode without pitch).
+  AudioDecoderOpusImpl reference(1, 16000);
+  size_t voiced_end = 0;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    int16_t decoded[5760];
+    AudioDecoder::SpeechType type;
+    ASSERT_EQ(640, reference.Decode(packets[i].payload.data(), packets[i].payload.size(), 16000, sizeof(decoded),
+                                    decoded, &type));
+    if (reference.last_pitch() > 0)
+      voiced_end = i + 1;
+  }
+  ASSERT_GT(voiced_end, packets.size() / 2);
+  packets.resize(voiced_end);
+  // SID packets every 100 ms after the last speech packet, for 2 s.
+  const test::ScheduledPacket last = packets.back();
+  for (int i = 1; i <= 20; ++i) {
+    test::ScheduledPacket sid;
+    sid.arrival_ms = last.arrival_ms + 100 * i;
+    sid.sequence_number = static_cast<uint16_t>(last.sequence_number + i);
+    sid.timestamp = last.timestamp + 640 + 1600 * (i - 1);
+    sid.payload_type = 98;
+    sid.ssrc = last.ssrc;
+    sid.payload = {40, 128, 128, 128};
+    packets.push_back(sid);
+  }
+  int voiced_speech_pulls = 0, speech_pulls = 0, cng_pulls = 0;
+  bool voiced_before_cng = false, voiced_changed_in_cng = false;
+  test::RunSchedule(neteq.get(), packets, kStartMs, 5500, &clock, [&](int64_t, const AudioFrame& frame) {
+    if (frame.speech_type_ == AudioFrame::kNormalSpeech) {
+      ++speech_pulls;
+      voiced_speech_pulls += frame.voiced_;
+    }
+    if (frame.speech_type_ != AudioFrame::kCNG) {
+      voiced_before_cng = frame.voiced_;
+    } else {
+      ++cng_pulls;
+      voiced_changed_in_cng |= frame.voiced_ != voiced_before_cng;
+    }
+  });
+  EXPECT_GT(voiced_speech_pulls, speech_pulls / 2);  // Most of the buzz decodes voiced (two thirds here).
+  EXPECT_TRUE(voiced_before_cng);
+  EXPECT_GT(cng_pulls, 100);
+  EXPECT_FALSE(voiced_changed_in_cng);
+
+  // G.711 reports no pitch: never voiced.
+  rtc::ScopedFakeClock pcmu_clock;
+  std::unique_ptr<NetEq> pcmu = MakeNetEq(kPcmu);
+  int voiced_pulls = 0;
+  test::RunSchedule(pcmu.get(), ToneSchedule(kPcmu, 2), kStartMs, 2000, &pcmu_clock,
+                    [&](int64_t, const AudioFrame& frame) { voiced_pulls += frame.voiced_; });
+  EXPECT_EQ(0, voiced_pulls);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ struct RtpHeaderInfo {
   size_t padding_length = 0;
   size_t header_length = 0;  // Fixed header, CSRCs and extension block.
   int payload_type_frequency = 0;  // Hz; filled in by the receive path.
+  uint32_t arrival_time_ms = 0;    // Receive time on this host's clock; 0 when not set.
 
   bool has_transmission_time_offset = false;
   int32_t transmission_time_offset = 0;

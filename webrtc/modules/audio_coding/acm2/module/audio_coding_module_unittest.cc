@@ -15,10 +15,12 @@
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/wav_file.h"
 #include "webrtc/modules/audio_coding/acm2/module/acm_receiver.h"
+#include "webrtc/modules/audio_coding/acm2/module/acm_resampler.h"
 #include "webrtc/modules/audio_coding/acm2/module/audio_coding_module_impl.h"
 #include "webrtc/modules/audio_coding/acm2/rent_a_codec.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/codecs/opus/test/ogg_opus_file.h"
+#include "webrtc/modules/audio_coding/neteq/neteq_impl.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_fragmentation_header.h"
 #include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/system_wrappers/include/metrics.h"
@@ -522,6 +524,145 @@ TEST(AcmReceiverTest, ResamplingPrimesFromTheLastFrameAndCountsCallTypes) {
   EXPECT_EQ(3, stats.calls_to_neteq);
   EXPECT_EQ(0, stats.calls_to_silence_generator);
   EXPECT_EQ(3, stats.decoded_normal + stats.decoded_plc + stats.decoded_cng + stats.decoded_plc_cng);
+}
+
+// A jitter buffer whose statistics are scripted, one distinct value a field.
+class ScriptedStatisticsNetEq : public NetEqImpl {
+ public:
+  ScriptedStatisticsNetEq(const NetEqConfig& config, const NetEqNetworkStatistics& scripted)
+      : NetEqImpl(config, Dependencies(config, CreateAudioDecoderFactory())), scripted_(scripted) {}
+  int NetworkStatistics(NetEqNetworkStatistics* stats) override {
+    *stats = scripted_;
+    return 0;
+  }
+
+ private:
+  const NetEqNetworkStatistics scripted_;
+};
+
+TEST(AcmReceiverTest, NetworkStatisticsCarryEveryFieldOfTheJitterBuffer) {
+  NetEqNetworkStatistics in;
+  in.current_buffer_size_ms = 11;
+  in.preferred_buffer_size_ms = 22;
+  in.jitter_peaks_found = 3;
+  in.packet_loss_rate = 101;
+  in.packet_discard_rate = 102;
+  in.expand_rate = 103;
+  in.speech_expand_rate = 104;
+  in.max_consecutive_expands = 105;
+  in.outage_total_ms = int64_t{1} << 40;
+  in.outage_count = 107;
+  in.preemptive_rate = 108;
+  in.accelerate_rate = 109;
+  in.secondary_decoded_rate = 110;
+  in.clockdrift_ppm = -111;
+  in.mean_waiting_time_ms = 112;
+  in.median_waiting_time_ms = 113;
+  in.min_waiting_time_ms = 114;
+  in.max_waiting_time_ms = 115;
+  in.added_zero_samples = size_t{1} << 33;
+  AcmReceiver receiver(std::make_unique<ScriptedStatisticsNetEq>(NetEqConfig(), in), Clock::GetRealTimeClock());
+  VoiceNetworkStatistics out;
+  receiver.GetNetworkStatistics(&out);
+  struct Field {
+    const char* name;
+    int64_t expected;
+    int64_t got;
+  };
+  const Field kFields[] = {
+      {"current_buffer_size_ms", 11, out.current_buffer_size_ms},
+      {"preferred_buffer_size_ms", 22, out.preferred_buffer_size_ms},
+      {"jitter_peaks_found", 1, out.jitter_peaks_found},
+      {"packet_loss_rate", 101, out.packet_loss_rate},
+      {"packet_discard_rate", 102, out.packet_discard_rate},
+      {"expand_rate", 103, out.expand_rate},
+      {"speech_expand_rate", 104, out.speech_expand_rate},
+      {"max_consecutive_expands", 105, out.max_consecutive_expands},
+      {"outage_total_ms", int64_t{1} << 40, out.outage_total_ms},
+      {"outage_count", 107, out.outage_count},
+      {"preemptive_rate", 108, out.preemptive_rate},
+      {"accelerate_rate", 109, out.accelerate_rate},
+      {"secondary_decoded_rate", 110, out.secondary_decoded_rate},
+      {"clockdrift_ppm", -111, out.clockdrift_ppm},
+      {"mean_waiting_time_ms", 112, out.mean_waiting_time_ms},
+      {"median_waiting_time_ms", 113, out.median_waiting_time_ms},
+      {"min_waiting_time_ms", 114, out.min_waiting_time_ms},
+      {"max_waiting_time_ms", 115, out.max_waiting_time_ms},
+      {"added_zero_samples", int64_t{1} << 33, static_cast<int64_t>(out.added_zero_samples)},
+  };
+  for (const Field& field : kFields)
+    EXPECT_EQ(field.expected, field.got) << field.name;
+  // No peaks: false.
+  in.jitter_peaks_found = 0;
+  AcmReceiver calm(std::make_unique<ScriptedStatisticsNetEq>(NetEqConfig(), in), Clock::GetRealTimeClock());
+  calm.GetNetworkStatistics(&out);
+  EXPECT_FALSE(out.jitter_peaks_found);
+}
+
+TEST(AcmReceiverTest, PrimingResamplesThePreviousFrameSampleForSample) {
+  // Three receivers take the same 16 kHz stream. `plain` always plays at
+  // the jitter buffer's rate. `fresh` asks for 48 kHz at once: a receiver
+  // starts as if its last frame had been resampled, so nothing is primed
+  // (a new resampler has no history to continue). `switching` plays at the
+  // jitter buffer's rate, then 48 kHz (priming from the frame it played
+  // last), then the jitter buffer's rate and 48 kHz again. Reference
+  // resamplers fed the same blocks, primes included, give the same samples
+  // exactly.
+  rtc::ScopedFakeClock clock;
+  clock.SetTimeNanos(kStartNs);
+  AcmReceiver plain(ReceiverConfig());
+  AcmReceiver fresh(ReceiverConfig());
+  AcmReceiver switching(ReceiverConfig());
+  const int l16 = *RentACodec::FindCodecIndex("L16", 16000, 1);
+  for (AcmReceiver* receiver : {&plain, &fresh, &switching})
+    ASSERT_EQ(0, receiver->AddCodec(l16, 107, 1, 16000, nullptr, "L16"));
+  const std::vector<int16_t> tone = kiv_test::SoxSine(16000, 1000, 10000, 1);
+  ASSERT_EQ(16000u, tone.size());
+  AcmResampler reference, fresh_reference;
+  std::vector<int16_t> primed;
+  constexpr int kSwitchUp = 1, kSwitchBack = 30, kSwitchUpAgain = 60;
+  AudioFrame plain_frame, switching_frame;
+  bool muted = false;
+  for (int pull = 0; pull < 80; ++pull) {
+    SCOPED_TRACE(pull);
+    if (pull % 2 == 0 && pull * 160 + 320 <= 16000) {
+      std::vector<uint8_t> payload;
+      for (int i = 0; i < 320; ++i) {
+        const uint16_t sample = static_cast<uint16_t>(tone[pull * 160 + i]);
+        payload.push_back(static_cast<uint8_t>(sample >> 8));
+        payload.push_back(static_cast<uint8_t>(sample & 0xFF));
+      }
+      const RtpHeaderInfo header = Header(107, static_cast<uint16_t>(pull / 2), static_cast<uint32_t>(pull * 160));
+      for (AcmReceiver* receiver : {&plain, &fresh, &switching})
+        ASSERT_EQ(0, receiver->InsertPacket(header, payload.data(), payload.size()));
+    }
+    ASSERT_EQ(0, plain.GetAudio(-1, &plain_frame, &muted));
+    ASSERT_EQ(160u, plain_frame.samples_per_channel_);
+    const std::vector<int16_t> at_16k(plain_frame.data(), plain_frame.data() + 160);
+    int16_t expected[480];
+    if (pull == 0) {
+      AudioFrame fresh_frame;
+      ASSERT_EQ(0, fresh.GetAudio(48000, &fresh_frame, &muted));
+      ASSERT_EQ(480, fresh_reference.Resample10Ms(at_16k.data(), 16000, 48000, 1, 480, expected));
+      EXPECT_EQ(std::vector<int16_t>(expected, expected + 480),
+                std::vector<int16_t>(fresh_frame.data(), fresh_frame.data() + 480));
+    }
+    const bool up = (pull >= kSwitchUp && pull < kSwitchBack) || pull >= kSwitchUpAgain;
+    ASSERT_EQ(0, switching.GetAudio(up ? 48000 : -1, &switching_frame, &muted));
+    const std::vector<int16_t> got(switching_frame.data(),
+                                   switching_frame.data() + switching_frame.samples_per_channel_);
+    if (!up) {
+      EXPECT_EQ(at_16k, got);
+    } else {
+      int16_t scratch[480];
+      if (pull == kSwitchUp || pull == kSwitchUpAgain) {
+        ASSERT_EQ(480, reference.Resample10Ms(primed.data(), 16000, 48000, 1, 480, scratch));
+      }
+      ASSERT_EQ(480, reference.Resample10Ms(at_16k.data(), 16000, 48000, 1, 480, expected));
+      EXPECT_EQ(std::vector<int16_t>(expected, expected + 480), got);
+    }
+    primed = at_16k;
+  }
 }
 
 // Hands every packet of module A to module B as an RTP packet, and keeps
