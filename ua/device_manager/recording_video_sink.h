@@ -1,0 +1,54 @@
+#ifndef UA_DEVICE_MANAGER_RECORDING_VIDEO_SINK_H_
+#define UA_DEVICE_MANAGER_RECORDING_VIDEO_SINK_H_
+
+// Tests only: a sink that records a checksum of every frame it is handed,
+// for the tests that push frames through a source on another thread.
+
+#include <stdint.h>
+
+#include <memory>
+#include <vector>
+
+#include "test/support/recorded_lines.h"
+#include "ua/device_manager/sdk_video_sink.h"
+#include "ua/device_manager/video_source/sdk_video_source_base.h"
+
+namespace kiv_test {
+
+class RecordingVideoSink : public SdkVideoSink {
+ public:
+  // A new recorder attached to `source` (kept attached by the source).
+  static std::shared_ptr<RecordingVideoSink> On(SDKVideoSourceBase* source) {
+    auto sink = std::make_shared<RecordingVideoSink>();
+    if (source) source->AddVideoSink(sink);
+    return sink;
+  }
+
+  // The checksum DeliverFrame's bytes get here.
+  static uint64_t Checksum(const uint8_t* data, uint64_t length) {
+    uint64_t sum = 0;
+    for (uint64_t i = 0; i < length; ++i) sum = sum * 31 + data[i];
+    return sum;
+  }
+
+  void OnFrame(const RawVideoFrame& frame) override {
+    sums_.Add(Checksum(frame.data, frame.data_length));
+  }
+  std::shared_ptr<DeviceMonitor> GetDeviceMonitor() override { return nullptr; }
+
+  // Waits until `count` frames arrived (or the wait ends) and takes all
+  // that did; 0 takes what has arrived by now.
+  std::vector<uint64_t> Take(size_t count) {
+    sums_.WaitForSize(count);
+    std::vector<uint64_t> taken = sums_.All();
+    sums_.Clear();
+    return taken;
+  }
+
+ private:
+  Recorded<uint64_t> sums_;
+};
+
+}  // namespace kiv_test
+
+#endif  // UA_DEVICE_MANAGER_RECORDING_VIDEO_SINK_H_
