@@ -26,7 +26,8 @@ class RecordingSink : public SdkVideoSink {
 };
 
 ProducedFrame I420Frame(std::vector<uint8_t>* bytes, int width, int height) {
-  bytes->assign(static_cast<size_t>(width) * height * 3 / 2, 0x80);
+  const size_t chroma = static_cast<size_t>(width / 2) * ((height + 1) / 2);
+  bytes->assign(static_cast<size_t>(width) * height + 2 * chroma, 0x80);
   ProducedFrame frame;
   frame.data = bytes->data();
   frame.length = bytes->size();

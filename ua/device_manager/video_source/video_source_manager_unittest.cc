@@ -125,6 +125,7 @@ TEST(VideoSourceManagerTest, CameraAndInputEntriesOfOneTypeAreRemovedTogether) {
   std::shared_ptr<VideoDataInputProxy> screen_input = manager.GetOrCreatDataInputProxy(1);
 
   camera.reset();
+  entry.capture_proxy.reset();  // the caller's copy of the entry held it too
   input.reset();
   EXPECT_EQ(0, manager.RemoveAndDeleteSource(0));
   EXPECT_EQ(1, manager.counts.closes);  // the camera only
