@@ -2,7 +2,8 @@
 #define UA_DEVICE_MANAGER_RECORDING_VIDEO_SINK_H_
 
 // Tests only: a sink that records a checksum of every frame it is handed,
-// for the tests that push frames through a source on another thread.
+// for the tests that push frames through a source on another thread, and
+// the frame they push (even sizes).
 
 #include <stdint.h>
 
@@ -12,6 +13,7 @@
 #include "test/support/recorded_lines.h"
 #include "ua/device_manager/sdk_video_sink.h"
 #include "ua/device_manager/video_source/sdk_video_source_base.h"
+#include "ua/device_manager/video_source/video_data_input_proxy.h"
 
 namespace kiv_test {
 
@@ -48,6 +50,22 @@ class RecordingVideoSink : public SdkVideoSink {
  private:
   Recorded<uint64_t> sums_;
 };
+
+// A pushed I420 frame over `bytes`, sized for it; its first byte `first`.
+inline ExternalVideoFrame PushedI420(std::vector<uint8_t>* bytes, int width, int height,
+                                     uint8_t first = 0) {
+  bytes->assign(static_cast<size_t>(width) * height * 3 / 2, 7);
+  (*bytes)[0] = first;
+  ExternalVideoFrame frame;
+  frame.video_type = RawVideoType::kI420;
+  frame.data = bytes->data();
+  frame.length = static_cast<int64_t>(bytes->size());
+  frame.width = width;
+  frame.height = height;
+  frame.stride_y = width;
+  frame.stride_u = frame.stride_v = width / 2;
+  return frame;
+}
 
 }  // namespace kiv_test
 

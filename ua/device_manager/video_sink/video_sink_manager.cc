@@ -21,6 +21,17 @@ void PubSinkDestroy(SdkVideoSink* sink) {
   SINK_MANAGER_LOG(LS_INFO) << "Destroy PubSinkDestroy:" << sink;
 }
 
+// The view members a local view's configuration hands on.
+void CopyViewMembers(const DisplayWindowConfig& from, DisplayWindowConfig* to) {
+  to->is_local_view = from.is_local_view;
+  to->render_name = from.render_name;
+  to->call_id = from.call_id;
+  to->view_settings = from.view_settings;
+  to->view_value = from.view_value;
+  to->aux_render_name = from.aux_render_name;
+  for (int i = 0; i < 6; ++i) to->display_params[i] = from.display_params[i];
+}
+
 bool IsLocalView(const RenderEntry& entry) {
   return entry.config.is_local_view && entry.config.second_flag;
 }
@@ -141,13 +152,7 @@ int KivSDKVideoSinkManager::UpdateLocalViewConfig(const RenderEntry& entry) {
     if (!IsLocalView(local)) continue;
     DisplayWindowConfig& to = local.config;
     const DisplayWindowConfig& from = entry.config;
-    to.is_local_view = from.is_local_view;
-    to.render_name = from.render_name;
-    to.call_id = from.call_id;
-    to.view_value = from.view_value;
-    to.view_settings = from.view_settings;
-    to.aux_render_name = from.aux_render_name;
-    for (int i = 0; i < 6; ++i) to.display_params[i] = from.display_params[i];
+    CopyViewMembers(from, &to);
     to.ssrc = from.ssrc;
     to.local_call_id = from.local_call_id;
     to.stream_label = from.stream_label;
@@ -166,16 +171,8 @@ RenderEntry KivSDKVideoSinkManager::GetLocalViewRender() {
   rtc::MutexLock lock(&mutex_);
   for (const RenderEntry& local : entries_) {
     if (!IsLocalView(local)) continue;
-    const DisplayWindowConfig& from = local.config;
-    DisplayWindowConfig& to = result.config;
-    to.is_local_view = from.is_local_view;
-    to.render_name = from.render_name;
-    to.call_id = from.call_id;
-    to.view_settings = from.view_settings;
-    to.view_value = from.view_value;
-    to.aux_render_name = from.aux_render_name;
-    for (int i = 0; i < 6; ++i) to.display_params[i] = from.display_params[i];
-    to.render_proxy = from.render_proxy;
+    CopyViewMembers(local.config, &result.config);
+    result.config.render_proxy = local.config.render_proxy;
     break;
   }
   return result;

@@ -14,21 +14,6 @@
 
 namespace {
 
-ExternalVideoFrame Pushed(std::vector<uint8_t>* bytes) {
-  constexpr int kWidth = 64;
-  constexpr int kHeight = 36;
-  bytes->assign(kWidth * kHeight * 3 / 2, 7);
-  ExternalVideoFrame frame;
-  frame.video_type = RawVideoType::kI420;
-  frame.data = bytes->data();
-  frame.length = static_cast<int64_t>(bytes->size());
-  frame.width = kWidth;
-  frame.height = kHeight;
-  frame.stride_y = kWidth;
-  frame.stride_u = frame.stride_v = kWidth / 2;
-  return frame;
-}
-
 TEST(FramePathConcurrencyTest, SinksEntriesAndReferencesGoWhileFramesFlow) {
   constexpr int kRounds = 40;
   for (int round = 0; round < kRounds; ++round) {
@@ -42,7 +27,7 @@ TEST(FramePathConcurrencyTest, SinksEntriesAndReferencesGoWhileFramesFlow) {
     std::weak_ptr<VideoDataInputProxy> weak = input;
     std::thread producer([&] {
       std::vector<uint8_t> bytes;
-      const ExternalVideoFrame frame = Pushed(&bytes);
+      const ExternalVideoFrame frame = kiv_test::PushedI420(&bytes, 64, 36);
       while (pushing.load()) {
         if (std::shared_ptr<VideoDataInputProxy> held = weak.lock())
           held->DeliverFrame(frame, 0);

@@ -6,6 +6,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/recorded_lines.h"
+#include "ua/device_manager/recording_video_sink.h"
 #include "ua/base/device_monitor.h"
 #include "ua/device_manager/video_sink/publish_sink.h"
 #include "ua/provider/modules/video_source_factory.h"
@@ -30,17 +31,7 @@ class GateSink : public SdkVideoSink {
 
 ExternalVideoFrame PushedI420(std::vector<uint8_t>* bytes, uint8_t first, int width = 32,
                               int height = 16) {
-  bytes->assign(static_cast<size_t>(width) * height * 3 / 2, 0);
-  (*bytes)[0] = first;
-  ExternalVideoFrame frame;
-  frame.video_type = RawVideoType::kI420;
-  frame.data = bytes->data();
-  frame.length = static_cast<int64_t>(bytes->size());
-  frame.width = width;
-  frame.height = height;
-  frame.stride_y = width;
-  frame.stride_u = frame.stride_v = width / 2;
-  return frame;
+  return kiv_test::PushedI420(bytes, width, height, first);
 }
 
 TEST(VideoDataInputProxyTest, TwoFramesWaitWhileOneIsDeliveredAndEachIsFreedAfterIt) {
