@@ -148,7 +148,8 @@ TEST_F(EnginePlayersTest, PathIsOpenedAsAFileAndNeverRun) {
 
 TEST_F(EnginePlayersTest, PlayerVideoTakesOverTheCameraAndASecondPlayerTakesItFromTheFirst) {
   ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
-  const auto camera_frames = Watch(0);
+  // Each switch may give the camera a new input: it is watched anew.
+  auto camera_frames = Watch(0);
   const std::string script = Script("video", "width=64\nheight=48\nfps=15\nframes=1\n");
   ScriptedMediaPlayer* first = Prepared(0, script);
   ScriptedMediaPlayer* second = Prepared(1, script);
@@ -159,6 +160,7 @@ TEST_F(EnginePlayersTest, PlayerVideoTakesOverTheCameraAndASecondPlayerTakesItFr
   EXPECT_EQ(0u, camera_frames->Take(0).size());
 
   ASSERT_EQ(0, engine_->MediaPlayerSetVideoSource(0, true, 0, 2));
+  camera_frames = Watch(0);
   // The application's camera source is off: its frames stay in the queue.
   auto camera = MappedShmQueue::Map(ShmQueueKind::kCamera, getpid());
   ASSERT_TRUE(camera);
@@ -178,6 +180,7 @@ TEST_F(EnginePlayersTest, PlayerVideoTakesOverTheCameraAndASecondPlayerTakesItFr
   EXPECT_EQ(1u, camera_frames->Take(1).size());
 
   ASSERT_EQ(0, engine_->MediaPlayerSetVideoSource(1, true, 0, 2));
+  camera_frames = Watch(0);
   first->DeliverMedia();
   first->Flush();
   EXPECT_EQ(0u, camera_frames->Take(0).size()) << "the first player still publishes";
@@ -189,6 +192,7 @@ TEST_F(EnginePlayersTest, PlayerVideoTakesOverTheCameraAndASecondPlayerTakesItFr
   // The first player giving up what it no longer publishes leaves the
   // second one's input alone.
   ASSERT_EQ(0, engine_->MediaPlayerSetVideoSource(0, false, 0, 2));
+  camera_frames = Watch(0);
   second->DeliverMedia();
   second->Flush();
   EXPECT_EQ(1u, camera_frames->Take(1).size());
