@@ -1,66 +1,75 @@
 #include "ua/device_manager/device_manager.h"
 
 #include <atomic>
+#include <mutex>
 
+#include "ua/provider/modules/video_source_factory.h"
 #include "webrtc/rtc_base/logging.h"
 
-namespace {
-
-#define LOCAL_MEDIA_LOG RTC_LOG_TAG(LS_WARNING, "PAAS_KIVSDK", "DeviceManager")
-
-class NoVideoSinkManager : public KivSDKVideoSinkManager {
- public:
-  std::shared_ptr<SDKVideoSinkBase> GetOrCreatePublishProxy(
-      const PublishSinkRequest& request) override {
-    LOCAL_MEDIA_LOG << "GetOrCreatePublishProxy type:" << request.kind << " "
-                    << request.sink_name << " not available yet: no local video";
-    return nullptr;
-  }
-  void RemoveRenderProxy(const RenderEntryKey&) override {}
-  std::shared_ptr<VideoRenderDataObserverProxy> CreateRenderDataObserverProxy() override {
-    LOCAL_MEDIA_LOG << "CreateRenderDataObserverProxy not available yet: no local video";
-    return nullptr;
-  }
-};
-
-class NoVideoSourceManager : public KivSDKVideoSourceManager {
- public:
-  std::shared_ptr<SDKVideoSourceBase> GetCaptureProxy() override { return nullptr; }
-  std::shared_ptr<VideoDataInputProxy> GetDataInputProxy(int) override { return nullptr; }
-};
-
-class NoVideoSourceFactory : public KivSDKVideoSourceFactory {
- public:
-  SDKVideoSourceBase* CreatSubSource(const RemoteSourceDescriptor& descriptor) override {
-    LOCAL_MEDIA_LOG << "CreatSubSource source: not available yet for "
-                    << descriptor.track_label;
-    return nullptr;
-  }
-  void DestroySource(SDKVideoSourceBase* source) override { delete source; }
-};
-
-class NoVideoDeviceManager : public DeviceManager {
- public:
-  KivSDKVideoSinkManager* GetSinkManager() override { return &sinks_; }
-  KivSDKVideoSourceManager* GetSourceManager() override { return &sources_; }
-  KivSDKVideoSourceFactory* GetSourceFactory() override { return &factory_; }
-
- private:
-  NoVideoSinkManager sinks_;
-  NoVideoSourceManager sources_;
-  NoVideoSourceFactory factory_;
-};
-
-}  // namespace
+#define DEVICE_MANAGER_LOG RTC_LOG_TAG(LS_INFO, "PAAS_DM", "DeviceManager")
 
 namespace {
+
 std::atomic<DeviceManager*> g_test_instance{nullptr};
+// Made and ended on the SDK core's construction and destruction paths;
+// the mutex only keeps two first users from making two.
+std::mutex g_instance_mutex;
+DeviceManager* g_instance = nullptr;
+
+std::vector<CameraDeviceInfo>& CameraDeviceCache() {
+  static std::vector<CameraDeviceInfo> cache;
+  return cache;
+}
+
 }  // namespace
 
 DeviceManager* DeviceManager::GetInstance() {
   if (DeviceManager* test_instance = g_test_instance.load()) return test_instance;
-  static NoVideoDeviceManager* instance = new NoVideoDeviceManager();
-  return instance;
+  std::lock_guard<std::mutex> lock(g_instance_mutex);
+  if (!g_instance) g_instance = new DeviceManager();
+  return g_instance;
+}
+
+void DeviceManager::ReleaseDeviceManager(DeviceManager* /*ignored*/) {
+  DeviceManager* instance;
+  {
+    std::lock_guard<std::mutex> lock(g_instance_mutex);
+    instance = g_instance;
+    g_instance = nullptr;
+  }
+  delete instance;
 }
 
 void DeviceManager::SetInstanceForTesting(DeviceManager* manager) { g_test_instance = manager; }
+
+DeviceManager::DeviceManager()
+    : sink_factory_(VideoSourceFactory::GetInstance()),
+      source_manager_(new KivSDKVideoSourceManager()),
+      sink_manager_(new KivSDKVideoSinkManager(&sink_factory_)) {
+  DEVICE_MANAGER_LOG << "DeviceManager";
+}
+
+DeviceManager::~DeviceManager() {
+  DEVICE_MANAGER_LOG << "~DeviceManager";
+  source_manager_.reset();
+  sink_manager_.reset();
+}
+
+KivSDKVideoSinkManager* DeviceManager::GetSinkManager() {
+  DEVICE_MANAGER_LOG << "GetSinkManager";
+  return sink_manager_.get();
+}
+
+KivSDKVideoSourceManager* DeviceManager::GetSourceManager() {
+  DEVICE_MANAGER_LOG << "GetSourceManager";
+  return source_manager_.get();
+}
+
+KivSDKVideoSourceFactory* DeviceManager::GetSourceFactory() { return &source_factory_; }
+
+std::vector<CameraDeviceInfo> DeviceManager::GetVideoDeviceList(void* /*context*/,
+                                                                bool cached_only) {
+  // No video capture devices are enumerated: local video is pushed.
+  if (!cached_only) CameraDeviceCache().clear();
+  return CameraDeviceCache();
+}

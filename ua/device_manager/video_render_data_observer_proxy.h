@@ -29,7 +29,7 @@ struct VideoRenderConfig {
 // hands it to the application's observer on its own looper. Observer,
 // rotation and mirror flag change under the proxy's lock, from the next
 // frame on.
-class VideoRenderDataObserverProxy : public SDKVideoSinkBase {
+class VideoRenderDataObserverProxy : public SdkVideoSink {
  public:
   static constexpr int kInvalidCallId = 0x01030103;
 

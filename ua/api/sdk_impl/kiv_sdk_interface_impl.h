@@ -65,7 +65,7 @@ class SDKEventListener;
 class AudioObserver;
 class MediaInputStreamManager;
 class SdkMediaIo;
-class ExternalVideoInput;
+class VideoDataInputProxy;
 class VideoDataObserver;
 struct AudioDataConfig;
 struct SdkWatermarkConfig;
@@ -234,7 +234,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // Media entry and exit points of the service-side engine (sdk_media_io.cc).
   // The external video input of a source type (0 camera, 1 screen), made on
   // first use; null once destroyed.
-  ExternalVideoInput* AddOrReplaceVideoInputSource(int source_type, int render_mode);
+  VideoDataInputProxy* AddOrReplaceVideoInputSource(int source_type, int render_mode);
   // 0, or 0x01030204 once destroyed.
   int RemoveVideoInputSource(int source_type);
   MediaInputStreamManager* GetMediaInputStreamInterface();

@@ -7,41 +7,6 @@
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 
-int ExternalVideoInput::DeliverFrame(const ExternalVideoFrame& frame, int /*reserved*/) {
-  if (!frame.data || frame.length <= 0) return -1;
-  rtc::MutexLock hold(&mutex_);
-  width_ = frame.width;
-  height_ = frame.height;
-  if (waiting_.size() >= kMaxWaiting) return -2;
-  Frame copy;
-  copy.head = frame;
-  copy.bytes.assign(frame.data, frame.data + frame.length);
-  copy.head.data = nullptr;
-  copy.head.hand_over = false;
-  if (frame.hand_over) delete[] frame.data;
-  waiting_.push_back(std::move(copy));
-  return 0;
-}
-
-int ExternalVideoInput::width() const {
-  rtc::MutexLock hold(&mutex_);
-  return width_;
-}
-
-int ExternalVideoInput::height() const {
-  rtc::MutexLock hold(&mutex_);
-  return height_;
-}
-
-bool ExternalVideoInput::TakeFrame(Frame* frame) {
-  rtc::MutexLock hold(&mutex_);
-  if (waiting_.empty()) return false;
-  *frame = std::move(waiting_.front());
-  waiting_.pop_front();
-  frame->head.data = frame->bytes.data();
-  return true;
-}
-
 namespace {
 
 bool KnownSampleRate(int rate) {
@@ -110,19 +75,32 @@ size_t MediaInputStreamManager::ReadAudioStreamData(int handle, void* out, size_
   return count;
 }
 
-ExternalVideoInput* SdkMediaIo::AddOrReplaceVideoInput(int source_type) {
+VideoDataInputProxy* SdkMediaIo::AddOrReplaceVideoInput(int source_type, int32_t adapt_mode) {
+  std::shared_ptr<VideoDataInputProxy> input =
+      DeviceManager::GetInstance()->GetSourceManager()->GetOrCreatDataInputProxy(source_type);
+  if (!input) return nullptr;
+  // No profile limit: frames keep the size the application pushes.
+  input->SetTargetResolution(0, 0);
+  input->SetExternalInputSource(true, adapt_mode);
   rtc::MutexLock hold(&mutex_);
-  std::unique_ptr<ExternalVideoInput>& input = video_inputs_[source_type];
-  if (!input) input.reset(new ExternalVideoInput());
+  video_inputs_[source_type] = input;
   return input.get();
 }
 
 void SdkMediaIo::RemoveVideoInput(int source_type) {
-  rtc::MutexLock hold(&mutex_);
-  video_inputs_.erase(source_type);
+  std::shared_ptr<VideoDataInputProxy> input;
+  {
+    rtc::MutexLock hold(&mutex_);
+    auto it = video_inputs_.find(source_type);
+    if (it == video_inputs_.end()) return;
+    input = std::move(it->second);
+    video_inputs_.erase(it);
+  }
+  input->RemoveAllVideoSink();
+  DeviceManager::GetInstance()->GetSourceManager()->RemoveAndDeleteSource(source_type);
 }
 
-ExternalVideoInput* SdkMediaIo::video_input(int source_type) {
+VideoDataInputProxy* SdkMediaIo::video_input(int source_type) {
   rtc::MutexLock hold(&mutex_);
   auto it = video_inputs_.find(source_type);
   return it == video_inputs_.end() ? nullptr : it->second.get();
@@ -155,12 +133,34 @@ SdkMediaIo* KivSDKInterfaceImpl::media_io() {
   return media_io_.get();
 }
 
-ExternalVideoInput* KivSDKInterfaceImpl::AddOrReplaceVideoInputSource(int source_type,
-                                                                      int render_mode) {
-  SDK_LOG(LS_INFO) << "AddOrReplaceVideoInputSource---sourceType=" << source_type
+namespace {
+
+// The adapt mode of an input's source for the application's render mode.
+int32_t AdaptModeOfRenderMode(int render_mode) {
+  switch (render_mode) {
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    case 3:
+    case 4:
+      return 2;
+    default:
+      return 4;
+  }
+}
+
+}  // namespace
+
+VideoDataInputProxy* KivSDKInterfaceImpl::AddOrReplaceVideoInputSource(int source_type,
+                                                                       int render_mode) {
+  SDK_LOG(LS_INFO) << "AddOrReplaceVideoInputSource Start type:" << source_type
                    << ", renderMode=" << render_mode;
   if (state() == SDK_STATE_DESTROYED || (source_type != 0 && source_type != 1)) return nullptr;
-  return media_io()->AddOrReplaceVideoInput(source_type);
+  VideoDataInputProxy* input =
+      media_io()->AddOrReplaceVideoInput(source_type, AdaptModeOfRenderMode(render_mode));
+  SDK_LOG(LS_INFO) << "AddOrReplaceVideoInputSource end:" << input;
+  return input;
 }
 
 int KivSDKInterfaceImpl::RemoveVideoInputSource(int source_type) {

@@ -5,7 +5,7 @@
 // uses: the external video inputs, the external PCM streams, the raw video and
 // audio data observers and the watermark configuration. The video pipeline,
 // the audio device and the watermark blender that sit behind them come with
-// the media stack; until then the inputs keep what they are given for it.
+// the media stack. The external video inputs are the device manager's.
 
 #include <stdint.h>
 
@@ -60,56 +60,6 @@ class VideoDataObserver {
   ~VideoDataObserver() = default;
 };
 
-// One frame handed to an external video input.
-struct ExternalVideoFrame {
-  int32_t video_type = 0;  // 1 I420, 13 NV21, 14 NV12, 15 BGRA, 0 unknown
-  const uint8_t* data = nullptr;
-  int64_t length = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t rotation = 0;
-  int32_t stride_y = 0;
-  int32_t stride_u = 0;
-  int32_t stride_v = 0;
-  int32_t reserved = 0;
-  bool hand_over = false;  // the input takes ownership of `data` (new[])
-};
-
-// An external video source of one type. DeliverFrame copies the frame (or
-// takes it when handed over) into its wait list for the video pipeline.
-class ExternalVideoInput : public VideoDataInputProxy {
- public:
-  // A frame as it waits for the pipeline.
-  struct Frame {
-    ExternalVideoFrame head;
-    std::vector<uint8_t> bytes;
-  };
-
-  ExternalVideoInput() = default;
-  ExternalVideoInput(const ExternalVideoInput&) = delete;
-  ExternalVideoInput& operator=(const ExternalVideoInput&) = delete;
-
-  // 0 queued; -2 skipped because more than two frames wait (a handed-over
-  // buffer stays the caller's then); -1 without data.
-  int DeliverFrame(const ExternalVideoFrame& frame, int reserved);
-  // Size of the last delivered frame, 0 before the first.
-  int width() const;
-  int height() const;
-  int32_t GetWidth() override { return width(); }
-  int32_t GetHeight() override { return height(); }
-  // The video pipeline's source: none until the local video stack exists.
-  std::shared_ptr<SDKVideoSourceBase> GetVideoSource() override { return nullptr; }
-  // The oldest waiting frame, for the video pipeline; false when none waits.
-  bool TakeFrame(Frame* frame);
-
- private:
-  static constexpr size_t kMaxWaiting = 2;
-  mutable rtc::Mutex mutex_;
-  std::deque<Frame> waiting_ RTC_GUARDED_BY(mutex_);
-  int width_ RTC_GUARDED_BY(mutex_) = 0;
-  int height_ RTC_GUARDED_BY(mutex_) = 0;
-};
-
 // The external PCM streams: the application's blocks wait per stream for the
 // audio mixer.
 class MediaInputStreamManager {
@@ -162,10 +112,13 @@ struct SdkWatermarkConfig {
 // Thread-safe.
 class SdkMediaIo {
  public:
-  ExternalVideoInput* AddOrReplaceVideoInput(int source_type);
+  // The source manager's external input of the type, made when there is
+  // none and switched to external input with `adapt_mode`.
+  VideoDataInputProxy* AddOrReplaceVideoInput(int source_type, int32_t adapt_mode);
+  // Detaches the input's sinks and removes its source entry.
   void RemoveVideoInput(int source_type);
-  // The input of the type, null when none (for the video pipeline and tests).
-  ExternalVideoInput* video_input(int source_type);
+  // The input of the type, null when none (for tests).
+  VideoDataInputProxy* video_input(int source_type);
   MediaInputStreamManager* input_streams() { return &input_streams_; }
 
   void SetVideoDataObserver(VideoDataObserver* observer);
@@ -173,7 +126,7 @@ class SdkMediaIo {
 
  private:
   rtc::Mutex mutex_;
-  std::map<int, std::unique_ptr<ExternalVideoInput>> video_inputs_ RTC_GUARDED_BY(mutex_);
+  std::map<int, std::shared_ptr<VideoDataInputProxy>> video_inputs_ RTC_GUARDED_BY(mutex_);
   // Thread-safe on its own.
   MediaInputStreamManager input_streams_;
   VideoDataObserver* video_data_observer_ RTC_GUARDED_BY(mutex_) = nullptr;

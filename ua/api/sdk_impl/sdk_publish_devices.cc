@@ -20,7 +20,7 @@ VideoCaptureConfig SdkPublishDevices::GetPublishCaptureConfig(const SdkPublishCo
 }
 
 bool SdkPublishDevices::CheckOpenCamera(const VideoCaptureConfig& capture) {
-  if (DeviceManager::GetInstance()->GetSourceManager()->GetCaptureProxy()) return true;
+  if (DeviceManager::GetInstance()->GetSourceManager()->GetCaptureProxy(LocalSourceType::kCamera)) return true;
   VideoCaptureConfig camera;
   {
     rtc::MutexLock lock(&mutex_);
@@ -58,29 +58,26 @@ int SdkPublishDevices::CheckDeviceOpened(SdkPublishConfig* config) {
       }
       std::shared_ptr<SDKVideoSourceBase> source;
       if (stream->FindVideSource(kCameraSourceName, &source) != 0) {
-        source = devices->GetSourceManager()->GetCaptureProxy();
+        source = devices->GetSourceManager()->GetCaptureProxy(LocalSourceType::kCamera);
         if (!source) {
-          std::shared_ptr<VideoDataInputProxy> input =
-              devices->GetSourceManager()->GetDataInputProxy(
-                  KivSDKVideoSourceManager::kExternalCamera);
-          if (input) source = input->GetVideoSource();
+          source = devices->GetSourceManager()->GetDataInputProxy(LocalSourceType::kCamera);
         }
         if (source) stream->AddVideoSource(kSdkVideoSourceCameraLarge, kCameraSourceName, source);
       }
       if (stream->FindVideSource(kCameraSourceName, &source) == 0) {
         const VideoSize size =
             GetVideoSizeByProfile(config->video_profiles[SdkPublishConfig::kLargeProfile]);
-        source->RequestResolution(SourceSize{size.width, size.height});
+        source->SetTargetResolution(size.width, size.height);
       } else {
         PUBLISH_LOG(LS_ERROR) << "No source find setSourceWants failed";
       }
       for (const CameraTrack& track : camera_tracks) {
         if (*track.flag) {
-          PublishSinkRequest request;
-          request.kind = PublishSinkRequest::kPublishSink;
+          RenderEntry request;
+          request.kind = RenderEntryKind::kPublishSink;
           request.sink_name = track.sink_name;
-          std::shared_ptr<SDKVideoSinkBase> sink =
-              devices->GetSinkManager()->GetOrCreatePublishProxy(request);
+          std::shared_ptr<SdkVideoSink> sink =
+              devices->GetSinkManager()->GetOrCreatePublishProxy(&request);
           if (sink) stream->AddVideoSink(kSdkVideoSourceCameraLarge, track.sink_name, sink);
         } else {
           stream->RemoveVideoSink(kSdkVideoSourceCameraLarge, track.sink_name);
@@ -105,17 +102,17 @@ int SdkPublishDevices::CheckDeviceOpened(SdkPublishConfig* config) {
     if (OpenScreen(settings) != 0) {
       config->screen_share = false;
     } else if (stream) {
-      PublishSinkRequest request;
-      request.kind = PublishSinkRequest::kPublishSink;
+      RenderEntry request;
+      request.kind = RenderEntryKind::kPublishSink;
       request.sink_name = kScreenSinkName;
-      request.screen = true;
-      std::shared_ptr<SDKVideoSinkBase> sink =
-          devices->GetSinkManager()->GetOrCreatePublishProxy(request);
+      request.config.is_screen = 1;
+      std::shared_ptr<SdkVideoSink> sink =
+          devices->GetSinkManager()->GetOrCreatePublishProxy(&request);
       if (sink) stream->AddVideoSink(kSdkVideoSourceScreenShare, kScreenSinkName, sink);
       std::shared_ptr<SDKVideoSourceBase> source;
       if (stream->FindVideSource(kScreenShareSourceName, &source) == 0) {
         const VideoSize size = GetScreenResolutionByProfile(screen_profile);
-        source->RequestResolution(SourceSize{size.width, size.height});
+        source->SetTargetResolution(size.width, size.height);
       } else {
         PUBLISH_LOG(LS_ERROR) << "No source find setSourceWants failed";
       }
@@ -129,15 +126,25 @@ int SdkPublishDevices::CheckDeviceOpened(SdkPublishConfig* config) {
 
 // ---- Camera and screen capture -------------------------------------------
 // This platform has no camera or screen capture yet: opening fails with the
-// capture's own error code, closing has nothing to close.
+// capture's own error code, closing has nothing to close. An application
+// that pushes camera frames through the external input feeds the camera
+// tracks itself: opening and closing then do nothing.
 
 int SdkPublishDevices::OpenCamera(const VideoCaptureConfig&) {
+  if (destroyed_()) return SDK_RESULT_WRONG_STATE_ERROR;
+  if (DeviceManager::GetInstance()->GetSourceManager()->GetDataInputProxy(LocalSourceType::kCamera))
+    return 0;
   SDK_LOG(LS_ERROR) << "Creat capture error: camera capture not available yet";
   return SDK_RESULT_CAPTURE_FAILED;
 }
 
 int SdkPublishDevices::CloseCamera() {
-  return destroyed_() ? SDK_RESULT_WRONG_STATE_ERROR : 0;
+  if (destroyed_()) return SDK_RESULT_WRONG_STATE_ERROR;
+  if (DeviceManager::GetInstance()->GetSourceManager()->GetDataInputProxy(
+          LocalSourceType::kCamera)) {
+    SDK_LOG(LS_ERROR) << "CloseCamera input_proxy";
+  }
+  return 0;
 }
 
 int SdkPublishDevices::OpenScreen(const ScreenShareSettings&) {

@@ -26,7 +26,7 @@ void MakeRenderDataObserverConfig(VideoRenderConfig* config, int type,
 
 // The stream's render data observer proxy of `type`, or null.
 std::shared_ptr<VideoRenderDataObserverProxy> FindRenderProxy(SdkMediaStream* stream, int type) {
-  std::shared_ptr<SDKVideoSinkBase> sink;
+  std::shared_ptr<SdkVideoSink> sink;
   if (stream->FindVideoSink(static_cast<uint32_t>(type), kRenderDataObserverSink, &sink) != 0)
     return nullptr;
   return std::dynamic_pointer_cast<VideoRenderDataObserverProxy>(sink);
@@ -69,7 +69,7 @@ int KivSDKInterfaceImpl::RegistVideoRenderDataObserver(const std::string& call_i
                        << "VideoRenderDataObserverProxy, type: " << call_id << ", "
                        << source_type << ", " << observer;
       std::shared_ptr<VideoRenderDataObserverProxy> created =
-          DeviceManager::GetInstance()->GetSinkManager()->CreateRenderDataObserverProxy();
+          DeviceManager::GetInstance()->GetSinkManager()->CreateRenderDataObserverEntry();
       if (!created) {
         // Nothing would ever deliver a frame: say so instead of answering 0.
         result = -1;

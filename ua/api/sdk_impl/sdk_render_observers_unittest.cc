@@ -21,6 +21,7 @@ namespace {
 class RecordingRenderProxy : public VideoRenderDataObserverProxy {
  public:
   std::shared_ptr<DeviceMonitor> GetDeviceMonitor() override { return nullptr; }
+  void OnFrame(const RawVideoFrame&) override {}
   int SetObserver(const char* id, VideoRenderDataObserver* o) override {
     rtc::MutexLock hold(&mutex_);
     if (!id) return kInvalidCallId;
@@ -102,8 +103,8 @@ class RenderObserversTest : public sdk_test::SdkCoreTest {
   }
 
   // The publish stream's render data observer sink of `type`, or null.
-  std::shared_ptr<SDKVideoSinkBase> PublishSink(int type) {
-    std::shared_ptr<SDKVideoSinkBase> sink;
+  std::shared_ptr<SdkVideoSink> PublishSink(int type) {
+    std::shared_ptr<SdkVideoSink> sink;
     sdk_->FindMediaStream("")->FindVideoSink(type, "video_render_data_observer", &sink);
     return sink;
   }
@@ -204,7 +205,7 @@ TEST_F(RenderObserversTest, WithoutLocalVideoTheRegistrationFails) {
   DeviceManager::SetInstanceForTesting(nullptr);
   kiv_test::CapturingLogSink log;
   EXPECT_EQ(-1, sdk_->RegistVideoRenderDataObserver("", 0, Observer(0), Window(false, 0)));
-  EXPECT_TRUE(log.Contains("CreateRenderDataObserverProxy not available yet"));
+  EXPECT_TRUE(log.Contains("the render data observer proxy is not available yet"));
   EXPECT_EQ(nullptr, PublishSink(0));
 }
 

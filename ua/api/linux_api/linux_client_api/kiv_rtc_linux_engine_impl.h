@@ -194,7 +194,7 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
                                 SdkPublishConfig* config);
   // The slot through which frames of source 0 (camera) or 1 (screen) reach
   // its input.
-  ListenerSlot<ExternalVideoInput>& VideoDelivery(int source_type) {
+  ListenerSlot<VideoDataInputProxy>& VideoDelivery(int source_type) {
     return source_type == 0 ? _camera_delivery : _screen_delivery;
   }
   void UnmapSourceQueues() RTC_EXCLUSIVE_LOCKS_REQUIRED(_mutex);
@@ -255,10 +255,10 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   // The SDK core's video inputs, which it deletes when a source is switched
   // off. Frames reach them through the delivery slots, so a removal waits
   // for the frames other threads are delivering.
-  ExternalVideoInput* _camera_input RTC_GUARDED_BY(_mutex) = nullptr;
-  ExternalVideoInput* _screen_input RTC_GUARDED_BY(_mutex) = nullptr;
-  ListenerSlot<ExternalVideoInput> _camera_delivery;
-  ListenerSlot<ExternalVideoInput> _screen_delivery;
+  VideoDataInputProxy* _camera_input RTC_GUARDED_BY(_mutex) = nullptr;
+  VideoDataInputProxy* _screen_input RTC_GUARDED_BY(_mutex) = nullptr;
+  ListenerSlot<VideoDataInputProxy> _camera_delivery;
+  ListenerSlot<VideoDataInputProxy> _screen_delivery;
   // The stream manager lives as long as the SDK core, so a copy taken under
   // `_mutex` may be used without it.
   MediaInputStreamManager* _audio_input_manager RTC_GUARDED_BY(_mutex) = nullptr;

@@ -8,6 +8,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "test/support/scoped_temp_dir.h"
 #include "ua/api/linux_api/linux_client_api/linux_engine_test_fixture.h"
+#include "ua/device_manager/recording_video_sink.h"
 #include "ua/player/test_support/scripted_media_player.h"
 
 namespace {
@@ -41,14 +42,12 @@ class EnginePlayersTest : public linux_engine_test::LinuxEngineTest {
     EXPECT_TRUE(carrier_.WaitForSequence({"state " + std::to_string(index) + " 3"}));
     return player;
   }
-  ExternalVideoInput* CameraInput() {
+  VideoDataInputProxy* CameraInput() {
     return engine_->sdk_for_testing()->media_io()->video_input(0);
   }
-  static int Waiting(ExternalVideoInput* input) {
-    int count = 0;
-    ExternalVideoInput::Frame frame;
-    while (input && input->TakeFrame(&frame)) ++count;
-    return count;
+  // Records what reaches the input of `type` from now on.
+  std::shared_ptr<kiv_test::RecordingVideoSink> Watch(int type) {
+    return kiv_test::RecordingVideoSink::On(engine_->sdk_for_testing()->media_io()->video_input(type));
   }
 
   kiv_test::ScopedTempDir files_{"kiv_player_scripts_"};
@@ -149,6 +148,8 @@ TEST_F(EnginePlayersTest, PathIsOpenedAsAFileAndNeverRun) {
 
 TEST_F(EnginePlayersTest, PlayerVideoTakesOverTheCameraAndASecondPlayerTakesItFromTheFirst) {
   ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
+  // Each switch may give the camera a new input: it is watched anew.
+  auto camera_frames = Watch(0);
   const std::string script = Script("video", "width=64\nheight=48\nfps=15\nframes=1\n");
   ScriptedMediaPlayer* first = Prepared(0, script);
   ScriptedMediaPlayer* second = Prepared(1, script);
@@ -156,9 +157,10 @@ TEST_F(EnginePlayersTest, PlayerVideoTakesOverTheCameraAndASecondPlayerTakesItFr
   // Not published yet: the picture is taken (and freed) without reaching the input.
   first->DeliverMedia();
   first->Flush();
-  EXPECT_EQ(0, Waiting(CameraInput()));
+  EXPECT_EQ(0u, camera_frames->Take(0).size());
 
   ASSERT_EQ(0, engine_->MediaPlayerSetVideoSource(0, true, 0, 2));
+  camera_frames = Watch(0);
   // The application's camera source is off: its frames stay in the queue.
   auto camera = MappedShmQueue::Map(ShmQueueKind::kCamera, getpid());
   ASSERT_TRUE(camera);
@@ -175,23 +177,25 @@ TEST_F(EnginePlayersTest, PlayerVideoTakesOverTheCameraAndASecondPlayerTakesItFr
 
   first->DeliverMedia();
   first->Flush();
-  EXPECT_EQ(1, Waiting(CameraInput()));
+  EXPECT_EQ(1u, camera_frames->Take(1).size());
 
   ASSERT_EQ(0, engine_->MediaPlayerSetVideoSource(1, true, 0, 2));
+  camera_frames = Watch(0);
   first->DeliverMedia();
   first->Flush();
-  EXPECT_EQ(0, Waiting(CameraInput())) << "the first player still publishes";
+  EXPECT_EQ(0u, camera_frames->Take(0).size()) << "the first player still publishes";
   second->DeliverMedia();
   second->Flush();
-  EXPECT_EQ(1, Waiting(CameraInput()));
+  EXPECT_EQ(1u, camera_frames->Take(1).size());
   EXPECT_EQ((std::vector<int>{0, 0, 0}), first->video_results());
 
   // The first player giving up what it no longer publishes leaves the
   // second one's input alone.
   ASSERT_EQ(0, engine_->MediaPlayerSetVideoSource(0, false, 0, 2));
+  camera_frames = Watch(0);
   second->DeliverMedia();
   second->Flush();
-  EXPECT_EQ(1, Waiting(CameraInput()));
+  EXPECT_EQ(1u, camera_frames->Take(1).size());
   ASSERT_EQ(0, engine_->MediaPlayerSetVideoSource(1, false, 0, 2));
   EXPECT_EQ(nullptr, CameraInput());
 }
@@ -200,9 +204,10 @@ TEST_F(EnginePlayersTest, ScreenPublishingKeepsTheCameraOfTheApplication) {
   ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
   ScriptedMediaPlayer* player = Prepared(0, Script("video", "width=32\nheight=16\nfps=10\n"));
   ASSERT_EQ(0, engine_->MediaPlayerSetVideoSource(0, true, 1, 2));
+  const auto screen_frames = Watch(1);
   player->DeliverMedia();
   player->Flush();
-  EXPECT_EQ(1, Waiting(engine_->sdk_for_testing()->media_io()->video_input(1)));
+  EXPECT_EQ(1u, screen_frames->Take(1).size());
   EXPECT_NE(nullptr, CameraInput());
 }
 

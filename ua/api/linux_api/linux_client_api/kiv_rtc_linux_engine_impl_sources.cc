@@ -46,19 +46,19 @@ int KivRtcLinuxEngineImpl::SetExternalVideoSourceInternal(bool enable, bool use_
   KivSDKInterfaceImpl* sdk = Sdk();
   int result = 0;
   if (source_type == 0 || source_type == 1) {
-    ExternalVideoInput** input = source_type == 0 ? &_camera_input : &_screen_input;
+    VideoDataInputProxy** input = source_type == 0 ? &_camera_input : &_screen_input;
     std::shared_ptr<MappedShmQueue>* queue = source_type == 0 ? &_camera_queue : &_screen_queue;
     const ShmQueueKind kind = source_type == 0 ? ShmQueueKind::kCamera : ShmQueueKind::kScreen;
     // The SDK core makes and removes inputs on its own threads and waits for
     // them: it is called without the engine mutex. Sources are switched by
     // the carrier's one handler thread, so no other switch runs meanwhile.
     if (enable) {
-      ExternalVideoInput* kept;
+      VideoDataInputProxy* kept;
       {
         rtc::MutexLock hold(&_mutex);
         kept = *input;
       }
-      ExternalVideoInput* made =
+      VideoDataInputProxy* made =
           !kept && sdk ? sdk->AddOrReplaceVideoInputSource(source_type, render_mode) : nullptr;
       if (made) VideoDelivery(source_type).Set(made);
       rtc::MutexLock hold(&_mutex);
@@ -118,15 +118,16 @@ int KivRtcLinuxEngineImpl::DeliverExternalVideoFrame(const KivRTCVideoFrame& fra
   input_frame.stride_y = frame.stride_y;
   input_frame.stride_u = frame.stride_u;
   input_frame.stride_v = frame.stride_v;
+  input_frame.timestamp = frame.timestamp;
   input_frame.hand_over = false;
   // The input copies the frame under its own lock; no lock of the engine is
   // held, and the slot keeps the input from being removed meanwhile.
   int result = -1;
   int old_width = 0;
   int old_height = 0;
-  const bool delivered = VideoDelivery(source_type).Call([&](ExternalVideoInput* input) {
-    old_width = input->width();
-    old_height = input->height();
+  const bool delivered = VideoDelivery(source_type).Call([&](VideoDataInputProxy* input) {
+    old_width = input->GetWidth();
+    old_height = input->GetHeight();
     result = input->DeliverFrame(input_frame, 0);
   });
   if (!delivered) return -1;

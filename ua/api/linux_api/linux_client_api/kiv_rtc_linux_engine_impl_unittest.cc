@@ -10,6 +10,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/linux_api/linux_client_api/linux_engine_test_fixture.h"
 #include "ua/api/sdk_impl/audio_data_observer.h"
+#include "ua/device_manager/recording_video_sink.h"
 
 namespace {
 
@@ -189,23 +190,14 @@ std::vector<uint64_t> WriteFrames(MappedShmQueue* queue, int count, uint32_t wid
     uint8_t* slot = queue->ring().SlotToWrite();
     EXPECT_TRUE(slot && WriteShmVideoFrameSlot(slot, frame));
     queue->ring().CommitWrite();
-    sums.push_back(std::accumulate(bytes.begin(), bytes.end(), uint64_t{0},
-                                   [](uint64_t s, uint8_t v) { return s * 31 + v; }));
+    sums.push_back(kiv_test::RecordingVideoSink::Checksum(bytes.data(), bytes.size()));
   }
   return sums;
 }
 
-uint64_t Checksum(const VideoDataInputProxy* /*unused*/, const std::vector<uint8_t>& bytes) {
-  return std::accumulate(bytes.begin(), bytes.end(), uint64_t{0},
-                         [](uint64_t s, uint8_t v) { return s * 31 + v; });
-}
-
-// Takes every frame waiting at the input; their checksums.
-std::vector<uint64_t> Drain(ExternalVideoInput* input) {
-  std::vector<uint64_t> sums;
-  ExternalVideoInput::Frame frame;
-  while (input && input->TakeFrame(&frame)) sums.push_back(Checksum(nullptr, frame.bytes));
-  return sums;
+// Records what reaches the input of `type` from now on.
+std::shared_ptr<kiv_test::RecordingVideoSink> Watch(KivRtcLinuxEngineImpl* engine, int type) {
+  return kiv_test::RecordingVideoSink::On(engine->sdk_for_testing()->media_io()->video_input(type));
 }
 
 TEST_F(KivRtcLinuxEngineImplTest, CameraAndScreenFramesReachTheirOwnInputOnceEach) {
@@ -214,9 +206,10 @@ TEST_F(KivRtcLinuxEngineImplTest, CameraAndScreenFramesReachTheirOwnInputOnceEac
   auto camera = MappedShmQueue::Map(ShmQueueKind::kCamera, getpid());
   auto screen = MappedShmQueue::Map(ShmQueueKind::kScreen, getpid());
   ASSERT_TRUE(camera && screen);
-  SdkMediaIo* io = engine_->sdk_for_testing()->media_io();
+  const auto camera_frames = Watch(engine_.get(), 0);
+  const auto screen_frames = Watch(engine_.get(), 1);
 
-  // The input keeps two frames for the pipeline: push two, take them, repeat.
+  // Two camera frames and a screen frame a round, each to its own input.
   for (int round = 0; round < 3; ++round) {
     const auto camera_sums = WriteFrames(camera.get(), 2, 64, 48, 10 + round);
     const auto screen_sums = WriteFrames(screen.get(), 1, 32, 16, 90 + round);
@@ -225,10 +218,9 @@ TEST_F(KivRtcLinuxEngineImplTest, CameraAndScreenFramesReachTheirOwnInputOnceEac
     EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
     EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
     EXPECT_EQ(-1, engine_->ConsumeExternalVideoFrame(0));
-    EXPECT_EQ(camera_sums, Drain(io->video_input(0)));
-    EXPECT_EQ(screen_sums, Drain(io->video_input(1)));
+    EXPECT_EQ(camera_sums, camera_frames->Take(camera_sums.size()));
+    EXPECT_EQ(screen_sums, screen_frames->Take(screen_sums.size()));
   }
-
 }
 
 TEST_F(KivRtcLinuxEngineImplTest, SwitchedOffSourceKeepsItsSlotForALaterPush) {
@@ -236,17 +228,19 @@ TEST_F(KivRtcLinuxEngineImplTest, SwitchedOffSourceKeepsItsSlotForALaterPush) {
   // player sets them up): pushes are answered -2 and leave the slot.
   ASSERT_EQ(0, engine_->SetExternalVideoSourceInternal(true, false, 0, 2));
   auto camera = MappedShmQueue::Map(ShmQueueKind::kCamera, getpid());
+  const auto frames = Watch(engine_.get(), 0);
   const auto kept = WriteFrames(camera.get(), 1, 16, 16, 3);
   EXPECT_EQ(-2, engine_->ConsumeExternalVideoFrame(0));
   EXPECT_EQ(-2, engine_->ConsumeExternalVideoFrame(0));
   ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
   EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
-  EXPECT_EQ(kept, Drain(engine_->sdk_for_testing()->media_io()->video_input(0)));
+  EXPECT_EQ(kept, frames->Take(kept.size()));
 }
 
 TEST_F(KivRtcLinuxEngineImplTest, SlotWithALyingHeadIsDroppedWithoutReadingPastIt) {
   ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
   auto camera = MappedShmQueue::Map(ShmQueueKind::kCamera, getpid());
+  const auto frames = Watch(engine_.get(), 0);
   kiv_test::CapturingLogSink log;
   // 4K I420 claimed in a slot that holds 1080p at most, then 0x0 and an
   // unknown format: one burst, one line.
@@ -263,12 +257,12 @@ TEST_F(KivRtcLinuxEngineImplTest, SlotWithALyingHeadIsDroppedWithoutReadingPastI
     camera->ring().CommitWrite();
     EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
   }
-  EXPECT_TRUE(Drain(engine_->sdk_for_testing()->media_io()->video_input(0)).empty());
   EXPECT_EQ(-1, engine_->ConsumeExternalVideoFrame(0)) << "the bad slots were not consumed";
   EXPECT_EQ(1, log.Count("ConsumeExternalVideoFrame dropped a frame: "));
   const auto sums = WriteFrames(camera.get(), 1, 16, 16, 5);
   EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
-  EXPECT_EQ(sums, Drain(engine_->sdk_for_testing()->media_io()->video_input(0)));
+  // Frames arrive in order: a bad slot handed on would come first.
+  EXPECT_EQ(sums, frames->Take(sums.size()));
   EXPECT_TRUE(log.Contains("ConsumeExternalVideoFrame dropped 3 frames before this one"));
 }
 
@@ -303,9 +297,10 @@ TEST_F(KivRtcLinuxEngineImplTest, LeaveThenRejoinMapsTheQueuesAnew) {
   ASSERT_EQ(0, Join(0));
   ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
   auto camera = MappedShmQueue::Map(ShmQueueKind::kCamera, getpid());
+  const auto frames = Watch(engine_.get(), 0);
   const auto sums = WriteFrames(camera.get(), 1, 16, 16, 5);
   EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0));
-  EXPECT_EQ(sums, Drain(engine_->sdk_for_testing()->media_io()->video_input(0)));
+  EXPECT_EQ(sums, frames->Take(sums.size()));
 }
 
 TEST_F(KivRtcLinuxEngineImplTest, EverySourceWorksAgainAfterEachRejoin) {
@@ -320,6 +315,8 @@ TEST_F(KivRtcLinuxEngineImplTest, EverySourceWorksAgainAfterEachRejoin) {
     auto screen = MappedShmQueue::Map(ShmQueueKind::kScreen, getpid());
     auto pcm = MappedShmQueue::Map(ShmQueueKind::kPcm, getpid());
     ASSERT_TRUE(camera && screen && pcm);
+    const auto camera_frames = Watch(engine_.get(), 0);
+    const auto screen_frames = Watch(engine_.get(), 1);
     const auto camera_sums = WriteFrames(camera.get(), 2, 32, 16, 40 + round);
     const auto screen_sums = WriteFrames(screen.get(), 1, 16, 16, 70 + round);
     ASSERT_TRUE(WriteShmPcmFrameSlot(pcm->ring().SlotToWrite(), round, block, sizeof(block)));
@@ -330,9 +327,8 @@ TEST_F(KivRtcLinuxEngineImplTest, EverySourceWorksAgainAfterEachRejoin) {
     EXPECT_EQ(-1, engine_->ConsumeExternalVideoFrame(0));
     EXPECT_EQ(0, engine_->ConsumeExternalAudioFrame());
     EXPECT_EQ(-1, engine_->ConsumeExternalAudioFrame()) << "the block was not taken once";
-    SdkMediaIo* io = engine_->sdk_for_testing()->media_io();
-    EXPECT_EQ(camera_sums, Drain(io->video_input(0)));
-    EXPECT_EQ(screen_sums, Drain(io->video_input(1)));
+    EXPECT_EQ(camera_sums, camera_frames->Take(camera_sums.size()));
+    EXPECT_EQ(screen_sums, screen_frames->Take(screen_sums.size()));
     engine_->LeaveChannel();
     // What is written into the old mappings now is not read by the engine.
     WriteFrames(screen.get(), 1, 16, 16, 99);

@@ -19,30 +19,42 @@
 // put in.
 namespace fake_local_media {
 
-class Sink : public SDKVideoSinkBase {
+class Sink : public SdkVideoSink {
  public:
   explicit Sink(const std::string& name, bool with_monitor = true)
       : monitor_(with_monitor ? std::make_shared<DeviceMonitor>(name, nullptr) : nullptr) {}
+  void OnFrame(const RawVideoFrame&) override { ++frames; }
   std::shared_ptr<DeviceMonitor> GetDeviceMonitor() override { return monitor_; }
   rtc::VideoSourceInterface<webrtc::VideoFrame>* GetPublishVideoSource() override {
     return reinterpret_cast<rtc::VideoSourceInterface<webrtc::VideoFrame>*>(this);
   }
 
+  std::atomic<int> frames{0};
+
  private:
   std::shared_ptr<DeviceMonitor> monitor_;
 };
 
-class Source : public SDKVideoSourceBase {
+// A source of any local kind that records its sinks and requests instead of
+// delivering frames.
+template <typename Base>
+class RecordingSource : public Base {
  public:
-  explicit Source(const std::string& name, bool with_monitor = true)
+  explicit RecordingSource(const std::string& name, bool with_monitor = true)
       : monitor_(with_monitor ? std::make_shared<DeviceMonitor>(name, nullptr) : nullptr) {}
-  void AddVideoSink(const std::shared_ptr<SDKVideoSinkBase>& sink) override {
-    if (!Has(sink)) sinks.push_back(sink.get());
+  int AddVideoSink(const std::shared_ptr<SdkVideoSink>& sink) override {
+    if (Has(sink)) return -1;
+    sinks.push_back(sink.get());
+    return 0;
   }
-  void RemoveVideoSink(const std::shared_ptr<SDKVideoSinkBase>& sink) override {
+  int RemoveVideoSink(const std::shared_ptr<SdkVideoSink>& sink) override {
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink.get()), sinks.end());
+    return 0;
   }
-  void RemoveAllVideoSink() override { sinks.clear(); }
+  int RemoveAllVideoSink() override {
+    sinks.clear();
+    return 0;
+  }
   std::shared_ptr<DeviceMonitor> GetDeviceMonitor() override { return monitor_; }
   int32_t GetFrameRate() override { return frame_rate; }
   SourceSize GetScreenSize(uint64_t entry_id, const std::string& entry_title) override {
@@ -50,13 +62,16 @@ class Source : public SDKVideoSourceBase {
     asked_entry_title = entry_title;
     return screen_size;
   }
-  void RequestResolution(const SourceSize& wanted) override { requested = wanted; }
+  int SetTargetResolution(int32_t width, int32_t height) override {
+    requested = SourceSize{width, height};
+    return 0;
+  }
 
-  bool Has(const std::shared_ptr<SDKVideoSinkBase>& sink) const {
+  bool Has(const std::shared_ptr<SdkVideoSink>& sink) const {
     return std::find(sinks.begin(), sinks.end(), sink.get()) != sinks.end();
   }
 
-  std::vector<SDKVideoSinkBase*> sinks;
+  std::vector<SdkVideoSink*> sinks;
   int32_t frame_rate = 15;
   SourceSize screen_size;
   SourceSize requested;
@@ -66,6 +81,18 @@ class Source : public SDKVideoSourceBase {
  private:
   std::shared_ptr<DeviceMonitor> monitor_;
 };
+
+using Source = RecordingSource<SDKVideoSourceBase>;
+
+// A camera capturer that captures nothing.
+class IdleCamera : public VideoCapturerSourceProxy {
+ public:
+  int32_t Init(const CameraCaptureConfig&) override { return 0; }
+  bool IsRunning() override { return false; }
+  int32_t Stop() override { return 0; }
+  int32_t Close() override { return 0; }
+};
+using Camera = RecordingSource<IdleCamera>;
 
 // A source that, like a real one, holds its lock for the whole of a frame's
 // delivery and makes every sink change and its own destruction wait for it.
@@ -83,17 +110,21 @@ class LockingSource : public Source {
 
   // Runs `deliver` under the source lock, as frame delivery runs the sinks.
   void Deliver(const std::function<void()>& deliver) { Locked(deliver, false); }
-  void AddVideoSink(const std::shared_ptr<SDKVideoSinkBase>& sink) override {
-    Locked([&] { Source::AddVideoSink(sink); });
+  int AddVideoSink(const std::shared_ptr<SdkVideoSink>& sink) override {
+    int result = -1;
+    Locked([&] { result = Source::AddVideoSink(sink); });
+    return result;
   }
-  void RemoveVideoSink(const std::shared_ptr<SDKVideoSinkBase>& sink) override {
+  int RemoveVideoSink(const std::shared_ptr<SdkVideoSink>& sink) override {
     Locked([&] { Source::RemoveVideoSink(sink); });
+    return 0;
   }
-  void RemoveAllVideoSink() override {
+  int RemoveAllVideoSink() override {
     Locked([&] { Source::RemoveAllVideoSink(); });
+    return 0;
   }
   // Reads the sinks under the lock.
-  bool HasSink(const std::shared_ptr<SDKVideoSinkBase>& sink) {
+  bool HasSink(const std::shared_ptr<SdkVideoSink>& sink) {
     bool has = false;
     Locked([&] { has = Has(sink); }, false);
     return has;
@@ -148,15 +179,15 @@ class ReleaseWatched : public Device {
   const std::shared_ptr<ReleaseWatch> watch_;
 };
 
-class Input : public VideoDataInputProxy {
+// An external input whose size the test sets.
+class Input : public RecordingSource<VideoDataInputProxy> {
  public:
+  Input() : RecordingSource<VideoDataInputProxy>("input") {}
   int32_t GetWidth() override { return width; }
   int32_t GetHeight() override { return height; }
-  std::shared_ptr<SDKVideoSourceBase> GetVideoSource() override { return source; }
 
   int32_t width = 0;
   int32_t height = 0;
-  std::shared_ptr<SDKVideoSourceBase> source = std::make_shared<Source>("input");
 };
 
 class Manager : public DeviceManager,
@@ -164,28 +195,30 @@ class Manager : public DeviceManager,
                 public KivSDKVideoSourceManager,
                 public KivSDKVideoSourceFactory {
  public:
+  Manager() : KivSDKVideoSinkManager(nullptr) {}
   KivSDKVideoSinkManager* GetSinkManager() override { return this; }
   KivSDKVideoSourceManager* GetSourceManager() override { return this; }
   KivSDKVideoSourceFactory* GetSourceFactory() override { return this; }
 
-  std::shared_ptr<SDKVideoSinkBase> GetOrCreatePublishProxy(
-      const PublishSinkRequest& request) override {
-    requested_sinks.push_back(request);
+  std::shared_ptr<SdkVideoSink> GetOrCreatePublishProxy(RenderEntry* request) override {
+    requested_sinks.push_back(*request);
     if (!make_publish_sinks) return nullptr;
-    auto& sink = publish_sinks[request.sink_name];
-    if (!sink) sink = std::make_shared<Sink>(request.sink_name);
+    auto& sink = publish_sinks[request->sink_name];
+    if (!sink) sink = std::make_shared<Sink>(request->sink_name);
+    request->publish_sink = sink;
     return sink;
   }
-  void RemoveRenderProxy(const RenderEntryKey& key) override {
-    removed_renders.push_back(key.name);
+  int RemoveRenderProxy(const RenderEntry& key) override {
+    removed_renders.push_back(key.config.call_id);
+    return 0;
   }
-  std::shared_ptr<VideoRenderDataObserverProxy> CreateRenderDataObserverProxy() override {
+  std::shared_ptr<VideoRenderDataObserverProxy> CreateRenderDataObserverEntry() override {
     return make_render_proxy ? make_render_proxy() : nullptr;
   }
   std::function<std::shared_ptr<VideoRenderDataObserverProxy>()> make_render_proxy;
-  std::shared_ptr<SDKVideoSourceBase> GetCaptureProxy() override { return camera; }
-  std::shared_ptr<VideoDataInputProxy> GetDataInputProxy(int type) override {
-    return type == kExternalCamera ? camera_input : screen_input;
+  std::shared_ptr<VideoCapturerSourceProxy> GetCaptureProxy(int32_t) override { return camera; }
+  std::shared_ptr<VideoDataInputProxy> GetDataInputProxy(int32_t type) override {
+    return type == LocalSourceType::kCamera ? camera_input : screen_input;
   }
   SDKVideoSourceBase* CreatSubSource(const RemoteSourceDescriptor& descriptor) override {
     descriptors.push_back(descriptor);
@@ -197,10 +230,10 @@ class Manager : public DeviceManager,
   }
 
   bool make_publish_sinks = true;
-  std::map<std::string, std::shared_ptr<SDKVideoSinkBase>> publish_sinks;
-  std::vector<PublishSinkRequest> requested_sinks;
+  std::map<std::string, std::shared_ptr<SdkVideoSink>> publish_sinks;
+  std::vector<RenderEntry> requested_sinks;
   std::vector<std::string> removed_renders;
-  std::shared_ptr<SDKVideoSourceBase> camera;
+  std::shared_ptr<VideoCapturerSourceProxy> camera;
   std::shared_ptr<VideoDataInputProxy> camera_input;
   std::shared_ptr<VideoDataInputProxy> screen_input;
   std::vector<RemoteSourceDescriptor> descriptors;

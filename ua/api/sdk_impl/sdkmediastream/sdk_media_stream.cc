@@ -61,7 +61,7 @@ void SdkMediaStream::StampDeviceMonitor(uint32_t type,
 }
 
 int SdkMediaStream::AddVideoSink(uint32_t type, const std::string& name,
-                                 const std::shared_ptr<SDKVideoSinkBase>& sink) {
+                                 const std::shared_ptr<SdkVideoSink>& sink) {
   if (name.empty() || !IsValidType(type) || !sink) return -1;
   {
     rtc::MutexLock lock(&mutex_);
@@ -79,7 +79,7 @@ int SdkMediaStream::AddVideoSink(uint32_t type, const std::string& name,
 
 int SdkMediaStream::RemoveVideoSink(uint32_t type, const std::string& name) {
   if (name.empty() || !IsValidType(type)) return -1;
-  std::shared_ptr<SDKVideoSinkBase> removed;  // released after the lock
+  std::shared_ptr<SdkVideoSink> removed;  // released after the lock
   {
     rtc::MutexLock lock(&mutex_);
     removed = TakeEntry(&slots_[type].sinks, name);
@@ -95,7 +95,7 @@ int SdkMediaStream::RemoveVideoSink(uint32_t type, const std::string& name) {
 }
 
 int SdkMediaStream::FindVideoSink(uint32_t type, const std::string& name,
-                                  std::shared_ptr<SDKVideoSinkBase>* sink) {
+                                  std::shared_ptr<SdkVideoSink>* sink) {
   if (name.empty() || !IsValidType(type)) return -1;
   rtc::MutexLock lock(&mutex_);
   auto& sinks = slots_[type].sinks;

@@ -12,7 +12,7 @@
 
 #include "ua/api/sdk_impl/modules/video_profile_info.h"
 #include "ua/device_manager/sdk_video_sink.h"
-#include "ua/device_manager/sdk_video_source_base.h"
+#include "ua/device_manager/video_source/sdk_video_source_base.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
@@ -20,7 +20,7 @@ class DeviceMonitor;
 
 // The sinks and sources wired to one video track type of a stream, by name.
 struct SdkStreamTypeSlot {
-  std::map<std::string, std::shared_ptr<SDKVideoSinkBase>> sinks;
+  std::map<std::string, std::shared_ptr<SdkVideoSink>> sinks;
   std::map<std::string, std::shared_ptr<SDKVideoSourceBase>> sources;
 };
 
@@ -67,11 +67,11 @@ class SdkMediaStream {
 
   // Each returns 0, or -1 for an empty name or a type outside 0..4.
   int AddVideoSink(uint32_t type, const std::string& name,
-                   const std::shared_ptr<SDKVideoSinkBase>& sink);
+                   const std::shared_ptr<SdkVideoSink>& sink);
   // Detaches the sink from the sources of all five types.
   int RemoveVideoSink(uint32_t type, const std::string& name);
   int FindVideoSink(uint32_t type, const std::string& name,
-                    std::shared_ptr<SDKVideoSinkBase>* sink);
+                    std::shared_ptr<SdkVideoSink>* sink);
   int AddVideoSource(uint32_t type, const std::string& name,
                      const std::shared_ptr<SDKVideoSourceBase>& source);
   // Does not detach the sinks.
@@ -96,7 +96,7 @@ class SdkMediaStream {
     enum Action { kAttach, kDetach, kDetachAll };
     Action action;
     std::shared_ptr<SDKVideoSourceBase> source;
-    std::shared_ptr<SDKVideoSinkBase> sink;  // null for kDetachAll
+    std::shared_ptr<SdkVideoSink> sink;  // null for kDetachAll
   };
 
   static bool IsValidType(uint32_t type) { return type < kSdkVideoSourceTypeCount; }

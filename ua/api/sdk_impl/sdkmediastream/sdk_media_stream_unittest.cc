@@ -87,7 +87,7 @@ TEST_F(SdkMediaStreamTest, RemovingASinkDetachesItFromEveryType) {
   EXPECT_EQ(0, stream_.RemoveVideoSink(0, "shared"));
   EXPECT_FALSE(camera->Has(sink));
   EXPECT_FALSE(screen->Has(sink));
-  std::shared_ptr<SDKVideoSinkBase> found;
+  std::shared_ptr<SdkVideoSink> found;
   EXPECT_EQ(-1, stream_.FindVideoSink(0, "shared", &found));
   EXPECT_EQ(0, stream_.FindVideoSink(2, "shared", &found));
 
@@ -102,7 +102,7 @@ TEST_F(SdkMediaStreamTest, RemovingASinkDetachesItFromEveryType) {
 TEST_F(SdkMediaStreamTest, RefusesEmptyNamesAndUnknownTypes) {
   auto sink = std::make_shared<Sink>("s");
   auto source = std::make_shared<Source>("s");
-  std::shared_ptr<SDKVideoSinkBase> found_sink;
+  std::shared_ptr<SdkVideoSink> found_sink;
   std::shared_ptr<SDKVideoSourceBase> found_source;
   EXPECT_EQ(-1, stream_.AddVideoSink(0, "", sink));
   EXPECT_EQ(-1, stream_.AddVideoSink(5, "s", sink));
@@ -303,7 +303,7 @@ TEST(SdkMediaStreamLockTest, WiringHoldsNoStreamLockAFrameDeliveryCallbackNeeds)
       source->Deliver([&] {
         delivering.Set();
         change_seen = change_started.Wait(LockingSource::kLockWaitMs);
-        std::shared_ptr<SDKVideoSinkBase> found;
+        std::shared_ptr<SdkVideoSink> found;
         found_sink = stream.FindVideoSink(0, "render", &found);
         call_id = stream.GetLocalCallID();
         stream.RemoveVideoSink(1, "other");
@@ -388,7 +388,7 @@ TEST(SdkMediaStreamLockTest, RacingAddAndRemoveLeaveTableAndAttachmentsAgreeing)
     remove.join();
     arrive.join();
 
-    std::shared_ptr<SDKVideoSinkBase> found;
+    std::shared_ptr<SdkVideoSink> found;
     const bool in_table = stream.FindVideoSink(0, "render", &found) == 0;
     for (size_t i = 0; i < sources.size(); ++i) {
       ASSERT_EQ(in_table, sources[i]->HasSink(sink)) << "camera-" << i;

@@ -90,24 +90,24 @@ uint32_t SdkPublishStream::GetSsrc(const std::string& stream_label,
 }
 
 int SdkPublishStream::GetPublishSinkProxy(const std::string& sink_name,
-                                          std::shared_ptr<SDKVideoSinkBase>* proxy) {
-  PublishSinkRequest request;
+                                          std::shared_ptr<SdkVideoSink>* proxy) {
+  RenderEntry request;
   request.sink_name = sink_name;
   if (sink_name == kCameraLargeSinkName || sink_name == kCameraSmallSinkName ||
       sink_name == kCameraSuperSinkName) {
-    request.kind = PublishSinkRequest::kCameraSink;
+    request.kind = RenderEntryKind::kRender;
   } else if (sink_name == kScreenSinkName) {
-    request.kind = PublishSinkRequest::kScreenSink;
+    request.kind = RenderEntryKind::kScreenPublishRequest;
   } else {
     return -1;
   }
-  *proxy = device_manager_->GetSinkManager()->GetOrCreatePublishProxy(request);
+  *proxy = device_manager_->GetSinkManager()->GetOrCreatePublishProxy(&request);
   return *proxy ? 0 : -1;
 }
 
 rtc::VideoSourceInterface<webrtc::VideoFrame>* SdkPublishStream::PublishVideoSource(
     const std::string& sink_name) {
-  std::shared_ptr<SDKVideoSinkBase> proxy;
+  std::shared_ptr<SdkVideoSink> proxy;
   if (GetPublishSinkProxy(sink_name, &proxy) != 0) return nullptr;
   return proxy->GetPublishVideoSource();
 }
@@ -122,7 +122,7 @@ void SdkPublishStream::FillCameraTracks(const SdkPublishConfig& request,
   FillProfileTrack(kCameraLargeTrackLabel, kCameraLargeSinkName, camera_info, 3,
                    request.camera_large, &large);
   if (device_manager_->GetSourceManager()->GetDataInputProxy(
-          KivSDKVideoSourceManager::kExternalCamera)) {
+          LocalSourceType::kCamera)) {
     large.capture_mode = kExternalInputCaptureMode;
   }
 
@@ -184,7 +184,7 @@ void SdkPublishStream::FillScreenTrack(const SdkPublishConfig& request,
   if (screen_profile != 0) return;
   std::shared_ptr<VideoDataInputProxy> input =
       device_manager_->GetSourceManager()->GetDataInputProxy(
-          KivSDKVideoSourceManager::kExternalScreen);
+          LocalSourceType::kScreen);
   if (input) {
     int32_t width = input->GetWidth();
     int32_t height = input->GetHeight();

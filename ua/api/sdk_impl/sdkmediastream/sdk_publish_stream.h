@@ -47,7 +47,7 @@ class SdkPublishStream : public SdkMediaStream {
   int ConvertPublishConfig(const SdkPublishConfig& request, PublishConfig* config);
   // The publish sink proxy of a sink name: 0, or -1 for an unknown name or no proxy.
   int GetPublishSinkProxy(const std::string& sink_name,
-                          std::shared_ptr<SDKVideoSinkBase>* proxy);
+                          std::shared_ptr<SdkVideoSink>* proxy);
   // Empties the local call id; sinks and sources stay wired. 0.
   int PublishResetExceptSink();
   // Whether a stream and track label pair belongs to what is published.

@@ -34,9 +34,10 @@ SdkSubscribeStream::~SdkSubscribeStream() {
   for (uint32_t type = 0; type < 4; ++type) {
     if (!labels[type].empty()) RemoveVideoSource(type, labels[type]);
   }
-  RenderEntryKey key;
-  key.kind = 0;
-  key.name = remote_call_id;
+  // A remote key without a render name: every window of the call.
+  RenderEntry key;
+  key.kind = RenderEntryKind::kRender;
+  key.config.call_id = remote_call_id;
   device_manager_->GetSinkManager()->RemoveRenderProxy(key);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "ua/api/sdk_impl/modules/video_profile_info.h"
@@ -7,6 +8,9 @@
 #include "ua/api/sdk_impl/sdkmediastream/fake_local_media.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_publish_stream.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_subscribe_stream.h"
+#include "ua/provider/modules/provider_video_source.h"
+#include "ua/provider/modules/stream_config_checks.h"
+#include "test/support/capturing_log_sink.h"
 
 namespace {
 
@@ -71,8 +75,8 @@ TEST_F(PublishConversionTest, AudioOnlyListsEveryTrackDisabled) {
   }
   // The four sinks are asked for on every conversion, the screen one as the screen kind.
   ASSERT_EQ(4u, media_.requested_sinks.size());
-  EXPECT_EQ(PublishSinkRequest::kScreenSink, media_.requested_sinks[3].kind);
-  EXPECT_EQ(PublishSinkRequest::kCameraSink, media_.requested_sinks[0].kind);
+  EXPECT_EQ(RenderEntryKind::kScreenPublishRequest, media_.requested_sinks[3].kind);
+  EXPECT_EQ(RenderEntryKind::kRender, media_.requested_sinks[0].kind);
 }
 
 TEST_F(PublishConversionTest, CameraProfileAndSwitches) {
@@ -217,7 +221,7 @@ TEST_F(PublishConversionTest, MissingSinkLeavesTheTrackWithoutSource) {
   request.camera_large = true;
   ASSERT_EQ(0, stream_.ConvertPublishConfig(request, record_.get()));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(nullptr, Track(i).video_source) << i;
-  std::shared_ptr<SDKVideoSinkBase> proxy;
+  std::shared_ptr<SdkVideoSink> proxy;
   EXPECT_EQ(-1, stream_.GetPublishSinkProxy("NO_SUCH_SINK", &proxy));
 }
 
@@ -279,6 +283,64 @@ TEST(SubscribeConversionTest, RequestsToRecords) {
     EXPECT_EQ(c.audio, stream.GetAudioTrackLabel());
     EXPECT_EQ(entry.video_track_count, stream.GetSubscribeRecord().streams[0].video_track_count);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The real local media: every conversion's four video tracks get their
+// publish sinks' sources, so the provider's check decides on the rest.
+class RealPublishRecordTest : public ::testing::Test {
+ protected:
+  RealPublishRecordTest() : stream_(nullptr, &devices_), record_(new PublishConfig) {}
+
+  DeviceManager devices_;
+  SdkPublishStream stream_;
+  std::unique_ptr<PublishConfig> record_;
+};
+
+TEST_F(RealPublishRecordTest, AudioOnlyPassesTheProviderCheckAndBadTracksAreStillRefused) {
+  SdkPublishConfig request;
+  request.audio = true;
+  ASSERT_EQ(0, stream_.ConvertPublishConfig(request, record_.get()));
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(0, CheckPublishConfig(*record_));
+  EXPECT_FALSE(log.Contains("video source is null"));
+  const PublishStreamEntry& entry = record_->streams[0];
+  for (int i = 0; i < entry.video_track_count; ++i) {
+    const auto* source = dynamic_cast<const ProviderVideoSource*>(entry.video_tracks[i].video_source);
+    ASSERT_NE(nullptr, source) << i;
+    EXPECT_EQ(i == 2, source->IsScreencast()) << i;  // the screen track's
+  }
+
+  struct Case {
+    const char* line;
+    std::function<void(PublishConfig*)> spoil;
+  };
+  const Case cases[] = {
+      {"video track label is empty",
+       [](PublishConfig* c) { c->streams[0].video_tracks[1].track_label.clear(); }},
+      {"video's max_bitrate_bps is invalid, max_bitrate_bps:0",
+       [](PublishConfig* c) { c->streams[0].video_tracks[3].max_bitrate_bps = 0; }},
+      {"stream label is empty", [](PublishConfig* c) { c->streams[0].stream_label.clear(); }},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<PublishConfig> spoiled(new PublishConfig(*record_));
+    c.spoil(spoiled.get());
+    log.Clear();
+    EXPECT_EQ(-1, CheckPublishConfig(*spoiled)) << c.line;
+    EXPECT_EQ(1, log.Count(c.line)) << c.line;
+  }
+}
+
+TEST_F(RealPublishRecordTest, OtherSinkNamesAskNothing) {
+  std::shared_ptr<SdkVideoSink> proxy;
+  EXPECT_EQ(-1, stream_.GetPublishSinkProxy("X", &proxy));
+  EXPECT_EQ(nullptr, proxy);
+  EXPECT_EQ(0u, devices_.GetSinkManager()->entry_count());
+  EXPECT_EQ(0, stream_.GetPublishSinkProxy("SCREEN_SINK", &proxy));
+  EXPECT_EQ(1u, devices_.GetSinkManager()->entry_count());
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#include "ua/device_manager/video_sink/sink_factory.h"
+
+#include "webrtc/rtc_base/logging.h"
+
+#define SINK_FACTORY_LOG(sev) RTC_LOG_TAG(sev, "PAAS_DM", "SinkFactory")
+
+SinkFactory::SinkFactory(VideoSourceFactory* sources) : sources_(sources) {}
+
+std::unique_ptr<VideoRenderProxy> SinkFactory::CreatSink(int kind) {
+  SINK_FACTORY_LOG(LS_INFO) << "CreatSink---type=" << kind << ",sink=" << nullptr;
+  if (kind == SdkVideoSink::kRendererKind) {
+    SINK_FACTORY_LOG(LS_WARNING) << "CreatSink: the video renderer is not available yet";
+  }
+  return nullptr;
+}
+
+std::unique_ptr<SdkVideoSink> SinkFactory::CreatPublishSink(int stream_type) {
+  std::unique_ptr<SdkVideoSink> sink = PublishSink::Create(sources_, stream_type == 1);
+  SINK_FACTORY_LOG(LS_INFO) << "CreatPublishSink---sink=" << sink.get();
+  return sink;
+}

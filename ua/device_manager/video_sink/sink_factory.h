@@ -1,0 +1,29 @@
+#ifndef UA_DEVICE_MANAGER_VIDEO_SINK_SINK_FACTORY_H_
+#define UA_DEVICE_MANAGER_VIDEO_SINK_SINK_FACTORY_H_
+
+#include <memory>
+
+#include "ua/device_manager/video_sink/publish_sink.h"
+#include "ua/device_manager/video_sink/video_render_proxy.h"
+
+class VideoSourceFactory;
+
+// Makes the sinks of the sink manager.
+class SinkFactory {
+ public:
+  // `sources` makes the publish sinks' local sources.
+  explicit SinkFactory(VideoSourceFactory* sources);
+  virtual ~SinkFactory() = default;
+
+  // Kind 0 would make a renderer: none exists on this platform yet, so
+  // every kind gives none.
+  virtual std::unique_ptr<VideoRenderProxy> CreatSink(int kind);
+  // A publish sink over a new local source (screencast for stream type 1);
+  // null when the provider gives no source.
+  virtual std::unique_ptr<SdkVideoSink> CreatPublishSink(int stream_type);
+
+ private:
+  VideoSourceFactory* const sources_;
+};
+
+#endif  // UA_DEVICE_MANAGER_VIDEO_SINK_SINK_FACTORY_H_

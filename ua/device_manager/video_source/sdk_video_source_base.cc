@@ -1,0 +1,127 @@
+#include "ua/device_manager/video_source/sdk_video_source_base.h"
+
+#include <utility>
+#include <vector>
+
+#include "webrtc/rtc_base/checks.h"
+#include "webrtc/rtc_base/logging.h"
+
+#define SOURCE_LOG(sev) RTC_LOG_TAG(sev, "PAAS_DM", "SDKVideoSourceBase")
+
+SDKVideoSourceBase::SDKVideoSourceBase() = default;
+
+SDKVideoSourceBase::~SDKVideoSourceBase() {
+  // Adapters go before the sinks they point at; no frame runs any more.
+  rtc::MutexLock lock(&mutex_);
+  sinks_.clear();
+}
+
+bool SDKVideoSourceBase::CalledFromDelivery(const char* operation) {
+  if (delivering_thread_.load() != std::this_thread::get_id()) return false;
+  // A sink must not change its source's sinks from the frame it is handed:
+  // the source mutex is held for the whole delivery.
+  RTC_DCHECK(false) << operation << " called from the source's own frame delivery";
+  SOURCE_LOG(LS_ERROR) << operation << " refused: called from the source's own frame delivery";
+  return true;
+}
+
+void SDKVideoSourceBase::ForwardToSinks(const RawVideoFrame& frame) {
+  delivering_thread_.store(std::this_thread::get_id());
+  for (auto& entry : sinks_) {
+    const std::shared_ptr<VideoSinkAdapter> adapter = entry.second.adapter;
+    adapter->ConvertAndForward(frame);
+  }
+  delivering_thread_.store(std::thread::id());
+}
+
+int SDKVideoSourceBase::AddVideoSink(const std::shared_ptr<SdkVideoSink>& sink) {
+  if (!sink || CalledFromDelivery("AddVideoSink")) return -1;
+  rtc::MutexLock lock(&mutex_);
+  if (sinks_.count(sink.get())) {
+    SOURCE_LOG(LS_INFO) << "AddVideoSink failed sink =" << sink.get();
+    return -1;
+  }
+  AttachedSink attached;
+  attached.sink = sink;
+  attached.adapter = std::make_shared<VideoSinkAdapter>(sink.get(), sink->GetWants());
+  sinks_.emplace(sink.get(), std::move(attached));
+  SOURCE_LOG(LS_INFO) << "AddVideoSink sinkCount =" << sinks_.size() << " new sink =" << sink.get();
+  SOURCE_LOG(LS_INFO) << "AddVideoSink cur callid =" << stream_key_.call_id
+                      << " track=" << stream_key_.track_label;
+  return 0;
+}
+
+int SDKVideoSourceBase::RemoveVideoSink(const std::shared_ptr<SdkVideoSink>& sink) {
+  SOURCE_LOG(LS_INFO) << "RemoveVideoSink sink:" << sink.get();
+  if (CalledFromDelivery("RemoveVideoSink")) return -1;
+  AttachedSink removed;  // released after the lock
+  {
+    rtc::MutexLock lock(&mutex_);
+    auto found = sinks_.find(sink.get());
+    if (found == sinks_.end()) {
+      RTC_LOG(LS_WARNING) << "it's not found sink";
+      SOURCE_LOG(LS_INFO) << "RemoveVideoSink sink failed not found sink " << sink.get();
+      return 0;
+    }
+    removed = std::move(found->second);
+    sinks_.erase(found);
+  }
+  return 0;
+}
+
+int SDKVideoSourceBase::RemoveAllVideoSink() {
+  if (CalledFromDelivery("RemoveAllVideoSink")) return -1;
+  std::map<SdkVideoSink*, AttachedSink> removed;  // released after the lock
+  rtc::MutexLock lock(&mutex_);
+  SOURCE_LOG(LS_INFO) << "RemoveAllVideoSink";
+  removed.swap(sinks_);
+  return 0;
+}
+
+int32_t SDKVideoSourceBase::GetSinkCount() {
+  if (CalledFromDelivery("GetSinkCount")) return -1;
+  rtc::MutexLock lock(&mutex_);
+  SOURCE_LOG(LS_INFO) << "sinkCount:" << sinks_.size();
+  return static_cast<int32_t>(sinks_.size());
+}
+
+int SDKVideoSourceBase::SetDeviceMonitor(std::shared_ptr<DeviceMonitor> monitor) {
+  SOURCE_LOG(LS_INFO) << "SetDeviceMonitor:" << monitor.get();
+  rtc::MutexLock lock(&mutex_);
+  device_monitor_ = std::move(monitor);
+  return 0;
+}
+
+std::shared_ptr<DeviceMonitor> SDKVideoSourceBase::GetDeviceMonitor() {
+  rtc::MutexLock lock(&mutex_);
+  return device_monitor_;
+}
+
+int SDKVideoSourceBase::SetTargetResolution(int32_t width, int32_t height) {
+  // Under the source mutex: frames read the target while they flow.
+  rtc::MutexLock lock(&mutex_);
+  target_width_ = width;
+  target_height_ = height;
+  return 0;
+}
+
+SourceSize SDKVideoSourceBase::target_resolution() {
+  rtc::MutexLock lock(&mutex_);
+  return SourceSize{target_width_, target_height_};
+}
+
+int SDKVideoSourceBase::SetStreamInfo(const VideoStreamKey& key) {
+  rtc::MutexLock lock(&mutex_);
+  stream_key_.call_id = key.call_id;
+  stream_key_.is_screen = key.is_screen;
+  stream_key_.track_label = key.track_label;
+  SOURCE_LOG(LS_INFO) << "SetStreamInfo callid:" << key.call_id << " track:" << key.track_label;
+  // The video process container that would bind the source to its effect
+  // comes with the video effects; until then a source has no effect.
+  return 0;
+}
+
+VideoStreamKey SDKVideoSourceBase::stream_key() {
+  rtc::MutexLock lock(&mutex_);
+  return stream_key_;
+}
