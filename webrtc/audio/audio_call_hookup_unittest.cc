@@ -27,7 +27,7 @@ TEST(AudioCallHookupTest, AProductionCallBuildsRealStreamsFromTheAudioState) {
     state_config.audio_mixer = AudioMixerImpl::Create();
     Call::Config call_config;
     call_config.audio_state = internal::AudioState::Create(state_config);
-    std::unique_ptr<Call> call = CreateCallFactory()->CreateCall(call_config);
+    std::unique_ptr<Call> call = CreateCallFactory(CallFactoryServices())->CreateCall(call_config);
     ASSERT_TRUE(call);
 
     AudioSendStream::Config send_config;

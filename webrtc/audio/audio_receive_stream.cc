@@ -231,7 +231,7 @@ bool AudioReceiveStream::GetRedStats(AudioRedStats* stats, uint32_t ssrc) {
 
 int AudioReceiveStream::PreferredSampleRate() const { return channel_proxy_->NeededFrequency(); }
 
-void AudioReceiveStream::OnRtpPacket(const rtp::Packet& packet) {
+void AudioReceiveStream::OnRtpPacket(const rtp::ReceivedPacket& packet) {
   channel_proxy_->OnRtpPacket(packet);
 }
 

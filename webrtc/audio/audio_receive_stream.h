@@ -77,7 +77,7 @@ class AudioReceiveStream final : public webrtc::AudioReceiveStream,
   int PreferredSampleRate() const override;
 
   // RtpPacketSink.
-  void OnRtpPacket(const rtp::Packet& packet) override;
+  void OnRtpPacket(const rtp::ReceivedPacket& packet) override;
 
   // The loss level for a largest recent concealment share (percent).
   static int LossLevel(int expand_percent);

@@ -41,8 +41,9 @@ class CallFactory : public CallFactoryInterface {
     dependencies.audio_control = services_.audio_control;
     dependencies.transport = std::make_unique<SendTransportController>(
         std::move(router), std::move(gcc), std::move(bbr), CallSwitches::Read(switches.enable_bbr) == 1);
-    RTC_LOG(LS_WARNING) << "CreateCall: the call's audio and video streams are not available yet; "
-                           "the call carries no media.";
+    if (!config.audio_state)
+      RTC_LOG(LS_WARNING) << "CreateCall: no audio state, so the call makes no audio streams; "
+                             "its video streams are not available yet.";
     if (!services_.audio_control)
       RTC_LOG(LS_WARNING) << "CreateCall: no audio dynamic control; audio takes no share of the "
                              "estimate.";

@@ -133,8 +133,8 @@ struct CallFactoryServices {
 };
 
 // The production call factory: real calls on the delay-based and BBR
-// send-side controllers. The audio and video streams are not available yet:
-// a call made here logs that once and answers null to every stream Create.
+// send-side controllers. Its audio streams come from the audio state of its
+// configuration; the video streams are not available yet (null).
 std::unique_ptr<CallFactoryInterface> CreateCallFactory(const CallFactoryServices& services);
 
 }  // namespace webrtc

@@ -42,7 +42,7 @@ ChannelProxy::~ChannelProxy() = default;
 Channel* ChannelProxy::channel() const { return channel_owner_.channel(); }
 
 void ChannelProxy::OnRtpPacket(const rtp::Packet& packet) {
-  channel()->ReceivedRTPPacket(packet.Data(), packet.Size(), rtc::PacketTime());
+  channel()->OnRtpPacket(packet);
 }
 
 bool ChannelProxy::SetEncoder(int payload_type, std::unique_ptr<AudioEncoder> encoder) {

@@ -7,6 +7,7 @@
 #include "webrtc/media/engine/webrtcmediaengine.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"
+#include "webrtc/modules/rtp_rtcp/source/audio_dynamic_control/process_audio_dynamic_control.h"
 #include "webrtc/pc/peerconnectionfactory.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
@@ -31,7 +32,7 @@ CreateProviderPeerConnectionFactory(rtc::Thread* network_thread,
       webrtc::CreateModularPeerConnectionFactory(
           network_thread, worker_thread, signaling_thread, audio_device_module,
           std::move(encoder_factory), std::move(decoder_factory), nullptr, nullptr, nullptr,
-          std::move(media_engine), webrtc::CreateCallFactory(),
+          std::move(media_engine), webrtc::CreateCallFactory(webrtc::ProcessCallFactoryServices()),
           webrtc::CreateRtcEventLogFactory());
   if (!media_factory) {
     RTC_LOG(LS_ERROR) << "peer connection factory: the media factory does not initialise";

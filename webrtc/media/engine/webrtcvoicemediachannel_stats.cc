@@ -42,10 +42,10 @@ VoiceSenderInfo SenderInfoOf(WebRtcAudioSendStream* stream, bool sending, int64_
   info.residual_echo_likelihood = stats.residual_echo_likelihood;
   info.residual_echo_likelihood_recent_max = stats.residual_echo_likelihood_recent_max;
   info.typing_noise_detected = sending && stats.typing_noise_detected;
-  info.max_audio_delay = stats.chain_delays_ms[0];
-  info.min_audio_delay = stats.chain_delays_ms[1];
-  info.avg_audio_delay = stats.chain_delays_ms[2];
-  info.all_audio_uplink_delay = stats.chain_delays_ms[3];
+  info.max_audio_delay = stats.uplink_delay_max_ms;
+  info.min_audio_delay = stats.uplink_delay_min_ms;
+  info.avg_audio_delay = stats.uplink_delay_average_ms;
+  info.all_audio_uplink_delay = stats.uplink_delay_total_ms;
   return info;
 }
 
