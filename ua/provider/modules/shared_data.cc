@@ -3,6 +3,8 @@
 #include <signal.h>
 
 #include "ua/provider/modules/audio_device_monitor.h"
+#include "ua/provider/modules/audio_output_stream_impl.h"
+#include "ua/provider/modules/shared_voice_engine.h"
 #include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
 #include "webrtc/media/base/kiv_global_config.h"
@@ -112,6 +114,8 @@ int SharedData::StartThreadsAndFactory() {
 
   // A blocking invoke runs before the posted messages, so it may overtake the
   // holder's creation task: it makes the holder itself when it comes first.
+  audio_output_stream_ = std::make_shared<audioOutputStreamImpl>(ProviderSharedVoiceEngine());
+
   rtc::PlatformThreadId routine_id =
       signaling_thread_->Invoke<rtc::PlatformThreadId>(RTC_FROM_HERE, [this] {
         if (!routine_thread_)
@@ -135,6 +139,9 @@ int SharedData::Uninit() {
       routine_thread_->ClearPending();
       routine_thread_.reset();
     }
+    // Closed while the media engine and the WorkerThread still run.
+    if (audio_output_stream_) audio_output_stream_->close();
+    audio_output_stream_.reset();
     factory_ = nullptr;
     StopAudioDevice();
   });

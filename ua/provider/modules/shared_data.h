@@ -14,6 +14,7 @@
 #include "webrtc/rtc_base/thread_annotations.h"
 
 class AudioConfig;
+class audioOutputStreamImpl;
 class RoutineThreadHolder;
 struct GlobalConfigRecord;
 namespace webrtc {
@@ -69,6 +70,12 @@ class SharedData {
   // device module does not exist yet.
   AudioDeviceCtl* GetAudioDeviceCtl() const { return audio_device_ctl_.get(); }
 
+  // The one external PCM engine, made after the factory by Init and released
+  // by Uninit (a holder keeps it alive, idle); null while not running.
+  std::shared_ptr<audioOutputStreamImpl> GetAudioOutputStream() const {
+    return audio_output_stream_;
+  }
+
   // The voice engine's base interface, WorkerThread; null while the media
   // engine that owns the voice engine is not built (see the README).
   webrtc::VoEBase* GetVoiceEngineBase() const { return voice_engine_base_; }
@@ -111,6 +118,7 @@ class SharedData {
   std::unique_ptr<rtc::Thread> network_thread_;
   std::unique_ptr<RoutineThreadHolder> routine_thread_;
   webrtc::VoEBase* voice_engine_base_ = nullptr;
+  std::shared_ptr<audioOutputStreamImpl> audio_output_stream_;
 };
 
 #endif  // UA_PROVIDER_MODULES_SHARED_DATA_H_
