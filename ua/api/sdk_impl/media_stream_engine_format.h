@@ -15,10 +15,10 @@ struct AudioStreamConfig {
   int32_t reserved = 1;
 };
 
-// The layout the external PCM engine is opened with, by engine mode: mono,
-// 8 kHz in mode 0, 48 kHz in modes 16 and 17, else 16 kHz. Mono because
-// the engine's playout channel and publish feed play headerless mono PCM:
-// stereo there was played at half speed.
+// The layout the external PCM engine is opened with, by engine mode: 8 kHz
+// mono in mode 0, 48 kHz mono in 16, 48 kHz stereo in 17, else 16 kHz mono:
+// the rate and channels in which the voice engine's file players read the
+// engine's headerless PCM (another layout was played at the wrong speed).
 struct MediaStreamEngineFormat {
   int32_t sample_rate = 16000;
   int32_t channels = 1;

@@ -48,7 +48,10 @@ TEST_F(MediaStreamManagersTest, AcceptTheTenRatesMonoAndStereoOnly) {
     const int out = output.AddAudioStream(Format(c.rate, c.channels));
     EXPECT_EQ(c.accepted, in > 0) << c.rate << "/" << c.channels;
     EXPECT_EQ(c.accepted, out > 0) << c.rate << "/" << c.channels;
-    if (!c.accepted) EXPECT_EQ(-1, in + out + 1);
+    if (!c.accepted) {
+      EXPECT_EQ(-1, in);
+      EXPECT_EQ(-1, out);
+    }
   }
   EXPECT_EQ(6u, engine_->stream_count());
   EXPECT_TRUE(log.Contains(
@@ -77,7 +80,7 @@ TEST_F(MediaStreamManagersTest, AModeChangeReopensTheEngineOnlyWhileItHoldsNoStr
   EXPECT_EQ(0, input.RemoveAudioStream(first + 1));
   ASSERT_GT(input.AddAudioStream(Format(16000, 1)), 0);
   EXPECT_EQ(48000, engine_->output_rate());
-  EXPECT_EQ(1, engine_->output_channels()) << "stereo high publishes mono";
+  EXPECT_EQ(2, engine_->output_channels()) << "stereo high: the file players read stereo";
 }
 
 TEST_F(MediaStreamManagersTest, TheEngineClosesAtTheLastManagersRelease) {

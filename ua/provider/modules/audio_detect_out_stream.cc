@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char kDumpPath[] = "/tmp/detectout.pcm";
+constexpr char kCaptureTestDumpPath[] = "/tmp/detectout.pcm";
 
 // The recording codec of an engine mode: "L16" at the mode's layout.
 webrtc::CodecInst RecordingCodec(int engine_mode) {
@@ -48,9 +48,9 @@ audioDetectOutStream::audioDetectOutStream(rtc::Thread* worker)
       loopback_stream_(loopback_fifo_) {
   RTC_LOG(LS_INFO) << "audioDetectOutStream::ctor";
   if (AudioDumpSwitch::IsAudioDumpEnabled()) {
-    dump_ = OpenAudioDumpFile(kDumpPath);
+    dump_ = OpenAudioDumpFile(kCaptureTestDumpPath);
     if (dump_) {
-      RTC_LOG(LS_INFO) << "DUMP::detectout.pcm is stored in " << kDumpPath;
+      RTC_LOG(LS_INFO) << "DUMP::detectout.pcm is stored in " << kCaptureTestDumpPath;
       RTC_LOG(LS_INFO) << "CREATE RESAMPLE FILE SUCCESS";
     }
   }

@@ -1,5 +1,6 @@
 #include "ua/provider/modules/audio_dump_file.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,8 @@
 std::atomic<bool> AudioDumpSwitch::enabled_{false};
 
 FILE* OpenAudioDumpFile(const char* path) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // Non-blocking: a FIFO planted under the name must not hang the caller.
+  const int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) {
     RTC_LOG(LS_ERROR) << "audio dump " << path << " not opened (errno " << errno << ")";
     return nullptr;
@@ -22,6 +24,7 @@ FILE* OpenAudioDumpFile(const char* path) {
     return nullptr;
   }
   fchmod(fd, 0600);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   FILE* file = fdopen(fd, "wb");
   if (!file) close(fd);
   return file;

@@ -31,23 +31,15 @@ audioOutputStreamImpl::~audioOutputStreamImpl() {
   RTC_LOG(LS_INFO) << "audioOutputStreamImpl::~dtor end!";
 }
 
-int audioOutputStreamImpl::PlayoutFileFormat(int32_t output_rate) {
-  switch (output_rate) {
-    case 8000: return webrtc::kFileFormatPcm8kHzFile;
-    case 16000: return webrtc::kFileFormatPcm16kHzFile;
-    case 32000: return webrtc::kFileFormatPcm32kHzFile;
-    case 48000: return webrtc::kFileFormatPcm48kHzFile;
-    default: return 0;
-  }
-}
-
 int audioOutputStreamImpl::init(int32_t output_rate, int32_t output_channels,
                                 bool publish_recorder_enabled) {
   std::lock_guard<std::mutex> ordered(recorder_mutex_);
   if (initialised()) return -1;
-  // The channel's file player reads headerless mono PCM at its format's
-  // rate: any other layout would be played at the wrong speed.
-  if (output_channels != 1 || PlayoutFileFormat(output_rate) == 0) {
+  // The channel's and the transmit mixer's file players read headerless PCM
+  // at the format's rate in their channel count: any other layout would be
+  // played at the wrong speed.
+  if (output_channels != audioRawDataRecorder::PcmFileChannels() ||
+      audioRawDataRecorder::PcmFileFormat(output_rate) == 0) {
     RTC_LOG(LS_ERROR) << "audioOutputStreamImpl::init refused layout, sampleRate:" << output_rate
                       << " channels:" << output_channels;
     return -1;
@@ -105,7 +97,8 @@ int audioOutputStreamImpl::SetUpPlayoutChannel_w() {
     RTC_LOG(LS_ERROR) << " instream failed to create channel VoEFile!";
     return -7;
   }
-  const auto format = static_cast<webrtc::FileFormats>(PlayoutFileFormat(output_rate_));
+  const auto format =
+      static_cast<webrtc::FileFormats>(audioRawDataRecorder::PcmFileFormat(output_rate_));
   if (file_->StartPlayingFileLocally(playout_channel_, this, format, 1.0f, 0, 0) != 0) {
     RTC_LOG(LS_ERROR) << " instream failed to StartPlayingFileLocally VoEFile!";
     return -8;

@@ -47,8 +47,9 @@ class audioOutputStreamImpl : public webrtc::InStream {
   audioOutputStreamImpl& operator=(const audioOutputStreamImpl&) = delete;
 
   // 0 when the playout channel plays; -1 when initialised already or for a
-  // layout other than mono 8, 16, 32 or 48 kHz (what the channel's file
-  // player reads); -4 to -9 for voice-engine steps that failed.
+  // layout the voice engine's PCM file players do not read (8, 16, 32 or
+  // 48 kHz; stereo in engine mode 17, else mono); -4 to -9 for voice-engine
+  // steps that failed.
   int init(int32_t output_rate, int32_t output_channels, bool publish_recorder_enabled);
   // Tears the playout channel down; nothing when not initialised.
   void close();
@@ -92,8 +93,6 @@ class audioOutputStreamImpl : public webrtc::InStream {
   int limiter_gain();
   audioRawDataRecorder* recorder() { return &recorder_; }
   size_t stream_count();
-  // The file format the playout channel plays for an output rate; 0 none.
-  static int PlayoutFileFormat(int32_t output_rate);
 
  private:
   using StreamTable = std::map<int32_t, std::unique_ptr<audioStreamObj>>;

@@ -17,9 +17,9 @@ namespace {
 
 constexpr size_t kFrameBytes = 320;  // 10 ms at 16 kHz mono
 
-std::vector<int16_t> Constant(size_t count, int16_t value) { return std::vector<int16_t>(count, value); }
+std::vector<int16_t> PumpFill(size_t count, int16_t value) { return std::vector<int16_t>(count, value); }
 
-std::vector<int16_t> ReadFrame(audioOutputStreamImpl* engine, size_t bytes = kFrameBytes) {
+std::vector<int16_t> PumpRead(audioOutputStreamImpl* engine, size_t bytes = kFrameBytes) {
   std::vector<int16_t> frame(bytes / 2, 0x5555);
   EXPECT_EQ(static_cast<int>(bytes), engine->Read(frame.data(), bytes));
   return frame;
@@ -50,8 +50,8 @@ TEST(AudioOutputStreamTest, RefusesStreamsAndLayoutsItCannotServe) {
     int32_t rate, channels;
     int result;
   };
-  // Mono at a rate the channel's PCM file player reads; else played at the
-  // wrong speed.
+  // A rate the PCM file players read, mono outside engine mode 17; else
+  // played at the wrong speed.
   const Case layouts[] = {{48000, 2, -1}, {44100, 1, -1}, {96000, 1, -1}, {8000, 1, -4},
                           {16000, 1, -4}, {32000, 1, -4}, {48000, 1, -4}};
   for (const Case& c : layouts) {
@@ -73,7 +73,7 @@ class CountingRequests : public AudioStreamDataRequestObserver {
   // Pushes 40 ms from inside the pump (the engine's lock is recursive).
   void OnAudioStreamDataRequest() override {
     ++requests;
-    std::vector<int16_t> block = Constant(640, 8000);
+    std::vector<int16_t> block = PumpFill(640, 8000);
     engine_->pushRawStreamData(handle_, block.data(), block.size() * 2, 16000, 1);
   }
   int requests = 0;
@@ -126,7 +126,7 @@ TEST_F(AudioOutputStreamTableTest, HandlesVolumesAndFlagsAsATable) {
   }
   CountingRequests never(&engine_, h);
   EXPECT_EQ(0, engine_.UpdateAudioStreamConfig(h, 0, &never)) << "kind 0 installs nothing";
-  ReadFrame(&engine_);
+  PumpRead(&engine_);
   EXPECT_EQ(0, never.requests);
 }
 
@@ -135,19 +135,19 @@ TEST_F(AudioOutputStreamTableTest, HandlesVolumesAndFlagsAsATable) {
 TEST_F(AudioOutputStreamTableTest, PrebuffersOnceAndAsksForDataWhenShort) {
   const int h = engine_.createStream(16000, 1);
   ASSERT_EQ(0, engine_.SetStreamVolScal(h, 100));
-  std::vector<int16_t> block = Constant(480, 10000);
+  std::vector<int16_t> block = PumpFill(480, 10000);
   ASSERT_EQ(0, engine_.pushRawStreamData(h, block.data(), 960, 16000, 1));
-  EXPECT_EQ(Constant(160, 0), ReadFrame(&engine_)) << "960 bytes is not more than 960";
+  EXPECT_EQ(PumpFill(160, 0), PumpRead(&engine_)) << "960 bytes is not more than 960";
   ASSERT_EQ(0, engine_.pushRawStreamData(h, block.data(), 2, 16000, 1));
-  EXPECT_NE(Constant(160, 0), ReadFrame(&engine_));
+  EXPECT_NE(PumpFill(160, 0), PumpRead(&engine_));
   ASSERT_EQ(0, engine_.ClearAudioCache(h));
-  EXPECT_EQ(Constant(160, 0), ReadFrame(&engine_));
+  EXPECT_EQ(PumpFill(160, 0), PumpRead(&engine_));
   ASSERT_EQ(0, engine_.pushRawStreamData(h, block.data(), 320, 16000, 1));
-  EXPECT_NE(Constant(160, 0), ReadFrame(&engine_)) << "no second wait";
+  EXPECT_NE(PumpFill(160, 0), PumpRead(&engine_)) << "no second wait";
 
   CountingRequests observer(&engine_, h);
   ASSERT_EQ(0, engine_.UpdateAudioStreamConfig(h, 1, &observer));
-  EXPECT_NE(Constant(160, 0), ReadFrame(&engine_));
+  EXPECT_NE(PumpFill(160, 0), PumpRead(&engine_));
   EXPECT_EQ(1, observer.requests);
 }
 
@@ -155,11 +155,11 @@ TEST_F(AudioOutputStreamTableTest, PrebuffersOnceAndAsksForDataWhenShort) {
 // every sample x 16345 >> 15; each flag off zeroes its own mix only.
 TEST_F(AudioOutputStreamTableTest, OneStreamScalesEachMixAndItsFlagsSilenceIt) {
   const int h = engine_.createStream(16000, 1);
-  std::vector<int16_t> block = Constant(16000 / 8 + 800, 0);
+  std::vector<int16_t> block = PumpFill(16000 / 8 + 800, 0);
   for (size_t i = 16000 / 8; i < block.size(); ++i)
     block[i] = static_cast<int16_t>(static_cast<int>(i * 37 % 40000) - 20000);
   ASSERT_EQ(0, engine_.pushRawStreamData(h, block.data(), block.size() * 2, 16000, 1));
-  for (int i = 0; i < 13; ++i) ReadFrame(&engine_);  // past the fade
+  for (int i = 0; i < 13; ++i) PumpRead(&engine_);  // past the fade
   engine_.recorder()->fifo()->Clear();
   struct Case {
     bool publish, playout;
@@ -169,12 +169,12 @@ TEST_F(AudioOutputStreamTableTest, OneStreamScalesEachMixAndItsFlagsSilenceIt) {
   for (const Case& c : cases) {
     ASSERT_EQ(0, engine_.SetAudioStreamState(h, c.publish));
     ASSERT_EQ(0, engine_.SetAudioStreamPlayoutState(h, c.playout));
-    const std::vector<int16_t> played = ReadFrame(&engine_);
+    const std::vector<int16_t> played = PumpRead(&engine_);
     const std::vector<int16_t> published = PublishedFrame(&engine_);
     std::vector<int16_t> expected(160);
     for (size_t i = 0; i < 160; ++i) expected[i] = static_cast<int16_t>((block[at + i] * 16345) >> 15);
-    EXPECT_EQ(c.playout ? expected : Constant(160, 0), played) << c.publish << c.playout;
-    EXPECT_EQ(c.publish ? expected : Constant(160, 0), published) << c.publish << c.playout;
+    EXPECT_EQ(c.playout ? expected : PumpFill(160, 0), played) << c.publish << c.playout;
+    EXPECT_EQ(c.publish ? expected : PumpFill(160, 0), published) << c.publish << c.playout;
     at += 160;
   }
 }
@@ -183,22 +183,22 @@ TEST_F(AudioOutputStreamTableTest, OneStreamScalesEachMixAndItsFlagsSilenceIt) {
 // (32612) and climbs by 3 a sample, so sustained it alternates 64 and 67;
 // on quieter input it returns to unity.
 TEST_F(AudioOutputStreamTableTest, LimiterHoldsTheSumOfStreamsInSixteenBits) {
-  EXPECT_EQ(Constant(160, 0), ReadFrame(&engine_));
+  EXPECT_EQ(PumpFill(160, 0), PumpRead(&engine_));
   EXPECT_EQ(128, engine_.limiter_gain()) << "no streams: untouched";
   const int a = engine_.createStream(16000, 1);
   const int b = engine_.createStream(16000, 1);
-  std::vector<int16_t> loud = Constant(16000 / 8 + 1600, 32767);
+  std::vector<int16_t> loud = PumpFill(16000 / 8 + 1600, 32767);
   for (int h : {a, b}) {
     ASSERT_EQ(0, engine_.pushRawStreamData(h, loud.data(), loud.size() * 2, 16000, 1));
     ASSERT_EQ(0, engine_.SetStreamPlayoutVolScal(h, 100));
     ASSERT_EQ(0, engine_.SetStreamPublishVolScal(h, 0));
   }
-  for (int i = 0; i < 13; ++i) ReadFrame(&engine_);
-  const std::vector<int16_t> frame = ReadFrame(&engine_);
-  EXPECT_EQ(Constant(160, 32612), frame);
+  for (int i = 0; i < 13; ++i) PumpRead(&engine_);
+  const std::vector<int16_t> frame = PumpRead(&engine_);
+  EXPECT_EQ(PumpFill(160, 32612), frame);
   EXPECT_EQ(67, engine_.limiter_gain());
   for (int h : {a, b}) ASSERT_EQ(0, engine_.SetStreamPlayoutVolScal(h, 50));
-  const std::vector<int16_t> quiet = ReadFrame(&engine_);
+  const std::vector<int16_t> quiet = PumpRead(&engine_);
   EXPECT_EQ(128, engine_.limiter_gain());
   EXPECT_EQ(2 * ScaleByVolume(32767, 50), quiet.back());
 }
@@ -206,13 +206,13 @@ TEST_F(AudioOutputStreamTableTest, LimiterHoldsTheSumOfStreamsInSixteenBits) {
 TEST_F(AudioOutputStreamTableTest, AReadBeyondTheFrameGetsZerosPastIt) {
   kiv_test::CapturingLogSink log;
   const int h = engine_.createStream(16000, 1);
-  std::vector<int16_t> block = Constant(4000, 1000);
+  std::vector<int16_t> block = PumpFill(4000, 1000);
   ASSERT_EQ(0, engine_.pushRawStreamData(h, block.data(), block.size() * 2, 16000, 1));
-  const std::vector<int16_t> frame = ReadFrame(&engine_, 2400);
+  const std::vector<int16_t> frame = PumpRead(&engine_, 2400);
   EXPECT_NE(0, frame[959]);
-  EXPECT_EQ(std::vector<int16_t>(frame.begin() + 960, frame.end()), Constant(240, 0));
+  EXPECT_EQ(std::vector<int16_t>(frame.begin() + 960, frame.end()), PumpFill(240, 0));
   EXPECT_EQ(1, log.Count("audioOutputStreamImpl::Read of 2400 bytes: zeros past 960 samples"));
-  ReadFrame(&engine_, 2400);
+  PumpRead(&engine_, 2400);
   EXPECT_EQ(1, log.Count("zeros past 960 samples")) << "one line";
 }
 
@@ -220,7 +220,7 @@ TEST_F(AudioOutputStreamTableTest, AReadBeyondTheFrameGetsZerosPastIt) {
 // publish FIFO as well.
 TEST_F(AudioOutputStreamTableTest, PushStreamDataFillsTheStreamOnly) {
   const int h = engine_.createStream(16000, 1);
-  std::vector<int16_t> block = Constant(160, 1000);
+  std::vector<int16_t> block = PumpFill(160, 1000);
   ASSERT_EQ(0, engine_.PushStreamData(h, block.data(), 320));
   EXPECT_EQ(0, engine_.recorder()->fifo()->Length());
 }

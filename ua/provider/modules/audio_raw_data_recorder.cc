@@ -2,6 +2,7 @@
 
 #include "ua/provider/modules/audio_dump_file.h"
 #include "ua/provider/modules/shared_voice_engine.h"
+#include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/modules/media_file/media_file_defines.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/thread.h"
@@ -10,10 +11,15 @@
 
 namespace {
 
-constexpr char kDumpPath[] = "/tmp/publish_after_resample.pcm";
+constexpr char kPublishDumpPath[] = "/tmp/publish_after_resample.pcm";
 
-// The headerless 16-bit mono file format of a rate; 0 for none.
-int PcmFileFormat(int32_t sample_rate) {
+}  // namespace
+
+int32_t audioRawDataRecorder::PcmFileChannels() {
+  return webrtc::KivGlobalConfig::GetEngineMode() == 17 ? 2 : 1;
+}
+
+int audioRawDataRecorder::PcmFileFormat(int32_t sample_rate) {
   switch (sample_rate) {
     case 8000: return webrtc::kFileFormatPcm8kHzFile;
     case 16000: return webrtc::kFileFormatPcm16kHzFile;
@@ -23,14 +29,12 @@ int PcmFileFormat(int32_t sample_rate) {
   }
 }
 
-}  // namespace
-
 audioRawDataRecorder::audioRawDataRecorder(SharedVoiceEngine* voice_engine)
     : voice_engine_access_(voice_engine), fifo_(std::make_shared<RingBuffer>()) {
   RTC_LOG(LS_INFO) << "audioRawDataRecorder::ctor";
   if (AudioDumpSwitch::IsAudioDumpEnabled()) {
-    dump_ = OpenAudioDumpFile(kDumpPath);
-    if (dump_) RTC_LOG(LS_INFO) << "DUMP::publish_after_resample.pcm is stored in " << kDumpPath;
+    dump_ = OpenAudioDumpFile(kPublishDumpPath);
+    if (dump_) RTC_LOG(LS_INFO) << "DUMP::publish_after_resample.pcm is stored in " << kPublishDumpPath;
   }
 }
 

@@ -46,6 +46,13 @@ class audioRawDataRecorder : public webrtc::InStream {
   // Appends a publish frame to the dump file when dumping; playout path.
   void Dump(const void* bytes, size_t length);
 
+  // The voice engine's headerless 16-bit file format of a rate (8, 16, 32,
+  // 48 kHz); 0 for other rates.
+  static int PcmFileFormat(int32_t sample_rate);
+  // The channels the voice engine's file players read such a file in: two
+  // in engine mode 17 (stereo high), else one.
+  static int32_t PcmFileChannels();
+
   int Rewind() override { return 0; }
   // 20 ms of audio gathers before the feed delivers.
   int Read(void* buffer, size_t length) override;

@@ -12,13 +12,13 @@
 
 namespace {
 
-std::vector<int16_t> Drain(audioStreamObj* stream) {
+std::vector<int16_t> DrainStream(audioStreamObj* stream) {
   std::vector<int16_t> out(stream->length() / 2);
   if (!out.empty()) stream->ReadFrame(out.data(), out.size() * 2);
   return out;
 }
 
-std::vector<int16_t> Constant(size_t count, int16_t value) { return std::vector<int16_t>(count, value); }
+std::vector<int16_t> StreamFill(size_t count, int16_t value) { return std::vector<int16_t>(count, value); }
 
 // The table is the rule written once: linear to 50, then 0.12 dB a step.
 TEST(VolumeScaleGainTest, FollowsItsRule) {
@@ -66,11 +66,11 @@ TEST(AudioStreamObjTest, AppendsEqualRatesFadedAndScaledByRoad) {
   for (bool raw : {false, true}) {
     audioStreamObj stream(1);
     ASSERT_EQ(0, stream.init(48000, 1, 0, 48000, 1));
-    std::vector<int16_t> block = Constant(480, 20000);
+    std::vector<int16_t> block = StreamFill(480, 20000);
     std::vector<int16_t> all;
     for (int i = 0; i < 14; ++i) {
       ASSERT_EQ(0, raw ? stream.pushRawData(block.data(), 960) : stream.pushData(block.data(), 960));
-      const std::vector<int16_t> got = Drain(&stream);
+      const std::vector<int16_t> got = DrainStream(&stream);
       all.insert(all.end(), got.begin(), got.end());
     }
     ASSERT_EQ(480u * 14, all.size());
@@ -90,7 +90,7 @@ TEST(AudioStreamObjTest, AppendsEqualRatesFadedAndScaledByRoad) {
 TEST(AudioStreamObjTest, ResamplesInTenMillisecondChunksAndHoldsTheRest) {
   audioStreamObj stream(1);
   ASSERT_EQ(0, stream.init(44100, 1, 0, 48000, 1));
-  std::vector<int16_t> input = Constant(1000, 1000);
+  std::vector<int16_t> input = StreamFill(1000, 1000);
   ASSERT_EQ(0, stream.pushRawData(input.data(), 2000));
   EXPECT_EQ(960u * 2, stream.length());
   ASSERT_EQ(0, stream.pushRawData(input.data(), 2 * 200));
@@ -127,14 +127,14 @@ TEST(AudioStreamObjTest, ConvertsChannelsAndFloatSamples) {
     } else {
       ASSERT_EQ(0, stream.pushRawData(silence.data(), silence.size() * 2));
     }
-    Drain(&stream);
+    DrainStream(&stream);
     const std::vector<int16_t> before = c.ints;
     if (c.type == 1) {
       ASSERT_EQ(0, stream.pushRawData(c.floats.data(), c.floats.size() * 4));
     } else {
       ASSERT_EQ(0, stream.pushRawData(c.ints.data(), c.ints.size() * 2));
     }
-    EXPECT_EQ(c.expected_first, Drain(&stream)) << c.in_channels << "->" << c.out_channels;
+    EXPECT_EQ(c.expected_first, DrainStream(&stream)) << c.in_channels << "->" << c.out_channels;
     EXPECT_EQ(before, c.ints) << "the caller's samples are not written";
   }
 }
@@ -146,7 +146,7 @@ TEST(AudioStreamObjTest, RefusesPushesPastTwiceItsCapacity) {
   kiv_test::CapturingLogSink log;
   audioStreamObj stream(1);
   ASSERT_EQ(0, stream.init(16000, 1, 0, 16000, 1));
-  std::vector<int16_t> block = Constant(160, 1);
+  std::vector<int16_t> block = StreamFill(160, 1);
   int accepted = 0;
   while (stream.pushData(block.data(), 320) == 0) ++accepted;
   // need = 320 + 4 * 160 = 960 bytes; maximum 2 * 7680.
@@ -155,7 +155,8 @@ TEST(AudioStreamObjTest, RefusesPushesPastTwiceItsCapacity) {
   EXPECT_EQ(0x01070101, stream.pushData(block.data(), 320));
   EXPECT_EQ(-2, stream.pushRawData(block.data(), 320));
   EXPECT_EQ(held, stream.length());
-  for (int i = 3; i < 1002; ++i) stream.pushRawData(block.data(), 320);
+  // The loop's last push was the first refusal.
+  for (int i = 4; i < 1002; ++i) stream.pushRawData(block.data(), 320);
   EXPECT_FALSE(log.Contains("size full size:"));
   stream.pushRawData(block.data(), 320);
   EXPECT_EQ(1, log.Count("audioStreamObj::pushRawData size full size:960 oldsize:"));
@@ -169,13 +170,13 @@ TEST(AudioStreamObjTest, FormatChangeResamplesThatPushAtItsNewRate) {
   audioStreamObj stream(1);
   ASSERT_EQ(0, stream.init(8000, 1, 0, 16000, 1));
   for (int rate : {8000, 32000}) {
-    std::vector<int16_t> tone(rate / 2);
+    std::vector<int16_t> tone(rate / 5);
     for (size_t i = 0; i < tone.size(); ++i)
       tone[i] = static_cast<int16_t>(10000 * sin(2 * M_PI * 1000.0 * i / rate));
     ASSERT_EQ(0, stream.pushRawDataWithFormat(tone.data(), tone.size() * 2, rate, 1));
-    const std::vector<int16_t> out = Drain(&stream);
-    ASSERT_GE(out.size(), 7000u) << rate;
-    const double at_1k = kiv_test::ToneAmplitude(out.data() + 4000, 3000, 16000, 1000.0);
+    const std::vector<int16_t> out = DrainStream(&stream);
+    ASSERT_EQ(3200u, out.size()) << rate;
+    const double at_1k = kiv_test::ToneAmplitude(out.data() + 2200, 1000, 16000, 1000.0);
     EXPECT_GT(at_1k, 9000) << rate;
   }
 }

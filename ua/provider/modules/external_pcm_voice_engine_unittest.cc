@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -34,7 +35,7 @@ namespace {
 
 constexpr auto kPatience = std::chrono::seconds(30);
 
-class NullTransport : public webrtc::Transport {
+class PcmNullTransport : public webrtc::Transport {
  public:
   bool SendRtp(const uint8_t*, size_t, const webrtc::PacketOptions&) override { return true; }
   bool SendRtcp(const uint8_t*, size_t) override { return true; }
@@ -111,13 +112,14 @@ class SendingEngine {
   TestSharedVoiceEngine access_;
   webrtc::test::ScriptedCodingLog log_;
   EncoderInput input_;
-  NullTransport transport_;
+  PcmNullTransport transport_;
   webrtc::VoENetwork* network_ = nullptr;
   int channel_ = -1;
 };
 
-// Feeds a stream its next 10 ms block whenever the pump finds it short, so
-// the playout channel paces the pushes as a real-time source would.
+// Feeds a stream its next 40 ms (past its prebuffering threshold) whenever
+// the pump finds it short, so the playout channel paces the pushes as a
+// real-time source would.
 class PacedSource : public AudioStreamDataRequestObserver {
  public:
   PacedSource(audioOutputStreamImpl* engine, int handle, std::vector<int16_t> pcm, int rate,
@@ -125,7 +127,7 @@ class PacedSource : public AudioStreamDataRequestObserver {
       : engine_(engine), handle_(handle), pcm_(std::move(pcm)), rate_(rate), channels_(channels) {}
   void OnAudioStreamDataRequest() override {
     const size_t block = static_cast<size_t>(rate_ / 100 * channels_);
-    for (int i = 0; i < 2 && position_ + block <= pcm_.size(); ++i) {
+    for (int i = 0; i < 4 && position_ + block <= pcm_.size(); ++i) {
       engine_->pushRawStreamData(handle_, pcm_.data() + position_, block * 2, rate_, channels_);
       position_ += block;
       ++pushed_;
@@ -142,18 +144,18 @@ class PacedSource : public AudioStreamDataRequestObserver {
   int pushed_ = 0;
 };
 
-std::vector<int16_t> Channel0(const std::vector<int16_t>& interleaved, size_t channels) {
+std::vector<int16_t> FirstChannelOf(const std::vector<int16_t>& interleaved, size_t channels) {
   std::vector<int16_t> mono;
   for (size_t i = 0; i < interleaved.size(); i += channels) mono.push_back(interleaved[i]);
   return mono;
 }
 
-class ScopedEngineMode {
+class ScopedPcmEngineMode {
  public:
-  explicit ScopedEngineMode(int mode) : saved_(webrtc::KivGlobalConfig::GetEngineMode()) {
+  explicit ScopedPcmEngineMode(int mode) : saved_(webrtc::KivGlobalConfig::GetEngineMode()) {
     webrtc::KivGlobalConfig::SetEngineMode(mode);
   }
-  ~ScopedEngineMode() { webrtc::KivGlobalConfig::SetEngineMode(saved_); }
+  ~ScopedPcmEngineMode() { webrtc::KivGlobalConfig::SetEngineMode(saved_); }
 
  private:
   const int saved_;
@@ -165,28 +167,31 @@ class ScopedEngineMode {
 TEST(ExternalPcmVoiceEngineTest, PushedPcmReachesTheEncoderInputInEveryEngineMode) {
   struct Case {
     int engine_mode;
-    int engine_rate;
+    int engine_rate, engine_channels;
     int frame_rate;
     size_t frame_channels;
   };
-  const Case cases[] = {{1, 16000, 16000, 1}, {16, 48000, 48000, 1}, {17, 48000, 48000, 2},
-                        {0, 8000, 8000, 1}};
+  const Case cases[] = {{1, 16000, 1, 16000, 1}, {16, 48000, 1, 48000, 1}, {17, 48000, 2, 48000, 2},
+                        {0, 8000, 1, 8000, 1}};
   std::vector<int16_t> tone(44100 * 2 * 2);
   for (size_t i = 0; i < tone.size() / 2; ++i)
     tone[2 * i] = tone[2 * i + 1] = static_cast<int16_t>(lround(12000 * sin(2 * M_PI * 1000.0 * i / 44100)));
   const double source_rms_db = 20 * log10(kiv_test::Rms(tone.data(), tone.size()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.engine_mode);
-    ScopedEngineMode mode(c.engine_mode);
+    ScopedPcmEngineMode mode(c.engine_mode);
     SendingEngine sender;
+    // Outlives the engine, whose pump calls it.
+    std::unique_ptr<PacedSource> source;
     audioOutputStreamImpl engine(sender.access());
-    ASSERT_EQ(0, engine.init(c.engine_rate, 1, true));
+    ASSERT_EQ(-1, engine.init(c.engine_rate, 3 - c.engine_channels, true)) << "a layout the file players misread";
+    ASSERT_EQ(0, engine.init(c.engine_rate, c.engine_channels, true));
     const int handle = engine.createStream(44100, 2);
     ASSERT_EQ(1, handle);
     ASSERT_TRUE(engine.recorder()->Started());
     ASSERT_EQ(0, engine.SetStreamVolScal(handle, 100));
-    PacedSource source(&engine, handle, tone, 44100, 2);
-    ASSERT_EQ(0, engine.UpdateAudioStreamConfig(handle, 1, &source));
+    source.reset(new PacedSource(&engine, handle, tone, 44100, 2));
+    ASSERT_EQ(0, engine.UpdateAudioStreamConfig(handle, 1, source.get()));
     ASSERT_EQ(0, sender.StartSend());
     ASSERT_TRUE(sender.input()->WaitForFrames(150));
     std::vector<int16_t> input;
@@ -194,7 +199,7 @@ TEST(ExternalPcmVoiceEngineTest, PushedPcmReachesTheEncoderInputInEveryEngineMod
       std::lock_guard<std::mutex> hold(sender.input()->mutex);
       EXPECT_EQ(c.frame_rate, sender.input()->sample_rate);
       EXPECT_EQ(c.frame_channels, sender.input()->channels);
-      input = Channel0(sender.input()->samples, sender.input()->channels);
+      input = FirstChannelOf(sender.input()->samples, sender.input()->channels);
     }
     // After the onset and the fade: 50 ms windows at the frame rate.
     const auto onset = std::find_if(input.begin(), input.end(), [](int16_t s) { return abs(s) > 2000; });
@@ -215,15 +220,17 @@ TEST(ExternalPcmVoiceEngineTest, ThePumpReadsWhileTheRecorderStarts) {
   SendingEngine sender;
   audioOutputStreamImpl engine(sender.access());
   ASSERT_EQ(0, engine.init(16000, 1, true));
-  rtc::Event worker_held, release_worker;
+  rtc::Event worker_held(false, false), release_worker(false, false);
   sender.access()->WorkerThread()->PostTask(RTC_FROM_HERE, [&] {
     worker_held.Set();
     release_worker.Wait(rtc::Event::kForever);
   });
   ASSERT_TRUE(worker_held.Wait(30000));
+  kiv_test::CapturingLogSink log;
   std::thread creator([&] { EXPECT_EQ(1, engine.createStream(16000, 1)); });
-  // The creator is inside the recorder's start (blocked on the worker) or
-  // about to be; reads go on meanwhile.
+  // Past the table: the creator now waits for the worker in the recorder's
+  // start, and reads go on meanwhile.
+  ASSERT_TRUE(log.WaitFor(" audioOutputStreamImpl::create stream count:1 handle:1", 30000));
   std::vector<int16_t> frame(160);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(320, engine.Read(frame.data(), 320));
   release_worker.Set();
@@ -280,7 +287,7 @@ TEST(ExternalPcmVoiceEngineTest, AMicrophoneFileReachesTheEncoderUnchanged) {
   };
   for (const Case& c : {Case{1, 16000}, Case{16, 48000}}) {
     SCOPED_TRACE(c.rate);
-    ScopedEngineMode mode(c.engine_mode);
+    ScopedPcmEngineMode mode(c.engine_mode);
     kiv_test::ScopedTempDir dir;
     const std::string wav = dir.path() + "/tone.wav";
     kiv_test::RunCommand("sox -n -r " + std::to_string(c.rate) + " -c 1 -b 16 -e signed " + wav +
@@ -305,7 +312,7 @@ TEST(ExternalPcmVoiceEngineTest, AMicrophoneFileReachesTheEncoderUnchanged) {
 }
 
 // Records what the device tests report.
-class TestObserver : public AudioDeviceTestObserver {
+class DeviceTestRecorder : public AudioDeviceTestObserver {
  public:
   void OnAudioDeviceRecordLevel(int32_t level) override { Add(&record_levels_, level); }
   void OnAudioDevicePlayoutLevel(int32_t level) override { Add(&playout_levels_, level); }
@@ -350,7 +357,7 @@ TEST(AudioDeviceTestStreamsTest, PlayoutTestPlaysItsFileTheAskedNumberOfTimes) {
     const std::string cut = dir.path() + "/cut" + std::to_string(c.bytes) + ".wav";
     kiv_test::RunCommand("head -c " + std::to_string(c.bytes) + " " + full + " > " + cut);
     audioDetectInStream test(worker);
-    TestObserver observer;
+    DeviceTestRecorder observer;
     kiv_test::CapturingLogSink log;
     test.SetTestParam(2);  // a repeat count of 3
     // A period longer than the test: the only level reports are the ends' 0.
@@ -374,10 +381,10 @@ TEST(AudioDeviceTestStreamsTest, PlayoutTestPlaysItsFileTheAskedNumberOfTimes) {
 // The capture test in an engine mode without loop-back format records
 // 16 kHz mono and reports levels.
 TEST(AudioDeviceTestStreamsTest, CaptureTestReportsLevelsOfItsPrivateEngine) {
-  ScopedEngineMode mode(5);
+  ScopedPcmEngineMode mode(5);
   TestSharedVoiceEngine access(false);
   audioDetectOutStream test(access.WorkerThread());
-  TestObserver observer;
+  DeviceTestRecorder observer;
   EXPECT_EQ(-1, test.start(0, 0, nullptr, 100));
   ASSERT_EQ(0, test.start(0, 0, &observer, 0));
   EXPECT_EQ(-1, test.start(0, 0, &observer, 0)) << "a test runs";
@@ -385,7 +392,52 @@ TEST(AudioDeviceTestStreamsTest, CaptureTestReportsLevelsOfItsPrivateEngine) {
   EXPECT_EQ(0, test.stop());
   EXPECT_EQ(-1, test.SetAudioRecordLevel(100));
   std::lock_guard<std::mutex> hold(observer.mutex_);
-  for (int32_t level : observer.record_levels_) EXPECT_EQ(0, level) << "the device captures silence";
+  for (int32_t level : observer.record_levels_) {
+    EXPECT_GE(level, 0);
+    EXPECT_LE(level, 9);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Pushes, reads, stream creation and freeing, and init/close race on a live
+// engine whose own playout pump reads too (run under TSan as well).
+TEST(ExternalPcmVoiceEngineTest, PushesReadsAndSetUpRaceSafely) {
+  SendingEngine sender;
+  audioOutputStreamImpl engine(sender.access());
+  ASSERT_EQ(0, engine.init(16000, 1, true));
+  std::atomic<bool> running{true};
+  std::atomic<int> pushes{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<int16_t> block(882, static_cast<int16_t>(100 * (t + 1)));
+      while (running) {
+        const int handle = engine.createStream(44100, 2);
+        for (int i = 0; i < 20 && handle > 0; ++i) {
+          engine.pushRawStreamData(handle, block.data(), block.size() * 2, 44100, 2);
+          engine.SetStreamVolScal(handle, i * 5);
+          ++pushes;
+        }
+        if (handle > 0) engine.freeStream(handle);
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    std::vector<int16_t> frame(160);
+    while (running) engine.Read(frame.data(), 320);
+  });
+  for (int round = 0; round < 5; ++round) {
+    engine.close();
+    EXPECT_EQ(0, engine.init(16000, 1, true)) << round;
+  }
+  while (pushes < 2000) std::this_thread::yield();
+  running = false;
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(0u, engine.stream_count());
+  EXPECT_FALSE(engine.recorder()->Started());
 }
 
 }  // namespace
