@@ -94,33 +94,34 @@ int audioDetectInStream::start(int32_t playout_device, const std::string& path,
 }
 
 int audioDetectInStream::EngineStart_w() {
-  voice_engine_ = webrtc::VoiceEngine::Create();
-  if (!voice_engine_) RTC_LOG(LS_ERROR) << " instream failed to create VoiceEngine!";
-  base_ = voice_engine_ ? webrtc::VoEBase::GetInterface(voice_engine_) : nullptr;
-  if (!base_) {
+  voe_.engine = webrtc::VoiceEngine::Create();
+  if (!voe_.engine) RTC_LOG(LS_ERROR) << " instream failed to create VoiceEngine!";
+  voe_.base = voe_.engine ? webrtc::VoEBase::GetInterface(voe_.engine) : nullptr;
+  if (!voe_.base) {
     RTC_LOG(LS_ERROR) << " instream failed to GetInterface VoEBase!";
     return -4;
   }
-  if (base_->Init2(playout_device_, 0) != 0) {
+  if (voe_.base->Init2(playout_device_, 0) != 0) {
     RTC_LOG(LS_ERROR) << " instream failed to Init VoEBase!";
     return -5;
   }
-  file_ = webrtc::VoEFile::GetInterface(voice_engine_);
-  if (!file_) {
+  voe_.file = webrtc::VoEFile::GetInterface(voe_.engine);
+  if (!voe_.file) {
     RTC_LOG(LS_ERROR) << " instream failed to GetInterface VoEFile!";
     return -6;
   }
-  channel_ = base_->CreateChannel();
-  if (channel_ == -1) {
+  voe_.channel = voe_.base->CreateChannel();
+  if (voe_.channel == -1) {
     RTC_LOG(LS_ERROR) << " instream failed to create channel VoEFile!";
     return -7;
   }
   last_report_ms_ = rtc::TimeMillis();
-  if (file_->StartPlayingFileLocally(channel_, this, webrtc::kFileFormatWavFile, 1.0f, 0, 0) != 0) {
+  if (voe_.file->StartPlayingFileLocally(voe_.channel, this, webrtc::kFileFormatWavFile, 1.0f, 0,
+                                         0) != 0) {
     RTC_LOG(LS_ERROR) << " instream failed to StartPlayingFileLocally VoEFile!";
     return -8;
   }
-  if (base_->StartPlayout(channel_) != 0) {
+  if (voe_.base->StartPlayout(voe_.channel) != 0) {
     RTC_LOG(LS_ERROR) << " instream failed to StartPlayout VoEFile!";
     return -9;
   }
@@ -129,7 +130,7 @@ int audioDetectInStream::EngineStart_w() {
 
 int audioDetectInStream::stop() {
   RTC_LOG(LS_INFO) << " audioDetectInStream::stop enter!";
-  worker_->Invoke<void>(RTC_FROM_HERE, [this] { EngineStop_w(); });
+  worker_->Invoke<void>(RTC_FROM_HERE, [this] { voe_.TearDown(); });
   observer_ = nullptr;
   {
     std::lock_guard<std::mutex> hold(file_mutex_);
@@ -139,31 +140,9 @@ int audioDetectInStream::stop() {
   return 0;
 }
 
-void audioDetectInStream::EngineStop_w() {
-  if (file_ && channel_ != -1) file_->StopPlayingFileLocally(channel_);
-  if (base_) {
-    if (channel_ != -1) {
-      base_->StopPlayout(channel_);
-      base_->DeleteChannel(channel_);
-      channel_ = -1;
-    }
-    base_->Terminate();
-    base_->Release();
-    base_ = nullptr;
-  }
-  if (file_) {
-    file_->Release();
-    file_ = nullptr;
-  }
-  if (voice_engine_) webrtc::VoiceEngine::Delete(voice_engine_);
-}
-
 int audioDetectInStream::SetAudioRecordLevel(int32_t level) {
-  return worker_->Invoke<int>(RTC_FROM_HERE, [this, level] {
-    if (!file_ || channel_ == -1) return -1;
-    level_ = level;
-    return file_->SetLocalFileVolume(channel_, static_cast<float>(level / 50.0));
-  });
+  return worker_->Invoke<int>(RTC_FROM_HERE,
+                              [this, level] { return voe_.SetPlaybackLevel(level); });
 }
 
 void audioDetectInStream::SetTestParam(int32_t replays) { replays_left_ = replays; }

@@ -9,17 +9,13 @@
 #include <string>
 
 #include "ua/provider/modules/audio_device_test_observer.h"
+#include "ua/provider/modules/private_voice_engine.h"
 #include "webrtc/system_wrappers/include/stream.h"
 #include "webrtc/voice_engine/audio_level_meter.h"
 
 namespace rtc {
 class Thread;
 }  // namespace rtc
-namespace webrtc {
-class VoEBase;
-class VoEFile;
-class VoiceEngine;
-}  // namespace webrtc
 
 // The playout device test: plays a WAV file on the chosen playout device
 // through a private voice engine, reports the level of what it plays every
@@ -59,7 +55,6 @@ class audioDetectInStream : public webrtc::InStream {
   // 0, or -1 (open), -2 (too small), -3 (storage), -4 (short read).
   int attachPlayFile(const std::string& path);
   int EngineStart_w();
-  void EngineStop_w();
   void ReportLevel();
 
   rtc::Thread* const worker_;
@@ -77,11 +72,7 @@ class audioDetectInStream : public webrtc::InStream {
   std::string path_;
   int32_t report_count_ = 0;  // playout path only
   // Worker thread only.
-  webrtc::VoEFile* file_ = nullptr;
-  webrtc::VoEBase* base_ = nullptr;
-  webrtc::VoiceEngine* voice_engine_ = nullptr;
-  int32_t level_ = 50;
-  int32_t channel_ = -1;
+  PrivateVoiceEngine voe_;
   int32_t playout_device_ = 0;
 };
 

@@ -82,44 +82,45 @@ int audioDetectOutStream::start(int32_t playout_device, int32_t recording_device
 }
 
 int audioDetectOutStream::EngineStart_w() {
-  voice_engine_ = webrtc::VoiceEngine::Create();
-  if (!voice_engine_) {
+  voe_.engine = webrtc::VoiceEngine::Create();
+  if (!voe_.engine) {
     RTC_LOG(LS_ERROR) << " outstream failed to create VoiceEngine!";
     return -2;
   }
-  base_ = webrtc::VoEBase::GetInterface(voice_engine_);
-  if (!base_) {
+  voe_.base = webrtc::VoEBase::GetInterface(voe_.engine);
+  if (!voe_.base) {
     RTC_LOG(LS_ERROR) << " outstream failed to GetInterface VoEBase!";
     return -3;
   }
-  if (base_->Init2(playout_device_, recording_device_) != 0) {
+  if (voe_.base->Init2(playout_device_, recording_device_) != 0) {
     RTC_LOG(LS_ERROR) << " outstream failed to Init VoEBase!";
     return -4;
   }
-  file_ = webrtc::VoEFile::GetInterface(voice_engine_);
-  if (!file_) {
+  voe_.file = webrtc::VoEFile::GetInterface(voe_.engine);
+  if (!voe_.file) {
     RTC_LOG(LS_ERROR) << " outstream failed to GetInterface VoEFile!";
     return -5;
   }
   const int engine_mode = webrtc::KivGlobalConfig::GetEngineMode();
   webrtc::CodecInst codec = RecordingCodec(engine_mode);
-  if (file_->StartRecordingMicrophone(this, &codec) != 0) {
+  if (voe_.file->StartRecordingMicrophone(this, &codec) != 0) {
     RTC_LOG(LS_ERROR) << " outstream failed to StartRecordingMicrophone VoEFile!";
     return -6;
   }
+  voe_.recording_microphone = true;
   RTC_LOG(LS_INFO) << " audioDetectOutStream::start succ callback inv:" << period_ms_;
-  channel_ = base_->CreateChannel();
-  if (channel_ == -1) {
+  voe_.channel = voe_.base->CreateChannel();
+  if (voe_.channel == -1) {
     RTC_LOG(LS_ERROR) << " instream failed to create channel VoEFile!";
     return -7;
   }
-  if (base_->StartPlayout(channel_) != 0) {
+  if (voe_.base->StartPlayout(voe_.channel) != 0) {
     RTC_LOG(LS_ERROR) << " instream failed to StartPlayout VoEFile!";
     return -8;
   }
   const int format = LoopbackFormat(engine_mode);
   if (format == 0) return 0;
-  if (file_->StartPlayingFileLocally(channel_, &loopback_stream_,
+  if (voe_.file->StartPlayingFileLocally(voe_.channel, &loopback_stream_,
                                      static_cast<webrtc::FileFormats>(format), 1.0f, 0, 0) != 0) {
     RTC_LOG(LS_ERROR) << " instream failed to StartPlayingFileLocally VoEFile!";
     return -9;
@@ -129,36 +130,15 @@ int audioDetectOutStream::EngineStart_w() {
 
 int audioDetectOutStream::stop() {
   RTC_LOG(LS_INFO) << " audioDetectOutStream::stop enter!";
-  worker_->Invoke<void>(RTC_FROM_HERE, [this] { EngineStop_w(); });
+  worker_->Invoke<void>(RTC_FROM_HERE, [this] { voe_.TearDown(); });
   observer_ = nullptr;
   RTC_LOG(LS_INFO) << " audioDetectOutStream::stop leave succ!";
   return 0;
 }
 
-void audioDetectOutStream::EngineStop_w() {
-  if (file_) {
-    if (channel_ != -1) file_->StopPlayingFileLocally(channel_);
-    file_->StopRecordingMicrophone();
-  }
-  if (base_) {
-    base_->Terminate();
-    base_->Release();
-    base_ = nullptr;
-  }
-  if (file_) {
-    file_->Release();
-    file_ = nullptr;
-  }
-  channel_ = -1;
-  if (voice_engine_) webrtc::VoiceEngine::Delete(voice_engine_);
-}
-
 int audioDetectOutStream::SetAudioRecordLevel(int32_t level) {
-  return worker_->Invoke<int>(RTC_FROM_HERE, [this, level] {
-    if (!file_ || channel_ == -1) return -1;
-    level_ = level;
-    return file_->SetLocalFileVolume(channel_, static_cast<float>(level / 50.0));
-  });
+  return worker_->Invoke<int>(RTC_FROM_HERE,
+                              [this, level] { return voe_.SetPlaybackLevel(level); });
 }
 
 bool audioDetectOutStream::Write(const void* bytes, size_t length) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ua/provider/modules/audio_device_test_observer.h"
+#include "ua/provider/modules/private_voice_engine.h"
 #include "ua/provider/modules/ring_buffer.h"
 #include "ua/provider/modules/ring_buffer_in_stream.h"
 #include "webrtc/system_wrappers/include/stream.h"
@@ -16,11 +17,6 @@
 namespace rtc {
 class Thread;
 }  // namespace rtc
-namespace webrtc {
-class VoEBase;
-class VoEFile;
-class VoiceEngine;
-}  // namespace webrtc
 
 // The capture device test: records the chosen microphone through a private
 // voice engine, reports its level every period and, with ear-back on, plays
@@ -49,7 +45,6 @@ class audioDetectOutStream : public webrtc::OutStream {
 
  private:
   int EngineStart_w();
-  void EngineStop_w();
 
   rtc::Thread* const worker_;
   webrtc::AudioLevelMeter level_meter_;
@@ -58,11 +53,7 @@ class audioDetectOutStream : public webrtc::OutStream {
   std::atomic<AudioDeviceTestObserver*> observer_{nullptr};
   int32_t report_count_ = 0;  // capture path only
   // Worker thread only.
-  webrtc::VoEFile* file_ = nullptr;
-  webrtc::VoEBase* base_ = nullptr;
-  webrtc::VoiceEngine* voice_engine_ = nullptr;
-  int32_t level_ = 50;
-  int32_t channel_ = -1;
+  PrivateVoiceEngine voe_;
   int32_t playout_device_ = 0;
   int32_t recording_device_ = 0;
   const std::shared_ptr<RingBuffer> loopback_fifo_;
