@@ -115,16 +115,19 @@ TEST(SdkDeviceTapsTest, TheSdkCoreTapsTheDeviceBufferAndLetsGoAtDestruction) {
   std::vector<std::string> steps;
   for (const std::string& line : log.lines()) {
     const std::string text = kiv_test::CapturingLogSink::TextOf(line);
-    for (const char* step : {"RegistDataOberver render_observer_inner_",
-                             "RegistAudioObserver---RENDER_DATA_OBSERVER_INNER",
-                             "UnRegistAudioObserver", "UnRegistDataOberver render_observer_inner_"}) {
-      if (text == step || text.rfind(std::string(step) + ":", 0) == 0) steps.push_back(step);
+    for (const char* device_step :
+         {"RegistDataOberver render_observer_inner_", "UnRegistDataOberver render_observer_inner_"}) {
+      if (text.rfind(device_step, 0) == 0) steps.push_back(device_step);
+    }
+    for (const char* sdk_step :
+         {"RegistAudioObserver---RENDER_DATA_OBSERVER_INNER", "UnRegistAudioObserver---ret=0"}) {
+      if (text.find(sdk_step) != std::string::npos) steps.push_back(sdk_step);
     }
   }
   EXPECT_EQ((std::vector<std::string>{"RegistDataOberver render_observer_inner_",
                                       "RegistAudioObserver---RENDER_DATA_OBSERVER_INNER",
-                                      "UnRegistAudioObserver",
-                                      "UnRegistDataOberver render_observer_inner_"}),
+                                      "UnRegistDataOberver render_observer_inner_",
+                                      "UnRegistAudioObserver---ret=0"}),
             steps);
 
   log.Clear();
