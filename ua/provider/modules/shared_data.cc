@@ -60,6 +60,13 @@ rtc::Thread* SharedData::GetWorkerThread() const {
   return worker_thread_.get();
 }
 
+std::shared_ptr<audioOutputStreamImpl> SharedData::GetAudioOutputStream() {
+  rtc::MutexLock hold(&audio_output_stream_mutex_);
+  if (!audio_output_stream_)
+    audio_output_stream_ = std::make_shared<audioOutputStreamImpl>(ProviderSharedVoiceEngine());
+  return audio_output_stream_;
+}
+
 int SharedData::Init(const AudioConfig* /*audio_config*/,
                      ExternalCodecConfig* /*codec_config*/,
                      const GlobalConfigRecord* /*global_config*/) {
@@ -114,8 +121,6 @@ int SharedData::StartThreadsAndFactory() {
 
   // A blocking invoke runs before the posted messages, so it may overtake the
   // holder's creation task: it makes the holder itself when it comes first.
-  audio_output_stream_ = std::make_shared<audioOutputStreamImpl>(ProviderSharedVoiceEngine());
-
   rtc::PlatformThreadId routine_id =
       signaling_thread_->Invoke<rtc::PlatformThreadId>(RTC_FROM_HERE, [this] {
         if (!routine_thread_)
@@ -140,8 +145,7 @@ int SharedData::Uninit() {
       routine_thread_.reset();
     }
     // Closed while the media engine and the WorkerThread still run.
-    if (audio_output_stream_) audio_output_stream_->close();
-    audio_output_stream_.reset();
+    GetAudioOutputStream()->close();
     factory_ = nullptr;
     StopAudioDevice();
   });

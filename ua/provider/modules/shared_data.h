@@ -70,11 +70,10 @@ class SharedData {
   // device module does not exist yet.
   AudioDeviceCtl* GetAudioDeviceCtl() const { return audio_device_ctl_.get(); }
 
-  // The one external PCM engine, made after the factory by Init and released
-  // by Uninit (a holder keeps it alive, idle); null while not running.
-  std::shared_ptr<audioOutputStreamImpl> GetAudioOutputStream() const {
-    return audio_output_stream_;
-  }
+  // The one external PCM engine of the process, made on first request:
+  // its streams exist with or without a running provider (they are drained
+  // only while its playout channel runs); Uninit closes that channel.
+  std::shared_ptr<audioOutputStreamImpl> GetAudioOutputStream();
 
   // The voice engine's base interface, WorkerThread; null while the media
   // engine that owns the voice engine is not built (see the README).
@@ -118,7 +117,8 @@ class SharedData {
   std::unique_ptr<rtc::Thread> network_thread_;
   std::unique_ptr<RoutineThreadHolder> routine_thread_;
   webrtc::VoEBase* voice_engine_base_ = nullptr;
-  std::shared_ptr<audioOutputStreamImpl> audio_output_stream_;
+  rtc::Mutex audio_output_stream_mutex_;
+  std::shared_ptr<audioOutputStreamImpl> audio_output_stream_ RTC_GUARDED_BY(audio_output_stream_mutex_);
 };
 
 #endif  // UA_PROVIDER_MODULES_SHARED_DATA_H_
