@@ -75,6 +75,10 @@ void BM_PumpRead(benchmark::State& state) {
   std::vector<int> handles;
   for (int i = 0; i < streams; ++i) handles.push_back(road.engine->createStream(48000, 1));
   const std::vector<int16_t> block = Tone(480);
+  // Past the streams' prebuffering, so that every Read mixes real frames.
+  for (int handle : handles) {
+    for (int i = 0; i < 4; ++i) road.engine->pushRawStreamData(handle, block.data(), 960, 48000, 1);
+  }
   std::vector<int16_t> played(480), captured(480);
   for (auto _ : state) {
     state.PauseTiming();
