@@ -64,6 +64,7 @@ class MediaProviderImpl;
 class SDKEventListener;
 class AudioObserver;
 class MediaInputStreamManager;
+class MediaOutputStreamManager;
 class SdkMediaIo;
 class VideoDataInputProxy;
 class VideoDataObserver;
@@ -237,7 +238,12 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   VideoDataInputProxy* AddOrReplaceVideoInputSource(int source_type, int render_mode);
   // 0, or 0x01030204 once destroyed.
   int RemoveVideoInputSource(int source_type);
+  // The PCM stream managers, made on first request; the same one until its
+  // Release, which calls the matching release here.
   MediaInputStreamManager* GetMediaInputStreamInterface();
+  void ReleaseMediaInputStreamInterface();
+  MediaOutputStreamManager* GetMediaOutputStreamInterface();
+  void ReleaseMediaOutputStreamInterface();
   int SetAudioConfig(int type, const AudioDataConfig& config);
   int RegistAudioObserver(int type, AudioObserver* observer);
   int UnRegistAudioObserver(int type);

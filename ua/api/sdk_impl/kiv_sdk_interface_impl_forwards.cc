@@ -1,6 +1,16 @@
 // The facade's operations that one component carries whole.
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 
+#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/provider/modules/audio_device_ctl.h"
+#include "ua/provider/modules/audio_device_ctl_access.h"
+
+namespace {
+
+constexpr int kInnerRenderTap = 257;
+
+}  // namespace
+
 // ---- Join and leave ----
 
 int KivSDKInterfaceImpl::JoinRoom(const std::string& display_name) {
@@ -52,12 +62,25 @@ int KivSDKInterfaceImpl::SetAudioConfig(int type, const AudioDataConfig& config)
   return audio_taps_->SetAudioConfig(type, config);
 }
 
+// The inner render tap sits on the device buffer only while an observer
+// is registered: attached before, detached after.
 int KivSDKInterfaceImpl::RegistAudioObserver(int type, AudioObserver* observer) {
-  return audio_taps_->RegistAudioObserver(type, observer);
+  if (type == kInnerRenderTap) {
+    if (AudioDeviceCtl* device = GetAudioDeviceCtl())
+      device->RegistDataOberver(type, audio_taps_->audio_data_observer(type), false);
+  }
+  const int result = audio_taps_->RegistAudioObserver(type, observer);
+  SDK_LOG(LS_INFO) << "RegistAudioObserver---ret=" << result;
+  return result;
 }
 
 int KivSDKInterfaceImpl::UnRegistAudioObserver(int type) {
-  return audio_taps_->UnRegistAudioObserver(type);
+  const int result = audio_taps_->UnRegistAudioObserver(type);
+  if (type == kInnerRenderTap) {
+    if (AudioDeviceCtl* device = GetAudioDeviceCtl()) device->UnRegistDataOberver(type);
+  }
+  SDK_LOG(LS_INFO) << "UnRegistAudioObserver---ret=" << result;
+  return result;
 }
 
 int KivSDKInterfaceImpl::SetVolumeCallbackIntervalMs(int interval_ms, int smooth,

@@ -1,5 +1,7 @@
 #include "ua/api/sdk_impl/sdk_audio_taps.h"
 
+#include "ua/api/sdk_impl/sdk_log.h"
+
 // The audio device buffer registers these on its taps once it exists; until
 // then nothing feeds them (see the README).
 SdkAudioTaps::SdkAudioTaps()
@@ -29,18 +31,21 @@ int SdkAudioTaps::SetAudioConfig(int type, const AudioDataConfig& config) {
 }
 
 int SdkAudioTaps::RegistAudioObserver(int type, AudioObserver* observer) {
+  static const char* const kNames[] = {"RegistAudioObserver---PUB_OBSERVER",
+                                       "RegistAudioObserver---SUB_OBSERVER",
+                                       "RegistAudioObserver---RAW_DATA_OBSERVER",
+                                       "RegistVolumeObserver---VOLUME_DATA_OBSERVER"};
   AudioDataObserver* tap = audio_data_observer(type);
-  if (!tap) return -1;
+  if (!tap) return 0;
+  SDK_LOG(LS_INFO) << (type == 257 ? "RegistAudioObserver---RENDER_DATA_OBSERVER_INNER"
+                                   : kNames[type]);
   return type == 3 ? tap->RegistVolumeObserver(observer) : tap->RegistAudioObserver(observer);
 }
 
 int SdkAudioTaps::UnRegistAudioObserver(int type) {
   AudioDataObserver* tap = audio_data_observer(type);
   if (!tap) return 0;
-  if (type == 3) {
-    tap->UnRegistAudioVolumeObserver();
-    return 0;
-  }
+  if (type == 3) return tap->UnRegistAudioVolumeObserver();
   return tap->UnRegistAudioObserver();
 }
 

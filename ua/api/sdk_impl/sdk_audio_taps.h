@@ -17,9 +17,11 @@ class SdkAudioTaps {
   AudioDataObserver* audio_data_observer(int type);
   // The tap's answer; 0 for the volume tap and other types.
   int SetAudioConfig(int type, const AudioDataConfig& config);
-  // The tap's answer (the volume tap registers a volume observer); -1 for other types.
+  // The tap's answer (the volume tap registers a volume observer); 0 for
+  // other types.
   int RegistAudioObserver(int type, AudioObserver* observer);
-  // The tap's answer; 0 for the volume tap and other types.
+  // The tap's answer (-1 for the volume tap without a volume observer); 0
+  // for other types.
   int UnRegistAudioObserver(int type);
   // 0; -1 for an interval below 10 ms; -2 for a smooth value outside 0..9.
   int SetVolumeCallbackIntervalMs(int interval_ms, int smooth, int report_vad);

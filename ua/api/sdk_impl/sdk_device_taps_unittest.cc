@@ -107,6 +107,29 @@ TEST(SdkDeviceTapsTest, TheSdkCoreTapsTheDeviceBufferAndLetsGoAtDestruction) {
   sdk->UnRegistAudioObserver(RAW_DATA_OBSERVER);
   device->CreateAudioDeviceModule()->RegisterAudioCallback(nullptr);
 
+  // The inner render tap sits on the device buffer only while an observer
+  // is registered: attached before the registration, detached after.
+  log.Clear();
+  ASSERT_EQ(0, sdk->RegistAudioObserver(257, &recorder));
+  ASSERT_EQ(0, sdk->UnRegistAudioObserver(257));
+  std::vector<std::string> steps;
+  for (const std::string& line : log.lines()) {
+    const std::string text = kiv_test::CapturingLogSink::TextOf(line);
+    for (const char* device_step :
+         {"RegistDataOberver render_observer_inner_", "UnRegistDataOberver render_observer_inner_"}) {
+      if (text.rfind(device_step, 0) == 0) steps.push_back(device_step);
+    }
+    for (const char* sdk_step :
+         {"RegistAudioObserver---RENDER_DATA_OBSERVER_INNER", "UnRegistAudioObserver---ret=0"}) {
+      if (text.find(sdk_step) != std::string::npos) steps.push_back(sdk_step);
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{"RegistDataOberver render_observer_inner_",
+                                      "RegistAudioObserver---RENDER_DATA_OBSERVER_INNER",
+                                      "UnRegistDataOberver render_observer_inner_",
+                                      "UnRegistAudioObserver---ret=0"}),
+            steps);
+
   log.Clear();
   KivSDKInterfaceImpl::Destroy(sdk);
   EXPECT_EQ(1, log.Count("UnRegistDataOberver audio_rawdata_observer_"));

@@ -6,73 +6,41 @@
 
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/provider/modules/audio_output_stream_impl.h"
+#include "ua/provider/modules/shared_data.h"
 
 namespace {
 
-bool KnownSampleRate(int rate) {
-  static const int kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 96000};
-  return std::find(std::begin(kRates), std::end(kRates), rate) != std::end(kRates);
+std::shared_ptr<audioOutputStreamImpl> ProviderPcmEngine() {
+  return SharedData::Instance()->GetAudioOutputStream();
 }
 
 }  // namespace
 
-int MediaInputStreamManager::AddAudioStream(const AudioStreamConfig& config) {
-  if ((config.channels != 1 && config.channels != 2) || !KnownSampleRate(config.sample_rate)) {
-    SDK_LOG_CLASS(LS_ERROR, "MediaInputStreamManager")
-        << "AddAudioStream invalid format, channels: " << config.channels
-        << ", sample rate: " << config.sample_rate;
-    return -1;
-  }
+MediaInputStreamManager* SdkMediaIo::InputStreams(std::function<void()> release) {
   rtc::MutexLock hold(&mutex_);
-  const int handle = next_handle_++;
-  streams_[handle].config = config;
-  return handle;
+  if (!input_streams_) input_streams_.reset(new MediaInputStreamManager(ProviderPcmEngine(), std::move(release)));
+  return input_streams_.get();
 }
 
-int MediaInputStreamManager::RemoveAudioStream(int handle) {
+MediaOutputStreamManager* SdkMediaIo::OutputStreams(std::function<void()> release) {
   rtc::MutexLock hold(&mutex_);
-  return streams_.erase(handle) ? 0 : -1;
+  if (!output_streams_) output_streams_.reset(new MediaOutputStreamManager(ProviderPcmEngine(), std::move(release)));
+  return output_streams_.get();
 }
 
-int MediaInputStreamManager::PushAudioStreamData(int handle, unsigned length, const void* data) {
-  if (!data || length == 0) return -1;
+// Destroyed outside the lock: a manager's destructor closes the engine on
+// the worker thread.
+void SdkMediaIo::ReleaseInputStreams() {
+  std::unique_ptr<MediaInputStreamManager> released;
   rtc::MutexLock hold(&mutex_);
-  auto it = streams_.find(handle);
-  if (it == streams_.end()) return -1;
-  Stream& stream = it->second;
-  // One second of audio at most waits for the mixer.
-  const size_t limit = static_cast<size_t>(stream.config.sample_rate) * stream.config.channels * 2;
-  if (stream.bytes.size() + length > limit) return SDK_RESULT_STREAM_BUFFER_FULL;
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  stream.bytes.insert(stream.bytes.end(), bytes, bytes + length);
-  return 0;
+  released = std::move(input_streams_);
 }
 
-int MediaInputStreamManager::SetAudioStreamVolume(int handle, int volume) {
+void SdkMediaIo::ReleaseOutputStreams() {
+  std::unique_ptr<MediaOutputStreamManager> released;
   rtc::MutexLock hold(&mutex_);
-  auto it = streams_.find(handle);
-  if (it == streams_.end()) return -1;
-  it->second.volume = std::min(100, std::max(0, volume));
-  return 0;
-}
-
-int MediaInputStreamManager::SetAudioStreamPlayoutState(int handle, bool playout) {
-  rtc::MutexLock hold(&mutex_);
-  auto it = streams_.find(handle);
-  if (it == streams_.end()) return -1;
-  it->second.playout = playout;
-  return 0;
-}
-
-size_t MediaInputStreamManager::ReadAudioStreamData(int handle, void* out, size_t capacity) {
-  rtc::MutexLock hold(&mutex_);
-  auto it = streams_.find(handle);
-  if (it == streams_.end()) return 0;
-  std::deque<uint8_t>& bytes = it->second.bytes;
-  const size_t count = std::min(capacity, bytes.size());
-  std::copy(bytes.begin(), bytes.begin() + count, static_cast<uint8_t*>(out));
-  bytes.erase(bytes.begin(), bytes.begin() + count);
-  return count;
+  released = std::move(output_streams_);
 }
 
 VideoDataInputProxy* SdkMediaIo::AddOrReplaceVideoInput(int source_type, int32_t adapt_mode) {
@@ -171,7 +139,23 @@ int KivSDKInterfaceImpl::RemoveVideoInputSource(int source_type) {
 }
 
 MediaInputStreamManager* KivSDKInterfaceImpl::GetMediaInputStreamInterface() {
-  return media_io()->input_streams();
+  SDK_LOG(LS_INFO) << "GetMediaInputStreamInterface";
+  return media_io()->InputStreams([this] { ReleaseMediaInputStreamInterface(); });
+}
+
+void KivSDKInterfaceImpl::ReleaseMediaInputStreamInterface() {
+  SDK_LOG(LS_INFO) << "ReleaseMediaInputStreamInterface";
+  media_io()->ReleaseInputStreams();
+}
+
+MediaOutputStreamManager* KivSDKInterfaceImpl::GetMediaOutputStreamInterface() {
+  SDK_LOG(LS_INFO) << "GetMediaOutputStreamInterface";
+  return media_io()->OutputStreams([this] { ReleaseMediaOutputStreamInterface(); });
+}
+
+void KivSDKInterfaceImpl::ReleaseMediaOutputStreamInterface() {
+  SDK_LOG(LS_INFO) << "ReleaseMediaOutputStreamInterface";
+  media_io()->ReleaseOutputStreams();
 }
 
 int KivSDKInterfaceImpl::RegistVideoDataObserver(VideoDataObserver* observer) {

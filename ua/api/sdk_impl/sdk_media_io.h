@@ -10,11 +10,14 @@
 #include <stdint.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ua/api/sdk_impl/media_input_stream_manager.h"
+#include "ua/api/sdk_impl/media_output_stream_manager.h"
 #include "ua/device_manager/device_manager.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "webrtc/rtc_base/mutex.h"
@@ -60,42 +63,6 @@ class VideoDataObserver {
   ~VideoDataObserver() = default;
 };
 
-// The external PCM streams: the application's blocks wait per stream for the
-// audio mixer.
-class MediaInputStreamManager {
- public:
-  struct AudioStreamConfig {
-    int32_t channels = 1;
-    int32_t sample_rate = 16000;
-    int32_t reserved = 1;
-  };
-
-  MediaInputStreamManager() = default;
-  MediaInputStreamManager(const MediaInputStreamManager&) = delete;
-  MediaInputStreamManager& operator=(const MediaInputStreamManager&) = delete;
-
-  // Handle 1 or more; -1 for a channel count or sample rate it cannot take.
-  int AddAudioStream(const AudioStreamConfig& config);
-  // 0, or -1 for an unknown handle.
-  int RemoveAudioStream(int handle);
-  // 0; SDK_RESULT_STREAM_BUFFER_FULL when a second of audio already waits; -1 without
-  // such a stream or data.
-  int PushAudioStreamData(int handle, unsigned length, const void* data);
-  int SetAudioStreamVolume(int handle, int volume);
-  int SetAudioStreamPlayoutState(int handle, bool playout);
-  // Takes up to `capacity` waiting bytes of the stream, for the mixer.
-  size_t ReadAudioStreamData(int handle, void* out, size_t capacity);
-
- private:
-  struct Stream {
-    AudioStreamConfig config;
-    std::deque<uint8_t> bytes;
-    int volume = 100;
-    bool playout = true;
-  };
-  rtc::Mutex mutex_;
-  std::map<int, Stream> streams_ RTC_GUARDED_BY(mutex_);
-  int next_handle_ RTC_GUARDED_BY(mutex_) = 1;
 };
 
 // Placement of a watermark as the SDK takes it.
@@ -107,9 +74,9 @@ struct SdkWatermarkConfig {
   bool normalized = false;
 };
 
-// What the SDK core holds of the above: the inputs it made and the raw video
-// observer registered with it (the audio observers sit on the audio taps).
-// Thread-safe.
+// What the SDK core holds of the above: the inputs it made, the PCM stream
+// managers and the raw video observer registered with it (the audio
+// observers sit on the audio taps). Thread-safe.
 class SdkMediaIo {
  public:
   // The source manager's external input of the type, made when there is
@@ -119,7 +86,13 @@ class SdkMediaIo {
   void RemoveVideoInput(int source_type);
   // The input of the type, null when none (for tests).
   VideoDataInputProxy* video_input(int source_type);
-  MediaInputStreamManager* input_streams() { return &input_streams_; }
+  // The stream manager, made over the provider's external PCM engine on
+  // first request; `release` is what its Release calls.
+  MediaInputStreamManager* InputStreams(std::function<void()> release);
+  MediaOutputStreamManager* OutputStreams(std::function<void()> release);
+  // Drops the manager, which destroys it.
+  void ReleaseInputStreams();
+  void ReleaseOutputStreams();
 
   void SetVideoDataObserver(VideoDataObserver* observer);
   VideoDataObserver* video_data_observer();
@@ -127,8 +100,8 @@ class SdkMediaIo {
  private:
   rtc::Mutex mutex_;
   std::map<int, std::shared_ptr<VideoDataInputProxy>> video_inputs_ RTC_GUARDED_BY(mutex_);
-  // Thread-safe on its own.
-  MediaInputStreamManager input_streams_;
+  std::unique_ptr<MediaInputStreamManager> input_streams_ RTC_GUARDED_BY(mutex_);
+  std::unique_ptr<MediaOutputStreamManager> output_streams_ RTC_GUARDED_BY(mutex_);
   VideoDataObserver* video_data_observer_ RTC_GUARDED_BY(mutex_) = nullptr;
 };
 

@@ -3,6 +3,8 @@
 #include <signal.h>
 
 #include "ua/provider/modules/audio_device_monitor.h"
+#include "ua/provider/modules/audio_output_stream_impl.h"
+#include "ua/provider/modules/shared_voice_engine.h"
 #include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
 #include "webrtc/media/base/kiv_global_config.h"
@@ -56,6 +58,13 @@ rtc::GuardedThread* SharedData::GetSignalingThread() const {
 rtc::Thread* SharedData::GetWorkerThread() const {
   RTC_DCHECK(factory_);
   return worker_thread_.get();
+}
+
+std::shared_ptr<audioOutputStreamImpl> SharedData::GetAudioOutputStream() {
+  rtc::MutexLock hold(&audio_output_stream_mutex_);
+  if (!audio_output_stream_)
+    audio_output_stream_ = std::make_shared<audioOutputStreamImpl>(ProviderSharedVoiceEngine());
+  return audio_output_stream_;
 }
 
 int SharedData::Init(const AudioConfig* /*audio_config*/,
@@ -137,6 +146,8 @@ int SharedData::Uninit() {
       routine_thread_->ClearPending();
       routine_thread_.reset();
     }
+    // Closed while the media engine and the WorkerThread still run.
+    GetAudioOutputStream()->close();
     factory_ = nullptr;
     StopAudioDevice();
   });

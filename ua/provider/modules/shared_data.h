@@ -14,6 +14,7 @@
 #include "webrtc/rtc_base/thread_annotations.h"
 
 class AudioConfig;
+class audioOutputStreamImpl;
 class RoutineThreadHolder;
 struct GlobalConfigRecord;
 namespace webrtc {
@@ -82,6 +83,11 @@ class SharedData {
     cricket::WebRtcVoiceEngine* engine = GetVoiceEngine();
     return engine ? engine->voe() : nullptr;
   }
+
+  // The one external PCM engine of the process, made on first request:
+  // its streams exist with or without a running provider (they are drained
+  // only while its playout channel runs); Uninit closes that channel.
+  std::shared_ptr<audioOutputStreamImpl> GetAudioOutputStream();
   // Lends the provider a voice engine (null: none), for tests.
   void SetVoiceEngineBaseForTesting(webrtc::VoEBase* base) { voice_engine_base_ = base; }
 
@@ -121,6 +127,8 @@ class SharedData {
   std::unique_ptr<rtc::Thread> network_thread_;
   std::unique_ptr<RoutineThreadHolder> routine_thread_;
   webrtc::VoEBase* voice_engine_base_ = nullptr;
+  rtc::Mutex audio_output_stream_mutex_;
+  std::shared_ptr<audioOutputStreamImpl> audio_output_stream_ RTC_GUARDED_BY(audio_output_stream_mutex_);
 };
 
 #endif  // UA_PROVIDER_MODULES_SHARED_DATA_H_

@@ -242,14 +242,14 @@ int KivRtcLinuxEngineImpl::SetExternalAudioSourceInternal(bool enable, unsigned 
     MediaInputStreamManager* streams = sdk ? sdk->GetMediaInputStreamInterface() : nullptr;
     int handle = -1;
     if (streams) {
-      MediaInputStreamManager::AudioStreamConfig config;
+      AudioStreamConfig config;
       config.channels = static_cast<int32_t>(channels);
       config.sample_rate = static_cast<int32_t>(sample_rate);
       config.reserved = 1;
       handle = streams->AddAudioStream(config);
       if (handle >= 1) {
         streams->SetAudioStreamPlayoutState(handle, false);
-        streams->SetAudioStreamVolume(handle, 100);
+        streams->SetStreamVolScal(handle, 100);
         result = 0;
       }
     }
@@ -279,7 +279,8 @@ int KivRtcLinuxEngineImpl::PushToAudioStream(const AudioStream& stream, const vo
                                              unsigned length) {
   if (!stream.streams || stream.handle < 0) return -1;
   if (!stream.published) return 0;
-  return stream.streams->PushAudioStreamData(stream.handle, length, data);
+  return stream.streams->PushAudioStreamData(stream.handle, length,
+                                            static_cast<const int16_t*>(data));
 }
 
 int KivRtcLinuxEngineImpl::PushExternalAudioFrame(const void* data, unsigned length,
@@ -301,7 +302,7 @@ int KivRtcLinuxEngineImpl::SetExternalAudioVolume(int volume) {
     applied = _external_volume;
     current = AudioStream{_audio_input_manager, _audio_stream_handle, false};
   }
-  return current.streams->SetAudioStreamVolume(current.handle, applied);
+  return current.streams->SetStreamVolScal(current.handle, applied);
 }
 
 int KivRtcLinuxEngineImpl::GetExternalAudioVolume() {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "webrtc/rtc_base/logging.h"
 
@@ -292,8 +293,11 @@ bool ReadShmVideoFrameSlot(const uint8_t* slot, ShmVideoFrame* frame,
 }
 
 bool IsUsableShmPcmFormat(uint32_t sample_rate, uint32_t channels) {
-  return sample_rate >= 8000 && sample_rate <= 192000 && channels >= 1 &&
-         channels <= 8;
+  static const uint32_t kRates[] = {8000,  11025, 12000, 16000, 22050,
+                                    24000, 32000, 44100, 48000, 96000};
+  return (channels == 1 || channels == 2) &&
+         std::find(std::begin(kRates), std::end(kRates), sample_rate) !=
+             std::end(kRates);
 }
 
 const char* ShmPcmBlockProblem(uint32_t length, uint32_t channels) {

@@ -209,8 +209,10 @@ bool ReadShmVideoFrameSlot(const uint8_t* slot, ShmVideoFrame* frame,
                            const char** problem = nullptr);
 
 // External audio is 16-bit PCM, channels interleaved. Whether a source of
-// `sample_rate` Hz and `channels` can be taken: 8,000 to 192,000 Hz, 1 to 8
-// channels.
+// `sample_rate` Hz and `channels` can be taken: 8000, 11025, 12000, 16000,
+// 22050, 24000, 32000, 44100, 48000 or 96000 Hz, 1 or 2 channels (what the
+// external PCM streams convert). The one rule of the library, the service
+// and the stream managers.
 bool IsUsableShmPcmFormat(uint32_t sample_rate, uint32_t channels);
 // Why a PCM block of `length` bytes cannot be a block of `channels`, or null
 // when it can: whole sample frames, at least one, within the slot's capacity.

@@ -213,9 +213,11 @@ TEST(ShmQueueTest, PcmFormatsAndBlocksThatCannotBeAudioAreRefused) {
     uint32_t rate, channels;
     bool usable;
   };
-  const FormatCase formats[] = {{48000, 2, true},  {8000, 1, true},        {192000, 8, true},
+  const FormatCase formats[] = {{48000, 2, true},  {8000, 1, true},        {96000, 2, true},
+                                {11025, 1, true},  {12000, 2, true},       {44100, 2, true},
+                                {192000, 2, false}, {48000, 8, false},     {44000, 1, false},
                                 {0, 2, false},     {0xFFFFFFFF, 2, false}, {7999, 1, false},
-                                {48000, 0, false}, {48000, 9, false}};
+                                {48000, 0, false}, {48000, 3, false}};
   for (const FormatCase& c : formats) {
     EXPECT_EQ(c.usable, IsUsableShmPcmFormat(c.rate, c.channels)) << c.rate << "/" << c.channels;
   }

@@ -1,0 +1,126 @@
+// The external PCM road per 10 ms of 48 kHz stereo in engine mode 16: the
+// input manager's push, the stream buffer's conversion, the pump's Read, the
+// publish FIFO and the recorder's read (what the transmit mixer's file
+// player takes), beside a memcpy of the 1920 bytes; the pump with 1 and 17
+// streams; and the longest pump frame (it holds the engine's lock for the
+// whole frame) while another thread pushes.
+#include <string.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/support/real_time_factor.h"
+#include "ua/api/sdk_impl/media_input_stream_manager.h"
+#include "ua/provider/modules/audio_output_stream_impl.h"
+#include "ua/provider/test_support/test_shared_voice_engine.h"
+#include "webrtc/media/base/kiv_global_config.h"
+
+namespace {
+
+std::vector<int16_t> Tone(size_t samples) {
+  std::vector<int16_t> tone(samples);
+  for (size_t i = 0; i < samples; ++i) tone[i] = static_cast<int16_t>((i * 977) % 20000 - 10000);
+  return tone;
+}
+
+// No voice engine behind: init fixes the layout, the pump and the FIFO are
+// driven by the benchmark itself.
+struct Road {
+  Road() : access(false), engine(std::make_shared<audioOutputStreamImpl>(&access)) {
+    webrtc::KivGlobalConfig::SetEngineMode(16);
+  }
+  TestSharedVoiceEngine access;
+  std::shared_ptr<audioOutputStreamImpl> engine;
+};
+
+void BM_Memcpy1920(benchmark::State& state) {
+  const std::vector<int16_t> block = Tone(960);
+  std::vector<int16_t> out(960);
+  for (auto _ : state) {
+    memcpy(out.data(), block.data(), 1920);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
+}
+BENCHMARK(BM_Memcpy1920);
+
+void BM_PushToEncoderInput(benchmark::State& state) {
+  Road road;
+  MediaInputStreamManager manager(road.engine, nullptr);
+  const int handle = manager.AddAudioStream(AudioStreamConfig{2, 48000, 1});
+  manager.SetStreamVolScal(handle, 100);
+  const std::vector<int16_t> block = Tone(960);
+  std::vector<int16_t> played(480), captured(480);
+  audioRawDataRecorder* recorder = road.engine->recorder();
+  for (auto _ : state) {
+    manager.PushAudioStreamData(handle, 1920, block.data());
+    road.engine->Read(played.data(), 960);
+    recorder->Read(captured.data(), 960);
+    benchmark::DoNotOptimize(captured.data());
+  }
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
+}
+BENCHMARK(BM_PushToEncoderInput);
+
+void BM_PumpRead(benchmark::State& state) {
+  Road road;
+  const int streams = static_cast<int>(state.range(0));
+  std::vector<int> handles;
+  for (int i = 0; i < streams; ++i) handles.push_back(road.engine->createStream(48000, 1));
+  const std::vector<int16_t> block = Tone(480);
+  // Past the streams' prebuffering, so that every Read mixes real frames.
+  for (int handle : handles) {
+    for (int i = 0; i < 4; ++i) road.engine->pushRawStreamData(handle, block.data(), 960, 48000, 1);
+  }
+  std::vector<int16_t> played(480), captured(480);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int handle : handles) road.engine->pushRawStreamData(handle, block.data(), 960, 48000, 1);
+    road.engine->recorder()->fifo()->Clear();
+    state.ResumeTiming();
+    road.engine->Read(played.data(), 960);
+    benchmark::DoNotOptimize(played.data());
+  }
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
+}
+BENCHMARK(BM_PumpRead)->Arg(1)->Arg(17);
+
+// The longest Read of 17 streams while a second thread pushes into them as
+// fast as it can: how long a push can keep the pump waiting, and back.
+void BM_LongestPumpFrameWhilePushesRace(benchmark::State& state) {
+  Road road;
+  std::vector<int> handles;
+  for (int i = 0; i < 17; ++i) handles.push_back(road.engine->createStream(48000, 2));
+  std::atomic<bool> running{true};
+  std::thread pusher([&] {
+    const std::vector<int16_t> block = Tone(960);
+    while (running) {
+      for (int handle : handles) road.engine->pushRawStreamData(handle, block.data(), 1920, 48000, 2);
+    }
+  });
+  std::vector<int16_t> played(480);
+  double longest_us = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    road.engine->Read(played.data(), 960);
+    const auto end = std::chrono::steady_clock::now();
+    longest_us = std::max(longest_us, std::chrono::duration<double, std::micro>(end - start).count());
+    road.engine->recorder()->fifo()->Clear();
+  }
+  running = false;
+  pusher.join();
+  state.counters["longest_frame_us"] = longest_us;
+  kiv_bench::ReportRealTimeFactor(state, 0.01);
+}
+BENCHMARK(BM_LongestPumpFrameWhilePushesRace);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,438 @@
+#include "ua/provider/modules/audio_output_stream_impl.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "ua/provider/modules/shared_voice_engine.h"
+#include "ua/provider/modules/volume_scale_gain.h"
+#include "webrtc/modules/media_file/media_file_defines.h"
+#include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/thread.h"
+#include "webrtc/rtc_base/timeutils.h"
+#include "webrtc/voice_engine/include/voe_base.h"
+#include "webrtc/voice_engine/include/voe_file.h"
+#include "webrtc/voice_engine/transmit_mixer.h"
+
+namespace {
+
+int32_t ClampScale(int32_t scale) { return std::max(0, std::min(100, scale)); }
+
+}  // namespace
+
+audioOutputStreamImpl::audioOutputStreamImpl(SharedVoiceEngine* voice_engine)
+    : voice_engine_access_(voice_engine), recorder_(voice_engine) {
+  RTC_LOG(LS_INFO) << "audioOutputStreamImpl::ctor";
+}
+
+audioOutputStreamImpl::~audioOutputStreamImpl() {
+  RTC_LOG(LS_INFO) << "audioOutputStreamImpl::~dtor start!";
+  close();
+  RTC_LOG(LS_INFO) << "audioOutputStreamImpl::~dtor end!";
+}
+
+int audioOutputStreamImpl::init(int32_t output_rate, int32_t output_channels,
+                                bool publish_recorder_enabled) {
+  std::lock_guard<std::mutex> ordered(recorder_mutex_);
+  if (initialised()) return -1;
+  // The channel's and the transmit mixer's file players read headerless PCM
+  // at the format's rate in their channel count: any other layout would be
+  // played at the wrong speed.
+  if (output_channels != audioRawDataRecorder::PcmFileChannels() ||
+      audioRawDataRecorder::PcmFileFormat(output_rate) == 0) {
+    RTC_LOG(LS_ERROR) << "audioOutputStreamImpl::init refused layout, sampleRate:" << output_rate
+                      << " channels:" << output_channels;
+    return -1;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    // Streams keep the layout they were made for.
+    if (!streams_.empty() && output_rate != output_rate_) {
+      RTC_LOG(LS_ERROR) << "audioOutputStreamImpl::init refused, " << streams_.size()
+                        << " streams hold " << output_rate_ << " Hz";
+      return -1;
+    }
+  }
+  output_rate_ = output_rate;
+  output_channels_ = output_channels;
+  publish_recorder_enabled_ = publish_recorder_enabled;
+  rtc::Thread* worker = voice_engine_access_->WorkerThread();
+  if (!worker) {
+    RTC_LOG(LS_ERROR) << " instream failed to create VoiceEngine!";
+    return -4;
+  }
+  const int result = worker->Invoke<int>(RTC_FROM_HERE, [this] { return SetUpPlayoutChannel_w(); });
+  if (result == 0) {
+    RTC_LOG(LS_INFO) << " audioInputStreamImpl::start succ ref:" << handle_counter_
+                     << " sampleRate:" << output_rate << " channels:" << output_channels;
+  }
+  return result;
+}
+
+int audioOutputStreamImpl::SetUpPlayoutChannel_w() {
+  webrtc::VoiceEngine* voice_engine = voice_engine_access_->VoiceEngine();
+  if (!voice_engine) {
+    RTC_LOG(LS_ERROR) << " instream failed to create VoiceEngine!";
+    RTC_LOG(LS_ERROR) << " instream failed to GetInterface VoEBase!";
+    return -4;
+  }
+  // Marked initialised from here on: what is obtained stays until close.
+  voice_engine_ = voice_engine;
+  base_ = webrtc::VoEBase::GetInterface(voice_engine);
+  if (!base_) {
+    RTC_LOG(LS_ERROR) << " instream failed to GetInterface VoEBase!";
+    return -4;
+  }
+  if (base_->Init2(0, 0) != 0) {
+    RTC_LOG(LS_ERROR) << " instream failed to Init VoEBase!";
+    return -5;
+  }
+  file_ = webrtc::VoEFile::GetInterface(voice_engine);
+  if (!file_) {
+    RTC_LOG(LS_ERROR) << " instream failed to GetInterface VoEFile!";
+    return -6;
+  }
+  playout_channel_ = base_->CreateChannel();
+  if (playout_channel_ == -1) {
+    RTC_LOG(LS_ERROR) << " instream failed to create channel VoEFile!";
+    return -7;
+  }
+  const auto format =
+      static_cast<webrtc::FileFormats>(audioRawDataRecorder::PcmFileFormat(output_rate_));
+  if (file_->StartPlayingFileLocally(playout_channel_, this, format, 1.0f, 0, 0) != 0) {
+    RTC_LOG(LS_ERROR) << " instream failed to StartPlayingFileLocally VoEFile!";
+    return -8;
+  }
+  if (base_->StartPlayout(playout_channel_) != 0) {
+    RTC_LOG(LS_ERROR) << " instream failed to StartPlayout VoEFile!";
+    return -9;
+  }
+  return 0;
+}
+
+void audioOutputStreamImpl::close() {
+  RTC_LOG(LS_INFO) << " audioOutputStreamImpl::close begin ";
+  std::lock_guard<std::mutex> ordered(recorder_mutex_);
+  if (!initialised()) return;
+  rtc::Thread* worker = voice_engine_access_->WorkerThread();
+  if (worker) {
+    worker->Invoke<void>(RTC_FROM_HERE, [this] { TearDownPlayoutChannel_w(); });
+  } else {
+    // The worker thread went with the provider, and the engine with it.
+    RTC_LOG(LS_WARNING) << " audioOutputStreamImpl::close without a worker thread";
+    file_ = nullptr;
+    base_ = nullptr;
+    voice_engine_ = nullptr;
+  }
+  RTC_LOG(LS_INFO) << " audioOutputStreamImpl::close succ";
+}
+
+void audioOutputStreamImpl::TearDownPlayoutChannel_w() {
+  if (base_ && playout_channel_ != -1) base_->StopPlayout(playout_channel_);
+  if (file_ && playout_channel_ != -1) file_->StopPlayingFileLocally(playout_channel_);
+  if (base_ && playout_channel_ != -1) base_->DeleteChannel(playout_channel_);
+  if (file_) file_->Release();
+  if (base_) base_->Release();
+  file_ = nullptr;
+  base_ = nullptr;
+  playout_channel_ = -1;
+  voice_engine_ = nullptr;
+}
+
+int audioOutputStreamImpl::createStream(int32_t sample_rate, int32_t channels,
+                                        int32_t sample_type) {
+  if (sample_rate == 0 || channels == 0) return -1;
+  const int32_t output_rate = output_rate_;
+  const int32_t output_channels = output_channels_;
+  if (output_rate == 0) {
+    RTC_LOG(LS_ERROR) << " audioOutputStreamImpl::createStream before any init: no output layout";
+    return -1;
+  }
+  if (!IsConvertibleStreamFormat(sample_rate, channels, output_rate, output_channels)) {
+    RTC_LOG(LS_ERROR) << " audioOutputStreamImpl::createStream refused, samplerate: "
+                      << sample_rate << ", ch: " << channels;
+    return -1;
+  }
+  int32_t handle;
+  size_t count;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (streams_.size() >= kMaxStreams) return -2;
+    RTC_LOG(LS_INFO) << " audioOutputStreamImpl::createStream, samplerate: " << sample_rate
+                     << ", ch: " << channels << ", _sampleRate: " << output_rate
+                     << ", channels_: " << output_channels;
+    handle_counter_ = handle_counter_ < -1 ? 1 : handle_counter_ + 1;
+    handle = handle_counter_;
+    std::unique_ptr<audioStreamObj> stream(new audioStreamObj(handle));
+    stream->init(sample_rate, channels, sample_type, output_rate, output_channels);
+    streams_[handle] = std::move(stream);
+    count = streams_.size();
+  }
+  RTC_LOG(LS_INFO) << " audioOutputStreamImpl::create stream count:" << count
+                   << " handle:" << handle;
+  ReconcilePublishRecorder();
+  return handle;
+}
+
+int audioOutputStreamImpl::freeStream(int32_t handle) {
+  std::unique_ptr<audioStreamObj> removed;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    auto it = streams_.find(handle);
+    if (it == streams_.end()) return -1;
+    removed = std::move(it->second);
+    streams_.erase(it);
+  }
+  RTC_LOG(LS_INFO) << " audioInputStreamImpl::freeStream  handle:" << handle;
+  ReconcilePublishRecorder();
+  return 0;
+}
+
+// Outside lock_: the recorder blocks on the worker thread, and the pump must
+// not wait behind it.
+void audioOutputStreamImpl::ReconcilePublishRecorder() {
+  std::lock_guard<std::mutex> ordered(recorder_mutex_);
+  bool any;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    any = !streams_.empty();
+  }
+  const bool wanted = any && publish_recorder_enabled_;
+  if (wanted && !recorder_.Started()) {
+    recorder_.Start(output_rate_, output_channels_);
+  } else if (!wanted && recorder_.Started()) {
+    recorder_.Stop();
+  }
+}
+
+audioStreamObj* audioOutputStreamImpl::Find(int32_t handle) {
+  auto it = streams_.find(handle);
+  return it == streams_.end() ? nullptr : it->second.get();
+}
+
+int audioOutputStreamImpl::PushStreamData(int32_t handle, const void* bytes, size_t length) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  audioStreamObj* stream = Find(handle);
+  if (!stream) return -1;
+  // The raw bytes go to the stream only: writing them to the publish FIFO
+  // as well would publish them twice, once unconverted.
+  return stream->pushData(bytes, length);
+}
+
+int audioOutputStreamImpl::pushRawStreamData(int32_t handle, const void* bytes, size_t length,
+                                             int32_t sample_rate, int32_t channels) {
+  if (sample_rate == 0 || channels == 0) {
+    RTC_LOG(LS_ERROR) << "audioOutputStreamImpl::pushRawStreamData, sampleRate :" << sample_rate
+                      << ", ch: " << channels << ", objHandle: " << handle;
+    return -1;
+  }
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  audioStreamObj* stream = Find(handle);
+  if (!stream) {
+    RTC_LOG(LS_ERROR) << "audioOutputStreamImpl::pushRawStreamData, objhandle not found!, objHandle = "
+                      << handle;
+    return -1;
+  }
+  return stream->pushRawDataWithFormat(bytes, length, sample_rate, channels);
+}
+
+int audioOutputStreamImpl::ClearAudioCache(int32_t handle) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  audioStreamObj* stream = Find(handle);
+  if (!stream) return -1;
+  stream->Clear();
+  return 0;
+}
+
+int audioOutputStreamImpl::SetStreamVolScal(int32_t handle, int32_t scale) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  audioStreamObj* stream = Find(handle);
+  if (!stream) return -1;
+  stream->overall_scale = stream->publish_scale = stream->playout_scale = ClampScale(scale);
+  return 0;
+}
+
+int audioOutputStreamImpl::GetStreamVolScal(int32_t handle) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  audioStreamObj* stream = Find(handle);
+  return stream ? stream->overall_scale : -1;
+}
+
+int audioOutputStreamImpl::SetStreamPublishVolScal(int32_t handle, int32_t scale) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  audioStreamObj* stream = Find(handle);
+  if (!stream) return -1;
+  stream->publish_scale = ClampScale(scale);
+  return 0;
+}
+
+int audioOutputStreamImpl::GetStreamPublishVolScal(int32_t handle) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  audioStreamObj* stream = Find(handle);
+  return stream ? stream->publish_scale : -1;
+}
+
+int audioOutputStreamImpl::SetStreamPlayoutVolScal(int32_t handle, int32_t scale) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  audioStreamObj* stream = Find(handle);
+  if (!stream) return -1;
+  stream->playout_scale = ClampScale(scale);
+  return 0;
+}
+
+int audioOutputStreamImpl::GetStreamPlayoutVolScal(int32_t handle) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  audioStreamObj* stream = Find(handle);
+  return stream ? stream->playout_scale : -1;
+}
+
+int audioOutputStreamImpl::SetAudioStreamState(int32_t handle, bool publish) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  audioStreamObj* stream = Find(handle);
+  if (!stream) return -1;
+  stream->publish = publish;
+  return 0;
+}
+
+int audioOutputStreamImpl::SetAudioStreamPlayoutState(int32_t handle, bool playout) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  audioStreamObj* stream = Find(handle);
+  if (!stream) return -1;
+  stream->playout = playout;
+  return 0;
+}
+
+int audioOutputStreamImpl::UpdateAudioStreamConfig(int32_t handle, int32_t kind,
+                                                   AudioStreamDataRequestObserver* observer) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  audioStreamObj* stream = Find(handle);
+  if (!stream) return -1;
+  if (kind == 1) stream->data_request_observer = observer;
+  return 0;
+}
+
+int audioOutputStreamImpl::setMixedWithMic(bool mixed) {
+  if (!publish_recorder_enabled_) return -1;
+  rtc::Thread* worker = voice_engine_access_->WorkerThread();
+  const int result = worker ? worker->Invoke<int>(RTC_FROM_HERE, [this, mixed] {
+    webrtc::VoEBase* base = recorder_.base();
+    webrtc::TransmitMixer* mixer = base ? base->transmit_mixer() : nullptr;
+    if (!mixer) return -1;
+    mixer->SetMixWithMicrophone(mixed);
+    return 0;
+  }) : -1;
+  if (result != 0) RTC_LOG(LS_ERROR) << "webrtc::voe::TransmitMixer is null";
+  return result;
+}
+
+int audioOutputStreamImpl::limiter_gain() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  return limiter_gain_;
+}
+
+size_t audioOutputStreamImpl::stream_count() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  return streams_.size();
+}
+
+void audioOutputStreamImpl::ReadStreamFrame(audioStreamObj* stream, int16_t* frame,
+                                            size_t frame_bytes) {
+  if (stream->length() < frame_bytes && stream->data_request_observer)
+    stream->data_request_observer->OnAudioStreamDataRequest();
+  if (stream->prebuffering) {
+    if (stream->length() <= stream->capacity() / 8) {
+      memset(frame, 0, frame_bytes);
+      return;
+    }
+    stream->prebuffering = false;
+  }
+  stream->ReadFrame(frame, frame_bytes);
+}
+
+void audioOutputStreamImpl::WritePublishFrame(const int16_t* frame, size_t frame_bytes) {
+  if (!publish_recorder_enabled_) return;
+  recorder_.Dump(frame, frame_bytes);
+  recorder_.fifo()->WriteBuffer(frame, static_cast<int32_t>(frame_bytes));
+}
+
+// One gain for both mixes: it drops as far as a sample needs and climbs
+// back by 3/128 per sample.
+void audioOutputStreamImpl::LimitInto(const int32_t* mix, int16_t* out, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const int64_t a = mix[i];
+    int64_t y = (a * limiter_gain_) >> 7;
+    if (y < -32768 || y > 32767) {
+      int32_t g = limiter_gain_ - 1;
+      for (; g >= 1; --g) {
+        y = (a * g) >> 7;
+        if (y >= -32767 && y <= 32766) break;
+      }
+      if (g >= 1) {
+        limiter_gain_ = g;
+      } else {
+        // Beyond what 17 streams can sum; saturated rather than wrapped.
+        y = std::max<int64_t>(-32768, std::min<int64_t>(32767, a >> 7));
+      }
+    }
+    if (limiter_gain_ < 128) limiter_gain_ = std::min(limiter_gain_ + 3, 128);
+    out[i] = static_cast<int16_t>(y);
+  }
+}
+
+void audioOutputStreamImpl::LogProgress(size_t length) {
+  const int64_t now = rtc::SystemTimeMillis();
+  if (last_progress_log_ms_ == 0) {
+    last_progress_log_ms_ = now;
+  } else if (now - last_progress_log_ms_ >= 5000) {
+    RTC_LOG(LS_INFO) << "SendDataToRingBuffer:" << length;
+    last_progress_log_ms_ = now;
+  }
+}
+
+int audioOutputStreamImpl::Read(void* buffer, size_t length) {
+  RTC_LOG(LS_VERBOSE) << "audioOutputStreamImpl::Read";
+  int16_t* dest = static_cast<int16_t*>(buffer);
+  // The pump's frames hold 960 samples; a larger read gets zeros past them.
+  const size_t frame_bytes = std::min(length, kMaxFrameSamples * 2) & ~size_t{1};
+  const size_t samples = frame_bytes / 2;
+  if (length > frame_bytes) memset(static_cast<uint8_t*>(buffer) + frame_bytes, 0, length - frame_bytes);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (length > kMaxFrameSamples * 2 && !oversized_read_logged_) {
+    oversized_read_logged_ = true;
+    RTC_LOG(LS_WARNING) << "audioOutputStreamImpl::Read of " << length
+                        << " bytes: zeros past 960 samples";
+  }
+  if (streams_.empty()) {
+    memset(buffer, 0, frame_bytes);
+    return static_cast<int>(length);
+  }
+  if (streams_.size() == 1) {
+    audioStreamObj* stream = streams_.begin()->second.get();
+    ReadStreamFrame(stream, dest, frame_bytes);
+    for (size_t i = 0; i < samples; ++i)
+      scratch_frame_[i] = stream->publish ? ScaleByVolume(dest[i], stream->publish_scale) : 0;
+    WritePublishFrame(scratch_frame_, frame_bytes);
+    LogProgress(frame_bytes);
+    if (stream->playout) {
+      for (size_t i = 0; i < samples; ++i) dest[i] = ScaleByVolume(dest[i], stream->playout_scale);
+    } else {
+      memset(dest, 0, frame_bytes);
+    }
+    return static_cast<int>(length);
+  }
+  std::fill(playout_mix_, playout_mix_ + samples, 0);
+  std::fill(publish_mix_, publish_mix_ + samples, 0);
+  for (auto& entry : streams_) {
+    audioStreamObj* stream = entry.second.get();
+    ReadStreamFrame(stream, scratch_frame_, frame_bytes);
+    for (size_t i = 0; i < samples; ++i) {
+      if (stream->playout) playout_mix_[i] += ScaleByVolume(scratch_frame_[i], stream->playout_scale);
+      if (stream->publish) publish_mix_[i] += ScaleByVolume(scratch_frame_[i], stream->publish_scale);
+    }
+  }
+  LimitInto(publish_mix_, scratch_frame_, samples);
+  WritePublishFrame(scratch_frame_, frame_bytes);
+  LimitInto(playout_mix_, dest, samples);
+  LogProgress(frame_bytes);
+  return static_cast<int>(length);
+}

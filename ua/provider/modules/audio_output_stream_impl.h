@@ -1,0 +1,142 @@
+#ifndef UA_PROVIDER_MODULES_AUDIO_OUTPUT_STREAM_IMPL_H_
+#define UA_PROVIDER_MODULES_AUDIO_OUTPUT_STREAM_IMPL_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "ua/provider/modules/audio_raw_data_recorder.h"
+#include "ua/provider/modules/audio_stream_obj.h"
+#include "webrtc/system_wrappers/include/stream.h"
+
+class SharedVoiceEngine;
+namespace webrtc {
+class VoEBase;
+class VoEFile;
+class VoiceEngine;
+}  // namespace webrtc
+
+// The one process-wide entry of application PCM into the voice engine. Each
+// stream (an integer handle, at most 17) owns a buffer that converts what is
+// pushed to the output layout given to init. init opens a playout channel on
+// the shared voice engine that plays this object as a headerless PCM file:
+// every 10 ms its Read (the mixing pump) takes one frame of every stream and
+// builds the playout mix, heard through that channel, and the publish mix,
+// written to the publish recorder's FIFO, which the transmit mixer plays as
+// microphone on every sending channel. Nothing drains while no playout
+// channel runs.
+//
+// Threads: any thread calls the table and push operations; the playout pump
+// calls Read, which holds lock_ for the frame and never waits on anything
+// else. init, close, setMixedWithMic and the recorder's start and stop block
+// on the worker thread and never hold lock_ meanwhile (recorder_mutex_
+// orders them), so a pump is never held behind voice-engine set-up.
+class audioOutputStreamImpl : public webrtc::InStream {
+ public:
+  static constexpr int kMaxStreams = 17;
+  // The pump's fixed frame: 10 ms of 48 kHz stereo.
+  static constexpr size_t kMaxFrameSamples = 960;
+
+  explicit audioOutputStreamImpl(SharedVoiceEngine* voice_engine);
+  ~audioOutputStreamImpl() override;
+  audioOutputStreamImpl(const audioOutputStreamImpl&) = delete;
+  audioOutputStreamImpl& operator=(const audioOutputStreamImpl&) = delete;
+
+  // 0 when the playout channel plays; -1 when initialised already or for a
+  // layout the voice engine's PCM file players do not read (8, 16, 32 or
+  // 48 kHz; stereo in engine mode 17, else mono); -4 to -9 for voice-engine
+  // steps that failed.
+  int init(int32_t output_rate, int32_t output_channels, bool publish_recorder_enabled);
+  // Tears the playout channel down; nothing when not initialised.
+  void close();
+  bool initialised() const { return voice_engine_ != nullptr; }
+
+  // The new handle; -1 for a zero or unconvertible format, -2 when 17 exist.
+  int createStream(int32_t sample_rate, int32_t channels, int32_t sample_type = 0);
+  // 0, or -1 for an unknown handle.
+  int freeStream(int32_t handle);
+  // audioStreamObj::pushData's answer, or -1 for an unknown handle.
+  int PushStreamData(int32_t handle, const void* bytes, size_t length);
+  // audioStreamObj::pushRawDataWithFormat's answer (-2 full), or -1 for a
+  // zero rate or channel count or an unknown handle.
+  int pushRawStreamData(int32_t handle, const void* bytes, size_t length, int32_t sample_rate,
+                        int32_t channels);
+  int ClearAudioCache(int32_t handle);
+  // Scales are clamped to 0..100; -1 for an unknown handle. The overall
+  // setter sets the publish and playout scales too.
+  int SetStreamVolScal(int32_t handle, int32_t scale);
+  int GetStreamVolScal(int32_t handle);
+  int SetStreamPublishVolScal(int32_t handle, int32_t scale);
+  int GetStreamPublishVolScal(int32_t handle);
+  int SetStreamPlayoutVolScal(int32_t handle, int32_t scale);
+  int GetStreamPlayoutVolScal(int32_t handle);
+  int SetAudioStreamState(int32_t handle, bool publish);
+  int SetAudioStreamPlayoutState(int32_t handle, bool playout);
+  // Kind 1 installs the stream's data-request observer (not owned).
+  int UpdateAudioStreamConfig(int32_t handle, int32_t kind,
+                              AudioStreamDataRequestObserver* observer);
+  // Whether the publish mix is mixed with the microphone (true) or replaces
+  // it; -1 when the recorder is not enabled or its feed holds no engine.
+  int setMixedWithMic(bool mixed);
+
+  // The pump: always `length` bytes of the playout mix.
+  int Read(void* buffer, size_t length) override;
+  int Rewind() override { return 0; }
+
+  // For tests and benchmarks.
+  int32_t output_rate() const { return output_rate_; }
+  int32_t output_channels() const { return output_channels_; }
+  int limiter_gain();
+  audioRawDataRecorder* recorder() { return &recorder_; }
+  size_t stream_count();
+
+ private:
+  using StreamTable = std::map<int32_t, std::unique_ptr<audioStreamObj>>;
+
+  int SetUpPlayoutChannel_w();
+  void TearDownPlayoutChannel_w();
+  // Starts the recorder with the first stream and stops it with the last.
+  void ReconcilePublishRecorder();
+  // Looks a handle up; lock_ held.
+  audioStreamObj* Find(int32_t handle);
+  // One 10 ms frame of a stream into `frame`; lock_ held.
+  void ReadStreamFrame(audioStreamObj* stream, int16_t* frame, size_t frame_bytes);
+  void WritePublishFrame(const int16_t* frame, size_t frame_bytes);
+  void LimitInto(const int32_t* mix, int16_t* out, size_t count);
+  void LogProgress(size_t length);
+
+  SharedVoiceEngine* const voice_engine_access_;
+
+  // Written on the worker thread by init and close; voice_engine_ not null
+  // means initialised.
+  webrtc::VoEFile* file_ = nullptr;
+  webrtc::VoEBase* base_ = nullptr;
+  std::atomic<webrtc::VoiceEngine*> voice_engine_{nullptr};
+  int32_t playout_channel_ = -1;
+  std::atomic<int32_t> output_rate_{0};
+  std::atomic<int32_t> output_channels_{1};
+  std::atomic<bool> publish_recorder_enabled_{false};
+
+  // The table, every stream buffer, the handle counter, the limiter and the
+  // pump's frames. Recursive: a data-request observer pushes from inside Read.
+  std::recursive_mutex lock_;
+  StreamTable streams_;
+  int32_t handle_counter_ = 0;
+  int32_t limiter_gain_ = 128;
+  int64_t last_progress_log_ms_ = 0;
+  bool oversized_read_logged_ = false;
+  int32_t playout_mix_[kMaxFrameSamples];
+  int32_t publish_mix_[kMaxFrameSamples];
+  int16_t scratch_frame_[kMaxFrameSamples];
+
+  // Orders the recorder's starts and stops and init/close; never taken by
+  // the pump.
+  std::mutex recorder_mutex_;
+  audioRawDataRecorder recorder_;
+};
+
+#endif  // UA_PROVIDER_MODULES_AUDIO_OUTPUT_STREAM_IMPL_H_

@@ -1,0 +1,76 @@
+#ifndef UA_PROVIDER_MODULES_AUDIO_RAW_DATA_RECORDER_H_
+#define UA_PROVIDER_MODULES_AUDIO_RAW_DATA_RECORDER_H_
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <atomic>
+#include <memory>
+
+#include "ua/provider/modules/ring_buffer.h"
+#include "webrtc/system_wrappers/include/stream.h"
+
+class SharedVoiceEngine;
+namespace webrtc {
+class VoEBase;
+class VoEFile;
+class VoiceEngine;
+}  // namespace webrtc
+
+// The publish recorder of the external PCM streams: it owns the publish FIFO
+// and, while started, the shared voice engine plays it as microphone input
+// on every sending channel (the transmit mixer's file, mixed with the
+// microphone), so each 10 ms capture frame takes the next 10 ms of the
+// publish mix. Start and Stop block on the worker thread; Read runs on the
+// capture path and takes only the FIFO's lock.
+class audioRawDataRecorder : public webrtc::InStream {
+ public:
+  explicit audioRawDataRecorder(SharedVoiceEngine* voice_engine);
+  ~audioRawDataRecorder() override;
+  audioRawDataRecorder(const audioRawDataRecorder&) = delete;
+  audioRawDataRecorder& operator=(const audioRawDataRecorder&) = delete;
+
+  // 0 when the microphone feed runs; -2 no voice engine, -5 no file
+  // interface, -6 a rate without a PCM file format, -7 the transmit mixer's
+  // file player is taken, -8 the feed did not start.
+  int Start(int32_t sample_rate, int32_t channels);
+  // Stops the feed when it runs; 0.
+  int Stop();
+  // Whether the feed was started and not stopped.
+  bool Started() const { return started_; }
+  // While the feed holds it (worker thread): the base interface, for the
+  // transmit mixer's mix switch.
+  webrtc::VoEBase* base() const { return base_; }
+
+  RingBuffer* fifo() const { return fifo_.get(); }
+  // Appends a publish frame to the dump file when dumping; playout path.
+  void Dump(const void* bytes, size_t length);
+
+  // The voice engine's headerless 16-bit file format of a rate (8, 16, 32,
+  // 48 kHz); 0 for other rates.
+  static int PcmFileFormat(int32_t sample_rate);
+  // The channels the voice engine's file players read such a file in: two
+  // in engine mode 17 (stereo high), else one.
+  static int32_t PcmFileChannels();
+
+  int Rewind() override { return 0; }
+  // 20 ms of audio gathers before the feed delivers.
+  int Read(void* buffer, size_t length) override;
+
+ private:
+  int StartFeed_w();
+  void StopFeed_w();
+
+  SharedVoiceEngine* const voice_engine_access_;
+  const std::shared_ptr<RingBuffer> fifo_;
+  // Written on the worker thread; started_ read by the callers.
+  webrtc::VoEFile* file_ = nullptr;
+  webrtc::VoEBase* base_ = nullptr;
+  webrtc::VoiceEngine* voice_engine_ = nullptr;
+  std::atomic<bool> started_{false};
+  std::atomic<int32_t> sample_rate_{0};
+  std::atomic<int32_t> channels_{0};
+  FILE* dump_ = nullptr;
+};
+
+#endif  // UA_PROVIDER_MODULES_AUDIO_RAW_DATA_RECORDER_H_

@@ -1,0 +1,239 @@
+#include "ua/provider/modules/audio_stream_obj.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "ua/provider/modules/volume_scale_gain.h"
+#include "webrtc/common_audio/format/sample_format.h"
+#include "webrtc/rtc_base/logging.h"
+
+namespace {
+
+constexpr int kStreamFull = 0x01070101;
+constexpr int kRawStreamFull = -2;
+// The held chunk holds one 10 ms input chunk of all output channels.
+constexpr int64_t kMaxInputChunkProduct = 409600;
+
+bool IsChannelCount(int32_t channels) { return channels == 1 || channels == 2; }
+
+}  // namespace
+
+bool IsConvertibleStreamFormat(int32_t input_rate, int32_t input_channels, int32_t output_rate,
+                               int32_t output_channels) {
+  return input_rate > 0 && output_rate > 0 && IsChannelCount(input_channels) &&
+         IsChannelCount(output_channels) &&
+         int64_t{input_rate} * output_channels <= kMaxInputChunkProduct &&
+         int64_t{output_rate} * output_channels <= kMaxInputChunkProduct;
+}
+
+audioStreamObj::audioStreamObj(int32_t handle) : handle_(handle) {
+  RTC_LOG(LS_INFO) << "audioStreamObj::ctor handle:" << handle;
+}
+
+audioStreamObj::~audioStreamObj() { RTC_LOG(LS_INFO) << "audioStreamObj::~dtor handle:" << handle_; }
+
+int audioStreamObj::init(int32_t input_rate, int32_t input_channels, int32_t sample_type,
+                         int32_t output_rate, int32_t output_channels) {
+  if (storage_) {
+    RTC_LOG(LS_ERROR) << "audioStreamObj::init buffer_ not null";
+    return -1;
+  }
+  // A format beyond the held chunk would overflow it on the first push.
+  if (!IsConvertibleStreamFormat(input_rate, input_channels, output_rate, output_channels)) {
+    RTC_LOG(LS_ERROR) << "audioStreamObj::init refused format, sampleRate:" << input_rate
+                      << " channel:" << input_channels << " outRate:" << output_rate
+                      << " outChannel:" << output_channels;
+    return -1;
+  }
+  refusal_count_ = 0;
+  input_rate_ = input_rate;
+  input_channels_ = input_channels;
+  sample_type_ = sample_type == 1 ? 1 : 0;
+  output_rate_ = output_rate;
+  output_channels_ = output_channels;
+  resampler_.InitializeIfNeeded(input_rate, output_rate, output_channels);
+  capacity_ = static_cast<size_t>(output_rate) * 240 / 1000 * (sample_type_ == 1 ? 4 : 2) *
+              output_channels;
+  max_capacity_ = 2 * capacity_;
+  storage_.reset(new (std::nothrow) uint8_t[capacity_]);
+  if (!storage_) return -1;
+  fade_total_ = fade_remaining_ = output_rate * output_channels / 4;
+  length_ = 0;
+  RTC_LOG(LS_INFO) << "audioStreamObj::init capacity:" << capacity_ << " sampleRate:" << input_rate
+                   << " channel:" << input_channels << " sampleType:" << sample_type_;
+  return 0;
+}
+
+int audioStreamObj::pushData(const void* bytes, size_t length) {
+  return Push(bytes, length, Road::kStream);
+}
+
+int audioStreamObj::pushRawData(const void* bytes, size_t length) {
+  return Push(bytes, length, Road::kRaw);
+}
+
+int audioStreamObj::pushRawDataWithFormat(const void* bytes, size_t length, int32_t sample_rate,
+                                          int32_t channels) {
+  if (!IsConvertibleStreamFormat(sample_rate, channels, output_rate_, output_channels_)) {
+    RTC_LOG(LS_ERROR) << "audioStreamObj refused format, sampleRate:" << sample_rate
+                      << " channels:" << channels;
+    return -1;
+  }
+  if (sample_rate != input_rate_ || channels != input_channels_) {
+    RTC_LOG(LS_INFO) << "audioStreamObj sampleRate change" << " sampleRate:" << input_rate_
+                     << "<-->" << sample_rate << " channels:" << input_channels_ << "<-->"
+                     << channels;
+  }
+  if (sample_rate != input_rate_) {
+    resampler_.InitializeIfNeeded(sample_rate, output_rate_, output_channels_);
+    input_rate_ = sample_rate;
+    // Held samples of the old rate would not fill a chunk of the new one
+    // in step; they are kept, as a chunk of the new rate.
+    held_count_ = std::min(held_count_, InputChunkSamples());
+  }
+  input_channels_ = channels;
+  return pushRawData(bytes, length);
+}
+
+int audioStreamObj::Push(const void* bytes, size_t length, Road road) {
+  if (!storage_ || !bytes || length == 0) return 0;
+  const size_t bytes_per_sample = sample_type_ == 1 ? 4 : 2;
+  const size_t frames = length / (bytes_per_sample * input_channels_);
+  const size_t estimate = frames * output_channels_ * 2;
+  const size_t need = (static_cast<uint64_t>(output_rate_) * estimate + input_rate_ - 1) /
+                          input_rate_ +
+                      4 * OutputChunkSamples();
+  if (length_ + need > capacity_) {
+    if (length_ + need > max_capacity_) {
+      refused_bytes_ += static_cast<int64_t>(length);
+      if (refusal_count_ >= kRefusalsPerLine - 1) {
+        refusal_count_ = 0;
+        RTC_LOG(LS_ERROR) << (road == Road::kStream ? "audioStreamObj::pushData size full size:"
+                                                    : "audioStreamObj::pushRawData size full size:")
+                          << need << " oldsize:" << length_;
+      } else {
+        ++refusal_count_;
+      }
+      return road == Road::kStream ? kStreamFull : kRawStreamFull;
+    }
+    if (!Grow(length_ + need)) {
+      RTC_LOG(LS_ERROR) << "audioStreamObj::pushData malloc null push size:" << length
+                        << " oldsize:" << length_ << " alloc size:" << length_ + need;
+      return 0;
+    }
+  }
+  const size_t count = ConvertToOutputLayout(bytes, length);
+  int16_t* appended_at = samples() + length_ / 2;
+  size_t appended = 0;
+  if (input_rate_ == output_rate_) {
+    memcpy(appended_at, converted_.data(), count * 2);
+    appended = count;
+  } else if (!AppendResampled(converted_.data(), count, &appended)) {
+    return 0;
+  }
+  ScaleAndFade(appended_at, appended, road == Road::kStream);
+  length_ += appended * 2;
+  return 0;
+}
+
+size_t audioStreamObj::ConvertToOutputLayout(const void* bytes, size_t length) {
+  const size_t bytes_per_sample = sample_type_ == 1 ? 4 : 2;
+  const size_t frames = length / (bytes_per_sample * input_channels_);
+  const size_t input_samples = frames * input_channels_;
+  const size_t output_samples = frames * output_channels_;
+  const size_t room = std::max(input_samples, output_samples);
+  if (converted_.size() < room) converted_.resize(room);
+  int16_t* out = converted_.data();
+  if (sample_type_ == 1) {
+    // Copied in blocks: the caller's floats need not be aligned.
+    float block[256];
+    for (size_t done = 0; done < input_samples;) {
+      const size_t n = std::min(input_samples - done, sizeof(block) / sizeof(block[0]));
+      memcpy(block, static_cast<const uint8_t*>(bytes) + done * 4, n * 4);
+      webrtc::FloatToS16Samples(block, n, out + done);
+      done += n;
+    }
+  } else {
+    memcpy(out, bytes, input_samples * 2);
+  }
+  if (input_channels_ == 2 && output_channels_ == 1) {
+    for (size_t i = 0; i < frames; ++i) out[i] = static_cast<int16_t>((out[2 * i] + out[2 * i + 1]) >> 1);
+  } else if (input_channels_ == 1 && output_channels_ == 2) {
+    for (size_t i = frames; i-- > 0;) out[2 * i] = out[2 * i + 1] = out[i];
+  }
+  return output_samples;
+}
+
+bool audioStreamObj::AppendResampled(const int16_t* input, size_t count, size_t* appended) {
+  const size_t in_chunk = InputChunkSamples();
+  const size_t out_chunk = OutputChunkSamples();
+  const size_t free_samples = (capacity_ - length_) / 2;
+  int16_t* out = samples() + length_ / 2;
+  size_t produced = 0;
+  size_t position = 0;
+  if (held_count_ > 0) {
+    const size_t missing = in_chunk - held_count_;
+    if (count < missing) {
+      memcpy(held_chunk_ + held_count_, input, count * 2);
+      held_count_ += count;
+      *appended = 0;
+      return true;
+    }
+    memcpy(held_chunk_ + held_count_, input, missing * 2);
+    position = missing;
+    if (free_samples < out_chunk) {
+      RTC_LOG(LS_ERROR) << "audioStreamObj::pushData size full  size:" << length_
+                        << " 1 push size:" << count * 2;
+      length_ = 0;
+      held_count_ = 0;
+      return false;
+    }
+    const int written = resampler_.Resample(held_chunk_, in_chunk, out, out_chunk);
+    produced += written > 0 ? written : 0;
+    held_count_ = 0;
+  }
+  while (count - position >= in_chunk) {
+    if (free_samples - produced < out_chunk) {
+      RTC_LOG(LS_ERROR) << "audioStreamObj::pushData size full  size:" << length_
+                        << " 2 push size:" << count - position;
+      length_ = 0;
+      return false;
+    }
+    const int written = resampler_.Resample(input + position, in_chunk, out + produced, out_chunk);
+    produced += written > 0 ? written : 0;
+    position += in_chunk;
+  }
+  held_count_ = count - position;
+  memcpy(held_chunk_, input + position, held_count_ * 2);
+  *appended = produced;
+  return true;
+}
+
+bool audioStreamObj::Grow(size_t capacity) {
+  std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
+  if (!grown) return false;
+  memcpy(grown.get(), storage_.get(), length_);
+  storage_ = std::move(grown);
+  capacity_ = capacity;
+  return true;
+}
+
+void audioStreamObj::ScaleAndFade(int16_t* new_samples, size_t count, bool overall) {
+  if (overall && overall_scale != 100) {
+    for (size_t i = 0; i < count; ++i) new_samples[i] = ScaleByVolume(new_samples[i], overall_scale);
+  }
+  for (size_t i = 0; i < count && fade_remaining_ > 0; ++i) {
+    const int index = static_cast<int>(int64_t{fade_total_ - fade_remaining_} * 100 / fade_total_);
+    new_samples[i] = ScaleByVolume(new_samples[i], index);
+    fade_remaining_ -= 2;
+  }
+}
+
+void audioStreamObj::ReadFrame(int16_t* frame, size_t frame_bytes) {
+  const size_t copied = std::min(frame_bytes, length_);
+  memcpy(frame, storage_.get(), copied);
+  if (copied < frame_bytes) memset(reinterpret_cast<uint8_t*>(frame) + copied, 0, frame_bytes - copied);
+  length_ -= copied;
+  if (length_ > 0) memmove(storage_.get(), storage_.get() + copied, length_);
+}
