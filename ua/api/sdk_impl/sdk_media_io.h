@@ -63,8 +63,6 @@ class VideoDataObserver {
   ~VideoDataObserver() = default;
 };
 
-};
-
 // Placement of a watermark as the SDK takes it.
 struct SdkWatermarkConfig {
   bool visible_in_preview = false;
