@@ -74,9 +74,10 @@ TEST(SdkDeviceTapsTest, TheSdkCoreTapsTheDeviceBufferAndLetsGoAtDestruction) {
                                       "RegistDataOberver audio_pub_observer_",
                                       "RegistDataOberver audio_volume_observer_"}),
             registered);
-  // The playout taps wait for the voice engine's mixer.
-  EXPECT_EQ(1, log.Count("[audio] RegistSubAudioDataObserver 1: the voice engine is not available yet"));
-  EXPECT_EQ(1, log.Count("[audio] RegistSubAudioDataObserver 3: the voice engine is not available yet"));
+  // The playout taps sit on the media engine's voice engine mixer.
+  EXPECT_EQ(0, log.Count("RegistSubAudioDataObserver 1: the voice engine is not available yet"));
+  EXPECT_EQ(0, log.Count("RegistSubAudioDataObserver 3: the voice engine is not available yet"));
+  EXPECT_EQ(0, log.Count("RegistSubAudioDataObserver 1: no observer"));
 
   // The device's capture pump feeds the raw tap its silence in the format
   // the tap was asked for.

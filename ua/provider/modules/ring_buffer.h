@@ -34,7 +34,8 @@ class RingBuffer {
   int64_t RefusedBytes();
 
  private:
-  int Read(void* destination, int32_t length, int64_t threshold, bool delayed, uint32_t delay);
+  int Read(void* destination, int32_t length, int64_t threshold, bool delayed, uint32_t delay)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
   // One line per kRefusalsPerLine refused writes.
   static constexpr int kRefusalsPerLine = 52;
