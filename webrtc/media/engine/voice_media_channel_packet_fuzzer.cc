@@ -22,7 +22,6 @@ namespace {
 
 cricket::WebRtcVoiceEngine* Engine() {
   static cricket::WebRtcVoiceEngine* engine = [] {
-    rtc::LogMessage::LogToDebug(rtc::LS_NONE);
     auto* e = new cricket::WebRtcVoiceEngine(
         webrtc::AudioDeviceModuleImpl::Create(0, webrtc::AudioDeviceModuleImpl::kVirtualAudioLayer),
         webrtc::CreateAudioEncoderFactory(), webrtc::CreateAudioDecoderFactory(), nullptr,
