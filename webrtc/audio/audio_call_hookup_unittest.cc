@@ -33,10 +33,8 @@ TEST(AudioCallHookupTest, AProductionCallBuildsRealStreamsFromTheAudioState) {
     AudioSendStream::Config send_config;
     send_config.rtp.ssrc = 11;
     send_config.voe_channel_id = send_channel;
-    // No codec and no bitrate limits: a channel made by CreateChannel has
-    // PCMU installed through its coding module's codec manager, and that
-    // module stops the process when the channel then edits its encoder
-    // (a new encoder, or a bitrate from the allocator; see the README).
+    // No codec and no bitrate limits: the channel keeps the PCMU its Init
+    // installed, and the stream takes no allocator share.
     AudioSendStream* send = call->CreateAudioSendStream(send_config);
     ASSERT_NE(nullptr, dynamic_cast<internal::AudioSendStream*>(send));
 
