@@ -121,7 +121,11 @@ TEST_F(AudioOutputStreamTableTest, HandlesVolumesAndFlagsAsATable) {
         engine_.UpdateAudioStreamConfig(unknown, 1, nullptr), engine_.ClearAudioCache(unknown),
         engine_.PushStreamData(unknown, &sample, 2),
         engine_.pushRawStreamData(unknown, &sample, 2, 16000, 1),
-        engine_.pushRawStreamData(h, &sample, 2, 0, 1)}) {
+        engine_.pushRawStreamData(h, &sample, 2, 0, 1),
+        // Rates the resampler refuses (a fuzzer's find: at 1 Hz the stream
+        // kept converting its old rate and the resampler stopped the process).
+        engine_.pushRawStreamData(h, &sample, 2, 1, 2),
+        engine_.pushRawStreamData(h, &sample, 2, 99, 1)}) {
     EXPECT_EQ(-1, result);
   }
   CountingRequests never(&engine_, h);

@@ -52,7 +52,12 @@ int audioStreamObj::init(int32_t input_rate, int32_t input_channels, int32_t sam
   sample_type_ = sample_type == 1 ? 1 : 0;
   output_rate_ = output_rate;
   output_channels_ = output_channels;
-  resampler_.InitializeIfNeeded(input_rate, output_rate, output_channels);
+  if (input_rate != output_rate &&
+      resampler_.InitializeIfNeeded(input_rate, output_rate, output_channels) != 0) {
+    RTC_LOG(LS_ERROR) << "audioStreamObj::init refused format, sampleRate:" << input_rate
+                      << " outRate:" << output_rate << " (no resampler)";
+    return -1;
+  }
   capacity_ = static_cast<size_t>(output_rate) * 240 / 1000 * (sample_type_ == 1 ? 4 : 2) *
               output_channels;
   max_capacity_ = 2 * capacity_;
@@ -86,7 +91,14 @@ int audioStreamObj::pushRawDataWithFormat(const void* bytes, size_t length, int3
                      << channels;
   }
   if (sample_rate != input_rate_) {
-    resampler_.InitializeIfNeeded(sample_rate, output_rate_, output_channels_);
+    // A rate the resampler refuses (under 3300 Hz) would leave it converting
+    // the old one, and a chunk of the wrong length stops the process.
+    if (sample_rate != output_rate_ &&
+        resampler_.InitializeIfNeeded(sample_rate, output_rate_, output_channels_) != 0) {
+      RTC_LOG(LS_ERROR) << "audioStreamObj refused format, sampleRate:" << sample_rate
+                        << " channels:" << channels << " (no resampler)";
+      return -1;
+    }
     input_rate_ = sample_rate;
     // Held samples of the old rate would not fill a chunk of the new one
     // in step; they are kept, as a chunk of the new rate.
