@@ -20,8 +20,20 @@ using webrtc::BbrNetworkController;
 class ModeTracingModel : public webrtc::CongestionModel {
  public:
   struct Trace {
-    std::vector<std::pair<int64_t, int>> modes;  // (ms, mode) at every change.
+    std::vector<std::pair<int64_t, int>> modes;       // (ms, mode) at every change.
+    std::vector<std::pair<int64_t, double>> gains;    // (ms, pacing gain) at every change.
     int64_t first_feedback_ms = -1;
+    // The share of [from_ms, to_ms) (ms after the first feedback) paced at `gain`.
+    double GainShare(double gain, int64_t from_ms, int64_t to_ms) const {
+      int64_t at_gain_ms = 0;
+      for (size_t i = 0; i < gains.size(); ++i) {
+        const int64_t start = std::max(gains[i].first - first_feedback_ms, from_ms);
+        const int64_t end =
+            std::min(i + 1 < gains.size() ? gains[i + 1].first - first_feedback_ms : to_ms, to_ms);
+        if (gains[i].second == gain && end > start) at_gain_ms += end - start;
+      }
+      return static_cast<double>(at_gain_ms) / static_cast<double>(to_ms - from_ms);
+    }
   };
   ModeTracingModel(const webrtc::CongestionModelSettings& settings, Trace* trace) : model_(settings), trace_(trace) {}
 
@@ -45,6 +57,9 @@ class ModeTracingModel : public webrtc::CongestionModel {
       trace_->modes.emplace_back(now_ms, BbrNetworkController::kDrain);
     }
     if (trace_->modes.back().second != model_.mode()) trace_->modes.emplace_back(now_ms, model_.mode());
+    if (trace_->gains.empty() || trace_->gains.back().second != model_.pacing_gain()) {
+      trace_->gains.emplace_back(now_ms, model_.pacing_gain());
+    }
     return decision;
   }
 
@@ -162,7 +177,8 @@ SendSideScenario::Config Steady(int64_t capacity_bps, int64_t duration_ms = 3000
 //   from the receive-side proxy) the data in flight before a feedback exceeds
 //   the BDP by part of an interval, so the 0.75 phase of the gain cycle
 //   ("fully drain queue") is held until the cycle wraps: about 7 of every 8
-//   round trips pace at 0.75.
+//   round trips pace at 0.75 (the cycle's mean gain 13/16), as the gain
+//   trace shows.
 // - A capacity step down that meets a probe RTT never leaves it: the pacer's
 //   window holds back padding only, so media keeps the in-flight above the
 //   probe window, and the samples, all app-limited there, never lower the best
@@ -175,6 +191,13 @@ TEST(BbrScenarioTest, SteadyLinksKeepTheQueueShort) {
     SCOPED_TRACE(capacity);
     const Runs runs = RunBoth(capacity == 1000000 ? "a_1mbps" : "b_2500kbps", Steady(capacity));
     Report(capacity == 1000000 ? "a 1 Mbps" : "b 2.5 Mbps", runs, 10000, 30000, false);
+    const double draining = runs.modes.GainShare(0.75, 10000, 29000);
+    std::printf("  BBR paced at 0.75 for %.1f %% of 10-29 s after its first feedback, at 1.25 for %.1f %%, at 1.0 "
+                "for %.1f %%\n",
+                100 * draining, 100 * runs.modes.GainShare(1.25, 10000, 29000),
+                100 * runs.modes.GainShare(1.0, 10000, 29000));
+    // The cause of the missed use above: the draining phase holds most rounds.
+    EXPECT_GE(draining, 0.6);
     EXPECT_LE(runs.bbr->QueueDelayP95Ms(10000, 30000), 100);
     EXPECT_GE(LowestWindow(*runs.bbr, 10000, 30000, false), 0.65);
   }
