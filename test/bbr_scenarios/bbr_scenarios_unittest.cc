@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "test/bbr_trace/tracing_bbr_model.h"
 #include "test/network_sim/send_side_scenario.h"
 #include "webrtc/modules/congestion_controller/bbr/bbr_network_controller.h"
 #include "webrtc/modules/congestion_controller/bbr_send_side/send_side_congestion_controller_bbr.h"
@@ -16,78 +17,15 @@ namespace {
 
 using webrtc::BbrNetworkController;
 
-// The real BBR model, its mode written down at every change (feedback time).
-class ModeTracingModel : public webrtc::CongestionModel {
- public:
-  struct Trace {
-    std::vector<std::pair<int64_t, int>> modes;       // (ms, mode) at every change.
-    std::vector<std::pair<int64_t, double>> gains;    // (ms, pacing gain) at every change.
-    int64_t first_feedback_ms = -1;
-    // The share of [from_ms, to_ms) (ms after the first feedback) paced at `gain`.
-    double GainShare(double gain, int64_t from_ms, int64_t to_ms) const {
-      int64_t at_gain_ms = 0;
-      for (size_t i = 0; i < gains.size(); ++i) {
-        const int64_t start = std::max(gains[i].first - first_feedback_ms, from_ms);
-        const int64_t end =
-            std::min(i + 1 < gains.size() ? gains[i + 1].first - first_feedback_ms : to_ms, to_ms);
-        if (gains[i].second == gain && end > start) at_gain_ms += end - start;
-      }
-      return static_cast<double>(at_gain_ms) / static_cast<double>(to_ms - from_ms);
-    }
-  };
-  ModeTracingModel(const webrtc::CongestionModelSettings& settings, Trace* trace) : model_(settings), trace_(trace) {}
-
-  webrtc::ControlDecision OnNetworkUpDown(webrtc::Timestamp at) override { return model_.OnNetworkUpDown(at); }
-  webrtc::ControlDecision OnRouteChange(webrtc::RouteChangeMessage m) override { return model_.OnRouteChange(m); }
-  webrtc::ControlDecision OnTick(webrtc::TickMessage m) override { return model_.OnTick(m); }
-  webrtc::ControlDecision OnRembMessage(webrtc::RembMessage m) override { return model_.OnRembMessage(m); }
-  webrtc::ControlDecision OnRttMessage(webrtc::RttMessage m) override { return model_.OnRttMessage(m); }
-  webrtc::ControlDecision OnSentPacket(webrtc::SentPacket m) override { return model_.OnSentPacket(m); }
-  webrtc::ControlDecision OnStreamSetup(webrtc::StreamSetupMessage m) override { return model_.OnStreamSetup(m); }
-  webrtc::ControlDecision OnRateLimits(webrtc::RateLimitsMessage m) override { return model_.OnRateLimits(m); }
-  webrtc::ControlDecision OnLossReport(webrtc::LossReportMessage m) override { return model_.OnLossReport(m); }
-  webrtc::ControlDecision OnFeedbackBatch(webrtc::FeedbackBatchMessage m) override {
-    const int64_t now_ms = m.feedback_time.ms();
-    if (trace_->first_feedback_ms < 0) trace_->first_feedback_ms = now_ms;
-    if (trace_->modes.empty()) trace_->modes.emplace_back(now_ms, model_.mode());
-    webrtc::ControlDecision decision = model_.OnFeedbackBatch(std::move(m));
-    const int before = trace_->modes.back().second;
-    // Startup ends in drain, which a feedback may also end at once.
-    if (before == BbrNetworkController::kStartup && model_.mode() == BbrNetworkController::kProbeBandwidth) {
-      trace_->modes.emplace_back(now_ms, BbrNetworkController::kDrain);
-    }
-    if (trace_->modes.back().second != model_.mode()) trace_->modes.emplace_back(now_ms, model_.mode());
-    if (trace_->gains.empty() || trace_->gains.back().second != model_.pacing_gain()) {
-      trace_->gains.emplace_back(now_ms, model_.pacing_gain());
-    }
-    return decision;
-  }
-
- private:
-  BbrNetworkController model_;
-  Trace* const trace_;
-};
-
-class ModeTracingFactory : public webrtc::CongestionModelFactory {
- public:
-  explicit ModeTracingFactory(ModeTracingModel::Trace* trace) : trace_(trace) {}
-  std::unique_ptr<webrtc::CongestionModel> Create(const webrtc::CongestionModelSettings& settings) const override {
-    return std::make_unique<ModeTracingModel>(settings, trace_);
-  }
-
- private:
-  ModeTracingModel::Trace* const trace_;
-};
-
 // The call's encoder starts at the start bitrate until the controller's first
 // report; the scenario's encoder waits for a report, which BBR gives only
 // after its first feedback, so the start is told to the observer here.
 class BbrStartingAtTheStartBitrate : public webrtc::BbrSendSideController {
  public:
   BbrStartingAtTheStartBitrate(const webrtc::Clock* clock, webrtc::PacedSenderImpl::PacketSender* router,
-                               int start_bitrate_bps, ModeTracingModel::Trace* trace)
+                               int start_bitrate_bps, BbrTrace* trace)
       : BbrSendSideController(clock, nullptr, router, webrtc::PacedSenderImpl::Switches(),
-                              std::make_unique<ModeTracingFactory>(trace)),
+                              std::make_unique<TracingBbrModelFactory>(trace)),
         start_bitrate_bps_(start_bitrate_bps) {}
   void RegisterNetworkObserver(Observer* observer) override {
     observer->OnNetworkChanged(static_cast<uint32_t>(start_bitrate_bps_), 0, 0, false, 0, 0);
@@ -101,15 +39,7 @@ class BbrStartingAtTheStartBitrate : public webrtc::BbrSendSideController {
 struct Runs {
   std::unique_ptr<SendSideScenario> bbr;
   std::unique_ptr<SendSideScenario> gcc;
-  ModeTracingModel::Trace modes;
-  // Times (ms after the first feedback) the model entered `mode`.
-  std::vector<int64_t> EntriesTo(int mode) const {
-    std::vector<int64_t> times;
-    for (const auto& change : modes.modes) {
-      if (change.second == mode) times.push_back(change.first - modes.first_feedback_ms);
-    }
-    return times;
-  }
+  std::unique_ptr<BbrTrace> trace = std::make_unique<BbrTrace>();
 };
 
 // Runs the scenario under both controllers and leaves the traces beside the test binary.
@@ -118,7 +48,7 @@ Runs RunBoth(const std::string& name, const SendSideScenario::Config& config) {
   runs.bbr = std::make_unique<SendSideScenario>(
       config, [&](const webrtc::Clock* clock, webrtc::PacedSenderImpl::PacketSender* router,
                   webrtc::LossBasedEstimatorImpl*) {
-        return std::make_unique<BbrStartingAtTheStartBitrate>(clock, router, config.start_bitrate_bps, &runs.modes);
+        return std::make_unique<BbrStartingAtTheStartBitrate>(clock, router, config.start_bitrate_bps, runs.trace.get());
       });
   runs.bbr->Run();
   runs.gcc = std::make_unique<SendSideScenario>(
@@ -149,8 +79,8 @@ double LowestWindow(const SendSideScenario& scenario, int64_t from_ms, int64_t t
 // BBR and GCC on one line: lowest 5 s use, queue delay p95 and mean target from `from_ms`.
 void PrintModes(const Runs& runs) {
   std::printf("  BBR modes (ms after the first feedback:mode):");
-  for (const auto& change : runs.modes.modes) {
-    std::printf(" %lld:%d", static_cast<long long>(change.first - runs.modes.first_feedback_ms), change.second);
+  for (const auto& change : runs.trace->modes()) {
+    std::printf(" %lld:%d", static_cast<long long>(change.first - runs.trace->first_feedback_ms()), change.second);
   }
   std::printf("\n");
 }
@@ -191,11 +121,11 @@ TEST(BbrScenarioTest, SteadyLinksKeepTheQueueShort) {
     SCOPED_TRACE(capacity);
     const Runs runs = RunBoth(capacity == 1000000 ? "a_1mbps" : "b_2500kbps", Steady(capacity));
     Report(capacity == 1000000 ? "a 1 Mbps" : "b 2.5 Mbps", runs, 10000, 30000, false);
-    const double draining = runs.modes.GainShare(0.75, 10000, 29000);
+    const double draining = runs.trace->GainShare(0.75, 10000, 29000);
     std::printf("  BBR paced at 0.75 for %.1f %% of 10-29 s after its first feedback, at 1.25 for %.1f %%, at 1.0 "
                 "for %.1f %%\n",
-                100 * draining, 100 * runs.modes.GainShare(1.25, 10000, 29000),
-                100 * runs.modes.GainShare(1.0, 10000, 29000));
+                100 * draining, 100 * runs.trace->GainShare(1.25, 10000, 29000),
+                100 * runs.trace->GainShare(1.0, 10000, 29000));
     // The cause of the missed use above: the draining phase holds most rounds.
     EXPECT_GE(draining, 0.6);
     EXPECT_LE(runs.bbr->QueueDelayP95Ms(10000, 30000), 100);
@@ -205,16 +135,16 @@ TEST(BbrScenarioTest, SteadyLinksKeepTheQueueShort) {
 
 TEST(BbrScenarioTest, ModesRunStartupDrainProbeBandwidthThenProbeRttAboutEveryTenSeconds) {
   const Runs runs = RunBoth("modes_2500kbps", Steady(2500000, 60000));
-  const auto& modes = runs.modes.modes;
+  const auto modes = runs.trace->modes();
   PrintModes(runs);
   ASSERT_GE(modes.size(), 3u);
   EXPECT_EQ(BbrNetworkController::kStartup, modes[0].second);
   EXPECT_EQ(BbrNetworkController::kDrain, modes[1].second);
   EXPECT_EQ(BbrNetworkController::kProbeBandwidth, modes[2].second);
-  EXPECT_LE(modes[2].first - runs.modes.first_feedback_ms, 3000);
+  EXPECT_LE(modes[2].first - runs.trace->first_feedback_ms(), 3000);
   // Each probe comes 10 s after the minimum RTT was last set: at the end of
   // the previous probe, or later by a lower sample once the queue drained.
-  const std::vector<int64_t> probe_rtt = runs.EntriesTo(BbrNetworkController::kProbeRtt);
+  const std::vector<int64_t> probe_rtt = runs.trace->EntriesTo(BbrNetworkController::kProbeRtt);
   ASSERT_GE(probe_rtt.size(), 4u);
   for (size_t i = 1; i < probe_rtt.size(); ++i) {
     EXPECT_GE(probe_rtt[i] - probe_rtt[i - 1], 10000) << i;
@@ -249,9 +179,9 @@ TEST(BbrScenarioTest, VariableCapacityStepDownIsMissed) {
   // The step down is missed: for 10 round trips (each ~400 ms behind the full
   // queue) the bandwidth filter keeps 2.5 Mbps, and the probe RTT that falls
   // due meanwhile never ends (see above).
-  const std::vector<int64_t> probe_rtt = runs.EntriesTo(BbrNetworkController::kProbeRtt);
+  const std::vector<int64_t> probe_rtt = runs.trace->EntriesTo(BbrNetworkController::kProbeRtt);
   ASSERT_FALSE(probe_rtt.empty());
-  EXPECT_EQ(BbrNetworkController::kProbeRtt, runs.modes.modes.back().second);
+  EXPECT_EQ(BbrNetworkController::kProbeRtt, runs.trace->modes().back().second);
   EXPECT_GE(probe_rtt.back(), 60000);
   EXPECT_LE(probe_rtt.back(), 65000);
   EXPECT_EQ(-1, first_below(*runs.bbr, 60000));
@@ -276,7 +206,7 @@ TEST(BbrScenarioTest, CrossTrafficSharesTheLinkButAProbeRttThenNeverEnds) {
   PrintModes(runs);
   EXPECT_GE(LowestWindow(*runs.bbr, 10000, 30000, true), 0.85);
   EXPECT_LE(runs.bbr->QueueDelayP95Ms(10000, 20000), 100);
-  EXPECT_EQ(BbrNetworkController::kProbeRtt, runs.modes.modes.back().second);
+  EXPECT_EQ(BbrNetworkController::kProbeRtt, runs.trace->modes().back().second);
   EXPECT_GT(runs.bbr->QueueDelayP95Ms(25000, 30000), 200);
 }
 

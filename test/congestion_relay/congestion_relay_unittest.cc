@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "test/bbr_trace/tracing_bbr_model.h"
 #include "test/congestion_relay/relay_run.h"
 #include "test/support/tshark_capture.h"
 #include "webrtc/modules/congestion_controller/bbr_send_side/send_side_congestion_controller_bbr.h"
@@ -24,10 +26,12 @@ std::unique_ptr<webrtc::SendSideCongestionController> MakeGcc(const webrtc::Cloc
   return std::make_unique<webrtc::GccSendSideController>(dependencies, webrtc::GccSendSideController::Switches());
 }
 
-std::unique_ptr<webrtc::SendSideCongestionController> MakeBbr(const webrtc::Clock* clock,
-                                                              webrtc::PacedSenderImpl::PacketSender* router) {
-  return std::make_unique<webrtc::BbrSendSideController>(clock, nullptr, router,
-                                                         webrtc::PacedSenderImpl::Switches());
+// BBR over the real model, its modes and gains written to `trace`.
+MakeController MakeTracedBbr(BbrTrace* trace) {
+  return [trace](const webrtc::Clock* clock, webrtc::PacedSenderImpl::PacketSender* router) {
+    return std::make_unique<webrtc::BbrSendSideController>(clock, nullptr, router, webrtc::PacedSenderImpl::Switches(),
+                                                           std::make_unique<TracingBbrModelFactory>(trace));
+  };
 }
 
 class CongestionRelayTest : public testing::Test {
@@ -71,10 +75,14 @@ TEST_F(CongestionRelayTest, GccFillsTheRelaysMegabitWithFewOverRateDrops) {
 // Its use of the link misses GCC's 85 % too (84-87 % in unloaded runs): with
 // feedback batched every 100 ms the data in flight stays above the BDP, so
 // the gain cycle's draining phase holds about 7 of its 8 rounds (the mean gain
-// 13/16; the scenario test traces the gains). It is judged against that cycle,
-// less the measurement's spread.
+// 13/16). It is judged against that cycle, less the measurement's spread. The
+// gains and the model's best bandwidth from 10 s are printed beside.
 TEST_F(CongestionRelayTest, BbrFillsTheRelaysMegabitWithFewOverRateDropsOnceStarted) {
-  RunAndJudgeSteadyState("BBR", MakeBbr, 0.75);
+  BbrTrace trace;
+  RunAndJudgeSteadyState("BBR", MakeTracedBbr(&trace), 0.75);
+  std::printf("  BBR from 10 s: paced at 0.75 for %.1f %%, 1.25 for %.1f %%, 1.0 for %.1f %%; best bandwidth %.0f bps\n",
+              100 * trace.GainShare(0.75, 10000, 29000), 100 * trace.GainShare(1.25, 10000, 29000),
+              100 * trace.GainShare(1.0, 10000, 29000), trace.MeanBestBandwidthBps(10000, 29000));
 }
 
 }  // namespace

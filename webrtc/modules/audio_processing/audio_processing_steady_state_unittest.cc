@@ -1,11 +1,8 @@
-#include <stdlib.h>
-
-#include <atomic>
-#include <new>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/allocation_counter/allocation_counter.h"
 #include "test/support/audio_material.h"
 #include "test/support/echo_scenario.h"
 #include "webrtc/api/audio/audio_frame.h"
@@ -18,33 +15,6 @@
 #include "webrtc/modules/audio_processing/whole_chain_module.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 #include "webrtc/system_wrappers/include/option_map.h"
-
-// Counts operator new calls while counting is on; this binary's replacement
-// only, so that other test binaries keep the library's allocator.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-  void* p = malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-void* operator new[](size_t size) { return operator new(size); }
-// The nothrow forms too, so that what they make is freed by the same pair.
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-  return malloc(size ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-void operator delete[](void* p, size_t) noexcept { free(p); }
 
 namespace webrtc {
 namespace {
@@ -91,8 +61,7 @@ TEST(AudioProcessingSteadyStateTest, ThousandFramesAllocateNothing) {
         for (int value = 0; value <= 127; ++value) metrics::HistogramAdd(level, value);
       }
     }
-    allocations = 0;
-    counting = true;
+    kiv_test::ScopedAllocationCounter counter;
     // The 999 frames between two level controller reports: its report line
     // every 1000 frames goes through the logger, which allocates.
     for (int i = 0; i < 999; ++i) {
@@ -102,8 +71,8 @@ TEST(AudioProcessingSteadyStateTest, ThousandFramesAllocateNothing) {
       apm->ProcessStream(&capture);
       apm->level_estimator()->RMS();
     }
-    counting = false;
-    EXPECT_EQ(0, allocations.load()) << rate;
+    const long allocations = counter.count();
+    EXPECT_EQ(0, allocations) << rate;
   }
 }
 
@@ -151,15 +120,14 @@ TEST(AudioProcessingSteadyStateTest, ExperimentalAgcAllocatesNothing) {
         for (int value = 0; value <= c.max; ++value) metrics::HistogramAdd(h, value);
       }
     }
-    allocations = 0;
-    counting = true;
+    kiv_test::ScopedAllocationCounter counter;
     for (int i = 300; i < 1300; ++i) {
       speech_frame(i);
       apm->gain_control()->set_stream_analog_level(apm->gain_control()->analog_level());
       apm->ProcessStream(&capture);
     }
-    counting = false;
-    EXPECT_EQ(0, allocations.load()) << rate;
+    const long allocations = counter.count();
+    EXPECT_EQ(0, allocations) << rate;
   }
   SetOptionMapValue("enable_new_agc", "");
 }
@@ -177,27 +145,28 @@ TEST(AudioProcessingSteadyStateTest, WholeChainAllocatesNothing) {
     ASSERT_FALSE(s.far.empty());
     rtc::scoped_refptr<AudioProcessing> apm = CreateWholeChainModule();
     AudioFrame capture, render;
-    auto frame = [&](size_t f, bool count) {
+    auto frame = [&](size_t f) {
       FillFrameFromMono(s.far, f, rate, channels, &render);
       FillFrameFromMono(s.near, f, rate, channels, &capture);
-      counting = count;
       apm->ProcessReverseStream(&render);
       apm->set_stream_delay_ms(60);
       apm->set_stream_key_pressed(f % 50 == 0);
       const int result = apm->ProcessStream(&capture);
       apm->level_estimator()->RMS();
-      counting = false;
       return result;
     };
-    for (size_t f = 0; f < 1000; ++f) ASSERT_EQ(0, frame(f, false));
+    for (size_t f = 0; f < 1000; ++f) ASSERT_EQ(0, frame(f));
     if (metrics::Histogram* likelihood = metrics::HistogramFactoryGetCounts(
             "WebRTC.Audio.ResidualEchoDetector.EchoLikelihood", 0, 100, 100)) {
       for (int value = 0; value <= 100; ++value) metrics::HistogramAdd(likelihood, value);
     }
-    allocations = 0;
     // As above: the 999 frames between two level controller report lines.
-    for (size_t f = 1000; f < 1999; ++f) ASSERT_EQ(0, frame(f, true));
-    EXPECT_EQ(0, allocations.load()) << rate;
+    kiv_test::ScopedAllocationCounter counter;
+    int failed_frames = 0;
+    for (size_t f = 1000; f < 1999; ++f) failed_frames += frame(f) != 0;
+    const long allocations = counter.count();
+    EXPECT_EQ(0, failed_frames) << rate;
+    EXPECT_EQ(0, allocations) << rate;
   }
 }
 

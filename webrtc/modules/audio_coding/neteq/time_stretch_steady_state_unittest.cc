@@ -1,46 +1,14 @@
 // Accelerate and pre-emptive expansion allocate nothing once warm: counted
-// with this binary's own operator new.
+// with the allocation counter's operator new.
 
-#include <stdlib.h>
-
-#include <atomic>
-#include <new>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/allocation_counter/allocation_counter.h"
 #include "test/support/audio_material.h"
 #include "webrtc/modules/audio_coding/neteq/accelerate.h"
 #include "webrtc/modules/audio_coding/neteq/background_noise.h"
 #include "webrtc/modules/audio_coding/neteq/preemptive_expand.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(size_t size) {
-  if (counting.load(std::memory_order_relaxed))
-    allocations.fetch_add(1);
-  void* p = malloc(size ? size : 1);
-  if (!p)
-    throw std::bad_alloc();
-  return p;
-}
-void* operator new[](size_t size) { return operator new(size); }
-// The nothrow forms too: std::stable_sort takes its buffer from one, and the
-// runtime's nothrow new freed by the free() below is a mismatch under ASan.
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  if (counting.load(std::memory_order_relaxed))
-    allocations.fetch_add(1);
-  return malloc(size ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-void operator delete[](void* p, size_t) noexcept { free(p); }
 
 namespace webrtc {
 namespace {
@@ -71,12 +39,11 @@ TEST(TimeStretchSteadyStateTest, StretchingAllocatesNothingOnceWarm) {
         EXPECT_GT(change, 0u);
       };
       run();  // Warm.
-      allocations = 0;
-      counting = true;
+      kiv_test::ScopedAllocationCounter counter;
       for (int i = 0; i < 50; ++i)
         run();
-      counting = false;
-      EXPECT_EQ(0, allocations.load());
+      const long allocations = counter.count();
+      EXPECT_EQ(0, allocations);
     }
   }
 }

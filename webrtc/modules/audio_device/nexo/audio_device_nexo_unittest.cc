@@ -150,17 +150,31 @@ TEST(AudioDeviceNexoTest, PumpsKeepTimeOnTheirNamedRealtimeThreads) {
     EXPECT_EQ(SCHED_FIFO, SchedulerOfThread(kCaptureThread));
   }
 
-  // 10 s of pumping, timed by the pumps' own clock.
-  const int64_t start_ms = rtc::TimeMillis();
-  const int played_at_start = transport.played_blocks;
-  const int recorded_at_start = transport.recorded_blocks;
+  // 10 s of pumping, timed by the pumps' own clock. Each count is read
+  // between two clock readings, so that a test thread the machine holds up
+  // between a reading and a count widens the bounds instead of failing them.
+  struct Reading {
+    int64_t before_ms, after_ms;
+    int played, recorded;
+  };
+  auto read = [&transport] {
+    Reading reading;
+    reading.before_ms = rtc::TimeMillis();
+    reading.played = transport.played_blocks;
+    reading.recorded = transport.recorded_blocks;
+    reading.after_ms = rtc::TimeMillis();
+    return reading;
+  };
+  const Reading start = read();
   rtc::Event never(false, false);
   never.Wait(10000);
-  const int64_t elapsed_ms = rtc::TimeMillis() - start_ms;
-  const int played = transport.played_blocks - played_at_start;
-  const int recorded = transport.recorded_blocks - recorded_at_start;
-  EXPECT_NEAR(elapsed_ms / 10, played, 5) << "elapsed " << elapsed_ms;
-  EXPECT_NEAR(elapsed_ms / 10, recorded, 5) << "elapsed " << elapsed_ms;
+  const Reading end = read();
+  const int64_t shortest_ms = end.before_ms - start.after_ms;
+  const int64_t longest_ms = end.after_ms - start.before_ms;
+  for (int blocks : {end.played - start.played, end.recorded - start.recorded}) {
+    EXPECT_GE(blocks, shortest_ms / 10 - 5) << "between " << shortest_ms << " and " << longest_ms << " ms";
+    EXPECT_LE(blocks, longest_ms / 10 + 5) << "between " << shortest_ms << " and " << longest_ms << " ms";
+  }
   EXPECT_EQ(480u, transport.recorded_samples_per_channel);
   EXPECT_EQ(48000u, transport.recorded_rate);
 
