@@ -16,7 +16,7 @@ void BbrTrace::Record(int64_t now_ms, int mode_before, const BbrNetworkControlle
   }
   if (modes_.back().second != model.mode()) modes_.emplace_back(now_ms, model.mode());
   if (gains_.empty() || gains_.back().second != model.pacing_gain()) gains_.emplace_back(now_ms, model.pacing_gain());
-  best_bandwidths_.emplace_back(now_ms, model.BestBandwidth().bps());
+  samples_.push_back({now_ms, model.BestBandwidth().bps(), model.min_rtt().ms()});
 }
 
 int64_t BbrTrace::first_feedback_ms() const {
@@ -50,13 +50,19 @@ double BbrTrace::GainShare(double gain, int64_t from_ms, int64_t to_ms) const {
 }
 
 double BbrTrace::MeanBestBandwidthBps(int64_t from_ms, int64_t to_ms) const {
+  return Mean(&Sample::best_bandwidth_bps, from_ms, to_ms);
+}
+
+double BbrTrace::MeanMinRttMs(int64_t from_ms, int64_t to_ms) const { return Mean(&Sample::min_rtt_ms, from_ms, to_ms); }
+
+double BbrTrace::Mean(int64_t Sample::*field, int64_t from_ms, int64_t to_ms) const {
   std::lock_guard<std::mutex> lock(mutex_);
   double sum = 0;
   int count = 0;
-  for (const auto& sample : best_bandwidths_) {
-    const int64_t at = sample.first - first_feedback_ms_;
+  for (const Sample& sample : samples_) {
+    const int64_t at = sample.at_ms - first_feedback_ms_;
     if (at < from_ms || at >= to_ms) continue;
-    sum += static_cast<double>(sample.second);
+    sum += static_cast<double>(sample.*field);
     ++count;
   }
   return count ? sum / count : 0;

@@ -13,7 +13,8 @@
 namespace kiv_test {
 
 // What the BBR model did, written at every feedback: its mode and pacing gain
-// at each change and its best bandwidth. Times are the feedback's, in ms.
+// at each change, its best bandwidth and minimum RTT. Times are the
+// feedback's, in ms.
 class BbrTrace {
  public:
   // Writes one feedback's outcome (the model's thread).
@@ -27,15 +28,23 @@ class BbrTrace {
   std::vector<int64_t> EntriesTo(int mode) const;
   // The share of [from_ms, to_ms) (ms after the first feedback) paced at `gain`.
   double GainShare(double gain, int64_t from_ms, int64_t to_ms) const;
-  // The mean of the best bandwidth over the feedbacks in [from_ms, to_ms).
+  // Means over the feedbacks in [from_ms, to_ms) (ms after the first feedback).
   double MeanBestBandwidthBps(int64_t from_ms, int64_t to_ms) const;
+  double MeanMinRttMs(int64_t from_ms, int64_t to_ms) const;
 
  private:
+  struct Sample {
+    int64_t at_ms;
+    int64_t best_bandwidth_bps;
+    int64_t min_rtt_ms;
+  };
+  double Mean(int64_t Sample::*field, int64_t from_ms, int64_t to_ms) const;
+
   mutable std::mutex mutex_;
   int64_t first_feedback_ms_ = -1;
   std::vector<std::pair<int64_t, int>> modes_;
   std::vector<std::pair<int64_t, double>> gains_;
-  std::vector<std::pair<int64_t, int64_t>> best_bandwidths_;
+  std::vector<Sample> samples_;
 };
 
 // The real BBR model, traced.

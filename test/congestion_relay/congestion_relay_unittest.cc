@@ -69,20 +69,26 @@ TEST_F(CongestionRelayTest, GccFillsTheRelaysMegabitWithFewOverRateDrops) {
 // startup needs to see the bandwidth stop growing. Its congestion window holds
 // back padding only, not media, so the relay's 300 ms queue overflows: about a
 // tenth of the whole run's packets are dropped, nearly all in its first 3 s.
-// Later, the same window lets its probing phases overflow the queue that its
-// batched feedback keeps standing: 0 to 10 % of the packets sent from 10 s
-// were dropped in unloaded runs. Both drop figures are printed, not judged.
-// Its use of the link misses GCC's 85 % too (84-87 % in unloaded runs): with
-// feedback batched every 100 ms the data in flight stays above the BDP, so
-// the gain cycle's draining phase holds about 7 of its 8 rounds (the mean gain
-// 13/16). It is judged against that cycle, less the measurement's spread. The
-// gains and the model's best bandwidth from 10 s are printed beside.
+// Runs then settle in one of two ways, as the printed trace shows:
+// - The queue drained (minimum RTT ~114 ms): with feedback batched every
+//   100 ms the data in flight stays above the BDP, so the gain cycle's
+//   draining phase holds about 7 of its 8 rounds (0.75 for ~81 % of the time,
+//   the mean gain 13/16): 84-87 % of the link, no drops.
+// - The queue never drained (minimum RTT ~204 ms: a probe RTT cannot empty it
+//   while media is not held by the window): the inflated BDP ends each
+//   draining phase at once, the cycle paces at 1.0 for ~85 % of the time at a
+//   best bandwidth 2-3 % above the link, and the standing queue overflows:
+//   ~97 % of the link and ~5 % of the packets sent from 10 s dropped.
+// So both drop figures are printed, not judged, and the use of the link is
+// judged against the draining cycle's share, less the measurement's spread.
 TEST_F(CongestionRelayTest, BbrFillsTheRelaysMegabitWithFewOverRateDropsOnceStarted) {
   BbrTrace trace;
   RunAndJudgeSteadyState("BBR", MakeTracedBbr(&trace), 0.75);
-  std::printf("  BBR from 10 s: paced at 0.75 for %.1f %%, 1.25 for %.1f %%, 1.0 for %.1f %%; best bandwidth %.0f bps\n",
+  std::printf("  BBR from 10 s: paced at 0.75 for %.1f %%, 1.25 for %.1f %%, 1.0 for %.1f %%; best bandwidth %.0f bps, "
+              "minimum RTT %.0f ms\n",
               100 * trace.GainShare(0.75, 10000, 29000), 100 * trace.GainShare(1.25, 10000, 29000),
-              100 * trace.GainShare(1.0, 10000, 29000), trace.MeanBestBandwidthBps(10000, 29000));
+              100 * trace.GainShare(1.0, 10000, 29000), trace.MeanBestBandwidthBps(10000, 29000),
+              trace.MeanMinRttMs(10000, 29000));
 }
 
 }  // namespace

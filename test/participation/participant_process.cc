@@ -57,7 +57,9 @@ ParticipantProcess::ParticipantProcess(const Options& options)
     : own_log_dir_("kiv_participant_"),
       log_path_(options.log_path.empty() ? own_log_dir_.path() : options.log_path),
       process_(ApplicationArguments(log_path_, options), true) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+  // Generous: a loaded two-core machine starting many services at once takes
+  // seconds per start (the service builds its media engine first).
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
   while (!ready_ && ReadOne(RemainingMs(deadline))) {
     if (lines_.back().compare(0, 9, "NO ENGINE") == 0) break;
     ready_ = lines_.back() == "READY";
