@@ -91,8 +91,6 @@ TEST(MediaTransportImpairedTest, StaysConnectedThroughLossAndDelayEachWay) {
   const uint64_t standin_received = StandinReceivedOf(up_stats, our_ssrc);
   const double standin_sent = down_stats["packets_sent"].asDouble();
   EXPECT_EQ(our_sent, static_cast<uint64_t>(kRate * kMediaSeconds));
-  EXPECT_GE(standin_received, our_sent * 85 / 100) << "of our " << our_sent;
-  EXPECT_LE(standin_received, our_sent * 95 / 100) << "of our " << our_sent;
   // The stand-in's own pace (a loaded machine slows it) is not ours to check:
   // what we received is measured against what it sent.
   ASSERT_GT(standin_sent, 0);
@@ -103,6 +101,15 @@ TEST(MediaTransportImpairedTest, StaysConnectedThroughLossAndDelayEachWay) {
 
   ASSERT_TRUE(rig.Leave()) << rig.error();
   ASSERT_TRUE(rig.StopCapture());
+  // Our packets past the relay are counted on the veth, on their way to the
+  // stand-in: a loaded machine slows the Python peer, which then reads fewer
+  // of them from its socket, but not what reached it. It must still have
+  // taken most of them (SRTP it could not unprotect would count none).
+  const uint64_t on_wire = RtpSizesOnWire(rig.capture()->file(), our_ssrc).size();
+  EXPECT_GE(on_wire, our_sent * 85 / 100) << "of our " << our_sent;
+  EXPECT_LE(on_wire, our_sent * 95 / 100) << "of our " << our_sent;
+  EXPECT_LE(standin_received, on_wire);
+  EXPECT_GE(standin_received, on_wire / 2) << "of the " << on_wire << " on the wire";
   const ImpairedRelay::Counters counted = relay.Stop();
   rig.StopAll();
 
