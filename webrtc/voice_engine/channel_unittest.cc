@@ -16,6 +16,7 @@
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/voice_engine/output_mixer.h"
+#include "webrtc/voice_engine/recording_event_log_for_test.h"
 #include "webrtc/voice_engine/recording_process_thread_for_test.h"
 #include "webrtc/voice_engine/scripted_channel_audio_coding.h"
 #include "webrtc/voice_engine/trace_recorder_for_test.h"
@@ -398,6 +399,27 @@ TEST_F(ChannelTest, StreamPacketsAreSplitLikeNetworkPackets) {
   }
   EXPECT_EQ((std::vector<uint16_t>{10, 11, 12, 13}), coding_.incoming_sequence);
   EXPECT_EQ((std::vector<uint16_t>{10, 13, 13, 13}), coding_.incoming_carrier);
+}
+
+// The call's event log, once set, hears the headers the channel sends and
+// the remote SSRC of each 10 ms it plays out.
+TEST_F(ChannelTest, TheCallsEventLogHearsSentHeadersAndPlayout) {
+  test::RecordingEventLog log;
+  ConnectPlaying();
+  channel_->SetRtcEventLog(&log);
+  ASSERT_EQ(0, channel_->StartSend());
+  Capture(1);
+  channel_->StopSend();
+  ASSERT_EQ(1u, transport_.packets.size());
+  EXPECT_EQ(std::vector<size_t>{transport_.packets[0].HeadersSize()}, log.header_lengths);
+  EXPECT_EQ(std::vector<int>{-1}, log.probe_cluster_ids);
+  const std::vector<uint8_t> packet = MediaPacket(1, 160, 20);
+  channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime());
+  AudioFrame frame;
+  channel_->GetAudioFrameWithInfo(16000, &frame);
+  channel_->SetRtcEventLog(nullptr);
+  channel_->GetAudioFrameWithInfo(16000, &frame);
+  EXPECT_EQ(std::vector<uint32_t>{0x11}, log.playout_ssrcs);
 }
 
 TEST_F(ChannelTest, PayloadsWhileNotPlayingAreCountedButNotDecoded) {
