@@ -14,8 +14,11 @@
 #include "webrtc/modules/rtp_rtcp/source/flexfec_sender.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extension_map.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_sender.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/system_wrappers/include/metrics.h"
+#include "webrtc/system_wrappers/include/rate_limiter.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
@@ -482,6 +485,45 @@ TEST_F(CallImplTest, AVideoSendStreamUnderTwoSsrcsIsHeldOnce) {
   call_->DestroyVideoSendStream(&stranger);
   EXPECT_TRUE(log.Contains("DestroyVideoSendStream: not a stream of this call"));
   EXPECT_FALSE(stranger_log.destroyed);
+}
+
+// A video packet's send delay runs from its RTP sender, which tells the
+// call's statistics through the observer the stream is given, to the
+// socket's sent notice through the call.
+TEST_F(CallImplTest, SendDelayRunsFromTheRtpSenderToTheSocket) {
+  metrics::Enable();
+  metrics::Reset();
+  MakeCall();
+  VideoSendStream* video = AddVideoSend({400});
+  RateLimiter rate_limiter(&clock_, 1000);
+  test::RecordingTransport socket;
+  test::CountingSequenceAllocator allocator;
+  RTPSender::Config config;
+  config.clock = &clock_;
+  config.outgoing_transport = &socket;
+  config.transport_sequence_number_allocator = &allocator;
+  config.retransmission_rate_limiter = &rate_limiter;
+  config.send_packet_observer = streams_.last_context.send_delay_stats;
+  RTPSender sender(config);
+  sender.SetSSRC(400);
+  ASSERT_EQ(0, sender.RegisterRtpHeaderExtension(kRtpExtensionTransportSequenceNumber, 5));
+  // 12 s of a packet every 100 ms, each leaving the socket 15 ms after the
+  // sender gave it to the transport.
+  for (int i = 0; i < 120; ++i) {
+    std::unique_ptr<rtp::PacketToSend> packet = sender.AllocatePacket();
+    packet->SetPayloadType(96);
+    packet->set_capture_time_ms(clock_.TimeInMilliseconds());
+    packet->AllocatePayload(100);
+    ASSERT_TRUE(sender.AssignSequenceNumber(packet.get()));
+    ASSERT_TRUE(sender.SendToNetwork(std::move(packet), 0, PacedSender::kLowPriority));
+    clock_.AdvanceTimeMilliseconds(15);
+    call_->OnSentPacket(rtc::SentPacket(socket.packet_ids.back(), clock_.TimeInMilliseconds()));
+    clock_.AdvanceTimeMilliseconds(85);
+  }
+  EXPECT_EQ(120, allocator.next - 1);
+  call_->DestroyVideoSendStream(video);
+  call_.reset();
+  EXPECT_EQ(1, metrics::NumEvents("WebRTC.Video.SendDelayInMs", 15));
 }
 
 TEST_F(CallImplTest, StreamsLeftAtDestructionAreNamedAndDestroyed) {

@@ -337,6 +337,7 @@ class ScriptedStreamFactory : public CallStreamFactory {
       VideoSendStream::Config config, VideoEncoderSettings, const CallStreamContext& context,
       const std::map<uint32_t, RtpStateRecord>&) override {
     const uint32_t ssrc = config.rtp.ssrcs.empty() ? 0 : config.rtp.ssrcs[0];
+    last_context = context;
     StreamLog* log = NewLog(&video_send, ssrc);
     log->update_order = &bitrate_update_order;
     log->label = config.track_label;
@@ -353,7 +354,7 @@ class ScriptedStreamFactory : public CallStreamFactory {
       video_receive;
   std::vector<int> resumed_sequence_numbers;
   std::vector<std::string> bitrate_update_order;
-  CallStreamContext last_context;  // of the last audio send stream
+  CallStreamContext last_context;  // of the last send stream
 
  private:
   static StreamLog* NewLog(std::map<uint32_t, std::unique_ptr<StreamLog>>* logs, uint32_t ssrc) {

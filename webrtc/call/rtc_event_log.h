@@ -6,22 +6,29 @@
 #include <memory>
 #include <string>
 
+#include "webrtc/modules/rtp_rtcp/include/send_side_observers.h"
 #include "webrtc/rtc_base/platform_file.h"
 
 namespace webrtc {
 
 struct EncoderRuntimeConfig;
 
-// The event log of one peer connection and its call.
-class RtcEventLog {
+// The event log of one peer connection and its call. The records default
+// to none.
+class RtcEventLog : public RtpPacketEventLog {
  public:
-  virtual ~RtcEventLog() = default;
+  ~RtcEventLog() override = default;
   // Each true when logging started.
   virtual bool StartLogging(const std::string& file_name, int64_t max_size_bytes) = 0;
   virtual bool StartLogging(rtc::PlatformFile file, int64_t max_size_bytes) = 0;
   virtual void StopLogging() = 0;
-  // Records an audio network adaptor's new encoder settings (default: none).
+  // An audio network adaptor's new encoder settings.
   virtual void LogAudioNetworkAdaptation(const EncoderRuntimeConfig& /*config*/) {}
+  // The header of an RTP packet the transport took; probe cluster -1: none.
+  void LogOutgoingRtpHeader(const uint8_t* /*header*/, size_t /*header_length*/,
+                            int /*probe_cluster_id*/) override {}
+  // A received audio stream gave the playout 10 ms.
+  virtual void LogAudioPlayout(uint32_t /*ssrc*/) {}
 };
 
 // The event log every peer connection gets: it never starts.

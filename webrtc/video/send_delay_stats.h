@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "webrtc/modules/rtp_rtcp/include/send_side_observers.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/video/stats_counter.h"
@@ -18,11 +19,13 @@ class Clock;
 
 // How long video packets take from being handed to the transport until
 // they leave the socket, per SSRC; the average goes to a histogram when the
-// statistics are destroyed. Thread-safe (pacer and network threads).
-class SendDelayStats {
+// statistics are destroyed. The video send streams give it to their RTP
+// senders as send-packet observer; the call tells it when a packet left.
+// Thread-safe (pacer and network threads).
+class SendDelayStats : public SendPacketObserver {
  public:
   explicit SendDelayStats(const Clock* clock);
-  ~SendDelayStats();
+  ~SendDelayStats() override;
   SendDelayStats(const SendDelayStats&) = delete;
   SendDelayStats& operator=(const SendDelayStats&) = delete;
 
@@ -30,7 +33,7 @@ class SendDelayStats {
   // known (one batch may pass 50).
   void AddSsrcs(const std::vector<uint32_t>& ssrcs);
   // A packet of a known SSRC handed to the transport.
-  void OnSendPacket(uint16_t packet_id, int64_t capture_time_ms, uint32_t ssrc);
+  void OnSendPacket(uint16_t packet_id, int64_t capture_time_ms, uint32_t ssrc) override;
   // The packet left the socket at `time_ms`; false for id -1 or a packet
   // not pending.
   bool OnSentPacket(int packet_id, int64_t time_ms);

@@ -473,7 +473,7 @@ void Channel::OnOverheadChanged(size_t overhead_bytes_per_packet) {
   rtp_overhead_per_packet_ = overhead_bytes_per_packet;
 }
 
-void Channel::SetRtcEventLog(RtpPacketEventLog* event_log) { event_log_proxy_->SetEventLog(event_log); }
+void Channel::SetRtcEventLog(RtcEventLog* event_log) { event_log_proxy_->SetEventLog(event_log); }
 
 void Channel::SetRtcpRttStats(RtcpRttStats* rtcp_rtt_stats) {
   rtcp_rtt_stats_proxy_->SetRttStats(rtcp_rtt_stats);

@@ -214,7 +214,7 @@ class Channel : public RtpPayloadSink,
   void AttachReceiveCongestionControl(RtpModuleRouter* packet_router);
   void DetachReceiveCongestionControl();
   void SetTransportOverhead(size_t transport_overhead_per_packet);
-  void SetRtcEventLog(RtpPacketEventLog* event_log);
+  void SetRtcEventLog(RtcEventLog* event_log);
   void SetRtcpRttStats(RtcpRttStats* rtcp_rtt_stats);
   // The receiver-report loss fraction for the encoder (from the observer).
   void OnUplinkPacketLossRate(float packet_loss_rate);

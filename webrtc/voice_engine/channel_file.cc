@@ -112,9 +112,12 @@ int Channel::AddFileToMixer() {
 
 int Channel::StopPlayingFileLocally() {
   Trace::Add(kTraceInfo, kTraceVoice, TraceId(), "Channel::StopPlayingFileLocally()");
-  if (!IsPlayingFileLocally()) return 0;
   {
     rtc::CritScope lock(&file_lock_);
+    // Read under the file lock: a file that ends in a playout read clears
+    // the flag there, and a stop racing that end would otherwise find a
+    // stopped player and fail.
+    if (!IsPlayingFileLocally()) return 0;
     if (output_file_player_->StopPlayingFile() != 0) {
       SetLastError(8030, kTraceError, "StopPlayingFile() could not stop playing");
       return -1;

@@ -5,15 +5,29 @@
 namespace webrtc {
 namespace voe {
 
-void ChannelEventLogForwarder::SetEventLog(RtpPacketEventLog* event_log) {
+void ChannelEventLogForwarder::SetEventLog(RtcEventLog* event_log) {
   rtc::CritScope lock(&lock_);
   event_log_ = event_log;
+}
+
+bool ChannelEventLogForwarder::StartLogging(const std::string&, int64_t) { return false; }
+
+bool ChannelEventLogForwarder::StartLogging(rtc::PlatformFile, int64_t) { return false; }
+
+void ChannelEventLogForwarder::LogAudioNetworkAdaptation(const EncoderRuntimeConfig& config) {
+  rtc::CritScope lock(&lock_);
+  if (event_log_) event_log_->LogAudioNetworkAdaptation(config);
 }
 
 void ChannelEventLogForwarder::LogOutgoingRtpHeader(const uint8_t* header, size_t header_length,
                                                     int probe_cluster_id) {
   rtc::CritScope lock(&lock_);
   if (event_log_) event_log_->LogOutgoingRtpHeader(header, header_length, probe_cluster_id);
+}
+
+void ChannelEventLogForwarder::LogAudioPlayout(uint32_t ssrc) {
+  rtc::CritScope lock(&lock_);
+  if (event_log_) event_log_->LogAudioPlayout(ssrc);
 }
 
 void ChannelRttStatsForwarder::SetRttStats(RtcpRttStats* rtcp_rtt_stats) {

@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
+#include "webrtc/call/rtc_event_log.h"
 #include "webrtc/modules/rtp_rtcp/include/paced_sender.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_feedback_observers.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_rtt_stats.h"
@@ -24,15 +26,22 @@ namespace voe {
 // answers 0) while the target is empty, so a target is never used after
 // it was cleared.
 
-class ChannelEventLogForwarder : public RtpPacketEventLog {
+// The channel's event log: logging never starts here, the records go to
+// the call's log.
+class ChannelEventLogForwarder : public RtcEventLog {
  public:
-  void SetEventLog(RtpPacketEventLog* event_log);
+  void SetEventLog(RtcEventLog* event_log);
+  bool StartLogging(const std::string& file_name, int64_t max_size_bytes) override;
+  bool StartLogging(rtc::PlatformFile file, int64_t max_size_bytes) override;
+  void StopLogging() override {}
+  void LogAudioNetworkAdaptation(const EncoderRuntimeConfig& config) override;
   void LogOutgoingRtpHeader(const uint8_t* header, size_t header_length,
                             int probe_cluster_id) override;
+  void LogAudioPlayout(uint32_t ssrc) override;
 
  private:
   rtc::CriticalSection lock_;
-  RtpPacketEventLog* event_log_ RTC_GUARDED_BY(lock_) = nullptr;
+  RtcEventLog* event_log_ RTC_GUARDED_BY(lock_) = nullptr;
 };
 
 class ChannelRttStatsForwarder : public RtcpRttStats {

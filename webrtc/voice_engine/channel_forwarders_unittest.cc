@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/encoder_runtime_config.h"
+#include "webrtc/voice_engine/recording_event_log_for_test.h"
 
 namespace webrtc {
 namespace voe {
@@ -54,6 +56,32 @@ TEST(ChannelRtcpObserverTest, TransportWideLossKeepsReportsFromTheEncoder) {
   EXPECT_EQ(0, handed);
   EXPECT_EQ(std::vector<size_t>{1}, target.reports);
   EXPECT_EQ(std::vector<uint32_t>{300000}, target.bitrates);
+}
+
+// Logging never starts through a channel; its records reach the call's log
+// while one is set.
+TEST(ChannelEventLogForwarderTest, RecordsReachTheTargetAndLoggingNeverStarts) {
+  test::RecordingEventLog log;
+  ChannelEventLogForwarder forwarder;
+  const uint8_t header[12] = {0x80};
+  forwarder.LogAudioPlayout(1);  // No target yet.
+  forwarder.SetEventLog(&log);
+  EXPECT_FALSE(forwarder.StartLogging("event.log", 1000));
+  EXPECT_FALSE(forwarder.StartLogging(rtc::kInvalidPlatformFileValue, 1000));
+  forwarder.StopLogging();
+  forwarder.LogOutgoingRtpHeader(header, sizeof(header), 3);
+  forwarder.LogAudioPlayout(0x11);
+  forwarder.LogAudioNetworkAdaptation(EncoderRuntimeConfig());
+  forwarder.SetEventLog(nullptr);
+  forwarder.LogOutgoingRtpHeader(header, sizeof(header), -1);
+  forwarder.LogAudioPlayout(2);
+  forwarder.LogAudioNetworkAdaptation(EncoderRuntimeConfig());
+  EXPECT_EQ(0, log.starts);
+  EXPECT_EQ(0, log.stops);
+  EXPECT_EQ(std::vector<size_t>{12}, log.header_lengths);
+  EXPECT_EQ(std::vector<int>{3}, log.probe_cluster_ids);
+  EXPECT_EQ(std::vector<uint32_t>{0x11}, log.playout_ssrcs);
+  EXPECT_EQ(1, log.adaptations);
 }
 
 TEST(ChannelForwardersTest, EmptyTargetsAnswerZero) {

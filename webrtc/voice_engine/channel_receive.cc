@@ -294,6 +294,7 @@ int32_t Channel::StopPlayout() {
 
 MixerParticipant::AudioFrameInfo Channel::GetAudioFrameWithMuted(int32_t id,
                                                                   AudioFrame* audio_frame) {
+  event_log_proxy_->LogAudioPlayout(rtp_receiver_->SSRC());
   bool muted = false;
   if (audio_coding_->PlayoutData10Ms(audio_frame->sample_rate_hz_, audio_frame, &muted) == -1) {
     Trace::Add(kTraceError, kTraceVoice, TraceId(),

@@ -1,12 +1,18 @@
 #include "webrtc/voice_engine/channel.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/proc_stat.h"
 #include "test/support/scoped_field_trials.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/media_file/media_file_test_streams.h"
@@ -16,6 +22,7 @@
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/voice_engine/output_mixer.h"
+#include "webrtc/voice_engine/recording_event_log_for_test.h"
 #include "webrtc/voice_engine/recording_process_thread_for_test.h"
 #include "webrtc/voice_engine/scripted_channel_audio_coding.h"
 #include "webrtc/voice_engine/trace_recorder_for_test.h"
@@ -400,6 +407,27 @@ TEST_F(ChannelTest, StreamPacketsAreSplitLikeNetworkPackets) {
   EXPECT_EQ((std::vector<uint16_t>{10, 13, 13, 13}), coding_.incoming_carrier);
 }
 
+// The call's event log, once set, hears the headers the channel sends and
+// the remote SSRC of each 10 ms it plays out.
+TEST_F(ChannelTest, TheCallsEventLogHearsSentHeadersAndPlayout) {
+  test::RecordingEventLog log;
+  ConnectPlaying();
+  channel_->SetRtcEventLog(&log);
+  ASSERT_EQ(0, channel_->StartSend());
+  Capture(1);
+  channel_->StopSend();
+  ASSERT_EQ(1u, transport_.packets.size());
+  EXPECT_EQ(std::vector<size_t>{transport_.packets[0].HeadersSize()}, log.header_lengths);
+  EXPECT_EQ(std::vector<int>{-1}, log.probe_cluster_ids);
+  const std::vector<uint8_t> packet = MediaPacket(1, 160, 20);
+  channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime());
+  AudioFrame frame;
+  channel_->GetAudioFrameWithInfo(16000, &frame);
+  channel_->SetRtcEventLog(nullptr);
+  channel_->GetAudioFrameWithInfo(16000, &frame);
+  EXPECT_EQ(std::vector<uint32_t>{0x11}, log.playout_ssrcs);
+}
+
 TEST_F(ChannelTest, PayloadsWhileNotPlayingAreCountedButNotDecoded) {
   Connect();
   channel_->RegisterDefaultReceiveCodecs();
@@ -574,6 +602,64 @@ TEST_F(ChannelTest, LocalFileWaitsForPlayoutToJoinTheMixer) {
   AudioFrame frame;
   EXPECT_EQ(MixerParticipant::kNormal, channel_->GetAudioFrameWithInfo(16000, &frame));
   EXPECT_EQ(0, channel_->StopPlayingFileLocally());
+  EXPECT_EQ(0, channel_->IsPlayingFileLocally());
+}
+
+// A local file ends in a playout read while a stop waits for the file lock
+// that read holds: the stop finds the file ended and succeeds, where it
+// used to find a stopped player and fail with 8030.
+TEST_F(ChannelTest, AStopRacingTheEndOfALocalFileSucceeds) {
+  ConnectPlaying();
+  // Silence until armed; then its next read waits for the test and ends
+  // the stream.
+  struct EndingStream : InStream {
+    int Read(void* buffer, size_t length) override {
+      if (!armed) {
+        memset(buffer, 0, length);
+        return static_cast<int>(length);
+      }
+      reading.Set();
+      EXPECT_TRUE(release.Wait(10000));
+      return 0;
+    }
+    std::atomic<bool> armed{false};
+    rtc::Event reading{false, false};
+    rtc::Event release{false, false};
+  } stream;
+  ASSERT_EQ(0, channel_->StartPlayingFileLocally(&stream, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                 nullptr));
+  stream.armed = true;
+  std::thread playout([&] {
+    AudioFrame frame;
+    channel_->GetAudioFrameWithInfo(16000, &frame);
+  });
+  ASSERT_TRUE(stream.reading.Wait(10000));
+  statistics_.SetLastError(0);
+  std::atomic<long> stopper_tid{0};
+  std::atomic<int> stopped{1};
+  std::thread stopper([&] {
+    stopper_tid = syscall(SYS_gettid);
+    stopped = channel_->StopPlayingFileLocally();
+  });
+  // The stop's only wait is the file lock: once its thread sleeps, it is
+  // there.
+  auto stopper_sleeps = [&] {
+    const long tid = stopper_tid.load();
+    if (tid == 0) return false;
+    const std::string line =
+        kiv_test::ProcStatLine("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const size_t name_end = line.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < line.size() &&
+           line[name_end + 2] == 'S';
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!stopper_sleeps() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_TRUE(stopper_sleeps());
+  stream.release.Set();
+  playout.join();
+  stopper.join();
+  EXPECT_EQ(0, stopped.load());
+  EXPECT_EQ(0, statistics_.LastError());
   EXPECT_EQ(0, channel_->IsPlayingFileLocally());
 }
 

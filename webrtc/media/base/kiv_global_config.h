@@ -34,6 +34,8 @@ class KivGlobalConfig {
 
   static void SetEngineMode(int mode) { engine_mode_ = mode; }
   static int GetEngineMode() { return engine_mode_; }
+  // The value itself, for readers that take their switches as atomics.
+  static const std::atomic<int>& EngineMode() { return engine_mode_; }
   // Scene 0, 256, 512 or 768.
   static void SetSceneMode(int mode) { scene_mode_ = mode; }
   static int GetSceneMode() { return scene_mode_; }

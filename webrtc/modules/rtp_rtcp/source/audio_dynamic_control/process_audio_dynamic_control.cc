@@ -1,6 +1,7 @@
 #include "webrtc/modules/rtp_rtcp/source/audio_dynamic_control/process_audio_dynamic_control.h"
 
 #include "webrtc/call/call_server_switches.h"
+#include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
 namespace webrtc {
@@ -11,8 +12,7 @@ AudioDynamicControlImpl* ProcessAudioDynamicControl() {
     AudioDynamicControlImpl::Switches switches;
     switches.enable_audio_bw_adpt = &server.enable_audio_bw_adpt;
     switches.enable_bw_alloc_adjust = &server.enable_bw_alloc_adjust;
-    // The engine mode lives in the media engine's settings, which this
-    // layer cannot reach: high-quality modes are not seen here yet.
+    switches.engine_mode = &KivGlobalConfig::EngineMode();
     auto* made = new AudioDynamicControlImpl(Clock::GetRealTimeClock(), switches);
     AudioDynamicControlGlobal.store(made);
     return made;

@@ -6,6 +6,7 @@
 
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/call/call_server_switches.h"
+#include "webrtc/media/base/kiv_global_config.h"
 
 namespace webrtc {
 namespace {
@@ -35,6 +36,27 @@ TEST(ProcessAudioDynamicControlTest, OneControlServesCallsAndEncodersOnTheServer
   EXPECT_EQ(112000, control->AudioShare(500000));
   EXPECT_EQ(24576, control->GetAudioBitrate());
   EXPECT_EQ(3, control->GetRedLevel());
+}
+
+// The engine mode the SDK sets reaches the process's control as it changes:
+// the stereo high-quality mode grants audio more bandwidth than the others.
+TEST(ProcessAudioDynamicControlTest, FollowsTheEngineMode) {
+  AudioDynamicControlImpl* control = ProcessAudioDynamicControl();
+  const int adaptation = GetCallServerSwitches().enable_audio_bw_adpt;
+  const int engine_mode = KivGlobalConfig::GetEngineMode();
+  GetCallServerSwitches().enable_audio_bw_adpt = 1;
+  control->Reset();
+  const struct {
+    int engine_mode;
+    int audio_bandwidth_bps;
+  } kRows[] = {{17, 138400}, {16, 114400}, {1, 114400}, {17, 138400}};
+  for (const auto& row : kRows) {
+    KivGlobalConfig::SetEngineMode(row.engine_mode);
+    control->AudioShare(500000);
+    EXPECT_EQ(row.audio_bandwidth_bps, control->bandwidth_bps()) << "engine mode " << row.engine_mode;
+  }
+  KivGlobalConfig::SetEngineMode(engine_mode);
+  GetCallServerSwitches().enable_audio_bw_adpt = adaptation;
 }
 
 }  // namespace
