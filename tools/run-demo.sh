@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The demo: starts the loopback room server (test/fixtures/room_server.py) on a
-# free port, runs two demo participants, alice and bob, in one channel against
-# it, prints each one's events with its name in front, shuts everything down
-# and checks that no service process, frame queue or segment is left.
+# The demo: starts the forwarding media-server stand-in
+# (test/fixtures/forwarding_standin.py) and the loopback room server
+# (test/fixtures/room_server.py) in front of it on free ports, runs two demo
+# participants, alice and bob, in one channel against it, prints each one's
+# events with its name in front, shuts everything down and checks that no
+# service process, frame queue or segment is left.
 #
 #   tools/run-demo.sh [<build dir> | <kiv_demo program>] [kiv_demo options ...]
 #
@@ -20,6 +22,7 @@ shift || true
 
 work=$(mktemp -d /tmp/kiv_demo.XXXXXX)
 room_pid=
+standin_pid=
 finish() {
   # Closing its stdin ends the room server; a kill only if it hangs.
   if [ -n "$room_pid" ]; then
@@ -28,11 +31,32 @@ finish() {
     kill "$room_pid" 2>/dev/null || true
     wait "$room_pid" 2>/dev/null || true
   fi
+  if [ -n "$standin_pid" ]; then
+    kill "$standin_pid" 2>/dev/null || true
+    wait "$standin_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap finish EXIT
 
-coproc ROOM { exec /usr/bin/python3 "$here/../test/fixtures/room_server.py" --hold 1 2>"$work/room.err"; }
+# The stand-in carries each publication to its subscribers, as a media server would.
+/usr/bin/python3 "$here/../test/fixtures/forwarding_standin.py" --listen 127.0.0.1:0 \
+    >"$work/standin.out" 2>"$work/standin.err" &
+standin_pid=$!
+standin_port=
+for _ in $(seq 200); do
+  standin_port=$(sed -n 's/^ready \([0-9]*\)$/\1/p' "$work/standin.out")
+  [ -n "$standin_port" ] || ! kill -0 "$standin_pid" 2>/dev/null && break
+  sleep 0.1
+done
+if [ -z "$standin_port" ]; then
+  echo "demo: the forwarding stand-in did not start"
+  cat "$work/standin.err"
+  exit 1
+fi
+
+coproc ROOM { exec /usr/bin/python3 "$here/../test/fixtures/room_server.py" --hold 1 \
+    --standin "127.0.0.1:$standin_port" --standin-forwards 2>"$work/room.err"; }
 room_pid=$ROOM_PID
 if ! read -r -t 10 word port <&"${ROOM[0]}" || [ "$word" != PORT ]; then
   echo "demo: the room server did not start"
@@ -40,7 +64,8 @@ if ! read -r -t 10 word port <&"${ROOM[0]}" || [ "$word" != PORT ]; then
   exit 1
 fi
 server="http://127.0.0.1:$port"
-echo "demo: room server on $server; alice and bob join channel kiv-demo"
+echo "demo: room server on $server, forwarding stand-in on 127.0.0.1:$standin_port;" \
+  "alice and bob join channel kiv-demo"
 
 # One participant: its full output in a file, its own lines (all of them time
 # stamped) on the terminal behind its name.
