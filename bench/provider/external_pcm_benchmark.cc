@@ -79,18 +79,21 @@ void BM_PumpRead(benchmark::State& state) {
   for (int handle : handles) {
     for (int i = 0; i < 4; ++i) road.engine->pushRawStreamData(handle, block.data(), 960, 48000, 1);
   }
-  std::vector<int16_t> played(480), captured(480);
+  std::vector<int16_t> played(480);
   for (auto _ : state) {
-    state.PauseTiming();
     for (int handle : handles) road.engine->pushRawStreamData(handle, block.data(), 960, 48000, 1);
     road.engine->recorder()->fifo()->Clear();
-    state.ResumeTiming();
+    // Only the Read is timed: pausing the benchmark's own timers costs more
+    // than a Read of one stream.
+    const auto start = std::chrono::steady_clock::now();
     road.engine->Read(played.data(), 960);
+    const auto end = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(played.data());
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
   kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
-BENCHMARK(BM_PumpRead)->Arg(1)->Arg(17);
+BENCHMARK(BM_PumpRead)->Arg(1)->Arg(17)->UseManualTime();
 
 // The longest Read of 17 streams while a second thread pushes into them as
 // fast as it can: how long a push can keep the pump waiting, and back.
