@@ -15,15 +15,19 @@
 #include "test/support/scoped_temp_dir.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/media_provider_adapter.h"
+#include "ua/api/sdk_impl/sdk_report_test_support.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
 #include "ua/api/sdk_impl/sdk_test_peers.h"
 #include "ua/provider/modules/audio_device_ctl.h"
 #include "ua/provider/modules/audio_device_ctl_access.h"
+#include "ua/provider/modules/audio_device_monitor.h"
+#include "ua/provider/modules/collected_stats_report.h"
 #include "ua/provider/modules/shared_data.h"
 #include "test/support/audio_measure.h"
 #include "test/support/sox_tools.h"
 #include "test/support/wav_file.h"
 #include "webrtc/modules/audio_device/scripted_audio_transport.h"
+#include "webrtc/rtc_base/event.h"
 #include "webrtc/voice_engine/include/voe_base.h"
 #include "webrtc/voice_engine/include/voe_codec.h"
 #include "webrtc/voice_engine/include/voe_file.h"
@@ -368,6 +372,78 @@ TEST_F(SdkOverRealProviderTest, PlayoutVolumeScalesTheRenderTap) {
   EXPECT_GT(full_db, -15.0) << "the tone plays";
   EXPECT_NEAR(kiv_test::RmsDbfs(expected.data(), expected.size()),
               kiv_test::RmsDbfs(half.data(), half.size()), 0.1);
+}
+
+// A voice engine stand-in whose capture callback holds the device's
+// capture pump after its first block, until resumed.
+class StallingTransport : public webrtc::ScriptedAudioTransport {
+ public:
+  int32_t RecordedDataIsAvailable(const void* samples, size_t samples_per_channel,
+                                  size_t bytes_per_sample, size_t channels, uint32_t rate,
+                                  uint32_t delay_ms, int32_t clock_drift, uint32_t mic_level,
+                                  bool key_pressed, uint32_t& new_mic_level) override {
+    resume_.Wait(rtc::Event::kForever);
+    return ScriptedAudioTransport::RecordedDataIsAvailable(samples, samples_per_channel,
+                                                           bytes_per_sample, channels, rate,
+                                                           delay_ms, clock_drift, mic_level,
+                                                           key_pressed, new_mic_level);
+  }
+  void Resume() { resume_.Set(); }
+
+ private:
+  rtc::Event resume_{true, false};
+};
+
+// What the monitor hands its listener.
+class DeviceEventRecorder : public AudioDeviceEventListener {
+ public:
+  void OnCollectAudioDeviceEvent(const AudioDeviceEventInfo& info) override {
+    events.Add(std::to_string(info.eventType) + " " + std::to_string(info.audioMode));
+  }
+  kiv_test::RecordedLines events;
+};
+
+class SdkStalledCaptureTest : public SdkOverRealProviderTest {
+ protected:
+  void SetUp() override {
+    report_ = std::make_unique<sdk_test::ScopedRecordingStatsReport>();
+    SdkOverRealProviderTest::SetUp();
+  }
+  void TearDown() override {
+    SdkOverRealProviderTest::TearDown();
+    report_.reset();
+  }
+  std::unique_ptr<sdk_test::ScopedRecordingStatsReport> report_;
+};
+
+// The virtual device's capture pump held: the buffer's statistics find no
+// capture callbacks, the monitor keeps the no-callback code (0) as a
+// recording anomaly, and the SDK core's next statistics poll takes it once.
+TEST_F(SdkStalledCaptureTest, AStalledCapturePumpsCodeReachesTheStatisticsPoll) {
+  DeviceEventRecorder listener;
+  AudioDeviceMonitor::GetInstance()->SetListener(&listener);
+  rtc::scoped_refptr<webrtc::AudioDeviceModuleImpl> module = device_->CreateAudioDeviceModule();
+  webrtc::AudioDeviceAnomalyThresholds thresholds;
+  thresholds.capture_no_callback_seconds = 5;  // one statistics period
+  module->ConfigAudioDeviceAnomalyThreshold(thresholds);
+  StallingTransport transport;
+  ASSERT_EQ(0, module->RegisterAudioCallback(&transport));
+  ASSERT_EQ(0, device_->InitRecording());
+  ASSERT_EQ(0, device_->StartRecording());
+  // The anomaly report (event 4, recording) comes with the kept error; the
+  // statistics periods are the device's own, 5 s of real time each.
+  const bool reported = listener.events.WaitFor("4 1", 1, std::chrono::seconds(60));
+  transport.Resume();
+  EXPECT_EQ(0, device_->StopRecording());
+  module->RegisterAudioCallback(nullptr);
+  AudioDeviceMonitor::GetInstance()->SetListener(nullptr);
+  ASSERT_TRUE(reported);
+
+  // Each poll reports the device error state before its statistics event.
+  for (int poll = 0; poll < 3; ++poll) sdk_->OnCollectStats("no-such-call", {});
+  ASSERT_TRUE(listener_.WaitForCount("OnCollectStats  0", 3));
+  EXPECT_EQ((std::vector<std::string>{"CollectAudioDeviceError 1 0 0"}), report_->lines.lines())
+      << "recording (flag 1), code 0, taken once";
 }
 
 }  // namespace
