@@ -34,6 +34,19 @@ std::vector<int16_t> Tone(size_t samples) {
 struct Road {
   Road() : access(false), engine(std::make_shared<audioOutputStreamImpl>(&access)) {
     webrtc::KivGlobalConfig::SetEngineMode(16);
+    engine->init(48000, 1, true);
+  }
+  // Opens `count` streams; false (the benchmark skipped) when one is refused.
+  bool OpenStreams(benchmark::State& state, int count, int channels, std::vector<int>* handles) {
+    for (int i = 0; i < count; ++i) {
+      const int handle = engine->createStream(48000, channels);
+      if (handle <= 0) {
+        state.SkipWithError("the engine refused a stream");
+        return false;
+      }
+      handles->push_back(handle);
+    }
+    return true;
   }
   TestSharedVoiceEngine access;
   std::shared_ptr<audioOutputStreamImpl> engine;
@@ -73,7 +86,7 @@ void BM_PumpRead(benchmark::State& state) {
   Road road;
   const int streams = static_cast<int>(state.range(0));
   std::vector<int> handles;
-  for (int i = 0; i < streams; ++i) handles.push_back(road.engine->createStream(48000, 1));
+  if (!road.OpenStreams(state, streams, 1, &handles)) return;
   const std::vector<int16_t> block = Tone(480);
   // Past the streams' prebuffering, so that every Read mixes real frames.
   for (int handle : handles) {
@@ -100,7 +113,7 @@ BENCHMARK(BM_PumpRead)->Arg(1)->Arg(17)->UseManualTime();
 void BM_LongestPumpFrameWhilePushesRace(benchmark::State& state) {
   Road road;
   std::vector<int> handles;
-  for (int i = 0; i < 17; ++i) handles.push_back(road.engine->createStream(48000, 2));
+  if (!road.OpenStreams(state, 17, 2, &handles)) return;
   std::atomic<bool> running{true};
   std::thread pusher([&] {
     const std::vector<int16_t> block = Tone(960);
