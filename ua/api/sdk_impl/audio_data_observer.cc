@@ -124,10 +124,13 @@ void AudioDataObserver::OnRenderData(const int16_t* samples, size_t samples_per_
       // The work buffers are fixed and the resampler takes 10 ms blocks only
       // (another length stops the process): other blocks are dropped.
       if (samples_per_channel > kBufferSamples || samples_per_channel != sample_rate / 100) {
-        RTC_LOG(LS_WARNING) << "AudioData---block of " << samples_per_channel
-                            << " samples dropped, type_ " << type_;
+        if (dropped_blocks_.Drop())
+          RTC_LOG(LS_WARNING) << "AudioData---block of " << samples_per_channel
+                              << " samples dropped, type_ " << type_ << " (" << dropped_blocks_.count()
+                              << " in a row)";
         return;
       }
+      dropped_blocks_.End();
       const int written = ConvertLocked(samples, samples_per_channel, channels, sample_rate);
       if (written <= 0) return;
       block = output_buffer_.data();

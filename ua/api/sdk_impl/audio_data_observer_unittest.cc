@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
 #include "test/support/recorded_lines.h"
 
 namespace {
@@ -256,19 +257,22 @@ TEST(AudioDataObserverTest, MixesStereoDownAndFiltersWhatTheLowerRateCannotCarry
   }
 }
 
-// Blocks the tap cannot convert are dropped: larger than its buffers, or
-// not 10 ms (the resampler takes only 10 ms blocks and stops the process on
-// others); a block in the asked format passes whatever its length.
+// Blocks the tap cannot convert are dropped, with one line for a run of
+// them: larger than its buffers, or not 10 ms (the resampler takes only
+// 10 ms blocks and stops the process on others); a block in the asked
+// format passes whatever its length.
 TEST(AudioDataObserverTest, DropsBlocksItCannotConvert) {
   AudioDataObserver tap(1);
   TapRecorder recorder;
   ASSERT_EQ(0, tap.SetAudioConfig({16000, 1, 16}));
   ASSERT_EQ(0, tap.RegistAudioObserver(&recorder));
   const std::vector<int16_t> huge(4000 * 2, 1);
+  kiv_test::CapturingLogSink log(rtc::LS_WARNING);
   tap.OnRenderData(huge.data(), 4000, 4, 2, 48000);
   tap.OnRenderData(huge.data(), 960, 2, 1, 48000);
   tap.OnRenderData(huge.data(), 479, 2, 1, 48000);
   EXPECT_TRUE(recorder.blocks.empty());
+  EXPECT_EQ(1, log.Count("samples dropped")) << "one line for the burst";
   tap.OnRenderData(huge.data(), 480, 2, 1, 48000);
   tap.OnRenderData(huge.data(), 320, 2, 1, 16000);
   ASSERT_EQ(2u, recorder.blocks.size());
