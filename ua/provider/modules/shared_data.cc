@@ -171,9 +171,13 @@ webrtc::AudioTransportProxy* SharedData::GetAudioTransportProxy() const {
 }
 
 void SharedData::StartAudioDevice() {
-  background_audio_.reset(new VoiceEngineBackgroundAudio(
-      [] { return SharedData::Instance()->GetVoiceEngineBase(); },
-      [] { return SharedData::Instance()->GetAudioTransportProxy(); }));
+  // Made once: it asks for the voice engine of the moment, and a control
+  // that outlives an Uninit may still call it.
+  if (!background_audio_) {
+    background_audio_.reset(new VoiceEngineBackgroundAudio(
+        [] { return SharedData::Instance()->GetVoiceEngineBase(); },
+        [] { return SharedData::Instance()->GetAudioTransportProxy(); }));
+  }
   audio_device_ctl_ = new rtc::RefCountedObject<AudioDeviceCtl>(
       worker_thread_.get(), nullptr, [] { return SharedData::Instance()->GetPeerConnectionFactory(); },
       [this]() -> BackgroundAudioEngine* {
