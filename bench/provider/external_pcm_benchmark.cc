@@ -34,6 +34,19 @@ std::vector<int16_t> Tone(size_t samples) {
 struct Road {
   Road() : access(false), engine(std::make_shared<audioOutputStreamImpl>(&access)) {
     webrtc::KivGlobalConfig::SetEngineMode(16);
+    engine->init(48000, 1, true);
+  }
+  // Opens `count` streams; false (the benchmark skipped) when one is refused.
+  bool OpenStreams(benchmark::State& state, int count, int channels, std::vector<int>* handles) {
+    for (int i = 0; i < count; ++i) {
+      const int handle = engine->createStream(48000, channels);
+      if (handle <= 0) {
+        state.SkipWithError("the engine refused a stream");
+        return false;
+      }
+      handles->push_back(handle);
+    }
+    return true;
   }
   TestSharedVoiceEngine access;
   std::shared_ptr<audioOutputStreamImpl> engine;
@@ -73,31 +86,34 @@ void BM_PumpRead(benchmark::State& state) {
   Road road;
   const int streams = static_cast<int>(state.range(0));
   std::vector<int> handles;
-  for (int i = 0; i < streams; ++i) handles.push_back(road.engine->createStream(48000, 1));
+  if (!road.OpenStreams(state, streams, 1, &handles)) return;
   const std::vector<int16_t> block = Tone(480);
   // Past the streams' prebuffering, so that every Read mixes real frames.
   for (int handle : handles) {
     for (int i = 0; i < 4; ++i) road.engine->pushRawStreamData(handle, block.data(), 960, 48000, 1);
   }
-  std::vector<int16_t> played(480), captured(480);
+  std::vector<int16_t> played(480);
   for (auto _ : state) {
-    state.PauseTiming();
     for (int handle : handles) road.engine->pushRawStreamData(handle, block.data(), 960, 48000, 1);
     road.engine->recorder()->fifo()->Clear();
-    state.ResumeTiming();
+    // Only the Read is timed: pausing the benchmark's own timers costs more
+    // than a Read of one stream.
+    const auto start = std::chrono::steady_clock::now();
     road.engine->Read(played.data(), 960);
+    const auto end = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(played.data());
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
   kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
-BENCHMARK(BM_PumpRead)->Arg(1)->Arg(17);
+BENCHMARK(BM_PumpRead)->Arg(1)->Arg(17)->UseManualTime();
 
 // The longest Read of 17 streams while a second thread pushes into them as
 // fast as it can: how long a push can keep the pump waiting, and back.
 void BM_LongestPumpFrameWhilePushesRace(benchmark::State& state) {
   Road road;
   std::vector<int> handles;
-  for (int i = 0; i < 17; ++i) handles.push_back(road.engine->createStream(48000, 2));
+  if (!road.OpenStreams(state, 17, 2, &handles)) return;
   std::atomic<bool> running{true};
   std::thread pusher([&] {
     const std::vector<int16_t> block = Tone(960);

@@ -7,8 +7,8 @@
 #include "bench/support/real_time_factor.h"
 #include "benchmark/benchmark.h"
 #include "ua/api/sdk_impl/audio_data_observer.h"
-#include "ua/api/sdk_impl/channel_push_resampler.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
+#include "webrtc/common_audio/resampler/channel_push_resampler.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ BENCHMARK(BM_TapDelivery48kStereoTo16kMono);
 void BM_ChannelPushResampler48kStereoTo16k(benchmark::State& state) {
   const std::vector<int16_t> block = StereoTone();
   std::vector<int16_t> out(block.size());
-  ChannelPushResampler resampler;
+  webrtc::ChannelPushResampler resampler;
   resampler.InitializeIfNeeded(48000, 16000, kChannels);
   for (auto _ : state) {
     benchmark::DoNotOptimize(

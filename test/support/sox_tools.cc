@@ -29,7 +29,9 @@ std::map<std::string, double> SoxStats(const std::string& wav) {
 }
 
 double SoxPeakFrequency(const std::string& wav) {
-  std::istringstream lines(RunCommand("sox " + wav + " -n stat -freq 2>&1"));
+  // stat reads a multichannel file's samples as one channel (a stereo tone
+  // shows at half its frequency): the channels are mixed to one first.
+  std::istringstream lines(RunCommand("sox " + wav + " -n remix - stat -freq 2>&1"));
   double peak_frequency = -1;
   double peak_power = -1;
   double frequency;

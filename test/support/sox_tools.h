@@ -12,7 +12,8 @@ std::string RunCommand(const std::string& command);
 // The named figures of "sox <file> -n stats" (e.g. "RMS lev dB").
 std::map<std::string, double> SoxStats(const std::string& wav);
 
-// The frequency with the largest power in "sox <file> -n stat -freq".
+// The frequency with the largest power in "sox <file> -n stat -freq", the
+// channels mixed to one.
 double SoxPeakFrequency(const std::string& wav);
 
 }  // namespace kiv_test

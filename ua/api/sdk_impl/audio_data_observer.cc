@@ -121,13 +121,16 @@ void AudioDataObserver::OnRenderData(const int16_t* samples, size_t samples_per_
     if (!data_registered_) return;
     if (static_cast<int32_t>(channels) != output_.channels ||
         static_cast<int32_t>(sample_rate) != output_.sample_rate) {
-      // The work buffers are fixed: a block larger than they hold is dropped
-      // rather than written past their end.
-      if (samples_per_channel > kBufferSamples) {
-        RTC_LOG(LS_WARNING) << "AudioData---block of " << samples_per_channel
-                            << " samples dropped, type_ " << type_;
+      // The work buffers are fixed and the resampler takes 10 ms blocks only
+      // (another length stops the process): other blocks are dropped.
+      if (samples_per_channel > kBufferSamples || samples_per_channel != sample_rate / 100) {
+        if (dropped_blocks_.Drop())
+          RTC_LOG(LS_WARNING) << "AudioData---block of " << samples_per_channel
+                              << " samples dropped, type_ " << type_ << " (" << dropped_blocks_.count()
+                              << " in a row)";
         return;
       }
+      dropped_blocks_.End();
       const int written = ConvertLocked(samples, samples_per_channel, channels, sample_rate);
       if (written <= 0) return;
       block = output_buffer_.data();
@@ -145,7 +148,9 @@ void AudioDataObserver::OnRenderData(const int16_t* samples, size_t samples_per_
 
 int AudioDataObserver::ConvertLocked(const int16_t* samples, size_t samples_per_channel,
                                      size_t channels, uint32_t sample_rate) {
-  resampler_.InitializeIfNeeded(static_cast<int>(sample_rate), output_.sample_rate, 1);
+  // A refused rate keeps the old configuration, which would misread the block.
+  if (resampler_.InitializeIfNeeded(static_cast<int>(sample_rate), output_.sample_rate, 1) != 0)
+    return 0;
   const int16_t* mono = samples;
   if (channels >= 2) {
     DownmixToMono(samples, samples_per_channel, channels, downmix_.data());

@@ -8,10 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "webrtc/modules/audio_device/include/audio_device_data_observer.h"
-#include "ua/api/sdk_impl/channel_push_resampler.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
+#include "ua/base/drop_burst.h"
 #include "ua/base/listener_slot.h"
+#include "webrtc/common_audio/resampler/channel_push_resampler.h"
+#include "webrtc/modules/audio_device/include/audio_device_data_observer.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
@@ -81,8 +82,9 @@ class AudioDataObserver : public AudioDeviceDataObserver {
   // Stays valid while the volume thread runs: unregistering joins it first.
   AudioObserver* volume_observer_ RTC_GUARDED_BY(mutex_) = nullptr;
   AudioDataConfig output_ RTC_GUARDED_BY(mutex_);
-  ChannelPushResampler resampler_ RTC_GUARDED_BY(mutex_);
+  webrtc::ChannelPushResampler resampler_ RTC_GUARDED_BY(mutex_);
   std::vector<int16_t> downmix_ RTC_GUARDED_BY(mutex_);
+  DropBurst dropped_blocks_ RTC_GUARDED_BY(mutex_);
   // Written under mutex_ and read by the observer call that follows on the
   // same audio thread, the only one that delivers this tap's blocks.
   std::vector<int16_t> output_buffer_;

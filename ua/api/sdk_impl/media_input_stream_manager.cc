@@ -1,5 +1,6 @@
 #include "ua/api/sdk_impl/media_input_stream_manager.h"
 
+#include "ua/api/sdk_impl/audio_data_callback.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
@@ -12,13 +13,17 @@ constexpr int kStreamBufferFull = 0x01070101;
 
 MediaInputStreamManager::MediaInputStreamManager(std::shared_ptr<audioOutputStreamImpl> engine,
                                                  std::function<void()> release)
-    : engine_use_(engine, true), engine_(engine.get()), release_(std::move(release)) {
+    : engine_use_(engine, true),
+      engine_(engine.get()),
+      release_(std::move(release)),
+      audio_data_callback_(std::make_shared<AudioDataCallback>(this)) {
   SDK_LOG(LS_INFO) << "MediaInputStreamManager";
 }
 
 MediaInputStreamManager::~MediaInputStreamManager() {
   SDK_LOG(LS_INFO) << "~MediaInputStreamManager";
   engine_use_.Release();
+  audio_data_callback_.reset();
 }
 
 int MediaInputStreamManager::EnableSystemAudioRecording(bool enable) {

@@ -8,6 +8,7 @@
 
 #include "ua/api/sdk_impl/media_stream_engine_format.h"
 
+class AudioDataCallback;
 class AudioStreamDataRequestObserver;
 class audioOutputStreamImpl;
 
@@ -59,6 +60,9 @@ class MediaInputStreamManager {
   // The channel count the engine was opened with.
   virtual int GetChannels();
 
+  // The sink a system audio recorder would feed (one stream of its own).
+  AudioDataCallback* audio_data_callback() { return audio_data_callback_.get(); }
+
  private:
   int Push(int handle, uint32_t length, const int16_t* samples, int32_t sample_rate,
            int32_t channels);
@@ -67,6 +71,7 @@ class MediaInputStreamManager {
   audioOutputStreamImpl* const engine_;
   std::function<void()> release_;
   AudioStreamConfig last_config_{0, 0, 0};
+  std::shared_ptr<AudioDataCallback> audio_data_callback_;
 };
 
 #endif  // UA_API_SDK_IMPL_MEDIA_INPUT_STREAM_MANAGER_H_

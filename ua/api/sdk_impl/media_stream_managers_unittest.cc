@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "ua/api/sdk_impl/audio_data_callback.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/media_input_stream_manager.h"
 #include "ua/api/sdk_impl/media_output_stream_manager.h"
@@ -133,6 +135,40 @@ TEST_F(MediaStreamManagersTest, PushesCheckTheirBlocksAndReportAFullStream) {
   EXPECT_FALSE(input.IsSystemAudioRecording());
   EXPECT_EQ(0, input.UpdateAudioStreamConfig(handle, Format(16000, 2)));
   EXPECT_EQ(-1, input.UpdateAudioStreamConfig(handle + 1, Format(16000, 2)));
+}
+
+// The system recorder's sink opens one published, unplayed stream and feeds
+// it in its own format, whatever stream the application added since.
+TEST_F(MediaStreamManagersTest, TheRecorderSinkFeedsOneStreamInItsOwnFormat) {
+  MediaInputStreamManager input(engine_, nullptr);
+  AudioDataCallback* sink = input.audio_data_callback();
+  std::vector<int16_t> block(160, 8000);
+  EXPECT_EQ(-1, sink->OnRecordedData(block.data(), 320)) << "no stream";
+  EXPECT_EQ(-1, sink->CloseEvent());
+  EXPECT_EQ(-1, sink->InitEvent(44000, 1, 0));
+  const int handle = sink->InitEvent(16000, 1, 0);
+  ASSERT_GT(handle, 0);
+  EXPECT_EQ(handle, sink->InitEvent(48000, 2, 0)) << "one stream";
+  const int other = input.AddAudioStream(Format(48000, 2));
+  ASSERT_GT(other, 0);
+  EXPECT_EQ(2u, engine_->stream_count());
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(0, sink->OnRecordedData(block.data(), 320)) << i;
+  std::vector<int16_t> played(160);
+  for (int i = 0; i < 10; ++i) {
+    engine_->Read(played.data(), 320);
+    EXPECT_EQ(std::vector<int16_t>(160, 0), played) << "not played: " << i;
+  }
+  ASSERT_EQ(0, input.SetAudioStreamPlayoutState(handle, true));
+  int frames_with_sound = 0;
+  for (int i = 0; i < 30; ++i) {
+    engine_->Read(played.data(), 320);
+    frames_with_sound += std::any_of(played.begin(), played.end(), [](int16_t s) { return s != 0; });
+  }
+  EXPECT_GE(frames_with_sound, 15) << "300 ms pushed at 16 kHz mono, 100 ms read";
+  EXPECT_LE(frames_with_sound, 20);
+  EXPECT_EQ(0, sink->CloseEvent());
+  EXPECT_EQ(0, sink->handle());
+  EXPECT_EQ(1u, engine_->stream_count());
 }
 
 TEST(MediaStreamManagersWithoutEngineTest, RefuseWithoutTheSuccessLine) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,25 +15,43 @@
 #include "test/support/scoped_temp_dir.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/media_provider_adapter.h"
+#include "ua/api/sdk_impl/sdk_report_test_support.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
 #include "ua/api/sdk_impl/sdk_test_peers.h"
 #include "ua/provider/modules/audio_device_ctl.h"
 #include "ua/provider/modules/audio_device_ctl_access.h"
+#include "ua/provider/modules/audio_device_monitor.h"
+#include "ua/provider/modules/collected_stats_report.h"
+#include "ua/provider/modules/shared_data.h"
+#include "test/support/audio_measure.h"
+#include "test/support/sox_tools.h"
+#include "test/support/wav_file.h"
 #include "webrtc/modules/audio_device/scripted_audio_transport.h"
+#include "webrtc/rtc_base/event.h"
+#include "webrtc/voice_engine/include/voe_base.h"
+#include "webrtc/voice_engine/include/voe_codec.h"
+#include "webrtc/voice_engine/include/voe_file.h"
+#include "webrtc/voice_engine/include/voe_network.h"
+#include "webrtc/voice_engine/utility.h"
 
 namespace {
 
-// Keeps the format and the largest absolute sample of the blocks it gets.
+// Keeps the format, the samples and the largest absolute sample of the
+// blocks it gets.
 class BlockRecorder : public AudioObserver {
  public:
+  // `on_block` runs after each block, on the audio thread.
+  explicit BlockRecorder(std::function<void()> on_block = nullptr) : on_block_(std::move(on_block)) {}
   void OnAudioData(int type, const int16_t* samples, int64_t samples_per_channel, int64_t,
                    int64_t channels, int64_t sample_rate, int32_t) override {
     std::lock_guard<std::mutex> hold(mutex_);
     int peak = 0;
     for (int64_t i = 0; i < samples_per_channel * channels; ++i)
       peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-    blocks_.push_back({type, samples_per_channel, channels, sample_rate, peak});
+    blocks_.push_back({type, samples_per_channel, channels, sample_rate, peak,
+                       std::vector<int16_t>(samples, samples + samples_per_channel * channels)});
     arrived_.notify_all();
+    if (on_block_) on_block_();
   }
   struct Block {
     int type;
@@ -40,6 +59,7 @@ class BlockRecorder : public AudioObserver {
     int64_t channels;
     int64_t sample_rate;
     int peak;
+    std::vector<int16_t> samples;
   };
   // Waits (real time: the device's pump runs in real time) for `count` blocks.
   std::vector<Block> WaitFor(size_t count) {
@@ -47,8 +67,13 @@ class BlockRecorder : public AudioObserver {
     arrived_.wait_for(hold, std::chrono::seconds(20), [&] { return blocks_.size() >= count; });
     return blocks_;
   }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    blocks_.clear();
+  }
 
  private:
+  const std::function<void()> on_block_;
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<Block> blocks_;
@@ -138,6 +163,287 @@ TEST(SdkDeviceTapsTest, TheSdkCoreTapsTheDeviceBufferAndLetsGoAtDestruction) {
   EXPECT_EQ(1, log.Count("UnRegistDataOberver audio_volume_observer_"));
   EXPECT_EQ(nullptr, GetAudioDeviceCtl());
   SetSdkMediaProviderFactory(nullptr);
+}
+
+// The SDK core over the real provider, its taps registered at creation.
+class SdkOverRealProviderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KivSDKInterfaceImpl::SetLogRootPath(root_.path());
+    SetSdkMediaProviderFactory(&CreateMediaProviderAdapter);
+    sdk_ = KivSDKInterfaceImpl::Create(&listener_, "{}", nullptr, nullptr);
+    ASSERT_NE(nullptr, sdk_);
+    device_ = GetAudioDeviceCtl();
+    ASSERT_NE(nullptr, device_);
+  }
+  void TearDown() override {
+    if (sdk_) KivSDKInterfaceImpl::Destroy(sdk_);
+    SetSdkMediaProviderFactory(nullptr);
+  }
+
+  kiv_test::ScopedTempDir root_;
+  sdk_test::RecordingListener listener_;
+  KivSDKInterfaceImpl* sdk_ = nullptr;
+  AudioDeviceCtl* device_ = nullptr;
+};
+
+// A channel of the provider's voice engine that plays out, with the voice
+// engine's transport on the device module (what the call's audio state does
+// once the media engine hands one over). It plays a file locally (mixed
+// after the subscribe tap, as local sounds are) or what it receives as
+// L16 RTP (remote audio, in the subscribe tap's mix).
+class PlayingChannel {
+ public:
+  static constexpr int kL16PayloadType = 96;
+
+  explicit PlayingChannel(AudioDeviceCtl* device) : device_(device) {
+    SharedData* shared = SharedData::Instance();
+    shared->GetWorkerThread()->Invoke<void>(RTC_FROM_HERE, [&] {
+      base_ = shared->GetVoiceEngineBase();
+      cricket::WebRtcVoiceEngine* engine = shared->GetVoiceEngine();
+      if (!base_ || !engine) return;
+      file_ = webrtc::VoEFile::GetInterface(engine->voice_engine());
+      network_ = webrtc::VoENetwork::GetInterface(engine->voice_engine());
+      webrtc::VoECodec* codec = webrtc::VoECodec::GetInterface(engine->voice_engine());
+      channel_ = base_->CreateChannel();
+      const webrtc::CodecInst l16 = {kL16PayloadType, "L16", 16000, 160, 1, 256000};
+      // The transport goes on while the device is idle; the channel's
+      // playout then starts the device.
+      ok_ = channel_ >= 0 &&
+            device_->CreateAudioDeviceModule()->RegisterAudioCallback(base_->audio_transport()) == 0 &&
+            network_->RegisterExternalTransport(channel_, transport_) == 0 &&
+            codec->SetRecPayloadType(channel_, l16) == 0 && base_->StartReceive(channel_) == 0 &&
+            base_->StartPlayout(channel_) == 0;
+      codec->Release();
+    });
+    ok_ = ok_ && device_->Playing();
+  }
+  ~PlayingChannel() {
+    SharedData::Instance()->GetWorkerThread()->Invoke<void>(RTC_FROM_HERE, [&] {
+      if (!file_) return;
+      file_->StopPlayingFileLocally(channel_);
+      base_->StopPlayout(channel_);
+      device_->StopPlayout();
+      device_->CreateAudioDeviceModule()->RegisterAudioCallback(nullptr);
+      network_->DeRegisterExternalTransport(channel_);
+      base_->DeleteChannel(channel_);
+      network_->Release();
+      file_->Release();
+    });
+  }
+  bool ok() const { return ok_; }
+
+  bool PlayFileLocally(const std::string& wav) {
+    return SharedData::Instance()->GetWorkerThread()->Invoke<bool>(RTC_FROM_HERE, [&] {
+      return file_->StartPlayingFileLocally(channel_, wav.c_str(), true, webrtc::kFileFormatWavFile) == 0;
+    });
+  }
+  // Receives the next 10 ms of `pcm` (16 kHz mono, looped) as one packet.
+  void ReceiveNext(const std::vector<int16_t>& pcm) {
+    uint8_t packet[12 + 320] = {0x80, kL16PayloadType};
+    packet[2] = static_cast<uint8_t>(sequence_ >> 8);
+    packet[3] = static_cast<uint8_t>(sequence_);
+    const uint32_t timestamp = 160u * sequence_;
+    for (int i = 0; i < 4; ++i) packet[4 + i] = static_cast<uint8_t>(timestamp >> (24 - 8 * i));
+    packet[11] = 0x42;  // SSRC 0x42
+    for (size_t i = 0; i < 160; ++i) {
+      const int16_t sample = pcm[(160 * sequence_ + i) % pcm.size()];
+      packet[12 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8);
+      packet[13 + 2 * i] = static_cast<uint8_t>(sample);
+    }
+    ++sequence_;
+    network_->ReceivedRTPPacket(channel_, packet, sizeof(packet));
+  }
+
+ private:
+  class NullTransport : public webrtc::Transport {
+   public:
+    bool SendRtp(const uint8_t*, size_t, const webrtc::PacketOptions&) override { return true; }
+    bool SendRtcp(const uint8_t*, size_t) override { return true; }
+  };
+
+  AudioDeviceCtl* const device_;
+  NullTransport transport_;
+  webrtc::VoEBase* base_ = nullptr;
+  webrtc::VoEFile* file_ = nullptr;
+  webrtc::VoENetwork* network_ = nullptr;
+  int channel_ = -1;
+  uint32_t sequence_ = 0;
+  bool ok_ = false;
+};
+
+std::vector<int16_t> Joined(const std::vector<BlockRecorder::Block>& blocks, size_t from) {
+  std::vector<int16_t> samples;
+  for (size_t i = from; i < blocks.size(); ++i)
+    samples.insert(samples.end(), blocks[i].samples.begin(), blocks[i].samples.end());
+  return samples;
+}
+
+// A tone a voice engine channel receives and plays reaches the subscribe tap
+// in the format it was configured for, as sox reads it; the raw capture tap
+// gets the virtual device's silence meanwhile.
+TEST_F(SdkOverRealProviderTest, AReceivedToneReachesTheSubscribeTapInTheAskedFormat) {
+  const std::string tone = root_.path() + "/tone.wav";
+  kiv_test::RunCommand("sox -n -r 16000 -c 1 -b 16 -e signed " + tone +
+                       " synth 1 sine 1000 vol 0.5 2>&1");
+  kiv_test::WavAudio pcm;
+  ASSERT_TRUE(kiv_test::ReadWavFile(tone, &pcm));
+  PlayingChannel channel(device_);
+  ASSERT_TRUE(channel.ok());
+  struct Case {
+    int rate, channels;
+  };
+  for (const Case& c : {Case{16000, 1}, Case{44100, 2}}) {
+    SCOPED_TRACE(c.rate);
+    AudioDataConfig config;
+    config.sample_rate = c.rate;
+    config.channels = c.channels;
+    // Each playout block asks for the next packet: the channel receives in
+    // real time, four packets ahead.
+    BlockRecorder sub([&] { channel.ReceiveNext(pcm.samples); });
+    for (int i = 0; i < 4; ++i) channel.ReceiveNext(pcm.samples);
+    ASSERT_EQ(0, sdk_->SetAudioConfig(SUB_OBSERVER, config));
+    ASSERT_EQ(0, sdk_->RegistAudioObserver(SUB_OBSERVER, &sub));
+    const std::vector<BlockRecorder::Block> blocks = sub.WaitFor(150);
+    ASSERT_EQ(0, sdk_->UnRegistAudioObserver(SUB_OBSERVER));
+    ASSERT_GE(blocks.size(), 150u);
+    for (const BlockRecorder::Block& block : blocks) {
+      EXPECT_EQ(SUB_OBSERVER, block.type);
+      EXPECT_EQ(c.rate, block.sample_rate);
+      EXPECT_EQ(c.channels, block.channels);
+      EXPECT_EQ(c.rate / 100, block.samples_per_channel);
+    }
+    // Past the first half second: the channel's playout settles.
+    kiv_test::WavAudio heard;
+    heard.sample_rate = c.rate;
+    heard.channels = c.channels;
+    heard.samples = Joined(blocks, 50);
+    const std::string wav = root_.path() + "/sub" + std::to_string(c.rate) + ".wav";
+    ASSERT_TRUE(kiv_test::WriteWavFile(wav, heard));
+    EXPECT_EQ(c.rate, atoi(kiv_test::RunCommand("soxi -r " + wav).c_str()));
+    EXPECT_EQ(c.channels, atoi(kiv_test::RunCommand("soxi -c " + wav).c_str()));
+    EXPECT_NEAR(1000.0, kiv_test::SoxPeakFrequency(wav), 30.0);
+    EXPECT_GT(kiv_test::SoxStats(wav)["RMS lev dB"], -15.0);
+  }
+
+  AudioDataConfig raw_config;
+  raw_config.sample_rate = 16000;
+  raw_config.channels = 1;
+  BlockRecorder raw;
+  ASSERT_EQ(0, sdk_->SetAudioConfig(RAW_DATA_OBSERVER, raw_config));
+  ASSERT_EQ(0, sdk_->RegistAudioObserver(RAW_DATA_OBSERVER, &raw));
+  ASSERT_EQ(0, device_->InitRecording());
+  ASSERT_EQ(0, device_->StartRecording());
+  const std::vector<BlockRecorder::Block> captured = raw.WaitFor(20);
+  EXPECT_EQ(0, device_->StopRecording());
+  sdk_->UnRegistAudioObserver(RAW_DATA_OBSERVER);
+  ASSERT_GE(captured.size(), 20u);
+  for (const BlockRecorder::Block& block : captured) EXPECT_EQ(0, block.peak);
+}
+
+// The playout volume reaches the output mixer: what the render tap sees at
+// 50 is the 100 level scaled by the mixer's percent rule, within 0.1 dB.
+TEST_F(SdkOverRealProviderTest, PlayoutVolumeScalesTheRenderTap) {
+  const std::string tone = root_.path() + "/tone.wav";
+  kiv_test::RunCommand("sox -n -r 48000 -c 1 -b 16 -e signed " + tone +
+                       " synth 3 sine 1000 vol 0.5 2>&1");
+  PlayingChannel channel(device_);
+  ASSERT_TRUE(channel.ok());
+  ASSERT_TRUE(channel.PlayFileLocally(tone));
+  AudioDataConfig config;
+  config.sample_rate = 48000;
+  config.channels = 1;
+  ASSERT_EQ(0, sdk_->SetAudioConfig(RENDER_DATA_OBSERVER_INNER, config));
+  BlockRecorder render;
+  ASSERT_EQ(0, sdk_->RegistAudioObserver(RENDER_DATA_OBSERVER_INNER, &render));
+  // Two levels, each measured past the blocks the change may straddle.
+  std::vector<int16_t> full, half;
+  for (int volume : {100, 50}) {
+    ASSERT_EQ(0, sdk_->SetPlayoutVolume(volume));
+    render.Clear();
+    const std::vector<BlockRecorder::Block> blocks = render.WaitFor(100);
+    ASSERT_GE(blocks.size(), 100u);
+    (volume == 100 ? full : half) = Joined(blocks, 50);
+  }
+  ASSERT_EQ(0, sdk_->UnRegistAudioObserver(RENDER_DATA_OBSERVER_INNER));
+  std::vector<int16_t> expected = full;
+  webrtc::ScaleWithPercent(expected.data(), expected.size(), 50);
+  const double full_db = kiv_test::RmsDbfs(full.data(), full.size());
+  EXPECT_GT(full_db, -15.0) << "the tone plays";
+  EXPECT_NEAR(kiv_test::RmsDbfs(expected.data(), expected.size()),
+              kiv_test::RmsDbfs(half.data(), half.size()), 0.1);
+}
+
+// A voice engine stand-in whose capture callback holds the device's
+// capture pump after its first block, until resumed.
+class StallingTransport : public webrtc::ScriptedAudioTransport {
+ public:
+  int32_t RecordedDataIsAvailable(const void* samples, size_t samples_per_channel,
+                                  size_t bytes_per_sample, size_t channels, uint32_t rate,
+                                  uint32_t delay_ms, int32_t clock_drift, uint32_t mic_level,
+                                  bool key_pressed, uint32_t& new_mic_level) override {
+    resume_.Wait(rtc::Event::kForever);
+    return ScriptedAudioTransport::RecordedDataIsAvailable(samples, samples_per_channel,
+                                                           bytes_per_sample, channels, rate,
+                                                           delay_ms, clock_drift, mic_level,
+                                                           key_pressed, new_mic_level);
+  }
+  void Resume() { resume_.Set(); }
+
+ private:
+  rtc::Event resume_{true, false};
+};
+
+// What the monitor hands its listener.
+class DeviceEventRecorder : public AudioDeviceEventListener {
+ public:
+  void OnCollectAudioDeviceEvent(const AudioDeviceEventInfo& info) override {
+    events.Add(std::to_string(info.eventType) + " " + std::to_string(info.audioMode));
+  }
+  kiv_test::RecordedLines events;
+};
+
+class SdkStalledCaptureTest : public SdkOverRealProviderTest {
+ protected:
+  void SetUp() override {
+    report_ = std::make_unique<sdk_test::ScopedRecordingStatsReport>();
+    SdkOverRealProviderTest::SetUp();
+  }
+  void TearDown() override {
+    SdkOverRealProviderTest::TearDown();
+    report_.reset();
+  }
+  std::unique_ptr<sdk_test::ScopedRecordingStatsReport> report_;
+};
+
+// The virtual device's capture pump held: the buffer's statistics find no
+// capture callbacks, the monitor keeps the no-callback code (0) as a
+// recording anomaly, and the SDK core's next statistics poll takes it once.
+TEST_F(SdkStalledCaptureTest, AStalledCapturePumpsCodeReachesTheStatisticsPoll) {
+  DeviceEventRecorder listener;
+  AudioDeviceMonitor::GetInstance()->SetListener(&listener);
+  rtc::scoped_refptr<webrtc::AudioDeviceModuleImpl> module = device_->CreateAudioDeviceModule();
+  webrtc::AudioDeviceAnomalyThresholds thresholds;
+  thresholds.capture_no_callback_seconds = 5;  // one statistics period
+  module->ConfigAudioDeviceAnomalyThreshold(thresholds);
+  StallingTransport transport;
+  ASSERT_EQ(0, module->RegisterAudioCallback(&transport));
+  ASSERT_EQ(0, device_->InitRecording());
+  ASSERT_EQ(0, device_->StartRecording());
+  // The anomaly report (event 4, recording) comes with the kept error; the
+  // statistics periods are the device's own, 5 s of real time each.
+  const bool reported = listener.events.WaitFor("4 1", 1, std::chrono::seconds(60));
+  transport.Resume();
+  EXPECT_EQ(0, device_->StopRecording());
+  module->RegisterAudioCallback(nullptr);
+  AudioDeviceMonitor::GetInstance()->SetListener(nullptr);
+  ASSERT_TRUE(reported);
+
+  // Each poll reports the device error state before its statistics event.
+  for (int poll = 0; poll < 3; ++poll) sdk_->OnCollectStats("no-such-call", {});
+  ASSERT_TRUE(listener_.WaitForCount("OnCollectStats  0", 3));
+  EXPECT_EQ((std::vector<std::string>{"CollectAudioDeviceError 1 0 0"}), report_->lines.lines())
+      << "recording (flag 1), code 0, taken once";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ class ReportLines {
  public:
   void Add(const std::string& line) { lines_.Add(line); }
   std::vector<std::string> lines() { return lines_.Lines(); }
+  size_t CountPrefix(const std::string& prefix) { return lines_.CountPrefix(prefix); }
 
   // The lines of the statistics objects made while `this` is current.
   static ReportLines*& Current() {
@@ -49,6 +50,12 @@ class RecordingStatsReport : public StatsReport {
   void CollectVideoDeviceMsg(const VideoDeviceEvent& event) override {
     lines_->Add("CollectVideoDeviceMsg " + std::to_string(event.type) + " " +
                 std::to_string(event.error));
+  }
+  // Only a poll that took an anomaly leaves a line.
+  void CollectAudioDeviceError(bool taken, const AudioDeviceAnomaly& anomaly) override {
+    if (!taken) return;
+    lines_->Add("CollectAudioDeviceError " + std::to_string(anomaly.flags) + " " +
+                std::to_string(anomaly.record_error) + " " + std::to_string(anomaly.playout_error));
   }
   void CollectLiveSubscribeResult(int result, int64_t cost_ms) override {
     lines_->Add("CollectLiveSubscribeResult " + std::to_string(result) + " " +

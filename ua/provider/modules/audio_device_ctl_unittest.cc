@@ -12,6 +12,8 @@
 #include "ua/provider/modules/background_audio_engine.h"
 #include "ua/provider/modules/peer_connection_factory.h"
 #include "ua/provider/modules/provider_result_codes.h"
+#include "ua/provider/modules/voice_engine_background_audio.h"
+#include "ua/provider/test_support/test_shared_voice_engine.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/socketserver.h"
 #include "webrtc/rtc_base/thread.h"
@@ -285,6 +287,41 @@ TEST_F(AudioDeviceCtlTest, BackgroundModesShareOneChannelThatEndsWithBoth) {
                                       "recorded data off", "playout data on"}),
             engine.calls);
   EXPECT_EQ(1u, engine.channels.size());  // the ended channel is gone from the engine
+}
+
+// The same modes over a real voice engine: its channel sends (capture only,
+// flag 0) and plays, the queries ask the engine, and the ended channel is
+// gone from it. Without the audio state the data switches leave a line.
+TEST(VoiceEngineBackgroundAudioTest, BackgroundModesDriveARealVoiceEngineChannel) {
+  TestSharedVoiceEngine access(true);
+  VoiceEngineBackgroundAudio engine([&access] { return access.base(); }, nullptr);
+  rtc::scoped_refptr<AudioDeviceCtl> ctl(new rtc::RefCountedObject<AudioDeviceCtl>(
+      access.WorkerThread(), nullptr, nullptr, [&engine] { return &engine; }));
+  ASSERT_EQ(0, ctl->EnableBackGroundRecording(true));
+  const int channel = ctl->background_channel();
+  ASSERT_GE(channel, 0);
+  ASSERT_EQ(0, ctl->EnableBackGroundPlayout(true));
+  EXPECT_EQ(channel, ctl->background_channel());
+  EXPECT_TRUE(ctl->IsBackGroundRecording());
+  EXPECT_TRUE(ctl->IsBackGroundPlayout());
+  EXPECT_EQ(0, ctl->EnableBackGroundRecording(false));
+  EXPECT_FALSE(ctl->IsBackGroundRecording());
+  EXPECT_TRUE(ctl->IsBackGroundPlayout());
+  EXPECT_EQ(0, ctl->EnableBackGroundPlayout(false));
+  EXPECT_EQ(-1, ctl->background_channel());
+  EXPECT_EQ(-1, access.WorkerThread()->Invoke<int>(
+                    RTC_FROM_HERE, [&] { return access.base()->StartPlayout(channel); }))
+      << "the channel was deleted";
+  kiv_test::CapturingLogSink log(rtc::LS_WARNING);
+  ctl->SetRecordedDataEnabled(false);
+  ctl->SetPlayoutDataEnabled(false);
+  EXPECT_EQ(1, log.Count("SetRecordedDataEnabled, the audio state is not available yet"));
+  EXPECT_EQ(1, log.Count("SetPlayoutDataEnabled, the audio state is not available yet"));
+
+  VoiceEngineBackgroundAudio without_engine([] { return nullptr; }, nullptr);
+  EXPECT_FALSE(without_engine.available());
+  EXPECT_EQ(-1, without_engine.CreateChannel());
+  EXPECT_FALSE(without_engine.Sending(0));
 }
 
 TEST_F(AudioDeviceCtlTest, WithoutVoiceEngineOrFactoryTheEngineOperationsRefuseWithALine) {

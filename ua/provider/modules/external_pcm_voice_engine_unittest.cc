@@ -2,14 +2,20 @@
 // test streams over real voice engines on the virtual device: what reaches
 // the encoder's input and what the private engines play. The device pumps
 // run in real time, so the tests wait for frames, never for time.
+#include <errno.h>
 #include <math.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -24,6 +30,7 @@
 #include "ua/provider/modules/audio_accompaniment.h"
 #include "ua/provider/modules/audio_detect_in_stream.h"
 #include "ua/provider/modules/audio_detect_out_stream.h"
+#include "ua/provider/modules/audio_dump_file.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
 #include "ua/provider/test_support/test_shared_voice_engine.h"
 #include "webrtc/media/base/kiv_global_config.h"
@@ -438,6 +445,85 @@ TEST(ExternalPcmVoiceEngineTest, PushesReadsAndSetUpRaceSafely) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(0u, engine.stream_count());
   EXPECT_FALSE(engine.recorder()->Started());
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `body` on a thread of its own with a private /tmp (a tmpfs in a
+// mount namespace of that thread): the dumps' fixed names cannot meet
+// another process's. Empty, or why it could not run.
+std::string WithPrivateTmp(const std::function<void()>& body) {
+  std::string failure;
+  std::thread isolated([&] {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/tmp", "tmpfs", 0, "size=64m") != 0) {
+      failure = std::string("no private /tmp: ") + strerror(errno);
+      return;
+    }
+    body();
+  });
+  isolated.join();
+  return failure;
+}
+
+// With the dump switch on, the publish mix goes to
+// /tmp/publish_after_resample.pcm, headerless at the engine's rate: as
+// long as the pump read, the pushed 1 kHz at its level, faded in over its
+// first 125 ms, as sox and ffprobe read it.
+TEST(ExternalPcmDumpTest, ThePublishDumpHoldsWhatThePumpRead) {
+  constexpr int kReads = 150;
+  std::vector<int16_t> tone(44100 * 2 * 2);
+  for (size_t i = 0; i < tone.size() / 2; ++i)
+    tone[2 * i] = tone[2 * i + 1] = static_cast<int16_t>(lround(12000 * sin(2 * M_PI * 1000.0 * i / 44100)));
+  std::map<std::string, double> head, body;
+  double peak_hz = 0;
+  std::string duration;
+  off_t dump_bytes = -1;
+  const std::string skipped = WithPrivateTmp([&] {
+    ScopedPcmEngineMode mode(1);
+    AudioDumpSwitch::SetAudioDumpEnabled(true);
+    {
+      TestSharedVoiceEngine access(false);
+      audioOutputStreamImpl engine(&access);
+      engine.init(16000, 1, true);  // no voice engine: the test is the pump
+      const int handle = engine.createStream(44100, 2);
+      ASSERT_GT(handle, 0);
+      ASSERT_EQ(0, engine.SetStreamVolScal(handle, 100));
+      size_t position = 0;
+      auto push = [&] {
+        engine.pushRawStreamData(handle, tone.data() + position, 882 * 2, 44100, 2);
+        position = (position + 882) % tone.size();
+      };
+      for (int i = 0; i < 10; ++i) push();  // past the prebuffering
+      std::vector<int16_t> frame(160);
+      for (int i = 0; i < kReads; ++i) {
+        push();
+        engine.Read(frame.data(), 320);
+      }
+    }
+    AudioDumpSwitch::SetAudioDumpEnabled(false);
+    const std::string dump = "/tmp/publish_after_resample.pcm";
+    struct stat info;
+    if (stat(dump.c_str(), &info) == 0) dump_bytes = info.st_size;
+    const std::string raw = "sox -t raw -r 16000 -e signed -b 16 -c 1 " + dump;
+    kiv_test::RunCommand(raw + " /tmp/dump.wav 2>&1");
+    kiv_test::RunCommand(raw + " /tmp/head.wav trim 0 0.125 2>&1");
+    kiv_test::RunCommand(raw + " /tmp/body.wav trim 0.25 2>&1");
+    peak_hz = kiv_test::SoxPeakFrequency("/tmp/dump.wav");
+    head = kiv_test::SoxStats("/tmp/head.wav");
+    body = kiv_test::SoxStats("/tmp/body.wav");
+    duration = kiv_test::RunCommand("ffprobe -v error -f s16le -ar 16000 -ac 1 -show_entries "
+                                    "format=duration -of csv=p=0 " + dump + " 2>&1");
+  });
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  EXPECT_EQ(kReads * 320, dump_bytes) << "one 10 ms frame a pump read";
+  EXPECT_NEAR(kReads * 0.01, atof(duration.c_str()), 1e-6) << duration;
+  EXPECT_NEAR(1000.0, peak_hz, 20.0);
+  // Scale 100 takes 32613/32768 of the tone: its peak, not clipped.
+  EXPECT_NEAR(20 * log10(12000.0 * 32613 / 32768 / 32768), body["Pk lev dB"], 0.3);
+  EXPECT_LT(head["RMS lev dB"], body["RMS lev dB"] - 3) << "the fade-in";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "ua/provider/modules/shared_voice_engine.h"
 #include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
+#include "ua/provider/modules/voice_engine_background_audio.h"
+#include "webrtc/audio/audio_state.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
@@ -161,9 +163,26 @@ int SharedData::Uninit() {
   return 0;
 }
 
+webrtc::AudioTransportProxy* SharedData::GetAudioTransportProxy() const {
+  cricket::WebRtcVoiceEngine* engine = GetVoiceEngine();
+  rtc::scoped_refptr<webrtc::AudioState> state = engine ? engine->GetAudioState() : nullptr;
+  auto* audio_state = dynamic_cast<webrtc::internal::AudioState*>(state.get());
+  return audio_state ? audio_state->audio_transport_proxy() : nullptr;
+}
+
 void SharedData::StartAudioDevice() {
+  // Made once: it asks for the voice engine of the moment, and a control
+  // that outlives an Uninit may still call it.
+  if (!background_audio_) {
+    background_audio_.reset(new VoiceEngineBackgroundAudio(
+        [] { return SharedData::Instance()->GetVoiceEngineBase(); },
+        [] { return SharedData::Instance()->GetAudioTransportProxy(); }));
+  }
   audio_device_ctl_ = new rtc::RefCountedObject<AudioDeviceCtl>(
-      worker_thread_.get(), nullptr, [] { return SharedData::Instance()->GetPeerConnectionFactory(); });
+      worker_thread_.get(), nullptr, [] { return SharedData::Instance()->GetPeerConnectionFactory(); },
+      [this]() -> BackgroundAudioEngine* {
+        return background_audio_->available() ? background_audio_.get() : nullptr;
+      });
   rtc::scoped_refptr<webrtc::AudioDeviceModuleImpl> module =
       audio_device_ctl_->CreateAudioDeviceModule();
   AudioDeviceMonitor::GetInstance()->startMonitor(module.get(), worker_thread_.get());

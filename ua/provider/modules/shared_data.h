@@ -16,8 +16,10 @@
 class AudioConfig;
 class audioOutputStreamImpl;
 class RoutineThreadHolder;
+class VoiceEngineBackgroundAudio;
 struct GlobalConfigRecord;
 namespace webrtc {
+class AudioTransportProxy;
 class VoEBase;
 }  // namespace webrtc
 namespace rtc {
@@ -84,6 +86,10 @@ class SharedData {
     return engine ? engine->voe() : nullptr;
   }
 
+  // The audio state's transport proxy, WorkerThread; null while the media
+  // engine gives its calls no audio state.
+  webrtc::AudioTransportProxy* GetAudioTransportProxy() const;
+
   // The one external PCM engine of the process, made on first request:
   // its streams exist with or without a running provider (they are drained
   // only while its playout channel runs); Uninit closes that channel.
@@ -121,6 +127,8 @@ class SharedData {
   State state_ RTC_GUARDED_BY(state_mutex_) = State::kStopped;
   rtc::scoped_refptr<ProviderPeerConnectionFactory> factory_;
   rtc::scoped_refptr<AudioDeviceCtl> audio_device_ctl_;
+  // The background modes' engine over the voice engine of the moment.
+  std::unique_ptr<VoiceEngineBackgroundAudio> background_audio_;
   // Owned here (the factory only borrows it).
   std::unique_ptr<rtc::GuardedThread> signaling_thread_;
   std::unique_ptr<rtc::Thread> worker_thread_;
