@@ -56,6 +56,10 @@ class MediaTransportRig {
     bool capture = true;
     // What our scripted channel sends once it may.
     ScriptedMediaScript script = {50, 1500, 111};
+    // Runs the production service (its own media engine) instead of the one
+    // with the scripted channel: the readings of our scripted channels stay
+    // empty then.
+    bool production_service = false;
   };
 
   explicit MediaTransportRig(const Options& options);
