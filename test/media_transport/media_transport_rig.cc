@@ -58,6 +58,12 @@ std::string JoinedLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 std::string SqlQuoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
@@ -123,12 +129,14 @@ bool MediaTransportRig::Start() {
   if (!StartCoturn() || !StartStandin() || !StartRoomServer()) return false;
   ParticipantProcess::Options participant;
   participant.log_path = dir_.File("logs");
-  participant.service_dir = KIV_SCRIPTED_MEDIA_SERVICE_DIR;
-  // The route probe lets the service find its host address on the veth
-  // (the default route towards the stand-in).
-  participant.environment = {std::string(kScriptedMediaDirVariable) + "=" + media_dir_,
-                             std::string(kScriptedMediaRouteProbeVariable) + "=" +
-                                 TwoNamespaceNetwork::kPeerIp};
+  if (!options_.production_service) {
+    participant.service_dir = KIV_SCRIPTED_MEDIA_SERVICE_DIR;
+    // The route probe lets the service find its host address on the veth
+    // (the default route towards the stand-in).
+    participant.environment = {std::string(kScriptedMediaDirVariable) + "=" + media_dir_,
+                               std::string(kScriptedMediaRouteProbeVariable) + "=" +
+                                   TwoNamespaceNetwork::kPeerIp};
+  }
   participant_ = std::make_unique<ParticipantProcess>(participant);
   if (!participant_->ready()) return Fail("the participant application did not start");
   return true;
@@ -192,9 +200,9 @@ bool MediaTransportRig::UseTurnAddress(const std::string& host, int port) {
 
 bool MediaTransportRig::Join() {
   if (!participant_) return Fail("not started");
-  // Audio only: the scripted engine has no video source.
   if (!participant_->SetJoinProfile(options_.connect_mode == 2 ? 2 : 0,
-                                    options_.connect_mode == 2 ? 1 : 0, kManualPublish, true))
+                                    options_.connect_mode == 2 ? 1 : 0, kManualPublish,
+                                    options_.audio_only))
     return Fail("the application refused the join profile");
   // The client makes its TURN user name from its session, known only once
   // its allocation request arrived: coturn learns it then, while the
@@ -348,6 +356,11 @@ std::vector<std::string> MediaTransportRig::OurIceStates() const {
   return states;
 }
 
+bool MediaTransportRig::WaitForServiceLog(const std::string& text, size_t count,
+                                          int timeout_ms) {
+  return PollUntil([&] { return Occurrences(ServiceLogText(), text) >= count; }, timeout_ms);
+}
+
 bool MediaTransportRig::WaitForOurIceState(const std::string& state, int timeout_ms) {
   return PollUntil(
       [&] {
@@ -454,13 +467,8 @@ bool MediaTransportRig::WaitForStandinReceived(const std::string& call, uint32_t
 bool MediaTransportRig::OurPeerConnectionsClosed() const {
   // Each peer connection client logs its making and its end.
   const std::string log = ServiceLogText();
-  auto count = [&log](const std::string& text) {
-    size_t n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  };
-  const size_t made = count("PCClient::ctor");
-  return made > 0 && count("PCClient::~dtor") == made;
+  const size_t made = Occurrences(log, "PCClient::ctor");
+  return made > 0 && Occurrences(log, "PCClient::~dtor") == made;
 }
 
 bool MediaTransportRig::Leave() {

@@ -56,6 +56,13 @@ class MediaTransportRig {
     bool capture = true;
     // What our scripted channel sends once it may.
     ScriptedMediaScript script = {50, 1500, 111};
+    // Runs the production service (its own media engine) instead of the one
+    // with the scripted channel: the readings of our scripted channels stay
+    // empty then.
+    bool production_service = false;
+    // The join publishes audio only (camera and screen tracks off), as the
+    // scripted engine needs: it has no video source.
+    bool audio_only = true;
   };
 
   explicit MediaTransportRig(const Options& options);
@@ -116,6 +123,9 @@ class MediaTransportRig {
   bool ServiceLogHas(const std::string& text) const {
     return ServiceLogText().find(text) != std::string::npos;
   }
+  // Waits until the service's logs hold |text| |count| times (they are
+  // written behind the events that cause them).
+  bool WaitForServiceLog(const std::string& text, size_t count = 1, int timeout_ms = 30000);
   // Whether every peer connection client of ours that was made has ended.
   bool OurPeerConnectionsClosed() const;
   // RTP packets our scripted channel sent, and with which SSRC.

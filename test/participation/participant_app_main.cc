@@ -15,6 +15,10 @@
 //   leave | publish | unpublish                              "CALL <name> <result>"
 //   profile <channel profile> <client role> [<publish mode> [<audio only 0|1>]]
 //                            for the joins that follow: "CALL profile 0"
+//   extvideo <source type> <0|1>  SetExternalVideoSource: "CALL extvideo <result>"
+//   pushvideo <file> <format> <width> <height> <source type>
+//                            pushes the file's packed frames at 30 fps:
+//                            "CALL pushvideo <frames queued>"
 //   release                  releases the engine, prints "RELEASED" and ends
 // Events: "EVENT join:<code>", "EVENT leave:<code>", "EVENT publish:<code>:<0|1>",
 // "EVENT online:<user>", "EVENT offline:<user>", "EVENT error:<code>",
@@ -29,8 +33,12 @@
 #include <sys/mount.h>
 #include <time.h>
 
+#include <chrono>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,6 +111,40 @@ int32_t Join(KivRTCEngine* engine, const std::vector<std::string>& words,
   return engine->JoinChannel(auth, config);
 }
 
+// Bytes of one packed frame of `format` (0 BGRA, 1 I420, 2 NV21, 3 NV12).
+uint64_t FrameBytes(int format, int width, int height) {
+  const uint64_t pixels = static_cast<uint64_t>(width) * height;
+  if (format == 0) return pixels * 4;
+  const uint64_t chroma = static_cast<uint64_t>((width + 1) / 2) * ((height + 1) / 2);
+  return pixels + 2 * chroma;
+}
+
+// Pushes the packed frames of a raw video file, 30 a second; how many were queued.
+int32_t PushVideoFile(KivRTCEngine* engine, const std::vector<std::string>& words) {
+  if (words.size() != 6) return -1;
+  std::ifstream file(words[1], std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                   std::istreambuf_iterator<char>());
+  const int format = atoi(words[2].c_str());
+  const int width = atoi(words[3].c_str());
+  const int height = atoi(words[4].c_str());
+  const uint64_t frame_bytes = FrameBytes(format, width, height);
+  if (frame_bytes == 0) return -1;
+  int32_t queued = 0;
+  for (uint64_t at = 0; at + frame_bytes <= bytes.size(); at += frame_bytes) {
+    KivRTCVideoFrame frame = {};
+    frame.format = format;
+    frame.data = const_cast<uint8_t*>(bytes.data() + at);
+    frame.data_length = frame_bytes;
+    frame.width = width;
+    frame.height = height;
+    frame.timestamp = static_cast<int64_t>(at / frame_bytes) * 33;
+    if (engine->PushExternalVideoFrame(&frame, atoi(words[5].c_str())) == 0) ++queued;
+    std::this_thread::sleep_for(std::chrono::milliseconds(33));
+  }
+  return queued;
+}
+
 // The system bundle that libcurl reads by default.
 constexpr char kSystemCaBundle[] = "/etc/ssl/certs/ca-certificates.crt";
 
@@ -150,6 +192,11 @@ int main(int argc, char** argv) {
       engine->SetPublishCameraTrack(!join_config.audio_only);
       engine->SetPublishScreenTrack(!join_config.audio_only);
       result = 0;
+    } else if (command == "extvideo" && words.size() == 3) {
+      result = engine->SetExternalVideoSource(atoi(words[2].c_str()) != 0, false,
+                                              atoi(words[1].c_str()), 0);
+    } else if (command == "pushvideo") {
+      result = PushVideoFile(engine, words);
     } else if (command == "leave") {
       result = engine->LeaveChannel();
     } else if (command == "publish") {

@@ -120,6 +120,16 @@ bool ParticipantProcess::SetJoinProfile(int channel_profile, int client_role, in
               " " + std::to_string(publish_mode) + (audio_only ? " 1" : " 0")) == 0;
 }
 
+bool ParticipantProcess::SetExternalVideoSource(int source_type, bool enable) {
+  return Call("extvideo " + std::to_string(source_type) + (enable ? " 1" : " 0")) == 0;
+}
+
+int ParticipantProcess::PushVideoFile(const std::string& path, int format, int width, int height,
+                                      int source_type) {
+  return Call("pushvideo " + path + " " + std::to_string(format) + " " + std::to_string(width) +
+              " " + std::to_string(height) + " " + std::to_string(source_type));
+}
+
 bool ParticipantProcess::Release(int timeout_ms) {
   released_ = true;
   process_.CloseStdin();

@@ -64,6 +64,13 @@ class ParticipantProcess {
   // mode 2; publish mode 0 publishes on joining, 1 leaves it to Publish).
   bool SetJoinProfile(int channel_profile, int client_role, int publish_mode = 0,
                       bool audio_only = false);
+  // SetExternalVideoSource for `source_type` (0 camera, 1 screen).
+  bool SetExternalVideoSource(int source_type, bool enable);
+  // Pushes the packed frames of a raw video file (`format` as the engine's
+  // frames: 1 I420, 3 NV12 ...) at 30 a second; how many were queued, -1 on
+  // failure.
+  int PushVideoFile(const std::string& path, int format, int width, int height,
+                    int source_type);
   // Releases the engine and waits for the application to end; true when it
   // ended with status 0. Once only.
   bool Release(int timeout_ms = 15000);

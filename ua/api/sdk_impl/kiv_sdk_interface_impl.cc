@@ -177,6 +177,7 @@ void KivSDKInterfaceImpl::Destroy(KivSDKInterfaceImpl* sdk) {
 KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::string& extras,
                                          SdkStorage* storage)
     : KivRTCSdkContainer(observer),
+      device_manager_(DeviceManager::GetInstance(), &DeviceManager::ReleaseDeviceManager),
       mStorage(storage),
       extras_(extras) {
   const int64_t start_ms = rtc::TimeMillis();
@@ -203,6 +204,10 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   CreateStreamMembers();
   audio_taps_ = std::make_unique<SdkAudioTaps>();
   if (media_provider_) media_provider_->AttachAudioTaps(audio_taps_.get());
+  device_manager_->GetSourceManager()->SetServerSwitches([] {
+    const ServerFeatureSwitches& switches = GetServerFeatureSwitches();
+    return CameraServerSwitches{switches.max_framerate.load(), switches.max_resolution.load()};
+  });
   AudioDeviceMonitor::GetInstance()->SetSdkResetSwitch(
       [] { return GetServerFeatureSwitches().EnableResetAudioDevice_.load(); });
   const SdkStatistics statistics = MakeSdkStatistics();

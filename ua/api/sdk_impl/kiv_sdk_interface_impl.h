@@ -42,6 +42,7 @@
 #include "ua/api/sdk_impl/modules/sdk_status.h"
 #include "ua/api/server_prober/turn_prober.h"
 #include "ua/base/video_device_event.h"
+#include "ua/device_manager/device_manager.h"
 #include "ua/device_manager/video_render_data_observer_proxy.h"
 #include "ua/provider/modules/participant_records.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
@@ -233,10 +234,14 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   bool avconf_ready() const { return remote_config_->avconf_ready(); }
 
   // Media entry and exit points of the service-side engine (sdk_media_io.cc).
-  // The external video input of a source type (0 camera, 1 screen), made on
-  // first use; null once destroyed.
+  // The external video input of a source type (0 camera, any other the
+  // screen), made on first use and attached to the publish stream in place
+  // of the capture source, which is closed; its source asks for the size of
+  // the last publish request's profile (the screen's profile 0: no limit).
+  // Null once destroyed or when the old source does not close.
   VideoDataInputProxy* AddOrReplaceVideoInputSource(int source_type, int render_mode);
-  // 0, or 0x01030204 once destroyed.
+  // Detaches and deletes the input: 0, -1 without one, 0x01030204 once
+  // destroyed.
   int RemoveVideoInputSource(int source_type);
   // The PCM stream managers, made on first request; the same one until its
   // Release, which calls the matching release here.
@@ -337,6 +342,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int StopLastmileDetect();
   // Tests: the prober the lastmile operations use (construction leaves none).
   void SetTurnProberForTesting(std::shared_ptr<TurnProber> prober);
+  SdkStreamManager* stream_manager_for_testing() const { return stream_manager_.get(); }
   // Tests: the capture devices the audio device would list.
   void SetAudioCaptureDevicesForTesting(const std::vector<AudioCaptureDevice>& devices);
 
@@ -388,9 +394,14 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int parseGlobalConfig(GlobalConfigRecord* record);
   void Post(const std::string& name, std::function<void()> body);
 
+  // Declared first, so that the registries of local video outlive every
+  // component; its deleter ends the device manager with the (one) SDK core.
+  const std::shared_ptr<DeviceManager> device_manager_;
+  // Held by the external video input operations for their whole run.
+  rtc::Mutex video_inputs_mutex_;
   // The participation's state, joins and leaves. Made once the components it
-  // uses exist; declared first so that it outlives every component that
-  // reads the state.
+  // uses exist; declared before the others so that it outlives every
+  // component that reads the state.
   std::unique_ptr<SdkJoinLeave> join_leave_;
   std::unique_ptr<SdkChannelRole> role_;
   // Provider and its listeners.

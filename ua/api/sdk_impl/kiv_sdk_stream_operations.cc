@@ -114,6 +114,11 @@ void SdkStreamOperations::RunWaitingSubscribeOperation(const std::string& call_i
 
 // ---- Publish side --------------------------------------------------------
 
+SdkPublishConfig SdkStreamOperations::last_publish_request() {
+  rtc::MutexLock lock(&mutex_);
+  return publish_config_;
+}
+
 SdkPublishConfig SdkStreamOperations::PreparePublishRequest(const SdkPublishConfig& config) {
   {
     rtc::MutexLock lock(&mutex_);

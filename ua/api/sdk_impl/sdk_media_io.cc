@@ -5,7 +5,12 @@
 #include <algorithm>
 
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/modules/video_profiles.h"
 #include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/sdk_publish_devices.h"
+#include "ua/api/sdk_impl/sdk_stream_operations.h"
+#include "ua/api/sdk_impl/sdkmediastream/sdk_publish_stream.h"
+#include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
 #include "ua/provider/modules/shared_data.h"
 
@@ -43,35 +48,8 @@ void SdkMediaIo::ReleaseOutputStreams() {
   released = std::move(output_streams_);
 }
 
-VideoDataInputProxy* SdkMediaIo::AddOrReplaceVideoInput(int source_type, int32_t adapt_mode) {
-  std::shared_ptr<VideoDataInputProxy> input =
-      DeviceManager::GetInstance()->GetSourceManager()->GetOrCreatDataInputProxy(source_type);
-  if (!input) return nullptr;
-  // No profile limit: frames keep the size the application pushes.
-  input->SetTargetResolution(0, 0);
-  input->SetExternalInputSource(true, adapt_mode);
-  rtc::MutexLock hold(&mutex_);
-  video_inputs_[source_type] = input;
-  return input.get();
-}
-
-void SdkMediaIo::RemoveVideoInput(int source_type) {
-  std::shared_ptr<VideoDataInputProxy> input;
-  {
-    rtc::MutexLock hold(&mutex_);
-    auto it = video_inputs_.find(source_type);
-    if (it == video_inputs_.end()) return;
-    input = std::move(it->second);
-    video_inputs_.erase(it);
-  }
-  input->RemoveAllVideoSink();
-  DeviceManager::GetInstance()->GetSourceManager()->RemoveAndDeleteSource(source_type);
-}
-
 VideoDataInputProxy* SdkMediaIo::video_input(int source_type) {
-  rtc::MutexLock hold(&mutex_);
-  auto it = video_inputs_.find(source_type);
-  return it == video_inputs_.end() ? nullptr : it->second.get();
+  return DeviceManager::GetInstance()->GetSourceManager()->GetDataInputProxy(source_type).get();
 }
 
 void SdkMediaIo::SetVideoDataObserver(VideoDataObserver* observer) {
@@ -120,22 +98,98 @@ int32_t AdaptModeOfRenderMode(int render_mode) {
 
 }  // namespace
 
+// No local preview runs on this platform (no camera, no local view render),
+// so the preview's render is never moved onto a new camera input.
 VideoDataInputProxy* KivSDKInterfaceImpl::AddOrReplaceVideoInputSource(int source_type,
                                                                        int render_mode) {
+  rtc::MutexLock hold(&video_inputs_mutex_);
   SDK_LOG(LS_INFO) << "AddOrReplaceVideoInputSource Start type:" << source_type
                    << ", renderMode=" << render_mode;
-  if (state() == SDK_STATE_DESTROYED || (source_type != 0 && source_type != 1)) return nullptr;
-  VideoDataInputProxy* input =
-      media_io()->AddOrReplaceVideoInput(source_type, AdaptModeOfRenderMode(render_mode));
-  SDK_LOG(LS_INFO) << "AddOrReplaceVideoInputSource end:" << input;
-  return input;
+  if (state() == SDK_STATE_DESTROYED) return nullptr;
+  const bool camera = source_type == LocalSourceType::kCamera;
+  const int32_t type = camera ? LocalSourceType::kCamera : LocalSourceType::kScreen;
+  std::shared_ptr<SdkPublishStream> stream = stream_manager_->GetPublishStream();
+  if (!stream) {
+    SDK_LOG(LS_ERROR) << "AddOrReplaceVideoInputSource Error no pub stream find";
+    return nullptr;
+  }
+  KivSDKVideoSourceManager* sources = device_manager_->GetSourceManager();
+  // The capture source of the type is detached and closed, not deleted.
+  std::shared_ptr<SDKVideoSourceBase> capture;
+  if (camera) {
+    capture = sources->GetCaptureProxy(type);
+  } else {
+    capture = sources->GetScreenProxy(type);
+  }
+  if (capture) {
+    SDK_LOG(LS_INFO) << "AddOrReplaceVideoInputSource find capture_proxt: " << capture.get();
+    capture->RemoveAllVideoSink();
+  }
+  if ((camera ? publish_devices_->CloseCamera() : publish_devices_->CloseScreen()) != 0) {
+    SDK_LOG(LS_ERROR) << "AddOrReplaceVideoInputSource Error stop old source";
+    return nullptr;
+  }
+  std::shared_ptr<SDKVideoSourceBase> attached;
+  if (stream->FindVideSource(camera ? kCameraLargeSourceName : kScreenShareSourceName,
+                             &attached) == 0) {
+    std::shared_ptr<VideoDataInputProxy> input = sources->GetDataInputProxy(type);
+    if (input && input.get() == attached.get()) {
+      SDK_LOG(LS_INFO) << "Find and return input source:" << attached.get();
+      return input.get();
+    }
+  }
+  std::shared_ptr<VideoDataInputProxy> input = sources->GetOrCreatDataInputProxy(type);
+  if (!input) {
+    SDK_LOG(LS_ERROR) << "AddOrReplaceVideoInputSource Error creat input source";
+    return nullptr;
+  }
+  const int32_t profile = stream_operations_->last_publish_request().video_profiles
+                              [camera ? SdkPublishConfig::kLargeProfile : SdkPublishConfig::kScreenProfile];
+  const VideoCaptureConfig size = GetVideoConfigByProfile(profile);
+  if (!camera && profile == 0) {
+    input->SetTargetResolution(0, 0);
+  } else {
+    input->SetTargetResolution(size.width, size.height);
+  }
+  input->SetExternalInputSource(true, AdaptModeOfRenderMode(render_mode));
+  const int added =
+      camera ? stream->AddVideoSource(kSdkVideoSourceCameraLarge, kCameraLargeSourceName, input) +
+                   stream->AddVideoSource(kSdkVideoSourceLocalPreview, kLocalPreviewSourceName,
+                                          input)
+             : stream->AddVideoSource(kSdkVideoSourceScreenShare, kScreenShareSourceName, input);
+  if (added != 0) {
+    sources->RemoveAndDeleteSource(type);
+    SDK_LOG(LS_ERROR) << "AddOrReplaceVideoInputSource Error creat input source";
+    return nullptr;
+  }
+  SDK_LOG(LS_INFO) << "AddOrReplaceVideoInputSource end:" << input.get();
+  return input.get();
 }
 
 int KivSDKInterfaceImpl::RemoveVideoInputSource(int source_type) {
-  SDK_LOG(LS_INFO) << "RemoveVideoInputSource---sourceType=" << source_type;
-  if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
-  media_io()->RemoveVideoInput(source_type);
-  return 0;
+  rtc::MutexLock hold(&video_inputs_mutex_);
+  SDK_LOG(LS_INFO) << "RemoveVideoInputSource Start type:" << source_type;
+  if (state() == SDK_STATE_DESTROYED) {
+    SDK_LOG(LS_ERROR) << "RemoveVideoInputSource return error";
+    return SDK_RESULT_WRONG_STATE_ERROR;
+  }
+  const bool camera = source_type == LocalSourceType::kCamera;
+  const int32_t type = camera ? LocalSourceType::kCamera : LocalSourceType::kScreen;
+  std::shared_ptr<SdkPublishStream> stream = stream_manager_->GetPublishStream();
+  KivSDKVideoSourceManager* sources = device_manager_->GetSourceManager();
+  std::shared_ptr<VideoDataInputProxy> input = sources->GetDataInputProxy(type);
+  if (!stream || !input) {
+    SDK_LOG(LS_ERROR) << "RemoveVideoInputSource Error no pub stream find";
+    return -1;
+  }
+  input->RemoveAllVideoSink();
+  const int result =
+      camera ? stream->RemoveVideoSource(kSdkVideoSourceCameraLarge, kCameraLargeSourceName) +
+                   stream->RemoveVideoSource(kSdkVideoSourceLocalPreview, kLocalPreviewSourceName)
+             : stream->RemoveVideoSource(kSdkVideoSourceScreenShare, kScreenShareSourceName);
+  if (result == 0) sources->RemoveAndDeleteSource(type);
+  SDK_LOG(LS_INFO) << "RemoveVideoInputSource End type:" << source_type << ",ret:" << result;
+  return result;
 }
 
 MediaInputStreamManager* KivSDKInterfaceImpl::GetMediaInputStreamInterface() {

@@ -72,17 +72,12 @@ struct SdkWatermarkConfig {
   bool normalized = false;
 };
 
-// What the SDK core holds of the above: the inputs it made, the PCM stream
-// managers and the raw video observer registered with it (the audio
-// observers sit on the audio taps). Thread-safe.
+// What the SDK core holds of the above: the PCM stream managers and the raw
+// video observer registered with it (the audio observers sit on the audio
+// taps; the external video inputs are the source manager's). Thread-safe.
 class SdkMediaIo {
  public:
-  // The source manager's external input of the type, made when there is
-  // none and switched to external input with `adapt_mode`.
-  VideoDataInputProxy* AddOrReplaceVideoInput(int source_type, int32_t adapt_mode);
-  // Detaches the input's sinks and removes its source entry.
-  void RemoveVideoInput(int source_type);
-  // The input of the type, null when none (for tests).
+  // The source manager's external input of the type, null when none (for tests).
   VideoDataInputProxy* video_input(int source_type);
   // The stream manager, made over the provider's external PCM engine on
   // first request; `release` is what its Release calls.
@@ -97,7 +92,6 @@ class SdkMediaIo {
 
  private:
   rtc::Mutex mutex_;
-  std::map<int, std::shared_ptr<VideoDataInputProxy>> video_inputs_ RTC_GUARDED_BY(mutex_);
   std::unique_ptr<MediaInputStreamManager> input_streams_ RTC_GUARDED_BY(mutex_);
   std::unique_ptr<MediaOutputStreamManager> output_streams_ RTC_GUARDED_BY(mutex_);
   VideoDataObserver* video_data_observer_ RTC_GUARDED_BY(mutex_) = nullptr;

@@ -46,7 +46,6 @@ int SdkPublishDevices::CheckDeviceOpened(SdkPublishConfig* config) {
   const CameraTrack camera_tracks[] = {{&config->camera_large, kCameraLargeSinkName},
                                        {&config->camera_small, kCameraSmallSinkName},
                                        {&config->camera_super, kCameraSuperSinkName}};
-  const char kCameraSourceName[] = "Sdk_MediaStream_VideoSource_Type_CameraLarge";
 
   if (config->camera_large || config->camera_small || config->camera_super) {
     if (!CheckOpenCamera(GetPublishCaptureConfig(*config))) {
@@ -57,14 +56,14 @@ int SdkPublishDevices::CheckDeviceOpened(SdkPublishConfig* config) {
         return SDK_RESULT_NO_PUBLISH_STREAM;
       }
       std::shared_ptr<SDKVideoSourceBase> source;
-      if (stream->FindVideSource(kCameraSourceName, &source) != 0) {
+      if (stream->FindVideSource(kCameraLargeSourceName, &source) != 0) {
         source = devices->GetSourceManager()->GetCaptureProxy(LocalSourceType::kCamera);
         if (!source) {
           source = devices->GetSourceManager()->GetDataInputProxy(LocalSourceType::kCamera);
         }
-        if (source) stream->AddVideoSource(kSdkVideoSourceCameraLarge, kCameraSourceName, source);
+        if (source) stream->AddVideoSource(kSdkVideoSourceCameraLarge, kCameraLargeSourceName, source);
       }
-      if (stream->FindVideSource(kCameraSourceName, &source) == 0) {
+      if (stream->FindVideSource(kCameraLargeSourceName, &source) == 0) {
         const VideoSize size =
             GetVideoSizeByProfile(config->video_profiles[SdkPublishConfig::kLargeProfile]);
         source->SetTargetResolution(size.width, size.height);

@@ -25,15 +25,16 @@ class SdkPublishDevices {
   // device does not open: 0, or 0x01030304 when a camera opened without a
   // publish stream.
   int CheckDeviceOpened(SdkPublishConfig* config);
+  // Closing the capture devices: 0, or 0x01030204 once destroyed.
+  int CloseCamera();
+  int CloseScreen();
 
  private:
   bool CheckOpenCamera(const VideoCaptureConfig& capture);
   VideoCaptureConfig GetPublishCaptureConfig(const SdkPublishConfig& config);
   // Camera and screen capture; this platform has neither yet.
   int OpenCamera(const VideoCaptureConfig& config);
-  int CloseCamera();
   int OpenScreen(const ScreenShareSettings& settings);
-  int CloseScreen();
 
   SdkStreamManager* const streams_;
   const std::function<bool()> destroyed_;

@@ -113,6 +113,8 @@ class SdkStreamOperations {
   bool publish_started() const { return publish_started_.load(); }
   bool subscribe_started() const { return subscribe_started_.load(); }
   bool published() const { return published_.load(); }
+  // The last publish request asked for (the default one before any).
+  SdkPublishConfig last_publish_request();
   // A media extension message may be sent: the last publish succeeded.
   bool media_extension_allowed() const { return media_extension_allowed_.load(); }
 

@@ -77,6 +77,9 @@ TEST(VideoDataInputProxyTest, PushedFramesAreCountedAtThePublishSinksSource) {
     }
   }
   ASSERT_TRUE(witness->frames.WaitForSize(kFrames));
+  // The sinks are handed each frame in no set order: the input's end waits
+  // for the delivery still running.
+  input.reset();
   LocalVideoSource* local = static_cast<PublishSink*>(publish.get())->local_source();
   EXPECT_EQ(static_cast<uint64_t>(kFrames), local->frame_count());
   EXPECT_EQ(1, log.Count("First Frame Receive. device_name=DataInput type Camera"));

@@ -91,6 +91,11 @@ void KivSDKVideoSourceManager::SetServerSwitches(std::function<CameraServerSwitc
   read_switches_ = std::move(read);
 }
 
+CameraServerSwitches KivSDKVideoSourceManager::ServerSwitches() {
+  rtc::MutexLock lock(&mutex_);
+  return read_switches_ ? read_switches_() : CameraServerSwitches();
+}
+
 SDKVideoSourceDispense* KivSDKVideoSourceManager::CreateLocalSource(int /*kind*/) {
   // Neither a camera capture module nor a screen capture exists here yet.
   return nullptr;
@@ -115,12 +120,7 @@ std::shared_ptr<VideoCapturerSourceProxy> KivSDKVideoSourceManager::CreateVideoC
   proxy->SetDeviceMonitor(
       std::make_shared<DeviceMonitor>("Local_Capture( Camera )", entry->device_event_sink));
   proxy->SetStreamInfo(VideoStreamKey());
-  CameraServerSwitches switches;
-  {
-    rtc::MutexLock lock(&mutex_);
-    if (read_switches_) switches = read_switches_();
-  }
-  proxy->Init(MakeCameraCaptureConfig(*entry, switches));
+  proxy->Init(MakeCameraCaptureConfig(*entry, ServerSwitches()));
   entry->capture_proxy = proxy;
   Append(*entry);
   SOURCE_MANAGER_LOG(LS_INFO) << "CreateVideoCapturerSource type:" << entry->type

@@ -79,6 +79,8 @@ class KivSDKVideoSourceManager {
 
   // Read at each camera creation; both off until set.
   void SetServerSwitches(std::function<CameraServerSwitches()> read);
+  // The switches a camera made now gets.
+  CameraServerSwitches ServerSwitches();
 
   // The camera source (made, monitored and initialised on first call); sets
   // the caller's `type` to camera. Empty when no camera can be made.

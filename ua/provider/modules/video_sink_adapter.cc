@@ -8,7 +8,7 @@ VideoSinkAdapter::VideoSinkAdapter(SdkFrameSink* sink, const SinkWants& wants)
 }
 
 VideoSinkAdapter::~VideoSinkAdapter() {
-  RTC_LOG(LS_INFO) << "VideoSinkAdapter::~dtor";
+  RTC_LOG(LS_INFO) << "VideoSinkAdapter::~dtor, " << forwarded_ << " frames forwarded";
 }
 
 void VideoSinkAdapter::ConvertAndForward(const SdkVideoFrame& frame) {
@@ -18,6 +18,7 @@ void VideoSinkAdapter::ConvertAndForward(const SdkVideoFrame& frame) {
       (frame.type == target_.frame_type && target_.width == 0 && target_.height == 0);
   if (as_it_is) {
     failed_conversions_.End();
+    ++forwarded_;
     sink_->OnFrame(frame);
     return;
   }

@@ -37,6 +37,7 @@ class VideoSinkAdapter {
   VideoSinkAdapter(SdkFrameSink* sink, const SinkWants& wants);
   VideoSinkAdapter(const VideoSinkAdapter&) = delete;
   VideoSinkAdapter& operator=(const VideoSinkAdapter&) = delete;
+  // Logs how many frames the sink got.
   ~VideoSinkAdapter();
 
   // Hands the frame on unchanged when the sink takes it as it is, else
@@ -50,6 +51,7 @@ class VideoSinkAdapter {
   SdkFrameSink* const sink_;
   SinkWants target_;
   DropBurst failed_conversions_;
+  uint64_t forwarded_ = 0;
 };
 
 #endif  // UA_PROVIDER_MODULES_VIDEO_SINK_ADAPTER_H_

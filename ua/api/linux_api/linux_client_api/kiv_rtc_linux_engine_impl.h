@@ -275,6 +275,9 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
   std::shared_ptr<MappedShmQueue> _watermark_queue RTC_GUARDED_BY(_mutex);
   // Slots dropped as no frame or block of their format, logged per burst.
   ShmRefusalBurst _refused_video_frames RTC_GUARDED_BY(_mutex);
+  // Frames from the camera (0) and screen (1) queues that their input took
+  // since the source was enabled; logged when it is disabled.
+  uint64_t _taken_video_frames[2] RTC_GUARDED_BY(_mutex) = {0, 0};
   ShmRefusalBurst _refused_pcm_blocks RTC_GUARDED_BY(_mutex);
   // The load probe's counter; the queries come from any thread.
   rtc::Mutex _load_mutex;

@@ -23,6 +23,33 @@ int VideoTypeOfFormat(int format) {
   }
 }
 
+// The library takes a stride below its row (0 for packed rows) as the row
+// width; the input reads the planes with the strides it is given, so it gets
+// the ones the frame was checked with.
+int32_t RowStride(int32_t stride, int64_t row) {
+  return stride < row ? static_cast<int32_t>(row) : stride;
+}
+
+void SetCheckedStrides(const KivRTCVideoFrame& frame, ExternalVideoFrame* input) {
+  const int64_t width = frame.width;
+  const int64_t chroma_width = (width + 1) / 2;
+  switch (frame.format) {
+    case 0:
+      input->stride_y = RowStride(frame.stride_y, 4 * width);
+      break;
+    case 1:
+      input->stride_y = RowStride(frame.stride_y, width);
+      input->stride_u = RowStride(frame.stride_u, chroma_width);
+      input->stride_v = RowStride(frame.stride_v, chroma_width);
+      break;
+    default:  // NV21, NV12: one interleaved chroma plane
+      input->stride_y = RowStride(frame.stride_y, width);
+      input->stride_u = RowStride(frame.stride_u, 2 * chroma_width);
+      input->stride_v = frame.stride_v;
+      break;
+  }
+}
+
 }  // namespace
 
 int KivRtcLinuxEngineImpl::SetExternalVideoSource(bool enable, bool use_texture, int source_type,
@@ -71,6 +98,10 @@ int KivRtcLinuxEngineImpl::SetExternalVideoSourceInternal(bool enable, bool use_
       {
         rtc::MutexLock hold(&_mutex);
         *input = nullptr;
+        ENGINE_LOG(LS_INFO) << "SetExternalVideoSourceInternal: "
+                            << _taken_video_frames[source_type] << " frames taken from the "
+                            << (source_type == 0 ? "camera" : "screen") << " queue";
+        _taken_video_frames[source_type] = 0;
       }
       // The SDK core deletes the input: frames other threads are handing to
       // it are waited for first.
@@ -115,9 +146,7 @@ int KivRtcLinuxEngineImpl::DeliverExternalVideoFrame(const KivRTCVideoFrame& fra
   input_frame.width = frame.width;
   input_frame.height = frame.height;
   input_frame.rotation = frame.rotation;
-  input_frame.stride_y = frame.stride_y;
-  input_frame.stride_u = frame.stride_u;
-  input_frame.stride_v = frame.stride_v;
+  SetCheckedStrides(frame, &input_frame);
   input_frame.timestamp = frame.timestamp;
   input_frame.hand_over = false;
   // The input copies the frame under its own lock; no lock of the engine is
@@ -193,7 +222,10 @@ int KivRtcLinuxEngineImpl::ConsumeExternalVideoFrame(int source_type) {
   frame.height = static_cast<int32_t>(shm_frame.height);
   frame.rotation = static_cast<int32_t>(shm_frame.rotation);
   frame.timestamp = static_cast<int64_t>(shm_frame.timestamp);
-  PushExternalVideoFrame(&frame, source_type == 1 ? 1 : 0);
+  if (PushExternalVideoFrame(&frame, source_type == 1 ? 1 : 0) == 0) {
+    rtc::MutexLock hold(&_mutex);
+    ++_taken_video_frames[source_type == 1 ? 1 : 0];
+  }
   queue->ring().CommitRead();
   return 0;
 }

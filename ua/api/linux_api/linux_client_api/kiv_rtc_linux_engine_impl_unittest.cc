@@ -223,6 +223,40 @@ TEST_F(KivRtcLinuxEngineImplTest, CameraAndScreenFramesReachTheirOwnInputOnceEac
   }
 }
 
+// Strides of 0 are packed rows, as the library checked the frame: it reaches
+// the input whatever its format (the input refused such strides). The
+// recording sink wants I420; the others stop at the capture conversion.
+TEST_F(KivRtcLinuxEngineImplTest, PackedRowsReachTheInput) {
+  ASSERT_EQ(0, engine_->SetExternalVideoSource(true, false, 0, 2));
+  auto camera = MappedShmQueue::Map(ShmQueueKind::kCamera, getpid());
+  ASSERT_TRUE(camera);
+  const auto frames = Watch(engine_.get(), 0);
+  kiv_test::CapturingLogSink log;
+  // 16 x 9: I420 (two 8 x 5 chroma planes), BGRA, NV12 (one 16 x 5 plane).
+  const uint32_t cases[][2] = {{1, 16 * 9 + 2 * 8 * 5}, {0, 16 * 9 * 4}, {3, 16 * 9 + 16 * 5}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes(c[1], static_cast<uint8_t>(c[0] + 1));
+    ShmVideoFrame frame = {};
+    frame.format = c[0];
+    frame.width = 16;
+    frame.height = 9;
+    frame.data_length = c[1];
+    frame.data = bytes.data();
+    uint8_t* slot = camera->ring().SlotToWrite();
+    ASSERT_TRUE(slot && WriteShmVideoFrameSlot(slot, frame)) << c[0];
+    camera->ring().CommitWrite();
+    EXPECT_EQ(0, engine_->ConsumeExternalVideoFrame(0)) << c[0];
+    if (c[0] == 1) {
+      EXPECT_EQ(std::vector<uint64_t>{kiv_test::RecordingVideoSink::Checksum(bytes.data(), c[1])},
+                frames->Take(1));
+    }
+  }
+  // BGRA and NV12 end one conversion burst: one line.
+  ASSERT_TRUE(log.WaitFor("Failed to convert capture frame from type 15", 10000));
+  EXPECT_EQ(1, log.Count("Failed to convert capture frame from type "));
+  EXPECT_FALSE(log.Contains("a stride is shorter than its row"));
+}
+
 TEST_F(KivRtcLinuxEngineImplTest, SwitchedOffSourceKeepsItsSlotForALaterPush) {
   // The input and its queue without the application's switch (as a media
   // player sets them up): pushes are answered -2 and leave the slot.

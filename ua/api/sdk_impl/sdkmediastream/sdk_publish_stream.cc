@@ -18,6 +18,8 @@ const char kCameraSmallSinkName[] = "CAMERA_SMALL_SINK";
 const char kCameraSuperSinkName[] = "CAMERA_SUPER_SINK";
 const char kScreenSinkName[] = "SCREEN_SINK";
 const char kScreenShareSourceName[] = "screen_share";
+const char kCameraLargeSourceName[] = "Sdk_MediaStream_VideoSource_Type_CameraLarge";
+const char kLocalPreviewSourceName[] = "Sdk_MediaStream_VideoSource_Type_LocalPreview";
 
 namespace {
 

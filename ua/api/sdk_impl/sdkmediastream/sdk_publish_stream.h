@@ -21,12 +21,14 @@ extern const char kCameraLargeTrackLabel[];   // "quorix_video_camera_large"
 extern const char kCameraSmallTrackLabel[];   // "quorix_video_camera_small"
 extern const char kScreenShareTrackLabel[];   // "quorix_video_screen_share"
 extern const char kCameraSuperTrackLabel[];   // "quorix_video_camera_super"
-// Names of the publish sinks and of the screen source.
+// Names of the publish sinks and of the camera, preview and screen sources.
 extern const char kCameraLargeSinkName[];     // "CAMERA_LARGE_SINK"
 extern const char kCameraSmallSinkName[];     // "CAMERA_SMALL_SINK"
 extern const char kCameraSuperSinkName[];     // "CAMERA_SUPER_SINK"
 extern const char kScreenSinkName[];          // "SCREEN_SINK"
 extern const char kScreenShareSourceName[];   // "screen_share"
+extern const char kCameraLargeSourceName[];   // "Sdk_MediaStream_VideoSource_Type_CameraLarge"
+extern const char kLocalPreviewSourceName[];  // "Sdk_MediaStream_VideoSource_Type_LocalPreview"
 
 // The SDK's own published stream: "quorix_stream" with one audio and four
 // video tracks, whose switches follow the last converted request.
