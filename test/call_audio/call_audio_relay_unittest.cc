@@ -218,14 +218,15 @@ TEST_P(CallAudioRelayTest, ToneCrossesTwoCallsAndLossFiguresAgreeWithTshark) {
   int receiver_port = 0;
   webrtc::AudioReceiveStream::Stats received;
   webrtc::AudioSendStream::Stats sent;
+  int highest_loss_level = 0;
   {
     CallSide sender;
     CallSide receiver;
     ASSERT_TRUE(sender.ok() && receiver.ok());
     receiver_port = receiver.port();
-    Relay relay(receiver.port(), c.loss);
-    ASSERT_NE(0, relay.port()) << "the relay did not start";
-    sender.SendTo(relay.port());
+    auto relay = std::make_unique<Relay>(receiver.port(), c.loss);
+    ASSERT_NE(0, relay->port()) << "the relay did not start";
+    sender.SendTo(relay->port());
     receiver.AnswerTheSender();
     receiver.WriteArrivals(&pcap);
     receiver.StartReceiving();
@@ -233,13 +234,28 @@ TEST_P(CallAudioRelayTest, ToneCrossesTwoCallsAndLossFiguresAgreeWithTshark) {
     ASSERT_TRUE(sender.PlayAsMicrophone(&microphone));
     ASSERT_TRUE(receiver.played().WaitForSamplesAfterOnset(kOnsetThreshold, 3 * kFileRate, 30000))
         << "no tone reached the receiver's playout tap";
-    sender.StopSending();
-    // A receiver report after the last packet brings the loss back.
-    ASSERT_TRUE(PumpUntil([&] { return sender.send()->GetStats().packets_lost > 0 || c.loss == 0; },
-                          10000))
+    // A receiver report brings the loss back while the sender still sends
+    // (a report after the last packet would name no source). The receive
+    // side is read every 100 ms meanwhile, as a statistics poll reads it:
+    // each read closes a concealment interval of the loss level.
+    int64_t last_read_ms = 0;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          if (rtc::TimeMillis() - last_read_ms >= 100) {
+            last_read_ms = rtc::TimeMillis();
+            highest_loss_level =
+                std::max(highest_loss_level, receiver.receive()->GetStats().audio_loss_level);
+          }
+          return sender.send()->GetStats().packets_lost > 0 || (c.loss == 0 && last_read_ms > 0);
+        },
+        30000))
         << "no receiver report told the sender of the loss";
-    received = receiver.receive()->GetStats();
     sent = sender.send()->GetStats();
+    sender.StopSending();
+    // Once the relay is gone nothing more arrives: the stream's figures and
+    // the capture cover the same packets.
+    relay.reset();
+    received = receiver.receive()->GetStats();
 
     const std::string wav = dir.File("played.wav");
     ASSERT_TRUE(WriteTapAfterOnset(receiver.played(), kOnsetThreshold, 0.5, 2.5, wav));
@@ -262,10 +278,20 @@ TEST_P(CallAudioRelayTest, ToneCrossesTwoCallsAndLossFiguresAgreeWithTshark) {
   }
   ASSERT_TRUE(pcap.Close());
 
-  // tshark's reading of what arrived: the same loss, within one packet.
-  const std::string text = TsharkRead(
-      pcap_path, {"-q", "-d", "udp.port==" + std::to_string(receiver_port) + ",rtp", "-z",
-                  "rtp,streams"});
+  // tshark's reading of what arrived, up to the highest sequence number
+  // of the stream's last receiver report (the figures it gives are those
+  // of that report): the same loss, within one packet.
+  const std::string as_rtp = "udp.port==" + std::to_string(receiver_port) + ",rtp";
+  const auto first = TsharkFieldTable(pcap_path, "rtp.ssrc == 0x5EED0072", {"rtp.seq"}, {as_rtp});
+  ASSERT_FALSE(first.empty());
+  const std::string first_seq = first[0][0];
+  const std::string last_seq = std::to_string(received.ext_seqnum & 0xFFFF);
+  const bool wrapped = std::stoi(first_seq) > std::stoi(last_seq);
+  const std::string reported = "rtp.ssrc == 0x5EED0072 && (rtp.seq <= " + last_seq +
+                               (wrapped ? " || rtp.seq >= " + first_seq : " && rtp.seq >= " + first_seq) +
+                               ")";
+  const std::string text =
+      TsharkRead(pcap_path, {"-q", "-2", "-R", reported, "-d", as_rtp, "-z", "rtp,streams"});
   std::istringstream lines(text);
   std::string line, titles, row;
   while (std::getline(lines, line)) {
@@ -276,12 +302,12 @@ TEST_P(CallAudioRelayTest, ToneCrossesTwoCallsAndLossFiguresAgreeWithTshark) {
   const int tshark_lost = std::stoi(webrtc::test::ColumnValue(titles, row, "Lost", 1));
   RecordProperty("tshark_lost", std::to_string(tshark_lost));
   RecordProperty("stream_packets_lost", std::to_string(received.packets_lost));
-  RecordProperty("audio_loss_level", std::to_string(received.audio_loss_level));
+  RecordProperty("highest_audio_loss_level", std::to_string(highest_loss_level));
   RecordProperty("sender_packets_lost", std::to_string(sent.packets_lost));
   EXPECT_NEAR(tshark_lost, static_cast<int>(received.packets_lost), 1) << text;
   if (c.loss > 0) {
     EXPECT_GT(tshark_lost, 0);
-    EXPECT_GE(received.audio_loss_level, 1);
+    EXPECT_GE(highest_loss_level, 1);
     EXPECT_GT(sent.packets_lost, 0);
   } else {
     EXPECT_EQ(0, tshark_lost);
