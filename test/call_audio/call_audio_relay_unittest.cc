@@ -47,8 +47,6 @@ constexpr int16_t kOnsetThreshold = 1000;
 constexpr int kOpusPayloadType = 111;
 constexpr uint32_t kSenderSsrc = 0x5EED0072;
 constexpr uint32_t kReceiverSsrc = 0x5EED0073;
-constexpr int kPublishTap = 0;
-constexpr int kSubscribeTap = 1;
 constexpr int64_t kOnTimePauseUs = 25000;
 
 // One call with its voice engine, audio state and a UDP socket on

@@ -30,9 +30,6 @@ namespace {
 constexpr int kFileRate = 16000;  // The microphone file: raw 16-bit PCM at 16 kHz.
 constexpr double kToneAmplitude = 8192;  // -12 dBFS peak.
 constexpr int16_t kOnsetThreshold = 1000;
-// The device taps by type.
-constexpr int kPublishTap = 0;
-constexpr int kSubscribeTap = 1;
 // Packets each way before the microphones start: the transport carries audio.
 constexpr int64_t kFlowingPackets = 25;
 // A pump on time hands a block every 10 ms, give or take a scheduler tick.

@@ -12,10 +12,6 @@
 namespace kiv_test {
 namespace {
 
-// The device taps by type.
-constexpr int kPublishTap = 0;
-constexpr int kSubscribeTap = 1;
-
 int64_t NowMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())

@@ -22,6 +22,10 @@
 
 namespace kiv_test {
 
+// The device taps by type: what is sent, what is played.
+constexpr int kPublishTap = 0;
+constexpr int kSubscribeTap = 1;
+
 // The mono blocks one tap of an audio device handed over, each with the
 // monotonic time (µs) it came at. Thread-safe; the test waits on it.
 class TapRecording : public ::AudioDeviceDataObserver {
