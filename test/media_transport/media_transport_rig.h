@@ -60,6 +60,13 @@ class MediaTransportRig {
     // the virtual device) instead of the scripted-media build; the readings
     // of our scripted channel are then empty.
     bool production_media = false;
+    // With production_media: the service build with the test-audio hook,
+    // which plays this WAV file as our microphone and writes what our
+    // device plays to test_audio_tap().
+    std::string test_audio_microphone;
+    // A sound file the aiortc stand-in plays, looped, in each call it offers
+    // (silence when empty).
+    std::string standin_audio;
   };
 
   explicit MediaTransportRig(const Options& options);
@@ -191,6 +198,14 @@ class MediaTransportRig {
   // The run's scratch directory (logs, capture, scripted media).
   const ScopedTempDir& dir() const { return dir_; }
   const std::string& media_dir() const { return media_dir_; }
+  // Where the test-audio service writes its subscribe tap (raw 16-bit mono;
+  // the rate in the file of this name with ".rate" added).
+  std::string test_audio_tap() const { return dir_.File("tap.raw"); }
+  // The tap's samples so far and their rate (0 before the first block).
+  std::vector<int16_t> TestAudioTapSamples(int* sample_rate) const;
+  // Waits until the tap holds |seconds| of audio after its first sample
+  // above |threshold| in magnitude.
+  bool WaitForTestAudioTone(int16_t threshold, double seconds, int timeout_ms = 30000) const;
 
  private:
   bool Fail(const std::string& why);

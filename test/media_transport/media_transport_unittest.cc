@@ -6,6 +6,8 @@
 // tshark shows on the veth, the leave, that nothing is left behind and that
 // no log holds a secret of the run.
 
+#include <math.h>
+
 #include <algorithm>
 #include <iostream>
 #include <set>
@@ -17,7 +19,10 @@
 #include "gtest/gtest.h"
 #include "test/media_transport/media_transport_rig.h"
 #include "test/media_transport/sdp_lines.h"
+#include "test/support/audio_material.h"
+#include "test/support/sox_tools.h"
 #include "test/support/test_ca.h"
+#include "test/support/wav_file.h"
 
 namespace kiv_test {
 namespace {
@@ -428,6 +433,58 @@ TEST(MediaTransportProductionTest, PlainServiceAnswersWithAVoiceChannelAndCarrie
   }
   EXPECT_GE(audio, 2 * kFlowPackets);
   EXPECT_EQ(1u, used.size());
+  rig.StopAll();
+  EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
+}
+
+// The service with the test-audio hook (the plain service's media, a WAV
+// as its microphone, its device's subscribe tap recorded) subscribes to
+// aiortc's 440 Hz tone through coturn: the tone reaches our playout tap at
+// its frequency (sox).
+TEST(MediaTransportProductionTest, AiortcsToneReachesOurPlayoutTapThroughCoturn) {
+  ScopedTempDir sounds("kiv_media_transport_sounds_");
+  WavAudio tone;
+  tone.sample_rate = 48000;
+  tone.channels = 1;
+  tone.samples = SoxSine(48000, 440, 8192, 30);
+  WavAudio microphone = tone;
+  microphone.samples = SoxSine(48000, 1000, 8192, 30);
+  ASSERT_FALSE(tone.samples.empty()) << "sox made no tone";
+  MediaTransportRig::Options options;
+  options.production_media = true;
+  options.standin_audio = sounds.File("standin.wav");
+  options.test_audio_microphone = sounds.File("microphone.wav");
+  ASSERT_TRUE(WriteWavFile(options.standin_audio, tone));
+  ASSERT_TRUE(WriteWavFile(options.test_audio_microphone, microphone));
+  MediaTransportRig rig(options);
+  if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
+  const std::string missing = rig.MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+  ASSERT_TRUE(rig.Start()) << rig.error();
+  ASSERT_TRUE(rig.Join()) << rig.error() << "\n" << rig.Diagnosis();
+  ASSERT_TRUE(rig.WaitForSubscribe(kConnectMs)) << rig.error() << "\n" << rig.Diagnosis();
+  ASSERT_TRUE(rig.WaitForStandinState(rig.subscribe_call(), "connected", kConnectMs))
+      << rig.Diagnosis();
+  ASSERT_TRUE(rig.WaitForTestAudioTone(1000, 2.0, kConnectMs)) << rig.Diagnosis();
+  int rate = 0;
+  const std::vector<int16_t> samples = rig.TestAudioTapSamples(&rate);
+  const auto onset = std::find_if(samples.begin(), samples.end(),
+                                  [](int16_t s) { return abs(s) > 1000; });
+  WavAudio played;
+  played.sample_rate = rate;
+  played.channels = 1;
+  // A second from half a second after the onset.
+  played.samples.assign(onset + rate / 2, onset + rate / 2 + rate);
+  const std::string wav = sounds.File("played.wav");
+  ASSERT_TRUE(WriteWavFile(wav, played));
+  const double peak_hz = SoxPeakFrequency(wav);
+  RecordProperty("played_peak_hz", std::to_string(peak_hz));
+  EXPECT_NEAR(440, peak_hz, 15);
+  // Reported, not held: the figure includes aiortc's own conversion of the
+  // file into the G.711 it sends, which this test cannot tell from ours.
+  RecordProperty("played_minus_sent_db",
+                 std::to_string(SoxStats(wav)["RMS lev dB"] - 20 * log10(8192 / sqrt(2.0) / 32768)));
+  ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
   rig.StopAll();
   EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
 }
