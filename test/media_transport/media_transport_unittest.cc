@@ -390,6 +390,16 @@ std::set<std::string> AudioPayloadTypes(const std::string& sdp) {
   return std::set<std::string>(words.begin() + std::min<size_t>(3, words.size()), words.end());
 }
 
+// Starts the rig, joins, and waits until we answered the stand-in's audio
+// and its call connected.
+void ConnectTheStandinsAudio(MediaTransportRig* rig) {
+  ASSERT_TRUE(rig->Start()) << rig->error();
+  ASSERT_TRUE(rig->Join()) << rig->error() << "\n" << rig->Diagnosis();
+  ASSERT_TRUE(rig->WaitForSubscribe(kConnectMs)) << rig->error() << "\n" << rig->Diagnosis();
+  ASSERT_TRUE(rig->WaitForStandinState(rig->subscribe_call(), "connected", kConnectMs))
+      << rig->Diagnosis();
+}
+
 // The plain service (production media: the voice engine on the virtual
 // device behind the real call-level audio streams) answers aiortc's audio
 // through coturn with a voice media channel of its own, and what tshark
@@ -402,11 +412,8 @@ TEST(MediaTransportProductionTest, PlainServiceAnswersWithAVoiceChannelAndCarrie
   if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
   const std::string missing = rig.MissingTools();
   if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
-  ASSERT_TRUE(rig.Start()) << rig.error();
-  ASSERT_TRUE(rig.Join()) << rig.error() << "\n" << rig.Diagnosis();
-  ASSERT_TRUE(rig.WaitForSubscribe(kConnectMs)) << rig.error() << "\n" << rig.Diagnosis();
+  ASSERT_NO_FATAL_FAILURE(ConnectTheStandinsAudio(&rig));
   const std::string call = rig.subscribe_call();
-  ASSERT_TRUE(rig.WaitForStandinState(call, "connected", kConnectMs)) << rig.Diagnosis();
   ASSERT_TRUE(rig.WaitForStandinSent(call, 2 * kFlowPackets, kConnectMs)) << rig.Diagnosis();
   EXPECT_TRUE(rig.ServiceLogHas("WebRtcVoiceMediaChannel::WebRtcVoiceMediaChannel"));
   const std::string offer = rig.SubscribeOffer();
@@ -460,11 +467,7 @@ TEST(MediaTransportProductionTest, AiortcsToneReachesOurPlayoutTapThroughCoturn)
   if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
   const std::string missing = rig.MissingTools();
   if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
-  ASSERT_TRUE(rig.Start()) << rig.error();
-  ASSERT_TRUE(rig.Join()) << rig.error() << "\n" << rig.Diagnosis();
-  ASSERT_TRUE(rig.WaitForSubscribe(kConnectMs)) << rig.error() << "\n" << rig.Diagnosis();
-  ASSERT_TRUE(rig.WaitForStandinState(rig.subscribe_call(), "connected", kConnectMs))
-      << rig.Diagnosis();
+  ASSERT_NO_FATAL_FAILURE(ConnectTheStandinsAudio(&rig));
   ASSERT_TRUE(rig.WaitForTestAudioTone(1000, 2.0, kConnectMs)) << rig.Diagnosis();
   int rate = 0;
   const std::vector<int16_t> samples = rig.TestAudioTapSamples(&rate);
