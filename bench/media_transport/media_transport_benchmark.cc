@@ -6,7 +6,10 @@
 //   mode 2 (host candidates);
 // - the service's CPU while connected and idle over 10 s (/proc/<pid>/stat),
 //   in per cent of one core: our channel sends nothing, the stand-in's audio
-//   keeps arriving.
+//   keeps arriving;
+// - the plain service's CPU (production media) over 10 s of the stand-in's
+//   tone arriving in a subscribed call (decoded, mixed and played on the
+//   virtual device), then over 10 s of the same call silenced, same run.
 // The reference beside them is dtls_reference_benchmark (the openssl tools'
 // DTLS handshake across the same veth); run both in one session. Skipped
 // where no namespaces can be made or a tool is missing.
@@ -22,8 +25,11 @@
 #include "benchmark/benchmark.h"
 #include "test/media_transport/impaired/media_transport_impaired_readings.h"
 #include "test/media_transport/media_transport_rig.h"
+#include "test/support/audio_material.h"
 #include "test/support/proc_stat.h"
 #include "test/support/pump_until.h"
+#include "test/support/scoped_temp_dir.h"
+#include "test/support/wav_file.h"
 
 namespace {
 
@@ -129,6 +135,15 @@ std::optional<double> CpuSeconds(pid_t pid) {
   return static_cast<double>(*utime + *stime) / sysconf(_SC_CLK_TCK);
 }
 
+// The service's CPU in per cent of one core over the next 10 s; negative
+// when its /proc stat cannot be read.
+double CpuPercentOverIdleWindow(pid_t service) {
+  const std::optional<double> before = CpuSeconds(service);
+  std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+  const std::optional<double> after = CpuSeconds(service);
+  return before && after ? 100.0 * (*after - *before) / kIdleSeconds : -1;
+}
+
 void BM_ConnectedIdleServiceCpu(benchmark::State& state) {
   MediaTransportRig rig(Quiet(1));
   std::string error = StartRig(&rig);
@@ -142,20 +157,56 @@ void BM_ConnectedIdleServiceCpu(benchmark::State& state) {
     return;
   }
   double percent = 0;
-  for (auto _ : state) {
-    const std::optional<double> before = CpuSeconds(service);
-    // The measurement window itself: the connected call is left alone.
-    std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-    const std::optional<double> after = CpuSeconds(service);
-    if (!before || !after) {
-      state.SkipWithError("cannot read the service's /proc stat");
-      return;
-    }
-    percent = 100.0 * (*after - *before) / kIdleSeconds;
+  // The measurement window itself: the connected call is left alone.
+  for (auto _ : state) percent = CpuPercentOverIdleWindow(service);
+  if (percent < 0) {
+    state.SkipWithError("cannot read the service's /proc stat");
+    return;
   }
   state.counters["service_cpu_percent_of_one_core"] = percent;
   rig.Leave();
 }
 BENCHMARK(BM_ConnectedIdleServiceCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ProductionServiceCpuWithAudioThenSilent(benchmark::State& state) {
+  kiv_test::ScopedTempDir sounds("kiv_media_transport_bench_");
+  kiv_test::WavAudio tone;
+  tone.sample_rate = 48000;
+  tone.channels = 1;
+  tone.samples = kiv_test::SoxSine(48000, 440, 8192, 30);
+  MediaTransportRig::Options options;
+  options.capture = false;
+  options.production_media = true;
+  options.standin_audio = sounds.File("standin.wav");
+  std::string error = kiv_test::WriteWavFile(options.standin_audio, tone) ? "" : "no tone file";
+  MediaTransportRig rig(options);
+  if (error.empty()) error = StartRig(&rig);
+  if (error.empty() && !rig.Join()) error = rig.error();
+  if (error.empty() && !rig.WaitForSubscribe(kStepMs)) error = "no subscription";
+  const std::string call = rig.subscribe_call();
+  if (error.empty() && (!rig.WaitForStandinState(call, "connected", kStepMs) ||
+                        !rig.WaitForStandinSent(call, 50, kStepMs)))
+    error = "the subscription carries no audio";
+  const pid_t service = rig.participant() ? rig.participant()->service_pid() : 0;
+  if (error.empty() && service <= 0) error = "no service pid";
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  double with_audio = 0, silent = 0;
+  for (auto _ : state) {
+    with_audio = CpuPercentOverIdleWindow(service);
+    rig.room()->Control("POST", "standin", R"({"op":"silence","id":")" + call + R"("})");
+    silent = CpuPercentOverIdleWindow(service);
+  }
+  if (with_audio < 0 || silent < 0) {
+    state.SkipWithError("cannot read the service's /proc stat");
+    return;
+  }
+  state.counters["service_cpu_percent_audio_arriving"] = with_audio;
+  state.counters["service_cpu_percent_call_silent"] = silent;
+  rig.Leave();
+}
+BENCHMARK(BM_ProductionServiceCpuWithAudioThenSilent)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

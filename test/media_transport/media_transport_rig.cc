@@ -2,9 +2,13 @@
 
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <thread>
@@ -13,6 +17,7 @@
 #include "gtest/gtest.h"
 #include "test/media_transport/sdp_lines.h"
 #include "test/scripted_media/scripted_media_engine.h"
+#include "test/service/test_audio_variables.h"
 #include "test/support/coturn_process.h"
 #include "test/support/process_gone.h"
 #include "test/support/test_ca.h"
@@ -129,7 +134,12 @@ bool MediaTransportRig::Start() {
   if (!StartCoturn() || !StartStandin() || !StartRoomServer()) return false;
   ParticipantProcess::Options participant;
   participant.log_path = dir_.File("logs");
-  if (!options_.production_service) {
+  if (!options_.test_audio_microphone.empty()) {
+    participant.service_dir = KIV_TEST_AUDIO_SERVICE_DIR;
+    participant.environment = {
+        std::string(kTestAudioMicrophoneVariable) + "=" + options_.test_audio_microphone,
+        std::string(kTestAudioTapVariable) + "=" + test_audio_tap()};
+  } else if (!options_.production_media) {
     participant.service_dir = KIV_SCRIPTED_MEDIA_SERVICE_DIR;
     // The route probe lets the service find its host address on the veth
     // (the default route towards the stand-in).
@@ -157,10 +167,10 @@ bool MediaTransportRig::StartCoturn() {
 bool MediaTransportRig::StartStandin() {
   const char* script =
       options_.stand_in == StandIn::kAiortc ? "aiortc_standin.py" : "webrtcbin_standin.py";
-  auto standin = std::make_unique<ChildProcess>(
-      network_.PeerCommand({"/usr/bin/python3", FixturePath(script), "--listen",
-                            std::string(TwoNamespaceNetwork::kPeerIp) + ":0"}),
-      true);
+  std::vector<std::string> command = {"/usr/bin/python3", FixturePath(script), "--listen",
+                                      std::string(TwoNamespaceNetwork::kPeerIp) + ":0"};
+  if (!options_.standin_audio.empty()) command.insert(command.end(), {"--play", options_.standin_audio});
+  auto standin = std::make_unique<ChildProcess>(network_.PeerCommand(command), true);
   std::string port;
   if (!standin->WaitForLine("ready ", &port, kStepMs)) return Fail("the stand-in did not start");
   standin_port_ = atoi(port.c_str());
@@ -460,6 +470,40 @@ bool MediaTransportRig::WaitForStandinReceived(const std::string& call, uint32_t
         const Json::Value stats = StandinStats(call);
         return stats.isObject() &&
                stats["received"][std::to_string(ssrc)].asUInt64() >= count;
+      },
+      timeout_ms);
+}
+
+bool MediaTransportRig::WaitForStandinSent(const std::string& call, uint64_t count,
+                                           int timeout_ms) {
+  return PollUntil(
+      [&] {
+        const Json::Value stats = StandinStats(call);
+        return stats.isObject() && stats["packets_sent"].asUInt64() >= count;
+      },
+      timeout_ms);
+}
+
+std::vector<int16_t> MediaTransportRig::TestAudioTapSamples(int* sample_rate) const {
+  *sample_rate = 0;
+  std::ifstream rate(test_audio_tap() + ".rate");
+  rate >> *sample_rate;
+  std::ifstream tap(test_audio_tap(), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(tap)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
+  memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+  return samples;
+}
+
+bool MediaTransportRig::WaitForTestAudioTone(int16_t threshold, double seconds,
+                                             int timeout_ms) const {
+  return PollUntil(
+      [&] {
+        int rate = 0;
+        const std::vector<int16_t> samples = TestAudioTapSamples(&rate);
+        const auto onset = std::find_if(samples.begin(), samples.end(),
+                                        [&](int16_t s) { return abs(s) > threshold; });
+        return rate > 0 && samples.end() - onset >= static_cast<long>(seconds * rate);
       },
       timeout_ms);
 }

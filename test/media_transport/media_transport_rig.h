@@ -56,10 +56,17 @@ class MediaTransportRig {
     bool capture = true;
     // What our scripted channel sends once it may.
     ScriptedMediaScript script = {50, 1500, 111};
-    // Runs the production service (its own media engine) instead of the one
-    // with the scripted channel: the readings of our scripted channels stay
-    // empty then.
-    bool production_service = false;
+    // The plain KivRtcCoreService (production media: the voice engine on
+    // the virtual device) instead of the scripted-media build; the readings
+    // of our scripted channel are then empty.
+    bool production_media = false;
+    // With production_media: the service build with the test-audio hook,
+    // which plays this WAV file as our microphone and writes what our
+    // device plays to test_audio_tap().
+    std::string test_audio_microphone;
+    // A 48 kHz mono WAV file the aiortc stand-in plays, from its start, in
+    // each call it offers (silence when empty).
+    std::string standin_audio;
     // The join publishes audio only (camera and screen tracks off), as the
     // scripted engine needs: it has no video source.
     bool audio_only = true;
@@ -149,6 +156,8 @@ class MediaTransportRig {
   // Waits until the stand-in counted |count| packets of |ssrc| on |call|.
   bool WaitForStandinReceived(const std::string& call, uint32_t ssrc, uint64_t count,
                               int timeout_ms = 30000);
+  // Waits until the stand-in sent |count| RTP packets on |call|.
+  bool WaitForStandinSent(const std::string& call, uint64_t count, int timeout_ms = 30000);
 
   // --- Leave and what is left.
   // Leaves the room; true once our peer connections closed and the stand-in
@@ -195,6 +204,14 @@ class MediaTransportRig {
   // The run's scratch directory (logs, capture, scripted media).
   const ScopedTempDir& dir() const { return dir_; }
   const std::string& media_dir() const { return media_dir_; }
+  // Where the test-audio service writes its subscribe tap (raw 16-bit mono;
+  // the rate in the file of this name with ".rate" added).
+  std::string test_audio_tap() const { return dir_.File("tap.raw"); }
+  // The tap's samples so far and their rate (0 before the first block).
+  std::vector<int16_t> TestAudioTapSamples(int* sample_rate) const;
+  // Waits until the tap holds |seconds| of audio after its first sample
+  // above |threshold| in magnitude.
+  bool WaitForTestAudioTone(int16_t threshold, double seconds, int timeout_ms = 30000) const;
 
  private:
   bool Fail(const std::string& why);

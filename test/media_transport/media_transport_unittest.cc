@@ -6,6 +6,8 @@
 // tshark shows on the veth, the leave, that nothing is left behind and that
 // no log holds a secret of the run.
 
+#include <math.h>
+
 #include <algorithm>
 #include <iostream>
 #include <set>
@@ -17,7 +19,10 @@
 #include "gtest/gtest.h"
 #include "test/media_transport/media_transport_rig.h"
 #include "test/media_transport/sdp_lines.h"
+#include "test/support/audio_material.h"
+#include "test/support/sox_tools.h"
 #include "test/support/test_ca.h"
+#include "test/support/wav_file.h"
 
 namespace kiv_test {
 namespace {
@@ -374,6 +379,117 @@ TEST_P(MediaTransportTest, PublishesAndSubscribesThroughTheTransportEndToEnd) {
     EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
   }
   EXPECT_FALSE(TwoNamespaceNetwork::NamespaceExists(peer_namespace));
+}
+
+// The payload types of the audio section's m= line of |sdp|.
+std::set<std::string> AudioPayloadTypes(const std::string& sdp) {
+  const size_t line = sdp.find("m=audio ");
+  if (line == std::string::npos) return {};
+  const std::vector<std::string> words =
+      Split(sdp.substr(line, sdp.find_first_of("\r\n", line) - line), ' ');
+  return std::set<std::string>(words.begin() + std::min<size_t>(3, words.size()), words.end());
+}
+
+// Starts the rig, joins, and waits until we answered the stand-in's audio
+// and its call connected.
+void ConnectTheStandinsAudio(MediaTransportRig* rig) {
+  ASSERT_TRUE(rig->Start()) << rig->error();
+  ASSERT_TRUE(rig->Join()) << rig->error() << "\n" << rig->Diagnosis();
+  ASSERT_TRUE(rig->WaitForSubscribe(kConnectMs)) << rig->error() << "\n" << rig->Diagnosis();
+  ASSERT_TRUE(rig->WaitForStandinState(rig->subscribe_call(), "connected", kConnectMs))
+      << rig->Diagnosis();
+}
+
+// The plain service (production media: the voice engine on the virtual
+// device behind the real call-level audio streams) answers aiortc's audio
+// through coturn with a voice media channel of its own, and what tshark
+// sees of that call's audio is SRTP under one payload type of our answer,
+// with the SSRC of the stand-in's offer.
+TEST(MediaTransportProductionTest, PlainServiceAnswersWithAVoiceChannelAndCarriesSrtpAudio) {
+  MediaTransportRig::Options options;
+  options.production_media = true;
+  MediaTransportRig rig(options);
+  if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
+  const std::string missing = rig.MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+  ASSERT_NO_FATAL_FAILURE(ConnectTheStandinsAudio(&rig));
+  const std::string call = rig.subscribe_call();
+  ASSERT_TRUE(rig.WaitForStandinSent(call, 2 * kFlowPackets, kConnectMs)) << rig.Diagnosis();
+  EXPECT_TRUE(rig.ServiceLogHas("WebRtcVoiceMediaChannel::WebRtcVoiceMediaChannel"));
+  const std::string offer = rig.SubscribeOffer();
+  const std::string answer = rig.SubscribeAnswer();
+  const std::set<std::string> their_ssrcs = SsrcsOf(offer);
+  ASSERT_EQ(1u, their_ssrcs.size()) << offer;
+  const std::set<std::string> answered = AudioPayloadTypes(answer);
+  ASSERT_FALSE(answered.empty()) << answer;
+  ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
+  ASSERT_TRUE(rig.StopCapture()) << rig.capture()->error();
+
+  const std::string port = std::to_string(StandinPort(offer));
+  ASSERT_NE("0", port);
+  size_t audio = 0;
+  std::set<std::string> used;
+  for (const auto& row : rig.capture()->FieldTable(
+           "rtp.version == 2 && !(rtp.p_type >= 72 && rtp.p_type <= 76) && udp.srcport == " + port,
+           {"rtp.p_type", "rtp.ssrc"}, {"udp.port==" + port + ",rtp"})) {
+    ASSERT_EQ(2u, row.size());
+    ++audio;
+    used.insert(row[0]);
+    EXPECT_EQ(1u, answered.count(row[0])) << row[0] << " is not in our answer:\n" << answer;
+    EXPECT_EQ(*their_ssrcs.begin(), std::to_string(std::stoul(row[1], nullptr, 16)));
+  }
+  EXPECT_GE(audio, 2 * kFlowPackets);
+  EXPECT_EQ(1u, used.size());
+  rig.StopAll();
+  EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
+}
+
+// The service with the test-audio hook (the plain service's media, a WAV
+// as its microphone, its device's subscribe tap recorded) subscribes to
+// aiortc's 440 Hz tone through coturn: the tone reaches our playout tap at
+// its frequency (sox).
+TEST(MediaTransportProductionTest, AiortcsToneReachesOurPlayoutTapThroughCoturn) {
+  ScopedTempDir sounds("kiv_media_transport_sounds_");
+  WavAudio tone;
+  tone.sample_rate = 48000;
+  tone.channels = 1;
+  tone.samples = SoxSine(48000, 440, 8192, 30);
+  WavAudio microphone = tone;
+  microphone.samples = SoxSine(48000, 1000, 8192, 30);
+  ASSERT_FALSE(tone.samples.empty()) << "sox made no tone";
+  MediaTransportRig::Options options;
+  options.production_media = true;
+  options.standin_audio = sounds.File("standin.wav");
+  options.test_audio_microphone = sounds.File("microphone.wav");
+  ASSERT_TRUE(WriteWavFile(options.standin_audio, tone));
+  ASSERT_TRUE(WriteWavFile(options.test_audio_microphone, microphone));
+  MediaTransportRig rig(options);
+  if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
+  const std::string missing = rig.MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+  ASSERT_NO_FATAL_FAILURE(ConnectTheStandinsAudio(&rig));
+  ASSERT_TRUE(rig.WaitForTestAudioTone(1000, 2.0, kConnectMs)) << rig.Diagnosis();
+  int rate = 0;
+  const std::vector<int16_t> samples = rig.TestAudioTapSamples(&rate);
+  const auto onset = std::find_if(samples.begin(), samples.end(),
+                                  [](int16_t s) { return abs(s) > 1000; });
+  WavAudio played;
+  played.sample_rate = rate;
+  played.channels = 1;
+  // A second from half a second after the onset.
+  played.samples.assign(onset + rate / 2, onset + rate / 2 + rate);
+  const std::string wav = sounds.File("played.wav");
+  ASSERT_TRUE(WriteWavFile(wav, played));
+  const double peak_hz = SoxPeakFrequency(wav);
+  RecordProperty("played_peak_hz", std::to_string(peak_hz));
+  EXPECT_NEAR(440, peak_hz, 15);
+  // Reported, not held: the figure includes aiortc's own conversion of the
+  // file into the G.711 it sends, which this test cannot tell from ours.
+  RecordProperty("played_minus_sent_db",
+                 std::to_string(SoxStats(wav)["RMS lev dB"] - 20 * log10(8192 / sqrt(2.0) / 32768)));
+  ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
+  rig.StopAll();
+  EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -66,7 +66,7 @@ class ProductionServiceTest : public ::testing::Test {
   // rig cannot run.
   void StartRig(bool audio_only) {
     MediaTransportRig::Options options;
-    options.production_service = true;
+    options.production_media = true;
     options.capture = false;
     options.audio_only = audio_only;
     // aiortc refuses any video section without a codec it knows, rejected

@@ -126,6 +126,12 @@ TEST_F(WebRtcVoiceMediaChannelTest, FeedbackChangeRecreatesReceiveStreams) {
   ASSERT_TRUE(channel_->AddRecvStream(Stream(2)));
   ASSERT_EQ(1, call_.receive_streams_created);
   EXPECT_FALSE(call_.ReceiveStreamFor(2)->config.rtp.transport_cc);
+  EXPECT_EQ(0, call_.ReceiveStreamFor(2)->config.rtp.nack.rtp_history_ms);
+  // The call gets what it makes the real stream from: the voice channel,
+  // the channel itself as RTCP transport, and the decoders.
+  EXPECT_GE(call_.ReceiveStreamFor(2)->config.voe_channel_id, 0);
+  EXPECT_EQ(channel_.get(), call_.ReceiveStreamFor(2)->config.rtcp_send_transport);
+  EXPECT_TRUE(call_.ReceiveStreamFor(2)->config.decoder_factory);
   channel_->SetPlayout(true);
   EXPECT_TRUE(call_.ReceiveStreamFor(2)->playing);
 
@@ -137,6 +143,7 @@ TEST_F(WebRtcVoiceMediaChannelTest, FeedbackChangeRecreatesReceiveStreams) {
   EXPECT_TRUE(log.Contains("Recreate all the receive streams because the send codec has changed."));
   EXPECT_EQ(2, call_.receive_streams_created);
   EXPECT_TRUE(call_.ReceiveStreamFor(2)->config.rtp.transport_cc);
+  EXPECT_EQ(5000, call_.ReceiveStreamFor(2)->config.rtp.nack.rtp_history_ms);
   // Recreated while playing: it plays again and says so.
   EXPECT_TRUE(call_.ReceiveStreamFor(2)->playing);
   EXPECT_EQ(1, log.Count("Starting playout for channel #"));
