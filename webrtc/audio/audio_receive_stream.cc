@@ -51,6 +51,7 @@ AudioReceiveStream::AudioReceiveStream(const Config& config, AudioState* audio_s
       loss_level_filter_(kLossLevelWindowMs) {
   ResetLossLevelFilter();
   RTC_LOG(LS_INFO) << "AudioReceiveStream: " << config_.ToString();
+  channel_proxy_->SetRtcEventLog(context.event_log);
   channel_proxy_->SetLocalSSRC(config_.rtp.local_ssrc);
   channel_proxy_->SetNACKStatus(config_.rtp.nack.rtp_history_ms != 0,
                                 config_.rtp.nack.rtp_history_ms / 20);
@@ -81,6 +82,7 @@ AudioReceiveStream::~AudioReceiveStream() {
   channel_proxy_->DisassociateSendChannel();
   channel_proxy_->DeRegisterExternalTransport();
   channel_proxy_->ResetReceiverCongestionControlObjects();
+  channel_proxy_->SetRtcEventLog(nullptr);
 }
 
 void AudioReceiveStream::ResetLossLevelFilter() {

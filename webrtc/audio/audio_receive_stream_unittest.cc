@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/audio/audio_stream_test_fixture_for_test.h"
+#include "webrtc/call/rtc_event_log.h"
 #include "webrtc/call/rtp_stream_receiver_controller.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/rtc_base/refcountedobject.h"
@@ -101,6 +102,15 @@ TEST_F(AudioReceiveStreamTest, ARestartClearsTheLossHistory) {
   stream->Start();
   EXPECT_EQ(0, LevelAfter(stream.get(), 0));
   stream->Stop();
+}
+
+TEST_F(AudioReceiveStreamTest, TheChannelHasTheCallsEventLogWhileTheStreamLives) {
+  RtcEventLogNullImpl event_log;
+  context_.event_log = &event_log;
+  auto stream = MakeStream();
+  EXPECT_EQ(&event_log, channel_.event_log);
+  stream.reset();
+  EXPECT_EQ(nullptr, channel_.event_log);
 }
 
 TEST_F(AudioReceiveStreamTest, StartingTwiceJoinsTheMixerOnce) {

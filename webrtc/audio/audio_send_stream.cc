@@ -65,6 +65,7 @@ AudioSendStream::AudioSendStream(const Config& config, AudioState* audio_state,
   RTC_DCHECK(context_.worker_queue);
   RTC_DCHECK(context_.transport);
   RTC_DCHECK(context_.bitrate_allocator);
+  channel_proxy_->SetRtcEventLog(context_.event_log);
   channel_proxy_->SetRtcpRttStats(context_.rtt_stats);
   channel_proxy_->SetRTCPStatus(true);
   channel_proxy_->GetRtpRtcp(&rtp_rtcp_, nullptr);
@@ -75,6 +76,7 @@ AudioSendStream::~AudioSendStream() {
   RTC_LOG(LS_INFO) << "~AudioSendStream: " << config_.ToString();
   channel_proxy_->DeRegisterExternalTransport();
   DetachCongestionControl();
+  channel_proxy_->SetRtcEventLog(nullptr);
   channel_proxy_->SetRtcpRttStats(nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/audio/audio_stream_test_fixture_for_test.h"
+#include "webrtc/call/rtc_event_log.h"
 #include "webrtc/modules/audio_coding/codecs/cng/audio_encoder_cng.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module.h"
 #include "webrtc/rtc_base/event.h"
@@ -104,6 +105,15 @@ TEST_F(AudioSendStreamTest, ACnameOnlyChangeTouchesNeitherSsrcTransportNorConges
     EXPECT_EQ(0, channel_.Count(untouched)) << untouched;
   }
   EXPECT_EQ(1u, gcc_->feedback_observers.size());
+}
+
+TEST_F(AudioSendStreamTest, TheChannelHasTheCallsEventLogWhileTheStreamLives) {
+  RtcEventLogNullImpl event_log;
+  context_.event_log = &event_log;
+  auto stream = MakeStream(BaseConfig());
+  EXPECT_EQ(&event_log, channel_.event_log);
+  stream.reset();
+  EXPECT_EQ(nullptr, channel_.event_log);
 }
 
 TEST_F(AudioSendStreamTest, WithoutATransportWideIdTheChannelGetsNoBandwidthObserver) {

@@ -22,6 +22,7 @@ struct ChannelScript {
   std::unique_ptr<AudioEncoder> encoder;
   int set_encoder_payload_type = -1;
   RtcpBandwidthObserver* bandwidth_observer = nullptr;
+  RtcEventLog* event_log = nullptr;
   bool congestion_control_attached = false;
   std::vector<int> bitrates;
   std::vector<int64_t> probing_intervals;
@@ -116,6 +117,10 @@ class ScriptedChannelProxy : public voe::ChannelProxy {
   int DeRegisterExternalTransport() override {
     Note("DeRegisterExternalTransport");
     return 0;
+  }
+  void SetRtcEventLog(RtcEventLog* event_log) override {
+    Note("SetRtcEventLog");
+    script_->event_log = event_log;
   }
   void SetRtcpRttStats(RtcpRttStats*) override { Note("SetRtcpRttStats"); }
   void GetRtpRtcp(RtpRtcpModule** rtp_rtcp, RtpReceiverImpl** rtp_receiver) const override {

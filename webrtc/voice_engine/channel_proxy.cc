@@ -214,6 +214,8 @@ bool ChannelProxy::ReceivedRTCPPacket(const uint8_t* packet, size_t length) {
   return channel()->ReceivedRTCPPacket(packet, length) == 0;
 }
 
+void ChannelProxy::SetRtcEventLog(RtcEventLog* event_log) { channel()->SetRtcEventLog(event_log); }
+
 void ChannelProxy::SetRtcpRttStats(RtcpRttStats* rtcp_rtt_stats) {
   channel()->SetRtcpRttStats(rtcp_rtt_stats);
 }

@@ -26,6 +26,7 @@ class AudioFrame;
 class AudioSinkInterface;
 class PacedSender;
 class RtcpBandwidthObserver;
+class RtcEventLog;
 class RtcpRttStats;
 class RtpModuleRouter;
 class RtpReceiverImpl;
@@ -124,6 +125,7 @@ class ChannelProxy {
   virtual int RegisterExternalTransport(Transport* transport);
   virtual int DeRegisterExternalTransport();
   virtual bool ReceivedRTCPPacket(const uint8_t* packet, size_t length);
+  virtual void SetRtcEventLog(RtcEventLog* event_log);
   virtual void SetRtcpRttStats(RtcpRttStats* rtcp_rtt_stats);
   virtual void GetRtpRtcp(RtpRtcpModule** rtp_rtcp, RtpReceiverImpl** rtp_receiver) const;
 
