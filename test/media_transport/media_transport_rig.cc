@@ -123,12 +123,14 @@ bool MediaTransportRig::Start() {
   if (!StartCoturn() || !StartStandin() || !StartRoomServer()) return false;
   ParticipantProcess::Options participant;
   participant.log_path = dir_.File("logs");
-  participant.service_dir = KIV_SCRIPTED_MEDIA_SERVICE_DIR;
-  // The route probe lets the service find its host address on the veth
-  // (the default route towards the stand-in).
-  participant.environment = {std::string(kScriptedMediaDirVariable) + "=" + media_dir_,
-                             std::string(kScriptedMediaRouteProbeVariable) + "=" +
-                                 TwoNamespaceNetwork::kPeerIp};
+  if (!options_.production_media) {
+    participant.service_dir = KIV_SCRIPTED_MEDIA_SERVICE_DIR;
+    // The route probe lets the service find its host address on the veth
+    // (the default route towards the stand-in).
+    participant.environment = {std::string(kScriptedMediaDirVariable) + "=" + media_dir_,
+                               std::string(kScriptedMediaRouteProbeVariable) + "=" +
+                                   TwoNamespaceNetwork::kPeerIp};
+  }
   participant_ = std::make_unique<ParticipantProcess>(participant);
   if (!participant_->ready()) return Fail("the participant application did not start");
   return true;
@@ -447,6 +449,16 @@ bool MediaTransportRig::WaitForStandinReceived(const std::string& call, uint32_t
         const Json::Value stats = StandinStats(call);
         return stats.isObject() &&
                stats["received"][std::to_string(ssrc)].asUInt64() >= count;
+      },
+      timeout_ms);
+}
+
+bool MediaTransportRig::WaitForStandinSent(const std::string& call, uint64_t count,
+                                           int timeout_ms) {
+  return PollUntil(
+      [&] {
+        const Json::Value stats = StandinStats(call);
+        return stats.isObject() && stats["packets_sent"].asUInt64() >= count;
       },
       timeout_ms);
 }

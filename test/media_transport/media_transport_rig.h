@@ -56,6 +56,10 @@ class MediaTransportRig {
     bool capture = true;
     // What our scripted channel sends once it may.
     ScriptedMediaScript script = {50, 1500, 111};
+    // The plain KivRtcCoreService (production media: the voice engine on
+    // the virtual device) instead of the scripted-media build; the readings
+    // of our scripted channel are then empty.
+    bool production_media = false;
   };
 
   explicit MediaTransportRig(const Options& options);
@@ -139,6 +143,8 @@ class MediaTransportRig {
   // Waits until the stand-in counted |count| packets of |ssrc| on |call|.
   bool WaitForStandinReceived(const std::string& call, uint32_t ssrc, uint64_t count,
                               int timeout_ms = 30000);
+  // Waits until the stand-in sent |count| RTP packets on |call|.
+  bool WaitForStandinSent(const std::string& call, uint64_t count, int timeout_ms = 30000);
 
   // --- Leave and what is left.
   // Leaves the room; true once our peer connections closed and the stand-in

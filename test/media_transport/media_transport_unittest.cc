@@ -376,6 +376,62 @@ TEST_P(MediaTransportTest, PublishesAndSubscribesThroughTheTransportEndToEnd) {
   EXPECT_FALSE(TwoNamespaceNetwork::NamespaceExists(peer_namespace));
 }
 
+// The payload types of the audio section's m= line of |sdp|.
+std::set<std::string> AudioPayloadTypes(const std::string& sdp) {
+  const size_t line = sdp.find("m=audio ");
+  if (line == std::string::npos) return {};
+  const std::vector<std::string> words =
+      Split(sdp.substr(line, sdp.find_first_of("\r\n", line) - line), ' ');
+  return std::set<std::string>(words.begin() + std::min<size_t>(3, words.size()), words.end());
+}
+
+// The plain service (production media: the voice engine on the virtual
+// device behind the real call-level audio streams) answers aiortc's audio
+// through coturn with a voice media channel of its own, and what tshark
+// sees of that call's audio is SRTP under one payload type of our answer,
+// with the SSRC of the stand-in's offer.
+TEST(MediaTransportProductionTest, PlainServiceAnswersWithAVoiceChannelAndCarriesSrtpAudio) {
+  MediaTransportRig::Options options;
+  options.production_media = true;
+  MediaTransportRig rig(options);
+  if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
+  const std::string missing = rig.MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+  ASSERT_TRUE(rig.Start()) << rig.error();
+  ASSERT_TRUE(rig.Join()) << rig.error() << "\n" << rig.Diagnosis();
+  ASSERT_TRUE(rig.WaitForSubscribe(kConnectMs)) << rig.error() << "\n" << rig.Diagnosis();
+  const std::string call = rig.subscribe_call();
+  ASSERT_TRUE(rig.WaitForStandinState(call, "connected", kConnectMs)) << rig.Diagnosis();
+  ASSERT_TRUE(rig.WaitForStandinSent(call, 2 * kFlowPackets, kConnectMs)) << rig.Diagnosis();
+  EXPECT_TRUE(rig.ServiceLogHas("WebRtcVoiceMediaChannel::WebRtcVoiceMediaChannel"));
+  const std::string offer = rig.SubscribeOffer();
+  const std::string answer = rig.SubscribeAnswer();
+  const std::set<std::string> their_ssrcs = SsrcsOf(offer);
+  ASSERT_EQ(1u, their_ssrcs.size()) << offer;
+  const std::set<std::string> answered = AudioPayloadTypes(answer);
+  ASSERT_FALSE(answered.empty()) << answer;
+  ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
+  ASSERT_TRUE(rig.StopCapture()) << rig.capture()->error();
+
+  const std::string port = std::to_string(StandinPort(offer));
+  ASSERT_NE("0", port);
+  size_t audio = 0;
+  std::set<std::string> used;
+  for (const auto& row : rig.capture()->FieldTable(
+           "rtp.version == 2 && !(rtp.p_type >= 72 && rtp.p_type <= 76) && udp.srcport == " + port,
+           {"rtp.p_type", "rtp.ssrc"}, {"udp.port==" + port + ",rtp"})) {
+    ASSERT_EQ(2u, row.size());
+    ++audio;
+    used.insert(row[0]);
+    EXPECT_EQ(1u, answered.count(row[0])) << row[0] << " is not in our answer:\n" << answer;
+    EXPECT_EQ(*their_ssrcs.begin(), std::to_string(std::stoul(row[1], nullptr, 16)));
+  }
+  EXPECT_GE(audio, 2 * kFlowPackets);
+  EXPECT_EQ(1u, used.size());
+  rig.StopAll();
+  EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BothModesAgainstBothStandIns, MediaTransportTest,
     ::testing::Values(Case{1, StandIn::kAiortc, "RelayedThroughCoturnToAiortc"},

@@ -13,7 +13,7 @@
 #include <json/json.h>
 
 #include "gtest/gtest.h"
-#include "test/scripted_media/gathering_namespace.h"
+#include "test/pc_call/gathering_namespace.h"
 #include "test/scripted_media/recording_peer_connection_factory.h"
 #include "test/scripted_media/scripted_media_engine.h"
 #include "test/scripted_media/scripted_media_format.h"

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "test/support/audio_material.h"
+#include "test/support/wav_file.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 
 namespace kiv_test {
@@ -90,6 +92,29 @@ bool TapRecording::WaitForSamplesAfterOnset(int16_t threshold, size_t samples,
     const int64_t onset = OnsetIndexLocked(threshold);
     return onset >= 0 && samples_.size() >= static_cast<size_t>(onset) + samples;
   });
+}
+
+std::string GatedTonePcm(int sample_rate, double silence_s, double tone_s, double frequency_hz,
+                         double amplitude) {
+  std::vector<int16_t> samples(static_cast<size_t>(silence_s * sample_rate), 0);
+  const std::vector<int16_t> tone = SoxSine(sample_rate, frequency_hz, amplitude, tone_s);
+  samples.insert(samples.end(), tone.begin(), tone.end());
+  return std::string(reinterpret_cast<const char*>(samples.data()),
+                     samples.size() * sizeof(int16_t));
+}
+
+bool WriteTapAfterOnset(const TapRecording& tap, int16_t threshold, double from_s, double to_s,
+                        const std::string& path) {
+  const std::vector<int16_t> samples = tap.Samples();
+  const int64_t onset = tap.OnsetIndex(threshold);
+  WavAudio audio;
+  audio.sample_rate = tap.sample_rate();
+  audio.channels = 1;
+  const size_t begin = static_cast<size_t>(onset + from_s * audio.sample_rate);
+  const size_t end = std::min(samples.size(), static_cast<size_t>(onset + to_s * audio.sample_rate));
+  if (onset < 0 || begin >= end) return false;
+  audio.samples.assign(samples.begin() + begin, samples.begin() + end);
+  return WriteWavFile(path, audio);
 }
 
 VoiceEnginePeer::VoiceEnginePeer(const webrtc::ChannelConfig& config)

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,16 @@ class TapRecording : public ::AudioDeviceDataObserver {
   std::vector<int64_t> block_micros_;
   int sample_rate_ = 0;
 };
+
+// `silence_s` of silence, then `tone_s` of a sine of `frequency_hz` and
+// peak `amplitude` (sox), as raw 16-bit mono PCM at `sample_rate`.
+std::string GatedTonePcm(int sample_rate, double silence_s, double tone_s, double frequency_hz,
+                         double amplitude);
+// Writes the tap's samples from `from_s` to `to_s` after its onset above
+// `threshold` to the WAV file `path`; false without an onset, without
+// samples there or when the file cannot be written.
+bool WriteTapAfterOnset(const TapRecording& tap, int16_t threshold, double from_s, double to_s,
+                        const std::string& path);
 
 // One voice engine with one channel whose RTP and RTCP leave through a UDP
 // socket on 127.0.0.1 to the far ports; what arrives on the socket is handed

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "test/support/audio_material.h"
 #include "test/support/audio_measure.h"
 #include "test/support/child_process.h"
 #include "test/support/scoped_net_namespace.h"
@@ -48,14 +47,8 @@ class VoiceInteropTest : public ::testing::Test {
   ScopedTempDir dir_;
 };
 
-// `silence_s` of silence, then `tone_s` of a tone (1 kHz unless said), as
-// raw PCM.
 std::string GatedTone(double silence_s, double tone_s, double frequency_hz = 1000) {
-  std::vector<int16_t> samples(static_cast<size_t>(silence_s * kFileRate), 0);
-  const std::vector<int16_t> tone = SoxSine(kFileRate, frequency_hz, kToneAmplitude, tone_s);
-  samples.insert(samples.end(), tone.begin(), tone.end());
-  return std::string(reinterpret_cast<const char*>(samples.data()),
-                     samples.size() * sizeof(int16_t));
+  return GatedTonePcm(kFileRate, silence_s, tone_s, frequency_hz, kToneAmplitude);
 }
 
 webrtc::CodecInst OpusCodec() {
@@ -65,18 +58,9 @@ webrtc::CodecInst OpusCodec() {
   return opus;
 }
 
-// The played samples from `from_s` to `to_s` after the onset, as a WAV file.
 std::string WriteAfterOnset(const TapRecording& tap, double from_s, double to_s,
                             const std::string& path) {
-  const std::vector<int16_t> samples = tap.Samples();
-  const int64_t onset = tap.OnsetIndex(kOnsetThreshold);
-  WavAudio audio;
-  audio.sample_rate = tap.sample_rate();
-  audio.channels = 1;
-  const size_t begin = static_cast<size_t>(onset + from_s * audio.sample_rate);
-  const size_t end = std::min(samples.size(), static_cast<size_t>(onset + to_s * audio.sample_rate));
-  if (onset >= 0 && begin < end) audio.samples.assign(samples.begin() + begin, samples.begin() + end);
-  EXPECT_TRUE(WriteWavFile(path, audio));
+  EXPECT_TRUE(WriteTapAfterOnset(tap, kOnsetThreshold, from_s, to_s, path));
   return path;
 }
 

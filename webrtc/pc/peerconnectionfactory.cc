@@ -85,9 +85,10 @@ rtc::scoped_refptr<PeerConnectionFactoryInterface> CreatePeerConnectionFactory(
     rtc::scoped_refptr<AudioProcessing> audio_processing) {
   if (!audio_processing)
     audio_processing = AudioProcessing::Create();
-  std::unique_ptr<cricket::MediaEngineInterface> media_engine = cricket::CreateWebRtcMediaEngine(
+  std::unique_ptr<cricket::WebRtcMediaEngine> media_engine = cricket::CreateWebRtcMediaEngine(
       default_adm, audio_encoder_factory, audio_decoder_factory, video_encoder_factory.get(),
       video_decoder_factory.get(), audio_mixer, audio_processing);
+  media_engine->voice().SetAudioDynamicControl(ProcessAudioDynamicControl());
   return CreateModularPeerConnectionFactory(
       network_thread, worker_thread, signaling_thread, default_adm,
       std::move(audio_encoder_factory), std::move(audio_decoder_factory),
@@ -252,7 +253,7 @@ std::unique_ptr<Call> PeerConnectionFactory::CreateCall_w(RtcEventLog* event_log
   config.bitrate_config.min_bitrate_bps = kMinBitrateBps;
   config.bitrate_config.start_bitrate_bps = kStartBitrateBps;
   config.bitrate_config.max_bitrate_bps = kMaxBitrateBps;
-  // The media engine offers no shared audio state yet: calls go without.
+  config.audio_state = channel_manager_->media_engine()->GetAudioState();
   config.event_log = event_log;
   return call_factory_->CreateCall(config);
 }

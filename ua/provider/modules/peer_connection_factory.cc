@@ -28,6 +28,7 @@ CreateProviderPeerConnectionFactory(rtc::Thread* network_thread,
       audio_device_module, encoder_factory, decoder_factory, nullptr, nullptr, nullptr,
       webrtc::AudioProcessing::Create());
   cricket::WebRtcVoiceEngine* voice_engine = &media_engine->voice();
+  voice_engine->SetAudioDynamicControl(webrtc::ProcessAudioDynamicControl());
   rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> media_factory =
       webrtc::CreateModularPeerConnectionFactory(
           network_thread, worker_thread, signaling_thread, audio_device_module,

@@ -26,6 +26,7 @@ class FakeMediaEngine : public MediaEngineInterface {
     ++init_calls;
     return init_result;
   }
+  webrtc::AudioState* GetAudioState() override { return nullptr; }
   std::unique_ptr<VoiceMediaChannel> CreateChannel(
       webrtc::Call*, const MediaConfig&, const AudioOptions&) override {
     if (fail_create)

@@ -13,6 +13,7 @@
 #include "webrtc/rtc_base/platform_file.h"
 
 namespace webrtc {
+class AudioState;
 class Call;
 }
 
@@ -30,6 +31,10 @@ class MediaEngineInterface {
   virtual ~MediaEngineInterface() = default;
 
   virtual bool Init() = 0;
+  // The audio state every call of the engine's peer connections shares,
+  // borrowed (a caller that keeps it takes a reference); null when the
+  // engine has none.
+  virtual webrtc::AudioState* GetAudioState() = 0;
   // New media channels, owned by the caller; null when none can be made.
   virtual std::unique_ptr<VoiceMediaChannel> CreateChannel(
       webrtc::Call* call, const MediaConfig& config,

@@ -15,17 +15,17 @@ WebRtcAudioReceiveStream::WebRtcAudioReceiveStream(
     webrtc::Call* call, webrtc::Transport* rtcp_send_transport,
     const rtc::scoped_refptr<webrtc::AudioDecoderFactory>& decoder_factory,
     const DecoderMap& decoder_map)
-    : call_(call),
-      channel_(channel),
-      nack_history_ms_(use_nack ? kNackHistoryMs : 0),
-      rtcp_send_transport_(rtcp_send_transport),
-      decoder_factory_(decoder_factory),
-      decoder_map_(decoder_map) {
+    : call_(call) {
   config_.rtp.remote_ssrc = remote_ssrc;
   config_.rtp.local_ssrc = local_ssrc;
   config_.rtp.transport_cc = use_transport_cc;
+  config_.rtp.nack.rtp_history_ms = use_nack ? kNackHistoryMs : 0;
   config_.rtp.extensions = extensions;
+  config_.rtcp_send_transport = rtcp_send_transport;
+  config_.voe_channel_id = channel;
   config_.sync_group = sync_group;
+  config_.decoder_map = decoder_map;
+  config_.decoder_factory = decoder_factory;
   RecreateAudioReceiveStream();
 }
 
@@ -40,7 +40,7 @@ void WebRtcAudioReceiveStream::RecreateAudioReceiveStream(uint32_t local_ssrc) {
 
 void WebRtcAudioReceiveStream::RecreateAudioReceiveStream(bool use_transport_cc, bool use_nack) {
   config_.rtp.transport_cc = use_transport_cc;
-  nack_history_ms_ = use_nack ? kNackHistoryMs : 0;
+  config_.rtp.nack.rtp_history_ms = use_nack ? kNackHistoryMs : 0;
   RecreateAudioReceiveStream();
 }
 
@@ -51,7 +51,7 @@ void WebRtcAudioReceiveStream::RecreateAudioReceiveStream(
 }
 
 void WebRtcAudioReceiveStream::RecreateAudioReceiveStream(const DecoderMap& decoder_map) {
-  decoder_map_ = decoder_map;
+  config_.decoder_map = decoder_map;
   RecreateAudioReceiveStream();
 }
 
@@ -63,10 +63,10 @@ void WebRtcAudioReceiveStream::MaybeRecreateAudioReceiveStream(const std::string
 
 void WebRtcAudioReceiveStream::SetPlayout(bool playout) {
   if (playout) {
-    RTC_LOG(LS_INFO) << "Starting playout for channel #" << channel_;
+    RTC_LOG(LS_INFO) << "Starting playout for channel #" << channel();
     if (stream_) stream_->Start();
   } else {
-    RTC_LOG(LS_INFO) << "Stopping playout for channel #" << channel_;
+    RTC_LOG(LS_INFO) << "Stopping playout for channel #" << channel();
     if (stream_) stream_->Stop();
   }
   playout_ = playout;

@@ -50,9 +50,8 @@ class WebRtcAudioReceiveStream {
   void SetRawAudioSink(webrtc::AudioSinkInterface* sink);
   std::vector<webrtc::RtpSource> GetSources() const;
   webrtc::AudioReceiveStream::Stats GetStats() const;
-  int channel() const { return channel_; }
+  int channel() const { return config_.voe_channel_id; }
   const webrtc::AudioReceiveStream::Config& config() const { return config_; }
-  int nack_history_ms() const { return nack_history_ms_; }
   StreamStatsMemory& stats_memory() { return stats_memory_; }
 
  private:
@@ -60,12 +59,6 @@ class WebRtcAudioReceiveStream {
 
   webrtc::Call* const call_;
   webrtc::AudioReceiveStream::Config config_;
-  // What the stream is made with beyond the call's configuration record.
-  const int channel_;
-  int nack_history_ms_ = 0;
-  webrtc::Transport* const rtcp_send_transport_;
-  const rtc::scoped_refptr<webrtc::AudioDecoderFactory> decoder_factory_;
-  DecoderMap decoder_map_;
   webrtc::AudioReceiveStream* stream_ = nullptr;
   webrtc::AudioSinkInterface* sink_ = nullptr;
   bool playout_ = false;

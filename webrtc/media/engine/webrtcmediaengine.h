@@ -59,6 +59,7 @@ class WebRtcMediaEngine : public MediaEngineInterface {
   ~WebRtcMediaEngine() override = default;
 
   bool Init() override;
+  webrtc::AudioState* GetAudioState() override { return voice_.GetAudioState().get(); }
   std::unique_ptr<VoiceMediaChannel> CreateChannel(webrtc::Call* call, const MediaConfig& config,
                                                    const AudioOptions& options) override;
   std::unique_ptr<VideoMediaChannel> CreateVideoChannel(webrtc::Call* call,

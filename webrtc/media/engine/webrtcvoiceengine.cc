@@ -4,10 +4,12 @@
 #include <map>
 #include <sstream>
 
+#include "webrtc/audio/audio_state.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/media/engine/adm_helpers.h"
 #include "webrtc/media/engine/payload_type_mapper.h"
 #include "webrtc/media/engine/webrtcvoicemediachannel.h"
+#include "webrtc/modules/audio_mixer/audio_mixer_impl.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/voice_engine/transmit_mixer.h"
@@ -103,8 +105,13 @@ bool WebRtcVoiceEngine::Init() {
   webrtc::adm_helpers::SetRecordingDevice(adm_.get());
   apm_->Initialize();
   webrtc::adm_helpers::SetPlayoutDevice(adm_.get());
-  // The shared audio state comes with the call-level audio streams.
-  RTC_LOG(LS_WARNING) << "WebRtcVoiceEngine::Init, the audio state is not available yet";
+  webrtc::internal::AudioState::Config state_config;
+  state_config.voice_engine = voice_engine();
+  state_config.audio_mixer = audio_mixer_;
+  if (!state_config.audio_mixer) state_config.audio_mixer = webrtc::AudioMixerImpl::Create();
+  state_config.audio_processing = apm_;
+  state_config.audio_dynamic_control = audio_dynamic_control_;
+  audio_state_ = webrtc::internal::AudioState::Create(state_config);
   initialized_ = true;
   return true;
 }

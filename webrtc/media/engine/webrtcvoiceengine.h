@@ -22,6 +22,7 @@
 #include "webrtc/voice_engine/include/voice_engine.h"
 
 namespace webrtc {
+class AudioDynamicControlImpl;
 class AudioState;
 class TransmitMixer;
 }  // namespace webrtc
@@ -75,7 +76,9 @@ class WebRtcVoiceEngine : public webrtc::TraceCallback {
   bool InitCodecsAndOptions();
   bool initialized() const { return initialized_; }
 
-  // The shared audio state, null while none could be made.
+  // The audio state Init makes over the core, the mixer (a new one when
+  // none was given) and the processing module, shared by the calls of the
+  // peer connections; null before a good Init.
   rtc::scoped_refptr<webrtc::AudioState> GetAudioState() const;
   // A new channel over |call|, or null (with a line) before a good Init.
   std::unique_ptr<VoiceMediaChannel> CreateChannel(webrtc::Call* call, const MediaConfig& config,
@@ -124,6 +127,11 @@ class WebRtcVoiceEngine : public webrtc::TraceCallback {
   // The server switches the engine and its channels read (borrowed; unset
   // switches read 0). Set before Init.
   void SetSwitches(const webrtc::CallSwitches& switches) { switches_ = switches; }
+  // The audio bitrate and redundancy control the audio state's send streams
+  // reset when they stop (borrowed, may stay null). Set before Init.
+  void SetAudioDynamicControl(webrtc::AudioDynamicControlImpl* control) {
+    audio_dynamic_control_ = control;
+  }
   // Whether audio bandwidth adaptation is switched on.
   bool AudioBandwidthAdaptation() const {
     return webrtc::CallSwitches::Read(switches_.enable_audio_bw_adpt) != 0;
@@ -148,6 +156,7 @@ class WebRtcVoiceEngine : public webrtc::TraceCallback {
   rtc::scoped_refptr<webrtc::AudioProcessing> apm_;
   webrtc::TransmitMixer* transmit_mixer_ = nullptr;
   std::unique_ptr<VoiceEngineWrapper> voe_wrapper_;
+  webrtc::AudioDynamicControlImpl* audio_dynamic_control_ = nullptr;
   rtc::scoped_refptr<webrtc::AudioState> audio_state_;
   std::vector<AudioCodec> send_codecs_;
   std::vector<AudioCodec> recv_codecs_;

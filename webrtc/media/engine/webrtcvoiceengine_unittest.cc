@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "test/support/capturing_log_sink.h"
+#include "webrtc/audio/audio_state.h"
+#include "webrtc/call/call.h"
+#include "webrtc/media/base/audiosource.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/media/engine/scripted_adm_for_test.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"
 #include "webrtc/modules/audio_device/audio_config.h"
+#include "webrtc/modules/audio_mixer/audio_mixer_impl.h"
 #include "webrtc/modules/audio_processing/echo_cancellation.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
@@ -228,6 +232,69 @@ TEST_F(WebRtcVoiceEngineTest, TraceLinesLoseTheirHeader) {
   engine->Print(webrtc::kTraceError, header.c_str(), static_cast<int>(header.size() + 1));
   EXPECT_TRUE(log.Contains("Malformed webrtc log message: "));
   EXPECT_FALSE(engine->StartAecDump(rtc::kInvalidPlatformFileValue, 0));
+}
+
+class SilentSource : public AudioSource {
+ public:
+  void SetSink(Sink*) override {}
+};
+
+// How many of the core's first channels send and play.
+StreamParams Stream(uint32_t ssrc) {
+  StreamParams stream;
+  stream.ssrcs.push_back(ssrc);
+  stream.cname = "cname";
+  return stream;
+}
+
+std::pair<int, int> SendingAndPlaying(webrtc::VoEBase* voe) {
+  std::pair<int, int> counts;
+  for (int channel = 0; channel < 8; ++channel) {
+    counts.first += voe->IsSending(channel) ? 1 : 0;
+    counts.second += voe->IsPlaying(channel) ? 1 : 0;
+  }
+  return counts;
+}
+
+// Init makes the audio state over the engine's own core, mixer and
+// processing module; a production call given it builds real audio streams
+// for the engine's voice channels, which drive the core's channels.
+TEST_F(WebRtcVoiceEngineTest, InitMakesTheAudioStateThatGivesCallsRealAudioStreams) {
+  rtc::scoped_refptr<webrtc::AudioMixer> mixer = webrtc::AudioMixerImpl::Create();
+  WebRtcVoiceEngine engine(
+      webrtc::AudioDeviceModuleImpl::Create(0, webrtc::AudioDeviceModuleImpl::kVirtualAudioLayer),
+      webrtc::CreateAudioEncoderFactory(), webrtc::CreateAudioDecoderFactory(), mixer, apm_);
+  EXPECT_EQ(nullptr, engine.GetAudioState());
+  ASSERT_TRUE(engine.Init());
+  auto* state = dynamic_cast<webrtc::internal::AudioState*>(engine.GetAudioState().get());
+  ASSERT_NE(nullptr, state);
+  EXPECT_EQ(engine.voice_engine(), state->voice_engine());
+  EXPECT_EQ(mixer, state->GetMixer());
+  EXPECT_EQ(apm_.get(), state->audio_processing());
+
+  for (const bool with_state : {false, true}) {
+    SCOPED_TRACE(with_state ? "a call with the audio state" : "a call without");
+    webrtc::Call::Config config;
+    if (with_state) config.audio_state = engine.GetAudioState();
+    std::unique_ptr<webrtc::Call> call =
+        webrtc::CreateCallFactory(webrtc::CallFactoryServices())->CreateCall(config);
+    std::unique_ptr<VoiceMediaChannel> channel =
+        engine.CreateChannel(call.get(), MediaConfig(), AudioOptions());
+    ASSERT_TRUE(channel);
+    AudioSendParameters parameters;
+    parameters.codecs.push_back(AudioCodec(111, "opus", 48000, 0, 2));
+    ASSERT_TRUE(channel->SetSendParameters(parameters));
+    ASSERT_TRUE(channel->AddSendStream(Stream(11)));
+    ASSERT_TRUE(channel->AddRecvStream(Stream(22)));
+    SilentSource source;
+    channel->SetSend(true);
+    ASSERT_TRUE(channel->SetAudioSend(11, true, nullptr, &source));
+    channel->SetPlayout(true);
+    EXPECT_EQ(with_state ? std::make_pair(1, 1) : std::make_pair(0, 0),
+              SendingAndPlaying(engine.voe()));
+    channel.reset();
+    EXPECT_EQ(std::make_pair(0, 0), SendingAndPlaying(engine.voe()));
+  }
 }
 
 }  // namespace
