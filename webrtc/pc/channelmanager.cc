@@ -109,6 +109,10 @@ void ChannelManager::GetSupportedAudioRtpHeaderExtensions(
     *extensions = media_engine_->GetAudioCapabilities().header_extensions;
 }
 
+bool ChannelManager::VideoChannelsAvailable() const {
+  return !media_engine_ || media_engine_->video_channels_available();
+}
+
 void ChannelManager::GetSupportedVideoCodecs(
     std::vector<VideoCodec>* codecs) const {
   if (!media_engine_)

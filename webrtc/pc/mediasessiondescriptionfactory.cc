@@ -194,6 +194,7 @@ MediaSessionDescriptionFactory::MediaSessionDescriptionFactory(
   channel_manager->GetSupportedVideoRtpHeaderExtensions(
       &video_rtp_extensions_);
   channel_manager->GetSupportedDataCodecs(&data_codecs_);
+  video_channels_available_ = channel_manager->VideoChannelsAvailable();
   audio_sendrecv_codecs_ =
       NegotiateCodecs(audio_recv_codecs_, audio_send_codecs_);
 }
@@ -317,14 +318,16 @@ std::unique_ptr<SessionDescription> MediaSessionDescriptionFactory::CreateOffer(
   if (!video_added && options.has_video() &&
       !AddVideoOfferContent(context, extensions, codecs.video, offer.get()))
     return nullptr;
+  RejectUnservedVideo(offer.get());
   if (!data_added && options.has_data() &&
       !AddDataOfferContent(context, &codecs.data, offer.get()))
     return nullptr;
 
   if (options.bundle) {
     ContentGroup group(GROUP_TYPE_BUNDLE);
-    for (const SessionContent& content : offer->contents())
-      group.AddContentName(content.name);
+    for (const SessionContent& content : offer->contents()) {
+      if (!content.rejected) group.AddContentName(content.name);
+    }
     offer->AddGroup(group);
     if (!UpdateTransportInfoForBundle(group, offer.get())) {
       RTC_LOG(LS_ERROR) << "CreateOffer failed to UpdateTransportInfoForBundle.";
@@ -369,6 +372,18 @@ bool MediaSessionDescriptionFactory::AddOfferContent(
   return AddTransportOffer(transport_factory_, name,
                            TransportOptionsFor(context.options, name),
                            context.current_description, offer);
+}
+
+void MediaSessionDescriptionFactory::RejectUnservedVideo(
+    SessionDescription* offer) const {
+  if (video_channels_available_) return;
+  for (SessionContent& content : offer->contents()) {
+    if (!IsMediaContentOfType(&content, MEDIA_TYPE_VIDEO) || content.rejected)
+      continue;
+    RTC_LOG(LS_WARNING) << "Video section " << content.name
+                        << " is rejected: the video engine is not available yet";
+    content.rejected = true;
+  }
 }
 
 bool MediaSessionDescriptionFactory::AddAudioOfferContent(
@@ -560,9 +575,12 @@ bool MediaSessionDescriptionFactory::AddVideoAnswerContent(
     const BuildContext& context, const SessionDescription* offer,
     const TransportInfo* bundle_transport, SessionDescription* answer) const {
   VideoContentDescription* video = nullptr;
+  if (!video_channels_available_)
+    RTC_LOG(LS_WARNING) << "Video is rejected: the video engine is not available yet";
   if (!AddAnswerContent(context, offer, GetFirstVideoContent(offer),
                         bundle_transport, video_codecs_, video_rtp_extensions_,
-                        context.options.has_video(), "Video", answer, &video))
+                        context.options.has_video() && video_channels_available_,
+                        "Video", answer, &video))
     return false;
   if (!answer->contents().back().rejected)
     video->set_bandwidth(context.options.video_bandwidth_bps);

@@ -238,6 +238,19 @@ TEST_F(WebRtcSessionChannelsTest, NoMediaEngineRefusesChannels) {
   EXPECT_EQ(Users(), controller_->users());
 }
 
+// An engine without video channels: a remote offer's video section needs
+// none (our answer rejects it), and audio still gets its channel.
+TEST_F(WebRtcSessionChannelsTest, RemoteVideoNeedsNoChannelWithoutTheVideoHalf) {
+  MakeReady();
+  engine_->video_available = false;
+  kiv_test::CapturingLogSink log;
+  std::string error;
+  ASSERT_TRUE(SetRemote(Remote("offer", {Audio(), Video()}), &error)) << error;
+  EXPECT_NE(nullptr, session->voice_channel());
+  EXPECT_EQ(nullptr, session->video_channel());
+  EXPECT_FALSE(log.Contains("Failed to create video channel."));
+}
+
 TEST_F(WebRtcSessionChannelsTest, AudioTargetReachesTheVoiceChannel) {
   MakeReady();
   session->SetAudioTargetBps(1234, 32000);  // no voice channel: nothing
