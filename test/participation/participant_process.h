@@ -64,6 +64,9 @@ class ParticipantProcess {
   // mode 2; publish mode 0 publishes on joining, 1 leaves it to Publish).
   bool SetJoinProfile(int channel_profile, int client_role, int publish_mode = 0,
                       bool audio_only = false);
+  // Sends any command of participant_app ("source 48000 1", "push <file>",
+  // "record <file>" ...); returns the result of its "CALL" line (-1 if none).
+  int Call(const std::string& command);
   // Releases the engine and waits for the application to end; true when it
   // ended with status 0. Once only.
   bool Release(int timeout_ms = 15000);
@@ -86,8 +89,6 @@ class ParticipantProcess {
  private:
   // Reads one line into the records; false on end of output or time-out.
   bool ReadOne(int timeout_ms);
-  // Sends `command`, returns the result of its "CALL" line (-1 if none).
-  int Call(const std::string& command);
 
   ScopedTempDir own_log_dir_;
   const std::string log_path_;
