@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -62,6 +63,11 @@ struct Options {
   std::string log_path = "/tmp";
   int min_port = 43000;
   int max_port = 43400;
+  int tone_hz = 1000;
+  // Channel profile 2 with client role 1: host candidates, no TURN server.
+  int channel_profile = 2;
+  int client_role = 1;
+  bool audio_only = true;
 };
 
 void PrintUsage(const Options& defaults) {
@@ -81,12 +87,17 @@ void PrintUsage(const Options& defaults) {
          "  --log-path DIR      directory for the logs (default %s)\n"
          "  --min-port P        lowest port of the service (default %d)\n"
          "  --max-port P        highest port of the service (default %d)\n"
+         "  --tone-hz F         frequency of the pushed tone (default %d)\n"
+         "  --channel-profile P channel profile of the join (default %d: host candidates)\n"
+         "  --client-role R     client role of the join (default %d)\n"
+         "  --audio-only 0|1    publish audio only, no test pattern (default %d)\n"
          "  --help              this text\n",
          defaults.gslb.c_str(), defaults.channel.c_str(), defaults.user.c_str(),
          defaults.app.c_str(), defaults.token.c_str(), defaults.nonce.c_str(), defaults.duration_s,
          defaults.join_timeout_s, defaults.width, defaults.height, defaults.fps,
          defaults.service_dir.c_str(), defaults.log_path.c_str(), defaults.min_port,
-         defaults.max_port);
+         defaults.max_port, defaults.tone_hz, defaults.channel_profile, defaults.client_role,
+         defaults.audio_only ? 1 : 0);
 }
 
 // False on a bad command line; `help` is set by --help.
@@ -100,7 +111,10 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
                                                {"--height", &options->height},
                                                {"--fps", &options->fps},
                                                {"--min-port", &options->min_port},
-                                               {"--max-port", &options->max_port}};
+                                               {"--max-port", &options->max_port},
+                                               {"--tone-hz", &options->tone_hz},
+                                               {"--channel-profile", &options->channel_profile},
+                                               {"--client-role", &options->client_role}};
   for (int i = 1; i < argc; i += 2) {
     const std::string name = argv[i];
     if (name == "--help") {
@@ -116,6 +130,8 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
       options->duration_s = atof(value);
     } else if (name == "--join-timeout") {
       options->join_timeout_s = atof(value);
+    } else if (name == "--audio-only") {
+      options->audio_only = atoi(value) != 0;
     } else if (texts.count(name)) {
       *texts.at(name) = value;
     } else if (numbers.count(name)) {
@@ -126,8 +142,11 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help) {
     }
   }
   if (options->width < 2 || options->height < 2 || options->width % 2 || options->height % 2 ||
-      options->fps < 1 || options->duration_s < 0 || options->join_timeout_s < 0) {
-    fprintf(stderr, "kiv_demo: width and height must be even and positive, fps at least 1\n");
+      options->fps < 1 || options->duration_s < 0 || options->join_timeout_s < 0 ||
+      options->tone_hz < 1 || options->tone_hz >= 24000) {
+    fprintf(stderr,
+            "kiv_demo: width and height must be even and positive, fps at least 1, the tone "
+            "between 1 and 23999 Hz\n");
     return false;
   }
   return true;
@@ -159,11 +178,25 @@ class DemoObserver : public KivRTCEngineEventHandler {
     Print("event: publish change, code %d, %s", code, published ? "published" : "not published");
   }
   void OnAudioDataReceived(const KivRTCAudioDataInfo* info) override {
+    const KivRTCAudioFrameData& frame = *info->frame;
     if (audio_blocks++ == 0) {
-      Print("event: first remote audio, %d Hz, %d channels", info->frame->sample_rate,
-            info->frame->channels);
+      Print("event: first remote audio, %d Hz, %d channels", frame.sample_rate, frame.channels);
     }
-    audio_samples += info->frame->samples;
+    audio_samples += frame.samples;
+    if (frame.bits_per_sample != 16 || frame.channels < 1 || frame.data == nullptr) return;
+    const int16_t* pcm = reinterpret_cast<const int16_t*>(frame.data);
+    const int frames = std::min(frame.samples, frame.byte_count / 2) / frame.channels;
+    std::lock_guard<std::mutex> lock(heard_mutex_);
+    heard_rate_ = frame.sample_rate;
+    for (int i = 0; i < frames; ++i) heard_.push_back(pcm[i * frame.channels]);
+  }
+  // What arrived since the last call (its first channel), and its rate.
+  std::vector<int16_t> TakeHeard(int* sample_rate) {
+    std::lock_guard<std::mutex> lock(heard_mutex_);
+    *sample_rate = heard_rate_;
+    std::vector<int16_t> heard;
+    heard.swap(heard_);
+    return heard;
   }
   void OnVideoDataReceived(const char* user_id, const KivRTCVideoDataInfo* info) override {
     if (video_frames++ == 0) Print("event: first remote video from %s, track %d", user_id, info->track);
@@ -184,7 +217,40 @@ class DemoObserver : public KivRTCEngineEventHandler {
   std::atomic<uint64_t> audio_samples{0};
   std::atomic<uint64_t> video_frames{0};
   std::atomic<uint64_t> video_bytes{0};
+
+ private:
+  std::mutex heard_mutex_;
+  std::vector<int16_t> heard_;
+  int heard_rate_ = 0;
 };
+
+// The level (dBFS, RMS) and the frequency (from the span of its rising zero
+// crossings, interpolated) of a received stretch; the frequency is 0 when
+// fewer than two crossings were found.
+struct HeardTone {
+  double level_db = -120;
+  double frequency_hz = 0;
+};
+HeardTone MeasureTone(const std::vector<int16_t>& pcm, int sample_rate) {
+  HeardTone tone;
+  if (pcm.empty() || sample_rate <= 0) return tone;
+  double energy = 0;
+  for (int16_t s : pcm) energy += static_cast<double>(s) * s;
+  const double rms = sqrt(energy / pcm.size()) / 32768.0;
+  tone.level_db = rms > 1e-6 ? 20 * log10(rms) : -120;
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = 1; i < pcm.size(); ++i) {
+    if (pcm[i - 1] < 0 && pcm[i] >= 0) {
+      const double at = i - 1 + static_cast<double>(-pcm[i - 1]) / (pcm[i] - pcm[i - 1]);
+      if (first < 0) first = at;
+      last = at;
+      ++crossings;
+    }
+  }
+  if (crossings >= 2 && last > first) tone.frequency_hz = (crossings - 1) * sample_rate / (last - first);
+  return tone;
+}
 
 // A moving test pattern: diagonal luma bars that shift every frame, and
 // chroma that turns slowly.
@@ -208,8 +274,8 @@ void DrawPattern(int width, int height, uint32_t frame_number, std::vector<uint8
 // 10 ms of a 1 kHz sine at 48 kHz, mono, 16-bit, continuing from `phase`.
 constexpr int kToneRate = 48000;
 constexpr int kToneSamples = kToneRate / 100;
-void FillTone(double* phase, int16_t* samples) {
-  const double step = 2 * M_PI * 1000.0 / kToneRate;
+void FillTone(int frequency_hz, double* phase, int16_t* samples) {
+  const double step = 2 * M_PI * frequency_hz / kToneRate;
   for (int i = 0; i < kToneSamples; ++i) {
     samples[i] = static_cast<int16_t>(8000 * sin(*phase));
     *phase += step;
@@ -246,8 +312,10 @@ int main(int argc, char** argv) {
   }
   Print("engine created");
 
-  engine->SetExternalVideoSource(true, false, 0, 2);
+  if (!options.audio_only) engine->SetExternalVideoSource(true, false, 0, 2);
   engine->SetExternalAudioSource(true, kToneRate, 1);
+  engine->SetPublishCameraTrack(!options.audio_only);
+  engine->SetPublishScreenTrack(false);
 
   const char* gslb[] = {options.gslb.c_str()};
   KivRTCAuthInfo auth = {};
@@ -261,6 +329,9 @@ int main(int argc, char** argv) {
   auth.gslb_server_count = 1;
   auth.timestamp = static_cast<int64_t>(time(nullptr));
   KivRTCJoinConfig config = {};
+  config.channel_profile = options.channel_profile;
+  config.client_role = options.client_role;
+  config.audio_only = options.audio_only;
   Print("joining channel %s as %s (server %s)", options.channel.c_str(), options.user.c_str(),
         options.gslb.c_str());
   const int32_t join_result = engine->JoinChannel(auth, config);
@@ -300,14 +371,14 @@ int main(int argc, char** argv) {
   Clock::time_point next_report = Clock::now() + std::chrono::seconds(1);
   while (joined && Clock::now() < end && !observer.ended) {
     const Clock::time_point now = Clock::now();
-    if (now >= next_frame) {
+    if (!options.audio_only && now >= next_frame) {
       DrawPattern(options.width, options.height, static_cast<uint32_t>(frames_pushed), &frame_bytes);
       frame.timestamp = std::chrono::duration_cast<std::chrono::milliseconds>(now - g_start).count();
       (engine->PushExternalVideoFrame(&frame, 0) == 0 ? frames_pushed : frames_refused)++;
       next_frame += frame_interval;
     }
     if (now >= next_block) {
-      FillTone(&phase, tone);
+      FillTone(options.tone_hz, &phase, tone);
       (engine->PushExternalAudioFrameRawData(tone, sizeof(tone), blocks_pushed) == 0
            ? blocks_pushed
            : blocks_refused)++;
@@ -320,9 +391,14 @@ int main(int argc, char** argv) {
             static_cast<unsigned long long>(blocks_pushed),
             static_cast<unsigned long long>(observer.audio_blocks.load()),
             static_cast<unsigned long long>(observer.video_frames.load()));
+      int heard_rate = 0;
+      const std::vector<int16_t> heard_pcm = observer.TakeHeard(&heard_rate);
+      const HeardTone heard = MeasureTone(heard_pcm, heard_rate);
+      Print("heard: %.1f Hz at %.1f dBFS", heard.frequency_hz, heard.level_db);
       next_report += std::chrono::seconds(1);
     }
-    std::this_thread::sleep_until(std::min(std::min(next_frame, next_block), end));
+    const Clock::time_point next = options.audio_only ? next_block : std::min(next_frame, next_block);
+    std::this_thread::sleep_until(std::min(next, end));
   }
 
   Print("leaving channel");

@@ -8,8 +8,10 @@
 #
 #   tools/run-demo.sh [<build dir> | <kiv_demo program>] [kiv_demo options ...]
 #
-# The options go to both participants (kiv_demo --help lists them); bob leaves
-# first, so alice sees him go.
+# Alice pushes a 1000 Hz tone, bob a 600 Hz one; each prints once a second the
+# frequency and level of what it hears of the other. The options go to both
+# participants (kiv_demo --help lists them); bob leaves first, so alice sees
+# him go.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 target=${1:-build}
@@ -85,8 +87,8 @@ participant() {
 }
 
 status=0
-participant alice 4 "$@" & alice=$!
-participant bob 2 "$@" & bob=$!
+participant alice 6 --tone-hz 1000 "$@" & alice=$!
+participant bob 4 --tone-hz 600 "$@" & bob=$!
 wait "$alice" || status=1
 wait "$bob" || status=1
 

@@ -19,6 +19,14 @@
 //   pushvideo <file> <format> <width> <height> <source type>
 //                            pushes the file's packed frames at 30 fps:
 //                            "CALL pushvideo <frames queued>"
+//   source <rate> <channels>  the external audio source: "CALL source <result>"
+//   push <raw file>          pushes the file (16-bit PCM at the source's layout) in
+//                            10 ms blocks on the steady clock: "CALL push 0", then
+//                            "EVENT pushed:<wall seconds of the first push>:<blocks>"
+//                            once all went ("EVENT push-refused:<n>" counts refusals)
+//   record <raw file>        writes every received block's first channel to the file:
+//                            "CALL record 0", "EVENT heard-start:<wall seconds>:<rate>"
+//   stoprecord               closes it: "CALL stoprecord <blocks written>"
 //   release                  releases the engine, prints "RELEASED" and ends
 // Events: "EVENT join:<code>", "EVENT leave:<code>", "EVENT publish:<code>:<0|1>",
 // "EVENT online:<user>", "EVENT offline:<user>", "EVENT error:<code>",
@@ -33,6 +41,7 @@
 #include <sys/mount.h>
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -59,6 +68,85 @@ void PrintLine(const char* format, ...) {
   fflush(stdout);
 }
 
+// The wall clock in seconds: the push and the receive times compare across
+// processes.
+double WallSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+// The received audio, written while a recording is open.
+class Recorder {
+ public:
+  bool Open(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    file_.open(path, std::ios::binary | std::ios::trunc);
+    blocks_ = 0;
+    return file_.good();
+  }
+  long Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    file_.close();
+    return blocks_;
+  }
+  void Write(const KivRTCAudioFrameData& frame) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!file_.is_open() || frame.bits_per_sample != 16 || frame.channels < 1) return;
+    if (blocks_++ == 0) PrintLine("EVENT heard-start:%.6f:%d", WallSeconds(), frame.sample_rate);
+    const int16_t* pcm = reinterpret_cast<const int16_t*>(frame.data);
+    const int frames = std::min(frame.samples, frame.byte_count / 2) / frame.channels;
+    for (int i = 0; i < frames; ++i) {
+      file_.write(reinterpret_cast<const char*>(&pcm[i * frame.channels]), 2);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::ofstream file_;
+  long blocks_ = 0;
+};
+
+// Pushes a raw PCM file in 10 ms blocks, on the steady clock, from a thread
+// of its own.
+class Pusher {
+ public:
+  ~Pusher() { Join(); }
+  bool Start(KivRTCEngine* engine, const std::string& path, int rate, int channels) {
+    Join();
+    std::ifstream file(path, std::ios::binary);
+    pcm_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const size_t block = static_cast<size_t>(rate / 100) * channels * 2;
+    if (!file.good() && !file.eof()) return false;
+    if (block == 0 || pcm_.size() < block) return false;
+    thread_ = std::thread([this, engine, block] {
+      const auto start = std::chrono::steady_clock::now();
+      double first = 0;
+      long refused = 0, blocks = 0;
+      for (size_t at = 0; at + block <= pcm_.size(); at += block, ++blocks) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * blocks));
+        if (blocks == 0) first = WallSeconds();
+        if (engine->PushExternalAudioFrameRawData(&pcm_[at], static_cast<int32_t>(block),
+                                                  static_cast<uint64_t>(blocks * 10)) != 0) {
+          ++refused;
+        }
+      }
+      if (refused) PrintLine("EVENT push-refused:%ld", refused);
+      PrintLine("EVENT pushed:%.6f:%ld", first, blocks);
+    });
+    return true;
+  }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::vector<char> pcm_;
+  std::thread thread_;
+};
+
+Recorder g_recorder;
+
 class PrintingObserver : public KivRTCEngineEventHandler {
  public:
   void OnError(int32_t code) override { PrintLine("EVENT error:%d", code); }
@@ -74,12 +162,19 @@ class PrintingObserver : public KivRTCEngineEventHandler {
     PrintLine("EVENT publish:%d:%d", code, published ? 1 : 0);
   }
   void OnAudioDataReceived(const KivRTCAudioDataInfo* info) override {
-    PrintLine("EVENT audio:%d:%d:%d", info->frame->sample_rate, info->frame->channels,
-              info->frame->samples);
+    g_recorder.Write(*info->frame);
+    // One event for the first block: a block every 10 ms would flood the test.
+    if (!audio_told_.exchange(true)) {
+      PrintLine("EVENT audio:%d:%d:%d", info->frame->sample_rate, info->frame->channels,
+                info->frame->samples);
+    }
   }
   void OnVideoDataReceived(const char* user_id, const KivRTCVideoDataInfo* info) override {
     PrintLine("EVENT video:%s:%d:%d", user_id, info->track, info->frame->size);
   }
+
+ private:
+  std::atomic<bool> audio_told_{false};
 };
 
 // The words of one command line.
@@ -175,6 +270,8 @@ int main(int argc, char** argv) {
   }
   PrintLine("READY");
   KivRTCJoinConfig join_config = {};
+  Pusher pusher;
+  int source_rate = 0, source_channels = 0;
   for (std::string line; std::getline(std::cin, line);) {
     const std::vector<std::string> words = Words(line);
     if (words.empty()) continue;
@@ -197,6 +294,16 @@ int main(int argc, char** argv) {
                                               atoi(words[1].c_str()), 0);
     } else if (command == "pushvideo") {
       result = PushVideoFile(engine, words);
+    } else if (command == "source" && words.size() == 3) {
+      source_rate = atoi(words[1].c_str());
+      source_channels = atoi(words[2].c_str());
+      result = engine->SetExternalAudioSource(true, source_rate, source_channels);
+    } else if (command == "push" && words.size() == 2) {
+      result = pusher.Start(engine, words[1], source_rate, source_channels) ? 0 : -1;
+    } else if (command == "record" && words.size() == 2) {
+      result = g_recorder.Open(words[1]) ? 0 : -1;
+    } else if (command == "stoprecord") {
+      result = static_cast<int32_t>(g_recorder.Close());
     } else if (command == "leave") {
       result = engine->LeaveChannel();
     } else if (command == "publish") {
@@ -206,6 +313,8 @@ int main(int argc, char** argv) {
     }
     PrintLine("CALL %s %d", command.c_str(), result);
   }
+  pusher.Join();
+  g_recorder.Close();
   engine->Release();
   PrintLine("RELEASED");
   return 0;

@@ -71,6 +71,9 @@ class ParticipantProcess {
   // failure.
   int PushVideoFile(const std::string& path, int format, int width, int height,
                     int source_type);
+  // Sends any command of participant_app ("source 48000 1", "push <file>",
+  // "record <file>" ...); returns the result of its "CALL" line (-1 if none).
+  int Call(const std::string& command);
   // Releases the engine and waits for the application to end; true when it
   // ended with status 0. Once only.
   bool Release(int timeout_ms = 15000);
@@ -93,8 +96,6 @@ class ParticipantProcess {
  private:
   // Reads one line into the records; false on end of output or time-out.
   bool ReadOne(int timeout_ms);
-  // Sends `command`, returns the result of its "CALL" line (-1 if none).
-  int Call(const std::string& command);
 
   ScopedTempDir own_log_dir_;
   const std::string log_path_;

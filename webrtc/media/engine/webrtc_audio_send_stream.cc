@@ -62,6 +62,8 @@ WebRtcAudioSendStream::WebRtcAudioSendStream(
   config_.rtp.extensions = extensions;
   config_.voe_channel_id = channel;
   config_.send_transport = send_transport;
+  // The stream makes its encoder from the negotiated format with this factory.
+  config_.encoder_factory = encoder_factory;
   rtp_parameters_.encodings.emplace_back();
   rtp_parameters_.encodings[0].ssrc = ssrc;
   if (spec) SetSendCodecSpec(*spec);

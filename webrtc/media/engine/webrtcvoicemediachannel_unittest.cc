@@ -236,6 +236,9 @@ TEST_F(WebRtcVoiceMediaChannelTest, SendBitrateFollowsTheCodecRange) {
   rtp.encodings[0].max_bitrate_bps = 10000;
   ASSERT_TRUE(channel_->SetRtpSendParameters(1, rtp));
   EXPECT_EQ(10000, call_.SendStreamFor(1)->config.send_codec_spec->codec_bitrate_bps);
+  // The call's stream makes its encoder with the engine's factory: without
+  // it the stream sends nothing at all.
+  EXPECT_EQ(encoders_.get(), call_.SendStreamFor(1)->config.encoder_factory.get());
 }
 
 TEST_F(WebRtcVoiceMediaChannelTest, SendStreamRunsWithSendSourceAndActiveEncoding) {
