@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "webrtc/rtc_base/mutex.h"
+
 namespace kiv_test {
 
 constexpr std::chrono::milliseconds kRecordedWait{10000};
@@ -32,6 +34,7 @@ class Recorded {
   using Match = std::function<bool(const Item&)>;
 
   Recorded() = default;
+  ~Recorded() { rtc::ForgetDestroyedMutex(&mutex_); }
   Recorded(const Recorded&) = delete;
   Recorded& operator=(const Recorded&) = delete;
 

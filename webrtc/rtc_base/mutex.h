@@ -3,9 +3,26 @@
 
 #include <mutex>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 #include "webrtc/rtc_base/thread_annotations.h"
 
 namespace rtc {
+
+// libstdc++'s std::mutex never destroys its pthread mutex, so ThreadSanitizer
+// keeps a dead lock's order history and gives it to the next lock made at the
+// same address (a stack frame reused by a later test): a false lock-order
+// inversion. The owner of a std::mutex calls this from its destructor; outside
+// ThreadSanitizer builds it does nothing.
+inline void ForgetDestroyedMutex(std::mutex* mutex) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_destroy(mutex->native_handle(), 0);
+#else
+  (void)mutex;
+#endif
+}
 
 // A plain (non-recursive) mutex that clang's -Wthread-safety understands:
 // libstdc++'s std::mutex carries no annotations, so members guarded by one
@@ -21,6 +38,7 @@ namespace rtc {
 class RTC_LOCKABLE Mutex {
  public:
   Mutex() = default;
+  ~Mutex() { ForgetDestroyedMutex(&mutex_); }
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 

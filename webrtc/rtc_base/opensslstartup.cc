@@ -1,5 +1,6 @@
 #include "webrtc/rtc_base/opensslstartup.h"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
 
@@ -28,6 +29,11 @@ bool InitializeSSL(VerificationCallback callback) {
 }
 
 bool CleanupSSL() {
+  // Frees the calling thread's OpenSSL state (its random generator) now: the
+  // SDK ends on a looper thread that is detached and may still be ending when
+  // the process exits, after OpenSSL's exit handler made that state
+  // unreachable.
+  OPENSSL_thread_stop();
   return g_initialized.exchange(false);
 }
 

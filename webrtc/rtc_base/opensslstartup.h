@@ -13,7 +13,8 @@ typedef bool (*VerificationCallback)(void* cert);
 // 3 locks its own shared state, so no locking callbacks are installed.
 bool InitializeSSL(VerificationCallback callback = nullptr);
 
-// Undoes InitializeSSL. False when InitializeSSL has not run.
+// Undoes InitializeSSL and frees the calling thread's OpenSSL state. False
+// when InitializeSSL has not run.
 bool CleanupSSL();
 
 // The callback stored by InitializeSSL, or null.

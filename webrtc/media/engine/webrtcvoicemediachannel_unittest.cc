@@ -45,8 +45,12 @@ std::vector<uint8_t> RtpPacketOf(uint32_t ssrc) {
           static_cast<uint8_t>(ssrc), 0xAA, 0xBB};
 }
 
+// Like the sender's real source, it tells its sink when it goes away.
 class NullSource : public AudioSource {
  public:
+  ~NullSource() override {
+    if (sink) sink->OnClose();
+  }
   void SetSink(Sink* new_sink) override { sink = new_sink; }
   Sink* sink = nullptr;
 };

@@ -391,6 +391,9 @@ TEST(AudioDeviceBufferStatisticsTest, ReportsEachPumpsRateEveryFiveSecondsAndASt
   }
   clock.AdvanceTimeMillis(5000);
   ASSERT_TRUE(sink.WaitFor("[PLAY: ", 10000));
+  // The task logs before it posts its next run: the clock moves only once
+  // that run is queued, or it would be due 5 s after the move.
+  buffer.WaitForStatisticsTasks();
   EXPECT_EQ(1, sink.CountExact(
                    "[REC : 5000msec, 48kHz] callbacks: 500, samples: 240000, rate: 48000, level: 300"));
   EXPECT_EQ(1, sink.CountExact(
@@ -402,6 +405,7 @@ TEST(AudioDeviceBufferStatisticsTest, ReportsEachPumpsRateEveryFiveSecondsAndASt
     for (int i = 0; i < 500; ++i) buffer.PullPlayoutAudio(160);
     clock.AdvanceTimeMillis(5000);
     ASSERT_TRUE(sink.WaitForCount("[PLAY: ", period + 2, 10000));
+    buffer.WaitForStatisticsTasks();
   }
   buffer.WaitForStatisticsTasks();
   EXPECT_EQ((std::vector<int>{0}), listener.record_codes);
