@@ -21,6 +21,7 @@
 #include "test/support/coturn_process.h"
 #include "test/support/process_gone.h"
 #include "test/support/test_ca.h"
+#include "test/support/wav_file.h"
 
 namespace kiv_test {
 namespace {
@@ -147,6 +148,7 @@ bool MediaTransportRig::Start() {
                                std::string(kScriptedMediaRouteProbeVariable) + "=" +
                                    TwoNamespaceNetwork::kPeerIp};
   }
+  participant.h5_mode = options_.h5_mode;
   participant_ = std::make_unique<ParticipantProcess>(participant);
   if (!participant_->ready()) return Fail("the participant application did not start");
   return true;
@@ -170,6 +172,10 @@ bool MediaTransportRig::StartStandin() {
   std::vector<std::string> command = {"/usr/bin/python3", FixturePath(script), "--listen",
                                       std::string(TwoNamespaceNetwork::kPeerIp) + ":0"};
   if (!options_.standin_audio.empty()) command.insert(command.end(), {"--play", options_.standin_audio});
+  if (options_.standin_records) {
+    RunCommand({"mkdir", "-p", dir_.File("heard")});
+    command.insert(command.end(), {"--record-dir", dir_.File("heard")});
+  }
   auto standin = std::make_unique<ChildProcess>(network_.PeerCommand(command), true);
   std::string port;
   if (!standin->WaitForLine("ready ", &port, kStepMs)) return Fail("the stand-in did not start");
@@ -430,6 +436,29 @@ Json::Value MediaTransportRig::StandinStats(const std::string& call) const {
   const Json::Value reply =
       ParseJson(room_->Control("POST", "standin", Json::FastWriter().write(request)));
   return reply.isObject() && reply["op"].asString() == "stats" ? reply : Json::Value();
+}
+
+std::string MediaTransportRig::WaitForStandinHeard(const std::string& call, double seconds,
+                                                   double* heard_t0, int timeout_ms) const {
+  Json::Value request;
+  request["op"] = "heard";
+  request["id"] = call;
+  const std::string text = Json::FastWriter().write(request);
+  std::string path;
+  const bool heard = PollUntil(
+      [&] {
+        const Json::Value reply = ParseJson(room_->Control("POST", "standin", text));
+        if (!reply.isObject() || reply["op"].asString() != "heard") return false;
+        WavAudio audio;
+        if (!ReadWavFile(reply["path"].asString(), &audio) || audio.sample_rate <= 0 ||
+            audio.samples.size() < seconds * audio.sample_rate)
+          return false;
+        path = reply["path"].asString();
+        *heard_t0 = reply["heard_t0"].asDouble();
+        return true;
+      },
+      timeout_ms);
+  return heard ? path : std::string();
 }
 
 bool MediaTransportRig::WaitForStandinState(const std::string& call, const std::string& state,

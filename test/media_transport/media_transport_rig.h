@@ -67,6 +67,12 @@ class MediaTransportRig {
     // A 48 kHz mono WAV file the aiortc stand-in plays, from its start, in
     // each call it offers (silence when empty).
     std::string standin_audio;
+    // The aiortc stand-in decodes what each publish call hears, for
+    // StandinHeard.
+    bool standin_records = false;
+    // Our engine is made web-compatible (H5 mode): its audio goes out plain,
+    // not wrapped in RED.
+    bool h5_mode = false;
     // The join publishes audio only (camera and screen tracks off), as the
     // scripted engine needs: it has no video source.
     bool audio_only = true;
@@ -156,6 +162,12 @@ class MediaTransportRig {
   // Waits until the stand-in counted |count| packets of |ssrc| on |call|.
   bool WaitForStandinReceived(const std::string& call, uint32_t ssrc, uint64_t count,
                               int timeout_ms = 30000);
+  // With standin_records: waits until the stand-in heard |seconds| of audio
+  // on publish call |call|; then the WAV file (mono) of what it heard,
+  // placed by RTP time, and in |heard_t0| the wall time of its first sample.
+  // Empty when it did not hear that much.
+  std::string WaitForStandinHeard(const std::string& call, double seconds, double* heard_t0,
+                                  int timeout_ms = 30000) const;
   // Waits until the stand-in sent |count| RTP packets on |call|.
   bool WaitForStandinSent(const std::string& call, uint64_t count, int timeout_ms = 30000);
 

@@ -492,6 +492,112 @@ TEST(MediaTransportProductionTest, AiortcsToneReachesOurPlayoutTapThroughCoturn)
   EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
 }
 
+// The first 10 ms block of |samples| (|rate| Hz) at which a burst starts
+// above |threshold| RMS after at least |quiet_s| below it: the onset of a
+// whole gated burst, not of one cut by the start of the recording. -1 when
+// there is none.
+long GatedOnsetBlock(const std::vector<int16_t>& samples, int rate, double threshold,
+                     double quiet_s) {
+  const size_t block = rate / 100;
+  const long quiet_blocks = static_cast<long>(quiet_s * 100);
+  long quiet = 0;
+  for (size_t b = 0; (b + 1) * block <= samples.size(); ++b) {
+    double energy = 0;
+    for (size_t i = b * block; i < (b + 1) * block; ++i) energy += double(samples[i]) * samples[i];
+    if (sqrt(energy / block) <= threshold) {
+      ++quiet;
+    } else if (quiet >= quiet_blocks) {
+      return static_cast<long>(b);
+    } else {
+      quiet = 0;
+    }
+  }
+  return -1;
+}
+
+// Our gated 1 kHz tone, played as the microphone of the service with the
+// test-audio hook, reaches aiortc through coturn on our audio-only publish:
+// what the stand-in decoded of that call holds the tone at its frequency
+// (sox) and level. The engine is web-compatible, as a deployment that
+// serves browsers makes it: otherwise our sender wraps every frame in RED,
+// which plain aiortc does not decode.
+TEST(MediaTransportProductionTest, OurGatedToneReachesAiortcThroughCoturn) {
+  constexpr int kRate = 48000;
+  constexpr double kAmplitude = 8192;
+  constexpr double kSilenceS = 1.0;
+  constexpr double kToneS = 2.0;
+  ScopedTempDir sounds("kiv_media_transport_sounds_");
+  WavAudio microphone;
+  microphone.sample_rate = kRate;
+  microphone.channels = 1;
+  // Silence, then the tone; the hook loops the file.
+  microphone.samples.assign(static_cast<size_t>(kSilenceS * kRate), 0);
+  const std::vector<int16_t> tone = SoxSine(kRate, 1000, kAmplitude, kToneS);
+  ASSERT_FALSE(tone.empty()) << "sox made no tone";
+  microphone.samples.insert(microphone.samples.end(), tone.begin(), tone.end());
+  MediaTransportRig::Options options;
+  options.production_media = true;
+  options.h5_mode = true;
+  options.standin_records = true;
+  options.test_audio_microphone = sounds.File("microphone.wav");
+  ASSERT_TRUE(WriteWavFile(options.test_audio_microphone, microphone));
+  MediaTransportRig rig(options);
+  if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
+  const std::string missing = rig.MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+  ASSERT_TRUE(rig.Start()) << rig.error();
+  ASSERT_TRUE(rig.JoinAndPublish()) << rig.error() << "\n" << rig.Diagnosis();
+  ASSERT_TRUE(rig.WaitForStandinState(rig.publish_call(), "connected", kConnectMs))
+      << rig.Diagnosis();
+  // Two periods of the loop hold a whole burst after a whole silence.
+  double heard_t0 = 0;
+  const std::string heard_path = rig.WaitForStandinHeard(
+      rig.publish_call(), 2 * (kSilenceS + kToneS) + 1, &heard_t0, kConnectMs);
+  ASSERT_FALSE(heard_path.empty()) << "the stand-in heard too little\n" << rig.Diagnosis();
+  WavAudio heard;
+  ASSERT_TRUE(ReadWavFile(heard_path, &heard));
+  const double tone_rms = kAmplitude / sqrt(2.0);
+  // 20 dB below the tone: its onset, well above what a codec leaves in the
+  // silence.
+  const long onset = GatedOnsetBlock(heard.samples, heard.sample_rate, tone_rms / 10,
+                                     kSilenceS / 2);
+  ASSERT_GE(onset, 0) << "no whole burst in what the stand-in heard";
+  const size_t onset_sample = static_cast<size_t>(onset) * heard.sample_rate / 100;
+  // When the burst began after the first sample the stand-in heard.
+  RecordProperty("onset_after_first_heard_ms", std::to_string(onset * 10));
+  // The burst's first 100 ms against its steady level: a slow rise (a gain
+  // ramping up, late playout of the first frames) shows here.
+  WavAudio part;
+  part.sample_rate = heard.sample_rate;
+  part.channels = 1;
+  part.samples.assign(heard.samples.begin() + onset_sample,
+                      heard.samples.begin() + onset_sample + heard.sample_rate / 10);
+  const std::string rise_wav = sounds.File("rise.wav");
+  ASSERT_TRUE(WriteWavFile(rise_wav, part));
+  // The steady part: a second from half a second after the onset.
+  part.samples.assign(heard.samples.begin() + onset_sample + heard.sample_rate / 2,
+                      heard.samples.begin() + onset_sample + heard.sample_rate * 3 / 2);
+  const std::string steady_wav = sounds.File("steady.wav");
+  ASSERT_TRUE(WriteWavFile(steady_wav, part));
+  const double peak_hz = SoxPeakFrequency(steady_wav);
+  RecordProperty("heard_peak_hz", std::to_string(peak_hz));
+  EXPECT_NEAR(1000, peak_hz, 15);
+  const double played_db = 20 * log10(tone_rms / 32768);
+  const double heard_db = SoxStats(steady_wav)["RMS lev dB"];
+  RecordProperty("heard_minus_played_db", std::to_string(heard_db - played_db));
+  EXPECT_NEAR(played_db, heard_db, 3);
+  RecordProperty("onset_100ms_minus_steady_db",
+                 std::to_string(SoxStats(rise_wav)["RMS lev dB"] - heard_db));
+  RecordProperty("answer_audio_payload_types", [&] {
+    std::string types;
+    for (const std::string& type : AudioPayloadTypes(rig.PublishAnswer())) types += type + " ";
+    return types;
+  }());
+  ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
+  rig.StopAll();
+  EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BothModesAgainstBothStandIns, MediaTransportTest,
     ::testing::Values(Case{1, StandIn::kAiortc, "RelayedThroughCoturnToAiortc"},

@@ -3,8 +3,9 @@
 // service), takes one command per stdin line and prints one stdout line per
 // observer event; test/participation/participant_process.h drives it.
 //
-//   participant_app <service dir> <log path> <min port> <max port> [<CA file>]
+//   participant_app [--h5mode] <service dir> <log path> <min port> <max port> [<CA file>]
 //
+// --h5mode makes the engine web-compatible.
 // With a CA file, the application and its service run in a mount namespace of
 // their own in which that file is the system's trusted TLS root bundle (for
 // servers that a test serves with its own certificate).
@@ -252,9 +253,16 @@ bool TrustOnly(const char* ca_file) {
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
+  // A web-compatible engine's service sends plain audio, not RED.
+  const bool h5_mode = argc > 1 && strcmp(argv[1], "--h5mode") == 0;
+  if (h5_mode) {
+    --argc;
+    ++argv;
+  }
   if (argc != 5 && argc != 6) {
     fprintf(stderr,
-            "usage: participant_app <service dir> <log path> <min port> <max port> [<CA file>]\n");
+            "usage: participant_app [--h5mode] <service dir> <log path> <min port> <max port> "
+            "[<CA file>]\n");
     return 2;
   }
   if (argc == 6 && !TrustOnly(argv[5])) {
@@ -263,7 +271,7 @@ int main(int argc, char** argv) {
   }
   PrintingObserver observer;
   KivRTCEngine* engine =
-      CreateKivRTCEngineInstance(&observer, atoi(argv[3]), atoi(argv[4]), argv[2], argv[1], false);
+      CreateKivRTCEngineInstance(&observer, atoi(argv[3]), atoi(argv[4]), argv[2], argv[1], h5_mode);
   if (engine == nullptr) {
     PrintLine("NO ENGINE");
     return 1;

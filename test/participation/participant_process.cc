@@ -36,7 +36,9 @@ std::vector<std::string> ApplicationArguments(const std::string& log_path,
     arguments.insert(arguments.end(), options.environment.begin(), options.environment.end());
   }
   const std::string service_dir = options.service_dir.empty() ? KIV_SERVICE_DIR : options.service_dir;
-  arguments.insert(arguments.end(), {PARTICIPANT_APP, service_dir, log_path, port, port});
+  arguments.push_back(PARTICIPANT_APP);
+  if (options.h5_mode) arguments.push_back("--h5mode");
+  arguments.insert(arguments.end(), {service_dir, log_path, port, port});
   if (!options.trusted_ca.empty()) arguments.push_back(options.trusted_ca);
   return arguments;
 }

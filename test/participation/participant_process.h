@@ -38,6 +38,8 @@ class ParticipantProcess {
     // "NAME=value" pairs added to the application's (and so its service's)
     // environment.
     std::vector<std::string> environment = {};
+    // The engine is made in web-compatible (H5) mode.
+    bool h5_mode = false;
   };
 
   ParticipantProcess() : ParticipantProcess(Options()) {}
