@@ -563,6 +563,7 @@ TEST(MediaTransportProductionTest, OurGatedToneReachesAiortcThroughCoturn) {
                                      kSilenceS / 2);
   ASSERT_GE(onset, 0) << "no whole burst in what the stand-in heard";
   const size_t onset_sample = static_cast<size_t>(onset) * heard.sample_rate / 100;
+  ASSERT_LE(onset_sample + heard.sample_rate * 3 / 2, heard.samples.size()) << "a late onset";
   // When the burst began after the first sample the stand-in heard.
   RecordProperty("onset_after_first_heard_ms", std::to_string(onset * 10));
   // The burst's first 100 ms against its steady level: a slow rise (a gain
