@@ -4,7 +4,7 @@
 // A gated tone played as the sender's microphone reaches the receiver's
 // playout tap (sox), and with seeded loss the receive stream's lost count
 // matches tshark's reading of what arrived, its loss level rises and the
-// receiver's reports bring the loss back to the sender.
+// receiver's reports bring the loss back to the sender and its encoder.
 
 #include <math.h>
 #include <stdio.h>
@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "test/neteq_interop/tshark_columns.h"
@@ -30,9 +32,11 @@
 #include "webrtc/call/call.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"
+#include "webrtc/modules/audio_coding/codecs/forwarding/forwarding_audio_encoder.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/audio_mixer/audio_mixer_impl.h"
 #include "webrtc/modules/media_file/media_file_test_streams.h"
+#include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/timeutils.h"
 #include "webrtc/system_wrappers/include/clock.h"
 #include "webrtc/voice_engine/include/voe_base.h"
@@ -48,6 +52,49 @@ constexpr int kOpusPayloadType = 111;
 constexpr uint32_t kSenderSsrc = 0x5EED0072;
 constexpr uint32_t kReceiverSsrc = 0x5EED0073;
 constexpr int64_t kOnTimePauseUs = 25000;
+
+// The built-in encoders, each wrapped so that the largest uplink loss its
+// channel tells it is written down.
+class LossRecordingEncoderFactory : public webrtc::AudioEncoderFactory {
+ public:
+  std::vector<webrtc::AudioCodecSpec> GetSupportedEncoders() override { return builtin_->GetSupportedEncoders(); }
+  std::optional<webrtc::AudioCodecCaps> QueryAudioEncoder(const webrtc::AudioSdpFormat& format) override {
+    return builtin_->QueryAudioEncoder(format);
+  }
+  std::unique_ptr<webrtc::AudioEncoder> MakeAudioEncoder(int payload_type,
+                                                         const webrtc::AudioSdpFormat& format) override {
+    std::unique_ptr<webrtc::AudioEncoder> encoder = builtin_->MakeAudioEncoder(payload_type, format);
+    if (!encoder) return nullptr;
+    return std::make_unique<Recording>(std::move(encoder), &highest_uplink_loss_);
+  }
+  float highest_uplink_loss() const { return highest_uplink_loss_.load(); }
+
+ private:
+  // A speech encoder to its channel (it hands out no contained encoder).
+  class Recording : public webrtc::ForwardingAudioEncoder {
+   public:
+    Recording(std::unique_ptr<webrtc::AudioEncoder> encoder, std::atomic<float>* highest)
+        : ForwardingAudioEncoder(std::move(encoder)), highest_(highest) {}
+    void Reset() override { speech_encoder()->Reset(); }
+    std::vector<std::unique_ptr<webrtc::AudioEncoder>*> ReclaimContainedEncoders() override { return {}; }
+    void OnReceivedUplinkPacketLossFraction(float fraction) override {
+      if (fraction > highest_->load()) highest_->store(fraction);
+      ForwardingAudioEncoder::OnReceivedUplinkPacketLossFraction(fraction);
+    }
+
+   protected:
+    webrtc::AudioEncodedInfo EncodeImpl(uint32_t rtp_timestamp, const int16_t* audio, size_t audio_samples,
+                                        rtc::Buffer* encoded) override {
+      return speech_encoder()->Encode(rtp_timestamp, audio, audio_samples, encoded);
+    }
+
+   private:
+    std::atomic<float>* const highest_;
+  };
+
+  const rtc::scoped_refptr<webrtc::AudioEncoderFactory> builtin_ = webrtc::CreateAudioEncoderFactory();
+  std::atomic<float> highest_uplink_loss_{0};
+};
 
 // One call with its voice engine, audio state and a UDP socket on
 // 127.0.0.1: what the call sends goes to |peer_port| (the relay, or the
@@ -102,7 +149,7 @@ class CallSide : public webrtc::Transport {
     config.rtp.c_name = "sender";
     config.voe_channel_id = channel_;
     config.send_transport = this;
-    config.encoder_factory = webrtc::CreateAudioEncoderFactory();
+    config.encoder_factory = encoder_factory_;
     config.send_codec_spec = webrtc::AudioSendStream::Config::SendCodecSpec(
         kOpusPayloadType, {"opus", 48000, 2, {{"minptime", "10"}, {"useinbandfec", "1"}}});
     send_ = call_->CreateAudioSendStream(config);
@@ -130,6 +177,8 @@ class CallSide : public webrtc::Transport {
   }
 
   webrtc::AudioSendStream* send() const { return send_; }
+  // The largest uplink loss fraction the send channel gave its encoder.
+  float highest_uplink_loss() const { return encoder_factory_->highest_uplink_loss(); }
   webrtc::AudioReceiveStream* receive() const { return receive_; }
   const TapRecording& published() const { return published_; }
   const TapRecording& played() const { return played_; }
@@ -159,6 +208,8 @@ class CallSide : public webrtc::Transport {
     }
   }
 
+  const rtc::scoped_refptr<LossRecordingEncoderFactory> encoder_factory_ =
+      new rtc::RefCountedObject<LossRecordingEncoderFactory>();
   webrtc::VoiceEngine* engine_;
   webrtc::VoEBase* const base_;
   webrtc::AudioDeviceModuleImpl* adm_ = nullptr;
@@ -217,6 +268,7 @@ TEST_P(CallAudioRelayTest, ToneCrossesTwoCallsAndLossFiguresAgreeWithTshark) {
   webrtc::AudioReceiveStream::Stats received;
   webrtc::AudioSendStream::Stats sent;
   int highest_loss_level = 0;
+  float uplink_loss = 0;
   {
     CallSide sender;
     CallSide receiver;
@@ -248,6 +300,12 @@ TEST_P(CallAudioRelayTest, ToneCrossesTwoCallsAndLossFiguresAgreeWithTshark) {
         },
         30000))
         << "no receiver report told the sender of the loss";
+    // ...and the sender's channel passes it on to its encoder.
+    if (c.loss > 0) {
+      EXPECT_TRUE(PumpUntil([&sender] { return sender.highest_uplink_loss() > 0; }, 10000))
+          << "the encoder was never told of the uplink loss";
+    }
+    uplink_loss = sender.highest_uplink_loss();
     sent = sender.send()->GetStats();
     sender.StopSending();
     // Once the relay is gone nothing more arrives: the stream's figures and
@@ -302,6 +360,7 @@ TEST_P(CallAudioRelayTest, ToneCrossesTwoCallsAndLossFiguresAgreeWithTshark) {
   RecordProperty("stream_packets_lost", std::to_string(received.packets_lost));
   RecordProperty("highest_audio_loss_level", std::to_string(highest_loss_level));
   RecordProperty("sender_packets_lost", std::to_string(sent.packets_lost));
+  RecordProperty("encoder_uplink_loss", std::to_string(uplink_loss));
   EXPECT_NEAR(tshark_lost, static_cast<int>(received.packets_lost), 1) << text;
   if (c.loss > 0) {
     EXPECT_GT(tshark_lost, 0);
