@@ -68,7 +68,7 @@ TEST(RedPayloadSplitterTest, OnlyAPrimaryBlock) {
 }
 
 TEST(RedPayloadSplitterTest, PrimaryFirstThenRedundantBlocksNewestFirst) {
-  // The Part's bytes: E1 00 A0 14, 61, 20 + 20 bytes.
+  // The documented example's bytes: E1 00 A0 14, 61, 20 + 20 bytes.
   std::vector<uint8_t> payload = {0xE1, 0x00, 0xA0, 0x14, 0x61};
   payload.insert(payload.end(), 20, 0x01);
   payload.insert(payload.end(), 20, 0x02);
