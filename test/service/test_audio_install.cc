@@ -50,8 +50,10 @@ class TapFile : public ::AudioDeviceDataObserver {
 void StartTestAudio(rtc::Thread* worker, webrtc::AudioDeviceModuleImpl* adm,
                     cricket::WebRtcVoiceEngine* voice_engine) {
   if (const char* tap_path = getenv(kiv_test::kTestAudioTapVariable)) {
-    // Lives as long as the process, as the device module may.
-    auto* tap = new TapFile(tap_path);
+    // Lives as long as the process, as the device module may (held by a
+    // static, so leak checks see it reachable).
+    static TapFile* tap = nullptr;
+    tap = new TapFile(tap_path);
     if (!tap->ok() || adm->RegistDataOberver(kSubscribeTap, tap, true) != 0)
       RTC_LOG(LS_ERROR) << "test audio: cannot record the subscribe tap to " << tap_path;
   }
