@@ -198,10 +198,9 @@ class CallSide : public webrtc::Transport {
     while (!stop_) {
       if (!socket_.Receive(&datagram, 20, &from)) continue;
       if (answer_sender_) peer_port_ = from;
-      if (pcap_) {
-        pcap_->WriteUdp({"127.0.0.1", static_cast<uint16_t>(from)},
-                        {"127.0.0.1", static_cast<uint16_t>(port())}, datagram.data(),
-                        datagram.size());
+      if (PcapWriter* pcap = pcap_.load()) {
+        pcap->WriteUdp({"127.0.0.1", static_cast<uint16_t>(from)},
+                       {"127.0.0.1", static_cast<uint16_t>(port())}, datagram.data(), datagram.size());
       }
       call_->GetPacketReceiver()->DeliverPacket(webrtc::CallMediaType::kAudio, datagram.data(),
                                                 datagram.size(), rtc::TimeMicros(), false);
@@ -222,7 +221,7 @@ class CallSide : public webrtc::Transport {
   webrtc::AudioReceiveStream* receive_ = nullptr;
   std::atomic<int> peer_port_{0};
   std::atomic<bool> answer_sender_{false};
-  PcapWriter* pcap_ = nullptr;
+  std::atomic<PcapWriter*> pcap_{nullptr};  // Set while the receive loop runs.
   std::atomic<bool> stop_{false};
   bool ok_ = false;
   std::thread receiver_;
