@@ -14,7 +14,6 @@
 #include "webrtc/audio/audio_stream_services_for_test.h"
 #include "webrtc/audio/twcc_packet_loss_tracker_impl.h"
 #include "webrtc/call/rtp_stream_receiver_controller.h"
-#include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 
 namespace webrtc {
 namespace {
@@ -122,7 +121,7 @@ void BM_ReceiveStreamGetStats(benchmark::State& state) {
   AudioReceiveStream::Config config;
   config.rtp.remote_ssrc = 2;
   config.voe_channel_id = bench.channel_id_;
-  config.decoder_factory = CreateAudioDecoderFactory();
+  config.decoder_factory = bench.channel_.decoder_factory;
   internal::AudioReceiveStream stream(config, bench.audio_state_.get(), bench.Proxy(),
                                       &receiver_controller, bench.context_, &bench.clock_);
   for (auto _ : state) {

@@ -104,7 +104,7 @@ class CallSide : public webrtc::Transport {
  public:
   CallSide()
       : engine_(webrtc::VoiceEngine::Create()), base_(webrtc::VoEBase::GetInterface(engine_)) {
-    if (!socket_.ok() || base_->Init() != 0) return;
+    if (!socket_.ok() || base_->Init(nullptr, nullptr, decoder_factory_) != 0) return;
     adm_ = base_->audio_device_module();
     if (adm_->RegistDataOberver(kPublishTap, &published_, true) != 0 ||
         adm_->RegistDataOberver(kSubscribeTap, &played_, true) != 0)
@@ -161,7 +161,7 @@ class CallSide : public webrtc::Transport {
     config.rtp.local_ssrc = kReceiverSsrc;
     config.rtcp_send_transport = this;
     config.voe_channel_id = channel_;
-    config.decoder_factory = webrtc::CreateAudioDecoderFactory();
+    config.decoder_factory = decoder_factory_;
     config.decoder_map = {{kOpusPayloadType, {"opus", 48000, 2}}};
     receive_ = call_->CreateAudioReceiveStream(config);
     receive_->Start();
@@ -209,6 +209,9 @@ class CallSide : public webrtc::Transport {
 
   const rtc::scoped_refptr<LossRecordingEncoderFactory> encoder_factory_ =
       new rtc::RefCountedObject<LossRecordingEncoderFactory>();
+  // The engine's channels decode with it, so the receive stream is configured with it.
+  const rtc::scoped_refptr<webrtc::AudioDecoderFactory> decoder_factory_ =
+      webrtc::CreateAudioDecoderFactory();
   webrtc::VoiceEngine* engine_;
   webrtc::VoEBase* const base_;
   webrtc::AudioDeviceModuleImpl* adm_ = nullptr;

@@ -18,7 +18,8 @@ namespace {
 TEST(AudioCallHookupTest, AProductionCallBuildsRealStreamsFromTheAudioState) {
   VoiceEngine* engine = VoiceEngine::Create();
   VoEBase* base = VoEBase::GetInterface(engine);
-  ASSERT_EQ(0, base->Init());
+  const rtc::scoped_refptr<AudioDecoderFactory> decoder_factory = CreateAudioDecoderFactory();
+  ASSERT_EQ(0, base->Init(nullptr, nullptr, decoder_factory));
   const int send_channel = base->CreateChannel();
   const int receive_channel = base->CreateChannel();
   {
@@ -42,7 +43,7 @@ TEST(AudioCallHookupTest, AProductionCallBuildsRealStreamsFromTheAudioState) {
     receive_config.rtp.remote_ssrc = 22;
     receive_config.rtp.local_ssrc = 11;
     receive_config.voe_channel_id = receive_channel;
-    receive_config.decoder_factory = CreateAudioDecoderFactory();
+    receive_config.decoder_factory = decoder_factory;
     receive_config.decoder_map = {{0, AudioSdpFormat("PCMU", 8000, 1)}};
     AudioReceiveStream* receive = call->CreateAudioReceiveStream(receive_config);
     ASSERT_NE(nullptr, dynamic_cast<internal::AudioReceiveStream*>(receive));
@@ -58,6 +59,33 @@ TEST(AudioCallHookupTest, AProductionCallBuildsRealStreamsFromTheAudioState) {
     call->DestroyAudioSendStream(send);
     EXPECT_FALSE(base->IsSending(send_channel));
   }
+  base->Release();
+  EXPECT_TRUE(VoiceEngine::Delete(engine));
+}
+
+// A receive stream configured with another decoder factory than its
+// channel's stops the process, naming both.
+TEST(AudioCallHookupDeathTest, AReceiveStreamWithAnotherDecoderFactoryThanItsChannelsStops) {
+  VoiceEngine* engine = VoiceEngine::Create();
+  VoEBase* base = VoEBase::GetInterface(engine);
+  ASSERT_EQ(0, base->Init(nullptr, nullptr, CreateAudioDecoderFactory()));
+  const int channel = base->CreateChannel();
+  internal::AudioState::Config state_config;
+  state_config.voice_engine = engine;
+  state_config.audio_mixer = AudioMixerImpl::Create();
+  Call::Config call_config;
+  call_config.audio_state = internal::AudioState::Create(state_config);
+  std::unique_ptr<Call> call = CreateCallFactory(CallFactoryServices())->CreateCall(call_config);
+  ASSERT_TRUE(call);
+  AudioReceiveStream::Config config;
+  config.rtp.remote_ssrc = 22;
+  config.voe_channel_id = channel;
+  config.decoder_factory = CreateAudioDecoderFactory();
+  EXPECT_DEATH(call->CreateAudioReceiveStream(config),
+               "Check failed: config.decoder_factory == "
+               "channel_proxy_->GetAudioDecoderFactory\\(\\) \\(0x[0-9a-f]+ vs\\. 0x[0-9a-f]+\\)");
+  call.reset();
+  call_config.audio_state = nullptr;
   base->Release();
   EXPECT_TRUE(VoiceEngine::Delete(engine));
 }

@@ -1,5 +1,6 @@
 #include "webrtc/audio/audio_receive_stream.h"
 
+#include <string>
 #include <utility>
 
 #include "webrtc/audio/audio_send_stream.h"
@@ -55,7 +56,15 @@ AudioReceiveStream::AudioReceiveStream(const Config& config, AudioState* audio_s
   channel_proxy_->SetLocalSSRC(config_.rtp.local_ssrc);
   channel_proxy_->SetNACKStatus(config_.rtp.nack.rtp_history_ms != 0,
                                 config_.rtp.nack.rtp_history_ms / 20);
-  RTC_CHECK(config_.decoder_factory);
+  RTC_CHECK(config.decoder_factory);
+  // The channel decodes with its own factory; a stream configured with
+  // another would list codecs the channel cannot make.
+  // The factories print as pointers: RTC_CHECK_EQ over their raw pointers,
+  // reported under the factories' own names.
+  if (std::string* mismatch = rtc::CheckEQImpl(
+          config.decoder_factory.get(), channel_proxy_->GetAudioDecoderFactory().get(),
+          "config.decoder_factory == channel_proxy_->GetAudioDecoderFactory()"))
+    rtc::FatalMessage(__FILE__, __LINE__, mismatch).stream();
   channel_proxy_->RegisterExternalTransport(config_.rtcp_send_transport);
   channel_proxy_->SetReceiveCodecs(config_.decoder_map);
   for (const RtpExtension& extension : config_.rtp.extensions) {

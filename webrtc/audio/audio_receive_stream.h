@@ -46,7 +46,8 @@ class AudioReceiveStream final : public webrtc::AudioReceiveStream,
   // `channel_proxy` drives channel `config.voe_channel_id`; the receiver
   // controller and the context's services outlive the stream. `clock`
   // times the loss level's window (the real-time clock in production).
-  // Stops the process without a decoder factory.
+  // Stops the process without a decoder factory or with another than the
+  // channel's.
   AudioReceiveStream(const Config& config, AudioState* audio_state,
                      std::unique_ptr<voe::ChannelProxy> channel_proxy,
                      RtpReceiverController* receiver_controller, const CallStreamContext& context,

@@ -47,7 +47,7 @@ class AudioReceiveStreamTest : public test::AudioStreamTest {
     webrtc::AudioReceiveStream::Config config;
     config.rtp.remote_ssrc = kRemoteSsrc;
     config.voe_channel_id = channel_id_;
-    config.decoder_factory = CreateAudioDecoderFactory();
+    config.decoder_factory = channel_.decoder_factory;
     return std::make_unique<internal::AudioReceiveStream>(config, audio_state_.get(), Proxy(),
                                                           &receiver_controller_, context_, &clock_);
   }

@@ -33,6 +33,7 @@ int32_t AudioTransportProxy::RecordedDataIsAvailable(
       AecReinitOption* reinit = new AecReinitOption();
       reinit->enabled = true;
       options.Set(reinit);
+      audio_processing_->ResetStatistics();
       audio_processing_->SetExtraOptions(options);
       RTC_LOG(LS_INFO) << "[audio]: reinit aec, the audio data recording is enabled.";
     }

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/modules/audio_device/scripted_audio_transport.h"
-#include "webrtc/modules/audio_processing/audio_processing.h"
+#include "webrtc/modules/audio_processing/audio_processing_impl.h"
+#include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 
 namespace webrtc {
@@ -29,10 +31,28 @@ class FixedMixer : public AudioMixer {
   bool HasOneRef() const override { return false; }
 };
 
+// The real module, noting its statistics resets and re-initialisation
+// requests in order.
+class OrderRecordingApm : public AudioProcessingImpl {
+ public:
+  OrderRecordingApm() : AudioProcessingImpl(OptionConfig(), &ApmSubmodules::Production) {
+    Initialize();
+  }
+  void ResetStatistics() override {
+    calls.push_back("ResetStatistics");
+    AudioProcessingImpl::ResetStatistics();
+  }
+  void SetExtraOptions(const OptionConfig& options) override {
+    if (options.Get<AecReinitOption>().enabled) calls.push_back("reinit");
+    AudioProcessingImpl::SetExtraOptions(options);
+  }
+  std::vector<std::string> calls;
+};
+
 class AudioTransportProxyTest : public ::testing::Test {
  protected:
   AudioTransportProxyTest()
-      : apm_(AudioProcessing::Create()),
+      : apm_(new rtc::RefCountedObject<OrderRecordingApm>()),
         mixer_(new rtc::RefCountedObject<FixedMixer>()),
         proxy_(&engine_, apm_.get(), mixer_) {}
   ~AudioTransportProxyTest() override {
@@ -48,7 +68,7 @@ class AudioTransportProxyTest : public ::testing::Test {
 
   std::vector<int16_t> samples_ = std::vector<int16_t>(480, 1000);
   ScriptedAudioTransport engine_;
-  rtc::scoped_refptr<AudioProcessing> apm_;
+  rtc::scoped_refptr<OrderRecordingApm> apm_;
   rtc::scoped_refptr<FixedMixer> mixer_;
   AudioTransportProxy proxy_;
 };
@@ -79,6 +99,8 @@ TEST_F(AudioTransportProxyTest, RecordingBackOnReinitialisesTheEchoCancellerOnce
   Capture();
   Capture();
   EXPECT_EQ(1, log.CountExact(kReinitLine));
+  EXPECT_EQ((std::vector<std::string>{"ResetStatistics", "reinit"}), apm_->calls)
+      << "the statistics are reset first";
   EXPECT_EQ(3, engine_.recorded_blocks) << "the blocks after the switch reach the engine";
 
   // A switch off and on between two blocks is not seen by the capture path.
@@ -86,6 +108,7 @@ TEST_F(AudioTransportProxyTest, RecordingBackOnReinitialisesTheEchoCancellerOnce
   proxy_.EnableRecordedData(true);
   Capture();
   EXPECT_EQ(1, log.CountExact(kReinitLine));
+  EXPECT_EQ(2u, apm_->calls.size());
   proxy_.EnableRecordedData(true);
   EXPECT_EQ(2, log.CountExact("AudioTransport changed record, enable=0"));
   EXPECT_EQ(2, log.CountExact("AudioTransport changed record, enable=1")) << "only changes log";

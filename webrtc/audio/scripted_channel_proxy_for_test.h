@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "webrtc/api/audio_codecs/audio_encoder.h"
+#include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/acm2/codec_inst.h"
 #include "webrtc/modules/audio_coding/acm2/module/voice_network_statistics.h"
 #include "webrtc/voice_engine/channel_proxy.h"
@@ -36,6 +37,8 @@ struct ChannelScript {
   bool has_receive_codec = true;
   CodecInst receive_codec = {111, "opus", 48000, 960, 2, 64000};
   VoiceNetworkStatistics network;
+  // What the channel decodes with; a receive stream must be configured with it.
+  rtc::scoped_refptr<AudioDecoderFactory> decoder_factory = CreateAudioDecoderFactory();
 
   int Count(const std::string& call) const {
     int n = 0;
@@ -109,6 +112,9 @@ class ScriptedChannelProxy : public voe::ChannelProxy {
   bool GetRecCodec(CodecInst* codec) override {
     *codec = script_->receive_codec;
     return script_->has_receive_codec;
+  }
+  const rtc::scoped_refptr<AudioDecoderFactory>& GetAudioDecoderFactory() const override {
+    return script_->decoder_factory;
   }
   int RegisterExternalTransport(Transport*) override {
     Note("RegisterExternalTransport");

@@ -163,6 +163,10 @@ class Channel : public RtpPayloadSink,
   int32_t SetSyncDesiredDelay(int delay_ms);
   uint32_t GetPlayoutTimestamp();
   uint32_t GetDelayEstimate() const;
+  // The factory the channel's coding module makes its decoders with.
+  const rtc::scoped_refptr<AudioDecoderFactory>& GetAudioDecoderFactory() const {
+    return decoder_factory_;
+  }
   void SetChannelPlayoutGain(float gain);
   void SetReceiveCodecs(const std::map<int, AudioSdpFormat>& codecs);
   // The receive side's payload types, RTX mapping included.

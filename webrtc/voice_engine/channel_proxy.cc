@@ -198,6 +198,10 @@ void ChannelProxy::SetSyncDesiredDelay(int delay_ms) {
 
 bool ChannelProxy::GetRecCodec(CodecInst* codec) { return channel()->GetRecCodec(*codec) == 0; }
 
+const rtc::scoped_refptr<AudioDecoderFactory>& ChannelProxy::GetAudioDecoderFactory() const {
+  return channel()->GetAudioDecoderFactory();
+}
+
 std::vector<RtpSource> ChannelProxy::GetSources() const {
   RtpReceiverImpl* rtp_receiver = nullptr;
   GetRtpRtcp(nullptr, &rtp_receiver);

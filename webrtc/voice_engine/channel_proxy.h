@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "webrtc/api/audio_codecs/audio_decoder_factory.h"
 #include "webrtc/api/audio_codecs/audio_encoder.h"
 #include "webrtc/api/audio_codecs/audio_sdp_format.h"
 #include "webrtc/modules/audio_conference_mixer/audio_conference_mixer.h"
+#include "webrtc/rtc_base/scoped_ref_ptr.h"
 #include "webrtc/voice_engine/include/voe_rtp_rtcp.h"
 #include "webrtc/voice_engine/voice_channel_owner.h"
 
@@ -120,6 +122,8 @@ class ChannelProxy {
   virtual void SetSyncDesiredDelay(int delay_ms);
   virtual bool GetRecCodec(CodecInst* codec);
   virtual std::vector<RtpSource> GetSources() const;
+  // The factory the channel makes its decoders with.
+  virtual const rtc::scoped_refptr<AudioDecoderFactory>& GetAudioDecoderFactory() const;
 
   // Both sides.
   virtual int RegisterExternalTransport(Transport* transport);

@@ -170,6 +170,9 @@ class AudioProcessing : public rtc::RefCountInterface {
   virtual int StopDebugRecording() = 0;
 
   virtual void UpdateHistogramsOnCallEnd() = 0;
+  // Forgets the delay jumps and the capture levels counted so far, without
+  // reporting them: for a restart of the echo canceller within a call.
+  virtual void ResetStatistics() = 0;
   virtual ApmStatistics GetStatistics() const = 0;
 
   virtual EchoCancellation* echo_cancellation() const = 0;

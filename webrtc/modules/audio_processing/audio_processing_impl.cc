@@ -830,6 +830,15 @@ void AudioProcessingImpl::UpdateHistogramsOnCallEnd() {
   last_aec_system_delay_ms_ = 0;
 }
 
+void AudioProcessingImpl::ResetStatistics() {
+  rtc::CritScope capture(&capture_lock_);
+  stream_delay_jumps_ = -1;
+  aec_system_delay_jumps_ = -1;
+  capture_rms_interval_counter_ = 0;
+  capture_input_rms_.Reset();
+  capture_output_rms_.Reset();
+}
+
 ApmStatistics AudioProcessingImpl::GetStatistics() const {
   ApmStatistics stats;
   EchoCancellation* aec = submodules_.echo_cancellation.get();

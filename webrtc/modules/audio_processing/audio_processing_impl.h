@@ -102,6 +102,7 @@ class AudioProcessingImpl : public AudioProcessing {
   int StopDebugRecording() override;
 
   void UpdateHistogramsOnCallEnd() override;
+  void ResetStatistics() override;
   ApmStatistics GetStatistics() const override;
 
   EchoCancellation* echo_cancellation() const override;

@@ -307,6 +307,36 @@ TEST_F(ApmTest, DelayJumpsAndLevelHistograms) {
   metrics::Reset();
 }
 
+TEST_F(ApmTest, AStatisticsResetForgetsTheJumpsAndRestartsTheLevelInterval) {
+  metrics::Reset();
+  metrics::Enable();
+  apm_->echo_cancellation()->Enable(true);
+  script_.stream_has_echo = true;
+  AudioFrame frame;
+  for (int delay : {100, 200}) {
+    FillFrame(&frame, 16000, 1);
+    apm_->set_stream_delay_ms(delay);
+    ASSERT_EQ(0, apm_->ProcessStream(&frame));
+  }
+  apm_->ResetStatistics();
+  apm_->UpdateHistogramsOnCallEnd();
+  EXPECT_EQ(0, metrics::NumSamples("WebRTC.Audio.NumOfPlatformReportedStreamDelayJumps"));
+  EXPECT_EQ(0, metrics::NumSamples("WebRTC.Audio.NumOfAecSystemDelayJumps"));
+
+  // 999 frames, a reset, then 999 more: no level interval has closed.
+  apm_->echo_cancellation()->Enable(false);
+  for (int i = 0; i < 2 * 999; ++i) {
+    if (i == 999) apm_->ResetStatistics();
+    FillFrame(&frame, 16000, 1, 16384);
+    ASSERT_EQ(0, apm_->ProcessStream(&frame));
+  }
+  EXPECT_EQ(0, metrics::NumSamples("WebRTC.Audio.ApmCaptureInputLevelAverageRms"));
+  FillFrame(&frame, 16000, 1, 16384);
+  ASSERT_EQ(0, apm_->ProcessStream(&frame));
+  EXPECT_EQ(1, metrics::NumSamples("WebRTC.Audio.ApmCaptureInputLevelAverageRms"));
+  metrics::Reset();
+}
+
 TEST_F(ApmTest, ApplyConfigRevertsAnInvalidLevelControllerAndLogsTheSwitches) {
   kiv_test::CapturingLogSink log(rtc::LS_INFO);
   AudioProcessing::Config config;
