@@ -12,7 +12,7 @@
 #include "webrtc/audio/audio_receive_stream.h"
 #include "webrtc/audio/audio_send_stream.h"
 #include "webrtc/audio/audio_stream_services_for_test.h"
-#include "webrtc/audio/twcc_packet_loss_tracker_impl.h"
+#include "webrtc/audio/packet_loss_tracker/twcc_packet_loss_tracker_impl.h"
 #include "webrtc/call/rtp_stream_receiver_controller.h"
 
 namespace webrtc {

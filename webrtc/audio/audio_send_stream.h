@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "webrtc/audio/twcc_packet_loss_tracker_impl.h"
+#include "webrtc/audio/packet_loss_tracker/twcc_packet_loss_tracker_impl.h"
 #include "webrtc/call/audio_send_stream.h"
 #include "webrtc/call/bitrate_allocator_observer.h"
 #include "webrtc/call/call_services.h"

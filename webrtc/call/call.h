@@ -29,7 +29,9 @@
 namespace webrtc {
 
 class AudioProcessing;
+class Clock;
 class RtcEventLog;
+class SendTransportController;
 
 // One media session's RTP/RTCP and congestion control, under the voice and
 // video channels of a peer connection. Created, used and destroyed on the
@@ -131,6 +133,14 @@ struct CallFactoryServices {
   BitrateControllerImpl::ReportedLossSink* reported_loss_sink = nullptr;
   GccSendSideController::CongestionLossSink* congestion_loss_sink = nullptr;
 };
+
+// A production call's send side: the packet router under the delay-based
+// controller (its feedback adapter keeping loss figures) and the BBR
+// controller, the one in charge chosen by `switches`. Everything borrowed
+// outlives it; `event_log` may be null.
+std::unique_ptr<SendTransportController> CreateSendTransportController(
+    const Clock* clock, RtcEventLog* event_log, const CallSwitches& switches,
+    const CallFactoryServices& services);
 
 // The production call factory: real calls on the delay-based and BBR
 // send-side controllers. Its audio streams come from the audio state of its

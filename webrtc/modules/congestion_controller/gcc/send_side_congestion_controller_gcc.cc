@@ -16,12 +16,18 @@
 namespace webrtc {
 namespace {
 
+// The adapter's two loss windows and the acknowledged packets and pairs
+// from which each reports.
 constexpr int64_t kLongLossWindowMs = 3000;
+constexpr int64_t kLongLossMinAcked = 30;
 constexpr int64_t kShortLossWindowMs = 1000;
+constexpr int64_t kShortLossMinAcked = 10;
 
 std::unique_ptr<TwccPacketLossTracker> MakeTracker(const GccSendSideController::Dependencies& dependencies,
-                                                   int64_t window_ms) {
-  return dependencies.make_loss_tracker ? dependencies.make_loss_tracker(window_ms) : nullptr;
+                                                   int64_t window_ms, int64_t min_acked) {
+  return dependencies.make_loss_tracker
+             ? dependencies.make_loss_tracker(window_ms, min_acked, min_acked)
+             : nullptr;
 }
 
 // The clamping of the call's bitrates: the minimum is at least the
@@ -47,8 +53,9 @@ GccSendSideController::GccSendSideController(const Dependencies& dependencies, c
       probe_controller_(std::make_unique<ProbeController>(pacer_.get(), clock_)),
       retransmission_rate_limiter_(std::make_unique<RateLimiter>(clock_, kRetransmissionWindowMs)),
       transport_feedback_adapter_(std::make_unique<TransportFeedbackAdapter>(
-          clock_, switches.enable_new_gcc, MakeTracker(dependencies, kLongLossWindowMs),
-          MakeTracker(dependencies, kShortLossWindowMs))),
+          clock_, switches.enable_new_gcc,
+          MakeTracker(dependencies, kLongLossWindowMs, kLongLossMinAcked),
+          MakeTracker(dependencies, kShortLossWindowMs, kShortLossMinAcked))),
       loss_estimator_(dependencies.loss_estimator),
       min_bitrate_bps_(static_cast<int>(GetMinBitrateBps())) {
   {

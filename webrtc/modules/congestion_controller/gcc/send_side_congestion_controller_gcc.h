@@ -67,9 +67,12 @@ class GccSendSideController : public SendSideCongestionController {
     LossBasedEstimatorImpl* loss_estimator = nullptr;
     BitrateControllerImpl::ReportedLossSink* reported_loss_sink = nullptr;
     CongestionLossSink* congestion_loss_sink = nullptr;
-    // Makes the feedback adapter's loss tracker over `window_ms`; unset: no
+    // Makes a loss tracker of the feedback adapter, over `window_ms` and
+    // reporting from `min_acked_packets` and `min_acked_pairs`; unset: no
     // tracker, the loss rates stay 0.
-    std::function<std::unique_ptr<TwccPacketLossTracker>(int64_t window_ms)> make_loss_tracker;
+    std::function<std::unique_ptr<TwccPacketLossTracker>(
+        int64_t window_ms, int64_t min_acked_packets, int64_t min_acked_pairs)>
+        make_loss_tracker;
   };
 
   static constexpr int64_t kRetransmissionWindowMs = 500;

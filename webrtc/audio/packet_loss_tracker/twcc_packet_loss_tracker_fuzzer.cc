@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "webrtc/audio/twcc_packet_loss_tracker_impl.h"
+#include "webrtc/audio/packet_loss_tracker/twcc_packet_loss_tracker_impl.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "webrtc/audio/twcc_packet_loss_tracker_impl.h"
+#include "webrtc/audio/packet_loss_tracker/twcc_packet_loss_tracker_impl.h"
 
 #include <optional>
 #include <string>
