@@ -5,6 +5,7 @@
 
 #include "webrtc/audio/audio_send_stream.h"
 #include "webrtc/audio/audio_state.h"
+#include "webrtc/call/call_server_switches.h"
 #include "webrtc/call/send_transport_controller.h"
 #include "webrtc/media/base/mediachannel.h"
 #include "webrtc/modules/audio_coding/acm2/codec_inst.h"
@@ -12,6 +13,8 @@
 #include "webrtc/modules/rtp_rtcp/source/audio_chain_stats_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_red_receiver.h"
 #include "webrtc/modules/rtp_rtcp/source/received_packet_tracker.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_receiver_impl.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
@@ -241,6 +244,35 @@ bool AudioReceiveStream::GetRedStats(AudioRedStats* stats, uint32_t ssrc) {
 }
 
 int AudioReceiveStream::PreferredSampleRate() const { return channel_proxy_->NeededFrequency(); }
+
+std::optional<SyncableStream::Info> AudioReceiveStream::GetSyncInfo() const {
+  RtpRtcpModule* rtp_rtcp = nullptr;
+  RtpReceiverImpl* rtp_receiver = nullptr;
+  channel_proxy_->GetRtpRtcp(&rtp_rtcp, &rtp_receiver);
+  if (!rtp_rtcp || !rtp_receiver) return std::nullopt;
+  Info info;
+  if (!rtp_receiver->Timestamp(&info.latest_received_capture_timestamp) ||
+      !rtp_receiver->LastReceivedTimeMs(&info.latest_receive_time_ms))
+    return std::nullopt;
+  if (rtp_rtcp->RemoteNTP(&info.capture_time_ntp_secs, &info.capture_time_ntp_frac, nullptr,
+                          nullptr, &info.capture_time_source_clock) != 0 &&
+      !GetCallServerSwitches().enable_avsync_opt.load(std::memory_order_relaxed))
+    return std::nullopt;
+  info.current_delay_ms = static_cast<int32_t>(channel_proxy_->GetDelayEstimate());
+  return info;
+}
+
+uint32_t AudioReceiveStream::PlayoutTimestamp() const {
+  return channel_proxy_->GetPlayoutTimestamp();
+}
+
+void AudioReceiveStream::SetMinimumPlayoutDelay(int delay_ms) {
+  channel_proxy_->SetMinimumPlayoutDelay(delay_ms);
+}
+
+void AudioReceiveStream::SetSyncDesiredDelay(int delay_ms) {
+  channel_proxy_->SetSyncDesiredDelay(delay_ms);
+}
 
 void AudioReceiveStream::OnRtpPacket(const rtp::ReceivedPacket& packet) {
   channel_proxy_->OnRtpPacket(packet);

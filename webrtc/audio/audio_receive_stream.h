@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "webrtc/call/audio_receive_stream.h"
@@ -15,6 +16,7 @@
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 #include "webrtc/rtc_base/thread_annotations.h"
+#include "webrtc/video/syncable_stream.h"
 
 namespace webrtc {
 
@@ -33,12 +35,15 @@ class AudioState;
 // registers its receive extensions and codecs, is a source of the call's
 // mixer while it plays, and assembles receive statistics with an audio
 // loss level (0 to 4) from the jitter buffer's concealment over about 5 s.
+// It is the audio side of the A/V synchronisation.
 //
 // Threads: everything on the call's owner thread but the mixer source
-// operations (playout thread) and the RTP packets (network thread), which
-// only read the configuration and call the thread-safe channel.
+// operations (playout thread), the RTP packets (network thread) and the
+// synchroniser's operations (its thread), which only read the
+// configuration and call the thread-safe channel.
 class AudioReceiveStream final : public webrtc::AudioReceiveStream,
                                  public AudioMixer::Source,
+                                 public SyncableStream,
                                  public RtpPacketSink {
  public:
   static constexpr int64_t kLossLevelWindowMs = 5000;
@@ -76,6 +81,16 @@ class AudioReceiveStream final : public webrtc::AudioReceiveStream,
   bool GetRedStats(AudioRedStats* stats, uint32_t ssrc) override;
   int Ssrc() const override { return static_cast<int>(config_.rtp.remote_ssrc); }
   int PreferredSampleRate() const override;
+
+  // SyncableStream.
+  uint32_t SyncId() const override { return config_.rtp.remote_ssrc; }
+  // None before the first packet; before the first sender report none
+  // unless the A/V sync optimisation switch is on (the NTP fields then 0).
+  std::optional<Info> GetSyncInfo() const override;
+  uint32_t PlayoutTimestamp() const override;
+  // Both clamped to 0..10000 ms by the channel proxy.
+  void SetMinimumPlayoutDelay(int delay_ms) override;
+  void SetSyncDesiredDelay(int delay_ms) override;
 
   // RtpPacketSink.
   void OnRtpPacket(const rtp::ReceivedPacket& packet) override;

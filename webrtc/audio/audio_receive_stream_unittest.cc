@@ -7,10 +7,16 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/audio/audio_stream_test_fixture_for_test.h"
+#include "webrtc/call/call_server_switches.h"
 #include "webrtc/call/rtc_event_log.h"
 #include "webrtc/call/rtp_stream_receiver_controller.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/rtcp_packet_test_util.h"
+#include "webrtc/modules/rtp_rtcp/source/rtcp_packet/sender_report.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_packet_received.h"
 #include "webrtc/rtc_base/refcountedobject.h"
+#include "webrtc/rtc_base/timeutils.h"
+#include "webrtc/voice_engine/channel_proxy.h"
 
 namespace webrtc {
 namespace {
@@ -160,6 +166,100 @@ TEST_F(AudioReceiveStreamTest, WithoutAReceiveCodecOnlyTheSsrcIsReported) {
   EXPECT_EQ("opus", stats.codec_name);
   EXPECT_EQ(20u, stats.jitter_ms);
   EXPECT_EQ(4, stats.audio_loss_level);
+}
+
+// The stream over a real channel, driven as the A/V synchroniser drives it.
+class AudioReceiveStreamSyncTest : public test::AudioStreamTest {
+ protected:
+  std::unique_ptr<internal::AudioReceiveStream> MakeStream() {
+    std::unique_ptr<voe::ChannelProxy> proxy = voe::ChannelProxy::ForChannel(engine_, channel_id_);
+    webrtc::AudioReceiveStream::Config config;
+    config.rtp.remote_ssrc = kRemoteSsrc;
+    config.voe_channel_id = channel_id_;
+    config.decoder_factory = proxy->GetAudioDecoderFactory();
+    config.decoder_map = {{0, AudioSdpFormat("PCMU", 8000, 1)}};
+    return std::make_unique<internal::AudioReceiveStream>(
+        config, audio_state_.get(), std::move(proxy), &receiver_controller_, context_, &clock_);
+  }
+
+  // A 20 ms PCMU packet of the remote SSRC.
+  static void Deliver(internal::AudioReceiveStream* stream, uint16_t sequence_number,
+                      uint32_t timestamp) {
+    std::vector<uint8_t> bytes = {0x80, 0, static_cast<uint8_t>(sequence_number >> 8),
+                                  static_cast<uint8_t>(sequence_number),
+                                  static_cast<uint8_t>(timestamp >> 24),
+                                  static_cast<uint8_t>(timestamp >> 16),
+                                  static_cast<uint8_t>(timestamp >> 8),
+                                  static_cast<uint8_t>(timestamp),
+                                  static_cast<uint8_t>(kRemoteSsrc >> 24),
+                                  static_cast<uint8_t>(kRemoteSsrc >> 16),
+                                  static_cast<uint8_t>(kRemoteSsrc >> 8),
+                                  static_cast<uint8_t>(kRemoteSsrc)};
+    bytes.resize(12 + 160, 0xff);  // mu-law silence
+    rtp::ReceivedPacket packet;
+    ASSERT_TRUE(packet.Parse(bytes.data(), bytes.size()));
+    packet.set_arrival_time_ms(rtc::TimeMillis());
+    stream->OnRtpPacket(packet);
+  }
+
+  ~AudioReceiveStreamSyncTest() override { GetCallServerSwitches().enable_avsync_opt = true; }
+
+  RtpStreamReceiverController receiver_controller_;
+};
+
+TEST_F(AudioReceiveStreamSyncTest, SyncInfoComesWithMediaAndTheSenderReport) {
+  auto stream = MakeStream();
+  stream->Start();
+  EXPECT_EQ(kRemoteSsrc, stream->SyncId());
+  EXPECT_FALSE(stream->GetSyncInfo()) << "nothing received";
+
+  const int64_t before_ms = rtc::TimeMillis();
+  for (uint16_t i = 0; i < 10; ++i) Deliver(stream.get(), 100 + i, 16000 + 160u * i);
+  // Before a sender report the optimisation switch decides.
+  GetCallServerSwitches().enable_avsync_opt = false;
+  EXPECT_FALSE(stream->GetSyncInfo());
+  GetCallServerSwitches().enable_avsync_opt = true;
+  std::optional<SyncableStream::Info> info = stream->GetSyncInfo();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(16000u + 160 * 9, info->latest_received_capture_timestamp);
+  EXPECT_GE(info->latest_receive_time_ms, before_ms);
+  EXPECT_EQ(0u, info->capture_time_ntp_secs);
+  EXPECT_EQ(0u, info->capture_time_source_clock);
+
+  rtcp::SenderReport report;
+  report.SetSenderSsrc(kRemoteSsrc);
+  report.SetNtp(NtpTime(3000, 0x80000000u));
+  report.SetRtpTimestamp(16640);
+  const std::vector<uint8_t> rtcp = rtcp::BuildOne(report);
+  ASSERT_TRUE(stream->DeliverRtcp(rtcp.data(), rtcp.size()));
+  GetCallServerSwitches().enable_avsync_opt = false;
+  info = stream->GetSyncInfo();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(3000u, info->capture_time_ntp_secs);
+  EXPECT_EQ(0x80000000u, info->capture_time_ntp_frac);
+  EXPECT_EQ(16640u, info->capture_time_source_clock);
+
+  // Playout moves the played timestamp into what arrived, and the delay
+  // estimate follows the jitter buffer.
+  AudioFrame frame;
+  for (int i = 0; i < 10; ++i) stream->GetAudioFrameWithInfo(16000, &frame);
+  EXPECT_GE(stream->PlayoutTimestamp(), 16000u);
+  EXPECT_LE(stream->PlayoutTimestamp(), 16000u + 160 * 10);
+  EXPECT_EQ(stream->GetStats().delay_estimate_ms,
+            static_cast<uint32_t>(stream->GetSyncInfo()->current_delay_ms));
+  stream->Stop();
+}
+
+// The synchroniser's delays and its playout reads reach the channel.
+TEST_F(AudioReceiveStreamTest, TheSynchronisersDelaysAndPlayoutReadsReachTheChannel) {
+  auto stream = MakeStream();
+  channel_.playout_timestamp = 4242;
+  EXPECT_EQ(4242u, stream->PlayoutTimestamp());
+  stream->SetMinimumPlayoutDelay(120);
+  stream->SetSyncDesiredDelay(80);
+  EXPECT_EQ(std::vector<int>{120}, channel_.minimum_playout_delays);
+  EXPECT_EQ(std::vector<int>{80}, channel_.sync_desired_delays);
+  EXPECT_FALSE(stream->GetSyncInfo()) << "a channel without an RTP receiver has no info";
 }
 
 TEST(AudioReceiveStreamConfigTest, AnEmptySyncGroupIsNotPrinted) {

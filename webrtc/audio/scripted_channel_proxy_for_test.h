@@ -37,6 +37,9 @@ struct ChannelScript {
   bool has_receive_codec = true;
   CodecInst receive_codec = {111, "opus", 48000, 960, 2, 64000};
   VoiceNetworkStatistics network;
+  uint32_t playout_timestamp = 0;
+  std::vector<int> minimum_playout_delays;
+  std::vector<int> sync_desired_delays;
   // What the channel decodes with; a receive stream must be configured with it.
   rtc::scoped_refptr<AudioDecoderFactory> decoder_factory = CreateAudioDecoderFactory();
 
@@ -141,6 +144,15 @@ class ScriptedChannelProxy : public voe::ChannelProxy {
   VoiceNetworkStatistics GetNetworkStatistics() const override { return script_->network; }
   AudioDecodingCallStats GetDecodingCallStatistics() const override { return {}; }
   bool GetReceivedPacketStatistics(PacketTrackerSummary*) const override { return false; }
+  uint32_t GetPlayoutTimestamp() override { return script_->playout_timestamp; }
+  void SetMinimumPlayoutDelay(int delay_ms) override {
+    std::lock_guard<std::mutex> hold(mutex_);
+    script_->minimum_playout_delays.push_back(delay_ms);
+  }
+  void SetSyncDesiredDelay(int delay_ms) override {
+    std::lock_guard<std::mutex> hold(mutex_);
+    script_->sync_desired_delays.push_back(delay_ms);
+  }
   int GetSpeechOutputLevelFullRange() const override { return 0; }
   uint32_t GetDelayEstimate() const override { return 0; }
   uint16_t GetRecordingDelayMs() const override { return 0; }

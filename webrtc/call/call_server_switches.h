@@ -19,6 +19,9 @@ struct CallServerSwitches {
   std::atomic<bool> adapt_start_bitrate{false};
   std::atomic<bool> enable_cabac{false};
   std::atomic<int> openh264_tlweights{0};
+  // On: audio answers the A/V synchroniser before any sender report (read
+  // at every use by the audio receive streams).
+  std::atomic<bool> enable_avsync_opt{true};
 
   // The switches as a call borrows them.
   CallSwitches ForCall() const {

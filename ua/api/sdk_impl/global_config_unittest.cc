@@ -302,6 +302,7 @@ TEST(ServerFeatureSwitchesTest, PlainFieldsAndFilterProfile) {
   ApplyServerFeatureSwitches(quality);
   EXPECT_EQ(1, s.enable_bbr.load());
   EXPECT_FALSE(s.enable_avsync_opt.load());
+  EXPECT_FALSE(webrtc::GetCallServerSwitches().enable_avsync_opt.load()) << "the media stack's copy";
   EXPECT_EQ(2, s.enable_audio_bw_adpt.load());
   EXPECT_EQ(3, s.enable_video_adapt_nack_rs.load());
   EXPECT_TRUE(s.g_enable_stereo_mode.load());
@@ -318,6 +319,9 @@ TEST(ServerFeatureSwitchesTest, PlainFieldsAndFilterProfile) {
   EXPECT_FALSE(s.pxf_filter_enabled.load());
   EXPECT_EQ(0, s.pxf_filter_strength.load());
   EXPECT_FALSE(s.g_enable_stereo_mode.load());
+  quality.enable_avsync_opt = 1;
+  ApplyServerFeatureSwitches(quality);
+  EXPECT_TRUE(webrtc::GetCallServerSwitches().enable_avsync_opt.load());
 }
 
 }  // namespace

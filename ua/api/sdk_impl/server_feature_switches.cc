@@ -74,6 +74,7 @@ void ApplyServerFeatureSwitches(const QualitySwitchConfig& q) {
   call.adapt_start_bitrate = s.adapt_start_bitrate.load();
   call.enable_cabac = s.enable_cabac.load();
   call.openh264_tlweights = s.openh264_tlweights.load();
+  call.enable_avsync_opt = s.enable_avsync_opt.load();
 
   RTC_LOG_TAG(LS_INFO, "KivSDKInterfaceImpl:[enable_video_enc_strategy]:")
       << " openh264_ltr=" << s.openh264_ltr.load()
