@@ -169,9 +169,10 @@ TEST_F(AudioReceiveStreamTest, WithoutAReceiveCodecOnlyTheSsrcIsReported) {
 }
 
 // The stream over a real channel, driven as the A/V synchroniser drives it.
-class AudioReceiveStreamSyncTest : public test::AudioStreamTest {
+// The counting mixer keeps the device's playout from pulling the stream.
+class AudioReceiveStreamSyncTest : public AudioReceiveStreamTest {
  protected:
-  std::unique_ptr<internal::AudioReceiveStream> MakeStream() {
+  std::unique_ptr<internal::AudioReceiveStream> MakeStreamOverTheChannel() {
     std::unique_ptr<voe::ChannelProxy> proxy = voe::ChannelProxy::ForChannel(engine_, channel_id_);
     webrtc::AudioReceiveStream::Config config;
     config.rtp.remote_ssrc = kRemoteSsrc;
@@ -203,12 +204,10 @@ class AudioReceiveStreamSyncTest : public test::AudioStreamTest {
   }
 
   ~AudioReceiveStreamSyncTest() override { GetCallServerSwitches().enable_avsync_opt = true; }
-
-  RtpStreamReceiverController receiver_controller_;
 };
 
 TEST_F(AudioReceiveStreamSyncTest, SyncInfoComesWithMediaAndTheSenderReport) {
-  auto stream = MakeStream();
+  auto stream = MakeStreamOverTheChannel();
   stream->Start();
   EXPECT_EQ(kRemoteSsrc, stream->SyncId());
   EXPECT_FALSE(stream->GetSyncInfo()) << "nothing received";
@@ -239,12 +238,14 @@ TEST_F(AudioReceiveStreamSyncTest, SyncInfoComesWithMediaAndTheSenderReport) {
   EXPECT_EQ(0x80000000u, info->capture_time_ntp_frac);
   EXPECT_EQ(16640u, info->capture_time_source_clock);
 
-  // Playout moves the played timestamp into what arrived, and the delay
-  // estimate follows the jitter buffer.
+  // 100 ms of playout moves the played timestamp (read by the channel as
+  // the next packet arrives) into the 200 ms that arrived; the current
+  // delay is the channel's estimate.
   AudioFrame frame;
   for (int i = 0; i < 10; ++i) stream->GetAudioFrameWithInfo(16000, &frame);
-  EXPECT_GE(stream->PlayoutTimestamp(), 16000u);
-  EXPECT_LE(stream->PlayoutTimestamp(), 16000u + 160 * 10);
+  Deliver(stream.get(), 110, 16000 + 160 * 10);
+  EXPECT_GT(stream->PlayoutTimestamp(), 16000u);
+  EXPECT_LT(stream->PlayoutTimestamp(), 16000u + 160 * 10);
   EXPECT_EQ(stream->GetStats().delay_estimate_ms,
             static_cast<uint32_t>(stream->GetSyncInfo()->current_delay_ms));
   stream->Stop();
