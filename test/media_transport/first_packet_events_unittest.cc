@@ -137,14 +137,17 @@ TEST(FirstPacketEventsTest, EachTrackReportsItsFirstPacketOnceAtTheCapturesTime)
     const char* name;
     const char* observer_line;  // ours
     const char* sdk_line;       // the SDK core's, once the listener ran
+    const char* set_line;       // the observer's installation
     std::string call;
     std::string ssrc;
     std::string port;
   } directions[] = {
       {"received", "OnFirstPacketReceived, media_type:0, tuple=", "OnFirstPacketReceived---call_id=",
-       subscribe, FirstSsrc(subscribe_offer), StandinPort(subscribe_offer)},
-      {"sent", "OnFirstPacketSent, media_type:0, tuple=", "OnFirstPacketSent---call_id=", publish,
-       FirstSsrc(publish_offer), StandinPort(publish_answer)},
+       "SetRtpReceiverObserver, tuple=", subscribe, FirstSsrc(subscribe_offer),
+       StandinPort(subscribe_offer)},
+      {"sent", "OnFirstPacketSent, media_type:0, tuple=", "OnFirstPacketSent---call_id=",
+       "SetRtpSenderObserver, tuple=", publish, FirstSsrc(publish_offer),
+       StandinPort(publish_answer)},
   };
   for (const auto& d : directions) {
     SCOPED_TRACE(d.name);
@@ -154,6 +157,12 @@ TEST(FirstPacketEventsTest, EachTrackReportsItsFirstPacketOnceAtTheCapturesTime)
     ASSERT_EQ(1u, lines.size()) << rig.Diagnosis();
     const FirstPacketLine event = ParseFirstPacketLine(lines[0]);
     EXPECT_NE(std::string::npos, event.tuple.find("track_label:quorix_audio")) << event.line;
+    // The track's one observer was put on its receiver or sender; the frame
+    // observers leave an audio track alone.
+    EXPECT_EQ(1u, rig.ServiceLogLines(d.set_line + event.tuple).size());
+    EXPECT_EQ(1u, rig.ServiceLogLines("RtpFrameObserverManager::we only care about video, tuple=" +
+                                      event.tuple)
+                      .size());
     const std::vector<std::string> sdk_lines = rig.ServiceLogLines(d.sdk_line);
     ASSERT_EQ(1u, sdk_lines.size());
     EXPECT_NE(std::string::npos, sdk_lines[0].find("track_label=quorix_audio")) << sdk_lines[0];
@@ -167,6 +176,10 @@ TEST(FirstPacketEventsTest, EachTrackReportsItsFirstPacketOnceAtTheCapturesTime)
               << " ms, captured " << captured_cost_ms << " ms after the start\n";
     EXPECT_NEAR(captured_cost_ms, event.time_cost_ms, kCostToleranceMs) << event.line;
   }
+  // Every track's receiver or sender was found.
+  for (const char* missing : {"it's not found rtp receiver", "it's not found rtp sender",
+                              "direction is not what i want"})
+    EXPECT_EQ(std::vector<std::string>(), rig.ServiceLogLines(missing));
   rig.StopAll();
   EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
 }
