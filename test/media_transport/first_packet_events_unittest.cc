@@ -131,6 +131,18 @@ TEST(FirstPacketEventsTest, EachTrackReportsItsFirstPacketOnceAtTheCapturesTime)
 
   const std::string publish_answer = rig.PublishAnswer();
   ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
+
+  // A second round in the same service: the leave ended the first round's
+  // calls without removing their tracks; their observers go once the new
+  // subscribe's track is added, and that track reports its own first packet.
+  ASSERT_TRUE(rig.Join()) << rig.error() << "\n" << rig.Diagnosis();
+  ASSERT_TRUE(rig.WaitForSubscribe(kConnectMs)) << rig.error() << "\n" << rig.Diagnosis();
+  const std::string second_subscribe = rig.subscribe_call();
+  ASSERT_TRUE(rig.WaitForServiceLog("OnFirstPacketReceived---call_id=", 2, kConnectMs))
+      << rig.Diagnosis();
+  EXPECT_TRUE(rig.WaitForServiceLog("RtpReceiverObserver::~dtor", 1, 10000));
+  EXPECT_TRUE(rig.WaitForServiceLog("RtpSenderObserver::~dtor", 1, 10000));
+  ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
   ASSERT_TRUE(rig.StopCapture()) << rig.capture()->error();
 
   const struct {
@@ -138,15 +150,15 @@ TEST(FirstPacketEventsTest, EachTrackReportsItsFirstPacketOnceAtTheCapturesTime)
     const char* observer_line;  // ours
     const char* sdk_line;       // the SDK core's, once the listener ran
     const char* set_line;       // the observer's installation
-    std::string call;
+    std::vector<std::string> calls;  // one report each, in this order
     std::string ssrc;
     std::string port;
   } directions[] = {
       {"received", "OnFirstPacketReceived, media_type:0, tuple=", "OnFirstPacketReceived---call_id=",
-       "SetRtpReceiverObserver, tuple=", subscribe, FirstSsrc(subscribe_offer),
+       "SetRtpReceiverObserver, tuple=", {subscribe, second_subscribe}, FirstSsrc(subscribe_offer),
        StandinPort(subscribe_offer)},
       {"sent", "OnFirstPacketSent, media_type:0, tuple=", "OnFirstPacketSent---call_id=",
-       "SetRtpSenderObserver, tuple=", publish, FirstSsrc(publish_offer),
+       "SetRtpSenderObserver, tuple=", {publish}, FirstSsrc(publish_offer),
        StandinPort(publish_answer)},
   };
   for (const auto& d : directions) {
@@ -154,7 +166,11 @@ TEST(FirstPacketEventsTest, EachTrackReportsItsFirstPacketOnceAtTheCapturesTime)
     ASSERT_FALSE(d.ssrc.empty());
     ASSERT_FALSE(d.port.empty());
     const std::vector<std::string> lines = rig.ServiceLogLines(d.observer_line);
-    ASSERT_EQ(1u, lines.size()) << rig.Diagnosis();
+    ASSERT_EQ(d.calls.size(), lines.size()) << rig.Diagnosis();
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_NE(std::string::npos, lines[i].find("tuple={call_id:" + d.calls[i] + ", "))
+          << lines[i];
+    // The first round's report, against the capture.
     const FirstPacketLine event = ParseFirstPacketLine(lines[0]);
     EXPECT_NE(std::string::npos, event.tuple.find("track_label:quorix_audio")) << event.line;
     // The track's one observer was put on its receiver or sender; the frame
@@ -164,7 +180,7 @@ TEST(FirstPacketEventsTest, EachTrackReportsItsFirstPacketOnceAtTheCapturesTime)
                                       event.tuple)
                       .size());
     const std::vector<std::string> sdk_lines = rig.ServiceLogLines(d.sdk_line);
-    ASSERT_EQ(1u, sdk_lines.size());
+    ASSERT_EQ(d.calls.size(), sdk_lines.size());
     EXPECT_NE(std::string::npos, sdk_lines[0].find("track_label=quorix_audio")) << sdk_lines[0];
     ASSERT_FALSE(std::isnan(event.start_epoch_ms)) << event.line;
     const double first_rtp_ms = FirstRtpEpochMs(*rig.capture(), d.port, d.ssrc);
