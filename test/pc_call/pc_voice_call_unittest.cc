@@ -25,6 +25,7 @@
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/sox_tools.h"
 #include "test/support/tshark_capture.h"
+#include "test/support/tshark_reader.h"
 #include "test/voice_interop/voice_engine_peer.h"
 #include "ua/provider/modules/peer_connection_factory.h"
 #include "ua/provider/test_support/provider_harness.h"
@@ -259,16 +260,6 @@ std::vector<ExtensionPacket> PacketsWithExtension(const TsharkCapture& capture,
   return packets;
 }
 
-std::string Hex(const uint8_t* bytes, size_t length) {
-  std::string hex;
-  char digits[3];
-  for (size_t i = 0; i < length; ++i) {
-    snprintf(digits, sizeof(digits), "%02x", bytes[i]);
-    hex += digits;
-  }
-  return hex;
-}
-
 // The provider's extension sink sits in the process-wide slot the RTP
 // receivers report to: a message queued with SendMediaExtensionMsg goes out
 // in the next audio packet of either side (the queue is the process's), in
@@ -325,8 +316,8 @@ TEST(PcVoiceCallTest, AMediaExtensionMessageReachesTheProvidersListenerWithItsPa
   const std::vector<ExtensionPacket> carried = PacketsWithExtension(capture, ports, "14");
   // One packet each, in the order sent.
   ASSERT_EQ(2u, carried.size());
-  EXPECT_EQ(Hex(kMessage, sizeof(kMessage)), carried[0].data);
-  EXPECT_EQ(Hex(kAfterTheProvider, sizeof(kAfterTheProvider)), carried[1].data);
+  EXPECT_EQ(BytesHex(kMessage, sizeof(kMessage)), carried[0].data);
+  EXPECT_EQ(BytesHex(kAfterTheProvider, sizeof(kAfterTheProvider)), carried[1].data);
   ASSERT_EQ(2u, received.args.size());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(kMessage), sizeof(kMessage)),
             received.args[0]);
