@@ -356,6 +356,15 @@ std::string MediaTransportRig::ServiceLogText() const {
   return participant_ ? TextBelow(participant_->log_path()) : std::string();
 }
 
+std::vector<std::string> MediaTransportRig::ServiceLogLines(const std::string& text) const {
+  std::vector<std::string> lines;
+  std::istringstream log(ServiceLogText());
+  for (std::string line; std::getline(log, line);) {
+    if (line.find(text) != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
 std::vector<std::string> MediaTransportRig::OurIceStates() const {
   // The peer connection's states by number, as the service logs them.
   static const char* const kNames[] = {"new",    "checking",     "connected", "completed",

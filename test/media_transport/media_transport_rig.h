@@ -136,6 +136,8 @@ class MediaTransportRig {
   bool ServiceLogHas(const std::string& text) const {
     return ServiceLogText().find(text) != std::string::npos;
   }
+  // The lines of the service's logs that hold |text|, in the order written.
+  std::vector<std::string> ServiceLogLines(const std::string& text) const;
   // Waits until the service's logs hold |text| |count| times (they are
   // written behind the events that cause them).
   bool WaitForServiceLog(const std::string& text, size_t count = 1, int timeout_ms = 30000);

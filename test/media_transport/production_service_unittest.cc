@@ -128,6 +128,14 @@ TEST_F(ProductionServiceTest, CameraOnWithoutPushedVideoPublishesAudio) {
   ASSERT_TRUE(rig_->Publish()) << rig_->error() << "\n" << rig_->Diagnosis();
   EXPECT_TRUE(rig_->ServiceLogHas("Creat capture error"));
   ExpectOfferRejectingVideo();
+  // Our publish connection's tracks: a sender observer on each, and the
+  // frame observers leave its video tracks alone.
+  const std::string tuple = "tuple={call_id:" + rig_->publish_call() + ", ";
+  const size_t video = rig_->ServiceLogLines("RtpFrameObserverManager::RecvOnly, " + tuple).size();
+  EXPECT_GE(video, 2u);
+  EXPECT_EQ(video + 1, rig_->ServiceLogLines("SetRtpSenderObserver, " + tuple).size());
+  EXPECT_FALSE(rig_->ServiceLogHas("RtpFrameObserver::ctor"));
+  EXPECT_FALSE(rig_->ServiceLogHas("it's not found rtp sender"));
   LeaveAndStop();
 }
 

@@ -29,16 +29,6 @@ const kiv_test::PcapWriter::Endpoint kSender = {"127.0.0.1", 5006};
 const kiv_test::PcapWriter::Endpoint kReceiver = {"127.0.0.2", 5004};
 const char kDecodeRtp[] = "udp.port==5004,rtp";
 
-std::string Hex(const uint8_t* data, size_t size) {
-  std::string text;
-  char pair[3];
-  for (size_t i = 0; i < size; ++i) {
-    snprintf(pair, sizeof(pair), "%02x", data[i]);
-    text += pair;
-  }
-  return text;
-}
-
 std::vector<uint8_t> FromHex(const std::string& text) {
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i + 1 < text.size(); i += 2)
@@ -266,7 +256,7 @@ TEST_F(AiortcInteropTest, AiortcReadsOurPacketsAsWritten) {
     uint8_t* payload = packet.AllocatePayload(i * 3);
     for (int k = 0; k < i * 3; ++k) payload[k] = static_cast<uint8_t>(k * i);
     if (i % 3 == 0) ASSERT_TRUE(packet.SetPadding(static_cast<uint8_t>(1 + i * 8), &random));
-    input += Hex(packet.Data(), packet.Size()) + "\n";
+    input += kiv_test::BytesHex(packet.Data(), packet.Size()) + "\n";
     packets.push_back(packet);
   }
   const std::vector<std::string> lines = RunFixture("parse", input);
@@ -281,7 +271,7 @@ TEST_F(AiortcInteropTest, AiortcReadsOurPacketsAsWritten) {
     EXPECT_EQ(packet.Timestamp(), read["timestamp"].asUInt());
     EXPECT_EQ(packet.Ssrc(), read["ssrc"].asUInt());
     const rtp::Packet::View payload = packet.Payload();
-    EXPECT_EQ(Hex(payload.data, payload.size), read["payload"].asString());
+    EXPECT_EQ(kiv_test::BytesHex(payload.data, payload.size), read["payload"].asString());
     EXPECT_EQ(packet.PaddingSize(), read["padding"].asUInt());
     uint32_t abs_send_time;
     if (packet.GetExtension<AbsoluteSendTime>(&abs_send_time))
@@ -327,7 +317,7 @@ TEST_F(AiortcInteropTest, WeReadAiortcsPacketsAsItWroteThem) {
     for (const Json::Value& csrc : written["csrc"]) csrcs.push_back(csrc.asUInt());
     EXPECT_EQ(csrcs, packet.Csrcs());
     const rtp::Packet::View payload = packet.Payload();
-    EXPECT_EQ(written["payload"].asString(), Hex(payload.data, payload.size));
+    EXPECT_EQ(written["payload"].asString(), kiv_test::BytesHex(payload.data, payload.size));
     EXPECT_EQ(written["padding"].asUInt(), packet.PaddingSize());
     RtpHeaderInfo header;
     packet.GetHeader(&header);

@@ -25,13 +25,8 @@ constexpr int kDiscardPort = 9;
 constexpr char kMarker[] = "kiv-capture-end";
 // The marker as tshark prints it: "<udp.dstport>\t<data.data in hex>".
 std::string MarkerLine() {
-  std::string line = std::to_string(kDiscardPort) + "\t";
-  for (const char* c = kMarker; *c; ++c) {
-    char pair[3];
-    snprintf(pair, sizeof(pair), "%02x", static_cast<unsigned char>(*c));
-    line += pair;
-  }
-  return line;
+  return std::to_string(kDiscardPort) + "\t" +
+         BytesHex(reinterpret_cast<const uint8_t*>(kMarker), sizeof(kMarker) - 1);
 }
 constexpr int kStopMs = 30000;
 

@@ -1,5 +1,7 @@
 #include "test/support/tshark_reader.h"
 
+#include <stdio.h>
+
 #include <sstream>
 
 #include "test/support/child_process.h"
@@ -60,6 +62,16 @@ std::vector<std::vector<std::string>> TsharkFieldTable(
     table.push_back(Split(row, '\t'));
   }
   return table;
+}
+
+std::string BytesHex(const uint8_t* data, size_t size) {
+  std::string hex;
+  char pair[3];
+  for (size_t i = 0; i < size; ++i) {
+    snprintf(pair, sizeof(pair), "%02x", data[i]);
+    hex += pair;
+  }
+  return hex;
 }
 
 }  // namespace kiv_test

@@ -1,6 +1,9 @@
 #ifndef TEST_SUPPORT_TSHARK_READER_H_
 #define TEST_SUPPORT_TSHARK_READER_H_
 
+#include <stddef.h>
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +25,10 @@ std::vector<std::string> TsharkFields(const std::string& file, const std::string
 std::vector<std::vector<std::string>> TsharkFieldTable(
     const std::string& file, const std::string& display_filter,
     const std::vector<std::string>& fields, const std::vector<std::string>& decode_as = {});
+
+// |size| bytes as lower-case hex without separators, as tshark prints a
+// bytes field.
+std::string BytesHex(const uint8_t* data, size_t size);
 
 }  // namespace kiv_test
 

@@ -88,6 +88,9 @@ bool ChannelManager::Init() {
   init_done_ = worker_thread_->Invoke<bool>(
       RTC_FROM_HERE_WITH_FUNCTION("Init"),
       [this] { return media_engine_ ? media_engine_->Init() : true; });
+  // Here, not at the first call's keying: the destructor shuts it down.
+  if (init_done_ && !InitSrtp())
+    RTC_LOG(LS_WARNING) << "SRTP is set up at the first session instead";
   return init_done_;
 }
 

@@ -69,6 +69,11 @@ void ShutdownLocked() {
 
 }  // namespace
 
+bool SrtpLibrary::SetUp() {
+  rtc::GlobalLockScope lock(&g_lock);
+  return g_initialized || SetUpLocked();
+}
+
 bool SrtpLibrary::AcquireContext() {
   rtc::GlobalLockScope lock(&g_lock);
   if (!g_initialized && !SetUpLocked())

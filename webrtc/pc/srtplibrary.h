@@ -14,6 +14,9 @@ class SrtpLibrary {
  public:
   SrtpLibrary() = delete;
 
+  // Sets libsrtp up when it is not, counting no context; false when the
+  // set-up failed (the first context then tries again).
+  static bool SetUp();
   // Sets libsrtp up when it is not, and counts one context about to be
   // created; false (nothing counted) when the set-up failed.
   static bool AcquireContext();

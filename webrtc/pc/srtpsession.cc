@@ -206,6 +206,10 @@ bool SrtpSession::UnprotectRtcp(void* packet, int in_length, int* out_length) {
   return false;
 }
 
+bool InitSrtp() {
+  return SrtpLibrary::SetUp();
+}
+
 void ShutdownSrtp() {
   SrtpLibrary::Shutdown();
 }

@@ -68,6 +68,12 @@ class SrtpSession {
   SrtpFailureSummary rtcp_failures_{"SRTCP"};
 };
 
+// Sets libsrtp up for the process ahead of its first session: the set-up
+// runs libsrtp's self-tests (tens of milliseconds), which must not hold up
+// the first packets on the network thread once a handshake completes.
+// Called by the channel manager's init step; false when it failed.
+bool InitSrtp();
+
 // Shuts libsrtp down for the process once no session holds a context;
 // called by the channel manager's terminate step.
 void ShutdownSrtp();

@@ -416,6 +416,22 @@ TEST_F(SrtpLibraryTest, SetUpOnceByConcurrentKeyingAndAgainAfterShutdown) {
   EXPECT_EQ(set_ups + 2, SrtpLibrary::SetUpCountForTesting());
 }
 
+TEST_F(SrtpLibraryTest, InitSetsUpAheadOfTheFirstSessionOnce) {
+  const int set_ups = SrtpLibrary::SetUpCountForTesting();
+  ASSERT_TRUE(InitSrtp());
+  EXPECT_TRUE(SrtpLibrary::IsInitializedForTesting());
+  EXPECT_TRUE(InitSrtp());
+  {
+    SessionPair pair(rtc::kSrtpAes128CmSha1_80);
+    EXPECT_TRUE(pair.keyed);
+  }
+  // The session found it set up.
+  EXPECT_EQ(set_ups + 1, SrtpLibrary::SetUpCountForTesting());
+  // It holds no context: with no session live, a shutdown is at once.
+  ShutdownSrtp();
+  EXPECT_FALSE(SrtpLibrary::IsInitializedForTesting());
+}
+
 TEST_F(SrtpLibraryTest, ShutdownWaitsForTheLastLiveContext) {
   auto first = std::make_unique<SessionPair>(rtc::kSrtpAes128CmSha1_80);
   ASSERT_TRUE(first->keyed);

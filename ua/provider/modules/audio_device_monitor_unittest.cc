@@ -242,6 +242,37 @@ TEST_F(AudioDeviceMonitorTest, EventsCarryTheirCostAndAClearedListenerHearsNothi
   EXPECT_EQ(2u, recorder.infos.size());
 }
 
+// The listener is called outside the monitor's lock: one that asks the
+// monitor back from its report (the statistics poll's TakePendingAnomaly)
+// neither deadlocks nor misses the anomaly the report tells of.
+TEST_F(AudioDeviceMonitorTest, TheListenerMayAskTheMonitorBackFromItsReport) {
+  class AskingBack : public AudioDeviceEventListener {
+   public:
+    void OnCollectAudioDeviceEvent(const AudioDeviceEventInfo&) override {
+      AudioDeviceAnomaly anomaly;
+      if (AudioDeviceMonitor::GetInstance()->TakePendingAnomaly(&anomaly)) flags |= anomaly.flags;
+      ++reports;
+    }
+    std::atomic<int> reports{0};
+    std::atomic<int> flags{0};
+  } listener;
+  monitor_->SetListener(&listener);
+  rtc::Event returned(false, false);
+  // A pump thread raises them, as the device does.
+  std::thread pump([&] {
+    module_->RaiseError(true, 7);     // an anomaly: recorded, then reported
+    module_->RaiseEvent(3, -1, 25);   // a report only
+    returned.Set();
+  });
+  if (!returned.Wait(10000)) {
+    pump.detach();
+    FAIL() << "a report waits for the lock its listener needs";
+  }
+  pump.join();
+  EXPECT_EQ(2, listener.reports);
+  EXPECT_EQ(1, listener.flags);
+}
+
 TEST_F(AudioDeviceMonitorTest, ResetsStillQueuedDieWithTheMonitor) {
   monitor_->SetResetPolicyForTesting(true, 5);
   rtc::Event release(false, false);

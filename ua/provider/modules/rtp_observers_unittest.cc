@@ -123,8 +123,13 @@ TEST_F(RtpObserversTest, ASubscribedTrackReportsItsFirstPacketOnceOnTheSignaling
   kiv_test::CapturingLogSink log(rtc::LS_INFO);
   audio_->observer()->OnFirstPacketReceived(cricket::MEDIA_TYPE_AUDIO);
   audio_->observer()->OnFirstPacketReceived(cricket::MEDIA_TYPE_AUDIO);  // not again
+  video_->observer()->OnSrtpAuthenticationCheckFailed(cricket::MEDIA_TYPE_VIDEO, 5);
+  video_->observer()->OnFirstPacketReceived(cricket::MEDIA_TYPE_VIDEO);
   Flush();
-  EXPECT_EQ((std::vector<std::string>{"OnFirstPacketReceived sub stream audio-1 INVOKE-1"}),
+  // In the order raised.
+  EXPECT_EQ((std::vector<std::string>{"OnFirstPacketReceived sub stream audio-1 INVOKE-1",
+                                      "OnMediaEvent 16975624",
+                                      "OnFirstPacketReceived sub stream video-1 INVOKE-1"}),
             Names());
   EXPECT_EQ(1, log.Count("OnFirstPacketReceived, media_type:0, tuple="));
 }
@@ -208,6 +213,23 @@ TEST_F(RtpObserversTest, TheObserversAreTakenOffTheReceiversWhenThePacketObserve
   // A receiver would otherwise call a released observer.
   EXPECT_EQ(nullptr, audio_->observer());
   EXPECT_EQ(nullptr, video_->observer());
+}
+
+// A leave closes its calls' clients without removing their tracks: their
+// observers go once the next track is added, so the lists do not grow with
+// every join.
+TEST_F(RtpObserversTest, ObserversOfAnEndedCallGoWhenTheNextTrackIsAdded) {
+  AddCall("sub", PCClient::kSubscribe);
+  MakePacketObserver();
+  const StreamChangeInfo info = Info("I");
+  packet_observer_->OnTrackAdded({"sub", "stream", "audio-1"}, 0, &info);
+  ASSERT_NE(nullptr, audio_->observer());
+  clients_->RemovePCClient("sub");
+  AddCall("sub-2", PCClient::kSubscribe);
+  packet_observer_->OnTrackAdded({"sub-2", "stream", "video-1"}, 1, &info);
+  EXPECT_EQ(nullptr, audio_->observer());
+  EXPECT_NE(nullptr, video_->observer());
+  EXPECT_EQ(1u, packet_observer_->receiver_observer_count());
 }
 
 TEST_F(RtpObserversTest, FirstPacketSentIsReportedOnce) {

@@ -40,6 +40,28 @@ void RtpPacketObserver::DetachAll() {
   receivers_.clear();
 }
 
+namespace {
+
+// Detaches and drops the entries of |list| whose call |clients| no longer
+// has.
+template <typename InstalledEndpoint>
+void DropEnded(PCClientManager* clients, std::vector<InstalledEndpoint>* list) {
+  auto ended = [clients](const InstalledEndpoint& installed) {
+    return !clients || !clients->FindPCClient(installed.observer->tuple().call_id);
+  };
+  for (InstalledEndpoint& installed : *list) {
+    if (ended(installed)) installed.endpoint->SetObserver(nullptr);
+  }
+  list->erase(std::remove_if(list->begin(), list->end(), ended), list->end());
+}
+
+}  // namespace
+
+void RtpPacketObserver::DropObserversOfEndedCalls() {
+  DropEnded(clients_.get(), &receivers_);
+  DropEnded(clients_.get(), &senders_);
+}
+
 PCClient* RtpPacketObserver::FindClient(const StreamTrackTuple& tuple, const char* suffix) const {
   PCClient* client = clients_ ? clients_->FindPCClient(tuple.call_id) : nullptr;
   if (!client)
@@ -126,6 +148,8 @@ template <typename Observer, typename Endpoint>
 void RtpPacketObserver::Install(const Side<Endpoint>& side, const StreamTrackTuple& tuple,
                                 const LogTimeStamp& start, const std::string& invoke_id,
                                 std::vector<Installed<Observer, Endpoint>>* list) {
+  // Without this the lists would grow by every call of every join.
+  DropObserversOfEndedCalls();
   rtc::scoped_refptr<Endpoint> endpoint = FindEndpoint(tuple, side, side.set_text);
   if (!endpoint) return;
   rtc::scoped_refptr<Observer> observer(

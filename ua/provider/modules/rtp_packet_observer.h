@@ -82,6 +82,9 @@ class RtpPacketObserver : public StreamChangedObserver {
   template <typename Observer, typename Endpoint>
   void Uninstall(const Side<Endpoint>& side, const StreamTrackTuple& tuple,
                  std::vector<Installed<Observer, Endpoint>>* list);
+  // Takes the observers of calls whose client is gone off their receivers
+  // and senders: a leave ends its calls without removing their tracks.
+  void DropObserversOfEndedCalls();
   // The client of the tuple's call, or null with the warning.
   PCClient* FindClient(const StreamTrackTuple& tuple, const char* suffix) const;
   bool CheckChange(const StreamTrackTuple& tuple, uint32_t media_type,

@@ -206,6 +206,10 @@ int KivRtcLinuxEngineImpl::LeaveChannel() {
   // Without the engine mutex: the leave waits for the SDK core's signalling.
   const int result = sdk ? sdk->LeaveChannel(1000) : -1;
   _in_call = false;
+  // The leave ends every subscription: a publisher announced after the next
+  // join is subscribed anew (a kept record would only be resubscribed, which
+  // the SDK core refuses for a stream it no longer has).
+  _remote_users.Clear();
   // A publish result still awaited is dropped by the leaving SDK core: the
   // next publish must not wait for it.
   MarkPublishPending(false);

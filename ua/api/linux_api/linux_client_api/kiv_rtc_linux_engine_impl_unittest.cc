@@ -170,6 +170,23 @@ TEST_F(KivRtcLinuxEngineImplTest, PublisherWhoRepublishesUnderANewCallIsSubscrib
   EXPECT_EQ(0, script_.Count("Resubscribe"));
 }
 
+TEST_F(KivRtcLinuxEngineImplTest, PublisherAnnouncedAgainAfterARejoinIsSubscribedAnew) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(0, Join(0));
+    const int subscribes = script_.Count("Subscribe");
+    std::unique_ptr<RemotePublisherInfo> bob = Publisher("bob", "call-bob");
+    RemotePublisherInfo* list[] = {bob.get()};
+    script_.listener->OnParticipantPublishNotify(list, 1);
+    ASSERT_TRUE(script_.WaitFor("Subscribe", subscribes + 1));
+    script_.listener->OnSubscribeResult(script_.Last("Subscribe").invoke_id, 0, "sub-bob", "t");
+    FlushLooper();
+    engine_->LeaveChannel();
+  }
+  EXPECT_EQ(2, script_.Count("Subscribe"));
+  EXPECT_EQ(0, script_.Count("Resubscribe"));
+}
+
 // Writes `count` frames of `width`x`height` I420 with distinct bytes into the
 // queue as the library does; their checksums in order.
 std::vector<uint64_t> WriteFrames(MappedShmQueue* queue, int count, uint32_t width,
