@@ -326,11 +326,11 @@ uint32_t KivSDKInterfaceImpl::LoadStoredConfiguration() {
 
   ServerFeatureSwitches& switches = GetServerFeatureSwitches();
   SetOptionValue("enable_new_agc", engine.enable_new_agc ? "true" : "false");
-  switches.enable_audio_25k_3red_nack = true;
+  KivGlobalConfig::enable_audio_25k_3red_nack = true;
   webrtc::GetNetEqSwitches().enable_audio_25k_3red_nack = true;
   SDK_LOG(LS_INFO)
       << "KivSDKInterfaceImpl:KivSDKInterfaceImpl: mStorage loaded: enable_audio_25k_3red_nack = "
-      << switches.enable_audio_25k_3red_nack.load();
+      << KivGlobalConfig::enable_audio_25k_3red_nack.load();
   SetOptionValue("enable_stream_jitter_opt", "false");
   ServerNtpTimeImpl::Instance()->StartInit();
   switches.enable_new_gcc = engine.enable_new_gcc;
@@ -355,7 +355,7 @@ uint32_t KivSDKInterfaceImpl::ChooseSignalMode(int signal_type) {
   const int r = rand() % 1000;
   const uint32_t drawn = ((spec & 4) != 0 && r < permillage) ? 2 : 0;
   const uint32_t mode = signal_type != 0 ? static_cast<uint32_t>(signal_type) : drawn;
-  KivGlobalConfig::signal_mode_report_value = static_cast<int>(mode);
+  KivGlobalConfig::signal_mode_ = static_cast<int>(mode);
   SDK_LOG(LS_INFO) << "SDK this signal mode is:" << mode << " specifiedmode:" << spec
                    << "specifiedpercent:" << permillage << "this randnum:" << r;
   return mode;

@@ -58,7 +58,7 @@ TEST_F(SdkConstructionTest, SignalModeChoice) {
     Recreate(c.extras);
     EXPECT_EQ(c.mode, sdk_->signal_mode());
     EXPECT_EQ(static_cast<int>(c.mode), script_.params.signal_mode);
-    EXPECT_EQ(static_cast<int>(c.mode), KivGlobalConfig::signal_mode_report_value.load());
+    EXPECT_EQ(static_cast<int>(c.mode), KivGlobalConfig::signal_mode_.load());
   }
 }
 
