@@ -40,23 +40,12 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// The first member `name` at any depth of `value` (the publish body's "jsep"
-// sits below its "body").
-const Json::Value* FindMember(const Json::Value& value, const std::string& name) {
-  if (!value.isObject() && !value.isArray()) return nullptr;
-  if (value.isObject() && value.isMember(name)) return &value[name];
-  for (const Json::Value& child : value) {
-    if (const Json::Value* found = FindMember(child, name)) return found;
-  }
-  return nullptr;
-}
-
 // The offers of the publish requests the room server recorded.
 std::vector<std::string> PublishOffers(const RoomServerProcess& room) {
   std::vector<std::string> offers;
   for (const RoomServerProcess::Request& request : room.Requests("publish")) {
     const Json::Value body = kiv_test::ParseJson(request.body);
-    const Json::Value* jsep = FindMember(body, "jsep");
+    const Json::Value* jsep = kiv_test::FindJsonMember(body, "jsep");
     if (jsep && jsep->isObject()) offers.push_back((*jsep)["sdp"].asString());
   }
   return offers;
