@@ -341,8 +341,9 @@ uint32_t KivSDKInterfaceImpl::LoadStoredConfiguration() {
   if (!avconf.empty() || !video_info.empty()) remote_config_->set_avconf_ready();
   const uint32_t signal_mode = ChooseSignalMode(record.signal_type);
   DecideIFrameOptimisation();
-  switches.enable_ice_candidate_pool_ = false;
-  SDK_LOG(LS_INFO) << "SDK enable_ice_candidate_pool_:" << switches.enable_ice_candidate_pool_.load();
+  KivGlobalConfig::enable_ice_candidate_pool_ = false;
+  SDK_LOG(LS_INFO) << "SDK enable_ice_candidate_pool_:"
+                   << KivGlobalConfig::enable_ice_candidate_pool_.load();
   return signal_mode;
 }
 
@@ -369,18 +370,18 @@ void KivSDKInterfaceImpl::DecideIFrameOptimisation() {
                    << " i_op_percent_tmp:" << percent << " i_op_min_i_tmp:" << min_i
                    << " i_op_qp_limint_tmp:" << qp_limit << " i_op_fast_i_tmp:" << fast_i;
   const int r = rand() % 100;
-  ServerFeatureSwitches& switches = GetServerFeatureSwitches();
   if (percent > 0 && r < percent) {
-    switches.i_op_enable_ = true;
-    switches.i_op_min_i_interval = min_i;
-    switches.i_op_min_qplimit_interval = qp_limit;
-    switches.i_op_fast_i_interval_ = fast_i;
+    KivGlobalConfig::i_op_enable_ = true;
+    KivGlobalConfig::i_op_min_i_interval = min_i;
+    KivGlobalConfig::i_op_min_qplimit_interval_ = qp_limit;
+    KivGlobalConfig::i_op_fast_i_interval_ = fast_i;
   }
-  SDK_LOG(LS_INFO) << "SDK this i op is enable:" << switches.i_op_enable_.load()
+  SDK_LOG(LS_INFO) << "SDK this i op is enable:" << KivGlobalConfig::i_op_enable_.load()
                    << " this rand:" << r << " i op percent:" << percent
-                   << " i_op_min_i_interval:" << switches.i_op_min_i_interval.load()
-                   << " i_op_min_qplimit_interval:" << switches.i_op_min_qplimit_interval.load()
-                   << " i_op_fast_i_interval_:" << switches.i_op_fast_i_interval_.load();
+                   << " i_op_min_i_interval:" << KivGlobalConfig::i_op_min_i_interval.load()
+                   << " i_op_min_qplimit_interval:"
+                   << KivGlobalConfig::i_op_min_qplimit_interval_.load()
+                   << " i_op_fast_i_interval_:" << KivGlobalConfig::i_op_fast_i_interval_.load();
 }
 
 void KivSDKInterfaceImpl::CreateProvider(uint32_t signal_mode) {

@@ -44,8 +44,14 @@ namespace webrtc {
   X(bool, camera_capture_1080p_, false)               \
   X(bool, log_print_, false)                          \
   X(bool, enable_preprocess_, false)                  \
+  X(bool, i_op_enable_, false)                        \
+  X(int, i_op_min_i_interval, 1000)                   \
+  X(int, i_op_min_qplimit_interval_, 1000)            \
+  X(int, i_op_fast_i_interval_, 500)                  \
   /* Transport. */                                    \
   X(int, ice_flags, 1)                                \
+  X(bool, enable_ice_candidate_pool_, false)          \
+  X(bool, enable_avsync_verifier_, false)             \
   /* Stored application settings. */                  \
   X(bool, enable_audio_usb_recorder_, false)          \
   X(bool, enable_audio_usb_player_, false)            \

@@ -122,6 +122,16 @@ class KivGlobalConfig {
   static std::atomic<int> ice_flags;
   // Audio NACK with redundant RED copies: every audio codec offers "nack".
   static std::atomic<bool> enable_audio_25k_3red_nack;
+  // I-frame tuning of the video send and receive side, in force while
+  // i_op_enable_ (intervals in ms).
+  static std::atomic<bool> i_op_enable_;
+  static std::atomic<int> i_op_min_i_interval;
+  static std::atomic<int> i_op_min_qplimit_interval_;
+  static std::atomic<int> i_op_fast_i_interval_;
+  // The peer connection clients ask for a candidate pool of one.
+  static std::atomic<bool> enable_ice_candidate_pool_;
+  // Rendered audio and video reach the A/V sync verifier.
+  static std::atomic<bool> enable_avsync_verifier_;
 
   // Audio settings and effects: plain process-wide flags.
   static void SetIntelligentDenoise(bool on) { intelligent_denoise_ = on; }

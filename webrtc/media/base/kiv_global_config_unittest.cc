@@ -12,8 +12,6 @@ namespace webrtc {
 namespace {
 
 // Every setting's documented value at process start (bools as 0 or 1).
-// The I-frame tuning, candidate pool and A/V sync verifier values are the
-// SDK core's own switches and are checked there.
 struct DocumentedStart {
   const char* name;
   long long value;
@@ -48,7 +46,13 @@ constexpr DocumentedStart kDocumentedStart[] = {
     {"camera_capture_1080p_", 0},
     {"log_print_", 0},
     {"enable_preprocess_", 0},
+    {"i_op_enable_", 0},
+    {"i_op_min_i_interval", 1000},
+    {"i_op_min_qplimit_interval_", 1000},
+    {"i_op_fast_i_interval_", 500},
     {"ice_flags", 1},
+    {"enable_ice_candidate_pool_", 0},
+    {"enable_avsync_verifier_", 0},
     {"enable_audio_usb_recorder_", 0},
     {"enable_audio_usb_player_", 0},
     {"use_external_audio_record_", 0},
