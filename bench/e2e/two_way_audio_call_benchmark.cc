@@ -154,7 +154,8 @@ void BM_TwoWayOpusCallServiceCpu(benchmark::State& state) {
     if (!error.empty()) break;
     // Both windows at once: the pushes last the material's length.
     std::optional<double> during[2];
-    std::thread bob([&] { during[1] = kiv_test::ProcessCpuPercentOver(services[1], kWindowSeconds); });
+    std::thread bob(
+        [&] { during[1] = kiv_test::ProcessCpuPercentOver(services[1], kWindowSeconds); });
     during[0] = kiv_test::ProcessCpuPercentOver(services[0], kWindowSeconds);
     bob.join();
     for (int i = 0; i < 2; ++i) talking[i] = during[i].value_or(-1);
