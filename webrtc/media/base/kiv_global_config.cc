@@ -48,7 +48,9 @@ namespace webrtc {
   X(int, i_op_min_i_interval, 1000)                   \
   X(int, i_op_min_qplimit_interval_, 1000)            \
   X(int, i_op_fast_i_interval_, 500)                  \
-  /* Transport. */                                    \
+  /* Media extension and transport. */               \
+  X(bool, audio_media_extension_enabled_, true)       \
+  X(bool, video_media_extension_enabled_, true)       \
   X(int, ice_flags, 1)                                \
   X(bool, enable_ice_candidate_pool_, false)          \
   X(bool, enable_avsync_verifier_, false)             \

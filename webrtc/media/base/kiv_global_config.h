@@ -107,6 +107,10 @@ class KivGlobalConfig {
   // Back to the defaults of a new participation: nothing muted, recording on,
   // software 3A not activated, manual 3A off, AEC/ANS/AGC on; forcing stays.
   static void ResetStatus();
+  // Fixed on: audio streams and the video send and receive sides carry the
+  // media-extension header data.
+  static bool IsAudioMediaExtensionEnabled() { return audio_media_extension_enabled_; }
+  static bool IsVideoMediaExtensionEnabled() { return video_media_extension_enabled_; }
   static bool IsStandardRtc() { return connect_to_which_rtc_ == kStandardRtc; }
   static bool IsZephrinStandardRtc() { return connect_to_which_rtc_ == kZephrinStandardRtc; }
 
@@ -173,6 +177,8 @@ class KivGlobalConfig {
   // Audio settings and effects.
   static std::atomic<bool> intelligent_denoise_;
   static std::atomic<bool> earback_;
+  static std::atomic<bool> audio_media_extension_enabled_;
+  static std::atomic<bool> video_media_extension_enabled_;
 };
 
 }  // namespace webrtc

@@ -50,6 +50,8 @@ constexpr DocumentedStart kDocumentedStart[] = {
     {"i_op_min_i_interval", 1000},
     {"i_op_min_qplimit_interval_", 1000},
     {"i_op_fast_i_interval_", 500},
+    {"audio_media_extension_enabled_", 1},
+    {"video_media_extension_enabled_", 1},
     {"ice_flags", 1},
     {"enable_ice_candidate_pool_", 0},
     {"enable_avsync_verifier_", 0},
