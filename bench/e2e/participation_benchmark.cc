@@ -123,15 +123,6 @@ double Percentile(std::vector<double> samples, double fraction) {
   return samples[std::min(index, samples.size() - 1)];
 }
 
-// utime + stime of a process in seconds, from /proc/<pid>/stat.
-double CpuSeconds(pid_t pid) {
-  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-  const std::optional<long long> utime = kiv_test::ProcStatField(stat, 14);
-  const std::optional<long long> stime = kiv_test::ProcStatField(stat, 15);
-  if (!utime || !stime) return -1;
-  return static_cast<double>(*utime + *stime) / sysconf(_SC_CLK_TCK);
-}
-
 // The times the threads of a process went to sleep or were preempted so far,
 // from /proc/<pid>/task/*/status.
 long long ContextSwitches(pid_t pid) {
@@ -192,12 +183,12 @@ void MeasureIdle(benchmark::State& state, pid_t pid) {
   std::this_thread::sleep_for(std::chrono::seconds(3));
   double cpu = 0;
   for (auto _ : state) {
-    const double cpu_start = CpuSeconds(pid);
+    const double cpu_start = kiv_test::ProcessCpuSeconds(pid).value_or(-1);
     const long long switches_start = ContextSwitches(pid);
     const Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
     const double wall = MillisSince(start) / 1000;
-    cpu = CpuSeconds(pid) - cpu_start;
+    cpu = kiv_test::ProcessCpuSeconds(pid).value_or(-1) - cpu_start;
     state.SetIterationTime(wall);
     state.counters["cpu_percent_of_one_core"] = 100 * cpu / wall;
     state.counters["wakeups_per_s"] = (ContextSwitches(pid) - switches_start) / wall;

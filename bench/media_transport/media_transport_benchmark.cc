@@ -13,12 +13,9 @@
 // The reference beside them is dtls_reference_benchmark (the openssl tools'
 // DTLS handshake across the same veth); run both in one session. Skipped
 // where no namespaces can be made or a tool is missing.
-#include <unistd.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/media_transport/media_transport_figures.h"
@@ -126,22 +123,10 @@ BENCHMARK(BM_PublishToIceAndDtlsConnected)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// utime + stime of a process in seconds, from /proc/<pid>/stat.
-std::optional<double> CpuSeconds(pid_t pid) {
-  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-  const std::optional<long long> utime = kiv_test::ProcStatField(stat, 14);
-  const std::optional<long long> stime = kiv_test::ProcStatField(stat, 15);
-  if (!utime || !stime) return std::nullopt;
-  return static_cast<double>(*utime + *stime) / sysconf(_SC_CLK_TCK);
-}
-
 // The service's CPU in per cent of one core over the next 10 s; negative
 // when its /proc stat cannot be read.
 double CpuPercentOverIdleWindow(pid_t service) {
-  const std::optional<double> before = CpuSeconds(service);
-  std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-  const std::optional<double> after = CpuSeconds(service);
-  return before && after ? 100.0 * (*after - *before) / kIdleSeconds : -1;
+  return kiv_test::ProcessCpuPercentOver(service, kIdleSeconds).value_or(-1);
 }
 
 void BM_ConnectedIdleServiceCpu(benchmark::State& state) {

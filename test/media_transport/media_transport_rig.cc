@@ -281,19 +281,8 @@ bool MediaTransportRig::AddTurnUser(size_t earlier_allocations) {
 
 namespace {
 
-// The first member |name| found in |value| at any depth (a request body's
-// "jsep" may sit below its "body").
-const Json::Value* FindMember(const Json::Value& value, const std::string& name) {
-  if (!value.isObject() && !value.isArray()) return nullptr;
-  if (value.isObject() && value.isMember(name)) return &value[name];
-  for (const Json::Value& child : value) {
-    if (const Json::Value* found = FindMember(child, name)) return found;
-  }
-  return nullptr;
-}
-
 std::string JsepSdp(const Json::Value& body) {
-  const Json::Value* jsep = FindMember(body, "jsep");
+  const Json::Value* jsep = FindJsonMember(body, "jsep");
   return jsep && jsep->isObject() ? (*jsep)["sdp"].asString() : std::string();
 }
 
@@ -346,7 +335,7 @@ std::string MediaTransportRig::SubscribeOffer() const {
 std::vector<std::string> MediaTransportRig::OurCandidates() const {
   std::vector<std::string> lines;
   for (const Json::Value& body : RequestBodies("icecandidate")) {
-    const Json::Value* candidate = FindMember(body, "candidate");
+    const Json::Value* candidate = FindJsonMember(body, "candidate");
     if (candidate && candidate->isObject()) lines.push_back((*candidate)["candidate"].asString());
   }
   return lines;

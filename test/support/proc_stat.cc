@@ -1,7 +1,11 @@
 #include "test/support/proc_stat.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace kiv_test {
 
@@ -32,6 +36,25 @@ std::string ProcStatLine(const std::string& path) {
   std::string line;
   std::getline(file, line);
   return line;
+}
+
+std::optional<double> ProcessCpuSeconds(pid_t pid) {
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  const std::optional<long long> utime = ProcStatField(stat, 14);
+  const std::optional<long long> stime = ProcStatField(stat, 15);
+  if (!utime || !stime) return std::nullopt;
+  return static_cast<double>(*utime + *stime) / sysconf(_SC_CLK_TCK);
+}
+
+std::optional<double> ProcessCpuPercentOver(pid_t pid, int seconds) {
+  const std::optional<double> before = ProcessCpuSeconds(pid);
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const std::optional<double> after = ProcessCpuSeconds(pid);
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!before || !after) return std::nullopt;
+  return 100.0 * (*after - *before) / wall;
 }
 
 }  // namespace kiv_test

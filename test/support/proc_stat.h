@@ -1,6 +1,8 @@
 #ifndef TEST_SUPPORT_PROC_STAT_H_
 #define TEST_SUPPORT_PROC_STAT_H_
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
@@ -16,6 +18,14 @@ std::optional<long long> ProcStatField(const std::string& path, int number);
 
 // The whole stat line at `path`; empty when it cannot be read.
 std::string ProcStatLine(const std::string& path);
+
+// The user and system time a process has used, in seconds (utime + stime of
+// /proc/<pid>/stat); empty when its stat cannot be read.
+std::optional<double> ProcessCpuSeconds(pid_t pid);
+
+// A process's CPU in per cent of one core over the next `seconds` of wall
+// time, which the caller spends asleep; empty when its stat cannot be read.
+std::optional<double> ProcessCpuPercentOver(pid_t pid, int seconds);
 
 }  // namespace kiv_test
 

@@ -39,6 +39,15 @@ Json::Value ParseJson(const std::string& text) {
   return root;
 }
 
+const Json::Value* FindJsonMember(const Json::Value& value, const std::string& name) {
+  if (!value.isObject() && !value.isArray()) return nullptr;
+  if (value.isObject() && value.isMember(name)) return &value[name];
+  for (const Json::Value& child : value) {
+    if (const Json::Value* found = FindJsonMember(child, name)) return found;
+  }
+  return nullptr;
+}
+
 RoomServerProcess::RoomServerProcess(const std::vector<std::string>& arguments)
     : arguments_(arguments), process_(new ChildProcess(CommandLine(arguments))) {
   if (process_->started()) port_ = StartFixtureAndReadPort(process_.get());

@@ -93,6 +93,11 @@ class RoomServerProcess {
 // The JSON value of `text`; null when it does not parse.
 Json::Value ParseJson(const std::string& text);
 
+// The first member `name` found in `value` at any depth (a request body's
+// "jsep" may sit below its "body"); null when there is none. It points into
+// `value`.
+const Json::Value* FindJsonMember(const Json::Value& value, const std::string& name);
+
 }  // namespace kiv_test
 
 #endif  // TEST_SUPPORT_ROOM_SERVER_PROCESS_H_

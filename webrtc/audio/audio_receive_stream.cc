@@ -7,6 +7,7 @@
 #include "webrtc/audio/audio_state.h"
 #include "webrtc/call/call_server_switches.h"
 #include "webrtc/call/send_transport_controller.h"
+#include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/media/base/mediachannel.h"
 #include "webrtc/modules/audio_coding/acm2/codec_inst.h"
 #include "webrtc/modules/audio_coding/acm2/module/voice_network_statistics.h"
@@ -24,8 +25,6 @@ namespace webrtc {
 namespace internal {
 namespace {
 
-// See the send stream: the global configuration has no switch for it yet.
-constexpr bool kMediaExtensionDataEnabled = true;
 constexpr float kQ14 = 16384.0f;
 
 // Hands the channel's playout to a sink the caller keeps.
@@ -79,8 +78,8 @@ AudioReceiveStream::AudioReceiveStream(const Config& config, AudioState* audio_s
       channel_proxy_->EnableReceiveTransportSequenceNumber(extension.id);
     }
   }
-  channel_proxy_->SetReceiveMediaExtensionDataStatus(kMediaExtensionDataEnabled,
-                                                     RtpExtension::kMediaExtensionDataDefaultId);
+  channel_proxy_->SetReceiveMediaExtensionDataStatus(
+      KivGlobalConfig::IsAudioMediaExtensionEnabled(), RtpExtension::kMediaExtensionDataDefaultId);
   channel_proxy_->RegisterReceiverCongestionControlObjects(
       context.transport ? context.transport->Router() : nullptr);
   rtp_stream_receiver_ = receiver_controller->CreateReceiver(config_.rtp.remote_ssrc, this);

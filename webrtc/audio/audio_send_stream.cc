@@ -6,6 +6,7 @@
 #include "webrtc/audio/audio_state.h"
 #include "webrtc/call/bitrate_allocator.h"
 #include "webrtc/call/send_transport_controller.h"
+#include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/modules/audio_coding/codecs/cng/audio_encoder_cng.h"
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_chain_stats_impl.h"
@@ -24,9 +25,6 @@ namespace internal {
 namespace {
 
 constexpr char kAudioTrackLabel[] = "quorix_audio";
-// The media-extension header data rides on every audio stream; the global
-// configuration has no switch for it yet, and its default is on.
-constexpr bool kMediaExtensionDataEnabled = true;
 
 // The id of the last extension with `uri`, 0 when there is none.
 int FindExtensionId(const std::vector<RtpExtension>& extensions, const char* uri) {
@@ -115,7 +113,7 @@ void AudioSendStream::Configure(const Config& new_config, bool first_time) {
   if (first_time ||
       FindExtensionId(old_extensions, RtpExtension::kTransportSequenceNumberUri) != transport_seq_id)
     ConfigureCongestionControl(transport_seq_id, first_time);
-  channel_proxy_->SetSendMediaExtensionDataStatus(kMediaExtensionDataEnabled,
+  channel_proxy_->SetSendMediaExtensionDataStatus(KivGlobalConfig::IsAudioMediaExtensionEnabled(),
                                                   RtpExtension::kMediaExtensionDataDefaultId);
 
   if (!UpdateSendEncoder(new_config)) RTC_LOG(LS_ERROR) << "Failed to set up send codec state.";

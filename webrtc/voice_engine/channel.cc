@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "webrtc/call/call_server_switches.h"
 #include "webrtc/call/h5_compatible_flags.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/pacing/rtp_module_router.h"
@@ -86,6 +87,9 @@ Channel::Channel(int32_t channel_id, uint32_t instance_id, const ChannelConfig& 
   rtp_config.retransmission_rate_limiter = retransmission_rate_limiter_.get();
   rtp_config.audio_red = audio_red_sender_.get();
   rtp_config.flags.h5_compatible = h5_compatible_;
+  rtp_config.flags.enable_audio_bw_adpt = config.enable_audio_bw_adpt
+                                              ? config.enable_audio_bw_adpt
+                                              : &GetCallServerSwitches().enable_audio_bw_adpt;
   rtp_rtcp_module_ = RtpRtcpModule::Create(rtp_config);
   rtp_rtcp_module_->SetSendingMediaStatus(false);
   rtp_rtcp_process_module_.reset(new RtpRtcpProcessModule(rtp_rtcp_module_.get()));

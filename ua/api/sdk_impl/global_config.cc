@@ -9,7 +9,6 @@
 
 #include <json/json.h>
 
-#include "ua/api/sdk_impl/server_feature_switches.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/system_wrappers/include/option_map.h"
 #include "webrtc/rtc_base/logging.h"
@@ -154,11 +153,10 @@ int ParseGlobalConfig(const std::string& extras, GlobalConfigRecord* record,
   else if (codec == "CODEC_TYPE_HARDWARE_ENCODER_SOFTWARE_DECODER") codec_type = 0x100;
   KivGlobalConfig::SetCodecType(codec_type);
 
-  ServerFeatureSwitches& switches = GetServerFeatureSwitches();
   // Set by the key, or by the "Avsync-Verifier" field trial (which comes with
   // the local media stack); never cleared here.
   if (EqualsIgnoringCase(extra("enable_avsync_verifier"), "true")) {
-    switches.avsync_verifier_enabled = true;
+    KivGlobalConfig::enable_avsync_verifier_ = true;
   }
 
   const std::string signal = extra("user_specified_signal_type");

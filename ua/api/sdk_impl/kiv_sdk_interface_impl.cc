@@ -326,11 +326,11 @@ uint32_t KivSDKInterfaceImpl::LoadStoredConfiguration() {
 
   ServerFeatureSwitches& switches = GetServerFeatureSwitches();
   SetOptionValue("enable_new_agc", engine.enable_new_agc ? "true" : "false");
-  switches.enable_audio_25k_3red_nack = true;
+  KivGlobalConfig::enable_audio_25k_3red_nack = true;
   webrtc::GetNetEqSwitches().enable_audio_25k_3red_nack = true;
   SDK_LOG(LS_INFO)
       << "KivSDKInterfaceImpl:KivSDKInterfaceImpl: mStorage loaded: enable_audio_25k_3red_nack = "
-      << switches.enable_audio_25k_3red_nack.load();
+      << KivGlobalConfig::enable_audio_25k_3red_nack.load();
   SetOptionValue("enable_stream_jitter_opt", "false");
   ServerNtpTimeImpl::Instance()->StartInit();
   switches.enable_new_gcc = engine.enable_new_gcc;
@@ -341,8 +341,9 @@ uint32_t KivSDKInterfaceImpl::LoadStoredConfiguration() {
   if (!avconf.empty() || !video_info.empty()) remote_config_->set_avconf_ready();
   const uint32_t signal_mode = ChooseSignalMode(record.signal_type);
   DecideIFrameOptimisation();
-  switches.enable_ice_candidate_pool_ = false;
-  SDK_LOG(LS_INFO) << "SDK enable_ice_candidate_pool_:" << switches.enable_ice_candidate_pool_.load();
+  KivGlobalConfig::enable_ice_candidate_pool_ = false;
+  SDK_LOG(LS_INFO) << "SDK enable_ice_candidate_pool_:"
+                   << KivGlobalConfig::enable_ice_candidate_pool_.load();
   return signal_mode;
 }
 
@@ -355,7 +356,7 @@ uint32_t KivSDKInterfaceImpl::ChooseSignalMode(int signal_type) {
   const int r = rand() % 1000;
   const uint32_t drawn = ((spec & 4) != 0 && r < permillage) ? 2 : 0;
   const uint32_t mode = signal_type != 0 ? static_cast<uint32_t>(signal_type) : drawn;
-  KivGlobalConfig::signal_mode_report_value = static_cast<int>(mode);
+  KivGlobalConfig::signal_mode_ = static_cast<int>(mode);
   SDK_LOG(LS_INFO) << "SDK this signal mode is:" << mode << " specifiedmode:" << spec
                    << "specifiedpercent:" << permillage << "this randnum:" << r;
   return mode;
@@ -369,18 +370,18 @@ void KivSDKInterfaceImpl::DecideIFrameOptimisation() {
                    << " i_op_percent_tmp:" << percent << " i_op_min_i_tmp:" << min_i
                    << " i_op_qp_limint_tmp:" << qp_limit << " i_op_fast_i_tmp:" << fast_i;
   const int r = rand() % 100;
-  ServerFeatureSwitches& switches = GetServerFeatureSwitches();
   if (percent > 0 && r < percent) {
-    switches.i_op_enable_ = true;
-    switches.i_op_min_i_interval = min_i;
-    switches.i_op_min_qplimit_interval = qp_limit;
-    switches.i_op_fast_i_interval_ = fast_i;
+    KivGlobalConfig::i_op_enable_ = true;
+    KivGlobalConfig::i_op_min_i_interval = min_i;
+    KivGlobalConfig::i_op_min_qplimit_interval_ = qp_limit;
+    KivGlobalConfig::i_op_fast_i_interval_ = fast_i;
   }
-  SDK_LOG(LS_INFO) << "SDK this i op is enable:" << switches.i_op_enable_.load()
+  SDK_LOG(LS_INFO) << "SDK this i op is enable:" << KivGlobalConfig::i_op_enable_.load()
                    << " this rand:" << r << " i op percent:" << percent
-                   << " i_op_min_i_interval:" << switches.i_op_min_i_interval.load()
-                   << " i_op_min_qplimit_interval:" << switches.i_op_min_qplimit_interval.load()
-                   << " i_op_fast_i_interval_:" << switches.i_op_fast_i_interval_.load();
+                   << " i_op_min_i_interval:" << KivGlobalConfig::i_op_min_i_interval.load()
+                   << " i_op_min_qplimit_interval:"
+                   << KivGlobalConfig::i_op_min_qplimit_interval_.load()
+                   << " i_op_fast_i_interval_:" << KivGlobalConfig::i_op_fast_i_interval_.load();
 }
 
 void KivSDKInterfaceImpl::CreateProvider(uint32_t signal_mode) {

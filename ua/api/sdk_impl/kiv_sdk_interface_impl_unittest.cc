@@ -393,13 +393,13 @@ TEST_F(SdkCoreTest, FailedWebSocketJoinFallsBackToHttpOnce) {
   ASSERT_NE(nullptr, Create(R"({"user_specified_signal_type":"WEBSOCKET"})"));
   sdk_->JoinRoom(Request(), "alice");
   ASSERT_TRUE(script_.WaitFor("JoinChannelDirect"));
-  EXPECT_EQ(2, KivGlobalConfig::signal_mode_report_value.load());
+  EXPECT_EQ(2, KivGlobalConfig::signal_mode_.load());
   script_.listener->OnJoinRoomResult(script_.Last("JoinChannelDirect").invoke_id, kQuorixServerClosed1011, "t");
   // The join restarts over HTTP with a new allocation and a new invoke id.
   ASSERT_TRUE(script_.WaitFor("Gslb"));
   EXPECT_NE(script_.Last("JoinChannelDirect").invoke_id, script_.Last("Gslb").invoke_id);
   EXPECT_EQ(1u, sdk_->signal_mode());
-  EXPECT_EQ(22, KivGlobalConfig::signal_mode_report_value.load());
+  EXPECT_EQ(22, KivGlobalConfig::signal_mode_.load());
   EXPECT_EQ(0, listener_.Count("OnJoinChannelResult 16908835"));
   script_.listener->OnGslbResult(script_.Last("Gslb").invoke_id, 0);
   ASSERT_TRUE(script_.WaitFor("JoinChannel"));

@@ -47,7 +47,7 @@ int SdkAudioSettings::EnableaAudioDTX(bool enable) {
 }
 
 int SdkAudioSettings::EnableIntelligentDenoise(bool enable) {
-  if (!KivGlobalConfig::denoise_ready_flag) {
+  if (!KivGlobalConfig::intelligent_denoise_ready_) {
     SDK_LOG(LS_ERROR) << "EnableIntelligentDenoise invalid because engine is not ready yet!";
     return 1;
   }

@@ -75,7 +75,7 @@ class AudioSettingsTest : public sdk_test::SdkCoreTest {
     MediaDeviceTestImpl::SetFactoryForTesting(nullptr);
     g_device_tests = nullptr;
     KivGlobalConfig::SetEarback(false);
-    KivGlobalConfig::denoise_ready_flag = false;
+    KivGlobalConfig::intelligent_denoise_ready_ = false;
     KivGlobalConfig::SetIntelligentDenoise(false);
     GetServerFeatureSwitches().g_enable_stereo_mode = false;
   }
@@ -191,7 +191,7 @@ TEST_F(AudioSettingsTest, DtxAndDenoiseSetTheirFlagsDenoiseOnlyWhenReady) {
   EXPECT_EQ(1, sdk_->EnableIntelligentDenoise(true));
   EXPECT_FALSE(KivGlobalConfig::GetIntelligentDenoise());
   EXPECT_TRUE(log.Contains("EnableIntelligentDenoise invalid because engine is not ready yet!"));
-  KivGlobalConfig::denoise_ready_flag = true;
+  KivGlobalConfig::intelligent_denoise_ready_ = true;
   EXPECT_EQ(0, sdk_->EnableIntelligentDenoise(true));
   EXPECT_TRUE(KivGlobalConfig::GetIntelligentDenoise());
 }

@@ -271,7 +271,7 @@ TEST_F(ConnectionMonitorTest, WebSocketServerErrorWhileJoiningSwitchesToHttpAndJ
   ASSERT_TRUE(script_.WaitFor("Gslb", 2));
   Settle();
   EXPECT_EQ(1u, sdk_->signal_mode());
-  EXPECT_EQ(21, KivGlobalConfig::signal_mode_report_value.load());
+  EXPECT_EQ(21, KivGlobalConfig::signal_mode_.load());
   EXPECT_EQ("room1", script_.Last("Gslb").auth.channel);
   EXPECT_TRUE(Events({"OnError"}).empty());
 }

@@ -3,7 +3,6 @@
 
 #include "gtest/gtest.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
-#include "ua/api/sdk_impl/server_feature_switches.h"
 #include "webrtc/call/h5_compatible_flags.h"
 #include "webrtc/media/base/kiv_global_config.h"
 
@@ -58,23 +57,22 @@ TEST_F(SdkConstructionTest, SignalModeChoice) {
     Recreate(c.extras);
     EXPECT_EQ(c.mode, sdk_->signal_mode());
     EXPECT_EQ(static_cast<int>(c.mode), script_.params.signal_mode);
-    EXPECT_EQ(static_cast<int>(c.mode), KivGlobalConfig::signal_mode_report_value.load());
+    EXPECT_EQ(static_cast<int>(c.mode), KivGlobalConfig::signal_mode_.load());
   }
 }
 
 TEST_F(SdkConstructionTest, IFrameOptimisation) {
-  ServerFeatureSwitches& s = GetServerFeatureSwitches();
-  s.i_op_enable_ = false;
+  KivGlobalConfig::i_op_enable_ = false;
   Recreate();  // the default 23200 decodes to percent 0: off whatever the draw
-  EXPECT_FALSE(s.i_op_enable_.load());
+  EXPECT_FALSE(KivGlobalConfig::i_op_enable_.load());
   // Percent 100, intervals 200, 1000 and 900 ms.
   Store("VIDEO_INFO", R"({"i_frame_optimize": 39466})");  // 0x9A2A
   Recreate();
-  EXPECT_TRUE(s.i_op_enable_.load());
-  EXPECT_EQ(200, s.i_op_min_i_interval.load());
-  EXPECT_EQ(1000, s.i_op_min_qplimit_interval.load());
-  EXPECT_EQ(900, s.i_op_fast_i_interval_.load());
-  s.i_op_enable_ = false;
+  EXPECT_TRUE(KivGlobalConfig::i_op_enable_.load());
+  EXPECT_EQ(200, KivGlobalConfig::i_op_min_i_interval.load());
+  EXPECT_EQ(1000, KivGlobalConfig::i_op_min_qplimit_interval_.load());
+  EXPECT_EQ(900, KivGlobalConfig::i_op_fast_i_interval_.load());
+  KivGlobalConfig::i_op_enable_ = false;
 }
 
 TEST_F(SdkConstructionTest, PlatformProfileNamesTheClient) {

@@ -141,7 +141,7 @@ void SdkJoinLeave::FailJoinAfterAllocation(int code) {
 void SdkJoinLeave::SwitchToHttps(int report_value) {
   mState = SDK_STATE_IDLE;
   mThisJoinSignalMode = 1;
-  KivGlobalConfig::signal_mode_report_value = report_value;
+  KivGlobalConfig::signal_mode_ = report_value;
   JoinRequestInfo request;
   std::string display_name;
   {

@@ -124,10 +124,10 @@ void SdkRemoteConfig::OnAvConfResult(bool first_fetch, const AuthInfo& auth, int
 
   ServerFeatureSwitches& switches = GetServerFeatureSwitches();
   if (first_answer) {
-    switches.enable_audio_25k_3red_nack = true;
+    KivGlobalConfig::enable_audio_25k_3red_nack = true;
     webrtc::GetNetEqSwitches().enable_audio_25k_3red_nack = true;
     SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:GslbInternal: enable_audio_25k_3red_nack = ")
-        << switches.enable_audio_25k_3red_nack.load();
+        << KivGlobalConfig::enable_audio_25k_3red_nack.load();
     SetOptionValue("enable_stream_jitter_opt", "false");
     SetOptionValue("enable_new_agc", engine.enable_new_agc ? "true" : "false");
     switches.enable_new_gcc = engine.enable_new_gcc;

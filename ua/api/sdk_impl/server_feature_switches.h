@@ -44,13 +44,6 @@ struct ServerFeatureSwitches {
   std::atomic<bool> enable_new_gcc{false};
   std::atomic<bool> enable_gcc_padding{true};
   std::atomic<bool> EnableResetAudioDevice_{false};
-  std::atomic<bool> enable_audio_25k_3red_nack{false};
-  std::atomic<bool> i_op_enable_{false};
-  std::atomic<int> i_op_min_i_interval{1000};
-  std::atomic<int> i_op_min_qplimit_interval{1000};
-  std::atomic<int> i_op_fast_i_interval_{500};
-  std::atomic<bool> enable_ice_candidate_pool_{true};
-  std::atomic<bool> avsync_verifier_enabled{false};
 };
 
 // The process's switches.

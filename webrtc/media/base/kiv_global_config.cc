@@ -1,48 +1,80 @@
 #include "webrtc/media/base/kiv_global_config.h"
 
+#include <vector>
+
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/status_store.h"
 
 namespace webrtc {
 
-std::atomic<int> KivGlobalConfig::connect_to_which_rtc_{KivGlobalConfig::kStandardRtc};
-std::atomic<int> KivGlobalConfig::global_software_3a_is_activated{3};
-std::atomic<bool> KivGlobalConfig::software_3a_is_activated{false};
-std::atomic<int> KivGlobalConfig::min_volume_threshold{5};
-std::atomic<int> KivGlobalConfig::signal_mode_report_value{0};
-std::atomic<int> KivGlobalConfig::ice_flags{1};
-std::atomic<int> KivGlobalConfig::engine_mode_{1};
-std::atomic<int> KivGlobalConfig::scene_mode_{0};
-std::atomic<bool> KivGlobalConfig::software_3a_forced_{false};
-std::atomic<int> KivGlobalConfig::psnr_output_mode_{0};
-std::atomic<bool> KivGlobalConfig::log_print_{false};
-std::atomic<bool> KivGlobalConfig::fake_h264_decoder_{false};
-std::atomic<bool> KivGlobalConfig::enable_audio_25k_3red_nack{false};
-std::atomic<int> KivGlobalConfig::codec_type_{0};
-std::atomic<bool> KivGlobalConfig::audio_usb_recorder_{false};
-std::atomic<bool> KivGlobalConfig::audio_usb_player_{false};
-std::atomic<bool> KivGlobalConfig::camera_capture_1080p_{false};
-std::atomic<bool> KivGlobalConfig::external_audio_record_{false};
-std::atomic<bool> KivGlobalConfig::external_audio_player_{false};
-std::atomic<int> KivGlobalConfig::external_playout_rate_{16000};
-std::atomic<int> KivGlobalConfig::external_playout_channels_{1};
-std::atomic<bool> KivGlobalConfig::media_player_mode_{false};
-std::atomic<int> KivGlobalConfig::low_performance_mode_{0};
-std::atomic<int> KivGlobalConfig::mute_local_audio_mode_{1};
-std::atomic<bool> KivGlobalConfig::audio_dtx_enabled_{false};
-std::atomic<bool> KivGlobalConfig::enable_preprocess_{false};
-// Audio settings and effects.
-std::atomic<bool> KivGlobalConfig::intelligent_denoise_{false};
-std::atomic<bool> KivGlobalConfig::earback_{false};
-std::atomic<bool> KivGlobalConfig::denoise_ready_flag{false};
-std::atomic<bool> KivGlobalConfig::manual_3a_{false};
-std::atomic<bool> KivGlobalConfig::local_audio_muted_{false};
-std::atomic<bool> KivGlobalConfig::recording_enabled_{true};
-std::atomic<bool> KivGlobalConfig::remote_audio_muted_{false};
-std::atomic<bool> KivGlobalConfig::remote_video_muted_{false};
-std::atomic<bool> KivGlobalConfig::aec_enabled_{true};
-std::atomic<bool> KivGlobalConfig::ans_enabled_{true};
-std::atomic<bool> KivGlobalConfig::agc_enabled_{true};
+// Every setting with its type and its value at process start: the one
+// place these values are written. Each row defines its member below and
+// lists it in Settings().
+#define KIV_GLOBAL_CONFIG_SETTINGS(X)                 \
+  /* Modes and roles. */                              \
+  X(int, engine_mode_, 1)                             \
+  X(int, scene_mode_, 0)                              \
+  X(int, low_performance_mode_, 0)                    \
+  X(int, codec_type_, 0)                              \
+  X(int, connect_to_which_rtc_, kStandardRtc)         \
+  X(int, psnr_output_mode_, 0)                        \
+  X(int, signal_mode_, 1)                             \
+  /* Software 3A and audio processing. */             \
+  X(bool, software_3a_is_activated, false)            \
+  X(bool, is_software_3a_enable_manually, false)      \
+  X(bool, software_3a_forced_, false)                 \
+  X(int, global_software_3a_is_activated, 3)          \
+  X(bool, aec_, true)                                 \
+  X(bool, ans_, true)                                 \
+  X(bool, agc_, true)                                 \
+  X(int, min_volume_threshold, 5)                     \
+  X(bool, audio_dtx_enabled_, false)                  \
+  X(bool, intelligent_denoise_, false)                \
+  X(bool, intelligent_denoise_ready_, false)          \
+  X(bool, earback_, false)                            \
+  X(bool, enable_audio_25k_3red_nack, false)          \
+  /* Mute and record state. */                        \
+  X(bool, local_audio_muted_, false)                  \
+  X(bool, audio_record_enabled_, true)                \
+  X(bool, mute_all_remote_audio_, false)              \
+  X(bool, mute_all_remote_video_, false)              \
+  X(int, mute_local_audio_mode_, 1)                   \
+  /* Video. */                                        \
+  X(bool, enable_fake_h264_decoder_, false)           \
+  X(bool, camera_capture_1080p_, false)               \
+  X(bool, log_print_, false)                          \
+  X(bool, enable_preprocess_, false)                  \
+  X(bool, i_op_enable_, false)                        \
+  X(int, i_op_min_i_interval, 1000)                   \
+  X(int, i_op_min_qplimit_interval_, 1000)            \
+  X(int, i_op_fast_i_interval_, 500)                  \
+  /* Media extension and transport. */               \
+  X(bool, audio_media_extension_enabled_, true)       \
+  X(bool, video_media_extension_enabled_, true)       \
+  X(int, ice_flags, 1)                                \
+  X(bool, enable_ice_candidate_pool_, false)          \
+  X(bool, enable_avsync_verifier_, false)             \
+  /* Stored application settings. */                  \
+  X(bool, enable_audio_usb_recorder_, false)          \
+  X(bool, enable_audio_usb_player_, false)            \
+  X(bool, use_external_audio_record_, false)          \
+  X(bool, use_external_audio_player_, false)          \
+  X(bool, media_player_mode_, false)                  \
+  X(int, external_audio_playout_samplerate_, 0)       \
+  X(int, external_audio_playout_channels_, 0)
+
+#define KIV_DEFINE_SETTING(type, name, initial) std::atomic<type> KivGlobalConfig::name{initial};
+KIV_GLOBAL_CONFIG_SETTINGS(KIV_DEFINE_SETTING)
+#undef KIV_DEFINE_SETTING
+
+const std::vector<KivGlobalConfig::Setting>& KivGlobalConfig::Settings() {
+#define KIV_LIST_SETTING(type, name, initial) \
+  {#name, static_cast<long long>(initial),    \
+   []() -> long long { return static_cast<long long>(KivGlobalConfig::name.load()); }},
+  static const std::vector<Setting> settings = {KIV_GLOBAL_CONFIG_SETTINGS(KIV_LIST_SETTING)};
+#undef KIV_LIST_SETTING
+  return settings;
+}
 
 void KivGlobalConfig::SetConfig(const GlobalConfigRecord* record) {
   if (!record)
@@ -52,11 +84,11 @@ void KivGlobalConfig::SetConfig(const GlobalConfigRecord* record) {
   log_print_ = record->log_print;
   enable_preprocess_ = record->enable_preprocess;
   local_audio_muted_ = false;
-  recording_enabled_ = true;
-  manual_3a_ = record->software_3a_manual;
-  aec_enabled_ = record->aec;
-  ans_enabled_ = record->ans;
-  agc_enabled_ = record->agc;
+  audio_record_enabled_ = true;
+  is_software_3a_enable_manually = record->software_3a_manual;
+  aec_ = record->aec;
+  ans_ = record->ans;
+  agc_ = record->agc;
   engine_mode_ = record->engine_mode;
 
   const int scene = record->scene_mode;
@@ -73,15 +105,15 @@ void KivGlobalConfig::SetConfig(const GlobalConfigRecord* record) {
                    << ", scene mode = " << scene_mode_ << ",earback_=" << earback_
                    << ", psnr_output_mode_=" << psnr_output_mode_ << ",log_print_=" << log_print_
                    << ", enable preprocess = " << enable_preprocess_;
-  if (manual_3a_) {
+  if (is_software_3a_enable_manually) {
     RTC_LOG(LS_INFO) << "[audio]::KivGlobalConfig::SetConfig---is_software 3a enable manually ="
-                     << manual_3a_ << ", aec = " << aec_enabled_ << ", ans = " << ans_enabled_
-                     << ", agc = " << agc_enabled_;
+                     << is_software_3a_enable_manually << ", aec = " << aec_ << ", ans = " << ans_
+                     << ", agc = " << agc_;
   }
 }
 
 bool KivGlobalConfig::IsEnabledSw3AManually() {
-  const bool manual = manual_3a_;
+  const bool manual = is_software_3a_enable_manually;
   RTC_LOG(LS_INFO) << "[audio] IsEnabledSw3AManually = " << manual;
   return manual;
 }
@@ -91,7 +123,7 @@ void KivGlobalConfig::SetSoftware3AState(bool enabled) {
     software_3a_forced_ = true;
     RTC_LOG(LS_INFO) << "[audio]:SetSoftware3AState status:enable = " << enabled
                      << ", software_3a_is_activated = " << 1;
-  } else if (manual_3a_) {
+  } else if (is_software_3a_enable_manually) {
     software_3a_forced_ = true;
     RTC_LOG(LS_INFO) << "[audio]:SetSoftware3AState status:enable = " << enabled
                      << ", is_software_3a_enable_manually = " << 1;
@@ -103,7 +135,7 @@ void KivGlobalConfig::SetSoftware3AState(bool enabled) {
 }
 
 void KivGlobalConfig::EnableFake264Decoder(bool enable) {
-  fake_h264_decoder_ = enable;
+  enable_fake_h264_decoder_ = enable;
   RTC_LOG(LS_INFO) << "EnableFake264Decoder :" << enable;
 }
 
@@ -112,14 +144,14 @@ void KivGlobalConfig::EnableFake264Decoder(bool enable) {
 void KivGlobalConfig::ResetStatus() {
   RTC_LOG(LS_INFO) << "KivGlobalConfig::ResetStatus!";
   local_audio_muted_ = false;
-  recording_enabled_ = true;
-  remote_audio_muted_ = false;
-  remote_video_muted_ = false;
+  audio_record_enabled_ = true;
+  mute_all_remote_audio_ = false;
+  mute_all_remote_video_ = false;
   software_3a_is_activated = false;
-  manual_3a_ = false;
-  aec_enabled_ = true;
-  ans_enabled_ = true;
-  agc_enabled_ = true;
+  is_software_3a_enable_manually = false;
+  aec_ = true;
+  ans_ = true;
+  agc_ = true;
   StatusStore::Instance()->SetBool(true, StatusStore::kAudioEnable, true);
   StatusStore::Instance()->SetBool(true, StatusStore::kVideoEnable, true);
 }

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <vector>
 
 // The user-specified settings of the application's extras, built by the SDK
 // core and applied by KivGlobalConfig::SetConfig.
@@ -25,12 +26,21 @@ struct GlobalConfigRecord {
 namespace webrtc {
 
 // Process-wide engine settings written by the SDK core and read by the media
-// engine. Every value is an atomic, so media threads read without a lock.
-// This holds the settings the SDK core writes so far; the media engine adds
-// its own readers when it arrives.
+// engine. Every value is an atomic, so media threads read without a lock;
+// the values at process start stand in one table (kiv_global_config.cc).
 class KivGlobalConfig {
  public:
   enum RtcVariant { kStandardRtc = 1, kZephrinStandardRtc = 2 };
+
+  // One row of the settings table: the member's name, its value at process
+  // start and a reader of its value now (bools as 0 or 1).
+  struct Setting {
+    const char* name;
+    long long initial;
+    long long (*current)();
+  };
+  // Every setting, in table order.
+  static const std::vector<Setting>& Settings();
 
   static void SetEngineMode(int mode) { engine_mode_ = mode; }
   static int GetEngineMode() { return engine_mode_; }
@@ -46,31 +56,31 @@ class KivGlobalConfig {
   // Puts software 3A in force, for the rest of the process, when it is
   // activated or set by hand; |enabled| is only logged.
   static void SetSoftware3AState(bool enabled);
-  static bool GetAec() { return aec_enabled_; }
-  static bool GetAns() { return ans_enabled_; }
-  static bool GetAgc() { return agc_enabled_; }
+  static bool GetAec() { return aec_; }
+  static bool GetAns() { return ans_; }
+  static bool GetAgc() { return agc_; }
   static int GetPsnrOutputMode() { return psnr_output_mode_; }
   static bool GetLogPrint() { return log_print_; }
   // Received H.264 passed through as access units; set by the join.
   static void EnableFake264Decoder(bool enable);
-  static bool IsFake264DecoderEnabled() { return fake_h264_decoder_; }
+  static bool IsFake264DecoderEnabled() { return enable_fake_h264_decoder_; }
   // Low byte: hardware decoder; second byte: hardware encoder.
   static void SetCodecType(int type) { codec_type_ = type; }
   static int GetCodecType() { return codec_type_; }
-  static void SetEnableAudioUsbRecorder(bool on) { audio_usb_recorder_ = on; }
-  static bool GetEnableAudioUsbRecorder() { return audio_usb_recorder_; }
-  static void SetEnableAudioUsbPlayer(bool on) { audio_usb_player_ = on; }
-  static bool GetEnableAudioUsbPlayer() { return audio_usb_player_; }
+  static void SetEnableAudioUsbRecorder(bool on) { enable_audio_usb_recorder_ = on; }
+  static bool GetEnableAudioUsbRecorder() { return enable_audio_usb_recorder_; }
+  static void SetEnableAudioUsbPlayer(bool on) { enable_audio_usb_player_ = on; }
+  static bool GetEnableAudioUsbPlayer() { return enable_audio_usb_player_; }
   static void SetCameraCapture1080p(bool on) { camera_capture_1080p_ = on; }
   static bool GetCameraCapture1080p() { return camera_capture_1080p_; }
-  static void SetUseExternalAudioRecord(bool on) { external_audio_record_ = on; }
-  static bool GetUseExternalAudioRecord() { return external_audio_record_; }
-  static void SetUseExternalAudioPlayer(bool on) { external_audio_player_ = on; }
-  static bool GetUseExternalAudioPlayer() { return external_audio_player_; }
-  static void SetExternalAudioPlayoutSampleRate(int rate) { external_playout_rate_ = rate; }
-  static int GetExternalAudioPlayoutSampleRate() { return external_playout_rate_; }
-  static void SetExternalAudioPlayoutChannels(int channels) { external_playout_channels_ = channels; }
-  static int GetExternalAudioPlayoutChannels() { return external_playout_channels_; }
+  static void SetUseExternalAudioRecord(bool on) { use_external_audio_record_ = on; }
+  static bool GetUseExternalAudioRecord() { return use_external_audio_record_; }
+  static void SetUseExternalAudioPlayer(bool on) { use_external_audio_player_ = on; }
+  static bool GetUseExternalAudioPlayer() { return use_external_audio_player_; }
+  static void SetExternalAudioPlayoutSampleRate(int rate) { external_audio_playout_samplerate_ = rate; }
+  static int GetExternalAudioPlayoutSampleRate() { return external_audio_playout_samplerate_; }
+  static void SetExternalAudioPlayoutChannels(int channels) { external_audio_playout_channels_ = channels; }
+  static int GetExternalAudioPlayoutChannels() { return external_audio_playout_channels_; }
   static void SetMediaPlayerMode(bool on) { media_player_mode_ = on; }
   static bool GetMediaPlayerMode() { return media_player_mode_; }
   static void SetLowPerformanceMode(int mode) { low_performance_mode_ = mode; }
@@ -82,21 +92,25 @@ class KivGlobalConfig {
   static bool GetAudioDtxEnabled() { return audio_dtx_enabled_; }
   static bool GetEnablePreprocess() { return enable_preprocess_; }
   static void SetEnablePreprocess(bool on) { enable_preprocess_ = on; }
-  // Back to the defaults of a new participation: nothing muted, recording on,
-  // software 3A off, manual 3A off, AEC/ANS/AGC on.
   // Mute and record state read by the audio device buffer.
   static void SetLocalAudioMuted(bool muted) { local_audio_muted_ = muted; }
   static bool IsLocalAudioMuted() { return local_audio_muted_; }
-  static void SetAudioRecordEnabled(bool enabled) { recording_enabled_ = enabled; }
-  static bool IsAudioRecordEnabled() { return recording_enabled_; }
-  static void MuteAllRemoteAudio(bool muted) { remote_audio_muted_ = muted; }
-  static bool IsAllRemoteAudioMuted() { return remote_audio_muted_; }
+  static void SetAudioRecordEnabled(bool enabled) { audio_record_enabled_ = enabled; }
+  static bool IsAudioRecordEnabled() { return audio_record_enabled_; }
+  static void MuteAllRemoteAudio(bool muted) { mute_all_remote_audio_ = muted; }
+  static bool IsAllRemoteAudioMuted() { return mute_all_remote_audio_; }
   // Software 3A: asked for by hand, and in force.
-  static void SetEnabledSw3AManually(bool on) { manual_3a_ = on; }
+  static void SetEnabledSw3AManually(bool on) { is_software_3a_enable_manually = on; }
   // Logs the flag on every call.
   static bool IsEnabledSw3AManually();
   static bool IsSoftware3AForced() { return software_3a_forced_; }
+  // Back to the defaults of a new participation: nothing muted, recording on,
+  // software 3A not activated, manual 3A off, AEC/ANS/AGC on; forcing stays.
   static void ResetStatus();
+  // Fixed on: audio streams and the video send and receive sides carry the
+  // media-extension header data.
+  static bool IsAudioMediaExtensionEnabled() { return audio_media_extension_enabled_; }
+  static bool IsVideoMediaExtensionEnabled() { return video_media_extension_enabled_; }
   static bool IsStandardRtc() { return connect_to_which_rtc_ == kStandardRtc; }
   static bool IsZephrinStandardRtc() { return connect_to_which_rtc_ == kZephrinStandardRtc; }
 
@@ -107,11 +121,21 @@ class KivGlobalConfig {
   static std::atomic<int> min_volume_threshold;
   // The signalling mode the join statistics report (22 after a switch to
   // HTTPS, 21 after a WebSocket server error).
-  static std::atomic<int> signal_mode_report_value;
+  static std::atomic<int> signal_mode_;
   // Bit 0 and bit 1 are read by the peer connection clients and ICE.
   static std::atomic<int> ice_flags;
   // Audio NACK with redundant RED copies: every audio codec offers "nack".
   static std::atomic<bool> enable_audio_25k_3red_nack;
+  // I-frame tuning of the video send and receive side, in force while
+  // i_op_enable_ (intervals in ms).
+  static std::atomic<bool> i_op_enable_;
+  static std::atomic<int> i_op_min_i_interval;
+  static std::atomic<int> i_op_min_qplimit_interval_;
+  static std::atomic<int> i_op_fast_i_interval_;
+  // The peer connection clients ask for a candidate pool of one.
+  static std::atomic<bool> enable_ice_candidate_pool_;
+  // Rendered audio and video reach the A/V sync verifier.
+  static std::atomic<bool> enable_avsync_verifier_;
 
   // Audio settings and effects: plain process-wide flags.
   static void SetIntelligentDenoise(bool on) { intelligent_denoise_ = on; }
@@ -120,7 +144,7 @@ class KivGlobalConfig {
   static bool GetEarback() { return earback_; }
   // False at start; the noise suppressor clears it when it is destroyed and
   // nothing sets it, so intelligent denoise stays refused.
-  static std::atomic<bool> denoise_ready_flag;
+  static std::atomic<bool> intelligent_denoise_ready_;
 
  private:
   static std::atomic<int> engine_mode_;
@@ -128,31 +152,33 @@ class KivGlobalConfig {
   static std::atomic<bool> software_3a_forced_;
   static std::atomic<int> psnr_output_mode_;
   static std::atomic<bool> log_print_;
-  static std::atomic<bool> fake_h264_decoder_;
+  static std::atomic<bool> enable_fake_h264_decoder_;
   static std::atomic<int> codec_type_;
-  static std::atomic<bool> audio_usb_recorder_;
-  static std::atomic<bool> audio_usb_player_;
+  static std::atomic<bool> enable_audio_usb_recorder_;
+  static std::atomic<bool> enable_audio_usb_player_;
   static std::atomic<bool> camera_capture_1080p_;
-  static std::atomic<bool> external_audio_record_;
-  static std::atomic<bool> external_audio_player_;
-  static std::atomic<int> external_playout_rate_;
-  static std::atomic<int> external_playout_channels_;
+  static std::atomic<bool> use_external_audio_record_;
+  static std::atomic<bool> use_external_audio_player_;
+  static std::atomic<int> external_audio_playout_samplerate_;
+  static std::atomic<int> external_audio_playout_channels_;
   static std::atomic<bool> media_player_mode_;
   static std::atomic<int> low_performance_mode_;
   static std::atomic<int> mute_local_audio_mode_;
   static std::atomic<bool> audio_dtx_enabled_;
   static std::atomic<bool> enable_preprocess_;
-  static std::atomic<bool> manual_3a_;
+  static std::atomic<bool> is_software_3a_enable_manually;
   static std::atomic<bool> local_audio_muted_;
-  static std::atomic<bool> recording_enabled_;
-  static std::atomic<bool> remote_audio_muted_;
-  static std::atomic<bool> remote_video_muted_;
-  static std::atomic<bool> aec_enabled_;
-  static std::atomic<bool> ans_enabled_;
-  static std::atomic<bool> agc_enabled_;
+  static std::atomic<bool> audio_record_enabled_;
+  static std::atomic<bool> mute_all_remote_audio_;
+  static std::atomic<bool> mute_all_remote_video_;
+  static std::atomic<bool> aec_;
+  static std::atomic<bool> ans_;
+  static std::atomic<bool> agc_;
   // Audio settings and effects.
   static std::atomic<bool> intelligent_denoise_;
   static std::atomic<bool> earback_;
+  static std::atomic<bool> audio_media_extension_enabled_;
+  static std::atomic<bool> video_media_extension_enabled_;
 };
 
 }  // namespace webrtc

@@ -2,29 +2,91 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+
 #include "test/support/capturing_log_sink.h"
 
 namespace webrtc {
 namespace {
 
+// Every setting's documented value at process start (bools as 0 or 1).
+struct DocumentedStart {
+  const char* name;
+  long long value;
+};
+constexpr DocumentedStart kDocumentedStart[] = {
+    {"engine_mode_", 1},
+    {"scene_mode_", 0},
+    {"low_performance_mode_", 0},
+    {"codec_type_", 0},
+    {"connect_to_which_rtc_", 1},
+    {"psnr_output_mode_", 0},
+    {"signal_mode_", 1},
+    {"software_3a_is_activated", 0},
+    {"is_software_3a_enable_manually", 0},
+    {"software_3a_forced_", 0},
+    {"global_software_3a_is_activated", 3},
+    {"aec_", 1},
+    {"ans_", 1},
+    {"agc_", 1},
+    {"min_volume_threshold", 5},
+    {"audio_dtx_enabled_", 0},
+    {"intelligent_denoise_", 0},
+    {"intelligent_denoise_ready_", 0},
+    {"earback_", 0},
+    {"enable_audio_25k_3red_nack", 0},
+    {"local_audio_muted_", 0},
+    {"audio_record_enabled_", 1},
+    {"mute_all_remote_audio_", 0},
+    {"mute_all_remote_video_", 0},
+    {"mute_local_audio_mode_", 1},
+    {"enable_fake_h264_decoder_", 0},
+    {"camera_capture_1080p_", 0},
+    {"log_print_", 0},
+    {"enable_preprocess_", 0},
+    {"i_op_enable_", 0},
+    {"i_op_min_i_interval", 1000},
+    {"i_op_min_qplimit_interval_", 1000},
+    {"i_op_fast_i_interval_", 500},
+    {"audio_media_extension_enabled_", 1},
+    {"video_media_extension_enabled_", 1},
+    {"ice_flags", 1},
+    {"enable_ice_candidate_pool_", 0},
+    {"enable_avsync_verifier_", 0},
+    {"enable_audio_usb_recorder_", 0},
+    {"enable_audio_usb_player_", 0},
+    {"use_external_audio_record_", 0},
+    {"use_external_audio_player_", 0},
+    {"media_player_mode_", 0},
+    {"external_audio_playout_samplerate_", 0},
+    {"external_audio_playout_channels_", 0},
+};
+
 // The settings are process-wide: this binary's only writer is this file, and
-// the first test reads the start values before anything writes them.
-TEST(KivGlobalConfigTest, StartValuesAreTheDocumentedOnes) {
-  EXPECT_EQ(1, KivGlobalConfig::GetEngineMode());
-  EXPECT_EQ(0, KivGlobalConfig::GetSceneMode());
-  EXPECT_TRUE(KivGlobalConfig::GetAec());
-  EXPECT_TRUE(KivGlobalConfig::GetAns());
-  EXPECT_TRUE(KivGlobalConfig::GetAgc());
-  EXPECT_TRUE(KivGlobalConfig::IsAudioRecordEnabled());
-  EXPECT_FALSE(KivGlobalConfig::IsLocalAudioMuted());
-  EXPECT_EQ(1, KivGlobalConfig::GetMuteLocalAudioMode());
+// the first test reads the start values before anything writes them. Each
+// row of the table is documented with its start value, each documented
+// setting has its row, and each member holds its row's value.
+TEST(KivGlobalConfigTest, TableHoldsTheDocumentedStartValues) {
+  std::map<std::string, long long> documented;
+  for (const DocumentedStart& d : kDocumentedStart) documented[d.name] = d.value;
+  std::set<std::string> rows;
+  for (const KivGlobalConfig::Setting& setting : KivGlobalConfig::Settings()) {
+    SCOPED_TRACE(setting.name);
+    EXPECT_TRUE(rows.insert(setting.name).second) << "a second row";
+    const auto it = documented.find(setting.name);
+    ASSERT_NE(documented.end(), it) << "not documented";
+    EXPECT_EQ(it->second, setting.initial);
+    EXPECT_EQ(setting.initial, setting.current());
+  }
+  for (const DocumentedStart& d : kDocumentedStart) EXPECT_EQ(1u, rows.count(d.name)) << d.name;
+
+  // The accessors read the same members.
   EXPECT_TRUE(KivGlobalConfig::IsStandardRtc());
-  EXPECT_EQ(1, KivGlobalConfig::ice_flags.load());
-  EXPECT_FALSE(KivGlobalConfig::IsSoftware3AForced());
-  EXPECT_FALSE(KivGlobalConfig::IsFake264DecoderEnabled());
-  EXPECT_FALSE(KivGlobalConfig::enable_audio_25k_3red_nack.load());
-  EXPECT_EQ(3, KivGlobalConfig::global_software_3a_is_activated.load());
-  EXPECT_EQ(5, KivGlobalConfig::min_volume_threshold.load());
+  EXPECT_FALSE(KivGlobalConfig::IsZephrinStandardRtc());
+  EXPECT_TRUE(KivGlobalConfig::IsAudioRecordEnabled());
+  EXPECT_EQ(1, KivGlobalConfig::GetMuteLocalAudioMode());
 }
 
 TEST(KivGlobalConfigTest, SceneNeedsASoftware3ACondition) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 
+#include "webrtc/call/call_server_switches.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace cricket {
@@ -57,6 +58,9 @@ std::unique_ptr<WebRtcMediaEngine> CreateWebRtcMediaEngine(
     rtc::scoped_refptr<webrtc::AudioProcessing> audio_processing) {
   std::unique_ptr<WebRtcMediaEngine> engine(new WebRtcMediaEngine(
       adm, audio_encoder_factory, audio_decoder_factory, audio_mixer, audio_processing));
+  // The voice engine follows the server switches the SDK core applies from
+  // its remote configuration (audio bandwidth adaptation among them).
+  engine->voice().SetSwitches(webrtc::GetCallServerSwitches().ForCall());
   engine->video().SetExternalDecoderFactory(video_decoder_factory);
   engine->video().SetExternalEncoderFactory(video_encoder_factory);
   return engine;

@@ -94,7 +94,8 @@ class WebRtcMediaEngine : public MediaEngineInterface {
 
 // A new media engine over the device module, the audio factories, the
 // mixer and the processing module, and the external video codec factories
-// (borrowed: the caller keeps them). Nothing is initialised here.
+// (borrowed: the caller keeps them); its voice engine reads the process's
+// server switches. Nothing is initialised here.
 std::unique_ptr<WebRtcMediaEngine> CreateWebRtcMediaEngine(
     const rtc::scoped_refptr<webrtc::AudioDeviceModuleImpl>& adm,
     const rtc::scoped_refptr<webrtc::AudioEncoderFactory>& audio_encoder_factory,

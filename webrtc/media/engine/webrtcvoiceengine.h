@@ -125,7 +125,8 @@ class WebRtcVoiceEngine : public webrtc::TraceCallback {
   }
 
   // The server switches the engine and its channels read (borrowed; unset
-  // switches read 0). Set before Init.
+  // switches read 0; CreateWebRtcMediaEngine gives the process's). Set
+  // before Init.
   void SetSwitches(const webrtc::CallSwitches& switches) { switches_ = switches; }
   // The audio bitrate and redundancy control the audio state's send streams
   // reset when they stop (borrowed, may stay null). Set before Init.

@@ -26,7 +26,7 @@ NoiseSuppressionImpl::NoiseSuppressionImpl(rtc::CriticalSection* capture_lock)
     : lock_(capture_lock) {}
 
 NoiseSuppressionImpl::~NoiseSuppressionImpl() {
-  KivGlobalConfig::denoise_ready_flag = false;
+  KivGlobalConfig::intelligent_denoise_ready_ = false;
   rtc::CritScope cs(lock_);
   suppressors_.clear();
 }

@@ -108,10 +108,10 @@ TEST(NoiseSuppressionImplTest, EnableBuildsCoresOnceAndLogsTheirLife) {
     EXPECT_EQ(2, log.CountExact("[audio][ans_core]:NS_INIT."));
     EXPECT_EQ(2, log.CountExact("WebRtcNs_set_extended, enabled_extended = 1"));
     EXPECT_FLOAT_EQ(0.5f, ns.SpeechProbability());
-    KivGlobalConfig::denoise_ready_flag = true;
+    KivGlobalConfig::intelligent_denoise_ready_ = true;
   }
   EXPECT_EQ(2, log.CountExact("[audio][ans_core]:NS_FREE."));
-  EXPECT_FALSE(KivGlobalConfig::denoise_ready_flag);
+  EXPECT_FALSE(KivGlobalConfig::intelligent_denoise_ready_);
 }
 
 TEST(NoiseSuppressionImplTest, NoiseEstimateHasAllBinsAtEveryRate) {

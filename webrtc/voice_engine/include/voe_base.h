@@ -28,6 +28,10 @@ struct ChannelConfig {
   // packets, no RED); null: the process-wide flag as it stands when the
   // channel is made.
   const std::atomic<bool>* h5_compatible = nullptr;
+  // The audio bandwidth adaptation switch the send path follows (and turns
+  // to 0 when the peer negotiated no transport-wide-cc); null: the process's
+  // server switch.
+  std::atomic<int>* enable_audio_bw_adpt = nullptr;
   // Makes the channel's coding module; empty: the built-in one.
   ChannelAudioCodingFactory audio_coding_factory;
 };

@@ -11,6 +11,7 @@
 #include "ua/api/linux_api/linux_client_api/linux_engine_test_fixture.h"
 #include "ua/api/sdk_impl/audio_data_observer.h"
 #include "ua/device_manager/recording_video_sink.h"
+#include "webrtc/media/base/kiv_global_config.h"
 
 namespace {
 
@@ -76,6 +77,25 @@ TEST_F(KivRtcLinuxEngineImplTest, JoinAnswersAndAutoPublishReportsTheRealPublish
   ASSERT_EQ(1u, publishes.size()) << testing::PrintToString(carrier_.Lines());
   EXPECT_NE("publish 0 true", publishes[0]);
   EXPECT_NE("publish 0 false", publishes[0]);
+}
+
+// Video format 0 asks for remote video as H.264 access units: the join
+// configuration turns the pass-through decoder on, and a later join asking
+// for decoded frames does not turn it off.
+TEST_F(KivRtcLinuxEngineImplTest, JoinConfigForEncodedVideoTurnsThePassThroughDecoderOn) {
+  kiv_test::CapturingLogSink log;
+  LinuxJoinConfig config;
+  config.video_format = 1;
+  engine_->ApplyJoinConfig(config);
+  EXPECT_FALSE(log.Contains("EnableFake264Decoder :"));
+  EXPECT_FALSE(webrtc::KivGlobalConfig::IsFake264DecoderEnabled());
+  config.video_format = 0;
+  engine_->ApplyJoinConfig(config);
+  EXPECT_TRUE(log.Contains("EnableFake264Decoder :1"));
+  EXPECT_TRUE(webrtc::KivGlobalConfig::IsFake264DecoderEnabled());
+  config.video_format = 1;
+  engine_->ApplyJoinConfig(config);
+  EXPECT_TRUE(webrtc::KivGlobalConfig::IsFake264DecoderEnabled());
 }
 
 TEST_F(KivRtcLinuxEngineImplTest, FailedJoinIsAnsweredWithItsCodeAndNoLeaveAnswerFollows) {
