@@ -1,5 +1,9 @@
 # Top-level commands. `make test` and `make demo` are the two a new user needs.
 JOBS        := $(shell nproc)
+# Most long tests wait on real processes, sockets and the wall clock rather than
+# compute, so `make test` runs at least four at once even on fewer cores (the
+# tests marked RUN_SERIAL still run alone).
+TEST_JOBS   := $(shell n=$$(nproc); echo $$(( n < 4 ? 4 : n )))
 BUILD_TYPE  ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 export CCACHE_BASEDIR  := $(CURDIR)
@@ -18,7 +22,7 @@ build: configure
 	@ninja -C build
 
 test: build
-	@cd build && ctest -j$(JOBS) --output-on-failure --timeout 600
+	@cd build && ctest -j$(TEST_JOBS) --output-on-failure --timeout 600
 
 demo: build
 	@./tools/run-demo.sh build

@@ -31,8 +31,6 @@ const StaticPayloadAudioCodec kStaticPayloadAudioCodecs[] = {
 constexpr int kStaticPayloadTypeCount =
     sizeof(kStaticPayloadAudioCodecs) / sizeof(kStaticPayloadAudioCodecs[0]);
 
-std::string AttributeText(const std::string& line) { return line.substr(2); }
-
 template <class C>
 bool HasCodec(const std::vector<C>& codecs, int payload_type) {
   return std::any_of(codecs.begin(), codecs.end(),

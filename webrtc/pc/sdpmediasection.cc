@@ -21,8 +21,6 @@ constexpr int kRtpDataMaxBandwidthKbps =
 // The largest "AS" value whose bit rate fits 32 bits.
 constexpr int kMaxBandwidthKbps = 2147483;
 
-std::string AttributeText(const std::string& line) { return line.substr(2); }
-
 // The SSRC record of |ssrc|, appended when it is new.
 SsrcInfo* FindOrAddSsrcInfo(uint32_t ssrc, std::vector<SsrcInfo>* infos) {
   for (SsrcInfo& info : *infos) {

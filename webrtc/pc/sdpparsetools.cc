@@ -17,12 +17,11 @@ namespace {
 constexpr size_t kTrackIdLength = 8;
 const char kDefaultStreamId[] = "default";
 
-// The text after "a=" of an attribute line.
+}  // namespace
+
 std::string AttributeText(const std::string& line) {
   return line.size() >= 2 ? line.substr(2) : std::string();
 }
-
-}  // namespace
 
 bool NextSdpLine(const std::string& text, size_t* pos, std::string* line) {
   const size_t line_end = text.find('\n', *pos);

@@ -26,6 +26,9 @@ namespace webrtc {
 // unchanged.
 bool NextSdpLine(const std::string& text, size_t* pos, std::string* line);
 
+// The text after "a=" of an attribute line.
+std::string AttributeText(const std::string& line);
+
 // Whether the text after the line's two-character prefix begins with
 // |attribute| (a prefix test: "extmap-allow-mixed" passes for "extmap").
 bool HasAttribute(const std::string& line, const std::string& attribute);

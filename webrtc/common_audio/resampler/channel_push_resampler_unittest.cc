@@ -119,6 +119,25 @@ TEST(PushResamplerTest, RefusedConfigurationKeepsThePreviousOne) {
   EXPECT_EQ(0, resampler.InitializeIfNeeded(48000, 16000, 1));
 }
 
+// Source blocks only a little longer than the kernel (33 and 47 samples) keep
+// a tone's level: the kernel's tail, carried to the buffer's start, overlaps
+// it, which a plain memcpy leaves undefined (the ASan build reports it).
+TEST(PushResamplerTest, BlocksJustLongerThanTheKernelKeepATone) {
+  for (int src_hz : {3300, 4700}) {
+    const int dst_hz = 16000;
+    const double frequency = 0.15 * src_hz;
+    const std::vector<int16_t> tone = kiv_test::SoxSine(src_hz, frequency, 16000, 0.5);
+    ASSERT_FALSE(tone.empty());
+    const std::vector<int16_t> out = Resample(tone, src_hz, dst_hz);
+    const size_t skip = dst_hz / 20;
+    const size_t length = out.size() - 2 * skip;
+    const double in_level = kiv_test::ToneAmplitude(&tone[src_hz / 20], length * src_hz / dst_hz,
+                                                    src_hz, frequency);
+    const double out_level = kiv_test::ToneAmplitude(&out[skip], length, dst_hz, frequency);
+    EXPECT_NEAR(0, Db(out_level / in_level), 0.1) << src_hz << " Hz";
+  }
+}
+
 // A full-scale square wave rings above full scale; the 16-bit output
 // saturates instead of wrapping.
 TEST(PushResamplerTest, SaturatesOvershoot) {

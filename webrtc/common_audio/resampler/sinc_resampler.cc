@@ -93,7 +93,9 @@ void SincResampler::Resample(size_t frames, float* destination) {
         return;
     }
     virtual_source_idx_ -= block_size_;
-    memcpy(r1_, r3_, sizeof(float) * kKernelSize);
+    // With fewer than one and a half kernels per request the kernel's tail
+    // and the start of the buffer overlap.
+    memmove(r1_, r3_, sizeof(float) * kKernelSize);
     if (r0_ == r2_)
       UpdateRegions(true);
     read_cb_->Run(request_frames_, r0_);

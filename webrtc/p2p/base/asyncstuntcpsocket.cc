@@ -3,13 +3,13 @@
 #include <errno.h>
 #include <string.h>
 
+#include "webrtc/p2p/base/stun.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 namespace cricket {
 namespace {
 
 constexpr size_t kHeaderPeekSize = 4;
-constexpr size_t kStunHeaderSize = 20;
 constexpr size_t kChannelDataHeaderSize = 4;
 
 }  // namespace
