@@ -17,8 +17,8 @@
 namespace webrtc {
 namespace {
 
-constexpr uint32_t kSsrc = 1234;
-constexpr int kTransportSequenceNumberId = 5;
+constexpr uint32_t kStreamSsrc = 1234;
+constexpr int kTransportWideExtensionId = 5;
 constexpr uint16_t kPackets = 60;
 
 class RecordedCongestionLoss : public GccSendSideController::CongestionLossSink {
@@ -43,10 +43,10 @@ TEST(AudioSendStreamControllersTest, TransportWideLossReachesTheChannelWithEithe
     services.context_.transport = transport.get();
 
     AudioSendStream::Config config;
-    config.rtp.ssrc = kSsrc;
+    config.rtp.ssrc = kStreamSsrc;
     config.voe_channel_id = services.channel_id_;
     config.rtp.extensions.push_back(
-        {RtpExtension::kTransportSequenceNumberUri, kTransportSequenceNumberId});
+        {RtpExtension::kTransportSequenceNumberUri, kTransportWideExtensionId});
     auto stream = std::make_unique<internal::AudioSendStream>(
         config, services.audio_state_.get(), services.Proxy(), services.context_, nullptr,
         &services.clock_);
@@ -54,7 +54,7 @@ TEST(AudioSendStreamControllersTest, TransportWideLossReachesTheChannelWithEithe
     // 60 packets 10 ms apart, every tenth lost (5, 15, ...): 6 of 60.
     TransportFeedbackObserver* feedback_observer = transport->FeedbackObserver();
     for (uint16_t seq = 0; seq < kPackets; ++seq) {
-      feedback_observer->AddPacket(kSsrc, seq, 200, PacedPacketInfo());
+      feedback_observer->AddPacket(kStreamSsrc, seq, 200, PacedPacketInfo());
       transport->SendSideController()->OnSentPacket(
           rtc::SentPacket(seq, services.clock_.TimeInMilliseconds()));
       services.clock_.AdvanceTimeMilliseconds(10);
