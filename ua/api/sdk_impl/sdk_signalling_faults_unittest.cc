@@ -147,10 +147,12 @@ TEST_F(SdkSignallingFaultsTest, SilentServerWhileJoinedEndsInConnectionLoss) {
   ASSERT_NE(nullptr, sdk);
   EXPECT_EQ(0, sdk->JoinRoom(RequestFor(room), "silenced"));
   ASSERT_TRUE(listener_.WaitFor("OnJoinChannelResult 0", 10000));
-  ASSERT_TRUE(room.AddFault(R"({"type": "polling", "action": "silence", "count": -1})"));
-  // Once a poll is silenced the one before it has had its answer: from then
-  // on the server says nothing.
+  // One poll is held at a time while the clock stands, so the first poll
+  // after the count below comes once the held one is answered, or at once.
+  // Counted before the fault: a poll that comes between the fault and a
+  // later count is silenced, and no poll would follow it.
   const size_t polls = room.Requests("polling").size();
+  ASSERT_TRUE(room.AddFault(R"({"type": "polling", "action": "silence", "count": -1})"));
   ASSERT_GT(room.WaitForRequests("polling", polls + 1, 9000).size(), polls);
   for (int second = 0; second < 99; ++second) clock_.AdvanceTimeMillis(1000);
   EXPECT_EQ(0, listener_.Count("OnConnStatusChange 5 2")) << "lost before 100 s";
