@@ -348,7 +348,10 @@ bool RTCPReceiver::ParseCompoundPacket(const uint8_t* packet_begin, const uint8_
     if (!rtcp_block.Parse(next_block, remaining_blocks_size)) {
       if (next_block == packet_begin) {
         // Failed to parse the first header: nothing was handled.
-        RTC_LOG(LS_WARNING) << "Incoming invalid RTCP packet";
+        uint64_t passed_over = 0;
+        if (invalid_packets_.Due(&passed_over))
+          RTC_LOG(LS_WARNING) << "Incoming invalid RTCP packet (" << passed_over
+                              << " more since the last line)";
         return false;
       }
       ++num_skipped_packets_;

@@ -18,6 +18,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/rtcp_nack_stats.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/tmmb_item.h"
 #include "webrtc/rtc_base/criticalsection.h"
+#include "webrtc/rtc_base/log_summary.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/system_wrappers/include/ntp_time.h"
 
@@ -215,6 +216,8 @@ class RTCPReceiver {
   RtcpNackStats nack_stats_ RTC_GUARDED_BY(rtcp_receiver_lock_);
 
   size_t num_skipped_packets_ RTC_GUARDED_BY(rtcp_receiver_lock_);
+  // A peer can send invalid RTCP at packet rate: one line per interval.
+  rtc::LogSummary invalid_packets_{10000};
   int64_t last_skipped_packets_warning_ms_ RTC_GUARDED_BY(rtcp_receiver_lock_);
 };
 

@@ -77,7 +77,10 @@ TEST_F(RtcpReceiverTest, EmptyAndInvalidPacketsAreRefusedWithoutCallbacks) {
   EXPECT_TRUE(log.Contains("Incoming empty RTCP packet"));
   // Version 1 in the first header.
   EXPECT_FALSE(Receive(std::vector<uint8_t>{0x40, 201, 0, 1, 0, 0, 0, 1}));
-  EXPECT_TRUE(log.Contains("Incoming invalid RTCP packet"));
+  EXPECT_TRUE(log.Contains("Incoming invalid RTCP packet (0 more since the last line)"));
+  // A flood within the interval adds no line.
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(Receive(std::vector<uint8_t>{0x80, 201, 0, 9, 0, 0, 0, 1}));
+  EXPECT_EQ(1, log.Count("Incoming invalid RTCP packet"));
 }
 
 TEST_F(RtcpReceiverTest, SenderReportFollowedByGarbageIsHandledAndTheRestCounted) {
