@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/receiver_report.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/report_block.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/sender_report.h"
+#include "webrtc/modules/rtp_rtcp/source/time_util.h"
+#include "webrtc/system_wrappers/include/clock.h"
 
 namespace kiv_test {
 namespace {
@@ -104,13 +107,15 @@ const Case kCases[] = {
        for (uint32_t k = 0; k < 31; ++k) report.AddReportBlock(Block(0x53000000u + 31 * i + k, 255, 0x7FFFFF, 1, 1));
        return Bytes(report);
      }},
-    // Alice's reports about bob's stream claiming all is lost and an echo
-    // of a sender report bob never sent (an RTT of hours).
+    // Alice's reports about bob's stream claiming all is lost and echoing
+    // a sender report bob never sent, an hour ago.
     {"AbsurdLossAndRtt", true,
-     [](int i) {
+     [](int) {
+       const uint32_t an_hour_ago =
+           webrtc::CompactNtp(webrtc::Clock::GetRealTimeClock()->CurrentNtpTime()) - 3600u * 65536u;
        webrtc::rtcp::ReceiverReport report;
        report.SetSenderSsrc(LiveVoiceCall::kAliceSsrc);
-       report.AddReportBlock(Block(LiveVoiceCall::kBobSsrc, 255, 0x7FFFFF, 0x00010000u + i, 0xFFFF0000u));
+       report.AddReportBlock(Block(LiveVoiceCall::kBobSsrc, 255, 0x7FFFFF, an_hour_ago, 0));
        return Bytes(report);
      }},
     // A sender report from a stranger, and RTCP whose length runs past its
@@ -125,6 +130,8 @@ const Case kCases[] = {
        return bytes;
      }},
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class HostilePacketsTest : public ::testing::TestWithParam<Case> {};
 
@@ -162,6 +169,12 @@ TEST_P(HostilePacketsTest, TheCallGoesOnAndOnlyCountersAndBoundedLinesChange) {
   for (const std::string& line : lines) text += line;
   EXPECT_LE(static_cast<int>(lines.size()), kMaxLinesPerBurst) << text;
 
+  const cricket::VoiceMediaInfo right_after = call.bob().Stats();
+  ASSERT_EQ(1u, right_after.senders.size());
+  // No lie about the round trip is believed (a loss report may be true).
+  EXPECT_LT(right_after.senders[0].rtt_ms, 60000);
+  RecordProperty("bob_rtt_ms_after_burst", std::to_string(right_after.senders[0].rtt_ms));
+  RecordProperty("bob_fraction_lost_after_burst", std::to_string(right_after.senders[0].fraction_lost));
   // Both ways still carry the tones: one more second each.
   EXPECT_TRUE(HearsMore(call.bob(), 100)) << "bob stopped hearing alice";
   EXPECT_TRUE(HearsMore(call.alice(), 100)) << "alice stopped hearing bob";
