@@ -59,6 +59,14 @@ bool PollUntil(Done done, int timeout_ms) {
 
 TEST(StalledApplicationTest, LosesAudioNeverTheCallAndItsMemoryStaysBounded) {
   kiv_test::ScopedTempDir dir;
+  struct KeptOnFailure {
+    ~KeptOnFailure() {
+      if (!::testing::Test::HasFailure()) return;
+      dir->Keep();
+      printf("the run's files are kept in %s\n", dir->path().c_str());
+    }
+    kiv_test::ScopedTempDir* dir;
+  } kept{&dir};
   // 40 s of a 1 kHz tone at -12 dBFS, 48 kHz mono: longer than the stall
   // and what is heard around it.
   const std::string tone = dir.File("tone.raw");
@@ -75,7 +83,14 @@ TEST(StalledApplicationTest, LosesAudioNeverTheCallAndItsMemoryStaysBounded) {
       {"--hold", "1", "--standin", "127.0.0.1:" + port, "--standin-forwards"});
   ASSERT_TRUE(room.started());
 
-  ParticipantProcess alice, bob;
+  // The logs of both sides stay in the run's directory when the test fails.
+  auto options = [&](const std::string& name) {
+    ParticipantProcess::Options made;
+    made.log_path = dir.File(name + "_logs");
+    mkdir(made.log_path.c_str(), 0700);
+    return made;
+  };
+  ParticipantProcess alice(options("alice")), bob(options("bob"));
   for (ParticipantProcess* app : {&alice, &bob}) {
     ASSERT_TRUE(app->ready());
     ASSERT_TRUE(app->SetJoinProfile(2, 1, 0, true));
