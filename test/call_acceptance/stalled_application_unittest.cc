@@ -9,26 +9,24 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/participation/participant_process.h"
 #include "test/support/child_process.h"
-#include "test/support/files_below.h"
+#include "test/support/poll_until.h"
 #include "test/support/process_memory.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/sox_tools.h"
-#include "ua/api/linux_api/linux_engine/media_backlog.h"
 
 namespace {
 
 using kiv_test::ParticipantProcess;
-using Clock = std::chrono::steady_clock;
+using kiv_test::FileSize;
+using kiv_test::PollUntil;
 
 constexpr int kStepMs = 60000;
 constexpr int kStallMs = 20000;
@@ -41,21 +39,6 @@ constexpr long kServiceGrowthKib = 16 * 1024;
 constexpr long kBookkeepingKib = 4 * 1024;
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-long FileSize(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
-}
-
-template <typename Done>
-bool PollUntil(Done done, int timeout_ms) {
-  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 TEST(StalledApplicationTest, LosesAudioNeverTheCallAndItsMemoryStaysBounded) {
   kiv_test::ScopedTempDir dir;
