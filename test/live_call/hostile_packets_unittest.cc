@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
