@@ -28,6 +28,9 @@
 //   record <raw file>        writes every received block's first channel to the file:
 //                            "CALL record 0", "EVENT heard-start:<wall seconds>:<rate>"
 //   stoprecord               closes it: "CALL stoprecord <blocks written>"
+//   stall <ms>               the next audio callback blocks <ms> (an application that
+//                            stops reading): "CALL stall 0", then "EVENT stall-start"
+//                            and "EVENT stall-end:<blocks heard before it>"
 //   release                  releases the engine, prints "RELEASED" and ends
 // Events: "EVENT join:<code>", "EVENT leave:<code>", "EVENT publish:<code>:<0|1>",
 // "EVENT online:<user>", "EVENT offline:<user>", "EVENT error:<code>",
@@ -147,6 +150,9 @@ class Pusher {
 };
 
 Recorder g_recorder;
+// How long the next audio callback blocks (0: it does not).
+std::atomic<int> g_stall_ms{0};
+std::atomic<long> g_blocks_heard{0};
 
 class PrintingObserver : public KivRTCEngineEventHandler {
  public:
@@ -163,6 +169,12 @@ class PrintingObserver : public KivRTCEngineEventHandler {
     PrintLine("EVENT publish:%d:%d", code, published ? 1 : 0);
   }
   void OnAudioDataReceived(const KivRTCAudioDataInfo* info) override {
+    if (const int stall_ms = g_stall_ms.exchange(0)) {
+      PrintLine("EVENT stall-start");
+      std::this_thread::sleep_for(std::chrono::milliseconds(stall_ms));
+      PrintLine("EVENT stall-end:%ld", g_blocks_heard.load());
+    }
+    ++g_blocks_heard;
     g_recorder.Write(*info->frame);
     // One event for the first block: a block every 10 ms would flood the test.
     if (!audio_told_.exchange(true)) {
@@ -310,6 +322,9 @@ int main(int argc, char** argv) {
       result = pusher.Start(engine, words[1], source_rate, source_channels) ? 0 : -1;
     } else if (command == "record" && words.size() == 2) {
       result = g_recorder.Open(words[1]) ? 0 : -1;
+    } else if (command == "stall" && words.size() == 2) {
+      g_stall_ms = atoi(words[1].c_str());
+      result = 0;
     } else if (command == "stoprecord") {
       result = static_cast<int32_t>(g_recorder.Close());
     } else if (command == "leave") {

@@ -50,6 +50,8 @@ class ParticipantProcess {
 
   // True once the engine exists and its service runs.
   bool ready() const { return ready_; }
+  // The application's pid.
+  pid_t pid() const { return process_.pid(); }
   // The service child's pid, 0 when unknown.
   pid_t service_pid() const { return service_pid_; }
   // The log directory given to the engine (the service's logs are below it).

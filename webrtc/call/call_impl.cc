@@ -702,7 +702,10 @@ MediaPacketReceiver::DeliveryStatus CallImpl::DeliverRtp(CallMediaType media_typ
   packet.set_arrival_time_ms(arrival_time_ms);
   auto entry = receive_rtp_config_.find(packet.Ssrc());
   if (entry == receive_rtp_config_.end()) {
-    RTC_LOG(LS_ERROR) << "receive_rtp_config_ lookup failed for ssrc " << packet.Ssrc();
+    uint64_t passed_over = 0;
+    if (unknown_ssrc_packets_.Due(&passed_over))
+      RTC_LOG(LS_ERROR) << "receive_rtp_config_ lookup failed for ssrc " << packet.Ssrc() << " ("
+                        << passed_over << " more since the last line)";
     return kDeliveryUnknownSsrc;
   }
   packet.IdentifyExtensions(entry->second.extensions);

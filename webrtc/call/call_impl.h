@@ -20,6 +20,7 @@
 #include "webrtc/modules/rtp_rtcp/include/audio_bandwidth_control.h"
 #include "webrtc/modules/rtp_rtcp/source/flexfec_receiver.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extension_map.h"
+#include "webrtc/rtc_base/log_summary.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/task_queue.h"
 #include "webrtc/rtc_base/thread_annotations.h"
@@ -178,6 +179,8 @@ class CallImpl : public Call,
   std::atomic<int> audio_network_state_{1};
   std::atomic<int> video_network_state_{1};
 
+  // A peer can send packets of unknown SSRCs at packet rate: one line per interval.
+  rtc::LogSummary unknown_ssrc_packets_{10000};
   const std::unique_ptr<RWLockWrapper> receive_crit_;
   std::map<AudioReceiveStream*, std::unique_ptr<AudioReceiveStream>> audio_receive_streams_
       RTC_GUARDED_BY(*receive_crit_);

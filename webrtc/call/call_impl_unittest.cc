@@ -317,7 +317,11 @@ TEST_F(CallImplTest, RtpReachesTheStreamOfItsSsrcOnce) {
   }
   EXPECT_EQ(std::vector<uint16_t>{1}, streams_.audio_receive[100]->sequence_numbers);
   EXPECT_EQ(std::vector<uint16_t>{2}, streams_.video_receive[200]->sequence_numbers);
-  EXPECT_TRUE(log.Contains("receive_rtp_config_ lookup failed for ssrc 300"));
+  EXPECT_TRUE(log.Contains("receive_rtp_config_ lookup failed for ssrc 300 (0 more since the last line)"));
+  // A flood of unknown SSRCs within the interval adds no line.
+  for (uint32_t ssrc = 400; ssrc < 500; ++ssrc)
+    EXPECT_EQ(MediaPacketReceiver::kDeliveryUnknownSsrc, Deliver(CallMediaType::kAudio, RtpBytes(ssrc, 9)));
+  EXPECT_EQ(1, log.Count("receive_rtp_config_ lookup failed"));
 
   const std::vector<uint8_t> truncated = {0x80, 0x00, 0x00};
   EXPECT_EQ(MediaPacketReceiver::kDeliveryPacketError, Deliver(CallMediaType::kAudio, truncated));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "webrtc/rtc_base/location.h"
+#include "webrtc/rtc_base/logging.h"
 
 namespace cricket {
 
@@ -11,7 +12,14 @@ bool FirstPacketTracker::IsFirstPacket(uint32_t ssrc) {
     return owner_thread_->Invoke<bool>(RTC_FROM_HERE_WITH_FUNCTION("IsFirstPacket"),
                                        [&] { return IsFirstPacket(ssrc); });
   }
-  return std::find(ssrcs_.begin(), ssrcs_.end(), ssrc) == ssrcs_.end();
+  if (std::find(ssrcs_.begin(), ssrcs_.end(), ssrc) != ssrcs_.end()) return false;
+  if (ssrcs_.size() < kMaxSsrcs) return true;
+  if (!full_logged_) {
+    full_logged_ = true;
+    RTC_LOG(LS_WARNING) << "First packets of " << kMaxSsrcs
+                        << " SSRCs reported; no more are (SSRC=" << ssrc << ")";
+  }
+  return false;
 }
 
 void FirstPacketTracker::Record(uint32_t ssrc) {

@@ -19,7 +19,11 @@ class FirstPacketTracker {
   FirstPacketTracker(const FirstPacketTracker&) = delete;
   FirstPacketTracker& operator=(const FirstPacketTracker&) = delete;
 
-  // Whether no packet of |ssrc| was recorded.
+  // A peer can make up an SSRC in every packet (before SRTP checks it):
+  // past this many SSRCs no first packet is reported.
+  static constexpr size_t kMaxSsrcs = 64;
+
+  // Whether no packet of |ssrc| was recorded while there is room for it.
   bool IsFirstPacket(uint32_t ssrc);
   void Record(uint32_t ssrc);
   // Forgets |ssrc|, so its next packet is reported again.
@@ -28,6 +32,7 @@ class FirstPacketTracker {
  private:
   rtc::Thread* const owner_thread_;
   std::vector<uint32_t> ssrcs_;
+  bool full_logged_ = false;
 };
 
 }  // namespace cricket

@@ -60,6 +60,10 @@ bool PeerConnection::GetStats(StatsObserver* observer, MediaStreamTrackInterface
     RTC_LOG(LS_ERROR) << "GetStats - observer is NULL.";
     return false;
   }
+  // The update waits for other threads, and this thread serves calls
+  // meanwhile: one that drops the last reference (a leave during a
+  // statistics poll) leaves the peer connection to go once this is done.
+  rtc::scoped_refptr<PeerConnection> keep_alive(this);
   stats_->UpdateStatsBlocking(level);
   if (track && !stats_->IsValidTrack(track->id())) {
     RTC_LOG(LS_WARNING) << "GetStats is called with an invalid track: " << track->id();

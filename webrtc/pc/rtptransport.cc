@@ -1,5 +1,7 @@
 #include "webrtc/pc/rtptransport.h"
 
+#include <string>
+
 #include <errno.h>
 
 #include "webrtc/media/base/rtputils.h"
@@ -99,8 +101,13 @@ void RtpTransport::OnReadPacket(rtc::PacketTransportInternal* transport,
   const bool rtcp =
       transport == rtcp_packet_transport_ || LooksLikeRtcp(data, length);
   if (!cricket::IsValidRtpRtcpPacketSize(rtcp, length)) {
-    RTC_LOG(LS_ERROR) << "Dropping incoming " << cricket::RtpRtcpName(rtcp)
-                      << " packet: wrong size=" << length;
+    uint64_t passed_over = 0;
+    if (wrong_size_drops_.Due(&passed_over)) {
+      RTC_LOG(LS_ERROR) << "Dropping incoming " << cricket::RtpRtcpName(rtcp)
+                        << " packet: wrong size=" << length
+                        << (passed_over ? " (" + std::to_string(passed_over) + " more since the last line)"
+                                        : std::string());
+    }
     return;
   }
   if (!rtcp &&

@@ -9,6 +9,7 @@
 #include "webrtc/pc/rtptransportinterface.h"
 #include "webrtc/rtc_base/asyncpacketsocket.h"
 #include "webrtc/rtc_base/copyonwritebuffer.h"
+#include "webrtc/rtc_base/log_summary.h"
 #include "webrtc/rtc_base/sigslot.h"
 
 namespace webrtc {
@@ -76,6 +77,9 @@ class RtpTransport : public RtpTransportInterface, public sigslot::has_slots<> {
   bool rtcp_ready_to_send_ = false;
   RtpTransportParameters parameters_;
   cricket::BundleFilter bundle_filter_;
+  // A peer can send packets of the wrong size at packet rate: one line per
+  // interval.
+  rtc::LogSummary wrong_size_drops_{10000};
 };
 
 }  // namespace webrtc

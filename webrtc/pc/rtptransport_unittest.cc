@@ -9,6 +9,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/p2p/base/fakepackettransport.h"
 #include "webrtc/pc/srtptestutil.h"
+#include "webrtc/rtc_base/fake_clock.h"
 
 namespace webrtc {
 namespace {
@@ -114,8 +115,10 @@ TEST_F(RtpTransportTest, DropsPacketsOfTheWrongSize) {
       {&rtp_, 0x60, 2049, "Dropping incoming RTP packet: wrong size=2049"},
       {&rtp_, 0x60, 1, "Dropping incoming RTP packet: wrong size=1"},
   };
+  rtc::ScopedFakeClock clock;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
+    clock.AdvanceTimeMillis(10000);  // Past the last line's interval.
     listener_.received.clear();
     kiv_test::CapturingLogSink log;
     const std::string bytes = Bytes(c.length, c.byte1);
@@ -124,6 +127,23 @@ TEST_F(RtpTransportTest, DropsPacketsOfTheWrongSize) {
     if (c.log)
       EXPECT_EQ(1, log.CountExact(c.log));
   }
+  // A flood gets one line an interval, saying what it passed over.
+  clock.AdvanceTimeMillis(10000);
+  kiv_test::CapturingLogSink log;
+  const std::string bytes = Bytes(3, 0xC8);
+  for (int i = 0; i < 300; ++i) {
+    rtcp_.InjectPacket(bytes.data(), bytes.size());
+    clock.AdvanceTimeMillis(100);
+  }
+  EXPECT_EQ((std::vector<std::string>{"Dropping incoming RTCP packet: wrong size=3",
+                                      "Dropping incoming RTCP packet: wrong size=3 (99 more since the last line)",
+                                      "Dropping incoming RTCP packet: wrong size=3 (99 more since the last line)"}),
+            [&] {
+              std::vector<std::string> texts;
+              for (const std::string& line : log.lines()) texts.push_back(kiv_test::CapturingLogSink::TextOf(line));
+              return texts;
+            }());
+  EXPECT_TRUE(listener_.received.empty());
 }
 
 TEST_F(RtpTransportTest, RtpOfUnknownSsrcsIsDroppedSilently) {

@@ -519,21 +519,29 @@ void StatsCollector::ExtractBweInfo() {
 
 template <class Info, class Channel>
 void StatsCollector::ExtractChannelInfo(
-    Channel* channel, const char* kind,
+    Channel* (StatsCollectorSource::*current)(), const char* kind,
     void (StatsCollector::*extract)(const Info&, const StatsReport::Id&)) {
+  Channel* const channel = (source_.get()->*current)();
   if (!channel)
     return;
+  const std::string content_name = channel->content_name();
   Info info;
-  if (!channel->GetStats(&info)) {
+  // The read waits for the worker thread, and this thread serves calls
+  // meanwhile: one that closes the session destroys the channel (a leave
+  // during a statistics poll), which is then not touched again.
+  const bool read = channel->GetStats(&info);
+  if ((source_.get()->*current)() != channel) {
+    RTC_LOG(LS_INFO) << "The " << kind << " channel went while its stats were read.";
+    return;
+  }
+  if (!read) {
     RTC_LOG(LS_ERROR) << "Failed to get " << kind << " channel stats.";
     return;
   }
   rtc::Thread::ScopedDisallowBlockingCalls no_blocking_calls;
-  const StatsReport::Id transport_id =
-      GetTransportIdFromProxy(channel->content_name());
+  const StatsReport::Id transport_id = GetTransportIdFromProxy(content_name);
   if (!transport_id) {
-    RTC_LOG(LS_ERROR) << "Failed to get transport name for proxy "
-                      << channel->content_name();
+    RTC_LOG(LS_ERROR) << "Failed to get transport name for proxy " << content_name;
     return;
   }
   (this->*extract)(info, transport_id);
@@ -541,12 +549,12 @@ void StatsCollector::ExtractChannelInfo(
 
 void StatsCollector::ExtractVoiceInfo() {
   ExtractChannelInfo<cricket::VoiceMediaInfo>(
-      source_->voice_channel(), "voice", &StatsCollector::ExtractVoiceReports);
+      &StatsCollectorSource::voice_channel, "voice", &StatsCollector::ExtractVoiceReports);
 }
 
 void StatsCollector::ExtractVideoInfo() {
   ExtractChannelInfo<cricket::VideoMediaInfo>(
-      source_->video_channel(), "video", &StatsCollector::ExtractVideoReports);
+      &StatsCollectorSource::video_channel, "video", &StatsCollector::ExtractVideoReports);
 }
 
 void StatsCollector::ExtractDataInfo() {

@@ -123,11 +123,12 @@ class StatsCollector : public rtc::MessageHandler,
   void ExtractBweInfo();
   void ExtractVoiceInfo();
   void ExtractVideoInfo();
-  // Reads |channel|'s media info and builds its reports with |extract|;
-  // |kind| names the channel in the failure line.
+  // Reads the media info of the source's channel that |current| names and
+  // builds its reports with |extract|; |kind| names the channel in the
+  // failure line.
   template <class Info, class Channel>
   void ExtractChannelInfo(
-      Channel* channel, const char* kind,
+      Channel* (StatsCollectorSource::*current)(), const char* kind,
       void (StatsCollector::*extract)(const Info&, const StatsReport::Id&));
   // The reports of one channel's media info: receivers, then senders.
   void ExtractVoiceReports(const cricket::VoiceMediaInfo& info,

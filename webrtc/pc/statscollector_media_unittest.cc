@@ -486,6 +486,30 @@ TEST_F(StatsCollectorMediaTest, SsrcReportsCarryTheirValueTables) {
   }
 }
 
+// The voice channel's read waits for the worker thread, and the signalling
+// thread serves calls meanwhile: a leave served there destroys the channel
+// (a session close takes it from the source first). The collector touches
+// it no more and makes no report of it.
+TEST_F(StatsCollectorMediaTest, AChannelThatWentDuringItsReadIsNotTouchedAgain) {
+  cricket::VoiceMediaInfo voice;
+  voice.senders = {FullVoiceSender()};
+  SetVoiceInfo(voice);
+  source_->local_tracks[201] = "local201";
+  source_->SetSessionStats(OneTransport());
+  threads_.worker->Invoke<void>(RTC_FROM_HERE, [&] { voice_media_->on_get_stats = [&] { source_->voice = nullptr; }; });
+  kiv_test::CapturingLogSink log;
+  collector_->UpdateStatsBlocking(PeerConnectionInterface::kStatsOutputLevelStandard);
+  EXPECT_EQ(nullptr, collector_->reports()->Find(SsrcId(201, StatsReport::kSend)));
+  EXPECT_EQ(1, log.Count("The voice channel went while its stats were read."));
+
+  // Back in the source, it reports again.
+  threads_.worker->Invoke<void>(RTC_FROM_HERE, [&] { voice_media_->on_get_stats = nullptr; });
+  source_->voice = voice_.get();
+  NextRefreshTime();
+  collector_->UpdateStatsBlocking(PeerConnectionInterface::kStatsOutputLevelStandard);
+  EXPECT_NE(nullptr, collector_->reports()->Find(SsrcId(201, StatsReport::kSend)));
+}
+
 TEST_F(StatsCollectorMediaTest, RemoteSsrcReportHoldsOnlyItsIdentityAndTime) {
   cricket::VoiceMediaInfo voice;
   voice.senders = {FullVoiceSender()};

@@ -118,6 +118,15 @@ class ScriptedCertificateGenerator : public rtc::RTCCertificateGenerator {
   rtc::scoped_refptr<rtc::RTCCertificateGeneratorCallback>* const callback_;
 };
 
+// Waits until |events| holds |count| results. A factory made with a
+// certificate applies it in a message of its own and serves what was asked
+// meanwhile from there: those results are posted behind a RunPosted() marker
+// posted before it ran, and a loaded machine returns from the pump between
+// the two (a test that read the result at once read an empty list).
+bool WaitForEvents(const Events& events, size_t count) {
+  return kiv_test::PumpUntil([&] { return events.size() >= count; });
+}
+
 rtc::scoped_refptr<rtc::RTCCertificate> MakeCertificate() {
   return rtc::RTCCertificateGenerator::GenerateCertificate(rtc::KeyParams::ECDSA(),
                                                            std::nullopt);
@@ -209,7 +218,7 @@ TEST_F(WebRtcSessionDescriptionFactoryTest, SuppliedCertificateIsAppliedBeforeTh
   CreateOffer(factory.get(), observer.get());
   EXPECT_TRUE(events_.empty());
 
-  ASSERT_TRUE(kiv_test::RunPosted());
+  ASSERT_TRUE(WaitForEvents(events_, 2));
   EXPECT_EQ((Events{"certificate", "success offer 2"}), events_);
   const cricket::TransportInfo* audio =
       observer->descriptions[0]->description()->GetTransportInfoByName("audio");
@@ -368,13 +377,14 @@ TEST_F(WebRtcSessionDescriptionFactoryTest, AnswerTakesThePassiveRoleWhenTheSess
     Events events;
     auto observer = RecordingObserver::Create(&events);
     CreateOffer(&remote, observer.get());
-    ASSERT_TRUE(kiv_test::RunPosted());
+    ASSERT_TRUE(WaitForEvents(events, 1));
+    ASSERT_EQ(1u, observer->descriptions.size()) << events[0];
     session.current_remote = std::move(observer->descriptions[0]);
     session.ssl_role = c.role;
 
     factory.CreateAnswer(observer.get(), AudioVideoOptions());
-    ASSERT_TRUE(kiv_test::RunPosted());
-    ASSERT_EQ(2u, observer->descriptions.size());
+    ASSERT_TRUE(WaitForEvents(events, 2));
+    ASSERT_EQ(2u, observer->descriptions.size()) << events[1];
     EXPECT_EQ(c.expected, observer->descriptions[1]
                               ->description()
                               ->GetTransportInfoByName("audio")

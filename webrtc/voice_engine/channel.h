@@ -31,6 +31,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module.h"
 #include "webrtc/rtc_base/asyncpacketsocket.h"
 #include "webrtc/rtc_base/criticalsection.h"
+#include "webrtc/rtc_base/log_summary.h"
 #include "webrtc/rtc_base/task_queue.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -363,6 +364,8 @@ class Channel : public RtpPayloadSink,
 
   // Engine links.
   VoiceStatistics* engine_statistics_ = nullptr;
+  // A peer can send invalid RTCP at packet rate: one line per interval.
+  rtc::LogSummary invalid_rtcp_{10000};
   OutputMixer* output_mixer_ = nullptr;
   ProcessThread* module_process_thread_ = nullptr;
   AudioDeviceModuleImpl* audio_device_module_ = nullptr;

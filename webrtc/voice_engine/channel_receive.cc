@@ -140,7 +140,11 @@ int32_t Channel::ReceivedRTCPPacket(const uint8_t* data, size_t length) {
   Trace::Add(kTraceStream, kTraceVoice, TraceId(), "Channel::ReceivedRTCPPacket()");
   UpdatePlayoutTimestamp(true);
   if (rtp_rtcp_module_->IncomingRtcpPacket(data, length) == -1) {
-    SetLastError(10034, kTraceWarning, "Channel::IncomingRTPPacket() RTCP packet is invalid");
+    uint64_t passed_over = 0;
+    if (invalid_rtcp_.Due(&passed_over))
+      SetLastError(10034, kTraceWarning, "Channel::IncomingRTPPacket() RTCP packet is invalid");
+    else if (engine_statistics_)
+      engine_statistics_->SetLastError(10034);
   }
   const int64_t rtt = GetRTT(true);
   if (rtt == 0) return 0;

@@ -2,6 +2,7 @@
 #define WEBRTC_MEDIA_BASE_FAKEMEDIACHANNEL_H_
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -221,6 +222,8 @@ class FakeVoiceMediaChannel : public FakeMediaChannelImpl<VoiceMediaChannel> {
            std::to_string(ssrc) + " " + std::to_string(target_bps));
   }
   bool GetStats(VoiceMediaInfo* info) override {
+    if (on_get_stats)
+      on_get_stats();
     *info = stats;
     return Answer("GetStats", "");
   }
@@ -235,6 +238,8 @@ class FakeVoiceMediaChannel : public FakeMediaChannelImpl<VoiceMediaChannel> {
   webrtc::RtpParameters send_rtp_parameters;
   webrtc::RtpParameters receive_rtp_parameters;
   VoiceMediaInfo stats;
+  // Runs first in GetStats, on the caller's (the worker) thread.
+  std::function<void()> on_get_stats;
   std::vector<RtpSource> sources;
 
  private:

@@ -426,6 +426,17 @@ void WebRtcVoiceMediaChannel::OnUnsignaledPacket(rtc::CopyOnWriteBuffer* packet,
   if (replay) return;
   uint32_t ssrc = 0;
   if (!GetRtpSsrc(packet->cdata(), packet->size(), &ssrc)) return;
+  const int64_t now_ms = rtc::TimeMillis();
+  if (last_unsignaled_stream_ms_ && now_ms - *last_unsignaled_stream_ms_ < kUnsignaledStreamIntervalMs) {
+    uint64_t passed_over = 0;
+    if (unsignaled_dropped_.Due(&passed_over))
+      RTC_LOG(LS_WARNING) << "Dropped a packet of unsignaled SSRC=" << ssrc
+                          << ": an unsignaled receive stream opened less than "
+                          << kUnsignaledStreamIntervalMs << " ms ago (" << passed_over
+                          << " more since the last line)";
+    return;
+  }
+  last_unsignaled_stream_ms_ = now_ms;
   RTC_LOG(LS_INFO) << "Creating unsignaled receive stream for SSRC=" << ssrc;
   StreamParams sp;
   sp.ssrcs.push_back(ssrc);

@@ -15,6 +15,7 @@
 #include "webrtc/media/base/mediachannel.h"
 #include "webrtc/media/engine/webrtc_audio_receive_stream.h"
 #include "webrtc/media/engine/webrtc_audio_send_stream.h"
+#include "webrtc/rtc_base/log_summary.h"
 #include "webrtc/rtc_base/mutex.h"
 
 namespace cricket {
@@ -29,6 +30,10 @@ class WebRtcVoiceMediaChannel : public VoiceMediaChannel, public webrtc::Transpo
  public:
   // Streams made for SSRCs nobody announced, kept at most this many.
   static constexpr size_t kMaxUnsignaledRecvStreams = 4;
+  // A peer can make up a new SSRC in every packet, and each unsignaled
+  // stream costs a voice channel and a decoder: one opens at most this
+  // often, packets of other new SSRCs meanwhile are dropped and counted.
+  static constexpr int64_t kUnsignaledStreamIntervalMs = 1000;
   // The local SSRC of receive streams while no send stream exists.
   static constexpr uint32_t kDefaultReceiverReportsSsrc = 0xFA17FA17u;
 
@@ -122,6 +127,9 @@ class WebRtcVoiceMediaChannel : public VoiceMediaChannel, public webrtc::Transpo
   bool playout_ = false;
   bool send_ = false;
   std::vector<uint32_t> unsignaled_recv_ssrcs_;
+  std::optional<int64_t> last_unsignaled_stream_ms_;
+  // Packets of new SSRCs dropped while the last unsignaled stream is recent.
+  rtc::LogSummary unsignaled_dropped_{10000};
   double default_recv_volume_ = 1.0;
   std::unique_ptr<webrtc::AudioSinkInterface> default_sink_;
   // The sink of the newest unsignaled stream, forwarding to default_sink_.

@@ -172,7 +172,11 @@ TEST_F(WebRtcVoiceMediaChannelTest, BandwidthAdaptationGivesLaterStreamsTranspor
 }
 
 TEST_F(WebRtcVoiceMediaChannelTest, TheFifthUnsignaledSsrcEvictsTheFirst) {
-  for (uint32_t ssrc = 1; ssrc <= 5; ++ssrc) OnPacket(ssrc);
+  rtc::ScopedFakeClock clock;
+  for (uint32_t ssrc = 1; ssrc <= 5; ++ssrc) {
+    clock.AdvanceTimeMillis(WebRtcVoiceMediaChannel::kUnsignaledStreamIntervalMs);
+    OnPacket(ssrc);
+  }
   EXPECT_EQ((std::vector<uint32_t>{2, 3, 4, 5}), channel_->unsignaled_recv_ssrcs());
   EXPECT_EQ(nullptr, call_.ReceiveStreamFor(1));
   ASSERT_NE(nullptr, call_.ReceiveStreamFor(5));
@@ -185,6 +189,28 @@ TEST_F(WebRtcVoiceMediaChannelTest, TheFifthUnsignaledSsrcEvictsTheFirst) {
   ASSERT_TRUE(channel_->AddRecvStream(Stream(3)));
   EXPECT_EQ(created, call_.receive_streams_created);
   EXPECT_EQ((std::vector<uint32_t>{2, 4, 5}), channel_->unsignaled_recv_ssrcs());
+}
+
+// A peer making up an SSRC a packet opens one stream an interval; the rest
+// are dropped with one line an interval, and a known SSRC still arrives.
+TEST_F(WebRtcVoiceMediaChannelTest, AFloodOfNewSsrcsOpensOneStreamAnInterval) {
+  rtc::ScopedFakeClock clock;
+  clock.AdvanceTimeMillis(5000);
+  kiv_test::CapturingLogSink log;
+  for (uint32_t ssrc = 100; ssrc < 400; ++ssrc) {
+    OnPacket(ssrc);
+    clock.AdvanceTimeMillis(10);
+  }
+  // At 0, 1000 and 2000 ms.
+  EXPECT_EQ((std::vector<uint32_t>{100, 200, 300}), channel_->unsignaled_recv_ssrcs());
+  EXPECT_EQ(3, log.Count("Creating unsignaled receive stream for SSRC="));
+  EXPECT_EQ(1, log.Count("Dropped a packet of unsignaled SSRC=101: an unsignaled receive stream opened "
+                         "less than 1000 ms ago (0 more since the last line)"));
+  EXPECT_EQ(1, log.Count("more since the last line")) << "one line in the 10 s";
+  const size_t delivered = call_.delivered.size();
+  OnPacket(200);
+  ASSERT_EQ(delivered + 1, call_.delivered.size());
+  EXPECT_EQ(FakeVoiceCall::kDeliveryOk, call_.delivered.back().status);
 }
 
 TEST_F(WebRtcVoiceMediaChannelTest, AReplayedPacketOpensNoStream) {

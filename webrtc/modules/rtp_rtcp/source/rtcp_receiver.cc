@@ -194,6 +194,11 @@ bool RTCPReceiver::LastReceivedXrReferenceTimeInfo(rtcp::ReceiveTimeInfo* info) 
   return true;
 }
 
+size_t RTCPReceiver::implausible_rtts() const {
+  rtc::CritScope lock(&rtcp_receiver_lock_);
+  return implausible_rtts_;
+}
+
 int32_t RTCPReceiver::RTT(uint32_t remote_ssrc, int64_t* last_rtt_ms, int64_t* avg_rtt_ms,
                           int64_t* min_rtt_ms, int64_t* max_rtt_ms) const {
   rtc::CritScope lock(&rtcp_receiver_lock_);
@@ -348,7 +353,10 @@ bool RTCPReceiver::ParseCompoundPacket(const uint8_t* packet_begin, const uint8_
     if (!rtcp_block.Parse(next_block, remaining_blocks_size)) {
       if (next_block == packet_begin) {
         // Failed to parse the first header: nothing was handled.
-        RTC_LOG(LS_WARNING) << "Incoming invalid RTCP packet";
+        uint64_t passed_over = 0;
+        if (invalid_packets_.Due(&passed_over))
+          RTC_LOG(LS_WARNING) << "Incoming invalid RTCP packet (" << passed_over
+                              << " more since the last line)";
         return false;
       }
       ++num_skipped_packets_;
@@ -537,6 +545,17 @@ void RTCPReceiver::HandleReportBlock(const rtcp::ReportBlock& report_block,
     uint32_t receive_time_ntp = CompactNtp(clock_->CurrentNtpTime());
     uint32_t rtt_ntp = receive_time_ntp - delay_ntp - send_time_ntp;
     rtt_ms = CompactNtpRttToMs(rtt_ntp);
+  }
+  // An echo of a report we sent more than a minute ago is no round trip of
+  // a live call (a lying or broken peer): counted and not believed.
+  if (rtt_ms > kMaxPlausibleRttMs) {
+    ++implausible_rtts_;
+    uint64_t passed_over = 0;
+    if (implausible_rtt_lines_.Due(&passed_over))
+      RTC_LOG(LS_WARNING) << "Report block of SSRC " << remote_ssrc << " gives an RTT of " << rtt_ms
+                          << " ms, not used (" << passed_over << " more since the last line)";
+    rtt_ms = 0;
+  } else if (rtt_ms > 0) {
     if (rtt_ms > report_block_info->max_rtt_ms)
       report_block_info->max_rtt_ms = rtt_ms;
     if (report_block_info->num_rtts == 0 || rtt_ms < report_block_info->min_rtt_ms)

@@ -18,6 +18,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/rtcp_nack_stats.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/tmmb_item.h"
 #include "webrtc/rtc_base/criticalsection.h"
+#include "webrtc/rtc_base/log_summary.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/system_wrappers/include/ntp_time.h"
 
@@ -58,6 +59,9 @@ class RTCPReceiver {
   static constexpr size_t kMaxRemoteSsrcs = 64;
   static constexpr int64_t kTmmbrTimeoutIntervalMs = 5 * 5000;
   static constexpr size_t kCnameSize = 256;
+  // Report blocks giving a longer RTT are not believed (ICE's own estimates
+  // stop there too).
+  static constexpr int64_t kMaxPlausibleRttMs = 60000;
 
   // Every observer may be null; `owner` and `clock` outlive the receiver.
   RTCPReceiver(Clock* clock, bool receiver_only,
@@ -92,6 +96,8 @@ class RTCPReceiver {
   // The last receiver reference time with its delay until now; false before one came.
   bool LastReceivedXrReferenceTimeInfo(rtcp::ReceiveTimeInfo* info) const;
 
+  // Report blocks whose RTT was longer than kMaxPlausibleRttMs.
+  size_t implausible_rtts() const;
   // Round-trip times to `remote_ssrc` in ms; -1 without a sample. Each pointer may be null.
   int32_t RTT(uint32_t remote_ssrc, int64_t* last_rtt_ms, int64_t* avg_rtt_ms, int64_t* min_rtt_ms,
               int64_t* max_rtt_ms) const;
@@ -215,6 +221,10 @@ class RTCPReceiver {
   RtcpNackStats nack_stats_ RTC_GUARDED_BY(rtcp_receiver_lock_);
 
   size_t num_skipped_packets_ RTC_GUARDED_BY(rtcp_receiver_lock_);
+  // A peer can send invalid RTCP at packet rate: one line per interval.
+  rtc::LogSummary invalid_packets_{10000};
+  size_t implausible_rtts_ RTC_GUARDED_BY(rtcp_receiver_lock_) = 0;
+  rtc::LogSummary implausible_rtt_lines_{10000};
   int64_t last_skipped_packets_warning_ms_ RTC_GUARDED_BY(rtcp_receiver_lock_);
 };
 

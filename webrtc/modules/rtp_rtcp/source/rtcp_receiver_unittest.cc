@@ -77,7 +77,10 @@ TEST_F(RtcpReceiverTest, EmptyAndInvalidPacketsAreRefusedWithoutCallbacks) {
   EXPECT_TRUE(log.Contains("Incoming empty RTCP packet"));
   // Version 1 in the first header.
   EXPECT_FALSE(Receive(std::vector<uint8_t>{0x40, 201, 0, 1, 0, 0, 0, 1}));
-  EXPECT_TRUE(log.Contains("Incoming invalid RTCP packet"));
+  EXPECT_TRUE(log.Contains("Incoming invalid RTCP packet (0 more since the last line)"));
+  // A flood within the interval adds no line.
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(Receive(std::vector<uint8_t>{0x80, 201, 0, 9, 0, 0, 0, 1}));
+  EXPECT_EQ(1, log.Count("Incoming invalid RTCP packet"));
 }
 
 TEST_F(RtcpReceiverTest, SenderReportFollowedByGarbageIsHandledAndTheRestCounted) {
@@ -206,6 +209,43 @@ TEST_F(RtcpReceiverTest, RoundTripTimeFromTheEchoedSenderReport) {
   EXPECT_EQ(last, 80);
   EXPECT_EQ(receiver_.RTT(kUnknownSsrc, &last, nullptr, nullptr, nullptr), -1);
   receiver_.RegisterRtcpStatisticsCallback(nullptr);
+}
+
+// A report echoing a sender report of long ago (a lying peer) gives no
+// RTT: the bandwidth observer hears none, the statistics keep the true one,
+// the block is counted and one line an interval says so.
+TEST_F(RtcpReceiverTest, AnRttLongerThanAMinuteIsCountedAndNotBelieved) {
+  kiv_test::CapturingLogSink log;
+  uint32_t sent_ntp = CompactNtp(clock_.CurrentNtpTime());
+  clock_.AdvanceTimeMilliseconds(100);
+  auto report = [&](uint32_t last_sr) {
+    rtcp::ReportBlock block;
+    block.SetMediaSsrc(kReceiverMainSsrc);
+    block.SetExtHighestSeqNum(100);
+    block.SetLastSr(last_sr);
+    rtcp::ReceiverReport rr;
+    rr.SetSenderSsrc(kSenderSsrc);
+    rr.AddReportBlock(block);
+    return rr;
+  };
+  EXPECT_CALL(module_, OnReceivedRtcpReportBlocks(SizeIs(1))).Times(4);
+  EXPECT_CALL(bandwidth_observer_, OnReceivedRtcpReceiverReport(SizeIs(1), 100, _));
+  EXPECT_TRUE(Receive(report(sent_ntp)));
+  // 60 s is still a round trip; an hour and 61 s are not.
+  const uint32_t kSecond = 65536;
+  EXPECT_CALL(bandwidth_observer_, OnReceivedRtcpReceiverReport(SizeIs(1), 60000, _));
+  EXPECT_TRUE(Receive(report(CompactNtp(clock_.CurrentNtpTime()) - 60 * kSecond)));
+  EXPECT_CALL(bandwidth_observer_, OnReceivedRtcpReceiverReport(SizeIs(1), 0, _)).Times(2);
+  EXPECT_TRUE(Receive(report(CompactNtp(clock_.CurrentNtpTime()) - 3600 * kSecond)));
+  EXPECT_TRUE(Receive(report(CompactNtp(clock_.CurrentNtpTime()) - 61 * kSecond)));
+  EXPECT_EQ(2u, receiver_.implausible_rtts());
+  int64_t last, min, max;
+  ASSERT_EQ(receiver_.RTT(kSenderSsrc, &last, nullptr, &min, &max), 0);
+  EXPECT_EQ(60000, last);
+  EXPECT_EQ(100, min);
+  EXPECT_EQ(60000, max);
+  EXPECT_EQ(1, log.Count("gives an RTT of 3600000 ms, not used (0 more since the last line)"));
+  EXPECT_EQ(1, log.Count("ms, not used"));
 }
 
 TEST_F(RtcpReceiverTest, ReportBlocksOfAtMost64ReportersAreKept) {

@@ -14,7 +14,9 @@ struct RefusedCase {
   const char* warning;
 };
 
-TEST(RtcpCommonHeaderTest, RefusesMalformedHeadersWithTheirWarning) {
+// Verbose lines: a peer can send these at packet rate, and the receiver
+// summarises what it refused.
+TEST(RtcpCommonHeaderTest, RefusesMalformedHeadersWithTheirLine) {
   const RefusedCase cases[] = {
       {{0x80, 0xC8, 0x00}, "Too little data (3 bytes) remaining in buffer to parse RTCP header (4 bytes)."},
       {{0x80}, "Too little data (1 byte) remaining in buffer to parse RTCP header (4 bytes)."},
@@ -30,7 +32,7 @@ TEST(RtcpCommonHeaderTest, RefusesMalformedHeadersWithTheirWarning) {
        "Invalid RTCP header: Too many padding bytes (5) for a packet payload size of 4 bytes."},
   };
   for (const RefusedCase& c : cases) {
-    kiv_test::CapturingLogSink log(rtc::LS_WARNING);
+    kiv_test::CapturingLogSink log(rtc::LS_VERBOSE);
     CommonHeader header;
     EXPECT_FALSE(header.Parse(c.bytes.data(), c.bytes.size())) << c.warning;
     EXPECT_EQ(1, log.CountExact(c.warning)) << c.warning;
