@@ -1,4 +1,5 @@
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -8,6 +9,8 @@
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_red_format.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
+#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/modules/rtp_rtcp/include/red_level_source.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/voice_engine/channel.h"
 #include "webrtc/voice_engine/output_mixer.h"
@@ -19,12 +22,12 @@ namespace {
 
 // One channel over the real audio coding module, with its engine links.
 struct Endpoint {
-  explicit Endpoint(int id)
+  explicit Endpoint(int id, const ChannelConfig& config = ChannelConfig())
       : statistics(1),
         output_mixer(OutputMixer::Create(1)),
         adm(AudioDeviceModuleImpl::Create(99, AudioDeviceModuleImpl::kPlatformLinux)),
         encoder_queue("AudioEncoderQueue"),
-        channel(new Channel(id, 1, ChannelConfig())) {
+        channel(new Channel(id, 1, config)) {
     EXPECT_EQ(0, channel->SetEngineInformation(statistics, *output_mixer, process_thread, *adm,
                                                nullptr, nullptr, &encoder_queue));
     EXPECT_EQ(0, channel->Init());
@@ -52,6 +55,7 @@ class Wire : public Transport {
     ++packets;
     if (data[1] == audio_red::kRedPayloadType || (data[1] & 0x7f) == audio_red::kRedPayloadType) {
       ++red_packets;
+      copy_distances.push_back(CopyDistances(data, length));
     }
     to_->ReceivedRTPPacket(data, length, rtc::PacketTime());
     return true;
@@ -62,8 +66,22 @@ class Wire : public Transport {
   }
   int packets = 0;
   int red_packets = 0;
+  // Per RED packet, how many packets back each redundant copy is.
+  std::vector<std::vector<int>> copy_distances;
 
  private:
+  static std::vector<int> CopyDistances(const uint8_t* data, size_t length) {
+    size_t at = 12 + 4 * (data[0] & 0x0f);
+    if (data[0] & 0x10) at += 4 + 4 * ((data[at + 2] << 8) | data[at + 3]);
+    std::vector<int> distances;
+    while (at + audio_red::kRedundantHeaderSize <= length && (data[at] & 0x80)) {
+      const size_t block = ((data[at + 2] & 3) << 8) | data[at + 3];
+      distances.push_back(data[at + 4]);
+      at += audio_red::kRedundantHeaderSize + block;
+    }
+    return distances;
+  }
+
   Channel* const to_;
 };
 
@@ -114,6 +132,61 @@ TEST(ChannelLoopbackTest, ToneCrossesTwoChannelsOverOpus) {
   const double at_tone = kiv_test::ToneAmplitude(tail, kRate, kRate, 1000);
   const double off_tone = kiv_test::ToneAmplitude(tail, kRate, kRate, 1500);
   EXPECT_GT(at_tone, 20 * off_tone);
+}
+
+class FixedRedLevel : public RedLevelSource {
+ public:
+  explicit FixedRedLevel(int level) : level_(level) {}
+  int GetRedLevel() const override { return level_; }
+
+ private:
+  const int level_;
+};
+
+// A channel made while the process's RED-with-NACK switch is on sends each
+// packet with as many copies as its RED level source allows, 1, 2 and 4
+// packets back; the receiving channel plays the tone. (The production
+// channels had no level source, so their RED packets carried no copies.)
+TEST(ChannelLoopbackTest, RedPacketsCarryTheCopiesTheRedLevelAllows) {
+  constexpr int kRate = 48000;
+  constexpr size_t kFrame = kRate / 100;
+  const std::vector<int16_t> tone = kiv_test::SoxSine(kRate, 1000, 8192, 1.0);
+  ASSERT_GE(tone.size(), 100 * kFrame);
+  KivGlobalConfig::enable_audio_25k_3red_nack = true;
+  FixedRedLevel three(3);
+  ChannelConfig config;
+  config.red_level = &three;
+  Endpoint sender(0, config);
+  KivGlobalConfig::enable_audio_25k_3red_nack = false;
+  Endpoint receiver(1);
+  Wire wire(receiver.channel.get());
+  ASSERT_EQ(0, sender.channel->RegisterExternalTransport(&wire));
+  CodecInst opus;
+  ASSERT_EQ(0, AudioCodingModule::CodecByName("opus", &opus, 48000, 2));
+  ASSERT_EQ(0, sender.channel->SetSendCodec(opus));
+  receiver.channel->RegisterDefaultReceiveCodecs();
+  ASSERT_EQ(0, receiver.channel->StartPlayout());
+  ASSERT_EQ(0, sender.channel->StartSend());
+
+  AudioFrame capture;
+  AudioFrame playout;
+  std::vector<int16_t> played;
+  for (size_t block = 0; block < 100; ++block) {
+    capture.UpdateFrame(0, &tone[block * kFrame], kFrame, kRate, AudioFrame::kNormalSpeech,
+                        AudioFrame::kVadActive, 1);
+    sender.channel->EncodeCapturedFrame(capture);
+    sender.Flush();
+    ASSERT_NE(MixerParticipant::kError, receiver.channel->GetAudioFrameWithInfo(kRate, &playout));
+    for (size_t i = 0; i < kFrame; ++i) played.push_back(playout.data()[i * playout.num_channels_]);
+  }
+  sender.channel->StopSend();
+  ASSERT_GE(wire.copy_distances.size(), 40u);
+  // From the fifth packet on the history holds every distance.
+  for (size_t packet = 4; packet < wire.copy_distances.size(); ++packet)
+    EXPECT_EQ((std::vector<int>{1, 2, 4}), wire.copy_distances[packet]) << packet;
+  const int16_t* tail = &played[played.size() - kRate / 2];
+  EXPECT_GT(kiv_test::ToneAmplitude(tail, kRate / 2, kRate, 1000),
+            20 * kiv_test::ToneAmplitude(tail, kRate / 2, kRate, 1500));
 }
 
 // A receiver report block about `ssrc`: `fraction_lost`/256 of the packets
