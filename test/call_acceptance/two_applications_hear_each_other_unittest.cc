@@ -6,7 +6,9 @@
 // after cross-correlation alignment: mouth-to-ear delay (push call to
 // observer), level, frequency, envelope correlation and gaps. The lossy runs
 // put each publish call through impairment relays (loss, 50 +- 50 ms delay
-// both ways) inside the stand-in, as the aiortc anchor's peers do.
+// both ways) inside the stand-in, as the aiortc anchor's peers do; the
+// stand-in's capture of what it carries in the clear shows NACK and RED at
+// work (tshark).
 #include <sys/stat.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/call_acceptance/repair_on_the_wire.h"
 #include "test/participation/participant_process.h"
 #include "test/support/child_process.h"
 #include "test/support/files_below.h"
@@ -32,6 +35,12 @@ using Clock = std::chrono::steady_clock;
 
 // Every wait only bounds a hang: a loaded machine may need most of it.
 constexpr int kStepMs = 60000;
+// What the applications' offers make of the published audio: Opus at 16 kHz
+// under payload type 96, 20 ms a packet.
+constexpr int kOpusPayloadType = 96;
+constexpr int kPacketSamples = 320;
+// The lossy link's 50 +- 50 ms delay reorders 20 ms packets by 5 at most.
+constexpr int kJitterPackets = 5;
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -130,6 +139,13 @@ class TwoApplicationsTest : public ::testing::TestWithParam<int> {
     return figures;
   }
 
+  // A failed run leaves its material, recordings, logs and capture behind.
+  void TearDown() override {
+    if (!HasFailure()) return;
+    dir_.Keep();
+    printf("the run's files are kept in %s\n", dir_.path().c_str());
+  }
+
   kiv_test::ScopedTempDir dir_;
   std::string speech_wav_;
   std::string tone_wav_;
@@ -144,6 +160,8 @@ TEST_P(TwoApplicationsTest, HearEachOtherThroughTheForwardingStandIn) {
                            {"--publish-loss", std::to_string(loss_percent / 100.0),
                             "--publish-delay-ms", "50", "--publish-jitter-ms", "50", "--seed", "7"});
   }
+  const std::string capture = dir_.File("standin.pcap");
+  standin_command.insert(standin_command.end(), {"--pcap", capture});
   ChildProcess standin(standin_command, true);
   std::string port;
   ASSERT_TRUE(standin.WaitForLine("ready ", &port, kStepMs));
@@ -156,7 +174,10 @@ TEST_P(TwoApplicationsTest, HearEachOtherThroughTheForwardingStandIn) {
   bob.push_raw = Raw(tone_wav_, 48000, "bob.push.raw");
   bob.sent_wav = tone_wav_;
   for (Side* side : {&alice, &bob}) {
-    side->app = std::make_unique<ParticipantProcess>();
+    ParticipantProcess::Options options;
+    options.log_path = dir_.File(side->name + ".logs");
+    mkdir(options.log_path.c_str(), 0700);
+    side->app = std::make_unique<ParticipantProcess>(options);
     ASSERT_TRUE(side->app->ready()) << side->name;
     // Host candidates on the loopback (connect mode 2), audio only.
     ASSERT_TRUE(side->app->SetJoinProfile(2, 1, 0, true));
@@ -177,6 +198,13 @@ TEST_P(TwoApplicationsTest, HearEachOtherThroughTheForwardingStandIn) {
         << side->name;
   }
 
+  // ... and end to end through the stand-in: over a lossy link its own DTLS
+  // may need seconds more than ours (a lost last flight waits for aiortc's
+  // retransmission timer), and the material is measured from its start.
+  for (int subscription = 0; subscription < 2; ++subscription) {
+    std::string calls;
+    ASSERT_TRUE(standin.WaitForLine("forwarding ", &calls, kStepMs)) << subscription;
+  }
   for (Side* side : {&alice, &bob}) {
     side->heard_raw = dir_.File(side->name + ".heard.raw");
     ASSERT_EQ(0, side->app->Call("record " + side->heard_raw));
@@ -223,6 +251,22 @@ TEST_P(TwoApplicationsTest, HearEachOtherThroughTheForwardingStandIn) {
     EXPECT_NEAR(1000.0, tone["frequency_hz"].asDouble(), 1.0);
     EXPECT_GE(tone["tone_present"].asDouble(), 0.95);
     EXPECT_GE(speech["envelope_corr"].asDouble(), 0.8);
+    // Both repairs on the wire: receivers ask for what they miss, the stand-in
+    // carries the asks to the publishers, which send those packets again; and
+    // nearly every packet carries copies of earlier ones. (The stand-in's
+    // SRTP drops a second copy of a packet it has, so a resend it shows is
+    // one of a packet the link had lost.)
+    const kiv_test::RepairOnTheWire repair = kiv_test::ReadRepairOnTheWire(
+        capture, kOpusPayloadType, kPacketSamples, kJitterPackets);
+    printf("repair on the wire: %d NACKs from the subscribers, %d forwarded naming %d packets, "
+           "%d of them sent again; of %d packets published %d with a redundant block, %d of "
+           "them Opus copies\n",
+           repair.nacks_from_subscribers, repair.nacks_to_publishers, repair.asked,
+           repair.answered, repair.published, repair.with_redundancy, repair.copies_of_the_codec);
+    EXPECT_GT(repair.nacks_from_subscribers, 0);
+    EXPECT_GT(repair.nacks_to_publishers, 0);
+    EXPECT_GT(repair.answered, 0);
+    EXPECT_GE(repair.copies_of_the_codec, repair.published * 9 / 10);
   }
   // A tone's alignment is ambiguous by its period: only the speech's delay is bounded.
   EXPECT_GT(speech["delay_ms"].asDouble(), 0.0);
