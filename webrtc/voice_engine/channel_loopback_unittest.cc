@@ -85,18 +85,15 @@ class Wire : public Transport {
   Channel* const to_;
 };
 
-// A 1 kHz tone at -12 dBFS goes through one channel's encoder, the RTP/RTCP
-// module's RED packets and the other channel's RED split, NetEq and
-// playout, and comes out at the same frequency and level.
-TEST(ChannelLoopbackTest, ToneCrossesTwoChannelsOverOpus) {
-  constexpr int kRate = 48000;
-  constexpr size_t kFrame = kRate / 100;
-  const std::vector<int16_t> tone = kiv_test::SoxSine(kRate, 1000, 8192, 2.0);
-  ASSERT_GE(tone.size(), 200 * kFrame);
+constexpr int kRate = 48000;
+constexpr size_t kFrame = kRate / 100;
 
-  Endpoint sender(0);
-  Endpoint receiver(1);
-  Wire wire(receiver.channel.get());
+// Sends `blocks` 10 ms blocks of `material` (mono, kRate) from `sender` over
+// Opus to `receiver` through `wire` and returns what the receiver played.
+void PlayThrough(Endpoint& sender, Endpoint& receiver, Wire& wire,
+                 const std::vector<int16_t>& material, size_t blocks,
+                 std::vector<int16_t>* played) {
+  ASSERT_GE(material.size(), blocks * kFrame);
   ASSERT_EQ(0, sender.channel->RegisterExternalTransport(&wire));
   CodecInst opus;
   ASSERT_EQ(0, AudioCodingModule::CodecByName("opus", &opus, 48000, 2));
@@ -104,23 +101,30 @@ TEST(ChannelLoopbackTest, ToneCrossesTwoChannelsOverOpus) {
   receiver.channel->RegisterDefaultReceiveCodecs();
   ASSERT_EQ(0, receiver.channel->StartPlayout());
   ASSERT_EQ(0, sender.channel->StartSend());
-
-  std::vector<int16_t> played;
   AudioFrame capture;
   AudioFrame playout;
-  for (size_t block = 0; block < 200; ++block) {
-    capture.UpdateFrame(0, &tone[block * kFrame], kFrame, kRate, AudioFrame::kNormalSpeech,
+  for (size_t block = 0; block < blocks; ++block) {
+    capture.UpdateFrame(0, &material[block * kFrame], kFrame, kRate, AudioFrame::kNormalSpeech,
                         AudioFrame::kVadActive, 1);
     sender.channel->EncodeCapturedFrame(capture);
     sender.Flush();
-    ASSERT_NE(MixerParticipant::kError,
-              receiver.channel->GetAudioFrameWithInfo(kRate, &playout));
+    ASSERT_NE(MixerParticipant::kError, receiver.channel->GetAudioFrameWithInfo(kRate, &playout));
     ASSERT_EQ(kFrame, playout.samples_per_channel_);
-    for (size_t i = 0; i < kFrame; ++i) {
-      played.push_back(playout.data()[i * playout.num_channels_]);
-    }
+    for (size_t i = 0; i < kFrame; ++i) played->push_back(playout.data()[i * playout.num_channels_]);
   }
   sender.channel->StopSend();
+}
+
+// A 1 kHz tone at -12 dBFS goes through one channel's encoder, the RTP/RTCP
+// module's RED packets and the other channel's RED split, NetEq and
+// playout, and comes out at the same frequency and level.
+TEST(ChannelLoopbackTest, ToneCrossesTwoChannelsOverOpus) {
+  const std::vector<int16_t> tone = kiv_test::SoxSine(kRate, 1000, 8192, 2.0);
+  Endpoint sender(0);
+  Endpoint receiver(1);
+  Wire wire(receiver.channel.get());
+  std::vector<int16_t> played;
+  ASSERT_NO_FATAL_FAILURE(PlayThrough(sender, receiver, wire, tone, 200, &played));
   EXPECT_GE(wire.packets, 90) << "20 ms packets";
   EXPECT_EQ(wire.packets, wire.red_packets) << "every packet is RED (type 127)";
 
@@ -148,10 +152,7 @@ class FixedRedLevel : public RedLevelSource {
 // packets back; the receiving channel plays the tone. (The production
 // channels had no level source, so their RED packets carried no copies.)
 TEST(ChannelLoopbackTest, RedPacketsCarryTheCopiesTheRedLevelAllows) {
-  constexpr int kRate = 48000;
-  constexpr size_t kFrame = kRate / 100;
   const std::vector<int16_t> tone = kiv_test::SoxSine(kRate, 1000, 8192, 1.0);
-  ASSERT_GE(tone.size(), 100 * kFrame);
   KivGlobalConfig::enable_audio_25k_3red_nack = true;
   FixedRedLevel three(3);
   ChannelConfig config;
@@ -160,26 +161,8 @@ TEST(ChannelLoopbackTest, RedPacketsCarryTheCopiesTheRedLevelAllows) {
   KivGlobalConfig::enable_audio_25k_3red_nack = false;
   Endpoint receiver(1);
   Wire wire(receiver.channel.get());
-  ASSERT_EQ(0, sender.channel->RegisterExternalTransport(&wire));
-  CodecInst opus;
-  ASSERT_EQ(0, AudioCodingModule::CodecByName("opus", &opus, 48000, 2));
-  ASSERT_EQ(0, sender.channel->SetSendCodec(opus));
-  receiver.channel->RegisterDefaultReceiveCodecs();
-  ASSERT_EQ(0, receiver.channel->StartPlayout());
-  ASSERT_EQ(0, sender.channel->StartSend());
-
-  AudioFrame capture;
-  AudioFrame playout;
   std::vector<int16_t> played;
-  for (size_t block = 0; block < 100; ++block) {
-    capture.UpdateFrame(0, &tone[block * kFrame], kFrame, kRate, AudioFrame::kNormalSpeech,
-                        AudioFrame::kVadActive, 1);
-    sender.channel->EncodeCapturedFrame(capture);
-    sender.Flush();
-    ASSERT_NE(MixerParticipant::kError, receiver.channel->GetAudioFrameWithInfo(kRate, &playout));
-    for (size_t i = 0; i < kFrame; ++i) played.push_back(playout.data()[i * playout.num_channels_]);
-  }
-  sender.channel->StopSend();
+  ASSERT_NO_FATAL_FAILURE(PlayThrough(sender, receiver, wire, tone, 100, &played));
   ASSERT_GE(wire.copy_distances.size(), 40u);
   // From the fifth packet on the history holds every distance.
   for (size_t packet = 4; packet < wire.copy_distances.size(); ++packet)
