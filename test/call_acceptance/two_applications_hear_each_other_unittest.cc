@@ -5,8 +5,11 @@
 // observer hears of the other. The figures come from call_audio_figures.py
 // after cross-correlation alignment: mouth-to-ear delay (push call to
 // observer), level, frequency, envelope correlation and gaps. The lossy runs
-// put each publish call through impairment relays (loss, 50 +- 50 ms delay
-// both ways) inside the stand-in, as the aiortc anchor's peers do.
+// put each publish call through impairment relays (loss once the call
+// carries audio, 50 +- 50 ms delay both ways) inside the stand-in, as the
+// aiortc anchor's peers do; the stand-in's capture of what it carries in the
+// clear shows NACK and RED at work (tshark). The echo run has bob send back
+// what he hears and measures what returns to alice.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/call_acceptance/repair_on_the_wire.h"
 #include "test/participation/participant_process.h"
 #include "test/support/child_process.h"
 #include "test/support/files_below.h"
@@ -32,6 +36,14 @@ using Clock = std::chrono::steady_clock;
 
 // Every wait only bounds a hang: a loaded machine may need most of it.
 constexpr int kStepMs = 60000;
+// What the applications' offers make of the published audio: Opus at 16 kHz
+// under payload type 96, 20 ms a packet.
+constexpr int kOpusPayloadType = 96;
+constexpr int kPacketSamples = 320;
+// How long the calls carry audio before the material starts.
+constexpr int kSettleMs = 5000;
+// The lossy link's 50 +- 50 ms delay reorders 20 ms packets by 5 at most.
+constexpr int kJitterPackets = 5;
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -130,53 +142,90 @@ class TwoApplicationsTest : public ::testing::TestWithParam<int> {
     return figures;
   }
 
+  // A failed run leaves its material, recordings, logs and capture behind.
+  void TearDown() override {
+    if (!HasFailure()) return;
+    dir_.Keep();
+    printf("the run's files are kept in %s\n", dir_.path().c_str());
+  }
+
+  // The stand-in (the publish calls through lossy relays when `loss_percent`
+  // is above 0), the room server and both applications, joined, publishing
+  // and hearing each other end to end; bob's external source is `bob_source`.
+  void Connect(int loss_percent, const std::string& bob_source) {
+    std::vector<std::string> standin_command = {
+        "/usr/bin/python3", kiv_test::FixturePath("forwarding_standin.py"), "--listen", "127.0.0.1:0"};
+    if (loss_percent > 0) {
+      standin_command.insert(standin_command.end(),
+                             {"--publish-loss", std::to_string(loss_percent / 100.0),
+                              "--publish-delay-ms", "50", "--publish-jitter-ms", "50", "--seed", "7"});
+    }
+    capture_ = dir_.File("standin.pcap");
+    standin_command.insert(standin_command.end(), {"--pcap", capture_});
+    standin_ = std::make_unique<ChildProcess>(standin_command, true);
+    std::string port;
+    ASSERT_TRUE(standin_->WaitForLine("ready ", &port, kStepMs));
+    room_ = std::make_unique<RoomServerProcess>(
+        std::vector<std::string>{"--hold", "1", "--standin", "127.0.0.1:" + port, "--standin-forwards"});
+    ASSERT_TRUE(room_->started());
+
+    for (Side* side : {&alice_, &bob_}) {
+      ParticipantProcess::Options options;
+      options.log_path = dir_.File(side->name + ".logs");
+      mkdir(options.log_path.c_str(), 0700);
+      side->app = std::make_unique<ParticipantProcess>(options);
+      ASSERT_TRUE(side->app->ready()) << side->name;
+      // Host candidates on the loopback (connect mode 2), audio only.
+      ASSERT_TRUE(side->app->SetJoinProfile(2, 1, 0, true));
+      ASSERT_EQ(0, side->app->Call(side == &bob_ ? bob_source : "source 48000 1"));
+      ASSERT_TRUE(side->app->Join("acceptance", side->name, room_->base_url()));
+    }
+    for (Side* side : {&alice_, &bob_}) {
+      ASSERT_TRUE(side->app->WaitForEvent("join:0", kStepMs)) << side->name;
+      ASSERT_TRUE(side->app->WaitForEvent("publish:0:1", kStepMs)) << side->name;
+    }
+    ASSERT_TRUE(alice_.app->WaitForEvent("online:bob", kStepMs));
+    ASSERT_TRUE(bob_.app->WaitForEvent("online:alice", kStepMs));
+    // The publish call and the subscription of each are connected.
+    for (Side* side : {&alice_, &bob_}) {
+      ASSERT_TRUE(PollUntil(
+          [&] { return Count(kiv_test::TextBelow(side->app->log_path()), "OnIceConnectionChange 2") >= 2; },
+          kStepMs))
+          << side->name;
+    }
+
+    // ... and end to end through the stand-in, whose relays drop packets
+    // from then on (aiortc's DTLS can stall for good on a lost last flight).
+    for (int subscription = 0; subscription < 2; ++subscription) {
+      std::string calls;
+      ASSERT_TRUE(standin_->WaitForLine("forwarding ", &calls, kStepMs)) << subscription;
+    }
+  }
+
   kiv_test::ScopedTempDir dir_;
   std::string speech_wav_;
   std::string tone_wav_;
+  std::string capture_;  // the stand-in's --pcap
+  std::unique_ptr<ChildProcess> standin_;
+  std::unique_ptr<RoomServerProcess> room_;
+  Side alice_{"alice"};
+  Side bob_{"bob"};
 };
 
 TEST_P(TwoApplicationsTest, HearEachOtherThroughTheForwardingStandIn) {
   const int loss_percent = GetParam();
-  std::vector<std::string> standin_command = {
-      "/usr/bin/python3", kiv_test::FixturePath("forwarding_standin.py"), "--listen", "127.0.0.1:0"};
-  if (loss_percent > 0) {
-    standin_command.insert(standin_command.end(),
-                           {"--publish-loss", std::to_string(loss_percent / 100.0),
-                            "--publish-delay-ms", "50", "--publish-jitter-ms", "50", "--seed", "7"});
-  }
-  ChildProcess standin(standin_command, true);
-  std::string port;
-  ASSERT_TRUE(standin.WaitForLine("ready ", &port, kStepMs));
-  RoomServerProcess room({"--hold", "1", "--standin", "127.0.0.1:" + port, "--standin-forwards"});
-  ASSERT_TRUE(room.started());
-
-  Side alice{"alice"}, bob{"bob"};
+  Side& alice = alice_;
+  Side& bob = bob_;
   alice.push_raw = Raw(speech_wav_, 48000, "alice.push.raw");
   alice.sent_wav = speech_wav_;
   bob.push_raw = Raw(tone_wav_, 48000, "bob.push.raw");
   bob.sent_wav = tone_wav_;
-  for (Side* side : {&alice, &bob}) {
-    side->app = std::make_unique<ParticipantProcess>();
-    ASSERT_TRUE(side->app->ready()) << side->name;
-    // Host candidates on the loopback (connect mode 2), audio only.
-    ASSERT_TRUE(side->app->SetJoinProfile(2, 1, 0, true));
-    ASSERT_EQ(0, side->app->Call("source 48000 1"));
-    ASSERT_TRUE(side->app->Join("acceptance", side->name, room.base_url()));
-  }
-  for (Side* side : {&alice, &bob}) {
-    ASSERT_TRUE(side->app->WaitForEvent("join:0", kStepMs)) << side->name;
-    ASSERT_TRUE(side->app->WaitForEvent("publish:0:1", kStepMs)) << side->name;
-  }
-  ASSERT_TRUE(alice.app->WaitForEvent("online:bob", kStepMs));
-  ASSERT_TRUE(bob.app->WaitForEvent("online:alice", kStepMs));
-  // The publish call and the subscription of each are connected.
-  for (Side* side : {&alice, &bob}) {
-    ASSERT_TRUE(PollUntil(
-        [&] { return Count(kiv_test::TextBelow(side->app->log_path()), "OnIceConnectionChange 2") >= 2; },
-        kStepMs))
-        << side->name;
-  }
-
+  ASSERT_NO_FATAL_FAILURE(Connect(loss_percent, "source 48000 1"));
+  // The material starts once the calls have carried audio (the sources'
+  // silence) for a while: a jitter buffer first learns its link, raising its
+  // delay by stretching what it plays (over the lossy link from some 100 to
+  // 200 ms in the first seconds), and the figures are of a call past that.
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
   for (Side* side : {&alice, &bob}) {
     side->heard_raw = dir_.File(side->name + ".heard.raw");
     ASSERT_EQ(0, side->app->Call("record " + side->heard_raw));
@@ -223,6 +272,22 @@ TEST_P(TwoApplicationsTest, HearEachOtherThroughTheForwardingStandIn) {
     EXPECT_NEAR(1000.0, tone["frequency_hz"].asDouble(), 1.0);
     EXPECT_GE(tone["tone_present"].asDouble(), 0.95);
     EXPECT_GE(speech["envelope_corr"].asDouble(), 0.8);
+    // Both repairs on the wire: receivers ask for what they miss, the stand-in
+    // carries the asks to the publishers, which send those packets again; and
+    // nearly every packet carries copies of earlier ones. (The stand-in's
+    // SRTP drops a second copy of a packet it has, so a resend it shows is
+    // one of a packet the link had lost.)
+    const kiv_test::RepairOnTheWire repair = kiv_test::ReadRepairOnTheWire(
+        capture_, kOpusPayloadType, kPacketSamples, kJitterPackets);
+    printf("repair on the wire: %d NACKs from the subscribers, %d forwarded naming %d packets, "
+           "%d of them sent again; of %d packets published %d with a redundant block, %d of "
+           "them Opus copies\n",
+           repair.nacks_from_subscribers, repair.nacks_to_publishers, repair.asked,
+           repair.answered, repair.published, repair.with_redundancy, repair.copies_of_the_codec);
+    EXPECT_GT(repair.nacks_from_subscribers, 0);
+    EXPECT_GT(repair.nacks_to_publishers, 0);
+    EXPECT_GT(repair.answered, 0);
+    EXPECT_GE(repair.copies_of_the_codec, repair.published * 9 / 10);
   }
   // A tone's alignment is ambiguous by its period: only the speech's delay is bounded.
   EXPECT_GT(speech["delay_ms"].asDouble(), 0.0);
@@ -235,16 +300,61 @@ TEST_P(TwoApplicationsTest, HearEachOtherThroughTheForwardingStandIn) {
   }
 }
 
+// The echo run: bob sends back whatever he hears (a loudspeaker into a
+// microphone with nothing between), alice speaks and hears her speech come
+// back through both calls. What bob's capture path takes off that echo shows
+// at alice as the echo return loss enhancement: her speech's level against
+// the echo's, after aligning by cross-correlation.
+using EchoLoopTest = TwoApplicationsTest;
+
+TEST_P(EchoLoopTest, TheCancellerTakesTheEchoOffWhatReturns) {
+  alice_.push_raw = Raw(speech_wav_, 48000, "alice.push.raw");
+  alice_.sent_wav = speech_wav_;
+  // Bob's source takes what he hears as it comes: mono at the observer's rate.
+  ASSERT_NO_FATAL_FAILURE(Connect(0, "source 16000 1"));
+  alice_.heard_raw = dir_.File("alice.heard.raw");
+  ASSERT_EQ(0, alice_.app->Call("record " + alice_.heard_raw));
+  ASSERT_EQ(0, bob_.app->Call("loop"));
+  ASSERT_EQ(0, alice_.app->Call("push " + alice_.push_raw));
+  alice_.pushed = ParseTimed(alice_.app->WaitForEventPrefix("pushed:", 1, kStepMs), "pushed:");
+  ASSERT_EQ(1000, alice_.pushed.value);
+  alice_.heard_start =
+      ParseTimed(alice_.app->WaitForEventPrefix("heard-start:", 1, kStepMs), "heard-start:");
+  ASSERT_EQ(16000, alice_.heard_start.value);
+  // The material, its way there and back (some two seconds) and a second more.
+  const double wanted_s = alice_.pushed.seconds + 13.0 - alice_.heard_start.seconds;
+  ASSERT_TRUE(PollUntil(
+      [&] { return FileSize(alice_.heard_raw) >= wanted_s * alice_.heard_start.value * 2; },
+      kStepMs));
+  ASSERT_GT(alice_.app->Call("stoprecord"), 0);
+
+  const Json::Value echo = Figures(alice_, alice_, alice_.heard_start.value, false);
+  const double erle_db = -echo["level_db"].asDouble();
+  printf("alice hears her echo: %s\nERLE %.1f dB\n", echo.toStyledString().c_str(), erle_db);
+  // The canceller keeps at most a tenth of the echo's power.
+  EXPECT_GE(erle_db, 10.0);
+
+  for (Side* side : {&alice_, &bob_}) {
+    EXPECT_TRUE(side->app->Leave());
+    EXPECT_TRUE(side->app->WaitForEvent("leave:0", kStepMs)) << side->name;
+    EXPECT_TRUE(side->app->Release());
+    EXPECT_EQ(std::vector<std::string>{}, side->app->ServiceLeftovers()) << side->name;
+  }
+  // Every block bob heard fitted his source.
+  EXPECT_EQ("", bob_.app->WaitForEventPrefix("loop-skipped:", 1, 0));
+}
+
+// The capture path does not pass the audio processing module yet (the voice
+// engine hands captured blocks to the channels unprocessed), so the echo
+// returns whole: ERLE about 1 dB. On request only:
+// --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_CleanLink, EchoLoopTest, ::testing::Values(0));
+
 std::string LossName(const ::testing::TestParamInfo<int>& info) {
   return info.param == 0 ? std::string("Clean") : "Loss" + std::to_string(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(PublishLoss, TwoApplicationsTest, ::testing::Values(0), LossName);
-// The lossy runs miss the bounds at 20 and 30 % (see the README's table: the
-// jitter buffer grows to some 900 ms by concealing through the first seconds,
-// which smears the start of the speech), so they run on request only:
-// --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_PublishLoss, TwoApplicationsTest, ::testing::Values(10, 20, 30),
+INSTANTIATE_TEST_SUITE_P(PublishLoss, TwoApplicationsTest, ::testing::Values(0, 10, 20, 30),
                          LossName);
 
 }  // namespace

@@ -31,6 +31,11 @@
 //   stall <ms>               the next audio callback blocks <ms> (an application that
 //                            stops reading): "CALL stall 0", then "EVENT stall-start"
 //                            and "EVENT stall-end:<blocks heard before it>"
+//   loop                     pushes every received block back into the external
+//                            source (an echo), its first channel when the source is
+//                            mono at the received rate: "CALL loop 0"; blocks that
+//                            do not fit the source are counted, "EVENT loop-skipped:<n>"
+//                            once at the end
 //   release                  releases the engine, prints "RELEASED" and ends
 // Events: "EVENT join:<code>", "EVENT leave:<code>", "EVENT publish:<code>:<0|1>",
 // "EVENT online:<user>", "EVENT offline:<user>", "EVENT error:<code>",
@@ -154,6 +159,44 @@ Recorder g_recorder;
 std::atomic<int> g_stall_ms{0};
 std::atomic<long> g_blocks_heard{0};
 
+// Sends what the application hears back as what it says (the `loop` command).
+class Looper {
+ public:
+  void Start(KivRTCEngine* engine, int source_rate, int source_channels) {
+    rate_ = source_rate;
+    mono_source_ = source_channels == 1;
+    engine_.store(engine);
+  }
+  void Push(const KivRTCAudioFrameData& frame) {
+    KivRTCEngine* engine = engine_.load();
+    if (engine == nullptr) return;
+    const int frames = frame.channels > 0 ? std::min(frame.samples, frame.byte_count / 2) / frame.channels : 0;
+    if (frame.bits_per_sample != 16 || frame.sample_rate != rate_ || !mono_source_ ||
+        frames != rate_ / 100 || frames > kMaxFrames) {
+      ++skipped_;
+      return;
+    }
+    const int16_t* pcm = reinterpret_cast<const int16_t*>(frame.data);
+    for (int i = 0; i < frames; ++i) block_[i] = pcm[i * frame.channels];
+    engine->PushExternalAudioFrameRawData(block_, frames * 2, static_cast<uint64_t>(pushed_++ * 10));
+  }
+  void Stop() {
+    if (engine_.exchange(nullptr) != nullptr && skipped_ > 0)
+      PrintLine("EVENT loop-skipped:%ld", skipped_.load());
+  }
+
+ private:
+  std::atomic<KivRTCEngine*> engine_{nullptr};
+  int rate_ = 0;
+  bool mono_source_ = false;
+  static constexpr int kMaxFrames = 480;  // 10 ms at 48 kHz
+  int16_t block_[kMaxFrames];
+  uint64_t pushed_ = 0;
+  std::atomic<long> skipped_{0};
+};
+
+Looper g_looper;
+
 class PrintingObserver : public KivRTCEngineEventHandler {
  public:
   void OnError(int32_t code) override { PrintLine("EVENT error:%d", code); }
@@ -176,6 +219,7 @@ class PrintingObserver : public KivRTCEngineEventHandler {
     }
     ++g_blocks_heard;
     g_recorder.Write(*info->frame);
+    g_looper.Push(*info->frame);
     // One event for the first block: a block every 10 ms would flood the test.
     if (!audio_told_.exchange(true)) {
       PrintLine("EVENT audio:%d:%d:%d", info->frame->sample_rate, info->frame->channels,
@@ -327,6 +371,9 @@ int main(int argc, char** argv) {
       result = 0;
     } else if (command == "stoprecord") {
       result = static_cast<int32_t>(g_recorder.Close());
+    } else if (command == "loop") {
+      g_looper.Start(engine, source_rate, source_channels);
+      result = 0;
     } else if (command == "leave") {
       result = engine->LeaveChannel();
     } else if (command == "publish") {
@@ -338,6 +385,7 @@ int main(int argc, char** argv) {
   }
   pusher.Join();
   g_recorder.Close();
+  g_looper.Stop();
   engine->Release();
   PrintLine("RELEASED");
   return 0;

@@ -7,6 +7,7 @@
 
 #include "webrtc/call/call_server_switches.h"
 #include "webrtc/call/h5_compatible_flags.h"
+#include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/pacing/rtp_module_router.h"
 #include "webrtc/rtc_base/checks.h"
@@ -60,8 +61,11 @@ Channel::Channel(int32_t channel_id, uint32_t instance_id, const ChannelConfig& 
       h5_compatible_at_construction_(GetH5CompatibleFlag()),
       h5_compatible_(config.h5_compatible ? config.h5_compatible
                                           : &h5_compatible_at_construction_),
-      // Without a RED level source every frame goes alone in its RED packet.
-      audio_red_sender_(new OrvaneAudioRedImpl(h5_compatible_->load(), false, nullptr, nullptr)),
+      // The redundancy distances follow the process's RED-with-NACK switch as
+      // it stands now; without a RED level source every frame goes alone.
+      audio_red_sender_(new OrvaneAudioRedImpl(h5_compatible_->load(),
+                                               KivGlobalConfig::enable_audio_25k_3red_nack.load(),
+                                               config.red_level, nullptr)),
       audio_red_receiver_(new AudioRedReceiver()),
       received_packet_tracker_(new ReceivedPacketTracker()) {
   Trace::Add(kTraceMemory, kTraceVoice, TraceId(), "Channel::Channel() - ctor");

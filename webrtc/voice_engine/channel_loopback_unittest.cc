@@ -1,4 +1,5 @@
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -8,6 +9,8 @@
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_red_format.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
+#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/modules/rtp_rtcp/include/red_level_source.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/voice_engine/channel.h"
 #include "webrtc/voice_engine/output_mixer.h"
@@ -19,12 +22,12 @@ namespace {
 
 // One channel over the real audio coding module, with its engine links.
 struct Endpoint {
-  explicit Endpoint(int id)
+  explicit Endpoint(int id, const ChannelConfig& config = ChannelConfig())
       : statistics(1),
         output_mixer(OutputMixer::Create(1)),
         adm(AudioDeviceModuleImpl::Create(99, AudioDeviceModuleImpl::kPlatformLinux)),
         encoder_queue("AudioEncoderQueue"),
-        channel(new Channel(id, 1, ChannelConfig())) {
+        channel(new Channel(id, 1, config)) {
     EXPECT_EQ(0, channel->SetEngineInformation(statistics, *output_mixer, process_thread, *adm,
                                                nullptr, nullptr, &encoder_queue));
     EXPECT_EQ(0, channel->Init());
@@ -52,6 +55,7 @@ class Wire : public Transport {
     ++packets;
     if (data[1] == audio_red::kRedPayloadType || (data[1] & 0x7f) == audio_red::kRedPayloadType) {
       ++red_packets;
+      copy_distances.push_back(CopyDistances(data, length));
     }
     to_->ReceivedRTPPacket(data, length, rtc::PacketTime());
     return true;
@@ -62,23 +66,34 @@ class Wire : public Transport {
   }
   int packets = 0;
   int red_packets = 0;
+  // Per RED packet, how many packets back each redundant copy is.
+  std::vector<std::vector<int>> copy_distances;
 
  private:
+  static std::vector<int> CopyDistances(const uint8_t* data, size_t length) {
+    size_t at = 12 + 4 * (data[0] & 0x0f);
+    if (data[0] & 0x10) at += 4 + 4 * ((data[at + 2] << 8) | data[at + 3]);
+    std::vector<int> distances;
+    while (at + audio_red::kRedundantHeaderSize <= length && (data[at] & 0x80)) {
+      const size_t block = ((data[at + 2] & 3) << 8) | data[at + 3];
+      distances.push_back(data[at + 4]);
+      at += audio_red::kRedundantHeaderSize + block;
+    }
+    return distances;
+  }
+
   Channel* const to_;
 };
 
-// A 1 kHz tone at -12 dBFS goes through one channel's encoder, the RTP/RTCP
-// module's RED packets and the other channel's RED split, NetEq and
-// playout, and comes out at the same frequency and level.
-TEST(ChannelLoopbackTest, ToneCrossesTwoChannelsOverOpus) {
-  constexpr int kRate = 48000;
-  constexpr size_t kFrame = kRate / 100;
-  const std::vector<int16_t> tone = kiv_test::SoxSine(kRate, 1000, 8192, 2.0);
-  ASSERT_GE(tone.size(), 200 * kFrame);
+constexpr int kRate = 48000;
+constexpr size_t kFrame = kRate / 100;
 
-  Endpoint sender(0);
-  Endpoint receiver(1);
-  Wire wire(receiver.channel.get());
+// Sends `blocks` 10 ms blocks of `material` (mono, kRate) from `sender` over
+// Opus to `receiver` through `wire` and returns what the receiver played.
+void PlayThrough(Endpoint& sender, Endpoint& receiver, Wire& wire,
+                 const std::vector<int16_t>& material, size_t blocks,
+                 std::vector<int16_t>* played) {
+  ASSERT_GE(material.size(), blocks * kFrame);
   ASSERT_EQ(0, sender.channel->RegisterExternalTransport(&wire));
   CodecInst opus;
   ASSERT_EQ(0, AudioCodingModule::CodecByName("opus", &opus, 48000, 2));
@@ -86,23 +101,30 @@ TEST(ChannelLoopbackTest, ToneCrossesTwoChannelsOverOpus) {
   receiver.channel->RegisterDefaultReceiveCodecs();
   ASSERT_EQ(0, receiver.channel->StartPlayout());
   ASSERT_EQ(0, sender.channel->StartSend());
-
-  std::vector<int16_t> played;
   AudioFrame capture;
   AudioFrame playout;
-  for (size_t block = 0; block < 200; ++block) {
-    capture.UpdateFrame(0, &tone[block * kFrame], kFrame, kRate, AudioFrame::kNormalSpeech,
+  for (size_t block = 0; block < blocks; ++block) {
+    capture.UpdateFrame(0, &material[block * kFrame], kFrame, kRate, AudioFrame::kNormalSpeech,
                         AudioFrame::kVadActive, 1);
     sender.channel->EncodeCapturedFrame(capture);
     sender.Flush();
-    ASSERT_NE(MixerParticipant::kError,
-              receiver.channel->GetAudioFrameWithInfo(kRate, &playout));
+    ASSERT_NE(MixerParticipant::kError, receiver.channel->GetAudioFrameWithInfo(kRate, &playout));
     ASSERT_EQ(kFrame, playout.samples_per_channel_);
-    for (size_t i = 0; i < kFrame; ++i) {
-      played.push_back(playout.data()[i * playout.num_channels_]);
-    }
+    for (size_t i = 0; i < kFrame; ++i) played->push_back(playout.data()[i * playout.num_channels_]);
   }
   sender.channel->StopSend();
+}
+
+// A 1 kHz tone at -12 dBFS goes through one channel's encoder, the RTP/RTCP
+// module's RED packets and the other channel's RED split, NetEq and
+// playout, and comes out at the same frequency and level.
+TEST(ChannelLoopbackTest, ToneCrossesTwoChannelsOverOpus) {
+  const std::vector<int16_t> tone = kiv_test::SoxSine(kRate, 1000, 8192, 2.0);
+  Endpoint sender(0);
+  Endpoint receiver(1);
+  Wire wire(receiver.channel.get());
+  std::vector<int16_t> played;
+  ASSERT_NO_FATAL_FAILURE(PlayThrough(sender, receiver, wire, tone, 200, &played));
   EXPECT_GE(wire.packets, 90) << "20 ms packets";
   EXPECT_EQ(wire.packets, wire.red_packets) << "every packet is RED (type 127)";
 
@@ -114,6 +136,40 @@ TEST(ChannelLoopbackTest, ToneCrossesTwoChannelsOverOpus) {
   const double at_tone = kiv_test::ToneAmplitude(tail, kRate, kRate, 1000);
   const double off_tone = kiv_test::ToneAmplitude(tail, kRate, kRate, 1500);
   EXPECT_GT(at_tone, 20 * off_tone);
+}
+
+class FixedRedLevel : public RedLevelSource {
+ public:
+  explicit FixedRedLevel(int level) : level_(level) {}
+  int GetRedLevel() const override { return level_; }
+
+ private:
+  const int level_;
+};
+
+// A channel made while the process's RED-with-NACK switch is on sends each
+// packet with as many copies as its RED level source allows, 1, 2 and 4
+// packets back; the receiving channel plays the tone. (The production
+// channels had no level source, so their RED packets carried no copies.)
+TEST(ChannelLoopbackTest, RedPacketsCarryTheCopiesTheRedLevelAllows) {
+  const std::vector<int16_t> tone = kiv_test::SoxSine(kRate, 1000, 8192, 1.0);
+  KivGlobalConfig::enable_audio_25k_3red_nack = true;
+  FixedRedLevel three(3);
+  ChannelConfig config;
+  config.red_level = &three;
+  Endpoint sender(0, config);
+  KivGlobalConfig::enable_audio_25k_3red_nack = false;
+  Endpoint receiver(1);
+  Wire wire(receiver.channel.get());
+  std::vector<int16_t> played;
+  ASSERT_NO_FATAL_FAILURE(PlayThrough(sender, receiver, wire, tone, 100, &played));
+  ASSERT_GE(wire.copy_distances.size(), 40u);
+  // From the fifth packet on the history holds every distance.
+  for (size_t packet = 4; packet < wire.copy_distances.size(); ++packet)
+    EXPECT_EQ((std::vector<int>{1, 2, 4}), wire.copy_distances[packet]) << packet;
+  const int16_t* tail = &played[played.size() - kRate / 2];
+  EXPECT_GT(kiv_test::ToneAmplitude(tail, kRate / 2, kRate, 1000),
+            20 * kiv_test::ToneAmplitude(tail, kRate / 2, kRate, 1500));
 }
 
 // A receiver report block about `ssrc`: `fraction_lost`/256 of the packets

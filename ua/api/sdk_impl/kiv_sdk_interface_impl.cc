@@ -21,7 +21,6 @@
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
-#include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
 #include "ua/base/http_utils.h"
 #include "webrtc/call/h5_compatible_flags.h"
 #include "webrtc/media/base/kiv_global_config.h"
@@ -326,8 +325,7 @@ uint32_t KivSDKInterfaceImpl::LoadStoredConfiguration() {
 
   ServerFeatureSwitches& switches = GetServerFeatureSwitches();
   SetOptionValue("enable_new_agc", engine.enable_new_agc ? "true" : "false");
-  KivGlobalConfig::enable_audio_25k_3red_nack = true;
-  webrtc::GetNetEqSwitches().enable_audio_25k_3red_nack = true;
+  TurnOnAudioRedNack();
   SDK_LOG(LS_INFO)
       << "KivSDKInterfaceImpl:KivSDKInterfaceImpl: mStorage loaded: enable_audio_25k_3red_nack = "
       << KivGlobalConfig::enable_audio_25k_3red_nack.load();

@@ -3,6 +3,7 @@
 
 #include "gtest/gtest.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
+#include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
 #include "webrtc/call/h5_compatible_flags.h"
 #include "webrtc/media/base/kiv_global_config.h"
 
@@ -36,6 +37,18 @@ TEST_F(SdkConstructionTest, CreateOptionsSetTheRtpSwitchesFirst) {
   ASSERT_NE(nullptr, sdk_);
   EXPECT_TRUE(GetH5CompatibleFlag());
   EXPECT_FALSE(GetAsyncFecDecodeFlag());
+}
+
+// The one switch reaches each of its readers that cannot read the SDK core:
+// NetEq's statistics and the media engine (the codecs' "nack", the RED
+// sender's distances). Before, the media engine's stayed off: production
+// offers carried no NACK and the RED packets no redundancy.
+TEST_F(SdkConstructionTest, TheAudioRedNackSwitchReachesNetEqAndTheMediaEngine) {
+  webrtc::GetNetEqSwitches().enable_audio_25k_3red_nack = false;
+  KivGlobalConfig::enable_audio_25k_3red_nack = false;
+  Recreate();
+  EXPECT_TRUE(webrtc::GetNetEqSwitches().enable_audio_25k_3red_nack);
+  EXPECT_TRUE(KivGlobalConfig::enable_audio_25k_3red_nack);
 }
 
 TEST_F(SdkConstructionTest, SignalModeChoice) {

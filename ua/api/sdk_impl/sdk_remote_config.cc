@@ -5,7 +5,6 @@
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_storage.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
-#include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
 #include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -124,8 +123,7 @@ void SdkRemoteConfig::OnAvConfResult(bool first_fetch, const AuthInfo& auth, int
 
   ServerFeatureSwitches& switches = GetServerFeatureSwitches();
   if (first_answer) {
-    KivGlobalConfig::enable_audio_25k_3red_nack = true;
-    webrtc::GetNetEqSwitches().enable_audio_25k_3red_nack = true;
+    TurnOnAudioRedNack();
     SDK_LOG_CLASS(LS_INFO, "KivSDKInterfaceImpl:GslbInternal: enable_audio_25k_3red_nack = ")
         << KivGlobalConfig::enable_audio_25k_3red_nack.load();
     SetOptionValue("enable_stream_jitter_opt", "false");

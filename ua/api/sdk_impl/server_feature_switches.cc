@@ -1,6 +1,7 @@
 #include "ua/api/sdk_impl/server_feature_switches.h"
 
 #include "webrtc/call/call_server_switches.h"
+#include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -22,6 +23,11 @@ void SetQualityMode(ServerFeatureSwitches& s, int step) {
 }
 
 }  // namespace
+
+void TurnOnAudioRedNack() {
+  webrtc::GetNetEqSwitches().enable_audio_25k_3red_nack = true;
+  webrtc::KivGlobalConfig::enable_audio_25k_3red_nack = true;
+}
 
 void ApplyServerFeatureSwitches(const QualitySwitchConfig& q) {
   ServerFeatureSwitches& s = GetServerFeatureSwitches();

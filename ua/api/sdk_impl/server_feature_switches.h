@@ -49,6 +49,12 @@ struct ServerFeatureSwitches {
 // The process's switches.
 ServerFeatureSwitches& GetServerFeatureSwitches();
 
+// Turns on the audio NACK with redundant RED copies in both of its readers,
+// which cannot read the SDK core: NetEq's copy (its statistics) and the
+// media engine's (the codecs' "nack" feedback, the RED sender's distances
+// and the padding). Codecs and channels made before the call keep what they had.
+void TurnOnAudioRedNack();
+
 // Copies `quality` into the switches (the video strategy bits 7-8 have the
 // last word on adapt_resolution_framerate) and logs the encoder summary.
 void ApplyServerFeatureSwitches(const QualitySwitchConfig& quality);

@@ -11,6 +11,7 @@
 #include "webrtc/media/engine/webrtcvoicemediachannel.h"
 #include "webrtc/modules/audio_mixer/audio_mixer_impl.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
+#include "webrtc/modules/rtp_rtcp/source/audio_dynamic_control/audio_dynamic_control_impl.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/voice_engine/transmit_mixer.h"
 
@@ -130,6 +131,7 @@ bool WebRtcVoiceEngine::InitCodecsAndOptions() {
   for (const AudioCodec& codec : recv_codecs_) RTC_LOG(LS_INFO) << CodecLogText(codec);
 
   channel_config_.enable_voice_pacing = true;
+  channel_config_.red_level = audio_dynamic_control_;
   if (!voe()) {
     RTC_LOG(LS_ERROR) << "WebRtcVoiceEngine: no voice engine core; voice channels are refused";
     return false;

@@ -16,6 +16,7 @@
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"
+#include "webrtc/modules/rtp_rtcp/source/audio_dynamic_control/process_audio_dynamic_control.h"
 
 namespace cricket {
 namespace {
@@ -105,6 +106,16 @@ TEST_F(WebRtcVoiceEngineTest, ComfortNoiseAndEventsFollowTheProperCodecsHighestR
             Names(engine->send_codecs()));
   EXPECT_FALSE(HasNack(engine->send_codecs()[0]));
   EXPECT_TRUE(engine->channel_config().enable_voice_pacing);
+}
+
+// Voice channels take their RED level from the audio dynamic control the
+// engine was given; without one (before: always) every frame went alone.
+TEST_F(WebRtcVoiceEngineTest, ChannelsReadTheRedLevelOfTheAudioDynamicControl) {
+  auto engine = MakeDeviceEngine(webrtc::CreateAudioEncoderFactory());
+  engine->SetAudioDynamicControl(webrtc::ProcessAudioDynamicControl());
+  ASSERT_TRUE(engine->Init());
+  EXPECT_EQ(static_cast<const webrtc::RedLevelSource*>(webrtc::ProcessAudioDynamicControl()),
+            engine->channel_config().red_level);
 }
 
 TEST_F(WebRtcVoiceEngineTest, CapabilitiesAddTransportCcOnlyWithBandwidthAdaptation) {

@@ -8,6 +8,7 @@
 #include "webrtc/api/audio_codecs/audio_decoder_factory.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 #include "webrtc/modules/audio_coding/acm2/module/acm_config.h"
+#include "webrtc/modules/rtp_rtcp/include/red_level_source.h"
 #include "webrtc/voice_engine/channel_audio_coding.h"
 #include "webrtc/voice_engine/include/voice_engine.h"
 #include "webrtc/voice_engine/include/voice_engine_observer.h"
@@ -32,6 +33,9 @@ struct ChannelConfig {
   // to 0 when the peer negotiated no transport-wide-cc); null: the process's
   // server switch.
   std::atomic<int>* enable_audio_bw_adpt = nullptr;
+  // How many older packets each RED packet carries (the process's audio
+  // dynamic control in production); null: every frame goes alone.
+  const RedLevelSource* red_level = nullptr;
   // Makes the channel's coding module; empty: the built-in one.
   ChannelAudioCodingFactory audio_coding_factory;
 };
