@@ -15,10 +15,11 @@
 #include <sstream>
 
 #include "gtest/gtest.h"
-#include "test/media_transport/sdp_lines.h"
+#include "test/support/sdp_lines.h"
 #include "test/scripted_media/scripted_media_engine.h"
 #include "test/service/test_audio_variables.h"
 #include "test/support/coturn_process.h"
+#include "test/support/coturn_users.h"
 #include "test/support/process_gone.h"
 #include "test/support/test_ca.h"
 #include "test/support/wav_file.h"
@@ -28,7 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr char kRealm[] = "example.org";
 constexpr char kChannel[] = "media-transport";
 constexpr char kUser[] = "e2e-user";
 // The join's publish mode that leaves publishing to the Publish call.
@@ -49,15 +49,6 @@ bool PollUntil(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
-// The hex MD5 of |text| (coturn's long-term key is MD5(user:realm:password)).
-std::string Md5Hex(const std::string& text, const ScopedTempDir& dir) {
-  const std::string file = dir.Write("key-input", text);
-  std::string output;
-  RunCommand({"openssl", "dgst", "-md5", "-r", file}, &output);
-  remove(file.c_str());
-  return output.substr(0, output.find(' '));
-}
-
 std::string JoinedLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
@@ -68,12 +59,6 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-std::string SqlQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  return quoted + "'";
 }
 
 }  // namespace
@@ -261,21 +246,11 @@ bool MediaTransportRig::AddTurnUser(size_t earlier_allocations) {
   const std::vector<RoomServerProcess::Request> allocations =
       room_->WaitForRequests("allocate", earlier_allocations + 1, kStepMs);
   if (allocations.size() <= earlier_allocations) return Fail("no allocation request");
-  std::map<std::string, std::string> p = allocations.back().params;
-  // The name the client gives its TURN servers: its auth fields as a query.
-  std::string name = p["userid"] + "?appid=" + p["appid"] + "&session=" + p["session"] +
-                     "&channel=" + p["channelid"] + "&nonce=" + p["nonce"] +
-                     "&timestamp=" + p["timestamp"];
-  if (p["tokensid"] == "false") name += "&tokensid=false";
-  turn_users_.push_back(name);
-  turn_passwords_.push_back(p["token"]);
-  const std::string sql =
-      "INSERT OR REPLACE INTO turnusers_lt (realm, name, hmackey) VALUES (" + SqlQuoted(kRealm) +
-      ", " + SqlQuoted(name) + ", " +
-      SqlQuoted(Md5Hex(name + ":" + kRealm + ":" + p["token"], dir_)) + ");";
-  std::string output;
-  if (RunCommand({"sqlite3", dir_.File("turndb"), sql}, &output) != 0)
-    return Fail("cannot add the TURN user to coturn's database: " + output);
+  const TurnUser user = TurnUserOfAllocation(allocations.back());
+  turn_users_.push_back(user.name);
+  turn_passwords_.push_back(user.password);
+  std::string why;
+  if (!AddCoturnUser(dir_, user, &why)) return Fail(why);
   return true;
 }
 

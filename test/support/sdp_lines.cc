@@ -1,4 +1,4 @@
-#include "test/media_transport/sdp_lines.h"
+#include "test/support/sdp_lines.h"
 
 #include <sstream>
 

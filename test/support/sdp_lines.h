@@ -1,5 +1,5 @@
-#ifndef TEST_MEDIA_TRANSPORT_SDP_LINES_H_
-#define TEST_MEDIA_TRANSPORT_SDP_LINES_H_
+#ifndef TEST_SUPPORT_SDP_LINES_H_
+#define TEST_SUPPORT_SDP_LINES_H_
 
 #include <string>
 #include <vector>
@@ -12,4 +12,4 @@ std::vector<std::string> SdpAttributeValues(const std::string& sdp, const std::s
 
 }  // namespace kiv_test
 
-#endif  // TEST_MEDIA_TRANSPORT_SDP_LINES_H_
+#endif  // TEST_SUPPORT_SDP_LINES_H_
