@@ -4,13 +4,12 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <chrono>
-#include <thread>
-
 #include "gtest/gtest.h"
+#include "test/call_acceptance/audio_figures.h"
 #include "test/support/child_process.h"
 #include "test/support/coturn_process.h"
 #include "test/support/coturn_users.h"
+#include "test/support/poll_until.h"
 #include "test/support/process_gone.h"
 #include "test/support/sdp_lines.h"
 #include "test/support/sox_tools.h"
@@ -18,22 +17,10 @@
 namespace kiv_test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr char kChannel[] = "acceptance";
 constexpr int kCoturnPort = 3478;
 // Every wait only bounds a hang: a loaded machine may need most of it.
 constexpr int kStepMs = 60000;
-
-template <typename Done>
-bool PollUntil(Done done, int timeout_ms) {
-  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -262,25 +249,13 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
 Json::Value TwoApplicationCall::Figures(Name listener, double tone_hz) {
   const Side& heard = sides_[listener];
   const Side& speaker = sides_[listener == kAlice ? kBob : kAlice];
-  const std::string rate = std::to_string(heard.heard_rate);
-  const std::string sent = dir_.File(speaker.name + ".sent.wav");
   const std::string heard_wav = dir_.File(heard.name + ".heard.wav");
-  RunCommand("sox -V1 " + Quoted(speaker.sent_wav) + " -r " + rate + " -b 16 -c 1 " +
-             Quoted(sent));
-  RunCommand("sox -V1 -t raw -r " + rate + " -e signed -b 16 -c 1 " + Quoted(heard.heard_raw) +
-             " " + Quoted(heard_wav));
-  char times[96];
-  snprintf(times, sizeof(times), " --sent-t0 %.6f --heard-t0 %.6f", speaker.pushed_t0,
-           heard.heard_t0);
-  std::string command = "/usr/bin/python3 " + Quoted(FixturePath("call_audio_figures.py")) +
-                        " --sent " + Quoted(sent) + " --heard " + Quoted(heard_wav) + times;
-  if (tone_hz > 0) command += " --tone-hz " + std::to_string(tone_hz);
-  const std::string output = RunCommand(command + " 2>&1");
-  Json::Value figures = ParseJson(output);
-  if (!figures.isObject()) {
-    Fail(command + "\n" + output);
-    return Json::Value();
-  }
+  RunCommand("sox -V1 -t raw -r " + std::to_string(heard.heard_rate) + " -e signed -b 16 -c 1 " +
+             Quoted(heard.heard_raw) + " " + Quoted(heard_wav));
+  std::string why;
+  const Json::Value figures = AudioFigures(speaker.sent_wav, speaker.pushed_t0, heard_wav,
+                                           heard.heard_t0, tone_hz, dir_, &why);
+  if (figures.isNull()) Fail(why);
   return figures;
 }
 

@@ -8,26 +8,12 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/call_acceptance/audio_figures.h"
 #include "test/call_acceptance/two_application_call.h"
-#include "test/support/child_process.h"
 #include "test/support/scoped_temp_dir.h"
-#include "test/support/sox_tools.h"
 
 namespace kiv_test {
 namespace {
-
-// Writes the anchor's material (10 s of speech, a 1 kHz tone, 48 kHz mono)
-// into |dir|; false when it could not be made.
-bool MakeMaterial(const ScopedTempDir& dir, std::string* speech, std::string* tone,
-                  std::string* output) {
-  *output = RunCommand(
-      "/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import forwarding_anchor;"
-      " print(*forwarding_anchor.make_material(sys.argv[2]))' '" +
-      FixturePath("") + "' '" + dir.path() + "' 2>&1");
-  *speech = dir.File("speech.wav");
-  *tone = dir.File("tone.wav");
-  return SoxStats(*speech)["Length s"] > 9 && SoxStats(*tone)["Length s"] > 9;
-}
 
 class TwoApplicationsAcrossNamespacesTest : public ::testing::TestWithParam<int> {};
 
@@ -36,7 +22,7 @@ TEST_P(TwoApplicationsAcrossNamespacesTest, HearEachOtherThenLeaveNothingBehind)
   if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
   ScopedTempDir material("kiv_call_material_");
   std::string speech, tone, made;
-  ASSERT_TRUE(MakeMaterial(material, &speech, &tone, &made)) << made;
+  ASSERT_TRUE(MakeCallMaterial(material, &speech, &tone, &made)) << made;
   std::string peer_namespace;
   {
     TwoApplicationCall call({GetParam()});

@@ -6,28 +6,25 @@
 #include <string.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <functional>
 #include <map>
-#include <thread>
 #include <sstream>
 
 #include "gtest/gtest.h"
-#include "test/support/sdp_lines.h"
 #include "test/scripted_media/scripted_media_engine.h"
 #include "test/service/test_audio_variables.h"
 #include "test/support/coturn_process.h"
 #include "test/support/coturn_users.h"
+#include "test/support/poll_until.h"
 #include "test/support/process_gone.h"
+#include "test/support/sdp_lines.h"
 #include "test/support/test_ca.h"
 #include "test/support/wav_file.h"
 
 namespace kiv_test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr char kChannel[] = "media-transport";
 constexpr char kUser[] = "e2e-user";
@@ -35,19 +32,6 @@ constexpr char kUser[] = "e2e-user";
 constexpr int kManualPublish = 1;
 // How long a step may take on a loaded machine before the run is a failure.
 constexpr int kStepMs = 60000;
-// How often the readings of other processes (logs, counters) are looked at:
-// they tell of changes through no event this process could await.
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
-
-// Polls |done| until it holds or |timeout_ms| passed.
-bool PollUntil(const std::function<bool()>& done, int timeout_ms) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return true;
-}
 
 std::string JoinedLines(const std::vector<std::string>& lines) {
   std::string text;
