@@ -25,6 +25,13 @@ Json::Value AudioFigures(const std::string& sent_wav, double sent_t0, const std:
                          double heard_t0, double tone_hz, const ScopedTempDir& scratch,
                          std::string* error);
 
+// The spread of the delay over the call's windows (call_delay_spread.py:
+// windows, median_ms, p90_ms, min_ms, max_ms) of speech, as AudioFigures
+// takes its files and times.
+Json::Value AudioDelaySpread(const std::string& sent_wav, double sent_t0,
+                             const std::string& heard_wav, double heard_t0,
+                             const ScopedTempDir& scratch, std::string* error);
+
 }  // namespace kiv_test
 
 #endif  // TEST_CALL_ACCEPTANCE_AUDIO_FIGURES_H_

@@ -3,6 +3,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
 
 #include "gtest/gtest.h"
 #include "test/call_acceptance/audio_figures.h"
@@ -10,6 +13,7 @@
 #include "test/support/coturn_process.h"
 #include "test/support/coturn_users.h"
 #include "test/support/poll_until.h"
+#include "test/support/proc_stat.h"
 #include "test/support/process_gone.h"
 #include "test/support/sdp_lines.h"
 #include "test/support/sox_tools.h"
@@ -121,10 +125,15 @@ bool TwoApplicationCall::Start() {
     if (!coturn) return Fail("coturn did not start:\n" + output);
     coturn_ = std::make_unique<OutputDrain>(std::move(coturn), output);
   }
-  auto standin = std::make_unique<ChildProcess>(
-      network_.PeerCommand({"/usr/bin/python3", FixturePath("forwarding_standin.py"), "--listen",
-                            std::string(TwoNamespaceNetwork::kPeerIp) + ":0"}),
-      true);
+  std::vector<std::string> standin_command = {"/usr/bin/python3", FixturePath("forwarding_standin.py"),
+                                              "--listen",
+                                              std::string(TwoNamespaceNetwork::kPeerIp) + ":0"};
+  if (options_.publish_loss_percent > 0) {
+    standin_command.insert(standin_command.end(),
+                           {"--publish-loss", std::to_string(options_.publish_loss_percent / 100.0),
+                            "--publish-delay-ms", "50", "--publish-jitter-ms", "50", "--seed", "7"});
+  }
+  auto standin = std::make_unique<ChildProcess>(network_.PeerCommand(standin_command), true);
   std::string port;
   if (!standin->WaitForLine("ready ", &port, kStepMs)) return Fail("the stand-in did not start");
   standin_ = std::make_unique<OutputDrain>(std::move(standin));
@@ -246,17 +255,31 @@ bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::
   return true;
 }
 
-Json::Value TwoApplicationCall::Figures(Name listener, double tone_hz) {
+std::string TwoApplicationCall::HeardWav(Name listener) {
   const Side& heard = sides_[listener];
-  const Side& speaker = sides_[listener == kAlice ? kBob : kAlice];
-  const std::string heard_wav = dir_.File(heard.name + ".heard.wav");
+  const std::string wav = dir_.File(heard.name + ".heard.wav");
   RunCommand("sox -V1 -t raw -r " + std::to_string(heard.heard_rate) + " -e signed -b 16 -c 1 " +
-             Quoted(heard.heard_raw) + " " + Quoted(heard_wav));
+             Quoted(heard.heard_raw) + " " + Quoted(wav));
+  return wav;
+}
+
+Json::Value TwoApplicationCall::Figures(Name listener, double tone_hz) {
+  const Side& speaker = sides_[listener == kAlice ? kBob : kAlice];
   std::string why;
-  const Json::Value figures = AudioFigures(speaker.sent_wav, speaker.pushed_t0, heard_wav,
-                                           heard.heard_t0, tone_hz, dir_, &why);
+  const Json::Value figures = AudioFigures(speaker.sent_wav, speaker.pushed_t0, HeardWav(listener),
+                                           sides_[listener].heard_t0, tone_hz, dir_, &why);
   if (figures.isNull()) Fail(why);
   return figures;
+}
+
+Json::Value TwoApplicationCall::DelaySpread(Name listener) {
+  const Side& speaker = sides_[listener == kAlice ? kBob : kAlice];
+  std::string why;
+  const Json::Value spread = AudioDelaySpread(speaker.sent_wav, speaker.pushed_t0,
+                                              HeardWav(listener), sides_[listener].heard_t0, dir_,
+                                              &why);
+  if (spread.isNull()) Fail(why);
+  return spread;
 }
 
 bool TwoApplicationCall::LeaveAndRelease() {
@@ -281,6 +304,16 @@ void TwoApplicationCall::StopAll() {
   room_.reset();
   if (standin_) standin_->Stop();
   if (coturn_) coturn_->Stop();
+}
+
+double TwoApplicationCall::ServiceCpuSeconds(Name name) const {
+  const pid_t pid = sides_[name].app ? sides_[name].app->service_pid() : 0;
+  if (pid <= 0) return -1;
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  const std::optional<long long> user = ProcStatField(stat, 14);
+  const std::optional<long long> system = ProcStatField(stat, 15);
+  if (!user || !system) return -1;
+  return static_cast<double>(*user + *system) / sysconf(_SC_CLK_TCK);
 }
 
 std::vector<std::string> TwoApplicationCall::Leftovers() const {

@@ -44,6 +44,9 @@ class TwoApplicationCall {
  public:
   struct Options {
     int connect_mode = 1;
+    // Above 0: each publish call crosses the stand-in's impairment relays
+    // with this loss (percent) and 50 +- 50 ms of delay, both ways.
+    int publish_loss_percent = 0;
   };
   enum Name { kAlice = 0, kBob = 1 };
 
@@ -71,6 +74,9 @@ class TwoApplicationCall {
   // other's push; with |tone_hz| the tone's too. Null when they could not be
   // made (the reason in error()).
   Json::Value Figures(Name listener, double tone_hz = 0);
+  // The spread of the delay over what |listener| heard of the other's push
+  // (AudioDelaySpread: give the speech's listener).
+  Json::Value DelaySpread(Name listener);
   // Both leave, then both release their engines; true once each leave
   // ended with 0 and each application ended with status 0.
   bool LeaveAndRelease();
@@ -94,6 +100,10 @@ class TwoApplicationCall {
   // The TURN user names coturn was given (coturn logs its users' names).
   const std::vector<std::string>& turn_users() const { return turn_users_; }
 
+  // The user and system time of |name|'s service so far (/proc/<pid>/stat),
+  // in seconds; -1 when it cannot be read.
+  double ServiceCpuSeconds(Name name) const;
+
   ParticipantProcess* app(Name name) { return sides_[name].app.get(); }
   RoomServerProcess* room() { return room_.get(); }
   const TwoNamespaceNetwork& network() const { return network_; }
@@ -115,6 +125,8 @@ class TwoApplicationCall {
 
   bool Fail(const std::string& why);
   bool Join(Side* side);
+  // What |listener| recorded, as a WAV file.
+  std::string HeardWav(Name listener);
   std::string Quoted(const std::string& text) const { return "'" + text + "'"; }
 
   const Options options_;
