@@ -83,7 +83,8 @@ TEST_P(DecodingStandinTest, HearsWhatWePushAndWeHearWhatItPlays) {
 
   // What the stand-in decoded of our publish, a second past the material.
   double standin_heard_t0 = 0;
-  ASSERT_FALSE(rig.WaitForStandinHeard(rig.publish_call(), 0.1, &standin_heard_t0, kStepMs).empty());
+  ASSERT_FALSE(
+      rig.WaitForStandinHeard(rig.publish_call(), 0.1, &standin_heard_t0, kStepMs).empty());
   const std::string standin_heard =
       rig.WaitForStandinHeard(rig.publish_call(), pushed_t0 + material_s + 1 - standin_heard_t0,
                               &standin_heard_t0, kStepMs);

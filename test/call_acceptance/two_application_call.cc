@@ -53,22 +53,6 @@ std::string JoinedLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The first member |name| found in |value| at any depth (a request body's
-// "jsep" may sit below its "body").
-const Json::Value* FindMember(const Json::Value& value, const std::string& name) {
-  if (!value.isObject() && !value.isArray()) return nullptr;
-  if (value.isObject() && value.isMember(name)) return &value[name];
-  for (const Json::Value& child : value) {
-    if (const Json::Value* found = FindMember(child, name)) return found;
-  }
-  return nullptr;
-}
-
-std::string JsepSdp(const Json::Value& body) {
-  const Json::Value* jsep = FindMember(body, "jsep");
-  return jsep && jsep->isObject() ? (*jsep)["sdp"].asString() : std::string();
-}
-
 // The word after "typ" in a candidate line.
 std::string CandidateType(const std::string& line) {
   const size_t at = line.find(" typ ");
@@ -125,13 +109,14 @@ bool TwoApplicationCall::Start() {
     if (!coturn) return Fail("coturn did not start:\n" + output);
     coturn_ = std::make_unique<OutputDrain>(std::move(coturn), output);
   }
-  std::vector<std::string> standin_command = {"/usr/bin/python3", FixturePath("forwarding_standin.py"),
-                                              "--listen",
-                                              std::string(TwoNamespaceNetwork::kPeerIp) + ":0"};
+  std::vector<std::string> standin_command = {
+      "/usr/bin/python3", FixturePath("forwarding_standin.py"), "--listen",
+      std::string(TwoNamespaceNetwork::kPeerIp) + ":0"};
   if (options_.publish_loss_percent > 0) {
+    const std::string loss = std::to_string(options_.publish_loss_percent / 100.0);
     standin_command.insert(standin_command.end(),
-                           {"--publish-loss", std::to_string(options_.publish_loss_percent / 100.0),
-                            "--publish-delay-ms", "50", "--publish-jitter-ms", "50", "--seed", "7"});
+                           {"--publish-loss", loss, "--publish-delay-ms", "50",
+                            "--publish-jitter-ms", "50", "--seed", "7"});
   }
   auto standin = std::make_unique<ChildProcess>(network_.PeerCommand(standin_command), true);
   std::string port;
@@ -351,7 +336,8 @@ std::vector<std::string> TwoApplicationCall::OurCandidateTypes() const {
   if (!room_) return types;
   for (const char* type : {"publish", "answer"}) {
     for (const RoomServerProcess::Request& request : room_->Requests(type)) {
-      for (const std::string& line : SdpAttributeValues(JsepSdp(ParseJson(request.body)), "candidate"))
+      const std::string sdp = JsepSdp(ParseJson(request.body));
+      for (const std::string& line : SdpAttributeValues(sdp, "candidate"))
         types.push_back(CandidateType(line));
     }
   }
@@ -381,6 +367,8 @@ std::vector<std::string> TwoApplicationCall::Secrets() const {
   for (const std::string& sdp : descriptions) {
     for (const std::string& pwd : SdpAttributeValues(sdp, "ice-pwd")) secrets.push_back(pwd);
   }
+  const Json::Value keys = ParseJson(room_->Control("POST", "standin", R"({"op": "srtp_keys"})"));
+  for (const Json::Value& text : keys["texts"]) secrets.push_back(text.asString());
   const Json::Value handed_out = ParseJson(room_->Control("GET", "secrets"));
   for (const Json::Value& secret : handed_out["secrets"]) {
     if (secret.isString()) secrets.push_back(secret.asString());

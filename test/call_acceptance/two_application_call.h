@@ -94,8 +94,9 @@ class TwoApplicationCall {
   // trickled, as the room server saw them.
   std::vector<std::string> OurCandidateTypes() const;
   // The secrets of the run no log may hold: each application's token (its
-  // TURN password), every ice-pwd of both sides' descriptions and what the
-  // room server handed out. Before StopAll.
+  // TURN password), every ice-pwd of both sides' descriptions, the SRTP
+  // master keys and salts of every call (as the stand-in's end derived
+  // them) and what the room server handed out. Before StopAll.
   std::vector<std::string> Secrets() const;
   // The TURN user names coturn was given (coturn logs its users' names).
   const std::vector<std::string>& turn_users() const { return turn_users_; }

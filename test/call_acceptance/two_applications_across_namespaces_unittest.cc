@@ -50,8 +50,9 @@ TEST_P(TwoApplicationsAcrossNamespacesTest, HearEachOtherThenLeaveNothingBehind)
 
     ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
     const std::vector<std::string> secrets = call.Secrets();
-    // Both tokens and at least two ice-pwd values of each side.
-    EXPECT_GE(secrets.size(), 6u);
+    // Both tokens, at least two ice-pwd values of each side and the SRTP
+    // keys of four calls in four forms each.
+    EXPECT_GE(secrets.size(), 6u + 4 * 2 * 4);
     call.StopAll();
     EXPECT_EQ(std::vector<std::string>(), call.Leftovers());
     const std::vector<std::string>& turn_users = call.turn_users();

@@ -238,26 +238,6 @@ bool MediaTransportRig::AddTurnUser(size_t earlier_allocations) {
   return true;
 }
 
-namespace {
-
-// The first member |name| found in |value| at any depth (a request body's
-// "jsep" may sit below its "body").
-const Json::Value* FindMember(const Json::Value& value, const std::string& name) {
-  if (!value.isObject() && !value.isArray()) return nullptr;
-  if (value.isObject() && value.isMember(name)) return &value[name];
-  for (const Json::Value& child : value) {
-    if (const Json::Value* found = FindMember(child, name)) return found;
-  }
-  return nullptr;
-}
-
-std::string JsepSdp(const Json::Value& body) {
-  const Json::Value* jsep = FindMember(body, "jsep");
-  return jsep && jsep->isObject() ? (*jsep)["sdp"].asString() : std::string();
-}
-
-}  // namespace
-
 std::vector<Json::Value> MediaTransportRig::RequestBodies(const std::string& type) const {
   std::vector<Json::Value> bodies;
   for (const RoomServerProcess::Request& request : room_->Requests(type))

@@ -15,4 +15,18 @@ std::vector<std::string> SdpAttributeValues(const std::string& sdp, const std::s
   return values;
 }
 
+const Json::Value* FindMember(const Json::Value& value, const std::string& name) {
+  if (!value.isObject() && !value.isArray()) return nullptr;
+  if (value.isObject() && value.isMember(name)) return &value[name];
+  for (const Json::Value& child : value) {
+    if (const Json::Value* found = FindMember(child, name)) return found;
+  }
+  return nullptr;
+}
+
+std::string JsepSdp(const Json::Value& body) {
+  const Json::Value* jsep = FindMember(body, "jsep");
+  return jsep && jsep->isObject() ? (*jsep)["sdp"].asString() : std::string();
+}
+
 }  // namespace kiv_test
