@@ -57,6 +57,7 @@ TEST_P(DecodingStandinTest, HearsWhatWePushAndWeHearWhatItPlays) {
   options.h5_mode = true;
   options.standin_records = true;
   options.standin_audio = theirs;
+  options.standin_raised_priority = true;
   MediaTransportRig rig(options);
   if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
   const std::string missing = rig.MissingTools();

@@ -140,6 +140,7 @@ bool MediaTransportRig::StartStandin() {
       options_.stand_in == StandIn::kAiortc ? "aiortc_standin.py" : "webrtcbin_standin.py";
   std::vector<std::string> command = {"/usr/bin/python3", FixturePath(script), "--listen",
                                       std::string(TwoNamespaceNetwork::kPeerIp) + ":0"};
+  if (options_.standin_raised_priority) command.insert(command.begin(), {"nice", "-n", "-10"});
   if (!options_.standin_audio.empty()) command.insert(command.end(), {"--play", options_.standin_audio});
   if (options_.standin_records) {
     RunCommand({"mkdir", "-p", dir_.File("heard")});
