@@ -109,8 +109,10 @@ bool TwoApplicationCall::Start() {
     if (!coturn) return Fail("coturn did not start:\n" + output);
     coturn_ = std::make_unique<OutputDrain>(std::move(coturn), output);
   }
+  // At a raised priority: it forwards in real time, and a loaded machine's
+  // other work starving it shows as our receivers' underruns.
   std::vector<std::string> standin_command = {
-      "/usr/bin/python3", FixturePath("forwarding_standin.py"), "--listen",
+      "nice", "-n", "-10", "/usr/bin/python3", FixturePath("forwarding_standin.py"), "--listen",
       std::string(TwoNamespaceNetwork::kPeerIp) + ":0"};
   if (options_.publish_loss_percent > 0) {
     const std::string loss = std::to_string(options_.publish_loss_percent / 100.0);
@@ -273,6 +275,15 @@ bool TwoApplicationCall::LeaveAndRelease() {
   }
   for (Side& side : sides_) {
     if (!side.app->WaitForEvent("leave:0", kStepMs)) return Fail(side.name + " did not leave");
+  }
+  // Every call of both (their publish calls, the subscriptions they
+  // answered) ended at the stand-in.
+  for (const char* type : {"publish", "answer"}) {
+    for (const RoomServerProcess::Request& request : room_->Requests(type)) {
+      const std::string call = request.params.count("callid") ? request.params.at("callid") : "";
+      if (call.empty() || !PollUntil([&] { return StandinEnded(*room_, call); }, kStepMs))
+        return Fail("the stand-in did not see the end of call " + call);
+    }
   }
   for (Side& side : sides_) {
     if (!side.app->Release()) return Fail(side.name + "'s release did not end");

@@ -78,7 +78,8 @@ class TwoApplicationCall {
   // (AudioDelaySpread: give the speech's listener).
   Json::Value DelaySpread(Name listener);
   // Both leave, then both release their engines; true once each leave
-  // ended with 0 and each application ended with status 0.
+  // ended with 0, the stand-in saw the end of every call and each
+  // application ended with status 0.
   bool LeaveAndRelease();
   // Stops the room server, the stand-in and coturn (after LeaveAndRelease).
   void StopAll();

@@ -416,20 +416,7 @@ bool MediaTransportRig::WaitForStandinState(const std::string& call, const std::
 }
 
 bool MediaTransportRig::StandinEnded(const std::string& call) const {
-  // aiortc tells of its closed connection; webrtcbin just drops the call,
-  // which it then no longer knows.
-  const Json::Value events = ParseJson(room_->Control("GET", "standin_events?id=" + call));
-  for (const Json::Value& event : events["events"]) {
-    if (event["op"].asString() == "state" && event["connection"].asString() == "closed")
-      return true;
-  }
-  Json::Value request;
-  request["op"] = "stats";
-  request["id"] = call;
-  const Json::Value reply =
-      ParseJson(room_->Control("POST", "standin", Json::FastWriter().write(request)));
-  return reply["op"].asString() == "error" &&
-         reply["error"].asString().find("no peer connection") != std::string::npos;
+  return kiv_test::StandinEnded(*room_, call);
 }
 
 bool MediaTransportRig::WaitForStandinReceived(const std::string& call, uint32_t ssrc,

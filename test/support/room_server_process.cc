@@ -39,6 +39,21 @@ Json::Value ParseJson(const std::string& text) {
   return root;
 }
 
+bool StandinEnded(const RoomServerProcess& room, const std::string& call) {
+  const Json::Value events = ParseJson(room.Control("GET", "standin_events?id=" + call));
+  for (const Json::Value& event : events["events"]) {
+    if (event["op"].asString() == "state" && event["connection"].asString() == "closed")
+      return true;
+  }
+  Json::Value request;
+  request["op"] = "stats";
+  request["id"] = call;
+  const Json::Value reply =
+      ParseJson(room.Control("POST", "standin", Json::FastWriter().write(request)));
+  return reply["op"].asString() == "error" &&
+         reply["error"].asString().find("no peer connection") != std::string::npos;
+}
+
 RoomServerProcess::RoomServerProcess(const std::vector<std::string>& arguments)
     : arguments_(arguments), process_(new ChildProcess(CommandLine(arguments))) {
   if (process_->started()) port_ = StartFixtureAndReadPort(process_.get());

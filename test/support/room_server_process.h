@@ -93,6 +93,11 @@ class RoomServerProcess {
 // The JSON value of `text`; null when it does not parse.
 Json::Value ParseJson(const std::string& text);
 
+// Whether the stand-in behind `room` saw the end of `call`: it told of the
+// call's closed connection (aiortc), or no longer knows the call (webrtcbin
+// just drops it).
+bool StandinEnded(const RoomServerProcess& room, const std::string& call);
+
 }  // namespace kiv_test
 
 #endif  // TEST_SUPPORT_ROOM_SERVER_PROCESS_H_
