@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "test/media_transport/sdp_lines.h"
 #include "test/participation/participant_process.h"
 #include "test/support/child_process.h"
 #include "test/support/files_below.h"
 #include "test/support/pump_until.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
+#include "test/support/sdp_lines.h"
 #include "test/support/test_ca.h"
 
 namespace {
@@ -44,9 +44,8 @@ size_t Count(const std::string& text, const std::string& what) {
 std::vector<std::string> PublishOffers(const RoomServerProcess& room) {
   std::vector<std::string> offers;
   for (const RoomServerProcess::Request& request : room.Requests("publish")) {
-    const Json::Value body = kiv_test::ParseJson(request.body);
-    const Json::Value* jsep = kiv_test::FindJsonMember(body, "jsep");
-    if (jsep && jsep->isObject()) offers.push_back((*jsep)["sdp"].asString());
+    const std::string sdp = kiv_test::JsepSdp(kiv_test::ParseJson(request.body));
+    if (!sdp.empty()) offers.push_back(sdp);
   }
   return offers;
 }

@@ -16,6 +16,7 @@
 #include "gtest/gtest.h"
 #include "test/participation/participant_process.h"
 #include "test/support/child_process.h"
+#include "test/support/files_below.h"
 #include "test/support/poll_until.h"
 #include "test/support/process_memory.h"
 #include "test/support/room_server_process.h"

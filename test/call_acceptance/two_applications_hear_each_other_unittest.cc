@@ -64,10 +64,7 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-long FileSize(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
-}
+using kiv_test::FileSize;
 
 // The wall seconds and the second field of an event "<prefix><t>:<n>".
 struct TimedEvent {

@@ -15,7 +15,7 @@
 
 #include "gtest/gtest.h"
 #include "test/media_transport/media_transport_rig.h"
-#include "test/media_transport/sdp_lines.h"
+#include "test/support/sdp_lines.h"
 
 namespace kiv_test {
 namespace {

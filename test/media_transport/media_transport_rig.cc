@@ -6,57 +6,32 @@
 #include <string.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <functional>
 #include <map>
-#include <thread>
 #include <sstream>
 
 #include "gtest/gtest.h"
-#include "test/media_transport/sdp_lines.h"
 #include "test/scripted_media/scripted_media_engine.h"
 #include "test/service/test_audio_variables.h"
 #include "test/support/coturn_process.h"
+#include "test/support/coturn_users.h"
+#include "test/support/poll_until.h"
 #include "test/support/process_gone.h"
+#include "test/support/sdp_lines.h"
 #include "test/support/test_ca.h"
 #include "test/support/wav_file.h"
 
 namespace kiv_test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr char kRealm[] = "example.org";
 constexpr char kChannel[] = "media-transport";
 constexpr char kUser[] = "e2e-user";
 // The join's publish mode that leaves publishing to the Publish call.
 constexpr int kManualPublish = 1;
 // How long a step may take on a loaded machine before the run is a failure.
 constexpr int kStepMs = 60000;
-// How often the readings of other processes (logs, counters) are looked at:
-// they tell of changes through no event this process could await.
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
-
-// Polls |done| until it holds or |timeout_ms| passed.
-bool PollUntil(const std::function<bool()>& done, int timeout_ms) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return true;
-}
-
-// The hex MD5 of |text| (coturn's long-term key is MD5(user:realm:password)).
-std::string Md5Hex(const std::string& text, const ScopedTempDir& dir) {
-  const std::string file = dir.Write("key-input", text);
-  std::string output;
-  RunCommand({"openssl", "dgst", "-md5", "-r", file}, &output);
-  remove(file.c_str());
-  return output.substr(0, output.find(' '));
-}
 
 std::string JoinedLines(const std::vector<std::string>& lines) {
   std::string text;
@@ -68,12 +43,6 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-std::string SqlQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  return quoted + "'";
 }
 
 }  // namespace
@@ -171,6 +140,7 @@ bool MediaTransportRig::StartStandin() {
       options_.stand_in == StandIn::kAiortc ? "aiortc_standin.py" : "webrtcbin_standin.py";
   std::vector<std::string> command = {"/usr/bin/python3", FixturePath(script), "--listen",
                                       std::string(TwoNamespaceNetwork::kPeerIp) + ":0"};
+  if (options_.standin_raised_priority) command.insert(command.begin(), {"nice", "-n", "-10"});
   if (!options_.standin_audio.empty()) command.insert(command.end(), {"--play", options_.standin_audio});
   if (options_.standin_records) {
     RunCommand({"mkdir", "-p", dir_.File("heard")});
@@ -261,32 +231,13 @@ bool MediaTransportRig::AddTurnUser(size_t earlier_allocations) {
   const std::vector<RoomServerProcess::Request> allocations =
       room_->WaitForRequests("allocate", earlier_allocations + 1, kStepMs);
   if (allocations.size() <= earlier_allocations) return Fail("no allocation request");
-  std::map<std::string, std::string> p = allocations.back().params;
-  // The name the client gives its TURN servers: its auth fields as a query.
-  std::string name = p["userid"] + "?appid=" + p["appid"] + "&session=" + p["session"] +
-                     "&channel=" + p["channelid"] + "&nonce=" + p["nonce"] +
-                     "&timestamp=" + p["timestamp"];
-  if (p["tokensid"] == "false") name += "&tokensid=false";
-  turn_users_.push_back(name);
-  turn_passwords_.push_back(p["token"]);
-  const std::string sql =
-      "INSERT OR REPLACE INTO turnusers_lt (realm, name, hmackey) VALUES (" + SqlQuoted(kRealm) +
-      ", " + SqlQuoted(name) + ", " +
-      SqlQuoted(Md5Hex(name + ":" + kRealm + ":" + p["token"], dir_)) + ");";
-  std::string output;
-  if (RunCommand({"sqlite3", dir_.File("turndb"), sql}, &output) != 0)
-    return Fail("cannot add the TURN user to coturn's database: " + output);
+  const TurnUser user = TurnUserOfAllocation(allocations.back());
+  turn_users_.push_back(user.name);
+  turn_passwords_.push_back(user.password);
+  std::string why;
+  if (!AddCoturnUser(dir_, user, &why)) return Fail(why);
   return true;
 }
-
-namespace {
-
-std::string JsepSdp(const Json::Value& body) {
-  const Json::Value* jsep = FindJsonMember(body, "jsep");
-  return jsep && jsep->isObject() ? (*jsep)["sdp"].asString() : std::string();
-}
-
-}  // namespace
 
 std::vector<Json::Value> MediaTransportRig::RequestBodies(const std::string& type) const {
   std::vector<Json::Value> bodies;
@@ -474,20 +425,7 @@ bool MediaTransportRig::WaitForStandinState(const std::string& call, const std::
 }
 
 bool MediaTransportRig::StandinEnded(const std::string& call) const {
-  // aiortc tells of its closed connection; webrtcbin just drops the call,
-  // which it then no longer knows.
-  const Json::Value events = ParseJson(room_->Control("GET", "standin_events?id=" + call));
-  for (const Json::Value& event : events["events"]) {
-    if (event["op"].asString() == "state" && event["connection"].asString() == "closed")
-      return true;
-  }
-  Json::Value request;
-  request["op"] = "stats";
-  request["id"] = call;
-  const Json::Value reply =
-      ParseJson(room_->Control("POST", "standin", Json::FastWriter().write(request)));
-  return reply["op"].asString() == "error" &&
-         reply["error"].asString().find("no peer connection") != std::string::npos;
+  return kiv_test::StandinEnded(*room_, call);
 }
 
 bool MediaTransportRig::WaitForStandinReceived(const std::string& call, uint32_t ssrc,

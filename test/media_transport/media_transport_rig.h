@@ -70,6 +70,10 @@ class MediaTransportRig {
     // The aiortc stand-in decodes what each publish call hears, for
     // StandinHeard.
     bool standin_records = false;
+    // The stand-in runs at a raised priority (nice -10): where it measures
+    // audio in real time, a loaded machine's other work must not starve it
+    // (seen on two shared cores: its frames late both ways at once).
+    bool standin_raised_priority = false;
     // Our engine is made web-compatible (H5 mode): its audio goes out plain,
     // not wrapped in RED.
     bool h5_mode = false;

@@ -18,7 +18,7 @@
 
 #include "gtest/gtest.h"
 #include "test/media_transport/media_transport_rig.h"
-#include "test/media_transport/sdp_lines.h"
+#include "test/support/sdp_lines.h"
 #include "test/support/audio_material.h"
 #include "test/support/sox_tools.h"
 #include "test/support/test_ca.h"

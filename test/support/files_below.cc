@@ -1,5 +1,7 @@
 #include "test/support/files_below.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +25,11 @@ std::string TextBelow(const std::string& root) {
   std::string text;
   for (const FileText& file : FilesBelow(root)) text += file.content;
   return text;
+}
+
+long FileSize(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
 }
 
 }  // namespace kiv_test

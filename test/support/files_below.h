@@ -19,6 +19,9 @@ std::vector<FileText> FilesBelow(const std::string& root);
 // The contents of every regular file below `root`, one after the other.
 std::string TextBelow(const std::string& root);
 
+// The size of the file at `path` in bytes; -1 when there is none.
+long FileSize(const std::string& path);
+
 }  // namespace kiv_test
 
 #endif  // TEST_SUPPORT_FILES_BELOW_H_

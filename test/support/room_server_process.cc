@@ -39,13 +39,19 @@ Json::Value ParseJson(const std::string& text) {
   return root;
 }
 
-const Json::Value* FindJsonMember(const Json::Value& value, const std::string& name) {
-  if (!value.isObject() && !value.isArray()) return nullptr;
-  if (value.isObject() && value.isMember(name)) return &value[name];
-  for (const Json::Value& child : value) {
-    if (const Json::Value* found = FindJsonMember(child, name)) return found;
+bool StandinEnded(const RoomServerProcess& room, const std::string& call) {
+  const Json::Value events = ParseJson(room.Control("GET", "standin_events?id=" + call));
+  for (const Json::Value& event : events["events"]) {
+    if (event["op"].asString() == "state" && event["connection"].asString() == "closed")
+      return true;
   }
-  return nullptr;
+  Json::Value request;
+  request["op"] = "stats";
+  request["id"] = call;
+  const Json::Value reply =
+      ParseJson(room.Control("POST", "standin", Json::FastWriter().write(request)));
+  return reply["op"].asString() == "error" &&
+         reply["error"].asString().find("no peer connection") != std::string::npos;
 }
 
 RoomServerProcess::RoomServerProcess(const std::vector<std::string>& arguments)

@@ -93,10 +93,10 @@ class RoomServerProcess {
 // The JSON value of `text`; null when it does not parse.
 Json::Value ParseJson(const std::string& text);
 
-// The first member `name` found in `value` at any depth (a request body's
-// "jsep" may sit below its "body"); null when there is none. It points into
-// `value`.
-const Json::Value* FindJsonMember(const Json::Value& value, const std::string& name);
+// Whether the stand-in behind `room` saw the end of `call`: it told of the
+// call's closed connection (aiortc), or no longer knows the call (webrtcbin
+// just drops it).
+bool StandinEnded(const RoomServerProcess& room, const std::string& call);
 
 }  // namespace kiv_test
 

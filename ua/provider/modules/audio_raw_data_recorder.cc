@@ -50,6 +50,7 @@ audioRawDataRecorder::~audioRawDataRecorder() {
 int audioRawDataRecorder::Start(int32_t sample_rate, int32_t channels) {
   sample_rate_ = sample_rate;
   channels_ = channels;
+  reading_ = false;
   rtc::Thread* worker = voice_engine_access_->WorkerThread();
   if (!worker) {
     RTC_LOG(LS_ERROR) << " audioInputStreamImpl failed to create VoiceEngine!";
@@ -129,5 +130,6 @@ void audioRawDataRecorder::Dump(const void* bytes, size_t length) {
 int audioRawDataRecorder::Read(void* buffer, size_t length) {
   RTC_LOG(LS_VERBOSE) << "audioRawDataRecorder::Read";
   const uint32_t delay = static_cast<uint32_t>(sample_rate_ * channels_ * 4 / 100);
+  if (!reading_.exchange(true)) fifo_->KeepNewest(static_cast<int32_t>(delay));
   return fifo_->ReadBufferWithDelay(buffer, static_cast<int32_t>(length), delay);
 }

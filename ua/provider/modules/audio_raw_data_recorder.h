@@ -54,7 +54,11 @@ class audioRawDataRecorder : public webrtc::InStream {
   static int32_t PcmFileChannels();
 
   int Rewind() override { return 0; }
-  // 20 ms of audio gathers before the feed delivers.
+  // 20 ms of audio gathers before the feed delivers. The first read after
+  // Start keeps only the newest 20 ms: the playout path fills the FIFO from
+  // Start on, while the capture path reads only once a channel sends, and a
+  // FIFO full by then (640 ms) would stand as the publish's delay for the
+  // whole call.
   int Read(void* buffer, size_t length) override;
 
  private:
@@ -68,6 +72,8 @@ class audioRawDataRecorder : public webrtc::InStream {
   webrtc::VoEBase* base_ = nullptr;
   webrtc::VoiceEngine* voice_engine_ = nullptr;
   std::atomic<bool> started_{false};
+  // Cleared by Start, set by the first read after it (capture path).
+  std::atomic<bool> reading_{false};
   std::atomic<int32_t> sample_rate_{0};
   std::atomic<int32_t> channels_{0};
   FILE* dump_ = nullptr;

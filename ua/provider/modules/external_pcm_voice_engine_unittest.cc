@@ -247,6 +247,31 @@ TEST(ExternalPcmVoiceEngineTest, ThePumpReadsWhileTheRecorderStarts) {
   EXPECT_FALSE(engine.recorder()->Started()) << "stopped with the last stream";
 }
 
+// A publish whose channel starts sending long after the stream began: the
+// playout path has filled the publish FIFO by then (its writes are refused),
+// and the feed's first read keeps only the newest 20 ms, so what is pushed
+// reaches the encoder at once instead of 640 ms late for the whole call.
+TEST(ExternalPcmVoiceEngineTest, APublishThatStartsLateCarriesNoStandingDelay) {
+  SendingEngine sender;
+  std::unique_ptr<PacedSource> source;
+  audioOutputStreamImpl engine(sender.access());
+  ASSERT_EQ(0, engine.init(16000, 1, true));
+  const int handle = engine.createStream(16000, 1);
+  ASSERT_EQ(1, handle);
+  source.reset(new PacedSource(&engine, handle, std::vector<int16_t>(16000 * 60, 3000), 16000, 1));
+  ASSERT_EQ(0, engine.UpdateAudioStreamConfig(handle, 1, source.get()));
+  RingBuffer* fifo = engine.recorder()->fifo();
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (fifo->RefusedBytes() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(fifo->RefusedBytes(), 0) << "the FIFO never filled";
+  const int32_t full = fifo->Length();
+  ASSERT_EQ(0, sender.StartSend());
+  ASSERT_TRUE(sender.input()->WaitForFrames(50));
+  // The pumps' jitter may hold a few frames; a full FIFO is 64.
+  EXPECT_LE(fifo->Length(), full / 8);
+}
+
 // The transmit mixer has one file player: the publish feed and the file
 // played as microphone refuse to start while the other holds it.
 TEST(ExternalPcmVoiceEngineTest, MicrophoneFileAndPublishFeedShareOnePlayer) {

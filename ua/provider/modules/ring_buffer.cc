@@ -98,6 +98,15 @@ void RingBuffer::Clear() {
   read_offset_ = 0;
 }
 
+void RingBuffer::KeepNewest(int32_t bytes) {
+  rtc::MutexLock hold(&mutex_);
+  if (bytes < 0 || length_ <= bytes) return;
+  const int32_t dropped = (length_ - bytes) & ~int32_t{3};
+  read_offset_ += dropped;
+  length_ -= dropped;
+  if (length_ == 0) read_offset_ = 0;
+}
+
 int64_t RingBuffer::RefusedBytes() {
   rtc::MutexLock hold(&mutex_);
   return refused_bytes_;

@@ -30,6 +30,10 @@ class RingBuffer {
   int32_t Length();
   // Empties it; the start wait is not restored.
   void Clear();
+  // Drops the oldest bytes beyond the newest |bytes| (in whole 4-byte
+  // groups, so 16-bit samples of one or two channels stay aligned); the
+  // start wait is not touched.
+  void KeepNewest(int32_t bytes);
   // Bytes of refused writes since construction.
   int64_t RefusedBytes();
 

@@ -65,6 +65,30 @@ TEST(RingBufferTest, DelayedReadStartsPastTheDelayAndShortReadsCopyWhatIsHeld) {
   EXPECT_EQ(0xee, out[500]) << "the rest of the destination is not written";
 }
 
+// KeepNewest drops the oldest bytes in whole 4-byte groups and keeps the
+// rest in order; with no more held than asked it changes nothing.
+TEST(RingBufferTest, KeepNewestDropsTheOldestInWholeGroups) {
+  struct Case {
+    int32_t held, keep, expected_length;
+  };
+  for (const Case& c : {Case{960, 320, 320}, Case{960, 322, 324}, Case{320, 960, 320},
+                        Case{320, 320, 320}, Case{320, 0, 0}}) {
+    SCOPED_TRACE(c.keep);
+    RingBuffer fifo;
+    std::vector<uint8_t> bytes(c.held);
+    for (int32_t i = 0; i < c.held; ++i) bytes[i] = static_cast<uint8_t>(i);
+    ASSERT_EQ(0, fifo.WriteBuffer(bytes.data(), c.held));
+    fifo.KeepNewest(c.keep);
+    ASSERT_EQ(c.expected_length, fifo.Length());
+    std::vector<uint8_t> out(c.expected_length);
+    if (c.expected_length > 0) {
+      // Past the start wait: a delay of 0 streams what is held.
+      EXPECT_EQ(c.expected_length, fifo.ReadBufferWithDelay(out.data(), c.expected_length, 0));
+      EXPECT_EQ(std::vector<uint8_t>(bytes.end() - c.expected_length, bytes.end()), out);
+    }
+  }
+}
+
 // A larger write grows the storage and keeps the held bytes in order, also
 // when they had wrapped towards the end.
 TEST(RingBufferTest, GrowingAndCompactingKeepTheOrder) {

@@ -1,0 +1,149 @@
+#ifndef TEST_CALL_ACCEPTANCE_TWO_APPLICATION_CALL_H_
+#define TEST_CALL_ACCEPTANCE_TWO_APPLICATION_CALL_H_
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+#include "test/participation/participant_process.h"
+#include "test/support/files_below.h"
+#include "test/support/output_drain.h"
+#include "test/support/room_server_process.h"
+#include "test/support/scoped_temp_dir.h"
+#include "test/support/two_namespace_network.h"
+
+namespace kiv_test {
+
+// Two applications of the engine library (alice and bob, one production core
+// service each) in one room, their calls carried by the forwarding
+// media-server stand-in, across the veth pair of two network namespaces:
+//
+//   applications, room server, coturn 203.0.113.1 -- 203.0.113.2 stand-in
+//
+// In connect mode 1 every candidate of ours is relayed by coturn; in mode 2
+// the applications use host candidates across the veth. Each application
+// pushes a 48 kHz WAV file through the SDK's external audio source and
+// records what its observer hears of the other:
+//
+//   TwoApplicationCall call({1});
+//   if (!call.network_ok()) GTEST_SKIP() << call.error();
+//   ASSERT_TRUE(call.Start() && call.JoinAndConnect()) << call.error();
+//   ASSERT_TRUE(call.PushAndRecord(speech_wav, tone_wav)) << call.error();
+//   Json::Value tone = call.Figures(TwoApplicationCall::kAlice, 1000);
+//   ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
+//   EXPECT_EQ(std::vector<std::string>(), call.Leftovers());
+//
+// Construct it on the main thread: the local namespace is that thread's. The
+// destructor stops whatever still runs; after a failed test it keeps the
+// run's directory with every log (the path goes to standard error).
+class TwoApplicationCall {
+ public:
+  struct Options {
+    int connect_mode = 1;
+    // Above 0: each publish call crosses the stand-in's impairment relays
+    // with this loss (percent) and 50 +- 50 ms of delay, both ways.
+    int publish_loss_percent = 0;
+  };
+  enum Name { kAlice = 0, kBob = 1 };
+
+  explicit TwoApplicationCall(const Options& options);
+  ~TwoApplicationCall();
+  TwoApplicationCall(const TwoApplicationCall&) = delete;
+  TwoApplicationCall& operator=(const TwoApplicationCall&) = delete;
+
+  bool network_ok() const { return network_.ok(); }
+  const std::string& error() const { return error_; }
+  // Empty when every program the run needs is installed, else what is missing.
+  static std::string MissingTools();
+
+  // Starts coturn (mode 1), the stand-in, the room server and both
+  // applications; true once each serves.
+  bool Start();
+  // Joins both, each publishing audio only; true once each saw the other
+  // online and both of its calls (publish, subscription) are connected.
+  bool JoinAndConnect();
+  // Starts both recordings, then pushes |alice_wav| from alice and |bob_wav|
+  // from bob at once (48 kHz mono); true once each recording holds a second
+  // past the end of what the other pushed.
+  bool PushAndRecord(const std::string& alice_wav, const std::string& bob_wav);
+  // The figures (call_audio_figures.py) of what |listener| heard of the
+  // other's push; with |tone_hz| the tone's too. Null when they could not be
+  // made (the reason in error()).
+  Json::Value Figures(Name listener, double tone_hz = 0);
+  // The spread of the delay over what |listener| heard of the other's push
+  // (AudioDelaySpread: give the speech's listener).
+  Json::Value DelaySpread(Name listener);
+  // Both leave, then both release their engines; true once each leave
+  // ended with 0, the stand-in saw the end of every call and each
+  // application ended with status 0.
+  bool LeaveAndRelease();
+  // Stops the room server, the stand-in and coturn (after LeaveAndRelease).
+  void StopAll();
+  // After StopAll: what the run left behind (each service's process, frame
+  // queues and port segment, the fixtures' processes); empty when nothing.
+  std::vector<std::string> Leftovers() const;
+
+  // Every log the run wrote: each service's and library's logs, each
+  // application's output, the room server's log, the stand-in's and
+  // coturn's output.
+  std::vector<FileText> RunLogs() const;
+  // The type ("host", "relay" ...) of every candidate of ours, offered or
+  // trickled, as the room server saw them.
+  std::vector<std::string> OurCandidateTypes() const;
+  // The secrets of the run no log may hold: each application's token (its
+  // TURN password), every ice-pwd of both sides' descriptions, the SRTP
+  // master keys and salts of every call (as the stand-in's end derived
+  // them) and what the room server handed out. Before StopAll.
+  std::vector<std::string> Secrets() const;
+  // The TURN user names coturn was given (coturn logs its users' names).
+  const std::vector<std::string>& turn_users() const { return turn_users_; }
+
+  // The user and system time of |name|'s service so far (/proc/<pid>/stat),
+  // in seconds; -1 when it cannot be read.
+  double ServiceCpuSeconds(Name name) const;
+
+  ParticipantProcess* app(Name name) { return sides_[name].app.get(); }
+  RoomServerProcess* room() { return room_.get(); }
+  const TwoNamespaceNetwork& network() const { return network_; }
+  pid_t standin_pid() const { return standin_ ? standin_->child()->pid() : 0; }
+  const ScopedTempDir& dir() const { return dir_; }
+  // Wall seconds (the applications' clock) of the first pushed sample.
+  double pushed_t0(Name name) const { return sides_[name].pushed_t0; }
+
+ private:
+  struct Side {
+    std::string name;
+    std::unique_ptr<ParticipantProcess> app;
+    std::string sent_wav;   // what it pushed, 48 kHz
+    std::string heard_raw;  // what it heard of the other, 16-bit mono
+    double pushed_t0 = 0;
+    double heard_t0 = 0;
+    long heard_rate = 0;
+  };
+
+  bool Fail(const std::string& why);
+  bool Join(Side* side);
+  // What |listener| recorded, as a WAV file.
+  std::string HeardWav(Name listener);
+  std::string Quoted(const std::string& text) const { return "'" + text + "'"; }
+
+  const Options options_;
+  TwoNamespaceNetwork network_;
+  ScopedTempDir dir_;
+  std::unique_ptr<OutputDrain> coturn_;
+  std::unique_ptr<OutputDrain> standin_;
+  std::unique_ptr<RoomServerProcess> room_;
+  pid_t room_pid_ = 0;
+  Side sides_[2];
+  std::vector<std::string> turn_users_;
+  bool stopped_ = false;
+  std::string error_;
+};
+
+}  // namespace kiv_test
+
+#endif  // TEST_CALL_ACCEPTANCE_TWO_APPLICATION_CALL_H_
