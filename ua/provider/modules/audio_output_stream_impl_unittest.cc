@@ -70,7 +70,7 @@ TEST(AudioOutputStreamTest, RefusesStreamsAndLayoutsItCannotServe) {
 class CountingRequests : public AudioStreamDataRequestObserver {
  public:
   CountingRequests(audioOutputStreamImpl* engine, int handle) : engine_(engine), handle_(handle) {}
-  // Pushes 40 ms from inside the pump (the engine's lock is recursive).
+  // Pushes 40 ms from inside the pump (called without the engine's lock).
   void OnAudioStreamDataRequest() override {
     ++requests;
     std::vector<int16_t> block = PumpFill(640, 8000);
