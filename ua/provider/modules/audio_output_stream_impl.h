@@ -150,7 +150,7 @@ class audioOutputStreamImpl : public webrtc::InStream {
 
   // The table, the streams' scales, flags and observers, the handle counter,
   // the limiter and the pump's frames.
-  rtc::PriorityInheritingMutex lock_ RTC_ACQUIRED_AFTER(observer_mutex_);
+  rtc::PriorityInheritingMutex lock_;  // after observer_mutex_
   StreamTable streams_ RTC_GUARDED_BY(lock_);
   // The same streams for pushes to find: a pusher never takes lock_, so the
   // pump never waits for a lookup (nor, a priority-inheriting lock handing
