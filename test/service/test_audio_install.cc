@@ -1,19 +1,27 @@
 // Linked into the test-audio service program only: the real service, whose
 // provider makes the production peer connection factory over its device
 // control's module as always, and then plays a WAV file as the engine's
-// microphone and writes what the device plays (its subscribe tap) to a file,
-// where test/service/test_audio_variables.h names them.
+// microphone, writes what the device plays (its subscribe tap) to a file and
+// records what each audio encoder is given, where
+// test/service/test_audio_variables.h names them.
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "test/service/test_audio_variables.h"
 #include "ua/provider/modules/audio_device_ctl.h"
 #include "ua/provider/modules/peer_connection_factory.h"
 #include "ua/provider/modules/shared_data.h"
+#include "webrtc/api/audio_codecs/audio_encoder_factory.h"
+#include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"
+#include "webrtc/modules/audio_coding/codecs/forwarding/forwarding_audio_encoder.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/voice_engine/include/voe_file.h"
 
 namespace {
@@ -47,6 +55,61 @@ class TapFile : public ::AudioDeviceDataObserver {
   bool rate_written_ = false;
 };
 
+// A built-in encoder that appends what it is given to a file (on the
+// encoding thread: a test build's cost).
+class RecordingEncoder : public webrtc::ForwardingAudioEncoder {
+ public:
+  RecordingEncoder(std::unique_ptr<webrtc::AudioEncoder> encoder, const std::string& path)
+      : ForwardingAudioEncoder(std::move(encoder)) {
+    if (FILE* format = fopen((path + ".format").c_str(), "w")) {
+      fprintf(format, "%d %zu\n", SampleRateHz(), NumChannels());
+      fclose(format);
+    }
+    file_ = fopen(path.c_str(), "wb");
+  }
+  ~RecordingEncoder() override {
+    if (file_) fclose(file_);
+  }
+  void Reset() override { speech_encoder()->Reset(); }
+  std::vector<std::unique_ptr<webrtc::AudioEncoder>*> ReclaimContainedEncoders() override { return {}; }
+
+ protected:
+  webrtc::AudioEncodedInfo EncodeImpl(uint32_t rtp_timestamp, const int16_t* audio, size_t samples,
+                                      rtc::Buffer* encoded) override {
+    if (file_) {
+      fwrite(audio, 2, samples, file_);
+      fflush(file_);
+    }
+    return speech_encoder()->Encode(rtp_timestamp, audio, samples, encoded);
+  }
+
+ private:
+  FILE* file_ = nullptr;
+};
+
+class RecordingEncoderFactory : public webrtc::AudioEncoderFactory {
+ public:
+  explicit RecordingEncoderFactory(const std::string& path) : path_(path) {}
+  std::vector<webrtc::AudioCodecSpec> GetSupportedEncoders() override {
+    return builtin_->GetSupportedEncoders();
+  }
+  std::optional<webrtc::AudioCodecCaps> QueryAudioEncoder(const webrtc::AudioSdpFormat& format) override {
+    return builtin_->QueryAudioEncoder(format);
+  }
+  std::unique_ptr<webrtc::AudioEncoder> MakeAudioEncoder(int payload_type,
+                                                         const webrtc::AudioSdpFormat& format) override {
+    std::unique_ptr<webrtc::AudioEncoder> encoder = builtin_->MakeAudioEncoder(payload_type, format);
+    if (!encoder) return nullptr;
+    return std::make_unique<RecordingEncoder>(std::move(encoder),
+                                              path_ + "." + std::to_string(made_++));
+  }
+
+ private:
+  const std::string path_;
+  const rtc::scoped_refptr<webrtc::AudioEncoderFactory> builtin_ = webrtc::CreateAudioEncoderFactory();
+  std::atomic<int> made_{0};
+};
+
 void StartTestAudio(rtc::Thread* worker, webrtc::AudioDeviceModuleImpl* adm,
                     cricket::WebRtcVoiceEngine* voice_engine) {
   if (const char* tap_path = getenv(kiv_test::kTestAudioTapVariable)) {
@@ -74,8 +137,11 @@ struct InstallTestAudio {
         [](rtc::Thread* network, rtc::Thread* worker, rtc::Thread* signaling) {
           rtc::scoped_refptr<webrtc::AudioDeviceModuleImpl> adm =
               SharedData::Instance()->GetAudioDeviceCtl()->CreateAudioDeviceModule();
+          rtc::scoped_refptr<webrtc::AudioEncoderFactory> encoders;
+          if (const char* path = getenv(kiv_test::kTestAudioEncoderInputVariable))
+            encoders = new rtc::RefCountedObject<RecordingEncoderFactory>(path);
           rtc::scoped_refptr<ProviderPeerConnectionFactory> factory =
-              CreateProviderPeerConnectionFactory(network, worker, signaling, adm.get());
+              CreateProviderPeerConnectionFactory(network, worker, signaling, adm.get(), encoders);
           if (factory && factory->voice_engine()) StartTestAudio(worker, adm.get(), factory->voice_engine());
           return factory;
         });

@@ -1,0 +1,128 @@
+// Pushed PCM through the public library, measured where the real service
+// encodes it: the test-audio build of the service (production media, the
+// real channel and coding module) whose encoders record their input, in a
+// call published to aiortc through coturn.
+#include <math.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/media_transport/media_transport_rig.h"
+#include "test/support/scoped_temp_dir.h"
+#include "test/support/sox_tools.h"
+#include "test/support/wav_file.h"
+
+namespace kiv_test {
+namespace {
+
+constexpr int kConnectMs = 60000;
+constexpr double kToneSeconds = 2.0;
+// Measured from this long after the tone's onset (the 125 ms fade-in and a
+// margin), for one second.
+constexpr double kSettleSeconds = 0.25;
+
+// The first channel of interleaved samples.
+std::vector<int16_t> FirstChannel(const std::vector<int16_t>& samples, int channels) {
+  std::vector<int16_t> first;
+  for (size_t i = 0; i < samples.size(); i += channels) first.push_back(samples[i]);
+  return first;
+}
+
+// Waits until the last encoder's first channel holds `seconds` after the
+// first sample above `threshold`; that channel from the onset, empty on
+// time-out.
+std::vector<int16_t> WaitForEncodedTone(const MediaTransportRig& rig, double seconds,
+                                        MediaTransportRig::EncoderInput* input) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    *input = rig.LastEncoderInput();
+    if (input->sample_rate > 0 && input->channels > 0) {
+      const std::vector<int16_t> first = FirstChannel(input->samples, input->channels);
+      const auto onset = std::find_if(first.begin(), first.end(), [](int16_t s) { return abs(s) > 1000; });
+      if (first.end() - onset >= static_cast<long>(seconds * input->sample_rate))
+        return std::vector<int16_t>(onset, first.end());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return {};
+}
+
+// `sox -n -r 44100 -c 2 -b 16 -e signed t.raw synth 2 sine 1000`, pushed in
+// 10 ms blocks through the external audio source of a published call,
+// reaches the encoder's input in every engine mode: 1000 Hz by `sox stat
+// -freq`, and past the fade-in at the tone's level less the external
+// volume's gain (100: 32613/32768, -0.04 dB; 50: 16345/32768, -6.0 dB).
+TEST(ExternalPcmEncoderInputTest, APushedToneReachesTheEncoderInputInEveryEngineMode) {
+  struct Case {
+    const char* engine_mode;
+    int engine_rate, engine_channels;  // the external streams' layout
+    int volume;
+    double gain_db;
+  };
+  const Case cases[] = {
+      {"ENGINE_DEFAULT_MODE", 16000, 1, 100, -0.04},
+      {"ENGINE_HIGH_QUALITY_MODE", 48000, 1, 100, -0.04},
+      {"ENGINE_STEREO_HIGH_QUALITY_MODE", 48000, 2, 100, -0.04},
+      {"ENGINE_LOW_QUALITY_MODE", 8000, 1, 100, -0.04},
+      {"ENGINE_HIGH_QUALITY_MODE", 48000, 1, 50, -6.0},
+  };
+  ScopedTempDir sounds("kiv_external_pcm_");
+  const std::string tone = sounds.File("t.raw");
+  RunCommand("sox -n -r 44100 -c 2 -b 16 -e signed " + tone + " synth " +
+             std::to_string(kToneSeconds) + " sine 1000 2>&1");
+  RunCommand("sox -t raw -r 44100 -e signed -b 16 -c 2 " + tone + " " + sounds.File("t.wav") + " 2>&1");
+  const double tone_rms_db = SoxStats(sounds.File("t.wav"))["RMS lev dB"];
+  ASSERT_LT(tone_rms_db, 0) << "sox made no tone";
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.engine_mode) + "_volume" + std::to_string(c.volume);
+    SCOPED_TRACE(name);
+    MediaTransportRig::Options options;
+    options.production_media = true;
+    options.record_encoder_input = true;
+    options.engine_mode = c.engine_mode;
+    MediaTransportRig rig(options);
+    if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
+    const std::string missing = rig.MissingTools();
+    if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+    ASSERT_TRUE(rig.Start()) << rig.error();
+    ASSERT_TRUE(rig.JoinAndPublish()) << rig.error() << "\n" << rig.Diagnosis();
+    ASSERT_TRUE(rig.WaitForStandinState(rig.publish_call(), "connected", kConnectMs))
+        << rig.Diagnosis();
+    ASSERT_EQ(0, rig.participant()->Call("source 44100 2"));
+    if (c.volume != 100) ASSERT_EQ(0, rig.participant()->Call("volume " + std::to_string(c.volume)));
+    ASSERT_EQ(0, rig.participant()->Call("push " + tone));
+    ASSERT_TRUE(rig.WaitForServiceLog(" audioRawDataRecorder::start success: sampleRate:" +
+                                      std::to_string(c.engine_rate) +
+                                      " channels:" + std::to_string(c.engine_channels)))
+        << rig.Diagnosis();
+    MediaTransportRig::EncoderInput input;
+    const std::vector<int16_t> heard = WaitForEncodedTone(rig, kSettleSeconds + 1.0, &input);
+    ASSERT_FALSE(heard.empty()) << "the tone did not reach the encoder\n" << rig.Diagnosis();
+    RecordProperty(name + "_encoder_format",
+                   std::to_string(input.sample_rate) + "/" + std::to_string(input.channels));
+    WavAudio steady;
+    steady.sample_rate = input.sample_rate;
+    steady.channels = 1;
+    const size_t from = static_cast<size_t>(kSettleSeconds * input.sample_rate);
+    steady.samples.assign(heard.begin() + from, heard.begin() + from + input.sample_rate);
+    const std::string wav = sounds.File(name + ".wav");
+    ASSERT_TRUE(WriteWavFile(wav, steady));
+    const double peak_hz = SoxPeakFrequency(wav);
+    const double rms_db = SoxStats(wav)["RMS lev dB"];
+    RecordProperty(name + "_peak_hz", std::to_string(peak_hz));
+    RecordProperty(name + "_minus_pushed_db", std::to_string(rms_db - tone_rms_db));
+    EXPECT_NEAR(1000, peak_hz, 15);
+    EXPECT_NEAR(tone_rms_db + c.gain_db, rms_db, 0.5);
+    ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
+    rig.StopAll();
+    EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
+  }
+}
+
+}  // namespace
+}  // namespace kiv_test
