@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +119,68 @@ TEST(ExternalPcmEncoderInputTest, APushedToneReachesTheEncoderInputInEveryEngine
     RecordProperty(name + "_minus_pushed_db", std::to_string(rms_db - tone_rms_db));
     EXPECT_NEAR(1000, peak_hz, 15);
     EXPECT_NEAR(tone_rms_db + c.gain_db, rms_db, 0.5);
+    ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
+    rig.StopAll();
+    EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
+  }
+}
+
+// A mono WAV at the send codec's rate (the encoder runs at 48 kHz in both
+// modes) played as the microphone, not mixed with it: from the file's first
+// frame on, the encoder's input is the file's data chunk, byte for byte
+// (`cmp`).
+TEST(ExternalPcmEncoderInputTest, AMicrophoneFileReachesTheEncoderInputUnchanged) {
+  struct Case {
+    const char* engine_mode;
+    int rate;
+  };
+  const Case cases[] = {{"ENGINE_DEFAULT_MODE", 48000}, {"ENGINE_HIGH_QUALITY_MODE", 48000}};
+  ScopedTempDir sounds("kiv_external_pcm_");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.engine_mode);
+    const std::string wav = sounds.File(std::string(c.engine_mode) + ".wav");
+    RunCommand("sox -n -r " + std::to_string(c.rate) + " -c 1 -b 16 -e signed " + wav +
+               " synth 1 sine 700 vol 0.4 2>&1");
+    const std::string data = sounds.File(std::string(c.engine_mode) + ".data.raw");
+    RunCommand("sox " + wav + " -t raw " + data + " 2>&1");
+    WavAudio file;
+    ASSERT_TRUE(ReadWavFile(wav, &file));
+    ASSERT_EQ(static_cast<size_t>(c.rate), file.samples.size());
+    MediaTransportRig::Options options;
+    options.production_media = true;
+    options.record_encoder_input = true;
+    options.test_audio_microphone = wav;
+    options.engine_mode = c.engine_mode;
+    MediaTransportRig rig(options);
+    if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
+    const std::string missing = rig.MissingTools();
+    if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+    ASSERT_TRUE(rig.Start()) << rig.error();
+    ASSERT_TRUE(rig.JoinAndPublish()) << rig.error() << "\n" << rig.Diagnosis();
+    // The file's first frame, then the whole file after it.
+    const auto first_frame_end = file.samples.cbegin() + c.rate / 100;
+    MediaTransportRig::EncoderInput input;
+    std::vector<int16_t>::const_iterator start;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectMs);
+    bool whole = false;
+    while (!whole && std::chrono::steady_clock::now() < deadline) {
+      input = rig.LastEncoderInput();
+      start = std::search(input.samples.cbegin(), input.samples.cend(), file.samples.cbegin(),
+                          first_frame_end);
+      whole = start != input.samples.cend() &&
+              input.samples.cend() - start >= static_cast<long>(file.samples.size());
+      if (!whole) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(whole) << "the file's first frame and the rest did not reach the encoder\n"
+                       << rig.Diagnosis();
+    ASSERT_EQ(c.rate, input.sample_rate);
+    ASSERT_EQ(1, input.channels);
+    const std::string heard_raw = sounds.File(std::string(c.engine_mode) + ".heard.raw");
+    {
+      std::ofstream out(heard_raw, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(&*start), file.samples.size() * sizeof(int16_t));
+    }
+    EXPECT_EQ("", RunCommand("cmp " + data + " " + heard_raw + " 2>&1"));
     ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
     rig.StopAll();
     EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
