@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/allocation_counter/allocation_counter.h"
 #include "test/support/capturing_log_sink.h"
 #include "ua/provider/modules/volume_scale_gain.h"
 #include "ua/provider/test_support/test_shared_voice_engine.h"
@@ -237,6 +238,61 @@ TEST_F(AudioOutputStreamTableTest, PushStreamDataFillsTheStreamOnly) {
   std::vector<int16_t> block = PumpFill(160, 1000);
   ASSERT_EQ(0, engine_.PushStreamData(h, block.data(), 320));
   EXPECT_EQ(0, engine_.recorder()->fifo()->Length());
+}
+
+// Pushes 10 ms of a block it holds whenever the pump finds its stream short.
+class HeldBlockRequests : public AudioStreamDataRequestObserver {
+ public:
+  HeldBlockRequests(audioOutputStreamImpl* engine, int handle)
+      : engine_(engine), handle_(handle), block_(882, 2000) {}
+  void OnAudioStreamDataRequest() override {
+    ++requests;
+    engine_->pushRawStreamData(handle_, block_.data(), block_.size() * 2, 44100, 2);
+  }
+  int requests = 0;
+
+ private:
+  audioOutputStreamImpl* const engine_;
+  const int handle_;
+  const std::vector<int16_t> block_;
+};
+
+// In steady state neither the pump nor a push allocates: one stream, many,
+// and a data-request observer that pushes from inside the read.
+TEST_F(AudioOutputStreamTableTest, PumpAndPushesAllocateNothingInSteadyState) {
+  struct Case {
+    int streams;
+    bool observer;
+  };
+  for (const Case& c : {Case{1, false}, Case{17, false}, Case{2, true}}) {
+    SCOPED_TRACE(c.streams);
+    std::vector<int> handles;
+    for (int i = 0; i < c.streams; ++i) handles.push_back(engine_.createStream(44100, 2));
+    const std::vector<int16_t> block = PumpFill(882, 3000);
+    HeldBlockRequests observer(&engine_, handles.back());
+    if (c.observer) ASSERT_EQ(0, engine_.UpdateAudioStreamConfig(handles.back(), 1, &observer));
+    std::vector<int16_t> frame(160);
+    auto round = [&] {
+      for (int h : handles) {
+        if (!c.observer || h != handles.back())
+          engine_.pushRawStreamData(h, block.data(), block.size() * 2, 44100, 2);
+      }
+      engine_.Read(frame.data(), kFrameBytes);
+      engine_.recorder()->fifo()->Clear();
+    };
+    for (int i = 0; i < 20; ++i) round();  // past the prebuffering, buffers grown
+    long allocations;
+    {
+      kiv_test::ScopedAllocationCounter counter;
+      for (int i = 0; i < 50; ++i) round();
+      allocations = counter.count();
+    }
+    EXPECT_EQ(0, allocations);
+    EXPECT_NE(0, frame[100]) << "the streams played";
+    if (c.observer) EXPECT_GT(observer.requests, 0);
+    if (c.observer) ASSERT_EQ(0, engine_.UpdateAudioStreamConfig(handles.back(), 1, nullptr));
+    for (int h : handles) ASSERT_EQ(0, engine_.freeStream(h));
+  }
 }
 
 // A page whose first read blocks the reading thread until the test fills
