@@ -4,10 +4,12 @@
 // call published to aiortc through coturn.
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +125,81 @@ TEST(ExternalPcmEncoderInputTest, APushedToneReachesTheEncoderInputInEveryEngine
     rig.StopAll();
     EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
   }
+}
+
+// With the dump switch on, the real service's publish recorder writes the
+// publish mix to publish_after_resample.pcm (in a /tmp of its own),
+// headerless at the rate it logs: whole 10 ms frames as sox and ffprobe read
+// them (`sox -t raw -r R -e signed -b 16 -c 1`, `ffprobe -f s16le -ar R
+// -ac 1`), the pushed 1 kHz, faded in over its first 125 ms, not clipped.
+TEST(ExternalPcmEncoderInputTest, ThePublishDumpHoldsThePushedToneAsSoxAndFfprobeReadIt) {
+  constexpr int kRate = 16000;  // the default engine mode's layout
+  ScopedTempDir sounds("kiv_external_pcm_");
+  const std::string tone = sounds.File("t.raw");
+  RunCommand("sox -n -r 44100 -c 2 -b 16 -e signed " + tone + " synth " +
+             std::to_string(kToneSeconds) + " sine 1000 2>&1");
+  RunCommand("sox -t raw -r 44100 -e signed -b 16 -c 2 " + tone + " " + sounds.File("t.wav") + " 2>&1");
+  const double tone_peak_db = SoxStats(sounds.File("t.wav"))["Pk lev dB"];
+  MediaTransportRig::Options options;
+  options.production_media = true;
+  options.record_encoder_input = true;
+  options.dump_audio = true;
+  MediaTransportRig rig(options);
+  if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
+  const std::string missing = rig.MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+  ASSERT_TRUE(rig.Start()) << rig.error();
+  ASSERT_TRUE(rig.JoinAndPublish()) << rig.error() << "\n" << rig.Diagnosis();
+  ASSERT_TRUE(rig.WaitForStandinState(rig.publish_call(), "connected", kConnectMs)) << rig.Diagnosis();
+  ASSERT_EQ(0, rig.participant()->Call("source 44100 2"));
+  ASSERT_EQ(0, rig.participant()->Call("push " + tone));
+  ASSERT_TRUE(rig.WaitForServiceLog("DUMP::publish_after_resample.pcm is stored in /tmp/"))
+      << rig.Diagnosis();
+  ASSERT_TRUE(rig.WaitForServiceLog(" audioRawDataRecorder::start success: sampleRate:" +
+                                    std::to_string(kRate) + " channels:1"))
+      << rig.Diagnosis();
+  ASSERT_FALSE(rig.participant()->WaitForEventPrefix("pushed:", 1, kConnectMs).empty());
+  MediaTransportRig::EncoderInput input;
+  ASSERT_FALSE(WaitForEncodedTone(rig, kToneSeconds - 0.1, &input).empty()) << rig.Diagnosis();
+  const std::string live_dump = rig.dump_dir() + "/publish_after_resample.pcm";
+  // What the service had written: the tools read this copy, as it goes on.
+  const std::string dump = sounds.File("publish_after_resample.pcm");
+  // Read once it holds the whole tone (the dump is written as the pump reads).
+  std::vector<int16_t> samples;
+  size_t onset = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectMs);
+  for (;;) {
+    const std::string bytes = ScopedTempDir::ReadFile(live_dump);
+    std::ofstream(dump, std::ios::binary) << bytes;
+    samples.assign(bytes.size() / 2, 0);
+    memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    onset = std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; }) -
+            samples.begin();
+    if (onset + static_cast<size_t>(kToneSeconds * kRate) < samples.size() ||
+        std::chrono::steady_clock::now() > deadline)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_LT(onset + static_cast<size_t>(kToneSeconds * kRate), samples.size()) << "no whole tone in the dump";
+  EXPECT_EQ(0u, samples.size() % (kRate / 100)) << "whole 10 ms frames";
+  const std::string raw = "sox -t raw -r " + std::to_string(kRate) + " -e signed -b 16 -c 1 " + dump;
+  const std::string at = std::to_string(static_cast<double>(onset) / kRate);
+  RunCommand(raw + " " + sounds.File("head.wav") + " trim " + at + " 0.125 2>&1");
+  RunCommand(raw + " " + sounds.File("body.wav") + " trim " + at + " 1.25 2>&1");
+  RunCommand("sox " + sounds.File("body.wav") + " " + sounds.File("steady.wav") + " trim 0.25 2>&1");
+  std::map<std::string, double> head = SoxStats(sounds.File("head.wav"));
+  std::map<std::string, double> steady = SoxStats(sounds.File("steady.wav"));
+  const std::string duration = RunCommand("ffprobe -v error -f s16le -ar " + std::to_string(kRate) +
+                                          " -ac 1 -show_entries format=duration -of csv=p=0 " + dump +
+                                          " 2>&1");
+  EXPECT_NEAR(static_cast<double>(samples.size()) / kRate, atof(duration.c_str()), 1e-3) << duration;
+  EXPECT_NEAR(1000, SoxPeakFrequency(sounds.File("steady.wav")), 15);
+  // Scale 100 takes the tone to 32613/32768 of it (-0.04 dB): not clipped.
+  EXPECT_NEAR(tone_peak_db + 20 * log10(32613.0 / 32768), steady["Pk lev dB"], 0.2);
+  EXPECT_LT(head["RMS lev dB"], steady["RMS lev dB"] - 3) << "the fade-in";
+  ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
+  rig.StopAll();
+  EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
 }
 
 // A mono WAV at the send codec's rate (the encoder runs at 48 kHz in both

@@ -142,7 +142,8 @@ bool MediaTransportRig::Start() {
     if (dir_.Read("logs/Kiv_RTC_Log_Client/Kiv_RTC_INFO/LOCAL_CONF") != conf)
       return Fail("cannot write the local configuration");
   }
-  if (!options_.test_audio_microphone.empty() || options_.record_encoder_input) {
+  if (!options_.test_audio_microphone.empty() || options_.record_encoder_input ||
+      options_.dump_audio) {
     participant.service_dir = KIV_TEST_AUDIO_SERVICE_DIR;
     participant.environment = {std::string(kTestAudioTapVariable) + "=" + test_audio_tap()};
     if (!options_.test_audio_microphone.empty())
@@ -151,6 +152,10 @@ bool MediaTransportRig::Start() {
     if (options_.record_encoder_input)
       participant.environment.push_back(std::string(kTestAudioEncoderInputVariable) + "=" +
                                         dir_.File("encoder_input.raw"));
+    if (options_.dump_audio) {
+      RunCommand({"mkdir", "-p", dump_dir()});
+      participant.environment.push_back(std::string(kTestAudioDumpTmpVariable) + "=" + dump_dir());
+    }
   } else if (!options_.production_media) {
     participant.service_dir = KIV_SCRIPTED_MEDIA_SERVICE_DIR;
     // The route probe lets the service find its host address on the veth

@@ -67,6 +67,9 @@ class MediaTransportRig {
     // With production_media: the test-audio build, whose audio encoders
     // record their input (EncoderInput).
     bool record_encoder_input = false;
+    // With production_media: the test-audio build with the audio dump switch
+    // on, dumping into a /tmp of its own (dump_dir()).
+    bool dump_audio = false;
     // The engine mode our SDK reads from its stored local configuration
     // ("ENGINE_DEFAULT_MODE" ...); the SDK's default when empty.
     std::string engine_mode;
@@ -238,6 +241,8 @@ class MediaTransportRig {
     std::vector<int16_t> samples;
   };
   EncoderInput LastEncoderInput() const;
+  // With dump_audio: the directory that is the service's /tmp.
+  std::string dump_dir() const { return dir_.File("dump_tmp"); }
 
  private:
   bool Fail(const std::string& why);

@@ -2,10 +2,16 @@
 // provider makes the production peer connection factory over its device
 // control's module as always, and then plays a WAV file as the engine's
 // microphone, writes what the device plays (its subscribe tap) to a file and
-// records what each audio encoder is given, where
-// test/service/test_audio_variables.h names them.
+// records what each audio encoder is given, and may dump into a /tmp of its
+// own, where test/service/test_audio_variables.h names them.
+#include <errno.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -14,6 +20,7 @@
 
 #include "test/service/test_audio_variables.h"
 #include "ua/provider/modules/audio_device_ctl.h"
+#include "ua/provider/modules/audio_dump_file.h"
 #include "ua/provider/modules/peer_connection_factory.h"
 #include "ua/provider/modules/shared_data.h"
 #include "webrtc/api/audio_codecs/audio_encoder_factory.h"
@@ -131,8 +138,36 @@ void StartTestAudio(rtc::Thread* worker, webrtc::AudioDeviceModuleImpl* adm,
   }
 }
 
+// Makes `dump_tmp` (/tmp/<run>/<name>) this process's /tmp, with
+// /tmp/<run> bound back in, and turns the dump switch on; before any thread
+// starts, so that every thread shares the namespace. False (and a line to
+// standard error) when it cannot.
+bool DumpIntoPrivateTmp(const std::string& dump_tmp) {
+  const size_t slash = dump_tmp.rfind('/');
+  const std::string run = dump_tmp.substr(0, slash);
+  // The run's directory is opened in the new namespace, before /tmp is
+  // covered: a bind across namespaces is refused.
+  int kept = -1;
+  const bool ok = slash != std::string::npos && run.rfind("/tmp/", 0) == 0 &&
+                  run.find('/', 5) == std::string::npos && unshare(CLONE_NEWNS) == 0 &&
+                  mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                  (kept = open(run.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) >= 0 &&
+                  mount(dump_tmp.c_str(), "/tmp", nullptr, MS_BIND, nullptr) == 0 &&
+                  (mkdir(run.c_str(), 0700) == 0 || errno == EEXIST) &&
+                  mount(("/proc/self/fd/" + std::to_string(kept)).c_str(), run.c_str(), nullptr,
+                        MS_BIND, nullptr) == 0;
+  if (kept >= 0) close(kept);
+  if (!ok) {
+    fprintf(stderr, "test audio: no private /tmp at %s\n", dump_tmp.c_str());
+    return false;
+  }
+  AudioDumpSwitch::SetAudioDumpEnabled(true);
+  return true;
+}
+
 struct InstallTestAudio {
   InstallTestAudio() {
+    if (const char* dump_tmp = getenv(kiv_test::kTestAudioDumpTmpVariable)) DumpIntoPrivateTmp(dump_tmp);
     SharedData::SetFactoryCreatorForTesting(
         [](rtc::Thread* network, rtc::Thread* worker, rtc::Thread* signaling) {
           rtc::scoped_refptr<webrtc::AudioDeviceModuleImpl> adm =
