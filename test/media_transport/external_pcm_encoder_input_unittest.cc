@@ -55,6 +55,22 @@ std::vector<int16_t> WaitForEncodedTone(const MediaTransportRig& rig, double sec
   return {};
 }
 
+// Starts the run and publishes; connected once it returns without a fatal
+// failure.
+void StartAndPublish(MediaTransportRig* rig) {
+  ASSERT_TRUE(rig->Start()) << rig->error();
+  ASSERT_TRUE(rig->JoinAndPublish()) << rig->error() << "\n" << rig->Diagnosis();
+  ASSERT_TRUE(rig->WaitForStandinState(rig->publish_call(), "connected", kConnectMs))
+      << rig->Diagnosis();
+}
+
+// Leaves and checks that nothing of the run is left.
+void LeaveAndStop(MediaTransportRig* rig) {
+  ASSERT_TRUE(rig->Leave()) << rig->error() << "\n" << rig->Diagnosis();
+  rig->StopAll();
+  EXPECT_EQ(std::vector<std::string>(), rig->Leftovers());
+}
+
 // `sox -n -r 44100 -c 2 -b 16 -e signed t.raw synth 2 sine 1000`, pushed in
 // 10 ms blocks through the external audio source of a published call,
 // reaches the encoder's input in every engine mode: 1000 Hz by `sox stat
@@ -92,10 +108,7 @@ TEST(ExternalPcmEncoderInputTest, APushedToneReachesTheEncoderInputInEveryEngine
     if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
     const std::string missing = rig.MissingTools();
     if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
-    ASSERT_TRUE(rig.Start()) << rig.error();
-    ASSERT_TRUE(rig.JoinAndPublish()) << rig.error() << "\n" << rig.Diagnosis();
-    ASSERT_TRUE(rig.WaitForStandinState(rig.publish_call(), "connected", kConnectMs))
-        << rig.Diagnosis();
+    ASSERT_NO_FATAL_FAILURE(StartAndPublish(&rig));
     ASSERT_EQ(0, rig.participant()->Call("source 44100 2"));
     if (c.volume != 100) ASSERT_EQ(0, rig.participant()->Call("volume " + std::to_string(c.volume)));
     ASSERT_EQ(0, rig.participant()->Call("push " + tone));
@@ -121,9 +134,7 @@ TEST(ExternalPcmEncoderInputTest, APushedToneReachesTheEncoderInputInEveryEngine
     RecordProperty(name + "_minus_pushed_db", std::to_string(rms_db - tone_rms_db));
     EXPECT_NEAR(1000, peak_hz, 15);
     EXPECT_NEAR(tone_rms_db + c.gain_db, rms_db, 0.5);
-    ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
-    rig.StopAll();
-    EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
+    LeaveAndStop(&rig);
   }
 }
 
@@ -148,9 +159,7 @@ TEST(ExternalPcmEncoderInputTest, ThePublishDumpHoldsThePushedToneAsSoxAndFfprob
   if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
   const std::string missing = rig.MissingTools();
   if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
-  ASSERT_TRUE(rig.Start()) << rig.error();
-  ASSERT_TRUE(rig.JoinAndPublish()) << rig.error() << "\n" << rig.Diagnosis();
-  ASSERT_TRUE(rig.WaitForStandinState(rig.publish_call(), "connected", kConnectMs)) << rig.Diagnosis();
+  ASSERT_NO_FATAL_FAILURE(StartAndPublish(&rig));
   ASSERT_EQ(0, rig.participant()->Call("source 44100 2"));
   ASSERT_EQ(0, rig.participant()->Call("push " + tone));
   ASSERT_TRUE(rig.WaitForServiceLog("DUMP::publish_after_resample.pcm is stored in /tmp/"))
@@ -197,9 +206,7 @@ TEST(ExternalPcmEncoderInputTest, ThePublishDumpHoldsThePushedToneAsSoxAndFfprob
   // Scale 100 takes the tone to 32613/32768 of it (-0.04 dB): not clipped.
   EXPECT_NEAR(tone_peak_db + 20 * log10(32613.0 / 32768), steady["Pk lev dB"], 0.2);
   EXPECT_LT(head["RMS lev dB"], steady["RMS lev dB"] - 3) << "the fade-in";
-  ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
-  rig.StopAll();
-  EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
+  LeaveAndStop(&rig);
 }
 
 // A mono WAV at the send codec's rate (the encoder runs at 48 kHz in both
@@ -232,8 +239,7 @@ TEST(ExternalPcmEncoderInputTest, AMicrophoneFileReachesTheEncoderInputUnchanged
     if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
     const std::string missing = rig.MissingTools();
     if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
-    ASSERT_TRUE(rig.Start()) << rig.error();
-    ASSERT_TRUE(rig.JoinAndPublish()) << rig.error() << "\n" << rig.Diagnosis();
+    ASSERT_NO_FATAL_FAILURE(StartAndPublish(&rig));
     // The file's first frame, then the whole file after it.
     const auto first_frame_end = file.samples.cbegin() + c.rate / 100;
     MediaTransportRig::EncoderInput input;
@@ -258,9 +264,7 @@ TEST(ExternalPcmEncoderInputTest, AMicrophoneFileReachesTheEncoderInputUnchanged
       out.write(reinterpret_cast<const char*>(&*start), file.samples.size() * sizeof(int16_t));
     }
     EXPECT_EQ("", RunCommand("cmp " + data + " " + heard_raw + " 2>&1"));
-    ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
-    rig.StopAll();
-    EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
+    LeaveAndStop(&rig);
   }
 }
 
