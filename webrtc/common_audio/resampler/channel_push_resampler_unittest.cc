@@ -60,6 +60,18 @@ class CountingCallback : public SincResamplerCallback {
   int calls_ = 0;
 };
 
+// Rates whose 10 ms chunk is under 1.5 kernels move overlapping regions
+// (AddressSanitizer stopped the copy that assumed they did not): a 500 Hz
+// tone at 4 kHz comes out at 48 kHz with its amplitude.
+TEST(PushResamplerTest, ShortChunksKeepAToneWhole) {
+  std::vector<int16_t> tone(4000);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = static_cast<int16_t>(lround(10000 * sin(2 * M_PI * 500.0 * i / 4000)));
+  const std::vector<int16_t> out = Resample(tone, 4000, 48000);
+  ASSERT_EQ(48000u, out.size());
+  EXPECT_NEAR(10000, kiv_test::ToneAmplitude(&out[24000], 4800, 48000, 500.0), 300);
+}
+
 TEST(PushResamplerTest, FirstCallAsksForInputTwice) {
   // The push form asks for a chunk of primed silence, then for the block.
   CountingCallback callback;
