@@ -5,6 +5,9 @@
 // streams; and the longest pump frame (it holds the engine's lock for the
 // whole frame) while another thread pushes.
 #include <string.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -109,33 +112,77 @@ void BM_PumpRead(benchmark::State& state) {
 BENCHMARK(BM_PumpRead)->Arg(1)->Arg(17)->UseManualTime();
 
 // The longest Read of 17 streams while a second thread pushes into them as
-// fast as it can: how long a push can keep the pump waiting, and back.
-void BM_LongestPumpFrameWhilePushesRace(benchmark::State& state) {
+// fast as it can: how long a push can keep the pump waiting, and back. The
+// thread's context switches tell a Read that waited for a lock (a voluntary
+// switch) from one the scheduler preempted (the machine's load, not ours).
+// With a real-time pump (SCHED_FIFO, as the device's, one Read a
+// millisecond) a pusher preempted while it holds a lock the pump wants runs
+// at the pump's priority until it lets go.
+void LongestPumpFrameWhilePushesRace(benchmark::State& state, bool real_time) {
   Road road;
+  sched_param ordinary_param;
+  int ordinary_policy;
+  pthread_getschedparam(pthread_self(), &ordinary_policy, &ordinary_param);
   std::vector<int> handles;
   if (!road.OpenStreams(state, 17, 2, &handles)) return;
   std::atomic<bool> running{true};
+  // Started before the pump turns real-time, so it stays ordinary.
   std::thread pusher([&] {
     const std::vector<int16_t> block = Tone(960);
     while (running) {
       for (int handle : handles) road.engine->pushRawStreamData(handle, block.data(), 1920, 48000, 2);
     }
   });
+  if (real_time) {
+    sched_param param;
+    param.sched_priority = sched_get_priority_max(SCHED_FIFO) - 1;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) {
+      state.SkipWithError("SCHED_FIFO is not allowed here");
+      running = false;
+      pusher.join();
+      return;
+    }
+  }
   std::vector<int16_t> played(480);
-  double longest_us = 0;
+  double longest_us = 0, longest_waiting_us = 0, longest_preempted_us = 0;
+  int64_t waiting_reads = 0;
   for (auto _ : state) {
+    struct rusage before, after;
+    getrusage(RUSAGE_THREAD, &before);
     const auto start = std::chrono::steady_clock::now();
     road.engine->Read(played.data(), 960);
     const auto end = std::chrono::steady_clock::now();
-    longest_us = std::max(longest_us, std::chrono::duration<double, std::micro>(end - start).count());
+    getrusage(RUSAGE_THREAD, &after);
+    const double us = std::chrono::duration<double, std::micro>(end - start).count();
+    longest_us = std::max(longest_us, us);
+    if (after.ru_nvcsw != before.ru_nvcsw) {
+      ++waiting_reads;
+      longest_waiting_us = std::max(longest_waiting_us, us);
+    } else if (after.ru_nivcsw != before.ru_nivcsw) {
+      longest_preempted_us = std::max(longest_preempted_us, us);
+    }
     road.engine->recorder()->fifo()->Clear();
+    if (real_time) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  pthread_setschedparam(pthread_self(), ordinary_policy, &ordinary_param);
   running = false;
   pusher.join();
   state.counters["longest_frame_us"] = longest_us;
+  state.counters["waiting_reads"] = static_cast<double>(waiting_reads);
+  state.counters["longest_waiting_us"] = longest_waiting_us;
+  state.counters["longest_preempted_us"] = longest_preempted_us;
   kiv_bench::ReportRealTimeFactor(state, 0.01);
 }
+
+void BM_LongestPumpFrameWhilePushesRace(benchmark::State& state) {
+  LongestPumpFrameWhilePushesRace(state, false);
+}
 BENCHMARK(BM_LongestPumpFrameWhilePushesRace);
+
+void BM_LongestRealTimePumpFrameWhilePushesRace(benchmark::State& state) {
+  LongestPumpFrameWhilePushesRace(state, true);
+}
+BENCHMARK(BM_LongestRealTimePumpFrameWhilePushesRace)->Iterations(5000);
 
 }  // namespace
 

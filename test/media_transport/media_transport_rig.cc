@@ -104,11 +104,27 @@ bool MediaTransportRig::Start() {
   if (!StartCoturn() || !StartStandin() || !StartRoomServer()) return false;
   ParticipantProcess::Options participant;
   participant.log_path = dir_.File("logs");
-  if (!options_.test_audio_microphone.empty()) {
+  if (!options_.engine_mode.empty()) {
+    const std::string conf = "{\"user_specified_engine_mode\":\"" + options_.engine_mode + "\"}";
+    RunCommand({"mkdir", "-p", dir_.File("logs/Kiv_RTC_Log_Client/Kiv_RTC_INFO")});
+    dir_.Write("logs/Kiv_RTC_Log_Client/Kiv_RTC_INFO/LOCAL_CONF", conf);
+    if (dir_.Read("logs/Kiv_RTC_Log_Client/Kiv_RTC_INFO/LOCAL_CONF") != conf)
+      return Fail("cannot write the local configuration");
+  }
+  if (!options_.test_audio_microphone.empty() || options_.record_encoder_input ||
+      options_.dump_audio) {
     participant.service_dir = KIV_TEST_AUDIO_SERVICE_DIR;
-    participant.environment = {
-        std::string(kTestAudioMicrophoneVariable) + "=" + options_.test_audio_microphone,
-        std::string(kTestAudioTapVariable) + "=" + test_audio_tap()};
+    participant.environment = {std::string(kTestAudioTapVariable) + "=" + test_audio_tap()};
+    if (!options_.test_audio_microphone.empty())
+      participant.environment.push_back(std::string(kTestAudioMicrophoneVariable) + "=" +
+                                        options_.test_audio_microphone);
+    if (options_.record_encoder_input)
+      participant.environment.push_back(std::string(kTestAudioEncoderInputVariable) + "=" +
+                                        dir_.File("encoder_input.raw"));
+    if (options_.dump_audio) {
+      RunCommand({"mkdir", "-p", dump_dir()});
+      participant.environment.push_back(std::string(kTestAudioDumpTmpVariable) + "=" + dump_dir());
+    }
   } else if (!options_.production_media) {
     participant.service_dir = KIV_SCRIPTED_MEDIA_SERVICE_DIR;
     // The route probe lets the service find its host address on the veth
@@ -458,6 +474,24 @@ std::vector<int16_t> MediaTransportRig::TestAudioTapSamples(int* sample_rate) co
   std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
   memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
   return samples;
+}
+
+MediaTransportRig::EncoderInput MediaTransportRig::LastEncoderInput() const {
+  EncoderInput input;
+  std::string path;
+  for (int k = 0;; ++k) {
+    const std::string next = dir_.File("encoder_input.raw." + std::to_string(k));
+    if (!std::ifstream(next + ".format")) break;
+    path = next;
+  }
+  if (path.empty()) return input;
+  std::ifstream format(path + ".format");
+  format >> input.sample_rate >> input.channels;
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  input.samples.resize(bytes.size() / sizeof(int16_t));
+  memcpy(input.samples.data(), bytes.data(), input.samples.size() * sizeof(int16_t));
+  return input;
 }
 
 bool MediaTransportRig::WaitForTestAudioTone(int16_t threshold, double seconds,

@@ -64,6 +64,15 @@ class MediaTransportRig {
     // which plays this WAV file as our microphone and writes what our
     // device plays to test_audio_tap().
     std::string test_audio_microphone;
+    // With production_media: the test-audio build, whose audio encoders
+    // record their input (EncoderInput).
+    bool record_encoder_input = false;
+    // With production_media: the test-audio build with the audio dump switch
+    // on, dumping into a /tmp of its own (dump_dir()).
+    bool dump_audio = false;
+    // The engine mode our SDK reads from its stored local configuration
+    // ("ENGINE_DEFAULT_MODE" ...); the SDK's default when empty.
+    std::string engine_mode;
     // A 48 kHz mono WAV file the aiortc stand-in plays, from its start, in
     // each call it offers (silence when empty).
     std::string standin_audio;
@@ -230,6 +239,16 @@ class MediaTransportRig {
   // Waits until the tap holds |seconds| of audio after its first sample
   // above |threshold| in magnitude.
   bool WaitForTestAudioTone(int16_t threshold, double seconds, int timeout_ms = 30000) const;
+  // With record_encoder_input: what the last encoder made was given so
+  // far (16-bit interleaved), its rate and channels (0 before one was made).
+  struct EncoderInput {
+    int sample_rate = 0;
+    int channels = 0;
+    std::vector<int16_t> samples;
+  };
+  EncoderInput LastEncoderInput() const;
+  // With dump_audio: the directory that is the service's /tmp.
+  std::string dump_dir() const { return dir_.File("dump_tmp"); }
 
  private:
   bool Fail(const std::string& why);

@@ -7,19 +7,24 @@
 // no log holds a secret of the run.
 
 #include <math.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <set>
 #include <tuple>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/media_transport/media_transport_rig.h"
 #include "test/support/sdp_lines.h"
 #include "test/support/audio_material.h"
+#include "test/support/audio_measure.h"
 #include "test/support/sox_tools.h"
 #include "test/support/test_ca.h"
 #include "test/support/wav_file.h"
@@ -487,6 +492,106 @@ TEST(MediaTransportProductionTest, AiortcsToneReachesOurPlayoutTapThroughCoturn)
   // file into the G.711 it sends, which this test cannot tell from ours.
   RecordProperty("played_minus_sent_db",
                  std::to_string(SoxStats(wav)["RMS lev dB"] - 20 * log10(8192 / sqrt(2.0) / 32768)));
+  ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
+  rig.StopAll();
+  EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
+}
+
+// Per 100 ms window from `from` (samples at `rate`): the level of the
+// 440 Hz bin (one DFT bin, as Goertzel's) in dB and its margin over the
+// bins at 340 and 540 Hz.
+struct ToneWindows {
+  std::vector<double> level_db;
+  std::vector<double> margin_db;
+};
+ToneWindows ToneWindowsOf(const std::vector<int16_t>& samples, size_t from, int rate, int windows) {
+  ToneWindows result;
+  const size_t window = rate / 10;
+  for (int w = 0; w < windows && from + (w + 1) * window <= samples.size(); ++w) {
+    const int16_t* at = samples.data() + from + w * window;
+    auto db = [&](double hz) { return 20 * log10(std::max(1e-3, ToneAmplitude(at, window, rate, hz))); };
+    const double tone = db(440);
+    result.level_db.push_back(tone);
+    result.margin_db.push_back(tone - std::max(db(340), db(540)));
+  }
+  return result;
+}
+
+// Aiortc's 440 Hz, subscribed by the test-audio service through coturn,
+// reaches the application's OnAudioDataReceived (16000/1, the SDK's tap 257
+// across the IPC) as the receive channel's decoded frames hold it (the
+// device's subscribe tap): per 100 ms window after the onset, the 440 Hz
+// bin stands 30 dB over its neighbours in 95 % of the windows of each, and
+// the two levels agree within 0.5 dB.
+TEST(MediaTransportProductionTest, AiortcsToneReachesTheApplicationsAudioObserver) {
+  constexpr double kAmplitude = 8192;
+  constexpr int kWindows = 30;
+  ScopedTempDir sounds("kiv_media_transport_sounds_");
+  WavAudio tone;
+  tone.sample_rate = 48000;
+  tone.channels = 1;
+  tone.samples = SoxSine(48000, 440, kAmplitude, 30);
+  ASSERT_FALSE(tone.samples.empty()) << "sox made no tone";
+  MediaTransportRig::Options options;
+  options.production_media = true;
+  options.standin_audio = sounds.File("standin.wav");
+  options.record_encoder_input = true;  // the test-audio build, with its tap
+  ASSERT_TRUE(WriteWavFile(options.standin_audio, tone));
+  MediaTransportRig rig(options);
+  if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
+  const std::string missing = rig.MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+  ASSERT_TRUE(rig.Start()) << rig.error();
+  const std::string heard_path = sounds.File("heard.raw");
+  ASSERT_EQ(0, rig.participant()->Call("record " + heard_path));
+  ASSERT_TRUE(rig.Join()) << rig.error() << "\n" << rig.Diagnosis();
+  ASSERT_TRUE(rig.WaitForSubscribe(kConnectMs)) << rig.error() << "\n" << rig.Diagnosis();
+  const std::string start = rig.participant()->WaitForEventPrefix("heard-start:", 1, kConnectMs);
+  ASSERT_FALSE(start.empty()) << rig.Diagnosis();
+  const int heard_rate = atoi(start.substr(start.rfind(':') + 1).c_str());
+  EXPECT_EQ(16000, heard_rate);
+  const double seconds = 0.5 + kWindows / 10.0;
+  ASSERT_TRUE(rig.WaitForTestAudioTone(1000, seconds + 1, kConnectMs)) << rig.Diagnosis();
+  auto onset_of = [](const std::vector<int16_t>& samples) {
+    return static_cast<size_t>(std::find_if(samples.begin(), samples.end(),
+                                            [](int16_t s) { return abs(s) > 1000; }) -
+                               samples.begin());
+  };
+  std::vector<int16_t> heard;
+  for (int i = 0; i < kConnectMs / 100; ++i) {
+    const std::string bytes = ScopedTempDir::ReadFile(heard_path);
+    heard.assign(bytes.size() / 2, 0);
+    memcpy(heard.data(), bytes.data(), heard.size() * 2);
+    if (onset_of(heard) + seconds * heard_rate < heard.size()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  int tap_rate = 0;
+  const std::vector<int16_t> decoded = rig.TestAudioTapSamples(&tap_rate);
+  ASSERT_GT(tap_rate, 0);
+  // From half a second after each onset (past the jitter buffer's start).
+  const ToneWindows at_observer = ToneWindowsOf(heard, onset_of(heard) + heard_rate / 2, heard_rate, kWindows);
+  const ToneWindows at_channel = ToneWindowsOf(decoded, onset_of(decoded) + tap_rate / 2, tap_rate, kWindows);
+  ASSERT_EQ(static_cast<size_t>(kWindows), at_observer.level_db.size()) << "the observer heard too little";
+  ASSERT_EQ(static_cast<size_t>(kWindows), at_channel.level_db.size());
+  auto clear_share = [](const ToneWindows& windows) {
+    return static_cast<double>(std::count_if(windows.margin_db.begin(), windows.margin_db.end(),
+                                             [](double margin) { return margin >= 30; })) /
+           windows.margin_db.size();
+  };
+  auto mean = [](const std::vector<double>& values) {
+    double sum = 0;
+    for (double value : values) sum += value;
+    return sum / values.size();
+  };
+  RecordProperty("observer_clear_windows", std::to_string(clear_share(at_observer)));
+  RecordProperty("channel_clear_windows", std::to_string(clear_share(at_channel)));
+  RecordProperty("channel_rate", std::to_string(tap_rate));
+  RecordProperty("observer_level_db", std::to_string(mean(at_observer.level_db)));
+  RecordProperty("observer_minus_channel_db",
+                 std::to_string(mean(at_observer.level_db) - mean(at_channel.level_db)));
+  EXPECT_GE(clear_share(at_observer), 0.95);
+  EXPECT_GE(clear_share(at_channel), 0.95);
+  EXPECT_NEAR(mean(at_channel.level_db), mean(at_observer.level_db), 0.5);
   ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
   rig.StopAll();
   EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());

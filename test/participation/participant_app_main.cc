@@ -21,6 +21,7 @@
 //                            pushes the file's packed frames at 30 fps:
 //                            "CALL pushvideo <frames queued>"
 //   source <rate> <channels>  the external audio source: "CALL source <result>"
+//   volume <0..100>          SetExternalAudioVolume: "CALL volume <result>"
 //   push <raw file>          pushes the file (16-bit PCM at the source's layout) in
 //                            10 ms blocks on the steady clock: "CALL push 0", then
 //                            "EVENT pushed:<wall seconds of the first push>:<blocks>"
@@ -362,6 +363,8 @@ int main(int argc, char** argv) {
       source_rate = atoi(words[1].c_str());
       source_channels = atoi(words[2].c_str());
       result = engine->SetExternalAudioSource(true, source_rate, source_channels);
+    } else if (command == "volume" && words.size() == 2) {
+      result = engine->SetExternalAudioVolume(atoi(words[1].c_str()));
     } else if (command == "push" && words.size() == 2) {
       result = pusher.Start(engine, words[1], source_rate, source_channels) ? 0 : -1;
     } else if (command == "record" && words.size() == 2) {

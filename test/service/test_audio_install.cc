@@ -1,19 +1,34 @@
 // Linked into the test-audio service program only: the real service, whose
 // provider makes the production peer connection factory over its device
 // control's module as always, and then plays a WAV file as the engine's
-// microphone and writes what the device plays (its subscribe tap) to a file,
-// where test/service/test_audio_variables.h names them.
+// microphone, writes what the device plays (its subscribe tap) to a file and
+// records what each audio encoder is given, and may dump into a /tmp of its
+// own, where test/service/test_audio_variables.h names them.
+#include <errno.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "test/service/test_audio_variables.h"
 #include "ua/provider/modules/audio_device_ctl.h"
+#include "ua/provider/modules/audio_dump_file.h"
 #include "ua/provider/modules/peer_connection_factory.h"
 #include "ua/provider/modules/shared_data.h"
+#include "webrtc/api/audio_codecs/audio_encoder_factory.h"
+#include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"
+#include "webrtc/modules/audio_coding/codecs/forwarding/forwarding_audio_encoder.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/voice_engine/include/voe_file.h"
 
 namespace {
@@ -47,6 +62,61 @@ class TapFile : public ::AudioDeviceDataObserver {
   bool rate_written_ = false;
 };
 
+// A built-in encoder that appends what it is given to a file (on the
+// encoding thread: a test build's cost).
+class RecordingEncoder : public webrtc::ForwardingAudioEncoder {
+ public:
+  RecordingEncoder(std::unique_ptr<webrtc::AudioEncoder> encoder, const std::string& path)
+      : ForwardingAudioEncoder(std::move(encoder)) {
+    if (FILE* format = fopen((path + ".format").c_str(), "w")) {
+      fprintf(format, "%d %zu\n", SampleRateHz(), NumChannels());
+      fclose(format);
+    }
+    file_ = fopen(path.c_str(), "wb");
+  }
+  ~RecordingEncoder() override {
+    if (file_) fclose(file_);
+  }
+  void Reset() override { speech_encoder()->Reset(); }
+  std::vector<std::unique_ptr<webrtc::AudioEncoder>*> ReclaimContainedEncoders() override { return {}; }
+
+ protected:
+  webrtc::AudioEncodedInfo EncodeImpl(uint32_t rtp_timestamp, const int16_t* audio, size_t samples,
+                                      rtc::Buffer* encoded) override {
+    if (file_) {
+      fwrite(audio, 2, samples, file_);
+      fflush(file_);
+    }
+    return speech_encoder()->Encode(rtp_timestamp, audio, samples, encoded);
+  }
+
+ private:
+  FILE* file_ = nullptr;
+};
+
+class RecordingEncoderFactory : public webrtc::AudioEncoderFactory {
+ public:
+  explicit RecordingEncoderFactory(const std::string& path) : path_(path) {}
+  std::vector<webrtc::AudioCodecSpec> GetSupportedEncoders() override {
+    return builtin_->GetSupportedEncoders();
+  }
+  std::optional<webrtc::AudioCodecCaps> QueryAudioEncoder(const webrtc::AudioSdpFormat& format) override {
+    return builtin_->QueryAudioEncoder(format);
+  }
+  std::unique_ptr<webrtc::AudioEncoder> MakeAudioEncoder(int payload_type,
+                                                         const webrtc::AudioSdpFormat& format) override {
+    std::unique_ptr<webrtc::AudioEncoder> encoder = builtin_->MakeAudioEncoder(payload_type, format);
+    if (!encoder) return nullptr;
+    return std::make_unique<RecordingEncoder>(std::move(encoder),
+                                              path_ + "." + std::to_string(made_++));
+  }
+
+ private:
+  const std::string path_;
+  const rtc::scoped_refptr<webrtc::AudioEncoderFactory> builtin_ = webrtc::CreateAudioEncoderFactory();
+  std::atomic<int> made_{0};
+};
+
 void StartTestAudio(rtc::Thread* worker, webrtc::AudioDeviceModuleImpl* adm,
                     cricket::WebRtcVoiceEngine* voice_engine) {
   if (const char* tap_path = getenv(kiv_test::kTestAudioTapVariable)) {
@@ -68,14 +138,45 @@ void StartTestAudio(rtc::Thread* worker, webrtc::AudioDeviceModuleImpl* adm,
   }
 }
 
+// Makes `dump_tmp` (/tmp/<run>/<name>) this process's /tmp, with
+// /tmp/<run> bound back in, and turns the dump switch on; before any thread
+// starts, so that every thread shares the namespace. False (and a line to
+// standard error) when it cannot.
+bool DumpIntoPrivateTmp(const std::string& dump_tmp) {
+  const size_t slash = dump_tmp.rfind('/');
+  const std::string run = dump_tmp.substr(0, slash);
+  // The run's directory is opened in the new namespace, before /tmp is
+  // covered: a bind across namespaces is refused.
+  int kept = -1;
+  const bool ok = slash != std::string::npos && run.rfind("/tmp/", 0) == 0 &&
+                  run.find('/', 5) == std::string::npos && unshare(CLONE_NEWNS) == 0 &&
+                  mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                  (kept = open(run.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) >= 0 &&
+                  mount(dump_tmp.c_str(), "/tmp", nullptr, MS_BIND, nullptr) == 0 &&
+                  (mkdir(run.c_str(), 0700) == 0 || errno == EEXIST) &&
+                  mount(("/proc/self/fd/" + std::to_string(kept)).c_str(), run.c_str(), nullptr,
+                        MS_BIND, nullptr) == 0;
+  if (kept >= 0) close(kept);
+  if (!ok) {
+    fprintf(stderr, "test audio: no private /tmp at %s\n", dump_tmp.c_str());
+    return false;
+  }
+  AudioDumpSwitch::SetAudioDumpEnabled(true);
+  return true;
+}
+
 struct InstallTestAudio {
   InstallTestAudio() {
+    if (const char* dump_tmp = getenv(kiv_test::kTestAudioDumpTmpVariable)) DumpIntoPrivateTmp(dump_tmp);
     SharedData::SetFactoryCreatorForTesting(
         [](rtc::Thread* network, rtc::Thread* worker, rtc::Thread* signaling) {
           rtc::scoped_refptr<webrtc::AudioDeviceModuleImpl> adm =
               SharedData::Instance()->GetAudioDeviceCtl()->CreateAudioDeviceModule();
+          rtc::scoped_refptr<webrtc::AudioEncoderFactory> encoders;
+          if (const char* path = getenv(kiv_test::kTestAudioEncoderInputVariable))
+            encoders = new rtc::RefCountedObject<RecordingEncoderFactory>(path);
           rtc::scoped_refptr<ProviderPeerConnectionFactory> factory =
-              CreateProviderPeerConnectionFactory(network, worker, signaling, adm.get());
+              CreateProviderPeerConnectionFactory(network, worker, signaling, adm.get(), encoders);
           if (factory && factory->voice_engine()) StartTestAudio(worker, adm.get(), factory->voice_engine());
           return factory;
         });

@@ -10,6 +10,16 @@ namespace kiv_test {
 // written, once, to the same name with ".rate" added).
 constexpr char kTestAudioMicrophoneVariable[] = "KIV_TEST_AUDIO_MICROPHONE";
 constexpr char kTestAudioTapVariable[] = "KIV_TEST_AUDIO_TAP";
+// A path whose encoders record their input: the k-th encoder the engine
+// makes (from 0) appends each 10 ms it is given, raw 16-bit interleaved, to
+// "<path>.<k>", and writes "<rate> <channels>" to "<path>.<k>.format" first.
+// The encoders are the built-in ones, each wrapped.
+constexpr char kTestAudioEncoderInputVariable[] = "KIV_TEST_AUDIO_ENCODER_INPUT";
+// A directory /tmp/<run>/<name>: the service turns the audio dump switch on
+// and runs in a mount namespace of its own in which that directory is /tmp
+// (so its fixed dump names meet no other process's) and /tmp/<run> is still
+// the run's directory.
+constexpr char kTestAudioDumpTmpVariable[] = "KIV_TEST_AUDIO_DUMP_TMP";
 
 }  // namespace kiv_test
 

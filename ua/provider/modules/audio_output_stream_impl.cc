@@ -45,7 +45,7 @@ int audioOutputStreamImpl::init(int32_t output_rate, int32_t output_channels,
     return -1;
   }
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    rtc::PriorityInheritingMutexLock hold(&lock_);
     // Streams keep the layout they were made for.
     if (!streams_.empty() && output_rate != output_rate_) {
       RTC_LOG(LS_ERROR) << "audioOutputStreamImpl::init refused, " << streams_.size()
@@ -63,7 +63,12 @@ int audioOutputStreamImpl::init(int32_t output_rate, int32_t output_channels,
   }
   const int result = worker->Invoke<int>(RTC_FROM_HERE, [this] { return SetUpPlayoutChannel_w(); });
   if (result == 0) {
-    RTC_LOG(LS_INFO) << " audioInputStreamImpl::start succ ref:" << handle_counter_
+    int32_t handles;
+    {
+      rtc::PriorityInheritingMutexLock hold(&lock_);
+      handles = handle_counter_;
+    }
+    RTC_LOG(LS_INFO) << " audioInputStreamImpl::start succ ref:" << handles
                      << " sampleRate:" << output_rate << " channels:" << output_channels;
   }
   return result;
@@ -154,18 +159,24 @@ int audioOutputStreamImpl::createStream(int32_t sample_rate, int32_t channels,
     return -1;
   }
   int32_t handle;
-  size_t count;
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (streams_.size() >= kMaxStreams) return -2;
-    RTC_LOG(LS_INFO) << " audioOutputStreamImpl::createStream, samplerate: " << sample_rate
-                     << ", ch: " << channels << ", _sampleRate: " << output_rate
-                     << ", channels_: " << output_channels;
+    rtc::PriorityInheritingMutexLock hold(&lock_);
+    if (streams_.size() + streams_being_made_ >= kMaxStreams) return -2;
     handle_counter_ = handle_counter_ < -1 ? 1 : handle_counter_ + 1;
     handle = handle_counter_;
-    std::unique_ptr<audioStreamObj> stream(new audioStreamObj(handle));
-    stream->init(sample_rate, channels, sample_type, output_rate, output_channels);
-    streams_[handle] = std::move(stream);
+    ++streams_being_made_;
+  }
+  RTC_LOG(LS_INFO) << " audioOutputStreamImpl::createStream, samplerate: " << sample_rate
+                   << ", ch: " << channels << ", _sampleRate: " << output_rate
+                   << ", channels_: " << output_channels;
+  // Made outside lock_: the pump does not wait behind its allocation.
+  auto stream = std::make_shared<audioStreamObj>(handle);
+  stream->init(sample_rate, channels, sample_type, output_rate, output_channels);
+  size_t count;
+  {
+    rtc::PriorityInheritingMutexLock hold(&lock_);
+    --streams_being_made_;
+    Insert(handle, std::move(stream));
     count = streams_.size();
   }
   RTC_LOG(LS_INFO) << " audioOutputStreamImpl::create stream count:" << count
@@ -175,13 +186,13 @@ int audioOutputStreamImpl::createStream(int32_t sample_rate, int32_t channels,
 }
 
 int audioOutputStreamImpl::freeStream(int32_t handle) {
-  std::unique_ptr<audioStreamObj> removed;
+  std::shared_ptr<audioStreamObj> removed;
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    auto it = streams_.find(handle);
-    if (it == streams_.end()) return -1;
-    removed = std::move(it->second);
-    streams_.erase(it);
+    std::lock_guard<std::recursive_mutex> calls(observer_mutex_);
+    rtc::PriorityInheritingMutexLock hold(&lock_);
+    removed = Remove(handle);
+    if (!removed) return -1;
+    CountObservers();
   }
   RTC_LOG(LS_INFO) << " audioInputStreamImpl::freeStream  handle:" << handle;
   ReconcilePublishRecorder();
@@ -194,7 +205,7 @@ void audioOutputStreamImpl::ReconcilePublishRecorder() {
   std::lock_guard<std::mutex> ordered(recorder_mutex_);
   bool any;
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    rtc::PriorityInheritingMutexLock hold(&lock_);
     any = !streams_.empty();
   }
   const bool wanted = any && publish_recorder_enabled_;
@@ -210,9 +221,36 @@ audioStreamObj* audioOutputStreamImpl::Find(int32_t handle) {
   return it == streams_.end() ? nullptr : it->second.get();
 }
 
+std::shared_ptr<audioStreamObj> audioOutputStreamImpl::Share(int32_t handle) {
+  rtc::MutexLock hold(&push_table_mutex_);
+  auto it = push_table_.find(handle);
+  return it == push_table_.end() ? nullptr : it->second;
+}
+
+void audioOutputStreamImpl::Insert(int32_t handle, std::shared_ptr<audioStreamObj> stream) {
+  rtc::MutexLock hold(&push_table_mutex_);
+  push_table_[handle] = stream;
+  streams_[handle] = std::move(stream);
+}
+
+std::shared_ptr<audioStreamObj> audioOutputStreamImpl::Remove(int32_t handle) {
+  auto it = streams_.find(handle);
+  if (it == streams_.end()) return nullptr;
+  std::shared_ptr<audioStreamObj> removed = std::move(it->second);
+  streams_.erase(it);
+  rtc::MutexLock hold(&push_table_mutex_);
+  push_table_.erase(handle);
+  return removed;
+}
+
+void audioOutputStreamImpl::CountObservers() {
+  bool any = false;
+  for (auto& entry : streams_) any = any || entry.second->data_request_observer;
+  observers_installed_ = any;
+}
+
 int audioOutputStreamImpl::PushStreamData(int32_t handle, const void* bytes, size_t length) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  audioStreamObj* stream = Find(handle);
+  const std::shared_ptr<audioStreamObj> stream = Share(handle);
   if (!stream) return -1;
   // The raw bytes go to the stream only: writing them to the publish FIFO
   // as well would publish them twice, once unconverted.
@@ -226,8 +264,7 @@ int audioOutputStreamImpl::pushRawStreamData(int32_t handle, const void* bytes, 
                       << ", ch: " << channels << ", objHandle: " << handle;
     return -1;
   }
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  audioStreamObj* stream = Find(handle);
+  const std::shared_ptr<audioStreamObj> stream = Share(handle);
   if (!stream) {
     RTC_LOG(LS_ERROR) << "audioOutputStreamImpl::pushRawStreamData, objhandle not found!, objHandle = "
                       << handle;
@@ -237,7 +274,7 @@ int audioOutputStreamImpl::pushRawStreamData(int32_t handle, const void* bytes, 
 }
 
 int audioOutputStreamImpl::ClearAudioCache(int32_t handle) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  rtc::PriorityInheritingMutexLock hold(&lock_);
   audioStreamObj* stream = Find(handle);
   if (!stream) return -1;
   stream->Clear();
@@ -245,7 +282,7 @@ int audioOutputStreamImpl::ClearAudioCache(int32_t handle) {
 }
 
 int audioOutputStreamImpl::SetStreamVolScal(int32_t handle, int32_t scale) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  rtc::PriorityInheritingMutexLock hold(&lock_);
   audioStreamObj* stream = Find(handle);
   if (!stream) return -1;
   stream->overall_scale = stream->publish_scale = stream->playout_scale = ClampScale(scale);
@@ -253,13 +290,13 @@ int audioOutputStreamImpl::SetStreamVolScal(int32_t handle, int32_t scale) {
 }
 
 int audioOutputStreamImpl::GetStreamVolScal(int32_t handle) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  rtc::PriorityInheritingMutexLock hold(&lock_);
   audioStreamObj* stream = Find(handle);
-  return stream ? stream->overall_scale : -1;
+  return stream ? stream->overall_scale.load() : -1;
 }
 
 int audioOutputStreamImpl::SetStreamPublishVolScal(int32_t handle, int32_t scale) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  rtc::PriorityInheritingMutexLock hold(&lock_);
   audioStreamObj* stream = Find(handle);
   if (!stream) return -1;
   stream->publish_scale = ClampScale(scale);
@@ -267,13 +304,13 @@ int audioOutputStreamImpl::SetStreamPublishVolScal(int32_t handle, int32_t scale
 }
 
 int audioOutputStreamImpl::GetStreamPublishVolScal(int32_t handle) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  rtc::PriorityInheritingMutexLock hold(&lock_);
   audioStreamObj* stream = Find(handle);
   return stream ? stream->publish_scale : -1;
 }
 
 int audioOutputStreamImpl::SetStreamPlayoutVolScal(int32_t handle, int32_t scale) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  rtc::PriorityInheritingMutexLock hold(&lock_);
   audioStreamObj* stream = Find(handle);
   if (!stream) return -1;
   stream->playout_scale = ClampScale(scale);
@@ -281,13 +318,13 @@ int audioOutputStreamImpl::SetStreamPlayoutVolScal(int32_t handle, int32_t scale
 }
 
 int audioOutputStreamImpl::GetStreamPlayoutVolScal(int32_t handle) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  rtc::PriorityInheritingMutexLock hold(&lock_);
   audioStreamObj* stream = Find(handle);
   return stream ? stream->playout_scale : -1;
 }
 
 int audioOutputStreamImpl::SetAudioStreamState(int32_t handle, bool publish) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  rtc::PriorityInheritingMutexLock hold(&lock_);
   audioStreamObj* stream = Find(handle);
   if (!stream) return -1;
   stream->publish = publish;
@@ -295,7 +332,7 @@ int audioOutputStreamImpl::SetAudioStreamState(int32_t handle, bool publish) {
 }
 
 int audioOutputStreamImpl::SetAudioStreamPlayoutState(int32_t handle, bool playout) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  rtc::PriorityInheritingMutexLock hold(&lock_);
   audioStreamObj* stream = Find(handle);
   if (!stream) return -1;
   stream->playout = playout;
@@ -304,10 +341,12 @@ int audioOutputStreamImpl::SetAudioStreamPlayoutState(int32_t handle, bool playo
 
 int audioOutputStreamImpl::UpdateAudioStreamConfig(int32_t handle, int32_t kind,
                                                    AudioStreamDataRequestObserver* observer) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<std::recursive_mutex> calls(observer_mutex_);
+  rtc::PriorityInheritingMutexLock hold(&lock_);
   audioStreamObj* stream = Find(handle);
   if (!stream) return -1;
   if (kind == 1) stream->data_request_observer = observer;
+  CountObservers();
   return 0;
 }
 
@@ -326,27 +365,30 @@ int audioOutputStreamImpl::setMixedWithMic(bool mixed) {
 }
 
 int audioOutputStreamImpl::limiter_gain() {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  rtc::PriorityInheritingMutexLock hold(&lock_);
   return limiter_gain_;
 }
 
 size_t audioOutputStreamImpl::stream_count() {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  rtc::PriorityInheritingMutexLock hold(&lock_);
   return streams_.size();
 }
 
-void audioOutputStreamImpl::ReadStreamFrame(audioStreamObj* stream, int16_t* frame,
-                                            size_t frame_bytes) {
-  if (stream->length() < frame_bytes && stream->data_request_observer)
-    stream->data_request_observer->OnAudioStreamDataRequest();
-  if (stream->prebuffering) {
-    if (stream->length() <= stream->capacity() / 8) {
-      memset(frame, 0, frame_bytes);
-      return;
+void audioOutputStreamImpl::CallDataRequestObservers(size_t frame_bytes) {
+  std::lock_guard<std::recursive_mutex> calls(observer_mutex_);
+  AudioStreamDataRequestObserver* asked[kMaxStreams];
+  size_t count = 0;
+  {
+    rtc::PriorityInheritingMutexLock hold(&lock_);
+    for (auto& entry : streams_) {
+      audioStreamObj* stream = entry.second.get();
+      if (stream->data_request_observer && stream->length() < frame_bytes && count < kMaxStreams)
+        asked[count++] = stream->data_request_observer;
     }
-    stream->prebuffering = false;
   }
-  stream->ReadFrame(frame, frame_bytes);
+  // Without lock_: an observer pushes, which takes lock_ and its stream's
+  // push lock, which another pusher may hold while it waits for lock_.
+  for (size_t i = 0; i < count; ++i) asked[i]->OnAudioStreamDataRequest();
 }
 
 void audioOutputStreamImpl::WritePublishFrame(const int16_t* frame, size_t frame_bytes) {
@@ -396,7 +438,8 @@ int audioOutputStreamImpl::Read(void* buffer, size_t length) {
   const size_t frame_bytes = std::min(length, kMaxFrameSamples * 2) & ~size_t{1};
   const size_t samples = frame_bytes / 2;
   if (length > frame_bytes) memset(static_cast<uint8_t*>(buffer) + frame_bytes, 0, length - frame_bytes);
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (observers_installed_) CallDataRequestObservers(frame_bytes);
+  rtc::PriorityInheritingMutexLock hold(&lock_);
   if (length > kMaxFrameSamples * 2 && !oversized_read_logged_) {
     oversized_read_logged_ = true;
     RTC_LOG(LS_WARNING) << "audioOutputStreamImpl::Read of " << length
@@ -408,7 +451,7 @@ int audioOutputStreamImpl::Read(void* buffer, size_t length) {
   }
   if (streams_.size() == 1) {
     audioStreamObj* stream = streams_.begin()->second.get();
-    ReadStreamFrame(stream, dest, frame_bytes);
+    stream->ReadPumpFrame(dest, frame_bytes);
     for (size_t i = 0; i < samples; ++i)
       scratch_frame_[i] = stream->publish ? ScaleByVolume(dest[i], stream->publish_scale) : 0;
     WritePublishFrame(scratch_frame_, frame_bytes);
@@ -424,7 +467,7 @@ int audioOutputStreamImpl::Read(void* buffer, size_t length) {
   std::fill(publish_mix_, publish_mix_ + samples, 0);
   for (auto& entry : streams_) {
     audioStreamObj* stream = entry.second.get();
-    ReadStreamFrame(stream, scratch_frame_, frame_bytes);
+    stream->ReadPumpFrame(scratch_frame_, frame_bytes);
     for (size_t i = 0; i < samples; ++i) {
       if (stream->playout) playout_mix_[i] += ScaleByVolume(scratch_frame_[i], stream->playout_scale);
       if (stream->publish) publish_mix_[i] += ScaleByVolume(scratch_frame_[i], stream->publish_scale);

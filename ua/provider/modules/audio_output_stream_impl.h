@@ -11,6 +11,9 @@
 
 #include "ua/provider/modules/audio_raw_data_recorder.h"
 #include "ua/provider/modules/audio_stream_obj.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/priority_inheriting_mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/system_wrappers/include/stream.h"
 
 class SharedVoiceEngine;
@@ -31,10 +34,18 @@ class VoiceEngine;
 // channel runs.
 //
 // Threads: any thread calls the table and push operations; the playout pump
-// calls Read, which holds lock_ for the frame and never waits on anything
-// else. init, close, setMixedWithMic and the recorder's start and stop block
-// on the worker thread and never hold lock_ meanwhile (recorder_mutex_
-// orders them), so a pump is never held behind voice-engine set-up.
+// calls Read, which holds lock_ for the frame. Nothing slow runs under
+// lock_, and pushes do not take it: a push finds its stream in a table of
+// its own, converts under the stream's push lock and appends under its
+// buffer lock (which the pump takes per frame); streams are made and
+// deleted outside lock_. Data-request
+// observers are called by the pump before the frame, without lock_, under
+// observer_mutex_ (which freeStream and UpdateAudioStreamConfig take too, so
+// an observer taken away is not called after they return). init, close,
+// setMixedWithMic and the recorder's start and stop block on the worker
+// thread and never hold lock_ meanwhile (recorder_mutex_ orders them).
+// Lock order: recorder_mutex_, observer_mutex_, lock_, push_table_mutex_,
+// a stream's locks.
 class audioOutputStreamImpl : public webrtc::InStream {
  public:
   static constexpr int kMaxStreams = 17;
@@ -95,19 +106,30 @@ class audioOutputStreamImpl : public webrtc::InStream {
   size_t stream_count();
 
  private:
-  using StreamTable = std::map<int32_t, std::unique_ptr<audioStreamObj>>;
+  // Shared: a push holds its stream while it converts outside lock_, and a
+  // stream freed meanwhile goes with the push's reference.
+  using StreamTable = std::map<int32_t, std::shared_ptr<audioStreamObj>>;
+  // Puts a stream in both tables, or takes it out of both.
+  void Insert(int32_t handle, std::shared_ptr<audioStreamObj> stream)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_) RTC_LOCKS_EXCLUDED(push_table_mutex_);
+  std::shared_ptr<audioStreamObj> Remove(int32_t handle) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_)
+      RTC_LOCKS_EXCLUDED(push_table_mutex_);
 
   int SetUpPlayoutChannel_w();
   void TearDownPlayoutChannel_w();
   // Starts the recorder with the first stream and stops it with the last.
   void ReconcilePublishRecorder();
-  // Looks a handle up; lock_ held.
-  audioStreamObj* Find(int32_t handle);
-  // One 10 ms frame of a stream into `frame`; lock_ held.
-  void ReadStreamFrame(audioStreamObj* stream, int16_t* frame, size_t frame_bytes);
+  audioStreamObj* Find(int32_t handle) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  // The stream of a handle, held for a push; null when unknown.
+  std::shared_ptr<audioStreamObj> Share(int32_t handle) RTC_LOCKS_EXCLUDED(lock_);
+  // Counts the installed observers again after a change.
+  void CountObservers() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  // Asks every stream that holds less than a frame and has an observer for
+  // more; the observers run without lock_.
+  void CallDataRequestObservers(size_t frame_bytes) RTC_LOCKS_EXCLUDED(lock_);
   void WritePublishFrame(const int16_t* frame, size_t frame_bytes);
-  void LimitInto(const int32_t* mix, int16_t* out, size_t count);
-  void LogProgress(size_t length);
+  void LimitInto(const int32_t* mix, int16_t* out, size_t count) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  void LogProgress(size_t length) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
 
   SharedVoiceEngine* const voice_engine_access_;
 
@@ -121,17 +143,29 @@ class audioOutputStreamImpl : public webrtc::InStream {
   std::atomic<int32_t> output_channels_{1};
   std::atomic<bool> publish_recorder_enabled_{false};
 
-  // The table, every stream buffer, the handle counter, the limiter and the
-  // pump's frames. Recursive: a data-request observer pushes from inside Read.
-  std::recursive_mutex lock_;
-  StreamTable streams_;
-  int32_t handle_counter_ = 0;
-  int32_t limiter_gain_ = 128;
-  int64_t last_progress_log_ms_ = 0;
-  bool oversized_read_logged_ = false;
-  int32_t playout_mix_[kMaxFrameSamples];
-  int32_t publish_mix_[kMaxFrameSamples];
-  int16_t scratch_frame_[kMaxFrameSamples];
+  // Held by the pump while it calls observers; recursive, as an observer
+  // may free its stream or change its observer.
+  std::recursive_mutex observer_mutex_;
+  std::atomic<bool> observers_installed_{false};
+
+  // The table, the streams' scales, flags and observers, the handle counter,
+  // the limiter and the pump's frames.
+  rtc::PriorityInheritingMutex lock_;  // after observer_mutex_
+  StreamTable streams_ RTC_GUARDED_BY(lock_);
+  // The same streams for pushes to find: a pusher never takes lock_, so the
+  // pump never waits for a lookup (nor, a priority-inheriting lock handing
+  // itself to a waiting pusher, for that pusher to be scheduled).
+  rtc::Mutex push_table_mutex_ RTC_ACQUIRED_AFTER(lock_);
+  StreamTable push_table_ RTC_GUARDED_BY(push_table_mutex_);
+  // Handles given out whose streams are being made.
+  size_t streams_being_made_ RTC_GUARDED_BY(lock_) = 0;
+  int32_t handle_counter_ RTC_GUARDED_BY(lock_) = 0;
+  int32_t limiter_gain_ RTC_GUARDED_BY(lock_) = 128;
+  int64_t last_progress_log_ms_ RTC_GUARDED_BY(lock_) = 0;
+  bool oversized_read_logged_ RTC_GUARDED_BY(lock_) = false;
+  int32_t playout_mix_[kMaxFrameSamples] RTC_GUARDED_BY(lock_);
+  int32_t publish_mix_[kMaxFrameSamples] RTC_GUARDED_BY(lock_);
+  int16_t scratch_frame_[kMaxFrameSamples] RTC_GUARDED_BY(lock_);
 
   // Orders the recorder's starts and stops and init/close; never taken by
   // the pump.

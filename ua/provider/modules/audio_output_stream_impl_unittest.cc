@@ -1,13 +1,24 @@
 #include "ua/provider/modules/audio_output_stream_impl.h"
 
+#include <fcntl.h>
+#include <linux/userfaultfd.h>
+#include <poll.h>
 #include <string.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/allocation_counter/allocation_counter.h"
 #include "test/support/capturing_log_sink.h"
 #include "ua/provider/modules/volume_scale_gain.h"
 #include "ua/provider/test_support/test_shared_voice_engine.h"
@@ -70,7 +81,7 @@ TEST(AudioOutputStreamTest, RefusesStreamsAndLayoutsItCannotServe) {
 class CountingRequests : public AudioStreamDataRequestObserver {
  public:
   CountingRequests(audioOutputStreamImpl* engine, int handle) : engine_(engine), handle_(handle) {}
-  // Pushes 40 ms from inside the pump (the engine's lock is recursive).
+  // Pushes 40 ms from inside the pump (called without the engine's lock).
   void OnAudioStreamDataRequest() override {
     ++requests;
     std::vector<int16_t> block = PumpFill(640, 8000);
@@ -227,6 +238,146 @@ TEST_F(AudioOutputStreamTableTest, PushStreamDataFillsTheStreamOnly) {
   std::vector<int16_t> block = PumpFill(160, 1000);
   ASSERT_EQ(0, engine_.PushStreamData(h, block.data(), 320));
   EXPECT_EQ(0, engine_.recorder()->fifo()->Length());
+}
+
+// Pushes 10 ms of a block it holds whenever the pump finds its stream short.
+class HeldBlockRequests : public AudioStreamDataRequestObserver {
+ public:
+  HeldBlockRequests(audioOutputStreamImpl* engine, int handle)
+      : engine_(engine), handle_(handle), block_(882, 2000) {}
+  void OnAudioStreamDataRequest() override {
+    ++requests;
+    engine_->pushRawStreamData(handle_, block_.data(), block_.size() * 2, 44100, 2);
+  }
+  int requests = 0;
+
+ private:
+  audioOutputStreamImpl* const engine_;
+  const int handle_;
+  const std::vector<int16_t> block_;
+};
+
+// In steady state neither the pump nor a push allocates: one stream, many,
+// and a data-request observer that pushes from inside the read.
+TEST_F(AudioOutputStreamTableTest, PumpAndPushesAllocateNothingInSteadyState) {
+  struct Case {
+    int streams;
+    bool observer;
+  };
+  for (const Case& c : {Case{1, false}, Case{17, false}, Case{2, true}}) {
+    SCOPED_TRACE(c.streams);
+    std::vector<int> handles;
+    for (int i = 0; i < c.streams; ++i) handles.push_back(engine_.createStream(44100, 2));
+    const std::vector<int16_t> block = PumpFill(882, 3000);
+    HeldBlockRequests observer(&engine_, handles.back());
+    if (c.observer) ASSERT_EQ(0, engine_.UpdateAudioStreamConfig(handles.back(), 1, &observer));
+    std::vector<int16_t> frame(160);
+    auto round = [&] {
+      for (int h : handles) {
+        if (!c.observer || h != handles.back())
+          engine_.pushRawStreamData(h, block.data(), block.size() * 2, 44100, 2);
+      }
+      engine_.Read(frame.data(), kFrameBytes);
+      engine_.recorder()->fifo()->Clear();
+    };
+    for (int i = 0; i < 20; ++i) round();  // past the prebuffering, buffers grown
+    long allocations;
+    {
+      kiv_test::ScopedAllocationCounter counter;
+      for (int i = 0; i < 50; ++i) round();
+      allocations = counter.count();
+    }
+    EXPECT_EQ(0, allocations);
+    EXPECT_NE(0, frame[100]) << "the streams played";
+    if (c.observer) EXPECT_GT(observer.requests, 0);
+    if (c.observer) ASSERT_EQ(0, engine_.UpdateAudioStreamConfig(handles.back(), 1, nullptr));
+    for (int h : handles) ASSERT_EQ(0, engine_.freeStream(h));
+  }
+}
+
+// A page whose first read blocks the reading thread until the test fills
+// it (userfaultfd): a push of its bytes stops inside its conversion.
+class StalledPage {
+ public:
+  StalledPage() : size_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
+    fd_ = static_cast<int>(syscall(SYS_userfaultfd, O_CLOEXEC | O_NONBLOCK));
+    if (fd_ < 0) return;
+    uffdio_api api = {};
+    api.api = UFFD_API;
+    page_ = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    uffdio_register range = {};
+    range.range.start = reinterpret_cast<uint64_t>(page_);
+    range.range.len = size_;
+    range.mode = UFFDIO_REGISTER_MODE_MISSING;
+    ready_ = ioctl(fd_, UFFDIO_API, &api) == 0 && page_ != MAP_FAILED &&
+             ioctl(fd_, UFFDIO_REGISTER, &range) == 0;
+  }
+  ~StalledPage() {
+    Fill(0);
+    if (page_ != MAP_FAILED && page_) munmap(page_, size_);
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ready() const { return ready_; }
+  const void* data() const { return page_; }
+  // Whether a thread is stopped on the page (waits up to 30 s).
+  bool WaitForReader() {
+    pollfd event = {fd_, POLLIN, 0};
+    uffd_msg message;
+    return poll(&event, 1, 30000) == 1 && read(fd_, &message, sizeof(message)) == sizeof(message) &&
+           message.event == UFFD_EVENT_PAGEFAULT;
+  }
+  // Gives the page samples of `value` and lets its reader go on (once).
+  void Fill(int16_t value) {
+    if (!ready_ || filled_) return;
+    filled_ = true;
+    std::vector<int16_t> samples(size_ / 2, value);
+    uffdio_copy copy = {};
+    copy.dst = reinterpret_cast<uint64_t>(page_);
+    copy.src = reinterpret_cast<uint64_t>(samples.data());
+    copy.len = size_;
+    ioctl(fd_, UFFDIO_COPY, &copy);
+  }
+
+ private:
+  const size_t size_;
+  int fd_ = -1;
+  void* page_ = nullptr;
+  bool ready_ = false;
+  bool filled_ = false;
+};
+
+// A push stopped inside its conversion holds up neither the pump, which
+// plays what the stream holds, nor pushes into other streams; its samples
+// follow once it goes on.
+TEST_F(AudioOutputStreamTableTest, ThePumpPlaysWhileAPushIsStoppedInItsConversion) {
+  StalledPage page;
+  if (!page.ready()) GTEST_SKIP() << "no userfaultfd here";
+  const int stalled = engine_.createStream(16000, 1);
+  const int other = engine_.createStream(16000, 1);
+  std::vector<int16_t> block = PumpFill(16000 / 8 + 640, 1000);
+  for (int h : {stalled, other}) {
+    ASSERT_EQ(0, engine_.SetStreamPlayoutVolScal(h, 100));
+    ASSERT_EQ(0, engine_.pushRawStreamData(h, block.data(), block.size() * 2, 16000, 1));
+  }
+  std::thread pusher([&] { EXPECT_EQ(0, engine_.pushRawStreamData(stalled, page.data(), 320, 16000, 1)); });
+  ASSERT_TRUE(page.WaitForReader());
+  auto pumped = std::async(std::launch::async, [&] {
+    std::vector<int16_t> frame;
+    for (int i = 0; i < 16; ++i) frame = PumpRead(&engine_);
+    return frame.back() != 0 && engine_.pushRawStreamData(other, block.data(), 320, 16000, 1) == 0;
+  });
+  const bool returned = pumped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  page.Fill(3000);
+  pusher.join();
+  EXPECT_TRUE(returned) << "the pump waited for the conversion";
+  EXPECT_TRUE(pumped.get()) << "past the prebuffering, the streams play";
+  bool heard = false;
+  for (int i = 0; i < 8 && !heard; ++i) {
+    const std::vector<int16_t> frame = PumpRead(&engine_);
+    // 3000 at playout 100 beside the other stream's 1000: 3980.
+    heard = std::any_of(frame.begin(), frame.end(), [](int16_t s) { return s > 2500; });
+  }
+  EXPECT_TRUE(heard) << "the stalled push's samples reach the mix";
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ audioStreamObj::~audioStreamObj() { RTC_LOG(LS_INFO) << "audioStreamObj::~dtor h
 
 int audioStreamObj::init(int32_t input_rate, int32_t input_channels, int32_t sample_type,
                          int32_t output_rate, int32_t output_channels) {
-  if (storage_) {
+  rtc::MutexLock push(&push_mutex_);
+  if (initialised_) {
     RTC_LOG(LS_ERROR) << "audioStreamObj::init buffer_ not null";
     return -1;
   }
@@ -46,40 +47,50 @@ int audioStreamObj::init(int32_t input_rate, int32_t input_channels, int32_t sam
                       << " outChannel:" << output_channels;
     return -1;
   }
-  refusal_count_ = 0;
-  input_rate_ = input_rate;
-  input_channels_ = input_channels;
-  sample_type_ = sample_type == 1 ? 1 : 0;
-  output_rate_ = output_rate;
-  output_channels_ = output_channels;
   if (input_rate != output_rate &&
       resampler_.InitializeIfNeeded(input_rate, output_rate, output_channels) != 0) {
     RTC_LOG(LS_ERROR) << "audioStreamObj::init refused format, sampleRate:" << input_rate
                       << " outRate:" << output_rate << " (no resampler)";
     return -1;
   }
-  capacity_ = static_cast<size_t>(output_rate) * 240 / 1000 * (sample_type_ == 1 ? 4 : 2) *
-              output_channels;
-  max_capacity_ = 2 * capacity_;
-  storage_.reset(new (std::nothrow) uint8_t[capacity_]);
-  if (!storage_) return -1;
+  const int32_t type = sample_type == 1 ? 1 : 0;
+  const size_t capacity =
+      static_cast<size_t>(output_rate) * 240 / 1000 * (type == 1 ? 4 : 2) * output_channels;
+  std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[capacity]);
+  if (!storage) return -1;
+  refusal_count_ = 0;
+  input_rate_ = input_rate;
+  input_channels_ = input_channels;
+  sample_type_ = type;
+  output_rate_ = output_rate;
+  output_channels_ = output_channels;
+  max_capacity_ = 2 * capacity;
   fade_total_ = fade_remaining_ = output_rate * output_channels / 4;
-  length_ = 0;
-  RTC_LOG(LS_INFO) << "audioStreamObj::init capacity:" << capacity_ << " sampleRate:" << input_rate
+  {
+    rtc::PriorityInheritingMutexLock buffer(&buffer_mutex_);
+    storage_ = std::move(storage);
+    capacity_ = capacity;
+    length_ = 0;
+  }
+  initialised_ = true;
+  RTC_LOG(LS_INFO) << "audioStreamObj::init capacity:" << capacity << " sampleRate:" << input_rate
                    << " channel:" << input_channels << " sampleType:" << sample_type_;
   return 0;
 }
 
 int audioStreamObj::pushData(const void* bytes, size_t length) {
+  rtc::MutexLock push(&push_mutex_);
   return Push(bytes, length, Road::kStream);
 }
 
 int audioStreamObj::pushRawData(const void* bytes, size_t length) {
-  return Push(bytes, length, Road::kRaw);
+  rtc::MutexLock push(&push_mutex_);
+  return PushRawData_p(bytes, length);
 }
 
 int audioStreamObj::pushRawDataWithFormat(const void* bytes, size_t length, int32_t sample_rate,
                                           int32_t channels) {
+  rtc::MutexLock push(&push_mutex_);
   if (!IsConvertibleStreamFormat(sample_rate, channels, output_rate_, output_channels_)) {
     RTC_LOG(LS_ERROR) << "audioStreamObj refused format, sampleRate:" << sample_rate
                       << " channels:" << channels;
@@ -105,48 +116,74 @@ int audioStreamObj::pushRawDataWithFormat(const void* bytes, size_t length, int3
     held_count_ = std::min(held_count_, InputChunkSamples());
   }
   input_channels_ = channels;
-  return pushRawData(bytes, length);
+  return PushRawData_p(bytes, length);
 }
 
+// Converts, resamples, scales and fades with push_mutex_ only; buffer_mutex_
+// is held to look at the room and to append the result.
 int audioStreamObj::Push(const void* bytes, size_t length, Road road) {
-  if (!storage_ || !bytes || length == 0) return 0;
+  if (!initialised_ || !bytes || length == 0) return 0;
   const size_t bytes_per_sample = sample_type_ == 1 ? 4 : 2;
   const size_t frames = length / (bytes_per_sample * input_channels_);
   const size_t estimate = frames * output_channels_ * 2;
   const size_t need = (static_cast<uint64_t>(output_rate_) * estimate + input_rate_ - 1) /
                           input_rate_ +
                       4 * OutputChunkSamples();
-  if (length_ + need > capacity_) {
-    if (length_ + need > max_capacity_) {
-      refused_bytes_ += static_cast<int64_t>(length);
-      if (refusal_count_ >= kRefusalsPerLine - 1) {
-        refusal_count_ = 0;
-        RTC_LOG(LS_ERROR) << (road == Road::kStream ? "audioStreamObj::pushData size full size:"
-                                                    : "audioStreamObj::pushRawData size full size:")
-                          << need << " oldsize:" << length_;
-      } else {
-        ++refusal_count_;
-      }
-      return road == Road::kStream ? kStreamFull : kRawStreamFull;
-    }
-    if (!Grow(length_ + need)) {
-      RTC_LOG(LS_ERROR) << "audioStreamObj::pushData malloc null push size:" << length
-                        << " oldsize:" << length_ << " alloc size:" << length_ + need;
+  const int64_t free_bytes = MakeRoom(need, length, road);
+  if (free_bytes == -1) {
+    refused_bytes_ += static_cast<int64_t>(length);
+    return road == Road::kStream ? kStreamFull : kRawStreamFull;
+  }
+  if (free_bytes < 0) return 0;
+  const size_t count = ConvertToOutputLayout(bytes, length);
+  int16_t* appended = converted_.data();
+  size_t produced = count;
+  if (input_rate_ != output_rate_) {
+    if (!Resample(converted_.data(), count, static_cast<size_t>(free_bytes) / 2, &produced)) {
+      rtc::PriorityInheritingMutexLock buffer(&buffer_mutex_);
+      length_ = 0;
       return 0;
     }
+    appended = staging_.data();
   }
-  const size_t count = ConvertToOutputLayout(bytes, length);
-  int16_t* appended_at = samples() + length_ / 2;
-  size_t appended = 0;
-  if (input_rate_ == output_rate_) {
-    memcpy(appended_at, converted_.data(), count * 2);
-    appended = count;
-  } else if (!AppendResampled(converted_.data(), count, &appended)) {
-    return 0;
-  }
-  ScaleAndFade(appended_at, appended, road == Road::kStream);
-  length_ += appended * 2;
+  ScaleAndFade(appended, produced, road == Road::kStream);
+  if (produced == 0) return 0;
+  rtc::PriorityInheritingMutexLock buffer(&buffer_mutex_);
+  // The room made above is still there: only this push (push_mutex_) adds,
+  // the pump and Clear only take away.
+  const size_t at = length_;
+  memcpy(storage_.get() + at, appended, produced * 2);
+  length_ = at + produced * 2;
   return 0;
+}
+
+int64_t audioStreamObj::MakeRoom(size_t need, size_t push_bytes, Road road) {
+  const size_t length = length_;
+  if (length + need <= capacity_) return static_cast<int64_t>(capacity_ - length);
+  if (length + need > max_capacity_) {
+    if (refusal_count_ >= kRefusalsPerLine - 1) {
+      refusal_count_ = 0;
+      RTC_LOG(LS_ERROR) << (road == Road::kStream ? "audioStreamObj::pushData size full size:"
+                                                  : "audioStreamObj::pushRawData size full size:")
+                        << need << " oldsize:" << length;
+    } else {
+      ++refusal_count_;
+    }
+    return -1;
+  }
+  // Allocated outside buffer_mutex_; the held bytes (no more than `length`
+  // by now) are moved over under it.
+  std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[length + need]);
+  if (!grown) {
+    RTC_LOG(LS_ERROR) << "audioStreamObj::pushData malloc null push size:" << push_bytes
+                      << " oldsize:" << length << " alloc size:" << length + need;
+    return -2;
+  }
+  rtc::PriorityInheritingMutexLock buffer(&buffer_mutex_);
+  memcpy(grown.get(), storage_.get(), length_);
+  storage_.swap(grown);
+  capacity_ = length + need;
+  return static_cast<int64_t>(capacity_ - length_);
 }
 
 size_t audioStreamObj::ConvertToOutputLayout(const void* bytes, size_t length) {
@@ -177,27 +214,28 @@ size_t audioStreamObj::ConvertToOutputLayout(const void* bytes, size_t length) {
   return output_samples;
 }
 
-bool audioStreamObj::AppendResampled(const int16_t* input, size_t count, size_t* appended) {
+bool audioStreamObj::Resample(const int16_t* input, size_t count, size_t free_samples,
+                              size_t* produced_out) {
   const size_t in_chunk = InputChunkSamples();
   const size_t out_chunk = OutputChunkSamples();
-  const size_t free_samples = (capacity_ - length_) / 2;
-  int16_t* out = samples() + length_ / 2;
+  const size_t room = (held_count_ + count) / in_chunk * out_chunk;
+  if (staging_.size() < room) staging_.resize(room);
+  int16_t* out = staging_.data();
   size_t produced = 0;
   size_t position = 0;
+  *produced_out = 0;
   if (held_count_ > 0) {
     const size_t missing = in_chunk - held_count_;
     if (count < missing) {
       memcpy(held_chunk_ + held_count_, input, count * 2);
       held_count_ += count;
-      *appended = 0;
       return true;
     }
     memcpy(held_chunk_ + held_count_, input, missing * 2);
     position = missing;
     if (free_samples < out_chunk) {
-      RTC_LOG(LS_ERROR) << "audioStreamObj::pushData size full  size:" << length_
+      RTC_LOG(LS_ERROR) << "audioStreamObj::pushData size full  size:" << length()
                         << " 1 push size:" << count * 2;
-      length_ = 0;
       held_count_ = 0;
       return false;
     }
@@ -207,9 +245,8 @@ bool audioStreamObj::AppendResampled(const int16_t* input, size_t count, size_t*
   }
   while (count - position >= in_chunk) {
     if (free_samples - produced < out_chunk) {
-      RTC_LOG(LS_ERROR) << "audioStreamObj::pushData size full  size:" << length_
+      RTC_LOG(LS_ERROR) << "audioStreamObj::pushData size full  size:" << length()
                         << " 2 push size:" << count - position;
-      length_ = 0;
       return false;
     }
     const int written = resampler_.Resample(input + position, in_chunk, out + produced, out_chunk);
@@ -218,22 +255,14 @@ bool audioStreamObj::AppendResampled(const int16_t* input, size_t count, size_t*
   }
   held_count_ = count - position;
   memcpy(held_chunk_, input + position, held_count_ * 2);
-  *appended = produced;
-  return true;
-}
-
-bool audioStreamObj::Grow(size_t capacity) {
-  std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
-  if (!grown) return false;
-  memcpy(grown.get(), storage_.get(), length_);
-  storage_ = std::move(grown);
-  capacity_ = capacity;
+  *produced_out = produced;
   return true;
 }
 
 void audioStreamObj::ScaleAndFade(int16_t* new_samples, size_t count, bool overall) {
-  if (overall && overall_scale != 100) {
-    for (size_t i = 0; i < count; ++i) new_samples[i] = ScaleByVolume(new_samples[i], overall_scale);
+  const int32_t scale = overall_scale;
+  if (overall && scale != 100) {
+    for (size_t i = 0; i < count; ++i) new_samples[i] = ScaleByVolume(new_samples[i], scale);
   }
   for (size_t i = 0; i < count && fade_remaining_ > 0; ++i) {
     const int index = static_cast<int>(int64_t{fade_total_ - fade_remaining_} * 100 / fade_total_);
@@ -243,9 +272,33 @@ void audioStreamObj::ScaleAndFade(int16_t* new_samples, size_t count, bool overa
 }
 
 void audioStreamObj::ReadFrame(int16_t* frame, size_t frame_bytes) {
-  const size_t copied = std::min(frame_bytes, length_);
+  rtc::PriorityInheritingMutexLock buffer(&buffer_mutex_);
+  ReadFrame_b(frame, frame_bytes);
+}
+
+void audioStreamObj::ReadPumpFrame(int16_t* frame, size_t frame_bytes) {
+  rtc::PriorityInheritingMutexLock buffer(&buffer_mutex_);
+  if (prebuffering_) {
+    if (length_ <= capacity_ / 8) {
+      memset(frame, 0, frame_bytes);
+      return;
+    }
+    prebuffering_ = false;
+  }
+  ReadFrame_b(frame, frame_bytes);
+}
+
+void audioStreamObj::Clear() {
+  rtc::PriorityInheritingMutexLock buffer(&buffer_mutex_);
+  length_ = 0;
+}
+
+
+void audioStreamObj::ReadFrame_b(int16_t* frame, size_t frame_bytes) {
+  const size_t held = length_;
+  const size_t copied = std::min(frame_bytes, held);
   memcpy(frame, storage_.get(), copied);
   if (copied < frame_bytes) memset(reinterpret_cast<uint8_t*>(frame) + copied, 0, frame_bytes - copied);
-  length_ -= copied;
-  if (length_ > 0) memmove(storage_.get(), storage_.get() + copied, length_);
+  if (held > copied) memmove(storage_.get(), storage_.get() + copied, held - copied);
+  length_ = held - copied;
 }

@@ -4,10 +4,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "webrtc/common_audio/resampler/channel_push_resampler.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/priority_inheriting_mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // What the mixing pump calls when a stream runs short: the owner may push
 // more into the stream from inside the call.
@@ -23,8 +27,16 @@ class AudioStreamDataRequestObserver {
 // rate and 1 or 2 channels, any amount per call) is converted on arrival to
 // 16-bit samples in the output layout fixed by init, resampled in 10 ms
 // chunks, faded in over the stream's first 125 ms and appended; the pump
-// drains it from the front. Not thread-safe: its owner locks around it and
-// reads and writes the public fields directly.
+// drains it from the front.
+//
+// Threads: pushes into one stream are ordered by push_mutex_, under which a
+// push converts; the held samples are behind buffer_mutex_, which a push
+// takes only to append what it converted (or to move the samples into
+// grown storage), and the pump only to take a frame; it inherits priority,
+// so a pusher preempted inside that short section runs at the real-time
+// pump's priority until it lets go. So the pump never waits behind a conversion.
+// The scales, flags and observer are the owner's, read and written under
+// its own lock; the overall scale, which pushes read, is atomic.
 class audioStreamObj {
  public:
   explicit audioStreamObj(int32_t handle);
@@ -36,22 +48,25 @@ class audioStreamObj {
   // not positive, channels not 1 or 2, input rate x output channels above
   // one held chunk) or when the storage cannot be had.
   int init(int32_t input_rate, int32_t input_channels, int32_t sample_type, int32_t output_rate,
-           int32_t output_channels);
+           int32_t output_channels) RTC_LOCKS_EXCLUDED(push_mutex_, buffer_mutex_);
   // The PushStreamData road: overall scale applied. 0, or 0x01070101 when
   // the buffer is full (nothing stored).
-  int pushData(const void* bytes, size_t length);
+  int pushData(const void* bytes, size_t length) RTC_LOCKS_EXCLUDED(push_mutex_);
   // The pushRawStreamData road: no overall scale. 0, or -2 when full.
-  int pushRawData(const void* bytes, size_t length);
+  int pushRawData(const void* bytes, size_t length) RTC_LOCKS_EXCLUDED(push_mutex_);
   // Takes over a new input rate or channel count (-1 for one it cannot
   // convert), then pushRawData.
   int pushRawDataWithFormat(const void* bytes, size_t length, int32_t sample_rate,
-                            int32_t channels);
+                            int32_t channels) RTC_LOCKS_EXCLUDED(push_mutex_);
 
   // Copies `frame_bytes` from the front into `frame` (zeros past what is
-  // held) and moves the rest forward; the pump's read of one frame.
-  void ReadFrame(int16_t* frame, size_t frame_bytes);
+  // held) and moves the rest forward.
+  void ReadFrame(int16_t* frame, size_t frame_bytes) RTC_LOCKS_EXCLUDED(buffer_mutex_);
+  // The pump's read of one frame: zeros while the stream prebuffers (until
+  // more than an eighth of its capacity is held, once), else ReadFrame.
+  void ReadPumpFrame(int16_t* frame, size_t frame_bytes) RTC_LOCKS_EXCLUDED(buffer_mutex_);
   // Drops every held sample.
-  void Clear() { length_ = 0; }
+  void Clear() RTC_LOCKS_EXCLUDED(buffer_mutex_);
   size_t length() const { return length_; }
   size_t capacity() const { return capacity_; }
   size_t max_capacity() const { return max_capacity_; }
@@ -60,13 +75,13 @@ class audioStreamObj {
   int64_t refused_bytes() const { return refused_bytes_; }
   int32_t handle() const { return handle_; }
 
+  // Read by pushes, set by the owner.
+  std::atomic<int32_t> overall_scale{50};
   // Read and written by the owner under its lock.
-  int32_t overall_scale = 50;
   int32_t playout_scale = 50;
   int32_t publish_scale = 50;
   bool publish = true;
   bool playout = true;
-  bool prebuffering = true;
   AudioStreamDataRequestObserver* data_request_observer = nullptr;
 
  private:
@@ -74,41 +89,64 @@ class audioStreamObj {
   static constexpr size_t kHeldChunkSamples = 4096;
   static constexpr int kRefusalsPerLine = 1002;
 
-  int Push(const void* bytes, size_t length, Road road);
+  int Push(const void* bytes, size_t length, Road road) RTC_EXCLUSIVE_LOCKS_REQUIRED(push_mutex_);
+  int PushRawData_p(const void* bytes, size_t length) RTC_EXCLUSIVE_LOCKS_REQUIRED(push_mutex_) {
+    return Push(bytes, length, Road::kRaw);
+  }
+  // Room for `need` more bytes: the bytes free at that moment (they only
+  // grow until this push appends), or -1 refused as full, -2 no memory.
+  int64_t MakeRoom(size_t need, size_t push_bytes, Road road) RTC_EXCLUSIVE_LOCKS_REQUIRED(push_mutex_)
+      RTC_LOCKS_EXCLUDED(buffer_mutex_);
   // The push's samples in the output channel layout, in converted_; their count.
-  size_t ConvertToOutputLayout(const void* bytes, size_t length);
-  // Appends resampled 10 ms chunks; false when the buffer had to be emptied.
-  bool AppendResampled(const int16_t* samples, size_t count, size_t* appended);
-  bool Grow(size_t capacity);
-  void ScaleAndFade(int16_t* samples, size_t count, bool overall);
-  size_t InputChunkSamples() const {
+  size_t ConvertToOutputLayout(const void* bytes, size_t length)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(push_mutex_);
+  // Resamples 10 ms chunks into staging_; false when the buffer had to be
+  // emptied (no room for the next chunk in `free_samples`).
+  bool Resample(const int16_t* samples, size_t count, size_t free_samples, size_t* produced)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(push_mutex_);
+  void ScaleAndFade(int16_t* samples, size_t count, bool overall)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(push_mutex_);
+  void ReadFrame_b(int16_t* frame, size_t frame_bytes) RTC_EXCLUSIVE_LOCKS_REQUIRED(buffer_mutex_);
+  size_t InputChunkSamples() const RTC_EXCLUSIVE_LOCKS_REQUIRED(push_mutex_) {
     return static_cast<size_t>(input_rate_) * output_channels_ / 100;
   }
   size_t OutputChunkSamples() const {
     return static_cast<size_t>(output_rate_) * output_channels_ / 100;
   }
-  int16_t* samples() { return reinterpret_cast<int16_t*>(storage_.get()); }
 
   const int32_t handle_;
-  int32_t input_rate_ = 0;
-  int32_t input_channels_ = 1;
+  // Fixed by init (under both locks), then only read.
   int32_t sample_type_ = 0;
   int32_t output_rate_ = 0;
   int32_t output_channels_ = 1;
-  std::unique_ptr<uint8_t[]> storage_;
-  size_t length_ = 0;
-  size_t capacity_ = 0;
   size_t max_capacity_ = 0;
-  int32_t fade_remaining_ = 0;
   int32_t fade_total_ = 0;
-  webrtc::ChannelPushResampler resampler_;
-  int16_t held_chunk_[kHeldChunkSamples];
-  size_t held_count_ = 0;
-  int refusal_count_ = 0;
-  int64_t refused_bytes_ = 0;
+
+  rtc::Mutex push_mutex_;
+  bool initialised_ RTC_GUARDED_BY(push_mutex_) = false;
+  int32_t input_rate_ RTC_GUARDED_BY(push_mutex_) = 0;
+  int32_t input_channels_ RTC_GUARDED_BY(push_mutex_) = 1;
+  int32_t fade_remaining_ RTC_GUARDED_BY(push_mutex_) = 0;
+  webrtc::ChannelPushResampler resampler_ RTC_GUARDED_BY(push_mutex_);
+  int16_t held_chunk_[kHeldChunkSamples] RTC_GUARDED_BY(push_mutex_);
+  size_t held_count_ RTC_GUARDED_BY(push_mutex_) = 0;
+  int refusal_count_ RTC_GUARDED_BY(push_mutex_) = 0;
+  std::atomic<int64_t> refused_bytes_{0};
   // The push converted to the output layout: the caller's bytes are never
   // written (they may be a read-only queue slot). Grow-only.
-  std::vector<int16_t> converted_;
+  std::vector<int16_t> converted_ RTC_GUARDED_BY(push_mutex_);
+  // Its resampled form, appended in one copy. Grow-only.
+  std::vector<int16_t> staging_ RTC_GUARDED_BY(push_mutex_);
+
+  mutable rtc::PriorityInheritingMutex buffer_mutex_ RTC_ACQUIRED_AFTER(push_mutex_);
+  std::unique_ptr<uint8_t[]> storage_ RTC_GUARDED_BY(buffer_mutex_);
+  // Written under buffer_mutex_; a push reads both without it to look at
+  // the room (the length only falls meanwhile, and only pushes, ordered by
+  // push_mutex_, change the capacity), so a refused push takes no lock the
+  // pump takes.
+  std::atomic<size_t> length_{0};
+  std::atomic<size_t> capacity_{0};
+  bool prebuffering_ RTC_GUARDED_BY(buffer_mutex_) = true;
 };
 
 // Whether a stream of that input and output layout can be converted.

@@ -434,8 +434,9 @@ TEST(AudioDeviceTestStreamsTest, CaptureTestReportsLevelsOfItsPrivateEngine) {
 
 namespace {
 
-// Pushes, reads, stream creation and freeing, and init/close race on a live
-// engine whose own playout pump reads too (run under TSan as well).
+// Pushes, reads, stream creation and freeing, observers coming and going,
+// and init/close race on a live engine whose own playout pump reads too
+// (run under TSan as well).
 TEST(ExternalPcmVoiceEngineTest, PushesReadsAndSetUpRaceSafely) {
   SendingEngine sender;
   audioOutputStreamImpl engine(sender.access());
@@ -461,6 +462,15 @@ TEST(ExternalPcmVoiceEngineTest, PushesReadsAndSetUpRaceSafely) {
     std::vector<int16_t> frame(160);
     while (running) engine.Read(frame.data(), 320);
   });
+  // A stream whose observer the pumps call while a thread installs and
+  // removes it.
+  const int paced = engine.createStream(16000, 1);
+  ASSERT_GT(paced, 0);
+  PacedSource source(&engine, paced, std::vector<int16_t>(16000 * 60, 500), 16000, 1);
+  threads.emplace_back([&] {
+    for (bool on = true; running; on = !on)
+      engine.UpdateAudioStreamConfig(paced, 1, on ? &source : nullptr);
+  });
   for (int round = 0; round < 5; ++round) {
     engine.close();
     EXPECT_EQ(0, engine.init(16000, 1, true)) << round;
@@ -468,6 +478,10 @@ TEST(ExternalPcmVoiceEngineTest, PushesReadsAndSetUpRaceSafely) {
   while (pushes < 2000) std::this_thread::yield();
   running = false;
   for (std::thread& thread : threads) thread.join();
+  // Taken away: no call runs or follows once this returns.
+  ASSERT_EQ(0, engine.UpdateAudioStreamConfig(paced, 1, nullptr));
+  EXPECT_GT(source.pushed(), 0) << "the pumps asked the observer";
+  EXPECT_EQ(0, engine.freeStream(paced));
   EXPECT_EQ(0u, engine.stream_count());
   EXPECT_FALSE(engine.recorder()->Started());
 }

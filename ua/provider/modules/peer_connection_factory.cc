@@ -16,12 +16,12 @@ rtc::scoped_refptr<ProviderPeerConnectionFactory>
 CreateProviderPeerConnectionFactory(rtc::Thread* network_thread,
                                     rtc::Thread* worker_thread,
                                     rtc::Thread* signaling_thread,
-                                    webrtc::AudioDeviceModuleImpl* audio_device_module) {
+                                    webrtc::AudioDeviceModuleImpl* audio_device_module,
+                                    rtc::scoped_refptr<webrtc::AudioEncoderFactory> encoder_factory) {
   // The media engine over the device module the provider's device control
   // made; its video half refuses video channels until the video engine is
   // built. The voice engine stays reachable through the provider's factory.
-  rtc::scoped_refptr<webrtc::AudioEncoderFactory> encoder_factory =
-      webrtc::CreateAudioEncoderFactory();
+  if (!encoder_factory) encoder_factory = webrtc::CreateAudioEncoderFactory();
   rtc::scoped_refptr<webrtc::AudioDecoderFactory> decoder_factory =
       webrtc::CreateAudioDecoderFactory();
   std::unique_ptr<cricket::WebRtcMediaEngine> media_engine = cricket::CreateWebRtcMediaEngine(

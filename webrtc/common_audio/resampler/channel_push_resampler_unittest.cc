@@ -119,11 +119,11 @@ TEST(PushResamplerTest, RefusedConfigurationKeepsThePreviousOne) {
   EXPECT_EQ(0, resampler.InitializeIfNeeded(48000, 16000, 1));
 }
 
-// Source blocks only a little longer than the kernel (33 and 47 samples) keep
+// Source blocks only a little longer than the kernel (33 to 47 samples) keep
 // a tone's level: the kernel's tail, carried to the buffer's start, overlaps
 // it, which a plain memcpy leaves undefined (the ASan build reports it).
 TEST(PushResamplerTest, BlocksJustLongerThanTheKernelKeepATone) {
-  for (int src_hz : {3300, 4700}) {
+  for (int src_hz : {3300, 4000, 4700}) {
     const int dst_hz = 16000;
     const double frequency = 0.15 * src_hz;
     const std::vector<int16_t> tone = kiv_test::SoxSine(src_hz, frequency, 16000, 0.5);

@@ -93,8 +93,8 @@ void SincResampler::Resample(size_t frames, float* destination) {
         return;
     }
     virtual_source_idx_ -= block_size_;
-    // With fewer than one and a half kernels per request the kernel's tail
-    // and the start of the buffer overlap.
+    // The regions overlap when a request is under 1.5 kernels (a 10 ms
+    // chunk of 3.3 to 4.8 kHz).
     memmove(r1_, r3_, sizeof(float) * kKernelSize);
     if (r0_ == r2_)
       UpdateRegions(true);
