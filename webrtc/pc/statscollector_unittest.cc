@@ -373,6 +373,10 @@ TEST_F(StatsCollectorTest, EachCallReaderGetsTheRttPeakSinceItsOwnLastRead) {
             "250");
   // The worker cycle is a reader of its own: the refresh took nothing from it.
   clock_.AdvanceTimeMillis(1000);
+  // A cycle that fell due queues behind what was posted before its thread
+  // read the new time, which on a loaded machine can be a whole flush's
+  // worth: flush twice.
+  threads_.FlushAll();
   threads_.FlushAll();
   collector_->UpdateStats(PeerConnectionInterface::kStatsOutputLevelStandard);
   EXPECT_EQ(Text(Report(StatsReport::NewBandwidthEstimationId()),
