@@ -31,13 +31,15 @@ class DecodingStandinTest : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(figures.isObject()) << who;
     printf("%s: %s\n", who.c_str(), figures.toStyledString().c_str());
     EXPECT_NEAR(0.0, figures["level_db"].asDouble(), 2.0) << who;
-    EXPECT_GT(figures["delay_ms"].asDouble(), 0.0) << who;
+    // A tone's alignment is ambiguous by its period: only the speech gives a
+    // delay.
     if (sent_is_tone) {
       EXPECT_NEAR(1000.0, figures["frequency_hz"].asDouble(), 1.0) << who;
       EXPECT_NEAR(1000.0, SoxPeakFrequency(heard_wav), 15.0) << who;
       EXPECT_EQ(0, figures["gaps"].asInt()) << who;
       EXPECT_GE(figures["tone_present"].asDouble(), 0.95) << who;
     } else {
+      EXPECT_GT(figures["delay_ms"].asDouble(), 0.0) << who;
       EXPECT_GE(figures["envelope_corr"].asDouble(), 0.9) << who;
     }
   }

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "test/call_acceptance/audio_figures.h"
@@ -26,6 +28,11 @@ constexpr char kChannel[] = "acceptance";
 constexpr int kCoturnPort = 3478;
 // Every wait only bounds a hang: a loaded machine may need most of it.
 constexpr int kStepMs = 60000;
+// How long the calls carry audio (the sources' silence) before the material
+// starts: a jitter buffer first learns its link, raising its delay by
+// stretching what it plays, and the figures are of a call past that (as in
+// the loopback runs).
+constexpr int kSettleMs = 5000;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -203,6 +210,7 @@ bool TwoApplicationCall::JoinAndConnect() {
 bool TwoApplicationCall::PushAndRecord(const std::string& alice_wav, const std::string& bob_wav) {
   sides_[kAlice].sent_wav = alice_wav;
   sides_[kBob].sent_wav = bob_wav;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
   for (Side& side : sides_) {
     side.heard_raw = dir_.File(side.name + ".heard.raw");
     if (side.app->Call("record " + side.heard_raw) != 0)
