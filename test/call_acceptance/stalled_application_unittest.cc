@@ -121,7 +121,11 @@ TEST(StalledApplicationTest, LosesAudioNeverTheCallAndItsMemoryStaysBounded) {
   RecordProperty("service_growth_kib", static_cast<int>(service_peak - service_before));
   const long stall_audio_kib = static_cast<long>(kStallMs / 1000) * rate * 2 / 1024;
   EXPECT_LE(app_peak - app_before, stall_audio_kib + kBookkeepingKib);
+#if !defined(__SANITIZE_ADDRESS__)
+  // Under AddressSanitizer the service keeps what it frees in a quarantine
+  // (up to 256 MiB), so its resident size says nothing of what it holds.
   EXPECT_LE(service_peak - service_before, kServiceGrowthKib);
+#endif
 
   // Reading again: three more seconds reach the recording, the last two
   // of them the tone.
