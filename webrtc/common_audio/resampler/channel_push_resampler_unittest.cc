@@ -119,23 +119,28 @@ TEST(PushResamplerTest, RefusedConfigurationKeepsThePreviousOne) {
   EXPECT_EQ(0, resampler.InitializeIfNeeded(48000, 16000, 1));
 }
 
+// The level change in dB of a sox tone of `frequency` resampled from
+// `src_hz` to `dst_hz`, past the first 50 ms (the filters' delay) to 50 ms
+// before the end.
+double ToneLevelChangeDb(int src_hz, int dst_hz, double frequency) {
+  const std::vector<int16_t> tone = kiv_test::SoxSine(src_hz, frequency, 16000, 0.5);
+  EXPECT_FALSE(tone.empty());
+  if (tone.empty()) return 0;
+  const std::vector<int16_t> out = Resample(tone, src_hz, dst_hz);
+  const size_t skip = dst_hz / 20;
+  const size_t length = out.size() - 2 * skip;
+  const double in_level =
+      kiv_test::ToneAmplitude(&tone[src_hz / 20], length * src_hz / dst_hz, src_hz, frequency);
+  const double out_level = kiv_test::ToneAmplitude(&out[skip], length, dst_hz, frequency);
+  return Db(out_level / in_level);
+}
+
 // Source blocks only a little longer than the kernel (33 to 47 samples) keep
 // a tone's level: the kernel's tail, carried to the buffer's start, overlaps
 // it, which a plain memcpy leaves undefined (the ASan build reports it).
 TEST(PushResamplerTest, BlocksJustLongerThanTheKernelKeepATone) {
-  for (int src_hz : {3300, 4000, 4700}) {
-    const int dst_hz = 16000;
-    const double frequency = 0.15 * src_hz;
-    const std::vector<int16_t> tone = kiv_test::SoxSine(src_hz, frequency, 16000, 0.5);
-    ASSERT_FALSE(tone.empty());
-    const std::vector<int16_t> out = Resample(tone, src_hz, dst_hz);
-    const size_t skip = dst_hz / 20;
-    const size_t length = out.size() - 2 * skip;
-    const double in_level = kiv_test::ToneAmplitude(&tone[src_hz / 20], length * src_hz / dst_hz,
-                                                    src_hz, frequency);
-    const double out_level = kiv_test::ToneAmplitude(&out[skip], length, dst_hz, frequency);
-    EXPECT_NEAR(0, Db(out_level / in_level), 0.1) << src_hz << " Hz";
-  }
+  for (int src_hz : {3300, 4000, 4700})
+    EXPECT_NEAR(0, ToneLevelChangeDb(src_hz, 16000, 0.15 * src_hz), 0.1) << src_hz << " Hz";
 }
 
 // A full-scale square wave rings above full scale; the 16-bit output
@@ -168,22 +173,12 @@ TEST(PushResamplerTest, TonesKeepFrequencyAndLevel) {
       const int lower = std::min(src_hz, dst_hz);
       for (double fraction : {0.05, 0.15, 0.25}) {
         const double frequency = fraction * lower;
-        const std::vector<int16_t> tone = kiv_test::SoxSine(src_hz, frequency, 16000, 0.5);
-        ASSERT_FALSE(tone.empty());
-        const std::vector<int16_t> out = Resample(tone, src_hz, dst_hz);
-        // Past the first 50 ms (the filters' delay) to 50 ms before the end.
-        const size_t skip = dst_hz / 20;
-        const size_t length = out.size() - 2 * skip;
-        const double in_level = kiv_test::ToneAmplitude(&tone[src_hz / 20], length * src_hz / dst_hz,
-                                                        src_hz, frequency);
-        const double out_level =
-            kiv_test::ToneAmplitude(&out[skip], length, dst_hz, frequency);
         // The 32-tap kernel spans fewer output samples the more a rate is
         // divided: from a fourth of the input rate on, its pass band rolls
         // off before a quarter of the output rate (measured: -1.2 dB at
         // 2 kHz for 48 -> 8 kHz, -0.34 dB at 1.2 kHz).
         const bool wide_division = src_hz >= 4 * dst_hz;
-        EXPECT_NEAR(0, Db(out_level / in_level), wide_division ? 1.5 : 0.1)
+        EXPECT_NEAR(0, ToneLevelChangeDb(src_hz, dst_hz, frequency), wide_division ? 1.5 : 0.1)
             << src_hz << " -> " << dst_hz << " at " << frequency << " Hz";
       }
     }
