@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets of a configured build directory and runs each for
 # a short while, as many at once as there are cores (FUZZ_JOBS): each fuzzer is
 # one process on one core, so each still gets its full time. A crash fails; the
-# failing fuzzer's output is printed whole, the others' final statistics.
+# others' final statistics are printed as they end, the failing fuzzers' output
+# whole at the end, so that a log's tail shows what failed.
 set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-20}
@@ -39,13 +40,14 @@ report() {
     echo "== $t for ${seconds}s: passed"
     grep '^stat::' "$logs/$t" || true
   else
-    echo "== $t for ${seconds}s: FAILED (exit $status)"
-    cat "$logs/$t"
+    echo "== $t for ${seconds}s: FAILED (exit $status), its output follows at the end"
+    failures+=("$t")
   fi
   return "$status"
 }
 
 declare -A name_of
+failures=()
 failed=0
 running=0
 finish_one() {
@@ -63,4 +65,9 @@ done
 while [ "$running" -gt 0 ]; do
   finish_one
 done
+for t in "${failures[@]}"; do
+  echo "== $t: output of the failed run"
+  cat "$logs/$t"
+done
+[ "$failed" -eq 0 ] || echo "== fuzzers that failed: ${failures[*]}"
 exit "$failed"
