@@ -176,12 +176,11 @@ class ScopedPcmEngineMode {
 TEST(ExternalPcmVoiceEngineTest, PushedPcmReachesTheEncoderInputInEveryEngineMode) {
   struct Case {
     int engine_mode;
-    int engine_rate, engine_channels;
+    int engine_rate;  // mono
     int frame_rate;
     size_t frame_channels;
   };
-  const Case cases[] = {{1, 16000, 1, 16000, 1}, {16, 48000, 1, 48000, 1}, {17, 48000, 1, 48000, 2},
-                        {0, 8000, 1, 8000, 1}};
+  const Case cases[] = {{1, 16000, 16000, 1}, {16, 48000, 48000, 1}, {17, 48000, 48000, 2}, {0, 8000, 8000, 1}};
   std::vector<int16_t> tone(44100 * 2 * 2);
   for (size_t i = 0; i < tone.size() / 2; ++i)
     tone[2 * i] = tone[2 * i + 1] = static_cast<int16_t>(lround(12000 * sin(2 * M_PI * 1000.0 * i / 44100)));
@@ -193,8 +192,8 @@ TEST(ExternalPcmVoiceEngineTest, PushedPcmReachesTheEncoderInputInEveryEngineMod
     // Outlives the engine, whose pump calls it.
     std::unique_ptr<PacedSource> source;
     audioOutputStreamImpl engine(sender.access());
-    ASSERT_EQ(-1, engine.init(c.engine_rate, 3 - c.engine_channels, true)) << "a layout the file players misread";
-    ASSERT_EQ(0, engine.init(c.engine_rate, c.engine_channels, true));
+    ASSERT_EQ(-1, engine.init(c.engine_rate, 2, true)) << "a layout the file players misread";
+    ASSERT_EQ(0, engine.init(c.engine_rate, 1, true));
     const int handle = engine.createStream(44100, 2);
     ASSERT_EQ(1, handle);
     ASSERT_TRUE(engine.recorder()->Started());
