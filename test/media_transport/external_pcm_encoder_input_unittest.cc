@@ -121,22 +121,41 @@ TEST(ExternalPcmEncoderInputTest, APushedToneReachesTheEncoderInputInEveryEngine
                                       std::to_string(c.engine_rate) + " channels:1"))
         << rig.Diagnosis();
     MediaTransportRig::CoderAudio input;
-    const std::vector<int16_t> heard = WaitForEncodedTone(rig, kSettleSeconds + 1.0, &input);
+    // Room for half a second of underruns in the tone's two seconds.
+    const std::vector<int16_t> heard = WaitForEncodedTone(rig, kSettleSeconds + 1.5, &input);
     ASSERT_FALSE(heard.empty()) << "the tone did not reach the encoder\n" << rig.Diagnosis();
     RecordProperty(name + "_encoder_format",
                    std::to_string(input.sample_rate) + "/" + std::to_string(input.channels));
     EXPECT_EQ(c.encoder_rate, input.sample_rate);
     EXPECT_EQ(c.encoder_channels, input.channels);
-    // Each channel, a second from past the fade.
+    // A second of 10 ms blocks from past the fade. A silent block is an
+    // underrun: the pushing application fell behind (seen at 140 ms with
+    // eight test binaries on six cores), and the stream resumes with what
+    // comes late, so it is counted and passed over.
     const size_t onset = input.samples.size() / input.channels - heard.size();
-    const size_t from = onset + static_cast<size_t>(kSettleSeconds * input.sample_rate);
+    const size_t block = input.sample_rate / 100;
+    std::vector<size_t> blocks;
+    int underruns = 0;
+    for (size_t b = onset + static_cast<size_t>(kSettleSeconds * input.sample_rate);
+         blocks.size() < 100 && b + block <= onset + heard.size(); b += block) {
+      const bool silent = std::all_of(heard.begin() + (b - onset), heard.begin() + (b - onset) + block,
+                                      [](int16_t s) { return s == 0; });
+      if (silent) {
+        ++underruns;
+      } else {
+        blocks.push_back(b);
+      }
+    }
+    RecordProperty(name + "_underrun_blocks", std::to_string(underruns));
+    ASSERT_EQ(100u, blocks.size()) << underruns << " blocks of 10 ms were silent";
     for (int channel = 0; channel < input.channels; ++channel) {
       SCOPED_TRACE("channel " + std::to_string(channel));
       WavAudio steady;
       steady.sample_rate = input.sample_rate;
       steady.channels = 1;
-      for (size_t i = from; i < from + input.sample_rate; ++i)
-        steady.samples.push_back(input.samples[i * input.channels + channel]);
+      for (size_t b : blocks) {
+        for (size_t i = b; i < b + block; ++i) steady.samples.push_back(input.samples[i * input.channels + channel]);
+      }
       const std::string wav = sounds.File(name + "_" + std::to_string(channel) + ".wav");
       ASSERT_TRUE(WriteWavFile(wav, steady));
       const double peak_hz = SoxPeakFrequency(wav);
