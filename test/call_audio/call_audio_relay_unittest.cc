@@ -20,6 +20,7 @@
 
 #include "gtest/gtest.h"
 #include "test/neteq_interop/tshark_columns.h"
+#include "test/support/audio_codec_wrappers/wrapping_audio_encoder_factory.h"
 #include "test/support/child_process.h"
 #include "test/support/loopback_udp_socket.h"
 #include "test/support/pcap_writer.h"
@@ -31,8 +32,6 @@
 #include "webrtc/audio/audio_state.h"
 #include "webrtc/call/call.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
-#include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"
-#include "webrtc/modules/audio_coding/codecs/forwarding/forwarding_audio_encoder.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/audio_mixer/audio_mixer_impl.h"
 #include "webrtc/modules/media_file/media_file_test_streams.h"
@@ -55,44 +54,29 @@ constexpr int64_t kOnTimePauseUs = 25000;
 
 // The built-in encoders, each wrapped so that the largest uplink loss its
 // channel tells it is written down.
-class LossRecordingEncoderFactory : public webrtc::AudioEncoderFactory {
+class LossRecordingEncoderFactory : public kiv_test::WrappingAudioEncoderFactory {
  public:
-  std::vector<webrtc::AudioCodecSpec> GetSupportedEncoders() override { return builtin_->GetSupportedEncoders(); }
-  std::optional<webrtc::AudioCodecCaps> QueryAudioEncoder(const webrtc::AudioSdpFormat& format) override {
-    return builtin_->QueryAudioEncoder(format);
-  }
-  std::unique_ptr<webrtc::AudioEncoder> MakeAudioEncoder(int payload_type,
-                                                         const webrtc::AudioSdpFormat& format) override {
-    std::unique_ptr<webrtc::AudioEncoder> encoder = builtin_->MakeAudioEncoder(payload_type, format);
-    if (!encoder) return nullptr;
-    return std::make_unique<Recording>(std::move(encoder), &highest_uplink_loss_);
-  }
   float highest_uplink_loss() const { return highest_uplink_loss_.load(); }
 
+ protected:
+  std::unique_ptr<webrtc::AudioEncoder> Wrap(std::unique_ptr<webrtc::AudioEncoder> encoder) override {
+    return std::make_unique<Recording>(std::move(encoder), &highest_uplink_loss_);
+  }
+
  private:
-  // A speech encoder to its channel (it hands out no contained encoder).
-  class Recording : public webrtc::ForwardingAudioEncoder {
+  class Recording : public kiv_test::WrappedSpeechEncoder {
    public:
     Recording(std::unique_ptr<webrtc::AudioEncoder> encoder, std::atomic<float>* highest)
-        : ForwardingAudioEncoder(std::move(encoder)), highest_(highest) {}
-    void Reset() override { speech_encoder()->Reset(); }
-    std::vector<std::unique_ptr<webrtc::AudioEncoder>*> ReclaimContainedEncoders() override { return {}; }
+        : WrappedSpeechEncoder(std::move(encoder)), highest_(highest) {}
     void OnReceivedUplinkPacketLossFraction(float fraction) override {
       if (fraction > highest_->load()) highest_->store(fraction);
-      ForwardingAudioEncoder::OnReceivedUplinkPacketLossFraction(fraction);
-    }
-
-   protected:
-    webrtc::AudioEncodedInfo EncodeImpl(uint32_t rtp_timestamp, const int16_t* audio, size_t audio_samples,
-                                        rtc::Buffer* encoded) override {
-      return speech_encoder()->Encode(rtp_timestamp, audio, audio_samples, encoded);
+      WrappedSpeechEncoder::OnReceivedUplinkPacketLossFraction(fraction);
     }
 
    private:
     std::atomic<float>* const highest_;
   };
 
-  const rtc::scoped_refptr<webrtc::AudioEncoderFactory> builtin_ = webrtc::CreateAudioEncoderFactory();
   std::atomic<float> highest_uplink_loss_{0};
 };
 

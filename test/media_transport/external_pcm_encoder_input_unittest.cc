@@ -40,7 +40,7 @@ std::vector<int16_t> FirstChannel(const std::vector<int16_t>& samples, int chann
 // first sample above `threshold`; that channel from the onset, empty on
 // time-out.
 std::vector<int16_t> WaitForEncodedTone(const MediaTransportRig& rig, double seconds,
-                                        MediaTransportRig::EncoderInput* input) {
+                                        MediaTransportRig::CoderAudio* input) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectMs);
   while (std::chrono::steady_clock::now() < deadline) {
     *input = rig.LastEncoderInput();
@@ -73,22 +73,26 @@ void LeaveAndStop(MediaTransportRig* rig) {
 
 // `sox -n -r 44100 -c 2 -b 16 -e signed t.raw synth 2 sine 1000`, pushed in
 // 10 ms blocks through the external audio source of a published call,
-// reaches the encoder's input in every engine mode: 1000 Hz by `sox stat
-// -freq`, and past the fade-in at the tone's level less the external
-// volume's gain (100: 32613/32768, -0.04 dB; 50: 16345/32768, -6.0 dB).
+// reaches the encoder's input in every engine mode: the external streams
+// and the publish feed mono at the mode's rate, the encoder at its rate and
+// channels, each channel at 1000 Hz by `sox stat -freq` (a feed read in the
+// wrong layout plays at half or double speed) and past the fade-in at the
+// tone's level less the external volume's gain (100: 32613/32768, -0.04 dB;
+// 50: 16345/32768, -6.0 dB).
 TEST(ExternalPcmEncoderInputTest, APushedToneReachesTheEncoderInputInEveryEngineMode) {
   struct Case {
     const char* engine_mode;
-    int engine_rate, engine_channels;  // the external streams' layout
+    int engine_rate;  // the external streams' layout, mono
+    int encoder_rate, encoder_channels;
     int volume;
     double gain_db;
   };
   const Case cases[] = {
-      {"ENGINE_DEFAULT_MODE", 16000, 1, 100, -0.04},
-      {"ENGINE_HIGH_QUALITY_MODE", 48000, 1, 100, -0.04},
-      {"ENGINE_STEREO_HIGH_QUALITY_MODE", 48000, 2, 100, -0.04},
-      {"ENGINE_LOW_QUALITY_MODE", 8000, 1, 100, -0.04},
-      {"ENGINE_HIGH_QUALITY_MODE", 48000, 1, 50, -6.0},
+      {"ENGINE_DEFAULT_MODE", 16000, 48000, 1, 100, -0.04},
+      {"ENGINE_HIGH_QUALITY_MODE", 48000, 48000, 1, 100, -0.04},
+      {"ENGINE_STEREO_HIGH_QUALITY_MODE", 48000, 48000, 2, 100, -0.04},
+      {"ENGINE_LOW_QUALITY_MODE", 8000, 48000, 1, 100, -0.04},
+      {"ENGINE_HIGH_QUALITY_MODE", 48000, 48000, 1, 50, -6.0},
   };
   ScopedTempDir sounds("kiv_external_pcm_");
   const std::string tone = sounds.File("t.raw");
@@ -112,28 +116,56 @@ TEST(ExternalPcmEncoderInputTest, APushedToneReachesTheEncoderInputInEveryEngine
     ASSERT_EQ(0, rig.participant()->Call("source 44100 2"));
     if (c.volume != 100) ASSERT_EQ(0, rig.participant()->Call("volume " + std::to_string(c.volume)));
     ASSERT_EQ(0, rig.participant()->Call("push " + tone));
+    // The recorder starts in the engine's layout.
     ASSERT_TRUE(rig.WaitForServiceLog(" audioRawDataRecorder::start success: sampleRate:" +
-                                      std::to_string(c.engine_rate) +
-                                      " channels:" + std::to_string(c.engine_channels)))
+                                      std::to_string(c.engine_rate) + " channels:1"))
         << rig.Diagnosis();
-    MediaTransportRig::EncoderInput input;
-    const std::vector<int16_t> heard = WaitForEncodedTone(rig, kSettleSeconds + 1.0, &input);
+    MediaTransportRig::CoderAudio input;
+    // Room for half a second of underruns in the tone's two seconds.
+    const std::vector<int16_t> heard = WaitForEncodedTone(rig, kSettleSeconds + 1.5, &input);
     ASSERT_FALSE(heard.empty()) << "the tone did not reach the encoder\n" << rig.Diagnosis();
     RecordProperty(name + "_encoder_format",
                    std::to_string(input.sample_rate) + "/" + std::to_string(input.channels));
-    WavAudio steady;
-    steady.sample_rate = input.sample_rate;
-    steady.channels = 1;
-    const size_t from = static_cast<size_t>(kSettleSeconds * input.sample_rate);
-    steady.samples.assign(heard.begin() + from, heard.begin() + from + input.sample_rate);
-    const std::string wav = sounds.File(name + ".wav");
-    ASSERT_TRUE(WriteWavFile(wav, steady));
-    const double peak_hz = SoxPeakFrequency(wav);
-    const double rms_db = SoxStats(wav)["RMS lev dB"];
-    RecordProperty(name + "_peak_hz", std::to_string(peak_hz));
-    RecordProperty(name + "_minus_pushed_db", std::to_string(rms_db - tone_rms_db));
-    EXPECT_NEAR(1000, peak_hz, 15);
-    EXPECT_NEAR(tone_rms_db + c.gain_db, rms_db, 0.5);
+    EXPECT_EQ(c.encoder_rate, input.sample_rate);
+    EXPECT_EQ(c.encoder_channels, input.channels);
+    // A second of 10 ms blocks from past the fade. A silent block is an
+    // underrun: the pushing application fell behind (seen at 140 ms with
+    // eight test binaries on six cores), and the stream resumes with what
+    // comes late, so it is counted and passed over.
+    const size_t onset = input.samples.size() / input.channels - heard.size();
+    const size_t block = input.sample_rate / 100;
+    std::vector<size_t> blocks;
+    int underruns = 0;
+    for (size_t b = onset + static_cast<size_t>(kSettleSeconds * input.sample_rate);
+         blocks.size() < 100 && b + block <= onset + heard.size(); b += block) {
+      const bool silent = std::all_of(heard.begin() + (b - onset), heard.begin() + (b - onset) + block,
+                                      [](int16_t s) { return s == 0; });
+      if (silent) {
+        ++underruns;
+      } else {
+        blocks.push_back(b);
+      }
+    }
+    RecordProperty(name + "_underrun_blocks", std::to_string(underruns));
+    ASSERT_EQ(100u, blocks.size()) << underruns << " blocks of 10 ms were silent";
+    for (int channel = 0; channel < input.channels; ++channel) {
+      SCOPED_TRACE("channel " + std::to_string(channel));
+      WavAudio steady;
+      steady.sample_rate = input.sample_rate;
+      steady.channels = 1;
+      for (size_t b : blocks) {
+        for (size_t i = b; i < b + block; ++i) steady.samples.push_back(input.samples[i * input.channels + channel]);
+      }
+      const std::string wav = sounds.File(name + "_" + std::to_string(channel) + ".wav");
+      ASSERT_TRUE(WriteWavFile(wav, steady));
+      const double peak_hz = SoxPeakFrequency(wav);
+      const double rms_db = SoxStats(wav)["RMS lev dB"];
+      RecordProperty(name + "_" + std::to_string(channel) + "_peak_hz", std::to_string(peak_hz));
+      RecordProperty(name + "_" + std::to_string(channel) + "_minus_pushed_db",
+                     std::to_string(rms_db - tone_rms_db));
+      EXPECT_NEAR(1000, peak_hz, 15);
+      EXPECT_NEAR(tone_rms_db + c.gain_db, rms_db, 0.5);
+    }
     LeaveAndStop(&rig);
   }
 }
@@ -168,7 +200,7 @@ TEST(ExternalPcmEncoderInputTest, ThePublishDumpHoldsThePushedToneAsSoxAndFfprob
                                     std::to_string(kRate) + " channels:1"))
       << rig.Diagnosis();
   ASSERT_FALSE(rig.participant()->WaitForEventPrefix("pushed:", 1, kConnectMs).empty());
-  MediaTransportRig::EncoderInput input;
+  MediaTransportRig::CoderAudio input;
   ASSERT_FALSE(WaitForEncodedTone(rig, kToneSeconds - 0.1, &input).empty()) << rig.Diagnosis();
   const std::string live_dump = rig.dump_dir() + "/publish_after_resample.pcm";
   // What the service had written: the tools read this copy, as it goes on.
@@ -242,7 +274,7 @@ TEST(ExternalPcmEncoderInputTest, AMicrophoneFileReachesTheEncoderInputUnchanged
     ASSERT_NO_FATAL_FAILURE(StartAndPublish(&rig));
     // The file's first frame, then the whole file after it.
     const auto first_frame_end = file.samples.cbegin() + c.rate / 100;
-    MediaTransportRig::EncoderInput input;
+    MediaTransportRig::CoderAudio input;
     std::vector<int16_t>::const_iterator start;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectMs);
     bool whole = false;

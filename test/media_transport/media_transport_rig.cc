@@ -112,7 +112,7 @@ bool MediaTransportRig::Start() {
       return Fail("cannot write the local configuration");
   }
   if (!options_.test_audio_microphone.empty() || options_.record_encoder_input ||
-      options_.dump_audio) {
+      options_.record_decoder_output || options_.dump_audio) {
     participant.service_dir = KIV_TEST_AUDIO_SERVICE_DIR;
     participant.environment = {std::string(kTestAudioTapVariable) + "=" + test_audio_tap()};
     if (!options_.test_audio_microphone.empty())
@@ -121,6 +121,9 @@ bool MediaTransportRig::Start() {
     if (options_.record_encoder_input)
       participant.environment.push_back(std::string(kTestAudioEncoderInputVariable) + "=" +
                                         dir_.File("encoder_input.raw"));
+    if (options_.record_decoder_output)
+      participant.environment.push_back(std::string(kTestAudioDecoderOutputVariable) + "=" +
+                                        dir_.File("decoder_output.raw"));
     if (options_.dump_audio) {
       RunCommand({"mkdir", "-p", dump_dir()});
       participant.environment.push_back(std::string(kTestAudioDumpTmpVariable) + "=" + dump_dir());
@@ -476,22 +479,30 @@ std::vector<int16_t> MediaTransportRig::TestAudioTapSamples(int* sample_rate) co
   return samples;
 }
 
-MediaTransportRig::EncoderInput MediaTransportRig::LastEncoderInput() const {
-  EncoderInput input;
-  std::string path;
+std::vector<MediaTransportRig::CoderAudio> MediaTransportRig::Recordings(const std::string& name) const {
+  std::vector<CoderAudio> recordings;
   for (int k = 0;; ++k) {
-    const std::string next = dir_.File("encoder_input.raw." + std::to_string(k));
-    if (!std::ifstream(next + ".format")) break;
-    path = next;
+    const std::string path = dir_.File(name + "." + std::to_string(k));
+    std::ifstream format(path + ".format");
+    if (!format) break;
+    CoderAudio audio;
+    format >> audio.sample_rate >> audio.channels;
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    audio.samples.resize(bytes.size() / sizeof(int16_t));
+    memcpy(audio.samples.data(), bytes.data(), audio.samples.size() * sizeof(int16_t));
+    recordings.push_back(std::move(audio));
   }
-  if (path.empty()) return input;
-  std::ifstream format(path + ".format");
-  format >> input.sample_rate >> input.channels;
-  std::ifstream file(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  input.samples.resize(bytes.size() / sizeof(int16_t));
-  memcpy(input.samples.data(), bytes.data(), input.samples.size() * sizeof(int16_t));
-  return input;
+  return recordings;
+}
+
+MediaTransportRig::CoderAudio MediaTransportRig::LastEncoderInput() const {
+  std::vector<CoderAudio> recordings = Recordings("encoder_input.raw");
+  return recordings.empty() ? CoderAudio() : std::move(recordings.back());
+}
+
+std::vector<MediaTransportRig::CoderAudio> MediaTransportRig::DecoderOutputs() const {
+  return Recordings("decoder_output.raw");
 }
 
 bool MediaTransportRig::WaitForTestAudioTone(int16_t threshold, double seconds,

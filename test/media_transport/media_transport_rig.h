@@ -65,8 +65,11 @@ class MediaTransportRig {
     // device plays to test_audio_tap().
     std::string test_audio_microphone;
     // With production_media: the test-audio build, whose audio encoders
-    // record their input (EncoderInput).
+    // record their input (LastEncoderInput).
     bool record_encoder_input = false;
+    // With production_media: the test-audio build, whose audio decoders
+    // record what they write (DecoderOutputs).
+    bool record_decoder_output = false;
     // With production_media: the test-audio build with the audio dump switch
     // on, dumping into a /tmp of its own (dump_dir()).
     bool dump_audio = false;
@@ -239,18 +242,23 @@ class MediaTransportRig {
   // Waits until the tap holds |seconds| of audio after its first sample
   // above |threshold| in magnitude.
   bool WaitForTestAudioTone(int16_t threshold, double seconds, int timeout_ms = 30000) const;
-  // With record_encoder_input: what the last encoder made was given so
-  // far (16-bit interleaved), its rate and channels (0 before one was made).
-  struct EncoderInput {
+  // What a recording encoder or decoder of the test-audio build saw so far
+  // (16-bit interleaved), its rate and channels.
+  struct CoderAudio {
     int sample_rate = 0;
     int channels = 0;
     std::vector<int16_t> samples;
   };
-  EncoderInput LastEncoderInput() const;
+  // With record_encoder_input: the last encoder made (rate 0 before one was).
+  CoderAudio LastEncoderInput() const;
+  // With record_decoder_output: every decoder made, in making order.
+  std::vector<CoderAudio> DecoderOutputs() const;
   // With dump_audio: the directory that is the service's /tmp.
   std::string dump_dir() const { return dir_.File("dump_tmp"); }
 
  private:
+  // The recordings "<name>.<k>" in the run's directory, from k = 0 on.
+  std::vector<CoderAudio> Recordings(const std::string& name) const;
   bool Fail(const std::string& why);
   void KeepRunLogs();
   bool StartCoturn();

@@ -22,6 +22,7 @@
 
 #include "gtest/gtest.h"
 #include "test/media_transport/media_transport_rig.h"
+#include "test/support/poll_until.h"
 #include "test/support/sdp_lines.h"
 #include "test/support/audio_material.h"
 #include "test/support/audio_measure.h"
@@ -519,10 +520,11 @@ ToneWindows ToneWindowsOf(const std::vector<int16_t>& samples, size_t from, int 
 
 // Aiortc's 440 Hz, subscribed by the test-audio service through coturn,
 // reaches the application's OnAudioDataReceived (16000/1, the SDK's tap 257
-// across the IPC) as the receive channel's decoded frames hold it (the
-// device's subscribe tap): per 100 ms window after the onset, the 440 Hz
-// bin stands 30 dB over its neighbours in 95 % of the windows of each, and
-// the two levels agree within 0.5 dB.
+// across the IPC) as the receive channel's decoder wrote it (the service's
+// decoders record their output): per 100 ms window after the onset, the
+// 440 Hz bin stands 30 dB over its neighbours in 95 % of the windows of
+// each, and the two levels agree within 0.5 dB on average and window by
+// window in 95 % of the windows.
 TEST(MediaTransportProductionTest, AiortcsToneReachesTheApplicationsAudioObserver) {
   constexpr double kAmplitude = 8192;
   constexpr int kWindows = 30;
@@ -535,7 +537,7 @@ TEST(MediaTransportProductionTest, AiortcsToneReachesTheApplicationsAudioObserve
   MediaTransportRig::Options options;
   options.production_media = true;
   options.standin_audio = sounds.File("standin.wav");
-  options.record_encoder_input = true;  // the test-audio build, with its tap
+  options.record_decoder_output = true;
   ASSERT_TRUE(WriteWavFile(options.standin_audio, tone));
   MediaTransportRig rig(options);
   if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
@@ -550,29 +552,42 @@ TEST(MediaTransportProductionTest, AiortcsToneReachesTheApplicationsAudioObserve
   ASSERT_FALSE(start.empty()) << rig.Diagnosis();
   const int heard_rate = atoi(start.substr(start.rfind(':') + 1).c_str());
   EXPECT_EQ(16000, heard_rate);
+  // From half a second after each onset (past the jitter buffer's start).
   const double seconds = 0.5 + kWindows / 10.0;
-  ASSERT_TRUE(rig.WaitForTestAudioTone(1000, seconds + 1, kConnectMs)) << rig.Diagnosis();
   auto onset_of = [](const std::vector<int16_t>& samples) {
     return static_cast<size_t>(std::find_if(samples.begin(), samples.end(),
                                             [](int16_t s) { return abs(s) > 1000; }) -
                                samples.begin());
   };
+  auto holds_tone = [&](const std::vector<int16_t>& samples, int rate) {
+    return rate > 0 && onset_of(samples) + seconds * rate < samples.size();
+  };
+  // The decoder that wrote the most, as its first channel.
+  MediaTransportRig::CoderAudio decoder;
+  std::vector<int16_t> decoded;
   std::vector<int16_t> heard;
-  for (int i = 0; i < kConnectMs / 100; ++i) {
-    const std::string bytes = ScopedTempDir::ReadFile(heard_path);
-    heard.assign(bytes.size() / 2, 0);
-    memcpy(heard.data(), bytes.data(), heard.size() * 2);
-    if (onset_of(heard) + seconds * heard_rate < heard.size()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  int tap_rate = 0;
-  const std::vector<int16_t> decoded = rig.TestAudioTapSamples(&tap_rate);
-  ASSERT_GT(tap_rate, 0);
-  // From half a second after each onset (past the jitter buffer's start).
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        for (MediaTransportRig::CoderAudio& output : rig.DecoderOutputs()) {
+          if (output.channels > 0 && output.samples.size() > decoder.samples.size())
+            decoder = std::move(output);
+        }
+        decoded.clear();
+        for (size_t i = 0; decoder.channels > 0 && i < decoder.samples.size(); i += decoder.channels)
+          decoded.push_back(decoder.samples[i]);
+        const std::string bytes = ScopedTempDir::ReadFile(heard_path);
+        heard.assign(bytes.size() / 2, 0);
+        memcpy(heard.data(), bytes.data(), heard.size() * 2);
+        return holds_tone(decoded, decoder.sample_rate) && holds_tone(heard, heard_rate);
+      },
+      kConnectMs, 100))
+      << "decoded " << decoded.size() << " samples at " << decoder.sample_rate << " Hz, heard "
+      << heard.size() << "\n" << rig.Diagnosis();
   const ToneWindows at_observer = ToneWindowsOf(heard, onset_of(heard) + heard_rate / 2, heard_rate, kWindows);
-  const ToneWindows at_channel = ToneWindowsOf(decoded, onset_of(decoded) + tap_rate / 2, tap_rate, kWindows);
-  ASSERT_EQ(static_cast<size_t>(kWindows), at_observer.level_db.size()) << "the observer heard too little";
-  ASSERT_EQ(static_cast<size_t>(kWindows), at_channel.level_db.size());
+  const ToneWindows at_decoder =
+      ToneWindowsOf(decoded, onset_of(decoded) + decoder.sample_rate / 2, decoder.sample_rate, kWindows);
+  ASSERT_EQ(static_cast<size_t>(kWindows), at_observer.level_db.size());
+  ASSERT_EQ(static_cast<size_t>(kWindows), at_decoder.level_db.size());
   auto clear_share = [](const ToneWindows& windows) {
     return static_cast<double>(std::count_if(windows.margin_db.begin(), windows.margin_db.end(),
                                              [](double margin) { return margin >= 30; })) /
@@ -583,15 +598,30 @@ TEST(MediaTransportProductionTest, AiortcsToneReachesTheApplicationsAudioObserve
     for (double value : values) sum += value;
     return sum / values.size();
   };
+  // Window by window in order from each onset: the level the observer got
+  // beside the decoder's.
+  double largest_gap_db = 0;
+  int close_windows = 0;
+  std::ostringstream levels;
+  for (int w = 0; w < kWindows; ++w) {
+    const double gap_db = fabs(at_observer.level_db[w] - at_decoder.level_db[w]);
+    largest_gap_db = std::max(largest_gap_db, gap_db);
+    close_windows += gap_db <= 0.5;
+    levels << at_observer.level_db[w] << "/" << at_decoder.level_db[w] << " ";
+  }
   RecordProperty("observer_clear_windows", std::to_string(clear_share(at_observer)));
-  RecordProperty("channel_clear_windows", std::to_string(clear_share(at_channel)));
-  RecordProperty("channel_rate", std::to_string(tap_rate));
+  RecordProperty("decoder_clear_windows", std::to_string(clear_share(at_decoder)));
+  RecordProperty("decoder_format",
+                 std::to_string(decoder.sample_rate) + "/" + std::to_string(decoder.channels));
   RecordProperty("observer_level_db", std::to_string(mean(at_observer.level_db)));
-  RecordProperty("observer_minus_channel_db",
-                 std::to_string(mean(at_observer.level_db) - mean(at_channel.level_db)));
+  RecordProperty("observer_minus_decoder_db",
+                 std::to_string(mean(at_observer.level_db) - mean(at_decoder.level_db)));
+  RecordProperty("largest_window_gap_db", std::to_string(largest_gap_db));
+  RecordProperty("window_levels_db", levels.str());
   EXPECT_GE(clear_share(at_observer), 0.95);
-  EXPECT_GE(clear_share(at_channel), 0.95);
-  EXPECT_NEAR(mean(at_channel.level_db), mean(at_observer.level_db), 0.5);
+  EXPECT_GE(clear_share(at_decoder), 0.95);
+  EXPECT_NEAR(mean(at_decoder.level_db), mean(at_observer.level_db), 0.5);
+  EXPECT_GE(close_windows, 0.95 * kWindows) << levels.str();
   ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
   rig.StopAll();
   EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());

@@ -1,9 +1,10 @@
 // Linked into the test-audio service program only: the real service, whose
 // provider makes the production peer connection factory over its device
 // control's module as always, and then plays a WAV file as the engine's
-// microphone, writes what the device plays (its subscribe tap) to a file and
-// records what each audio encoder is given, and may dump into a /tmp of its
-// own, where test/service/test_audio_variables.h names them.
+// microphone, writes what the device plays (its subscribe tap) to a file,
+// records what each audio encoder is given and each audio decoder writes,
+// and may dump into a /tmp of its own, where test/service/test_audio_variables.h
+// names them.
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -19,13 +20,12 @@
 #include <vector>
 
 #include "test/service/test_audio_variables.h"
+#include "test/support/audio_codec_wrappers/wrapping_audio_decoder_factory.h"
+#include "test/support/audio_codec_wrappers/wrapping_audio_encoder_factory.h"
 #include "ua/provider/modules/audio_device_ctl.h"
 #include "ua/provider/modules/audio_dump_file.h"
 #include "ua/provider/modules/peer_connection_factory.h"
 #include "ua/provider/modules/shared_data.h"
-#include "webrtc/api/audio_codecs/audio_encoder_factory.h"
-#include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"
-#include "webrtc/modules/audio_coding/codecs/forwarding/forwarding_audio_encoder.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
@@ -62,60 +62,80 @@ class TapFile : public ::AudioDeviceDataObserver {
   bool rate_written_ = false;
 };
 
-// A built-in encoder that appends what it is given to a file (on the
-// encoding thread: a test build's cost).
-class RecordingEncoder : public webrtc::ForwardingAudioEncoder {
+// A raw 16-bit interleaved recording: "<rate> <channels>" written to the
+// path with ".format" added, then each block appended as it comes (on the
+// coding threads: a test build's cost).
+class RawAudioFile {
  public:
-  RecordingEncoder(std::unique_ptr<webrtc::AudioEncoder> encoder, const std::string& path)
-      : ForwardingAudioEncoder(std::move(encoder)) {
+  RawAudioFile(const std::string& path, int sample_rate, size_t channels) {
     if (FILE* format = fopen((path + ".format").c_str(), "w")) {
-      fprintf(format, "%d %zu\n", SampleRateHz(), NumChannels());
+      fprintf(format, "%d %zu\n", sample_rate, channels);
       fclose(format);
     }
     file_ = fopen(path.c_str(), "wb");
   }
-  ~RecordingEncoder() override {
+  ~RawAudioFile() {
     if (file_) fclose(file_);
   }
-  void Reset() override { speech_encoder()->Reset(); }
-  std::vector<std::unique_ptr<webrtc::AudioEncoder>*> ReclaimContainedEncoders() override { return {}; }
-
- protected:
-  webrtc::AudioEncodedInfo EncodeImpl(uint32_t rtp_timestamp, const int16_t* audio, size_t samples,
-                                      rtc::Buffer* encoded) override {
-    if (file_) {
-      fwrite(audio, 2, samples, file_);
-      fflush(file_);
-    }
-    return speech_encoder()->Encode(rtp_timestamp, audio, samples, encoded);
+  void Append(const int16_t* samples, size_t count) {
+    if (!file_) return;
+    fwrite(samples, 2, count, file_);
+    fflush(file_);
   }
 
  private:
   FILE* file_ = nullptr;
 };
 
-class RecordingEncoderFactory : public webrtc::AudioEncoderFactory {
+// A built-in encoder that records what it is given.
+class RecordingEncoder : public kiv_test::WrappedSpeechEncoder {
  public:
-  explicit RecordingEncoderFactory(const std::string& path) : path_(path) {}
-  std::vector<webrtc::AudioCodecSpec> GetSupportedEncoders() override {
-    return builtin_->GetSupportedEncoders();
+  RecordingEncoder(std::unique_ptr<webrtc::AudioEncoder> encoder, const std::string& path)
+      : WrappedSpeechEncoder(std::move(encoder)), file_(path, SampleRateHz(), NumChannels()) {}
+
+ protected:
+  webrtc::AudioEncodedInfo EncodeImpl(uint32_t rtp_timestamp, const int16_t* audio, size_t samples,
+                                      rtc::Buffer* encoded) override {
+    file_.Append(audio, samples);
+    return WrappedSpeechEncoder::EncodeImpl(rtp_timestamp, audio, samples, encoded);
   }
-  std::optional<webrtc::AudioCodecCaps> QueryAudioEncoder(const webrtc::AudioSdpFormat& format) override {
-    return builtin_->QueryAudioEncoder(format);
-  }
-  std::unique_ptr<webrtc::AudioEncoder> MakeAudioEncoder(int payload_type,
-                                                         const webrtc::AudioSdpFormat& format) override {
-    std::unique_ptr<webrtc::AudioEncoder> encoder = builtin_->MakeAudioEncoder(payload_type, format);
-    if (!encoder) return nullptr;
-    return std::make_unique<RecordingEncoder>(std::move(encoder),
-                                              path_ + "." + std::to_string(made_++));
+
+ private:
+  RawAudioFile file_;
+};
+
+// A built-in decoder that records what it writes.
+class RecordingDecoder : public kiv_test::ObservedAudioDecoder {
+ public:
+  RecordingDecoder(std::unique_ptr<webrtc::AudioDecoder> decoder, const std::string& path)
+      : ObservedAudioDecoder(std::move(decoder)), file_(path, SampleRateHz(), Channels()) {}
+
+ protected:
+  void OnDecoded(const int16_t* decoded, size_t samples) override { file_.Append(decoded, samples); }
+
+ private:
+  RawAudioFile file_;
+};
+
+// The k-th encoder or decoder made (from 0) records to "<path>.<k>".
+template <typename Factory, typename Recorder, typename Coder>
+class RecordingFactory : public Factory {
+ public:
+  explicit RecordingFactory(const std::string& path) : path_(path) {}
+
+ protected:
+  std::unique_ptr<Coder> Wrap(std::unique_ptr<Coder> coder) override {
+    return std::make_unique<Recorder>(std::move(coder), path_ + "." + std::to_string(made_++));
   }
 
  private:
   const std::string path_;
-  const rtc::scoped_refptr<webrtc::AudioEncoderFactory> builtin_ = webrtc::CreateAudioEncoderFactory();
   std::atomic<int> made_{0};
 };
+using RecordingEncoderFactory =
+    RecordingFactory<kiv_test::WrappingAudioEncoderFactory, RecordingEncoder, webrtc::AudioEncoder>;
+using RecordingDecoderFactory =
+    RecordingFactory<kiv_test::WrappingAudioDecoderFactory, RecordingDecoder, webrtc::AudioDecoder>;
 
 void StartTestAudio(rtc::Thread* worker, webrtc::AudioDeviceModuleImpl* adm,
                     cricket::WebRtcVoiceEngine* voice_engine) {
@@ -175,8 +195,11 @@ struct InstallTestAudio {
           rtc::scoped_refptr<webrtc::AudioEncoderFactory> encoders;
           if (const char* path = getenv(kiv_test::kTestAudioEncoderInputVariable))
             encoders = new rtc::RefCountedObject<RecordingEncoderFactory>(path);
-          rtc::scoped_refptr<ProviderPeerConnectionFactory> factory =
-              CreateProviderPeerConnectionFactory(network, worker, signaling, adm.get(), encoders);
+          rtc::scoped_refptr<webrtc::AudioDecoderFactory> decoders;
+          if (const char* path = getenv(kiv_test::kTestAudioDecoderOutputVariable))
+            decoders = new rtc::RefCountedObject<RecordingDecoderFactory>(path);
+          rtc::scoped_refptr<ProviderPeerConnectionFactory> factory = CreateProviderPeerConnectionFactory(
+              network, worker, signaling, adm.get(), encoders, decoders);
           if (factory && factory->voice_engine()) StartTestAudio(worker, adm.get(), factory->voice_engine());
           return factory;
         });

@@ -15,6 +15,9 @@ constexpr char kTestAudioTapVariable[] = "KIV_TEST_AUDIO_TAP";
 // "<path>.<k>", and writes "<rate> <channels>" to "<path>.<k>.format" first.
 // The encoders are the built-in ones, each wrapped.
 constexpr char kTestAudioEncoderInputVariable[] = "KIV_TEST_AUDIO_ENCODER_INPUT";
+// The same for the decoders: the k-th decoder appends what it writes
+// (decoded packets, its own concealment) at its rate and channels.
+constexpr char kTestAudioDecoderOutputVariable[] = "KIV_TEST_AUDIO_DECODER_OUTPUT";
 // A directory /tmp/<run>/<name>: the service turns the audio dump switch on
 // and runs in a mount namespace of its own in which that directory is /tmp
 // (so its fixed dump names meet no other process's) and /tmp/<run> is still

@@ -19,8 +19,8 @@ int users = 0;
 MediaStreamEngineFormat EngineFormatForMode(int engine_mode) {
   switch (engine_mode) {
     case 0: return {8000, 1};
-    case 16: return {48000, 1};
-    case 17: return {48000, 2};
+    case 16:
+    case 17: return {48000, 1};
     default: return {16000, 1};
   }
 }

@@ -15,10 +15,9 @@ struct AudioStreamConfig {
   int32_t reserved = 1;
 };
 
-// The layout the external PCM engine is opened with, by engine mode: 8 kHz
-// mono in mode 0, 48 kHz mono in 16, 48 kHz stereo in 17, else 16 kHz mono:
-// the rate and channels in which the voice engine's file players read the
-// engine's headerless PCM (another layout was played at the wrong speed).
+// The layout the external PCM engine is opened with, by engine mode: mono,
+// at 8 kHz in mode 0, 48 kHz in 16 and 17, else 16 kHz (the send codec's
+// rate; the transmit mixer widens the publish mix for a stereo codec).
 struct MediaStreamEngineFormat {
   int32_t sample_rate = 16000;
   int32_t channels = 1;

@@ -82,7 +82,7 @@ TEST_F(MediaStreamManagersTest, AModeChangeReopensTheEngineOnlyWhileItHoldsNoStr
   EXPECT_EQ(0, input.RemoveAudioStream(first + 1));
   ASSERT_GT(input.AddAudioStream(Format(16000, 1)), 0);
   EXPECT_EQ(48000, engine_->output_rate());
-  EXPECT_EQ(2, engine_->output_channels()) << "stereo high: the file players read stereo";
+  EXPECT_EQ(1, engine_->output_channels()) << "stereo high publishes mono too";
 }
 
 TEST_F(MediaStreamManagersTest, TheEngineClosesAtTheLastManagersRelease) {

@@ -35,10 +35,10 @@ int audioOutputStreamImpl::init(int32_t output_rate, int32_t output_channels,
                                 bool publish_recorder_enabled) {
   std::lock_guard<std::mutex> ordered(recorder_mutex_);
   if (initialised()) return -1;
-  // The channel's and the transmit mixer's file players read headerless PCM
-  // at the format's rate in their channel count: any other layout would be
+  // The channel's and the transmit mixer's file players read the mixes as
+  // headerless mono PCM at the format's rate: any other layout would be
   // played at the wrong speed.
-  if (output_channels != audioRawDataRecorder::PcmFileChannels() ||
+  if (output_channels != 1 ||
       audioRawDataRecorder::PcmFileFormat(output_rate) == 0) {
     RTC_LOG(LS_ERROR) << "audioOutputStreamImpl::init refused layout, sampleRate:" << output_rate
                       << " channels:" << output_channels;

@@ -58,9 +58,8 @@ class audioOutputStreamImpl : public webrtc::InStream {
   audioOutputStreamImpl& operator=(const audioOutputStreamImpl&) = delete;
 
   // 0 when the playout channel plays; -1 when initialised already or for a
-  // layout the voice engine's PCM file players do not read (8, 16, 32 or
-  // 48 kHz; stereo in engine mode 17, else mono); -4 to -9 for voice-engine
-  // steps that failed.
+  // layout other than mono at a rate of the voice engine's PCM file formats
+  // (8, 16, 32 or 48 kHz); -4 to -9 for voice-engine steps that failed.
   int init(int32_t output_rate, int32_t output_channels, bool publish_recorder_enabled);
   // Tears the playout channel down; nothing when not initialised.
   void close();
@@ -97,6 +96,9 @@ class audioOutputStreamImpl : public webrtc::InStream {
   // The pump: always `length` bytes of the playout mix.
   int Read(void* buffer, size_t length) override;
   int Rewind() override { return 0; }
+  // The playout channel reads the mix in its own layout, whatever the
+  // engine mode.
+  size_t PcmChannels() const override { return static_cast<size_t>(output_channels_.load()); }
 
   // For tests and benchmarks.
   int32_t output_rate() const { return output_rate_; }

@@ -61,7 +61,7 @@ TEST(AudioOutputStreamTest, RefusesStreamsAndLayoutsItCannotServe) {
     int32_t rate, channels;
     int result;
   };
-  // A rate the PCM file players read, mono outside engine mode 17; else
+  // Mono at a rate of the PCM file formats, in every engine mode; else
   // played at the wrong speed.
   const Case layouts[] = {{48000, 2, -1}, {44100, 1, -1}, {96000, 1, -1}, {8000, 1, -4},
                           {16000, 1, -4}, {32000, 1, -4}, {48000, 1, -4}};

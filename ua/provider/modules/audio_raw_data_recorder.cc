@@ -2,7 +2,6 @@
 
 #include "ua/provider/modules/audio_dump_file.h"
 #include "ua/provider/modules/shared_voice_engine.h"
-#include "webrtc/media/base/kiv_global_config.h"
 #include "webrtc/modules/media_file/media_file_defines.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/thread.h"
@@ -14,10 +13,6 @@ namespace {
 constexpr char kPublishDumpPath[] = "/tmp/publish_after_resample.pcm";
 
 }  // namespace
-
-int32_t audioRawDataRecorder::PcmFileChannels() {
-  return webrtc::KivGlobalConfig::GetEngineMode() == 17 ? 2 : 1;
-}
 
 int audioRawDataRecorder::PcmFileFormat(int32_t sample_rate) {
   switch (sample_rate) {

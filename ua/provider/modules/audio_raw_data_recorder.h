@@ -49,11 +49,11 @@ class audioRawDataRecorder : public webrtc::InStream {
   // The voice engine's headerless 16-bit file format of a rate (8, 16, 32,
   // 48 kHz); 0 for other rates.
   static int PcmFileFormat(int32_t sample_rate);
-  // The channels the voice engine's file players read such a file in: two
-  // in engine mode 17 (stereo high), else one.
-  static int32_t PcmFileChannels();
 
   int Rewind() override { return 0; }
+  // The transmit mixer's file player reads the feed in the layout it was
+  // started with, whatever the engine mode.
+  size_t PcmChannels() const override { return static_cast<size_t>(channels_.load()); }
   // 20 ms of audio gathers before the feed delivers. The first read after
   // Start keeps only the newest 20 ms: the playout path fills the FIFO from
   // Start on, while the capture path reads only once a channel sends, and a

@@ -148,7 +148,7 @@ class PacedSource : public AudioStreamDataRequestObserver {
   const std::vector<int16_t> pcm_;
   const int rate_, channels_;
   size_t position_ = 0;
-  int pushed_ = 0;
+  std::atomic<int> pushed_{0};
 };
 
 std::vector<int16_t> FirstChannelOf(const std::vector<int16_t>& interleaved, size_t channels) {
@@ -170,16 +170,17 @@ class ScopedPcmEngineMode {
 
 // 44.1 kHz stereo 1 kHz pushed in 10 ms blocks reaches the encoder's input
 // in every engine mode, at the capture frame's rate and channels, with its
-// level (publish scale 100: 0.04 dB down) once the 125 ms fade is past.
+// level (publish scale 100: 0.04 dB down) once the 125 ms fade is past. The
+// engine is mono in every mode: the stereo codec of mode 17 gets the mono
+// mix in both channels, at its speed.
 TEST(ExternalPcmVoiceEngineTest, PushedPcmReachesTheEncoderInputInEveryEngineMode) {
   struct Case {
     int engine_mode;
-    int engine_rate, engine_channels;
+    int engine_rate;  // mono
     int frame_rate;
     size_t frame_channels;
   };
-  const Case cases[] = {{1, 16000, 1, 16000, 1}, {16, 48000, 1, 48000, 1}, {17, 48000, 2, 48000, 2},
-                        {0, 8000, 1, 8000, 1}};
+  const Case cases[] = {{1, 16000, 16000, 1}, {16, 48000, 48000, 1}, {17, 48000, 48000, 2}, {0, 8000, 8000, 1}};
   std::vector<int16_t> tone(44100 * 2 * 2);
   for (size_t i = 0; i < tone.size() / 2; ++i)
     tone[2 * i] = tone[2 * i + 1] = static_cast<int16_t>(lround(12000 * sin(2 * M_PI * 1000.0 * i / 44100)));
@@ -191,22 +192,37 @@ TEST(ExternalPcmVoiceEngineTest, PushedPcmReachesTheEncoderInputInEveryEngineMod
     // Outlives the engine, whose pump calls it.
     std::unique_ptr<PacedSource> source;
     audioOutputStreamImpl engine(sender.access());
-    ASSERT_EQ(-1, engine.init(c.engine_rate, 3 - c.engine_channels, true)) << "a layout the file players misread";
-    ASSERT_EQ(0, engine.init(c.engine_rate, c.engine_channels, true));
+    ASSERT_EQ(-1, engine.init(c.engine_rate, 2, true)) << "a layout the file players misread";
+    ASSERT_EQ(0, engine.init(c.engine_rate, 1, true));
     const int handle = engine.createStream(44100, 2);
     ASSERT_EQ(1, handle);
     ASSERT_TRUE(engine.recorder()->Started());
     ASSERT_EQ(0, engine.SetStreamVolScal(handle, 100));
     source.reset(new PacedSource(&engine, handle, tone, 44100, 2));
+    const auto paced_from = std::chrono::steady_clock::now();
     ASSERT_EQ(0, engine.UpdateAudioStreamConfig(handle, 1, source.get()));
     ASSERT_EQ(0, sender.StartSend());
     ASSERT_TRUE(sender.input()->WaitForFrames(150));
+    // The playout channel drains the pump in real time, which a channel
+    // reading the mono mix as stereo would do at twice the speed: no more
+    // pushes than the time passed, 40 ms of prebuffering aside.
+    const int pushed = source->pushed();
+    const auto paced_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - paced_from)
+                              .count();
+    EXPECT_LE(pushed * 10, paced_ms + 60) << pushed << " blocks of 10 ms pushed in " << paced_ms << " ms";
     std::vector<int16_t> input;
     {
       std::lock_guard<std::mutex> hold(sender.input()->mutex);
       EXPECT_EQ(c.frame_rate, sender.input()->sample_rate);
       EXPECT_EQ(c.frame_channels, sender.input()->channels);
-      input = FirstChannelOf(sender.input()->samples, sender.input()->channels);
+      const std::vector<int16_t>& samples = sender.input()->samples;
+      input = FirstChannelOf(samples, sender.input()->channels);
+      if (sender.input()->channels == 2) {
+        size_t differing = 0;
+        for (size_t i = 0; i + 1 < samples.size(); i += 2) differing += samples[i] != samples[i + 1];
+        EXPECT_EQ(0u, differing) << "the mono mix in both channels";
+      }
     }
     // After the onset and the fade: 50 ms windows at the frame rate.
     const auto onset = std::find_if(input.begin(), input.end(), [](int16_t s) { return abs(s) > 2000; });

@@ -17,13 +17,13 @@ CreateProviderPeerConnectionFactory(rtc::Thread* network_thread,
                                     rtc::Thread* worker_thread,
                                     rtc::Thread* signaling_thread,
                                     webrtc::AudioDeviceModuleImpl* audio_device_module,
-                                    rtc::scoped_refptr<webrtc::AudioEncoderFactory> encoder_factory) {
+                                    rtc::scoped_refptr<webrtc::AudioEncoderFactory> encoder_factory,
+                                    rtc::scoped_refptr<webrtc::AudioDecoderFactory> decoder_factory) {
   // The media engine over the device module the provider's device control
   // made; its video half refuses video channels until the video engine is
   // built. The voice engine stays reachable through the provider's factory.
   if (!encoder_factory) encoder_factory = webrtc::CreateAudioEncoderFactory();
-  rtc::scoped_refptr<webrtc::AudioDecoderFactory> decoder_factory =
-      webrtc::CreateAudioDecoderFactory();
+  if (!decoder_factory) decoder_factory = webrtc::CreateAudioDecoderFactory();
   std::unique_ptr<cricket::WebRtcMediaEngine> media_engine = cricket::CreateWebRtcMediaEngine(
       audio_device_module, encoder_factory, decoder_factory, nullptr, nullptr, nullptr,
       webrtc::AudioProcessing::Create());

@@ -50,13 +50,14 @@ class ProviderPeerConnectionFactory : public rtc::RefCountInterface {
 };
 
 // The factory over the three threads and the audio device module, or null
-// when it cannot be built. Its audio encoders come from `encoder_factory`
-// (the built-in one when null).
+// when it cannot be built. Its audio encoders and decoders come from
+// `encoder_factory` and `decoder_factory` (the built-in ones when null).
 rtc::scoped_refptr<ProviderPeerConnectionFactory>
 CreateProviderPeerConnectionFactory(rtc::Thread* network_thread,
                                     rtc::Thread* worker_thread,
                                     rtc::Thread* signaling_thread,
                                     webrtc::AudioDeviceModuleImpl* audio_device_module,
-                                    rtc::scoped_refptr<webrtc::AudioEncoderFactory> encoder_factory = nullptr);
+                                    rtc::scoped_refptr<webrtc::AudioEncoderFactory> encoder_factory = nullptr,
+                                    rtc::scoped_refptr<webrtc::AudioDecoderFactory> decoder_factory = nullptr);
 
 #endif  // UA_PROVIDER_MODULES_PEER_CONNECTION_FACTORY_H_

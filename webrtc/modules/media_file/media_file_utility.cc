@@ -626,7 +626,12 @@ int32_t ModuleFileUtility::InitPCMReading(InStream& pcm, uint32_t start, uint32_
   reading_ = false;
   // Other rates would give blocks of no bytes, which no read ever ends.
   if (!SetPcmCodec(freq, 320)) return -1;
-  if (KivGlobalConfig::GetEngineMode() == kStereoEngineMode) codec_.channels = 2;
+  const size_t own_channels = pcm.PcmChannels();
+  if (own_channels == 1 || own_channels == 2) {
+    codec_.channels = own_channels;
+  } else if (KivGlobalConfig::GetEngineMode() == kStereoEngineMode) {
+    codec_.channels = 2;
+  }
   read_size_in_bytes_ = freq / 50;
   while (playout_position_ms_ < start) {
     if (pcm.Read(temp_data_, read_size_in_bytes_) != static_cast<int>(read_size_in_bytes_)) {

@@ -342,17 +342,43 @@ TEST(ModuleFileUtilityTest, CompressedFilesAreRecognisedButRefused) {
   EXPECT_EQ(-1, utility.codec_info(&none));
 }
 
-TEST(ModuleFileUtilityTest, PcmInStereoEngineModeReadsTwoChannels) {
+// Headerless PCM reads as stereo in engine mode 17, unless the stream says
+// its own layout; the layout holds across the rewind at the end.
+TEST(ModuleFileUtilityTest, PcmReadsInTheStreamsLayoutElseStereoInEngineMode17) {
+  class LaidOutStream : public MemoryInStream {
+   public:
+    LaidOutStream(std::string bytes, size_t channels)
+        : MemoryInStream(std::move(bytes)), channels_(channels) {}
+    size_t PcmChannels() const override { return channels_; }
+
+   private:
+    const size_t channels_;
+  };
+  struct Case {
+    int engine_mode;
+    size_t stream_channels;  // 0: the stream does not say
+    size_t channels;
+  };
+  const Case cases[] = {{17, 0, 2}, {17, 1, 1}, {1, 0, 1}, {1, 2, 2}, {17, 3, 2}};
   const int previous = KivGlobalConfig::GetEngineMode();
-  KivGlobalConfig::SetEngineMode(17);
-  ModuleFileUtility utility(0);
-  MemoryInStream in(Samples(Ramp(640)));
-  ASSERT_EQ(0, utility.InitPCMReading(in, 0, 0, 16000));
-  CodecInst codec;
-  utility.codec_info(&codec);
-  EXPECT_EQ(2u, codec.channels);
-  int8_t out[640];
-  EXPECT_EQ(640, utility.ReadPCMData(in, out, 640));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.engine_mode << "/" << c.stream_channels);
+    KivGlobalConfig::SetEngineMode(c.engine_mode);
+    ModuleFileUtility utility(0);
+    // A block and a half: the second read rewinds.
+    LaidOutStream in(Samples(Ramp(240 * c.channels)), c.stream_channels);
+    ASSERT_EQ(0, utility.InitPCMReading(in, 0, 0, 16000));
+    CodecInst codec;
+    utility.codec_info(&codec);
+    EXPECT_EQ(c.channels, codec.channels);
+    const int block = static_cast<int>(320 * c.channels);
+    int8_t out[640];
+    EXPECT_EQ(block, utility.ReadPCMData(in, out, sizeof(out)));
+    EXPECT_EQ(block, utility.ReadPCMData(in, out, sizeof(out))) << "across the rewind";
+    EXPECT_EQ(1, in.rewinds);
+    utility.codec_info(&codec);
+    EXPECT_EQ(c.channels, codec.channels) << "after the rewind";
+  }
   KivGlobalConfig::SetEngineMode(previous);
 }
 

@@ -13,6 +13,10 @@ class InStream {
   virtual int Rewind() { return -1; }
   // The number of bytes read, -1 on failure.
   virtual int Read(void* buffer, size_t length) = 0;
+  // The channels of the headerless PCM this stream delivers, for a stream
+  // that knows its layout; 0 leaves it to the reader's rule (two in engine
+  // mode 17, which stored files rely on).
+  virtual size_t PcmChannels() const { return 0; }
 };
 
 // A sink of bytes for the media file writers.
