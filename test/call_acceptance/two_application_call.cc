@@ -112,7 +112,7 @@ bool TwoApplicationCall::Start() {
   // other work starving it shows as our receivers' underruns.
   std::vector<std::string> standin_command = {
       "nice", "-n", "-10", "/usr/bin/python3", FixturePath("forwarding_standin.py"), "--listen",
-      std::string(TwoNamespaceNetwork::kPeerIp) + ":0"};
+      std::string(TwoNamespaceNetwork::kPeerIp) + ":0", "--log-file", dir_.File("standin.log")};
   if (options_.publish_loss_percent > 0) {
     const std::string loss = std::to_string(options_.publish_loss_percent / 100.0);
     standin_command.insert(standin_command.end(),

@@ -167,7 +167,8 @@ class TwoApplicationsTest : public ::testing::TestWithParam<int> {
                               "--publish-delay-ms", "50", "--publish-jitter-ms", "50", "--seed", "7"});
     }
     capture_ = dir_.File("standin.pcap");
-    standin_command.insert(standin_command.end(), {"--pcap", capture_});
+    standin_command.insert(standin_command.end(),
+                           {"--pcap", capture_, "--log-file", dir_.File("standin.log")});
     auto standin = std::make_unique<ChildProcess>(standin_command, true);
     std::string port;
     ASSERT_TRUE(standin->WaitForLine("ready ", &port, kStepMs));
