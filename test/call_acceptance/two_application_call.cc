@@ -52,12 +52,6 @@ void ParseTimed(const std::string& event, const std::string& prefix, double* sec
   if (colon != std::string::npos) *number = atol(rest.c_str() + colon + 1);
 }
 
-std::string JoinedLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
 // The word after "typ" in a candidate line.
 std::string CandidateType(const std::string& line) {
   const size_t at = line.find(" typ ");
@@ -79,7 +73,7 @@ TwoApplicationCall::~TwoApplicationCall() {
   StopAll();
   if (!::testing::Test::HasFailure()) return;
   for (const Side& side : sides_) {
-    if (side.app) dir_.Write(side.name + "_output.log", JoinedLines(side.app->lines()));
+    if (side.app) dir_.Write(side.name + "_output.log", side.app->Text());
   }
   dir_.Write("coturn_output.log", coturn_ ? coturn_->Text() : "");
   dir_.Write("standin_output.log", standin_ ? standin_->Text() : "");
@@ -118,7 +112,7 @@ bool TwoApplicationCall::Start() {
   // other work starving it shows as our receivers' underruns.
   std::vector<std::string> standin_command = {
       "nice", "-n", "-10", "/usr/bin/python3", FixturePath("forwarding_standin.py"), "--listen",
-      std::string(TwoNamespaceNetwork::kPeerIp) + ":0"};
+      std::string(TwoNamespaceNetwork::kPeerIp) + ":0", "--log-file", dir_.File("standin.log")};
   if (options_.publish_loss_percent > 0) {
     const std::string loss = std::to_string(options_.publish_loss_percent / 100.0);
     standin_command.insert(standin_command.end(),
@@ -340,7 +334,7 @@ std::vector<FileText> TwoApplicationCall::RunLogs() const {
   for (const Side& side : sides_) {
     if (!side.app) continue;
     for (FileText& file : FilesBelow(side.app->log_path())) logs.push_back(std::move(file));
-    logs.push_back({side.name + "'s output", JoinedLines(side.app->lines())});
+    logs.push_back({side.name + "'s output", side.app->Text()});
   }
   logs.push_back({"room server log", ScopedTempDir::ReadFile(dir_.File("room_server.log"))});
   logs.push_back({"stand-in output", standin_ ? standin_->Text() : ""});

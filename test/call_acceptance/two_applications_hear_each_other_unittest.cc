@@ -23,6 +23,7 @@
 #include "test/participation/participant_process.h"
 #include "test/support/child_process.h"
 #include "test/support/files_below.h"
+#include "test/support/output_drain.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/sox_tools.h"
@@ -30,6 +31,7 @@
 namespace {
 
 using kiv_test::ChildProcess;
+using kiv_test::OutputDrain;
 using kiv_test::ParticipantProcess;
 using kiv_test::RoomServerProcess;
 using Clock = std::chrono::steady_clock;
@@ -139,9 +141,14 @@ class TwoApplicationsTest : public ::testing::TestWithParam<int> {
     return figures;
   }
 
-  // A failed run leaves its material, recordings, logs and capture behind.
+  // A failed run leaves its material, recordings, logs and capture behind,
+  // with what the stand-in and the applications printed.
   void TearDown() override {
     if (!HasFailure()) return;
+    if (standin_) dir_.Write("standin_output.log", standin_->Text());
+    for (const Side* side : {&alice_, &bob_}) {
+      if (side->app) dir_.Write(side->name + "_output.log", side->app->Text());
+    }
     dir_.Keep();
     printf("the run's files are kept in %s\n", dir_.path().c_str());
   }
@@ -150,18 +157,23 @@ class TwoApplicationsTest : public ::testing::TestWithParam<int> {
   // is above 0), the room server and both applications, joined, publishing
   // and hearing each other end to end; bob's external source is `bob_source`.
   void Connect(int loss_percent, const std::string& bob_source) {
-    std::vector<std::string> standin_command = {
-        "/usr/bin/python3", kiv_test::FixturePath("forwarding_standin.py"), "--listen", "127.0.0.1:0"};
+    // At a raised priority, as across namespaces: it forwards in real time.
+    std::vector<std::string> standin_command = {"nice", "-n", "-10", "/usr/bin/python3",
+                                                kiv_test::FixturePath("forwarding_standin.py"),
+                                                "--listen", "127.0.0.1:0"};
     if (loss_percent > 0) {
       standin_command.insert(standin_command.end(),
                              {"--publish-loss", std::to_string(loss_percent / 100.0),
                               "--publish-delay-ms", "50", "--publish-jitter-ms", "50", "--seed", "7"});
     }
     capture_ = dir_.File("standin.pcap");
-    standin_command.insert(standin_command.end(), {"--pcap", capture_});
-    standin_ = std::make_unique<ChildProcess>(standin_command, true);
+    standin_command.insert(standin_command.end(),
+                           {"--pcap", capture_, "--log-file", dir_.File("standin.log")});
+    auto standin = std::make_unique<ChildProcess>(standin_command, true);
     std::string port;
-    ASSERT_TRUE(standin_->WaitForLine("ready ", &port, kStepMs));
+    ASSERT_TRUE(standin->WaitForLine("ready ", &port, kStepMs));
+    // Read from here on: a stand-in blocked on a full pipe stops every call.
+    standin_ = std::make_unique<OutputDrain>(std::move(standin));
     room_ = std::make_unique<RoomServerProcess>(
         std::vector<std::string>{"--hold", "1", "--standin", "127.0.0.1:" + port, "--standin-forwards"});
     ASSERT_TRUE(room_->started());
@@ -193,17 +205,16 @@ class TwoApplicationsTest : public ::testing::TestWithParam<int> {
 
     // ... and end to end through the stand-in, whose relays drop packets
     // from then on (aiortc's DTLS can stall for good on a lost last flight).
-    for (int subscription = 0; subscription < 2; ++subscription) {
-      std::string calls;
-      ASSERT_TRUE(standin_->WaitForLine("forwarding ", &calls, kStepMs)) << subscription;
-    }
+    ASSERT_TRUE(
+        standin_->lines().WaitForPrefix("forwarding ", 2, std::chrono::milliseconds(kStepMs)))
+        << standin_->Text();
   }
 
   kiv_test::ScopedTempDir dir_;
   std::string speech_wav_;
   std::string tone_wav_;
   std::string capture_;  // the stand-in's --pcap
-  std::unique_ptr<ChildProcess> standin_;
+  std::unique_ptr<OutputDrain> standin_;
   std::unique_ptr<RoomServerProcess> room_;
   Side alice_{"alice"};
   Side bob_{"bob"};

@@ -33,12 +33,6 @@ constexpr int kManualPublish = 1;
 // How long a step may take on a loaded machine before the run is a failure.
 constexpr int kStepMs = 60000;
 
-std::string JoinedLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -60,7 +54,7 @@ MediaTransportRig::~MediaTransportRig() {
 
 void MediaTransportRig::KeepRunLogs() {
   // The outputs held only in memory join the files already in the directory.
-  dir_.Write("participant_output.log", participant_ ? JoinedLines(participant_->lines()) : "");
+  dir_.Write("participant_output.log", participant_ ? participant_->Text() : "");
   dir_.Write("coturn_output.log", CoturnOutput());
   dir_.Write("standin_output.log", StandinOutput());
   dir_.Keep();
@@ -571,7 +565,7 @@ std::vector<std::string> MediaTransportRig::Leftovers() const {
 std::vector<FileText> MediaTransportRig::RunLogs() const {
   std::vector<FileText> logs = participant_ ? FilesBelow(participant_->log_path())
                                             : std::vector<FileText>();
-  if (participant_) logs.push_back({"participant output", JoinedLines(participant_->lines())});
+  if (participant_) logs.push_back({"participant output", participant_->Text()});
   logs.push_back({"room server log", ScopedTempDir::ReadFile(dir_.File("room_server.log"))});
   logs.push_back({"coturn output", CoturnOutput()});
   logs.push_back({"stand-in output", StandinOutput()});

@@ -72,6 +72,12 @@ ParticipantProcess::~ParticipantProcess() {
   if (process_.started() && !released_) Release(5000);
 }
 
+std::string ParticipantProcess::Text() const {
+  std::string text;
+  for (const std::string& line : lines_) text += line + "\n";
+  return text;
+}
+
 bool ParticipantProcess::ReadOne(int timeout_ms) {
   std::string line;
   if (!process_.ReadLine(&line, timeout_ms)) return false;

@@ -96,6 +96,8 @@ class ParticipantProcess {
   const std::vector<std::string>& events() const { return events_; }
   // Every stdout line read so far (events, calls and the library's trace).
   const std::vector<std::string>& lines() const { return lines_; }
+  // The same lines, each ending in a line feed (a failed run's record).
+  std::string Text() const;
 
  private:
   // Reads one line into the records; false on end of output or time-out.
