@@ -6,7 +6,8 @@
 // - aiortc's: the anchor, two aiortc peers (forwarding_anchor.py), the same
 //   material, in a network namespace of its own.
 // Per publish loss (0, 10, 20, 30 % with 50 +- 50 ms of delay): the receiving
-// quality figures of both directions (call_audio_figures.py), the spread of
+// quality figures of both directions (call_audio_figures.py, each utterance
+// aligned on its own, through AudioFigures for both columns), the spread of
 // the mouth-to-ear delay of the speech over 0.5 s windows
 // (call_delay_spread.py), and the CPU of each participant's process while it
 // sends and receives audio (/proc/<pid>/stat), in per cent of one core: our
@@ -30,17 +31,30 @@ namespace {
 
 using kiv_test::TwoApplicationCall;
 
+// What the two listeners of one call heard, measured the same way for both
+// columns (AudioFigures, AudioDelaySpread): alice the tone, bob the speech.
+struct CallFigures {
+  Json::Value tone;
+  Json::Value speech;
+  Json::Value spread;  // of the speech's delay
+  bool ok() const { return tone.isObject() && speech.isObject() && spread.isObject(); }
+};
+
 // The figures of a listener as counters named "<prefix><figure>".
 void Report(benchmark::State& state, const std::string& prefix, const Json::Value& figures) {
-  for (const char* name : {"level_db", "frequency_hz", "envelope_corr", "gaps", "tone_present"}) {
+  for (const char* name : {"level_db", "frequency_hz", "envelope_corr", "envelope_corr_whole",
+                           "gaps", "tone_present"}) {
     if (figures.isMember(name)) state.counters[prefix + name] = figures[name].asDouble();
   }
 }
 
-void ReportSpread(benchmark::State& state, const Json::Value& spread) {
-  state.counters["speech_delay_median_ms"] = spread["median_ms"].asDouble();
-  state.counters["speech_delay_p90_ms"] = spread["p90_ms"].asDouble();
-  state.counters["speech_delay_windows"] = spread["windows"].asDouble();
+void ReportCall(benchmark::State& state, const CallFigures& figures, double cpu_percent) {
+  Report(state, "tone_", figures.tone);
+  Report(state, "speech_", figures.speech);
+  state.counters["speech_delay_median_ms"] = figures.spread["median_ms"].asDouble();
+  state.counters["speech_delay_p90_ms"] = figures.spread["p90_ms"].asDouble();
+  state.counters["speech_delay_windows"] = figures.spread["windows"].asDouble();
+  state.counters["cpu_percent_per_participant"] = cpu_percent;
 }
 
 void BM_OursThroughTheForwardingStandIn(benchmark::State& state) {
@@ -63,19 +77,15 @@ void BM_OursThroughTheForwardingStandIn(benchmark::State& state) {
     double cpu_percent = 0;
     for (TwoApplicationCall::Name name : {TwoApplicationCall::kAlice, TwoApplicationCall::kBob})
       cpu_percent += 50.0 * (call.ServiceCpuSeconds(name) - cpu_before[name]) / wall_s;
-    const Json::Value heard_tone = call.Figures(TwoApplicationCall::kAlice, 1000);
-    const Json::Value heard_speech = call.Figures(TwoApplicationCall::kBob);
-    const Json::Value spread = call.DelaySpread(TwoApplicationCall::kBob);
-    if (error.empty() && (heard_tone.isNull() || heard_speech.isNull() || spread.isNull()))
-      error = call.error();
+    const CallFigures figures = {call.Figures(TwoApplicationCall::kAlice, 1000),
+                                 call.Figures(TwoApplicationCall::kBob),
+                                 call.DelaySpread(TwoApplicationCall::kBob)};
+    if (error.empty() && !figures.ok()) error = call.error();
     if (!error.empty()) {
       state.SkipWithError(error.c_str());
       return;
     }
-    Report(state, "tone_", heard_tone);
-    Report(state, "speech_", heard_speech);
-    ReportSpread(state, spread);
-    state.counters["cpu_percent_per_participant"] = cpu_percent;
+    ReportCall(state, figures, cpu_percent);
     call.LeaveAndRelease();
   }
 }
@@ -98,32 +108,36 @@ void BM_AiortcThroughTheForwardingStandIn(benchmark::State& state) {
       return;
     }
     kiv_test::ScopedTempDir out("kiv_call_bench_anchor_");
-    const std::string script = R"(
-import json, os, sys
-sys.path.insert(0, sys.argv[1])
-import call_audio_figures, call_delay_spread, forwarding_anchor
-result = forwarding_anchor.run(sys.argv[2], float(sys.argv[3]))
-peers = result["peers"]
-sent, rate = call_audio_figures.read_wav(os.path.join(sys.argv[2], "alice.sent.wav"))
-heard, _ = call_audio_figures.read_wav(os.path.join(sys.argv[2], "bob.heard.wav"))
-spread = call_delay_spread.spread(call_delay_spread.delays_ms(
-    sent, heard, rate, peers["alice"]["sent_t0"], peers["bob"]["heard_t0"]))
-print(json.dumps({"tone": result["alice"], "speech": result["bob"], "spread": spread,
-                  "cpu": [peers[user]["cpu_percent"] for user in ("alice", "bob")]}))
-)";
     const std::string output = kiv_test::RunCommand(
-        "/usr/bin/python3 -c '" + script + "' '" + kiv_test::FixturePath("") + "' '" + out.path() +
-        "' " + std::to_string(state.range(0) / 100.0) + " 2>&1");
-    const Json::Value result = kiv_test::ParseJson(output.substr(output.rfind("\n{") + 1));
-    if (!result.isObject()) {
+        "/usr/bin/python3 '" + kiv_test::FixturePath("forwarding_anchor.py") + "' --calls --out '" +
+        out.path() + "' --loss " + std::to_string(state.range(0) / 100.0) + " 2>&1");
+    const size_t line = output.rfind("{\"loss\"");
+    const Json::Value run =
+        kiv_test::ParseJson(line == std::string::npos ? "" : output.substr(line));
+    if (!run.isObject()) {
       state.SkipWithError(("the anchor failed: " + output.substr(0, 2000)).c_str());
       return;
     }
-    Report(state, "tone_", result["tone"]);
-    Report(state, "speech_", result["speech"]);
-    ReportSpread(state, result["spread"]);
-    state.counters["cpu_percent_per_participant"] =
-        (result["cpu"][0].asDouble() + result["cpu"][1].asDouble()) / 2;
+    // The files and times the peers wrote, measured as ours are.
+    const std::string dir = run["dir"].asString() + "/";
+    const Json::Value& alice = run["peers"]["alice"];
+    const Json::Value& bob = run["peers"]["bob"];
+    std::string error;
+    const CallFigures figures = {
+        kiv_test::AudioFigures(dir + "bob.sent.wav", bob["sent_t0"].asDouble(),
+                               dir + "alice.heard.wav", alice["heard_t0"].asDouble(), 1000, out,
+                               &error),
+        kiv_test::AudioFigures(dir + "alice.sent.wav", alice["sent_t0"].asDouble(),
+                               dir + "bob.heard.wav", bob["heard_t0"].asDouble(), 0, out, &error),
+        kiv_test::AudioDelaySpread(dir + "alice.sent.wav", alice["sent_t0"].asDouble(),
+                                   dir + "bob.heard.wav", bob["heard_t0"].asDouble(), out,
+                                   &error)};
+    if (!figures.ok()) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    ReportCall(state, figures,
+               (alice["cpu_percent"].asDouble() + bob["cpu_percent"].asDouble()) / 2);
   }
 }
 BENCHMARK(BM_AiortcThroughTheForwardingStandIn)

@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/call_acceptance/audio_figures.h"
 #include "test/call_acceptance/repair_on_the_wire.h"
 #include "test/participation/participant_process.h"
 #include "test/support/child_process.h"
 #include "test/support/files_below.h"
 #include "test/support/output_drain.h"
+#include "test/support/poll_until.h"
 #include "test/support/room_server_process.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/sox_tools.h"
@@ -33,8 +35,8 @@ namespace {
 using kiv_test::ChildProcess;
 using kiv_test::OutputDrain;
 using kiv_test::ParticipantProcess;
+using kiv_test::PollUntil;
 using kiv_test::RoomServerProcess;
-using Clock = std::chrono::steady_clock;
 
 // Every wait only bounds a hang: a loaded machine may need most of it.
 constexpr int kStepMs = 60000;
@@ -48,17 +50,6 @@ constexpr int kSettleMs = 5000;
 constexpr int kJitterPackets = 5;
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-// Waits until `done` holds, polling; false after `timeout_ms`.
-template <typename Done>
-bool PollUntil(Done done, int timeout_ms) {
-  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -87,7 +78,7 @@ struct Side {
   std::string name;
   std::unique_ptr<ParticipantProcess> app;
   std::string push_raw;   // 48 kHz what it pushes
-  std::string sent_wav;   // the same at the rate it is heard
+  std::string sent_wav;   // the same as a WAV file
   std::string heard_raw;  // what it hears of the other
   TimedEvent pushed;
   TimedEvent heard_start;
@@ -98,14 +89,8 @@ class TwoApplicationsTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     // The material of the anchor: 10 s of speech and a 1 kHz tone, 48 kHz mono.
-    const std::string made = kiv_test::RunCommand(
-        "/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import forwarding_anchor;"
-        " print(*forwarding_anchor.make_material(sys.argv[2]))' " +
-        Quoted(kiv_test::FixturePath("")) + " " + Quoted(dir_.path()) + " 2>&1");
-    speech_wav_ = dir_.File("speech.wav");
-    tone_wav_ = dir_.File("tone.wav");
-    ASSERT_GT(FileSize(speech_wav_), 0) << made;
-    ASSERT_GT(FileSize(tone_wav_), 0) << made;
+    std::string made;
+    ASSERT_TRUE(kiv_test::MakeCallMaterial(dir_, &speech_wav_, &tone_wav_, &made)) << made;
   }
 
   // The raw 16-bit copy of `wav` at `rate`.
@@ -123,21 +108,16 @@ class TwoApplicationsTest : public ::testing::TestWithParam<int> {
     return out;
   }
 
-  // The figures of what `listener` heard of `speaker`.
-  Json::Value Figures(const Side& speaker, const Side& listener, int rate, bool tone) {
-    const std::string sent = Wav(Raw(speaker.sent_wav, rate, speaker.name + ".sent.raw"), rate,
-                                 speaker.name + ".sent.wav");
-    const std::string heard = Wav(listener.heard_raw, rate, listener.name + ".heard.wav");
-    const std::string command = "/usr/bin/python3 " +
-                                Quoted(kiv_test::FixturePath("call_audio_figures.py")) +
-                                " --sent " + Quoted(sent) + " --sent-t0 " +
-                                std::to_string(speaker.pushed.seconds) + " --heard " +
-                                Quoted(heard) + " --heard-t0 " +
-                                std::to_string(listener.heard_start.seconds) +
-                                (tone ? " --tone-hz 1000" : "");
-    const std::string output = kiv_test::RunCommand(command + " 2>&1");
-    Json::Value figures = kiv_test::ParseJson(output);
-    EXPECT_TRUE(figures.isObject()) << command << "\n" << output;
+  // The figures of what `listener` heard of `speaker`, measured as the
+  // benchmark measures ours and the anchor's.
+  Json::Value Figures(const Side& speaker, const Side& listener, bool tone) {
+    const std::string heard =
+        Wav(listener.heard_raw, listener.heard_start.value, listener.name + ".heard.wav");
+    std::string error;
+    Json::Value figures = kiv_test::AudioFigures(speaker.sent_wav, speaker.pushed.seconds, heard,
+                                                 listener.heard_start.seconds, tone ? 1000 : 0,
+                                                 dir_, &error);
+    EXPECT_TRUE(figures.isObject()) << error;
     return figures;
   }
 
@@ -260,8 +240,8 @@ TEST_P(TwoApplicationsTest, HearEachOtherThroughTheForwardingStandIn) {
 
   const int rate = static_cast<int>(alice.heard_start.value);
   ASSERT_EQ(rate, bob.heard_start.value);
-  const Json::Value tone = Figures(bob, alice, rate, true);
-  const Json::Value speech = Figures(alice, bob, rate, false);
+  const Json::Value tone = Figures(bob, alice, true);
+  const Json::Value speech = Figures(alice, bob, false);
   printf("%d %% loss: alice hears bob's tone: %s\nbob hears alice's speech: %s\n", loss_percent,
          tone.toStyledString().c_str(), speech.toStyledString().c_str());
   if (loss_percent == 0) {
@@ -336,7 +316,7 @@ TEST_P(EchoLoopTest, TheCancellerTakesTheEchoOffWhatReturns) {
       kStepMs));
   ASSERT_GT(alice_.app->Call("stoprecord"), 0);
 
-  const Json::Value echo = Figures(alice_, alice_, alice_.heard_start.value, false);
+  const Json::Value echo = Figures(alice_, alice_, false);
   const double erle_db = -echo["level_db"].asDouble();
   printf("alice hears her echo: %s\nERLE %.1f dB\n", echo.toStyledString().c_str(), erle_db);
   // The canceller keeps at most a tenth of the echo's power.
