@@ -42,6 +42,9 @@ finish() {
 trap finish EXIT
 
 # The stand-in carries each publication to its subscribers, as a media server would.
+# Its output file exists before the first read: the background shell may not
+# have opened it yet, and a failed read ends this script (set -e).
+: >"$work/standin.out"
 /usr/bin/python3 "$here/../test/fixtures/forwarding_standin.py" --listen 127.0.0.1:0 \
     >"$work/standin.out" 2>"$work/standin.err" &
 standin_pid=$!

@@ -726,6 +726,10 @@ TEST_F(CallImplTest, DeliveryStreamsAndTheSplitRunOnThreeThreads) {
     while (!creating_done) {
       call_->OnNetworkChanged(target += 1000, 5, 5, false, 50, 3000);
       call_->GetStats(&cursor);
+      // Each split runs before the next is posted. Unpaced, this thread
+      // outruns the worker under load, and once the queue's wake-up pipe
+      // is full a post is dropped: the final Flush's among them.
+      Flush();
       ++splits;
     }
   });

@@ -5,8 +5,11 @@
 #include <stdio.h>
 #include <time.h>
 
+#include <unordered_map>
+
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/nullsocketserver.h"
 #include "webrtc/rtc_base/platform_thread_types.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -39,6 +42,54 @@ class ClosureRunner : public MessageHandler {
 MessageHandler* PostTaskHandler() {
   static MessageHandler* const handler = new ClosureRunner();
   return handler;
+}
+
+// The target each thread waits for inside Send, kept outside the threads
+// so that a walk down a chain reads no thread's own state.
+class InvokeChains {
+ public:
+  // Links |caller| to |target|; returns the target it waited for before
+  // (an invoke made while serving a request inside an outer one).
+  const Thread* Link(const Thread* caller, const Thread* target) {
+    MutexLock lock(&mutex_);
+    const Thread*& link = targets_[caller];
+    const Thread* outer = link;
+    link = target;
+    return outer;
+  }
+  void Restore(const Thread* caller, const Thread* outer) {
+    MutexLock lock(&mutex_);
+    if (outer)
+      targets_[caller] = outer;
+    else
+      targets_.erase(caller);
+  }
+  // Whether |sender| is |source| or at the end of a chain of Send waits
+  // from it.
+  bool Reaches(const Thread* source, const Thread* sender) {
+    MutexLock lock(&mutex_);
+    // The links may close a cycle that misses |sender| (two threads
+    // invoking each other); the walk ends after more links than any chain
+    // has.
+    int links = 0;
+    for (const Thread* t = source; t && links < 64; ++links) {
+      if (t == sender)
+        return true;
+      auto next = targets_.find(t);
+      t = next == targets_.end() ? nullptr : next->second;
+    }
+    return false;
+  }
+
+ private:
+  Mutex mutex_;
+  std::unordered_map<const Thread*, const Thread*> targets_ RTC_GUARDED_BY(mutex_);
+};
+
+// Never destroyed: threads may still be in Send at process exit.
+InvokeChains& Chains() {
+  static InvokeChains* const chains = new InvokeChains();
+  return *chains;
 }
 
 }  // namespace
@@ -296,6 +347,7 @@ void Thread::Send(const Location& posted_from,
     manager->SetCurrentThread(current);
   }
 
+  const Thread* outer_target = Chains().Link(current, this);
   bool done = false;
   {
     CritScope cs(&crit_);
@@ -308,14 +360,17 @@ void Thread::Send(const Location& posted_from,
   crit_.Enter();
   while (!done) {
     crit_.Leave();
-    // Every request waiting for the caller runs here, not only the target's:
-    // a chain such as A -> B -> C -> A (C invoking the blocked A) completes
-    // instead of deadlocking.
-    current->ReceiveSendsFromThread(nullptr);
+    // Only requests on which this call's completion waits run here: the
+    // target's, and those of a chain such as A -> B -> C -> A (C invoking
+    // the blocked A), which would deadlock otherwise. Any other caller
+    // waits: its request, run in the middle of the caller's work (a leave
+    // inside an offer's apply), could destroy what that work is using.
+    current->ReceiveSendsFromThread(this);
     current->socketserver()->Wait(kForever, false);
     waited = true;
     crit_.Enter();
   }
+  Chains().Restore(current, outer_target);
   --senders_;
   crit_.Leave();
 
@@ -333,7 +388,7 @@ void Thread::ReceiveSends() {
 
 bool Thread::PopSendEntry(const Thread* source, SendEntry* entry) {
   for (auto it = sendlist_.begin(); it != sendlist_.end(); ++it) {
-    if (source == nullptr || it->sender == source) {
+    if (source == nullptr || Chains().Reaches(source, it->sender)) {
       *entry = *it;
       sendlist_.erase(it);
       return true;

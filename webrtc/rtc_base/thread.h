@@ -239,7 +239,8 @@ class Thread : public MessageQueue {
   void WrapCurrent(ThreadManager* manager);
   void UnwrapCurrent();
 
-  // Runs the pending sends from |source| (null: from anyone).
+  // Runs the pending sends from |source| or from a thread that |source|
+  // waits for in Send, directly or down a chain (null: from anyone).
   void ReceiveSendsFromThread(const Thread* source);
   bool PopSendEntry(const Thread* source, SendEntry* entry) RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_);
 

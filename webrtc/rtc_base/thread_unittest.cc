@@ -221,35 +221,56 @@ TEST(ThreadTest, RequestBackToTheCallerRunsOnTheCaller) {
   EXPECT_TRUE(ran_on_caller);
 }
 
-// A thread waiting in Invoke serves every request made of it meanwhile, not
-// only its target's: a third thread's request runs before the target returns,
-// so chains of invokes that come back to a waiting thread cannot deadlock.
-TEST(ThreadTest, ThirdThreadsRequestRunsWhileTargetWaitsInInvoke) {
+// A chain of invokes that comes back to a thread waiting in Invoke runs
+// there: A -> B -> C -> A completes instead of deadlocking.
+TEST(ThreadTest, AChainOfInvokesBackToTheWaitingThreadRunsOnIt) {
+  auto a = StartedThread();
+  auto b = StartedThread();
+  auto c = StartedThread();
+  bool ran_on_a = false;
+  a->Invoke<void>(RTC_FROM_HERE, [&] {
+    b->Invoke<void>(RTC_FROM_HERE, [&] {
+      c->Invoke<void>(RTC_FROM_HERE, [&] {
+        ran_on_a = a->Invoke<bool>(RTC_FROM_HERE, [&] { return a->IsCurrent(); });
+      });
+    });
+  });
+  EXPECT_TRUE(ran_on_a);
+}
+
+// A request from a thread outside the chain waits until A's invoke has
+// returned: run inside A's wait, it would break into the middle of A's work.
+TEST(ThreadTest, ThirdThreadsRequestWaitsUntilTheInvokeReturns) {
   Event release_b(false, false);
   Event a_blocked(false, false);
+  std::atomic<bool> b_returned{false};
   auto a = StartedThread();
   auto b = StartedThread();
   a->PostTask(RTC_FROM_HERE, [&] {
     b->Invoke<void>(RTC_FROM_HERE, [&] {
       a_blocked.Set();
       release_b.Wait(kTimeoutMs);
+      b_returned = true;
     });
   });
   ASSERT_TRUE(a_blocked.Wait(kTimeoutMs));
 
   Event third_ran(false, false);
   bool ran_on_a = false;
+  bool ran_after_b = false;
   std::thread third([&] {
     a->Invoke<void>(RTC_FROM_HERE, [&] {
       ran_on_a = a->IsCurrent();
+      ran_after_b = b_returned;
       third_ran.Set();
     });
   });
-  // B is still blocked: the request ran inside A's wait.
-  EXPECT_TRUE(third_ran.Wait(kTimeoutMs));
+  // Time for the request to reach A; run there now, it would break the rule.
+  EXPECT_FALSE(third_ran.Wait(100));
   release_b.Set();
   third.join();
   EXPECT_TRUE(ran_on_a);
+  EXPECT_TRUE(ran_after_b);
 }
 
 // The kernel's name of the calling thread.
