@@ -119,8 +119,13 @@ TEST(StalledApplicationTest, LosesAudioNeverTheCallAndItsMemoryStaysBounded) {
          app_before, app_peak, service_before, service_peak);
   RecordProperty("application_growth_kib", static_cast<int>(app_peak - app_before));
   RecordProperty("service_growth_kib", static_cast<int>(service_peak - service_before));
+#if !defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer backs every page the application touches with shadow
+  // pages of its own (the application grew 5.7 MiB under it, 0.5-0.9 MiB
+  // in the normal build), so there its resident size is not what it holds.
   const long stall_audio_kib = static_cast<long>(kStallMs / 1000) * rate * 2 / 1024;
   EXPECT_LE(app_peak - app_before, stall_audio_kib + kBookkeepingKib);
+#endif
 #if !defined(__SANITIZE_ADDRESS__)
   // Under AddressSanitizer the service keeps what it frees in a quarantine
   // (up to 256 MiB), so its resident size says nothing of what it holds.
