@@ -332,9 +332,10 @@ TEST_P(EchoLoopTest, TheCancellerTakesTheEchoOffWhatReturns) {
   EXPECT_EQ("", bob_.app->WaitForEventPrefix("loop-skipped:", 1, 0));
 }
 
-// The capture path does not pass the audio processing module yet (the voice
-// engine hands captured blocks to the channels unprocessed), so the echo
-// returns whole: ERLE about 1 dB. On request only:
+// Bob's loop is pushed PCM, which the voice engine mixes in after cleaning
+// the device's capture, so the echo returns whole: ERLE 0.7 dB. Cleaning the
+// pushed stream with the call's default switches gave 9.8-13.7 dB but took a
+// steady tone down 18.9 dB: it is media to the voice engine. On request only:
 // --gtest_also_run_disabled_tests.
 INSTANTIATE_TEST_SUITE_P(DISABLED_CleanLink, EchoLoopTest, ::testing::Values(0));
 

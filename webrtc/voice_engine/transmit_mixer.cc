@@ -7,6 +7,8 @@
 #include "sound_effect/sound_effect.h"
 #include "webrtc/audio/utility/audio_frame_operations.h"
 #include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/modules/audio_processing/echo_cancellation.h"
+#include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
 #include "webrtc/system_wrappers/include/trace.h"
@@ -125,7 +127,7 @@ void TransmitMixer::GetSendCodecInfo(int* max_sample_rate, size_t* max_channels)
 int32_t TransmitMixer::PrepareDemux(const void* audio_samples, size_t samples_per_channel,
                                     size_t num_channels, uint32_t samples_per_sec,
                                     uint16_t total_delay_ms, int32_t clock_drift,
-                                    uint16_t current_mic_level, bool /*key_pressed*/) {
+                                    uint16_t current_mic_level, bool key_pressed) {
   Trace::Add(kTraceStream, kTraceVoice, TraceId(),
              "TransmitMixer::PrepareDemux(nSamples=%zu, nChannels=%zu, samplesPerSec=%u, "
              "totalDelayMS=%u, clockDrift=%d, currentMicLevel=%u)",
@@ -148,6 +150,11 @@ int32_t TransmitMixer::PrepareDemux(const void* audio_samples, size_t samples_pe
   audio_frame_.capture_time_ms_ = Clock::GetRealTimeClock()->TimeInMilliseconds();
   RemixAndResample(static_cast<const int16_t*>(audio_samples), samples_per_channel, num_channels,
                    static_cast<int>(samples_per_sec), &resampler_, &audio_frame_);
+
+  // The device's microphone is the call's capture and is cleaned here; a
+  // file played as microphone or the application's pushed stream is media,
+  // mixed in after the cleaning and sent as it is.
+  ProcessAudio({total_delay_ms, clock_drift, current_mic_level, key_pressed});
 
   ProcessSoundEffects();
 
@@ -179,12 +186,7 @@ int32_t TransmitMixer::PrepareDemux(const void* audio_samples, size_t samples_pe
   }
 
   if (file_playing_) {
-    bool external_pcm_recording;
-    {
-      rtc::CritScope lock(&file_lock_);
-      external_pcm_recording = external_pcm_recording_;
-    }
-    if (external_pcm_recording) {
+    if (external_pcm_recording_) {
       MixOrReplaceAudioWithFile(frame_rate);
       tap_frame_.CopyFrom(audio_frame_);
     } else {
@@ -196,6 +198,25 @@ int32_t TransmitMixer::PrepareDemux(const void* audio_samples, size_t samples_pe
 
   audio_level_.ComputeLevel(audio_frame_);
   return 0;
+}
+
+void TransmitMixer::ProcessAudio(const CaptureStreamState& state) {
+  // A muted frame (its input muted, nothing played into it) stays the shared
+  // silence: the module would write it.
+  if (!audio_processing_ || audio_frame_.muted()) return;
+  // The delay is clamped by the module (a warning) and the frame processed.
+  audio_processing_->set_stream_delay_ms(state.total_delay_ms);
+  EchoCancellation* echo_cancellation = audio_processing_->echo_cancellation();
+  if (echo_cancellation->IsDriftCompensationEnabled()) {
+    echo_cancellation->SetStreamDriftSamples(state.clock_drift);
+  }
+  audio_processing_->gain_control()->set_stream_analog_level(state.mic_level);
+  audio_processing_->set_stream_key_pressed(state.key_pressed);
+  const int error = audio_processing_->ProcessStream(&audio_frame_);
+  if (error != 0) {
+    Trace::Add(kTraceWarning, kTraceVoice, TraceId(),
+               "AudioProcessing::ProcessStream() => error=%d", error);
+  }
 }
 
 void TransmitMixer::ProcessSoundEffects() {

@@ -27,10 +27,11 @@ struct SoundEffect;
 
 // The voice engine's capture stage. Each captured 10 ms block passes
 // PrepareDemux: it is converted to the rate and channels the sending
-// channels need, run through the sound effects, swapped, scaled by the
-// capture volume, muted when a channel's input is muted, recorded when
-// microphone recording is on, mixed with or replaced by a file played as
-// microphone, and measured; DistributeToChannels then hands it to every
+// channels need, cleaned by the audio processing module, run through the
+// sound effects, swapped, scaled by the capture volume, muted when a
+// channel's input is muted, recorded when microphone recording is on, mixed
+// with or replaced by a file played as microphone (after the cleaning), and
+// measured; DistributeToChannels then hands it to every
 // sending channel. PrepareDemux and DistributeToChannels run on the capture
 // thread; the effect lock serialises the effects with their setters, the
 // file lock the file players and recorders with their starts and stops.
@@ -103,7 +104,16 @@ class TransmitMixer : public FileCallback {
     std::map<int, float> reverb_params;
   };
 
+  // What the audio processing module is told of each capture block.
+  struct CaptureStreamState {
+    uint16_t total_delay_ms;
+    int32_t clock_drift;
+    uint16_t mic_level;
+    bool key_pressed;
+  };
+
   void GetSendCodecInfo(int* max_sample_rate, size_t* max_channels) const;
+  void ProcessAudio(const CaptureStreamState& state);
   int32_t MixOrReplaceAudioWithFile(int mixing_frequency);
   void ProcessSoundEffects();
   void EnsureEffectHandlesLocked(uint32_t sample_rate, size_t channels)
@@ -140,7 +150,9 @@ class TransmitMixer : public FileCallback {
   std::atomic<bool> file_playing_{false};
   std::atomic<bool> file_recording_{false};
   std::atomic<bool> file_call_recording_{false};
-  bool external_pcm_recording_ RTC_GUARDED_BY(file_lock_) = false;
+  // Set under the file lock; the capture thread reads it without: a file
+  // start may hold that lock over its file's opening.
+  std::atomic<bool> external_pcm_recording_{false};
   std::atomic<bool> mix_file_with_microphone_{false};
   bool first_mix_logged_ = false;
   AudioLevelMeter audio_level_;

@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/allocation_counter/allocation_counter.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/echo_scenario.h"
 #include "test/support/recorded_trace.h"
 #include "test/support/scoped_temp_dir.h"
 #include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/modules/audio_processing/echo_control_mobile.h"
+#include "webrtc/modules/audio_processing/gain_control.h"
+#include "webrtc/modules/audio_processing/noise_suppression.h"
 #include "webrtc/modules/media_file/media_file_test_streams.h"
 
 namespace webrtc {
@@ -322,6 +327,185 @@ TEST_F(TransmitMixerTest, EndOfTheFilePlayedAsMicrophoneClearsThePlayingState) {
   EXPECT_EQ(1000, channel_.last.data()[0]);
   Capture({1000});
   EXPECT_EQ(1000, channel_.last.data()[0]);
+}
+
+// The capture over a real audio processing module: which signal of the
+// block it cleans, and that it cleans it as a call needs.
+class TransmitMixerProcessingTest : public TransmitMixerTest {
+ protected:
+  TransmitMixerProcessingTest() : apm_(AudioProcessing::Create()) {
+    mixer_->SetAudioProcessingModule(apm_.get());
+  }
+
+  // The switches a call runs with: the mobile echo controller, adaptive
+  // analog gain control, noise suppression at level 2 and the high-pass filter.
+  void SwitchOnTheCallsDefaults() {
+    EnableHighPassFilter(apm_.get());
+    ASSERT_EQ(0, apm_->echo_control_mobile()->Enable(true));
+    GainControl* agc = apm_->gain_control();
+    ASSERT_EQ(0, agc->set_analog_level_range(0, 255));
+    ASSERT_EQ(0, agc->set_mode(GainControl::kAnalogAdaptive));
+    ASSERT_EQ(0, agc->set_enabled(true));
+    ASSERT_EQ(0, apm_->noise_suppression()->SetLevel(2));
+    ASSERT_EQ(0, apm_->noise_suppression()->Enable(true));
+  }
+  static void EnableHighPassFilter(AudioProcessing* apm) {
+    AudioProcessing::Config config = apm->GetConfig();
+    config.high_pass_filter.enabled = true;
+    apm->ApplyConfig(config);
+  }
+
+  // One 16 kHz mono block of `samples` (a 10 ms slice of it at `block`), with
+  // its delay.
+  void CaptureSlice(const std::vector<int16_t>& samples, int block, int delay_ms) {
+    ASSERT_EQ(0, mixer_->PrepareDemux(&samples[block * 160], 160, 1, 16000, delay_ms, 0, 0, false));
+    mixer_->DistributeToChannels();
+  }
+  // The far end played out: what the playout side hands the module.
+  void Render(const std::vector<int16_t>& samples, int block) {
+    AudioFrame frame;
+    frame.UpdateFrame(0, &samples[block * 160], 160, 16000, AudioFrame::kNormalSpeech,
+                      AudioFrame::kVadUnknown, 1);
+    ASSERT_EQ(0, apm_->ProcessReverseStream(&frame));
+  }
+
+  static double Mean(const AudioFrame& frame) {
+    double sum = 0;
+    for (size_t i = 0; i < frame.samples_per_channel_; ++i) sum += frame.data()[i];
+    return sum / frame.samples_per_channel_;
+  }
+
+  rtc::scoped_refptr<AudioProcessing> apm_;
+};
+
+// A DC offset shows that the device's block is cleaned: the microphone
+// loses it. A file played as microphone or the application's pushed stream
+// (a raw PCM feed, maybe with external PCM recording on) is mixed in after
+// the cleaning and sent bit for bit: alone when it replaces the microphone,
+// added to the cleaned block when mixed. A second module with the same
+// switches cleans the same microphone for the expected blocks.
+TEST_F(TransmitMixerProcessingTest, TheDevicesBlockIsCleanedAndAPlayedStreamIsSentAsItIs) {
+  struct Case {
+    const char* road;
+    FileFormats format;  // kFileFormatWavFile or the feed's raw PCM; none: -1
+    bool mix;
+    bool external_pcm;
+    double sent_mean;  // within 100 of it after a second
+  } cases[] = {
+      {"microphone alone", static_cast<FileFormats>(-1), false, false, 0},
+      {"file replacing the microphone", kFileFormatWavFile, false, false, 2000},
+      {"file mixed with the microphone", kFileFormatWavFile, true, false, 2000},
+      {"pushed stream replacing the microphone", kFileFormatPcm16kHzFile, false, false, 2000},
+      {"pushed stream mixed with the microphone", kFileFormatPcm16kHzFile, true, false, 2000},
+      {"pushed stream replacing, external PCM recording on", kFileFormatPcm16kHzFile, false, true,
+       2000},
+      {"pushed stream mixed, external PCM recording on", kFileFormatPcm16kHzFile, true, true,
+       2000},
+  };
+  const std::vector<int16_t> microphone(16000, 3000);
+  std::vector<int16_t> played(16000);
+  for (size_t i = 0; i < played.size(); ++i) {
+    played[i] = static_cast<int16_t>(2000 + 1500 * sin(2 * M_PI * 400 * i / 16000));
+  }
+  const std::string raw(reinterpret_cast<const char*>(played.data()), played.size() * 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    apm_ = AudioProcessing::Create();
+    mixer_->SetAudioProcessingModule(apm_.get());
+    EnableHighPassFilter(apm_.get());
+    rtc::scoped_refptr<AudioProcessing> reference = AudioProcessing::Create();
+    EnableHighPassFilter(reference.get());
+    const bool file = c.format != static_cast<FileFormats>(-1);
+    test::MemoryInStream stream(c.format == kFileFormatWavFile ? test::PcmWav(16000, 1, played)
+                                                                : raw,
+                                false);
+    if (file) {
+      ASSERT_EQ(0, mixer_->StartPlayingFileAsMicrophone(&stream, c.format, 0, 1.0f, 0, nullptr));
+    }
+    mixer_->SetMixWithMicrophone(c.mix);
+    mixer_->SetExternalPcmRecording(c.external_pcm);
+    int mismatches = 0;
+    for (int block = 0; block < 100; ++block) {
+      AudioFrame cleaned;
+      cleaned.UpdateFrame(0, &microphone[block * 160], 160, 16000, AudioFrame::kNormalSpeech,
+                          AudioFrame::kVadUnknown, 1);
+      ASSERT_EQ(0, reference->ProcessStream(&cleaned));
+      CaptureSlice(microphone, block, 0);
+      for (size_t i = 0; i < 160; ++i) {
+        const int mic = cleaned.data()[i];
+        const int stream_sample = played[block * 160 + i];
+        const int expected = !file     ? mic
+                             : !c.mix ? stream_sample
+                                      : std::min(32767, std::max(-32768, mic + stream_sample));
+        if (expected != channel_.last.data()[i]) ++mismatches;
+      }
+    }
+    EXPECT_EQ(0, mismatches) << "samples sent otherwise than expected";
+    EXPECT_NEAR(c.sent_mean, Mean(channel_.last), 100);
+    mixer_->StopPlayingFileAsMicrophone();
+  }
+}
+
+// The far end played out and looped into the device's capture (a room's
+// echo, late and attenuated, with noise) is taken off by the mobile echo
+// controller.
+TEST_F(TransmitMixerProcessingTest, TheMobileEchoControllerTakesTheLoopedRenderOff) {
+  kiv_test::EchoScenarioOptions options;
+  options.seconds = 10;
+  const kiv_test::EchoScenario scenario = kiv_test::MakeEchoScenario(options);
+  ASSERT_FALSE(scenario.near.empty()) << "sox or espeak-ng failed";
+  const int blocks = static_cast<int>(scenario.near.size() / 160);
+  ASSERT_NO_FATAL_FAILURE(SwitchOnTheCallsDefaults());
+  double echo_energy = 0;
+  double left_energy = 0;
+  for (int block = 0; block < blocks; ++block) {
+    ASSERT_NO_FATAL_FAILURE(Render(scenario.far, block));
+    ASSERT_NO_FATAL_FAILURE(CaptureSlice(scenario.near, block, options.delay_ms));
+    // The second half, past the controller's convergence.
+    if (block < blocks / 2) continue;
+    for (size_t i = 0; i < 160; ++i) {
+      echo_energy +=
+          static_cast<double>(scenario.near[block * 160 + i]) * scenario.near[block * 160 + i];
+      left_energy += static_cast<double>(channel_.last.data()[i]) * channel_.last.data()[i];
+    }
+  }
+  const double erle_db = 10 * log10(echo_energy / std::max(left_energy, 1.0));
+  printf("device block: ERLE %.1f dB\n", erle_db);
+  EXPECT_GE(erle_db, 10.0);
+}
+
+// With a call's switches on, the capture call allocates nothing once the
+// module has its formats: the device's block alone, and with a stream played
+// into it while external PCM recording copies the mix to the inner tap.
+TEST_F(TransmitMixerProcessingTest, TheCleanedCaptureAllocatesNothingInSteadyState) {
+  ASSERT_NO_FATAL_FAILURE(SwitchOnTheCallsDefaults());
+  std::vector<int16_t> tone(16000 * 4);
+  for (size_t i = 0; i < tone.size(); ++i) {
+    tone[i] = static_cast<int16_t>(8000 * sin(2 * M_PI * 440 * i / 16000));
+  }
+  test::MemoryInStream file(test::PcmWav(16000, 1, tone), false);
+  for (bool pushed : {false, true}) {
+    if (pushed) {
+      ASSERT_EQ(0, mixer_->StartPlayingFileAsMicrophone(&file, kFileFormatWavFile, 0, 1.0f, 0,
+                                                        nullptr));
+    }
+    mixer_->SetExternalPcmRecording(pushed);
+    for (int block = 0; block < 50; ++block) {
+      ASSERT_NO_FATAL_FAILURE(Render(tone, block));
+      ASSERT_NO_FATAL_FAILURE(CaptureSlice(tone, block, 40));
+    }
+    long allocations;
+    {
+      kiv_test::ScopedAllocationCounter counter;
+      for (int block = 50; block < 150; ++block) {
+        Render(tone, block);
+        mixer_->PrepareDemux(&tone[block * 160], 160, 1, 16000, 40, 0, 0, false);
+        mixer_->DistributeToChannels();
+      }
+      allocations = counter.count();
+    }
+    EXPECT_EQ(0, allocations) << (pushed ? "with a played stream" : "device block");
+  }
 }
 
 }  // namespace
