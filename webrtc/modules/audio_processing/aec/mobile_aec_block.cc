@@ -339,7 +339,10 @@ void MobileAecCore::UpdateChannel(const uint16_t* far, int far_q, const uint16_t
         sc = 0;
       } else {
         sc = 32 - zc - zf;
-        product = static_cast<uint32_t>(channel_adapt32_[i] >> sc) * far[i];
+        // sc reaches 32 only with a zero channel and a zero far bin (both
+        // count 0 leading zeros); every bit is shifted out then, and a C++
+        // shift by the width is undefined.
+        product = sc >= 32 ? 0 : static_cast<uint32_t>(channel_adapt32_[i] >> sc) * far[i];
       }
       const int zn = SigProcNormU32(product);
       const int zd = noisy[i] ? SigProcNormU32(noisy[i]) : 32;

@@ -167,6 +167,26 @@ TEST(MobileAecTest, SilentFarEndPassesTheNearEnd) {
   EXPECT_GT(snr, 20);
 }
 
+// A silent microphone while the far end talks (the virtual device's capture
+// in a call): the channel adapts down to zero and meets far bins of zero,
+// where the channel's normalising shift reaches the full 32 bits. Nothing
+// comes back, and the sanitizer builds see no shift by the width.
+TEST(MobileAecTest, ASilentMicrophoneUnderATalkingFarEndStaysSilent) {
+  kiv_test::EchoScenarioOptions options;
+  options.seconds = 8;
+  const kiv_test::EchoScenario s = kiv_test::MakeEchoScenario(options);
+  ASSERT_FALSE(s.far.empty());
+  kiv_test::EchoScenario silent_near = s;
+  std::fill(silent_near.near.begin(), silent_near.near.end(), 0);
+  auto aecm = MakeInstance(16000);
+  MobileAecConfig no_comfort_noise;
+  no_comfort_noise.comfort_noise = 0;
+  ASSERT_EQ(0, aecm->SetConfig(no_comfort_noise));
+  const std::vector<int16_t> out = Cancel(aecm.get(), silent_near, 160, 60);
+  EXPECT_EQ(0, *std::max_element(out.begin(), out.end()));
+  EXPECT_EQ(0, *std::min_element(out.begin(), out.end()));
+}
+
 TEST(MobileAecTest, StartupStatesChangeAtFiveHundredTwelveAndTenTwentyFourBlocks) {
   auto core = MobileAecCore::Create();
   ASSERT_EQ(0, core->Init(16000));
