@@ -577,7 +577,7 @@ TEST(MediaTransportProductionTest, AiortcsToneReachesTheApplicationsAudioObserve
           decoded.push_back(decoder.samples[i]);
         const std::string bytes = ScopedTempDir::ReadFile(heard_path);
         heard.assign(bytes.size() / 2, 0);
-        memcpy(heard.data(), bytes.data(), heard.size() * 2);
+        if (!heard.empty()) memcpy(heard.data(), bytes.data(), heard.size() * 2);
         return holds_tone(decoded, decoder.sample_rate) && holds_tone(heard, heard_rate);
       },
       kConnectMs, 100))

@@ -387,19 +387,20 @@ class TransmitMixerProcessingTest : public TransmitMixerTest {
 TEST_F(TransmitMixerProcessingTest, TheDevicesBlockIsCleanedAndAPlayedStreamIsSentAsItIs) {
   struct Case {
     const char* road;
-    FileFormats format;  // kFileFormatWavFile or the feed's raw PCM; none: -1
+    bool plays;          // a stream plays as microphone
+    FileFormats format;  // kFileFormatWavFile or the feed's raw PCM
     bool mix;
     bool external_pcm;
     double sent_mean;  // within 100 of it after a second
   } cases[] = {
-      {"microphone alone", static_cast<FileFormats>(-1), false, false, 0},
-      {"file replacing the microphone", kFileFormatWavFile, false, false, 2000},
-      {"file mixed with the microphone", kFileFormatWavFile, true, false, 2000},
-      {"pushed stream replacing the microphone", kFileFormatPcm16kHzFile, false, false, 2000},
-      {"pushed stream mixed with the microphone", kFileFormatPcm16kHzFile, true, false, 2000},
-      {"pushed stream replacing, external PCM recording on", kFileFormatPcm16kHzFile, false, true,
+      {"microphone alone", false, kFileFormatPcm16kHzFile, false, false, 0},
+      {"file replacing the microphone", true, kFileFormatWavFile, false, false, 2000},
+      {"file mixed with the microphone", true, kFileFormatWavFile, true, false, 2000},
+      {"pushed stream replacing the microphone", true, kFileFormatPcm16kHzFile, false, false, 2000},
+      {"pushed stream mixed with the microphone", true, kFileFormatPcm16kHzFile, true, false, 2000},
+      {"pushed stream replacing, external PCM recording on", true, kFileFormatPcm16kHzFile, false, true,
        2000},
-      {"pushed stream mixed, external PCM recording on", kFileFormatPcm16kHzFile, true, true,
+      {"pushed stream mixed, external PCM recording on", true, kFileFormatPcm16kHzFile, true, true,
        2000},
   };
   const std::vector<int16_t> microphone(16000, 3000);
@@ -415,7 +416,7 @@ TEST_F(TransmitMixerProcessingTest, TheDevicesBlockIsCleanedAndAPlayedStreamIsSe
     EnableHighPassFilter(apm_.get());
     rtc::scoped_refptr<AudioProcessing> reference = AudioProcessing::Create();
     EnableHighPassFilter(reference.get());
-    const bool file = c.format != static_cast<FileFormats>(-1);
+    const bool file = c.plays;
     test::MemoryInStream stream(c.format == kFileFormatWavFile ? test::PcmWav(16000, 1, played)
                                                                 : raw,
                                 false);
