@@ -109,8 +109,6 @@ bool MessageQueue::Get(Message* msg, int cms_wait, bool process_io) {
     }
   }
 
-  // Every message taken between two clock readings is judged against the
-  // same |now|.
   const int64_t start = TimeMillis();
   int64_t now = start;
   int64_t elapsed = 0;
@@ -124,8 +122,12 @@ bool MessageQueue::Get(Message* msg, int cms_wait, bool process_io) {
         CritScope cs(&crit_);
         // Due delayed messages join the end of the immediate list in
         // (trigger, sequence) order, behind whatever already waits there.
+        // The clock is read under the lock: a message whose trigger had come
+        // when it was posted is due here, even when a send served above let
+        // the clock move on (a fake clock moves in whole steps).
         if (first_pass) {
           first_pass = false;
+          now = TimeMillis();
           while (!dmsgq_.empty()) {
             if (now < dmsgq_.front().trigger_ms) {
               next_delay = MillisUntil(dmsgq_.front().trigger_ms, now);

@@ -427,6 +427,44 @@ TEST(MessageQueueDeathTest, RegistryGoesWithItsLastQueueAndResetsDispatchTiming)
 }
 
 // A message handler that signals an event.
+// Keeps the ids it is handed, on the queue's thread; id 2 posts id 3.
+class OrderRecordingHandler : public MessageHandler {
+ public:
+  explicit OrderRecordingHandler(Thread* thread) : thread_(thread) {}
+  void OnMessage(Message* msg) override {
+    order.push_back(msg->message_id);
+    if (msg->message_id == 2)
+      thread_->Post(RTC_FROM_HERE, this, 3);
+    if (order.size() == 3)
+      done.Set();
+  }
+  std::vector<uint32_t> order;
+  Event done{false, false};
+
+ private:
+  Thread* const thread_;
+};
+
+// A send served inside Get moves the fake clock and posts a message due at
+// once, then an immediate one: the due message is judged against the clock
+// as it is now, so it queues behind the immediate one and ahead of what that
+// one posts. Judged against the clock read before the send, it was not yet
+// due and fell behind both.
+TEST(MessageQueueTest, AMessageDueWhenPostedDuringASendIsDueAtOnce) {
+  ScopedFakeClock clock(kStartNanos);
+  std::unique_ptr<Thread> thread = Thread::Create();
+  ASSERT_TRUE(thread->Start());
+  OrderRecordingHandler handler(thread.get());
+  thread->Invoke<void>(RTC_FROM_HERE, [&] {
+    clock.AdvanceTimeMillis(5);
+    thread->PostDelayed(RTC_FROM_HERE, 0, &handler, 1);
+    thread->Post(RTC_FROM_HERE, &handler, 2);
+  });
+  ASSERT_TRUE(handler.done.Wait(5000));
+  EXPECT_EQ(std::vector<uint32_t>({2, 1, 3}), handler.order);
+  thread->Stop();
+}
+
 class SignallingHandler : public MessageHandler {
  public:
   void OnMessage(Message*) override { delivered.Set(); }
