@@ -151,10 +151,15 @@ int32_t TransmitMixer::PrepareDemux(const void* audio_samples, size_t samples_pe
   RemixAndResample(static_cast<const int16_t*>(audio_samples), samples_per_channel, num_channels,
                    static_cast<int>(samples_per_sec), &resampler_, &audio_frame_);
 
-  // The device's microphone is the call's capture and is cleaned here; a
-  // file played as microphone or the application's pushed stream is media,
-  // mixed in after the cleaning and sent as it is.
-  ProcessAudio({total_delay_ms, clock_drift, current_mic_level, key_pressed});
+  // The call's capture is cleaned once per block. The application's pushed
+  // stream is its microphone (the device captures nothing of its own): it is
+  // cleaned after it has been mixed in. Without it the device's block is
+  // cleaned here, and a file played as microphone is media, mixed in after
+  // the cleaning and sent as it is.
+  const bool playing = file_playing_;
+  const bool pushed_capture = playing && played_stream_is_capture_;
+  const CaptureStreamState state{total_delay_ms, clock_drift, current_mic_level, key_pressed};
+  if (!pushed_capture) ProcessAudio(state);
 
   ProcessSoundEffects();
 
@@ -185,14 +190,16 @@ int32_t TransmitMixer::PrepareDemux(const void* audio_samples, size_t samples_pe
     }
   }
 
-  if (file_playing_) {
+  if (playing) {
     if (external_pcm_recording_) {
       MixOrReplaceAudioWithFile(frame_rate);
+      if (pushed_capture) ProcessAudio(state);
       tap_frame_.CopyFrom(audio_frame_);
     } else {
       // The inner tap keeps the microphone.
       tap_frame_.CopyFrom(audio_frame_);
       MixOrReplaceAudioWithFile(frame_rate);
+      if (pushed_capture) ProcessAudio(state);
     }
   }
 
@@ -474,6 +481,7 @@ int TransmitMixer::StopPlayingFileAsMicrophone() {
   file_player_->RegisterModuleFileCallback(nullptr);
   file_player_.reset();
   file_playing_ = false;
+  played_stream_is_capture_ = false;
   return 0;
 }
 
@@ -561,6 +569,13 @@ int TransmitMixer::StopRecordingMicrophone() {
 
 bool TransmitMixer::IsRecordingMicrophone() { return file_recording_; }
 
+void TransmitMixer::SetPlayedStreamIsCapture(bool capture) {
+  rtc::CritScope lock(&file_lock_);
+  if (capture && !file_playing_) return;
+  played_stream_is_capture_ = capture;
+  RTC_LOG(LS_INFO) << "TransmitMixer: the stream played as microphone is the capture: " << capture;
+}
+
 void TransmitMixer::SetExternalPcmRecording(bool enable) {
   rtc::CritScope lock(&file_lock_);
   external_pcm_recording_ = enable;
@@ -580,6 +595,7 @@ void TransmitMixer::PlayFileEnded(int32_t id) {
   Trace::Add(kTraceInfo, kTraceVoice, TraceId(), "TransmitMixer::PlayFileEnded(id=%d)", id);
   rtc::CritScope lock(&file_lock_);
   file_playing_ = false;
+  played_stream_is_capture_ = false;
   Trace::Add(kTraceInfo, kTraceVoice, TraceId(),
              "TransmitMixer::PlayFileEnded() =>file player module is shutdown");
 }

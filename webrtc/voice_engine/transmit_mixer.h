@@ -31,7 +31,8 @@ struct SoundEffect;
 // sound effects, swapped, scaled by the capture volume, muted when a
 // channel's input is muted, recorded when microphone recording is on, mixed
 // with or replaced by a file played as microphone (after the cleaning), and
-// measured; DistributeToChannels then hands it to every
+// measured. A stream played as microphone that is the application's capture
+// (its pushed PCM) is cleaned instead, once it has been mixed in; DistributeToChannels then hands it to every
 // sending channel. PrepareDemux and DistributeToChannels run on the capture
 // thread; the effect lock serialises the effects with their setters, the
 // file lock the file players and recorders with their starts and stops.
@@ -80,6 +81,10 @@ class TransmitMixer : public FileCallback {
   int16_t AudioLevelFullRange() const { return audio_level_.LevelFullRange(); }
   uint32_t CaptureLevel() const { return captured_mic_level_; }
   void SetExternalPcmRecording(bool enable);
+  // Marks the stream now played as microphone as the application's capture,
+  // cleaned after it is mixed in; ignored when nothing plays, and cleared
+  // when the stream stops or ends.
+  void SetPlayedStreamIsCapture(bool capture);
   void SetChannelSwap(bool enable) { swap_stereo_channels_ = enable; }
 
   void SetAudioEffectReverbMode(int mode);
@@ -153,6 +158,7 @@ class TransmitMixer : public FileCallback {
   // Set under the file lock; the capture thread reads it without: a file
   // start may hold that lock over its file's opening.
   std::atomic<bool> external_pcm_recording_{false};
+  std::atomic<bool> played_stream_is_capture_{false};
   std::atomic<bool> mix_file_with_microphone_{false};
   bool first_mix_logged_ = false;
   AudioLevelMeter audio_level_;

@@ -378,30 +378,33 @@ class TransmitMixerProcessingTest : public TransmitMixerTest {
   rtc::scoped_refptr<AudioProcessing> apm_;
 };
 
-// A DC offset shows that the device's block is cleaned: the microphone
-// loses it. A file played as microphone or the application's pushed stream
-// (a raw PCM feed, maybe with external PCM recording on) is mixed in after
-// the cleaning and sent bit for bit: alone when it replaces the microphone,
-// added to the cleaned block when mixed. A second module with the same
-// switches cleans the same microphone for the expected blocks.
-TEST_F(TransmitMixerProcessingTest, TheDevicesBlockIsCleanedAndAPlayedStreamIsSentAsItIs) {
+// A DC offset shows which signal is cleaned: the high-pass filter takes it
+// off. With no stream played the microphone loses it. A file played as
+// microphone is mixed in after the cleaning and sent bit for bit: alone when
+// it replaces the microphone, added to the cleaned block when mixed. The
+// application's pushed stream (a raw PCM feed marked as the capture) is
+// cleaned once it has replaced or been mixed into the block, external PCM
+// recording on or off. A second module with the same switches cleans what the
+// expected blocks hold, once per block; the inner tap keeps the microphone
+// (silence while a stream replaces it) unless external PCM recording is on,
+// when it gets what is sent.
+TEST_F(TransmitMixerProcessingTest, EachRoadCleansTheCallsCaptureOnce) {
+  enum Played { kNothing, kFile, kPushedCapture };
   struct Case {
     const char* road;
-    bool plays;          // a stream plays as microphone
-    FileFormats format;  // kFileFormatWavFile or the feed's raw PCM
+    Played played;
     bool mix;
     bool external_pcm;
     double sent_mean;  // within 100 of it after a second
   } cases[] = {
-      {"microphone alone", false, kFileFormatPcm16kHzFile, false, false, 0},
-      {"file replacing the microphone", true, kFileFormatWavFile, false, false, 2000},
-      {"file mixed with the microphone", true, kFileFormatWavFile, true, false, 2000},
-      {"pushed stream replacing the microphone", true, kFileFormatPcm16kHzFile, false, false, 2000},
-      {"pushed stream mixed with the microphone", true, kFileFormatPcm16kHzFile, true, false, 2000},
-      {"pushed stream replacing, external PCM recording on", true, kFileFormatPcm16kHzFile, false, true,
-       2000},
-      {"pushed stream mixed, external PCM recording on", true, kFileFormatPcm16kHzFile, true, true,
-       2000},
+      {"microphone alone", kNothing, false, false, 0},
+      {"file replacing the microphone", kFile, false, false, 2000},
+      {"file mixed with the microphone", kFile, true, false, 2000},
+      {"file replacing, external PCM recording on", kFile, false, true, 2000},
+      {"pushed stream replacing the microphone", kPushedCapture, false, false, 0},
+      {"pushed stream mixed with the microphone", kPushedCapture, true, false, 0},
+      {"pushed stream replacing, external PCM recording on", kPushedCapture, false, true, 0},
+      {"pushed stream mixed, external PCM recording on", kPushedCapture, true, true, 0},
   };
   const std::vector<int16_t> microphone(16000, 3000);
   std::vector<int16_t> played(16000);
@@ -409,6 +412,7 @@ TEST_F(TransmitMixerProcessingTest, TheDevicesBlockIsCleanedAndAPlayedStreamIsSe
     played[i] = static_cast<int16_t>(2000 + 1500 * sin(2 * M_PI * 400 * i / 16000));
   }
   const std::string raw(reinterpret_cast<const char*>(played.data()), played.size() * 2);
+  auto saturated = [](int sum) { return static_cast<int16_t>(std::min(32767, std::max(-32768, sum))); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.road);
     apm_ = AudioProcessing::Create();
@@ -416,35 +420,71 @@ TEST_F(TransmitMixerProcessingTest, TheDevicesBlockIsCleanedAndAPlayedStreamIsSe
     EnableHighPassFilter(apm_.get());
     rtc::scoped_refptr<AudioProcessing> reference = AudioProcessing::Create();
     EnableHighPassFilter(reference.get());
-    const bool file = c.plays;
-    test::MemoryInStream stream(c.format == kFileFormatWavFile ? test::PcmWav(16000, 1, played)
-                                                                : raw,
-                                false);
-    if (file) {
-      ASSERT_EQ(0, mixer_->StartPlayingFileAsMicrophone(&stream, c.format, 0, 1.0f, 0, nullptr));
+    test::MemoryInStream stream(c.played == kFile ? test::PcmWav(16000, 1, played) : raw, false);
+    if (c.played != kNothing) {
+      const FileFormats format = c.played == kFile ? kFileFormatWavFile : kFileFormatPcm16kHzFile;
+      ASSERT_EQ(0, mixer_->StartPlayingFileAsMicrophone(&stream, format, 0, 1.0f, 0, nullptr));
     }
+    mixer_->SetPlayedStreamIsCapture(c.played == kPushedCapture);
     mixer_->SetMixWithMicrophone(c.mix);
     mixer_->SetExternalPcmRecording(c.external_pcm);
     int mismatches = 0;
+    int tap_mismatches = 0;
     for (int block = 0; block < 100; ++block) {
-      AudioFrame cleaned;
-      cleaned.UpdateFrame(0, &microphone[block * 160], 160, 16000, AudioFrame::kNormalSpeech,
+      std::vector<int16_t> expected(&microphone[block * 160], &microphone[block * 160] + 160);
+      const int16_t* stream_block = &played[block * 160];
+      auto clean = [&](std::vector<int16_t>* samples) {
+        AudioFrame frame;
+        frame.UpdateFrame(0, samples->data(), 160, 16000, AudioFrame::kNormalSpeech,
                           AudioFrame::kVadUnknown, 1);
-      ASSERT_EQ(0, reference->ProcessStream(&cleaned));
+        ASSERT_EQ(0, reference->ProcessStream(&frame));
+        samples->assign(frame.data(), frame.data() + 160);
+      };
+      if (c.played != kPushedCapture) clean(&expected);
+      // A stream replacing the microphone leaves the tap silent.
+      const std::vector<int16_t> microphone_tapped =
+          c.played != kNothing && !c.mix ? std::vector<int16_t>(160, 0) : expected;
+      if (c.played != kNothing) {
+        for (size_t i = 0; i < 160; ++i) {
+          expected[i] = c.mix ? saturated(expected[i] + stream_block[i]) : stream_block[i];
+        }
+      }
+      if (c.played == kPushedCapture) clean(&expected);
       CaptureSlice(microphone, block, 0);
+      const int16_t* tap = mixer_->GetCaptureTapAudioFrame().data();
+      const std::vector<int16_t>& expected_tap =
+          c.played == kNothing || c.external_pcm ? expected : microphone_tapped;
       for (size_t i = 0; i < 160; ++i) {
-        const int mic = cleaned.data()[i];
-        const int stream_sample = played[block * 160 + i];
-        const int expected = !file     ? mic
-                             : !c.mix ? stream_sample
-                                      : std::min(32767, std::max(-32768, mic + stream_sample));
-        if (expected != channel_.last.data()[i]) ++mismatches;
+        if (expected[i] != channel_.last.data()[i]) ++mismatches;
+        if (expected_tap[i] != tap[i]) ++tap_mismatches;
       }
     }
     EXPECT_EQ(0, mismatches) << "samples sent otherwise than expected";
+    EXPECT_EQ(0, tap_mismatches) << "samples tapped otherwise than expected";
     EXPECT_NEAR(c.sent_mean, Mean(channel_.last), 100);
     mixer_->StopPlayingFileAsMicrophone();
   }
+}
+
+// The mark is the playing stream's: a stream started after the pushed one
+// stopped, or a mark given while nothing plays, leaves a file played as
+// microphone media, sent as it is.
+TEST_F(TransmitMixerProcessingTest, APlayedFileAfterThePushedStreamIsMedia) {
+  EnableHighPassFilter(apm_.get());
+  std::vector<int16_t> played(16000, 2000);
+  const std::string raw(reinterpret_cast<const char*>(played.data()), played.size() * 2);
+  const std::vector<int16_t> microphone(16000, 0);
+  test::MemoryInStream pushed(raw, false);
+  ASSERT_EQ(0, mixer_->StartPlayingFileAsMicrophone(&pushed, kFileFormatPcm16kHzFile, 0, 1.0f, 0,
+                                                    nullptr));
+  mixer_->SetPlayedStreamIsCapture(true);
+  ASSERT_EQ(0, mixer_->StopPlayingFileAsMicrophone());
+  mixer_->SetPlayedStreamIsCapture(true);
+  test::MemoryInStream file(test::PcmWav(16000, 1, played), false);
+  ASSERT_EQ(0, mixer_->StartPlayingFileAsMicrophone(&file, kFileFormatWavFile, 0, 1.0f, 0, nullptr));
+  for (int block = 0; block < 20; ++block) ASSERT_NO_FATAL_FAILURE(CaptureSlice(microphone, block, 0));
+  EXPECT_EQ(2000, channel_.last.data()[0]);
+  EXPECT_EQ(2000, channel_.last.data()[159]);
 }
 
 // The far end played out and looped into the device's capture (a room's
@@ -476,8 +516,9 @@ TEST_F(TransmitMixerProcessingTest, TheMobileEchoControllerTakesTheLoopedRenderO
 }
 
 // With a call's switches on, the capture call allocates nothing once the
-// module has its formats: the device's block alone, and with a stream played
-// into it while external PCM recording copies the mix to the inner tap.
+// module has its formats: the device's block alone, and the pushed stream
+// cleaned after it is mixed in while external PCM recording copies the mix to
+// the inner tap.
 TEST_F(TransmitMixerProcessingTest, TheCleanedCaptureAllocatesNothingInSteadyState) {
   ASSERT_NO_FATAL_FAILURE(SwitchOnTheCallsDefaults());
   std::vector<int16_t> tone(16000 * 4);
@@ -489,6 +530,7 @@ TEST_F(TransmitMixerProcessingTest, TheCleanedCaptureAllocatesNothingInSteadySta
     if (pushed) {
       ASSERT_EQ(0, mixer_->StartPlayingFileAsMicrophone(&file, kFileFormatWavFile, 0, 1.0f, 0,
                                                         nullptr));
+      mixer_->SetPlayedStreamIsCapture(true);
     }
     mixer_->SetExternalPcmRecording(pushed);
     for (int block = 0; block < 50; ++block) {

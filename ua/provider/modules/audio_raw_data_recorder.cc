@@ -7,6 +7,7 @@
 #include "webrtc/rtc_base/thread.h"
 #include "webrtc/voice_engine/include/voe_base.h"
 #include "webrtc/voice_engine/include/voe_file.h"
+#include "webrtc/voice_engine/transmit_mixer.h"
 
 namespace {
 
@@ -89,6 +90,10 @@ int audioRawDataRecorder::StartFeed_w() {
     RTC_LOG(LS_ERROR) << " audioInputStreamImpl failed to StartRecordingMicrophone VoEFile!";
     return -8;
   }
+  // The application has no microphone but what it pushes: the feed is the
+  // call's capture and goes through the audio processing module.
+  if (webrtc::TransmitMixer* mixer = base_ ? base_->transmit_mixer() : nullptr)
+    mixer->SetPlayedStreamIsCapture(true);
   return 0;
 }
 
