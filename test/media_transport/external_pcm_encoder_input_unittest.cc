@@ -107,7 +107,8 @@ TEST(ExternalPcmEncoderInputTest, APushedToneReachesTheEncoderInputInEveryEngine
     MediaTransportRig::Options options;
     options.production_media = true;
     options.record_encoder_input = true;
-    options.engine_mode = c.engine_mode;
+    options.local_configuration = MeasuredAudioConfiguration();
+    options.local_configuration["user_specified_engine_mode"] = c.engine_mode;
     MediaTransportRig rig(options);
     if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
     const std::string missing = rig.MissingTools();
@@ -170,6 +171,58 @@ TEST(ExternalPcmEncoderInputTest, APushedToneReachesTheEncoderInputInEveryEngine
   }
 }
 
+// The application's own aec/ans/agc switches, from its stored local
+// configuration, reach the call's processing module on a fresh start and
+// after a second join; an application that gives none runs the call's
+// defaults (mobile echo control, gain control, noise suppression, high-pass).
+// Read as the call encodes what the application pushes.
+TEST(ExternalPcmEncoderInputTest, TheApplicationsOwnSwitchesReachTheProcessingModule) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> configuration;
+    const char* switches;
+  };
+  const Case cases[] = {
+      {"no choice", {}, "ec=0 aecm=1 agc=1 ns=1 hpf=1"},
+      {"ans and agc off", MeasuredAudioConfiguration(), "ec=0 aecm=1 agc=0 ns=0 hpf=1"},
+      {"aec off", {{"user_specified_aec", "FALSE"}}, "ec=0 aecm=0 agc=1 ns=1 hpf=1"},
+  };
+  ScopedTempDir sounds("kiv_external_pcm_");
+  const std::string tone = sounds.File("t.raw");
+  RunCommand("sox -n -r 48000 -c 1 -b 16 -e signed " + tone + " synth 2 sine 1000 vol 0.5 2>&1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaTransportRig::Options options;
+    options.production_media = true;
+    options.record_encoder_input = true;
+    options.local_configuration = c.configuration;
+    MediaTransportRig rig(options);
+    if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
+    const std::string missing = rig.MissingTools();
+    if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+    ASSERT_NO_FATAL_FAILURE(StartAndPublish(&rig));
+    ASSERT_EQ(0, rig.participant()->Call("source 48000 1"));
+    ASSERT_EQ(0, rig.participant()->Call("push " + tone));
+    for (int join = 0; join < 2; ++join) {
+      SCOPED_TRACE(join == 0 ? "first join" : "second join");
+      const size_t encoded = rig.LastEncoderInput().samples.size();
+      if (join == 1) {
+        ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
+        ASSERT_TRUE(rig.JoinAndPublish()) << rig.error() << "\n" << rig.Diagnosis();
+      }
+      // A second more of this call's audio encoded (a new encoder's or the
+      // old one's).
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectMs);
+      while (rig.LastEncoderInput().samples.size() <= encoded + 48000 &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ASSERT_GT(rig.LastEncoderInput().samples.size(), encoded + 48000) << rig.Diagnosis();
+      EXPECT_EQ(c.switches, rig.ProcessingSwitches());
+    }
+    LeaveAndStop(&rig);
+  }
+}
+
 // With the dump switch on, the real service's publish recorder writes the
 // publish mix to publish_after_resample.pcm (in a /tmp of its own),
 // headerless at the rate it logs: whole 10 ms frames as sox and ffprobe read
@@ -186,6 +239,7 @@ TEST(ExternalPcmEncoderInputTest, ThePublishDumpHoldsThePushedToneAsSoxAndFfprob
   MediaTransportRig::Options options;
   options.production_media = true;
   options.record_encoder_input = true;
+  options.local_configuration = MeasuredAudioConfiguration();
   options.dump_audio = true;
   MediaTransportRig rig(options);
   if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
@@ -266,7 +320,7 @@ TEST(ExternalPcmEncoderInputTest, AMicrophoneFileReachesTheEncoderInputUnchanged
     options.production_media = true;
     options.record_encoder_input = true;
     options.test_audio_microphone = wav;
-    options.engine_mode = c.engine_mode;
+    options.local_configuration["user_specified_engine_mode"] = c.engine_mode;
     MediaTransportRig rig(options);
     if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
     const std::string missing = rig.MissingTools();

@@ -98,13 +98,7 @@ bool MediaTransportRig::Start() {
   if (!StartCoturn() || !StartStandin() || !StartRoomServer()) return false;
   ParticipantProcess::Options participant;
   participant.log_path = dir_.File("logs");
-  if (!options_.engine_mode.empty()) {
-    const std::string conf = "{\"user_specified_engine_mode\":\"" + options_.engine_mode + "\"}";
-    RunCommand({"mkdir", "-p", dir_.File("logs/Kiv_RTC_Log_Client/Kiv_RTC_INFO")});
-    dir_.Write("logs/Kiv_RTC_Log_Client/Kiv_RTC_INFO/LOCAL_CONF", conf);
-    if (dir_.Read("logs/Kiv_RTC_Log_Client/Kiv_RTC_INFO/LOCAL_CONF") != conf)
-      return Fail("cannot write the local configuration");
-  }
+  participant.local_configuration = options_.local_configuration;
   if (!options_.test_audio_microphone.empty() || options_.record_encoder_input ||
       options_.record_decoder_output || options_.dump_audio) {
     participant.service_dir = KIV_TEST_AUDIO_SERVICE_DIR;
@@ -112,9 +106,12 @@ bool MediaTransportRig::Start() {
     if (!options_.test_audio_microphone.empty())
       participant.environment.push_back(std::string(kTestAudioMicrophoneVariable) + "=" +
                                         options_.test_audio_microphone);
-    if (options_.record_encoder_input)
+    if (options_.record_encoder_input) {
       participant.environment.push_back(std::string(kTestAudioEncoderInputVariable) + "=" +
                                         dir_.File("encoder_input.raw"));
+      participant.environment.push_back(std::string(kTestAudioProcessingSwitchesVariable) + "=" +
+                                        dir_.File("processing_switches.txt"));
+    }
     if (options_.record_decoder_output)
       participant.environment.push_back(std::string(kTestAudioDecoderOutputVariable) + "=" +
                                         dir_.File("decoder_output.raw"));
@@ -493,6 +490,14 @@ std::vector<MediaTransportRig::CoderAudio> MediaTransportRig::Recordings(const s
 MediaTransportRig::CoderAudio MediaTransportRig::LastEncoderInput() const {
   std::vector<CoderAudio> recordings = Recordings("encoder_input.raw");
   return recordings.empty() ? CoderAudio() : std::move(recordings.back());
+}
+
+std::string MediaTransportRig::ProcessingSwitches() const {
+  const std::string lines = dir_.Read("processing_switches.txt");
+  const size_t end = lines.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const size_t start = lines.rfind('\n', end);
+  return lines.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
 std::vector<MediaTransportRig::CoderAudio> MediaTransportRig::DecoderOutputs() const {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,7 +66,8 @@ class MediaTransportRig {
     // device plays to test_audio_tap().
     std::string test_audio_microphone;
     // With production_media: the test-audio build, whose audio encoders
-    // record their input (LastEncoderInput).
+    // record their input (LastEncoderInput) and the processing module's
+    // switches (ProcessingSwitches).
     bool record_encoder_input = false;
     // With production_media: the test-audio build, whose audio decoders
     // record what they write (DecoderOutputs).
@@ -73,9 +75,9 @@ class MediaTransportRig {
     // With production_media: the test-audio build with the audio dump switch
     // on, dumping into a /tmp of its own (dump_dir()).
     bool dump_audio = false;
-    // The engine mode our SDK reads from its stored local configuration
-    // ("ENGINE_DEFAULT_MODE" ...); the SDK's default when empty.
-    std::string engine_mode;
+    // Our SDK's stored local configuration ("user_specified_engine_mode":
+    // "ENGINE_DEFAULT_MODE" ...); the SDK's defaults when empty.
+    std::map<std::string, std::string> local_configuration;
     // A 48 kHz mono WAV file the aiortc stand-in plays, from its start, in
     // each call it offers (silence when empty).
     std::string standin_audio;
@@ -251,6 +253,10 @@ class MediaTransportRig {
   };
   // With record_encoder_input: the last encoder made (rate 0 before one was).
   CoderAudio LastEncoderInput() const;
+  // With record_encoder_input: the switches of the service's audio processing
+  // module as the encoders last saw them ("ec=0 aecm=1 agc=1 ns=1 hpf=1"),
+  // empty before any audio was encoded.
+  std::string ProcessingSwitches() const;
   // With record_decoder_output: every decoder made, in making order.
   std::vector<CoderAudio> DecoderOutputs() const;
   // With dump_audio: the directory that is the service's /tmp.

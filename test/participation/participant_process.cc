@@ -1,10 +1,13 @@
 #include "test/participation/participant_process.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "test/support/free_port.h"
 #include "test/support/proc_stat.h"
@@ -43,6 +46,30 @@ std::vector<std::string> ApplicationArguments(const std::string& log_path,
   return arguments;
 }
 
+// Where the SDK reads the stored local configuration below its log path.
+std::string LocalConfigurationFile(const std::string& log_path) {
+  return log_path + "/Kiv_RTC_Log_Client/Kiv_RTC_INFO/LOCAL_CONF";
+}
+
+// The stored form of a local configuration: one JSON object of strings.
+std::string LocalConfigurationJson(const std::map<std::string, std::string>& keys) {
+  std::string json = "{";
+  for (const auto& key : keys) json += (json.size() > 1 ? ",\"" : "\"") + key.first + "\":\"" + key.second + "\"";
+  return json + "}";
+}
+
+// `log_path`, with the options' local configuration stored there (checked
+// once the application runs).
+std::string WithLocalConfiguration(const std::string& log_path,
+                                   const ParticipantProcess::Options& options) {
+  if (options.local_configuration.empty()) return log_path;
+  for (const std::string& part : {log_path + "/Kiv_RTC_Log_Client", log_path + "/Kiv_RTC_Log_Client/Kiv_RTC_INFO"})
+    mkdir(part.c_str(), 0700);
+  std::ofstream(LocalConfigurationFile(log_path), std::ios::binary)
+      << LocalConfigurationJson(options.local_configuration);
+  return log_path;
+}
+
 // The parent of `pid` from /proc/<pid>/stat, 0 when it cannot be read.
 pid_t ParentOf(pid_t pid) {
   return static_cast<pid_t>(ProcStatField("/proc/" + std::to_string(pid) + "/stat", 4).value_or(0));
@@ -57,11 +84,20 @@ std::optional<long long> StartTimeOf(pid_t pid) {
 
 ParticipantProcess::ParticipantProcess(const Options& options)
     : own_log_dir_("kiv_participant_"),
-      log_path_(options.log_path.empty() ? own_log_dir_.path() : options.log_path),
+      log_path_(WithLocalConfiguration(
+          options.log_path.empty() ? own_log_dir_.path() : options.log_path, options)),
       process_(ApplicationArguments(log_path_, options), true) {
   // Generous: a loaded two-core machine starting many services at once takes
   // seconds per start (the service builds its media engine first).
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  // A run with another configuration than asked for would measure the wrong
+  // thing: never ready.
+  if (!options.local_configuration.empty() &&
+      ScopedTempDir::ReadFile(LocalConfigurationFile(log_path_)) !=
+          LocalConfigurationJson(options.local_configuration)) {
+    fprintf(stderr, "cannot write the local configuration below %s\n", log_path_.c_str());
+    return;
+  }
   while (!ready_ && ReadOne(RemainingMs(deadline))) {
     if (lines_.back().compare(0, 9, "NO ENGINE") == 0) break;
     ready_ = lines_.back() == "READY";

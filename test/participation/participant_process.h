@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,14 @@
 #include "test/support/scoped_temp_dir.h"
 
 namespace kiv_test {
+
+// The local configuration of an application whose pushed tone or level is
+// measured: noise suppression off (it takes a steady tone for noise and holds
+// it at its floor) and gain control off (it moves levels); echo control stays
+// as the call's default.
+inline std::map<std::string, std::string> MeasuredAudioConfiguration() {
+  return {{"user_specified_ans", "FALSE"}, {"user_specified_agc", "FALSE"}};
+}
 
 // One application of the engine library in a process of its own
 // (participant_app), with its own core service child and log directory.
@@ -40,6 +49,10 @@ class ParticipantProcess {
     std::vector<std::string> environment = {};
     // The engine is made in web-compatible (H5) mode.
     bool h5_mode = false;
+    // The application's stored local configuration (the SDK's keys and
+    // their values, "user_specified_engine_mode" ...), written below the log
+    // directory before the engine starts; none when empty.
+    std::map<std::string, std::string> local_configuration = {};
   };
 
   ParticipantProcess() : ParticipantProcess(Options()) {}

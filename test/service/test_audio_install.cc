@@ -3,6 +3,7 @@
 // control's module as always, and then plays a WAV file as the engine's
 // microphone, writes what the device plays (its subscribe tap) to a file,
 // records what each audio encoder is given and each audio decoder writes,
+// reports the processing module's switches while it encodes,
 // and may dump into a /tmp of its own, where test/service/test_audio_variables.h
 // names them.
 #include <errno.h>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@
 #include "ua/provider/modules/peer_connection_factory.h"
 #include "ua/provider/modules/shared_data.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
+#include "webrtc/modules/audio_processing/echo_cancellation.h"
+#include "webrtc/modules/audio_processing/echo_control_mobile.h"
+#include "webrtc/modules/audio_processing/gain_control.h"
+#include "webrtc/modules/audio_processing/noise_suppression.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/voice_engine/include/voe_file.h"
@@ -34,6 +40,32 @@
 namespace {
 
 constexpr int kSubscribeTap = 1;
+
+// The call's processing module, once the factory made it.
+std::atomic<webrtc::AudioProcessing*> g_processing{nullptr};
+
+// Appends the module's switches to the file the environment names when they
+// differ from the last line written (on the coding threads: a test build's
+// cost).
+void ReportProcessingSwitches() {
+  static const char* const path = getenv(kiv_test::kTestAudioProcessingSwitchesVariable);
+  webrtc::AudioProcessing* apm = g_processing;
+  if (!path || !apm) return;
+  char line[64];
+  snprintf(line, sizeof(line), "ec=%d aecm=%d agc=%d ns=%d hpf=%d\n",
+           apm->echo_cancellation()->is_enabled(), apm->echo_control_mobile()->is_enabled(),
+           apm->gain_control()->enabled(), apm->noise_suppression()->is_enabled(),
+           apm->GetConfig().high_pass_filter.enabled);
+  static std::mutex mutex;
+  static std::string last;
+  std::lock_guard<std::mutex> hold(mutex);
+  if (last == line) return;
+  last = line;
+  if (FILE* file = fopen(path, "a")) {
+    fputs(line, file);
+    fclose(file);
+  }
+}
 
 // The played blocks' first channel, appended to a file as they come (on the
 // playout pump: a test build's cost).
@@ -97,6 +129,7 @@ class RecordingEncoder : public kiv_test::WrappedSpeechEncoder {
   webrtc::AudioEncodedInfo EncodeImpl(uint32_t rtp_timestamp, const int16_t* audio, size_t samples,
                                       rtc::Buffer* encoded) override {
     file_.Append(audio, samples);
+    ReportProcessingSwitches();
     return WrappedSpeechEncoder::EncodeImpl(rtp_timestamp, audio, samples, encoded);
   }
 
@@ -139,6 +172,7 @@ using RecordingDecoderFactory =
 
 void StartTestAudio(rtc::Thread* worker, webrtc::AudioDeviceModuleImpl* adm,
                     cricket::WebRtcVoiceEngine* voice_engine) {
+  g_processing = voice_engine->apm();
   if (const char* tap_path = getenv(kiv_test::kTestAudioTapVariable)) {
     // Lives as long as the process, as the device module may (held by a
     // static, so leak checks see it reachable).

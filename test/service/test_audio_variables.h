@@ -18,6 +18,11 @@ constexpr char kTestAudioEncoderInputVariable[] = "KIV_TEST_AUDIO_ENCODER_INPUT"
 // The same for the decoders: the k-th decoder appends what it writes
 // (decoded packets, its own concealment) at its rate and channels.
 constexpr char kTestAudioDecoderOutputVariable[] = "KIV_TEST_AUDIO_DECODER_OUTPUT";
+// A file the switches of the call's audio processing module are appended to
+// while an encoder is given audio, one line each time they change:
+// "ec=E aecm=M agc=A ns=N hpf=H" (each 0 or 1: the echo canceller, mobile
+// echo control, gain control, noise suppression, high-pass filter).
+constexpr char kTestAudioProcessingSwitchesVariable[] = "KIV_TEST_AUDIO_PROCESSING_SWITCHES";
 // A directory /tmp/<run>/<name>: the service turns the audio dump switch on
 // and runs in a mount namespace of its own in which that directory is /tmp
 // (so its fixed dump names meet no other process's) and /tmp/<run> is still

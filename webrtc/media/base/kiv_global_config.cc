@@ -27,6 +27,10 @@ namespace webrtc {
   X(bool, aec_, true)                                 \
   X(bool, ans_, true)                                 \
   X(bool, agc_, true)                                 \
+  X(bool, application_3a_manual_, false)              \
+  X(bool, application_aec_, true)                     \
+  X(bool, application_ans_, true)                     \
+  X(bool, application_agc_, true)                     \
   X(int, min_volume_threshold, 5)                     \
   X(bool, audio_dtx_enabled_, false)                  \
   X(bool, intelligent_denoise_, false)                \
@@ -89,6 +93,15 @@ void KivGlobalConfig::SetConfig(const GlobalConfigRecord* record) {
   aec_ = record->aec;
   ans_ = record->ans;
   agc_ = record->agc;
+  // The application's own aec/ans/agc choice is kept for every join, and puts
+  // software 3A in force now that the choice is known: the configuration's
+  // parser asked for forcing before the manual flag reached us, so without
+  // this the explicit choice never reached the processing module.
+  application_3a_manual_ = record->software_3a_manual;
+  application_aec_ = record->aec;
+  application_ans_ = record->ans;
+  application_agc_ = record->agc;
+  if (record->software_3a_manual) SetSoftware3AState(true);
   engine_mode_ = record->engine_mode;
 
   const int scene = record->scene_mode;
@@ -148,10 +161,12 @@ void KivGlobalConfig::ResetStatus() {
   mute_all_remote_audio_ = false;
   mute_all_remote_video_ = false;
   software_3a_is_activated = false;
-  is_software_3a_enable_manually = false;
-  aec_ = true;
-  ans_ = true;
-  agc_ = true;
+  // An application's explicit choice holds for every call of the process;
+  // without one these are manual 3A off and every switch on.
+  is_software_3a_enable_manually = application_3a_manual_.load();
+  aec_ = application_aec_.load();
+  ans_ = application_ans_.load();
+  agc_ = application_agc_.load();
   StatusStore::Instance()->SetBool(true, StatusStore::kAudioEnable, true);
   StatusStore::Instance()->SetBool(true, StatusStore::kVideoEnable, true);
 }

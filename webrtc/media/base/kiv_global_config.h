@@ -51,7 +51,7 @@ class KivGlobalConfig {
   static int GetSceneMode() { return scene_mode_; }
   // Applies the whole record (null: nothing); the media and music scenes
   // need a software 3A condition, the education scene becomes music while
-  // one holds.
+  // one holds; an explicit aec/ans/agc choice puts software 3A in force.
   static void SetConfig(const GlobalConfigRecord* record);
   // Puts software 3A in force, for the rest of the process, when it is
   // activated or set by hand; |enabled| is only logged.
@@ -105,7 +105,8 @@ class KivGlobalConfig {
   static bool IsEnabledSw3AManually();
   static bool IsSoftware3AForced() { return software_3a_forced_; }
   // Back to the defaults of a new participation: nothing muted, recording on,
-  // software 3A not activated, manual 3A off, AEC/ANS/AGC on; forcing stays.
+  // software 3A not activated, manual 3A and AEC/ANS/AGC as the application's
+  // configuration chose them (off and on without a choice); forcing stays.
   static void ResetStatus();
   // Fixed on: audio streams and the video send and receive sides carry the
   // media-extension header data.
@@ -174,6 +175,11 @@ class KivGlobalConfig {
   static std::atomic<bool> aec_;
   static std::atomic<bool> ans_;
   static std::atomic<bool> agc_;
+  // The application's configured choice, which a join restores.
+  static std::atomic<bool> application_3a_manual_;
+  static std::atomic<bool> application_aec_;
+  static std::atomic<bool> application_ans_;
+  static std::atomic<bool> application_agc_;
   // Audio settings and effects.
   static std::atomic<bool> intelligent_denoise_;
   static std::atomic<bool> earback_;

@@ -31,6 +31,10 @@ constexpr DocumentedStart kDocumentedStart[] = {
     {"aec_", 1},
     {"ans_", 1},
     {"agc_", 1},
+    {"application_3a_manual_", 0},
+    {"application_aec_", 1},
+    {"application_ans_", 1},
+    {"application_agc_", 1},
     {"min_volume_threshold", 5},
     {"audio_dtx_enabled_", 0},
     {"intelligent_denoise_", 0},
@@ -115,17 +119,6 @@ TEST(KivGlobalConfigTest, SceneNeedsASoftware3ACondition) {
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(0, KivGlobalConfig::GetSceneMode());
   }
-
-  // Manual 3A in the record: the education scene becomes music.
-  record.software_3a_manual = true;
-  record.ans = false;
-  record.scene_mode = 256;
-  KivGlobalConfig::SetConfig(&record);
-  EXPECT_EQ(768, KivGlobalConfig::GetSceneMode());
-  EXPECT_FALSE(KivGlobalConfig::GetAns());
-  record.scene_mode = 512;
-  KivGlobalConfig::SetConfig(&record);
-  EXPECT_EQ(512, KivGlobalConfig::GetSceneMode());
 }
 
 TEST(KivGlobalConfigTest, ForcedSoftware3AOutlivesAJoin) {
@@ -171,4 +164,39 @@ TEST(KivGlobalConfigTest, LoggedSetters) {
 }
 
 }  // namespace
+// An application that chose aec/ans/agc in its configuration keeps its
+// choice through every join (that it puts software 3A in force, which an
+// earlier test of this process already did, the real service's test shows);
+// the education scene becomes music. A later record without a choice gives
+// the joins the defaults back.
+TEST(KivGlobalConfigTest, AnApplicationsOwnSwitchesHoldAcrossJoins) {
+  KivGlobalConfig::software_3a_is_activated = false;
+  KivGlobalConfig::ResetStatus();
+  GlobalConfigRecord record;
+  record.software_3a_manual = true;
+  record.ans = false;
+  record.agc = false;
+  record.scene_mode = 256;
+  KivGlobalConfig::SetConfig(&record);
+  EXPECT_EQ(768, KivGlobalConfig::GetSceneMode());
+  for (int join = 0; join < 2; ++join) {
+    SCOPED_TRACE(join);
+    EXPECT_TRUE(KivGlobalConfig::IsEnabledSw3AManually());
+    EXPECT_TRUE(KivGlobalConfig::GetAec());
+    EXPECT_FALSE(KivGlobalConfig::GetAns());
+    EXPECT_FALSE(KivGlobalConfig::GetAgc());
+    KivGlobalConfig::ResetStatus();
+  }
+  record.scene_mode = 512;
+  KivGlobalConfig::SetConfig(&record);
+  EXPECT_EQ(512, KivGlobalConfig::GetSceneMode());
+
+  const GlobalConfigRecord no_choice;
+  KivGlobalConfig::SetConfig(&no_choice);
+  KivGlobalConfig::ResetStatus();
+  EXPECT_FALSE(KivGlobalConfig::IsEnabledSw3AManually());
+  EXPECT_TRUE(KivGlobalConfig::GetAns());
+  EXPECT_TRUE(KivGlobalConfig::GetAgc());
+}
+
 }  // namespace webrtc
