@@ -77,7 +77,15 @@ echo "demo: room server on $server, forwarding stand-in on 127.0.0.1:$standin_po
 participant() {
   local name=$1 duration=$2
   shift 2
-  mkdir -p "$work/$name"
+  mkdir -p "$work/$name/Kiv_RTC_Log_Client/Kiv_RTC_INFO"
+  # Each pushes a steady tone, hears the other's all the time and prints its
+  # level; nothing loops back. Its stored local configuration turns the
+  # processing off: noise suppression takes a steady tone for noise, gain
+  # control moves levels, and the mobile echo controller, which has no
+  # double-talk detector, takes a pushed tone for echo of the other's once that
+  # arrives (some 30 dB down).
+  printf '{"user_specified_aec":"FALSE","user_specified_ans":"FALSE","user_specified_agc":"FALSE"}' \
+    >"$work/$name/Kiv_RTC_Log_Client/Kiv_RTC_INFO/LOCAL_CONF"
   : >"$work/$name.out"  # there before tail looks for it
   "$demo" --gslb "$server" --channel kiv-demo --user "$name" --duration "$duration" \
       --log-path "$work/$name" "$@" >"$work/$name.out" 2>&1 &

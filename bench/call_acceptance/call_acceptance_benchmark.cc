@@ -65,7 +65,8 @@ void BM_OursThroughTheForwardingStandIn(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    TwoApplicationCall call({2, static_cast<int>(state.range(0))});
+    TwoApplicationCall call(
+        {2, static_cast<int>(state.range(0)), kiv_test::MeasuredAudioConfiguration()});
     std::string error;
     if (!call.network_ok() || !call.Start() || !call.JoinAndConnect()) error = call.error();
     double cpu_before[2] = {call.ServiceCpuSeconds(TwoApplicationCall::kAlice),

@@ -60,6 +60,7 @@ TEST_P(DecodingStandinTest, HearsWhatWePushAndWeHearWhatItPlays) {
   options.standin_records = true;
   options.standin_audio = theirs;
   options.standin_raised_priority = true;
+  options.local_configuration = MeasuredAudioConfiguration();
   MediaTransportRig rig(options);
   if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
   const std::string missing = rig.MissingTools();

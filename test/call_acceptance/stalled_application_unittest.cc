@@ -71,6 +71,7 @@ TEST(StalledApplicationTest, LosesAudioNeverTheCallAndItsMemoryStaysBounded) {
   auto options = [&](const std::string& name) {
     ParticipantProcess::Options made;
     made.log_path = dir.File(name + "_logs");
+    made.local_configuration = kiv_test::MeasuredAudioConfiguration();
     mkdir(made.log_path.c_str(), 0700);
     return made;
   };

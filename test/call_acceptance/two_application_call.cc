@@ -144,6 +144,7 @@ bool TwoApplicationCall::Start() {
   for (Side& side : sides_) {
     ParticipantProcess::Options app;
     app.log_path = dir_.File("logs-" + side.name);
+    app.local_configuration = options_.local_configuration;
     RunCommand({"mkdir", "-p", app.log_path});
     side.app = std::make_unique<ParticipantProcess>(app);
     if (!side.app->ready()) return Fail(side.name + "'s application did not start");

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ class TwoApplicationCall {
     // Above 0: each publish call crosses the stand-in's impairment relays
     // with this loss (percent) and 50 +- 50 ms of delay, both ways.
     int publish_loss_percent = 0;
+    // Both applications' stored local configuration (ParticipantProcess).
+    std::map<std::string, std::string> local_configuration = {};
   };
   enum Name { kAlice = 0, kBob = 1 };
 

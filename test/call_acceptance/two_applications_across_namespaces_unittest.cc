@@ -25,7 +25,7 @@ TEST_P(TwoApplicationsAcrossNamespacesTest, HearEachOtherThenLeaveNothingBehind)
   ASSERT_TRUE(MakeCallMaterial(material, &speech, &tone, &made)) << made;
   std::string peer_namespace;
   {
-    TwoApplicationCall call({GetParam()});
+    TwoApplicationCall call({GetParam(), 0, MeasuredAudioConfiguration()});
     if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
     peer_namespace = call.network().peer_namespace();
     ASSERT_TRUE(call.Start()) << call.error();
