@@ -184,7 +184,9 @@ TEST(ExternalPcmEncoderInputTest, TheApplicationsOwnSwitchesReachTheProcessingMo
   };
   const Case cases[] = {
       {"no choice", {}, "ec=0 aecm=1 agc=1 ns=1 hpf=1"},
-      {"ans and agc off", MeasuredAudioConfiguration(), "ec=0 aecm=1 agc=0 ns=0 hpf=1"},
+      {"ans and agc off",
+       {{"user_specified_ans", "FALSE"}, {"user_specified_agc", "FALSE"}},
+       "ec=0 aecm=1 agc=0 ns=0 hpf=1"},
       {"aec off", {{"user_specified_aec", "FALSE"}}, "ec=0 aecm=0 agc=1 ns=1 hpf=1"},
   };
   ScopedTempDir sounds("kiv_external_pcm_");
