@@ -34,6 +34,7 @@
 #include "ua/provider/modules/audio_output_stream_impl.h"
 #include "ua/provider/test_support/test_shared_voice_engine.h"
 #include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/voice_engine/include/voe_network.h"
 #include "webrtc/voice_engine/scripted_channel_audio_coding.h"
@@ -114,6 +115,14 @@ class SendingEngine {
   }
   TestSharedVoiceEngine* access() { return &access_; }
   EncoderInput* input() { return &input_; }
+  // The pushed stream is the capture and goes through the engine's
+  // processing module, whose gain control (on from the engine's start)
+  // moves a measured level: switched off.
+  void SwitchOffGainControl() {
+    access_.WorkerThread()->Invoke<void>(RTC_FROM_HERE, [&] {
+      ASSERT_EQ(0, access_.base()->audio_processing()->gain_control()->set_enabled(false));
+    });
+  }
 
  private:
   TestSharedVoiceEngine access_;
@@ -189,6 +198,7 @@ TEST(ExternalPcmVoiceEngineTest, PushedPcmReachesTheEncoderInputInEveryEngineMod
     SCOPED_TRACE(c.engine_mode);
     ScopedPcmEngineMode mode(c.engine_mode);
     SendingEngine sender;
+    ASSERT_NO_FATAL_FAILURE(sender.SwitchOffGainControl());
     // Outlives the engine, whose pump calls it.
     std::unique_ptr<PacedSource> source;
     audioOutputStreamImpl engine(sender.access());
