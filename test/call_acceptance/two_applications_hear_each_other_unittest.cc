@@ -325,9 +325,10 @@ TEST_P(EchoLoopTest, TheCancellerTakesTheEchoOffWhatReturns) {
   const Json::Value echo = Figures(alice_, alice_, false);
   const double erle_db = -echo["level_db"].asDouble();
   printf("alice hears her echo: %s\nERLE %.1f dB\n", echo.toStyledString().c_str(), erle_db);
-  // Twelve runs gave 9.4-12.7 dB (round trip 322-347 ms), the gain control's
-  // digital gain on the residual included (its own switch off: 20-24 dB); the
-  // loop left uncleaned returned whole (0.7 dB).
+  // Sixteen runs (six cores, beside busy loops, two cores) gave 9.4-12.7 dB
+  // (round trip 322-347 ms), the gain control's digital gain on the residual
+  // included (its own switch off: 20-24 dB); the loop left uncleaned returned
+  // whole (0.7 dB).
   EXPECT_GE(erle_db, 6.0);
 
   for (Side* side : {&alice_, &bob_}) {
