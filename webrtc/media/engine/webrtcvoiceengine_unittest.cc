@@ -53,6 +53,10 @@ std::vector<std::string> Names(const std::vector<AudioCodec>& codecs) {
 class WebRtcVoiceEngineTest : public ::testing::Test {
  protected:
   WebRtcVoiceEngineTest() {
+    // A record of defaults drops an earlier test's aec/ans/agc choice, which
+    // the reset of a join would otherwise restore.
+    GlobalConfigRecord defaults;
+    KivGlobalConfig::SetConfig(&defaults);
     KivGlobalConfig::ResetStatus();
     webrtc::manual_aec_config = true;
     webrtc::use_hardware_aec = false;
@@ -166,11 +170,13 @@ TEST_F(WebRtcVoiceEngineTest, Apply3AStatesNeedsBothConditions) {
   } cases[] = {{false, false, false}, {true, false, false}, {true, true, true}};
   for (const Case& c : cases) {
     GlobalConfigRecord record;
-    record.software_3a_manual = c.manual;
     record.ans = false;
     record.aec = true;
     record.agc = false;
     KivGlobalConfig::SetConfig(&record);
+    // Set by hand without the configuration, which would force software 3A
+    // along with the choice.
+    KivGlobalConfig::SetEnabledSw3AManually(c.manual);
     if (c.forced) KivGlobalConfig::SetSoftware3AState(true);
     AudioOptions options = engine->DefaultOptions();
     engine->Apply3AStates(&options);
