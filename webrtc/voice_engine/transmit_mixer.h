@@ -32,8 +32,9 @@ struct SoundEffect;
 // channel's input is muted, recorded when microphone recording is on, mixed
 // with or replaced by a file played as microphone (after the cleaning), and
 // measured. A stream played as microphone that is the application's capture
-// (its pushed PCM) is cleaned instead, once it has been mixed in; DistributeToChannels then hands it to every
-// sending channel. PrepareDemux and DistributeToChannels run on the capture
+// (its pushed PCM) is cleaned instead, once it has been mixed in.
+// DistributeToChannels then hands the block to every sending channel.
+// PrepareDemux and DistributeToChannels run on the capture
 // thread; the effect lock serialises the effects with their setters, the
 // file lock the file players and recorders with their starts and stops.
 class TransmitMixer : public FileCallback {
