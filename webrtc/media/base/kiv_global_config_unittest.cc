@@ -163,7 +163,7 @@ TEST(KivGlobalConfigTest, LoggedSetters) {
   EXPECT_TRUE(log.Contains("[audio] IsEnabledSw3AManually = "));
 }
 
-}  // namespace
+
 // An application that chose aec/ans/agc in its configuration keeps its
 // choice through every join (that it puts software 3A in force, which an
 // earlier test of this process already did, the real service's test shows);
@@ -199,4 +199,5 @@ TEST(KivGlobalConfigTest, AnApplicationsOwnSwitchesHoldAcrossJoins) {
   EXPECT_TRUE(KivGlobalConfig::GetAgc());
 }
 
+}  // namespace
 }  // namespace webrtc
