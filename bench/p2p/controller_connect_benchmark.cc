@@ -18,7 +18,7 @@
 #include "test/support/pump_until.h"
 #include "test/support/scoped_net_namespace.h"
 #include "test/transport/controller_side.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/sslidentity.h"
 #include "webrtc/rtc_base/thread.h"
 #include "webrtc/rtc_base/timeutils.h"

@@ -22,7 +22,7 @@
 #include "ua/api/sdk_impl/media_input_stream_manager.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
 #include "ua/provider/test_support/test_shared_voice_engine.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "test/support/child_process.h"
 #include "test/support/pump_until.h"
 #include "test/support/scoped_net_namespace.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/p2p/base/basicpacketsocketfactory.h"
 #include "webrtc/p2p/client/basicportallocator.h"
 #include "webrtc/p2p/client/fake_network_manager.h"

@@ -10,7 +10,7 @@
 #include "test/support/pump_until.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/test_ca.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/p2p/base/basicpacketsocketfactory.h"
 #include "webrtc/p2p/base/connection.h"
 #include "webrtc/p2p/base/turnport.h"

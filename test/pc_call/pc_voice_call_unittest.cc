@@ -29,7 +29,7 @@
 #include "test/voice_interop/voice_engine_peer.h"
 #include "ua/provider/modules/peer_connection_factory.h"
 #include "ua/provider/test_support/provider_harness.h"
-#include "webrtc/media/base/media_extension_ring_buffer.h"
+#include "webrtc/api/media_extension_ring_buffer.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/media_file/media_file_test_streams.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet_observer_slot.h"

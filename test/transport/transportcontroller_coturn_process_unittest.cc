@@ -15,7 +15,7 @@
 #include "test/support/pump_until.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/test_ca.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "test/transport/controller_side.h"
 #include "webrtc/rtc_base/sslidentity.h"
 #include "webrtc/rtc_base/sslstreamadapter.h"

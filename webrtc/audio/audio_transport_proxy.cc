@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/rtc_base/checks.h"

@@ -7,7 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_device/scripted_audio_transport.h"
 #include "webrtc/modules/audio_processing/audio_processing_impl.h"
 #include "webrtc/modules/audio_processing/option_config.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "webrtc/call/connection_flags.h"
+#include "webrtc/api/connection_flags.h"
 #include "webrtc/call/flexfec_receive_stream_impl.h"
 #include "webrtc/modules/pacing/paced_sender_impl.h"
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "webrtc/call/h5_compatible_flags.h"
+#include "webrtc/api/h5_compatible_flags.h"
 #include "webrtc/pc/srtpsession.h"
 #include "webrtc/rtc_base/logging.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test/support/capturing_log_sink.h"
-#include "webrtc/call/h5_compatible_flags.h"
+#include "webrtc/api/h5_compatible_flags.h"
 #include "webrtc/media/base/fakemediaengine.h"
 #include "webrtc/pc/channeltestutil.h"
 

@@ -4,7 +4,7 @@
 
 #include "webrtc/pc/mediasession.h"
 #include "webrtc/pc/mediasessiontransport.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/base64.h"
 
 namespace cricket {

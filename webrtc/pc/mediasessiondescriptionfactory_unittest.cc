@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "test/support/capturing_log_sink.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/pc/fakechannelmanager.h"
 #include "webrtc/pc/mediasession.h"
 #include "webrtc/rtc_base/sslidentity.h"

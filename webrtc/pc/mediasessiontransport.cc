@@ -1,6 +1,6 @@
 #include "webrtc/pc/mediasessiontransport.h"
 
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace cricket {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "webrtc/api/mediaconstraints/mediaconstraintsinterface.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/pc/answerconstraints.h"
 #include "webrtc/pc/mediasession.h"
 #include "webrtc/pc/peerconnection.h"

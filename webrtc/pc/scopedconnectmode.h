@@ -1,7 +1,7 @@
 #ifndef WEBRTC_PC_SCOPEDCONNECTMODE_H_
 #define WEBRTC_PC_SCOPEDCONNECTMODE_H_
 
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 
 namespace webrtc {
 

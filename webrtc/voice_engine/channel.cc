@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "webrtc/call/call_server_switches.h"
-#include "webrtc/call/h5_compatible_flags.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/call_server_switches.h"
+#include "webrtc/api/h5_compatible_flags.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/pacing/rtp_module_router.h"
 #include "webrtc/rtc_base/checks.h"

@@ -9,7 +9,7 @@
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_red_format.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/rtp_rtcp/include/red_level_source.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/voice_engine/channel.h"

@@ -4,7 +4,7 @@
 
 #include "webrtc/audio/utility/audio_frame_operations.h"
 #include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/logging.h"

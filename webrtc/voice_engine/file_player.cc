@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace webrtc {

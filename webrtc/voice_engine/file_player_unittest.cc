@@ -8,7 +8,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/scoped_temp_dir.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_coding/codecs/g711/g711.h"
 #include "webrtc/modules/media_file/media_file_test_streams.h"
 #include "webrtc/voice_engine/g711_coding_module_for_test.h"

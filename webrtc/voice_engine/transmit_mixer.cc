@@ -6,7 +6,7 @@
 
 #include "sound_effect/sound_effect.h"
 #include "webrtc/audio/utility/audio_frame_operations.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_processing/echo_cancellation.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/rtc_base/logging.h"

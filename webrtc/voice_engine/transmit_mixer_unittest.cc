@@ -12,7 +12,7 @@
 #include "test/support/echo_scenario.h"
 #include "test/support/recorded_trace.h"
 #include "test/support/scoped_temp_dir.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/modules/audio_processing/noise_suppression.h"

@@ -9,7 +9,7 @@
 
 #include <json/json.h>
 
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/system_wrappers/include/option_map.h"
 #include "webrtc/rtc_base/logging.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ua/api/avconf/switch_configs.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 
 // The SDK core's configuration records, the readers of the application
 // extras, and the process-wide option map.

@@ -4,7 +4,7 @@
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "webrtc/call/call.h"
 #include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/provider/modules/provider_result_codes.h"
 #include "ua/signal/quorix/quorix_result_codes.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace {

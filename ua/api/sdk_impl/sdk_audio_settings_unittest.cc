@@ -11,7 +11,7 @@
 #include "ua/api/sdk_impl/media_device_test.h"
 #include "ua/api/sdk_impl/sdkmediastream/fake_local_media.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 
 namespace {
 

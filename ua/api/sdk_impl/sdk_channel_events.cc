@@ -9,7 +9,7 @@
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/signal_client_disconnect.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/helpers.h"
 
 using webrtc::KivGlobalConfig;

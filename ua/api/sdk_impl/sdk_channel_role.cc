@@ -9,7 +9,7 @@
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/helpers.h"
 #include "webrtc/rtc_base/logging.h"
 

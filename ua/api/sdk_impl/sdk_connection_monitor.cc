@@ -8,7 +8,7 @@
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 
 using webrtc::KivGlobalConfig;
 

@@ -8,8 +8,8 @@
 #include "ua/provider/modules/participant_records.h"
 #include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/signal_client_disconnect.h"
-#include "webrtc/call/connection_flags.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/connection_flags.h"
+#include "webrtc/api/kiv_global_config.h"
 
 namespace {
 

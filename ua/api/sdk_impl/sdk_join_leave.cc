@@ -13,7 +13,7 @@
 #include "ua/api/sdk_impl/sdk_remote_config.h"
 #include "ua/api/sdk_impl/sdk_statistics_cycle.h"
 #include "ua/api/sdk_impl/sdk_stream_operations.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/helpers.h"
 
 using webrtc::KivGlobalConfig;

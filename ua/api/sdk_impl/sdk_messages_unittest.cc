@@ -8,7 +8,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/sdk_report_test_support.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/sdk_stream_test_fixture.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "ua/base/http_dns.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 
 namespace {
 

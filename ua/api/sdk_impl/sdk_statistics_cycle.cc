@@ -16,7 +16,7 @@
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/provider/modules/collected_stats_report.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/timeutils.h"
 
 using webrtc::KivGlobalConfig;

@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "ua/provider/modules/audio_dump_file.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_coding/acm2/codec_inst.h"
 #include "webrtc/modules/media_file/media_file_defines.h"
 #include "webrtc/rtc_base/logging.h"

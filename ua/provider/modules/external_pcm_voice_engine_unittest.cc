@@ -33,7 +33,7 @@
 #include "ua/provider/modules/audio_dump_file.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
 #include "ua/provider/test_support/test_shared_voice_engine.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/voice_engine/include/voe_network.h"

@@ -18,7 +18,7 @@
 #include "ua/provider/modules/video_sink_capturer.h"
 #include "webrtc/api/mediaconstraints/rtcconfiguration.h"
 #include "webrtc/call/call.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/p2p/base/port.h"
 #include "webrtc/p2p/client/portallocator.h"
 #include "webrtc/pc/rtpreceiver.h"

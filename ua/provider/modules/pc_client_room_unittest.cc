@@ -20,7 +20,7 @@
 #include "ua/provider/test_support/room_auth.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/p2p/base/candidate.h"
 #include "webrtc/pc/jsepicecandidate.h"
 

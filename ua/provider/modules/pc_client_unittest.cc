@@ -19,7 +19,7 @@
 #include "ua/provider/test_support/fake_video_source.h"
 #include "ua/provider/test_support/provider_harness.h"
 #include "webrtc/call/fakecall.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "ua/provider/test_support/fake_peer_connection.h"
 #include "ua/provider/test_support/fake_video_source.h"
 #include "ua/provider/test_support/recording_listener.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet_observer_slot.h"
 #include "webrtc/pc/videotrack.h"
 #include "webrtc/pc/videotracksource.h"

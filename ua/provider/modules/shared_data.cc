@@ -9,7 +9,7 @@
 #include "ua/provider/modules/routine_thread_holder.h"
 #include "ua/provider/modules/voice_engine_background_audio.h"
 #include "webrtc/audio/audio_state.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/platform_thread_types.h"

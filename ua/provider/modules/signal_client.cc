@@ -7,7 +7,7 @@
 #include "ua/provider/modules/stream_changed_notifier.h"
 #include "ua/signal/quorix/quorix_signal_config.h"
 #include "ua/signal/quorix/quorix_signal_facade.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/thread.h"

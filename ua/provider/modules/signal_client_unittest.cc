@@ -5,7 +5,7 @@
 #include "ua/provider/modules/message_channel.h"
 #include "ua/provider/modules/provider_impl.h"
 #include "ua/provider/test_support/provider_harness.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bitset>
 
-#include "webrtc/call/call_server_switches.h"
+#include "webrtc/api/call_server_switches.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace cricket {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "webrtc/audio/audio_state.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/media/engine/adm_helpers.h"
 #include "webrtc/media/engine/payload_type_mapper.h"
 #include "webrtc/media/engine/webrtcvoicemediachannel.h"

@@ -7,7 +7,7 @@
 
 #include "webrtc/api/audio_codecs/audio_decoder_factory.h"
 #include "webrtc/api/audio_codecs/audio_encoder_factory.h"
-#include "webrtc/call/call_switches.h"
+#include "webrtc/api/call_switches.h"
 #include "webrtc/media/base/audiooptions.h"
 #include "webrtc/media/base/codec.h"
 #include "webrtc/media/base/mediaengine.h"

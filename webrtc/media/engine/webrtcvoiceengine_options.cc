@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/media/engine/webrtcvoiceengine.h"
 #include "webrtc/modules/audio_device/audio_config.h"
 #include "webrtc/modules/audio_processing/option_config.h"

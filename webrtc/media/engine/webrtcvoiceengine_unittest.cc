@@ -6,7 +6,7 @@
 #include "webrtc/audio/audio_state.h"
 #include "webrtc/call/call.h"
 #include "webrtc/media/base/audiosource.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/media/engine/scripted_adm_for_test.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"

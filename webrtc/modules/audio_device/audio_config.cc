@@ -1,6 +1,6 @@
 #include "webrtc/modules/audio_device/audio_config.h"
 
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace webrtc {

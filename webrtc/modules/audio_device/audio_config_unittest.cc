@@ -2,7 +2,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 
 namespace webrtc {
 namespace {

@@ -7,7 +7,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/api/audio_codecs/opus_speech_activity.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_device/recording_data_observer.h"
 #include "webrtc/modules/audio_device/scripted_audio_transport.h"
 #include "webrtc/rtc_base/event.h"

@@ -6,7 +6,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/gaussian_noise.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_processing/audio_buffer.h"
 
 namespace webrtc {

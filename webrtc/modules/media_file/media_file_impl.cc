@@ -3,7 +3,7 @@
 #include <string.h>
 #include <strings.h>
 
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/system_wrappers/include/trace.h"
 
 namespace webrtc {

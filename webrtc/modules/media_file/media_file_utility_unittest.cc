@@ -7,7 +7,7 @@
 #include "gtest/gtest.h"
 #include "test/support/recorded_trace.h"
 #include "test/support/scoped_temp_dir.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/media_file/media_file_test_streams.h"
 
 namespace webrtc {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "webrtc/call/connection_flags.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/connection_flags.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/p2p/base/logprefix.h"
 #include "webrtc/p2p/base/port.h"
 #include "webrtc/p2p/base/turnport.h"

@@ -7,7 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/p2p/base/test_port.h"
 #include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/rtc_base/helpers.h"

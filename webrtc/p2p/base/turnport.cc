@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/p2p/base/connection.h"
 #include "webrtc/p2p/base/logprefix.h"
 #include "webrtc/p2p/base/packetsocketfactory.h"

@@ -6,7 +6,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/pump_until.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/p2p/base/basicpacketsocketfactory.h"
 #include "webrtc/p2p/base/connection.h"
 #include "webrtc/rtc_base/asyncudpsocket.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/p2p/base/relayport.h"
 #include "webrtc/p2p/base/tcpport.h"
 #include "webrtc/rtc_base/logging.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/p2p/base/basicpacketsocketfactory.h"
 #include "webrtc/p2p/base/logprefix.h"
 #include "webrtc/p2p/client/allocationsequence.h"

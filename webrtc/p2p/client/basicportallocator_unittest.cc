@@ -8,7 +8,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/pump_until.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/p2p/base/test_stun_server.h"
 #include "webrtc/p2p/client/fake_network_manager.h"
 #include "webrtc/rtc_base/fake_clock.h"

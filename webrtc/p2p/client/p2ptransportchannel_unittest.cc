@@ -11,7 +11,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/scoped_field_trials.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/p2p/base/test_port.h"
 #include "webrtc/rtc_base/bytebuffer.h"
 #include "webrtc/rtc_base/crc32.h"

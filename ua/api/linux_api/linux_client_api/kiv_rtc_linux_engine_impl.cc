@@ -10,7 +10,7 @@
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/logging.h"
 

@@ -11,7 +11,7 @@
 #include "ua/api/linux_api/linux_client_api/linux_engine_test_fixture.h"
 #include "ua/api/sdk_impl/audio_data_observer.h"
 #include "ua/device_manager/recording_video_sink.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ua/api/sdk_impl/modules/network_quality.h"
 
 #include "ua/signal/quorix/signal_client_disconnect.h"
-#include "webrtc/call/connection_flags.h"
+#include "webrtc/api/connection_flags.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
 

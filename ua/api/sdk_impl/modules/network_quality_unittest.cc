@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ua/signal/quorix/signal_client_disconnect.h"
-#include "webrtc/call/connection_flags.h"
+#include "webrtc/api/connection_flags.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/fake_clock.h"
 

@@ -10,7 +10,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/sdkmediastream/fake_local_media.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
-#include "webrtc/call/connection_flags.h"
+#include "webrtc/api/connection_flags.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/timeutils.h"
 

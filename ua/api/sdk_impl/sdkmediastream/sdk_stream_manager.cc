@@ -1,7 +1,7 @@
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 
 
-#include "webrtc/call/connection_flags.h"
+#include "webrtc/api/connection_flags.h"
 #include "webrtc/rtc_base/logging.h"
 
 SdkStreamManager::~SdkStreamManager() {

@@ -7,7 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
-#include "webrtc/call/h5_compatible_flags.h"
+#include "webrtc/api/h5_compatible_flags.h"
 #include "webrtc/modules/rtp_rtcp/source/rsfec_test_wire.h"
 
 namespace webrtc {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "webrtc/media/base/media_extension_ring_buffer.h"
+#include "webrtc/api/media_extension_ring_buffer.h"
 #include "webrtc/modules/rtp_rtcp/include/orvane_audio_red.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet_to_send.h"
 #include "webrtc/modules/rtp_rtcp/source/telephone_event_queue.h"

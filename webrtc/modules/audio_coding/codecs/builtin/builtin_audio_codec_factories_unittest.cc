@@ -4,7 +4,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/api/audio_codecs/audio_encoder_format_switches.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"
 

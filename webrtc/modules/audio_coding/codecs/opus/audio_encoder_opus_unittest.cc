@@ -10,8 +10,8 @@
 #include "test/support/capturing_log_sink.h"
 #include "test/support/scoped_field_trials.h"
 #include "webrtc/api/audio_codecs/opus_speech_activity.h"
-#include "webrtc/call/h5_compatible_flags.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/h5_compatible_flags.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_coding/codecs/opus/audio_dynamic_control.h"
 #include "webrtc/rtc_base/fake_clock.h"
 

@@ -14,7 +14,7 @@
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/wav_file.h"
 #include "webrtc/api/audio_codecs/encoded_audio_frame.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_coding/acm2/rent_a_codec.h"
 #include "webrtc/modules/audio_coding/codecs/opus/audio_decoder_opus.h"
 #include "webrtc/modules/audio_coding/codecs/opus/audio_encoder_opus.h"

@@ -1,7 +1,7 @@
 #include "webrtc/modules/rtp_rtcp/source/audio_dynamic_control/process_audio_dynamic_control.h"
 
-#include "webrtc/call/call_server_switches.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/call_server_switches.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
 namespace webrtc {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "test/support/capturing_log_sink.h"
-#include "webrtc/call/call_server_switches.h"
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/call_server_switches.h"
+#include "webrtc/api/kiv_global_config.h"
 
 namespace webrtc {
 namespace {

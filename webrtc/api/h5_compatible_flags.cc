@@ -1,4 +1,4 @@
-#include "webrtc/call/h5_compatible_flags.h"
+#include "webrtc/api/h5_compatible_flags.h"
 
 #include <atomic>
 

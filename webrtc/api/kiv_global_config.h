@@ -1,5 +1,5 @@
-#ifndef WEBRTC_MEDIA_BASE_KIV_GLOBAL_CONFIG_H_
-#define WEBRTC_MEDIA_BASE_KIV_GLOBAL_CONFIG_H_
+#ifndef WEBRTC_API_KIV_GLOBAL_CONFIG_H_
+#define WEBRTC_API_KIV_GLOBAL_CONFIG_H_
 
 #include <stdint.h>
 
@@ -189,4 +189,4 @@ class KivGlobalConfig {
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_MEDIA_BASE_KIV_GLOBAL_CONFIG_H_
+#endif  // WEBRTC_API_KIV_GLOBAL_CONFIG_H_

@@ -1,4 +1,4 @@
-#include "webrtc/media/base/kiv_global_config.h"
+#include "webrtc/api/kiv_global_config.h"
 
 #include <vector>
 

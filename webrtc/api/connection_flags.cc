@@ -1,4 +1,4 @@
-#include "webrtc/call/connection_flags.h"
+#include "webrtc/api/connection_flags.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "webrtc/media/base/media_extension_ring_buffer.h"
+#include "webrtc/api/media_extension_ring_buffer.h"
 
 #include <gtest/gtest.h>
 #include <string.h>

@@ -1,4 +1,4 @@
-#include "webrtc/media/base/media_extension_ring_buffer.h"
+#include "webrtc/api/media_extension_ring_buffer.h"
 
 #include "webrtc/rtc_base/logging.h"
 

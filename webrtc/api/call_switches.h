@@ -1,5 +1,5 @@
-#ifndef WEBRTC_CALL_CALL_SWITCHES_H_
-#define WEBRTC_CALL_CALL_SWITCHES_H_
+#ifndef WEBRTC_API_CALL_SWITCHES_H_
+#define WEBRTC_API_CALL_SWITCHES_H_
 
 #include <atomic>
 
@@ -31,4 +31,4 @@ struct CallSwitches {
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_CALL_CALL_SWITCHES_H_
+#endif  // WEBRTC_API_CALL_SWITCHES_H_

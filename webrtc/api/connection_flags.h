@@ -1,5 +1,5 @@
-#ifndef WEBRTC_CALL_CONNECTION_FLAGS_H_
-#define WEBRTC_CALL_CONNECTION_FLAGS_H_
+#ifndef WEBRTC_API_CONNECTION_FLAGS_H_
+#define WEBRTC_API_CONNECTION_FLAGS_H_
 
 #include <stdint.h>
 
@@ -21,4 +21,4 @@ void SetRemoteDisconnectStartTime(int64_t time_ms);
 // True when a remote silence start is set and more than 12000 ms have passed since.
 bool is_remote_network_disconnect();
 
-#endif  // WEBRTC_CALL_CONNECTION_FLAGS_H_
+#endif  // WEBRTC_API_CONNECTION_FLAGS_H_

@@ -1,5 +1,5 @@
-#ifndef WEBRTC_CALL_H5_COMPATIBLE_FLAGS_H_
-#define WEBRTC_CALL_H5_COMPATIBLE_FLAGS_H_
+#ifndef WEBRTC_API_H5_COMPATIBLE_FLAGS_H_
+#define WEBRTC_API_H5_COMPATIBLE_FLAGS_H_
 
 // Process-wide switches of the RTP stack set when the SDK core is created:
 // the h5-compatible mode and decoding FEC asynchronously. Safe from any thread.
@@ -10,4 +10,4 @@ bool GetH5CompatibleFlag();
 void SetAsyncFecDecodeFlag(bool enabled);
 bool GetAsyncFecDecodeFlag();
 
-#endif  // WEBRTC_CALL_H5_COMPATIBLE_FLAGS_H_
+#endif  // WEBRTC_API_H5_COMPATIBLE_FLAGS_H_

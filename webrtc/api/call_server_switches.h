@@ -1,9 +1,9 @@
-#ifndef WEBRTC_CALL_CALL_SERVER_SWITCHES_H_
-#define WEBRTC_CALL_CALL_SERVER_SWITCHES_H_
+#ifndef WEBRTC_API_CALL_SERVER_SWITCHES_H_
+#define WEBRTC_API_CALL_SERVER_SWITCHES_H_
 
 #include <atomic>
 
-#include "webrtc/call/call_switches.h"
+#include "webrtc/api/call_switches.h"
 
 namespace webrtc {
 
@@ -44,4 +44,4 @@ inline CallServerSwitches& GetCallServerSwitches() {
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_CALL_CALL_SERVER_SWITCHES_H_
+#endif  // WEBRTC_API_CALL_SERVER_SWITCHES_H_
