@@ -9,7 +9,7 @@
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/call/callrttmaxtracker.h"
 #include "webrtc/call/fakecall.h"
-#include "webrtc/call/rtc_event_log.h"
+#include "webrtc/logging/rtc_event_log/rtc_event_log.h"
 
 namespace webrtc {
 namespace {

@@ -7,7 +7,7 @@
 #include "webrtc/api/mediastreaminterface.h"
 #include "webrtc/api/peerconnectioninterface.h"
 #include "webrtc/call/call.h"
-#include "webrtc/call/rtc_event_log.h"
+#include "webrtc/logging/rtc_event_log/rtc_event_log.h"
 #include "webrtc/media/base/videocapturer.h"
 #include "webrtc/media/engine/webrtcmediaengine.h"
 #include "webrtc/p2p/base/basicpacketsocketfactory.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "webrtc/call/rtc_event_log.h"
+#include "webrtc/logging/rtc_event_log/rtc_event_log.h"
 #include "webrtc/modules/rtp_rtcp/include/paced_sender.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_feedback_observers.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_rtt_stats.h"

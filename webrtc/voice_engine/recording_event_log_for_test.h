@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "webrtc/call/rtc_event_log.h"
+#include "webrtc/logging/rtc_event_log/rtc_event_log.h"
 
 namespace webrtc {
 namespace test {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "webrtc/call/rtc_event_log.h"
+#include "webrtc/logging/rtc_event_log/rtc_event_log.h"
 #include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/audio_network_adaptor.h"
 #include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/controller_manager.h"
 #include "webrtc/modules/audio_coding/codecs/audio_network_adaptor/event_log_writer.h"

@@ -1,4 +1,4 @@
-#include "webrtc/call/rtc_event_log.h"
+#include "webrtc/logging/rtc_event_log/rtc_event_log.h"
 
 namespace webrtc {
 namespace {

@@ -1,5 +1,5 @@
-#ifndef WEBRTC_CALL_RTC_EVENT_LOG_H_
-#define WEBRTC_CALL_RTC_EVENT_LOG_H_
+#ifndef WEBRTC_LOGGING_RTC_EVENT_LOG_RTC_EVENT_LOG_H_
+#define WEBRTC_LOGGING_RTC_EVENT_LOG_RTC_EVENT_LOG_H_
 
 #include <stdint.h>
 
@@ -51,4 +51,4 @@ std::unique_ptr<RtcEventLogFactoryInterface> CreateRtcEventLogFactory();
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_CALL_RTC_EVENT_LOG_H_
+#endif  // WEBRTC_LOGGING_RTC_EVENT_LOG_RTC_EVENT_LOG_H_
