@@ -10,7 +10,7 @@
 #include "benchmark/benchmark.h"
 #include "webrtc/audio/utility/audio_frame_operations.h"
 #include "webrtc/modules/audio_device/audio_device_buffer.h"
-#include "webrtc/voice_engine/utility.h"
+#include "webrtc/audio/utility/remix_and_scale.h"
 
 namespace webrtc {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "webrtc/voice_engine/channel.h"
 #include "webrtc/voice_engine/output_mixer.h"
-#include "webrtc/voice_engine/utility.h"
+#include "webrtc/audio/utility/remix_and_scale.h"
 
 namespace webrtc {
 namespace voe {

@@ -9,7 +9,7 @@
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/voice_engine/channel.h"
-#include "webrtc/voice_engine/utility.h"
+#include "webrtc/audio/utility/remix_and_scale.h"
 
 namespace webrtc {
 namespace voe {

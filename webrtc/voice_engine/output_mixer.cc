@@ -3,7 +3,7 @@
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/system_wrappers/include/trace.h"
 #include "webrtc/voice_engine/recording_format.h"
-#include "webrtc/voice_engine/utility.h"
+#include "webrtc/audio/utility/remix_and_scale.h"
 
 namespace webrtc {
 

@@ -12,7 +12,7 @@
 #include "webrtc/modules/audio_conference_mixer/audio_frame_manipulator.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
-#include "webrtc/voice_engine/utility.h"
+#include "webrtc/audio/utility/remix_and_scale.h"
 
 namespace webrtc {
 

@@ -1,4 +1,4 @@
-#include "webrtc/voice_engine/utility.h"
+#include "webrtc/audio/utility/remix_and_scale.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#ifndef WEBRTC_VOICE_ENGINE_UTILITY_H_
-#define WEBRTC_VOICE_ENGINE_UTILITY_H_
+#ifndef WEBRTC_AUDIO_UTILITY_REMIX_AND_SCALE_H_
+#define WEBRTC_AUDIO_UTILITY_REMIX_AND_SCALE_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -35,4 +35,4 @@ extern const int32_t kPercentGainTable[101];
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_VOICE_ENGINE_UTILITY_H_
+#endif  // WEBRTC_AUDIO_UTILITY_REMIX_AND_SCALE_H_
