@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "webrtc/call/call.h"
+#include "webrtc/call/process_call_services.h"
 #include "webrtc/logging/rtc_event_log/rtc_event_log.h"
 #include "webrtc/media/engine/webrtcmediaengine.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"

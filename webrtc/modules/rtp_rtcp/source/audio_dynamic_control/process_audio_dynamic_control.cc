@@ -20,13 +20,4 @@ AudioDynamicControlImpl* ProcessAudioDynamicControl() {
   return control;
 }
 
-CallFactoryServices ProcessCallFactoryServices() {
-  AudioDynamicControlImpl* control = ProcessAudioDynamicControl();
-  CallFactoryServices services;
-  services.audio_control = control;
-  services.reported_loss_sink = control;
-  services.congestion_loss_sink = control;
-  return services;
-}
-
 }  // namespace webrtc

@@ -1,7 +1,6 @@
 #ifndef WEBRTC_MODULES_RTP_RTCP_SOURCE_AUDIO_DYNAMIC_CONTROL_PROCESS_AUDIO_DYNAMIC_CONTROL_H_
 #define WEBRTC_MODULES_RTP_RTCP_SOURCE_AUDIO_DYNAMIC_CONTROL_PROCESS_AUDIO_DYNAMIC_CONTROL_H_
 
-#include "webrtc/call/call.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_dynamic_control/audio_dynamic_control_impl.h"
 
 namespace webrtc {
@@ -10,8 +9,6 @@ namespace webrtc {
 // process's server switches; never destroyed. Made on first use, when it
 // also becomes the Opus encoders' bitrate source.
 AudioDynamicControlImpl* ProcessAudioDynamicControl();
-// The process's audio dynamic control as production calls are wired to it.
-CallFactoryServices ProcessCallFactoryServices();
 
 }  // namespace webrtc
 

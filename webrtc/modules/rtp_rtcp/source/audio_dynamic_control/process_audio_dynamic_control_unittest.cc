@@ -2,34 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "test/support/capturing_log_sink.h"
 #include "webrtc/api/call_server_switches.h"
 #include "webrtc/api/kiv_global_config.h"
 
 namespace webrtc {
 namespace {
 
-// Production calls, the Opus encoders and the congestion controllers all
-// reach the one process-wide control, which follows the process's switches.
-TEST(ProcessAudioDynamicControlTest, OneControlServesCallsAndEncodersOnTheServerSwitches) {
+// The Opus encoders reach the one process-wide control, which follows the
+// process's switches.
+TEST(ProcessAudioDynamicControlTest, OneControlFollowsTheServerSwitches) {
   AudioDynamicControlImpl* control = ProcessAudioDynamicControl();
   ASSERT_NE(nullptr, control);
   EXPECT_EQ(control, ProcessAudioDynamicControl());
   EXPECT_EQ(control, AudioDynamicControlGlobal.load());
-  const CallFactoryServices services = ProcessCallFactoryServices();
-  EXPECT_EQ(static_cast<AudioBandwidthControl*>(control), services.audio_control);
-  EXPECT_EQ(static_cast<BitrateControllerImpl::ReportedLossSink*>(control),
-            services.reported_loss_sink);
-  EXPECT_EQ(static_cast<GccSendSideController::CongestionLossSink*>(control),
-            services.congestion_loss_sink);
-
-  kiv_test::CapturingLogSink log;
-  std::unique_ptr<Call> call = CreateCallFactory(services)->CreateCall(Call::Config{});
-  ASSERT_TRUE(call);
-  EXPECT_FALSE(log.Contains("no audio dynamic control"));
-  call.reset();
 
   // With the process's adaptation switch off the figures are the fixed ones.
   GetCallServerSwitches().enable_audio_bw_adpt = 0;
