@@ -11,7 +11,6 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/common_audio/effect_log.h"
-#include "webrtc/media/engine/webrtcmediaengine.h"
 #include "webrtc/modules/audio_processing/option_config.h"
 #include "webrtc/modules/audio_processing/recording_submodules.h"
 #include "webrtc/system_wrappers/include/metrics.h"
