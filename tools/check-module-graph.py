@@ -6,8 +6,10 @@ sources may include headers of their own module and of the modules named in
 its DEPS; its tests, fuzzers, benchmarks and programs (*_unittest.cc,
 *_fuzzer.cc, *_benchmark.cc, *_main.cc, and every source of a directory
 without kiv_module) may also use everything else the directory's CMakeLists
-links. The modules named in DEPS must form no cycle, so nothing includes
-upward. Prints one line per fault and exits 1 when there is any.
+links. The modules named in DEPS must form no cycle, and no module of a
+layer names one of a higher layer (LAYERS, the one statement of the layer
+order), so nothing includes upward. Prints one line per fault and exits 1
+when there is any.
 
   check-module-graph.py [<source root>]    (default: the tree holding this script)
   check-module-graph.py --self-test        plants faults in a scratch tree
@@ -20,6 +22,29 @@ import tempfile
 
 ROOTS = ("webrtc", "ua", "codec", "pxf", "test", "examples", "bench", "sound_effect")
 SOURCE_SUFFIXES = (".cc", ".c", ".h")
+# The product's layers, bottom first. A module belongs to the layer of the
+# longest directory prefix naming it; its DEPS, TEST_DEPS and the links of
+# its tests and programs may name modules of its own layer or lower ones.
+# Test helpers, tests, benchmarks and examples (test/, bench/, examples/)
+# stand beside the layers: any module's tests may use them, and they may
+# use everything. Every other module must be in a layer.
+LAYERS = (
+    ("runtime base", ("webrtc/rtc_base", "webrtc/system_wrappers")),
+    ("api records and process-wide settings", ("webrtc/api",)),
+    ("signal processing and codec kernels", ("webrtc/common_audio", "codec")),
+    ("media modules and ICE transport", ("webrtc/modules", "webrtc/p2p", "webrtc/logging",
+                                         "webrtc/audio/utility", "webrtc/audio/packet_loss_tracker",
+                                         "sound_effect")),
+    ("call, streams and engines", ("webrtc/call", "webrtc/video", "webrtc/audio", "webrtc/voice_engine",
+                                   "webrtc/media")),
+    ("peer connection", ("webrtc/pc", "webrtc/api/mediaconstraints")),
+    ("SDK base", ("ua/base",)),
+    ("signalling and player", ("ua/signal", "ua/player")),
+    ("provider", ("ua/provider",)),
+    ("device manager", ("ua/device_manager",)),
+    ("SDK core and public API", ("ua/api",)),
+)
+BESIDE_LAYERS = ("test", "bench", "examples")
 SIDE_SOURCE = re.compile(r"_(unittest|fuzzer|benchmark|main)\.cc$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 CALL = re.compile(r"\b(kiv_module|kiv_benchmark|add_library|add_executable|target_link_libraries)"
@@ -83,6 +108,18 @@ def owner(path, modules):
     return modules.get(directory)
 
 
+def layer_of(directory):
+    """The index in LAYERS of a module's layer, None beside the layers, -1 in none."""
+    if directory.split(os.sep)[0] in BESIDE_LAYERS:
+        return None
+    best, length = -1, -1
+    for index, (_, prefixes) in enumerate(LAYERS):
+        for prefix in prefixes:
+            if (directory == prefix or directory.startswith(prefix + "/")) and len(prefix) > length:
+                best, length = index, len(prefix)
+    return best
+
+
 def resolve(root, including, header, include_dirs):
     for base in ["", os.path.dirname(including)] + include_dirs:
         candidate = os.path.normpath(os.path.join(base, header))
@@ -135,6 +172,21 @@ def check(root):
                     faults.append(f"{path}: includes {header} of {used.directory}, "
                                   f"which {module.directory}'s CMakeLists does not name")
 
+    # No module names one of a higher layer.
+    for module in sorted(modules.values(), key=lambda m: m.directory):
+        own = layer_of(module.directory)
+        if own is None:
+            continue
+        if own < 0:
+            faults.append(f"{module.directory}: in no layer of the checker's LAYERS")
+            continue
+        for name in sorted(module.deps | module.side_deps):
+            used = by_target.get(name)
+            other = layer_of(used.directory) if used else None
+            if other is not None and other > own:
+                faults.append(f"{module.directory} ({LAYERS[own][0]}) names {name} of {used.directory}, "
+                              f"a higher layer ({LAYERS[other][0]})")
+
     # Declared library dependencies between modules must not form a cycle.
     graph = {m.directory: module_deps(m.deps) - {m.directory} for m in modules.values()}
     state = {}
@@ -157,17 +209,21 @@ def check(root):
 
 def self_test():
     files = {
-        "webrtc/low/CMakeLists.txt": "kiv_module(NAME low DEPS up)\n",
-        "webrtc/low/low.h": "",
-        "webrtc/low/low.cc": '#include "webrtc/low/low.h"\n#include "ua/up/up.h"\n',
-        "webrtc/low/low_unittest.cc": '#include "test/helpers/helpers.h"\n',
-        "ua/up/CMakeLists.txt": "kiv_module(NAME up DEPS low)\n",
-        "ua/up/up.h": '#include "webrtc/low/low.h"\n',
-        "ua/side/CMakeLists.txt": "kiv_module(NAME side DEPS low TEST_DEPS helpers)\n",
-        "ua/side/side.cc": '#include "test/helpers/helpers.h"\n',
-        "ua/side/side_unittest.cc": '#include "test/helpers/helpers.h"\n#include "ua/side/side_check.h"\n',
-        "ua/side/side_check.h": '#include "test/helpers/helpers.h"\n',  # a test helper: allowed
-        "test/helpers/CMakeLists.txt": "kiv_module(NAME helpers)\n",
+        "webrtc/modules/low/CMakeLists.txt": "kiv_module(NAME low DEPS up)\n",
+        "webrtc/modules/low/low.h": "",
+        "webrtc/modules/low/low.cc": '#include "webrtc/modules/low/low.h"\n#include "ua/api/up/up.h"\n',
+        "webrtc/modules/low/low_unittest.cc": '#include "test/helpers/helpers.h"\n',
+        "webrtc/modules/mid/CMakeLists.txt": "kiv_module(NAME mid DEPS base TEST_DEPS media)\n",
+        "webrtc/rtc_base/CMakeLists.txt": "kiv_module(NAME base)\n",
+        "webrtc/media/CMakeLists.txt": "kiv_module(NAME media DEPS base)\n",
+        "webrtc/stray/CMakeLists.txt": "kiv_module(NAME stray)\n",
+        "ua/api/up/CMakeLists.txt": "kiv_module(NAME up DEPS low)\n",
+        "ua/api/up/up.h": '#include "webrtc/modules/low/low.h"\n',
+        "ua/api/side/CMakeLists.txt": "kiv_module(NAME side DEPS low TEST_DEPS helpers)\n",
+        "ua/api/side/side.cc": '#include "test/helpers/helpers.h"\n',
+        "ua/api/side/side_unittest.cc": '#include "test/helpers/helpers.h"\n#include "ua/api/side/side_check.h"\n',
+        "ua/api/side/side_check.h": '#include "test/helpers/helpers.h"\n',  # a test helper: allowed
+        "test/helpers/CMakeLists.txt": "kiv_module(NAME helpers DEPS up)\n",
         "test/helpers/helpers.h": "",
     }
     with tempfile.TemporaryDirectory() as root:
@@ -177,17 +233,21 @@ def self_test():
                 f.write(text)
         faults = check(root)
     expected = [
-        "webrtc/low/low_unittest.cc: includes test/helpers/helpers.h",  # not in TEST_DEPS
-        "ua/side/side.cc: includes test/helpers/helpers.h",             # TEST_DEPS only
+        "webrtc/modules/low/low_unittest.cc: includes test/helpers/helpers.h",  # not in TEST_DEPS
+        "ua/api/side/side.cc: includes test/helpers/helpers.h",             # TEST_DEPS only
+        "webrtc/modules/low (media modules and ICE transport) names up of ua/api/up",  # upward DEPS
+        "webrtc/modules/mid (media modules and ICE transport) names media",  # upward TEST_DEPS
+        "webrtc/stray: in no layer",
         "dependency cycle: ",                                           # low <-> up
     ]
     missing = [e for e in expected if not any(f.startswith(e) for f in faults)]
-    wrong = [f for f in faults if "side_unittest" in f or "side_check" in f or "low.cc" in f]
+    wrong = [f for f in faults if "side_unittest" in f or "side_check" in f or "low.cc" in f
+             or f.startswith(("ua/api/up", "test/", "webrtc/media "))]
     for line in missing:
         print("self-test: not reported:", line)
     for line in wrong:
         print("self-test: reported wrongly:", line)
-    return 1 if missing or wrong or len(faults) != 3 else 0
+    return 1 if missing or wrong or len(faults) != len(expected) else 0
 
 
 def main():
