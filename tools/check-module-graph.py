@@ -38,7 +38,7 @@ LAYERS = (
     ("call, streams and engines", ("webrtc/call", "webrtc/video", "webrtc/audio", "webrtc/voice_engine",
                                    "webrtc/media")),
     ("peer connection", ("webrtc/pc", "webrtc/api/mediaconstraints")),
-    ("SDK base", ("ua/base",)),
+    ("SDK base and IPC shared memory", ("ua/base", "ua/nexo_shm")),
     ("signalling and player", ("ua/signal", "ua/player")),
     ("provider", ("ua/provider",)),
     ("device manager", ("ua/device_manager",)),

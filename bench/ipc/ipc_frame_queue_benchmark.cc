@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "benchmark/benchmark.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
+#include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 
 namespace {
 

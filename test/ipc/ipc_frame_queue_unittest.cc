@@ -13,7 +13,7 @@
 #include "gtest/gtest.h"
 #include "test/ipc/ipc_test_peer.h"
 #include "test/ipc/ipc_test_protocol.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
+#include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 
 namespace ipc_test {
 namespace {

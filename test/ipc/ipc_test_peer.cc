@@ -7,7 +7,7 @@
 #include <string>
 
 #include "test/support/free_port.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
+#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 
 namespace ipc_test {
 

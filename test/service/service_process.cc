@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "test/service/fake_linux_engine.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
+#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <dirent.h>
 #include <sys/shm.h>
 
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
+#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 
 namespace kiv_test {
 

@@ -6,7 +6,7 @@
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
 #include "webrtc/api/kiv_global_config.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
+#include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 
 namespace {
 

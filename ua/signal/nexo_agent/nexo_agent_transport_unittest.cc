@@ -20,7 +20,7 @@
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
 #include "ua/signal/nexo_agent/nexo_agent_packet_reader.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
+#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace {

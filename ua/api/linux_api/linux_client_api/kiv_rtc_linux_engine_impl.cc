@@ -11,7 +11,7 @@
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "webrtc/api/kiv_global_config.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
+#include "ua/nexo_shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/logging.h"
 
 #define ENGINE_LOG(sev) RTC_LOG_TAG(sev, "LinuxServer", "KivRtcLinuxEngine")

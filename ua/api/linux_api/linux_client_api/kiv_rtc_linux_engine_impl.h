@@ -15,7 +15,7 @@
 #include "ua/api/sdk_impl/sdk_media_io.h"
 #include "ua/base/listener_slot.h"
 #include "ua/player/kivrtc_media_player.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
+#include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"

@@ -5,7 +5,7 @@
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine_impl.h"
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
+#include "ua/nexo_shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/logging.h"
 
 #define ENGINE_LOG(sev) RTC_LOG_TAG(sev, "LinuxServer", "KivRtcLinuxEngine")

@@ -18,7 +18,7 @@
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine_impl.h"
 #include "ua/api/linux_api/linux_client_api/linux_engine_event_listener.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
+#include "ua/nexo_shm/mapped_shm_queue.h"
 
 namespace linux_engine_test {
 

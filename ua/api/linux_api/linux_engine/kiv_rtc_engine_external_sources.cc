@@ -7,7 +7,7 @@
 #include "ua/api/linux_api/linux_engine/logged_text.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
+#include "ua/nexo_shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "ua/api/linux_api/linux_engine/service_launcher.h"
 #include "ua/api/log_impl/local_log_writer.h"
 #include "ua/api/log_impl/log_uploader.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
+#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <thread>
 
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
+#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/logging.h"
 
 #ifndef P_PIDFD

@@ -20,7 +20,7 @@
 #include "ua/api/sdk_impl/media_provider_adapter.h"
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
 #include "ua/signal/quorix_ws/quorix_ws_signal_session_impl.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
+#include "ua/nexo_shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/flags.h"
 #include "webrtc/rtc_base/random.h"
 #include "webrtc/rtc_base/timeutils.h"

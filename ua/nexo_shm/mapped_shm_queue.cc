@@ -1,4 +1,4 @@
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/mapped_shm_queue.h"
+#include "ua/nexo_shm/mapped_shm_queue.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

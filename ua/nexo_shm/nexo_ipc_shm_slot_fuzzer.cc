@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
+#include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
+#include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 
 #include <errno.h>
 #include <fcntl.h>

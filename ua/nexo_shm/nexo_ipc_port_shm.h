@@ -1,5 +1,5 @@
-#ifndef WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_NEXO_IPC_PORT_SHM_H_
-#define WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_NEXO_IPC_PORT_SHM_H_
+#ifndef UA_NEXO_SHM_NEXO_IPC_PORT_SHM_H_
+#define UA_NEXO_SHM_NEXO_IPC_PORT_SHM_H_
 
 // The port hand-off: the core service publishes the TCP port it bound in a
 // 4,096-byte System V segment keyed by its pid, as decimal text and a NUL;
@@ -57,4 +57,4 @@ void RemovePortShm(int pid);
 // exec.
 void RemovePortShmOfEarlierPid();
 
-#endif  // WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_NEXO_IPC_PORT_SHM_H_
+#endif  // UA_NEXO_SHM_NEXO_IPC_PORT_SHM_H_

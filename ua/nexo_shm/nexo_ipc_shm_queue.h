@@ -1,5 +1,5 @@
-#ifndef WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_NEXO_IPC_SHM_QUEUE_H_
-#define WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_NEXO_IPC_SHM_QUEUE_H_
+#ifndef UA_NEXO_SHM_NEXO_IPC_SHM_QUEUE_H_
+#define UA_NEXO_SHM_NEXO_IPC_SHM_QUEUE_H_
 
 // The four frame queues between the engine library (producer) and the core
 // service (consumer): single-producer, single-consumer rings of fixed-size
@@ -251,4 +251,4 @@ struct ShmWatermarkImage {
 bool WriteShmWatermarkSlot(uint8_t* slot, const void* data, uint32_t length);
 bool ReadShmWatermarkSlot(const uint8_t* slot, ShmWatermarkImage* image);
 
-#endif  // WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_NEXO_IPC_SHM_QUEUE_H_
+#endif  // UA_NEXO_SHM_NEXO_IPC_SHM_QUEUE_H_

@@ -1,4 +1,4 @@
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
+#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 
 #include <errno.h>
 #include <poll.h>

@@ -1,5 +1,5 @@
-#ifndef WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_MAPPED_SHM_QUEUE_H_
-#define WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_MAPPED_SHM_QUEUE_H_
+#ifndef UA_NEXO_SHM_MAPPED_SHM_QUEUE_H_
+#define UA_NEXO_SHM_MAPPED_SHM_QUEUE_H_
 
 // One frame queue of a core service, mapped into this process and owned by
 // this object: it unmaps the queue and removes its name when destroyed, unless
@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_shm_queue.h"
+#include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 
 enum class ShmQueueKind { kCamera, kScreen, kPcm, kWatermark };
 
@@ -57,4 +57,4 @@ class MappedShmQueue {
 // SIGKILL). Names that are not there are skipped.
 void RemoveShmQueues(int pid);
 
-#endif  // WEBRTC_MODULES_VIDEO_CODING_CODECS_FAKEH264_SHM_MAPPED_SHM_QUEUE_H_
+#endif  // UA_NEXO_SHM_MAPPED_SHM_QUEUE_H_
