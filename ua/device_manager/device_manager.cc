@@ -1,10 +1,10 @@
 #include "ua/device_manager/device_manager.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "ua/provider/modules/video_source_factory.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/mutex.h"
 
 #define DEVICE_MANAGER_LOG RTC_LOG_TAG(LS_INFO, "PAAS_DM", "DeviceManager")
 
@@ -13,8 +13,8 @@ namespace {
 std::atomic<DeviceManager*> g_test_instance{nullptr};
 // Made and ended on the SDK core's construction and destruction paths;
 // the mutex only keeps two first users from making two.
-std::mutex g_instance_mutex;
-DeviceManager* g_instance = nullptr;
+rtc::Mutex g_instance_mutex;
+DeviceManager* g_instance RTC_GUARDED_BY(g_instance_mutex) = nullptr;
 
 std::vector<CameraDeviceInfo>& CameraDeviceCache() {
   static std::vector<CameraDeviceInfo> cache;
@@ -25,7 +25,7 @@ std::vector<CameraDeviceInfo>& CameraDeviceCache() {
 
 DeviceManager* DeviceManager::GetInstance() {
   if (DeviceManager* test_instance = g_test_instance.load()) return test_instance;
-  std::lock_guard<std::mutex> lock(g_instance_mutex);
+  rtc::MutexLock lock(&g_instance_mutex);
   if (!g_instance) g_instance = new DeviceManager();
   return g_instance;
 }
@@ -33,7 +33,7 @@ DeviceManager* DeviceManager::GetInstance() {
 void DeviceManager::ReleaseDeviceManager(DeviceManager* /*ignored*/) {
   DeviceManager* instance;
   {
-    std::lock_guard<std::mutex> lock(g_instance_mutex);
+    rtc::MutexLock lock(&g_instance_mutex);
     instance = g_instance;
     g_instance = nullptr;
   }

@@ -1,18 +1,18 @@
 #include "ua/api/sdk_impl/media_stream_engine_format.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
-#include "webrtc/api/kiv_global_config.h"
 #include "ua/nexo_shm/nexo_ipc_shm_queue.h"
+#include "webrtc/api/kiv_global_config.h"
+#include "webrtc/rtc_base/mutex.h"
 
 namespace {
 
 // Managers holding the engine open; one engine per process.
-std::mutex users_mutex;
-int users = 0;
+rtc::Mutex users_mutex;
+int users RTC_GUARDED_BY(users_mutex) = 0;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ MediaStreamEngineUse::MediaStreamEngineUse(std::shared_ptr<audioOutputStreamImpl
     : engine_(std::move(engine)),
       publish_recorder_(publish_recorder),
       format_(EngineFormatForMode(webrtc::KivGlobalConfig::GetEngineMode())) {
-  std::lock_guard<std::mutex> hold(users_mutex);
+  rtc::MutexLock hold(&users_mutex);
   ++users;
   // The first init wins; later ones answer -1 and leave its format.
   if (engine_) engine_->init(format_.sample_rate, format_.channels, publish_recorder_);
@@ -42,14 +42,14 @@ void MediaStreamEngineUse::FollowEngineMode() {
   const MediaStreamEngineFormat wanted =
       EngineFormatForMode(webrtc::KivGlobalConfig::GetEngineMode());
   if (!engine_ || wanted == format_ || engine_->stream_count() > 0) return;
-  std::lock_guard<std::mutex> hold(users_mutex);
+  rtc::MutexLock hold(&users_mutex);
   engine_->close();
   engine_->init(wanted.sample_rate, wanted.channels, publish_recorder_);
   format_ = wanted;
 }
 
 void MediaStreamEngineUse::Release() {
-  std::lock_guard<std::mutex> hold(users_mutex);
+  rtc::MutexLock hold(&users_mutex);
   if (released_) return;
   released_ = true;
   if (--users == 0 && engine_) engine_->close();

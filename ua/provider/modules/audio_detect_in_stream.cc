@@ -31,7 +31,7 @@ audioDetectInStream::~audioDetectInStream() {
 }
 
 int audioDetectInStream::attachPlayFile(const std::string& path) {
-  std::lock_guard<std::mutex> hold(file_mutex_);
+  rtc::MutexLock hold(&file_mutex_);
   path_ = path;
   FILE* file = fopen(path.c_str(), "rb");
   if (!file) {
@@ -133,7 +133,7 @@ int audioDetectInStream::stop() {
   worker_->Invoke<void>(RTC_FROM_HERE, [this] { voe_.TearDown(); });
   observer_ = nullptr;
   {
-    std::lock_guard<std::mutex> hold(file_mutex_);
+    rtc::MutexLock hold(&file_mutex_);
     position_ = 0;
   }
   RTC_LOG(LS_INFO) << " audioDetectInStream::stop leave succ!";
@@ -150,7 +150,7 @@ void audioDetectInStream::SetTestParam(int32_t replays) { replays_left_ = replay
 int audioDetectInStream::Read(void* buffer, size_t length) {
   size_t copied;
   {
-    std::lock_guard<std::mutex> hold(file_mutex_);
+    rtc::MutexLock hold(&file_mutex_);
     if (position_ >= file_length_) {
       RTC_LOG(LS_INFO) << " audio_test play file end";
       return 0;
@@ -179,14 +179,14 @@ void audioDetectInStream::ReportLevel() {
 
 int audioDetectInStream::Rewind() {
   {
-    std::lock_guard<std::mutex> hold(file_mutex_);
+    rtc::MutexLock hold(&file_mutex_);
     position_ = 0;
   }
   AudioDeviceTestObserver* observer = observer_;
   if (observer) observer->OnAudioDevicePlayoutLevel(0);
   std::string path;
   {
-    std::lock_guard<std::mutex> hold(file_mutex_);
+    rtc::MutexLock hold(&file_mutex_);
     path = path_;
   }
   const int32_t replays = replays_left_;

@@ -5,11 +5,12 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "ua/provider/modules/audio_device_test_observer.h"
 #include "ua/provider/modules/private_voice_engine.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/system_wrappers/include/stream.h"
 #include "webrtc/voice_engine/audio_level_meter.h"
 
@@ -53,7 +54,7 @@ class audioDetectInStream : public webrtc::InStream {
 
  private:
   // 0, or -1 (open), -2 (too small), -3 (storage), -4 (short read).
-  int attachPlayFile(const std::string& path);
+  int attachPlayFile(const std::string& path) RTC_LOCKS_EXCLUDED(file_mutex_);
   int EngineStart_w();
   void ReportLevel();
 
@@ -64,12 +65,12 @@ class audioDetectInStream : public webrtc::InStream {
   std::atomic<AudioDeviceTestObserver*> observer_{nullptr};
   std::atomic<int32_t> replays_left_{0};
   // The loaded file: start and the playout path's Rewind reload it.
-  std::mutex file_mutex_;
-  std::unique_ptr<uint8_t[]> file_storage_;
-  size_t file_capacity_ = 0;
-  size_t file_length_ = 0;
-  size_t position_ = 0;
-  std::string path_;
+  rtc::Mutex file_mutex_;
+  std::unique_ptr<uint8_t[]> file_storage_ RTC_GUARDED_BY(file_mutex_);
+  size_t file_capacity_ RTC_GUARDED_BY(file_mutex_) = 0;
+  size_t file_length_ RTC_GUARDED_BY(file_mutex_) = 0;
+  size_t position_ RTC_GUARDED_BY(file_mutex_) = 0;
+  std::string path_ RTC_GUARDED_BY(file_mutex_);
   int32_t report_count_ = 0;  // playout path only
   // Worker thread only.
   PrivateVoiceEngine voe_;

@@ -33,7 +33,7 @@ audioOutputStreamImpl::~audioOutputStreamImpl() {
 
 int audioOutputStreamImpl::init(int32_t output_rate, int32_t output_channels,
                                 bool publish_recorder_enabled) {
-  std::lock_guard<std::mutex> ordered(recorder_mutex_);
+  rtc::MutexLock ordered(&recorder_mutex_);
   if (initialised()) return -1;
   // The channel's and the transmit mixer's file players read the mixes as
   // headerless mono PCM at the format's rate: any other layout would be
@@ -117,7 +117,7 @@ int audioOutputStreamImpl::SetUpPlayoutChannel_w() {
 
 void audioOutputStreamImpl::close() {
   RTC_LOG(LS_INFO) << " audioOutputStreamImpl::close begin ";
-  std::lock_guard<std::mutex> ordered(recorder_mutex_);
+  rtc::MutexLock ordered(&recorder_mutex_);
   if (!initialised()) return;
   rtc::Thread* worker = voice_engine_access_->WorkerThread();
   if (worker) {
@@ -187,22 +187,30 @@ int audioOutputStreamImpl::createStream(int32_t sample_rate, int32_t channels,
 
 int audioOutputStreamImpl::freeStream(int32_t handle) {
   std::shared_ptr<audioStreamObj> removed;
-  {
-    std::lock_guard<std::recursive_mutex> calls(observer_mutex_);
-    rtc::PriorityInheritingMutexLock hold(&lock_);
-    removed = Remove(handle);
-    if (!removed) return -1;
-    CountObservers();
+  if (InObserverCall()) {
+    PumpHoldsObserverMutex();
+    removed = FreeStreamLocked(handle);
+  } else {
+    rtc::MutexLock calls(&observer_mutex_);
+    removed = FreeStreamLocked(handle);
   }
+  if (!removed) return -1;
   RTC_LOG(LS_INFO) << " audioInputStreamImpl::freeStream  handle:" << handle;
   ReconcilePublishRecorder();
   return 0;
 }
 
+std::shared_ptr<audioStreamObj> audioOutputStreamImpl::FreeStreamLocked(int32_t handle) {
+  rtc::PriorityInheritingMutexLock hold(&lock_);
+  std::shared_ptr<audioStreamObj> removed = Remove(handle);
+  if (removed) CountObservers();
+  return removed;
+}
+
 // Outside lock_: the recorder blocks on the worker thread, and the pump must
 // not wait behind it.
 void audioOutputStreamImpl::ReconcilePublishRecorder() {
-  std::lock_guard<std::mutex> ordered(recorder_mutex_);
+  rtc::MutexLock ordered(&recorder_mutex_);
   bool any;
   {
     rtc::PriorityInheritingMutexLock hold(&lock_);
@@ -341,7 +349,16 @@ int audioOutputStreamImpl::SetAudioStreamPlayoutState(int32_t handle, bool playo
 
 int audioOutputStreamImpl::UpdateAudioStreamConfig(int32_t handle, int32_t kind,
                                                    AudioStreamDataRequestObserver* observer) {
-  std::lock_guard<std::recursive_mutex> calls(observer_mutex_);
+  if (InObserverCall()) {
+    PumpHoldsObserverMutex();
+    return UpdateAudioStreamConfigLocked(handle, kind, observer);
+  }
+  rtc::MutexLock calls(&observer_mutex_);
+  return UpdateAudioStreamConfigLocked(handle, kind, observer);
+}
+
+int audioOutputStreamImpl::UpdateAudioStreamConfigLocked(int32_t handle, int32_t kind,
+                                                         AudioStreamDataRequestObserver* observer) {
   rtc::PriorityInheritingMutexLock hold(&lock_);
   audioStreamObj* stream = Find(handle);
   if (!stream) return -1;
@@ -375,7 +392,7 @@ size_t audioOutputStreamImpl::stream_count() {
 }
 
 void audioOutputStreamImpl::CallDataRequestObservers(size_t frame_bytes) {
-  std::lock_guard<std::recursive_mutex> calls(observer_mutex_);
+  rtc::MutexLock calls(&observer_mutex_);
   AudioStreamDataRequestObserver* asked[kMaxStreams];
   size_t count = 0;
   {
@@ -388,7 +405,9 @@ void audioOutputStreamImpl::CallDataRequestObservers(size_t frame_bytes) {
   }
   // Without lock_: an observer pushes, which takes lock_ and its stream's
   // push lock, which another pusher may hold while it waits for lock_.
+  observer_thread_ = std::this_thread::get_id();
   for (size_t i = 0; i < count; ++i) asked[i]->OnAudioStreamDataRequest();
+  observer_thread_ = std::thread::id();
 }
 
 void audioOutputStreamImpl::WritePublishFrame(const int16_t* frame, size_t frame_bytes) {

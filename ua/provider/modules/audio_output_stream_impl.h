@@ -7,7 +7,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <thread>
 
 #include "ua/provider/modules/audio_raw_data_recorder.h"
 #include "ua/provider/modules/audio_stream_obj.h"
@@ -41,7 +41,8 @@ class VoiceEngine;
 // deleted outside lock_. Data-request
 // observers are called by the pump before the frame, without lock_, under
 // observer_mutex_ (which freeStream and UpdateAudioStreamConfig take too, so
-// an observer taken away is not called after they return). init, close,
+// an observer taken away is not called after they return; an observer that
+// calls them runs under the pump's hold). init, close,
 // setMixedWithMic and the recorder's start and stop block on the worker
 // thread and never hold lock_ meanwhile (recorder_mutex_ orders them).
 // Lock order: recorder_mutex_, observer_mutex_, lock_, push_table_mutex_,
@@ -60,9 +61,10 @@ class audioOutputStreamImpl : public webrtc::InStream {
   // 0 when the playout channel plays; -1 when initialised already or for a
   // layout other than mono at a rate of the voice engine's PCM file formats
   // (8, 16, 32 or 48 kHz); -4 to -9 for voice-engine steps that failed.
-  int init(int32_t output_rate, int32_t output_channels, bool publish_recorder_enabled);
+  int init(int32_t output_rate, int32_t output_channels, bool publish_recorder_enabled)
+      RTC_LOCKS_EXCLUDED(recorder_mutex_);
   // Tears the playout channel down; nothing when not initialised.
-  void close();
+  void close() RTC_LOCKS_EXCLUDED(recorder_mutex_);
   bool initialised() const { return voice_engine_ != nullptr; }
 
   // The new handle; -1 for a zero or unconvertible format, -2 when 17 exist.
@@ -117,10 +119,23 @@ class audioOutputStreamImpl : public webrtc::InStream {
   std::shared_ptr<audioStreamObj> Remove(int32_t handle) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_)
       RTC_LOCKS_EXCLUDED(push_table_mutex_);
 
+  // The table and observer steps of freeStream and UpdateAudioStreamConfig.
+  std::shared_ptr<audioStreamObj> FreeStreamLocked(int32_t handle)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(observer_mutex_);
+  int UpdateAudioStreamConfigLocked(int32_t handle, int32_t kind,
+                                    AudioStreamDataRequestObserver* observer)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(observer_mutex_);
+  // True on the pump's thread while it calls the observers, holding
+  // observer_mutex_ for the observer that calls back.
+  bool InObserverCall() const {
+    return observer_thread_.load() == std::this_thread::get_id();
+  }
+  void PumpHoldsObserverMutex() const RTC_ASSERT_EXCLUSIVE_LOCK(observer_mutex_) {}
+
   int SetUpPlayoutChannel_w();
   void TearDownPlayoutChannel_w();
   // Starts the recorder with the first stream and stops it with the last.
-  void ReconcilePublishRecorder();
+  void ReconcilePublishRecorder() RTC_LOCKS_EXCLUDED(recorder_mutex_);
   audioStreamObj* Find(int32_t handle) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   // The stream of a handle, held for a push; null when unknown.
   std::shared_ptr<audioStreamObj> Share(int32_t handle) RTC_LOCKS_EXCLUDED(lock_);
@@ -128,7 +143,7 @@ class audioOutputStreamImpl : public webrtc::InStream {
   void CountObservers() RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   // Asks every stream that holds less than a frame and has an observer for
   // more; the observers run without lock_.
-  void CallDataRequestObservers(size_t frame_bytes) RTC_LOCKS_EXCLUDED(lock_);
+  void CallDataRequestObservers(size_t frame_bytes) RTC_LOCKS_EXCLUDED(lock_, observer_mutex_);
   void WritePublishFrame(const int16_t* frame, size_t frame_bytes);
   void LimitInto(const int32_t* mix, int16_t* out, size_t count) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   void LogProgress(size_t length) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
@@ -145,9 +160,10 @@ class audioOutputStreamImpl : public webrtc::InStream {
   std::atomic<int32_t> output_channels_{1};
   std::atomic<bool> publish_recorder_enabled_{false};
 
-  // Held by the pump while it calls observers; recursive, as an observer
-  // may free its stream or change its observer.
-  std::recursive_mutex observer_mutex_;
+  // Held by the pump while it calls observers; an observer may free its
+  // stream or change its observer on the pump's thread meanwhile.
+  rtc::Mutex observer_mutex_;
+  std::atomic<std::thread::id> observer_thread_{};
   std::atomic<bool> observers_installed_{false};
 
   // The table, the streams' scales, flags and observers, the handle counter,
@@ -171,7 +187,7 @@ class audioOutputStreamImpl : public webrtc::InStream {
 
   // Orders the recorder's starts and stops and init/close; never taken by
   // the pump.
-  std::mutex recorder_mutex_;
+  rtc::Mutex recorder_mutex_;
   audioRawDataRecorder recorder_;
 };
 

@@ -166,6 +166,45 @@ TEST_F(AudioOutputStreamTableTest, PrebuffersOnceAndAsksForDataWhenShort) {
   EXPECT_EQ(1, observer.requests);
 }
 
+// Takes itself away from inside the pump: its observer slot, or its stream.
+class SelfRemovingRequests : public AudioStreamDataRequestObserver {
+ public:
+  SelfRemovingRequests(audioOutputStreamImpl* engine, int handle, bool free_stream)
+      : engine_(engine), handle_(handle), free_stream_(free_stream) {}
+  void OnAudioStreamDataRequest() override {
+    ++requests;
+    answer = free_stream_ ? engine_->freeStream(handle_)
+                          : engine_->UpdateAudioStreamConfig(handle_, 1, nullptr);
+  }
+  int requests = 0;
+  int answer = 1;
+
+ private:
+  audioOutputStreamImpl* const engine_;
+  const int handle_;
+  const bool free_stream_;
+};
+
+// An observer the pump calls may free its stream or remove itself: the
+// call runs under the pump's hold of the observer lock instead of waiting
+// for it, and the observer is not asked again.
+TEST_F(AudioOutputStreamTableTest, AnObserverTakesItselfAwayFromInsideThePump) {
+  for (bool free_stream : {false, true}) {
+    SCOPED_TRACE(free_stream ? "frees its stream" : "removes its observer");
+    const int h = engine_.createStream(16000, 1);
+    SelfRemovingRequests observer(&engine_, h, free_stream);
+    ASSERT_EQ(0, engine_.UpdateAudioStreamConfig(h, 1, &observer));
+    PumpRead(&engine_);
+    PumpRead(&engine_);
+    EXPECT_EQ(1, observer.requests);
+    EXPECT_EQ(0, observer.answer);
+    EXPECT_EQ(free_stream ? 0u : 1u, engine_.stream_count());
+    // Outside the pump the same calls take the lock themselves.
+    EXPECT_EQ(free_stream ? -1 : 0, engine_.UpdateAudioStreamConfig(h, 1, nullptr));
+    EXPECT_EQ(free_stream ? -1 : 0, engine_.freeStream(h));
+  }
+}
+
 // One stream at 50/50: the playout frame and the publish frame are both
 // every sample x 16345 >> 15; each flag off zeroes its own mix only.
 TEST_F(AudioOutputStreamTableTest, OneStreamScalesEachMixAndItsFlagsSilenceIt) {
