@@ -9,8 +9,8 @@
 #include "bench/support/real_time_factor.h"
 #include "benchmark/benchmark.h"
 #include "webrtc/audio/utility/audio_frame_operations.h"
-#include "webrtc/modules/audio_device/audio_device_buffer.h"
 #include "webrtc/audio/utility/remix_and_scale.h"
+#include "webrtc/modules/audio_device/audio_device_buffer.h"
 
 namespace webrtc {
 namespace {

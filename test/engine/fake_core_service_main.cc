@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "test/engine/fake_core_service_control.h"
+#include "ua/nexo_shm/mapped_shm_queue.h"
+#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_client_impl.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
-#include "ua/nexo_shm/nexo_ipc_port_shm.h"
-#include "ua/nexo_shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/crc32.h"
 #include "webrtc/rtc_base/stringencode.h"
 #include "webrtc/rtc_base/thread.h"

@@ -31,8 +31,6 @@
 #include "test/engine/engine_test_observer.h"
 #include "test/engine/fake_core_service_control.h"
 #include "test/support/capturing_log_sink.h"
-#include "ua/api/linux_api/linux_engine/media_backlog.h"
-#include "webrtc/rtc_base/event.h"
 #include "test/support/child_process.h"
 #include "test/support/files_below.h"
 #include "test/support/free_port.h"
@@ -44,13 +42,15 @@
 #include "test/support/test_ca.h"
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
 #include "ua/api/linux_api/linux_engine/lifecycle_reporter.h"
+#include "ua/api/linux_api/linux_engine/media_backlog.h"
 #include "ua/api/linux_api/linux_engine/service_launcher.h"
 #include "ua/api/stats_impl/stats_web_tracking_sender.h"
+#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_header.h"
-#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/crc32.h"
+#include "webrtc/rtc_base/event.h"
 
 namespace {
 

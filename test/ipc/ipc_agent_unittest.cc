@@ -17,10 +17,10 @@
 #include "gtest/gtest.h"
 #include "test/ipc/ipc_test_peer.h"
 #include "test/ipc/ipc_test_protocol.h"
+#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
-#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 
 namespace ipc_test {
 namespace {

@@ -19,10 +19,10 @@
 #include <string>
 
 #include "test/ipc/ipc_test_protocol.h"
+#include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
-#include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
-#include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 
 namespace ipc_test {
 

@@ -30,8 +30,8 @@
 #include "ua/provider/test_support/room_auth.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
-#include "webrtc/api/mediaconstraints/rtcconfiguration.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/api/mediaconstraints/rtcconfiguration.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 
 namespace kiv_test {

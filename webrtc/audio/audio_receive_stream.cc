@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "webrtc/api/call_server_switches.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/audio/audio_send_stream.h"
 #include "webrtc/audio/audio_state.h"
-#include "webrtc/api/call_server_switches.h"
 #include "webrtc/call/send_transport_controller.h"
-#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/media/base/mediachannel.h"
 #include "webrtc/modules/audio_coding/acm2/codec_inst.h"
 #include "webrtc/modules/audio_coding/acm2/module/voice_network_statistics.h"

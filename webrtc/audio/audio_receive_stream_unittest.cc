@@ -6,10 +6,10 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
-#include "webrtc/audio/audio_stream_test_fixture_for_test.h"
 #include "webrtc/api/call_server_switches.h"
-#include "webrtc/logging/rtc_event_log/rtc_event_log.h"
+#include "webrtc/audio/audio_stream_test_fixture_for_test.h"
 #include "webrtc/call/rtp_stream_receiver_controller.h"
+#include "webrtc/logging/rtc_event_log/rtc_event_log.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/rtcp_packet_test_util.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/sender_report.h"

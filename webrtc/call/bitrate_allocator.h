@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "webrtc/call/bitrate_allocator_observer.h"
 #include "webrtc/api/call_switches.h"
+#include "webrtc/call/bitrate_allocator_observer.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 

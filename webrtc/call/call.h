@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "webrtc/api/call_server_switches.h"
+#include "webrtc/api/call_switches.h"
 #include "webrtc/call/audio_receive_stream.h"
 #include "webrtc/call/audio_send_stream.h"
 #include "webrtc/call/audio_state.h"
-#include "webrtc/api/call_server_switches.h"
-#include "webrtc/api/call_switches.h"
 #include "webrtc/call/callrttmaxtracker.h"
 #include "webrtc/call/flexfec_receive_stream.h"
 #include "webrtc/call/packet_receiver.h"

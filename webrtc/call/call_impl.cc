@@ -6,8 +6,8 @@
 
 #include "webrtc/api/connection_flags.h"
 #include "webrtc/call/flexfec_receive_stream_impl.h"
-#include "webrtc/modules/pacing/paced_sender_impl.h"
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
+#include "webrtc/modules/pacing/paced_sender_impl.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
 #include "webrtc/modules/rtp_rtcp/include/send_side_flags.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"

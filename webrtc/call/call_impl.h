@@ -10,10 +10,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "webrtc/api/call_switches.h"
 #include "webrtc/call/bitrate_allocator.h"
 #include "webrtc/call/call.h"
 #include "webrtc/call/call_services.h"
-#include "webrtc/api/call_switches.h"
 #include "webrtc/call/rtp_stream_receiver_controller.h"
 #include "webrtc/call/send_transport_controller.h"
 #include "webrtc/modules/congestion_controller/receive_side_congestion_controller.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/pc/mediasession.h"
 #include "webrtc/pc/mediasessiontransport.h"
-#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/base64.h"
 
 namespace cricket {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "webrtc/api/mediaconstraints/mediaconstraintsinterface.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/api/mediaconstraints/mediaconstraintsinterface.h"
 #include "webrtc/pc/answerconstraints.h"
 #include "webrtc/pc/mediasession.h"
 #include "webrtc/pc/peerconnection.h"

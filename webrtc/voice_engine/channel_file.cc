@@ -1,8 +1,8 @@
 #include <strings.h>
 
+#include "webrtc/audio/utility/remix_and_scale.h"
 #include "webrtc/voice_engine/channel.h"
 #include "webrtc/voice_engine/output_mixer.h"
-#include "webrtc/audio/utility/remix_and_scale.h"
 
 namespace webrtc {
 namespace voe {

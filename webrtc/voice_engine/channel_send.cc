@@ -2,14 +2,14 @@
 
 #include <utility>
 
-#include "webrtc/audio/utility/audio_frame_operations.h"
-#include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/audio/utility/audio_frame_operations.h"
+#include "webrtc/audio/utility/remix_and_scale.h"
+#include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/voice_engine/channel.h"
-#include "webrtc/audio/utility/remix_and_scale.h"
 
 namespace webrtc {
 namespace voe {

@@ -1,9 +1,9 @@
 #include "webrtc/voice_engine/output_mixer.h"
 
+#include "webrtc/audio/utility/remix_and_scale.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/system_wrappers/include/trace.h"
 #include "webrtc/voice_engine/recording_format.h"
-#include "webrtc/audio/utility/remix_and_scale.h"
 
 namespace webrtc {
 

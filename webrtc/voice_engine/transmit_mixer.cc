@@ -5,15 +5,15 @@
 #include <algorithm>
 
 #include "sound_effect/sound_effect.h"
-#include "webrtc/audio/utility/audio_frame_operations.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/audio/utility/audio_frame_operations.h"
+#include "webrtc/audio/utility/remix_and_scale.h"
 #include "webrtc/modules/audio_processing/echo_cancellation.h"
 #include "webrtc/modules/audio_processing/gain_control.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/clock.h"
 #include "webrtc/system_wrappers/include/trace.h"
 #include "webrtc/voice_engine/recording_format.h"
-#include "webrtc/audio/utility/remix_and_scale.h"
 
 namespace webrtc {
 

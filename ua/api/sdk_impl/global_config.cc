@@ -10,8 +10,8 @@
 #include <json/json.h>
 
 #include "webrtc/api/kiv_global_config.h"
-#include "webrtc/system_wrappers/include/option_map.h"
 #include "webrtc/rtc_base/logging.h"
+#include "webrtc/system_wrappers/include/option_map.h"
 
 using webrtc::KivGlobalConfig;
 

@@ -2,9 +2,9 @@
 
 #include "gtest/gtest.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/call/call.h"
 #include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
-#include "webrtc/api/kiv_global_config.h"
 
 namespace {
 

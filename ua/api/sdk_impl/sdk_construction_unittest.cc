@@ -3,9 +3,9 @@
 
 #include "gtest/gtest.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
-#include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
 #include "webrtc/api/h5_compatible_flags.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
 
 namespace {
 

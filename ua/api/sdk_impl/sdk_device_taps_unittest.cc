@@ -11,28 +11,28 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/audio_measure.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/scoped_temp_dir.h"
+#include "test/support/sox_tools.h"
+#include "test/support/wav_file.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/media_provider_adapter.h"
-#include "ua/api/sdk_impl/sdk_report_test_support.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
+#include "ua/api/sdk_impl/sdk_report_test_support.h"
 #include "ua/api/sdk_impl/sdk_test_peers.h"
 #include "ua/provider/modules/audio_device_ctl.h"
 #include "ua/provider/modules/audio_device_ctl_access.h"
 #include "ua/provider/modules/audio_device_monitor.h"
 #include "ua/provider/modules/collected_stats_report.h"
 #include "ua/provider/modules/shared_data.h"
-#include "test/support/audio_measure.h"
-#include "test/support/sox_tools.h"
-#include "test/support/wav_file.h"
+#include "webrtc/audio/utility/remix_and_scale.h"
 #include "webrtc/modules/audio_device/scripted_audio_transport.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/voice_engine/include/voe_base.h"
 #include "webrtc/voice_engine/include/voe_codec.h"
 #include "webrtc/voice_engine/include/voe_file.h"
 #include "webrtc/voice_engine/include/voe_network.h"
-#include "webrtc/audio/utility/remix_and_scale.h"
 
 namespace {
 

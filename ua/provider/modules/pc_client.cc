@@ -13,12 +13,11 @@
 #include "ua/provider/modules/provider_video_source.h"
 #include "ua/provider/modules/relay_allocation_info.h"
 #include "ua/provider/modules/routine_thread_holder.h"
-#include "webrtc/rtc_base/sdplogmask.h"
 #include "ua/provider/modules/shared_data.h"
 #include "ua/provider/modules/video_sink_capturer.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/api/mediaconstraints/rtcconfiguration.h"
 #include "webrtc/call/call.h"
-#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/p2p/base/port.h"
 #include "webrtc/p2p/client/portallocator.h"
 #include "webrtc/pc/rtpreceiver.h"
@@ -26,6 +25,7 @@
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/rtccertificate.h"
+#include "webrtc/rtc_base/sdplogmask.h"
 
 std::atomic<bool> RemoteNackRpsiFlag{false};
 

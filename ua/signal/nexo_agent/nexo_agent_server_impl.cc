@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
+#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "ua/signal/nexo_agent/nexo_agent_client_base.h"
 #include "ua/signal/nexo_agent/nexo_agent_client_impl.h"
 #include "ua/signal/nexo_agent/nexo_agent_server_base.h"
-#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/logging.h"
 
 AgentServerImpl::AgentServerImpl(int port, AgentModuleObserver* observer,

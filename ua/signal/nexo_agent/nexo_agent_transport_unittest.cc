@@ -16,11 +16,11 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "ua/signal/nexo_agent/nexo_agent_client_impl.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
 #include "ua/signal/nexo_agent/nexo_agent_packet_reader.h"
-#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace {

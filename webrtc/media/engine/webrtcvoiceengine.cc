@@ -4,8 +4,8 @@
 #include <map>
 #include <sstream>
 
-#include "webrtc/audio/audio_state.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/audio/audio_state.h"
 #include "webrtc/media/engine/adm_helpers.h"
 #include "webrtc/media/engine/payload_type_mapper.h"
 #include "webrtc/media/engine/webrtcvoicemediachannel.h"

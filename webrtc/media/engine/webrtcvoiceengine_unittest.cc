@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "test/support/capturing_log_sink.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/audio/audio_state.h"
 #include "webrtc/call/call.h"
 #include "webrtc/media/base/audiosource.h"
-#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/media/engine/scripted_adm_for_test.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"

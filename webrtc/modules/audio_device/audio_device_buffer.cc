@@ -6,8 +6,8 @@
 
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/api/audio_codecs/opus_speech_activity.h"
-#include "webrtc/common_audio/sig_proc_init.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/common_audio/sig_proc_init.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/logging.h"

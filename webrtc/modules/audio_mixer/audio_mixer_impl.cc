@@ -5,14 +5,14 @@
 #include <sstream>
 #include <string>
 
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/audio/utility/audio_frame_operations.h"
+#include "webrtc/audio/utility/remix_and_scale.h"
 #include "webrtc/common_audio/sig_proc_init.h"
 #include "webrtc/common_audio/sig_proc_sqrt.h"
-#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_conference_mixer/audio_frame_manipulator.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
-#include "webrtc/audio/utility/remix_and_scale.h"
 
 namespace webrtc {
 

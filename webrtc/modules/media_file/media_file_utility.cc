@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "webrtc/common_audio/format/wav_header.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/common_audio/format/wav_header.h"
 #include "webrtc/system_wrappers/include/file_wrapper.h"
 #include "webrtc/system_wrappers/include/trace.h"
 

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "webrtc/api/umametrics.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/api/umametrics.h"
 #include "webrtc/p2p/base/logprefix.h"
 #include "webrtc/p2p/base/stun.h"
 #include "webrtc/rtc_base/checks.h"

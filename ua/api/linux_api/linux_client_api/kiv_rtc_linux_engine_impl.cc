@@ -9,9 +9,9 @@
 #include "ua/api/linux_api/linux_client_api/process_load_probes.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
+#include "ua/nexo_shm/mapped_shm_queue.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "webrtc/api/kiv_global_config.h"
-#include "ua/nexo_shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/logging.h"
 
 #define ENGINE_LOG(sev) RTC_LOG_TAG(sev, "LinuxServer", "KivRtcLinuxEngine")

@@ -5,9 +5,9 @@
 
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
 #include "ua/api/linux_api/linux_engine/logged_text.h"
+#include "ua/nexo_shm/mapped_shm_queue.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
-#include "ua/nexo_shm/mapped_shm_queue.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace {

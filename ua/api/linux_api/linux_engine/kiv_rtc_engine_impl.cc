@@ -14,11 +14,11 @@
 #include "ua/api/linux_api/linux_engine/stale_shm_cleaner.h"
 #include "ua/api/log_impl/local_log_writer.h"
 #include "ua/api/log_impl/log_uploader.h"
+#include "ua/nexo_shm/mapped_shm_queue.h"
+#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_commands.h"
 #include "ua/signal/nexo_agent/nexo_agent_packet_builder.h"
-#include "ua/nexo_shm/mapped_shm_queue.h"
-#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/thread.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "ua/api/linux_api/linux_engine/agent_command_sender.h"
+#include "ua/api/linux_api/linux_engine/calls_in_progress.h"
 #include "ua/api/linux_api/linux_engine/include/kiv_rtc_engine.h"
 #include "ua/api/linux_api/linux_engine/media_backlog.h"
-#include "ua/api/linux_api/linux_engine/calls_in_progress.h"
 #include "ua/api/linux_api/linux_engine/send_turns.h"
+#include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 #include "ua/signal/nexo_agent/nexo_agent_bodies.h"
 #include "ua/signal/nexo_agent/nexo_agent_handler.h"
-#include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/messagehandler.h"
 #include "webrtc/rtc_base/mutex.h"
