@@ -71,15 +71,11 @@ TEST(NoiseSuppressionModuleTest, SuppressesWhiteAndPinkNoiseAtFiveDbSnr) {
 
 // Bursts of a -20 dBFS 1 kHz tone (sox) with pauses of exact zeros, and
 // espeak-ng speech brought to -20 dBFS, at the engine's policy, from the
-// second second on. The noise estimate used to learn only from the bursts,
-// the pauses being skipped, so that 300 ms bursts fell 13 dB from 1.2 s on
-// (the whole chain: -31 dBFS). Now the speech comes out 1.6 dB down and the
-// 150 ms bursts 3.5 dB, but the 300 ms bursts 5.7 dB: past the 3 dB aimed
-// at, lost at each onset (the first 100 ms of a burst some 5 dB down: the
-// decision-directed estimate starts from the state the silence left, since
-// a silent block moves nothing else). The checks keep what is reached. A
-// steady tone is noise to the suppressor and goes down: the check that the
-// measure can fail.
+// second second on: within 3 dB of their level (0.2, 0.1 and 0.3 dB down).
+// The noise estimate used to learn only from the bursts, the pauses being
+// skipped, so that 300 ms bursts fell 13 dB from 1.2 s on (the whole chain:
+// -31 dBFS). A steady tone is noise to the suppressor and goes down (18 dB):
+// the check that the measure can fail.
 TEST(NoiseSuppressionModuleTest, ATalkerWhosePausesAreDigitalSilenceKeepsHisLevel) {
   constexpr int kRate = 16000;
   constexpr int kLevel = 2;
@@ -108,7 +104,7 @@ TEST(NoiseSuppressionModuleTest, ATalkerWhosePausesAreDigitalSilenceKeepsHisLeve
     const double loss_db = 10 * log10(in_energy / (out_energy + 1));
     printf("%s: %.1f dB down\n", c.name, loss_db);
     if (c.burst_ms > 0) {
-      EXPECT_LE(loss_db, 6.5) << c.name;
+      EXPECT_LE(loss_db, 3.0) << c.name;
     } else {
       EXPECT_GE(loss_db, 10.0) << c.name;
     }
