@@ -1,8 +1,9 @@
-// One application of ours (the production service, web-compatible so its
-// audio goes out plain, not wrapped in RED) and the decoding stand-in, an
-// independent aiortc peer, through coturn in the media transport rig: we
-// push one piece of the material on our publish, the stand-in plays the
-// other in the call it offers us. The stand-in writes what it decoded of our
+// One application of ours (the production service) and the decoding
+// stand-in, an independent aiortc peer whose answer accepts no RED (opus,
+// PCMU, PCMA), through coturn in the media transport rig: we push one piece
+// of the material on our publish, the stand-in plays the other in the call
+// it offers us. Whether our offer carries RED (web-compatibility off) or not,
+// our audio goes out plain. The stand-in writes what it decoded of our
 // publish to WAV, we record what our observer hears; both are measured
 // against what was pushed (call_audio_figures.py, and sox for the tone).
 #include <string>
@@ -21,15 +22,35 @@ namespace {
 
 constexpr int kStepMs = 60000;
 
-// The parameter: whether we push the tone (and the stand-in the speech) or
-// the other way round.
-class DecodingStandinTest : public ::testing::TestWithParam<bool> {
+// What we push (the tone, and the stand-in the speech, or the other way
+// round) and whether we run at the library's defaults (web-compatibility
+// off, so that our offer carries RED, which the answer refuses; audio
+// processing on) or as the second case web-compatible with processing off
+// by the application's switches. A steady tone is noise to the noise
+// suppressor: at the defaults we push the speech.
+struct DecodingCase {
+  bool we_push_tone;
+  bool defaults;
+};
+
+class DecodingStandinTest : public ::testing::TestWithParam<DecodingCase> {
  protected:
   // The bounds of a clean link on what was heard of |sent_is_tone| material.
+  // |processed| (speech): what was heard went through our audio processing, whose
+  // gain control may raise it up to its compression gain (9 dB); its shape
+  // is printed, not bounded: the stand-in plays its tone to us meanwhile,
+  // and the mobile echo controller, which has no double-talk detector,
+  // takes some of our speech for echo (envelope 0.889 in one run of two).
   void ExpectClean(const Json::Value& figures, bool sent_is_tone, const std::string& heard_wav,
-                   const std::string& who) {
+                   const std::string& who, bool processed = false) {
     ASSERT_TRUE(figures.isObject()) << who;
     printf("%s: %s\n", who.c_str(), figures.toStyledString().c_str());
+    if (processed) {
+      EXPECT_GE(figures["level_db"].asDouble(), -3.0) << who;
+      EXPECT_LE(figures["level_db"].asDouble(), 9.0) << who;
+      EXPECT_GT(figures["delay_ms"].asDouble(), 0.0) << who;
+      return;
+    }
     EXPECT_NEAR(0.0, figures["level_db"].asDouble(), 2.0) << who;
     // A tone's alignment is ambiguous by its period: only the speech gives a
     // delay.
@@ -46,7 +67,7 @@ class DecodingStandinTest : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(DecodingStandinTest, HearsWhatWePushAndWeHearWhatItPlays) {
-  const bool we_push_tone = GetParam();
+  const bool we_push_tone = GetParam().we_push_tone;
   ScopedTempDir material("kiv_call_material_");
   std::string speech, tone, made;
   ASSERT_TRUE(MakeCallMaterial(material, &speech, &tone, &made)) << made;
@@ -56,11 +77,11 @@ TEST_P(DecodingStandinTest, HearsWhatWePushAndWeHearWhatItPlays) {
   MediaTransportRig::Options options;
   options.production_media = true;
   options.capture = false;
-  options.h5_mode = true;
+  options.h5_mode = !GetParam().defaults;
   options.standin_records = true;
   options.standin_audio = theirs;
   options.standin_raised_priority = true;
-  options.local_configuration = MeasuredAudioConfiguration();
+  if (!GetParam().defaults) options.local_configuration = MeasuredAudioConfiguration();
   MediaTransportRig rig(options);
   if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();
   const std::string missing = rig.MissingTools();
@@ -113,8 +134,9 @@ TEST_P(DecodingStandinTest, HearsWhatWePushAndWeHearWhatItPlays) {
   std::string why;
   ExpectClean(AudioFigures(ours, pushed_t0, standin_heard, standin_heard_t0,
                            we_push_tone ? 1000 : 0, material, &why),
-              we_push_tone, standin_heard, "the stand-in hears our " +
-                                               std::string(we_push_tone ? "tone" : "speech") + why);
+              we_push_tone, standin_heard,
+              "the stand-in hears our " + std::string(we_push_tone ? "tone" : "speech") + why,
+              GetParam().defaults);
   ExpectClean(AudioFigures(theirs, their_t0, heard_wav, heard_t0, we_push_tone ? 0 : 1000,
                            material, &why),
               !we_push_tone, heard_wav, "we hear the stand-in's " +
@@ -125,10 +147,14 @@ TEST_P(DecodingStandinTest, HearsWhatWePushAndWeHearWhatItPlays) {
   EXPECT_EQ(std::vector<std::string>(), rig.Leftovers());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, DecodingStandinTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "WePushTheTone" : "WePushTheSpeech");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BothWays, DecodingStandinTest,
+    ::testing::Values(DecodingCase{false, true}, DecodingCase{false, false},
+                      DecodingCase{true, false}),
+    [](const ::testing::TestParamInfo<DecodingCase>& info) {
+      return std::string(info.param.we_push_tone ? "WePushTheTone" : "WePushTheSpeech") +
+             (info.param.defaults ? "AtTheDefaults" : "ProcessingOff");
+    });
 
 }  // namespace
 }  // namespace kiv_test

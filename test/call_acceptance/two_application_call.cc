@@ -119,6 +119,7 @@ bool TwoApplicationCall::Start() {
                            {"--publish-loss", loss, "--publish-delay-ms", "50",
                             "--publish-jitter-ms", "50", "--seed", "7"});
   }
+  if (!options_.server_accepts_red) standin_command.push_back("--own-formats");
   auto standin = std::make_unique<ChildProcess>(network_.PeerCommand(standin_command), true);
   std::string port;
   if (!standin->WaitForLine("ready ", &port, kStepMs)) return Fail("the stand-in did not start");

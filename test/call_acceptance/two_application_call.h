@@ -50,6 +50,9 @@ class TwoApplicationCall {
     int publish_loss_percent = 0;
     // Both applications' stored local configuration (ParticipantProcess).
     std::map<std::string, std::string> local_configuration = {};
+    // False: the stand-in answers each publish as a standards-conformant
+    // server does (aiortc's own answer: opus, PCMU, PCMA, no RED).
+    bool server_accepts_red = true;
   };
   enum Name { kAlice = 0, kBob = 1 };
 

@@ -1,5 +1,6 @@
-// Two applications hear each other across the namespaces of a veth pair, in
-// both connect modes: through coturn (every candidate of ours relayed) and
+// Two applications hear each other across the namespaces of a veth pair (at
+// the library's defaults through a server that accepts no RED, and with
+// their processing off in both connect modes): through coturn (every candidate of ours relayed) and
 // with host candidates. alice pushes 10 s of espeak-ng speech, bob a 1 kHz
 // tone; the figures come from call_audio_figures.py. After the call both
 // leave and release: nothing of the run is left, and no log it wrote holds
@@ -11,6 +12,7 @@
 #include "test/call_acceptance/audio_figures.h"
 #include "test/call_acceptance/two_application_call.h"
 #include "test/support/scoped_temp_dir.h"
+#include "test/support/sox_tools.h"
 
 namespace kiv_test {
 namespace {
@@ -71,6 +73,66 @@ TEST_P(TwoApplicationsAcrossNamespacesTest, HearEachOtherThenLeaveNothingBehind)
   }
   EXPECT_FALSE(TwoNamespaceNetwork::NamespaceExists(peer_namespace));
 }
+
+// At the library's defaults (web-compatibility off, audio processing on,
+// the parameter true; false: processing off by the applications' switches)
+// through a stand-in that answers as a standards-conformant server does (no
+// RED): alice and bob speak at once, alice the espeak-ng speech, bob the
+// same reversed (speech-like, not the same words), both at -20 dBFS (peaks
+// at -0.8 dBFS). Each hears the other no more than 3 dB below his level;
+// with processing on no more above than the gain control's compression
+// gain (9 dB), with it off within 2 dB and with the speech's shape.
+// With processing on the shape is printed, not bounded: the mobile echo
+// controller has no double-talk detector, and while the far end talks it
+// learns the near talker as echo even with no echo path (through the module
+// past its startup: 4.1 dB down, envelope 0.67; two runs end to end on a
+// loaded machine: envelope 0.66 and 0.73, level -0.9 and -1.5 dB, the gain
+// control making the level up). So is the peak: Opus alone takes the
+// material's -0.8 dBFS peaks to full scale now and then (seen with
+// processing off and on).
+class TwoApplicationsAtTheDefaultsTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TwoApplicationsAtTheDefaultsTest, DoubleTalkThroughAServerWithoutRedArrivesAtItsLevel) {
+  const std::string missing = TwoApplicationCall::MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+  ScopedTempDir material("kiv_call_material_");
+  std::string speech, tone, made;
+  ASSERT_TRUE(MakeCallMaterial(material, &speech, &tone, &made)) << made;
+  const std::string alice_wav = material.File("alice.wav");
+  const std::string bob_wav = material.File("bob.wav");
+  const std::string gain = std::to_string(-20.0 - SoxStats(speech)["RMS lev dB"]);
+  RunCommand("sox -V1 '" + speech + "' '" + alice_wav + "' gain " + gain + " 2>&1");
+  RunCommand("sox -V1 '" + speech + "' '" + bob_wav + "' reverse gain " + gain + " 2>&1");
+  TwoApplicationCall::Options options;
+  options.connect_mode = 2;
+  options.server_accepts_red = false;
+  if (!GetParam()) options.local_configuration = MeasuredAudioConfiguration();
+  TwoApplicationCall call(options);
+  if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
+  ASSERT_TRUE(call.Start()) << call.error();
+  ASSERT_TRUE(call.JoinAndConnect()) << call.error();
+  ASSERT_TRUE(call.PushAndRecord(alice_wav, bob_wav)) << call.error();
+  for (TwoApplicationCall::Name listener : {TwoApplicationCall::kAlice, TwoApplicationCall::kBob}) {
+    const char* who = listener == TwoApplicationCall::kAlice ? "alice hears bob" : "bob hears alice";
+    const Json::Value heard = call.Figures(listener);
+    ASSERT_TRUE(heard.isObject()) << call.error();
+    printf("%s: %s\n", who, heard.toStyledString().c_str());
+    EXPECT_GE(heard["level_db"].asDouble(), -3.0) << who;
+    EXPECT_LE(heard["level_db"].asDouble(), GetParam() ? 9.0 : 2.0) << who;
+    if (!GetParam()) EXPECT_GE(heard["envelope_corr"].asDouble(), 0.9) << who;
+    EXPECT_GT(heard["delay_ms"].asDouble(), 0.0) << who;
+  }
+  for (const char* heard : {"alice.heard.wav", "bob.heard.wav"})
+    printf("%s peaks at %.2f dBFS\n", heard, SoxStats(call.dir().File(heard))["Pk lev dB"]);
+  ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
+  call.StopAll();
+  EXPECT_EQ(std::vector<std::string>(), call.Leftovers());
+}
+
+INSTANTIATE_TEST_SUITE_P(Processing, TwoApplicationsAtTheDefaultsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "On" : "Off");
+                         });
 
 std::string ModeName(const ::testing::TestParamInfo<int>& info) {
   return info.param == 1 ? "ThroughCoturn" : "HostCandidates";

@@ -99,7 +99,7 @@ std::string StandinPort(const std::string& sdp) {
 TEST(FirstPacketEventsTest, EachTrackReportsItsFirstPacketOnceAtTheCapturesTime) {
   MediaTransportRig::Options options;
   options.production_media = true;
-  // Plain audio, which aiortc counts (it drops our RED unread).
+  // Web-compatible, as a deployment that serves browsers runs it.
   options.h5_mode = true;
   MediaTransportRig rig(options);
   if (!rig.network_ok()) GTEST_SKIP() << "no namespaces here: " << rig.error();

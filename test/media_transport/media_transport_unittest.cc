@@ -654,8 +654,7 @@ long GatedOnsetBlock(const std::vector<int16_t>& samples, int rate, double thres
 // test-audio hook, reaches aiortc through coturn on our audio-only publish:
 // what the stand-in decoded of that call holds the tone at its frequency
 // (sox) and level. The engine is web-compatible, as a deployment that
-// serves browsers makes it: otherwise our sender wraps every frame in RED,
-// which plain aiortc does not decode.
+// serves browsers makes it.
 TEST(MediaTransportProductionTest, OurGatedToneReachesAiortcThroughCoturn) {
   constexpr int kRate = 48000;
   constexpr double kAmplitude = 8192;

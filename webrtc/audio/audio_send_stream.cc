@@ -10,6 +10,7 @@
 #include "webrtc/modules/audio_coding/codecs/cng/audio_encoder_cng.h"
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_chain_stats_impl.h"
+#include "webrtc/modules/rtp_rtcp/source/audio_red_format.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_dynamic_control/audio_dynamic_control_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module.h"
 #include "webrtc/rtc_base/checks.h"
@@ -117,6 +118,12 @@ void AudioSendStream::Configure(const Config& new_config, bool first_time) {
                                                   RtpExtension::kMediaExtensionDataDefaultId);
 
   if (!UpdateSendEncoder(new_config)) RTC_LOG(LS_ERROR) << "Failed to set up send codec state.";
+  // Our RED sender writes only its own payload type: an answer that lists
+  // RED under another, or none, gets plain frames.
+  if (new_config.send_codec_spec) {
+    channel_proxy_->SetRedAccepted(new_config.send_codec_spec->red_payload_type ==
+                                   static_cast<int>(audio_red::kRedPayloadType));
+  }
 
   const bool limits_changed = old_config.min_bitrate_bps != new_config.min_bitrate_bps ||
                               old_config.max_bitrate_bps != new_config.max_bitrate_bps;

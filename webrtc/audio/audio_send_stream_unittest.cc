@@ -275,6 +275,24 @@ TEST_F(AudioSendStreamTest, TheEncoderIsRebuiltOnlyWhenTheFormatChanges) {
   EXPECT_EQ((std::vector<int>{24000, 24000}), factory_->targets);
 }
 
+// The channel sends RED only under the answer's RED payload type, and only
+// when that is the one our RED sender writes (127).
+TEST_F(AudioSendStreamTest, RedFollowsTheAnswersRedPayloadType) {
+  webrtc::AudioSendStream::Config config = BaseConfig();
+  auto stream = MakeStream(config);
+  EXPECT_EQ(std::optional<bool>(false), channel_.red_accepted) << "no RED answered";
+  const struct {
+    std::optional<int> red_payload_type;
+    bool accepted;
+  } steps[] = {{127, true}, {std::nullopt, false}, {100, false}, {127, true}};
+  for (const auto& step : steps) {
+    config.send_codec_spec->red_payload_type = step.red_payload_type;
+    stream->Reconfigure(config);
+    EXPECT_EQ(std::optional<bool>(step.accepted), channel_.red_accepted)
+        << step.red_payload_type.value_or(-1);
+  }
+}
+
 TEST_F(AudioSendStreamTest, ACnTheModuleRefusesIsLogged) {
   RtpRtcpModuleConfig module_config;
   module_config.audio = true;

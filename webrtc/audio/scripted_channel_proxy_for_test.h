@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct ChannelScript {
   uint32_t playout_timestamp = 0;
   std::vector<int> minimum_playout_delays;
   std::vector<int> sync_desired_delays;
+  std::optional<bool> red_accepted;  // The last SetRedAccepted.
   // What the channel decodes with; a receive stream must be configured with it.
   rtc::scoped_refptr<AudioDecoderFactory> decoder_factory = CreateAudioDecoderFactory();
 
@@ -69,6 +71,10 @@ class ScriptedChannelProxy : public voe::ChannelProxy {
   void SetLocalSSRC(uint32_t) override { Note("SetLocalSSRC"); }
   void SetRTCP_CNAME(const std::string&) override { Note("SetRTCP_CNAME"); }
   void SetNACKStatus(bool, int) override { Note("SetNACKStatus"); }
+  void SetRedAccepted(bool accepted) override {
+    Note("SetRedAccepted");
+    script_->red_accepted = accepted;
+  }
   void SetSendAudioLevelIndicationStatus(bool, int) override { Note("SetSendAudioLevel"); }
   void SetSendAudioRankingLevelStatus(bool, int) override { Note("SetSendAudioRankingLevel"); }
   void SetSendMediaExtensionDataStatus(bool, int) override { Note("SetSendMediaExtensionData"); }

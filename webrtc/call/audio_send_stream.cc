@@ -8,6 +8,7 @@ bool AudioSendStream::Config::SendCodecSpec::operator==(const SendCodecSpec& oth
   return nack_enabled == other.nack_enabled &&
          transport_cc_enabled == other.transport_cc_enabled &&
          cng_payload_type == other.cng_payload_type &&
+         red_payload_type == other.red_payload_type &&
          codec_bitrate_bps == other.codec_bitrate_bps && payload_type == other.payload_type &&
          format == other.format;
 }

@@ -62,7 +62,7 @@ class AudioSendStream {
       bool operator==(const SendCodecSpec& other) const;
       bool operator!=(const SendCodecSpec& other) const { return !(*this == other); }
       // "{nack_enabled: .., transport_cc_enabled: .., cng_payload_type: N|<unset>,
-      // payload_type: N, format: {..}}".
+      // payload_type: N, format: {..}}" (the RED payload type is not told).
       std::string ToString() const;
 
       int payload_type;
@@ -70,6 +70,8 @@ class AudioSendStream {
       bool nack_enabled = false;
       bool transport_cc_enabled = false;
       std::optional<int> cng_payload_type;
+      // The answer's RED payload type, when it accepted RED.
+      std::optional<int> red_payload_type;
       // Set from the codec's bitrate when that is positive.
       std::optional<int> codec_bitrate_bps;
     };

@@ -12,6 +12,7 @@
 #include "webrtc/modules/pacing/rtp_module_router.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/location.h"
+#include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/field_trial.h"
 #include "webrtc/voice_engine/output_mixer.h"
 
@@ -91,6 +92,7 @@ Channel::Channel(int32_t channel_id, uint32_t instance_id, const ChannelConfig& 
   rtp_config.retransmission_rate_limiter = retransmission_rate_limiter_.get();
   rtp_config.audio_red = audio_red_sender_.get();
   rtp_config.flags.h5_compatible = h5_compatible_;
+  rtp_config.flags.red_accepted = &red_accepted_;
   rtp_config.flags.enable_audio_bw_adpt = config.enable_audio_bw_adpt
                                               ? config.enable_audio_bw_adpt
                                               : &GetCallServerSwitches().enable_audio_bw_adpt;
@@ -345,6 +347,12 @@ void Channel::SetNACKStatus(bool enable, int max_number_of_packets) {
   } else {
     audio_coding_->DisableNack();
   }
+}
+
+void Channel::SetRedAccepted(bool accepted) {
+  if (red_accepted_.exchange(accepted) == accepted) return;
+  RTC_LOG(LS_INFO) << "Channel " << channel_id_ << ": audio frames go "
+                   << (accepted ? "in RED packets" : "plain: the answer accepted no RED");
 }
 
 int32_t Channel::SetSendAudioLevelIndicationStatus(bool enable, unsigned char id) {

@@ -196,6 +196,8 @@ class Channel : public RtpPayloadSink,
   int32_t SetRTCP_CNAME(const char c_name[256]);
   int32_t GetRemoteRTCP_CNAME(char c_name[256]);
   void SetNACKStatus(bool enable, int max_number_of_packets);
+  // Whether the peer's answer accepted RED; until told, the channel sends it.
+  void SetRedAccepted(bool accepted);
   int32_t SetSendAudioLevelIndicationStatus(bool enable, unsigned char id);
   int32_t SetReceiveAudioLevelIndicationStatus(bool enable, unsigned char id);
   int32_t SetSendAudioRankingLevelStatus(bool enable, unsigned char id);
@@ -406,6 +408,8 @@ class Channel : public RtpPayloadSink,
   // none (read at construction: its owner offers no address to follow).
   std::atomic<bool> h5_compatible_at_construction_;
   const std::atomic<bool>* const h5_compatible_;
+  // Read by the RTP sender on the encoder's thread.
+  std::atomic<bool> red_accepted_{true};
   std::unique_ptr<OrvaneAudioRedImpl> audio_red_sender_;
   std::unique_ptr<AudioRedReceiver> audio_red_receiver_;
   std::unique_ptr<ReceivedPacketTracker> received_packet_tracker_;

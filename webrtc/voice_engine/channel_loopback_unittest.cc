@@ -115,6 +115,18 @@ void PlayThrough(Endpoint& sender, Endpoint& receiver, Wire& wire,
   sender.channel->StopSend();
 }
 
+// The last second of `played`: the tone of `tone`, at its level.
+void ExpectToneAtItsLevel(const std::vector<int16_t>& tone, const std::vector<int16_t>& played) {
+  ASSERT_GE(played.size(), static_cast<size_t>(kRate));
+  const int16_t* tail = &played[played.size() - kRate];
+  const double input_dbfs = kiv_test::RmsDbfs(&tone[0], kRate);
+  const double output_dbfs = kiv_test::RmsDbfs(tail, kRate);
+  EXPECT_NEAR(input_dbfs, output_dbfs, 2.0);
+  const double at_tone = kiv_test::ToneAmplitude(tail, kRate, kRate, 1000);
+  const double off_tone = kiv_test::ToneAmplitude(tail, kRate, kRate, 1500);
+  EXPECT_GT(at_tone, 20 * off_tone);
+}
+
 // A 1 kHz tone at -12 dBFS goes through one channel's encoder, the RTP/RTCP
 // module's RED packets and the other channel's RED split, NetEq and
 // playout, and comes out at the same frequency and level.
@@ -127,15 +139,22 @@ TEST(ChannelLoopbackTest, ToneCrossesTwoChannelsOverOpus) {
   ASSERT_NO_FATAL_FAILURE(PlayThrough(sender, receiver, wire, tone, 200, &played));
   EXPECT_GE(wire.packets, 90) << "20 ms packets";
   EXPECT_EQ(wire.packets, wire.red_packets) << "every packet is RED (type 127)";
+  ExpectToneAtItsLevel(tone, played);
+}
 
-  // The last second: the tone, at its level.
-  const int16_t* tail = &played[played.size() - kRate];
-  const double input_dbfs = kiv_test::RmsDbfs(&tone[0], kRate);
-  const double output_dbfs = kiv_test::RmsDbfs(tail, kRate);
-  EXPECT_NEAR(input_dbfs, output_dbfs, 2.0);
-  const double at_tone = kiv_test::ToneAmplitude(tail, kRate, kRate, 1000);
-  const double off_tone = kiv_test::ToneAmplitude(tail, kRate, kRate, 1500);
-  EXPECT_GT(at_tone, 20 * off_tone);
+// An answer that accepted no RED: the same tone crosses in plain Opus
+// packets.
+TEST(ChannelLoopbackTest, WithoutRedInTheAnswerTheToneCrossesInPlainOpus) {
+  const std::vector<int16_t> tone = kiv_test::SoxSine(kRate, 1000, 8192, 2.0);
+  Endpoint sender(0);
+  Endpoint receiver(1);
+  sender.channel->SetRedAccepted(false);
+  Wire wire(receiver.channel.get());
+  std::vector<int16_t> played;
+  ASSERT_NO_FATAL_FAILURE(PlayThrough(sender, receiver, wire, tone, 200, &played));
+  EXPECT_GE(wire.packets, 90) << "20 ms packets";
+  EXPECT_EQ(0, wire.red_packets);
+  ExpectToneAtItsLevel(tone, played);
 }
 
 class FixedRedLevel : public RedLevelSource {

@@ -69,6 +69,8 @@ void ChannelProxy::SetNACKStatus(bool enable, int max_packets) {
   channel()->SetNACKStatus(enable, max_packets);
 }
 
+void ChannelProxy::SetRedAccepted(bool accepted) { channel()->SetRedAccepted(accepted); }
+
 void ChannelProxy::SetSendAudioLevelIndicationStatus(bool enable, int id) {
   channel()->SetSendAudioLevelIndicationStatus(enable, static_cast<unsigned char>(id));
 }

@@ -79,6 +79,8 @@ class ChannelProxy {
   // Only the first 255 characters reach the channel (its text field holds 256 bytes).
   virtual void SetRTCP_CNAME(const std::string& c_name);
   virtual void SetNACKStatus(bool enable, int max_packets);
+  // Whether the negotiated answer accepted RED.
+  virtual void SetRedAccepted(bool accepted);
   virtual void SetSendAudioLevelIndicationStatus(bool enable, int id);
   virtual void SetSendAudioRankingLevelStatus(bool enable, int id);
   virtual void SetSendMediaExtensionDataStatus(bool enable, int id);

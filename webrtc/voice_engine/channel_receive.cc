@@ -46,6 +46,16 @@ void Channel::OnRtpPacket(const rtp::Packet& packet) {
 int32_t Channel::DispatchReceivedPacket(const uint8_t* packet, size_t length,
                                         RtpHeaderInfo header, IntakeRoad road) {
   if (AudioRedReceiver::IsPlainPacket(packet)) {
+    // The receive stream's header map knows no media extension: the
+    // channel's parser reads it, as it does for the packets a RED packet
+    // carries, so that a plain packet's message is not lost.
+    RtpHeaderInfo parsed;
+    if (!header.has_media_extension_data && rtp_header_parser_->Parse(packet, length, &parsed) &&
+        parsed.has_media_extension_data) {
+      header.has_media_extension_data = true;
+      memcpy(header.media_extension_data, parsed.media_extension_data,
+             sizeof(header.media_extension_data));
+    }
     if (header.has_audio_ranking_level) header.audio_ranking_flag = true;
     header.carrier_sequence_number = header.sequence_number;
     return ReceivePacket(packet, length, header, false) ? 0 : -1;

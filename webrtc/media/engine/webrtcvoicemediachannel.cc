@@ -178,6 +178,13 @@ bool WebRtcVoiceMediaChannel::SetSendCodecs(const std::vector<AudioCodec>& codec
     break;
   }
   if (!spec) return false;
+  // The answer accepted RED when it lists a RED payload type.
+  for (const AudioCodec& codec : codecs) {
+    if (IsCodec(codec, "red")) {
+      spec->red_payload_type = codec.id;
+      break;
+    }
+  }
 
   if (voice_info->allow_comfort_noise) {
     for (const AudioCodec& codec : codecs) {

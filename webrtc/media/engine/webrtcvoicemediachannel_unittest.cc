@@ -107,6 +107,12 @@ TEST_F(WebRtcVoiceMediaChannelTest, PicksTheFirstProperCodecAndItsEventRate) {
   EXPECT_EQ("opus", channel_->send_codec_spec()->format.name);
   // Opus allows comfort noise, but no CN/48000 is offered.
   EXPECT_FALSE(channel_->send_codec_spec()->cng_payload_type);
+  // The answer's RED payload type reaches the send stream; an answer
+  // without RED leaves it unset (its frames go plain).
+  EXPECT_EQ(127, channel_->send_codec_spec()->red_payload_type);
+  ASSERT_TRUE(channel_->SetSendParameters(OpusParameters()));
+  EXPECT_FALSE(channel_->send_codec_spec()->red_payload_type);
+  ASSERT_TRUE(channel_->SetSendParameters(params));
   EXPECT_EQ(110, channel_->dtmf_payload_type());
   EXPECT_EQ(48000, channel_->dtmf_payload_freq());
   EXPECT_TRUE(channel_->CanInsertDtmf());

@@ -1,8 +1,10 @@
 #include "webrtc/modules/audio_processing/echo_control_mobile_impl.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/audio_material.h"
 #include "test/support/audio_measure.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/echo_scenario.h"
@@ -78,8 +80,9 @@ TEST(EchoControlMobileErrorsTest, InstanceCodesMapToModuleCodes) {
   for (const auto& c : cases) EXPECT_EQ(c.module, EchoControlMobileImpl::MapError(c.instance));
 }
 
-// Through the module: the canceller off, mobile echo control on.
-std::vector<int16_t> RunModule(const kiv_test::EchoScenario& s, int rate) {
+// Through the module: the canceller off, mobile echo control on, the stream
+// delay reported as |delay_ms|.
+std::vector<int16_t> RunModule(const kiv_test::EchoScenario& s, int rate, int delay_ms = 60) {
   rtc::scoped_refptr<AudioProcessing> apm = AudioProcessing::Create();
   EXPECT_EQ(0, apm->echo_control_mobile()->Enable(true));
   const size_t n = rate / 100;
@@ -91,7 +94,7 @@ std::vector<int16_t> RunModule(const kiv_test::EchoScenario& s, int rate) {
     near.UpdateFrame(0, &s.near[frame * n], n, rate, AudioFrame::kNormalSpeech,
                      AudioFrame::kVadUnknown, 1);
     EXPECT_EQ(0, apm->ProcessReverseStream(&far));
-    apm->set_stream_delay_ms(60);
+    apm->set_stream_delay_ms(delay_ms);
     EXPECT_EQ(0, apm->ProcessStream(&near));
     out.insert(out.end(), near.data(), near.data() + n);
   }
@@ -118,6 +121,50 @@ TEST(EchoControlMobileModuleTest, CancelsTheEchoAndSilencesTheUpperBands) {
            rate, median, upper, upper_in);
     EXPECT_GE(median, 10) << rate;
     if (rate > 16000) EXPECT_LT(upper, upper_in - 40) << rate;
+  }
+}
+
+// Full duplex with no echo path: the near end bursts a 1 kHz tone, the far
+// end a 600 Hz one half a burst later (both -20 dBFS, sox, 300 ms on and
+// off), and nothing of the far end reaches the near. Once the controller is
+// past its startup phase (its first 512 blocks, some 2 s at 16 kHz) every
+// near burst passes within 3 dB. Inside the startup phase the channel is
+// stored on every block the far end is active, with the largest step: a
+// near talker heard then is learnt as echo (with the far end from 0.5 s the
+// burst at 1.8 s goes 40 to 55 dB down). That is the controller's rule (it
+// has no double-talk detector): printed here, not bounded.
+TEST(EchoControlMobileModuleTest, WithoutAnEchoPathTheNearEndPassesInDoubleTalk) {
+  constexpr int kRate = 16000;
+  constexpr double kSeconds = 8;
+  const std::vector<int16_t> near_tone =
+      kiv_test::Sox(kRate, {"synth", "8", "sine", "1000", "gain", "-17"});
+  const std::vector<int16_t> far_tone =
+      kiv_test::Sox(kRate, {"synth", "8", "sine", "600", "gain", "-17"});
+  ASSERT_GE(near_tone.size(), kSeconds * kRate) << "sox failed";
+  ASSERT_GE(far_tone.size(), kSeconds * kRate) << "sox failed";
+  const size_t burst = kRate * 3 / 10;
+  for (double far_from_seconds : {3.0, 0.5}) {
+    kiv_test::EchoScenario s;
+    s.near.assign(near_tone.begin(), near_tone.begin() + kSeconds * kRate);
+    s.far.assign(far_tone.begin(), far_tone.begin() + kSeconds * kRate);
+    for (size_t i = 0; i < s.near.size(); ++i) {
+      if ((i / burst) % 2 == 1) s.near[i] = 0;
+      if (i < far_from_seconds * kRate || ((i + burst / 2) / burst) % 2 == 1) s.far[i] = 0;
+    }
+    // No delay reported, as the engine's virtual device reports none.
+    const std::vector<int16_t> out = RunModule(s, kRate, 0);
+    // Each near burst from the far end's start on, its first 20 ms left out
+    // (the controller's framing delays it by 16 samples).
+    double worst_db = 0;
+    for (size_t start = 2 * burst * static_cast<size_t>(far_from_seconds * kRate / (2 * burst));
+         start + 2 * burst <= out.size(); start += 2 * burst) {
+      const size_t from = start + kRate / 50;
+      const double loss = kiv_test::RmsDbfs(&s.near[from], burst - kRate / 50) -
+                          kiv_test::RmsDbfs(&out[from], burst - kRate / 50);
+      worst_db = std::max(worst_db, loss);
+    }
+    printf("far end from %.1f s: the worst near burst %.1f dB down\n", far_from_seconds, worst_db);
+    if (far_from_seconds >= 3) EXPECT_LE(worst_db, 3.0);
   }
 }
 

@@ -1,6 +1,7 @@
 // Noise suppression in the module on espeak-ng speech with sox white and pink
 // noise at 5 dB SNR: noise-only attenuation, segmental SNR gain, and the
-// level and shape of the loud speech frames.
+// level and shape of the loud speech frames. And a talker whose pauses are
+// digital silence (a pushed stream, a gate): kept at his level.
 
 #include <math.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/audio_material.h"
+#include "test/support/audio_measure.h"
 #include "test/support/noisy_speech.h"
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/modules/audio_processing/audio_processing.h"
@@ -64,6 +67,63 @@ TEST(NoiseSuppressionModuleTest, SuppressesWhiteAndPinkNoiseAtFiveDbSnr) {
       }
     }
   }
+}
+
+// Bursts of a -20 dBFS 1 kHz tone (sox) with pauses of exact zeros, and
+// espeak-ng speech brought to -20 dBFS, at the engine's policy, from the
+// second second on: within 3 dB of their level (0.2, 0.1 and 0.3 dB down).
+// The noise estimate used to learn only from the bursts, the pauses being
+// skipped, so that 300 ms bursts fell 13 dB from 1.2 s on (the whole chain:
+// -31 dBFS). A steady tone is noise to the suppressor and goes down (18 dB):
+// the check that the measure can fail.
+TEST(NoiseSuppressionModuleTest, ATalkerWhosePausesAreDigitalSilenceKeepsHisLevel) {
+  constexpr int kRate = 16000;
+  constexpr int kLevel = 2;
+  const std::vector<int16_t> tone = kiv_test::Sox(kRate, {"synth", "6", "sine", "1000", "gain", "-17"});
+  ASSERT_FALSE(tone.empty()) << "sox failed";
+  struct Case {
+    const char* name;
+    int burst_ms;  // 0: steady
+  };
+  for (const Case& c : {Case{"300 ms bursts", 300}, Case{"150 ms bursts", 150}, Case{"steady", 0}}) {
+    std::vector<int16_t> input = tone;
+    for (size_t i = 0; i < input.size(); ++i) {
+      if (c.burst_ms > 0 && (i * 1000 / kRate / c.burst_ms) % 2 == 1) input[i] = 0;
+    }
+    const std::vector<double> out = Suppress(input, kRate, kLevel);
+    // Output is late by one frame and the synthesis overlap: the on-time of
+    // each burst, 20 ms after its input, past its first 20 ms.
+    const size_t late = kRate / 50;
+    double in_energy = 0, out_energy = 0;
+    for (size_t i = kRate; i + late < out.size(); ++i) {
+      const size_t phase_ms = i * 1000 / kRate;
+      if (c.burst_ms > 0 && ((phase_ms / c.burst_ms) % 2 == 1 || phase_ms % c.burst_ms < 20)) continue;
+      in_energy += static_cast<double>(input[i]) * input[i];
+      out_energy += out[i + late] * out[i + late];
+    }
+    const double loss_db = 10 * log10(in_energy / (out_energy + 1));
+    printf("%s: %.1f dB down\n", c.name, loss_db);
+    if (c.burst_ms > 0) {
+      EXPECT_LE(loss_db, 3.0) << c.name;
+    } else {
+      EXPECT_GE(loss_db, 10.0) << c.name;
+    }
+  }
+  std::vector<int16_t> speech = kiv_test::EspeakSpeech(
+      kRate, "The quick brown fox jumps over the lazy dog, and then it runs away home.");
+  ASSERT_FALSE(speech.empty()) << "espeak-ng failed";
+  const double gain = pow(10.0, (-20.0 - kiv_test::RmsDbfs(speech.data(), speech.size())) / 20.0);
+  for (int16_t& x : speech) x = static_cast<int16_t>(lrint(x * gain));
+  const std::vector<double> out = Suppress(speech, kRate, kLevel);
+  const size_t late = kRate / 50;
+  double in_energy = 0, out_energy = 0;
+  for (size_t i = kRate; i + late < out.size(); ++i) {
+    in_energy += static_cast<double>(speech[i]) * speech[i];
+    out_energy += out[i + late] * out[i + late];
+  }
+  const double loss_db = 10 * log10(in_energy / (out_energy + 1));
+  printf("speech: %.1f dB down\n", loss_db);
+  EXPECT_LE(loss_db, 3.0);
 }
 
 }  // namespace

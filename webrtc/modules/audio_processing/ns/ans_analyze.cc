@@ -297,7 +297,15 @@ void UpdateNoise(AnsCore* core, const float* magn, float* noise) {
 void NsAnalyze(AnsCore* core, const float* block) {
   AnsShiftIn(*core, block, core->analysis_buffer);
   float windowed[kAnsMaxAnalysisLength];
-  if (AnsWindowBlock(*core, core->analysis_buffer, windowed) == 0.f) return;
+  if (AnsWindowBlock(*core, core->analysis_buffer, windowed) == 0.f) {
+    // Digital silence (the pauses of a pushed stream, a gate) is the
+    // quietest noise there is: the quantile trackers take it, every
+    // magnitude at its floor of 1, so that a talker whose pauses are exact
+    // zeros is not learned as the noise. Nothing else moves.
+    const float floor_lmagn[kAnsMaxBins] = {};
+    AnsQuantileNoise(core, floor_lmagn, core->noise);
+    return;
+  }
   ++core->block_index;
 
   AnsSpectrum spectrum;

@@ -123,6 +123,19 @@ TEST(AnsCoreTest, SilentBlocksKeepTheBlockIndex) {
   // Two more blocks to push the noise out of the analysis buffer.
   for (int i = 0; i < 4; ++i) NsAnalyze(core.get(), zeros.data());
   EXPECT_EQ(1, core->block_index);
+  // Digital silence is the quietest noise: the quantile trackers, and the
+  // noise spectrum with them, go down on it from a loud noise's; the speech
+  // features stay.
+  const std::vector<float> loud = GaussianNoise(320 * 10, 3000.f, 2);
+  for (int i = 0; i < 10; ++i) NsAnalyze(core.get(), &loud[320 * i]);
+  for (int i = 0; i < 2; ++i) NsAnalyze(core.get(), zeros.data());  // the noise leaves the buffer
+  const int index = core->block_index;
+  const std::vector<float> before(core->noise, core->noise + core->num_bins);
+  const float flatness = core->feature_flatness;
+  for (int i = 0; i < 20; ++i) NsAnalyze(core.get(), zeros.data());
+  EXPECT_EQ(index, core->block_index);
+  EXPECT_EQ(flatness, core->feature_flatness);
+  for (size_t k = 0; k < core->num_bins; ++k) EXPECT_LT(core->noise[k], before[k]) << k;
 }
 
 // The windows of 500 blocks are simulated by filling the histograms and

@@ -87,6 +87,10 @@ void NsProcess(AnsCore* core, const float* const* bands, size_t num_bands,
   const float windowed_energy = AnsWindowBlock(*core, core->process_buffer, block);
   float high_gain = 1.f;
   if (windowed_energy == 0.f) {
+    // The noise estimate that digital silence taught the analysis is the
+    // one the next noise update starts from: else a talker's pause would
+    // hand his own level back as the noise.
+    for (size_t k = 0; k < bins; ++k) core->noise_prev[k] = core->noise[k];
     EmitSynthesis(core, out_bands[0]);
   } else {
     AnsSpectrum spectrum;

@@ -29,6 +29,9 @@ struct SendSideFlags {
   const std::atomic<bool>* enable_audio_25k_3red_nack = nullptr;
   // Audio frames leave one per packet, without RED.
   const std::atomic<bool>* h5_compatible = nullptr;
+  // Whether the peer's answer accepted RED (null: it did). Without it every
+  // audio frame leaves as its own packet, as under `h5_compatible`.
+  const std::atomic<bool>* red_accepted = nullptr;
 };
 
 }  // namespace webrtc

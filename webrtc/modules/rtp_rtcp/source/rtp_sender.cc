@@ -65,8 +65,7 @@ RTPSender::RTPSender(const Config& config)
       send_packet_observer_(config.send_packet_observer),
       overhead_observer_(config.overhead_observer),
       event_log_(config.event_log),
-      audio_(config.audio ? new RTPSenderAudio(config.clock, this, config.audio_red,
-                                               config.flags.h5_compatible)
+      audio_(config.audio ? new RTPSenderAudio(config.clock, this, config.audio_red, config.flags)
                           : nullptr),
       // The seed must not be 0.
       random_(static_cast<uint64_t>(config.clock->TimeInMicroseconds()) | 1),

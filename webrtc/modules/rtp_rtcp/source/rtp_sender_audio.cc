@@ -28,8 +28,12 @@ constexpr size_t kDtmfPacketCapacity = 12 + 16;
 }  // namespace
 
 RTPSenderAudio::RTPSenderAudio(Clock* clock, RTPSender* rtp_sender, OrvaneAudioRed* audio_red,
-                               const std::atomic<bool>* h5_compatible)
-    : clock_(clock), rtp_sender_(rtp_sender), audio_red_(audio_red), h5_compatible_(h5_compatible) {}
+                               const SendSideFlags& flags)
+    : clock_(clock),
+      rtp_sender_(rtp_sender),
+      audio_red_(audio_red),
+      h5_compatible_(flags.h5_compatible),
+      red_accepted_(flags.red_accepted) {}
 
 RTPSenderAudio::~RTPSenderAudio() = default;
 
@@ -90,8 +94,16 @@ int32_t RTPSenderAudio::SetAudioRankingLevel(uint8_t level, float score) {
 
 std::vector<std::unique_ptr<rtp::PacketToSend>> RTPSenderAudio::RepackForResend(
     std::vector<std::unique_ptr<rtp::PacketToSend>> packets) {
-  if (audio_red_ == nullptr) return packets;  // H5 mode: each frame as it was.
+  // Without RED each packet goes again as it was sent: the RED sender's
+  // history holds none of them, so its repacking would answer nothing.
+  if (audio_red_ == nullptr || !SendsRed()) return packets;
   return audio_red_->RepackForResend(std::move(packets));
+}
+
+bool RTPSenderAudio::SendsRed() const {
+  const bool h5 = h5_compatible_ != nullptr && h5_compatible_->load(std::memory_order_relaxed);
+  const bool accepted = red_accepted_ == nullptr || red_accepted_->load(std::memory_order_relaxed);
+  return !h5 && accepted;
 }
 
 bool RTPSenderAudio::PlayTelephoneEvent(FrameType frame_type, uint32_t rtp_timestamp,
@@ -183,8 +195,7 @@ bool RTPSenderAudio::SendAudio(FrameType frame_type, int8_t payload_type, uint32
   std::copy(payload, payload + size, packet_payload);
   if (!rtp_sender_->AssignSequenceNumber(packet.get())) return false;
 
-  const bool h5 = h5_compatible_ != nullptr && h5_compatible_->load(std::memory_order_relaxed);
-  if (!h5) {
+  if (SendsRed()) {
     if (audio_red_ == nullptr) {
       RTC_LOG(LS_ERROR) << "Audio RED sender not available yet: frame not sent.";
       return false;

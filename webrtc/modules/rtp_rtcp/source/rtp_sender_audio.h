@@ -10,6 +10,7 @@
 
 #include "webrtc/api/media_extension_ring_buffer.h"
 #include "webrtc/modules/rtp_rtcp/include/orvane_audio_red.h"
+#include "webrtc/modules/rtp_rtcp/include/send_side_flags.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet_to_send.h"
 #include "webrtc/modules/rtp_rtcp/source/telephone_event_queue.h"
 #include "webrtc/rtc_base/criticalsection.h"
@@ -24,15 +25,18 @@ class RTPSender;
 // (RFC 4733), into an RTP packet of its RTP sender: the talk-spurt marker,
 // the audio level, ranking level and media-extension header extensions,
 // then the audio RED sender, which sends the frame in a RED packet or holds
-// it for the next one. With the H5 flag every frame is its own packet.
+// it for the next one. With the H5 flag, or when the peer's answer did not
+// accept RED, every frame is its own packet and a NACK gets the packets as
+// they were sent.
 class RTPSenderAudio {
  public:
   enum FrameType { kEmptyFrame = 0, kAudioFrameSpeech = 1, kAudioFrameCN = 2 };
 
   // `rtp_sender` owns this; `audio_red` is borrowed and may be null when
-  // only H5 mode is used; `h5_compatible` may be null (off).
+  // only H5 mode is used; of `flags` the H5 and RED-accepted switches are
+  // read (each may be null: H5 off, RED accepted).
   RTPSenderAudio(Clock* clock, RTPSender* rtp_sender, OrvaneAudioRed* audio_red,
-                 const std::atomic<bool>* h5_compatible);
+                 const SendSideFlags& flags);
   ~RTPSenderAudio();
   RTPSenderAudio(const RTPSenderAudio&) = delete;
   RTPSenderAudio& operator=(const RTPSenderAudio&) = delete;
@@ -58,6 +62,8 @@ class RTPSenderAudio {
   bool PlayTelephoneEvent(FrameType frame_type, uint32_t rtp_timestamp, uint32_t frequency,
                           bool* result);
   bool MarkerBit(FrameType frame_type, int8_t payload_type);
+  // Whether frames go in RED packets now.
+  bool SendsRed() const;
   bool IsComfortNoiseType(int8_t payload_type) const RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   // The media-extension record for the next packet, if any.
   bool TakeMediaExtension(MediaExtensionRecord* record);
@@ -66,6 +72,7 @@ class RTPSenderAudio {
   RTPSender* const rtp_sender_;
   OrvaneAudioRed* const audio_red_;
   const std::atomic<bool>* const h5_compatible_;
+  const std::atomic<bool>* const red_accepted_;
   TelephoneEventQueue dtmf_queue_;
 
   rtc::CriticalSection lock_;

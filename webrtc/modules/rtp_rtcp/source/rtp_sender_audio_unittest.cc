@@ -59,13 +59,15 @@ class RtpSenderAudioTest : public ::testing::Test {
   RtpSenderAudioTest() : clock_(5000000000), rate_limiter_(&clock_, 1000) { MediaExtensionRingBuffer::Instance()->ReadToEnd(); }
   ~RtpSenderAudioTest() override { MediaExtensionRingBuffer::Instance()->ReadToEnd(); }
 
-  void CreateSender(bool h5) {
+  void CreateSender(bool h5, bool red_accepted = true) {
     h5_compatible_ = h5;
+    red_accepted_ = red_accepted;
     RTPSender::Config config;
     config.audio = true;
     config.clock = &clock_;
     config.outgoing_transport = &transport_;
     config.flags.h5_compatible = &h5_compatible_;
+    config.flags.red_accepted = &red_accepted_;
     config.audio_red = &red_;
     config.retransmission_rate_limiter = &rate_limiter_;
     sender_.reset(new RTPSender(config));
@@ -104,6 +106,7 @@ class RtpSenderAudioTest : public ::testing::Test {
   SimulatedClock clock_;
   RateLimiter rate_limiter_;
   std::atomic<bool> h5_compatible_{false};
+  std::atomic<bool> red_accepted_{true};
   FakeAudioRed red_;
   test::RecordingTransport transport_;
   std::unique_ptr<RTPSender> sender_;
@@ -297,6 +300,55 @@ TEST_F(RtpSenderAudioTest, NackOfRedPacketsResendsRedundancyPlusOneTimes) {
   std::vector<uint16_t> sent;
   for (const rtp::Packet& packet : transport_.packets) sent.push_back(packet.SequenceNumber());
   EXPECT_EQ((std::vector<uint16_t>{1, 2, 1, 2, 1, 2}), sent);
+}
+
+// RED goes out only when the answer accepted it and the call is not H5: else
+// each frame leaves under its codec's payload type, and a NACK gets the
+// stored packets as they were sent (the RED sender, which saw none of them,
+// is not asked). The switch is read per frame: a renegotiation applies to the
+// next one.
+TEST_F(RtpSenderAudioTest, RedOnlyWhereTheAnswerAcceptedIt) {
+  struct Case {
+    const char* name;
+    bool h5;
+    bool red_accepted;
+    uint8_t payload_type;
+    int repacks;
+  } cases[] = {
+      {"RED accepted", false, true, kRedType, 1},
+      {"answer without RED", false, false, static_cast<uint8_t>(kPcmuType), 0},
+      {"H5, RED accepted", true, true, static_cast<uint8_t>(kPcmuType), 0},
+  };
+  for (const Case& c : cases) {
+    transport_.packets.clear();
+    red_ = FakeAudioRed();
+    CreateSender(c.h5, c.red_accepted);
+    ASSERT_TRUE(SendFrame(RTPSenderAudio::kAudioFrameSpeech, kPcmuType, 160)) << c.name;
+    ASSERT_TRUE(SendFrame(RTPSenderAudio::kAudioFrameSpeech, kPcmuType, 320)) << c.name;
+    ASSERT_EQ(2u, transport_.packets.size()) << c.name;
+    EXPECT_EQ(c.payload_type, transport_.packets[1].PayloadType()) << c.name;
+    transport_.packets.clear();
+    sender_->OnReceivedNACK({1, 2}, 10);
+    EXPECT_EQ(c.repacks, red_.repacks) << c.name;
+    std::vector<uint16_t> resent;
+    for (const rtp::Packet& packet : transport_.packets) {
+      resent.push_back(packet.SequenceNumber());
+      EXPECT_EQ(c.payload_type, packet.PayloadType()) << c.name;
+    }
+    EXPECT_EQ((std::vector<uint16_t>{1, 2}), resent) << c.name;
+  }
+  transport_.packets.clear();
+  red_accepted_ = true;
+  ASSERT_TRUE(SendFrame(RTPSenderAudio::kAudioFrameSpeech, kPcmuType, 480));
+  ASSERT_EQ(1u, transport_.packets.size());
+  EXPECT_EQ(static_cast<uint8_t>(kPcmuType), transport_.packets[0].PayloadType()) << "still H5";
+  h5_compatible_ = false;
+  red_accepted_ = false;
+  ASSERT_TRUE(SendFrame(RTPSenderAudio::kAudioFrameSpeech, kPcmuType, 640));
+  EXPECT_EQ(static_cast<uint8_t>(kPcmuType), transport_.packets[1].PayloadType());
+  red_accepted_ = true;
+  ASSERT_TRUE(SendFrame(RTPSenderAudio::kAudioFrameSpeech, kPcmuType, 800));
+  EXPECT_EQ(kRedType, transport_.packets[2].PayloadType());
 }
 
 TEST_F(RtpSenderAudioTest, NackFloodWithRedRepeatsStaysWithinTheRetransmissionRate) {
