@@ -143,6 +143,12 @@ TEST(ParticipationFaultsTest, ServerRestartedWhileJoinedIsHeardAsTheLossAndJoine
   EXPECT_TRUE(alice.observer().WaitForCount(Join(0), 2, 15000)) << Events(alice.observer());
   EXPECT_FALSE(room.Requests("join").empty()) << "no join at the new server";
   EXPECT_EQ(1, alice.observer().Count(lost));
+  // The restarted server refused the polls with its own code: the
+  // application hears only the engine's code for the loss.
+  int errors = 0;
+  for (const auto& event : alice.observer().events())
+    errors += event.text.rfind("error:", 0) == 0;
+  EXPECT_EQ(1, errors) << Events(alice.observer());
   EXPECT_TRUE(alice.ReleaseAndCheckServiceGone());
 }
 
