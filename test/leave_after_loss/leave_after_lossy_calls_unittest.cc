@@ -1,0 +1,46 @@
+// Two applications, each on its production service, join, carry a pushed
+// tone over the stand-in's lossy, jittery publish links and leave at once,
+// while repairs are still in flight; fifty times over. Every leave is
+// answered, and after the release each service ends with status 0.
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/call_acceptance/two_application_call.h"
+#include "test/support/test_ca.h"
+
+namespace kiv_test {
+namespace {
+
+constexpr int kRounds = 50;
+constexpr int kLossPercent = 20;
+
+TEST(LeaveAfterLossyCallsTest, EveryLeaveIsAnsweredAndEachServiceEndsWithStatusZero) {
+  const std::string missing = TwoApplicationCall::MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+  // Host candidates: no TURN allocation to wait for in each round.
+  TwoApplicationCall call({2, kLossPercent});
+  if (!call.network_ok()) GTEST_SKIP() << "no namespaces here: " << call.error();
+  const std::string tone = call.dir().File("tone.raw");
+  ASSERT_EQ(0, RunCommand({"sox", "-V1", "-n", "-r", "48000", "-b", "16", "-c", "1", "-e",
+                           "signed", tone, "synth", "1", "sine", "1000", "vol", "0.1"}));
+  ASSERT_TRUE(call.Start()) << call.error();
+  for (int round = 1; round <= kRounds; ++round) {
+    ASSERT_TRUE(call.JoinAndConnect()) << "round " << round << ": " << call.error();
+    for (auto name : {TwoApplicationCall::kAlice, TwoApplicationCall::kBob})
+      ASSERT_EQ(0, call.app(name)->Call("push " + tone)) << "round " << round;
+    // The leave comes as the last pushed block goes.
+    for (auto name : {TwoApplicationCall::kAlice, TwoApplicationCall::kBob})
+      ASSERT_FALSE(call.app(name)->WaitForEventPrefix("pushed:", round, 60000).empty())
+          << "round " << round;
+    if (round < kRounds) {
+      ASSERT_TRUE(call.Leave()) << "round " << round << ": " << call.error();
+    }
+  }
+  ASSERT_TRUE(call.LeaveAndRelease()) << call.error();
+  call.StopAll();
+  EXPECT_EQ(std::vector<std::string>(), call.Leftovers());
+}
+
+}  // namespace
+}  // namespace kiv_test
