@@ -27,12 +27,17 @@ TEST(LeaveAfterLossyCallsTest, EveryLeaveIsAnsweredAndEachServiceEndsWithStatusZ
   ASSERT_TRUE(call.Start()) << call.error();
   for (int round = 1; round <= kRounds; ++round) {
     ASSERT_TRUE(call.JoinAndConnect()) << "round " << round << ": " << call.error();
-    for (auto name : {TwoApplicationCall::kAlice, TwoApplicationCall::kBob})
+    // A leave unmaps the frame queues: the source is enabled again.
+    for (auto name : {TwoApplicationCall::kAlice, TwoApplicationCall::kBob}) {
+      if (round > 1) ASSERT_EQ(0, call.app(name)->Call("source 48000 1")) << "round " << round;
       ASSERT_EQ(0, call.app(name)->Call("push " + tone)) << "round " << round;
+    }
     // The leave comes as the last pushed block goes.
-    for (auto name : {TwoApplicationCall::kAlice, TwoApplicationCall::kBob})
+    for (auto name : {TwoApplicationCall::kAlice, TwoApplicationCall::kBob}) {
       ASSERT_FALSE(call.app(name)->WaitForEventPrefix("pushed:", round, 60000).empty())
           << "round " << round;
+      EXPECT_EQ("", call.app(name)->WaitForEventPrefix("push-refused:", 1, 0)) << "round " << round;
+    }
     if (round < kRounds) {
       ASSERT_TRUE(call.Leave()) << "round " << round << ": " << call.error();
     }
