@@ -12,7 +12,12 @@
 namespace kiv_test {
 namespace {
 
+// Fewer under a sanitizer, whose services start and end many times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kRounds = 10;
+#else
 constexpr int kRounds = 50;
+#endif
 constexpr int kLossPercent = 20;
 
 TEST(LeaveAfterLossyCallsTest, EveryLeaveIsAnsweredAndEachServiceEndsWithStatusZero) {
