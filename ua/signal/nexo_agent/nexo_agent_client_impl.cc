@@ -309,13 +309,14 @@ void AgentClientImpl::CheckKeepalive() {
   // The next tick is due 800 ms from this one, whatever this one does.
   network_thread_->PostDelayed(RTC_FROM_HERE, kAgentKeepaliveIntervalMs, this,
                                kAgentMsgKeepalive);
-  // A tick that comes late was held up with this process (starved, or the
-  // machine stalled), and the peer's packets may have been held up alike:
-  // that time is not the peer's silence. Judged on it, a stall of a few
-  // seconds ended both sides of a live connection at once.
+  // A tick that comes more than a tick late was held up with this process
+  // (starved, or the machine stalled), and the peer's packets may have been
+  // held up alike: that time is not the peer's silence. Judged on it, a stall
+  // of a few seconds ended both sides of a live connection at once. Up to a
+  // tick of lateness is the scheduler's, as before.
   const int64_t tick = rtc::TimeMillis();
   if (last_tick_time_ >= 0)
-    held_up_ms_ += std::max<int64_t>(0, tick - last_tick_time_ - kAgentKeepaliveIntervalMs);
+    held_up_ms_ += std::max<int64_t>(0, tick - last_tick_time_ - 2 * kAgentKeepaliveIntervalMs);
   last_tick_time_ = tick;
   if (socket_) {
     // A thread that ran late meets this tick before the read event of bytes

@@ -198,22 +198,20 @@ TEST(AgentTransportTest, ATickHeldUpWithThisSideDoesNotCountItsDelayAsSilence) {
   ASSERT_TRUE(reader.Next(&header, &payload));  // at connect
   c.clock.AdvanceTimeMillis(800);
   ASSERT_TRUE(reader.Next(&header, &payload));
-  // The tick due at 1600 ms runs at 5800 ms, 4200 ms late: 1600 ms of
-  // silence counted, a keepalive goes.
+  // The tick due at 1600 ms runs at 5800 ms, 4200 ms late: beyond the one
+  // tick of lateness allowed, 3400 ms are this side's; 2400 ms of silence
+  // counted, a keepalive goes.
   c.clock.AdvanceTimeMillis(5000);
   ASSERT_TRUE(reader.Next(&header, &payload));
   EXPECT_EQ(AGENT_KEEPALIVE, header.cmd);
   EXPECT_EQ(100000u + 5800u, header.relativeTime);
-  // 2400 ms on time: still alive; 3200 ms: timed out.
-  c.clock.AdvanceTimeMillis(800);
-  ASSERT_TRUE(reader.Next(&header, &payload));
-  EXPECT_EQ(AGENT_KEEPALIVE, header.cmd);
   EXPECT_EQ(0, c.counter.timeouts.load());
+  // 3200 ms on time: timed out.
   kiv_test::CapturingLogSink log;
   c.clock.AdvanceTimeMillis(800);
   ASSERT_TRUE(Counter::WaitFor(c.counter.timeouts, 1));
-  EXPECT_TRUE(log.WaitFor("client time out :7400 address:", 1000));
-  EXPECT_TRUE(log.WaitFor("(4200 ms of it this side held up)", 1000));
+  EXPECT_TRUE(log.WaitFor("client time out :6600 address:", 1000));
+  EXPECT_TRUE(log.WaitFor("(3400 ms of it this side held up)", 1000));
 }
 
 // A large packet still arriving is not silence; a peer that stops in the
