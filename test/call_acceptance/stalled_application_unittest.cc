@@ -153,6 +153,7 @@ TEST(StalledApplicationTest, LosesAudioNeverTheCallAndItsMemoryStaysBounded) {
     EXPECT_TRUE(app->Leave()) << name;
     EXPECT_TRUE(app->WaitForEvent("leave:0", kStepMs)) << name;
     EXPECT_TRUE(app->Release()) << name;
+    EXPECT_EQ(0, app->ServiceExitStatus()) << name;
     EXPECT_EQ(std::vector<std::string>{}, app->ServiceLeftovers()) << name;
   }
 }

@@ -180,23 +180,29 @@ bool TwoApplicationCall::Join(Side* side) {
 }
 
 bool TwoApplicationCall::JoinAndConnect() {
+  const int round = ++joins_;
   for (Side& side : sides_) {
     if (!Join(&side)) return false;
   }
+  // Each round's events come beside those of the rounds before.
   for (Side& side : sides_) {
-    if (!side.app->WaitForEvent("join:0", kStepMs)) return Fail(side.name + " did not join");
-    if (!side.app->WaitForEvent("publish:0:1", kStepMs))
+    if (side.app->WaitForEventPrefix("join:0", round, kStepMs).empty())
+      return Fail(side.name + " did not join");
+    if (side.app->WaitForEventPrefix("publish:0:1", round, kStepMs).empty())
       return Fail(side.name + " did not publish");
   }
   for (Side& side : sides_) {
     const std::string other = &side == &sides_[kAlice] ? "bob" : "alice";
-    if (!side.app->WaitForEvent("online:" + other, kStepMs))
+    if (side.app->WaitForEventPrefix("online:" + other, round, kStepMs).empty())
       return Fail(side.name + " did not see " + other);
   }
   // Both calls of each (publish, subscription) are connected.
   for (Side& side : sides_) {
     if (!PollUntil(
-            [&] { return Count(TextBelow(side.app->log_path()), "OnIceConnectionChange 2") >= 2; },
+            [&] {
+              return Count(TextBelow(side.app->log_path()), "OnIceConnectionChange 2") >=
+                     static_cast<size_t>(2 * round);
+            },
             kStepMs))
       return Fail(side.name + "'s calls did not connect");
   }
@@ -271,12 +277,14 @@ Json::Value TwoApplicationCall::DelaySpread(Name listener) {
   return spread;
 }
 
-bool TwoApplicationCall::LeaveAndRelease() {
+bool TwoApplicationCall::Leave() {
+  const int round = ++leaves_;
   for (Side& side : sides_) {
     if (!side.app->Leave()) return Fail(side.name + "'s leave was refused");
   }
   for (Side& side : sides_) {
-    if (!side.app->WaitForEvent("leave:0", kStepMs)) return Fail(side.name + " did not leave");
+    if (side.app->WaitForEventPrefix("leave:0", round, kStepMs).empty())
+      return Fail(side.name + " did not leave");
   }
   // Every call of both (their publish calls, the subscriptions they
   // answered) ended at the stand-in.
@@ -287,8 +295,17 @@ bool TwoApplicationCall::LeaveAndRelease() {
         return Fail("the stand-in did not see the end of call " + call);
     }
   }
+  return true;
+}
+
+bool TwoApplicationCall::LeaveAndRelease() {
+  if (!Leave()) return false;
   for (Side& side : sides_) {
     if (!side.app->Release()) return Fail(side.name + "'s release did not end");
+    const std::optional<int> status = side.app->ServiceExitStatus();
+    if (status != 0)
+      return Fail(side.name + "'s service ended with status " +
+                  (status ? std::to_string(*status) : "unknown"));
   }
   return true;
 }

@@ -71,6 +71,7 @@ class TwoApplicationCall {
   bool Start();
   // Joins both, each publishing audio only; true once each saw the other
   // online and both of its calls (publish, subscription) are connected.
+  // Again after Leave for another round.
   bool JoinAndConnect();
   // Starts both recordings, then pushes |alice_wav| from alice and |bob_wav|
   // from bob at once (48 kHz mono); true once each recording holds a second
@@ -83,9 +84,11 @@ class TwoApplicationCall {
   // The spread of the delay over what |listener| heard of the other's push
   // (AudioDelaySpread: give the speech's listener).
   Json::Value DelaySpread(Name listener);
-  // Both leave, then both release their engines; true once each leave
-  // ended with 0, the stand-in saw the end of every call and each
-  // application ended with status 0.
+  // Both leave; true once each leave ended with 0 and the stand-in saw the
+  // end of every call.
+  bool Leave();
+  // Leave, then both release their engines; true once each application
+  // ended with status 0 and each service with status 0.
   bool LeaveAndRelease();
   // Stops the room server, the stand-in and coturn (after LeaveAndRelease).
   void StopAll();
@@ -145,6 +148,9 @@ class TwoApplicationCall {
   std::unique_ptr<RoomServerProcess> room_;
   pid_t room_pid_ = 0;
   Side sides_[2];
+  // How many times both joined (JoinAndConnect) and left (Leave).
+  int joins_ = 0;
+  int leaves_ = 0;
   std::vector<std::string> turn_users_;
   bool stopped_ = false;
   std::string error_;

@@ -288,6 +288,7 @@ TEST_P(TwoApplicationsTest, HearEachOtherThroughTheForwardingStandIn) {
     EXPECT_TRUE(side->app->Leave());
     EXPECT_TRUE(side->app->WaitForEvent("leave:0", kStepMs)) << side->name;
     EXPECT_TRUE(side->app->Release());
+    EXPECT_EQ(0, side->app->ServiceExitStatus()) << side->name;
     EXPECT_EQ(std::vector<std::string>{}, side->app->ServiceLeftovers()) << side->name;
   }
 }
@@ -335,6 +336,7 @@ TEST_P(EchoLoopTest, TheCancellerTakesTheEchoOffWhatReturns) {
     EXPECT_TRUE(side->app->Leave());
     EXPECT_TRUE(side->app->WaitForEvent("leave:0", kStepMs)) << side->name;
     EXPECT_TRUE(side->app->Release());
+    EXPECT_EQ(0, side->app->ServiceExitStatus()) << side->name;
     EXPECT_EQ(std::vector<std::string>{}, side->app->ServiceLeftovers()) << side->name;
   }
   // Every block bob heard fitted his source.

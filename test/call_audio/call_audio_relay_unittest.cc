@@ -240,6 +240,37 @@ struct Case {
   double loss;
 };
 
+// The receive stream's received-packet summaries added up over the reads
+// (each read takes the sequence numbers matured since the one before).
+struct PacketSummaryTotals {
+  void Add(const webrtc::AudioReceiveStream::Stats& stats) {
+    span += stats.statis_total_count;
+    arrived += stats.base_rate * stats.statis_total_count;
+    missing += stats.base_loss * stats.statis_total_count;
+  }
+  int span = 0;
+  double arrived = 0;
+  double missing = 0;
+};
+
+// tshark's row of the sender's stream in "-z rtp,streams" over `filter`
+// ("" for the whole capture), with its column titles.
+bool TsharkStreamRow(const std::string& pcap_path, const std::string& as_rtp,
+                     const std::string& filter, std::string* titles, std::string* row,
+                     std::string* text) {
+  std::vector<std::string> arguments = {"-q", "-2"};
+  if (!filter.empty()) arguments.insert(arguments.end(), {"-R", filter});
+  arguments.insert(arguments.end(), {"-d", as_rtp, "-z", "rtp,streams"});
+  *text = TsharkRead(pcap_path, arguments);
+  std::istringstream lines(*text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find("Max Jitter(ms)") != std::string::npos) *titles = line;
+    else if (!titles->empty() && line.find("0x5EED0072") != std::string::npos) *row = line;
+  }
+  return !row->empty();
+}
+
 class CallAudioRelayTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CallAudioRelayTest, ToneCrossesTwoCallsAndLossFiguresAgreeWithTshark) {
@@ -255,6 +286,7 @@ TEST_P(CallAudioRelayTest, ToneCrossesTwoCallsAndLossFiguresAgreeWithTshark) {
   webrtc::AudioSendStream::Stats sent;
   int highest_loss_level = 0;
   float uplink_loss = 0;
+  PacketSummaryTotals packets;
   {
     CallSide sender;
     CallSide receiver;
@@ -279,8 +311,9 @@ TEST_P(CallAudioRelayTest, ToneCrossesTwoCallsAndLossFiguresAgreeWithTshark) {
         [&] {
           if (rtc::TimeMillis() - last_read_ms >= 100) {
             last_read_ms = rtc::TimeMillis();
-            highest_loss_level =
-                std::max(highest_loss_level, receiver.receive()->GetStats().audio_loss_level);
+            const webrtc::AudioReceiveStream::Stats read = receiver.receive()->GetStats();
+            highest_loss_level = std::max(highest_loss_level, read.audio_loss_level);
+            packets.Add(read);
           }
           return sender.send()->GetStats().packets_lost > 0 || (c.loss == 0 && last_read_ms > 0);
         },
@@ -298,6 +331,17 @@ TEST_P(CallAudioRelayTest, ToneCrossesTwoCallsAndLossFiguresAgreeWithTshark) {
     // the capture cover the same packets.
     relay.reset();
     received = receiver.receive()->GetStats();
+    packets.Add(received);
+    // The last sequence numbers mature 3 s after they came (the tracker's
+    // window, on the system clock): read until a read past that finds none.
+    const int64_t gone_ms = rtc::TimeMillis();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          const webrtc::AudioReceiveStream::Stats read = receiver.receive()->GetStats();
+          packets.Add(read);
+          return rtc::TimeMillis() - gone_ms > 3500 && read.statis_total_count == 0;
+        },
+        15000));
 
     const std::string wav = dir.File("played.wav");
     ASSERT_TRUE(WriteTapAfterOnset(receiver.played(), kOnsetThreshold, 0.5, 2.5, wav));
@@ -332,15 +376,8 @@ TEST_P(CallAudioRelayTest, ToneCrossesTwoCallsAndLossFiguresAgreeWithTshark) {
   const std::string reported = "rtp.ssrc == 0x5EED0072 && (rtp.seq <= " + last_seq +
                                (wrapped ? " || rtp.seq >= " + first_seq : " && rtp.seq >= " + first_seq) +
                                ")";
-  const std::string text =
-      TsharkRead(pcap_path, {"-q", "-2", "-R", reported, "-d", as_rtp, "-z", "rtp,streams"});
-  std::istringstream lines(text);
-  std::string line, titles, row;
-  while (std::getline(lines, line)) {
-    if (line.find("Max Jitter(ms)") != std::string::npos) titles = line;
-    else if (!titles.empty() && line.find("0x5EED0072") != std::string::npos) row = line;
-  }
-  ASSERT_FALSE(row.empty()) << text;
+  std::string titles, row, text;
+  ASSERT_TRUE(TsharkStreamRow(pcap_path, as_rtp, reported, &titles, &row, &text)) << text;
   const int tshark_lost = std::stoi(webrtc::test::ColumnValue(titles, row, "Lost", 1));
   RecordProperty("tshark_lost", std::to_string(tshark_lost));
   RecordProperty("stream_packets_lost", std::to_string(received.packets_lost));
@@ -355,6 +392,23 @@ TEST_P(CallAudioRelayTest, ToneCrossesTwoCallsAndLossFiguresAgreeWithTshark) {
   } else {
     EXPECT_EQ(0, tshark_lost);
   }
+
+  // The statistics' base rate ("googBaseRate"), summed over every read of
+  // the stream, against tshark's reading of the whole stream: the sequence
+  // numbers it spans, those that never arrived, the share that did.
+  std::string whole_titles, whole_row, whole_text;
+  ASSERT_TRUE(TsharkStreamRow(pcap_path, as_rtp, "", &whole_titles, &whole_row, &whole_text))
+      << whole_text;
+  const int whole_lost = std::stoi(webrtc::test::ColumnValue(whole_titles, whole_row, "Lost", 1));
+  const int whole_packets = std::stoi(webrtc::test::ColumnValue(whole_titles, whole_row, "Pkts"));
+  const int whole_span = whole_packets + whole_lost;
+  RecordProperty("tshark_whole_lost", std::to_string(whole_lost));
+  RecordProperty("summary_span", std::to_string(packets.span));
+  RecordProperty("summary_missing", std::to_string(packets.missing));
+  EXPECT_NEAR(whole_span, packets.span, 1) << whole_text;
+  EXPECT_NEAR(whole_lost, packets.missing, 1.5) << whole_text;
+  ASSERT_GT(packets.span, 0);
+  EXPECT_NEAR(100.0 * whole_packets / whole_span, 100.0 * packets.arrived / packets.span, 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, CallAudioRelayTest,

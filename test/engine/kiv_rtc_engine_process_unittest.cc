@@ -557,9 +557,12 @@ TEST_F(EngineProcessTest, MediaAndWatermarkPacketsReachTheObserver) {
   }
   ServiceSendsText(AGENT_NOTIFY_WARNING, "{}");
   // The service's error notices reach the application with their code; one
-  // without a code, or with 0, is dropped.
+  // without a code, or with 0, is dropped, and so is a signalling server's
+  // own code (a restarted server refused the poll with it).
   ServiceSendsText(AGENT_NOTIFY_BYE, "{}");
   ServiceSendsText(AGENT_NOTIFY_BYE, BuildResultBody(0, "failed"));
+  ServiceSendsText(AGENT_NOTIFY_BYE, BuildResultBody(40301, "failed"));
+  ServiceSendsText(AGENT_NOTIFY_BYE, BuildResultBody(401, "failed"));
   ServiceSendsText(AGENT_NOTIFY_BYE, BuildResultBody(0x01010112, "failed"));
   ServiceSendsText(AGENT_NOTIFY_REMOTE_USER_OFFLINE, BuildUserIdBody("bob"));
   EXPECT_TRUE(observer_.WaitFor("offline:bob"));

@@ -143,6 +143,13 @@ TEST(ParticipationFaultsTest, ServerRestartedWhileJoinedIsHeardAsTheLossAndJoine
   EXPECT_TRUE(alice.observer().WaitForCount(Join(0), 2, 15000)) << Events(alice.observer());
   EXPECT_FALSE(room.Requests("join").empty()) << "no join at the new server";
   EXPECT_EQ(1, alice.observer().Count(lost));
+  // The restarted server refused the polls with its own code (404): the
+  // application hears only engine codes (the loss, and the failed polls of
+  // the outage), never the server's.
+  for (const auto& event : alice.observer().events()) {
+    if (event.text.rfind("error:", 0) == 0)
+      EXPECT_GE(std::stoll(event.text.substr(6)), 0x01000000) << Events(alice.observer());
+  }
   EXPECT_TRUE(alice.ReleaseAndCheckServiceGone());
 }
 

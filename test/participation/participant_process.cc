@@ -184,6 +184,16 @@ bool ParticipantProcess::Release(int timeout_ms) {
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::optional<int> ParticipantProcess::ServiceExitStatus() const {
+  if (service_pid_ <= 0) return std::nullopt;
+  // The library's trace line on reaping it.
+  const std::string prefix = "[debug] service " + std::to_string(service_pid_) + " ended, status ";
+  for (const std::string& line : lines_) {
+    if (line.compare(0, prefix.size(), prefix) == 0) return atoi(line.c_str() + prefix.size());
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> ParticipantProcess::ServiceLeftovers() const {
   std::vector<std::string> found;
   if (service_pid_ <= 0) {

@@ -97,6 +97,11 @@ class ParticipantProcess {
   // ended with status 0. Once only.
   bool Release(int timeout_ms = 15000);
 
+  // After Release: the service's status as the library printed it on
+  // reaping it (a wait status: 0 a clean exit, the signal's number for a
+  // crash); none when no such line came.
+  std::optional<int> ServiceExitStatus() const;
+
   // After Release: the service's process, frame queues ("/dev/shm/*_<pid>")
   // and port segment that still exist; empty when it left nothing behind.
   std::vector<std::string> ServiceLeftovers() const;

@@ -153,6 +153,19 @@ webrtc::AudioReceiveStream::Stats AudioReceiveStream::GetStats() const {
   CodecInst codec = {};
   if (!channel_proxy_->GetRecCodec(&codec)) return stats;
 
+  PacketTrackerSummary packets;
+  if (channel_proxy_->GetReceivedPacketStatistics(&packets)) {
+    stats.base_rate = packets.kind_fraction[0];
+    stats.retrans_rate = packets.kind_fraction[1];
+    stats.fec_rate = packets.kind_fraction[2];
+    stats.recover_rate = packets.kind_fraction[3];
+    stats.base_loss = packets.without_kind1;
+    stats.after_retrans_loss = packets.without_kind1_or_2;
+    stats.all_loss = packets.without_kind1_2_or_4;
+    stats.base_max_interval_ms = packets.longest_kind1_interval_ms;
+    stats.base_min_interval_ms = packets.shortest_kind1_interval_ms;
+    stats.statis_total_count = packets.span;
+  }
   stats.bytes_rcvd = static_cast<int64_t>(call_stats.bytesReceived);
   stats.packets_rcvd = static_cast<uint32_t>(call_stats.packetsReceived);
   stats.packets_lost = call_stats.cumulativeLost;

@@ -168,6 +168,35 @@ TEST_F(AudioReceiveStreamTest, WithoutAReceiveCodecOnlyTheSsrcIsReported) {
   EXPECT_EQ(4, stats.audio_loss_level);
 }
 
+TEST_F(AudioReceiveStreamTest, TheReceivedPacketSummaryIsReportedOncePerMaturedWindow) {
+  auto stream = MakeStream();
+  PacketTrackerSummary summary;
+  summary.kind_fraction[0] = 0.9f;
+  summary.kind_fraction[3] = 0.05f;
+  summary.without_kind1 = 0.1f;
+  summary.without_kind1_or_2 = 0.1f;
+  summary.without_kind1_2_or_4 = 0.05f;
+  summary.longest_kind1_interval_ms = 120;
+  summary.shortest_kind1_interval_ms = 2;
+  summary.span = 150;
+  channel_.packet_summary = summary;
+  webrtc::AudioReceiveStream::Stats stats = stream->GetStats();
+  EXPECT_FLOAT_EQ(0.9f, stats.base_rate);
+  EXPECT_FLOAT_EQ(0.0f, stats.retrans_rate);
+  EXPECT_FLOAT_EQ(0.05f, stats.recover_rate);
+  EXPECT_FLOAT_EQ(0.1f, stats.base_loss);
+  EXPECT_FLOAT_EQ(0.1f, stats.after_retrans_loss);
+  EXPECT_FLOAT_EQ(0.05f, stats.all_loss);
+  EXPECT_EQ(120, stats.base_max_interval_ms);
+  EXPECT_EQ(2, stats.base_min_interval_ms);
+  EXPECT_EQ(150, stats.statis_total_count);
+
+  // Nothing matured since: the next read reports no window.
+  stats = stream->GetStats();
+  EXPECT_FLOAT_EQ(0.0f, stats.base_rate);
+  EXPECT_EQ(0, stats.statis_total_count);
+}
+
 // The stream over a real channel, driven as the A/V synchroniser drives it.
 // The counting mixer keeps the device's playout from pulling the stream.
 class AudioReceiveStreamSyncTest : public AudioReceiveStreamTest {

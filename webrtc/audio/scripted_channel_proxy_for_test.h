@@ -11,6 +11,7 @@
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/acm2/codec_inst.h"
 #include "webrtc/modules/audio_coding/acm2/module/voice_network_statistics.h"
+#include "webrtc/modules/rtp_rtcp/source/received_packet_tracker.h"
 #include "webrtc/voice_engine/channel_proxy.h"
 
 namespace webrtc {
@@ -38,6 +39,8 @@ struct ChannelScript {
   bool has_receive_codec = true;
   CodecInst receive_codec = {111, "opus", 48000, 960, 2, 64000};
   VoiceNetworkStatistics network;
+  // The received-packet summary the next read takes; none: nothing matured.
+  std::optional<PacketTrackerSummary> packet_summary;
   uint32_t playout_timestamp = 0;
   std::vector<int> minimum_playout_delays;
   std::vector<int> sync_desired_delays;
@@ -149,7 +152,12 @@ class ScriptedChannelProxy : public voe::ChannelProxy {
   }
   VoiceNetworkStatistics GetNetworkStatistics() const override { return script_->network; }
   AudioDecodingCallStats GetDecodingCallStatistics() const override { return {}; }
-  bool GetReceivedPacketStatistics(PacketTrackerSummary*) const override { return false; }
+  bool GetReceivedPacketStatistics(PacketTrackerSummary* summary) const override {
+    if (!script_->packet_summary) return false;
+    *summary = *script_->packet_summary;
+    script_->packet_summary.reset();
+    return true;
+  }
   uint32_t GetPlayoutTimestamp() override { return script_->playout_timestamp; }
   void SetMinimumPlayoutDelay(int delay_ms) override {
     std::lock_guard<std::mutex> hold(mutex_);

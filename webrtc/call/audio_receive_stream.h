@@ -55,6 +55,21 @@ class AudioReceiveStream {
     int32_t decoding_plc_cng = 0;
     int32_t decoding_muted_output = 0;
     int64_t capture_start_ntp_time_ms = 0;
+    // The channel's received-packet summary of the sequence numbers matured
+    // since the previous read (read and reset; all 0 when none matured):
+    // shares received plainly, by a second path, as protection and
+    // recovered; shares missing plainly, by both paths, and after recovery;
+    // the longest and shortest gap between plain arrivals; the span.
+    float base_rate = 0;
+    float retrans_rate = 0;
+    float fec_rate = 0;
+    float recover_rate = 0;
+    float base_loss = 0;
+    float after_retrans_loss = 0;
+    float all_loss = 0;
+    int32_t base_max_interval_ms = 0;
+    int32_t base_min_interval_ms = 0;
+    int statis_total_count = 0;
     // Jitter buffer delay plus the audio chain's downlink delay (ms).
     int32_t downlink_total_delay_ms = 0;
     // 0 (no concealment) to 4 (more than half concealed) over about 5 s.

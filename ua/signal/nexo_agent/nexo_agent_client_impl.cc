@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 #include "ua/signal/nexo_agent/nexo_agent_client_base.h"
@@ -48,7 +50,8 @@ int AgentClientImpl::SyncInitConnectAsyncSocket() {
   socket_.reset(new AgentClientBase(socket, this, nullptr, 0));
   network_thread_->PostDelayed(RTC_FROM_HERE, kAgentKeepaliveIntervalMs, this,
                                kAgentMsgKeepalive);
-  last_receive_time_ = rtc::TimeMillis();
+  last_tick_time_ = rtc::TimeMillis();
+  RestartSilence();
   RTC_LOG(LS_INFO) << "AgentClientImpl::CreateConnectAsyncSocket() succ!";
   return 0;
 }
@@ -245,7 +248,7 @@ void AgentClientImpl::OnConnect() {
     return;
   }
   peer_verified_ = true;
-  last_receive_time_ = rtc::TimeMillis();
+  RestartSilence();
   // The first heartbeat goes at once, not on the next tick: a tick that a
   // loaded machine runs late left the service without a packet for seconds.
   SendKeepalive(last_receive_time_);
@@ -258,12 +261,12 @@ void AgentClientImpl::OnConnect() {
 // time-out to arrive whole, while the keepalives wait behind it. Counting
 // only whole packets ended such live connections as silent.
 void AgentClientImpl::OnBytesReceived() {
-  last_receive_time_ = rtc::TimeMillis();
+  RestartSilence();
 }
 
 void AgentClientImpl::OnPacket(const AGENT_HEADER& header, const uint8_t* payload,
                                uint32_t length) {
-  last_receive_time_ = rtc::TimeMillis();
+  RestartSilence();
   heard_from_peer_ = true;
   observer_->OnProcessPacket(header, payload, length);
 }
@@ -297,10 +300,24 @@ void AgentClientImpl::OnMessage(rtc::Message* message) {
   }
 }
 
+void AgentClientImpl::RestartSilence() {
+  last_receive_time_ = rtc::TimeMillis();
+  held_up_ms_ = 0;
+}
+
 void AgentClientImpl::CheckKeepalive() {
   // The next tick is due 800 ms from this one, whatever this one does.
   network_thread_->PostDelayed(RTC_FROM_HERE, kAgentKeepaliveIntervalMs, this,
                                kAgentMsgKeepalive);
+  // A tick that comes more than a tick late was held up with this process
+  // (starved, or the machine stalled), and the peer's packets may have been
+  // held up alike: that time is not the peer's silence. Judged on it, a stall
+  // of a few seconds ended both sides of a live connection at once. Up to a
+  // tick of lateness is the scheduler's, as before.
+  const int64_t tick = rtc::TimeMillis();
+  if (last_tick_time_ >= 0)
+    held_up_ms_ += std::max<int64_t>(0, tick - last_tick_time_ - 2 * kAgentKeepaliveIntervalMs);
+  last_tick_time_ = tick;
   if (socket_) {
     // A thread that ran late meets this tick before the read event of bytes
     // that came meanwhile: they are taken in before silence is judged.
@@ -311,16 +328,20 @@ void AgentClientImpl::CheckKeepalive() {
     if (!socket_)
       return;
     const int64_t now = rtc::TimeMillis();
-    if (!may_send() && now - last_receive_time_ < kAgentTimeoutMs)
+    const int64_t silence = now - last_receive_time_ - held_up_ms_;
+    if (!may_send() && silence < kAgentTimeoutMs)
       return;  // Nothing goes to a peer not checked yet.
     const uint64_t elapsed = static_cast<uint64_t>(now - last_receive_time_);
     const int64_t limit =
         client_side_ || heard_from_peer_ ? kAgentTimeoutMs : kAgentStartUpTimeoutMs;
-    if (elapsed < static_cast<uint64_t>(limit)) {
+    if (silence < limit) {
       SendKeepalive(now);
     } else {
       RTC_LOG(LS_ERROR) << "client time out :" << elapsed << " address:"
-                        << socket_->socket()->GetLocalAddress().ToSensitiveString();
+                        << socket_->socket()->GetLocalAddress().ToSensitiveString()
+                        << (held_up_ms_ > 0 ? " (" + std::to_string(held_up_ms_) +
+                                                   " ms of it this side held up)"
+                                            : std::string());
       observer_->OnTimeOut();
       socket_->Close();
     }
@@ -340,12 +361,13 @@ void AgentClientImpl::AttachSocket(AgentClientBase* socket, rtc::Thread* thread)
   socket_.reset(socket);
   if (socket != nullptr)
     socket->set_owner(this);
-  last_receive_time_ = rtc::TimeMillis();
+  RestartSilence();
   heard_from_peer_ = false;
   if (network_thread_ == nullptr) {
     network_thread_ = thread;
     network_thread_->PostDelayed(RTC_FROM_HERE, kAgentKeepaliveIntervalMs, this,
                                  kAgentMsgKeepalive);
+    last_tick_time_ = rtc::TimeMillis();
   }
 }
 

@@ -102,6 +102,8 @@ class AgentClientImpl : public AgentModule,
   bool Enqueue(AgentPacketBuffer* buffer);
   static void LogDroppedMedia(uint64_t dropped);
   void CheckKeepalive();
+  // Something came from the peer now: its silence starts again.
+  void RestartSilence();
   void SendKeepalive(int64_t now);
   uint16_t mark() const { return client_side_ ? kAgentClientMark : kAgentServerMark; }
   // The client sends nothing, not a byte, before the peer check passed: a
@@ -117,6 +119,10 @@ class AgentClientImpl : public AgentModule,
   // Media packets dropped since the queue last emptied.
   uint64_t dropped_media_ RTC_GUARDED_BY(send_queue_mutex_) = 0;
   int64_t last_receive_time_ = -1;
+  // Network thread: when the last keepalive tick ran, and how late the ticks
+  // since the last receive came in all (time this side was held up).
+  int64_t last_tick_time_ = -1;
+  int64_t held_up_ms_ = 0;
   std::unique_ptr<AgentClientBase> socket_;
   bool client_side_ = false;
   pid_t peer_pid_ = 0;

@@ -186,6 +186,34 @@ TEST(AgentTransportTest, ClientKeepsAliveThenTimesOutOnTheTickPast2401Ms) {
   EXPECT_EQ(0, c.counter.disconnects.load());
 }
 
+// A tick that comes seconds late (this process starved, or the machine
+// stalled) does not take the stall for the peer's silence; the peer times out
+// once it stays silent past the bound on ticks that come on time.
+TEST(AgentTransportTest, ATickHeldUpWithThisSideDoesNotCountItsDelayAsSilence) {
+  FakeClockConnection c;
+  ASSERT_TRUE(c.Connect());
+  RawReader reader(c.server);
+  AGENT_HEADER header;
+  std::string payload;
+  ASSERT_TRUE(reader.Next(&header, &payload));  // at connect
+  c.clock.AdvanceTimeMillis(800);
+  ASSERT_TRUE(reader.Next(&header, &payload));
+  // The tick due at 1600 ms runs at 5800 ms, 4200 ms late: beyond the one
+  // tick of lateness allowed, 3400 ms are this side's; 2400 ms of silence
+  // counted, a keepalive goes.
+  c.clock.AdvanceTimeMillis(5000);
+  ASSERT_TRUE(reader.Next(&header, &payload));
+  EXPECT_EQ(AGENT_KEEPALIVE, header.cmd);
+  EXPECT_EQ(100000u + 5800u, header.relativeTime);
+  EXPECT_EQ(0, c.counter.timeouts.load());
+  // 3200 ms on time: timed out.
+  kiv_test::CapturingLogSink log;
+  c.clock.AdvanceTimeMillis(800);
+  ASSERT_TRUE(Counter::WaitFor(c.counter.timeouts, 1));
+  EXPECT_TRUE(log.WaitFor("client time out :6600 address:", 1000));
+  EXPECT_TRUE(log.WaitFor("(3400 ms of it this side held up)", 1000));
+}
+
 // A large packet still arriving is not silence; a peer that stops in the
 // middle of one still times out.
 TEST(AgentTransportTest, BytesOfAPacketOnItsWayKeepTheConnectionAlive) {

@@ -84,6 +84,18 @@ VoiceReceiverInfo ReceiverInfoOf(WebRtcAudioReceiveStream* stream, int64_t now_m
   info.decoding_plc_cng = stats.decoding_plc_cng;
   info.decoding_muted_output = stats.decoding_muted_output;
   info.capture_start_ntp_time_ms = stats.capture_start_ntp_time_ms;
+  info.base_rate = Percent(stats.base_rate);
+  info.retrans_rate = Percent(stats.retrans_rate);
+  info.fec_rate = Percent(stats.fec_rate);
+  info.recover_rate = Percent(stats.recover_rate);
+  info.base_loss = Percent(stats.base_loss);
+  info.after_retrans_loss = Percent(stats.after_retrans_loss);
+  info.all_loss = Percent(stats.all_loss);
+  info.base_max_interval_ms = stats.base_max_interval_ms;
+  info.base_min_interval_ms = stats.base_min_interval_ms;
+  info.statis_total_count = stats.statis_total_count;
+  info.all_audio_downlink_delay = stats.downlink_total_delay_ms;
+  info.audio_receive_quality = stats.audio_loss_level;
   return info;
 }
 

@@ -311,11 +311,21 @@ TEST_F(WebRtcVoiceMediaChannelTest, StatisticsRatesAndDeltas) {
   FakeVoiceCall::ReceiveStream* recv = call_.ReceiveStreamFor(2);
   recv->stats.packets_lost = 10;
   recv->stats.rates[0] = 0.257f;
+  recv->stats.base_rate = 0.968f;
+  recv->stats.all_loss = 0.011f;
+  recv->stats.statis_total_count = 250;
+  recv->stats.downlink_total_delay_ms = 140;
+  recv->stats.audio_loss_level = 2;
   send->stats.typing_noise_detected = true;
   VoiceMediaInfo info;
   ASSERT_TRUE(channel_->GetStats(&info));
   EXPECT_EQ(10, info.receivers[0].packets_lost_per_second);
   EXPECT_EQ(25, info.receivers[0].expand_rate);
+  EXPECT_EQ(96, info.receivers[0].base_rate);
+  EXPECT_EQ(1, info.receivers[0].all_loss);
+  EXPECT_EQ(250, info.receivers[0].statis_total_count);
+  EXPECT_EQ(140, info.receivers[0].all_audio_downlink_delay);
+  EXPECT_EQ(2, info.receivers[0].audio_receive_quality);
   EXPECT_FALSE(info.senders[0].typing_noise_detected);
 
   clock.AdvanceTimeMillis(200);

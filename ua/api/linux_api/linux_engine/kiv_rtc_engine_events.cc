@@ -51,6 +51,11 @@ bool IsMediaMessage(uint32_t message) {
 
 constexpr int32_t kDisconnectedCode = 0x1050203;
 
+// The engine's result codes carry their module family in the top byte
+// (0x0102020C, 0x01050201 ...); a signalling server's own codes (401,
+// 40301 ...) come below it.
+bool IsEngineResultCode(int32_t code) { return code >= 0x01000000; }
+
 struct PacketRoute {
   uint16_t cmd;
   EngineMessage message;
@@ -301,6 +306,14 @@ void KivRTCEngineImpl::HandleServiceNotice(const PacketMessageData* data) {
   int code = 0;
   if (!ParseNotifyBody(name, data, &body) || !ReadMember(body, "code", &code) || code == 0)
     return;
+  // A server's own code is not one of the engine's: one that the service
+  // passes on (a restarted server refusing the long poll) is only logged. The
+  // loss it tells of comes on its own, as kQuorixHeartbeatTimeout.
+  if (!IsEngineResultCode(code)) {
+    RTC_LOG(LS_WARNING) << name << " the service passes on the server's own code " << code
+                        << ": not reported";
+    return;
+  }
   // Every error the service reports reaches the application: a publish whose
   // answer the peer connection refused, or a call whose ICE failed, would
   // otherwise stand as a success.

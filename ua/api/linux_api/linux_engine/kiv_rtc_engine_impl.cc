@@ -147,6 +147,9 @@ void KivRTCEngineImpl::EndService() {
                       << kServiceExitWaitMs << " ms: killed";
     KillCoreService(service_.get());
   }
+  // On standard output as well: the release closed the session log first.
+  printf("[debug] service %d ended, status %d\n", static_cast<int>(service_->pid()),
+         service_->exit_status());
   fflush(stdout);
   RTC_LOG(LS_INFO) << "service " << service_->pid() << " ended, status "
                    << service_->exit_status();
