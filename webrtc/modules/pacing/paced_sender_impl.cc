@@ -239,7 +239,10 @@ int64_t PacedSenderImpl::TimeUntilNextProcess() {
 }
 
 bool PacedSenderImpl::IdleLocked() const {
-  return packets_.Empty() && !prober_.IsProbing() && padding_budget_.target_rate_kbps() == 0;
+  // Without a process thread nothing wakes the pacer early (its owner calls
+  // it by hand, or a simulation does): it keeps its 5 ms passes.
+  return process_thread_ != nullptr && packets_.Empty() && !prober_.IsProbing() &&
+         padding_budget_.target_rate_kbps() == 0;
 }
 
 void PacedSenderImpl::WakeProcessThread() {

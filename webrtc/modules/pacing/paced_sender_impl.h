@@ -120,7 +120,8 @@ class PacedSenderImpl : public PacedSender, public Module, public ProbeClusterPa
       RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   size_t SendPadding(size_t padding_bytes, const PacedPacketInfo& pacing_info) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   bool CongestedLocked() const RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
-  // Nothing queued, no probe running, no padding wanted.
+  // Nothing queued, no probe running, no padding wanted, and a process
+  // thread that a packet or a rate can wake.
   bool IdleLocked() const RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   // Has the process thread ask for the next interval now; called without the
   // lock, since the thread holds its own while it asks.

@@ -253,8 +253,10 @@ class WakeUpCountingThread : public ProcessThread {
 
 // An empty pacer with no padding to send looks in at its idle interval, not
 // every 5 ms; what gives it work wakes its thread, and a queued packet, a
-// probe or a padding rate brings the 5 ms passes back.
+// probe or a padding rate brings the 5 ms passes back. Without a thread to
+// wake it, it keeps its 5 ms passes.
 TEST_F(PacedSenderImplTest, IdlePacerSleepsUntilWorkWakesIt) {
+  EXPECT_EQ(5, pacer_->TimeUntilNextProcess());
   WakeUpCountingThread thread;
   pacer_->ProcessThreadAttached(&thread);
   pacer_->SetEstimatedBitrate(1000000);
@@ -286,6 +288,8 @@ TEST_F(PacedSenderImplTest, IdlePacerSleepsUntilWorkWakesIt) {
   pacer_->Resume();
   EXPECT_EQ(5, thread.wake_ups);
   pacer_->ProcessThreadAttached(nullptr);
+  AdvanceAndProcess(5);
+  EXPECT_EQ(5, pacer_->TimeUntilNextProcess());
   pacer_->InsertPacket(2, kSsrc, 3, -1, 100, false);
   EXPECT_EQ(5, thread.wake_ups);
 }
