@@ -84,12 +84,13 @@ function(kiv_module)
   endif()
 endfunction()
 
-# Google Benchmark executable under bench/.
+# Google Benchmark executable under bench/, with the benchmarks' own main.
 function(kiv_benchmark NAME)
   cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
   find_package(benchmark REQUIRED)
-  add_executable(${NAME} ${B_UNPARSED_ARGUMENTS})
-  target_link_libraries(${NAME} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  add_executable(${NAME} ${B_UNPARSED_ARGUMENTS}
+                 ${PROJECT_SOURCE_DIR}/bench/support/benchmark_main.cc)
+  target_link_libraries(${NAME} PRIVATE ${B_DEPS} benchmark::benchmark)
   set_property(GLOBAL APPEND PROPERTY KIV_BENCHMARKS ${NAME})
 endfunction()
 

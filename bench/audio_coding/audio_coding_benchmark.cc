@@ -1,5 +1,5 @@
 // Each resampler benchmark converts one 10 ms block of interleaved 16-bit
-// noise per iteration, reported as a real-time factor (bench/support).
+// noise per iteration, reported as times faster than real time (bench/support).
 // Ours: ChannelPushResampler and FixedRatioResampler; references: libsoxr's
 // soxr_process and libswresample's swr_convert, same rates, channels and
 // blocks.

@@ -1,5 +1,5 @@
 // The audio device's 10 ms roads and the frame arithmetic they run, each
-// beside the plain reference it competes with, as real-time factors.
+// beside the plain reference it competes with, as times faster than real time.
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
 // The playout mixers per 10 ms of 48 kHz stereo, each beside a plain
-// saturating-add loop over the same frames, as real-time factors.
+// saturating-add loop over the same frames, as times faster than real time.
 
 #include <math.h>
 #include <string.h>

@@ -1,7 +1,7 @@
 // ProcessStream + ProcessReverseStream per 10 ms frame, pass-through and with
 // the built submodules on (voice detection, level estimator, high-pass
 // filter), beside a plain deinterleave-copy-interleave loop of the same frame.
-// Reported as real-time factors. Arguments: rate, channels.
+// Reported as times faster than real time. Arguments: rate, channels.
 
 #include <algorithm>
 #include <chrono>
@@ -107,5 +107,3 @@ BENCHMARK(BM_LongestRenderCallWhileCaptureStalls);
 
 }  // namespace
 }  // namespace webrtc
-
-BENCHMARK_MAIN();

@@ -2,7 +2,7 @@
 // filter; portable and SSE2 kernels) at 16 and 48 kHz and mobile echo
 // control at 16 kHz, beside
 // speex_echo_cancellation with its preprocessor's echo suppression on the
-// same frames (1024-sample tail), as real-time factors.
+// same frames (1024-sample tail), as times faster than real time.
 // BM_ErleSideBySide runs the made echo scenario (a 40 ms echo path jump at
 // 20 s, the reported delay following) through all three and reports the median
 // per-second ERLE before and after the jump.

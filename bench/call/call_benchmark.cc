@@ -123,5 +123,3 @@ BENCHMARK(BM_BandwidthAlloc)->UseRealTime();
 
 }  // namespace
 }  // namespace webrtc
-
-BENCHMARK_MAIN();

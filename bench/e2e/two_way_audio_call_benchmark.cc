@@ -6,10 +6,15 @@
 // nothing pushed, then over 10 s while both push a tone at 48 kHz through the
 // SDK's external audio source and hear the other's (encode, send, receive,
 // decode, mix and play on the virtual device), same run. Beside them, the
-// opus-tools' CPU to encode and decode the same 10 s of tone once.
+// opus-tools' CPU to encode and decode the same 10 s of tone once. Each
+// window's share per thread name (utime + stime of /proc/<pid>/task/*/stat,
+// with its voluntary context switches as wake-ups per second) is printed
+// before the table: CPU time, not wall time, so a busy machine moves the
+// figures less than it moves timings.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <memory>
@@ -46,6 +51,16 @@ size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// One service's window as the table prints it, then its share per thread.
+void PrintWindow(const std::string& title, const kiv_test::ProcessCpuWindow& window) {
+  printf("%s: %.2f %% of one core\n", title.c_str(), window.percent);
+  for (const kiv_test::ThreadCpuShare& share : window.threads) {
+    if (share.percent < 0.05 && share.wakeups_per_second < 1) continue;
+    printf("  %-16s %6.2f %%  %7.1f wake-ups/s\n", share.name.c_str(), share.percent,
+           share.wakeups_per_second);
+  }
 }
 
 // The CPU seconds this process's finished children used so far.
@@ -132,13 +147,13 @@ void BM_TwoWayOpusCallServiceCpu(benchmark::State& state) {
     return;
   }
 
-  double idle[2] = {-1, -1}, talking[2] = {-1, -1};
+  std::optional<kiv_test::ProcessCpuWindow> idle[2], talking[2];
   std::string heard[2];
   long heard_rate[2] = {0, 0};
   for (auto _ : state) {
     // alice's window, then bob's: the joined services, nothing pushed.
     for (int i = 0; i < 2; ++i)
-      idle[i] = kiv_test::ProcessCpuPercentOver(services[i], kWindowSeconds).value_or(-1);
+      idle[i] = kiv_test::ProcessCpuWindowOver(services[i], kWindowSeconds);
     for (int i = 0; i < 2; ++i) {
       heard[i] = dir.File(std::string(names[i]) + ".heard.raw");
       apps[i]->Call("record " + heard[i]);
@@ -153,12 +168,10 @@ void BM_TwoWayOpusCallServiceCpu(benchmark::State& state) {
     }
     if (!error.empty()) break;
     // Both windows at once: the pushes last the material's length.
-    std::optional<double> during[2];
     std::thread bob(
-        [&] { during[1] = kiv_test::ProcessCpuPercentOver(services[1], kWindowSeconds); });
-    during[0] = kiv_test::ProcessCpuPercentOver(services[0], kWindowSeconds);
+        [&] { talking[1] = kiv_test::ProcessCpuWindowOver(services[1], kWindowSeconds); });
+    talking[0] = kiv_test::ProcessCpuWindowOver(services[0], kWindowSeconds);
     bob.join();
-    for (int i = 0; i < 2; ++i) talking[i] = during[i].value_or(-1);
   }
   for (int i = 0; i < 2 && error.empty(); ++i) {
     apps[i]->WaitForEventPrefix("pushed:", 1, kStepMs);
@@ -166,7 +179,7 @@ void BM_TwoWayOpusCallServiceCpu(benchmark::State& state) {
     // What each heard covers the window (2 bytes a sample).
     if (FileSize(heard[i]) < kWindowSeconds * heard_rate[i] * 2)
       error = std::string(names[i]) + "'s recording is short";
-    if (idle[i] < 0 || talking[i] < 0) error = "cannot read a service's /proc stat";
+    if (!idle[i] || !talking[i]) error = "cannot read a service's /proc stat";
   }
   for (int i = 0; i < 2; ++i) {
     apps[i]->Leave();
@@ -176,12 +189,19 @@ void BM_TwoWayOpusCallServiceCpu(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  state.counters["alice_service_cpu_percent_joined_idle"] = idle[0];
-  state.counters["bob_service_cpu_percent_joined_idle"] = idle[1];
-  state.counters["alice_service_cpu_percent_opus_both_ways"] = talking[0];
-  state.counters["bob_service_cpu_percent_opus_both_ways"] = talking[1];
-  state.counters["opus_tools_cpu_percent_encode_decode_10s"] = 100.0 * opus_tools_cpu /
-                                                                kWindowSeconds;
+  const double opus_tools_percent = 100.0 * opus_tools_cpu / kWindowSeconds;
+  for (int i = 0; i < 2; ++i) {
+    PrintWindow(std::string(names[i]) + "'s service joined, nothing pushed", *idle[i]);
+    PrintWindow(std::string(names[i]) + "'s service with Opus both ways", *talking[i]);
+  }
+  printf("opus-tools encoding and decoding the same 10 s: %.2f %% of one core\n",
+         opus_tools_percent);
+  fflush(stdout);
+  state.counters["alice_service_cpu_percent_joined_idle"] = idle[0]->percent;
+  state.counters["bob_service_cpu_percent_joined_idle"] = idle[1]->percent;
+  state.counters["alice_service_cpu_percent_opus_both_ways"] = talking[0]->percent;
+  state.counters["bob_service_cpu_percent_opus_both_ways"] = talking[1]->percent;
+  state.counters["opus_tools_cpu_percent_encode_decode_10s"] = opus_tools_percent;
 }
 BENCHMARK(BM_TwoWayOpusCallServiceCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
 

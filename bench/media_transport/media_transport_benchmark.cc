@@ -10,9 +10,9 @@
 // - the plain service's CPU (production media) over 10 s of the stand-in's
 //   tone arriving in a subscribed call (decoded, mixed and played on the
 //   virtual device), then over 10 s of the same call silenced, same run.
-// The reference beside them is dtls_reference_benchmark (the openssl tools'
-// DTLS handshake across the same veth); run both in one session. Skipped
-// where no namespaces can be made or a tool is missing.
+// The reference beside them, in the same binary and run, is the openssl
+// tools' DTLS handshake across the same veth (dtls_reference_benchmark.cc).
+// Skipped where no namespaces can be made or a tool is missing.
 
 #include <chrono>
 #include <string>

@@ -1,6 +1,6 @@
 // The cost of one inserted 20 ms packet on NetEq's packet side (packet
 // buffer insert and extraction, delay manager, NACK tracker holding about 500
-// missing packets, packet tracking, RTCP statistics), as a real-time factor
+// missing packets, packet tracking, RTCP statistics), as times faster than real time
 // (50 packets per second of audio). Reference in the same
 // run: opus_decode of one 20 ms packet at 48 kHz.
 
@@ -126,5 +126,3 @@ void BM_OpusDecodeOnePacket(benchmark::State& state) {
 BENCHMARK(BM_OpusDecodeOnePacket);
 
 }  // namespace
-
-BENCHMARK_MAIN();

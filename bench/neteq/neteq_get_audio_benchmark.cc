@@ -5,8 +5,8 @@
 // twice as fast as it plays). Reference in the same run: opus_decode of the
 // same packets, per 10 ms of audio. And the send side: Add10MsData of a
 // 48 kHz capture into Opus 16 kHz (PT 120) beside opus_encode of the same
-// audio resampled beforehand. "realtime_factor" is CPU time per second of
-// audio.
+// audio resampled beforehand. "x_realtime" is how many times faster than
+// real time.
 
 #include <math.h>
 #include <opus.h>
@@ -192,5 +192,3 @@ BENCHMARK(BM_Add10MsData48kToOpus16k);
 BENCHMARK(BM_OpusEncode16kReference);
 
 }  // namespace
-
-BENCHMARK_MAIN();

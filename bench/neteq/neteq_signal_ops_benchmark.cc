@@ -3,7 +3,7 @@
 // call (with the analysis) and later calls, merge, accelerate and
 // pre-emptive expansion of 30 ms, normal playout after an expansion (with
 // the expansion call before it) and comfort-noise generation of 10 ms.
-// "realtime_factor" is CPU time per second of audio handled. Reference in the
+// "x_realtime" is how many times faster than real time. Reference in the
 // same run: opus_decode's concealment (no packet) of 10 ms at the same rate.
 
 #include <math.h>

@@ -1,4 +1,4 @@
-// One 20 ms packet per iteration, reported as a real-time factor. Ours:
+// One 20 ms packet per iteration, reported as times faster than real time. Ours:
 // AudioEncoderOpus (two 10 ms blocks, which includes the decoder it feeds each
 // packet for the pitch) and AudioDecoderOpusImpl; references: opus_encode
 // alone, opus_encode followed by opus_decode (the cost of that decoder), and
@@ -154,5 +154,3 @@ BENCHMARK(BM_AudioDecoderOpusImpl)->RATES;
 BENCHMARK(BM_OpusDecode)->RATES;
 
 }  // namespace
-
-BENCHMARK_MAIN();

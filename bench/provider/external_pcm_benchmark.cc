@@ -185,5 +185,3 @@ void BM_LongestRealTimePumpFrameWhilePushesRace(benchmark::State& state) {
 BENCHMARK(BM_LongestRealTimePumpFrameWhilePushesRace)->Iterations(5000);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -135,5 +135,3 @@ BENCHMARK(BM_MemcpyFrame);
 
 }  // namespace
 }  // namespace webrtc
-
-BENCHMARK_MAIN();

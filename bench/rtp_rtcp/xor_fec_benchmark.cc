@@ -6,8 +6,8 @@
 //
 // Audio RED: one 20 ms Opus-sized packet through SendAudioRed (level 3,
 // distances 1, 2, 4) and its RED packet through TakeRedPacket, beside a
-// memcpy of the packet, as real-time factors (a 10 ms block is far inside
-// below 0.001).
+// memcpy of the packet, as times faster than real time (a 10 ms block is far
+// inside above 1,000).
 
 #include <string.h>
 

@@ -1,6 +1,6 @@
 // One delivery through the SDK core's audio tap (10 ms of 48 kHz stereo
 // handed on as 16 kHz mono) beside the resampling of the same block alone,
-// both as real-time factors.
+// both as times faster than real time.
 
 #include <vector>
 
@@ -60,5 +60,3 @@ void BM_ChannelPushResampler48kStereoTo16k(benchmark::State& state) {
 BENCHMARK(BM_ChannelPushResampler48kStereoTo16k);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -136,7 +136,7 @@ void RunTool(benchmark::State& state, const std::vector<std::string>& argv) {
     total += seconds;
     state.SetIterationTime(seconds);
   }
-  state.counters["realtime_factor"] = total / (kSeconds * state.iterations());
+  state.counters[kiv_bench::kTimesRealTime] = kSeconds * state.iterations() / total;
 }
 
 void BM_Soundstretch(benchmark::State& state) {

@@ -1,5 +1,5 @@
-// The voice channel's real-time roads as real-time factors (CPU time per
-// second of audio):
+// The voice channel's real-time roads as times faster than real time (seconds
+// of audio per CPU second):
 // - the send step: one 10 ms 48 kHz stereo capture frame through the
 //   channel's encode task (mute and level handling, the coding module's
 //   Opus 48 kHz stereo encoder, RTP packetisation, RED) to a transport that

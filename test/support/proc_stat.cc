@@ -1,9 +1,12 @@
 #include "test/support/proc_stat.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -46,15 +49,85 @@ std::optional<double> ProcessCpuSeconds(pid_t pid) {
   return static_cast<double>(*utime + *stime) / sysconf(_SC_CLK_TCK);
 }
 
-std::optional<double> ProcessCpuPercentOver(pid_t pid, int seconds) {
+namespace {
+
+struct ThreadReading {
+  std::string name;
+  long long ticks = 0;
+  long long voluntary_switches = 0;
+};
+
+// The name between the first '(' and the last ')' of a stat line.
+std::string CommandName(const std::string& stat_line) {
+  const size_t open = stat_line.find('('), close = stat_line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return "";
+  return stat_line.substr(open + 1, close - open - 1);
+}
+
+long long VoluntarySwitches(const std::string& status_path) {
+  std::ifstream file(status_path);
+  const std::string key = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(file, line);) {
+    if (line.compare(0, key.size(), key) == 0) return std::stoll(line.substr(key.size()));
+  }
+  return 0;
+}
+
+// Every thread of `pid` that could be read, by thread id.
+std::map<std::string, ThreadReading> ReadThreads(pid_t pid) {
+  std::map<std::string, ThreadReading> threads;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return threads;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string tid = entry->d_name;
+    if (tid == "." || tid == "..") continue;
+    const std::string stat = tasks + "/" + tid + "/stat";
+    const std::optional<long long> utime = ProcStatField(stat, 14);
+    const std::optional<long long> stime = ProcStatField(stat, 15);
+    if (!utime || !stime) continue;
+    threads[tid] = {CommandName(ProcStatLine(stat)), *utime + *stime,
+                    VoluntarySwitches(tasks + "/" + tid + "/status")};
+  }
+  closedir(dir);
+  return threads;
+}
+
+}  // namespace
+
+std::optional<ProcessCpuWindow> ProcessCpuWindowOver(pid_t pid, int seconds) {
   const std::optional<double> before = ProcessCpuSeconds(pid);
+  const std::map<std::string, ThreadReading> threads_before = ReadThreads(pid);
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const std::optional<double> after = ProcessCpuSeconds(pid);
+  const std::map<std::string, ThreadReading> threads_after = ReadThreads(pid);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!before || !after) return std::nullopt;
-  return 100.0 * (*after - *before) / wall;
+  ProcessCpuWindow window;
+  window.percent = 100.0 * (*after - *before) / wall;
+  std::map<std::string, ThreadCpuShare> by_name;
+  const double ticks_per_second = static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (const auto& [tid, reading] : threads_after) {
+    const auto earlier = threads_before.find(tid);
+    if (earlier == threads_before.end()) continue;
+    ThreadCpuShare& share = by_name[reading.name];
+    share.name = reading.name;
+    share.percent += 100.0 * (reading.ticks - earlier->second.ticks) / ticks_per_second / wall;
+    share.wakeups_per_second +=
+        (reading.voluntary_switches - earlier->second.voluntary_switches) / wall;
+  }
+  for (const auto& [name, share] : by_name) window.threads.push_back(share);
+  std::sort(window.threads.begin(), window.threads.end(),
+            [](const ThreadCpuShare& a, const ThreadCpuShare& b) { return a.percent > b.percent; });
+  return window;
+}
+
+std::optional<double> ProcessCpuPercentOver(pid_t pid, int seconds) {
+  const std::optional<ProcessCpuWindow> window = ProcessCpuWindowOver(pid, seconds);
+  if (!window) return std::nullopt;
+  return window->percent;
 }
 
 }  // namespace kiv_test

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kiv_test {
 
@@ -26,6 +27,26 @@ std::optional<double> ProcessCpuSeconds(pid_t pid);
 // A process's CPU in per cent of one core over the next `seconds` of wall
 // time, which the caller spends asleep; empty when its stat cannot be read.
 std::optional<double> ProcessCpuPercentOver(pid_t pid, int seconds);
+
+// One thread name's share of a process's CPU over a window; the threads of
+// one name (one per call, say) are summed.
+struct ThreadCpuShare {
+  std::string name;
+  double percent = 0;             // Of one core, user and system time.
+  double wakeups_per_second = 0;  // Voluntary context switches.
+};
+
+// A process's CPU over a window, whole and by thread name.
+struct ProcessCpuWindow {
+  double percent = 0;                  // Of one core.
+  std::vector<ThreadCpuShare> threads;  // Largest share first.
+};
+
+// The process's CPU over the next `seconds` of wall time, which the caller
+// spends asleep, with each thread name's share (threads that start or end
+// inside the window are left out of the shares, not of the whole); empty
+// when the process's stat cannot be read.
+std::optional<ProcessCpuWindow> ProcessCpuWindowOver(pid_t pid, int seconds);
 
 }  // namespace kiv_test
 

@@ -1,6 +1,11 @@
 #include "test/support/proc_stat.h"
 
+#include <pthread.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "test/support/scoped_temp_dir.h"
@@ -37,6 +42,47 @@ TEST(ProcStatFieldTest, CountsFieldsFromTheEndOfTheCommandName) {
 
 TEST(ProcStatFieldTest, ReadsTheParentOfThisProcess) {
   EXPECT_EQ(getppid(), ProcStatField("/proc/self/stat", 4));
+}
+
+const ThreadCpuShare* ShareOf(const ProcessCpuWindow& window, const std::string& name) {
+  for (const ThreadCpuShare& share : window.threads) {
+    if (share.name == name) return &share;
+  }
+  return nullptr;
+}
+
+// A spinning thread and one that sleeps 10 ms at a time, named, beside the
+// test's own: each shows up under its name, the spinner with CPU, the
+// sleeper with its wake-ups, and the whole holds them.
+TEST(ProcessCpuWindowTest, SharesThreadsOutByName) {
+  std::atomic<bool> stop{false};
+  std::thread spinner([&] {
+    pthread_setname_np(pthread_self(), "kiv_spinner");
+    while (!stop.load()) {
+    }
+  });
+  std::thread sleeper([&] {
+    pthread_setname_np(pthread_self(), "kiv_sleeper");
+    while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  // Both have named themselves once the window's first reading is taken.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::optional<ProcessCpuWindow> window = ProcessCpuWindowOver(getpid(), 1);
+  stop = true;
+  spinner.join();
+  sleeper.join();
+  ASSERT_TRUE(window.has_value());
+  const ThreadCpuShare* spinning = ShareOf(*window, "kiv_spinner");
+  const ThreadCpuShare* sleeping = ShareOf(*window, "kiv_sleeper");
+  ASSERT_NE(nullptr, spinning);
+  ASSERT_NE(nullptr, sleeping);
+  // Even on a loaded machine the spinner gets a few per cent of a core.
+  EXPECT_GT(spinning->percent, 2.0);
+  EXPECT_GT(sleeping->wakeups_per_second, 10.0);
+  EXPECT_LT(sleeping->percent, spinning->percent);
+  EXPECT_GE(window->percent + 1.0, spinning->percent + sleeping->percent);
+  EXPECT_EQ(spinning, &window->threads.front());
+  EXPECT_EQ(std::nullopt, ProcessCpuWindowOver(-1, 0));
 }
 
 }  // namespace

@@ -76,6 +76,10 @@ void PCClientStatsObserver::OnComplete(const webrtc::StatsReports& reports) {
   callback_.OnComplete(reports);
 }
 
+rtc::KeyParams DtlsIdentityKeyParams() {
+  return rtc::KeyParams::ECDSA(rtc::EC_NIST_P256);
+}
+
 CertificateGeneratorAdapter::CertificateGeneratorAdapter(
     rtc::Thread* signaling_thread,
     rtc::Thread* worker_thread)
@@ -85,6 +89,6 @@ void CertificateGeneratorAdapter::GenerateCertificateAsync(
     const rtc::KeyParams& /*key_params*/,
     const std::optional<uint64_t>& expires_ms,
     const rtc::scoped_refptr<rtc::RTCCertificateGeneratorCallback>& callback) {
-  rtc::RTCCertificateGenerator::GenerateCertificateAsync(rtc::KeyParams::RSA(),
+  rtc::RTCCertificateGenerator::GenerateCertificateAsync(DtlsIdentityKeyParams(),
                                                          expires_ms, callback);
 }

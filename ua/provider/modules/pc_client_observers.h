@@ -7,6 +7,7 @@
 #include "ua/provider/modules/stats_callback_observer.h"
 #include "webrtc/api/jsep.h"
 #include "webrtc/rtc_base/rtccertificategenerator.h"
+#include "webrtc/rtc_base/sslidentity.h"
 
 // The observers a PC client hands to its peer connection. The peer
 // connection keeps each until it calls it; each reaches its client through
@@ -67,8 +68,15 @@ class PCClientStatsObserver : public webrtc::StatsObserver {
   StatsCallbackObserver callback_;
 };
 
+// The key of every DTLS identity the provider makes: ECDSA on P-256. An RSA
+// key of a size the TLS library still accepts (2048 bits) takes 50 ms to
+// over a second to make, and a publish that starts before the provider's
+// pre-generated certificate is ready waits for its own; the ECDSA key takes
+// well under a millisecond and every DTLS peer accepts it.
+rtc::KeyParams DtlsIdentityKeyParams();
+
 // The certificate generator of a client's peer connection: whatever key is
-// asked for, it makes an RSA certificate with the default parameters.
+// asked for, it makes one of DtlsIdentityKeyParams.
 class CertificateGeneratorAdapter : public rtc::RTCCertificateGenerator {
  public:
   CertificateGeneratorAdapter(rtc::Thread* signaling_thread,

@@ -7,6 +7,7 @@
 #include "ua/provider/modules/live_signaling.h"
 #include "ua/provider/modules/message_channel.h"
 #include "ua/provider/modules/pc_client_manager.h"
+#include "ua/provider/modules/pc_client_observers.h"
 #include "ua/provider/modules/pc_event_listener.h"
 #include "ua/provider/modules/provider_flag.h"
 #include "ua/provider/modules/provider_result_codes.h"
@@ -179,7 +180,7 @@ MediaProviderImpl::MediaProviderImpl(SharedData* shared_data,
       return;
     rtc::scoped_refptr<rtc::RTCCertificate> certificate =
         rtc::RTCCertificateGenerator::GenerateCertificate(
-            rtc::KeyParams::RSA(), std::nullopt);
+            DtlsIdentityKeyParams(), std::nullopt);
     rtc::MutexLock guard(&target->mutex);
     target->certificate = certificate;
   });

@@ -27,12 +27,14 @@ PacedSenderImpl::PacedSenderImpl(const Clock* clock, PacketSender* packet_sender
 PacedSenderImpl::~PacedSenderImpl() = default;
 
 void PacedSenderImpl::CreateProbeCluster(int bitrate_bps) {
-  rtc::CritScope cs(&lock_);
-  prober_.CreateProbeCluster(bitrate_bps, clock_->TimeInMilliseconds());
+  {
+    rtc::CritScope cs(&lock_);
+    prober_.CreateProbeCluster(bitrate_bps, clock_->TimeInMilliseconds());
+  }
+  WakeProcessThread();
 }
 
 void PacedSenderImpl::Pause() {
-  ProcessThread* thread = nullptr;
   {
     rtc::CritScope cs(&lock_);
     if (first_sent_packet_ms_ != -1)
@@ -40,14 +42,12 @@ void PacedSenderImpl::Pause() {
                        << ", queueLen=" << packets_.SizeInPackets();
     paused_ = true;
     packets_.SetPauseState(true, clock_->TimeInMilliseconds());
-    thread = process_thread_;
   }
   // Woken so that the next interval is the paused one.
-  if (thread) thread->WakeUp(this);
+  WakeProcessThread();
 }
 
 void PacedSenderImpl::Resume() {
-  ProcessThread* thread = nullptr;
   {
     rtc::CritScope cs(&lock_);
     if (first_sent_packet_ms_ != -1)
@@ -55,26 +55,37 @@ void PacedSenderImpl::Resume() {
                        << ", queueLen=" << packets_.SizeInPackets();
     paused_ = false;
     packets_.SetPauseState(false, clock_->TimeInMilliseconds());
-    thread = process_thread_;
   }
-  if (thread) thread->WakeUp(this);
+  WakeProcessThread();
 }
 
 void PacedSenderImpl::SetEstimatedBitrate(uint32_t bitrate_bps) {
   if (bitrate_bps == 0) RTC_LOG(LS_ERROR) << "PacedSender is not designed to handle 0 bitrate.";
-  rtc::CritScope cs(&lock_);
-  estimated_bitrate_bps_ = bitrate_bps;
-  padding_budget_.set_target_rate_kbps(std::min(max_padding_bitrate_kbps_, estimated_bitrate_bps_ / 1000));
-  SetPacingBitrateFromEstimate();
-  alr_detector_.SetEstimatedBitrate(static_cast<int>(bitrate_bps));
+  bool padding_starts;
+  {
+    rtc::CritScope cs(&lock_);
+    const bool had_padding = padding_budget_.target_rate_kbps() > 0;
+    estimated_bitrate_bps_ = bitrate_bps;
+    padding_budget_.set_target_rate_kbps(std::min(max_padding_bitrate_kbps_, estimated_bitrate_bps_ / 1000));
+    SetPacingBitrateFromEstimate();
+    alr_detector_.SetEstimatedBitrate(static_cast<int>(bitrate_bps));
+    padding_starts = !had_padding && padding_budget_.target_rate_kbps() > 0;
+  }
+  if (padding_starts) WakeProcessThread();
 }
 
 void PacedSenderImpl::SetSendBitrateLimits(int min_send_bitrate_bps, int max_padding_bitrate_bps) {
-  rtc::CritScope cs(&lock_);
-  min_send_bitrate_kbps_ = static_cast<uint32_t>(std::max(min_send_bitrate_bps, 0)) / 1000;
-  max_padding_bitrate_kbps_ = static_cast<uint32_t>(std::max(max_padding_bitrate_bps, 0)) / 1000;
-  SetPacingBitrateFromEstimate();
-  padding_budget_.set_target_rate_kbps(std::min(max_padding_bitrate_kbps_, estimated_bitrate_bps_ / 1000));
+  bool padding_starts;
+  {
+    rtc::CritScope cs(&lock_);
+    const bool had_padding = padding_budget_.target_rate_kbps() > 0;
+    min_send_bitrate_kbps_ = static_cast<uint32_t>(std::max(min_send_bitrate_bps, 0)) / 1000;
+    max_padding_bitrate_kbps_ = static_cast<uint32_t>(std::max(max_padding_bitrate_bps, 0)) / 1000;
+    SetPacingBitrateFromEstimate();
+    padding_budget_.set_target_rate_kbps(std::min(max_padding_bitrate_kbps_, estimated_bitrate_bps_ / 1000));
+    padding_starts = !had_padding && padding_budget_.target_rate_kbps() > 0;
+  }
+  if (padding_starts) WakeProcessThread();
 }
 
 void PacedSenderImpl::SetPacingBitrateFromEstimate() {
@@ -83,15 +94,21 @@ void PacedSenderImpl::SetPacingBitrateFromEstimate() {
 }
 
 void PacedSenderImpl::SetPacingRates(uint32_t pacing_rate_bps, uint32_t padding_rate_bps) {
-  rtc::CritScope cs(&lock_);
-  if (pacing_rate_bps != 0) {
-    estimated_bitrate_bps_ = pacing_rate_bps;
-    pacing_bitrate_kbps_ = static_cast<int>(pacing_rate_bps / 1000 * pacing_factor_);
+  bool padding_starts;
+  {
+    rtc::CritScope cs(&lock_);
+    const bool had_padding = padding_budget_.target_rate_kbps() > 0;
+    if (pacing_rate_bps != 0) {
+      estimated_bitrate_bps_ = pacing_rate_bps;
+      pacing_bitrate_kbps_ = static_cast<int>(pacing_rate_bps / 1000 * pacing_factor_);
+    }
+    padding_budget_.set_target_rate_kbps(static_cast<int>(padding_rate_bps / 1000));
+    RTC_LOG(LS_VERBOSE) << "BBRBW SetPacingRates pacing_rate_bps " << pacing_rate_bps << " padding_rate_bps "
+                        << padding_rate_bps << " pacing_bitrate_kbps_ " << pacing_bitrate_kbps_ << " pacing_factor_ "
+                        << pacing_factor_;
+    padding_starts = !had_padding && padding_budget_.target_rate_kbps() > 0;
   }
-  padding_budget_.set_target_rate_kbps(static_cast<int>(padding_rate_bps / 1000));
-  RTC_LOG(LS_VERBOSE) << "BBRBW SetPacingRates pacing_rate_bps " << pacing_rate_bps << " padding_rate_bps "
-                      << padding_rate_bps << " pacing_bitrate_kbps_ " << pacing_bitrate_kbps_ << " pacing_factor_ "
-                      << pacing_factor_;
+  if (padding_starts) WakeProcessThread();
 }
 
 void PacedSenderImpl::SetCongestionWindow(int64_t congestion_window_bytes) {
@@ -132,12 +149,19 @@ void PacedSenderImpl::SetQueueTimeLimit(int64_t limit_ms) {
 void PacedSenderImpl::InsertPacket(int priority, uint32_t ssrc, uint16_t sequence_number, int64_t capture_time_ms,
                                    size_t bytes, bool retransmission) {
   if (retransmission) RTC_LOG(LS_VERBOSE) << "#arq_res pace_send sn " << sequence_number;
-  rtc::CritScope cs(&lock_);
-  prober_.OnIncomingPacket(bytes);
-  int64_t now_ms = clock_->TimeInMilliseconds();
-  if (capture_time_ms < 0) capture_time_ms = now_ms;
-  packets_.Push(PacerPacketQueue::Packet{priority, ssrc, sequence_number, capture_time_ms, now_ms, 0, bytes,
-                                    retransmission, packet_counter_++});
+  bool was_idle;
+  {
+    rtc::CritScope cs(&lock_);
+    was_idle = IdleLocked();
+    prober_.OnIncomingPacket(bytes);
+    int64_t now_ms = clock_->TimeInMilliseconds();
+    if (capture_time_ms < 0) capture_time_ms = now_ms;
+    packets_.Push(PacerPacketQueue::Packet{priority, ssrc, sequence_number, capture_time_ms, now_ms, 0, bytes,
+                                      retransmission, packet_counter_++});
+  }
+  // An idle pacer may be asleep for its idle interval; a busy one comes by
+  // within 5 ms anyway.
+  if (was_idle) WakeProcessThread();
 }
 
 bool PacedSenderImpl::QueueInMs() const {
@@ -210,7 +234,24 @@ int64_t PacedSenderImpl::TimeUntilNextProcess() {
     if (ret > 0 || (ret == 0 && !probing_send_failure_)) return ret;
   }
   int64_t elapsed_ms = (clock_->TimeInMicroseconds() - time_last_update_us_ + 500) / 1000;
-  return std::max<int64_t>(kMinPacketLimitMs - elapsed_ms, 0);
+  const int64_t interval_ms = IdleLocked() ? kIdleProcessIntervalMs : kMinPacketLimitMs;
+  return std::max<int64_t>(interval_ms - elapsed_ms, 0);
+}
+
+bool PacedSenderImpl::IdleLocked() const {
+  // Without a process thread nothing wakes the pacer early (its owner calls
+  // it by hand, or a simulation does): it keeps its 5 ms passes.
+  return process_thread_ != nullptr && packets_.Empty() && !prober_.IsProbing() &&
+         padding_budget_.target_rate_kbps() == 0;
+}
+
+void PacedSenderImpl::WakeProcessThread() {
+  ProcessThread* thread;
+  {
+    rtc::CritScope cs(&lock_);
+    thread = process_thread_;
+  }
+  if (thread) thread->WakeUp(this);
 }
 
 void PacedSenderImpl::Process() {

@@ -57,6 +57,11 @@ class PacedSenderImpl : public PacedSender, public Module, public ProbeClusterPa
   static constexpr int64_t kMaxIntervalTimeMs = 30;
   static constexpr int64_t kMinPacketLimitMs = 5;
   static constexpr int64_t kPausedProcessIntervalMs = 3600000;
+  // With nothing queued, no probe and no padding wanted the pacer has nothing
+  // to do every 5 ms: it looks in as often as a pass can credit its budgets
+  // (so a debt is paid off as before), and a packet, a probe cluster or a
+  // padding rate wakes it at once.
+  static constexpr int64_t kIdleProcessIntervalMs = kMaxIntervalTimeMs;
   static constexpr int64_t kLongQueueMs = 250;
   static constexpr size_t kLongQueuePackets = 250;
   static constexpr int kMinPaddingRequestBytes = 200;
@@ -115,6 +120,12 @@ class PacedSenderImpl : public PacedSender, public Module, public ProbeClusterPa
       RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   size_t SendPadding(size_t padding_bytes, const PacedPacketInfo& pacing_info) RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
   bool CongestedLocked() const RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  // Nothing queued, no probe running, no padding wanted, and a process
+  // thread that a packet or a rate can wake.
+  bool IdleLocked() const RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
+  // Has the process thread ask for the next interval now; called without the
+  // lock, since the thread holds its own while it asks.
+  void WakeProcessThread() RTC_LOCKS_EXCLUDED(lock_);
 
   const Clock* const clock_;
   PacketSender* const packet_sender_;

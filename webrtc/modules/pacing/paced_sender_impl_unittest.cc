@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "webrtc/system_wrappers/include/process_thread.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
@@ -236,6 +237,61 @@ TEST_F(PacedSenderImplTest, PausedPacerSendsNothingAndSleeps) {
   EXPECT_EQ(5, pacer_->TimeUntilNextProcess());
   AdvanceAndProcess(5);
   EXPECT_EQ(1u, sender_.sent_.size());
+}
+
+// Counts the wake-ups a module asks for; runs nothing.
+class WakeUpCountingThread : public ProcessThread {
+ public:
+  void Start() override {}
+  void Stop() override {}
+  void WakeUp(Module*) override { ++wake_ups; }
+  void PostTask(std::unique_ptr<rtc::QueuedTask>) override {}
+  void RegisterModule(Module*, const rtc::Location&) override {}
+  void DeRegisterModule(Module*) override {}
+  int wake_ups = 0;
+};
+
+// An empty pacer with no padding to send looks in at its idle interval, not
+// every 5 ms; what gives it work wakes its thread, and a queued packet, a
+// probe or a padding rate brings the 5 ms passes back. Without a thread to
+// wake it, it keeps its 5 ms passes.
+TEST_F(PacedSenderImplTest, IdlePacerSleepsUntilWorkWakesIt) {
+  EXPECT_EQ(5, pacer_->TimeUntilNextProcess());
+  WakeUpCountingThread thread;
+  pacer_->ProcessThreadAttached(&thread);
+  pacer_->SetEstimatedBitrate(1000000);
+  EXPECT_EQ(0, thread.wake_ups);  // No padding limit: nothing to pad.
+  EXPECT_EQ(PacedSenderImpl::kIdleProcessIntervalMs, pacer_->TimeUntilNextProcess());
+
+  pacer_->InsertPacket(2, kSsrc, 1, -1, 100, false);
+  EXPECT_EQ(1, thread.wake_ups);
+  EXPECT_EQ(5, pacer_->TimeUntilNextProcess());
+  pacer_->InsertPacket(2, kSsrc, 2, -1, 100, false);
+  EXPECT_EQ(1, thread.wake_ups);  // Already busy: its 5 ms pass comes anyway.
+  AdvanceAndProcess(5);
+  EXPECT_EQ((std::vector<uint16_t>{1, 2}), SentSequenceNumbers());
+  EXPECT_EQ(PacedSenderImpl::kIdleProcessIntervalMs, pacer_->TimeUntilNextProcess());
+  clock_.AdvanceTimeMilliseconds(12);
+  EXPECT_EQ(PacedSenderImpl::kIdleProcessIntervalMs - 12, pacer_->TimeUntilNextProcess());
+
+  pacer_->SetSendBitrateLimits(0, 100000);  // Padding up to 100 kbps.
+  EXPECT_EQ(2, thread.wake_ups);
+  EXPECT_EQ(0, pacer_->TimeUntilNextProcess());
+  pacer_->SetSendBitrateLimits(0, 200000);
+  EXPECT_EQ(2, thread.wake_ups);  // Padding already wanted.
+  pacer_->SetPacingRates(1000000, 0);
+  EXPECT_EQ(2, thread.wake_ups);  // Padding stops: the idle interval comes at the next look.
+
+  pacer_->CreateProbeCluster(1000000);
+  EXPECT_EQ(3, thread.wake_ups);
+  pacer_->Pause();
+  pacer_->Resume();
+  EXPECT_EQ(5, thread.wake_ups);
+  pacer_->ProcessThreadAttached(nullptr);
+  AdvanceAndProcess(5);
+  EXPECT_EQ(5, pacer_->TimeUntilNextProcess());
+  pacer_->InsertPacket(2, kSsrc, 3, -1, 100, false);
+  EXPECT_EQ(5, thread.wake_ups);
 }
 
 TEST_F(PacedSenderImplTest, ProbeLeavesWithoutMediaBudget) {

@@ -58,13 +58,14 @@ struct RtpRtcpModuleConfig {
 // The RTP/RTCP endpoint of one stream: routes each call to its RTP sender
 // (absent when receive-only), RTCP sender or RTCP receiver, and runs the
 // periodic RTCP and RTT work on the process thread (Process about every
-// 5 ms). Keeps the RTT, the key-frame request method and the loss
+// 10 ms: once a frame, as often as the bitrate statistics want it; the
+// reports and the RTT are due seconds apart). Keeps the RTT, the key-frame request method and the loss
 // statistics of the NACKs sent and received. No lock of its own but the
 // RTT's; the parts lock their own state. The packet router reaches it as a
 // RoutedRtpModule.
 class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp, public RTCPSender::ModuleRtcp, public RoutedRtpModule {
  public:
-  static constexpr int64_t kProcessIntervalMs = 5;
+  static constexpr int64_t kProcessIntervalMs = 10;
   static constexpr size_t kMaxNackListSize = 253;
   static constexpr int kKeyFrameRequestPli = 0;
   static constexpr int kKeyFrameRequestFir = 1;

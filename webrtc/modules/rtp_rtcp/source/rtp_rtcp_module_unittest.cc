@@ -131,11 +131,11 @@ class RtpRtcpModuleTest : public ::testing::Test {
   std::unique_ptr<RtpRtcpModule> module_;
 };
 
-TEST_F(RtpRtcpModuleTest, ProcessRunsEveryFiveMilliseconds) {
+TEST_F(RtpRtcpModuleTest, ProcessRunsOnceAFrame) {
   CreateModule(true);
   module_->Process();
-  EXPECT_EQ(5, module_->TimeUntilNextProcess());
-  clock_.AdvanceTimeMilliseconds(7);
+  EXPECT_EQ(10, module_->TimeUntilNextProcess());
+  clock_.AdvanceTimeMilliseconds(12);
   EXPECT_EQ(-2, module_->TimeUntilNextProcess());
 }
 
