@@ -34,6 +34,7 @@ class NoOpTransport : public AudioTransport {
   AudioFrame* GetPublishAudioFrame() override { return &frame_; }
   AudioFrame* GetCaptureTapAudioFrame() override { return &frame_; }
   void SetExternalPcmRecording(bool) override {}
+  void PushCaptureData(int, const void*, int, int, size_t, size_t) override {}
   int32_t NeedMorePlayData(size_t samples_per_channel, size_t, size_t channels, uint32_t,
                            void* samples, size_t& written, int64_t*, int64_t*) override {
     memset(samples, 0, samples_per_channel * channels * sizeof(int16_t));

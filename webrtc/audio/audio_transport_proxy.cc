@@ -56,6 +56,13 @@ void AudioTransportProxy::SetExternalPcmRecording(bool enable) {
   voe_audio_transport_->SetExternalPcmRecording(enable);
 }
 
+void AudioTransportProxy::PushCaptureData(int voe_channel, const void* audio_data,
+                                          int bits_per_sample, int sample_rate,
+                                          size_t number_of_channels, size_t number_of_frames) {
+  voe_audio_transport_->PushCaptureData(voe_channel, audio_data, bits_per_sample, sample_rate,
+                                        number_of_channels, number_of_frames);
+}
+
 int32_t AudioTransportProxy::NeedMorePlayData(size_t samples_per_channel, size_t bytes_per_sample,
                                               size_t num_channels, uint32_t samples_per_sec,
                                               void* audio_samples, size_t& samples_written,

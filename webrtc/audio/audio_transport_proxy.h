@@ -41,6 +41,9 @@ class AudioTransportProxy : public AudioTransport {
   AudioFrame* GetPublishAudioFrame() override;
   AudioFrame* GetCaptureTapAudioFrame() override;
   void SetExternalPcmRecording(bool enable) override;
+  void PushCaptureData(int voe_channel, const void* audio_data, int bits_per_sample,
+                       int sample_rate, size_t number_of_channels,
+                       size_t number_of_frames) override;
   int32_t NeedMorePlayData(size_t samples_per_channel, size_t bytes_per_sample, size_t num_channels,
                            uint32_t samples_per_sec, void* audio_samples, size_t& samples_written,
                            int64_t* elapsed_time_ms, int64_t* ntp_time_ms) override;

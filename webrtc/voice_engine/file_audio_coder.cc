@@ -2,8 +2,6 @@
 
 #include <string.h>
 
-#include "webrtc/rtc_base/logging.h"
-
 namespace webrtc {
 
 namespace {
@@ -12,13 +10,6 @@ namespace {
 constexpr size_t kMaxEncodedBytes = 3840;
 
 }  // namespace
-
-std::unique_ptr<FileCodingModule> CreateFileCodingModule(int id) {
-  RTC_LOG(LS_WARNING) << "FileAudioCoder " << id
-                      << ": the audio coding module is not available yet; only raw 16-bit PCM "
-                         "files are played and recorded";
-  return nullptr;
-}
 
 FileAudioCoder::FileAudioCoder(uint32_t instance_id)
     : FileAudioCoder(instance_id, CreateFileCodingModule(static_cast<int>(instance_id))) {}

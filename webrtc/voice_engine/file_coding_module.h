@@ -42,8 +42,8 @@ class FileCodingModule {
   virtual int PlayoutData10Ms(int desired_freq_hz, AudioFrame* audio_frame) = 0;
 };
 
-// The production module; none until the audio coding module is available,
-// so that files of codecs other than raw 16-bit PCM are refused.
+// The production module: a private audio coding module with the built-in
+// codecs, identified by `id` in its log lines.
 std::unique_ptr<FileCodingModule> CreateFileCodingModule(int id);
 
 }  // namespace webrtc

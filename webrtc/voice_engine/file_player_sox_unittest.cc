@@ -14,11 +14,8 @@
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/sox_tools.h"
 #include "test/support/wav_file.h"
-#include "webrtc/modules/audio_coding/codecs/g711/g711.h"
-#include "webrtc/modules/media_file/media_file_impl.h"
 #include "webrtc/voice_engine/file_player.h"
 #include "webrtc/voice_engine/file_recorder.h"
-#include "webrtc/voice_engine/g711_coding_module_for_test.h"
 
 namespace webrtc {
 namespace {
@@ -71,33 +68,21 @@ TEST(MediaFileOutsideTest, OurWavsReadRightBySoxiAndFfprobe) {
     const std::string path = dir.File(name);
     const std::vector<int16_t> tone = Tone(c.rate, c.channels, 1.0, 8000);
     const size_t block = static_cast<size_t>(c.rate / 100) * c.channels;
-    if (std::string(c.codec) == "L16") {
-      std::unique_ptr<FileRecorder> recorder =
-          FileRecorder::CreateFileRecorder(1, kFileFormatWavFile);
-      const CodecInst codec = {-1, "L16", c.rate, c.rate / 100, c.channels, c.rate * 16};
-      ASSERT_EQ(0, recorder->StartRecordingAudioFile(path.c_str(), codec, 0)) << name;
-      for (size_t at = 0; at < tone.size(); at += block) {
-        AudioFrame frame;
-        frame.UpdateFrame(0, &tone[at], block / c.channels, c.rate, AudioFrame::kNormalSpeech,
-                          AudioFrame::kVadActive, c.channels);
-        ASSERT_EQ(0, recorder->RecordAudioToFile(frame));
-      }
-      ASSERT_EQ(0, recorder->StopRecording());
-    } else {
-      // G.711 bytes straight into the media file: the WAV writer is what is checked.
-      MediaFileImpl media_file(1);
-      CodecInst codec = {0, "", 8000, 80, 1, 64000};
-      strcpy(codec.plname, c.codec);
-      ASSERT_EQ(0,
-                media_file.StartRecordingAudioFile(path.c_str(), kFileFormatWavFile, codec, 0, 0));
-      const bool mu_law = std::string(c.codec) == "PCMU";
-      for (size_t at = 0; at < tone.size(); at += block) {
-        uint8_t encoded[80];
-        (mu_law ? WebRtcG711_EncodeU : WebRtcG711_EncodeA)(&tone[at], block, encoded);
-        ASSERT_EQ(0, media_file.IncomingData(reinterpret_cast<int8_t*>(encoded), block));
-      }
-      ASSERT_EQ(0, media_file.StopRecording());
+    // Every codec through the production recorder: L16 as it is, G.711 in
+    // 20 ms packets of its private audio coding module.
+    const bool l16 = std::string(c.codec) == "L16";
+    CodecInst codec = {l16 ? -1 : (std::string(c.codec) == "PCMU" ? 0 : 8), "", c.rate,
+                       l16 ? c.rate / 100 : 160, c.channels, l16 ? c.rate * 16 : 64000};
+    strcpy(codec.plname, c.codec);
+    std::unique_ptr<FileRecorder> recorder = FileRecorder::CreateFileRecorder(1, kFileFormatWavFile);
+    ASSERT_EQ(0, recorder->StartRecordingAudioFile(path.c_str(), codec, 0)) << name;
+    for (size_t at = 0; at < tone.size(); at += block) {
+      AudioFrame frame;
+      frame.UpdateFrame(0, &tone[at], block / c.channels, c.rate, AudioFrame::kNormalSpeech,
+                        AudioFrame::kVadActive, c.channels);
+      ASSERT_EQ(0, recorder->RecordAudioToFile(frame)) << name;
     }
+    ASSERT_EQ(0, recorder->StopRecording());
     EXPECT_EQ(std::to_string(c.rate) + "\n", RunCommand("soxi -r " + path)) << name;
     EXPECT_EQ(std::to_string(c.channels) + "\n", RunCommand("soxi -c " + path)) << name;
     EXPECT_EQ(std::string(c.soxi_encoding) + "\n", RunCommand("soxi -e " + path)) << name;
@@ -183,8 +168,7 @@ TEST(MediaFileOutsideTest, TheirWavsPlayThroughTheFilePlayerWithTheToneIntact) {
       ASSERT_NE(std::string::npos, kiv_test::ScopedTempDir::ReadFile(path).find("LIST")) << c.name;
     }
     for (int rate : c.output_rates) {
-      std::unique_ptr<FilePlayer> player = FilePlayer::CreateFilePlayer(
-          1, kFileFormatWavFile, std::unique_ptr<FileCodingModule>(new test::G711CodingModule()));
+      std::unique_ptr<FilePlayer> player = FilePlayer::CreateFilePlayer(1, kFileFormatWavFile);
       ASSERT_EQ(0, player->StartPlayingFile(path.c_str(), false, 0, 1.0f, 0, 0, nullptr)) << c.name;
       kiv_test::WavAudio played;
       played.sample_rate = rate;

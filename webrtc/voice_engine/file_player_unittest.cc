@@ -179,16 +179,31 @@ TEST(FilePlayerTest, RatesWithoutAFixedRatioGiveSilenceWithAWarning) {
   EXPECT_EQ(320u, length);
 }
 
-TEST(FilePlayerTest, ProductionPlayerRefusesCodecsUntilTheCodingModuleLands) {
-  kiv_test::CapturingLogSink log(rtc::LS_WARNING);
+// The production player decodes G.711 through its private audio coding
+// module: a mu-law WAV of a constant plays that constant (after the jitter
+// buffer's first blocks of silence).
+TEST(FilePlayerTest, ProductionPlayerDecodesThroughTheAudioCodingModule) {
+  const int16_t constant = 1000;
+  uint8_t mu_law_1000 = 0;
+  WebRtcG711_EncodeU(&constant, 1, &mu_law_1000);
+  int16_t decoded = 0;
+  int16_t speech_type = 0;
+  WebRtcG711_DecodeU(&mu_law_1000, 1, &decoded, &speech_type);
   std::unique_ptr<FilePlayer> player = FilePlayer::CreateFilePlayer(5, kFileFormatWavFile);
-  MemoryInStream in(
-      Wav(Chunk("fmt ", FmtBody(7, 1, 8000, 8)) + Chunk("data", std::string(800, 'x'))));
-  EXPECT_EQ(-1, player->StartPlayingFile(&in, 0, 1.0f, 0, 0, nullptr));
-  EXPECT_TRUE(log.Contains("not available yet"));
-  EXPECT_TRUE(log.Contains("SetUpAudioDecoder() codec PCMU not supported."));
-  EXPECT_FALSE(player->IsPlayingFile());
-  EXPECT_EQ(-1, player->Frequency());
+  MemoryInStream in(Wav(Chunk("fmt ", FmtBody(7, 1, 8000, 8)) +
+                        Chunk("data", std::string(8000, static_cast<char>(mu_law_1000)))));
+  ASSERT_EQ(0, player->StartPlayingFile(&in, 0, 1.0f, 0, 0, nullptr));
+  EXPECT_EQ(8000, player->Frequency());
+  int16_t out[1920];
+  size_t length = 0;
+  int16_t last = 0;
+  for (int block = 0; block < 50; ++block) {
+    ASSERT_EQ(0, player->Get10msAudioFromFile(out, &length, 8000));
+    ASSERT_EQ(80u, length);
+    last = out[40];
+  }
+  EXPECT_EQ(decoded, last);
+
 }
 
 TEST(FilePlayerTest, RawPcmFileByName) {

@@ -108,8 +108,9 @@ TEST(FileRecorderTest, RefusalsLeaveTheRecorderStopped) {
   EXPECT_EQ(-1, recorder->RecordAudioToFile(frame));
   EXPECT_TRUE(log.Contains("RecordAudioToFile() recording audio is not turned on."));
 
-  // No coding module yet: PCMU is refused and nothing stays open.
-  const CodecInst pcmu = {0, "PCMU", 8000, 160, 1, 64000};
+  // A codec the audio coding module refuses (no G.711 packet of 12.5 ms)
+  // leaves nothing open.
+  const CodecInst pcmu = {0, "PCMU", 8000, 100, 1, 64000};
   EXPECT_EQ(-1, recorder->StartRecordingAudioFile(&out, pcmu, 0));
   EXPECT_TRUE(log.Contains("SetUpAudioEncoder() codec PCMU not supported."));
   EXPECT_FALSE(recorder->IsRecording());

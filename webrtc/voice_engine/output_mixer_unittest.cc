@@ -112,9 +112,9 @@ TEST_F(OutputMixerTest, RecordingRequestsAreCheckedAndCoded) {
   const CodecInst three = {-1, "L16", 16000, 160, 3, 512000};
   kiv_test::ScopedTempDir dir;
   EXPECT_EQ(-1, mixer_->StartRecordingPlayout(dir.File("x.wav").c_str(), &three));
-  const CodecInst pcmu = {0, "PCMU", 8000, 160, 1, 64000};
+  const CodecInst pcmu = {0, "PCMU", 8000, 100, 1, 64000};
   EXPECT_EQ(-1, mixer_->StartRecordingPlayout(dir.File("x.wav").c_str(), &pcmu))
-      << "no coding module for PCMU yet";
+      << "a packet size the coding module refuses";
   EXPECT_EQ(10016, statistics_.LastError());
   const CodecInst l16 = {-1, "L16", 16000, 160, 2, 512000};
   ASSERT_EQ(0, mixer_->StartRecordingPlayout(dir.File("stereo.wav").c_str(), &l16));

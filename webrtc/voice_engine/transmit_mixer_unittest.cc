@@ -242,7 +242,8 @@ TEST_F(TransmitMixerTest, ErrorCodesAndTexts) {
   } observer;
   const CodecInst stereo = {-1, "L16", 16000, 160, 2, 512000};
   const CodecInst three = {-1, "L16", 16000, 160, 3, 768000};
-  const CodecInst pcmu = {0, "PCMU", 8000, 160, 1, 64000};
+  // A packet size the coding module refuses.
+  const CodecInst pcmu = {0, "PCMU", 8000, 100, 1, 64000};
   test::MemoryOutStream sink;
   struct Case {
     std::function<int()> call;

@@ -502,10 +502,18 @@ int32_t VoEBaseImpl::NeedMorePlayData(size_t samples_per_channel, size_t /*bytes
   return 0;
 }
 
-void VoEBaseImpl::PushCapturedPcm(int channel, const void* audio_data, int /*bits_per_sample*/,
+void VoEBaseImpl::PushCaptureData(int voe_channel, const void* audio_data, int bits_per_sample,
                                   int sample_rate, size_t number_of_channels,
                                   size_t number_of_frames) {
-  voe::VoiceChannelOwner owner = shared_->channel_manager().GetChannel(channel);
+  // The channel reads 16-bit samples: a block of another size would be read
+  // past its end.
+  if (bits_per_sample != 16) {
+    if (!push_refusal_logged_.exchange(true))
+      RTC_LOG(LS_ERROR) << "PushCaptureData: " << bits_per_sample
+                        << "-bit samples refused, the channel encodes 16-bit PCM";
+    return;
+  }
+  voe::VoiceChannelOwner owner = shared_->channel_manager().GetChannel(voe_channel);
   voe::Channel* channel_ptr = owner.channel();
   if (channel_ptr && channel_ptr->Sending()) {
     channel_ptr->EncodePushedAudio(static_cast<const int16_t*>(audio_data), sample_rate,

@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
+
 #include "webrtc/api/audio/audio_frame.h"
 #include "webrtc/modules/audio_device/include/audio_device_observer.h"
 #include "webrtc/modules/audio_device/include/audio_transport.h"
@@ -75,9 +77,9 @@ class VoEBaseImpl : public VoEBase,
                            size_t num_channels, uint32_t samples_per_sec, void* audio_samples,
                            size_t& samples_written, int64_t* elapsed_time_ms,
                            int64_t* ntp_time_ms) override;
-  // Pushed PCM for one sending channel (the external PCM engine's capture).
-  void PushCapturedPcm(int channel, const void* audio_data, int bits_per_sample,
-                       int sample_rate, size_t number_of_channels, size_t number_of_frames);
+  void PushCaptureData(int voe_channel, const void* audio_data, int bits_per_sample,
+                       int sample_rate, size_t number_of_channels,
+                       size_t number_of_frames) override;
   // The mixed playout without echo-canceller reference processing.
   void PullPlayoutPcm(int bits_per_sample, int sample_rate, size_t number_of_channels,
                       size_t number_of_frames, void* audio_data, int64_t* elapsed_time_ms,
@@ -107,6 +109,7 @@ class VoEBaseImpl : public VoEBase,
   rtc::scoped_refptr<AudioDecoderFactory> decoder_factory_;
   rtc::scoped_refptr<AudioProcessing> owned_audio_processing_;
   AudioFrame audio_frame_;  // Playout thread.
+  std::atomic<bool> push_refusal_logged_{false};
 };
 
 }  // namespace webrtc

@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/recorded_lines.h"
 #include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/audio_processing/audio_processing_impl.h"
@@ -26,6 +27,19 @@ class NullTransport : public Transport {
  public:
   bool SendRtp(const uint8_t*, size_t, const PacketOptions&) override { return true; }
   bool SendRtcp(const uint8_t*, size_t) override { return true; }
+};
+
+// Keeps the last sample of every L16 packet sent (big-endian): the primary
+// block's, whether the packet is plain or redundant audio.
+class L16LastSamples : public Transport {
+ public:
+  bool SendRtp(const uint8_t* packet, size_t length, const PacketOptions&) override {
+    if (length >= 14)
+      samples.Add(static_cast<int16_t>(packet[length - 2] << 8 | packet[length - 1]));
+    return true;
+  }
+  bool SendRtcp(const uint8_t*, size_t) override { return true; }
+  kiv_test::Recorded<int16_t> samples;
 };
 
 // One engine and every interface of it.
@@ -290,6 +304,38 @@ TEST_F(InitializedEngineTest, DeviceRecordsWhileAChannelSendsOrTheMicrophoneIsRe
   }
   EXPECT_TRUE(log.Contains("rslt: 0 timeCost: "));
   remove(file.c_str());
+}
+
+// A track source's PCM pushed through the engine's audio transport is
+// encoded by the channel it names while that channel sends: its packets
+// carry the pushed samples, resampled to the codec's rate; blocks of other
+// sample sizes are refused with a line and encode nothing.
+TEST_F(VoiceEngineTest, PushedCaptureDataIsEncodedOnTheSendingChannel) {
+  ASSERT_EQ(0, base_->Init());
+  const int channel = base_->CreateChannel();
+  ASSERT_LE(0, channel);
+  L16LastSamples transport;
+  ASSERT_EQ(0, network_->RegisterExternalTransport(channel, transport));
+  const CodecInst l16 = {96, "L16", 16000, 160, 1, 256000};
+  ASSERT_EQ(0, codec_->SetSendCodec(channel, l16));
+  // 10 ms at 48 kHz of three levels: one pushed before the channel sends,
+  // one in 8-bit blocks, one that is encoded.
+  const std::vector<int16_t> early(480, 2000), eight_bit(480, 3000), block(480, 1000);
+  base_->audio_transport()->PushCaptureData(channel, early.data(), 16, 48000, 1, 480);
+  ASSERT_EQ(0, base_->StartSend(channel));
+  kiv_test::CapturingLogSink log;
+  base_->audio_transport()->PushCaptureData(channel, eight_bit.data(), 8, 48000, 1, 480);
+  EXPECT_TRUE(log.Contains("PushCaptureData: 8-bit samples refused"));
+  for (int i = 0; i < 20; ++i)
+    base_->audio_transport()->PushCaptureData(channel, block.data(), 16, 48000, 1, 480);
+  // Past the resampler's first block the pushed level arrives whole; the
+  // encoder queue keeps the order, so anything of the refused pushes would
+  // have come before.
+  EXPECT_TRUE(transport.samples.WaitForCountIf([](int16_t s) { return s == 1000; }, 19));
+  ASSERT_EQ(0, base_->StopSend(channel));
+  EXPECT_EQ(0u, transport.samples.CountIf([](int16_t s) { return s > 1100; }));
+  network_->DeRegisterExternalTransport(channel);
+  base_->DeleteChannel(channel);
 }
 
 }  // namespace

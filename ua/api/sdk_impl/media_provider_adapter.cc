@@ -1,5 +1,7 @@
 #include "ua/api/sdk_impl/media_provider_adapter.h"
 
+#include <optional>
+
 #include "ua/api/avconf/conf_parsers.h"
 #include "ua/api/sdk_impl/sdk_audio_taps.h"
 #include "ua/provider/modules/audio_device_ctl.h"
@@ -7,6 +9,7 @@
 #include "ua/provider/modules/message_channel.h"
 #include "ua/provider/modules/provider_impl.h"
 #include "ua/provider/modules/shared_data.h"
+#include "webrtc/modules/audio_device/audio_config.h"
 
 namespace {
 
@@ -142,6 +145,20 @@ class MediaProviderAdapter : public SdkMediaProvider {
   MediaProviderImpl* const provider_;
 };
 
+// The audio profile of the SDK core's stored record: the defaults with the
+// keys the record holds.
+webrtc::AudioConfig ProfileOf(const AudioConfig& record) {
+  webrtc::AudioConfig profile;
+  webrtc::SetDefaultAudioConfig(&profile);
+  profile.use_async_fec = record.useAsyncFec;
+  profile.pub_super_stream = record.pubsuperstream;
+  profile.sub_super_stream = record.subsuperstream;
+  profile.enable_sw3a_mode = record.enableSw3aMode;
+  profile.sw3a_sdk_versions = record.enableSw3a_sdkVersion;
+  profile.configured = true;
+  return profile;
+}
+
 }  // namespace
 
 std::unique_ptr<SdkMediaProvider> CreateMediaProviderAdapter(ProviderEventListener* listener,
@@ -153,7 +170,9 @@ std::unique_ptr<SdkMediaProvider> CreateMediaProviderAdapter(ProviderEventListen
   device.udid = params.udid;
   ExternalCodecConfig codec;
   codec.codec_mode = params.coder_type;
-  InitMediaProvider(params.audio_config, &codec, &params.global_config);
+  std::optional<webrtc::AudioConfig> profile;
+  if (params.audio_config) profile = ProfileOf(*params.audio_config);
+  InitMediaProvider(profile ? &*profile : nullptr, &codec, &params.global_config);
   MediaProviderImpl* provider = Create(listener, device, params.signal_mode);
   if (!provider) {
     UninitMediaProvider();

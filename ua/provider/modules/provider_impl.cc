@@ -68,7 +68,7 @@ struct LeaveSyncWait {
 
 }  // namespace
 
-int InitMediaProvider(const AudioConfig* audio_config,
+int InitMediaProvider(const webrtc::AudioConfig* audio_config,
                       ExternalCodecConfig* codec_config,
                       const GlobalConfigRecord* global_config) {
   RTC_LOG(LS_INFO) << "media provider init...";

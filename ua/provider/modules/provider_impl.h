@@ -22,7 +22,6 @@
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 #include "webrtc/rtc_base/task_safety_flag.h"
 
-class AudioConfig;
 struct GlobalConfigRecord;
 class AudioDeviceDataObserver;
 class RtpExtensionObserverSink;
@@ -42,6 +41,9 @@ class MessageChannel;
 class SyncEvent;
 class StatsCallIdList;
 class LiveSignaling;
+namespace webrtc {
+struct AudioConfig;
+}  // namespace webrtc
 namespace rtc {
 class RTCCertificate;
 }  // namespace rtc
@@ -57,7 +59,7 @@ struct ClientDeviceInfo {
 // Sets up the provider's threads and shared media objects: 0, or 0x01010101
 // when no peer connection factory could be built. A second call changes
 // nothing. The first and last pointers may be null.
-int InitMediaProvider(const AudioConfig* audio_config,
+int InitMediaProvider(const webrtc::AudioConfig* audio_config,
                       ExternalCodecConfig* codec_config,
                       const GlobalConfigRecord* global_config);
 // Tears them down again; 0.

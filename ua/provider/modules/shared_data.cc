@@ -10,6 +10,7 @@
 #include "ua/provider/modules/voice_engine_background_audio.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/audio/audio_state.h"
+#include "webrtc/modules/audio_device/audio_config.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/platform_thread_types.h"
@@ -30,6 +31,17 @@ std::unique_ptr<rtc::Thread> StartThread(const char* name) {
   thread->SetName(name, nullptr);
   RTC_CHECK(thread->Start());
   return thread;
+}
+
+// The profile applied when the SDK core has none, and again at every audio
+// profile change.
+const webrtc::AudioConfig& DefaultAudioConfig() {
+  static const webrtc::AudioConfig profile = [] {
+    webrtc::AudioConfig defaults;
+    webrtc::SetDefaultAudioConfig(&defaults);
+    return defaults;
+  }();
+  return profile;
 }
 
 rtc::PlatformThreadId ThreadId(rtc::Thread* thread) {
@@ -69,11 +81,14 @@ std::shared_ptr<audioOutputStreamImpl> SharedData::GetAudioOutputStream() {
   return audio_output_stream_;
 }
 
-int SharedData::Init(const AudioConfig* /*audio_config*/,
+int SharedData::Init(const webrtc::AudioConfig* audio_config,
                      ExternalCodecConfig* /*codec_config*/,
                      const GlobalConfigRecord* global_config) {
   if (!BeginStateChange(State::kRunning))
     return 0;
+  // The profile comes first: the global configuration chooses the scene by
+  // whether it put software 3A in force.
+  webrtc::ApplyAudioConfig(audio_config ? *audio_config : DefaultAudioConfig());
   webrtc::KivGlobalConfig::SetConfig(global_config);
   const int result = StartThreadsAndFactory();
   EndStateChange(result == 0 ? State::kRunning : State::kStopped);
@@ -91,8 +106,8 @@ int SharedData::StartThreadsAndFactory() {
       routine_thread_.reset(new RoutineThreadHolder("RoutineThread"));
   });
 
-  // The audio configuration, the global configuration and the external video
-  // codecs belong to the media engine, which does not exist yet.
+  // The external video codecs belong to the video engine, which does not
+  // exist yet.
   RTC_LOG_TAG(LS_INFO, "PAAS_DM", "SharedData_Init") << "SharedData init";
 
   worker_thread_ = StartThread("WorkerThread");
@@ -221,6 +236,8 @@ void SharedData::AuidoConfiguration(int engine_mode, int scene_mode) {
                    << engine_mode << ", scene mode = " << scene_mode;
   const int scene = webrtc::KivGlobalConfig::GetSceneMode();
   webrtc::KivGlobalConfig::SetSoftware3AState(scene == 768 || scene == 512);
-  // The audio configuration records and the codec rates they select belong
-  // to the voice engine, which does not exist yet.
+  // The global configuration is not passed again with these modes: its other
+  // settings would be defaults, and they would replace the application's own
+  // aec/ans/agc choice, which holds for the process.
+  webrtc::ApplyAudioConfig(DefaultAudioConfig());
 }

@@ -13,12 +13,12 @@
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
-class AudioConfig;
 class audioOutputStreamImpl;
 class RoutineThreadHolder;
 class VoiceEngineBackgroundAudio;
 struct GlobalConfigRecord;
 namespace webrtc {
+struct AudioConfig;
 class AudioTransportProxy;
 class VoEBase;
 }  // namespace webrtc
@@ -48,9 +48,11 @@ class SharedData {
   SharedData(const SharedData&) = delete;
   SharedData& operator=(const SharedData&) = delete;
 
-  // 0 (also when already running: nothing changes), or 0x01010101 when no
-  // peer connection factory was built; the threads are then stopped again.
-  int Init(const AudioConfig* audio_config,
+  // Applies the audio profile (the given one, else the defaults) and the
+  // global configuration, then starts the threads and the factory: 0 (also
+  // when already running: nothing changes), or 0x01010101 when no peer
+  // connection factory was built; the threads are then stopped again.
+  int Init(const webrtc::AudioConfig* audio_config,
            ExternalCodecConfig* codec_config,
            const GlobalConfigRecord* global_config);
   // Releases the factory and the routine thread on the SignalingThread, then
@@ -98,7 +100,7 @@ class SharedData {
   void SetVoiceEngineBaseForTesting(webrtc::VoEBase* base) { voice_engine_base_ = base; }
 
   // Applies an audio profile: engine and scene mode, software 3A on for the
-  // music and media scenes. WorkerThread.
+  // music and media scenes, the default audio profile again. WorkerThread.
   void AuidoConfiguration(int engine_mode, int scene_mode);
 
   // Replaces the factory construction (null: the default one), for tests of

@@ -13,6 +13,9 @@
 #include "ua/provider/modules/provider_impl.h"
 #include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
+#include "webrtc/media/engine/webrtcvoiceengine.h"
+#include "webrtc/modules/audio_device/audio_config.h"
+#include "webrtc/modules/audio_processing/echo_control_mobile.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/fake_clock.h"
 #include "webrtc/rtc_base/thread.h"
@@ -46,6 +49,37 @@ TEST(SharedDataTest, InitMakesTheAudioDeviceControlOverTheVirtualDeviceAndUninit
   EXPECT_EQ(nullptr, GetAudioDeviceCtl());
   AudioDeviceMonitor::GetInstance()->onRecordErrorReported(21);
   EXPECT_FALSE(AudioDeviceMonitor::GetInstance()->TakePendingAnomaly(&anomaly));
+  AudioDeviceMonitor::DestroyInstance();
+}
+
+// The audio profile given at start reaches the voice engine's options: one
+// that asks for the device's own echo canceller turns the engine's mobile
+// echo control off, the default profile (and none) keeps it on.
+TEST(SharedDataTest, TheStartProfileChoosesTheEnginesEchoControl) {
+  struct Case {
+    const char* name;
+    bool given;
+    bool hardware_aec;
+    bool engine_echo_control;
+  } cases[] = {
+      // The defaults last: the profile's settings stay for the process.
+      {"hardware echo canceller", true, true, false},
+      {"default profile", true, false, true},
+      {"no profile", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    webrtc::AudioConfig profile;
+    webrtc::SetDefaultAudioConfig(&profile);
+    profile.use_hardware_aec = c.hardware_aec;
+    ASSERT_EQ(0, InitMediaProvider(c.given ? &profile : nullptr, nullptr, nullptr));
+    SharedData* data = SharedData::Instance();
+    const bool mobile = data->GetWorkerThread()->Invoke<bool>(RTC_FROM_HERE, [data] {
+      return data->GetVoiceEngine()->apm()->echo_control_mobile()->is_enabled();
+    });
+    EXPECT_EQ(c.engine_echo_control, mobile);
+    EXPECT_EQ(0, UninitMediaProvider());
+  }
   AudioDeviceMonitor::DestroyInstance();
 }
 

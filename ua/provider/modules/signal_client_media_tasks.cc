@@ -53,8 +53,8 @@ void SignalClient::ApplyPublishedConfig(PCClient* client,
                                               track.max_bitrate_bps, track.fps);
     }
   }
-  // The recorded-data switch of the audio device belongs to the audio device
-  // control, which does not exist yet; the sender's switch is set here.
+  // The audio device's recorded-data switch is the caller's
+  // (EnableRecordedData); the sender's switch is set here.
   const bool audio = IsPublishAudioEnabled(config);
   const int32_t result =
       client->SetLocalTrackEnabled(config.streams[0].audio_tracks[0].track_label,

@@ -5,8 +5,10 @@
 
 namespace webrtc {
 
-// Which Opus formats the built-in encoder factory offers; written once by
-// the media provider before it makes the factories, all off until then.
+// Which Opus formats the built-in encoder factory offers; all off (every
+// rate offered) unless set. The media provider leaves them off: the engine
+// mode's one rate (16 kHz in the default mode) would leave a peer that takes
+// Opus only at RFC 7587's 48 kHz no Opus to answer.
 struct AudioEncoderFormatSwitches {
   std::atomic<bool> opus_nb_only{false};
   std::atomic<bool> opus_wb_only{false};

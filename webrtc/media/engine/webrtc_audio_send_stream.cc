@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "webrtc/media/base/codec.h"
+#include "webrtc/modules/audio_device/include/audio_transport.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/field_trial.h"
@@ -183,18 +184,11 @@ webrtc::AudioSendStream::Stats WebRtcAudioSendStream::GetStats() const {
   return stream_ ? stream_->GetStats() : webrtc::AudioSendStream::Stats();
 }
 
-void WebRtcAudioSendStream::OnData(const void* /* audio_data */, int /* bits_per_sample */,
-                                   int /* sample_rate */, size_t /* number_of_channels */,
-                                   size_t /* number_of_frames */) {
+void WebRtcAudioSendStream::OnData(const void* audio_data, int bits_per_sample, int sample_rate,
+                                   size_t number_of_channels, size_t number_of_frames) {
   RTC_CHECK_RUNS_SERIALIZED(&audio_capture_race_checker_);
-  // The service captures through the device module into the voice engine;
-  // a track source's own PCM has no road into one voice engine channel yet.
-  if (!capture_refusal_logged_) {
-    capture_refusal_logged_ = true;
-    RTC_LOG(LS_WARNING) << "WebRtcAudioSendStream::OnData, capture into voice engine channel "
-                        << config_.voe_channel_id << " is not available yet";
-  }
-  (void)voe_audio_transport_;
+  voe_audio_transport_->PushCaptureData(config_.voe_channel_id, audio_data, bits_per_sample,
+                                        sample_rate, number_of_channels, number_of_frames);
 }
 
 void WebRtcAudioSendStream::OnClose() {

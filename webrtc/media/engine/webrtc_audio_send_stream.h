@@ -90,7 +90,6 @@ class WebRtcAudioSendStream : public AudioSource::Sink {
   AudioSource* source_ = nullptr;
   bool send_ = false;
   bool muted_ = false;
-  bool capture_refusal_logged_ = false;
   int max_send_bitrate_bps_;
   webrtc::RtpParameters rtp_parameters_;
   std::optional<webrtc::AudioCodecSpec> audio_codec_spec_;

@@ -4,9 +4,11 @@
 
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/media/engine/fake_voice_call_for_test.h"
+#include "webrtc/media/engine/webrtc_audio_send_stream.h"
 #include "webrtc/media/engine/webrtcvoiceengine.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_encoder_factory.h"
+#include "webrtc/modules/audio_device/scripted_audio_transport.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
 namespace cricket {
@@ -299,6 +301,27 @@ TEST_F(WebRtcVoiceMediaChannelTest, SendStreamRunsWithSendSourceAndActiveEncodin
   channel_->RemoveSendStream(1);
   EXPECT_EQ(nullptr, source.sink);
   EXPECT_EQ(nullptr, call_.SendStreamFor(1));
+}
+
+// A track source's PCM goes to the voice engine's audio transport for the
+// stream's own voice engine channel, as the source gave it.
+TEST_F(WebRtcVoiceMediaChannelTest, SourcePcmReachesTheVoiceEngineChannel) {
+  webrtc::ScriptedAudioTransport transport;
+  WebRtcAudioSendStream stream(7, &transport, 1, "cname", std::nullopt, {}, 32000, std::nullopt,
+                               &call_, nullptr, encoders_.get());
+  NullSource source;
+  stream.SetSource(&source);
+  ASSERT_EQ(&stream, source.sink);
+  const std::vector<int16_t> block(960, 1234);  // 10 ms, 48 kHz stereo
+  source.sink->OnData(block.data(), 16, 48000, 2, 480);
+  const auto pushed = transport.pushed();
+  ASSERT_EQ(1u, pushed.size());
+  EXPECT_EQ(7, pushed[0].voe_channel);
+  EXPECT_EQ(16, pushed[0].bits_per_sample);
+  EXPECT_EQ(48000, pushed[0].sample_rate);
+  EXPECT_EQ(2u, pushed[0].channels);
+  EXPECT_EQ(480u, pushed[0].frames);
+  EXPECT_EQ(1234, pushed[0].first_sample);
 }
 
 TEST_F(WebRtcVoiceMediaChannelTest, StatisticsRatesAndDeltas) {

@@ -60,6 +60,26 @@ class ScriptedAudioTransport : public AudioTransport {
     external_pcm = enable;
     ++external_pcm_calls;
   }
+  // Keeps what each pushed block was: its channel, format and first sample.
+  struct PushedBlock {
+    int voe_channel;
+    int bits_per_sample;
+    int sample_rate;
+    size_t channels;
+    size_t frames;
+    int16_t first_sample;
+  };
+  std::vector<PushedBlock> pushed() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return pushed_;
+  }
+  void PushCaptureData(int voe_channel, const void* audio_data, int bits_per_sample,
+                       int sample_rate, size_t number_of_channels,
+                       size_t number_of_frames) override {
+    std::lock_guard<std::mutex> hold(mutex_);
+    pushed_.push_back({voe_channel, bits_per_sample, sample_rate, number_of_channels,
+                       number_of_frames, *static_cast<const int16_t*>(audio_data)});
+  }
   int32_t NeedMorePlayData(size_t samples_per_channel, size_t, size_t num_channels, uint32_t,
                            void* audio_samples, size_t& samples_written, int64_t*,
                            int64_t*) override {
@@ -84,6 +104,7 @@ class ScriptedAudioTransport : public AudioTransport {
 
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
+  std::vector<PushedBlock> pushed_;
 };
 
 }  // namespace webrtc

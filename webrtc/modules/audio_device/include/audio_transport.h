@@ -24,6 +24,11 @@ class AudioTransport {
   virtual AudioFrame* GetCaptureTapAudioFrame() = 0;
   // Whether the inner capture tap takes the accompaniment as external PCM.
   virtual void SetExternalPcmRecording(bool enable) = 0;
+  // Encodes one block a track source pushes for `voe_channel` (16-bit
+  // interleaved PCM; other sample sizes are refused) when that channel sends.
+  virtual void PushCaptureData(int voe_channel, const void* audio_data, int bits_per_sample,
+                               int sample_rate, size_t number_of_channels,
+                               size_t number_of_frames) = 0;
   // Fills one playout block; 0 on success.
   virtual int32_t NeedMorePlayData(size_t samples_per_channel, size_t bytes_per_sample,
                                    size_t num_channels, uint32_t samples_per_sec,

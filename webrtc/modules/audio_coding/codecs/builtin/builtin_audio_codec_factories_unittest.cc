@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "test/support/capturing_log_sink.h"
 #include "webrtc/api/audio_codecs/audio_encoder_format_switches.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
@@ -39,7 +38,7 @@ class SwitchesFixture : public ::testing::Test {
 };
 
 TEST_F(SwitchesFixture, SwitchesChooseTheOpusFormatsOffered) {
-  const std::vector<std::string> rest = {"ILBC/8000/1", "PCMU/8000/1", "PCMA/8000/1"};
+  const std::vector<std::string> rest = {"PCMU/8000/1", "PCMA/8000/1"};
   const struct {
     const char* name;
     bool nb, wb, fb, stereo;
@@ -72,9 +71,9 @@ TEST_F(SwitchesFixture, ProviderRuleSetsTheSwitches) {
   EXPECT_TRUE(s.opus_fb_only && s.opus_stereo_only);
 }
 
-TEST(BuiltinAudioDecoderFactoryTest, SevenSupportedDecoders) {
+TEST(BuiltinAudioDecoderFactoryTest, SixSupportedDecoders) {
   const auto& specs = BuiltinAudioDecoderFactory::SupportedDecoders();
-  ASSERT_EQ(7u, specs.size());
+  ASSERT_EQ(6u, specs.size());
   const struct {
     std::string format;
     int rate;
@@ -86,7 +85,6 @@ TEST(BuiltinAudioDecoderFactoryTest, SevenSupportedDecoders) {
       {"opus/8000/1", 8000, 1, 12288, 8192, 49152, false},
       {"opus/48000/2", 48000, 1, 48000, 8192, 49152, false},
       {"opus/48000/2 stereo=1", 48000, 2, 64000, 8192, 65536, false},
-      {"ILBC/8000/1", 8000, 1, 13300, 13300, 13300, true},
       {"PCMU/8000/1", 8000, 1, 64000, 64000, 64000, true},
       {"PCMA/8000/1", 8000, 1, 64000, 64000, 64000, true},
   };
@@ -132,10 +130,8 @@ TEST(BuiltinAudioDecoderFactoryTest, WhichFormatsMakeDecoders) {
       EXPECT_EQ(c.format.clockrate_hz, decoder->SampleRateHz());
     }
   }
-  kiv_test::CapturingLogSink log;
-  EXPECT_TRUE(BuiltinAudioDecoderFactory::SupportsDecoder({"ILBC", 8000, 1}));
+  EXPECT_FALSE(BuiltinAudioDecoderFactory::SupportsDecoder({"ILBC", 8000, 1}));
   EXPECT_EQ(nullptr, BuiltinAudioDecoderFactory::CreateDecoder({"ILBC", 8000, 1}));
-  EXPECT_TRUE(log.Contains("iLBC decoder not available yet"));
 }
 
 TEST(BuiltinAudioEncoderFactoryTest, MakesTheEncodersItOffers) {
@@ -152,12 +148,28 @@ TEST(BuiltinAudioEncoderFactoryTest, MakesTheEncodersItOffers) {
   EXPECT_EQ(nullptr, factory->MakeAudioEncoder(9, {"G722", 8000, 1}));
   EXPECT_EQ(nullptr, factory->MakeAudioEncoder(111, {"opus", 44100, 2}));
   EXPECT_FALSE(factory->QueryAudioEncoder({"G722", 8000, 1}));
-  kiv_test::CapturingLogSink log;
+  EXPECT_FALSE(factory->QueryAudioEncoder({"ILBC", 8000, 1}));
   EXPECT_EQ(nullptr, factory->MakeAudioEncoder(102, {"ILBC", 8000, 1}));
-  EXPECT_TRUE(log.Contains("iLBC encoder not available yet"));
   KivGlobalConfig::SetEngineMode(engine);
   const auto decoders = CreateAudioDecoderFactory();
-  EXPECT_EQ(7u, decoders->GetSupportedDecoders().size());
+  EXPECT_EQ(6u, decoders->GetSupportedDecoders().size());
+}
+
+// What goes into an SDP is what the factories can make: every format
+// offered for sending (under each engine mode's switches) makes an encoder,
+// every format offered for receiving makes a decoder.
+TEST_F(SwitchesFixture, EveryOfferedFormatCanBeMade) {
+  const int engine = KivGlobalConfig::GetEngineMode();
+  for (int mode : {0, 1, 16, 17}) {
+    SCOPED_TRACE(mode);
+    KivGlobalConfig::SetEngineMode(mode);
+    AudioEncoderFormatSwitchesGlobal.SetFrom(mode, false);
+    for (const AudioCodecSpec& spec : BuiltinAudioEncoderFactory::SupportedEncoders())
+      EXPECT_TRUE(BuiltinAudioEncoderFactory::CreateEncoder(100, spec.format)) << Describe(spec);
+  }
+  KivGlobalConfig::SetEngineMode(engine);
+  for (const AudioCodecSpec& spec : BuiltinAudioDecoderFactory::SupportedDecoders())
+    EXPECT_TRUE(BuiltinAudioDecoderFactory::CreateDecoder(spec.format)) << Describe(spec);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "webrtc/modules/audio_coding/codecs/g711/audio_encoder_pcm.h"
 #include "webrtc/modules/audio_coding/codecs/opus/audio_encoder_opus.h"
 #include "webrtc/modules/audio_coding/codecs/pcm16b/audio_encoder_pcm16b.h"
-#include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 
 namespace webrtc {
@@ -19,14 +18,6 @@ struct EncoderKind {
   std::unique_ptr<AudioEncoder> (*make)(int, const AudioSdpFormat&);
 };
 
-// iLBC's encoder comes later; its format is still offered as for a 30 ms
-// frame, and making one says so.
-std::optional<AudioCodecCaps> IlbcCaps(const AudioSdpFormat& f) {
-  if (f.clockrate_hz != 8000 || f.num_channels != 1)
-    return std::nullopt;
-  return AudioCodecCaps(8000, 1, 13333);
-}
-
 template <typename Encoder>
 std::unique_ptr<AudioEncoder> MakePcm(int payload_type, const AudioSdpFormat& format) {
   const auto config = Encoder::SdpToConfig(format, payload_type);
@@ -36,11 +27,6 @@ std::unique_ptr<AudioEncoder> MakePcm(int payload_type, const AudioSdpFormat& fo
 }
 
 const EncoderKind kEncoderKinds[] = {
-    {"ILBC", IlbcCaps,
-     [](int, const AudioSdpFormat&) -> std::unique_ptr<AudioEncoder> {
-       RTC_LOG(LS_ERROR) << "CreateEncoder: iLBC encoder not available yet";
-       return nullptr;
-     }},
     {"opus", AudioEncoderOpus::QueryAudioEncoder,
      [](int payload_type, const AudioSdpFormat& format) -> std::unique_ptr<AudioEncoder> {
        if (!AudioEncoderOpus::SdpToConfig(format))
@@ -87,8 +73,7 @@ std::vector<AudioCodecSpec> BuiltinAudioEncoderFactory::SupportedEncoders() {
         {"minptime", "10"}, {"stereo", "1"}, {"useinbandfec", "1"}};
     return std::vector<AudioSdpFormat>{
         {"opus", 16000, 1, fec}, {"opus", 48000, 2, fec}, {"opus", 48000, 2, stereo},
-        {"opus", 8000, 1, fec},  {"ILBC", 8000, 1},       {"PCMU", 8000, 1},
-        {"PCMA", 8000, 1},
+        {"opus", 8000, 1, fec},  {"PCMU", 8000, 1},       {"PCMA", 8000, 1},
     };
   }();
   std::vector<AudioCodecSpec> specs;
