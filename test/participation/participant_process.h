@@ -4,7 +4,6 @@
 #include <sys/types.h>
 
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,7 +125,7 @@ class ParticipantProcess {
   pid_t service_pid_ = 0;
   // The service's start time, which tells it from a later process that
   // reuses its pid.
-  std::optional<long long> service_start_time_;
+  long long service_start_time_ = -1;
   std::vector<std::string> events_;
   std::vector<std::string> lines_;
 };
