@@ -268,8 +268,7 @@ TEST(ExternalPcmEncoderInputTest, ThePublishDumpHoldsThePushedToneAsSoxAndFfprob
   for (;;) {
     const std::string bytes = ScopedTempDir::ReadFile(live_dump);
     std::ofstream(dump, std::ios::binary) << bytes;
-    samples.assign(bytes.size() / 2, 0);
-    memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    samples = RawSamples(bytes);
     onset = std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; }) -
             samples.begin();
     if (onset + static_cast<size_t>(kToneSeconds * kRate) < samples.size() ||
