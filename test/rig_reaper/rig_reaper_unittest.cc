@@ -18,6 +18,7 @@
 #include "test/support/poll_until.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/test_ownership.h"
+#include "test/support/two_namespace_network.h"
 
 namespace kiv_test {
 namespace {
@@ -128,7 +129,7 @@ TEST(RigReaperTest, RemovesWhatAKilledRigTestLeftAndNothingOfALiveOne) {
   // Its namespace, and with it its veth end, went with its last process.
   EXPECT_EQ(std::vector<pid_t>{}, ProcessesIn(rig_namespace));
   // What a live test owns stays.
-  EXPECT_EQ(0, access(("/run/netns/" + own_namespace).c_str(), F_OK));
+  EXPECT_TRUE(TwoNamespaceNetwork::NamespaceExists(own_namespace));
   EXPECT_EQ(-1, own_child.Wait(0)) << "the live test's child was ended";
   RunQuietly({"ip", "netns", "del", own_namespace});
 }

@@ -18,6 +18,7 @@
 #include "test/support/proc_stat.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/service_leftovers.h"
+#include "test/support/two_namespace_network.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
 
 namespace kiv_test {
@@ -119,10 +120,6 @@ bool KillAndAwait(pid_t pid, StillIt still_it) {
   return killed;
 }
 
-bool NamespaceExists(const std::string& name) {
-  return access(("/run/netns/" + name).c_str(), F_OK) == 0;
-}
-
 // The services of |ledger| whose pid no other process took since.
 std::vector<pid_t> ServicesStillTheirs(const Ledger& ledger) {
   std::vector<pid_t> services;
@@ -212,7 +209,7 @@ std::vector<std::string> ReapGoneOwners(const std::string& directory) {
       RemovePortShm(service);
     }
     for (const std::string& ns : ledger.namespaces) {
-      if (!NamespaceExists(ns) || live_namespaces.count(ns)) continue;
+      if (!TwoNamespaceNetwork::NamespaceExists(ns) || live_namespaces.count(ns)) continue;
       ChildProcess del({"ip", "netns", "del", ns}, true);
       del.ReadAll();
       if (del.Wait() == 0) removed.push_back("netns " + ns);
@@ -231,7 +228,7 @@ std::vector<std::string> LeftoversOfLedger(const std::string& path) {
       left.push_back("service " + std::to_string(service) + ": " + item);
   }
   for (const std::string& ns : ledger.namespaces) {
-    if (NamespaceExists(ns)) left.push_back("netns " + ns);
+    if (TwoNamespaceNetwork::NamespaceExists(ns)) left.push_back("netns " + ns);
   }
   if (access(path.c_str(), F_OK) == 0) left.push_back("ledger " + path);
   return left;
