@@ -79,9 +79,10 @@ pid_t ParentOf(pid_t pid) {
 }  // namespace
 
 ParticipantProcess::ParticipantProcess(const Options& options)
-    : own_log_dir_("kiv_participant_"),
-      log_path_(WithLocalConfiguration(
-          options.log_path.empty() ? own_log_dir_.path() : options.log_path, options)),
+    : own_log_dir_(options.log_path.empty() ? std::make_unique<ScopedTempDir>("kiv_participant_")
+                                            : nullptr),
+      log_path_(WithLocalConfiguration(own_log_dir_ ? own_log_dir_->path() : options.log_path,
+                                       options)),
       process_(ApplicationArguments(log_path_, options), true) {
   // Generous: a loaded two-core machine starting many services at once takes
   // seconds per start (the service builds its media engine first).

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,8 @@ class ParticipantProcess {
   // Reads one line into the records; false on end of output or time-out.
   bool ReadOne(int timeout_ms);
 
-  ScopedTempDir own_log_dir_;
+  // Only when the options give no log path.
+  std::unique_ptr<ScopedTempDir> own_log_dir_;
   const std::string log_path_;
   ChildProcess process_;
   bool ready_ = false;

@@ -93,10 +93,12 @@ TEST(RigReaperTest, RemovesWhatAKilledRigTestLeftAndNothingOfALiveOne) {
   const std::string ledger =
       LedgerDirectory() + "/" + std::to_string(rig.pid()) + "-" + std::to_string(StartTimeOf(rig.pid()));
   // Mid-call: the service it started logged its connected peer connection.
+  std::string service_logs;
   auto in_call = [&] {
     for (pid_t service : ServicesIn(ledger)) {
-      const std::string logs = ArgumentAfter(service, "--logpath");
-      if (!logs.empty() && TextBelow(logs).find("OnIceConnectionChange 2") != std::string::npos)
+      service_logs = ArgumentAfter(service, "--logpath");
+      if (!service_logs.empty() &&
+          TextBelow(service_logs).find("OnIceConnectionChange 2") != std::string::npos)
         return true;
     }
     return false;
@@ -132,6 +134,10 @@ TEST(RigReaperTest, RemovesWhatAKilledRigTestLeftAndNothingOfALiveOne) {
   EXPECT_TRUE(TwoNamespaceNetwork::NamespaceExists(own_namespace));
   EXPECT_EQ(-1, own_child.Wait(0)) << "the live test's child was ended";
   RunQuietly({"ip", "netns", "del", own_namespace});
+  // The killed test's run directory (its logs, the reaper keeps them for a
+  // look at why a test ran out of time) is this test's to remove.
+  const std::string run_dir = service_logs.substr(0, service_logs.rfind('/'));
+  if (run_dir.rfind("/tmp/kiv_", 0) == 0) RunQuietly({"rm", "-rf", run_dir});
 }
 
 }  // namespace
