@@ -70,7 +70,9 @@ function(kiv_module)
     kiv_speed_up(${M_NAME}_unittests TEST ${unity} NO_UNITY ${M_NO_UNITY})
     add_test(NAME ${M_NAME}_unittests COMMAND ${M_NAME}_unittests
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${M_NAME}_unittests PROPERTIES TIMEOUT 600)
+    # The rig's reaper runs after every test (test/rig_reaper): what a test
+    # killed at its bound left behind goes with it.
+    set_tests_properties(${M_NAME}_unittests PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED kiv_rig)
   endif()
 
   if(KIV_FUZZ)

@@ -18,11 +18,13 @@ bool MakeCallMaterial(const ScopedTempDir& dir, std::string* speech, std::string
                       std::string* output) {
   *output = RunCommand(
       "/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import forwarding_anchor;"
-      " print(*forwarding_anchor.make_material(sys.argv[2]))' " +
-      Quoted(FixturePath("")) + " " + Quoted(dir.path()) + " 2>&1");
+      " print(*forwarding_anchor.make_material(sys.argv[2], int(sys.argv[3])))' " +
+      Quoted(FixturePath("")) + " " + Quoted(dir.path()) + " " +
+      std::to_string(kCallMaterialSeconds) + " 2>&1");
   *speech = dir.File("speech.wav");
   *tone = dir.File("tone.wav");
-  return SoxStats(*speech)["Length s"] > 9 && SoxStats(*tone)["Length s"] > 9;
+  return SoxStats(*speech)["Length s"] > kCallMaterialSeconds - 1 &&
+         SoxStats(*tone)["Length s"] > kCallMaterialSeconds - 1;
 }
 
 namespace {

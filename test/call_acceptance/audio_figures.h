@@ -5,6 +5,7 @@
 
 #include <json/json.h>
 
+#include "test/support/sanitizer_profile.h"
 #include "test/support/scoped_temp_dir.h"
 
 namespace kiv_test {
@@ -15,9 +16,14 @@ namespace kiv_test {
 // wall time |sent_t0|) against |heard_wav| (16-bit mono, its first sample
 // heard at |heard_t0|), both brought to the heard file's rate in |scratch|.
 // Null with the reason in |error| when they could not be made.
-// Writes the material of the calls (the anchor's: 10 s of espeak-ng speech
-// and a 1 kHz tone, 48 kHz mono) into |dir| as speech.wav and tone.wav;
-// false with what the tools said in |output| when they could not be made.
+// How long the calls' material lasts: the anchor's 10 s, 4 s in a sanitized
+// build (whose applications run the same cases several times slower).
+constexpr int kCallMaterialSeconds = kSanitizedBuild ? 4 : 10;
+
+// Writes the material of the calls (the anchor's: kCallMaterialSeconds of
+// espeak-ng speech and of a 1 kHz tone, 48 kHz mono) into |dir| as speech.wav
+// and tone.wav; false with what the tools said in |output| when they could
+// not be made.
 bool MakeCallMaterial(const ScopedTempDir& dir, std::string* speech, std::string* tone,
                       std::string* output);
 

@@ -1,10 +1,10 @@
 // Two applications hear each other across the namespaces of a veth pair (at
 // the library's defaults through a server that accepts no RED, and with
-// their processing off in both connect modes): through coturn (every candidate of ours relayed) and
-// with host candidates. alice pushes 10 s of espeak-ng speech, bob a 1 kHz
-// tone; the figures come from call_audio_figures.py. After the call both
-// leave and release: nothing of the run is left, and no log it wrote holds
-// a secret of it.
+// their processing off in both connect modes): through coturn (every
+// candidate of ours relayed) and with host candidates. alice pushes espeak-ng
+// speech, bob a 1 kHz tone; the figures come from call_audio_figures.py.
+// After the call both leave and release: nothing of the run is left, and no
+// log it wrote holds a secret of it.
 #include <string>
 #include <vector>
 

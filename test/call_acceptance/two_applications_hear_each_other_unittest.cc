@@ -1,6 +1,6 @@
 // Two applications of the engine library (one production core service each)
 // in one room behind the loopback room server and the forwarding media-server
-// stand-in: alice pushes 10 s of espeak-ng speech, bob a 1 kHz tone, both at
+// stand-in: alice pushes espeak-ng speech, bob a 1 kHz tone, both at
 // 48 kHz through the SDK's external audio source; each records what its
 // observer hears of the other. The figures come from call_audio_figures.py
 // after cross-correlation alignment: mouth-to-ear delay (push call to
@@ -89,7 +89,7 @@ struct Side {
 class TwoApplicationsTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    // The material of the anchor: 10 s of speech and a 1 kHz tone, 48 kHz mono.
+    // The material of the anchor: speech and a 1 kHz tone, 48 kHz mono.
     std::string made;
     ASSERT_TRUE(kiv_test::MakeCallMaterial(dir_, &speech_wav_, &tone_wav_, &made)) << made;
   }
@@ -234,7 +234,8 @@ TEST_P(TwoApplicationsTest, HearEachOtherThroughTheForwardingStandIn) {
   // A second past the end of the material reaches each recording.
   for (Side* side : {&alice, &bob}) {
     const Side& other = side == &alice ? bob : alice;
-    const double wanted_s = other.pushed.seconds + 11.0 - side->heard_start.seconds;
+    const double wanted_s =
+        other.pushed.seconds + kiv_test::kCallMaterialSeconds + 1.0 - side->heard_start.seconds;
     ASSERT_TRUE(PollUntil(
         [&] { return FileSize(side->heard_raw) >= wanted_s * side->heard_start.value * 2; },
         kStepMs))
@@ -317,7 +318,8 @@ TEST_P(EchoLoopTest, TheCancellerTakesTheEchoOffWhatReturns) {
       ParseTimed(alice_.app->WaitForEventPrefix("heard-start:", 1, kStepMs), "heard-start:");
   ASSERT_EQ(16000, alice_.heard_start.value);
   // The material, its way there and back (some two seconds) and a second more.
-  const double wanted_s = alice_.pushed.seconds + 13.0 - alice_.heard_start.seconds;
+  const double wanted_s =
+      alice_.pushed.seconds + kiv_test::kCallMaterialSeconds + 3.0 - alice_.heard_start.seconds;
   ASSERT_TRUE(PollUntil(
       [&] { return FileSize(alice_.heard_raw) >= wanted_s * alice_.heard_start.value * 2; },
       kStepMs));

@@ -4,6 +4,7 @@
 #include "test/support/proc_stat.h"
 #include "test/support/process_gone.h"
 #include "test/support/service_leftovers.h"
+#include "test/support/test_ownership.h"
 
 namespace kiv_test {
 
@@ -16,7 +17,10 @@ RoomParticipant::RoomParticipant(const RoomServerProcess& room, const std::strin
   const int32_t port = FreeLoopbackPort();
   engine_ = static_cast<KivRTCEngineImpl*>(CreateKivRTCEngineInstance(
       &observer_, port, port, logs_.path().c_str(), KIV_SERVICE_DIR, false));
-  if (engine_ != nullptr) service_pid_ = engine_->service_pid();
+  if (engine_ != nullptr) {
+    service_pid_ = engine_->service_pid();
+    NoteService(service_pid_, StartTimeOf(service_pid_));
+  }
 }
 
 RoomParticipant::~RoomParticipant() {

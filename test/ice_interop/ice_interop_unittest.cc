@@ -20,6 +20,7 @@
 #include "test/support/child_process.h"
 #include "test/support/pump_until.h"
 #include "test/support/scoped_net_namespace.h"
+#include "test/support/test_ownership.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/p2p/base/basicpacketsocketfactory.h"
 #include "webrtc/p2p/client/basicportallocator.h"
@@ -52,6 +53,7 @@ class VethPair {
     }
     static std::atomic<int> counter{0};
     name_ = "kivice-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    kiv_test::NoteNamespace(name_);
     if (!a_->Run({"ip", "netns", "add", name_})) {
       error_ = "cannot add a named network namespace (ip netns add)";
       name_.clear();

@@ -207,18 +207,23 @@ TEST(ExternalPcmEncoderInputTest, TheApplicationsOwnSwitchesReachTheProcessingMo
     ASSERT_EQ(0, rig.participant()->Call("push " + tone));
     for (int join = 0; join < 2; ++join) {
       SCOPED_TRACE(join == 0 ? "first join" : "second join");
+      const size_t made = rig.EncodersMade();
       const size_t encoded = rig.LastEncoderInput().samples.size();
       if (join == 1) {
         ASSERT_TRUE(rig.Leave()) << rig.error() << "\n" << rig.Diagnosis();
         ASSERT_TRUE(rig.JoinAndPublish()) << rig.error() << "\n" << rig.Diagnosis();
       }
-      // A second more of this call's audio encoded (a new encoder's or the
-      // old one's).
+      // A second more of this call's audio encoded: by the old encoder, or
+      // from its start by a new one (whose recording is empty until its
+      // first frame, never measured against the old one's).
+      auto second_more = [&] {
+        const size_t before = rig.EncodersMade() > made ? 0 : encoded;
+        return rig.LastEncoderInput().samples.size() > before + 48000;
+      };
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectMs);
-      while (rig.LastEncoderInput().samples.size() <= encoded + 48000 &&
-             std::chrono::steady_clock::now() < deadline)
+      while (!second_more() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      ASSERT_GT(rig.LastEncoderInput().samples.size(), encoded + 48000) << rig.Diagnosis();
+      ASSERT_TRUE(second_more()) << rig.Diagnosis();
       EXPECT_EQ(c.switches, rig.ProcessingSwitches());
     }
     LeaveAndStop(&rig);
@@ -268,8 +273,7 @@ TEST(ExternalPcmEncoderInputTest, ThePublishDumpHoldsThePushedToneAsSoxAndFfprob
   for (;;) {
     const std::string bytes = ScopedTempDir::ReadFile(live_dump);
     std::ofstream(dump, std::ios::binary) << bytes;
-    samples.assign(bytes.size() / 2, 0);
-    memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    samples = RawSamples(bytes);
     onset = std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; }) -
             samples.begin();
     if (onset + static_cast<size_t>(kToneSeconds * kRate) < samples.size() ||

@@ -463,11 +463,7 @@ std::vector<int16_t> MediaTransportRig::TestAudioTapSamples(int* sample_rate) co
   *sample_rate = 0;
   std::ifstream rate(test_audio_tap() + ".rate");
   rate >> *sample_rate;
-  std::ifstream tap(test_audio_tap(), std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(tap)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
-  memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
-  return samples;
+  return RawSamples(ScopedTempDir::ReadFile(test_audio_tap()));
 }
 
 std::vector<MediaTransportRig::CoderAudio> MediaTransportRig::Recordings(const std::string& name) const {
@@ -478,10 +474,7 @@ std::vector<MediaTransportRig::CoderAudio> MediaTransportRig::Recordings(const s
     if (!format) break;
     CoderAudio audio;
     format >> audio.sample_rate >> audio.channels;
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    audio.samples.resize(bytes.size() / sizeof(int16_t));
-    memcpy(audio.samples.data(), bytes.data(), audio.samples.size() * sizeof(int16_t));
+    audio.samples = RawSamples(ScopedTempDir::ReadFile(path));
     recordings.push_back(std::move(audio));
   }
   return recordings;

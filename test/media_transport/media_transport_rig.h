@@ -251,8 +251,10 @@ class MediaTransportRig {
     int channels = 0;
     std::vector<int16_t> samples;
   };
-  // With record_encoder_input: the last encoder made (rate 0 before one was).
+  // With record_encoder_input: the last encoder made (rate 0 before one was),
+  // and how many were made.
   CoderAudio LastEncoderInput() const;
+  size_t EncodersMade() const { return Recordings("encoder_input.raw").size(); }
   // With record_encoder_input: the switches of the service's audio processing
   // module as the encoders last saw them ("ec=0 aecm=1 agc=1 ns=1 hpf=1"),
   // empty before any audio was encoded.

@@ -576,8 +576,7 @@ TEST(MediaTransportProductionTest, AiortcsToneReachesTheApplicationsAudioObserve
         for (size_t i = 0; decoder.channels > 0 && i < decoder.samples.size(); i += decoder.channels)
           decoded.push_back(decoder.samples[i]);
         const std::string bytes = ScopedTempDir::ReadFile(heard_path);
-        heard.assign(bytes.size() / 2, 0);
-        if (!heard.empty()) memcpy(heard.data(), bytes.data(), heard.size() * 2);
+        heard = RawSamples(bytes);
         return holds_tone(decoded, decoder.sample_rate) && holds_tone(heard, heard_rate);
       },
       kConnectMs, 100))

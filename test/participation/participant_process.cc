@@ -12,6 +12,7 @@
 #include "test/support/free_port.h"
 #include "test/support/proc_stat.h"
 #include "test/support/service_leftovers.h"
+#include "test/support/test_ownership.h"
 
 namespace kiv_test {
 
@@ -75,17 +76,13 @@ pid_t ParentOf(pid_t pid) {
   return static_cast<pid_t>(ProcStatField("/proc/" + std::to_string(pid) + "/stat", 4).value_or(0));
 }
 
-// When the process started (clock ticks after boot); empty once it is gone.
-std::optional<long long> StartTimeOf(pid_t pid) {
-  return ProcStatField("/proc/" + std::to_string(pid) + "/stat", 22);
-}
-
 }  // namespace
 
 ParticipantProcess::ParticipantProcess(const Options& options)
-    : own_log_dir_("kiv_participant_"),
-      log_path_(WithLocalConfiguration(
-          options.log_path.empty() ? own_log_dir_.path() : options.log_path, options)),
+    : own_log_dir_(options.log_path.empty() ? std::make_unique<ScopedTempDir>("kiv_participant_")
+                                            : nullptr),
+      log_path_(WithLocalConfiguration(own_log_dir_ ? own_log_dir_->path() : options.log_path,
+                                       options)),
       process_(ApplicationArguments(log_path_, options), true) {
   // Generous: a loaded two-core machine starting many services at once takes
   // seconds per start (the service builds its media engine first).
@@ -127,6 +124,7 @@ bool ParticipantProcess::ReadOne(int timeout_ms) {
       if (candidate > 0 && ParentOf(candidate) == process_.pid()) {
         service_pid_ = candidate;
         service_start_time_ = StartTimeOf(candidate);
+        NoteService(candidate, service_start_time_);
       }
     }
   }
@@ -204,7 +202,7 @@ std::vector<std::string> ParticipantProcess::ServiceLeftovers() const {
   // The library reaps its service before Release returns: no waiting here.
   // A process under the same pid that started at another time is a newcomer
   // that reuses the number (a busy machine wraps its pids quickly).
-  if (service_start_time_ && StartTimeOf(service_pid_) == service_start_time_) {
+  if (service_start_time_ >= 0 && StartTimeOf(service_pid_) == service_start_time_) {
     found.push_back("process");
   }
   for (const std::string& left : LeftoversOf(service_pid_)) found.push_back(left);

@@ -4,7 +4,7 @@
 #include <sys/types.h>
 
 #include <map>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,7 +123,8 @@ class ParticipantProcess {
   // Reads one line into the records; false on end of output or time-out.
   bool ReadOne(int timeout_ms);
 
-  ScopedTempDir own_log_dir_;
+  // Only when the options give no log path.
+  std::unique_ptr<ScopedTempDir> own_log_dir_;
   const std::string log_path_;
   ChildProcess process_;
   bool ready_ = false;
@@ -131,7 +132,7 @@ class ParticipantProcess {
   pid_t service_pid_ = 0;
   // The service's start time, which tells it from a later process that
   // reuses its pid.
-  std::optional<long long> service_start_time_;
+  long long service_start_time_ = -1;
   std::vector<std::string> events_;
   std::vector<std::string> lines_;
 };

@@ -9,6 +9,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include "test/support/test_ownership.h"
+
+extern char** environ;
 
 namespace kiv_test {
 namespace {
@@ -32,12 +37,21 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool merge_stde
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // This process's environment, the child owned by this process's ledger.
+  const std::string owner = OwnerEnvironmentEntry();
+  const size_t name_length = strlen(kOwnerVariable) + 1;
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    if (strncmp(*entry, owner.c_str(), name_length) != 0) environment.push_back(*entry);
+  }
+  environment.push_back(const_cast<char*>(owner.c_str()));
+  environment.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(out[1], STDOUT_FILENO);
     if (merge_stderr) dup2(out[1], STDERR_FILENO);
     dup2(in[0], STDIN_FILENO);
-    execvp(args[0], args.data());
+    execvpe(args[0], args.data(), environment.data());
     _exit(127);
   }
   close(out[1]);

@@ -11,7 +11,8 @@ namespace kiv_test {
 // A child process for tests (a fixture server, a command-line peer, a test
 // peer program). Its stdout is a pipe the test reads line by line; stdin is a
 // pipe too, so closing it tells well-behaved fixtures to end. The destructor
-// kills (SIGKILL) and reaps the child if it is still running.
+// kills (SIGKILL) and reaps the child if it is still running. Its environment
+// is this process's with the owner's ledger (test_ownership.h) named in it.
 class ChildProcess {
  public:
   // Starts `argv[0]` (searched in PATH) with `argv`. stderr is inherited

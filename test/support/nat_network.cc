@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "test/support/test_ownership.h"
+
 namespace kiv_test {
 namespace {
 
@@ -25,6 +27,8 @@ NatNetwork::NatNetwork(bool masquerade) {
   const std::string id = std::to_string(getpid()) + "-" + std::to_string(counter++);
   router_ = "kivnat-r-" + id;
   server_ = "kivnat-s-" + id;
+  NoteNamespace(router_);
+  NoteNamespace(server_);
   if (!Run({"ip", "netns", "add", router_}) || !Run({"ip", "netns", "add", server_})) {
     error_ = "cannot add named network namespaces (ip netns add)";
     return;

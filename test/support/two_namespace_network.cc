@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "test/support/child_process.h"
+#include "test/support/test_ownership.h"
 
 namespace kiv_test {
 namespace {
@@ -25,6 +26,7 @@ TwoNamespaceNetwork::TwoNamespaceNetwork() {
   // The local namespace is new and holds only this pair: a fixed name is
   // unique in it.
   local_veth_ = "kivlocal0";
+  NoteNamespace(peer_);
   if (!Run({"ip", "netns", "add", peer_})) {
     error_ = "cannot add a named network namespace (ip netns add)";
     peer_.clear();

@@ -1,5 +1,6 @@
 #include "test/support/wav_file.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -84,6 +85,13 @@ bool ReadWavFile(const std::string& path, WavAudio* audio) {
     return false;
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return ParseWav(bytes, audio);
+}
+
+std::vector<int16_t> RawSamples(const std::string& bytes) {
+  std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
+  // An empty vector's data may be null, which memcpy must never get.
+  if (!samples.empty()) memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+  return samples;
 }
 
 }  // namespace kiv_test

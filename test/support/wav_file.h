@@ -22,6 +22,9 @@ bool WriteWavFile(const std::string& path, const WavAudio& audio);
 bool ReadWavFile(const std::string& path, WavAudio* audio);
 // The same from the bytes of a file.
 bool ParseWav(const std::string& bytes, WavAudio* audio);
+// The 16-bit samples of headerless |bytes| (a raw file's); an odd last byte
+// is left out.
+std::vector<int16_t> RawSamples(const std::string& bytes);
 
 }  // namespace kiv_test
 

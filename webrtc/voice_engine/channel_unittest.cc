@@ -664,15 +664,28 @@ TEST_F(ChannelTest, AStopRacingTheEndOfALocalFileSucceeds) {
 }
 
 // Intake, the NACK pass, playout and settings from their own threads at
-// once (run under TSan in CI).
+// once (run under TSan in CI): every packet is taken and counted, RED ones
+// split, and reaches the coding module in its order; every playout frame is
+// a frame; the settings hold what was set last.
 TEST_F(ChannelTest, IntakeNackPlayoutAndSettingsRunTogether) {
   ConnectPlaying();
   std::atomic<bool> stop{false};
+  // Written by the intake thread, read after it ended.
+  std::vector<uint16_t> expected_sequence;
+  int packets_sent = 0;
+  int packets_refused = 0;
   std::thread intake([&] {
-    for (uint16_t seq = 0; !stop; ++seq) {
+    // Every third packet is RED, its block one back a copy of the packet
+    // before it (sequence numbers stay below the wrap).
+    for (uint16_t seq = 1; !stop && seq < 60000; ++seq) {
+      const bool red = seq % 3 == 0;
       const std::vector<uint8_t> packet =
-          seq % 3 ? MediaPacket(seq, 160u * seq, 20) : RedPacket(seq, 160u * seq, {1});
-      channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime());
+          red ? RedPacket(seq, 160u * seq, {1}) : MediaPacket(seq, 160u * seq, 20);
+      if (red) expected_sequence.push_back(seq - 1);
+      expected_sequence.push_back(seq);
+      if (channel_->ReceivedRTPPacket(packet.data(), packet.size(), rtc::PacketTime()) != 0)
+        ++packets_refused;
+      ++packets_sent;
     }
   });
   std::thread nack([&] {
@@ -681,16 +694,27 @@ TEST_F(ChannelTest, IntakeNackPlayoutAndSettingsRunTogether) {
       channel_->Process();
     }
   });
+  std::atomic<int> frames_played{0};
+  int frames_wrong = 0;  // Written by the playout thread, read after it ended.
   std::thread playout([&] {
     AudioFrame frame;
-    while (!stop) channel_->GetAudioFrameWithInfo(16000, &frame);
+    while (!stop) {
+      const MixerParticipant::AudioFrameInfo info = channel_->GetAudioFrameWithInfo(16000, &frame);
+      if (info == MixerParticipant::kError || frame.sample_rate_hz_ != 16000 ||
+          frame.samples_per_channel_ != 160) {
+        ++frames_wrong;
+      }
+      ++frames_played;
+    }
   });
   // Settings keep changing until every other thread has done its work.
   auto others_ran = [&] {
     std::lock_guard<std::mutex> lock(coding_.lock);
-    return coding_.nack_list_requests > 0 && !coding_.incoming_sequence.empty();
+    return coding_.nack_list_requests > 0 && !coding_.incoming_sequence.empty() &&
+           frames_played > 0;
   };
-  for (int i = 0; i < 300 || !others_ran(); ++i) {
+  int i = 0;
+  for (; i < 300 || !others_ran(); ++i) {
     channel_->SetChannelPlayoutGain(i % 2 ? 0.5f : 1.0f);
     channel_->SetInputMute(i % 2 == 0);
     channel_->SetRTCPStatus(i % 3 != 0);
@@ -699,11 +723,25 @@ TEST_F(ChannelTest, IntakeNackPlayoutAndSettingsRunTogether) {
     CallStatistics stats;
     channel_->GetRTPStatistics(stats);
   }
+  const int last = i - 1;
   stop = true;
   intake.join();
   nack.join();
   playout.join();
-  EXPECT_TRUE(others_ran());
+
+  EXPECT_EQ(0, packets_refused);
+  CallStatistics stats;
+  ASSERT_EQ(0, channel_->GetRTPStatistics(stats));
+  EXPECT_EQ(packets_sent, stats.packetsReceived);
+  {
+    std::lock_guard<std::mutex> lock(coding_.lock);
+    EXPECT_EQ(expected_sequence, coding_.incoming_sequence);
+  }
+  EXPECT_EQ(0, frames_wrong);
+  EXPECT_EQ(last % 2 == 0, channel_->InputMute());
+  bool rtcp = false;
+  ASSERT_EQ(0, channel_->GetRTCPStatus(rtcp));
+  EXPECT_EQ(last % 3 != 0, rtcp);
 }
 
 TEST_F(ChannelTest, DetachedSendCongestionControlStoresNoPackets) {

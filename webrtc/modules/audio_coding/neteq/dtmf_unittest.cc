@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/audio_measure.h"
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/modules/audio_coding/neteq/dtmf_buffer.h"
 #include "webrtc/modules/audio_coding/neteq/dtmf_tone_generator.h"
@@ -148,26 +149,61 @@ TEST(DtmfToneGeneratorTest, RefusesBadUseAndWritesNothing) {
   EXPECT_EQ(DtmfToneGenerator::kNotInitialized, generator.Generate(80, &out));
 }
 
+// What a generator made of event 5 at full level (770 and 1336 Hz at a
+// table's rate) is that pair and nothing else, the low tone 3 dB under the
+// high one, at |fs| where the tones fall at |scale| times their frequency.
+void ExpectEventFive(const std::vector<int16_t>& samples, int fs, double scale) {
+  const double low = kiv_test::ToneAmplitude(samples.data(), samples.size(), fs, 770 * scale);
+  const double high = kiv_test::ToneAmplitude(samples.data(), samples.size(), fs, 1336 * scale);
+  EXPECT_NEAR(DtmfToneGenerator::kAmplitude[0], high, 0.05 * DtmfToneGenerator::kAmplitude[0]);
+  EXPECT_NEAR(std::sqrt(0.5), low / high, 0.03);
+  // The two tones hold 98 % of the power.
+  const double rms = kiv_test::Rms(samples.data(), samples.size());
+  EXPECT_GE((low * low + high * high) / 2, 0.98 * rms * rms);
+}
+
+std::vector<int16_t> ChannelSamples(const AudioMultiVector& audio, size_t channel) {
+  std::vector<int16_t> samples;
+  for (size_t i = 0; i < audio.Size(); ++i) samples.push_back(audio[channel][i]);
+  return samples;
+}
+
+// 100 ms made in one call and in blocks of uneven sizes are the same tone
+// pair, on every channel.
 TEST(DtmfToneGeneratorTest, BlocksJoinAndChannelsAgree) {
-  DtmfToneGenerator split, whole, at_44k, at_16k;
-  ASSERT_EQ(0, split.Init(16000, 5, 0));
-  ASSERT_EQ(0, whole.Init(16000, 5, 0));
-  AudioMultiVector first(2), second(2), one_call(2);
-  EXPECT_EQ(80, split.Generate(80, &first));
-  EXPECT_EQ(80, split.Generate(80, &second));
-  EXPECT_EQ(160, whole.Generate(160, &one_call));
-  for (size_t i = 0; i < 80; ++i) {
-    EXPECT_EQ(one_call[0][i], first[0][i]);
-    EXPECT_EQ(one_call[0][80 + i], second[0][i]);
-    EXPECT_EQ(one_call[0][i], one_call[1][i]);
+  for (int fs : {8000, 16000, 32000, 48000}) {
+    SCOPED_TRACE(fs);
+    const size_t length = fs / 10;
+    DtmfToneGenerator whole, split;
+    ASSERT_EQ(0, whole.Init(fs, 5, 0));
+    ASSERT_EQ(0, split.Init(fs, 5, 0));
+    AudioMultiVector one_call(2);
+    ASSERT_EQ(static_cast<int>(length), whole.Generate(length, &one_call));
+    const std::vector<int16_t> made = ChannelSamples(one_call, 0);
+    EXPECT_EQ(made, ChannelSamples(one_call, 1));
+    ExpectEventFive(made, fs, 1.0);
+
+    std::vector<int16_t> joined;
+    for (size_t block : {size_t{1}, size_t{79}, size_t{80}, size_t{160}}) {
+      AudioMultiVector part(2);
+      ASSERT_EQ(static_cast<int>(block), split.Generate(block, &part));
+      const std::vector<int16_t> samples = ChannelSamples(part, 0);
+      EXPECT_EQ(samples, ChannelSamples(part, 1));
+      joined.insert(joined.end(), samples.begin(), samples.end());
+    }
+    AudioMultiVector rest(2);
+    split.Generate(length - joined.size(), &rest);
+    const std::vector<int16_t> last = ChannelSamples(rest, 0);
+    joined.insert(joined.end(), last.begin(), last.end());
+    EXPECT_EQ(made, joined);
   }
-  // 44.1 kHz uses the 16 kHz coefficients.
+  // A rate without a table of its own takes the 16 kHz one: at 44.1 kHz the
+  // pair comes out at 44.1 / 16 times its frequencies.
+  DtmfToneGenerator at_44k;
   ASSERT_EQ(0, at_44k.Init(44100, 5, 0));
-  ASSERT_EQ(0, at_16k.Init(16000, 5, 0));
-  AudioMultiVector a(1), b(1);
-  at_44k.Generate(100, &a);
-  at_16k.Generate(100, &b);
-  for (size_t i = 0; i < 100; ++i) EXPECT_EQ(b[0][i], a[0][i]);
+  AudioMultiVector audio(1);
+  at_44k.Generate(4410, &audio);
+  ExpectEventFive(ChannelSamples(audio, 0), 44100, 44100.0 / 16000);
 }
 
 }  // namespace

@@ -317,22 +317,44 @@ TEST_F(AudioReceiverTest, MediaExtensionDataReachesTheObserverSlot) {
   EXPECT_EQ(std::vector<RecordingObserver::Call>{expected}, observer.calls);
 }
 
-// Removing the observer while packets arrive on another thread: once the
-// removal returns the observer is never called again (run under TSan).
+// Removing the observer while packets arrive on another thread: each one
+// installed is called, and once its removal returns no call runs or starts,
+// so it may go at once (run under TSan: a call outside the slot's lock races
+// the counters read here).
 TEST(RtpPacketObserverSlotTest, RemovalNeverRacesACall) {
   struct CountingObserver : RtpPacketObserver {
-    void OnRtpPacket(const uint8_t*, int, size_t, uint32_t) override { ++calls; }
-    int calls = 0;  // Written only under the slot's lock.
+    void OnRtpPacket(const uint8_t*, int, size_t, uint32_t) override {
+      ++calls;
+      if (removed) ++calls_after_removal;
+    }
+    // Written only under the slot's lock.
+    int calls = 0;
+    int calls_after_removal = 0;
+    std::atomic<bool> removed{false};
   };
   std::atomic<bool> stop{false};
+  std::atomic<uint64_t> notified{0};
   const uint8_t data[8] = {};
   std::thread packets([&] {
-    while (!stop) NotifyRtpPacketObserver(data, 13, 8, 1);
+    while (!stop) {
+      NotifyRtpPacketObserver(data, 13, 8, 1);
+      ++notified;
+    }
   });
+  // Returns once a whole notification ran after the call.
+  auto await_next_notification = [&] {
+    const uint64_t seen = notified;
+    while (notified < seen + 2) std::this_thread::yield();
+  };
   for (int round = 0; round < 200; ++round) {
     auto observer = std::make_unique<CountingObserver>();
     SetRtpPacketObserver(observer.get());
+    await_next_notification();
     SetRtpPacketObserver(nullptr);
+    observer->removed = true;
+    await_next_notification();
+    EXPECT_GT(observer->calls, 0) << round;
+    EXPECT_EQ(0, observer->calls_after_removal) << round;
     observer.reset();  // A call still running would touch freed memory.
   }
   stop = true;
