@@ -13,6 +13,7 @@
 
 #include "benchmark/benchmark.h"
 #include "test/engine/fake_core_service_control.h"
+#include "test/support/scoped_temp_dir.h"
 #include "ua/api/linux_api/linux_engine/kiv_rtc_engine_impl.h"
 
 namespace {
@@ -44,8 +45,10 @@ void BM_PushExternalVideoFrame(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
   JoinObserver observer;
+  // Declared before the engine: its logs go when the engine has gone.
+  const kiv_test::ScopedTempDir logs("kiv_engine_push_benchmark_");
   auto* engine = static_cast<KivRTCEngineImpl*>(CreateKivRTCEngineInstance(
-      &observer, 44000, 44400, "/tmp", KIV_FAKE_SERVICE_DIR, false));
+      &observer, 44000, 44400, logs.path().c_str(), KIV_FAKE_SERVICE_DIR, false));
   if (engine == nullptr) {
     state.SkipWithError("no engine");
     return;

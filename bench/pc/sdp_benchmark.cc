@@ -12,6 +12,7 @@
 
 #include "benchmark/benchmark.h"
 #include "test/support/child_process.h"
+#include "test/support/scoped_temp_dir.h"
 #include "webrtc/pc/webrtcsdp.h"
 
 namespace {
@@ -66,8 +67,8 @@ double MegabytesPerSecond(const std::string& text, Step step) {
 // MB/s of aiortc.sdp.SessionDescription.parse on |path|; 0 when python3
 // or aiortc cannot run.
 double AiortcMegabytesPerSecond(const std::string& text) {
-  const std::string path = "/tmp/kiv_sdp_benchmark_offer.sdp";
-  std::ofstream(path, std::ios::binary) << text;
+  const kiv_test::ScopedTempDir dir("kiv_sdp_benchmark_");
+  const std::string path = dir.Write("offer.sdp", text);
   const char* script =
       "import sys, time\n"
       "from aiortc.sdp import SessionDescription\n"
@@ -76,8 +77,7 @@ double AiortcMegabytesPerSecond(const std::string& text) {
       "while time.perf_counter() - start < 0.5:\n"
       "    SessionDescription.parse(text); rounds += 1\n"
       "print(rounds * len(text) / (time.perf_counter() - start) / 1e6)\n";
-  const std::string script_path = "/tmp/kiv_sdp_benchmark_aiortc.py";
-  std::ofstream(script_path) << script;
+  const std::string script_path = dir.Write("aiortc_parse.py", script);
   FILE* pipe = popen(("/usr/bin/python3 " + script_path + " " + path).c_str(),
                      "r");
   double mbps = 0;
@@ -85,8 +85,6 @@ double AiortcMegabytesPerSecond(const std::string& text) {
     if (fscanf(pipe, "%lf", &mbps) != 1) mbps = 0;
     pclose(pipe);
   }
-  remove(path.c_str());
-  remove(script_path.c_str());
   return mbps;
 }
 

@@ -5,8 +5,6 @@
 // streams; and the longest pump frame (it holds the engine's lock for the
 // whole frame) while another thread pushes.
 #include <string.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -111,41 +109,78 @@ void BM_PumpRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PumpRead)->Arg(1)->Arg(17)->UseManualTime();
 
-// The longest Read of 17 streams while a second thread pushes into them as
-// fast as it can: how long a push can keep the pump waiting, and back. The
-// thread's context switches tell a Read that waited for a lock (a voluntary
-// switch) from one the scheduler preempted (the machine's load, not ours).
-// With a real-time pump (SCHED_FIFO, as the device's, one Read a
-// millisecond) a pusher preempted while it holds a lock the pump wants runs
-// at the pump's priority until it lets go.
-void LongestPumpFrameWhilePushesRace(benchmark::State& state, bool real_time) {
+// Per-frame times of a timed section, in microseconds: median, p99 and max.
+class FrameTimes {
+ public:
+  explicit FrameTimes(size_t expected) { times_us_.reserve(expected); }
+  void Add(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
+    times_us_.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+  }
+  void Report(benchmark::State& state) {
+    if (times_us_.empty()) return;
+    std::sort(times_us_.begin(), times_us_.end());
+    const auto at = [this](double share) {
+      return times_us_[std::min(times_us_.size() - 1, static_cast<size_t>(share * times_us_.size()))];
+    };
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = times_us_.back();
+  }
+
+ private:
+  std::vector<double> times_us_;
+};
+
+constexpr int kFrameIterations = 20000;
+
+// The reference for the pump's frame times: the bare copy of its frame (10 ms
+// of 48 kHz mono), timed the same way.
+void BM_MemcpyPumpFrameTimes(benchmark::State& state) {
+  const std::vector<int16_t> block = Tone(480);
+  std::vector<int16_t> out(480);
+  FrameTimes times(kFrameIterations);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    memcpy(out.data(), block.data(), 960);
+    benchmark::ClobberMemory();
+    times.Add(start, std::chrono::steady_clock::now());
+  }
+  times.Report(state);
+}
+BENCHMARK(BM_MemcpyPumpFrameTimes)->Iterations(kFrameIterations);
+
+// The pump's Read of 17 stereo streams while 0, 1 or 8 threads push into
+// all of them as fast as they can (several pushers share each stream, so
+// they also wait for one another): the pump takes no lock a pusher holds, so
+// its frame time should not grow with the pushers beyond what the machine's
+// load takes. The pump's voluntary context switches count the Reads that
+// waited for something; the involuntary ones the Reads the scheduler
+// preempted (the machine's load, not ours).
+void BM_PumpFrameTimesWhilePushersRace(benchmark::State& state) {
   Road road;
-  sched_param ordinary_param;
-  int ordinary_policy;
-  pthread_getschedparam(pthread_self(), &ordinary_policy, &ordinary_param);
   std::vector<int> handles;
   if (!road.OpenStreams(state, 17, 2, &handles)) return;
+  const std::vector<int16_t> block = Tone(960);
+  // Past the prebuffering, so that every Read mixes real frames.
+  for (int handle : handles) {
+    for (int i = 0; i < 4; ++i) road.engine->pushRawStreamData(handle, block.data(), 1920, 48000, 2);
+  }
   std::atomic<bool> running{true};
-  // Started before the pump turns real-time, so it stays ordinary.
-  std::thread pusher([&] {
-    const std::vector<int16_t> block = Tone(960);
-    while (running) {
-      for (int handle : handles) road.engine->pushRawStreamData(handle, block.data(), 1920, 48000, 2);
-    }
-  });
-  if (real_time) {
-    sched_param param;
-    param.sched_priority = sched_get_priority_max(SCHED_FIFO) - 1;
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) {
-      state.SkipWithError("SCHED_FIFO is not allowed here");
-      running = false;
-      pusher.join();
-      return;
-    }
+  std::atomic<int64_t> pushes{0};
+  std::vector<std::thread> pushers;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    pushers.emplace_back([&] {
+      int64_t accepted = 0;
+      while (running) {
+        for (int handle : handles)
+          accepted += road.engine->pushRawStreamData(handle, block.data(), 1920, 48000, 2) == 0;
+      }
+      pushes += accepted;
+    });
   }
   std::vector<int16_t> played(480);
-  double longest_us = 0, longest_waiting_us = 0, longest_preempted_us = 0;
-  int64_t waiting_reads = 0;
+  FrameTimes times(kFrameIterations);
+  int64_t waiting_reads = 0, preempted_reads = 0;
   for (auto _ : state) {
     struct rusage before, after;
     getrusage(RUSAGE_THREAD, &before);
@@ -153,35 +188,23 @@ void LongestPumpFrameWhilePushesRace(benchmark::State& state, bool real_time) {
     road.engine->Read(played.data(), 960);
     const auto end = std::chrono::steady_clock::now();
     getrusage(RUSAGE_THREAD, &after);
-    const double us = std::chrono::duration<double, std::micro>(end - start).count();
-    longest_us = std::max(longest_us, us);
-    if (after.ru_nvcsw != before.ru_nvcsw) {
-      ++waiting_reads;
-      longest_waiting_us = std::max(longest_waiting_us, us);
-    } else if (after.ru_nivcsw != before.ru_nivcsw) {
-      longest_preempted_us = std::max(longest_preempted_us, us);
-    }
+    times.Add(start, end);
+    waiting_reads += after.ru_nvcsw != before.ru_nvcsw;
+    preempted_reads += after.ru_nivcsw != before.ru_nivcsw;
     road.engine->recorder()->fifo()->Clear();
-    if (real_time) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  pthread_setschedparam(pthread_self(), ordinary_policy, &ordinary_param);
   running = false;
-  pusher.join();
-  state.counters["longest_frame_us"] = longest_us;
+  for (std::thread& pusher : pushers) pusher.join();
+  times.Report(state);
   state.counters["waiting_reads"] = static_cast<double>(waiting_reads);
-  state.counters["longest_waiting_us"] = longest_waiting_us;
-  state.counters["longest_preempted_us"] = longest_preempted_us;
-  kiv_bench::ReportRealTimeFactor(state, 0.01);
+  state.counters["preempted_reads"] = static_cast<double>(preempted_reads);
+  state.counters["accepted_pushes"] = static_cast<double>(pushes.load());
 }
-
-void BM_LongestPumpFrameWhilePushesRace(benchmark::State& state) {
-  LongestPumpFrameWhilePushesRace(state, false);
-}
-BENCHMARK(BM_LongestPumpFrameWhilePushesRace);
-
-void BM_LongestRealTimePumpFrameWhilePushesRace(benchmark::State& state) {
-  LongestPumpFrameWhilePushesRace(state, true);
-}
-BENCHMARK(BM_LongestRealTimePumpFrameWhilePushesRace)->Iterations(5000);
+BENCHMARK(BM_PumpFrameTimesWhilePushersRace)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(kFrameIterations)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

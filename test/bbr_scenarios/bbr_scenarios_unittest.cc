@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "test/bbr_trace/tracing_bbr_model.h"
 #include "test/network_sim/send_side_scenario.h"
+#include "test/support/scoped_temp_dir.h"
 #include "webrtc/modules/congestion_controller/bbr/bbr_network_controller.h"
 #include "webrtc/modules/congestion_controller/bbr_send_side/send_side_congestion_controller_bbr.h"
 #include "webrtc/modules/congestion_controller/gcc/send_side_congestion_controller_gcc.h"
@@ -42,8 +42,9 @@ struct Runs {
   std::unique_ptr<BbrTrace> trace = std::make_unique<BbrTrace>();
 };
 
-// Runs the scenario under both controllers and leaves the traces beside the test binary.
-Runs RunBoth(const std::string& name, const SendSideScenario::Config& config) {
+// Runs the scenario under both controllers and writes the traces into `traces`.
+Runs RunControllers(const std::string& name, const SendSideScenario::Config& config,
+                    const ScopedTempDir& traces) {
   Runs runs;
   runs.bbr = std::make_unique<SendSideScenario>(
       config, [&](const webrtc::Clock* clock, webrtc::PacedSenderImpl::PacketSender* router,
@@ -61,8 +62,8 @@ Runs RunBoth(const std::string& name, const SendSideScenario::Config& config) {
         return std::make_unique<webrtc::GccSendSideController>(dependencies, webrtc::GccSendSideController::Switches());
       });
   runs.gcc->Run();
-  std::ofstream("bbr_scenario_" + name + ".csv") << runs.bbr->TraceCsv();
-  std::ofstream("bbr_scenario_" + name + "_gcc.csv") << runs.gcc->TraceCsv();
+  traces.Write("bbr_scenario_" + name + ".csv", runs.bbr->TraceCsv());
+  traces.Write("bbr_scenario_" + name + "_gcc.csv", runs.gcc->TraceCsv());
   return runs;
 }
 
@@ -100,6 +101,22 @@ SendSideScenario::Config Steady(int64_t capacity_bps, int64_t duration_ms = 3000
   return config;
 }
 
+// Each test's traces go to a directory of its own, kept when the test fails.
+class BbrScenarioTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (!HasFailure()) return;
+    traces_.Keep();
+    std::printf("the traces are kept in %s\n", traces_.path().c_str());
+  }
+  Runs RunBoth(const std::string& name, const SendSideScenario::Config& config) {
+    return RunControllers(name, config, traces_);
+  }
+
+ private:
+  ScopedTempDir traces_;
+};
+
 // The scenario bounds are asserted where BBR meets them; where it misses one
 // the figure is printed beside GCC's and the test pins what was measured, for
 // these causes (none tuned away):
@@ -116,7 +133,7 @@ SendSideScenario::Config Steady(int64_t capacity_bps, int64_t duration_ms = 3000
 // - Beside 1 Mbps of cross traffic the link is used but the queue is full
 //   (p95 ~290 ms): a probe RTT that comes while the cross traffic keeps the
 //   in-flight up never ends, as after the step down.
-TEST(BbrScenarioTest, SteadyLinksKeepTheQueueShort) {
+TEST_F(BbrScenarioTest, SteadyLinksKeepTheQueueShort) {
   for (int64_t capacity : {1000000, 2500000}) {
     SCOPED_TRACE(capacity);
     const Runs runs = RunBoth(capacity == 1000000 ? "a_1mbps" : "b_2500kbps", Steady(capacity));
@@ -133,7 +150,7 @@ TEST(BbrScenarioTest, SteadyLinksKeepTheQueueShort) {
   }
 }
 
-TEST(BbrScenarioTest, ModesRunStartupDrainProbeBandwidthThenProbeRttAboutEveryTenSeconds) {
+TEST_F(BbrScenarioTest, ModesRunStartupDrainProbeBandwidthThenProbeRttAboutEveryTenSeconds) {
   const Runs runs = RunBoth("modes_2500kbps", Steady(2500000, 60000));
   const auto modes = runs.trace->modes();
   PrintModes(runs);
@@ -152,7 +169,7 @@ TEST(BbrScenarioTest, ModesRunStartupDrainProbeBandwidthThenProbeRttAboutEveryTe
   }
 }
 
-TEST(BbrScenarioTest, VariableCapacityStepDownIsMissed) {
+TEST_F(BbrScenarioTest, VariableCapacityStepDownIsMissed) {
   SendSideScenario::Config config;
   config.capacity_steps = {{0, 1000000}, {40000, 2500000}, {60000, 600000}, {80000, 1000000}};
   config.duration_ms = 100000;
@@ -187,7 +204,7 @@ TEST(BbrScenarioTest, VariableCapacityStepDownIsMissed) {
   EXPECT_EQ(-1, first_below(*runs.bbr, 60000));
 }
 
-TEST(BbrScenarioTest, RandomLossKeepsTheTargetAboveFourFifthsOfCapacity) {
+TEST_F(BbrScenarioTest, RandomLossKeepsTheTargetAboveFourFifthsOfCapacity) {
   SendSideScenario::Config config = Steady(2500000);
   config.loss = 0.05;
   const Runs runs = RunBoth("d_loss_5pct", config);
@@ -198,7 +215,7 @@ TEST(BbrScenarioTest, RandomLossKeepsTheTargetAboveFourFifthsOfCapacity) {
   EXPECT_GE(runs.bbr->MeanTargetBps(10000, 30000), 0.80 * 2500000);
 }
 
-TEST(BbrScenarioTest, CrossTrafficSharesTheLinkButAProbeRttThenNeverEnds) {
+TEST_F(BbrScenarioTest, CrossTrafficSharesTheLinkButAProbeRttThenNeverEnds) {
   SendSideScenario::Config config = Steady(2500000);
   config.cross_traffic_bps = 1000000;
   const Runs runs = RunBoth("e_cross_1mbps", config);

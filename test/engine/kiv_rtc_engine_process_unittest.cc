@@ -34,6 +34,7 @@
 #include "test/support/child_process.h"
 #include "test/support/files_below.h"
 #include "test/support/free_port.h"
+#include "test/support/poll_until.h"
 #include "test/support/process_gone.h"
 #include "test/support/recorded_lines.h"
 #include "test/support/room_server_process.h"
@@ -1311,16 +1312,22 @@ TEST_F(EngineProcessTest, OtherCallsReturnWhileALeaveWaitsForAPacketBuffer) {
   });
   const std::string no_buffer = "Failed to AllocAgentPacketBuffer alloc count:";
   const bool exhausted = log.WaitFor(no_buffer, 20000);
-  // The leave's own failed try names its body's size.
-  const std::string leave_waits =
-      "alloc size:" + std::to_string(std::string(kAgentLeaveBody).size());
   std::atomic<bool> leave_returned{false};
   auto leave = std::async(std::launch::async, [this, &leave_returned] {
     const int32_t result = engine_->LeaveChannel();
     leave_returned = true;
     return result;
   });
-  const bool leave_waiting = exhausted && log.WaitFor(leave_waits, 20000);
+  // The pool logs one refusal line an interval, so the leave's own refusal
+  // is counted, not seen: the leave is known to be under way once the engine
+  // says it has left (a watermark without its image is refused, and sends
+  // nothing, whether or not it has).
+  const bool leave_begun = kiv_test::PollUntil(
+      [&] {
+        engine_->AddVideoWatermark(0, nullptr, nullptr);
+        return log.Contains("Has leaved, please recreate engine first.");
+      },
+      20000);
   // Each of these takes the engine mutex.
   EXPECT_EQ(0, engine_->SetExternalAudioVolume(40));
   EXPECT_EQ(40, engine_->GetExternalAudioVolume());
@@ -1333,11 +1340,11 @@ TEST_F(EngineProcessTest, OtherCallsReturnWhileALeaveWaitsForAPacketBuffer) {
   SignalProcess(pid, SIGCONT);
   ReleaseAndCheckClean();
   ASSERT_TRUE(exhausted);
+  ASSERT_TRUE(leave_begun);
   // The network thread may still hand a buffer back while it writes into the
   // socket, and the leave can take it before the flood does.
   // The leave ends with a buffer handed back or with the connection lost.
   EXPECT_TRUE(leave_result == 0 || leave_result == KIV_RTC_ERR_NOT_SENT) << leave_result;
-  if (!leave_waiting) GTEST_SKIP() << "the leave found a buffer the network thread handed back";
   if (loss_reported) GTEST_SKIP() << "the silence time-out came before the calls were made";
   if (leave_result == 0 && !returned_before_the_leave)
     GTEST_SKIP() << "a buffer came back to the leave before the calls were made";

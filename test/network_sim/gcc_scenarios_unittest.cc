@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "test/network_sim/send_side_scenario.h"
+#include "test/support/scoped_temp_dir.h"
 #include "webrtc/modules/congestion_controller/gcc/send_side_congestion_controller_gcc.h"
 
 namespace kiv_test {
@@ -20,13 +20,27 @@ std::unique_ptr<webrtc::SendSideCongestionController> MakeGcc(const webrtc::Cloc
   return std::make_unique<webrtc::GccSendSideController>(dependencies, webrtc::GccSendSideController::Switches());
 }
 
-// Runs the scenario and leaves its trace beside the test binary.
-std::unique_ptr<SendSideScenario> RunScenario(const std::string& name, const SendSideScenario::Config& config) {
-  auto scenario = std::make_unique<SendSideScenario>(config, MakeGcc);
-  scenario->Run();
-  std::ofstream("gcc_scenario_" + name + ".csv") << scenario->TraceCsv();
-  return scenario;
-}
+// Each test's traces go to a directory of its own, kept when the test fails.
+class GccScenarioTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (!HasFailure()) return;
+    traces_.Keep();
+    std::printf("the traces are kept in %s\n", traces_.path().c_str());
+  }
+
+  // Runs the scenario and writes its trace.
+  std::unique_ptr<SendSideScenario> RunScenario(const std::string& name,
+                                                const SendSideScenario::Config& config) {
+    auto scenario = std::make_unique<SendSideScenario>(config, MakeGcc);
+    scenario->Run();
+    traces_.Write("gcc_scenario_" + name + ".csv", scenario->TraceCsv());
+    return scenario;
+  }
+
+ private:
+  kiv_test::ScopedTempDir traces_;
+};
 
 // The 5 s from 10 s on: utilisation (this call's, or every flow's) and the
 // queue delay p95; every later 5 s window is printed beside them.
@@ -47,7 +61,7 @@ SteadyFigures SteadyWindow(const SendSideScenario& scenario, int64_t duration_ms
   return {utilisation(10000), scenario.QueueDelayP95Ms(10000, 15000)};
 }
 
-TEST(GccScenarioTest, SameSeedGivesTheSameTrace) {
+TEST_F(GccScenarioTest, SameSeedGivesTheSameTrace) {
   SendSideScenario::Config config;
   config.duration_ms = 5000;
   config.loss = 0.05;
@@ -64,7 +78,7 @@ TEST(GccScenarioTest, SameSeedGivesTheSameTrace) {
   EXPECT_NE(a.TraceCsv(), c.TraceCsv());
 }
 
-TEST(GccScenarioTest, OneMegabitLinkIsFilledWithAShortQueue) {
+TEST_F(GccScenarioTest, OneMegabitLinkIsFilledWithAShortQueue) {
   SendSideScenario::Config config;
   config.capacity_steps = {{0, 1000000}};
   auto scenario = RunScenario("a_1mbps", config);
@@ -73,7 +87,7 @@ TEST(GccScenarioTest, OneMegabitLinkIsFilledWithAShortQueue) {
   EXPECT_LE(figures.p95_ms, 100);
 }
 
-TEST(GccScenarioTest, TwoAndAHalfMegabitLinkIsFilledWithAShortQueue) {
+TEST_F(GccScenarioTest, TwoAndAHalfMegabitLinkIsFilledWithAShortQueue) {
   SendSideScenario::Config config;
   config.capacity_steps = {{0, 2500000}};
   auto scenario = RunScenario("b_2500kbps", config);
@@ -82,7 +96,7 @@ TEST(GccScenarioTest, TwoAndAHalfMegabitLinkIsFilledWithAShortQueue) {
   EXPECT_LE(figures.p95_ms, 100);
 }
 
-TEST(GccScenarioTest, FollowsVariableCapacity) {
+TEST_F(GccScenarioTest, FollowsVariableCapacity) {
   SendSideScenario::Config config;
   config.duration_ms = 100000;
   config.capacity_steps = {{0, 1000000}, {40000, 2500000}, {60000, 600000}, {80000, 1000000}};
@@ -114,7 +128,7 @@ TEST(GccScenarioTest, FollowsVariableCapacity) {
   EXPECT_GE(scenario->MeanUtilisation(90000, 95000), 0.85);
 }
 
-TEST(GccScenarioTest, FivePercentRandomLossKeepsTheTargetHigh) {
+TEST_F(GccScenarioTest, FivePercentRandomLossKeepsTheTargetHigh) {
   SendSideScenario::Config config;
   config.capacity_steps = {{0, 2500000}};
   config.loss = 0.05;
@@ -125,7 +139,7 @@ TEST(GccScenarioTest, FivePercentRandomLossKeepsTheTargetHigh) {
   EXPECT_GE(target, 0.8 * 2500000);
 }
 
-TEST(GccScenarioTest, SharesTheLinkWithConstantCrossTraffic) {
+TEST_F(GccScenarioTest, SharesTheLinkWithConstantCrossTraffic) {
   SendSideScenario::Config config;
   config.capacity_steps = {{0, 2500000}};
   config.cross_traffic_bps = 1000000;
@@ -146,7 +160,7 @@ TEST(GccScenarioTest, SharesTheLinkWithConstantCrossTraffic) {
 // mode at a high queue-delay state). Without the call's limits a lower
 // delay-based target is dropped: the loss-based estimate alone must bring
 // the rate down, through the losses of the full queue.
-TEST(GccScenarioTest, WithoutAllocationLimitsTheDelayBackOffIsDropped) {
+TEST_F(GccScenarioTest, WithoutAllocationLimitsTheDelayBackOffIsDropped) {
   SendSideScenario::Config config;
   config.capacity_steps = {{0, 1000000}};
   config.set_allocation_limits = false;

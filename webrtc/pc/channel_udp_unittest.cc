@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "test/support/child_process.h"
 #include "test/support/dtls_cli_peer.h"
+#include "test/support/scoped_temp_dir.h"
 #include "webrtc/pc/channeltestutil.h"
 #include "webrtc/pc/voicechannel.h"
 #include "webrtc/rtc_base/stringencode.h"
@@ -108,7 +110,13 @@ class LoopbackCapture {
       marker_to_.reset(kiv_test::CreateLoopbackUdpSocket());
     });
   }
+  // SIGINT lets tshark end its capture child too; a killed tshark would
+  // leave dumpcap running.
   ~LoopbackCapture() {
+    if (tshark_) {
+      tshark_->Signal(SIGINT);
+      tshark_->Wait(30000);
+    }
     network_->Invoke<void>(RTC_FROM_HERE, [this] {
       marker_from_.reset();
       marker_to_.reset();
@@ -124,8 +132,9 @@ class LoopbackCapture {
     // Other tests may use lo meanwhile; Collect picks out our ports.
     const std::string filter = "udp and host 127.0.0.1";
     tshark_ = std::make_unique<kiv_test::ChildProcess>(
-        std::vector<std::string>{"tshark", "-i", "lo", "-n", "-l", "-f",
-                                 filter, "-T", "fields", "-e", "udp.srcport",
+        // Its temporary capture file goes into a directory of the test's own.
+        std::vector<std::string>{"env", "TMPDIR=" + capture_dir_.path(), "tshark", "-i", "lo",
+                                 "-n", "-l", "-f", filter, "-T", "fields", "-e", "udp.srcport",
                                  "-e", "udp.dstport", "-e", "udp.payload"},
         true);
     // Capturing once a marker comes back; each try waits for its line.
@@ -197,6 +206,8 @@ class LoopbackCapture {
   rtc::Thread* const network_;
   std::unique_ptr<rtc::AsyncSocket> marker_from_;
   std::unique_ptr<rtc::AsyncSocket> marker_to_;
+  // Outlives tshark_.
+  const kiv_test::ScopedTempDir capture_dir_{"kiv_channel_udp_"};
   std::unique_ptr<kiv_test::ChildProcess> tshark_;
   std::vector<Datagram> datagrams_;
   std::string transcript_;

@@ -13,6 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/proc_stat.h"
+#include "test/support/scoped_temp_dir.h"
 #include "test/support/scoped_field_trials.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/media_file/media_file_test_streams.h"
@@ -480,6 +481,7 @@ TEST_F(ChannelTest, FileOperationCodes) {
   };
   const CodecInst stereo = {100, "L16", 16000, 320, 2, 512000};
   const CodecInst no_channels = {100, "L16", 16000, 320, 0, 256000};
+  const kiv_test::ScopedTempDir files("kiv_channel_files_");
   // 100 ms of silence, a stream of its own for every start.
   std::vector<std::unique_ptr<test::MemoryInStream>> streams;
   auto pcm = [&] {
@@ -497,13 +499,11 @@ TEST_F(ChannelTest, FileOperationCodes) {
        [&] { return channel_->StartPlayingFileAsMicrophone(static_cast<InStream*>(nullptr), kFileFormatPcm16kHzFile, 0, 1.0f, 0, nullptr); },
        -1, 10016},
       {"recording with 0 channels",
-       [&] { return channel_->StartRecordingPlayout("/tmp/unused.wav", &no_channels); }, -1, 10021},
+       [&] { return channel_->StartRecordingPlayout(files.File("unused.wav").c_str(), &no_channels); }, -1, 10021},
       {"stereo recording to a file",
        [&] {
-         const std::string file = ::testing::TempDir() + "channel_stereo_playout.wav";
-         const int result = channel_->StartRecordingPlayout(file.c_str(), &stereo);
+         const int result = channel_->StartRecordingPlayout(files.File("stereo_playout.wav").c_str(), &stereo);
          channel_->StopRecordingPlayout();
-         remove(file.c_str());
          return result;
        },
        0, 0},

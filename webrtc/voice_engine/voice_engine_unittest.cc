@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/recorded_lines.h"
+#include "test/support/scoped_temp_dir.h"
 #include "webrtc/modules/audio_coding/acm2/module/audio_coding_module.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/audio_processing/audio_processing_impl.h"
@@ -280,7 +281,8 @@ TEST_F(InitializedEngineTest, DeviceRecordsWhileAChannelSendsOrTheMicrophoneIsRe
   ASSERT_EQ(0, base_->StopSend(channel_));
   EXPECT_FALSE(adm->Recording());
 
-  const std::string file = ::testing::TempDir() + "voe_microphone.pcm";
+  const kiv_test::ScopedTempDir files("kiv_voe_microphone_");
+  const std::string file = files.File("microphone.pcm");
   ASSERT_EQ(0, file_->StartRecordingMicrophone(file.c_str()));
   EXPECT_TRUE(adm->Recording());
   ASSERT_EQ(0, base_->StartSend(channel_));

@@ -36,9 +36,9 @@ class VoiceEngine;
 // Threads: any thread calls the table and push operations; the playout pump
 // calls Read, which holds lock_ for the frame. Nothing slow runs under
 // lock_, and pushes do not take it: a push finds its stream in a table of
-// its own, converts under the stream's push lock and appends under its
-// buffer lock (which the pump takes per frame); streams are made and
-// deleted outside lock_. Data-request
+// its own and converts and appends under the stream's push lock, which the
+// pump never takes (it reads the stream's lock-free ring); streams are made
+// and deleted outside lock_. Data-request
 // observers are called by the pump before the frame, without lock_, under
 // observer_mutex_ (which freeStream and UpdateAudioStreamConfig take too, so
 // an observer taken away is not called after they return; an observer that

@@ -319,7 +319,7 @@ TEST_F(AudioOutputStreamTableTest, PumpAndPushesAllocateNothingInSteadyState) {
       engine_.Read(frame.data(), kFrameBytes);
       engine_.recorder()->fifo()->Clear();
     };
-    for (int i = 0; i < 20; ++i) round();  // past the prebuffering, buffers grown
+    for (int i = 0; i < 20; ++i) round();  // past the prebuffering
     long allocations;
     {
       kiv_test::ScopedAllocationCounter counter;

@@ -6,6 +6,7 @@
 
 #include "ua/provider/modules/volume_scale_gain.h"
 #include "webrtc/common_audio/format/sample_format.h"
+#include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 
 namespace {
@@ -56,22 +57,18 @@ int audioStreamObj::init(int32_t input_rate, int32_t input_channels, int32_t sam
   const int32_t type = sample_type == 1 ? 1 : 0;
   const size_t capacity =
       static_cast<size_t>(output_rate) * 240 / 1000 * (type == 1 ? 4 : 2) * output_channels;
-  std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[capacity]);
-  if (!storage) return -1;
   refusal_count_ = 0;
   input_rate_ = input_rate;
   input_channels_ = input_channels;
   sample_type_ = type;
   output_rate_ = output_rate;
   output_channels_ = output_channels;
+  capacity_ = capacity;
   max_capacity_ = 2 * capacity;
   fade_total_ = fade_remaining_ = output_rate * output_channels / 4;
-  {
-    rtc::PriorityInheritingMutexLock buffer(&buffer_mutex_);
-    storage_ = std::move(storage);
-    capacity_ = capacity;
-    length_ = 0;
-  }
+  // The most a stream holds, twice the nominal bytes (`capacity` samples),
+  // allocated at once: a push never grows it.
+  ring_ = std::make_unique<SpscSampleRing>(capacity);
   initialised_ = true;
   RTC_LOG(LS_INFO) << "audioStreamObj::init capacity:" << capacity << " sampleRate:" << input_rate
                    << " channel:" << input_channels << " sampleType:" << sample_type_;
@@ -119,8 +116,7 @@ int audioStreamObj::pushRawDataWithFormat(const void* bytes, size_t length, int3
   return PushRawData_p(bytes, length);
 }
 
-// Converts, resamples, scales and fades with push_mutex_ only; buffer_mutex_
-// is held to look at the room and to append the result.
+// Converts, resamples, scales, fades and appends with push_mutex_ only.
 int audioStreamObj::Push(const void* bytes, size_t length, Road road) {
   if (!initialised_ || !bytes || length == 0) return 0;
   const size_t bytes_per_sample = sample_type_ == 1 ? 4 : 2;
@@ -129,61 +125,42 @@ int audioStreamObj::Push(const void* bytes, size_t length, Road road) {
   const size_t need = (static_cast<uint64_t>(output_rate_) * estimate + input_rate_ - 1) /
                           input_rate_ +
                       4 * OutputChunkSamples();
-  const int64_t free_bytes = MakeRoom(need, length, road);
-  if (free_bytes == -1) {
+  const int64_t free_bytes = RoomFor(need, road);
+  if (free_bytes < 0) {
     refused_bytes_ += static_cast<int64_t>(length);
     return road == Road::kStream ? kStreamFull : kRawStreamFull;
   }
-  if (free_bytes < 0) return 0;
   const size_t count = ConvertToOutputLayout(bytes, length);
   int16_t* appended = converted_.data();
   size_t produced = count;
   if (input_rate_ != output_rate_) {
     if (!Resample(converted_.data(), count, static_cast<size_t>(free_bytes) / 2, &produced)) {
-      rtc::PriorityInheritingMutexLock buffer(&buffer_mutex_);
-      length_ = 0;
+      ring_->DiscardAll();
       return 0;
     }
     appended = staging_.data();
   }
   ScaleAndFade(appended, produced, road == Road::kStream);
-  if (produced == 0) return 0;
-  rtc::PriorityInheritingMutexLock buffer(&buffer_mutex_);
-  // The room made above is still there: only this push (push_mutex_) adds,
-  // the pump and Clear only take away.
-  const size_t at = length_;
-  memcpy(storage_.get() + at, appended, produced * 2);
-  length_ = at + produced * 2;
+  // The room found above is still there: only this push (push_mutex_) adds.
+  const bool appended_all = ring_->Write(appended, produced);
+  RTC_DCHECK(appended_all);
   return 0;
 }
 
-int64_t audioStreamObj::MakeRoom(size_t need, size_t push_bytes, Road road) {
-  const size_t length = length_;
-  if (length + need <= capacity_) return static_cast<int64_t>(capacity_ - length);
-  if (length + need > max_capacity_) {
-    if (refusal_count_ >= kRefusalsPerLine - 1) {
-      refusal_count_ = 0;
-      RTC_LOG(LS_ERROR) << (road == Road::kStream ? "audioStreamObj::pushData size full size:"
-                                                  : "audioStreamObj::pushRawData size full size:")
-                        << need << " oldsize:" << length;
-    } else {
-      ++refusal_count_;
-    }
-    return -1;
+int64_t audioStreamObj::RoomFor(size_t need, Road road) {
+  // Held as the producer counts it: discarded samples not yet skipped by the
+  // consumer still take their slots.
+  const size_t held = 2 * (ring_->capacity() - ring_->Free());
+  if (held + need <= max_capacity_) return static_cast<int64_t>(max_capacity_ - held);
+  if (refusal_count_ >= kRefusalsPerLine - 1) {
+    refusal_count_ = 0;
+    RTC_LOG(LS_ERROR) << (road == Road::kStream ? "audioStreamObj::pushData size full size:"
+                                                : "audioStreamObj::pushRawData size full size:")
+                      << need << " oldsize:" << held;
+  } else {
+    ++refusal_count_;
   }
-  // Allocated outside buffer_mutex_; the held bytes (no more than `length`
-  // by now) are moved over under it.
-  std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[length + need]);
-  if (!grown) {
-    RTC_LOG(LS_ERROR) << "audioStreamObj::pushData malloc null push size:" << push_bytes
-                      << " oldsize:" << length << " alloc size:" << length + need;
-    return -2;
-  }
-  rtc::PriorityInheritingMutexLock buffer(&buffer_mutex_);
-  memcpy(grown.get(), storage_.get(), length_);
-  storage_.swap(grown);
-  capacity_ = length + need;
-  return static_cast<int64_t>(capacity_ - length_);
+  return -1;
 }
 
 size_t audioStreamObj::ConvertToOutputLayout(const void* bytes, size_t length) {
@@ -272,33 +249,22 @@ void audioStreamObj::ScaleAndFade(int16_t* new_samples, size_t count, bool overa
 }
 
 void audioStreamObj::ReadFrame(int16_t* frame, size_t frame_bytes) {
-  rtc::PriorityInheritingMutexLock buffer(&buffer_mutex_);
-  ReadFrame_b(frame, frame_bytes);
+  const size_t samples = frame_bytes / 2;
+  const size_t copied = ring_ ? ring_->Read(frame, samples) : 0;
+  if (copied < samples) memset(frame + copied, 0, (samples - copied) * 2);
 }
 
 void audioStreamObj::ReadPumpFrame(int16_t* frame, size_t frame_bytes) {
-  rtc::PriorityInheritingMutexLock buffer(&buffer_mutex_);
   if (prebuffering_) {
-    if (length_ <= capacity_ / 8) {
+    if (length() <= capacity_ / 8) {
       memset(frame, 0, frame_bytes);
       return;
     }
     prebuffering_ = false;
   }
-  ReadFrame_b(frame, frame_bytes);
+  ReadFrame(frame, frame_bytes);
 }
 
 void audioStreamObj::Clear() {
-  rtc::PriorityInheritingMutexLock buffer(&buffer_mutex_);
-  length_ = 0;
-}
-
-
-void audioStreamObj::ReadFrame_b(int16_t* frame, size_t frame_bytes) {
-  const size_t held = length_;
-  const size_t copied = std::min(frame_bytes, held);
-  memcpy(frame, storage_.get(), copied);
-  if (copied < frame_bytes) memset(reinterpret_cast<uint8_t*>(frame) + copied, 0, frame_bytes - copied);
-  if (held > copied) memmove(storage_.get(), storage_.get() + copied, held - copied);
-  length_ = held - copied;
+  if (ring_) ring_->DiscardAll();
 }

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "ua/provider/modules/spsc_sample_ring.h"
 #include "webrtc/common_audio/resampler/channel_push_resampler.h"
 #include "webrtc/rtc_base/mutex.h"
-#include "webrtc/rtc_base/priority_inheriting_mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
 // What the mixing pump calls when a stream runs short: the owner may push
@@ -30,11 +30,11 @@ class AudioStreamDataRequestObserver {
 // drains it from the front.
 //
 // Threads: pushes into one stream are ordered by push_mutex_, under which a
-// push converts; the held samples are behind buffer_mutex_, which a push
-// takes only to append what it converted (or to move the samples into
-// grown storage), and the pump only to take a frame; it inherits priority,
-// so a pusher preempted inside that short section runs at the real-time
-// pump's priority until it lets go. So the pump never waits behind a conversion.
+// push converts and appends; so the pushes, from however many threads, are
+// the single producer of a lock-free ring (SpscSampleRing) whose single
+// consumer is the pump. The pump takes no lock of the stream: it never
+// waits for a pusher, however long a push is preempted. The ring is sized
+// at init for the most a stream holds, so no push allocates storage.
 // The scales, flags and observer are the owner's, read and written under
 // its own lock; the overall scale, which pushes read, is atomic.
 class audioStreamObj {
@@ -44,11 +44,11 @@ class audioStreamObj {
   audioStreamObj(const audioStreamObj&) = delete;
   audioStreamObj& operator=(const audioStreamObj&) = delete;
 
-  // 0; -1 when initialised already, for a format it cannot convert (rates
+  // 0; -1 when initialised already or for a format it cannot convert (rates
   // not positive, channels not 1 or 2, input rate x output channels above
-  // one held chunk) or when the storage cannot be had.
+  // one held chunk).
   int init(int32_t input_rate, int32_t input_channels, int32_t sample_type, int32_t output_rate,
-           int32_t output_channels) RTC_LOCKS_EXCLUDED(push_mutex_, buffer_mutex_);
+           int32_t output_channels) RTC_LOCKS_EXCLUDED(push_mutex_);
   // The PushStreamData road: overall scale applied. 0, or 0x01070101 when
   // the buffer is full (nothing stored).
   int pushData(const void* bytes, size_t length) RTC_LOCKS_EXCLUDED(push_mutex_);
@@ -59,15 +59,19 @@ class audioStreamObj {
   int pushRawDataWithFormat(const void* bytes, size_t length, int32_t sample_rate,
                             int32_t channels) RTC_LOCKS_EXCLUDED(push_mutex_);
 
-  // Copies `frame_bytes` from the front into `frame` (zeros past what is
-  // held) and moves the rest forward.
-  void ReadFrame(int16_t* frame, size_t frame_bytes) RTC_LOCKS_EXCLUDED(buffer_mutex_);
+  // The consumer (one thread at a time, the pump in production): copies
+  // `frame_bytes` from the front into `frame`, zeros past what is held.
+  void ReadFrame(int16_t* frame, size_t frame_bytes);
   // The pump's read of one frame: zeros while the stream prebuffers (until
   // more than an eighth of its capacity is held, once), else ReadFrame.
-  void ReadPumpFrame(int16_t* frame, size_t frame_bytes) RTC_LOCKS_EXCLUDED(buffer_mutex_);
-  // Drops every held sample.
-  void Clear() RTC_LOCKS_EXCLUDED(buffer_mutex_);
-  size_t length() const { return length_; }
+  void ReadPumpFrame(int16_t* frame, size_t frame_bytes);
+  // Any thread: drops every held sample (the room comes back to pushes at
+  // the consumer's next read).
+  void Clear();
+  // Bytes held, any thread.
+  size_t length() const { return ring_ ? 2 * ring_->Size() : 0; }
+  // The nominal capacity in bytes (the prebuffering counts in it); a stream
+  // holds up to max_capacity().
   size_t capacity() const { return capacity_; }
   size_t max_capacity() const { return max_capacity_; }
   int32_t fade_total() const { return fade_total_; }
@@ -94,9 +98,8 @@ class audioStreamObj {
     return Push(bytes, length, Road::kRaw);
   }
   // Room for `need` more bytes: the bytes free at that moment (they only
-  // grow until this push appends), or -1 refused as full, -2 no memory.
-  int64_t MakeRoom(size_t need, size_t push_bytes, Road road) RTC_EXCLUSIVE_LOCKS_REQUIRED(push_mutex_)
-      RTC_LOCKS_EXCLUDED(buffer_mutex_);
+  // grow until this push appends), or -1 refused as full.
+  int64_t RoomFor(size_t need, Road road) RTC_EXCLUSIVE_LOCKS_REQUIRED(push_mutex_);
   // The push's samples in the output channel layout, in converted_; their count.
   size_t ConvertToOutputLayout(const void* bytes, size_t length)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(push_mutex_);
@@ -106,7 +109,6 @@ class audioStreamObj {
       RTC_EXCLUSIVE_LOCKS_REQUIRED(push_mutex_);
   void ScaleAndFade(int16_t* samples, size_t count, bool overall)
       RTC_EXCLUSIVE_LOCKS_REQUIRED(push_mutex_);
-  void ReadFrame_b(int16_t* frame, size_t frame_bytes) RTC_EXCLUSIVE_LOCKS_REQUIRED(buffer_mutex_);
   size_t InputChunkSamples() const RTC_EXCLUSIVE_LOCKS_REQUIRED(push_mutex_) {
     return static_cast<size_t>(input_rate_) * output_channels_ / 100;
   }
@@ -115,12 +117,16 @@ class audioStreamObj {
   }
 
   const int32_t handle_;
-  // Fixed by init (under both locks), then only read.
+  // Fixed by init, before the stream is shared with a pump or another
+  // pusher, then only read.
   int32_t sample_type_ = 0;
   int32_t output_rate_ = 0;
   int32_t output_channels_ = 1;
+  size_t capacity_ = 0;
   size_t max_capacity_ = 0;
   int32_t fade_total_ = 0;
+  // Null until init succeeds.
+  std::unique_ptr<SpscSampleRing> ring_;
 
   rtc::Mutex push_mutex_;
   bool initialised_ RTC_GUARDED_BY(push_mutex_) = false;
@@ -138,15 +144,8 @@ class audioStreamObj {
   // Its resampled form, appended in one copy. Grow-only.
   std::vector<int16_t> staging_ RTC_GUARDED_BY(push_mutex_);
 
-  mutable rtc::PriorityInheritingMutex buffer_mutex_ RTC_ACQUIRED_AFTER(push_mutex_);
-  std::unique_ptr<uint8_t[]> storage_ RTC_GUARDED_BY(buffer_mutex_);
-  // Written under buffer_mutex_; a push reads both without it to look at
-  // the room (the length only falls meanwhile, and only pushes, ordered by
-  // push_mutex_, change the capacity), so a refused push takes no lock the
-  // pump takes.
-  std::atomic<size_t> length_{0};
-  std::atomic<size_t> capacity_{0};
-  bool prebuffering_ RTC_GUARDED_BY(buffer_mutex_) = true;
+  // Only the consumer's.
+  bool prebuffering_ = true;
 };
 
 // Whether a stream of that input and output layout can be converted.

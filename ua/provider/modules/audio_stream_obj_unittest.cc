@@ -3,6 +3,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -161,6 +163,53 @@ TEST(AudioStreamObjTest, RefusesPushesPastTwiceItsCapacity) {
   stream.pushRawData(block.data(), 320);
   EXPECT_EQ(1, log.Count("audioStreamObj::pushRawData size full size:960 oldsize:"));
   EXPECT_EQ(1002 * 320, stream.refused_bytes());
+}
+
+// Eight threads push into one stream while the pump's read takes frames on
+// another: the pushes serialise among themselves and the pump takes them
+// as they come, nothing lost, repeated or reordered. Each block is 160
+// samples of one tag (thread and sequence number); refused pushes are
+// tried again, so every block arrives. Past the fade first, whose gain
+// would change the tags.
+TEST(AudioStreamObjTest, PushersOnManyThreadsReachThePumpWholeAndInOrder) {
+  constexpr int kThreads = 8;
+  constexpr int kBlocks = 1500;
+  audioStreamObj stream(1);
+  ASSERT_EQ(0, stream.init(16000, 1, 0, 16000, 1));
+  const std::vector<int16_t> silence = StreamFill(stream.fade_total() / 2, 0);
+  ASSERT_EQ(0, stream.pushRawData(silence.data(), silence.size() * 2));
+  std::atomic<int> pushers_left{kThreads};
+  std::vector<std::thread> pushers;
+  for (int t = 0; t < kThreads; ++t) {
+    pushers.emplace_back([&, t] {
+      for (int seq = 0; seq < kBlocks; ++seq) {
+        const std::vector<int16_t> block = StreamFill(160, static_cast<int16_t>(1 + t * 2048 + seq));
+        while (stream.pushRawData(block.data(), 320) != 0) std::this_thread::yield();
+      }
+      --pushers_left;
+    });
+  }
+  std::vector<int16_t> heard;
+  heard.reserve(kThreads * kBlocks * 160);
+  std::vector<int16_t> frame(160);
+  while (pushers_left > 0 || stream.length() > 0) {
+    stream.ReadPumpFrame(frame.data(), 320);
+    for (int16_t sample : frame) {
+      if (sample != 0) heard.push_back(sample);
+    }
+  }
+  for (std::thread& pusher : pushers) pusher.join();
+  ASSERT_EQ(size_t{kThreads} * kBlocks * 160, heard.size()) << "every block once";
+  std::vector<int> next(kThreads, 0);
+  size_t wrong = 0;
+  for (size_t at = 0; at < heard.size(); at += 160) {
+    const int tag = heard[at] - 1;
+    const int t = tag / 2048;
+    ASSERT_LT(t, kThreads);
+    wrong += tag % 2048 != next[t]++;
+    for (size_t i = 1; i < 160; ++i) wrong += heard[at + i] != heard[at];
+  }
+  EXPECT_EQ(0u, wrong) << "blocks whole, each thread's in its order";
 }
 
 // A format change re-initialises the resampler before the push is

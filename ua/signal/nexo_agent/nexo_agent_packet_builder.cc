@@ -157,8 +157,12 @@ AgentPacketBuffer* AgentPacketPool::AllocAgentPacketBuffer(uint32_t size,
     free_count = static_cast<int>(free_.size());
   }
   if (buffer == nullptr) {
-    RTC_LOG(LS_ERROR) << "Failed to AllocAgentPacketBuffer alloc count:"
-                      << free_count << " alloc size:" << size;
+    uint64_t passed_over = 0;
+    if (empty_pool_refusals_.Due(&passed_over)) {
+      RTC_LOG(LS_ERROR) << "Failed to AllocAgentPacketBuffer alloc count:" << free_count
+                        << " alloc size:" << size << " (" << passed_over
+                        << " more since the last line)";
+    }
     return nullptr;
   }
   if (!buffer->Reset(static_cast<uint32_t>(need))) {

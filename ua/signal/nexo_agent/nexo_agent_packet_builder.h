@@ -14,6 +14,7 @@
 
 #include "ua/signal/nexo_agent/nexo_agent_header.h"
 #include "webrtc/rtc_base/event.h"
+#include "webrtc/rtc_base/log_summary.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
@@ -69,6 +70,8 @@ class AgentPacketPool {
   // A cleared buffer for `size` payload bytes plus `extra` (1 for the NUL of
   // a text body); seq is the next sequence number when `new_seq`, else 0.
   // Null when all buffers are out or the packet would exceed the limit.
+  // Refusals of an empty pool come at packet rate: one line per 10 s, with
+  // the count of those passed over.
   AgentPacketBuffer* AllocAgentPacketBuffer(uint32_t size, bool new_seq,
                                             uint8_t extra);
   // Takes back a buffer handed out by this pool and sets the returned-buffer
@@ -92,6 +95,7 @@ class AgentPacketPool {
   std::vector<std::unique_ptr<AgentPacketBuffer>> all_;  // Set up once, then read only.
   uint32_t sequence_ RTC_GUARDED_BY(mutex_) = 1;
   rtc::Event* buffer_returned_ RTC_GUARDED_BY(mutex_) = nullptr;
+  rtc::LogSummary empty_pool_refusals_{10000};
 };
 
 // One chunk of a chunked body, or the raw rest behind the chunks.

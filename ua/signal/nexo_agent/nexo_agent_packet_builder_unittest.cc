@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "webrtc/rtc_base/fake_clock.h"
 
 namespace {
 
@@ -104,7 +105,11 @@ TEST(AgentPacketPoolTest, SequenceStartsAtOneAndSkipsZeroOnWrap) {
   EXPECT_EQ(2u, pool.NextSequence());
 }
 
-TEST(AgentPacketPoolTest, HundredBuffersThenRefusal) {
+// An empty pool refuses at packet rate: the first refusal is logged at
+// once, the next ones once per 10 s with the count passed over.
+TEST(AgentPacketPoolTest, HundredBuffersThenRefusalsLoggedOnceAnInterval) {
+  rtc::ScopedFakeClock clock;
+  clock.AdvanceTimeMillis(1);
   AgentPacketPool pool;
   std::vector<AgentPacketBuffer*> out;
   for (int i = 0; i < 100; ++i) {
@@ -112,8 +117,17 @@ TEST(AgentPacketPoolTest, HundredBuffersThenRefusal) {
     ASSERT_NE(nullptr, out.back());
   }
   kiv_test::CapturingLogSink log;
+  for (int i = 0; i < 500; ++i)
+    EXPECT_EQ(nullptr, pool.AllocAgentPacketBuffer(10, true, 1));
+  EXPECT_EQ(1, log.Count("Failed to AllocAgentPacketBuffer alloc count:"));
+  EXPECT_TRUE(log.Contains(
+      "Failed to AllocAgentPacketBuffer alloc count:0 alloc size:10 (0 more since the last line)"));
+  clock.AdvanceTimeMillis(9999);
   EXPECT_EQ(nullptr, pool.AllocAgentPacketBuffer(10, true, 1));
-  EXPECT_TRUE(log.Contains("Failed to AllocAgentPacketBuffer alloc count:0 alloc size:10"));
+  EXPECT_EQ(1, log.Count("Failed to AllocAgentPacketBuffer alloc count:"));
+  clock.AdvanceTimeMillis(1);
+  EXPECT_EQ(nullptr, pool.AllocAgentPacketBuffer(20, true, 1));
+  EXPECT_TRUE(log.Contains("alloc count:0 alloc size:20 (500 more since the last line)"));
   pool.FreeAgentPacketBuffer(out.back());
   EXPECT_EQ(out.back(), pool.AllocAgentPacketBuffer(10, true, 1));  // A stack.
   for (AgentPacketBuffer* buffer : out)

@@ -157,17 +157,29 @@ TEST(ProcessLoadProbesTest, ReportTextHasSixDecimalsAndTheMemoryFigure) {
 }
 
 TEST(ProcessLoadProbesTest, TopRunsWithItsFixedArgumentsAndIsBounded) {
+  kiv_test::ScopedTempDir dir("kiv_top_");
+  // top makes its configuration directory under $XDG_CONFIG_HOME, else
+  // $HOME/.config: the test's directory while the real top runs.
+  const std::string old_home = getenv("HOME") ? getenv("HOME") : "";
+  const char* old_config = getenv("XDG_CONFIG_HOME");
+  const std::string kept_config = old_config ? old_config : "";
+  setenv("HOME", dir.path().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
   char buffer[4096] = {0};
   ReadTopSnapshot(buffer, sizeof(buffer));
-  EXPECT_EQ(0, strncmp(buffer, "top - ", 6)) << buffer;
-  EXPECT_LT(strlen(buffer), sizeof(buffer));
-
   char small[64] = {0};
   ReadTopSnapshot(small, sizeof(small));
+  setenv("HOME", old_home.c_str(), 1);
+  if (old_config) {
+    setenv("XDG_CONFIG_HOME", kept_config.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  EXPECT_EQ(0, strncmp(buffer, "top - ", 6)) << buffer;
+  EXPECT_LT(strlen(buffer), sizeof(buffer));
   EXPECT_EQ(sizeof(small) - 1, strlen(small));
 
   // A stand-in top on PATH shows the exact argument vector, with no shell.
-  kiv_test::ScopedTempDir dir("kiv_top_");
   std::string fake = dir.Write("top", "#!/bin/sh\necho \"args:$#:$1|$2|$3\"\n");
   chmod(fake.c_str(), 0700);
   std::string old_path = getenv("PATH");
