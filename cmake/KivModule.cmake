@@ -5,8 +5,8 @@
 #              [DIRS <subdirs>...] [EXCLUDE <files>...] [NO_UNITY <files>...])
 #
 # Sources are globbed in DIRS (default: the module directory itself): *.cc and *.c, minus *_unittest.cc, *_fuzzer.cc,
-# *_benchmark.cc, *_main.cc and EXCLUDE. Files named *_<isa>.cc (sse2, ssse3,
-# sse41, avx2) get that ISA's flags only. UNITY compiles the library and the
+# *_benchmark.cc, *_main.cc and EXCLUDE. Files named *_<isa>.cc (sse2, sse3,
+# ssse3, sse41, sse42, avx, avx2) get that ISA's flags only. UNITY compiles the library and the
 # tests in unity batches, leaving out the NO_UNITY files (cmake/BuildSpeed.cmake).
 function(kiv_module)
   cmake_parse_arguments(M "SHARED;UNITY" "NAME" "DEPS;TEST_DEPS;EXCLUDE;DIRS;NO_UNITY" ${ARGN})

@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""Writes the H.264 standard tables the codec uses as constexpr arrays, read
+from the plain-data table files (default ../shared/data/h264 beside the
+checkout). The files' own header lines stay out of the output; each array's
+comment names the standard's table.
+
+  tools/make-h264-tables.py [--data DIR] > codec/common/h264_tables.h
+  tools/make-h264-tables.py [--data DIR] --check codec/common/h264_tables.h
+      exits 1 when the committed header differs from a fresh one, 77 (skip)
+      when the data files are not present
+"""
+import argparse
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_DATA = os.path.normpath(os.path.join(HERE, "..", "..", "shared", "data", "h264"))
+
+# (file, C++ name, element type, comment); every data row is one index of the
+# array's first dimension, its first column (the index) dropped.
+TABLES = [
+    ("norm_adjust_v_8x8.txt", "g_kiNormAdjust8x8Classes", "int16_t",
+     "H.264 clause 8.5.9: the matrix v of normAdjust8x8, [qP % 6][position class 0..5]."),
+    ("norm_adjust_8x8.txt", "g_kiNormAdjust8x8", "int16_t",
+     "H.264 clause 8.5.9: normAdjust8x8(qP % 6, i, j) at [qP % 6][8 * i + j]; the matrix is symmetric,\n"
+     "// so the column-major layout of 8x8 coefficient blocks indexes it alike."),
+]
+
+
+def rows_of(path):
+    rows = []
+    with open(path, encoding="ascii") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            rows.append([int(v) for v in line.split()])
+    return rows
+
+
+def render(data):
+    out = ["// Made by tools/make-h264-tables.py from the plain-data H.264 tables; do not edit.",
+           "#ifndef CODEC_COMMON_H264_TABLES_H_",
+           "#define CODEC_COMMON_H264_TABLES_H_",
+           "",
+           "#include <stdint.h>",
+           "",
+           "namespace wels {",
+           ""]
+    for fname, name, ctype, comment in TABLES:
+        rows = rows_of(os.path.join(data, fname))
+        for i, row in enumerate(rows):
+            if row[0] != i:
+                raise SystemExit("%s: row %d has index %d" % (fname, i, row[0]))
+        width = len(rows[0]) - 1
+        out.append("// " + comment)
+        out.append("constexpr %s %s[%d][%d] = {" % (ctype, name, len(rows), width))
+        for row in rows:
+            out.append("    {" + ", ".join(str(v) for v in row[1:]) + "},")
+        out.append("};")
+        out.append("")
+    out += ["}  // namespace wels", "", "#endif  // CODEC_COMMON_H264_TABLES_H_", ""]
+    return "\n".join(out)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--data", default=os.environ.get("KIV_H264_DATA", DEFAULT_DATA))
+    parser.add_argument("--check")
+    args = parser.parse_args()
+    if not os.path.isdir(args.data):
+        if args.check:
+            print("no H.264 table files at %s: nothing to compare" % args.data)
+            return 77
+        raise SystemExit("no H.264 table files at %s" % args.data)
+    text = render(args.data)
+    if args.check:
+        with open(args.check) as f:
+            if f.read() != text:
+                print("%s differs from the tables in %s; regenerate it" % (args.check, args.data))
+                return 1
+        print("%s matches %s" % (args.check, args.data))
+        return 0
+    sys.stdout.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
