@@ -44,10 +44,13 @@ struct Picture {
   uint8_t* ChromaOrigin() { return chroma + kChromaBorder * kChromaStride + kChromaBorder; }
 };
 
+// The words whose tables the fuzzer fills: portable, each older level, the host.
+constexpr uint32_t kWordCount = 5;
 uint32_t Words(uint32_t host, uint32_t index) {
-  static const uint32_t kWords[] = {0, CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2,
-                                    CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2 | CPU_FEATURE_SSSE3};
-  return index < 3 ? (kWords[index] & host) : host;
+  static const uint32_t kWords[kWordCount - 1] = {
+      0, CPU_FEATURE_MMXEX | CPU_FEATURE_SSE, CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2,
+      CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2 | CPU_FEATURE_SSSE3};
+  return index < kWordCount - 1 ? (kWords[index] & host) : host;
 }
 
 void FuzzMotionCompensation(Input& in, Picture& picture, uint32_t host) {
@@ -75,7 +78,7 @@ void FuzzMotionCompensation(Input& in, Picture& picture, uint32_t host) {
   uint8_t portable[16 * 16], chroma_portable[8 * 8];
   WelsMcLuma_c(luma_src, kLumaStride, portable, 16, mvx, mvy, w, h);
   WelsMcChroma_c(chroma_src, kChromaStride, chroma_portable, 8, mvx, mvy, cw, ch);
-  for (uint32_t i = 0; i < 4; ++i) {
+  for (uint32_t i = 0; i < kWordCount; ++i) {
     SWelsMcFuncTable table;
     WelsInitMcFuncs(&table, Words(host, i));
     uint8_t out[16 * 16], chroma_out[8 * 8], average[16 * 16];
@@ -109,7 +112,7 @@ void FuzzReconstruction(Input& in, uint32_t host) {
   uint8_t picture[32 * 16], prediction[32 * 16];
   for (uint8_t& s : prediction)
     s = in.Byte();
-  for (uint32_t i = 0; i < 4; ++i) {
+  for (uint32_t i = 0; i < kWordCount; ++i) {
     SReconstructionKernels rec;
     SIdctAddKernels add;
     WelsInitReconstructionFuncs(&rec, Words(host, i));

@@ -190,21 +190,44 @@ void WelsInitReconstructionFuncs(SReconstructionKernels* kernels, uint32_t cpu_f
   kernels->pfIDctT8Rec = WelsIDctT8Rec_c;
   kernels->pfIDctFourT8Rec = WelsIDctFourT8Rec_c;
   kernels->pfTransformSkipRec4x4 = WelsTransformSkipRec4x4_c;
+  if (cpu_features & CPU_FEATURE_MMXEX)
+    kernels->pfIDctT4Rec = WelsIDctT4Rec_mmx;
   if (cpu_features & CPU_FEATURE_SSE2) {
     kernels->pfDequant4x4 = WelsDequant4x4_sse2;
     kernels->pfDequantFour4x4 = WelsDequantFour4x4_sse2;
+    kernels->pfDequantIHadamard4x4 = WelsDequantIHadamard4x4_sse2;
+    kernels->pfDequant8x8 = WelsDequant8x8_sse2;
     kernels->pfIDctT4Rec = WelsIDctT4Rec_sse2;
     kernels->pfIDctFourT4Rec = WelsIDctFourT4Rec_sse2;
     kernels->pfIDctRecI16x16Dc = WelsIDctRecI16x16Dc_sse2;
+    kernels->pfIDctT8Rec = WelsIDctT8Rec_sse2;
+    kernels->pfIDctFourT8Rec = WelsIDctFourT8Rec_sse2;
+  }
+  if (cpu_features & CPU_FEATURE_AVX) {
+    kernels->pfIDctT8Rec = WelsIDctT8Rec_avx;
+    kernels->pfIDctFourT8Rec = WelsIDctFourT8Rec_avx;
+  }
+  if (cpu_features & CPU_FEATURE_AVX2) {
+    kernels->pfDequant8x8 = WelsDequant8x8_avx2;
+    kernels->pfIDctT4Rec = WelsIDctT4Rec_avx2;
+    kernels->pfIDctFourT4Rec = WelsIDctFourT4Rec_avx2;
   }
 }
 
 void WelsInitIdctAddFuncs(SIdctAddKernels* kernels, uint32_t cpu_features) {
   kernels->pfIdct4x4Add = WelsIdct4x4Add_c;
   kernels->pfIdctFour4x4 = WelsIdctFour4x4_c;
+  if (cpu_features & CPU_FEATURE_MMXEX) {
+    kernels->pfIdct4x4Add = WelsIdct4x4Add_mmx;
+    kernels->pfIdctFour4x4 = WelsIdctFour4x4_mmx;
+  }
   if (cpu_features & CPU_FEATURE_SSE2) {
     kernels->pfIdct4x4Add = WelsIdct4x4Add_sse2;
     kernels->pfIdctFour4x4 = WelsIdctFour4x4_sse2;
+  }
+  if (cpu_features & CPU_FEATURE_AVX2) {
+    kernels->pfIdct4x4Add = WelsIdct4x4Add_avx2;
+    kernels->pfIdctFour4x4 = WelsIdctFour4x4_avx2;
   }
 }
 

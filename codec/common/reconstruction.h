@@ -78,15 +78,36 @@ void WelsIdct4x4Add_c(uint8_t* dst, int32_t stride, const int16_t* coef);
 // Transforms a block when its count or its first coefficient is non-zero.
 void WelsIdctFour4x4_c(uint8_t* dst, int32_t stride, const int16_t* coef, const uint8_t* non_zero_counts);
 
+// Written on XMM registers: no MMX state is left in use.
+void WelsIDctT4Rec_mmx(uint8_t* rec, int32_t stride, const uint8_t* pred, int32_t pred_stride, const int16_t* dct);
+void WelsIdct4x4Add_mmx(uint8_t* dst, int32_t stride, const int16_t* coef);
+void WelsIdctFour4x4_mmx(uint8_t* dst, int32_t stride, const int16_t* coef, const uint8_t* non_zero_counts);
 void WelsDequant4x4_sse2(int16_t* dct, const uint16_t* multipliers);
 void WelsDequantFour4x4_sse2(int16_t* dct, const uint16_t* multipliers);
+void WelsDequantIHadamard4x4_sse2(int16_t* dct, uint16_t multiplier);
+// From QP 12 on these use the built-in normalisation table (equal to the
+// rule for the default table 16 N); below, `level_scale` with entries that
+// fit 16 bits.
+void WelsDequant8x8_sse2(int16_t* dct, const int32_t (*level_scale)[64], int32_t qp);
+void WelsDequant8x8_avx2(int16_t* dct, const int32_t (*level_scale)[64], int32_t qp);
 void WelsIDctT4Rec_sse2(uint8_t* rec, int32_t stride, const uint8_t* pred, int32_t pred_stride, const int16_t* dct);
 void WelsIDctFourT4Rec_sse2(uint8_t* rec, int32_t stride, const uint8_t* pred, int32_t pred_stride,
                             const int16_t* dct);
 void WelsIDctRecI16x16Dc_sse2(uint8_t* rec, int32_t stride, const uint8_t* pred, int32_t pred_stride,
                               const int16_t* dc);
+// The SIMD 8x8 forms leave the coefficients unchanged.
+void WelsIDctT8Rec_sse2(uint8_t* rec, int16_t* dct);
+void WelsIDctFourT8Rec_sse2(uint8_t* rec, int16_t* dct);
+void WelsIDctT8Rec_avx(uint8_t* rec, int16_t* dct);
+void WelsIDctFourT8Rec_avx(uint8_t* rec, int16_t* dct);
+void WelsIDctT4Rec_avx2(uint8_t* rec, int32_t stride, const uint8_t* pred, int32_t pred_stride, const int16_t* dct);
+void WelsIDctFourT4Rec_avx2(uint8_t* rec, int32_t stride, const uint8_t* pred, int32_t pred_stride,
+                            const int16_t* dct);
 void WelsIdct4x4Add_sse2(uint8_t* dst, int32_t stride, const int16_t* coef);
 void WelsIdctFour4x4_sse2(uint8_t* dst, int32_t stride, const int16_t* coef, const uint8_t* non_zero_counts);
+void WelsIdct4x4Add_avx2(uint8_t* dst, int32_t stride, const int16_t* coef);
+// Adds all four blocks whatever the counts: callers clear coefficient buffers.
+void WelsIdctFour4x4_avx2(uint8_t* dst, int32_t stride, const int16_t* coef, const uint8_t* non_zero_counts);
 
 }  // namespace wels
 

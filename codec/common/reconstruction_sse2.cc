@@ -2,6 +2,9 @@
 #include <emmintrin.h>
 
 #include "codec/common/coded_blocks.h"
+#include "codec/common/h264_tables.h"
+#include "codec/common/idct4_sse2_body.h"
+#include "codec/common/idct8_sse2_body.h"
 #include "codec/common/reconstruction.h"
 #include "codec/common/sse2_helpers.h"
 
@@ -9,39 +12,6 @@ namespace wels {
 namespace {
 
 [[maybe_unused]] bool Aligned16(const void* p) { return reinterpret_cast<uintptr_t>(p) % 16 == 0; }
-
-// The H.264 4x4 inverse butterfly on four registers, lane by lane, in 16 bits.
-void Inverse4Lanes(__m128i c[4]) {
-  const __m128i e0 = _mm_add_epi16(c[0], c[2]);
-  const __m128i e1 = _mm_sub_epi16(c[0], c[2]);
-  const __m128i e2 = _mm_sub_epi16(_mm_srai_epi16(c[1], 1), c[3]);
-  const __m128i e3 = _mm_add_epi16(c[1], _mm_srai_epi16(c[3], 1));
-  c[0] = _mm_add_epi16(e0, e3);
-  c[1] = _mm_add_epi16(e1, e2);
-  c[2] = _mm_sub_epi16(e1, e2);
-  c[3] = _mm_sub_epi16(e0, e3);
-}
-
-void TransformAdd4x4(uint8_t* rec, int32_t stride, const uint8_t* pred, int32_t pred_stride, const int16_t* dct) {
-  assert(Aligned16(dct));
-  const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(dct));
-  const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(dct + 8));
-  __m128i r[4] = {first, _mm_srli_si128(first, 8), second, _mm_srli_si128(second, 8)};
-  // Rows: the transpose puts element k of every row into register k.
-  Transpose4x4Epi16(r);
-  Inverse4Lanes(r);
-  // Columns: register y now holds t[0..3][y]; transposed, register k holds
-  // row k, so the butterfly runs down the columns.
-  Transpose4x4Epi16(r);
-  Inverse4Lanes(r);
-  const __m128i round = _mm_set1_epi16(32);
-  const __m128i zero = _mm_setzero_si128();
-  for (int y = 0; y < 4; ++y) {
-    const __m128i residual = _mm_srai_epi16(_mm_add_epi16(r[y], round), 6);
-    const __m128i p = _mm_unpacklo_epi8(Load4Bytes(pred + y * pred_stride), zero);
-    Store4Bytes(rec + y * stride, _mm_packus_epi16(_mm_adds_epi16(p, residual), zero));
-  }
-}
 
 void Dequant8Lanes(int16_t* dct, __m128i multipliers, int count) {
   assert(Aligned16(dct));
@@ -51,7 +21,68 @@ void Dequant8Lanes(int16_t* dct, __m128i multipliers, int count) {
   }
 }
 
+// The luma DC Hadamard across four registers of four lanes.
+void Hadamard4Lanes(__m128i r[4]) {
+  const __m128i s01 = _mm_add_epi16(r[0], r[1]), d01 = _mm_sub_epi16(r[0], r[1]);
+  const __m128i s23 = _mm_add_epi16(r[2], r[3]), d23 = _mm_sub_epi16(r[2], r[3]);
+  r[0] = _mm_add_epi16(s01, s23);
+  r[1] = _mm_sub_epi16(s01, s23);
+  r[2] = _mm_sub_epi16(d01, d23);
+  r[3] = _mm_add_epi16(d01, d23);
+}
+
 }  // namespace
+
+// Sums wrap in 16 bits: the low 16 bits of the product with the multiplier
+// are those of the portable form's 32-bit sum, so every input agrees.
+void WelsDequantIHadamard4x4_sse2(int16_t* dct, uint16_t multiplier) {
+  assert(Aligned16(dct));
+  const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(dct));
+  const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(dct + 8));
+  __m128i r[4] = {first, _mm_srli_si128(first, 8), second, _mm_srli_si128(second, 8)};
+  Hadamard4Lanes(r);
+  Transpose4x4<Lanes128>(r);
+  Hadamard4Lanes(r);
+  Transpose4x4<Lanes128>(r);
+  const __m128i mf = _mm_set1_epi16(static_cast<int16_t>(multiplier));
+  _mm_store_si128(reinterpret_cast<__m128i*>(dct), _mm_mullo_epi16(_mm_unpacklo_epi64(r[0], r[1]), mf));
+  _mm_store_si128(reinterpret_cast<__m128i*>(dct + 8), _mm_mullo_epi16(_mm_unpacklo_epi64(r[2], r[3]), mf));
+}
+
+// From QP 12 on the product with N << (QP / 6 - 2) from the built-in
+// normalisation table, which equals the rule for the default table S = 16 N;
+// below, S (whose entries must fit 16 bits) with the rounding shift, packed
+// with signed saturation.
+void WelsDequant8x8_sse2(int16_t* dct, const int32_t (*level_scale)[64], int32_t qp) {
+  assert(Aligned16(dct));
+  const int32_t q6 = qp / 6;
+  const int32_t m = qp % 6;
+  if (qp >= 12) {
+    for (int i = 0; i < 64; i += 8) {
+      __m128i* p = reinterpret_cast<__m128i*>(dct + i);
+      const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g_kiNormAdjust8x8[m] + i));
+      _mm_store_si128(p, _mm_mullo_epi16(_mm_load_si128(p), _mm_slli_epi16(n, q6 - 2)));
+    }
+    return;
+  }
+  const __m128i round = _mm_set1_epi32(1 << (5 - q6));
+  const __m128i shift = _mm_cvtsi32_si128(6 - q6);
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 8) {
+    __m128i* p = reinterpret_cast<__m128i*>(dct + i);
+    const __m128i d = _mm_load_si128(p);
+    const __m128i s = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(level_scale[m] + i)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(level_scale[m] + i + 4)));
+    const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi16(d, zero), _mm_unpacklo_epi16(s, zero));
+    const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi16(d, zero), _mm_unpackhi_epi16(s, zero));
+    _mm_store_si128(p, _mm_packs_epi32(_mm_sra_epi32(_mm_add_epi32(low, round), shift),
+                                       _mm_sra_epi32(_mm_add_epi32(high, round), shift)));
+  }
+}
+
+void WelsIDctT8Rec_sse2(uint8_t* rec, int16_t* dct) { IDct8RecLanes(rec, dct); }
+
+void WelsIDctFourT8Rec_sse2(uint8_t* rec, int16_t* dct) { IDctFourT8RecLanes(rec, dct); }
 
 void WelsDequant4x4_sse2(int16_t* dct, const uint16_t* multipliers) {
   Dequant8Lanes(dct, _mm_loadu_si128(reinterpret_cast<const __m128i*>(multipliers)), 16);

@@ -36,9 +36,13 @@ void InPlace(uint8_t* rec, int32_t stride, const uint8_t*, int32_t, const int16_
 
 const Rec4x4Form kRec4x4Forms[] = {
     {"WelsIDctT4Rec_c", 0, WelsIDctT4Rec_c, false},
+    {"WelsIDctT4Rec_mmx", CPU_FEATURE_MMXEX, WelsIDctT4Rec_mmx, false},
     {"WelsIDctT4Rec_sse2", CPU_FEATURE_SSE2, WelsIDctT4Rec_sse2, false},
+    {"WelsIDctT4Rec_avx2", CPU_FEATURE_AVX2, WelsIDctT4Rec_avx2, false},
     {"WelsIdct4x4Add_c", 0, InPlace<WelsIdct4x4Add_c>, true},
+    {"WelsIdct4x4Add_mmx", CPU_FEATURE_MMXEX, InPlace<WelsIdct4x4Add_mmx>, true},
     {"WelsIdct4x4Add_sse2", CPU_FEATURE_SSE2, InPlace<WelsIdct4x4Add_sse2>, true},
+    {"WelsIdct4x4Add_avx2", CPU_FEATURE_AVX2, InPlace<WelsIdct4x4Add_avx2>, true},
 };
 
 // Runs a form on a 4x4 block whose prediction is `pred` everywhere.
@@ -108,15 +112,19 @@ TEST(ReconstructionTest, EveryFourByFourFormEqualsThePortableOne) {
   }
 }
 
-TEST(ReconstructionTest, FourBlockFormsTransformTheBlocksTheyMust) {
-  using FourAdd = wels_test::KernelForm<PIdctFourAddFunc>;
-  const FourAdd forms[] = {{"WelsIdctFour4x4_c", 0, WelsIdctFour4x4_c},
-                           {"WelsIdctFour4x4_sse2", CPU_FEATURE_SSE2, WelsIdctFour4x4_sse2}};
-  for (const FourAdd& form : forms) {
+using FourAdd = wels_test::KernelForm<PIdctFourAddFunc>;
+const FourAdd kFourAddForms[] = {{"WelsIdctFour4x4_c", 0, WelsIdctFour4x4_c},
+                                 {"WelsIdctFour4x4_mmx", CPU_FEATURE_MMXEX, WelsIdctFour4x4_mmx},
+                                 {"WelsIdctFour4x4_sse2", CPU_FEATURE_SSE2, WelsIdctFour4x4_sse2},
+                                 {"WelsIdctFour4x4_avx2", CPU_FEATURE_AVX2, WelsIdctFour4x4_avx2}};
+
+TEST(ReconstructionTest, FourBlockFormsSkipOnlyBlocksWithoutCountAndDc) {
+  for (const FourAdd& form : kFourAddForms) {
     if (!wels_test::HostRuns(form.name, form.flags))
       continue;
-    // Block 0: count 0 but a DC; block 1: counted; block 2: count 0 with an
-    // AC only (left alone); block 3: nothing.
+    // Block 0: count 0 but a DC (transformed); block 1: counted; block 2:
+    // count 0 with an AC only, which the selecting forms leave alone and
+    // the AVX2 form, transforming every block, adds; block 3: nothing.
     alignas(16) int16_t coef[64] = {};
     coef[0] = 64;
     coef[16] = 128;
@@ -125,32 +133,45 @@ TEST(ReconstructionTest, FourBlockFormsTransformTheBlocksTheyMust) {
     uint8_t picture[8 * 8];
     memset(picture, 50, sizeof picture);
     form.fn(picture, 8, coef, counts);
+    const bool every_block = form.fn == WelsIdctFour4x4_avx2;
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x) {
         const int block = (y / 4) * 2 + x / 4;
+        if (block == 2 && every_block) {
+          ASSERT_NE(picture[8 * y + x], 50) << form.name;
+          continue;
+        }
         const int want = block == 0 ? 51 : (block == 1 ? 52 : 50);
         ASSERT_EQ(picture[8 * y + x], want) << form.name << " (" << x << ", " << y << ")";
       }
   }
-  // Random blocks: the SIMD forms equal the portable one.
+}
+
+TEST(ReconstructionTest, FourBlockFormsAgreeOnConsistentCounts) {
   KernelRandom random;
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 0; round < 200; ++round) {
     alignas(16) int16_t coef[64];
-    random.FillCoefficients(coef, 64, kInRangeBound, 60);
-    uint8_t counts[8];
-    for (uint8_t& c : counts)
-      c = static_cast<uint8_t>(random.Uniform(0, 1) * random.Uniform(1, 16));
-    uint8_t want[8 * 12], got[8 * 12];
-    random.FillSamples(want, sizeof want);
-    memcpy(got, want, sizeof got);
-    WelsIdctFour4x4_c(want, 12, coef, counts);
-    for (const FourAdd& form : forms) {
+    random.FillCoefficients(coef, 64, kInRangeBound, random.Uniform(0, 1) ? 60 : 100);
+    // Counts of the blocks at raster offsets 0, 1, 4, 5, as a decoder has them.
+    uint8_t counts[8] = {};
+    static constexpr int kOffset[4] = {0, 1, 4, 5};
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 16; ++i)
+        counts[kOffset[k]] = static_cast<uint8_t>(counts[kOffset[k]] + (coef[16 * k + i] != 0));
+    const int stride = random.Uniform(0, 1) ? 12 : -12;
+    GuardedPlane want({8, 8, 2, stride});
+    want.FillRandom(random);
+    GuardedPlane got({8, 8, 2, stride});
+    got.CopyFrom(want);
+    WelsIdctFour4x4_c(want.origin(), want.stride(), coef, counts);
+    for (const FourAdd& form : kFourAddForms) {
       if (!wels_test::HostRuns(form.name, form.flags))
         continue;
-      uint8_t copy[8 * 12];
-      memcpy(copy, got, sizeof copy);
-      form.fn(copy, 12, coef, counts);
-      ASSERT_EQ(std::vector<uint8_t>(copy, copy + 96), std::vector<uint8_t>(want, want + 96)) << form.name;
+      GuardedPlane copy({8, 8, 2, stride});
+      copy.CopyFrom(got);
+      form.fn(copy.origin(), copy.stride(), coef, counts);
+      ASSERT_TRUE(wels_test::LeftX87Clean(form.name));
+      ASSERT_TRUE(wels_test::SameWrites(want, copy)) << form.name;
     }
   }
 }
@@ -165,6 +186,8 @@ TEST(ReconstructionTest, EncoderReconstructionFormsEqualThePortableOnes) {
   const Family families[] = {
       {{"WelsIDctFourT4Rec_c", 0, WelsIDctFourT4Rec_c},
        {"WelsIDctFourT4Rec_sse2", CPU_FEATURE_SSE2, WelsIDctFourT4Rec_sse2}, 8, 64},
+      {{"WelsIDctFourT4Rec_c", 0, WelsIDctFourT4Rec_c},
+       {"WelsIDctFourT4Rec_avx2", CPU_FEATURE_AVX2, WelsIDctFourT4Rec_avx2}, 8, 64},
       {{"WelsIDctRecI16x16Dc_c", 0, WelsIDctRecI16x16Dc_c},
        {"WelsIDctRecI16x16Dc_sse2", CPU_FEATURE_SSE2, WelsIDctRecI16x16Dc_sse2}, 16, 16},
   };
@@ -195,6 +218,42 @@ TEST(ReconstructionTest, EncoderReconstructionFormsEqualThePortableOnes) {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x)
       ASSERT_EQ(rec[16 * y + x], (y / 4 == 1 && x / 4 == 2) ? 10 : 9);
+}
+
+TEST(ReconstructionTest, EightByEightFormsEqualThePortableOneAndKeepTheirCoefficients) {
+  using Rec8 = wels_test::KernelForm<PIDct8RecFunc>;
+  struct Family {
+    Rec8 portable, simd;
+    int blocks;
+  };
+  const Family families[] = {
+      {{"WelsIDctT8Rec_c", 0, WelsIDctT8Rec_c}, {"WelsIDctT8Rec_sse2", CPU_FEATURE_SSE2, WelsIDctT8Rec_sse2}, 1},
+      {{"WelsIDctT8Rec_c", 0, WelsIDctT8Rec_c}, {"WelsIDctT8Rec_avx", CPU_FEATURE_AVX, WelsIDctT8Rec_avx}, 1},
+      {{"WelsIDctFourT8Rec_c", 0, WelsIDctFourT8Rec_c},
+       {"WelsIDctFourT8Rec_sse2", CPU_FEATURE_SSE2, WelsIDctFourT8Rec_sse2}, 4},
+      {{"WelsIDctFourT8Rec_c", 0, WelsIDctFourT8Rec_c},
+       {"WelsIDctFourT8Rec_avx", CPU_FEATURE_AVX, WelsIDctFourT8Rec_avx}, 4},
+  };
+  KernelRandom random;
+  for (const Family& f : families) {
+    if (!wels_test::HostRuns(f.simd.name, f.simd.flags))
+      continue;
+    for (int round = 0; round < 100; ++round) {
+      // Eight taps grow a value at most 8 times per pass.
+      alignas(16) int16_t dct[256], scratch[256], kept[256];
+      random.FillCoefficients(dct, 64 * f.blocks, 500, 50);
+      memcpy(scratch, dct, sizeof scratch);
+      memcpy(kept, dct, sizeof kept);
+      GuardedPlane want({32, 16, 0, 32, 16, 0});
+      want.FillRandom(random);
+      GuardedPlane got({32, 16, 0, 32, 16, 0});
+      got.CopyFrom(want);
+      f.portable.fn(want.origin(), scratch);
+      f.simd.fn(got.origin(), kept);
+      ASSERT_TRUE(wels_test::SameWrites(want, got)) << f.simd.name;
+      ASSERT_TRUE(wels_test::SameValues(dct, kept, 64 * f.blocks)) << f.simd.name << " changed its coefficients";
+    }
+  }
 }
 
 TEST(ReconstructionTest, EightByEightAndTransformSkipReconstruction) {
@@ -267,6 +326,21 @@ TEST(DequantisationTest, FourByFourRowsAndTheirSimdForms) {
     EXPECT_EQ(flat[i], (i - 8) * 10);
 }
 
+TEST(DequantisationTest, InverseHadamardSimdFormEqualsThePortableOneForAnyLevel) {
+  if (!wels_test::HostRuns("WelsDequantIHadamard4x4_sse2", CPU_FEATURE_SSE2))
+    return;
+  KernelRandom random;
+  for (int round = 0; round < 500; ++round) {
+    alignas(16) int16_t want[16], got[16];
+    random.FillCoefficients(want, 16, 32767, 30);
+    memcpy(got, want, sizeof got);
+    const uint16_t multiplier = static_cast<uint16_t>(random.Uniform(0, 65535));
+    WelsDequantIHadamard4x4_c(want, multiplier);
+    WelsDequantIHadamard4x4_sse2(got, multiplier);
+    ASSERT_TRUE(wels_test::SameValues(want, got, 16)) << "multiplier " << multiplier;
+  }
+}
+
 TEST(DequantisationTest, InverseHadamardOfTheLumaDcs) {
   // One DC at (x 1, y 2) spreads with the signs of its row and column.
   int16_t dct[16] = {};
@@ -336,26 +410,73 @@ TEST(DequantisationTest, EightByEightScalesByTheStandardsRule) {
   }
 }
 
-TEST(ReconstructionTest, FillRulesStoreTheSse2Forms) {
+TEST(DequantisationTest, EightByEightSimdFormsEqualThePortableOneAtEveryQp) {
+  using Dequant8 = wels_test::KernelForm<PDequant8x8Func>;
+  const Dequant8 forms[] = {{"WelsDequant8x8_sse2", CPU_FEATURE_SSE2, WelsDequant8x8_sse2},
+                            {"WelsDequant8x8_avx2", CPU_FEATURE_AVX2, WelsDequant8x8_avx2}};
+  alignas(32) int32_t scale[6][64];
+  for (int m = 0; m < 6; ++m)
+    for (int i = 0; i < 64; ++i)
+      scale[m][i] = 16 * g_kiNormAdjust8x8[m][i];
+  KernelRandom random;
+  for (const Dequant8& form : forms) {
+    if (!wels_test::HostRuns(form.name, form.flags))
+      continue;
+    for (int qp = 0; qp <= 51; ++qp) {
+      // Levels whose results fit 16 bits below QP 12, where the SIMD forms
+      // saturate and the portable one wraps; above, both wrap alike.
+      alignas(32) int16_t want[64], got[64];
+      random.FillCoefficients(want, 64, qp < 12 ? 1024 : 32767, 30);
+      memcpy(got, want, sizeof got);
+      WelsDequant8x8_c(want, scale, qp);
+      form.fn(got, scale, qp);
+      ASSERT_TRUE(wels_test::SameValues(want, got, 64)) << form.name << " qp " << qp;
+    }
+  }
+}
+
+TEST(ReconstructionTest, FillRulesStoreLaterInstructionSetsOverEarlierOnes) {
   SReconstructionKernels k;
   WelsInitReconstructionFuncs(&k, 0);
   EXPECT_EQ(k.pfIDctT4Rec, WelsIDctT4Rec_c);
   EXPECT_EQ(k.pfDequant8x8, WelsDequant8x8_c);
   EXPECT_EQ(k.pfIDctRecI16x16Dc, WelsIDctRecI16x16Dc_c);
+  WelsInitReconstructionFuncs(&k, CPU_FEATURE_MMXEX);
+  EXPECT_EQ(k.pfIDctT4Rec, WelsIDctT4Rec_mmx);
   WelsInitReconstructionFuncs(&k, CPU_FEATURE_MMXEX | CPU_FEATURE_SSE2);
   EXPECT_EQ(k.pfIDctT4Rec, WelsIDctT4Rec_sse2);
   EXPECT_EQ(k.pfIDctFourT4Rec, WelsIDctFourT4Rec_sse2);
   EXPECT_EQ(k.pfDequant4x4, WelsDequant4x4_sse2);
   EXPECT_EQ(k.pfDequantFour4x4, WelsDequantFour4x4_sse2);
+  EXPECT_EQ(k.pfDequantIHadamard4x4, WelsDequantIHadamard4x4_sse2);
+  EXPECT_EQ(k.pfDequant8x8, WelsDequant8x8_sse2);
+  EXPECT_EQ(k.pfIDctT8Rec, WelsIDctT8Rec_sse2);
+  EXPECT_EQ(k.pfIDctFourT8Rec, WelsIDctFourT8Rec_sse2);
   EXPECT_EQ(k.pfDequant4x4Flat, WelsDequant4x4Flat_c);
   EXPECT_EQ(k.pfTransformSkipRec4x4, WelsTransformSkipRec4x4_c);
-  SIdctAddKernels d;
-  WelsInitIdctAddFuncs(&d, 0);
-  EXPECT_EQ(d.pfIdct4x4Add, WelsIdct4x4Add_c);
-  EXPECT_EQ(d.pfIdctFour4x4, WelsIdctFour4x4_c);
-  WelsInitIdctAddFuncs(&d, CPU_FEATURE_SSE2);
-  EXPECT_EQ(d.pfIdct4x4Add, WelsIdct4x4Add_sse2);
-  EXPECT_EQ(d.pfIdctFour4x4, WelsIdctFour4x4_sse2);
+  WelsInitReconstructionFuncs(&k, ~0u);
+  EXPECT_EQ(k.pfIDctT8Rec, WelsIDctT8Rec_avx);
+  EXPECT_EQ(k.pfIDctFourT8Rec, WelsIDctFourT8Rec_avx);
+  EXPECT_EQ(k.pfDequant8x8, WelsDequant8x8_avx2);
+  EXPECT_EQ(k.pfIDctT4Rec, WelsIDctT4Rec_avx2);
+  EXPECT_EQ(k.pfIDctFourT4Rec, WelsIDctFourT4Rec_avx2);
+  EXPECT_EQ(k.pfIDctRecI16x16Dc, WelsIDctRecI16x16Dc_sse2);
+  struct Case {
+    uint32_t word;
+    PIdctAddFunc one;
+    PIdctFourAddFunc four;
+  };
+  const Case cases[] = {{0, WelsIdct4x4Add_c, WelsIdctFour4x4_c},
+                        {CPU_FEATURE_MMXEX, WelsIdct4x4Add_mmx, WelsIdctFour4x4_mmx},
+                        {CPU_FEATURE_MMXEX | CPU_FEATURE_SSE2, WelsIdct4x4Add_sse2, WelsIdctFour4x4_sse2},
+                        {CPU_FEATURE_SSE2 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, WelsIdct4x4Add_avx2,
+                         WelsIdctFour4x4_avx2}};
+  for (const Case& c : cases) {
+    SIdctAddKernels d;
+    WelsInitIdctAddFuncs(&d, c.word);
+    EXPECT_EQ(d.pfIdct4x4Add, c.one);
+    EXPECT_EQ(d.pfIdctFour4x4, c.four);
+  }
 }
 
 }  // namespace

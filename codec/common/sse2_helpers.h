@@ -23,19 +23,6 @@ inline void Store4Bytes(uint8_t* p, __m128i v) {
 
 inline __m128i Load8Bytes(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 
-// Four rows of four 16-bit lanes (in the low halves) transposed: register k
-// then holds element k of every row.
-inline void Transpose4x4Epi16(__m128i r[4]) {
-  const __m128i ab = _mm_unpacklo_epi16(r[0], r[1]);
-  const __m128i cd = _mm_unpacklo_epi16(r[2], r[3]);
-  const __m128i low = _mm_unpacklo_epi32(ab, cd);
-  const __m128i high = _mm_unpackhi_epi32(ab, cd);
-  r[0] = low;
-  r[1] = _mm_srli_si128(low, 8);
-  r[2] = high;
-  r[3] = _mm_srli_si128(high, 8);
-}
-
 }  // namespace wels
 
 #endif  // CODEC_COMMON_SSE2_HELPERS_H_

@@ -128,9 +128,18 @@ void WelsInitForwardTransformFuncs(SForwardTransformKernels* kernels, uint32_t c
   kernels->pfDctFourT8 = WelsDctFourT8_c;
   kernels->pfHadamardT4Dc = WelsHadamardT4Dc_c;
   kernels->pfTransformSkip4x4 = WelsTransformSkip4x4_c;
+  if (cpu_features & CPU_FEATURE_MMXEX)
+    kernels->pfDctT4 = WelsDctT4_mmx;
   if (cpu_features & CPU_FEATURE_SSE2) {
     kernels->pfDctT4 = WelsDctT4_sse2;
     kernels->pfDctFourT4 = WelsDctFourT4_sse2;
+    kernels->pfDctFourT8 = WelsDctFourT8_sse2;
+    kernels->pfHadamardT4Dc = WelsHadamardT4Dc_sse2;
+  }
+  if (cpu_features & CPU_FEATURE_AVX2) {
+    kernels->pfDctT4 = WelsDctT4_avx2;
+    kernels->pfDctFourT4 = WelsDctFourT4_avx2;
+    kernels->pfDctFourT8 = WelsDctFourT8_avx2;
   }
 }
 

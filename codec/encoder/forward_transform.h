@@ -44,10 +44,19 @@ void WelsHadamardT4Dc_c(int16_t* luma_dc, const int16_t* dct);
 void WelsTransformSkip4x4_c(int16_t* out, const uint8_t* src, int32_t src_stride, const uint8_t* pred,
                             int32_t pred_stride);
 
+void WelsDctT4_mmx(int16_t* dct, const uint8_t* src, int32_t src_stride, const uint8_t* pred,
+                   int32_t pred_stride);
 void WelsDctT4_sse2(int16_t* dct, const uint8_t* src, int32_t src_stride, const uint8_t* pred,
                     int32_t pred_stride);
 void WelsDctFourT4_sse2(int16_t* dct, const uint8_t* src, int32_t src_stride, const uint8_t* pred,
                         int32_t pred_stride);
+void WelsDctFourT8_sse2(int16_t* dct, const uint8_t* src, const uint8_t* pred);
+void WelsHadamardT4Dc_sse2(int16_t* luma_dc, const int16_t* dct);
+void WelsDctT4_avx2(int16_t* dct, const uint8_t* src, int32_t src_stride, const uint8_t* pred,
+                    int32_t pred_stride);
+void WelsDctFourT4_avx2(int16_t* dct, const uint8_t* src, int32_t src_stride, const uint8_t* pred,
+                        int32_t pred_stride);
+void WelsDctFourT8_avx2(int16_t* dct, const uint8_t* src, const uint8_t* pred);
 
 }  // namespace wels
 

@@ -38,9 +38,13 @@ std::vector<int> Impulse(int width, int x, int y, int value = 1) {
 }
 
 using DctForm = wels_test::KernelForm<PDctFunc>;
-const DctForm kDctT4Forms[] = {{"WelsDctT4_c", 0, WelsDctT4_c}, {"WelsDctT4_sse2", CPU_FEATURE_SSE2, WelsDctT4_sse2}};
+const DctForm kDctT4Forms[] = {{"WelsDctT4_c", 0, WelsDctT4_c},
+                               {"WelsDctT4_mmx", CPU_FEATURE_MMXEX, WelsDctT4_mmx},
+                               {"WelsDctT4_sse2", CPU_FEATURE_SSE2, WelsDctT4_sse2},
+                               {"WelsDctT4_avx2", CPU_FEATURE_AVX2, WelsDctT4_avx2}};
 const DctForm kDctFourT4Forms[] = {{"WelsDctFourT4_c", 0, WelsDctFourT4_c},
-                                   {"WelsDctFourT4_sse2", CPU_FEATURE_SSE2, WelsDctFourT4_sse2}};
+                                   {"WelsDctFourT4_sse2", CPU_FEATURE_SSE2, WelsDctFourT4_sse2},
+                                   {"WelsDctFourT4_avx2", CPU_FEATURE_AVX2, WelsDctFourT4_avx2}};
 
 std::vector<int16_t> Dct4(const DctForm& form, const std::vector<int>& diff) {
   DifferencePair p(diff, 4);
@@ -159,6 +163,45 @@ TEST(ForwardTransformTest, FourEightByEightBlocksUseTheirFixedPitches) {
   }
 }
 
+TEST(ForwardTransformTest, EveryEightByEightFormEqualsThePortableOne) {
+  using Four8 = wels_test::KernelForm<PDctFourT8Func>;
+  const Four8 forms[] = {{"WelsDctFourT8_sse2", CPU_FEATURE_SSE2, WelsDctFourT8_sse2},
+                         {"WelsDctFourT8_avx2", CPU_FEATURE_AVX2, WelsDctFourT8_avx2}};
+  KernelRandom random;
+  for (int round = 0; round < 200; ++round) {
+    // The fixed pitches 16 and 32, inside guard pages.
+    GuardedPlane src({16, 16, 0, 16, 16, 0});
+    GuardedPlane pred({16, 16, 0, 32, 16, 0});
+    src.FillRandom(random);
+    pred.FillRandom(random);
+    alignas(16) int16_t want[256];
+    WelsDctFourT8_c(want, src.origin(), pred.origin());
+    for (const Four8& form : forms) {
+      if (!wels_test::HostRuns(form.name, form.flags))
+        continue;
+      alignas(16) int16_t got[256];
+      form.fn(got, src.origin(), pred.origin());
+      ASSERT_TRUE(wels_test::LeftX87Clean(form.name));
+      ASSERT_TRUE(wels_test::SameValues(want, got, 256)) << form.name;
+    }
+  }
+}
+
+TEST(ForwardTransformTest, HadamardSimdFormEqualsThePortableOneSaturationIncluded) {
+  if (!wels_test::HostRuns("WelsHadamardT4Dc_sse2", CPU_FEATURE_SSE2))
+    return;
+  KernelRandom random;
+  for (int round = 0; round < 500; ++round) {
+    alignas(16) int16_t dct[256];
+    // Real DCs (up to 4080) and, one round in four, any 16-bit value.
+    random.FillCoefficients(dct, 256, round % 4 ? 4080 : 32767, 10);
+    alignas(16) int16_t want[16], got[16];
+    WelsHadamardT4Dc_c(want, dct);
+    WelsHadamardT4Dc_sse2(got, dct);
+    ASSERT_TRUE(wels_test::SameValues(want, got, 16));
+  }
+}
+
 TEST(ForwardTransformTest, HadamardOfTheLumaDcsHalvesAndSaturates) {
   struct Case {
     int16_t dc;
@@ -202,7 +245,7 @@ TEST(ForwardTransformTest, TransformSkipScalesAndReverses) {
   EXPECT_EQ(std::vector<int16_t>(out, out + 16), want);
 }
 
-TEST(ForwardTransformTest, FillRuleTakesSse2FormsWithTheSse2Flag) {
+TEST(ForwardTransformTest, FillRuleStoresLaterInstructionSetsOverEarlierOnes) {
   SForwardTransformKernels k;
   WelsInitForwardTransformFuncs(&k, 0);
   EXPECT_EQ(k.pfDctT4, WelsDctT4_c);
@@ -210,10 +253,27 @@ TEST(ForwardTransformTest, FillRuleTakesSse2FormsWithTheSse2Flag) {
   EXPECT_EQ(k.pfDctFourT8, WelsDctFourT8_c);
   EXPECT_EQ(k.pfHadamardT4Dc, WelsHadamardT4Dc_c);
   EXPECT_EQ(k.pfTransformSkip4x4, WelsTransformSkip4x4_c);
-  WelsInitForwardTransformFuncs(&k, ~0u);
-  EXPECT_EQ(k.pfDctT4, WelsDctT4_sse2);
-  EXPECT_EQ(k.pfDctFourT4, WelsDctFourT4_sse2);
-  EXPECT_EQ(k.pfTransformSkip4x4, WelsTransformSkip4x4_c);
+  struct Case {
+    uint32_t word;
+    PDctFunc t4, four_t4;
+    PDctFourT8Func four_t8;
+    PHadamardT4DcFunc hadamard;
+  };
+  const Case cases[] = {
+      {CPU_FEATURE_MMXEX, WelsDctT4_mmx, WelsDctFourT4_c, WelsDctFourT8_c, WelsHadamardT4Dc_c},
+      {CPU_FEATURE_MMXEX | CPU_FEATURE_SSE2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE42, WelsDctT4_sse2,
+       WelsDctFourT4_sse2, WelsDctFourT8_sse2, WelsHadamardT4Dc_sse2},
+      {~0u, WelsDctT4_avx2, WelsDctFourT4_avx2, WelsDctFourT8_avx2, WelsHadamardT4Dc_sse2},
+      {CPU_FEATURE_AVX2, WelsDctT4_avx2, WelsDctFourT4_avx2, WelsDctFourT8_avx2, WelsHadamardT4Dc_c},
+  };
+  for (const Case& c : cases) {
+    WelsInitForwardTransformFuncs(&k, c.word);
+    EXPECT_EQ(k.pfDctT4, c.t4);
+    EXPECT_EQ(k.pfDctFourT4, c.four_t4);
+    EXPECT_EQ(k.pfDctFourT8, c.four_t8);
+    EXPECT_EQ(k.pfHadamardT4Dc, c.hadamard);
+    EXPECT_EQ(k.pfTransformSkip4x4, WelsTransformSkip4x4_c);
+  }
 }
 
 }  // namespace
