@@ -109,3 +109,17 @@ function(kiv_discover_modules)
     endforeach()
   endforeach()
 endfunction()
+
+# Runs a test executable once more under each emulated processor of
+# qemu-user, so that the SIMD forms a host lacks are checked too (and every
+# form the emulated word leaves out is seen not to be chosen). Skipped where
+# qemu-x86_64 is not installed.
+set(KIV_EMULATED_CPUS core2duo Nehalem Haswell EPYC)
+function(kiv_emulated_cpu_tests TARGET)
+  foreach(cpu ${KIV_EMULATED_CPUS})
+    add_test(NAME ${TARGET}_on_${cpu}
+             COMMAND sh -c "command -v qemu-x86_64 >/dev/null || exit 77; exec qemu-x86_64 -cpu ${cpu} \"$0\""
+                     $<TARGET_FILE:${TARGET}>)
+    set_tests_properties(${TARGET}_on_${cpu} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  endforeach()
+endfunction()

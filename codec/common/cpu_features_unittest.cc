@@ -154,58 +154,94 @@ struct HostFlag {
   uint32_t bit;
 };
 
-std::string HostFlagsLine() {
+// The "Flags:" line of lscpu, when lscpu describes the processor CPUID
+// answers for (under an emulator it describes the real one): vendor, family
+// and model as Linux derives them from leaves 0 and 1.
+std::string LscpuFlagsOfThisProcessor() {
+  const CpuIdRegisters leaf0 = HardwareCpuProbe().CpuId(0, 0);
+  char vendor[13] = {};
+  memcpy(vendor, &leaf0.ebx, 4);
+  memcpy(vendor + 4, &leaf0.edx, 4);
+  memcpy(vendor + 8, &leaf0.ecx, 4);
+  const uint32_t eax = HardwareCpuProbe().CpuId(1, 0).eax;
+  uint32_t family = (eax >> 8) & 0xf;
+  uint32_t model = (eax >> 4) & 0xf;
+  if (family >= 6)
+    model += ((eax >> 16) & 0xf) << 4;
+  if (family == 0xf)
+    family += (eax >> 20) & 0xff;
+  const std::string expected = std::string(vendor) + "/" + std::to_string(family) + "/" + std::to_string(model);
   FILE* f = popen("lscpu 2>/dev/null", "r");
-  std::string flags;
   if (f == nullptr)
-    return flags;
+    return "";
+  std::string flags, seen_vendor, seen_family, seen_model;
   char line[8192];
-  while (fgets(line, sizeof line, f))
-    if (strncmp(line, "Flags:", 6) == 0)
-      flags = std::string(line + 6) + " ";
+  while (fgets(line, sizeof line, f)) {
+    std::string text(line);
+    text.erase(text.find_last_not_of("\n ") + 1);
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos)
+      continue;
+    const std::string key = text.substr(0, colon);
+    const size_t start = text.find_first_not_of(' ', colon + 1);
+    const std::string value = start == std::string::npos ? "" : text.substr(start);
+    if (key == "Flags")
+      flags = " " + value + " ";
+    else if (key == "Vendor ID")
+      seen_vendor = value;
+    else if (key == "CPU family")
+      seen_family = value;
+    else if (key == "Model")
+      seen_model = value;
+  }
   pclose(f);
-  return flags;
+  return seen_vendor + "/" + seen_family + "/" + seen_model == expected ? flags : "";
 }
 
-TEST(CpuFeatureDetectTest, HostWordAgreesWithLscpuAndTheCompiler) {
-  const std::string flags = HostFlagsLine();
-  if (flags.empty())
-    GTEST_SKIP() << "lscpu prints no flags here";
+TEST(CpuFeatureDetectTest, HostWordAgreesWithTheCompilerAndLscpu) {
   int32_t count = -1;
   const uint32_t word = WelsCpuFeatureDetect(&count);
   printf("host feature word 0x%08x, %d logical processors per package\n", word, count);
-  const HostFlag table[] = {
-      {"mmx", "mmx", CPU_FEATURE_MMX},       {"sse", "sse", CPU_FEATURE_SSE},
-      {"sse2", "sse2", CPU_FEATURE_SSE2},    {"pni", "sse3", CPU_FEATURE_SSE3},
-      {"ssse3", "ssse3", CPU_FEATURE_SSSE3}, {"sse4_1", "sse4.1", CPU_FEATURE_SSE41},
-      {"sse4_2", "sse4.2", CPU_FEATURE_SSE42}, {"avx", "avx", CPU_FEATURE_AVX},
-      {"avx2", "avx2", CPU_FEATURE_AVX2},    {"fma", "fma", CPU_FEATURE_FMA},
-      {"aes", "aes", CPU_FEATURE_AES},       {"movbe", nullptr, CPU_FEATURE_MOVBE},
-      {"cmov", "cmov", CPU_FEATURE_CMOV},    {"fpu", nullptr, CPU_FEATURE_X87FPU},
+  struct Flag {
+    const char* lscpu;  // lscpu's (and /proc/cpuinfo's) name
+    bool builtin;       // __builtin_cpu_supports of the same feature
+    uint32_t bit;
   };
   __builtin_cpu_init();
   const bool intel = __builtin_cpu_is("intel");
-  for (const HostFlag& f : table) {
-    SCOPED_TRACE(f.cpuinfo);
-    bool expected = flags.find(std::string(" ") + f.cpuinfo + " ") != std::string::npos;
+  const bool amd = __builtin_cpu_is("amd");
+  const Flag table[] = {
+      {"mmx", __builtin_cpu_supports("mmx") != 0, CPU_FEATURE_MMX},
+      {"sse", __builtin_cpu_supports("sse") != 0, CPU_FEATURE_SSE},
+      {"sse2", __builtin_cpu_supports("sse2") != 0, CPU_FEATURE_SSE2},
+      {"pni", __builtin_cpu_supports("sse3") != 0, CPU_FEATURE_SSE3},
+      {"ssse3", __builtin_cpu_supports("ssse3") != 0, CPU_FEATURE_SSSE3},
+      {"sse4_1", __builtin_cpu_supports("sse4.1") != 0, CPU_FEATURE_SSE41},
+      {"sse4_2", __builtin_cpu_supports("sse4.2") != 0, CPU_FEATURE_SSE42},
+      {"avx", __builtin_cpu_supports("avx") != 0, CPU_FEATURE_AVX},
+      {"avx2", __builtin_cpu_supports("avx2") != 0, CPU_FEATURE_AVX2},
+      {"fma", __builtin_cpu_supports("fma") != 0, CPU_FEATURE_FMA},
+      {"aes", __builtin_cpu_supports("aes") != 0, CPU_FEATURE_AES},
+      {"cmov", __builtin_cpu_supports("cmov") != 0, CPU_FEATURE_CMOV},
+  };
+  const std::string flags = LscpuFlagsOfThisProcessor();
+  if (flags.empty())
+    printf("lscpu describes another processor than CPUID (an emulator?): compared with the compiler only\n");
+  for (const Flag& f : table) {
+    SCOPED_TRACE(f.lscpu);
     // The family quirk drops SSE2 and SSE3 on a few old Intel models only.
     if (intel && (f.bit == CPU_FEATURE_SSE2 || f.bit == CPU_FEATURE_SSE3))
       continue;
-    EXPECT_EQ((word & f.bit) != 0, expected);
-    if (f.builtin != nullptr) {
-      // The compiler's own table of a few bits.
-      bool builtin = false;
-#define KIV_CPU_IS(name) if (strcmp(f.builtin, name) == 0) builtin = __builtin_cpu_supports(name)
-      KIV_CPU_IS("mmx"); KIV_CPU_IS("sse"); KIV_CPU_IS("sse2"); KIV_CPU_IS("sse3"); KIV_CPU_IS("ssse3");
-      KIV_CPU_IS("sse4.1"); KIV_CPU_IS("sse4.2"); KIV_CPU_IS("avx"); KIV_CPU_IS("avx2"); KIV_CPU_IS("fma");
-      KIV_CPU_IS("aes"); KIV_CPU_IS("cmov");
-#undef KIV_CPU_IS
-      EXPECT_EQ((word & f.bit) != 0, builtin);
-    }
+    EXPECT_EQ((word & f.bit) != 0, f.builtin);
+    if (!flags.empty())
+      EXPECT_EQ((word & f.bit) != 0, flags.find(std::string(" ") + f.lscpu + " ") != std::string::npos);
   }
-  const bool vendor_known = intel || __builtin_cpu_is("amd");
-  EXPECT_EQ((word & CPU_FEATURE_HTT) != 0, vendor_known && flags.find(" ht ") != std::string::npos);
-  if (__builtin_cpu_is("amd"))
+  if (!flags.empty()) {
+    EXPECT_EQ((word & CPU_FEATURE_HTT) != 0, (intel || amd) && flags.find(" ht ") != std::string::npos);
+    EXPECT_EQ((word & CPU_FEATURE_MOVBE) != 0, flags.find(" movbe ") != std::string::npos);
+    EXPECT_EQ((word & CPU_FEATURE_X87FPU) != 0, flags.find(" fpu ") != std::string::npos);
+  }
+  if (amd)
     EXPECT_EQ(word & 0xf0000000u, 0u) << "an AMD processor gets no cache-line bit";
 }
 
