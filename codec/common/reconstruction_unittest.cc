@@ -152,12 +152,8 @@ TEST(ReconstructionTest, FourBlockFormsAgreeOnConsistentCounts) {
   for (int round = 0; round < 200; ++round) {
     alignas(16) int16_t coef[64];
     random.FillCoefficients(coef, 64, kInRangeBound, random.Uniform(0, 1) ? 60 : 100);
-    // Counts of the blocks at raster offsets 0, 1, 4, 5, as a decoder has them.
-    uint8_t counts[8] = {};
-    static constexpr int kOffset[4] = {0, 1, 4, 5};
-    for (int k = 0; k < 4; ++k)
-      for (int i = 0; i < 16; ++i)
-        counts[kOffset[k]] = static_cast<uint8_t>(counts[kOffset[k]] + (coef[16 * k + i] != 0));
+    uint8_t counts[8];
+    wels_test::CountNonZeroOf8x8(coef, counts);
     const int stride = random.Uniform(0, 1) ? 12 : -12;
     GuardedPlane want({8, 8, 2, stride});
     want.FillRandom(random);

@@ -60,6 +60,14 @@ void KernelRandom::FillCoefficients(int16_t* data, size_t size, int32_t bound, i
     data[i] = Uniform(0, 99) < zero_percent ? 0 : static_cast<int16_t>(Uniform(-bound, bound));
 }
 
+void CountNonZeroOf8x8(const int16_t* coefficients, uint8_t counts[8]) {
+  static constexpr int kOffset[4] = {0, 1, 4, 5};
+  memset(counts, 0, 8);
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 16; ++i)
+      counts[kOffset[k]] = static_cast<uint8_t>(counts[kOffset[k]] + (coefficients[16 * k + i] != 0));
+}
+
 GuardedBuffer::GuardedBuffer(size_t size) : size_(size) {
   const size_t page = PageSize();
   const size_t usable = (size + page - 1) / page * page;

@@ -40,6 +40,11 @@ class KernelRandom {
   testing::ScopedTrace trace_;
 };
 
+// The non-zero counts of the four 4x4 blocks of an 8x8 area (64
+// coefficients) at the offsets 0, 1, 4, 5 of a four-wide raster, as a
+// decoder keeps them beside its coefficients.
+void CountNonZeroOf8x8(const int16_t* coefficients, uint8_t counts[8]);
+
 // Memory between two inaccessible pages; the last byte of the usable area
 // abuts the upper guard page, so any read or write past it faults.
 class GuardedBuffer {
