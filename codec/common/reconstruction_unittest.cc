@@ -202,6 +202,7 @@ TEST(ReconstructionTest, EncoderReconstructionFormsEqualThePortableOnes) {
       got.CopyFrom(want);
       f.portable.fn(want.origin(), want.stride(), pred.origin(), pred.stride(), dct);
       f.simd.fn(got.origin(), got.stride(), pred.origin(), pred.stride(), dct);
+      ASSERT_TRUE(wels_test::LeftX87Clean(f.simd.name));
       ASSERT_TRUE(wels_test::SameWrites(want, got)) << f.simd.name;
     }
   }
@@ -246,6 +247,7 @@ TEST(ReconstructionTest, EightByEightFormsEqualThePortableOneAndKeepTheirCoeffic
       got.CopyFrom(want);
       f.portable.fn(want.origin(), scratch);
       f.simd.fn(got.origin(), kept);
+      ASSERT_TRUE(wels_test::LeftX87Clean(f.simd.name));
       ASSERT_TRUE(wels_test::SameWrites(want, got)) << f.simd.name;
       ASSERT_TRUE(wels_test::SameValues(dct, kept, 64 * f.blocks)) << f.simd.name << " changed its coefficients";
     }
@@ -312,6 +314,7 @@ TEST(DequantisationTest, FourByFourRowsAndTheirSimdForms) {
       continue;
     memcpy(got, levels, sizeof got);
     f.simd.fn(got, multipliers);
+    EXPECT_TRUE(wels_test::LeftX87Clean(f.simd.name));
     EXPECT_TRUE(wels_test::SameValues(want, got, f.count)) << f.simd.name;
   }
   int16_t flat[16];
@@ -333,6 +336,7 @@ TEST(DequantisationTest, InverseHadamardSimdFormEqualsThePortableOneForAnyLevel)
     const uint16_t multiplier = static_cast<uint16_t>(random.Uniform(0, 65535));
     WelsDequantIHadamard4x4_c(want, multiplier);
     WelsDequantIHadamard4x4_sse2(got, multiplier);
+    ASSERT_TRUE(wels_test::LeftX87Clean("WelsDequantIHadamard4x4_sse2"));
     ASSERT_TRUE(wels_test::SameValues(want, got, 16)) << "multiplier " << multiplier;
   }
 }
@@ -426,6 +430,7 @@ TEST(DequantisationTest, EightByEightSimdFormsEqualThePortableOneAtEveryQp) {
       memcpy(got, want, sizeof got);
       WelsDequant8x8_c(want, scale, qp);
       form.fn(got, scale, qp);
+      ASSERT_TRUE(wels_test::LeftX87Clean(form.name));
       ASSERT_TRUE(wels_test::SameValues(want, got, 64)) << form.name << " qp " << qp;
     }
   }

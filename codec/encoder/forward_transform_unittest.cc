@@ -103,6 +103,7 @@ TEST(ForwardTransformTest, EveryFourByFourFormEqualsTheMatrixProduct) {
         continue;
       alignas(16) int16_t out[16];
       form.fn(out, src.origin(), src.stride(), pred.origin(), pred.stride());
+      ASSERT_TRUE(wels_test::LeftX87Clean(form.name));
       ASSERT_EQ(std::vector<int16_t>(out, out + 16), MatrixDct4(src.origin(), src.stride(), pred.origin(), 24))
           << form.name;
     }
@@ -111,6 +112,7 @@ TEST(ForwardTransformTest, EveryFourByFourFormEqualsTheMatrixProduct) {
         continue;
       alignas(16) int16_t out[64];
       form.fn(out, src.origin(), src.stride(), pred.origin(), pred.stride());
+      ASSERT_TRUE(wels_test::LeftX87Clean(form.name));
       for (int k = 0; k < 4; ++k) {
         const int x = (k & 1) * 4, y = (k >> 1) * 4;
         ASSERT_EQ(std::vector<int16_t>(out + 16 * k, out + 16 * k + 16),
@@ -198,6 +200,7 @@ TEST(ForwardTransformTest, HadamardSimdFormEqualsThePortableOneSaturationInclude
     alignas(16) int16_t want[16], got[16];
     WelsHadamardT4Dc_c(want, dct);
     WelsHadamardT4Dc_sse2(got, dct);
+    ASSERT_TRUE(wels_test::LeftX87Clean("WelsHadamardT4Dc_sse2"));
     ASSERT_TRUE(wels_test::SameValues(want, got, 16));
   }
 }
