@@ -113,9 +113,13 @@ endfunction()
 # Runs a test executable once more under each emulated processor of
 # qemu-user, so that the SIMD forms a host lacks are checked too (and every
 # form the emulated word leaves out is seen not to be chosen). Skipped where
-# qemu-x86_64 is not installed.
+# qemu-x86_64 is not installed, and in sanitizer builds, whose shadow memory
+# the emulator does not map.
 set(KIV_EMULATED_CPUS core2duo Nehalem Haswell EPYC)
 function(kiv_emulated_cpu_tests TARGET)
+  if(KIV_SANITIZE OR KIV_TSAN OR KIV_FUZZ)
+    return()
+  endif()
   foreach(cpu ${KIV_EMULATED_CPUS})
     add_test(NAME ${TARGET}_on_${cpu}
              COMMAND sh -c "command -v qemu-x86_64 >/dev/null || exit 77; exec qemu-x86_64 -cpu ${cpu} \"$0\""
