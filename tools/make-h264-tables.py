@@ -16,14 +16,36 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_DATA = os.path.normpath(os.path.join(HERE, "..", "..", "shared", "data", "h264"))
 
-# (file, C++ name, element type, comment); every data row is one index of the
-# array's first dimension, its first column (the index) dropped.
+# (file, C++ name, element type, comment, options); every data row is one
+# index of the array's first dimension. Options: "columns", the columns kept
+# (default: all but the first, which must be the row's index); "rows", the
+# leading rows kept; "keyed", the first column is a key, not an index.
 TABLES = [
     ("norm_adjust_v_8x8.txt", "g_kiNormAdjust8x8Classes", "int16_t",
-     "H.264 clause 8.5.9: the matrix v of normAdjust8x8, [qP % 6][position class 0..5]."),
+     "H.264 clause 8.5.9: the matrix v of normAdjust8x8, [qP % 6][position class 0..5].", {}),
     ("norm_adjust_8x8.txt", "g_kiNormAdjust8x8", "int16_t",
      "H.264 clause 8.5.9: normAdjust8x8(qP % 6, i, j) at [qP % 6][8 * i + j]; the matrix is symmetric,\n"
-     "// so the column-major layout of 8x8 coefficient blocks indexes it alike."),
+     "// so the column-major layout of 8x8 coefficient blocks indexes it alike.", {}),
+    ("level_limits.txt", "g_kiLevelLimitRows", "int32_t",
+     "H.264 Table A-1, levels 1 to 5.2 (1b as level_idc 9): level_idc, MaxMBPS, MaxFS, MaxDpbMbs,\n"
+     "// MaxBR, MaxCPB, MaxVmvR minimum and maximum (quarter samples), MinCR, MaxMvsPer2Mb (-1: no limit).",
+     {"keyed": True, "rows": 17}),
+    ("zigzag_4x4_frame.txt", "g_kuiZigzagScan4x4", "uint8_t",
+     "H.264 Table 8-13: raster position (y * 4 + x) of each 4x4 frame zig-zag scan position.",
+     {"columns": [3]}),
+    ("zigzag_8x8_frame.txt", "g_kuiZigzagScan8x8", "uint8_t",
+     "H.264 Table 8-14: raster position (y * 8 + x) of each 8x8 frame zig-zag scan position.",
+     {"columns": [3]}),
+    ("default_scaling_4x4.txt", "g_kuiDefaultScaling4x4", "uint8_t",
+     "H.264 Table 7-3 in zig-zag order: Default_4x4_Intra, Default_4x4_Inter.", {"columns": [2, 3]}),
+    ("default_scaling_8x8.txt", "g_kuiDefaultScaling8x8", "uint8_t",
+     "H.264 Table 7-4 in zig-zag order: Default_8x8_Intra, Default_8x8_Inter.", {"columns": [2, 3]}),
+    ("scaling_list_fallback.txt", "g_kiScalingListFallback", "int8_t",
+     "H.264 Table 7-2 per scaling list: fall-back rule A (SPS), rule B (PPS), default list\n"
+     "// (-1 the default list, -2 the sequence-level list, k the list of index k; defaults 0 4x4 intra,\n"
+     "// 1 4x4 inter, 2 8x8 intra, 3 8x8 inter).", {"columns": [4, 5, 6]}),
+    ("sample_aspect_ratio.txt", "g_kuiSampleAspectRatio", "uint16_t",
+     "H.264 Table E-1: sar_width, sar_height of aspect_ratio_idc 0..16 (0 0 unspecified).", {}),
 ]
 
 
@@ -33,7 +55,7 @@ def rows_of(path):
         for line in f:
             if line.startswith("#") or not line.strip():
                 continue
-            rows.append([int(v) for v in line.split()])
+            rows.append([int(v) if v.lstrip("-").isdigit() else v for v in line.split()])
     return rows
 
 
@@ -46,16 +68,18 @@ def render(data):
            "",
            "namespace wels {",
            ""]
-    for fname, name, ctype, comment in TABLES:
-        rows = rows_of(os.path.join(data, fname))
-        for i, row in enumerate(rows):
-            if row[0] != i:
-                raise SystemExit("%s: row %d has index %d" % (fname, i, row[0]))
-        width = len(rows[0]) - 1
+    for fname, name, ctype, comment, options in TABLES:
+        rows = rows_of(os.path.join(data, fname))[:options.get("rows")]
+        if not options.get("keyed"):
+            for i, row in enumerate(rows):
+                if row[0] != i:
+                    raise SystemExit("%s: row %d has index %d" % (fname, i, row[0]))
+        columns = options.get("columns") or range(0 if options.get("keyed") else 1, len(rows[0]))
+        rows = [[row[c] for c in columns] for row in rows]
         out.append("// " + comment)
-        out.append("constexpr %s %s[%d][%d] = {" % (ctype, name, len(rows), width))
+        out.append("constexpr %s %s[%d][%d] = {" % (ctype, name, len(rows), len(rows[0])))
         for row in rows:
-            out.append("    {" + ", ".join(str(v) for v in row[1:]) + "},")
+            out.append("    {" + ", ".join(str(v) for v in row) + "},")
         out.append("};")
         out.append("")
     out += ["}  // namespace wels", "", "#endif  // CODEC_COMMON_H264_TABLES_H_", ""]

@@ -1,0 +1,337 @@
+// SPS and PPS records of x264 streams made at test time, field by field
+// against ffmpeg's trace_headers and ffprobe's picture size and level.
+
+#include "codec/decoder/parameter_set_parser.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "codec/decoder/nal_unit.h"
+#include "gtest/gtest.h"
+
+namespace wels {
+namespace {
+
+std::string Run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) out.append(buf, n);
+  pclose(pipe);
+  return out;
+}
+
+bool HaveTools() { return system("command -v x264 >/dev/null && command -v ffmpeg >/dev/null") == 0; }
+
+struct Nal {
+  int type;
+  std::vector<uint8_t> rbsp;  // after the header byte, emulation prevention removed
+};
+
+// The stream's NAL units, split at start codes.
+std::vector<Nal> SplitNals(const std::vector<uint8_t>& stream) {
+  std::vector<Nal> nals;
+  int32_t offset = 0;
+  const uint8_t* p = FindNalStart(stream.data(), static_cast<int32_t>(stream.size()), &offset);
+  while (p != nullptr) {
+    const uint8_t* end = stream.data() + stream.size();
+    const uint8_t* next = FindNalStart(p, static_cast<int32_t>(end - p), &offset);
+    const uint8_t* stop = next != nullptr ? next - 3 : end;
+    while (stop > p && stop[-1] == 0) --stop;
+    if (stop > p) {
+      Nal nal{p[0] & 0x1f, {}};
+      int zeros = 0;
+      for (const uint8_t* q = p + 1; q < stop; ++q) {
+        if (zeros >= 2 && *q == 3) {
+          zeros = 0;
+          continue;
+        }
+        zeros = *q == 0 ? zeros + 1 : 0;
+        nal.rbsp.push_back(*q);
+      }
+      nals.push_back(nal);
+    }
+    p = next;
+  }
+  return nals;
+}
+
+class X264Stream {
+ public:
+  explicit X264Stream(const std::string& options, const std::string& size = "176x144") {
+    char dir_template[] = "/tmp/sps_parser_XXXXXX";
+    dir_ = mkdtemp(dir_template);
+    path_ = dir_ + "/out.264";
+    Run("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=" + size + ":rate=30 -frames:v 2 -pix_fmt yuv420p " +
+        dir_ + "/in.y4m");
+    Run("x264 --quiet " + options + " -o " + path_ + " " + dir_ + "/in.y4m 2>&1");
+    FILE* f = fopen(path_.c_str(), "rb");
+    if (f != nullptr) {
+      int c;
+      while ((c = fgetc(f)) != EOF) bytes_.push_back(static_cast<uint8_t>(c));
+      fclose(f);
+    }
+  }
+  ~X264Stream() { Run("rm -rf " + dir_); }
+
+  const Nal* First(int type) const {
+    for (const Nal& nal : nals_) {
+      if (nal.type == type) return &nal;
+    }
+    return nullptr;
+  }
+  void Split() { nals_ = SplitNals(bytes_); }
+
+  // The fields of the first section of this title ("Sequence Parameter Set", ...).
+  std::map<std::string, int64_t> Trace(const std::string& title) const {
+    const std::string text =
+        Run("ffmpeg -loglevel debug -i " + path_ + " -c copy -bsf:v trace_headers -f null - 2>&1");
+    std::map<std::string, int64_t> fields;
+    bool inside = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t eol = text.find('\n', pos);
+      if (eol == std::string::npos) eol = text.size();
+      const std::string line = text.substr(pos, eol - pos);
+      pos = eol + 1;
+      const size_t tag = line.find("] ");
+      if (line.find("[trace_headers") != 0 || tag == std::string::npos) continue;
+      const std::string body = line.substr(tag + 2);
+      if (body.find_first_of("0123456789") != 0) {
+        if (inside) break;
+        inside = body == title;
+        continue;
+      }
+      if (!inside) continue;
+      char name[128];
+      long long value = 0;
+      if (sscanf(body.c_str(), "%*d %127s %*s = %lld", name, &value) == 2) fields.emplace(name, value);
+    }
+    return fields;
+  }
+
+  std::map<std::string, std::string> Probe() const {
+    std::map<std::string, std::string> out;
+    const std::string text = Run("ffprobe -v error -show_streams " + path_);
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t eol = text.find('\n', pos);
+      if (eol == std::string::npos) eol = text.size();
+      const std::string line = text.substr(pos, eol - pos);
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+      pos = eol + 1;
+    }
+    return out;
+  }
+
+  bool ok() const { return !bytes_.empty(); }
+
+ private:
+  std::string dir_, path_;
+  std::vector<uint8_t> bytes_;
+  std::vector<Nal> nals_;
+};
+
+int32_t StartReader(const Nal& nal, SBitStringAux* bs) {
+  const int32_t bits = static_cast<int32_t>(nal.rbsp.size() * 8) - BsGetTrailingBits(nal.rbsp.back());
+  return DecInitBits(bs, nal.rbsp.data(), bits);
+}
+
+using SpsField = std::function<int64_t(const SSps&)>;
+const std::map<std::string, SpsField>& SpsFields() {
+  static const std::map<std::string, SpsField> kFields = {
+      {"profile_idc", [](const SSps& s) { return s.uiProfileIdc; }},
+      {"constraint_set0_flag", [](const SSps& s) { return s.bConstraintSet0Flag; }},
+      {"constraint_set1_flag", [](const SSps& s) { return s.bConstraintSet1Flag; }},
+      {"constraint_set2_flag", [](const SSps& s) { return s.bConstraintSet2Flag; }},
+      {"constraint_set3_flag", [](const SSps& s) { return s.bConstraintSet3Flag; }},
+      {"level_idc", [](const SSps& s) { return s.uiLevelIdc; }},
+      {"seq_parameter_set_id", [](const SSps& s) { return s.iSpsId; }},
+      {"chroma_format_idc", [](const SSps& s) { return s.uiChromaFormatIdc; }},
+      {"qpprime_y_zero_transform_bypass_flag", [](const SSps& s) { return s.bQpPrimeYZeroTransfBypassFlag; }},
+      {"seq_scaling_matrix_present_flag", [](const SSps& s) { return s.bSeqScalingMatrixPresentFlag; }},
+      {"log2_max_frame_num_minus4", [](const SSps& s) { return s.uiLog2MaxFrameNum - 4; }},
+      {"pic_order_cnt_type", [](const SSps& s) { return s.uiPocType; }},
+      {"log2_max_pic_order_cnt_lsb_minus4", [](const SSps& s) { return s.iLog2MaxPocLsb - 4; }},
+      {"max_num_ref_frames", [](const SSps& s) { return s.iNumRefFrames; }},
+      {"gaps_in_frame_num_allowed_flag", [](const SSps& s) { return s.bGapsInFrameNumValueAllowedFlag; }},
+      {"pic_width_in_mbs_minus1", [](const SSps& s) { return s.iMbWidth - 1; }},
+      {"pic_height_in_map_units_minus1", [](const SSps& s) { return s.iMbHeight - 1; }},
+      {"frame_mbs_only_flag", [](const SSps& s) { return s.bFrameMbsOnlyFlag; }},
+      {"direct_8x8_inference_flag", [](const SSps& s) { return s.bDirect8x8InferenceFlag; }},
+      {"frame_cropping_flag", [](const SSps& s) { return s.bFrameCroppingFlag; }},
+      {"frame_crop_left_offset", [](const SSps& s) { return s.iFrameCropLeftOffset; }},
+      {"frame_crop_right_offset", [](const SSps& s) { return s.iFrameCropRightOffset; }},
+      {"frame_crop_top_offset", [](const SSps& s) { return s.iFrameCropTopOffset; }},
+      {"frame_crop_bottom_offset", [](const SSps& s) { return s.iFrameCropBottomOffset; }},
+      {"vui_parameters_present_flag", [](const SSps& s) { return s.bVuiParamPresentFlag; }},
+      {"aspect_ratio_info_present_flag", [](const SSps& s) { return s.sVui.bAspectRatioInfoPresentFlag; }},
+      {"aspect_ratio_idc", [](const SSps& s) { return s.sVui.uiAspectRatioIdc; }},
+      {"sar_width", [](const SSps& s) { return s.sVui.uiSarWidth; }},
+      {"sar_height", [](const SSps& s) { return s.sVui.uiSarHeight; }},
+      {"overscan_info_present_flag", [](const SSps& s) { return s.sVui.bOverscanInfoPresentFlag; }},
+      {"overscan_appropriate_flag", [](const SSps& s) { return s.sVui.bOverscanAppropriateFlag; }},
+      {"video_signal_type_present_flag", [](const SSps& s) { return s.sVui.bVideoSignalTypePresentFlag; }},
+      {"video_format", [](const SSps& s) { return s.sVui.uiVideoFormat; }},
+      {"video_full_range_flag", [](const SSps& s) { return s.sVui.bVideoFullRangeFlag; }},
+      {"colour_description_present_flag", [](const SSps& s) { return s.sVui.bColourDescriptionPresentFlag; }},
+      {"colour_primaries", [](const SSps& s) { return s.sVui.uiColourPrimaries; }},
+      {"transfer_characteristics", [](const SSps& s) { return s.sVui.uiTransferCharacteristics; }},
+      {"matrix_coefficients", [](const SSps& s) { return s.sVui.uiMatrixCoefficients; }},
+      {"chroma_loc_info_present_flag", [](const SSps& s) { return s.sVui.bChromaLocInfoPresentFlag; }},
+      {"timing_info_present_flag", [](const SSps& s) { return s.sVui.bTimingInfoPresentFlag; }},
+      {"num_units_in_tick", [](const SSps& s) { return s.sVui.uiNumUnitsInTick; }},
+      {"time_scale", [](const SSps& s) { return s.sVui.uiTimeScale; }},
+      {"fixed_frame_rate_flag", [](const SSps& s) { return s.sVui.bFixedFrameRateFlag; }},
+      {"nal_hrd_parameters_present_flag", [](const SSps& s) { return s.sVui.bNalHrdParametersPresentFlag; }},
+      {"vcl_hrd_parameters_present_flag", [](const SSps& s) { return s.sVui.bVclHrdParametersPresentFlag; }},
+      {"pic_struct_present_flag", [](const SSps& s) { return s.sVui.bPicStructPresentFlag; }},
+      {"bitstream_restriction_flag", [](const SSps& s) { return s.sVui.bBitstreamRestrictionFlag; }},
+      {"motion_vectors_over_pic_boundaries_flag",
+       [](const SSps& s) { return s.sVui.bMotionVectorsOverPicBoundariesFlag; }},
+      {"max_bytes_per_pic_denom", [](const SSps& s) { return s.sVui.uiMaxBytesPerPicDenom; }},
+      {"max_bits_per_mb_denom", [](const SSps& s) { return s.sVui.uiMaxBitsPerMbDenom; }},
+      {"log2_max_mv_length_horizontal", [](const SSps& s) { return s.sVui.uiLog2MaxMvLengthHorizontal; }},
+      {"log2_max_mv_length_vertical", [](const SSps& s) { return s.sVui.uiLog2MaxMvLengthVertical; }},
+      {"max_num_reorder_frames", [](const SSps& s) { return s.sVui.uiMaxNumReorderFrames; }},
+      {"max_dec_frame_buffering", [](const SSps& s) { return s.sVui.uiMaxDecFrameBuffering; }},
+  };
+  return kFields;
+}
+
+using PpsField = std::function<int64_t(const SPps&)>;
+const std::map<std::string, PpsField>& PpsFields() {
+  static const std::map<std::string, PpsField> kFields = {
+      {"pic_parameter_set_id", [](const SPps& p) { return p.iPpsId; }},
+      {"seq_parameter_set_id", [](const SPps& p) { return p.iSpsId; }},
+      {"entropy_coding_mode_flag", [](const SPps& p) { return p.bEntropyCodingModeFlag; }},
+      {"bottom_field_pic_order_in_frame_present_flag", [](const SPps& p) { return p.bPicOrderPresentFlag; }},
+      {"num_slice_groups_minus1", [](const SPps& p) { return p.uiNumSliceGroups - 1; }},
+      {"num_ref_idx_l0_default_active_minus1", [](const SPps& p) { return p.uiNumRefIdxL0Active - 1; }},
+      {"num_ref_idx_l1_default_active_minus1", [](const SPps& p) { return p.uiNumRefIdxL1Active - 1; }},
+      {"weighted_pred_flag", [](const SPps& p) { return p.bWeightedPredFlag; }},
+      {"weighted_bipred_idc", [](const SPps& p) { return p.uiWeightedBipredIdc; }},
+      {"pic_init_qp_minus26", [](const SPps& p) { return p.iPicInitQp - 26; }},
+      {"pic_init_qs_minus26", [](const SPps& p) { return p.iPicInitQs - 26; }},
+      {"chroma_qp_index_offset", [](const SPps& p) { return p.iChromaQpIndexOffset[0]; }},
+      {"deblocking_filter_control_present_flag", [](const SPps& p) { return p.bDeblockingFilterControlPresentFlag; }},
+      {"constrained_intra_pred_flag", [](const SPps& p) { return p.bConstainedIntraPredFlag; }},
+      {"redundant_pic_cnt_present_flag", [](const SPps& p) { return p.bRedundantPicCntPresentFlag; }},
+      {"transform_8x8_mode_flag", [](const SPps& p) { return p.bTransform8x8ModeFlag; }},
+      {"pic_scaling_matrix_present_flag", [](const SPps& p) { return p.bPicScalingMatrixPresentFlag; }},
+      {"second_chroma_qp_index_offset", [](const SPps& p) { return p.iChromaQpIndexOffset[1]; }},
+  };
+  return kFields;
+}
+
+struct StreamCase {
+  const char* options;
+  const char* size;
+};
+
+TEST(ParameterSetParserTest, EveryFieldOfX264SetsEqualsTraceHeaders) {
+  if (!HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  const StreamCase kCases[] = {
+      {"--profile baseline", "176x144"},
+      {"--profile main --sps-id 7", "176x144"},
+      {"--profile high --crop-rect 8,4,6,2 --sar 4:3", "176x144"},
+      {"--profile high --sar 5:7 --overscan show --range pc --colorprim bt709", "176x144"},
+      {"--profile high --nal-hrd vbr --vbv-bufsize 1000 --vbv-maxrate 1000", "176x144"},
+      {"--profile high --output-csp i400", "176x144"},
+      {"--profile high --cqm jvt", "176x144"},
+      {"--profile main --ref 16 --no-8x8dct", "320x240"},
+      {"--profile high --level 3", "1920x1080"},
+  };
+  for (const StreamCase& c : kCases) {
+    SCOPED_TRACE(c.options);
+    X264Stream stream(c.options, c.size);
+    ASSERT_TRUE(stream.ok());
+    stream.Split();
+    const Nal* sps_nal = stream.First(7);
+    const Nal* pps_nal = stream.First(8);
+    ASSERT_NE(nullptr, sps_nal);
+    ASSERT_NE(nullptr, pps_nal);
+    SBitStringAux bs;
+    SSubsetSps sps;
+    bool supported = false;
+    ASSERT_EQ(0, StartReader(*sps_nal, &bs));
+    ASSERT_EQ(0, ParseSpsFields(&bs, false, &sps, &supported));
+    ASSERT_TRUE(supported);
+    const std::map<std::string, int64_t> sps_trace = stream.Trace("Sequence Parameter Set");
+    ASSERT_GT(sps_trace.size(), 15u);
+    int compared = 0;
+    for (const auto& field : sps_trace) {
+      const auto it = SpsFields().find(field.first);
+      if (it == SpsFields().end()) continue;
+      EXPECT_EQ(field.second, it->second(sps.sSps)) << field.first;
+      ++compared;
+    }
+    EXPECT_GT(compared, 15);
+
+    const SSps* sps_of_id[32] = {};
+    sps_of_id[sps.sSps.iSpsId] = &sps.sSps;
+    SPps pps;
+    ASSERT_EQ(0, StartReader(*pps_nal, &bs));
+    ASSERT_EQ(0, ParsePpsFields(&bs, sps_of_id, &pps));
+    const std::map<std::string, int64_t> pps_trace = stream.Trace("Picture Parameter Set");
+    ASSERT_GT(pps_trace.size(), 10u);
+    for (const auto& field : pps_trace) {
+      const auto it = PpsFields().find(field.first);
+      if (it != PpsFields().end()) EXPECT_EQ(field.second, it->second(pps)) << field.first;
+    }
+    if (pps_trace.count("second_chroma_qp_index_offset") == 0) {
+      EXPECT_EQ(0, pps.bTransform8x8ModeFlag);
+      EXPECT_EQ(pps.iChromaQpIndexOffset[0], pps.iChromaQpIndexOffset[1]);
+    }
+
+    // ffprobe's picture size through the cropping window (clause 7.4.2.1.1).
+    const std::map<std::string, std::string> probe = stream.Probe();
+    const int crop_x = sps.sSps.uiChromaArrayType == 0 ? 1 : 2, crop_y = crop_x;
+    EXPECT_EQ(std::to_string(16 * sps.sSps.iMbWidth -
+                             crop_x * (sps.sSps.iFrameCropLeftOffset + sps.sSps.iFrameCropRightOffset)),
+              probe.at("width"));
+    EXPECT_EQ(std::to_string(16 * sps.sSps.iMbHeight -
+                             crop_y * (sps.sSps.iFrameCropTopOffset + sps.sSps.iFrameCropBottomOffset)),
+              probe.at("height"));
+    EXPECT_EQ(std::to_string(sps.sSps.uiLevelIdc), probe.at("level"));
+  }
+}
+
+TEST(ParameterSetParserTest, X264SetsTheDecoderRefuses) {
+  if (!HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  const struct {
+    const char* options;
+    int32_t result;
+    bool supported;
+  } kCases[] = {
+      {"--output-depth 10", 0, false},  // High 10: not a profile of this decoder
+      {"--output-csp i422", 0, false},  // High 4:2:2
+      {"--tff", ERR_INTERLACED, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.options);
+    X264Stream stream(c.options);
+    ASSERT_TRUE(stream.ok());
+    stream.Split();
+    const Nal* sps_nal = stream.First(7);
+    ASSERT_NE(nullptr, sps_nal);
+    SBitStringAux bs;
+    SSubsetSps sps;
+    bool supported = true;
+    ASSERT_EQ(0, StartReader(*sps_nal, &bs));
+    EXPECT_EQ(c.result, ParseSpsFields(&bs, false, &sps, &supported));
+    EXPECT_EQ(c.supported, supported);
+  }
+}
+
+}  // namespace
+}  // namespace wels
