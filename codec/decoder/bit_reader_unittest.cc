@@ -5,23 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "codec/decoder/test_bits.h"
 #include "gtest/gtest.h"
 
 namespace wels {
 namespace {
 
-// Packs a text of '0' and '1' (other characters ignored) into bytes, padded with zeros.
-std::vector<uint8_t> Bits(const std::string& text) {
-  std::vector<uint8_t> out;
-  int n = 0;
-  for (char c : text) {
-    if (c != '0' && c != '1') continue;
-    if (n % 8 == 0) out.push_back(0);
-    if (c == '1') out.back() |= 0x80 >> (n % 8);
-    ++n;
-  }
-  return out;
-}
+using wels_test::Bits;
+using wels_test::Ue;
 
 TEST(BitReaderTest, RefusesAMissingOrEmptyBuffer) {
   SBitStringAux bs;
@@ -137,15 +128,6 @@ TEST(BitReaderTest, ALongCodeAfterAPartlyUsedCacheIsStillRead) {
   EXPECT_EQ((1u << 20) - 1 + 3, v);
   ASSERT_EQ(0, BsGetOneBit(&bs, &v));
   EXPECT_EQ(1u, v);
-}
-
-// Writes ue(v) of clause 9.1 as text.
-std::string Ue(uint32_t v) {
-  const uint64_t code = static_cast<uint64_t>(v) + 1;
-  std::string bits;
-  for (uint64_t m = code; m > 1; m >>= 1) bits += '0';
-  for (int b = static_cast<int>(bits.size()); b >= 0; --b) bits += (code >> b) & 1 ? '1' : '0';
-  return bits;
 }
 
 TEST(BitReaderTest, ConsecutiveCodesCrossEveryRefillPosition) {

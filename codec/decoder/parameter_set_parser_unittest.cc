@@ -7,12 +7,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <string.h>
+
 #include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "codec/decoder/nal_unit.h"
+#include "codec/decoder/test_bits.h"
 #include "gtest/gtest.h"
 
 namespace wels {
@@ -330,6 +334,141 @@ TEST(ParameterSetParserTest, X264SetsTheDecoderRefuses) {
     ASSERT_EQ(0, StartReader(*sps_nal, &bs));
     EXPECT_EQ(c.result, ParseSpsFields(&bs, false, &sps, &supported));
     EXPECT_EQ(c.supported, supported);
+  }
+}
+
+
+// A High-profile SPS written field by field; each case edits one field.
+struct SpsText {
+  uint32_t profile = 100, constraints = 0, level = 40, id = 0, chroma_format = 1, depth_luma = 0,
+           depth_chroma = 0, log2_frame_num = 0, poc_type = 0, log2_poc_lsb = 2, poc_cycle = 0, refs = 4,
+           width_minus1 = 119, height_minus1 = 67, frame_mbs_only = 1, crop = 0, crop_left = 0, crop_right = 0,
+           crop_top = 0, crop_bottom = 0;
+  int32_t poc_offset = 0;
+  std::string Write() const {
+    using namespace wels_test;
+    std::string t = U(8, profile) + U(8, constraints) + U(8, level) + Ue(id);
+    if (profile == 100 || profile == 83 || profile == 86)
+      t += Ue(chroma_format) + Ue(depth_luma) + Ue(depth_chroma) + "0" + "0";
+    t += Ue(log2_frame_num) + Ue(poc_type);
+    if (poc_type == 0) t += Ue(log2_poc_lsb);
+    if (poc_type == 1) {
+      t += "0" + Se(0) + Se(0) + Ue(poc_cycle);
+      for (uint32_t i = 0; i < poc_cycle; ++i) t += Se(poc_offset);
+    }
+    t += Ue(refs) + "0" + Ue(width_minus1) + Ue(height_minus1) + U(1, frame_mbs_only) + "1" + U(1, crop);
+    if (crop) t += Ue(crop_left) + Ue(crop_right) + Ue(crop_top) + Ue(crop_bottom);
+    return t + "0" + "1";  // no VUI, stop bit
+  }
+};
+
+int32_t ParseText(const std::string& text, SSubsetSps* sps, bool* supported) {
+  const std::vector<uint8_t> data = wels_test::Bits(text);
+  SBitStringAux bs;
+  EXPECT_EQ(0, DecInitBits(&bs, data.data(), static_cast<int32_t>(text.size())));
+  return ParseSpsFields(&bs, false, sps, supported);
+}
+
+TEST(ParameterSetParserTest, EachSpsRefusalFromAOneFieldEdit) {
+  const struct {
+    const char* name;
+    std::function<void(SpsText*)> edit;
+    int32_t result;
+  } kCases[] = {
+      {"base", [](SpsText*) {}, 0},
+      {"sps id 32", [](SpsText* s) { s->id = 32; }, ERR_SPS_ID_OVERFLOW},
+      {"level 60", [](SpsText* s) { s->level = 60; }, ERR_UNSUPPORTED_FORMAT},
+      {"chroma 4:2:2", [](SpsText* s) { s->chroma_format = 2; }, ERR_UNSUPPORTED_FORMAT},
+      {"luma depth 9", [](SpsText* s) { s->depth_luma = 1; }, ERR_UNSUPPORTED_FORMAT},
+      {"chroma depth 10", [](SpsText* s) { s->depth_chroma = 2; }, ERR_UNSUPPORTED_FORMAT},
+      {"log2_max_frame_num_minus4 13", [](SpsText* s) { s->log2_frame_num = 13; }, ERR_LOG2_MAX_FRAME_NUM},
+      {"log2_max_pic_order_cnt_lsb_minus4 13", [](SpsText* s) { s->log2_poc_lsb = 13; }, ERR_LOG2_MAX_POC_LSB},
+      {"poc cycle 256", [](SpsText* s) { s->poc_type = 1; s->poc_cycle = 256; }, ERR_POC_CYCLE},
+      {"poc cycle 255", [](SpsText* s) { s->poc_type = 1; s->poc_cycle = 255; }, 0},
+      {"poc type 3", [](SpsText* s) { s->poc_type = 3; }, ERR_POC_TYPE},
+      {"17 refs", [](SpsText* s) { s->refs = 17; }, ERR_MAX_NUM_REF_FRAMES},
+      {"6 refs at 36864 MBs (level 5.2 holds 5)",
+       [](SpsText* s) { s->refs = 6; s->width_minus1 = 255; s->height_minus1 = 143; }, ERR_MAX_NUM_REF_FRAMES},
+      {"5 refs at 36864 MBs", [](SpsText* s) { s->refs = 5; s->width_minus1 = 255; s->height_minus1 = 143; }, 0},
+      {"16 refs at CIF", [](SpsText* s) { s->refs = 16; s->width_minus1 = 21; s->height_minus1 = 17; }, 0},
+      {"width 36865 MBs", [](SpsText* s) { s->width_minus1 = 36864; }, ERR_PICTURE_SIZE},
+      {"width 2^32 - 1 MBs", [](SpsText* s) { s->width_minus1 = UINT32_MAX - 1; }, ERR_PICTURE_SIZE},
+      {"width 544 MBs", [](SpsText* s) { s->width_minus1 = 543; s->height_minus1 = 0; }, ERR_PICTURE_SIZE},
+      {"width 543 MBs", [](SpsText* s) { s->width_minus1 = 542; s->height_minus1 = 0; s->refs = 1; }, 0},
+      {"36864 MBs", [](SpsText* s) { s->width_minus1 = 191; s->height_minus1 = 191; }, 0},
+      {"37056 MBs", [](SpsText* s) { s->width_minus1 = 191; s->height_minus1 = 192; }, ERR_PICTURE_SIZE},
+      {"1080p at level 3", [](SpsText* s) { s->level = 30; }, 0},
+      {"interlaced", [](SpsText* s) { s->frame_mbs_only = 0; }, ERR_INTERLACED},
+      {"crop left+right above 8 x width",
+       [](SpsText* s) { s->crop = 1; s->crop_left = 900; s->crop_right = 61; }, ERR_CROPPING_TOO_LARGE},
+      {"crop left+right at 8 x width", [](SpsText* s) { s->crop = 1; s->crop_left = 900; s->crop_right = 60; }, 0},
+      {"crop top+bottom above 8 x height",
+       [](SpsText* s) { s->crop = 1; s->crop_top = UINT32_MAX - 1; s->crop_bottom = 2; }, ERR_CROPPING_TOO_LARGE},
+  };
+  for (const auto& c : kCases) {
+    SpsText text;
+    c.edit(&text);
+    SSubsetSps sps;
+    bool supported = false;
+    EXPECT_EQ(c.result, ParseText(text.Write(), &sps, &supported)) << c.name;
+    EXPECT_EQ(c.result == 0, supported) << c.name;
+  }
+}
+
+TEST(ParameterSetParserTest, ProfilesAndLevels) {
+  const struct {
+    uint32_t profile, constraints, level;
+    bool supported;
+    uint32_t max_fs, max_dpb_mbs;
+  } kCases[] = {
+      {66, 0, 11, true, 396, 900},   {66, 0x10, 11, true, 99, 396}, {77, 0x10, 9, true, 99, 396},
+      {88, 0, 52, true, 36864, 184320}, {100, 0, 31, true, 3600, 18000}, {110, 0, 40, false, 0, 0},
+      {122, 0, 40, false, 0, 0},    {44, 0, 40, false, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SpsText text;
+    text.profile = c.profile;
+    text.constraints = c.constraints;
+    text.level = c.level;
+    text.width_minus1 = 10;
+    text.height_minus1 = 8;
+    SSubsetSps sps;
+    bool supported = !c.supported;
+    ASSERT_EQ(0, ParseText(text.Write(), &sps, &supported)) << c.profile;
+    ASSERT_EQ(c.supported, supported) << c.profile;
+    if (!supported) continue;
+    EXPECT_EQ(c.max_fs, sps.sSps.pSLevelLimits->uiMaxFS) << c.profile;
+    EXPECT_EQ(c.max_dpb_mbs, sps.sSps.pSLevelLimits->uiMaxDPBMbs) << c.profile;
+  }
+}
+
+TEST(ParameterSetParserTest, OffsetsForRefFramesKeepTheirLow8Bits) {
+  SpsText text;
+  text.poc_type = 1;
+  text.poc_cycle = 3;
+  text.poc_offset = 300;  // 0x12c
+  SSubsetSps sps;
+  bool supported = false;
+  ASSERT_EQ(0, ParseText(text.Write(), &sps, &supported));
+  EXPECT_EQ(3, sps.sSps.iNumRefFramesInPocCycle);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(0x2c, sps.sSps.iOffsetForRefFrame[i]);
+}
+
+TEST(ParameterSetParserTest, TruncatedSpssStopInsideTheirBytes) {
+  // Every prefix in a buffer of its exact size (ASan builds trap any read
+  // beyond); from 8 to 16 bits the level field lies past the end.
+  const std::string full = SpsText().Write();
+  for (size_t bits = 1; bits < full.size(); ++bits) {
+    const std::vector<uint8_t> data = wels_test::Bits(full.substr(0, bits));
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[data.size()]);
+    memcpy(exact.get(), data.data(), data.size());
+    SBitStringAux bs;
+    ASSERT_EQ(0, DecInitBits(&bs, exact.get(), static_cast<int32_t>(bits)));
+    SSubsetSps sps;
+    bool supported = false;
+    const int32_t ret = ParseSpsFields(&bs, false, &sps, &supported);
+    if (bits < 8) EXPECT_FALSE(ret == 0 && supported) << bits << ": a cut profile_idc is not 100";
+    if (bits >= 8 && bits <= 16) EXPECT_EQ(ERR_INFO_READ_OVERFLOW, ret) << bits;
   }
 }
 
