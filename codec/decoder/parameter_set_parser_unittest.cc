@@ -472,5 +472,112 @@ TEST(ParameterSetParserTest, TruncatedSpssStopInsideTheirBytes) {
   }
 }
 
+
+TEST(ParameterSetParserTest, X264CustomMatricesAreStoredAsGiven) {
+  if (!HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  // Raster-order lists for x264: 4x4 intra luma and 8x8 intra luma.
+  std::string list8 = "20";
+  for (int i = 1; i < 63; ++i) list8 += ",20";
+  X264Stream stream("--profile high --cqm4iy 16,16,16,16,16,16,16,16,16,16,16,16,16,16,16,17 --cqm8i " + list8 +
+                    ",40");
+  ASSERT_TRUE(stream.ok());
+  stream.Split();
+  SBitStringAux bs;
+  SSubsetSps sps;
+  bool supported = false;
+  ASSERT_EQ(0, StartReader(*stream.First(7), &bs));
+  ASSERT_EQ(0, ParseSpsFields(&bs, false, &sps, &supported));
+  const SSps* sps_of_id[32] = {&sps.sSps};
+  SPps pps;
+  ASSERT_EQ(0, StartReader(*stream.First(8), &bs));
+  ASSERT_EQ(0, ParsePpsFields(&bs, sps_of_id, &pps));
+  ASSERT_EQ(1, pps.bPicScalingMatrixPresentFlag);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(i == 15 ? 17 : 16, pps.iScalingList4x4[0][i]) << i;
+  for (int list = 1; list < 6; ++list) {
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(16, pps.iScalingList4x4[list][i]) << list << " " << i;
+  }
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(i == 63 ? 40 : 20, pps.iScalingList8x8[0][i]) << i;
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(16, pps.iScalingList8x8[1][i]) << i;
+}
+
+// A PPS written field by field; each case edits one field.
+struct PpsText {
+  uint32_t pps_id = 0, sps_id = 0, slice_groups_minus1 = 0, map_type = 0, l0_minus1 = 0, l1_minus1 = 0;
+  int32_t qp = 0, qs = 0, chroma = 0, second_chroma = 0;
+  bool tail = true, scaling = false;
+  std::string Write() const {
+    using namespace wels_test;
+    std::string t = Ue(pps_id) + Ue(sps_id) + "0" + "0" + Ue(slice_groups_minus1);
+    if (slice_groups_minus1 > 0) {
+      t += Ue(map_type);
+      if (map_type == 0) {
+        for (uint32_t i = 0; i <= slice_groups_minus1; ++i) t += Ue(3);
+      }
+    }
+    t += Ue(l0_minus1) + Ue(l1_minus1) + "0" + "00" + Se(qp) + Se(qs) + Se(chroma) + "1" + "0" + "0";
+    if (tail) t += std::string("1") + (scaling ? "1" + std::string(6, '0') + "00" : "0") + Se(second_chroma);
+    return t + "1";
+  }
+};
+
+TEST(ParameterSetParserTest, EachPpsRefusalFromAOneFieldEdit) {
+  SSps sps_zero = {};
+  const SSps* with_sps[32] = {&sps_zero};
+  const SSps* without_sps[32] = {};
+  const struct {
+    const char* name;
+    std::function<void(PpsText*)> edit;
+    bool sps_stored;
+    int32_t result;
+  } kCases[] = {
+      {"base", [](PpsText*) {}, true, 0},
+      {"pps id 256", [](PpsText* p) { p->pps_id = 256; }, true, ERR_PPS_ID_OVERFLOW},
+      {"pps id 255", [](PpsText* p) { p->pps_id = 255; }, true, 0},
+      {"sps id 32", [](PpsText* p) { p->sps_id = 32; }, true, ERR_SPS_ID_OVERFLOW},
+      {"9 slice groups", [](PpsText* p) { p->slice_groups_minus1 = 8; }, true, ERR_SLICE_GROUPS},
+      {"8 slice groups", [](PpsText* p) { p->slice_groups_minus1 = 7; }, true, 0},
+      {"map type 2", [](PpsText* p) { p->slice_groups_minus1 = 1; p->map_type = 2; }, true,
+       ERR_SLICE_GROUP_MAP_TYPE},
+      {"17 l0 refs", [](PpsText* p) { p->l0_minus1 = 16; }, true, ERR_REF_COUNT_OVERFLOW},
+      {"17 l1 refs", [](PpsText* p) { p->l1_minus1 = 16; }, true, ERR_REF_COUNT_OVERFLOW},
+      {"16 refs", [](PpsText* p) { p->l0_minus1 = 15; p->l1_minus1 = 15; }, true, 0},
+      {"qp 52", [](PpsText* p) { p->qp = 26; }, true, ERR_PIC_INIT_QP},
+      {"qp -1", [](PpsText* p) { p->qp = -27; }, true, ERR_PIC_INIT_QP},
+      {"qs 52", [](PpsText* p) { p->qs = 26; }, true, ERR_PIC_INIT_QS},
+      {"chroma offset 13", [](PpsText* p) { p->chroma = 13; }, true, ERR_CHROMA_QP_OFFSET},
+      {"chroma offset -12", [](PpsText* p) { p->chroma = -12; }, true, 0},
+      {"second chroma offset -13", [](PpsText* p) { p->second_chroma = -13; }, true, ERR_CHROMA_QP_OFFSET},
+      {"scaling with its SPS", [](PpsText* p) { p->scaling = true; }, true, 0},
+      {"scaling without its SPS", [](PpsText* p) { p->scaling = true; }, false, ERR_PPS_SCALING_WITHOUT_SPS},
+  };
+  for (const auto& c : kCases) {
+    PpsText text;
+    c.edit(&text);
+    const std::string bits = text.Write();
+    const std::vector<uint8_t> data = wels_test::Bits(bits);
+    SBitStringAux bs;
+    ASSERT_EQ(0, DecInitBits(&bs, data.data(), static_cast<int32_t>(bits.size())));
+    SPps pps;
+    EXPECT_EQ(c.result, ParsePpsFields(&bs, c.sps_stored ? with_sps : without_sps, &pps)) << c.name;
+  }
+}
+
+TEST(ParameterSetParserTest, AShortPpsKeepsTransform8x8OffAndEqualOffsets) {
+  PpsText text;
+  text.tail = false;
+  text.chroma = -5;
+  text.second_chroma = 7;
+  const std::string bits = text.Write();
+  const std::vector<uint8_t> data = wels_test::Bits(bits);
+  SBitStringAux bs;
+  ASSERT_EQ(0, DecInitBits(&bs, data.data(), static_cast<int32_t>(bits.size())));
+  const SSps* none[32] = {};
+  SPps pps;
+  ASSERT_EQ(0, ParsePpsFields(&bs, none, &pps));
+  EXPECT_EQ(0, pps.bTransform8x8ModeFlag);
+  EXPECT_EQ(-5, pps.iChromaQpIndexOffset[0]);
+  EXPECT_EQ(-5, pps.iChromaQpIndexOffset[1]);
+}
+
 }  // namespace
 }  // namespace wels
