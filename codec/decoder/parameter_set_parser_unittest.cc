@@ -579,5 +579,50 @@ TEST(ParameterSetParserTest, AShortPpsKeepsTransform8x8OffAndEqualOffsets) {
   EXPECT_EQ(-5, pps.iChromaQpIndexOffset[1]);
 }
 
+
+TEST(ParameterSetParserTest, SubsetSpsSpatialScalability) {
+  const struct {
+    uint32_t ess;
+    int32_t result;
+    int32_t left, top, right, bottom;
+    uint32_t ref_phase_y;
+  } kCases[] = {
+      {0, 0, 0, 0, 0, 0, 2},
+      {1, 0, -4, 6, 40000, -2, 3},  // offsets stored as read; the ref-layer phase its own
+      {2, 0, 0, 0, 0, 0, 2},
+      {3, ERR_ESS, 0, 0, 0, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    using namespace wels_test;
+    SpsText base;
+    base.profile = 83;
+    std::string text = base.Write();
+    text.pop_back();  // the stop bit
+    text += "1" + U(2, c.ess) + "0" + U(2, 2);  // deblocking control, ESS, chroma phases x 0, y 2
+    if (c.ess == 1) text += "1" + U(2, 3) + Se(-4) + Se(6) + Se(40000) + Se(-2);
+    text += "1" + std::string("1") + "1" + "1" + "1";  // tcoeff, adaptive, restriction, svc vui; stop
+    const std::vector<uint8_t> data = Bits(text);
+    SBitStringAux bs;
+    ASSERT_EQ(0, DecInitBits(&bs, data.data(), static_cast<int32_t>(text.size())));
+    SSubsetSps sps;
+    bool supported = false;
+    ASSERT_EQ(c.result, ParseSpsFields(&bs, true, &sps, &supported)) << c.ess;
+    if (c.result != 0) continue;
+    const SSpsSvcExt& ext = sps.sSpsSvcExt;
+    EXPECT_EQ(c.ess, ext.uiExtendedSpatialScalability);
+    EXPECT_EQ(1, ext.bInterLayerDeblockingFilterCtrlPresentFlag);
+    EXPECT_EQ(2, ext.uiChromaPhaseYPlus1);
+    EXPECT_EQ(c.ref_phase_y, ext.uiSeqRefLayerChromaPhaseYPlus1);
+    EXPECT_EQ(c.left, ext.iSeqScaledRefLayerLeftOffset);
+    EXPECT_EQ(c.top, ext.iSeqScaledRefLayerTopOffset);
+    EXPECT_EQ(c.right, ext.iSeqScaledRefLayerRightOffset);
+    EXPECT_EQ(c.bottom, ext.iSeqScaledRefLayerBottomOffset);
+    EXPECT_EQ(1, ext.bSeqTCoeffLevelPredFlag);
+    EXPECT_EQ(1, ext.bAdaptiveTCoeffLevelPredFlag);
+    EXPECT_EQ(1, ext.bSliceHeaderRestrictionFlag);
+    EXPECT_EQ(1, ext.bSvcVuiParamPresentFlag);
+  }
+}
+
 }  // namespace
 }  // namespace wels
