@@ -27,9 +27,14 @@ if(KIV_FUZZ)
 endif()
 
 # Per-file ISA flags for SIMD forms; the portable form is always built too and
-# runtime CPU dispatch picks between them.
+# runtime CPU dispatch picks between them. GCC 12 lets -msse4.2 and the AVX sets
+# imply POPCNT, which no CPU feature word tests, so it is switched off again; FMA
+# is never enabled, since no form may use an instruction beyond its word.
 set(KIV_ISA_FLAGS_sse2 "-msse2")
+set(KIV_ISA_FLAGS_sse3 "-msse3")
 set(KIV_ISA_FLAGS_ssse3 "-mssse3")
 set(KIV_ISA_FLAGS_sse41 "-msse4.1")
-set(KIV_ISA_FLAGS_avx2 "-mavx2 -mfma")
-set(KIV_ISAS sse2 ssse3 sse41 avx2)
+set(KIV_ISA_FLAGS_sse42 "-msse4.2 -mno-popcnt")
+set(KIV_ISA_FLAGS_avx "-mavx -mno-popcnt")
+set(KIV_ISA_FLAGS_avx2 "-mavx2 -mno-popcnt")
+set(KIV_ISAS sse2 sse3 ssse3 sse41 sse42 avx avx2)

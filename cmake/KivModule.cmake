@@ -5,8 +5,8 @@
 #              [DIRS <subdirs>...] [EXCLUDE <files>...] [NO_UNITY <files>...])
 #
 # Sources are globbed in DIRS (default: the module directory itself): *.cc and *.c, minus *_unittest.cc, *_fuzzer.cc,
-# *_benchmark.cc, *_main.cc and EXCLUDE. Files named *_<isa>.cc (sse2, ssse3,
-# sse41, avx2) get that ISA's flags only. UNITY compiles the library and the
+# *_benchmark.cc, *_main.cc and EXCLUDE. Files named *_<isa>.cc (sse2, sse3,
+# ssse3, sse41, sse42, avx, avx2) get that ISA's flags only. UNITY compiles the library and the
 # tests in unity batches, leaving out the NO_UNITY files (cmake/BuildSpeed.cmake).
 function(kiv_module)
   cmake_parse_arguments(M "SHARED;UNITY" "NAME" "DEPS;TEST_DEPS;EXCLUDE;DIRS;NO_UNITY" ${ARGN})
@@ -110,5 +110,23 @@ function(kiv_discover_modules)
       file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
       add_subdirectory(${dir} ${PROJECT_BINARY_DIR}/${rel})
     endforeach()
+  endforeach()
+endfunction()
+
+# Runs a test executable once more under each emulated processor of
+# qemu-user, so that the SIMD forms a host lacks are checked too (and every
+# form the emulated word leaves out is seen not to be chosen). Skipped where
+# qemu-x86_64 is not installed, and in sanitizer builds, whose shadow memory
+# the emulator does not map.
+set(KIV_EMULATED_CPUS core2duo Nehalem Haswell EPYC)
+function(kiv_emulated_cpu_tests TARGET)
+  if(KIV_SANITIZE OR KIV_TSAN OR KIV_FUZZ)
+    return()
+  endif()
+  foreach(cpu ${KIV_EMULATED_CPUS})
+    add_test(NAME ${TARGET}_on_${cpu}
+             COMMAND sh -c "command -v qemu-x86_64 >/dev/null || exit 77; exec qemu-x86_64 -cpu ${cpu} \"$0\""
+                     $<TARGET_FILE:${TARGET}>)
+    set_tests_properties(${TARGET}_on_${cpu} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
   endforeach()
 endfunction()

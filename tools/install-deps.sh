@@ -25,6 +25,8 @@ packages=(
   libsoundtouch-dev libsoxr-dev libspeexdsp-dev
   sox libsox-fmt-base espeak-ng soundstretch opus-tools multimon-ng x264
   gf-complete-tools python3-crcmod
+  # emulated processors (core2duo, Nehalem, Haswell, EPYC) under which the codec kernels' checks run
+  qemu-user
 )
 
 missing=()

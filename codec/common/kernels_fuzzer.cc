@@ -1,0 +1,149 @@
+// Drives the motion-compensation kernels at fuzzer vectors (clamped into the
+// picture border as the decoder clamps stream vectors), and the inverse
+// transforms and dequantisation at any 16-bit levels, through every form the
+// processor runs. Nothing may read or write outside its buffers or hit
+// undefined behaviour; the exact forms must equal the portable ones.
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "codec/common/cpu_features.h"
+#include "codec/common/expand_picture.h"
+#include "codec/common/h264_tables.h"
+#include "codec/common/mc.h"
+#include "codec/common/reconstruction.h"
+
+namespace {
+
+using namespace wels;
+
+// Reads the fuzzer's bytes; zeros once they run out.
+class Input {
+ public:
+  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  uint8_t Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
+  int16_t Int16() { return static_cast<int16_t>(Byte() | (Byte() << 8)); }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t offset_ = 0;
+};
+
+constexpr int kWidth = 48, kHeight = 32;
+constexpr int kLumaStride = kWidth + 2 * kLumaBorder;
+constexpr int kChromaStride = kWidth / 2 + 2 * kChromaBorder;
+
+struct Picture {
+  uint8_t luma[kLumaStride * (kHeight + 2 * kLumaBorder)];
+  uint8_t chroma[kChromaStride * (kHeight / 2 + 2 * kChromaBorder)];
+  uint8_t* LumaOrigin() { return luma + kLumaBorder * kLumaStride + kLumaBorder; }
+  uint8_t* ChromaOrigin() { return chroma + kChromaBorder * kChromaStride + kChromaBorder; }
+};
+
+// The words whose tables the fuzzer fills: portable, each older level, the host.
+constexpr uint32_t kWordCount = 5;
+uint32_t Words(uint32_t host, uint32_t index) {
+  static const uint32_t kWords[kWordCount - 1] = {
+      0, CPU_FEATURE_MMXEX | CPU_FEATURE_SSE, CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2,
+      CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2 | CPU_FEATURE_SSSE3};
+  return index < kWordCount - 1 ? (kWords[index] & host) : host;
+}
+
+void FuzzMotionCompensation(Input& in, Picture& picture, uint32_t host) {
+  static const int kSizes[7][2] = {{16, 16}, {16, 8}, {8, 16}, {8, 8}, {8, 4}, {4, 8}, {4, 4}};
+  const int* size = kSizes[in.Byte() % 7];
+  const int w = size[0], h = size[1];
+  const int bx = (in.Byte() % (kWidth / w)) * w, by = (in.Byte() % (kHeight / h)) * h;
+  const int mvx = in.Int16(), mvy = in.Int16();
+  // The samples come last, so that short inputs already move the vector.
+  for (uint8_t& s : picture.luma)
+    s = in.Byte();
+  for (uint8_t& s : picture.chroma)
+    s = in.Byte();
+  WelsExpandLumaBorder_c(picture.LumaOrigin(), kLumaStride, kWidth, kHeight);
+  WelsExpandChromaBorder_c(picture.ChromaOrigin(), kChromaStride, kWidth / 2, kHeight / 2);
+  // The luma block and its 6-tap reach (-2 .. +3) stay inside the border.
+  const int px = std::clamp(bx + (mvx >> 2), -kLumaBorder + 2, kWidth + kLumaBorder - 3 - w);
+  const int py = std::clamp(by + (mvy >> 2), -kLumaBorder + 2, kHeight + kLumaBorder - 3 - h);
+  // Chroma: half the block, an eighth-sample vector, a reach of +1.
+  const int cw = w / 2, ch = h / 2;
+  const int cx = std::clamp(bx / 2 + (mvx >> 3), -kChromaBorder, kWidth / 2 + kChromaBorder - 1 - cw);
+  const int cy = std::clamp(by / 2 + (mvy >> 3), -kChromaBorder, kHeight / 2 + kChromaBorder - 1 - ch);
+  const uint8_t* luma_src = picture.LumaOrigin() + py * kLumaStride + px;
+  const uint8_t* chroma_src = picture.ChromaOrigin() + cy * kChromaStride + cx;
+  uint8_t portable[16 * 16], chroma_portable[8 * 8];
+  WelsMcLuma_c(luma_src, kLumaStride, portable, 16, mvx, mvy, w, h);
+  WelsMcChroma_c(chroma_src, kChromaStride, chroma_portable, 8, mvx, mvy, cw, ch);
+  for (uint32_t i = 0; i < kWordCount; ++i) {
+    SWelsMcFuncTable table;
+    WelsInitMcFuncs(&table, Words(host, i));
+    uint8_t out[16 * 16], chroma_out[8 * 8], average[16 * 16];
+    table.pfMcLuma(luma_src, kLumaStride, out, 16, mvx, mvy, w, h);
+    table.pfMcChroma(chroma_src, kChromaStride, chroma_out, 8, mvx, mvy, cw, ch);
+    table.pfSampleAverage(average, 16, out, 16, portable, 16, w, h);
+    for (int y = 0; y < h; ++y)
+      if (memcmp(out + 16 * y, portable + 16 * y, w) != 0 || memcmp(average + 16 * y, portable + 16 * y, w) != 0)
+        abort();
+    for (int y = 0; y < ch; ++y)
+      if (memcmp(chroma_out + 8 * y, chroma_portable + 8 * y, cw) != 0)
+        abort();
+  }
+}
+
+void FuzzReconstruction(Input& in, uint32_t host) {
+  alignas(32) int16_t levels[256];
+  for (int16_t& l : levels)
+    l = in.Int16();
+  uint8_t counts[8];
+  for (uint8_t& c : counts)
+    c = in.Byte() & 0x1f;
+  uint16_t multipliers[8];
+  for (uint16_t& m : multipliers)
+    m = static_cast<uint16_t>(in.Int16());
+  const int qp = in.Byte() % 52;
+  int32_t scale[6][64];
+  for (int m = 0; m < 6; ++m)
+    for (int i = 0; i < 64; ++i)
+      scale[m][i] = 16 * g_kiNormAdjust8x8[m][i];
+  uint8_t picture[32 * 16], prediction[32 * 16];
+  for (uint8_t& s : prediction)
+    s = in.Byte();
+  for (uint32_t i = 0; i < kWordCount; ++i) {
+    SReconstructionKernels rec;
+    SIdctAddKernels add;
+    WelsInitReconstructionFuncs(&rec, Words(host, i));
+    WelsInitIdctAddFuncs(&add, Words(host, i));
+    alignas(32) int16_t dct[256];
+    memcpy(dct, levels, sizeof dct);
+    rec.pfDequant4x4(dct, multipliers);
+    rec.pfDequant4x4Flat(dct + 16, multipliers);
+    rec.pfDequantFour4x4(dct + 32, multipliers);
+    rec.pfDequantIHadamard4x4(dct + 96, multipliers[0]);
+    rec.pfDequant8x8(dct + 128, scale, qp);
+    memcpy(picture, prediction, sizeof picture);
+    add.pfIdct4x4Add(picture, 32, levels);
+    add.pfIdctFour4x4(picture + 8, 32, levels + 64, counts);
+    rec.pfIDctT4Rec(picture + 16, 32, prediction, 32, levels);
+    rec.pfIDctFourT4Rec(picture + 24, 32, prediction + 8, 32, levels + 128);
+    rec.pfIDctRecI16x16Dc(picture, 32, prediction + 16, 32, levels + 192);
+    rec.pfTransformSkipRec4x4(picture + 4 * 32, 32, prediction, 32, levels + 208);
+    memcpy(dct, levels, sizeof dct);
+    rec.pfIDctT8Rec(picture + 16, dct);
+    rec.pfIDctFourT8Rec(picture, dct);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Picture* picture = new Picture;
+  static const uint32_t host = WelsCpuFeatureDetect(nullptr);
+  Input in(data, size);
+  FuzzReconstruction(in, host);
+  FuzzMotionCompensation(in, *picture, host);
+  return 0;
+}

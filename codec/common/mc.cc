@@ -1,0 +1,83 @@
+#include "codec/common/mc.h"
+
+#include <string.h>
+
+#include "codec/common/cpu_features.h"
+
+namespace wels {
+namespace {
+
+struct ChromaWeights {
+  uint8_t entries[64][4];
+};
+
+// Built from the rule of H.264 clause 8.4.2.2.2.
+constexpr ChromaWeights MakeChromaWeights() {
+  ChromaWeights w{};
+  for (int dy = 0; dy < 8; ++dy) {
+    for (int dx = 0; dx < 8; ++dx) {
+      w.entries[dy * 8 + dx][0] = static_cast<uint8_t>((8 - dx) * (8 - dy));
+      w.entries[dy * 8 + dx][1] = static_cast<uint8_t>(dx * (8 - dy));
+      w.entries[dy * 8 + dx][2] = static_cast<uint8_t>((8 - dx) * dy);
+      w.entries[dy * 8 + dx][3] = static_cast<uint8_t>(dx * dy);
+    }
+  }
+  return w;
+}
+
+constexpr ChromaWeights kChromaWeights = MakeChromaWeights();
+
+}  // namespace
+
+const uint8_t (&g_kuiMcChromaWeights)[64][4] = kChromaWeights.entries;
+
+void WelsMcChroma_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                    int32_t mvy, int32_t width, int32_t height) {
+  const int32_t dx = mvx & 7;
+  const int32_t dy = mvy & 7;
+  if (dx == 0 && dy == 0) {
+    const size_t bytes = (width == 16 || width == 8 || width == 4) ? width : 2;
+    for (int32_t y = 0; y < height; ++y)
+      memcpy(dst + static_cast<intptr_t>(y) * dst_stride, src + static_cast<intptr_t>(y) * src_stride, bytes);
+    return;
+  }
+  const uint8_t* w = g_kuiMcChromaWeights[dy * 8 + dx];
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
+    const uint8_t* below = s + src_stride;
+    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
+    for (int32_t x = 0; x < width; ++x)
+      d[x] = static_cast<uint8_t>((w[0] * s[x] + w[1] * s[x + 1] + w[2] * below[x] + w[3] * below[x + 1] + 32) >> 6);
+  }
+}
+
+void WelsSampleAverage_c(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a, int32_t stride_a,
+                         const uint8_t* src_b, int32_t stride_b, int32_t width, int32_t height) {
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* a = src_a + static_cast<intptr_t>(y) * stride_a;
+    const uint8_t* b = src_b + static_cast<intptr_t>(y) * stride_b;
+    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
+    for (int32_t x = 0; x < width; ++x)
+      d[x] = static_cast<uint8_t>((a[x] + b[x] + 1) >> 1);
+  }
+}
+
+void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features) {
+  table->pfLumaHalfHor = WelsLumaHalfHor_c;
+  table->pfLumaHalfVer = WelsLumaHalfVer_c;
+  table->pfLumaHalfCentre = WelsLumaHalfCentre_c;
+  table->pfMcChroma = WelsMcChroma_c;
+  table->pfMcLuma = WelsMcLuma_c;
+  table->pfSampleAverage = WelsSampleAverage_c;
+  table->pfLumaHalfPlanes = nullptr;
+  table->pfQuarterBlockFromPlanes = nullptr;
+  table->pfQuarterRefFromPlanes = nullptr;
+  if (cpu_features & CPU_FEATURE_SSE2) {
+    table->pfMcChroma = WelsMcChroma_sse2;
+    table->pfSampleAverage = WelsSampleAverage_sse2;
+  }
+  if (cpu_features & CPU_FEATURE_SSSE3)
+    table->pfMcChroma = WelsMcChroma_ssse3;
+}
+
+}  // namespace wels

@@ -1,0 +1,89 @@
+#ifndef CODEC_COMMON_MC_H_
+#define CODEC_COMMON_MC_H_
+
+// Motion compensation: the H.264 luma 6-tap interpolation at quarter-sample
+// positions (clause 8.4.2.2.1), the chroma eighth-sample bilinear filter
+// (clause 8.4.2.2.2) and the rounded average of two predictions, reached
+// through one table per codec instance.
+//
+// Callers apply the integer part of a vector to the source pointer; the
+// kernels read up to 2 samples before and 3 after a luma block (1 after a
+// chroma block), which the picture borders hold. Nothing is checked.
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace wels {
+
+// (source, source stride, destination, destination stride, width, height)
+typedef void (*PLumaHalfFunc)(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
+                              int32_t width, int32_t height);
+// (source, source stride, destination, destination stride, mvx, mvy, width, height)
+typedef void (*PMcFunc)(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                        int32_t mvy, int32_t width, int32_t height);
+// (destination, its stride, first source, its stride, second source, its stride, width, height)
+typedef void (*PSampleAverageFunc)(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a, int32_t stride_a,
+                                   const uint8_t* src_b, int32_t stride_b, int32_t width, int32_t height);
+// (horizontal, vertical and centre plane destinations, source, common
+// stride, width, height, 16-bit scratch row)
+typedef void (*PLumaHalfPlanesFunc)(uint8_t* hor, uint8_t* ver, uint8_t* cen, const uint8_t* src, intptr_t stride,
+                                    int32_t width, int32_t height, int16_t* scratch);
+// (destination, its stride, the full, horizontal, vertical and centre planes,
+// plane stride, mvx, mvy, width, height)
+typedef void (*PQuarterBlockFromPlanesFunc)(uint8_t* dst, intptr_t dst_stride, const uint8_t* const planes[4],
+                                            intptr_t plane_stride, int32_t mvx, int32_t mvy, int32_t width,
+                                            int32_t height);
+// As above into `buffer`; returns the prediction's top-left sample and
+// stores its row stride in *buffer_stride.
+typedef const uint8_t* (*PQuarterRefFromPlanesFunc)(uint8_t* buffer, intptr_t* buffer_stride,
+                                                    const uint8_t* const planes[4], intptr_t plane_stride,
+                                                    int32_t mvx, int32_t mvy, int32_t width, int32_t height);
+
+struct SWelsMcFuncTable {
+  PLumaHalfFunc pfLumaHalfHor;
+  PLumaHalfFunc pfLumaHalfVer;
+  PLumaHalfFunc pfLumaHalfCentre;
+  PMcFunc pfMcChroma;
+  PMcFunc pfMcLuma;
+  PSampleAverageFunc pfSampleAverage;
+  PLumaHalfPlanesFunc pfLumaHalfPlanes;
+  PQuarterBlockFromPlanesFunc pfQuarterBlockFromPlanes;
+  PQuarterRefFromPlanesFunc pfQuarterRefFromPlanes;
+};
+
+// Fills slots 1 to 6: portable forms, then SSE2 under CPU_FEATURE_SSE2,
+// SSSE3 under CPU_FEATURE_SSSE3 (AVX2 keeps pfMcChroma and pfSampleAverage).
+// Slots 7 to 9, the encoder's plane kernels, are null: none is built.
+void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features);
+
+// Chroma weights ((8-dx)(8-dy), dx(8-dy), (8-dx)dy, dx dy) at [dy * 8 + dx].
+extern const uint8_t (&g_kuiMcChromaWeights)[64][4];
+// The sixteen luma position kernels at [(mvx & 3) * 4 + (mvy & 3)].
+extern const PLumaHalfFunc g_kpfMcLumaPos_c[16];
+
+// Half-sample blocks: any width from 1 (the centre: up to 17), any height.
+void WelsLumaHalfHor_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                       int32_t height);
+void WelsLumaHalfVer_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                       int32_t height);
+void WelsLumaHalfCentre_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                          int32_t height);
+// Widths and heights 4, 8 or 16.
+void WelsMcLuma_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                  int32_t mvy, int32_t width, int32_t height);
+// Widths and heights 2, 4, 8 (16 is served too).
+void WelsMcChroma_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                    int32_t mvy, int32_t width, int32_t height);
+void WelsMcChroma_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                       int32_t mvy, int32_t width, int32_t height);
+void WelsMcChroma_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                        int32_t mvy, int32_t width, int32_t height);
+// Widths 4, 8, 16 and multiples of 16.
+void WelsSampleAverage_c(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a, int32_t stride_a,
+                         const uint8_t* src_b, int32_t stride_b, int32_t width, int32_t height);
+void WelsSampleAverage_sse2(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a, int32_t stride_a,
+                            const uint8_t* src_b, int32_t stride_b, int32_t width, int32_t height);
+
+}  // namespace wels
+
+#endif  // CODEC_COMMON_MC_H_

@@ -1,0 +1,289 @@
+#include "codec/common/mc.h"
+
+#include <string>
+#include <vector>
+
+#include "codec/common/cpu_features.h"
+#include "codec/test_support/kernel_check.h"
+#include "gtest/gtest.h"
+
+namespace wels {
+namespace {
+
+using wels_test::GuardedPlane;
+using wels_test::KernelRandom;
+
+// H.264 clause 8.4.2.2.1 evaluated sample by sample with the standard's
+// names: G full samples, b1/h1 the unrounded 6-tap sums, j1 taken from the
+// horizontal sums (the kernels take it from the vertical ones), then the
+// quarter positions of Table 8-12.
+int Tap(int e, int f, int g, int h, int i, int j) { return e - 5 * f + 20 * g + 20 * h - 5 * i + j; }
+int Clip(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+int ReferenceLuma(const uint8_t* src, int stride, int x, int y, int x_frac, int y_frac) {
+  auto G = [&](int dx, int dy) { return int(src[(y + dy) * stride + x + dx]); };
+  auto b1_at = [&](int dx, int dy) {
+    return Tap(G(dx - 2, dy), G(dx - 1, dy), G(dx, dy), G(dx + 1, dy), G(dx + 2, dy), G(dx + 3, dy));
+  };
+  auto h1_at = [&](int dx, int dy) {
+    return Tap(G(dx, dy - 2), G(dx, dy - 1), G(dx, dy), G(dx, dy + 1), G(dx, dy + 2), G(dx, dy + 3));
+  };
+  const int b = Clip((b1_at(0, 0) + 16) >> 5);
+  const int h = Clip((h1_at(0, 0) + 16) >> 5);
+  const int s = Clip((b1_at(0, 1) + 16) >> 5);
+  const int m = Clip((h1_at(1, 0) + 16) >> 5);
+  const int j1 = Tap(b1_at(0, -2), b1_at(0, -1), b1_at(0, 0), b1_at(0, 1), b1_at(0, 2), b1_at(0, 3));
+  const int j = Clip((j1 + 512) >> 10);
+  auto avg = [](int p, int q) { return (p + q + 1) >> 1; };
+  const int table[4][4] = {
+      // [x_frac][y_frac]
+      {G(0, 0), avg(G(0, 0), h), h, avg(G(0, 1), h)},
+      {avg(G(0, 0), b), avg(b, h), avg(h, j), avg(h, s)},
+      {b, avg(b, j), j, avg(j, s)},
+      {avg(G(1, 0), b), avg(b, m), avg(j, m), avg(m, s)},
+  };
+  return table[x_frac][y_frac];
+}
+
+// A source block with the 6-tap's reach (-2 .. +3) around it and the last
+// sample it may read just below the guard page.
+wels_test::PlaneShape LumaSource(int width, int height, int stride) { return {width, height, 3, stride, 1, 0}; }
+
+TEST(LumaMcTest, SixTapExtremesClipAndRound) {
+  struct Case {
+    uint8_t samples[6];
+    int expected;
+  };
+  // T = 10710 -> 255, T = -2550 -> 0, T = 4080 -> (4080 + 16) >> 5 = 128.
+  const Case cases[] = {
+      {{255, 0, 255, 255, 0, 255}, 255}, {{0, 255, 0, 0, 255, 0}, 0}, {{0, 255, 0, 255, 0, 255}, 128}};
+  for (const Case& c : cases) {
+    uint8_t row[6], column[6 * 5];
+    for (int i = 0; i < 6; ++i) {
+      row[i] = c.samples[i];
+      column[5 * i] = c.samples[i];
+    }
+    uint8_t out = 7;
+    WelsLumaHalfHor_c(row + 2, 6, &out, 1, 1, 1);
+    EXPECT_EQ(out, c.expected);
+    out = 7;
+    WelsLumaHalfVer_c(column + 10, 5, &out, 1, 1, 1);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(LumaMcTest, EveryPositionAndPartitionEqualsTheStandardsEvaluation) {
+  const std::pair<int, int> partitions[] = {{16, 16}, {16, 8}, {8, 16}, {8, 8}, {8, 4}, {4, 8}, {4, 4}};
+  const int source_strides[] = {0, 53, -40};
+  KernelRandom random;
+  for (auto [w, h] : partitions) {
+    for (int stride : source_strides) {
+      GuardedPlane src(LumaSource(w, h, stride));
+      src.FillRandom(random);
+      for (int pos = 0; pos < 16; ++pos) {
+        const int fx = pos / 4, fy = pos % 4;
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " stride " + std::to_string(src.stride()) +
+                     " position (" + std::to_string(fx) + ", " + std::to_string(fy) + ")");
+        GuardedPlane dst({w, h, 4, -(w + 8 + 3)});
+        dst.FillRandom(random);
+        const std::vector<uint8_t> before = dst.Snapshot();
+        // Whole-sample parts of -4 .. 4 plus the phase: only the phase counts.
+        const int mvx = fx + 4 * random.Uniform(-1, 1), mvy = fy + 4 * random.Uniform(-1, 1);
+        WelsMcLuma_c(src.origin(), src.stride(), dst.origin(), dst.stride(), mvx, mvy, w, h);
+        ASSERT_TRUE(wels_test::UntouchedOutside(dst, before, {0, 0, w, h}));
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            ASSERT_EQ(*dst.At(x, y), ReferenceLuma(src.origin(), src.stride(), x, y, fx, fy))
+                << "sample (" << x << ", " << y << ")";
+      }
+    }
+  }
+}
+
+TEST(LumaMcTest, NegativeVectorsUseTheirQuarterPhase) {
+  KernelRandom random;
+  GuardedPlane src(LumaSource(8, 8, 0));
+  src.FillRandom(random);
+  uint8_t got[64], want[64];
+  WelsMcLuma_c(src.origin(), src.stride(), got, 8, -1, -2, 8, 8);
+  g_kpfMcLumaPos_c[3 * 4 + 2](src.origin(), src.stride(), want, 8, 8, 8);  // position k
+  EXPECT_EQ(std::vector<uint8_t>(got, got + 64), std::vector<uint8_t>(want, want + 64));
+  EXPECT_EQ(got[9], ReferenceLuma(src.origin(), src.stride(), 1, 1, 3, 2));
+}
+
+TEST(LumaMcTest, ConstantPictureStaysConstantAtEveryPosition) {
+  for (int value : {0, 1, 128, 254, 255}) {
+    GuardedPlane src(LumaSource(16, 16, 0));
+    src.Fill(static_cast<uint8_t>(value));
+    for (int pos = 0; pos < 16; ++pos) {
+      uint8_t out[256];
+      WelsMcLuma_c(src.origin(), src.stride(), out, 16, pos / 4, pos % 4, 16, 16);
+      for (uint8_t v : out)
+        ASSERT_EQ(v, value) << "position " << pos;
+    }
+  }
+}
+
+TEST(LumaMcTest, HeightZeroWritesNothing) {
+  KernelRandom random;
+  GuardedPlane src(LumaSource(16, 16, 0));
+  src.FillRandom(random);
+  for (int pos = 0; pos < 16; ++pos) {
+    GuardedPlane dst({16, 16, 4});
+    dst.FillRandom(random);
+    const std::vector<uint8_t> before = dst.Snapshot();
+    WelsMcLuma_c(src.origin(), src.stride(), dst.origin(), dst.stride(), pos / 4, pos % 4, 16, 0);
+    EXPECT_EQ(dst.Snapshot(), before) << "position " << pos;
+  }
+}
+
+TEST(LumaMcTest, CentreKernelServesWidth17) {
+  KernelRandom random;
+  GuardedPlane src(LumaSource(17, 5, 0));
+  src.FillRandom(random);
+  GuardedPlane dst({17, 5, 2});
+  dst.FillRandom(random);
+  const std::vector<uint8_t> before = dst.Snapshot();
+  WelsLumaHalfCentre_c(src.origin(), src.stride(), dst.origin(), dst.stride(), 17, 5);
+  EXPECT_TRUE(wels_test::UntouchedOutside(dst, before, {0, 0, 17, 5}));
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 17; ++x)
+      ASSERT_EQ(*dst.At(x, y), ReferenceLuma(src.origin(), src.stride(), x, y, 2, 2));
+}
+
+TEST(ChromaMcTest, WeightsFollowTheBilinearRule) {
+  for (int i = 0; i < 64; ++i) {
+    const uint8_t* w = g_kuiMcChromaWeights[i];
+    EXPECT_EQ(w[0] + w[1] + w[2] + w[3], 64) << i;
+  }
+  EXPECT_EQ(std::vector<int>(g_kuiMcChromaWeights[4 * 8 + 4], g_kuiMcChromaWeights[4 * 8 + 4] + 4),
+            (std::vector<int>{16, 16, 16, 16}));
+  EXPECT_EQ(std::vector<int>(g_kuiMcChromaWeights[0 * 8 + 7], g_kuiMcChromaWeights[0 * 8 + 7] + 4),
+            (std::vector<int>{8, 56, 0, 0}));
+}
+
+int ReferenceChroma(const uint8_t* s, int stride, int x, int y, int dx, int dy) {
+  const int a = s[y * stride + x], b = s[y * stride + x + 1];
+  const int c = s[(y + 1) * stride + x], d = s[(y + 1) * stride + x + 1];
+  return ((8 - dx) * (8 - dy) * a + dx * (8 - dy) * b + (8 - dx) * dy * c + dx * dy * d + 32) >> 6;
+}
+
+using ChromaForm = wels_test::KernelForm<PMcFunc>;
+const ChromaForm kChromaForms[] = {
+    {"WelsMcChroma_c", 0, WelsMcChroma_c},
+    {"WelsMcChroma_sse2", CPU_FEATURE_SSE2, WelsMcChroma_sse2},
+    {"WelsMcChroma_ssse3", CPU_FEATURE_SSSE3, WelsMcChroma_ssse3},
+};
+
+TEST(ChromaMcTest, EveryFormEqualsTheFilterInsideTheBlockOnly) {
+  const std::pair<int, int> sizes[] = {{2, 2}, {2, 4}, {4, 2}, {4, 4}, {4, 8}, {8, 4}, {8, 8}, {16, 16}, {8, 3}};
+  KernelRandom random;
+  for (const ChromaForm& form : kChromaForms) {
+    if (!wels_test::HostRuns(form.name, form.flags))
+      continue;
+    for (auto [w, h] : sizes) {
+      // The copy (phase 0) reads the block only; the filter one more column
+      // and row, which the margin of 1 holds with the guard page right after.
+      GuardedPlane src({w, h, 1, w % 2 ? -(w + 5) : w + 7, 1, 0});
+      src.FillRandom(random);
+      for (int phase = 0; phase < 64; ++phase) {
+        const int dx = phase % 8, dy = phase / 8;
+        SCOPED_TRACE(std::string(form.name) + " " + std::to_string(w) + "x" + std::to_string(h) + " (" +
+                     std::to_string(dx) + ", " + std::to_string(dy) + ")");
+        GuardedPlane dst({w, h, 8, -(w + 21)});
+        dst.FillRandom(random);
+        const std::vector<uint8_t> before = dst.Snapshot();
+        // The caller has applied the whole-sample part: any multiple of 8
+        // (negative included) selects the same phase.
+        form.fn(src.origin(), src.stride(), dst.origin(), dst.stride(), dx - 8 * random.Uniform(0, 2),
+                dy + 8 * random.Uniform(-2, 0), w, h);
+        ASSERT_TRUE(wels_test::LeftX87Clean(form.name));
+        ASSERT_TRUE(wels_test::UntouchedOutside(dst, before, {0, 0, w, h}));
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const int want = (dx | dy) ? ReferenceChroma(src.origin(), src.stride(), x, y, dx, dy)
+                                       : *src.At(x, y);
+            ASSERT_EQ(*dst.At(x, y), want) << "(" << x << ", " << y << ")";
+          }
+      }
+    }
+  }
+}
+
+TEST(ChromaMcTest, PhaseIsTheLowThreeBitsOfTheVector) {
+  KernelRandom random;
+  GuardedPlane src({4, 4, 1});
+  src.FillRandom(random);
+  uint8_t a[16], b[16];
+  WelsMcChroma_c(src.origin(), src.stride(), a, 4, -3, 0, 4, 4);
+  WelsMcChroma_c(src.origin(), src.stride(), b, 4, 5, 0, 4, 4);
+  EXPECT_EQ(std::vector<uint8_t>(a, a + 16), std::vector<uint8_t>(b, b + 16));
+  EXPECT_EQ(a[5], ReferenceChroma(src.origin(), src.stride(), 1, 1, 5, 0));
+}
+
+using AverageForm = wels_test::KernelForm<PSampleAverageFunc>;
+
+TEST(SampleAverageTest, EveryFormRoundsUpInsideTheBlockOnly) {
+  const AverageForm forms[] = {{"WelsSampleAverage_c", 0, WelsSampleAverage_c},
+                               {"WelsSampleAverage_sse2", CPU_FEATURE_SSE2, WelsSampleAverage_sse2}};
+  const std::pair<int, int> sizes[] = {{16, 16}, {16, 8}, {8, 16}, {8, 8}, {8, 4}, {4, 8}, {4, 4}, {32, 4}, {48, 2}};
+  KernelRandom random;
+  for (const AverageForm& form : forms) {
+    if (!wels_test::HostRuns(form.name, form.flags))
+      continue;
+    for (auto [w, h] : sizes) {
+      SCOPED_TRACE(std::string(form.name) + " " + std::to_string(w) + "x" + std::to_string(h));
+      GuardedPlane a({w, h, 0, w + 3, 1, 0});
+      GuardedPlane b({w, h, 0, -(w + 16), 1, 0});
+      a.FillRandom(random);
+      b.FillRandom(random);
+      GuardedPlane dst({w, h, 8, w + 19});
+      dst.FillRandom(random);
+      const std::vector<uint8_t> before = dst.Snapshot();
+      form.fn(dst.origin(), dst.stride(), a.origin(), a.stride(), b.origin(), b.stride(), w, h);
+      ASSERT_TRUE(wels_test::LeftX87Clean(form.name));
+      ASSERT_TRUE(wels_test::UntouchedOutside(dst, before, {0, 0, w, h}));
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          ASSERT_EQ(*dst.At(x, y), (*a.At(x, y) + *b.At(x, y) + 1) >> 1);
+    }
+  }
+  const uint8_t a[4] = {255, 1, 0, 2}, b[4] = {0, 2, 0, 2};
+  uint8_t out[4];
+  WelsSampleAverage_c(out, 4, a, 4, b, 4, 4, 1);
+  EXPECT_EQ(std::vector<int>(out, out + 4), (std::vector<int>{128, 2, 0, 2}));
+}
+
+TEST(McTableTest, FillRuleStoresLaterInstructionSetsOverEarlierOnes) {
+  struct Case {
+    uint32_t word;
+    PMcFunc chroma;
+    PSampleAverageFunc average;
+  };
+  const uint32_t sse2 = CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2;
+  const Case cases[] = {
+      {0, WelsMcChroma_c, WelsSampleAverage_c},
+      {CPU_FEATURE_MMXEX, WelsMcChroma_c, WelsSampleAverage_c},
+      {sse2, WelsMcChroma_sse2, WelsSampleAverage_sse2},
+      {sse2 | CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_sse2},
+      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, WelsMcChroma_ssse3, WelsSampleAverage_sse2},
+      {CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_c},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    SWelsMcFuncTable t;
+    WelsInitMcFuncs(&t, c.word);
+    EXPECT_EQ(t.pfMcChroma, c.chroma);
+    EXPECT_EQ(t.pfSampleAverage, c.average);
+    EXPECT_EQ(t.pfMcLuma, WelsMcLuma_c);
+    EXPECT_EQ(t.pfLumaHalfHor, WelsLumaHalfHor_c);
+    EXPECT_EQ(t.pfLumaHalfVer, WelsLumaHalfVer_c);
+    EXPECT_EQ(t.pfLumaHalfCentre, WelsLumaHalfCentre_c);
+  }
+  EXPECT_EQ(g_kpfMcLumaPos_c[8], WelsLumaHalfHor_c);
+  EXPECT_EQ(g_kpfMcLumaPos_c[2], WelsLumaHalfVer_c);
+  EXPECT_EQ(g_kpfMcLumaPos_c[10], WelsLumaHalfCentre_c);
+}
+
+}  // namespace
+}  // namespace wels

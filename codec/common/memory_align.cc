@@ -1,0 +1,55 @@
+#include "codec/common/memory_align.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace wels {
+namespace {
+
+constexpr uint32_t kHeaderBytes = 12;  // length, then the raw pointer
+
+void* Allocate(uint32_t len, uint32_t alignment) {
+  // The raw size len + alignment + 11 must stay within 32 bits: a wrapped
+  // size would hand out a block smaller than asked for.
+  const uint64_t raw_size = static_cast<uint64_t>(len) + alignment + kHeaderBytes - 1;
+  if (raw_size > UINT32_MAX) return nullptr;
+  uint8_t* raw = static_cast<uint8_t*>(malloc(raw_size));
+  if (raw == nullptr) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw) + alignment - 1 + kHeaderBytes;
+  uint8_t* p = reinterpret_cast<uint8_t*>(start & ~static_cast<uintptr_t>(alignment - 1));
+  memcpy(p - 8, &raw, sizeof(raw));
+  memcpy(p - 12, &len, sizeof(len));
+  return p;
+}
+
+}  // namespace
+
+CMemoryAlign::CMemoryAlign(uint32_t alignment)
+    : alignment_(alignment != 0 && alignment % 16 == 0 ? alignment : 16) {}
+
+CMemoryAlign::~CMemoryAlign() = default;
+
+void* CMemoryAlign::AllocAligned(uint32_t len, const char* /*tag*/) {
+  void* p = Allocate(len, alignment_);
+  if (p != nullptr) memory_usage_ += alignment_ + len + kHeaderBytes - 1;
+  return p;
+}
+
+void* CMemoryAlign::AllocAlignedZeroed(uint32_t len, const char* tag) {
+  void* p = AllocAligned(len, tag);
+  if (p != nullptr) memset(p, 0, len);
+  return p;
+}
+
+void CMemoryAlign::FreeAligned(void* p, const char* /*tag*/) {
+  if (p == nullptr) return;
+  uint8_t* block = static_cast<uint8_t*>(p);
+  uint32_t len = 0;
+  void* raw = nullptr;
+  memcpy(&len, block - 12, sizeof(len));
+  memcpy(&raw, block - 8, sizeof(raw));
+  memory_usage_ -= alignment_ + len + kHeaderBytes - 1;
+  free(raw);
+}
+
+}  // namespace wels

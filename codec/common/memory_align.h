@@ -1,0 +1,34 @@
+#ifndef CODEC_COMMON_MEMORY_ALIGN_H_
+#define CODEC_COMMON_MEMORY_ALIGN_H_
+
+// The codec's aligned allocator: every working block of an encoder or decoder
+// comes from one, which counts the bytes it holds. Before each block lie its
+// length (4 bytes at p - 12) and the raw block pointer (8 bytes at p - 8).
+
+#include <stdint.h>
+
+namespace wels {
+
+class CMemoryAlign {
+ public:
+  // A non-zero multiple of 16, else 16.
+  explicit CMemoryAlign(uint32_t alignment);
+  virtual ~CMemoryAlign();
+
+  // Null when the heap is exhausted or the raw size passes 32 bits.
+  void* AllocAligned(uint32_t len, const char* tag);
+  void* AllocAlignedZeroed(uint32_t len, const char* tag);
+  // Null is ignored.
+  void FreeAligned(void* p, const char* tag);
+
+  uint32_t GetMemoryUsage() const { return memory_usage_; }
+  uint32_t GetAlignment() const { return alignment_; }
+
+ private:
+  uint32_t alignment_;
+  uint32_t memory_usage_ = 0;
+};
+
+}  // namespace wels
+
+#endif  // CODEC_COMMON_MEMORY_ALIGN_H_

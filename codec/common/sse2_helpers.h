@@ -1,0 +1,28 @@
+#ifndef CODEC_COMMON_SSE2_HELPERS_H_
+#define CODEC_COMMON_SSE2_HELPERS_H_
+
+// Loads, stores and shuffles shared by the SSE2 (and later) kernel forms;
+// included only by files built with SSE2 enabled.
+
+#include <emmintrin.h>
+#include <stdint.h>
+#include <string.h>
+
+namespace wels {
+
+inline __m128i Load4Bytes(const uint8_t* p) {
+  int32_t word;
+  memcpy(&word, p, 4);
+  return _mm_cvtsi32_si128(word);
+}
+
+inline void Store4Bytes(uint8_t* p, __m128i v) {
+  const int32_t word = _mm_cvtsi128_si32(v);
+  memcpy(p, &word, 4);
+}
+
+inline __m128i Load8Bytes(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+
+}  // namespace wels
+
+#endif  // CODEC_COMMON_SSE2_HELPERS_H_

@@ -1,0 +1,30 @@
+#ifndef CODEC_DECODER_PARAMETER_SET_PARSER_H_
+#define CODEC_DECODER_PARAMETER_SET_PARSER_H_
+
+// Reads SPS, subset SPS and PPS payloads into their records, refusing what
+// the decoder does not support and every size beyond the limits of level 5.2
+// before anything depends on it. Storing the records is the caller's.
+
+#include <stdint.h>
+
+#include "codec/decoder/bit_reader.h"
+#include "codec/decoder/parameter_sets.h"
+
+namespace wels {
+
+// Scaling lists of clause 7.3.2.1.1.1 with the fall-back rules of Table 7-2
+// (rule A for an SPS; rule B for a PPS, whose sequence-level lists are sps's
+// when it has seq_scaling_matrix_present_flag set). 0, a read error or 10016.
+int32_t ParseScalingLists(const SSps* sps, PBitStringAux bs, bool pps, bool transform_8x8_mode,
+                          uint8_t* present, uint8_t (*lists_4x4)[16], uint8_t (*lists_8x8)[64]);
+
+// An SPS (subset: NAL type 15) into out. 0 with *supported false for a
+// profile other than 66, 77, 83, 86, 88 and 100: nothing to store then.
+int32_t ParseSpsFields(PBitStringAux bs, bool subset, SSubsetSps* out, bool* supported);
+
+// A PPS into out; sps_of_id[id] is the stored SPS of each id, or null.
+int32_t ParsePpsFields(PBitStringAux bs, const SSps* const sps_of_id[32], SPps* out);
+
+}  // namespace wels
+
+#endif  // CODEC_DECODER_PARAMETER_SET_PARSER_H_

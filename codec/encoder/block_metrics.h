@@ -1,0 +1,55 @@
+#ifndef CODEC_ENCODER_BLOCK_METRICS_H_
+#define CODEC_ENCODER_BLOCK_METRICS_H_
+
+// Block-difference metrics of the encoder's motion search and mode decision:
+// SAD, SSD, SATD and the multi-candidate SADs, one entry per block size.
+//
+// The kernels of this family are not built yet: this header fixes the
+// signatures, the size index and the fill routine the encoder builds against.
+
+#include <stdint.h>
+
+namespace wels {
+
+// Index of the seven block sizes (width x height) in every per-size array.
+enum EBlockSizeIndex {
+  BLOCK_16x16 = 0,
+  BLOCK_16x8 = 1,
+  BLOCK_8x16 = 2,
+  BLOCK_8x8 = 3,
+  BLOCK_4x4 = 4,
+  BLOCK_8x4 = 5,
+  BLOCK_4x8 = 6,
+  BLOCK_SIZE_ALL = 7
+};
+
+// (first block, its stride, second block, its stride) -> SAD, SATD
+typedef int32_t (*PSampleSadSatdCostFunc)(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+// (first block, its stride, second block, its stride) -> SSD of one 4x4 block
+typedef uint32_t (*PSampleSsd4x4Func)(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+// (first block, its stride, second block, its stride, one result per sub-block)
+typedef void (*PSampleSubBlockCostFunc)(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
+                                        int32_t* results);
+// (source block, its stride, reference, its stride, four results: one row
+// up, one row down, one column left, one column right)
+typedef void (*PSampleSadCrossFunc)(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
+                                    int32_t* results);
+// (source block at pitch 16, candidates 0..2, candidate pitch, 16-byte
+// aligned array of four results)
+typedef void (*PSampleSadTripleFunc)(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                     intptr_t candidate_stride, int32_t* results);
+// (source block at pitch 16, candidates 0..3, candidate pitch, 16-byte
+// aligned array of four results)
+typedef void (*PSampleSadQuadFunc)(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                   const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+
+// The encoder's kernel list, which holds the metric entries.
+struct SEncoderFuncList;
+
+// Portable forms and null intra-cost entries, then MMXEX, SSE2, SSE3 with a
+// 64-byte line, SSSE3, SSE4.1, AVX and AVX2, a later store winning.
+void WelsInitBlockMetricFuncs(SEncoderFuncList* list, uint32_t cpu_features);
+
+}  // namespace wels
+
+#endif  // CODEC_ENCODER_BLOCK_METRICS_H_

@@ -1,0 +1,54 @@
+#ifndef CODEC_ENCODER_QUANTISATION_H_
+#define CODEC_ENCODER_QUANTISATION_H_
+
+// Quantisation of transform coefficients and the coefficient statistics the
+// encoder takes from the levels (non-zero counts, last non-zero positions,
+// run costs). Coefficient layouts as in forward_transform.h.
+//
+// The kernels of this family are not built yet: this header fixes the table
+// and the fill routine the encoder builds against.
+
+#include <stdint.h>
+
+namespace wels {
+
+// (coefficients in, levels out; eight rounding offsets; eight multipliers)
+typedef void (*PQuantFunc)(int16_t* dct, const int16_t* ff, const int16_t* mf);
+// (sixteen DC coefficients; rounding offset; multiplier)
+typedef void (*PQuantDcFunc)(int16_t* dct, int16_t ff, int16_t mf);
+// (64 coefficients of four 4x4 blocks; offsets; multipliers; the largest
+// level magnitude of each block)
+typedef void (*PQuantFourMaxFunc)(int16_t* dct, const int16_t* ff, const int16_t* mf, int16_t* max);
+// (64 coefficients; 64 multipliers; 64 rounding offsets) -> 0 when every level is 0
+typedef int32_t (*PQuant8x8Func)(int16_t* dct, const int16_t* mf, const int16_t* ff);
+// (four chroma 4x4 blocks; offset; multiplier; the four DC levels; the
+// blocks' DCs in scan order) -> number of non-zero DC levels
+typedef int32_t (*PHadamardQuant2x2Func)(int16_t* dct, int16_t ff, int16_t mf, int16_t* dc_out, int16_t* block);
+// (four chroma 4x4 blocks; offset; multiplier) -> non-zero when a DC level would be
+typedef int32_t (*PHadamardQuant2x2SkipFunc)(const int16_t* dct, int16_t ff, int16_t mf);
+// (levels) -> a count, the last non-zero index (-1 for none) or a run cost
+typedef int32_t (*PLevelStatisticFunc)(const int16_t* levels);
+
+struct SQuantisationKernels {
+  PQuantFunc pfQuant4x4;
+  PQuantDcFunc pfQuant4x4Dc;
+  PQuantFunc pfQuant4x4Flat;
+  PQuantFunc pfQuantFour4x4;
+  PQuantFourMaxFunc pfQuantFour4x4Max;
+  PQuant8x8Func pfQuant8x8;
+  PHadamardQuant2x2Func pfHadamardQuant2x2;
+  PHadamardQuant2x2SkipFunc pfHadamardQuant2x2Skip;
+  PLevelStatisticFunc pfGetNoneZeroCount;
+  // Indexed by block category 0..5 (16, 15, 16, 4, 15 and 64 levels).
+  PLevelStatisticFunc pfGetLastNonZero[6];
+  PLevelStatisticFunc pfCalculateSingleCtr4x4;
+  PLevelStatisticFunc pfCalculateSingleCtr8x8;
+};
+
+// Portable forms, then CPU_FEATURE_MMXEX, CPU_FEATURE_SSE2, CPU_FEATURE_SSSE3,
+// CPU_FEATURE_SSE42 and CPU_FEATURE_AVX2, a later store winning.
+void WelsInitQuantisationFuncs(SQuantisationKernels* kernels, uint32_t cpu_features);
+
+}  // namespace wels
+
+#endif  // CODEC_ENCODER_QUANTISATION_H_

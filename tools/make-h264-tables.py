@@ -1,0 +1,112 @@
+#!/usr/bin/python3
+"""Writes the H.264 standard tables the codec uses as constexpr arrays, read
+from the plain-data table files (default ../shared/data/h264 beside the
+checkout). The files' own header lines stay out of the output; each array's
+comment names the standard's table.
+
+  tools/make-h264-tables.py [--data DIR] > codec/common/h264_tables.h
+  tools/make-h264-tables.py [--data DIR] --check codec/common/h264_tables.h
+      exits 1 when the committed header differs from a fresh one, 77 (skip)
+      when the data files are not present
+"""
+import argparse
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_DATA = os.path.normpath(os.path.join(HERE, "..", "..", "shared", "data", "h264"))
+
+# (file, C++ name, element type, comment, options); every data row is one
+# index of the array's first dimension. Options: "columns", the columns kept
+# (default: all but the first, which must be the row's index); "rows", the
+# leading rows kept; "keyed", the first column is a key, not an index.
+TABLES = [
+    ("norm_adjust_v_8x8.txt", "g_kiNormAdjust8x8Classes", "int16_t",
+     "H.264 clause 8.5.9: the matrix v of normAdjust8x8, [qP % 6][position class 0..5].", {}),
+    ("norm_adjust_8x8.txt", "g_kiNormAdjust8x8", "int16_t",
+     "H.264 clause 8.5.9: normAdjust8x8(qP % 6, i, j) at [qP % 6][8 * i + j]; the matrix is symmetric,\n"
+     "// so the column-major layout of 8x8 coefficient blocks indexes it alike.", {}),
+    ("level_limits.txt", "g_kiLevelLimitRows", "int32_t",
+     "H.264 Table A-1, levels 1 to 5.2 (1b as level_idc 9): level_idc, MaxMBPS, MaxFS, MaxDpbMbs,\n"
+     "// MaxBR, MaxCPB, MaxVmvR minimum and maximum (quarter samples), MinCR, MaxMvsPer2Mb (-1: no limit).",
+     {"keyed": True, "rows": 17}),
+    ("zigzag_4x4_frame.txt", "g_kuiZigzagScan4x4", "uint8_t",
+     "H.264 Table 8-13: raster position (y * 4 + x) of each 4x4 frame zig-zag scan position.",
+     {"columns": [3]}),
+    ("zigzag_8x8_frame.txt", "g_kuiZigzagScan8x8", "uint8_t",
+     "H.264 Table 8-14: raster position (y * 8 + x) of each 8x8 frame zig-zag scan position.",
+     {"columns": [3]}),
+    ("default_scaling_4x4.txt", "g_kuiDefaultScaling4x4", "uint8_t",
+     "H.264 Table 7-3 in zig-zag order: Default_4x4_Intra, Default_4x4_Inter.", {"columns": [2, 3]}),
+    ("default_scaling_8x8.txt", "g_kuiDefaultScaling8x8", "uint8_t",
+     "H.264 Table 7-4 in zig-zag order: Default_8x8_Intra, Default_8x8_Inter.", {"columns": [2, 3]}),
+    ("scaling_list_fallback.txt", "g_kiScalingListFallback", "int8_t",
+     "H.264 Table 7-2 per scaling list: fall-back rule A (SPS), rule B (PPS), default list\n"
+     "// (-1 the default list, -2 the sequence-level list, k the list of index k; defaults 0 4x4 intra,\n"
+     "// 1 4x4 inter, 2 8x8 intra, 3 8x8 inter).", {"columns": [4, 5, 6]}),
+    ("sample_aspect_ratio.txt", "g_kuiSampleAspectRatio", "uint16_t",
+     "H.264 Table E-1: sar_width, sar_height of aspect_ratio_idc 0..16 (0 0 unspecified).", {}),
+]
+
+
+def rows_of(path):
+    rows = []
+    with open(path, encoding="ascii") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            rows.append([int(v) if v.lstrip("-").isdigit() else v for v in line.split()])
+    return rows
+
+
+def render(data):
+    out = ["// Made by tools/make-h264-tables.py from the plain-data H.264 tables; do not edit.",
+           "#ifndef CODEC_COMMON_H264_TABLES_H_",
+           "#define CODEC_COMMON_H264_TABLES_H_",
+           "",
+           "#include <stdint.h>",
+           "",
+           "namespace wels {",
+           ""]
+    for fname, name, ctype, comment, options in TABLES:
+        rows = rows_of(os.path.join(data, fname))[:options.get("rows")]
+        if not options.get("keyed"):
+            for i, row in enumerate(rows):
+                if row[0] != i:
+                    raise SystemExit("%s: row %d has index %d" % (fname, i, row[0]))
+        columns = options.get("columns") or range(0 if options.get("keyed") else 1, len(rows[0]))
+        rows = [[row[c] for c in columns] for row in rows]
+        out.append("// " + comment)
+        out.append("constexpr %s %s[%d][%d] = {" % (ctype, name, len(rows), len(rows[0])))
+        for row in rows:
+            out.append("    {" + ", ".join(str(v) for v in row) + "},")
+        out.append("};")
+        out.append("")
+    out += ["}  // namespace wels", "", "#endif  // CODEC_COMMON_H264_TABLES_H_", ""]
+    return "\n".join(out)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--data", default=os.environ.get("KIV_H264_DATA", DEFAULT_DATA))
+    parser.add_argument("--check")
+    args = parser.parse_args()
+    if not os.path.isdir(args.data):
+        if args.check:
+            print("no H.264 table files at %s: nothing to compare" % args.data)
+            return 77
+        raise SystemExit("no H.264 table files at %s" % args.data)
+    text = render(args.data)
+    if args.check:
+        with open(args.check) as f:
+            if f.read() != text:
+                print("%s differs from the tables in %s; regenerate it" % (args.check, args.data))
+                return 1
+        print("%s matches %s" % (args.check, args.data))
+        return 0
+    sys.stdout.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
