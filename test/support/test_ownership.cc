@@ -19,7 +19,7 @@
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/service_leftovers.h"
 #include "test/support/two_namespace_network.h"
-#include "webrtc/modules/video_coding/codecs/fakeh264/shm/nexo_ipc_port_shm.h"
+#include "ua/nexo_shm/nexo_ipc_port_shm.h"
 
 namespace kiv_test {
 namespace {
