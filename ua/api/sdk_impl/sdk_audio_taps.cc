@@ -3,7 +3,7 @@
 #include "ua/api/sdk_impl/sdk_log.h"
 
 // The audio device buffer registers these on its taps once it exists; until
-// then nothing feeds them (see the README).
+// then nothing feeds them.
 SdkAudioTaps::SdkAudioTaps()
     : render_inner_(257), volume_(3), publish_(0), subscribe_(1), raw_(2) {}
 

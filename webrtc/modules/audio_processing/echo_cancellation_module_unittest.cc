@@ -142,7 +142,7 @@ TEST(EchoCancellationModuleTest, RecoversFromAnEchoPathJump) {
            kiv_test::Median(std::vector<double>(erle.end() - 10, erle.end())), seconds);
     // The normal filter's correction leaves the echo five blocks late, where
     // its 48 ms no longer cover the room's tail as before the jump: reported,
-    // not asserted (see the README).
+    // not asserted.
     if (extended) EXPECT_LE(seconds, 10);
   }
 }
