@@ -2,6 +2,8 @@
 // callers rely on.
 #include <stddef.h>
 
+#include <type_traits>
+
 #include "codec/common/deblock.h"
 #include "codec/common/level_limits.h"
 #include "codec/common/mc.h"
@@ -30,6 +32,11 @@ static_assert(offsetof(SWelsLevelLimit, iMaxVerticalMv) == 26, "word 6, high hal
 static_assert(offsetof(SWelsLevelLimit, uiMinCompressRatio) == 28, "word 7, low half");
 static_assert(offsetof(SWelsLevelLimit, uiMaxMvsPerTwoMbs) == 30, "word 7, high half");
 static_assert(sizeof(g_ksWelsLevelLimits) == 17 * sizeof(SWelsLevelLimit), "seventeen levels");
+
+// Every portable form fits the slot it is stored in.
+static_assert(std::is_same<decltype(&WelsLumaHalfPlanes_c), PLumaHalfPlanesFunc>::value, "WelsLumaHalfPlanes_c");
+static_assert(std::is_same<decltype(&WelsQuarterBlockFromPlanes_c), PQuarterBlockFromPlanesFunc>::value, "WelsQuarterBlockFromPlanes_c");
+static_assert(std::is_same<decltype(&WelsQuarterRefFromPlanes_c), PQuarterRefFromPlanesFunc>::value, "WelsQuarterRefFromPlanes_c");
 
 }  // namespace
 }  // namespace wels
