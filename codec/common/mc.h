@@ -84,6 +84,15 @@ void WelsSampleAverage_c(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a,
 void WelsSampleAverage_sse2(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a, int32_t stride_a,
                             const uint8_t* src_b, int32_t stride_b, int32_t width, int32_t height);
 
+// The encoder's plane kernels, declared ahead of their forms.
+void WelsLumaHalfPlanes_c(uint8_t* hor, uint8_t* ver, uint8_t* cen, const uint8_t* src, intptr_t stride,
+                          int32_t width, int32_t height, int16_t* scratch);
+void WelsQuarterBlockFromPlanes_c(uint8_t* dst, intptr_t dst_stride, const uint8_t* const planes[4],
+                                  intptr_t plane_stride, int32_t mvx, int32_t mvy, int32_t width, int32_t height);
+const uint8_t* WelsQuarterRefFromPlanes_c(uint8_t* buffer, intptr_t* buffer_stride, const uint8_t* const planes[4],
+                                          intptr_t plane_stride, int32_t mvx, int32_t mvy, int32_t width,
+                                          int32_t height);
+
 }  // namespace wels
 
 #endif  // CODEC_COMMON_MC_H_

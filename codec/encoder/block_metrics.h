@@ -50,6 +50,76 @@ struct SEncoderFuncList;
 // 64-byte line, SSSE3, SSE4.1, AVX and AVX2, a later store winning.
 void WelsInitBlockMetricFuncs(SEncoderFuncList* list, uint32_t cpu_features);
 
+// Portable forms, by block size.
+int32_t WelsSampleSad16x16_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+int32_t WelsSampleSad16x8_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+int32_t WelsSampleSad8x16_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+int32_t WelsSampleSad8x8_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+int32_t WelsSampleSad4x4_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+int32_t WelsSampleSad8x4_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+int32_t WelsSampleSad4x8_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+int32_t WelsSampleSatd16x16_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+int32_t WelsSampleSatd16x8_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+int32_t WelsSampleSatd8x16_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+int32_t WelsSampleSatd8x8_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+int32_t WelsSampleSatd4x4_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+int32_t WelsSampleSatd8x4_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+int32_t WelsSampleSatd4x8_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+int32_t WelsSampleSatd16x16Hadamard8x8_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+uint32_t WelsSampleSsd4x4_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
+void WelsSampleSadQuarters16x16_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
+                                  int32_t* results);
+void WelsSampleSsd4x4Blocks16x16_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
+                                   int32_t* results);
+void WelsSampleSsd4x4Blocks8x8_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
+                                 int32_t* results);
+void WelsSampleSsd4x4Blocks8x4_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
+                                 int32_t* results);
+void WelsSampleSsd4x4Blocks4x8_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
+                                 int32_t* results);
+void WelsSampleSadCross16x16_c(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
+                               int32_t* results);
+void WelsSampleSadCross16x8_c(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
+                              int32_t* results);
+void WelsSampleSadCross8x16_c(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
+                              int32_t* results);
+void WelsSampleSadCross8x8_c(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
+                             int32_t* results);
+void WelsSampleSadCross4x4_c(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
+                             int32_t* results);
+void WelsSampleSadCross8x4_c(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
+                             int32_t* results);
+void WelsSampleSadCross4x8_c(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
+                             int32_t* results);
+void WelsSampleSadTriple16x16_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple16x8_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                               intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple8x16_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                               intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple8x8_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                              intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple4x4_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                              intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple8x4_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                              intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple4x8_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                              intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad16x16_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                              const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad16x8_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                             const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad8x16_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                             const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad8x8_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                            const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad4x4_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                            const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad8x4_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                            const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad4x8_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                            const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+
 }  // namespace wels
 
 #endif  // CODEC_ENCODER_BLOCK_METRICS_H_

@@ -1,0 +1,50 @@
+#ifndef CODEC_ENCODER_COEFFICIENT_SCAN_H_
+#define CODEC_ENCODER_COEFFICIENT_SCAN_H_
+
+// Reordering of quantised levels into scan order (the H.264 frame zig-zags,
+// the 4x4 AC scan and the transform-skip scan) and the CAVLC parameters of a
+// scanned block: its non-zero levels from the highest frequency down, the
+// zero run below each, their count and the zeros below the last one.
+// Coefficient layouts as in forward_transform.h.
+//
+// The kernels of this family are not built yet: this header fixes the
+// tables and the fill routines the encoder builds against.
+
+#include <stdint.h>
+
+namespace wels {
+
+// (levels in scan order out, coefficients in storage order)
+typedef void (*PScanFunc)(int16_t* level, const int16_t* dct);
+// (scanned levels, one zero run per level out, levels from the highest
+// scan position down out, number of levels out, scan index of the last
+// level to consider) -> number of zeros below the highest non-zero level
+typedef int32_t (*PCavlcParamCalFunc)(const int16_t* coef_level, uint8_t* run, int16_t* level, int32_t* total_coeff,
+                                      int32_t last_index);
+
+struct SScanKernels {
+  PScanFunc pfScan4x4;
+  // A second 4x4 zig-zag slot, portable only.
+  PScanFunc pfScan4x4Ext;
+  PScanFunc pfScan4x4TransformSkip;
+  // pLevel[0..14] receive the 15 AC levels, pLevel[15] is 0.
+  PScanFunc pfScan4x4Ac;
+  PScanFunc pfScan8x8;
+};
+
+// Portable forms, then CPU_FEATURE_SSE2 and CPU_FEATURE_SSSE3, a later store
+// winning.
+void WelsInitScanFuncs(SScanKernels* kernels, uint32_t cpu_features);
+// The SSE4.2 form under CPU_FEATURE_SSE42, the portable form otherwise.
+void WelsInitCavlcParamCalFunc(PCavlcParamCalFunc* slot, uint32_t cpu_features);
+
+void WelsScan4x4_c(int16_t* level, const int16_t* dct);
+void WelsScan4x4Ac_c(int16_t* level, const int16_t* dct);
+void WelsScan4x4TransformSkip_c(int16_t* level, const int16_t* dct);
+void WelsScan8x8_c(int16_t* level, const int16_t* dct);
+int32_t WelsCavlcParamCal_c(const int16_t* coef_level, uint8_t* run, int16_t* level, int32_t* total_coeff,
+                            int32_t last_index);
+
+}  // namespace wels
+
+#endif  // CODEC_ENCODER_COEFFICIENT_SCAN_H_

@@ -1,0 +1,42 @@
+#ifndef CODEC_ENCODER_TRELLIS_QUANT_H_
+#define CODEC_ENCODER_TRELLIS_QUANT_H_
+
+// CABAC trellis quantisation: refines a block's plain quantised levels by
+// also trying the next smaller magnitude of each, keeping the choice of
+// least distortion plus lambda times the CABAC bits under exact level
+// contexts. SIMD forms only (SSE2 and SSSE3 give the same levels).
+//
+// The kernels of this family are not built yet: this header fixes the
+// table and the fill routine the encoder builds against.
+
+#include <stdint.h>
+
+namespace wels {
+
+// (dequantisation factors by position, scan index -> position, lambda2,
+// scan index of the last non-zero level, coefficients before quantisation
+// by position, quantised levels in scan order, levels by position (signs
+// in, chosen levels out), significance context states, last context
+// states, the first eight and the last two abs-level context states, the
+// kernel's own argument: 4x4 first scan index, DC highest scan index, 8x8
+// significance-table offset) -> 1 when a level is left, 0 when zeroed
+typedef int32_t (*PTrellisQuantFunc)(const int32_t* unquant, const uint8_t* scan, uint32_t lambda2, int32_t last,
+                                     const int16_t* orig, const int16_t* quant, int16_t* dct,
+                                     const uint8_t* sig_states, const uint8_t* last_states,
+                                     const uint8_t* level_states_0_7, const uint8_t* level_states_8_9,
+                                     int32_t argument);
+
+struct STrellisQuantKernels {
+  PTrellisQuantFunc pfTrellisQuant4x4;
+  PTrellisQuantFunc pfTrellisQuant8x8;
+  // Luma DC (16 levels) or chroma DC (4 levels).
+  PTrellisQuantFunc pfTrellisQuantDc;
+};
+
+// Null slots, then the SSE2 forms under CPU_FEATURE_SSE2 and the SSSE3 forms
+// under CPU_FEATURE_SSSE3.
+void WelsInitTrellisQuantFuncs(STrellisQuantKernels* kernels, uint32_t cpu_features);
+
+}  // namespace wels
+
+#endif  // CODEC_ENCODER_TRELLIS_QUANT_H_
