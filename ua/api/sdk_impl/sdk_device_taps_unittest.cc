@@ -374,6 +374,20 @@ TEST_F(SdkOverRealProviderTest, PlayoutVolumeScalesTheRenderTap) {
               kiv_test::RmsDbfs(half.data(), half.size()), 0.1);
 }
 
+// The SDK's background playout asks the device control: a channel of the
+// provider's voice engine plays out and with it the device (what lets the
+// service's recording tap hear the mix with no one else playing); off, the
+// channel stops playing and the device with it.
+TEST_F(SdkOverRealProviderTest, BackgroundPlayoutRunsTheDevicesPlayout) {
+  ASSERT_FALSE(device_->Playing());
+  ASSERT_EQ(0, sdk_->EnableBackGroundPlayout(true));
+  EXPECT_TRUE(device_->IsBackGroundPlayout());
+  EXPECT_TRUE(device_->Playing());
+  ASSERT_EQ(0, sdk_->EnableBackGroundPlayout(false));
+  EXPECT_FALSE(device_->IsBackGroundPlayout());
+  EXPECT_FALSE(device_->Playing());
+}
+
 // A voice engine stand-in whose capture callback holds the device's
 // capture pump after its first block, until resumed.
 class StallingTransport : public webrtc::ScriptedAudioTransport {
