@@ -286,7 +286,9 @@ TEST(Participation, RemotePublishGoesOnLineAndByeEndsTheService) {
 
 // A join the room refuses is answered with the failure; the engine's own
 // leave after it sends no leave answer, and no publish starts. The next join
-// of the same application succeeds.
+// of the same application succeeds. The recording taps run from the join's
+// start (the playout tap delivers the mix while the join is answered), so tap
+// data is not an answer and is left out of the comparison.
 TEST(Participation, RefusedJoinIsAnsweredWithItsFailureOnly) {
   RoomServerProcess room({"--hold", "1"});
   ASSERT_TRUE(room.started());
@@ -305,6 +307,7 @@ TEST(Participation, RefusedJoinIsAnsweredWithItsFailureOnly) {
   std::vector<std::string> before_second_join;
   for (const std::string& event : alice.events()) {
     if (event == "join:0") break;
+    if (event.rfind("audio:", 0) == 0 || event.rfind("video:", 0) == 0) continue;
     before_second_join.push_back(event);
   }
   EXPECT_EQ(std::vector<std::string>{refused}, before_second_join);
