@@ -15,6 +15,7 @@
 
 #include "gtest/gtest.h"
 #include "test/media_transport/media_transport_rig.h"
+#include "test/support/sanitizer_profile.h"
 #include "test/support/sdp_lines.h"
 
 namespace kiv_test {
@@ -22,8 +23,9 @@ namespace {
 
 constexpr int kConnectMs = 60000;
 // The event's cost against the capture's: the two clocks are read at
-// different places of the road (our socket, the veth behind coturn).
-constexpr double kCostToleranceMs = 20;
+// different places of the road (our socket, the veth behind coturn), and a
+// sanitized service takes longer between the two.
+constexpr double kCostToleranceMs = kiv_test::kSanitizedBuild ? 40 : 20;
 
 // The first SSRC of the a=ssrc lines of |sdp| (the audio section's, which
 // comes first in every description of these calls).

@@ -1,6 +1,7 @@
 #include "webrtc/rtc_base/priority_inheriting_mutex.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,7 +18,7 @@ namespace rtc {
 namespace {
 
 // The kernel's effective priority of a thread (field 18 of its stat line):
-// 20 for an ordinary thread at nice 0, -1 - p while it runs at FIFO p.
+// 20 + nice for an ordinary thread, -1 - p while it runs at FIFO p.
 int EffectivePriority(pid_t tid) {
   std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
   std::string line;
@@ -63,7 +64,7 @@ TEST(PriorityInheritingMutexTest, TheHolderRunsAtItsRealTimeWaitersPriority) {
   holder.join();
   waiter.join();
   if (refused) GTEST_SKIP() << "SCHED_FIFO is not allowed here";
-  EXPECT_EQ(20, ordinary);
+  EXPECT_EQ(20 + getpriority(PRIO_PROCESS, 0), ordinary);
   EXPECT_EQ(-1 - 10, boosted_while_held);
   EXPECT_TRUE(waiter_got_it);
 }
