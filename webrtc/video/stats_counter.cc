@@ -200,4 +200,22 @@ std::optional<int32_t> AccumulatedRateIntervalCounter::IntervalValue() const {
   return PerSecond(difference, interval_ms());
 }
 
+void SampleStatsCounter::Add(int32_t sample) {
+  // The first sample sets both bounds: -1 is a sample like any other, not a
+  // marker of "none yet".
+  min_ = count_ == 0 ? sample : std::min(min_, sample);
+  max_ = count_ == 0 ? sample : std::max(max_, sample);
+  sum_ += sample;
+  count_ += 1;
+}
+
+IntervalStats SampleStatsCounter::GetStats() const {
+  IntervalStats stats;
+  stats.num_samples = count_;
+  stats.min = min_;
+  stats.max = max_;
+  stats.average = count_ > 0 ? static_cast<int32_t>(sum_ / count_) : 0;
+  return stats;
+}
+
 }  // namespace webrtc
