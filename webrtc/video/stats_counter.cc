@@ -78,10 +78,12 @@ void IntervalStatsCounter::AddSample(int32_t sample) {
 }
 
 void IntervalStatsCounter::SetStreamTotal(int64_t total, uint32_t stream_id) {
-  // The same total again is no sign of life: it must not end a pause.
+  // The same total again is no sign of life: it must not end a pause. A
+  // stream not seen yet stands at 0.
   if (paused_) {
     auto it = samples_.streams.find(stream_id);
-    if (it != samples_.streams.end() && total == it->second.previous_sum) return;
+    const int64_t previous = it != samples_.streams.end() ? it->second.previous_sum : 0;
+    if (total == previous) return;
   }
   TryProcess();
   StreamSamples& stream = samples_.streams[stream_id];

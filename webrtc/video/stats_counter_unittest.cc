@@ -171,6 +171,7 @@ TEST_F(StatsCounterTest, PausedAccumulatedRateIgnoresTheSameTotal) {
   counter.ProcessAndPause();
   EXPECT_EQ(std::vector<int32_t>{2000}, values_);
   counter.SetTotal(4000, 1);  // the previous total: stays paused
+  counter.SetTotal(0, 2);     // a new stream at 0: no sign of life either
   clock_.AdvanceTimeMilliseconds(3 * kIntervalMs);
   counter.ProcessAndGetStats();
   EXPECT_EQ(std::vector<int32_t>{2000}, values_);
