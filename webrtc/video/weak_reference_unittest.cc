@@ -1,0 +1,97 @@
+#include "webrtc/video/weak_reference.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "gtest/gtest.h"
+#include "webrtc/rtc_base/event.h"
+#include "webrtc/rtc_base/task_queue.h"
+
+namespace webrtc {
+namespace {
+
+TEST(WeakReferenceTest, EmptyReferenceIsInvalid) {
+  EXPECT_FALSE(WeakReference().IsValid());
+}
+
+TEST(WeakReferenceTest, InvalidateReachesEveryEarlierReference) {
+  WeakReferenceOwner owner;
+  WeakReference first = owner.GetRef();
+  // Taken while the first lives: the same flag, so one Invalidate reaches both.
+  WeakReference second = owner.GetRef();
+  WeakReference copy = second;
+  EXPECT_TRUE(first.IsValid());
+  EXPECT_TRUE(second.IsValid());
+  owner.Invalidate();
+  EXPECT_FALSE(first.IsValid());
+  EXPECT_FALSE(second.IsValid());
+  EXPECT_FALSE(copy.IsValid());
+  // The next one is valid, the earlier ones stay invalid.
+  WeakReference next = owner.GetRef();
+  EXPECT_TRUE(next.IsValid());
+  EXPECT_FALSE(first.IsValid());
+  owner.Invalidate();
+  owner.Invalidate();  // nothing handed out since: nothing to do
+  EXPECT_FALSE(next.IsValid());
+}
+
+TEST(WeakReferenceTest, ReferenceTakenAfterTheOthersWereDroppedIsInvalidatedToo) {
+  WeakReferenceOwner owner;
+  { WeakReference dropped = owner.GetRef(); }
+  WeakReference fresh = owner.GetRef();
+  EXPECT_TRUE(fresh.IsValid());
+  owner.Invalidate();
+  EXPECT_FALSE(fresh.IsValid());
+}
+
+TEST(WeakReferenceTest, DestroyedOwnerLeavesItsReferencesInvalid) {
+  WeakReference reference;
+  {
+    WeakReferenceOwner owner;
+    reference = owner.GetRef();
+  }
+  EXPECT_FALSE(reference.IsValid());
+}
+
+// A task queued before the owner's Invalidate but run after it does nothing.
+TEST(WeakReferenceTest, TaskRunAfterInvalidateDoesNothing) {
+  rtc::TaskQueue queue("WeakRefTest");
+  rtc::Event hold(false, false);
+  rtc::Event done(false, false);
+  bool touched = false;
+  WeakReferenceOwner owner;
+  queue.PostTask(rtc::NewClosure([&hold] { hold.Wait(rtc::Event::kForever); }));
+  queue.PostTask(rtc::NewClosure([reference = owner.GetRef(), &touched] {
+    if (reference.IsValid()) touched = true;
+  }));
+  queue.PostTask(rtc::NewClosure([&done] { done.Set(); }));
+  owner.Invalidate();
+  hold.Set();
+  ASSERT_TRUE(done.Wait(10000));
+  EXPECT_FALSE(touched);
+}
+
+// References copied, tested and dropped on other threads while the owner
+// invalidates (a race that ThreadSanitizer would report on a plain flag).
+TEST(WeakReferenceTest, ReferencesTestedOnOtherThreads) {
+  WeakReferenceOwner owner;
+  const WeakReference reference = owner.GetRef();
+  std::atomic<bool> seen_invalid[2] = {{false}, {false}};
+  std::thread testers[2];
+  for (int t = 0; t < 2; ++t) {
+    testers[t] = std::thread([&reference, &seen_invalid, t] {
+      while (true) {
+        const WeakReference copy = reference;
+        if (!copy.IsValid()) break;
+      }
+      seen_invalid[t] = true;
+    });
+  }
+  owner.Invalidate();
+  for (std::thread& tester : testers) tester.join();
+  EXPECT_TRUE(seen_invalid[0] && seen_invalid[1]);
+}
+
+}  // namespace
+}  // namespace webrtc
