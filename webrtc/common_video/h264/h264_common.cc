@@ -38,16 +38,21 @@ std::vector<H264NaluIndex> H264FindNaluIndices(const uint8_t* buffer, size_t len
 std::vector<uint8_t> H264ParseRbsp(const uint8_t* data, size_t length) {
   std::vector<uint8_t> out;
   out.reserve(length);
-  for (size_t i = 0; i < length;) {
-    if (length - i >= 3 && data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 3) {
-      out.push_back(0);
-      out.push_back(0);
+  // Bytes between emulation bytes are copied as runs.
+  size_t run_start = 0;
+  for (size_t i = 0; i + 2 < length;) {
+    if (data[i + 2] != 0 && data[i + 2] != 3) {
+      // No 00 00 03 can start at i, i + 1 or i + 2.
       i += 3;
+    } else if (data[i + 2] == 3 && data[i + 1] == 0 && data[i] == 0) {
+      out.insert(out.end(), data + run_start, data + i + 2);
+      i += 3;
+      run_start = i;
     } else {
-      out.push_back(data[i]);
       ++i;
     }
   }
+  out.insert(out.end(), data + run_start, data + length);
   return out;
 }
 
