@@ -54,22 +54,30 @@ TEST(WeakReferenceTest, DestroyedOwnerLeavesItsReferencesInvalid) {
   EXPECT_FALSE(reference.IsValid());
 }
 
-// A task queued before the owner's Invalidate but run after it does nothing.
+// Tasks holding references taken before the owner's Invalidate do nothing,
+// whether they were posted before it (and ran after) or after it.
 TEST(WeakReferenceTest, TaskRunAfterInvalidateDoesNothing) {
   rtc::TaskQueue queue("WeakRefTest");
   rtc::Event hold(false, false);
   rtc::Event done(false, false);
-  bool touched = false;
+  std::atomic<int> touched{0};
   WeakReferenceOwner owner;
+  auto touch = [&touched](WeakReference reference) {
+    return [reference, &touched] {
+      if (reference.IsValid()) ++touched;
+    };
+  };
   queue.PostTask(rtc::NewClosure([&hold] { hold.Wait(rtc::Event::kForever); }));
-  queue.PostTask(rtc::NewClosure([reference = owner.GetRef(), &touched] {
-    if (reference.IsValid()) touched = true;
-  }));
-  queue.PostTask(rtc::NewClosure([&done] { done.Set(); }));
+  queue.PostTask(rtc::NewClosure(touch(owner.GetRef())));
+  const WeakReference kept = owner.GetRef();
   owner.Invalidate();
+  queue.PostTask(rtc::NewClosure(touch(kept)));
+  // A reference taken after the Invalidate still works.
+  queue.PostTask(rtc::NewClosure(touch(owner.GetRef())));
+  queue.PostTask(rtc::NewClosure([&done] { done.Set(); }));
   hold.Set();
   ASSERT_TRUE(done.Wait(10000));
-  EXPECT_FALSE(touched);
+  EXPECT_EQ(1, touched);
 }
 
 // References copied, tested and dropped on other threads while the owner
