@@ -1,7 +1,7 @@
 // Finds the NAL units of the fuzzer's bytes and round-trips them through the
 // escaping pair: the units are those a look at every position finds, each
-// lies inside the buffer where the one before it ends, and escaping the bytes then parsing them gives
-// them back.
+// lies inside the buffer and begins where the one before it ends, and
+// escaping the bytes then parsing them gives them back.
 
 #include <stdint.h>
 #include <stdlib.h>
