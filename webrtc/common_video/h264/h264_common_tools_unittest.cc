@@ -1,7 +1,8 @@
 // The NAL unit search and the payload escaping over streams that x264 (and
-// ffmpeg's SEI insertion) make at test time, against ffmpeg's
-// trace_headers: the access units it reads, the types of their units, and
-// the length of every parameter set's and SEI's raw payload.
+// ffmpeg's SEI insertion) make at test time, against ffmpeg: its
+// trace_headers (the access units it reads, the types of their units, the
+// length of every parameter set's and SEI's raw payload) and the units it
+// stores, length-prefixed, when it copies the stream into MP4.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -81,6 +82,35 @@ std::vector<TracedAccessUnit> TraceAccessUnits(const std::string& stream) {
   return units;
 }
 
+uint32_t BigEndian32(const std::string& bytes, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
+}
+
+// Every NAL unit ffmpeg stores when it copies `stream` into MP4: its media
+// data box holds the samples one after another, each unit behind a 4-byte
+// length.
+std::vector<std::string> Mp4Units(const std::string& stream, const std::string& mp4) {
+  RunCommand("ffmpeg -nostdin -loglevel error -y -i " + stream + " -c copy -f mp4 " + mp4);
+  const std::string file = kiv_test::ScopedTempDir::ReadFile(mp4);
+  std::vector<std::string> units;
+  for (size_t box = 0; box + 8 <= file.size();) {
+    const size_t size = BigEndian32(file, box);
+    if (size < 8 || box + size > file.size()) break;
+    if (file.compare(box + 4, 4, "mdat") == 0) {
+      for (size_t at = box + 8; at + 4 <= box + size;) {
+        const size_t length = BigEndian32(file, at);
+        units.push_back(file.substr(at + 4, length));
+        at += 4 + length;
+      }
+    }
+    box += size;
+  }
+  return units;
+}
+
 struct Fixture {
   const char* what;
   const char* source;   // lavfi source
@@ -130,6 +160,16 @@ TEST(H264CommonToolsTest, UnitsOfX264StreamsEqualFfmpegsTraceAndRoundTrip) {
     ASSERT_EQ(traced.size(), 12u);
 
     const std::vector<H264NaluIndex> units = H264FindNaluIndices(bytes.data(), bytes.size());
+    // Unit by unit, the bytes ffmpeg stores: each payload up to its last
+    // non-zero byte (the zeros after it belong to the byte stream).
+    const std::vector<std::string> stored = Mp4Units(stream, dir.File("copy.mp4"));
+    ASSERT_EQ(stored.size(), units.size());
+    for (size_t n = 0; n < units.size(); ++n) {
+      std::string payload(bytes.begin() + units[n].payload_start_offset,
+                          bytes.begin() + units[n].payload_start_offset + units[n].payload_size);
+      payload.erase(payload.find_last_not_of('\0') + 1);
+      EXPECT_EQ(payload, stored[n]) << "unit " << n << " at " << units[n].start_offset;
+    }
     size_t next = 0;  // our next unit
     size_t offset = 0;
     for (size_t au = 0; au < traced.size(); ++au) {
