@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "gtest/gtest.h"
+#include "test/support/allocation_counter/allocation_counter.h"
 #include "webrtc/rtc_base/event.h"
 #include "webrtc/rtc_base/task_queue.h"
 
@@ -34,6 +35,22 @@ TEST(WeakReferenceTest, InvalidateReachesEveryEarlierReference) {
   owner.Invalidate();
   owner.Invalidate();  // nothing handed out since: nothing to do
   EXPECT_FALSE(next.IsValid());
+}
+
+// A flag is one allocation: made for the first reference, shared while any
+// reference lives, made anew once all were dropped.
+TEST(WeakReferenceTest, SharesTheFlagWhileAReferenceLives) {
+  WeakReferenceOwner owner;
+  WeakReference first = owner.GetRef();
+  {
+    kiv_test::ScopedAllocationCounter allocations;
+    WeakReference second = owner.GetRef();
+    EXPECT_EQ(0, allocations.count());
+  }
+  first = WeakReference();
+  kiv_test::ScopedAllocationCounter allocations;
+  WeakReference fresh = owner.GetRef();
+  EXPECT_EQ(1, allocations.count());
 }
 
 TEST(WeakReferenceTest, ReferenceTakenAfterTheOthersWereDroppedIsInvalidatedToo) {
