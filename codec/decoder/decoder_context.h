@@ -29,7 +29,7 @@ namespace wels {
 constexpr int32_t kMaxRefListEntries = kMaxRefPicCount + 1;
 
 // One stream buffer: [pHead, pLimit), the next NAL unit written at pCur.
-struct SDataBuffer {
+struct SBitstreamBuffer {
   uint8_t* pHead;
   uint8_t* pLimit;
   uint8_t* pStart;
@@ -110,8 +110,8 @@ struct SDecoderContext {
   void* pReserved;
 
   // Bitstream buffers.
-  SDataBuffer sRawData;
-  SDataBuffer sSavedData;  // parse-only mode
+  SBitstreamBuffer sRawData;
+  SBitstreamBuffer sSavedData;  // parse-only mode
 
   // The context's own copy of the decoding parameters.
   SDecodingParam* pParam;

@@ -29,7 +29,7 @@ constexpr uint16_t MB_TYPE_INTRA_PCM = 0x0200;
 constexpr uint16_t MB_TYPE_INTRA = 0x0207;
 constexpr uint16_t MB_TYPE_INTER = 0x01F8;
 
-struct SSlice {
+struct SLayerSlice {
   SSliceHeaderExt sSliceHeaderExt;
   bool bAdaptiveBaseModeFlag;
   bool bDefaultBaseModeFlag;
@@ -46,9 +46,9 @@ struct SSlice {
   int32_t iLastMbQpDelta;
 };
 
-struct SDqLayer {
+struct DqLayer {
   SNalUnitHeaderExt sLayerInfo;
-  SSlice sLayerSlice;
+  SLayerSlice sLayerSlice;
   SSps* pSps;
   SPps* pPps;
   PBitStringAux pBitStringAux;
@@ -92,7 +92,7 @@ struct SDqLayer {
   PPicture pDec;
   uint8_t uiLayerDqId;  // dependency_id x 16 + quality_id
 };
-typedef SDqLayer* PDqLayer;
+typedef DqLayer* PDqLayer;
 
 }  // namespace wels
 

@@ -9,7 +9,7 @@
 
 namespace wels {
 
-struct SPicture {
+struct Picture {
   uint8_t* pBuffer[3];  // only pBuffer[0] owns memory; null when parsing only
   uint8_t* pPlane[3];   // first visible sample of each plane
   int32_t iStride[3];
@@ -36,14 +36,14 @@ struct SPicture {
   int32_t iMbNum;
   int32_t iRefConcealedMbCount;
 };
-typedef SPicture* PPicture;
+typedef Picture* PPicture;
 
-struct SPicBuff {
+struct PicBuff {
   PPicture* ppPic;  // iCapacity pictures
   int32_t iCapacity;
   int32_t iCurrentIdx;  // the picture last handed out
 };
-typedef SPicBuff* PPicBuff;
+typedef PicBuff* PPicBuff;
 
 }  // namespace wels
 
