@@ -36,14 +36,14 @@ void ParseNal(const uint8_t* nal, int32_t len, Store* store, NalUnitList** list,
   if (type == 7 || type == 15) {
     SSubsetSps sps;
     bool supported = false;
-    if (ParseSpsFields(&bs, type == 15, &sps, &supported) == 0 && supported) {
+    if (ParseSpsFields(nullptr, &bs, type == 15, &sps, &supported) == 0 && supported) {
       if (sps.sSps.iSpsId < 0 || sps.sSps.iSpsId > 31 || sps.sSps.uiTotalMbCount > 36864) abort();
       store->sps[sps.sSps.iSpsId] = sps;
       store->sps_of_id[sps.sSps.iSpsId] = &store->sps[sps.sSps.iSpsId].sSps;
     }
   } else if (type == 8) {
     SPps pps;
-    ParsePpsFields(&bs, store->sps_of_id, &pps);
+    ParsePpsFields(nullptr, &bs, store->sps_of_id, false, &pps);
   } else if (type == 1 || type == 5 || type == 20) {
     PNalUnit unit = NextNalUnit(list, memory);
     if (unit != nullptr) unit->sSliceBitsRead = bs;
