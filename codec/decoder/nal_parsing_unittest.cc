@@ -173,6 +173,25 @@ TEST(NalHeaderTest, BrokenSliceIsGivenBackAndEndsTheAccessUnitOnlyWithConcealmen
   }
 }
 
+TEST(NalHeaderTest, APictureHoldsNoMoreSlicesThanMacroblocksPlusOne) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  X264Stream stream("--bframes 0", "16x16");  // one macroblock
+  ASSERT_TRUE(stream.ok());
+  const auto units = Units(&stream);
+  TestDecoder decoder;
+  size_t i = 0;
+  while (units[i][0] != 0x65) decoder.Feed(units[i++]);
+  // The same slice again and again belongs to the same picture.
+  EXPECT_NE(nullptr, decoder.Feed(units[i]));
+  EXPECT_NE(nullptr, decoder.Feed(units[i]));
+  EXPECT_EQ(0, decoder.ctx()->iErrorCode);
+  EXPECT_EQ(nullptr, decoder.Feed(units[i]));
+  EXPECT_EQ(DecodeStatusBitstreamError, decoder.ctx()->iErrorCode);
+  EXPECT_EQ(2u, decoder.list()->uiHandedOut);
+  EXPECT_TRUE(decoder.ctx()->bAccessUnitReady);
+  EXPECT_EQ(1u, decoder.list()->uiLast);
+}
+
 // Two slices of one picture; each case edits one field of the second.
 TEST(AccessUnitBoundaryTest, EachTestStartsANewAccessUnit) {
   TestDecoder decoder;
