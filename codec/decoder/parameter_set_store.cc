@@ -1,5 +1,7 @@
 #include <string.h>
 
+#include <vector>
+
 #include "codec/common/trace.h"
 #include "codec/decoder/nal_parsing.h"
 #include "codec/decoder/parameter_set_parser.h"
@@ -24,6 +26,100 @@ void SaveNal(const uint8_t* src_nal, int32_t src_len, int32_t id, SSavedNal* sav
   memcpy(saved->pNalBs + out, src_nal, length);
   saved->iNalLen = out + length;
   saved->iId = id;
+}
+
+// The bits of a rewritten set, most significant first.
+class BitWriter {
+ public:
+  void Bits(uint32_t value, int32_t count) {
+    for (int32_t b = count - 1; b >= 0; --b) bits_.push_back((value >> b) & 1);
+  }
+  void Ue(uint32_t value) {
+    const uint64_t code = static_cast<uint64_t>(value) + 1;
+    int32_t length = 0;
+    while ((code >> (length + 1)) != 0) ++length;
+    Bits(0, length);
+    for (int32_t b = length; b >= 0; --b) bits_.push_back((code >> b) & 1);
+  }
+  void Se(int32_t value) {
+    Ue(value > 0 ? 2u * static_cast<uint32_t>(value) - 1u : 2u * static_cast<uint32_t>(-static_cast<int64_t>(value)));
+  }
+  // The stop bit, then zeros to the byte boundary.
+  std::vector<uint8_t> Finish() {
+    bits_.push_back(1);
+    while (bits_.size() % 8 != 0) bits_.push_back(0);
+    std::vector<uint8_t> bytes(bits_.size() / 8, 0);
+    for (size_t i = 0; i < bits_.size(); ++i) bytes[i / 8] |= bits_[i] << (7 - i % 8);
+    return bytes;
+  }
+
+ private:
+  std::vector<uint8_t> bits_;
+};
+
+// A subset SPS repeated as the plain Main-profile SPS of its base layer.
+int32_t SaveSubsetSpsAsSps(PWelsDecoderContext ctx, const SSps& sps, SSavedNal* saved) {
+  constexpr uint32_t kWorkBytes = kMaxSavedNalBytes + 4;
+  uint8_t* work = static_cast<uint8_t*>(ctx->pAllocator->AllocAlignedZeroed(kWorkBytes, "Temp buffer for parse only usage."));
+  if (work == nullptr) {
+    WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR, "sps buffer alloc failed for parse only!");
+    ctx->iErrorCode |= DecodeStatusOutOfMemory;
+    return ctx->iErrorCode;
+  }
+  BitWriter w;
+  w.Bits(77, 8);
+  w.Bits(sps.bConstraintSet0Flag, 1);
+  w.Bits(sps.bConstraintSet1Flag, 1);
+  w.Bits(sps.bConstraintSet2Flag, 1);
+  w.Bits(sps.bConstraintSet3Flag, 1);
+  w.Bits(0, 4);
+  w.Bits(sps.uiLevelIdc, 8);
+  w.Ue(sps.iSpsId);
+  w.Ue(sps.uiLog2MaxFrameNum - 4);
+  w.Ue(sps.uiPocType);
+  if (sps.uiPocType == 0) {
+    w.Ue(sps.iLog2MaxPocLsb - 4);
+  } else if (sps.uiPocType == 1) {
+    w.Bits(sps.bDeltaPicOrderAlwaysZeroFlag, 1);
+    w.Se(sps.iOffsetForNonRefPic);
+    w.Se(sps.iOffsetForTopToBottomField);
+    w.Ue(sps.iNumRefFramesInPocCycle);
+    for (int32_t i = 0; i < sps.iNumRefFramesInPocCycle; ++i) w.Se(sps.iOffsetForRefFrame[i]);
+  }
+  w.Ue(sps.iNumRefFrames);
+  w.Bits(sps.bGapsInFrameNumValueAllowedFlag, 1);
+  w.Ue(sps.iMbWidth - 1);
+  w.Ue(sps.iMbHeight - 1);
+  w.Bits(sps.bFrameMbsOnlyFlag, 1);
+  w.Bits(sps.bDirect8x8InferenceFlag, 1);
+  w.Bits(sps.bFrameCroppingFlag, 1);
+  if (sps.bFrameCroppingFlag) {
+    w.Ue(sps.iFrameCropLeftOffset);
+    w.Ue(sps.iFrameCropRightOffset);
+    w.Ue(sps.iFrameCropTopOffset);
+    w.Ue(sps.iFrameCropBottomOffset);
+  }
+  w.Bits(0, 1);  // no VUI
+  const std::vector<uint8_t> rbsp = w.Finish();
+  // Start code and header byte, then the payload with emulation prevention.
+  uint32_t out = 0;
+  for (uint8_t byte : {0, 0, 0, 1, 0x67}) work[out++] = byte;
+  int32_t zeros = 0;
+  for (uint8_t byte : rbsp) {
+    if (out + 2 > kWorkBytes) break;
+    if (zeros == 2 && byte <= 3) {
+      work[out++] = 3;
+      zeros = 0;
+    }
+    work[out++] = byte;
+    zeros = byte == 0 ? zeros + 1 : 0;
+  }
+  const int32_t length = out < static_cast<uint32_t>(kMaxSavedNalBytes) ? out : kMaxSavedNalBytes;
+  memcpy(saved->pNalBs, work, length);
+  saved->iNalLen = length;
+  saved->iId = sps.iSpsId;
+  ctx->pAllocator->FreeAligned(work, "Temp buffer for parse only usage.");
+  return 0;
 }
 
 // Whether a parse-only set fits its saved copy; a larger one is refused.
@@ -108,7 +204,12 @@ int32_t ParseSps(PWelsDecoderContext ctx, PBitStringAux bs, int32_t* width, int3
   if (ctx->pParam->bParseOnly) {
     ret = CheckParseOnlySize(ctx, src_len, "sps payload size (%d) too large for parse only (%d), not supported!");
     if (ret != 0) return ret;
-    SaveNal(src_nal, src_len, id, subset ? &ctx->sSubsetSpsBsInfo[id] : &ctx->sSpsBsInfo[id]);
+    if (subset) {
+      ret = SaveSubsetSpsAsSps(ctx, sps, &ctx->sSubsetSpsBsInfo[id]);
+      if (ret != 0) return ret;
+    } else {
+      SaveNal(src_nal, src_len, id, &ctx->sSpsBsInfo[id]);
+    }
   }
   if (IsScalable(sps.uiProfileIdc)) ctx->bAvcBased = false;
   if (width != nullptr) *width = sps.iMbWidth * 16;

@@ -160,5 +160,60 @@ TEST(ParameterSetStoreTest, ParseOnlyModeKeepsEachSetWithAFourByteStartCode) {
   EXPECT_EQ("Warning:sps payload size (124) too large for parse only (124), not supported!", decoder.trace().Last());
 }
 
+TEST(ParameterSetStoreTest, ParseOnlyModeRepeatsASubsetSpsAsThePlainSpsOfItsBaseLayer) {
+  using namespace wels_test;
+  // A scalable-baseline subset SPS of 352 x 288 with id 3, level 3, 2 references.
+  const std::string fields = U(8, 83) + U(8, 0x40) + U(8, 30) + Ue(3) + Ue(1) + Ue(0) + Ue(0) + "00" + Ue(0) +
+                             Ue(0) + Ue(2) + Ue(2) + "0" + Ue(21) + Ue(17) + "11" + "0" + "0" +
+                             "0" + "00" + "1" + "01" + "0" + "1" + "0" + "1";
+  std::vector<uint8_t> unit = Bits(fields);
+  unit.insert(unit.begin(), 0x6f);
+  TestDecoder decoder;
+  decoder.param()->bParseOnly = true;
+  decoder.ctx()->sParamSets.bAnySpsSeen = true;  // a subset SPS needs an SPS first
+  const uint32_t usage = decoder.ctx()->pAllocator->GetMemoryUsage();
+  decoder.Feed(unit);
+  ASSERT_EQ(0, decoder.last_set_result());
+  ASSERT_TRUE(decoder.ctx()->sParamSets.bSubsetSpsPresent[3]);
+  const SSavedNal& saved = decoder.ctx()->sSubsetSpsBsInfo[3];
+  ASSERT_GT(saved.iNalLen, 5);
+  EXPECT_EQ(3, saved.iId);
+  const std::vector<uint8_t> head(saved.pNalBs, saved.pNalBs + 5);
+  EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 1, 0x67}), head);
+  EXPECT_EQ(usage, decoder.ctx()->pAllocator->GetMemoryUsage());  // the work buffer is freed
+
+  // Read back: a Main-profile SPS with the subset's fields.
+  std::vector<uint8_t> rbsp(saved.pNalBs + 5, saved.pNalBs + saved.iNalLen);
+  SBitStringAux bs;
+  ASSERT_EQ(0, DecInitBits(&bs, rbsp.data(), static_cast<int32_t>(rbsp.size() * 8) - BsGetTrailingBits(rbsp.back())));
+  SSubsetSps plain;
+  bool supported = false;
+  ASSERT_EQ(0, ParseSpsFields(nullptr, &bs, false, &plain, &supported));
+  EXPECT_TRUE(supported);
+  EXPECT_EQ(77, plain.sSps.uiProfileIdc);
+  EXPECT_EQ(1, plain.sSps.bConstraintSet1Flag);
+  EXPECT_EQ(30, plain.sSps.uiLevelIdc);
+  EXPECT_EQ(3, plain.sSps.iSpsId);
+  EXPECT_EQ(22u, plain.sSps.iMbWidth);
+  EXPECT_EQ(18u, plain.sSps.iMbHeight);
+  EXPECT_EQ(2, plain.sSps.iNumRefFrames);
+  EXPECT_EQ(6u, plain.sSps.iLog2MaxPocLsb);
+  EXPECT_EQ(0, plain.sSps.bVuiParamPresentFlag);
+  // ffmpeg reads it too.
+  if (!HaveTools()) return;
+  char dir[] = "/tmp/subset_sps_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  const std::string path = std::string(dir) + "/sps.264";
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(nullptr, f);
+  fwrite(saved.pNalBs, 1, saved.iNalLen, f);
+  fclose(f);
+  const std::string trace = wels_test::Run("ffmpeg -loglevel debug -i " + path + " -c copy -bsf:v trace_headers -f null - 2>&1");
+  wels_test::Run("rm -rf " + std::string(dir));
+  EXPECT_NE(std::string::npos, trace.find("profile_idc ")) << trace;
+  EXPECT_NE(std::string::npos, trace.find("= 77")) << trace;
+  EXPECT_NE(std::string::npos, trace.find("pic_width_in_mbs_minus1")) << trace;
+}
+
 }  // namespace
 }  // namespace wels
