@@ -75,7 +75,6 @@ int CWelsH264SVCEncoder::GetDefaultParams(SWelsEncParamExt* param) {
 }
 
 int CWelsH264SVCEncoder::Initialize(const SWelsEncParamBase* param) {
-  if (trace_ == nullptr) return cmMallocMemError;
   WelsLogPrint(log(), WELS_LOG_INFO, "CWelsH264SVCEncoder::InitEncoder(), openh264 codec version = %s",
                kCodecBuildText);
   if (param == nullptr) {
@@ -88,7 +87,6 @@ int CWelsH264SVCEncoder::Initialize(const SWelsEncParamBase* param) {
 }
 
 int CWelsH264SVCEncoder::InitializeExt(const SWelsEncParamExt* param) {
-  if (trace_ == nullptr) return cmMallocMemError;
   WelsLogPrint(log(), WELS_LOG_INFO, "CWelsH264SVCEncoder::InitEncoder(), openh264 codec version = %s",
                kCodecBuildText);
   if (param == nullptr) {

@@ -114,6 +114,12 @@ int CWelsH264SVCEncoder::SetOption(EWelsEncoderOption id, void* value) {
   SWelsEncParamExt& p = coding->sExt;
   SEncoderCoreState* state = core_->State();
   const char* prefix = "CWelsH264SVCEncoder::SetOption():";
+  // The profile and level options name one of the four layers.
+  auto LayerInRange = [&](int layer) {
+    if (static_cast<unsigned int>(layer) <= 3) return true;
+    WelsLogPrint(log(), WELS_LOG_ERROR, "%sENCODER_OPTION_PROFILE,iLayer = %d(rang0-3)", prefix, layer);
+    return false;
+  };
   switch (id) {
     case ENCODER_OPTION_DATAFORMAT: {
       const int format = *static_cast<int*>(value);
@@ -248,23 +254,21 @@ int CWelsH264SVCEncoder::SetOption(EWelsEncoderOption id, void* value) {
       WelsLogPrint(log(), WELS_LOG_INFO, "%sENCODER_OPTION_SPEEDUP,m_pEncContext->pSvcParam->iEncSpeedupIdx= %d",
                    prefix, p.iEncSpeedupIdx);
       return cmResultSuccess;
-    case ENCODER_OPTION_PROFILE:
+    case ENCODER_OPTION_PROFILE: {
+      const SProfileInfo& info = *static_cast<SProfileInfo*>(value);
+      if (!LayerInRange(info.iLayer)) return cmInitParaError;
+      core_->SetProfile(info.iLayer, info.uiProfileIdc);
+      WelsLogPrint(log(), WELS_LOG_INFO,
+                   "%sENCODER_OPTION_PROFILE,layerId = %d,expected profile = %d,actual profile = %d", prefix,
+                   info.iLayer, info.uiProfileIdc, p.sSpatialLayers[info.iLayer].uiProfileIdc);
+      return cmResultSuccess;
+    }
     case ENCODER_OPTION_LEVEL: {
-      const SProfileInfo& info = *static_cast<SProfileInfo*>(value);  // SLevelInfo has the same layout
-      if (static_cast<unsigned int>(info.iLayer) > 3) {
-        WelsLogPrint(log(), WELS_LOG_ERROR, "%sENCODER_OPTION_PROFILE,iLayer = %d(rang0-3)", prefix, info.iLayer);
-        return cmInitParaError;
-      }
-      if (id == ENCODER_OPTION_PROFILE) {
-        core_->SetProfile(info.iLayer, info.uiProfileIdc);
-        WelsLogPrint(log(), WELS_LOG_INFO,
-                     "%sENCODER_OPTION_PROFILE,layerId = %d,expected profile = %d,actual profile = %d", prefix,
-                     info.iLayer, info.uiProfileIdc, p.sSpatialLayers[info.iLayer].uiProfileIdc);
-      } else {
-        core_->SetLevel(info.iLayer, info.uiProfileIdc);
-        WelsLogPrint(log(), WELS_LOG_INFO, "%sENCODER_OPTION_LEVEL,layerId = %d,expected level = %d,actual level = %d",
-                     prefix, info.iLayer, info.uiProfileIdc, p.sSpatialLayers[info.iLayer].uiLevelIdc);
-      }
+      const SLevelInfo& info = *static_cast<SLevelInfo*>(value);
+      if (!LayerInRange(info.iLayer)) return cmInitParaError;
+      core_->SetLevel(info.iLayer, info.uiLevelIdc);
+      WelsLogPrint(log(), WELS_LOG_INFO, "%sENCODER_OPTION_LEVEL,layerId = %d,expected level = %d,actual level = %d",
+                   prefix, info.iLayer, info.uiLevelIdc, p.sSpatialLayers[info.iLayer].uiLevelIdc);
       return cmResultSuccess;
     }
     case ENCODER_OPTION_NUMBER_REF: {
