@@ -49,6 +49,7 @@ TEST(NalHeaderTest, UnitsBeforeAnySpsAreRefusedWithExactlyNoParamSets) {
     const bool missing_sps = c.error == DecodeStatusNoParamSets;
     EXPECT_EQ(missing_sps ? NoSpsLine(c.unit[0] & 0x1f) : "", decoder.trace().Last()) << c.name;
     EXPECT_EQ(missing_sps ? 1 : 0, decoder.ctx()->sDecoderStatistics.iSpsNoExistNalNum) << c.name;
+    EXPECT_FALSE(decoder.ctx()->bAccessUnitReady) << c.name;  // an SEI or delimiter on an empty list ends nothing
   }
 }
 
