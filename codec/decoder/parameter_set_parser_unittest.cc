@@ -461,6 +461,17 @@ TEST(ParameterSetParserTest, EachPpsRefusalFromAOneFieldEdit) {
       {"scaling with its SPS", [](PpsText* p) { p->scaling = true; }, true, 0},
       {"scaling without its SPS", [](PpsText* p) { p->scaling = true; }, false, ERR_PPS_SCALING_WITHOUT_SPS},
   };
+  // The line each case logs; the others (and the id refusals) log nothing.
+  const std::map<std::string, std::string> kLogs = {
+      {"map type 2", "Warning:ParsePps(): slice_group_map_type (2): support only 0,1."},
+      {"qp 52", "Error:invalid syntax pic_init_qp_minus26 + 26 52"},
+      {"qp -1", "Error:invalid syntax pic_init_qp_minus26 + 26 -1"},
+      {"qs 52", "Error:invalid syntax pic_init_qs_minus26 + 26 52"},
+      {"chroma offset 13", "Error:invalid syntax chroma_qp_index_offset 13"},
+      {"second chroma offset -13", "Error:invalid syntax chroma_qp_index_offset -13"},
+      {"scaling without its SPS",
+       "Warning:ParsePps(): sps_id (0) does not exist for scaling_list. This PPS (0) is marked as invalid."},
+  };
   for (const auto& c : kCases) {
     PpsText text;
     c.edit(&text);
@@ -469,7 +480,12 @@ TEST(ParameterSetParserTest, EachPpsRefusalFromAOneFieldEdit) {
     SBitStringAux bs;
     ASSERT_EQ(0, DecInitBits(&bs, data.data(), static_cast<int32_t>(bits.size())));
     SPps pps;
-    EXPECT_EQ(c.result, ParsePpsFields(nullptr, &bs, c.sps_stored ? with_sps : without_sps, false, &pps)) << c.name;
+    wels_test::CapturedTrace trace;
+    EXPECT_EQ(c.result, ParsePpsFields(trace.log(), &bs, c.sps_stored ? with_sps : without_sps, false, &pps))
+        << c.name;
+    const auto log = kLogs.find(c.name);
+    EXPECT_EQ(log == kLogs.end() ? std::vector<std::string>{} : std::vector<std::string>{log->second}, trace.lines())
+        << c.name;
   }
 }
 
