@@ -5,12 +5,9 @@
 #include <stdint.h>
 
 #include <optional>
+#include <vector>
 
 #include "webrtc/common_video/h264/sps_parser.h"
-
-namespace rtc {
-class Buffer;
-}
 
 namespace webrtc {
 
@@ -30,7 +27,7 @@ class SpsVuiRewriter {
   // forbids reordering) leave it untouched.
   static ParseResult ParseAndRewriteSps(const uint8_t* buffer, size_t length,
                                         std::optional<SpsParser::SpsState>* sps,
-                                        rtc::Buffer* destination);
+                                        std::vector<uint8_t>* destination);
 };
 
 }  // namespace webrtc

@@ -1,0 +1,211 @@
+#ifndef WEBRTC_COMMON_VIDEO_H264_H264_TEST_BITS_H_
+#define WEBRTC_COMMON_VIDEO_H264_H264_TEST_BITS_H_
+
+// Hand-built H.264 parameter sets and slices for the parser tests: a bit
+// writer and writers of the SPS and PPS syntax with every field settable.
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "webrtc/common_video/h264/h264_common.h"
+
+namespace webrtc {
+namespace h264_test {
+
+class TestBitWriter {
+ public:
+  void Bits(uint64_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) bits_.push_back((value >> i) & 1);
+  }
+  void Ue(uint64_t value) {
+    const uint64_t code = value + 1;
+    int length = 0;
+    while ((code >> length) > 1) ++length;
+    Bits(0, length);
+    Bits(code, length + 1);
+  }
+  void Se(int64_t value) { Ue(value > 0 ? 2 * value - 1 : -2 * value); }
+  size_t BitCount() const { return bits_.size(); }
+  // The bits written, zero-padded to whole bytes; with `trailing` the
+  // rbsp_stop_one_bit goes in first.
+  std::vector<uint8_t> Bytes(bool trailing = true) const {
+    std::vector<bool> bits = bits_;
+    if (trailing) bits.push_back(true);
+    while (bits.size() % 8 != 0) bits.push_back(false);
+    std::vector<uint8_t> bytes(bits.size() / 8, 0);
+    for (size_t i = 0; i < bits.size(); ++i) {
+      if (bits[i]) bytes[i / 8] |= 0x80 >> (i % 8);
+    }
+    return bytes;
+  }
+
+ private:
+  std::vector<bool> bits_;
+};
+
+struct SpsFields {
+  uint8_t profile_idc = 66;
+  uint32_t id = 0;
+  uint32_t chroma_format_idc = 1;  // Written for the high profiles only.
+  bool separate_colour_plane_flag = false;
+  bool scaling_matrix = false;
+  int scaling_list_set = -1;  // Index of the one list flag set, -1 none.
+  uint32_t log2_max_frame_num_minus4 = 0;
+  uint32_t pic_order_cnt_type = 0;
+  uint32_t log2_max_pic_order_cnt_lsb_minus4 = 2;
+  bool delta_pic_order_always_zero_flag = false;
+  uint32_t max_num_ref_frames = 1;
+  uint32_t width_mbs = 11;
+  uint32_t height_map_units = 9;
+  bool frame_mbs_only_flag = true;
+  uint32_t crop_left = 0, crop_right = 0, crop_top = 0, crop_bottom = 0;
+  bool vui = false;
+};
+
+inline bool IsHighProfile(uint8_t profile_idc) {
+  for (int p : {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134}) {
+    if (p == profile_idc) return true;
+  }
+  return false;
+}
+
+// The SPS up to and including vui_parameters_present_flag.
+inline void WriteSpsHead(const SpsFields& f, TestBitWriter* w) {
+  w->Bits(f.profile_idc, 8);
+  w->Bits(0, 8);   // Constraint flags.
+  w->Bits(30, 8);  // level_idc.
+  w->Ue(f.id);
+  if (IsHighProfile(f.profile_idc)) {
+    w->Ue(f.chroma_format_idc);
+    if (f.chroma_format_idc == 3) w->Bits(f.separate_colour_plane_flag, 1);
+    w->Ue(0);
+    w->Ue(0);
+    w->Bits(0, 1);
+    w->Bits(f.scaling_matrix, 1);
+    if (f.scaling_matrix) {
+      for (int i = 0; i < (f.chroma_format_idc == 3 ? 12 : 8); ++i) w->Bits(i == f.scaling_list_set, 1);
+    }
+  }
+  w->Ue(f.log2_max_frame_num_minus4);
+  w->Ue(f.pic_order_cnt_type);
+  if (f.pic_order_cnt_type == 0) {
+    w->Ue(f.log2_max_pic_order_cnt_lsb_minus4);
+  } else if (f.pic_order_cnt_type == 1) {
+    w->Bits(f.delta_pic_order_always_zero_flag, 1);
+    w->Se(-3);
+    w->Se(2);
+    w->Ue(2);
+    w->Se(5);
+    w->Se(-7);
+  }
+  w->Ue(f.max_num_ref_frames);
+  w->Bits(0, 1);
+  w->Ue(f.width_mbs - 1);
+  w->Ue(f.height_map_units - 1);
+  w->Bits(f.frame_mbs_only_flag, 1);
+  if (!f.frame_mbs_only_flag) w->Bits(1, 1);
+  w->Bits(1, 1);
+  const bool crop = f.crop_left || f.crop_right || f.crop_top || f.crop_bottom;
+  w->Bits(crop, 1);
+  if (crop) {
+    w->Ue(f.crop_left);
+    w->Ue(f.crop_right);
+    w->Ue(f.crop_top);
+    w->Ue(f.crop_bottom);
+  }
+  w->Bits(f.vui, 1);
+}
+
+// A whole SPS payload without VUI, escaped, after the header byte.
+inline std::vector<uint8_t> SpsPayload(const SpsFields& f) {
+  TestBitWriter w;
+  WriteSpsHead(f, &w);
+  std::vector<uint8_t> escaped;
+  const std::vector<uint8_t> rbsp = w.Bytes();
+  H264WriteRbsp(rbsp.data(), rbsp.size(), &escaped);
+  return escaped;
+}
+
+struct PpsFields {
+  uint32_t id = 0;
+  uint32_t sps_id = 0;
+  bool entropy_coding_mode_flag = false;
+  bool bottom_field_pic_order_in_frame_present_flag = false;
+  uint32_t num_slice_groups_minus1 = 0;
+  uint32_t slice_group_map_type = 0;
+  uint32_t pic_size_in_map_units_minus1 = 0;
+  uint32_t num_ref_idx_l0_default_active_minus1 = 0;
+  uint32_t num_ref_idx_l1_default_active_minus1 = 0;
+  bool weighted_pred_flag = false;
+  uint32_t weighted_bipred_idc = 0;
+  int32_t pic_init_qp_minus26 = 0;
+  bool redundant_pic_cnt_present_flag = false;
+};
+
+inline std::vector<uint8_t> PpsPayload(const PpsFields& f) {
+  TestBitWriter w;
+  w.Ue(f.id);
+  w.Ue(f.sps_id);
+  w.Bits(f.entropy_coding_mode_flag, 1);
+  w.Bits(f.bottom_field_pic_order_in_frame_present_flag, 1);
+  w.Ue(f.num_slice_groups_minus1);
+  if (f.num_slice_groups_minus1 > 0) {
+    w.Ue(f.slice_group_map_type);
+    const uint32_t groups = f.num_slice_groups_minus1 + 1;
+    switch (f.slice_group_map_type) {
+      case 0:
+        for (uint32_t g = 0; g < groups; ++g) w.Ue(3);
+        break;
+      case 2:
+        for (uint32_t g = 0; g + 1 < groups; ++g) {
+          w.Ue(0);
+          w.Ue(5);
+        }
+        break;
+      case 3: case 4: case 5:
+        w.Bits(1, 1);
+        w.Ue(2);
+        break;
+      case 6: {
+        int id_bits = 0;
+        while ((1u << id_bits) < groups) ++id_bits;
+        w.Ue(f.pic_size_in_map_units_minus1);
+        for (uint32_t u = 0; u <= f.pic_size_in_map_units_minus1; ++u) w.Bits(u % groups, id_bits);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  w.Ue(f.num_ref_idx_l0_default_active_minus1);
+  w.Ue(f.num_ref_idx_l1_default_active_minus1);
+  w.Bits(f.weighted_pred_flag, 1);
+  w.Bits(f.weighted_bipred_idc, 2);
+  w.Se(f.pic_init_qp_minus26);
+  w.Se(0);
+  w.Se(0);
+  w.Bits(1, 1);
+  w.Bits(0, 1);
+  w.Bits(f.redundant_pic_cnt_present_flag, 1);
+  std::vector<uint8_t> escaped;
+  const std::vector<uint8_t> rbsp = w.Bytes();
+  H264WriteRbsp(rbsp.data(), rbsp.size(), &escaped);
+  return escaped;
+}
+
+// A NAL unit behind a four-byte start code.
+inline std::vector<uint8_t> AnnexB(uint8_t header, const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> unit = {0, 0, 0, 1, header};
+  unit.insert(unit.end(), payload.begin(), payload.end());
+  return unit;
+}
+
+inline void Append(std::vector<uint8_t>* stream, const std::vector<uint8_t>& more) {
+  stream->insert(stream->end(), more.begin(), more.end());
+}
+
+}  // namespace h264_test
+}  // namespace webrtc
+
+#endif  // WEBRTC_COMMON_VIDEO_H264_H264_TEST_BITS_H_
