@@ -84,7 +84,7 @@ TEST_F(X264StreamTest, EveryKeptFieldEqualsTheTrace) {
     std::vector<std::string> options = c.options;
     const std::string path = kiv_test::MakeX264Stream(dir_.path(), "a.264", c.size, 8, options);
     ASSERT_FALSE(path.empty());
-    const std::vector<kiv_test::TraceSection> trace = kiv_test::TraceH264Headers(path);
+    const std::vector<kiv_test::TraceSection> trace = kiv_test::TraceHeaders(path);
     const std::vector<Unit> units = SplitUnits(kiv_test::ReadFileBytes(path));
     size_t next_section = 0;
     int slices = 0;
@@ -261,8 +261,8 @@ TEST_F(X264StreamTest, RewrittenVuiKeepsEveryOtherField) {
         rewritten, WithRewrittenSps(stream, [](const std::vector<uint8_t>& sps) {
           return RewriteExpecting(SpsVuiRewriter::ParseResult::kVuiRewritten, sps);
         })));
-    const auto before = SpsSections(kiv_test::TraceH264Headers(path));
-    const auto after = SpsSections(kiv_test::TraceH264Headers(rewritten));
+    const auto before = SpsSections(kiv_test::TraceHeaders(path));
+    const auto after = SpsSections(kiv_test::TraceHeaders(rewritten));
     ASSERT_FALSE(before.empty());
     ASSERT_EQ(before.size(), after.size());
     for (size_t i = 0; i < before.size(); ++i) {
@@ -304,7 +304,7 @@ TEST_F(X264StreamTest, RewrittenStreamDecodesAsTheOriginal) {
   const std::vector<std::string> original = kiv_test::FrameMd5(path, {"-f", "h264"});
   EXPECT_EQ(12u, original.size());
   EXPECT_EQ(original, kiv_test::FrameMd5(rewritten, {"-f", "h264"}));
-  const auto sps = SpsSections(kiv_test::TraceH264Headers(rewritten));
+  const auto sps = SpsSections(kiv_test::TraceHeaders(rewritten));
   ASSERT_FALSE(sps.empty());
   for (const auto& section : sps) {
     EXPECT_EQ(1, section.Get("vui_parameters_present_flag"));
