@@ -12,6 +12,11 @@ constexpr int kNoLimit = std::numeric_limits<int>::max();
 
 }  // namespace
 
+VideoBroadcaster::VideoBroadcaster() {
+  MutexLock lock(&mutex_);
+  UpdateWantsLocked();
+}
+
 void VideoBroadcaster::AddOrUpdateSink(VideoSinkInterface<webrtc::VideoFrame>* sink,
                                        const VideoSinkWants& wants) {
   MutexLock lock(&mutex_);

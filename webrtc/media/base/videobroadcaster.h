@@ -18,7 +18,7 @@ namespace rtc {
 class VideoBroadcaster : public VideoSourceBase,
                          public VideoSinkInterface<webrtc::VideoFrame> {
  public:
-  VideoBroadcaster() = default;
+  VideoBroadcaster();
   VideoBroadcaster(const VideoBroadcaster&) = delete;
   VideoBroadcaster& operator=(const VideoBroadcaster&) = delete;
 
