@@ -260,10 +260,15 @@ void VideoCapturer::OnFrame(const webrtc::VideoFrame& frame, int orig_width, int
     broadcaster_.OnFrame(frame);
     return;
   }
+  // A tiny pixel request can round a side down to nothing: no picture.
+  if (out_width <= 0 || out_height <= 0) return;
   rtc::scoped_refptr<webrtc::VideoFrameBuffer> adapted =
       AdaptBuffer(buffer, frame.rotation(), rotate, resize, out_width, out_height, crop_width,
                   crop_height, crop_x, crop_y);
-  if (!adapted) return;
+  if (!adapted) {
+    RTC_LOG(LS_WARNING) << "No free adapted frame buffer, dropping frame.";
+    return;
+  }
   webrtc::VideoFrame adapted_frame(frame);
   adapted_frame.set_video_frame_buffer(adapted);
   if (rotate) adapted_frame.set_rotation(webrtc::kVideoRotation_0);

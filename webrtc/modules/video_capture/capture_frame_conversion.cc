@@ -89,6 +89,13 @@ int ConvertToI420(VideoType type, const uint8_t* data, int crop_x, int crop_y,
                                dst_width, dst_height, mode, ConvertVideoType(type));
 }
 
+bool MjpegSizeIs(const uint8_t* data, size_t length, int width, int height) {
+  int jpeg_width = 0;
+  int jpeg_height = 0;
+  return libyuv::MJPGSize(data, length, &jpeg_width, &jpeg_height) == 0 &&
+         jpeg_width == width && jpeg_height == height;
+}
+
 int RotationDegreesToVideoRotation(int degrees, VideoRotation* rotation) {
   switch (degrees) {
     case 0:

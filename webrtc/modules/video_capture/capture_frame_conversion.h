@@ -25,6 +25,10 @@ int ConvertToI420(VideoType type, const uint8_t* data, int crop_x, int crop_y,
                   int source_width, int source_height, size_t length, int rotation,
                   I420Buffer* dst);
 
+// Whether `data` is a JPEG whose header, read within `length`, gives
+// width x height.
+bool MjpegSizeIs(const uint8_t* data, size_t length, int width, int height);
+
 // 0 and the rotation for 0, 90, 180 and 270 degrees; -1 and nothing
 // stored for any other angle.
 int RotationDegreesToVideoRotation(int degrees, VideoRotation* rotation);

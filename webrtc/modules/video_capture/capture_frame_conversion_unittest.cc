@@ -99,6 +99,10 @@ TEST(CaptureFrameConversionTest, RgbAndMjpegConvertCloseToFfmpeg) {
   const std::string jpeg = kiv_test::FfmpegEncode(
       "yuvj420p", kWidth, kHeight, TestPicture("yuvj420p", kWidth, kHeight), "mjpeg");
   ASSERT_FALSE(jpeg.empty());
+  const uint8_t* jpeg_bytes = reinterpret_cast<const uint8_t*>(jpeg.data());
+  EXPECT_TRUE(MjpegSizeIs(jpeg_bytes, jpeg.size(), kWidth, kHeight));
+  EXPECT_FALSE(MjpegSizeIs(jpeg_bytes, jpeg.size(), 2 * kWidth, 2 * kHeight));
+  EXPECT_FALSE(MjpegSizeIs(jpeg_bytes, jpeg.size() / 8, kWidth, kHeight)) << "a cut header";
   const std::string reference = kiv_test::FfmpegDecode("mjpeg", jpeg, "yuvj420p");
   const std::string ours = Converted(VideoType::kMJPEG, jpeg, kWidth, kHeight, kWidth);
   ASSERT_EQ(reference.size(), ours.size());

@@ -18,6 +18,11 @@ VideoCaptureCapability DefaultCapability() {
   return capability;
 }
 
+void LogConversionFailure(int32_t video_type) {
+  RTC_LOG(LS_ERROR) << "Failed to convert capture frame from type " << video_type
+                    << "to I420.";
+}
+
 VideoRotation ToVideoRotation(int32_t degrees) {
   VideoRotation rotation = kVideoRotation_0;
   RotationDegreesToVideoRotation(degrees, &rotation);
@@ -85,7 +90,8 @@ bool VideoCaptureImpl::GeometryAcceptable(const uint8_t* data, size_t length,
   const VideoType type = static_cast<VideoType>(capability.video_type);
   if (!data || width <= 0 || width > kMaxSide || height == 0 || std::llabs(height) > kMaxSide)
     return false;
-  if (type == VideoType::kH264) return true;
+  // An access unit has no bottom-up form: its picture size goes on as is.
+  if (type == VideoType::kH264) return height > 0;
   if (source_width < width || source_width > kMaxSide) return false;
   // Sizeless types are read by the converter within `length`.
   if (type == VideoType::kMJPEG) return true;
@@ -127,6 +133,13 @@ int32_t VideoCaptureImpl::IncomingFrame(uint8_t* data, size_t length,
     target_width = abs_height;
     target_height = width;
   }
+  // A JPEG is read before its picture's buffer is made, so that a frame
+  // claiming a large size allocates nothing unless its header agrees.
+  if (type == VideoType::kMJPEG &&
+      !MjpegSizeIs(data, length, capability.source_width(), abs_height)) {
+    LogConversionFailure(capability.video_type);
+    return -1;
+  }
   const int chroma_stride = (target_width + 1) / 2;
   rtc::scoped_refptr<I420Buffer> buffer = buffer_pool_.CreateBuffer(
       target_width, target_height, target_width, chroma_stride, chroma_stride);
@@ -139,8 +152,7 @@ int32_t VideoCaptureImpl::IncomingFrame(uint8_t* data, size_t length,
       ConvertToI420(type, data, 0, 0, capability.source_width(), height, length,
                     apply_rotation ? rotation : kVideoRotation_0, buffer.get());
   if (conversion_result != 0) {
-    RTC_LOG(LS_ERROR) << "Failed to convert capture frame from type "
-                      << capability.video_type << "to I420.";
+    LogConversionFailure(capability.video_type);
     return -1;
   }
   VideoFrame frame(buffer, 0, rtc::TimeMillis(), apply_rotation ? kVideoRotation_0 : rotation);

@@ -30,7 +30,8 @@ namespace webrtc {
 // IncomingFrame checks the caller's geometry before it reads a byte:
 // width 1..16384, height non-zero and at most 16384 either way, a source
 // width of at least the width (the buffer's row) and at most 16384, the
-// length the type needs, and a non-null handle for an encoded access unit.
+// length the type needs; an encoded access unit needs a non-null handle
+// and a positive height.
 class VideoCaptureImpl : public VideoCaptureModule {
  public:
   // The largest side a frame may have.

@@ -127,6 +127,7 @@ TEST(VideoCaptureImplTest, RefusesGeometryThatWouldReadOutsideTheFrame) {
       {"source width above 16384", VideoType::kYUY2, 2, 2, 16386, 2 * 16386 * 2},
       {"source width 0 of an MJPEG frame", VideoType::kMJPEG, 640, 480, 0, 1000},
       {"zero-width access unit", VideoType::kH264, 0, 480, 0, 1000},
+      {"bottom-up access unit", VideoType::kH264, 640, -480, 0, 1000},
   };
   std::string frame = Noise(2 * 16386 * 2, 3);
   for (const Case& c : cases) {
