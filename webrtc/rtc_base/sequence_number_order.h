@@ -13,6 +13,16 @@ inline bool IsNewerSequenceNumber(uint16_t value, uint16_t prev_value) {
   return value != prev_value && distance < 0x8000;
 }
 
+// Whether `value` equals `prev_value` or comes after it.
+inline bool IsNewerOrEqualSequenceNumber(uint16_t value, uint16_t prev_value) {
+  return value == prev_value || IsNewerSequenceNumber(value, prev_value);
+}
+
+// Orders 16-bit sequence numbers oldest first, for ordered sets and maps.
+struct OlderSequenceNumberFirst {
+  bool operator()(uint16_t a, uint16_t b) const { return IsNewerSequenceNumber(b, a); }
+};
+
 // The same order on 32-bit RTP timestamps; a distance of exactly 0x80000000
 // is newer when `timestamp` is the larger number.
 inline bool IsNewerTimestamp(uint32_t timestamp, uint32_t prev_timestamp) {

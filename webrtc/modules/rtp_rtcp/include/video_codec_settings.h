@@ -7,20 +7,9 @@
 #include <optional>
 #include <string>
 
-namespace webrtc {
+#include "webrtc/api/video_codec_type.h"
 
-enum VideoCodecType : int {
-  kVideoCodecVP8 = 0,
-  kVideoCodecVP9 = 1,
-  kVideoCodecH264 = 2,
-  kVideoCodecI420 = 3,
-  kVideoCodecRED = 4,
-  kVideoCodecULPFEC = 5,
-  kVideoCodecFlexfec = 6,
-  kVideoCodecGeneric = 7,
-  kVideoCodecUnknown = 8,
-  kVideoCodecRSFEC = 9,
-};
+namespace webrtc {
 
 // The payload name of `type`; none for FlexFEC, unknown and other values.
 std::optional<const char*> VideoCodecTypeName(VideoCodecType type);

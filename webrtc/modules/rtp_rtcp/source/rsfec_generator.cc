@@ -47,14 +47,7 @@ float BaseRatio(float rr) {
 
 }  // namespace
 
-RsfecGenerator::RsfecGenerator(bool with_thread,
-                               std::unique_ptr<SeqGapHistogram> bitrate_histogram,
-                               ProcessFlags flags)
-    : flags_(std::move(flags)), bitrate_histogram_(std::move(bitrate_histogram)) {
-  if (!bitrate_histogram_) {
-    RTC_LOG(LS_WARNING) << "RsfecGenerator bitrate histogram not available yet, temporal layer 2"
-                        << " is protected at every bitrate";
-  }
+RsfecGenerator::RsfecGenerator(bool with_thread, ProcessFlags flags) : flags_(std::move(flags)) {
   if (with_thread) {
     thread_ = rtc::Thread::Create();
     thread_->Start();
@@ -192,8 +185,7 @@ int RsfecGenerator::AddRtpPacketAndGenerateFec(const RsfecGenerateTask& task) {
   const RsfecVideoHeader& header = task.video_header;
   if (header.codec < RsfecVideoHeader::kVp8)
     return 0;
-  if (bitrate_histogram_)
-    bitrate_histogram_->Add(task.network.bitrate_bps / kBitrateStepBps);
+  bitrate_histogram_.Add(task.network.bitrate_bps / kBitrateStepBps);
 
   const float uplink = (task.network.congestion_loss + task.network.background_loss) / 256.0f;
   const float downlink = task.network.downlink_loss / 256.0f;
@@ -211,10 +203,9 @@ int RsfecGenerator::AddRtpPacketAndGenerateFec(const RsfecGenerateTask& task) {
     tid = header.tid;
     if (tid < 0 || tid > 2 || header.w_value == 1)
       return 0;
-    if (bitrate_histogram_ && tid == 2 &&
-        bitrate_histogram_->InverseCdf(0.5f) <= kLowBitrateMedianBuckets) {
+    if (tid == 2 && bitrate_histogram_.InverseCdf(0.5f) <= kLowBitrateMedianBuckets) {
       std::ostringstream buckets;
-      bitrate_histogram_->PrintBuckets(buckets);
+      bitrate_histogram_.PrintBuckets(buckets);
       RTC_LOG(LS_VERBOSE) << "BWE histogram buckets " << buckets.str();
       return 0;
     }

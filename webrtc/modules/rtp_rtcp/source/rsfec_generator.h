@@ -49,11 +49,7 @@ class RsfecGenerator : public rtc::MessageHandler {
   static constexpr size_t kHistogramBuckets = 10;
   static constexpr size_t kHistogramValues = 100;
 
-  // `bitrate_histogram` is the (10 buckets, 100 values) histogram of the
-  // bitrate in 102400 bps steps; without one the rule that leaves temporal
-  // layer 2 unprotected below a 307200 bps median is off.
-  RsfecGenerator(bool with_thread, std::unique_ptr<SeqGapHistogram> bitrate_histogram,
-                 ProcessFlags flags);
+  RsfecGenerator(bool with_thread, ProcessFlags flags);
   ~RsfecGenerator() override;
 
   void SetPayloadTypes(int red_payload_type, int fec_payload_type);
@@ -111,7 +107,9 @@ class RsfecGenerator : public rtc::MessageHandler {
   uint64_t protected_in_frame_ = 0;
   int fec_payload_type_ = 0;
   int red_payload_type_ = 0;
-  std::unique_ptr<SeqGapHistogram> bitrate_histogram_;
+  // The bitrate in 102400 bps steps over the latest packets; temporal layer
+  // 2 is left unprotected below a 307200 bps median.
+  SeqGapHistogram bitrate_histogram_{kHistogramBuckets, kHistogramValues};
   std::unique_ptr<rtc::Thread> thread_;
 };
 

@@ -13,21 +13,6 @@ using rsfec_test::kFecPayloadType;
 using rsfec_test::kRedPayloadType;
 using rsfec_test::MediaFields;
 
-// A histogram whose median is scripted; it records what it was given.
-class ScriptedHistogram : public SeqGapHistogram {
- public:
-  explicit ScriptedHistogram(size_t median, std::vector<size_t>* added)
-      : median_(median), added_(added) {}
-  void Add(size_t value) override { added_->push_back(value); }
-  size_t InverseCdf(float probability) const override { return probability > 0 ? median_ : 0; }
-  size_t NumValues() const override { return added_->size(); }
-  void PrintBuckets(std::ostream& stream) const override { stream << " scripted"; }
-
- private:
-  const size_t median_;
-  std::vector<size_t>* const added_;
-};
-
 struct Frame {
   int packets = 10;
   float loss = 0.12f;
@@ -36,17 +21,16 @@ struct Frame {
   uint8_t w_value = 0;
   int64_t rtt_ms = 100;
   int codec = RsfecVideoHeader::kH264;
+  uint32_t bitrate_bps = 500000;
 };
 
 class RsfecGeneratorTest : public ::testing::Test {
  protected:
-  void Make(bool with_thread, size_t median = 5) {
+  void Make(bool with_thread) {
     RsfecGenerator::ProcessFlags flags;
     flags.adapt_nack_rs = [this] { return adapt_nack_rs_.load(); };
     flags.uplink_low_bandwidth = [this] { return uplink_low_.load(); };
-    generator_.reset(new RsfecGenerator(
-        with_thread, std::unique_ptr<SeqGapHistogram>(new ScriptedHistogram(median, &added_)),
-        flags));
+    generator_.reset(new RsfecGenerator(with_thread, flags));
     generator_->SetPayloadTypes(kRedPayloadType, kFecPayloadType);
     generator_->RegisterRtpHeaderExtension(kRtpExtensionPictureId,
                                            rsfec_test::kPictureIdExtensionId);
@@ -61,7 +45,7 @@ class RsfecGeneratorTest : public ::testing::Test {
   }
   NetworkParameters Network(const Frame& frame) const {
     NetworkParameters network;
-    network.bitrate_bps = 500000;
+    network.bitrate_bps = frame.bitrate_bps;
     network.congestion_loss = static_cast<uint8_t>(frame.loss * 256 + 0.5f);
     network.rtt_ms = frame.rtt_ms;
     return network;
@@ -92,7 +76,6 @@ class RsfecGeneratorTest : public ::testing::Test {
 
   std::atomic<bool> adapt_nack_rs_{false};
   std::atomic<bool> uplink_low_{false};
-  std::vector<size_t> added_;
   std::unique_ptr<RsfecGenerator> generator_;
   uint16_t next_sequence_number_ = 1000;
   uint32_t timestamp_ = 90000;
@@ -167,13 +150,13 @@ TEST_F(RsfecGeneratorTest, UnprotectedPackets) {
   struct Case {
     const char* name;
     Frame frame;
-    size_t median;
     bool uplink_low;
   };
   Frame no_loss;
   no_loss.loss = 0;
-  Frame layer2;
-  layer2.tid = 2;
+  Frame layer2_low_rate;
+  layer2_low_rate.tid = 2;
+  layer2_low_rate.bitrate_bps = 307199;  // Bucket 2: the median is 3 buckets.
   Frame layer3;
   layer3.tid = 3;
   Frame w1;
@@ -183,27 +166,31 @@ TEST_F(RsfecGeneratorTest, UnprotectedPackets) {
   Frame none_tid;
   none_tid.tid = -1;
   const Case cases[] = {
-      {"rr 0", no_loss, 5, false},
-      {"layer 2 below a 307200 bps median", layer2, 3, false},
-      {"layer 3", layer3, 5, false},
-      {"W 1", w1, 5, false},
-      {"no temporal id", none_tid, 5, false},
-      {"VP8", vp8, 5, false},
-      {"low uplink bandwidth", Frame(), 5, true},
+      {"rr 0", no_loss, false},
+      {"layer 2 below a 307200 bps median", layer2_low_rate, false},
+      {"layer 3", layer3, false},
+      {"W 1", w1, false},
+      {"no temporal id", none_tid, false},
+      {"VP8", vp8, false},
+      {"low uplink bandwidth", Frame(), true},
   };
   for (const Case& c : cases) {
     uplink_low_ = c.uplink_low;
-    Make(false, c.median);
+    Make(false);
     for (const auto& taken : Generate(c.frame))
       EXPECT_TRUE(taken.empty()) << c.name;
   }
-  // Layer 2 at a higher median is protected; the histogram sees the bitrate
-  // in 102400 bps steps.
+  // Layer 2 at a 307200 bps median is protected: the histogram holds the
+  // bitrate in 102400 bps steps.
   uplink_low_ = false;
-  Make(false, 4);
-  added_.clear();
+  Make(false);
+  Frame layer2 = layer2_low_rate;
+  layer2.bitrate_bps = 307200;
   EXPECT_EQ(5u, Generate(layer2).back().size());
-  EXPECT_EQ(std::vector<size_t>(10, 4), added_);
+  // The median follows the window: ten low-rate frames of ten packets
+  // outweigh the earlier ones.
+  for (int i = 0; i < 10; ++i) Generate(layer2_low_rate);
+  for (const auto& taken : Generate(layer2_low_rate)) EXPECT_TRUE(taken.empty());
 }
 
 TEST_F(RsfecGeneratorTest, NackPrediction) {

@@ -20,15 +20,6 @@ namespace rsfec_test {
 
 constexpr size_t kWireHeaderSize = 24;
 
-// A bitrate histogram whose median is 4 steps: every layer is protected.
-class MedianOfFour : public SeqGapHistogram {
- public:
-  void Add(size_t) override {}
-  size_t InverseCdf(float) const override { return 4; }
-  size_t NumValues() const override { return 1; }
-  void PrintBuckets(std::ostream&) const override {}
-};
-
 struct WirePacket {
   std::vector<uint8_t> bytes;
   bool is_red;
@@ -36,7 +27,7 @@ struct WirePacket {
 
 inline std::vector<WirePacket> Send(float loss, int frames, int packets_per_frame,
                                     uint16_t first_sequence_number) {
-  RsfecGenerator generator(true, std::unique_ptr<SeqGapHistogram>(new MedianOfFour()), {});
+  RsfecGenerator generator(true, {});
   generator.SetPayloadTypes(kRedPayloadType, kFecPayloadType);
   generator.RegisterRtpHeaderExtension(kRtpExtensionPictureId, kPictureIdExtensionId);
   RsfecVideoHeader header;
