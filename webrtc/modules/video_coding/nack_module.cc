@@ -110,11 +110,10 @@ void NackModule::AddMissingPackets(uint16_t start, uint16_t end) {
   nack_list_.erase(nack_list_.begin(), nack_list_.lower_bound(end - kMaxPacketAge));
 
   const size_t new_entries = static_cast<uint16_t>(end - start);
-  auto too_many = [&] { return nack_list_.size() + new_entries > kMaxNackPackets; };
-  if (too_many()) {
-    while (RemoveUntilKeyFrame() && too_many()) {
+  if (nack_list_.size() + new_entries > kMaxNackPackets) {
+    while (RemoveUntilKeyFrame() && nack_list_.size() + new_entries > kMaxNackPackets) {
     }
-    if (too_many()) {
+    if (nack_list_.size() + new_entries > kMaxNackPackets) {
       nack_list_.clear();
       RTC_LOG(LS_WARNING) << "NACK list full, clearing NACK list and requesting keyframe.";
       keyframe_requester_->RequestKeyFrame();

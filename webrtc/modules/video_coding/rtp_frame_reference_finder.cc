@@ -223,18 +223,21 @@ void RtpFrameReferenceFinder::RetryStashedFrames() {
   bool handed_off;
   do {
     handed_off = false;
-    for (auto it = stashed_frames_.begin(); it != stashed_frames_.end();) {
-      const ReferenceDecision decision = ManageFrameInternal(it->get());
-      LogFrameDecision(**it, decision, "RetryStashedFrames ");
+    for (size_t i = 0; i < stashed_frames_.size();) {
+      // Out of the stash while it is decided: a stream switch empties the
+      // stash, and must not destroy the frame it is deciding.
+      std::unique_ptr<FrameObject> frame = std::move(stashed_frames_[i]);
+      stashed_frames_.erase(stashed_frames_.begin() + i);
+      const ReferenceDecision decision = ManageFrameInternal(frame.get());
+      LogFrameDecision(*frame, decision, "RetryStashedFrames ");
       if (decision == kStash) {
-        ++it;
-        continue;
-      }
-      if (decision == kHandOff) {
+        i = std::min(i, stashed_frames_.size());
+        stashed_frames_.insert(stashed_frames_.begin() + i, std::move(frame));
+        ++i;
+      } else if (decision == kHandOff) {
         handed_off = true;
-        frame_callback_->OnResolvedFrame(std::move(*it));
+        frame_callback_->OnResolvedFrame(std::move(frame));
       }
-      it = stashed_frames_.erase(it);
     }
   } while (handed_off);
 }

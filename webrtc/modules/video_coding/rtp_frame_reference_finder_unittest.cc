@@ -173,6 +173,29 @@ TEST_F(ReferenceFinderTest, SimulcastSwitchDropsReorderedDeltaAndRestartsOnKey) 
   EXPECT_FALSE(buffer_->GetCodecHeader(1001));  // The stash went with the switch.
 }
 
+// A stashed frame whose retry meets a stream switch: the switch empties the
+// stash, but the frame being decided goes on and is handed off.
+TEST_F(ReferenceFinderTest, SwitchDuringRetryKeepsTheRetriedFrame) {
+  H264(true, 0, 0);
+  FrameOptions stashed;
+  stashed.picture_id = 5;
+  stashed.ref_picture_delta = 1;  // 4 is missing.
+  stashed.temporal_id = 0;
+  stashed.has_simulcast_stream = true;
+  stashed.simulcast_stream = 1;
+  PacketSequenceBuilder later(2000);
+  for (ReceivedVideoPacket& packet : later.Frame(1, stashed)) buffer_->InsertPacket(std::move(packet));
+  finder_.ManageFrame(std::move(assembled_));
+  ASSERT_EQ(1u, resolved_.size());
+  FrameOptions other_stream;  // No flag D, field W 2: the retried frame sees a switch.
+  other_stream.picture_id = 1;
+  other_stream.ref_picture_delta = 1;
+  other_stream.temporal_id = 0;
+  other_stream.simulcast_stream = 2;
+  finder_.ManageFrame(MakeFrame(other_stream));
+  EXPECT_EQ((std::vector<Resolved>{{0, {}}, {1, {0}}, {5, {4}}}), resolved_);
+}
+
 TEST_F(ReferenceFinderTest, TemporalGroupChangeIsAStreamSwitch) {
   kiv_test::CapturingLogSink log(rtc::LS_INFO);
   H264(true, 5, 0, 2);
