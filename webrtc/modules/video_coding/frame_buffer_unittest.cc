@@ -193,6 +193,34 @@ TEST_F(FrameBufferTest, NewFrameWakesAWaitingNextFrame) {
   EXPECT_EQ(1, frame->picture_id);
 }
 
+class RecordingStats : public VideoReceiveStatisticsCallback {
+ public:
+  void OnFrameCompleted(bool is_key_frame, size_t size_bytes, int64_t) override {
+    completed.push_back({is_key_frame, size_bytes});
+  }
+  void OnFrameBufferTimings(const TimingFigures& figures) override { timings.push_back(figures); }
+  std::vector<std::pair<bool, size_t>> completed;
+  std::vector<TimingFigures> timings;
+};
+
+TEST_F(FrameBufferTest, ReportsEveryFrameAndTheTimingsOnceFramesAreDecoded) {
+  RecordingStats stats;
+  buffer_.reset(new FrameBuffer(clock_view_, &jitter_, &timing_, &stats));
+  Insert(1);
+  Insert(2, {1});
+  Insert(2, {1});  // Dropped, and still reported.
+  EXPECT_EQ((std::vector<std::pair<bool, size_t>>{{true, 10}, {false, 10}, {false, 10}}),
+            stats.completed);
+  std::unique_ptr<FrameObject> frame;
+  buffer_->NextFrame(0, &frame);
+  EXPECT_TRUE(stats.timings.empty());  // Nothing decoded yet.
+  timing_.RecordDecodeTime(frame->Timestamp(), 4, clock_view_->TimeInMilliseconds(), frame->RenderTime());
+  buffer_->NextFrame(0, &frame);
+  ASSERT_EQ(1u, stats.timings.size());
+  EXPECT_EQ(4, stats.timings[0].decode_ms);
+  EXPECT_EQ(10, stats.timings[0].render_delay_ms);
+}
+
 TEST_F(FrameBufferTest, PictureGapHistogramOnlyForExactlyTrue) {
   for (const char* value : {"", "True", "1", "true"}) {
     SetOptionMapValue("enable_stream_jitter_opt", value);

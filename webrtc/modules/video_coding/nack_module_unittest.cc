@@ -1,5 +1,6 @@
 #include "webrtc/modules/video_coding/nack_module.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -186,6 +187,27 @@ TEST_F(NackModuleTest, ProcessStaysOnTheTwentyMsGridAfterAStall) {
   EXPECT_EQ(0, nack_.TimeUntilNextProcess());
   nack_.Process();
   EXPECT_EQ(15, nack_.TimeUntilNextProcess());  // Next run at 3020.
+}
+
+TEST_F(NackModuleTest, ForgetsPacketsTenThousandNumbersOld) {
+  Receive(0);
+  Receive(2);  // 1 stays missing.
+  uint16_t newest = 2;
+  while (newest < 10001) {
+    const uint16_t next = std::min<int>(newest + 900, 10001);
+    Receive(next);
+    for (uint16_t late = newest + 1; late != next; ++late) Receive(late);
+    newest = next;
+  }
+  clock_.AdvanceTimeMilliseconds(100);
+  sent_.clear();
+  nack_.Process();
+  EXPECT_EQ((std::vector<std::vector<uint16_t>>{{1}}), sent_);  // 10001 - 10000 = 1 is kept.
+  Receive(10002);
+  clock_.AdvanceTimeMilliseconds(100);
+  sent_.clear();
+  nack_.Process();
+  EXPECT_TRUE(sent_.empty());
 }
 
 TEST_F(NackModuleTest, ForgetBeforeDropsOlderMissingPackets) {

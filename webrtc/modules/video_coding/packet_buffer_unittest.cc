@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -50,6 +51,22 @@ class PacketBufferTest : public ::testing::Test {
   FrameCollector collector_;
   rtc::scoped_refptr<PacketBuffer> buffer_;
 };
+
+TEST(SequenceNumberOrderTest, HalfwayTieGoesToTheLargerNumber) {
+  struct Case {
+    uint16_t a, b;
+    bool a_ahead_of_b;
+  };
+  const Case kCases[] = {{1, 0, true},     {0, 65535, true}, {32768, 0, true}, {0, 32768, false},
+                         {40000, 7232, true}, {7232, 40000, false}, {5, 5, false}};
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.a_ahead_of_b, IsNewerSequenceNumber(c.a, c.b)) << c.a << " " << c.b;
+    EXPECT_EQ(c.a_ahead_of_b || c.a == c.b, IsNewerOrEqualSequenceNumber(c.a, c.b));
+  }
+  const std::set<uint16_t, OlderSequenceNumberFirst> across_wrap = {2, 65534, 0, 65535, 1};
+  EXPECT_EQ((std::vector<uint16_t>{65534, 65535, 0, 1, 2}),
+            std::vector<uint16_t>(across_wrap.begin(), across_wrap.end()));
+}
 
 TEST_F(PacketBufferTest, FindsFrameWhenItsFirstPacketArrivesLast) {
   PacketSequenceBuilder builder(100);
