@@ -155,6 +155,24 @@ TEST_F(RenderTimingTest, RenderTimeFollowsTheTimestampPlusTheCurrentDelay) {
   EXPECT_EQ(now + 100, timing_.EstimateRenderTime(90000 + 3000 * 3, now + 100));
 }
 
+TEST_F(RenderTimingTest, PlayoutLimitsBoundTheCurrentDelayAndASlaveSharesTheTimestamps) {
+  const int64_t now = clock_.TimeInMilliseconds();
+  for (int i = 0; i < 3; ++i) timing_.OnIncomingTimestamp(90000 + 3000 * i, now + 33 * i);
+  VCMRenderTiming slave(&clock_, &timing_);
+  const int64_t local = slave.EstimateRenderTime(90000 + 3000 * 3, now);  // No delay yet.
+  EXPECT_NEAR(now + 100, local, 2);
+  struct Case {
+    int jitter_ms, min_ms, max_ms, expected_delay_ms;
+  };
+  for (const Case& c : {Case{50, 80, 200, 80}, Case{50, 0, 30, 30}, Case{50, 20, 100, 50}}) {
+    VCMRenderTiming limited(&clock_, &timing_);
+    limited.SetJitterDelayMs(c.jitter_ms);
+    limited.SetMinPlayoutDelay(c.min_ms);
+    limited.SetMaxPlayoutDelay(c.max_ms);
+    EXPECT_EQ(local + c.expected_delay_ms, limited.EstimateRenderTime(90000 + 3000 * 3, now));
+  }
+}
+
 TEST_F(RenderTimingTest, LateFramesRaiseTheCurrentDelayUpToTheTarget) {
   timing_.SetJitterDelayMs(20);
   timing_.SetJitterDelayMs(40);  // Current stays 20; target 50.
