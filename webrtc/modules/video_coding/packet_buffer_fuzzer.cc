@@ -1,8 +1,9 @@
 // Feeds the packet buffer and the reference finder packets whose sequence
 // numbers, frame flags, timestamps, picture ids and deltas come from the
-// input, with clears in between; every frame is copied out and checked to
-// lie in its buffer, and all of it must stay clean under AddressSanitizer
-// and UndefinedBehaviorSanitizer.
+// input, with clears in between; the resolved frames go on into a frame
+// buffer that is drained as a decoder would. Every frame is copied out and
+// checked to lie in its buffer, and all of it must stay clean under
+// AddressSanitizer and UndefinedBehaviorSanitizer.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "webrtc/modules/video_coding/frame_buffer.h"
 #include "webrtc/modules/video_coding/packet_buffer.h"
 #include "webrtc/modules/video_coding/rtp_frame_reference_finder.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
@@ -34,6 +36,7 @@ class Reader {
 class Sink : public FrameAssembledCallback, public ResolvedFrameCallback {
  public:
   RtpFrameReferenceFinder* finder = nullptr;
+  FrameBuffer* frame_buffer = nullptr;
   void OnFrameAssembled(std::unique_ptr<FrameObject> frame) override {
     std::vector<uint8_t> bytes(frame->size());
     if (frame->GetBitstream(bytes.data()) && frame->size() > frame->image.capacity) abort();
@@ -41,10 +44,8 @@ class Sink : public FrameAssembledCallback, public ResolvedFrameCallback {
   }
   void OnResolvedFrame(std::unique_ptr<FrameObject> frame) override {
     if (frame->num_references > FrameObject::kMaxFrameReferences) abort();
-    resolved.push_back(std::move(frame));
-    if (resolved.size() > 64) resolved.erase(resolved.begin());
+    frame_buffer->InsertFrame(std::move(frame));
   }
-  std::vector<std::unique_ptr<FrameObject>> resolved;
 };
 
 }  // namespace
@@ -56,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SimulatedClock clock(1000000);
   Sink sink;
   RtpFrameReferenceFinder finder(&sink, &clock);
+  VCMFrameJitterEstimator jitter(&clock);
+  VCMRenderTiming timing(&clock);
+  FrameBuffer frame_buffer(&clock, &jitter, &timing, nullptr);
   sink.finder = &finder;
+  sink.frame_buffer = &frame_buffer;
   rtc::scoped_refptr<PacketBuffer> buffer = PacketBuffer::Create(&clock, 32, 512, &sink);
   uint16_t seq_num = reader.Word();
   while (!reader.empty()) {
@@ -70,6 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (op % 16 == 1) {
       buffer->PaddingReceived(seq_num);
       finder.PaddingReceived(seq_num);
+      continue;
+    }
+    if (op % 16 == 2) {
+      std::unique_ptr<FrameObject> frame;
+      while (frame_buffer.NextFrame(0, &frame) == FrameBuffer::kFrameFound) {
+        std::vector<uint8_t> bytes(frame->size());
+        frame->GetBitstream(bytes.data());
+        buffer->ClearTo(frame->last_seq_num(), op & 0x10);
+        finder.ClearTo(frame->last_seq_num());
+      }
       continue;
     }
     ReceivedVideoPacket packet;
