@@ -86,7 +86,9 @@ TEST(FrameJitterEstimatorTest, LowFrameRatesShrinkTheEstimate) {
   EXPECT_EQ(27, EstimateAfter(5, 250000));
 }
 
-TEST(FrameJitterEstimatorTest, HostileDelaysNeverGiveANonFiniteEstimate) {
+// Arrival times a hostile sender can cause: the estimate stays a number of
+// 0 .. 10000 + 10 ms (run under UndefinedBehaviorSanitizer in that build).
+TEST(FrameJitterEstimatorTest, ExtremeDelaysKeepTheEstimateInRange) {
   SimulatedClock clock(0);
   VCMFrameJitterEstimator estimator(&clock);
   const int64_t delays[] = {INT64_MAX, INT64_MIN, 0, INT64_MAX / 3, -1};
