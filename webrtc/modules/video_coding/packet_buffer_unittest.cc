@@ -186,6 +186,21 @@ TEST_F(PacketBufferTest, ClearingDumpNamesKeyPacketsAndSummarisesDeltaPackets) {
                    "first_pic_id=8,last_pic_id=9"));
 }
 
+TEST_F(PacketBufferTest, CountsFramesByTemporalIdZeroToThree) {
+  kiv_test::CapturingLogSink log;
+  PacketSequenceBuilder builder(10);
+  for (int16_t temporal_id : {0, -1, 2, 4, 2}) {
+    FrameOptions options;
+    options.temporal_id = temporal_id;
+    options.picture_id = 3;
+    options.ref_picture_delta = 1;
+    InsertAll(builder.Frame(1, options));
+  }
+  EXPECT_TRUE(log.Contains("Insertpacket, first packet info: sn 10 rpicdelta 1 tid 0 picid 3"));
+  EXPECT_TRUE(log.Contains("frame[11, 11] fsz 10 max_nack_count -1 found_frames 1 0 0 0"));
+  EXPECT_TRUE(log.Contains("frame[14, 14] fsz 10 max_nack_count -1 found_frames 1 0 2 0"));
+}
+
 TEST_F(PacketBufferTest, FrameCarriesNewestArrivalOfAllRecords) {
   PacketSequenceBuilder builder(0);
   FrameOptions options;
