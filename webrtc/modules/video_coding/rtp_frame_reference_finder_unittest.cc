@@ -56,9 +56,10 @@ class ReferenceFinderTest : public ::testing::Test,
     finder_.ManageFrame(MakeFrame(options));
   }
   // A frame without picture id: the sequence-number scheme.
-  void Generic(bool key, size_t packets = 1) {
+  void Generic(bool key, size_t packets = 1, VideoCodecType codec = kVideoCodecH264) {
     FrameOptions options;
     options.key = key;
+    options.codec = codec;
     finder_.ManageFrame(MakeFrame(options, packets));
   }
 
@@ -211,6 +212,14 @@ TEST_F(ReferenceFinderTest, GenericGroupOfPicturesBySequenceNumber) {
   Generic(true);
   Generic(false, 3);
   EXPECT_EQ((std::vector<Resolved>{{100, {}}, {103, {100}}}), resolved_);
+}
+
+TEST_F(ReferenceFinderTest, GenericCodecStreamUsesTheSequenceNumberScheme) {
+  builder_ = PacketSequenceBuilder(100);
+  Generic(true, 1, kVideoCodecUnknown);
+  Generic(false, 3, kVideoCodecUnknown);
+  EXPECT_EQ((std::vector<Resolved>{{100, {}}, {103, {100}}}), resolved_);
+  EXPECT_EQ(-1, frames_.back()->tid);
 }
 
 TEST_F(ReferenceFinderTest, GenericFrameWithoutGroupIsDropped) {
