@@ -39,8 +39,8 @@ class FrameObject : public EncodedFrameRecord {
   // Copies the payloads back to back into `destination` (frame size bytes);
   // false when the packet buffer no longer holds every packet.
   bool GetBitstream(uint8_t* destination) const;
-  // A copy of the first packet's H.264 header; none when that packet is no
-  // longer held or is not H.264.
+  // A copy of the first packet's codec header; none when that packet is no
+  // longer held.
   std::optional<RTPVideoHeaderH264> GetCodecHeader() const;
 
   uint32_t Timestamp() const { return image.timestamp; }

@@ -198,7 +198,7 @@ bool PacketBuffer::GetBitstream(const FrameObject& frame, uint8_t* destination) 
 std::optional<RTPVideoHeaderH264> PacketBuffer::GetCodecHeader(uint16_t seq_num) {
   rtc::MutexLock lock(&mutex_);
   const ReceivedVideoPacket* packet = GetPacketLocked(seq_num);
-  if (!packet || packet->codec != kVideoCodecH264) return std::nullopt;
+  if (!packet) return std::nullopt;
   return packet->video_header.h264;
 }
 
@@ -379,7 +379,7 @@ std::unique_ptr<FrameObject> PacketBuffer::AssembleFrameEndingAt(uint16_t last_s
   FillFrameLocked(frame.get(), frame_size);
 
   const ReceivedVideoPacket* first_packet = GetPacketLocked(start_seq_num);
-  if (first_packet && first_packet->codec == kVideoCodecH264) {
+  if (first_packet) {
     const int temporal_id = first_packet->video_header.h264.temporal_id;
     if (temporal_id >= 0 && temporal_id <= 3) ++found_frames_[temporal_id];
   }

@@ -67,7 +67,7 @@ class PacketBuffer : public rtc::RefCountInterface {
   // For frame objects: copies the frame's payloads back to back; false when
   // a packet of it is no longer held.
   bool GetBitstream(const FrameObject& frame, uint8_t* destination);
-  // The H.264 header of the packet `seq_num`, when held and H.264.
+  // The codec header of the packet `seq_num`, when held.
   std::optional<RTPVideoHeaderH264> GetCodecHeader(uint16_t seq_num);
   // Frees the frame's packets that are still held.
   void ReturnFrame(uint16_t first_seq_num, uint16_t last_seq_num);

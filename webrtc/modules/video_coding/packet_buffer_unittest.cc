@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -50,6 +51,22 @@ class PacketBufferTest : public ::testing::Test {
   FrameCollector collector_;
   rtc::scoped_refptr<PacketBuffer> buffer_;
 };
+
+TEST(SequenceNumberOrderTest, HalfwayTieGoesToTheLargerNumber) {
+  struct Case {
+    uint16_t a, b;
+    bool a_ahead_of_b;
+  };
+  const Case kCases[] = {{1, 0, true},     {0, 65535, true}, {32768, 0, true}, {0, 32768, false},
+                         {40000, 7232, true}, {7232, 40000, false}, {5, 5, false}};
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.a_ahead_of_b, IsNewerSequenceNumber(c.a, c.b)) << c.a << " " << c.b;
+    EXPECT_EQ(c.a_ahead_of_b || c.a == c.b, IsNewerOrEqualSequenceNumber(c.a, c.b));
+  }
+  const std::set<uint16_t, OlderSequenceNumberFirst> across_wrap = {2, 65534, 0, 65535, 1};
+  EXPECT_EQ((std::vector<uint16_t>{65534, 65535, 0, 1, 2}),
+            std::vector<uint16_t>(across_wrap.begin(), across_wrap.end()));
+}
 
 TEST_F(PacketBufferTest, FindsFrameWhenItsFirstPacketArrivesLast) {
   PacketSequenceBuilder builder(100);
@@ -167,6 +184,21 @@ TEST_F(PacketBufferTest, ClearingDumpNamesKeyPacketsAndSummarisesDeltaPackets) {
                    "KeyFrame::end[10]  sn=202 picid=7 continuous=1 rpicdelta=0 tid=0;"
                    "---DeltaFrame::packet_num[3] ,first_seq_num=203,last_seq_num=205,"
                    "first_pic_id=8,last_pic_id=9"));
+}
+
+TEST_F(PacketBufferTest, CountsFramesByTemporalIdZeroToThree) {
+  kiv_test::CapturingLogSink log;
+  PacketSequenceBuilder builder(10);
+  for (int16_t temporal_id : {0, -1, 2, 4, 2}) {
+    FrameOptions options;
+    options.temporal_id = temporal_id;
+    options.picture_id = 3;
+    options.ref_picture_delta = 1;
+    InsertAll(builder.Frame(1, options));
+  }
+  EXPECT_TRUE(log.Contains("Insertpacket, first packet info: sn 10 rpicdelta 1 tid 0 picid 3"));
+  EXPECT_TRUE(log.Contains("frame[11, 11] fsz 10 max_nack_count -1 found_frames 1 0 0 0"));
+  EXPECT_TRUE(log.Contains("frame[14, 14] fsz 10 max_nack_count -1 found_frames 1 0 2 0"));
 }
 
 TEST_F(PacketBufferTest, FrameCarriesNewestArrivalOfAllRecords) {

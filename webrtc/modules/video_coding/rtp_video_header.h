@@ -39,7 +39,9 @@ struct RTPVideoHeaderH264 {
 };
 
 // The per-packet video description that travels with a received RTP
-// payload. `h264` is meaningful for H.264 packets only.
+// payload. `h264` is the codec header; on packets of other codecs its
+// picture id extension fields are what the extension said (-1 without one),
+// the rest stays at its defaults.
 struct RTPVideoHeader {
   uint16_t width = 0;
   uint16_t height = 0;
