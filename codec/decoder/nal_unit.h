@@ -2,11 +2,13 @@
 #define CODEC_DECODER_NAL_UNIT_H_
 
 // The decoder's record of one NAL unit: its header, the SVC header extension
-// (clause G.7.3.1.1), the slice's bit reader and the access unit's timestamp.
+// (clause G.7.3.1.1), the slice header, the slice's bit reader and the access
+// unit's timestamp; and the record of the last prefix NAL unit.
 
 #include <stdint.h>
 
 #include "codec/decoder/bit_reader.h"
+#include "codec/decoder/slice_header.h"
 
 namespace wels {
 
@@ -33,10 +35,26 @@ struct SNalUnitHeaderExt {
 
 struct SNalUnit {
   SNalUnitHeaderExt sNalHeaderExt;
+  SSliceHeaderExt sSliceHeaderExt;
+  bool bSliceHeaderExtFlag;  // the slice used the extension syntax (type 20)
   SBitStringAux sSliceBitsRead;
+  int32_t iStartPos;  // parse-only: the unit's copy in the parser output
+  int32_t iNalLength;
   int64_t iTimeStamp;
 };
 typedef SNalUnit* PNalUnit;
+
+// The last prefix NAL unit (type 14); slices of types 1 and 5 take its
+// extension while it is valid.
+struct SPrefixNalUnit {
+  SNalUnitHeaderExt sNalHeaderExt;
+  int64_t iTimeStamp;
+  bool bPrefixValid;
+  bool bStoreRefBasePicFlag;
+  SRefBasePicMarking sRefPicBaseMarking;
+  bool bPrefixNalUnitAdditionalExtFlag;
+  bool bPrefixNalUnitExtFlag;
+};
 
 // Searches for a start code (two or more zero bytes, then 0x01): the byte after
 // it and its offset from buf, or null when there is none (also when a zero run

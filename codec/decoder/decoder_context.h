@@ -1,0 +1,282 @@
+#ifndef CODEC_DECODER_DECODER_CONTEXT_H_
+#define CODEC_DECODER_DECODER_CONTEXT_H_
+
+// All state of one decoder instance, in groups; each stage of the decoder owns
+// its group and reads the others.
+
+#include <stdint.h>
+
+#include "codec/api/codec_app_def.h"
+#include "codec/api/codec_def.h"
+#include "codec/common/block_copy.h"
+#include "codec/common/deblock.h"
+#include "codec/common/expand_picture.h"
+#include "codec/common/mc.h"
+#include "codec/common/memory_align.h"
+#include "codec/common/reconstruction.h"
+#include "codec/common/trace.h"
+#include "codec/decoder/bit_reader.h"
+#include "codec/decoder/dq_layer.h"
+#include "codec/decoder/nal_unit.h"
+#include "codec/decoder/nal_unit_list.h"
+#include "codec/decoder/parameter_set_store.h"
+#include "codec/decoder/parameter_sets.h"
+#include "codec/decoder/picture.h"
+#include "codec/decoder/slice_header.h"
+
+namespace wels {
+
+constexpr int32_t kMaxRefListEntries = kMaxRefPicCount + 1;
+
+// One stream buffer: [pHead, pLimit), the next NAL unit written at pCur.
+struct SBitstreamBuffer {
+  uint8_t* pHead;
+  uint8_t* pLimit;
+  uint8_t* pStart;
+  uint8_t* pCur;
+};
+
+// The slice-group map of one PPS id.
+struct SFmo {
+  uint8_t* pMbAllocMap;  // slice group of each macroblock
+  int32_t iMbCount;
+  int32_t iGroupCount;
+  int32_t iMapType;
+  bool bActive;
+};
+
+struct SCropWindow {
+  int32_t iLeft;
+  int32_t iTop;
+  int32_t iRight;
+  int32_t iBottom;
+};
+
+// Per-macroblock arrays of the picture size they were made for.
+struct SMbArrays {
+  uint16_t* pMbType;
+  int16_t (*pMv[2])[16][2];
+  int8_t (*pRefIndex[2])[16];
+  int8_t* pLumaQp;
+  bool* pNoSubMbPartSizeLessThan8x8Flag;
+  bool* pTransformSize8x8Flag;
+  int8_t (*pChromaQp)[2];
+  int16_t (*pMvd[2])[16][2];
+  uint16_t* pCbfDc;
+  bool (*pbTS)[16];
+  int8_t (*pNzc)[24];
+  int8_t (*pNzcRs)[24];
+  int16_t (*pScaledTCoeff)[384];
+  int8_t (*pIntraPredMode)[8];
+  int8_t (*pIntra4x4FinalMode)[16];
+  uint8_t* pIntraNxNAvailFlag;
+  int8_t* pChromaPredMode;
+  uint8_t* pCbp;
+  uint32_t (*pSubMbType)[4];
+  int32_t* pSliceIdc;  // -1: not decoded
+  int8_t* pResidualPredFlag;
+  int8_t* pInterPredictionDoneFlag;
+  bool* pMbCorrectlyDecodedFlag;
+  bool* pMbRefConcealedFlag;
+  int32_t iMbWidth;
+  int32_t iMbHeight;
+};
+
+// Intra prediction of one block: (prediction, stride), 8x8 with its
+// neighbour availability.
+typedef void (*PGetIntraPredFunc)(uint8_t* pred, int32_t stride);
+typedef void (*PGetIntraPred8x8Func)(uint8_t* pred, int32_t stride, bool left_available, bool top_available);
+typedef void (*PBlockZeroFunc)(int16_t* block, int32_t stride);
+
+// The CABAC engine and its context variables.
+struct SWelsCabacCtx {
+  uint8_t uiState;
+  uint8_t uiMPS;
+};
+constexpr int32_t kCabacContextCount = 1024;
+
+struct SWelsCabacDecEngine {
+  uint64_t uiRange;
+  uint64_t uiOffset;
+  int32_t iBitsLeft;
+  const uint8_t* pBuffStart;
+  const uint8_t* pBuffCurrent;
+  const uint8_t* pBuffEnd;
+};
+
+struct SDecoderContext {
+  // Log context, copied from the interface class's trace.
+  SLogContext sLogCtx;
+  void* pReserved;
+
+  // Bitstream buffers.
+  SBitstreamBuffer sRawData;
+  SBitstreamBuffer sSavedData;  // parse-only mode
+
+  // The context's own copy of the decoding parameters.
+  SDecodingParam* pParam;
+
+  uint32_t uiCpuFeatures;
+  int32_t eVideoType;  // 1 for a scalable bitstream type
+
+  // Picture-buffer size.
+  bool bBuffersMade;
+  int32_t iBufWidth;  // multiples of 16
+  int32_t iBufHeight;
+
+  // Output.
+  int32_t iLastOutputWidth;
+  int32_t iLastOutputHeight;
+  bool bOutputFrozen;
+
+  // Current NAL header.
+  SNalUnitHeader sCurNalHead;
+
+  // Slice state.
+  int32_t eSliceType;
+  int32_t iFrameNum;         // -1 at open
+  int32_t iLastRefFrameNum;  // -1 at open
+  bool bLastHasMmco5;
+  int32_t iErrorCode;  // DECODING_STATE bits
+
+  // Slice-group maps.
+  SFmo sFmoList[kMaxPpsCount];
+  SFmo* pFmo;
+  int32_t iActiveFmoNum;
+
+  // Offsets of the 4x4 luma and chroma blocks in the current picture.
+  int32_t iDecBlockOffsetArray[24];
+
+  SMbArrays sMb;
+
+  // Current picture and references.
+  PPicture pDec;
+  PPicture pRefList[2][kMaxRefListEntries];
+  PPicture pShortRefList[2][kMaxRefListEntries];
+  PPicture pLongRefList[2][kMaxRefListEntries];
+  uint8_t uiRefCount[2];
+  uint8_t uiShortRefCount[2];
+  uint8_t uiLongRefCount[2];
+  int32_t iMaxLongTermIdx;  // -1: no long-term index allowed
+
+  // CAVLC code tables.
+  const void* pCavlcTables;
+
+  // Parameter sets and prefix NAL units are read with this reader.
+  SBitStringAux sBs;
+
+  int32_t iRawBufferSize;
+  SCropWindow sOutputCrop;
+
+  // Parameter sets and picture buffers.
+  SParameterSetStore sParamSets;
+  SSliceHeader* pSliceHeader;
+  PPicBuff pPicBuf[2];  // only the first is used
+  int32_t iPictureCount;
+
+  SPrefixNalUnit sPrefixNal;
+
+  // Access unit.
+  NalUnitList* pAccessUnitList;
+  SSps* pSps;
+  SPps* pPps;
+  PDqLayer pCurDqLayer;
+  PDqLayer pDqLayer;
+  int32_t iLayerMemWidth;
+  int32_t iLayerMemHeight;
+  uint8_t uiTargetLayerId;
+  bool bAvcBased;
+  bool bEndOfStream;
+  bool bDecodeWithoutDelay;
+  bool bLayerMemReady;
+  bool bOnlyOneLayerInCurAu;
+  int32_t iSeqMaxWidth;
+
+  // Log suppression of the parameter-set admission tests.
+  int32_t iSpsMissingLogSkips;
+  int32_t iPpsMissingLogSkips;
+
+  // Loss and progress.
+  bool bBaseLayerRefLost;
+  int32_t iTotalNumMbRec;
+  bool bParamSetsLost;
+  bool bLtrMarkedInAu;
+  int32_t iLtrMarkedFrameNum;
+  uint16_t uiCurIdrPicId;
+  bool bNewSequence;
+  bool bNextAuNewSeq;
+
+  // Parse-only state.
+  bool bFramePending;
+  bool bFrameFinished;
+  int32_t iMaxNalNum;
+  SParserBsInfo* pParserBsInfo;
+
+  PPicture pLastDecodedPicture;
+
+  // Kernel tables.
+  PGetIntraPredFunc pGetI16x16LumaPredFunc[7];
+  PGetIntraPredFunc pGetI4x4LumaPredFunc[14];
+  PGetIntraPred8x8Func pGetI8x8LumaPredFunc[14];
+  PGetIntraPredFunc pGetIChromaPredFunc[7];
+  SIdctAddKernels sIdctAdd;
+  PIdctAddFunc pIdctResAddPredFunc8x8;
+  PIdctAddFunc pBypassAddFunc4x4;
+  SWelsMcFuncTable sMcFunc;
+  SConcealmentCopyKernels sCopyFunc;
+  SDeblockKernelTable sDeblockingFunc;
+  SBorderExpandKernels sExpandPicFunc;
+  PNonZeroCountToFlagsFunc pNonZeroCountToFlags;
+  PBlockZeroFunc pBlockZero16x16;
+  PBlockZeroFunc pBlockZero8x8;
+
+  // Feedback and tracing.
+  int32_t iVclSeen;  // 2: unknown
+  int32_t iVclTemporalId;
+  int32_t iVclNalRefIdc;
+  bool bAccessUnitReady;
+  bool bTraceFrameErrors;
+  int32_t iIgnoredErrorPackets;
+
+  // The last access unit's NAL header extension and slice header.
+  SNalUnitHeaderExt sLastNalHdrExt;
+  SSliceHeader sLastSliceHeader;
+
+  // CABAC.
+  SWelsCabacCtx sWelsCabacContexts[4][52][kCabacContextCount];
+  bool bCabacInited;
+  SWelsCabacCtx* pCabacCtx;
+  SWelsCabacDecEngine* pCabacDecEngine;
+
+  // Statistics.
+  double dDecTime;
+  SDecoderStatistics sDecoderStatistics;
+  int32_t iMbEcedNum;
+  int32_t iMbEcedPropNum;
+  int32_t iMbNum;
+
+  bool bCurMbRefConcealed;
+  bool bRefListError;
+
+  // Motion-copy concealment.
+  int32_t iMvSumX[kMaxRefPicCount];
+  int32_t iMvSumY[kMaxRefPicCount];
+  PPicture pMvCopyRefs[kMaxRefPicCount];
+
+  uint64_t uiTimeStamp;  // of the current decode call
+
+  // Scaling-matrix dequantisation.
+  uint32_t sScaledDequant4x4[6][52][16];
+  uint16_t sScaledDequant8x8[6][52][64];
+  bool bScalingMatrixInUse;
+  bool bScaledDequantBuilt;
+  int32_t iScaledDequantPpsId;
+
+  CMemoryAlign* pAllocator;
+  void* pVpRescaler;  // the video-processing interface during a rescale
+};
+typedef SDecoderContext* PWelsDecoderContext;
+
+}  // namespace wels
+
+#endif  // CODEC_DECODER_DECODER_CONTEXT_H_
