@@ -31,7 +31,7 @@ SOURCE_SUFFIXES = (".cc", ".c", ".h")
 LAYERS = (
     ("runtime base", ("webrtc/rtc_base", "webrtc/system_wrappers")),
     ("api records and process-wide settings", ("webrtc/api",)),
-    ("signal processing and codec kernels", ("webrtc/common_audio", "codec")),
+    ("signal processing and codec kernels", ("webrtc/common_audio", "codec", "pxf")),
     ("media modules and ICE transport", ("webrtc/modules", "webrtc/p2p", "webrtc/logging",
                                          "webrtc/audio/utility", "webrtc/audio/packet_loss_tracker",
                                          "sound_effect")),
