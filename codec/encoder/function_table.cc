@@ -1,0 +1,46 @@
+#include "codec/encoder/function_table.h"
+
+#include "codec/encoder/encoder_context.h"
+#include "codec/encoder/encoder_results.h"
+#include "codec/encoder/param_svc.h"
+#include "codec/encoder/paraset_strategy.h"
+
+namespace wels {
+namespace {
+
+// Block zeroing: the byte fill in every slot. The SIMD forms of these slots
+// are not built yet, so every feature word keeps the byte fill.
+void InitSetMemZeroFuncs(SEncoderFuncList* list, uint32_t /*cpu_features*/) {
+  list->pfSetMemZeroSize8 = WelsSetMemZero_c;
+  list->pfSetMemZeroSize64Aligned16 = WelsSetMemZero_c;
+  list->pfSetMemZeroSize64 = WelsSetMemZero_c;
+}
+
+}  // namespace
+
+int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* param, uint32_t cpu_features) {
+  SEncoderFuncList* list = context->pFuncList;
+  // The order is fixed: an installer may overwrite a slot an earlier one set.
+  // The installers of the intra predictors, the screen-content search, the
+  // distortion routines, the background and static-skip hooks, the block
+  // statistics, the entropy hooks, quantisation and scans, deblocking, the
+  // non-zero-count flags and the neighbour cache come with their routines;
+  // until then their slots stay null.
+  InitSetMemZeroFuncs(list, cpu_features);
+  WelsInitExpandPictureFuncs(&list->sExpandPicFunc, cpu_features);
+  WelsInitMcFuncs(&list->sMcFuncs, cpu_features);
+  WelsInitBlockCopyFuncs(&list->sCopyFuncs, cpu_features);
+  WelsInitForwardTransformFuncs(&list->sTransformFuncs, cpu_features);
+  WelsInitReconstructionFuncs(&list->sReconstructionFuncs, cpu_features);
+
+  list->pParametersetStrategy =
+      CreateParametersetStrategy(param->eSpsPpsIdStrategy, param->bSimulcastAVC, param->iSpatialLayerNum);
+  if (list->pParametersetStrategy == nullptr) {
+    WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR,
+                 "WelsInitFunctionTable(), parameter-set strategy (%d) not available yet", param->eSpsPpsIdStrategy);
+    return ENC_RETURN_MEMALLOCERR;
+  }
+  return ENC_RETURN_SUCCESS;
+}
+
+}  // namespace wels
