@@ -91,10 +91,7 @@ int32_t ValidateRasterSlices(SLogContext* log, SSliceArgument* argument, int32_t
   if (rc_mode != RC_OFF_MODE) {
     WelsLogPrint(log, WELS_LOG_ERROR, "ParamValidationExt(), WARNING: GOM based RC do not support SM_RASTER_SLICE!");
   }
-  if (mb_cols * mb_rows <= kMinMbsPerSlice) {
-    argument->uiSliceMode = SM_SINGLE_SLICE;
-    argument->uiSliceNum = 1;
-  }
+  if (mb_cols * mb_rows <= kMinMbsPerSlice) MakeSingleSlice(argument);
   return ENC_RETURN_SUCCESS;
 }
 
@@ -191,7 +188,10 @@ void FillProfiles(SLogContext* log, SWelsSvcCodingParam* param) {
     int32_t& profile = param->sSpatialLayers[i].uiProfileIdc;
     if (profile == PRO_UNKNOWN) {
       if (i == 0 || param->bSimulcastAVC) {
-        profile = param->iEntropyCodingModeFlag ? PRO_HIGH : PRO_BASELINE;
+        // The 8x8 transform needs High as CABAC does: Baseline with it would
+        // be a stream no decoder may accept (and a second validation would
+        // turn it into High anyway).
+        profile = param->iEntropyCodingModeFlag || param->bTransform8x8Mode ? PRO_HIGH : PRO_BASELINE;
       } else {
         profile = PRO_SCALABLE_BASELINE;
       }

@@ -376,6 +376,9 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(100, p.sSpatialLayers[0].uiProfileIdc);
          EXPECT_TRUE(log.Has(WELS_LOG_WARNING, "layerId(0) using transform 8x8, change to high profile"));
        }},
+      {"transform 8x8 with no profile fills in high profile",
+       [](SWelsSvcCodingParam& p) { p.bTransform8x8Mode = true; }, 0,
+       [](const SWelsSvcCodingParam& p, const LogRecorder&) { EXPECT_EQ(100, p.sSpatialLayers[0].uiProfileIdc); }},
       {"a level above the layer's is taken from its maximum bitrate",
        [](SWelsSvcCodingParam& p) {
          p.sSpatialLayers[0].uiLevelIdc = 30;

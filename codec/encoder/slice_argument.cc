@@ -65,19 +65,20 @@ bool FillSliceMbNum(int32_t mbs_per_slice, SSliceArgument* argument) {
 }
 
 bool NormaliseRasterSliceMbNum(int32_t mbs, SSliceArgument* argument) {
-  int32_t sum = 0;
+  // In 64 bits: entries are the caller's and may be huge.
+  int64_t sum = 0;
   int32_t used = 0;
   while (used < kMaxSlicesNum && argument->uiSliceMbNum[used] > 0 && sum < mbs) {
     sum += argument->uiSliceMbNum[used];
     ++used;
   }
-  if (sum > mbs) argument->uiSliceMbNum[used - 1] -= sum - mbs;
+  if (sum > mbs) argument->uiSliceMbNum[used - 1] -= static_cast<int32_t>(sum - mbs);
   if (sum >= mbs) {
     argument->uiSliceNum = used;
     return true;
   }
   if (used == kMaxSlicesNum) return false;
-  argument->uiSliceMbNum[used] = mbs - sum;
+  argument->uiSliceMbNum[used] = static_cast<int32_t>(mbs - sum);
   argument->uiSliceNum = used + 1;
   return true;
 }

@@ -181,7 +181,8 @@ int32_t ApplySliceRunLengths(SDqLayer* layer, const int32_t* runs) {
     layer->pFirstMbIdxOfSlice[i] = start;
     layer->pCountMbNumInSlice[i] = runs[i];
     // The map ends with the picture whatever the runs add up to.
-    const int32_t end = std::min(start + std::max(runs[i], 0), segment.iMbTotal);
+    const int32_t end =
+        static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(start) + std::max(runs[i], 0), segment.iMbTotal));
     std::fill(segment.pOverallMbMap + start, segment.pOverallMbMap + end, static_cast<uint16_t>(i));
     start = end;
   }
