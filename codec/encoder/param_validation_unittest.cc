@@ -548,7 +548,9 @@ TEST(ParamValidationTest, AutomaticSliceCountFollowsTheProcessors) {
   Slices(param).uiSliceNum = 0;
   LogRecorder log;
   ASSERT_EQ(0, ParamValidationExt(log.context(), &param));
-  if (package > 1) EXPECT_EQ(std::min(package, 35), Slices(param).uiSliceNum);
+  if (package > 1) {
+    EXPECT_EQ(std::min(package, 35), Slices(param).uiSliceNum);
+  }
 }
 
 }  // namespace

@@ -92,7 +92,9 @@ TEST(SliceArgumentTest, RasterListIsCutOrCompletedToThePicture) {
     SSliceArgument argument = ArgumentOf(0, c.given);
     argument.uiSliceMode = SM_RASTER_SLICE;
     EXPECT_EQ(c.ok, NormaliseRasterSliceMbNum(c.mbs, &argument)) << testing::PrintToString(c.given);
-    if (c.ok) EXPECT_EQ(c.counts, CountsOf(argument)) << testing::PrintToString(c.given);
+    if (c.ok) {
+      EXPECT_EQ(c.counts, CountsOf(argument)) << testing::PrintToString(c.given);
+    }
   }
 
   SSliceArgument argument = ArgumentOf(3, {});

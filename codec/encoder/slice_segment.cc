@@ -32,7 +32,7 @@ void FillRuns(SSliceCtx* segment, const SSliceArgument& argument) {
   for (int32_t i = 0; i < slices && start < segment->iMbTotal; ++i) {
     const int32_t end = static_cast<int32_t>(
         std::min<int64_t>(static_cast<int64_t>(start) + argument.uiSliceMbNum[i], segment->iMbTotal));
-    for (int32_t mb = start; mb < end; ++mb) segment->pOverallMbMap[mb] = static_cast<uint16_t>(i);
+    std::fill(segment->pOverallMbMap + start, segment->pOverallMbMap + end, static_cast<uint16_t>(i));
     start = end;
   }
 }

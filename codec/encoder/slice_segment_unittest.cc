@@ -196,7 +196,9 @@ TEST(SliceSegmentTest, EveryModeCutsRasterRunsWithSliceLocalNeighbours) {
       for (int32_t mb = 0; mb < mbs; ++mb) {
         const int32_t slice = SliceIdOfMb(layer.get(), mb);
         ASSERT_GE(slice, 0);
-        if (argument.uiSliceMode != SM_SIZELIMITED_SLICE) ASSERT_LT(slice, slices);
+        if (argument.uiSliceMode != SM_SIZELIMITED_SLICE) {
+          ASSERT_LT(slice, slices);
+        }
         if (slice == previous_slice) continue;
         ASSERT_GT(slice, previous_slice) << "slice " << slice << " is not one run";
         previous_slice = slice;

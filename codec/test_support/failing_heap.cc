@@ -1,6 +1,7 @@
 #include "codec/test_support/failing_heap.h"
 
 #include <stddef.h>
+#include <stdlib.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
@@ -47,7 +48,15 @@ bool ScopedFailingHeap::Available() {
 #if defined(KIV_SANITIZER_MALLOC)
   return false;
 #else
-  return true;
+  // Tools such as valgrind put their own malloc in place of this one: ask.
+  void* (*volatile allocate)(size_t) = malloc;
+  void* block = nullptr;
+  {
+    ScopedFailingHeap probe;
+    block = allocate(1);
+  }
+  free(block);
+  return block == nullptr;
 #endif
 }
 

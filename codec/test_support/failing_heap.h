@@ -4,7 +4,8 @@
 // An exhausted heap for tests of allocation failure: while an instance lives,
 // malloc on the creating thread succeeds `successes` more times, then
 // returns null. Other threads are unaffected. Sanitizer builds keep their
-// own malloc, so there the heap cannot be made to fail (Available() false).
+// own malloc, as does valgrind, so there the heap cannot be made to fail
+// (Available() false).
 
 #include <stdint.h>
 
