@@ -16,18 +16,31 @@ void InitSetMemZeroFuncs(SEncoderFuncList* list, uint32_t /*cpu_features*/) {
   list->pfSetMemZeroSize64 = WelsSetMemZero_c;
 }
 
+// The screen-content search. The feature routines and line searches of
+// screen content are not built yet, so for screen content those slots and the
+// direction-vector check stay null.
+void InitScreenFuncs(SEncoderFuncList* list, uint32_t /*cpu_features*/, bool screen_content) {
+  list->pfFeatureAdaptationHook = FeatureAdaptationNothing;
+  if (screen_content) return;
+  list->pfCheckDirectionalMv = CheckDirectionalMvFalse;
+  // The block-feature routines; hash initialisation and location fill (the
+  // first two) stay as they are.
+  for (int32_t i = 2; i < 6; ++i) list->pfScreenFeatureFuncs[i] = nullptr;
+}
+
 }  // namespace
 
 int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* param, uint32_t cpu_features) {
   SEncoderFuncList* list = context->pFuncList;
   // The order is fixed: an installer may overwrite a slot an earlier one set.
-  // The installers of the intra predictors, the screen-content search, the
+  // The installers of the intra predictors, the screen-content routines, the
   // distortion routines, the background and static-skip hooks, the block
   // statistics, the entropy hooks, quantisation and scans, deblocking, the
   // non-zero-count flags and the neighbour cache come with their routines;
   // until then their slots stay null.
   InitSetMemZeroFuncs(list, cpu_features);
   WelsInitExpandPictureFuncs(&list->sExpandPicFunc, cpu_features);
+  InitScreenFuncs(list, cpu_features, param->iUsageType == SCREEN_CONTENT_REAL_TIME);
   WelsInitMcFuncs(&list->sMcFuncs, cpu_features);
   WelsInitBlockCopyFuncs(&list->sCopyFuncs, cpu_features);
   WelsInitForwardTransformFuncs(&list->sTransformFuncs, cpu_features);

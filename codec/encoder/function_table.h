@@ -23,6 +23,7 @@
 #include "codec/encoder/intra_prediction.h"
 #include "codec/encoder/memory_zero.h"
 #include "codec/encoder/quantisation.h"
+#include "codec/encoder/screen_search_hooks.h"
 #include "codec/encoder/texture_measure.h"
 #include "codec/encoder/trellis_quant.h"
 
@@ -55,11 +56,11 @@ struct SEncoderFuncList {
   SIntraPredKernels sIntraPredFuncs;                     // 11: intra prediction
   PWelsUntypedFunc pfEightPositionSad[2];                // 12: 8x8, 16x16 (screen content)
   PWelsUntypedFunc pfIntegerSearchHooks[11];             // 13
-  PWelsUntypedFunc pfCheckDirectionalMv;                 // 14: direction-vector check,
+  PCheckDirectionalMvFunc pfCheckDirectionalMv;          // 14: direction-vector check,
   PWelsUntypedFunc pfScreenFeatureFuncs[6];              //     feature routines,
   PWelsUntypedFunc pfVerticalLineSearch;                 //     line searches,
   PWelsUntypedFunc pfHorizontalLineSearch;
-  PWelsUntypedFunc pfFeatureAdaptationHook;              //     feature adaptation
+  PFeatureAdaptationFunc pfFeatureAdaptationHook;        //     feature adaptation
   SBlockCopyKernels sCopyFuncs;                          // 15: block copies
   SForwardTransformKernels sTransformFuncs;              // 16: transforms, scans, run
   SScanKernels sScanFuncs;                               //     counters, quantisation

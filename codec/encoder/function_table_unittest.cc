@@ -173,8 +173,13 @@ TEST(FunctionTableTest, EverySlotHoldsTheFormOfItsWord) {
           EXPECT_EQ(slot.forms.For(word), slot.get(encoder.list)) << slot.name;
         }
         for (const Slot& slot : EmptySlots()) EXPECT_EQ(nullptr, slot.get(encoder.list)) << slot.name;
+        EXPECT_EQ(Address(FeatureAdaptationNothing), Address(encoder.list.pfFeatureAdaptationHook));
         if (usage == CAMERA_VIDEO_REAL_TIME) {
           for (const void* slot : ScreenOnlySlots(encoder.list)) EXPECT_EQ(nullptr, slot);
+          ASSERT_NE(nullptr, encoder.list.pfCheckDirectionalMv);
+          int32_t cost = 77;
+          EXPECT_FALSE(encoder.list.pfCheckDirectionalMv(nullptr, nullptr, 0, 0, 16, 16, &cost));
+          EXPECT_EQ(77, cost);
         }
         // Motion compensation is its initialiser's choice for the same word.
         SWelsMcFuncTable mc;
