@@ -9,6 +9,7 @@
 #include "codec/common/cpu_features.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/param_test_support.h"
+#include "codec/test_support/kernel_check.h"
 #include "gtest/gtest.h"
 
 namespace wels {
@@ -199,6 +200,137 @@ TEST(FunctionTableTest, StrategyThatCannotBeMadeFailsAfterTheSlots) {
   EXPECT_EQ(Address(WelsDctT4_avx2), Address(encoder.list.sTransformFuncs.pfDctT4));
   EXPECT_TRUE(encoder.log.Has(WELS_LOG_ERROR, "WelsInitFunctionTable(), parameter-set strategy (1) not available yet"))
       << encoder.log.Dump();
+}
+
+
+// The same input twice, for the portable form and the form under test.
+template <typename T, size_t N>
+struct TwoCopies {
+  alignas(32) T expected[N];
+  alignas(32) T actual[N];
+  explicit TwoCopies(const T* from) {
+    memcpy(expected, from, sizeof(expected));
+    memcpy(actual, from, sizeof(actual));
+  }
+};
+
+// Under each emulated processor too: the forms this processor's word puts in
+// the table run here and compute what the portable table computes.
+TEST(FunctionTableTest, TableOfThisProcessorComputesWhatThePortableTableDoes) {
+  Encoder host;
+  Encoder portable;
+  WelsInitFunctionTable(&host.context, &host.param, wels_test::HostFeatureWord());
+  WelsInitFunctionTable(&portable.context, &portable.param, 0);
+  wels_test::KernelRandom random;
+  constexpr int32_t kPitch = 32;
+  alignas(32) uint8_t source[16 * kPitch];
+  alignas(32) uint8_t prediction[16 * kPitch];
+  random.FillSamples(source, sizeof(source));
+  random.FillSamples(prediction, sizeof(prediction));
+
+  // Block copies.
+  const PBlockCopyFunc* host_copies = &host.list.sCopyFuncs.pfBlockCopy16x16;
+  const PBlockCopyFunc* portable_copies = &portable.list.sCopyFuncs.pfBlockCopy16x16;
+  for (size_t i = 0; i < sizeof(SBlockCopyKernels) / sizeof(PBlockCopyFunc); ++i) {
+    alignas(32) uint8_t expected[16 * kPitch] = {};
+    alignas(32) uint8_t actual[16 * kPitch] = {};
+    portable_copies[i](expected, kPitch, source, kPitch);
+    host_copies[i](actual, kPitch, source, kPitch);
+    EXPECT_EQ(0, memcmp(expected, actual, sizeof(actual))) << "copy slot " << i;
+  }
+
+  // Forward transforms.
+  const SForwardTransformKernels& ht = host.list.sTransformFuncs;
+  const SForwardTransformKernels& pt = portable.list.sTransformFuncs;
+  for (auto slot : {&SForwardTransformKernels::pfDctT4, &SForwardTransformKernels::pfDctFourT4,
+                    &SForwardTransformKernels::pfTransformSkip4x4}) {
+    alignas(32) int16_t expected[64] = {};
+    alignas(32) int16_t actual[64] = {};
+    (pt.*slot)(expected, source, kPitch, prediction, kPitch);
+    (ht.*slot)(actual, source, kPitch, prediction, kPitch);
+    EXPECT_TRUE(wels_test::SameValues(expected, actual, 64));
+  }
+  {
+    alignas(32) uint8_t source16[16 * 16];
+    random.FillSamples(source16, sizeof(source16));
+    alignas(32) int16_t expected[256];
+    alignas(32) int16_t actual[256];
+    pt.pfDctFourT8(expected, source16, prediction);
+    ht.pfDctFourT8(actual, source16, prediction);
+    EXPECT_TRUE(wels_test::SameValues(expected, actual, 256)) << "8x8 transforms";
+    alignas(32) int16_t expected_dc[16];
+    alignas(32) int16_t actual_dc[16];
+    pt.pfHadamardT4Dc(expected_dc, expected);
+    ht.pfHadamardT4Dc(actual_dc, expected);
+    EXPECT_TRUE(wels_test::SameValues(expected_dc, actual_dc, 16)) << "luma DC transform";
+  }
+
+  // Dequantisation and reconstruction, levels well inside 16 bits.
+  const SReconstructionKernels& hr = host.list.sReconstructionFuncs;
+  const SReconstructionKernels& pr = portable.list.sReconstructionFuncs;
+  alignas(32) int16_t levels[256];
+  random.FillCoefficients(levels, 256, 40, 50);
+  const uint16_t multipliers[8] = {10, 13, 10, 13, 13, 16, 13, 16};
+  for (auto slot : {&SReconstructionKernels::pfDequant4x4, &SReconstructionKernels::pfDequant4x4Flat,
+                    &SReconstructionKernels::pfDequantFour4x4}) {
+    TwoCopies<int16_t, 64> c(levels);
+    (pr.*slot)(c.expected, multipliers);
+    (hr.*slot)(c.actual, multipliers);
+    EXPECT_TRUE(wels_test::SameValues(c.expected, c.actual, 64));
+  }
+  {
+    TwoCopies<int16_t, 16> c(levels);
+    pr.pfDequantIHadamard4x4(c.expected, 10);
+    hr.pfDequantIHadamard4x4(c.actual, 10);
+    EXPECT_TRUE(wels_test::SameValues(c.expected, c.actual, 16)) << "luma DC dequantisation";
+  }
+  for (auto slot : {&SReconstructionKernels::pfIDctT4Rec, &SReconstructionKernels::pfIDctFourT4Rec,
+                    &SReconstructionKernels::pfIDctRecI16x16Dc, &SReconstructionKernels::pfTransformSkipRec4x4}) {
+    alignas(32) uint8_t expected[16 * kPitch] = {};
+    alignas(32) uint8_t actual[16 * kPitch] = {};
+    (pr.*slot)(expected, kPitch, prediction, kPitch, levels);
+    (hr.*slot)(actual, kPitch, prediction, kPitch, levels);
+    EXPECT_EQ(0, memcmp(expected, actual, sizeof(actual)));
+  }
+  for (auto slot : {&SReconstructionKernels::pfIDctT8Rec, &SReconstructionKernels::pfIDctFourT8Rec}) {
+    TwoCopies<uint8_t, 16 * kPitch> rec(prediction);
+    TwoCopies<int16_t, 256> coefficients(levels);
+    (pr.*slot)(rec.expected, coefficients.expected);
+    (hr.*slot)(rec.actual, coefficients.actual);
+    EXPECT_EQ(0, memcmp(rec.expected, rec.actual, sizeof(rec.actual)));
+  }
+
+  // Border expansion of a 64 x 32 picture's planes.
+  const int32_t widths[3] = {64, 32, 32};
+  const int32_t heights[3] = {32, 16, 16};
+  const int32_t strides[3] = {64 + 2 * kLumaBorder, 32 + 2 * kChromaBorder, 32 + 2 * kChromaBorder};
+  std::vector<uint8_t> planes[2][3];
+  uint8_t* origins[2][3];
+  for (int32_t p = 0; p < 3; ++p) {
+    const int32_t border = p == 0 ? kLumaBorder : kChromaBorder;
+    for (int32_t t = 0; t < 2; ++t) {
+      planes[t][p].assign(static_cast<size_t>(strides[p]) * (heights[p] + 2 * border) + 32, 0);
+      uint8_t* base = planes[t][p].data() + (32 - reinterpret_cast<uintptr_t>(planes[t][p].data()) % 32) % 32;
+      origins[t][p] = base + border * strides[p] + border;
+      for (int32_t y = 0; y < heights[p]; ++y) random.FillSamples(origins[t][p] + y * strides[p], widths[p]);
+      if (t == 1) {
+        for (int32_t y = 0; y < heights[p]; ++y) {
+          memcpy(origins[1][p] + y * strides[p], origins[0][p] + y * strides[p], widths[p]);
+        }
+      }
+    }
+  }
+  WelsExpandPicture(origins[0], widths[0], heights[0], strides, portable.list.sExpandPicFunc.pfExpandLumaBorder,
+                    portable.list.sExpandPicFunc.pfExpandChromaBorder);
+  WelsExpandPicture(origins[1], widths[0], heights[0], strides, host.list.sExpandPicFunc.pfExpandLumaBorder,
+                    host.list.sExpandPicFunc.pfExpandChromaBorder);
+  for (int32_t p = 0; p < 3; ++p) {
+    const int32_t border = p == 0 ? kLumaBorder : kChromaBorder;
+    const size_t bytes = static_cast<size_t>(strides[p]) * (heights[p] + 2 * border);
+    EXPECT_EQ(0, memcmp(origins[0][p] - border * strides[p] - border, origins[1][p] - border * strides[p] - border,
+                        bytes))
+        << "plane " << p;
+  }
 }
 
 }  // namespace
