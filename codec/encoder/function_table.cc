@@ -28,6 +28,13 @@ void InitScreenFuncs(SEncoderFuncList* list, uint32_t /*cpu_features*/, bool scr
   for (int32_t i = 2; i < 6; ++i) list->pfScreenFeatureFuncs[i] = nullptr;
 }
 
+// The background and static-block skips. Their deciding routines are not
+// built yet: with the tool on, the slot stays null.
+void InitSkipDecisionFuncs(SEncoderFuncList* list, bool background_detection, bool screen_skip) {
+  if (!background_detection) list->pfBackgroundSkip = BackgroundSkipNever;
+  if (!screen_skip) list->pfScreenStaticSkip = ScreenSkipNever;
+}
+
 }  // namespace
 
 int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* param, uint32_t cpu_features) {
@@ -40,7 +47,9 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   // until then their slots stay null.
   InitSetMemZeroFuncs(list, cpu_features);
   WelsInitExpandPictureFuncs(&list->sExpandPicFunc, cpu_features);
-  InitScreenFuncs(list, cpu_features, param->iUsageType == SCREEN_CONTENT_REAL_TIME);
+  const bool screen_content = param->iUsageType == SCREEN_CONTENT_REAL_TIME;
+  InitScreenFuncs(list, cpu_features, screen_content);
+  InitSkipDecisionFuncs(list, param->bEnableBackgroundDetection, screen_content && param->bEnableSceneChangeDetect);
   WelsInitMcFuncs(&list->sMcFuncs, cpu_features);
   WelsInitBlockCopyFuncs(&list->sCopyFuncs, cpu_features);
   WelsInitForwardTransformFuncs(&list->sTransformFuncs, cpu_features);

@@ -24,6 +24,7 @@
 #include "codec/encoder/memory_zero.h"
 #include "codec/encoder/quantisation.h"
 #include "codec/encoder/screen_search_hooks.h"
+#include "codec/encoder/skip_decision_hooks.h"
 #include "codec/encoder/texture_measure.h"
 #include "codec/encoder/trellis_quant.h"
 
@@ -46,9 +47,9 @@ struct SEncoderFuncList {
   PSadQuadrantPatternFunc pfSadQuadrantPattern;
   PSetInt32x16Func pfFill16Int32;
   PWelsUntypedFunc pfPictureModeHooks[4];                // 4: per picture and per slice mode
-  PWelsUntypedFunc pfBackgroundSkip;                     // 5: background detection
+  PBackgroundSkipFunc pfBackgroundSkip;                  // 5: background detection
   PWelsUntypedFunc pfStoreMbQp;
-  PWelsUntypedFunc pfScreenStaticSkip;                   // 6: screen static and scroll skips
+  PScreenSkipFunc pfScreenStaticSkip;                    // 6: screen static and scroll skips
   PWelsUntypedFunc pfPictureModeHook;                    // 7
   SWelsMcFuncTable sMcFuncs;                             // 8: motion compensation
   PWelsUntypedFunc pfDistortionFuncs[56];                // 9: distortion, cost and search

@@ -175,6 +175,12 @@ TEST(FunctionTableTest, EverySlotHoldsTheFormOfItsWord) {
         }
         for (const Slot& slot : EmptySlots()) EXPECT_EQ(nullptr, slot.get(encoder.list)) << slot.name;
         EXPECT_EQ(Address(FeatureAdaptationNothing), Address(encoder.list.pfFeatureAdaptationHook));
+        if (!background) {
+          EXPECT_EQ(Address(BackgroundSkipNever), Address(encoder.list.pfBackgroundSkip));
+        }
+        if (usage == CAMERA_VIDEO_REAL_TIME) {
+          EXPECT_EQ(Address(ScreenSkipNever), Address(encoder.list.pfScreenStaticSkip));
+        }
         if (usage == CAMERA_VIDEO_REAL_TIME) {
           for (const void* slot : ScreenOnlySlots(encoder.list)) EXPECT_EQ(nullptr, slot);
           ASSERT_NE(nullptr, encoder.list.pfCheckDirectionalMv);
