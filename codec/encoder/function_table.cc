@@ -10,7 +10,7 @@ namespace {
 
 // Block zeroing: the byte fill in every slot. The SIMD forms of these slots
 // are not built yet, so every feature word keeps the byte fill.
-void InitSetMemZeroFuncs(SEncoderFuncList* list, uint32_t /*cpu_features*/) {
+void InitSetMemZeroFuncs(SEncoderFuncList* list) {
   list->pfSetMemZeroSize8 = WelsSetMemZero_c;
   list->pfSetMemZeroSize64Aligned16 = WelsSetMemZero_c;
   list->pfSetMemZeroSize64 = WelsSetMemZero_c;
@@ -19,7 +19,7 @@ void InitSetMemZeroFuncs(SEncoderFuncList* list, uint32_t /*cpu_features*/) {
 // The screen-content search. The feature routines and line searches of
 // screen content are not built yet, so for screen content those slots and the
 // direction-vector check stay null.
-void InitScreenFuncs(SEncoderFuncList* list, uint32_t /*cpu_features*/, bool screen_content) {
+void InitScreenFuncs(SEncoderFuncList* list, bool screen_content) {
   list->pfFeatureAdaptationHook = FeatureAdaptationNothing;
   if (screen_content) return;
   list->pfCheckDirectionalMv = CheckDirectionalMvFalse;
@@ -41,14 +41,14 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   SEncoderFuncList* list = context->pFuncList;
   // The order is fixed: an installer may overwrite a slot an earlier one set.
   // The installers of the intra predictors, the screen-content routines, the
-  // distortion routines, the background and static-skip hooks, the block
-  // statistics, the entropy hooks, quantisation and scans, deblocking, the
-  // non-zero-count flags and the neighbour cache come with their routines;
-  // until then their slots stay null.
-  InitSetMemZeroFuncs(list, cpu_features);
+  // distortion routines, the background and static-block skip decisions (with
+  // their tool on), the block statistics, the entropy hooks, quantisation and
+  // scans, deblocking, the non-zero-count flags and the neighbour cache come
+  // with their routines; until then their slots stay null.
+  InitSetMemZeroFuncs(list);
   WelsInitExpandPictureFuncs(&list->sExpandPicFunc, cpu_features);
   const bool screen_content = param->iUsageType == SCREEN_CONTENT_REAL_TIME;
-  InitScreenFuncs(list, cpu_features, screen_content);
+  InitScreenFuncs(list, screen_content);
   InitSkipDecisionFuncs(list, param->bEnableBackgroundDetection, screen_content && param->bEnableSceneChangeDetect);
   WelsInitMcFuncs(&list->sMcFuncs, cpu_features);
   WelsInitBlockCopyFuncs(&list->sCopyFuncs, cpu_features);
