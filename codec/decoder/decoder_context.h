@@ -45,6 +45,14 @@ struct SFmo {
   bool bActive;
 };
 
+// A parameter set as the parse-only output repeats it: start code included.
+constexpr int32_t kMaxSavedNalBytes = 128;
+struct SSavedNal {
+  uint8_t pNalBs[kMaxSavedNalBytes];
+  int32_t iId;
+  int32_t iNalLen;
+};
+
 struct SCropWindow {
   int32_t iLeft;
   int32_t iTop;
@@ -210,6 +218,9 @@ struct SDecoderContext {
   bool bFramePending;
   bool bFrameFinished;
   int32_t iMaxNalNum;
+  SSavedNal sSpsBsInfo[kMaxSpsCount];
+  SSavedNal sSubsetSpsBsInfo[kMaxSpsCount];
+  SSavedNal sPpsBsInfo[kMaxPpsCount];
   SParserBsInfo* pParserBsInfo;
 
   PPicture pLastDecodedPicture;

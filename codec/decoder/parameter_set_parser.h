@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "codec/common/trace.h"
 #include "codec/decoder/bit_reader.h"
 #include "codec/decoder/parameter_sets.h"
 
@@ -20,10 +21,14 @@ int32_t ParseScalingLists(const SSps* sps, PBitStringAux bs, bool pps, bool tran
 
 // An SPS (subset: NAL type 15) into out. 0 with *supported false for a
 // profile other than 66, 77, 83, 86, 88 and 100: nothing to store then.
-int32_t ParseSpsFields(PBitStringAux bs, bool subset, SSubsetSps* out, bool* supported);
+// Refusals and what only exceeds the signalled level are logged to log.
+int32_t ParseSpsFields(SLogContext* log, PBitStringAux bs, bool subset, SSubsetSps* out, bool* supported);
 
-// A PPS into out; sps_of_id[id] is the stored SPS of each id, or null.
-int32_t ParsePpsFields(PBitStringAux bs, const SSps* const sps_of_id[32], SPps* out);
+// A PPS into out; sps_of_id[id] is the stored SPS of each id, or null. With
+// picture_size the PPS carries a picture size and cropping window after
+// bottom_field_pic_order_in_frame_present_flag (resolution-change mode).
+int32_t ParsePpsFields(SLogContext* log, PBitStringAux bs, const SSps* const sps_of_id[32], bool picture_size,
+                       SPps* out);
 
 }  // namespace wels
 

@@ -17,133 +17,16 @@
 
 #include "codec/decoder/nal_unit.h"
 #include "codec/decoder/test_bits.h"
+#include "codec/decoder/test_trace.h"
+#include "codec/decoder/x264_stream.h"
 #include "gtest/gtest.h"
 
 namespace wels {
 namespace {
 
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
-
-bool HaveTools() { return system("command -v x264 >/dev/null && command -v ffmpeg >/dev/null") == 0; }
-
-struct Nal {
-  int type;
-  std::vector<uint8_t> rbsp;  // after the header byte, emulation prevention removed
-};
-
-// The stream's NAL units, split at start codes.
-std::vector<Nal> SplitNals(const std::vector<uint8_t>& stream) {
-  std::vector<Nal> nals;
-  int32_t offset = 0;
-  const uint8_t* p = FindNalStart(stream.data(), static_cast<int32_t>(stream.size()), &offset);
-  while (p != nullptr) {
-    const uint8_t* end = stream.data() + stream.size();
-    const uint8_t* next = FindNalStart(p, static_cast<int32_t>(end - p), &offset);
-    const uint8_t* stop = next != nullptr ? next - 3 : end;
-    while (stop > p && stop[-1] == 0) --stop;
-    if (stop > p) {
-      Nal nal{p[0] & 0x1f, {}};
-      int zeros = 0;
-      for (const uint8_t* q = p + 1; q < stop; ++q) {
-        if (zeros >= 2 && *q == 3) {
-          zeros = 0;
-          continue;
-        }
-        zeros = *q == 0 ? zeros + 1 : 0;
-        nal.rbsp.push_back(*q);
-      }
-      nals.push_back(nal);
-    }
-    p = next;
-  }
-  return nals;
-}
-
-class X264Stream {
- public:
-  explicit X264Stream(const std::string& options, const std::string& size = "176x144") {
-    char dir_template[] = "/tmp/sps_parser_XXXXXX";
-    dir_ = mkdtemp(dir_template);
-    path_ = dir_ + "/out.264";
-    Run("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=" + size + ":rate=30 -frames:v 2 -pix_fmt yuv420p " +
-        dir_ + "/in.y4m");
-    Run("x264 --quiet " + options + " -o " + path_ + " " + dir_ + "/in.y4m 2>&1");
-    FILE* f = fopen(path_.c_str(), "rb");
-    if (f != nullptr) {
-      int c;
-      while ((c = fgetc(f)) != EOF) bytes_.push_back(static_cast<uint8_t>(c));
-      fclose(f);
-    }
-  }
-  ~X264Stream() { Run("rm -rf " + dir_); }
-
-  const Nal* First(int type) const {
-    for (const Nal& nal : nals_) {
-      if (nal.type == type) return &nal;
-    }
-    return nullptr;
-  }
-  void Split() { nals_ = SplitNals(bytes_); }
-
-  // The fields of the first section of this title ("Sequence Parameter Set", ...).
-  std::map<std::string, int64_t> Trace(const std::string& title) const {
-    const std::string text =
-        Run("ffmpeg -loglevel debug -i " + path_ + " -c copy -bsf:v trace_headers -f null - 2>&1");
-    std::map<std::string, int64_t> fields;
-    bool inside = false;
-    size_t pos = 0;
-    while (pos < text.size()) {
-      size_t eol = text.find('\n', pos);
-      if (eol == std::string::npos) eol = text.size();
-      const std::string line = text.substr(pos, eol - pos);
-      pos = eol + 1;
-      const size_t tag = line.find("] ");
-      if (line.find("[trace_headers") != 0 || tag == std::string::npos) continue;
-      const std::string body = line.substr(tag + 2);
-      if (body.find_first_of("0123456789") != 0) {
-        if (inside) break;
-        inside = body == title;
-        continue;
-      }
-      if (!inside) continue;
-      char name[128];
-      long long value = 0;
-      if (sscanf(body.c_str(), "%*d %127s %*s = %lld", name, &value) == 2) fields.emplace(name, value);
-    }
-    return fields;
-  }
-
-  std::map<std::string, std::string> Probe() const {
-    std::map<std::string, std::string> out;
-    const std::string text = Run("ffprobe -v error -show_streams " + path_);
-    size_t pos = 0;
-    while (pos < text.size()) {
-      size_t eol = text.find('\n', pos);
-      if (eol == std::string::npos) eol = text.size();
-      const std::string line = text.substr(pos, eol - pos);
-      const size_t eq = line.find('=');
-      if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-      pos = eol + 1;
-    }
-    return out;
-  }
-
-  bool ok() const { return !bytes_.empty(); }
-
- private:
-  std::string dir_, path_;
-  std::vector<uint8_t> bytes_;
-  std::vector<Nal> nals_;
-};
+using wels_test::HaveTools;
+using wels_test::Nal;
+using wels_test::X264Stream;
 
 int32_t StartReader(const Nal& nal, SBitStringAux* bs) {
   const int32_t bits = static_cast<int32_t>(nal.rbsp.size() * 8) - BsGetTrailingBits(nal.rbsp.back());
@@ -268,7 +151,7 @@ TEST(ParameterSetParserTest, EveryFieldOfX264SetsEqualsTraceHeaders) {
     SSubsetSps sps;
     bool supported = false;
     ASSERT_EQ(0, StartReader(*sps_nal, &bs));
-    ASSERT_EQ(0, ParseSpsFields(&bs, false, &sps, &supported));
+    ASSERT_EQ(0, ParseSpsFields(nullptr, &bs, false, &sps, &supported));
     ASSERT_TRUE(supported);
     const std::map<std::string, int64_t> sps_trace = stream.Trace("Sequence Parameter Set");
     ASSERT_GT(sps_trace.size(), 15u);
@@ -285,7 +168,7 @@ TEST(ParameterSetParserTest, EveryFieldOfX264SetsEqualsTraceHeaders) {
     sps_of_id[sps.sSps.iSpsId] = &sps.sSps;
     SPps pps;
     ASSERT_EQ(0, StartReader(*pps_nal, &bs));
-    ASSERT_EQ(0, ParsePpsFields(&bs, sps_of_id, &pps));
+    ASSERT_EQ(0, ParsePpsFields(nullptr, &bs, sps_of_id, false, &pps));
     const std::map<std::string, int64_t> pps_trace = stream.Trace("Picture Parameter Set");
     ASSERT_GT(pps_trace.size(), 10u);
     for (const auto& field : pps_trace) {
@@ -332,7 +215,7 @@ TEST(ParameterSetParserTest, X264SetsTheDecoderRefuses) {
     SSubsetSps sps;
     bool supported = true;
     ASSERT_EQ(0, StartReader(*sps_nal, &bs));
-    EXPECT_EQ(c.result, ParseSpsFields(&bs, false, &sps, &supported));
+    EXPECT_EQ(c.result, ParseSpsFields(nullptr, &bs, false, &sps, &supported));
     EXPECT_EQ(c.supported, supported);
   }
 }
@@ -362,11 +245,11 @@ struct SpsText {
   }
 };
 
-int32_t ParseText(const std::string& text, SSubsetSps* sps, bool* supported) {
+int32_t ParseText(const std::string& text, SSubsetSps* sps, bool* supported, SLogContext* log = nullptr) {
   const std::vector<uint8_t> data = wels_test::Bits(text);
   SBitStringAux bs;
   EXPECT_EQ(0, DecInitBits(&bs, data.data(), static_cast<int32_t>(text.size())));
-  return ParseSpsFields(&bs, false, sps, supported);
+  return ParseSpsFields(log, &bs, false, sps, supported);
 }
 
 TEST(ParameterSetParserTest, EachSpsRefusalFromAOneFieldEdit) {
@@ -405,13 +288,41 @@ TEST(ParameterSetParserTest, EachSpsRefusalFromAOneFieldEdit) {
       {"crop top+bottom above 8 x height",
        [](SpsText* s) { s->crop = 1; s->crop_top = UINT32_MAX - 1; s->crop_bottom = 2; }, ERR_CROPPING_TOO_LARGE},
   };
+  // The last line each case logs; the others log nothing.
+  const std::map<std::string, std::string> kLogs = {
+      {"sps id 32", "Warning: iSpsId is out of range! \n"},
+      {"level 60", "Warning:ParseSps(): level_idx (60).\n"},
+      {"chroma 4:2:2", "Warning:ParseSps(): chroma_format_idc (2) <=1 supported."},
+      {"luma depth 9", "Warning:ParseSps(): bit_depth_luma (9) Only 8 bit supported."},
+      {"chroma depth 10", "Warning:ParseSps(): bit_depth_chroma (10). Only 8 bit supported."},
+      {"log2_max_frame_num_minus4 13", "Error:invalid syntax log2_max_frame_num_minus4 13"},
+      {"log2_max_pic_order_cnt_lsb_minus4 13", "Error:invalid syntax log2_max_pic_order_cnt_lsb_minus4 13"},
+      {"poc cycle 256", "Error:invalid syntax num_ref_frames_in_pic_order_cnt_cycle 256"},
+      {"poc type 3", "Warning: illegal pic_order_cnt_type: 3 ! "},
+      {"17 refs", "Error:invalid syntax max_num_ref_frames 17"},
+      {"6 refs at 36864 MBs (level 5.2 holds 5)", "Error: max_num_ref_frames exceeds level limits!"},
+      {"width 36865 MBs", "Error:pic_width_in_mbs(36865) invalid!"},
+      {"width 2^32 - 1 MBs", "Error:pic_width_in_mbs(-1) invalid!"},
+      {"width 544 MBs", "Error:the pic_width_in_mbs exceeds the level limits!"},
+      {"width 543 MBs", "Warning:the pic_width_in_mbs exceeds the level limits!"},
+      {"36864 MBs", "Warning: max_num_ref_frames exceeds level limits!"},
+      {"5 refs at 36864 MBs", "Warning: max_num_ref_frames exceeds level limits!"},
+      {"37056 MBs", "Error:the total count of mb exceeds the level limits!"},
+      {"1080p at level 3", "Warning: max_num_ref_frames exceeds level limits!"},
+      {"interlaced", "Warning:ParseSps(): frame_mbs_only_flag (0) not supported."},
+      {"crop left+right above 8 x width", "Error:frame_crop_left_offset + frame_crop_right_offset exceeds limits!"},
+      {"crop top+bottom above 8 x height", "Error:frame_crop_top_offset + frame_crop_right_offset exceeds limits!"},
+  };
   for (const auto& c : kCases) {
     SpsText text;
     c.edit(&text);
     SSubsetSps sps;
     bool supported = false;
-    EXPECT_EQ(c.result, ParseText(text.Write(), &sps, &supported)) << c.name;
+    wels_test::CapturedTrace trace;
+    EXPECT_EQ(c.result, ParseText(text.Write(), &sps, &supported, trace.log())) << c.name;
     EXPECT_EQ(c.result == 0, supported) << c.name;
+    const auto log = kLogs.find(c.name);
+    EXPECT_EQ(log == kLogs.end() ? "" : log->second, trace.Last()) << c.name;
   }
 }
 
@@ -466,7 +377,7 @@ TEST(ParameterSetParserTest, TruncatedSpssStopInsideTheirBytes) {
     ASSERT_EQ(0, DecInitBits(&bs, exact.get(), static_cast<int32_t>(bits)));
     SSubsetSps sps;
     bool supported = false;
-    const int32_t ret = ParseSpsFields(&bs, false, &sps, &supported);
+    const int32_t ret = ParseSpsFields(nullptr, &bs, false, &sps, &supported);
     if (bits < 8) EXPECT_FALSE(ret == 0 && supported) << bits << ": a cut profile_idc is not 100";
     if (bits >= 8 && bits <= 16) EXPECT_EQ(ERR_INFO_READ_OVERFLOW, ret) << bits;
   }
@@ -486,11 +397,11 @@ TEST(ParameterSetParserTest, X264CustomMatricesAreStoredAsGiven) {
   SSubsetSps sps;
   bool supported = false;
   ASSERT_EQ(0, StartReader(*stream.First(7), &bs));
-  ASSERT_EQ(0, ParseSpsFields(&bs, false, &sps, &supported));
+  ASSERT_EQ(0, ParseSpsFields(nullptr, &bs, false, &sps, &supported));
   const SSps* sps_of_id[32] = {&sps.sSps};
   SPps pps;
   ASSERT_EQ(0, StartReader(*stream.First(8), &bs));
-  ASSERT_EQ(0, ParsePpsFields(&bs, sps_of_id, &pps));
+  ASSERT_EQ(0, ParsePpsFields(nullptr, &bs, sps_of_id, false, &pps));
   ASSERT_EQ(1, pps.bPicScalingMatrixPresentFlag);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(i == 15 ? 17 : 16, pps.iScalingList4x4[0][i]) << i;
   for (int list = 1; list < 6; ++list) {
@@ -558,7 +469,7 @@ TEST(ParameterSetParserTest, EachPpsRefusalFromAOneFieldEdit) {
     SBitStringAux bs;
     ASSERT_EQ(0, DecInitBits(&bs, data.data(), static_cast<int32_t>(bits.size())));
     SPps pps;
-    EXPECT_EQ(c.result, ParsePpsFields(&bs, c.sps_stored ? with_sps : without_sps, &pps)) << c.name;
+    EXPECT_EQ(c.result, ParsePpsFields(nullptr, &bs, c.sps_stored ? with_sps : without_sps, false, &pps)) << c.name;
   }
 }
 
@@ -573,7 +484,7 @@ TEST(ParameterSetParserTest, AShortPpsKeepsTransform8x8OffAndEqualOffsets) {
   ASSERT_EQ(0, DecInitBits(&bs, data.data(), static_cast<int32_t>(bits.size())));
   const SSps* none[32] = {};
   SPps pps;
-  ASSERT_EQ(0, ParsePpsFields(&bs, none, &pps));
+  ASSERT_EQ(0, ParsePpsFields(nullptr, &bs, none, false, &pps));
   EXPECT_EQ(0, pps.bTransform8x8ModeFlag);
   EXPECT_EQ(-5, pps.iChromaQpIndexOffset[0]);
   EXPECT_EQ(-5, pps.iChromaQpIndexOffset[1]);
@@ -606,7 +517,7 @@ TEST(ParameterSetParserTest, SubsetSpsSpatialScalability) {
     ASSERT_EQ(0, DecInitBits(&bs, data.data(), static_cast<int32_t>(text.size())));
     SSubsetSps sps;
     bool supported = false;
-    ASSERT_EQ(c.result, ParseSpsFields(&bs, true, &sps, &supported)) << c.ess;
+    ASSERT_EQ(c.result, ParseSpsFields(nullptr, &bs, true, &sps, &supported)) << c.ess;
     if (c.result != 0) continue;
     const SSpsSvcExt& ext = sps.sSpsSvcExt;
     EXPECT_EQ(c.ess, ext.uiExtendedSpatialScalability);

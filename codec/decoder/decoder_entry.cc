@@ -1,0 +1,32 @@
+#include "codec/api/codec_api.h"
+#include "codec/common/trace.h"
+
+namespace wels {
+
+long WelsCreateDecoder(ISVCDecoder** out) {
+  if (out == nullptr) return 1;
+  // The decoder object comes with the decoder's frame road; until then no
+  // object is obtained.
+  *out = nullptr;
+  WelsTrace trace;
+  WelsLogPrint(trace.log_context(), WELS_LOG_ERROR, "WelsCreateDecoder(), the H.264 decoder is not available yet");
+  return 2;
+}
+
+void WelsDestroyDecoder(ISVCDecoder* decoder) { delete decoder; }
+
+int WelsGetDecoderCapability(SDecoderCapability* out) {
+  *out = SDecoderCapability{};
+  out->iProfileIdc = 66;
+  out->iProfileIop = 224;
+  out->iLevelIdc = 32;
+  out->iMaxMbps = 216000;
+  out->iMaxFs = 5120;
+  out->iMaxCpb = 20000;
+  out->iMaxDpb = 20480;
+  out->iMaxBr = 20000;
+  out->bRedPicCap = false;
+  return 0;
+}
+
+}  // namespace wels
