@@ -13,59 +13,23 @@
 
 #include "codec/common/trace.h"
 #include "codec/encoder/param_svc.h"
+#include "codec/encoder/svc_encoder.h"
 
 namespace wels_test {
 
-// The caller's defaults with one camera layer of width x height at `fps`, a
-// GOP of one, bitrate rate control at `bitrate`, and the temporal settings
-// the encoder class derives for them.
+// The encoder interface's defaults with one camera layer of width x height
+// at `fps`, a GOP of one, bitrate rate control at `bitrate`, and the
+// temporal settings the encoder class derives for them.
 inline wels::SWelsSvcCodingParam DefaultCodingParam(int width = 640, int height = 480, float fps = 30.0f,
                                                     int bitrate = 1000000) {
   wels::SWelsSvcCodingParam p;
   memset(&p, 0, sizeof(p));
-  p.iUsageType = wels::CAMERA_VIDEO_REAL_TIME;
+  wels::FillDefaultParams(&p);
   p.iPicWidth = width;
   p.iPicHeight = height;
   p.iTargetBitrate = bitrate;
   p.iRCMode = wels::RC_BITRATE_MODE;
   p.fMaxFrameRate = fps;
-  p.iTemporalLayerNum = 1;
-  p.iSpatialLayerNum = 1;
-  p.iNumRefFrame = -1;
-  p.eSpsPpsIdStrategy = wels::INCREASING_ID;
-  p.bEnableFrameSkip = true;
-  p.iMaxQp = 51;
-  p.iLtrMarkPeriod = 30;
-  p.iMultipleThreadIdc = 1;
-  p.bSliceLoadBalance = true;
-  p.bSkipVaaCalculation = true;
-  p.bEnableBackgroundDetection = true;
-  p.bEnableAdaptiveQuant = true;
-  p.bEnableSceneChangeDetect = true;
-  p.bEnableFrameCroppingFlag = true;
-  p.iBidePlanes = 1;
-  p.fNrSharpSharpStrength = 0.8f;
-  p.fNrSharpNrStrength = 1.0f;
-  p.fAnsSharpStrength = 0.8f;
-  p.iAnsNrStrength = 2;
-  p.iAnsBox = 3;
-  p.fCasStrength = 0.85f;
-  p.fEqGain = 1.05f;
-  p.iToolPreset = -1;
-  p.iMeMethod = 1;
-  p.iSubPelRefine = 1;
-  p.fVaaIntraSadFactor = 2.3f;
-  p.iVaaIntraSadBlockSize = 16;
-  for (wels::SSpatialLayerConfig& layer : p.sSpatialLayers) {
-    layer.fFrameRate = 60.0f;
-    layer.iDLayerQp = 26;
-    layer.sSliceArgument.uiSliceNum = 1;
-    layer.sSliceArgument.uiSliceSizeConstraint = 1500;
-    layer.uiVideoFormat = 5;
-    layer.uiColorPrimaries = 2;
-    layer.uiTransferCharacteristics = 2;
-    layer.uiColorMatrix = 2;
-  }
   p.sSpatialLayers[0].iVideoWidth = width;
   p.sSpatialLayers[0].iVideoHeight = height;
   p.sSpatialLayers[0].fFrameRate = fps;

@@ -33,7 +33,7 @@ enum EProfileIdc : int32_t {
   PRO_SCALABLE_HIGH = 86,
 };
 
-bool IsListingStrategy(int32_t strategy) { return (strategy & SPS_LISTING) != 0; }
+bool ListsParameterSets(int32_t strategy) { return (strategy & SPS_LISTING) != 0; }
 
 bool IsScreen(const SWelsSvcCodingParam& param) { return param.iUsageType == SCREEN_CONTENT_REAL_TIME; }
 
@@ -203,14 +203,14 @@ void FillProfiles(SLogContext* log, SWelsSvcCodingParam* param) {
 }
 
 void ValidateParameterSetStrategy(SLogContext* log, SWelsSvcCodingParam* param) {
-  if (param->iSpatialLayerNum > 1 && !param->bSimulcastAVC && IsListingStrategy(param->eSpsPpsIdStrategy)) {
+  if (param->iSpatialLayerNum > 1 && !param->bSimulcastAVC && ListsParameterSets(param->eSpsPpsIdStrategy)) {
     WelsLogPrint(log, WELS_LOG_WARNING,
                  "ParamValidationExt(), eSpsPpsIdStrategy setting (%d) with multiple svc SpatialLayers (%d) not "
                  "supported! eSpsPpsIdStrategy adjusted to CONSTANT_ID",
                  param->eSpsPpsIdStrategy, param->iSpatialLayerNum);
     param->eSpsPpsIdStrategy = CONSTANT_ID;
   }
-  if (IsScreen(*param) && IsListingStrategy(param->eSpsPpsIdStrategy)) {
+  if (IsScreen(*param) && ListsParameterSets(param->eSpsPpsIdStrategy)) {
     WelsLogPrint(log, WELS_LOG_WARNING,
                  "ParamValidationExt(), eSpsPpsIdStrategy setting (%d) with iUsageType (%d) not supported! "
                  "eSpsPpsIdStrategy adjusted to CONSTANT_ID",
@@ -218,7 +218,7 @@ void ValidateParameterSetStrategy(SLogContext* log, SWelsSvcCodingParam* param) 
     param->eSpsPpsIdStrategy = CONSTANT_ID;
   }
   if (!param->bSimulcastAVC) return;
-  if (IsListingStrategy(param->eSpsPpsIdStrategy)) {
+  if (ListsParameterSets(param->eSpsPpsIdStrategy)) {
     WelsLogPrint(log, WELS_LOG_INFO,
                  "ParamValidationExt(), eSpsPpsIdStrategy(%d) under bSimulcastAVC(%d) not supported yet, adjusted to "
                  "INCREASING_ID",
