@@ -145,6 +145,22 @@ TEST(PictureTest, ReallocationKeepsTheReferenceState) {
   FreePictureBuffers(&memory, nullptr);
 }
 
+// A picture whose buffer passes what the allocator counts (4 GiB) is refused,
+// not allocated at a wrapped, smaller size; a re-allocation refused so frees
+// the record (in every build: no failing heap needed).
+TEST(PictureTest, BufferBeyondTheAllocatorsRangeIsRefused) {
+  CMemoryAlign memory(16);
+  EXPECT_GT(PictureGeometryOf(65536, 65536).uiBufferSize, size_t{UINT32_MAX});
+  EXPECT_EQ(nullptr, AllocPicture(&memory, 65536, 65536, true, 0, true));
+  EXPECT_EQ(0u, memory.GetMemoryUsage());
+  SPicture* picture = AllocPicture(&memory, 176, 144, true, 0, true);
+  ASSERT_NE(nullptr, picture);
+  FreePictureBuffers(&memory, picture);
+  picture = ReallocPicture(&memory, picture, 65536, 65536, true, 0, true);
+  EXPECT_EQ(nullptr, picture);
+  EXPECT_EQ(0u, memory.GetMemoryUsage()) << "the record went with the buffers";
+}
+
 // Every allocation in turn fails: nothing is kept, and a failed
 // re-allocation frees the record, so its caller must take the null result.
 TEST(PictureTest, ExhaustedHeapAtEveryStepKeepsNothing) {
