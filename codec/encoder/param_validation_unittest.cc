@@ -25,6 +25,17 @@ std::vector<int> SliceCounts(const SSliceArgument& a) {
   return std::vector<int>(a.uiSliceMbNum, a.uiSliceMbNum + a.uiSliceNum);
 }
 
+// Makes the record's layer the upper of two, under a 320 x 240 layer.
+void AddLowerLayer(SWelsSvcCodingParam& p) {
+  p.iSpatialLayerNum = 2;
+  p.sSpatialLayers[1] = p.sSpatialLayers[0];
+  p.sLayerInternals[1] = p.sLayerInternals[0];
+  p.sSpatialLayers[0].iVideoWidth = 320;
+  p.sSpatialLayers[0].iVideoHeight = 240;
+  p.sSpatialLayers[0].iSpatialBitrate = 300000;
+  p.sSpatialLayers[1].iSpatialBitrate = 700000;
+}
+
 struct Case {
   const char* name;
   std::function<void(SWelsSvcCodingParam&)> set;
@@ -418,6 +429,29 @@ const std::vector<Case>& Cases() {
          EXPECT_TRUE(log.Has(WELS_LOG_ERROR,
                              "ParamValidation,Invalid resolution layer(1) resolution(640 x 480) should be less than "
                              "the upper spatial layer resolution(320 x 240) "));
+       }},
+      {"an upper layer takes a scalable profile",
+       [](SWelsSvcCodingParam& p) {
+         AddLowerLayer(p);
+         p.sSpatialLayers[1].uiProfileIdc = 100;
+       },
+       0,
+       [](const SWelsSvcCodingParam& p, const LogRecorder& log) {
+         EXPECT_EQ(66, p.sSpatialLayers[0].uiProfileIdc);
+         EXPECT_EQ(83, p.sSpatialLayers[1].uiProfileIdc);
+         EXPECT_TRUE(log.Has(WELS_LOG_WARNING,
+                             "layerId(1) doesn't support profile(100), change to scalable baseline profile"));
+       }},
+      {"simulcast layers keep AVC profiles",
+       [](SWelsSvcCodingParam& p) {
+         p.bSimulcastAVC = true;
+         AddLowerLayer(p);
+         p.sSpatialLayers[1].uiProfileIdc = 77;
+       },
+       0,
+       [](const SWelsSvcCodingParam& p, const LogRecorder&) {
+         EXPECT_EQ(66, p.sSpatialLayers[0].uiProfileIdc);
+         EXPECT_EQ(77, p.sSpatialLayers[1].uiProfileIdc);
        }},
       {"deblocking offsets", [](SWelsSvcCodingParam& p) { p.iLoopFilterBetaOffset = 7; }, 2, nullptr},
       {"sub-pel refinement range",
