@@ -1,0 +1,68 @@
+#include "codec/encoder/function_table.h"
+
+#include "codec/encoder/encoder_context.h"
+#include "codec/encoder/encoder_results.h"
+#include "codec/encoder/param_svc.h"
+#include "codec/encoder/paraset_strategy.h"
+
+namespace wels {
+namespace {
+
+// Block zeroing: the byte fill in every slot. The SIMD forms of these slots
+// are not built yet, so every feature word keeps the byte fill.
+void InitSetMemZeroFuncs(SEncoderFuncList* list) {
+  list->pfSetMemZeroSize8 = WelsSetMemZero_c;
+  list->pfSetMemZeroSize64Aligned16 = WelsSetMemZero_c;
+  list->pfSetMemZeroSize64 = WelsSetMemZero_c;
+}
+
+// The screen-content search. The feature routines and line searches of
+// screen content are not built yet, so for screen content those slots and the
+// direction-vector check stay null.
+void InitScreenFuncs(SEncoderFuncList* list, bool screen_content) {
+  list->pfFeatureAdaptationHook = FeatureAdaptationNothing;
+  if (screen_content) return;
+  list->pfCheckDirectionalMv = CheckDirectionalMvFalse;
+  // The block-feature routines; hash initialisation and location fill (the
+  // first two) stay as they are.
+  for (int32_t i = 2; i < 6; ++i) list->pfScreenFeatureFuncs[i] = nullptr;
+}
+
+// The background and static-block skips. Their deciding routines are not
+// built yet: with the tool on, the slot stays null.
+void InitSkipDecisionFuncs(SEncoderFuncList* list, bool background_detection, bool screen_skip) {
+  if (!background_detection) list->pfBackgroundSkip = BackgroundSkipNever;
+  if (!screen_skip) list->pfScreenStaticSkip = ScreenSkipNever;
+}
+
+}  // namespace
+
+int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* param, uint32_t cpu_features) {
+  SEncoderFuncList* list = context->pFuncList;
+  // The order is fixed: an installer may overwrite a slot an earlier one set.
+  // The installers of the intra predictors, the screen-content routines, the
+  // distortion routines, the background and static-block skip decisions (with
+  // their tool on), the block statistics, the entropy hooks, quantisation and
+  // scans, deblocking, the non-zero-count flags and the neighbour cache come
+  // with their routines; until then their slots stay null.
+  InitSetMemZeroFuncs(list);
+  WelsInitExpandPictureFuncs(&list->sExpandPicFunc, cpu_features);
+  const bool screen_content = param->iUsageType == SCREEN_CONTENT_REAL_TIME;
+  InitScreenFuncs(list, screen_content);
+  InitSkipDecisionFuncs(list, param->bEnableBackgroundDetection, screen_content && param->bEnableSceneChangeDetect);
+  WelsInitMcFuncs(&list->sMcFuncs, cpu_features);
+  WelsInitBlockCopyFuncs(&list->sCopyFuncs, cpu_features);
+  WelsInitForwardTransformFuncs(&list->sTransformFuncs, cpu_features);
+  WelsInitReconstructionFuncs(&list->sReconstructionFuncs, cpu_features);
+
+  list->pParametersetStrategy =
+      CreateParametersetStrategy(param->eSpsPpsIdStrategy, param->bSimulcastAVC, param->iSpatialLayerNum);
+  if (list->pParametersetStrategy == nullptr) {
+    WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR,
+                 "WelsInitFunctionTable(), parameter-set strategy (%d) not available yet", param->eSpsPpsIdStrategy);
+    return ENC_RETURN_MEMALLOCERR;
+  }
+  return ENC_RETURN_SUCCESS;
+}
+
+}  // namespace wels

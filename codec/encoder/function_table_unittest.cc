@@ -1,0 +1,343 @@
+#include "codec/encoder/function_table.h"
+
+#include <string.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "codec/common/cpu_features.h"
+#include "codec/encoder/encoder_context.h"
+#include "codec/encoder/param_test_support.h"
+#include "codec/test_support/kernel_check.h"
+#include "gtest/gtest.h"
+
+namespace wels {
+namespace {
+
+constexpr uint32_t kMmxExt = CPU_FEATURE_MMX | CPU_FEATURE_MMXEX;
+constexpr uint32_t kSse2 = kMmxExt | CPU_FEATURE_SSE | CPU_FEATURE_SSE2;
+constexpr uint32_t kSsse3 = kSse2 | CPU_FEATURE_SSE3 | CPU_FEATURE_SSSE3;
+constexpr uint32_t kSse41 = kSsse3 | CPU_FEATURE_SSE41;
+constexpr uint32_t kSse42 = kSse41 | CPU_FEATURE_SSE42;
+constexpr uint32_t kAvx = kSse42 | CPU_FEATURE_AVX;
+constexpr uint32_t kAvx2 = kAvx | CPU_FEATURE_AVX2;
+constexpr uint32_t kWords[] = {0, kMmxExt, kSse2, kSsse3, kSse41, kSse42, kAvx, kAvx2};
+
+template <typename F>
+const void* Address(F f) {
+  return reinterpret_cast<const void*>(f);
+}
+
+// The form a slot holds for a word: the last listed form whose feature bit is
+// set (0: the portable form, always taken).
+struct Forms {
+  std::vector<std::pair<uint32_t, const void*>> by_feature;
+  const void* For(uint32_t word) const {
+    const void* chosen = nullptr;
+    for (const auto& f : by_feature) {
+      if (f.first == 0 || (word & f.first) != 0) chosen = f.second;
+    }
+    return chosen;
+  }
+};
+
+struct Slot {
+  const char* name;
+  const void* (*get)(const SEncoderFuncList&);
+  Forms forms;
+};
+
+#define SLOT(field) #field, [](const SEncoderFuncList& l) { return Address(l.field); }
+
+// Each slot this table's own rules fill, with its forms in override order.
+const std::vector<Slot>& Slots() {
+  static const std::vector<Slot> kSlots = {
+      {SLOT(sExpandPicFunc.pfExpandLumaBorder),
+       {{{0, Address(WelsExpandLumaBorder_c)}, {CPU_FEATURE_SSE2, Address(WelsExpandLumaBorder_sse2)}}}},
+      {SLOT(sExpandPicFunc.pfExpandChromaBorder[0]),
+       {{{0, Address(WelsExpandChromaBorder_c)}, {CPU_FEATURE_SSE2, Address(WelsExpandChromaBorder_sse2)}}}},
+      {SLOT(sExpandPicFunc.pfExpandChromaBorder[1]),
+       {{{0, Address(WelsExpandChromaBorder_c)}, {CPU_FEATURE_SSE2, Address(WelsExpandChromaBorderMod16_sse2)}}}},
+      {SLOT(sCopyFuncs.pfBlockCopy16x16),
+       {{{0, Address(WelsBlockCopy16x16_c)}, {CPU_FEATURE_SSE2, Address(WelsBlockCopy16x16_sse2)}}}},
+      {SLOT(sCopyFuncs.pfBlockCopy16x16AnySrc),
+       {{{0, Address(WelsBlockCopy16x16_c)}, {CPU_FEATURE_SSE2, Address(WelsBlockCopy16x16AnySrc_sse2)}}}},
+      {SLOT(sCopyFuncs.pfBlockCopy8x8),
+       {{{0, Address(WelsBlockCopy8x8_c)}, {CPU_FEATURE_MMXEX, Address(WelsBlockCopy8x8_mmx)}}}},
+      {SLOT(sCopyFuncs.pfBlockCopy16x8AnySrc),
+       {{{0, Address(WelsBlockCopy16x8_c)}, {CPU_FEATURE_SSE2, Address(WelsBlockCopy16x8AnySrc_sse2)}}}},
+      {SLOT(sCopyFuncs.pfBlockCopy8x16),
+       {{{0, Address(WelsBlockCopy8x16_c)}, {CPU_FEATURE_MMXEX, Address(WelsBlockCopy8x16_mmx)}}}},
+      {SLOT(sCopyFuncs.pfBlockCopy4x4), {{{0, Address(WelsBlockCopy4x4_c)}}}},
+      {SLOT(sCopyFuncs.pfBlockCopy8x4), {{{0, Address(WelsBlockCopy8x4_c)}}}},
+      {SLOT(sCopyFuncs.pfBlockCopy4x8), {{{0, Address(WelsBlockCopy4x8_c)}}}},
+      {SLOT(sTransformFuncs.pfTransformSkip4x4), {{{0, Address(WelsTransformSkip4x4_c)}}}},
+      {SLOT(sTransformFuncs.pfDctT4),
+       {{{0, Address(WelsDctT4_c)},
+         {CPU_FEATURE_MMXEX, Address(WelsDctT4_mmx)},
+         {CPU_FEATURE_SSE2, Address(WelsDctT4_sse2)},
+         {CPU_FEATURE_AVX2, Address(WelsDctT4_avx2)}}}},
+      {SLOT(sTransformFuncs.pfDctFourT4),
+       {{{0, Address(WelsDctFourT4_c)},
+         {CPU_FEATURE_SSE2, Address(WelsDctFourT4_sse2)},
+         {CPU_FEATURE_AVX2, Address(WelsDctFourT4_avx2)}}}},
+      {SLOT(sTransformFuncs.pfDctFourT8),
+       {{{0, Address(WelsDctFourT8_c)},
+         {CPU_FEATURE_SSE2, Address(WelsDctFourT8_sse2)},
+         {CPU_FEATURE_AVX2, Address(WelsDctFourT8_avx2)}}}},
+      {SLOT(sTransformFuncs.pfHadamardT4Dc),
+       {{{0, Address(WelsHadamardT4Dc_c)}, {CPU_FEATURE_SSE2, Address(WelsHadamardT4Dc_sse2)}}}},
+      {SLOT(sReconstructionFuncs.pfDequant4x4Flat), {{{0, Address(WelsDequant4x4Flat_c)}}}},
+      {SLOT(sReconstructionFuncs.pfDequant4x4),
+       {{{0, Address(WelsDequant4x4_c)}, {CPU_FEATURE_SSE2, Address(WelsDequant4x4_sse2)}}}},
+      {SLOT(sReconstructionFuncs.pfDequantFour4x4),
+       {{{0, Address(WelsDequantFour4x4_c)}, {CPU_FEATURE_SSE2, Address(WelsDequantFour4x4_sse2)}}}},
+      {SLOT(sReconstructionFuncs.pfDequant8x8),
+       {{{0, Address(WelsDequant8x8_c)},
+         {CPU_FEATURE_SSE2, Address(WelsDequant8x8_sse2)},
+         {CPU_FEATURE_AVX2, Address(WelsDequant8x8_avx2)}}}},
+      {SLOT(sReconstructionFuncs.pfDequantIHadamard4x4),
+       {{{0, Address(WelsDequantIHadamard4x4_c)}, {CPU_FEATURE_SSE2, Address(WelsDequantIHadamard4x4_sse2)}}}},
+      {SLOT(sReconstructionFuncs.pfIDctFourT4Rec),
+       {{{0, Address(WelsIDctFourT4Rec_c)},
+         {CPU_FEATURE_SSE2, Address(WelsIDctFourT4Rec_sse2)},
+         {CPU_FEATURE_AVX2, Address(WelsIDctFourT4Rec_avx2)}}}},
+      {SLOT(sReconstructionFuncs.pfIDctT4Rec),
+       {{{0, Address(WelsIDctT4Rec_c)},
+         {CPU_FEATURE_MMXEX, Address(WelsIDctT4Rec_mmx)},
+         {CPU_FEATURE_SSE2, Address(WelsIDctT4Rec_sse2)},
+         {CPU_FEATURE_AVX2, Address(WelsIDctT4Rec_avx2)}}}},
+      {SLOT(sReconstructionFuncs.pfTransformSkipRec4x4), {{{0, Address(WelsTransformSkipRec4x4_c)}}}},
+      {SLOT(sReconstructionFuncs.pfIDctRecI16x16Dc),
+       {{{0, Address(WelsIDctRecI16x16Dc_c)}, {CPU_FEATURE_SSE2, Address(WelsIDctRecI16x16Dc_sse2)}}}},
+      {SLOT(sReconstructionFuncs.pfIDctT8Rec),
+       {{{0, Address(WelsIDctT8Rec_c)},
+         {CPU_FEATURE_SSE2, Address(WelsIDctT8Rec_sse2)},
+         {CPU_FEATURE_AVX, Address(WelsIDctT8Rec_avx)}}}},
+      {SLOT(sReconstructionFuncs.pfIDctFourT8Rec),
+       {{{0, Address(WelsIDctFourT8Rec_c)},
+         {CPU_FEATURE_SSE2, Address(WelsIDctFourT8Rec_sse2)},
+         {CPU_FEATURE_AVX, Address(WelsIDctFourT8Rec_avx)}}}},
+      {SLOT(pfSetMemZeroSize8), {{{0, Address(WelsSetMemZero_c)}}}},
+      {SLOT(pfSetMemZeroSize64Aligned16), {{{0, Address(WelsSetMemZero_c)}}}},
+      {SLOT(pfSetMemZeroSize64), {{{0, Address(WelsSetMemZero_c)}}}},
+  };
+  return kSlots;
+}
+
+// Slots that stay null for every word and usage.
+const std::vector<Slot>& EmptySlots() {
+  static const std::vector<Slot> kEmpty = {
+      {SLOT(pfNeverFilled), {}},
+      {SLOT(pfNeverFilledReconstruction), {}},
+  };
+  return kEmpty;
+}
+
+// Camera video: the screen-content feature routines, the line searches and
+// the eight-position SADs stay null.
+std::vector<const void*> ScreenOnlySlots(const SEncoderFuncList& list) {
+  std::vector<const void*> slots;
+  for (auto f : list.pfScreenFeatureFuncs) slots.push_back(Address(f));
+  slots.push_back(Address(list.pfVerticalLineSearch));
+  slots.push_back(Address(list.pfHorizontalLineSearch));
+  for (auto f : list.pfEightPositionSad) slots.push_back(Address(f));
+  return slots;
+}
+
+struct Encoder {
+  SEncoderFuncList list;
+  SWelsSvcCodingParam param = wels_test::DefaultCodingParam();
+  wels_test::LogRecorder log;
+  sWelsEncCtx context;
+  Encoder() {
+    memset(&list, 0, sizeof(list));
+    memset(&context, 0, sizeof(context));
+    context.sLogCtx = *log.context();
+    context.pSvcParam = &param;
+    context.pFuncList = &list;
+  }
+};
+
+TEST(FunctionTableTest, EverySlotHoldsTheFormOfItsWord) {
+  for (uint32_t word : kWords) {
+    for (int usage : {CAMERA_VIDEO_REAL_TIME, SCREEN_CONTENT_REAL_TIME}) {
+      for (bool background : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "word 0x" << std::hex << word << std::dec << ", usage " << usage
+                                        << ", background detection " << background);
+        Encoder encoder;
+        encoder.param.iUsageType = usage;
+        encoder.param.bEnableBackgroundDetection = background;
+        WelsInitFunctionTable(&encoder.context, &encoder.param, word);
+        for (const Slot& slot : Slots()) {
+          EXPECT_EQ(slot.forms.For(word), slot.get(encoder.list)) << slot.name;
+        }
+        for (const Slot& slot : EmptySlots()) EXPECT_EQ(nullptr, slot.get(encoder.list)) << slot.name;
+        EXPECT_EQ(Address(FeatureAdaptationNothing), Address(encoder.list.pfFeatureAdaptationHook));
+        if (!background) {
+          EXPECT_EQ(Address(BackgroundSkipNever), Address(encoder.list.pfBackgroundSkip));
+        }
+        if (usage == CAMERA_VIDEO_REAL_TIME) {
+          EXPECT_EQ(Address(ScreenSkipNever), Address(encoder.list.pfScreenStaticSkip));
+        }
+        if (usage == CAMERA_VIDEO_REAL_TIME) {
+          for (const void* slot : ScreenOnlySlots(encoder.list)) EXPECT_EQ(nullptr, slot);
+          ASSERT_NE(nullptr, encoder.list.pfCheckDirectionalMv);
+          int32_t cost = 77;
+          EXPECT_FALSE(encoder.list.pfCheckDirectionalMv(nullptr, nullptr, 0, 0, 16, 16, &cost));
+          EXPECT_EQ(77, cost);
+        }
+        // Motion compensation is its initialiser's choice for the same word.
+        SWelsMcFuncTable mc;
+        WelsInitMcFuncs(&mc, word);
+        EXPECT_EQ(0, memcmp(&mc, &encoder.list.sMcFuncs, sizeof(mc)));
+      }
+    }
+  }
+}
+
+// The parameter-set strategies are not built yet: initialisation fails with 1,
+// after every slot was filled, and says why.
+TEST(FunctionTableTest, StrategyThatCannotBeMadeFailsAfterTheSlots) {
+  Encoder encoder;
+  EXPECT_EQ(1, WelsInitFunctionTable(&encoder.context, &encoder.param, kAvx2));
+  EXPECT_EQ(nullptr, encoder.list.pParametersetStrategy);
+  EXPECT_EQ(Address(WelsDctT4_avx2), Address(encoder.list.sTransformFuncs.pfDctT4));
+  EXPECT_TRUE(encoder.log.Has(WELS_LOG_ERROR, "WelsInitFunctionTable(), parameter-set strategy (1) not available yet"))
+      << encoder.log.Dump();
+}
+
+
+// The same input twice, for the portable form and the form under test.
+template <typename T, size_t N>
+struct TwoCopies {
+  alignas(32) T expected[N];
+  alignas(32) T actual[N];
+  explicit TwoCopies(const T* from) {
+    memcpy(expected, from, sizeof(expected));
+    memcpy(actual, from, sizeof(actual));
+  }
+};
+
+// Under each emulated processor too: the forms this processor's word puts in
+// the table run here and compute what the portable table computes.
+TEST(FunctionTableTest, TableOfThisProcessorComputesWhatThePortableTableDoes) {
+  Encoder host;
+  Encoder portable;
+  WelsInitFunctionTable(&host.context, &host.param, wels_test::HostFeatureWord());
+  WelsInitFunctionTable(&portable.context, &portable.param, 0);
+  wels_test::KernelRandom random;
+  constexpr int32_t kPitch = 32;
+  alignas(32) uint8_t source[16 * kPitch];
+  alignas(32) uint8_t prediction[16 * kPitch];
+  random.FillSamples(source, sizeof(source));
+  random.FillSamples(prediction, sizeof(prediction));
+
+  // Block copies.
+  const PBlockCopyFunc* host_copies = &host.list.sCopyFuncs.pfBlockCopy16x16;
+  const PBlockCopyFunc* portable_copies = &portable.list.sCopyFuncs.pfBlockCopy16x16;
+  for (size_t i = 0; i < sizeof(SBlockCopyKernels) / sizeof(PBlockCopyFunc); ++i) {
+    alignas(32) uint8_t expected[16 * kPitch] = {};
+    alignas(32) uint8_t actual[16 * kPitch] = {};
+    portable_copies[i](expected, kPitch, source, kPitch);
+    host_copies[i](actual, kPitch, source, kPitch);
+    EXPECT_EQ(0, memcmp(expected, actual, sizeof(actual))) << "copy slot " << i;
+  }
+
+  // Forward transforms.
+  const SForwardTransformKernels& ht = host.list.sTransformFuncs;
+  const SForwardTransformKernels& pt = portable.list.sTransformFuncs;
+  for (auto slot : {&SForwardTransformKernels::pfDctT4, &SForwardTransformKernels::pfDctFourT4,
+                    &SForwardTransformKernels::pfTransformSkip4x4}) {
+    alignas(32) int16_t expected[64] = {};
+    alignas(32) int16_t actual[64] = {};
+    (pt.*slot)(expected, source, kPitch, prediction, kPitch);
+    (ht.*slot)(actual, source, kPitch, prediction, kPitch);
+    EXPECT_TRUE(wels_test::SameValues(expected, actual, 64));
+  }
+  {
+    alignas(32) uint8_t source16[16 * 16];
+    random.FillSamples(source16, sizeof(source16));
+    alignas(32) int16_t expected[256];
+    alignas(32) int16_t actual[256];
+    pt.pfDctFourT8(expected, source16, prediction);
+    ht.pfDctFourT8(actual, source16, prediction);
+    EXPECT_TRUE(wels_test::SameValues(expected, actual, 256)) << "8x8 transforms";
+    alignas(32) int16_t expected_dc[16];
+    alignas(32) int16_t actual_dc[16];
+    pt.pfHadamardT4Dc(expected_dc, expected);
+    ht.pfHadamardT4Dc(actual_dc, expected);
+    EXPECT_TRUE(wels_test::SameValues(expected_dc, actual_dc, 16)) << "luma DC transform";
+  }
+
+  // Dequantisation and reconstruction, levels well inside 16 bits.
+  const SReconstructionKernels& hr = host.list.sReconstructionFuncs;
+  const SReconstructionKernels& pr = portable.list.sReconstructionFuncs;
+  alignas(32) int16_t levels[256];
+  random.FillCoefficients(levels, 256, 40, 50);
+  const uint16_t multipliers[8] = {10, 13, 10, 13, 13, 16, 13, 16};
+  for (auto slot : {&SReconstructionKernels::pfDequant4x4, &SReconstructionKernels::pfDequant4x4Flat,
+                    &SReconstructionKernels::pfDequantFour4x4}) {
+    TwoCopies<int16_t, 64> c(levels);
+    (pr.*slot)(c.expected, multipliers);
+    (hr.*slot)(c.actual, multipliers);
+    EXPECT_TRUE(wels_test::SameValues(c.expected, c.actual, 64));
+  }
+  {
+    TwoCopies<int16_t, 16> c(levels);
+    pr.pfDequantIHadamard4x4(c.expected, 10);
+    hr.pfDequantIHadamard4x4(c.actual, 10);
+    EXPECT_TRUE(wels_test::SameValues(c.expected, c.actual, 16)) << "luma DC dequantisation";
+  }
+  for (auto slot : {&SReconstructionKernels::pfIDctT4Rec, &SReconstructionKernels::pfIDctFourT4Rec,
+                    &SReconstructionKernels::pfIDctRecI16x16Dc, &SReconstructionKernels::pfTransformSkipRec4x4}) {
+    alignas(32) uint8_t expected[16 * kPitch] = {};
+    alignas(32) uint8_t actual[16 * kPitch] = {};
+    (pr.*slot)(expected, kPitch, prediction, kPitch, levels);
+    (hr.*slot)(actual, kPitch, prediction, kPitch, levels);
+    EXPECT_EQ(0, memcmp(expected, actual, sizeof(actual)));
+  }
+  for (auto slot : {&SReconstructionKernels::pfIDctT8Rec, &SReconstructionKernels::pfIDctFourT8Rec}) {
+    TwoCopies<uint8_t, 16 * kPitch> rec(prediction);
+    TwoCopies<int16_t, 256> coefficients(levels);
+    (pr.*slot)(rec.expected, coefficients.expected);
+    (hr.*slot)(rec.actual, coefficients.actual);
+    EXPECT_EQ(0, memcmp(rec.expected, rec.actual, sizeof(rec.actual)));
+  }
+
+  // Border expansion of a 64 x 32 picture's planes.
+  const int32_t widths[3] = {64, 32, 32};
+  const int32_t heights[3] = {32, 16, 16};
+  const int32_t strides[3] = {64 + 2 * kLumaBorder, 32 + 2 * kChromaBorder, 32 + 2 * kChromaBorder};
+  std::vector<uint8_t> planes[2][3];
+  uint8_t* origins[2][3];
+  for (int32_t p = 0; p < 3; ++p) {
+    const int32_t border = p == 0 ? kLumaBorder : kChromaBorder;
+    for (int32_t t = 0; t < 2; ++t) {
+      planes[t][p].assign(static_cast<size_t>(strides[p]) * (heights[p] + 2 * border) + 32, 0);
+      uint8_t* base = planes[t][p].data() + (32 - reinterpret_cast<uintptr_t>(planes[t][p].data()) % 32) % 32;
+      origins[t][p] = base + border * strides[p] + border;
+      for (int32_t y = 0; y < heights[p]; ++y) random.FillSamples(origins[t][p] + y * strides[p], widths[p]);
+      if (t == 1) {
+        for (int32_t y = 0; y < heights[p]; ++y) {
+          memcpy(origins[1][p] + y * strides[p], origins[0][p] + y * strides[p], widths[p]);
+        }
+      }
+    }
+  }
+  WelsExpandPicture(origins[0], widths[0], heights[0], strides, portable.list.sExpandPicFunc.pfExpandLumaBorder,
+                    portable.list.sExpandPicFunc.pfExpandChromaBorder);
+  WelsExpandPicture(origins[1], widths[0], heights[0], strides, host.list.sExpandPicFunc.pfExpandLumaBorder,
+                    host.list.sExpandPicFunc.pfExpandChromaBorder);
+  for (int32_t p = 0; p < 3; ++p) {
+    const int32_t border = p == 0 ? kLumaBorder : kChromaBorder;
+    const size_t bytes = static_cast<size_t>(strides[p]) * (heights[p] + 2 * border);
+    EXPECT_EQ(0, memcmp(origins[0][p] - border * strides[p] - border, origins[1][p] - border * strides[p] - border,
+                        bytes))
+        << "plane " << p;
+  }
+}
+
+}  // namespace
+}  // namespace wels

@@ -1,0 +1,19 @@
+#ifndef CODEC_ENCODER_MEMORY_ZERO_H_
+#define CODEC_ENCODER_MEMORY_ZERO_H_
+
+// Zeroing of working blocks (coefficient buffers, caches) whose size is a
+// multiple of 8 or 64 bytes.
+
+#include <stdint.h>
+
+namespace wels {
+
+// (block, size in bytes)
+typedef void (*PSetMemoryZeroFunc)(void* block, int32_t size);
+
+// The portable form: a byte fill.
+void WelsSetMemZero_c(void* block, int32_t size);
+
+}  // namespace wels
+
+#endif  // CODEC_ENCODER_MEMORY_ZERO_H_

@@ -1,0 +1,37 @@
+#ifndef CODEC_ENCODER_PARAM_SVC_H_
+#define CODEC_ENCODER_PARAM_SVC_H_
+
+// The encoder's coding parameter record: the caller's extended parameter
+// record, laid out as it is, followed by the per-layer temporal settings and
+// the values derived from them. Validation corrects it in place; every part
+// of the encoder reads the context's validated copy.
+
+#include <stdint.h>
+
+#include "codec/api/codec_app_def.h"
+
+namespace wels {
+
+constexpr int32_t kMaxTemporalLevels = 17;  // coding indexes 0..16 of a GOP
+
+// The temporal settings of one spatial layer.
+struct SSpatialLayerInternal {
+  float fInputFrameRate;
+  float fOutputFrameRate;
+  int32_t iTemporalResolution;   // log2(fMaxFrameRate / fOutputFrameRate)
+  int32_t iDecompositionStages;  // temporal decomposition stages left for the layer
+  uint8_t uiCodingIdx2TemporalId[kMaxTemporalLevels];  // 255: index not coded
+  int32_t iHighestTemporalId;
+};
+
+struct SWelsSvcCodingParam : SWelsEncParamExt {
+  SSpatialLayerInternal sLayerInternals[MAX_SPATIAL_LAYER_NUM];
+  uint32_t uiGopSize;         // 1, 2, 4 or 8, from the temporal layer count
+  bool bThreadedDeblocking;   // iMultipleThreadIdc != 1
+  int32_t iGopStages;         // log2(uiGopSize)
+  int32_t iMaxNumRefFrame;    // the most reference frames ever required
+};
+
+}  // namespace wels
+
+#endif  // CODEC_ENCODER_PARAM_SVC_H_
