@@ -225,7 +225,7 @@ TEST_P(TwoApplicationsTest, HearEachOtherThroughTheForwardingStandIn) {
   for (Side* side : {&alice, &bob}) ASSERT_EQ(0, side->app->Call("push " + side->push_raw));
   for (Side* side : {&alice, &bob}) {
     side->pushed = ParseTimed(side->app->WaitForEventPrefix("pushed:", 1, kStepMs), "pushed:");
-    ASSERT_EQ(1000, side->pushed.value) << side->name;
+    ASSERT_EQ(kiv_test::kCallMaterialSeconds * 100, side->pushed.value) << side->name;
     EXPECT_EQ("", side->app->WaitForEventPrefix("push-refused:", 1, 0)) << side->name;
     side->heard_start =
         ParseTimed(side->app->WaitForEventPrefix("heard-start:", 1, kStepMs), "heard-start:");
@@ -313,7 +313,7 @@ TEST_P(EchoLoopTest, TheCancellerTakesTheEchoOffWhatReturns) {
   ASSERT_EQ(0, bob_.app->Call("loop"));
   ASSERT_EQ(0, alice_.app->Call("push " + alice_.push_raw));
   alice_.pushed = ParseTimed(alice_.app->WaitForEventPrefix("pushed:", 1, kStepMs), "pushed:");
-  ASSERT_EQ(1000, alice_.pushed.value);
+  ASSERT_EQ(kiv_test::kCallMaterialSeconds * 100, alice_.pushed.value);
   alice_.heard_start =
       ParseTimed(alice_.app->WaitForEventPrefix("heard-start:", 1, kStepMs), "heard-start:");
   ASSERT_EQ(16000, alice_.heard_start.value);

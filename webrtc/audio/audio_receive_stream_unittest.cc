@@ -11,6 +11,7 @@
 #include "webrtc/call/rtp_stream_receiver_controller.h"
 #include "webrtc/logging/rtc_event_log/rtc_event_log.h"
 #include "webrtc/modules/audio_coding/codecs/builtin/builtin_audio_decoder_factory.h"
+#include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/rtcp_packet_test_util.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_packet/sender_report.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet_received.h"
@@ -198,7 +199,8 @@ TEST_F(AudioReceiveStreamTest, TheReceivedPacketSummaryIsReportedOncePerMaturedW
 }
 
 // The stream over a real channel, driven as the A/V synchroniser drives it.
-// The counting mixer keeps the device's playout from pulling the stream.
+// The test pulls the playout itself: the device's playout, which starting
+// the stream starts, is stopped so that nothing else pulls the channel.
 class AudioReceiveStreamSyncTest : public AudioReceiveStreamTest {
  protected:
   std::unique_ptr<internal::AudioReceiveStream> MakeStreamOverTheChannel() {
@@ -238,6 +240,7 @@ class AudioReceiveStreamSyncTest : public AudioReceiveStreamTest {
 TEST_F(AudioReceiveStreamSyncTest, SyncInfoComesWithMediaAndTheSenderReport) {
   auto stream = MakeStreamOverTheChannel();
   stream->Start();
+  ASSERT_EQ(0, base_->audio_device_module()->StopPlayout());
   EXPECT_EQ(kRemoteSsrc, stream->SyncId());
   EXPECT_FALSE(stream->GetSyncInfo()) << "nothing received";
 
