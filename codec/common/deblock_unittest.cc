@@ -38,7 +38,7 @@ Samples ModelLine(Samples s, bool chroma, int bS, int alpha, int beta, int tc) {
   if (bS < 4) {
     const int tC0 = chroma ? tc - 1 : tc;
     const int tC = chroma ? tC0 + 1 : tC0 + (ap < beta ? 1 : 0) + (aq < beta ? 1 : 0);
-    const int delta = ModelClip3(-tC, tC, (((q0 - p0) << 2) + (p1 - q1) + 4) >> 3);
+    const int delta = ModelClip3(-tC, tC, (4 * (q0 - p0) + (p1 - q1) + 4) >> 3);
     s[3] = ModelClip3(0, 255, p0 + delta);
     s[4] = ModelClip3(0, 255, q0 - delta);
     if (!chroma && ap < beta)

@@ -1,7 +1,8 @@
 // Drives the motion-compensation kernels at fuzzer vectors (clamped into the
-// picture border as the decoder clamps stream vectors), and the inverse
-// transforms and dequantisation at any 16-bit levels, through every form the
-// processor runs. Nothing may read or write outside its buffers or hit
+// picture border as the decoder clamps stream vectors), the inverse
+// transforms and dequantisation at any 16-bit levels, and the deblocking
+// edge filters at every table index (the drivers bound indexA and indexB to
+// 0..51) on any samples, through every form the processor runs. Nothing may read or write outside its buffers or hit
 // undefined behaviour; the exact forms must equal the portable ones.
 
 #include <stdint.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 
 #include "codec/common/cpu_features.h"
+#include "codec/common/deblock.h"
 #include "codec/common/expand_picture.h"
 #include "codec/common/h264_tables.h"
 #include "codec/common/mc.h"
@@ -137,6 +139,57 @@ void FuzzReconstruction(Input& in, uint32_t host) {
   }
 }
 
+// One luma and one chroma segment across each kind of edge, thresholds and
+// clipping values looked up as the drivers look them up.
+void FuzzDeblocking(Input& in, uint32_t host) {
+  constexpr int kStride = 24;
+  uint8_t samples[3][kStride * kStride];
+  for (auto& plane : samples)
+    for (uint8_t& s : plane)
+      s = in.Byte();
+  const int index_a = in.Byte() % 52, index_b = in.Byte() % 52;
+  const int alpha = g_kuiDeblockAlphaBeta[index_a][0], beta = g_kuiDeblockAlphaBeta[index_b][1];
+  int8_t luma_tc[4], chroma_tc[4];
+  for (int k = 0; k < 4; ++k) {
+    const int bs = in.Byte() % 4;
+    luma_tc[k] = static_cast<int8_t>(bs == 0 ? -1 : g_kiDeblockTc0[index_a][bs - 1]);
+    chroma_tc[k] = static_cast<int8_t>(luma_tc[k] + 1);
+  }
+  uint8_t counts[24];
+  for (uint8_t& c : counts)
+    c = in.Byte();
+  uint8_t want[3][kStride * kStride], got[3][kStride * kStride];
+  for (uint32_t i = 0; i < kWordCount; ++i) {
+    SDeblockKernelTable t;
+    WelsInitDeblockFuncs(&t, Words(host, i));
+    PNonZeroCountToFlagsFunc flags;
+    WelsInitNonZeroCountToFlagsFunc(&flags, Words(host, i));
+    uint8_t(*out)[kStride * kStride] = i == 0 ? want : got;
+    memcpy(out, samples, sizeof samples);
+    uint8_t* y = out[0] + 4 * kStride + 4;
+    uint8_t* cb = out[1] + 4 * kStride + 4;
+    uint8_t* cr = out[2] + 4 * kStride + 4;
+    t.pfLumaLt4V(y, kStride, alpha, beta, luma_tc);
+    t.pfLumaEq4H(y + 2, kStride, alpha, beta);
+    t.pfLumaLt4H(y + 1, kStride, alpha, beta, luma_tc);
+    t.pfLumaEq4V(y + 3 * kStride, kStride, alpha, beta);
+    t.pfChromaLt4V(cb, cr, kStride, alpha, beta, chroma_tc);
+    t.pfChromaEq4H(cb + 1, cr + 1, kStride, alpha, beta);
+    t.pfChromaLt4H(cb + 9, cr + 9, kStride, alpha, beta, chroma_tc);
+    t.pfChromaEq4V(cb + 9 * kStride, cr + 9 * kStride, kStride, alpha, beta);
+    t.pfChromaPlaneLt4H(cr + 4, kStride, alpha, beta, chroma_tc);
+    t.pfChromaPlaneEq4V(cb + 5 * kStride, kStride, alpha, beta);
+    uint8_t flag_bytes[24];
+    memcpy(flag_bytes, counts, sizeof counts);
+    flags(flag_bytes);
+    for (int k = 0; k < 24; ++k)
+      if (flag_bytes[k] != (counts[k] != 0))
+        abort();
+    if (i != 0 && memcmp(want, got, sizeof want) != 0)
+      abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -145,5 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
   FuzzReconstruction(in, host);
   FuzzMotionCompensation(in, *picture, host);
+  FuzzDeblocking(in, host);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "codec/common/cpu_features.h"
@@ -117,7 +118,7 @@ struct CavlcResult {
 
 CavlcResult Cavlc(PCavlcParamCalFunc fn, const std::vector<int16_t>& scanned, int32_t last_index) {
   alignas(16) int16_t coef[16] = {};
-  memcpy(coef, scanned.data(), scanned.size() * sizeof(int16_t));
+  std::copy(scanned.begin(), scanned.end(), coef);
   alignas(16) int16_t level[19];
   alignas(16) uint8_t run[16];
   int32_t total = -1;

@@ -140,7 +140,7 @@ int32_t Run(const BlockShape& shape, const Inputs& in, uint64_t* best_score = nu
     int from[kNodes];
     int32_t chosen[kNodes];
     for (Node& n : next)
-      n.score = kUnreached;
+      n = {kUnreached, 0, 0, 0};
     const int32_t candidates[2] = {q == 1 ? 0 : q - 1, q};
     for (const int32_t level : candidates) {
       uint64_t score[kNodes], dist[kNodes], total[kNodes];
@@ -149,7 +149,7 @@ int32_t Run(const BlockShape& shape, const Inputs& in, uint64_t* best_score = nu
       for (int k = 0; k < kNodes; ++k) {
         score[k] = node[k].score;
         dist[k] = k == 0 && shape.round_first && i == 0 ? Distortion(shape, in, pos, level, true) : plain;
-        if (level == 0) {
+        if (level == 0 || score[k] == kUnreached) {
           rate[k] = k == 0 ? 0 : zero_flag;
           continue;
         }
