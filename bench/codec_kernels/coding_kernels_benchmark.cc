@@ -7,6 +7,7 @@
 #include <string>
 
 #include "benchmark/benchmark.h"
+#include "bench/codec_kernels/register_form.h"
 #include "codec/common/cpu_features.h"
 #include "codec/common/deblock.h"
 #include "codec/common/h264_tables.h"
@@ -19,14 +20,6 @@
 namespace wels {
 namespace {
 
-bool Runs(uint32_t flags) { return (WelsCpuFeatureDetect(nullptr) & flags) == flags; }
-
-template <typename Fn, typename... Args>
-void Add(const std::string& name, uint32_t flags, Fn fn, Args... args) {
-  if (!Runs(flags))
-    return;
-  benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { fn(s, args...); });
-}
 
 // Coefficients as a residual gives them: mostly small, some zero.
 struct Coefficients {
@@ -230,54 +223,54 @@ void ChromaLt4(benchmark::State& state, PDeblockChromaLt4Func fn) {
 }
 
 int RegisterAll() {
-  Add("Quant/plain_loop/16", 0, PlainQuantLoop, 16);
-  Add("Quant/WelsQuant4x4_c", 0, Quant, WelsQuant4x4_c, 16);
-  Add("Quant/WelsQuant4x4_sse2", CPU_FEATURE_SSE2, Quant, WelsQuant4x4_sse2, 16);
-  Add("Quant/WelsQuant4x4_avx2", CPU_FEATURE_AVX2, Quant, WelsQuant4x4_avx2, 16);
-  Add("Quant/plain_loop/64", 0, PlainQuantLoop, 64);
-  Add("Quant/WelsQuantFour4x4_c", 0, Quant, WelsQuantFour4x4_c, 64);
-  Add("Quant/WelsQuantFour4x4_sse2", CPU_FEATURE_SSE2, Quant, WelsQuantFour4x4_sse2, 64);
-  Add("Quant/WelsQuantFour4x4_avx2", CPU_FEATURE_AVX2, Quant, WelsQuantFour4x4_avx2, 64);
-  Add("Quant/WelsQuant8x8_c", 0, Quant8x8, WelsQuant8x8_c);
-  Add("Quant/WelsQuant8x8_sse2", CPU_FEATURE_SSE2, Quant8x8, WelsQuant8x8_sse2);
-  Add("Quant/WelsQuant8x8_avx2", CPU_FEATURE_AVX2, Quant8x8, WelsQuant8x8_avx2);
-  Add("Statistics/plain_count_loop/16", 0, PlainCountLoop, 16);
-  Add("Statistics/WelsGetNoneZeroCount_c", 0, Statistic, WelsGetNoneZeroCount_c);
-  Add("Statistics/WelsGetNoneZeroCount_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetNoneZeroCount_sse2);
-  Add("Statistics/WelsGetNoneZeroCount_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetNoneZeroCount_sse42);
-  Add("Statistics/WelsGetLastNonZero16_c", 0, Statistic, WelsGetLastNonZero16_c);
-  Add("Statistics/WelsGetLastNonZero16_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetLastNonZero16_sse2);
-  Add("Statistics/WelsGetLastNonZero16_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetLastNonZero16_sse42);
-  Add("Statistics/WelsCalculateSingleCtr4x4_c", 0, Statistic, WelsCalculateSingleCtr4x4_c);
-  Add("Statistics/WelsCalculateSingleCtr4x4_sse2", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr4x4_sse2);
-  Add("Statistics/plain_count_loop/64", 0, PlainCountLoop, 64);
-  Add("Statistics/WelsGetLastNonZero64_c", 0, Statistic, WelsGetLastNonZero64_c);
-  Add("Statistics/WelsGetLastNonZero64_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetLastNonZero64_sse2);
-  Add("Statistics/WelsGetLastNonZero64_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetLastNonZero64_sse42);
-  Add("Statistics/WelsGetLastNonZero64_avx2", CPU_FEATURE_AVX2, Statistic, WelsGetLastNonZero64_avx2);
-  Add("Statistics/WelsCalculateSingleCtr8x8_c", 0, Statistic, WelsCalculateSingleCtr8x8_c);
-  Add("Statistics/WelsCalculateSingleCtr8x8_sse2", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr8x8_sse2);
-  Add("Statistics/WelsCalculateSingleCtr8x8_avx2", CPU_FEATURE_AVX2, Statistic, WelsCalculateSingleCtr8x8_avx2);
-  Add("Scan/plain_copy_loop/16", 0, PlainCopyLoop, 16);
-  Add("Scan/WelsScan4x4_c", 0, Scan, WelsScan4x4_c);
-  Add("Scan/WelsScan4x4_sse2", CPU_FEATURE_SSE2, Scan, WelsScan4x4_sse2);
-  Add("Scan/WelsScan4x4_ssse3", CPU_FEATURE_SSSE3, Scan, WelsScan4x4_ssse3);
-  Add("Scan/WelsScan4x4Ac_c", 0, Scan, WelsScan4x4Ac_c);
-  Add("Scan/WelsScan4x4Ac_sse2", CPU_FEATURE_SSE2, Scan, WelsScan4x4Ac_sse2);
-  Add("Scan/plain_copy_loop/64", 0, PlainCopyLoop, 64);
-  Add("Scan/WelsScan8x8_c", 0, Scan, WelsScan8x8_c);
-  Add("Scan/WelsScan8x8_sse2", CPU_FEATURE_SSE2, Scan, WelsScan8x8_sse2);
-  Add("Scan/WelsScan8x8_ssse3", CPU_FEATURE_SSSE3, Scan, WelsScan8x8_ssse3);
-  Add("Cavlc/plain_count_loop/16", 0, PlainCountLoop, 16);
-  Add("Cavlc/WelsCavlcParamCal_c", 0, Cavlc, WelsCavlcParamCal_c);
-  Add("Cavlc/WelsCavlcParamCal_sse42", CPU_FEATURE_SSE42, Cavlc, WelsCavlcParamCal_sse42);
-  Add("Trellis/plain_quant/64", 0, Quant, WelsQuantFour4x4_c, 64);
-  Add("Trellis/WelsTrellisQuant4x4_c", 0, Trellis, WelsTrellisQuant4x4_c, 16);
-  Add("Trellis/WelsTrellisQuant4x4_sse2", CPU_FEATURE_SSE2, Trellis, WelsTrellisQuant4x4_sse2, 16);
-  Add("Trellis/WelsTrellisQuant4x4_ssse3", CPU_FEATURE_SSSE3, Trellis, WelsTrellisQuant4x4_ssse3, 16);
-  Add("Trellis/WelsTrellisQuant8x8_c", 0, Trellis, WelsTrellisQuant8x8_c, 64);
-  Add("Trellis/WelsTrellisQuant8x8_sse2", CPU_FEATURE_SSE2, Trellis, WelsTrellisQuant8x8_sse2, 64);
-  Add("Trellis/WelsTrellisQuant8x8_ssse3", CPU_FEATURE_SSSE3, Trellis, WelsTrellisQuant8x8_ssse3, 64);
+  RegisterForm("Quant/plain_loop/16", 0, PlainQuantLoop, 16);
+  RegisterForm("Quant/WelsQuant4x4_c", 0, Quant, WelsQuant4x4_c, 16);
+  RegisterForm("Quant/WelsQuant4x4_sse2", CPU_FEATURE_SSE2, Quant, WelsQuant4x4_sse2, 16);
+  RegisterForm("Quant/WelsQuant4x4_avx2", CPU_FEATURE_AVX2, Quant, WelsQuant4x4_avx2, 16);
+  RegisterForm("Quant/plain_loop/64", 0, PlainQuantLoop, 64);
+  RegisterForm("Quant/WelsQuantFour4x4_c", 0, Quant, WelsQuantFour4x4_c, 64);
+  RegisterForm("Quant/WelsQuantFour4x4_sse2", CPU_FEATURE_SSE2, Quant, WelsQuantFour4x4_sse2, 64);
+  RegisterForm("Quant/WelsQuantFour4x4_avx2", CPU_FEATURE_AVX2, Quant, WelsQuantFour4x4_avx2, 64);
+  RegisterForm("Quant/WelsQuant8x8_c", 0, Quant8x8, WelsQuant8x8_c);
+  RegisterForm("Quant/WelsQuant8x8_sse2", CPU_FEATURE_SSE2, Quant8x8, WelsQuant8x8_sse2);
+  RegisterForm("Quant/WelsQuant8x8_avx2", CPU_FEATURE_AVX2, Quant8x8, WelsQuant8x8_avx2);
+  RegisterForm("Statistics/plain_count_loop/16", 0, PlainCountLoop, 16);
+  RegisterForm("Statistics/WelsGetNoneZeroCount_c", 0, Statistic, WelsGetNoneZeroCount_c);
+  RegisterForm("Statistics/WelsGetNoneZeroCount_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetNoneZeroCount_sse2);
+  RegisterForm("Statistics/WelsGetNoneZeroCount_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetNoneZeroCount_sse42);
+  RegisterForm("Statistics/WelsGetLastNonZero16_c", 0, Statistic, WelsGetLastNonZero16_c);
+  RegisterForm("Statistics/WelsGetLastNonZero16_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetLastNonZero16_sse2);
+  RegisterForm("Statistics/WelsGetLastNonZero16_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetLastNonZero16_sse42);
+  RegisterForm("Statistics/WelsCalculateSingleCtr4x4_c", 0, Statistic, WelsCalculateSingleCtr4x4_c);
+  RegisterForm("Statistics/WelsCalculateSingleCtr4x4_sse2", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr4x4_sse2);
+  RegisterForm("Statistics/plain_count_loop/64", 0, PlainCountLoop, 64);
+  RegisterForm("Statistics/WelsGetLastNonZero64_c", 0, Statistic, WelsGetLastNonZero64_c);
+  RegisterForm("Statistics/WelsGetLastNonZero64_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetLastNonZero64_sse2);
+  RegisterForm("Statistics/WelsGetLastNonZero64_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetLastNonZero64_sse42);
+  RegisterForm("Statistics/WelsGetLastNonZero64_avx2", CPU_FEATURE_AVX2, Statistic, WelsGetLastNonZero64_avx2);
+  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_c", 0, Statistic, WelsCalculateSingleCtr8x8_c);
+  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_sse2", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr8x8_sse2);
+  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_avx2", CPU_FEATURE_AVX2, Statistic, WelsCalculateSingleCtr8x8_avx2);
+  RegisterForm("Scan/plain_copy_loop/16", 0, PlainCopyLoop, 16);
+  RegisterForm("Scan/WelsScan4x4_c", 0, Scan, WelsScan4x4_c);
+  RegisterForm("Scan/WelsScan4x4_sse2", CPU_FEATURE_SSE2, Scan, WelsScan4x4_sse2);
+  RegisterForm("Scan/WelsScan4x4_ssse3", CPU_FEATURE_SSSE3, Scan, WelsScan4x4_ssse3);
+  RegisterForm("Scan/WelsScan4x4Ac_c", 0, Scan, WelsScan4x4Ac_c);
+  RegisterForm("Scan/WelsScan4x4Ac_sse2", CPU_FEATURE_SSE2, Scan, WelsScan4x4Ac_sse2);
+  RegisterForm("Scan/plain_copy_loop/64", 0, PlainCopyLoop, 64);
+  RegisterForm("Scan/WelsScan8x8_c", 0, Scan, WelsScan8x8_c);
+  RegisterForm("Scan/WelsScan8x8_sse2", CPU_FEATURE_SSE2, Scan, WelsScan8x8_sse2);
+  RegisterForm("Scan/WelsScan8x8_ssse3", CPU_FEATURE_SSSE3, Scan, WelsScan8x8_ssse3);
+  RegisterForm("Cavlc/plain_count_loop/16", 0, PlainCountLoop, 16);
+  RegisterForm("Cavlc/WelsCavlcParamCal_c", 0, Cavlc, WelsCavlcParamCal_c);
+  RegisterForm("Cavlc/WelsCavlcParamCal_sse42", CPU_FEATURE_SSE42, Cavlc, WelsCavlcParamCal_sse42);
+  RegisterForm("Trellis/plain_quant/64", 0, Quant, WelsQuantFour4x4_c, 64);
+  RegisterForm("Trellis/WelsTrellisQuant4x4_c", 0, Trellis, WelsTrellisQuant4x4_c, 16);
+  RegisterForm("Trellis/WelsTrellisQuant4x4_sse2", CPU_FEATURE_SSE2, Trellis, WelsTrellisQuant4x4_sse2, 16);
+  RegisterForm("Trellis/WelsTrellisQuant4x4_ssse3", CPU_FEATURE_SSSE3, Trellis, WelsTrellisQuant4x4_ssse3, 16);
+  RegisterForm("Trellis/WelsTrellisQuant8x8_c", 0, Trellis, WelsTrellisQuant8x8_c, 64);
+  RegisterForm("Trellis/WelsTrellisQuant8x8_sse2", CPU_FEATURE_SSE2, Trellis, WelsTrellisQuant8x8_sse2, 64);
+  RegisterForm("Trellis/WelsTrellisQuant8x8_ssse3", CPU_FEATURE_SSSE3, Trellis, WelsTrellisQuant8x8_ssse3, 64);
   struct IntraForm {
     const char* name;
     uint32_t flags;
@@ -303,22 +296,22 @@ int RegisterAll() {
   int last_size = 0;
   for (const IntraForm& f : intra) {
     if (f.size != last_size)
-      Add("Intra/memset/" + std::to_string(f.size) + "x" + std::to_string(f.size), 0, PredictionMemset, f.size);
+      RegisterForm("Intra/memset/" + std::to_string(f.size) + "x" + std::to_string(f.size), 0, PredictionMemset, f.size);
     last_size = f.size;
-    Add("Intra/" + std::string(f.name), f.flags, Intra, f.fn);
+    RegisterForm("Intra/" + std::string(f.name), f.flags, Intra, f.fn);
   }
-  Add("Deblock/read_loop/16_lines", 0, EdgeReadLoop, 16);
-  Add("Deblock/WelsDeblockLumaLt4V_c", 0, LumaLt4, WelsDeblockLumaLt4V_c, true);
-  Add("Deblock/WelsDeblockLumaLt4V_ssse3", CPU_FEATURE_SSSE3, LumaLt4, WelsDeblockLumaLt4V_ssse3, true);
-  Add("Deblock/WelsDeblockLumaLt4H_c", 0, LumaLt4, WelsDeblockLumaLt4H_c, false);
-  Add("Deblock/WelsDeblockLumaLt4H_ssse3", CPU_FEATURE_SSSE3, LumaLt4, WelsDeblockLumaLt4H_ssse3, false);
-  Add("Deblock/WelsDeblockLumaEq4V_c", 0, LumaEq4, WelsDeblockLumaEq4V_c);
-  Add("Deblock/WelsDeblockLumaEq4V_ssse3", CPU_FEATURE_SSSE3, LumaEq4, WelsDeblockLumaEq4V_ssse3);
-  Add("Deblock/read_loop/8_lines", 0, EdgeReadLoop, 8);
-  Add("Deblock/WelsDeblockChromaLt4V_c", 0, ChromaLt4, WelsDeblockChromaLt4V_c);
-  Add("Deblock/WelsDeblockChromaLt4V_ssse3", CPU_FEATURE_SSSE3, ChromaLt4, WelsDeblockChromaLt4V_ssse3);
-  Add("Deblock/WelsDeblockChromaLt4H_c", 0, ChromaLt4, WelsDeblockChromaLt4H_c);
-  Add("Deblock/WelsDeblockChromaLt4H_ssse3", CPU_FEATURE_SSSE3, ChromaLt4, WelsDeblockChromaLt4H_ssse3);
+  RegisterForm("Deblock/read_loop/16_lines", 0, EdgeReadLoop, 16);
+  RegisterForm("Deblock/WelsDeblockLumaLt4V_c", 0, LumaLt4, WelsDeblockLumaLt4V_c, true);
+  RegisterForm("Deblock/WelsDeblockLumaLt4V_ssse3", CPU_FEATURE_SSSE3, LumaLt4, WelsDeblockLumaLt4V_ssse3, true);
+  RegisterForm("Deblock/WelsDeblockLumaLt4H_c", 0, LumaLt4, WelsDeblockLumaLt4H_c, false);
+  RegisterForm("Deblock/WelsDeblockLumaLt4H_ssse3", CPU_FEATURE_SSSE3, LumaLt4, WelsDeblockLumaLt4H_ssse3, false);
+  RegisterForm("Deblock/WelsDeblockLumaEq4V_c", 0, LumaEq4, WelsDeblockLumaEq4V_c);
+  RegisterForm("Deblock/WelsDeblockLumaEq4V_ssse3", CPU_FEATURE_SSSE3, LumaEq4, WelsDeblockLumaEq4V_ssse3);
+  RegisterForm("Deblock/read_loop/8_lines", 0, EdgeReadLoop, 8);
+  RegisterForm("Deblock/WelsDeblockChromaLt4V_c", 0, ChromaLt4, WelsDeblockChromaLt4V_c);
+  RegisterForm("Deblock/WelsDeblockChromaLt4V_ssse3", CPU_FEATURE_SSSE3, ChromaLt4, WelsDeblockChromaLt4V_ssse3);
+  RegisterForm("Deblock/WelsDeblockChromaLt4H_c", 0, ChromaLt4, WelsDeblockChromaLt4H_c);
+  RegisterForm("Deblock/WelsDeblockChromaLt4H_ssse3", CPU_FEATURE_SSSE3, ChromaLt4, WelsDeblockChromaLt4H_ssse3);
   return 0;
 }
 
