@@ -35,7 +35,6 @@ Plane& SharedPlane() {
   return *plane;
 }
 
-
 const char* PositionName(int pos) {
   static const char* kNames[16] = {"G", "d", "h", "n", "a", "e", "i", "p", "b", "f", "j", "q", "c", "g", "k", "r"};
   return kNames[pos];
