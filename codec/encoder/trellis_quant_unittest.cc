@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -365,27 +366,41 @@ TEST(TrellisQuantTest, ScoreOfTheChosenPathIsItsCost) {
   }
 }
 
+// The contexts of the highest index do not matter: no flag is coded there.
+// (8x8 blocks have no context for index 63 at all; the cost model above
+// codes no flags there either.)
 TEST(TrellisQuantTest, TheLastIndexOfABlockCodesNoFlags) {
   KernelRandom random;
-  for (const Kind kind : {k4x4, k8x8}) {
-    Block b(kind, random);
-    const int top = b.n - 1;
-    b.orig[b.scan[top]] = 70;
-    b.orig[b.scan[3]] = -25;
-    b.Quantise(random, 20);
-    b.lambda2 = 3000;
-    alignas(16) int16_t want[64], got[64];
-    const int32_t result = b.Run(b.Portable(), want);
-    for (int s = 0; s < 128; s += 9) {
-      const int sig_ctx = kind == k8x8 ? 14 : top;  // 8x8: no table entry for 63 exists
-      if (kind == k4x4) {
-        b.sig[sig_ctx] = static_cast<uint8_t>(s);
-        b.last_states[top] = static_cast<uint8_t>(127 - s);
-      }
-      ASSERT_EQ(b.Run(b.Portable(), got), result);
-      ASSERT_TRUE(wels_test::SameValues(want, got, b.n));
-    }
+  Block b(k4x4, random);
+  b.orig[b.scan[15]] = 70;
+  b.orig[b.scan[3]] = -25;
+  b.Quantise(random, 20);
+  ASSERT_EQ(b.last, 15);
+  b.lambda2 = 3000;
+  auto score = [&b] {
+    alignas(16) int16_t out[64];
+    memcpy(out, b.dct, sizeof out);
+    uint64_t best = 0;
+    trellis::Run<trellis::PortableTotals>(
+        trellis::Shape4x4(0),
+        {b.unquant, b.scan, b.lambda2, b.last, b.orig, b.quant, out, b.sig, b.last_states, b.levels, b.levels + 8},
+        &best);
+    return best;
+  };
+  const uint64_t want = score();
+  std::vector<uint64_t> at_three;
+  for (int s = 0; s < 128; s += 9) {
+    b.sig[15] = static_cast<uint8_t>(s);
+    b.last_states[15] = static_cast<uint8_t>(127 - s);
+    ASSERT_EQ(score(), want);
   }
+  // Index 3 codes its flags: its states move the best score.
+  for (int s = 0; s < 128; s += 9) {
+    b.sig[3] = static_cast<uint8_t>(s);
+    b.last_states[3] = static_cast<uint8_t>(127 - s);
+    at_three.push_back(score());
+  }
+  EXPECT_GT(std::set<uint64_t>(at_three.begin(), at_three.end()).size(), 1u);
 }
 
 TEST(TrellisQuantTest, EveryFormGivesThePortableLevels) {
