@@ -57,10 +57,12 @@ TEST(TrellisTablesTest, BinCostsAreMinusLog2OfTheStateProbabilities) {
 TEST(TrellisTablesTest, TransitionsAndPrefixCostsFollowTheirRules) {
   for (int s = 0; s < 64; ++s) {
     EXPECT_EQ(g_kuiCabacTransIdx[s][1], s == 63 ? 63 : std::min(s + 1, 62)) << s;
-    if (s > 0 && s < 63)
+    if (s > 0 && s < 63) {
       EXPECT_LT(g_kuiCabacTransIdx[s][0], s);
-    if (s > 0)
+    }
+    if (s > 0) {
       EXPECT_GE(g_kuiCabacTransIdx[s][0], g_kuiCabacTransIdx[s - 1][0]);
+    }
   }
   // Each prefix row is the bin-by-bin sum of its bins plus the sign.
   for (int level = 2; level < 16; ++level)
@@ -87,8 +89,9 @@ TEST(TrellisTablesTest, EightByEightContextTablesFollowTheirRules) {
   }
   std::vector<int> runs(9, 0);
   for (int i = 0; i < 63; ++i) {
-    if (i > 0)
+    if (i > 0) {
       ASSERT_GE(g_kuiCabacSigLast8x8CtxInc[i][2], g_kuiCabacSigLast8x8CtxInc[i - 1][2]);
+    }
     ++runs[g_kuiCabacSigLast8x8CtxInc[i][2]];
   }
   EXPECT_EQ(runs, (std::vector<int>{1, 15, 16, 8, 8, 4, 4, 4, 3}));
@@ -289,8 +292,9 @@ TEST(TrellisQuantTest, ChoosesTheCheapestLevelsOfSparseBlocks) {
                                         }();
     const bool empty = std::all_of(chosen.begin(), chosen.end(), [](int v) { return v == 0; });
     ASSERT_EQ(result, empty ? 0 : 1);
-    if (result == 0 && b.kind != k4x4)
+    if (result == 0 && b.kind != k4x4) {
       ASSERT_TRUE(wels_test::SameValues(b.dct, out, b.n)) << "left unchanged";
+    }
     for (int i : at) {
       const int q = std::abs(b.quant[i]);
       ASSERT_TRUE(chosen[i] == q || chosen[i] == q - 1) << "round " << round;
@@ -325,16 +329,18 @@ TEST(TrellisQuantTest, LevelsAboveOneStayAndNoRateMeansLeastDistortion) {
     const std::vector<int> chosen = b.Run(b.Portable(), out) == 0 ? std::vector<int>(b.n, 0) : Magnitudes(b, out);
     for (int i = b.start; i <= b.last; ++i) {
       const int q = std::abs(b.quant[i]), pos = b.scan[i];
-      if (q >= 2)
+      if (q >= 2) {
         ASSERT_GE(chosen[i], 1) << "a level of " << q << " dropped";
+      }
       if (q == 0 || !no_rate)
         continue;
       std::vector<int> lower = chosen, upper = chosen;
       lower[i] = q == 1 ? 0 : q - 1;
       upper[i] = q;
       const uint64_t dl = Cost(b, lower), du = Cost(b, upper);
-      if (dl != du)
+      if (dl != du) {
         ASSERT_EQ(chosen[i], dl < du ? lower[i] : upper[i]) << "round " << round << " position " << pos;
+      }
     }
   }
 }
