@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "codec/common/cpu_features.h"
+#include "codec/common/fuzz_input.h"
 #include "codec/encoder/coefficient_scan.h"
 #include "codec/encoder/intra_prediction.h"
 #include "codec/encoder/quantisation.h"
@@ -22,34 +23,12 @@ namespace {
 
 using namespace wels;
 
-// Reads the fuzzer's bytes; zeros once they run out.
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
-  int16_t Int16() { return static_cast<int16_t>(Byte() | (Byte() << 8)); }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t offset_ = 0;
-};
-
-// The words whose tables the fuzzer fills: portable, each older level, the host.
-constexpr uint32_t kWordCount = 5;
-uint32_t Words(uint32_t host, uint32_t index) {
-  constexpr uint32_t kSse2 = CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2;
-  static const uint32_t kWords[kWordCount - 1] = {0, kSse2, kSse2 | CPU_FEATURE_SSSE3,
-                                                  kSse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE42};
-  return index < kWordCount - 1 ? (kWords[index] & host) : host;
-}
-
 void Check(bool same) {
   if (!same)
     abort();
 }
 
-void FuzzQuantisation(Input& in, uint32_t host) {
+void FuzzQuantisation(FuzzInput& in, uint32_t host) {
   alignas(32) int16_t coef[64], ff[64], mf[64];
   for (int i = 0; i < 64; ++i) {
     // Inside the bounds: multipliers below 32768, f * m < 65536, |x| + f <= 65535.
@@ -61,9 +40,9 @@ void FuzzQuantisation(Input& in, uint32_t host) {
   const int16_t dc_mf = static_cast<int16_t>(2 + in.Byte() % 200), dc_ff = static_cast<int16_t>(in.Byte() % 64);
   // Each stage's levels under the portable table first, then every other.
   alignas(32) int16_t small_want[48], four_want[64], max_want[4], eight_want[64];
-  for (uint32_t w = 0; w < kWordCount; ++w) {
+  for (uint32_t w = 0; w < kFuzzWordCount; ++w) {
     SQuantisationKernels k;
-    WelsInitQuantisationFuncs(&k, Words(host, w));
+    WelsInitQuantisationFuncs(&k, FuzzWord(host, w));
     alignas(32) int16_t out[64], max[4], dc[4], block[4];
     memcpy(out, coef, sizeof coef);
     k.pfQuant4x4(out, ff, mf);
@@ -102,16 +81,16 @@ void FuzzQuantisation(Input& in, uint32_t host) {
   }
 }
 
-void FuzzScans(Input& in, uint32_t host) {
+void FuzzScans(FuzzInput& in, uint32_t host) {
   alignas(16) int16_t dct[64];
   for (int16_t& c : dct)
     c = in.Byte() % 4 == 0 ? in.Int16() : 0;
   alignas(16) int16_t four_want[32], eight_want[64];
-  for (uint32_t w = 0; w < kWordCount; ++w) {
+  for (uint32_t w = 0; w < kFuzzWordCount; ++w) {
     SScanKernels k;
-    WelsInitScanFuncs(&k, Words(host, w));
+    WelsInitScanFuncs(&k, FuzzWord(host, w));
     PCavlcParamCalFunc cavlc;
-    WelsInitCavlcParamCalFunc(&cavlc, Words(host, w));
+    WelsInitCavlcParamCalFunc(&cavlc, FuzzWord(host, w));
     alignas(16) int16_t out[64];
     k.pfScan4x4(out, dct);
     k.pfScan4x4Ac(out + 16, dct + 16);
@@ -138,7 +117,7 @@ void FuzzScans(Input& in, uint32_t host) {
   }
 }
 
-void FuzzTrellis(Input& in, uint32_t host) {
+void FuzzTrellis(FuzzInput& in, uint32_t host) {
   const int kind = in.Byte() % 3;  // 4x4, 8x8, DC
   const int n = kind == 1 ? 64 : 16;
   int32_t unquant[64];
@@ -170,9 +149,9 @@ void FuzzTrellis(Input& in, uint32_t host) {
   const int32_t argument = kind == 0 ? start : kind == 1 ? 63 * (in.Byte() % 2) : n - 1;
   alignas(16) int16_t want[64], got[64];
   int32_t want_result = 0;
-  for (uint32_t w = 0; w < kWordCount; ++w) {
+  for (uint32_t w = 0; w < kFuzzWordCount; ++w) {
     STrellisQuantKernels k;
-    WelsInitTrellisQuantFuncs(&k, Words(host, w));
+    WelsInitTrellisQuantFuncs(&k, FuzzWord(host, w));
     const PTrellisQuantFunc fn = kind == 0 ? k.pfTrellisQuant4x4 : kind == 1 ? k.pfTrellisQuant8x8 : k.pfTrellisQuantDc;
     int16_t* out = w == 0 ? want : got;
     memcpy(out, dct, sizeof dct);
@@ -185,7 +164,7 @@ void FuzzTrellis(Input& in, uint32_t host) {
   }
 }
 
-void FuzzIntra(Input& in, uint32_t host) {
+void FuzzIntra(FuzzInput& in, uint32_t host) {
   constexpr int kStride = 40;
   uint8_t picture[kStride * 20];
   for (uint8_t& s : picture)
@@ -194,9 +173,9 @@ void FuzzIntra(Input& in, uint32_t host) {
   alignas(16) uint8_t want[256], got[256];
   SIntraPredKernels portable;
   WelsInitIntraPredFuncs(&portable, 0);
-  for (uint32_t w = 1; w < kWordCount; ++w) {
+  for (uint32_t w = 1; w < kFuzzWordCount; ++w) {
     SIntraPredKernels k;
-    WelsInitIntraPredFuncs(&k, Words(host, w));
+    WelsInitIntraPredFuncs(&k, FuzzWord(host, w));
     for (int m = 0; m < kIntra4x4PredModes; ++m) {
       portable.pfPredIntra4x4[m](want, ref, kStride);
       k.pfPredIntra4x4[m](got, ref, kStride);
@@ -219,7 +198,7 @@ void FuzzIntra(Input& in, uint32_t host) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const uint32_t host = WelsCpuFeatureDetect(nullptr);
-  Input in(data, size);
+  FuzzInput in(data, size);
   FuzzQuantisation(in, host);
   FuzzScans(in, host);
   FuzzTrellis(in, host);
