@@ -20,7 +20,6 @@
 namespace wels {
 namespace {
 
-
 // Coefficients as a residual gives them: mostly small, some zero.
 struct Coefficients {
   alignas(32) int16_t dct[64];
@@ -67,11 +66,12 @@ void Quant8x8(benchmark::State& state, PQuant8x8Func fn) {
   }
 }
 
-// Levels of a quantised block: a few non-zero ones.
+// Levels of a quantised block: a few non-zero ones, the first of them
+// `first` (a 3 ends the portable single-coefficient costs at once).
 struct Levels {
   alignas(32) int16_t v[64] = {};
-  Levels() {
-    v[0] = 3;
+  explicit Levels(int16_t first = 3) {
+    v[0] = first;
     v[2] = -1;
     v[5] = 1;
     v[13] = 1;
@@ -89,8 +89,8 @@ void PlainCountLoop(benchmark::State& state, int n) {
   }
 }
 
-void Statistic(benchmark::State& state, PLevelStatisticFunc fn) {
-  const Levels l;
+void Statistic(benchmark::State& state, PLevelStatisticFunc fn, int16_t first) {
+  const Levels l(first);
   for (auto _ : state)
     benchmark::DoNotOptimize(fn(l.v));
 }
@@ -235,22 +235,27 @@ int RegisterAll() {
   RegisterForm("Quant/WelsQuant8x8_sse2", CPU_FEATURE_SSE2, Quant8x8, WelsQuant8x8_sse2);
   RegisterForm("Quant/WelsQuant8x8_avx2", CPU_FEATURE_AVX2, Quant8x8, WelsQuant8x8_avx2);
   RegisterForm("Statistics/plain_count_loop/16", 0, PlainCountLoop, 16);
-  RegisterForm("Statistics/WelsGetNoneZeroCount_c", 0, Statistic, WelsGetNoneZeroCount_c);
-  RegisterForm("Statistics/WelsGetNoneZeroCount_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetNoneZeroCount_sse2);
-  RegisterForm("Statistics/WelsGetNoneZeroCount_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetNoneZeroCount_sse42);
-  RegisterForm("Statistics/WelsGetLastNonZero16_c", 0, Statistic, WelsGetLastNonZero16_c);
-  RegisterForm("Statistics/WelsGetLastNonZero16_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetLastNonZero16_sse2);
-  RegisterForm("Statistics/WelsGetLastNonZero16_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetLastNonZero16_sse42);
-  RegisterForm("Statistics/WelsCalculateSingleCtr4x4_c", 0, Statistic, WelsCalculateSingleCtr4x4_c);
-  RegisterForm("Statistics/WelsCalculateSingleCtr4x4_sse2", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr4x4_sse2);
+  RegisterForm("Statistics/WelsGetNoneZeroCount_c", 0, Statistic, WelsGetNoneZeroCount_c, int16_t{3});
+  RegisterForm("Statistics/WelsGetNoneZeroCount_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetNoneZeroCount_sse2, int16_t{3});
+  RegisterForm("Statistics/WelsGetNoneZeroCount_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetNoneZeroCount_sse42, int16_t{3});
+  RegisterForm("Statistics/WelsGetLastNonZero16_c", 0, Statistic, WelsGetLastNonZero16_c, int16_t{3});
+  RegisterForm("Statistics/WelsGetLastNonZero16_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetLastNonZero16_sse2, int16_t{3});
+  RegisterForm("Statistics/WelsGetLastNonZero16_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetLastNonZero16_sse42, int16_t{3});
+  RegisterForm("Statistics/WelsCalculateSingleCtr4x4_c/level_3_first", 0, Statistic, WelsCalculateSingleCtr4x4_c, int16_t{3});
+  RegisterForm("Statistics/WelsCalculateSingleCtr4x4_c/ones_only", 0, Statistic, WelsCalculateSingleCtr4x4_c, int16_t{1});
+  RegisterForm("Statistics/WelsCalculateSingleCtr4x4_sse2/level_3_first", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr4x4_sse2, int16_t{3});
+  RegisterForm("Statistics/WelsCalculateSingleCtr4x4_sse2/ones_only", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr4x4_sse2, int16_t{1});
   RegisterForm("Statistics/plain_count_loop/64", 0, PlainCountLoop, 64);
-  RegisterForm("Statistics/WelsGetLastNonZero64_c", 0, Statistic, WelsGetLastNonZero64_c);
-  RegisterForm("Statistics/WelsGetLastNonZero64_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetLastNonZero64_sse2);
-  RegisterForm("Statistics/WelsGetLastNonZero64_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetLastNonZero64_sse42);
-  RegisterForm("Statistics/WelsGetLastNonZero64_avx2", CPU_FEATURE_AVX2, Statistic, WelsGetLastNonZero64_avx2);
-  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_c", 0, Statistic, WelsCalculateSingleCtr8x8_c);
-  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_sse2", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr8x8_sse2);
-  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_avx2", CPU_FEATURE_AVX2, Statistic, WelsCalculateSingleCtr8x8_avx2);
+  RegisterForm("Statistics/WelsGetLastNonZero64_c", 0, Statistic, WelsGetLastNonZero64_c, int16_t{3});
+  RegisterForm("Statistics/WelsGetLastNonZero64_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetLastNonZero64_sse2, int16_t{3});
+  RegisterForm("Statistics/WelsGetLastNonZero64_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetLastNonZero64_sse42, int16_t{3});
+  RegisterForm("Statistics/WelsGetLastNonZero64_avx2", CPU_FEATURE_AVX2, Statistic, WelsGetLastNonZero64_avx2, int16_t{3});
+  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_c/level_3_first", 0, Statistic, WelsCalculateSingleCtr8x8_c, int16_t{3});
+  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_c/ones_only", 0, Statistic, WelsCalculateSingleCtr8x8_c, int16_t{1});
+  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_sse2/level_3_first", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr8x8_sse2, int16_t{3});
+  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_sse2/ones_only", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr8x8_sse2, int16_t{1});
+  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_avx2/level_3_first", CPU_FEATURE_AVX2, Statistic, WelsCalculateSingleCtr8x8_avx2, int16_t{3});
+  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_avx2/ones_only", CPU_FEATURE_AVX2, Statistic, WelsCalculateSingleCtr8x8_avx2, int16_t{1});
   RegisterForm("Scan/plain_copy_loop/16", 0, PlainCopyLoop, 16);
   RegisterForm("Scan/WelsScan4x4_c", 0, Scan, WelsScan4x4_c);
   RegisterForm("Scan/WelsScan4x4_sse2", CPU_FEATURE_SSE2, Scan, WelsScan4x4_sse2);
