@@ -95,6 +95,13 @@ void Statistic(benchmark::State& state, PLevelStatisticFunc fn, int16_t first) {
     benchmark::DoNotOptimize(fn(l.v));
 }
 
+// A single-coefficient cost on a block whose first level is 3 and on one
+// of ones only.
+void RegisterSingleCtr(const std::string& name, uint32_t flags, PLevelStatisticFunc fn) {
+  RegisterForm(name + "/level_3_first", flags, Statistic, fn, int16_t{3});
+  RegisterForm(name + "/ones_only", flags, Statistic, fn, int16_t{1});
+}
+
 void PlainCopyLoop(benchmark::State& state, int n) {
   const Coefficients c;
   alignas(32) int16_t out[64];
@@ -241,21 +248,16 @@ int RegisterAll() {
   RegisterForm("Statistics/WelsGetLastNonZero16_c", 0, Statistic, WelsGetLastNonZero16_c, int16_t{3});
   RegisterForm("Statistics/WelsGetLastNonZero16_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetLastNonZero16_sse2, int16_t{3});
   RegisterForm("Statistics/WelsGetLastNonZero16_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetLastNonZero16_sse42, int16_t{3});
-  RegisterForm("Statistics/WelsCalculateSingleCtr4x4_c/level_3_first", 0, Statistic, WelsCalculateSingleCtr4x4_c, int16_t{3});
-  RegisterForm("Statistics/WelsCalculateSingleCtr4x4_c/ones_only", 0, Statistic, WelsCalculateSingleCtr4x4_c, int16_t{1});
-  RegisterForm("Statistics/WelsCalculateSingleCtr4x4_sse2/level_3_first", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr4x4_sse2, int16_t{3});
-  RegisterForm("Statistics/WelsCalculateSingleCtr4x4_sse2/ones_only", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr4x4_sse2, int16_t{1});
+  RegisterSingleCtr("Statistics/WelsCalculateSingleCtr4x4_c", 0, WelsCalculateSingleCtr4x4_c);
+  RegisterSingleCtr("Statistics/WelsCalculateSingleCtr4x4_sse2", CPU_FEATURE_SSE2, WelsCalculateSingleCtr4x4_sse2);
   RegisterForm("Statistics/plain_count_loop/64", 0, PlainCountLoop, 64);
   RegisterForm("Statistics/WelsGetLastNonZero64_c", 0, Statistic, WelsGetLastNonZero64_c, int16_t{3});
   RegisterForm("Statistics/WelsGetLastNonZero64_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetLastNonZero64_sse2, int16_t{3});
   RegisterForm("Statistics/WelsGetLastNonZero64_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetLastNonZero64_sse42, int16_t{3});
   RegisterForm("Statistics/WelsGetLastNonZero64_avx2", CPU_FEATURE_AVX2, Statistic, WelsGetLastNonZero64_avx2, int16_t{3});
-  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_c/level_3_first", 0, Statistic, WelsCalculateSingleCtr8x8_c, int16_t{3});
-  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_c/ones_only", 0, Statistic, WelsCalculateSingleCtr8x8_c, int16_t{1});
-  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_sse2/level_3_first", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr8x8_sse2, int16_t{3});
-  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_sse2/ones_only", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr8x8_sse2, int16_t{1});
-  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_avx2/level_3_first", CPU_FEATURE_AVX2, Statistic, WelsCalculateSingleCtr8x8_avx2, int16_t{3});
-  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_avx2/ones_only", CPU_FEATURE_AVX2, Statistic, WelsCalculateSingleCtr8x8_avx2, int16_t{1});
+  RegisterSingleCtr("Statistics/WelsCalculateSingleCtr8x8_c", 0, WelsCalculateSingleCtr8x8_c);
+  RegisterSingleCtr("Statistics/WelsCalculateSingleCtr8x8_sse2", CPU_FEATURE_SSE2, WelsCalculateSingleCtr8x8_sse2);
+  RegisterSingleCtr("Statistics/WelsCalculateSingleCtr8x8_avx2", CPU_FEATURE_AVX2, WelsCalculateSingleCtr8x8_avx2);
   RegisterForm("Scan/plain_copy_loop/16", 0, PlainCopyLoop, 16);
   RegisterForm("Scan/WelsScan4x4_c", 0, Scan, WelsScan4x4_c);
   RegisterForm("Scan/WelsScan4x4_sse2", CPU_FEATURE_SSE2, Scan, WelsScan4x4_sse2);
