@@ -47,22 +47,37 @@ void PlainQuantLoop(benchmark::State& state, int n) {
   }
 }
 
+// Copies of the coefficients for the quantisers, each refilled right after
+// use and used again eight calls later: by then the copy has left the store
+// buffer, as the transform's output has in the encoder (a 32-byte load of
+// data just stored 16 bytes at a time would wait for those stores).
+struct WorkBlocks {
+  alignas(32) int16_t block[8][64];
+  size_t next = 0;
+  explicit WorkBlocks(const Coefficients& c) {
+    for (auto& b : block)
+      memcpy(b, c.dct, sizeof b);
+  }
+};
+
 void Quant(benchmark::State& state, PQuantFunc fn, int n) {
   const Coefficients c;
-  alignas(32) int16_t work[64];
+  WorkBlocks work(c);
   for (auto _ : state) {
-    memcpy(work, c.dct, n * sizeof(int16_t));
-    fn(work, c.ff, c.mf);
-    benchmark::DoNotOptimize(work);
+    int16_t* w = work.block[work.next++ % 8];
+    fn(w, c.ff, c.mf);
+    benchmark::DoNotOptimize(w);
+    memcpy(w, c.dct, n * sizeof(int16_t));
   }
 }
 
 void Quant8x8(benchmark::State& state, PQuant8x8Func fn) {
   const Coefficients c;
-  alignas(32) int16_t work[64];
+  WorkBlocks work(c);
   for (auto _ : state) {
-    memcpy(work, c.dct, sizeof work);
-    benchmark::DoNotOptimize(fn(work, c.mf, c.ff));
+    int16_t* w = work.block[work.next++ % 8];
+    benchmark::DoNotOptimize(fn(w, c.mf, c.ff));
+    memcpy(w, c.dct, sizeof work.block[0]);
   }
 }
 
