@@ -46,6 +46,15 @@ TABLES = [
      "// 1 4x4 inter, 2 8x8 intra, 3 8x8 inter).", {"columns": [4, 5, 6]}),
     ("sample_aspect_ratio.txt", "g_kuiSampleAspectRatio", "uint16_t",
      "H.264 Table E-1: sar_width, sar_height of aspect_ratio_idc 0..16 (0 0 unspecified).", {}),
+    ("deblock_alpha_beta.txt", "g_kuiDeblockAlphaBeta", "uint8_t",
+     "H.264 Table 8-16: alpha' (indexA) and beta' (indexB) by index 0..51.", {}),
+    ("deblock_tc0.txt", "g_kiDeblockTc0", "int8_t",
+     "H.264 Table 8-17: tC0' by indexA 0..51 for bS = 1, 2, 3.", {}),
+    ("cabac_trans_idx.txt", "g_kuiCabacTransIdx", "uint8_t",
+     "H.264 Table 9-45: transIdxLPS, transIdxMPS by pStateIdx 0..63.", {}),
+    ("cabac_sig_last_8x8_ctxinc.txt", "g_kuiCabacSigLast8x8CtxInc", "uint8_t",
+     "H.264 Table 9-43: significant_coeff_flag ctxIdxInc (frame, field) and\n"
+     "// last_significant_coeff_flag ctxIdxInc of 8x8 blocks by scan position 0..62.", {}),
 ]
 
 

@@ -6,8 +6,13 @@
 // kernel filters a horizontal edge, an H kernel a vertical one; `pix` points
 // at q0 of the first line. Luma segments have 16 lines, chroma 8.
 //
-// The kernels of this family are not built yet: this header fixes the table
-// and the fill routine the decoder and the encoder build against.
+// Callers pass alpha 0..255, beta 0..18, luma tc -1..25 (-1: bS 0, the
+// four lines left alone) and chroma tc 0..26 (tC0 + 1; 0 leaves the two
+// lines alone), as their tables give them. The SSSE3 forms compute in
+// 16-bit lanes and equal the portable ones for every such input and any
+// samples; they take any alignment. The SSSE3 luma H forms read and write
+// back all eight samples p3..q3 of their 16 rows, so no other thread may
+// write those samples during the call.
 
 #include <stdint.h>
 
@@ -24,6 +29,9 @@ typedef void (*PDeblockChromaEq4Func)(uint8_t* cb, uint8_t* cr, int32_t stride, 
 // Rewrites a macroblock's 24 non-zero-coefficient counts in place as 0/1 flags.
 typedef void (*PNonZeroCountToFlagsFunc)(uint8_t* counts);
 
+// The kernels of one decoder or encoder instance. The encoder's
+// boundary-strength routine is the encoder's own, not a kernel: the encoder
+// keeps it beside its copy of this table.
 struct SDeblockKernelTable {
   PDeblockLumaLt4Func pfLumaLt4V;
   PDeblockLumaEq4Func pfLumaEq4V;
@@ -45,6 +53,46 @@ struct SDeblockKernelTable {
 void WelsInitDeblockFuncs(SDeblockKernelTable* table, uint32_t cpu_features);
 // The portable form, then the SSE2 form under CPU_FEATURE_SSE2.
 void WelsInitNonZeroCountToFlagsFunc(PNonZeroCountToFlagsFunc* slot, uint32_t cpu_features);
+
+// The cores of the portable forms: `across` steps from q0 to q1, `along`
+// from one line to the next (V forms: stride and 1, H forms: 1 and stride).
+void WelsDeblockLumaLt4_c(uint8_t* pix, int32_t across, int32_t along, int32_t alpha, int32_t beta,
+                          const int8_t* tc);
+void WelsDeblockLumaEq4_c(uint8_t* pix, int32_t across, int32_t along, int32_t alpha, int32_t beta);
+void WelsDeblockChromaLt4_c(uint8_t* cb, uint8_t* cr, int32_t across, int32_t along, int32_t alpha, int32_t beta,
+                            const int8_t* tc);
+void WelsDeblockChromaEq4_c(uint8_t* cb, uint8_t* cr, int32_t across, int32_t along, int32_t alpha, int32_t beta);
+void WelsDeblockChromaPlaneLt4_c(uint8_t* pix, int32_t across, int32_t along, int32_t alpha, int32_t beta,
+                                 const int8_t* tc);
+void WelsDeblockChromaPlaneEq4_c(uint8_t* pix, int32_t across, int32_t along, int32_t alpha, int32_t beta);
+
+void WelsDeblockLumaLt4V_c(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc);
+void WelsDeblockLumaLt4H_c(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc);
+void WelsDeblockLumaEq4V_c(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta);
+void WelsDeblockLumaEq4H_c(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta);
+void WelsDeblockChromaLt4V_c(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta,
+                             const int8_t* tc);
+void WelsDeblockChromaLt4H_c(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta,
+                             const int8_t* tc);
+void WelsDeblockChromaEq4V_c(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta);
+void WelsDeblockChromaEq4H_c(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta);
+void WelsDeblockChromaPlaneLt4V_c(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc);
+void WelsDeblockChromaPlaneLt4H_c(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc);
+void WelsDeblockChromaPlaneEq4V_c(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta);
+void WelsDeblockChromaPlaneEq4H_c(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta);
+void WelsNonZeroCountToFlags_c(uint8_t* counts);
+
+void WelsDeblockLumaLt4V_ssse3(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc);
+void WelsDeblockLumaLt4H_ssse3(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta, const int8_t* tc);
+void WelsDeblockLumaEq4V_ssse3(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta);
+void WelsDeblockLumaEq4H_ssse3(uint8_t* pix, int32_t stride, int32_t alpha, int32_t beta);
+void WelsDeblockChromaLt4V_ssse3(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta,
+                                 const int8_t* tc);
+void WelsDeblockChromaLt4H_ssse3(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta,
+                                 const int8_t* tc);
+void WelsDeblockChromaEq4V_ssse3(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta);
+void WelsDeblockChromaEq4H_ssse3(uint8_t* cb, uint8_t* cr, int32_t stride, int32_t alpha, int32_t beta);
+void WelsNonZeroCountToFlags_sse2(uint8_t* counts);
 
 }  // namespace wels
 

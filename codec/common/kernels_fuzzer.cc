@@ -1,7 +1,8 @@
 // Drives the motion-compensation kernels at fuzzer vectors (clamped into the
-// picture border as the decoder clamps stream vectors), and the inverse
-// transforms and dequantisation at any 16-bit levels, through every form the
-// processor runs. Nothing may read or write outside its buffers or hit
+// picture border as the decoder clamps stream vectors), the inverse
+// transforms and dequantisation at any 16-bit levels, and the deblocking
+// edge filters at every table index (the drivers bound indexA and indexB to
+// 0..51) on any samples, through every form the processor runs. Nothing may read or write outside its buffers or hit
 // undefined behaviour; the exact forms must equal the portable ones.
 
 #include <stdint.h>
@@ -11,6 +12,8 @@
 #include <algorithm>
 
 #include "codec/common/cpu_features.h"
+#include "codec/common/fuzz_input.h"
+#include "codec/common/deblock.h"
 #include "codec/common/expand_picture.h"
 #include "codec/common/h264_tables.h"
 #include "codec/common/mc.h"
@@ -19,19 +22,6 @@
 namespace {
 
 using namespace wels;
-
-// Reads the fuzzer's bytes; zeros once they run out.
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
-  int16_t Int16() { return static_cast<int16_t>(Byte() | (Byte() << 8)); }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t offset_ = 0;
-};
 
 constexpr int kWidth = 48, kHeight = 32;
 constexpr int kLumaStride = kWidth + 2 * kLumaBorder;
@@ -44,16 +34,7 @@ struct Picture {
   uint8_t* ChromaOrigin() { return chroma + kChromaBorder * kChromaStride + kChromaBorder; }
 };
 
-// The words whose tables the fuzzer fills: portable, each older level, the host.
-constexpr uint32_t kWordCount = 5;
-uint32_t Words(uint32_t host, uint32_t index) {
-  static const uint32_t kWords[kWordCount - 1] = {
-      0, CPU_FEATURE_MMXEX | CPU_FEATURE_SSE, CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2,
-      CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2 | CPU_FEATURE_SSSE3};
-  return index < kWordCount - 1 ? (kWords[index] & host) : host;
-}
-
-void FuzzMotionCompensation(Input& in, Picture& picture, uint32_t host) {
+void FuzzMotionCompensation(FuzzInput& in, Picture& picture, uint32_t host) {
   static const int kSizes[7][2] = {{16, 16}, {16, 8}, {8, 16}, {8, 8}, {8, 4}, {4, 8}, {4, 4}};
   const int* size = kSizes[in.Byte() % 7];
   const int w = size[0], h = size[1];
@@ -78,9 +59,9 @@ void FuzzMotionCompensation(Input& in, Picture& picture, uint32_t host) {
   uint8_t portable[16 * 16], chroma_portable[8 * 8];
   WelsMcLuma_c(luma_src, kLumaStride, portable, 16, mvx, mvy, w, h);
   WelsMcChroma_c(chroma_src, kChromaStride, chroma_portable, 8, mvx, mvy, cw, ch);
-  for (uint32_t i = 0; i < kWordCount; ++i) {
+  for (uint32_t i = 0; i < kFuzzWordCount; ++i) {
     SWelsMcFuncTable table;
-    WelsInitMcFuncs(&table, Words(host, i));
+    WelsInitMcFuncs(&table, FuzzWord(host, i));
     uint8_t out[16 * 16], chroma_out[8 * 8], average[16 * 16];
     table.pfMcLuma(luma_src, kLumaStride, out, 16, mvx, mvy, w, h);
     table.pfMcChroma(chroma_src, kChromaStride, chroma_out, 8, mvx, mvy, cw, ch);
@@ -94,7 +75,7 @@ void FuzzMotionCompensation(Input& in, Picture& picture, uint32_t host) {
   }
 }
 
-void FuzzReconstruction(Input& in, uint32_t host) {
+void FuzzReconstruction(FuzzInput& in, uint32_t host) {
   alignas(32) int16_t levels[256];
   for (int16_t& l : levels)
     l = in.Int16();
@@ -112,11 +93,11 @@ void FuzzReconstruction(Input& in, uint32_t host) {
   uint8_t picture[32 * 16], prediction[32 * 16];
   for (uint8_t& s : prediction)
     s = in.Byte();
-  for (uint32_t i = 0; i < kWordCount; ++i) {
+  for (uint32_t i = 0; i < kFuzzWordCount; ++i) {
     SReconstructionKernels rec;
     SIdctAddKernels add;
-    WelsInitReconstructionFuncs(&rec, Words(host, i));
-    WelsInitIdctAddFuncs(&add, Words(host, i));
+    WelsInitReconstructionFuncs(&rec, FuzzWord(host, i));
+    WelsInitIdctAddFuncs(&add, FuzzWord(host, i));
     alignas(32) int16_t dct[256];
     memcpy(dct, levels, sizeof dct);
     rec.pfDequant4x4(dct, multipliers);
@@ -137,13 +118,65 @@ void FuzzReconstruction(Input& in, uint32_t host) {
   }
 }
 
+// One luma and one chroma segment across each kind of edge, thresholds and
+// clipping values looked up as the drivers look them up.
+void FuzzDeblocking(FuzzInput& in, uint32_t host) {
+  constexpr int kStride = 24;
+  uint8_t samples[3][kStride * kStride];
+  for (auto& plane : samples)
+    for (uint8_t& s : plane)
+      s = in.Byte();
+  const int index_a = in.Byte() % 52, index_b = in.Byte() % 52;
+  const int alpha = g_kuiDeblockAlphaBeta[index_a][0], beta = g_kuiDeblockAlphaBeta[index_b][1];
+  int8_t luma_tc[4], chroma_tc[4];
+  for (int k = 0; k < 4; ++k) {
+    const int bs = in.Byte() % 4;
+    luma_tc[k] = static_cast<int8_t>(bs == 0 ? -1 : g_kiDeblockTc0[index_a][bs - 1]);
+    chroma_tc[k] = static_cast<int8_t>(luma_tc[k] + 1);
+  }
+  uint8_t counts[24];
+  for (uint8_t& c : counts)
+    c = in.Byte();
+  uint8_t want[3][kStride * kStride], got[3][kStride * kStride];
+  for (uint32_t i = 0; i < kFuzzWordCount; ++i) {
+    SDeblockKernelTable t;
+    WelsInitDeblockFuncs(&t, FuzzWord(host, i));
+    PNonZeroCountToFlagsFunc flags;
+    WelsInitNonZeroCountToFlagsFunc(&flags, FuzzWord(host, i));
+    uint8_t(*out)[kStride * kStride] = i == 0 ? want : got;
+    memcpy(out, samples, sizeof samples);
+    uint8_t* y = out[0] + 4 * kStride + 4;
+    uint8_t* cb = out[1] + 4 * kStride + 4;
+    uint8_t* cr = out[2] + 4 * kStride + 4;
+    t.pfLumaLt4V(y, kStride, alpha, beta, luma_tc);
+    t.pfLumaEq4H(y + 2, kStride, alpha, beta);
+    t.pfLumaLt4H(y + 1, kStride, alpha, beta, luma_tc);
+    t.pfLumaEq4V(y + 3 * kStride, kStride, alpha, beta);
+    t.pfChromaLt4V(cb, cr, kStride, alpha, beta, chroma_tc);
+    t.pfChromaEq4H(cb + 1, cr + 1, kStride, alpha, beta);
+    t.pfChromaLt4H(cb + 9, cr + 9, kStride, alpha, beta, chroma_tc);
+    t.pfChromaEq4V(cb + 9 * kStride, cr + 9 * kStride, kStride, alpha, beta);
+    t.pfChromaPlaneLt4H(cr + 4, kStride, alpha, beta, chroma_tc);
+    t.pfChromaPlaneEq4V(cb + 5 * kStride, kStride, alpha, beta);
+    uint8_t flag_bytes[24];
+    memcpy(flag_bytes, counts, sizeof counts);
+    flags(flag_bytes);
+    for (int k = 0; k < 24; ++k)
+      if (flag_bytes[k] != (counts[k] != 0))
+        abort();
+    if (i != 0 && memcmp(want, got, sizeof want) != 0)
+      abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Picture* picture = new Picture;
   static const uint32_t host = WelsCpuFeatureDetect(nullptr);
-  Input in(data, size);
+  FuzzInput in(data, size);
   FuzzReconstruction(in, host);
   FuzzMotionCompensation(in, *picture, host);
+  FuzzDeblocking(in, host);
   return 0;
 }

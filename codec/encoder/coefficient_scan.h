@@ -5,10 +5,8 @@
 // the 4x4 AC scan and the transform-skip scan) and the CAVLC parameters of a
 // scanned block: its non-zero levels from the highest frequency down, the
 // zero run below each, their count and the zeros below the last one.
-// Coefficient layouts as in forward_transform.h.
-//
-// The kernels of this family are not built yet: this header fixes the
-// tables and the fill routines the encoder builds against.
+// Coefficient layouts as in forward_transform.h. The SIMD scans read and
+// write 16-byte aligned arrays.
 
 #include <stdint.h>
 
@@ -44,6 +42,18 @@ void WelsScan4x4TransformSkip_c(int16_t* level, const int16_t* dct);
 void WelsScan8x8_c(int16_t* level, const int16_t* dct);
 int32_t WelsCavlcParamCal_c(const int16_t* coef_level, uint8_t* run, int16_t* level, int32_t* total_coeff,
                             int32_t last_index);
+
+void WelsScan4x4_sse2(int16_t* level, const int16_t* dct);
+void WelsScan4x4Ac_sse2(int16_t* level, const int16_t* dct);
+void WelsScan8x8_sse2(int16_t* level, const int16_t* dct);
+void WelsScan4x4_ssse3(int16_t* level, const int16_t* dct);
+void WelsScan8x8_ssse3(int16_t* level, const int16_t* dct);
+// Reads 4 levels when last_index <= 3 and 16 otherwise, which must be zero
+// above last_index; clears all 16 run bytes (`level` holds 19 entries, the
+// room the encoder gives it). The run of the lowest level counts only the
+// zeros below it in its group of four positions, which CAVLC never codes.
+int32_t WelsCavlcParamCal_sse42(const int16_t* coef_level, uint8_t* run, int16_t* level, int32_t* total_coeff,
+                                int32_t last_index);
 
 }  // namespace wels
 

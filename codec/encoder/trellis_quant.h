@@ -4,10 +4,9 @@
 // CABAC trellis quantisation: refines a block's plain quantised levels by
 // also trying the next smaller magnitude of each, keeping the choice of
 // least distortion plus lambda times the CABAC bits under exact level
-// contexts. SIMD forms only (SSE2 and SSSE3 give the same levels).
-//
-// The kernels of this family are not built yet: this header fixes the
-// table and the fill routine the encoder builds against.
+// contexts. Every form gives the same levels. The kernels keep about 4.5 KB
+// on the stack; callers pass a last index at or above the first and a
+// non-zero level there.
 
 #include <stdint.h>
 
@@ -33,9 +32,24 @@ struct STrellisQuantKernels {
   PTrellisQuantFunc pfTrellisQuantDc;
 };
 
-// Null slots, then the SSE2 forms under CPU_FEATURE_SSE2 and the SSSE3 forms
-// under CPU_FEATURE_SSSE3.
+// The portable forms (so that word 0 finds a kernel), then the SSE2 forms
+// under CPU_FEATURE_SSE2 and the SSSE3 forms under CPU_FEATURE_SSSE3.
 void WelsInitTrellisQuantFuncs(STrellisQuantKernels* kernels, uint32_t cpu_features);
+
+#define WELS_TRELLIS_FORMS(suffix)                                                                              \
+  int32_t WelsTrellisQuant4x4_##suffix(const int32_t*, const uint8_t*, uint32_t, int32_t, const int16_t*,     \
+                                       const int16_t*, int16_t*, const uint8_t*, const uint8_t*, const uint8_t*, \
+                                       const uint8_t*, int32_t);                                               \
+  int32_t WelsTrellisQuant8x8_##suffix(const int32_t*, const uint8_t*, uint32_t, int32_t, const int16_t*,     \
+                                       const int16_t*, int16_t*, const uint8_t*, const uint8_t*, const uint8_t*, \
+                                       const uint8_t*, int32_t);                                               \
+  int32_t WelsTrellisQuantDc_##suffix(const int32_t*, const uint8_t*, uint32_t, int32_t, const int16_t*,      \
+                                      const int16_t*, int16_t*, const uint8_t*, const uint8_t*, const uint8_t*,  \
+                                      const uint8_t*, int32_t);
+WELS_TRELLIS_FORMS(c)
+WELS_TRELLIS_FORMS(sse2)
+WELS_TRELLIS_FORMS(ssse3)
+#undef WELS_TRELLIS_FORMS
 
 }  // namespace wels
 
