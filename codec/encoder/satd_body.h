@@ -1,0 +1,153 @@
+#ifndef CODEC_ENCODER_SATD_BODY_H_
+#define CODEC_ENCODER_SATD_BODY_H_
+
+// Hadamard-transformed differences in 16-bit lanes, included by the SSE2,
+// SSE4.1, AVX and AVX2 files (and the intra costs) so that each compiles
+// them with its own encoding. Internal linkage: every including file gets
+// its own copy.
+//
+// Lane bounds: a 4x4 coefficient is at most 16 x 255 and an 8x8 one 64 x
+// 255 in magnitude, both exact in 16 bits; magnitudes are widened to 32 bits
+// in pairs before any sum, so no total saturates or wraps.
+
+#include <stdint.h>
+
+#include "codec/common/simd_lanes.h"
+#include "codec/common/sse2_helpers.h"
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
+namespace wels {
+namespace {
+
+// The transform lanes with the magnitude sums and loads of the metrics.
+struct Xmm : Lanes128 {
+  static V Zero() { return _mm_setzero_si128(); }
+  static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
+  // Magnitudes of 16-bit lanes, added in pairs into 32-bit lanes.
+  static V MagnitudePairs(V a) {
+#if defined(__SSSE3__)
+    const V magnitude = _mm_abs_epi16(a);
+#else
+    const V magnitude = _mm_max_epi16(a, _mm_sub_epi16(_mm_setzero_si128(), a));
+#endif
+    return _mm_madd_epi16(magnitude, _mm_set1_epi16(1));
+  }
+  static int32_t Sum32(V a) {
+    const V pairs = _mm_add_epi32(a, _mm_srli_si128(a, 8));
+    return _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_srli_si128(pairs, 4)));
+  }
+  // Differences of row y of two blocks, 8 samples (4 when kWidth is 4) widened.
+  template <int kWidth>
+  static V Difference(const uint8_t* a, const uint8_t* b) {
+    const V zero = _mm_setzero_si128();
+    if (kWidth == 4)
+      return _mm_sub_epi16(_mm_unpacklo_epi8(Load4Bytes(a), zero), _mm_unpacklo_epi8(Load4Bytes(b), zero));
+    return _mm_sub_epi16(_mm_unpacklo_epi8(Load8Bytes(a), zero), _mm_unpacklo_epi8(Load8Bytes(b), zero));
+  }
+};
+
+#if defined(__AVX2__)
+// Each 128-bit half carries its own 8-wide strip.
+struct Ymm : Lanes256 {
+  static V Zero() { return _mm256_setzero_si256(); }
+  static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+  static V MagnitudePairs(V a) { return _mm256_madd_epi16(_mm256_abs_epi16(a), _mm256_set1_epi16(1)); }
+  static int32_t Sum32(V a) {
+    return Xmm::Sum32(_mm_add_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1)));
+  }
+  // Low half: 8 samples at a and b; high half: 8 samples at a2 and b2.
+  static V Difference(const uint8_t* a, const uint8_t* b, const uint8_t* a2, const uint8_t* b2) {
+    const __m256i wa = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(Load8Bytes(a), Load8Bytes(a2)));
+    const __m256i wb = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(Load8Bytes(b), Load8Bytes(b2)));
+    return _mm256_sub_epi16(wa, wb);
+  }
+};
+#endif
+
+template <class L>
+inline void Butterfly4(typename L::V v[4]) {
+  const auto a0 = L::Add(v[0], v[1]), a1 = L::Sub(v[0], v[1]);
+  const auto a2 = L::Add(v[2], v[3]), a3 = L::Sub(v[2], v[3]);
+  v[0] = L::Add(a0, a2);
+  v[1] = L::Add(a1, a3);
+  v[2] = L::Sub(a0, a2);
+  v[3] = L::Sub(a1, a3);
+}
+
+// Register k of four rows of two 4-lane blocks becomes column k of both.
+template <class L>
+inline void TransposeBlockPairs(typename L::V v[4]) {
+  const auto a = L::UnpackLo16(v[0], v[1]), b = L::UnpackHi16(v[0], v[1]);
+  const auto c = L::UnpackLo16(v[2], v[3]), d = L::UnpackHi16(v[2], v[3]);
+  const auto e = L::UnpackLo32(a, c), f = L::UnpackHi32(a, c);
+  const auto g = L::UnpackLo32(b, d), h = L::UnpackHi32(b, d);
+  v[0] = L::UnpackLo64(e, g);
+  v[1] = L::UnpackHi64(e, g);
+  v[2] = L::UnpackLo64(f, h);
+  v[3] = L::UnpackHi64(f, h);
+}
+
+// The magnitude sums (not halved) of the 4x4 transforms of the blocks whose
+// difference rows are d, as 32-bit lanes.
+template <class L>
+inline typename L::V Hadamard4x4Magnitudes(typename L::V d[4]) {
+  Butterfly4<L>(d);
+  TransposeBlockPairs<L>(d);
+  Butterfly4<L>(d);
+  return L::Add32(L::Add32(L::MagnitudePairs(d[0]), L::MagnitudePairs(d[1])),
+                  L::Add32(L::MagnitudePairs(d[2]), L::MagnitudePairs(d[3])));
+}
+
+// The W x H SATD with 8-wide (4-wide for W = 4) strips of four rows.
+template <int W, int H>
+inline int32_t SatdXmm(const uint8_t* a, intptr_t stride_a, const uint8_t* b, intptr_t stride_b) {
+  constexpr int kStrip = W == 4 ? 4 : 8;
+  Xmm::V sum = Xmm::Zero();
+  for (int y = 0; y < H; y += 4)
+    for (int x = 0; x < W; x += kStrip) {
+      Xmm::V d[4];
+      for (int r = 0; r < 4; ++r)
+        d[r] = Xmm::Difference<kStrip>(a + stride_a * (y + r) + x, b + stride_b * (y + r) + x);
+      sum = Xmm::Add32(sum, Hadamard4x4Magnitudes<Xmm>(d));
+    }
+  return Xmm::Sum32(sum) >> 1;  // every 4x4 sum is even
+}
+
+template <class L>
+inline void Butterfly8(typename L::V v[8]) {
+  for (int half = 1; half < 8; half *= 2)
+    for (int i = 0; i < 8; ++i)
+      if ((i & half) == 0) {
+        const auto p = v[i], q = v[i + half];
+        v[i] = L::Add(p, q);
+        v[i + half] = L::Sub(p, q);
+      }
+}
+
+// The 8x8-Hadamard SATD of a 16x16 block: the four quadrants' magnitude
+// sums added in 32 bits, then divided by 4 with rounding.
+inline int32_t Hadamard8x8Satd16x16(const uint8_t* a, intptr_t stride_a, const uint8_t* b, intptr_t stride_b) {
+  Xmm::V sum = Xmm::Zero();
+  for (int q = 0; q < 4; ++q) {
+    const int x = 8 * (q & 1), y = 8 * (q >> 1);
+    Xmm::V d[8];
+    for (int r = 0; r < 8; ++r)
+      d[r] = Xmm::Difference<8>(a + stride_a * (y + r) + x, b + stride_b * (y + r) + x);
+    Butterfly8<Xmm>(d);
+    Transpose8x8<Xmm>(d);
+    Butterfly8<Xmm>(d);
+    for (int r = 0; r < 8; ++r)
+      sum = Xmm::Add32(sum, Xmm::MagnitudePairs(d[r]));
+  }
+  return (Xmm::Sum32(sum) + 2) >> 2;
+}
+
+}  // namespace
+}  // namespace wels
+
+#endif  // CODEC_ENCODER_SATD_BODY_H_
