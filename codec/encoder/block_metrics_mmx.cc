@@ -10,7 +10,7 @@ namespace {
 
 template <int H>
 int32_t SadCache64(const uint8_t* src, intptr_t src_pitch, const uint8_t* candidate, intptr_t pitch) {
-  if (!Splits8(candidate))
+  if (!SplitsLine8(candidate))
     return BlockSad<8, H>(src, src_pitch, candidate, pitch);
   return SadSplit8<H>(src, src_pitch, candidate, pitch);
 }
@@ -55,7 +55,7 @@ int32_t WelsSampleSad8x16Cache64_mmx(const uint8_t* a, int32_t stride_a, const u
   void WelsSampleSadTriple##W##x##H##Cache64_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1,    \
                                                  const uint8_t* c2, intptr_t candidate_stride,                \
                                                  int32_t* results) {                                          \
-    if (!Splits8(c0) && !Splits8(c1) && !Splits8(c2))                                                         \
+    if (!SplitsLine8(c0) && !SplitsLine8(c1) && !SplitsLine8(c2))                                                         \
       return WelsSampleSadTriple##W##x##H##_mmx(src, c0, c1, c2, candidate_stride, results);                  \
     results[0] = SadCache64<H>(src, 16, c0, candidate_stride);                                                \
     results[1] = SadCache64<H>(src, 16, c1, candidate_stride);                                                \
@@ -64,7 +64,7 @@ int32_t WelsSampleSad8x16Cache64_mmx(const uint8_t* a, int32_t stride_a, const u
   void WelsSampleSadQuad##W##x##H##Cache64_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1,      \
                                                const uint8_t* c2, const uint8_t* c3,                          \
                                                intptr_t candidate_stride, int32_t* results) {                 \
-    if (!Splits8(c0) && !Splits8(c1) && !Splits8(c2) && !Splits8(c3))                                         \
+    if (!SplitsLine8(c0) && !SplitsLine8(c1) && !SplitsLine8(c2) && !SplitsLine8(c3))                                         \
       return WelsSampleSadQuad##W##x##H##_mmx(src, c0, c1, c2, c3, candidate_stride, results);                \
     results[0] = SadCache64<H>(src, 16, c0, candidate_stride);                                                \
     results[1] = SadCache64<H>(src, 16, c1, candidate_stride);                                                \

@@ -21,7 +21,7 @@ int32_t WelsSampleSad8x16_sse2(const uint8_t* a, int32_t stride_a, const uint8_t
 // A second block whose rows would cross a 64-byte line is read as aligned
 // words.
 int32_t WelsSampleSad8x8_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) {
-  if (Splits8(b))
+  if (SplitsLine8(b))
     return SadSplit8<8>(a, stride_a, b, stride_b);
   return BlockSad<8, 8>(a, stride_a, b, stride_b);
 }

@@ -10,10 +10,6 @@
 namespace wels {
 namespace {
 
-// A 16-sample row crosses its line by this rule; offset 56 (8 modulo 16)
-// is not counted.
-inline bool Splits16(const uint8_t* p) { return (reinterpret_cast<uintptr_t>(p) & 0x37) > 0x30; }
-
 typedef int32_t (*PSplitSad)(const uint8_t* src, intptr_t src_pitch, const uint8_t* base, intptr_t pitch);
 
 template <int H, int K>
@@ -44,7 +40,7 @@ constexpr PSplitSad SplitSads<H>::kByOffset[16];
 // path need a candidate pitch that is a multiple of 16.
 template <int H>
 int32_t SadCache64(const uint8_t* src, intptr_t src_pitch, const uint8_t* candidate, intptr_t pitch) {
-  if (!Splits16(candidate))
+  if (!SplitsLine16(candidate))
     return BlockSad<16, H, AlignedRows>(src, src_pitch, candidate, pitch);
   assert(pitch % 16 == 0);
   const uintptr_t offset = reinterpret_cast<uintptr_t>(candidate) & 15;
@@ -71,7 +67,7 @@ int32_t SadCache64(const uint8_t* src, intptr_t src_pitch, const uint8_t* candid
   void WelsSampleSadTriple##W##x##H##Cache64_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1,   \
                                                    const uint8_t* c2, intptr_t candidate_stride,               \
                                                    int32_t* results) {                                         \
-    if (!Splits16(c0) && !Splits16(c1) && !Splits16(c2))                                                       \
+    if (!SplitsLine16(c0) && !SplitsLine16(c1) && !SplitsLine16(c2))                                                       \
       return WelsSampleSadTriple##W##x##H##_sse2(src, c0, c1, c2, candidate_stride, results);                  \
     results[0] = SadCache64<H>(src, 16, c0, candidate_stride);                                                     \
     results[1] = SadCache64<H>(src, 16, c1, candidate_stride);                                                     \
@@ -80,7 +76,7 @@ int32_t SadCache64(const uint8_t* src, intptr_t src_pitch, const uint8_t* candid
   void WelsSampleSadQuad##W##x##H##Cache64_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1,     \
                                                  const uint8_t* c2, const uint8_t* c3,                         \
                                                  intptr_t candidate_stride, int32_t* results) {                \
-    if (!Splits16(c0) && !Splits16(c1) && !Splits16(c2) && !Splits16(c3))                                      \
+    if (!SplitsLine16(c0) && !SplitsLine16(c1) && !SplitsLine16(c2) && !SplitsLine16(c3))                                      \
       return WelsSampleSadQuad##W##x##H##_sse2(src, c0, c1, c2, c3, candidate_stride, results);                \
     results[0] = SadCache64<H>(src, 16, c0, candidate_stride);                                                     \
     results[1] = SadCache64<H>(src, 16, c1, candidate_stride);                                                     \

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/common/cpu_features.h"
+#include "codec/encoder/cache_line_split.h"
 #include "codec/encoder/encoder_func_list.h"
 #include "codec/test_support/kernel_check.h"
 #include "gtest/gtest.h"
@@ -355,6 +356,391 @@ TEST(BlockMetricsTest, SubBlockFormsEqualThePortableForms) {
         ASSERT_EQ(got[i], want[i]) << form.name << " output " << i << (i >= form.outputs ? " (unwritten)" : "");
       ASSERT_TRUE(wels_test::LeftX87Clean(form.name));
     }
+  }
+}
+
+
+// ---- Cross and multi-candidate SADs.
+
+TEST(MultiCandidateSadTest, CrossFormsScoreUpDownLeftRight) {
+  struct Form {
+    const char* name;
+    uint32_t flags;
+    PSampleSadCrossFunc fn;
+    int width, height;
+  };
+  const Form forms[] = {
+      {"WelsSampleSadCross16x16_c", 0, WelsSampleSadCross16x16_c, 16, 16},
+      {"WelsSampleSadCross16x8_c", 0, WelsSampleSadCross16x8_c, 16, 8},
+      {"WelsSampleSadCross8x16_c", 0, WelsSampleSadCross8x16_c, 8, 16},
+      {"WelsSampleSadCross8x8_c", 0, WelsSampleSadCross8x8_c, 8, 8},
+      {"WelsSampleSadCross4x4_c", 0, WelsSampleSadCross4x4_c, 4, 4},
+      {"WelsSampleSadCross8x4_c", 0, WelsSampleSadCross8x4_c, 8, 4},
+      {"WelsSampleSadCross4x8_c", 0, WelsSampleSadCross4x8_c, 4, 8},
+      {"WelsSampleSadCross16x16_sse2", CPU_FEATURE_SSE2, WelsSampleSadCross16x16_sse2, 16, 16},
+      {"WelsSampleSadCross16x8_sse2", CPU_FEATURE_SSE2, WelsSampleSadCross16x8_sse2, 16, 8},
+      {"WelsSampleSadCross8x16_sse2", CPU_FEATURE_SSE2, WelsSampleSadCross8x16_sse2, 8, 16},
+      {"WelsSampleSadCross8x8_sse2", CPU_FEATURE_SSE2, WelsSampleSadCross8x8_sse2, 8, 8},
+      {"WelsSampleSadCross4x4_sse2", CPU_FEATURE_SSE2, WelsSampleSadCross4x4_sse2, 4, 4},
+  };
+  KernelRandom random;
+  for (const Form& form : forms) {
+    if (!HostRuns(form.name, form.flags))
+      continue;
+    const bool aligned_source = form.width == 16 && form.flags != 0;
+    for (int round = 0; round < 100; ++round) {
+      const int src_stride = RandomStride(random, form.width, aligned_source);
+      const int ref_stride = RandomStride(random, form.width + 2, false);
+      GuardedPlane src(Shape(form.width, form.height, 0, src_stride, aligned_source ? 0 : random.Uniform(0, 63)));
+      GuardedPlane ref(Shape(form.width, form.height, 1, ref_stride, random.Uniform(0, 63)));
+      src.FillRandom(random);
+      ref.FillRandom(random);
+      alignas(16) int32_t got[4];
+      form.fn(src.origin(), src_stride, ref.origin(), ref_stride, got);
+      const uint8_t* candidates[4] = {ref.At(0, -1), ref.At(0, 1), ref.At(-1, 0), ref.At(1, 0)};
+      for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(got[i], ModelSad(src.origin(), src_stride, candidates[i], ref_stride, form.width, form.height))
+            << form.name << " candidate " << i;
+    }
+    // The source itself one row below the reference: the up candidate is exact.
+    GuardedPlane plane(Shape(form.width, form.height + 3, 1, 32, 0));
+    plane.FillRandom(random);
+    alignas(16) int32_t got[4];
+    form.fn(plane.At(0, 1), 32, plane.At(0, 2), 32, got);
+    EXPECT_EQ(got[0], 0) << form.name;
+  }
+}
+
+struct MultiForm {
+  const char* name;
+  uint32_t flags;
+  PSampleSadTripleFunc triple;  // one of the two is set
+  PSampleSadQuadFunc quad;
+  int width, height;
+  bool aligned_source;
+  bool copies_third;    // a three-candidate form that writes the third SAD again
+  bool pitch16_split;   // splitting candidates need a pitch that is a multiple of 16
+};
+
+#define TRIPLE(NAME, FLAGS, W, H, ALIGNED, COPIES, PITCH16) {#NAME, FLAGS, NAME, nullptr, W, H, ALIGNED, COPIES, PITCH16}
+#define QUAD(NAME, FLAGS, W, H, ALIGNED, PITCH16) {#NAME, FLAGS, nullptr, NAME, W, H, ALIGNED, false, PITCH16}
+const MultiForm kMultiForms[] = {
+    TRIPLE(WelsSampleSadTriple16x16_c, 0, 16, 16, false, false, false),
+    TRIPLE(WelsSampleSadTriple4x8_c, 0, 4, 8, false, false, false),
+    QUAD(WelsSampleSadQuad8x4_c, 0, 8, 4, false, false),
+    TRIPLE(WelsSampleSadTriple16x16_mmx, CPU_FEATURE_MMXEX, 16, 16, false, false, false),
+    TRIPLE(WelsSampleSadTriple16x8_mmx, CPU_FEATURE_MMXEX, 16, 8, false, false, false),
+    TRIPLE(WelsSampleSadTriple8x16_mmx, CPU_FEATURE_MMXEX, 8, 16, false, false, false),
+    TRIPLE(WelsSampleSadTriple8x8_mmx, CPU_FEATURE_MMXEX, 8, 8, false, false, false),
+    TRIPLE(WelsSampleSadTriple4x4_mmx, CPU_FEATURE_MMXEX, 4, 4, false, false, false),
+    TRIPLE(WelsSampleSadTriple8x4_mmx, CPU_FEATURE_MMXEX, 8, 4, false, false, false),
+    TRIPLE(WelsSampleSadTriple4x8_mmx, CPU_FEATURE_MMXEX, 4, 8, false, false, false),
+    QUAD(WelsSampleSadQuad16x16_mmx, CPU_FEATURE_MMXEX, 16, 16, false, false),
+    QUAD(WelsSampleSadQuad16x8_mmx, CPU_FEATURE_MMXEX, 16, 8, false, false),
+    QUAD(WelsSampleSadQuad8x16_mmx, CPU_FEATURE_MMXEX, 8, 16, false, false),
+    QUAD(WelsSampleSadQuad8x8_mmx, CPU_FEATURE_MMXEX, 8, 8, false, false),
+    QUAD(WelsSampleSadQuad4x4_mmx, CPU_FEATURE_MMXEX, 4, 4, false, false),
+    QUAD(WelsSampleSadQuad8x4_mmx, CPU_FEATURE_MMXEX, 8, 4, false, false),
+    QUAD(WelsSampleSadQuad4x8_mmx, CPU_FEATURE_MMXEX, 4, 8, false, false),
+    TRIPLE(WelsSampleSadTriple8x16Cache64_mmx, CPU_FEATURE_MMXEX, 8, 16, false, false, false),
+    TRIPLE(WelsSampleSadTriple8x8Cache64_mmx, CPU_FEATURE_MMXEX, 8, 8, false, false, false),
+    QUAD(WelsSampleSadQuad8x16Cache64_mmx, CPU_FEATURE_MMXEX, 8, 16, false, false),
+    QUAD(WelsSampleSadQuad8x8Cache64_mmx, CPU_FEATURE_MMXEX, 8, 8, false, false),
+    TRIPLE(WelsSampleSadTriple16x16_sse2, CPU_FEATURE_SSE2, 16, 16, true, false, false),
+    TRIPLE(WelsSampleSadTriple16x8_sse2, CPU_FEATURE_SSE2, 16, 8, true, false, false),
+    TRIPLE(WelsSampleSadTriple8x16_sse2, CPU_FEATURE_SSE2, 8, 16, false, false, false),
+    TRIPLE(WelsSampleSadTriple8x8_sse2, CPU_FEATURE_SSE2, 8, 8, false, false, false),
+    TRIPLE(WelsSampleSadTriple8x4_sse2, CPU_FEATURE_SSE2, 8, 4, false, false, false),
+    QUAD(WelsSampleSadQuad16x16_sse2, CPU_FEATURE_SSE2, 16, 16, true, false),
+    QUAD(WelsSampleSadQuad16x8_sse2, CPU_FEATURE_SSE2, 16, 8, true, false),
+    QUAD(WelsSampleSadQuad8x16_sse2, CPU_FEATURE_SSE2, 8, 16, false, false),
+    QUAD(WelsSampleSadQuad8x8_sse2, CPU_FEATURE_SSE2, 8, 8, false, false),
+    QUAD(WelsSampleSadQuad8x4_sse2, CPU_FEATURE_SSE2, 8, 4, false, false),
+    TRIPLE(WelsSampleSadTriple16x16_sse3, CPU_FEATURE_SSE3, 16, 16, true, false, false),
+    TRIPLE(WelsSampleSadTriple16x8_sse3, CPU_FEATURE_SSE3, 16, 8, true, false, false),
+    QUAD(WelsSampleSadQuad16x16_sse3, CPU_FEATURE_SSE3, 16, 16, true, false),
+    QUAD(WelsSampleSadQuad16x8_sse3, CPU_FEATURE_SSE3, 16, 8, true, false),
+    TRIPLE(WelsSampleSadTriple16x16_ssse3, CPU_FEATURE_SSSE3, 16, 16, true, true, false),
+    TRIPLE(WelsSampleSadTriple16x8_ssse3, CPU_FEATURE_SSSE3, 16, 8, true, true, false),
+    QUAD(WelsSampleSadQuad16x16_ssse3, CPU_FEATURE_SSSE3, 16, 16, true, false),
+    QUAD(WelsSampleSadQuad16x8_ssse3, CPU_FEATURE_SSSE3, 16, 8, true, false),
+    TRIPLE(WelsSampleSadTriple16x16Cache64_ssse3, CPU_FEATURE_SSSE3, 16, 16, true, false, true),
+    TRIPLE(WelsSampleSadTriple16x8Cache64_ssse3, CPU_FEATURE_SSSE3, 16, 8, true, false, true),
+    QUAD(WelsSampleSadQuad16x16Cache64_ssse3, CPU_FEATURE_SSSE3, 16, 16, true, true),
+    QUAD(WelsSampleSadQuad16x8Cache64_ssse3, CPU_FEATURE_SSSE3, 16, 8, true, true),
+    TRIPLE(WelsSampleSadTriple16x16_avx, CPU_FEATURE_AVX, 16, 16, true, true, false),
+    TRIPLE(WelsSampleSadTriple16x8_avx, CPU_FEATURE_AVX, 16, 8, true, true, false),
+    QUAD(WelsSampleSadQuad16x16_avx, CPU_FEATURE_AVX, 16, 16, true, false),
+    QUAD(WelsSampleSadQuad16x8_avx, CPU_FEATURE_AVX, 16, 8, true, false),
+    TRIPLE(WelsSampleSadTriple16x16_avx2, CPU_FEATURE_AVX2, 16, 16, false, true, false),
+    TRIPLE(WelsSampleSadTriple16x8_avx2, CPU_FEATURE_AVX2, 16, 8, false, true, false),
+    QUAD(WelsSampleSadQuad16x16_avx2, CPU_FEATURE_AVX2, 16, 16, false, false),
+    QUAD(WelsSampleSadQuad16x8_avx2, CPU_FEATURE_AVX2, 16, 8, false, false),
+};
+#undef TRIPLE
+#undef QUAD
+
+constexpr int32_t kCanary = 0x5a5a5a5a;
+
+// The results of `form` against the direct SADs, and the fourth entry of
+// a three-candidate call against its canary or the copy of the third SAD.
+testing::AssertionResult CheckMulti(const MultiForm& form, const uint8_t* src, const uint8_t* const c[4],
+                                    intptr_t pitch) {
+  alignas(16) int32_t results[4] = {kCanary, kCanary, kCanary, kCanary};
+  if (form.triple)
+    form.triple(src, c[0], c[1], c[2], pitch, results);
+  else
+    form.quad(src, c[0], c[1], c[2], c[3], pitch, results);
+  const int count = form.triple ? 3 : 4;
+  for (int i = 0; i < count; ++i) {
+    const int32_t want = ModelSad(src, 16, c[i], static_cast<int>(pitch), form.width, form.height);
+    if (results[i] != want)
+      return testing::AssertionFailure() << form.name << " candidate " << i << ": " << results[i] << " for " << want
+                                         << " (pitch " << pitch << ")";
+  }
+  if (count == 3 && results[3] != (form.copies_third ? results[2] : kCanary))
+    return testing::AssertionFailure() << form.name << " fourth entry " << results[3];
+  return wels_test::LeftX87Clean(form.name);
+}
+
+// Reference rows at `pitch` in which a candidate may start at any line
+// offset with room for the reads beside its rows.
+class ReferencePlane {
+ public:
+  ReferencePlane(int pitch, int height) : plane_(Shape(abs(pitch), height + 16, 0, pitch, 0)) {}
+  void FillRandom(KernelRandom& random) { plane_.FillRandom(random); }
+  void Fill(uint8_t value) { plane_.Fill(value); }
+  const uint8_t* AtLineOffset(int offset) const {
+    const uint8_t* base = plane_.At(0, 8);
+    return base + ((offset - reinterpret_cast<uintptr_t>(base)) & 63);
+  }
+
+ private:
+  GuardedPlane plane_;
+};
+
+struct SourceBlock {
+  SourceBlock(KernelRandom& random) : plane(Shape(16, 16, 0, 16, 0)) { plane.FillRandom(random); }
+  GuardedPlane plane;
+};
+
+TEST(MultiCandidateSadTest, EveryFormAtEveryLineOffsetAndPitch) {
+  KernelRandom random;
+  SourceBlock source(random);
+  for (int pitch : {16, 64, 176, -176, 33, 179}) {
+    ReferencePlane reference(pitch, 16);
+    for (int offset = 0; offset < 64; ++offset) {
+      reference.FillRandom(random);
+      const int offsets[4] = {offset, (offset + 7) & 63, (offset + 29) & 63, (offset + 50) & 63};
+      const uint8_t* c[4];
+      bool splits = false;
+      for (int i = 0; i < 4; ++i) {
+        c[i] = reference.AtLineOffset(offsets[i]);
+        splits |= SplitsLine16(c[i]);
+      }
+      for (const MultiForm& form : kMultiForms) {
+        if (!HostRuns(form.name, form.flags) || (form.pitch16_split && pitch % 16 != 0 && splits))
+          continue;  // beyond the line-aware SSSE3 forms' contract
+        ASSERT_TRUE(CheckMulti(form, source.plane.origin(), c, pitch)) << "offset " << offset;
+      }
+    }
+  }
+}
+
+TEST(MultiCandidateSadTest, OddPitchWithoutSplittingCandidatesSuitsTheLineAwareSsse3Forms) {
+  KernelRandom random;
+  SourceBlock source(random);
+  ReferencePlane reference(177, 16);
+  reference.FillRandom(random);
+  const uint8_t* c[4] = {reference.AtLineOffset(0), reference.AtLineOffset(8), reference.AtLineOffset(48),
+                         reference.AtLineOffset(56)};
+  for (const MultiForm& form : kMultiForms)
+    if (form.pitch16_split && HostRuns(form.name, form.flags))
+      EXPECT_TRUE(CheckMulti(form, source.plane.origin(), c, 177));
+}
+
+TEST(MultiCandidateSadTest, ExtremeAndRepeatedCandidates) {
+  KernelRandom random;
+  SourceBlock source(random);
+  source.plane.Fill(255);
+  ReferencePlane reference(64, 16);
+  reference.Fill(0);
+  for (const MultiForm& form : kMultiForms) {
+    if (!HostRuns(form.name, form.flags))
+      continue;
+    for (int offset : {0, 57, 49}) {
+      const uint8_t* one = reference.AtLineOffset(offset);
+      const uint8_t* c[4] = {one, one, one, one};
+      alignas(16) int32_t results[4] = {kCanary, kCanary, kCanary, kCanary};
+      if (form.triple)
+        form.triple(source.plane.origin(), one, one, one, 64, results);
+      else
+        form.quad(source.plane.origin(), one, one, one, one, 64, results);
+      for (int i = 0; i < (form.triple ? 3 : 4); ++i)
+        EXPECT_EQ(results[i], 255 * form.width * form.height) << form.name;
+      ASSERT_TRUE(CheckMulti(form, source.plane.origin(), c, 64));
+    }
+  }
+}
+
+TEST(MultiCandidateSadTest, LineSplitRules) {
+  struct Case {
+    int offset;
+    bool splits8, splits16;
+  };
+  const Case cases[] = {{0, false, false},  {8, false, false},   {48, false, false}, {49, false, true},
+                        {55, false, true},  {56, false, false},  {57, true, true},   {63, true, true},
+                        {113, false, true}, {120, false, false}, {121, true, true}};
+  for (const Case& c : cases) {
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(0x1000 + c.offset));
+    EXPECT_EQ(SplitsLine8(row), c.splits8) << c.offset;
+    EXPECT_EQ(SplitsLine16(row), c.splits16) << c.offset;
+  }
+}
+
+TEST(MultiCandidateSadTest, LineAwareMmxFormsSplitOrHandOver) {
+  if (!HostRuns("WelsSampleSadTriple8x16Cache64_mmx", CPU_FEATURE_MMXEX))
+    return;
+  KernelRandom random;
+  SourceBlock source(random);
+  const MultiForm* triple = nullptr;
+  for (const MultiForm& form : kMultiForms)
+    if (strcmp(form.name, "WelsSampleSadTriple8x16Cache64_mmx") == 0)
+      triple = &form;
+  ASSERT_NE(triple, nullptr);
+  ReferencePlane reference(64, 16);
+  reference.FillRandom(random);
+  for (int first : {57, 56}) {
+    const uint8_t* c[4] = {reference.AtLineOffset(first), reference.AtLineOffset(1), reference.AtLineOffset(2),
+                           nullptr};
+    EXPECT_TRUE(CheckMulti(*triple, source.plane.origin(), c, 64)) << first;
+  }
+  // The line-safe SAD at offset 60 with pitches that are not multiples of 8.
+  for (int pitch : {61, 67, -45, 100}) {
+    ReferencePlane odd(pitch, 16);
+    odd.FillRandom(random);
+    const uint8_t* candidate = odd.AtLineOffset(60);
+    EXPECT_EQ(WelsSampleSad8x16Cache64_mmx(source.plane.origin(), 16, candidate, pitch),
+              ModelSad(source.plane.origin(), 16, candidate, pitch, 8, 16))
+        << pitch;
+  }
+}
+
+// ---- The fill ladder.
+
+TEST(BlockMetricsTest, FillLadderByFeatureWord) {
+  constexpr uint32_t kMmx = CPU_FEATURE_MMX | CPU_FEATURE_MMXEX | CPU_FEATURE_SSE;
+  constexpr uint32_t kSse2 = kMmx | CPU_FEATURE_SSE2;
+  constexpr uint32_t kSse3 = kSse2 | CPU_FEATURE_SSE3;
+  constexpr uint32_t kSsse3 = kSse3 | CPU_FEATURE_SSSE3;
+  constexpr uint32_t kSse41 = kSsse3 | CPU_FEATURE_SSE41 | CPU_FEATURE_SSE42;
+  constexpr uint32_t kAvx = kSse41 | CPU_FEATURE_AVX;
+  constexpr uint32_t kAvx2 = kAvx | CPU_FEATURE_AVX2;
+  constexpr uint32_t kLine = CPU_FEATURE_CACHE_LINE_64;
+  struct Case {
+    uint32_t word;
+    PSampleSadTripleFunc triple16, triple8, triple8x4;
+    PSampleSadQuadFunc quad16x8, quad8x16;
+    PSampleSadSatdCostFunc sad4x4, sad8x8, satd16, satd4x4, hadamard;
+    PIntraCost4x4Func intra4;
+    PIntraCost16x16Func intra16_satd, intra16_sad;
+    PIntraCostChromaFunc chroma;
+  };
+  const Case cases[] = {
+      {0, WelsSampleSadTriple16x16_c, WelsSampleSadTriple8x8_c, WelsSampleSadTriple8x4_c, WelsSampleSadQuad16x8_c,
+       WelsSampleSadQuad8x16_c, WelsSampleSad4x4_c, WelsSampleSad8x8_c, WelsSampleSatd16x16_c, WelsSampleSatd4x4_c,
+       WelsSampleSatd16x16Hadamard8x8_c, nullptr, nullptr, nullptr, nullptr},
+      {kMmx, WelsSampleSadTriple16x16_mmx, WelsSampleSadTriple8x8_mmx, WelsSampleSadTriple8x4_mmx,
+       WelsSampleSadQuad16x8_mmx, WelsSampleSadQuad8x16_mmx, WelsSampleSad4x4_mmx, WelsSampleSad8x8_c,
+       WelsSampleSatd16x16_c, WelsSampleSatd4x4_c, WelsSampleSatd16x16Hadamard8x8_c, nullptr, nullptr, nullptr,
+       nullptr},
+      {kMmx | kLine, WelsSampleSadTriple16x16_mmx, WelsSampleSadTriple8x8Cache64_mmx, WelsSampleSadTriple8x4_mmx,
+       WelsSampleSadQuad16x8_mmx, WelsSampleSadQuad8x16Cache64_mmx, WelsSampleSad4x4_mmx, WelsSampleSad8x8_c,
+       WelsSampleSatd16x16_c, WelsSampleSatd4x4_c, WelsSampleSatd16x16Hadamard8x8_c, nullptr, nullptr, nullptr,
+       nullptr},
+      {kSse2, WelsSampleSadTriple16x16_sse2, WelsSampleSadTriple8x8_sse2, WelsSampleSadTriple8x4_sse2,
+       WelsSampleSadQuad16x8_sse2, WelsSampleSadQuad8x16_sse2, WelsSampleSad4x4_mmx, WelsSampleSad8x8_sse2,
+       WelsSampleSatd16x16_sse2, WelsSampleSatd4x4_sse2, WelsSampleSatd16x16Hadamard8x8_sse2,
+       WelsIntraCost4x4Satd_sse2, nullptr, nullptr, nullptr},
+      {kSse2 | kLine, WelsSampleSadTriple16x16_sse2, WelsSampleSadTriple8x8Cache64_mmx, WelsSampleSadTriple8x4_mmx,
+       WelsSampleSadQuad16x8_sse2, WelsSampleSadQuad8x16Cache64_mmx, WelsSampleSad4x4_mmx, WelsSampleSad8x8_sse2,
+       WelsSampleSatd16x16_sse2, WelsSampleSatd4x4_sse2, WelsSampleSatd16x16Hadamard8x8_sse2,
+       WelsIntraCost4x4Satd_sse2, nullptr, nullptr, nullptr},
+      {kSse3, WelsSampleSadTriple16x16_sse2, WelsSampleSadTriple8x8_sse2, WelsSampleSadTriple8x4_sse2,
+       WelsSampleSadQuad16x8_sse2, WelsSampleSadQuad8x16_sse2, WelsSampleSad4x4_mmx, WelsSampleSad8x8_sse2,
+       WelsSampleSatd16x16_sse2, WelsSampleSatd4x4_sse2, WelsSampleSatd16x16Hadamard8x8_sse2,
+       WelsIntraCost4x4Satd_sse2, nullptr, nullptr, nullptr},
+      {kSse3 | kLine, WelsSampleSadTriple16x16_sse3, WelsSampleSadTriple8x8Cache64_mmx, WelsSampleSadTriple8x4_mmx,
+       WelsSampleSadQuad16x8_sse3, WelsSampleSadQuad8x16Cache64_mmx, WelsSampleSad4x4_mmx, WelsSampleSad8x8_sse2,
+       WelsSampleSatd16x16_sse2, WelsSampleSatd4x4_sse2, WelsSampleSatd16x16Hadamard8x8_sse2,
+       WelsIntraCost4x4Satd_sse2, nullptr, nullptr, nullptr},
+      {kSsse3, WelsSampleSadTriple16x16_ssse3, WelsSampleSadTriple8x8_sse2, WelsSampleSadTriple8x4_sse2,
+       WelsSampleSadQuad16x8_ssse3, WelsSampleSadQuad8x16_sse2, WelsSampleSad4x4_mmx, WelsSampleSad8x8_sse2,
+       WelsSampleSatd16x16_sse2, WelsSampleSatd4x4_sse2, WelsSampleSatd16x16Hadamard8x8_sse2,
+       WelsIntraCost4x4Satd_sse2, nullptr, WelsIntraCost16x16Sad_ssse3, nullptr},
+      {kSsse3 | kLine, WelsSampleSadTriple16x16Cache64_ssse3, WelsSampleSadTriple8x8Cache64_mmx,
+       WelsSampleSadTriple8x4_mmx, WelsSampleSadQuad16x8Cache64_ssse3, WelsSampleSadQuad8x16Cache64_mmx,
+       WelsSampleSad4x4_mmx, WelsSampleSad8x8_sse2, WelsSampleSatd16x16_sse2, WelsSampleSatd4x4_sse2,
+       WelsSampleSatd16x16Hadamard8x8_sse2, WelsIntraCost4x4Satd_sse2, nullptr, WelsIntraCost16x16Sad_ssse3,
+       nullptr},
+      {kSse41 | kLine, WelsSampleSadTriple16x16Cache64_ssse3, WelsSampleSadTriple8x8Cache64_mmx,
+       WelsSampleSadTriple8x4_mmx, WelsSampleSadQuad16x8Cache64_ssse3, WelsSampleSadQuad8x16Cache64_mmx,
+       WelsSampleSad4x4_mmx, WelsSampleSad8x8_sse2, WelsSampleSatd16x16_sse41, WelsSampleSatd4x4_sse41,
+       WelsSampleSatd16x16Hadamard8x8_sse2, WelsIntraCost4x4Satd_sse2, WelsIntraCost16x16Satd_sse41,
+       WelsIntraCost16x16Sad_ssse3, WelsIntraCostChromaSatd_sse41},
+      {kAvx | kLine, WelsSampleSadTriple16x16_avx, WelsSampleSadTriple8x8Cache64_mmx, WelsSampleSadTriple8x4_mmx,
+       WelsSampleSadQuad16x8_avx, WelsSampleSadQuad8x16Cache64_mmx, WelsSampleSad4x4_mmx, WelsSampleSad8x8_sse2,
+       WelsSampleSatd16x16_sse41, WelsSampleSatd4x4_sse41, WelsSampleSatd16x16Hadamard8x8_avx,
+       WelsIntraCost4x4Satd_sse2, WelsIntraCost16x16Satd_sse41, WelsIntraCost16x16Sad_ssse3,
+       WelsIntraCostChromaSatd_sse41},
+      {kAvx2 | kLine, WelsSampleSadTriple16x16_avx2, WelsSampleSadTriple8x8Cache64_mmx, WelsSampleSadTriple8x4_mmx,
+       WelsSampleSadQuad16x8_avx2, WelsSampleSadQuad8x16Cache64_mmx, WelsSampleSad4x4_mmx, WelsSampleSad8x8_sse2,
+       WelsSampleSatd16x16_avx2, WelsSampleSatd4x4_sse41, WelsSampleSatd16x16Hadamard8x8_avx,
+       WelsIntraCost4x4Satd_sse2, WelsIntraCost16x16Satd_sse41, WelsIntraCost16x16Sad_ssse3,
+       WelsIntraCostChromaSatd_sse41},
+      {kAvx2, WelsSampleSadTriple16x16_avx2, WelsSampleSadTriple8x8_sse2, WelsSampleSadTriple8x4_sse2,
+       WelsSampleSadQuad16x8_avx2, WelsSampleSadQuad8x16_sse2, WelsSampleSad4x4_mmx, WelsSampleSad8x8_sse2,
+       WelsSampleSatd16x16_avx2, WelsSampleSatd4x4_sse41, WelsSampleSatd16x16Hadamard8x8_avx,
+       WelsIntraCost4x4Satd_sse2, WelsIntraCost16x16Satd_sse41, WelsIntraCost16x16Sad_ssse3,
+       WelsIntraCostChromaSatd_sse41},
+  };
+  // A sentinel in every slot shows the slots the fill never sets.
+  const PSampleSubBlockCostFunc kUnset = WelsSampleSadQuarters16x16_c;
+  for (const Case& c : cases) {
+    SEncoderFuncList list;
+    memset(&list, 0xff, sizeof list);
+    for (auto& slot : list.pfBlockSsdPer4x4)
+      slot = kUnset;
+    WelsInitBlockMetricFuncs(&list, c.word);
+    SCOPED_TRACE(testing::Message() << "word 0x" << std::hex << c.word);
+    EXPECT_EQ(list.pfBlockSadTriple[BLOCK_16x16], c.triple16);
+    EXPECT_EQ(list.pfBlockSadTriple[BLOCK_8x8], c.triple8);
+    EXPECT_EQ(list.pfBlockSadTriple[BLOCK_8x4], c.triple8x4);
+    EXPECT_EQ(list.pfBlockSadQuad[BLOCK_16x8], c.quad16x8);
+    EXPECT_EQ(list.pfBlockSadQuad[BLOCK_8x16], c.quad8x16);
+    EXPECT_EQ(list.pfBlockSad[BLOCK_4x4], c.sad4x4);
+    EXPECT_EQ(list.pfBlockSad[BLOCK_8x8], c.sad8x8);
+    EXPECT_EQ(list.pfBlockSatd[BLOCK_16x16], c.satd16);
+    EXPECT_EQ(list.pfBlockSatd[BLOCK_4x4], c.satd4x4);
+    EXPECT_EQ(list.pfSatd16x16Hadamard8x8, c.hadamard);
+    EXPECT_EQ(list.pfIntraCost4x4Satd, c.intra4);
+    EXPECT_EQ(list.pfIntraCost16x16Satd, c.intra16_satd);
+    EXPECT_EQ(list.pfIntraCost16x16Sad, c.intra16_sad);
+    EXPECT_EQ(list.pfIntraCostChromaSatd, c.chroma);
+    EXPECT_EQ(list.pfIntraCostChromaSad, nullptr);
+    // Sizes no SIMD form serves, and the slots that stay as they were.
+    EXPECT_EQ(list.pfBlockSad[BLOCK_8x4], WelsSampleSad8x4_c);
+    EXPECT_EQ(list.pfBlockSatd[BLOCK_4x8], WelsSampleSatd4x8_c);
+    EXPECT_EQ(list.pfBlockSadCross[BLOCK_8x4], WelsSampleSadCross8x4_c);
+    EXPECT_EQ(list.pfBlockSadTriple[BLOCK_4x4], c.word ? WelsSampleSadTriple4x4_mmx : WelsSampleSadTriple4x4_c);
+    EXPECT_EQ(list.pfBlockSsd4x4, WelsSampleSsd4x4_c);
+    EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_16x8], kUnset);
+    EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_8x16], kUnset);
+    EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_4x4], kUnset);
+    EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_8x4],
+              (c.word & CPU_FEATURE_SSE2) ? WelsSampleSsd4x4Blocks8x4_sse2 : WelsSampleSsd4x4Blocks8x4_c);
+    EXPECT_EQ(list.pfBlockSadCross[BLOCK_16x16],
+              (c.word & CPU_FEATURE_SSE2) ? WelsSampleSadCross16x16_sse2 : WelsSampleSadCross16x16_c);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include "codec/common/sse2_helpers.h"
+#include "codec/encoder/cache_line_split.h"
 
 namespace wels {
 namespace {
@@ -96,11 +97,6 @@ inline void QuadSad(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, co
   const uint8_t* const candidates[4] = {c0, c1, c2, c3};
   MultiSad<W, H, 4, LoadSource, LoadCandidate>(src, candidates, pitch, results);
 }
-
-constexpr uintptr_t kLineOffsetMask = 63;
-
-// An 8-sample row crosses its 64-byte line.
-inline bool Splits8(const uint8_t* p) { return (reinterpret_cast<uintptr_t>(p) & kLineOffsetMask) > 56; }
 
 inline uint64_t AlignedWord(const uint8_t* p) {
   uint64_t word;
