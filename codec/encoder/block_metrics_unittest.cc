@@ -626,6 +626,53 @@ TEST(MultiCandidateSadTest, LineAwareMmxFormsSplitOrHandOver) {
   }
 }
 
+// The table this processor's word fills gives the portable values in every
+// entry, at the alignments the encoder keeps (16-byte rows, 16-pitch source).
+TEST(BlockMetricsTest, HostTableGivesThePortableValues) {
+  KernelRandom random;
+  const SEncoderFuncList portable = PortableList();
+  SEncoderFuncList host;
+  WelsInitBlockMetricFuncs(&host, wels_test::HostFeatureWord());
+  for (int round = 0; round < 300; ++round) {
+    const int stride = 16 * random.Uniform(2, 5);
+    GuardedPlane a(Shape(16, 16, 0, stride, 0)), b(Shape(16, 16, kLineMargin, stride, random.Uniform(0, 63)));
+    GuardedPlane src(Shape(16, 16, 0, 16, 0));
+    a.FillRandom(random);
+    b.FillRandom(random);
+    src.FillRandom(random);
+    for (int i = 0; i < BLOCK_SIZE_ALL; ++i) {
+      SCOPED_TRACE(testing::Message() << "size " << i);
+      ASSERT_EQ(host.pfBlockSad[i](a.origin(), stride, b.origin(), stride),
+                portable.pfBlockSad[i](a.origin(), stride, b.origin(), stride));
+      ASSERT_EQ(host.pfBlockSatd[i](a.origin(), stride, b.origin(), stride),
+                portable.pfBlockSatd[i](a.origin(), stride, b.origin(), stride));
+      alignas(16) int32_t want[4], got[4];
+      portable.pfBlockSadCross[i](a.origin(), stride, b.origin(), stride, want);
+      host.pfBlockSadCross[i](a.origin(), stride, b.origin(), stride, got);
+      ASSERT_EQ(memcmp(want, got, sizeof want), 0);
+      const uint8_t* c[4] = {b.origin(), b.At(1, 0), b.At(-3, 1), b.At(7, -1)};
+      portable.pfBlockSadQuad[i](src.origin(), c[0], c[1], c[2], c[3], stride, want);
+      host.pfBlockSadQuad[i](src.origin(), c[0], c[1], c[2], c[3], stride, got);
+      ASSERT_EQ(memcmp(want, got, sizeof want), 0);
+      portable.pfBlockSadTriple[i](src.origin(), c[0], c[1], c[2], stride, want);
+      host.pfBlockSadTriple[i](src.origin(), c[0], c[1], c[2], stride, got);
+      ASSERT_EQ(memcmp(want, got, 3 * sizeof(int32_t)), 0);
+    }
+    ASSERT_EQ(host.pfSatd16x16Hadamard8x8(a.origin(), stride, b.origin(), stride),
+              portable.pfSatd16x16Hadamard8x8(a.origin(), stride, b.origin(), stride));
+    int32_t want[16] = {}, got[16] = {};
+    portable.pfSadQuarters16x16(a.origin(), stride, b.origin(), stride, want);
+    host.pfSadQuarters16x16(a.origin(), stride, b.origin(), stride, got);
+    ASSERT_EQ(memcmp(want, got, 4 * sizeof(int32_t)), 0);
+    for (int i : {BLOCK_16x16, BLOCK_8x8, BLOCK_8x4, BLOCK_4x8}) {
+      portable.pfBlockSsdPer4x4[i](a.origin(), stride, b.origin(), stride, want);
+      host.pfBlockSsdPer4x4[i](a.origin(), stride, b.origin(), stride, got);
+      ASSERT_EQ(memcmp(want, got, sizeof want), 0) << i;
+    }
+    ASSERT_TRUE(wels_test::LeftX87Clean("the host table"));
+  }
+}
+
 // ---- The fill ladder.
 
 TEST(BlockMetricsTest, FillLadderByFeatureWord) {
