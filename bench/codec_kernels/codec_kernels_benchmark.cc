@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "benchmark/benchmark.h"
+#include "bench/codec_kernels/register_form.h"
 #include "codec/common/block_copy.h"
 #include "codec/common/cpu_features.h"
 #include "codec/common/expand_picture.h"
@@ -33,8 +34,6 @@ Plane& SharedPlane() {
   static Plane* plane = new Plane;
   return *plane;
 }
-
-bool Runs(uint32_t flags) { return (WelsCpuFeatureDetect(nullptr) & flags) == flags; }
 
 const char* PositionName(int pos) {
   static const char* kNames[16] = {"G", "d", "h", "n", "a", "e", "i", "p", "b", "f", "j", "q", "c", "g", "k", "r"};
@@ -189,25 +188,19 @@ void Rec8(benchmark::State& state, PIDct8RecFunc fn) {
   }
 }
 
-template <typename Fn, typename... Args>
-void Add(const std::string& name, uint32_t flags, Fn fn, Args... args) {
-  if (!Runs(flags))
-    return;
-  benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { fn(s, args...); });
-}
 
 int RegisterAll() {
   const std::pair<int, int> luma_sizes[] = {{16, 16}, {8, 8}, {4, 4}};
   for (auto [w, h] : luma_sizes) {
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
-    Add("McLuma/memcpy_rows/" + size, 0, RowMemcpy, w, h);
+    RegisterForm("McLuma/memcpy_rows/" + size, 0, RowMemcpy, w, h);
     for (int pos = 0; pos < 16; ++pos)
-      Add("McLuma/WelsMcLuma_c/" + std::string(PositionName(pos)) + "/" + size, 0, McLuma, WelsMcLuma_c, pos, w, h);
+      RegisterForm("McLuma/WelsMcLuma_c/" + std::string(PositionName(pos)) + "/" + size, 0, McLuma, WelsMcLuma_c, pos, w, h);
   }
   const std::pair<int, int> chroma_sizes[] = {{8, 8}, {4, 4}, {2, 2}};
   for (auto [w, h] : chroma_sizes) {
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
-    Add("McChroma/memcpy_rows/" + size, 0, RowMemcpy, w, h);
+    RegisterForm("McChroma/memcpy_rows/" + size, 0, RowMemcpy, w, h);
     struct Form {
       const char* name;
       uint32_t flags;
@@ -216,8 +209,8 @@ int RegisterAll() {
     for (const Form& f : {Form{"WelsMcChroma_c", 0, WelsMcChroma_c},
                           Form{"WelsMcChroma_sse2", CPU_FEATURE_SSE2, WelsMcChroma_sse2},
                           Form{"WelsMcChroma_ssse3", CPU_FEATURE_SSSE3, WelsMcChroma_ssse3}}) {
-      Add("McChroma/" + std::string(f.name) + "/filter/" + size, f.flags, McChroma, f.fn, 3, 5, w, h);
-      Add("McChroma/" + std::string(f.name) + "/copy/" + size, f.flags, McChroma, f.fn, 0, 0, w, h);
+      RegisterForm("McChroma/" + std::string(f.name) + "/filter/" + size, f.flags, McChroma, f.fn, 3, 5, w, h);
+      RegisterForm("McChroma/" + std::string(f.name) + "/copy/" + size, f.flags, McChroma, f.fn, 0, 0, w, h);
     }
   }
   struct CopyForm {
@@ -244,46 +237,46 @@ int RegisterAll() {
   for (const CopyForm& c : copies) {
     const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
     if (size != last_size)
-      Add("Copy/memcpy_rows/" + size, 0, CopyMemcpy, c.w, c.h);
+      RegisterForm("Copy/memcpy_rows/" + size, 0, CopyMemcpy, c.w, c.h);
     last_size = size;
-    Add("Copy/" + std::string(c.name), c.flags, Copy, c.fn, c.w, c.h);
+    RegisterForm("Copy/" + std::string(c.name), c.flags, Copy, c.fn, c.w, c.h);
   }
   const std::pair<int, int> pictures[] = {{1280, 720}, {1920, 1088}};
   for (auto [w, h] : pictures) {
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
-    Add("Border/memcpy_border_bytes/" + size, 0, BorderMemcpy, w, h);
-    Add("Border/WelsExpandLumaBorder_c/" + size, 0, Border, WelsExpandLumaBorder_c, w, h);
-    Add("Border/WelsExpandLumaBorder_sse2/" + size, CPU_FEATURE_SSE2, Border, WelsExpandLumaBorder_sse2, w, h);
+    RegisterForm("Border/memcpy_border_bytes/" + size, 0, BorderMemcpy, w, h);
+    RegisterForm("Border/WelsExpandLumaBorder_c/" + size, 0, Border, WelsExpandLumaBorder_c, w, h);
+    RegisterForm("Border/WelsExpandLumaBorder_sse2/" + size, CPU_FEATURE_SSE2, Border, WelsExpandLumaBorder_sse2, w, h);
   }
-  Add("Transform/subtract_loop/4x4", 0, SubtractLoop, 4);
-  Add("Transform/WelsDctT4_c", 0, Dct, WelsDctT4_c);
-  Add("Transform/WelsDctT4_mmx", CPU_FEATURE_MMXEX, Dct, WelsDctT4_mmx);
-  Add("Transform/WelsDctT4_sse2", CPU_FEATURE_SSE2, Dct, WelsDctT4_sse2);
-  Add("Transform/WelsDctT4_avx2", CPU_FEATURE_AVX2, Dct, WelsDctT4_avx2);
-  Add("Transform/subtract_loop/8x8", 0, SubtractLoop, 8);
-  Add("Transform/WelsDctFourT4_c", 0, Dct, WelsDctFourT4_c);
-  Add("Transform/WelsDctFourT4_sse2", CPU_FEATURE_SSE2, Dct, WelsDctFourT4_sse2);
-  Add("Transform/WelsDctFourT4_avx2", CPU_FEATURE_AVX2, Dct, WelsDctFourT4_avx2);
-  Add("Transform/WelsDctT8_c", 0, Dct, WelsDctT8_c);
-  Add("Transform/subtract_loop/16x16", 0, SubtractLoop, 16);
-  Add("Transform/WelsDctFourT8_c", 0, DctFourT8, WelsDctFourT8_c);
-  Add("Transform/WelsDctFourT8_sse2", CPU_FEATURE_SSE2, DctFourT8, WelsDctFourT8_sse2);
-  Add("Transform/WelsDctFourT8_avx2", CPU_FEATURE_AVX2, DctFourT8, WelsDctFourT8_avx2);
-  Add("Reconstruction/add_loop/4x4", 0, AddLoop, 4);
-  Add("Reconstruction/WelsIDctT4Rec_c", 0, Rec, WelsIDctT4Rec_c);
-  Add("Reconstruction/WelsIDctT4Rec_mmx", CPU_FEATURE_MMXEX, Rec, WelsIDctT4Rec_mmx);
-  Add("Reconstruction/WelsIDctT4Rec_sse2", CPU_FEATURE_SSE2, Rec, WelsIDctT4Rec_sse2);
-  Add("Reconstruction/WelsIDctT4Rec_avx2", CPU_FEATURE_AVX2, Rec, WelsIDctT4Rec_avx2);
-  Add("Reconstruction/add_loop/8x8", 0, AddLoop, 8);
-  Add("Reconstruction/WelsIDctFourT4Rec_c", 0, Rec, WelsIDctFourT4Rec_c);
-  Add("Reconstruction/WelsIDctFourT4Rec_sse2", CPU_FEATURE_SSE2, Rec, WelsIDctFourT4Rec_sse2);
-  Add("Reconstruction/WelsIDctFourT4Rec_avx2", CPU_FEATURE_AVX2, Rec, WelsIDctFourT4Rec_avx2);
-  Add("Reconstruction/WelsIDctT8Rec_c", 0, Rec8, WelsIDctT8Rec_c);
-  Add("Reconstruction/WelsIDctT8Rec_sse2", CPU_FEATURE_SSE2, Rec8, WelsIDctT8Rec_sse2);
-  Add("Reconstruction/WelsIDctT8Rec_avx", CPU_FEATURE_AVX, Rec8, WelsIDctT8Rec_avx);
-  Add("Reconstruction/add_loop/16x16", 0, AddLoop, 16);
-  Add("Reconstruction/WelsIDctRecI16x16Dc_c", 0, Rec, WelsIDctRecI16x16Dc_c);
-  Add("Reconstruction/WelsIDctRecI16x16Dc_sse2", CPU_FEATURE_SSE2, Rec, WelsIDctRecI16x16Dc_sse2);
+  RegisterForm("Transform/subtract_loop/4x4", 0, SubtractLoop, 4);
+  RegisterForm("Transform/WelsDctT4_c", 0, Dct, WelsDctT4_c);
+  RegisterForm("Transform/WelsDctT4_mmx", CPU_FEATURE_MMXEX, Dct, WelsDctT4_mmx);
+  RegisterForm("Transform/WelsDctT4_sse2", CPU_FEATURE_SSE2, Dct, WelsDctT4_sse2);
+  RegisterForm("Transform/WelsDctT4_avx2", CPU_FEATURE_AVX2, Dct, WelsDctT4_avx2);
+  RegisterForm("Transform/subtract_loop/8x8", 0, SubtractLoop, 8);
+  RegisterForm("Transform/WelsDctFourT4_c", 0, Dct, WelsDctFourT4_c);
+  RegisterForm("Transform/WelsDctFourT4_sse2", CPU_FEATURE_SSE2, Dct, WelsDctFourT4_sse2);
+  RegisterForm("Transform/WelsDctFourT4_avx2", CPU_FEATURE_AVX2, Dct, WelsDctFourT4_avx2);
+  RegisterForm("Transform/WelsDctT8_c", 0, Dct, WelsDctT8_c);
+  RegisterForm("Transform/subtract_loop/16x16", 0, SubtractLoop, 16);
+  RegisterForm("Transform/WelsDctFourT8_c", 0, DctFourT8, WelsDctFourT8_c);
+  RegisterForm("Transform/WelsDctFourT8_sse2", CPU_FEATURE_SSE2, DctFourT8, WelsDctFourT8_sse2);
+  RegisterForm("Transform/WelsDctFourT8_avx2", CPU_FEATURE_AVX2, DctFourT8, WelsDctFourT8_avx2);
+  RegisterForm("Reconstruction/add_loop/4x4", 0, AddLoop, 4);
+  RegisterForm("Reconstruction/WelsIDctT4Rec_c", 0, Rec, WelsIDctT4Rec_c);
+  RegisterForm("Reconstruction/WelsIDctT4Rec_mmx", CPU_FEATURE_MMXEX, Rec, WelsIDctT4Rec_mmx);
+  RegisterForm("Reconstruction/WelsIDctT4Rec_sse2", CPU_FEATURE_SSE2, Rec, WelsIDctT4Rec_sse2);
+  RegisterForm("Reconstruction/WelsIDctT4Rec_avx2", CPU_FEATURE_AVX2, Rec, WelsIDctT4Rec_avx2);
+  RegisterForm("Reconstruction/add_loop/8x8", 0, AddLoop, 8);
+  RegisterForm("Reconstruction/WelsIDctFourT4Rec_c", 0, Rec, WelsIDctFourT4Rec_c);
+  RegisterForm("Reconstruction/WelsIDctFourT4Rec_sse2", CPU_FEATURE_SSE2, Rec, WelsIDctFourT4Rec_sse2);
+  RegisterForm("Reconstruction/WelsIDctFourT4Rec_avx2", CPU_FEATURE_AVX2, Rec, WelsIDctFourT4Rec_avx2);
+  RegisterForm("Reconstruction/WelsIDctT8Rec_c", 0, Rec8, WelsIDctT8Rec_c);
+  RegisterForm("Reconstruction/WelsIDctT8Rec_sse2", CPU_FEATURE_SSE2, Rec8, WelsIDctT8Rec_sse2);
+  RegisterForm("Reconstruction/WelsIDctT8Rec_avx", CPU_FEATURE_AVX, Rec8, WelsIDctT8Rec_avx);
+  RegisterForm("Reconstruction/add_loop/16x16", 0, AddLoop, 16);
+  RegisterForm("Reconstruction/WelsIDctRecI16x16Dc_c", 0, Rec, WelsIDctRecI16x16Dc_c);
+  RegisterForm("Reconstruction/WelsIDctRecI16x16Dc_sse2", CPU_FEATURE_SSE2, Rec, WelsIDctRecI16x16Dc_sse2);
   return 0;
 }
 

@@ -29,6 +29,9 @@ typedef void (*PDeblockChromaEq4Func)(uint8_t* cb, uint8_t* cr, int32_t stride, 
 // Rewrites a macroblock's 24 non-zero-coefficient counts in place as 0/1 flags.
 typedef void (*PNonZeroCountToFlagsFunc)(uint8_t* counts);
 
+// The kernels of one decoder or encoder instance. The encoder's
+// boundary-strength routine is the encoder's own, not a kernel: the encoder
+// keeps it beside its copy of this table.
 struct SDeblockKernelTable {
   PDeblockLumaLt4Func pfLumaLt4V;
   PDeblockLumaEq4Func pfLumaEq4V;

@@ -235,27 +235,38 @@ void ChromaV(uint8_t* cb, uint8_t* cr, int32_t stride, Filter filter) {
 }
 
 // A vertical chroma edge: p1, p0, q0, q1 of each of the 8 rows of both
-// planes, transposed in registers; p0 and q0 go back as one 2-byte store.
+// planes (lanes 0..7 Cb, 8..15 Cr), transposed in registers; p0 and q0 go
+// back as one 2-byte store per row.
 template <typename Filter>
 void ChromaH(uint8_t* cb, uint8_t* cr, int32_t stride, Filter filter) {
-  uint8_t bytes[4][16];
-  for (int y = 0; y < 8; ++y)
-    for (int k = 0; k < 4; ++k) {
-      bytes[k][y] = cb[y * stride + k - 2];
-      bytes[k][y + 8] = cr[y * stride + k - 2];
-    }
+  // Four rows of four samples per register; the shuffle gathers sample k of
+  // the four rows into dword k.
+  const __m128i by_sample = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  __m128i quads[4];
+  for (int g = 0; g < 4; ++g) {
+    const uint8_t* plane = g < 2 ? cb : cr;
+    const int row = 4 * (g % 2);
+    const __m128i rows = _mm_setr_epi32(
+        _mm_cvtsi128_si32(Load4Bytes(plane + row * stride - 2)), _mm_cvtsi128_si32(Load4Bytes(plane + (row + 1) * stride - 2)),
+        _mm_cvtsi128_si32(Load4Bytes(plane + (row + 2) * stride - 2)), _mm_cvtsi128_si32(Load4Bytes(plane + (row + 3) * stride - 2)));
+    quads[g] = _mm_shuffle_epi8(rows, by_sample);
+  }
+  // Dword k of quads[g] holds sample k of lines 4g .. 4g + 3: a 4x4 dword transpose.
+  const __m128i t0 = _mm_unpacklo_epi32(quads[0], quads[1]), t1 = _mm_unpackhi_epi32(quads[0], quads[1]);
+  const __m128i t2 = _mm_unpacklo_epi32(quads[2], quads[3]), t3 = _mm_unpackhi_epi32(quads[2], quads[3]);
   Segment s;
-  for (int k = 0; k < 4; ++k)
-    s.row[k + 2] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes[k]));
+  s.row[2] = _mm_unpacklo_epi64(t0, t2);  // p1
+  s.row[3] = _mm_unpackhi_epi64(t0, t2);  // p0
+  s.row[4] = _mm_unpacklo_epi64(t1, t3);  // q0
+  s.row[5] = _mm_unpackhi_epi64(t1, t3);  // q1
   s.row[0] = s.row[1] = s.row[6] = s.row[7] = _mm_setzero_si128();
   FilterSegment(s, filter);
-  alignas(16) uint8_t p0[16], q0[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(p0), s.row[3]);
-  _mm_store_si128(reinterpret_cast<__m128i*>(q0), s.row[4]);
+  alignas(16) uint16_t pairs[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(pairs), _mm_unpacklo_epi8(s.row[3], s.row[4]));
+  _mm_store_si128(reinterpret_cast<__m128i*>(pairs + 8), _mm_unpackhi_epi8(s.row[3], s.row[4]));
   for (int y = 0; y < 8; ++y) {
-    const uint8_t cb_pair[2] = {p0[y], q0[y]}, cr_pair[2] = {p0[y + 8], q0[y + 8]};
-    memcpy(cb + y * stride - 1, cb_pair, 2);
-    memcpy(cr + y * stride - 1, cr_pair, 2);
+    memcpy(cb + y * stride - 1, &pairs[y], 2);
+    memcpy(cr + y * stride - 1, &pairs[8 + y], 2);
   }
 }
 

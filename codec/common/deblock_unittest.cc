@@ -176,8 +176,9 @@ TEST(DeblockTest, StrictCasesOfTheEdgeFilters) {
       edge.Run(c.alpha, c.beta, tc);
       for (int i = 0; i < edge.lines; ++i) {
         EXPECT_EQ(edge.Get(edge.a, i), c.out) << c.what << " " << form.name << " line " << i;
-        if (form.two_planes)
+        if (form.two_planes) {
           EXPECT_EQ(edge.Get(edge.b, i), c.out) << c.what << " " << form.name << " Cr line " << i;
+        }
       }
     }
   }

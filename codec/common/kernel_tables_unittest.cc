@@ -8,6 +8,7 @@
 
 #include "codec/common/block_copy.h"
 #include "codec/common/cpu_features.h"
+#include "codec/common/deblock.h"
 #include "codec/common/expand_picture.h"
 #include "codec/common/mc.h"
 #include "codec/common/reconstruction.h"
@@ -22,6 +23,7 @@ struct Tables {
   SBlockCopyKernels copy;
   SReconstructionKernels rec;
   SIdctAddKernels add;
+  SDeblockKernelTable deblock;
 };
 
 TEST(KernelTablesTest, OneFilledTableServesManyThreadsAtOnce) {
@@ -32,6 +34,7 @@ TEST(KernelTablesTest, OneFilledTableServesManyThreadsAtOnce) {
   WelsInitBlockCopyFuncs(&tables.copy, word);
   WelsInitReconstructionFuncs(&tables.rec, word);
   WelsInitIdctAddFuncs(&tables.add, word);
+  WelsInitDeblockFuncs(&tables.deblock, word);
   const Tables& shared = tables;
 
   // Each thread works on its own picture; every result must equal the one
@@ -53,6 +56,9 @@ TEST(KernelTablesTest, OneFilledTableServesManyThreadsAtOnce) {
     const uint8_t counts[8] = {1, 1, 0, 0, 1, 1, 0, 0};
     shared.add.pfIdctFour4x4(copy, 16, coef, counts);
     shared.rec.pfIDctT4Rec(copy + 8, 16, pred, 16, coef);
+    const int8_t tc[4] = {1, 2, 0, 3};
+    shared.deblock.pfLumaLt4V(copy + 4 * 16, 16, 40, 12, tc);
+    shared.deblock.pfLumaEq4H(copy + 8, 16, 40, 12);
     out->assign(copy, copy + sizeof copy);
   };
   std::vector<std::vector<uint8_t>> expected(4);

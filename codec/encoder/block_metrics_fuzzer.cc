@@ -11,29 +11,18 @@
 #include <vector>
 
 #include "codec/common/cpu_features.h"
+#include "codec/common/fuzz_input.h"
 #include "codec/encoder/encoder_func_list.h"
 
 namespace {
 
 using namespace wels;
 
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
-  bool Done() const { return offset_ >= size_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t offset_ = 0;
-};
-
 // Rows of samples with `margin` bytes before the first and after the last,
 // exactly allocated so that the address sanitizer sees any read beyond.
 class Plane {
  public:
-  Plane(Input& in, int pitch, int rows, int margin, size_t alignment, size_t offset)
+  Plane(FuzzInput& in, int pitch, int rows, int margin, size_t alignment, size_t offset)
       : pitch_(pitch), bytes_(static_cast<size_t>(abs(pitch)) * rows + 2 * margin + alignment) {
     memory_ = static_cast<uint8_t*>(aligned_alloc(alignment, (bytes_ + alignment - 1) / alignment * alignment));
     for (size_t i = 0; i < bytes_; ++i)
@@ -74,7 +63,7 @@ constexpr uint32_t kLevels[] = {kMmx,
                                     CPU_FEATURE_AVX,
                                 ~CPU_FEATURE_CACHE_LINE_64};
 
-void FuzzPair(Input& in, const SEncoderFuncList& portable, const SEncoderFuncList& list, bool pitch16) {
+void FuzzPair(FuzzInput& in, const SEncoderFuncList& portable, const SEncoderFuncList& list, bool pitch16) {
   const int index = in.Byte() % BLOCK_SIZE_ALL;
   const Size size = kSizes[index];
   // The first block as the encoder keeps it: 16-byte rows; the second anywhere.
@@ -119,7 +108,7 @@ void FuzzPair(Input& in, const SEncoderFuncList& portable, const SEncoderFuncLis
   Check(memcmp(want, got, 3 * sizeof(int32_t)) == 0);
 }
 
-void FuzzIntraAndTexture(Input& in, const SEncoderFuncList& portable, const SEncoderFuncList& list) {
+void FuzzIntraAndTexture(FuzzInput& in, const SEncoderFuncList& portable, const SEncoderFuncList& list) {
   const int dec_stride = 32 + 16 * (in.Byte() % 3);
   const int enc_stride = 16 * (1 + in.Byte() % 3);
   Plane dec(in, dec_stride, 17, 16, 16, 0), enc(in, enc_stride, 16, 0, 16, 0);
@@ -157,12 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lists.push_back(list);
       }
   }
-  Input in(data, size);
-  while (!in.Done())
-    for (size_t i = 0; i < lists.size() && !in.Done(); ++i) {
-      // The line-aware SSSE3 forms take pitches that are multiples of 16.
-      FuzzPair(in, portable, lists[i], (i & 1) != 0);
-      FuzzIntraAndTexture(in, portable, lists[i]);
-    }
+  FuzzInput in(data, size);
+  for (size_t i = 0; i < lists.size(); ++i) {
+    // The line-aware SSSE3 forms take pitches that are multiples of 16.
+    FuzzPair(in, portable, lists[i], (i & 1) != 0);
+    FuzzIntraAndTexture(in, portable, lists[i]);
+  }
   return 0;
 }

@@ -49,10 +49,9 @@ void WelsScan8x8_sse2(int16_t* level, const int16_t* dct);
 void WelsScan4x4_ssse3(int16_t* level, const int16_t* dct);
 void WelsScan8x8_ssse3(int16_t* level, const int16_t* dct);
 // Reads 4 levels when last_index <= 3 and 16 otherwise, which must be zero
-// above last_index; clears all 16 run bytes and writes levels four at a time
-// (up to three past the last: `level` holds 19). The run of the lowest level
-// counts only the zeros below it in its group of four positions, which CAVLC
-// never codes.
+// above last_index; clears all 16 run bytes (`level` holds 19 entries, the
+// room the encoder gives it). The run of the lowest level counts only the
+// zeros below it in its group of four positions, which CAVLC never codes.
 int32_t WelsCavlcParamCal_sse42(const int16_t* coef_level, uint8_t* run, int16_t* level, int32_t* total_coeff,
                                 int32_t last_index);
 

@@ -1,6 +1,8 @@
 #include <assert.h>
 #include <emmintrin.h>
 
+#include <utility>
+
 #include "codec/encoder/coefficient_scan.h"
 #include "codec/encoder/scan_orders.h"
 
@@ -9,54 +11,73 @@ namespace {
 
 [[maybe_unused]] bool Aligned16(const void* p) { return reinterpret_cast<uintptr_t>(p) % 16 == 0; }
 
-// Output vectors of eight levels gathered word by word from the block's
-// vectors (PEXTRW / PINSRW), `order[k]` giving the index output k reads.
-template <int kVectors>
-void GatherWords(int16_t* level, const int16_t* dct, const uint8_t* order, int count) {
-  assert(Aligned16(level) && Aligned16(dct));
-  __m128i in[kVectors];
-  for (int v = 0; v < kVectors; ++v)
-    in[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(dct + 8 * v));
-  // The lane of each word must be an immediate: one switch per word.
-  auto word = [&in](int index) -> int {
-    const __m128i v = in[index >> 3];
-    switch (index & 7) {
-      case 0: return _mm_extract_epi16(v, 0);
-      case 1: return _mm_extract_epi16(v, 1);
-      case 2: return _mm_extract_epi16(v, 2);
-      case 3: return _mm_extract_epi16(v, 3);
-      case 4: return _mm_extract_epi16(v, 4);
-      case 5: return _mm_extract_epi16(v, 5);
-      case 6: return _mm_extract_epi16(v, 6);
-      default: return _mm_extract_epi16(v, 7);
-    }
-  };
-  for (int out = 0; out < kVectors; ++out) {
-    __m128i v = _mm_setzero_si128();
-    const uint8_t* o = order + 8 * out;
-    const int n = count - 8 * out;
-    v = _mm_insert_epi16(v, word(o[0]), 0);
-    v = _mm_insert_epi16(v, word(o[1]), 1);
-    v = _mm_insert_epi16(v, word(o[2]), 2);
-    v = _mm_insert_epi16(v, word(o[3]), 3);
-    v = _mm_insert_epi16(v, word(o[4]), 4);
-    v = _mm_insert_epi16(v, word(o[5]), 5);
-    v = _mm_insert_epi16(v, word(o[6]), 6);
-    if (n > 7)
-      v = _mm_insert_epi16(v, word(o[7]), 7);
-    _mm_store_si128(reinterpret_cast<__m128i*>(level + 8 * out), v);
-  }
+__m128i Load(const int16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+void Store(int16_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Word lanes `first` .. `last` of v, the others zero.
+__m128i Lanes(__m128i v, int first, int last) {
+  alignas(16) int16_t mask[8];
+  for (int k = 0; k < 8; ++k)
+    mask[k] = static_cast<int16_t>(k >= first && k <= last ? -1 : 0);
+  return _mm_and_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
+}
+
+// The 4x4 zig-zag in two registers. With a = dct[0..7] and b = dct[8..15]
+// it reads a0 a1 a4 b0 a5 a2 a3 a6 and b1 b4 b5 b2 a7 b3 b6 b7: the dword
+// order (0, 2, 1, 3) of each half, one word moved in from the other half.
+void Zigzag4x4(const int16_t* dct, __m128i* low, __m128i* high) {
+  assert(Aligned16(dct));
+  const __m128i a = Load(dct), b = Load(dct + 8);
+  const __m128i t = _mm_shuffle_epi32(a, _MM_SHUFFLE(3, 1, 2, 0));  // a0 a1 a4 a5 a2 a3 a6 a7
+  const __m128i v = _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0));  // b0 b1 b4 b5 b2 b3 b6 b7
+  *low = _mm_insert_epi16(_mm_or_si128(Lanes(t, 0, 2), Lanes(_mm_slli_si128(t, 2), 4, 7)), _mm_extract_epi16(b, 0), 3);
+  *high = _mm_insert_epi16(_mm_or_si128(Lanes(_mm_srli_si128(v, 2), 0, 3), Lanes(v, 5, 7)), _mm_extract_epi16(a, 7), 4);
+}
+
+// One word of the output, moved with PEXTRW / PINSRW from its source lane.
+template <int kOut>
+__m128i MoveWord(__m128i out, const __m128i* in) {
+  constexpr int kFrom = kScanOrders.zigzag8x8[kOut];
+  return _mm_insert_epi16(out, _mm_extract_epi16(in[kFrom / 8], kFrom % 8), kOut % 8);
+}
+
+template <int kVector, int... kLane>
+__m128i GatherVector(const __m128i* in, std::integer_sequence<int, kLane...>) {
+  __m128i out = _mm_setzero_si128();
+  ((out = MoveWord<8 * kVector + kLane>(out, in)), ...);
+  return out;
+}
+
+template <int... kVector>
+void Gather8x8(int16_t* level, const __m128i* in, std::integer_sequence<int, kVector...>) {
+  ((Store(level + 8 * kVector, GatherVector<kVector>(in, std::make_integer_sequence<int, 8>()))), ...);
 }
 
 }  // namespace
 
-void WelsScan4x4_sse2(int16_t* level, const int16_t* dct) { GatherWords<2>(level, dct, kScanOrders.zigzag4x4, 16); }
-
-// Positions 1..15 of the zig-zag, a zero in the sixteenth lane.
-void WelsScan4x4Ac_sse2(int16_t* level, const int16_t* dct) {
-  GatherWords<2>(level, dct, kScanOrders.zigzag4x4 + 1, 15);
+void WelsScan4x4_sse2(int16_t* level, const int16_t* dct) {
+  assert(Aligned16(level));
+  __m128i low, high;
+  Zigzag4x4(dct, &low, &high);
+  Store(level, low);
+  Store(level + 8, high);
 }
 
-void WelsScan8x8_sse2(int16_t* level, const int16_t* dct) { GatherWords<8>(level, dct, kScanOrders.zigzag8x8, 64); }
+// Positions 1..15 of the zig-zag, then a zero.
+void WelsScan4x4Ac_sse2(int16_t* level, const int16_t* dct) {
+  assert(Aligned16(level));
+  __m128i low, high;
+  Zigzag4x4(dct, &low, &high);
+  Store(level, _mm_or_si128(_mm_srli_si128(low, 2), _mm_slli_si128(high, 14)));
+  Store(level + 8, _mm_srli_si128(high, 2));
+}
+
+void WelsScan8x8_sse2(int16_t* level, const int16_t* dct) {
+  assert(Aligned16(level) && Aligned16(dct));
+  __m128i in[8];
+  for (int v = 0; v < 8; ++v)
+    in[v] = Load(dct + 8 * v);
+  Gather8x8(level, in, std::make_integer_sequence<int, 8>());
+}
 
 }  // namespace wels

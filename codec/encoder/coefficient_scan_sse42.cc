@@ -38,29 +38,19 @@ int32_t WelsCavlcParamCal_sse42(const int16_t* coef_level, uint8_t* run, int16_t
   *total_coeff = count;
   if (count == 0)
     return 0;
+  // Levels from the highest position down, one set bit of the mask each.
   const int32_t highest = 31 - __builtin_clz(mask);
   const int32_t lowest = __builtin_ctz(mask);
-  // Levels four positions at a time from the top group down; the run of a
-  // level reaches down to the next level, within the groups scanned.
-  int32_t n = 0;
-  int32_t previous = -1;  // the position of the level last appended
-  for (int32_t group = highest & ~3; group >= (lowest & ~3); group -= 4) {
-    alignas(8) int16_t four[4] = {0, 0, 0, 0};
-    int32_t in_group = 0;
-    for (int32_t p = group + 3; p >= group; --p) {
-      if (!((mask >> p) & 1))
-        continue;
-      if (previous >= 0)
-        run[n - 1] = static_cast<uint8_t>(previous - p - 1);
-      four[in_group++] = coef_level[p];
-      previous = p;
-      ++n;
-    }
-    if (in_group != 0)
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(level + n - in_group),
-                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(four)));
+  int32_t n = 0, previous = -1;
+  for (uint32_t rest = mask; rest != 0; ++n) {
+    const int32_t p = 31 - __builtin_clz(rest);
+    rest ^= 1u << p;
+    if (n != 0)
+      run[n - 1] = static_cast<uint8_t>(previous - p - 1);
+    level[n] = coef_level[p];
+    previous = p;
   }
-  // The lowest level's run: the zeros below it in its group.
+  // The lowest level's run: the zeros below it in its group of four.
   run[n - 1] = static_cast<uint8_t>(lowest & 3);
   return highest + 1 - count;
 }

@@ -65,11 +65,13 @@ TEST(CoefficientScanTest, ScansReadTheirOrders) {
   const std::vector<int16_t> ac = {1, 4, 8, 5, 2, 3, 6, 9, 12, 13, 10, 7, 11, 14, 15, 0};
   const std::vector<int16_t> first8x8 = {0, 8, 1, 2, 9, 16, 24, 17, 10, 3, 4, 11, 18, 25, 32, 40};
   for (const Scan& form : kScan4x4)
-    if (HostRuns(form.name, form.flags))
+    if (HostRuns(form.name, form.flags)) {
       EXPECT_EQ(ScanOfIndices(form.fn, 16), zigzag) << form.name;
+    }
   for (const Scan& form : kScan4x4Ac)
-    if (HostRuns(form.name, form.flags))
+    if (HostRuns(form.name, form.flags)) {
       EXPECT_EQ(ScanOfIndices(form.fn, 16), ac) << form.name;
+    }
   // The 8x8 block is column-major: the standard's (x, y) is read at 8x + y.
   std::vector<int16_t> whole8x8;
   for (int k = 0; k < 64; ++k) {

@@ -313,18 +313,21 @@ TEST(IntraPredictionTest, DiagonalModesUseTheTopRightAsTheyShould) {
   const std::vector<int> moved = Model4x4(3, changed);
   for (int i = 0; i < 16; ++i) {
     const bool uses_t7 = i == 4 * 2 + 3 || i == 4 * 3 + 2 || i == 4 * 3 + 3;
-    if (!uses_t7)
+    if (!uses_t7) {
       EXPECT_EQ(ddl[i], moved[i]) << "sample " << i;
+    }
   }
   EXPECT_NE(ddl[15], moved[15]);
   // With t[4..7] equal to t[3] the top-only variants are the ordinary modes.
   for (int k = 4; k < 8; ++k)
     n.top[k] = n.top[3];
   for (const IntraForm& form : kIntraForms) {
-    if (form.mode == 3 && form.size == 4 && HostRuns(form.name, form.flags))
+    if (form.mode == 3 && form.size == 4 && HostRuns(form.name, form.flags)) {
       EXPECT_EQ(Predict(form, n), Model4x4(12, n)) << form.name;
-    if (form.mode == 7 && form.size == 4 && HostRuns(form.name, form.flags))
+    }
+    if (form.mode == 7 && form.size == 4 && HostRuns(form.name, form.flags)) {
       EXPECT_EQ(Predict(form, n), Model4x4(13, n)) << form.name;
+    }
   }
 }
 

@@ -243,11 +243,13 @@ TEST(QuantisationTest, StatisticsOfSmallBlocks) {
   };
   for (const Case& c : cases) {
     for (const Statistic& form : kCtr4x4)
-      if (HostRuns(form.name, form.flags))
+      if (HostRuns(form.name, form.flags)) {
         EXPECT_EQ(form.fn(c.levels.v), c.cost4x4) << form.name;
+      }
     for (const Statistic& form : kCtr8x8)
-      if (HostRuns(form.name, form.flags))
+      if (HostRuns(form.name, form.flags)) {
         EXPECT_EQ(form.fn(c.levels.v), form.flags == 0 ? c.cost8x8_portable : c.cost8x8_simd) << form.name;
+      }
   }
 }
 
@@ -270,20 +272,24 @@ TEST(QuantisationTest, StatisticFormsEqualThePortableOnes) {
     alignas(32) int16_t levels[64];
     random.FillCoefficients(levels, 64, random.Uniform(0, 1) ? 1 : 32767, random.Uniform(50, 100));
     for (const Statistic& form : kNonZeroCount)
-      if (HostRuns(form.name, form.flags))
+      if (HostRuns(form.name, form.flags)) {
         ASSERT_EQ(form.fn(levels), WelsGetNoneZeroCount_c(levels)) << form.name;
+      }
     const int32_t last16 = WelsGetLastNonZero16_c(levels), last64 = WelsGetLastNonZero64_c(levels);
     // The SIMD forms run only on blocks that hold a level.
     for (const Statistic& form : kLast16)
-      if (last16 >= 0 && HostRuns(form.name, form.flags))
+      if (last16 >= 0 && HostRuns(form.name, form.flags)) {
         ASSERT_EQ(form.fn(levels), last16) << form.name;
+      }
     for (const Statistic& form : kLast64)
-      if (last64 >= 0 && HostRuns(form.name, form.flags))
+      if (last64 >= 0 && HostRuns(form.name, form.flags)) {
         ASSERT_EQ(form.fn(levels), last64) << form.name;
+      }
     const int32_t cost = WelsCalculateSingleCtr8x8_c(levels);
     for (const Statistic& form : kCtr8x8)
-      if (HostRuns(form.name, form.flags))
+      if (HostRuns(form.name, form.flags)) {
         ASSERT_EQ(form.fn(levels) > 5, cost > 5) << form.name;
+      }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,12 @@ TEST(TrellisTablesTest, BinCostsAreMinusLog2OfTheStateProbabilities) {
 TEST(TrellisTablesTest, TransitionsAndPrefixCostsFollowTheirRules) {
   for (int s = 0; s < 64; ++s) {
     EXPECT_EQ(g_kuiCabacTransIdx[s][1], s == 63 ? 63 : std::min(s + 1, 62)) << s;
-    if (s > 0 && s < 63)
+    if (s > 0 && s < 63) {
       EXPECT_LT(g_kuiCabacTransIdx[s][0], s);
-    if (s > 0)
+    }
+    if (s > 0) {
       EXPECT_GE(g_kuiCabacTransIdx[s][0], g_kuiCabacTransIdx[s - 1][0]);
+    }
   }
   // Each prefix row is the bin-by-bin sum of its bins plus the sign.
   for (int level = 2; level < 16; ++level)
@@ -86,8 +89,9 @@ TEST(TrellisTablesTest, EightByEightContextTablesFollowTheirRules) {
   }
   std::vector<int> runs(9, 0);
   for (int i = 0; i < 63; ++i) {
-    if (i > 0)
+    if (i > 0) {
       ASSERT_GE(g_kuiCabacSigLast8x8CtxInc[i][2], g_kuiCabacSigLast8x8CtxInc[i - 1][2]);
+    }
     ++runs[g_kuiCabacSigLast8x8CtxInc[i][2]];
   }
   EXPECT_EQ(runs, (std::vector<int>{1, 15, 16, 8, 8, 4, 4, 4, 3}));
@@ -288,8 +292,9 @@ TEST(TrellisQuantTest, ChoosesTheCheapestLevelsOfSparseBlocks) {
                                         }();
     const bool empty = std::all_of(chosen.begin(), chosen.end(), [](int v) { return v == 0; });
     ASSERT_EQ(result, empty ? 0 : 1);
-    if (result == 0 && b.kind != k4x4)
+    if (result == 0 && b.kind != k4x4) {
       ASSERT_TRUE(wels_test::SameValues(b.dct, out, b.n)) << "left unchanged";
+    }
     for (int i : at) {
       const int q = std::abs(b.quant[i]);
       ASSERT_TRUE(chosen[i] == q || chosen[i] == q - 1) << "round " << round;
@@ -324,16 +329,18 @@ TEST(TrellisQuantTest, LevelsAboveOneStayAndNoRateMeansLeastDistortion) {
     const std::vector<int> chosen = b.Run(b.Portable(), out) == 0 ? std::vector<int>(b.n, 0) : Magnitudes(b, out);
     for (int i = b.start; i <= b.last; ++i) {
       const int q = std::abs(b.quant[i]), pos = b.scan[i];
-      if (q >= 2)
+      if (q >= 2) {
         ASSERT_GE(chosen[i], 1) << "a level of " << q << " dropped";
+      }
       if (q == 0 || !no_rate)
         continue;
       std::vector<int> lower = chosen, upper = chosen;
       lower[i] = q == 1 ? 0 : q - 1;
       upper[i] = q;
       const uint64_t dl = Cost(b, lower), du = Cost(b, upper);
-      if (dl != du)
+      if (dl != du) {
         ASSERT_EQ(chosen[i], dl < du ? lower[i] : upper[i]) << "round " << round << " position " << pos;
+      }
     }
   }
 }
@@ -365,27 +372,41 @@ TEST(TrellisQuantTest, ScoreOfTheChosenPathIsItsCost) {
   }
 }
 
+// The contexts of the highest index do not matter: no flag is coded there.
+// (8x8 blocks have no context for index 63 at all; the cost model above
+// codes no flags there either.)
 TEST(TrellisQuantTest, TheLastIndexOfABlockCodesNoFlags) {
   KernelRandom random;
-  for (const Kind kind : {k4x4, k8x8}) {
-    Block b(kind, random);
-    const int top = b.n - 1;
-    b.orig[b.scan[top]] = 70;
-    b.orig[b.scan[3]] = -25;
-    b.Quantise(random, 20);
-    b.lambda2 = 3000;
-    alignas(16) int16_t want[64], got[64];
-    const int32_t result = b.Run(b.Portable(), want);
-    for (int s = 0; s < 128; s += 9) {
-      const int sig_ctx = kind == k8x8 ? 14 : top;  // 8x8: no table entry for 63 exists
-      if (kind == k4x4) {
-        b.sig[sig_ctx] = static_cast<uint8_t>(s);
-        b.last_states[top] = static_cast<uint8_t>(127 - s);
-      }
-      ASSERT_EQ(b.Run(b.Portable(), got), result);
-      ASSERT_TRUE(wels_test::SameValues(want, got, b.n));
-    }
+  Block b(k4x4, random);
+  b.orig[b.scan[15]] = 70;
+  b.orig[b.scan[3]] = -25;
+  b.Quantise(random, 20);
+  ASSERT_EQ(b.last, 15);
+  b.lambda2 = 3000;
+  auto score = [&b] {
+    alignas(16) int16_t out[64];
+    memcpy(out, b.dct, sizeof out);
+    uint64_t best = 0;
+    trellis::Run<trellis::PortableTotals>(
+        trellis::Shape4x4(0),
+        {b.unquant, b.scan, b.lambda2, b.last, b.orig, b.quant, out, b.sig, b.last_states, b.levels, b.levels + 8},
+        &best);
+    return best;
+  };
+  const uint64_t want = score();
+  std::vector<uint64_t> at_three;
+  for (int s = 0; s < 128; s += 9) {
+    b.sig[15] = static_cast<uint8_t>(s);
+    b.last_states[15] = static_cast<uint8_t>(127 - s);
+    ASSERT_EQ(score(), want);
   }
+  // Index 3 codes its flags: its states move the best score.
+  for (int s = 0; s < 128; s += 9) {
+    b.sig[3] = static_cast<uint8_t>(s);
+    b.last_states[3] = static_cast<uint8_t>(127 - s);
+    at_three.push_back(score());
+  }
+  EXPECT_GT(std::set<uint64_t>(at_three.begin(), at_three.end()).size(), 1u);
 }
 
 TEST(TrellisQuantTest, EveryFormGivesThePortableLevels) {
