@@ -1,18 +1,19 @@
 #ifndef CODEC_ENCODER_INTRA_COST_BODY_H_
 #define CODEC_ENCODER_INTRA_COST_BODY_H_
 
-// The 16x16 luma neighbours, predictions and mode choice shared by the
-// SSSE3 (SAD) and SSE4.1 (SATD) intra costs. Internal linkage: every
+// The 16x16 luma neighbours, predictions and mode choice (modes 0
+// vertical, 1 horizontal, 2 DC) shared by the SSSE3 (SAD) and SSE4.1 (SATD)
+// intra costs. Internal linkage: every
 // including file gets its own copy.
 
 #include <assert.h>
 #include <emmintrin.h>
 #include <stdint.h>
 
+#include "codec/encoder/satd_body.h"
+
 namespace wels {
 namespace {
-
-enum { kLumaV = 0, kLumaH = 1, kLumaDc = 2 };
 
 struct LumaEdges16 {
   const uint8_t* top;
@@ -34,9 +35,9 @@ inline LumaEdges16 ReadEdges16(const uint8_t* dec, int32_t dec_stride) {
 
 // Row y of the 16x16 prediction of `mode`.
 inline __m128i PredictionRow16(const LumaEdges16& edges, int mode, int y) {
-  if (mode == kLumaV)
+  if (mode == kPredV)
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(edges.top));
-  return _mm_set1_epi8(static_cast<char>(mode == kLumaH ? edges.left[y] : edges.dc));
+  return _mm_set1_epi8(static_cast<char>(mode == kPredH ? edges.left[y] : edges.dc));
 }
 
 inline void WritePrediction16(const LumaEdges16& edges, int mode, uint8_t* pred) {
@@ -49,10 +50,10 @@ inline void WritePrediction16(const LumaEdges16& edges, int mode, uint8_t* pred)
 inline int32_t ChooseLuma16(int32_t d_v, int32_t d_h, int32_t d_dc, int32_t lambda, int32_t* best_mode) {
   const int32_t v = d_v, h = d_h + 2 * lambda, dc = d_dc + 2 * lambda;
   if (dc < h) {
-    *best_mode = dc < v ? kLumaDc : kLumaV;
+    *best_mode = dc < v ? kPredDc : kPredV;
     return dc < v ? dc : v;
   }
-  *best_mode = h < v ? kLumaH : kLumaV;
+  *best_mode = h < v ? kPredH : kPredV;
   return h < v ? h : v;
 }
 

@@ -16,7 +16,7 @@ int32_t WelsIntraCost16x16Sad_ssse3(const uint8_t* dec, int32_t dec_stride, cons
   for (int y = 0; y < 16; ++y) {
     const __m128i row = AlignedRows::Load16(enc + static_cast<intptr_t>(enc_stride) * y);
     sum_v = _mm_add_epi32(sum_v, _mm_sad_epu8(row, top));
-    sum_h = _mm_add_epi32(sum_h, _mm_sad_epu8(row, PredictionRow16(edges, kLumaH, y)));
+    sum_h = _mm_add_epi32(sum_h, _mm_sad_epu8(row, PredictionRow16(edges, kPredH, y)));
     sum_dc = _mm_add_epi32(sum_dc, _mm_sad_epu8(row, dc));
   }
   const int32_t cost = ChooseLuma16(SumHalves(sum_v), SumHalves(sum_h), SumHalves(sum_dc), lambda, best_mode);

@@ -147,6 +147,90 @@ inline int32_t Hadamard8x8Satd16x16(const uint8_t* a, intptr_t stride_a, const u
   return (Xmm::Sum32(sum) + 2) >> 2;
 }
 
+// ---- Distortions of the vertical, horizontal and DC predictions from one
+// transform of the source. A vertical prediction's coefficients are 4 x the
+// Hadamard of its four top samples in the vertical-DC row, a horizontal
+// one's 4 x the Hadamard of its left samples in the horizontal-DC column, a
+// DC one's 16 x DC in the DC coefficient; the transform is linear, so each
+// distortion is the magnitude sum of the source's coefficients minus these.
+
+// The coefficients of the 4x4 blocks of four source rows of kWidth (8, or 4
+// with the right block's lanes 0): register v, lane u (u + 4 for the right
+// block) holds T[u][v].
+template <int kWidth>
+inline void StripCoefficients(const uint8_t* p, intptr_t stride, Xmm::V d[4]) {
+  const Xmm::V zero = _mm_setzero_si128();
+  for (int r = 0; r < 4; ++r)
+    d[r] = _mm_unpacklo_epi8(kWidth == 4 ? Load4Bytes(p + stride * r) : Load8Bytes(p + stride * r), zero);
+  Butterfly4<Xmm>(d);
+  TransposeBlockPairs<Xmm>(d);
+  Butterfly4<Xmm>(d);
+}
+
+// 4 x the Hadamard of the edge samples e[0], e[step], e[2 step], e[3 step],
+// in the coefficients' order.
+inline void EdgeHadamard(const uint8_t* e, intptr_t step, int16_t out[4]) {
+  const int a0 = e[0] + e[step], a1 = e[0] - e[step];
+  const int a2 = e[2 * step] + e[3 * step], a3 = e[2 * step] - e[3 * step];
+  out[0] = static_cast<int16_t>(4 * (a0 + a2));
+  out[1] = static_cast<int16_t>(4 * (a1 + a3));
+  out[2] = static_cast<int16_t>(4 * (a0 - a2));
+  out[3] = static_cast<int16_t>(4 * (a1 - a3));
+}
+
+enum { kPredV = 0, kPredH = 1, kPredDc = 2 };
+
+// The prediction coefficients of a strip's two blocks (left, right): the
+// top Hadamards of each, the left Hadamard of their row and the two DCs.
+struct StripPredictions {
+  Xmm::V vertical[4];
+  Xmm::V horizontal;
+  Xmm::V dc;
+  // Without a right block its lanes stay 0, as the source's do.
+  StripPredictions(const int16_t top_left[4], const int16_t top_right[4], const int16_t left[4], bool right,
+                   int16_t dc_left, int16_t dc_right) {
+    for (int v = 0; v < 4; ++v)
+      vertical[v] = _mm_setr_epi16(top_left[v], 0, 0, 0, top_right[v], 0, 0, 0);
+    const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(left));
+    horizontal = right ? _mm_unpacklo_epi64(row, row) : row;
+    dc = _mm_setr_epi16(static_cast<int16_t>(16 * dc_left), 0, 0, 0, static_cast<int16_t>(16 * dc_right), 0, 0, 0);
+  }
+};
+
+// Adds the strip's magnitude sums (not halved) against the three
+// predictions to sums[kPredV], sums[kPredH], sums[kPredDc].
+inline void AddStripDistortions(const Xmm::V d[4], const StripPredictions& p, Xmm::V sums[3]) {
+  const Xmm::V rest = Xmm::Add32(Xmm::Add32(Xmm::MagnitudePairs(d[1]), Xmm::MagnitudePairs(d[2])),
+                                 Xmm::MagnitudePairs(d[3]));
+  Xmm::V vertical = Xmm::Zero();
+  for (int v = 0; v < 4; ++v)
+    vertical = Xmm::Add32(vertical, Xmm::MagnitudePairs(Xmm::Sub(d[v], p.vertical[v])));
+  sums[kPredV] = Xmm::Add32(sums[kPredV], vertical);
+  sums[kPredH] = Xmm::Add32(sums[kPredH], Xmm::Add32(rest, Xmm::MagnitudePairs(Xmm::Sub(d[0], p.horizontal))));
+  sums[kPredDc] = Xmm::Add32(sums[kPredDc], Xmm::Add32(rest, Xmm::MagnitudePairs(Xmm::Sub(d[0], p.dc))));
+}
+
+// The three SATDs of a block of (width/4) x (height/4) 4x4 blocks from the
+// Hadamards of its top groups, of its left groups and its DC per 4x4 block.
+template <int kWidth, int kHeight>
+inline void PredictionSatds(const uint8_t* enc, intptr_t enc_stride, const int16_t top[][4], const int16_t left[][4],
+                            const uint8_t dc[][kWidth / 4], int32_t satd[3]) {
+  constexpr int kStrip = kWidth == 4 ? 4 : 8;
+  static const int16_t kNone[4] = {0, 0, 0, 0};
+  Xmm::V sums[3] = {Xmm::Zero(), Xmm::Zero(), Xmm::Zero()};
+  for (int i = 0; i < kHeight / 4; ++i)
+    for (int x = 0; x < kWidth; x += kStrip) {
+      Xmm::V d[4];
+      StripCoefficients<kStrip>(enc + enc_stride * 4 * i + x, enc_stride, d);
+      const int j = x / 4;
+      const bool pair = kStrip == 8;
+      const StripPredictions p(top[j], pair ? top[j + 1] : kNone, left[i], pair, dc[i][j], pair ? dc[i][j + 1] : 0);
+      AddStripDistortions(d, p, sums);
+    }
+  for (int m = 0; m < 3; ++m)
+    satd[m] = Xmm::Sum32(sums[m]) >> 1;  // every 4x4 sum is even
+}
+
 }  // namespace
 }  // namespace wels
 
