@@ -180,52 +180,45 @@ inline void EdgeHadamard(const uint8_t* e, intptr_t step, int16_t out[4]) {
 
 enum { kPredV = 0, kPredH = 1, kPredDc = 2 };
 
-// The prediction coefficients of a strip's two blocks (left, right): the
-// top Hadamards of each, the left Hadamard of their row and the two DCs.
-struct StripPredictions {
-  Xmm::V vertical[4];
-  Xmm::V horizontal;
-  Xmm::V dc;
-  // Without a right block its lanes stay 0, as the source's do.
-  StripPredictions(const int16_t top_left[4], const int16_t top_right[4], const int16_t left[4], bool right,
-                   int16_t dc_left, int16_t dc_right) {
-    for (int v = 0; v < 4; ++v)
-      vertical[v] = _mm_setr_epi16(top_left[v], 0, 0, 0, top_right[v], 0, 0, 0);
-    const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(left));
-    horizontal = right ? _mm_unpacklo_epi64(row, row) : row;
-    dc = _mm_setr_epi16(static_cast<int16_t>(16 * dc_left), 0, 0, 0, static_cast<int16_t>(16 * dc_right), 0, 0, 0);
-  }
-};
-
-// Adds the strip's magnitude sums (not halved) against the three
-// predictions to sums[kPredV], sums[kPredH], sums[kPredDc].
-inline void AddStripDistortions(const Xmm::V d[4], const StripPredictions& p, Xmm::V sums[3]) {
+// Adds the magnitude sums (not halved) of a strip's coefficients d against
+// the three predictions' (vertical[v] for register v; horizontal and dc for
+// register 0) to sums[kPredV], sums[kPredH], sums[kPredDc].
+inline void AddStripDistortions(const Xmm::V d[4], const Xmm::V vertical[4], Xmm::V horizontal, Xmm::V dc,
+                                Xmm::V sums[3]) {
   const Xmm::V rest = Xmm::Add32(Xmm::Add32(Xmm::MagnitudePairs(d[1]), Xmm::MagnitudePairs(d[2])),
                                  Xmm::MagnitudePairs(d[3]));
-  Xmm::V vertical = Xmm::Zero();
+  Xmm::V v_sum = Xmm::Zero();
   for (int v = 0; v < 4; ++v)
-    vertical = Xmm::Add32(vertical, Xmm::MagnitudePairs(Xmm::Sub(d[v], p.vertical[v])));
-  sums[kPredV] = Xmm::Add32(sums[kPredV], vertical);
-  sums[kPredH] = Xmm::Add32(sums[kPredH], Xmm::Add32(rest, Xmm::MagnitudePairs(Xmm::Sub(d[0], p.horizontal))));
-  sums[kPredDc] = Xmm::Add32(sums[kPredDc], Xmm::Add32(rest, Xmm::MagnitudePairs(Xmm::Sub(d[0], p.dc))));
+    v_sum = Xmm::Add32(v_sum, Xmm::MagnitudePairs(Xmm::Sub(d[v], vertical[v])));
+  sums[kPredV] = Xmm::Add32(sums[kPredV], v_sum);
+  sums[kPredH] = Xmm::Add32(sums[kPredH], Xmm::Add32(rest, Xmm::MagnitudePairs(Xmm::Sub(d[0], horizontal))));
+  sums[kPredDc] = Xmm::Add32(sums[kPredDc], Xmm::Add32(rest, Xmm::MagnitudePairs(Xmm::Sub(d[0], dc))));
 }
 
-// The three SATDs of a block of (width/4) x (height/4) 4x4 blocks from the
-// Hadamards of its top groups, of its left groups and its DC per 4x4 block.
+// The three SATDs of a kWidth x kHeight block from the Hadamards of its top
+// groups, of its left groups and its DC per 4x4 block. A strip holds two
+// blocks (left, right) but at width 4, where the right lanes stay 0.
 template <int kWidth, int kHeight>
 inline void PredictionSatds(const uint8_t* enc, intptr_t enc_stride, const int16_t top[][4], const int16_t left[][4],
                             const uint8_t dc[][kWidth / 4], int32_t satd[3]) {
-  constexpr int kStrip = kWidth == 4 ? 4 : 8;
-  static const int16_t kNone[4] = {0, 0, 0, 0};
+  constexpr bool kPair = kWidth != 4;
+  constexpr int kStrips = kPair ? kWidth / 8 : 1;
+  Xmm::V vertical[kStrips][4], horizontal[kHeight / 4];
+  for (int s = 0; s < kStrips; ++s)
+    for (int v = 0; v < 4; ++v)
+      vertical[s][v] = _mm_setr_epi16(top[2 * s][v], 0, 0, 0, kPair ? top[2 * s + kPair][v] : 0, 0, 0, 0);
+  for (int i = 0; i < kHeight / 4; ++i) {
+    const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(left[i]));
+    horizontal[i] = kPair ? _mm_unpacklo_epi64(row, row) : row;
+  }
   Xmm::V sums[3] = {Xmm::Zero(), Xmm::Zero(), Xmm::Zero()};
   for (int i = 0; i < kHeight / 4; ++i)
-    for (int x = 0; x < kWidth; x += kStrip) {
+    for (int s = 0; s < kStrips; ++s) {
       Xmm::V d[4];
-      StripCoefficients<kStrip>(enc + enc_stride * 4 * i + x, enc_stride, d);
-      const int j = x / 4;
-      const bool pair = kStrip == 8;
-      const StripPredictions p(top[j], pair ? top[j + 1] : kNone, left[i], pair, dc[i][j], pair ? dc[i][j + 1] : 0);
-      AddStripDistortions(d, p, sums);
+      StripCoefficients<kPair ? 8 : 4>(enc + enc_stride * 4 * i + 8 * s, enc_stride, d);
+      const Xmm::V dc_lanes = _mm_setr_epi16(static_cast<int16_t>(16 * dc[i][2 * s]), 0, 0, 0,
+                                             kPair ? static_cast<int16_t>(16 * dc[i][2 * s + kPair]) : 0, 0, 0, 0);
+      AddStripDistortions(d, vertical[s], horizontal[i], dc_lanes, sums);
     }
   for (int m = 0; m < 3; ++m)
     satd[m] = Xmm::Sum32(sums[m]) >> 1;  // every 4x4 sum is even
