@@ -1,4 +1,4 @@
-// The AVX2 SATDs (two 8-wide strips per 256-bit register) and the 16-wide
+// The AVX2 SATDs (the SSE4.1 arithmetic on 256-bit registers) and the 16-wide
 // multi-candidate SADs, two rows per step (three-candidate forms copy the
 // third SAD into the fourth entry).
 #include <assert.h>
@@ -9,26 +9,6 @@
 
 namespace wels {
 namespace {
-
-// 16-wide blocks: the two 8-column halves of four rows; 8-wide blocks: rows
-// y..y+3 beside rows y+4..y+7.
-template <int W, int H>
-int32_t SatdYmm(const uint8_t* a, intptr_t stride_a, const uint8_t* b, intptr_t stride_b) {
-  constexpr int kRowStep = W == 16 ? 4 : 8;
-  constexpr int kSecondX = W == 16 ? 8 : 0;
-  constexpr int kSecondY = W == 16 ? 0 : 4;
-  Ymm::V sum = Ymm::Zero();
-  for (int y = 0; y < H; y += kRowStep) {
-    Ymm::V d[4];
-    for (int r = 0; r < 4; ++r) {
-      const intptr_t y1 = y + r, y2 = y + r + kSecondY;
-      d[r] = Ymm::Difference(a + stride_a * y1, b + stride_b * y1, a + stride_a * y2 + kSecondX,
-                             b + stride_b * y2 + kSecondX);
-    }
-    sum = Ymm::Add32(sum, Hadamard4x4Magnitudes<Ymm>(d));
-  }
-  return Ymm::Sum32(sum) >> 1;  // every 4x4 sum is even
-}
 
 inline __m256i TwoRows(const uint8_t* p, intptr_t pitch) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
@@ -73,7 +53,7 @@ void Quad(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_
 
 #define WELS_SATD_FORM(W, H)                                                                                       \
   int32_t WelsSampleSatd##W##x##H##_avx2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) { \
-    return SatdYmm<W, H>(a, stride_a, b, stride_b);                                                                 \
+    return SatdByteStageYmm<W, H>(a, stride_a, b, stride_b);                                                                 \
   }
 WELS_SATD_FORM(16, 16)
 WELS_SATD_FORM(16, 8)

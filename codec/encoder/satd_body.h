@@ -52,19 +52,10 @@ struct Xmm : Lanes128 {
 };
 
 #if defined(__AVX2__)
-// Each 128-bit half carries its own 8-wide strip.
+// Each 128-bit half carries its own lanes.
 struct Ymm : Lanes256 {
-  static V Zero() { return _mm256_setzero_si256(); }
-  static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
-  static V MagnitudePairs(V a) { return _mm256_madd_epi16(_mm256_abs_epi16(a), _mm256_set1_epi16(1)); }
   static int32_t Sum32(V a) {
     return Xmm::Sum32(_mm_add_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1)));
-  }
-  // Low half: 8 samples at a and b; high half: 8 samples at a2 and b2.
-  static V Difference(const uint8_t* a, const uint8_t* b, const uint8_t* a2, const uint8_t* b2) {
-    const __m256i wa = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(Load8Bytes(a), Load8Bytes(a2)));
-    const __m256i wb = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(Load8Bytes(b), Load8Bytes(b2)));
-    return _mm256_sub_epi16(wa, wb);
   }
 };
 #endif
@@ -146,6 +137,74 @@ inline int32_t Hadamard8x8Satd16x16(const uint8_t* a, intptr_t stride_a, const u
   }
   return (Xmm::Sum32(sum) + 2) >> 2;
 }
+
+#if defined(__SSSE3__)
+// ---- SATDs with the first horizontal stage on the bytes (SSE4.1, AVX2):
+// a multiply-add of each row, loaded twice, with the bytes below gives its
+// pair sums in the low half and its pair differences in the high half,
+// source and reference separately (|values| <= 510, so the saturating
+// subtraction never saturates); after the vertical transform the last
+// horizontal stage is max(|a|, |b|) of each lane pair, which equals
+// (|a + b| + |a - b|) / 2 and so halves the sum on the way.
+
+inline __m128i PairStageBytes() { return _mm_setr_epi8(1, 1, 1, 1, 1, 1, 1, 1, 1, -1, 1, -1, 1, -1, 1, -1); }
+
+// The larger magnitude of each lane pair, in 32-bit lanes.
+inline __m128i PairMaxima(__m128i v) {
+  const __m128i magnitude = _mm_abs_epi16(v);
+  return _mm_madd_epi16(_mm_max_epi16(magnitude, _mm_srli_epi32(magnitude, 16)), _mm_set1_epi32(1));
+}
+
+template <int W, int H>
+inline int32_t SatdByteStageXmm(const uint8_t* a, intptr_t stride_a, const uint8_t* b, intptr_t stride_b) {
+  constexpr int kStrip = W == 4 ? 4 : 8;
+  const __m128i k = PairStageBytes();
+  auto pairs = [&](const uint8_t* p) {
+    const __m128i row = kStrip == 4 ? Load4Bytes(p) : Load8Bytes(p);
+    return _mm_maddubs_epi16(_mm_unpacklo_epi64(row, row), k);
+  };
+  __m128i sum = _mm_setzero_si128();
+  for (int y = 0; y < H; y += 4)
+    for (int x = 0; x < W; x += kStrip) {
+      __m128i d[4];
+      for (int r = 0; r < 4; ++r)
+        d[r] = _mm_subs_epi16(pairs(a + stride_a * (y + r) + x), pairs(b + stride_b * (y + r) + x));
+      Butterfly4<Xmm>(d);
+      for (int u = 0; u < 4; ++u)
+        sum = _mm_add_epi32(sum, PairMaxima(d[u]));
+    }
+  return Xmm::Sum32(sum);
+}
+#endif
+
+#if defined(__AVX2__)
+// 16-wide blocks: a whole row per load; 8-wide blocks: rows y and y + 4 in
+// one 16-byte load.
+template <int W, int H>
+inline int32_t SatdByteStageYmm(const uint8_t* a, intptr_t stride_a, const uint8_t* b, intptr_t stride_b) {
+  constexpr int kRowStep = W == 16 ? 4 : 8;
+  const __m256i k = _mm256_setr_epi8(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1, 1, -1, 1, -1, 1, -1, 1,
+                                     -1, 1, -1, 1, -1, 1, -1);
+  auto pairs = [&](const uint8_t* p, intptr_t stride) {
+    const __m128i row = W == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+                                : _mm_unpacklo_epi64(Load8Bytes(p), Load8Bytes(p + 4 * stride));
+    return _mm256_maddubs_epi16(_mm256_broadcastsi128_si256(row), k);
+  };
+  __m256i sum = _mm256_setzero_si256();
+  for (int y = 0; y < H; y += kRowStep) {
+    __m256i d[4];
+    for (int r = 0; r < 4; ++r)
+      d[r] = _mm256_subs_epi16(pairs(a + stride_a * (y + r), stride_a), pairs(b + stride_b * (y + r), stride_b));
+    Butterfly4<Ymm>(d);
+    for (int u = 0; u < 4; ++u) {
+      const __m256i magnitude = _mm256_abs_epi16(d[u]);
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_max_epi16(magnitude, _mm256_srli_epi32(magnitude, 16)),
+                                                    _mm256_set1_epi32(1)));
+    }
+  }
+  return Ymm::Sum32(sum);
+}
+#endif
 
 // ---- Distortions of the vertical, horizontal and DC predictions from one
 // transform of the source. A vertical prediction's coefficients are 4 x the
