@@ -18,8 +18,7 @@ int32_t Sad(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride
   for (int y = 0; y < H; ++y) {
     const uint8_t* ra = Row(a, stride_a, y);
     const uint8_t* rb = Row(b, stride_b, y);
-    for (int x = 0; x < W; ++x)
-      sum += abs(ra[x] - rb[x]);
+    for (int x = 0; x < W; ++x) sum += abs(ra[x] - rb[x]);
   }
   return sum;
 }
@@ -51,8 +50,7 @@ template <int W, int H>
 int32_t Satd(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) {
   int32_t sum = 0;
   for (int y = 0; y < H; y += 4)
-    for (int x = 0; x < W; x += 4)
-      sum += Satd4x4(Row(a, stride_a, y) + x, stride_a, Row(b, stride_b, y) + x, stride_b);
+    for (int x = 0; x < W; x += 4) sum += Satd4x4(Row(a, stride_a, y) + x, stride_a, Row(b, stride_b, y) + x, stride_b);
   return sum;
 }
 
@@ -71,15 +69,11 @@ void Hadamard8(int32_t* v, int step) {
 int32_t Hadamard8x8Sum(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) {
   int32_t d[64];
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      d[8 * y + x] = Row(a, stride_a, y)[x] - Row(b, stride_b, y)[x];
-  for (int i = 0; i < 8; ++i)
-    Hadamard8(d + 8 * i, 1);  // rows
-  for (int i = 0; i < 8; ++i)
-    Hadamard8(d + i, 8);  // columns
+    for (int x = 0; x < 8; ++x) d[8 * y + x] = Row(a, stride_a, y)[x] - Row(b, stride_b, y)[x];
+  for (int i = 0; i < 8; ++i) Hadamard8(d + 8 * i, 1);  // rows
+  for (int i = 0; i < 8; ++i) Hadamard8(d + i, 8);      // columns
   int32_t sum = 0;
-  for (int32_t c : d)
-    sum += abs(c);
+  for (int32_t c : d) sum += abs(c);
   return sum;
 }
 
@@ -114,8 +108,7 @@ template <int W, int H>
 int32_t SadAtPitch(const uint8_t* src, const uint8_t* candidate, intptr_t pitch) {
   int32_t sum = 0;
   for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x)
-      sum += abs(src[16 * y + x] - candidate[pitch * y + x]);
+    for (int x = 0; x < W; ++x) sum += abs(src[16 * y + x] - candidate[pitch * y + x]);
   return sum;
 }
 
@@ -136,25 +129,24 @@ void SadQuad(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uin
 
 }  // namespace
 
-#define WELS_SIZE_FORMS(W, H)                                                                                       \
-  int32_t WelsSampleSad##W##x##H##_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) {   \
-    return Sad<W, H>(a, stride_a, b, stride_b);                                                                   \
-  }                                                                                                               \
-  int32_t WelsSampleSatd##W##x##H##_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) {  \
-    return Satd<W, H>(a, stride_a, b, stride_b);                                                                  \
-  }                                                                                                               \
-  void WelsSampleSadCross##W##x##H##_c(const uint8_t* src, int32_t src_stride, const uint8_t* ref,               \
-                                       int32_t ref_stride, int32_t* results) {                                    \
-    SadCross<W, H>(src, src_stride, ref, ref_stride, results);                                                    \
-  }                                                                                                               \
-  void WelsSampleSadTriple##W##x##H##_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1,                \
-                                        const uint8_t* c2, intptr_t candidate_stride, int32_t* results) {         \
-    SadTriple<W, H>(src, c0, c1, c2, candidate_stride, results);                                                  \
-  }                                                                                                               \
-  void WelsSampleSadQuad##W##x##H##_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1,                  \
-                                      const uint8_t* c2, const uint8_t* c3, intptr_t candidate_stride,            \
-                                      int32_t* results) {                                                         \
-    SadQuad<W, H>(src, c0, c1, c2, c3, candidate_stride, results);                                                \
+#define WELS_SIZE_FORMS(W, H)                                                                                          \
+  int32_t WelsSampleSad##W##x##H##_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) {         \
+    return Sad<W, H>(a, stride_a, b, stride_b);                                                                        \
+  }                                                                                                                    \
+  int32_t WelsSampleSatd##W##x##H##_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) {        \
+    return Satd<W, H>(a, stride_a, b, stride_b);                                                                       \
+  }                                                                                                                    \
+  void WelsSampleSadCross##W##x##H##_c(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride, \
+                                       int32_t* results) {                                                             \
+    SadCross<W, H>(src, src_stride, ref, ref_stride, results);                                                         \
+  }                                                                                                                    \
+  void WelsSampleSadTriple##W##x##H##_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,   \
+                                        intptr_t candidate_stride, int32_t* results) {                                 \
+    SadTriple<W, H>(src, c0, c1, c2, candidate_stride, results);                                                       \
+  }                                                                                                                    \
+  void WelsSampleSadQuad##W##x##H##_c(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,     \
+                                      const uint8_t* c3, intptr_t candidate_stride, int32_t* results) {                \
+    SadQuad<W, H>(src, c0, c1, c2, c3, candidate_stride, results);                                                     \
   }
 
 WELS_SIZE_FORMS(16, 16)
@@ -251,10 +243,10 @@ void InitPortable(SEncoderFuncList* list) {
 
 void InitMmxext(SEncoderFuncList* list, bool line64) {
   list->pfBlockSad[BLOCK_4x4] = WelsSampleSad4x4_mmx;
-  const PSampleSadTripleFunc triple[BLOCK_SIZE_ALL] = {
-      WelsSampleSadTriple16x16_mmx, WelsSampleSadTriple16x8_mmx, WelsSampleSadTriple8x16_mmx,
-      WelsSampleSadTriple8x8_mmx,   WelsSampleSadTriple4x4_mmx,  WelsSampleSadTriple8x4_mmx,
-      WelsSampleSadTriple4x8_mmx};
+  const PSampleSadTripleFunc triple[BLOCK_SIZE_ALL] = {WelsSampleSadTriple16x16_mmx, WelsSampleSadTriple16x8_mmx,
+                                                       WelsSampleSadTriple8x16_mmx,  WelsSampleSadTriple8x8_mmx,
+                                                       WelsSampleSadTriple4x4_mmx,   WelsSampleSadTriple8x4_mmx,
+                                                       WelsSampleSadTriple4x8_mmx};
   const PSampleSadQuadFunc quad[BLOCK_SIZE_ALL] = {
       WelsSampleSadQuad16x16_mmx, WelsSampleSadQuad16x8_mmx, WelsSampleSadQuad8x16_mmx, WelsSampleSadQuad8x8_mmx,
       WelsSampleSadQuad4x4_mmx,   WelsSampleSadQuad8x4_mmx,  WelsSampleSadQuad4x8_mmx};
@@ -308,10 +300,8 @@ void InitSse2(SEncoderFuncList* list, bool line64) {
 void WelsInitBlockMetricFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
   const bool line64 = (cpu_features & CPU_FEATURE_CACHE_LINE_64) != 0;
   InitPortable(list);
-  if (cpu_features & CPU_FEATURE_MMXEX)
-    InitMmxext(list, line64);
-  if (cpu_features & CPU_FEATURE_SSE2)
-    InitSse2(list, line64);
+  if (cpu_features & CPU_FEATURE_MMXEX) InitMmxext(list, line64);
+  if (cpu_features & CPU_FEATURE_SSE2) InitSse2(list, line64);
   if ((cpu_features & CPU_FEATURE_SSE3) && line64) {
     list->pfBlockSadTriple[BLOCK_16x16] = WelsSampleSadTriple16x16_sse3;
     list->pfBlockSadTriple[BLOCK_16x8] = WelsSampleSadTriple16x8_sse3;
@@ -319,7 +309,8 @@ void WelsInitBlockMetricFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
     list->pfBlockSadQuad[BLOCK_16x8] = WelsSampleSadQuad16x8_sse3;
   }
   if (cpu_features & CPU_FEATURE_SSSE3) {
-    list->pfBlockSadTriple[BLOCK_16x16] = line64 ? WelsSampleSadTriple16x16Cache64_ssse3 : WelsSampleSadTriple16x16_ssse3;
+    list->pfBlockSadTriple[BLOCK_16x16] =
+        line64 ? WelsSampleSadTriple16x16Cache64_ssse3 : WelsSampleSadTriple16x16_ssse3;
     list->pfBlockSadTriple[BLOCK_16x8] = line64 ? WelsSampleSadTriple16x8Cache64_ssse3 : WelsSampleSadTriple16x8_ssse3;
     list->pfBlockSadQuad[BLOCK_16x16] = line64 ? WelsSampleSadQuad16x16Cache64_ssse3 : WelsSampleSadQuad16x16_ssse3;
     list->pfBlockSadQuad[BLOCK_16x8] = line64 ? WelsSampleSadQuad16x8Cache64_ssse3 : WelsSampleSadQuad16x8_ssse3;

@@ -130,8 +130,10 @@ int32_t WelsSampleSad16x16_sse2(const uint8_t* a, int32_t stride_a, const uint8_
 int32_t WelsSampleSad16x8_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
 int32_t WelsSampleSad8x16_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
 int32_t WelsSampleSad8x8_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
-void WelsSampleSadQuarters16x16_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b, int32_t* results);
-void WelsSampleSsd4x4Blocks8x4_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b, int32_t* results);
+void WelsSampleSadQuarters16x16_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
+                                     int32_t* results);
+void WelsSampleSsd4x4Blocks8x4_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b,
+                                    int32_t* results);
 int32_t WelsSampleSatd16x16_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
 int32_t WelsSampleSatd16x8_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
 int32_t WelsSampleSatd8x16_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
@@ -148,112 +150,117 @@ int32_t WelsSampleSatd8x16_avx2(const uint8_t* a, int32_t stride_a, const uint8_
 int32_t WelsSampleSatd8x8_avx2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
 int32_t WelsSampleSatd16x16Hadamard8x8_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
 int32_t WelsSampleSatd16x16Hadamard8x8_avx(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
-void WelsSampleSadCross16x16_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride, int32_t* results);
-void WelsSampleSadCross16x8_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride, int32_t* results);
-void WelsSampleSadCross8x16_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride, int32_t* results);
-void WelsSampleSadCross8x8_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride, int32_t* results);
-void WelsSampleSadCross4x4_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride, int32_t* results);
-void WelsSampleSadTriple16x16_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
+void WelsSampleSadCross16x16_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
                                   int32_t* results);
-void WelsSampleSadQuad16x16_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                                intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple16x8_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
+void WelsSampleSadCross16x8_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
                                  int32_t* results);
-void WelsSampleSadQuad16x8_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                               intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple8x16_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
+void WelsSampleSadCross8x16_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
                                  int32_t* results);
-void WelsSampleSadQuad8x16_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                               intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple8x8_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
+void WelsSampleSadCross8x8_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
                                 int32_t* results);
-void WelsSampleSadQuad8x8_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                              intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple4x4_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
+void WelsSampleSadCross4x4_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
                                 int32_t* results);
-void WelsSampleSadQuad4x4_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                              intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple8x4_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                int32_t* results);
-void WelsSampleSadQuad8x4_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                              intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple4x8_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                int32_t* results);
-void WelsSampleSadQuad4x8_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                              intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple16x16_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                   int32_t* results);
-void WelsSampleSadQuad16x16_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                                 intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple16x8_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                  int32_t* results);
-void WelsSampleSadQuad16x8_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                                intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple8x16_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                  int32_t* results);
-void WelsSampleSadQuad8x16_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                                intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple8x8_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                 int32_t* results);
-void WelsSampleSadQuad8x8_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                               intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple8x4_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                 int32_t* results);
-void WelsSampleSadQuad8x4_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                               intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple16x16_sse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                   int32_t* results);
-void WelsSampleSadQuad16x16_sse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                                 intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple16x8_sse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                  int32_t* results);
-void WelsSampleSadQuad16x8_sse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                                intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple16x16_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                    int32_t* results);
-void WelsSampleSadQuad16x16_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
+void WelsSampleSadTriple16x16_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
                                   intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple16x8_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                   int32_t* results);
-void WelsSampleSadQuad16x8_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
+void WelsSampleSadQuad16x16_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple16x8_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
                                  intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple16x16_avx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                  int32_t* results);
-void WelsSampleSadQuad16x16_avx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                                intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple16x8_avx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                 int32_t* results);
-void WelsSampleSadQuad16x8_avx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                               intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple16x16_avx2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                   int32_t* results);
-void WelsSampleSadQuad16x16_avx2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
+void WelsSampleSadQuad16x8_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                               const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple8x16_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
                                  intptr_t candidate_stride, int32_t* results);
-void WelsSampleSadTriple16x8_avx2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                  int32_t* results);
-void WelsSampleSadQuad16x8_avx2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
+void WelsSampleSadQuad8x16_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                               const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple8x8_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
                                 intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad8x8_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                              const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple4x4_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad4x4_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                              const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple8x4_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad8x4_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                              const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple4x8_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad4x8_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                              const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple16x16_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                   intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad16x16_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                 const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple16x8_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                  intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad16x8_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple8x16_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                  intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad8x16_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple8x8_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                 intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad8x8_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                               const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple8x4_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                 intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad8x4_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                               const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple16x16_sse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                   intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad16x16_sse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                 const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple16x8_sse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                  intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad16x8_sse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple16x16_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                    intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad16x16_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                  const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple16x8_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                   intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad16x8_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                 const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple16x16_avx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                  intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad16x16_avx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple16x8_avx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                 intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad16x8_avx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                               const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple16x16_avx2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                   intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad16x16_avx2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                 const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple16x8_avx2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                  intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad16x8_avx2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
 // Line-aware forms: candidates whose first row would straddle a 64-byte line
 // are read from aligned addresses only.
-void WelsSampleSadTriple16x16Cache64_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                           int32_t* results);
-void WelsSampleSadQuad16x16Cache64_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                                         intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple16x16Cache64_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                           intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad16x16Cache64_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                         const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
 int32_t WelsSampleSad16x16Cache64_ssse3(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
-void WelsSampleSadTriple16x8Cache64_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                          int32_t* results);
-void WelsSampleSadQuad16x8Cache64_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                                        intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple16x8Cache64_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                          intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad16x8Cache64_ssse3(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                        const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
 int32_t WelsSampleSad16x8Cache64_ssse3(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
-void WelsSampleSadTriple8x16Cache64_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                        int32_t* results);
-void WelsSampleSadQuad8x16Cache64_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                                      intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple8x16Cache64_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                        intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad8x16Cache64_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                      const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
 int32_t WelsSampleSad8x16Cache64_mmx(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
-void WelsSampleSadTriple8x8Cache64_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, intptr_t candidate_stride,
-                                       int32_t* results);
-void WelsSampleSadQuad8x8Cache64_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
-                                     intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadTriple8x8Cache64_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                       intptr_t candidate_stride, int32_t* results);
+void WelsSampleSadQuad8x8Cache64_mmx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                                     const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
 int32_t WelsSampleSad8x8Cache64_mmx(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
 
 }  // namespace wels

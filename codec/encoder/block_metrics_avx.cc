@@ -10,16 +10,15 @@ int32_t WelsSampleSatd16x16Hadamard8x8_avx(const uint8_t* a, int32_t stride_a, c
   return Hadamard8x8Satd16x16(a, stride_a, b, stride_b);
 }
 
-#define WELS_AVX_FORM(W, H)                                                                                   \
-  void WelsSampleSadTriple##W##x##H##_avx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1,         \
-                                          const uint8_t* c2, intptr_t candidate_stride, int32_t* results) { \
-    TripleSad<W, H, true, AlignedRows>(src, c0, c1, c2, candidate_stride, results);                         \
-  }                                                                                                         \
-  void WelsSampleSadQuad##W##x##H##_avx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1,           \
-                                        const uint8_t* c2, const uint8_t* c3, intptr_t candidate_stride,    \
-                                        int32_t* results) {                                                 \
-    assert(Aligned16(results));                                                                             \
-    QuadSad<W, H, AlignedRows>(src, c0, c1, c2, c3, candidate_stride, results);                             \
+#define WELS_AVX_FORM(W, H)                                                                                            \
+  void WelsSampleSadTriple##W##x##H##_avx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, \
+                                          intptr_t candidate_stride, int32_t* results) {                               \
+    TripleSad<W, H, true, AlignedRows>(src, c0, c1, c2, candidate_stride, results);                                    \
+  }                                                                                                                    \
+  void WelsSampleSadQuad##W##x##H##_avx(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,   \
+                                        const uint8_t* c3, intptr_t candidate_stride, int32_t* results) {              \
+    assert(Aligned16(results));                                                                                        \
+    QuadSad<W, H, AlignedRows>(src, c0, c1, c2, c3, candidate_stride, results);                                        \
   }
 WELS_AVX_FORM(16, 16)
 WELS_AVX_FORM(16, 8)

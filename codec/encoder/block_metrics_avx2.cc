@@ -18,8 +18,7 @@ inline __m256i TwoRows(const uint8_t* p, intptr_t pitch) {
 template <int H, int N>
 void MultiSad16(const uint8_t* src, const uint8_t* const* candidates, intptr_t pitch, int32_t* sums) {
   __m256i acc[N];
-  for (int c = 0; c < N; ++c)
-    acc[c] = _mm256_setzero_si256();
+  for (int c = 0; c < N; ++c) acc[c] = _mm256_setzero_si256();
   for (int y = 0; y < H; y += 2) {
     const __m256i s = TwoRows(src + 16 * y, 16);
     for (int c = 0; c < N; ++c)
@@ -53,7 +52,7 @@ void Quad(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_
 
 #define WELS_SATD_FORM(W, H)                                                                                       \
   int32_t WelsSampleSatd##W##x##H##_avx2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) { \
-    return SatdByteStageYmm<W, H>(a, stride_a, b, stride_b);                                                                 \
+    return SatdByteStageYmm<W, H>(a, stride_a, b, stride_b);                                                       \
   }
 WELS_SATD_FORM(16, 16)
 WELS_SATD_FORM(16, 8)
@@ -61,15 +60,14 @@ WELS_SATD_FORM(8, 16)
 WELS_SATD_FORM(8, 8)
 #undef WELS_SATD_FORM
 
-#define WELS_AVX2_FORM(W, H)                                                                                   \
-  void WelsSampleSadTriple##W##x##H##_avx2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1,         \
-                                           const uint8_t* c2, intptr_t candidate_stride, int32_t* results) { \
-    Triple<H>(src, c0, c1, c2, candidate_stride, results);                                                   \
-  }                                                                                                          \
-  void WelsSampleSadQuad##W##x##H##_avx2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1,           \
-                                         const uint8_t* c2, const uint8_t* c3, intptr_t candidate_stride,    \
-                                         int32_t* results) {                                                 \
-    Quad<H>(src, c0, c1, c2, c3, candidate_stride, results);                                                 \
+#define WELS_AVX2_FORM(W, H)                                                                                          \
+  void WelsSampleSadTriple##W##x##H##_avx2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1,                  \
+                                           const uint8_t* c2, intptr_t candidate_stride, int32_t* results) {          \
+    Triple<H>(src, c0, c1, c2, candidate_stride, results);                                                            \
+  }                                                                                                                   \
+  void WelsSampleSadQuad##W##x##H##_avx2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, \
+                                         const uint8_t* c3, intptr_t candidate_stride, int32_t* results) {            \
+    Quad<H>(src, c0, c1, c2, c3, candidate_stride, results);                                                          \
   }
 WELS_AVX2_FORM(16, 16)
 WELS_AVX2_FORM(16, 8)

@@ -25,8 +25,7 @@ class Plane {
   Plane(FuzzInput& in, int pitch, int rows, int margin, size_t alignment, size_t offset)
       : pitch_(pitch), bytes_(static_cast<size_t>(abs(pitch)) * rows + 2 * margin + alignment) {
     memory_ = static_cast<uint8_t*>(aligned_alloc(alignment, (bytes_ + alignment - 1) / alignment * alignment));
-    for (size_t i = 0; i < bytes_; ++i)
-      memory_[i] = in.Byte();
+    for (size_t i = 0; i < bytes_; ++i) memory_[i] = in.Byte();
     // Row 0's first sample, `offset` past an aligned address.
     top_ = memory_ + margin + (pitch < 0 ? static_cast<size_t>(-pitch) * (rows - 1) : 0);
     top_ += (offset - reinterpret_cast<uintptr_t>(top_)) % alignment;
@@ -44,8 +43,7 @@ class Plane {
 };
 
 void Check(bool same) {
-  if (!same)
-    abort();
+  if (!same) abort();
 }
 
 struct Size {
@@ -54,14 +52,14 @@ struct Size {
 const Size kSizes[BLOCK_SIZE_ALL] = {{16, 16}, {16, 8}, {8, 16}, {8, 8}, {4, 4}, {8, 4}, {4, 8}};
 
 constexpr uint32_t kMmx = CPU_FEATURE_MMX | CPU_FEATURE_MMXEX | CPU_FEATURE_SSE;
-constexpr uint32_t kLevels[] = {kMmx,
-                                kMmx | CPU_FEATURE_SSE2,
-                                kMmx | CPU_FEATURE_SSE2 | CPU_FEATURE_SSE3,
-                                kMmx | CPU_FEATURE_SSE2 | CPU_FEATURE_SSE3 | CPU_FEATURE_SSSE3,
-                                kMmx | CPU_FEATURE_SSE2 | CPU_FEATURE_SSE3 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41,
-                                kMmx | CPU_FEATURE_SSE2 | CPU_FEATURE_SSE3 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41 |
-                                    CPU_FEATURE_AVX,
-                                ~CPU_FEATURE_CACHE_LINE_64};
+constexpr uint32_t kLevels[] = {
+    kMmx,
+    kMmx | CPU_FEATURE_SSE2,
+    kMmx | CPU_FEATURE_SSE2 | CPU_FEATURE_SSE3,
+    kMmx | CPU_FEATURE_SSE2 | CPU_FEATURE_SSE3 | CPU_FEATURE_SSSE3,
+    kMmx | CPU_FEATURE_SSE2 | CPU_FEATURE_SSE3 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41,
+    kMmx | CPU_FEATURE_SSE2 | CPU_FEATURE_SSE3 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41 | CPU_FEATURE_AVX,
+    ~CPU_FEATURE_CACHE_LINE_64};
 
 void FuzzPair(FuzzInput& in, const SEncoderFuncList& portable, const SEncoderFuncList& list, bool pitch16) {
   const int index = in.Byte() % BLOCK_SIZE_ALL;
@@ -69,17 +67,14 @@ void FuzzPair(FuzzInput& in, const SEncoderFuncList& portable, const SEncoderFun
   // The first block as the encoder keeps it: 16-byte rows; the second anywhere.
   const int stride_a = 16 * (1 + in.Byte() % 4) * (in.Byte() & 1 ? -1 : 1);
   int stride_b = size.width + 2 + in.Byte() % 200;
-  if (pitch16)
-    stride_b = (stride_b + 15) & ~15;
-  if (in.Byte() & 1)
-    stride_b = -stride_b;
+  if (pitch16) stride_b = (stride_b + 15) & ~15;
+  if (in.Byte() & 1) stride_b = -stride_b;
   Plane a(in, stride_a, 16, 0, 16, 0);
   Plane b(in, stride_b, size.height + 2, 16, 64, in.Byte() % 64);
   const uint8_t* pa = a.Row(0);
   const uint8_t* pb = b.Row(1);
   Check(list.pfBlockSad[index](pa, stride_a, pb, stride_b) == portable.pfBlockSad[index](pa, stride_a, pb, stride_b));
-  Check(list.pfBlockSatd[index](pa, stride_a, pb, stride_b) ==
-        portable.pfBlockSatd[index](pa, stride_a, pb, stride_b));
+  Check(list.pfBlockSatd[index](pa, stride_a, pb, stride_b) == portable.pfBlockSatd[index](pa, stride_a, pb, stride_b));
   alignas(16) int32_t want[16] = {}, got[16] = {};
   portable.pfBlockSadCross[index](pa, stride_a, pb, stride_b, want);
   list.pfBlockSadCross[index](pa, stride_a, pb, stride_b, got);
@@ -99,8 +94,7 @@ void FuzzPair(FuzzInput& in, const SEncoderFuncList& portable, const SEncoderFun
   // Four candidates at their own line offsets around the second block.
   Plane src(in, 16, size.height, 0, 16, 0);
   const uint8_t* c[4];
-  for (const uint8_t*& candidate : c)
-    candidate = pb + (in.Byte() % 3) - 1;
+  for (const uint8_t*& candidate : c) candidate = pb + (in.Byte() % 3) - 1;
   portable.pfBlockSadQuad[index](src.Row(0), c[0], c[1], c[2], c[3], stride_b, want);
   list.pfBlockSadQuad[index](src.Row(0), c[0], c[1], c[2], c[3], stride_b, got);
   Check(memcmp(want, got, 4 * sizeof(int32_t)) == 0);
@@ -117,7 +111,8 @@ void FuzzIntraAndTexture(FuzzInput& in, const SEncoderFuncList& portable, const 
   int32_t mode = 0;
   alignas(16) uint8_t buffer[256];
   if (list.pfIntraCost4x4Satd != nullptr)
-    Check(list.pfIntraCost4x4Satd(dec.Row(1), dec_stride, enc.Row(0), enc_stride, buffer, &mode, cost, lambda, 0) >= 0 &&
+    Check(list.pfIntraCost4x4Satd(dec.Row(1), dec_stride, enc.Row(0), enc_stride, buffer, &mode, cost, lambda, 0) >=
+              0 &&
           mode >= 0 && mode <= 2);
   if (list.pfIntraCost16x16Satd != nullptr)
     list.pfIntraCost16x16Satd(dec.Row(1), dec_stride, enc.Row(0), enc_stride, &mode, lambda, buffer);

@@ -21,8 +21,7 @@ int32_t WelsSampleSad8x16_sse2(const uint8_t* a, int32_t stride_a, const uint8_t
 // A second block whose rows would cross a 64-byte line is read as aligned
 // words.
 int32_t WelsSampleSad8x8_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) {
-  if (SplitsLine8(b))
-    return SadSplit8<8>(a, stride_a, b, stride_b);
+  if (SplitsLine8(b)) return SadSplit8<8>(a, stride_a, b, stride_b);
   return BlockSad<8, 8>(a, stride_a, b, stride_b);
 }
 
@@ -38,7 +37,8 @@ void WelsSampleSsd4x4Blocks8x4_sse2(const uint8_t* a, int32_t stride_a, const ui
                                     int32_t* results) {
   __m128i sum = _mm_setzero_si128();
   for (int y = 0; y < 4; ++y) {
-    const __m128i d = Xmm::Difference<8>(a + static_cast<intptr_t>(stride_a) * y, b + static_cast<intptr_t>(stride_b) * y);
+    const __m128i d =
+        Xmm::Difference<8>(a + static_cast<intptr_t>(stride_a) * y, b + static_cast<intptr_t>(stride_b) * y);
     sum = _mm_add_epi32(sum, _mm_madd_epi16(d, d));  // lanes 0, 1: left block; 2, 3: right
   }
   const __m128i pairs = _mm_add_epi32(sum, _mm_srli_epi64(sum, 32));
@@ -47,7 +47,7 @@ void WelsSampleSsd4x4Blocks8x4_sse2(const uint8_t* a, int32_t stride_a, const ui
 
 #define WELS_SATD_FORM(W, H)                                                                                       \
   int32_t WelsSampleSatd##W##x##H##_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) { \
-    return SatdXmm<W, H>(a, stride_a, b, stride_b);                                                                 \
+    return SatdXmm<W, H>(a, stride_a, b, stride_b);                                                                \
   }
 WELS_SATD_FORM(16, 16)
 WELS_SATD_FORM(16, 8)
@@ -75,10 +75,10 @@ void CrossSad(const uint8_t* src, intptr_t src_stride, const uint8_t* ref, intpt
 
 }  // namespace
 
-#define WELS_CROSS_FORM(W, H, LOAD)                                                                                \
-  void WelsSampleSadCross##W##x##H##_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref,            \
-                                          int32_t ref_stride, int32_t* results) {                                 \
-    CrossSad<W, H, LOAD>(src, src_stride, ref, ref_stride, results);                                              \
+#define WELS_CROSS_FORM(W, H, LOAD)                                                                   \
+  void WelsSampleSadCross##W##x##H##_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref, \
+                                          int32_t ref_stride, int32_t* results) {                     \
+    CrossSad<W, H, LOAD>(src, src_stride, ref, ref_stride, results);                                  \
   }
 WELS_CROSS_FORM(16, 16, AlignedRows)
 WELS_CROSS_FORM(16, 8, AlignedRows)
@@ -87,15 +87,14 @@ WELS_CROSS_FORM(8, 8, UnalignedRows)
 WELS_CROSS_FORM(4, 4, UnalignedRows)
 #undef WELS_CROSS_FORM
 
-#define WELS_MULTI_FORM(W, H, LOAD)                                                                              \
-  void WelsSampleSadTriple##W##x##H##_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1,           \
-                                           const uint8_t* c2, intptr_t candidate_stride, int32_t* results) {   \
-    TripleSad<W, H, false, LOAD>(src, c0, c1, c2, candidate_stride, results);                                  \
-  }                                                                                                            \
-  void WelsSampleSadQuad##W##x##H##_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1,             \
-                                         const uint8_t* c2, const uint8_t* c3, intptr_t candidate_stride,      \
-                                         int32_t* results) {                                                   \
-    QuadSad<W, H, LOAD>(src, c0, c1, c2, c3, candidate_stride, results);                                       \
+#define WELS_MULTI_FORM(W, H, LOAD)                                                                                   \
+  void WelsSampleSadTriple##W##x##H##_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1,                  \
+                                           const uint8_t* c2, intptr_t candidate_stride, int32_t* results) {          \
+    TripleSad<W, H, false, LOAD>(src, c0, c1, c2, candidate_stride, results);                                         \
+  }                                                                                                                   \
+  void WelsSampleSadQuad##W##x##H##_sse2(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, \
+                                         const uint8_t* c3, intptr_t candidate_stride, int32_t* results) {            \
+    QuadSad<W, H, LOAD>(src, c0, c1, c2, c3, candidate_stride, results);                                              \
   }
 WELS_MULTI_FORM(16, 16, AlignedRows)
 WELS_MULTI_FORM(16, 8, AlignedRows)

@@ -7,7 +7,7 @@ namespace wels {
 
 #define WELS_SATD_FORM(W, H)                                                                                        \
   int32_t WelsSampleSatd##W##x##H##_sse41(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) { \
-    return SatdByteStageXmm<W, H>(a, stride_a, b, stride_b);                                                                  \
+    return SatdByteStageXmm<W, H>(a, stride_a, b, stride_b);                                                        \
   }
 WELS_SATD_FORM(16, 16)
 WELS_SATD_FORM(16, 8)

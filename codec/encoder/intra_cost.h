@@ -22,8 +22,8 @@ typedef int32_t (*PIntraCost4x4Func)(const uint8_t* dec, int32_t dec_stride, con
 // (reconstructed block, its stride, source block, its stride, best mode out,
 // lambda, 16-byte aligned buffer: 64 bytes of scratch for SATD, the winning
 // prediction at pitch 16 for SAD) -> the best total
-typedef int32_t (*PIntraCost16x16Func)(const uint8_t* dec, int32_t dec_stride, const uint8_t* enc,
-                                       int32_t enc_stride, int32_t* best_mode, int32_t lambda, uint8_t* buffer);
+typedef int32_t (*PIntraCost16x16Func)(const uint8_t* dec, int32_t dec_stride, const uint8_t* enc, int32_t enc_stride,
+                                       int32_t* best_mode, int32_t lambda, uint8_t* buffer);
 // (reconstructed Cb, common reconstructed stride, source Cb, common source
 // stride, best mode out, lambda, 64 bytes of 16-byte aligned scratch,
 // reconstructed Cr, source Cr) -> the best total over both planes
@@ -32,8 +32,7 @@ typedef int32_t (*PIntraCostChromaFunc)(const uint8_t* dec_cb, int32_t dec_strid
                                         const uint8_t* dec_cr, const uint8_t* enc_cr);
 
 int32_t WelsIntraCost4x4Satd_sse2(const uint8_t* dec, int32_t dec_stride, const uint8_t* enc, int32_t enc_stride,
-                                  uint8_t* pred, int32_t* best_mode, int32_t cost_dc, int32_t cost_h,
-                                  int32_t cost_v);
+                                  uint8_t* pred, int32_t* best_mode, int32_t cost_dc, int32_t cost_h, int32_t cost_v);
 int32_t WelsIntraCost16x16Satd_sse41(const uint8_t* dec, int32_t dec_stride, const uint8_t* enc, int32_t enc_stride,
                                      int32_t* best_mode, int32_t lambda, uint8_t* buffer);
 // The row above the block and the source rows are 16-byte aligned.

@@ -11,15 +11,13 @@ namespace wels {
 // totals are compared at full width: reading only their low 16 bits would
 // let a large DC total (costDC 40000) pass for a negative one and win.
 int32_t WelsIntraCost4x4Satd_sse2(const uint8_t* dec, int32_t dec_stride, const uint8_t* enc, int32_t enc_stride,
-                                  uint8_t* pred, int32_t* best_mode, int32_t cost_dc, int32_t cost_h,
-                                  int32_t cost_v) {
+                                  uint8_t* pred, int32_t* best_mode, int32_t cost_dc, int32_t cost_h, int32_t cost_v) {
   assert(reinterpret_cast<uintptr_t>(pred) % 16 == 0);
   const intptr_t stride = dec_stride;
   const uint8_t* top = dec - stride;
   const uint8_t* left = dec - 1;
   int32_t sum = 4;
-  for (int i = 0; i < 4; ++i)
-    sum += left[stride * i] + top[i];
+  for (int i = 0; i < 4; ++i) sum += left[stride * i] + top[i];
   int16_t top_hadamard[1][4], left_hadamard[1][4];
   EdgeHadamard(top, 1, top_hadamard[0]);
   EdgeHadamard(left, stride, left_hadamard[0]);

@@ -28,8 +28,8 @@ struct Choice {
 
 // Luma modes 0 vertical, 1 horizontal, 2 DC. DC wins ties against both,
 // horizontal a tie against vertical.
-Choice Model4x4(const uint8_t* dec, int dec_stride, const uint8_t* enc, int enc_stride, int32_t cost_dc,
-                int32_t cost_h, int32_t cost_v, uint8_t pred[16]) {
+Choice Model4x4(const uint8_t* dec, int dec_stride, const uint8_t* enc, int enc_stride, int32_t cost_dc, int32_t cost_h,
+                int32_t cost_v, uint8_t pred[16]) {
   const PIntraPredFunc predictors[3] = {WelsPredIntra4x4V_c, WelsPredIntra4x4H_c, WelsPredIntra4x4Dc_c};
   const int32_t costs[3] = {cost_v, cost_h, cost_dc};
   int64_t total[3];
@@ -49,10 +49,8 @@ Choice Model4x4(const uint8_t* dec, int dec_stride, const uint8_t* enc, int enc_
 
 // Vertical wins every tie, horizontal a tie against DC.
 Choice ChooseVerticalFirst(int32_t v, int32_t h, int32_t dc, int v_mode, int h_mode, int dc_mode) {
-  if (v <= h && v <= dc)
-    return {v_mode, v};
-  if (h <= dc)
-    return {h_mode, h};
+  if (v <= h && v <= dc) return {v_mode, v};
+  if (h <= dc) return {h_mode, h};
   return {dc_mode, dc};
 }
 
@@ -63,7 +61,8 @@ Choice Model16x16(const uint8_t* dec, int dec_stride, const uint8_t* enc, int en
   uint8_t preds[3][256];
   for (int m = 0; m < 3; ++m) {
     predictors[m](preds[m], dec, dec_stride);
-    d[m] = satd ? WelsSampleSatd16x16_c(enc, enc_stride, preds[m], 16) : WelsSampleSad16x16_c(enc, enc_stride, preds[m], 16);
+    d[m] = satd ? WelsSampleSatd16x16_c(enc, enc_stride, preds[m], 16)
+                : WelsSampleSad16x16_c(enc, enc_stride, preds[m], 16);
   }
   const Choice c = ChooseVerticalFirst(d[0], d[1] + 2 * lambda, d[2] + 2 * lambda, 0, 1, 2);
   memcpy(pred, preds[c.mode], 256);
@@ -119,8 +118,7 @@ int32_t RandomCost(KernelRandom& random) {
 }
 
 TEST(IntraCostTest, FourByFourFormEqualsTheModel) {
-  if (!HostRuns("WelsIntraCost4x4Satd_sse2", CPU_FEATURE_SSE2))
-    return;
+  if (!HostRuns("WelsIntraCost4x4Satd_sse2", CPU_FEATURE_SSE2)) return;
   KernelRandom random;
   for (int round = 0; round < 2000; ++round) {
     const int stride = random.Uniform(0, 1) ? random.Uniform(6, 40) : -random.Uniform(6, 40);
@@ -152,8 +150,7 @@ const LumaForm kLumaForms[] = {{"WelsIntraCost16x16Satd_sse41", CPU_FEATURE_SSE4
 TEST(IntraCostTest, SixteenBySixteenFormsEqualTheModel) {
   KernelRandom random;
   for (const LumaForm& form : kLumaForms) {
-    if (!HostRuns(form.name, form.flags))
-      continue;
+    if (!HostRuns(form.name, form.flags)) continue;
     for (int round = 0; round < 400; ++round) {
       // The SAD form reads the row above and the source rows aligned.
       const int dec_stride = form.satd ? random.Uniform(18, 60) : 16 * random.Uniform(2, 4);
@@ -162,8 +159,8 @@ TEST(IntraCostTest, SixteenBySixteenFormsEqualTheModel) {
       scene.Random(random);
       const int32_t lambda = random.Uniform(0, 3) == 0 ? 0 : random.Uniform(0, 300);
       uint8_t want_pred[256];
-      const Choice want = Model16x16(scene.dec.origin(), dec_stride, scene.enc.origin(), enc_stride, lambda,
-                                     form.satd, want_pred);
+      const Choice want =
+          Model16x16(scene.dec.origin(), dec_stride, scene.enc.origin(), enc_stride, lambda, form.satd, want_pred);
       alignas(16) uint8_t buffer[256];
       int32_t mode = -1;
       ASSERT_EQ(form.fn(scene.dec.origin(), dec_stride, scene.enc.origin(), enc_stride, &mode, lambda, buffer),
@@ -177,8 +174,7 @@ TEST(IntraCostTest, SixteenBySixteenFormsEqualTheModel) {
 }
 
 TEST(IntraCostTest, ChromaFormEqualsTheModel) {
-  if (!HostRuns("WelsIntraCostChromaSatd_sse41", CPU_FEATURE_SSE41))
-    return;
+  if (!HostRuns("WelsIntraCostChromaSatd_sse41", CPU_FEATURE_SSE41)) return;
   KernelRandom random;
   for (int round = 0; round < 800; ++round) {
     const int dec_stride = random.Uniform(10, 40), enc_stride = random.Uniform(8, 40);
@@ -191,9 +187,9 @@ TEST(IntraCostTest, ChromaFormEqualsTheModel) {
     const Choice want = ModelChroma(dec, dec_stride, enc, enc_stride, lambda);
     alignas(16) uint8_t scratch[64];
     int32_t mode = -1;
-    ASSERT_EQ(WelsIntraCostChromaSatd_sse41(dec[0], dec_stride, enc[0], enc_stride, &mode, lambda, scratch, dec[1],
-                                            enc[1]),
-              want.cost);
+    ASSERT_EQ(
+        WelsIntraCostChromaSatd_sse41(dec[0], dec_stride, enc[0], enc_stride, &mode, lambda, scratch, dec[1], enc[1]),
+        want.cost);
     ASSERT_EQ(mode, want.mode);
   }
 }
@@ -214,7 +210,7 @@ TEST(IntraCostTest, TieBreaksAndTotals) {
   uint8_t flat[16], split[16], alternating[16];
   for (int i = 0; i < 16; ++i) {
     flat[i] = 100;
-    split[i] = i < 4 ? 179 : 100;  // D(H) = D(V) just below D(DC), whose mean rounds down
+    split[i] = i < 4 ? 179 : 100;         // D(H) = D(V) just below D(DC), whose mean rounds down
     alternating[i] = (i & 1) ? 110 : 90;  // mean 100: its DC equals a flat left column's
   }
   int32_t mode = -1;
@@ -231,8 +227,7 @@ TEST(IntraCostTest, TieBreaksAndTotals) {
     EXPECT_EQ(mode, 0);
   }
   for (const LumaForm& form : kLumaForms) {
-    if (!HostRuns(form.name, form.flags))
-      continue;
+    if (!HostRuns(form.name, form.flags)) continue;
     Scene s(16, 32, 16, 0);
     Build(s, 16, 100, flat, flat);
     EXPECT_EQ(form.fn(s.dec.origin(), 32, s.enc.origin(), 16, &mode, 0, buffer), 0);
@@ -248,14 +243,14 @@ TEST(IntraCostTest, TieBreaksAndTotals) {
     Scene cb(8, 32, 16, 0), cr(8, 32, 16, 0);
     Build(cb, 8, 100, flat, flat);
     Build(cr, 8, 100, flat, flat);
-    EXPECT_EQ(WelsIntraCostChromaSatd_sse41(cb.dec.origin(), 32, cb.enc.origin(), 16, &mode, 0, buffer,
-                                            cr.dec.origin(), cr.enc.origin()),
+    EXPECT_EQ(WelsIntraCostChromaSatd_sse41(cb.dec.origin(), 32, cb.enc.origin(), 16, &mode, 0, buffer, cr.dec.origin(),
+                                            cr.enc.origin()),
               0);
     EXPECT_EQ(mode, 2) << "all totals equal: vertical";
     Build(cb, 8, 100, alternating, flat);
     Build(cr, 8, 100, alternating, flat);
-    EXPECT_EQ(WelsIntraCostChromaSatd_sse41(cb.dec.origin(), 32, cb.enc.origin(), 16, &mode, 0, buffer,
-                                            cr.dec.origin(), cr.enc.origin()),
+    EXPECT_EQ(WelsIntraCostChromaSatd_sse41(cb.dec.origin(), 32, cb.enc.origin(), 16, &mode, 0, buffer, cr.dec.origin(),
+                                            cr.enc.origin()),
               0);
     EXPECT_EQ(mode, 1) << "D(DC) = D(H) < D(V)";
   }

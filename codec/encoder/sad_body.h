@@ -35,10 +35,8 @@ struct AlignedRows {
 // The rows y.. of a W-wide block that fill one register.
 template <int W, class Load>
 inline __m128i RowGroup(const uint8_t* p, intptr_t pitch) {
-  if (W == 16)
-    return Load::Load16(p);
-  if (W == 8)
-    return _mm_unpacklo_epi64(Load8Bytes(p), Load8Bytes(p + pitch));
+  if (W == 16) return Load::Load16(p);
+  if (W == 8) return _mm_unpacklo_epi64(Load8Bytes(p), Load8Bytes(p + pitch));
   const __m128i r01 = _mm_unpacklo_epi32(Load4Bytes(p), Load4Bytes(p + pitch));
   const __m128i r23 = _mm_unpacklo_epi32(Load4Bytes(p + 2 * pitch), Load4Bytes(p + 3 * pitch));
   return _mm_unpacklo_epi64(r01, r23);
@@ -62,15 +60,13 @@ template <int W, int H, int N, class LoadSource, class LoadCandidate = Unaligned
 inline void MultiSad(const uint8_t* src, const uint8_t* const* candidates, intptr_t pitch, int32_t* sums) {
   constexpr int kRows = 16 / W;
   __m128i acc[N];
-  for (int c = 0; c < N; ++c)
-    acc[c] = _mm_setzero_si128();
+  for (int c = 0; c < N; ++c) acc[c] = _mm_setzero_si128();
   for (int y = 0; y < H; y += kRows) {
     const __m128i s = RowGroup<W, LoadSource>(src + 16 * y, 16);
     for (int c = 0; c < N; ++c)
       acc[c] = _mm_add_epi32(acc[c], _mm_sad_epu8(s, RowGroup<W, LoadCandidate>(candidates[c] + pitch * y, pitch)));
   }
-  for (int c = 0; c < N; ++c)
-    sums[c] = SumHalves(acc[c]);
+  for (int c = 0; c < N; ++c) sums[c] = SumHalves(acc[c]);
 }
 
 // Three results; with kCopyThird the fourth entry of the 16-byte aligned

@@ -127,13 +127,11 @@ inline int32_t Hadamard8x8Satd16x16(const uint8_t* a, intptr_t stride_a, const u
   for (int q = 0; q < 4; ++q) {
     const int x = 8 * (q & 1), y = 8 * (q >> 1);
     Xmm::V d[8];
-    for (int r = 0; r < 8; ++r)
-      d[r] = Xmm::Difference<8>(a + stride_a * (y + r) + x, b + stride_b * (y + r) + x);
+    for (int r = 0; r < 8; ++r) d[r] = Xmm::Difference<8>(a + stride_a * (y + r) + x, b + stride_b * (y + r) + x);
     Butterfly8<Xmm>(d);
     Transpose8x8<Xmm>(d);
     Butterfly8<Xmm>(d);
-    for (int r = 0; r < 8; ++r)
-      sum = Xmm::Add32(sum, Xmm::MagnitudePairs(d[r]));
+    for (int r = 0; r < 8; ++r) sum = Xmm::Add32(sum, Xmm::MagnitudePairs(d[r]));
   }
   return (Xmm::Sum32(sum) + 2) >> 2;
 }
@@ -170,8 +168,7 @@ inline int32_t SatdByteStageXmm(const uint8_t* a, intptr_t stride_a, const uint8
       for (int r = 0; r < 4; ++r)
         d[r] = _mm_subs_epi16(pairs(a + stride_a * (y + r) + x), pairs(b + stride_b * (y + r) + x));
       Butterfly4<Xmm>(d);
-      for (int u = 0; u < 4; ++u)
-        sum = _mm_add_epi32(sum, PairMaxima(d[u]));
+      for (int u = 0; u < 4; ++u) sum = _mm_add_epi32(sum, PairMaxima(d[u]));
     }
   return Xmm::Sum32(sum);
 }
@@ -183,8 +180,8 @@ inline int32_t SatdByteStageXmm(const uint8_t* a, intptr_t stride_a, const uint8
 template <int W, int H>
 inline int32_t SatdByteStageYmm(const uint8_t* a, intptr_t stride_a, const uint8_t* b, intptr_t stride_b) {
   constexpr int kRowStep = W == 16 ? 4 : 8;
-  const __m256i k = _mm256_setr_epi8(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1, 1, -1, 1, -1, 1, -1, 1,
-                                     -1, 1, -1, 1, -1, 1, -1);
+  const __m256i k = _mm256_setr_epi8(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1,
+                                     1, -1, 1, -1, 1, -1);
   auto pairs = [&](const uint8_t* p, intptr_t stride) {
     const __m128i row = W == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
                                 : _mm_unpacklo_epi64(Load8Bytes(p), Load8Bytes(p + 4 * stride));
@@ -198,8 +195,8 @@ inline int32_t SatdByteStageYmm(const uint8_t* a, intptr_t stride_a, const uint8
     Butterfly4<Ymm>(d);
     for (int u = 0; u < 4; ++u) {
       const __m256i magnitude = _mm256_abs_epi16(d[u]);
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_max_epi16(magnitude, _mm256_srli_epi32(magnitude, 16)),
-                                                    _mm256_set1_epi32(1)));
+      sum = _mm256_add_epi32(
+          sum, _mm256_madd_epi16(_mm256_max_epi16(magnitude, _mm256_srli_epi32(magnitude, 16)), _mm256_set1_epi32(1)));
     }
   }
   return Ymm::Sum32(sum);
@@ -244,11 +241,10 @@ enum { kPredV = 0, kPredH = 1, kPredDc = 2 };
 // register 0) to sums[kPredV], sums[kPredH], sums[kPredDc].
 inline void AddStripDistortions(const Xmm::V d[4], const Xmm::V vertical[4], Xmm::V horizontal, Xmm::V dc,
                                 Xmm::V sums[3]) {
-  const Xmm::V rest = Xmm::Add32(Xmm::Add32(Xmm::MagnitudePairs(d[1]), Xmm::MagnitudePairs(d[2])),
-                                 Xmm::MagnitudePairs(d[3]));
+  const Xmm::V rest =
+      Xmm::Add32(Xmm::Add32(Xmm::MagnitudePairs(d[1]), Xmm::MagnitudePairs(d[2])), Xmm::MagnitudePairs(d[3]));
   Xmm::V v_sum = Xmm::Zero();
-  for (int v = 0; v < 4; ++v)
-    v_sum = Xmm::Add32(v_sum, Xmm::MagnitudePairs(Xmm::Sub(d[v], vertical[v])));
+  for (int v = 0; v < 4; ++v) v_sum = Xmm::Add32(v_sum, Xmm::MagnitudePairs(Xmm::Sub(d[v], vertical[v])));
   sums[kPredV] = Xmm::Add32(sums[kPredV], v_sum);
   sums[kPredH] = Xmm::Add32(sums[kPredH], Xmm::Add32(rest, Xmm::MagnitudePairs(Xmm::Sub(d[0], horizontal))));
   sums[kPredDc] = Xmm::Add32(sums[kPredDc], Xmm::Add32(rest, Xmm::MagnitudePairs(Xmm::Sub(d[0], dc))));
@@ -279,8 +275,7 @@ inline void PredictionSatds(const uint8_t* enc, intptr_t enc_stride, const int16
                                              kPair ? static_cast<int16_t>(16 * dc[i][2 * s + kPair]) : 0, 0, 0, 0);
       AddStripDistortions(d, vertical[s], horizontal[i], dc_lanes, sums);
     }
-  for (int m = 0; m < 3; ++m)
-    satd[m] = Xmm::Sum32(sums[m]) >> 1;  // every 4x4 sum is even
+  for (int m = 0; m < 3; ++m) satd[m] = Xmm::Sum32(sums[m]) >> 1;  // every 4x4 sum is even
 }
 
 }  // namespace
