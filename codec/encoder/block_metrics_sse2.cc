@@ -62,29 +62,66 @@ int32_t WelsSampleSatd16x16Hadamard8x8_sse2(const uint8_t* a, int32_t stride_a, 
 
 namespace {
 
-// The four cross candidates in one aligned 16-byte store.
-template <int W, int H, class LoadSource>
+// The up, down, left and right totals in one aligned 16-byte store.
+inline void StoreCross(__m128i up, __m128i down, __m128i left, __m128i right, int32_t* results) {
+  assert(Aligned16(results));
+  const __m128i up_down = _mm_add_epi32(_mm_unpacklo_epi64(up, down), _mm_unpackhi_epi64(up, down));
+  const __m128i left_right = _mm_add_epi32(_mm_unpacklo_epi64(left, right), _mm_unpackhi_epi64(left, right));
+  _mm_store_si128(reinterpret_cast<__m128i*>(results),
+                  _mm_unpacklo_epi64(_mm_shuffle_epi32(up_down, _MM_SHUFFLE(3, 1, 2, 0)),
+                                     _mm_shuffle_epi32(left_right, _MM_SHUFFLE(3, 1, 2, 0))));
+}
+
+// 16-wide blocks: each reference row is loaded once for the up and the down
+// candidate (row r is row r + 1 of up and row r - 1 of down).
+template <int H>
+void CrossSad16(const uint8_t* src, intptr_t src_stride, const uint8_t* ref, intptr_t ref_stride, int32_t* results) {
+  __m128i source[H];
+  for (int y = 0; y < H; ++y) source[y] = AlignedRows::Load16(src + src_stride * y);
+  __m128i up = _mm_setzero_si128(), down = up, left = up, right = up;
+  for (int r = -1; r <= H; ++r) {
+    const __m128i row = UnalignedRows::Load16(ref + ref_stride * r);
+    if (r + 1 < H) up = _mm_add_epi32(up, _mm_sad_epu8(source[r + 1], row));
+    if (r >= 1) down = _mm_add_epi32(down, _mm_sad_epu8(source[r - 1], row));
+  }
+  for (int y = 0; y < H; ++y) {
+    left = _mm_add_epi32(left, _mm_sad_epu8(source[y], UnalignedRows::Load16(ref + ref_stride * y - 1)));
+    right = _mm_add_epi32(right, _mm_sad_epu8(source[y], UnalignedRows::Load16(ref + ref_stride * y + 1)));
+  }
+  StoreCross(up, down, left, right, results);
+}
+
+// Narrower blocks: two or four rows per register.
+template <int W, int H>
 void CrossSad(const uint8_t* src, intptr_t src_stride, const uint8_t* ref, intptr_t ref_stride, int32_t* results) {
   assert(Aligned16(results));
-  const __m128i sads = _mm_setr_epi32(BlockSad<W, H, LoadSource>(src, src_stride, ref - ref_stride, ref_stride),
-                                      BlockSad<W, H, LoadSource>(src, src_stride, ref + ref_stride, ref_stride),
-                                      BlockSad<W, H, LoadSource>(src, src_stride, ref - 1, ref_stride),
-                                      BlockSad<W, H, LoadSource>(src, src_stride, ref + 1, ref_stride));
+  const __m128i sads = _mm_setr_epi32(BlockSad<W, H>(src, src_stride, ref - ref_stride, ref_stride),
+                                      BlockSad<W, H>(src, src_stride, ref + ref_stride, ref_stride),
+                                      BlockSad<W, H>(src, src_stride, ref - 1, ref_stride),
+                                      BlockSad<W, H>(src, src_stride, ref + 1, ref_stride));
   _mm_store_si128(reinterpret_cast<__m128i*>(results), sads);
 }
 
 }  // namespace
 
-#define WELS_CROSS_FORM(W, H, LOAD)                                                                   \
+void WelsSampleSadCross16x16_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
+                                  int32_t* results) {
+  CrossSad16<16>(src, src_stride, ref, ref_stride, results);
+}
+
+void WelsSampleSadCross16x8_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref, int32_t ref_stride,
+                                 int32_t* results) {
+  CrossSad16<8>(src, src_stride, ref, ref_stride, results);
+}
+
+#define WELS_CROSS_FORM(W, H)                                                                         \
   void WelsSampleSadCross##W##x##H##_sse2(const uint8_t* src, int32_t src_stride, const uint8_t* ref, \
                                           int32_t ref_stride, int32_t* results) {                     \
-    CrossSad<W, H, LOAD>(src, src_stride, ref, ref_stride, results);                                  \
+    CrossSad<W, H>(src, src_stride, ref, ref_stride, results);                                        \
   }
-WELS_CROSS_FORM(16, 16, AlignedRows)
-WELS_CROSS_FORM(16, 8, AlignedRows)
-WELS_CROSS_FORM(8, 16, UnalignedRows)
-WELS_CROSS_FORM(8, 8, UnalignedRows)
-WELS_CROSS_FORM(4, 4, UnalignedRows)
+WELS_CROSS_FORM(8, 16)
+WELS_CROSS_FORM(8, 8)
+WELS_CROSS_FORM(4, 4)
 #undef WELS_CROSS_FORM
 
 #define WELS_MULTI_FORM(W, H, LOAD)                                                                                   \
