@@ -24,7 +24,8 @@ struct Picture {
   uint8_t* origin;
   Picture() {
     std::mt19937 random(11);
-    for (uint8_t& s : memory) s = static_cast<uint8_t>(random());
+    for (uint8_t& s : memory)
+      s = static_cast<uint8_t>(random());
     origin = memory.data() + (64 - reinterpret_cast<uintptr_t>(memory.data()) % 64) % 64 + 16 * kStride;
   }
 };
@@ -34,14 +35,21 @@ Picture& SharedPicture() {
   return *picture;
 }
 
-const uint8_t* Source() { return SharedPicture().origin + 64; }
-const uint8_t* Reference(int line_offset) { return SharedPicture().origin + 20 * kStride + 512 + line_offset; }
+const uint8_t* Source() {
+  return SharedPicture().origin + 64;
+}
+const uint8_t* Reference(int line_offset) {
+  return SharedPicture().origin + 20 * kStride + 512 + line_offset;
+}
 
-bool Runs(uint32_t flags) { return (WelsCpuFeatureDetect(nullptr) & flags) == flags; }
+bool Runs(uint32_t flags) {
+  return (WelsCpuFeatureDetect(nullptr) & flags) == flags;
+}
 
 template <typename Fn, typename... Args>
 void Add(const std::string& name, uint32_t flags, Fn fn, Args... args) {
-  if (Runs(flags)) benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { fn(s, args...); });
+  if (Runs(flags))
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { fn(s, args...); });
 }
 
 // The load limit: every byte of `blocks` w x h blocks added up.
@@ -51,13 +59,15 @@ void SumBytes(benchmark::State& state, int w, int h, int blocks) {
     uint32_t sum = 0;
     for (int b = 0; b < blocks; ++b)
       for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) sum += base[b][y * kStride + x];
+        for (int x = 0; x < w; ++x)
+          sum += base[b][y * kStride + x];
     benchmark::DoNotOptimize(sum);
   }
 }
 
 void Cost(benchmark::State& state, PSampleSadSatdCostFunc fn) {
-  for (auto _ : state) benchmark::DoNotOptimize(fn(Source(), kStride, Reference(3), kStride));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(fn(Source(), kStride, Reference(3), kStride));
 }
 
 void SubBlocks(benchmark::State& state, PSampleSubBlockCostFunc fn) {
@@ -71,7 +81,8 @@ void SubBlocks(benchmark::State& state, PSampleSubBlockCostFunc fn) {
 // The source at pitch 16, as the motion search copies it.
 const uint8_t* PitchedSource() {
   alignas(16) static uint8_t block[256];
-  for (int y = 0; y < 16; ++y) memcpy(block + 16 * y, Source() + y * kStride, 16);
+  for (int y = 0; y < 16; ++y)
+    memcpy(block + 16 * y, Source() + y * kStride, 16);
   return block;
 }
 
@@ -95,7 +106,8 @@ void Quad(benchmark::State& state, PSampleSadQuadFunc fn, int line_offset) {
 }
 
 void Texture(benchmark::State& state, PMbTextureVarianceFunc fn) {
-  for (auto _ : state) benchmark::DoNotOptimize(fn(Source(), kStride));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(fn(Source(), kStride));
 }
 
 void Intra4x4(benchmark::State& state) {
@@ -108,7 +120,8 @@ void Intra4x4(benchmark::State& state) {
 void Intra16x16(benchmark::State& state, PIntraCost16x16Func fn) {
   alignas(16) uint8_t buffer[256];
   int32_t mode;
-  for (auto _ : state) benchmark::DoNotOptimize(fn(Reference(0), kStride, Source(), kStride, &mode, 20, buffer));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(fn(Reference(0), kStride, Source(), kStride, &mode, 20, buffer));
 }
 
 void IntraChroma(benchmark::State& state) {
@@ -150,7 +163,8 @@ int RegisterAll() {
   };
   for (int size : {16, 8, 4})
     Add("SumBytes/two " + std::to_string(size) + "x" + std::to_string(size), 0, SumBytes, size, size, 2);
-  for (const NamedCost& c : costs) Add(c.name, c.flags, Cost, c.fn);
+  for (const NamedCost& c : costs)
+    Add(c.name, c.flags, Cost, c.fn);
   Add("WelsSampleSsd4x4Blocks16x16_c", 0, SubBlocks, WelsSampleSsd4x4Blocks16x16_c);
   Add("WelsSampleSsd4x4Blocks8x4_c", 0, SubBlocks, WelsSampleSsd4x4Blocks8x4_c);
   Add("WelsSampleSsd4x4Blocks8x4_sse2", CPU_FEATURE_SSE2, SubBlocks, WelsSampleSsd4x4Blocks8x4_sse2);
@@ -180,7 +194,8 @@ int RegisterAll() {
         {"WelsSampleSadTriple8x8Cache64_mmx", CPU_FEATURE_MMXEX, WelsSampleSadTriple8x8Cache64_mmx},
         {"WelsSampleSadTriple8x8_sse2", CPU_FEATURE_SSE2, WelsSampleSadTriple8x8_sse2},
     };
-    for (const auto& t : triples) Add(t.name + at, t.flags, Triple, t.fn, offset);
+    for (const auto& t : triples)
+      Add(t.name + at, t.flags, Triple, t.fn, offset);
     const struct {
       const char* name;
       uint32_t flags;
@@ -199,7 +214,8 @@ int RegisterAll() {
         {"WelsSampleSadQuad8x8Cache64_mmx", CPU_FEATURE_MMXEX, WelsSampleSadQuad8x8Cache64_mmx},
         {"WelsSampleSadQuad8x8_sse2", CPU_FEATURE_SSE2, WelsSampleSadQuad8x8_sse2},
     };
-    for (const auto& q : quads) Add(q.name + at, q.flags, Quad, q.fn, offset);
+    for (const auto& q : quads)
+      Add(q.name + at, q.flags, Quad, q.fn, offset);
   }
 
   Add("SumBytes/one 16x16", 0, SumBytes, 16, 16, 1);

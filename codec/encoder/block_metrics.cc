@@ -18,7 +18,8 @@ int32_t Sad(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride
   for (int y = 0; y < H; ++y) {
     const uint8_t* ra = Row(a, stride_a, y);
     const uint8_t* rb = Row(b, stride_b, y);
-    for (int x = 0; x < W; ++x) sum += abs(ra[x] - rb[x]);
+    for (int x = 0; x < W; ++x)
+      sum += abs(ra[x] - rb[x]);
   }
   return sum;
 }
@@ -50,7 +51,8 @@ template <int W, int H>
 int32_t Satd(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) {
   int32_t sum = 0;
   for (int y = 0; y < H; y += 4)
-    for (int x = 0; x < W; x += 4) sum += Satd4x4(Row(a, stride_a, y) + x, stride_a, Row(b, stride_b, y) + x, stride_b);
+    for (int x = 0; x < W; x += 4)
+      sum += Satd4x4(Row(a, stride_a, y) + x, stride_a, Row(b, stride_b, y) + x, stride_b);
   return sum;
 }
 
@@ -69,11 +71,15 @@ void Hadamard8(int32_t* v, int step) {
 int32_t Hadamard8x8Sum(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) {
   int32_t d[64];
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) d[8 * y + x] = Row(a, stride_a, y)[x] - Row(b, stride_b, y)[x];
-  for (int i = 0; i < 8; ++i) Hadamard8(d + 8 * i, 1);  // rows
-  for (int i = 0; i < 8; ++i) Hadamard8(d + i, 8);      // columns
+    for (int x = 0; x < 8; ++x)
+      d[8 * y + x] = Row(a, stride_a, y)[x] - Row(b, stride_b, y)[x];
+  for (int i = 0; i < 8; ++i)
+    Hadamard8(d + 8 * i, 1);  // rows
+  for (int i = 0; i < 8; ++i)
+    Hadamard8(d + i, 8);  // columns
   int32_t sum = 0;
-  for (int32_t c : d) sum += abs(c);
+  for (int32_t c : d)
+    sum += abs(c);
   return sum;
 }
 
@@ -108,7 +114,8 @@ template <int W, int H>
 int32_t SadAtPitch(const uint8_t* src, const uint8_t* candidate, intptr_t pitch) {
   int32_t sum = 0;
   for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) sum += abs(src[16 * y + x] - candidate[pitch * y + x]);
+    for (int x = 0; x < W; ++x)
+      sum += abs(src[16 * y + x] - candidate[pitch * y + x]);
   return sum;
 }
 
@@ -300,8 +307,10 @@ void InitSse2(SEncoderFuncList* list, bool line64) {
 void WelsInitBlockMetricFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
   const bool line64 = (cpu_features & CPU_FEATURE_CACHE_LINE_64) != 0;
   InitPortable(list);
-  if (cpu_features & CPU_FEATURE_MMXEX) InitMmxext(list, line64);
-  if (cpu_features & CPU_FEATURE_SSE2) InitSse2(list, line64);
+  if (cpu_features & CPU_FEATURE_MMXEX)
+    InitMmxext(list, line64);
+  if (cpu_features & CPU_FEATURE_SSE2)
+    InitSse2(list, line64);
   if ((cpu_features & CPU_FEATURE_SSE3) && line64) {
     list->pfBlockSadTriple[BLOCK_16x16] = WelsSampleSadTriple16x16_sse3;
     list->pfBlockSadTriple[BLOCK_16x8] = WelsSampleSadTriple16x8_sse3;

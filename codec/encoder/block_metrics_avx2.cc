@@ -18,7 +18,8 @@ inline __m256i TwoRows(const uint8_t* p, intptr_t pitch) {
 template <int H, int N>
 void MultiSad16(const uint8_t* src, const uint8_t* const* candidates, intptr_t pitch, int32_t* sums) {
   __m256i acc[N];
-  for (int c = 0; c < N; ++c) acc[c] = _mm256_setzero_si256();
+  for (int c = 0; c < N; ++c)
+    acc[c] = _mm256_setzero_si256();
   for (int y = 0; y < H; y += 2) {
     const __m256i s = TwoRows(src + 16 * y, 16);
     for (int c = 0; c < N; ++c)

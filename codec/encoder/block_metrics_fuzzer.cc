@@ -25,7 +25,8 @@ class Plane {
   Plane(FuzzInput& in, int pitch, int rows, int margin, size_t alignment, size_t offset)
       : pitch_(pitch), bytes_(static_cast<size_t>(abs(pitch)) * rows + 2 * margin + alignment) {
     memory_ = static_cast<uint8_t*>(aligned_alloc(alignment, (bytes_ + alignment - 1) / alignment * alignment));
-    for (size_t i = 0; i < bytes_; ++i) memory_[i] = in.Byte();
+    for (size_t i = 0; i < bytes_; ++i)
+      memory_[i] = in.Byte();
     // Row 0's first sample, `offset` past an aligned address.
     top_ = memory_ + margin + (pitch < 0 ? static_cast<size_t>(-pitch) * (rows - 1) : 0);
     top_ += (offset - reinterpret_cast<uintptr_t>(top_)) % alignment;
@@ -43,7 +44,8 @@ class Plane {
 };
 
 void Check(bool same) {
-  if (!same) abort();
+  if (!same)
+    abort();
 }
 
 struct Size {
@@ -67,8 +69,10 @@ void FuzzPair(FuzzInput& in, const SEncoderFuncList& portable, const SEncoderFun
   // The first block as the encoder keeps it: 16-byte rows; the second anywhere.
   const int stride_a = 16 * (1 + in.Byte() % 4) * (in.Byte() & 1 ? -1 : 1);
   int stride_b = size.width + 2 + in.Byte() % 200;
-  if (pitch16) stride_b = (stride_b + 15) & ~15;
-  if (in.Byte() & 1) stride_b = -stride_b;
+  if (pitch16)
+    stride_b = (stride_b + 15) & ~15;
+  if (in.Byte() & 1)
+    stride_b = -stride_b;
   Plane a(in, stride_a, 16, 0, 16, 0);
   Plane b(in, stride_b, size.height + 2, 16, 64, in.Byte() % 64);
   const uint8_t* pa = a.Row(0);
@@ -94,7 +98,8 @@ void FuzzPair(FuzzInput& in, const SEncoderFuncList& portable, const SEncoderFun
   // Four candidates at their own line offsets around the second block.
   Plane src(in, 16, size.height, 0, 16, 0);
   const uint8_t* c[4];
-  for (const uint8_t*& candidate : c) candidate = pb + (in.Byte() % 3) - 1;
+  for (const uint8_t*& candidate : c)
+    candidate = pb + (in.Byte() % 3) - 1;
   portable.pfBlockSadQuad[index](src.Row(0), c[0], c[1], c[2], c[3], stride_b, want);
   list.pfBlockSadQuad[index](src.Row(0), c[0], c[1], c[2], c[3], stride_b, got);
   Check(memcmp(want, got, 4 * sizeof(int32_t)) == 0);

@@ -10,7 +10,8 @@ namespace {
 
 template <int H>
 int32_t SadCache64(const uint8_t* src, intptr_t src_pitch, const uint8_t* candidate, intptr_t pitch) {
-  if (!SplitsLine8(candidate)) return BlockSad<8, H>(src, src_pitch, candidate, pitch);
+  if (!SplitsLine8(candidate))
+    return BlockSad<8, H>(src, src_pitch, candidate, pitch);
   return SadSplit8<H>(src, src_pitch, candidate, pitch);
 }
 

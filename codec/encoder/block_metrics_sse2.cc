@@ -21,7 +21,8 @@ int32_t WelsSampleSad8x16_sse2(const uint8_t* a, int32_t stride_a, const uint8_t
 // A second block whose rows would cross a 64-byte line is read as aligned
 // words.
 int32_t WelsSampleSad8x8_sse2(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b) {
-  if (SplitsLine8(b)) return SadSplit8<8>(a, stride_a, b, stride_b);
+  if (SplitsLine8(b))
+    return SadSplit8<8>(a, stride_a, b, stride_b);
   return BlockSad<8, 8>(a, stride_a, b, stride_b);
 }
 
@@ -77,12 +78,15 @@ inline void StoreCross(__m128i up, __m128i down, __m128i left, __m128i right, in
 template <int H>
 void CrossSad16(const uint8_t* src, intptr_t src_stride, const uint8_t* ref, intptr_t ref_stride, int32_t* results) {
   __m128i source[H];
-  for (int y = 0; y < H; ++y) source[y] = AlignedRows::Load16(src + src_stride * y);
+  for (int y = 0; y < H; ++y)
+    source[y] = AlignedRows::Load16(src + src_stride * y);
   __m128i up = _mm_setzero_si128(), down = up, left = up, right = up;
   for (int r = -1; r <= H; ++r) {
     const __m128i row = UnalignedRows::Load16(ref + ref_stride * r);
-    if (r + 1 < H) up = _mm_add_epi32(up, _mm_sad_epu8(source[r + 1], row));
-    if (r >= 1) down = _mm_add_epi32(down, _mm_sad_epu8(source[r - 1], row));
+    if (r + 1 < H)
+      up = _mm_add_epi32(up, _mm_sad_epu8(source[r + 1], row));
+    if (r >= 1)
+      down = _mm_add_epi32(down, _mm_sad_epu8(source[r - 1], row));
   }
   for (int y = 0; y < H; ++y) {
     left = _mm_add_epi32(left, _mm_sad_epu8(source[y], UnalignedRows::Load16(ref + ref_stride * y - 1)));

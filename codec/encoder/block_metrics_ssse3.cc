@@ -51,7 +51,8 @@ constexpr PSplitSad SplitSads<H>::kByOffset[16];
 // path need a candidate pitch that is a multiple of 16.
 template <int H>
 int32_t SadCache64(const uint8_t* src, intptr_t src_pitch, const uint8_t* candidate, intptr_t pitch) {
-  if (!SplitsLine16(candidate)) return BlockSad<16, H, AlignedRows>(src, src_pitch, candidate, pitch);
+  if (!SplitsLine16(candidate))
+    return BlockSad<16, H, AlignedRows>(src, src_pitch, candidate, pitch);
   assert(pitch % 16 == 0);
   const uintptr_t offset = reinterpret_cast<uintptr_t>(candidate) & 15;
   return SplitSads<H>::kByOffset[offset](src, src_pitch, candidate - offset, pitch);

@@ -25,14 +25,16 @@ using wels_test::PlaneShape;
 int32_t ModelSad(const uint8_t* a, int sa, const uint8_t* b, int sb, int w, int h) {
   int32_t sum = 0;
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) sum += abs(a[y * sa + x] - b[y * sb + x]);
+    for (int x = 0; x < w; ++x)
+      sum += abs(a[y * sa + x] - b[y * sb + x]);
   return sum;
 }
 
 int32_t ModelSsd4x4(const uint8_t* a, int sa, const uint8_t* b, int sb) {
   int32_t sum = 0;
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) sum += (a[y * sa + x] - b[y * sb + x]) * (a[y * sa + x] - b[y * sb + x]);
+    for (int x = 0; x < 4; ++x)
+      sum += (a[y * sa + x] - b[y * sb + x]) * (a[y * sa + x] - b[y * sb + x]);
   return sum;
 }
 
@@ -41,19 +43,23 @@ int32_t ModelSsd4x4(const uint8_t* a, int sa, const uint8_t* b, int sb) {
 int32_t ModelHadamardMagnitudes(const uint8_t* a, int sa, const uint8_t* b, int sb, int n) {
   int32_t hm[8][8], d[8][8], t[8][8];
   for (int u = 0; u < n; ++u)
-    for (int k = 0; k < n; ++k) hm[u][k] = __builtin_parity(u & k) ? -1 : 1;
+    for (int k = 0; k < n; ++k)
+      hm[u][k] = __builtin_parity(u & k) ? -1 : 1;
   for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) d[y][x] = a[y * sa + x] - b[y * sb + x];
+    for (int x = 0; x < n; ++x)
+      d[y][x] = a[y * sa + x] - b[y * sb + x];
   for (int u = 0; u < n; ++u)
     for (int x = 0; x < n; ++x) {
       t[u][x] = 0;
-      for (int y = 0; y < n; ++y) t[u][x] += hm[u][y] * d[y][x];
+      for (int y = 0; y < n; ++y)
+        t[u][x] += hm[u][y] * d[y][x];
     }
   int32_t sum = 0;
   for (int u = 0; u < n; ++u)
     for (int v = 0; v < n; ++v) {
       int32_t c = 0;
-      for (int x = 0; x < n; ++x) c += t[u][x] * hm[v][x];
+      for (int x = 0; x < n; ++x)
+        c += t[u][x] * hm[v][x];
       sum += abs(c);
     }
   return sum;
@@ -62,7 +68,8 @@ int32_t ModelHadamardMagnitudes(const uint8_t* a, int sa, const uint8_t* b, int 
 int32_t ModelSatd(const uint8_t* a, int sa, const uint8_t* b, int sb, int w, int h) {
   int32_t sum = 0;
   for (int y = 0; y < h; y += 4)
-    for (int x = 0; x < w; x += 4) sum += ModelHadamardMagnitudes(a + y * sa + x, sa, b + y * sb + x, sb, 4) / 2;
+    for (int x = 0; x < w; x += 4)
+      sum += ModelHadamardMagnitudes(a + y * sa + x, sa, b + y * sb + x, sb, 4) / 2;
   return sum;
 }
 
@@ -130,8 +137,9 @@ TEST(BlockMetricsTest, PortableFormsEqualTheDirectEvaluations) {
 
 TEST(BlockMetricsTest, SsdPer4x4OfSixteenIsQuadrantMajor) {
   alignas(16) uint8_t a[256] = {}, b[256] = {};
-  for (int y = 0; y < 4; ++y) b[16 * y + 8] = 3;  // the top-left 4x4 of the top-right quadrant
-  b[16 * 4] = 5;                                  // the first 4x4 of the second row of blocks
+  for (int y = 0; y < 4; ++y)
+    b[16 * y + 8] = 3;  // the top-left 4x4 of the top-right quadrant
+  b[16 * 4] = 5;        // the first 4x4 of the second row of blocks
   int32_t out[16];
   WelsSampleSsd4x4Blocks16x16_c(a, 16, b, 16, out);
   EXPECT_EQ(out[4], 4 * 9);
@@ -188,7 +196,8 @@ const CostForm kCostForms[] = {
 // A random stride of either sign for a block of `width`.
 int RandomStride(KernelRandom& random, int width, bool multiple_of_16) {
   int stride = random.Uniform(width, width + 40);
-  if (multiple_of_16) stride = (stride + 15) & ~15;
+  if (multiple_of_16)
+    stride = (stride + 15) & ~15;
   return random.Uniform(0, 3) == 0 ? -stride : stride;
 }
 
@@ -209,7 +218,8 @@ constexpr int kLineMargin = 16;
 TEST(BlockMetricsTest, EveryCostFormEqualsThePortableForm) {
   KernelRandom random;
   for (const CostForm& form : kCostForms) {
-    if (!HostRuns(form.name, form.flags)) continue;
+    if (!HostRuns(form.name, form.flags))
+      continue;
     for (int round = 0; round < 150; ++round) {
       const int stride_a = RandomStride(random, form.width, form.aligned_first);
       const int stride_b = RandomStride(random, form.width, form.second_pitch16);
@@ -231,7 +241,8 @@ TEST(BlockMetricsTest, ExtremeBlocksGiveTheLargestValues) {
   memset(zero, 0, sizeof zero);
   memset(full, 255, sizeof full);
   for (const CostForm& form : kCostForms) {
-    if (!HostRuns(form.name, form.flags)) continue;
+    if (!HostRuns(form.name, form.flags))
+      continue;
     EXPECT_EQ(form.fn(full, 16, full, 16), 0) << form.name;
     const int32_t sad = 255 * form.width * form.height;
     const bool satd = strstr(form.name, "Satd") != nullptr;
@@ -267,7 +278,8 @@ TEST(BlockMetricsTest, TiledExtremePatternStaysExactInEveryForm) {
       b[i] = pattern[i & 3] > 0 ? 0 : 255;
     }
     for (const CostForm& form : kCostForms)
-      if (HostRuns(form.name, form.flags)) EXPECT_EQ(form.fn(a, 16, b, 16), form.portable(a, 16, b, 16)) << form.name;
+      if (HostRuns(form.name, form.flags))
+        EXPECT_EQ(form.fn(a, 16, b, 16), form.portable(a, 16, b, 16)) << form.name;
   }
   // A 4x4 tile of +-255 whose 8x8 transforms sum to 40800, beyond what
   // 16-bit lane sums saturating at 65535 can hold.
@@ -286,7 +298,8 @@ TEST(BlockMetricsTest, TiledExtremePatternStaysExactInEveryForm) {
 TEST(BlockMetricsTest, NegativeStrideEqualsTheMirroredLayout) {
   KernelRandom random;
   for (const CostForm& form : kCostForms) {
-    if (!HostRuns(form.name, form.flags)) continue;
+    if (!HostRuns(form.name, form.flags))
+      continue;
     GuardedPlane up_a(Shape(form.width, form.height, 0, 32, 0)),
         up_b(Shape(form.width, form.height, kLineMargin, 48, 0));
     GuardedPlane down_a(Shape(form.width, form.height, 0, -32, 0)),
@@ -303,7 +316,8 @@ TEST(BlockMetricsTest, NegativeStrideEqualsTheMirroredLayout) {
 }
 
 TEST(BlockMetricsTest, Sad8x8AtEveryLineOffsetOfTheSecondBlock) {
-  if (!HostRuns("WelsSampleSad8x8_sse2", CPU_FEATURE_SSE2)) return;
+  if (!HostRuns("WelsSampleSad8x8_sse2", CPU_FEATURE_SSE2))
+    return;
   KernelRandom random;
   for (int offset = 0; offset < 64; ++offset)
     for (int stride : {64, 24, 19}) {
@@ -329,7 +343,8 @@ TEST(BlockMetricsTest, SubBlockFormsEqualThePortableForms) {
                          WelsSampleSsd4x4Blocks8x4_c, 8, 4, 2}};
   KernelRandom random;
   for (const Form& form : forms) {
-    if (!HostRuns(form.name, form.flags)) continue;
+    if (!HostRuns(form.name, form.flags))
+      continue;
     for (int round = 0; round < 200; ++round) {
       const int stride_a = RandomStride(random, form.width, false), stride_b = RandomStride(random, form.width, false);
       GuardedPlane a(Shape(form.width, form.height, 0, stride_a, random.Uniform(0, 63)));
@@ -371,7 +386,8 @@ TEST(MultiCandidateSadTest, CrossFormsScoreUpDownLeftRight) {
   };
   KernelRandom random;
   for (const Form& form : forms) {
-    if (!HostRuns(form.name, form.flags)) continue;
+    if (!HostRuns(form.name, form.flags))
+      continue;
     const bool aligned_source = form.width == 16 && form.flags != 0;
     for (int round = 0; round < 100; ++round) {
       const int src_stride = RandomStride(random, form.width, aligned_source);
@@ -553,7 +569,8 @@ TEST(MultiCandidateSadTest, ExtremeAndRepeatedCandidates) {
   ReferencePlane reference(64, 16);
   reference.Fill(0);
   for (const MultiForm& form : kMultiForms) {
-    if (!HostRuns(form.name, form.flags)) continue;
+    if (!HostRuns(form.name, form.flags))
+      continue;
     for (int offset : {0, 57, 49}) {
       const uint8_t* one = reference.AtLineOffset(offset);
       const uint8_t* c[4] = {one, one, one, one};
@@ -585,12 +602,14 @@ TEST(MultiCandidateSadTest, LineSplitRules) {
 }
 
 TEST(MultiCandidateSadTest, LineAwareMmxFormsSplitOrHandOver) {
-  if (!HostRuns("WelsSampleSadTriple8x16Cache64_mmx", CPU_FEATURE_MMXEX)) return;
+  if (!HostRuns("WelsSampleSadTriple8x16Cache64_mmx", CPU_FEATURE_MMXEX))
+    return;
   KernelRandom random;
   SourceBlock source(random);
   const MultiForm* triple = nullptr;
   for (const MultiForm& form : kMultiForms)
-    if (strcmp(form.name, "WelsSampleSadTriple8x16Cache64_mmx") == 0) triple = &form;
+    if (strcmp(form.name, "WelsSampleSadTriple8x16Cache64_mmx") == 0)
+      triple = &form;
   ASSERT_NE(triple, nullptr);
   ReferencePlane reference(64, 16);
   reference.FillRandom(random);
@@ -737,7 +756,8 @@ TEST(BlockMetricsTest, FillLadderByFeatureWord) {
   for (const Case& c : cases) {
     SEncoderFuncList list;
     memset(&list, 0xff, sizeof list);
-    for (auto& slot : list.pfBlockSsdPer4x4) slot = kUnset;
+    for (auto& slot : list.pfBlockSsdPer4x4)
+      slot = kUnset;
     WelsInitBlockMetricFuncs(&list, c.word);
     SCOPED_TRACE(testing::Message() << "word 0x" << std::hex << c.word);
     EXPECT_EQ(list.pfBlockSadTriple[BLOCK_16x16], c.triple16);

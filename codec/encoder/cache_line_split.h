@@ -9,11 +9,15 @@
 namespace wels {
 
 // An 8-sample row starting at offsets 57..63 crosses its line.
-inline bool SplitsLine8(const uint8_t* row) { return (reinterpret_cast<uintptr_t>(row) & 63) > 56; }
+inline bool SplitsLine8(const uint8_t* row) {
+  return (reinterpret_cast<uintptr_t>(row) & 63) > 56;
+}
 
 // 16-sample rows at offsets 49..55 and 57..63; offset 56 (8 modulo 16, never
 // realigned) is not counted although its row ends in the next line.
-inline bool SplitsLine16(const uint8_t* row) { return (reinterpret_cast<uintptr_t>(row) & 0x37) > 0x30; }
+inline bool SplitsLine16(const uint8_t* row) {
+  return (reinterpret_cast<uintptr_t>(row) & 0x37) > 0x30;
+}
 
 }  // namespace wels
 

@@ -35,7 +35,8 @@ inline LumaEdges16 ReadEdges16(const uint8_t* dec, int32_t dec_stride) {
 
 // Row y of the 16x16 prediction of `mode`.
 inline __m128i PredictionRow16(const LumaEdges16& edges, int mode, int y) {
-  if (mode == kPredV) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(edges.top));
+  if (mode == kPredV)
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(edges.top));
   return _mm_set1_epi8(static_cast<char>(mode == kPredH ? edges.left[y] : edges.dc));
 }
 

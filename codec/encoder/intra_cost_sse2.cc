@@ -17,7 +17,8 @@ int32_t WelsIntraCost4x4Satd_sse2(const uint8_t* dec, int32_t dec_stride, const 
   const uint8_t* top = dec - stride;
   const uint8_t* left = dec - 1;
   int32_t sum = 4;
-  for (int i = 0; i < 4; ++i) sum += left[stride * i] + top[i];
+  for (int i = 0; i < 4; ++i)
+    sum += left[stride * i] + top[i];
   int16_t top_hadamard[1][4], left_hadamard[1][4];
   EdgeHadamard(top, 1, top_hadamard[0]);
   EdgeHadamard(left, stride, left_hadamard[0]);

@@ -49,8 +49,10 @@ Choice Model4x4(const uint8_t* dec, int dec_stride, const uint8_t* enc, int enc_
 
 // Vertical wins every tie, horizontal a tie against DC.
 Choice ChooseVerticalFirst(int32_t v, int32_t h, int32_t dc, int v_mode, int h_mode, int dc_mode) {
-  if (v <= h && v <= dc) return {v_mode, v};
-  if (h <= dc) return {h_mode, h};
+  if (v <= h && v <= dc)
+    return {v_mode, v};
+  if (h <= dc)
+    return {h_mode, h};
   return {dc_mode, dc};
 }
 
@@ -118,7 +120,8 @@ int32_t RandomCost(KernelRandom& random) {
 }
 
 TEST(IntraCostTest, FourByFourFormEqualsTheModel) {
-  if (!HostRuns("WelsIntraCost4x4Satd_sse2", CPU_FEATURE_SSE2)) return;
+  if (!HostRuns("WelsIntraCost4x4Satd_sse2", CPU_FEATURE_SSE2))
+    return;
   KernelRandom random;
   for (int round = 0; round < 2000; ++round) {
     const int stride = random.Uniform(0, 1) ? random.Uniform(6, 40) : -random.Uniform(6, 40);
@@ -150,7 +153,8 @@ const LumaForm kLumaForms[] = {{"WelsIntraCost16x16Satd_sse41", CPU_FEATURE_SSE4
 TEST(IntraCostTest, SixteenBySixteenFormsEqualTheModel) {
   KernelRandom random;
   for (const LumaForm& form : kLumaForms) {
-    if (!HostRuns(form.name, form.flags)) continue;
+    if (!HostRuns(form.name, form.flags))
+      continue;
     for (int round = 0; round < 400; ++round) {
       // The SAD form reads the row above and the source rows aligned.
       const int dec_stride = form.satd ? random.Uniform(18, 60) : 16 * random.Uniform(2, 4);
@@ -174,7 +178,8 @@ TEST(IntraCostTest, SixteenBySixteenFormsEqualTheModel) {
 }
 
 TEST(IntraCostTest, ChromaFormEqualsTheModel) {
-  if (!HostRuns("WelsIntraCostChromaSatd_sse41", CPU_FEATURE_SSE41)) return;
+  if (!HostRuns("WelsIntraCostChromaSatd_sse41", CPU_FEATURE_SSE41))
+    return;
   KernelRandom random;
   for (int round = 0; round < 800; ++round) {
     const int dec_stride = random.Uniform(10, 40), enc_stride = random.Uniform(8, 40);
@@ -227,7 +232,8 @@ TEST(IntraCostTest, TieBreaksAndTotals) {
     EXPECT_EQ(mode, 0);
   }
   for (const LumaForm& form : kLumaForms) {
-    if (!HostRuns(form.name, form.flags)) continue;
+    if (!HostRuns(form.name, form.flags))
+      continue;
     Scene s(16, 32, 16, 0);
     Build(s, 16, 100, flat, flat);
     EXPECT_EQ(form.fn(s.dec.origin(), 32, s.enc.origin(), 16, &mode, 0, buffer), 0);

@@ -19,7 +19,9 @@
 namespace wels {
 namespace {
 
-inline bool Aligned16(const void* p) { return reinterpret_cast<uintptr_t>(p) % 16 == 0; }
+inline bool Aligned16(const void* p) {
+  return reinterpret_cast<uintptr_t>(p) % 16 == 0;
+}
 
 struct UnalignedRows {
   static __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -35,14 +37,18 @@ struct AlignedRows {
 // The rows y.. of a W-wide block that fill one register.
 template <int W, class Load>
 inline __m128i RowGroup(const uint8_t* p, intptr_t pitch) {
-  if (W == 16) return Load::Load16(p);
-  if (W == 8) return _mm_unpacklo_epi64(Load8Bytes(p), Load8Bytes(p + pitch));
+  if (W == 16)
+    return Load::Load16(p);
+  if (W == 8)
+    return _mm_unpacklo_epi64(Load8Bytes(p), Load8Bytes(p + pitch));
   const __m128i r01 = _mm_unpacklo_epi32(Load4Bytes(p), Load4Bytes(p + pitch));
   const __m128i r23 = _mm_unpacklo_epi32(Load4Bytes(p + 2 * pitch), Load4Bytes(p + 3 * pitch));
   return _mm_unpacklo_epi64(r01, r23);
 }
 
-inline int32_t SumHalves(__m128i sads) { return _mm_cvtsi128_si32(_mm_add_epi32(sads, _mm_srli_si128(sads, 8))); }
+inline int32_t SumHalves(__m128i sads) {
+  return _mm_cvtsi128_si32(_mm_add_epi32(sads, _mm_srli_si128(sads, 8)));
+}
 
 // SAD of two W x H blocks; LoadA reads the first block's 16-sample rows.
 template <int W, int H, class LoadA = UnalignedRows, class LoadB = UnalignedRows>
@@ -60,13 +66,15 @@ template <int W, int H, int N, class LoadSource, class LoadCandidate = Unaligned
 inline void MultiSad(const uint8_t* src, const uint8_t* const* candidates, intptr_t pitch, int32_t* sums) {
   constexpr int kRows = 16 / W;
   __m128i acc[N];
-  for (int c = 0; c < N; ++c) acc[c] = _mm_setzero_si128();
+  for (int c = 0; c < N; ++c)
+    acc[c] = _mm_setzero_si128();
   for (int y = 0; y < H; y += kRows) {
     const __m128i s = RowGroup<W, LoadSource>(src + 16 * y, 16);
     for (int c = 0; c < N; ++c)
       acc[c] = _mm_add_epi32(acc[c], _mm_sad_epu8(s, RowGroup<W, LoadCandidate>(candidates[c] + pitch * y, pitch)));
   }
-  for (int c = 0; c < N; ++c) sums[c] = SumHalves(acc[c]);
+  for (int c = 0; c < N; ++c)
+    sums[c] = SumHalves(acc[c]);
 }
 
 // Three results; with kCopyThird the fourth entry of the 16-byte aligned

@@ -127,11 +127,13 @@ inline int32_t Hadamard8x8Satd16x16(const uint8_t* a, intptr_t stride_a, const u
   for (int q = 0; q < 4; ++q) {
     const int x = 8 * (q & 1), y = 8 * (q >> 1);
     Xmm::V d[8];
-    for (int r = 0; r < 8; ++r) d[r] = Xmm::Difference<8>(a + stride_a * (y + r) + x, b + stride_b * (y + r) + x);
+    for (int r = 0; r < 8; ++r)
+      d[r] = Xmm::Difference<8>(a + stride_a * (y + r) + x, b + stride_b * (y + r) + x);
     Butterfly8<Xmm>(d);
     Transpose8x8<Xmm>(d);
     Butterfly8<Xmm>(d);
-    for (int r = 0; r < 8; ++r) sum = Xmm::Add32(sum, Xmm::MagnitudePairs(d[r]));
+    for (int r = 0; r < 8; ++r)
+      sum = Xmm::Add32(sum, Xmm::MagnitudePairs(d[r]));
   }
   return (Xmm::Sum32(sum) + 2) >> 2;
 }
@@ -145,7 +147,9 @@ inline int32_t Hadamard8x8Satd16x16(const uint8_t* a, intptr_t stride_a, const u
 // horizontal stage is max(|a|, |b|) of each lane pair, which equals
 // (|a + b| + |a - b|) / 2 and so halves the sum on the way.
 
-inline __m128i PairStageBytes() { return _mm_setr_epi8(1, 1, 1, 1, 1, 1, 1, 1, 1, -1, 1, -1, 1, -1, 1, -1); }
+inline __m128i PairStageBytes() {
+  return _mm_setr_epi8(1, 1, 1, 1, 1, 1, 1, 1, 1, -1, 1, -1, 1, -1, 1, -1);
+}
 
 // The larger magnitude of each lane pair, in 32-bit lanes.
 inline __m128i PairMaxima(__m128i v) {
@@ -168,7 +172,8 @@ inline int32_t SatdByteStageXmm(const uint8_t* a, intptr_t stride_a, const uint8
       for (int r = 0; r < 4; ++r)
         d[r] = _mm_subs_epi16(pairs(a + stride_a * (y + r) + x), pairs(b + stride_b * (y + r) + x));
       Butterfly4<Xmm>(d);
-      for (int u = 0; u < 4; ++u) sum = _mm_add_epi32(sum, PairMaxima(d[u]));
+      for (int u = 0; u < 4; ++u)
+        sum = _mm_add_epi32(sum, PairMaxima(d[u]));
     }
   return Xmm::Sum32(sum);
 }
@@ -244,7 +249,8 @@ inline void AddStripDistortions(const Xmm::V d[4], const Xmm::V vertical[4], Xmm
   const Xmm::V rest =
       Xmm::Add32(Xmm::Add32(Xmm::MagnitudePairs(d[1]), Xmm::MagnitudePairs(d[2])), Xmm::MagnitudePairs(d[3]));
   Xmm::V v_sum = Xmm::Zero();
-  for (int v = 0; v < 4; ++v) v_sum = Xmm::Add32(v_sum, Xmm::MagnitudePairs(Xmm::Sub(d[v], vertical[v])));
+  for (int v = 0; v < 4; ++v)
+    v_sum = Xmm::Add32(v_sum, Xmm::MagnitudePairs(Xmm::Sub(d[v], vertical[v])));
   sums[kPredV] = Xmm::Add32(sums[kPredV], v_sum);
   sums[kPredH] = Xmm::Add32(sums[kPredH], Xmm::Add32(rest, Xmm::MagnitudePairs(Xmm::Sub(d[0], horizontal))));
   sums[kPredDc] = Xmm::Add32(sums[kPredDc], Xmm::Add32(rest, Xmm::MagnitudePairs(Xmm::Sub(d[0], dc))));
@@ -275,7 +281,8 @@ inline void PredictionSatds(const uint8_t* enc, intptr_t enc_stride, const int16
                                              kPair ? static_cast<int16_t>(16 * dc[i][2 * s + kPair]) : 0, 0, 0, 0);
       AddStripDistortions(d, vertical[s], horizontal[i], dc_lanes, sums);
     }
-  for (int m = 0; m < 3; ++m) satd[m] = Xmm::Sum32(sums[m]) >> 1;  // every 4x4 sum is even
+  for (int m = 0; m < 3; ++m)
+    satd[m] = Xmm::Sum32(sums[m]) >> 1;  // every 4x4 sum is even
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ uint32_t WelsMbTextureVariance_c(const uint8_t* block, int32_t stride) {
     const uint8_t* corner = block + static_cast<intptr_t>(stride) * 4 * (k >> 2) + 4 * (k & 3);
     uint32_t block_sum = 0;
     for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) block_sum += corner[static_cast<intptr_t>(stride) * y + x];
+      for (int x = 0; x < 4; ++x)
+        block_sum += corner[static_cast<intptr_t>(stride) * y + x];
     const uint32_t mean = block_sum >> 4;
     sum += mean;
     squares += mean * mean;
@@ -20,7 +21,8 @@ uint32_t WelsMbTextureVariance_c(const uint8_t* block, int32_t stride) {
 }
 
 void WelsSetInt32x16_c(int32_t* dst, int32_t value) {
-  for (int i = 0; i < 16; ++i) dst[i] = value;
+  for (int i = 0; i < 16; ++i)
+    dst[i] = value;
 }
 
 void WelsInitTextureFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
@@ -30,7 +32,8 @@ void WelsInitTextureFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
     list->pfMbTextureVariance = WelsMbTextureVariance_sse2;
     list->pfSetInt32x16 = WelsSetInt32x16_sse2;
   }
-  if (cpu_features & CPU_FEATURE_SSSE3) list->pfMbTextureVariance = WelsMbTextureVariance_ssse3;
+  if (cpu_features & CPU_FEATURE_SSSE3)
+    list->pfMbTextureVariance = WelsMbTextureVariance_ssse3;
 }
 
 }  // namespace wels

@@ -21,7 +21,8 @@ uint32_t WelsMbTextureVariance_sse2(const uint8_t* block, int32_t stride) {
 void WelsSetInt32x16_sse2(int32_t* dst, int32_t value) {
   assert(reinterpret_cast<uintptr_t>(dst) % 16 == 0);
   const __m128i v = _mm_set1_epi32(value);
-  for (int i = 0; i < 16; i += 4) _mm_store_si128(reinterpret_cast<__m128i*>(dst + i), v);
+  for (int i = 0; i < 16; i += 4)
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst + i), v);
 }
 
 }  // namespace wels

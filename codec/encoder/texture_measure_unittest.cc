@@ -26,7 +26,8 @@ uint32_t ModelTexture(const uint8_t* block, int stride) {
   int64_t sum = 0, squares = 0;
   for (int k = 0; k < 16; ++k) {
     int block_sum = 0;
-    for (int i = 0; i < 16; ++i) block_sum += block[(4 * (k >> 2) + (i >> 2)) * stride + 4 * (k & 3) + (i & 3)];
+    for (int i = 0; i < 16; ++i)
+      block_sum += block[(4 * (k >> 2) + (i >> 2)) * stride + 4 * (k & 3) + (i & 3)];
     sum += block_sum / 16;
     squares += (block_sum / 16) * (block_sum / 16);
   }
@@ -43,10 +44,12 @@ TEST(TextureMeasureTest, EveryFormEqualsTheDefinition) {
     block.FillRandom(random);
     if (round % 4 == 0)  // near-flat blocks: means close together, roundings matter
       for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) *block.At(x, y) = static_cast<uint8_t>(200 + random.Uniform(0, 20));
+        for (int x = 0; x < 16; ++x)
+          *block.At(x, y) = static_cast<uint8_t>(200 + random.Uniform(0, 20));
     const uint32_t want = ModelTexture(block.origin(), block.stride());
     for (const auto& form : kTextureForms)
-      if (HostRuns(form.name, form.flags)) ASSERT_EQ(form.fn(block.origin(), block.stride()), want) << form.name;
+      if (HostRuns(form.name, form.flags))
+        ASSERT_EQ(form.fn(block.origin(), block.stride()), want) << form.name;
   }
 }
 
@@ -65,9 +68,11 @@ TEST(TextureMeasureTest, KnownBlocks) {
   };
   alignas(16) uint8_t block[256];
   for (const Case& c : cases) {
-    for (int i = 0; i < 256; ++i) block[i] = c.sample(i & 15, i >> 4);
+    for (int i = 0; i < 256; ++i)
+      block[i] = c.sample(i & 15, i >> 4);
     for (const auto& form : kTextureForms)
-      if (HostRuns(form.name, form.flags)) EXPECT_EQ(form.fn(block, 16), c.expected) << form.name << ": " << c.name;
+      if (HostRuns(form.name, form.flags))
+        EXPECT_EQ(form.fn(block, 16), c.expected) << form.name << ": " << c.name;
   }
 }
 
@@ -75,10 +80,12 @@ TEST(TextureMeasureTest, FillWritesSixteenValuesOnly) {
   const KernelForm<PSetInt32x16Func> forms[] = {{"WelsSetInt32x16_c", 0, WelsSetInt32x16_c},
                                                 {"WelsSetInt32x16_sse2", CPU_FEATURE_SSE2, WelsSetInt32x16_sse2}};
   for (const auto& form : forms) {
-    if (!HostRuns(form.name, form.flags)) continue;
+    if (!HostRuns(form.name, form.flags))
+      continue;
     alignas(16) int32_t area[24];
     for (int32_t value : {0, -1, 0x7fffffff, -123456}) {
-      for (int32_t& a : area) a = 0x11111111;
+      for (int32_t& a : area)
+        a = 0x11111111;
       form.fn(area + 4, value);
       for (int i = 0; i < 24; ++i)
         ASSERT_EQ(area[i], i >= 4 && i < 20 ? value : 0x11111111) << form.name << " entry " << i;
