@@ -12,6 +12,9 @@
 #endif
 
 namespace wels {
+// Internal linkage: files built for different instruction sets each keep
+// their own copy, so that a form never calls another set's out-of-line one.
+namespace {
 
 struct Lanes128 {
   using V = __m128i;
@@ -157,6 +160,7 @@ inline void InverseButterfly8(typename L::V y[8]) {
   y[7] = L::Sub(b0, b7);
 }
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_COMMON_SIMD_LANES_H_

@@ -9,6 +9,9 @@
 #include <string.h>
 
 namespace wels {
+// Internal linkage: files built for different instruction sets each keep
+// their own copy, so that a form never calls another set's out-of-line one.
+namespace {
 
 inline __m128i Load4Bytes(const uint8_t* p) {
   int32_t word;
@@ -23,6 +26,7 @@ inline void Store4Bytes(uint8_t* p, __m128i v) {
 
 inline __m128i Load8Bytes(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_COMMON_SSE2_HELPERS_H_

@@ -173,24 +173,29 @@ const CostForm kCostForms[] = {
      16, true, true},
     {"WelsSampleSad16x8Cache64_ssse3", CPU_FEATURE_SSSE3, WelsSampleSad16x8Cache64_ssse3, WelsSampleSad16x8_c, 16, 8,
      true, true},
-    {"WelsSampleSatd16x16_sse2", CPU_FEATURE_SSE2, WelsSampleSatd16x16_sse2, WelsSampleSatd16x16_c, 16, 16},
-    {"WelsSampleSatd16x8_sse2", CPU_FEATURE_SSE2, WelsSampleSatd16x8_sse2, WelsSampleSatd16x8_c, 16, 8},
-    {"WelsSampleSatd8x16_sse2", CPU_FEATURE_SSE2, WelsSampleSatd8x16_sse2, WelsSampleSatd8x16_c, 8, 16},
-    {"WelsSampleSatd8x8_sse2", CPU_FEATURE_SSE2, WelsSampleSatd8x8_sse2, WelsSampleSatd8x8_c, 8, 8},
-    {"WelsSampleSatd4x4_sse2", CPU_FEATURE_SSE2, WelsSampleSatd4x4_sse2, WelsSampleSatd4x4_c, 4, 4},
-    {"WelsSampleSatd16x16_sse41", CPU_FEATURE_SSE41, WelsSampleSatd16x16_sse41, WelsSampleSatd16x16_c, 16, 16},
-    {"WelsSampleSatd16x8_sse41", CPU_FEATURE_SSE41, WelsSampleSatd16x8_sse41, WelsSampleSatd16x8_c, 16, 8},
-    {"WelsSampleSatd8x16_sse41", CPU_FEATURE_SSE41, WelsSampleSatd8x16_sse41, WelsSampleSatd8x16_c, 8, 16},
-    {"WelsSampleSatd8x8_sse41", CPU_FEATURE_SSE41, WelsSampleSatd8x8_sse41, WelsSampleSatd8x8_c, 8, 8},
-    {"WelsSampleSatd4x4_sse41", CPU_FEATURE_SSE41, WelsSampleSatd4x4_sse41, WelsSampleSatd4x4_c, 4, 4},
-    {"WelsSampleSatd16x16_avx2", CPU_FEATURE_AVX2, WelsSampleSatd16x16_avx2, WelsSampleSatd16x16_c, 16, 16},
-    {"WelsSampleSatd16x8_avx2", CPU_FEATURE_AVX2, WelsSampleSatd16x8_avx2, WelsSampleSatd16x8_c, 16, 8},
-    {"WelsSampleSatd8x16_avx2", CPU_FEATURE_AVX2, WelsSampleSatd8x16_avx2, WelsSampleSatd8x16_c, 8, 16},
-    {"WelsSampleSatd8x8_avx2", CPU_FEATURE_AVX2, WelsSampleSatd8x8_avx2, WelsSampleSatd8x8_c, 8, 8},
+    {"WelsSampleSatd16x16_sse2", CPU_FEATURE_SSE2, WelsSampleSatd16x16_sse2, WelsSampleSatd16x16_c, 16, 16, false,
+     false},
+    {"WelsSampleSatd16x8_sse2", CPU_FEATURE_SSE2, WelsSampleSatd16x8_sse2, WelsSampleSatd16x8_c, 16, 8, false, false},
+    {"WelsSampleSatd8x16_sse2", CPU_FEATURE_SSE2, WelsSampleSatd8x16_sse2, WelsSampleSatd8x16_c, 8, 16, false, false},
+    {"WelsSampleSatd8x8_sse2", CPU_FEATURE_SSE2, WelsSampleSatd8x8_sse2, WelsSampleSatd8x8_c, 8, 8, false, false},
+    {"WelsSampleSatd4x4_sse2", CPU_FEATURE_SSE2, WelsSampleSatd4x4_sse2, WelsSampleSatd4x4_c, 4, 4, false, false},
+    {"WelsSampleSatd16x16_sse41", CPU_FEATURE_SSE41, WelsSampleSatd16x16_sse41, WelsSampleSatd16x16_c, 16, 16, false,
+     false},
+    {"WelsSampleSatd16x8_sse41", CPU_FEATURE_SSE41, WelsSampleSatd16x8_sse41, WelsSampleSatd16x8_c, 16, 8, false,
+     false},
+    {"WelsSampleSatd8x16_sse41", CPU_FEATURE_SSE41, WelsSampleSatd8x16_sse41, WelsSampleSatd8x16_c, 8, 16, false,
+     false},
+    {"WelsSampleSatd8x8_sse41", CPU_FEATURE_SSE41, WelsSampleSatd8x8_sse41, WelsSampleSatd8x8_c, 8, 8, false, false},
+    {"WelsSampleSatd4x4_sse41", CPU_FEATURE_SSE41, WelsSampleSatd4x4_sse41, WelsSampleSatd4x4_c, 4, 4, false, false},
+    {"WelsSampleSatd16x16_avx2", CPU_FEATURE_AVX2, WelsSampleSatd16x16_avx2, WelsSampleSatd16x16_c, 16, 16, false,
+     false},
+    {"WelsSampleSatd16x8_avx2", CPU_FEATURE_AVX2, WelsSampleSatd16x8_avx2, WelsSampleSatd16x8_c, 16, 8, false, false},
+    {"WelsSampleSatd8x16_avx2", CPU_FEATURE_AVX2, WelsSampleSatd8x16_avx2, WelsSampleSatd8x16_c, 8, 16, false, false},
+    {"WelsSampleSatd8x8_avx2", CPU_FEATURE_AVX2, WelsSampleSatd8x8_avx2, WelsSampleSatd8x8_c, 8, 8, false, false},
     {"WelsSampleSatd16x16Hadamard8x8_sse2", CPU_FEATURE_SSE2, WelsSampleSatd16x16Hadamard8x8_sse2,
-     WelsSampleSatd16x16Hadamard8x8_c, 16, 16},
+     WelsSampleSatd16x16Hadamard8x8_c, 16, 16, false, false},
     {"WelsSampleSatd16x16Hadamard8x8_avx", CPU_FEATURE_AVX, WelsSampleSatd16x16Hadamard8x8_avx,
-     WelsSampleSatd16x16Hadamard8x8_c, 16, 16},
+     WelsSampleSatd16x16Hadamard8x8_c, 16, 16, false, false},
 };
 
 // A random stride of either sign for a block of `width`.
@@ -261,8 +266,9 @@ TEST(BlockMetricsTest, ConstantDifferenceGivesEightTimesItsSize) {
     memset(a, d < 0 ? 0 : d, sizeof a);
     memset(b, d < 0 ? -d : 0, sizeof b);
     for (const CostForm& form : kCostForms)
-      if (form.width == 4 && strstr(form.name, "Satd") && HostRuns(form.name, form.flags))
+      if (form.width == 4 && strstr(form.name, "Satd") && HostRuns(form.name, form.flags)) {
         EXPECT_EQ(form.fn(a, 4, b, 4), 8 * abs(d)) << form.name << " d " << d;
+      }
     EXPECT_EQ(WelsSampleSatd4x4_c(a, 4, b, 4), 8 * abs(d)) << d;
   }
 }
@@ -278,8 +284,9 @@ TEST(BlockMetricsTest, TiledExtremePatternStaysExactInEveryForm) {
       b[i] = pattern[i & 3] > 0 ? 0 : 255;
     }
     for (const CostForm& form : kCostForms)
-      if (HostRuns(form.name, form.flags))
+      if (HostRuns(form.name, form.flags)) {
         EXPECT_EQ(form.fn(a, 16, b, 16), form.portable(a, 16, b, 16)) << form.name;
+      }
   }
   // A 4x4 tile of +-255 whose 8x8 transforms sum to 40800, beyond what
   // 16-bit lane sums saturating at 65535 can hold.
@@ -290,8 +297,9 @@ TEST(BlockMetricsTest, TiledExtremePatternStaysExactInEveryForm) {
     b[i] = plus ? 0 : 255;
   }
   for (const CostForm& form : kCostForms)
-    if (strstr(form.name, "Hadamard") && HostRuns(form.name, form.flags))
+    if (strstr(form.name, "Hadamard") && HostRuns(form.name, form.flags)) {
       EXPECT_EQ(form.fn(a, 16, b, 16), 40800) << form.name;
+    }
   EXPECT_EQ(WelsSampleSatd16x16Hadamard8x8_c(a, 16, b, 16), 40800);
 }
 
@@ -354,8 +362,9 @@ TEST(BlockMetricsTest, SubBlockFormsEqualThePortableForms) {
       int32_t want[4] = {-1, -1, -1, -1}, got[4] = {-1, -1, -1, -1};
       form.portable(a.origin(), stride_a, b.origin(), stride_b, want);
       form.fn(a.origin(), stride_a, b.origin(), stride_b, got);
-      for (int i = 0; i < 4; ++i)
+      for (int i = 0; i < 4; ++i) {
         ASSERT_EQ(got[i], want[i]) << form.name << " output " << i << (i >= form.outputs ? " (unwritten)" : "");
+      }
       ASSERT_TRUE(wels_test::LeftX87Clean(form.name));
     }
   }
@@ -399,9 +408,10 @@ TEST(MultiCandidateSadTest, CrossFormsScoreUpDownLeftRight) {
       alignas(16) int32_t got[4];
       form.fn(src.origin(), src_stride, ref.origin(), ref_stride, got);
       const uint8_t* candidates[4] = {ref.At(0, -1), ref.At(0, 1), ref.At(-1, 0), ref.At(1, 0)};
-      for (int i = 0; i < 4; ++i)
+      for (int i = 0; i < 4; ++i) {
         ASSERT_EQ(got[i], ModelSad(src.origin(), src_stride, candidates[i], ref_stride, form.width, form.height))
             << form.name << " candidate " << i;
+      }
     }
     // The source itself one row below the reference: the up candidate is exact.
     GuardedPlane plane(Shape(form.width, form.height + 3, 1, 32, 0));
@@ -558,8 +568,9 @@ TEST(MultiCandidateSadTest, OddPitchWithoutSplittingCandidatesSuitsTheLineAwareS
   const uint8_t* c[4] = {reference.AtLineOffset(0), reference.AtLineOffset(8), reference.AtLineOffset(48),
                          reference.AtLineOffset(56)};
   for (const MultiForm& form : kMultiForms)
-    if (form.pitch16_split && HostRuns(form.name, form.flags))
+    if (form.pitch16_split && HostRuns(form.name, form.flags)) {
       EXPECT_TRUE(CheckMulti(form, source.plane.origin(), c, 177));
+    }
 }
 
 TEST(MultiCandidateSadTest, ExtremeAndRepeatedCandidates) {
@@ -579,8 +590,9 @@ TEST(MultiCandidateSadTest, ExtremeAndRepeatedCandidates) {
         form.triple(source.plane.origin(), one, one, one, 64, results);
       else
         form.quad(source.plane.origin(), one, one, one, one, 64, results);
-      for (int i = 0; i < (form.triple ? 3 : 4); ++i)
+      for (int i = 0; i < (form.triple ? 3 : 4); ++i) {
         EXPECT_EQ(results[i], 255 * form.width * form.height) << form.name;
+      }
       ASSERT_TRUE(CheckMulti(form, source.plane.origin(), c, 64));
     }
   }

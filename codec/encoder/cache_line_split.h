@@ -7,6 +7,9 @@
 #include <stdint.h>
 
 namespace wels {
+// Internal linkage: files built for different instruction sets each keep
+// their own copy, so that a form never calls another set's out-of-line one.
+namespace {
 
 // An 8-sample row starting at offsets 57..63 crosses its line.
 inline bool SplitsLine8(const uint8_t* row) {
@@ -19,6 +22,7 @@ inline bool SplitsLine16(const uint8_t* row) {
   return (reinterpret_cast<uintptr_t>(row) & 0x37) > 0x30;
 }
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_ENCODER_CACHE_LINE_SPLIT_H_

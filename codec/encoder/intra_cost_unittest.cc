@@ -171,8 +171,9 @@ TEST(IntraCostTest, SixteenBySixteenFormsEqualTheModel) {
                 want.cost)
           << form.name;
       ASSERT_EQ(mode, want.mode) << form.name;
-      if (!form.satd)  // the SATD form's area is scratch
+      if (!form.satd) {  // the SATD form's area is scratch
         ASSERT_EQ(memcmp(buffer, want_pred, 256), 0) << form.name;
+      }
     }
   }
 }

@@ -48,8 +48,9 @@ TEST(TextureMeasureTest, EveryFormEqualsTheDefinition) {
           *block.At(x, y) = static_cast<uint8_t>(200 + random.Uniform(0, 20));
     const uint32_t want = ModelTexture(block.origin(), block.stride());
     for (const auto& form : kTextureForms)
-      if (HostRuns(form.name, form.flags))
+      if (HostRuns(form.name, form.flags)) {
         ASSERT_EQ(form.fn(block.origin(), block.stride()), want) << form.name;
+      }
   }
 }
 
@@ -71,8 +72,9 @@ TEST(TextureMeasureTest, KnownBlocks) {
     for (int i = 0; i < 256; ++i)
       block[i] = c.sample(i & 15, i >> 4);
     for (const auto& form : kTextureForms)
-      if (HostRuns(form.name, form.flags))
+      if (HostRuns(form.name, form.flags)) {
         EXPECT_EQ(form.fn(block, 16), c.expected) << form.name << ": " << c.name;
+      }
   }
 }
 
@@ -87,8 +89,9 @@ TEST(TextureMeasureTest, FillWritesSixteenValuesOnly) {
       for (int32_t& a : area)
         a = 0x11111111;
       form.fn(area + 4, value);
-      for (int i = 0; i < 24; ++i)
+      for (int i = 0; i < 24; ++i) {
         ASSERT_EQ(area[i], i >= 4 && i < 20 ? value : 0x11111111) << form.name << " entry " << i;
+      }
     }
   }
 }
