@@ -16,6 +16,11 @@ namespace wels {
 // their own copy, so that a form never calls another set's out-of-line one.
 namespace {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 struct Lanes128 {
   using V = __m128i;
   static V Add(V a, V b) { return _mm_add_epi16(a, b); }

@@ -13,6 +13,11 @@ namespace wels {
 // their own copy, so that a form never calls another set's out-of-line one.
 namespace {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 inline __m128i Load4Bytes(const uint8_t* p) {
   int32_t word;
   memcpy(&word, p, 4);
