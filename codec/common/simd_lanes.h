@@ -12,9 +12,6 @@
 #endif
 
 namespace wels {
-// Internal linkage: files built for different instruction sets each keep
-// their own copy, so that a form never calls another set's out-of-line one.
-namespace {
 
 // Internal linkage: the files built for different instruction sets each
 // keep their own copy (a shared inline copy could be one compiled for a
