@@ -20,8 +20,10 @@ void MultiSad16(const uint8_t* src, const uint8_t* const* candidates, intptr_t p
   __m256i acc[N];
   for (int c = 0; c < N; ++c)
     acc[c] = _mm256_setzero_si256();
+#pragma GCC unroll 8
   for (int y = 0; y < H; y += 2) {
     const __m256i s = TwoRows(src + 16 * y, 16);
+#pragma GCC unroll 4
     for (int c = 0; c < N; ++c)
       acc[c] = _mm256_add_epi32(acc[c], _mm256_sad_epu8(s, TwoRows(candidates[c] + pitch * y, pitch)));
   }

@@ -55,6 +55,7 @@ template <int W, int H, class LoadA = UnalignedRows, class LoadB = UnalignedRows
 inline int32_t BlockSad(const uint8_t* a, intptr_t stride_a, const uint8_t* b, intptr_t stride_b) {
   constexpr int kRows = 16 / W;
   __m128i sum = _mm_setzero_si128();
+#pragma GCC unroll 16
   for (int y = 0; y < H; y += kRows)
     sum = _mm_add_epi32(sum, _mm_sad_epu8(RowGroup<W, LoadA>(a + stride_a * y, stride_a),
                                           RowGroup<W, LoadB>(b + stride_b * y, stride_b)));
@@ -68,8 +69,11 @@ inline void MultiSad(const uint8_t* src, const uint8_t* const* candidates, intpt
   __m128i acc[N];
   for (int c = 0; c < N; ++c)
     acc[c] = _mm_setzero_si128();
+  // Unrolled, so that the accumulators stay in registers.
+#pragma GCC unroll 16
   for (int y = 0; y < H; y += kRows) {
     const __m128i s = RowGroup<W, LoadSource>(src + 16 * y, 16);
+#pragma GCC unroll 4
     for (int c = 0; c < N; ++c)
       acc[c] = _mm_add_epi32(acc[c], _mm_sad_epu8(s, RowGroup<W, LoadCandidate>(candidates[c] + pitch * y, pitch)));
   }

@@ -99,7 +99,9 @@ template <int W, int H>
 inline int32_t SatdXmm(const uint8_t* a, intptr_t stride_a, const uint8_t* b, intptr_t stride_b) {
   constexpr int kStrip = W == 4 ? 4 : 8;
   Xmm::V sum = Xmm::Zero();
+#pragma GCC unroll 4
   for (int y = 0; y < H; y += 4)
+#pragma GCC unroll 2
     for (int x = 0; x < W; x += kStrip) {
       Xmm::V d[4];
       for (int r = 0; r < 4; ++r)
@@ -166,7 +168,9 @@ inline int32_t SatdByteStageXmm(const uint8_t* a, intptr_t stride_a, const uint8
     return _mm_maddubs_epi16(_mm_unpacklo_epi64(row, row), k);
   };
   __m128i sum = _mm_setzero_si128();
+#pragma GCC unroll 4
   for (int y = 0; y < H; y += 4)
+#pragma GCC unroll 2
     for (int x = 0; x < W; x += kStrip) {
       __m128i d[4];
       for (int r = 0; r < 4; ++r)
@@ -193,6 +197,7 @@ inline int32_t SatdByteStageYmm(const uint8_t* a, intptr_t stride_a, const uint8
     return _mm256_maddubs_epi16(_mm256_broadcastsi128_si256(row), k);
   };
   __m256i sum = _mm256_setzero_si256();
+#pragma GCC unroll 4
   for (int y = 0; y < H; y += kRowStep) {
     __m256i d[4];
     for (int r = 0; r < 4; ++r)
