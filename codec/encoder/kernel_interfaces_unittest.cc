@@ -6,6 +6,7 @@
 
 #include "codec/encoder/block_metrics.h"
 #include "codec/encoder/coefficient_scan.h"
+#include "codec/encoder/distortion_kernels.h"
 #include "codec/encoder/intra_cost.h"
 #include "codec/encoder/intra_prediction.h"
 #include "codec/encoder/quantisation.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr size_t kSlot = sizeof(void (*)());
 
 static_assert(BLOCK_SIZE_ALL == 7, "seven block sizes");
+static_assert(sizeof(SDistortionKernels) == (6 * BLOCK_SIZE_ALL + 10) * kSlot,
+              "six per-size arrays, the SSD, 8x8-Hadamard, quarters, five intra-cost, texture and fill slots");
 
 static_assert(sizeof(SScanKernels) == 5 * kSlot, "two 4x4, transform-skip, AC and 8x8 scans");
 static_assert(sizeof(STrellisQuantKernels) == 3 * kSlot, "4x4, 8x8 and DC trellis");

@@ -3,9 +3,8 @@
 
 // The macroblock texture measure (the spread of the means of a 16x16 luma
 // block's sixteen 4x4 blocks) and the fill of sixteen 32-bit integers.
-//
-// The kernels of this family are not built yet: this header fixes the
-// signatures and the fill routine the encoder builds against.
+// The SIMD texture forms read the block with aligned loads (address and
+// stride multiples of 16); the SSE2 fill needs a 16-byte aligned destination.
 
 #include <stdint.h>
 
@@ -17,13 +16,16 @@ typedef uint32_t (*PMbTextureVarianceFunc)(const uint8_t* block, int32_t stride)
 typedef void (*PSetInt32x16Func)(int32_t* dst, int32_t value);
 
 // The encoder's kernel list, which holds these entries.
-struct SEncoderFuncList;
+struct SDistortionKernels;
 
 // Portable forms, then CPU_FEATURE_SSE2, then CPU_FEATURE_SSSE3 (texture only).
-void WelsInitTextureFuncs(SEncoderFuncList* list, uint32_t cpu_features);
+void WelsInitTextureFuncs(SDistortionKernels* list, uint32_t cpu_features);
 
 uint32_t WelsMbTextureVariance_c(const uint8_t* block, int32_t stride);
 void WelsSetInt32x16_c(int32_t* dst, int32_t value);
+uint32_t WelsMbTextureVariance_sse2(const uint8_t* block, int32_t stride);
+uint32_t WelsMbTextureVariance_ssse3(const uint8_t* block, int32_t stride);
+void WelsSetInt32x16_sse2(int32_t* dst, int32_t value);
 
 }  // namespace wels
 
