@@ -69,9 +69,9 @@ void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features) {
   table->pfMcChroma = WelsMcChroma_c;
   table->pfMcLuma = WelsMcLuma_c;
   table->pfSampleAverage = WelsSampleAverage_c;
-  table->pfLumaHalfPlanes = nullptr;
-  table->pfQuarterBlockFromPlanes = nullptr;
-  table->pfQuarterRefFromPlanes = nullptr;
+  table->pfLumaHalfPlanes = WelsLumaHalfPlanes_c;
+  table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_c;
+  table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_c;
   if (cpu_features & CPU_FEATURE_SSE2) {
     table->pfMcChroma = WelsMcChroma_sse2;
     table->pfSampleAverage = WelsSampleAverage_sse2;

@@ -51,9 +51,8 @@ struct SWelsMcFuncTable {
   PQuarterRefFromPlanesFunc pfQuarterRefFromPlanes;
 };
 
-// Fills slots 1 to 6: portable forms, then SSE2 under CPU_FEATURE_SSE2,
-// SSSE3 under CPU_FEATURE_SSSE3 (AVX2 keeps pfMcChroma and pfSampleAverage).
-// Slots 7 to 9, the encoder's plane kernels, are null: none is built.
+// Fills every slot: portable forms, then SSE2 under CPU_FEATURE_SSE2, SSSE3
+// under CPU_FEATURE_SSSE3 (AVX2 keeps pfMcChroma and pfSampleAverage).
 void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features);
 
 // Chroma weights ((8-dx)(8-dy), dx(8-dy), (8-dx)dy, dx dy) at [dy * 8 + dx].
@@ -84,7 +83,13 @@ void WelsSampleAverage_c(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a,
 void WelsSampleAverage_sse2(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a, int32_t stride_a,
                             const uint8_t* src_b, int32_t stride_b, int32_t width, int32_t height);
 
-// The encoder's plane kernels, declared ahead of their forms.
+// The encoder's plane kernels. The half-sample planes of a region: the
+// vertical plane also gets columns -2, -1 and width .. width + 2; the source
+// is read over rows -2 .. height + 2 and columns -2 .. width + 2; the scratch
+// row holds width + 5 values. The quarter-sample operations apply the whole
+// part of the vector themselves; the reference form returns a plane pointer
+// and its stride at the full and half positions and averages into `buffer`
+// (at the stride *buffer_stride holds) otherwise.
 void WelsLumaHalfPlanes_c(uint8_t* hor, uint8_t* ver, uint8_t* cen, const uint8_t* src, intptr_t stride,
                           int32_t width, int32_t height, int16_t* scratch);
 void WelsQuarterBlockFromPlanes_c(uint8_t* dst, intptr_t dst_stride, const uint8_t* const planes[4],
