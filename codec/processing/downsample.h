@@ -5,9 +5,7 @@
 // the top-left 2x2 of each source block, and general bilinear scaling (fast
 // for luma, accurate for chroma) whose last column and row take the nearest
 // sample.
-//
-// The kernels of this family are not built yet: this header fixes the
-// table and the fill routine the downsampling strategy builds against.
+// Every form writes only the output width of each output row.
 
 #include <stdint.h>
 
