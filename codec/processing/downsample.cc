@@ -8,38 +8,34 @@ namespace {
 
 inline int32_t Avg(int32_t a, int32_t b) { return (a + b + 1) >> 1; }
 
-// The average of the top-left 2x2 of each `step` x `step` source block,
-// horizontal pairs first.
-void TopLeftPairs(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride, int32_t step,
-                  int32_t out_width, int32_t out_height) {
+}  // namespace
+
+void DownsampleTopLeftPairs(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride, int32_t step,
+                            int32_t from, int32_t out_width, int32_t out_height) {
   for (int32_t i = 0; i < out_height; ++i) {
     const uint8_t* top = src + static_cast<intptr_t>(step * i) * src_stride;
     const uint8_t* bottom = top + src_stride;
     uint8_t* d = dst + static_cast<intptr_t>(i) * dst_stride;
-    for (int32_t j = 0; j < out_width; ++j) {
+    for (int32_t j = from; j < out_width; ++j) {
       const int32_t x = step * j;
       d[j] = static_cast<uint8_t>(Avg(Avg(top[x], top[x + 1]), Avg(bottom[x], bottom[x + 1])));
     }
   }
 }
 
-inline uint8_t Min255(uint32_t v) { return static_cast<uint8_t>(v > 255 ? 255 : v); }
-
-}  // namespace
-
 void DownsampleHalf_c(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride, int32_t src_width,
                       int32_t src_height) {
-  TopLeftPairs(dst, dst_stride, src, src_stride, 2, src_width >> 1, src_height >> 1);
+  DownsampleTopLeftPairs(dst, dst_stride, src, src_stride, 2, 0, src_width >> 1, src_height >> 1);
 }
 
 void DownsampleThird_c(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride, int32_t src_width,
                        int32_t dst_height) {
-  TopLeftPairs(dst, dst_stride, src, src_stride, 3, src_width / 3, dst_height);
+  DownsampleTopLeftPairs(dst, dst_stride, src, src_stride, 3, 0, src_width / 3, dst_height);
 }
 
 void DownsampleQuarter_c(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
                          int32_t src_width, int32_t src_height) {
-  TopLeftPairs(dst, dst_stride, src, src_stride, 4, src_width >> 2, src_height >> 2);
+  DownsampleTopLeftPairs(dst, dst_stride, src, src_stride, 4, 0, src_width >> 2, src_height >> 2);
 }
 
 uint32_t DownsampleIncrement(int32_t src_size, int32_t dst_size, float scale) {
@@ -80,16 +76,10 @@ void DownsampleBilinearFastRows(uint8_t* dst, int32_t dst_stride, int32_t dst_wi
   for (int32_t i = 0; i + 1 < dst_height; ++i) {
     const uint32_t y = steps.y_start + static_cast<uint32_t>(i) * steps.y_increment;
     const uint8_t* top = src + static_cast<intptr_t>(y >> 15) * src_stride;
-    const uint8_t* bottom = top + src_stride;
-    const uint32_t fy = y & 0x7fff, gy = 0x7fff - fy;
     uint8_t* d = dst + static_cast<intptr_t>(i) * dst_stride;
-    for (int32_t j = 0; j + 1 < dst_width; ++j) {
-      const uint32_t x = steps.x_start + static_cast<uint32_t>(j) * steps.x_increment;
-      const uint32_t p = x >> 16, fx = x & 0xffff, gx = 0xffff - fx;
-      const uint32_t v = ((gx * gy) >> 16) * top[p] + ((fx * gy) >> 16) * top[p + 1] +
-                         ((gx * fy) >> 16) * bottom[p] + ((fx * fy) >> 16) * bottom[p + 1];
-      d[j] = Min255(((v >> 14) + 1) >> 1);
-    }
+    for (int32_t j = 0; j + 1 < dst_width; ++j)
+      d[j] = DownsampleFastSample(top, top + src_stride, steps.x_start + static_cast<uint32_t>(j) * steps.x_increment,
+                                  y & 0x7fff);
   }
 }
 
@@ -98,16 +88,10 @@ void DownsampleBilinearAccurateRows(uint8_t* dst, int32_t dst_stride, int32_t ds
   for (int32_t i = 0; i + 1 < dst_height; ++i) {
     const uint32_t y = steps.y_start + static_cast<uint32_t>(i) * steps.y_increment;
     const uint8_t* top = src + static_cast<intptr_t>(y >> 15) * src_stride;
-    const uint8_t* bottom = top + src_stride;
-    const uint64_t fy = y & 0x7fff, gy = 0x7fff - fy;
     uint8_t* d = dst + static_cast<intptr_t>(i) * dst_stride;
-    for (int32_t j = 0; j + 1 < dst_width; ++j) {
-      const uint32_t x = steps.x_start + static_cast<uint32_t>(j) * steps.x_increment;
-      const uint32_t p = x >> 15;
-      const uint64_t fx = x & 0x7fff, gx = 0x7fff - fx;
-      const uint64_t v = gx * gy * top[p] + fx * gy * top[p + 1] + gx * fy * bottom[p] + fx * fy * bottom[p + 1];
-      d[j] = Min255(static_cast<uint32_t>((v + 0x20000000) >> 30));
-    }
+    for (int32_t j = 0; j + 1 < dst_width; ++j)
+      d[j] = DownsampleAccurateSample(top, top + src_stride,
+                                      steps.x_start + static_cast<uint32_t>(j) * steps.x_increment, y & 0x7fff);
   }
 }
 
@@ -132,7 +116,21 @@ void WelsInitDownsampleFuncs(SDownsampleKernels* kernels, uint32_t cpu_features)
   kernels->pfDownsampleQuarter = DownsampleQuarter_c;
   kernels->pfDownsampleGeneralFast = DownsampleBilinearFast_c;
   kernels->pfDownsampleGeneralAccurate = DownsampleBilinearAccurate_c;
-  (void)cpu_features;
+  if (cpu_features & CPU_FEATURE_SSE) {
+    kernels->pfDownsampleHalfW32 = DownsampleHalfW32_sse;
+    kernels->pfDownsampleHalfW16 = DownsampleHalfW16_sse;
+    kernels->pfDownsampleQuarter = DownsampleQuarter_sse;
+  }
+  if (cpu_features & CPU_FEATURE_SSE2) {
+    kernels->pfDownsampleGeneralFast = DownsampleBilinearFast_sse2;
+    kernels->pfDownsampleGeneralAccurate = DownsampleBilinearAccurate_sse2;
+  }
+  if (cpu_features & CPU_FEATURE_SSSE3) {
+    kernels->pfDownsampleHalfW32 = DownsampleHalfW32_ssse3;
+    kernels->pfDownsampleHalfW16 = DownsampleHalfW16_ssse3;
+    kernels->pfDownsampleThird = DownsampleThird_ssse3;
+    kernels->pfDownsampleQuarter = DownsampleQuarter_ssse3;
+  }
 }
 
 }  // namespace wels
