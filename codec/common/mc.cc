@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "codec/common/cpu_features.h"
+#include "codec/common/mc_planes.h"
 
 namespace wels {
 namespace {
@@ -72,12 +73,27 @@ void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features) {
   table->pfLumaHalfPlanes = WelsLumaHalfPlanes_c;
   table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_c;
   table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_c;
+  if (cpu_features & CPU_FEATURE_MMXEX) {
+    table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_mmxext;
+    table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_mmxext;
+  }
   if (cpu_features & CPU_FEATURE_SSE2) {
     table->pfMcChroma = WelsMcChroma_sse2;
     table->pfSampleAverage = WelsSampleAverage_sse2;
+    table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_sse2;
+    table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_sse2;
   }
-  if (cpu_features & CPU_FEATURE_SSSE3)
+  if (cpu_features & CPU_FEATURE_SSSE3) {
     table->pfMcChroma = WelsMcChroma_ssse3;
+    if (cpu_features & CPU_FEATURE_CACHE_LINE_64) {
+      table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_ssse3;
+      table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_ssse3;
+    }
+  }
+  if (cpu_features & CPU_FEATURE_AVX2) {
+    table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_avx2;
+    table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_avx2;
+  }
 }
 
 }  // namespace wels

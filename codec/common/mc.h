@@ -51,8 +51,10 @@ struct SWelsMcFuncTable {
   PQuarterRefFromPlanesFunc pfQuarterRefFromPlanes;
 };
 
-// Fills every slot: portable forms, then SSE2 under CPU_FEATURE_SSE2, SSSE3
-// under CPU_FEATURE_SSSE3 (AVX2 keeps pfMcChroma and pfSampleAverage).
+// Fills every slot: portable forms, then the forms of CPU_FEATURE_MMXEX,
+// CPU_FEATURE_SSE2, CPU_FEATURE_SSSE3 (the quarter-sample plane forms only
+// with CPU_FEATURE_CACHE_LINE_64) and CPU_FEATURE_AVX2, a later store
+// winning (AVX2 keeps pfMcChroma and pfSampleAverage).
 void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features);
 
 // Chroma weights ((8-dx)(8-dy), dx(8-dy), (8-dx)dy, dx dy) at [dy * 8 + dx].

@@ -25,6 +25,32 @@ struct SQuarterSources {
 // planes' common position, the whole-sample part applied.
 SQuarterSources QuarterSources(const uint8_t* const planes[4], intptr_t plane_stride, int32_t mvx, int32_t mvy);
 
+// The SIMD forms, on the width kernels of planes_width.h (their extra rows
+// and columns included): the MMX extensions' tables, the SSE2 ones, the
+// 64-byte-line averages (SSSE3 with CPU_FEATURE_CACHE_LINE_64) and the AVX2
+// averages. Planes share their address modulo 16 and a stride that is a
+// multiple of 16 (the 64-byte-line kernels rely on it).
+void WelsQuarterBlockFromPlanes_mmxext(uint8_t* dst, intptr_t dst_stride, const uint8_t* const planes[4],
+                                  intptr_t plane_stride, int32_t mvx, int32_t mvy, int32_t width, int32_t height);
+const uint8_t* WelsQuarterRefFromPlanes_mmxext(uint8_t* buffer, intptr_t* buffer_stride, const uint8_t* const planes[4],
+                                          intptr_t plane_stride, int32_t mvx, int32_t mvy, int32_t width,
+                                          int32_t height);
+void WelsQuarterBlockFromPlanes_sse2(uint8_t* dst, intptr_t dst_stride, const uint8_t* const planes[4],
+                                  intptr_t plane_stride, int32_t mvx, int32_t mvy, int32_t width, int32_t height);
+const uint8_t* WelsQuarterRefFromPlanes_sse2(uint8_t* buffer, intptr_t* buffer_stride, const uint8_t* const planes[4],
+                                          intptr_t plane_stride, int32_t mvx, int32_t mvy, int32_t width,
+                                          int32_t height);
+void WelsQuarterBlockFromPlanes_ssse3(uint8_t* dst, intptr_t dst_stride, const uint8_t* const planes[4],
+                                  intptr_t plane_stride, int32_t mvx, int32_t mvy, int32_t width, int32_t height);
+const uint8_t* WelsQuarterRefFromPlanes_ssse3(uint8_t* buffer, intptr_t* buffer_stride, const uint8_t* const planes[4],
+                                          intptr_t plane_stride, int32_t mvx, int32_t mvy, int32_t width,
+                                          int32_t height);
+void WelsQuarterBlockFromPlanes_avx2(uint8_t* dst, intptr_t dst_stride, const uint8_t* const planes[4],
+                                  intptr_t plane_stride, int32_t mvx, int32_t mvy, int32_t width, int32_t height);
+const uint8_t* WelsQuarterRefFromPlanes_avx2(uint8_t* buffer, intptr_t* buffer_stride, const uint8_t* const planes[4],
+                                          intptr_t plane_stride, int32_t mvx, int32_t mvy, int32_t width,
+                                          int32_t height);
+
 }  // namespace wels
 
 #endif  // CODEC_COMMON_MC_PLANES_H_

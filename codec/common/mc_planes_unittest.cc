@@ -51,8 +51,20 @@ class Planes {
 using BlockForm = wels_test::KernelForm<PQuarterBlockFromPlanesFunc>;
 using RefForm = wels_test::KernelForm<PQuarterRefFromPlanesFunc>;
 
-const BlockForm kBlockForms[] = {{"WelsQuarterBlockFromPlanes_c", 0, WelsQuarterBlockFromPlanes_c}};
-const RefForm kRefForms[] = {{"WelsQuarterRefFromPlanes_c", 0, WelsQuarterRefFromPlanes_c}};
+const BlockForm kBlockForms[] = {
+    {"WelsQuarterBlockFromPlanes_c", 0, WelsQuarterBlockFromPlanes_c},
+    {"WelsQuarterBlockFromPlanes_mmxext", CPU_FEATURE_MMXEX, WelsQuarterBlockFromPlanes_mmxext},
+    {"WelsQuarterBlockFromPlanes_sse2", CPU_FEATURE_SSE2, WelsQuarterBlockFromPlanes_sse2},
+    {"WelsQuarterBlockFromPlanes_ssse3", CPU_FEATURE_SSSE3, WelsQuarterBlockFromPlanes_ssse3},
+    {"WelsQuarterBlockFromPlanes_avx2", CPU_FEATURE_AVX2, WelsQuarterBlockFromPlanes_avx2},
+};
+const RefForm kRefForms[] = {
+    {"WelsQuarterRefFromPlanes_c", 0, WelsQuarterRefFromPlanes_c},
+    {"WelsQuarterRefFromPlanes_mmxext", CPU_FEATURE_MMXEX, WelsQuarterRefFromPlanes_mmxext},
+    {"WelsQuarterRefFromPlanes_sse2", CPU_FEATURE_SSE2, WelsQuarterRefFromPlanes_sse2},
+    {"WelsQuarterRefFromPlanes_ssse3", CPU_FEATURE_SSSE3, WelsQuarterRefFromPlanes_ssse3},
+    {"WelsQuarterRefFromPlanes_avx2", CPU_FEATURE_AVX2, WelsQuarterRefFromPlanes_avx2},
+};
 
 const std::pair<int, int> kPartitions[] = {{16, 16}, {16, 8}, {8, 16}, {8, 8}, {8, 4}, {4, 8}, {4, 4}};
 
@@ -249,12 +261,26 @@ TEST(QuarterFromPlanesTest, PlaneTablesPairEachPositionWithItsOperands) {
   EXPECT_EQ(s.second, planes[2] - 64 - 1 + 1);
 }
 
-TEST(QuarterFromPlanesTest, TableHoldsThePlaneKernels) {
-  SWelsMcFuncTable t;
-  WelsInitMcFuncs(&t, 0);
-  EXPECT_EQ(t.pfLumaHalfPlanes, WelsLumaHalfPlanes_c);
-  EXPECT_EQ(t.pfQuarterBlockFromPlanes, WelsQuarterBlockFromPlanes_c);
-  EXPECT_EQ(t.pfQuarterRefFromPlanes, WelsQuarterRefFromPlanes_c);
+TEST(QuarterFromPlanesTest, FillRuleTakesTheLineFormOnlyWithItsCacheLineBit) {
+  struct Case {
+    uint32_t word;
+    int form;  // index into both form lists
+  };
+  const uint32_t sse2 = CPU_FEATURE_MMX | CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2;
+  const Case cases[] = {
+      {0, 0},
+      {CPU_FEATURE_MMXEX, 1},
+      {sse2, 2},
+      {sse2 | CPU_FEATURE_SSSE3, 2},
+      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_CACHE_LINE_64, 3},
+      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_CACHE_LINE_64 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, 4},
+  };
+  for (const Case& c : cases) {
+    SWelsMcFuncTable t;
+    WelsInitMcFuncs(&t, c.word);
+    EXPECT_EQ(t.pfQuarterBlockFromPlanes, kBlockForms[c.form].fn) << c.word;
+    EXPECT_EQ(t.pfQuarterRefFromPlanes, kRefForms[c.form].fn) << c.word;
+  }
 }
 
 }  // namespace
