@@ -74,12 +74,14 @@ void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features) {
   table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_c;
   table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_c;
   if (cpu_features & CPU_FEATURE_MMXEX) {
+    table->pfLumaHalfPlanes = WelsLumaHalfPlanes_mmxext;
     table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_mmxext;
     table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_mmxext;
   }
   if (cpu_features & CPU_FEATURE_SSE2) {
     table->pfMcChroma = WelsMcChroma_sse2;
     table->pfSampleAverage = WelsSampleAverage_sse2;
+    table->pfLumaHalfPlanes = WelsLumaHalfPlanes_sse2;
     table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_sse2;
     table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_sse2;
   }

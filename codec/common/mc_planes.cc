@@ -44,6 +44,12 @@ SQuarterSources QuarterSources(const uint8_t* const planes[4], intptr_t plane_st
   return s;
 }
 
+SPlaneFilterColumns PlaneFilterColumns(uintptr_t src, int32_t width, int32_t block) {
+  const int32_t r = static_cast<int32_t>(src % static_cast<uintptr_t>(block));
+  const int32_t blocks = (r + width + block - 1) / block;
+  return {-r, (blocks < 2 ? 2 : blocks) * block, blocks * block};
+}
+
 void WelsLumaHalfPlanes_c(uint8_t* hor, uint8_t* ver, uint8_t* cen, const uint8_t* src, intptr_t stride,
                           int32_t width, int32_t height, int16_t* scratch) {
   for (int32_t y = 0; y < height; ++y) {

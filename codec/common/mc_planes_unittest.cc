@@ -127,6 +127,107 @@ TEST(HalfPlanesTest, ConstantRegionGivesConstantPlanes) {
   }
 }
 
+struct PlanesForm {
+  const char* name;
+  uint32_t flags;
+  PLumaHalfPlanesFunc fn;
+  int block;  // 0: the row-kernel form, realigned to 8
+};
+
+const PlanesForm kPlanesForms[] = {
+    {"WelsLumaHalfPlanes_mmxext", CPU_FEATURE_MMXEX, WelsLumaHalfPlanes_mmxext, 0},
+    {"WelsLumaHalfPlanes_sse2", CPU_FEATURE_SSE2, WelsLumaHalfPlanes_sse2, 16},
+};
+
+// The columns a form writes: [first, first + count) of the vertical plane
+// and [first, first + others) of the two others.
+struct Written {
+  int first, vertical, others;
+};
+
+Written WrittenColumns(const PlanesForm& form, uintptr_t src, int width) {
+  if (form.block == 0) {
+    const int k = static_cast<int>(src & 7);
+    const int w = (width + k + 7) & ~7;
+    return {-k, w, w};
+  }
+  const SPlaneFilterColumns c = PlaneFilterColumns(src, width, form.block);
+  return {c.start, c.vertical, c.others};
+}
+
+// Every SIMD form, at every alignment, writes the columns its blocks cover
+// and nothing else, each with the portable form's value, the edge columns
+// and the centre of saturated content included.
+TEST(HalfPlanesTest, EverySimdFormWritesItsBlocksWithThePortableValues) {
+  KernelRandom random;
+  const int kStride = 256;
+  for (const PlanesForm& form : kPlanesForms) {
+    if (!wels_test::HostRuns(form.name, form.flags))
+      continue;
+    for (int width : {1, 5, 16, 20, 33, 64, 100}) {
+      for (size_t misalignment : {0, 1, 5, 8, 15, 16, 31}) {
+        SCOPED_TRACE(std::string(form.name) + " width " + std::to_string(width) + " misalignment " +
+                     std::to_string(misalignment));
+        const int height = 3;
+        const wels_test::PlaneShape shape{width, height, 48, kStride, 32, misalignment};
+        GuardedPlane src(shape), hor(shape), ver(shape), cen(shape);
+        src.FillRandom(random);
+        hor.FillRandom(random);
+        ver.FillRandom(random);
+        cen.FillRandom(random);
+        const auto hb = hor.Snapshot(), vb = ver.Snapshot(), cb = cen.Snapshot();
+        std::vector<int16_t> scratch(width + 64);
+        form.fn(hor.origin(), ver.origin(), cen.origin(), src.origin(), kStride, width, height, scratch.data());
+        ASSERT_TRUE(wels_test::LeftX87Clean(form.name));
+        const Written w = WrittenColumns(form, reinterpret_cast<uintptr_t>(src.origin()), width);
+        ASSERT_TRUE(wels_test::UntouchedOutside(ver, vb, {w.first, 0, w.vertical, height}));
+        ASSERT_TRUE(wels_test::UntouchedOutside(hor, hb, {w.first, 0, w.others, height}));
+        ASSERT_TRUE(wels_test::UntouchedOutside(cen, cb, {w.first, 0, w.others, height}));
+        // The portable form over every written column.
+        GuardedPlane want_h(shape), want_v(shape), want_c(shape);
+        std::vector<int16_t> portable_scratch(w.vertical + 5);
+        WelsLumaHalfPlanes_c(want_h.At(w.first, 0), want_v.At(w.first, 0), want_c.At(w.first, 0),
+                             src.At(w.first, 0), kStride, w.vertical, height, portable_scratch.data());
+        for (int y = 0; y < height; ++y)
+          for (int x = w.first; x < w.first + w.vertical; ++x) {
+            ASSERT_EQ(*ver.At(x, y), *want_v.At(x, y)) << "vertical (" << x << ", " << y << ")";
+            if (x < w.first + w.others) {
+              ASSERT_EQ(*hor.At(x, y), *want_h.At(x, y)) << "horizontal (" << x << ", " << y << ")";
+              ASSERT_EQ(*cen.At(x, y), *want_c.At(x, y)) << "centre (" << x << ", " << y << ")";
+            }
+          }
+      }
+    }
+  }
+}
+
+// Rows -2 .. 3 of columns -2 .. 3 reading A, B, A, A, B, A with A = 255, 0,
+// 255, 255, 0, 255 and B its inverse: the centre is 255 (0 inverted), where
+// a second pass wrapping in 16 bits gives 208 (47).
+TEST(HalfPlanesTest, SaturatedPatternGivesTheStandardsCentre) {
+  const uint8_t a[6] = {255, 0, 255, 255, 0, 255};
+  for (bool inverted : {false, true}) {
+    for (const PlanesForm& form : kPlanesForms) {
+      if (!wels_test::HostRuns(form.name, form.flags))
+        continue;
+      const wels_test::PlaneShape shape{16, 1, 48, 128, 32, 0};
+      GuardedPlane src(shape), hor(shape), ver(shape), cen(shape);
+      src.Fill(0);
+      for (int y = -2; y <= 3; ++y)
+        for (int x = -2; x <= 3; ++x) {
+          const bool row_a = y == -2 || y == 0 || y == 1 || y == 3;
+          const uint8_t v = row_a ? a[x + 2] : static_cast<uint8_t>(255 - a[x + 2]);
+          *src.At(x + 4, y) = inverted ? static_cast<uint8_t>(255 - v) : v;
+        }
+      int16_t scratch[80];
+      form.fn(hor.origin(), ver.origin(), cen.origin(), src.origin(), 128, 16, 1, scratch);
+      EXPECT_EQ(*cen.At(4, 0), inverted ? 0 : 255) << form.name;
+      WelsLumaHalfPlanes_c(hor.origin(), ver.origin(), cen.origin(), src.origin(), 128, 16, 1, scratch);
+      EXPECT_EQ(*cen.At(4, 0), inverted ? 0 : 255) << "portable";
+    }
+  }
+}
+
 // Every vector of -8 .. 8 quarter samples on both axes at every partition:
 // the block from planes equals the block interpolated from the picture.
 TEST(QuarterFromPlanesTest, EveryFormEqualsLumaMotionCompensation) {
@@ -280,6 +381,8 @@ TEST(QuarterFromPlanesTest, FillRuleTakesTheLineFormOnlyWithItsCacheLineBit) {
     WelsInitMcFuncs(&t, c.word);
     EXPECT_EQ(t.pfQuarterBlockFromPlanes, kBlockForms[c.form].fn) << c.word;
     EXPECT_EQ(t.pfQuarterRefFromPlanes, kRefForms[c.form].fn) << c.word;
+    EXPECT_EQ(t.pfLumaHalfPlanes, c.form == 0 ? WelsLumaHalfPlanes_c : kPlanesForms[c.form == 1 ? 0 : 1].fn)
+        << c.word;
   }
 }
 
