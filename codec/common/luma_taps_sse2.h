@@ -13,7 +13,11 @@
 
 namespace wels {
 
-inline __m128i WidenBytes8(const uint8_t* p) { return _mm_unpacklo_epi8(Load8Bytes(p), _mm_setzero_si128()); }
+// kColumns (4 or 8) bytes widened to words; a 4-column load reads 4 bytes.
+template <int kColumns = 8>
+inline __m128i WidenBytes8(const uint8_t* p) {
+  return _mm_unpacklo_epi8(kColumns == 8 ? Load8Bytes(p) : Load4Bytes(p), _mm_setzero_si128());
+}
 
 // (p0 + p5) - 5 (p1 + p4) + 20 (p2 + p3) of six 8-word vectors.
 inline __m128i SixTap16(__m128i p0, __m128i p1, __m128i p2, __m128i p3, __m128i p4, __m128i p5) {
@@ -24,16 +28,19 @@ inline __m128i SixTap16(__m128i p0, __m128i p1, __m128i p2, __m128i p3, __m128i 
                        _mm_mullo_epi16(inner, _mm_set1_epi16(20)));
 }
 
-// Unrounded vertical sums of columns 0 .. 7 at `p`'s row.
+// Unrounded vertical sums of columns 0 .. kColumns - 1 at `p`'s row.
+template <int kColumns = 8>
 inline __m128i VerticalSums8(const uint8_t* p, intptr_t stride) {
-  return SixTap16(WidenBytes8(p - 2 * stride), WidenBytes8(p - stride), WidenBytes8(p), WidenBytes8(p + stride),
-                  WidenBytes8(p + 2 * stride), WidenBytes8(p + 3 * stride));
+  return SixTap16(WidenBytes8<kColumns>(p - 2 * stride), WidenBytes8<kColumns>(p - stride),
+                  WidenBytes8<kColumns>(p), WidenBytes8<kColumns>(p + stride), WidenBytes8<kColumns>(p + 2 * stride),
+                  WidenBytes8<kColumns>(p + 3 * stride));
 }
 
-// Unrounded horizontal sums of columns 0 .. 7 at `p`.
+// Unrounded horizontal sums of columns 0 .. kColumns - 1 at `p`.
+template <int kColumns = 8>
 inline __m128i HorizontalSums8(const uint8_t* p) {
-  return SixTap16(WidenBytes8(p - 2), WidenBytes8(p - 1), WidenBytes8(p), WidenBytes8(p + 1), WidenBytes8(p + 2),
-                  WidenBytes8(p + 3));
+  return SixTap16(WidenBytes8<kColumns>(p - 2), WidenBytes8<kColumns>(p - 1), WidenBytes8<kColumns>(p),
+                  WidenBytes8<kColumns>(p + 1), WidenBytes8<kColumns>(p + 2), WidenBytes8<kColumns>(p + 3));
 }
 
 // clip((sum + 16) >> 5) in the low 8 bytes.

@@ -82,6 +82,10 @@ void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features) {
     table->pfMcChroma = WelsMcChroma_sse2;
     table->pfSampleAverage = WelsSampleAverage_sse2;
     table->pfLumaHalfPlanes = WelsLumaHalfPlanes_sse2;
+    table->pfLumaHalfHor = WelsLumaHalfHor_sse2;
+    table->pfLumaHalfVer = WelsLumaHalfVer_sse2;
+    table->pfLumaHalfCentre = WelsLumaHalfCentre_sse2;
+    table->pfMcLuma = WelsMcLuma_sse2;
     table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_sse2;
     table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_sse2;
   }

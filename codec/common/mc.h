@@ -60,7 +60,7 @@ void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features);
 // Chroma weights ((8-dx)(8-dy), dx(8-dy), (8-dx)dy, dx dy) at [dy * 8 + dx].
 extern const uint8_t (&g_kuiMcChromaWeights)[64][4];
 // The sixteen luma position kernels at [(mvx & 3) * 4 + (mvy & 3)].
-extern const PLumaHalfFunc g_kpfMcLumaPos_c[16];
+extern const PLumaHalfFunc (&g_kpfMcLumaPos_c)[16];
 
 // Half-sample blocks: any width from 1 (the centre: up to 17), any height.
 void WelsLumaHalfHor_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
@@ -69,6 +69,18 @@ void WelsLumaHalfVer_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int
                        int32_t height);
 void WelsLumaHalfCentre_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
                           int32_t height);
+// The SSE2 forms serve every width (the centre up to 17) and height, and
+// give the portable forms' samples on any content: the centre's second pass
+// runs in 32 bits. They read 8 columns of sums around a block's reach.
+void WelsLumaHalfHor_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                          int32_t height);
+void WelsLumaHalfVer_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                          int32_t height);
+void WelsLumaHalfCentre_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
+                             int32_t width, int32_t height);
+extern const PLumaHalfFunc (&g_kpfMcLumaPos_sse2)[16];
+void WelsMcLuma_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                     int32_t mvy, int32_t width, int32_t height);
 // Widths and heights 4, 8 or 16.
 void WelsMcLuma_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
                   int32_t mvy, int32_t width, int32_t height);
