@@ -20,7 +20,6 @@
 namespace wels {
 namespace {
 
-
 // Coefficients as a residual gives them: mostly small, some zero.
 struct Coefficients {
   alignas(32) int16_t dct[64];
@@ -48,30 +47,46 @@ void PlainQuantLoop(benchmark::State& state, int n) {
   }
 }
 
+// Copies of the coefficients for the quantisers, each refilled right after
+// use and used again eight calls later: by then the copy has left the store
+// buffer, as the transform's output has in the encoder (a 32-byte load of
+// data just stored 16 bytes at a time would wait for those stores).
+struct WorkBlocks {
+  alignas(32) int16_t block[8][64];
+  size_t next = 0;
+  explicit WorkBlocks(const Coefficients& c) {
+    for (auto& b : block)
+      memcpy(b, c.dct, sizeof b);
+  }
+};
+
 void Quant(benchmark::State& state, PQuantFunc fn, int n) {
   const Coefficients c;
-  alignas(32) int16_t work[64];
+  WorkBlocks work(c);
   for (auto _ : state) {
-    memcpy(work, c.dct, n * sizeof(int16_t));
-    fn(work, c.ff, c.mf);
-    benchmark::DoNotOptimize(work);
+    int16_t* w = work.block[work.next++ % 8];
+    fn(w, c.ff, c.mf);
+    benchmark::DoNotOptimize(w);
+    memcpy(w, c.dct, n * sizeof(int16_t));
   }
 }
 
 void Quant8x8(benchmark::State& state, PQuant8x8Func fn) {
   const Coefficients c;
-  alignas(32) int16_t work[64];
+  WorkBlocks work(c);
   for (auto _ : state) {
-    memcpy(work, c.dct, sizeof work);
-    benchmark::DoNotOptimize(fn(work, c.mf, c.ff));
+    int16_t* w = work.block[work.next++ % 8];
+    benchmark::DoNotOptimize(fn(w, c.mf, c.ff));
+    memcpy(w, c.dct, sizeof work.block[0]);
   }
 }
 
-// Levels of a quantised block: a few non-zero ones.
+// Levels of a quantised block: a few non-zero ones, the first of them
+// `first` (a 3 ends the portable single-coefficient costs at once).
 struct Levels {
   alignas(32) int16_t v[64] = {};
-  Levels() {
-    v[0] = 3;
+  explicit Levels(int16_t first = 3) {
+    v[0] = first;
     v[2] = -1;
     v[5] = 1;
     v[13] = 1;
@@ -89,10 +104,17 @@ void PlainCountLoop(benchmark::State& state, int n) {
   }
 }
 
-void Statistic(benchmark::State& state, PLevelStatisticFunc fn) {
-  const Levels l;
+void Statistic(benchmark::State& state, PLevelStatisticFunc fn, int16_t first) {
+  const Levels l(first);
   for (auto _ : state)
     benchmark::DoNotOptimize(fn(l.v));
+}
+
+// A single-coefficient cost on a block whose first level is 3 and on one
+// of ones only.
+void RegisterSingleCtr(const std::string& name, uint32_t flags, PLevelStatisticFunc fn) {
+  RegisterForm(name + "/level_3_first", flags, Statistic, fn, int16_t{3});
+  RegisterForm(name + "/ones_only", flags, Statistic, fn, int16_t{1});
 }
 
 void PlainCopyLoop(benchmark::State& state, int n) {
@@ -235,22 +257,22 @@ int RegisterAll() {
   RegisterForm("Quant/WelsQuant8x8_sse2", CPU_FEATURE_SSE2, Quant8x8, WelsQuant8x8_sse2);
   RegisterForm("Quant/WelsQuant8x8_avx2", CPU_FEATURE_AVX2, Quant8x8, WelsQuant8x8_avx2);
   RegisterForm("Statistics/plain_count_loop/16", 0, PlainCountLoop, 16);
-  RegisterForm("Statistics/WelsGetNoneZeroCount_c", 0, Statistic, WelsGetNoneZeroCount_c);
-  RegisterForm("Statistics/WelsGetNoneZeroCount_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetNoneZeroCount_sse2);
-  RegisterForm("Statistics/WelsGetNoneZeroCount_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetNoneZeroCount_sse42);
-  RegisterForm("Statistics/WelsGetLastNonZero16_c", 0, Statistic, WelsGetLastNonZero16_c);
-  RegisterForm("Statistics/WelsGetLastNonZero16_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetLastNonZero16_sse2);
-  RegisterForm("Statistics/WelsGetLastNonZero16_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetLastNonZero16_sse42);
-  RegisterForm("Statistics/WelsCalculateSingleCtr4x4_c", 0, Statistic, WelsCalculateSingleCtr4x4_c);
-  RegisterForm("Statistics/WelsCalculateSingleCtr4x4_sse2", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr4x4_sse2);
+  RegisterForm("Statistics/WelsGetNoneZeroCount_c", 0, Statistic, WelsGetNoneZeroCount_c, int16_t{3});
+  RegisterForm("Statistics/WelsGetNoneZeroCount_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetNoneZeroCount_sse2, int16_t{3});
+  RegisterForm("Statistics/WelsGetNoneZeroCount_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetNoneZeroCount_sse42, int16_t{3});
+  RegisterForm("Statistics/WelsGetLastNonZero16_c", 0, Statistic, WelsGetLastNonZero16_c, int16_t{3});
+  RegisterForm("Statistics/WelsGetLastNonZero16_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetLastNonZero16_sse2, int16_t{3});
+  RegisterForm("Statistics/WelsGetLastNonZero16_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetLastNonZero16_sse42, int16_t{3});
+  RegisterSingleCtr("Statistics/WelsCalculateSingleCtr4x4_c", 0, WelsCalculateSingleCtr4x4_c);
+  RegisterSingleCtr("Statistics/WelsCalculateSingleCtr4x4_sse2", CPU_FEATURE_SSE2, WelsCalculateSingleCtr4x4_sse2);
   RegisterForm("Statistics/plain_count_loop/64", 0, PlainCountLoop, 64);
-  RegisterForm("Statistics/WelsGetLastNonZero64_c", 0, Statistic, WelsGetLastNonZero64_c);
-  RegisterForm("Statistics/WelsGetLastNonZero64_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetLastNonZero64_sse2);
-  RegisterForm("Statistics/WelsGetLastNonZero64_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetLastNonZero64_sse42);
-  RegisterForm("Statistics/WelsGetLastNonZero64_avx2", CPU_FEATURE_AVX2, Statistic, WelsGetLastNonZero64_avx2);
-  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_c", 0, Statistic, WelsCalculateSingleCtr8x8_c);
-  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_sse2", CPU_FEATURE_SSE2, Statistic, WelsCalculateSingleCtr8x8_sse2);
-  RegisterForm("Statistics/WelsCalculateSingleCtr8x8_avx2", CPU_FEATURE_AVX2, Statistic, WelsCalculateSingleCtr8x8_avx2);
+  RegisterForm("Statistics/WelsGetLastNonZero64_c", 0, Statistic, WelsGetLastNonZero64_c, int16_t{3});
+  RegisterForm("Statistics/WelsGetLastNonZero64_sse2", CPU_FEATURE_SSE2, Statistic, WelsGetLastNonZero64_sse2, int16_t{3});
+  RegisterForm("Statistics/WelsGetLastNonZero64_sse42", CPU_FEATURE_SSE42, Statistic, WelsGetLastNonZero64_sse42, int16_t{3});
+  RegisterForm("Statistics/WelsGetLastNonZero64_avx2", CPU_FEATURE_AVX2, Statistic, WelsGetLastNonZero64_avx2, int16_t{3});
+  RegisterSingleCtr("Statistics/WelsCalculateSingleCtr8x8_c", 0, WelsCalculateSingleCtr8x8_c);
+  RegisterSingleCtr("Statistics/WelsCalculateSingleCtr8x8_sse2", CPU_FEATURE_SSE2, WelsCalculateSingleCtr8x8_sse2);
+  RegisterSingleCtr("Statistics/WelsCalculateSingleCtr8x8_avx2", CPU_FEATURE_AVX2, WelsCalculateSingleCtr8x8_avx2);
   RegisterForm("Scan/plain_copy_loop/16", 0, PlainCopyLoop, 16);
   RegisterForm("Scan/WelsScan4x4_c", 0, Scan, WelsScan4x4_c);
   RegisterForm("Scan/WelsScan4x4_sse2", CPU_FEATURE_SSE2, Scan, WelsScan4x4_sse2);

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "codec/common/cpu_features.h"
+#include "codec/common/fuzz_input.h"
 #include "codec/common/deblock.h"
 #include "codec/common/expand_picture.h"
 #include "codec/common/h264_tables.h"
@@ -21,19 +22,6 @@
 namespace {
 
 using namespace wels;
-
-// Reads the fuzzer's bytes; zeros once they run out.
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
-  int16_t Int16() { return static_cast<int16_t>(Byte() | (Byte() << 8)); }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t offset_ = 0;
-};
 
 constexpr int kWidth = 48, kHeight = 32;
 constexpr int kLumaStride = kWidth + 2 * kLumaBorder;
@@ -46,16 +34,7 @@ struct Picture {
   uint8_t* ChromaOrigin() { return chroma + kChromaBorder * kChromaStride + kChromaBorder; }
 };
 
-// The words whose tables the fuzzer fills: portable, each older level, the host.
-constexpr uint32_t kWordCount = 5;
-uint32_t Words(uint32_t host, uint32_t index) {
-  static const uint32_t kWords[kWordCount - 1] = {
-      0, CPU_FEATURE_MMXEX | CPU_FEATURE_SSE, CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2,
-      CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2 | CPU_FEATURE_SSSE3};
-  return index < kWordCount - 1 ? (kWords[index] & host) : host;
-}
-
-void FuzzMotionCompensation(Input& in, Picture& picture, uint32_t host) {
+void FuzzMotionCompensation(FuzzInput& in, Picture& picture, uint32_t host) {
   static const int kSizes[7][2] = {{16, 16}, {16, 8}, {8, 16}, {8, 8}, {8, 4}, {4, 8}, {4, 4}};
   const int* size = kSizes[in.Byte() % 7];
   const int w = size[0], h = size[1];
@@ -80,9 +59,9 @@ void FuzzMotionCompensation(Input& in, Picture& picture, uint32_t host) {
   uint8_t portable[16 * 16], chroma_portable[8 * 8];
   WelsMcLuma_c(luma_src, kLumaStride, portable, 16, mvx, mvy, w, h);
   WelsMcChroma_c(chroma_src, kChromaStride, chroma_portable, 8, mvx, mvy, cw, ch);
-  for (uint32_t i = 0; i < kWordCount; ++i) {
+  for (uint32_t i = 0; i < kFuzzWordCount; ++i) {
     SWelsMcFuncTable table;
-    WelsInitMcFuncs(&table, Words(host, i));
+    WelsInitMcFuncs(&table, FuzzWord(host, i));
     uint8_t out[16 * 16], chroma_out[8 * 8], average[16 * 16];
     table.pfMcLuma(luma_src, kLumaStride, out, 16, mvx, mvy, w, h);
     table.pfMcChroma(chroma_src, kChromaStride, chroma_out, 8, mvx, mvy, cw, ch);
@@ -96,7 +75,7 @@ void FuzzMotionCompensation(Input& in, Picture& picture, uint32_t host) {
   }
 }
 
-void FuzzReconstruction(Input& in, uint32_t host) {
+void FuzzReconstruction(FuzzInput& in, uint32_t host) {
   alignas(32) int16_t levels[256];
   for (int16_t& l : levels)
     l = in.Int16();
@@ -114,11 +93,11 @@ void FuzzReconstruction(Input& in, uint32_t host) {
   uint8_t picture[32 * 16], prediction[32 * 16];
   for (uint8_t& s : prediction)
     s = in.Byte();
-  for (uint32_t i = 0; i < kWordCount; ++i) {
+  for (uint32_t i = 0; i < kFuzzWordCount; ++i) {
     SReconstructionKernels rec;
     SIdctAddKernels add;
-    WelsInitReconstructionFuncs(&rec, Words(host, i));
-    WelsInitIdctAddFuncs(&add, Words(host, i));
+    WelsInitReconstructionFuncs(&rec, FuzzWord(host, i));
+    WelsInitIdctAddFuncs(&add, FuzzWord(host, i));
     alignas(32) int16_t dct[256];
     memcpy(dct, levels, sizeof dct);
     rec.pfDequant4x4(dct, multipliers);
@@ -141,7 +120,7 @@ void FuzzReconstruction(Input& in, uint32_t host) {
 
 // One luma and one chroma segment across each kind of edge, thresholds and
 // clipping values looked up as the drivers look them up.
-void FuzzDeblocking(Input& in, uint32_t host) {
+void FuzzDeblocking(FuzzInput& in, uint32_t host) {
   constexpr int kStride = 24;
   uint8_t samples[3][kStride * kStride];
   for (auto& plane : samples)
@@ -159,11 +138,11 @@ void FuzzDeblocking(Input& in, uint32_t host) {
   for (uint8_t& c : counts)
     c = in.Byte();
   uint8_t want[3][kStride * kStride], got[3][kStride * kStride];
-  for (uint32_t i = 0; i < kWordCount; ++i) {
+  for (uint32_t i = 0; i < kFuzzWordCount; ++i) {
     SDeblockKernelTable t;
-    WelsInitDeblockFuncs(&t, Words(host, i));
+    WelsInitDeblockFuncs(&t, FuzzWord(host, i));
     PNonZeroCountToFlagsFunc flags;
-    WelsInitNonZeroCountToFlagsFunc(&flags, Words(host, i));
+    WelsInitNonZeroCountToFlagsFunc(&flags, FuzzWord(host, i));
     uint8_t(*out)[kStride * kStride] = i == 0 ? want : got;
     memcpy(out, samples, sizeof samples);
     uint8_t* y = out[0] + 4 * kStride + 4;
@@ -195,7 +174,7 @@ void FuzzDeblocking(Input& in, uint32_t host) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Picture* picture = new Picture;
   static const uint32_t host = WelsCpuFeatureDetect(nullptr);
-  Input in(data, size);
+  FuzzInput in(data, size);
   FuzzReconstruction(in, host);
   FuzzMotionCompensation(in, *picture, host);
   FuzzDeblocking(in, host);

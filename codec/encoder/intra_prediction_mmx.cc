@@ -18,19 +18,25 @@ constexpr int kEdgeQ = 5;
 constexpr int EdgeL(int y) { return kEdgeQ - 1 - y; }
 constexpr int EdgeT(int x) { return kEdgeQ + 1 + x; }
 
+// The edge is put together in two general registers: a vector load of a
+// buffer just written byte by byte would wait for the stores to retire.
 __m128i LoadEdge(const uint8_t* ref, int32_t stride, bool top_right, bool top) {
-  alignas(16) uint8_t e[16] = {};
-  for (int y = 0; y < 4; ++y)
-    e[EdgeL(y)] = ref[y * stride - 1];
-  e[0] = e[EdgeL(3)];
+  auto left = [&](int y) { return uint64_t{ref[y * stride - 1]}; };
+  uint64_t low = left(3) | left(3) << 8 | left(2) << 16 | left(1) << 24 | left(0) << 32;
+  uint64_t high = 0;
   if (top) {
-    e[kEdgeQ] = ref[-stride - 1];
-    memcpy(e + EdgeT(0), ref - stride, top_right ? 8 : 4);
-    if (!top_right)
-      memset(e + EdgeT(4), e[EdgeT(3)], 4);
-    e[EdgeT(8)] = e[EdgeT(7)];
+    uint64_t t = 0;  // t0 .. t7
+    if (top_right) {
+      memcpy(&t, ref - stride, 8);
+    } else {
+      uint32_t t0_t3;
+      memcpy(&t0_t3, ref - stride, 4);
+      t = t0_t3 | uint64_t{0x01010101} * (t0_t3 >> 24) << 32;
+    }
+    low |= uint64_t{ref[-stride - 1]} << 40 | t << 48;
+    high = t >> 16 | (t >> 56) << 48;
   }
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(e));
+  return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<int64_t>(low)), _mm_cvtsi64_si128(static_cast<int64_t>(high)));
 }
 
 // F2[i] = (E[i] + E[i + 1] + 1) >> 1 in bytes 0..15 and F3[i] =
@@ -120,20 +126,22 @@ void WelsPredIntraChromaH_mmx(uint8_t* pred, const uint8_t* ref, int32_t stride)
     _mm_storel_epi64(reinterpret_cast<__m128i*>(pred + 8 * y), _mm_set1_epi8(static_cast<char>(ref[y * stride - 1])));
 }
 
-// The four quarter sums from one sum of absolute differences against zero
-// over the top row and one over the left column.
+// The two top quarter sums from one sum of absolute differences against
+// zero over the top row.
 void WelsPredIntraChromaDc_mmx(uint8_t* pred, const uint8_t* ref, int32_t stride) {
-  alignas(16) uint8_t left[16] = {};
-  for (int y = 0; y < 8; ++y)
-    left[8 * (y / 4) + y % 4] = ref[y * stride - 1];
+  // The left column is summed in general registers (a vector load of a
+  // buffer written byte by byte would wait for the stores).
+  int l0 = 0, l1 = 0;
+  for (int y = 0; y < 4; ++y) {
+    l0 += ref[y * stride - 1];
+    l1 += ref[(y + 4) * stride - 1];
+  }
   const __m128i zero = _mm_setzero_si128();
   // Bytes 0..3 and 8..11 hold the two halves of the top row.
   const __m128i top = _mm_unpacklo_epi32(Load4Bytes(ref - stride), zero);
   const __m128i top_halves = _mm_unpacklo_epi64(top, _mm_unpacklo_epi32(Load4Bytes(ref - stride + 4), zero));
   const __m128i t = _mm_sad_epu8(top_halves, zero);
-  const __m128i l = _mm_sad_epu8(_mm_load_si128(reinterpret_cast<const __m128i*>(left)), zero);
   const int t0 = _mm_cvtsi128_si32(t), t1 = _mm_extract_epi16(t, 4);
-  const int l0 = _mm_cvtsi128_si32(l), l1 = _mm_extract_epi16(l, 4);
   const __m128i upper = _mm_unpacklo_epi32(_mm_set1_epi8(static_cast<char>((t0 + l0 + 4) >> 3)),
                                            _mm_set1_epi8(static_cast<char>((t1 + 2) >> 2)));
   const __m128i lower = _mm_unpacklo_epi32(_mm_set1_epi8(static_cast<char>((l1 + 2) >> 2)),

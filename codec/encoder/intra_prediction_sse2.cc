@@ -16,11 +16,22 @@ int SumBytes(__m128i v) {
   return _mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4);
 }
 
-__m128i LeftColumn(const uint8_t* ref, int32_t stride, int count) {
-  alignas(16) uint8_t left[16] = {};
+// The left neighbours are read one byte each and kept in general
+// registers: a vector load of a buffer just written byte by byte would wait
+// for the stores to retire.
+int SumLeft(const uint8_t* ref, int32_t stride, int count) {
+  int sum = 0;
   for (int y = 0; y < count; ++y)
-    left[y] = ref[y * stride - 1];
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(left));
+    sum += ref[y * stride - 1];
+  return sum;
+}
+
+// The left neighbours of rows 0..3 in the four low bytes.
+__m128i LeftFour(const uint8_t* ref, int32_t stride) {
+  uint32_t word = 0;
+  for (int y = 0; y < 4; ++y)
+    word |= uint32_t{ref[y * stride - 1]} << (8 * y);
+  return _mm_cvtsi32_si128(static_cast<int>(word));
 }
 
 // The plane mode in 16-bit lanes: row y, columns 0..7 (and 8..15 for
@@ -61,14 +72,13 @@ void WelsPredIntra4x4V_sse2(uint8_t* pred, const uint8_t* ref, int32_t stride) {
 
 void WelsPredIntra4x4H_sse2(uint8_t* pred, const uint8_t* ref, int32_t stride) {
   // Each left sample repeated over its row's four bytes.
-  const __m128i left = LeftColumn(ref, stride, 4);
+  const __m128i left = LeftFour(ref, stride);
   const __m128i pairs = _mm_unpacklo_epi8(left, left);
   Store16(pred, _mm_unpacklo_epi16(pairs, pairs));
 }
 
 void WelsPredIntra4x4Dc_sse2(uint8_t* pred, const uint8_t* ref, int32_t stride) {
-  const __m128i neighbours = _mm_unpacklo_epi32(Load4Bytes(ref - stride), LeftColumn(ref, stride, 4));
-  Store16(pred, Splat((SumBytes(neighbours) + 4) >> 3));
+  Store16(pred, Splat((SumBytes(Load4Bytes(ref - stride)) + SumLeft(ref, stride, 4) + 4) >> 3));
 }
 
 void WelsPredIntra16x16V_sse2(uint8_t* pred, const uint8_t* ref, int32_t stride) {
@@ -84,7 +94,7 @@ void WelsPredIntra16x16H_sse2(uint8_t* pred, const uint8_t* ref, int32_t stride)
 
 void WelsPredIntra16x16Dc_sse2(uint8_t* pred, const uint8_t* ref, int32_t stride) {
   const int sum = SumBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ref - stride))) +
-                  SumBytes(LeftColumn(ref, stride, 16));
+                  SumLeft(ref, stride, 16);
   const __m128i dc = Splat((sum + 16) >> 5);
   for (int y = 0; y < 16; ++y)
     Store16(pred + 16 * y, dc);
