@@ -97,6 +97,7 @@ void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features) {
     }
   }
   if (cpu_features & CPU_FEATURE_AVX2) {
+    table->pfLumaHalfPlanes = WelsLumaHalfPlanes_avx2;
     table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_avx2;
     table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_avx2;
   }

@@ -137,6 +137,7 @@ struct PlanesForm {
 const PlanesForm kPlanesForms[] = {
     {"WelsLumaHalfPlanes_mmxext", CPU_FEATURE_MMXEX, WelsLumaHalfPlanes_mmxext, 0},
     {"WelsLumaHalfPlanes_sse2", CPU_FEATURE_SSE2, WelsLumaHalfPlanes_sse2, 16},
+    {"WelsLumaHalfPlanes_avx2", CPU_FEATURE_AVX2, WelsLumaHalfPlanes_avx2, 32},
 };
 
 // The columns a form writes: [first, first + count) of the vertical plane
@@ -164,7 +165,7 @@ TEST(HalfPlanesTest, EverySimdFormWritesItsBlocksWithThePortableValues) {
   for (const PlanesForm& form : kPlanesForms) {
     if (!wels_test::HostRuns(form.name, form.flags))
       continue;
-    for (int width : {1, 5, 16, 20, 33, 64, 100}) {
+    for (int width : {1, 5, 16, 20, 33, 64, 100, 130}) {
       for (size_t misalignment : {0, 1, 5, 8, 15, 16, 31}) {
         SCOPED_TRACE(std::string(form.name) + " width " + std::to_string(width) + " misalignment " +
                      std::to_string(misalignment));
@@ -381,8 +382,9 @@ TEST(QuarterFromPlanesTest, FillRuleTakesTheLineFormOnlyWithItsCacheLineBit) {
     WelsInitMcFuncs(&t, c.word);
     EXPECT_EQ(t.pfQuarterBlockFromPlanes, kBlockForms[c.form].fn) << c.word;
     EXPECT_EQ(t.pfQuarterRefFromPlanes, kRefForms[c.form].fn) << c.word;
-    EXPECT_EQ(t.pfLumaHalfPlanes, c.form == 0 ? WelsLumaHalfPlanes_c : kPlanesForms[c.form == 1 ? 0 : 1].fn)
-        << c.word;
+    const PLumaHalfPlanesFunc planes[5] = {WelsLumaHalfPlanes_c, WelsLumaHalfPlanes_mmxext, WelsLumaHalfPlanes_sse2,
+                                           WelsLumaHalfPlanes_sse2, WelsLumaHalfPlanes_avx2};
+    EXPECT_EQ(t.pfLumaHalfPlanes, planes[c.form]) << c.word;
   }
 }
 
