@@ -97,6 +97,10 @@ void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features) {
     }
   }
   if (cpu_features & CPU_FEATURE_AVX2) {
+    table->pfLumaHalfHor = WelsLumaHalfHor_avx2;
+    table->pfLumaHalfVer = WelsLumaHalfVer_avx2;
+    table->pfLumaHalfCentre = WelsLumaHalfCentre_avx2;
+    table->pfMcLuma = WelsMcLuma_avx2;
     table->pfLumaHalfPlanes = WelsLumaHalfPlanes_avx2;
     table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_avx2;
     table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_avx2;

@@ -78,8 +78,22 @@ void WelsLumaHalfVer_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, 
                           int32_t height);
 void WelsLumaHalfCentre_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
                              int32_t width, int32_t height);
+// The full-sample kernel of the SIMD position tables (widths 16, 8, 4, else 2).
+void WelsLumaCopy_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                       int32_t height);
 extern const PLumaHalfFunc (&g_kpfMcLumaPos_sse2)[16];
 void WelsMcLuma_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                     int32_t mvy, int32_t width, int32_t height);
+// The AVX2 forms: 16 columns a step from width 16 on (the centre: 16 and
+// 17), the SSE2 forms below; the same reach, writes and samples.
+void WelsLumaHalfHor_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                          int32_t height);
+void WelsLumaHalfVer_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                          int32_t height);
+void WelsLumaHalfCentre_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
+                             int32_t width, int32_t height);
+extern const PLumaHalfFunc (&g_kpfMcLumaPos_avx2)[16];
+void WelsMcLuma_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
                      int32_t mvy, int32_t width, int32_t height);
 // Widths and heights 4, 8 or 16.
 void WelsMcLuma_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,

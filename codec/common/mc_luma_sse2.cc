@@ -48,8 +48,18 @@ void HalfRows(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_
   }
 }
 
-void CopyBlock(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
-               int32_t height) {
+struct Sse2Kernels {
+  static constexpr PLumaHalfFunc Copy = WelsLumaCopy_sse2;
+  static constexpr PLumaHalfFunc Hor = WelsLumaHalfHor_sse2;
+  static constexpr PLumaHalfFunc Ver = WelsLumaHalfVer_sse2;
+  static constexpr PLumaHalfFunc Cen = WelsLumaHalfCentre_sse2;
+  static constexpr PSampleAverageFunc Average = WelsSampleAverage_sse2;
+};
+
+}  // namespace
+
+void WelsLumaCopy_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                       int32_t height) {
   const size_t bytes = (width == 16 || width == 8 || width == 4) ? width : 2;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
@@ -62,16 +72,6 @@ void CopyBlock(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst
       memcpy(d, s, bytes);
   }
 }
-
-struct Sse2Kernels {
-  static constexpr PLumaHalfFunc Copy = CopyBlock;
-  static constexpr PLumaHalfFunc Hor = WelsLumaHalfHor_sse2;
-  static constexpr PLumaHalfFunc Ver = WelsLumaHalfVer_sse2;
-  static constexpr PLumaHalfFunc Cen = WelsLumaHalfCentre_sse2;
-  static constexpr PSampleAverageFunc Average = WelsSampleAverage_sse2;
-};
-
-}  // namespace
 
 void WelsLumaHalfHor_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
                           int32_t height) {

@@ -105,6 +105,7 @@ using LumaForm = wels_test::KernelForm<PMcFunc>;
 const LumaForm kLumaForms[] = {
     {"WelsMcLuma_c", 0, WelsMcLuma_c},
     {"WelsMcLuma_sse2", CPU_FEATURE_SSE2, WelsMcLuma_sse2},
+    {"WelsMcLuma_avx2", CPU_FEATURE_AVX2, WelsMcLuma_avx2},
 };
 
 struct HalfForms {
@@ -115,6 +116,7 @@ struct HalfForms {
 const HalfForms kHalfForms[] = {
     {"_c", 0, WelsLumaHalfHor_c, WelsLumaHalfVer_c, WelsLumaHalfCentre_c},
     {"_sse2", CPU_FEATURE_SSE2, WelsLumaHalfHor_sse2, WelsLumaHalfVer_sse2, WelsLumaHalfCentre_sse2},
+    {"_avx2", CPU_FEATURE_AVX2, WelsLumaHalfHor_avx2, WelsLumaHalfVer_avx2, WelsLumaHalfCentre_avx2},
 };
 
 // The standard's value at every position and partition on random content
@@ -372,7 +374,7 @@ TEST(McTableTest, FillRuleStoresLaterInstructionSetsOverEarlierOnes) {
       {sse2, WelsMcChroma_sse2, WelsSampleAverage_sse2, WelsMcLuma_sse2},
       {sse2 | CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_sse2, WelsMcLuma_sse2},
       {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, WelsMcChroma_ssse3, WelsSampleAverage_sse2,
-       WelsMcLuma_sse2},
+       WelsMcLuma_avx2},
       {CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_c, WelsMcLuma_c},
   };
   for (const Case& c : cases) {
@@ -382,10 +384,10 @@ TEST(McTableTest, FillRuleStoresLaterInstructionSetsOverEarlierOnes) {
     EXPECT_EQ(t.pfMcChroma, c.chroma);
     EXPECT_EQ(t.pfSampleAverage, c.average);
     EXPECT_EQ(t.pfMcLuma, c.luma);
-    const bool sse2_luma = c.luma == WelsMcLuma_sse2;
-    EXPECT_EQ(t.pfLumaHalfHor, sse2_luma ? WelsLumaHalfHor_sse2 : WelsLumaHalfHor_c);
-    EXPECT_EQ(t.pfLumaHalfVer, sse2_luma ? WelsLumaHalfVer_sse2 : WelsLumaHalfVer_c);
-    EXPECT_EQ(t.pfLumaHalfCentre, sse2_luma ? WelsLumaHalfCentre_sse2 : WelsLumaHalfCentre_c);
+    const HalfForms& half = kHalfForms[c.luma == WelsMcLuma_c ? 0 : c.luma == WelsMcLuma_sse2 ? 1 : 2];
+    EXPECT_EQ(t.pfLumaHalfHor, half.hor);
+    EXPECT_EQ(t.pfLumaHalfVer, half.ver);
+    EXPECT_EQ(t.pfLumaHalfCentre, half.centre);
   }
   EXPECT_EQ(g_kpfMcLumaPos_c[8], WelsLumaHalfHor_c);
   EXPECT_EQ(g_kpfMcLumaPos_c[2], WelsLumaHalfVer_c);
