@@ -175,6 +175,8 @@ int RegisterAll() {
                WelsLumaHalfPlanes_mmxext);
   RegisterForm("HalfPlanes/WelsLumaHalfPlanes_sse2" + picture, CPU_FEATURE_SSE2, HalfPlanes,
                WelsLumaHalfPlanes_sse2);
+  RegisterForm("HalfPlanes/WelsLumaHalfPlanes_ssse3" + picture, CPU_FEATURE_SSSE3, HalfPlanes,
+               WelsLumaHalfPlanes_ssse3);
   RegisterForm("HalfPlanes/WelsLumaHalfPlanes_avx2" + picture, CPU_FEATURE_AVX2, HalfPlanes,
                WelsLumaHalfPlanes_avx2);
   struct BlockForm {

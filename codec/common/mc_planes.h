@@ -40,8 +40,8 @@ SPlaneFilterColumns PlaneFilterColumns(uintptr_t src, int32_t width, int32_t blo
 // exactly. The MMX extensions' form (on XMM registers) realigns to 8 bytes
 // and runs three row kernels over the widened width W rounded up to 8,
 // writing columns -(src mod 8) .. W - 1 of every plane; its scratch row
-// holds W + 40 values. The SSE2 and AVX2 forms write the columns of
-// PlaneFilterColumns with blocks of 16 and 32; they read the source 8
+// holds W + 40 values. The SSE2, SSSE3 and AVX2 forms write the columns of
+// PlaneFilterColumns with blocks of 16, 16 and 32; they read the source 8
 // (AVX2: 16) columns around those and need no alignment.
 void WelsLumaHalfRowVer_mmxext(uint8_t* dst_ver, const uint8_t* src, int16_t* tmp, intptr_t stride,
                                intptr_t width);
@@ -51,6 +51,8 @@ void WelsLumaHalfPlanes_mmxext(uint8_t* hor, uint8_t* ver, uint8_t* cen, const u
                                int32_t width, int32_t height, int16_t* scratch);
 void WelsLumaHalfPlanes_sse2(uint8_t* hor, uint8_t* ver, uint8_t* cen, const uint8_t* src, intptr_t stride,
                              int32_t width, int32_t height, int16_t* scratch);
+void WelsLumaHalfPlanes_ssse3(uint8_t* hor, uint8_t* ver, uint8_t* cen, const uint8_t* src, intptr_t stride,
+                              int32_t width, int32_t height, int16_t* scratch);
 void WelsLumaHalfPlanes_avx2(uint8_t* hor, uint8_t* ver, uint8_t* cen, const uint8_t* src, intptr_t stride,
                              int32_t width, int32_t height, int16_t* scratch);
 

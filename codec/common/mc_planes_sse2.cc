@@ -5,6 +5,7 @@
 
 #include "codec/common/luma_taps_sse2.h"
 #include "codec/common/mc_planes.h"
+#include "codec/common/mc_planes_blocks.h"
 
 namespace wels {
 namespace {
@@ -66,27 +67,12 @@ void WelsLumaHalfPlanes_mmxext(uint8_t* hor, uint8_t* ver, uint8_t* cen, const u
   }
 }
 
-// Blocks of 16 columns from src rounded down to 16: the vertical sums slide
-// through three registers of 8 columns, each computed once.
+// Blocks of 16 columns from src rounded down to 16.
 void WelsLumaHalfPlanes_sse2(uint8_t* hor, uint8_t* ver, uint8_t* cen, const uint8_t* src, intptr_t stride,
                              int32_t width, int32_t height, int16_t* /*scratch*/) {
-  const SPlaneFilterColumns c = PlaneFilterColumns(reinterpret_cast<uintptr_t>(src), width, 16);
-  for (int32_t y = 0; y < height; ++y) {
-    const intptr_t row = static_cast<intptr_t>(y) * stride + c.start;
-    const uint8_t* s = src + row;
-    __m128i prev = VerticalSums8(s - 8, stride);
-    __m128i cur = VerticalSums8(s, stride);
-    for (int32_t x = 0; x < c.others; x += 8) {
-      const __m128i next = VerticalSums8(s + x + 8, stride);
-      Store8(ver + row + x, HalfSamples8(cur));
-      Store8(cen + row + x, CentreOfSums8(prev, cur, next));
-      Store8(hor + row + x, HalfSamples8(HorizontalSums8(s + x)));
-      prev = cur;
-      cur = next;
-    }
-    for (int32_t x = c.others; x < c.vertical; x += 8)
-      Store8(ver + row + x, HalfSamples8(VerticalSums8(s + x, stride)));
-  }
+  LumaHalfPlanesBlocks16(hor, ver, cen, src, stride, width, height,
+                         [stride](const uint8_t* p) { return VerticalSums8(p, stride); },
+                         [](const uint8_t* p) { return HorizontalSums8(p); });
 }
 
 }  // namespace wels

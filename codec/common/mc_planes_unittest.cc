@@ -137,6 +137,7 @@ struct PlanesForm {
 const PlanesForm kPlanesForms[] = {
     {"WelsLumaHalfPlanes_mmxext", CPU_FEATURE_MMXEX, WelsLumaHalfPlanes_mmxext, 0},
     {"WelsLumaHalfPlanes_sse2", CPU_FEATURE_SSE2, WelsLumaHalfPlanes_sse2, 16},
+    {"WelsLumaHalfPlanes_ssse3", CPU_FEATURE_SSSE3, WelsLumaHalfPlanes_ssse3, 16},
     {"WelsLumaHalfPlanes_avx2", CPU_FEATURE_AVX2, WelsLumaHalfPlanes_avx2, 32},
 };
 
@@ -366,25 +367,25 @@ TEST(QuarterFromPlanesTest, PlaneTablesPairEachPositionWithItsOperands) {
 TEST(QuarterFromPlanesTest, FillRuleTakesTheLineFormOnlyWithItsCacheLineBit) {
   struct Case {
     uint32_t word;
-    int form;  // index into both form lists
+    int form;  // index into both quarter-sample form lists
+    PLumaHalfPlanesFunc planes;
   };
   const uint32_t sse2 = CPU_FEATURE_MMX | CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2;
   const Case cases[] = {
-      {0, 0},
-      {CPU_FEATURE_MMXEX, 1},
-      {sse2, 2},
-      {sse2 | CPU_FEATURE_SSSE3, 2},
-      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_CACHE_LINE_64, 3},
-      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_CACHE_LINE_64 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, 4},
+      {0, 0, WelsLumaHalfPlanes_c},
+      {CPU_FEATURE_MMXEX, 1, WelsLumaHalfPlanes_mmxext},
+      {sse2, 2, WelsLumaHalfPlanes_sse2},
+      {sse2 | CPU_FEATURE_SSSE3, 2, WelsLumaHalfPlanes_ssse3},
+      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_CACHE_LINE_64, 3, WelsLumaHalfPlanes_ssse3},
+      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_CACHE_LINE_64 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, 4,
+       WelsLumaHalfPlanes_avx2},
   };
   for (const Case& c : cases) {
     SWelsMcFuncTable t;
     WelsInitMcFuncs(&t, c.word);
     EXPECT_EQ(t.pfQuarterBlockFromPlanes, kBlockForms[c.form].fn) << c.word;
     EXPECT_EQ(t.pfQuarterRefFromPlanes, kRefForms[c.form].fn) << c.word;
-    const PLumaHalfPlanesFunc planes[5] = {WelsLumaHalfPlanes_c, WelsLumaHalfPlanes_mmxext, WelsLumaHalfPlanes_sse2,
-                                           WelsLumaHalfPlanes_sse2, WelsLumaHalfPlanes_avx2};
-    EXPECT_EQ(t.pfLumaHalfPlanes, planes[c.form]) << c.word;
+    EXPECT_EQ(t.pfLumaHalfPlanes, c.planes) << c.word;
   }
 }
 
