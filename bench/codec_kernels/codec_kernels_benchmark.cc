@@ -198,6 +198,8 @@ int RegisterAll() {
       RegisterForm("McLuma/WelsMcLuma_c/" + std::string(PositionName(pos)) + "/" + size, 0, McLuma, WelsMcLuma_c, pos, w, h);
       RegisterForm("McLuma/WelsMcLuma_sse2/" + std::string(PositionName(pos)) + "/" + size, CPU_FEATURE_SSE2, McLuma,
                    WelsMcLuma_sse2, pos, w, h);
+      RegisterForm("McLuma/WelsMcLuma_ssse3/" + std::string(PositionName(pos)) + "/" + size, CPU_FEATURE_SSSE3,
+                   McLuma, WelsMcLuma_ssse3, pos, w, h);
       RegisterForm("McLuma/WelsMcLuma_avx2/" + std::string(PositionName(pos)) + "/" + size, CPU_FEATURE_AVX2, McLuma,
                    WelsMcLuma_avx2, pos, w, h);
     }

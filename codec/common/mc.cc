@@ -92,6 +92,10 @@ void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features) {
   if (cpu_features & CPU_FEATURE_SSSE3) {
     table->pfMcChroma = WelsMcChroma_ssse3;
     table->pfLumaHalfPlanes = WelsLumaHalfPlanes_ssse3;
+    table->pfLumaHalfHor = WelsLumaHalfHor_ssse3;
+    table->pfLumaHalfVer = WelsLumaHalfVer_ssse3;
+    table->pfLumaHalfCentre = WelsLumaHalfCentre_ssse3;
+    table->pfMcLuma = WelsMcLuma_ssse3;
     if (cpu_features & CPU_FEATURE_CACHE_LINE_64) {
       table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_ssse3;
       table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_ssse3;

@@ -84,8 +84,18 @@ void WelsLumaCopy_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int
 extern const PLumaHalfFunc (&g_kpfMcLumaPos_sse2)[16];
 void WelsMcLuma_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
                      int32_t mvy, int32_t width, int32_t height);
+// The SSSE3 forms: as the SSE2 ones, first passes by byte multiply-adds.
+void WelsLumaHalfHor_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
+                           int32_t width, int32_t height);
+void WelsLumaHalfVer_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
+                           int32_t width, int32_t height);
+void WelsLumaHalfCentre_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
+                              int32_t width, int32_t height);
+extern const PLumaHalfFunc (&g_kpfMcLumaPos_ssse3)[16];
+void WelsMcLuma_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                      int32_t mvy, int32_t width, int32_t height);
 // The AVX2 forms: 16 columns a step from width 16 on (the centre: 16 and
-// 17), the SSE2 forms below; the same reach, writes and samples.
+// 17), the SSSE3 forms below; the same reach, writes and samples.
 void WelsLumaHalfHor_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
                           int32_t height);
 void WelsLumaHalfVer_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,

@@ -1,5 +1,5 @@
 // The AVX2 luma interpolation: blocks of 16 columns and more in 16-column
-// groups (the last overlapping the one before), narrower ones by the SSE2
+// groups (the last overlapping the one before), narrower ones by the SSSE3
 // forms; the same reach, writes and exact centre as those.
 #include <immintrin.h>
 
@@ -34,7 +34,7 @@ struct Avx2Kernels {
 void WelsLumaHalfHor_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
                           int32_t height) {
   if (width < 16) {
-    WelsLumaHalfHor_sse2(src, src_stride, dst, dst_stride, width, height);
+    WelsLumaHalfHor_ssse3(src, src_stride, dst, dst_stride, width, height);
     return;
   }
   for (int32_t y = 0; y < height; ++y) {
@@ -48,7 +48,7 @@ void WelsLumaHalfHor_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, 
 void WelsLumaHalfVer_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
                           int32_t height) {
   if (width < 16) {
-    WelsLumaHalfVer_sse2(src, src_stride, dst, dst_stride, width, height);
+    WelsLumaHalfVer_ssse3(src, src_stride, dst, dst_stride, width, height);
     return;
   }
   for (int32_t y = 0; y < height; ++y) {
@@ -64,7 +64,7 @@ void WelsLumaHalfVer_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, 
 void WelsLumaHalfCentre_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
                              int32_t width, int32_t height) {
   if (width < 16) {
-    WelsLumaHalfCentre_sse2(src, src_stride, dst, dst_stride, width, height);
+    WelsLumaHalfCentre_ssse3(src, src_stride, dst, dst_stride, width, height);
     return;
   }
   alignas(32) int16_t sums[2 + kMaxCentreWidth + 3 + 16] = {};

@@ -105,6 +105,7 @@ using LumaForm = wels_test::KernelForm<PMcFunc>;
 const LumaForm kLumaForms[] = {
     {"WelsMcLuma_c", 0, WelsMcLuma_c},
     {"WelsMcLuma_sse2", CPU_FEATURE_SSE2, WelsMcLuma_sse2},
+    {"WelsMcLuma_ssse3", CPU_FEATURE_SSSE3, WelsMcLuma_ssse3},
     {"WelsMcLuma_avx2", CPU_FEATURE_AVX2, WelsMcLuma_avx2},
 };
 
@@ -116,6 +117,7 @@ struct HalfForms {
 const HalfForms kHalfForms[] = {
     {"_c", 0, WelsLumaHalfHor_c, WelsLumaHalfVer_c, WelsLumaHalfCentre_c},
     {"_sse2", CPU_FEATURE_SSE2, WelsLumaHalfHor_sse2, WelsLumaHalfVer_sse2, WelsLumaHalfCentre_sse2},
+    {"_ssse3", CPU_FEATURE_SSSE3, WelsLumaHalfHor_ssse3, WelsLumaHalfVer_ssse3, WelsLumaHalfCentre_ssse3},
     {"_avx2", CPU_FEATURE_AVX2, WelsLumaHalfHor_avx2, WelsLumaHalfVer_avx2, WelsLumaHalfCentre_avx2},
 };
 
@@ -372,10 +374,10 @@ TEST(McTableTest, FillRuleStoresLaterInstructionSetsOverEarlierOnes) {
       {0, WelsMcChroma_c, WelsSampleAverage_c, WelsMcLuma_c},
       {CPU_FEATURE_MMXEX, WelsMcChroma_c, WelsSampleAverage_c, WelsMcLuma_c},
       {sse2, WelsMcChroma_sse2, WelsSampleAverage_sse2, WelsMcLuma_sse2},
-      {sse2 | CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_sse2, WelsMcLuma_sse2},
+      {sse2 | CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_sse2, WelsMcLuma_ssse3},
       {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, WelsMcChroma_ssse3, WelsSampleAverage_sse2,
        WelsMcLuma_avx2},
-      {CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_c, WelsMcLuma_c},
+      {CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_c, WelsMcLuma_ssse3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -384,7 +386,10 @@ TEST(McTableTest, FillRuleStoresLaterInstructionSetsOverEarlierOnes) {
     EXPECT_EQ(t.pfMcChroma, c.chroma);
     EXPECT_EQ(t.pfSampleAverage, c.average);
     EXPECT_EQ(t.pfMcLuma, c.luma);
-    const HalfForms& half = kHalfForms[c.luma == WelsMcLuma_c ? 0 : c.luma == WelsMcLuma_sse2 ? 1 : 2];
+    const HalfForms& half = kHalfForms[c.luma == WelsMcLuma_c      ? 0
+                                       : c.luma == WelsMcLuma_sse2 ? 1
+                                       : c.luma == WelsMcLuma_ssse3 ? 2
+                                                                    : 3];
     EXPECT_EQ(t.pfLumaHalfHor, half.hor);
     EXPECT_EQ(t.pfLumaHalfVer, half.ver);
     EXPECT_EQ(t.pfLumaHalfCentre, half.centre);
