@@ -5,6 +5,11 @@
 
 namespace wels {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 // Calls add(block, stride, coefficients) for each 4x4 block of an 8x8 area
 // whose non-zero count (offsets 0, 1, 4, 5 of a four-wide raster) or first
 // coefficient is non-zero; the others are left untouched.
@@ -18,6 +23,7 @@ void ForEachCodedBlock(uint8_t* dst, int32_t stride, const int16_t* coef, const 
   }
 }
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_COMMON_CODED_BLOCKS_H_

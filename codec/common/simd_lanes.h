@@ -13,6 +13,11 @@
 
 namespace wels {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 struct Lanes128 {
   using V = __m128i;
   static V Add(V a, V b) { return _mm_add_epi16(a, b); }
@@ -157,6 +162,7 @@ inline void InverseButterfly8(typename L::V y[8]) {
   y[7] = L::Sub(b0, b7);
 }
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_COMMON_SIMD_LANES_H_

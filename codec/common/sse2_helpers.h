@@ -10,6 +10,11 @@
 
 namespace wels {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 inline __m128i Load4Bytes(const uint8_t* p) {
   int32_t word;
   memcpy(&word, p, 4);
@@ -23,6 +28,7 @@ inline void Store4Bytes(uint8_t* p, __m128i v) {
 
 inline __m128i Load8Bytes(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_COMMON_SSE2_HELPERS_H_

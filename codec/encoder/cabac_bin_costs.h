@@ -12,6 +12,11 @@
 
 namespace wels {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 // (more probable, less probable symbol) by 63 - pStateIdx: -256 log2 p
 // within 1, with pLPS = 0.5 a^pStateIdx and a = (0.01875 / 0.5)^(1 / 63).
 constexpr uint16_t kMpsLpsCost[64][2] = {
@@ -76,6 +81,7 @@ struct LevelPrefixCosts {
   }
 };
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_ENCODER_CABAC_BIN_COSTS_H_

@@ -11,6 +11,11 @@
 
 namespace wels {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 inline __m128i QuantLanes(__m128i x, __m128i ff, __m128i mf) {
   const __m128i sign = _mm_srai_epi16(x, 15);
   const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(x, sign), sign);
@@ -29,6 +34,7 @@ inline uint32_t NonZeroMask16(const int16_t* levels) {
 // Index of the highest set bit of a non-zero mask.
 inline int32_t HighestBit(uint64_t mask) { return 63 - __builtin_clzll(mask); }
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_ENCODER_QUANT_LANES_H_

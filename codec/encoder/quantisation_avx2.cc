@@ -91,6 +91,7 @@ int32_t WelsGetLastNonZero64_avx2(const int16_t* levels) {
 }
 
 int32_t WelsCalculateSingleCtr8x8_avx2(const int16_t* levels) {
+  assert(Aligned(levels, 32));
   const __m256i one = _mm256_set1_epi16(1), minus_one = _mm256_set1_epi16(-1);
   __m256i large = _mm256_setzero_si256();
   for (int i = 0; i < 64; i += 16) {

@@ -8,6 +8,11 @@
 
 namespace wels {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 // Cost by zero run r, for 4x4 blocks (r = 0..15) and 8x8 blocks (0..63).
 constexpr int32_t kRunCost4x4[16] = {3, 2, 2, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr int32_t RunCost8x8(int r) { return r < 4 ? 3 : (r < 12 ? 2 : (r < 24 ? 1 : 0)); }
@@ -52,6 +57,7 @@ inline int32_t RunCost8x8StoppingAtSix(uint64_t mask) {
   return cost;
 }
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_ENCODER_RUN_COST_H_

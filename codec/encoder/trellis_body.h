@@ -21,6 +21,11 @@
 namespace wels {
 namespace trellis {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 constexpr LevelPrefixCosts kLevelPrefix;
 constexpr uint64_t kUnreached = ~uint64_t{0};
 constexpr int kNodes = 8;
@@ -291,6 +296,7 @@ int32_t QuantDc(const int32_t* unquant, const uint8_t* scan, uint32_t lambda2, i
   return Run<Form>(ShapeDc(highest), {unquant, scan, lambda2, last, orig, quant, dct, sig, last_states, level_0_7, level_8_9});
 }
 
+}  // namespace
 }  // namespace trellis
 }  // namespace wels
 
