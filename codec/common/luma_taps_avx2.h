@@ -10,6 +10,11 @@
 
 namespace wels {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 inline __m256i Widen16(const uint8_t* p) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
@@ -61,6 +66,7 @@ inline void StoreCentreSamples16(uint8_t* p, const int16_t* t) {
                                    _mm256_srai_epi32(_mm256_add_epi32(high, round), 10)));
 }
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_COMMON_LUMA_TAPS_AVX2_H_

@@ -13,6 +13,11 @@
 
 namespace wels {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 // kColumns (4 or 8) bytes widened to words; a 4-column load reads 4 bytes.
 template <int kColumns = 8>
 inline __m128i WidenBytes8(const uint8_t* p) {
@@ -86,6 +91,7 @@ inline __m128i CentreOfSums8(__m128i prev, __m128i cur, __m128i next) {
                         ShiftedSums<3>(prev, cur, next));
 }
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_COMMON_LUMA_TAPS_SSE2_H_

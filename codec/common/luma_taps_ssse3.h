@@ -12,6 +12,11 @@
 
 namespace wels {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 inline __m128i LumaTapPairs(__m128i p0p1, __m128i p2p3, __m128i p4p5) {
   const __m128i outer = _mm_maddubs_epi16(p0p1, _mm_set1_epi16(static_cast<int16_t>(0xfb01)));  // (1, -5)
   const __m128i inner = _mm_maddubs_epi16(p2p3, _mm_set1_epi16(0x1414));                         // (20, 20)
@@ -40,6 +45,7 @@ inline __m128i HorizontalPairSums(const uint8_t* p) {
                       BytePairs<kColumns>(p + 2, p + 3));
 }
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_COMMON_LUMA_TAPS_SSSE3_H_

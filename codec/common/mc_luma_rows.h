@@ -16,6 +16,11 @@
 
 namespace wels {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 constexpr int32_t kMaxLumaCentreWidth = 17;
 
 inline void StoreLow8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
@@ -82,6 +87,7 @@ void CentreRows(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t ds
   }
 }
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_COMMON_MC_LUMA_ROWS_H_

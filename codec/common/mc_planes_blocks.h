@@ -14,6 +14,11 @@
 
 namespace wels {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 template <typename Vertical, typename Horizontal>
 void LumaHalfPlanesBlocks16(uint8_t* hor, uint8_t* ver, uint8_t* cen, const uint8_t* src, intptr_t stride,
                             int32_t width, int32_t height, Vertical vertical, Horizontal horizontal) {
@@ -37,6 +42,7 @@ void LumaHalfPlanesBlocks16(uint8_t* hor, uint8_t* ver, uint8_t* cen, const uint
   }
 }
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_COMMON_MC_PLANES_BLOCKS_H_

@@ -12,6 +12,11 @@
 
 namespace wels {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 template <int32_t kOutputs, typename Eight>
 void DownsampleHalfRows(Eight eight, uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
                         int32_t src_width, int32_t src_height) {
@@ -35,6 +40,7 @@ void DownsampleHalfRows(Eight eight, uint8_t* dst, int32_t dst_stride, const uin
   DownsampleTopLeftPairs(dst, dst_stride, src, src_stride, 2, whole, out_width, out_height);
 }
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_PROCESSING_DOWNSAMPLE_HALF_H_

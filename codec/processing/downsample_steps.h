@@ -23,6 +23,11 @@ SDownsampleSteps DownsampleFastSteps(int32_t dst_width, int32_t dst_height, int3
 SDownsampleSteps DownsampleAccurateSteps(int32_t dst_width, int32_t dst_height, int32_t src_width,
                                          int32_t src_height);
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 inline uint8_t DownsampleMin255(uint32_t v) { return static_cast<uint8_t>(v > 255 ? 255 : v); }
 
 // One interpolated sample of the fast walk at horizontal position x (16.16)
@@ -41,6 +46,8 @@ inline uint8_t DownsampleAccurateSample(const uint8_t* top, const uint8_t* botto
   const uint64_t v = gx * g * top[p] + fx * g * top[p + 1] + gx * f * bottom[p] + fx * f * bottom[p + 1];
   return DownsampleMin255(static_cast<uint32_t>((v + 0x20000000) >> 30));
 }
+
+}  // namespace
 
 // The average of the top-left 2x2 of each `step` x `step` source block
 // (horizontal pairs first) for output columns `from` .. out_width - 1.

@@ -9,6 +9,11 @@
 
 namespace wels {
 
+// Internal linkage: the files built for different instruction sets each
+// keep their own copy (a shared inline copy could be one compiled for a
+// later set than the caller's).
+namespace {
+
 struct SVaaBlockStats {
   int32_t sad, sd, sum, square_sum, ssd;
   int32_t mad;
@@ -114,6 +119,7 @@ struct VaaKernelsOf {
   }
 };
 
+}  // namespace
 }  // namespace wels
 
 #endif  // CODEC_PROCESSING_VAA_MEASURE_H_

@@ -66,7 +66,7 @@ void RunSlot(const SVaaKernels& k, int slot, const uint8_t* cur, const uint8_t* 
 }
 
 struct Picture {
-  Picture(int w, int h, int stride) : stride(stride), cur(stride * h + 32), ref(stride * h + 32) {}
+  Picture(int h, int stride) : stride(stride), cur(stride * h + 32), ref(stride * h + 32) {}
   // 16-byte aligned rows at a stride that is a multiple of 16.
   uint8_t* Cur() { return Aligned(cur); }
   uint8_t* Ref() { return Aligned(ref); }
@@ -82,7 +82,7 @@ TEST(VaaTest, EveryFormEqualsThePortableFormOnRandomPictures) {
   const std::pair<int, int> sizes[] = {{16, 16}, {48, 32}, {40, 16}, {64, 48}, {80, 40}, {176, 144}};
   KernelRandom random;
   for (auto [w, h] : sizes) {
-    Picture p(w, h, (w + 31) & ~15);
+    Picture p(h, (w + 31) & ~15);
     random.FillSamples(p.cur.data(), p.cur.size());
     random.FillSamples(p.ref.data(), p.ref.size());
     const int mbs = (w >> 4) * (h >> 4);
@@ -107,7 +107,7 @@ TEST(VaaTest, IdenticalAndShiftedPicturesGiveTheirKnownStatistics) {
     if (!wels_test::HostRuns(f.name, f.flags))
       continue;
     SCOPED_TRACE(f.name);
-    Picture p(32, 16, 32);
+    Picture p(16, 32);
     for (int i = 0; i < 32 * 16; ++i)
       p.Cur()[i] = static_cast<uint8_t>(i % 7 + 100);
     std::copy(p.Cur(), p.Cur() + 32 * 16, p.Ref());
@@ -146,7 +146,7 @@ TEST(VaaTest, IdenticalAndShiftedPicturesGiveTheirKnownStatistics) {
 
 TEST(VaaTest, MacroblocksStartAtColumnZeroOfEachRowAndFourSadsMakeTheFrame) {
   // Width 40: two macroblocks a row, columns 32 .. 39 differ but count not.
-  Picture p(40, 32, 48);
+  Picture p(32, 48);
   std::fill(p.cur.begin(), p.cur.end(), 0);
   std::fill(p.ref.begin(), p.ref.end(), 0);
   for (int y = 0; y < 32; ++y) {
@@ -170,7 +170,7 @@ TEST(VaaTest, MacroblocksStartAtColumnZeroOfEachRowAndFourSadsMakeTheFrame) {
 }
 
 TEST(VaaTest, PicturesBelowOneMacroblockGiveAZeroFrameSadOnly) {
-  Picture p(32, 32, 32);
+  Picture p(32, 32);
   std::fill(p.cur.begin(), p.cur.end(), 255);
   std::fill(p.ref.begin(), p.ref.end(), 0);
   for (const VaaForm& f : kForms) {
@@ -192,7 +192,7 @@ TEST(VaaTest, PicturesBelowOneMacroblockGiveAZeroFrameSadOnly) {
 // 2,406,481,920: the frame SAD saturates instead of wrapping negative.
 TEST(VaaTest, FrameSadOfTheLargestPicturesSaturates) {
   const int w = 4096, h = 2304;
-  Picture p(w, h, w);
+  Picture p(h, w);
   std::fill(p.cur.begin(), p.cur.end(), 255);
   std::fill(p.ref.begin(), p.ref.end(), 0);
   for (const VaaForm& f : kForms) {
