@@ -213,10 +213,14 @@ int RegisterAll() {
     RegisterForm("Downsample/DownsampleBilinearFast_c" + size, 0, Downsample, DownsampleBilinearFast_c, dw, dh);
     RegisterForm("Downsample/DownsampleBilinearFast_sse2" + size, CPU_FEATURE_SSE2, Downsample,
                  DownsampleBilinearFast_sse2, dw, dh);
+    RegisterForm("Downsample/DownsampleBilinearFast_ssse3" + size, CPU_FEATURE_SSSE3, Downsample,
+                 DownsampleBilinearFast_ssse3, dw, dh);
     RegisterForm("Downsample/DownsampleBilinearAccurate_c" + size, 0, Downsample, DownsampleBilinearAccurate_c, dw,
                  dh);
     RegisterForm("Downsample/DownsampleBilinearAccurate_sse2" + size, CPU_FEATURE_SSE2, Downsample,
                  DownsampleBilinearAccurate_sse2, dw, dh);
+    RegisterForm("Downsample/DownsampleBilinearAccurate_sse41" + size, CPU_FEATURE_SSE41, Downsample,
+                 DownsampleBilinearAccurate_sse41, dw, dh);
   }
   const std::string half = "/1280x720_to_640x360";
   RegisterForm("Downsample/DownsampleHalf_c" + half, 0, DownsampleHalf, DownsampleHalf_c);

@@ -130,7 +130,10 @@ void WelsInitDownsampleFuncs(SDownsampleKernels* kernels, uint32_t cpu_features)
     kernels->pfDownsampleHalfW16 = DownsampleHalfW16_ssse3;
     kernels->pfDownsampleThird = DownsampleThird_ssse3;
     kernels->pfDownsampleQuarter = DownsampleQuarter_ssse3;
+    kernels->pfDownsampleGeneralFast = DownsampleBilinearFast_ssse3;
   }
+  if (cpu_features & CPU_FEATURE_SSE41)
+    kernels->pfDownsampleGeneralAccurate = DownsampleBilinearAccurate_sse41;
 }
 
 }  // namespace wels

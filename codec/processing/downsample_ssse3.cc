@@ -1,10 +1,12 @@
 // The SSSE3 forms of the fixed-ratio kernels: the source pairs gathered by
 // byte shuffles and summed by multiply-adds, horizontal pairs averaged first
-// as in the portable form, so that the result does not depend on the CPU.
+// as in the portable form, so that the result does not depend on the CPU;
+// and the general fast form.
 #include <tmmintrin.h>
 
 #include "codec/processing/downsample.h"
 #include "codec/processing/downsample_half.h"
+#include "codec/processing/downsample_shuffle_gather.h"
 #include "codec/processing/downsample_steps.h"
 
 namespace wels {
@@ -76,6 +78,13 @@ void DownsampleThird_ssse3(uint8_t* dst, int32_t dst_stride, const uint8_t* src,
 void DownsampleQuarter_ssse3(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
                              int32_t src_width, int32_t src_height) {
   Fixed<4>(dst, dst_stride, src, src_stride, src_width, src_width >> 2, src_height >> 2);
+}
+
+// The general fast form with the shuffle gather.
+void DownsampleBilinearFast_ssse3(uint8_t* dst, int32_t dst_stride, int32_t dst_width, int32_t dst_height,
+                                  const uint8_t* src, int32_t src_stride, int32_t src_width, int32_t src_height) {
+  DownsampleGeneralRows(FastRow<ShuffleGather8>, dst, dst_stride, dst_width, dst_height, src, src_stride,
+                        DownsampleFastSteps(dst_width, dst_height, src_width, src_height));
 }
 
 }  // namespace wels

@@ -42,10 +42,12 @@ using GeneralForm = wels_test::KernelForm<PDownsampleGeneralFunc>;
 const GeneralForm kFastForms[] = {
     {"DownsampleBilinearFast_c", 0, DownsampleBilinearFast_c},
     {"DownsampleBilinearFast_sse2", CPU_FEATURE_SSE2, DownsampleBilinearFast_sse2},
+    {"DownsampleBilinearFast_ssse3", CPU_FEATURE_SSSE3, DownsampleBilinearFast_ssse3},
 };
 const GeneralForm kAccurateForms[] = {
     {"DownsampleBilinearAccurate_c", 0, DownsampleBilinearAccurate_c},
     {"DownsampleBilinearAccurate_sse2", CPU_FEATURE_SSE2, DownsampleBilinearAccurate_sse2},
+    {"DownsampleBilinearAccurate_sse41", CPU_FEATURE_SSE41, DownsampleBilinearAccurate_sse41},
 };
 
 PDownsampleFixedFunc Portable(int step) {
@@ -165,7 +167,7 @@ TEST(DownsampleTest, GeneralWalkStartsHalfAStepInAndEndsOnNearestSamples) {
   random.FillSamples(picture.data(), picture.size());
   for (const GeneralForm* forms : {kFastForms, kAccurateForms}) {
     const bool accurate = forms == kAccurateForms;
-    for (int f = 0; f < 2; ++f) {
+    for (int f = 0; f < 3; ++f) {
       if (!wels_test::HostRuns(forms[f].name, forms[f].flags))
         continue;
       const SDownsampleSteps st = accurate ? DownsampleAccurateSteps(37, 19, 100, 50) : DownsampleFastSteps(37, 19, 100, 50);
@@ -241,8 +243,11 @@ TEST(DownsampleTest, FillRuleStoresEachFlagsFormsInOrder) {
        DownsampleBilinearAccurate_c},
       {sse2, DownsampleHalfW32_sse, DownsampleThird_c, DownsampleQuarter_sse, DownsampleBilinearFast_sse2,
        DownsampleBilinearAccurate_sse2},
+      {sse2 | CPU_FEATURE_SSSE3, DownsampleHalfW32_ssse3, DownsampleThird_ssse3, DownsampleQuarter_ssse3,
+       DownsampleBilinearFast_ssse3, DownsampleBilinearAccurate_sse2},
       {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41 | CPU_FEATURE_AVX2, DownsampleHalfW32_ssse3,
-       DownsampleThird_ssse3, DownsampleQuarter_ssse3, DownsampleBilinearFast_sse2, DownsampleBilinearAccurate_sse2},
+       DownsampleThird_ssse3, DownsampleQuarter_ssse3, DownsampleBilinearFast_ssse3,
+       DownsampleBilinearAccurate_sse41},
   };
   for (const Case& c : cases) {
     SDownsampleKernels k;
