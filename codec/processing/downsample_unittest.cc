@@ -114,7 +114,8 @@ TEST(DownsampleTest, FixedRatiosAverageTheTopLeftPairsHorizontallyFirst) {
 
 void CheckGeneralForms(const GeneralForm* forms, size_t count) {
   const int sizes[][4] = {{640, 360, 320, 180}, {1280, 720, 480, 270}, {100, 50, 37, 19},
-                          {64, 64, 63, 63},     {33, 17, 2, 2},        {40, 20, 13, 1}};
+                          {64, 64, 63, 63},     {33, 17, 2, 2},        {40, 20, 13, 1},
+                          {200, 30, 150, 20}};
   KernelRandom random;
   for (auto& s : sizes) {
     const int sw = s[0], sh = s[1], dw = s[2], dh = s[3];
@@ -245,6 +246,8 @@ TEST(DownsampleTest, FillRuleStoresEachFlagsFormsInOrder) {
        DownsampleBilinearAccurate_sse2},
       {sse2 | CPU_FEATURE_SSSE3, DownsampleHalfW32_ssse3, DownsampleThird_ssse3, DownsampleQuarter_ssse3,
        DownsampleBilinearFast_ssse3, DownsampleBilinearAccurate_sse2},
+      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41, DownsampleHalfW32_ssse3, DownsampleThird_ssse3,
+       DownsampleQuarter_ssse3, DownsampleBilinearFast_ssse3, DownsampleBilinearAccurate_sse41},
       {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41 | CPU_FEATURE_AVX2, DownsampleHalfW32_ssse3,
        DownsampleThird_ssse3, DownsampleQuarter_ssse3, DownsampleBilinearFast_ssse3,
        DownsampleBilinearAccurate_sse41},
