@@ -143,10 +143,11 @@ void Downsample(benchmark::State& state, PDownsampleGeneralFunc fn, int dw, int 
   }
 }
 
-void DownsampleHalf(benchmark::State& state, PDownsampleFixedFunc fn) {
-  std::vector<uint8_t> dst(kWidth / 2 * kHeight / 2);
+// 2:1 or 4:1 of the picture.
+void DownsampleFixed(benchmark::State& state, PDownsampleFixedFunc fn, int ratio) {
+  std::vector<uint8_t> dst(kWidth / ratio * kHeight / ratio);
   for (auto _ : state) {
-    fn(dst.data(), kWidth / 2, Current().origin, kStride, kWidth, kHeight);
+    fn(dst.data(), kWidth / ratio, Current().origin, kStride, kWidth, kHeight);
     benchmark::ClobberMemory();
   }
 }
@@ -222,11 +223,17 @@ int RegisterAll() {
     RegisterForm("Downsample/DownsampleBilinearAccurate_sse41" + size, CPU_FEATURE_SSE41, Downsample,
                  DownsampleBilinearAccurate_sse41, dw, dh);
   }
+  const std::string quarter = "/1280x720_to_320x180";
+  RegisterForm("Downsample/DownsampleQuarter_c" + quarter, 0, DownsampleFixed, DownsampleQuarter_c, 4);
+  RegisterForm("Downsample/DownsampleQuarter_ssse3" + quarter, CPU_FEATURE_SSSE3, DownsampleFixed,
+               DownsampleQuarter_ssse3, 4);
+  RegisterForm("Downsample/DownsampleQuarter_sse41" + quarter, CPU_FEATURE_SSE41, DownsampleFixed,
+               DownsampleQuarter_sse41, 4);
   const std::string half = "/1280x720_to_640x360";
-  RegisterForm("Downsample/DownsampleHalf_c" + half, 0, DownsampleHalf, DownsampleHalf_c);
-  RegisterForm("Downsample/DownsampleHalfW32_sse" + half, CPU_FEATURE_SSE, DownsampleHalf, DownsampleHalfW32_sse);
-  RegisterForm("Downsample/DownsampleHalfW32_ssse3" + half, CPU_FEATURE_SSSE3, DownsampleHalf,
-               DownsampleHalfW32_ssse3);
+  RegisterForm("Downsample/DownsampleHalf_c" + half, 0, DownsampleFixed, DownsampleHalf_c, 2);
+  RegisterForm("Downsample/DownsampleHalfW32_sse" + half, CPU_FEATURE_SSE, DownsampleFixed, DownsampleHalfW32_sse, 2);
+  RegisterForm("Downsample/DownsampleHalfW32_ssse3" + half, CPU_FEATURE_SSSE3, DownsampleFixed,
+               DownsampleHalfW32_ssse3, 2);
   return 0;
 }
 

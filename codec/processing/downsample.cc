@@ -132,8 +132,11 @@ void WelsInitDownsampleFuncs(SDownsampleKernels* kernels, uint32_t cpu_features)
     kernels->pfDownsampleQuarter = DownsampleQuarter_ssse3;
     kernels->pfDownsampleGeneralFast = DownsampleBilinearFast_ssse3;
   }
-  if (cpu_features & CPU_FEATURE_SSE41)
+  if (cpu_features & CPU_FEATURE_SSE41) {
+    kernels->pfDownsampleThird = DownsampleThird_sse41;
+    kernels->pfDownsampleQuarter = DownsampleQuarter_sse41;
     kernels->pfDownsampleGeneralAccurate = DownsampleBilinearAccurate_sse41;
+  }
 }
 
 }  // namespace wels

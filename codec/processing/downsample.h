@@ -61,6 +61,10 @@ void DownsampleThird_ssse3(uint8_t* dst, int32_t dst_stride, const uint8_t* src,
                            int32_t src_width, int32_t dst_height);
 void DownsampleQuarter_ssse3(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
                              int32_t src_width, int32_t src_height);
+void DownsampleThird_sse41(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
+                           int32_t src_width, int32_t dst_height);
+void DownsampleQuarter_sse41(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
+                             int32_t src_width, int32_t src_height);
 void DownsampleBilinearFast_ssse3(uint8_t* dst, int32_t dst_stride, int32_t dst_width, int32_t dst_height,
                                   const uint8_t* src, int32_t src_stride, int32_t src_width, int32_t src_height);
 void DownsampleBilinearAccurate_sse41(uint8_t* dst, int32_t dst_stride, int32_t dst_width, int32_t dst_height,

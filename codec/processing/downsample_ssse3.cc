@@ -6,6 +6,7 @@
 
 #include "codec/processing/downsample.h"
 #include "codec/processing/downsample_half.h"
+#include "codec/processing/downsample_pairs.h"
 #include "codec/processing/downsample_shuffle_gather.h"
 #include "codec/processing/downsample_steps.h"
 
@@ -14,17 +15,7 @@ namespace {
 
 __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-// avg of each byte pair of `pairs`, as 8 words.
-__m128i PairAverages(__m128i pairs) {
-  const __m128i sums = _mm_maddubs_epi16(pairs, _mm_set1_epi8(1));
-  return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(1)), 1);
-}
-
-__m128i Average(__m128i top_pairs, __m128i bottom_pairs) {
-  return _mm_avg_epu16(PairAverages(top_pairs), PairAverages(bottom_pairs));
-}
-
-__m128i HalfEight(const uint8_t* top, const uint8_t* bottom) { return Average(Load16(top), Load16(bottom)); }
+__m128i HalfEight(const uint8_t* top, const uint8_t* bottom) { return AveragePairs(Load16(top), Load16(bottom)); }
 
 void StoreLow8(uint8_t* d, __m128i words) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(words, words));
@@ -53,7 +44,7 @@ void Fixed(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_str
     const uint8_t* bottom = top + src_stride;
     uint8_t* d = dst + static_cast<intptr_t>(i) * dst_stride;
     for (int32_t j = 0; j < whole; j += 8)
-      StoreLow8(d + j, Average(GatherPairs<kStep>(top + kStep * j), GatherPairs<kStep>(bottom + kStep * j)));
+      StoreLow8(d + j, AveragePairs(GatherPairs<kStep>(top + kStep * j), GatherPairs<kStep>(bottom + kStep * j)));
   }
   DownsampleTopLeftPairs(dst, dst_stride, src, src_stride, kStep, whole, out_width, out_height);
 }

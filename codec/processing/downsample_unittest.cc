@@ -33,9 +33,11 @@ const FixedForm kFixedForms[] = {
     {"DownsampleHalfW16_ssse3", CPU_FEATURE_SSSE3, DownsampleHalfW16_ssse3, 2},
     {"DownsampleThird_c", 0, DownsampleThird_c, 3},
     {"DownsampleThird_ssse3", CPU_FEATURE_SSSE3, DownsampleThird_ssse3, 3},
+    {"DownsampleThird_sse41", CPU_FEATURE_SSE41, DownsampleThird_sse41, 3},
     {"DownsampleQuarter_c", 0, DownsampleQuarter_c, 4},
     {"DownsampleQuarter_sse", CPU_FEATURE_SSE, DownsampleQuarter_sse, 4},
     {"DownsampleQuarter_ssse3", CPU_FEATURE_SSSE3, DownsampleQuarter_ssse3, 4},
+    {"DownsampleQuarter_sse41", CPU_FEATURE_SSE41, DownsampleQuarter_sse41, 4},
 };
 
 using GeneralForm = wels_test::KernelForm<PDownsampleGeneralFunc>;
@@ -68,18 +70,22 @@ TEST(DownsampleTest, EveryFixedFormEqualsThePortableFormInsideTheOutputOnly) {
     if (!wels_test::HostRuns(f.name, f.flags))
       continue;
     for (auto [w, h] : sizes) {
-      SCOPED_TRACE(std::string(f.name) + " " + std::to_string(w) + "x" + std::to_string(h));
-      const int ow = w / f.step, oh = h / f.step;
-      GuardedPlane src({w, h, 0, 0, 16, 3});
-      src.FillRandom(random);
-      for (int margin : {0, 4}) {
-        GuardedPlane want({ow, oh, margin}), got({ow, oh, margin});
-        want.FillRandom(random);
-        got.CopyFrom(want);
-        Portable(f.step)(want.origin(), want.stride(), src.origin(), src.stride(), w, HeightArgument(f.step, h));
-        f.fn(got.origin(), got.stride(), src.origin(), src.stride(), w, HeightArgument(f.step, h));
-        ASSERT_TRUE(wels_test::SameWrites(want, got));
-        EXPECT_TRUE(wels_test::LeftX87Clean(f.name));
+      // Aligned rows (the SSE4.1 forms' own path) and misaligned ones.
+      for (size_t misalignment : {size_t{0}, size_t{3}}) {
+        SCOPED_TRACE(std::string(f.name) + " " + std::to_string(w) + "x" + std::to_string(h) + " misaligned by " +
+                     std::to_string(misalignment));
+        const int ow = w / f.step, oh = h / f.step;
+        GuardedPlane src({w, h, 0, misalignment ? 0 : (w + 15) & ~15, 16, misalignment});
+        src.FillRandom(random);
+        for (int margin : {0, 4}) {
+          GuardedPlane want({ow, oh, margin}), got({ow, oh, margin});
+          want.FillRandom(random);
+          got.CopyFrom(want);
+          Portable(f.step)(want.origin(), want.stride(), src.origin(), src.stride(), w, HeightArgument(f.step, h));
+          f.fn(got.origin(), got.stride(), src.origin(), src.stride(), w, HeightArgument(f.step, h));
+          ASSERT_TRUE(wels_test::SameWrites(want, got));
+          EXPECT_TRUE(wels_test::LeftX87Clean(f.name));
+        }
       }
     }
   }
@@ -171,7 +177,8 @@ TEST(DownsampleTest, GeneralWalkStartsHalfAStepInAndEndsOnNearestSamples) {
     for (int f = 0; f < 3; ++f) {
       if (!wels_test::HostRuns(forms[f].name, forms[f].flags))
         continue;
-      const SDownsampleSteps st = accurate ? DownsampleAccurateSteps(37, 19, 100, 50) : DownsampleFastSteps(37, 19, 100, 50);
+      const SDownsampleSteps st =
+          accurate ? DownsampleAccurateSteps(37, 19, 100, 50) : DownsampleFastSteps(37, 19, 100, 50);
       std::vector<uint8_t> out(37 * 19);
       forms[f].fn(out.data(), 37, 37, 19, picture.data(), 100, 100, 50);
       const uint32_t last_x = (st.x_increment * 36 + st.x_start) >> st.x_bits;
@@ -246,10 +253,10 @@ TEST(DownsampleTest, FillRuleStoresEachFlagsFormsInOrder) {
        DownsampleBilinearAccurate_sse2},
       {sse2 | CPU_FEATURE_SSSE3, DownsampleHalfW32_ssse3, DownsampleThird_ssse3, DownsampleQuarter_ssse3,
        DownsampleBilinearFast_ssse3, DownsampleBilinearAccurate_sse2},
-      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41, DownsampleHalfW32_ssse3, DownsampleThird_ssse3,
-       DownsampleQuarter_ssse3, DownsampleBilinearFast_ssse3, DownsampleBilinearAccurate_sse41},
+      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41, DownsampleHalfW32_ssse3, DownsampleThird_sse41,
+       DownsampleQuarter_sse41, DownsampleBilinearFast_ssse3, DownsampleBilinearAccurate_sse41},
       {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE41 | CPU_FEATURE_AVX2, DownsampleHalfW32_ssse3,
-       DownsampleThird_ssse3, DownsampleQuarter_ssse3, DownsampleBilinearFast_ssse3,
+       DownsampleThird_sse41, DownsampleQuarter_sse41, DownsampleBilinearFast_ssse3,
        DownsampleBilinearAccurate_sse41},
   };
   for (const Case& c : cases) {
