@@ -194,8 +194,15 @@ int RegisterAll() {
   for (auto [w, h] : luma_sizes) {
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     RegisterForm("McLuma/memcpy_rows/" + size, 0, RowMemcpy, w, h);
-    for (int pos = 0; pos < 16; ++pos)
+    for (int pos = 0; pos < 16; ++pos) {
       RegisterForm("McLuma/WelsMcLuma_c/" + std::string(PositionName(pos)) + "/" + size, 0, McLuma, WelsMcLuma_c, pos, w, h);
+      RegisterForm("McLuma/WelsMcLuma_sse2/" + std::string(PositionName(pos)) + "/" + size, CPU_FEATURE_SSE2, McLuma,
+                   WelsMcLuma_sse2, pos, w, h);
+      RegisterForm("McLuma/WelsMcLuma_ssse3/" + std::string(PositionName(pos)) + "/" + size, CPU_FEATURE_SSSE3,
+                   McLuma, WelsMcLuma_ssse3, pos, w, h);
+      RegisterForm("McLuma/WelsMcLuma_avx2/" + std::string(PositionName(pos)) + "/" + size, CPU_FEATURE_AVX2, McLuma,
+                   WelsMcLuma_avx2, pos, w, h);
+    }
   }
   const std::pair<int, int> chroma_sizes[] = {{8, 8}, {4, 4}, {2, 2}};
   for (auto [w, h] : chroma_sizes) {

@@ -21,7 +21,7 @@ static_assert(offsetof(SDeblockKernelTable, pfChromaPlaneLt4V) == 8 * kSlot, "si
 static_assert(sizeof(SWelsMcFuncTable) == 9 * kSlot, "nine motion-compensation slots");
 
 static_assert(sizeof(g_kpfPlanesAverageSse2) == 6 * kSlot, "widths 4 to 20 by width / 4");
-static_assert(sizeof(g_kpfPlanesCopySse2) == 5 * kSlot, "widths 4 to 16 by width / 4");
+static_assert(sizeof(g_kpfPlanesCopySse2) == 6 * kSlot, "widths 4 to 20 by width / 4");
 
 // Eight little-endian 32-bit words; the last two hold two 16-bit halves each.
 static_assert(sizeof(SWelsLevelLimit) == 32, "one entry is 32 bytes");

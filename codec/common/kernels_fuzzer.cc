@@ -2,7 +2,9 @@
 // picture border as the decoder clamps stream vectors), the inverse
 // transforms and dequantisation at any 16-bit levels, and the deblocking
 // edge filters at every table index (the drivers bound indexA and indexB to
-// 0..51) on any samples, through every form the processor runs. Nothing may read or write outside its buffers or hit
+// 0..51) on any samples, and the encoder's half-sample planes and
+// quarter-sample blocks over fuzzed regions, alignments and vectors, through
+// every form the processor runs. Nothing may read or write outside its buffers or hit
 // undefined behaviour; the exact forms must equal the portable ones.
 
 #include <stdint.h>
@@ -17,6 +19,7 @@
 #include "codec/common/expand_picture.h"
 #include "codec/common/h264_tables.h"
 #include "codec/common/mc.h"
+#include "codec/common/mc_planes.h"
 #include "codec/common/reconstruction.h"
 
 namespace {
@@ -171,12 +174,76 @@ void FuzzDeblocking(FuzzInput& in, uint32_t host) {
 
 }  // namespace
 
+// The encoder's half-sample planes of a fuzzed region at any alignment
+// inside the bordered picture: every form equals the portable planes over
+// the region (their extra columns stay inside the picture's buffer). Then the
+// quarter-sample operations at fuzzed vectors and sizes over the encoder's
+// region of the picture.
+struct Planes {
+  uint8_t hor[sizeof(Picture::luma)], ver[sizeof(Picture::luma)], cen[sizeof(Picture::luma)];
+  int16_t scratch[kLumaStride + 64];
+};
+
+void FuzzPlanes(FuzzInput& in, Picture& picture, Planes& want, Planes& got, uint32_t host) {
+  const int x0 = -8 + in.Byte() % 8, y0 = -8 + in.Byte() % 8;
+  const int width = 1 + in.Byte() % (kWidth + 8 - x0), height = 1 + in.Byte() % (kHeight + 8 - y0);
+  const intptr_t origin = (kLumaBorder + y0) * kLumaStride + kLumaBorder + x0;
+  WelsLumaHalfPlanes_c(want.hor + origin, want.ver + origin, want.cen + origin, picture.luma + origin, kLumaStride,
+                       width, height, want.scratch);
+  for (uint32_t i = 0; i < kFuzzWordCount; ++i) {
+    SWelsMcFuncTable table;
+    WelsInitMcFuncs(&table, FuzzWord(host, i));
+    table.pfLumaHalfPlanes(got.hor + origin, got.ver + origin, got.cen + origin, picture.luma + origin, kLumaStride,
+                           width, height, got.scratch);
+    for (int y = 0; y < height; ++y) {
+      const intptr_t row = origin + y * kLumaStride;
+      if (memcmp(got.hor + row, want.hor + row, width) != 0 || memcmp(got.ver + row, want.ver + row, width) != 0 ||
+          memcmp(got.cen + row, want.cen + row, width) != 0)
+        abort();
+    }
+  }
+  // The encoder's region: 8 samples around the picture.
+  const intptr_t start = (kLumaBorder - 8) * kLumaStride + kLumaBorder - 8;
+  WelsLumaHalfPlanes_c(want.hor + start, want.ver + start, want.cen + start, picture.luma + start, kLumaStride,
+                       kWidth + 16, kHeight + 16, want.scratch);
+  const intptr_t at = kLumaBorder * kLumaStride + kLumaBorder;
+  const uint8_t* planes[4] = {picture.luma + at, want.hor + at, want.ver + at, want.cen + at};
+  static const int kWidths[5] = {4, 8, 12, 16, 20};
+  const int w = kWidths[in.Byte() % 5], h = 1 + in.Byte() % 17;
+  const int bx = in.Byte() % (kWidth - w + 1), by = in.Byte() % (kHeight - h + 1);
+  const int mvx = in.Byte() % 17 - 8, mvy = in.Byte() % 17 - 8;
+  const uint8_t* block[4];
+  for (int p = 0; p < 4; ++p)
+    block[p] = planes[p] + by * kLumaStride + bx;
+  alignas(32) uint8_t portable[32 * 18], out[32 * 18];
+  intptr_t portable_stride = 32;
+  const uint8_t* expected = WelsQuarterRefFromPlanes_c(portable, &portable_stride, block, kLumaStride, mvx, mvy, w, h);
+  for (uint32_t i = 0; i < kFuzzWordCount; ++i) {
+    SWelsMcFuncTable table;
+    WelsInitMcFuncs(&table, FuzzWord(host, i) | CPU_FEATURE_CACHE_LINE_64);
+    intptr_t stride = 32;
+    const uint8_t* ref = table.pfQuarterRefFromPlanes(out, &stride, block, kLumaStride, mvx, mvy, w, h);
+    for (int y = 0; y < h; ++y)
+      if (memcmp(ref + y * stride, expected + y * portable_stride, w) != 0)
+        abort();
+    if (w == 12 || w == 20 || h % 4 != 0)
+      continue;  // the block form serves the partitions
+    table.pfQuarterBlockFromPlanes(out, 32, block, kLumaStride, mvx, mvy, w, h);
+    for (int y = 0; y < h; ++y)
+      if (memcmp(out + y * 32, expected + y * portable_stride, w) != 0)
+        abort();
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Picture* picture = new Picture;
   static const uint32_t host = WelsCpuFeatureDetect(nullptr);
   FuzzInput in(data, size);
   FuzzReconstruction(in, host);
   FuzzMotionCompensation(in, *picture, host);
+  static Planes* want = new Planes;
+  static Planes* got = new Planes;
+  FuzzPlanes(in, *picture, *want, *got, host);
   FuzzDeblocking(in, host);
   return 0;
 }

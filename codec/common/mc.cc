@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "codec/common/cpu_features.h"
+#include "codec/common/mc_planes.h"
 
 namespace wels {
 namespace {
@@ -69,15 +70,46 @@ void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features) {
   table->pfMcChroma = WelsMcChroma_c;
   table->pfMcLuma = WelsMcLuma_c;
   table->pfSampleAverage = WelsSampleAverage_c;
-  table->pfLumaHalfPlanes = nullptr;
-  table->pfQuarterBlockFromPlanes = nullptr;
-  table->pfQuarterRefFromPlanes = nullptr;
+  table->pfLumaHalfPlanes = WelsLumaHalfPlanes_c;
+  table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_c;
+  table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_c;
+  if (cpu_features & CPU_FEATURE_MMXEX) {
+    table->pfLumaHalfPlanes = WelsLumaHalfPlanes_mmxext;
+    table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_mmxext;
+    table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_mmxext;
+  }
   if (cpu_features & CPU_FEATURE_SSE2) {
     table->pfMcChroma = WelsMcChroma_sse2;
     table->pfSampleAverage = WelsSampleAverage_sse2;
+    table->pfLumaHalfPlanes = WelsLumaHalfPlanes_sse2;
+    table->pfLumaHalfHor = WelsLumaHalfHor_sse2;
+    table->pfLumaHalfVer = WelsLumaHalfVer_sse2;
+    table->pfLumaHalfCentre = WelsLumaHalfCentre_sse2;
+    table->pfMcLuma = WelsMcLuma_sse2;
+    table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_sse2;
+    table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_sse2;
   }
-  if (cpu_features & CPU_FEATURE_SSSE3)
+  if (cpu_features & CPU_FEATURE_SSSE3) {
     table->pfMcChroma = WelsMcChroma_ssse3;
+    table->pfLumaHalfPlanes = WelsLumaHalfPlanes_ssse3;
+    table->pfLumaHalfHor = WelsLumaHalfHor_ssse3;
+    table->pfLumaHalfVer = WelsLumaHalfVer_ssse3;
+    table->pfLumaHalfCentre = WelsLumaHalfCentre_ssse3;
+    table->pfMcLuma = WelsMcLuma_ssse3;
+    if (cpu_features & CPU_FEATURE_CACHE_LINE_64) {
+      table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_ssse3;
+      table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_ssse3;
+    }
+  }
+  if (cpu_features & CPU_FEATURE_AVX2) {
+    table->pfLumaHalfHor = WelsLumaHalfHor_avx2;
+    table->pfLumaHalfVer = WelsLumaHalfVer_avx2;
+    table->pfLumaHalfCentre = WelsLumaHalfCentre_avx2;
+    table->pfMcLuma = WelsMcLuma_avx2;
+    table->pfLumaHalfPlanes = WelsLumaHalfPlanes_avx2;
+    table->pfQuarterBlockFromPlanes = WelsQuarterBlockFromPlanes_avx2;
+    table->pfQuarterRefFromPlanes = WelsQuarterRefFromPlanes_avx2;
+  }
 }
 
 }  // namespace wels

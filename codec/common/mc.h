@@ -51,15 +51,16 @@ struct SWelsMcFuncTable {
   PQuarterRefFromPlanesFunc pfQuarterRefFromPlanes;
 };
 
-// Fills slots 1 to 6: portable forms, then SSE2 under CPU_FEATURE_SSE2,
-// SSSE3 under CPU_FEATURE_SSSE3 (AVX2 keeps pfMcChroma and pfSampleAverage).
-// Slots 7 to 9, the encoder's plane kernels, are null: none is built.
+// Fills every slot: portable forms, then the forms of CPU_FEATURE_MMXEX,
+// CPU_FEATURE_SSE2, CPU_FEATURE_SSSE3 (the quarter-sample plane forms only
+// with CPU_FEATURE_CACHE_LINE_64) and CPU_FEATURE_AVX2, a later store
+// winning (AVX2 keeps pfMcChroma and pfSampleAverage).
 void WelsInitMcFuncs(SWelsMcFuncTable* table, uint32_t cpu_features);
 
 // Chroma weights ((8-dx)(8-dy), dx(8-dy), (8-dx)dy, dx dy) at [dy * 8 + dx].
 extern const uint8_t (&g_kuiMcChromaWeights)[64][4];
 // The sixteen luma position kernels at [(mvx & 3) * 4 + (mvy & 3)].
-extern const PLumaHalfFunc g_kpfMcLumaPos_c[16];
+extern const PLumaHalfFunc (&g_kpfMcLumaPos_c)[16];
 
 // Half-sample blocks: any width from 1 (the centre: up to 17), any height.
 void WelsLumaHalfHor_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
@@ -68,6 +69,42 @@ void WelsLumaHalfVer_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int
                        int32_t height);
 void WelsLumaHalfCentre_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
                           int32_t height);
+// The SSE2 forms serve every width (the centre up to 17) and height, and
+// give the portable forms' samples on any content: the centre's second pass
+// runs in 32 bits. They read 8 columns of sums around a block's reach.
+void WelsLumaHalfHor_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                          int32_t height);
+void WelsLumaHalfVer_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                          int32_t height);
+void WelsLumaHalfCentre_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
+                             int32_t width, int32_t height);
+// The full-sample kernel of the SIMD position tables (widths 16, 8, 4, else 2).
+void WelsLumaCopy_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                       int32_t height);
+extern const PLumaHalfFunc (&g_kpfMcLumaPos_sse2)[16];
+void WelsMcLuma_sse2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                     int32_t mvy, int32_t width, int32_t height);
+// The SSSE3 forms: as the SSE2 ones, first passes by byte multiply-adds.
+void WelsLumaHalfHor_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
+                           int32_t width, int32_t height);
+void WelsLumaHalfVer_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
+                           int32_t width, int32_t height);
+void WelsLumaHalfCentre_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
+                              int32_t width, int32_t height);
+extern const PLumaHalfFunc (&g_kpfMcLumaPos_ssse3)[16];
+void WelsMcLuma_ssse3(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                      int32_t mvy, int32_t width, int32_t height);
+// The AVX2 forms: 16 columns a step from width 16 on (the centre: 16 and
+// 17), the SSSE3 forms below; the same reach, writes and samples.
+void WelsLumaHalfHor_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                          int32_t height);
+void WelsLumaHalfVer_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                          int32_t height);
+void WelsLumaHalfCentre_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
+                             int32_t width, int32_t height);
+extern const PLumaHalfFunc (&g_kpfMcLumaPos_avx2)[16];
+void WelsMcLuma_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                     int32_t mvy, int32_t width, int32_t height);
 // Widths and heights 4, 8 or 16.
 void WelsMcLuma_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
                   int32_t mvy, int32_t width, int32_t height);
@@ -84,7 +121,13 @@ void WelsSampleAverage_c(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a,
 void WelsSampleAverage_sse2(uint8_t* dst, int32_t dst_stride, const uint8_t* src_a, int32_t stride_a,
                             const uint8_t* src_b, int32_t stride_b, int32_t width, int32_t height);
 
-// The encoder's plane kernels, declared ahead of their forms.
+// The encoder's plane kernels. The half-sample planes of a region: the
+// vertical plane also gets columns -2, -1 and width .. width + 2; the source
+// is read over rows -2 .. height + 2 and columns -2 .. width + 2; the scratch
+// row holds width + 5 values. The quarter-sample operations apply the whole
+// part of the vector themselves; the reference form returns a plane pointer
+// and its stride at the full and half positions and averages into `buffer`
+// (at the stride *buffer_stride holds) otherwise.
 void WelsLumaHalfPlanes_c(uint8_t* hor, uint8_t* ver, uint8_t* cen, const uint8_t* src, intptr_t stride,
                           int32_t width, int32_t height, int16_t* scratch);
 void WelsQuarterBlockFromPlanes_c(uint8_t* dst, intptr_t dst_stride, const uint8_t* const planes[4],

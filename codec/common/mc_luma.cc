@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "codec/common/mc.h"
+#include "codec/common/mc_luma_positions.h"
 #include "codec/common/sample_math.h"
 
 namespace wels {
@@ -15,7 +16,6 @@ int32_t SixTap(const T* p, intptr_t step) {
 }
 
 constexpr int32_t kMaxCentreWidth = 17;
-constexpr int32_t kBlock = 16;
 
 void CopyLumaBlock(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
                    int32_t height) {
@@ -24,33 +24,13 @@ void CopyLumaBlock(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t
     memcpy(dst + static_cast<intptr_t>(y) * dst_stride, src + static_cast<intptr_t>(y) * src_stride, bytes);
 }
 
-// The averaging positions: one or two half-sample (or full-sample) operands
-// computed into 16x16 stack blocks, then averaged.
-enum class Operand { kFull, kHor, kVer, kCen };
-
-void Compute(Operand op, const uint8_t* src, int32_t src_stride, uint8_t* block, int32_t width, int32_t height) {
-  switch (op) {
-    case Operand::kFull: CopyLumaBlock(src, src_stride, block, kBlock, width, height); break;
-    case Operand::kHor: WelsLumaHalfHor_c(src, src_stride, block, kBlock, width, height); break;
-    case Operand::kVer: WelsLumaHalfVer_c(src, src_stride, block, kBlock, width, height); break;
-    case Operand::kCen: WelsLumaHalfCentre_c(src, src_stride, block, kBlock, width, height); break;
-  }
-}
-
-// avg(A at (ax, ay), B at (bx, by)): the offsets are the x+1 and y+1 shifts
-// of the position table.
-template <Operand kA, int kAx, int kAy, Operand kB, int kBx, int kBy>
-void AveragePosition(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
-                     int32_t height) {
-  assert(width <= kBlock && height <= kBlock);
-  uint8_t a[kBlock * kBlock];
-  uint8_t b[kBlock * kBlock];
-  Compute(kA, src + kAx + static_cast<intptr_t>(kAy) * src_stride, src_stride, a, width, height);
-  Compute(kB, src + kBx + static_cast<intptr_t>(kBy) * src_stride, src_stride, b, width, height);
-  WelsSampleAverage_c(dst, dst_stride, a, kBlock, b, kBlock, width, height);
-}
-
-using O = Operand;
+struct PortableKernels {
+  static constexpr PLumaHalfFunc Copy = CopyLumaBlock;
+  static constexpr PLumaHalfFunc Hor = WelsLumaHalfHor_c;
+  static constexpr PLumaHalfFunc Ver = WelsLumaHalfVer_c;
+  static constexpr PLumaHalfFunc Cen = WelsLumaHalfCentre_c;
+  static constexpr PSampleAverageFunc Average = WelsSampleAverage_c;
+};
 
 }  // namespace
 
@@ -90,25 +70,7 @@ void WelsLumaHalfCentre_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, 
   }
 }
 
-// Indexed by fx * 4 + fy; the H.264 names of the positions beside.
-const PLumaHalfFunc g_kpfMcLumaPos_c[16] = {
-    CopyLumaBlock,                                   // (0,0) G
-    AveragePosition<O::kFull, 0, 0, O::kVer, 0, 0>,  // (0,1) d
-    WelsLumaHalfVer_c,                               // (0,2) h
-    AveragePosition<O::kFull, 0, 1, O::kVer, 0, 0>,  // (0,3) n
-    AveragePosition<O::kFull, 0, 0, O::kHor, 0, 0>,  // (1,0) a
-    AveragePosition<O::kHor, 0, 0, O::kVer, 0, 0>,   // (1,1) e
-    AveragePosition<O::kVer, 0, 0, O::kCen, 0, 0>,   // (1,2) i
-    AveragePosition<O::kHor, 0, 1, O::kVer, 0, 0>,   // (1,3) p
-    WelsLumaHalfHor_c,                               // (2,0) b
-    AveragePosition<O::kHor, 0, 0, O::kCen, 0, 0>,   // (2,1) f
-    WelsLumaHalfCentre_c,                            // (2,2) j
-    AveragePosition<O::kHor, 0, 1, O::kCen, 0, 0>,   // (2,3) q
-    AveragePosition<O::kFull, 1, 0, O::kHor, 0, 0>,  // (3,0) c
-    AveragePosition<O::kHor, 0, 0, O::kVer, 1, 0>,   // (3,1) g
-    AveragePosition<O::kVer, 1, 0, O::kCen, 0, 0>,   // (3,2) k
-    AveragePosition<O::kHor, 0, 1, O::kVer, 1, 0>,   // (3,3) r
-};
+const PLumaHalfFunc (&g_kpfMcLumaPos_c)[16] = SLumaPositions<PortableKernels>::kTable;
 
 void WelsMcLuma_c(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
                   int32_t mvy, int32_t width, int32_t height) {

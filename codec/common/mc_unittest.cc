@@ -1,6 +1,7 @@
 #include "codec/common/mc.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "codec/common/cpu_features.h"
@@ -95,6 +96,113 @@ TEST(LumaMcTest, EveryPositionAndPartitionEqualsTheStandardsEvaluation) {
           for (int x = 0; x < w; ++x)
             ASSERT_EQ(*dst.At(x, y), ReferenceLuma(src.origin(), src.stride(), x, y, fx, fy))
                 << "sample (" << x << ", " << y << ")";
+      }
+    }
+  }
+}
+
+using LumaForm = wels_test::KernelForm<PMcFunc>;
+const LumaForm kLumaForms[] = {
+    {"WelsMcLuma_c", 0, WelsMcLuma_c},
+    {"WelsMcLuma_sse2", CPU_FEATURE_SSE2, WelsMcLuma_sse2},
+    {"WelsMcLuma_ssse3", CPU_FEATURE_SSSE3, WelsMcLuma_ssse3},
+    {"WelsMcLuma_avx2", CPU_FEATURE_AVX2, WelsMcLuma_avx2},
+};
+
+struct HalfForms {
+  const char* name;
+  uint32_t flags;
+  PLumaHalfFunc hor, ver, centre;
+};
+const HalfForms kHalfForms[] = {
+    {"_c", 0, WelsLumaHalfHor_c, WelsLumaHalfVer_c, WelsLumaHalfCentre_c},
+    {"_sse2", CPU_FEATURE_SSE2, WelsLumaHalfHor_sse2, WelsLumaHalfVer_sse2, WelsLumaHalfCentre_sse2},
+    {"_ssse3", CPU_FEATURE_SSSE3, WelsLumaHalfHor_ssse3, WelsLumaHalfVer_ssse3, WelsLumaHalfCentre_ssse3},
+    {"_avx2", CPU_FEATURE_AVX2, WelsLumaHalfHor_avx2, WelsLumaHalfVer_avx2, WelsLumaHalfCentre_avx2},
+};
+
+// The standard's value at every position and partition on random content
+// (a quarter of it only 0 and 255, where 16-bit second passes wrap), read
+// inside the filter's reach (the guard page right after it) and written
+// inside the block only.
+TEST(LumaMcTest, EveryFormGivesTheStandardsSamplesAtEveryPosition) {
+  const std::pair<int, int> partitions[] = {{16, 16}, {16, 8}, {8, 16}, {8, 8}, {8, 4}, {4, 8}, {4, 4}};
+  KernelRandom random;
+  for (const LumaForm& form : kLumaForms) {
+    if (!wels_test::HostRuns(form.name, form.flags))
+      continue;
+    for (auto [w, h] : partitions) {
+      for (int trial = 0; trial < 4; ++trial) {
+        GuardedPlane src(LumaSource(w, h, trial % 2 ? w + 11 : 0));
+        src.FillRandom(random);
+        for (int pos = 0; pos < 16; ++pos) {
+          SCOPED_TRACE(std::string(form.name) + " " + std::to_string(w) + "x" + std::to_string(h) + " position " +
+                       std::to_string(pos));
+          GuardedPlane dst({w, h, 4});
+          dst.FillRandom(random);
+          const std::vector<uint8_t> before = dst.Snapshot();
+          form.fn(src.origin(), src.stride(), dst.origin(), dst.stride(), pos / 4, pos % 4, w, h);
+          ASSERT_TRUE(wels_test::LeftX87Clean(form.name));
+          ASSERT_TRUE(wels_test::UntouchedOutside(dst, before, {0, 0, w, h}));
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+              ASSERT_EQ(*dst.At(x, y), ReferenceLuma(src.origin(), src.stride(), x, y, pos / 4, pos % 4))
+                  << "sample (" << x << ", " << y << ")";
+        }
+      }
+    }
+  }
+}
+
+// The motion search's sizes: (w + 1) x h horizontal, w x (h + 1) vertical,
+// (w + 1) x (h + 1) centre blocks, each exactly as the portable form.
+TEST(LumaMcTest, HalfSampleSlotFormsServeTheSearchsSizes) {
+  const std::pair<int, int> partitions[] = {{16, 16}, {16, 8}, {8, 16}, {8, 8}, {8, 4}, {4, 8}, {4, 4}};
+  KernelRandom random;
+  for (const HalfForms& f : kHalfForms) {
+    if (!wels_test::HostRuns(f.name, f.flags))
+      continue;
+    for (auto [w, h] : partitions) {
+      const std::tuple<PLumaHalfFunc, PLumaHalfFunc, int, int> slots[] = {
+          {f.hor, WelsLumaHalfHor_c, w + 1, h},
+          {f.ver, WelsLumaHalfVer_c, w, h + 1},
+          {f.centre, WelsLumaHalfCentre_c, w + 1, h + 1}};
+      for (auto [form, portable, bw, bh] : slots) {
+        SCOPED_TRACE(std::string(f.name) + " " + std::to_string(bw) + "x" + std::to_string(bh));
+        GuardedPlane src(LumaSource(bw, bh, 0));
+        src.FillRandom(random);
+        GuardedPlane want({bw, bh, 4}), got({bw, bh, 4});
+        want.FillRandom(random);
+        got.CopyFrom(want);
+        portable(src.origin(), src.stride(), want.origin(), want.stride(), bw, bh);
+        form(src.origin(), src.stride(), got.origin(), got.stride(), bw, bh);
+        ASSERT_TRUE(wels_test::SameWrites(want, got));
+      }
+    }
+  }
+}
+
+// Rows -2 .. 3 of columns -2 .. 3 reading A, B, A, A, B, A with A = 255, 0,
+// 255, 255, 0, 255 and B its inverse: the centre is 255 (0 inverted), where
+// a second pass wrapping in 16 bits gives 208 (47), at every width.
+TEST(LumaMcTest, SaturatedPatternGivesTheStandardsCentreInEveryForm) {
+  const uint8_t a[6] = {255, 0, 255, 255, 0, 255};
+  for (bool inverted : {false, true}) {
+    for (int w : {4, 8, 16}) {
+      GuardedPlane src(LumaSource(w, w, 0));
+      src.Fill(0);
+      for (int y = -2; y <= 3; ++y)
+        for (int x = -2; x <= 3; ++x) {
+          const bool row_a = y == -2 || y == 0 || y == 1 || y == 3;
+          const uint8_t v = row_a ? a[x + 2] : static_cast<uint8_t>(255 - a[x + 2]);
+          *src.At(x + 2, y + 2) = inverted ? static_cast<uint8_t>(255 - v) : v;
+        }
+      for (const LumaForm& form : kLumaForms) {
+        if (!wels_test::HostRuns(form.name, form.flags))
+          continue;
+        uint8_t out[16 * 16];
+        form.fn(src.origin(), src.stride(), out, 16, 2, 2, w, w);
+        EXPECT_EQ(out[2 * 16 + 2], inverted ? 0 : 255) << form.name << " width " << w;
       }
     }
   }
@@ -259,15 +367,17 @@ TEST(McTableTest, FillRuleStoresLaterInstructionSetsOverEarlierOnes) {
     uint32_t word;
     PMcFunc chroma;
     PSampleAverageFunc average;
+    PMcFunc luma;
   };
   const uint32_t sse2 = CPU_FEATURE_MMXEX | CPU_FEATURE_SSE | CPU_FEATURE_SSE2;
   const Case cases[] = {
-      {0, WelsMcChroma_c, WelsSampleAverage_c},
-      {CPU_FEATURE_MMXEX, WelsMcChroma_c, WelsSampleAverage_c},
-      {sse2, WelsMcChroma_sse2, WelsSampleAverage_sse2},
-      {sse2 | CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_sse2},
-      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, WelsMcChroma_ssse3, WelsSampleAverage_sse2},
-      {CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_c},
+      {0, WelsMcChroma_c, WelsSampleAverage_c, WelsMcLuma_c},
+      {CPU_FEATURE_MMXEX, WelsMcChroma_c, WelsSampleAverage_c, WelsMcLuma_c},
+      {sse2, WelsMcChroma_sse2, WelsSampleAverage_sse2, WelsMcLuma_sse2},
+      {sse2 | CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_sse2, WelsMcLuma_ssse3},
+      {sse2 | CPU_FEATURE_SSSE3 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, WelsMcChroma_ssse3, WelsSampleAverage_sse2,
+       WelsMcLuma_avx2},
+      {CPU_FEATURE_SSSE3, WelsMcChroma_ssse3, WelsSampleAverage_c, WelsMcLuma_ssse3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -275,14 +385,19 @@ TEST(McTableTest, FillRuleStoresLaterInstructionSetsOverEarlierOnes) {
     WelsInitMcFuncs(&t, c.word);
     EXPECT_EQ(t.pfMcChroma, c.chroma);
     EXPECT_EQ(t.pfSampleAverage, c.average);
-    EXPECT_EQ(t.pfMcLuma, WelsMcLuma_c);
-    EXPECT_EQ(t.pfLumaHalfHor, WelsLumaHalfHor_c);
-    EXPECT_EQ(t.pfLumaHalfVer, WelsLumaHalfVer_c);
-    EXPECT_EQ(t.pfLumaHalfCentre, WelsLumaHalfCentre_c);
+    EXPECT_EQ(t.pfMcLuma, c.luma);
+    const HalfForms& half = kHalfForms[c.luma == WelsMcLuma_c      ? 0
+                                       : c.luma == WelsMcLuma_sse2 ? 1
+                                       : c.luma == WelsMcLuma_ssse3 ? 2
+                                                                    : 3];
+    EXPECT_EQ(t.pfLumaHalfHor, half.hor);
+    EXPECT_EQ(t.pfLumaHalfVer, half.ver);
+    EXPECT_EQ(t.pfLumaHalfCentre, half.centre);
   }
   EXPECT_EQ(g_kpfMcLumaPos_c[8], WelsLumaHalfHor_c);
   EXPECT_EQ(g_kpfMcLumaPos_c[2], WelsLumaHalfVer_c);
   EXPECT_EQ(g_kpfMcLumaPos_c[10], WelsLumaHalfCentre_c);
+  EXPECT_EQ(g_kpfMcLumaPos_sse2[10], WelsLumaHalfCentre_sse2);
 }
 
 }  // namespace

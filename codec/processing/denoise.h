@@ -4,9 +4,6 @@
 // The pre-processing denoise kernels: a range-weighted 3x3 filter of 8 luma
 // samples and a fixed 5x5 weighted average of 8 chroma samples, in place;
 // all 8 results come from the plane as it is on entry.
-//
-// The kernels of this family are not built yet: this header fixes the
-// table and the fill routine the denoise strategy builds against.
 
 #include <stdint.h>
 
@@ -26,6 +23,8 @@ void WelsInitDenoiseFuncs(SDenoiseKernels* kernels, uint32_t cpu_features);
 
 void WelsVpDenoiseLuma8_c(uint8_t* sample, int32_t stride);
 void WelsVpDenoiseChroma8_c(uint8_t* sample, int32_t stride);
+void WelsVpDenoiseLuma8_sse2(uint8_t* sample, int32_t stride);
+void WelsVpDenoiseChroma8_sse2(uint8_t* sample, int32_t stride);
 
 }  // namespace wels
 

@@ -5,9 +5,7 @@
 // the top-left 2x2 of each source block, and general bilinear scaling (fast
 // for luma, accurate for chroma) whose last column and row take the nearest
 // sample.
-//
-// The kernels of this family are not built yet: this header fixes the
-// table and the fill routine the downsampling strategy builds against.
+// Every form writes only the output width of each output row.
 
 #include <stdint.h>
 
@@ -33,8 +31,10 @@ struct SDownsampleKernels {
   PDownsampleGeneralFunc pfDownsampleGeneralAccurate;
 };
 
-// Portable forms, then CPU_FEATURE_SSE, CPU_FEATURE_SSE2, CPU_FEATURE_SSSE3,
-// CPU_FEATURE_SSE41 and CPU_FEATURE_AVX2, a later store winning.
+// Portable forms, then CPU_FEATURE_SSE, CPU_FEATURE_SSE2, CPU_FEATURE_SSSE3
+// and CPU_FEATURE_SSE41 forms, a later store winning. The SIMD forms give the
+// portable results (the SSSE3 2:1 forms too: horizontal pairs first) and
+// need no alignment.
 void WelsInitDownsampleFuncs(SDownsampleKernels* kernels, uint32_t cpu_features);
 
 void DownsampleHalf_c(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride, int32_t src_width,
@@ -47,6 +47,34 @@ void DownsampleBilinearFast_c(uint8_t* dst, int32_t dst_stride, int32_t dst_widt
                               const uint8_t* src, int32_t src_stride, int32_t src_width, int32_t src_height);
 void DownsampleBilinearAccurate_c(uint8_t* dst, int32_t dst_stride, int32_t dst_width, int32_t dst_height,
                                   const uint8_t* src, int32_t src_stride, int32_t src_width, int32_t src_height);
+void DownsampleHalfW32_sse(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
+                           int32_t src_width, int32_t src_height);
+void DownsampleHalfW16_sse(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
+                           int32_t src_width, int32_t src_height);
+void DownsampleQuarter_sse(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
+                           int32_t src_width, int32_t src_height);
+void DownsampleHalfW32_ssse3(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
+                             int32_t src_width, int32_t src_height);
+void DownsampleHalfW16_ssse3(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
+                             int32_t src_width, int32_t src_height);
+void DownsampleThird_ssse3(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
+                           int32_t src_width, int32_t dst_height);
+void DownsampleQuarter_ssse3(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
+                             int32_t src_width, int32_t src_height);
+void DownsampleThird_sse41(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
+                           int32_t src_width, int32_t dst_height);
+void DownsampleQuarter_sse41(uint8_t* dst, int32_t dst_stride, const uint8_t* src, int32_t src_stride,
+                             int32_t src_width, int32_t src_height);
+void DownsampleBilinearFast_ssse3(uint8_t* dst, int32_t dst_stride, int32_t dst_width, int32_t dst_height,
+                                  const uint8_t* src, int32_t src_stride, int32_t src_width, int32_t src_height);
+void DownsampleBilinearAccurate_sse41(uint8_t* dst, int32_t dst_stride, int32_t dst_width, int32_t dst_height,
+                                      const uint8_t* src, int32_t src_stride, int32_t src_width,
+                                      int32_t src_height);
+void DownsampleBilinearFast_sse2(uint8_t* dst, int32_t dst_stride, int32_t dst_width, int32_t dst_height,
+                                 const uint8_t* src, int32_t src_stride, int32_t src_width, int32_t src_height);
+void DownsampleBilinearAccurate_sse2(uint8_t* dst, int32_t dst_stride, int32_t dst_width, int32_t dst_height,
+                                     const uint8_t* src, int32_t src_stride, int32_t src_width,
+                                     int32_t src_height);
 
 }  // namespace wels
 

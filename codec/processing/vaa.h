@@ -7,8 +7,9 @@
 // Arrays of 8x8 values are indexed 4 * macroblock + block, the others by
 // macroblock; columns and rows beyond whole macroblocks are ignored.
 //
-// The kernels of this family are not built yet: this header fixes the
-// table and the fill routine the statistics strategy builds against.
+// The frame SAD is summed in 64 bits and stored saturated at INT32_MAX.
+// The SIMD forms use unaligned loads; pictures narrower or lower than 16
+// give a frame SAD of 0 and nothing else.
 
 #include <stdint.h>
 
@@ -60,6 +61,32 @@ void WelsVaaSadVar_c(const uint8_t* cur, const uint8_t* ref, int32_t width, int3
 void WelsVaaSadSsd_c(const uint8_t* cur, const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
                      int32_t* frame_sad, int32_t* sad8x8, int32_t* sum16x16, int32_t* square_sum16x16,
                      int32_t* ssd16x16);
+
+void WelsVaaSadBgd_sse2(const uint8_t* cur, const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
+                        int32_t* frame_sad, int32_t* sad8x8, int32_t* sd8x8, uint8_t* mad8x8);
+void WelsVaaSadSsdBgd_sse2(const uint8_t* cur, const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
+                           int32_t* frame_sad, int32_t* sad8x8, int32_t* sum16x16, int32_t* square_sum16x16,
+                           int32_t* ssd16x16, int32_t* sd8x8, uint8_t* mad8x8);
+void WelsVaaSad_sse2(const uint8_t* cur, const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
+                     int32_t* frame_sad, int32_t* sad8x8);
+void WelsVaaSadVar_sse2(const uint8_t* cur, const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
+                        int32_t* frame_sad, int32_t* sad8x8, int32_t* sum16x16, int32_t* square_sum16x16);
+void WelsVaaSadSsd_sse2(const uint8_t* cur, const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
+                        int32_t* frame_sad, int32_t* sad8x8, int32_t* sum16x16, int32_t* square_sum16x16,
+                        int32_t* ssd16x16);
+
+void WelsVaaSadBgd_avx2(const uint8_t* cur, const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
+                        int32_t* frame_sad, int32_t* sad8x8, int32_t* sd8x8, uint8_t* mad8x8);
+void WelsVaaSadSsdBgd_avx2(const uint8_t* cur, const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
+                           int32_t* frame_sad, int32_t* sad8x8, int32_t* sum16x16, int32_t* square_sum16x16,
+                           int32_t* ssd16x16, int32_t* sd8x8, uint8_t* mad8x8);
+void WelsVaaSad_avx2(const uint8_t* cur, const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
+                     int32_t* frame_sad, int32_t* sad8x8);
+void WelsVaaSadVar_avx2(const uint8_t* cur, const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
+                        int32_t* frame_sad, int32_t* sad8x8, int32_t* sum16x16, int32_t* square_sum16x16);
+void WelsVaaSadSsd_avx2(const uint8_t* cur, const uint8_t* ref, int32_t width, int32_t height, int32_t stride,
+                        int32_t* frame_sad, int32_t* sad8x8, int32_t* sum16x16, int32_t* square_sum16x16,
+                        int32_t* ssd16x16);
 
 }  // namespace wels
 

@@ -1,0 +1,90 @@
+// The AVX2 luma interpolation: blocks of 16 columns and more in 16-column
+// groups (the last overlapping the one before), narrower ones by the SSSE3
+// forms; the same reach, writes and exact centre as those.
+#include <immintrin.h>
+
+#include "codec/common/luma_taps_avx2.h"
+#include "codec/common/mc.h"
+#include "codec/common/mc_luma_positions.h"
+
+namespace wels {
+namespace {
+
+constexpr int32_t kMaxCentreWidth = 17;
+
+template <typename Group>
+void Groups16(int32_t width, Group group) {
+  int32_t x = 0;
+  for (; x + 16 <= width; x += 16)
+    group(x);
+  if (x < width)
+    group(width - 16);
+}
+
+struct Avx2Kernels {
+  static constexpr PLumaHalfFunc Copy = WelsLumaCopy_sse2;
+  static constexpr PLumaHalfFunc Hor = WelsLumaHalfHor_avx2;
+  static constexpr PLumaHalfFunc Ver = WelsLumaHalfVer_avx2;
+  static constexpr PLumaHalfFunc Cen = WelsLumaHalfCentre_avx2;
+  static constexpr PSampleAverageFunc Average = WelsSampleAverage_sse2;
+};
+
+}  // namespace
+
+void WelsLumaHalfHor_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                          int32_t height) {
+  if (width < 16) {
+    WelsLumaHalfHor_ssse3(src, src_stride, dst, dst_stride, width, height);
+    return;
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
+    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
+    Groups16(width, [&](int32_t x) { StoreHalfSamples16(d + x, HorizontalSums16(s + x)); });
+  }
+  _mm256_zeroupper();
+}
+
+void WelsLumaHalfVer_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t width,
+                          int32_t height) {
+  if (width < 16) {
+    WelsLumaHalfVer_ssse3(src, src_stride, dst, dst_stride, width, height);
+    return;
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
+    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
+    Groups16(width, [&](int32_t x) { StoreHalfSamples16(d + x, VerticalSums16(s + x, src_stride)); });
+  }
+  _mm256_zeroupper();
+}
+
+// Widths 16 and 17: the vertical sums of columns -2 .. width + 2 on the
+// stack, 16 at a time, then the second pass over them.
+void WelsLumaHalfCentre_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride,
+                             int32_t width, int32_t height) {
+  if (width < 16) {
+    WelsLumaHalfCentre_ssse3(src, src_stride, dst, dst_stride, width, height);
+    return;
+  }
+  alignas(32) int16_t sums[2 + kMaxCentreWidth + 3 + 16] = {};
+  int16_t* t = sums + 2;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* s = src + static_cast<intptr_t>(y) * src_stride;
+    Groups16(width + 5, [&](int32_t x) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + x - 2), VerticalSums16(s + x - 2, src_stride));
+    });
+    uint8_t* d = dst + static_cast<intptr_t>(y) * dst_stride;
+    Groups16(width, [&](int32_t x) { StoreCentreSamples16(d + x, t + x); });
+  }
+  _mm256_zeroupper();
+}
+
+const PLumaHalfFunc (&g_kpfMcLumaPos_avx2)[16] = SLumaPositions<Avx2Kernels>::kTable;
+
+void WelsMcLuma_avx2(const uint8_t* src, int32_t src_stride, uint8_t* dst, int32_t dst_stride, int32_t mvx,
+                     int32_t mvy, int32_t width, int32_t height) {
+  g_kpfMcLumaPos_avx2[(mvx & 3) * 4 + (mvy & 3)](src, src_stride, dst, dst_stride, width, height);
+}
+
+}  // namespace wels
