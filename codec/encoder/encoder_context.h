@@ -15,6 +15,8 @@ namespace wels {
 class CMemoryAlign;
 struct SDqLayer;
 struct SEncoderFuncList;
+struct SSliceThreading;
+struct SWelsEncoderOutput;
 struct SWelsSvcCodingParam;
 
 struct sWelsEncCtx {
@@ -24,6 +26,18 @@ struct sWelsEncCtx {
   SEncoderFuncList* pFuncList;
   SDqLayer* ppDqLayerList[MAX_SPATIAL_LAYER_NUM];
   SDqLayer* pCurDqLayer;  // the layer being coded
+  uint8_t uiDependencyId;  // its spatial index
+
+  SWelsEncoderOutput* pOut;  // the raw access unit and its NAL entries
+  uint8_t* pFrameBs;         // the frame's Annex B output
+  int32_t iFrameBsSize;
+  int32_t iFrameBsPos;  // bytes of pFrameBs used in the current frame
+
+  int32_t iSliceBsBudget[MAX_SPATIAL_LAYER_NUM];  // bitstream bytes of one slice per layer
+  int32_t iLargestSliceNum;                       // of any layer
+  uint16_t iSliceThreadCount;
+  SSliceThreading* pSliceThreadRes;  // present with more than one thread
+  int32_t iGlobalQp;
 };
 
 }  // namespace wels
