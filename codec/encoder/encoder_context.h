@@ -17,6 +17,7 @@ struct SDqLayer;
 struct SEncoderFuncList;
 struct SSliceThreading;
 struct SWelsEncoderOutput;
+struct SWelsSvcRc;
 struct SWelsSvcCodingParam;
 
 struct sWelsEncCtx {
@@ -38,6 +39,7 @@ struct sWelsEncCtx {
   uint16_t iSliceThreadCount;
   SSliceThreading* pSliceThreadRes;  // present with more than one thread
   int32_t iGlobalQp;
+  SWelsSvcRc* pWelsSvcRc;  // one per spatial layer
 };
 
 }  // namespace wels

@@ -30,6 +30,7 @@ struct SWelsSvcCodingParam : SWelsEncParamExt {
   bool bThreadedDeblocking;   // iMultipleThreadIdc != 1
   int32_t iGopStages;         // log2(uiGopSize)
   int32_t iMaxNumRefFrame;    // the most reference frames ever required
+  int32_t iBitsVaryPercentage;  // 0..100, how far rate control lets a picture's bits vary
 };
 
 }  // namespace wels
