@@ -14,6 +14,7 @@
 namespace wels {
 
 struct SMB;
+struct SPicture;
 struct SSlice;
 
 constexpr int32_t kMaxSliceThreads = 4;
@@ -29,6 +30,8 @@ struct SDqLayer {
   int32_t iLayerNalType;  // 20 for a scalable extension layer, else 1 or 5
   bool bIdrLayer;
   SLayerNalHeader sNalHeader;  // dependency and temporal id of the current picture
+  SPicture* pRefPic;       // the reference of the current picture
+  SPicture* pRefOri[17];   // per reference: the picture, or the source the screen pre-processing keeps
   int32_t iMbWidth;   // in macroblocks
   int32_t iMbHeight;
   SMB* sMbDataP;      // iMbWidth * iMbHeight records, raster order

@@ -13,7 +13,13 @@
 namespace wels {
 
 class CMemoryAlign;
+class IWelsLtrMarking;
+class IWelsReferenceStrategy;
+class IWelsScreenRefSource;
 struct SDqLayer;
+struct SLTRState;
+struct SPicture;
+struct SRefList;
 struct SEncoderFuncList;
 struct SSliceThreading;
 struct SWelsEncoderOutput;
@@ -40,6 +46,26 @@ struct sWelsEncCtx {
   SSliceThreading* pSliceThreadRes;  // present with more than one thread
   int32_t iGlobalQp;
   SWelsSvcRc* pWelsSvcRc;  // one per spatial layer
+
+  IWelsReferenceStrategy* pRefStrategy;
+  SRefList* ppRefPicListExt[MAX_SPATIAL_LAYER_NUM];
+  SPicture* pRefList0[17];  // as many as a reference list holds  // references of the current picture
+  uint8_t iNumRef0;
+  SPicture* pEncPic;  // the layer's source picture of the current frame
+  SPicture* pDecPic;  // the reconstruction being coded
+  SLTRState* pLtr;    // one per spatial layer
+  IWelsLtrMarking* pLtrMarking;
+  IWelsScreenRefSource* pScreenRefSource;  // the screen pre-processing's kept sources
+  uint8_t* pScratchBuf;
+  bool bLtrMarkSent[MAX_SPATIAL_LAYER_NUM][MAX_TEMPORAL_LAYER_NUM];
+  bool bCurFrameSceneLtr;
+
+  // Per-frame state of the frame driver.
+  uint8_t uiTemporalId;
+  int32_t eSliceType;  // 0 P, 2 I
+  int32_t iFrameNum;
+  int32_t iPOC;
+  int32_t iMaxFrameNum;  // of the active sequence parameter set
 };
 
 }  // namespace wels

@@ -30,7 +30,8 @@ struct SWelsSvcCodingParam : SWelsEncParamExt {
   bool bThreadedDeblocking;   // iMultipleThreadIdc != 1
   int32_t iGopStages;         // log2(uiGopSize)
   int32_t iMaxNumRefFrame;    // the most reference frames ever required
-  int32_t iBitsVaryPercentage;  // 0..100, how far rate control lets a picture's bits vary
+  int32_t iBitsVaryPercentage;
+  bool bEnableReconDump;  // reconstructions written to files  // 0..100, how far rate control lets a picture's bits vary
 };
 
 }  // namespace wels
