@@ -22,6 +22,7 @@ struct SSpatialLayerInternal {
   int32_t iDecompositionStages;  // temporal decomposition stages left for the layer
   uint8_t uiCodingIdx2TemporalId[kMaxTemporalLevels];  // 255: index not coded
   int32_t iHighestTemporalId;
+  uint16_t uiIdrPicId;  // IDR picture id counter, kept across a re-initialisation
 };
 
 struct SWelsSvcCodingParam : SWelsEncParamExt {
