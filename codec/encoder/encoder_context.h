@@ -18,6 +18,8 @@ class IWelsReferenceStrategy;
 class IWelsScreenRefSource;
 struct SDqLayer;
 struct SLTRState;
+struct SMB;
+struct SMVUnitXY;
 struct SPicture;
 struct SRefList;
 struct SEncoderFuncList;
@@ -59,6 +61,16 @@ struct sWelsEncCtx {
   uint8_t* pScratchBuf;
   bool bLtrMarkSent[MAX_SPATIAL_LAYER_NUM][MAX_TEMPORAL_LAYER_NUM];
   bool bCurFrameSceneLtr;
+
+  // Macroblock records of every layer in one block, and the per-macroblock
+  // arrays the layers share (vectors and reference indexes in two halves, by
+  // layer parity, so that a layer still sees the one below it).
+  SMB** ppMbListD;
+  SMVUnitXY* pMvUnitBlock4x4;
+  int8_t* pRefIndexBlock4x4;
+  int32_t* pSadCostMb;
+  int8_t* pIntra4x4PredModeBlocks;
+  int8_t* pNonZeroCountBlocks;
 
   // Per-frame state of the frame driver.
   uint8_t uiTemporalId;
