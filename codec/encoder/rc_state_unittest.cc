@@ -12,7 +12,9 @@
 #include "codec/common/memory_align.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
+#include "codec/encoder/function_table.h"
 #include "codec/encoder/param_test_support.h"
+#include "codec/encoder/rc_funcs.h"
 
 namespace wels {
 namespace {
@@ -212,6 +214,75 @@ TEST(RcQStep, TableAndInverse) {
     EXPECT_EQ(RcConvertQStep2Qp(RcQpToQStep(qp)), qp) << qp;
   }
   EXPECT_EQ(RcConvertQStep2Qp(10), 0);
+}
+
+}  // namespace
+}  // namespace wels
+
+namespace wels {
+namespace {
+
+TEST(RcFuncPointers, SlotsByMode) {
+  using F = SWelsRcFunc;
+  struct Row {
+    int32_t mode;
+    F expected;
+  };
+  SEncoderFuncList funcs{};
+  sWelsEncCtx context{};
+  context.pFuncList = &funcs;
+  // The nop slots of modes -1 and 2 are the same routine; take them from mode -1.
+  WelsRcInitFuncPointers(&context, -1);
+  const auto update_none = funcs.sWelsRcFunc.pfWelsRcPictureInfoUpdate;
+  const auto mb_none = funcs.sWelsRcFunc.pfWelsRcMbInfoUpdate;
+  ASSERT_NE(update_none, nullptr);
+  ASSERT_NE(update_none, WelsRcPictureInfoUpdate);
+  WelsRcInitFuncPointers(&context, 1);
+  const auto keep = funcs.sWelsRcFunc.pfWelsRcPostFrameSkipping;
+  ASSERT_NE(keep, nullptr);
+  EXPECT_FALSE(keep(&context, 0));
+
+  const F standard{WelsRcPictureInit, nullptr, WelsRcPictureInfoUpdate, WelsRcMbInitGom, WelsRcMbInfoUpdate,
+                   WelsRcFrameSkipJudge, WelsRcSkipUpdate, WelsRcUpdateMaxBrWindow, nullptr, WelsRcTlReinit};
+  F bitrate = standard;
+  bitrate.pfWelsRcPostFrameSkipping = keep;
+  const Row rows[] = {
+      {-1, {WelsRcPictureInitDisable, nullptr, update_none, WelsRcMbInitFixedQp, mb_none, nullptr, nullptr, nullptr,
+            nullptr, WelsRcTlReinit}},
+      {0, standard},
+      {1, bitrate},
+      {2, {WelsRcPictureInitDelivery, nullptr, update_none, WelsRcMbInitFixedQp, mb_none, nullptr, nullptr, nullptr,
+           nullptr, WelsRcTlReinit}},
+      {3, {WelsRcPictureInit, WelsRcFrameDelayJudgeTimeStamp, WelsRcPictureInfoUpdateTimeStamp, WelsRcMbInitGom,
+           WelsRcMbInfoUpdate, nullptr, nullptr, nullptr, nullptr, WelsRcTlReinit}},
+      {4, bitrate},
+      {7, standard},  // unknown modes fill as quality mode
+  };
+  for (const Row& r : rows) {
+    WelsRcInitFuncPointers(&context, r.mode);
+    const F& f = funcs.sWelsRcFunc;
+    EXPECT_EQ(f.pfWelsRcPictureInit, r.expected.pfWelsRcPictureInit) << r.mode;
+    EXPECT_EQ(f.pfWelsRcFrameDelayJudge, r.expected.pfWelsRcFrameDelayJudge) << r.mode;
+    EXPECT_EQ(f.pfWelsRcPictureInfoUpdate, r.expected.pfWelsRcPictureInfoUpdate) << r.mode;
+    EXPECT_EQ(f.pfWelsRcMbInit, r.expected.pfWelsRcMbInit) << r.mode;
+    EXPECT_EQ(f.pfWelsRcMbInfoUpdate, r.expected.pfWelsRcMbInfoUpdate) << r.mode;
+    EXPECT_EQ(f.pfWelsCheckSkipBasedMaxbr, r.expected.pfWelsCheckSkipBasedMaxbr) << r.mode;
+    EXPECT_EQ(f.pfWelsUpdateBufferWhenSkip, r.expected.pfWelsUpdateBufferWhenSkip) << r.mode;
+    EXPECT_EQ(f.pfWelsUpdateMaxBrWindowStatus, r.expected.pfWelsUpdateMaxBrWindowStatus) << r.mode;
+    EXPECT_EQ(f.pfWelsRcPostFrameSkipping, r.expected.pfWelsRcPostFrameSkipping) << r.mode;
+    EXPECT_EQ(f.pfWelsRcTlReinit, r.expected.pfWelsRcTlReinit) << r.mode;
+  }
+}
+
+TEST(RcFuncPointers, RoutinesNotBuiltSaySo) {
+  wels_test::LogRecorder log;
+  SEncoderFuncList funcs{};
+  sWelsEncCtx context{};
+  context.pFuncList = &funcs;
+  context.sLogCtx = *log.context();
+  WelsRcInitFuncPointers(&context, 1);
+  funcs.sWelsRcFunc.pfWelsRcPictureInit(&context, 0);
+  EXPECT_TRUE(log.Has(WELS_LOG_ERROR, "WelsRcPictureInit(), rate control is not available yet"));
 }
 
 }  // namespace
