@@ -7,15 +7,13 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "codec/common/cpu_features.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/param_test_support.h"
-#include "codec/test_support/command_output.h"
+#include "codec/test_support/lscpu_flags.h"
 
 namespace wels {
 namespace {
@@ -102,12 +100,8 @@ TEST(GetMultipleThreadIdc, ThreadsFromProcessorsAndSlices) {
 }
 
 TEST(GetMultipleThreadIdc, FeatureLineAgreesWithLscpu) {
-  const std::string lscpu = wels_test::CommandOutput("lscpu");
-  const size_t at = lscpu.find("Flags:");
-  if (at == std::string::npos) GTEST_SKIP() << "no lscpu";
-  std::istringstream words(lscpu.substr(at + 6, lscpu.find('\n', at) - at - 6));
-  std::map<std::string, bool> flags;
-  for (std::string w; words >> w;) flags[w] = true;
+  const std::string flags = wels_test::LscpuFlagsOfThisProcessor();
+  if (flags.empty()) GTEST_SKIP() << "lscpu describes another processor than CPUID (an emulator?)";
 
   wels_test::LogRecorder log;
   SLogContext context = *log.context();
@@ -125,7 +119,8 @@ TEST(GetMultipleThreadIdc, FeatureLineAgreesWithLscpu) {
   for (const auto& n : names) {
     const size_t pos = line.find(n.first);
     ASSERT_NE(pos, std::string::npos) << n.first;
-    EXPECT_EQ(line[pos + strlen(n.first)], flags.count(n.second) ? 'Y' : 'N') << n.second << "\n" << line;
+    const bool listed = flags.find(std::string(" ") + n.second + " ") != std::string::npos;
+    EXPECT_EQ(line[pos + strlen(n.first)], listed ? 'Y' : 'N') << n.second << "\n" << line;
   }
 }
 
