@@ -170,9 +170,15 @@ bool UpdateRefListTemporal(sWelsEncCtx* context, bool (*select_next)(sWelsEncCtx
     PrepareReference(context, pic);
     SetIdentity(context, pic);
     pic->uiRecieveConfirmed = 0;
+    // A full list drops its oldest entry, which is released so that the pool
+    // can hand it out again.
+    if (list->uiShortRefCount == kMaxShortRefCount) {
+      ReleaseRefPicture(list->pShortRefList[kMaxShortRefCount - 1]);
+      --list->uiShortRefCount;
+    }
     for (int32_t i = kMaxShortRefCount - 1; i > 0; --i) list->pShortRefList[i] = list->pShortRefList[i - 1];
     list->pShortRefList[0] = pic;
-    if (list->uiShortRefCount < kMaxShortRefCount) ++list->uiShortRefCount;
+    ++list->uiShortRefCount;
   }
   if (context->eSliceType == kSliceTypeI) {
     if (ltr) context->pLtrMarking->UpdateOnIntra();

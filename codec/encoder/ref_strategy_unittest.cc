@@ -193,6 +193,23 @@ TEST_F(RefStrategyTest, ShortListAcrossTemporalLayers) {
   EXPECT_EQ(context_.iNumRef0, 0);
 }
 
+TEST_F(RefStrategyTest, AFullShortListReleasesWhatItDrops) {
+  for (SPicture*& p : list_.pRefPool) FreePicture(&memory_, &p);
+  param_.iNumRefFrame = 6;
+  param_.sLayerInternals[0].iHighestTemporalId = 1;
+  for (int32_t i = 0; i <= 6; ++i) list_.pRefPool[i] = AllocPicture(&memory_, 48, 32, true, 0, false);
+  auto s = Strategy();
+  EXPECT_TRUE(Code(s.get(), 2, 0, 0));
+  SPicture* oldest = list_.pShortRefList[0];
+  for (int32_t f = 1; f <= 5; ++f) EXPECT_TRUE(Code(s.get(), 0, 1, f));  // no T0 picture prunes the list
+  EXPECT_EQ(list_.uiShortRefCount, 5);
+  EXPECT_FALSE(oldest->bUsedAsRef);  // dropped from the full list, back in the pool
+  int32_t used = 0;
+  for (int32_t i = 0; i <= 6; ++i) used += list_.pRefPool[i]->bUsedAsRef ? 1 : 0;
+  EXPECT_EQ(used, 5);
+  for (int32_t f = 6; f <= 20; ++f) ASSERT_TRUE(Code(s.get(), 0, 1, f)) << f;
+}
+
 TEST_F(RefStrategyTest, RecoveryTakesOnlyAConfirmedLongTermReference) {
   param_.bEnableLongTermReference = true;
   auto s = Strategy();
