@@ -3,12 +3,15 @@
 #include <string.h>
 
 #include <atomic>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "benchmark/benchmark.h"
 #include "codec/common/memory_align.h"
 #include "codec/common/thread_lib.h"
 #include "codec/encoder/dq_layer.h"
+#include "codec/encoder/nal_encap.h"
 #include "codec/encoder/picture.h"
 #include "codec/encoder/slice_segment.h"
 
@@ -139,6 +142,47 @@ void SliceMapMemsetReference(benchmark::State& state) {
   }
 }
 BENCHMARK(SliceMapMemsetReference);
+
+// A 1080p picture's worth of macroblock bytes as one RBSP: random (argument 0)
+// or all zeros (argument 1, one inserted byte per two).
+std::vector<uint8_t> NalPayload(int64_t zeros) {
+  std::vector<uint8_t> rbsp(8160 * 48);
+  std::mt19937 rng(3);
+  if (zeros == 0) {
+    for (uint8_t& b : rbsp) b = static_cast<uint8_t>(rng());
+  }
+  return rbsp;
+}
+
+void EncodeNal(benchmark::State& state) {
+  std::vector<uint8_t> rbsp = NalPayload(state.range(0));
+  std::vector<uint8_t> out(rbsp.size() * 2);
+  const SNalListEntry nal{rbsp.data(), static_cast<int32_t>(rbsp.size()), 0, 3, 5, 0};
+  for (auto _ : state) {
+    int32_t written = 0;
+    WelsEncodeNal(&nal, nullptr, static_cast<int32_t>(out.size()), out.data(), &written);
+    benchmark::DoNotOptimize(written);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(rbsp.size()));
+  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 8160,
+                                              benchmark::Counter::kIsRate);
+  state.SetLabel(state.range(0) == 0 ? "random" : "all zero");
+}
+BENCHMARK(EncodeNal)->Arg(0)->Arg(1);
+
+// Reference: memcpy of the same bytes.
+void EncodeNalMemcpyReference(benchmark::State& state) {
+  std::vector<uint8_t> rbsp = NalPayload(state.range(0));
+  std::vector<uint8_t> out(rbsp.size() * 2);
+  for (auto _ : state) {
+    memcpy(out.data(), rbsp.data(), rbsp.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(rbsp.size()));
+  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 8160,
+                                              benchmark::Counter::kIsRate);
+}
+BENCHMARK(EncodeNalMemcpyReference)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace wels

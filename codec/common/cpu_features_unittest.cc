@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/test_support/lscpu_flags.h"
 #include "gtest/gtest.h"
 
 namespace wels {
@@ -154,49 +155,6 @@ struct HostFlag {
   uint32_t bit;
 };
 
-// The "Flags:" line of lscpu, when lscpu describes the processor CPUID
-// answers for (under an emulator it describes the real one): vendor, family
-// and model as Linux derives them from leaves 0 and 1.
-std::string LscpuFlagsOfThisProcessor() {
-  const CpuIdRegisters leaf0 = HardwareCpuProbe().CpuId(0, 0);
-  char vendor[13] = {};
-  memcpy(vendor, &leaf0.ebx, 4);
-  memcpy(vendor + 4, &leaf0.edx, 4);
-  memcpy(vendor + 8, &leaf0.ecx, 4);
-  const uint32_t eax = HardwareCpuProbe().CpuId(1, 0).eax;
-  uint32_t family = (eax >> 8) & 0xf;
-  uint32_t model = (eax >> 4) & 0xf;
-  if (family >= 6)
-    model += ((eax >> 16) & 0xf) << 4;
-  if (family == 0xf)
-    family += (eax >> 20) & 0xff;
-  const std::string expected = std::string(vendor) + "/" + std::to_string(family) + "/" + std::to_string(model);
-  FILE* f = popen("lscpu 2>/dev/null", "r");
-  if (f == nullptr)
-    return "";
-  std::string flags, seen_vendor, seen_family, seen_model;
-  char line[8192];
-  while (fgets(line, sizeof line, f)) {
-    std::string text(line);
-    text.erase(text.find_last_not_of("\n ") + 1);
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos)
-      continue;
-    const std::string key = text.substr(0, colon);
-    const size_t start = text.find_first_not_of(' ', colon + 1);
-    const std::string value = start == std::string::npos ? "" : text.substr(start);
-    if (key == "Flags")
-      flags = " " + value + " ";
-    else if (key == "Vendor ID")
-      seen_vendor = value;
-    else if (key == "CPU family")
-      seen_family = value;
-    else if (key == "Model")
-      seen_model = value;
-  }
-  pclose(f);
-  return seen_vendor + "/" + seen_family + "/" + seen_model == expected ? flags : "";
-}
 
 TEST(CpuFeatureDetectTest, HostWordAgreesWithTheCompilerAndLscpu) {
   int32_t count = -1;
@@ -224,7 +182,7 @@ TEST(CpuFeatureDetectTest, HostWordAgreesWithTheCompilerAndLscpu) {
       {"aes", __builtin_cpu_supports("aes") != 0, CPU_FEATURE_AES},
       {"cmov", __builtin_cpu_supports("cmov") != 0, CPU_FEATURE_CMOV},
   };
-  const std::string flags = LscpuFlagsOfThisProcessor();
+  const std::string flags = wels_test::LscpuFlagsOfThisProcessor();
   if (flags.empty())
     printf("lscpu describes another processor than CPUID (an emulator?): compared with the compiler only\n");
   for (const Flag& f : table) {

@@ -13,8 +13,19 @@
 namespace wels {
 
 class CMemoryAlign;
+class IWelsLtrMarking;
+class IWelsReferenceStrategy;
+class IWelsScreenRefSource;
 struct SDqLayer;
+struct SLTRState;
+struct SMB;
+struct SMVUnitXY;
+struct SPicture;
+struct SRefList;
 struct SEncoderFuncList;
+struct SSliceThreading;
+struct SWelsEncoderOutput;
+struct SWelsSvcRc;
 struct SWelsSvcCodingParam;
 
 struct sWelsEncCtx {
@@ -24,6 +35,49 @@ struct sWelsEncCtx {
   SEncoderFuncList* pFuncList;
   SDqLayer* ppDqLayerList[MAX_SPATIAL_LAYER_NUM];
   SDqLayer* pCurDqLayer;  // the layer being coded
+  uint8_t uiDependencyId;  // its spatial index
+
+  SWelsEncoderOutput* pOut;  // the raw access unit and its NAL entries
+  uint8_t* pFrameBs;         // the frame's Annex B output
+  int32_t iFrameBsSize;
+  int32_t iFrameBsPos;  // bytes of pFrameBs used in the current frame
+
+  int32_t iSliceBsBudget[MAX_SPATIAL_LAYER_NUM];  // bitstream bytes of one slice per layer
+  int32_t iLargestSliceNum;                       // of any layer
+  uint16_t iSliceThreadCount;
+  SSliceThreading* pSliceThreadRes;  // present with more than one thread
+  int32_t iGlobalQp;
+  SWelsSvcRc* pWelsSvcRc;  // one per spatial layer
+
+  IWelsReferenceStrategy* pRefStrategy;
+  SRefList* ppRefPicListExt[MAX_SPATIAL_LAYER_NUM];
+  SPicture* pRefList0[17];  // as many as a reference list holds  // references of the current picture
+  uint8_t iNumRef0;
+  SPicture* pEncPic;  // the layer's source picture of the current frame
+  SPicture* pDecPic;  // the reconstruction being coded
+  SLTRState* pLtr;    // one per spatial layer
+  IWelsLtrMarking* pLtrMarking;
+  IWelsScreenRefSource* pScreenRefSource;  // the screen pre-processing's kept sources
+  uint8_t* pScratchBuf;
+  bool bLtrMarkSent[MAX_SPATIAL_LAYER_NUM][MAX_TEMPORAL_LAYER_NUM];
+  bool bCurFrameSceneLtr;
+
+  // Macroblock records of every layer in one block, and the per-macroblock
+  // arrays the layers share (vectors and reference indexes in two halves, by
+  // layer parity, so that a layer still sees the one below it).
+  SMB** ppMbListD;
+  SMVUnitXY* pMvUnitBlock4x4;
+  int8_t* pRefIndexBlock4x4;
+  int32_t* pSadCostMb;
+  int8_t* pIntra4x4PredModeBlocks;
+  int8_t* pNonZeroCountBlocks;
+
+  // Per-frame state of the frame driver.
+  uint8_t uiTemporalId;
+  int32_t eSliceType;  // 0 P, 2 I
+  int32_t iFrameNum;
+  int32_t iPOC;
+  int32_t iMaxFrameNum;  // of the active sequence parameter set
 };
 
 }  // namespace wels

@@ -23,6 +23,7 @@
 #include "codec/encoder/intra_prediction.h"
 #include "codec/encoder/memory_zero.h"
 #include "codec/encoder/quantisation.h"
+#include "codec/encoder/rc_funcs.h"
 #include "codec/encoder/screen_search_hooks.h"
 #include "codec/encoder/skip_decision_hooks.h"
 #include "codec/encoder/texture_measure.h"
@@ -73,7 +74,7 @@ struct SEncoderFuncList {
   PWelsUntypedFunc pfMbBoundaryStrength;                 //     boundary strengths
   PWelsUntypedFunc pfAfterSliceHook;                     // 19: deblocking per slice or nothing
   PNonZeroCountToFlagsFunc pfNonZeroCountToFlags;        // 20
-  PWelsUntypedFunc pfRateControlFuncs[10];               // 21: rate control
+  SWelsRcFunc sWelsRcFunc;                               // 21: rate control
   PWelsUntypedFunc pfNeverFilled;                        // 22
   PSetMemoryZeroFunc pfSetMemZeroSize8;                  // 23: sizes a multiple of 8,
   PSetMemoryZeroFunc pfSetMemZeroSize64Aligned16;        //     of 64,

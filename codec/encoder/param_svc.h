@@ -22,6 +22,7 @@ struct SSpatialLayerInternal {
   int32_t iDecompositionStages;  // temporal decomposition stages left for the layer
   uint8_t uiCodingIdx2TemporalId[kMaxTemporalLevels];  // 255: index not coded
   int32_t iHighestTemporalId;
+  uint16_t uiIdrPicId;  // IDR picture id counter, kept across a re-initialisation
 };
 
 struct SWelsSvcCodingParam : SWelsEncParamExt {
@@ -30,6 +31,8 @@ struct SWelsSvcCodingParam : SWelsEncParamExt {
   bool bThreadedDeblocking;   // iMultipleThreadIdc != 1
   int32_t iGopStages;         // log2(uiGopSize)
   int32_t iMaxNumRefFrame;    // the most reference frames ever required
+  int32_t iBitsVaryPercentage;
+  bool bEnableReconDump;  // reconstructions written to files  // 0..100, how far rate control lets a picture's bits vary
 };
 
 }  // namespace wels

@@ -11,6 +11,16 @@ namespace wels {
 class IWelsParametersetStrategy {
  public:
   virtual ~IWelsParametersetStrategy() = default;
+  // Id offsets of a PPS, and of the SPS a PPS refers to.
+  virtual int32_t PpsIdDelta(int32_t pps_index) = 0;
+  virtual int32_t SpsIdDelta(int32_t pps_index, int32_t sps_index) = 0;
+  // The id offsets of one kind of parameter set, for its writers.
+  virtual int32_t* IdDeltaTable(int32_t kind) = 0;
+  // Parameter sets a GOP needs: the three counts below together.
+  virtual int32_t TotalParamSetCount() = 0;
+  virtual int32_t SpsCountNeeded() = 0;
+  virtual int32_t SubsetSpsCountNeeded() = 0;
+  virtual int32_t PpsCountNeeded() = 0;
 };
 
 // The strategy object of `strategy` (a parameter-set strategy value), or

@@ -48,6 +48,7 @@ struct SPicture {
   bool bIsSceneLTR;
   uint8_t uiRecieveConfirmed;  // 0 none; 1 and 2 from long-term feedback
   uint8_t uiTemporalId;
+  uint8_t uiSpatialId;
   bool bSubPelPlanesReady;  // the half-sample planes hold this picture's interpolation
   int32_t iFrameAverageQp;
 

@@ -1,10 +1,16 @@
 #ifndef CODEC_ENCODER_SLICE_H_
 #define CODEC_ENCODER_SLICE_H_
 
-// The record of one slice: its header and its identity and counts. Records
-// live in arrays and are copied bytewise when an array grows.
+// The record of one slice: its macroblock cache, its bitstream state, its
+// header, its identity and counts. Records live in arrays and are copied
+// bytewise when an array grows, so the one pointer into the record itself
+// (the writer in use) is re-aimed after every copy.
 
 #include <stdint.h>
+
+#include "codec/encoder/bs_writer.h"
+#include "codec/encoder/motion_vector.h"
+#include "codec/encoder/nal_encap.h"
 
 namespace wels {
 
@@ -17,11 +23,67 @@ struct SWelsSliceHeaderExt {
   SWelsSliceHeader sSliceHeader;
 };
 
+// The working buffers of the macroblock being coded.
+struct SMbCache {
+  int16_t* pCoeffLevel;       // 24 4x4 blocks of coefficients, dequantised in place
+  uint8_t* pSkipMb;           // 16x16 luma and two 8x8 chroma skip predictions
+  uint8_t* pMemPredMb;        // prediction scratch
+  uint8_t* pMemPredBlk4;      // one 4x4 prediction
+  uint8_t* pBufferInterPredMe;  // motion-search predictions
+  int8_t* pPrevIntra4x4PredModeFlag;
+  int8_t* pRemIntra4x4PredModeFlag;
+  int16_t* pDct;  // levels in scan order: 16 luma, 8 chroma, luma DC, chroma DC
+};
+
+// The rate-control state of one slice.
+struct SRcSlicing {
+  int32_t iGomIndex;
+  int32_t iGomQp;
+  int32_t iStartMbSlice;
+  int32_t iEndMbSlice;
+  int32_t iTotalQpSlice;
+  int32_t iTotalMbSlice;
+  int32_t iTargetBitsSlice;
+  int32_t iMbStartBits;
+  int32_t iFrameBitsSlice;
+  int32_t iGomBitsSlice;
+  int32_t iGomTargetBits;
+  int32_t iZeroMvMbSlice;
+  int32_t iAxialMvMbSlice;
+  int32_t iDiagonalMvMbSlice;
+  int32_t iNonInterMbSlice;
+};
+
 struct SSlice {
+  SMbCache sMbCacheInfo;
+  SWelsSliceBs sSliceBs;
+  SBsWriter* pSliceBsa;  // the frame's shared writer, or sSliceBs.sBsWrite with own buffers
+  int32_t iHeaderStartBit;
+  int32_t iHeaderBits;
+  int32_t iPayloadBits;
   SWelsSliceHeaderExt sSliceHeaderExt;
   int32_t iSliceIdx;  // -1: not used in the current picture
   int32_t uiThreadIdx;
-  int32_t iSliceMbNum;  // macroblocks in the slice
+  bool bSliceHeaderExtFlag;  // the scalable extension header form
+  int32_t iSliceMbNum;       // macroblocks in the slice
+  uint8_t uiLastMbQp;
+  int32_t iMbSkipRun;
+  uint8_t uiRefTemporalDistance;
+  bool bIbcActive;
+  bool bCollectMvCandidates;
+  bool bFeatureSearchActive;
+  int32_t iPlainTransformCount;  // luma 4x4 blocks coded with the transform
+  int32_t iSkipTransformCount;   // and with transform skip
+  SMVUnitXY sMvMin;
+  SMVUnitXY sMvMax;
+  SMVUnitXY sIbcMvMin;
+  SMVUnitXY sIbcMvMax;
+  uint8_t uiMvCandidateNum;
+  int32_t iCrossSearchGain[14];
+  int32_t iFeatureSearchGain;
+  SRcSlicing sSlicingOverRc;
+  uint32_t uiSliceConsumeTime;  // microseconds
+  float iSliceComplexRatio;
 };
 
 }  // namespace wels

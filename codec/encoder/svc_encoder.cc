@@ -1,3 +1,4 @@
+#include "codec/common/sample_math.h"
 #include "codec/encoder/svc_encoder.h"
 
 #include <math.h>
@@ -14,15 +15,6 @@ namespace {
 constexpr int32_t kMaxGopSize = 8;
 
 bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
-
-int32_t Log2(uint32_t v) {
-  int32_t log = 0;
-  while (v > 1) {
-    v >>= 1;
-    ++log;
-  }
-  return log;
-}
 
 // The automatic reference count and the long-term count of the usage.
 void SetReferenceCounts(SEncoderCoreParam* param) {
@@ -42,7 +34,7 @@ void SetReferenceCounts(SEncoderCoreParam* param) {
     refs = gop / 2 > 1 ? gop / 2 : 1;
   } else if (p.bIsLosslessLink) {
     p.iLTRRefNum = 4;
-    refs = 4 + Log2(gop);
+    refs = 4 + FloorLog2(gop);
     if (refs < 5) refs = 5;
   } else {
     p.iLTRRefNum = 2;
@@ -144,7 +136,7 @@ int CWelsH264SVCEncoder::InitializeInternal(SEncoderCoreParam* coding) {
   }
   SetReferenceCounts(coding);
   if (p.iLtrMarkPeriod == 0) p.iLtrMarkPeriod = 30;
-  p.iTemporalLayerNum = 1 + Log2(gop);
+  p.iTemporalLayerNum = 1 + FloorLog2(gop);
   p.iLoopFilterAlphaC0Offset = p.iLoopFilterAlphaC0Offset < -6 ? -6 : p.iLoopFilterAlphaC0Offset > 6 ? 6 : p.iLoopFilterAlphaC0Offset;
   p.iLoopFilterBetaOffset = p.iLoopFilterBetaOffset < -6 ? -6 : p.iLoopFilterBetaOffset > 6 ? 6 : p.iLoopFilterBetaOffset;
   max_picture_width_ = p.iPicWidth;

@@ -1,0 +1,51 @@
+#ifndef CODEC_ENCODER_RC_FUNCS_H_
+#define CODEC_ENCODER_RC_FUNCS_H_
+
+// The rate control's slots of the function table, filled by mode, and the
+// routines that fill them.
+
+#include <stdint.h>
+
+namespace wels {
+
+struct SMB;
+struct SSlice;
+struct sWelsEncCtx;
+
+struct SWelsRcFunc {
+  void (*pfWelsRcPictureInit)(sWelsEncCtx* context, int64_t timestamp);
+  void (*pfWelsRcFrameDelayJudge)(sWelsEncCtx* context, int64_t timestamp, int32_t layer);
+  void (*pfWelsRcPictureInfoUpdate)(sWelsEncCtx* context, int32_t layer_bytes);
+  void (*pfWelsRcMbInit)(sWelsEncCtx* context, SMB* mb, SSlice* slice);
+  void (*pfWelsRcMbInfoUpdate)(sWelsEncCtx* context, SMB* mb, SSlice* slice);
+  void (*pfWelsCheckSkipBasedMaxbr)(sWelsEncCtx* context, int64_t timestamp, int32_t layer);
+  void (*pfWelsUpdateBufferWhenSkip)(sWelsEncCtx* context, int32_t layer);
+  void (*pfWelsUpdateMaxBrWindowStatus)(sWelsEncCtx* context, int32_t layers, int64_t timestamp);
+  bool (*pfWelsRcPostFrameSkipping)(sWelsEncCtx* context, int32_t layer);  // true discards the coded layer
+  void (*pfWelsRcTlReinit)(sWelsEncCtx* context);
+};
+
+// Fills the context's slots for rc_mode: -1 off, 0 quality, 1 and 4
+// bitrate, 2 delivery-driven, 3 timestamp; any other value as 0.
+void WelsRcInitFuncPointers(sWelsEncCtx* context, int32_t rc_mode);
+// The slots for WelsRcInitFuncPointers, then every layer's state: 0 or 1.
+int32_t WelsRcInitModule(sWelsEncCtx* context, int32_t rc_mode);
+
+// The picture and macroblock routines, and the skip and window routines.
+void WelsRcPictureInit(sWelsEncCtx* context, int64_t timestamp);
+void WelsRcPictureInitDisable(sWelsEncCtx* context, int64_t timestamp);
+void WelsRcPictureInitDelivery(sWelsEncCtx* context, int64_t timestamp);
+void WelsRcMbInitGom(sWelsEncCtx* context, SMB* mb, SSlice* slice);
+void WelsRcMbInitFixedQp(sWelsEncCtx* context, SMB* mb, SSlice* slice);
+void WelsRcMbInfoUpdate(sWelsEncCtx* context, SMB* mb, SSlice* slice);
+void WelsRcPictureInfoUpdate(sWelsEncCtx* context, int32_t layer_bytes);
+void WelsRcPictureInfoUpdateTimeStamp(sWelsEncCtx* context, int32_t layer_bytes);
+void WelsRcFrameDelayJudgeTimeStamp(sWelsEncCtx* context, int64_t timestamp, int32_t layer);
+void WelsRcFrameSkipJudge(sWelsEncCtx* context, int64_t timestamp, int32_t layer);
+void WelsRcSkipUpdate(sWelsEncCtx* context, int32_t layer);
+void WelsRcUpdateMaxBrWindow(sWelsEncCtx* context, int32_t layers, int64_t timestamp);
+void WelsRcTlReinit(sWelsEncCtx* context);
+
+}  // namespace wels
+
+#endif  // CODEC_ENCODER_RC_FUNCS_H_
