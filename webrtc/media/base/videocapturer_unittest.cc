@@ -3,6 +3,7 @@
 #include <atomic>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -217,6 +218,31 @@ TEST(VideoCapturerTest, AccessUnitsPassAtTheirOwnSizeThroughTheRateGate) {
   ASSERT_EQ(2u, records.size());
   EXPECT_EQ(1280, records[0].width);
   EXPECT_EQ(&access_unit, records[0].encoded_data);
+}
+
+// Sinks come and go with changing wants while frames flow; ThreadSanitizer
+// checks the sink list, the adapter requests and the rotation flag.
+TEST(VideoCapturerTest, SinkChangesRaceFramesSafely) {
+  FakeVideoCapturer capturer;
+  kiv_test::RecordingFrameSink steady, changing;
+  capturer.AddOrUpdateSink(&steady, rtc::VideoSinkWants());
+  std::atomic<bool> done{false};
+  std::thread sinks([&] {
+    for (int i = 0; !done; ++i) {
+      rtc::VideoSinkWants wants = MaxPixels(i % 2 ? 160 * 120 : 640 * 480);
+      wants.rotation_applied = i % 3 == 0;
+      if (i % 5 == 4)
+        capturer.RemoveSink(&changing);
+      else
+        capturer.AddOrUpdateSink(&changing, wants);
+    }
+  });
+  for (int i = 0; i < 200; ++i)
+    capturer.DeliverFrame(Picture(320, 240, i % 2 ? webrtc::kVideoRotation_90 : webrtc::kVideoRotation_0, i * 40000));
+  done = true;
+  sinks.join();
+  EXPECT_GT(steady.count(), 0u);
+  for (const auto& record : changing.records()) EXPECT_LE(record.width * record.height, 320 * 240);
 }
 
 }  // namespace

@@ -190,6 +190,29 @@ TEST(VideoCaptureImplTest, RotationIsAppliedOrLeftToTheConsumer) {
   }
 }
 
+TEST(VideoCaptureImplTest, BottomUpFrameArrivesUpright) {
+  constexpr int kWidth = 8;
+  constexpr int kHeight = 4;
+  rtc::scoped_refptr<VideoCaptureImpl> module = MakeModule();
+  kiv_test::RecordingFrameSink sink;
+  module->RegisterCaptureDataCallback(&sink);
+  std::string frame = Noise(kWidth * kHeight * 3 / 2, 11);
+  ASSERT_EQ(0, module->IncomingFrame(Bytes(frame), frame.size(),
+                                     Capability(VideoType::kI420, kWidth, -kHeight, kWidth), 0));
+  ASSERT_EQ(1u, sink.count());
+  const auto record = sink.records()[0];
+  EXPECT_EQ(kHeight, record.height);
+  // Every plane's rows in reverse order.
+  std::string upright;
+  auto flip = [&](size_t offset, int width, int height) {
+    for (int y = height - 1; y >= 0; --y) upright += frame.substr(offset + y * width, width);
+  };
+  flip(0, kWidth, kHeight);
+  flip(kWidth * kHeight, kWidth / 2, kHeight / 2);
+  flip(kWidth * kHeight * 5 / 4, kWidth / 2, kHeight / 2);
+  EXPECT_EQ(upright, record.bytes);
+}
+
 TEST(VideoCaptureImplTest, AccessUnitsPassWithoutBufferAndKeepTheirRotation) {
   int handle = 0;
   for (bool apply : {false, true}) {
