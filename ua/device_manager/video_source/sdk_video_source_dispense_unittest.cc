@@ -139,7 +139,7 @@ TEST(SDKVideoSourceDispenseTest, FramesWhosePlanesDoNotFitAreDroppedWithALinePer
   EXPECT_EQ(2u, sink->frames.size());
 }
 
-TEST(SDKVideoSourceDispenseTest, PublishSinkCountsI420AndTheAdapterDropsWhatItCannotConvert) {
+TEST(SDKVideoSourceDispenseTest, PublishSinkTakesI420AndTheAdapterConvertsNv12ForIt) {
   SDKVideoSourceDispense source;
   std::shared_ptr<SdkVideoSink> sink = PublishSink::Create(VideoSourceFactory::GetInstance(), false);
   ASSERT_EQ(0, source.AddVideoSink(sink));
@@ -154,8 +154,8 @@ TEST(SDKVideoSourceDispenseTest, PublishSinkCountsI420AndTheAdapterDropsWhatItCa
   nv12.type = RawVideoType::kNV12;
   nv12.strides[1] = 640;
   for (int i = 0; i < 4; ++i) source.DeliverFrame(nv12);
-  EXPECT_EQ(3u, local->frame_count());
-  EXPECT_EQ(1, log.Count("Failed to convert capture frame from type 14"));
+  EXPECT_EQ(7u, local->frame_count());
+  EXPECT_EQ(0, log.Count("Failed to convert capture frame from type 14"));
 }
 
 TEST(SDKVideoSourceDispenseTest, ASinkThatChangesItsSourceFromItsFrameIsRefused) {
