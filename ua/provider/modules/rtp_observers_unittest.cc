@@ -13,7 +13,6 @@
 #include "ua/provider/modules/rtp_packet_observer.h"
 #include "ua/provider/modules/rtp_track_observers.h"
 #include "ua/provider/test_support/fake_peer_connection.h"
-#include "ua/provider/test_support/fake_video_source.h"
 #include "ua/provider/test_support/recording_listener.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet_observer_slot.h"
@@ -25,6 +24,14 @@
 #include "webrtc/rtc_base/thread.h"
 
 namespace {
+
+// A track's frame source that sends nothing.
+class NoFrames : public rtc::VideoSourceInterface<webrtc::VideoFrame> {
+ public:
+  void AddOrUpdateSink(rtc::VideoSinkInterface<webrtc::VideoFrame>*,
+                       const rtc::VideoSinkWants&) override {}
+  void RemoveSink(rtc::VideoSinkInterface<webrtc::VideoFrame>*) override {}
+};
 
 // A receiver that keeps the observer it was given.
 class ObservedReceiver : public webrtc::RtpReceiverInterface {
@@ -320,7 +327,7 @@ TEST_F(RtpObserversTest, FramesGiveTheFirstFrameThenEachNewSize) {
 TEST_F(RtpObserversTest, TheFrameManagerChecksItsTracksAndAttachesNothingYet) {
   AddCall("sub", PCClient::kSubscribe);
   AddCall("pub", PCClient::kPublish);
-  FakeVideoSource frames;
+  NoFrames frames;
   rtc::scoped_refptr<webrtc::VideoTrackSource> source(
       new rtc::RefCountedObject<webrtc::VideoTrackSource>(&frames, true));
   rtc::scoped_refptr<webrtc::VideoTrackInterface> track =

@@ -1,7 +1,8 @@
 #include "ua/provider/modules/video_frame_fitter.h"
 
 #include <stdint.h>
-#include <string.h>
+
+#include <libyuv/planar_functions.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,14 +20,6 @@ bool AspectsAgree(int source_width, int source_height, int width, int height) {
 
 bool SameSize(const webrtc::VideoFrameBuffer& buffer, int width, int height) {
   return buffer.width() == width && buffer.height() == height;
-}
-
-// Copies `rows` rows of `bytes` bytes.
-void CopyPlane(const uint8_t* src, int src_stride, uint8_t* dst, int dst_stride, int bytes,
-               int rows) {
-  for (int row = 0; row < rows; ++row)
-    memcpy(dst + static_cast<ptrdiff_t>(row) * dst_stride,
-           src + static_cast<ptrdiff_t>(row) * src_stride, bytes);
 }
 
 }  // namespace
@@ -124,14 +117,14 @@ rtc::scoped_refptr<webrtc::VideoFrameBuffer> VideoFrameFitter::Pad(
   webrtc::I420Buffer::SetBlack(padded.get());
   const int chroma_width = (sw + 1) / 2;
   const int chroma_height = (sh + 1) / 2;
-  CopyPlane(source->DataY(), source->StrideY(),
+  libyuv::CopyPlane(source->DataY(), source->StrideY(),
             padded->MutableDataY() + static_cast<ptrdiff_t>(top) * padded->StrideY() + left,
             padded->StrideY(), sw, sh);
   const ptrdiff_t chroma_offset_u = static_cast<ptrdiff_t>(top / 2) * padded->StrideU() + left / 2;
   const ptrdiff_t chroma_offset_v = static_cast<ptrdiff_t>(top / 2) * padded->StrideV() + left / 2;
-  CopyPlane(source->DataU(), source->StrideU(), padded->MutableDataU() + chroma_offset_u,
+  libyuv::CopyPlane(source->DataU(), source->StrideU(), padded->MutableDataU() + chroma_offset_u,
             padded->StrideU(), chroma_width, chroma_height);
-  CopyPlane(source->DataV(), source->StrideV(), padded->MutableDataV() + chroma_offset_v,
+  libyuv::CopyPlane(source->DataV(), source->StrideV(), padded->MutableDataV() + chroma_offset_v,
             padded->StrideV(), chroma_width, chroma_height);
   return padded;
 }

@@ -41,37 +41,56 @@ VideoSinkAdapter::VideoSinkAdapter(ProviderVideoSink* consumer, const ProviderSi
   RTC_LOG(LS_INFO) << "VideoSinkAdapter::ctor";
 }
 
-VideoSinkAdapter::VideoSinkAdapter(SdkFrameSink* sink, const SinkWants& wants)
-    : sink_(sink), width_(wants.width), height_(wants.height), mode_(wants.mode) {
+VideoSinkAdapter::VideoSinkAdapter(SdkFrameSink* sink, const SinkWants& wants) : sink_(sink) {
+  SetTarget({wants.width, wants.height, wants.mode});
   RTC_LOG(LS_INFO) << "VideoSinkAdapter::ctor";
 }
 
 VideoSinkAdapter::~VideoSinkAdapter() { RTC_LOG(LS_INFO) << "VideoSinkAdapter::~dtor"; }
 
 void VideoSinkAdapter::SetWants(const ProviderSinkWants& wants) {
-  width_ = wants.width;
-  height_ = wants.height;
-  mode_ = wants.scale_mode;
+  SetTarget({wants.width, wants.height, wants.scale_mode});
+}
+
+void VideoSinkAdapter::SetTarget(const Target& target) {
+  rtc::MutexLock lock(&target_mutex_);
+  target_ = target;
+}
+
+int32_t VideoSinkAdapter::target_width() const {
+  rtc::MutexLock lock(&target_mutex_);
+  return target_.width;
+}
+
+int32_t VideoSinkAdapter::target_height() const {
+  rtc::MutexLock lock(&target_mutex_);
+  return target_.height;
+}
+
+VideoSinkAdapter::Target VideoSinkAdapter::OrientedTarget(int frame_width, int frame_height) {
+  rtc::MutexLock lock(&target_mutex_);
+  if (target_.width != 0 && target_.height != 0 && frame_height != 0) {
+    const double frame_aspect = static_cast<double>(frame_width) / frame_height;
+    const double target_aspect = static_cast<double>(target_.width) / target_.height;
+    if ((Portrait(frame_aspect) && Landscape(target_aspect)) ||
+        (Landscape(frame_aspect) && Portrait(target_aspect)))
+      std::swap(target_.width, target_.height);
+  }
+  return target_;
 }
 
 void VideoSinkAdapter::OnFrame(const webrtc::VideoFrame& frame) {
   if (!consumer_) return;
-  if (width_ != 0 && height_ != 0 && frame.height() != 0) {
-    const double frame_aspect = static_cast<double>(frame.width()) / frame.height();
-    const double target_aspect = static_cast<double>(width_) / height_;
-    if ((Portrait(frame_aspect) && Landscape(target_aspect)) ||
-        (Landscape(frame_aspect) && Portrait(target_aspect)))
-      std::swap(width_, height_);
-  }
+  const Target target = OrientedTarget(frame.width(), frame.height());
   SdkVideoFrame record;
   rtc::scoped_refptr<webrtc::VideoFrameBuffer> fitted;  // held until delivered
   if (frame.encoded_data()) {
     record.data = static_cast<const uint8_t*>(frame.encoded_data());
     record.data_length = static_cast<uint64_t>(frame.encoded_size());
     record.type = SdkVideoFrame::kPassThrough;
-    const bool sized = width_ > 0 && height_ > 0;
-    record.width = sized ? width_ : frame.width();
-    record.height = sized ? height_ : frame.height();
+    const bool sized = target.width > 0 && target.height > 0;
+    record.width = sized ? target.width : frame.width();
+    record.height = sized ? target.height : frame.height();
   } else {
     rtc::scoped_refptr<webrtc::VideoFrameBuffer> buffer = frame.video_frame_buffer();
     rtc::scoped_refptr<webrtc::VideoFrameBuffer> i420 = buffer ? buffer->ToI420() : nullptr;
@@ -82,7 +101,7 @@ void VideoSinkAdapter::OnFrame(const webrtc::VideoFrame& frame) {
       return;
     }
     empty_frames_.End();
-    fitted = fitter_.Fit(i420, width_, height_, mode_);
+    fitted = fitter_.Fit(i420, target.width, target.height, target.mode);
     FillPlanes(*fitted, &record);
     record.data = nullptr;
   }
@@ -93,7 +112,7 @@ void VideoSinkAdapter::OnFrame(const webrtc::VideoFrame& frame) {
     return;
   }
   if (record.type == SdkVideoFrame::kPassThrough) record.type = SdkVideoFrame::kPassThroughWithTuple;
-  consumer_->OnRemoteFrame(&record, &tuple_, bypass_);
+  consumer_->OnRemoteFrame(&record, &tuple_, bypass_.load());
 }
 
 bool VideoSinkAdapter::Readable(const SdkVideoFrame& frame) const {
@@ -126,9 +145,7 @@ void VideoSinkAdapter::DropUnconverted(const SdkVideoFrame& frame, const char* w
 void VideoSinkAdapter::ConvertAndForward(const SdkVideoFrame& frame) {
   if (!sink_) return;
   const SinkWants wants = sink_->GetWants();
-  width_ = wants.width;
-  height_ = wants.height;
-  mode_ = wants.mode;
+  SetTarget({wants.width, wants.height, wants.mode});
   if (frame.type == SdkVideoFrame::kPassThrough ||
       (frame.type == wants.frame_type && wants.width == 0 && wants.height == 0)) {
     sink_->OnFrame(frame);
@@ -152,7 +169,7 @@ void VideoSinkAdapter::ConvertAndForward(const SdkVideoFrame& frame) {
   }
   failed_conversions_.End();
   const rtc::scoped_refptr<webrtc::VideoFrameBuffer> fitted =
-      fitter_.Fit(converted, width_, height_, static_cast<int>(FitMode::kFitByCrop));
+      fitter_.Fit(converted, wants.width, wants.height, static_cast<int>(FitMode::kFitByCrop));
   SdkVideoFrame record;
   FillPlanes(*fitted, &record);
   record.timestamp_ms = frame.timestamp_ms;

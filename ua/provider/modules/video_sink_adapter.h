@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "ua/base/drop_burst.h"
 #include "ua/provider/modules/provider_video_sink.h"
 #include "ua/provider/modules/provider_video_source.h"
@@ -12,6 +14,8 @@
 #include "webrtc/api/video/i420_buffer_pool.h"
 #include "webrtc/api/video/video_frame.h"
 #include "webrtc/api/videosourceinterface.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // What an SDK sink asks of the frames it is given: a size (0 x 0: its own),
 // a fitting mode and a frame type.
@@ -38,8 +42,9 @@ class SdkFrameSink {
 // hands it on as a record, labelled with the track's ids when it has them.
 // For a local source's SDK sink (ConvertAndForward) it asks the sink what it
 // wants, converts the raw frame to I420 and fits it. Made for one source
-// and one consumer and called only on that source's frame path, so it needs
-// no lock; buffers come from its pools.
+// and one consumer and called only on that source's frame path; its target
+// may change from the source's sink changes meanwhile (a short lock of its
+// own). Buffers come from its pools.
 class VideoSinkAdapter : public rtc::VideoSinkInterface<webrtc::VideoFrame> {
  public:
   // Serves OnFrame; `consumer` must outlive the adapter.
@@ -55,27 +60,36 @@ class VideoSinkAdapter : public rtc::VideoSinkInterface<webrtc::VideoFrame> {
   // that cannot be converted is dropped with a line per burst.
   void ConvertAndForward(const SdkVideoFrame& frame);
 
-  // Called while no frame runs through the adapter (its source's lock).
+  // From any thread.
   void SetWants(const ProviderSinkWants& wants);
+  void SetBypass(bool bypass) { bypass_.store(bypass); }
+  // Before the adapter is registered.
   void SetTuple(const StreamTrackTuple& tuple) { tuple_ = tuple; }
-  void SetBypass(bool bypass) { bypass_ = bypass; }
 
   SdkFrameSink* sink() const { return sink_; }
-  int32_t target_width() const { return width_; }
-  int32_t target_height() const { return height_; }
+  int32_t target_width() const;
+  int32_t target_height() const;
 
  private:
   // Whether the frame's bytes match what it claims to hold.
   bool Readable(const SdkVideoFrame& frame) const;
   void DropUnconverted(const SdkVideoFrame& frame, const char* why);
 
+  struct Target {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t mode = 0;
+  };
+  // The target for this frame, turned to its orientation (and kept so).
+  Target OrientedTarget(int frame_width, int frame_height);
+  void SetTarget(const Target& target);
+
   ProviderVideoSink* const consumer_ = nullptr;
   SdkFrameSink* const sink_ = nullptr;
-  int32_t width_ = 0;
-  int32_t height_ = 0;
-  int32_t mode_ = 0;
+  mutable rtc::Mutex target_mutex_;
+  Target target_ RTC_GUARDED_BY(target_mutex_);
   StreamTrackTuple tuple_;
-  bool bypass_ = false;
+  std::atomic<bool> bypass_{false};
   webrtc::I420BufferPool converted_pool_;
   VideoFrameFitter fitter_;
   DropBurst failed_conversions_;

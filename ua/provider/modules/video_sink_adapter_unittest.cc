@@ -7,59 +7,12 @@
 #include "test/support/capturing_log_sink.h"
 #include "test/support/ffmpeg_raw_video.h"
 #include "test/support/i420_bytes.h"
-#include "test/support/scoped_temp_dir.h"
 #include "test/support/video_tools.h"
+#include "ua/provider/test_support/recording_provider_sink.h"
+#include "ua/provider/test_support/test_picture.h"
 #include "webrtc/modules/video_capture/capture_frame_conversion.h"
 
 namespace {
-
-// The record's picture as packed yuv420p bytes.
-std::string RecordBytes(const SdkVideoFrame& record) {
-  std::string bytes;
-  const int chroma_width = (record.width + 1) / 2;
-  const int chroma_height = (record.height + 1) / 2;
-  auto append = [&bytes](const uint8_t* plane, int stride, int width, int height) {
-    for (int y = 0; y < height; ++y)
-      bytes.append(reinterpret_cast<const char*>(plane + static_cast<size_t>(y) * stride), width);
-  };
-  append(record.planes[0], record.strides[0], record.width, record.height);
-  append(record.planes[1], record.strides[1], chroma_width, chroma_height);
-  append(record.planes[2], record.strides[2], chroma_width, chroma_height);
-  return bytes;
-}
-
-// Keeps what each delivery was handed, pixels copied while they live.
-class RecordingConsumer : public ProviderVideoSink {
- public:
-  struct Delivery {
-    SdkVideoFrame record;
-    std::string pixels;
-    bool labelled = false;
-    StreamTrackTuple tuple;
-    bool bypass = false;
-  };
-  int OnFrame(const SdkVideoFrame* frame) override {
-    Keep(*frame);
-    return 0;
-  }
-  int OnRemoteFrame(const SdkVideoFrame* frame, const StreamTrackTuple* tuple,
-                    bool bypass) override {
-    Keep(*frame);
-    deliveries.back().labelled = true;
-    deliveries.back().tuple = *tuple;
-    deliveries.back().bypass = bypass;
-    return 0;
-  }
-  std::vector<Delivery> deliveries;
-
- private:
-  void Keep(const SdkVideoFrame& frame) {
-    Delivery delivery;
-    delivery.record = frame;
-    if (frame.planes[0]) delivery.pixels = RecordBytes(frame);
-    deliveries.push_back(delivery);
-  }
-};
 
 // An SDK sink with fixed wants that keeps its frames' bytes.
 class RecordingSdkSink : public SdkFrameSink {
@@ -68,7 +21,7 @@ class RecordingSdkSink : public SdkFrameSink {
   SinkWants GetWants() override { return wants_; }
   void OnFrame(const SdkVideoFrame& frame) override {
     records.push_back(frame);
-    pixels.push_back(frame.type == SdkVideoFrame::kI420 && frame.planes[0] ? RecordBytes(frame)
+    pixels.push_back(frame.type == SdkVideoFrame::kI420 && frame.planes[0] ? RecordingProviderSink::Pixels(frame)
                                                                             : std::string());
   }
   std::vector<SdkVideoFrame> records;
@@ -100,28 +53,14 @@ webrtc::VideoFrame FrameOf(const rtc::scoped_refptr<webrtc::VideoFrameBuffer>& b
   return webrtc::VideoFrame(buffer, 0, 1234, webrtc::kVideoRotation_90);
 }
 
-// One picture of an ffmpeg test source of width x height in `pix_fmt`.
-std::string Picture(const std::string& pattern, int width, int height,
-                    const std::string& pix_fmt) {
-  kiv_test::ScopedTempDir dir;
-  const std::string path = dir.File("picture.yuv");
-  // testsrc2 makes even sizes only: odd ones are scaled from the next even.
-  const std::string even =
-      std::to_string((width + 1) & ~1) + "x" + std::to_string((height + 1) & ~1);
-  kiv_test::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", pattern + "=s=" + even, "-vf",
-                     "scale=" + std::to_string(width) + ":" + std::to_string(height), "-frames:v",
-                     "1", "-f", "rawvideo", "-pix_fmt", pix_fmt, "-y", path});
-  return dir.Read("picture.yuv");
-}
-
-std::string Testsrc(int width, int height) { return Picture("testsrc", width, height, "yuv420p"); }
+std::string Testsrc(int width, int height) { return TestPicture("testsrc", width, height, "yuv420p"); }
 
 TEST(VideoSinkAdapterTest, OnFrameSwapsTheTargetToTheFrameOrientationAndStretches) {
-  RecordingConsumer consumer;
+  RecordingProviderSink consumer;
   VideoSinkAdapter adapter(&consumer, Target(480, 640, 3));
   adapter.OnFrame(FrameOf(Flat(1280, 720)));
-  ASSERT_EQ(consumer.deliveries.size(), 1u);
-  const SdkVideoFrame& record = consumer.deliveries[0].record;
+  ASSERT_EQ(consumer.frames().size(), 1u);
+  const SdkVideoFrame record = consumer.frames()[0].record;
   EXPECT_EQ(record.width, 640);
   EXPECT_EQ(record.height, 480);
   EXPECT_EQ(record.type, SdkVideoFrame::kI420);
@@ -129,11 +68,11 @@ TEST(VideoSinkAdapterTest, OnFrameSwapsTheTargetToTheFrameOrientationAndStretche
   EXPECT_EQ(record.data_length, webrtc::CalcBufferSize(webrtc::VideoType::kI420, 640, 480));
   EXPECT_EQ(record.rotation, 90);
   EXPECT_EQ(record.timestamp_ms, 1234);
-  EXPECT_FALSE(consumer.deliveries[0].labelled);
+  EXPECT_FALSE(consumer.frames()[0].labelled);
   // The swap stays: a second landscape frame keeps 640 x 480.
   EXPECT_EQ(adapter.target_width(), 640);
   adapter.OnFrame(FrameOf(Flat(1280, 720)));
-  EXPECT_EQ(consumer.deliveries[1].record.width, 640);
+  EXPECT_EQ(consumer.frames()[1].record.width, 640);
 }
 
 TEST(VideoSinkAdapterTest, PadModeAddsBlackBarsAtTheSourceScale) {
@@ -150,11 +89,11 @@ TEST(VideoSinkAdapterTest, PadModeAddsBlackBarsAtTheSourceScale) {
   for (const Case& c : cases) {
     const std::string source = Testsrc(c.source_width, c.source_height);
     ASSERT_FALSE(source.empty());
-    RecordingConsumer consumer;
+    RecordingProviderSink consumer;
     VideoSinkAdapter adapter(&consumer, Target(c.target_width, c.target_height, 1));
     adapter.OnFrame(FrameOf(kiv_test::I420FromBytes(source, c.source_width, c.source_height)));
-    ASSERT_EQ(consumer.deliveries.size(), 1u);
-    const SdkVideoFrame& record = consumer.deliveries[0].record;
+    ASSERT_EQ(consumer.frames().size(), 1u);
+    const SdkVideoFrame record = consumer.frames()[0].record;
     ASSERT_EQ(record.width, c.out_width);
     ASSERT_EQ(record.height, c.out_height);
     // The picture sits unchanged at its offset, and everything else is
@@ -216,12 +155,12 @@ TEST(VideoSinkAdapterTest, CropAndScaleModesMeetFfmpegFilters) {
       {4, 0, 240, ""},
   };
   for (const Case& c : cases) {
-    RecordingConsumer consumer;
+    RecordingProviderSink consumer;
     VideoSinkAdapter adapter(&consumer, Target(c.target_width, c.target_height, c.mode));
     rtc::scoped_refptr<webrtc::I420Buffer> buffer = kiv_test::I420FromBytes(source, 640, 480);
     adapter.OnFrame(FrameOf(buffer));
-    ASSERT_EQ(consumer.deliveries.size(), 1u);
-    const SdkVideoFrame& record = consumer.deliveries[0].record;
+    ASSERT_EQ(consumer.frames().size(), 1u);
+    const SdkVideoFrame record = consumer.frames()[0].record;
     if (std::string(c.filter).empty()) {
       EXPECT_EQ(record.planes[0], buffer->DataY()) << "mode " << c.mode << ": passed by reference";
       continue;
@@ -231,7 +170,7 @@ TEST(VideoSinkAdapterTest, CropAndScaleModesMeetFfmpegFilters) {
     const std::string theirs =
         kiv_test::FfmpegRawVideo("yuv420p", 640, 480, source, c.filter, "yuv420p");
     const double psnr = kiv_test::FfmpegPsnr(c.target_width, c.target_height, theirs,
-                                             consumer.deliveries[0].pixels);
+                                             consumer.frames()[0].pixels);
     EXPECT_GT(psnr, c.mode == 5 ? 25.0 : 30.0) << "mode " << c.mode << " " << c.filter;
   }
 }
@@ -241,25 +180,25 @@ TEST(VideoSinkAdapterTest, PassThroughFramesCarryTheirUnitAndTheTupleMakesThemLa
   webrtc::VideoFrame frame(unit, 0, 77, webrtc::kVideoRotation_180, 1280, 720);
   frame.set_encoded_size(sizeof(unit));
   {
-    RecordingConsumer consumer;
+    RecordingProviderSink consumer;
     VideoSinkAdapter adapter(&consumer, Target(0, 0, 1));
     adapter.OnFrame(frame);
-    ASSERT_EQ(consumer.deliveries.size(), 1u);
-    const SdkVideoFrame& record = consumer.deliveries[0].record;
+    ASSERT_EQ(consumer.frames().size(), 1u);
+    const SdkVideoFrame record = consumer.frames()[0].record;
     EXPECT_EQ(record.type, SdkVideoFrame::kPassThrough);
     EXPECT_EQ(record.data, unit);
     EXPECT_EQ(record.data_length, sizeof(unit));
     EXPECT_EQ(record.width, 1280);
     EXPECT_EQ(record.rotation, 180);
-    EXPECT_FALSE(consumer.deliveries[0].labelled);
+    EXPECT_FALSE(consumer.frames()[0].labelled);
   }
-  RecordingConsumer consumer;
+  RecordingProviderSink consumer;
   VideoSinkAdapter adapter(&consumer, Target(640, 360, 1));
   adapter.SetTuple({"c", "s", "t"});
   adapter.SetBypass(true);
   adapter.OnFrame(frame);
-  ASSERT_EQ(consumer.deliveries.size(), 1u);
-  const RecordingConsumer::Delivery& delivery = consumer.deliveries[0];
+  ASSERT_EQ(consumer.frames().size(), 1u);
+  const RecordingProviderSink::Frame delivery = consumer.frames()[0];
   EXPECT_TRUE(delivery.labelled);
   EXPECT_EQ(delivery.record.type, SdkVideoFrame::kPassThroughWithTuple);
   EXPECT_EQ(delivery.record.width, 640);  // the target's size, nothing converted
@@ -269,11 +208,11 @@ TEST(VideoSinkAdapterTest, PassThroughFramesCarryTheirUnitAndTheTupleMakesThemLa
 }
 
 TEST(VideoSinkAdapterTest, AFrameWithoutBufferIsDropped) {
-  RecordingConsumer consumer;
+  RecordingProviderSink consumer;
   VideoSinkAdapter adapter(&consumer, Target(0, 0, 0));
   kiv_test::CapturingLogSink log;
   adapter.OnFrame(webrtc::VideoFrame(nullptr, 0, 0, webrtc::kVideoRotation_0));
-  EXPECT_TRUE(consumer.deliveries.empty());
+  EXPECT_TRUE(consumer.frames().empty());
   EXPECT_TRUE(log.Contains("VideoSinkAdapter incoming frame is empty"));
 }
 
@@ -296,7 +235,7 @@ struct RawFrame {
 };
 
 RawFrame Nv12(int width, int height) {
-  return {width, height, Picture("testsrc2", width, height, "nv12")};
+  return {width, height, TestPicture("testsrc2", width, height, "nv12")};
 }
 
 TEST(VideoSinkAdapterTest, ConvertAndForwardConvertsToWhatTheSinkWants) {
