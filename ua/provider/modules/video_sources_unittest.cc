@@ -1,5 +1,7 @@
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -197,6 +199,38 @@ TEST_F(VideoSourcesTest, ADestroyedSourceLeavesNoAdapterOnItsTrack) {
   frames.OnFrame(webrtc::VideoFrame(webrtc::I420Buffer::Create(64, 48), 0, 5,
                                     webrtc::kVideoRotation_0));
   EXPECT_EQ(sink.count(), 0u);
+}
+
+// Frames pushed on one thread while another adds, updates and removes
+// sinks, then the source destroyed with a sink still registered;
+// ThreadSanitizer checks the adapters' targets, the sink table and the
+// capturer's broadcaster.
+TEST_F(VideoSourcesTest, PushesRaceSinkChangesAndDestruction) {
+  std::unique_ptr<LocalVideoSource> source = PushedSource();
+  const std::string bytes = Testsrc2(64, 48, "nv12");
+  RecordingProviderSink steady, changing;
+  source->AddOrUpdateSink(&steady, ProviderSinkWants());
+  std::atomic<bool> done{false};
+  std::thread pusher([&] {
+    while (!done) Deliver(source.get(), bytes, 64, 48, 14);
+  });
+  for (int i = 0; i < 200; ++i) {
+    ProviderSinkWants wants;
+    wants.width = i % 2 ? 32 : 64;
+    wants.height = 24;
+    wants.scale_mode = 1 + i % 6;
+    if (i % 7 == 6)
+      source->RemoveSink(&changing);
+    else
+      source->AddOrUpdateSink(&changing, wants);
+    source->AddOrUpdateSink(&steady, wants);
+  }
+  done = true;
+  pusher.join();
+  EXPECT_GT(steady.count(), 0u);
+  rtc::scoped_refptr<VideoCapturerProxy> capturer = source->GetCapturer();
+  source.reset();
+  EXPECT_FALSE(capturer->IsRunning());
 }
 
 // Three devices, the second one unreadable.
