@@ -67,6 +67,21 @@ KivSDKVideoSourceManager* DeviceManager::GetSourceManager() {
 
 KivSDKVideoSourceFactory* DeviceManager::GetSourceFactory() { return &source_factory_; }
 
+VideoFrameObserverList* DeviceManager::GetVideoFrameObserverList() {
+  RTC_LOG(LS_WARNING) << "VideoFrameObserverList: the video process container is not available yet";
+  return nullptr;
+}
+
+BeautyFilterControl* DeviceManager::GetBeautyFilterControl() {
+  RTC_LOG(LS_WARNING) << "BeautyFilterControl: the video process container is not available yet";
+  return nullptr;
+}
+
+ExternalFilterControl* DeviceManager::GetExternalFilterControl() {
+  RTC_LOG(LS_WARNING) << "ExternalFilterControl: the video process container is not available yet";
+  return nullptr;
+}
+
 std::vector<CameraDeviceInfo> DeviceManager::GetVideoDeviceList(void* /*context*/,
                                                                 bool cached_only) {
   // No video capture devices are enumerated: local video is pushed.

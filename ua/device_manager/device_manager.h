@@ -7,6 +7,7 @@
 
 #include "ua/device_manager/video_sink/sink_factory.h"
 #include "ua/device_manager/video_sink/video_sink_manager.h"
+#include "ua/device_manager/video_process_controls.h"
 #include "ua/device_manager/video_source/sdk_video_source_factory.h"
 #include "ua/device_manager/video_source/video_source_manager.h"
 
@@ -37,6 +38,11 @@ class DeviceManager {
   virtual KivSDKVideoSinkManager* GetSinkManager();
   virtual KivSDKVideoSourceManager* GetSourceManager();
   virtual KivSDKVideoSourceFactory* GetSourceFactory();
+  // The video process container's observer list and filter controls; none
+  // yet (each logs that it is not available).
+  virtual VideoFrameObserverList* GetVideoFrameObserverList();
+  virtual BeautyFilterControl* GetBeautyFilterControl();
+  virtual ExternalFilterControl* GetExternalFilterControl();
   // The camera devices; this platform enumerates none, so a refresh
   // (`cached_only` false) empties the cache. `context` is not used.
   std::vector<CameraDeviceInfo> GetVideoDeviceList(void* context, bool cached_only);

@@ -9,13 +9,7 @@
 #include "webrtc/rtc_base/thread_annotations.h"
 
 class DeviceMonitor;
-namespace rtc {
-template <typename VideoFrameT>
-class VideoSourceInterface;
-}  // namespace rtc
-namespace webrtc {
-class VideoFrame;
-}  // namespace webrtc
+class ProviderVideoSource;
 
 // A video sink of the SDK (a renderer or a publish sink): attached to local
 // sources, it is asked for its wants and handed frames on the source's
@@ -39,7 +33,7 @@ class SdkVideoSink : public SdkFrameSink {
   // The sink's device monitor, or null.
   virtual std::shared_ptr<DeviceMonitor> GetDeviceMonitor() = 0;
   // A publish sink's source that feeds the published track; null for others.
-  virtual rtc::VideoSourceInterface<webrtc::VideoFrame>* GetPublishVideoSource() {
+  virtual ProviderVideoSource* GetPublishVideoSource() {
     return nullptr;
   }
 

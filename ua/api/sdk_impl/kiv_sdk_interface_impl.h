@@ -69,6 +69,9 @@ class MediaOutputStreamManager;
 class SdkMediaIo;
 class VideoDataInputProxy;
 class VideoDataObserver;
+class VideoDetectObserver;
+class VideoRGBObserver;
+class VideoTextureObserver;
 struct AudioDataConfig;
 struct SdkWatermarkConfig;
 class SdkMediaStream;
@@ -252,7 +255,19 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int SetAudioConfig(int type, const AudioDataConfig& config);
   int RegistAudioObserver(int type, AudioObserver* observer);
   int UnRegistAudioObserver(int type);
+  // ---- Video observers (sdk_video_observers.cc) ----
+  // Replaces the raw frame observer in the video process container's list
+  // (null: removes it); -1 without a list, or null with none registered.
   int RegistVideoDataObserver(VideoDataObserver* observer);
+  // `id` and `value` are not used; the type is only logged.
+  int RegistVideoTextureObserver(const std::string& id, int type, int value,
+                                 VideoTextureObserver* observer);
+  int UnRegistVideoTextureObserver(const std::string& id, int type);
+  int RegistVideoDetectObserver(int type, VideoDetectObserver* observer);
+  int UnRegistVideoDetectObserver(int type);
+  // -1 when no stream has the call id.
+  int RegistVideoRGBObserver(const std::string& call_id, int type, VideoRGBObserver* observer);
+  int UnRegistVideoRGBObserver(const std::string& call_id, int type);
   int EnableBackGroundPlayout(bool enable);
   int AddVideoWatermark(int source_type, const std::string& image_url,
                         const SdkWatermarkConfig& config);

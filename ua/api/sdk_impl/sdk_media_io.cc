@@ -214,11 +214,6 @@ void KivSDKInterfaceImpl::ReleaseMediaOutputStreamInterface() {
   media_io()->ReleaseOutputStreams();
 }
 
-int KivSDKInterfaceImpl::RegistVideoDataObserver(VideoDataObserver* observer) {
-  media_io()->SetVideoDataObserver(observer);
-  return 0;
-}
-
 // Playout is initialised before the background mode starts it; its own
 // result is the mode's to report.
 int KivSDKInterfaceImpl::EnableBackGroundPlayout(bool enable) {

@@ -17,4 +17,9 @@ PublishSink::PublishSink(VideoSourceFactory* factory, LocalVideoSource* source)
 
 PublishSink::~PublishSink() { factory_->DestroyVideoSource(source_); }
 
-void PublishSink::OnFrame(const RawVideoFrame& frame) { source_->OnCapturedFrame(frame); }
+void PublishSink::OnFrame(const RawVideoFrame& frame) {
+  const int32_t strides[4] = {frame.source_strides[0], frame.source_strides[1],
+                              frame.source_strides[2], frame.reserved};
+  source_->DeliverFrame(frame.data, frame.data_length, frame.width, frame.height, strides,
+                        frame.type, frame.timestamp_ms, frame.rotation);
+}

@@ -21,7 +21,7 @@ class PublishSink : public SdkVideoSink {
   int GetSinkKind() override { return kPublishSinkKind; }
   void OnFrame(const RawVideoFrame& frame) override;
   std::shared_ptr<DeviceMonitor> GetDeviceMonitor() override { return nullptr; }
-  rtc::VideoSourceInterface<webrtc::VideoFrame>* GetPublishVideoSource() override {
+  ProviderVideoSource* GetPublishVideoSource() override {
     return source_;
   }
   LocalVideoSource* local_source() const { return source_; }

@@ -9,6 +9,7 @@
 #include "ua/base/device_monitor.h"
 #include "ua/device_manager/video_sink/publish_sink.h"
 #include "ua/provider/modules/video_source_factory.h"
+#include "ua/provider/test_support/recording_provider_sink.h"
 
 namespace {
 
@@ -139,23 +140,28 @@ TEST(SDKVideoSourceDispenseTest, FramesWhosePlanesDoNotFitAreDroppedWithALinePer
   EXPECT_EQ(2u, sink->frames.size());
 }
 
-TEST(SDKVideoSourceDispenseTest, PublishSinkCountsI420AndTheAdapterDropsWhatItCannotConvert) {
+TEST(SDKVideoSourceDispenseTest, PublishSinkHandsI420AndConvertedNv12ToItsTracks) {
   SDKVideoSourceDispense source;
   std::shared_ptr<SdkVideoSink> sink = PublishSink::Create(VideoSourceFactory::GetInstance(), false);
   ASSERT_EQ(0, source.AddVideoSink(sink));
   LocalVideoSource* local = static_cast<PublishSink*>(sink.get())->local_source();
-  kiv_test::CapturingLogSink log;
+  RecordingProviderSink track;  // where a published track's capturer sits
+  ASSERT_EQ(0, local->AddOrUpdateSink(&track, ProviderSinkWants()));
   std::vector<uint8_t> bytes;
   for (int i = 0; i < 3; ++i) source.DeliverFrame(I420Frame(&bytes, 640, 360));
-  EXPECT_EQ(3u, local->frame_count());
-  EXPECT_EQ(1, log.Count("the video channel is not available yet, frame dropped (1 in this burst"));
+  EXPECT_EQ(3u, track.count());
 
+  kiv_test::CapturingLogSink log;
   ProducedFrame nv12 = I420Frame(&bytes, 640, 360);
   nv12.type = RawVideoType::kNV12;
   nv12.strides[1] = 640;
   for (int i = 0; i < 4; ++i) source.DeliverFrame(nv12);
-  EXPECT_EQ(3u, local->frame_count());
-  EXPECT_EQ(1, log.Count("Failed to convert capture frame from type 14"));
+  EXPECT_EQ(7u, track.count());
+  EXPECT_EQ(0, log.Count("Failed to convert capture frame from type 14"));
+  // The frames' rotation of 90 is applied on the way: they arrive upright.
+  EXPECT_EQ(640, track.frames().back().record.height);
+  EXPECT_EQ(0, track.frames().back().record.rotation);
+  local->RemoveSink(&track);
 }
 
 TEST(SDKVideoSourceDispenseTest, ASinkThatChangesItsSourceFromItsFrameIsRefused) {

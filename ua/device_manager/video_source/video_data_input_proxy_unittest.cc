@@ -10,6 +10,7 @@
 #include "ua/base/device_monitor.h"
 #include "ua/device_manager/video_sink/publish_sink.h"
 #include "ua/provider/modules/video_source_factory.h"
+#include "ua/provider/test_support/recording_provider_sink.h"
 #include "webrtc/rtc_base/event.h"
 
 namespace {
@@ -58,10 +59,13 @@ TEST(VideoDataInputProxyTest, TwoFramesWaitWhileOneIsDeliveredAndEachIsFreedAfte
   EXPECT_EQ(0u, input->queued());
 }
 
-TEST(VideoDataInputProxyTest, PushedFramesAreCountedAtThePublishSinksSource) {
+TEST(VideoDataInputProxyTest, PushedFramesReachThePublishSinksTracks) {
   auto input = std::make_shared<VideoDataInputProxy>();
   input->SetDeviceMonitor(std::make_shared<DeviceMonitor>("DataInput type Camera", nullptr));
   std::shared_ptr<SdkVideoSink> publish = PublishSink::Create(VideoSourceFactory::GetInstance(), false);
+  LocalVideoSource* local = static_cast<PublishSink*>(publish.get())->local_source();
+  RecordingProviderSink track;
+  ASSERT_EQ(0, local->AddOrUpdateSink(&track, ProviderSinkWants()));
   auto witness = std::make_shared<GateSink>();  // sees the same frames, in order
   ASSERT_EQ(0, input->AddVideoSink(publish));
   ASSERT_EQ(0, input->AddVideoSink(witness));
@@ -80,8 +84,8 @@ TEST(VideoDataInputProxyTest, PushedFramesAreCountedAtThePublishSinksSource) {
   // The sinks are handed each frame in no set order: the input's end waits
   // for the delivery still running.
   input.reset();
-  LocalVideoSource* local = static_cast<PublishSink*>(publish.get())->local_source();
-  EXPECT_EQ(static_cast<uint64_t>(kFrames), local->frame_count());
+  EXPECT_EQ(static_cast<size_t>(kFrames), track.count());
+  local->RemoveSink(&track);
   EXPECT_EQ(1, log.Count("First Frame Receive. device_name=DataInput type Camera"));
 }
 

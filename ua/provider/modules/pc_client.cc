@@ -702,10 +702,8 @@ void PCClient::CreateLocalStream(const PublishStreamEntry& entry) {
     wants.max_framerate = record.fps;
     wants.max_bitrate_bps = record.max_bitrate_bps;
     wants.scale_mode = record.capture_mode;
-    const ProviderVideoSource* provider_source =
-        dynamic_cast<const ProviderVideoSource*>(record.video_source);
-    const bool screencast = provider_source && provider_source->IsScreencast();
-    auto* capturer = new VideoSinkCapturer(record.video_source, wants, screencast);
+    const bool screencast = record.video_source && record.video_source->IsScreencast();
+    auto* capturer = new VideoSinkCapturer(record.video_source, wants);
     rtc::scoped_refptr<webrtc::VideoTrackSourceInterface> source =
         media_factory->CreateVideoSource(
             std::unique_ptr<cricket::VideoCapturer>(capturer),
@@ -788,13 +786,9 @@ void PCClient::UpdateVideoTracks(webrtc::MediaStreamInterface* stream,
     wants.width = record.width;
     wants.height = record.height;
     wants.scale_mode = kAddedTrackScaleMode;
-    const ProviderVideoSource* provider_source =
-        dynamic_cast<const ProviderVideoSource*>(record.video_source);
-    const bool screencast = provider_source && provider_source->IsScreencast();
     rtc::scoped_refptr<webrtc::VideoTrackSourceInterface> source =
         media_factory->CreateVideoSource(
-            std::unique_ptr<cricket::VideoCapturer>(
-                new VideoSinkCapturer(record.video_source, wants, screencast)),
+            std::unique_ptr<cricket::VideoCapturer>(new VideoSinkCapturer(record.video_source, wants)),
             static_cast<const webrtc::MediaConstraintsInterface*>(nullptr));
     if (!source)
       continue;
@@ -802,7 +796,7 @@ void PCClient::UpdateVideoTracks(webrtc::MediaStreamInterface* stream,
         media_factory->CreateVideoTrack(record.track_label, source.get());
     if (!track)
       continue;
-    if (screencast)
+    if (record.video_source && record.video_source->IsScreencast())
       track->set_content_hint(webrtc::VideoTrackInterface::ContentHint::kDetailed);
     stream->AddTrack(track.get());
     if (event_listener_)

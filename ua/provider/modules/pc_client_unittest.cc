@@ -365,7 +365,7 @@ PublishConfig OneStream(const std::string& label) {
 }
 
 void AddVideo(PublishStreamEntry* entry, const std::string& label,
-              rtc::VideoSourceInterface<webrtc::VideoFrame>* source,
+              ProviderVideoSource* source,
               int width = 1280, int height = 720) {
   PublishVideoTrack& track = entry->video_tracks[entry->video_track_count++];
   track.track_label = label;
@@ -569,10 +569,11 @@ TEST_F(PCClientTracksTest, RecreatedSourcesGetNewWants) {
   unknown.streams[0].stream_label = "not_held";
   client_->RecreateLocalVideoSource(unknown);
   EXPECT_FALSE(log_.Contains("RecreateLocalVideoSource:"));
-  EXPECT_EQ(1280 * 720, camera_.pixel_limit());
+  EXPECT_EQ(1280, camera_.first_wants().width);
   client_->RecreateLocalVideoSource(config);
   EXPECT_TRUE(log_.Contains("RecreateLocalVideoSource: Index: 0 wants width: 640 wants_height 360"));
-  EXPECT_EQ(640 * 360, camera_.pixel_limit());
+  EXPECT_EQ(640, camera_.first_wants().width);
+  EXPECT_EQ(360, camera_.first_wants().height);
 }
 
 }  // namespace

@@ -5,13 +5,7 @@
 
 #include <string>
 
-namespace rtc {
-template <typename VideoFrameT>
-class VideoSourceInterface;
-}  // namespace rtc
-namespace webrtc {
-class VideoFrame;
-}  // namespace webrtc
+class ProviderVideoSource;
 
 // The provider's publish request: up to 16 streams, each with up to 16 audio
 // and 16 video tracks named by their labels. A plain value, copied whole when
@@ -31,7 +25,7 @@ struct PublishVideoTrack {
   int32_t height = 0;
   int32_t fps = 0;
   // Feeds the track; borrowed, never released by the record; may be null.
-  rtc::VideoSourceInterface<webrtc::VideoFrame>* video_source = nullptr;
+  ProviderVideoSource* video_source = nullptr;
   int32_t enabled = 0;  // 1: the track is sent
   int32_t temporal_layers = 1;
   int32_t sub_streams = 1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ua/base/log_time_stamp.h"
+#include "ua/provider/modules/provider_video_sink.h"
 #include "ua/provider/modules/sdk_video_frame.h"
 #include "ua/provider/modules/stream_track_tuple.h"
 #include "webrtc/rtc_base/task_safety_flag.h"
@@ -27,20 +28,20 @@ struct FrameObserverParam {
 // change of its size. Called on the thread that delivers decoded frames;
 // compares two integers per frame and only posts (to the SignalingThread),
 // never waits.
-class RtpFrameObserver {
+class RtpFrameObserver : public ProviderVideoSink {
  public:
   // Reports go to `listener` on `signaling_thread` while `alive` is.
   RtpFrameObserver(ProviderEventListener* listener, const StreamTrackTuple& tuple,
                    rtc::Thread* signaling_thread, std::shared_ptr<rtc::PendingTaskSafetyFlag> alive);
   RtpFrameObserver(const RtpFrameObserver&) = delete;
   RtpFrameObserver& operator=(const RtpFrameObserver&) = delete;
-  virtual ~RtpFrameObserver();
+  ~RtpFrameObserver() override;
 
   // The plain delivery: nothing; 0.
-  virtual int OnFrame(const SdkVideoFrame* /*frame*/) { return 0; }
+  int OnFrame(const SdkVideoFrame* /*frame*/) override { return 0; }
   // The labelled delivery: first-frame and size reports for the frame's
   // tuple; 0.
-  virtual int OnRemoteFrame(const SdkVideoFrame* frame, const StreamTrackTuple* tuple, bool flag);
+  int OnRemoteFrame(const SdkVideoFrame* frame, const StreamTrackTuple* tuple, bool flag) override;
   // Copies the param's fields; 0.
   int SetFrameObserverParam(const FrameObserverParam& param);
 

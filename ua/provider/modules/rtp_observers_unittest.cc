@@ -13,10 +13,10 @@
 #include "ua/provider/modules/rtp_packet_observer.h"
 #include "ua/provider/modules/rtp_track_observers.h"
 #include "ua/provider/test_support/fake_peer_connection.h"
-#include "ua/provider/test_support/fake_video_source.h"
 #include "ua/provider/test_support/recording_listener.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet_observer_slot.h"
+#include "webrtc/media/base/videobroadcaster.h"
 #include "webrtc/pc/videotrack.h"
 #include "webrtc/pc/videotracksource.h"
 #include "webrtc/rtc_base/event.h"
@@ -25,6 +25,7 @@
 #include "webrtc/rtc_base/thread.h"
 
 namespace {
+
 
 // A receiver that keeps the observer it was given.
 class ObservedReceiver : public webrtc::RtpReceiverInterface {
@@ -317,19 +318,21 @@ TEST_F(RtpObserversTest, FramesGiveTheFirstFrameThenEachNewSize) {
             Names());
 }
 
-TEST_F(RtpObserversTest, TheFrameManagerChecksItsTracksAndAttachesNothingYet) {
+TEST_F(RtpObserversTest, TheFrameManagerPutsAnObserverOnEachReceivedVideoTrack) {
   AddCall("sub", PCClient::kSubscribe);
   AddCall("pub", PCClient::kPublish);
-  FakeVideoSource frames;
+  rtc::VideoBroadcaster frames;
   rtc::scoped_refptr<webrtc::VideoTrackSource> source(
       new rtc::RefCountedObject<webrtc::VideoTrackSource>(&frames, true));
   rtc::scoped_refptr<webrtc::VideoTrackInterface> track =
       webrtc::VideoTrack::Create("video-1", source.get(), nullptr);
   rtc::scoped_refptr<RtpFrameObserverManager> manager(
       new rtc::RefCountedObject<RtpFrameObserverManager>(
-          clients_, [track](const StreamTrackTuple& tuple) {
+          clients_,
+          [track](const StreamTrackTuple& tuple) {
             return tuple.track_label == "video-1" ? track : nullptr;
-          }));
+          },
+          &listener_, signaling_.get(), nullptr, safety_.flag()));
   const StreamChangeInfo info = Info("I");
   struct Case {
     bool adding;
@@ -342,8 +345,8 @@ TEST_F(RtpObserversTest, TheFrameManagerChecksItsTracksAndAttachesNothingYet) {
       {true, {"pub", "s", "video-1"}, 1, "RtpFrameObserverManager::RecvOnly, tuple="},
       {true, {"none", "s", "video-1"}, 1, "RtpFrameObserverManager::it's not found pc client"},
       {true, {"sub", "s", "video-9"}, 1, "RtpFrameObserverManager::it's not found video track"},
-      {true, {"sub", "s", "video-1"}, 1, "the video sink adapter is not available yet"},
-      {false, {"sub", "s", "video-1"}, 1, "it's not found frame observer param, tuple="},
+      {true, {"sub", "s", "video-1"}, 1, "RtpFrameObserver::ctor---"},
+      {true, {"sub", "s", "video-1"}, 1, "insert tuple param map failed, tuple="},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -354,6 +357,27 @@ TEST_F(RtpObserversTest, TheFrameManagerChecksItsTracksAndAttachesNothingYet) {
       manager->OnTrackRemoved(c.tuple, c.media_type, &info);
     EXPECT_EQ(1, log.Count(c.line));
   }
+  // Decoded frames reach the observer through its adapter, at their size.
+  frames.OnFrame(webrtc::VideoFrame(webrtc::I420Buffer::Create(640, 360), 0, 1,
+                                    webrtc::kVideoRotation_0));
+  frames.OnFrame(webrtc::VideoFrame(webrtc::I420Buffer::Create(320, 180), 0, 2,
+                                    webrtc::kVideoRotation_0));
+  Flush();
+  EXPECT_EQ((std::vector<std::string>{"OnFirstFrameReceived sub s video-1 I",
+                                      "OnResolutionChange sub s video-1 640 360",
+                                      "OnResolutionChange sub s video-1 320 180"}),
+            Names());
+  {
+    kiv_test::CapturingLogSink log(rtc::LS_INFO);
+    manager->OnTrackRemoved({"sub", "s", "video-1"}, 1, &info);
+    EXPECT_EQ(1, log.Count("RtpFrameObserverManager::rtp_frame_observer_.use_count=1"));
+    manager->OnTrackRemoved({"sub", "s", "video-1"}, 1, &info);
+    EXPECT_EQ(1, log.Count("it's not found frame observer param, tuple="));
+  }
+  frames.OnFrame(webrtc::VideoFrame(webrtc::I420Buffer::Create(160, 90), 0, 3,
+                                    webrtc::kVideoRotation_0));
+  Flush();
+  EXPECT_EQ(3u, Names().size());  // nothing after the removal
   // The removal of a publish connection's track is silent.
   kiv_test::CapturingLogSink log(rtc::LS_INFO);
   manager->OnTrackRemoved({"pub", "s", "video-1"}, 1, &info);

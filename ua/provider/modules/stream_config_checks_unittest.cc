@@ -21,7 +21,7 @@ PublishConfig ValidPublish() {
   video.track_label = "quorix_video_camera_large";
   video.max_bitrate_bps = 1000;
   video.video_source =
-      reinterpret_cast<rtc::VideoSourceInterface<webrtc::VideoFrame>*>(&g_source);
+      reinterpret_cast<ProviderVideoSource*>(&g_source);
   return config;
 }
 

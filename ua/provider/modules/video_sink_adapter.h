@@ -3,10 +3,19 @@
 
 #include <stdint.h>
 
-#include <memory>
+#include <atomic>
 
 #include "ua/base/drop_burst.h"
+#include "ua/provider/modules/provider_video_sink.h"
+#include "ua/provider/modules/provider_video_source.h"
 #include "ua/provider/modules/sdk_video_frame.h"
+#include "ua/provider/modules/stream_track_tuple.h"
+#include "ua/provider/modules/video_frame_fitter.h"
+#include "webrtc/api/video/i420_buffer_pool.h"
+#include "webrtc/api/video/video_frame.h"
+#include "webrtc/api/videosourceinterface.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // What an SDK sink asks of the frames it is given: a size (0 x 0: its own),
 // a fitting mode and a frame type.
@@ -28,30 +37,63 @@ class SdkFrameSink {
   virtual ~SdkFrameSink() = default;
 };
 
-// Carries a local source's captured frames to one SDK sink, converted to
-// what the sink wants. Made for one source and one sink and called only on
-// that source's frame path (under its lock), so it needs no lock itself.
-class VideoSinkAdapter {
+// Between the media engine's frames and one consumer. As the media engine's
+// sink (OnFrame) it fits each frame to the consumer's size and mode and
+// hands it on as a record, labelled with the track's ids when it has them.
+// For a local source's SDK sink (ConvertAndForward) it asks the sink what it
+// wants, converts the raw frame to I420 and fits it. Made for one source
+// and one consumer and called only on that source's frame path; its target
+// may change from the source's sink changes meanwhile (a short lock of its
+// own). Buffers come from its pools.
+class VideoSinkAdapter : public rtc::VideoSinkInterface<webrtc::VideoFrame> {
  public:
-  // `sink` must outlive the adapter (the source holds both).
+  // Serves OnFrame; `consumer` must outlive the adapter.
+  VideoSinkAdapter(ProviderVideoSink* consumer, const ProviderSinkWants& wants);
+  // Serves ConvertAndForward; `sink` must outlive the adapter.
   VideoSinkAdapter(SdkFrameSink* sink, const SinkWants& wants);
   VideoSinkAdapter(const VideoSinkAdapter&) = delete;
   VideoSinkAdapter& operator=(const VideoSinkAdapter&) = delete;
-  // Logs how many frames the sink got.
-  ~VideoSinkAdapter();
+  ~VideoSinkAdapter() override;
 
-  // Hands the frame on unchanged when the sink takes it as it is, else
-  // converts it; a frame that cannot be converted is dropped with a line per
-  // burst ("Failed to convert capture frame from type ").
+  void OnFrame(const webrtc::VideoFrame& frame) override;
+  // A raw frame of the application, checked before any byte is read: one
+  // that cannot be converted is dropped with a line per burst.
   void ConvertAndForward(const SdkVideoFrame& frame);
 
+  // From any thread.
+  void SetWants(const ProviderSinkWants& wants);
+  void SetBypass(bool bypass) { bypass_.store(bypass); }
+  // Before the adapter is registered.
+  void SetTuple(const StreamTrackTuple& tuple) { tuple_ = tuple; }
+
   SdkFrameSink* sink() const { return sink_; }
+  int32_t target_width() const;
+  int32_t target_height() const;
 
  private:
-  SdkFrameSink* const sink_;
-  SinkWants target_;
+  // Whether the frame's bytes match what it claims to hold.
+  bool Readable(const SdkVideoFrame& frame) const;
+  void DropUnconverted(const SdkVideoFrame& frame, const char* why);
+
+  struct Target {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t mode = 0;
+  };
+  // The target for this frame, turned to its orientation (and kept so).
+  Target OrientedTarget(int frame_width, int frame_height);
+  void SetTarget(const Target& target);
+
+  ProviderVideoSink* const consumer_ = nullptr;
+  SdkFrameSink* const sink_ = nullptr;
+  mutable rtc::Mutex target_mutex_;
+  Target target_ RTC_GUARDED_BY(target_mutex_);
+  StreamTrackTuple tuple_;
+  std::atomic<bool> bypass_{false};
+  webrtc::I420BufferPool converted_pool_;
+  VideoFrameFitter fitter_;
   DropBurst failed_conversions_;
-  uint64_t forwarded_ = 0;
+  DropBurst empty_frames_;
 };
 
 #endif  // UA_PROVIDER_MODULES_VIDEO_SINK_ADAPTER_H_

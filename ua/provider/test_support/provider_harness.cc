@@ -12,7 +12,7 @@ namespace {
 
 // The camera source of the harness's publish records (never destroyed: the
 // records outlive every test).
-rtc::VideoSourceInterface<webrtc::VideoFrame>* HarnessCamera() {
+ProviderVideoSource* HarnessCamera() {
   static FakeVideoSource* camera = new FakeVideoSource();
   return camera;
 }

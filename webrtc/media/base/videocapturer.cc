@@ -215,7 +215,8 @@ bool VideoCapturer::AdaptFrame(int width, int height, int64_t camera_time_us,
         timestamp_aligner_.TranslateTimestamp(camera_time_us, system_time_us);
   }
   if (!broadcaster_.frame_wanted()) return false;
-  if (pxf_params_profile_->load(std::memory_order_relaxed) != 0 || !IsScreencast()) {
+  if (enable_video_adapter_.load(std::memory_order_relaxed) &&
+      (pxf_params_profile_->load(std::memory_order_relaxed) != 0 || !IsScreencast())) {
     if (!video_adapter_.AdaptFrameResolution(width, height, camera_time_us * 1000, crop_width,
                                              crop_height, out_width, out_height)) {
       return false;
@@ -232,71 +233,35 @@ bool VideoCapturer::AdaptFrame(int width, int height, int64_t camera_time_us,
 
 void VideoCapturer::OnFrame(const webrtc::VideoFrame& frame, int orig_width, int orig_height) {
   RTC_CHECK_RUNS_SERIALIZED(&frame_race_checker_);
-  {
-    rtc::MutexLock lock(&frame_stats_mutex_);
-    input_size_valid_ = true;
-    input_width_ = orig_width;
-    input_height_ = orig_height;
-  }
-  // The sinks' wants take effect here: the adapter drops frames above the
-  // wanted rate and sizes the rest to the wanted pixel count.
-  int out_width, out_height, crop_width, crop_height, crop_x, crop_y;
-  if (!AdaptFrame(frame.width(), frame.height(), frame.timestamp_us(), rtc::TimeMicros(),
-                  &out_width, &out_height, &crop_width, &crop_height, &crop_x, &crop_y,
-                  nullptr)) {
-    return;
-  }
-  const bool rotate = apply_rotation() && frame.rotation() != webrtc::kVideoRotation_0;
-  const bool resize = out_width != frame.width() || out_height != frame.height() ||
-                      crop_width != frame.width() || crop_height != frame.height();
-  const rtc::scoped_refptr<webrtc::VideoFrameBuffer> buffer = frame.video_frame_buffer();
-  if (rotate && (!buffer || buffer->type() != webrtc::VideoFrameBuffer::Type::kI420)) {
-    RTC_LOG(LS_WARNING) << "Non-I420 frame requiring rotation. Discarding.";
-    return;
-  }
-  // An access unit cannot be resized; it goes on at its own size.
-  if (!buffer || buffer->type() != webrtc::VideoFrameBuffer::Type::kI420 ||
-      (!rotate && !resize)) {
-    broadcaster_.OnFrame(frame);
-    return;
-  }
-  // A tiny pixel request can round a side down to nothing: no picture.
-  if (out_width <= 0 || out_height <= 0) return;
-  rtc::scoped_refptr<webrtc::VideoFrameBuffer> adapted =
-      AdaptBuffer(buffer, frame.rotation(), rotate, resize, out_width, out_height, crop_width,
-                  crop_height, crop_x, crop_y);
-  if (!adapted) {
-    RTC_LOG(LS_WARNING) << "No free adapted frame buffer, dropping frame.";
-    return;
-  }
-  webrtc::VideoFrame adapted_frame(frame);
-  adapted_frame.set_video_frame_buffer(adapted);
-  if (rotate) adapted_frame.set_rotation(webrtc::kVideoRotation_0);
-  broadcaster_.OnFrame(adapted_frame);
-}
-
-rtc::scoped_refptr<webrtc::VideoFrameBuffer> VideoCapturer::AdaptBuffer(
-    const rtc::scoped_refptr<webrtc::VideoFrameBuffer>& buffer, webrtc::VideoRotation rotation,
-    bool rotate, bool resize, int out_width, int out_height, int crop_width, int crop_height,
-    int crop_x, int crop_y) {
-  rtc::scoped_refptr<webrtc::VideoFrameBuffer> result = buffer;
-  if (resize) {
-    rtc::scoped_refptr<webrtc::I420Buffer> scaled =
-        scaled_buffers_.CreateBuffer(out_width, out_height);
-    if (!scaled) return nullptr;
-    scaled->CropAndScaleFrom(*buffer, crop_x, crop_y, crop_width, crop_height);
-    result = scaled;
-  }
-  if (rotate) {
-    const bool swap = rotation == webrtc::kVideoRotation_90 || rotation == webrtc::kVideoRotation_270;
+  // Sizing is the subclass's, through AdaptFrame, before it hands the frame
+  // on: here a frame is only turned upright when the sinks want that.
+  if (apply_rotation() && frame.rotation() != webrtc::kVideoRotation_0) {
+    const rtc::scoped_refptr<webrtc::VideoFrameBuffer> buffer = frame.video_frame_buffer();
+    if (!buffer || buffer->type() != webrtc::VideoFrameBuffer::Type::kI420) {
+      RTC_LOG(LS_WARNING) << "Non-I420 frame requiring rotation. Discarding.";
+      return;
+    }
+    const bool swap = frame.rotation() == webrtc::kVideoRotation_90 ||
+                      frame.rotation() == webrtc::kVideoRotation_270;
     rtc::scoped_refptr<webrtc::I420Buffer> rotated =
-        swap ? rotated_buffers_.CreateBuffer(result->height(), result->width())
-             : rotated_buffers_.CreateBuffer(result->width(), result->height());
-    if (!rotated) return nullptr;
-    rotated->RotateFrom(*result, rotation);
-    result = rotated;
+        swap ? rotated_buffers_.CreateBuffer(buffer->height(), buffer->width())
+             : rotated_buffers_.CreateBuffer(buffer->width(), buffer->height());
+    if (!rotated) {
+      RTC_LOG(LS_WARNING) << "No free rotated frame buffer, dropping frame.";
+      return;
+    }
+    rotated->RotateFrom(*buffer, frame.rotation());
+    webrtc::VideoFrame upright(frame);
+    upright.set_video_frame_buffer(rotated);
+    upright.set_rotation(webrtc::kVideoRotation_0);
+    broadcaster_.OnFrame(upright);
+  } else {
+    broadcaster_.OnFrame(frame);
   }
-  return result;
+  rtc::MutexLock lock(&frame_stats_mutex_);
+  input_size_valid_ = true;
+  input_width_ = orig_width;
+  input_height_ = orig_height;
 }
 
 }  // namespace cricket

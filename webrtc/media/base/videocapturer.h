@@ -69,6 +69,14 @@ class VideoCapturer : public rtc::VideoSourceInterface<webrtc::VideoFrame>,
   // (unless that leaves none).
   void ConstrainSupportedFormats(const VideoFormat& max_format);
   void set_enable_camera_list(bool enable);
+  // Off: AdaptFrame passes every frame whole (screen content keeps its
+  // size). On at construction.
+  void set_enable_video_adapter(bool enable) {
+    enable_video_adapter_.store(enable, std::memory_order_relaxed);
+  }
+  bool enable_video_adapter() const {
+    return enable_video_adapter_.load(std::memory_order_relaxed);
+  }
   // The size of the last frame handed to OnFrame; false before the first.
   bool GetInputSize(int* width, int* height) const;
   const std::string& id() const { return id_; }
@@ -89,22 +97,15 @@ class VideoCapturer : public rtc::VideoSourceInterface<webrtc::VideoFrame>,
   bool AdaptFrame(int width, int height, int64_t camera_time_us, int64_t system_time_us,
                   int* out_width, int* out_height, int* crop_width, int* crop_height,
                   int* crop_x, int* crop_y, int64_t* translated_camera_time_us);
-  // Adapts, rotates when asked and broadcasts one frame. Not reentrant;
-  // frames come one at a time.
+  // Turns the frame upright when the sinks want that and broadcasts it;
+  // sizing is AdaptFrame's, before. Not reentrant; frames come one at a
+  // time.
   void OnFrame(const webrtc::VideoFrame& frame, int orig_width, int orig_height);
 
  private:
   // Smaller is nearer; kUnusableDistance when `supported` cannot serve.
   int64_t GetFormatDistance(const VideoFormat& desired, const VideoFormat& supported);
   void UpdateFilteredSupportedFormatsLocked() RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
-  // The frame's picture cropped and scaled when `resize`, then turned
-  // upright when `rotate`; null when no pooled buffer is free (the frame
-  // is dropped).
-  rtc::scoped_refptr<webrtc::VideoFrameBuffer> AdaptBuffer(
-      const rtc::scoped_refptr<webrtc::VideoFrameBuffer>& buffer, webrtc::VideoRotation rotation,
-      bool rotate, bool resize, int out_width, int out_height, int crop_width, int crop_height,
-      int crop_x, int crop_y);
-
   // Constant after construction (the id is set before frames flow).
   const std::atomic<int>* const pxf_params_profile_;
   std::string id_;
@@ -120,6 +121,7 @@ class VideoCapturer : public rtc::VideoSourceInterface<webrtc::VideoFrame>,
   rtc::VideoBroadcaster broadcaster_;
   VideoAdapter video_adapter_;
   std::atomic<bool> apply_rotation_{false};
+  std::atomic<bool> enable_video_adapter_{true};
 
   mutable rtc::Mutex frame_stats_mutex_;
   bool input_size_valid_ RTC_GUARDED_BY(frame_stats_mutex_) = false;
@@ -129,7 +131,6 @@ class VideoCapturer : public rtc::VideoSourceInterface<webrtc::VideoFrame>,
   // Only on the frame path (frames come one at a time).
   rtc::RaceChecker frame_race_checker_;
   rtc::TimestampAligner timestamp_aligner_;
-  webrtc::I420BufferPool scaled_buffers_;
   webrtc::I420BufferPool rotated_buffers_;
 };
 

@@ -143,44 +143,52 @@ TEST(VideoCapturerTest, AdaptFrameNeedsASinkAndLeavesScreencastsWholeUnlessThePr
                                  &crop_x, &crop_y, nullptr));
 }
 
-TEST(VideoCapturerTest, FramesAreAdaptedToTheSinksWantsBeforeTheyGoOut) {
+TEST(VideoCapturerTest, FramesGoOutAtTheirOwnSizeWhateverTheSinksWant) {
+  // Sizing is the subclass's (AdaptFrame, before it hands a frame on): the
+  // base broadcasts what it is given, every frame, pictures and access units.
   FakeVideoCapturer capturer;
   kiv_test::RecordingFrameSink sink;
   rtc::VideoSinkWants wants = MaxPixels(307200);
   wants.max_framerate_fps = 15;
   capturer.AddOrUpdateSink(&sink, wants);
-  // 30 fps in, 15 out; 720p shrunk to half (and stretched to 16 lines).
   for (int i = 0; i < 10; ++i)
     capturer.DeliverFrame(Picture(1280, 720, webrtc::kVideoRotation_0, i * 33333));
+  int access_unit = 0;
+  capturer.DeliverFrame(webrtc::VideoFrame(&access_unit, 0, 0, webrtc::kVideoRotation_0, 1280, 720));
   const std::vector<kiv_test::RecordingFrameSink::Record> records = sink.records();
-  EXPECT_EQ(5u, records.size());
+  ASSERT_EQ(11u, records.size());
   for (const auto& record : records) {
-    EXPECT_EQ(640, record.width);
-    EXPECT_EQ(368, record.height);
+    EXPECT_EQ(1280, record.width);
+    EXPECT_EQ(720, record.height);
   }
+  EXPECT_EQ(&access_unit, records.back().encoded_data);
   int width = 0, height = 0;
   ASSERT_TRUE(capturer.GetInputSize(&width, &height));
   EXPECT_EQ(1280, width);
   EXPECT_EQ(720, height);
 }
 
-TEST(VideoCapturerTest, CropIsCentred) {
+TEST(VideoCapturerTest, AdaptFrameCropIsCentredAndTheSwitchTurnsItOff) {
   FakeVideoCapturer capturer;
   kiv_test::RecordingFrameSink sink;
   rtc::VideoSinkWants wants = MaxPixels(307200);
   wants.target_pixel_count = 172800;
   capturer.AddOrUpdateSink(&sink, wants);
-  // The 1360 columns kept of 1366 start at column 3, rounded down to 2:
-  // only column 2 is bright. 3/8 of 1360 is 510, stretched to 512.
-  rtc::scoped_refptr<webrtc::I420Buffer> buffer = webrtc::I420Buffer::Create(1366, 768);
-  webrtc::I420Buffer::SetBlack(buffer.get());
-  for (int y = 0; y < 768; ++y) buffer->MutableDataY()[y * buffer->StrideY() + 2] = 255;
-  capturer.DeliverFrame(webrtc::VideoFrame(buffer, webrtc::kVideoRotation_0, 0));
-  ASSERT_EQ(1u, sink.count());
-  const auto record = sink.records()[0];
-  EXPECT_EQ(512, record.width);
-  EXPECT_EQ(288, record.height);
-  EXPECT_GT(static_cast<uint8_t>(record.bytes[0]), 64) << "the first column came from column 2";
+  // 3/8 of the 1360 columns kept of 1366 is 510, stretched to 512; the
+  // kept columns start at column 3.
+  int out_w, out_h, crop_w, crop_h, crop_x, crop_y;
+  ASSERT_TRUE(capturer.AdaptFrame(1366, 768, 0, 0, &out_w, &out_h, &crop_w, &crop_h, &crop_x,
+                                  &crop_y, nullptr));
+  EXPECT_EQ(512, out_w);
+  EXPECT_EQ(288, out_h);
+  EXPECT_EQ(1360, crop_w);
+  EXPECT_EQ(3, crop_x);
+  capturer.set_enable_video_adapter(false);
+  ASSERT_TRUE(capturer.AdaptFrame(1366, 768, 100000, 0, &out_w, &out_h, &crop_w, &crop_h,
+                                  &crop_x, &crop_y, nullptr));
+  EXPECT_EQ(1366, out_w);
+  EXPECT_EQ(768, out_h);
+  EXPECT_EQ(0, crop_x);
 }
 
 TEST(VideoCapturerTest, RotationIsAppliedForI420AndRefusedForFramesWithoutPixels) {
@@ -200,24 +208,6 @@ TEST(VideoCapturerTest, RotationIsAppliedForI420AndRefusedForFramesWithoutPixels
   EXPECT_EQ(640, record.height);
   EXPECT_EQ(webrtc::kVideoRotation_0, record.rotation);
   EXPECT_EQ(1, log.Count("Non-I420 frame requiring rotation. Discarding."));
-}
-
-TEST(VideoCapturerTest, AccessUnitsPassAtTheirOwnSizeThroughTheRateGate) {
-  FakeVideoCapturer capturer;
-  kiv_test::RecordingFrameSink sink;
-  rtc::VideoSinkWants wants = MaxPixels(307200);
-  wants.max_framerate_fps = 15;
-  capturer.AddOrUpdateSink(&sink, wants);
-  int access_unit = 0;
-  for (int i = 0; i < 4; ++i) {
-    capturer.DeliverFrame(
-        webrtc::VideoFrame(&access_unit, 0, i * 33, webrtc::kVideoRotation_0, 1280, 720));
-  }
-  // Frames at 0, 33, 66 and 99 ms: the gate opens at 33.3 ms, then 100 ms.
-  const auto records = sink.records();
-  ASSERT_EQ(2u, records.size());
-  EXPECT_EQ(1280, records[0].width);
-  EXPECT_EQ(&access_unit, records[0].encoded_data);
 }
 
 // Sinks come and go with changing wants while frames flow; ThreadSanitizer

@@ -193,8 +193,9 @@ TEST(WebRtcVideoCapturerTest, SinkWantingRotationTurnsTheModulesRotationOnUnless
   }
 }
 
-// A frame path that a running call holds on to: once warm, a converted,
-// rotated and downscaled frame reaches the sink without an allocation.
+// A frame path that a running call holds on to: once warm, a converted
+// frame reaches the sink without an allocation (at its own size: sizing is
+// the sink capturers' work, not this capturer's).
 TEST(WebRtcVideoCapturerTest, SteadyStateFramePathAllocatesNothing) {
   struct HoldingSink : rtc::VideoSinkInterface<webrtc::VideoFrame> {
     void OnFrame(const webrtc::VideoFrame& frame) override { held = frame.video_frame_buffer(); }
@@ -221,14 +222,14 @@ TEST(WebRtcVideoCapturerTest, SteadyStateFramePathAllocatesNothing) {
     EXPECT_EQ(0, allocations.count());
   }
   ASSERT_NE(nullptr, sink.held);
-  EXPECT_EQ(640, sink.held->width());
-  EXPECT_EQ(368, sink.held->height());
+  EXPECT_EQ(1280, sink.held->width());
+  EXPECT_EQ(720, sink.held->height());
   capturer.Stop();
 }
 
 // The virtual camera through module, capturer and broadcaster: what the
 // sink records is ffmpeg's conversion of the camera's pictures, turned
-// or scaled by the rows the sink asked for.
+// when the sink asks for that, never scaled.
 TEST(WebRtcVideoCapturerTest, VirtualCameraFramesReachTheSinkAsFfmpegConvertsThem) {
   constexpr int kWidth = 640;
   constexpr int kHeight = 480;
@@ -243,7 +244,7 @@ TEST(WebRtcVideoCapturerTest, VirtualCameraFramesReachTheSinkAsFfmpegConvertsThe
   };
   const Case cases[] = {{"as captured", 0, false, kWidth * kHeight, "", kWidth, kHeight},
                         {"turned upright", 90, true, kWidth * kHeight, "transpose=clock", kHeight, kWidth},
-                        {"halved for a small sink", 0, false, 320 * 240, "scale=320:240:flags=area", 320, 240}};
+                        {"whole for a small sink", 0, false, 320 * 240, "", kWidth, kHeight}};
   std::string pictures;
   std::string picture(webrtc::CalcBufferSize(webrtc::VideoType::kNV12, kWidth, kHeight), 0);
   for (size_t i = 0; i < kFrames; ++i) {

@@ -54,6 +54,11 @@ class VideoCaptureImpl : public VideoCaptureModule {
   int32_t IncomingFrame(uint8_t* data, size_t length, const VideoCaptureCapability& capability,
                         int64_t capture_time_ms) override;
 
+  // Whether a frame so described can be read safely: the checks above,
+  // shared with the other converters of outside frames.
+  static bool GeometryAcceptable(const uint8_t* data, size_t length,
+                                 const VideoCaptureCapability& capability);
+
  protected:
   // `device_unique_id` is empty for modules without a device.
   explicit VideoCaptureImpl(const std::string& device_unique_id = "");
@@ -62,9 +67,6 @@ class VideoCaptureImpl : public VideoCaptureModule {
   VideoCaptureCapability requested_capability() const;
 
  private:
-  // Whether the caller's description can be read safely.
-  static bool GeometryAcceptable(const uint8_t* data, size_t length,
-                                 const VideoCaptureCapability& capability);
   void DeliverFrameLocked(const VideoFrame& frame) RTC_EXCLUSIVE_LOCKS_REQUIRED(frame_lock_);
 
   const std::string device_unique_id_;

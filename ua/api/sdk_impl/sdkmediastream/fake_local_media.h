@@ -25,8 +25,8 @@ class Sink : public SdkVideoSink {
       : monitor_(with_monitor ? std::make_shared<DeviceMonitor>(name, nullptr) : nullptr) {}
   void OnFrame(const RawVideoFrame&) override { ++frames; }
   std::shared_ptr<DeviceMonitor> GetDeviceMonitor() override { return monitor_; }
-  rtc::VideoSourceInterface<webrtc::VideoFrame>* GetPublishVideoSource() override {
-    return reinterpret_cast<rtc::VideoSourceInterface<webrtc::VideoFrame>*>(this);
+  ProviderVideoSource* GetPublishVideoSource() override {
+    return reinterpret_cast<ProviderVideoSource*>(this);
   }
 
   std::atomic<int> frames{0};

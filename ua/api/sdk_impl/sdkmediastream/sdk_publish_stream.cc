@@ -107,7 +107,7 @@ int SdkPublishStream::GetPublishSinkProxy(const std::string& sink_name,
   return *proxy ? 0 : -1;
 }
 
-rtc::VideoSourceInterface<webrtc::VideoFrame>* SdkPublishStream::PublishVideoSource(
+ProviderVideoSource* SdkPublishStream::PublishVideoSource(
     const std::string& sink_name) {
   std::shared_ptr<SdkVideoSink> proxy;
   if (GetPublishSinkProxy(sink_name, &proxy) != 0) return nullptr;

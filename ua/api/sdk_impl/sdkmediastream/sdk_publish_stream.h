@@ -68,7 +68,7 @@ class SdkPublishStream : public SdkMediaStream {
                         const VideoProfileInfo& info, int32_t temporal_layers, bool enabled,
                         PublishVideoTrack* track);
   std::string ScreenProfileOfOwnScreen(const ScreenShareSettings& settings);
-  rtc::VideoSourceInterface<webrtc::VideoFrame>* PublishVideoSource(const std::string& sink_name);
+  ProviderVideoSource* PublishVideoSource(const std::string& sink_name);
 
   MediaProviderImpl* const provider_;
   DeviceManager* const device_manager_;

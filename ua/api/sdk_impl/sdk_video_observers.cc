@@ -1,0 +1,110 @@
+#include <string>
+
+#include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
+#include "ua/api/sdk_impl/modules/sdk_result_codes.h"
+#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/sdk_media_io.h"
+#include "ua/device_manager/device_manager.h"
+
+namespace {
+
+BeautyConfigUpdate TextureUpdate(VideoTextureObserver* observer) {
+  BeautyConfigUpdate update;
+  update.texture_only = true;
+  update.texture_observer_on = observer != nullptr;
+  update.texture_observer = observer;
+  return update;
+}
+
+ExternalFilterUpdate DetectUpdate(VideoDetectObserver* observer) {
+  ExternalFilterUpdate update;
+  update.detect_on = observer != nullptr;
+  update.detect_observer = observer;
+  return update;
+}
+
+}  // namespace
+
+// Not refused in any state: the service-side engine clears its observer
+// while the SDK goes down.
+int KivSDKInterfaceImpl::RegistVideoDataObserver(VideoDataObserver* observer) {
+  rtc::MutexLock hold(&video_inputs_mutex_);
+  int result = -1;
+  if (VideoFrameObserverList* list = device_manager_->GetVideoFrameObserverList()) {
+    VideoDataObserver* registered = media_io()->video_data_observer();
+    if (observer) {
+      if (registered && registered != observer) list->Remove(registered);
+      media_io()->SetVideoDataObserver(observer);
+      result = list->Add(observer);
+    } else if (registered) {
+      result = list->Remove(registered);
+      media_io()->SetVideoDataObserver(nullptr);
+    }
+  }
+  SDK_LOG(LS_INFO) << "RegistVideoDataObserver:" << observer << ",ret:" << result;
+  return result;
+}
+
+int KivSDKInterfaceImpl::RegistVideoTextureObserver(const std::string&, int type, int,
+                                                    VideoTextureObserver* observer) {
+  rtc::MutexLock hold(&video_inputs_mutex_);
+  SDK_LOG(LS_INFO) << "RegistVideoTextureObserver type:" << type;
+  if (state() == SDK_STATE_DESTROYED) {
+    SDK_LOG(LS_ERROR) << "RegistVideoTextureObserver return error";
+    return SDK_RESULT_WRONG_STATE_ERROR;
+  }
+  BeautyFilterControl* beauty = device_manager_->GetBeautyFilterControl();
+  return beauty ? beauty->UpdateBeautyConfig(TextureUpdate(observer)) : -1;
+}
+
+int KivSDKInterfaceImpl::UnRegistVideoTextureObserver(const std::string&, int type) {
+  rtc::MutexLock hold(&video_inputs_mutex_);
+  SDK_LOG(LS_INFO) << "UnRegistVideoTextureObserver type:" << type;
+  if (state() == SDK_STATE_DESTROYED) {
+    SDK_LOG(LS_ERROR) << "UnRegistVideoTextureObserver return error";
+    return SDK_RESULT_WRONG_STATE_ERROR;
+  }
+  BeautyFilterControl* beauty = device_manager_->GetBeautyFilterControl();
+  return beauty ? beauty->UpdateBeautyConfig(TextureUpdate(nullptr)) : -1;
+}
+
+int KivSDKInterfaceImpl::RegistVideoDetectObserver(int type, VideoDetectObserver* observer) {
+  rtc::MutexLock hold(&video_inputs_mutex_);
+  SDK_LOG(LS_INFO) << "RegistVideoDetectObserver type " << type;
+  if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
+  ExternalFilterControl* filter = device_manager_->GetExternalFilterControl();
+  return filter ? filter->UpdateFilter(DetectUpdate(observer)) : -1;
+}
+
+int KivSDKInterfaceImpl::UnRegistVideoDetectObserver(int type) {
+  rtc::MutexLock hold(&video_inputs_mutex_);
+  SDK_LOG(LS_INFO) << "UnRegistVideoDetectObserver type " << type;
+  if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
+  ExternalFilterControl* filter = device_manager_->GetExternalFilterControl();
+  return filter ? filter->UpdateFilter(DetectUpdate(nullptr)) : -1;
+}
+
+// A stream's renders take RGB observers once the render proxy converts
+// frames for them; until then a found stream answers -1 as well.
+int KivSDKInterfaceImpl::RegistVideoRGBObserver(const std::string& call_id, int type,
+                                                VideoRGBObserver*) {
+  rtc::MutexLock hold(&video_inputs_mutex_);
+  if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
+  if (FindMediaStream(call_id))
+    SDK_LOG(LS_ERROR) << "RegistVideoRGBObserver: the render proxy's RGB observers are not "
+                      << "available yet";
+  const int result = -1;
+  SDK_LOG(LS_INFO) << "RegistVideoRGBObserver ret:" << result << ",type:" << type;
+  return result;
+}
+
+int KivSDKInterfaceImpl::UnRegistVideoRGBObserver(const std::string& call_id, int type) {
+  rtc::MutexLock hold(&video_inputs_mutex_);
+  if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
+  if (FindMediaStream(call_id))
+    SDK_LOG(LS_ERROR) << "UnRegistVideoRGBObserver: the render proxy's RGB observers are not "
+                      << "available yet";
+  const int result = -1;
+  SDK_LOG(LS_INFO) << "UnRegistVideoRGBObserver ret:" << result << ",type:" << type;
+  return result;
+}

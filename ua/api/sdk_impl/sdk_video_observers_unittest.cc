@@ -1,0 +1,133 @@
+// The SDK core's video observers over the video process container's list
+// and filter controls, scripted here; production has none of them yet.
+
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
+#include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
+#include "ua/api/sdk_impl/sdk_media_io.h"
+#include "ua/device_manager/device_manager.h"
+
+namespace sdk_test {
+namespace {
+
+class Observer : public VideoDataObserver {
+ public:
+  void OnVideoData(const std::string&, int, const uint8_t*, int64_t) override {}
+};
+
+class ScriptedList : public VideoFrameObserverList {
+ public:
+  int Add(VideoDataObserver* observer) override {
+    observers.push_back(observer);
+    return add_result;
+  }
+  int Remove(VideoDataObserver* observer) override {
+    for (auto it = observers.begin(); it != observers.end(); ++it) {
+      if (*it != observer) continue;
+      observers.erase(it);
+      return 0;
+    }
+    return -1;
+  }
+  std::vector<VideoDataObserver*> observers;
+  int add_result = 0;
+};
+
+class ScriptedControls : public BeautyFilterControl, public ExternalFilterControl {
+ public:
+  int UpdateBeautyConfig(const BeautyConfigUpdate& update) override {
+    beauty.push_back(update);
+    return 7;
+  }
+  int UpdateFilter(const ExternalFilterUpdate& update) override {
+    filters.push_back(update);
+    return 8;
+  }
+  std::vector<BeautyConfigUpdate> beauty;
+  std::vector<ExternalFilterUpdate> filters;
+};
+
+class ContainerDevices : public DeviceManager {
+ public:
+  VideoFrameObserverList* GetVideoFrameObserverList() override { return &list; }
+  BeautyFilterControl* GetBeautyFilterControl() override { return &controls; }
+  ExternalFilterControl* GetExternalFilterControl() override { return &controls; }
+  ScriptedList list;
+  ScriptedControls controls;
+};
+
+class SdkVideoObserversTest : public SdkCoreTest {
+ protected:
+  void SetUp() override {
+    SdkCoreTest::SetUp();
+    DeviceManager::SetInstanceForTesting(&devices_);
+    ASSERT_NE(nullptr, Create());
+  }
+  void TearDown() override {
+    SdkCoreTest::TearDown();
+    DeviceManager::SetInstanceForTesting(nullptr);
+  }
+  ContainerDevices devices_;
+};
+
+TEST_F(SdkVideoObserversTest, ARawFrameObserverReplacesTheOneBefore) {
+  Observer a, b;
+  EXPECT_EQ(-1, sdk_->RegistVideoDataObserver(nullptr));  // nothing to remove
+  EXPECT_EQ(0, sdk_->RegistVideoDataObserver(&a));
+  EXPECT_EQ(0, sdk_->RegistVideoDataObserver(&b));
+  EXPECT_EQ(std::vector<VideoDataObserver*>{&b}, devices_.list.observers);
+  devices_.list.add_result = -1;
+  Observer c;
+  EXPECT_EQ(-1, sdk_->RegistVideoDataObserver(&c));  // the list's answer
+  devices_.list.add_result = 0;
+  EXPECT_EQ(0, sdk_->RegistVideoDataObserver(nullptr));
+  EXPECT_TRUE(devices_.list.observers.empty());
+  EXPECT_EQ(-1, sdk_->RegistVideoDataObserver(nullptr));
+}
+
+TEST_F(SdkVideoObserversTest, TextureAndDetectObserversGoToTheirFilterControls) {
+  auto* texture = reinterpret_cast<VideoTextureObserver*>(0x10);
+  auto* detect = reinterpret_cast<VideoDetectObserver*>(0x20);
+  EXPECT_EQ(7, sdk_->RegistVideoTextureObserver("ignored", 3, 99, texture));
+  EXPECT_EQ(7, sdk_->UnRegistVideoTextureObserver("ignored", 3));
+  ASSERT_EQ(2u, devices_.controls.beauty.size());
+  const BeautyConfigUpdate& on = devices_.controls.beauty[0];
+  EXPECT_TRUE(on.texture_only);
+  EXPECT_TRUE(on.texture_observer_on);
+  EXPECT_EQ(texture, on.texture_observer);
+  EXPECT_TRUE(on.call_id.empty());
+  EXPECT_FALSE(on.beauty_on);
+  EXPECT_FLOAT_EQ(0.6f, on.levels[0]);
+  EXPECT_FALSE(devices_.controls.beauty[1].texture_observer_on);
+  EXPECT_EQ(nullptr, devices_.controls.beauty[1].texture_observer);
+
+  EXPECT_EQ(8, sdk_->RegistVideoDetectObserver(1, detect));
+  EXPECT_EQ(8, sdk_->UnRegistVideoDetectObserver(1));
+  ASSERT_EQ(2u, devices_.controls.filters.size());
+  EXPECT_TRUE(devices_.controls.filters[0].detect_on);
+  EXPECT_EQ(detect, devices_.controls.filters[0].detect_observer);
+  EXPECT_FALSE(devices_.controls.filters[1].detect_on);
+}
+
+TEST_F(SdkVideoObserversTest, RgbObserversOfACallWithoutStreamAreRefused) {
+  auto* rgb = reinterpret_cast<VideoRGBObserver*>(0x30);
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(-1, sdk_->RegistVideoRGBObserver("nobody", 0, rgb));
+  EXPECT_EQ(-1, sdk_->UnRegistVideoRGBObserver("nobody", 0));
+  EXPECT_TRUE(log.Contains("RegistVideoRGBObserver ret:-1,type:0"));
+}
+
+TEST_F(SdkCoreTest, WithoutAVideoProcessContainerObserversAreRefusedAndSaidSo) {
+  ASSERT_NE(nullptr, Create());
+  kiv_test::CapturingLogSink log;
+  Observer a;
+  EXPECT_EQ(-1, sdk_->RegistVideoDataObserver(&a));
+  EXPECT_EQ(-1, sdk_->RegistVideoTextureObserver("", 0, 0, nullptr));
+  EXPECT_EQ(-1, sdk_->RegistVideoDetectObserver(0, nullptr));
+  EXPECT_TRUE(log.Contains("the video process container is not available yet"));
+}
+
+}  // namespace
+}  // namespace sdk_test

@@ -1,0 +1,149 @@
+#include "ua/provider/modules/video_sink_capturer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
+#include "test/support/ffmpeg_raw_video.h"
+#include "test/support/recording_frame_sink.h"
+#include "ua/provider/modules/video_source_factory.h"
+#include "ua/provider/test_support/fake_video_source.h"
+#include "ua/provider/test_support/test_picture.h"
+
+namespace {
+
+const cricket::VideoFormat kFormat(640, 480, 33333333, cricket::MakeFourCC('I', '4', '2', '0'));
+
+ProviderSinkWants Wants(int width, int height) {
+  ProviderSinkWants wants;
+  wants.width = width;
+  wants.height = height;
+  return wants;
+}
+
+// The published track's end of the local road: a pushed-frame source, the
+// track's capturer on it, and what the capturer hands its track source.
+class LocalRoad {
+ public:
+  explicit LocalRoad(bool screencast, ProviderSinkWants wants = ProviderSinkWants())
+      : source_(factory_.CreateLocalVideoSource(screencast)), capturer_(source_.get(), wants) {
+    capturer_.AddOrUpdateSink(&track_, rtc::VideoSinkWants());
+    EXPECT_EQ(capturer_.Start(kFormat), cricket::CS_STARTING);
+  }
+  ~LocalRoad() { capturer_.Stop(); }
+
+  int Push(const std::string& bytes, int width, int height, int type) {
+    const int32_t strides[4] = {width, 0, 0, 0};
+    return source_->DeliverFrame(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                 width, height, strides, type, 0, 0);
+  }
+  kiv_test::RecordingFrameSink& track() { return track_; }
+  VideoSinkCapturer& capturer() { return capturer_; }
+
+ private:
+  VideoSourceFactory factory_;
+  std::unique_ptr<LocalVideoSource> source_;
+  VideoSinkCapturer capturer_;
+  kiv_test::RecordingFrameSink track_;
+};
+
+TEST(VideoSinkCapturerTest, StartAndStopTwiceAndTheFourccs) {
+  FakeVideoSource source;
+  VideoSinkCapturer capturer(&source, Wants(640, 360));
+  EXPECT_FALSE(capturer.IsRunning());
+  EXPECT_TRUE(capturer.GetSupportedFormats().empty());  // a source without a capturer
+  EXPECT_EQ(capturer.Start(kFormat), cricket::CS_STARTING);
+  EXPECT_TRUE(capturer.IsRunning());
+  EXPECT_EQ(capturer.capture_state(), cricket::CS_RUNNING);
+  EXPECT_EQ(source.sink_count(), 1u);
+  EXPECT_EQ(source.first_wants().width, 640);
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(capturer.Start(kFormat), cricket::CS_FAILED);
+  EXPECT_TRUE(log.Contains("The capturer is already running"));
+  capturer.UpdateWants(Wants(320, 180));
+  EXPECT_EQ(source.first_wants().width, 320);
+  capturer.Stop();
+  EXPECT_EQ(source.sink_count(), 0u);
+  EXPECT_FALSE(capturer.IsRunning());
+  capturer.Stop();
+  EXPECT_TRUE(log.Contains("The capturer is already stopped"));
+  // Stopped, a wants update is kept but registers nothing.
+  capturer.UpdateWants(Wants(160, 90));
+  EXPECT_EQ(source.sink_count(), 0u);
+  EXPECT_EQ(capturer.wants().width, 160);
+
+  std::vector<uint32_t> fourccs;
+  EXPECT_FALSE(capturer.GetPreferredFourccs(nullptr));
+  ASSERT_TRUE(capturer.GetPreferredFourccs(&fourccs));
+  ASSERT_EQ(fourccs.size(), 9u);
+  EXPECT_EQ(fourccs[0], cricket::MakeFourCC('I', '4', '2', '0'));
+  EXPECT_EQ(fourccs[4], cricket::MakeFourCC('N', 'V', '1', '2'));
+  EXPECT_EQ(fourccs[8], cricket::MakeFourCC('2', '4', 'B', 'G'));
+}
+
+TEST(VideoSinkCapturerTest, FormatsComeFromTheSourcesCapturer) {
+  VideoSourceFactory factory;
+  const CaptureCapabilityItem items[] = {{1280, 720, 30, 1, false}, {640, 480, 0, 15, false},
+                                         {320, 240, 15, 14, false}};
+  std::unique_ptr<LocalVideoSource> source(factory.CreateLocalVideoSource(items, 3, false));
+  VideoSinkCapturer capturer(source.get(), ProviderSinkWants());
+  const std::vector<cricket::VideoFormat> formats = capturer.GetSupportedFormats();
+  ASSERT_EQ(formats.size(), 2u);
+  EXPECT_EQ(formats[0].width, 1280);
+  EXPECT_EQ(formats[1].interval, 66666666);
+}
+
+TEST(VideoSinkCapturerTest, PushedFramesReachThePublishedTrackAsFfmpegConvertsThem) {
+  // Sides the capturer's video adapter keeps (multiples of 16).
+  for (const char* format : {"yuv420p", "nv12"}) {
+    LocalRoad road(false);
+    const std::string bytes = TestPicture("testsrc2", 640, 352, format);
+    ASSERT_EQ(road.Push(bytes, 640, 352, std::string(format) == "nv12" ? 14 : 1), 0);
+    ASSERT_EQ(road.track().count(), 1u);
+    const kiv_test::RecordingFrameSink::Record record = road.track().records()[0];
+    EXPECT_EQ(record.width, 640);
+    EXPECT_EQ(record.height, 352);
+    EXPECT_EQ(kiv_test::FfmpegFrameMd5(format, 640, 352, bytes),
+              std::vector<std::string>{kiv_test::Md5Hex(record.bytes)})
+        << format;
+  }
+  // Others are scaled to the adapter's multiple of 16.
+  LocalRoad road(false);
+  ASSERT_EQ(road.Push(TestPicture("testsrc2", 321, 241, "nv12"), 321, 241, 14), 0);
+  ASSERT_EQ(road.track().count(), 1u);
+  EXPECT_EQ(road.track().records()[0].width, 336);
+  EXPECT_EQ(road.track().records()[0].height, 256);
+}
+
+TEST(VideoSinkCapturerTest, ScreenFramesFollowTheScreenRuleOnce) {
+  LocalRoad road(true);
+  kiv_test::CapturingLogSink log;
+  const std::string bytes = TestPicture("testsrc2", 2560, 1440, "yuv420p");
+  ASSERT_EQ(road.Push(bytes, 2560, 1440, 1), 0);
+  ASSERT_EQ(road.Push(bytes, 2560, 1440, 1), 0);
+  ASSERT_EQ(road.track().count(), 2u);
+  EXPECT_EQ(road.track().records()[0].width, 1920);
+  EXPECT_EQ(road.track().records()[0].height, 1080);
+  EXPECT_EQ(log.Count(" screen resolution width*height 2560 * 1440 set screen resolution "
+                      "width*height 0 * 0"),
+            1);
+  const std::string theirs =
+      kiv_test::FfmpegRawVideo("yuv420p", 2560, 1440, bytes, "scale=1920:1080", "yuv420p");
+  EXPECT_GT(kiv_test::FfmpegPsnr(1920, 1080, theirs, road.track().records()[0].bytes), 30.0);
+}
+
+TEST(VideoSinkCapturerTest, AccessUnitsKeepTheirBytesAndDeclareTheirSize) {
+  LocalRoad road(false);
+  std::string unit("\x00\x00\x00\x01\x65\x88\x84", 7);
+  ASSERT_EQ(road.Push(unit, 1280, 720, 16), 0);
+  ASSERT_EQ(road.track().count(), 1u);
+  const kiv_test::RecordingFrameSink::Record record = road.track().records()[0];
+  EXPECT_FALSE(record.has_buffer);
+  EXPECT_EQ(record.encoded_data, unit.data());
+  EXPECT_EQ(record.encoded_size, 7);
+  EXPECT_EQ(record.width, 1280);
+}
+
+}  // namespace
