@@ -13,6 +13,9 @@ namespace wels {
 constexpr int32_t kMaxRefPicCount = 16;
 constexpr int32_t kMaxMmcoCount = 66;
 
+// slice_type modulo 5.
+enum { kSliceP = 0, kSliceB = 1, kSliceI = 2, kSliceSp = 3, kSliceSi = 4 };
+
 // ref_pic_list_modification() of both lists.
 struct SRefPicListReorderSyn {
   struct {

@@ -20,7 +20,6 @@ constexpr int32_t ERR_IDR_PIC_ID = 0x503F9;
 constexpr int32_t ERR_REDUNDANT_PIC_CNT = 0x503FA;
 
 constexpr uint32_t kMaxFirstMb = 36863;
-enum { kSliceP = 0, kSliceB = 1, kSliceI = 2, kSliceSp = 3, kSliceSi = 4 };
 
 // A missing set logs once per run of references to the same missing id.
 void ReportMissing(PWelsDecoderContext ctx, SErrorIgnored* pair, int32_t* report_count, int32_t id,
