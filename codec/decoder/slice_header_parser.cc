@@ -3,6 +3,7 @@
 #include "codec/common/trace.h"
 #include "codec/decoder/bit_reads.h"
 #include "codec/decoder/nal_parsing.h"
+#include "codec/decoder/slice_header_tail.h"
 
 namespace wels {
 namespace {
@@ -180,7 +181,7 @@ int32_t ParseSliceHeaderSyntaxs(PWelsDecoderContext ctx, PBitStringAux bs, bool 
       return ERR_REDUNDANT_PIC_CNT;
     }
   }
-  return 0;
+  return ParseSliceHeaderTail(ctx, bs, unit, extension);
 }
 
 }  // namespace wels
