@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "codec/api/codec_def.h"
 #include "codec/decoder/decoder_context.h"
 
 namespace wels {
@@ -18,6 +19,12 @@ constexpr int32_t kInitialRawBufferBytes = 3145728;
 constexpr int32_t kRawBufferTailRoom = 16;
 constexpr int32_t kInitialParserNalCount = 130;
 constexpr int32_t kMaxParserNalCount = 36866;
+
+// Cuts one input buffer of start-code delimited NAL units, unescapes each
+// into the raw buffer and parses, stores and decodes them; the context's
+// iErrorCode (4 without any start code).
+int32_t DecodeBitstreamBuffer(PWelsDecoderContext ctx, const uint8_t* input, int32_t input_len, uint8_t** dst,
+                              SWelsDecBufferInfo* info);
 
 // The access-unit list, the raw buffer and, parsing only, the parser output;
 // 0, 1 out of memory or 3 without a context.

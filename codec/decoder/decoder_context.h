@@ -23,6 +23,7 @@
 #include "codec/decoder/parameter_sets.h"
 #include "codec/decoder/picture.h"
 #include "codec/decoder/slice_header.h"
+#include "codec/decoder/slice_stage.h"
 
 namespace wels {
 
@@ -282,6 +283,9 @@ struct SDecoderContext {
   bool bScalingMatrixInUse;
   bool bScaledDequantBuilt;
   int32_t iScaledDequantPpsId;
+
+  // Macroblock decoding and concealment of slices and pictures.
+  const SSliceStage* pSliceStage;
 
   CMemoryAlign* pAllocator;
   void* pVpRescaler;  // the video-processing interface during a rescale

@@ -184,6 +184,7 @@ void SetDecoderDefaults(PWelsDecoderContext ctx, WelsTrace* trace) {
   SParameterSetStore& sets = ctx->sParamSets;
   sets.sPpsErrorIgnored = sets.sSpsErrorIgnored = sets.sSubsetSpsErrorIgnored = SErrorIgnored{-1, 0};
   ctx->iVclNalRefIdc = -1;
+  ctx->pSliceStage = DefaultSliceStage();
 }
 
 int32_t ApplyDecodingParam(PWelsDecoderContext ctx, const SDecodingParam* param) {

@@ -32,6 +32,7 @@ struct Picture {
   int32_t iPpsId;
   // Access-unit decoding and concealment.
   uint64_t uiTimeStamp;
+  bool bIdr;
   bool bNewSeqBegin;
   int32_t iMbEcedNum;
   int32_t iMbEcedPropNum;

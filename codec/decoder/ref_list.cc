@@ -250,8 +250,7 @@ int32_t RecoverMarking(PWelsDecoderContext ctx, int32_t result) {
 bool AccessUnitIsIdr(PWelsDecoderContext ctx) {
   const NalUnitList* list = ctx->pAccessUnitList;
   for (uint32_t i = 0; i <= list->uiLast && i < list->uiHandedOut; ++i) {
-    const SNalUnitHeaderExt& head = list->ppUnits[i]->sNalHeaderExt;
-    if (head.sNalUnitHeader.eNalUnitType == 5 || head.bIdrFlag) return true;
+    if (IsIdrNal(list->ppUnits[i])) return true;
   }
   return false;
 }
