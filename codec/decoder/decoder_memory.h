@@ -33,6 +33,12 @@ int32_t SyncPictureResolutionExt(PWelsDecoderContext ctx, int32_t mb_width, int3
 int32_t InitialDqLayersContext(PWelsDecoderContext ctx, int32_t width, int32_t height);
 void ReleaseDqLayersContext(PWelsDecoderContext ctx);
 
+// Resolution-change mode: the references take the new coded size
+// iLayerMemWidth x iLayerMemHeight, their content scaled to the new visible
+// size. The context's iErrorCode, 1 when a picture or the video-processing
+// interface could not be had.
+int32_t RescaleRefPictures(PWelsDecoderContext ctx);
+
 }  // namespace wels
 
 #endif  // CODEC_DECODER_DECODER_MEMORY_H_

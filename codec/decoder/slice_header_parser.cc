@@ -2,6 +2,7 @@
 
 #include "codec/common/trace.h"
 #include "codec/decoder/bit_reads.h"
+#include "codec/decoder/decoder_memory.h"
 #include "codec/decoder/nal_parsing.h"
 #include "codec/decoder/slice_header_tail.h"
 
@@ -34,6 +35,26 @@ void ReportMissing(PWelsDecoderContext ctx, SErrorIgnored* pair, int32_t* report
     pair->iIgnoredCount = 0;
   }
   ctx->iErrorCode |= DecodeStatusNoParamSets;
+}
+
+// Resolution-change mode: a PPS carries a new picture size for its SPS; the
+// references follow it.
+void ApplyPpsPictureSize(PWelsDecoderContext ctx, SSps* sps, const SPps* pps, SSliceHeader* header) {
+  sps->iMbWidth = header->iMbWidth = ctx->sMb.iMbWidth = pps->uiPicWidthInMbs;
+  sps->iMbHeight = header->iMbHeight = ctx->sMb.iMbHeight = pps->uiPicHeightInMbs;
+  if (ctx->pCurDqLayer != nullptr) {
+    ctx->pCurDqLayer->iMbWidth = sps->iMbWidth;
+    ctx->pCurDqLayer->iMbHeight = sps->iMbHeight;
+  }
+  sps->uiTotalMbCount = sps->iMbWidth * sps->iMbHeight;
+  ctx->iLayerMemWidth = sps->iMbWidth * 16;
+  ctx->iLayerMemHeight = sps->iMbHeight * 16;
+  sps->bFrameCroppingFlag = pps->bFrameCroppingFlag;
+  sps->iFrameCropLeftOffset = ctx->sOutputCrop.iLeft = pps->iFrameCropLeftOffset;
+  sps->iFrameCropTopOffset = ctx->sOutputCrop.iTop = pps->iFrameCropTopOffset;
+  sps->iFrameCropRightOffset = ctx->sOutputCrop.iRight = pps->iFrameCropRightOffset;
+  sps->iFrameCropBottomOffset = ctx->sOutputCrop.iBottom = pps->iFrameCropBottomOffset;
+  RescaleRefPictures(ctx);
 }
 
 }  // namespace
@@ -168,6 +189,10 @@ int32_t ParseSliceHeaderSyntaxs(PWelsDecoderContext ctx, PBitStringAux bs, bool 
   } else if (sps->uiPocType == 1 && !sps->bDeltaPicOrderAlwaysZeroFlag) {
     WELS_READ_SE(bs, header->iDeltaPicOrderCnt[0]);
     if (pps->bPicOrderPresentFlag) WELS_READ_SE(bs, header->iDeltaPicOrderCnt[1]);
+  }
+  if (ctx->pParam->bResolutionChangeMode && ctx->pPicBuf[0] != nullptr &&
+      (pps->uiPicWidthInMbs != sps->iMbWidth || pps->uiPicHeightInMbs != sps->iMbHeight)) {
+    ApplyPpsPictureSize(ctx, sps, pps, header);
   }
   if (pps->bRedundantPicCntPresentFlag) {
     WELS_READ_UE(bs, v);
