@@ -174,6 +174,91 @@ int32_t BuildSliceRefList(PWelsDecoderContext ctx, int32_t slice_type) {
   return WelsReorderRefList(ctx);
 }
 
+// Parsing only: the access unit's NAL units (after an IDR's SPS and PPS)
+// appended to the parser output.
+int32_t ComposeParserOutput(PWelsDecoderContext ctx) {
+  SParserBsInfo* out = ctx->pParserBsInfo;
+  const NalUnitList* list = ctx->pAccessUnitList;
+  const SSps* sps = ctx->pSps;
+  if (ctx->iErrorCode != 0) {
+    out->iNalNum = out->iSpsWidthInPixel = out->iSpsHeightInPixel = 0;
+    out->uiOutBsTimeStamp = 0;
+    return ERR_AU_PARSE_ERRORS;
+  }
+  int64_t offset = 0;
+  for (int32_t i = 0; i < out->iNalNum; ++i) offset += out->pNalLenInByte[i];
+  const SNalUnit* first = list->uiHandedOut > list->uiFirst ? list->ppUnits[list->uiFirst] : nullptr;
+  out->uiOutBsTimeStamp = first != nullptr ? static_cast<uint64_t>(first->iTimeStamp) : 0;
+  out->iSpsWidthInPixel = sps->iMbWidth * 16 - 2 * (sps->iFrameCropLeftOffset + sps->iFrameCropRightOffset);
+  out->iSpsHeightInPixel = sps->iMbHeight * 16 - 2 * (sps->iFrameCropTopOffset + sps->iFrameCropBottomOffset);
+  if (first != nullptr && first->sNalHeaderExt.sNalUnitHeader.eNalUnitType == 5 && ctx->bFrameFinished) {
+    if (out->iNalNum >= ctx->iMaxNalNum - 1) {
+      WelsLogPrint(&ctx->sLogCtx, WELS_LOG_INFO,
+                   "DecodeFrameConstruction(): current NAL num (%d) plus sps & pps exceeds permitted num (%d). Will "
+                   "expand",
+                   out->iNalNum, ctx->iMaxNalNum);
+      if (GrowNalLengthArray(ctx, out->iNalNum + 2) != 0) return 1;
+    }
+    ctx->bParamSetsLost = false;
+    const bool subset = first->sNalHeaderExt.sNalUnitHeader.eNalUnitType == 20;
+    const SSavedNal& sps_text = subset ? ctx->sSubsetSpsBsInfo[sps->iSpsId] : ctx->sSpsBsInfo[sps->iSpsId];
+    const SSavedNal& pps_text = ctx->sPpsBsInfo[ctx->pPps->iPpsId];
+    if (offset + sps_text.iNalLen + pps_text.iNalLen > kMaxAccessUnitBytes - 1) {
+      WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR,
+                   "DecodeFrameConstruction(): sps pps size: (%d %d) too large. Failed to parse. \n", sps_text.iNalLen,
+                   pps_text.iNalLen);
+      ctx->iErrorCode |= DecodeStatusOutOfMemory;
+      out->iNalNum = 0;
+      return 1;
+    }
+    for (const SSavedNal* text : {&sps_text, &pps_text}) {
+      memcpy(out->pDstBuff + offset, text->pNalBs, text->iNalLen);
+      offset += text->iNalLen;
+      out->pNalLenInByte[out->iNalNum++] = text->iNalLen;
+    }
+    ctx->bFrameFinished = false;
+  }
+  const int32_t count = static_cast<int32_t>(list->uiLast - list->uiFirst + 1);
+  if (out->iNalNum + count > ctx->iMaxNalNum) {
+    WelsLogPrint(&ctx->sLogCtx, WELS_LOG_INFO,
+                 "DecodeFrameConstruction(): current NAL num (%d) exceeds permitted num (%d). Will expand",
+                 out->iNalNum + count, ctx->iMaxNalNum);
+    if (GrowNalLengthArray(ctx, out->iNalNum + count) != 0) return 1;
+  }
+  for (uint32_t i = list->uiFirst; i <= list->uiLast; ++i) {
+    const SNalUnit* nal = list->ppUnits[i];
+    if (offset + nal->iNalLength > kMaxAccessUnitBytes - 1) {
+      WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR,
+                   "DecodeFrameConstruction(): composed output size (%ld) exceeds (%d). Failed to parse. current data "
+                   "pos %d out of %d:, previously accumulated num: %d, total num: %d, previously accumulated len: %d, "
+                   "current len: %d, current buf pos: %p, header buf pos: %p \n",
+                   static_cast<long>(offset + nal->iNalLength), kMaxAccessUnitBytes, static_cast<int32_t>(i),
+                   static_cast<int32_t>(list->uiLast), out->iNalNum, out->iNalNum + count,
+                   static_cast<int32_t>(offset), nal->iNalLength, static_cast<const void*>(out->pDstBuff + offset),
+                   static_cast<const void*>(out->pDstBuff));
+      ctx->iErrorCode |= DecodeStatusOutOfMemory;
+      out->iNalNum = 0;
+      return 1;
+    }
+    memcpy(out->pDstBuff + offset, ctx->sSavedData.pHead + nal->iStartPos, nal->iNalLength);
+    offset += nal->iNalLength;
+    out->pNalLenInByte[out->iNalNum++] = nal->iNalLength;
+  }
+  const int32_t total = ctx->pCurDqLayer->iMbWidth * ctx->pCurDqLayer->iMbHeight;
+  if (ctx->iTotalNumMbRec == total) {
+    ctx->iTotalNumMbRec = 0;
+    ctx->bFramePending = false;
+    ctx->bFrameFinished = true;
+  } else if (ctx->iTotalNumMbRec != 0) {
+    ctx->bFramePending = true;
+    ctx->pDec->bComplete = false;
+    ctx->bFrameFinished = false;
+    ctx->iErrorCode |= DecodeStatusFramePending;
+    return ERR_AU_PARSE_PENDING;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void ResetDecoderStatistics(SDecoderStatistics* stats) {
@@ -248,6 +333,7 @@ int32_t DecodeFrameConstruction(PWelsDecoderContext ctx, uint8_t** dst, SWelsDec
     NoteOutputSize(ctx, out_width, out_height);
     UpdateStatisticsForOutput(ctx);
   }
+  if (ctx->pParam->bParseOnly) return ComposeParserOutput(ctx);
   bool frame_complete = true;
   if (ctx->iTotalNumMbRec != total) {
     WelsLogPrint(&ctx->sLogCtx, WELS_LOG_DEBUG,

@@ -15,6 +15,18 @@ void NoteParamSetsLost(PWelsDecoderContext ctx) {
   if (ctx->iErrorCode & (DecodeStatusOutOfMemory | DecodeStatusNoParamSets)) ctx->bParamSetsLost = true;
 }
 
+// Parsing only: the slice's received bytes are kept for the parser output.
+void SaveSliceBytes(PWelsDecoderContext ctx, const uint8_t* src, int32_t src_len) {
+  SBitstreamBuffer& saved = ctx->sSavedData;
+  NalUnitList* list = ctx->pAccessUnitList;
+  PNalUnit unit = list->ppUnits[list->uiHandedOut - 1];
+  if (saved.pLimit - saved.pCur < src_len) saved.pCur = saved.pHead;
+  memcpy(saved.pCur, src, src_len);
+  unit->iStartPos = static_cast<int32_t>(saved.pCur - saved.pHead);
+  unit->iNalLength = src_len;
+  saved.pCur += src_len;
+}
+
 // One complete NAL unit at raw (unescaped, len bytes; src: its received
 // bytes with the start code). False when the call must end here.
 bool HandleNal(PWelsDecoderContext ctx, uint8_t* raw, int32_t len, uint8_t* src, int32_t src_len, uint8_t** dst,
@@ -26,6 +38,7 @@ bool HandleNal(PWelsDecoderContext ctx, uint8_t* raw, int32_t len, uint8_t* src,
     uint8_t* payload = ParseNalHeader(ctx, &ctx->sCurNalHead, raw, len, src, src_len, &consumed);
     if (payload != nullptr) {
       const int32_t type = ctx->sCurNalHead.eNalUnitType;
+      if (ctx->pParam->bParseOnly && (type == 1 || type == 5 || type == 20)) SaveSliceBytes(ctx, src, src_len);
       if (type == 7 || type == 8 || type == 15) set_result = ParseNonVclNal(ctx, payload, len - consumed, src, src_len);
       FinishPictureAtBoundary(ctx, dst, info);
       if (ctx->bAccessUnitReady && ctx->pAccessUnitList->uiHandedOut > 0) DecodeAccessUnit(ctx, dst, info);
@@ -60,6 +73,8 @@ int32_t DecodeBitstreamBuffer(PWelsDecoderContext ctx, const uint8_t* input, int
   // A NAL unit is written in one piece: the buffer holds three inputs, so
   // the units of the access unit being gathered stay intact.
   if (raw.pLimit - raw.pCur < input_len + kNalTailZeros) raw.pCur = raw.pHead;
+  SBitstreamBuffer& saved = ctx->sSavedData;
+  if (ctx->pParam->bParseOnly && saved.pLimit - saved.pCur < input_len + kNalTailZeros) saved.pCur = saved.pHead;
   int32_t i = static_cast<int32_t>(first - input);
   int32_t src_start = i - kStartCodeBytes;
   uint8_t* out = raw.pCur;

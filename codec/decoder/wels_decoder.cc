@@ -262,12 +262,35 @@ DECODING_STATE CWelsDecoder::DecodeParser(const unsigned char* src, int length, 
     ctx_->iErrorCode |= DecodeStatusInvalidArgument;
     return DecodeStatusInvalidArgument;
   }
-  // The parse-only output of access units is not available yet.
-  WelsLogPrint(&ctx_->sLogCtx, WELS_LOG_ERROR, "DecodeParser(), the parse-only output is not available yet");
+  if (StartDecodeCall(src, length) != 0) return static_cast<DECODING_STATE>(ResetState());
+  const int64_t start = NowUs();
+  ctx_->iErrorCode = 0;
+  ctx_->pParam->eErrorConMethod = ERROR_CON_DISABLE;
+  ctx_->iVclNalRefIdc = -1;
+  SParserBsInfo* own = ctx_->pParserBsInfo;
+  if (!ctx_->bFramePending) {
+    own->iNalNum = 0;
+    memset(own->pNalLenInByte, 0, ctx_->iMaxNalNum * sizeof(int));
+  }
   info->iNalNum = 0;
   info->iSpsWidthInPixel = info->iSpsHeightInPixel = 0;
+  ctx_->uiTimeStamp = info->uiInBsTimeStamp;
   info->uiOutBsTimeStamp = 0;
-  return DecodeStatusInvalidArgument;
+  unsigned char* planes[3] = {};
+  SWelsDecBufferInfo unused = {};
+  DecodeBitstreamBuffer(ctx_, src, length, planes, &unused);
+  if (ctx_->iErrorCode & DecodeStatusOutOfMemory) return static_cast<DECODING_STATE>(ResetState());
+  if (!ctx_->bFramePending && own->iNalNum > 0) {
+    *info = *own;
+    if (ctx_->iErrorCode == 0) CountDecodedFrame();
+  }
+  ctx_->bDecodeWithoutDelay = false;
+  if (ctx_->iErrorCode != 0 && ctx_->bTraceFrameErrors) {
+    WelsLogPrint(&ctx_->sLogCtx, WELS_LOG_INFO, "decode failed, failure type:%d \n", ctx_->iErrorCode);
+    ctx_->bTraceFrameErrors = false;
+  }
+  ctx_->dDecTime += (NowUs() - start) / 1000.0;
+  return static_cast<DECODING_STATE>(ctx_->iErrorCode);
 }
 
 DECODING_STATE CWelsDecoder::DecodeFrameEx(const unsigned char*, int, unsigned char*, int, int&, int&, int&, int&) {

@@ -1,6 +1,7 @@
 #include "codec/decoder/wels_decoder.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -305,6 +306,72 @@ TEST_F(WelsDecoderTest, WithoutTheMacroblockLayerNothingIsOutput) {
   ASSERT_EQ(WelsCreateDecoder(&made), 0);
   ASSERT_NE(made, nullptr);
   WelsDestroyDecoder(made);
+}
+
+}  // namespace
+}  // namespace wels
+
+namespace wels {
+namespace {
+
+TEST_F(WelsDecoderTest, ParseOnlyEmitsParameterSetsBeforeAnIdrAndSlicesAfter) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  X264Stream stream("--bframes 0 --ref 1 --slices 2 --keyint 3", "96x64", 4);
+  ASSERT_TRUE(stream.ok());
+  decoder_.reset(new CWelsDecoder());
+  decoder_->SetSliceStage(stage_.table());
+  SDecodingParam param = {};
+  param.bParseOnly = true;
+  param.uiTargetDqLayer = 255;
+  ASSERT_EQ(decoder_->Initialize(&param), 0);
+  unsigned char* planes[3];
+  SWelsDecBufferInfo info = {};
+  EXPECT_EQ(decoder_->DecodeFrame2(stream.bytes().data(), 10, planes, &info), DecodeStatusInvalidArgument);
+
+  std::vector<Bytes> pieces = AccessUnits(stream.bytes());
+  pieces.push_back({});  // the flush
+  std::vector<int> counts;
+  Bytes composed;
+  for (const Bytes& piece : pieces) {
+    SParserBsInfo out = {};
+    EXPECT_EQ(decoder_->DecodeParser(piece.empty() ? nullptr : piece.data(), static_cast<int>(piece.size()), &out), 0);
+    if (out.iNalNum == 0) continue;
+    counts.push_back(out.iNalNum);
+    EXPECT_EQ(out.iSpsWidthInPixel, 96);
+    EXPECT_EQ(out.iSpsHeightInPixel, 64);
+    int total = 0;
+    for (int i = 0; i < out.iNalNum; ++i) total += out.pNalLenInByte[i];
+    composed.insert(composed.end(), out.pDstBuff, out.pDstBuff + total);
+  }
+  // IDR, P, P, IDR: sets and two slices, then two slices each.
+  EXPECT_EQ(counts, (std::vector<int>{4, 2, 2, 4}));
+  // ffprobe reads the composed stream as the original one.
+  char path[] = "/tmp/parse_only_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, composed.data(), composed.size()), static_cast<ssize_t>(composed.size()));
+  close(fd);
+  const std::string probed = wels_test::Run(std::string("ffprobe -v error -count_frames -show_entries "
+                                                        "stream=nb_read_frames,width,height -of csv=p=0 ") + path);
+  unlink(path);
+  EXPECT_EQ(probed, "96,64,4\n");
+}
+
+TEST_F(WelsDecoderTest, ParseOnlyIncompletePictureIsPending) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  X264Stream stream("--bframes 0 --ref 1", "96x64", 2);
+  ASSERT_TRUE(stream.ok());
+  decoder_.reset(new CWelsDecoder());
+  decoder_->SetSliceStage(stage_.table());
+  stage_.SetHalfSlice(0);
+  SDecodingParam param = {};
+  param.bParseOnly = true;
+  param.uiTargetDqLayer = 255;
+  ASSERT_EQ(decoder_->Initialize(&param), 0);
+  SParserBsInfo out = {};
+  EXPECT_EQ(decoder_->DecodeParser(stream.bytes().data(), static_cast<int>(stream.bytes().size()), &out),
+            DecodeStatusFramePending);
+  EXPECT_EQ(out.iNalNum, 0);
 }
 
 }  // namespace
