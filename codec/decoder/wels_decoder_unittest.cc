@@ -376,3 +376,30 @@ TEST_F(WelsDecoderTest, ParseOnlyIncompletePictureIsPending) {
 
 }  // namespace
 }  // namespace wels
+
+namespace wels {
+namespace {
+
+TEST_F(WelsDecoderTest, SixteenReferencesSlideThroughFrameNumWraps) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  X264Stream stream("--bframes 0 --ref 16 --keyint 600 --preset ultrafast", "16x16", 600);
+  ASSERT_TRUE(stream.ok());
+  const std::map<std::string, int64_t> sps = stream.Trace("Sequence Parameter Set");
+  const int64_t max_frame_num = int64_t{1} << (sps.at("log2_max_frame_num_minus4") + 4);
+  ASSERT_LT(max_frame_num, 600) << "the stream must wrap frame_num";
+  Open();
+  int pictures = 0, wraps = 0, last_frame_num = -1;
+  for (const Bytes& au : AccessUnits(stream.bytes())) {
+    ASSERT_EQ(Decode(au), 0) << pictures << " " << lines_.back();
+    ASSERT_EQ(info_.iBufferStatus, 1) << pictures;
+    const int frame_num = Option(DECODER_OPTION_FRAME_NUM);
+    if (frame_num < last_frame_num) ++wraps;
+    last_frame_num = frame_num;
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 600);
+  EXPECT_GE(wraps, 1);
+}
+
+}  // namespace
+}  // namespace wels
