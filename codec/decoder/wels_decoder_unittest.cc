@@ -403,3 +403,28 @@ TEST_F(WelsDecoderTest, SixteenReferencesSlideThroughFrameNumWraps) {
 
 }  // namespace
 }  // namespace wels
+
+namespace wels {
+namespace {
+
+TEST_F(WelsDecoderTest, OversizedInputResetsAndDecodingResumesAtAnIdr) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  X264Stream stream("--bframes 0 --ref 1 --keyint 2", "64x48", 3);
+  ASSERT_TRUE(stream.ok());
+  std::vector<Bytes> aus = AccessUnits(stream.bytes());
+  ASSERT_EQ(aus.size(), 3u);
+  Open();
+  ASSERT_EQ(Decode(aus[0]), 0);
+  const Bytes huge(7077889, 0);
+  EXPECT_EQ(Decode(huge), DecodeStatusOutOfMemory);
+  EXPECT_TRUE(Logged("Max AU size exceeded. Allowed size = 7077888, current size = 7077889"));
+  EXPECT_TRUE(Logged("ResetDecoder(), context error code is 4"));
+  // The reset lost the parameter sets and references: the P waits for an IDR.
+  EXPECT_NE(Decode(aus[1]), 0);
+  EXPECT_EQ(info_.iBufferStatus, 0);
+  EXPECT_EQ(Decode(aus[2]), 0);
+  EXPECT_EQ(info_.iBufferStatus, 1);
+}
+
+}  // namespace
+}  // namespace wels
