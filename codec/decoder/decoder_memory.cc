@@ -187,6 +187,15 @@ void SetDecoderDefaults(PWelsDecoderContext ctx, WelsTrace* trace) {
   ctx->pSliceStage = DefaultSliceStage();
 }
 
+void SelectConcealmentCopiers(PWelsDecoderContext ctx) {
+  const int32_t method = ctx->pParam->eErrorConMethod;
+  WelsInitConcealmentCopyFuncs(&ctx->sCopyFunc, ctx->uiCpuFeatures, method);
+  if (method == ERROR_CON_SLICE_COPY || method == ERROR_CON_SLICE_COPY_CROSS_IDR ||
+      method == ERROR_CON_SLICE_MV_COPY_CROSS_IDR) {
+    ctx->bOutputFrozen = false;
+  }
+}
+
 int32_t ApplyDecodingParam(PWelsDecoderContext ctx, const SDecodingParam* param) {
   if (ctx == nullptr || ctx->pParam == nullptr || param == nullptr) return 4;
   *ctx->pParam = *param;
@@ -198,7 +207,7 @@ int32_t ApplyDecodingParam(PWelsDecoderContext ctx, const SDecodingParam* param)
     own.eErrorConMethod = kMaxConcealmentMethod;
   }
   if (own.bParseOnly) own.eErrorConMethod = ERROR_CON_DISABLE;
-  WelsInitConcealmentCopyFuncs(&ctx->sCopyFunc, ctx->uiCpuFeatures, own.eErrorConMethod);
+  SelectConcealmentCopiers(ctx);
   ctx->eVideoType = own.sVideoProperty.eVideoBsType != 0 ? 1 : 0;
   WelsLogPrint(&ctx->sLogCtx, WELS_LOG_INFO, "eVideoType: %d", ctx->eVideoType);
   return 0;

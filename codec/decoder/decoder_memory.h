@@ -17,6 +17,10 @@ void SetDecoderDefaults(PWelsDecoderContext ctx, WelsTrace* trace);
 // for a missing argument.
 int32_t ApplyDecodingParam(PWelsDecoderContext ctx, const SDecodingParam* param);
 
+// Takes the parameters' concealment method: its block copiers, and output
+// unfrozen for the methods that never freeze it.
+void SelectConcealmentCopiers(PWelsDecoderContext ctx);
+
 // Opens the context's kernels and static memory; 3 for a missing context.
 int32_t InitDecoderContext(PWelsDecoderContext ctx, WelsTrace* trace);
 int32_t WelsOpenDecoder(PWelsDecoderContext ctx, WelsTrace* trace);

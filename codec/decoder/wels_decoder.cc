@@ -6,7 +6,6 @@
 #include <sys/time.h>
 
 #include "codec/api/codec_ver.h"
-#include "codec/common/block_copy.h"
 #include "codec/decoder/access_unit.h"
 #include "codec/decoder/bitstream_buffer.h"
 #include "codec/decoder/decoder_memory.h"
@@ -317,11 +316,7 @@ long CWelsDecoder::SetOption(EWelsDecoderOption id, void* value) {
         return 1;
       }
       ctx_->pParam->eErrorConMethod = method;
-      WelsInitConcealmentCopyFuncs(&ctx_->sCopyFunc, ctx_->uiCpuFeatures, method);
-      if (method == ERROR_CON_SLICE_COPY || method == ERROR_CON_SLICE_COPY_CROSS_IDR ||
-          method == ERROR_CON_SLICE_MV_COPY_CROSS_IDR) {
-        ctx_->bOutputFrozen = false;
-      }
+      SelectConcealmentCopiers(ctx_);
       WelsLogPrint(&ctx_->sLogCtx, WELS_LOG_INFO, "CWelsDecoder::SetOption for ERROR_CON_IDC = %d.", method);
       return 0;
     }

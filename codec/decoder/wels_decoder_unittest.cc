@@ -253,11 +253,18 @@ TEST_F(WelsDecoderTest, MissingIdrAndFrameGaps) {
   SDecoderStatistics stats = {};
   decoder_->GetOption(DECODER_OPTION_GET_STATISTICS, &stats);
   EXPECT_EQ(stats.uiIDRLostNum, 1u);
+  // Each access unit without its IDR counts once while the IDR is awaited.
+  Decode(aus[2]);
+  decoder_->GetOption(DECODER_OPTION_GET_STATISTICS, &stats);
+  EXPECT_EQ(stats.uiIDRLostNum, 2u);
 
+  // With concealment the P predicts from a stand-in: output, marked concealed.
   Open(ERROR_CON_SLICE_COPY);
   state = Decode(p_only);
   EXPECT_EQ(state & DecodeStatusNoParamSets, 0);
   EXPECT_NE(state & DecodeStatusRefLost, 0);
+  EXPECT_NE(state & DecodeStatusDataConcealed, 0);
+  EXPECT_EQ(info_.iBufferStatus, 1);
 
   // frame_num 1 then 3: a gap.
   for (int concealment : {ERROR_CON_DISABLE, ERROR_CON_SLICE_COPY}) {
