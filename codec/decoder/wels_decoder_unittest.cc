@@ -435,3 +435,38 @@ TEST_F(WelsDecoderTest, OversizedInputResetsAndDecodingResumesAtAnIdr) {
 
 }  // namespace
 }  // namespace wels
+
+namespace wels {
+namespace {
+
+TEST_F(WelsDecoderTest, FreezingMethodHoldsOutputFromASizeChangingErrorUntilAnIdr) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  X264Stream small("--bframes 0 --ref 1 --keyint 30", "64x48", 2);
+  X264Stream large("--bframes 0 --ref 1 --keyint 3", "96x64", 4);
+  ASSERT_TRUE(small.ok() && large.ok());
+  std::vector<Bytes> a = AccessUnits(small.bytes());
+  std::vector<Bytes> b = AccessUnits(large.bytes());
+  ASSERT_EQ(b.size(), 4u);
+  Bytes b_sets_and_p;
+  for (const Bytes& chunk : NalChunks(b[0])) {
+    if (ChunkType(chunk) != 5) b_sets_and_p.insert(b_sets_and_p.end(), chunk.begin(), chunk.end());
+  }
+  b_sets_and_p.insert(b_sets_and_p.end(), b[1].begin(), b[1].end());
+  Open(ERROR_CON_SLICE_COPY_CROSS_IDR_FREEZE_RES_CHANGE);
+  EXPECT_EQ(Decode(a[0]), 0);
+  EXPECT_EQ(info_.iBufferStatus, 1);
+  EXPECT_EQ(Decode(a[1]), 0);
+  EXPECT_EQ(info_.iBufferStatus, 1);
+  // The new size arrives without its IDR: an erroneous picture of another size.
+  EXPECT_NE(Decode(b_sets_and_p), 0);
+  EXPECT_EQ(info_.iBufferStatus, 0);
+  Decode(b[2]);
+  EXPECT_EQ(info_.iBufferStatus, 0);
+  // The next IDR, complete and error-free, ends the freeze.
+  EXPECT_EQ(Decode(b[3]), 0);
+  EXPECT_EQ(info_.iBufferStatus, 1);
+  EXPECT_EQ(info_.iWidth, 96);
+}
+
+}  // namespace
+}  // namespace wels
