@@ -249,6 +249,12 @@ TEST_F(CraftedSliceTest, TailFieldsAndTheirRefusals) {
     }
     if (c.log != nullptr) EXPECT_TRUE(decoder_.trace().Has(c.log)) << decoder_.trace().Last();
   }
+  // A PPS default above 16 overflows without an override.
+  pps_->uiNumRefIdxL0Active = 17;
+  const size_t before = decoder_.list()->uiHandedOut;
+  Parse("0" + std::string("0") + "0" + qp + Ue(0) + Se(0) + Se(0));
+  EXPECT_EQ(decoder_.list()->uiHandedOut, before);
+  EXPECT_TRUE(decoder_.trace().Has("Warning:reference overflow"));
 }
 
 }  // namespace
