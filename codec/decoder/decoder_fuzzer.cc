@@ -1,7 +1,7 @@
 // Drives the decoder object as the H.264 decoder wrapper does: every piece
 // of the fuzzer's bytes (split at 0xFF 0xFE markers) through
-// DecodeFrameNoDelay, with a scripted macroblock stage. The first byte picks
-// the concealment method. Nothing may read outside its buffer, hit
+// DecodeFrameNoDelay (or DecodeParser in parse-only mode), with a scripted
+// macroblock stage. The first byte picks the concealment method and the mode. Nothing may read outside its buffer, hit
 // undefined behaviour, leak, or hand out a picture outside its planes.
 
 #include <stdint.h>
@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decoder.SetSliceStage(stage.table());
   wels::SDecodingParam param = {};
   param.eErrorConMethod = data[0] & 7;
+  param.bParseOnly = (data[0] & 8) != 0;
   param.uiTargetDqLayer = 255;
   if (decoder.Initialize(&param) != 0) abort();
   const uint8_t* p = data + 1;
@@ -26,6 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* stop = p;
     while (stop + 1 < end && !(stop[0] == 0xff && stop[1] == 0xfe)) ++stop;
     if (stop + 1 >= end) stop = end;
+    if (param.bParseOnly) {
+      wels::SParserBsInfo parsed = {};
+      decoder.DecodeParser(p, static_cast<int>(stop - p), &parsed);
+      int64_t total = 0;
+      for (int i = 0; i < parsed.iNalNum; ++i) total += parsed.pNalLenInByte[i];
+      if (total > 7077888) abort();
+      if (total > 0) {
+        volatile uint8_t last = parsed.pDstBuff[total - 1];
+        (void)last;
+      }
+      p = stop + 2;
+      continue;
+    }
     unsigned char* planes[3] = {};
     wels::SWelsDecBufferInfo info = {};
     decoder.DecodeFrameNoDelay(p, static_cast<int>(stop - p), planes, &info);
