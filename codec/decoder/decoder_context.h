@@ -200,6 +200,7 @@ struct SDecoderContext {
   bool bLayerMemReady;
   bool bOnlyOneLayerInCurAu;
   int32_t iSeqMaxWidth;
+  uint8_t uiTargetDependencyId;  // layered streams: the layer decoded
 
   // Log suppression of the parameter-set admission tests.
   int32_t iSpsMissingLogSkips;
