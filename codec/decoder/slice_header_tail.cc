@@ -1,5 +1,7 @@
 #include "codec/decoder/slice_header_tail.h"
 
+#include <stdint.h>
+
 #include "codec/common/trace.h"
 #include "codec/decoder/bit_reads.h"
 
@@ -16,10 +18,13 @@ constexpr int32_t kMaxWeightDenom = 7;
 bool InByte(int32_t v) { return v >= -128 && v <= 127; }
 
 // A deblocking offset read as its doubled value; 0 or the reader's result.
+// Doubled in 64 bits and saturated: the range check that follows refuses
+// what a hostile stream writes.
 int32_t ReadDoubledOffset(PBitStringAux bs, int32_t* out) {
   int32_t v = 0;
   WELS_READ_SE(bs, v);
-  *out = v * 2;
+  const int64_t doubled = 2 * static_cast<int64_t>(v);
+  *out = static_cast<int32_t>(doubled > INT32_MAX ? INT32_MAX : (doubled < INT32_MIN ? INT32_MIN : doubled));
   return 0;
 }
 
@@ -215,7 +220,7 @@ int32_t ReadRefPicMarking(PBitStringAux bs, SSliceHeader* header, const SSps* sp
     if (type == 0) return 0;
     if (type == 1 || type == 3) {
       WELS_READ_UE(bs, v);
-      op.iDiffOfPicNum = static_cast<int32_t>(v + 1);
+      op.iDiffOfPicNum = static_cast<int32_t>((v + 1) & 0x7fffffff);
       op.iShortFrameNum = static_cast<int32_t>((static_cast<uint32_t>(header->iFrameNum) - (v + 1)) & frame_num_mask);
     } else if (type == 2) {
       WELS_READ_UE(bs, op.uiLongTermPicNum);
@@ -225,7 +230,7 @@ int32_t ReadRefPicMarking(PBitStringAux bs, SSliceHeader* header, const SSps* sp
       op.iLongTermFrameIdx = static_cast<int32_t>(v);
     } else if (type == 4) {
       WELS_READ_UE(bs, v);
-      op.iMaxLongTermFrameIdx = static_cast<int32_t>(v) - 1;
+      op.iMaxLongTermFrameIdx = static_cast<int32_t>((v > INT32_MAX ? INT32_MAX : static_cast<int64_t>(v)) - 1);
     }
     if ((type == 4 && seen4) || (type == 5 && (seen5 || forbid5)) || (type == 6 && seen6)) return ERR_SLICE_MARKING;
     seen4 = seen4 || type == 4;
@@ -321,11 +326,12 @@ int32_t ParseSliceHeaderTail(PWelsDecoderContext ctx, PBitStringAux bs, PNalUnit
     }
   }
   WELS_READ_SE(bs, header->iSliceQpDelta);
-  header->iSliceQp = pps->iPicInitQp + header->iSliceQpDelta;
-  if (header->iSliceQp < 0 || header->iSliceQp > kMaxSliceQp) {
-    WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING, "QP %d out of range", header->iSliceQp);
+  const int64_t qp = static_cast<int64_t>(pps->iPicInitQp) + header->iSliceQpDelta;
+  if (qp < 0 || qp > kMaxSliceQp) {
+    WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING, "QP %lld out of range", static_cast<long long>(qp));
     return ERR_SLICE_QP;
   }
+  header->iSliceQp = static_cast<int32_t>(qp);
   if (!extension && (type == kSliceSp || type == kSliceSi)) {
     WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING, "SP/SI not supported");
     return ERR_SLICE_SP_SI;

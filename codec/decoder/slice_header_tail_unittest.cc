@@ -249,6 +249,14 @@ TEST_F(CraftedSliceTest, TailFieldsAndTheirRefusals) {
     }
     if (c.log != nullptr) EXPECT_TRUE(decoder_.trace().Has(c.log)) << decoder_.trace().Last();
   }
+  // A hostile QP delta is refused, not wrapped.
+  decoder_.trace().lines().clear();
+  const size_t kept = decoder_.list()->uiHandedOut;
+  Parse("0" + std::string("0") + "0" + Se(2147483647));
+  EXPECT_EQ(decoder_.list()->uiHandedOut, kept);
+  EXPECT_TRUE(decoder_.trace().Has("Warning:QP " + std::to_string(pps_->iPicInitQp + 2147483647ll) + " out of range"));
+  Parse("0" + std::string("0") + "0" + qp + Ue(0) + Se(-2147483647));
+  EXPECT_EQ(decoder_.list()->uiHandedOut, kept);
   // A PPS default above 16 overflows without an override.
   pps_->uiNumRefIdxL0Active = 17;
   const size_t before = decoder_.list()->uiHandedOut;
