@@ -20,6 +20,7 @@ constexpr int32_t ERR_AU_PARSE_PENDING = 10022;
 constexpr int32_t ERR_AU_PARSE_ERRORS = 10023;
 constexpr int32_t ERR_AU_FMO = 0x50401;
 constexpr int32_t ERR_AU_FRAME_GAP = 0x50432;
+constexpr int32_t ERR_AU_SLICE_SIZE = 4;  // a slice of another picture size
 
 // List bookkeeping.
 int32_t UpdateAccessUnit(PWelsDecoderContext ctx);

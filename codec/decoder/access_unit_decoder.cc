@@ -167,6 +167,19 @@ void NoteLastRefFrameNum(PWelsDecoderContext ctx) {
   }
 }
 
+// The slice's picture size is the one the picture and the layer memory were
+// made for.
+bool SliceFitsPicture(PWelsDecoderContext ctx, PPicture pic, const SSliceHeader& slice) {
+  const bool fits = slice.iMbWidth * 16 == pic->iWidth && slice.iMbHeight * 16 == pic->iHeight &&
+                    slice.iMbWidth * 16 <= ctx->iLayerMemWidth && slice.iMbHeight * 16 <= ctx->iLayerMemHeight;
+  if (!fits) {
+    WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING,
+                 "DecodeCurrentAccessUnit(), slice of %d x %d macroblocks in a picture of %d x %d", slice.iMbWidth,
+                 slice.iMbHeight, pic->iWidth >> 4, pic->iHeight >> 4);
+  }
+  return fits;
+}
+
 // The slice's reference list 0; 0 or the list's result.
 int32_t BuildSliceRefList(PWelsDecoderContext ctx, int32_t slice_type) {
   const int32_t result = WelsInitRefList(ctx);
@@ -427,9 +440,8 @@ int32_t DecodeCurrentAccessUnit(PWelsDecoderContext ctx, uint8_t** dst, SWelsDec
     }
     PPicture pic = ctx->pDec;
     pic->uiTimeStamp = static_cast<uint64_t>(nal->iTimeStamp);
-    const SSps* sps = nal->sSliceHeaderExt.sSliceHeader.pSps;
     if (ctx->iTotalNumMbRec == 0) {
-      const int32_t mbs = SpsMbCount(sps);
+      const int32_t mbs = (pic->iWidth >> 4) * (pic->iHeight >> 4);
       for (int32_t i = 0; i < mbs; ++i) ctx->sMb.pSliceIdc[i] = -1;
       memset(ctx->sMb.pMbCorrectlyDecodedFlag, 0, mbs * sizeof(bool));
       memset(ctx->sMb.pMbRefConcealedFlag, 0, mbs * sizeof(bool));
@@ -446,6 +458,22 @@ int32_t DecodeCurrentAccessUnit(PWelsDecoderContext ctx, uint8_t** dst, SWelsDec
       const SNalUnitHeaderExt& head = nal->sNalHeaderExt;
       SSliceHeaderExt& slice_ext = nal->sSliceHeaderExt;
       SSliceHeader& slice = slice_ext.sSliceHeader;
+      if (!SliceFitsPicture(ctx, pic, slice)) {
+        // Another unit of the access unit names a set of another picture
+        // size: decoding it would write outside the picture and the arrays.
+        ctx->iErrorCode |= DecodeStatusBitstreamError;
+        if (!ConcealmentOn(ctx)) {
+          if (ctx->iTotalNumMbRec == 0) ctx->pDec = nullptr;
+          return ERR_AU_SLICE_SIZE;
+        }
+        refs_complete = false;
+        prev = last_decoded = nal;
+        ++idx;
+        if (idx > list->uiLast) break;
+        const SNalUnitHeaderExt& next = list->ppUnits[idx]->sNalHeaderExt;
+        if (next.uiDependencyId != dependency || next.uiQualityId != quality) break;
+        continue;
+      }
       layer->sLayerInfo = head;
       layer->sLayerSlice.sSliceHeaderExt = slice_ext;
       pic->iFrameNum = slice.iFrameNum;
