@@ -23,6 +23,7 @@
 #include "codec/decoder/parameter_sets.h"
 #include "codec/decoder/picture.h"
 #include "codec/decoder/slice_header.h"
+#include "codec/decoder/slice_stage.h"
 
 namespace wels {
 
@@ -199,6 +200,7 @@ struct SDecoderContext {
   bool bLayerMemReady;
   bool bOnlyOneLayerInCurAu;
   int32_t iSeqMaxWidth;
+  uint8_t uiTargetDependencyId;  // layered streams: the layer decoded
 
   // Log suppression of the parameter-set admission tests.
   int32_t iSpsMissingLogSkips;
@@ -282,6 +284,9 @@ struct SDecoderContext {
   bool bScalingMatrixInUse;
   bool bScaledDequantBuilt;
   int32_t iScaledDequantPpsId;
+
+  // Macroblock decoding and concealment of slices and pictures.
+  const SSliceStage* pSliceStage;
 
   CMemoryAlign* pAllocator;
   void* pVpRescaler;  // the video-processing interface during a rescale

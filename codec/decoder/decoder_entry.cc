@@ -1,16 +1,12 @@
 #include "codec/api/codec_api.h"
-#include "codec/common/trace.h"
+#include "codec/decoder/wels_decoder.h"
 
 namespace wels {
 
 long WelsCreateDecoder(ISVCDecoder** out) {
   if (out == nullptr) return 1;
-  // The decoder object comes with the decoder's frame road; until then no
-  // object is obtained.
-  *out = nullptr;
-  WelsTrace trace;
-  WelsLogPrint(trace.log_context(), WELS_LOG_ERROR, "WelsCreateDecoder(), the H.264 decoder is not available yet");
-  return 2;
+  *out = new CWelsDecoder();
+  return 0;
 }
 
 void WelsDestroyDecoder(ISVCDecoder* decoder) { delete decoder; }

@@ -9,14 +9,8 @@
 namespace wels {
 namespace {
 
-TEST(DecoderEntryTest, CreateRefusesANullOutAndReportsNoObject) {
+TEST(DecoderEntryTest, CreateRefusesANullOut) {
   EXPECT_EQ(1, WelsCreateDecoder(nullptr));
-  ISVCDecoder* decoder = reinterpret_cast<ISVCDecoder*>(1);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(2, WelsCreateDecoder(&decoder));
-  const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(nullptr, decoder);
-  EXPECT_NE(std::string::npos, log.find("Error:WelsCreateDecoder(), the H.264 decoder is not available yet\n"));
   WelsDestroyDecoder(nullptr);
 }
 

@@ -44,6 +44,11 @@ struct SNalUnit {
 };
 typedef SNalUnit* PNalUnit;
 
+// An IDR slice, plain (type 5) or scalable (the extension's idr_flag).
+inline bool IsIdrNal(const SNalUnit* nal) {
+  return nal->sNalHeaderExt.sNalUnitHeader.eNalUnitType == 5 || nal->sNalHeaderExt.bIdrFlag;
+}
+
 // The last prefix NAL unit (type 14); slices of types 1 and 5 take its
 // extension while it is valid.
 struct SPrefixNalUnit {

@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "codec/common/memory_align.h"
+
 namespace wels {
 
 struct Picture {
@@ -30,6 +32,7 @@ struct Picture {
   int32_t iPpsId;
   // Access-unit decoding and concealment.
   uint64_t uiTimeStamp;
+  bool bIdr;
   bool bNewSeqBegin;
   int32_t iMbEcedNum;
   int32_t iMbEcedPropNum;
@@ -44,6 +47,22 @@ struct PicBuff {
   int32_t iCurrentIdx;  // the picture last handed out
 };
 typedef PicBuff* PPicBuff;
+
+struct SDecoderContext;
+
+// A picture of width x height pixels, planes filled with 128 (no planes when
+// parsing only); null when an allocation fails.
+PPicture CreatePicture(SDecoderContext* ctx, int32_t width, int32_t height);
+// Null is ignored.
+void DestroyPicture(PPicture pic, CMemoryAlign* memory);
+void FreePicturePlanes(PPicture pic, CMemoryAlign* memory);
+// New planes for a new size on the same record, its reference state kept;
+// on failure the record is destroyed and null returned.
+PPicture ReallocPicturePlanes(SDecoderContext* ctx, PPicture pic, int32_t width, int32_t height);
+
+// The next picture that is neither a reference nor missing, searched round
+// from the one after the last handed out; null when all are references.
+PPicture PrefetchPic(PPicBuff buf);
 
 }  // namespace wels
 

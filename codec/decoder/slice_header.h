@@ -13,6 +13,30 @@ namespace wels {
 constexpr int32_t kMaxRefPicCount = 16;
 constexpr int32_t kMaxMmcoCount = 66;
 
+// Refusals of the slice-header parser beyond its leading fields.
+constexpr int32_t ERR_SLICE_REF_COUNT = 0x503FE;
+constexpr int32_t ERR_SLICE_REF_OVERFLOW = 0x503F2;
+constexpr int32_t ERR_SLICE_REORDERING = 0x50439;
+constexpr int32_t ERR_SLICE_LUMA_DENOM = 0x5041F;
+constexpr int32_t ERR_SLICE_CHROMA_DENOM = 0x50420;
+constexpr int32_t ERR_SLICE_LUMA_WEIGHT = 0x50421;
+constexpr int32_t ERR_SLICE_CHROMA_WEIGHT = 0x50422;
+constexpr int32_t ERR_SLICE_LUMA_OFFSET = 0x50423;
+constexpr int32_t ERR_SLICE_CHROMA_OFFSET = 0x50424;
+constexpr int32_t ERR_SLICE_MARKING = -1;
+constexpr int32_t ERR_SLICE_REF_BASE_PIC = 0x50428;
+constexpr int32_t ERR_SLICE_CABAC_INIT_IDC = 1027;
+constexpr int32_t ERR_SLICE_QP = 0x50404;
+constexpr int32_t ERR_SLICE_SP_SI = 0x5042A;
+constexpr int32_t ERR_SLICE_DEBLOCK_IDC = 0x5040B;
+constexpr int32_t ERR_SLICE_ALPHA_OFFSET = 0x503FF;
+constexpr int32_t ERR_SLICE_BETA_OFFSET = 0x50400;
+constexpr int32_t ERR_SLICE_SKIP = 0x5042E;
+constexpr int32_t ERR_SLICE_SCAN_INDEX = 0x5042B;
+
+// slice_type modulo 5.
+enum { kSliceP = 0, kSliceB = 1, kSliceI = 2, kSliceSp = 3, kSliceSi = 4 };
+
 // ref_pic_list_modification() of both lists.
 struct SRefPicListReorderSyn {
   struct {

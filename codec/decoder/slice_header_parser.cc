@@ -2,7 +2,9 @@
 
 #include "codec/common/trace.h"
 #include "codec/decoder/bit_reads.h"
+#include "codec/decoder/decoder_memory.h"
 #include "codec/decoder/nal_parsing.h"
+#include "codec/decoder/slice_header_tail.h"
 
 namespace wels {
 namespace {
@@ -20,7 +22,6 @@ constexpr int32_t ERR_IDR_PIC_ID = 0x503F9;
 constexpr int32_t ERR_REDUNDANT_PIC_CNT = 0x503FA;
 
 constexpr uint32_t kMaxFirstMb = 36863;
-enum { kSliceP = 0, kSliceB = 1, kSliceI = 2, kSliceSp = 3, kSliceSi = 4 };
 
 // A missing set logs once per run of references to the same missing id.
 void ReportMissing(PWelsDecoderContext ctx, SErrorIgnored* pair, int32_t* report_count, int32_t id,
@@ -34,6 +35,26 @@ void ReportMissing(PWelsDecoderContext ctx, SErrorIgnored* pair, int32_t* report
     pair->iIgnoredCount = 0;
   }
   ctx->iErrorCode |= DecodeStatusNoParamSets;
+}
+
+// Resolution-change mode: a PPS carries a new picture size for its SPS; the
+// references follow it.
+void ApplyPpsPictureSize(PWelsDecoderContext ctx, SSps* sps, const SPps* pps, SSliceHeader* header) {
+  sps->iMbWidth = header->iMbWidth = ctx->sMb.iMbWidth = pps->uiPicWidthInMbs;
+  sps->iMbHeight = header->iMbHeight = ctx->sMb.iMbHeight = pps->uiPicHeightInMbs;
+  if (ctx->pCurDqLayer != nullptr) {
+    ctx->pCurDqLayer->iMbWidth = sps->iMbWidth;
+    ctx->pCurDqLayer->iMbHeight = sps->iMbHeight;
+  }
+  sps->uiTotalMbCount = sps->iMbWidth * sps->iMbHeight;
+  ctx->iLayerMemWidth = sps->iMbWidth * 16;
+  ctx->iLayerMemHeight = sps->iMbHeight * 16;
+  sps->bFrameCroppingFlag = pps->bFrameCroppingFlag;
+  sps->iFrameCropLeftOffset = ctx->sOutputCrop.iLeft = pps->iFrameCropLeftOffset;
+  sps->iFrameCropTopOffset = ctx->sOutputCrop.iTop = pps->iFrameCropTopOffset;
+  sps->iFrameCropRightOffset = ctx->sOutputCrop.iRight = pps->iFrameCropRightOffset;
+  sps->iFrameCropBottomOffset = ctx->sOutputCrop.iBottom = pps->iFrameCropBottomOffset;
+  RescaleRefPictures(ctx);
 }
 
 }  // namespace
@@ -169,6 +190,10 @@ int32_t ParseSliceHeaderSyntaxs(PWelsDecoderContext ctx, PBitStringAux bs, bool 
     WELS_READ_SE(bs, header->iDeltaPicOrderCnt[0]);
     if (pps->bPicOrderPresentFlag) WELS_READ_SE(bs, header->iDeltaPicOrderCnt[1]);
   }
+  if (ctx->pParam->bResolutionChangeMode && ctx->pPicBuf[0] != nullptr &&
+      (pps->uiPicWidthInMbs != sps->iMbWidth || pps->uiPicHeightInMbs != sps->iMbHeight)) {
+    ApplyPpsPictureSize(ctx, sps, pps, header);
+  }
   if (pps->bRedundantPicCntPresentFlag) {
     WELS_READ_UE(bs, v);
     if (v > 127) {
@@ -181,7 +206,7 @@ int32_t ParseSliceHeaderSyntaxs(PWelsDecoderContext ctx, PBitStringAux bs, bool 
       return ERR_REDUNDANT_PIC_CNT;
     }
   }
-  return 0;
+  return ParseSliceHeaderTail(ctx, bs, unit, extension);
 }
 
 }  // namespace wels

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/decoder/decoder_context.h"
+#include "codec/decoder/decoder_memory.h"
 #include "codec/decoder/nal_parsing.h"
 #include "codec/decoder/test_trace.h"
 
@@ -90,6 +91,47 @@ class TestDecoder {
   std::vector<std::vector<uint8_t>> units_;  // the stored sets' bytes stay where the store saw them
   int32_t last_set_result_ = 0;
   bool at_end_ = false;
+};
+
+// A decoder context opened and closed the way the decoder object does it:
+// defaults, the parameter record from the context's allocator, kernels and
+// static memory.
+class OpenedDecoder {
+ public:
+  OpenedDecoder() : OpenedDecoder(DefaultParam()) {}
+  explicit OpenedDecoder(const wels::SDecodingParam& param)
+      : ctx_(static_cast<wels::SDecoderContext*>(calloc(1, sizeof(wels::SDecoderContext)))) {
+    ctx_->pAllocator = &memory_;
+    wels::SetDecoderDefaults(ctx(), trace_.trace());
+    ctx_->pParam = static_cast<wels::SDecodingParam*>(memory_.AllocAlignedZeroed(sizeof(param), "SDecodingParam"));
+    apply_result_ = wels::ApplyDecodingParam(ctx(), &param);
+    open_result_ = wels::InitDecoderContext(ctx(), trace_.trace());
+  }
+  ~OpenedDecoder() { wels::CloseDecoder(ctx()); }
+  OpenedDecoder(const OpenedDecoder&) = delete;
+  OpenedDecoder& operator=(const OpenedDecoder&) = delete;
+
+  static wels::SDecodingParam DefaultParam(int concealment = wels::ERROR_CON_DISABLE) {
+    wels::SDecodingParam param = {};
+    param.eErrorConMethod = concealment;
+    param.uiTargetDqLayer = 255;
+    return param;
+  }
+  wels::SDecoderContext* ctx() { return ctx_.get(); }
+  wels::CMemoryAlign* memory() { return &memory_; }
+  CapturedTrace& trace() { return trace_; }
+  int32_t apply_result() const { return apply_result_; }
+  int32_t open_result() const { return open_result_; }
+
+ private:
+  struct Free {
+    void operator()(wels::SDecoderContext* p) const { free(p); }
+  };
+  wels::CMemoryAlign memory_{16};
+  CapturedTrace trace_;
+  std::unique_ptr<wels::SDecoderContext, Free> ctx_;
+  int32_t apply_result_ = 0;
+  int32_t open_result_ = 0;
 };
 
 }  // namespace wels_test

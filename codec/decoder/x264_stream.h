@@ -4,12 +4,14 @@
 // x264 streams made at test time, split into NAL units, with ffmpeg's
 // trace_headers fields and ffprobe's stream values beside them.
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/decoder/nal_unit.h"
@@ -100,9 +102,19 @@ class X264Stream {
 
   // The fields of the first section of this title ("Sequence Parameter Set", ...).
   std::map<std::string, int64_t> Trace(const std::string& title) const {
+    std::map<std::string, int64_t> fields;
+    const std::vector<Section> sections = TraceSections(title, 1);
+    if (!sections.empty()) fields.insert(sections[0].begin(), sections[0].end());
+    return fields;
+  }
+
+  // Every section of this title in stream order, its fields in syntax order
+  // (names keep their subscripts: "luma_weight_l0[1]").
+  typedef std::vector<std::pair<std::string, int64_t>> Section;
+  std::vector<Section> TraceSections(const std::string& title, size_t limit = SIZE_MAX) const {
     const std::string text =
         Run("ffmpeg -loglevel debug -i " + path_ + " -c copy -bsf:v trace_headers -f null - 2>&1");
-    std::map<std::string, int64_t> fields;
+    std::vector<Section> sections;
     bool inside = false;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -110,20 +122,24 @@ class X264Stream {
       if (eol == std::string::npos) eol = text.size();
       const std::string line = text.substr(pos, eol - pos);
       pos = eol + 1;
-      const size_t tag = line.find("] ");
-      if (line.find("[trace_headers") != 0 || tag == std::string::npos) continue;
+      const size_t start = line.find("[trace_headers");
+      const size_t tag = line.find("] ", start);
+      if (start == std::string::npos || tag == std::string::npos) continue;
       const std::string body = line.substr(tag + 2);
       if (body.find_first_of("0123456789") != 0) {
-        if (inside) break;
         inside = body == title;
+        if (inside) {
+          if (sections.size() == limit) break;
+          sections.emplace_back();
+        }
         continue;
       }
       if (!inside) continue;
       char name[128];
       long long value = 0;
-      if (sscanf(body.c_str(), "%*d %127s %*s = %lld", name, &value) == 2) fields.emplace(name, value);
+      if (sscanf(body.c_str(), "%*d %127s %*s = %lld", name, &value) == 2) sections.back().emplace_back(name, value);
     }
-    return fields;
+    return sections;
   }
 
   std::map<std::string, std::string> Probe() const {
