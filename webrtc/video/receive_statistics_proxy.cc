@@ -36,10 +36,6 @@ int64_t ReceiveStatisticsProxy::SampleCounter::Avg(int64_t min_required) const {
   return sum / count;
 }
 
-int64_t ReceiveStatisticsProxy::ClockRateTracker::Time() const {
-  return clock_->TimeInMilliseconds();
-}
-
 ReceiveStatisticsProxy::ReceiveStatisticsProxy(const Config& config, const Clock* clock)
     : clock_(clock),
       config_(config),
@@ -265,8 +261,10 @@ void ReceiveStatisticsProxy::OnRenderedFrame(const VideoFrame& frame) {
   render_width_counter_.Add(width);
   render_height_counter_.Add(height);
   render_fps_tracker_.AddSamples(1);
-  render_pixel_tracker_.AddSamples(
-      static_cast<size_t>(std::sqrt(static_cast<double>(width) * height)));
+  // A frame without a picture size counts no pixels (and no square root of
+  // a negative product).
+  const double pixels = width > 0 && height > 0 ? static_cast<double>(width) * height : 0.0;
+  render_pixel_tracker_.AddSamples(static_cast<size_t>(std::sqrt(pixels)));
 
   if (frame.ntp_time_ms() > 0) {
     const int64_t delay_ms = now_ntp_ms - frame.ntp_time_ms();

@@ -16,9 +16,9 @@
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/per_second_rate_statistics.h"
 #include "webrtc/rtc_base/rate_statistics.h"
-#include "webrtc/rtc_base/ratetracker.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 #include "webrtc/video/call_stats.h"
+#include "webrtc/video/clock_rate_tracker.h"
 #include "webrtc/video/quality_threshold.h"
 #include "webrtc/video/report_block_stats.h"
 #include "webrtc/video/stats_counter.h"
@@ -102,16 +102,6 @@ class ReceiveStatisticsProxy : public VideoReceiveStatisticsCallback,
     int64_t Avg(int64_t min_required) const;
     int64_t sum = 0;
     int64_t count = 0;
-  };
-
-  // Rate tracker on the proxy's clock.
-  class ClockRateTracker : public rtc::RateTracker {
-   public:
-    explicit ClockRateTracker(const Clock* clock) : rtc::RateTracker(100, 10), clock_(clock) {}
-
-   private:
-    int64_t Time() const override;
-    const Clock* const clock_;
   };
 
   void UpdateNetworkFrameRate(int64_t now_ms) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);

@@ -4,6 +4,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/metric_samples.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
@@ -11,7 +12,6 @@ namespace webrtc {
 namespace {
 
 constexpr uint32_t kRemoteSsrc = 456;
-constexpr uint32_t kRtxSsrc = 789;
 
 using ContentType = ReceiveStatisticsProxy::ContentType;
 
@@ -44,15 +44,6 @@ class ReceiveStatisticsProxyTest : public ::testing::Test {
     proxy_.reset();
     metrics::Reset();
     proxy_ = std::make_unique<ReceiveStatisticsProxy>(config_, &clock_);
-  }
-
-  // The only sample of `name`, or -1 when there is none (and a failure when
-  // there are several).
-  static int OnlySample(const std::string& name) {
-    const std::map<int, int> samples = metrics::Samples(name);
-    if (samples.empty()) return -1;
-    EXPECT_EQ(1, metrics::NumSamples(name)) << name;
-    return samples.begin()->first;
   }
 
   SimulatedClock clock_{1234567000};
@@ -159,7 +150,7 @@ TEST_F(ReceiveStatisticsProxyTest, SyncOffsetAndFrequencyOffset) {
   EXPECT_EQ(3, stats.buf_a);
   EXPECT_EQ(4, stats.trans_diff);
   Report();
-  EXPECT_EQ(40, OnlySample("WebRTC.Video.AVSyncOffsetInMs"));
+  EXPECT_EQ(40, kiv_test::OnlyMetricSample("WebRTC.Video.AVSyncOffsetInMs"));
 
   struct Case {
     double khz;
@@ -173,7 +164,7 @@ TEST_F(ReceiveStatisticsProxyTest, SyncOffsetAndFrequencyOffset) {
     clock_.AdvanceTimeMilliseconds(40000);
     proxy_->OnSyncOffsetUpdated(0, 0, 0, 0, 0, 90.0);
     Report();
-    EXPECT_EQ(c.expected, OnlySample("WebRTC.Video.RtpToNtpFreqOffsetInKhz")) << c.khz;
+    EXPECT_EQ(c.expected, kiv_test::OnlyMetricSample("WebRTC.Video.RtpToNtpFreqOffsetInKhz")) << c.khz;
   }
 }
 
@@ -181,7 +172,7 @@ TEST_F(ReceiveStatisticsProxyTest, MostNegativeSyncOffsetDoesNotOverflow) {
   for (int i = 0; i < 200; ++i) proxy_->OnSyncOffsetUpdated(INT32_MIN, 0, 0, 0, 0, 90.0);
   EXPECT_EQ(INT32_MIN, proxy_->GetStats().sync_offset_ms);
   Report();
-  EXPECT_EQ(10000, OnlySample("WebRTC.Video.AVSyncOffsetInMs"));  // clamped by the histogram
+  EXPECT_EQ(10000, kiv_test::OnlyMetricSample("WebRTC.Video.AVSyncOffsetInMs"));  // clamped by the histogram
 }
 
 TEST_F(ReceiveStatisticsProxyTest, EndToEndDelayOnlyForPastNtpTimes) {
@@ -194,22 +185,22 @@ TEST_F(ReceiveStatisticsProxyTest, EndToEndDelayOnlyForPastNtpTimes) {
     Recreate();
     proxy_->OnRenderedFrame(Frame(64, 48, c.ntp_time_ms));
     Report();
-    EXPECT_EQ(c.expected_max, OnlySample("WebRTC.Video.EndToEndDelayMaxInMs")) << c.ntp_time_ms;
-    EXPECT_EQ(-1, OnlySample("WebRTC.Video.Screenshare.EndToEndDelayMaxInMs"));
+    EXPECT_EQ(c.expected_max, kiv_test::OnlyMetricSample("WebRTC.Video.EndToEndDelayMaxInMs")) << c.ntp_time_ms;
+    EXPECT_EQ(-1, kiv_test::OnlyMetricSample("WebRTC.Video.Screenshare.EndToEndDelayMaxInMs"));
   }
   // After a screen-share frame was decoded the delays count as screen share.
   Recreate();
   proxy_->OnDecodedFrame(std::nullopt, ContentType::kScreenshare);
   proxy_->OnRenderedFrame(Frame(64, 48, clock_.CurrentNtpInMilliseconds() - 70));
   Report();
-  EXPECT_EQ(-1, OnlySample("WebRTC.Video.EndToEndDelayMaxInMs"));
-  EXPECT_EQ(70, OnlySample("WebRTC.Video.Screenshare.EndToEndDelayMaxInMs"));
+  EXPECT_EQ(-1, kiv_test::OnlyMetricSample("WebRTC.Video.EndToEndDelayMaxInMs"));
+  EXPECT_EQ(70, kiv_test::OnlyMetricSample("WebRTC.Video.Screenshare.EndToEndDelayMaxInMs"));
 }
 
 TEST_F(ReceiveStatisticsProxyTest, InterFrameDelaysByContentType) {
   proxy_->OnDecodedFrame(std::nullopt, ContentType::kUnspecified);
   Report();
-  EXPECT_EQ(-1, OnlySample("WebRTC.Video.InterframeDelayMaxInMs"));
+  EXPECT_EQ(-1, kiv_test::OnlyMetricSample("WebRTC.Video.InterframeDelayMaxInMs"));
 
   Recreate();
   proxy_->OnDecodedFrame(std::nullopt, ContentType::kUnspecified);
@@ -220,8 +211,8 @@ TEST_F(ReceiveStatisticsProxyTest, InterFrameDelaysByContentType) {
   clock_.AdvanceTimeMilliseconds(60);
   proxy_->OnDecodedFrame(std::nullopt, ContentType::kScreenshare);
   Report();
-  EXPECT_EQ(30, OnlySample("WebRTC.Video.InterframeDelayMaxInMs"));
-  EXPECT_EQ(60, OnlySample("WebRTC.Video.Screenshare.InterframeDelayMaxInMs"));
+  EXPECT_EQ(30, kiv_test::OnlyMetricSample("WebRTC.Video.InterframeDelayMaxInMs"));
+  EXPECT_EQ(60, kiv_test::OnlyMetricSample("WebRTC.Video.Screenshare.InterframeDelayMaxInMs"));
 
   // 900 once and 36 otherwise over 200 intervals: maximum 900, average 40.
   Recreate();
@@ -231,8 +222,8 @@ TEST_F(ReceiveStatisticsProxyTest, InterFrameDelaysByContentType) {
     proxy_->OnDecodedFrame(std::nullopt, ContentType::kUnspecified);
   }
   Report();
-  EXPECT_EQ(900, OnlySample("WebRTC.Video.InterframeDelayMaxInMs"));
-  EXPECT_EQ(40, OnlySample("WebRTC.Video.InterframeDelayInMs"));
+  EXPECT_EQ(900, kiv_test::OnlyMetricSample("WebRTC.Video.InterframeDelayMaxInMs"));
+  EXPECT_EQ(40, kiv_test::OnlyMetricSample("WebRTC.Video.InterframeDelayInMs"));
 }
 
 TEST_F(ReceiveStatisticsProxyTest, DataCountersGoingDownStoredButNotCounted) {

@@ -2,6 +2,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/metric_samples.h"
 #include "webrtc/system_wrappers/include/metrics.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 #include "webrtc/video/receive_statistics_proxy.h"
@@ -24,13 +25,6 @@ class ReceiveStatisticsReportTest : public ::testing::Test {
 
   void Create() { proxy_ = std::make_unique<ReceiveStatisticsProxy>(config_, &clock_); }
   void Report() { proxy_.reset(); }
-
-  static int OnlySample(const std::string& name) {
-    const std::map<int, int> samples = metrics::Samples(name);
-    if (samples.empty()) return -1;
-    EXPECT_EQ(1, metrics::NumSamples(name)) << name;
-    return samples.begin()->first;
-  }
 
   void MediaPacketNow(size_t payload_bytes) {
     StreamDataCounters counters;
@@ -68,12 +62,12 @@ TEST_F(ReceiveStatisticsReportTest, BitratesNeedTenSecondsAfterTheFirstPacket) {
     MediaPacketNow(100000);
     clock_.AdvanceTimeMilliseconds(c.run_ms);
     Report();
-    EXPECT_EQ((3000 + c.run_ms) / 1000, OnlySample("WebRTC.Video.ReceiveStreamLifetimeInSeconds"));
-    EXPECT_EQ(c.expected_kbps, OnlySample("WebRTC.Video.BitrateReceivedInKbps")) << c.run_ms;
-    EXPECT_EQ(c.expected_kbps, OnlySample("WebRTC.Video.MediaBitrateReceivedInKbps"));
-    EXPECT_EQ(c.run_ms < 10000 ? -1 : 0, OnlySample("WebRTC.Video.NackPacketsSentPerMinute"));
-    EXPECT_EQ(-1, OnlySample("WebRTC.Video.RtxBitrateReceivedInKbps"));
-    EXPECT_EQ(-1, OnlySample("WebRTC.Video.FecBitrateReceivedInKbps"));
+    EXPECT_EQ((3000 + c.run_ms) / 1000, kiv_test::OnlyMetricSample("WebRTC.Video.ReceiveStreamLifetimeInSeconds"));
+    EXPECT_EQ(c.expected_kbps, kiv_test::OnlyMetricSample("WebRTC.Video.BitrateReceivedInKbps")) << c.run_ms;
+    EXPECT_EQ(c.expected_kbps, kiv_test::OnlyMetricSample("WebRTC.Video.MediaBitrateReceivedInKbps"));
+    EXPECT_EQ(c.run_ms < 10000 ? -1 : 0, kiv_test::OnlyMetricSample("WebRTC.Video.NackPacketsSentPerMinute"));
+    EXPECT_EQ(-1, kiv_test::OnlyMetricSample("WebRTC.Video.RtxBitrateReceivedInKbps"));
+    EXPECT_EQ(-1, kiv_test::OnlyMetricSample("WebRTC.Video.FecBitrateReceivedInKbps"));
   }
 }
 
@@ -84,8 +78,8 @@ TEST_F(ReceiveStatisticsReportTest, RtxConfiguredButNeverReceivedReportsZero) {
   MediaPacketNow(1000);
   clock_.AdvanceTimeMilliseconds(10000);
   Report();
-  EXPECT_EQ(0, OnlySample("WebRTC.Video.RtxBitrateReceivedInKbps"));
-  EXPECT_EQ(0, OnlySample("WebRTC.Video.FecBitrateReceivedInKbps"));
+  EXPECT_EQ(0, kiv_test::OnlyMetricSample("WebRTC.Video.RtxBitrateReceivedInKbps"));
+  EXPECT_EQ(0, kiv_test::OnlyMetricSample("WebRTC.Video.FecBitrateReceivedInKbps"));
 }
 
 TEST_F(ReceiveStatisticsReportTest, RtxCountsWithMediaAndItsFirstPacketStartsTheClock) {
@@ -107,12 +101,12 @@ TEST_F(ReceiveStatisticsReportTest, RtxCountsWithMediaAndItsFirstPacketStartsThe
   clock_.AdvanceTimeMilliseconds(5000);
   Report();
   // Ten seconds since the RTX packet.
-  EXPECT_EQ(175000 * 8 / 10 / 1000, OnlySample("WebRTC.Video.BitrateReceivedInKbps"));
-  EXPECT_EQ(75000 * 8 / 10 / 1000, OnlySample("WebRTC.Video.MediaBitrateReceivedInKbps"));
-  EXPECT_EQ(25000 * 8 / 10 / 1000, OnlySample("WebRTC.Video.PaddingBitrateReceivedInKbps"));
+  EXPECT_EQ(175000 * 8 / 10 / 1000, kiv_test::OnlyMetricSample("WebRTC.Video.BitrateReceivedInKbps"));
+  EXPECT_EQ(75000 * 8 / 10 / 1000, kiv_test::OnlyMetricSample("WebRTC.Video.MediaBitrateReceivedInKbps"));
+  EXPECT_EQ(25000 * 8 / 10 / 1000, kiv_test::OnlyMetricSample("WebRTC.Video.PaddingBitrateReceivedInKbps"));
   EXPECT_EQ(60000 * 8 / 10 / 1000,
-            OnlySample("WebRTC.Video.RetransmittedBitrateReceivedInKbps"));
-  EXPECT_EQ(50000 * 8 / 10 / 1000, OnlySample("WebRTC.Video.RtxBitrateReceivedInKbps"));
+            kiv_test::OnlyMetricSample("WebRTC.Video.RetransmittedBitrateReceivedInKbps"));
+  EXPECT_EQ(50000 * 8 / 10 / 1000, kiv_test::OnlyMetricSample("WebRTC.Video.RtxBitrateReceivedInKbps"));
 }
 
 TEST_F(ReceiveStatisticsReportTest, MediaShareOfAHostileCounterIsZero) {
@@ -124,7 +118,7 @@ TEST_F(ReceiveStatisticsReportTest, MediaShareOfAHostileCounterIsZero) {
   proxy_->DataCountersUpdated(media, kRemoteSsrc);
   clock_.AdvanceTimeMilliseconds(10000);
   Report();
-  EXPECT_EQ(0, OnlySample("WebRTC.Video.MediaBitrateReceivedInKbps"));
+  EXPECT_EQ(0, kiv_test::OnlyMetricSample("WebRTC.Video.MediaBitrateReceivedInKbps"));
 }
 
 TEST_F(ReceiveStatisticsReportTest, FeedbackRatesAndUniqueNackShare) {
@@ -139,10 +133,10 @@ TEST_F(ReceiveStatisticsReportTest, FeedbackRatesAndUniqueNackShare) {
   proxy_->RtcpPacketTypesCounterUpdated(kRemoteSsrc, packets);
   clock_.AdvanceTimeMilliseconds(20000);
   Report();
-  EXPECT_EQ(10 * 60 / 20, OnlySample("WebRTC.Video.NackPacketsSentPerMinute"));
-  EXPECT_EQ(1 * 60 / 20, OnlySample("WebRTC.Video.FirPacketsSentPerMinute"));
-  EXPECT_EQ(3 * 60 / 20, OnlySample("WebRTC.Video.PliPacketsSentPerMinute"));
-  EXPECT_EQ(67, OnlySample("WebRTC.Video.UniqueNackRequestsSentInPercent"));
+  EXPECT_EQ(10 * 60 / 20, kiv_test::OnlyMetricSample("WebRTC.Video.NackPacketsSentPerMinute"));
+  EXPECT_EQ(1 * 60 / 20, kiv_test::OnlyMetricSample("WebRTC.Video.FirPacketsSentPerMinute"));
+  EXPECT_EQ(3 * 60 / 20, kiv_test::OnlyMetricSample("WebRTC.Video.PliPacketsSentPerMinute"));
+  EXPECT_EQ(67, kiv_test::OnlyMetricSample("WebRTC.Video.UniqueNackRequestsSentInPercent"));
 }
 
 TEST_F(ReceiveStatisticsReportTest, RenderFiguresNeedTwoHundredFrames) {
@@ -158,12 +152,22 @@ TEST_F(ReceiveStatisticsReportTest, RenderFiguresNeedTwoHundredFrames) {
     }
     Report();
     const bool due = frames == 200;
-    EXPECT_EQ(due ? 25 : -1, OnlySample("WebRTC.Video.RenderFramesPerSecond")) << frames;
-    EXPECT_EQ(due ? 640 : -1, OnlySample("WebRTC.Video.ReceivedWidthInPixels"));
-    EXPECT_EQ(due ? 360 : -1, OnlySample("WebRTC.Video.ReceivedHeightInPixels"));
-    EXPECT_EQ(due ? 480 * 25 : -1, OnlySample("WebRTC.Video.RenderSqrtPixelsPerSecond"));
+    EXPECT_EQ(due ? 25 : -1, kiv_test::OnlyMetricSample("WebRTC.Video.RenderFramesPerSecond")) << frames;
+    EXPECT_EQ(due ? 640 : -1, kiv_test::OnlyMetricSample("WebRTC.Video.ReceivedWidthInPixels"));
+    EXPECT_EQ(due ? 360 : -1, kiv_test::OnlyMetricSample("WebRTC.Video.ReceivedHeightInPixels"));
+    EXPECT_EQ(due ? 480 * 25 : -1, kiv_test::OnlyMetricSample("WebRTC.Video.RenderSqrtPixelsPerSecond"));
     EXPECT_EQ(due ? 1 : 0, log.CountExact("WebRTC.Video.ReceivedWidthInPixels 640"));
   }
+}
+
+TEST_F(ReceiveStatisticsReportTest, FrameWithoutPictureSizeCountsNoPixels) {
+  Create();
+  for (int i = 0; i < 200; ++i) {
+    proxy_->OnRenderedFrame(VideoFrame(nullptr, 0, 0, kVideoRotation_0, -640, 360));
+    clock_.AdvanceTimeMilliseconds(40);
+  }
+  Report();
+  EXPECT_EQ(0, kiv_test::OnlyMetricSample("WebRTC.Video.RenderSqrtPixelsPerSecond"));
 }
 
 TEST_F(ReceiveStatisticsReportTest, KeyFrameShareAndLossNeedTheirMinimums) {
@@ -177,8 +181,8 @@ TEST_F(ReceiveStatisticsReportTest, KeyFrameShareAndLossNeedTheirMinimums) {
   proxy_->OnFrameCountsUpdated(3, 197);
   clock_.AdvanceTimeMilliseconds(10000);
   Report();
-  EXPECT_EQ(15, OnlySample("WebRTC.Video.KeyFramesReceivedInPermille"));
-  EXPECT_EQ(5, OnlySample("WebRTC.Video.ReceivedPacketsLostInPercent"));
+  EXPECT_EQ(15, kiv_test::OnlyMetricSample("WebRTC.Video.KeyFramesReceivedInPermille"));
+  EXPECT_EQ(5, kiv_test::OnlyMetricSample("WebRTC.Video.ReceivedPacketsLostInPercent"));
 
   metrics::Reset();
   Create();
@@ -186,8 +190,8 @@ TEST_F(ReceiveStatisticsReportTest, KeyFrameShareAndLossNeedTheirMinimums) {
   proxy_->OnFrameCountsUpdated(3, 196);
   clock_.AdvanceTimeMilliseconds(9999);
   Report();
-  EXPECT_EQ(-1, OnlySample("WebRTC.Video.KeyFramesReceivedInPermille"));
-  EXPECT_EQ(-1, OnlySample("WebRTC.Video.ReceivedPacketsLostInPercent"));
+  EXPECT_EQ(-1, kiv_test::OnlyMetricSample("WebRTC.Video.KeyFramesReceivedInPermille"));
+  EXPECT_EQ(-1, kiv_test::OnlyMetricSample("WebRTC.Video.ReceivedPacketsLostInPercent"));
 }
 
 TEST_F(ReceiveStatisticsReportTest, BadCallAnyNeedsTenCertainStates) {
@@ -205,9 +209,9 @@ TEST_F(ReceiveStatisticsReportTest, BadCallAnyNeedsTenCertainStates) {
     EXPECT_EQ(1, log.Count("Bad call (qp) start: "));
     EXPECT_EQ(0, log.Count("Bad call (fps) start: "));
     Report();
-    EXPECT_EQ(samples == 17 ? 30 : -1, OnlySample("WebRTC.Video.BadCall.Any")) << samples;
-    EXPECT_EQ(samples == 17 ? 0 : -1, OnlySample("WebRTC.Video.BadCall.FrameRate"));
-    EXPECT_EQ(-1, OnlySample("WebRTC.Video.BadCall.Qp"));  // only 3 known QP states
+    EXPECT_EQ(samples == 17 ? 30 : -1, kiv_test::OnlyMetricSample("WebRTC.Video.BadCall.Any")) << samples;
+    EXPECT_EQ(samples == 17 ? 0 : -1, kiv_test::OnlyMetricSample("WebRTC.Video.BadCall.FrameRate"));
+    EXPECT_EQ(-1, kiv_test::OnlyMetricSample("WebRTC.Video.BadCall.Qp"));  // only 3 known QP states
   }
 }
 
@@ -237,9 +241,9 @@ TEST_F(ReceiveStatisticsReportTest, FrameRateShareOfEightHighInTen) {
   for (int i = 0; i < 9; ++i) Second(5);
   Report();
   // (1 - 0.8) * 100 in double precision is 19.999..., truncated.
-  EXPECT_EQ(19, OnlySample("WebRTC.Video.BadCall.FrameRate"));
+  EXPECT_EQ(19, kiv_test::OnlyMetricSample("WebRTC.Video.BadCall.FrameRate"));
   // The variance threshold has had 8 measurements: not known.
-  EXPECT_EQ(-1, OnlySample("WebRTC.Video.BadCall.FrameRateVariance"));
+  EXPECT_EQ(-1, kiv_test::OnlyMetricSample("WebRTC.Video.BadCall.FrameRateVariance"));
 }
 
 TEST_F(ReceiveStatisticsReportTest, QualitySamplesCloserThan990MsAreSkipped) {
@@ -273,9 +277,9 @@ TEST_F(ReceiveStatisticsReportTest, H264NeverSamplesQp) {
     Second(30);
   }
   Report();
-  EXPECT_EQ(-1, OnlySample("WebRTC.Video.BadCall.Qp"));
-  EXPECT_EQ(0, OnlySample("WebRTC.Video.BadCall.Any"));
-  EXPECT_EQ(-1, OnlySample("WebRTC.Video.Decoded.Vp8.Qp"));
+  EXPECT_EQ(-1, kiv_test::OnlyMetricSample("WebRTC.Video.BadCall.Qp"));
+  EXPECT_EQ(0, kiv_test::OnlyMetricSample("WebRTC.Video.BadCall.Any"));
+  EXPECT_EQ(-1, kiv_test::OnlyMetricSample("WebRTC.Video.Decoded.Vp8.Qp"));
 }
 
 }  // namespace
