@@ -263,10 +263,12 @@ void SendStatisticsProxy::SetAdaptationStats(const AdaptationSteps& cpu,
                                              const AdaptationSteps& quality) {
   rtc::MutexLock lock(&mutex_);
   const int64_t now_ms = clock_->TimeInMilliseconds();
-  auto update_timer = [&](const AdaptationSteps& steps, SendStatsSampleContainer::AdaptationTimer* timer) {
+  const bool suspended = stats_.suspended;
+  auto update_timer = [now_ms, suspended](const AdaptationSteps& steps,
+                                          SendStatsSampleContainer::AdaptationTimer* timer) {
     if (steps.resolution < 0 && steps.framerate < 0) {
       timer->Stop(now_ms);
-    } else if (!stats_.suspended) {
+    } else if (!suspended) {
       timer->Start(now_ms);
     }
   };

@@ -1,6 +1,6 @@
-// Drives the receive statistics proxy with callback sequences, values and
-// clock steps taken from the input, takes snapshots in between and ends with
-// the end-of-stream report; all of it must stay clean under
+// Drives the send and receive statistics proxies with callback sequences,
+// values and clock steps taken from the input, takes snapshots in between
+// and ends with their end-of-stream reports; all of it must stay clean under
 // AddressSanitizer and UndefinedBehaviorSanitizer (no overflow, no division
 // by zero).
 
@@ -13,6 +13,7 @@
 #include "webrtc/system_wrappers/include/metrics.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 #include "webrtc/video/receive_statistics_proxy.h"
+#include "webrtc/video/send_statistics_proxy.h"
 
 namespace webrtc {
 namespace {
@@ -29,6 +30,94 @@ StreamDataCounters Counters(kiv_test::FuzzReader* in) {
   return counters;
 }
 
+SendStatisticsProxy::AdaptationSteps Steps(kiv_test::FuzzReader* in) {
+  SendStatisticsProxy::AdaptationSteps steps;
+  steps.resolution = static_cast<int8_t>(in->Byte());
+  steps.framerate = static_cast<int8_t>(in->Byte());
+  return steps;
+}
+
+void SendOperation(uint8_t op, kiv_test::FuzzReader* in, SendStatisticsProxy* proxy) {
+  const uint32_t ssrcs[] = {1, 2, 3, 11, 12, 21, 99};
+  const uint32_t ssrc = ssrcs[in->Byte() % 7];
+  switch (op % 16) {
+    case 0:
+      proxy->OnIncomingFrame(in->Value<int32_t>(), in->Value<int32_t>());
+      break;
+    case 1: {
+      SendStatisticsProxy::EncodedImageInfo image;
+      image.encoded_width = in->Value<int32_t>();
+      image.encoded_height = in->Value<int32_t>();
+      image.timestamp = in->Value<uint32_t>();
+      image.key_frame = in->Byte() & 1;
+      image.qp = in->Value<int32_t>();
+      image.bw_resolutions_disabled = in->Value<int32_t>();
+      SendStatisticsProxy::CodecInfo info;
+      info.codec_type = static_cast<VideoCodecType>(in->Byte() % 10);
+      info.simulcast_idx = in->Value<int32_t>();
+      info.num_spatial_layers = in->Value<int32_t>();
+      info.spatial_idx = in->Value<int32_t>();
+      proxy->OnSendEncodedImage(image, in->Byte() & 1 ? &info : nullptr);
+      break;
+    }
+    case 2:
+      proxy->OnEncoderStatsUpdate(in->Value<uint32_t>(), in->Value<uint32_t>());
+      break;
+    case 3:
+      proxy->OnEncoderReconfigured(in->Byte() & 1 ? SendStatisticsProxy::ContentType::kScreen
+                                                  : SendStatisticsProxy::ContentType::kRealtimeVideo,
+                                   in->Value<int32_t>());
+      break;
+    case 4:
+      proxy->OnSuspendChange(in->Byte() & 1);
+      break;
+    case 5:
+      proxy->SetAdaptationStats(Steps(in), Steps(in));
+      break;
+    case 6:
+      proxy->OnCpuAdaptationChanged(Steps(in), Steps(in));
+      break;
+    case 7:
+      proxy->OnQualityAdaptationChanged(Steps(in), Steps(in));
+      break;
+    case 8:
+      proxy->OnEncodeTimeMeasured(in->Value<int32_t>(), in->Value<int32_t>());
+      break;
+    case 9:
+      proxy->OnSetEncoderTargetRate(in->Byte() & 1 ? 0 : in->Value<uint32_t>());
+      break;
+    case 10: {
+      RtcpStatistics statistics;
+      statistics.cumulative_lost = in->Value<uint32_t>();
+      statistics.extended_highest_sequence_number = in->Value<uint32_t>();
+      proxy->StatisticsUpdated(statistics, ssrc);
+      break;
+    }
+    case 11: {
+      RtcpPacketTypeCounter counter;
+      counter.nack_packets = in->Value<uint32_t>();
+      counter.nack_requests = in->Value<uint32_t>();
+      counter.unique_nack_requests = in->Value<uint32_t>();
+      proxy->RtcpPacketTypesCounterUpdated(ssrc, counter);
+      break;
+    }
+    case 12:
+      proxy->DataCountersUpdated(Counters(in), ssrc);
+      break;
+    case 13:
+      proxy->SendSideDelayUpdated(in->Value<int32_t>(), in->Value<int32_t>(), ssrc);
+      break;
+    case 14:
+      proxy->OnInactiveSsrc(ssrc);
+      proxy->Notify(in->Value<uint32_t>(), in->Value<uint32_t>(), ssrc);
+      break;
+    case 15:
+      proxy->GetStatsAndReset();
+      proxy->GetStats().ToString(0);
+      break;
+  }
+}
+
 }  // namespace
 }  // namespace webrtc
 
@@ -43,10 +132,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.rtx_ssrc = in.Byte() & 1 ? 2 : 0;
   config.ulpfec_payload_type = in.Byte() & 1 ? 97 : -1;
   auto proxy = std::make_unique<ReceiveStatisticsProxy>(config, &clock);
+  SendStatisticsProxy::Config send_config;
+  send_config.rtp.ssrcs = {1, 2, 3};
+  send_config.rtp.rtx_ssrcs = {11, 12};
+  send_config.rtp.flexfec_ssrc = 21;
+  send_config.rtp.flexfec_payload_type = in.Byte() & 1 ? 100 : -1;
+  send_config.payload_name = "VP8";
+  auto send_proxy = std::make_unique<SendStatisticsProxy>(
+      &clock, send_config, SendStatisticsProxy::ContentType::kRealtimeVideo);
   const uint32_t ssrcs[] = {1, 2, 3};
 
   while (!in.empty()) {
-    switch (in.Byte() % 20) {
+    const uint8_t op = in.Byte();
+    if (op >= 128) {
+      SendOperation(op, &in, send_proxy.get());
+      continue;
+    }
+    switch (op % 20) {
       case 0:
         clock.AdvanceTimeMilliseconds(in.Value<uint16_t>());
         break;
@@ -136,11 +238,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         proxy->CNameChanged("peer", ssrcs[in.Byte() % 3]);
         break;
       case 19:
-        // The report, then a fresh proxy on the same clock.
+        // The reports, then fresh proxies on the same clock.
         proxy = std::make_unique<ReceiveStatisticsProxy>(config, &clock);
+        send_proxy = std::make_unique<SendStatisticsProxy>(
+            &clock, send_config, SendStatisticsProxy::ContentType::kRealtimeVideo);
         break;
     }
   }
   proxy.reset();
+  send_proxy.reset();
   return 0;
 }
