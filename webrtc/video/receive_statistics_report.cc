@@ -196,7 +196,7 @@ void ReceiveStatisticsProxy::UpdateHistograms() {
     if (counters.nack_requests > 0) {
       RTC_HISTOGRAM_PERCENTAGE(
           "WebRTC.Video.UniqueNackRequestsSentInPercent",
-          static_cast<int>(counters.unique_nack_requests * 100.0f / counters.nack_requests + 0.5f));
+          RoundedPercent(counters.unique_nack_requests, counters.nack_requests));
     }
   }
 

@@ -246,11 +246,8 @@ void SendStatsSampleContainer::Report(const SendStatsRtpConfig& rtp_config,
     RTC_HISTOGRAMS_COUNTS_10000(i, prefix + "FirPacketsReceivedPerMinute", fir * 60 / elapsed_sec);
     RTC_HISTOGRAMS_COUNTS_10000(i, prefix + "PliPacketsReceivedPerMinute", pli * 60 / elapsed_sec);
     if (nack_requests > 0) {
-      RTC_HISTOGRAMS_PERCENTAGE(
-          i, prefix + "UniqueNackRequestsReceivedInPercent",
-          static_cast<int>(static_cast<float>(unique_nack_requests) * 100.0f /
-                               static_cast<float>(nack_requests) +
-                           0.5f));
+      RTC_HISTOGRAMS_PERCENTAGE(i, prefix + "UniqueNackRequestsReceivedInPercent",
+                                RoundedPercent(unique_nack_requests, nack_requests));
     }
   }
 
