@@ -177,7 +177,12 @@ void ReceiveStatisticsProxy::OnFrameCompleted(bool is_key_frame, size_t size_byt
   if (last_complete_frame_time_ms_)
     complete_frame_interval_.Add(ClampToInt32(now_ms - *last_complete_frame_time_ms_));
   last_complete_frame_time_ms_ = now_ms;
-  frame_assembly_delay_.Add(ClampToInt32(std::max<int64_t>(now_ms - packet_time_ms, 0)));
+  // The packet time stamp is not trusted to be near now: the difference is
+  // taken without overflow.
+  int64_t assembly_ms = 0;
+  if (packet_time_ms < now_ms && __builtin_sub_overflow(now_ms, packet_time_ms, &assembly_ms))
+    assembly_ms = INT64_MAX;
+  frame_assembly_delay_.Add(ClampToInt32(assembly_ms));
 }
 
 void ReceiveStatisticsProxy::OnFrameBufferTimings(const TimingFigures& figures) {

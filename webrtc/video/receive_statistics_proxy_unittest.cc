@@ -139,6 +139,12 @@ TEST_F(ReceiveStatisticsProxyTest, ExtendedSnapshotRestartsItsAggregates) {
   EXPECT_EQ(-1, second.complete_frame_interval_min_ms);
   EXPECT_EQ(-1, second.rendered_frame_interval_max_ms);
   EXPECT_EQ(0, second.frame_assembly_delay_avg_ms);
+
+  // Packet times far in the past or the future: the longest and no delay.
+  proxy_->OnFrameCompleted(false, 100, INT64_MIN);
+  EXPECT_EQ(INT32_MAX, proxy_->GetStatsAndReset().frame_assembly_delay_avg_ms);
+  proxy_->OnFrameCompleted(false, 100, INT64_MAX);
+  EXPECT_EQ(0, proxy_->GetStatsAndReset().frame_assembly_delay_avg_ms);
 }
 
 TEST_F(ReceiveStatisticsProxyTest, SyncOffsetAndFrequencyOffset) {

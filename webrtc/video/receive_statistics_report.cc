@@ -28,7 +28,9 @@ StreamDataCounters Combined(const StreamDataCounters& a, const StreamDataCounter
   add(&sum.transmitted, b.transmitted);
   add(&sum.retransmitted, b.retransmitted);
   add(&sum.fec, b.fec);
-  if (b.first_packet_time_ms != -1 &&
+  // Any negative time reads as none.
+  if (sum.first_packet_time_ms < 0) sum.first_packet_time_ms = -1;
+  if (b.first_packet_time_ms >= 0 &&
       (sum.first_packet_time_ms == -1 || b.first_packet_time_ms < sum.first_packet_time_ms)) {
     sum.first_packet_time_ms = b.first_packet_time_ms;
   }
@@ -160,6 +162,7 @@ void ReceiveStatisticsProxy::UpdateHistograms() {
   for (const auto& it : rtx_stats_) rtx = Combined(rtx, it.second);
   const StreamDataCounters& rtp = stats_.rtp_stats;
   const StreamDataCounters rtp_rtx = Combined(rtp, rtx);
+  // A first-packet time of 0 or later: the difference cannot overflow.
   const int64_t elapsed_ms = rtp_rtx.first_packet_time_ms == -1
                                  ? -1
                                  : clock_->TimeInMilliseconds() - rtp_rtx.first_packet_time_ms;

@@ -121,6 +121,17 @@ TEST_F(ReceiveStatisticsReportTest, MediaShareOfAHostileCounterIsZero) {
   EXPECT_EQ(0, kiv_test::OnlyMetricSample("WebRTC.Video.MediaBitrateReceivedInKbps"));
 }
 
+TEST_F(ReceiveStatisticsReportTest, NegativeFirstPacketTimeReadsAsNone) {
+  Create();
+  StreamDataCounters media;
+  media.first_packet_time_ms = INT64_MIN + 5;
+  media.transmitted.payload_bytes = 100000;
+  proxy_->DataCountersUpdated(media, kRemoteSsrc);
+  clock_.AdvanceTimeMilliseconds(20000);
+  Report();
+  EXPECT_EQ(-1, kiv_test::OnlyMetricSample("WebRTC.Video.BitrateReceivedInKbps"));
+}
+
 TEST_F(ReceiveStatisticsReportTest, FeedbackRatesAndUniqueNackShare) {
   Create();
   MediaPacketNow(0);
