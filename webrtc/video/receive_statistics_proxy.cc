@@ -59,9 +59,11 @@ ReceiveStatisticsProxy::~ReceiveStatisticsProxy() { UpdateHistograms(); }
 
 void ReceiveStatisticsProxy::UpdateNetworkFrameRate(int64_t now_ms) {
   const int64_t old_frames_ms = now_ms - kRateWindowMs;
-  while (!frame_window_.empty() && frame_window_.begin()->first < old_frames_ms)
-    frame_window_.erase(frame_window_.begin());
-  const size_t frames = frame_window_.size();
+  while (frame_window_size_ > 0 && frame_window_[frame_window_first_] < old_frames_ms) {
+    frame_window_first_ = (frame_window_first_ + 1) % frame_window_.size();
+    --frame_window_size_;
+  }
+  const size_t frames = frame_window_size_;
   stats_.network_frame_rate = static_cast<int32_t>((frames * 1000 + 500) / 1000);
 }
 
@@ -163,7 +165,7 @@ void ReceiveStatisticsProxy::QualitySample() {
   }
 }
 
-void ReceiveStatisticsProxy::OnFrameCompleted(bool is_key_frame, size_t size_bytes,
+void ReceiveStatisticsProxy::OnFrameCompleted(bool is_key_frame, size_t /*size_bytes*/,
                                               int64_t packet_time_ms) {
   rtc::MutexLock lock(&mutex_);
   if (is_key_frame) {
@@ -172,7 +174,14 @@ void ReceiveStatisticsProxy::OnFrameCompleted(bool is_key_frame, size_t size_byt
     ++stats_.delta_frames;
   }
   const int64_t now_ms = clock_->TimeInMilliseconds();
-  frame_window_.emplace(now_ms, size_bytes);
+  // A second frame in the same millisecond counts once in the window.
+  const size_t newest = (frame_window_first_ + frame_window_size_ + frame_window_.size() - 1) %
+                        frame_window_.size();
+  if (frame_window_size_ == 0 || now_ms > frame_window_[newest]) {
+    UpdateNetworkFrameRate(now_ms);  // makes room: the window spans 1001 ms
+    frame_window_[(frame_window_first_ + frame_window_size_) % frame_window_.size()] = now_ms;
+    ++frame_window_size_;
+  }
   UpdateNetworkFrameRate(now_ms);
   if (last_complete_frame_time_ms_)
     complete_frame_interval_.Add(ClampToInt32(now_ms - *last_complete_frame_time_ms_));

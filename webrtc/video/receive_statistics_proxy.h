@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -151,8 +152,11 @@ class ReceiveStatisticsProxy : public VideoReceiveStatisticsCallback,
   SampleCounter qp_counters_vp8_;
   std::map<uint32_t, StreamDataCounters> rtx_stats_ RTC_GUARDED_BY(mutex_);
   int64_t avg_rtt_ms_ RTC_GUARDED_BY(mutex_) = 0;
-  // Arrival time -> size of the complete frames of the last second.
-  std::map<int64_t, size_t> frame_window_ RTC_GUARDED_BY(mutex_);
+  // Completion times of the frames of the last second, one per millisecond
+  // at most, oldest first: a fixed ring, so a frame allocates nothing.
+  std::array<int64_t, 1001> frame_window_ RTC_GUARDED_BY(mutex_);
+  size_t frame_window_first_ RTC_GUARDED_BY(mutex_) = 0;
+  size_t frame_window_size_ RTC_GUARDED_BY(mutex_) = 0;
   ContentType last_content_type_ RTC_GUARDED_BY(mutex_) = ContentType::kUnspecified;
   std::optional<int64_t> last_decoded_frame_time_ms_ RTC_GUARDED_BY(mutex_);
   SampleStatsCounter decode_to_render_delay_ RTC_GUARDED_BY(mutex_);

@@ -84,6 +84,16 @@ TEST_F(ReceiveStatisticsProxyTest, CompleteFramesCountedOncePerMillisecondInTheW
   EXPECT_EQ(29, proxy_->GetStats().network_frame_rate);
   clock_.AdvanceTimeMilliseconds(2000);
   EXPECT_EQ(0, proxy_->GetStats().network_frame_rate);
+
+  // A frame every millisecond fills the window: 1001 frames from now - 1000
+  // to now, whatever came before.
+  for (int i = 0; i < 3000; ++i) {
+    clock_.AdvanceTimeMilliseconds(1);
+    proxy_->OnFrameCompleted(false, 500, clock_.TimeInMilliseconds());
+    proxy_->OnFrameCompleted(false, 500, clock_.TimeInMilliseconds());
+  }
+  EXPECT_EQ(1001, proxy_->GetStats().network_frame_rate);
+  EXPECT_EQ(30 + 6000, proxy_->GetStats().delta_frames);
 }
 
 TEST_F(ReceiveStatisticsProxyTest, QpSumRepairs) {
