@@ -245,6 +245,29 @@ TEST_F(SendStatisticsProxyTest, ContentTypeChangeEndsThePeriod) {
   EXPECT_EQ(1, kiv_test::OnlyMetricSample("WebRTC.Video.Encoder.CodecType"));
 }
 
+TEST_F(SendStatisticsProxyTest, NewPeriodMeasuresBytesFromItsStart) {
+  Create();
+  size_t bytes = 0;
+  auto send_for = [&](int ms) {
+    for (int t = 0; t < ms; t += 100) {
+      bytes += 1000;  // 10000 bytes per second
+      proxy_->DataCountersUpdated(Sent(bytes), kSsrc1);
+      clock_.AdvanceTimeMilliseconds(100);
+    }
+  };
+  send_for(20000);
+  proxy_->OnEncoderReconfigured(ContentType::kScreen, 0);
+  EXPECT_EQ(80, kiv_test::OnlyMetricSample("WebRTC.Video.BitrateSentInKbps"));
+  // The screen-share period starts from the 200000 bytes already sent: no
+  // spike of the whole stream's bytes in its first interval.
+  send_for(20000);
+  proxy_->DataCountersUpdated(Sent(bytes), kSsrc1);
+  Report();
+  const std::map<int, int> screen = metrics::Samples("WebRTC.Video.Screenshare.BitrateSentInKbps");
+  ASSERT_EQ(1u, screen.size());
+  EXPECT_EQ(80, screen.begin()->first);
+}
+
 TEST_F(SendStatisticsProxyTest, InputSizeAveragesRound) {
   Create();
   // 200 widths summing to 128150: 150 of 641 and 50 of 640 = 128150.
