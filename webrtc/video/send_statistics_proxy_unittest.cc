@@ -314,6 +314,28 @@ TEST_F(SendStatisticsProxyTest, PeriodicFiguresNeedTheirIntervalCounts) {
   }
 }
 
+TEST_F(SendStatisticsProxyTest, RtxWithFewIntervalsReportsZero) {
+  // 40 s of media (20 intervals of 2 s), RTX only in the last 6 s.
+  config_.rtp.rtx_ssrcs = {kRtxSsrc};
+  Create();
+  size_t media_bytes = 0;
+  size_t rtx_bytes = 0;
+  for (int t = 0; t <= 40000; t += 100) {
+    media_bytes += 1000;
+    proxy_->DataCountersUpdated(Sent(media_bytes), kSsrc1);
+    if (t >= 34000) {
+      rtx_bytes += 500;
+      proxy_->DataCountersUpdated(Sent(rtx_bytes), kRtxSsrc);
+    }
+    clock_.AdvanceTimeMilliseconds(100);
+  }
+  Report();
+  // The total counts the RTX bytes too; the media share does not.
+  EXPECT_LT(80, kiv_test::OnlyMetricSample("WebRTC.Video.BitrateSentInKbps"));
+  EXPECT_EQ(80, kiv_test::OnlyMetricSample("WebRTC.Video.MediaBitrateSentInKbps"));
+  EXPECT_EQ(0, kiv_test::OnlyMetricSample("WebRTC.Video.RtxBitrateSentInKbps"));
+}
+
 TEST_F(SendStatisticsProxyTest, ExtendedSnapshotRestartsItsIntervals) {
   Create();
   proxy_->OnIncomingFrame(64, 48);

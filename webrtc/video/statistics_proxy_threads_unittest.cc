@@ -16,6 +16,32 @@ namespace {
 
 constexpr int kRounds = 2000;
 
+// Takes snapshots on its own thread from before the reporting threads start
+// until it is stopped.
+template <typename Proxy>
+class SnapshotThread {
+ public:
+  explicit SnapshotThread(Proxy* proxy)
+      : thread_([this, proxy] {
+          do {
+            proxy->GetStats();
+            proxy->GetStatsAndReset();
+            snapshots_.fetch_add(1);
+          } while (!stop_.load());
+        }) {
+    while (snapshots_.load() == 0) std::this_thread::yield();
+  }
+  void Stop() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> snapshots_{0};
+  std::thread thread_;
+};
+
 TEST(StatisticsProxyThreadsTest, SendProxyFromEncoderPacerNetworkAndStatsThreads) {
   SimulatedClock clock(1000000);
   SendStatisticsProxy::Config config;
@@ -23,7 +49,7 @@ TEST(StatisticsProxyThreadsTest, SendProxyFromEncoderPacerNetworkAndStatsThreads
   config.rtp.rtx_ssrcs = {11, 12, 13, 14};
   config.payload_name = "H264";
   SendStatisticsProxy proxy(&clock, config, SendStatisticsProxy::ContentType::kRealtimeVideo);
-  std::atomic<bool> stop{false};
+  SnapshotThread<SendStatisticsProxy> stats(&proxy);
 
   std::thread encoder([&] {
     for (int i = 1; i <= kRounds; ++i) {
@@ -59,23 +85,13 @@ TEST(StatisticsProxyThreadsTest, SendProxyFromEncoderPacerNetworkAndStatsThreads
       proxy.OnSetEncoderTargetRate(i % 7 ? 300000 : 0);
     }
   });
-  int snapshots = 0;
-  std::thread stats([&] {
-    while (!stop.load()) {
-      proxy.GetStats();
-      proxy.GetStatsAndReset();
-      ++snapshots;
-    }
-  });
   encoder.join();
   pacer.join();
   network.join();
-  stop = true;
-  stats.join();
+  stats.Stop();
   const VideoSendStreamStats final_stats = proxy.GetStats();
   EXPECT_EQ(static_cast<uint32_t>(kRounds), final_stats.frames_encoded);
   EXPECT_EQ(std::optional<uint64_t>(30ull * kRounds), final_stats.qp_sum);
-  EXPECT_GT(snapshots, 0);
 }
 
 TEST(StatisticsProxyThreadsTest, ReceiveProxyFromNetworkDecodingRenderAndStatsThreads) {
@@ -84,7 +100,7 @@ TEST(StatisticsProxyThreadsTest, ReceiveProxyFromNetworkDecodingRenderAndStatsTh
   config.remote_ssrc = 1;
   config.rtx_ssrc = 2;
   ReceiveStatisticsProxy proxy(config, &clock);
-  std::atomic<bool> stop{false};
+  SnapshotThread<ReceiveStatisticsProxy> stats(&proxy);
 
   std::thread network([&] {
     StreamDataCounters counters;
@@ -115,25 +131,15 @@ TEST(StatisticsProxyThreadsTest, ReceiveProxyFromNetworkDecodingRenderAndStatsTh
   std::thread call_stats([&] {
     for (int i = 0; i < kRounds; ++i) proxy.OnRttUpdate(50, 80);
   });
-  int snapshots = 0;
-  std::thread stats([&] {
-    while (!stop.load()) {
-      proxy.GetStats();
-      proxy.GetStatsAndReset();
-      ++snapshots;
-    }
-  });
   network.join();
   decoding.join();
   render.join();
   call_stats.join();
-  stop = true;
-  stats.join();
+  stats.Stop();
   const VideoReceiveStreamStats final_stats = proxy.GetStats();
   EXPECT_EQ(static_cast<uint32_t>(kRounds), final_stats.frames_decoded);
   EXPECT_EQ(static_cast<uint32_t>(kRounds), final_stats.frames_rendered);
   EXPECT_EQ(std::optional<uint64_t>(40ull * kRounds), final_stats.qp_sum);
-  EXPECT_GT(snapshots, 0);
 }
 
 }  // namespace
