@@ -267,6 +267,7 @@ class ScriptedVideoSendStream : public VideoSendStream {
   void Stop() override {
     context_.bitrate_allocator->RemoveObserverWithReason(&bitrate_observer_, true);
   }
+  Stats GetStats() const override { return Stats(); }
   std::map<uint32_t, RtpStateRecord> StopPermanentlyAndGetRtpStates() override {
     std::map<uint32_t, RtpStateRecord> states;
     for (uint32_t ssrc : config_.rtp.ssrcs) states[ssrc] = RtpStateRecord();
@@ -296,6 +297,11 @@ class ScriptedVideoReceiveStream : public VideoReceiveStream {
   const Config& GetConfig() const override { return config_; }
   void Start() override { log_->started = true; }
   void Stop() override {}
+  Stats GetStats() const override {
+    Stats stats;
+    stats.ssrc = config_.rtp.remote_ssrc;
+    return stats;
+  }
   bool DeliverRtcp(const uint8_t*, size_t) override {
     ++log_->rtcp_packets;
     return true;

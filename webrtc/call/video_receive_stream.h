@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "webrtc/api/rtpparameters.h"
+#include "webrtc/video/video_receive_stream_stats.h"
 
 namespace webrtc {
 
@@ -31,11 +32,15 @@ class VideoReceiveStream {
     std::string track_label;
   };
 
+  using Stats = VideoReceiveStreamStats;
+
   virtual ~VideoReceiveStream() = default;
 
   virtual const Config& GetConfig() const = 0;
   virtual void Start() = 0;
   virtual void Stop() = 0;
+  // A snapshot of the stream's statistics.
+  virtual Stats GetStats() const = 0;
   // True when the stream used the packet.
   virtual bool DeliverRtcp(const uint8_t* packet, size_t length) = 0;
   // 0 up, 1 down.

@@ -11,6 +11,7 @@
 #include "webrtc/api/rtpparameters.h"
 #include "webrtc/call/rtp_config.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_state_record.h"
+#include "webrtc/video/video_send_stream_stats.h"
 
 namespace webrtc {
 
@@ -34,10 +35,14 @@ class VideoSendStream {
     std::string track_label;
   };
 
+  using Stats = VideoSendStreamStats;
+
   virtual ~VideoSendStream() = default;
 
   virtual void Start() = 0;
   virtual void Stop() = 0;
+  // A snapshot of the stream's statistics.
+  virtual Stats GetStats() const = 0;
   // The stream sends no more; the RTP state of every SSRC, for a successor.
   virtual std::map<uint32_t, RtpStateRecord> StopPermanentlyAndGetRtpStates() = 0;
   // True when the stream used the packet.

@@ -220,4 +220,10 @@ IntervalStats SampleStatsCounter::GetStats() const {
   return stats;
 }
 
+int RoundedPercent(int64_t part, int64_t whole) {
+  if (part <= 0) return 0;
+  if (part >= whole) return 100;
+  return static_cast<int>(static_cast<float>(part) * 100.0f / static_cast<float>(whole) + 0.5f);
+}
+
 }  // namespace webrtc

@@ -183,6 +183,11 @@ class SampleStatsCounter {
   int64_t sum_ = 0;
 };
 
+// `part` of `whole` in percent, (int)(part * 100 / whole + 0.5) in single
+// precision, held to 0..100: counters from a peer may claim more unique
+// requests than requests, or go back. `whole` must be positive.
+int RoundedPercent(int64_t part, int64_t whole);
+
 }  // namespace webrtc
 
 #endif  // WEBRTC_VIDEO_STATS_COUNTER_H_

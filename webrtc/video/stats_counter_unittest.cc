@@ -230,3 +230,20 @@ TEST(SampleStatsCounterTest, SumBeyondThirtyTwoBits) {
 
 }  // namespace
 }  // namespace webrtc
+
+namespace webrtc {
+namespace {
+
+TEST(RoundedPercentTest, RoundsAndHoldsToItsRange) {
+  struct Case {
+    int64_t part;
+    int64_t whole;
+    int expected;
+  } cases[] = {{2, 3, 67}, {1, 200, 1}, {1, 201, 0}, {0, 5, 0},
+               {-4, 5, 0}, {5, 3, 100}, {int64_t{1} << 40, 1, 100}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected, RoundedPercent(c.part, c.whole)) << c.part << " of " << c.whole;
+}
+
+}  // namespace
+}  // namespace webrtc

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "test/support/fuzz_reader.h"
 #include "webrtc/modules/video_coding/frame_buffer.h"
 #include "webrtc/modules/video_coding/packet_buffer.h"
 #include "webrtc/modules/video_coding/rtp_frame_reference_finder.h"
@@ -19,19 +20,6 @@
 
 namespace webrtc {
 namespace {
-
-class Reader {
- public:
-  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool empty() const { return offset_ >= size_; }
-  uint8_t Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
-  uint16_t Word() { return static_cast<uint16_t>(Byte() << 8 | Byte()); }
-
- private:
-  const uint8_t* const data_;
-  const size_t size_;
-  size_t offset_ = 0;
-};
 
 class Sink : public FrameAssembledCallback, public ResolvedFrameCallback {
  public:
@@ -53,7 +41,7 @@ class Sink : public FrameAssembledCallback, public ResolvedFrameCallback {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace webrtc;
-  Reader reader(data, size);
+  kiv_test::FuzzReader reader(data, size);
   SimulatedClock clock(1000000);
   Sink sink;
   RtpFrameReferenceFinder finder(&sink, &clock);
