@@ -166,18 +166,19 @@ TEST(ProtectionFactorTest, FactorsFromTheTableWithTheirLimits) {
 }
 
 TEST(ProtectionFactorTest, KeyFramesAreBoostedTwiceUntilPacketCountsAreKnown) {
-  // 352 x 288 at 300 kbps: R = int(1.11 x 10) = 11, delta row 1, key row
-  // 1 + (2 x 11 - 5) / 5 = 4.
-  VCMProtectionInputs inputs = Inputs(300, 20);
+  // 352 x 288 at 150 kbps: B = 5, one packet a frame (no lift), R =
+  // int(1.516 x 5) = 7, delta row 0 where loss byte 20 gives 0.
+  VCMProtectionInputs inputs = Inputs(150, 20);
   FecFactors unknown = ComputeFecFactors(inputs);
-  EXPECT_EQ(unknown.key, std::max<int>({20, std::min(2 * unknown.delta, 128),
-                                        FecRateTableEntry(4, 20)}));
-  // Key frames five times the delta frames' packets: key row 1 + (55 - 5) / 5.
+  ASSERT_EQ(unknown.delta, 0);
+  // Boost 2: key row 1 + (14 - 5) / 5 = 2.
+  EXPECT_EQ(unknown.key, std::max<int>(20, FecRateTableEntry(2, 20)));
+  // Key frames of five times the delta frames' packets: row 1 + (35 - 5) / 5.
   inputs.packets_per_delta_frame = 1;
   inputs.packets_per_key_frame = 5;
   FecFactors boosted = ComputeFecFactors(inputs);
-  EXPECT_EQ(boosted.key, std::max<int>({20, std::min(2 * boosted.delta, 128),
-                                        FecRateTableEntry(11, 20)}));
+  EXPECT_EQ(boosted.key, FecRateTableEntry(7, 20));
+  EXPECT_GT(boosted.key, unknown.key);
 }
 
 TEST(ProtectionFactorTest, ConversionToASourcePacketShare) {
