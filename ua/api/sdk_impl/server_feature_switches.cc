@@ -3,6 +3,7 @@
 #include "webrtc/api/call_server_switches.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
+#include "webrtc/modules/video_coding/utility/video_quality_mode_flag.h"
 #include "webrtc/rtc_base/logging.h"
 
 ServerFeatureSwitches& GetServerFeatureSwitches() {
@@ -12,8 +13,10 @@ ServerFeatureSwitches& GetServerFeatureSwitches() {
 
 namespace {
 
-// Bits 7-8 of the strategy (or the quality mode) to the two video switches.
+// Bits 7-8 of the strategy (or the quality mode) to the two video switches;
+// the send side's rate keepers read their own copy of the first.
 void SetQualityMode(ServerFeatureSwitches& s, int step) {
+  webrtc::SetVideoQualityModeFlag(step >= 1);
   if (step < 1) {
     s.adapt_resolution_framerate = false;
     return;
