@@ -11,6 +11,7 @@ constexpr int64_t kBitrateAverageWindowMs = 1000;
 VCMMediaOptimizer::VCMMediaOptimizer(Clock* clock)
     : clock_(clock), frame_dropper_(new FrameDropper()) {
   incoming_frame_times_.fill(-1);
+  encoded_frame_samples_.reserve(kFrameCountHistorySize);
 }
 
 VCMMediaOptimizer::~VCMMediaOptimizer() = default;
@@ -135,10 +136,12 @@ uint32_t VCMMediaOptimizer::SentBitRate() {
 }
 
 void VCMMediaOptimizer::PurgeOldFrameSamples(int64_t now_ms) {
-  while (!encoded_frame_samples_.empty() &&
-         now_ms - encoded_frame_samples_.front().time_complete_ms > kBitrateAverageWindowMs) {
-    encoded_frame_samples_.pop_front();
-  }
+  auto first_kept = std::find_if(
+      encoded_frame_samples_.begin(), encoded_frame_samples_.end(),
+      [now_ms](const EncodedFrameSample& s) {
+        return now_ms - s.time_complete_ms <= kBitrateAverageWindowMs;
+      });
+  encoded_frame_samples_.erase(encoded_frame_samples_.begin(), first_kept);
 }
 
 void VCMMediaOptimizer::UpdateSentBitrate(int64_t now_ms) {

@@ -5,8 +5,8 @@
 #include <stdint.h>
 
 #include <array>
-#include <deque>
 #include <memory>
+#include <vector>
 
 #include "webrtc/modules/video_coding/encoded_frame_record.h"
 #include "webrtc/modules/video_coding/utility/frame_dropper.h"
@@ -67,8 +67,9 @@ class VCMMediaOptimizer {
   const std::unique_ptr<FrameDropper> frame_dropper_;
   std::array<int64_t, kFrameCountHistorySize> incoming_frame_times_ RTC_GUARDED_BY(crit_);
   float incoming_frame_rate_ RTC_GUARDED_BY(crit_) = 0.0f;
-  // At most one second of samples.
-  std::deque<EncodedFrameSample> encoded_frame_samples_ RTC_GUARDED_BY(crit_);
+  // At most one second of samples, oldest first; the storage stays once it
+  // has grown to a second's worth.
+  std::vector<EncodedFrameSample> encoded_frame_samples_ RTC_GUARDED_BY(crit_);
   uint32_t avg_sent_bit_rate_bps_ RTC_GUARDED_BY(crit_) = 0;
   uint32_t avg_sent_framerate_ RTC_GUARDED_BY(crit_) = 0;
 };
