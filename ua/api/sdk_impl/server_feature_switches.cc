@@ -13,10 +13,8 @@ ServerFeatureSwitches& GetServerFeatureSwitches() {
 
 namespace {
 
-// Bits 7-8 of the strategy (or the quality mode) to the two video switches;
-// the send side's rate keepers read their own copy of the first.
+// Bits 7-8 of the strategy (or the quality mode) to the two video switches.
 void SetQualityMode(ServerFeatureSwitches& s, int step) {
-  webrtc::SetVideoQualityModeFlag(step >= 1);
   if (step < 1) {
     s.adapt_resolution_framerate = false;
     return;
@@ -49,6 +47,9 @@ void ApplyServerFeatureSwitches(const QualitySwitchConfig& q) {
   s.disable_log_and_stats_report = q.disable_log_and_stats_report;
 
   SetQualityMode(s, q.enable_video_quality_mode);
+  // The send side's rate keepers follow the quality mode alone; the encoder
+  // strategy below may still turn the resolution adaptation off.
+  webrtc::SetVideoQualityModeFlag(q.enable_video_quality_mode >= 1);
   s.openh264_ltr = 0;
   const uint32_t bits = q.enable_video_enc_strategy;
   auto bit = [bits](int n) { return ((bits >> n) & 1u) != 0; };

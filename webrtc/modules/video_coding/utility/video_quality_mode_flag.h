@@ -3,9 +3,8 @@
 
 namespace webrtc {
 
-// The send side's copy of the SDK core's video quality mode switch (on when
-// "enable_video_quality_mode" is 1 or above, unless the encoder strategy
-// turns it off again). While it is set the frame dropper banks credit, trusts
+// The send side's copy of the server switch "enable_video_quality_mode"
+// (set at 1 or above, whatever the encoder strategy says). While it is set the frame dropper banks credit, trusts
 // the measured encoded bitrate and the quality scaler runs its bandwidth
 // check. Read at every use; written by whoever owns the switch, or a test.
 bool VideoQualityModeFlag();
