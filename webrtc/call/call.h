@@ -16,7 +16,7 @@
 #include "webrtc/call/callrttmaxtracker.h"
 #include "webrtc/call/flexfec_receive_stream.h"
 #include "webrtc/call/packet_receiver.h"
-#include "webrtc/call/video_encoder_config.h"
+#include "webrtc/modules/video_coding/codec_database/video_encoder_config.h"
 #include "webrtc/call/video_receive_stream.h"
 #include "webrtc/call/video_send_stream.h"
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"

@@ -9,7 +9,7 @@
 
 #include "webrtc/call/audio_receive_stream.h"
 #include "webrtc/call/audio_send_stream.h"
-#include "webrtc/call/video_encoder_config.h"
+#include "webrtc/modules/video_coding/codec_database/video_encoder_config.h"
 #include "webrtc/call/video_receive_stream.h"
 #include "webrtc/call/video_send_stream.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_state_record.h"

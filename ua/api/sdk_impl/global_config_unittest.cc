@@ -5,6 +5,7 @@
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/call/call.h"
 #include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
+#include "webrtc/modules/video_coding/utility/video_quality_mode_flag.h"
 
 namespace {
 
@@ -286,6 +287,7 @@ TEST(ServerFeatureSwitchesTest, StrategyBitsHaveTheLastWordOnQualityMode) {
     quality.enable_video_enc_strategy = c.strategy_step << 7;
     ApplyServerFeatureSwitches(quality);
     EXPECT_EQ(c.adapt, s.adapt_resolution_framerate.load());
+    EXPECT_EQ(c.quality_mode >= 1, webrtc::VideoQualityModeFlag());
     EXPECT_EQ(c.video_quality_mode, s.video_quality_mode.load());
   }
 }

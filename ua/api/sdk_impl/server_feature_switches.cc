@@ -3,6 +3,7 @@
 #include "webrtc/api/call_server_switches.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
+#include "webrtc/modules/video_coding/utility/video_quality_mode_flag.h"
 #include "webrtc/rtc_base/logging.h"
 
 ServerFeatureSwitches& GetServerFeatureSwitches() {
@@ -46,6 +47,9 @@ void ApplyServerFeatureSwitches(const QualitySwitchConfig& q) {
   s.disable_log_and_stats_report = q.disable_log_and_stats_report;
 
   SetQualityMode(s, q.enable_video_quality_mode);
+  // The send side's rate keepers follow the quality mode alone; the encoder
+  // strategy below may still turn the resolution adaptation off.
+  webrtc::SetVideoQualityModeFlag(q.enable_video_quality_mode >= 1);
   s.openh264_ltr = 0;
   const uint32_t bits = q.enable_video_enc_strategy;
   auto bit = [bits](int n) { return ((bits >> n) & 1u) != 0; };

@@ -78,11 +78,27 @@ struct SimulcastStream {
   uint32_t qp_max;
 };
 
+// One VP9 spatial layer: its size as a fraction of the full picture and
+// its share of the bitrate.
+struct SpatialLayer {
+  int scaling_factor_num;
+  int scaling_factor_den;
+  int target_bitrate_bps;
+};
+
+// When the encoder marks a frame for timing: every `delay_ms`, and any frame
+// above `outlier_ratio_percent` of the average size.
+struct TimingFrameTriggerThresholds {
+  int64_t delay_ms;
+  uint16_t outlier_ratio_percent;
+};
+
 // What an encoder is configured with. A new record has codec type
 // unknown and every other field zero.
 struct VideoCodecSettings {
   static constexpr size_t kPayloadNameSize = 32;
   static constexpr size_t kMaxSimulcastStreams = 4;
+  static constexpr size_t kMaxSpatialLayers = 5;
 
   VideoCodecSettings();
 
@@ -99,7 +115,9 @@ struct VideoCodecSettings {
   uint32_t qp_max;
   uint8_t number_of_simulcast_streams;
   SimulcastStream simulcast_stream[kMaxSimulcastStreams];
+  SpatialLayer spatial_layers[kMaxSpatialLayers];
   VideoCodecMode mode;
+  TimingFrameTriggerThresholds timing_frame_thresholds;
   VideoCodecUnion codec_specific;
 };
 

@@ -1,4 +1,4 @@
-#include "webrtc/call/video_encoder_config.h"
+#include "webrtc/modules/video_coding/codec_database/video_encoder_config.h"
 
 namespace webrtc {
 

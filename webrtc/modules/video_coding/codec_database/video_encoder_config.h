@@ -1,5 +1,5 @@
-#ifndef WEBRTC_CALL_VIDEO_ENCODER_CONFIG_H_
-#define WEBRTC_CALL_VIDEO_ENCODER_CONFIG_H_
+#ifndef WEBRTC_MODULES_VIDEO_CODING_CODEC_DATABASE_VIDEO_ENCODER_CONFIG_H_
+#define WEBRTC_MODULES_VIDEO_CODING_CODEC_DATABASE_VIDEO_ENCODER_CONFIG_H_
 
 #include <stddef.h>
 
@@ -85,6 +85,8 @@ struct VideoEncoderSettings {
   rtc::scoped_refptr<VideoStreamFactoryInterface> video_stream_factory;
   ContentType content_type = ContentType::kRealtimeVideo;
   rtc::scoped_refptr<EncoderSpecificSettings> encoder_specific_settings;
+  // The VP9 spatial layers, at most VideoCodecSettings::kMaxSpatialLayers.
+  std::vector<SpatialLayer> spatial_layers;
   int min_transmit_bitrate_bps = 0;
   int max_bitrate_bps = 0;
   size_t number_of_streams = 0;
@@ -92,4 +94,4 @@ struct VideoEncoderSettings {
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_CALL_VIDEO_ENCODER_CONFIG_H_
+#endif  // WEBRTC_MODULES_VIDEO_CODING_CODEC_DATABASE_VIDEO_ENCODER_CONFIG_H_
