@@ -141,56 +141,41 @@ class FfmpegRtpReceiver {
         << rtpmap << "\n";
     if (rtpmap.rfind("H264", 0) == 0) sdp << "a=fmtp:" << int{payload_type} << " packetization-mode=1\n";
     sdp.close();
-    // One decoding thread, so that every picture leaves as its packets come.
     ffmpeg_ = std::make_unique<kiv_test::ChildProcess>(std::vector<std::string>{
         "ffmpeg", "-loglevel", "error", "-threads", "1", "-protocol_whitelist", "file,udp,rtp", "-analyzeduration",
-        "0", "-probesize", "32", "-buffer_size", "425984", "-i", dir.File("v.sdp"), "-f", "framemd5", "-flush_packets", "1", "-"});
+        "0", "-probesize", "32", "-buffer_size", "425984", "-listen_timeout", "2", "-i", dir.File("v.sdp"), "-f", "framemd5", "-"});
   }
 
   int port() const { return port_; }
   bool Listening() { return port_ != 0 && kiv_test::PollUntil([this] { return UdpPortBound(port_); }, 20000); }
-  // Waits until `count` pictures came out.
-  bool AwaitPictures(size_t count) {
-    std::string line;
-    while (hashes_.size() < count) {
-      if (!ffmpeg_->ReadLine(&line, 20000)) return false;
-      if (line.empty() || line[0] == '#') continue;
-      hashes_.push_back(line.substr(line.rfind(',') + 1));
-    }
-    return true;
-  }
-  // Ends ffmpeg; the hashes of every picture it decoded.
+  // Every picture ffmpeg decoded once the stream went quiet (ffmpeg's
+  // receive time-out ends it, 2 s without a packet).
   std::vector<std::string> Finish() {
-    ffmpeg_->Write("q");
-    std::string line;
-    while (ffmpeg_->ReadLine(&line, 20000)) {
-      if (!line.empty() && line[0] != '#') hashes_.push_back(line.substr(line.rfind(',') + 1));
+    std::vector<std::string> hashes;
+    std::istringstream lines(ffmpeg_->ReadAll(60000));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line[0] != '#') hashes.push_back(line.substr(line.rfind(',') + 1));
     }
     ffmpeg_->Wait(20000);
-    return hashes_;
+    return hashes;
   }
 
  private:
   const int port_;
   std::unique_ptr<kiv_test::ChildProcess> ffmpeg_;
-  std::vector<std::string> hashes_;
 };
 
-// Sends the packets of each frame to ffmpeg, frame by frame as it decodes.
+// Sends the packets to ffmpeg at once: its socket buffer holds them all.
 std::vector<std::string> DecodeInFfmpeg(const kiv_test::ScopedTempDir& dir, const std::string& rtpmap,
                                         uint8_t payload_type, const std::vector<Bytes>& packets) {
+  constexpr size_t kReceiveBuffer = 425984;
+  size_t bytes = 0;
+  for (const Bytes& packet : packets) bytes += packet.size() + 64;
+  EXPECT_LT(bytes, kReceiveBuffer * 3 / 4);
   FfmpegRtpReceiver ffmpeg(dir, rtpmap, payload_type);
   EXPECT_TRUE(ffmpeg.Listening());
   kiv_test::LoopbackUdpSocket sender;
-  size_t frames_sent = 0;
-  for (const Bytes& packet : packets) {
-    EXPECT_TRUE(sender.SendTo(packet.data(), packet.size(), ffmpeg.port()));
-    if (packet[1] & 0x80) {
-      // Pictures leave ffmpeg one frame behind its input.
-      ++frames_sent;
-      if (frames_sent >= 2) EXPECT_TRUE(ffmpeg.AwaitPictures(frames_sent - 2));
-    }
-  }
+  for (const Bytes& packet : packets) EXPECT_TRUE(sender.SendTo(packet.data(), packet.size(), ffmpeg.port()));
   return ffmpeg.Finish();
 }
 
