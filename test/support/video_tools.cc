@@ -58,8 +58,8 @@ std::optional<int64_t> TraceSection::Get(const std::string& name) const {
   return std::nullopt;
 }
 
-std::vector<TraceSection> TraceH264Headers(const std::string& path) {
-  const std::string text = RunTool({"ffmpeg", "-loglevel", "debug", "-f", "h264", "-i", path, "-c",
+std::vector<TraceSection> TraceHeaders(const std::string& path, const std::string& format) {
+  const std::string text = RunTool({"ffmpeg", "-loglevel", "debug", "-f", format, "-i", path, "-c",
                                     "copy", "-bsf:v", "trace_headers", "-f", "null", "-"});
   std::vector<TraceSection> sections;
   bool in_packets = false;
@@ -87,6 +87,43 @@ std::vector<TraceSection> TraceH264Headers(const std::string& path) {
     }
   }
   return sections;
+}
+
+std::string MakeVpxIvf(const std::string& dir, const std::string& name, const std::string& encoder,
+                       const std::string& size, int frames, const std::vector<std::string>& options) {
+  const std::string encoded = dir + "/encoded-" + name;
+  const std::string path = dir + "/" + name;
+  std::vector<std::string> argv = {"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                   "testsrc2=size=" + size + ":rate=30", "-frames:v",
+                                   std::to_string(frames), "-c:v", encoder, "-threads", "1"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.insert(argv.end(), {"-f", "ivf", encoded});
+  RunTool(argv);
+  if (encoder == "libvpx-vp9") {
+    RunTool({"ffmpeg", "-loglevel", "error", "-y", "-i", encoded, "-c", "copy", "-bsf:v",
+             "vp9_superframe_split", "-f", "ivf", path});
+    remove(encoded.c_str());
+  } else {
+    rename(encoded.c_str(), path.c_str());
+  }
+  return ReadFileBytes(path).empty() ? "" : path;
+}
+
+std::vector<std::vector<uint8_t>> ReadIvfFrames(const std::string& path) {
+  constexpr size_t kFileHeaderSize = 32;
+  constexpr size_t kFrameHeaderSize = 12;
+  const std::vector<uint8_t> file = ReadFileBytes(path);
+  std::vector<std::vector<uint8_t>> frames;
+  size_t offset = kFileHeaderSize;
+  while (offset + kFrameHeaderSize <= file.size()) {
+    const size_t size = file[offset] | (file[offset + 1] << 8) | (file[offset + 2] << 16) |
+                        (static_cast<size_t>(file[offset + 3]) << 24);
+    offset += kFrameHeaderSize;
+    if (size > file.size() - offset) break;
+    frames.emplace_back(file.begin() + offset, file.begin() + offset + size);
+    offset += size;
+  }
+  return frames;
 }
 
 std::vector<std::string> FrameMd5(const std::string& path, const std::vector<std::string>& input_options) {

@@ -37,9 +37,19 @@ struct TraceSection {
   std::optional<int64_t> Get(const std::string& name) const;
 };
 
-// The sections of every packet of a raw H.264 stream, in stream order (the
-// demuxer's copy of the parameter sets left out).
-std::vector<TraceSection> TraceH264Headers(const std::string& path);
+// The sections of every packet of a stream in the container `format`
+// ("h264" for raw H.264, "ivf"), in stream order (the demuxer's copy of the
+// parameter sets left out).
+std::vector<TraceSection> TraceHeaders(const std::string& path, const std::string& format = "h264");
+
+// Encodes `frames` pictures of testsrc2 of `size` with ffmpeg's `encoder`
+// ("libvpx", "libvpx-vp9") and `options` into the IVF file `dir`/`name`,
+// each frame on its own (VP9 superframes split); the path, or empty.
+std::string MakeVpxIvf(const std::string& dir, const std::string& name, const std::string& encoder,
+                       const std::string& size, int frames, const std::vector<std::string>& options);
+
+// The frames of an IVF file, as its frame records hold them.
+std::vector<std::vector<uint8_t>> ReadIvfFrames(const std::string& path);
 
 // The hashes of `ffmpeg -f framemd5` over the decoded frames of `path`
 // (`input_options` go before -i, e.g. {"-f", "h264"}).

@@ -22,6 +22,9 @@ struct CallServerSwitches {
   // On: audio answers the A/V synchroniser before any sender report (read
   // at every use by the audio receive streams).
   std::atomic<bool> enable_avsync_opt{true};
+  // Not 0: capped requested frame rates (the video adapter) and adapted
+  // screencasts (the capturer base).
+  std::atomic<int> pxf_params_profile{0};
 
   // The switches as a call borrows them.
   CallSwitches ForCall() const {

@@ -255,7 +255,7 @@ bool VideoCapturerTrackSource::is_screencast() const {
 }
 
 bool VideoCapturerTrackSource::GetStats(Stats* stats) {
-  return capturer_->GetLastFrameSize(&stats->input_width,
+  return capturer_->GetInputSize(&stats->input_width,
                                      &stats->input_height);
 }
 

@@ -81,6 +81,7 @@ void ApplyServerFeatureSwitches(const QualitySwitchConfig& q) {
   call.enable_cabac = s.enable_cabac.load();
   call.openh264_tlweights = s.openh264_tlweights.load();
   call.enable_avsync_opt = s.enable_avsync_opt.load();
+  call.pxf_params_profile = s.pxf_params_profile.load();
 
   RTC_LOG_TAG(LS_INFO, "KivSDKInterfaceImpl:[enable_video_enc_strategy]:")
       << " openh264_ltr=" << s.openh264_ltr.load()

@@ -41,6 +41,11 @@ void VideoSinkCapturer::Stop() {
   SetCaptureState(cricket::CS_STOPPED);
 }
 
+bool VideoSinkCapturer::IsRunning() {
+  rtc::MutexLock lock(&mutex_);
+  return started_;
+}
+
 void VideoSinkCapturer::UpdateWants(const ProviderSinkWants& wants) {
   bool started;
   {
@@ -61,5 +66,5 @@ void VideoSinkCapturer::OnFrame(const webrtc::VideoFrame& frame) {
   // Frames carry no size the provider can read yet: the size asked for
   // stands in for it.
   const ProviderSinkWants wants = this->wants();
-  OnCapturedFrame(frame, wants.width, wants.height);
+  VideoCapturer::OnFrame(frame, wants.width, wants.height);
 }

@@ -19,6 +19,9 @@ class VideoSinkCapturer : public cricket::VideoCapturer,
 
   bool IsScreencast() const override { return screencast_; }
   void Stop() override;
+  bool IsRunning() override;
+  // Frames come in whatever layout the source has: no FourCC to prefer.
+  bool GetPreferredFourccs(std::vector<uint32_t>*) override { return false; }
   // New wants, registered again when started.
   void UpdateWants(const ProviderSinkWants& wants);
   ProviderSinkWants wants() const;

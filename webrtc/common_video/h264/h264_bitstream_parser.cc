@@ -30,10 +30,9 @@ constexpr uint32_t kSliceSi = 4;
 // A slice QP delta this large cannot give a QP in 0..51.
 constexpr int32_t kMaxAbsQpDeltaValue = 51;
 
-H264BitstreamParser::Result FailedRead(const char* read) {
-  RTC_LOG(LS_ERROR) << "ParseNonParameterSetNalu" << ": " << "FAILED: " << read;
-  return H264BitstreamParser::Result::kInvalidStream;
-}
+// Slice headers end within their first bytes; reading them from an
+// unescaped prefix spares copying the slice data.
+constexpr size_t kSliceHeaderPrefixBytes = 256;
 
 }  // namespace
 
@@ -83,8 +82,28 @@ H264BitstreamParser::Result H264BitstreamParser::ParseNonParameterSetNalu(const 
                                                                           uint8_t nalu_type) {
   if (!sps_ || !pps_) return Result::kInvalidStream;
   last_slice_qp_delta_.reset();
+  bool read_failed = false;
+  if (length > kSliceHeaderPrefixBytes) {
+    // A read that reaches the prefix's end is done again over the whole unit.
+    const Result result = ReadSliceHeader(H264ParseRbsp(nalu, kSliceHeaderPrefixBytes), nalu_type,
+                                          /*log_failed_reads=*/false, &read_failed);
+    if (!read_failed) return result;
+  }
   const std::vector<uint8_t> unescaped = H264ParseRbsp(nalu, length);
   if (unescaped.empty()) return Result::kInvalidStream;
+  return ReadSliceHeader(unescaped, nalu_type, /*log_failed_reads=*/true, &read_failed);
+}
+
+H264BitstreamParser::Result H264BitstreamParser::ReadSliceHeader(
+    const std::vector<uint8_t>& unescaped, uint8_t nalu_type, bool log_failed_reads,
+    bool* read_failed) {
+  auto FailedRead = [&](const char* read) {
+    *read_failed = true;
+    if (log_failed_reads) {
+      RTC_LOG(LS_ERROR) << "ParseNonParameterSetNalu" << ": " << "FAILED: " << read;
+    }
+    return Result::kInvalidStream;
+  };
   // The slice reader keeps the quirk that the IDR test looks at four bits
   // of the header only.
   const bool is_idr = (unescaped[0] & 0x0f) == kNaluIdr;

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <optional>
+#include <vector>
 
 #include "webrtc/common_video/h264/pps_id_parser.h"
 #include "webrtc/common_video/h264/sps_parser.h"
@@ -33,6 +34,10 @@ class H264BitstreamParser {
   // `nalu` includes its header byte.
   Result ParseNonParameterSetNalu(const uint8_t* nalu, size_t length,
                                   uint8_t nalu_type);
+  // Reads the unescaped slice NAL unit (header byte included) up to
+  // slice_qp_delta. `read_failed` tells a failed read from a refusal.
+  Result ReadSliceHeader(const std::vector<uint8_t>& unescaped, uint8_t nalu_type,
+                         bool log_failed_reads, bool* read_failed);
 
   std::optional<SpsParser::SpsState> sps_;
   std::optional<PpsIdParser::PpsState> pps_;

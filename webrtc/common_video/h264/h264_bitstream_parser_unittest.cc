@@ -25,6 +25,7 @@ struct SliceFields {
   uint32_t frame_num_bits = 4;
   bool field_pic = false;
   bool override_refs = false;
+  uint32_t l0_refs_minus1 = 1;  // With override_refs.
   bool list_modification = false;
   bool luma_weight = true;
   bool chroma_weight = true;
@@ -81,7 +82,7 @@ bool WriteSliceHeader(const SpsFields& sps, const PpsFields& pps, const SliceFie
     w->Bits(s.override_refs, 1);
     if (s.override_refs) {
       if (at("slice_reader.ReadExponentialGolomb(&num_ref_idx_l0_active_minus1)")) return true;
-      w->Ue(1);
+      w->Ue(s.l0_refs_minus1);
       if (b) {
         if (at("slice_reader.ReadExponentialGolomb(&num_ref_idx_l1_active_minus1)")) return true;
         w->Ue(0);
@@ -106,8 +107,10 @@ bool WriteSliceHeader(const SpsFields& sps, const PpsFields& pps, const SliceFie
     w->Ue(5);
     w->Ue(4);
     for (int list = 0; list < (b ? 2 : 1); ++list) {
-      const uint32_t refs = s.override_refs ? 2 : (list == 0 ? pps.num_ref_idx_l0_default_active_minus1 + 1
-                                                           : pps.num_ref_idx_l1_default_active_minus1 + 1);
+      const uint32_t refs =
+          s.override_refs ? (list == 0 ? s.l0_refs_minus1 + 1 : 1)
+                          : (list == 0 ? pps.num_ref_idx_l0_default_active_minus1 + 1
+                                       : pps.num_ref_idx_l1_default_active_minus1 + 1);
       for (uint32_t i = 0; i < refs; ++i) {
         if (at(list == 0 ? "slice_reader.ReadBits(&luma_weight_l0_flag, 1)"
                          : "slice_reader.ReadBits(&luma_weight_l1_flag, 1)"))
@@ -395,6 +398,47 @@ TEST(H264BitstreamParserTest, TruncatedSliceNamesTheFailedRead) {
     }
     EXPECT_TRUE(built) << "no alignment cuts " << c.read;
   }
+}
+
+
+// A header longer than the first bytes the reader unescapes is read from the
+// whole unit, and a read failing there is reported once.
+TEST(H264BitstreamParserTest, LongSliceHeadersAreReadWhole) {
+  PpsFields pps;
+  pps.weighted_pred_flag = true;
+  SliceFields slice;
+  slice.header = 0x41;
+  slice.slice_type = 5;
+  slice.override_refs = true;
+  slice.l0_refs_minus1 = 99;  // About 26 bits of weights each.
+  slice.qp_delta = -7;
+  {
+    kiv_test::CapturingLogSink log;
+    const std::vector<uint8_t> stream = Stream(SpsFields(), pps, slice);
+    ASSERT_GT(stream.size(), 300u);
+    H264BitstreamParser parser;
+    parser.ParseBitstream(stream.data(), stream.size());
+    int qp = -1;
+    ASSERT_TRUE(parser.GetLastSliceQp(&qp));
+    EXPECT_EQ(19, qp);
+    EXPECT_EQ(0, log.Count("FAILED"));
+  }
+  TestBitWriter w;
+  ASSERT_TRUE(WriteSliceHeader(SpsFields(), pps, slice,
+                               "slice_reader.ReadSignedExponentialGolomb(&last_slice_qp_delta)", &w));
+  std::vector<uint8_t> stream = AnnexB(0x67, SpsPayload(SpsFields()));
+  Append(&stream, AnnexB(0x68, PpsPayload(pps)));
+  std::vector<uint8_t> payload;
+  const std::vector<uint8_t> rbsp = w.Bytes(false);
+  H264WriteRbsp(rbsp.data(), rbsp.size(), &payload);
+  ASSERT_GT(payload.size(), 300u);
+  Append(&stream, AnnexB(slice.header, payload));
+  kiv_test::CapturingLogSink log;
+  H264BitstreamParser parser;
+  parser.ParseBitstream(stream.data(), stream.size());
+  EXPECT_EQ(1, log.CountExact("ParseNonParameterSetNalu: FAILED: "
+                              "slice_reader.ReadSignedExponentialGolomb(&last_slice_qp_delta)"));
+  EXPECT_EQ(1, log.Count("FAILED"));
 }
 
 }  // namespace

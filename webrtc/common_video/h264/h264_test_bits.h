@@ -8,41 +8,13 @@
 
 #include <vector>
 
+#include "test/support/test_bit_writer.h"
 #include "webrtc/common_video/h264/h264_common.h"
 
 namespace webrtc {
 namespace h264_test {
 
-class TestBitWriter {
- public:
-  void Bits(uint64_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) bits_.push_back((value >> i) & 1);
-  }
-  void Ue(uint64_t value) {
-    const uint64_t code = value + 1;
-    int length = 0;
-    while ((code >> length) > 1) ++length;
-    Bits(0, length);
-    Bits(code, length + 1);
-  }
-  void Se(int64_t value) { Ue(value > 0 ? 2 * value - 1 : -2 * value); }
-  size_t BitCount() const { return bits_.size(); }
-  // The bits written, zero-padded to whole bytes; with `trailing` the
-  // rbsp_stop_one_bit goes in first.
-  std::vector<uint8_t> Bytes(bool trailing = true) const {
-    std::vector<bool> bits = bits_;
-    if (trailing) bits.push_back(true);
-    while (bits.size() % 8 != 0) bits.push_back(false);
-    std::vector<uint8_t> bytes(bits.size() / 8, 0);
-    for (size_t i = 0; i < bits.size(); ++i) {
-      if (bits[i]) bytes[i / 8] |= 0x80 >> (i % 8);
-    }
-    return bytes;
-  }
-
- private:
-  std::vector<bool> bits_;
-};
+using kiv_test::TestBitWriter;
 
 struct SpsFields {
   uint8_t profile_idc = 66;
@@ -121,6 +93,104 @@ inline void WriteSpsHead(const SpsFields& f, TestBitWriter* w) {
 inline std::vector<uint8_t> SpsPayload(const SpsFields& f) {
   TestBitWriter w;
   WriteSpsHead(f, &w);
+  std::vector<uint8_t> escaped;
+  const std::vector<uint8_t> rbsp = w.Bytes();
+  H264WriteRbsp(rbsp.data(), rbsp.size(), &escaped);
+  return escaped;
+}
+
+struct HrdFields {
+  uint32_t cpb_cnt_minus1 = 0;
+  uint32_t value = 1000;  // Every bit rate and buffer size value.
+};
+
+struct VuiFields {
+  int aspect_ratio_idc = -1;  // -1: none; 255 adds a SAR.
+  int overscan_appropriate = -1;
+  bool video_signal = false;
+  bool colour_description = false;
+  bool chroma_loc = false;
+  bool timing = false;
+  bool nal_hrd = false;
+  bool vcl_hrd = false;
+  HrdFields hrd;
+  bool pic_struct_present = false;
+  bool restriction = false;
+  uint32_t max_bytes_per_pic_denom = 2;
+  uint32_t max_bits_per_mb_denom = 1;
+  uint32_t log2_max_mv_length = 16;
+  uint32_t max_num_reorder_frames = 0;
+  uint32_t max_dec_frame_buffering = 1;
+};
+
+inline void WriteHrd(const HrdFields& hrd, TestBitWriter* w) {
+  w->Ue(hrd.cpb_cnt_minus1);
+  w->Bits(0xa, 4);
+  w->Bits(0x5, 4);
+  for (uint32_t i = 0; i <= hrd.cpb_cnt_minus1; ++i) {
+    w->Ue(hrd.value);
+    w->Ue(hrd.value);
+    w->Bits(i & 1, 1);
+  }
+  w->Bits(23, 5);
+  w->Bits(17, 5);
+  w->Bits(11, 5);
+  w->Bits(24, 5);
+}
+
+inline void WriteVui(const VuiFields& v, TestBitWriter* w) {
+  w->Bits(v.aspect_ratio_idc >= 0, 1);
+  if (v.aspect_ratio_idc >= 0) {
+    w->Bits(v.aspect_ratio_idc, 8);
+    if (v.aspect_ratio_idc == 255) {
+      w->Bits(33, 16);
+      w->Bits(17, 16);
+    }
+  }
+  w->Bits(v.overscan_appropriate >= 0, 1);
+  if (v.overscan_appropriate >= 0) w->Bits(v.overscan_appropriate, 1);
+  w->Bits(v.video_signal, 1);
+  if (v.video_signal) {
+    w->Bits(2, 3);
+    w->Bits(1, 1);
+    w->Bits(v.colour_description, 1);
+    if (v.colour_description) w->Bits(0x010601, 24);
+  }
+  w->Bits(v.chroma_loc, 1);
+  if (v.chroma_loc) {
+    w->Ue(2);
+    w->Ue(3);
+  }
+  w->Bits(v.timing, 1);
+  if (v.timing) {
+    w->Bits(1001, 32);
+    w->Bits(60000, 32);
+    w->Bits(1, 1);
+  }
+  w->Bits(v.nal_hrd, 1);
+  if (v.nal_hrd) WriteHrd(v.hrd, w);
+  w->Bits(v.vcl_hrd, 1);
+  if (v.vcl_hrd) WriteHrd(v.hrd, w);
+  if (v.nal_hrd || v.vcl_hrd) w->Bits(1, 1);
+  w->Bits(v.pic_struct_present, 1);
+  w->Bits(v.restriction, 1);
+  if (v.restriction) {
+    w->Bits(1, 1);
+    w->Ue(v.max_bytes_per_pic_denom);
+    w->Ue(v.max_bits_per_mb_denom);
+    w->Ue(v.log2_max_mv_length);
+    w->Ue(v.log2_max_mv_length);
+    w->Ue(v.max_num_reorder_frames);
+    w->Ue(v.max_dec_frame_buffering);
+  }
+}
+
+// A whole SPS payload with this VUI (`f.vui` is taken as set), escaped.
+inline std::vector<uint8_t> SpsPayloadWithVui(SpsFields f, const VuiFields& vui) {
+  f.vui = true;
+  TestBitWriter w;
+  WriteSpsHead(f, &w);
+  WriteVui(vui, &w);
   std::vector<uint8_t> escaped;
   const std::vector<uint8_t> rbsp = w.Bytes();
   H264WriteRbsp(rbsp.data(), rbsp.size(), &escaped);

@@ -11,6 +11,9 @@
 #include "webrtc/common_video/h264/h264_common.h"
 #include "webrtc/common_video/h264/pps_id_parser.h"
 #include "webrtc/common_video/h264/sps_parser.h"
+#include "webrtc/common_video/h264/sps_vui_rewriter.h"
+#include "webrtc/common_video/h264/h264_test_bits.h"
+#include "webrtc/rtc_base/bitbuffer.h"
 
 namespace webrtc {
 namespace {
@@ -81,7 +84,7 @@ TEST_F(X264StreamTest, EveryKeptFieldEqualsTheTrace) {
     std::vector<std::string> options = c.options;
     const std::string path = kiv_test::MakeX264Stream(dir_.path(), "a.264", c.size, 8, options);
     ASSERT_FALSE(path.empty());
-    const std::vector<kiv_test::TraceSection> trace = kiv_test::TraceH264Headers(path);
+    const std::vector<kiv_test::TraceSection> trace = kiv_test::TraceHeaders(path);
     const std::vector<Unit> units = SplitUnits(kiv_test::ReadFileBytes(path));
     size_t next_section = 0;
     int slices = 0;
@@ -147,6 +150,172 @@ TEST_F(X264StreamTest, EveryKeptFieldEqualsTheTrace) {
       }
     }
     EXPECT_GE(slices, 8);
+  }
+}
+
+
+// The stream with every SPS passed through `rewrite`, all units behind
+// four-byte start codes.
+template <typename Rewrite>
+std::vector<uint8_t> WithRewrittenSps(const std::vector<uint8_t>& stream, Rewrite rewrite) {
+  std::vector<uint8_t> out;
+  for (const H264NaluIndex& index : H264FindNaluIndices(stream.data(), stream.size())) {
+    std::vector<uint8_t> unit(stream.begin() + index.payload_start_offset,
+                              stream.begin() + index.payload_start_offset + index.payload_size);
+    if (H264ParseNaluType(unit[0]) == 7) {
+      std::vector<uint8_t> payload = rewrite(std::vector<uint8_t>(unit.begin() + 1, unit.end()));
+      unit.resize(1);
+      unit.insert(unit.end(), payload.begin(), payload.end());
+    }
+    out.insert(out.end(), {0, 0, 0, 1});
+    out.insert(out.end(), unit.begin(), unit.end());
+  }
+  return out;
+}
+
+std::vector<uint8_t> RewriteExpecting(SpsVuiRewriter::ParseResult expected,
+                                      const std::vector<uint8_t>& payload) {
+  std::optional<SpsParser::SpsState> state;
+  std::vector<uint8_t> out;
+  EXPECT_EQ(expected,
+            SpsVuiRewriter::ParseAndRewriteSps(payload.data(), payload.size(), &state, &out));
+  return expected == SpsVuiRewriter::ParseResult::kVuiRewritten ? out : payload;
+}
+
+// The SPS cut after vui_parameters_present_flag, which becomes 0.
+std::vector<uint8_t> WithoutVui(const std::vector<uint8_t>& payload) {
+  const std::vector<uint8_t> raw = H264ParseRbsp(payload.data(), payload.size());
+  rtc::BitBuffer reader(raw.data(), raw.size());
+  EXPECT_TRUE(SpsParser::ParseSpsUpToVui(&reader));
+  size_t byte = 0;
+  size_t bit = 0;
+  reader.GetCurrentOffset(&byte, &bit);
+  rtc::BitBuffer head(raw.data(), raw.size());
+  h264_test::TestBitWriter writer;
+  for (size_t i = 0; i + 1 < byte * 8 + bit; ++i) {
+    uint32_t value = 0;
+    head.ReadBits(&value, 1);
+    writer.Bits(value, 1);
+  }
+  writer.Bits(0, 1);
+  const std::vector<uint8_t> bytes = writer.Bytes();
+  std::vector<uint8_t> escaped;
+  H264WriteRbsp(bytes.data(), bytes.size(), &escaped);
+  return escaped;
+}
+
+std::vector<std::pair<std::string, int64_t>> SpsFieldsBeforeRestriction(
+    const kiv_test::TraceSection& sps) {
+  std::vector<std::pair<std::string, int64_t>> fields;
+  for (const auto& field : sps.fields) {
+    if (field.first == "bitstream_restriction_flag") break;
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+void ExpectReorderFreeRestriction(const kiv_test::TraceSection& sps) {
+  EXPECT_EQ(1, sps.Get("bitstream_restriction_flag"));
+  EXPECT_EQ(0, sps.Get("max_num_reorder_frames"));
+  EXPECT_EQ(sps.Get("max_num_ref_frames"), sps.Get("max_dec_frame_buffering"));
+}
+
+std::vector<kiv_test::TraceSection> SpsSections(const std::vector<kiv_test::TraceSection>& trace) {
+  std::vector<kiv_test::TraceSection> sps;
+  for (const auto& section : trace) {
+    if (section.title == "Sequence Parameter Set") sps.push_back(section);
+  }
+  return sps;
+}
+
+// x264's VUI, also with the fields h264_metadata sets, keeps every value
+// but the reordering ones through the rewrite.
+TEST_F(X264StreamTest, RewrittenVuiKeepsEveryOtherField) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* metadata;
+  };
+  const Case cases[] = {
+      {"b-frames", {"--bframes", "3"}, nullptr},
+      {"hrd", {"--nal-hrd", "vbr", "--vbv-maxrate", "800", "--vbv-bufsize", "800"}, nullptr},
+      {"metadata", {"--bframes", "2"},
+       "h264_metadata=sample_aspect_ratio=33/17:overscan_appropriate_flag=1:video_format=2:"
+       "video_full_range_flag=1:colour_primaries=1:transfer_characteristics=1:"
+       "matrix_coefficients=1:chroma_sample_loc_type=2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = kiv_test::MakeX264Stream(dir_.path(), "v.264", "176x144", 4, c.options);
+    ASSERT_FALSE(path.empty());
+    if (c.metadata != nullptr) {
+      const std::string with_metadata = dir_.File("m.264");
+      kiv_test::RunTool({"ffmpeg", "-loglevel", "error", "-y", "-f", "h264", "-i", path, "-c",
+                         "copy", "-bsf:v", c.metadata, "-f", "h264", with_metadata});
+      path = with_metadata;
+    }
+    const std::vector<uint8_t> stream = kiv_test::ReadFileBytes(path);
+    ASSERT_FALSE(stream.empty());
+    const std::string rewritten = dir_.File("r.264");
+    ASSERT_TRUE(kiv_test::WriteFileBytes(
+        rewritten, WithRewrittenSps(stream, [](const std::vector<uint8_t>& sps) {
+          return RewriteExpecting(SpsVuiRewriter::ParseResult::kVuiRewritten, sps);
+        })));
+    const auto before = SpsSections(kiv_test::TraceHeaders(path));
+    const auto after = SpsSections(kiv_test::TraceHeaders(rewritten));
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(SpsFieldsBeforeRestriction(before[i]), SpsFieldsBeforeRestriction(after[i]));
+      for (const char* kept : {"motion_vectors_over_pic_boundaries_flag", "max_bytes_per_pic_denom",
+                               "max_bits_per_mb_denom", "log2_max_mv_length_horizontal",
+                               "log2_max_mv_length_vertical"}) {
+        EXPECT_EQ(before[i].Get(kept), after[i].Get(kept)) << kept;
+      }
+      EXPECT_NE(0, before[i].Get("max_num_reorder_frames"));
+      ExpectReorderFreeRestriction(after[i]);
+    }
+    if (c.metadata != nullptr) {
+      EXPECT_EQ(255, after[0].Get("aspect_ratio_idc"));
+      EXPECT_EQ(1, after[0].Get("colour_description_present_flag"));
+      EXPECT_EQ(1, after[0].Get("chroma_loc_info_present_flag"));
+    }
+  }
+}
+
+// A stream without reordering decodes to the same pictures with its SPS's
+// VUI dropped and then rewritten, which adds only the restriction.
+TEST_F(X264StreamTest, RewrittenStreamDecodesAsTheOriginal) {
+  const std::string path =
+      kiv_test::MakeX264Stream(dir_.path(), "o.264", "352x288", 12, {"--bframes", "0", "--ref", "3", "--tff"});
+  ASSERT_FALSE(path.empty());
+  const std::vector<uint8_t> stream = kiv_test::ReadFileBytes(path);
+  // x264's own VUI already forbids reordering here (field coding keeps
+  // the picture order count type at 0).
+  WithRewrittenSps(stream, [](const std::vector<uint8_t>& sps) {
+    return RewriteExpecting(SpsVuiRewriter::ParseResult::kVuiOk, sps);
+  });
+  const std::vector<uint8_t> without_vui = WithRewrittenSps(stream, WithoutVui);
+  const std::string rewritten = dir_.File("r.264");
+  ASSERT_TRUE(kiv_test::WriteFileBytes(
+      rewritten, WithRewrittenSps(without_vui, [](const std::vector<uint8_t>& sps) {
+        return RewriteExpecting(SpsVuiRewriter::ParseResult::kVuiRewritten, sps);
+      })));
+  const std::vector<std::string> original = kiv_test::FrameMd5(path, {"-f", "h264"});
+  EXPECT_EQ(12u, original.size());
+  EXPECT_EQ(original, kiv_test::FrameMd5(rewritten, {"-f", "h264"}));
+  const auto sps = SpsSections(kiv_test::TraceHeaders(rewritten));
+  ASSERT_FALSE(sps.empty());
+  for (const auto& section : sps) {
+    EXPECT_EQ(1, section.Get("vui_parameters_present_flag"));
+    EXPECT_EQ(0, section.Get("timing_info_present_flag"));
+    EXPECT_EQ(1, section.Get("motion_vectors_over_pic_boundaries_flag"));
+    EXPECT_EQ(2, section.Get("max_bytes_per_pic_denom"));
+    EXPECT_EQ(1, section.Get("max_bits_per_mb_denom"));
+    EXPECT_EQ(16, section.Get("log2_max_mv_length_horizontal"));
+    EXPECT_EQ(16, section.Get("log2_max_mv_length_vertical"));
+    EXPECT_EQ(3, section.Get("max_num_ref_frames"));
+    ExpectReorderFreeRestriction(section);
   }
 }
 

@@ -1,11 +1,16 @@
 #include "webrtc/modules/video_capture/video_capture_factory.h"
 
-#include "webrtc/modules/video_capture/linux/device_info_linux.h"
+#include "webrtc/modules/video_capture/virtual_camera/virtual_capture_module.h"
 
 namespace webrtc {
 
-videocapturemodule::DeviceInfoImpl* VideoCaptureFactory::CreateDeviceInfo() {
-  return new videocapturemodule::DeviceInfoLinux();
+rtc::scoped_refptr<VideoCaptureModule> VideoCaptureFactory::Create(
+    const std::string& unique_id) {
+  return VirtualCaptureModule::Create(unique_id);
+}
+
+std::unique_ptr<VirtualDeviceInfo> VideoCaptureFactory::CreateDeviceInfo() {
+  return std::make_unique<VirtualDeviceInfo>();
 }
 
 }  // namespace webrtc

@@ -16,6 +16,7 @@ struct EncodedVideoImage {
   uint32_t encoded_height = 0;
   uint32_t timestamp = 0;  // RTP, 90 kHz.
   int64_t ntp_time_ms = 0;
+  int64_t capture_time_ms = 0;
   VideoFrameType frame_type = VideoFrameType::kDelta;
   // `capacity` bytes, of which the first `length` are the bitstream; the
   // rest is zero.

@@ -1,5 +1,6 @@
 #include "webrtc/modules/video_coding/h264_sps_pps_tracker.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,11 @@
 #include "webrtc/common_video/h264/h264_common.h"
 #include "webrtc/common_video/h264/h264_test_bits.h"
 #include "webrtc/common_video/h264/pps_id_parser.h"
+#include "webrtc/common_video/h264/sps_parser.h"
 #include "webrtc/modules/video_coding/h264_sprop_parameter_sets.h"
+#include "webrtc/modules/video_coding/packet_buffer.h"
+#include "webrtc/modules/video_coding/test/packet_sequence_builder.h"
+#include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
 namespace sps_pps_tracker_test {
@@ -274,6 +279,142 @@ TEST(H264SpropParameterSetsTest, FfmpegSdpGivesTheStreamsParameterSets) {
   const std::vector<std::string> expected = kiv_test::FrameMd5(path, {"-f", "h264"});
   ASSERT_EQ(1u, expected.size());
   EXPECT_EQ(expected, kiv_test::FrameMd5(rebuilt, {"-f", "h264"}));
+}
+
+
+// RTP payloads of an access unit as the H.264 depacketizer hands them over:
+// the SPS and PPS in one STAP-A, units up to `max_payload` bytes as single
+// NAL units and longer ones as FU-A pieces (the first keeping the NAL header,
+// the others without FU bytes). Each NAL unit's first packet is marked first;
+// the access unit's first packet begins the frame and its last carries the
+// marker.
+std::vector<ReceivedVideoPacket> DepacketizedPackets(const std::vector<Bytes>& units,
+                                                     size_t max_payload, uint16_t* seq_num,
+                                                     uint32_t timestamp) {
+  std::vector<ReceivedVideoPacket> packets;
+  auto info = [](const Bytes& unit) {
+    NaluInfo nalu;
+    nalu.type = H264ParseNaluType(unit[0]);
+    uint32_t pps_id = 0;
+    uint32_t sps_id = 0;
+    if (nalu.type == 7) {
+      nalu.sps_id = static_cast<int32_t>(SpsParser::ParseSps(unit.data() + 1, unit.size() - 1)->id);
+    } else if (nalu.type == 8 &&
+               PpsIdParser::ParseSpsPpsIds(unit.data() + 1, unit.size() - 1, &pps_id, &sps_id)) {
+      nalu.pps_id = static_cast<int32_t>(pps_id);
+      nalu.sps_id = static_cast<int32_t>(sps_id);
+    } else if (nalu.type == 1 || nalu.type == 5) {
+      nalu.pps_id = static_cast<int32_t>(*PpsIdParser::ParsePpsIdFromSlice(unit.data() + 1, unit.size() - 1));
+    }
+    return nalu;
+  };
+  auto add = [&](Bytes payload, std::vector<NaluInfo> nalus, H264PacketizationTypes type, bool first) {
+    ReceivedVideoPacket packet;
+    packet.seq_num = (*seq_num)++;
+    packet.timestamp = timestamp;
+    packet.codec = kVideoCodecH264;
+    packet.data = std::move(payload);
+    packet.video_header.is_first_packet_in_frame = first;
+    packet.video_header.h264.packetization_type = type;
+    for (const NaluInfo& nalu : nalus) {
+      packet.video_header.h264.nalus[packet.video_header.h264.nalus_length++] = nalu;
+      if (nalu.type == 5 || nalu.type == 7) packet.frame_type = VideoFrameType::kKey;
+    }
+    if (packet.frame_type != VideoFrameType::kKey) packet.frame_type = VideoFrameType::kDelta;
+    packets.push_back(std::move(packet));
+  };
+  for (size_t i = 0; i < units.size(); ++i) {
+    const Bytes& unit = units[i];
+    if (H264ParseNaluType(unit[0]) == 7 && i + 1 < units.size() &&
+        H264ParseNaluType(units[i + 1][0]) == 8) {
+      add(StapA({unit, units[i + 1]}), {info(unit), info(units[i + 1])}, kH264StapA, true);
+      ++i;
+    } else if (unit.size() <= max_payload) {
+      add(unit, {info(unit)}, kH264SingleNalu, true);
+    } else {
+      for (size_t offset = 0; offset < unit.size(); offset += max_payload) {
+        const size_t end = std::min(unit.size(), offset + max_payload);
+        add(Bytes(unit.begin() + offset, unit.begin() + end), {info(unit)}, kH264FuA, offset == 0);
+      }
+    }
+  }
+  packets.front().video_header.h264.frame_begin_flag = true;
+  packets.back().marker = true;
+  return packets;
+}
+
+class FrameCollector : public FrameAssembledCallback {
+ public:
+  void OnFrameAssembled(std::unique_ptr<FrameObject> frame) override {
+    frames.emplace_back(frame->image.buffer.get(), frame->image.buffer.get() + frame->size());
+  }
+  std::vector<Bytes> frames;
+};
+
+// x264 access units cut into RTP payloads pass the tracker and the packet
+// buffer and come out as the same units behind four-byte start codes, which
+// ffmpeg decodes as the original stream; given out of band instead, the
+// parameter sets come out in front of the key frame.
+TEST(H264SpsPpsTrackerTest, X264AccessUnitsThroughTrackerAndPacketBuffer) {
+  if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264, ffmpeg or ffprobe missing";
+  kiv_test::ScopedTempDir dir;
+  const std::string path = kiv_test::MakeX264Stream(dir.path(), "a.264", "352x288", 8,
+                                                    {"--aud", "--bframes", "0", "--slices", "3"});
+  ASSERT_FALSE(path.empty());
+  const std::vector<Bytes> access_units =
+      PacketSequenceBuilder::SplitAtDelimiters(kiv_test::ReadFileBytes(path));
+  ASSERT_EQ(8u, access_units.size());
+  const std::vector<std::string> original = kiv_test::FrameMd5(path, {"-f", "h264"});
+
+  for (bool out_of_band : {false, true}) {
+    SCOPED_TRACE(out_of_band ? "out of band" : "in band");
+    SimulatedClock clock(1000);
+    FrameCollector collector;
+    rtc::scoped_refptr<PacketBuffer> buffer = PacketBuffer::Create(&clock, 32, 4096, &collector);
+    H264SpsPpsTracker tracker;
+    Bytes expected;
+    uint16_t seq_num = 65500;  // Wraps inside the stream.
+    for (size_t n = 0; n < access_units.size(); ++n) {
+      const Bytes& au = access_units[n];
+      std::vector<Bytes> units;
+      Bytes sps, pps;
+      for (const H264NaluIndex& index : H264FindNaluIndices(au.data(), au.size())) {
+        Bytes unit(au.begin() + index.payload_start_offset,
+                   au.begin() + index.payload_start_offset + index.payload_size);
+        const uint8_t type = H264ParseNaluType(unit[0]);
+        // A sender's frame starts with its parameter sets or first slice:
+        // no delimiter, no SEI.
+        if (type == 9 || type == 6) continue;
+        if (type == 7) sps = unit;
+        if (type == 8) pps = unit;
+        if (out_of_band && (type == 7 || type == 8)) continue;
+        units.push_back(unit);
+      }
+      if (out_of_band && !sps.empty()) {
+        tracker.InsertSpsPpsNalus(sps, pps);
+        // What the tracker puts in front of the IDR's first packet.
+        for (const Bytes* set : {&sps, &pps}) {
+          expected.insert(expected.end(), kStart.begin(), kStart.end());
+          expected.insert(expected.end(), set->begin(), set->end());
+        }
+      }
+      for (const Bytes& unit : units) {
+        expected.insert(expected.end(), kStart.begin(), kStart.end());
+        expected.insert(expected.end(), unit.begin(), unit.end());
+      }
+      for (ReceivedVideoPacket& packet : DepacketizedPackets(units, 200, &seq_num, 3000 * n)) {
+        ASSERT_EQ(Action::kInsert, tracker.CopyAndFixBitstream(&packet));
+        ASSERT_TRUE(buffer->InsertPacket(std::move(packet)));
+      }
+    }
+    ASSERT_EQ(8u, collector.frames.size());
+    Bytes received;
+    for (const Bytes& frame : collector.frames) received.insert(received.end(), frame.begin(), frame.end());
+    EXPECT_EQ(expected, received);
+    const std::string received_path = dir.File("received.264");
+    ASSERT_TRUE(kiv_test::WriteFileBytes(received_path, received));
+    EXPECT_EQ(original, kiv_test::FrameMd5(received_path, {"-f", "h264"}));
+  }
 }
 
 }  // namespace
