@@ -99,9 +99,12 @@ TEST(CallConfigRecordsTest, Equalities) {
 TEST(CallConfigRecordsTest, FillVideoCodecCopiesOnlyTheMatchingPart) {
   VideoCodecH264 h264{};
   h264.frame_dropping_on = true;
-  h264.number_of_temporal_layers = 3;
-  VideoCodecVP8 vp8{true, true, false};
-  VideoCodecVP9 vp9{2, false, true, true};
+  h264.numTempLayer = 3;
+  VideoCodecVP8 vp8{};
+  vp8.denoising_on = true;
+  VideoCodecVP9 vp9{};
+  vp9.number_of_spatial_layers = 2;
+  vp9.automatic_resize_on = true;
   const rtc::scoped_refptr<EncoderSpecificSettings> holders[] = {
       new rtc::RefCountedObject<H264EncoderSpecificSettings>(h264),
       new rtc::RefCountedObject<Vp8EncoderSpecificSettings>(vp8),
@@ -126,7 +129,7 @@ TEST(CallConfigRecordsTest, FillVideoCodecCopiesOnlyTheMatchingPart) {
       if (i != c.holder) continue;
       if (c.type == kVideoCodecH264) {
         EXPECT_TRUE(codec.codec_specific.H264.frame_dropping_on);
-        EXPECT_EQ(3, codec.codec_specific.H264.number_of_temporal_layers);
+        EXPECT_EQ(3, codec.codec_specific.H264.numTempLayer);
       } else if (c.type == kVideoCodecVP8) {
         EXPECT_TRUE(codec.codec_specific.VP8.denoising_on);
         EXPECT_FALSE(codec.codec_specific.VP8.frame_dropping_on);

@@ -56,6 +56,33 @@ TEST_F(CallRttStatsTest, AveragesAndSmoothsOncePerSecond) {
   EXPECT_EQ((std::pair<int64_t, int64_t>(195, 300)), observer_.updates[1]);
 }
 
+// The new average is previous x 0.7 + current mean x 0.3 in float,
+// truncated.
+TEST(CallRttStatsSmoothingTest, WeighsThePreviousAverageAndTruncates) {
+  struct Case {
+    int64_t previous;
+    int64_t current;
+    int64_t expected;
+  } cases[] = {{100, 200, 130}, {101, 200, 130}, {7, 3, 5}, {200, 100, 170}};
+  for (const Case& c : cases) {
+    SimulatedClock clock(5000000);
+    CallRttStats stats(&clock);
+    RecordingRttObserver observer;
+    stats.RegisterObserver(&observer);
+    stats.RtcpRttSource()->OnRttUpdate(c.previous);
+    clock.AdvanceTimeMilliseconds(1000);
+    stats.Process();
+    // 600 ms on, the next report; a second later the first is 1600 ms old.
+    clock.AdvanceTimeMilliseconds(600);
+    stats.RtcpRttSource()->OnRttUpdate(c.current);
+    clock.AdvanceTimeMilliseconds(1000);
+    stats.Process();
+    ASSERT_EQ(2u, observer.updates.size());
+    EXPECT_EQ(c.previous, observer.updates[0].first);
+    EXPECT_EQ(c.expected, observer.updates[1].first) << c.previous << " then " << c.current;
+  }
+}
+
 TEST_F(CallRttStatsTest, ReportsOlderThanOneAndAHalfSecondsAreDropped) {
   stats_.RegisterObserver(&observer_);
   stats_.RtcpRttSource()->OnRttUpdate(400);
@@ -98,8 +125,9 @@ TEST(CallRttStatsHistogramTest, OnlyCallsOfTenSecondsReportTheAverage) {
     const int expected = run_ms > 10000 ? 1 : 0;
     EXPECT_EQ(expected, metrics::NumSamples("WebRTC.Video.AverageRoundTripTimeInMilliseconds"))
         << run_ms;
-    if (expected)
+    if (expected) {
       EXPECT_EQ(1, metrics::NumEvents("WebRTC.Video.AverageRoundTripTimeInMilliseconds", 50));
+    }
   }
 }
 

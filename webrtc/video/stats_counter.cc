@@ -78,10 +78,12 @@ void IntervalStatsCounter::AddSample(int32_t sample) {
 }
 
 void IntervalStatsCounter::SetStreamTotal(int64_t total, uint32_t stream_id) {
-  // The same total again is no sign of life: it must not end a pause.
+  // The same total again is no sign of life: it must not end a pause. A
+  // stream not seen yet stands at 0.
   if (paused_) {
     auto it = samples_.streams.find(stream_id);
-    if (it != samples_.streams.end() && total == it->second.previous_sum) return;
+    const int64_t previous = it != samples_.streams.end() ? it->second.previous_sum : 0;
+    if (total == previous) return;
   }
   TryProcess();
   StreamSamples& stream = samples_.streams[stream_id];
@@ -198,6 +200,24 @@ std::optional<int32_t> AccumulatedRateIntervalCounter::IntervalValue() const {
   if (!any || difference < 0) return std::nullopt;
   if (difference == 0 && !include_empty_intervals()) return std::nullopt;
   return PerSecond(difference, interval_ms());
+}
+
+void SampleStatsCounter::Add(int32_t sample) {
+  // The first sample sets both bounds: -1 is a sample like any other, not a
+  // marker of "none yet".
+  min_ = count_ == 0 ? sample : std::min(min_, sample);
+  max_ = count_ == 0 ? sample : std::max(max_, sample);
+  sum_ += sample;
+  count_ += 1;
+}
+
+IntervalStats SampleStatsCounter::GetStats() const {
+  IntervalStats stats;
+  stats.num_samples = count_;
+  stats.min = min_;
+  stats.max = max_;
+  stats.average = count_ > 0 ? static_cast<int32_t>(sum_ / count_) : 0;
+  return stats;
 }
 
 }  // namespace webrtc

@@ -164,6 +164,25 @@ class AccumulatedRateIntervalCounter : public IntervalStatsCounter {
   int32_t EmptyIntervalValue() const override { return 0; }
 };
 
+// Minimum, maximum and truncated average of raw samples, without intervals.
+// Not thread-safe: the owner locks.
+class SampleStatsCounter {
+ public:
+  void Add(int32_t sample);
+  // Forgets every sample.
+  void Reset() { *this = SampleStatsCounter(); }
+  // The number of samples and their minimum, maximum (-1 without samples)
+  // and average (sum / count, truncated; 0 without samples).
+  IntervalStats GetStats() const;
+
+ private:
+  int64_t count_ = 0;
+  int32_t min_ = -1;
+  int32_t max_ = -1;
+  // 64 bits: a long call's samples overflow 32.
+  int64_t sum_ = 0;
+};
+
 }  // namespace webrtc
 
 #endif  // WEBRTC_VIDEO_STATS_COUNTER_H_

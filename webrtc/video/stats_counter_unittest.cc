@@ -64,6 +64,9 @@ TEST_F(StatsCounterTest, AverageRoundsHalfUp) {
     const IntervalStats stats = counter.ProcessAndGetStats();
     EXPECT_EQ(1, stats.num_samples);
     EXPECT_EQ(c.expected, stats.average);
+    // The first value is both the minimum and the maximum.
+    EXPECT_EQ(c.expected, stats.min);
+    EXPECT_EQ(c.expected, stats.max);
     EXPECT_EQ(std::vector<int32_t>{c.expected}, values_);
   }
 }
@@ -168,6 +171,7 @@ TEST_F(StatsCounterTest, PausedAccumulatedRateIgnoresTheSameTotal) {
   counter.ProcessAndPause();
   EXPECT_EQ(std::vector<int32_t>{2000}, values_);
   counter.SetTotal(4000, 1);  // the previous total: stays paused
+  counter.SetTotal(0, 2);     // a new stream at 0: no sign of life either
   clock_.AdvanceTimeMilliseconds(3 * kIntervalMs);
   counter.ProcessAndGetStats();
   EXPECT_EQ(std::vector<int32_t>{2000}, values_);
@@ -175,6 +179,53 @@ TEST_F(StatsCounterTest, PausedAccumulatedRateIgnoresTheSameTotal) {
   NextInterval();
   counter.ProcessAndGetStats();
   EXPECT_EQ((std::vector<int32_t>{2000, 1000}), values_);
+}
+
+TEST(SampleStatsCounterTest, FreshAndResetCountersAnswerNoValues) {
+  SampleStatsCounter counter;
+  for (int round = 0; round < 2; ++round) {
+    const IntervalStats stats = counter.GetStats();
+    EXPECT_EQ(0, stats.num_samples);
+    EXPECT_EQ(-1, stats.min);
+    EXPECT_EQ(-1, stats.max);
+    EXPECT_EQ(0, stats.average);
+    counter.Add(5);
+    counter.Reset();
+  }
+}
+
+TEST(SampleStatsCounterTest, MinMaxAndTruncatedAverage) {
+  struct Case {
+    std::vector<int32_t> samples;
+    int32_t min;
+    int32_t max;
+    int32_t average;
+  } cases[] = {
+      {{7}, 7, 7, 7},
+      {{10, 3, 8}, 3, 10, 7},  // 21 / 3
+      {{1, 2}, 1, 2, 1},       // truncated, not rounded
+      {{0, 0}, 0, 0, 0},
+      // -1 is a sample like any other, not "no value".
+      {{-1, -3}, -3, -1, -2},
+      {{2, -3, 5}, -3, 5, 1},
+  };
+  for (const Case& c : cases) {
+    SampleStatsCounter counter;
+    for (int32_t sample : c.samples) counter.Add(sample);
+    const IntervalStats stats = counter.GetStats();
+    EXPECT_EQ(static_cast<int64_t>(c.samples.size()), stats.num_samples);
+    EXPECT_EQ(c.min, stats.min) << testing::PrintToString(c.samples);
+    EXPECT_EQ(c.max, stats.max) << testing::PrintToString(c.samples);
+    EXPECT_EQ(c.average, stats.average) << testing::PrintToString(c.samples);
+  }
+}
+
+// A long call's samples sum past the 32-bit range; the average stays right.
+TEST(SampleStatsCounterTest, SumBeyondThirtyTwoBits) {
+  SampleStatsCounter counter;
+  for (int i = 0; i < 3; ++i) counter.Add(INT32_MAX);
+  counter.Add(INT32_MAX - 3);
+  EXPECT_EQ(INT32_MAX - 1, counter.GetStats().average);
 }
 
 }  // namespace

@@ -142,6 +142,24 @@ TEST(H264RbspTest, WriteAppendsToWhatTheDestinationHolds) {
   EXPECT_EQ(destination, (Bytes{0, 0, 0, 1, 0x67, 0, 0, 3, 1}));
 }
 
+// Any bytes, not only well-formed payloads: each 00 00 03 met from the left
+// loses its 03, and scanning resumes after it.
+TEST(H264RbspTest, ParseAgreesWithAByteByByteScan) {
+  std::mt19937 random(204);
+  for (int round = 0; round < 2000; ++round) {
+    Bytes escaped(random() % 48);
+    for (uint8_t& byte : escaped) byte = random() % 4 == 0 ? random() % 256 : random() % 2 * 3;
+    Bytes expected;
+    for (size_t i = 0; i < escaped.size();) {
+      const bool emulation = i + 3 <= escaped.size() && escaped[i] == 0 && escaped[i + 1] == 0 &&
+                             escaped[i + 2] == 3;
+      expected.insert(expected.end(), escaped.begin() + i, escaped.begin() + i + (emulation ? 2 : 1));
+      i += emulation ? 3 : 1;
+    }
+    ASSERT_EQ(H264ParseRbsp(escaped.data(), escaped.size()), expected) << testing::PrintToString(escaped);
+  }
+}
+
 // Whatever the raw bytes, the escaped form holds no 00 00 00, 00 00 01 or
 // 00 00 02 and parses back to them.
 TEST(H264RbspTest, RandomPayloadsRoundTrip) {

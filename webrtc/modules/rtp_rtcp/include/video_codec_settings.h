@@ -18,22 +18,46 @@ std::optional<VideoCodecType> VideoCodecTypeFromName(const std::string& name);
 
 enum VideoCodecMode : int { kRealtimeVideo = 0, kScreensharing = 1 };
 
+class TemporalLayersFactory;
+
+// The codec-specific records. The video coding module's default settings
+// give each one's defaults.
 struct VideoCodecVP8 {
-  bool automatic_resize_on;
+  bool picture_loss_indication_on;
+  bool feedback_mode_on;
+  int32_t complexity;
+  int32_t resilience;  // 0 off, 1 resilient stream
+  uint8_t number_of_temporal_layers;
   bool denoising_on;
+  bool error_concealment_on;
+  bool automatic_resize_on;
   bool frame_dropping_on;
+  int32_t key_frame_interval;  // frames
+  TemporalLayersFactory* temporal_layers_factory;  // not owned
 };
 
 struct VideoCodecVP9 {
-  uint8_t number_of_spatial_layers;
+  int32_t complexity;
+  bool resilience_on;
+  uint8_t number_of_temporal_layers;
   bool denoising_on;
   bool frame_dropping_on;
+  int32_t key_frame_interval;  // frames
+  bool adaptive_qp_on;
   bool automatic_resize_on;
+  uint8_t number_of_spatial_layers;
+  bool flexible_mode;
 };
 
 struct VideoCodecH264 {
   bool frame_dropping_on;
-  uint8_t number_of_temporal_layers;
+  int32_t key_frame_interval;  // frames
+  const uint8_t* sps_data;  // not owned
+  size_t sps_length;
+  const uint8_t* pps_data;  // not owned
+  size_t pps_length;
+  int32_t profile;  // 0 constrained baseline
+  uint8_t numTempLayer;  // temporal layers the encoder makes
   uint8_t packetization_mode;  // 0 single NAL unit, 1 non-interleaved.
 };
 
