@@ -186,6 +186,10 @@ class AnnexBAssembler {
   bool Add(const uint8_t* payload, size_t length, RtpDepacketizerH264* depacketizer) {
     RtpDepacketizer::ParsedPayload parsed;
     if (!depacketizer->Parse(&parsed, payload, length)) return false;
+    if (parsed.video.width != 0) {
+      width_ = parsed.video.width;
+      height_ = parsed.video.height;
+    }
     const RTPVideoHeaderH264& h264 = parsed.video.h264;
     const uint8_t* data = parsed.payload;
     if (h264.packetization_type == kH264StapA) {
@@ -202,6 +206,9 @@ class AnnexBAssembler {
     return true;
   }
   const Bytes& stream() const { return stream_; }
+  // The picture size of the last SPS that gave one.
+  uint16_t width() const { return width_; }
+  uint16_t height() const { return height_; }
 
  private:
   void AppendUnit(const uint8_t* data, size_t size) {
@@ -210,6 +217,8 @@ class AnnexBAssembler {
     stream_.insert(stream_.end(), data, data + size);
   }
   Bytes stream_;
+  uint16_t width_ = 0;
+  uint16_t height_ = 0;
 };
 
 // Every datagram to `socket` until none came for a while after `sender`
@@ -358,6 +367,9 @@ TEST_F(H264InteropTest, OurDepacketizerRebuildsWhatGstreamerAndFfmpegSend) {
       const rtp::Packet::View payload = parsed.Payload();
       EXPECT_TRUE(assembler.Add(payload.data, payload.size, &depacketizer));
     }
+    // The real SPS parser behind the depacketizer read the size.
+    EXPECT_EQ(320, assembler.width());
+    EXPECT_EQ(240, assembler.height());
     const std::string rebuilt = dir_.File(std::string(sender.name) + ".264");
     ASSERT_TRUE(kiv_test::WriteFileBytes(rebuilt, assembler.stream()));
     EXPECT_EQ(reference, kiv_test::FrameMd5(rebuilt, {"-f", "h264"}));
