@@ -36,6 +36,7 @@ constexpr uint8_t kVpxPayloadType = 100;
 constexpr uint32_t kSsrc = 0x11223344;
 constexpr size_t kMaxPayloadLength = 1200;
 constexpr uint8_t kAudType = 9;
+constexpr uint8_t kSpsType = 7;
 const char kGstPeer[] = "/usr/bin/python3";
 
 std::string GstFixture() { return kiv_test::FixturePath("gst_video_rtp.py"); }
@@ -143,7 +144,8 @@ class FfmpegRtpReceiver {
     sdp.close();
     ffmpeg_ = std::make_unique<kiv_test::ChildProcess>(std::vector<std::string>{
         "ffmpeg", "-loglevel", "error", "-threads", "1", "-protocol_whitelist", "file,udp,rtp", "-analyzeduration",
-        "0", "-probesize", "32", "-buffer_size", "425984", "-listen_timeout", "2", "-i", dir.File("v.sdp"), "-f", "framemd5", "-"});
+        "0", "-probesize", "32", "-buffer_size", "425984", "-listen_timeout", "2", "-i", dir.File("v.sdp"), "-f",
+        "framemd5", "-"});
   }
 
   int port() const { return port_; }
@@ -177,6 +179,14 @@ std::vector<std::string> DecodeInFfmpeg(const kiv_test::ScopedTempDir& dir, cons
   kiv_test::LoopbackUdpSocket sender;
   for (const Bytes& packet : packets) EXPECT_TRUE(sender.SendTo(packet.data(), packet.size(), ffmpeg.port()));
   return ffmpeg.Finish();
+}
+
+// GStreamer's `mode` of the fixture ("depay264", "depayvp9") over the
+// capture of a stream to `port`, writing `output`; whether it reported done.
+bool GstreamerDepayloads(const std::string& mode, const std::string& capture, int port, const std::string& output) {
+  kiv_test::ChildProcess gst({kGstPeer, GstFixture(), mode, capture, std::to_string(port), output});
+  std::string line;
+  return gst.ReadLine(&line, 60000) && line == "DONE";
 }
 
 // Joins H.264 payloads back into an Annex B stream as a frame assembler
@@ -323,14 +333,13 @@ TEST_F(H264InteropTest, FfmpegAndGstreamerDecodeOurPacketsAsTheFile) {
       }
     }
     EXPECT_GT(aggregates, 0u);
-    if (std::string(fixture.name) != "tiny.264") EXPECT_GT(fragments, 0u);
+    if (std::string(fixture.name) != "tiny.264") {
+      EXPECT_GT(fragments, 0u);
+    }
 
     // GStreamer's depacketizer rebuilds the byte stream ffmpeg decodes the same.
     const std::string rebuilt = dir_.File(std::string(fixture.name) + ".gst.264");
-    kiv_test::ChildProcess gst({kGstPeer, GstFixture(), "depay264", capture, std::to_string(port), rebuilt});
-    std::string line;
-    ASSERT_TRUE(gst.ReadLine(&line, 60000));
-    EXPECT_EQ("DONE", line);
+    EXPECT_TRUE(GstreamerDepayloads("depay264", capture, port, rebuilt));
     EXPECT_EQ(reference, kiv_test::FrameMd5(rebuilt, {"-f", "h264"}));
   }
 }
@@ -376,6 +385,102 @@ TEST_F(H264InteropTest, OurDepacketizerRebuildsWhatGstreamerAndFfmpegSend) {
   }
 }
 
+// `rebuilt` holds `original`'s NAL units but a parameter set that ffmpeg
+// reads as free of reordering, every other field as `original` wrote it.
+void ExpectOnlyReorderingRewritten(const std::string& original, const std::string& rebuilt) {
+  const std::vector<kiv_test::TraceSection> before = kiv_test::TraceHeaders(original);
+  const std::vector<kiv_test::TraceSection> after = kiv_test::TraceHeaders(rebuilt);
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(before.size(), after.size());
+  // The shorter codes leave fewer alignment bits; the rest match field by field.
+  const auto syntax = [](const kiv_test::TraceSection& sps) {
+    std::vector<std::pair<std::string, int64_t>> fields;
+    for (const auto& field : sps.fields) {
+      if (field.first == "rbsp_alignment_zero_bit") continue;
+      const bool reordering = field.first == "max_num_reorder_frames" || field.first == "max_dec_frame_buffering";
+      fields.emplace_back(field.first, reordering ? 0 : field.second);
+    }
+    return fields;
+  };
+  size_t parameter_sets = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE(before[i].title + " #" + std::to_string(i));
+    ASSERT_EQ(before[i].title, after[i].title);
+    if (before[i].title != "Sequence Parameter Set") {
+      EXPECT_EQ(before[i].fields, after[i].fields);
+      continue;
+    }
+    ++parameter_sets;
+    // What x264 wrote: reordering by one picture.
+    EXPECT_EQ(0, before[i].Get("pic_order_cnt_type"));
+    EXPECT_EQ(1, before[i].Get("max_num_reorder_frames"));
+    EXPECT_EQ(0, after[i].Get("max_num_reorder_frames"));
+    EXPECT_EQ(after[i].Get("max_num_ref_frames"), after[i].Get("max_dec_frame_buffering"));
+    EXPECT_EQ(syntax(before[i]), syntax(after[i]));
+  }
+  EXPECT_GT(parameter_sets, 0u);
+
+  // Beyond the parameter set, the NAL units are the original bytes.
+  std::vector<Bytes> units_before, units_after;
+  for (const auto& unit : AccessUnits(kiv_test::ReadFileBytes(original)))
+    units_before.insert(units_before.end(), unit.begin(), unit.end());
+  for (const auto& unit : AccessUnits(kiv_test::ReadFileBytes(rebuilt)))
+    units_after.insert(units_after.end(), unit.begin(), unit.end());
+  ASSERT_EQ(units_before.size(), units_after.size());
+  size_t rewritten = 0;
+  for (size_t i = 0; i < units_before.size(); ++i) {
+    if (H264ParseNaluType(units_before[i][0]) == kSpsType) {
+      rewritten += units_before[i] != units_after[i];
+      continue;
+    }
+    EXPECT_EQ(units_before[i], units_after[i]) << i;
+  }
+  EXPECT_EQ(parameter_sets, rewritten);
+}
+
+// A stream that reorders pictures (x264 with B-frames), both ways: GStreamer
+// rebuilds from our packets a stream whose parameter set our packetizer
+// rewrote, and our depacketizer rewrites the one GStreamer sends unchanged.
+TEST_F(H264InteropTest, BothOfOurEndsRewriteTheParameterSetOfAReorderingStream) {
+  const std::string path =
+      kiv_test::MakeX264Stream(dir_.path(), "reordering.264", "320x240", 15,
+                               {"--aud", "--bframes", "1", "--b-pyramid", "none", "--slices", "2"});
+  ASSERT_FALSE(path.empty());
+  {
+    SCOPED_TRACE("our packetizer");
+    const std::vector<Bytes> packets =
+        Packetize(kRtpVideoH264, [](size_t) { return RTPVideoHeader(); },
+                  AccessUnits(kiv_test::ReadFileBytes(path)), kH264PayloadType);
+    const int port = 5004;
+    const std::string capture = dir_.File("reordering.pcap");
+    ASSERT_TRUE(WritePcap(capture, packets, port));
+    const std::string rebuilt = dir_.File("reordering.gst.264");
+    ASSERT_TRUE(GstreamerDepayloads("depay264", capture, port, rebuilt));
+    ExpectOnlyReorderingRewritten(path, rebuilt);
+  }
+  {
+    SCOPED_TRACE("our depacketizer");
+    kiv_test::LoopbackUdpSocket socket;
+    ASSERT_TRUE(socket.ok());
+    kiv_test::ChildProcess peer({kGstPeer, GstFixture(), "pay264", path, std::to_string(socket.port())});
+    const std::vector<Bytes> packets = ReceiveUntilQuiet(socket, &peer);
+    ASSERT_FALSE(packets.empty());
+    AnnexBAssembler assembler;
+    RtpDepacketizerH264 depacketizer;
+    for (const Bytes& packet : packets) {
+      rtp::Packet parsed;
+      ASSERT_TRUE(parsed.Parse(packet.data(), packet.size()));
+      const rtp::Packet::View payload = parsed.Payload();
+      ASSERT_TRUE(assembler.Add(payload.data, payload.size, &depacketizer));
+    }
+    EXPECT_EQ(320, assembler.width());
+    EXPECT_EQ(240, assembler.height());
+    const std::string rebuilt = dir_.File("reordering.ours.264");
+    ASSERT_TRUE(kiv_test::WriteFileBytes(rebuilt, assembler.stream()));
+    ExpectOnlyReorderingRewritten(path, rebuilt);
+  }
+}
+
 TEST(VpxInteropTest, FfmpegDecodesOurVp8AndGstreamerOurVp9) {
   if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg missing";
   kiv_test::ScopedTempDir dir;
@@ -416,10 +521,7 @@ TEST(VpxInteropTest, FfmpegDecodesOurVp8AndGstreamerOurVp9) {
   const std::string capture = dir.File("vp9.pcap");
   ASSERT_TRUE(WritePcap(capture, vp9_packets, port));
   const std::string decoded = dir.File("vp9.yuv");
-  kiv_test::ChildProcess gst({kGstPeer, GstFixture(), "depayvp9", capture, std::to_string(port), decoded});
-  std::string line;
-  ASSERT_TRUE(gst.ReadLine(&line, 60000));
-  EXPECT_EQ("DONE", line);
+  EXPECT_TRUE(GstreamerDepayloads("depayvp9", capture, port, decoded));
   const std::string reference = dir.File("reference.yuv");
   kiv_test::RunTool({"ffmpeg", "-loglevel", "error", "-y", "-i", vp9, "-f", "rawvideo", "-pix_fmt", "yuv420p",
                      reference});
