@@ -11,6 +11,7 @@
 #include "webrtc/api/peerconnectionproxy.h"
 #include "webrtc/api/videosourceproxy.h"
 #include "webrtc/call/process_call_services.h"
+#include "webrtc/media/base/rtpdataengine.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_dynamic_control/process_audio_dynamic_control.h"
 #include "webrtc/p2p/client/basicportallocator.h"
 #include "webrtc/pc/audiotrack.h"
@@ -197,8 +198,8 @@ bool PeerConnectionFactory::Initialize() {
   RouteProbeSetting::Instance().ApplyTo(network_manager.get());
   default_network_manager_ = std::move(network_manager);
   default_socket_factory_.reset(new rtc::BasicPacketSocketFactory(network_thread_));
-  // There is no RTP data engine: RTP data channels are refused.
-  channel_manager_.reset(new cricket::ChannelManager(std::move(media_engine_), nullptr,
+  channel_manager_.reset(new cricket::ChannelManager(std::move(media_engine_),
+                                                     std::make_unique<cricket::RtpDataEngine>(),
                                                      worker_thread_, network_thread_));
   channel_manager_->SetVideoRtxEnabled(true);
   return channel_manager_->Init();

@@ -4,16 +4,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace webrtc {
+#include "webrtc/modules/video_coding/rtp_video_header.h"
 
-// How a received video payload is depacketized.
-enum RtpVideoCodecTypes : int {
-  kRtpVideoNone = 0,
-  kRtpVideoGeneric = 1,
-  kRtpVideoVp8 = 2,
-  kRtpVideoVp9 = 3,
-  kRtpVideoH264 = 4,
-};
+namespace webrtc {
 
 struct AudioPayload {
   int frequency = 0;

@@ -27,7 +27,7 @@ struct Sink : webrtc::RtpPayloadSink {
   uint8_t sum = 0;
 };
 
-struct PassThrough : webrtc::PayloadDepacketizer {
+struct PassThrough : webrtc::RtpDepacketizer {
   bool Parse(ParsedPayload* parsed, const uint8_t* payload, size_t length) override {
     parsed->payload = payload;
     parsed->payload_length = length;

@@ -363,7 +363,7 @@ TEST(RtpPacketObserverSlotTest, RemovalNeverRacesACall) {
 
 // A depacketizer that hands the payload through and marks key frames by
 // their first byte.
-class PassThroughDepacketizer : public PayloadDepacketizer {
+class PassThroughDepacketizer : public RtpDepacketizer {
  public:
   explicit PassThroughDepacketizer(std::vector<RtpVideoCodecTypes>* made, RtpVideoCodecTypes kind) {
     made->push_back(kind);
@@ -429,10 +429,10 @@ TEST_F(VideoReceiverTest, PayloadIsDepacketizedWithThePictureIdExtension) {
   EXPECT_EQ((std::vector<uint8_t>{5, 6, 7}), sink_.delivered[0].payload);
   EXPECT_EQ(ReceivedFrameType::kVideoFrameKey, first.frame_type);
   EXPECT_EQ(kRtpVideoVp8, first.video.codec);
-  EXPECT_EQ(0x1234, first.video.picture_id);
-  EXPECT_EQ(2, first.video.temporal_id);
-  EXPECT_TRUE(first.video.key_frame);
-  EXPECT_EQ(1, first.video.w_value);
+  EXPECT_EQ(0x1234, first.video.h264.picture_id);
+  EXPECT_EQ(2, first.video.h264.temporal_id);
+  EXPECT_EQ(-1, first.video.h264.ref_picture_delta);
+  EXPECT_EQ(1, first.video.h264.simulcast_stream);
   EXPECT_EQ(90, first.video.rotation);
   EXPECT_TRUE(first.video.is_first_packet_in_frame);
   EXPECT_FALSE(sink_.delivered[1].header.video.is_first_packet_in_frame);
@@ -450,7 +450,7 @@ TEST_F(VideoReceiverTest, PayloadIsDepacketizedWithThePictureIdExtension) {
   EXPECT_FALSE(Receive(Header(kVp8PayloadType, 15, 15000), {1, 2}));
 }
 
-TEST(VideoReceiverProductionTest, NoDepacketizerYetFailsWithItsLine) {
+TEST(VideoReceiverProductionTest, H264PayloadsGoThroughTheH264Depacketizer) {
   SimulatedClock clock(1000000);
   RTPPayloadRegistry registry;
   RecordingSink sink;
@@ -460,12 +460,22 @@ TEST(VideoReceiverProductionTest, NoDepacketizerYetFailsWithItsLine) {
   h264.payload_type = 100;
   strcpy(h264.payload_name, "H264");
   ASSERT_EQ(0, receiver->RegisterReceivePayload(h264));
-  kiv_test::CapturingLogSink log(rtc::LS_WARNING);
-  const std::vector<uint8_t> payload(100, 1);
-  EXPECT_FALSE(Deliver(receiver.get(), Header(100, 1, 0), payload));
-  EXPECT_EQ(1, log.CountExact("PayloadDepacketizer for codec kind 4 not available yet"));
-  EXPECT_EQ(1, log.CountExact("Failed to create depacketizer."));
-  EXPECT_TRUE(sink.delivered.empty());
+  // An FU-A start of an SEI unit comes out with its NAL header rebuilt.
+  std::vector<uint8_t> payload(100, 1);
+  payload[0] = 0x7C;
+  payload[1] = 0x86;
+  ASSERT_TRUE(Deliver(receiver.get(), Header(100, 1, 0), payload));
+  ASSERT_EQ(1u, sink.delivered.size());
+  std::vector<uint8_t> expected(payload.begin() + 1, payload.end());
+  expected[0] = 0x66;
+  EXPECT_EQ(expected, sink.delivered[0].payload);
+  const RtpReceivedHeader& header = sink.delivered[0].header;
+  EXPECT_EQ(kRtpVideoH264, header.video.codec);
+  EXPECT_EQ(kH264FuA, header.video.h264.packetization_type);
+  EXPECT_EQ(6, header.video.h264.nalu_type);
+  // A payload the depacketizer refuses fails the packet.
+  EXPECT_FALSE(Deliver(receiver.get(), Header(100, 2, 0), {0x7C}));
+  EXPECT_EQ(1u, sink.delivered.size());
 }
 
 }  // namespace

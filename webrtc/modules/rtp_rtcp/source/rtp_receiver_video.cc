@@ -8,23 +8,24 @@ namespace {
 
 constexpr int kMediaExtensionDataType = 13;
 
-void CopyExtensionsInto(const RtpHeaderInfo& header, RtpVideoHeader* video) {
+void CopyExtensionsInto(const RtpHeaderInfo& header, RTPVideoHeader* video) {
   video->rotation = header.has_video_rotation ? header.video_rotation : 0;
   video->content_type = header.has_video_content_type ? header.video_content_type : 0;
-  if (header.has_video_timing) video->video_timing = header.video_timing;
-  video->playout_delay = header.playout_delay;
+  video->playout_delay_min_ms = header.playout_delay.min_ms;
+  video->playout_delay_max_ms = header.playout_delay.max_ms;
   if (!header.has_picture_id) return;
   const PictureIdInfo& info = header.picture_id;
-  video->picture_id = info.picid & 0x7FFF;
-  if (info.has_tid) video->temporal_id = info.tid;
-  if (info.has_rpicdelta) video->ref_picture_delta = info.rpicdelta;
-  video->d_bit = info.d_bit;
-  video->key_frame = info.e_bit;
-  video->w_value = info.w_value;
-  RTC_LOG(LS_VERBOSE) << "ParseRtpPacket(): picture_id=" << video->picture_id
-                      << ", tid=" << static_cast<int>(video->temporal_id)
-                      << ", ref_picId_delta=" << static_cast<int>(video->ref_picture_delta)
-                      << ", keyframe=" << video->key_frame;
+  RTPVideoHeaderH264& h264 = video->h264;
+  h264.picture_id = static_cast<int16_t>(info.picid & 0x7FFF);
+  if (info.has_tid) h264.temporal_id = info.tid;
+  if (info.has_rpicdelta) h264.ref_picture_delta = info.rpicdelta;
+  h264.has_simulcast_stream = info.d_bit;
+  h264.simulcast_stream = info.w_value;
+  RTC_LOG(LS_VERBOSE) << "ParseRtpPacket(): picture_id=" << h264.picture_id
+                      << ", tid=" << static_cast<int>(info.has_tid ? info.tid : PictureIdInfo::kNoValue)
+                      << ", ref_picId_delta="
+                      << static_cast<int>(info.has_rpicdelta ? info.rpicdelta : PictureIdInfo::kNoValue)
+                      << ", keyframe=" << info.e_bit;
 }
 
 }  // namespace
@@ -32,7 +33,7 @@ void CopyExtensionsInto(const RtpHeaderInfo& header, RtpVideoHeader* video) {
 RTPReceiverVideo::RTPReceiverVideo(RtpPayloadSink* sink, DepacketizerFactory depacketizer_factory)
     : RTPReceiverStrategy(sink),
       depacketizer_factory_(depacketizer_factory ? std::move(depacketizer_factory)
-                                                 : DepacketizerFactory(PayloadDepacketizer::Create)) {}
+                                                 : DepacketizerFactory(RtpDepacketizer::Create)) {}
 
 int32_t RTPReceiverVideo::ParseRtpPacket(RtpReceivedHeader* rtp_header,
                                          const PayloadUnion& specific, bool /*is_red*/,
@@ -49,18 +50,18 @@ int32_t RTPReceiverVideo::ParseRtpPacket(RtpReceivedHeader* rtp_header,
       RTC_LOG(LS_INFO) << "Received first video RTP packet";
     }
   }
-  std::unique_ptr<PayloadDepacketizer> depacketizer =
+  std::unique_ptr<RtpDepacketizer> depacketizer =
       depacketizer_factory_(specific.video.video_codec_type);
   if (!depacketizer) {
     RTC_LOG(LS_ERROR) << "Failed to create depacketizer.";
     return -1;
   }
-  PayloadDepacketizer::ParsedPayload parsed;
+  RtpDepacketizer::ParsedPayload parsed;
   if (!depacketizer->Parse(&parsed, payload, data_length)) return -1;
 
   const bool first_in_frame = rtp_header->video.is_first_packet_in_frame;
   rtp_header->frame_type = parsed.frame_type;
-  rtp_header->video = parsed.video_header;
+  rtp_header->video = parsed.video;
   rtp_header->video.codec = specific.video.video_codec_type;
   rtp_header->video.is_first_packet_in_frame = first_in_frame;
   CopyExtensionsInto(header, &rtp_header->video);

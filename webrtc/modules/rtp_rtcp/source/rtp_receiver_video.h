@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "webrtc/modules/rtp_rtcp/source/payload_depacketizer.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_format.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_strategy.h"
 
 namespace webrtc {
@@ -13,9 +13,9 @@ namespace webrtc {
 // codec and adds what the header extensions say about the frame.
 class RTPReceiverVideo : public RTPReceiverStrategy {
  public:
-  using DepacketizerFactory = std::function<std::unique_ptr<PayloadDepacketizer>(RtpVideoCodecTypes)>;
+  using DepacketizerFactory = std::function<std::unique_ptr<RtpDepacketizer>(RtpVideoCodecTypes)>;
 
-  // An empty factory means PayloadDepacketizer::Create.
+  // An empty factory means RtpDepacketizer::Create.
   RTPReceiverVideo(RtpPayloadSink* sink, DepacketizerFactory depacketizer_factory);
 
   int32_t ParseRtpPacket(RtpReceivedHeader* rtp_header, const PayloadUnion& specific,
