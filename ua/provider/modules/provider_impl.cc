@@ -139,8 +139,7 @@ MediaProviderImpl::MediaProviderImpl(SharedData* shared_data,
   stream_changed_notifier_->AddObserver(rtp_packet_observer_);
   rtp_frame_observer_manager_ = new rtc::RefCountedObject<RtpFrameObserverManager>(
       pc_client_manager_, [this](const StreamTrackTuple& tuple) { return GetVideoTrack(tuple); },
-      listener_, signaling,
-      shared_data_->GetPeerConnectionFactory() ? shared_data_->GetWorkerThread() : nullptr,
+      listener_, signaling, /*worker=*/nullptr,  // the provider's worker, looked up at each change
       safety_.flag());
   stream_changed_notifier_->AddObserver(rtp_frame_observer_manager_);
   rtp_extension_sink_ = new rtc::RefCountedObject<RtpExtensionObserverSink>(

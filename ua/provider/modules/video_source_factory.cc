@@ -29,8 +29,10 @@ VideoSourceFactory* VideoSourceFactory::GetInstance() {
 VideoSourceFactory::VideoSourceFactory(CaptureDeviceListCreator devices, rtc::Thread* worker)
     : devices_(std::move(devices)), worker_(worker) {}
 
+// Null in production: the sources then look the provider's worker up at
+// each change (see InvokeOnWorker).
 rtc::Thread* VideoSourceFactory::Worker() const {
-  return worker_ ? worker_ : ProviderWorkerThread();
+  return worker_;
 }
 
 int VideoSourceFactory::GetDeviceInfoList(VideoDeviceInfo* entries, int length) {
