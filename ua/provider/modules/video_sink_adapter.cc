@@ -46,7 +46,9 @@ VideoSinkAdapter::VideoSinkAdapter(SdkFrameSink* sink, const SinkWants& wants) :
   RTC_LOG(LS_INFO) << "VideoSinkAdapter::ctor";
 }
 
-VideoSinkAdapter::~VideoSinkAdapter() { RTC_LOG(LS_INFO) << "VideoSinkAdapter::~dtor"; }
+VideoSinkAdapter::~VideoSinkAdapter() {
+  RTC_LOG(LS_INFO) << "VideoSinkAdapter::~dtor, " << forwarded_.load() << " frames forwarded";
+}
 
 void VideoSinkAdapter::SetWants(const ProviderSinkWants& wants) {
   SetTarget({wants.width, wants.height, wants.scale_mode});
@@ -107,6 +109,7 @@ void VideoSinkAdapter::OnFrame(const webrtc::VideoFrame& frame) {
   }
   record.rotation = static_cast<int32_t>(frame.rotation());
   record.timestamp_ms = frame.render_time_ms();
+  forwarded_.fetch_add(1, std::memory_order_relaxed);
   if (tuple_.call_id.empty()) {
     consumer_->OnFrame(&record);
     return;
@@ -148,6 +151,7 @@ void VideoSinkAdapter::ConvertAndForward(const SdkVideoFrame& frame) {
   SetTarget({wants.width, wants.height, wants.mode});
   if (frame.type == SdkVideoFrame::kPassThrough ||
       (frame.type == wants.frame_type && wants.width == 0 && wants.height == 0)) {
+    forwarded_.fetch_add(1, std::memory_order_relaxed);
     sink_->OnFrame(frame);
     return;
   }
@@ -174,5 +178,6 @@ void VideoSinkAdapter::ConvertAndForward(const SdkVideoFrame& frame) {
   FillPlanes(*fitted, &record);
   record.timestamp_ms = frame.timestamp_ms;
   record.rotation = frame.rotation;
+  forwarded_.fetch_add(1, std::memory_order_relaxed);
   sink_->OnFrame(record);
 }

@@ -94,6 +94,9 @@ class VideoSinkAdapter : public rtc::VideoSinkInterface<webrtc::VideoFrame> {
   VideoFrameFitter fitter_;
   DropBurst failed_conversions_;
   DropBurst empty_frames_;
+  // Frames handed on, logged when the adapter goes (what a publish's sinks
+  // took from its input).
+  std::atomic<uint64_t> forwarded_{0};
 };
 
 #endif  // UA_PROVIDER_MODULES_VIDEO_SINK_ADAPTER_H_
