@@ -140,10 +140,10 @@ TEST_F(ProductionServiceTest, CameraOnWithoutPushedVideoPublishesAudio) {
 }
 
 // ffmpeg's test pattern pushed as the camera through the public library:
-// every frame the service took reaches the publish sinks' sources, which
-// count and drop it until the video channel exists; NV12 frames stop at the
-// capture conversion with one line per burst. The peer connection meets
-// the video half's refusal, the service goes on.
+// every frame the service took, I420 and NV12 alike, is handed on by the
+// publish sinks' adapters to the published tracks (where it stops until the
+// video channel exists). The peer connection meets the video half's
+// refusal, the service goes on.
 TEST_F(ProductionServiceTest, PushedCameraFramesReachThePublishSinks) {
   if (RunCommand({"sh", "-c", "command -v ffmpeg >/dev/null"}) != 0)
     GTEST_SKIP() << "not installed: ffmpeg";
@@ -183,9 +183,6 @@ TEST_F(ProductionServiceTest, PushedCameraFramesReachThePublishSinks) {
             NumbersAfter(*rig_, kForwarded, "VideoSinkAdapter::~dtor, "));
   EXPECT_TRUE(rig_->ServiceLogHas("First Frame Receive. device_name=DataInput type Camera"));
   EXPECT_FALSE(rig_->ServiceLogHas("Failed to convert capture frame from type "));
-  // The tracks' sources got them and met the missing video channel.
-  EXPECT_TRUE(rig_->ServiceLogHas(
-      "640x360: the video channel is not available yet, frame dropped (1 in this burst"));
 
   ASSERT_TRUE(app->SetExternalVideoSource(0, true));
   EXPECT_EQ(kFrames, app->PushVideoFile(frames[1], 3, 640, 360, 0));
@@ -193,11 +190,11 @@ TEST_F(ProductionServiceTest, PushedCameraFramesReachThePublishSinks) {
   ASSERT_TRUE(rig_->WaitForServiceLog(kTaken, 2));
   EXPECT_EQ((std::vector<long>{kFrames, kFrames}),
             NumbersAfter(*rig_, kTaken, "SetExternalVideoSourceInternal: "));
+  // NV12 is converted to I420 on its way to the sinks, every frame of it.
   ASSERT_TRUE(rig_->WaitForServiceLog(kForwarded, 4));
-  EXPECT_EQ((std::vector<long>{kFrames, kFrames, 0, 0}),
+  EXPECT_EQ((std::vector<long>{kFrames, kFrames, kFrames, kFrames}),
             NumbersAfter(*rig_, kForwarded, "VideoSinkAdapter::~dtor, "));
-  // One burst per adapter: the large and the small sink's.
-  EXPECT_EQ(2u, NumbersAfter(*rig_, "Failed to convert capture frame from type 14", "type ").size());
+  EXPECT_FALSE(rig_->ServiceLogHas("Failed to convert capture frame from type "));
   EXPECT_FALSE(rig_->ServiceLogHas("a stride is shorter than its row"));
   ExpectOfferRejectingVideo();
   LeaveAndStop();
