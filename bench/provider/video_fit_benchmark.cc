@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/swscale_reference.h"
 #include "benchmark/benchmark.h"
 #include "ua/provider/modules/video_sink_adapter.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/modules/video_capture/capture_frame_conversion.h"
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
 
 namespace {
 
@@ -98,9 +96,6 @@ void Convert(benchmark::State& state, Size size, webrtc::VideoType type) {
 // sws_scale from `in` at `source` (the centred crop of `crop` columns and
 // rows when given) to yuv420p at `destination`.
 void Swscale(benchmark::State& state, Size source, Size crop, Size destination, AVPixelFormat in) {
-  SwsContext* context = sws_getContext(crop.width, crop.height, in, destination.width,
-                                       destination.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                                       nullptr, nullptr, nullptr);
   const std::vector<uint8_t> input = RandomBytes(static_cast<size_t>(source.width) * source.height * 4);
   const int left = (source.width - crop.width) / 2 & ~1;
   const int top = (source.height - crop.height) / 2 & ~1;
@@ -123,15 +118,8 @@ void Swscale(benchmark::State& state, Size source, Size crop, Size destination, 
     src_strides[0] = source.width;
     src_strides[1] = src_strides[2] = source.width / 2;
   }
-  rtc::scoped_refptr<webrtc::I420Buffer> output =
-      webrtc::I420Buffer::Create(destination.width, destination.height);
-  uint8_t* dst_planes[3] = {output->MutableDataY(), output->MutableDataU(), output->MutableDataV()};
-  int dst_strides[3] = {output->StrideY(), output->StrideU(), output->StrideV()};
-  for (auto _ : state) {
-    sws_scale(context, src_planes, src_strides, 0, crop.height, dst_planes, dst_strides);
-    benchmark::ClobberMemory();
-  }
-  sws_freeContext(context);
+  kiv_bench::TimeSwscaleToI420(state, crop.width, crop.height, in, src_planes, src_strides,
+                               destination.width, destination.height, SWS_BILINEAR);
 }
 
 void Register() {

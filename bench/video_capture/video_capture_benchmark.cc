@@ -8,15 +8,13 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/swscale_reference.h"
 #include "benchmark/benchmark.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/modules/video_capture/capture_frame_conversion.h"
 #include "webrtc/modules/video_capture/video_capture_impl.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
 
 namespace webrtc {
 namespace {
@@ -105,23 +103,14 @@ void IncomingFrame(benchmark::State& state, Size size) {
 
 // sws_scale from `in` at the source size to yuv420p at the destination size.
 void Swscale(benchmark::State& state, Size source, Size destination, AVPixelFormat in, int flags) {
-  SwsContext* context = sws_getContext(source.width, source.height, in, destination.width,
-                                       destination.height, AV_PIX_FMT_YUV420P, flags, nullptr,
-                                       nullptr, nullptr);
   std::vector<uint8_t> input = Nv12Frame(source);
   input.resize(static_cast<size_t>(source.width) * source.height * 3 / 2);
   const uint8_t* src_planes[3] = {input.data(), input.data() + source.width * source.height,
                                   input.data() + source.width * source.height * 5 / 4};
   int src_strides[3] = {source.width, in == AV_PIX_FMT_NV12 ? source.width : source.width / 2,
                         source.width / 2};
-  rtc::scoped_refptr<I420Buffer> output = I420Buffer::Create(destination.width, destination.height);
-  uint8_t* dst_planes[3] = {output->MutableDataY(), output->MutableDataU(), output->MutableDataV()};
-  int dst_strides[3] = {output->StrideY(), output->StrideU(), output->StrideV()};
-  for (auto _ : state) {
-    sws_scale(context, src_planes, src_strides, 0, source.height, dst_planes, dst_strides);
-    benchmark::ClobberMemory();
-  }
-  sws_freeContext(context);
+  kiv_bench::TimeSwscaleToI420(state, source.width, source.height, in, src_planes, src_strides,
+                               destination.width, destination.height, flags);
 }
 
 void Register() {
