@@ -1,7 +1,8 @@
 #include "codec/processing/vp_memory.h"
 
-#include <stdlib.h>
 #include <string.h>
+
+#include <new>
 
 namespace WelsVP {
 
@@ -15,10 +16,9 @@ constexpr uintptr_t kHeader = sizeof(void*) + sizeof(int32_t);
 
 void* VpMalloc(uint32_t size) {
   const size_t total = static_cast<size_t>(size) + kAlign - 1 + kHeader;
-  uint8_t* block = static_cast<uint8_t*>(malloc(total));
+  uint8_t* block = new (std::nothrow) uint8_t[total]();  // zero-filled
   if (block == nullptr)
     return nullptr;
-  memset(block, 0, total);
   const uintptr_t start = reinterpret_cast<uintptr_t>(block) + kHeader;
   uint8_t* aligned = reinterpret_cast<uint8_t*>((start + kAlign - 1) & ~(kAlign - 1));
   memcpy(aligned - kHeader, &block, sizeof(block));
@@ -30,9 +30,9 @@ void* VpMalloc(uint32_t size) {
 void VpFree(void* p) {
   if (p == nullptr)
     return;
-  void* block;
+  uint8_t* block;
   memcpy(&block, static_cast<uint8_t*>(p) - kHeader, sizeof(block));
-  free(block);
+  delete[] block;
 }
 
 }  // namespace WelsVP
