@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codec/processing/video_processing.h"
+#include "codec/processing/vp_params.h"
 
 namespace vp_test {
 
@@ -70,6 +71,32 @@ class TestPicture {
   int32_t width_, height_;
   int32_t stride_[3];
   std::vector<uint8_t> planes_[3];
+};
+
+// The arrays of a VaaCalcInfo for `mbs` macroblocks, each filled with a
+// marker value so untouched entries show.
+struct VaaArrays {
+  explicit VaaArrays(int32_t mbs)
+      : sad(4 * mbs, -7), ssd(mbs, -7), sum(mbs, -7), square_sum(mbs, -7), sd(4 * mbs, -7), mad(4 * mbs, 0xee),
+        lambda(mbs, -7.0f), delta_qp(mbs, -7.0f), intra8x8(4 * mbs, -7), intra16x16(mbs, -7), mbtree(mbs, -7.0f) {
+    info.sad8x8 = sad.data();
+    info.pSsd16x16 = ssd.data();
+    info.pSum16x16 = sum.data();
+    info.pSumOfSquare16x16 = square_sum.data();
+    info.pSumOfDiff8x8 = sd.data();
+    info.pMad8x8 = mad.data();
+    info.pLambdaFactor = lambda.data();
+    info.pDeltaQp = delta_qp.data();
+    info.pIntraSad8x8 = intra8x8.data();
+    info.intrasad8x8 = intra16x16.data();
+    info.pMbtreeQp = mbtree.data();
+  }
+  std::vector<int32_t> sad, ssd, sum, square_sum, sd;
+  std::vector<uint8_t> mad;
+  std::vector<float> lambda, delta_qp;
+  std::vector<int32_t> intra8x8, intra16x16;
+  std::vector<float> mbtree;
+  WelsVP::VaaCalcInfo info = {};
 };
 
 inline bool HaveFfmpeg() { return system("command -v ffmpeg >/dev/null 2>&1") == 0; }
