@@ -57,6 +57,11 @@ int32_t CBackgroundDetection::Process(int32_t, VpPicture* src, VpPicture* ref) {
   if (src == nullptr || ref == nullptr || src->pPixel[0] == nullptr || ref->pPixel[0] == nullptr ||
       setup_.pBackgroundMbFlag == nullptr || setup_.pCalcRes == nullptr)
     return kVpInvalidParam;
+  // The chroma of both pictures is addressed with the current one's strides.
+  for (int p = 1; p < 3; ++p) {
+    if (src->pPixel[p] == nullptr || ref->pPixel[p] == nullptr || src->iStride[p] != ref->iStride[p])
+      return kVpInvalidParam;
+  }
   cur_ = *src;
   ref_ = *ref;
   const int32_t width = src->sRect.iRectWidth, height = src->sRect.iRectHeight;

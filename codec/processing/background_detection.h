@@ -19,8 +19,8 @@ class CBackgroundDetection : public IStrategy {
   explicit CBackgroundDetection(uint32_t cpu_features);
   ~CBackgroundDetection() override;
 
-  // kVpInvalidParam without pictures, before a Set, or when the unit array
-  // cannot be had.
+  // kVpInvalidParam without pictures (chroma of one stride), before a Set,
+  // or when the unit array cannot be had.
   int32_t Process(int32_t method, VpPicture* src, VpPicture* ref) override;
   // Keeps a BackgroundSetup's pointers.
   int32_t Set(int32_t method, void* param) override;

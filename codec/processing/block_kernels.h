@@ -9,7 +9,9 @@
 
 namespace WelsVP {
 
-// (first block, its stride, second block, its stride) -> SAD
+// (first block, its stride, second block, its stride) -> SAD; the SSE2
+// 16x16 form wants the first block 16-byte aligned at a stride that is a
+// multiple of 16 (a prediction buffer or a copy of the block).
 typedef int32_t (*PBlockSadFunc)(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
 // (prediction at a pitch of the block width, the block's top-left sample,
 // the picture's stride)

@@ -1,5 +1,7 @@
 #include "codec/processing/complexity_analysis.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -145,17 +147,16 @@ int32_t CComplexityAnalysisScreen::Process(int32_t, VpPicture* src, VpPicture* r
   return kVpSuccess;
 }
 
-int32_t CComplexityAnalysisScreen::InterCost(const VpPicture& cur, const VpPicture* ref, int32_t x,
-                                            int32_t y) const {
+int32_t CComplexityAnalysisScreen::InterCost(const uint8_t* mb, const VpPicture& cur, const VpPicture* ref,
+                                            int32_t x, int32_t y) const {
   if (ref == nullptr)
     return std::numeric_limits<int32_t>::max();
-  const uint8_t* mb = SampleAt(cur, 0, x, y);
-  int32_t cost = kernels_.pfSad16x16(mb, cur.iStride[0], SampleAt(*ref, 0, x, y), ref->iStride[0]);
+  int32_t cost = kernels_.pfSad16x16(mb, 16, SampleAt(*ref, 0, x, y), ref->iStride[0]);
   const ScrollReport& scroll = setup_.sScrollResult;
   if (scroll.bScrollDetectFlag && (scroll.iScrollMvX != 0 || scroll.iScrollMvY != 0) && cost != 0) {
     const int32_t rx = x + scroll.iScrollMvX, ry = y + scroll.iScrollMvY;
     if (rx >= 0 && ry >= 0 && rx <= cur.sRect.iRectWidth - 16 && ry <= cur.sRect.iRectHeight - 16)
-      cost = std::min(cost, kernels_.pfSad16x16(mb, cur.iStride[0], SampleAt(*ref, 0, rx, ry), ref->iStride[0]));
+      cost = std::min(cost, kernels_.pfSad16x16(mb, 16, SampleAt(*ref, 0, rx, ry), ref->iStride[0]));
   }
   return cost;
 }
@@ -163,6 +164,7 @@ int32_t CComplexityAnalysisScreen::InterCost(const VpPicture& cur, const VpPictu
 void CComplexityAnalysisScreen::Analyse(const VpPicture& cur, const VpPicture* ref) {
   constexpr int32_t kUnavailable = std::numeric_limits<int32_t>::max();
   alignas(16) uint8_t pred[16 * 16];
+  alignas(16) uint8_t block[16 * 16];
   const int32_t mb_width = cur.sRect.iRectWidth >> 4, mb_height = cur.sRect.iRectHeight >> 4;
   const int32_t stride = cur.iStride[0];
   setup_.iGomNum = 0;
@@ -172,14 +174,16 @@ void CComplexityAnalysisScreen::Analyse(const VpPicture& cur, const VpPicture* r
     for (int32_t c = 0; c < mb_width; ++c) {
       const int32_t x = 16 * c, y = 16 * r;
       const uint8_t* mb = SampleAt(cur, 0, x, y);
-      int32_t best = InterCost(cur, ref, x, y);
+      for (int32_t row = 0; row < 16; ++row)
+        memcpy(block + 16 * row, mb + static_cast<intptr_t>(row) * stride, 16);
+      int32_t best = InterCost(block, cur, ref, x, y);
       if (r > 0) {
         kernels_.pfPred16x16V(pred, mb, stride);
-        best = std::min(best, kernels_.pfSad16x16(mb, stride, pred, 16));
+        best = std::min(best, kernels_.pfSad16x16(pred, 16, block, 16));
       }
       if (c > 0) {
         kernels_.pfPred16x16H(pred, mb, stride);
-        best = std::min(best, kernels_.pfSad16x16(mb, stride, pred, 16));
+        best = std::min(best, kernels_.pfSad16x16(pred, 16, block, 16));
       }
       if (best != kUnavailable)
         gom_sum += best;

@@ -52,8 +52,9 @@ class CComplexityAnalysisScreen : public IStrategy {
   int32_t Get(int32_t method, void* param) override;
 
  private:
-  // The inter cost of the macroblock at (x, y); `ref` null for intra only.
-  int32_t InterCost(const VpPicture& cur, const VpPicture* ref, int32_t x, int32_t y) const;
+  // The inter cost of the macroblock at (x, y), copied into `mb` at a pitch
+  // of 16; `ref` null for intra only.
+  int32_t InterCost(const uint8_t* mb, const VpPicture& cur, const VpPicture* ref, int32_t x, int32_t y) const;
   void Analyse(const VpPicture& cur, const VpPicture* ref);
 
   SBlockKernels kernels_;

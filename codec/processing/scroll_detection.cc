@@ -53,7 +53,8 @@ int32_t CScrollDetection::Get(int32_t, void* param) {
 }
 
 int32_t CScrollDetection::Process(int32_t, VpPicture* src, VpPicture* ref) {
-  if (src->pPixel[0] == nullptr || ref->pPixel[0] == nullptr ||
+  // The search addresses both pictures with one stride.
+  if (src->pPixel[0] == nullptr || ref->pPixel[0] == nullptr || src->iStride[0] != ref->iStride[0] ||
       src->sRect.iRectWidth != ref->sRect.iRectWidth || src->sRect.iRectHeight != ref->sRect.iRectHeight)
     return kVpInvalidParam;
   if (report_.bMaskInfoAvailable)
@@ -105,16 +106,13 @@ void CScrollDetection::SearchRegion(const VpPicture& cur, const VpPicture& ref, 
   const int32_t x0 = region.left, width = region.width;
   const int32_t ymin = std::max(region.top, 0);
   const int32_t ymax = std::min(region.top + region.height, height) - 1;
-  // Both pictures are addressed with the reference's stride.
-  VpPicture current = cur;
-  current.iStride[0] = ref.iStride[0];
 
   const int32_t middle = region.top + (region.height >> 1);
   int32_t test = -1;
   for (int32_t i = 0; i < (region.height >> 1) && test < 0; ++i) {
-    if (middle + i < height && RowUsable(SampleAt(current, 0, x0, middle + i), width))
+    if (middle + i < height && RowUsable(SampleAt(cur, 0, x0, middle + i), width))
       test = middle + i;
-    else if (middle - i >= 0 && RowUsable(SampleAt(current, 0, x0, middle - i), width))
+    else if (middle - i >= 0 && RowUsable(SampleAt(cur, 0, x0, middle - i), width))
       test = middle - i;
   }
   if (test < 0)
@@ -123,12 +121,12 @@ void CScrollDetection::SearchRegion(const VpPicture& cur, const VpPicture& ref, 
   // Rows first_cur .. + n - 1 against first_ref .. + n - 1.
   auto confirm = [&](int32_t first_cur, int32_t first_ref, int32_t n) {
     for (int32_t k = 0; k < n; ++k) {
-      if (!RowsEqual(SampleAt(current, 0, x0, first_cur + k), SampleAt(ref, 0, x0, first_ref + k), width))
+      if (!RowsEqual(SampleAt(cur, 0, x0, first_cur + k), SampleAt(ref, 0, x0, first_ref + k), width))
         return false;
     }
     return true;
   };
-  const uint8_t* test_row = SampleAt(current, 0, x0, test);
+  const uint8_t* test_row = SampleAt(cur, 0, x0, test);
   for (int32_t d = 0; d <= range; ++d) {
     const int32_t down = test + d;
     if (down <= ymax && RowsEqual(test_row, SampleAt(ref, 0, x0, down), width)) {

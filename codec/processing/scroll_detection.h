@@ -16,8 +16,8 @@ class CScrollDetection : public IStrategy {
  public:
   explicit CScrollDetection(uint32_t cpu_features);
 
-  // kVpInvalidParam without both Y planes or for pictures of different
-  // sizes; else the report's outputs are set.
+  // kVpInvalidParam without both Y planes, for pictures of different sizes
+  // or strides; else the report's outputs are set.
   int32_t Process(int32_t method, VpPicture* src, VpPicture* ref) override;
   // Copy the whole ScrollReport in or out.
   int32_t Set(int32_t method, void* param) override;

@@ -19,7 +19,9 @@ int32_t CVAACalculation::Set(int32_t, void* param) {
 
 int32_t CVAACalculation::Process(int32_t, VpPicture* src, VpPicture* ref) {
   VaaCalcInfo* info = setup_.pCalcResult;
-  if (src->pPixel[0] == nullptr || ref->pPixel[0] == nullptr || info == nullptr)
+  // The kernels address both pictures with one stride: a reference of
+  // another stride would be read beyond its rows.
+  if (src->pPixel[0] == nullptr || ref->pPixel[0] == nullptr || info == nullptr || src->iStride[0] != ref->iStride[0])
     return kVpInvalidParam;
   uint8_t* cur = static_cast<uint8_t*>(src->pPixel[0]);
   uint8_t* prev = static_cast<uint8_t*>(ref->pPixel[0]);
@@ -61,11 +63,11 @@ void CVAACalculation::IntraCost16x16(const uint8_t* cur, int32_t stride, int32_t
       int32_t best = 0;
       if (r > 0) {
         blocks_.pfPred16x16V(pred, mb, stride);
-        best = blocks_.pfSad16x16(mb, stride, pred, 16);
+        best = blocks_.pfSad16x16(pred, 16, mb, stride);
       }
       if (c > 0) {
         blocks_.pfPred16x16Plane(pred, mb, stride);
-        const int32_t plane = blocks_.pfSad16x16(mb, stride, pred, 16);
+        const int32_t plane = blocks_.pfSad16x16(pred, 16, mb, stride);
         best = r > 0 ? std::min(best, plane) : plane;
       }
       cost[r * mb_width + c] = best;

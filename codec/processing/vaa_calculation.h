@@ -20,7 +20,7 @@ class CVAACalculation : public IStrategy {
  public:
   explicit CVAACalculation(uint32_t cpu_features);
 
-  // kVpInvalidParam without both Y planes or before a Set.
+  // kVpInvalidParam without both Y planes of one stride, or before a Set.
   int32_t Process(int32_t method, VpPicture* src, VpPicture* ref) override;
   // Keeps a VaaSetup's switches and record; kVpInvalidParam for a null
   // record or VaaCalcInfo.

@@ -1,6 +1,6 @@
 // Drives the framework's method 5 at fuzzed sizes and strides (the decoder
 // rescales to sizes a stream sets) over planes that end at a guard page, and
-// methods 3, 4, 6 and 12 on fuzzed pictures, masks and scroll offsets,
+// methods 3, 4, 6, 10 and 12 on fuzzed pictures, masks and scroll offsets,
 // through every CPU word the host runs. Nothing may read or write outside
 // its buffers or hit undefined behaviour.
 
@@ -27,15 +27,14 @@ using wels::FuzzInput;
 // the width plus 32 (the halving writes past half its width), one row below.
 class GuardedPicture {
  public:
-  GuardedPicture(int32_t width, int32_t height, int32_t margin, FuzzInput& in) {
+  GuardedPicture(int32_t width, int32_t height, int32_t margin, uint8_t stride_extra, uint8_t seed) {
     picture_ = {};
     for (int p = 0; p < 3; ++p) {
       const int32_t w = p ? width >> 1 : width, h = p ? height >> 1 : height;
       const int32_t m = p ? margin / 2 : margin;
-      const int32_t stride = w + 2 * m + 32 + (in.Byte() & 31);
+      const int32_t stride = w + 2 * m + 32 + ((stride_extra >> (2 * p)) & 31);
       planes_[p] = std::make_unique<wels_test::GuardedBuffer>(static_cast<size_t>(stride) * (h + m + 1));
       uint8_t* data = planes_[p]->data();
-      const uint8_t seed = in.Byte();
       for (size_t i = 0; i < planes_[p]->size(); ++i)
         data[i] = static_cast<uint8_t>(seed * 131 + i * (seed | 1) + (i >> 7));
       picture_.pPixel[p] = data + static_cast<size_t>(m) * stride + m;
@@ -57,15 +56,18 @@ int32_t Size(FuzzInput& in, int32_t limit) { return 1 + (static_cast<uint16_t>(i
 void FuzzDownsampling(IWelsVP* vp, FuzzInput& in) {
   const int32_t sw = Size(in, 4096), sh = Size(in, 96);
   const int32_t dw = Size(in, sw * 2 < 4096 ? sw * 2 : 4096), dh = Size(in, sh * 2);
-  GuardedPicture src(sw, sh, 0, in), dst(dw, dh, 0, in);
+  GuardedPicture src(sw, sh, 0, in.Byte(), in.Byte()), dst(dw, dh, 0, in.Byte(), in.Byte());
   vp->Process(kVpMethodDownsampling, src.vp(), dst.vp());
 }
 
 void FuzzAnalysis(IWelsVP* vp, FuzzInput& in) {
   const int32_t w = Size(in, 320), h = Size(in, 240);
-  GuardedPicture cur(w, h, 16, in), ref(w, h, 16, in);
+  // The analysis methods address both pictures with one set of strides
+  // (and refuse pictures that differ), so mostly the two share them.
+  const uint8_t extra = in.Byte(), other = in.Byte();
+  GuardedPicture cur(w, h, 16, extra, in.Byte()), ref(w, h, 16, other & 0x80 ? other : extra, in.Byte());
   const int32_t mbs = (w >> 4) * (h >> 4), blocks = (w >> 3) * (h >> 3);
-  switch (in.Byte() % 4) {
+  switch (in.Byte() % 5) {
     case 0:
     case 1: {
       const int32_t method = in.Byte() & 1 ? kVpMethodSceneChangeScreen : kVpMethodSceneChangeVideo;
@@ -99,6 +101,19 @@ void FuzzAnalysis(IWelsVP* vp, FuzzInput& in) {
       VaaSetup setup = {switches & 1, (switches >> 1) & 1, (switches >> 2) & 1, &info};
       vp->Set(kVpMethodVaaCalculation, &setup);
       vp->Process(kVpMethodVaaCalculation, cur.vp(), ref.vp());
+      break;
+    }
+    case 3: {
+      std::vector<int32_t> goms((h >> 4) + 1);
+      ScreenComplexitySetup setup = {};
+      setup.iMbRowInGom = in.Byte() % 4;
+      setup.pGomComplexity = goms.data();
+      setup.iIdrFlag = in.Byte() & 1;
+      setup.sScrollResult.bScrollDetectFlag = in.Byte() & 1;
+      setup.sScrollResult.iScrollMvX = in.Int16();
+      setup.sScrollResult.iScrollMvY = in.Int16();
+      vp->Set(kVpMethodComplexityAnalysisScreen, &setup);
+      vp->Process(kVpMethodComplexityAnalysisScreen, cur.vp(), ref.vp());
       break;
     }
     default: {
