@@ -114,17 +114,18 @@ void Analysis(benchmark::State& state, uint32_t word, Size size, int32_t method,
   AqSetup aq = {};
   aq.pCalcResult = &stats.info;
   aq.pMotionTextureUnit = textures.data();
-  ComplexitySetup complexity = {kComplexityGomVar, 0, size.w >> 4, 0, goms.data(), foreground.data(),
-                                background.data(), types.data(), &stats.info};
+  ComplexitySetup complexity = {
+      kComplexityGomVar, 0,          size.w >> 4, 0, goms.data(), foreground.data(), background.data(),
+      types.data(),      &stats.info};
   ScreenComplexitySetup screen = {};
   screen.iMbRowInGom = 1;
   screen.pGomComplexity = goms.data();
   ScrollReport scroll = {};
   void* record = method == kVpMethodSceneChangeVideo || method == kVpMethodSceneChangeScreen ? &scene
-                 : method == kVpMethodVaaCalculation                                          ? static_cast<void*>(&vaa)
-                 : method == kVpMethodBackgroundDetection                                     ? static_cast<void*>(&bgd)
-                 : method == kVpMethodAdaptiveQuantization                                    ? static_cast<void*>(&aq)
-                 : method == kVpMethodComplexityAnalysis ? static_cast<void*>(&complexity)
+                 : method == kVpMethodVaaCalculation                                         ? static_cast<void*>(&vaa)
+                 : method == kVpMethodBackgroundDetection                                    ? static_cast<void*>(&bgd)
+                 : method == kVpMethodAdaptiveQuantization                                   ? static_cast<void*>(&aq)
+                 : method == kVpMethodComplexityAnalysis       ? static_cast<void*>(&complexity)
                  : method == kVpMethodComplexityAnalysisScreen ? static_cast<void*>(&screen)
                                                                : static_cast<void*>(&scroll);
   vp->Set(method, record);
@@ -165,8 +166,7 @@ int Register() {
                    {"Complexity", kVpMethodComplexityAnalysis, 1},
                    {"ComplexityScreen", kVpMethodComplexityAnalysisScreen, 0}};
     for (const auto& m : methods) {
-      benchmark::RegisterBenchmark((std::string(m.name) + "/c" + at).c_str(), Analysis, 0u, size, m.method,
-                                   m.switches);
+      benchmark::RegisterBenchmark((std::string(m.name) + "/c" + at).c_str(), Analysis, 0u, size, m.method, m.switches);
       benchmark::RegisterBenchmark((std::string(m.name) + "/host" + at).c_str(), Analysis, host, size, m.method,
                                    m.switches);
     }

@@ -76,7 +76,8 @@ int32_t RescaleRefPictures(PWelsDecoderContext ctx) {
     WelsVP::CreateVideoProcessInterface(&handle, kVpVersion);
     vp = static_cast<IWelsVP*>(handle);
     if (vp == nullptr) {
-      WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR, "RescaleRefPictures(), the video-processing framework cannot be created");
+      WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR,
+                   "RescaleRefPictures(), the video-processing framework cannot be created");
       return 1;
     }
     ctx->pVpRescaler = vp;

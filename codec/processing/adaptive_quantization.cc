@@ -23,15 +23,9 @@ float QpOffset(float strength, int32_t intra, int32_t inter) {
 
 }  // namespace
 
-CAdaptiveQuantization::CAdaptiveQuantization(uint32_t /*cpu_features*/)
-    : IStrategy(kVpMethodAdaptiveQuantization) {}
+CAdaptiveQuantization::CAdaptiveQuantization(uint32_t /*cpu_features*/) : IStrategy(kVpMethodAdaptiveQuantization) {}
 
-int32_t CAdaptiveQuantization::Set(int32_t, void* param) {
-  if (param == nullptr)
-    return kVpInvalidParam;
-  setup_ = *static_cast<const AqSetup*>(param);
-  return kVpSuccess;
-}
+int32_t CAdaptiveQuantization::Set(int32_t, void* param) { return CopyRecordIn(param, &setup_); }
 
 int32_t CAdaptiveQuantization::Get(int32_t, void* param) {
   if (param == nullptr)

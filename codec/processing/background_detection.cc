@@ -33,12 +33,7 @@ CBackgroundDetection::CBackgroundDetection(uint32_t /*cpu_features*/) : IStrateg
 
 CBackgroundDetection::~CBackgroundDetection() { VpFree(units_); }
 
-int32_t CBackgroundDetection::Set(int32_t, void* param) {
-  if (param == nullptr)
-    return kVpInvalidParam;
-  setup_ = *static_cast<const BackgroundSetup*>(param);
-  return kVpSuccess;
-}
+int32_t CBackgroundDetection::Set(int32_t, void* param) { return CopyRecordIn(param, &setup_); }
 
 // The array holds one record per unit, ((w + 15) >> 4) x ((h + 15) >> 4):
 // sizing it by the picture's area would leave it short for sizes that are
@@ -87,8 +82,7 @@ void CBackgroundDetection::Divide(const VaaCalcInfo& info, int32_t units_across,
       u.mad = std::max({mad[0], mad[1], mad[2], mad[3]});
       u.min_sub_mad = std::min({mad[0], mad[1], mad[2], mad[3]});
       u.sub_sd_spread = std::max({sd[0], sd[1], sd[2], sd[3]}) - std::min({sd[0], sd[1], sd[2], sd[3]});
-      if (u.mad > kLargeMad || (u.sub_sd_spread > u.sad >> 3 && u.sub_sd_spread > kSpreadLimit) ||
-          u.sad > kLargeSad)
+      if (u.mad > kLargeMad || (u.sub_sd_spread > u.sad >> 3 && u.sub_sd_spread > kSpreadLimit) || u.sad > kLargeSad)
         u.background = 0;
       else if (u.sad <= kSmallSad)
         u.background = 1;
@@ -128,7 +122,8 @@ bool CBackgroundDetection::ChromaEdgeDiffers(const Neighbours& n, int32_t i, int
     // Both pictures are addressed with the current one's strides.
     const int32_t stride = cur_.iStride[plane];
     const uint8_t* cur = SampleAt(cur_, plane, 8 * j, 8 * i);
-    const uint8_t* ref = static_cast<const uint8_t*>(ref_.pPixel[plane]) + (cur - static_cast<const uint8_t*>(cur_.pPixel[plane]));
+    const uint8_t* ref =
+        static_cast<const uint8_t*>(ref_.pPixel[plane]) + (cur - static_cast<const uint8_t*>(cur_.pPixel[plane]));
     for (int side = 0; side < 4; ++side) {
       if (n.unit[side]->background)
         continue;

@@ -17,7 +17,11 @@ using vp_test::VaaArrays;
 class Grid {
  public:
   Grid(int32_t across, int32_t down)
-      : across_(across), down_(down), stats_(across * down), map_(across * down, 9), cur_(16 * across, 16 * down),
+      : across_(across),
+        down_(down),
+        stats_(across * down),
+        map_(across * down, 9),
+        cur_(16 * across, 16 * down),
         ref_(16 * across, 16 * down) {
     for (int32_t m = 0; m < across * down; ++m)
       Set(m, 0, {0, 0, 0, 0}, 0);

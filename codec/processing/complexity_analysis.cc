@@ -22,12 +22,7 @@ int64_t MacroblockSad(const VaaCalcInfo& info, int32_t mb) {
 
 CComplexityAnalysis::CComplexityAnalysis(uint32_t /*cpu_features*/) : IStrategy(kVpMethodComplexityAnalysis) {}
 
-int32_t CComplexityAnalysis::Set(int32_t, void* param) {
-  if (param == nullptr)
-    return kVpInvalidParam;
-  setup_ = *static_cast<const ComplexitySetup*>(param);
-  return kVpSuccess;
-}
+int32_t CComplexityAnalysis::Set(int32_t, void* param) { return CopyRecordIn(param, &setup_); }
 
 int32_t CComplexityAnalysis::Get(int32_t, void* param) {
   if (param == nullptr)
@@ -120,19 +115,9 @@ void CComplexityAnalysis::GomVariance(int32_t mbs, int32_t mb_width) {
 CComplexityAnalysisScreen::CComplexityAnalysisScreen(uint32_t cpu_features)
     : IStrategy(kVpMethodComplexityAnalysisScreen), kernels_(BlockKernelsFor(cpu_features)) {}
 
-int32_t CComplexityAnalysisScreen::Set(int32_t, void* param) {
-  if (param == nullptr)
-    return kVpInvalidParam;
-  setup_ = *static_cast<const ScreenComplexitySetup*>(param);
-  return kVpSuccess;
-}
+int32_t CComplexityAnalysisScreen::Set(int32_t, void* param) { return CopyRecordIn(param, &setup_); }
 
-int32_t CComplexityAnalysisScreen::Get(int32_t, void* param) {
-  if (param == nullptr)
-    return kVpInvalidParam;
-  *static_cast<ScreenComplexitySetup*>(param) = setup_;
-  return kVpSuccess;
-}
+int32_t CComplexityAnalysisScreen::Get(int32_t, void* param) { return CopyRecordOut(setup_, param); }
 
 int32_t CComplexityAnalysisScreen::Process(int32_t, VpPicture* src, VpPicture* ref) {
   if (setup_.iMbRowInGom < 1 || setup_.pGomComplexity == nullptr || src->pPixel[0] == nullptr)
@@ -147,8 +132,8 @@ int32_t CComplexityAnalysisScreen::Process(int32_t, VpPicture* src, VpPicture* r
   return kVpSuccess;
 }
 
-int32_t CComplexityAnalysisScreen::InterCost(const uint8_t* mb, const VpPicture& cur, const VpPicture* ref,
-                                            int32_t x, int32_t y) const {
+int32_t CComplexityAnalysisScreen::InterCost(const uint8_t* mb, const VpPicture& cur, const VpPicture* ref, int32_t x,
+                                             int32_t y) const {
   if (ref == nullptr)
     return std::numeric_limits<int32_t>::max();
   int32_t cost = kernels_.pfSad16x16(mb, 16, SampleAt(*ref, 0, x, y), ref->iStride[0]);

@@ -20,11 +20,12 @@ VpPicture Sized(int32_t w, int32_t h) {
 }
 
 struct Gom {
-  Gom(int32_t mbs, int32_t goms) : arrays(mbs), complexity(goms, -5), foreground(goms, 0), background(mbs, 1), types(mbs, 0) {}
+  Gom(int32_t mbs, int32_t goms)
+      : arrays(mbs), complexity(goms, -5), foreground(goms, 0), background(mbs, 1), types(mbs, 0) {}
   int32_t Run(int32_t mode, int32_t per_gom, int32_t bgd, int32_t w, int32_t h) {
     CComplexityAnalysis analysis(0);
-    ComplexitySetup setup = {mode, bgd, per_gom, 0, complexity.data(), foreground.data(),
-                             background.data(), types.data(), &arrays.info};
+    ComplexitySetup setup = {
+        mode, bgd, per_gom, 0, complexity.data(), foreground.data(), background.data(), types.data(), &arrays.info};
     EXPECT_EQ(analysis.Set(0, &setup), kVpSuccess);
     VpPicture p = Sized(w, h);
     const int32_t result = analysis.Process(0, &p, nullptr);
@@ -65,9 +66,7 @@ TEST(ComplexityAnalysisTest, GomVarianceCountsTheFirstRowsPart) {
   ASSERT_EQ(g.Run(kComplexityGomVar, 6, 0, 64, 64), kVpSuccess);
   // GOM 0: macroblocks 0..5, first row 0..3; GOM 1: 6..11, first row 6..7;
   // GOM 2: 12..15, one row.
-  const struct {
-    int first, end, in_row;
-  } goms[] = {{0, 6, 4}, {6, 12, 2}, {12, 16, 4}};
+  const struct { int first, end, in_row; } goms[] = {{0, 6, 4}, {6, 12, 2}, {12, 16, 4}};
   int64_t total = 0;
   for (int k = 0; k < 3; ++k) {
     int64_t s = 0, q = 0;

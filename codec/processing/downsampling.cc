@@ -10,8 +10,8 @@ namespace {
 
 constexpr int32_t kBufferWidth = 1920;
 constexpr int32_t kBufferHeight = 1088;
-constexpr uint32_t kBufferPlaneSizes[3] = {kBufferWidth * kBufferHeight, kBufferWidth * kBufferHeight / 4,
-                                           kBufferWidth * kBufferHeight / 4};
+constexpr uint32_t kBufferPlaneSizes[3] = {kBufferWidth * kBufferHeight, kBufferWidth* kBufferHeight / 4,
+                                           kBufferWidth* kBufferHeight / 4};
 
 int32_t RoundUp(int32_t v, int32_t multiple) { return (v + multiple - 1) & ~(multiple - 1); }
 
@@ -65,8 +65,7 @@ int32_t CDownsampling::Process(int32_t, VpPicture* src, VpPicture* dst) {
   return kVpSuccess;
 }
 
-void CDownsampling::ScaleDirect(const Planes& dst, int32_t dw, int32_t dh, const Planes& src, int32_t sw,
-                                int32_t sh) {
+void CDownsampling::ScaleDirect(const Planes& dst, int32_t dw, int32_t dh, const Planes& src, int32_t sw, int32_t sh) {
   if (dw == sw >> 1 && dh == sh >> 1) {
     HalvePlanes(dst, src, sw, sh);
   } else if (dw == sw >> 2 && dh == sh >> 2) {
@@ -135,16 +134,15 @@ void CDownsampling::Halve(uint8_t* dst, int32_t dst_stride, const uint8_t* src, 
   }
 }
 
-void CDownsampling::ScaleGeneral(const Planes& dst, int32_t dw, int32_t dh, const Planes& src, int32_t sw,
-                                 int32_t sh) {
+void CDownsampling::ScaleGeneral(const Planes& dst, int32_t dw, int32_t dh, const Planes& src, int32_t sw, int32_t sh) {
   kernels_.pfDownsampleGeneralFast(dst.plane[0], dst.stride[0], dw, dh, src.plane[0], src.stride[0], sw, sh);
   // A destination 1 sample wide or high has no chroma to scale (and the
   // kernels would write the row above a picture of no rows).
   if ((dw >> 1) == 0 || (dh >> 1) == 0 || (sw >> 1) == 0 || (sh >> 1) == 0)
     return;
   for (int p = 1; p < 3; ++p)
-    kernels_.pfDownsampleGeneralAccurate(dst.plane[p], dst.stride[p], dw >> 1, dh >> 1, src.plane[p],
-                                         src.stride[p], sw >> 1, sh >> 1);
+    kernels_.pfDownsampleGeneralAccurate(dst.plane[p], dst.stride[p], dw >> 1, dh >> 1, src.plane[p], src.stride[p],
+                                         sw >> 1, sh >> 1);
 }
 
 }  // namespace WelsVP

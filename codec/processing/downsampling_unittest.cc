@@ -94,7 +94,8 @@ void ExpectScaled(int32_t sw, int32_t sh, int32_t dw, int32_t dh,
   src.Randomise(static_cast<uint32_t>(sw * 7 + dw));
   const Plane expected[3] = {model(PlaneOf(src, 0), 0), model(PlaneOf(src, 1), 1), model(PlaneOf(src, 2), 2)};
   const uint32_t host = wels_test::HostFeatureWord();
-  for (uint32_t word : {0u, uint32_t{wels::CPU_FEATURE_SSE}, host & ~uint32_t{wels::CPU_FEATURE_SSE41 | wels::CPU_FEATURE_AVX2}, host}) {
+  for (uint32_t word : {0u, uint32_t{wels::CPU_FEATURE_SSE},
+                        host & ~uint32_t{wels::CPU_FEATURE_SSE41 | wels::CPU_FEATURE_AVX2}, host}) {
     wels::ScopedCpuFeatureOverrideForTesting cpu(word & host);
     int32_t result;
     CVpFrameWork vp(1, &result);
@@ -105,9 +106,8 @@ void ExpectScaled(int32_t sw, int32_t sh, int32_t dw, int32_t dh,
       ASSERT_EQ(expected[p].w, dst.PlaneWidth(p));
       for (int32_t y = 0; y < expected[p].h; ++y)
         for (int32_t x = 0; x < expected[p].w; ++x)
-          ASSERT_EQ(dst.At(p, x, y), expected[p].at(x, y))
-              << sw << "x" << sh << " to " << dw << "x" << dh << " plane " << p << " at " << x << "," << y
-              << " word " << word;
+          ASSERT_EQ(dst.At(p, x, y), expected[p].at(x, y)) << sw << "x" << sh << " to " << dw << "x" << dh << " plane "
+                                                           << p << " at " << x << "," << y << " word " << word;
     }
   }
 }
@@ -140,8 +140,9 @@ TEST(DownsamplingTest, EachPathGivesTheModelsSamples) {
   // 4096x2160 to 1024x540: direct, quarter.
   ExpectScaled(4096, 2160, 1024, 540, [](const Plane& p, int) { return ModelFixed(p, 4, p.w >> 2, p.h >> 2); });
   // One row high after a halving: luma only.
-  ExpectScaled(640, 360, 200, 1,
-               [](const Plane& p, int plane) { return plane ? Plane{100, 0, {}} : General(Half(p), 200, 1, false); });
+  ExpectScaled(640, 360, 200, 1, [](const Plane& p, int plane) {
+    return plane ? Plane{100, 0, {}} : General(Half(p), 200, 1, false);
+  });
 }
 
 TEST(DownsamplingTest, OneRowHighTakesRowZero) {

@@ -15,18 +15,12 @@ int32_t SceneChangeThreshold(int32_t blocks, float ratio) {
 
 template <typename Detector>
 int32_t CSceneChangeDetection<Detector>::Set(int32_t, void* param) {
-  if (param == nullptr)
-    return kVpInvalidParam;
-  report_ = *static_cast<const SceneChangeReport*>(param);
-  return kVpSuccess;
+  return CopyRecordIn(param, &report_);
 }
 
 template <typename Detector>
 int32_t CSceneChangeDetection<Detector>::Get(int32_t, void* param) {
-  if (param == nullptr)
-    return kVpInvalidParam;
-  *static_cast<SceneChangeReport*>(param) = report_;
-  return kVpSuccess;
+  return CopyRecordOut(report_, param);
 }
 
 template <typename Detector>
@@ -46,7 +40,8 @@ int32_t CSceneChangeDetection<Detector>::Process(int32_t, VpPicture* src, VpPict
     for (int32_t j = 0; j < blocks_down; ++j) {
       for (int32_t i = 0; i < blocks_across; ++i) {
         const int32_t x = 8 * i, y = 8 * j;
-        const int32_t sad = kernels_.pfSad8x8(SampleAt(*src, 0, x, y), src->iStride[0], SampleAt(*ref, 0, x, y), ref->iStride[0]);
+        const int32_t sad =
+            kernels_.pfSad8x8(SampleAt(*src, 0, x, y), src->iStride[0], SampleAt(*ref, 0, x, y), ref->iStride[0]);
         if constexpr (Detector::kScreen) {
           MapScreenBlock(*src, *ref, x, y, sad, map);
           if (map != nullptr)
@@ -65,8 +60,8 @@ int32_t CSceneChangeDetection<Detector>::Process(int32_t, VpPicture* src, VpPict
 }
 
 template <typename Detector>
-void CSceneChangeDetection<Detector>::MapScreenBlock(const VpPicture& cur, const VpPicture& ref, int32_t x,
-                                                     int32_t y, int32_t sad, uint8_t* map) {
+void CSceneChangeDetection<Detector>::MapScreenBlock(const VpPicture& cur, const VpPicture& ref, int32_t x, int32_t y,
+                                                     int32_t sad, uint8_t* map) {
   uint8_t mark = kBlockChanged;
   if (sad == 0) {
     mark = kBlockStatic;
@@ -74,8 +69,8 @@ void CSceneChangeDetection<Detector>::MapScreenBlock(const VpPicture& cur, const
     const ScrollReport& scroll = report_.sScrollResult;
     const int32_t width = cur.sRect.iRectWidth, height = cur.sRect.iRectHeight;
     const int32_t rx = x + scroll.iScrollMvX, ry = y + scroll.iScrollMvY;
-    if (scroll.bScrollDetectFlag && (scroll.iScrollMvX == 0 || scroll.iScrollMvY == 0) && rx >= 0 &&
-        rx < width - 7 && ry >= 0 && ry < height - 7 &&
+    if (scroll.bScrollDetectFlag && (scroll.iScrollMvX == 0 || scroll.iScrollMvY == 0) && rx >= 0 && rx < width - 7 &&
+        ry >= 0 && ry < height - 7 &&
         kernels_.pfSad8x8(SampleAt(cur, 0, x, y), cur.iStride[0], SampleAt(ref, 0, rx, ry), ref.iStride[0]) == 0)
       mark = kBlockScrolled;
   }

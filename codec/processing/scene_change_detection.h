@@ -46,8 +46,7 @@ class CSceneChangeDetection : public IStrategy {
 
  private:
   // The screen detector's handling of one block of SAD `sad` at (x, y).
-  void MapScreenBlock(const VpPicture& cur, const VpPicture& ref, int32_t x, int32_t y, int32_t sad,
-                      uint8_t* map);
+  void MapScreenBlock(const VpPicture& cur, const VpPicture& ref, int32_t x, int32_t y, int32_t sad, uint8_t* map);
 
   SBlockKernels kernels_;
   SceneChangeReport report_ = {};

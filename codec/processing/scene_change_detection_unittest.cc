@@ -116,8 +116,8 @@ TEST(SceneChangeDetectionTest, ClassesCutsWhereFfmpegFindsThem) {
   const std::vector<uint8_t> frames = vp_test::FfmpegGray(graph, "320x240", 30);
   ASSERT_EQ(frames.size(), 30u * 320 * 240);
   std::string log;
-  ASSERT_EQ(kiv_test::RunCommand({"ffmpeg", "-hide_banner", "-f", "lavfi", "-i", graph + ",select='gt(scene\\,0.4)',showinfo",
-                                  "-frames:v", "30", "-f", "null", "-"},
+  ASSERT_EQ(kiv_test::RunCommand({"ffmpeg", "-hide_banner", "-f", "lavfi", "-i",
+                                  graph + ",select='gt(scene\\,0.4)',showinfo", "-frames:v", "30", "-f", "null", "-"},
                                  &log),
             0)
       << log;

@@ -38,19 +38,9 @@ bool RowsEqual(const uint8_t* a, const uint8_t* b, int32_t width) {
 
 CScrollDetection::CScrollDetection(uint32_t /*cpu_features*/) : IStrategy(kVpMethodScrollDetection) {}
 
-int32_t CScrollDetection::Set(int32_t, void* param) {
-  if (param == nullptr)
-    return kVpInvalidParam;
-  report_ = *static_cast<const ScrollReport*>(param);
-  return kVpSuccess;
-}
+int32_t CScrollDetection::Set(int32_t, void* param) { return CopyRecordIn(param, &report_); }
 
-int32_t CScrollDetection::Get(int32_t, void* param) {
-  if (param == nullptr)
-    return kVpInvalidParam;
-  *static_cast<ScrollReport*>(param) = report_;
-  return kVpSuccess;
-}
+int32_t CScrollDetection::Get(int32_t, void* param) { return CopyRecordOut(report_, param); }
 
 int32_t CScrollDetection::Process(int32_t, VpPicture* src, VpPicture* ref) {
   // The search addresses both pictures with one stride.

@@ -16,6 +16,24 @@ inline const uint8_t* SampleAt(const VpPicture& p, int plane, int32_t x, int32_t
   return static_cast<const uint8_t*>(p.pPixel[plane]) + static_cast<intptr_t>(y) * p.iStride[plane] + x;
 }
 
+// A method's Set of a whole record: kVpInvalidParam for null.
+template <typename Record>
+int32_t CopyRecordIn(const void* param, Record* into) {
+  if (param == nullptr)
+    return kVpInvalidParam;
+  *into = *static_cast<const Record*>(param);
+  return kVpSuccess;
+}
+
+// A method's Get of a whole record: kVpInvalidParam for null.
+template <typename Record>
+int32_t CopyRecordOut(const Record& from, void* param) {
+  if (param == nullptr)
+    return kVpInvalidParam;
+  *static_cast<Record*>(param) = from;
+  return kVpSuccess;
+}
+
 class IStrategy : public IWelsVP {
  public:
   explicit IStrategy(int32_t method) : m_eMethod(method) {}

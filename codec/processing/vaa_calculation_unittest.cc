@@ -19,7 +19,7 @@ using vp_test::TestPicture;
 using vp_test::VaaArrays;
 
 int32_t Measure(TestPicture& cur, TestPicture& ref, VaaArrays* arrays, int32_t var, int32_t bgd, int32_t ssd,
-            uint32_t cpu = 0) {
+                uint32_t cpu = 0) {
   CVAACalculation vaa(cpu);
   VaaSetup setup = {var, bgd, ssd, &arrays->info};
   EXPECT_EQ(vaa.Set(0, &setup), kVpSuccess);
@@ -95,7 +95,8 @@ TEST(VaaCalculationTest, SwitchesFillTheirArrays) {
 int32_t PredictionSad(wels::PIntraPredFunc predict, int size, const uint8_t* block, int32_t stride) {
   uint8_t pred[256];
   predict(pred, block, stride);
-  return size == 16 ? wels::WelsSampleSad16x16_c(block, stride, pred, 16) : wels::WelsSampleSad8x8_c(block, stride, pred, 8);
+  return size == 16 ? wels::WelsSampleSad16x16_c(block, stride, pred, 16)
+                    : wels::WelsSampleSad8x8_c(block, stride, pred, 8);
 }
 
 TEST(VaaCalculationTest, IntraCostsUseTheAvailablePredictions) {

@@ -58,8 +58,8 @@ int32_t CreateVideoProcessInterface(void** handle, int32_t version) {
     *handle = vp;
     return kVpSuccess;
   }
-  VpFunctionTable* table = new (std::nothrow) VpFunctionTable{
-      vp, TableInit, TableUninit, TableFlush, TableProcess, TableGet, TableSet, TableSpecialFeature};
+  VpFunctionTable* table = new (std::nothrow)
+      VpFunctionTable{vp, TableInit, TableUninit, TableFlush, TableProcess, TableGet, TableSet, TableSpecialFeature};
   if (table == nullptr) {
     delete vp;
     return kVpOutOfMemory;

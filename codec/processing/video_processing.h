@@ -55,7 +55,7 @@ struct VpRect {
 };
 
 struct VpPicture {
-  void* pPixel[3];  // Y, U, V
+  void* pPixel[3];      // Y, U, V
   int32_t iSizeInBits;  // per sample: 8
   int32_t iStride[3];
   VpRect sRect;  // only width and height are used; pictures start at pPixel

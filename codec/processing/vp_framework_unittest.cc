@@ -125,8 +125,8 @@ TEST(VpFrameworkTest, NullRecordsAndMethodsNotBuiltYet) {
   TestPicture picture(64, 64);
   VpPicture p = picture.Vp();
   int32_t record[16] = {};
-  for (int32_t id : {kVpMethodDenoise, kVpMethodImageRotating, kVpMethodPxfNrsharp, kVpMethodPxfCas,
-                     kVpMethodPxfEq, kVpMethodPxfAns, kVpMethodPxfBide}) {
+  for (int32_t id : {kVpMethodDenoise, kVpMethodImageRotating, kVpMethodPxfNrsharp, kVpMethodPxfCas, kVpMethodPxfEq,
+                     kVpMethodPxfAns, kVpMethodPxfBide}) {
     EXPECT_EQ(vp.Process(id, &p, nullptr), kVpNotSupported) << id;
     EXPECT_EQ(vp.Set(id, record), kVpNotSupported) << id;
   }

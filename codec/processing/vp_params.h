@@ -34,9 +34,9 @@ constexpr uint8_t kBlockScrolled = 2;
 // Methods 3 and 4.
 struct SceneChangeReport {
   int32_t eSceneChangeIdc;
-  int32_t iMotionBlockNum;  // blocks whose SAD exceeds 320
-  int64_t iFrameComplexity;  // screen: SAD sum of the changed blocks
-  uint8_t* pStaticBlockIdc;  // screen: one byte per 8x8 block
+  int32_t iMotionBlockNum;     // blocks whose SAD exceeds 320
+  int64_t iFrameComplexity;    // screen: SAD sum of the changed blocks
+  uint8_t* pStaticBlockIdc;    // screen: one byte per 8x8 block
   ScrollReport sScrollResult;  // screen: read
 };
 
@@ -88,7 +88,7 @@ struct AqSetup {
   int64_t iReserved;
   VaaCalcInfo* pCalcResult;
   MotionTextureUnit* pMotionTextureUnit;
-  void* pMotionTextureIndexToDeltaQp;  // not read
+  void* pMotionTextureIndexToDeltaQp;      // not read
   float fAverMotionTextureIndexToDeltaQp;  // out
 };
 
@@ -101,8 +101,8 @@ struct ComplexitySetup {
   int32_t iComplexityAnalysisMode;
   int32_t iCalcBgd;
   int32_t iMbNumInGom;
-  int64_t iFrameComplexity;  // out
-  int32_t* pGomComplexity;  // out, per GOM
+  int64_t iFrameComplexity;         // out
+  int32_t* pGomComplexity;          // out, per GOM
   int32_t* pGomForegroundBlockNum;  // added to, per GOM
   int8_t* pBackgroundMbFlag;
   uint32_t* uiRefMbType;
@@ -111,11 +111,11 @@ struct ComplexitySetup {
 
 // Method 10.
 struct ScreenComplexitySetup {
-  int32_t iMbRowInGom;  // at least 1
-  int32_t* pGomComplexity;  // out, per GOM
-  int32_t iGomNum;  // out
+  int32_t iMbRowInGom;       // at least 1
+  int32_t* pGomComplexity;   // out, per GOM
+  int32_t iGomNum;           // out
   int64_t iFrameComplexity;  // out
-  int32_t iIdrFlag;  // intra only
+  int32_t iIdrFlag;          // intra only
   ScrollReport sScrollResult;
 };
 

@@ -77,8 +77,17 @@ class TestPicture {
 // marker value so untouched entries show.
 struct VaaArrays {
   explicit VaaArrays(int32_t mbs)
-      : sad(4 * mbs, -7), ssd(mbs, -7), sum(mbs, -7), square_sum(mbs, -7), sd(4 * mbs, -7), mad(4 * mbs, 0xee),
-        lambda(mbs, -7.0f), delta_qp(mbs, -7.0f), intra8x8(4 * mbs, -7), intra16x16(mbs, -7), mbtree(mbs, -7.0f) {
+      : sad(4 * mbs, -7),
+        ssd(mbs, -7),
+        sum(mbs, -7),
+        square_sum(mbs, -7),
+        sd(4 * mbs, -7),
+        mad(4 * mbs, 0xee),
+        lambda(mbs, -7.0f),
+        delta_qp(mbs, -7.0f),
+        intra8x8(4 * mbs, -7),
+        intra16x16(mbs, -7),
+        mbtree(mbs, -7.0f) {
     info.sad8x8 = sad.data();
     info.pSsd16x16 = ssd.data();
     info.pSum16x16 = sum.data();
@@ -104,8 +113,8 @@ inline bool HaveFfmpeg() { return system("command -v ffmpeg >/dev/null 2>&1") ==
 // `frames` gray pictures of `size` ("1280x720") from an ffmpeg lavfi graph,
 // concatenated; empty when ffmpeg fails.
 inline std::vector<uint8_t> FfmpegGray(const std::string& graph, const std::string& size, int frames) {
-  const std::string command = "ffmpeg -loglevel error -f lavfi -i '" + graph + "' -frames:v " +
-                              std::to_string(frames) + " -s " + size + " -pix_fmt gray -f rawvideo -";
+  const std::string command = "ffmpeg -loglevel error -f lavfi -i '" + graph + "' -frames:v " + std::to_string(frames) +
+                              " -s " + size + " -pix_fmt gray -f rawvideo -";
   std::vector<uint8_t> out;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr)
