@@ -18,7 +18,7 @@ namespace WelsVP {
 
 class CVpFrameWork : public IWelsVP {
  public:
-  // *result becomes 0 (the mutex always initialises on this platform).
+  // *result becomes 0: a default POSIX mutex needs no resources to fail on.
   CVpFrameWork(int32_t threads, int32_t* result);
   ~CVpFrameWork() override;
   CVpFrameWork(const CVpFrameWork&) = delete;
