@@ -8,17 +8,20 @@ namespace wels {
 
 namespace {
 
+using WelsVP::IWelsVP;
+using WelsVP::VpPicture;
+
 constexpr int32_t kVpVersion = 33025;
 
-SPixMap PixMap(PPicture pic, int32_t width, int32_t height) {
-  SPixMap map = {};
+VpPicture PixMap(PPicture pic, int32_t width, int32_t height) {
+  VpPicture map = {};
   for (int i = 0; i < 3; ++i) {
     map.pPixel[i] = pic->pPlane[i];
     map.iStride[i] = pic->iStride[i];
   }
   map.iSizeInBits = 8;
-  map.sRect = SRect{0, 0, width, height};
-  map.eFormat = kVpFormatI420;
+  map.sRect = WelsVP::VpRect{0, 0, width, height};
+  map.eFormat = WelsVP::kVpFormatI420;
   return map;
 }
 
@@ -29,9 +32,9 @@ int32_t ScalePicture(IWelsVP* vp, PPicture src, PPicture dst, int32_t src_w, int
                      int32_t dst_h, int32_t full_w, int32_t full_h) {
   int32_t result = 0;
   if (src_w != dst_w || src_h != dst_h) {
-    SPixMap from = PixMap(src, src_w, src_h);
-    SPixMap to = PixMap(dst, dst_w, dst_h);
-    result = vp->Process(kVpMethodDownsampling, &from, &to);
+    VpPicture from = PixMap(src, src_w, src_h);
+    VpPicture to = PixMap(dst, dst_w, dst_h);
+    result = vp->Process(WelsVP::kVpMethodDownsampling, &from, &to);
   } else if (src != dst) {
     for (int32_t y = 0; y < dst_h; ++y) {
       memmove(dst->pPlane[0] + y * dst->iStride[0], src->pPlane[0] + y * src->iStride[0], dst_w);
@@ -69,11 +72,12 @@ int32_t ScalePicture(IWelsVP* vp, PPicture src, PPicture dst, int32_t src_w, int
 int32_t RescaleRefPictures(PWelsDecoderContext ctx) {
   IWelsVP* vp = static_cast<IWelsVP*>(ctx->pVpRescaler);
   if (vp == nullptr) {
-    CreateVideoProcessInterface(&vp, kVpVersion);
+    void* handle = nullptr;
+    WelsVP::CreateVideoProcessInterface(&handle, kVpVersion);
+    vp = static_cast<IWelsVP*>(handle);
     if (vp == nullptr) {
       WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR,
-                   "RescaleRefPictures(), the video-processing framework is not available yet");
-      DestroyVideoProcessInterface(nullptr, kVpVersion);
+                   "RescaleRefPictures(), the video-processing framework cannot be created");
       return 1;
     }
     ctx->pVpRescaler = vp;
@@ -96,7 +100,7 @@ int32_t RescaleRefPictures(PWelsDecoderContext ctx) {
     if (buf->ppPic[i] == nullptr) {
       if (ctx->pLastDecodedPicture == ref) ctx->pLastDecodedPicture = nullptr;
       DestroyPicture(temp, ctx->pAllocator);
-      DestroyVideoProcessInterface(vp, kVpVersion);
+      WelsVP::DestroyVideoProcessInterface(vp, kVpVersion);
       ctx->pVpRescaler = nullptr;
       ctx->iErrorCode |= DecodeStatusOutOfMemory;
       return 1;
@@ -104,7 +108,7 @@ int32_t RescaleRefPictures(PWelsDecoderContext ctx) {
     ScalePicture(vp, temp, ref, visible_w, visible_h, visible_w, visible_h, width, height);
   }
   DestroyPicture(temp, ctx->pAllocator);
-  DestroyVideoProcessInterface(vp, kVpVersion);
+  WelsVP::DestroyVideoProcessInterface(vp, kVpVersion);
   ctx->pVpRescaler = nullptr;
   ctx->bLayerMemReady = false;
   if (InitialDqLayersContext(ctx, width, height) != 0) {

@@ -15,13 +15,19 @@ using wels_test::OpenedDecoder;
 
 // A scripted video-processing interface: counts its calls and fills the
 // destination rectangle with 77.
-class ScriptedVp : public IWelsVP {
+class ScriptedVp : public WelsVP::IWelsVP {
  public:
   explicit ScriptedVp(int* calls) : calls_(calls) {}
-  int32_t Process(int32_t method, SPixMap* src, SPixMap* dst) override {
+  int32_t Init(int32_t, void*) override { return 0; }
+  int32_t Uninit(int32_t) override { return 0; }
+  int32_t Flush(int32_t) override { return 0; }
+  int32_t Get(int32_t, void*) override { return 0; }
+  int32_t Set(int32_t, void*) override { return 0; }
+  int32_t SpecialFeature(int32_t, void*, void*) override { return 0; }
+  int32_t Process(int32_t method, WelsVP::VpPicture* src, WelsVP::VpPicture* dst) override {
     ++*calls_;
-    EXPECT_EQ(method, kVpMethodDownsampling);
-    EXPECT_EQ(src->eFormat, kVpFormatI420);
+    EXPECT_EQ(method, WelsVP::kVpMethodDownsampling);
+    EXPECT_EQ(src->eFormat, WelsVP::kVpFormatI420);
     for (int32_t y = 0; y < dst->sRect.iRectHeight; ++y) {
       memset(static_cast<uint8_t*>(dst->pPixel[0]) + y * dst->iStride[0], 77, dst->sRect.iRectWidth);
     }
@@ -78,7 +84,7 @@ TEST_F(RescaleTest, SameVisibleSizeCopiesAndClearsTheNewRows) {
   EXPECT_TRUE(ctx()->bLayerMemReady);
 }
 
-TEST_F(RescaleTest, OtherSizesGoThroughTheInterfaceAndNoneIsAnHonestFailure) {
+TEST_F(RescaleTest, OtherSizesGoThroughTheInterface) {
   int calls = 0;
   ctx()->pVpRescaler = new ScriptedVp(&calls);
   ctx()->iLayerMemWidth = 320;
@@ -86,12 +92,21 @@ TEST_F(RescaleTest, OtherSizesGoThroughTheInterfaceAndNoneIsAnHonestFailure) {
   EXPECT_EQ(RescaleRefPictures(ctx()), 0);
   EXPECT_EQ(calls, buf()->iCapacity);
   EXPECT_EQ(buf()->ppPic[0]->pPlane[0][175 * buf()->ppPic[0]->iStride[0] + 319], 77);
-  // Without a framework nothing is rescaled.
-  ctx()->iLayerMemWidth = 640;
-  ctx()->iLayerMemHeight = 352;
-  EXPECT_EQ(RescaleRefPictures(ctx()), 1);
-  EXPECT_EQ(buf()->ppPic[0]->iWidth, 320);
-  EXPECT_TRUE(dec_->trace().Has("Error:RescaleRefPictures(), the video-processing framework is not available yet"));
+}
+
+// The decoder's own pass makes the framework, halves every reference
+// through its method 5 and ends it again.
+TEST_F(RescaleTest, TheFrameworkHalvesEveryReference) {
+  ctx()->iLayerMemWidth = 320;
+  ctx()->iLayerMemHeight = 176;
+  EXPECT_EQ(RescaleRefPictures(ctx()), 0);
+  EXPECT_EQ(ctx()->pVpRescaler, nullptr);
+  for (int32_t i = 0; i < buf()->iCapacity; ++i) {
+    PPicture pic = buf()->ppPic[i];
+    ASSERT_EQ(pic->iWidth, 320);
+    for (int32_t y = 0; y < 176; y += 25)
+      EXPECT_EQ(pic->pPlane[0][y * pic->iStride[0] + (y * 7) % 320], 50 + i) << y;
+  }
 }
 
 }  // namespace
