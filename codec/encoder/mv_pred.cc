@@ -155,36 +155,26 @@ void UpdateMbMv8x16(SMvPredCache* cache, SMB* mb, int32_t k, int8_t ref, SMVUnit
   mb->pRefIndex[k / 4] = mb->pRefIndex[k / 4 + 2] = ref;
 }
 
-void UpdateMbMv8x8(SMvPredCache* cache, SMB* mb, int32_t k, int8_t ref, SMVUnitXY mv) {
-  UpdateMb(cache, mb, k, 2, 2, ref, mv);
-}
-void UpdateMbMv8x4(SMvPredCache* cache, SMB* mb, int32_t k, int8_t ref, SMVUnitXY mv) {
-  UpdateMb(cache, mb, k, 2, 1, ref, mv);
-}
-void UpdateMbMv4x8(SMvPredCache* cache, SMB* mb, int32_t k, int8_t ref, SMVUnitXY mv) {
-  UpdateMb(cache, mb, k, 1, 2, ref, mv);
-}
-void UpdateMbMv4x4(SMvPredCache* cache, SMB* mb, int32_t k, int8_t ref, SMVUnitXY mv) {
-  UpdateMb(cache, mb, k, 1, 1, ref, mv);
-}
+// The sub-16x16 shapes (width x height in 4x4 blocks): the decided form and
+// the trial form, which covers the same cache entries.
+#define WELS_PARTITION_UPDATES(name, width, height)                                       \
+  void UpdateMbMv##name(SMvPredCache* cache, SMB* mb, int32_t k, int8_t ref, SMVUnitXY mv) { \
+    UpdateMb(cache, mb, k, width, height, ref, mv);                                         \
+  }                                                                                        \
+  void UpdateCacheMv##name(SMvPredCache* cache, int32_t k, int8_t ref, SMVUnitXY mv) {      \
+    FillCache(cache, g_kuiCacheIndexOfBlock[k], width, height, ref, mv);                   \
+  }
+WELS_PARTITION_UPDATES(8x8, 2, 2)
+WELS_PARTITION_UPDATES(8x4, 2, 1)
+WELS_PARTITION_UPDATES(4x8, 1, 2)
+WELS_PARTITION_UPDATES(4x4, 1, 1)
+#undef WELS_PARTITION_UPDATES
 
 void UpdateCacheMv16x8(SMvPredCache* cache, int32_t k, int8_t ref, SMVUnitXY mv) {
   FillCache(cache, g_kuiCacheIndexOfBlock[k], 4, 2, ref, mv);
 }
 void UpdateCacheMv8x16(SMvPredCache* cache, int32_t k, int8_t ref, SMVUnitXY mv) {
   FillCache(cache, g_kuiCacheIndexOfBlock[k], 2, 4, ref, mv);
-}
-void UpdateCacheMv8x8(SMvPredCache* cache, int32_t k, int8_t ref, SMVUnitXY mv) {
-  FillCache(cache, g_kuiCacheIndexOfBlock[k], 2, 2, ref, mv);
-}
-void UpdateCacheMv8x4(SMvPredCache* cache, int32_t k, int8_t ref, SMVUnitXY mv) {
-  FillCache(cache, g_kuiCacheIndexOfBlock[k], 2, 1, ref, mv);
-}
-void UpdateCacheMv4x8(SMvPredCache* cache, int32_t k, int8_t ref, SMVUnitXY mv) {
-  FillCache(cache, g_kuiCacheIndexOfBlock[k], 1, 2, ref, mv);
-}
-void UpdateCacheMv4x4(SMvPredCache* cache, int32_t k, int8_t ref, SMVUnitXY mv) {
-  FillCache(cache, g_kuiCacheIndexOfBlock[k], 1, 1, ref, mv);
 }
 
 }  // namespace wels
