@@ -125,12 +125,6 @@ class Layer {
   sWelsEncCtx context_;
 };
 
-std::vector<uint32_t> Words() {
-  std::vector<uint32_t> words = {0};
-  if (wels_test::HostFeatureWord() != 0) words.push_back(wels_test::HostFeatureWord());
-  return words;
-}
-
 // ---- H.264 clause 8.7 for P pictures of frame macroblocks in 4:2:0.
 
 struct ModelFilter {
@@ -295,7 +289,7 @@ void RandomRecords(Layer& layer, wels_test::KernelRandom& random) {
 
 TEST(DeblockingTest, PictureEqualsTheStandardOnRandomLayers) {
   wels_test::KernelRandom random;
-  for (uint32_t word : Words()) {
+  for (uint32_t word : wels_test::PortableAndHostWords()) {
     int filtered = 0, filtering = 0;
     for (int round = 0; round < 60; ++round) {
       const int cols = random.Uniform(1, 5), rows = random.Uniform(1, 4);
@@ -494,7 +488,7 @@ TEST(DeblockingTest, EdgeQuantiserIsTheRoundedMeanWithTheOffsets) {
 
 TEST(DeblockingTest, ModesAndSlicesDecideWhatIsFiltered) {
   wels_test::KernelRandom random;
-  for (uint32_t word : Words()) {
+  for (uint32_t word : wels_test::PortableAndHostWords()) {
     // Intra macroblocks on blocky content: every edge that may be filtered is.
     const auto make = [&](int idc, int layer_idc) {
       auto layer = std::make_unique<Layer>(2, 2, word);
@@ -547,7 +541,7 @@ TEST(DeblockingTest, ModesAndSlicesDecideWhatIsFiltered) {
 
 TEST(DeblockingTest, QuantiserFifteenWithoutOffsetsChangesNothing) {
   wels_test::KernelRandom random;
-  for (uint32_t word : Words()) {
+  for (uint32_t word : wels_test::PortableAndHostWords()) {
     Layer layer(3, 2, word);
     FillBlocky(layer, random);
     RandomRecords(layer, random);

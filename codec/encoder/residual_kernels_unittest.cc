@@ -125,12 +125,6 @@ void ModelChromaDc(const int16_t* c, int32_t qpc, int32_t* dc) {
   for (int i = 0; i < 4; ++i) dc[i] = ((f[i] * LevelScale4x4(qpc, 0, 0)) * (1 << (qpc / 6))) >> 5;
 }
 
-std::vector<uint32_t> Words() {
-  std::vector<uint32_t> words = {0};
-  if (wels_test::HostFeatureWord() != 0) words.push_back(wels_test::HostFeatureWord());
-  return words;
-}
-
 SEncoderFuncList TableFor(uint32_t word) {
   SEncoderFuncList list;
   memset(&list, 0, sizeof list);
@@ -157,7 +151,7 @@ int32_t LevelBound(int32_t factor) { return std::max(1, std::min(2047, 32767 / (
 
 TEST(ResidualKernelsTest, IntraLumaDcPathEqualsTheStandardAtEveryQp) {
   wels_test::KernelRandom random;
-  for (uint32_t word : Words()) {
+  for (uint32_t word : wels_test::PortableAndHostWords()) {
     const SEncoderFuncList list = TableFor(word);
     for (int32_t qp = 0; qp < 52; ++qp) {
       SCOPED_TRACE(testing::Message() << "word 0x" << std::hex << word << std::dec << " QP " << qp);
@@ -212,7 +206,7 @@ void TestQuantiser(const uint16_t* dequant, int32_t count, int16_t* ff, int16_t*
 
 TEST(ResidualKernelsTest, FourByFourRoundTripEqualsTheStandardAtEveryQp) {
   wels_test::KernelRandom random;
-  for (uint32_t word : Words()) {
+  for (uint32_t word : wels_test::PortableAndHostWords()) {
     const SEncoderFuncList list = TableFor(word);
     for (int32_t qp = 0; qp < 52; ++qp) {
       SCOPED_TRACE(testing::Message() << "word 0x" << std::hex << word << std::dec << " QP " << qp);
@@ -247,7 +241,7 @@ TEST(ResidualKernelsTest, FourByFourRoundTripEqualsTheStandardAtEveryQp) {
 
 TEST(ResidualKernelsTest, EightByEightRoundTripEqualsTheStandardAtEveryQp) {
   wels_test::KernelRandom random;
-  for (uint32_t word : Words()) {
+  for (uint32_t word : wels_test::PortableAndHostWords()) {
     const SEncoderFuncList list = TableFor(word);
     for (int32_t qp = 0; qp < 52; ++qp) {
       SCOPED_TRACE(testing::Message() << "word 0x" << std::hex << word << std::dec << " QP " << qp);
@@ -297,7 +291,7 @@ void OneByScratch(uint8_t* dst, int32_t dst_stride, const uint8_t* pred, int32_t
 
 TEST(ResidualKernelsTest, ScratchReconstructionEqualsTheInPlaceKernels) {
   wels_test::KernelRandom random;
-  for (uint32_t word : Words()) {
+  for (uint32_t word : wels_test::PortableAndHostWords()) {
     const SEncoderFuncList list = TableFor(word);
     g_in_place = list.sReconstructionFuncs.pfIDctT8Rec;
     for (int round = 0; round < 50; ++round) {
