@@ -164,7 +164,7 @@ TEST(KernelSlotsTest, TransformScanAndCounterContracts) {
     EXPECT_EQ(16, dct[0]);
     for (int i = 1; i < 16; ++i) EXPECT_EQ(0, dct[i]) << i;
 
-    alignas(16) int16_t levels[64] = {};
+    alignas(32) int16_t levels[64] = {};  // the AVX2 forms load 32 bytes at a time
     levels[0] = 3;
     for (int slot : {0, 2}) EXPECT_EQ(0, q.pfGetLastNonZero[slot](levels)) << "16 levels, slot " << slot;
     levels[0] = 0;
