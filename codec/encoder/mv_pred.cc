@@ -80,7 +80,7 @@ void PredictMv(const SMvPredCache* cache, int32_t k, int32_t width, int8_t ref, 
         if (n->ref != ref) n->mv = kIbcOtherReference;
       }
     }
-    if (slice->bCollectMvCandidates) {
+    if (Collecting(slice)) {
       for (const Neighbour* n : {&left, &top, &top_right}) AppendCandidate(slice, n->mv);
     }
   }
