@@ -3,7 +3,10 @@
 //                               macroblocks at QP 28
 //   BM_FfmpegLoopFilter1080p    ffmpeg's loop-filter time per picture of an
 //                               x264 1080p stream at QP 28 (one thread, the
-//                               decode time with the filter minus without)
+//                               decode time with the filter minus without) of
+//                               ffmpeg's test pattern with temporal noise, so
+//                               that most macroblocks carry coefficients like
+//                               the layer above
 //   BM_ResidualRoundTrip        forward transform, quantisation,
 //                               dequantisation and reconstruction of a
 //                               macroblock's 24 4x4 blocks
@@ -80,10 +83,15 @@ void BM_FfmpegLoopFilter1080p(benchmark::State& state) {
   }
   constexpr int kFrames = 30;
   kiv_test::ScopedTempDir dir;
-  const std::string stream = kiv_test::MakeX264Stream(dir.path(), "qp28.264", "1920x1080", kFrames,
-                                                      {"--qp", "28", "--preset", "fast", "--no-8x8dct"});
-  if (stream.empty()) {
-    state.SkipWithError("x264 failed");
+  const std::string stream = dir.path() + "/qp28.264";
+  kiv_test::RunTool({"sh", "-c",
+                     "ffmpeg -v error -f lavfi -i 'testsrc2=size=1920x1080:rate=30,noise=alls=12:allf=t' -frames:v " +
+                         std::to_string(kFrames) +
+                         " -pix_fmt yuv420p -f rawvideo - | x264 --quiet --qp 28 --preset fast --no-8x8dct "
+                         "--input-res 1920x1080 --fps 30 -o '" +
+                         stream + "' -"});
+  if (kiv_test::ReadFileBytes(stream).empty()) {
+    state.SkipWithError("ffmpeg or x264 failed");
     return;
   }
   const std::vector<std::string> decode = {"ffmpeg", "-v", "error", "-threads", "1", "-i", stream, "-f", "null", "-"};
