@@ -41,13 +41,14 @@ uint32_t HostWord() { return WelsCpuFeatureDetect(nullptr); }
 // intra; blocky content so that the filters work.
 void Fill1080pLayer(wels_test::Layer& layer) {
   std::mt19937 random(1);
-  static const uint32_t kTypes[10] = {MB_TYPE_SKIP, MB_TYPE_SKIP, MB_TYPE_SKIP, MB_TYPE_SKIP, MB_TYPE_16x16,
-                                      MB_TYPE_16x16, MB_TYPE_16x16, MB_TYPE_8x8, MB_TYPE_16x8, MB_TYPE_INTRA4x4};
+  static const uint32_t kTypes[10] = {MB_TYPE_SKIP,  MB_TYPE_SKIP,  MB_TYPE_SKIP, MB_TYPE_SKIP, MB_TYPE_16x16,
+                                      MB_TYPE_16x16, MB_TYPE_16x16, MB_TYPE_8x8,  MB_TYPE_16x8, MB_TYPE_INTRA4x4};
   for (int i = 0; i < layer.cols() * layer.rows(); ++i) {
     SMB& mb = layer.mb(i);
     mb.uiMbType = kTypes[random() % 10];
     mb.uiLumaQp = mb.uiChromaQp = kQp;
-    for (int b = 0; b < 16; ++b) mb.sMv[b] = {static_cast<int16_t>(random() % 9 - 4), static_cast<int16_t>(random() % 9 - 4)};
+    for (int b = 0; b < 16; ++b)
+      mb.sMv[b] = {static_cast<int16_t>(random() % 9 - 4), static_cast<int16_t>(random() % 9 - 4)};
     const bool coded = mb.uiMbType != MB_TYPE_SKIP;
     for (int b = 0; b < 24; ++b) mb.pNonZeroCount[b] = static_cast<int8_t>(coded && random() % 3 == 0);
   }
@@ -66,7 +67,8 @@ void BM_DeblockPicture1080p(benchmark::State& state) {
     DeblockPicture(layer.context(), layer.layer());
     benchmark::DoNotOptimize(layer.plane(0));
   }
-  state.counters["pictures_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["pictures_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DeblockPicture1080p)->Unit(benchmark::kMillisecond);
 

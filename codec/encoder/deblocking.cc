@@ -49,8 +49,8 @@ void SegmentTc(int32_t index_a, const uint8_t* bs, bool chroma, int8_t* tc) {
 }
 
 // Luma edge `edge` (0..3) in direction `dir`, at `qp`.
-void FilterLumaEdge(const SDeblockKernelTable& k, const SDeblockingFilter& filter, int dir, int edge,
-                    const uint8_t* bs, int32_t qp) {
+void FilterLumaEdge(const SDeblockKernelTable& k, const SDeblockingFilter& filter, int dir, int edge, const uint8_t* bs,
+                    int32_t qp) {
   Thresholds t;
   if (!EdgeThresholds(filter, qp, &t)) return;
   const int32_t stride = filter.iCsStride[0];

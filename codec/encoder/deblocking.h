@@ -26,10 +26,10 @@ struct sWelsEncCtx;
 struct SDeblockingFilter {
   uint8_t* pCsData[3];  // Y, Cb, Cr of the current macroblock
   int32_t iCsStride[3];
-  int32_t iMbStride;  // macroblocks per row
-  int8_t iSliceAlphaC0Offset;  // FilterOffsetA
-  int8_t iSliceBetaOffset;     // FilterOffsetB
-  uint8_t uiFilterIdc;         // 1: no edge across a slice boundary
+  int32_t iMbStride;                               // macroblocks per row
+  int8_t iSliceAlphaC0Offset;                      // FilterOffsetA
+  int8_t iSliceBetaOffset;                         // FilterOffsetB
+  uint8_t uiFilterIdc;                             // 1: no edge across a slice boundary
   PNonZeroCountToFlagsFunc pfNonZeroCountToFlags;  // the function table's
 };
 

@@ -1,5 +1,4 @@
 #include "codec/encoder/deblocking.h"
-#include "codec/encoder/layer_test_support.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -12,6 +11,7 @@
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/function_table.h"
+#include "codec/encoder/layer_test_support.h"
 #include "codec/encoder/macroblock.h"
 #include "codec/encoder/picture.h"
 #include "codec/encoder/slice.h"
@@ -63,8 +63,10 @@ void ModelFilterLine(uint8_t* p[4], uint8_t* q[4], int bs, int index_a, int alph
     const int delta = Clip3(-tc, tc, (((q0 - p0) * 4) + (p1 - q1) + 4) >> 3);
     *p[0] = static_cast<uint8_t>(Clip3(0, 255, p0 + delta));
     *q[0] = static_cast<uint8_t>(Clip3(0, 255, q0 - delta));
-    if (!chroma && ap < beta) *p[1] = static_cast<uint8_t>(p1 + Clip3(-tc0, tc0, (p2 + ((p0 + q0 + 1) >> 1) - 2 * p1) >> 1));
-    if (!chroma && aq < beta) *q[1] = static_cast<uint8_t>(q1 + Clip3(-tc0, tc0, (q2 + ((p0 + q0 + 1) >> 1) - 2 * q1) >> 1));
+    if (!chroma && ap < beta)
+      *p[1] = static_cast<uint8_t>(p1 + Clip3(-tc0, tc0, (p2 + ((p0 + q0 + 1) >> 1) - 2 * p1) >> 1));
+    if (!chroma && aq < beta)
+      *q[1] = static_cast<uint8_t>(q1 + Clip3(-tc0, tc0, (q2 + ((p0 + q0 + 1) >> 1) - 2 * q1) >> 1));
     return;
   }
   const bool strong = abs(p0 - q0) < ((alpha >> 2) + 2);
@@ -88,8 +90,8 @@ void ModelFilterLine(uint8_t* p[4], uint8_t* q[4], int bs, int index_a, int alph
 
 // One edge of one macroblock: `vertical` at sample column `at` (else row),
 // strengths per 4 luma lines, the quantisers of p and q.
-void ModelEdge(uint8_t* plane, int stride, int x0, int y0, bool vertical, int at, bool chroma, const int bs[4], int qp_p,
-               int qp_q, const ModelFilter& f) {
+void ModelEdge(uint8_t* plane, int stride, int x0, int y0, bool vertical, int at, bool chroma, const int bs[4],
+               int qp_p, int qp_q, const ModelFilter& f) {
   const int qp = (qp_p + qp_q + 1) >> 1;
   const int index_a = Clip3(0, 51, qp + f.offset_a), index_b = Clip3(0, 51, qp + f.offset_b);
   const int alpha = g_kuiDeblockAlphaBeta[index_a][0], beta = g_kuiDeblockAlphaBeta[index_b][1];
@@ -115,7 +117,8 @@ void ModelDeblockPicture(Layer& layer, const ModelFilter& f) {
     for (int dir = 0; dir < 2; ++dir) {
       const bool vertical = dir == 0;
       const int neighbour = vertical ? i - 1 : i - cols;
-      const bool mb_edge_on = (vertical ? col > 0 : row > 0) && (f.idc != 2 || layer.mb(neighbour).uiSliceId == q.uiSliceId);
+      const bool mb_edge_on =
+          (vertical ? col > 0 : row > 0) && (f.idc != 2 || layer.mb(neighbour).uiSliceId == q.uiSliceId);
       for (int edge = 0; edge < 4; ++edge) {
         if (edge == 0 && !mb_edge_on) continue;
         if (edge % 2 == 1 && q.uiTransformSize8x8Flag) continue;
@@ -126,11 +129,12 @@ void ModelDeblockPicture(Layer& layer, const ModelFilter& f) {
           const int xp = vertical ? (edge == 0 ? 3 : edge - 1) : s, yp = vertical ? s : (edge == 0 ? 3 : edge - 1);
           bs[s] = ModelBs(p, xp, yp, q, xq, yq, edge == 0);
         }
-        ModelEdge(layer.plane(0), 16 * cols, 16 * col, 16 * row, vertical, 4 * edge, false, bs, p.uiLumaQp, q.uiLumaQp, f);
+        ModelEdge(layer.plane(0), 16 * cols, 16 * col, 16 * row, vertical, 4 * edge, false, bs, p.uiLumaQp, q.uiLumaQp,
+                  f);
         if (edge % 2 == 0) {
           for (int c = 1; c < 3; ++c) {
-            ModelEdge(layer.plane(c), 8 * cols, 8 * col, 8 * row, vertical, 2 * edge, true, bs, p.uiChromaQp, q.uiChromaQp,
-                      f);
+            ModelEdge(layer.plane(c), 8 * cols, 8 * col, 8 * row, vertical, 2 * edge, true, bs, p.uiChromaQp,
+                      q.uiChromaQp, f);
           }
         }
       }
@@ -146,7 +150,8 @@ void FillBlocky(Layer& layer, wels_test::KernelRandom& random) {
     for (int& o : offsets) o = random.Uniform(-25, 25);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
-        const int base = random.Uniform(0, 9) == 0 ? random.Uniform(0, 255) : 128 + offsets[(y / 4) * (width / 4 + 1) + x / 4];
+        const int base =
+            random.Uniform(0, 9) == 0 ? random.Uniform(0, 255) : 128 + offsets[(y / 4) * (width / 4 + 1) + x / 4];
         layer.plane(p)[y * width + x] = static_cast<uint8_t>(Clip3(0, 255, base + random.Uniform(-3, 3)));
       }
   }
@@ -172,10 +177,14 @@ void RandomRecords(Layer& layer, wels_test::KernelRandom& random) {
     for (int b = 0; b < 16; ++b) {
       const int x = b % 4, y = b / 4;
       int part = b;
-      if (intra) part = -1;
-      else if (mb.uiMbType == MB_TYPE_16x16 || skip) part = 0;
-      else if (mb.uiMbType == MB_TYPE_16x8) part = y / 2;
-      else if (mb.uiMbType == MB_TYPE_8x16) part = x / 2;
+      if (intra)
+        part = -1;
+      else if (mb.uiMbType == MB_TYPE_16x16 || skip)
+        part = 0;
+      else if (mb.uiMbType == MB_TYPE_16x8)
+        part = y / 2;
+      else if (mb.uiMbType == MB_TYPE_8x16)
+        part = x / 2;
       mb.sMv[b] = part < 0 ? SMVUnitXY{0, 0} : parts[part];
     }
     for (int b = 0; b < 24; ++b) {
@@ -203,10 +212,11 @@ TEST(DeblockingTest, PictureEqualsTheStandardOnRandomLayers) {
       }
       const int mode = random.Uniform(0, 2);
       const ModelFilter f = {mode, 2 * random.Uniform(-6, 6), 2 * random.Uniform(-6, 6)};
-      layer.SetSlices(counts, static_cast<uint8_t>(mode), static_cast<int8_t>(f.offset_a), static_cast<int8_t>(f.offset_b));
+      layer.SetSlices(counts, static_cast<uint8_t>(mode), static_cast<int8_t>(f.offset_a),
+                      static_cast<int8_t>(f.offset_b));
       layer.layer()->iLoopFilterDisableIdc = mode;
-      SCOPED_TRACE(testing::Message() << "word 0x" << std::hex << word << std::dec << " round " << round << " mode " << mode
-                                      << " " << cols << "x" << rows << " slices " << counts.size());
+      SCOPED_TRACE(testing::Message() << "word 0x" << std::hex << word << std::dec << " round " << round << " mode "
+                                      << mode << " " << cols << "x" << rows << " slices " << counts.size());
       // The model reads the records as they were: the filter may rewrite
       // the counts of inter macroblocks as flags.
       Layer model(cols, rows, word);
@@ -242,12 +252,15 @@ TEST(DeblockingTest, PictureEqualsTheStandardOnRandomLayers) {
 
 // What the boundary-strength slot computed for each macroblock.
 std::vector<std::vector<uint8_t>> g_strengths;
-void RecordStrengths(const SDeblockingFilter* filter, SMB* mb, uint8_t bs[2][4][4], uint32_t type, bool left, bool top) {
+void RecordStrengths(const SDeblockingFilter* filter, SMB* mb, uint8_t bs[2][4][4], uint32_t type, bool left,
+                     bool top) {
   ComputeInterBs(filter, mb, bs, type, left, top);
   g_strengths.emplace_back(&bs[0][0][0], &bs[0][0][0] + 32);
 }
 
-uint8_t Strength(const std::vector<uint8_t>& bs, int dir, int edge, int segment) { return bs[16 * dir + 4 * edge + segment]; }
+uint8_t Strength(const std::vector<uint8_t>& bs, int dir, int edge, int segment) {
+  return bs[16 * dir + 4 * edge + segment];
+}
 
 // Two inter macroblocks side by side; the strengths of the right one.
 std::vector<uint8_t> StrengthsBesideLeft(void (*set)(SMB& left, SMB& right)) {
@@ -268,11 +281,31 @@ TEST(DeblockingTest, StrengthsOfTheMacroblockEdge) {
   };
   const Case cases[] = {
       {"same vector, reference and no coefficients", [](SMB&, SMB&) {}, 0},
-      {"vectors 4 apart", [](SMB& l, SMB&) { for (int b = 0; b < 16; ++b) l.sMv[b] = {4, 0}; }, 1},
-      {"vectors 3 apart", [](SMB& l, SMB&) { for (int b = 0; b < 16; ++b) l.sMv[b] = {0, -3}; }, 0},
-      {"another reference", [](SMB& l, SMB&) { for (int q = 0; q < 4; ++q) l.pRefIndex[q] = 1; }, 1},
-      {"coefficients on the left", [](SMB& l, SMB&) { for (int y = 0; y < 4; ++y) l.pNonZeroCount[4 * y + 3] = 2; }, 2},
-      {"coefficients on the right", [](SMB&, SMB& r) { for (int y = 0; y < 4; ++y) r.pNonZeroCount[4 * y] = 1; }, 2},
+      {"vectors 4 apart",
+       [](SMB& l, SMB&) {
+         for (int b = 0; b < 16; ++b) l.sMv[b] = {4, 0};
+       },
+       1},
+      {"vectors 3 apart",
+       [](SMB& l, SMB&) {
+         for (int b = 0; b < 16; ++b) l.sMv[b] = {0, -3};
+       },
+       0},
+      {"another reference",
+       [](SMB& l, SMB&) {
+         for (int q = 0; q < 4; ++q) l.pRefIndex[q] = 1;
+       },
+       1},
+      {"coefficients on the left",
+       [](SMB& l, SMB&) {
+         for (int y = 0; y < 4; ++y) l.pNonZeroCount[4 * y + 3] = 2;
+       },
+       2},
+      {"coefficients on the right",
+       [](SMB&, SMB& r) {
+         for (int y = 0; y < 4; ++y) r.pNonZeroCount[4 * y] = 1;
+       },
+       2},
       {"intra neighbour", [](SMB& l, SMB&) { l.uiMbType = MB_TYPE_INTRA16x16; }, 4},
   };
   for (const Case& c : cases) {
@@ -325,7 +358,9 @@ std::vector<EdgeCall> g_calls;
 void RecordLuma(uint8_t*, int32_t, int32_t alpha, int32_t beta, const int8_t* tc) {
   g_calls.push_back({false, false, alpha, beta, {tc[0], tc[1], tc[2], tc[3]}});
 }
-void RecordLumaStrong(uint8_t*, int32_t, int32_t alpha, int32_t beta) { g_calls.push_back({false, true, alpha, beta, {}}); }
+void RecordLumaStrong(uint8_t*, int32_t, int32_t alpha, int32_t beta) {
+  g_calls.push_back({false, true, alpha, beta, {}});
+}
 void RecordChroma(uint8_t*, uint8_t*, int32_t, int32_t alpha, int32_t beta, const int8_t* tc) {
   g_calls.push_back({true, false, alpha, beta, {tc[0], tc[1], tc[2], tc[3]}});
 }

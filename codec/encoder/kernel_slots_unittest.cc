@@ -34,10 +34,9 @@ struct Table {
   }
 };
 
-#define FOR_EACH_WORD(word)                                   \
-  for (uint32_t word : wels_test::PortableAndHostWords())                               \
-    if (const testing::ScopedTrace trace{__FILE__, __LINE__, \
-                                         testing::Message() << "word 0x" << std::hex << word}; true)
+#define FOR_EACH_WORD(word)                               \
+  for (uint32_t word : wels_test::PortableAndHostWords()) \
+    if (const testing::ScopedTrace trace{__FILE__, __LINE__, testing::Message() << "word 0x" << std::hex << word}; true)
 
 // ---- Intra prediction.
 
@@ -48,27 +47,41 @@ constexpr int kOrigin = 8 * kPitch + 16;  // the block's top-left sample
 // `left` of the column to the left, and the corner.
 struct Predictor {
   const char* name;
-  int size;  // 4, 16 or 8 (chroma)
+  int size;   // 4, 16 or 8 (chroma)
   int index;  // in its family
   int above, left;
   bool corner;
 };
 
 const Predictor kPredictors[] = {
-    {"16x16 V", 16, 0, 16, 0, false},       {"16x16 H", 16, 1, 0, 16, false},
-    {"16x16 DC", 16, 2, 16, 16, false},     {"16x16 plane", 16, 3, 16, 16, true},
-    {"16x16 DC left", 16, 4, 0, 16, false}, {"16x16 DC top", 16, 5, 16, 0, false},
-    {"16x16 DC 128", 16, 6, 0, 0, false},   {"4x4 V", 4, 0, 4, 0, false},
-    {"4x4 H", 4, 1, 0, 4, false},           {"4x4 DC", 4, 2, 4, 4, false},
-    {"4x4 DDL", 4, 3, 8, 0, false},         {"4x4 DDR", 4, 4, 4, 4, true},
-    {"4x4 VR", 4, 5, 4, 3, true},           {"4x4 HD", 4, 6, 3, 4, true},
-    {"4x4 VL", 4, 7, 7, 0, false},          {"4x4 HU", 4, 8, 0, 4, false},
-    {"4x4 DC left", 4, 9, 0, 4, false},     {"4x4 DC top", 4, 10, 4, 0, false},
-    {"4x4 DC 128", 4, 11, 0, 0, false},     {"4x4 DDL no top-right", 4, 12, 4, 0, false},
-    {"4x4 VL no top-right", 4, 13, 4, 0, false}, {"chroma DC", 8, 0, 8, 8, false},
-    {"chroma H", 8, 1, 0, 8, false},        {"chroma V", 8, 2, 8, 0, false},
-    {"chroma plane", 8, 3, 8, 8, true},     {"chroma DC left", 8, 4, 0, 8, false},
-    {"chroma DC top", 8, 5, 8, 0, false},   {"chroma DC 128", 8, 6, 0, 0, false},
+    {"16x16 V", 16, 0, 16, 0, false},
+    {"16x16 H", 16, 1, 0, 16, false},
+    {"16x16 DC", 16, 2, 16, 16, false},
+    {"16x16 plane", 16, 3, 16, 16, true},
+    {"16x16 DC left", 16, 4, 0, 16, false},
+    {"16x16 DC top", 16, 5, 16, 0, false},
+    {"16x16 DC 128", 16, 6, 0, 0, false},
+    {"4x4 V", 4, 0, 4, 0, false},
+    {"4x4 H", 4, 1, 0, 4, false},
+    {"4x4 DC", 4, 2, 4, 4, false},
+    {"4x4 DDL", 4, 3, 8, 0, false},
+    {"4x4 DDR", 4, 4, 4, 4, true},
+    {"4x4 VR", 4, 5, 4, 3, true},
+    {"4x4 HD", 4, 6, 3, 4, true},
+    {"4x4 VL", 4, 7, 7, 0, false},
+    {"4x4 HU", 4, 8, 0, 4, false},
+    {"4x4 DC left", 4, 9, 0, 4, false},
+    {"4x4 DC top", 4, 10, 4, 0, false},
+    {"4x4 DC 128", 4, 11, 0, 0, false},
+    {"4x4 DDL no top-right", 4, 12, 4, 0, false},
+    {"4x4 VL no top-right", 4, 13, 4, 0, false},
+    {"chroma DC", 8, 0, 8, 8, false},
+    {"chroma H", 8, 1, 0, 8, false},
+    {"chroma V", 8, 2, 8, 0, false},
+    {"chroma plane", 8, 3, 8, 8, true},
+    {"chroma DC left", 8, 4, 0, 8, false},
+    {"chroma DC top", 8, 5, 8, 0, false},
+    {"chroma DC 128", 8, 6, 0, 0, false},
 };
 
 PIntraPredFunc SlotOf(const SIntraPredKernels& k, const Predictor& p) {

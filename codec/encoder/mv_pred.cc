@@ -157,12 +157,12 @@ void UpdateMbMv8x16(SMvPredCache* cache, SMB* mb, int32_t k, int8_t ref, SMVUnit
 
 // The sub-16x16 shapes (width x height in 4x4 blocks): the decided form and
 // the trial form, which covers the same cache entries.
-#define WELS_PARTITION_UPDATES(name, width, height)                                       \
+#define WELS_PARTITION_UPDATES(name, width, height)                                          \
   void UpdateMbMv##name(SMvPredCache* cache, SMB* mb, int32_t k, int8_t ref, SMVUnitXY mv) { \
-    UpdateMb(cache, mb, k, width, height, ref, mv);                                         \
-  }                                                                                        \
-  void UpdateCacheMv##name(SMvPredCache* cache, int32_t k, int8_t ref, SMVUnitXY mv) {      \
-    FillCache(cache, g_kuiCacheIndexOfBlock[k], width, height, ref, mv);                   \
+    UpdateMb(cache, mb, k, width, height, ref, mv);                                          \
+  }                                                                                          \
+  void UpdateCacheMv##name(SMvPredCache* cache, int32_t k, int8_t ref, SMVUnitXY mv) {       \
+    FillCache(cache, g_kuiCacheIndexOfBlock[k], width, height, ref, mv);                     \
   }
 WELS_PARTITION_UPDATES(8x8, 2, 2)
 WELS_PARTITION_UPDATES(8x4, 2, 1)

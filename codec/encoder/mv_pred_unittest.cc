@@ -52,16 +52,23 @@ TEST(MvPredTest, MedianCasesOfThePredictor) {
       {"no neighbour", Cache(), 0, {0, 0}},
       {"top row, coded left", Cache().Set(kLeft, 0, 5, -3), 0, {5, -3}},
       {"top row, coded left of another reference", Cache().Set(kLeft, 1, 5, -3), 0, {5, -3}},
-      {"two of three match: median", Cache().Set(kLeft, 0, 4, 0).Set(kTop, 0, 8, 4).Set(kTopRight16, 1, -2, 12), 0,
+      {"two of three match: median",
+       Cache().Set(kLeft, 0, 4, 0).Set(kTop, 0, 8, 4).Set(kTopRight16, 1, -2, 12),
+       0,
        {4, 4}},
-      {"only the above-right matches", Cache().Set(kLeft, 1, 1, 1).Set(kTop, 1, 2, 2).Set(kTopRight16, 0, 9, 9), 0,
+      {"only the above-right matches",
+       Cache().Set(kLeft, 1, 1, 1).Set(kTop, 1, 2, 2).Set(kTopRight16, 0, 9, 9),
+       0,
        {9, 9}},
-      {"an intra above-right stays", Cache().Set(kLeft, 0, 1, 1).Set(kTop, 1, 3, 3).Set(kTopRight16, REF_INTRA, 0, 0)
-           .Set(kTopLeft, 0, 7, 7), 0, {1, 1}},
+      {"an intra above-right stays",
+       Cache().Set(kLeft, 0, 1, 1).Set(kTop, 1, 3, 3).Set(kTopRight16, REF_INTRA, 0, 0).Set(kTopLeft, 0, 7, 7),
+       0,
+       {1, 1}},
       {"a missing above-right gives way to the above-left",
-       Cache().Set(kLeft, 0, 1, 1).Set(kTop, 1, 3, 3).Set(kTopLeft, 0, 7, 7), 0, {3, 3}},
-      {"none matches: median", Cache().Set(kLeft, 2, -5, 6).Set(kTop, 1, 3, -1).Set(kTopRight16, 2, 0, 40), 0,
-       {0, 6}},
+       Cache().Set(kLeft, 0, 1, 1).Set(kTop, 1, 3, 3).Set(kTopLeft, 0, 7, 7),
+       0,
+       {3, 3}},
+      {"none matches: median", Cache().Set(kLeft, 2, -5, 6).Set(kTop, 1, 3, -1).Set(kTopRight16, 2, 0, 40), 0, {0, 6}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, Predict(c.cache, 0, 4, c.ref)) << c.what;
 }
@@ -182,7 +189,7 @@ TEST(MvPredTest, UpdatesWriteTheirBlocksOnly) {
     const char* what;
     void (*update)(SMvPredCache*, SMB*, int32_t, int8_t, SMVUnitXY);
     int k;
-    std::vector<int> entries;  // cache entries written
+    std::vector<int> entries;    // cache entries written
     std::vector<int> quadrants;  // reference indices written
   };
   const Case cases[] = {
@@ -211,8 +218,7 @@ TEST(MvPredTest, UpdatesWriteTheirBlocksOnly) {
       const bool written = std::find(c.entries.begin(), c.entries.end(), i) != c.entries.end();
       EXPECT_EQ(written ? 1 : 3, cache.c.iRefIndexCache[i]) << c.what << " entry " << i;
       const SMVUnitXY before = {static_cast<int16_t>(i), static_cast<int16_t>(-i)};
-      EXPECT_EQ(written ? mv : before, cache.c.sMvCache[i])
-          << c.what << " entry " << i;
+      EXPECT_EQ(written ? mv : before, cache.c.sMvCache[i]) << c.what << " entry " << i;
       // The macroblock's vector of the same block, when the entry is its own.
       const int row = i / 6 - 1, column = i % 6 - 1;
       if (row >= 0 && column >= 0 && column < 4) {
@@ -313,13 +319,14 @@ TEST(MvPredTest, EveryPredictorEqualsTheStandardOnRandomCaches) {
     int width;
     std::vector<int> blocks;
   };
-  const Shape shapes[] = {{4, {0, 8}}, {2, {0, 2, 4, 6, 8, 10, 12, 14}}, {1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}};
+  const Shape shapes[] = {
+      {4, {0, 8}}, {2, {0, 2, 4, 6, 8, 10, 12, 14}}, {1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}};
   for (int round = 0; round < 3000; ++round) {
     Cache cache;
     for (int i = 0; i < 30; ++i) {
       const int kind = random.Uniform(0, 9);
       if (i % 6 == 5 && i > 5) continue;  // never available
-      if (kind < 2) continue;               // not available
+      if (kind < 2) continue;             // not available
       if (kind == 2) {
         cache.Set(i, REF_INTRA, 0, 0);
       } else {
@@ -330,8 +337,9 @@ TEST(MvPredTest, EveryPredictorEqualsTheStandardOnRandomCaches) {
     }
     for (int8_t ref = 0; ref < 3; ++ref) {
       for (const Shape& shape : shapes) {
-        for (int k : shape.blocks) ASSERT_EQ(ModelMedian(cache.c, k, shape.width, ref), Predict(cache, k, shape.width, ref))
-            << "round " << round << " block " << k << " width " << shape.width << " ref " << int(ref);
+        for (int k : shape.blocks)
+          ASSERT_EQ(ModelMedian(cache.c, k, shape.width, ref), Predict(cache, k, shape.width, ref))
+              << "round " << round << " block " << k << " width " << shape.width << " ref " << int(ref);
       }
       SMVUnitXY mv;
       for (int k : {0, 4}) {

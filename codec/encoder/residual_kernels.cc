@@ -42,17 +42,17 @@ void InverseChromaDc2x2(int16_t* values, int32_t factor) {
   values[3] = Wrap16(((d02 - d13) * factor) >> 1);
 }
 
-void ReconstructViaScratch(uint8_t* dst, int32_t dst_stride, const uint8_t* pred, int32_t pred_stride,
-                           int16_t* dct, PIDct8RecFunc in_place, PBlockCopyFunc copy) {
+void ReconstructViaScratch(uint8_t* dst, int32_t dst_stride, const uint8_t* pred, int32_t pred_stride, int16_t* dct,
+                           PIDct8RecFunc in_place, PBlockCopyFunc copy) {
   alignas(16) uint8_t scratch[16 * kScratchPitch];
   copy(scratch, kScratchPitch, pred, pred_stride);
   in_place(scratch, dct);
   copy(dst, dst_stride, scratch, kScratchPitch);
 }
 
-void ReconstructFour8x8(uint8_t* dst, int32_t dst_stride, const uint8_t* pred, int32_t pred_stride,
-                        int16_t* dct, void (*one8x8)(uint8_t* dst, int32_t dst_stride, const uint8_t* pred,
-                                                     int32_t pred_stride, int16_t* dct)) {
+void ReconstructFour8x8(uint8_t* dst, int32_t dst_stride, const uint8_t* pred, int32_t pred_stride, int16_t* dct,
+                        void (*one8x8)(uint8_t* dst, int32_t dst_stride, const uint8_t* pred, int32_t pred_stride,
+                                       int16_t* dct)) {
   for (int k = 0; k < 4; ++k) {
     const int x = 8 * (k & 1), y = 8 * (k >> 1);
     one8x8(dst + y * dst_stride + x, dst_stride, pred + y * pred_stride + x, pred_stride, dct + 64 * k);
@@ -61,9 +61,8 @@ void ReconstructFour8x8(uint8_t* dst, int32_t dst_stride, const uint8_t* pred, i
 
 void FillBlockOffsets(int32_t* offsets, int32_t luma_stride, int32_t chroma_stride) {
   const int32_t s = luma_stride;
-  const int32_t luma[16] = {0,      4,          4 * s,       4 * s + 4,   8,           12,
-                            4 * s + 8, 4 * s + 12, 8 * s,   8 * s + 4,   12 * s,      12 * s + 4,
-                            8 * s + 8, 8 * s + 12, 12 * s + 8, 12 * s + 12};
+  const int32_t luma[16] = {0,     4,         4 * s,  4 * s + 4,  8,         12,         4 * s + 8,  4 * s + 12,
+                            8 * s, 8 * s + 4, 12 * s, 12 * s + 4, 8 * s + 8, 8 * s + 12, 12 * s + 8, 12 * s + 12};
   memcpy(offsets, luma, sizeof luma);
   // Each chroma 4x4 block lies 4 columns or 4 rows from its neighbour.
   const int32_t chroma[4] = {0, 4, 4 * chroma_stride, 4 * chroma_stride + 4};

@@ -64,12 +64,12 @@ void InverseChromaDc2x2(int16_t* values, int32_t factor);
 // Reconstruction by an in-place routine (rows 32 bytes apart): the
 // prediction is copied into a scratch block, reconstructed there and copied
 // to the destination, both copies by `copy`.
-void ReconstructViaScratch(uint8_t* dst, int32_t dst_stride, const uint8_t* pred, int32_t pred_stride,
-                           int16_t* dct, PIDct8RecFunc in_place, PBlockCopyFunc copy);
+void ReconstructViaScratch(uint8_t* dst, int32_t dst_stride, const uint8_t* pred, int32_t pred_stride, int16_t* dct,
+                           PIDct8RecFunc in_place, PBlockCopyFunc copy);
 // The four 8x8 blocks of a macroblock (64 coefficients each), one by one.
-void ReconstructFour8x8(uint8_t* dst, int32_t dst_stride, const uint8_t* pred, int32_t pred_stride,
-                        int16_t* dct, void (*one8x8)(uint8_t* dst, int32_t dst_stride, const uint8_t* pred,
-                                                     int32_t pred_stride, int16_t* dct));
+void ReconstructFour8x8(uint8_t* dst, int32_t dst_stride, const uint8_t* pred, int32_t pred_stride, int16_t* dct,
+                        void (*one8x8)(uint8_t* dst, int32_t dst_stride, const uint8_t* pred, int32_t pred_stride,
+                                       int16_t* dct));
 
 // Byte offsets of the 24 4x4 blocks of a macroblock: 16 luma in decoding
 // order, then Cb and Cr in raster order, for the planes' strides.

@@ -63,7 +63,8 @@ bool ModelInverse4x4Add(const int32_t* d, const uint8_t* pred, int32_t pred_stri
   }
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) {
-      out[y * stride + x] = static_cast<uint8_t>(std::clamp(pred[y * pred_stride + x] + ((h[4 * y + x] + 32) >> 6), 0, 255));
+      out[y * stride + x] =
+          static_cast<uint8_t>(std::clamp(pred[y * pred_stride + x] + ((h[4 * y + x] + 32) >> 6), 0, 255));
     }
   }
   return In16Bits(d, 16) && In16Bits(f, 16) && In16Bits(h, 16);
@@ -99,7 +100,8 @@ bool ModelReconstruct8x8(const int16_t* c, int32_t qp, uint8_t* block) {
     for (int y = 0; y < 8; ++y) m[y][x] = out[y];
   }
   for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) block[32 * y + x] = static_cast<uint8_t>(std::clamp(block[32 * y + x] + ((m[y][x] + 32) >> 6), 0, 255));
+    for (int x = 0; x < 8; ++x)
+      block[32 * y + x] = static_cast<uint8_t>(std::clamp(block[32 * y + x] + ((m[y][x] + 32) >> 6), 0, 255));
   }
   return In16Bits(&d[0][0], 64) && In16Bits(&g[0][0], 64) && In16Bits(&m[0][0], 64);
 }
@@ -142,7 +144,8 @@ TEST(ResidualKernelsTest, DequantisationTablesFollowNormAdjust) {
   const int32_t row0[8] = {320, 304, 400, 304, 320, 304, 400, 304};
   EXPECT_EQ(0, memcmp(row0, g_kDequant8x8.iRows[0], sizeof row0));
   for (int qp = 0; qp < 52; ++qp) {
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(LevelScale4x4(qp, i / 4, i % 4) << (qp / 6), 16 * g_kDequant4x4.uiRows[qp][i]);
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(LevelScale4x4(qp, i / 4, i % 4) << (qp / 6), 16 * g_kDequant4x4.uiRows[qp][i]);
   }
 }
 
@@ -315,7 +318,8 @@ TEST(ResidualKernelsTest, ScratchReconstructionEqualsTheInPlaceKernels) {
       memset(actual, 0, sizeof actual);
       memcpy(dct, levels, sizeof dct);
       ReconstructFour8x8(actual, 40, pred, 24, dct, OneByScratch);
-      for (int y = 0; y < 16; ++y) ASSERT_EQ(0, memcmp(direct + 32 * y, actual + 40 * y, 16)) << "four blocks, row " << y;
+      for (int y = 0; y < 16; ++y)
+        ASSERT_EQ(0, memcmp(direct + 32 * y, actual + 40 * y, 16)) << "four blocks, row " << y;
     }
   }
 }
@@ -356,7 +360,8 @@ TEST(ResidualKernelsTest, FlatQuantiserReportsItsLargestLevel) {
     memcpy(expected, coefficients, sizeof expected);
     WelsQuant4x4Flat_c(expected, ff, mf);
     int16_t largest = 0;
-    for (int16_t level : expected) largest = std::max<int16_t>(largest, static_cast<int16_t>(level < 0 ? -level : level));
+    for (int16_t level : expected)
+      largest = std::max<int16_t>(largest, static_cast<int16_t>(level < 0 ? -level : level));
     int16_t max = -1;
     QuantScalar4x4Max(coefficients, ff, mf, &max);
     ASSERT_EQ(0, memcmp(expected, coefficients, sizeof expected));
