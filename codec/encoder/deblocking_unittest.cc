@@ -472,6 +472,25 @@ TEST(DeblockingTest, ModesAndSlicesDecideWhatIsFiltered) {
   }
 }
 
+TEST(DeblockingTest, WholePicturePassTakesTheFirstSlicesValues) {
+  wels_test::KernelRandom random;
+  Layer first_off(2, 2, 0), first_on(2, 2, 0);
+  for (Layer* layer : {&first_off, &first_on}) {
+    for (int i = 0; i < 4; ++i) layer->mb(i).uiMbType = MB_TYPE_INTRA4x4;
+    layer->SetSlices({2, 2});
+  }
+  FillBlocky(first_off, random);
+  for (int p = 0; p < 3; ++p) memcpy(first_on.plane(p), first_off.plane(p), p == 0 ? 1024 : 256);
+  Layer::SetFilter(first_off.slice(0), 1, 0, 0);
+  Layer::SetFilter(first_on.slice(1), 1, 0, 0);
+  const std::vector<uint8_t> before = first_off.Samples();
+  DeblockPictureRaster(first_off.layer(), first_off.funcs());
+  DeblockPictureRaster(first_on.layer(), first_on.funcs());
+  EXPECT_EQ(before, first_off.Samples()) << "the first slice disables the filter";
+  // The second slice's rows are filtered too, its own disabling aside.
+  EXPECT_NE(0, memcmp(before.data() + 18 * 32, first_on.plane(0) + 18 * 32, 14 * 32));
+}
+
 TEST(DeblockingTest, QuantiserFifteenWithoutOffsetsChangesNothing) {
   wels_test::KernelRandom random;
   for (uint32_t word : wels_test::PortableAndHostWords()) {
