@@ -31,7 +31,11 @@ struct SDqLayer {
   bool bIdrLayer;
   SLayerNalHeader sNalHeader;  // dependency and temporal id of the current picture
   SPicture* pRefPic;       // the reference of the current picture
+  SPicture* pDecPic;       // the reconstruction of the current picture
   SPicture* pRefOri[17];   // per reference: the picture, or the source the screen pre-processing keeps
+  // The loop-filter mode: disable_deblocking_filter_idc 0..2 (1: no
+  // filtering, 2: not across slice boundaries).
+  int32_t iLoopFilterDisableIdc;
   int32_t iMbWidth;   // in macroblocks
   int32_t iMbHeight;
   SMB* sMbDataP;      // iMbWidth * iMbHeight records, raster order
