@@ -13,6 +13,7 @@
 
 namespace wels {
 
+struct SFeatureSearchPreparation;
 struct SMB;
 struct SPicture;
 struct SSlice;
@@ -43,6 +44,12 @@ struct SDqLayer {
   int32_t iMaxSliceNum;          // entries of the three per-slice arrays
   int32_t* pFirstMbIdxOfSlice;   // raster index of each slice's first macroblock
   int32_t* pCountMbNumInSlice;   // macroblocks of each slice
+  // Deblocking of the layer: the disable idc and the offsets (not halved).
+  int32_t iLoopFilterDisableIdc;
+  int32_t iLoopFilterAlphaC0Offset;
+  int32_t iLoopFilterBetaOffset;
+  bool bDeblockingParallelFlag;  // slices filtered as they are coded
+  SFeatureSearchPreparation* pFeatureSearchPreparation;  // screen content, top layer
   // Size-limited slicing with threads: each thread codes one raster range.
   int32_t NumSliceCodedOfPartition[kMaxSliceThreads];
   int32_t LastCodedMbIdxOfPartition[kMaxSliceThreads];

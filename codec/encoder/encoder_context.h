@@ -13,6 +13,7 @@
 namespace wels {
 
 class CMemoryAlign;
+class IWelsEncoderServices;
 class IWelsLtrMarking;
 class IWelsReferenceStrategy;
 class IWelsScreenRefSource;
@@ -27,12 +28,23 @@ struct SSliceThreading;
 struct SWelsEncoderOutput;
 struct SWelsSvcRc;
 struct SWelsSvcCodingParam;
+struct SVAAFrameInfo;
+class CWelsPreProcess;
+
+// Per spatial layer: its PPS and SPS record indexes and its spatial id.
+struct SDqIdc {
+  uint8_t iPpsId;
+  uint8_t iSpsId;
+  uint8_t uiSpatialId;
+  uint8_t uiReserved;
+};
 
 struct sWelsEncCtx {
   SLogContext sLogCtx;
   SWelsSvcCodingParam* pSvcParam;  // the validated copy of the caller's record
   CMemoryAlign* pMemAlign;         // every buffer of the instance comes from it
   SEncoderFuncList* pFuncList;
+  IWelsEncoderServices* pServices;  // the other stages' set-up, not owned
   SDqLayer* ppDqLayerList[MAX_SPATIAL_LAYER_NUM];
   SDqLayer* pCurDqLayer;  // the layer being coded
   uint8_t uiDependencyId;  // its spatial index
@@ -41,6 +53,8 @@ struct sWelsEncCtx {
   uint8_t* pFrameBs;         // the frame's Annex B output
   int32_t iFrameBsSize;
   int32_t iFrameBsPos;  // bytes of pFrameBs used in the current frame
+  uint8_t* pDynamicSliceBs[MAX_SPATIAL_LAYER_NUM];  // size-limited slicing with CABAC
+  SDqIdc* pDqIdcMap;  // one per spatial layer
 
   int32_t iSliceBsBudget[MAX_SPATIAL_LAYER_NUM];  // bitstream bytes of one slice per layer
   int32_t iLargestSliceNum;                       // of any layer
@@ -58,7 +72,13 @@ struct sWelsEncCtx {
   SLTRState* pLtr;    // one per spatial layer
   IWelsLtrMarking* pLtrMarking;
   IWelsScreenRefSource* pScreenRefSource;  // the screen pre-processing's kept sources
-  uint8_t* pScratchBuf;
+  uint8_t* pScratchBuf;  // with sub-sample refinement above 1
+  SVAAFrameInfo* pVaa;   // the per-frame analysis
+  CWelsPreProcess* pVPP;
+  int32_t iMvSearchRange;  // full samples
+  int32_t iMvdCostSpan;
+  int32_t iMvdCostEntries;
+  uint16_t* pMvdCostTable;  // 52 QPs of costs per difference
   bool bLtrMarkSent[MAX_SPATIAL_LAYER_NUM][MAX_TEMPORAL_LAYER_NUM];
   bool bCurFrameSceneLtr;
 
@@ -71,6 +91,13 @@ struct sWelsEncCtx {
   int32_t* pSadCostMb;
   int8_t* pIntra4x4PredModeBlocks;
   int8_t* pNonZeroCountBlocks;
+
+  // The encoder class's statistics, kept across a re-initialisation.
+  SWelsEncoderStatistics sStatistics[MAX_SPATIAL_LAYER_NUM];
+  int64_t iStatisticsTs;  // the statistics' time base, ms
+  int32_t iStatisticsLogInterval;  // ms
+  int64_t iLastTimeStamp;  // of the previous frame, ms
+  bool bDeliveryFlag;      // the last delivery status the application reported
 
   // Per-frame state of the frame driver.
   uint8_t uiTemporalId;

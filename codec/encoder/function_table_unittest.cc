@@ -8,6 +8,7 @@
 
 #include "codec/common/cpu_features.h"
 #include "codec/encoder/encoder_context.h"
+#include "codec/encoder/encoder_services.h"
 #include "codec/encoder/param_test_support.h"
 #include "codec/test_support/kernel_check.h"
 #include "gtest/gtest.h"
@@ -176,6 +177,7 @@ struct Encoder {
     context.sLogCtx = *log.context();
     context.pSvcParam = &param;
     context.pFuncList = &list;
+    context.pServices = DefaultEncoderServices();
   }
 };
 

@@ -1,0 +1,538 @@
+// An encoder instance from record to running context and back: the buffers
+// its set-up makes and their sizes, teardown leaving the allocator empty,
+// every failure path returning its code with no context, re-configuration in
+// place and by re-initialisation, and the size-change pair. The stages still
+// to be built come as scripted services that allocate what they own.
+
+#include "codec/encoder/encoder_lifecycle.h"
+
+#include <gtest/gtest.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "codec/common/memory_align.h"
+#include "codec/encoder/dq_layer.h"
+#include "codec/encoder/encoder_context.h"
+#include "codec/encoder/encoder_memory.h"
+#include "codec/encoder/encoder_results.h"
+#include "codec/encoder/encoder_services.h"
+#include "codec/encoder/macroblock.h"
+#include "codec/encoder/param_test_support.h"
+#include "codec/encoder/picture.h"
+#include "codec/encoder/paraset_strategy.h"
+#include "codec/encoder/rc_state.h"
+#include "codec/encoder/ref_list.h"
+#include "codec/test_support/failing_heap.h"
+
+namespace wels {
+namespace {
+
+// One SPS and one PPS per layer.
+class FakeParametersetStrategy : public IWelsParametersetStrategy {
+ public:
+  explicit FakeParametersetStrategy(int32_t layers) : layers_(layers) {}
+  int32_t PpsIdDelta(int32_t) override { return 0; }
+  int32_t SpsIdDelta(int32_t, int32_t) override { return 0; }
+  int32_t* IdDeltaTable(int32_t) override { return deltas_; }
+  int32_t TotalParamSetCount() override { return 2 * layers_; }
+  int32_t SpsCountNeeded() override { return layers_; }
+  int32_t SubsetSpsCountNeeded() override { return 0; }
+  int32_t PpsCountNeeded() override { return layers_; }
+
+ private:
+  int32_t layers_;
+  int32_t deltas_[4] = {};
+};
+
+struct SFeatureStandIn {
+  uint8_t bytes[32];
+};
+
+// The other stages, scripted: each request takes its block from the
+// context's allocator, so a leak shows in the allocator's count. Calls are
+// recorded without allocating, so the failing heap can run through them.
+class ScriptedServices : public IWelsEncoderServices {
+ public:
+  ScriptedServices() { calls.reserve(64); }
+
+  IWelsParametersetStrategy* CreateParametersetStrategy(int32_t, bool, int32_t layers) override {
+    Record("CreateParametersetStrategy");
+    if (Fails("CreateParametersetStrategy")) return nullptr;
+    return new (std::nothrow) FakeParametersetStrategy(layers);
+  }
+  int32_t RequestParameterSets(sWelsEncCtx* context, const SavedParamSetLists*) override {
+    Record("RequestParameterSets");
+    const int32_t layers = context->pSvcParam->iSpatialLayerNum;
+    if (Fails("RequestParameterSets")) return fail_code;
+    parameter_sets = context->pMemAlign->AllocAlignedZeroed(84 * layers, "pSpsArray");
+    if (parameter_sets == nullptr) return ENC_RETURN_MEMALLOCERR;
+    context->pDqIdcMap =
+        static_cast<SDqIdc*>(context->pMemAlign->AllocAlignedZeroed(sizeof(SDqIdc) * layers, "pDqIdcMap"));
+    if (context->pDqIdcMap == nullptr) return ENC_RETURN_MEMALLOCERR;
+    for (int32_t d = 0; d < layers; ++d) context->pDqIdcMap[d] = {uint8_t(d), uint8_t(d), uint8_t(d), 0};
+    return ENC_RETURN_SUCCESS;
+  }
+  void FreeParameterSets(sWelsEncCtx* context) override {
+    Record("FreeParameterSets");
+    context->pMemAlign->FreeAligned(parameter_sets, "pSpsArray");
+    parameter_sets = nullptr;
+    context->pMemAlign->FreeAligned(context->pDqIdcMap, "pDqIdcMap");
+    context->pDqIdcMap = nullptr;
+  }
+  int32_t RequestMtResource(sWelsEncCtx* context, int32_t frame_bytes, int32_t slice_bytes, bool) override {
+    Record("RequestMtResource");
+    mt_frame_bytes = frame_bytes;
+    mt_slice_bytes = slice_bytes;
+    if (Fails("RequestMtResource")) return fail_code;
+    threads = context->pMemAlign->AllocAlignedZeroed(64, "pSliceThreading");
+    return threads == nullptr ? ENC_RETURN_MEMALLOCERR : ENC_RETURN_SUCCESS;
+  }
+  void JoinSliceThreads(sWelsEncCtx*) override { Record("JoinSliceThreads"); }
+  void ReleaseMtResource(sWelsEncCtx* context) override {
+    Record("ReleaseMtResource");
+    context->pMemAlign->FreeAligned(threads, "pSliceThreading");
+    threads = nullptr;
+  }
+  int32_t RequestVaa(sWelsEncCtx* context, int32_t mbs) override {
+    Record("RequestVaa");
+    vaa_mbs = mbs;
+    if (Fails("RequestVaa")) return fail_code;
+    context->pVaa = static_cast<SVAAFrameInfo*>(context->pMemAlign->AllocAlignedZeroed(328, "pVaa"));
+    return context->pVaa == nullptr ? ENC_RETURN_MEMALLOCERR : ENC_RETURN_SUCCESS;
+  }
+  void FreeVaa(sWelsEncCtx* context) override {
+    Record("FreeVaa");
+    context->pMemAlign->FreeAligned(context->pVaa, "pVaa");
+    context->pVaa = nullptr;
+  }
+  int32_t RequestFeatureSearchPreparation(sWelsEncCtx* context, SDqLayer* layer) override {
+    Record("RequestFeatureSearchPreparation");
+    layer->pFeatureSearchPreparation = reinterpret_cast<SFeatureSearchPreparation*>(
+        context->pMemAlign->AllocAlignedZeroed(sizeof(SFeatureStandIn), "pFeatureSearchPreparation"));
+    return layer->pFeatureSearchPreparation == nullptr ? ENC_RETURN_MEMALLOCERR : ENC_RETURN_SUCCESS;
+  }
+  void FreeFeatureSearchPreparation(sWelsEncCtx* context, SDqLayer* layer) override {
+    Record("FreeFeatureSearchPreparation");
+    context->pMemAlign->FreeAligned(layer->pFeatureSearchPreparation, "pFeatureSearchPreparation");
+    layer->pFeatureSearchPreparation = nullptr;
+  }
+  int32_t FillMvdCostTable(sWelsEncCtx*) override {
+    Record("FillMvdCostTable");
+    return ENC_RETURN_SUCCESS;
+  }
+  int32_t InitEntropyTables(sWelsEncCtx*) override {
+    Record("InitEntropyTables");
+    return Fails("InitEntropyTables") ? fail_code : ENC_RETURN_SUCCESS;
+  }
+  int32_t CreatePreprocess(sWelsEncCtx*) override {
+    Record("CreatePreprocess");
+    return Fails("CreatePreprocess") ? fail_code : ENC_RETURN_SUCCESS;
+  }
+  void DestroyPreprocess(sWelsEncCtx*) override { Record("DestroyPreprocess"); }
+
+  bool Called(const char* name) const {
+    for (const char* call : calls) {
+      if (strcmp(call, name) == 0) return true;
+    }
+    return false;
+  }
+
+  std::vector<const char*> calls;
+  const char* fail = "";
+  int32_t fail_code = ENC_RETURN_MEMALLOCERR;
+  int32_t fail_after = 0;  // the named step succeeds this many times first
+  void* parameter_sets = nullptr;
+  void* threads = nullptr;
+  int32_t mt_frame_bytes = 0;
+  int32_t mt_slice_bytes = 0;
+  int32_t vaa_mbs = 0;
+
+ private:
+  void Record(const char* name) {
+    if (calls.size() < calls.capacity()) calls.push_back(name);
+  }
+  bool Fails(const char* name) {
+    if (strcmp(fail, name) != 0) return false;
+    return fail_after-- <= 0;
+  }
+};
+
+// Keeps the figure of FreeMemorySvc's report without allocating.
+struct FreeReport {
+  int32_t remaining = -1;
+  SLogContext context{&FreeReport::Capture, this, nullptr};
+  static void Capture(void* self, int32_t, const char* format, va_list args) {
+    char text[kMaxLogLineBytes];
+    vsnprintf(text, sizeof(text), format, args);
+    const char* at = strstr(text, "verify memory usage (");
+    if (at != nullptr) static_cast<FreeReport*>(self)->remaining = atoi(at + strlen("verify memory usage ("));
+  }
+};
+
+SWelsSvcCodingParam Camera(int width, int height) { return wels_test::DefaultCodingParam(width, height, 30.0f); }
+
+struct Instance {
+  ScriptedServices services;
+  wels_test::LogRecorder log;
+  sWelsEncCtx* context = nullptr;
+  ~Instance() { WelsUninitEncoderExt(&context); }
+  int32_t Init(SWelsSvcCodingParam param) { return WelsInitEncoderExt(&context, &param, log.context(), nullptr, &services); }
+  // Tears down; true when the allocator reported nothing left.
+  bool Uninit() {
+    WelsUninitEncoderExt(&context);
+    return log.Has(WELS_LOG_INFO, "FreeMemorySvc(), verify memory usage (0 bytes) after free..");
+  }
+};
+
+int32_t FrameBytes(int32_t w, int32_t h) { return (3 * w * h / 2 + 803) & ~3; }
+
+TEST(EncoderLifecycleTest, SingleCameraLayer) {
+  Instance e;
+  ASSERT_EQ(0, e.Init(Camera(640, 480))) << e.log.Dump();
+  ASSERT_NE(nullptr, e.context);
+  sWelsEncCtx& c = *e.context;
+  EXPECT_EQ(461600, FrameBytes(640, 480));
+  EXPECT_EQ(924000, c.iSliceBsBudget[0]);
+  EXPECT_EQ(1, c.iLargestSliceNum);
+  // Two parameter sets, one layer: 461600 + 32 + 16 + 128.
+  EXPECT_EQ(461776, c.iFrameBsSize);
+  EXPECT_EQ(461776, c.pOut->iBsBufferSize);
+  // 2 parameter sets + 2 slice units (with prefix) + 4 + 1.
+  EXPECT_EQ(9, c.pOut->iNalCapacity);
+  for (uint8_t* buffer : c.pDynamicSliceBs) EXPECT_EQ(nullptr, buffer);
+  EXPECT_EQ(nullptr, c.pScratchBuf);
+  EXPECT_EQ(1200, e.services.vaa_mbs);
+  EXPECT_EQ(26, c.iGlobalQp);
+  EXPECT_EQ(5000, c.iStatisticsLogInterval);
+  EXPECT_EQ(-1, c.iLastTimeStamp);
+  EXPECT_TRUE(c.bDeliveryFlag);
+  EXPECT_EQ(64, c.iMvSearchRange);
+  EXPECT_EQ(8 * 130 + 1, c.iMvdCostEntries);
+  EXPECT_EQ(4 * 130, c.iMvdCostSpan);
+  // The pool holds the reference count plus one pictures, the first the next buffer.
+  const SRefList* list = c.ppRefPicListExt[0];
+  ASSERT_NE(nullptr, list);
+  int32_t pictures = 0;
+  for (SPicture* p : list->pRefPool) pictures += p != nullptr;
+  EXPECT_EQ(c.pSvcParam->iMaxNumRefFrame + 1, pictures);
+  EXPECT_EQ(list->pRefPool[0], list->pNextBuffer);
+  // The layer: macroblocks, map, slice records and deblocking of a single slice.
+  const SDqLayer* layer = c.ppDqLayerList[0];
+  ASSERT_NE(nullptr, layer);
+  EXPECT_EQ(40, layer->iMbWidth);
+  EXPECT_EQ(30, layer->iMbHeight);
+  EXPECT_NE(nullptr, layer->sSliceEncCtx.pOverallMbMap);
+  EXPECT_EQ(c.ppMbListD[0], layer->sMbDataP);
+  EXPECT_FALSE(layer->bDeblockingParallelFlag);
+  EXPECT_TRUE(e.services.Called("CreatePreprocess"));
+  EXPECT_FALSE(e.services.Called("InitEntropyTables"));  // CAVLC
+  EXPECT_FALSE(e.services.Called("RequestMtResource"));
+  EXPECT_TRUE(e.log.AnyContains("WelsInitEncoderExt() exit, overall memory usage: ")) << e.log.Dump();
+  EXPECT_TRUE(e.Uninit()) << e.log.Dump();
+  EXPECT_EQ(nullptr, e.context);
+  EXPECT_TRUE(e.services.Called("DestroyPreprocess"));
+  EXPECT_TRUE(e.services.Called("FreeParameterSets"));
+  EXPECT_TRUE(e.services.Called("FreeVaa"));
+}
+
+TEST(EncoderLifecycleTest, SizeLimitedSlicesAndTheirBuffers) {
+  for (int cabac : {0, 1}) {
+    SCOPED_TRACE(cabac ? "CABAC" : "CAVLC");
+    Instance e;
+    SWelsSvcCodingParam p = Camera(1280, 720);
+    p.iEntropyCodingModeFlag = cabac;
+    p.sSpatialLayers[0].sSliceArgument.uiSliceMode = SM_SIZELIMITED_SLICE;
+    p.sSpatialLayers[0].sSliceArgument.uiSliceSizeConstraint = 1500;  // 1480 after validation
+    ASSERT_EQ(0, e.Init(p)) << e.log.Dump();
+    const sWelsEncCtx& c = *e.context;
+    ASSERT_EQ(1480u, c.pSvcParam->sSpatialLayers[0].sSliceArgument.uiSliceSizeConstraint);
+    EXPECT_EQ(35, c.iLargestSliceNum);
+    EXPECT_EQ(2 * (FrameBytes(1280, 720) / 35) + 800, c.iSliceBsBudget[0]);
+    EXPECT_EQ(79840, c.iSliceBsBudget[0]);
+    EXPECT_EQ(35, c.ppDqLayerList[0]->iMaxSliceNum);
+    for (uint8_t* buffer : c.pDynamicSliceBs) EXPECT_EQ(cabac != 0, buffer != nullptr);
+    EXPECT_EQ(cabac != 0, e.services.Called("InitEntropyTables"));
+    EXPECT_TRUE(e.Uninit()) << e.log.Dump();
+  }
+}
+
+TEST(EncoderLifecycleTest, TwoLayersShareOneBlockOfMacroblockRecords) {
+  Instance e;
+  SWelsSvcCodingParam p = Camera(640, 352);
+  p.iSpatialLayerNum = 2;
+  p.sSpatialLayers[1] = p.sSpatialLayers[0];
+  p.sSpatialLayers[0].iVideoWidth = 320;
+  p.sSpatialLayers[0].iVideoHeight = 176;
+  p.sSpatialLayers[0].iSpatialBitrate = 300000;
+  p.sSpatialLayers[1].iSpatialBitrate = 700000;
+  ASSERT_EQ(0, e.Init(p)) << e.log.Dump();
+  const sWelsEncCtx& c = *e.context;
+  EXPECT_EQ(c.ppMbListD[0] + 220, c.ppMbListD[1]);
+  EXPECT_EQ(c.ppMbListD[1], c.ppDqLayerList[1]->sMbDataP);
+  // Layer 1 lies in the second half of the vector array, after the top layer's 880.
+  EXPECT_EQ(c.pMvUnitBlock4x4 + 16 * 880, c.ppMbListD[1][0].sMv);
+  EXPECT_EQ(c.pMvUnitBlock4x4, c.ppMbListD[0][0].sMv);
+  EXPECT_EQ(880, e.services.vaa_mbs);
+  ASSERT_NE(nullptr, c.pDqIdcMap);
+  EXPECT_EQ(1, c.pDqIdcMap[1].uiSpatialId);
+  EXPECT_EQ(243 < 2 * c.iMvSearchRange + 2 ? 243 : 2 * c.iMvSearchRange + 2, (c.iMvdCostEntries - 1) / 8);
+  EXPECT_TRUE(e.Uninit()) << e.log.Dump();
+}
+
+TEST(EncoderLifecycleTest, SearchRangesOfLevelAndContent) {
+  struct Case {
+    int usage;
+    int level;
+    int32_t range, mvd;
+  } cases[] = {
+      {CAMERA_VIDEO_REAL_TIME, 10, 63, 128},
+      {CAMERA_VIDEO_REAL_TIME, 31, 64, 130},
+      {CAMERA_VIDEO_REAL_TIME, 0, 64, 130},
+      {SCREEN_CONTENT_REAL_TIME, 0, 504, 1010},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "usage " << k.usage << ", level " << k.level);
+    Instance e;
+    SWelsSvcCodingParam p = Camera(176, 144);
+    p.iUsageType = k.usage;
+    p.iTargetBitrate = p.sSpatialLayers[0].iSpatialBitrate = 64000;
+    p.sSpatialLayers[0].uiLevelIdc = k.level;
+    ASSERT_EQ(0, e.Init(p)) << e.log.Dump();
+    ASSERT_EQ(k.level, e.context->pSvcParam->sSpatialLayers[0].uiLevelIdc);
+    EXPECT_EQ(k.range, e.context->iMvSearchRange);
+    EXPECT_EQ(8 * k.mvd + 1, e.context->iMvdCostEntries);
+    // Screen content: the top layer's feature-search preparation and
+    // feature storage with its references.
+    const bool screen = k.usage == SCREEN_CONTENT_REAL_TIME;
+    EXPECT_EQ(screen, e.context->ppDqLayerList[0]->pFeatureSearchPreparation != nullptr);
+    EXPECT_EQ(screen, e.context->ppRefPicListExt[0]->pRefPool[0]->pScreenBlockFeatureStorage != nullptr);
+    EXPECT_TRUE(e.Uninit()) << e.log.Dump();
+  }
+}
+
+TEST(EncoderLifecycleTest, SliceThreadsAndSubPelScratch) {
+  Instance e;
+  SWelsSvcCodingParam p = Camera(640, 480);
+  p.iMultipleThreadIdc = 2;
+  p.iSubPelRefine = 2;
+  p.iComplexityMode = 1 /* medium */;
+  p.sSpatialLayers[0].sSliceArgument.uiSliceMode = SM_FIXEDSLCNUM_SLICE;
+  p.sSpatialLayers[0].sSliceArgument.uiSliceNum = 4;
+  ASSERT_EQ(0, e.Init(p)) << e.log.Dump();
+  const sWelsEncCtx& c = *e.context;
+  if (c.pSvcParam->iMultipleThreadIdc < 2) GTEST_SKIP() << "one processor";
+  EXPECT_EQ(2, c.iSliceThreadCount);
+  EXPECT_TRUE(e.services.Called("RequestMtResource"));
+  EXPECT_EQ(c.iFrameBsSize, e.services.mt_frame_bytes);
+  EXPECT_NE(nullptr, c.pScratchBuf);
+  EXPECT_EQ(2 * FrameBytes(640, 480) / 4 + 800, c.iSliceBsBudget[0]);
+  // Several slices, idc 0 made 2: slices are not filtered across, so as they are coded.
+  EXPECT_EQ(2, c.ppDqLayerList[0]->iLoopFilterDisableIdc);
+  EXPECT_TRUE(c.ppDqLayerList[0]->bDeblockingParallelFlag);
+  EXPECT_TRUE(e.Uninit()) << e.log.Dump();
+  EXPECT_TRUE(e.services.Called("JoinSliceThreads"));
+  EXPECT_TRUE(e.services.Called("ReleaseMtResource"));
+}
+
+// Each failing step: its code, its messages, no context and nothing left.
+TEST(EncoderLifecycleTest, FailingStepsReturnTheirCodeAndLeaveNoContext) {
+  struct Case {
+    const char* step;
+    int32_t code;
+    int32_t expected;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"CreateParametersetStrategy", 1, 1,
+       {"WelsInitFunctionTable(), parameter-set strategy (1) not available yet"}, {}},
+      {"RequestVaa", 1, 1, {"WelsInitEncoderExt(), RequestMemorySvc failed return 1."},
+       {"RequestMemorySvc(), RequestMemoryVaaScreen failed!"}},
+      {"RequestParameterSets", 2, 2, {"WelsInitEncoderExt(), RequestMemorySvc failed return 2."}, {}},
+      {"RequestMtResource", 1, 1, {"WelsInitEncoderExt(), RequestMemorySvc failed return 1."},
+       {"RequestMemorySvc(), RequestMtResource failed!"}},
+      {"InitEntropyTables", 1, 1, {}, {}},
+      {"CreatePreprocess", 1, 1, {"WelsInitEncoderExt(), pOut of memory in case new CWelsPreProcess()."}, {}},
+      {"CreatePreprocess", 4, 4, {"WelsInitEncoderExt(), pVPP alloc spatial pictures failed"}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.step << " answering " << k.code);
+    Instance e;
+    e.services.fail = k.step;
+    e.services.fail_code = k.code;
+    SWelsSvcCodingParam p = Camera(320, 240);
+    p.iEntropyCodingModeFlag = 1;
+    p.iMultipleThreadIdc = 2;
+    p.sSpatialLayers[0].sSliceArgument.uiSliceMode = SM_FIXEDSLCNUM_SLICE;
+    p.sSpatialLayers[0].sSliceArgument.uiSliceNum = 2;
+    const int32_t result = e.Init(p);
+    if (strcmp(k.step, "RequestMtResource") == 0 && !e.services.Called("RequestMtResource")) {
+      continue;  // one processor: no slice threads to fail
+    }
+    EXPECT_EQ(k.expected, result);
+    EXPECT_EQ(nullptr, e.context);
+    for (const std::string& line : k.errors) EXPECT_TRUE(e.log.Has(WELS_LOG_ERROR, line)) << line << e.log.Dump();
+    for (const std::string& line : k.warnings) EXPECT_TRUE(e.log.Has(WELS_LOG_WARNING, line)) << line;
+    EXPECT_TRUE(e.log.Has(WELS_LOG_INFO, "FreeMemorySvc(), verify memory usage (0 bytes) after free..")) << e.log.Dump();
+  }
+}
+
+TEST(EncoderLifecycleTest, RefusedSettingsBeforeAnyContext) {
+  wels_test::LogRecorder log;
+  sWelsEncCtx* context = nullptr;
+  SWelsSvcCodingParam p = Camera(640, 480);
+  EXPECT_EQ(1, WelsInitEncoderExt(nullptr, &p, log.context(), nullptr));
+  EXPECT_TRUE(log.AnyContains("WelsInitEncoderExt(), NULL == ppCtx(")) << log.Dump();
+  EXPECT_EQ(1, WelsInitEncoderExt(&context, nullptr, log.context(), nullptr));
+
+  // 7.5 of 30 frames per second is a decimation by 4 that a GOP of 2 cannot make.
+  p.uiGopSize = 2;
+  p.iTemporalLayerNum = 2;
+  p.sLayerInternals[0].fOutputFrameRate = 7.5f;
+  p.sSpatialLayers[0].fFrameRate = 7.5f;
+  ScriptedServices services;
+  EXPECT_EQ(16, WelsInitEncoderExt(&context, &p, log.context(), nullptr, &services));
+  EXPECT_EQ(nullptr, context);
+  EXPECT_TRUE(log.AnyContains("WelsInitEncoderExt(), DetermineTemporalSettings failed return 16 (check in/out"))
+      << log.Dump();
+  EXPECT_TRUE(services.calls.empty());
+}
+
+// This build's own services: the parameter-set strategies are not there yet,
+// so no encoder starts, and it says so.
+TEST(EncoderLifecycleTest, BuildWithoutParameterSetsStartsNoEncoder) {
+  wels_test::LogRecorder log;
+  sWelsEncCtx* context = nullptr;
+  SWelsSvcCodingParam p = Camera(640, 480);
+  EXPECT_EQ(1, WelsInitEncoderExt(&context, &p, log.context(), nullptr));
+  EXPECT_EQ(nullptr, context);
+  EXPECT_TRUE(log.Has(WELS_LOG_ERROR, "WelsInitFunctionTable(), parameter-set strategy (1) not available yet"))
+      << log.Dump();
+  EXPECT_TRUE(log.Has(WELS_LOG_INFO, "FreeMemorySvc(), verify memory usage (0 bytes) after free.."));
+}
+
+TEST(EncoderLifecycleTest, EveryAllocationFailingInTurn) {
+  if (!wels_test::ScopedFailingHeap::Available()) GTEST_SKIP() << "the heap cannot be made to fail here";
+  for (bool screen : {false, true}) {
+    SCOPED_TRACE(screen ? "screen" : "camera");
+    int32_t successes = 0;
+    for (;; ++successes) {
+      ScriptedServices services;
+      FreeReport report;
+      SWelsSvcCodingParam p = Camera(64, 64);
+      p.iUsageType = screen ? SCREEN_CONTENT_REAL_TIME : CAMERA_VIDEO_REAL_TIME;
+      p.iEntropyCodingModeFlag = 1;
+      p.sSpatialLayers[0].sSliceArgument.uiSliceMode = SM_SIZELIMITED_SLICE;
+      sWelsEncCtx* context = nullptr;
+      int32_t result;
+      {
+        wels_test::ScopedFailingHeap heap(successes);
+        result = WelsInitEncoderExt(&context, &p, &report.context, nullptr, &services);
+        if (result == 0) {
+          WelsUninitEncoderExt(&context);
+          EXPECT_EQ(0, report.remaining);
+          break;
+        }
+      }
+      ASSERT_EQ(1, result) << "after " << successes << " allocations";
+      ASSERT_EQ(nullptr, context);
+      // Once the allocator existed, teardown found it empty.
+      if (report.remaining != -1) ASSERT_EQ(0, report.remaining) << "after " << successes << " allocations";
+    }
+    EXPECT_GT(successes, 40);
+  }
+}
+
+TEST(EncoderLifecycleTest, BitrateChangeRunsInPlace) {
+  Instance e;
+  ASSERT_EQ(0, e.Init(Camera(640, 480)));
+  sWelsEncCtx* before = e.context;
+  const uint32_t usage = e.context->pMemAlign->GetMemoryUsage();
+  SWelsSvcCodingParam p = Camera(640, 480);
+  p.iTargetBitrate = p.sSpatialLayers[0].iSpatialBitrate = 500000;
+  e.log.Clear();
+  EXPECT_EQ(0, WelsEncoderParamAdjust(&e.context, &p));
+  EXPECT_EQ(before, e.context);
+  EXPECT_EQ(usage, e.context->pMemAlign->GetMemoryUsage());
+  EXPECT_EQ(500000, e.context->pSvcParam->iTargetBitrate);
+  EXPECT_EQ(500000, e.context->pSvcParam->sSpatialLayers[0].iSpatialBitrate);
+  EXPECT_FALSE(e.log.AnyContains("WelsEncoderParamAdjust()")) << e.log.Dump();
+  EXPECT_TRUE(e.Uninit());
+}
+
+TEST(EncoderLifecycleTest, SizeChangeReinitialisesKeepingIdsAndStatistics) {
+  Instance e;
+  ASSERT_EQ(0, e.Init(Camera(640, 480)));
+  e.context->pSvcParam->sLayerInternals[0].uiIdrPicId = 7;
+  e.context->sStatistics[0].uiInputFrameCount = 42;
+  e.context->iStatisticsLogInterval = 1234;
+  SWelsSvcCodingParam p = Camera(320, 240);
+  EXPECT_EQ(0, WelsEncoderParamAdjust(&e.context, &p));
+  ASSERT_NE(nullptr, e.context);
+  EXPECT_EQ(320, e.context->pSvcParam->sSpatialLayers[0].iVideoWidth);
+  EXPECT_EQ(20, e.context->ppDqLayerList[0]->iMbWidth);
+  for (const SSpatialLayerInternal& internal : e.context->pSvcParam->sLayerInternals) {
+    EXPECT_EQ(7, internal.uiIdrPicId);
+  }
+  EXPECT_EQ(42u, e.context->sStatistics[0].uiInputFrameCount);
+  EXPECT_EQ(1234, e.context->iStatisticsLogInterval);
+  EXPECT_TRUE(e.log.AnyContains("WelsEncoderParamAdjust(),bSimulcastAVC(0,0),iSpatialLayerNum(1,1),"
+                                "iPicWidth(640,320)"))
+      << e.log.Dump();
+  EXPECT_TRUE(e.log.Has(WELS_LOG_INFO, "FreeMemorySvc(), verify memory usage (0 bytes) after free.."));
+  EXPECT_TRUE(e.Uninit());
+}
+
+TEST(EncoderLifecycleTest, UsageChangeIsRefusedAndFailedReinitLeavesNoEncoder) {
+  Instance e;
+  ASSERT_EQ(0, e.Init(Camera(640, 480)));
+  sWelsEncCtx* before = e.context;
+  SWelsSvcCodingParam screen = Camera(640, 480);
+  screen.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  EXPECT_EQ(2, WelsEncoderParamAdjust(&e.context, &screen));
+  EXPECT_EQ(before, e.context);
+  EXPECT_EQ(CAMERA_VIDEO_REAL_TIME, e.context->pSvcParam->iUsageType);
+  EXPECT_TRUE(e.log.Has(WELS_LOG_ERROR,
+                        "WelsEncoderParamAdjust(), does not expect in-middle change of iUsgaeType from 0 to 1"));
+
+  EXPECT_EQ(1, WelsEncoderParamAdjust(nullptr, &screen));
+  EXPECT_EQ(1, WelsEncoderParamAdjust(&e.context, nullptr));
+
+  e.services.fail = "RequestVaa";
+  SWelsSvcCodingParam wider = Camera(800, 480);
+  EXPECT_EQ(1, WelsEncoderParamAdjust(&e.context, &wider));
+  EXPECT_EQ(nullptr, e.context);
+}
+
+TEST(EncoderLifecycleTest, ResolutionChangePairKeepsTheLongLivedMembers) {
+  Instance e;
+  ASSERT_EQ(0, e.Init(Camera(640, 480)));
+  sWelsEncCtx* c = e.context;
+  SLTRState* ltr = c->pLtr;
+  SWelsSvcRc* rc = c->pWelsSvcRc;
+  SRefList* list = c->ppRefPicListExt[0];
+  SDqIdc* map = c->pDqIdcMap;
+  SWelsSvcCodingParam* param = c->pSvcParam;
+  FreeMemoryResolutionChange(c);
+  EXPECT_EQ(nullptr, c->pOut);
+  EXPECT_EQ(nullptr, c->ppDqLayerList[0]);
+  c->pSvcParam->sSpatialLayers[0].iVideoWidth = 320;
+  c->pSvcParam->sSpatialLayers[0].iVideoHeight = 240;
+  ASSERT_EQ(0, RequestMemoryResolutionChange(c)) << e.log.Dump();
+  EXPECT_EQ(ltr, c->pLtr);
+  EXPECT_EQ(rc, c->pWelsSvcRc);
+  EXPECT_EQ(list, c->ppRefPicListExt[0]);
+  EXPECT_EQ(map, c->pDqIdcMap);
+  EXPECT_EQ(param, c->pSvcParam);
+  EXPECT_EQ(20, c->ppDqLayerList[0]->iMbWidth);
+  EXPECT_EQ(2 * FrameBytes(320, 240) + 800, c->iSliceBsBudget[0]);
+  EXPECT_EQ(c->ppMbListD[0], c->ppDqLayerList[0]->sMbDataP);
+  // Nothing of the first set-up is left behind.
+  EXPECT_TRUE(e.Uninit()) << e.log.Dump();
+}
+
+}  // namespace
+}  // namespace wels
