@@ -23,6 +23,8 @@ struct SSpatialLayerInternal {
   uint8_t uiCodingIdx2TemporalId[kMaxTemporalLevels];  // 255: index not coded
   int32_t iHighestTemporalId;
   uint16_t uiIdrPicId;  // IDR picture id counter, kept across a re-initialisation
+  int32_t iActualWidth;  // the layer's own picture size; sSpatialLayers' is the coded one
+  int32_t iActualHeight;
 };
 
 struct SWelsSvcCodingParam : SWelsEncParamExt {
