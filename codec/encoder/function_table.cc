@@ -59,7 +59,7 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
       CreateParametersetStrategy(param->eSpsPpsIdStrategy, param->bSimulcastAVC, param->iSpatialLayerNum);
   if (list->pParametersetStrategy == nullptr) {
     WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR,
-                 "WelsInitFunctionTable(), parameter-set strategy (%d) not available yet", param->eSpsPpsIdStrategy);
+                 "WelsInitFunctionTable(), parameter-set strategy (%d) could not be created", param->eSpsPpsIdStrategy);
     return ENC_RETURN_MEMALLOCERR;
   }
   return ENC_RETURN_SUCCESS;

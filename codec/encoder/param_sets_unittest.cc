@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,21 +23,6 @@ namespace {
 using wels_test::AnnexBStream;
 using wels_test::Field;
 using wels_test::Rbsp;
-
-// Offsets of nothing: ids are the record indexes.
-class NoOffsets : public IWelsParametersetStrategy {
- public:
-  int32_t PpsIdDelta(int32_t) override { return 0; }
-  int32_t SpsIdDelta(int32_t, int32_t) override { return 0; }
-  int32_t* IdDeltaTable(int32_t) override { return zeros_; }
-  int32_t TotalParamSetCount() override { return 2; }
-  int32_t SpsCountNeeded() override { return 1; }
-  int32_t SubsetSpsCountNeeded() override { return 0; }
-  int32_t PpsCountNeeded() override { return 1; }
-
- private:
-  int32_t zeros_[kIdDeltaCount] = {};
-};
 
 struct Layer {
   SSpatialLayerConfig config;
@@ -65,8 +51,9 @@ std::vector<uint8_t> SpsRbsp(const SeqParamSet& sps) {
 }
 
 std::vector<uint8_t> PpsRbsp(const PicParamSet& pps) {
-  NoOffsets strategy;
-  return Rbsp([&](SBsWriter* bs) { WritePicParamSetRbsp(&pps, bs, &strategy); });
+  // Constant ids: the records' own indexes.
+  std::unique_ptr<IWelsParametersetStrategy> strategy(CreateParametersetStrategy(CONSTANT_ID, false, 1));
+  return Rbsp([&](SBsWriter* bs) { WritePicParamSetRbsp(&pps, bs, strategy.get()); });
 }
 
 // The decoder's reading of an SPS (subset: type 15) RBSP.
