@@ -17,6 +17,7 @@ class IWelsEncoderServices;
 class IWelsLtrMarking;
 class IWelsReferenceStrategy;
 class IWelsScreenRefSource;
+struct PicParamSet;
 struct SDqLayer;
 struct SLTRState;
 struct SMB;
@@ -28,6 +29,8 @@ struct SSliceThreading;
 struct SWelsEncoderOutput;
 struct SWelsSvcRc;
 struct SWelsSvcCodingParam;
+struct SeqParamSet;
+struct SubsetSeqParamSet;
 struct SVAAFrameInfo;
 class CWelsPreProcess;
 
@@ -48,6 +51,17 @@ struct sWelsEncCtx {
   SDqLayer* ppDqLayerList[MAX_SPATIAL_LAYER_NUM];
   SDqLayer* pCurDqLayer;  // the layer being coded
   uint8_t uiDependencyId;  // its spatial index
+
+  // Parameter-set records, as many as the id strategy needs; the counts
+  // are the records in use.
+  SeqParamSet* pSpsArray;
+  SubsetSeqParamSet* pSubsetArray;  // null when no layer needs a subset SPS
+  PicParamSet* pPPSArray;
+  int32_t iSpsCount;
+  int32_t iSubsetSpsCount;
+  int32_t iPpsCount;
+  SeqParamSet* pActiveSps;  // the first records once set up
+  PicParamSet* pActivePps;
 
   SWelsEncoderOutput* pOut;  // the raw access unit and its NAL entries
   uint8_t* pFrameBs;         // the frame's Annex B output

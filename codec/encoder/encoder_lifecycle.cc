@@ -16,6 +16,7 @@
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/param_validation.h"
+#include "codec/encoder/paraset_strategy.h"
 #include "codec/encoder/rc_funcs.h"
 
 namespace wels {
@@ -329,11 +330,21 @@ int32_t WelsEncoderParamAdjust(sWelsEncCtx** context_ptr, SWelsSvcCodingParam* p
   }
   SKeptAcrossReinit kept;
   SaveKept(*context, &kept);
+  // The id bookkeeping runs on unless either side keeps constant ids; the
+  // listed records only from one listing strategy to another.
+  const bool keep_ids = running->eSpsPpsIdStrategy != CONSTANT_ID && param->eSpsPpsIdStrategy != CONSTANT_ID;
+  const bool keep_lists = (running->eSpsPpsIdStrategy & 2) != 0 && (param->eSpsPpsIdStrategy & 2) != 0;
+  SParaSetIdState id_state = {};
+  PpsIdTable pps_table = {};
+  SavedParamSetLists saved = {};
+  if (keep_ids) context->pFuncList->pParametersetStrategy->SaveState(&id_state, &pps_table, context, &saved);
   WelsUninitEncoderExt(context_ptr);
-  if (WelsInitEncoderExt(context_ptr, param, &kept.sLogCtx, nullptr, kept.pServices) != ENC_RETURN_SUCCESS) {
+  if (WelsInitEncoderExt(context_ptr, param, &kept.sLogCtx, keep_ids && keep_lists ? &saved : nullptr,
+                         kept.pServices) != ENC_RETURN_SUCCESS) {
     return ENC_RETURN_MEMALLOCERR;
   }
   RestoreKept(kept, *context_ptr);
+  if (keep_ids) (*context_ptr)->pFuncList->pParametersetStrategy->RestoreState(&id_state, &pps_table);
   return ENC_RETURN_SUCCESS;
 }
 

@@ -31,58 +31,17 @@
 namespace wels {
 namespace {
 
-// One SPS and one PPS per layer.
-class FakeParametersetStrategy : public IWelsParametersetStrategy {
- public:
-  explicit FakeParametersetStrategy(int32_t layers) : layers_(layers) {}
-  int32_t PpsIdDelta(int32_t) override { return 0; }
-  int32_t SpsIdDelta(int32_t, int32_t) override { return 0; }
-  int32_t* IdDeltaTable(int32_t) override { return deltas_; }
-  int32_t TotalParamSetCount() override { return 2 * layers_; }
-  int32_t SpsCountNeeded() override { return layers_; }
-  int32_t SubsetSpsCountNeeded() override { return 0; }
-  int32_t PpsCountNeeded() override { return layers_; }
-
- private:
-  int32_t layers_;
-  int32_t deltas_[4] = {};
-};
-
 struct SFeatureStandIn {
   uint8_t bytes[32];
 };
 
-// The other stages, scripted: each request takes its block from the
+// The stages still to come, scripted: each request takes its block from the
 // context's allocator, so a leak shows in the allocator's count. Calls are
 // recorded without allocating, so the failing heap can run through them.
 class ScriptedServices : public IWelsEncoderServices {
  public:
   ScriptedServices() { calls.reserve(64); }
 
-  IWelsParametersetStrategy* CreateParametersetStrategy(int32_t, bool, int32_t layers) override {
-    Record("CreateParametersetStrategy");
-    if (Fails("CreateParametersetStrategy")) return nullptr;
-    return new (std::nothrow) FakeParametersetStrategy(layers);
-  }
-  int32_t RequestParameterSets(sWelsEncCtx* context, const SavedParamSetLists*) override {
-    Record("RequestParameterSets");
-    const int32_t layers = context->pSvcParam->iSpatialLayerNum;
-    if (Fails("RequestParameterSets")) return fail_code;
-    parameter_sets = context->pMemAlign->AllocAlignedZeroed(84 * layers, "pSpsArray");
-    if (parameter_sets == nullptr) return ENC_RETURN_MEMALLOCERR;
-    context->pDqIdcMap =
-        static_cast<SDqIdc*>(context->pMemAlign->AllocAlignedZeroed(sizeof(SDqIdc) * layers, "pDqIdcMap"));
-    if (context->pDqIdcMap == nullptr) return ENC_RETURN_MEMALLOCERR;
-    for (int32_t d = 0; d < layers; ++d) context->pDqIdcMap[d] = {uint8_t(d), uint8_t(d), uint8_t(d), 0};
-    return ENC_RETURN_SUCCESS;
-  }
-  void FreeParameterSets(sWelsEncCtx* context) override {
-    Record("FreeParameterSets");
-    context->pMemAlign->FreeAligned(parameter_sets, "pSpsArray");
-    parameter_sets = nullptr;
-    context->pMemAlign->FreeAligned(context->pDqIdcMap, "pDqIdcMap");
-    context->pDqIdcMap = nullptr;
-  }
   int32_t RequestMtResource(sWelsEncCtx* context, int32_t frame_bytes, int32_t slice_bytes, bool) override {
     Record("RequestMtResource");
     mt_frame_bytes = frame_bytes;
@@ -145,7 +104,6 @@ class ScriptedServices : public IWelsEncoderServices {
   const char* fail = "";
   int32_t fail_code = ENC_RETURN_MEMALLOCERR;
   int32_t fail_after = 0;  // the named step succeeds this many times first
-  void* parameter_sets = nullptr;
   void* threads = nullptr;
   int32_t mt_frame_bytes = 0;
   int32_t mt_slice_bytes = 0;
@@ -198,11 +156,17 @@ TEST(EncoderLifecycleTest, SingleCameraLayer) {
   EXPECT_EQ(461600, FrameBytes(640, 480));
   EXPECT_EQ(924000, c.iSliceBsBudget[0]);
   EXPECT_EQ(1, c.iLargestSliceNum);
-  // Two parameter sets, one layer: 461600 + 32 + 16 + 128.
-  EXPECT_EQ(461776, c.iFrameBsSize);
-  EXPECT_EQ(461776, c.pOut->iBsBufferSize);
-  // 2 parameter sets + 2 slice units (with prefix) + 4 + 1.
-  EXPECT_EQ(9, c.pOut->iNalCapacity);
+  // Increasing ids, one layer: one SPS and two PPS records, 461600 + 32 + 2 x 16 + 128.
+  EXPECT_EQ(461792, c.iFrameBsSize);
+  EXPECT_EQ(461792, c.pOut->iBsBufferSize);
+  // 3 parameter sets + 2 slice units (with prefix) + 4 + 1.
+  EXPECT_EQ(10, c.pOut->iNalCapacity);
+  EXPECT_EQ(1, c.iSpsCount);
+  EXPECT_EQ(1, c.iPpsCount);
+  EXPECT_EQ(c.pSpsArray, c.pActiveSps);
+  EXPECT_EQ(c.pPPSArray, c.pActivePps);
+  EXPECT_EQ(40, c.pActiveSps->iMbWidth);
+  EXPECT_EQ(30, c.pActiveSps->iMbHeight);
   for (uint8_t* buffer : c.pDynamicSliceBs) EXPECT_EQ(nullptr, buffer);
   EXPECT_EQ(nullptr, c.pScratchBuf);
   EXPECT_EQ(1200, e.services.vaa_mbs);
@@ -235,7 +199,6 @@ TEST(EncoderLifecycleTest, SingleCameraLayer) {
   EXPECT_TRUE(e.Uninit()) << e.log.Dump();
   EXPECT_EQ(nullptr, e.context);
   EXPECT_TRUE(e.services.Called("DestroyPreprocess"));
-  EXPECT_TRUE(e.services.Called("FreeParameterSets"));
   EXPECT_TRUE(e.services.Called("FreeVaa"));
 }
 
@@ -277,32 +240,43 @@ TEST(EncoderLifecycleTest, TwoLayersShareOneBlockOfMacroblockRecords) {
   EXPECT_EQ(c.pMvUnitBlock4x4 + 16 * 880, c.ppMbListD[1][0].sMv);
   EXPECT_EQ(c.pMvUnitBlock4x4, c.ppMbListD[0][0].sMv);
   EXPECT_EQ(880, e.services.vaa_mbs);
+  // The top layer refers to a subset SPS of its own and a PPS of its own.
   ASSERT_NE(nullptr, c.pDqIdcMap);
   EXPECT_EQ(1, c.pDqIdcMap[1].uiSpatialId);
+  EXPECT_EQ(0, c.pDqIdcMap[1].iSpsId);
+  EXPECT_EQ(1, c.pDqIdcMap[1].iPpsId);
+  EXPECT_EQ(1, c.iSpsCount);
+  EXPECT_EQ(1, c.iSubsetSpsCount);
+  EXPECT_EQ(2, c.iPpsCount);
+  ASSERT_NE(nullptr, c.pSubsetArray);
+  EXPECT_EQ(40, c.pSubsetArray[0].sSps.iMbWidth);
   EXPECT_EQ(243 < 2 * c.iMvSearchRange + 2 ? 243 : 2 * c.iMvSearchRange + 2, (c.iMvdCostEntries - 1) / 8);
   EXPECT_TRUE(e.Uninit()) << e.log.Dump();
 }
 
 TEST(EncoderLifecycleTest, SearchRangesOfLevelAndContent) {
+  // An unset level becomes the one the layer needs when its SPS is made.
   struct Case {
     int usage;
-    int level;
+    int width, height;
+    int level, level_after;
     int32_t range, mvd;
   } cases[] = {
-      {CAMERA_VIDEO_REAL_TIME, 10, 63, 128},
-      {CAMERA_VIDEO_REAL_TIME, 31, 64, 130},
-      {CAMERA_VIDEO_REAL_TIME, 0, 64, 130},
-      {SCREEN_CONTENT_REAL_TIME, 0, 504, 1010},
+      {CAMERA_VIDEO_REAL_TIME, 176, 144, 10, 10, 63, 128},
+      {CAMERA_VIDEO_REAL_TIME, 176, 144, 31, 31, 64, 130},
+      {CAMERA_VIDEO_REAL_TIME, 640, 480, 0, 22, 64, 130},
+      {SCREEN_CONTENT_REAL_TIME, 176, 144, 51, 51, 504, 1010},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "usage " << k.usage << ", level " << k.level);
     Instance e;
-    SWelsSvcCodingParam p = Camera(176, 144);
+    // 15 frames per second: QCIF fits level 1.
+    SWelsSvcCodingParam p = wels_test::DefaultCodingParam(k.width, k.height, 15.0f);
     p.iUsageType = k.usage;
     p.iTargetBitrate = p.sSpatialLayers[0].iSpatialBitrate = 64000;
     p.sSpatialLayers[0].uiLevelIdc = k.level;
     ASSERT_EQ(0, e.Init(p)) << e.log.Dump();
-    ASSERT_EQ(k.level, e.context->pSvcParam->sSpatialLayers[0].uiLevelIdc);
+    ASSERT_EQ(k.level_after, e.context->pSvcParam->sSpatialLayers[0].uiLevelIdc);
     EXPECT_EQ(k.range, e.context->iMvSearchRange);
     EXPECT_EQ(8 * k.mvd + 1, e.context->iMvdCostEntries);
     // Screen content: the top layer's feature-search preparation and
@@ -347,11 +321,8 @@ TEST(EncoderLifecycleTest, FailingStepsReturnTheirCodeAndLeaveNoContext) {
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
   } cases[] = {
-      {"CreateParametersetStrategy", 1, 1,
-       {"WelsInitFunctionTable(), parameter-set strategy (1) not available yet"}, {}},
       {"RequestVaa", 1, 1, {"WelsInitEncoderExt(), RequestMemorySvc failed return 1."},
        {"RequestMemorySvc(), RequestMemoryVaaScreen failed!"}},
-      {"RequestParameterSets", 2, 2, {"WelsInitEncoderExt(), RequestMemorySvc failed return 2."}, {}},
       {"RequestMtResource", 1, 1, {"WelsInitEncoderExt(), RequestMemorySvc failed return 1."},
        {"RequestMemorySvc(), RequestMtResource failed!"}},
       {"InitEntropyTables", 1, 1, {}, {}},
@@ -401,16 +372,15 @@ TEST(EncoderLifecycleTest, RefusedSettingsBeforeAnyContext) {
   EXPECT_TRUE(services.calls.empty());
 }
 
-// This build's own services: the parameter-set strategies are not there yet,
-// so no encoder starts, and it says so.
-TEST(EncoderLifecycleTest, BuildWithoutParameterSetsStartsNoEncoder) {
+// This build's own services: the frame analysis is not there yet, so no
+// encoder starts, and it says so.
+TEST(EncoderLifecycleTest, BuildWithoutFrameAnalysisStartsNoEncoder) {
   wels_test::LogRecorder log;
   sWelsEncCtx* context = nullptr;
   SWelsSvcCodingParam p = Camera(640, 480);
   EXPECT_EQ(1, WelsInitEncoderExt(&context, &p, log.context(), nullptr));
   EXPECT_EQ(nullptr, context);
-  EXPECT_TRUE(log.Has(WELS_LOG_ERROR, "WelsInitFunctionTable(), parameter-set strategy (1) not available yet"))
-      << log.Dump();
+  EXPECT_TRUE(log.Has(WELS_LOG_ERROR, "RequestMemorySvc(), the frame analysis is not available yet")) << log.Dump();
   EXPECT_TRUE(log.Has(WELS_LOG_INFO, "FreeMemorySvc(), verify memory usage (0 bytes) after free.."));
 }
 

@@ -14,6 +14,7 @@
 #include "codec/encoder/memory_sizes.h"
 #include "codec/encoder/nal_encap.h"
 #include "codec/encoder/param_svc.h"
+#include "codec/encoder/param_sets.h"
 #include "codec/encoder/paraset_strategy.h"
 #include "codec/encoder/picture.h"
 #include "codec/encoder/rc_state.h"
@@ -249,6 +250,63 @@ int32_t InitDqLayers(sWelsEncCtx* context) {
   return ENC_RETURN_SUCCESS;
 }
 
+bool UsesSubsetSps(const SWelsSvcCodingParam& param, int32_t layer) { return layer > 0 && !param.bSimulcastAVC; }
+
+// Step 9.3: the records the strategy needs, each layer's SPS and PPS and the
+// layer map; then the strategy's counts.
+int32_t RequestParameterSets(sWelsEncCtx* context, const SavedParamSetLists* saved) {
+  const SWelsSvcCodingParam& param = *context->pSvcParam;
+  CMemoryAlign* m = context->pMemAlign;
+  IWelsParametersetStrategy* strategy = context->pFuncList->pParametersetStrategy;
+  const int64_t subsets = strategy->SubsetSpsCountNeeded();
+  if (!AllocBlock(m, &context->pSpsArray, strategy->SpsCountNeeded() * int64_t{sizeof(SeqParamSet)}, "pSpsArray") ||
+      (subsets > 0 &&
+       !AllocBlock(m, &context->pSubsetArray, subsets * int64_t{sizeof(SubsetSeqParamSet)}, "pSubsetArray")) ||
+      !AllocBlock(m, &context->pPPSArray, strategy->PpsCountNeeded() * int64_t{sizeof(PicParamSet)}, "pPPSArray")) {
+    return ENC_RETURN_MEMALLOCERR;
+  }
+  strategy->RestoreLists(saved, context->pSpsArray, context->pSubsetArray, context->pPPSArray);
+  const int32_t layers = param.iSpatialLayerNum;
+  if (!AllocBlock(m, &context->pDqIdcMap, layers * int64_t{sizeof(SDqIdc)}, "pDqIdcMap")) {
+    return ENC_RETURN_MEMALLOCERR;
+  }
+  for (int32_t d = 0; d < layers; ++d) {
+    SDqIdc& map = context->pDqIdcMap[d];
+    map.uiSpatialId = static_cast<uint8_t>(d);
+    const bool subset = UsesSubsetSps(param, d);
+    SeqParamSet* sps = nullptr;
+    SubsetSeqParamSet* subset_sps = nullptr;
+    const bool scalable_base = d == 0 && layers > 1 && !param.bSimulcastAVC;
+    const int32_t sps_index = strategy->SetupSps(context, subset, d, layers,
+                                                 subset ? context->iSubsetSpsCount : context->iSpsCount, &sps,
+                                                 &subset_sps, scalable_base);
+    if (sps_index < 0) return ENC_RETURN_UNSUPPORTED_PARA;
+    const int32_t pps_index = strategy->SetupPps(
+        context, static_cast<uint32_t>(sps_index), sps, subset_sps, static_cast<uint32_t>(context->iPpsCount), true,
+        subset, param.iEntropyCodingModeFlag != 0, param.bTransform8x8Mode, param.iChromaQpOffset);
+    if (pps_index < 0) return ENC_RETURN_UNSUPPORTED_PARA;
+    map.iSpsId = static_cast<uint8_t>(sps_index);
+    map.iPpsId = static_cast<uint8_t>(pps_index);
+    if (subset) {
+      ++context->iSubsetSpsCount;
+    } else {
+      ++context->iSpsCount;
+    }
+    ++context->iPpsCount;
+  }
+  strategy->PublishCounts(context);
+  return ENC_RETURN_SUCCESS;
+}
+
+void FreeParameterSets(sWelsEncCtx* context) {
+  CMemoryAlign* m = context->pMemAlign;
+  FreeBlock(m, &context->pSpsArray, "pSpsArray");
+  FreeBlock(m, &context->pPPSArray, "pPPSArray");
+  FreeBlock(m, &context->pSubsetArray, "pSubsetArray");
+  context->pActiveSps = nullptr;
+  context->pActivePps = nullptr;
+}
+
 // Step 10's macroblock records and step 11.
 int32_t RequestMbListAndMvdCosts(sWelsEncCtx* context) {
   if (InitMbListD(context) != ENC_RETURN_SUCCESS) {
@@ -352,9 +410,17 @@ int32_t RequestMemorySvc(sWelsEncCtx** context_ptr, const SavedParamSetLists* sa
   if (ret == ENC_RETURN_SUCCESS) ret = RequestAnalysis(context);
   if (ret == ENC_RETURN_SUCCESS) ret = RequestRefLists(context);
   if (ret == ENC_RETURN_SUCCESS) ret = InitDqLayers(context);
-  // The parameter sets, their id bookkeeping and the layer map.
-  if (ret == ENC_RETURN_SUCCESS) ret = context->pServices->RequestParameterSets(context, saved);
+  if (ret == ENC_RETURN_SUCCESS) {
+    ret = RequestParameterSets(context, saved);
+    if (ret != ENC_RETURN_SUCCESS) {
+      WelsLogPrint(&context->sLogCtx, WELS_LOG_WARNING, "RequestMemorySvc(), InitDqLayers failed(%d)!", ret);
+    }
+  }
   if (ret == ENC_RETURN_SUCCESS) ret = RequestMbListAndMvdCosts(context);
+  if (ret == ENC_RETURN_SUCCESS) {
+    context->pActiveSps = context->pSpsArray;
+    context->pActivePps = context->pPPSArray;
+  }
   return ret;
 }
 
@@ -363,10 +429,11 @@ void FreeMemorySvc(sWelsEncCtx** context_ptr) {
   sWelsEncCtx* context = *context_ptr;
   CMemoryAlign* m = context->pMemAlign;
   if (m != nullptr && context->pSvcParam != nullptr && context->pServices != nullptr) {
+    FreeBlock(m, &context->pDqIdcMap, "pDqIdcMap");
     FreeOutputBuffers(context);
     FreeThreadsAndReferenceStrategy(context);
     FreeFrameBuffers(context);
-    context->pServices->FreeParameterSets(context);
+    FreeParameterSets(context);
     FreeMbWorkArrays(context);
     FreeMbListD(context);
     FreeBlock(m, &context->pLtr, "SLTRState");

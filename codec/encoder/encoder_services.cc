@@ -3,7 +3,6 @@
 #include "codec/common/trace.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
-#include "codec/encoder/paraset_strategy.h"
 
 namespace wels {
 namespace {
@@ -15,14 +14,6 @@ int32_t NotAvailable(sWelsEncCtx* context, const char* what) {
 
 class BuiltEncoderServices : public IWelsEncoderServices {
  public:
-  IWelsParametersetStrategy* CreateParametersetStrategy(int32_t strategy, bool simulcast_avc,
-                                                        int32_t spatial_layers) override {
-    return wels::CreateParametersetStrategy(strategy, simulcast_avc, spatial_layers);
-  }
-  int32_t RequestParameterSets(sWelsEncCtx* context, const SavedParamSetLists*) override {
-    return NotAvailable(context, "RequestMemorySvc(), the parameter-set records are");
-  }
-  void FreeParameterSets(sWelsEncCtx*) override {}
   int32_t RequestMtResource(sWelsEncCtx* context, int32_t, int32_t, bool) override {
     return NotAvailable(context, "RequestMemorySvc(), slice threading is");
   }

@@ -2,8 +2,7 @@
 #define CODEC_ENCODER_ENCODER_SERVICES_H_
 
 // What an encoder instance's set-up and teardown ask of the encoder's other
-// stages: the parameter-set records and their id strategy, the slice-thread
-// resources, the per-frame analysis record, the screen feature-search
+// stages: the slice-thread resources, the per-frame analysis record, the screen feature-search
 // preparation, the motion-vector cost table, the entropy-coder cost tables
 // and the pre-processing object. The memory set-up and the lifecycle call
 // them at fixed points; each stage keeps its own records' layout.
@@ -15,23 +14,12 @@
 
 namespace wels {
 
-class IWelsParametersetStrategy;
 struct SDqLayer;
-struct SavedParamSetLists;
 struct sWelsEncCtx;
 
 class IWelsEncoderServices {
  public:
   virtual ~IWelsEncoderServices() = default;
-
-  // Null when the strategy cannot be made.
-  virtual IWelsParametersetStrategy* CreateParametersetStrategy(int32_t strategy, bool simulcast_avc,
-                                                                int32_t spatial_layers) = 0;
-  // The parameter-set arrays, each layer's SPS and PPS and the layer map
-  // (the strategy seeded from saved, which may be null): 0, 1, or 2 for a
-  // layer without an SPS index.
-  virtual int32_t RequestParameterSets(sWelsEncCtx* context, const SavedParamSetLists* saved) = 0;
-  virtual void FreeParameterSets(sWelsEncCtx* context) = 0;
 
   // With more than one slice thread: their resources for frames of
   // frame_bytes and slices of slice_bytes. 0 or 1.

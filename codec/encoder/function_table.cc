@@ -3,7 +3,7 @@
 #include "codec/encoder/distortion_kernels.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
-#include "codec/encoder/encoder_services.h"
+#include "codec/encoder/paraset_strategy.h"
 #include "codec/encoder/param_svc.h"
 
 namespace wels {
@@ -69,11 +69,11 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   WelsInitReconstructionFuncs(&list->sReconstructionFuncs, cpu_features);
   WelsInitNonZeroCountToFlagsFunc(&list->pfNonZeroCountToFlags, cpu_features);
 
-  list->pParametersetStrategy = context->pServices->CreateParametersetStrategy(
-      param->eSpsPpsIdStrategy, param->bSimulcastAVC, param->iSpatialLayerNum);
+  list->pParametersetStrategy =
+      CreateParametersetStrategy(param->eSpsPpsIdStrategy, param->bSimulcastAVC, param->iSpatialLayerNum);
   if (list->pParametersetStrategy == nullptr) {
     WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR,
-                 "WelsInitFunctionTable(), parameter-set strategy (%d) not available yet", param->eSpsPpsIdStrategy);
+                 "WelsInitFunctionTable(), parameter-set strategy (%d) could not be created", param->eSpsPpsIdStrategy);
     return ENC_RETURN_MEMALLOCERR;
   }
   return ENC_RETURN_SUCCESS;
