@@ -62,6 +62,8 @@ struct sWelsEncCtx {
   int32_t iPpsCount;
   SeqParamSet* pActiveSps;  // the first records once set up
   PicParamSet* pActivePps;
+  int32_t iParasetState;  // 0 every parameter set; 1 a PPS insertion; 2 the same with the PPS ids kept
+  int32_t iRccPpsId;      // id of the last PPS written with the picture size, else 0
 
   SWelsEncoderOutput* pOut;  // the raw access unit and its NAL entries
   uint8_t* pFrameBs;         // the frame's Annex B output

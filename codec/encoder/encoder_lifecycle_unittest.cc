@@ -25,99 +25,12 @@
 #include "codec/encoder/picture.h"
 #include "codec/encoder/paraset_strategy.h"
 #include "codec/encoder/rc_state.h"
+#include "codec/encoder/scripted_services.h"
 #include "codec/encoder/ref_list.h"
 #include "codec/test_support/failing_heap.h"
 
 namespace wels {
 namespace {
-
-struct SFeatureStandIn {
-  uint8_t bytes[32];
-};
-
-// The stages still to come, scripted: each request takes its block from the
-// context's allocator, so a leak shows in the allocator's count. Calls are
-// recorded without allocating, so the failing heap can run through them.
-class ScriptedServices : public IWelsEncoderServices {
- public:
-  ScriptedServices() { calls.reserve(64); }
-
-  int32_t RequestMtResource(sWelsEncCtx* context, int32_t frame_bytes, int32_t slice_bytes, bool) override {
-    Record("RequestMtResource");
-    mt_frame_bytes = frame_bytes;
-    mt_slice_bytes = slice_bytes;
-    if (Fails("RequestMtResource")) return fail_code;
-    threads = context->pMemAlign->AllocAlignedZeroed(64, "pSliceThreading");
-    return threads == nullptr ? ENC_RETURN_MEMALLOCERR : ENC_RETURN_SUCCESS;
-  }
-  void JoinSliceThreads(sWelsEncCtx*) override { Record("JoinSliceThreads"); }
-  void ReleaseMtResource(sWelsEncCtx* context) override {
-    Record("ReleaseMtResource");
-    context->pMemAlign->FreeAligned(threads, "pSliceThreading");
-    threads = nullptr;
-  }
-  int32_t RequestVaa(sWelsEncCtx* context, int32_t mbs) override {
-    Record("RequestVaa");
-    vaa_mbs = mbs;
-    if (Fails("RequestVaa")) return fail_code;
-    context->pVaa = static_cast<SVAAFrameInfo*>(context->pMemAlign->AllocAlignedZeroed(328, "pVaa"));
-    return context->pVaa == nullptr ? ENC_RETURN_MEMALLOCERR : ENC_RETURN_SUCCESS;
-  }
-  void FreeVaa(sWelsEncCtx* context) override {
-    Record("FreeVaa");
-    context->pMemAlign->FreeAligned(context->pVaa, "pVaa");
-    context->pVaa = nullptr;
-  }
-  int32_t RequestFeatureSearchPreparation(sWelsEncCtx* context, SDqLayer* layer) override {
-    Record("RequestFeatureSearchPreparation");
-    layer->pFeatureSearchPreparation = reinterpret_cast<SFeatureSearchPreparation*>(
-        context->pMemAlign->AllocAlignedZeroed(sizeof(SFeatureStandIn), "pFeatureSearchPreparation"));
-    return layer->pFeatureSearchPreparation == nullptr ? ENC_RETURN_MEMALLOCERR : ENC_RETURN_SUCCESS;
-  }
-  void FreeFeatureSearchPreparation(sWelsEncCtx* context, SDqLayer* layer) override {
-    Record("FreeFeatureSearchPreparation");
-    context->pMemAlign->FreeAligned(layer->pFeatureSearchPreparation, "pFeatureSearchPreparation");
-    layer->pFeatureSearchPreparation = nullptr;
-  }
-  int32_t FillMvdCostTable(sWelsEncCtx*) override {
-    Record("FillMvdCostTable");
-    return ENC_RETURN_SUCCESS;
-  }
-  int32_t InitEntropyTables(sWelsEncCtx*) override {
-    Record("InitEntropyTables");
-    return Fails("InitEntropyTables") ? fail_code : ENC_RETURN_SUCCESS;
-  }
-  int32_t CreatePreprocess(sWelsEncCtx*) override {
-    Record("CreatePreprocess");
-    return Fails("CreatePreprocess") ? fail_code : ENC_RETURN_SUCCESS;
-  }
-  void DestroyPreprocess(sWelsEncCtx*) override { Record("DestroyPreprocess"); }
-
-  bool Called(const char* name) const {
-    for (const char* call : calls) {
-      if (strcmp(call, name) == 0) return true;
-    }
-    return false;
-  }
-
-  std::vector<const char*> calls;
-  const char* fail = "";
-  int32_t fail_code = ENC_RETURN_MEMALLOCERR;
-  int32_t fail_after = 0;  // the named step succeeds this many times first
-  void* threads = nullptr;
-  int32_t mt_frame_bytes = 0;
-  int32_t mt_slice_bytes = 0;
-  int32_t vaa_mbs = 0;
-
- private:
-  void Record(const char* name) {
-    if (calls.size() < calls.capacity()) calls.push_back(name);
-  }
-  bool Fails(const char* name) {
-    if (strcmp(fail, name) != 0) return false;
-    return fail_after-- <= 0;
-  }
-};
 
 // Keeps the figure of FreeMemorySvc's report without allocating.
 struct FreeReport {
@@ -134,7 +47,7 @@ struct FreeReport {
 SWelsSvcCodingParam Camera(int width, int height) { return wels_test::DefaultCodingParam(width, height, 30.0f); }
 
 struct Instance {
-  ScriptedServices services;
+  wels_test::ScriptedServices services;
   wels_test::LogRecorder log;
   sWelsEncCtx* context = nullptr;
   ~Instance() { WelsUninitEncoderExt(&context); }
@@ -364,7 +277,7 @@ TEST(EncoderLifecycleTest, RefusedSettingsBeforeAnyContext) {
   p.iTemporalLayerNum = 2;
   p.sLayerInternals[0].fOutputFrameRate = 7.5f;
   p.sSpatialLayers[0].fFrameRate = 7.5f;
-  ScriptedServices services;
+  wels_test::ScriptedServices services;
   EXPECT_EQ(16, WelsInitEncoderExt(&context, &p, log.context(), nullptr, &services));
   EXPECT_EQ(nullptr, context);
   EXPECT_TRUE(log.AnyContains("WelsInitEncoderExt(), DetermineTemporalSettings failed return 16 (check in/out"))
@@ -390,7 +303,7 @@ TEST(EncoderLifecycleTest, EveryAllocationFailingInTurn) {
     SCOPED_TRACE(screen ? "screen" : "camera");
     int32_t successes = 0;
     for (;; ++successes) {
-      ScriptedServices services;
+      wels_test::ScriptedServices services;
       FreeReport report;
       SWelsSvcCodingParam p = Camera(64, 64);
       p.iUsageType = screen ? SCREEN_CONTENT_REAL_TIME : CAMERA_VIDEO_REAL_TIME;
