@@ -323,7 +323,9 @@ TEST(EncoderLifecycleTest, EveryAllocationFailingInTurn) {
       ASSERT_EQ(1, result) << "after " << successes << " allocations";
       ASSERT_EQ(nullptr, context);
       // Once the allocator existed, teardown found it empty.
-      if (report.remaining != -1) ASSERT_EQ(0, report.remaining) << "after " << successes << " allocations";
+      if (report.remaining != -1) {
+        ASSERT_EQ(0, report.remaining) << "after " << successes << " allocations";
+      }
     }
     EXPECT_GT(successes, 40);
   }
