@@ -3,8 +3,8 @@
 #include "codec/encoder/distortion_kernels.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
-#include "codec/encoder/paraset_strategy.h"
 #include "codec/encoder/param_svc.h"
+#include "codec/encoder/paraset_strategy.h"
 
 namespace wels {
 namespace {
@@ -52,9 +52,9 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   // The order is fixed: an installer may overwrite a slot an earlier one set.
   // The installers of the intra predictors, the screen-content routines, the
   // distortion routines, the background and static-block skip decisions (with
-  // their tool on), the entropy hooks, quantisation and scans, deblocking and
-  // the neighbour cache come with their routines; until then their slots stay
-  // null.
+  // their tool on), the block statistics, the entropy hooks, quantisation and
+  // scans, deblocking, the non-zero-count flags and the neighbour cache come
+  // with their routines; until then their slots stay null.
   InitSetMemZeroFuncs(list);
   WelsInitExpandPictureFuncs(&list->sExpandPicFunc, cpu_features);
   const bool screen_content = param->iUsageType == SCREEN_CONTENT_REAL_TIME;
@@ -64,10 +64,7 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   WelsInitMcFuncs(&list->sMcFuncs, cpu_features);
   WelsInitBlockCopyFuncs(&list->sCopyFuncs, cpu_features);
   WelsInitForwardTransformFuncs(&list->sTransformFuncs, cpu_features);
-  // The trellis kernels have portable forms, so word 0 codes with bTrellis.
-  WelsInitTrellisQuantFuncs(&list->sTrellisFuncs, cpu_features);
   WelsInitReconstructionFuncs(&list->sReconstructionFuncs, cpu_features);
-  WelsInitNonZeroCountToFlagsFunc(&list->pfNonZeroCountToFlags, cpu_features);
 
   list->pParametersetStrategy =
       CreateParametersetStrategy(param->eSpsPpsIdStrategy, param->bSimulcastAVC, param->iSpatialLayerNum);
