@@ -419,5 +419,48 @@ TEST(EncoderLifecycleTest, ResolutionChangePairKeepsTheLongLivedMembers) {
   EXPECT_TRUE(e.Uninit()) << e.log.Dump();
 }
 
+// The checks of the memory request itself, reached through a size change on
+// a record that validation would not have let through.
+TEST(EncoderLifecycleTest, MemoryRequestRefusesImpossibleLayouts) {
+  Instance e;
+  ASSERT_EQ(0, e.Init(Camera(320, 240)));
+  sWelsEncCtx* c = e.context;
+  SWelsSvcCodingParam& p = *c->pSvcParam;
+  const struct {
+    const char* change;
+    void (*apply)(SWelsSvcCodingParam*);
+    int level;
+    const char* line;
+  } cases[] = {
+      {"five layers", [](SWelsSvcCodingParam* q) { q->iSpatialLayerNum = 5; }, WELS_LOG_WARNING,
+       "RequestMemorySvc() failed due to invalid iNumDependencyLayers(5)!"},
+      {"GOP 0", [](SWelsSvcCodingParam* q) { q->uiGopSize = 0; }, WELS_LOG_WARNING,
+       "RequestMemorySvc() failed due to invalid uiIntraPeriod(0) (=multipler of uiGopSize(0)!"},
+      {"intra period 6 of GOP 4", [](SWelsSvcCodingParam* q) {
+         q->uiGopSize = 4;
+         q->uiIntraPeriod = 6;
+       },
+       WELS_LOG_WARNING, "RequestMemorySvc() failed due to invalid uiIntraPeriod(6) (=multipler of uiGopSize(4)!"},
+      {"36 slices", [](SWelsSvcCodingParam* q) { q->sSpatialLayers[0].sSliceArgument.uiSliceNum = 36; },
+       WELS_LOG_ERROR, "AcquireLayersNals(), num_of_slice(36) > MAX_SLICES_NUM(35) per (iDid= 0, qid= 0) settings!"},
+  };
+  const SWelsSvcCodingParam good = p;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.change);
+    FreeMemoryResolutionChange(c);
+    k.apply(&p);
+    e.log.Clear();
+    EXPECT_EQ(1, RequestMemoryResolutionChange(c));
+    EXPECT_TRUE(e.log.Has(k.level, k.line)) << e.log.Dump();
+    if (k.level == WELS_LOG_ERROR) {
+      EXPECT_TRUE(e.log.Has(WELS_LOG_WARNING, "RequestMemorySvc(), AcquireLayersNals failed(1)!"));
+    }
+    p = good;
+    FreeMemoryResolutionChange(c);
+    ASSERT_EQ(0, RequestMemoryResolutionChange(c)) << e.log.Dump();
+  }
+  EXPECT_TRUE(e.Uninit()) << e.log.Dump();
+}
+
 }  // namespace
 }  // namespace wels
