@@ -39,7 +39,7 @@ const SSpatialLayerConfig& TopLayer(const SWelsSvcCodingParam& param) {
 
 bool IsScreen(const SWelsSvcCodingParam& param) { return param.iUsageType == SCREEN_CONTENT_REAL_TIME; }
 
-// Steps 1 to 3: the layer and GOP settings, the NAL units, the sizes.
+// The layer and GOP settings, the NAL units and the buffer sizes.
 struct SBufferSizes {
   int32_t iNalCount;
   int32_t iFrameBytes;  // B
@@ -102,7 +102,7 @@ int32_t ComputeSizes(sWelsEncCtx* context, SBufferSizes* sizes) {
   return ENC_RETURN_SUCCESS;
 }
 
-// Step 5: scratch, output record and its arrays, frame output, dynamic
+// Scratch, output record and its arrays, frame output, dynamic
 // slice buffers.
 int32_t AllocOutputBuffers(sWelsEncCtx* context, const SBufferSizes& sizes) {
   const SWelsSvcCodingParam& param = *context->pSvcParam;
@@ -136,7 +136,7 @@ int32_t AllocOutputBuffers(sWelsEncCtx* context, const SBufferSizes& sizes) {
   return ENC_RETURN_SUCCESS;
 }
 
-// Steps 6 and 7.
+// The slice-thread resources and the reference strategy.
 int32_t RequestThreadsAndReferenceStrategy(sWelsEncCtx* context, const SBufferSizes& sizes) {
   const SWelsSvcCodingParam& param = *context->pSvcParam;
   if (param.iMultipleThreadIdc > 1 &&
@@ -150,8 +150,8 @@ int32_t RequestThreadsAndReferenceStrategy(sWelsEncCtx* context, const SBufferSi
   return context->pRefStrategy == nullptr ? ENC_RETURN_MEMALLOCERR : ENC_RETURN_SUCCESS;
 }
 
-// Step 8 but the long-term and rate-control records.
-int32_t RequestMbArraysAndAnalysis(sWelsEncCtx* context) {
+// The per-macroblock arrays the layers share.
+int32_t RequestMbWorkArrays(sWelsEncCtx* context) {
   const int32_t mbs = MbCount(TopLayer(*context->pSvcParam));
   if (AllocMbWorkArrays(context, mbs) != ENC_RETURN_SUCCESS) return ENC_RETURN_MEMALLOCERR;
   context->iGlobalQp = 26;
@@ -176,7 +176,7 @@ int32_t RequestLtrAndRateControl(sWelsEncCtx* context) {
   return ENC_RETURN_SUCCESS;
 }
 
-// Step 9.1: each layer's reference list with its picture pool.
+// Each layer's reference list with its picture pool.
 int32_t RequestRefLists(sWelsEncCtx* context) {
   const SWelsSvcCodingParam& param = *context->pSvcParam;
   CMemoryAlign* m = context->pMemAlign;
@@ -238,7 +238,7 @@ int32_t InitDqLayer(sWelsEncCtx* context, int32_t d) {
   return ret;
 }
 
-// Step 9.2.
+// Each layer's record with its map and slices.
 int32_t InitDqLayers(sWelsEncCtx* context) {
   for (int32_t d = 0; d < context->pSvcParam->iSpatialLayerNum; ++d) {
     const int32_t ret = InitDqLayer(context, d);
@@ -252,7 +252,7 @@ int32_t InitDqLayers(sWelsEncCtx* context) {
 
 bool UsesSubsetSps(const SWelsSvcCodingParam& param, int32_t layer) { return layer > 0 && !param.bSimulcastAVC; }
 
-// Step 9.3: the records the strategy needs, each layer's SPS and PPS and the
+// The parameter-set records the strategy needs, each layer's SPS and PPS and the
 // layer map; then the strategy's counts.
 int32_t RequestParameterSets(sWelsEncCtx* context, const SavedParamSetLists* saved) {
   const SWelsSvcCodingParam& param = *context->pSvcParam;
@@ -307,7 +307,7 @@ void FreeParameterSets(sWelsEncCtx* context) {
   context->pActivePps = nullptr;
 }
 
-// Step 10's macroblock records and step 11.
+// The macroblock records, the search ranges and the vector cost table.
 int32_t RequestMbListAndMvdCosts(sWelsEncCtx* context) {
   if (InitMbListD(context) != ENC_RETURN_SUCCESS) {
     WelsLogPrint(&context->sLogCtx, WELS_LOG_WARNING, "RequestMemorySvc(), InitMbListD failed!");
@@ -333,7 +333,7 @@ void ClampNumRefFrame(SWelsSvcCodingParam* param) {
   if (param->iNumRefFrame > most) param->iNumRefFrame = most;
 }
 
-// Steps 1 to 8 as a size change repeats them: the long-term and
+// What a size change makes again up to the layers: the long-term and
 // rate-control records are made only by the full request.
 int32_t RequestSizeDependent(sWelsEncCtx* context, SBufferSizes* sizes) {
   int32_t ret = CheckLayersAndGop(context);
@@ -342,7 +342,7 @@ int32_t RequestSizeDependent(sWelsEncCtx* context, SBufferSizes* sizes) {
   ClampNumRefFrame(context->pSvcParam);
   ret = AllocOutputBuffers(context, *sizes);
   if (ret == ENC_RETURN_SUCCESS) ret = RequestThreadsAndReferenceStrategy(context, *sizes);
-  if (ret == ENC_RETURN_SUCCESS) ret = RequestMbArraysAndAnalysis(context);
+  if (ret == ENC_RETURN_SUCCESS) ret = RequestMbWorkArrays(context);
   return ret;
 }
 
