@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,12 @@
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_memory.h"
 #include "codec/encoder/encoder_results.h"
+#include "codec/encoder/encoder_settings.h"
 #include "codec/encoder/encoder_services.h"
+#include "codec/encoder/function_table.h"
 #include "codec/encoder/macroblock.h"
 #include "codec/encoder/param_test_support.h"
+#include "codec/encoder/param_validation.h"
 #include "codec/encoder/picture.h"
 #include "codec/encoder/paraset_strategy.h"
 #include "codec/encoder/rc_state.h"
@@ -460,6 +464,74 @@ TEST(EncoderLifecycleTest, MemoryRequestRefusesImpossibleLayouts) {
     ASSERT_EQ(0, RequestMemoryResolutionChange(c)) << e.log.Dump();
   }
   EXPECT_TRUE(e.Uninit()) << e.log.Dump();
+}
+
+// The tags of the instance's own blocks (pictures, slice records and maps
+// carry tags of their own and are left out), as the allocator hears them.
+struct TagLog {
+  std::vector<std::string> tags;
+  static void Hear(void* self, bool allocated, const char* tag) {
+    static const std::set<std::string> kInstanceTags = {
+        "pEncCtx->pScratchBuf", "SWelsEncoderOutput", "pOut->pBsBuffer", "pOut->sNalList", "pOut->pNalLen",
+        "pFrameBs", "DynamicSliceBs", "pIntra4x4PredModeBlocks", "pNonZeroCountBlocks", "pMvUnitBlock4x4",
+        "pRefIndexBlock4x4", "pSadCostMb", "SLTRState", "pWelsSvcRc", "pVaa", "pRefList", "pDqLayer",
+        "pFeatureSearchPreparation", "pSpsArray", "pSubsetArray", "pPPSArray", "pDqIdcMap", "ppMbListD",
+        "ppMbListD[0]", "pMvdCostTable", "SWelsSvcCodingParam", "SWelsFuncPtrList"};
+    if (kInstanceTags.count(tag) != 0) {
+      static_cast<TagLog*>(self)->tags.push_back(std::string(allocated ? "+" : "-") + tag);
+    }
+  }
+};
+
+// The order the buffers are made and released in, for a layer with every
+// optional buffer of camera content: sub-sample scratch, size-limited CABAC
+// slice buffers.
+TEST(EncoderLifecycleTest, MemoryIsRequestedAndFreedInItsOrder) {
+  wels_test::ScriptedServices services;
+  wels_test::LogRecorder log;
+  SWelsSvcCodingParam p = Camera(640, 480);
+  p.iEntropyCodingModeFlag = 1;
+  p.iSubPelRefine = 2;
+  p.iComplexityMode = 1;
+  p.sSpatialLayers[0].sSliceArgument.uiSliceMode = SM_SIZELIMITED_SLICE;
+  ASSERT_EQ(0, ParamValidationExt(log.context(), &p));
+  ASSERT_EQ(0, DetermineTemporalSettings(&p));
+  // The context as the initialisation makes it, the allocator observed.
+  sWelsEncCtx* c = static_cast<sWelsEncCtx*>(calloc(1, sizeof(sWelsEncCtx)));
+  ASSERT_NE(nullptr, c);
+  c->sLogCtx = *log.context();
+  c->pServices = &services;
+  c->pMemAlign = new CMemoryAlign(16);
+  TagLog heard;
+  c->pMemAlign->SetTagObserver(&TagLog::Hear, &heard);
+  c->pSvcParam = static_cast<SWelsSvcCodingParam*>(
+      c->pMemAlign->AllocAlignedZeroed(sizeof(SWelsSvcCodingParam), "SWelsSvcCodingParam"));
+  *c->pSvcParam = p;
+  c->pFuncList = static_cast<SEncoderFuncList*>(
+      c->pMemAlign->AllocAlignedZeroed(sizeof(SEncoderFuncList), "SWelsFuncPtrList"));
+  ASSERT_EQ(0, WelsInitFunctionTable(c, c->pSvcParam, 0));
+  c->iSliceThreadCount = 1;
+  heard.tags.clear();
+  ASSERT_EQ(0, RequestMemorySvc(&c, nullptr)) << log.Dump();
+  const std::vector<std::string> requested = {
+      "+pEncCtx->pScratchBuf", "+SWelsEncoderOutput", "+pOut->pBsBuffer", "+pOut->sNalList", "+pOut->pNalLen",
+      "+pFrameBs", "+DynamicSliceBs", "+DynamicSliceBs", "+DynamicSliceBs", "+DynamicSliceBs",
+      "+pIntra4x4PredModeBlocks", "+pNonZeroCountBlocks", "+pMvUnitBlock4x4", "+pRefIndexBlock4x4", "+pSadCostMb",
+      "+SLTRState", "+pWelsSvcRc", "+pVaa", "+pRefList", "+pDqLayer", "+pSpsArray", "+pPPSArray", "+pDqIdcMap",
+      "+ppMbListD", "+ppMbListD[0]", "+pMvdCostTable"};
+  EXPECT_EQ(requested, heard.tags);
+  heard.tags.clear();
+  FreeMemorySvc(&c);
+  const std::vector<std::string> freed = {
+      "-pDqIdcMap", "-pEncCtx->pScratchBuf", "-pOut->pBsBuffer", "-pOut->sNalList", "-pOut->pNalLen",
+      "-SWelsEncoderOutput", "-pFrameBs", "-DynamicSliceBs", "-DynamicSliceBs", "-DynamicSliceBs",
+      "-DynamicSliceBs", "-pSpsArray", "-pPPSArray", "-pIntra4x4PredModeBlocks", "-pNonZeroCountBlocks",
+      "-pMvUnitBlock4x4", "-pRefIndexBlock4x4", "-ppMbListD[0]", "-ppMbListD", "-pSadCostMb", "-SLTRState",
+      "-pDqLayer", "-pRefList", "-pVaa", "-pWelsSvcRc", "-pMvdCostTable", "-SWelsSvcCodingParam",
+      "-SWelsFuncPtrList"};
+  EXPECT_EQ(freed, heard.tags);
+  EXPECT_EQ(nullptr, c);
+  EXPECT_TRUE(log.Has(WELS_LOG_INFO, "FreeMemorySvc(), verify memory usage (0 bytes) after free.."));
 }
 
 }  // namespace

@@ -434,8 +434,12 @@ void FreeMemorySvc(sWelsEncCtx** context_ptr) {
     FreeThreadsAndReferenceStrategy(context);
     FreeFrameBuffers(context);
     FreeParameterSets(context);
+    // The cost array goes after the macroblock records, the others before.
+    int32_t* sad_costs = context->pSadCostMb;
+    context->pSadCostMb = nullptr;
     FreeMbWorkArrays(context);
     FreeMbListD(context);
+    FreeBlock(m, &sad_costs, "pSadCostMb");
     FreeBlock(m, &context->pLtr, "SLTRState");
     FreeDqLayers(context);
     FreeRefLists(context);
