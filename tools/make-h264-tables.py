@@ -21,6 +21,9 @@ DEFAULT_DATA = os.path.normpath(os.path.join(HERE, "..", "..", "shared", "data",
 # (default: all but the first, which must be the row's index); "rows", the
 # leading rows kept; "keyed", the first column is a key, not an index.
 TABLES = [
+    ("norm_adjust_v_4x4.txt", "g_kiNormAdjust4x4Classes", "int16_t",
+     "H.264 clause 8.5.9: the matrix v of normAdjust4x4, [qP % 6][class]: 0 both coordinates even,\n"
+     "// 1 both odd, 2 otherwise.", {}),
     ("norm_adjust_v_8x8.txt", "g_kiNormAdjust8x8Classes", "int16_t",
      "H.264 clause 8.5.9: the matrix v of normAdjust8x8, [qP % 6][position class 0..5].", {}),
     ("norm_adjust_8x8.txt", "g_kiNormAdjust8x8", "int16_t",

@@ -6,6 +6,17 @@
 
 namespace wels {
 
+// H.264 clause 8.5.9: the matrix v of normAdjust4x4, [qP % 6][class]: 0 both coordinates even,
+// 1 both odd, 2 otherwise.
+constexpr int16_t g_kiNormAdjust4x4Classes[6][3] = {
+    {10, 16, 13},
+    {11, 18, 14},
+    {13, 20, 16},
+    {14, 23, 18},
+    {16, 25, 20},
+    {18, 29, 23},
+};
+
 // H.264 clause 8.5.9: the matrix v of normAdjust8x8, [qP % 6][position class 0..5].
 constexpr int16_t g_kiNormAdjust8x8Classes[6][6] = {
     {20, 18, 32, 19, 25, 24},

@@ -235,6 +235,8 @@ void InitPortable(SDistortionKernels* list) {
     list->pfBlockSadQuad[i] = quad[i];
   }
   list->pfBlockSsd4x4 = WelsSampleSsd4x4_c;
+  for (PSampleSubBlockCostFunc& slot : list->pfBlockSsdPer4x4) slot = nullptr;
+  for (auto& slot : list->pfNeverFilled) slot = nullptr;
   list->pfBlockSsdPer4x4[BLOCK_16x16] = WelsSampleSsd4x4Blocks16x16_c;
   list->pfBlockSsdPer4x4[BLOCK_8x8] = WelsSampleSsd4x4Blocks8x8_c;
   list->pfBlockSsdPer4x4[BLOCK_8x4] = WelsSampleSsd4x4Blocks8x4_c;
@@ -304,7 +306,7 @@ void InitSse2(SDistortionKernels* list, bool line64) {
 
 }  // namespace
 
-void WelsInitBlockMetricFuncs(SDistortionKernels* list, uint32_t cpu_features) {
+void WelsInitDistortionFuncs(SDistortionKernels* list, uint32_t cpu_features) {
   const bool line64 = (cpu_features & CPU_FEATURE_CACHE_LINE_64) != 0;
   InitPortable(list);
   if (cpu_features & CPU_FEATURE_MMXEX)

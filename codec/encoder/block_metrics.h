@@ -43,12 +43,13 @@ typedef void (*PSampleSadTripleFunc)(const uint8_t* src, const uint8_t* c0, cons
 typedef void (*PSampleSadQuadFunc)(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
                                    const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
 
-// The encoder's kernel list, which holds the metric entries.
+// The encoder's distortion block (distortion_kernels.h).
 struct SDistortionKernels;
 
-// Portable forms and null intra-cost entries, then MMXEX, SSE2, SSE3 with a
-// 64-byte line, SSSE3, SSE4.1, AVX and AVX2, a later store winning.
-void WelsInitBlockMetricFuncs(SDistortionKernels* list, uint32_t cpu_features);
+// Fills every entry of the block: portable forms and null intra-cost and
+// unused entries, then MMXEX, SSE2, SSE3 with a 64-byte line, SSSE3, SSE4.1,
+// AVX and AVX2, a later store winning.
+void WelsInitDistortionFuncs(SDistortionKernels* list, uint32_t cpu_features);
 
 // Portable forms, by block size.
 int32_t WelsSampleSad16x16_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);

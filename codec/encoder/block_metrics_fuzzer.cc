@@ -13,6 +13,7 @@
 #include "codec/common/cpu_features.h"
 #include "codec/common/fuzz_input.h"
 #include "codec/encoder/distortion_kernels.h"
+#include "codec/encoder/texture_measure.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ void FuzzPair(FuzzInput& in, const SDistortionKernels& portable, const SDistorti
   Check(memcmp(want, got, 3 * sizeof(int32_t)) == 0);
 }
 
-void FuzzIntraAndTexture(FuzzInput& in, const SDistortionKernels& portable, const SDistortionKernels& list) {
+void FuzzIntraAndTexture(FuzzInput& in, const SDistortionKernels& list, const STextureKernels& portable_texture,
+                         const STextureKernels& texture) {
   const int dec_stride = 32 + 16 * (in.Byte() % 3);
   const int enc_stride = 16 * (1 + in.Byte() % 3);
   Plane dec(in, dec_stride, 17, 16, 16, 0), enc(in, enc_stride, 16, 0, 16, 0);
@@ -126,7 +128,8 @@ void FuzzIntraAndTexture(FuzzInput& in, const SDistortionKernels& portable, cons
   if (list.pfIntraCostChromaSatd != nullptr)
     list.pfIntraCostChromaSatd(dec.Row(1), dec_stride, enc.Row(0), enc_stride, &mode, lambda, buffer, dec_cr.Row(1),
                                enc_cr.Row(0));
-  Check(list.pfMbTextureVariance(enc.Row(0), enc_stride) == portable.pfMbTextureVariance(enc.Row(0), enc_stride));
+  Check(texture.pfMbTextureVariance(enc.Row(0), enc_stride) ==
+        portable_texture.pfMbTextureVariance(enc.Row(0), enc_stride));
 }
 
 }  // namespace
@@ -134,23 +137,27 @@ void FuzzIntraAndTexture(FuzzInput& in, const SDistortionKernels& portable, cons
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const uint32_t host = WelsCpuFeatureDetect(nullptr);
   static SDistortionKernels portable;
+  static STextureKernels portable_texture;
   static std::vector<SDistortionKernels> lists;
+  static std::vector<STextureKernels> textures;
   if (lists.empty()) {
-    WelsInitBlockMetricFuncs(&portable, 0);
-    WelsInitTextureFuncs(&portable, 0);
+    WelsInitDistortionFuncs(&portable, 0);
+    WelsInitTextureFuncs(&portable_texture, 0);
     for (uint32_t level : kLevels)
       for (uint32_t line : {0u, static_cast<uint32_t>(CPU_FEATURE_CACHE_LINE_64)}) {
         SDistortionKernels list = {};
-        WelsInitBlockMetricFuncs(&list, (level & host) | line);
-        WelsInitTextureFuncs(&list, (level & host) | line);
+        STextureKernels texture = {};
+        WelsInitDistortionFuncs(&list, (level & host) | line);
+        WelsInitTextureFuncs(&texture, (level & host) | line);
         lists.push_back(list);
+        textures.push_back(texture);
       }
   }
   FuzzInput in(data, size);
   for (size_t i = 0; i < lists.size(); ++i) {
     // The line-aware SSSE3 forms take pitches that are multiples of 16.
     FuzzPair(in, portable, lists[i], (i & 1) != 0);
-    FuzzIntraAndTexture(in, portable, lists[i]);
+    FuzzIntraAndTexture(in, lists[i], portable_texture, textures[i]);
   }
   return 0;
 }

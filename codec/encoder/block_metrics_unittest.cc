@@ -92,7 +92,7 @@ const Size kSizes[] = {{BLOCK_16x16, 16, 16}, {BLOCK_16x8, 16, 8}, {BLOCK_8x16, 
 SDistortionKernels PortableList() {
   SDistortionKernels list;
   memset(&list, 0, sizeof list);
-  WelsInitBlockMetricFuncs(&list, 0);
+  WelsInitDistortionFuncs(&list, 0);
   return list;
 }
 
@@ -647,7 +647,7 @@ TEST(BlockMetricsTest, HostTableGivesThePortableValues) {
   KernelRandom random;
   const SDistortionKernels portable = PortableList();
   SDistortionKernels host;
-  WelsInitBlockMetricFuncs(&host, wels_test::HostFeatureWord());
+  WelsInitDistortionFuncs(&host, wels_test::HostFeatureWord());
   for (int round = 0; round < 300; ++round) {
     const int stride = 16 * random.Uniform(2, 5);
     GuardedPlane a(Shape(16, 16, 0, stride, 0)), b(Shape(16, 16, kLineMargin, stride, random.Uniform(0, 63)));
@@ -763,14 +763,11 @@ TEST(BlockMetricsTest, FillLadderByFeatureWord) {
        WelsSampleSatd16x16_avx2, WelsSampleSatd4x4_sse41, WelsSampleSatd16x16Hadamard8x8_avx, WelsIntraCost4x4Satd_sse2,
        WelsIntraCost16x16Satd_sse41, WelsIntraCost16x16Sad_ssse3, WelsIntraCostChromaSatd_sse41},
   };
-  // A sentinel in every slot shows the slots the fill never sets.
-  const PSampleSubBlockCostFunc kUnset = WelsSampleSadQuarters16x16_c;
   for (const Case& c : cases) {
+    // Whatever the block held before: the fill sets every entry.
     SDistortionKernels list;
     memset(&list, 0xff, sizeof list);
-    for (auto& slot : list.pfBlockSsdPer4x4)
-      slot = kUnset;
-    WelsInitBlockMetricFuncs(&list, c.word);
+    WelsInitDistortionFuncs(&list, c.word);
     SCOPED_TRACE(testing::Message() << "word 0x" << std::hex << c.word);
     EXPECT_EQ(list.pfBlockSadTriple[BLOCK_16x16], c.triple16);
     EXPECT_EQ(list.pfBlockSadTriple[BLOCK_8x8], c.triple8);
@@ -787,15 +784,16 @@ TEST(BlockMetricsTest, FillLadderByFeatureWord) {
     EXPECT_EQ(list.pfIntraCost16x16Sad, c.intra16_sad);
     EXPECT_EQ(list.pfIntraCostChromaSatd, c.chroma);
     EXPECT_EQ(list.pfIntraCostChromaSad, nullptr);
-    // Sizes no SIMD form serves, and the slots that stay as they were.
+    // Sizes no SIMD form serves, and the entries that stay null.
     EXPECT_EQ(list.pfBlockSad[BLOCK_8x4], WelsSampleSad8x4_c);
     EXPECT_EQ(list.pfBlockSatd[BLOCK_4x8], WelsSampleSatd4x8_c);
     EXPECT_EQ(list.pfBlockSadCross[BLOCK_8x4], WelsSampleSadCross8x4_c);
     EXPECT_EQ(list.pfBlockSadTriple[BLOCK_4x4], c.word ? WelsSampleSadTriple4x4_mmx : WelsSampleSadTriple4x4_c);
     EXPECT_EQ(list.pfBlockSsd4x4, WelsSampleSsd4x4_c);
-    EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_16x8], kUnset);
-    EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_8x16], kUnset);
-    EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_4x4], kUnset);
+    EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_16x8], nullptr);
+    EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_8x16], nullptr);
+    EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_4x4], nullptr);
+    for (auto slot : list.pfNeverFilled) EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(list.pfBlockSsdPer4x4[BLOCK_8x4],
               (c.word & CPU_FEATURE_SSE2) ? WelsSampleSsd4x4Blocks8x4_sse2 : WelsSampleSsd4x4Blocks8x4_c);
     EXPECT_EQ(list.pfBlockSadCross[BLOCK_16x16],

@@ -32,7 +32,15 @@ struct SDqLayer {
   bool bIdrLayer;
   SLayerNalHeader sNalHeader;  // dependency and temporal id of the current picture
   SPicture* pRefPic;       // the reference of the current picture
+  SPicture* pDecPic;       // the reconstruction of the current picture
   SPicture* pRefOri[17];   // per reference: the picture, or the source the screen pre-processing keeps
+  // Deblocking: disable_deblocking_filter_idc 0..2 (1: no filtering, 2: not
+  // across slice boundaries), the offsets twice the _div2 values, and whether
+  // each slice task filters its own slice.
+  int32_t iLoopFilterDisableIdc;
+  int32_t iLoopFilterAlphaC0Offset;
+  int32_t iLoopFilterBetaOffset;
+  bool bDeblockingParallelFlag;
   int32_t iMbWidth;   // in macroblocks
   int32_t iMbHeight;
   SMB* sMbDataP;      // iMbWidth * iMbHeight records, raster order
@@ -44,11 +52,6 @@ struct SDqLayer {
   int32_t iMaxSliceNum;          // entries of the three per-slice arrays
   int32_t* pFirstMbIdxOfSlice;   // raster index of each slice's first macroblock
   int32_t* pCountMbNumInSlice;   // macroblocks of each slice
-  // Deblocking of the layer: the disable idc and the offsets (not halved).
-  int32_t iLoopFilterDisableIdc;
-  int32_t iLoopFilterAlphaC0Offset;
-  int32_t iLoopFilterBetaOffset;
-  bool bDeblockingParallelFlag;  // slices filtered as they are coded
   SFeatureSearchPreparation* pFeatureSearchPreparation;  // screen content, top layer
   // Size-limited slicing with threads: each thread codes one raster range.
   int32_t NumSliceCodedOfPartition[kMaxSliceThreads];

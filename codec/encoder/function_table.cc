@@ -1,6 +1,5 @@
 #include "codec/encoder/function_table.h"
 
-#include "codec/encoder/distortion_kernels.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/param_svc.h"
@@ -39,7 +38,7 @@ void InitSkipDecisionFuncs(SEncoderFuncList* list, bool background_detection, bo
 // Block statistics: the texture measure and the 16-integer fill. The
 // quadrant-pattern routine is not built yet; its slot stays null.
 void InitBlockStatisticsFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
-  SDistortionKernels kernels = {};
+  STextureKernels kernels = {};
   WelsInitTextureFuncs(&kernels, cpu_features);
   list->pfTextureMeasure16x16 = kernels.pfMbTextureVariance;
   list->pfFill16Int32 = kernels.pfSetInt32x16;
@@ -50,21 +49,26 @@ void InitBlockStatisticsFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
 int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* param, uint32_t cpu_features) {
   SEncoderFuncList* list = context->pFuncList;
   // The order is fixed: an installer may overwrite a slot an earlier one set.
-  // The installers of the intra predictors, the screen-content routines, the
-  // distortion routines, the background and static-block skip decisions (with
-  // their tool on), the block statistics, the entropy hooks, quantisation and
-  // scans, deblocking, the non-zero-count flags and the neighbour cache come
-  // with their routines; until then their slots stay null.
+  // The installers of the screen-content routines, the background and
+  // static-block skip decisions (with their tool on), the entropy hooks and
+  // the neighbour cache come with their routines; until then their slots stay
+  // null.
   InitSetMemZeroFuncs(list);
   WelsInitExpandPictureFuncs(&list->sExpandPicFunc, cpu_features);
+  WelsInitIntraPredFuncs(&list->sIntraPredFuncs, cpu_features);
   const bool screen_content = param->iUsageType == SCREEN_CONTENT_REAL_TIME;
   InitScreenFuncs(list, screen_content);
+  WelsInitDistortionFuncs(&list->sDistortionFuncs, cpu_features);
   InitSkipDecisionFuncs(list, param->bEnableBackgroundDetection, screen_content && param->bEnableSceneChangeDetect);
   InitBlockStatisticsFuncs(list, cpu_features);
   WelsInitMcFuncs(&list->sMcFuncs, cpu_features);
   WelsInitBlockCopyFuncs(&list->sCopyFuncs, cpu_features);
   WelsInitForwardTransformFuncs(&list->sTransformFuncs, cpu_features);
+  WelsInitScanFuncs(&list->sScanFuncs, cpu_features);
+  WelsInitQuantisationFuncs(&list->sQuantFuncs, cpu_features);
+  WelsInitTrellisQuantFuncs(&list->sTrellisFuncs, cpu_features);
   WelsInitReconstructionFuncs(&list->sReconstructionFuncs, cpu_features);
+  WelsInitDeblockingFuncs(list, cpu_features);
 
   list->pParametersetStrategy =
       CreateParametersetStrategy(param->eSpsPpsIdStrategy, param->bSimulcastAVC, param->iSpatialLayerNum);

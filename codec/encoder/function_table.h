@@ -19,6 +19,8 @@
 #include "codec/common/mc.h"
 #include "codec/common/reconstruction.h"
 #include "codec/encoder/coefficient_scan.h"
+#include "codec/encoder/deblocking.h"
+#include "codec/encoder/distortion_kernels.h"
 #include "codec/encoder/forward_transform.h"
 #include "codec/encoder/intra_prediction.h"
 #include "codec/encoder/memory_zero.h"
@@ -53,7 +55,7 @@ struct SEncoderFuncList {
   PScreenSkipFunc pfScreenStaticSkip;                    // 6: screen static and scroll skips
   PWelsUntypedFunc pfPictureModeHook;                    // 7
   SWelsMcFuncTable sMcFuncs;                             // 8: motion compensation
-  PWelsUntypedFunc pfDistortionFuncs[56];                // 9: distortion, cost and search
+  SDistortionKernels sDistortionFuncs;                   // 9: distortion, cost and search
   PWelsUntypedFunc pfPictureDecisionHooks[5];            // 10
   SIntraPredKernels sIntraPredFuncs;                     // 11: intra prediction
   PWelsUntypedFunc pfEightPositionSad[2];                // 12: 8x8, 16x16 (screen content)
@@ -71,8 +73,8 @@ struct SEncoderFuncList {
   SReconstructionKernels sReconstructionFuncs;           // 17: dequantisation, reconstruction
   PWelsUntypedFunc pfNeverFilledReconstruction;          //     (no routine)
   SDeblockKernelTable sDeblockingFuncs;                  // 18: edge filters,
-  PWelsUntypedFunc pfMbBoundaryStrength;                 //     boundary strengths
-  PWelsUntypedFunc pfAfterSliceHook;                     // 19: deblocking per slice or nothing
+  PComputeInterBsFunc pfMbBoundaryStrength;              //     boundary strengths
+  PDeblockSliceFunc pfAfterSliceHook;                    // 19: deblocking per slice or nothing
   PNonZeroCountToFlagsFunc pfNonZeroCountToFlags;        // 20
   SWelsRcFunc sWelsRcFunc;                               // 21: rate control
   PWelsUntypedFunc pfNeverFilled;                        // 22

@@ -204,6 +204,42 @@ TEST(FunctionTableTest, EverySlotHoldsTheFormOfItsWord) {
   }
 }
 
+// The kernel blocks are their families' choices for the word, with and
+// without the 64-byte cache line.
+TEST(FunctionTableTest, KernelBlocksHoldTheirFamiliesChoice) {
+  for (uint32_t base : kWords) {
+    for (uint32_t word : {base, base | CPU_FEATURE_CACHE_LINE_64}) {
+      SCOPED_TRACE(testing::Message() << "word 0x" << std::hex << word);
+      Encoder encoder;
+      WelsInitFunctionTable(&encoder.context, &encoder.param, word);
+      SEncoderFuncList expected;
+      memset(&expected, 0, sizeof expected);
+      WelsInitIntraPredFuncs(&expected.sIntraPredFuncs, word);
+      WelsInitDistortionFuncs(&expected.sDistortionFuncs, word);
+      WelsInitScanFuncs(&expected.sScanFuncs, word);
+      WelsInitQuantisationFuncs(&expected.sQuantFuncs, word);
+      WelsInitTrellisQuantFuncs(&expected.sTrellisFuncs, word);
+      WelsInitDeblockFuncs(&expected.sDeblockingFuncs, word);
+      WelsInitNonZeroCountToFlagsFunc(&expected.pfNonZeroCountToFlags, word);
+      const SEncoderFuncList& actual = encoder.list;
+      EXPECT_EQ(0, memcmp(&expected.sIntraPredFuncs, &actual.sIntraPredFuncs, sizeof(SIntraPredKernels)));
+      EXPECT_EQ(0, memcmp(&expected.sDistortionFuncs, &actual.sDistortionFuncs, sizeof(SDistortionKernels)));
+      EXPECT_EQ(0, memcmp(&expected.sScanFuncs, &actual.sScanFuncs, sizeof(SScanKernels)));
+      EXPECT_EQ(0, memcmp(&expected.sQuantFuncs, &actual.sQuantFuncs, sizeof(SQuantisationKernels)));
+      EXPECT_EQ(0, memcmp(&expected.sTrellisFuncs, &actual.sTrellisFuncs, sizeof(STrellisQuantKernels)));
+      EXPECT_EQ(0, memcmp(&expected.sDeblockingFuncs, &actual.sDeblockingFuncs, sizeof(SDeblockKernelTable)));
+      EXPECT_EQ(Address(expected.pfNonZeroCountToFlags), Address(actual.pfNonZeroCountToFlags));
+      EXPECT_EQ(Address(ComputeInterBs), Address(actual.pfMbBoundaryStrength));
+      // The combined intra choices stay null below their sets.
+      EXPECT_EQ((word & CPU_FEATURE_SSE2) == 0, actual.sDistortionFuncs.pfIntraCost4x4Satd == nullptr);
+      EXPECT_EQ((word & CPU_FEATURE_SSE41) == 0, actual.sDistortionFuncs.pfIntraCost16x16Satd == nullptr);
+      EXPECT_EQ((word & CPU_FEATURE_SSSE3) == 0, actual.sDistortionFuncs.pfIntraCost16x16Sad == nullptr);
+      EXPECT_EQ((word & CPU_FEATURE_SSE41) == 0, actual.sDistortionFuncs.pfIntraCostChromaSatd == nullptr);
+      EXPECT_EQ(nullptr, actual.sDistortionFuncs.pfIntraCostChromaSad);
+    }
+  }
+}
+
 // The table carries the strategy of the parameters, made after the slots.
 TEST(FunctionTableTest, InstallsTheParameterSetStrategy) {
   for (int32_t strategy : {CONSTANT_ID, INCREASING_ID, SPS_LISTING, SPS_PPS_LISTING}) {

@@ -19,8 +19,9 @@ namespace {
 constexpr size_t kSlot = sizeof(void (*)());
 
 static_assert(BLOCK_SIZE_ALL == 7, "seven block sizes");
-static_assert(sizeof(SDistortionKernels) == (6 * BLOCK_SIZE_ALL + 10) * kSlot,
-              "six per-size arrays, the SSD, 8x8-Hadamard, quarters, five intra-cost, texture and fill slots");
+static_assert(sizeof(SDistortionKernels) == 56 * kSlot,
+              "six per-size arrays, the SSD, 8x8-Hadamard, six unused, five intra-cost and quarters slots");
+static_assert(sizeof(STextureKernels) == 2 * kSlot, "texture and fill slots");
 
 static_assert(sizeof(SScanKernels) == 5 * kSlot, "two 4x4, transform-skip, AC and 8x8 scans");
 static_assert(sizeof(STrellisQuantKernels) == 3 * kSlot, "4x4, 8x8 and DC trellis");

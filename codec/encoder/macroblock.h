@@ -18,6 +18,20 @@ constexpr uint8_t TOP_MB_POS = 0x02;
 constexpr uint8_t TOPRIGHT_MB_POS = 0x04;
 constexpr uint8_t TOPLEFT_MB_POS = 0x08;
 
+// Macroblock types, one bit each (uiMbType).
+constexpr uint32_t MB_TYPE_INTRA4x4 = 0x01;
+constexpr uint32_t MB_TYPE_INTRA16x16 = 0x02;
+constexpr uint32_t MB_TYPE_16x16 = 0x08;
+constexpr uint32_t MB_TYPE_16x8 = 0x10;
+constexpr uint32_t MB_TYPE_8x16 = 0x20;
+constexpr uint32_t MB_TYPE_8x8 = 0x40;
+constexpr uint32_t MB_TYPE_8x8_REF0 = 0x80;
+constexpr uint32_t MB_TYPE_SKIP = 0x100;
+constexpr uint32_t MB_TYPE_INTRA_BL = 0x400;  // base-layer type, decided like intra
+constexpr uint32_t MB_TYPE_BACKGROUND = 0x10000;  // coded as a skip, then turned into one
+constexpr uint32_t MB_TYPE_INTER_MASK = 0x1F8;
+constexpr uint32_t MB_TYPE_INTRA_MASK = 0x207;
+
 // Sub-macroblock types, one per 8x8 block.
 constexpr uint8_t SUB_MB_TYPE_8x8 = 0x01;
 constexpr uint8_t SUB_MB_TYPE_8x4 = 0x02;

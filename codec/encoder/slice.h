@@ -14,9 +14,18 @@
 
 namespace wels {
 
+struct SPicture;
+
+// Room for the candidates every partition prediction of one macroblock
+// gathers (41 predictions of four vectors at most); more are dropped.
+constexpr int32_t kMaxMvCandidates = 164;
+
 // Named apart from the decoder's parsed slice header.
 struct SWelsSliceHeader {
   int32_t iFirstMbInSlice;
+  uint8_t uiDisableDeblockingFilterIdc;  // 0..6 as stored; 1: not filtered, 2: not across slices
+  int8_t iSliceAlphaC0Offset;            // FilterOffsetA: twice slice_alpha_c0_offset_div2
+  int8_t iSliceBetaOffset;               // FilterOffsetB: twice slice_beta_offset_div2
 };
 
 struct SWelsSliceHeaderExt {
@@ -78,7 +87,10 @@ struct SSlice {
   SMVUnitXY sMvMax;
   SMVUnitXY sIbcMvMin;
   SMVUnitXY sIbcMvMax;
+  const SPicture* pRefPic;   // the reference of the current search
+  const SPicture* pCodedPic;  // the picture being coded: the reference under intra block copy
   uint8_t uiMvCandidateNum;
+  SMVUnitXY sMvCandidates[kMaxMvCandidates];
   int32_t iCrossSearchGain[14];
   int32_t iFeatureSearchGain;
   SRcSlicing sSlicingOverRc;

@@ -1,7 +1,6 @@
 #include "codec/encoder/texture_measure.h"
 
 #include "codec/common/cpu_features.h"
-#include "codec/encoder/distortion_kernels.h"
 
 namespace wels {
 
@@ -25,7 +24,7 @@ void WelsSetInt32x16_c(int32_t* dst, int32_t value) {
     dst[i] = value;
 }
 
-void WelsInitTextureFuncs(SDistortionKernels* list, uint32_t cpu_features) {
+void WelsInitTextureFuncs(STextureKernels* list, uint32_t cpu_features) {
   list->pfMbTextureVariance = WelsMbTextureVariance_c;
   list->pfSetInt32x16 = WelsSetInt32x16_c;
   if (cpu_features & CPU_FEATURE_SSE2) {

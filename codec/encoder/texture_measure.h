@@ -15,11 +15,13 @@ typedef uint32_t (*PMbTextureVarianceFunc)(const uint8_t* block, int32_t stride)
 // (sixteen 32-bit integers out, value)
 typedef void (*PSetInt32x16Func)(int32_t* dst, int32_t value);
 
-// The encoder's kernel list, which holds these entries.
-struct SDistortionKernels;
+struct STextureKernels {
+  PMbTextureVarianceFunc pfMbTextureVariance;
+  PSetInt32x16Func pfSetInt32x16;
+};
 
 // Portable forms, then CPU_FEATURE_SSE2, then CPU_FEATURE_SSSE3 (texture only).
-void WelsInitTextureFuncs(SDistortionKernels* list, uint32_t cpu_features);
+void WelsInitTextureFuncs(STextureKernels* list, uint32_t cpu_features);
 
 uint32_t WelsMbTextureVariance_c(const uint8_t* block, int32_t stride);
 void WelsSetInt32x16_c(int32_t* dst, int32_t value);

@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "codec/common/cpu_features.h"
-#include "codec/encoder/distortion_kernels.h"
 #include "codec/test_support/kernel_check.h"
 #include "gtest/gtest.h"
 
@@ -111,7 +110,7 @@ TEST(TextureMeasureTest, FillLadderByFeatureWord) {
       {~0u, WelsMbTextureVariance_ssse3, WelsSetInt32x16_sse2},
   };
   for (const Case& c : cases) {
-    SDistortionKernels list;
+    STextureKernels list;
     memset(&list, 0, sizeof list);
     WelsInitTextureFuncs(&list, c.word);
     EXPECT_EQ(list.pfMbTextureVariance, c.texture) << std::hex << c.word;

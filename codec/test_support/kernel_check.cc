@@ -203,6 +203,12 @@ testing::AssertionResult LeftX87Clean(const char* form) {
 
 uint32_t HostFeatureWord() { return wels::WelsCpuFeatureDetectWith(wels::HardwareCpuProbe(), nullptr); }
 
+std::vector<uint32_t> PortableAndHostWords() {
+  std::vector<uint32_t> words = {0};
+  if (HostFeatureWord() != 0) words.push_back(HostFeatureWord());
+  return words;
+}
+
 bool HostRuns(const char* form, uint32_t flags) {
   if ((HostFeatureWord() & flags) == flags)
     return true;

@@ -146,6 +146,8 @@ struct KernelForm {
 
 // The feature word of this processor, whatever test override is set.
 uint32_t HostFeatureWord();
+// Word 0 (every portable form) and, when it has features, this processor's.
+std::vector<uint32_t> PortableAndHostWords();
 // True when the host has every bit of `flags`; otherwise prints that the form
 // is left to the emulated processors of CI and returns false.
 bool HostRuns(const char* form, uint32_t flags);
