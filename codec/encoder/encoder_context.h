@@ -24,6 +24,7 @@ struct SMB;
 struct SMVUnitXY;
 struct SPicture;
 struct SRefList;
+struct SStrideTables;
 struct SEncoderFuncList;
 struct SSliceThreading;
 struct SWelsEncoderOutput;
@@ -71,6 +72,7 @@ struct sWelsEncCtx {
   int32_t iFrameBsPos;  // bytes of pFrameBs used in the current frame
   uint8_t* pDynamicSliceBs[MAX_SPATIAL_LAYER_NUM];  // size-limited slicing with CABAC
   SDqIdc* pDqIdcMap;  // one per spatial layer
+  SStrideTables* pStrideTables;
 
   int32_t iSliceBsBudget[MAX_SPATIAL_LAYER_NUM];  // bitstream bytes of one slice per layer
   int32_t iLargestSliceNum;                       // of any layer

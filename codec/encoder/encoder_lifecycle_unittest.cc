@@ -30,6 +30,7 @@
 #include "codec/encoder/paraset_strategy.h"
 #include "codec/encoder/rc_state.h"
 #include "codec/encoder/scripted_services.h"
+#include "codec/encoder/stride_tables.h"
 #include "codec/encoder/ref_list.h"
 #include "codec/test_support/failing_heap.h"
 
@@ -157,6 +158,16 @@ TEST(EncoderLifecycleTest, TwoLayersShareOneBlockOfMacroblockRecords) {
   EXPECT_EQ(c.pMvUnitBlock4x4 + 16 * 880, c.ppMbListD[1][0].sMv);
   EXPECT_EQ(c.pMvUnitBlock4x4, c.ppMbListD[0][0].sMv);
   EXPECT_EQ(880, e.services.vaa_mbs);
+  // Each layer's block offsets for its padded strides, and its macroblock positions.
+  const SStrideTables& tables = *c.pStrideTables;
+  EXPECT_EQ(4 * 384, tables.pBlockOffset[0][2]);       // luma stride of 320: 320 + 64
+  EXPECT_EQ(4 * 704 + 12, tables.pBlockOffset[1][7]);  // of 640: 640 + 64
+  EXPECT_EQ(4 * 352 + 4, tables.pBlockOffset[1][19]);  // chroma stride of 640: 352
+  EXPECT_EQ(4 * 352 + 4, tables.pBlockOffset[1][23]);
+  EXPECT_EQ(1, tables.pMbIndexX[1][41]);
+  EXPECT_EQ(1, tables.pMbIndexY[1][41]);
+  EXPECT_EQ(19, tables.pMbIndexX[0][219]);
+  EXPECT_EQ(10, tables.pMbIndexY[0][219]);
   // The top layer refers to a subset SPS of its own and a PPS of its own.
   ASSERT_NE(nullptr, c.pDqIdcMap);
   EXPECT_EQ(1, c.pDqIdcMap[1].uiSpatialId);
@@ -476,7 +487,7 @@ struct TagLog {
         "pFrameBs", "DynamicSliceBs", "pIntra4x4PredModeBlocks", "pNonZeroCountBlocks", "pMvUnitBlock4x4",
         "pRefIndexBlock4x4", "pSadCostMb", "SLTRState", "pWelsSvcRc", "pVaa", "pRefList", "pDqLayer",
         "pFeatureSearchPreparation", "pSpsArray", "pSubsetArray", "pPPSArray", "pDqIdcMap", "ppMbListD",
-        "ppMbListD[0]", "pMvdCostTable", "SWelsSvcCodingParam", "SWelsFuncPtrList"};
+        "ppMbListD[0]", "pMvdCostTable", "SWelsSvcCodingParam", "SWelsFuncPtrList", "SStrideTables", "pBase"};
     if (kInstanceTags.count(tag) != 0) {
       static_cast<TagLog*>(self)->tags.push_back(std::string(allocated ? "+" : "-") + tag);
     }
@@ -517,13 +528,13 @@ TEST(EncoderLifecycleTest, MemoryIsRequestedAndFreedInItsOrder) {
       "+pEncCtx->pScratchBuf", "+SWelsEncoderOutput", "+pOut->pBsBuffer", "+pOut->sNalList", "+pOut->pNalLen",
       "+pFrameBs", "+DynamicSliceBs", "+DynamicSliceBs", "+DynamicSliceBs", "+DynamicSliceBs",
       "+pIntra4x4PredModeBlocks", "+pNonZeroCountBlocks", "+pMvUnitBlock4x4", "+pRefIndexBlock4x4", "+pSadCostMb",
-      "+SLTRState", "+pWelsSvcRc", "+pVaa", "+pRefList", "+pDqLayer", "+pSpsArray", "+pPPSArray", "+pDqIdcMap",
+      "+SLTRState", "+SStrideTables", "+pBase", "+pWelsSvcRc", "+pVaa", "+pRefList", "+pDqLayer", "+pSpsArray", "+pPPSArray", "+pDqIdcMap",
       "+ppMbListD", "+ppMbListD[0]", "+pMvdCostTable"};
   EXPECT_EQ(requested, heard.tags);
   heard.tags.clear();
   FreeMemorySvc(&c);
   const std::vector<std::string> freed = {
-      "-pDqIdcMap", "-pEncCtx->pScratchBuf", "-pOut->pBsBuffer", "-pOut->sNalList", "-pOut->pNalLen",
+      "-pBase", "-SStrideTables", "-pDqIdcMap", "-pEncCtx->pScratchBuf", "-pOut->pBsBuffer", "-pOut->sNalList", "-pOut->pNalLen",
       "-SWelsEncoderOutput", "-pFrameBs", "-DynamicSliceBs", "-DynamicSliceBs", "-DynamicSliceBs",
       "-DynamicSliceBs", "-pSpsArray", "-pPPSArray", "-pIntra4x4PredModeBlocks", "-pNonZeroCountBlocks",
       "-pMvUnitBlock4x4", "-pRefIndexBlock4x4", "-ppMbListD[0]", "-ppMbListD", "-pSadCostMb", "-SLTRState",

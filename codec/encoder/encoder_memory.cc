@@ -22,6 +22,7 @@
 #include "codec/encoder/ref_strategy.h"
 #include "codec/encoder/slice_list.h"
 #include "codec/encoder/slice_segment.h"
+#include "codec/encoder/stride_tables.h"
 
 namespace wels {
 namespace {
@@ -166,14 +167,27 @@ int32_t RequestAnalysis(sWelsEncCtx* context) {
   return ENC_RETURN_SUCCESS;
 }
 
-int32_t RequestLtrAndRateControl(sWelsEncCtx* context) {
+int32_t RequestLtrStates(sWelsEncCtx* context) {
   const int64_t layers = context->pSvcParam->iSpatialLayerNum;
-  CMemoryAlign* m = context->pMemAlign;
-  if (!AllocBlock(m, &context->pLtr, layers * static_cast<int64_t>(sizeof(SLTRState)), "SLTRState") ||
-      !AllocBlock(m, &context->pWelsSvcRc, layers * static_cast<int64_t>(sizeof(SWelsSvcRc)), "pWelsSvcRc")) {
+  return AllocBlock(context->pMemAlign, &context->pLtr, layers * static_cast<int64_t>(sizeof(SLTRState)), "SLTRState")
+             ? ENC_RETURN_SUCCESS
+             : ENC_RETURN_MEMALLOCERR;
+}
+
+int32_t RequestStrideTables(sWelsEncCtx* context) {
+  if (AllocStrideTables(context, context->pSvcParam->iSpatialLayerNum) != ENC_RETURN_SUCCESS) {
+    WelsLogPrint(&context->sLogCtx, WELS_LOG_WARNING, "RequestMemorySvc(), AllocStrideTables failed!");
     return ENC_RETURN_MEMALLOCERR;
   }
   return ENC_RETURN_SUCCESS;
+}
+
+int32_t RequestRateControlRecords(sWelsEncCtx* context) {
+  const int64_t layers = context->pSvcParam->iSpatialLayerNum;
+  return AllocBlock(context->pMemAlign, &context->pWelsSvcRc, layers * static_cast<int64_t>(sizeof(SWelsSvcRc)),
+                    "pWelsSvcRc")
+             ? ENC_RETURN_SUCCESS
+             : ENC_RETURN_MEMALLOCERR;
 }
 
 // Each layer's reference list with its picture pool.
@@ -406,7 +420,9 @@ int32_t RequestMemorySvc(sWelsEncCtx** context_ptr, const SavedParamSetLists* sa
   sWelsEncCtx* context = *context_ptr;
   SBufferSizes sizes = {};
   int32_t ret = RequestSizeDependent(context, &sizes);
-  if (ret == ENC_RETURN_SUCCESS) ret = RequestLtrAndRateControl(context);
+  if (ret == ENC_RETURN_SUCCESS) ret = RequestLtrStates(context);
+  if (ret == ENC_RETURN_SUCCESS) ret = RequestStrideTables(context);
+  if (ret == ENC_RETURN_SUCCESS) ret = RequestRateControlRecords(context);
   if (ret == ENC_RETURN_SUCCESS) ret = RequestAnalysis(context);
   if (ret == ENC_RETURN_SUCCESS) ret = RequestRefLists(context);
   if (ret == ENC_RETURN_SUCCESS) ret = InitDqLayers(context);
@@ -429,6 +445,7 @@ void FreeMemorySvc(sWelsEncCtx** context_ptr) {
   sWelsEncCtx* context = *context_ptr;
   CMemoryAlign* m = context->pMemAlign;
   if (m != nullptr && context->pSvcParam != nullptr && context->pServices != nullptr) {
+    FreeStrideTables(context);
     FreeBlock(m, &context->pDqIdcMap, "pDqIdcMap");
     FreeOutputBuffers(context);
     FreeThreadsAndReferenceStrategy(context);
@@ -463,6 +480,7 @@ void FreeMemorySvc(sWelsEncCtx** context_ptr) {
 }
 
 void FreeMemoryResolutionChange(sWelsEncCtx* context) {
+  FreeStrideTables(context);
   FreeOutputBuffers(context);
   FreeThreadsAndReferenceStrategy(context);
   FreeFrameBuffers(context);
@@ -475,6 +493,7 @@ void FreeMemoryResolutionChange(sWelsEncCtx* context) {
 int32_t RequestMemoryResolutionChange(sWelsEncCtx* context) {
   SBufferSizes sizes = {};
   int32_t ret = RequestSizeDependent(context, &sizes);
+  if (ret == ENC_RETURN_SUCCESS) ret = RequestStrideTables(context);
   if (ret == ENC_RETURN_SUCCESS) ret = RequestAnalysis(context);
   if (ret == ENC_RETURN_SUCCESS) ret = InitDqLayers(context);
   if (ret == ENC_RETURN_SUCCESS) ret = RequestMbListAndMvdCosts(context);
