@@ -9,6 +9,7 @@
 
 #include "codec/api/codec_app_def.h"
 #include "codec/common/trace.h"
+#include "codec/encoder/encoder_core.h"
 
 namespace wels {
 
@@ -110,12 +111,10 @@ struct sWelsEncCtx {
   int8_t* pIntra4x4PredModeBlocks;
   int8_t* pNonZeroCountBlocks;
 
-  // The encoder class's statistics, kept across a re-initialisation.
-  SWelsEncoderStatistics sStatistics[MAX_SPATIAL_LAYER_NUM];
-  int64_t iStatisticsTs;  // the statistics' time base, ms
-  int32_t iStatisticsLogInterval;  // ms
-  int64_t iLastTimeStamp;  // of the previous frame, ms
-  bool bDeliveryFlag;      // the last delivery status the application reported
+  // What the interface class reads and writes: its statistics (kept across
+  // a re-initialisation), their interval, the last time stamp, the delivery
+  // status.
+  SEncoderCoreState sCoreState;
 
   // Per-frame state of the frame driver.
   uint8_t uiTemporalId;

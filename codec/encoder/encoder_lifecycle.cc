@@ -221,7 +221,7 @@ void UpdateInPlace(SWelsSvcCodingParam* o, SWelsSvcCodingParam* n) {
 struct SKeptAcrossReinit {
   SLogContext sLogCtx;
   SWelsEncoderStatistics sStatistics[MAX_SPATIAL_LAYER_NUM];
-  int64_t iStatisticsTs;
+  int64_t iStatisticsStartTs;
   int32_t iStatisticsLogInterval;
   uint16_t uiIdrPicId;  // the largest of the layers
   IWelsEncoderServices* pServices;
@@ -229,9 +229,10 @@ struct SKeptAcrossReinit {
 
 void SaveKept(const sWelsEncCtx& context, SKeptAcrossReinit* kept) {
   kept->sLogCtx = context.sLogCtx;
-  memcpy(kept->sStatistics, context.sStatistics, sizeof(kept->sStatistics));
-  kept->iStatisticsTs = context.iStatisticsTs;
-  kept->iStatisticsLogInterval = context.iStatisticsLogInterval;
+  const SEncoderCoreState& state = context.sCoreState;
+  memcpy(kept->sStatistics, state.sStatistics, sizeof(kept->sStatistics));
+  kept->iStatisticsStartTs = state.iStatisticsStartTs;
+  kept->iStatisticsLogInterval = state.iStatisticsLogInterval;
   kept->uiIdrPicId = 0;
   for (int32_t d = 0; d < context.pSvcParam->iSpatialLayerNum; ++d) {
     const uint16_t id = context.pSvcParam->sLayerInternals[d].uiIdrPicId;
@@ -241,9 +242,10 @@ void SaveKept(const sWelsEncCtx& context, SKeptAcrossReinit* kept) {
 }
 
 void RestoreKept(const SKeptAcrossReinit& kept, sWelsEncCtx* context) {
-  memcpy(context->sStatistics, kept.sStatistics, sizeof(kept.sStatistics));
-  context->iStatisticsTs = kept.iStatisticsTs;
-  context->iStatisticsLogInterval = kept.iStatisticsLogInterval;
+  SEncoderCoreState& state = context->sCoreState;
+  memcpy(state.sStatistics, kept.sStatistics, sizeof(kept.sStatistics));
+  state.iStatisticsStartTs = kept.iStatisticsStartTs;
+  state.iStatisticsLogInterval = kept.iStatisticsLogInterval;
   for (SSpatialLayerInternal& internal : context->pSvcParam->sLayerInternals) internal.uiIdrPicId = kept.uiIdrPicId;
 }
 
@@ -283,9 +285,10 @@ int32_t WelsInitEncoderExt(sWelsEncCtx** context_ptr, SWelsSvcCodingParam* param
   }
   WelsLogPrint(&context->sLogCtx, WELS_LOG_INFO, "WelsInitEncoderExt() exit, overall memory usage: %llu bytes",
                static_cast<unsigned long long>(context->pMemAlign->GetMemoryUsage() + sizeof(sWelsEncCtx)));
-  context->iStatisticsLogInterval = 5000;
-  context->iLastTimeStamp = -1;
-  context->bDeliveryFlag = true;
+  context->sCoreState.pSvcParam = context->pSvcParam;
+  context->sCoreState.iStatisticsLogInterval = 5000;
+  context->sCoreState.iLastTimeStamp = -1;
+  context->sCoreState.bDeliveryFlag = true;
   *context_ptr = context;
   WelsLogPrint(&context->sLogCtx, WELS_LOG_INFO, "WelsInitEncoderExt(), pCtx= 0x%p.", static_cast<void*>(context));
   return ENC_RETURN_SUCCESS;

@@ -89,9 +89,10 @@ TEST(EncoderLifecycleTest, SingleCameraLayer) {
   EXPECT_EQ(nullptr, c.pScratchBuf);
   EXPECT_EQ(1200, e.services.vaa_mbs);
   EXPECT_EQ(26, c.iGlobalQp);
-  EXPECT_EQ(5000, c.iStatisticsLogInterval);
-  EXPECT_EQ(-1, c.iLastTimeStamp);
-  EXPECT_TRUE(c.bDeliveryFlag);
+  EXPECT_EQ(5000, c.sCoreState.iStatisticsLogInterval);
+  EXPECT_EQ(-1, c.sCoreState.iLastTimeStamp);
+  EXPECT_TRUE(c.sCoreState.bDeliveryFlag);
+  EXPECT_EQ(c.pSvcParam, c.sCoreState.pSvcParam);
   EXPECT_EQ(64, c.iMvSearchRange);
   EXPECT_EQ(8 * 130 + 1, c.iMvdCostEntries);
   EXPECT_EQ(4 * 130, c.iMvdCostSpan);
@@ -367,8 +368,9 @@ TEST(EncoderLifecycleTest, SizeChangeReinitialisesKeepingIdsAndStatistics) {
   Instance e;
   ASSERT_EQ(0, e.Init(Camera(640, 480)));
   e.context->pSvcParam->sLayerInternals[0].uiIdrPicId = 7;
-  e.context->sStatistics[0].uiInputFrameCount = 42;
-  e.context->iStatisticsLogInterval = 1234;
+  e.context->sCoreState.sStatistics[0].uiInputFrameCount = 42;
+  e.context->sCoreState.iStatisticsLogInterval = 1234;
+  e.context->sCoreState.iStatisticsStartTs = 777;
   SWelsSvcCodingParam p = Camera(320, 240);
   EXPECT_EQ(0, WelsEncoderParamAdjust(&e.context, &p));
   ASSERT_NE(nullptr, e.context);
@@ -377,8 +379,10 @@ TEST(EncoderLifecycleTest, SizeChangeReinitialisesKeepingIdsAndStatistics) {
   for (const SSpatialLayerInternal& internal : e.context->pSvcParam->sLayerInternals) {
     EXPECT_EQ(7, internal.uiIdrPicId);
   }
-  EXPECT_EQ(42u, e.context->sStatistics[0].uiInputFrameCount);
-  EXPECT_EQ(1234, e.context->iStatisticsLogInterval);
+  EXPECT_EQ(42u, e.context->sCoreState.sStatistics[0].uiInputFrameCount);
+  EXPECT_EQ(1234, e.context->sCoreState.iStatisticsLogInterval);
+  EXPECT_EQ(777, e.context->sCoreState.iStatisticsStartTs);
+  EXPECT_EQ(e.context->pSvcParam, e.context->sCoreState.pSvcParam);
   EXPECT_TRUE(e.log.AnyContains("WelsEncoderParamAdjust(),bSimulcastAVC(0,0),iSpatialLayerNum(1,1),"
                                 "iPicWidth(640,320)"))
       << e.log.Dump();
