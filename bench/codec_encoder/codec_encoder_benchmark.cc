@@ -11,8 +11,12 @@
 #include "codec/common/memory_align.h"
 #include "codec/common/thread_lib.h"
 #include "codec/encoder/dq_layer.h"
+#include "codec/encoder/encoder_context.h"
+#include "codec/encoder/encoder_lifecycle.h"
 #include "codec/encoder/nal_encap.h"
+#include "codec/encoder/param_test_support.h"
 #include "codec/encoder/picture.h"
+#include "codec/encoder/scripted_services.h"
 #include "codec/encoder/slice_segment.h"
 
 namespace wels {
@@ -183,6 +187,63 @@ void EncodeNalMemcpyReference(benchmark::State& state) {
                                               benchmark::Counter::kIsRate);
 }
 BENCHMARK(EncodeNalMemcpyReference)->Arg(0)->Arg(1);
+
+// An encoder instance made and torn down (the stages still to come
+// scripted), at 720p and 1080p (coded as 1088 rows), camera (0) and screen
+// content (1).
+SWelsSvcCodingParam InstanceRecord(const benchmark::State& state) {
+  SWelsSvcCodingParam p = wels_test::DefaultCodingParam(static_cast<int>(state.range(0)),
+                                                        static_cast<int>(state.range(1)), 30.0f, 2000000);
+  p.iUsageType = static_cast<int>(state.range(2));
+  return p;
+}
+
+void EncoderInitTeardown(benchmark::State& state) {
+  wels_test::ScriptedServices services;
+  SLogContext quiet = {};
+  uint32_t bytes = 0;
+  for (auto _ : state) {
+    SWelsSvcCodingParam p = InstanceRecord(state);
+    services.calls.clear();
+    sWelsEncCtx* context = nullptr;
+    if (WelsInitEncoderExt(&context, &p, &quiet, nullptr, &services) != 0) {
+      state.SkipWithError("initialisation failed");
+      break;
+    }
+    bytes = context->pMemAlign->GetMemoryUsage();
+    WelsUninitEncoderExt(&context);
+  }
+  state.counters["allocator_bytes"] = bytes;
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+BENCHMARK(EncoderInitTeardown)->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1920, 1088, 0})->Args({1920, 1088, 1});
+
+// malloc and memset of the bytes the allocator held for the same instance.
+void EncoderInitTeardownMallocReference(benchmark::State& state) {
+  wels_test::ScriptedServices services;
+  SLogContext quiet = {};
+  SWelsSvcCodingParam p = InstanceRecord(state);
+  sWelsEncCtx* context = nullptr;
+  if (WelsInitEncoderExt(&context, &p, &quiet, nullptr, &services) != 0) {
+    state.SkipWithError("initialisation failed");
+    return;
+  }
+  const size_t bytes = context->pMemAlign->GetMemoryUsage();
+  WelsUninitEncoderExt(&context);
+  for (auto _ : state) {
+    void* block = malloc(bytes);
+    benchmark::DoNotOptimize(block);
+    memset(block, 0, bytes);
+    benchmark::ClobberMemory();
+    free(block);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+BENCHMARK(EncoderInitTeardownMallocReference)
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
+    ->Args({1920, 1088, 0})
+    ->Args({1920, 1088, 1});
 
 }  // namespace
 }  // namespace wels

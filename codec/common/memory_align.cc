@@ -29,9 +29,11 @@ CMemoryAlign::CMemoryAlign(uint32_t alignment)
 
 CMemoryAlign::~CMemoryAlign() = default;
 
-void* CMemoryAlign::AllocAligned(uint32_t len, const char* /*tag*/) {
+void* CMemoryAlign::AllocAligned(uint32_t len, const char* tag) {
   void* p = Allocate(len, alignment_);
-  if (p != nullptr) memory_usage_ += alignment_ + len + kHeaderBytes - 1;
+  if (p == nullptr) return nullptr;
+  memory_usage_ += alignment_ + len + kHeaderBytes - 1;
+  if (observer_ != nullptr) observer_(observer_context_, true, tag);
   return p;
 }
 
@@ -41,8 +43,9 @@ void* CMemoryAlign::AllocAlignedZeroed(uint32_t len, const char* tag) {
   return p;
 }
 
-void CMemoryAlign::FreeAligned(void* p, const char* /*tag*/) {
+void CMemoryAlign::FreeAligned(void* p, const char* tag) {
   if (p == nullptr) return;
+  if (observer_ != nullptr) observer_(observer_context_, false, tag);
   uint8_t* block = static_cast<uint8_t*>(p);
   uint32_t len = 0;
   void* raw = nullptr;

@@ -24,9 +24,19 @@ class CMemoryAlign {
   uint32_t GetMemoryUsage() const { return memory_usage_; }
   uint32_t GetAlignment() const { return alignment_; }
 
+  // Told the tag of every block handed out and given back, in order; for
+  // checks of what a set-up allocates. Null: nobody is told.
+  typedef void (*PTagObserver)(void* observer, bool allocated, const char* tag);
+  void SetTagObserver(PTagObserver observer, void* context) {
+    observer_ = observer;
+    observer_context_ = context;
+  }
+
  private:
   uint32_t alignment_;
   uint32_t memory_usage_ = 0;
+  PTagObserver observer_ = nullptr;
+  void* observer_context_ = nullptr;
 };
 
 }  // namespace wels

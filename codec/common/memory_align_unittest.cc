@@ -3,6 +3,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -55,6 +57,23 @@ TEST(MemoryAlignTest, UsageCountsAlignmentLengthAndHeader) {
   EXPECT_EQ(91u, memory.GetMemoryUsage());
   memory.FreeAligned(q, "test");
   EXPECT_EQ(0u, memory.GetMemoryUsage());
+}
+
+TEST(MemoryAlignTest, ObserverHearsEveryTagInOrder) {
+  CMemoryAlign memory(16);
+  std::vector<std::pair<bool, std::string>> heard;
+  memory.SetTagObserver(
+      [](void* self, bool allocated, const char* tag) {
+        static_cast<std::vector<std::pair<bool, std::string>>*>(self)->emplace_back(allocated, tag);
+      },
+      &heard);
+  void* a = memory.AllocAligned(8, "a");
+  void* b = memory.AllocAlignedZeroed(8, "b");
+  memory.FreeAligned(nullptr, "nothing");
+  memory.FreeAligned(a, "a");
+  memory.FreeAligned(b, "b");
+  const std::vector<std::pair<bool, std::string>> expected = {{true, "a"}, {true, "b"}, {false, "a"}, {false, "b"}};
+  EXPECT_EQ(expected, heard);
 }
 
 TEST(MemoryAlignTest, ARawSizeBeyond32BitsGivesNoBlock) {

@@ -73,6 +73,43 @@ inline std::vector<Nal> SplitNals(const std::vector<uint8_t>& stream) {
   return nals;
 }
 
+typedef std::vector<std::pair<std::string, int64_t>> TraceSection;
+
+// Every section of this title ("Sequence Parameter Set", ...) that ffmpeg's
+// trace_headers prints for the H.264 stream at path, in stream order, its
+// fields in syntax order (names keep their subscripts: "luma_weight_l0[1]").
+inline std::vector<TraceSection> TraceHeaderSections(const std::string& path, const std::string& title,
+                                                     size_t limit = SIZE_MAX) {
+  const std::string text =
+      Run("ffmpeg -loglevel debug -f h264 -i " + path + " -c copy -bsf:v trace_headers -f null - 2>&1");
+  std::vector<TraceSection> sections;
+  bool inside = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string::npos) eol = text.size();
+    const std::string line = text.substr(pos, eol - pos);
+    pos = eol + 1;
+    const size_t start = line.find("[trace_headers");
+    const size_t tag = line.find("] ", start);
+    if (start == std::string::npos || tag == std::string::npos) continue;
+    const std::string body = line.substr(tag + 2);
+    if (body.find_first_of("0123456789") != 0) {
+      inside = body == title;
+      if (inside) {
+        if (sections.size() == limit) break;
+        sections.emplace_back();
+      }
+      continue;
+    }
+    if (!inside) continue;
+    char name[128];
+    long long value = 0;
+    if (sscanf(body.c_str(), "%*d %127s %*s = %lld", name, &value) == 2) sections.back().emplace_back(name, value);
+  }
+  return sections;
+}
+
 class X264Stream {
  public:
   // frames pictures of ffmpeg's test pattern at 30 fps, coded by x264 with options.
@@ -108,38 +145,10 @@ class X264Stream {
     return fields;
   }
 
-  // Every section of this title in stream order, its fields in syntax order
-  // (names keep their subscripts: "luma_weight_l0[1]").
-  typedef std::vector<std::pair<std::string, int64_t>> Section;
+  // Every section of this title in stream order (TraceHeaderSections).
+  typedef TraceSection Section;
   std::vector<Section> TraceSections(const std::string& title, size_t limit = SIZE_MAX) const {
-    const std::string text =
-        Run("ffmpeg -loglevel debug -i " + path_ + " -c copy -bsf:v trace_headers -f null - 2>&1");
-    std::vector<Section> sections;
-    bool inside = false;
-    size_t pos = 0;
-    while (pos < text.size()) {
-      size_t eol = text.find('\n', pos);
-      if (eol == std::string::npos) eol = text.size();
-      const std::string line = text.substr(pos, eol - pos);
-      pos = eol + 1;
-      const size_t start = line.find("[trace_headers");
-      const size_t tag = line.find("] ", start);
-      if (start == std::string::npos || tag == std::string::npos) continue;
-      const std::string body = line.substr(tag + 2);
-      if (body.find_first_of("0123456789") != 0) {
-        inside = body == title;
-        if (inside) {
-          if (sections.size() == limit) break;
-          sections.emplace_back();
-        }
-        continue;
-      }
-      if (!inside) continue;
-      char name[128];
-      long long value = 0;
-      if (sscanf(body.c_str(), "%*d %127s %*s = %lld", name, &value) == 2) sections.back().emplace_back(name, value);
-    }
-    return sections;
+    return TraceHeaderSections(path_, title, limit);
   }
 
   std::map<std::string, std::string> Probe() const {

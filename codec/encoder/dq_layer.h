@@ -13,6 +13,7 @@
 
 namespace wels {
 
+struct SFeatureSearchPreparation;
 struct SMB;
 struct SPicture;
 struct SSlice;
@@ -47,6 +48,7 @@ struct SDqLayer {
   int32_t iMaxSliceNum;          // entries of the three per-slice arrays
   int32_t* pFirstMbIdxOfSlice;   // raster index of each slice's first macroblock
   int32_t* pCountMbNumInSlice;   // macroblocks of each slice
+  SFeatureSearchPreparation* pFeatureSearchPreparation;  // screen content, top layer
   // Size-limited slicing with threads: each thread codes one raster range.
   int32_t NumSliceCodedOfPartition[kMaxSliceThreads];
   int32_t LastCodedMbIdxOfPartition[kMaxSliceThreads];

@@ -9,38 +9,71 @@
 
 #include "codec/api/codec_app_def.h"
 #include "codec/common/trace.h"
+#include "codec/encoder/encoder_core.h"
 
 namespace wels {
 
 class CMemoryAlign;
+class IWelsEncoderServices;
 class IWelsLtrMarking;
 class IWelsReferenceStrategy;
 class IWelsScreenRefSource;
+struct PicParamSet;
 struct SDqLayer;
 struct SLTRState;
 struct SMB;
 struct SMVUnitXY;
 struct SPicture;
 struct SRefList;
+struct SStrideTables;
 struct SEncoderFuncList;
 struct SSliceThreading;
 struct SWelsEncoderOutput;
 struct SWelsSvcRc;
 struct SWelsSvcCodingParam;
+struct SeqParamSet;
+struct SubsetSeqParamSet;
+struct SVAAFrameInfo;
+class CWelsPreProcess;
+
+// Per spatial layer: its PPS and SPS record indexes and its spatial id.
+struct SDqIdc {
+  uint8_t iPpsId;
+  uint8_t iSpsId;
+  uint8_t uiSpatialId;
+  uint8_t uiReserved;
+};
 
 struct sWelsEncCtx {
   SLogContext sLogCtx;
   SWelsSvcCodingParam* pSvcParam;  // the validated copy of the caller's record
   CMemoryAlign* pMemAlign;         // every buffer of the instance comes from it
   SEncoderFuncList* pFuncList;
+  IWelsEncoderServices* pServices;  // the other stages' set-up, not owned
   SDqLayer* ppDqLayerList[MAX_SPATIAL_LAYER_NUM];
   SDqLayer* pCurDqLayer;  // the layer being coded
   uint8_t uiDependencyId;  // its spatial index
+
+  // Parameter-set records, as many as the id strategy needs; the counts
+  // are the records in use.
+  SeqParamSet* pSpsArray;
+  SubsetSeqParamSet* pSubsetArray;  // null when no layer needs a subset SPS
+  PicParamSet* pPPSArray;
+  int32_t iSpsCount;
+  int32_t iSubsetSpsCount;
+  int32_t iPpsCount;
+  SeqParamSet* pActiveSps;  // the first records once set up
+  PicParamSet* pActivePps;
+  int32_t iParasetState;  // 0 every parameter set; 1 a PPS insertion; 2 the same with the PPS ids kept
+  int32_t iRccPpsId;      // id of the last PPS written with the picture size, else 0
 
   SWelsEncoderOutput* pOut;  // the raw access unit and its NAL entries
   uint8_t* pFrameBs;         // the frame's Annex B output
   int32_t iFrameBsSize;
   int32_t iFrameBsPos;  // bytes of pFrameBs used in the current frame
+  uint8_t* pDynamicSliceBs[MAX_SPATIAL_LAYER_NUM];  // size-limited slicing with CABAC
+  SDqIdc* pDqIdcMap;  // one per spatial layer
+  SStrideTables* pStrideTables;
 
   int32_t iSliceBsBudget[MAX_SPATIAL_LAYER_NUM];  // bitstream bytes of one slice per layer
   int32_t iLargestSliceNum;                       // of any layer
@@ -58,7 +91,13 @@ struct sWelsEncCtx {
   SLTRState* pLtr;    // one per spatial layer
   IWelsLtrMarking* pLtrMarking;
   IWelsScreenRefSource* pScreenRefSource;  // the screen pre-processing's kept sources
-  uint8_t* pScratchBuf;
+  uint8_t* pScratchBuf;  // with sub-sample refinement above 1
+  SVAAFrameInfo* pVaa;   // the per-frame analysis
+  CWelsPreProcess* pVPP;
+  int32_t iMvSearchRange;  // full samples
+  int32_t iMvdCostSpan;
+  int32_t iMvdCostEntries;
+  uint16_t* pMvdCostTable;  // 52 QPs of costs per difference
   bool bLtrMarkSent[MAX_SPATIAL_LAYER_NUM][MAX_TEMPORAL_LAYER_NUM];
   bool bCurFrameSceneLtr;
 
@@ -71,6 +110,11 @@ struct sWelsEncCtx {
   int32_t* pSadCostMb;
   int8_t* pIntra4x4PredModeBlocks;
   int8_t* pNonZeroCountBlocks;
+
+  // What the interface class reads and writes: its statistics (kept across
+  // a re-initialisation), their interval, the last time stamp, the delivery
+  // status.
+  SEncoderCoreState sCoreState;
 
   // Per-frame state of the frame driver.
   uint8_t uiTemporalId;

@@ -12,24 +12,9 @@
 #include "codec/api/codec_app_def.h"
 #include "codec/api/codec_def.h"
 #include "codec/common/trace.h"
+#include "codec/encoder/param_svc.h"
 
 namespace wels {
-
-// The coding parameters the interface class hands the core: the extended
-// record with the values derived from it.
-struct SEncoderCoreParam {
-  SWelsEncParamExt sExt;
-  uint32_t uiGopSize;  // 2^(temporal layers - 1)
-  struct {
-    float fInputFrameRate;
-    float fOutputFrameRate;
-    int32_t iActualWidth;  // the layer's own size; sExt's is the coded one
-    int32_t iActualHeight;
-    char sRecFileName[256];  // reconstruction dump, empty for none
-  } sLayers[MAX_SPATIAL_LAYER_NUM];
-  int32_t iBitsVaryPercentage;
-  const char* pCurPath;
-};
 
 // The rate control's values of one spatial layer that the statistics copy.
 struct SLayerRateControl {
@@ -41,7 +26,7 @@ struct SLayerRateControl {
 
 // The context fields the interface class reads and writes.
 struct SEncoderCoreState {
-  SEncoderCoreParam* pSvcParam;
+  SWelsSvcCodingParam* pSvcParam;
   SWelsEncoderStatistics sStatistics[MAX_SPATIAL_LAYER_NUM];
   SLayerRateControl sRateControl[MAX_SPATIAL_LAYER_NUM];
   int64_t iStatisticsStartTs;
@@ -59,7 +44,7 @@ class IEncoderCore {
   virtual ~IEncoderCore() = default;
 
   // Validates the parameters and builds the context: 0, else no context.
-  virtual int32_t InitEncoderExt(const SEncoderCoreParam& param, SLogContext* log) = 0;
+  virtual int32_t InitEncoderExt(const SWelsSvcCodingParam& param, SLogContext* log) = 0;
   // Frees the context; nothing without one.
   virtual void UninitEncoderExt() = 0;
   virtual bool HasContext() const = 0;
@@ -72,7 +57,7 @@ class IEncoderCore {
   // 4 without context or record.
   virtual int32_t EncodeParameterSets(SWelsFrameBsInfo* out) = 0;
   virtual int32_t ForceCodingIDR(int32_t layer) = 0;
-  virtual int32_t ParamAdjust(const SEncoderCoreParam& param) = 0;
+  virtual int32_t ParamAdjust(const SWelsSvcCodingParam& param) = 0;
   virtual void UpdateLayerMaxFrameRate() = 0;
   // Layer 0-3, or 4 for the total: 0 or 2.
   virtual int32_t SetLayerBitrate(int32_t layer) = 0;
@@ -85,7 +70,7 @@ class IEncoderCore {
   virtual void RcInitFuncPointers(int32_t mode) = 0;
   virtual void RcInitTemporalLayerWeights() = 0;
   virtual void ApplyBitVaryRange(int32_t percentage) = 0;
-  virtual void ApplyToolPreset(SEncoderCoreParam* param, int32_t preset) = 0;
+  virtual void ApplyToolPreset(SWelsSvcCodingParam* param, int32_t preset) = 0;
   virtual bool HasPreprocessor() const = 0;
   // Non-zero when the change is not possible.
   virtual int32_t PreprocessChangeResolution(int32_t width, int32_t height) = 0;

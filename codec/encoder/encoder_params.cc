@@ -15,20 +15,20 @@ bool KnownStrategy(int32_t strategy) {
          strategy == SPS_LISTING_AND_PPS_INCREASING || strategy == SPS_PPS_LISTING;
 }
 
-void StartFromDefaults(SEncoderCoreParam* out) {
+void StartFromDefaults(SWelsSvcCodingParam* out) {
   memset(out, 0, sizeof(*out));
-  FillDefaultParams(&out->sExt);
+  FillDefaultParams(out);
   out->uiGopSize = 1;
   out->iBitsVaryPercentage = 10;
 }
 
 // Each layer keeps its size as its actual size; the coded size is rounded up
 // to whole macroblocks.
-void SetLayerSizes(SEncoderCoreParam* out) {
-  for (int32_t i = 0; i < out->sExt.iSpatialLayerNum; ++i) {
-    SSpatialLayerConfig& layer = out->sExt.sSpatialLayers[i];
-    out->sLayers[i].iActualWidth = layer.iVideoWidth;
-    out->sLayers[i].iActualHeight = layer.iVideoHeight;
+void SetLayerSizes(SWelsSvcCodingParam* out) {
+  for (int32_t i = 0; i < out->iSpatialLayerNum; ++i) {
+    SSpatialLayerConfig& layer = out->sSpatialLayers[i];
+    out->sLayerInternals[i].iActualWidth = layer.iVideoWidth;
+    out->sLayerInternals[i].iActualHeight = layer.iVideoHeight;
     layer.iVideoWidth = (layer.iVideoWidth + 15) & ~15;
     layer.iVideoHeight = (layer.iVideoHeight + 15) & ~15;
   }
@@ -79,9 +79,9 @@ void FillDefaultParams(SWelsEncParamExt* param) {
   }
 }
 
-void TranslateParamExt(const SWelsEncParamExt& in, SEncoderCoreParam* out) {
+void TranslateParamExt(const SWelsEncParamExt& in, SWelsSvcCodingParam* out) {
   StartFromDefaults(out);
-  SWelsEncParamExt& p = out->sExt;
+  SWelsEncParamExt& p = *out;
   p = in;
   p.bInsertParaSet = false;  // only its option sets it
   p.eSpsPpsIdStrategy = KnownStrategy(in.eSpsPpsIdStrategy) ? in.eSpsPpsIdStrategy : INCREASING_ID;
@@ -108,8 +108,8 @@ void TranslateParamExt(const SWelsEncParamExt& in, SEncoderCoreParam* out) {
       }
     }
     layer.fFrameRate = Clamp(layer.fFrameRate, 1.0f, p.fMaxFrameRate);
-    out->sLayers[i].fInputFrameRate = p.fMaxFrameRate;
-    out->sLayers[i].fOutputFrameRate = layer.fFrameRate;
+    out->sLayerInternals[i].fInputFrameRate = p.fMaxFrameRate;
+    out->sLayerInternals[i].fOutputFrameRate = layer.fFrameRate;
     layer.iVideoWidth = Clamp(layer.iVideoWidth, 0, p.iPicWidth);
     layer.iVideoHeight = Clamp(layer.iVideoHeight, 0, p.iPicHeight);
   }
@@ -123,9 +123,9 @@ void TranslateParamExt(const SWelsEncParamExt& in, SEncoderCoreParam* out) {
   SetLayerSizes(out);
 }
 
-void TranslateParamBase(const SWelsEncParamBase& in, SEncoderCoreParam* out) {
+void TranslateParamBase(const SWelsEncParamBase& in, SWelsSvcCodingParam* out) {
   StartFromDefaults(out);
-  SWelsEncParamExt& p = out->sExt;
+  SWelsEncParamExt& p = *out;
   p.iUsageType = in.iUsageType;
   p.iPicWidth = in.iPicWidth & ~1;
   p.iPicHeight = in.iPicHeight & ~1;
@@ -136,7 +136,7 @@ void TranslateParamBase(const SWelsEncParamBase& in, SEncoderCoreParam* out) {
   layer.iVideoWidth = p.iPicWidth;
   layer.iVideoHeight = p.iPicHeight;
   layer.fFrameRate = p.fMaxFrameRate;
-  out->sLayers[0].fInputFrameRate = out->sLayers[0].fOutputFrameRate = p.fMaxFrameRate;
+  out->sLayerInternals[0].fInputFrameRate = out->sLayerInternals[0].fOutputFrameRate = p.fMaxFrameRate;
   layer.iSpatialBitrate = p.iTargetBitrate;
   layer.uiProfileIdc = 0;
   layer.uiLevelIdc = 0;

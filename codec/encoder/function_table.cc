@@ -35,15 +35,24 @@ void InitSkipDecisionFuncs(SEncoderFuncList* list, bool background_detection, bo
   if (!screen_skip) list->pfScreenStaticSkip = ScreenSkipNever;
 }
 
+// Block statistics: the texture measure and the 16-integer fill. The
+// quadrant-pattern routine is not built yet; its slot stays null.
+void InitBlockStatisticsFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
+  STextureKernels kernels = {};
+  WelsInitTextureFuncs(&kernels, cpu_features);
+  list->pfTextureMeasure16x16 = kernels.pfMbTextureVariance;
+  list->pfFill16Int32 = kernels.pfSetInt32x16;
+}
+
 }  // namespace
 
 int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* param, uint32_t cpu_features) {
   SEncoderFuncList* list = context->pFuncList;
   // The order is fixed: an installer may overwrite a slot an earlier one set.
   // The installers of the screen-content routines, the background and
-  // static-block skip decisions (with their tool on), the block statistics,
-  // the entropy hooks and the neighbour cache come with their routines; until
-  // then their slots stay null.
+  // static-block skip decisions (with their tool on), the entropy hooks and
+  // the neighbour cache come with their routines; until then their slots stay
+  // null.
   InitSetMemZeroFuncs(list);
   WelsInitExpandPictureFuncs(&list->sExpandPicFunc, cpu_features);
   WelsInitIntraPredFuncs(&list->sIntraPredFuncs, cpu_features);
@@ -51,6 +60,7 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   InitScreenFuncs(list, screen_content);
   WelsInitDistortionFuncs(&list->sDistortionFuncs, cpu_features);
   InitSkipDecisionFuncs(list, param->bEnableBackgroundDetection, screen_content && param->bEnableSceneChangeDetect);
+  InitBlockStatisticsFuncs(list, cpu_features);
   WelsInitMcFuncs(&list->sMcFuncs, cpu_features);
   WelsInitBlockCopyFuncs(&list->sCopyFuncs, cpu_features);
   WelsInitForwardTransformFuncs(&list->sTransformFuncs, cpu_features);
@@ -64,7 +74,7 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
       CreateParametersetStrategy(param->eSpsPpsIdStrategy, param->bSimulcastAVC, param->iSpatialLayerNum);
   if (list->pParametersetStrategy == nullptr) {
     WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR,
-                 "WelsInitFunctionTable(), parameter-set strategy (%d) not available yet", param->eSpsPpsIdStrategy);
+                 "WelsInitFunctionTable(), parameter-set strategy (%d) could not be created", param->eSpsPpsIdStrategy);
     return ENC_RETURN_MEMALLOCERR;
   }
   return ENC_RETURN_SUCCESS;

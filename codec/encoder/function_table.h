@@ -88,8 +88,9 @@ struct SEncoderFuncList {
 typedef SEncoderFuncList SWelsFuncPtrList;
 
 // Fills the context's table (pFuncList) for `param` and the feature word and
-// creates the parameter-set strategy: 0, or 1 when the strategy cannot be
-// made (every slot is filled first).
+// creates the parameter-set strategy, which the caller deletes with the
+// table: 0, or 1 when the strategy cannot be made (every slot is filled
+// first).
 int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* param, uint32_t cpu_features);
 
 }  // namespace wels

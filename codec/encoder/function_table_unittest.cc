@@ -9,6 +9,7 @@
 #include "codec/common/cpu_features.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/param_test_support.h"
+#include "codec/encoder/paraset_strategy.h"
 #include "codec/test_support/kernel_check.h"
 #include "gtest/gtest.h"
 
@@ -119,6 +120,11 @@ const std::vector<Slot>& Slots() {
        {{{0, Address(WelsIDctFourT8Rec_c)},
          {CPU_FEATURE_SSE2, Address(WelsIDctFourT8Rec_sse2)},
          {CPU_FEATURE_AVX, Address(WelsIDctFourT8Rec_avx)}}}},
+      {SLOT(pfTextureMeasure16x16),
+       {{{0, Address(WelsMbTextureVariance_c)},
+         {CPU_FEATURE_SSE2, Address(WelsMbTextureVariance_sse2)},
+         {CPU_FEATURE_SSSE3, Address(WelsMbTextureVariance_ssse3)}}}},
+      {SLOT(pfFill16Int32), {{{0, Address(WelsSetInt32x16_c)}, {CPU_FEATURE_SSE2, Address(WelsSetInt32x16_sse2)}}}},
       {SLOT(pfSetMemZeroSize8), {{{0, Address(WelsSetMemZero_c)}}}},
       {SLOT(pfSetMemZeroSize64Aligned16), {{{0, Address(WelsSetMemZero_c)}}}},
       {SLOT(pfSetMemZeroSize64), {{{0, Address(WelsSetMemZero_c)}}}},
@@ -158,6 +164,7 @@ struct Encoder {
     context.pSvcParam = &param;
     context.pFuncList = &list;
   }
+  ~Encoder() { delete list.pParametersetStrategy; }
 };
 
 TEST(FunctionTableTest, EverySlotHoldsTheFormOfItsWord) {
@@ -233,17 +240,19 @@ TEST(FunctionTableTest, KernelBlocksHoldTheirFamiliesChoice) {
   }
 }
 
-// The parameter-set strategies are not built yet: initialisation fails with 1,
-// after every slot was filled, and says why.
-TEST(FunctionTableTest, StrategyThatCannotBeMadeFailsAfterTheSlots) {
-  Encoder encoder;
-  EXPECT_EQ(1, WelsInitFunctionTable(&encoder.context, &encoder.param, kAvx2));
-  EXPECT_EQ(nullptr, encoder.list.pParametersetStrategy);
-  EXPECT_EQ(Address(WelsDctT4_avx2), Address(encoder.list.sTransformFuncs.pfDctT4));
-  EXPECT_TRUE(encoder.log.Has(WELS_LOG_ERROR, "WelsInitFunctionTable(), parameter-set strategy (1) not available yet"))
-      << encoder.log.Dump();
+// The table carries the strategy of the parameters, made after the slots.
+TEST(FunctionTableTest, InstallsTheParameterSetStrategy) {
+  for (int32_t strategy : {CONSTANT_ID, INCREASING_ID, SPS_LISTING, SPS_PPS_LISTING}) {
+    Encoder encoder;
+    encoder.param.eSpsPpsIdStrategy = strategy;
+    ASSERT_EQ(0, WelsInitFunctionTable(&encoder.context, &encoder.param, kAvx2));
+    ASSERT_NE(nullptr, encoder.list.pParametersetStrategy);
+    // Only the listing strategies write listed SPS indexes.
+    EXPECT_EQ(strategy == SPS_LISTING || strategy == SPS_PPS_LISTING ? 3 : 0,
+              encoder.list.pParametersetStrategy->SpsIndexToWrite(3));
+    EXPECT_EQ(Address(WelsDctT4_avx2), Address(encoder.list.sTransformFuncs.pfDctT4));
+  }
 }
-
 
 // The same input twice, for the portable form and the form under test.
 template <typename T, size_t N>

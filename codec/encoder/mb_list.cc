@@ -1,6 +1,7 @@
 #include "codec/encoder/mb_list.h"
 
 #include "codec/common/memory_align.h"
+#include "codec/encoder/aligned_block.h"
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
@@ -11,18 +12,6 @@
 namespace wels {
 
 namespace {
-
-template <typename T>
-bool Alloc(CMemoryAlign* memory, T** p, int64_t bytes, const char* tag) {
-  *p = bytes > 0xffffffffLL ? nullptr : static_cast<T*>(memory->AllocAlignedZeroed(static_cast<uint32_t>(bytes), tag));
-  return *p != nullptr;
-}
-
-template <typename T>
-void Free(CMemoryAlign* memory, T** p, const char* tag) {
-  if (*p != nullptr) memory->FreeAligned(*p, tag);
-  *p = nullptr;
-}
 
 int32_t LayerMbCount(const SSpatialLayerConfig& layer) {
   return ((layer.iVideoWidth + 15) >> 4) * ((layer.iVideoHeight + 15) >> 4);
@@ -38,21 +27,21 @@ int32_t LargestMbCount(const sWelsEncCtx* context) {
 int32_t AllocMbWorkArrays(sWelsEncCtx* context, int32_t mbs) {
   CMemoryAlign* m = context->pMemAlign;
   const int64_t n = mbs;
-  const bool ok = Alloc(m, &context->pIntra4x4PredModeBlocks, 8 * n, "pIntra4x4PredModeBlocks") &&
-                  Alloc(m, &context->pNonZeroCountBlocks, 24 * n, "pNonZeroCountBlocks") &&
-                  Alloc(m, &context->pMvUnitBlock4x4, 128 * n, "pMvUnitBlock4x4") &&
-                  Alloc(m, &context->pRefIndexBlock4x4, 8 * n, "pRefIndexBlock4x4") &&
-                  Alloc(m, &context->pSadCostMb, 4 * n, "pSadCostMb");
+  const bool ok = AllocBlock(m, &context->pIntra4x4PredModeBlocks, 8 * n, "pIntra4x4PredModeBlocks") &&
+                  AllocBlock(m, &context->pNonZeroCountBlocks, 24 * n, "pNonZeroCountBlocks") &&
+                  AllocBlock(m, &context->pMvUnitBlock4x4, 128 * n, "pMvUnitBlock4x4") &&
+                  AllocBlock(m, &context->pRefIndexBlock4x4, 8 * n, "pRefIndexBlock4x4") &&
+                  AllocBlock(m, &context->pSadCostMb, 4 * n, "pSadCostMb");
   return ok ? ENC_RETURN_SUCCESS : ENC_RETURN_MEMALLOCERR;
 }
 
 void FreeMbWorkArrays(sWelsEncCtx* context) {
   CMemoryAlign* m = context->pMemAlign;
-  Free(m, &context->pIntra4x4PredModeBlocks, "pIntra4x4PredModeBlocks");
-  Free(m, &context->pNonZeroCountBlocks, "pNonZeroCountBlocks");
-  Free(m, &context->pMvUnitBlock4x4, "pMvUnitBlock4x4");
-  Free(m, &context->pRefIndexBlock4x4, "pRefIndexBlock4x4");
-  Free(m, &context->pSadCostMb, "pSadCostMb");
+  FreeBlock(m, &context->pIntra4x4PredModeBlocks, "pIntra4x4PredModeBlocks");
+  FreeBlock(m, &context->pNonZeroCountBlocks, "pNonZeroCountBlocks");
+  FreeBlock(m, &context->pMvUnitBlock4x4, "pMvUnitBlock4x4");
+  FreeBlock(m, &context->pRefIndexBlock4x4, "pRefIndexBlock4x4");
+  FreeBlock(m, &context->pSadCostMb, "pSadCostMb");
 }
 
 int32_t InitMbListD(sWelsEncCtx* context) {
@@ -61,10 +50,10 @@ int32_t InitMbListD(sWelsEncCtx* context) {
   CMemoryAlign* m = context->pMemAlign;
   int64_t total = 0;
   for (int32_t d = 0; d < layers; ++d) total += LayerMbCount(param.sSpatialLayers[d]);
-  if (!Alloc(m, &context->ppMbListD, static_cast<int64_t>(layers) * sizeof(SMB*), "ppMbListD")) {
+  if (!AllocBlock(m, &context->ppMbListD, static_cast<int64_t>(layers) * sizeof(SMB*), "ppMbListD")) {
     return ENC_RETURN_MEMALLOCERR;
   }
-  if (!Alloc(m, &context->ppMbListD[0], total * static_cast<int64_t>(sizeof(SMB)), "ppMbListD[0]")) {
+  if (!AllocBlock(m, &context->ppMbListD[0], total * static_cast<int64_t>(sizeof(SMB)), "ppMbListD[0]")) {
     return ENC_RETURN_MEMALLOCERR;
   }
   const int32_t largest = LargestMbCount(context);
@@ -97,8 +86,8 @@ int32_t InitMbListD(sWelsEncCtx* context) {
 void FreeMbListD(sWelsEncCtx* context) {
   if (context->ppMbListD == nullptr) return;
   CMemoryAlign* m = context->pMemAlign;
-  Free(m, &context->ppMbListD[0], "ppMbListD[0]");
-  Free(m, &context->ppMbListD, "ppMbListD");
+  FreeBlock(m, &context->ppMbListD[0], "ppMbListD[0]");
+  FreeBlock(m, &context->ppMbListD, "ppMbListD");
   for (SDqLayer* layer : context->ppDqLayerList) {
     if (layer != nullptr) layer->sMbDataP = nullptr;
   }

@@ -3,7 +3,8 @@
 
 // The encoder's coding parameter record: the caller's extended parameter
 // record, laid out as it is, followed by the per-layer temporal settings and
-// the values derived from them. Validation corrects it in place; every part
+// sizes and the values derived from them. The interface class builds it
+// from the caller's record and hands it to the encoder core. Validation corrects it in place; every part
 // of the encoder reads the context's validated copy.
 
 #include <stdint.h>
@@ -23,6 +24,9 @@ struct SSpatialLayerInternal {
   uint8_t uiCodingIdx2TemporalId[kMaxTemporalLevels];  // 255: index not coded
   int32_t iHighestTemporalId;
   uint16_t uiIdrPicId;  // IDR picture id counter, kept across a re-initialisation
+  int32_t iActualWidth;  // the layer's own picture size; sSpatialLayers' is the coded one
+  int32_t iActualHeight;
+  char sRecFileName[256];  // reconstruction dump, empty for none
 };
 
 struct SWelsSvcCodingParam : SWelsEncParamExt {
@@ -31,8 +35,9 @@ struct SWelsSvcCodingParam : SWelsEncParamExt {
   bool bThreadedDeblocking;   // iMultipleThreadIdc != 1
   int32_t iGopStages;         // log2(uiGopSize)
   int32_t iMaxNumRefFrame;    // the most reference frames ever required
-  int32_t iBitsVaryPercentage;
-  bool bEnableReconDump;  // reconstructions written to files  // 0..100, how far rate control lets a picture's bits vary
+  int32_t iBitsVaryPercentage;  // 0..100, how far rate control lets a picture's bits vary
+  bool bEnableReconDump;        // reconstructions written to files
+  const char* pCurPath;         // the application's working path, stored only
 };
 
 }  // namespace wels

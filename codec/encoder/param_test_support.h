@@ -37,6 +37,8 @@ inline wels::SWelsSvcCodingParam DefaultCodingParam(int width = 640, int height 
   for (wels::SSpatialLayerInternal& internal : p.sLayerInternals) {
     internal.fInputFrameRate = fps;
     internal.fOutputFrameRate = fps;
+    internal.iActualWidth = width;
+    internal.iActualHeight = height;
   }
   p.uiGopSize = 1;
   return p;

@@ -23,9 +23,9 @@ SSliceArgument ArgumentOf(int32_t mode, int32_t slice_num, const std::vector<int
 }
 
 // A layer with its macroblocks and slice ranges, as the memory set-up makes it.
-class Layer {
+class MappedLayer {
  public:
-  Layer(int32_t cols, int32_t rows) : mbs_(cols * rows), first_(kMaxSlicesNum), count_(kMaxSlicesNum) {
+  MappedLayer(int32_t cols, int32_t rows) : mbs_(cols * rows), first_(kMaxSlicesNum), count_(kMaxSlicesNum) {
     layer_.iMbWidth = cols;
     layer_.iMbHeight = rows;
     layer_.sMbDataP = mbs_.data();
@@ -38,7 +38,7 @@ class Layer {
       mbs_[i].iMbRow = static_cast<int16_t>(i / cols);
     }
   }
-  ~Layer() { UninitSlicePEncCtx(&layer_, &memory_); }
+  ~MappedLayer() { UninitSlicePEncCtx(&layer_, &memory_); }
 
   SDqLayer* get() { return &layer_; }
   CMemoryAlign* memory() { return &memory_; }
@@ -73,7 +73,7 @@ TEST(SliceSegmentTest, SliceCountByMode) {
 }
 
 TEST(SliceSegmentTest, OneRowRasterPictureIsOneSlice) {
-  Layer layer(22, 1);
+  MappedLayer layer(22, 1);
   ASSERT_EQ(0, layer.Build(ArgumentOf(SM_RASTER_SLICE, 1)));
   EXPECT_EQ(1, SliceCountInFrame(layer.get()));
   for (int32_t mb = 0; mb < 21; ++mb) EXPECT_EQ(mb + 1, NextMbInSlice(layer.get(), mb));
@@ -81,7 +81,7 @@ TEST(SliceSegmentTest, OneRowRasterPictureIsOneSlice) {
 }
 
 TEST(SliceSegmentTest, WalkEndsAtTheLastMacroblockOfEachSlice) {
-  Layer layer(4, 3);
+  MappedLayer layer(4, 3);
   ASSERT_EQ(0, layer.Build(ArgumentOf(SM_FIXEDSLCNUM_SLICE, 3, {3, 5, 4})));
   const int32_t expected_next[12] = {1, 2, -1, 4, 5, 6, 7, -1, 9, 10, 11, -1};
   for (int32_t mb = 0; mb < 12; ++mb) EXPECT_EQ(expected_next[mb], NextMbInSlice(layer.get(), mb)) << mb;
@@ -93,7 +93,7 @@ TEST(SliceSegmentTest, WalkEndsAtTheLastMacroblockOfEachSlice) {
 }
 
 TEST(SliceSegmentTest, SameSizesAndModeKeepTheMap) {
-  Layer layer(4, 3);
+  MappedLayer layer(4, 3);
   ASSERT_EQ(0, layer.Build(ArgumentOf(SM_FIXEDSLCNUM_SLICE, 2, {6, 6})));
   uint16_t* map = layer.get()->sSliceEncCtx.pOverallMbMap;
   map[0] = 7;
@@ -106,7 +106,7 @@ TEST(SliceSegmentTest, SameSizesAndModeKeepTheMap) {
 }
 
 TEST(SliceSegmentTest, BadArgumentsBuildNoMap) {
-  Layer layer(4, 3);
+  MappedLayer layer(4, 3);
   SSliceArgument size_limited = ArgumentOf(SM_SIZELIMITED_SLICE, 1);
   size_limited.uiSliceSizeConstraint = 0;
   EXPECT_EQ(1, layer.Build(size_limited));
@@ -121,7 +121,7 @@ TEST(SliceSegmentTest, BadArgumentsBuildNoMap) {
 
 TEST(SliceSegmentTest, MapThatCannotBeAllocatedFailsTheLayer) {
   if (!wels_test::ScopedFailingHeap::Available()) GTEST_SKIP() << "sanitizer malloc";
-  Layer layer(40, 30);
+  MappedLayer layer(40, 30);
   int32_t result = 0;
   {
     wels_test::ScopedFailingHeap heap;
@@ -133,7 +133,7 @@ TEST(SliceSegmentTest, MapThatCannotBeAllocatedFailsTheLayer) {
 }
 
 TEST(SliceSegmentTest, RangesOfEachMode) {
-  Layer layer(4, 3);
+  MappedLayer layer(4, 3);
   const struct {
     SSliceArgument argument;
     int32_t slices;
@@ -183,7 +183,7 @@ TEST(SliceSegmentTest, EveryModeCutsRasterRunsWithSliceLocalNeighbours) {
     for (const SSliceArgument& argument : arguments) {
       SCOPED_TRACE(testing::Message() << cols << "x" << rows << " mode " << argument.uiSliceMode << " with "
                                       << argument.uiSliceNum << " slices");
-      Layer layer(cols, rows);
+      MappedLayer layer(cols, rows);
       ASSERT_EQ(0, layer.Build(argument));
       const int32_t slices = SliceCountInFrame(layer.get());
       EXPECT_EQ(-1, SliceIdOfMb(layer.get(), -1));
@@ -234,7 +234,7 @@ TEST(SliceSegmentTest, EveryModeCutsRasterRunsWithSliceLocalNeighbours) {
 }
 
 TEST(SliceSegmentTest, NewRunLengthsRewriteMapAndRanges) {
-  Layer layer(4, 3);
+  MappedLayer layer(4, 3);
   const SSliceArgument argument = ArgumentOf(SM_FIXEDSLCNUM_SLICE, 3, {4, 4, 4});
   ASSERT_EQ(0, layer.Build(argument));
   ASSERT_EQ(0, SetupSliceRanges(layer.get(), &argument, 3));
@@ -255,7 +255,7 @@ TEST(SliceSegmentTest, NewRunLengthsRewriteMapAndRanges) {
 // equal flags computed afresh for the whole picture.
 TEST(SliceSegmentTest, RefreshAfterANewBoundaryMatchesAFreshComputation) {
   for (int32_t first : {24, 30, 47}) {
-    Layer layer(10, 6);
+    MappedLayer layer(10, 6);
     ASSERT_EQ(0, layer.Build(ArgumentOf(SM_SIZELIMITED_SLICE, 35)));
     layer.SetAllNeighbourFlags();
     uint16_t* map = layer.get()->sSliceEncCtx.pOverallMbMap;

@@ -17,8 +17,8 @@ constexpr int32_t kMaxGopSize = 8;
 bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 // The automatic reference count and the long-term count of the usage.
-void SetReferenceCounts(SEncoderCoreParam* param) {
-  SWelsEncParamExt& p = param->sExt;
+void SetReferenceCounts(SWelsSvcCodingParam* param) {
+  SWelsEncParamExt& p = *param;
   const int32_t gop = static_cast<int32_t>(param->uiGopSize);
   const bool ltr = p.bEnableLongTermReference;
   auto camera_refs = [&]() {
@@ -73,7 +73,7 @@ int CWelsH264SVCEncoder::Initialize(const SWelsEncParamBase* param) {
     WelsLogPrint(log(), WELS_LOG_ERROR, "CWelsH264SVCEncoder::Initialize(), invalid argv= 0x%p", param);
     return cmInitParaError;
   }
-  SEncoderCoreParam coding;
+  SWelsSvcCodingParam coding;
   TranslateParamBase(*param, &coding);
   return InitializeInternal(&coding);
 }
@@ -85,18 +85,18 @@ int CWelsH264SVCEncoder::InitializeExt(const SWelsEncParamExt* param) {
     WelsLogPrint(log(), WELS_LOG_ERROR, "CWelsH264SVCEncoder::InitializeExt(), invalid argv= 0x%p", param);
     return cmInitParaError;
   }
-  SEncoderCoreParam coding;
+  SWelsSvcCodingParam coding;
   TranslateParamExt(*param, &coding);
   return InitializeInternal(&coding);
 }
 
-int CWelsH264SVCEncoder::InitializeInternal(SEncoderCoreParam* coding) {
+int CWelsH264SVCEncoder::InitializeInternal(SWelsSvcCodingParam* coding) {
   if (initialized_) {
     WelsLogPrint(log(), WELS_LOG_WARNING, "CWelsH264SVCEncoder::Initialize(), reinitialize, m_bInitialFlag= %d.",
                  initialized_);
     Uninitialize();
   }
-  SWelsEncParamExt& p = coding->sExt;
+  SWelsEncParamExt& p = *coding;
   auto refuse = [&](const char* format, int32_t value, int32_t limit) {
     WelsLogPrint(log(), WELS_LOG_ERROR, format, value, limit);
     Uninitialize();
@@ -240,11 +240,11 @@ int CWelsH264SVCEncoder::EncodeFrameInternal(const SWelsSourcePicture* picture, 
 
 void CWelsH264SVCEncoder::UpdateStatistics(const SWelsFrameBsInfo* out, int64_t elapsed_ms) {
   SEncoderCoreState* state = core_->State();
-  const SEncoderCoreParam* coding = state->pSvcParam;
+  const SWelsSvcCodingParam* coding = state->pSvcParam;
   const int64_t timestamp = out->uiTimeStamp;
   state->iLastTimeStamp = timestamp;
   const int64_t last_log = state->iLastStatisticsLogTs;
-  const int32_t layers = coding->sExt.iSpatialLayerNum;
+  const int32_t layers = coding->iSpatialLayerNum;
   for (int32_t i = 0; i < layers && i < MAX_SPATIAL_LAYER_NUM; ++i) {
     SWelsEncoderStatistics& s = state->sStatistics[i];
     int64_t layer_bytes = 0;
@@ -255,8 +255,8 @@ void CWelsH264SVCEncoder::UpdateStatistics(const SWelsFrameBsInfo* out, int64_t 
       for (int32_t n = 0; n < info.iNalCount; ++n) layer_bytes += info.pNalLengthInByte[n];
       frame_type = info.eFrameType;
     }
-    const uint32_t width = coding->sLayers[i].iActualWidth;
-    const uint32_t height = coding->sLayers[i].iActualHeight;
+    const uint32_t width = coding->sLayerInternals[i].iActualWidth;
+    const uint32_t height = coding->sLayerInternals[i].iActualHeight;
     if (s.uiWidth != 0 && s.uiHeight != 0 && (s.uiWidth != width || s.uiHeight != height)) {
       ++s.uiResolutionChangeTimes;
     }
@@ -286,7 +286,7 @@ void CWelsH264SVCEncoder::UpdateStatistics(const SWelsFrameBsInfo* out, int64_t 
 
     const int64_t frames_since = s.uiInputFrameCount - s.iLastStatisticsFrameCount;
     const int64_t since_log_ms = timestamp - last_log;
-    if (frames_since > 2 * coding->sExt.fMaxFrameRate && since_log_ms >= state->iStatisticsLogInterval) {
+    if (frames_since > 2 * coding->fMaxFrameRate && since_log_ms >= state->iStatisticsLogInterval) {
       // An interval of 0 or less with timestamps that do not advance would
       // divide by zero: the rates are kept then.
       if (since_log_ms > 0) {
@@ -294,14 +294,14 @@ void CWelsH264SVCEncoder::UpdateStatistics(const SWelsFrameBsInfo* out, int64_t 
         s.fLatestFrameRate = static_cast<float>(frames_since / seconds);
         s.uiBitRate = static_cast<uint32_t>(s.iTotalEncodedBytes * 8 / seconds);
       }
-      const float max_rate = coding->sExt.fMaxFrameRate;
+      const float max_rate = coding->fMaxFrameRate;
       if (abs(static_cast<int32_t>(s.fLatestFrameRate - max_rate)) > 30) {
         WelsLogPrint(log(), WELS_LOG_WARNING,
                      "Actual input fLatestFrameRate = %f is quite different from framerate in setting %f, please "
                      "check setting or timestamp unit (ms), cur_Ts = %ld start_Ts = %ld",
                      s.fLatestFrameRate, max_rate, static_cast<long>(timestamp), static_cast<long>(last_log));
       }
-      if (coding->sExt.iRCMode < 2 && s.fLatestFrameRate > 0 &&
+      if (coding->iRCMode < 2 && s.fLatestFrameRate > 0 &&
           abs(static_cast<int32_t>(max_rate - s.fLatestFrameRate)) > 5) {
         WelsLogPrint(log(), WELS_LOG_WARNING,
                      "Actual input framerate %f is different from framerate in setting %f, suggest to use other rate "

@@ -38,15 +38,15 @@ class CWelsH264SVCEncoder : public ISVCEncoder {
   WelsTrace* trace() { return trace_.get(); }
 
  private:
-  int InitializeInternal(SEncoderCoreParam* param);
+  int InitializeInternal(SWelsSvcCodingParam* param);
   void UpdateStatistics(const SWelsFrameBsInfo* out, int64_t elapsed_ms);
   void LogEncoderStatistics(int64_t timestamp, int32_t highest_layer);
   void DumpParameters(const SWelsEncParamExt& param);
-  int SetParameterRecord(const SEncoderCoreParam& translated, const char* option_name);
+  int SetParameterRecord(const SWelsSvcCodingParam& translated, const char* option_name);
   int SetSpsPpsIdStrategy(int32_t strategy);
   int SetResolution(const SResolution& size);
   SLogContext* log() { return trace_->log_context(); }
-  SEncoderCoreParam* param() { return core_->State()->pSvcParam; }
+  SWelsSvcCodingParam* param() { return core_->State()->pSvcParam; }
 
   std::unique_ptr<IEncoderCore> core_;
   std::unique_ptr<WelsTrace> trace_;
@@ -59,8 +59,8 @@ class CWelsH264SVCEncoder : public ISVCEncoder {
 // The extended record's defaults.
 void FillDefaultParams(SWelsEncParamExt* param);
 // Fresh coding parameters from a caller's record, over the defaults.
-void TranslateParamExt(const SWelsEncParamExt& in, SEncoderCoreParam* out);
-void TranslateParamBase(const SWelsEncParamBase& in, SEncoderCoreParam* out);
+void TranslateParamExt(const SWelsEncParamExt& in, SWelsSvcCodingParam* out);
+void TranslateParamBase(const SWelsEncParamBase& in, SWelsSvcCodingParam* out);
 
 }  // namespace wels
 

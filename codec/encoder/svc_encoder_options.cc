@@ -16,15 +16,15 @@ bool IsListingStrategy(int32_t strategy) {
 
 }  // namespace
 
-int CWelsH264SVCEncoder::SetParameterRecord(const SEncoderCoreParam& translated, const char* option_name) {
+int CWelsH264SVCEncoder::SetParameterRecord(const SWelsSvcCodingParam& translated, const char* option_name) {
   SEncoderCoreState* state = core_->State();
   // The temporal settings of every layer: both frame-rate ratios powers of
   // two whose exponents together stay within the GOP's decomposition.
   const int32_t gop_stages = static_cast<int32_t>(log2(static_cast<double>(translated.uiGopSize)) + 0.5);
-  for (int32_t i = 0; i < translated.sExt.iSpatialLayerNum; ++i) {
-    const auto& layer = translated.sLayers[i];
+  for (int32_t i = 0; i < translated.iSpatialLayerNum; ++i) {
+    const auto& layer = translated.sLayerInternals[i];
     const double out_exp = log2(layer.fInputFrameRate / layer.fOutputFrameRate);
-    const double in_exp = log2(translated.sExt.fMaxFrameRate / layer.fInputFrameRate);
+    const double in_exp = log2(translated.fMaxFrameRate / layer.fInputFrameRate);
     const bool whole = fabs(out_exp - round(out_exp)) < 0.0001 && fabs(in_exp - round(in_exp)) < 0.0001;
     if (!whole || round(out_exp) + round(in_exp) > gop_stages) {
       WelsLogPrint(log(), WELS_LOG_ERROR, "CWelsH264SVCEncoder::SetOption():%s, DetermineTemporalSettings failed!",
@@ -32,17 +32,17 @@ int CWelsH264SVCEncoder::SetParameterRecord(const SEncoderCoreParam& translated,
       return cmInitParaError;
     }
   }
-  max_picture_width_ = translated.sExt.iPicWidth;
-  max_picture_height_ = translated.sExt.iPicHeight;
+  max_picture_width_ = translated.iPicWidth;
+  max_picture_height_ = translated.iPicHeight;
   if (core_->ParamAdjust(translated) != 0) return cmInitParaError;
   WelsLogPrint(log(), WELS_LOG_INFO, "CWelsH264SVCEncoder::SetOption():%s, LogStatisticsBeforeNewEncoding",
                option_name);
-  LogEncoderStatistics(state->iLastStatisticsLogTs, param()->sExt.iSpatialLayerNum - 1);
+  LogEncoderStatistics(state->iLastStatisticsLogTs, param()->iSpatialLayerNum - 1);
   return cmResultSuccess;
 }
 
 int CWelsH264SVCEncoder::SetSpsPpsIdStrategy(int32_t strategy) {
-  const int32_t current = param()->sExt.eSpsPpsIdStrategy;
+  const int32_t current = param()->eSpsPpsIdStrategy;
   if (strategy == 4 || strategy == 5 || strategy > SPS_PPS_LISTING || strategy < 0) {
     WelsLogPrint(log(), WELS_LOG_ERROR,
                  " CWelsH264SVCEncoder::SetOption eSpsPpsIdStrategy(%d) not in valid range, unchanged! existing=%d",
@@ -57,29 +57,29 @@ int CWelsH264SVCEncoder::SetSpsPpsIdStrategy(int32_t strategy) {
                  current, strategy);
     return cmInitParaError;
   }
-  SEncoderCoreParam copy = *param();
-  copy.sExt.eSpsPpsIdStrategy = strategy;
+  SWelsSvcCodingParam copy = *param();
+  copy.eSpsPpsIdStrategy = strategy;
   WelsLogPrint(log(), WELS_LOG_INFO, " CWelsH264SVCEncoder::SetOption eSpsPpsIdStrategy = %d ", strategy);
   return core_->ParamAdjust(copy) != 0 ? cmInitParaError : cmResultSuccess;
 }
 
 int CWelsH264SVCEncoder::SetResolution(const SResolution& size) {
-  SEncoderCoreParam* coding = param();
-  if (size.iWidth == coding->sLayers[0].iActualWidth && size.iHeight == coding->sLayers[0].iActualHeight) {
+  SWelsSvcCodingParam* coding = param();
+  if (size.iWidth == coding->sLayerInternals[0].iActualWidth && size.iHeight == coding->sLayerInternals[0].iActualHeight) {
     WelsLogPrint(log(), WELS_LOG_WARNING,
                  "CWelsH264SVCEncoder::SetOption():ENCODER_OPTION_RESOLUTION_CHANGE, resolution has no change, "
                  "invalid setting!");
     return cmResultSuccess;
   }
-  if (!coding->sExt.bEnableRCC || !core_->HasPreprocessor() ||
+  if (!coding->bEnableRCC || !core_->HasPreprocessor() ||
       core_->PreprocessChangeResolution(size.iWidth, size.iHeight) != 0) {
     WelsLogPrint(log(), WELS_LOG_WARNING,
                  "CWelsH264SVCEncoder::SetOption():ENCODER_OPTION_RESOLUTION_CHANGE, encoder not initialized or "
                  "!bEnableRCC, need to use ENCODER_OPTION_SVC_ENCODE_PARAM_EXT setOption!");
     return cmInitParaError;
   }
-  const int32_t strategy = coding->sExt.eSpsPpsIdStrategy;
-  if (strategy == CONSTANT_ID || IsListingStrategy(strategy) || coding->sExt.bSimulcastAVC) {
+  const int32_t strategy = coding->eSpsPpsIdStrategy;
+  if (strategy == CONSTANT_ID || IsListingStrategy(strategy) || coding->bSimulcastAVC) {
     WelsLogPrint(log(), WELS_LOG_WARNING,
                  "CWelsH264SVCEncoder::SetOption():ENCODER_OPTION_RESOLUTION_CHANGE, eSpsPpsIdStrategy=SPS_LISTING or "
                  "CONSTANT_ID, or bSimulcastAVC, need to use ENCODER_OPTION_SVC_ENCODE_PARAM_EXT setOption!");
@@ -88,7 +88,7 @@ int CWelsH264SVCEncoder::SetResolution(const SResolution& size) {
   SEncoderCoreState* state = core_->State();
   state->iResolutionChangeState = 1;
   for (int32_t& counter : state->iLayerFrameCounter) counter = 0;
-  coding->sExt.bEnableBackgroundDetection = false;
+  coding->bEnableBackgroundDetection = false;
   return cmResultSuccess;
 }
 
@@ -110,8 +110,8 @@ int CWelsH264SVCEncoder::SetOption(EWelsEncoderOption id, void* value) {
     return cmResultSuccess;
   }
   if (!initialized_ || !core_->HasContext()) return cmInitExpected;
-  SEncoderCoreParam* coding = param();
-  SWelsEncParamExt& p = coding->sExt;
+  SWelsSvcCodingParam* coding = param();
+  SWelsEncParamExt& p = *coding;
   SEncoderCoreState* state = core_->State();
   const char* prefix = "CWelsH264SVCEncoder::SetOption():";
   // The profile and level options name one of the four layers.
@@ -146,7 +146,7 @@ int CWelsH264SVCEncoder::SetOption(EWelsEncoderOption id, void* value) {
                    "%d;iTargetBitrate= %d;fMaxFrameRate=  %.6ff;iRCMode= %d",
                    prefix, base.iUsageType, base.iPicWidth, base.iPicHeight, base.iTargetBitrate, base.fMaxFrameRate,
                    base.iRCMode);
-      SEncoderCoreParam translated;
+      SWelsSvcCodingParam translated;
       TranslateParamBase(base, &translated);
       return SetParameterRecord(translated, "ENCODER_OPTION_SVC_ENCODE_PARAM_BASE");
     }
@@ -159,7 +159,7 @@ int CWelsH264SVCEncoder::SetOption(EWelsEncoderOption id, void* value) {
                      ext.iSpatialLayerNum);
         return cmInitParaError;
       }
-      SEncoderCoreParam translated;
+      SWelsSvcCodingParam translated;
       TranslateParamExt(ext, &translated);
       return SetParameterRecord(translated, "ENCODER_OPTION_SVC_ENCODE_PARAM_EXT");
     }
@@ -299,8 +299,8 @@ int CWelsH264SVCEncoder::SetOption(EWelsEncoderOption id, void* value) {
       WelsLogPrint(log(), WELS_LOG_INFO,
                    "%sENCODER_OPTION_LTR,expected bEnableLongTermReference = %d,expeced iLTRRefNum = %d,actual "
                    "bEnableLongTermReference = %d,actual iLTRRefNum = %d",
-                   prefix, config.bEnableLongTermReference, config.iLTRRefNum, param()->sExt.bEnableLongTermReference,
-                   param()->sExt.iLTRRefNum);
+                   prefix, config.bEnableLongTermReference, config.iLTRRefNum, param()->bEnableLongTermReference,
+                   param()->iLTRRefNum);
       return cmResultSuccess;
     }
     case ENCODER_OPTION_COMPLEXITY: {
@@ -363,7 +363,7 @@ int CWelsH264SVCEncoder::SetOption(EWelsEncoderOption id, void* value) {
       if (dump.iLayer < 0 || dump.iLayer >= MAX_SPATIAL_LAYER_NUM || dump.pFileName == nullptr) {
         return cmInitParaError;
       }
-      WelsCopyText(coding->sLayers[dump.iLayer].sRecFileName, sizeof(coding->sLayers[0].sRecFileName),
+      WelsCopyText(coding->sLayerInternals[dump.iLayer].sRecFileName, sizeof(coding->sLayerInternals[0].sRecFileName),
                    dump.pFileName);
       return cmResultSuccess;
     }
@@ -395,7 +395,7 @@ int CWelsH264SVCEncoder::SetOption(EWelsEncoderOption id, void* value) {
     case ENCODER_OPTION_TOOL_PRESET: {
       const int preset = *static_cast<int*>(value);
       if (preset == p.iToolPreset) return cmResultSuccess;
-      SEncoderCoreParam copy = *coding;
+      SWelsSvcCodingParam copy = *coding;
       core_->ApplyToolPreset(&copy, preset);
       return core_->ParamAdjust(copy) != 0 ? cmInitParaError : cmResultSuccess;
     }
@@ -409,8 +409,8 @@ int CWelsH264SVCEncoder::SetOption(EWelsEncoderOption id, void* value) {
 int CWelsH264SVCEncoder::GetOption(EWelsEncoderOption id, void* value) {
   if (value == nullptr) return cmInitParaError;
   if (!initialized_ || !core_->HasContext()) return cmInitExpected;
-  const SEncoderCoreParam* coding = param();
-  const SWelsEncParamExt& p = coding->sExt;
+  const SWelsSvcCodingParam* coding = param();
+  const SWelsEncParamExt& p = *coding;
   SEncoderCoreState* state = core_->State();
   const char* prefix = "CWelsH264SVCEncoder::GetOption():";
   switch (id) {

@@ -29,7 +29,7 @@ class ScriptedCore : public IEncoderCore {
   };
   explicit ScriptedCore(Script* script) : script_(script) {}
 
-  int32_t InitEncoderExt(const SEncoderCoreParam& param, SLogContext*) override {
+  int32_t InitEncoderExt(const SWelsSvcCodingParam& param, SLogContext*) override {
     if (script_->init_result != 0) return script_->init_result;
     param_ = param;
     state_ = SEncoderCoreState{};
@@ -59,7 +59,7 @@ class ScriptedCore : public IEncoderCore {
   }
   int32_t EncodeParameterSets(SWelsFrameBsInfo*) override { return context_ ? 0 : 4; }
   int32_t ForceCodingIDR(int32_t) override { return 0; }
-  int32_t ParamAdjust(const SEncoderCoreParam& param) override {
+  int32_t ParamAdjust(const SWelsSvcCodingParam& param) override {
     ++script_->calls_to_param_adjust;
     if (script_->adjust_result != 0) return script_->adjust_result;
     param_ = param;  // statistics, interval and log times stay
@@ -76,11 +76,11 @@ class ScriptedCore : public IEncoderCore {
   void RcInitFuncPointers(int32_t) override {}
   void RcInitTemporalLayerWeights() override { ++script_->last_tl_weights_calls; }
   void ApplyBitVaryRange(int32_t) override {}
-  void ApplyToolPreset(SEncoderCoreParam* param, int32_t preset) override { param->sExt.iToolPreset = preset; }
+  void ApplyToolPreset(SWelsSvcCodingParam* param, int32_t preset) override { param->iToolPreset = preset; }
   bool HasPreprocessor() const override { return true; }
   int32_t PreprocessChangeResolution(int32_t, int32_t) override { return 0; }
 
-  SEncoderCoreParam param_ = {};
+  SWelsSvcCodingParam param_ = {};
 
  private:
   Script* script_;
@@ -195,38 +195,38 @@ TEST_F(SvcEncoderTest, InitialisationTranslatesTheRecord) {
   struct Case {
     const char* name;
     std::function<void(SWelsEncParamExt*)> edit;
-    std::function<void(const SEncoderCoreParam&)> check;
+    std::function<void(const SWelsSvcCodingParam&)> check;
   };
   const Case kCases[] = {
       {"3 temporal layers", [](SWelsEncParamExt* p) { p->iTemporalLayerNum = 3; },
-       [](const SEncoderCoreParam& c) { EXPECT_EQ(4u, c.uiGopSize); }},
+       [](const SWelsSvcCodingParam& c) { EXPECT_EQ(4u, c.uiGopSize); }},
       {"intra period 30 over GOP 4",
        [](SWelsEncParamExt* p) {
          p->iTemporalLayerNum = 3;
          p->uiIntraPeriod = 30;
        },
-       [](const SEncoderCoreParam& c) { EXPECT_EQ(32u, c.sExt.uiIntraPeriod); }},
+       [](const SWelsSvcCodingParam& c) { EXPECT_EQ(32u, c.uiIntraPeriod); }},
       {"intra period -1", [](SWelsEncParamExt* p) { p->uiIntraPeriod = static_cast<unsigned>(-1); },
-       [](const SEncoderCoreParam& c) { EXPECT_EQ(0u, c.sExt.uiIntraPeriod); }},
+       [](const SWelsSvcCodingParam& c) { EXPECT_EQ(0u, c.uiIntraPeriod); }},
       {"maximum under the target", [](SWelsEncParamExt* p) { p->iMaxBitrate = 500000; },
-       [](const SEncoderCoreParam& c) { EXPECT_EQ(800000, c.sExt.iMaxBitrate); }},
-      {"maximum 0", [](SWelsEncParamExt*) {}, [](const SEncoderCoreParam& c) { EXPECT_EQ(0, c.sExt.iMaxBitrate); }},
+       [](const SWelsSvcCodingParam& c) { EXPECT_EQ(800000, c.iMaxBitrate); }},
+      {"maximum 0", [](SWelsEncParamExt*) {}, [](const SWelsSvcCodingParam& c) { EXPECT_EQ(0, c.iMaxBitrate); }},
       {"1278 x 718",
        [](SWelsEncParamExt* p) {
          p->iPicWidth = 1278;
          p->iPicHeight = 718;
        },
-       [](const SEncoderCoreParam& c) {
-         EXPECT_EQ(1278, c.sLayers[0].iActualWidth);
-         EXPECT_EQ(718, c.sLayers[0].iActualHeight);
-         EXPECT_EQ(1280, c.sExt.sSpatialLayers[0].iVideoWidth);
-         EXPECT_EQ(720, c.sExt.sSpatialLayers[0].iVideoHeight);
-         EXPECT_EQ(800000, c.sExt.sSpatialLayers[0].iSpatialBitrate);
+       [](const SWelsSvcCodingParam& c) {
+         EXPECT_EQ(1278, c.sLayerInternals[0].iActualWidth);
+         EXPECT_EQ(718, c.sLayerInternals[0].iActualHeight);
+         EXPECT_EQ(1280, c.sSpatialLayers[0].iVideoWidth);
+         EXPECT_EQ(720, c.sSpatialLayers[0].iVideoHeight);
+         EXPECT_EQ(800000, c.sSpatialLayers[0].iSpatialBitrate);
        }},
       {"camera LTR GOP 1", [](SWelsEncParamExt* p) { p->bEnableLongTermReference = true; },
-       [](const SEncoderCoreParam& c) {
-         EXPECT_EQ(3, c.sExt.iNumRefFrame);
-         EXPECT_EQ(2, c.sExt.iLTRRefNum);
+       [](const SWelsSvcCodingParam& c) {
+         EXPECT_EQ(3, c.iNumRefFrame);
+         EXPECT_EQ(2, c.iLTRRefNum);
        }},
       {"screen LTR lossless GOP 4",
        [](SWelsEncParamExt* p) {
@@ -235,19 +235,19 @@ TEST_F(SvcEncoderTest, InitialisationTranslatesTheRecord) {
          p->bIsLosslessLink = true;
          p->iTemporalLayerNum = 3;
        },
-       [](const SEncoderCoreParam& c) {
-         EXPECT_EQ(6, c.sExt.iNumRefFrame);
-         EXPECT_EQ(4, c.sExt.iLTRRefNum);
+       [](const SWelsSvcCodingParam& c) {
+         EXPECT_EQ(6, c.iNumRefFrame);
+         EXPECT_EQ(4, c.iLTRRefNum);
        }},
       {"frame rate 75 and strategy 5",
        [](SWelsEncParamExt* p) {
          p->fMaxFrameRate = 75;
          p->eSpsPpsIdStrategy = 5;
        },
-       [](const SEncoderCoreParam& c) {
-         EXPECT_EQ(60.0f, c.sExt.fMaxFrameRate);
-         EXPECT_EQ(INCREASING_ID, c.sExt.eSpsPpsIdStrategy);
-         EXPECT_EQ(66, c.sExt.sSpatialLayers[0].uiProfileIdc);
+       [](const SWelsSvcCodingParam& c) {
+         EXPECT_EQ(60.0f, c.fMaxFrameRate);
+         EXPECT_EQ(INCREASING_ID, c.eSpsPpsIdStrategy);
+         EXPECT_EQ(66, c.sSpatialLayers[0].uiProfileIdc);
        }},
   };
   for (const Case& c : kCases) {
@@ -338,7 +338,7 @@ TEST_F(SvcEncoderTest, OptionsBeforeInitialisationAndUnknownIds) {
 TEST_F(SvcEncoderTest, OptionValuesAndRefusals) {
   SWelsEncParamExt p = Camera();
   ASSERT_EQ(0, encoder_->InitializeExt(&p));
-  const SWelsEncParamExt& coded = core_->param_.sExt;
+  const SWelsEncParamExt& coded = core_->param_;
 
   SQpRange range = {30, 20};
   EXPECT_EQ(1, encoder_->SetOption(ENCODER_OPTION_MINMAX_QP, &range));
@@ -388,11 +388,11 @@ TEST_F(SvcEncoderTest, OptionValuesAndRefusals) {
   ASSERT_EQ(0, encoder_->InitializeExt(&p));
   strategy = CONSTANT_ID;
   EXPECT_EQ(1, encoder_->SetOption(ENCODER_OPTION_SPS_PPS_ID_STRATEGY, &strategy));
-  EXPECT_EQ(SPS_LISTING, core_->param_.sExt.eSpsPpsIdStrategy);
+  EXPECT_EQ(SPS_LISTING, core_->param_.eSpsPpsIdStrategy);
 
   int period = -4;
   EXPECT_EQ(0, encoder_->SetOption(ENCODER_OPTION_IDR_INTERVAL, &period));
-  EXPECT_EQ(0u, core_->param_.sExt.uiIntraPeriod);
+  EXPECT_EQ(0u, core_->param_.uiIntraPeriod);
 
   SResolution same = {640, 480};
   EXPECT_EQ(0, encoder_->SetOption(ENCODER_OPTION_RESOLUTION_CHANGE, &same));

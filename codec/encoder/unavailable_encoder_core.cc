@@ -7,7 +7,7 @@ namespace {
 // line, so no encoder ever gets a context.
 class UnavailableEncoderCore : public IEncoderCore {
  public:
-  int32_t InitEncoderExt(const SEncoderCoreParam&, SLogContext* log) override {
+  int32_t InitEncoderExt(const SWelsSvcCodingParam&, SLogContext* log) override {
     WelsLogPrint(log, WELS_LOG_ERROR, "WelsInitEncoderExt(), the H.264 encoder core is not available yet");
     return 1;
   }
@@ -17,7 +17,7 @@ class UnavailableEncoderCore : public IEncoderCore {
   int32_t EncodeExt(SWelsFrameBsInfo*, const SWelsSourcePicture*) override { return 1; }
   int32_t EncodeParameterSets(SWelsFrameBsInfo*) override { return 4; }
   int32_t ForceCodingIDR(int32_t) override { return 1; }
-  int32_t ParamAdjust(const SEncoderCoreParam&) override { return 1; }
+  int32_t ParamAdjust(const SWelsSvcCodingParam&) override { return 1; }
   void UpdateLayerMaxFrameRate() override {}
   int32_t SetLayerBitrate(int32_t) override { return 2; }
   void SetProfile(int32_t, int32_t) override {}
@@ -29,7 +29,7 @@ class UnavailableEncoderCore : public IEncoderCore {
   void RcInitFuncPointers(int32_t) override {}
   void RcInitTemporalLayerWeights() override {}
   void ApplyBitVaryRange(int32_t) override {}
-  void ApplyToolPreset(SEncoderCoreParam*, int32_t) override {}
+  void ApplyToolPreset(SWelsSvcCodingParam*, int32_t) override {}
   bool HasPreprocessor() const override { return false; }
   int32_t PreprocessChangeResolution(int32_t, int32_t) override { return 1; }
 };

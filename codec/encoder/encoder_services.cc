@@ -1,0 +1,49 @@
+#include "codec/encoder/encoder_services.h"
+
+#include "codec/common/trace.h"
+#include "codec/encoder/encoder_context.h"
+#include "codec/encoder/encoder_results.h"
+
+namespace wels {
+namespace {
+
+int32_t NotAvailable(sWelsEncCtx* context, const char* what) {
+  WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "%s not available yet", what);
+  return ENC_RETURN_MEMALLOCERR;
+}
+
+class BuiltEncoderServices : public IWelsEncoderServices {
+ public:
+  int32_t RequestMtResource(sWelsEncCtx* context, int32_t, int32_t, bool) override {
+    return NotAvailable(context, "RequestMemorySvc(), slice threading is");
+  }
+  void JoinSliceThreads(sWelsEncCtx*) override {}
+  void ReleaseMtResource(sWelsEncCtx*) override {}
+  int32_t RequestVaa(sWelsEncCtx* context, int32_t) override {
+    return NotAvailable(context, "RequestMemorySvc(), the frame analysis is");
+  }
+  void FreeVaa(sWelsEncCtx*) override {}
+  int32_t RequestFeatureSearchPreparation(sWelsEncCtx* context, SDqLayer*) override {
+    return NotAvailable(context, "InitDqLayers(), the screen feature search is");
+  }
+  void FreeFeatureSearchPreparation(sWelsEncCtx*, SDqLayer*) override {}
+  int32_t FillMvdCostTable(sWelsEncCtx* context) override {
+    return NotAvailable(context, "RequestMemorySvc(), the motion-vector cost table is");
+  }
+  int32_t InitEntropyTables(sWelsEncCtx* context) override {
+    return NotAvailable(context, "WelsInitEncoderExt(), the CABAC tables are");
+  }
+  int32_t CreatePreprocess(sWelsEncCtx* context) override {
+    return NotAvailable(context, "WelsInitEncoderExt(), pre-processing is");
+  }
+  void DestroyPreprocess(sWelsEncCtx*) override {}
+};
+
+}  // namespace
+
+IWelsEncoderServices* DefaultEncoderServices() {
+  static BuiltEncoderServices services;
+  return &services;
+}
+
+}  // namespace wels
