@@ -1,5 +1,5 @@
 // The SDK core's video observers over the video process container's list
-// and filter controls, scripted here; production has none of them yet.
+// and filter controls, scripted here.
 
 #include <vector>
 
@@ -14,7 +14,7 @@ namespace {
 
 class Observer : public VideoDataObserver {
  public:
-  void OnVideoData(const std::string&, int, const uint8_t*, int64_t) override {}
+  void OnVideoData(const std::string&, int, const VideoFrameSample&) override {}
 };
 
 class ScriptedList : public VideoFrameObserverList {
@@ -37,7 +37,8 @@ class ScriptedList : public VideoFrameObserverList {
 
 class ScriptedControls : public BeautyFilterControl, public ExternalFilterControl {
  public:
-  int UpdateBeautyConfig(const BeautyConfigUpdate& update) override {
+  ScriptedControls() : BeautyFilterControl(nullptr) {}
+  int UpdateBeautyConfig(const EffectConfig& update) override {
     beauty.push_back(update);
     return 7;
   }
@@ -45,7 +46,7 @@ class ScriptedControls : public BeautyFilterControl, public ExternalFilterContro
     filters.push_back(update);
     return 8;
   }
-  std::vector<BeautyConfigUpdate> beauty;
+  std::vector<EffectConfig> beauty;
   std::vector<ExternalFilterUpdate> filters;
 };
 
@@ -93,14 +94,16 @@ TEST_F(SdkVideoObserversTest, TextureAndDetectObserversGoToTheirFilterControls) 
   EXPECT_EQ(7, sdk_->RegistVideoTextureObserver("ignored", 3, 99, texture));
   EXPECT_EQ(7, sdk_->UnRegistVideoTextureObserver("ignored", 3));
   ASSERT_EQ(2u, devices_.controls.beauty.size());
-  const BeautyConfigUpdate& on = devices_.controls.beauty[0];
-  EXPECT_TRUE(on.texture_only);
-  EXPECT_TRUE(on.texture_observer_on);
+  const EffectConfig& on = devices_.controls.beauty[0];
+  EXPECT_TRUE(on.texture_update);
+  EXPECT_TRUE(on.texture_enabled);
   EXPECT_EQ(texture, on.texture_observer);
-  EXPECT_TRUE(on.call_id.empty());
-  EXPECT_FALSE(on.beauty_on);
-  EXPECT_FLOAT_EQ(0.6f, on.levels[0]);
-  EXPECT_FALSE(devices_.controls.beauty[1].texture_observer_on);
+  EXPECT_TRUE(on.key.call_id.empty());
+  EXPECT_FALSE(on.enabled);
+  EXPECT_FLOAT_EQ(0.6f, on.whitening);
+  EXPECT_FLOAT_EQ(0.5f, on.smoothness);
+  EXPECT_FLOAT_EQ(0.8f, on.smooth_ratio);
+  EXPECT_FALSE(devices_.controls.beauty[1].texture_enabled);
   EXPECT_EQ(nullptr, devices_.controls.beauty[1].texture_observer);
 
   EXPECT_EQ(8, sdk_->RegistVideoDetectObserver(1, detect));
