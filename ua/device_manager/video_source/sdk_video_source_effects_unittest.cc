@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,7 +242,9 @@ TEST_F(DebugInputTest, TheFileReplacesTheFramesContentAndLoops) {
   frame.strides[0] = 256;
   frame.type = RawVideoType::kBGRA;
   source.DeliverFrame(frame);
-  EXPECT_EQ(5u, sink->records.size());
+  // 64 x 16 luma bytes of the (second) picture; its chroma would lie past the end.
+  EXPECT_TRUE(std::equal(small.begin(), small.begin() + 1024, second.begin()));
+  EXPECT_EQ(std::vector<uint8_t>(small.size() - 1024, 7), std::vector<uint8_t>(small.begin() + 1024, small.end()));
 }
 
 }  // namespace
