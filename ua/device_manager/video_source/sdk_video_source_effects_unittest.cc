@@ -172,6 +172,26 @@ TEST_F(SourceEffectsTest, HandleFramesReachTheObserversWithTheStreamsTrack) {
   container()->observer_list()->Remove(&observer);
 }
 
+TEST_F(SourceEffectsTest, ForwardedFramesReachObserversAndSinksAsTheyAre) {
+  RecordingObserver observer;
+  container()->observer_list()->Add(&observer);
+  SDKVideoSourceDispense source(SDKVideoSourceDispense::kSubscriptionKind);
+  VideoStreamKey key;
+  key.track_label = "quorix_video_camera_small";
+  source.SetStreamInfo(key);
+  source.AddVideoSink(publish_);
+  uint64_t handle = 9;
+  RawVideoFrame frame;
+  frame.data = reinterpret_cast<const uint8_t*>(&handle);
+  frame.data_length = sizeof(handle);
+  frame.type = RawVideoType::kHandleWithTuple;
+  EXPECT_EQ(0, source.ForwardFrame(frame));
+  EXPECT_EQ(std::vector<int>{1}, observer.tracks);
+  ASSERT_EQ(1u, publish_->records.size());
+  EXPECT_EQ(frame.data, publish_->records[0].data);
+  container()->observer_list()->Remove(&observer);
+}
+
 TEST_F(SourceEffectsTest, TheEndOfASourceEndsItsStreamsEffects) {
   std::shared_ptr<VideoEffectManager> effects = container()->effect_manager();
   VideoStreamKey key;
