@@ -79,7 +79,7 @@ BeautyFilterControl* DeviceManager::GetBeautyFilterControl() {
 }
 
 ExternalFilterControl* DeviceManager::GetExternalFilterControl() {
-  RTC_LOG(LS_WARNING) << "ExternalFilterControl: the video process container is not available yet";
+  RTC_LOG(LS_WARNING) << "ExternalFilterControl: the external filter control is not available yet";
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
 #include "ua/device_manager/device_manager.h"
+#include "ua/video_process/video_process_container.h"
 
 namespace sdk_test {
 namespace {
@@ -122,14 +123,20 @@ TEST_F(SdkVideoObserversTest, RgbObserversOfACallWithoutStreamAreRefused) {
   EXPECT_TRUE(log.Contains("RegistVideoRGBObserver ret:-1,type:0"));
 }
 
-TEST_F(SdkCoreTest, WithoutAVideoProcessContainerObserversAreRefusedAndSaidSo) {
+// The SDK core's own video process container: observers are listed there,
+// beauty records kept; only the external filter control is not there yet.
+TEST_F(SdkCoreTest, ObserversReachTheVideoProcessContainer) {
   ASSERT_NE(nullptr, Create());
   kiv_test::CapturingLogSink log;
   Observer a;
-  EXPECT_EQ(-1, sdk_->RegistVideoDataObserver(&a));
+  EXPECT_EQ(0, sdk_->RegistVideoDataObserver(&a));
+  EXPECT_TRUE(VideoProcessContainer::Instance()->observer_list()->IsEnabled());
+  EXPECT_EQ(0, sdk_->RegistVideoDataObserver(nullptr));
+  EXPECT_FALSE(VideoProcessContainer::Instance()->observer_list()->IsEnabled());
+  // Switching the texture part off while nothing is on.
   EXPECT_EQ(-1, sdk_->RegistVideoTextureObserver("", 0, 0, nullptr));
   EXPECT_EQ(-1, sdk_->RegistVideoDetectObserver(0, nullptr));
-  EXPECT_TRUE(log.Contains("the video process container is not available yet"));
+  EXPECT_TRUE(log.Contains("ExternalFilterControl: the external filter control is not available yet"));
 }
 
 }  // namespace
