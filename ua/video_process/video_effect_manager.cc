@@ -57,7 +57,7 @@ int VideoEffectManager::RemoveEffect(const VideoStreamKey& key) {
   std::vector<Entry> removed;  // effects end after the lock
   rtc::MutexLock lock(&mutex_);
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->key.call_id == key.call_id && it->key.is_screen == key.is_screen) {
+    if (SameStream(it->key, key)) {
       removed.push_back(std::move(*it));
       it = entries_.erase(it);
     } else {
