@@ -41,6 +41,7 @@ LAYERS = (
     ("SDK base and IPC shared memory", ("ua/base", "ua/nexo_shm")),
     ("signalling and player", ("ua/signal", "ua/player")),
     ("provider", ("ua/provider",)),
+    ("video processing", ("ua/video_process",)),
     ("device manager", ("ua/device_manager",)),
     ("SDK core and public API", ("ua/api",)),
 )

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "ua/provider/modules/video_source_factory.h"
+#include "ua/video_process/video_process_container.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/mutex.h"
 
@@ -67,18 +68,18 @@ KivSDKVideoSourceManager* DeviceManager::GetSourceManager() {
 
 KivSDKVideoSourceFactory* DeviceManager::GetSourceFactory() { return &source_factory_; }
 
+// The container's members live from the SDK core's construction to its
+// destruction, which is as long as any caller holds them.
 VideoFrameObserverList* DeviceManager::GetVideoFrameObserverList() {
-  RTC_LOG(LS_WARNING) << "VideoFrameObserverList: the video process container is not available yet";
-  return nullptr;
+  return VideoProcessContainer::Instance()->observer_list().get();
 }
 
 BeautyFilterControl* DeviceManager::GetBeautyFilterControl() {
-  RTC_LOG(LS_WARNING) << "BeautyFilterControl: the video process container is not available yet";
-  return nullptr;
+  return VideoProcessContainer::Instance()->beauty_control().get();
 }
 
 ExternalFilterControl* DeviceManager::GetExternalFilterControl() {
-  RTC_LOG(LS_WARNING) << "ExternalFilterControl: the video process container is not available yet";
+  RTC_LOG(LS_WARNING) << "ExternalFilterControl: the external filter control is not available yet";
   return nullptr;
 }
 

@@ -38,8 +38,9 @@ class DeviceManager {
   virtual KivSDKVideoSinkManager* GetSinkManager();
   virtual KivSDKVideoSourceManager* GetSourceManager();
   virtual KivSDKVideoSourceFactory* GetSourceFactory();
-  // The video process container's observer list and filter controls; none
-  // yet (each logs that it is not available).
+  // The video process container's observer list and beauty control (null
+  // outside the SDK core's life), and the external filter control: none
+  // yet (it logs that it is not available).
   virtual VideoFrameObserverList* GetVideoFrameObserverList();
   virtual BeautyFilterControl* GetBeautyFilterControl();
   virtual ExternalFilterControl* GetExternalFilterControl();

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "ua/device_manager/raw_video_frame.h"
+#include "ua/video_process/raw_video_frame.h"
 #include "ua/provider/modules/video_sink_adapter.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"

@@ -3,39 +3,10 @@
 
 #include <string>
 
-// The application's observers, reached by pointer only here.
-class VideoDataObserver;
-class VideoTextureObserver;
+#include "ua/video_process/beauty_filter_control.h"
+#include "ua/video_process/video_frame_observer_list.h"
+
 class VideoDetectObserver;
-
-// The video process container's raw frame observers: each gets every frame
-// the container processes.
-class VideoFrameObserverList {
- public:
-  virtual ~VideoFrameObserverList() = default;
-  // 0, or -1 when the observer cannot be taken.
-  virtual int Add(VideoDataObserver* observer) = 0;
-  virtual int Remove(VideoDataObserver* observer) = 0;
-};
-
-// A change of the beauty filter of one target (no call id and no track: the
-// local default target). A texture-only change touches the texture
-// observer only; the beauty settings it carries are not applied.
-struct BeautyConfigUpdate {
-  std::string call_id;
-  std::string track_label;
-  bool texture_only = false;
-  bool texture_observer_on = false;
-  VideoTextureObserver* texture_observer = nullptr;
-  bool beauty_on = false;
-  float levels[3] = {0.6f, 0.5f, 0.8f};
-};
-
-class BeautyFilterControl {
- public:
-  virtual ~BeautyFilterControl() = default;
-  virtual int UpdateBeautyConfig(const BeautyConfigUpdate& update) = 0;
-};
 
 // A change of the external (detection) filter of one target.
 struct ExternalFilterUpdate {

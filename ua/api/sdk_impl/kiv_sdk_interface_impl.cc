@@ -22,6 +22,7 @@
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "ua/base/http_utils.h"
+#include "ua/video_process/video_process_container.h"
 #include "webrtc/api/h5_compatible_flags.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/helpers.h"
@@ -180,6 +181,7 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
       mStorage(storage),
       extras_(extras) {
   const int64_t start_ms = rtc::TimeMillis();
+  VideoProcessContainer::Instance()->Create();
   SDK_LOG(LS_INFO) << "Init property database";
   StatusStore::Instance()->Clear();
   rtc::InitializeSSL(nullptr);
@@ -412,6 +414,7 @@ KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   connection_monitor_.reset();
   ReleaseStreamMembers();
   provider_message_listener_.reset();
+  VideoProcessContainer::Instance()->Destroy();
   rtc::CleanupSSL();
 }
 

@@ -274,6 +274,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int AddVideoWatermark(int source_type, const uint8_t* image, int length,
                         const SdkWatermarkConfig& config);
   int ClearVideoWatermark(int source_type);
+  int SetBeautyEffect(bool enabled, float whitening, float smoothness);
   // The registered media observers and inputs, for the media stack and tests.
   SdkMediaIo* media_io();
 

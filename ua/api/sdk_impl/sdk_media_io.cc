@@ -66,15 +66,6 @@ VideoDataObserver* SdkMediaIo::video_data_observer() {
 
 // ---- The SDK core's operations ----
 
-namespace {
-
-int NotAvailableYet(const char* operation) {
-  SDK_LOG(LS_ERROR) << operation << "---not available yet: no media stack in this build";
-  return -1;
-}
-
-}  // namespace
-
 SdkMediaIo* KivSDKInterfaceImpl::media_io() {
   rtc::MutexLock hold(&api_mutex_);
   if (!media_io_) media_io_ = std::make_shared<SdkMediaIo>();
@@ -229,12 +220,30 @@ int KivSDKInterfaceImpl::EnableBackGroundPlayout(bool enable) {
   return result;
 }
 
-int KivSDKInterfaceImpl::AddVideoWatermark(int, const std::string&, const SdkWatermarkConfig&) {
-  return NotAvailableYet("AddVideoWatermark");
+int KivSDKInterfaceImpl::SetBeautyEffect(bool enabled, float whitening, float smoothness) {
+  SDK_LOG(LS_INFO) << "SetBeautyEffect enabled: " << enabled << " whitening: " << whitening
+                   << " smoothness: " << smoothness;
+  rtc::MutexLock hold(&api_mutex_);
+  if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
+  return sdk_video_effect_ctl::SetBeautyEffect(enabled, whitening, smoothness);
 }
 
-int KivSDKInterfaceImpl::AddVideoWatermark(int, const uint8_t*, int, const SdkWatermarkConfig&) {
-  return NotAvailableYet("AddVideoWatermark");
+int KivSDKInterfaceImpl::AddVideoWatermark(int source_type, const std::string& url,
+                                           const SdkWatermarkConfig& config) {
+  rtc::MutexLock hold(&api_mutex_);
+  if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
+  return sdk_video_effect_ctl::AddVideoWatermark(source_type, url, nullptr, 0, config);
 }
 
-int KivSDKInterfaceImpl::ClearVideoWatermark(int) { return NotAvailableYet("ClearVideoWatermark"); }
+int KivSDKInterfaceImpl::AddVideoWatermark(int source_type, const uint8_t* image, int length,
+                                           const SdkWatermarkConfig& config) {
+  rtc::MutexLock hold(&api_mutex_);
+  if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
+  return sdk_video_effect_ctl::AddVideoWatermark(source_type, std::string(), image, length, config);
+}
+
+int KivSDKInterfaceImpl::ClearVideoWatermark(int source_type) {
+  rtc::MutexLock hold(&api_mutex_);
+  if (state() == SDK_STATE_DESTROYED) return SDK_RESULT_WRONG_STATE_ERROR;
+  return sdk_video_effect_ctl::ClearVideoWatermark(source_type);
+}

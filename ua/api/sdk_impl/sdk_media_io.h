@@ -19,7 +19,9 @@
 #include "ua/api/sdk_impl/media_input_stream_manager.h"
 #include "ua/api/sdk_impl/media_output_stream_manager.h"
 #include "ua/device_manager/device_manager.h"
+#include "ua/video_process/video_frame_sample.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
+#include "ua/api/sdk_impl/modules/sdk_video_effect_ctl.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
@@ -52,25 +54,7 @@ class AudioObserver {
   ~AudioObserver() = default;
 };
 
-// The raw video observer: every received frame with the call id of its
-// stream and its track index (0 camera large, 1 small, 2 super, 3 screen).
-class VideoDataObserver {
- public:
-  virtual void OnVideoData(const std::string& call_id, int track, const uint8_t* data,
-                           int64_t length) = 0;
 
- protected:
-  ~VideoDataObserver() = default;
-};
-
-// Placement of a watermark as the SDK takes it.
-struct SdkWatermarkConfig {
-  bool visible_in_preview = false;
-  float portrait_x = 0, portrait_y = 0, portrait_w = 0, portrait_h = 0;
-  float landscape_x = 0, landscape_y = 0, landscape_w = 0, landscape_h = 0;
-  float alpha = 1.0f;
-  bool normalized = false;
-};
 
 // What the SDK core holds of the above: the PCM stream managers and the raw
 // video observer registered with it (the audio observers sit on the audio

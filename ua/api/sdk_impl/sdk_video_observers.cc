@@ -8,10 +8,14 @@
 
 namespace {
 
-BeautyConfigUpdate TextureUpdate(VideoTextureObserver* observer) {
-  BeautyConfigUpdate update;
-  update.texture_only = true;
-  update.texture_observer_on = observer != nullptr;
+// The texture part of the local camera's beauty record.
+EffectConfig TextureUpdate(VideoTextureObserver* observer) {
+  EffectConfig update;
+  update.texture_enabled = observer != nullptr;
+  update.texture_update = true;
+  update.whitening = 0.6f;
+  update.smoothness = 0.5f;
+  update.smooth_ratio = 0.8f;
   update.texture_observer = observer;
   return update;
 }

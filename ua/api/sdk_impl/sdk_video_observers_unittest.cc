@@ -1,5 +1,5 @@
 // The SDK core's video observers over the video process container's list
-// and filter controls, scripted here; production has none of them yet.
+// and filter controls, scripted here.
 
 #include <vector>
 
@@ -8,13 +8,14 @@
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
 #include "ua/device_manager/device_manager.h"
+#include "ua/video_process/video_process_container.h"
 
 namespace sdk_test {
 namespace {
 
 class Observer : public VideoDataObserver {
  public:
-  void OnVideoData(const std::string&, int, const uint8_t*, int64_t) override {}
+  void OnVideoData(const std::string&, int, const VideoFrameSample&) override {}
 };
 
 class ScriptedList : public VideoFrameObserverList {
@@ -37,7 +38,8 @@ class ScriptedList : public VideoFrameObserverList {
 
 class ScriptedControls : public BeautyFilterControl, public ExternalFilterControl {
  public:
-  int UpdateBeautyConfig(const BeautyConfigUpdate& update) override {
+  ScriptedControls() : BeautyFilterControl(nullptr) {}
+  int UpdateBeautyConfig(const EffectConfig& update) override {
     beauty.push_back(update);
     return 7;
   }
@@ -45,7 +47,7 @@ class ScriptedControls : public BeautyFilterControl, public ExternalFilterContro
     filters.push_back(update);
     return 8;
   }
-  std::vector<BeautyConfigUpdate> beauty;
+  std::vector<EffectConfig> beauty;
   std::vector<ExternalFilterUpdate> filters;
 };
 
@@ -93,14 +95,16 @@ TEST_F(SdkVideoObserversTest, TextureAndDetectObserversGoToTheirFilterControls) 
   EXPECT_EQ(7, sdk_->RegistVideoTextureObserver("ignored", 3, 99, texture));
   EXPECT_EQ(7, sdk_->UnRegistVideoTextureObserver("ignored", 3));
   ASSERT_EQ(2u, devices_.controls.beauty.size());
-  const BeautyConfigUpdate& on = devices_.controls.beauty[0];
-  EXPECT_TRUE(on.texture_only);
-  EXPECT_TRUE(on.texture_observer_on);
+  const EffectConfig& on = devices_.controls.beauty[0];
+  EXPECT_TRUE(on.texture_update);
+  EXPECT_TRUE(on.texture_enabled);
   EXPECT_EQ(texture, on.texture_observer);
-  EXPECT_TRUE(on.call_id.empty());
-  EXPECT_FALSE(on.beauty_on);
-  EXPECT_FLOAT_EQ(0.6f, on.levels[0]);
-  EXPECT_FALSE(devices_.controls.beauty[1].texture_observer_on);
+  EXPECT_TRUE(on.key.call_id.empty());
+  EXPECT_FALSE(on.enabled);
+  EXPECT_FLOAT_EQ(0.6f, on.whitening);
+  EXPECT_FLOAT_EQ(0.5f, on.smoothness);
+  EXPECT_FLOAT_EQ(0.8f, on.smooth_ratio);
+  EXPECT_FALSE(devices_.controls.beauty[1].texture_enabled);
   EXPECT_EQ(nullptr, devices_.controls.beauty[1].texture_observer);
 
   EXPECT_EQ(8, sdk_->RegistVideoDetectObserver(1, detect));
@@ -119,14 +123,20 @@ TEST_F(SdkVideoObserversTest, RgbObserversOfACallWithoutStreamAreRefused) {
   EXPECT_TRUE(log.Contains("RegistVideoRGBObserver ret:-1,type:0"));
 }
 
-TEST_F(SdkCoreTest, WithoutAVideoProcessContainerObserversAreRefusedAndSaidSo) {
+// The SDK core's own video process container: observers are listed there,
+// beauty records kept; only the external filter control is not there yet.
+TEST_F(SdkCoreTest, ObserversReachTheVideoProcessContainer) {
   ASSERT_NE(nullptr, Create());
   kiv_test::CapturingLogSink log;
   Observer a;
-  EXPECT_EQ(-1, sdk_->RegistVideoDataObserver(&a));
+  EXPECT_EQ(0, sdk_->RegistVideoDataObserver(&a));
+  EXPECT_TRUE(VideoProcessContainer::Instance()->observer_list()->IsEnabled());
+  EXPECT_EQ(0, sdk_->RegistVideoDataObserver(nullptr));
+  EXPECT_FALSE(VideoProcessContainer::Instance()->observer_list()->IsEnabled());
+  // Switching the texture part off while nothing is on.
   EXPECT_EQ(-1, sdk_->RegistVideoTextureObserver("", 0, 0, nullptr));
   EXPECT_EQ(-1, sdk_->RegistVideoDetectObserver(0, nullptr));
-  EXPECT_TRUE(log.Contains("the video process container is not available yet"));
+  EXPECT_TRUE(log.Contains("ExternalFilterControl: the external filter control is not available yet"));
 }
 
 }  // namespace

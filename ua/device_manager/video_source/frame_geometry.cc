@@ -24,16 +24,13 @@ bool NeededBytes(const ProducedFrame& f, uint64_t* needed, const char** problem)
       return true;
     case RawVideoType::kNV12:
     case RawVideoType::kNV21:
-      // Y, then one interleaved chroma plane of stride_u (the Y stride when 0).
-      {
-        const int32_t chroma_stride = f.strides[1] > 0 ? f.strides[1] : f.strides[0];
-        if (f.strides[0] < f.width || chroma_stride < 2 * chroma_width) {
-          *problem = "a stride is shorter than its row";
-          return false;
-        }
-        *needed = static_cast<uint64_t>(f.strides[0]) * height +
-                  static_cast<uint64_t>(chroma_stride) * chroma_height;
+      // Y, then one interleaved chroma plane right after it, both of the Y
+      // stride (as the conversion reads them).
+      if (f.strides[0] < 2 * chroma_width) {
+        *problem = "a stride is shorter than its row";
+        return false;
       }
+      *needed = static_cast<uint64_t>(f.strides[0]) * (height + chroma_height);
       return true;
     case RawVideoType::kABGR:
     case RawVideoType::kBGRA:

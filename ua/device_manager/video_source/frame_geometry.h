@@ -3,11 +3,12 @@
 
 #include <stdint.h>
 
-#include "ua/device_manager/raw_video_frame.h"
+#include "ua/video_process/raw_video_frame.h"
 
-// A producer's frame as DeliverFrame takes it.
+// A producer's frame as DeliverFrame takes it: the producer's own bytes,
+// which the frame path may change in place.
 struct ProducedFrame {
-  const uint8_t* data = nullptr;
+  uint8_t* data = nullptr;
   uint64_t length = 0;
   int32_t width = 0;
   int32_t height = 0;

@@ -1,7 +1,9 @@
-// Hands DeliverFrame a frame of any type, size, strides and length over a
-// buffer of exactly `length` bytes, to a sink that reads every byte of the
+// Hands DeliverFrame a frame of any type, size, strides, rotation and
+// length over a buffer of exactly `length` bytes, to a source of any kind,
+// target and adaptation mode, with a sink that reads every byte of the
 // planes the frame record describes: a geometry that the check lets through
-// but that does not fit reads past the buffer (ASan).
+// but that does not fit, or a conversion or adaptation that writes or
+// hands on more than its buffers hold, reads past a buffer (ASan).
 
 #include <stddef.h>
 #include <stdint.h>
@@ -20,21 +22,13 @@ class ReadingSink : public SdkVideoSink {
   void OnFrame(const RawVideoFrame& frame) override {
     const int32_t rows = frame.height;
     const int32_t chroma_rows = (rows + 1) / 2;
+    // Every converted frame is I420 by now.
     switch (frame.type) {
       case RawVideoType::kI420:
         Read(frame.planes[0], frame.strides[0], rows);
         Read(frame.planes[1], frame.strides[1], chroma_rows);
         Read(frame.planes[2], frame.strides[2], chroma_rows);
         break;
-      case RawVideoType::kNV12:
-      case RawVideoType::kNV21: {
-        const int32_t chroma_stride =
-            frame.source_strides[1] > 0 ? frame.source_strides[1] : frame.source_strides[0];
-        Read(frame.data, frame.source_strides[0], rows);
-        Read(frame.data + static_cast<uint64_t>(frame.source_strides[0]) * rows, chroma_stride,
-             chroma_rows);
-        break;
-      }
       case RawVideoType::kABGR:
       case RawVideoType::kBGRA:
         Read(frame.data, frame.source_strides[0], rows);
@@ -74,16 +68,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   frame.width = Take<int16_t>(&data, &size);
   frame.height = Take<int16_t>(&data, &size);
   for (int32_t& stride : frame.strides) stride = Take<int16_t>(&data, &size);
+  frame.rotation = Take<int16_t>(&data, &size);
+  const int kind = Take<uint8_t>(&data, &size) % 3;  // camera, screen, external input
+  const int32_t target_width = Take<int16_t>(&data, &size);
+  const int32_t target_height = Take<int16_t>(&data, &size);
+  const int32_t mode = Take<uint8_t>(&data, &size) % 7;
   // The buffer is what is left, its length exactly its size, so any read
   // past it is caught.
   std::vector<uint8_t> buffer(data, data + size);
   frame.data = buffer.empty() ? nullptr : buffer.data();
   frame.length = buffer.size();
 
-  SDKVideoSourceDispense source;
+  SDKVideoSourceDispense source(kind == 2 ? SDKVideoSourceDispense::kNoKind : kind);
+  if (kind == 2) source.SetExternalInputSource(true, mode);
+  source.SetTargetResolution(target_width, target_height);
   auto sink = std::make_shared<ReadingSink>();
   SinkWants wants;
-  wants.frame_type = frame.type;  // handed on as it is
+  wants.frame_type = frame.type;  // a frame of that type is handed on as it is
   sink->SetWants(wants);
   source.AddVideoSink(sink);
   source.DeliverFrame(frame);

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "ua/video_process/video_process_container.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -11,6 +12,17 @@
 SDKVideoSourceBase::SDKVideoSourceBase() = default;
 
 SDKVideoSourceBase::~SDKVideoSourceBase() {
+  // The end of a source ends the effects of its stream.
+  VideoStreamKey key;
+  bool bound = false;
+  {
+    rtc::MutexLock lock(&mutex_);
+    key = stream_key_;
+    bound = effect_ != nullptr;
+  }
+  if (bound)
+    if (std::shared_ptr<VideoEffectManager> effects = VideoProcessContainer::Instance()->effect_manager())
+      effects->RemoveEffect(key);
   // Adapters go before the sinks they point at; no frame runs any more.
   rtc::MutexLock lock(&mutex_);
   sinks_.clear();
@@ -25,13 +37,40 @@ bool SDKVideoSourceBase::CalledFromDelivery(const char* operation) {
   return true;
 }
 
-void SDKVideoSourceBase::ForwardToSinks(const RawVideoFrame& frame) {
+void SDKVideoSourceBase::ForwardToSinks(const RawVideoFrame& frame, const VideoSinkAdapter* skip) {
   delivering_thread_.store(std::this_thread::get_id());
   for (auto& entry : sinks_) {
     const std::shared_ptr<VideoSinkAdapter> adapter = entry.second.adapter;
-    adapter->ConvertAndForward(frame);
+    if (adapter.get() != skip) adapter->ConvertAndForward(frame);
   }
   delivering_thread_.store(std::thread::id());
+}
+
+void SDKVideoSourceBase::ForwardToSink(VideoSinkAdapter* adapter, const RawVideoFrame& frame) {
+  delivering_thread_.store(std::this_thread::get_id());
+  adapter->ConvertAndForward(frame);
+  delivering_thread_.store(std::thread::id());
+}
+
+void SDKVideoSourceBase::ShowToObservers(const RawVideoFrame& frame) {
+  std::shared_ptr<VideoFrameObserverList> observers =
+      VideoProcessContainer::Instance()->observer_list();
+  if (observers && observers->IsEnabled()) observers->Deliver(stream_key_, frame);
+}
+
+std::shared_ptr<VideoSinkAdapter> SDKVideoSourceBase::FirstRendererAdapter() {
+  for (auto& entry : sinks_)
+    if (entry.second.sink->GetSinkKind() == SdkVideoSink::kRendererKind) return entry.second.adapter;
+  return nullptr;
+}
+
+int SDKVideoSourceBase::ForwardFrame(const RawVideoFrame& frame) {
+  rtc::MutexLock lock(&mutex_);
+  ShowToObservers(frame);
+  delivering_thread_.store(std::this_thread::get_id());
+  for (auto& entry : sinks_) entry.second.sink->OnFrame(frame);
+  delivering_thread_.store(std::thread::id());
+  return 0;
 }
 
 int SDKVideoSourceBase::AddVideoSink(const std::shared_ptr<SdkVideoSink>& sink) {
@@ -116,8 +155,7 @@ int SDKVideoSourceBase::SetStreamInfo(const VideoStreamKey& key) {
   stream_key_.is_screen = key.is_screen;
   stream_key_.track_label = key.track_label;
   SOURCE_LOG(LS_INFO) << "SetStreamInfo callid:" << key.call_id << " track:" << key.track_label;
-  // The video process container that would bind the source to its effect
-  // comes with the video effects; until then a source has no effect.
+  if (!effect_) effect_ = VideoProcessContainer::Instance()->GetEffectForStream(stream_key_);
   return 0;
 }
 

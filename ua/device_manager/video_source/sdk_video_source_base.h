@@ -9,9 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "ua/device_manager/raw_video_frame.h"
+#include "ua/video_process/raw_video_frame.h"
 #include "ua/device_manager/sdk_video_sink.h"
 #include "ua/provider/modules/video_sink_adapter.h"
+#include "ua/video_process/video_effect.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
@@ -25,9 +26,11 @@ struct SourceSize {
 
 // A video source of the SDK (camera, screen, external input or remote
 // track): the sinks attached to it, each behind its own sink adapter, its
-// stream key, device monitor and target resolution. The source mutex guards
-// all of it and is held for a whole frame's delivery, so sink changes wait
-// for the frame in progress.
+// stream key, its video effect, device monitor and target resolution. The
+// source mutex guards all of it and is held for a whole frame's delivery,
+// so sink changes wait for the frame in progress. Lock order on the frame
+// path: the source mutex, the observer list's, the effect's, then the
+// sinks'.
 class SDKVideoSourceBase {
  public:
   SDKVideoSourceBase();
@@ -54,8 +57,12 @@ class SDKVideoSourceBase {
     return SourceSize();
   }
 
-  // Copies the key's call id, screen flag and track label; 0.
+  // Copies the key's call id, screen flag and track label and binds the
+  // source to the stream's effect (once); 0.
   int SetStreamInfo(const VideoStreamKey& key);
+  // A decoded frame: shown to the raw-frame observers, then handed to every
+  // sink as it is (no adapter conversion); 0.
+  int ForwardFrame(const RawVideoFrame& frame);
   VideoStreamKey stream_key();
   SourceSize target_resolution();
 
@@ -63,12 +70,24 @@ class SDKVideoSourceBase {
   // Hands the frame to every attached sink's adapter in map order, with the
   // caller's thread marked as this source's frame delivery (sink changes
   // from inside it are refused, not deadlocked).
-  void ForwardToSinks(const RawVideoFrame& frame) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // `skip` (an adapter of this source, or null) gets nothing.
+  void ForwardToSinks(const RawVideoFrame& frame, const VideoSinkAdapter* skip = nullptr)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  void ForwardToSink(VideoSinkAdapter* adapter, const RawVideoFrame& frame)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // Shows the frame to the raw-frame observers of the video process
+  // container, when it has any.
+  void ShowToObservers(const RawVideoFrame& frame) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // The adapter of the first renderer in sink order; null when none.
+  std::shared_ptr<VideoSinkAdapter> FirstRendererAdapter() RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
   rtc::Mutex mutex_;
   std::shared_ptr<DeviceMonitor> device_monitor_ RTC_GUARDED_BY(mutex_);
   int32_t target_width_ RTC_GUARDED_BY(mutex_) = 0;
   int32_t target_height_ RTC_GUARDED_BY(mutex_) = 0;
+  // Owned by the effect manager too; shared, so that a source outliving
+  // its key's entry keeps a valid effect.
+  std::shared_ptr<VideoEffect> effect_ RTC_GUARDED_BY(mutex_);
 
  private:
   // True (after a failed debug check) when the caller is inside this

@@ -176,9 +176,6 @@ std::shared_ptr<VideoDataInputProxy> KivSDKVideoSourceManager::GetOrCreatDataInp
     int32_t type) {
   if (std::shared_ptr<VideoDataInputProxy> existing = GetDataInputProxy(type)) return existing;
   std::shared_ptr<VideoDataInputProxy> made(new VideoDataInputProxy(), InputDestroy);
-  VideoStreamKey key;
-  key.is_screen = type == LocalSourceType::kScreen ? 1 : 0;
-  made->SetStreamInfo(key);
   made->SetDeviceMonitor(std::make_shared<DeviceMonitor>(InputMonitorName(type), nullptr));
   std::shared_ptr<VideoDataInputProxy> result;
   {
@@ -201,6 +198,11 @@ std::shared_ptr<VideoDataInputProxy> KivSDKVideoSourceManager::GetOrCreatDataInp
     }
   }
   if (result != made) return result;  // `made` ends here, unused
+  // Bound to its stream's effect only once registered: an input that loses
+  // the race must not end the effects of the stream it never served.
+  VideoStreamKey key;
+  key.is_screen = type == LocalSourceType::kScreen ? 1 : 0;
+  made->SetStreamInfo(key);
   SOURCE_MANAGER_LOG(LS_INFO) << "GetOrCreatDataInputProxy type:" << type
                               << ",input_proxy:" << result.get();
   return result;

@@ -536,11 +536,19 @@ void KivRtcLinuxEngineImpl::OnAudioData(int /*type*/, const int16_t* samples,
                                  static_cast<int>(sample_rate));
 }
 
+// A frame's bytes when the sample carries them, else the eight bytes of its
+// handle (a handle frame's length counts what the handle stands for, not
+// bytes to read here).
 void KivRtcLinuxEngineImpl::OnVideoData(const std::string& call_id, int track,
-                                        const uint8_t* data, int64_t length) {
+                                        const VideoFrameSample& sample) {
   const std::string user_id = _remote_users.UserIdOfCall(call_id);
   if (user_id.empty() || !_listener) return;
-  _listener->OnVideoDataReceived(user_id, track, data, static_cast<int>(length));
+  if (sample.data)
+    _listener->OnVideoDataReceived(user_id, track, sample.data,
+                                   static_cast<int>(sample.data_length));
+  else
+    _listener->OnVideoDataReceived(user_id, track, &sample.handle,
+                                   static_cast<int>(sizeof(sample.handle)));
 }
 
 int KivRtcLinuxEngineImpl::SetSubscribeVideoUids(const char* const*, int) { return 0; }

@@ -166,8 +166,7 @@ class KivRtcLinuxEngineImpl : public KivRtcLinuxEngine,
                    int64_t bytes_per_sample, int64_t channels, int64_t sample_rate,
                    int32_t extra) override;
   // VideoDataObserver: the received video tap.
-  void OnVideoData(const std::string& call_id, int track, const uint8_t* data,
-                   int64_t length) override;
+  void OnVideoData(const std::string& call_id, int track, const VideoFrameSample& sample) override;
 
  private:
   using Completion = std::pair<LinuxEngineCompletion, void*>;

@@ -139,8 +139,11 @@ TEST_F(KivRtcLinuxEngineImplTest, RemoteUsersComeOnlineWhenTheyPublishAndGoWhenT
             carrier_.Lines());
   // Video of a known call goes to its user; of an unknown call nowhere.
   const uint8_t bytes[4] = {1, 2, 3, 4};
-  engine_->OnVideoData("call-carol", 3, bytes, 4);
-  engine_->OnVideoData("call-nobody", 0, bytes, 4);
+  VideoFrameSample sample;
+  sample.data = bytes;
+  sample.data_length = 4;
+  engine_->OnVideoData("call-carol", 3, sample);
+  engine_->OnVideoData("call-nobody", 0, sample);
   EXPECT_TRUE(carrier_.Has("video carol 3 4"));
   EXPECT_FALSE(carrier_.Has("video  "));
   EXPECT_EQ(5u, carrier_.Lines().size());
@@ -233,8 +236,13 @@ std::vector<uint64_t> WriteFrames(MappedShmQueue* queue, int count, uint32_t wid
 }
 
 // Records what reaches the input of `type` from now on.
+// The frames of the slots as the input hands them on. The input's aspect
+// adaptation to the publication's profile is switched off: these tests
+// follow the bytes, the adaptation has tests of its own.
 std::shared_ptr<kiv_test::RecordingVideoSink> Watch(KivRtcLinuxEngineImpl* engine, int type) {
-  return kiv_test::RecordingVideoSink::On(engine->sdk_for_testing()->media_io()->video_input(type));
+  VideoDataInputProxy* input = engine->sdk_for_testing()->media_io()->video_input(type);
+  if (input) input->SetTargetResolution(0, 0);
+  return kiv_test::RecordingVideoSink::On(input);
 }
 
 TEST_F(KivRtcLinuxEngineImplTest, CameraAndScreenFramesReachTheirOwnInputOnceEach) {

@@ -1,5 +1,5 @@
-#ifndef UA_DEVICE_MANAGER_RAW_VIDEO_FRAME_H_
-#define UA_DEVICE_MANAGER_RAW_VIDEO_FRAME_H_
+#ifndef UA_VIDEO_PROCESS_RAW_VIDEO_FRAME_H_
+#define UA_VIDEO_PROCESS_RAW_VIDEO_FRAME_H_
 
 #include <stdint.h>
 
@@ -35,4 +35,10 @@ struct VideoStreamKey {
   uint8_t carried_flag = 0;
 };
 
-#endif  // UA_DEVICE_MANAGER_RAW_VIDEO_FRAME_H_
+// Whether two keys name the same stream (call id and camera-or-screen), as
+// the controls store their records.
+inline bool SameStream(const VideoStreamKey& a, const VideoStreamKey& b) {
+  return a.call_id == b.call_id && a.is_screen == b.is_screen;
+}
+
+#endif  // UA_VIDEO_PROCESS_RAW_VIDEO_FRAME_H_
