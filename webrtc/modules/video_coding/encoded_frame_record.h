@@ -28,6 +28,13 @@ struct EncodedVideoImage {
   bool complete = false;
   int32_t playout_delay_min_ms = -1;
   int32_t playout_delay_max_ms = -1;
+  // The last slice QP of the bitstream, -1 when unknown.
+  int qp = -1;
+  // Encode times of a frame the sender marks for the video-timing
+  // extension (ms of the monotonic clock).
+  bool is_timing_frame = false;
+  int64_t encode_start_ms = 0;
+  int64_t encode_finish_ms = 0;
 };
 
 // The encoded frame as the decoding side sees it: the image plus the times

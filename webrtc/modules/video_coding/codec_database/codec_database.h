@@ -10,7 +10,8 @@
 #include "webrtc/modules/rtp_rtcp/include/video_codec_settings.h"
 #include "webrtc/modules/video_coding/codec_database/generic_decoder.h"
 #include "webrtc/modules/video_coding/codec_database/generic_encoder.h"
-#include "webrtc/modules/video_coding/codec_database/video_codec_interface.h"
+#include "webrtc/modules/video_coding/include/video_decoder.h"
+#include "webrtc/modules/video_coding/include/video_encoder.h"
 
 namespace webrtc {
 

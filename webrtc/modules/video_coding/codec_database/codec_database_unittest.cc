@@ -7,30 +7,10 @@
 #include "gtest/gtest.h"
 #include "webrtc/modules/video_coding/codec_database/generic_decoder.h"
 #include "webrtc/modules/video_coding/codec_database/generic_encoder.h"
+#include "webrtc/modules/video_coding/test/fake_video_codecs.h"
 
 namespace webrtc {
 namespace {
-
-// Releases and deletions of a fake codec.
-struct Counts {
-  int releases = 0;
-  int deletions = 0;
-};
-
-// A decoder or encoder that counts into `counts`.
-template <typename Codec>
-class Counting : public Codec {
- public:
-  explicit Counting(Counts* counts) : counts_(counts) {}
-  ~Counting() override { ++counts_->deletions; }
-  int32_t Release() override {
-    ++counts_->releases;
-    return 0;
-  }
-
- private:
-  Counts* const counts_;
-};
 
 template <typename Record>
 bool SameBytes(const Record& a, const Record& b) {
@@ -114,8 +94,8 @@ TEST(CodecDatabaseTest, StartsWithNoCoresTheDefaultPayloadAndAPendingReset) {
 TEST(VCMGenericDecoderTest, DeletesOnlyAnInternalDecoder) {
   for (bool external : {true, false}) {
     SCOPED_TRACE(external ? "external" : "internal");
-    Counts counts;
-    auto* decoder = new Counting<VideoDecoder>(&counts);
+    FakeCodecCounts counts;
+    auto* decoder = new FakeVideoDecoder(&counts);
     {
       VCMGenericDecoder generic(decoder, external);
       EXPECT_EQ(external, generic.IsExternal());
@@ -128,8 +108,8 @@ TEST(VCMGenericDecoderTest, DeletesOnlyAnInternalDecoder) {
 }
 
 TEST(VCMGenericEncoderTest, ReleasesButNeverDeletesTheBorrowedEncoder) {
-  Counts counts;
-  Counting<VideoEncoder> encoder(&counts);
+  FakeCodecCounts counts;
+  FakeVideoEncoder encoder(&counts);
   {
     VCMGenericEncoder generic(&encoder, true);
     EXPECT_TRUE(generic.InternalSource());

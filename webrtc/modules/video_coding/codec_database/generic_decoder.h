@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "webrtc/modules/video_coding/codec_database/video_codec_interface.h"
+#include "webrtc/modules/video_coding/include/video_decoder.h"
 
 namespace webrtc {
 

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "webrtc/modules/video_coding/codec_database/video_codec_interface.h"
+#include "webrtc/modules/video_coding/include/video_encoder.h"
 
 namespace webrtc {
 
