@@ -2,9 +2,12 @@
 #define WEBRTC_MODULES_VIDEO_CODING_TEST_FAKE_VIDEO_CODECS_H_
 
 #include <stdint.h>
+#include <string.h>
 
+#include <optional>
 #include <vector>
 
+#include "webrtc/api/video/video_frame.h"
 #include "webrtc/modules/video_coding/include/video_decoder.h"
 #include "webrtc/modules/video_coding/include/video_encoder.h"
 
@@ -101,6 +104,40 @@ class FakeVideoEncoder : public VideoEncoder {
 
  private:
   FakeCodecCounts* const counts_;
+};
+
+// A complete image holding `bytes`.
+inline EncodedVideoImage MakeEncodedImage(const std::vector<uint8_t>& bytes, uint32_t timestamp) {
+  EncodedVideoImage image;
+  image.capacity = bytes.size();
+  image.length = bytes.size();
+  image.buffer.reset(new uint8_t[bytes.size() ? bytes.size() : 1]);
+  if (!bytes.empty()) memcpy(image.buffer.get(), bytes.data(), bytes.size());
+  image.timestamp = timestamp;
+  image.complete = true;
+  return image;
+}
+
+// Keeps every frame a decoder hands on, with its QP.
+class RecordingDecodeCallback : public DecodeCompleteCallback {
+ public:
+  struct Decoded {
+    VideoFrame frame;
+    std::optional<uint8_t> qp;
+  };
+
+  int32_t Decoded(VideoFrame& frame) override {
+    frames.push_back({frame, std::nullopt});
+    return 0;
+  }
+  int32_t Decoded(VideoFrame& frame, int64_t) override { return Decoded(frame); }
+  void Decoded(VideoFrame& frame, std::optional<int32_t>, std::optional<uint8_t> qp) override {
+    frames.push_back({frame, qp});
+  }
+  int32_t OnDecodedReferenceFrame(uint64_t) override { return 0; }
+  int32_t OnDecodedPictureId(uint64_t) override { return 0; }
+
+  std::vector<struct Decoded> frames;
 };
 
 }  // namespace webrtc
