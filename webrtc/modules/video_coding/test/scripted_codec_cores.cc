@@ -90,7 +90,7 @@ int ScriptedEncoderCore::GetDefaultParams(wels::SWelsEncParamExt* param) {
 int ScriptedEncoderCore::EncodeFrame(const wels::SWelsSourcePicture* picture,
                                      wels::SWelsFrameBsInfo* out) {
   pictures.push_back(*picture);
-  current_ = Step();
+  current_ = default_step;
   if (!script.empty()) {
     current_ = script.front();
     script.pop_front();

@@ -122,6 +122,8 @@ class ScriptedEncoderCore : public wels::ISVCEncoder {
   std::vector<int> forced_intra_layers;
   std::vector<wels::SWelsSourcePicture> pictures;
   std::deque<Step> script;
+  // What a frame past the end of the script codes.
+  Step default_step;
   int uninitialized = 0;
 
  private:

@@ -19,7 +19,7 @@
 namespace webrtc {
 namespace {
 
-using Step = ScriptedDecoderCore::Step;
+using DecoderStep = ScriptedDecoderCore::Step;
 
 constexpr char kHistogram[] = "WebRTC.Video.H264DecoderImpl.Event";
 const std::vector<uint8_t> kUnit = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};
@@ -57,7 +57,7 @@ class Openh264DecoderImplTest : public ::testing::Test {
     decoder_.RegisterDecodeCompleteCallback(&callback_);
   }
 
-  int32_t DecodeStep(const Step& step, const std::vector<uint8_t>& unit = kUnit) {
+  int32_t DecodeStep(const DecoderStep& step, const std::vector<uint8_t>& unit = kUnit) {
     core_.script.push_back(step);
     return decoder_.Decode(MakeEncodedImage(unit, 1234), false, nullptr, nullptr, 0);
   }
@@ -137,7 +137,7 @@ TEST_F(Openh264DecoderImplTest, RefusesDecodesItCannotServe) {
 
 TEST_F(Openh264DecoderImplTest, DeliversEachPictureWithItsTimesAndStrideFreePlanes) {
   Start();
-  Step picture;
+  DecoderStep picture;
   picture.width = 35;
   picture.height = 17;
   picture.fill = 40;
@@ -168,7 +168,7 @@ TEST_F(Openh264DecoderImplTest, AttachesTheLastSliceQpOfTheAccessUnit) {
   const std::vector<std::vector<uint8_t>> units = MakeX264AccessUnits(2, "176x144", "--qp 31");
   ASSERT_EQ(2u, units.size());
   Start();
-  Step picture;
+  DecoderStep picture;
   picture.width = 176;
   picture.height = 144;
   ASSERT_EQ(0, DecodeStep(picture, units[0]));
@@ -183,16 +183,16 @@ TEST_F(Openh264DecoderImplTest, AttachesTheLastSliceQpOfTheAccessUnit) {
 TEST_F(Openh264DecoderImplTest, ADecodingErrorOrAHeldPictureDeliversNothing) {
   Start();
   kiv_test::CapturingLogSink log;
-  Step broken;
+  DecoderStep broken;
   broken.state = wels::DecodeStatusBitstreamError;
   broken.width = 16;
   broken.height = 16;
   EXPECT_EQ(-1, DecodeStep(broken));
   EXPECT_TRUE(log.Contains(" enumDecodeState 4"));
-  EXPECT_EQ(0, DecodeStep(Step()));  // no picture ready
+  EXPECT_EQ(0, DecodeStep(DecoderStep()));  // no picture ready
   EXPECT_TRUE(callback_.frames.empty());
   // The next unit decodes normally.
-  Step picture;
+  DecoderStep picture;
   picture.width = 16;
   picture.height = 16;
   EXPECT_EQ(0, DecodeStep(picture));
@@ -202,7 +202,7 @@ TEST_F(Openh264DecoderImplTest, ADecodingErrorOrAHeldPictureDeliversNothing) {
 TEST_F(Openh264DecoderImplTest, IdrFeedbackFollowsTheSwitchesAndTheDecodingState) {
   ScopedLtrSwitches switches(1, true);
   Start();
-  Step idr;
+  DecoderStep idr;
   idr.idr_pic_id = 3;
   idr.poc = 0;
   idr.frame_num = 0;
@@ -211,7 +211,7 @@ TEST_F(Openh264DecoderImplTest, IdrFeedbackFollowsTheSwitchesAndTheDecodingState
   EXPECT_EQ(0x30004u, decoder_.GetRpsiNatStr());
   EXPECT_EQ(3u, decoder_.GetIdrNr());
 
-  Step p_frame;
+  DecoderStep p_frame;
   p_frame.idr_pic_id = 3;
   p_frame.poc = 2;
   p_frame.frame_num = 1;
@@ -224,7 +224,7 @@ TEST_F(Openh264DecoderImplTest, IdrFeedbackFollowsTheSwitchesAndTheDecodingState
   EXPECT_FALSE(decoder_.NeedtoSendRpsi());
 
   // A marked unit that fails to decode sends nothing.
-  Step broken_mark;
+  DecoderStep broken_mark;
   broken_mark.state = wels::DecodeStatusRefLost;
   broken_mark.ltr_marked = true;
   broken_mark.ltr_frame_num = 4;
@@ -233,7 +233,7 @@ TEST_F(Openh264DecoderImplTest, IdrFeedbackFollowsTheSwitchesAndTheDecodingState
   EXPECT_FALSE(decoder_.NeedtoSendRpsi());
 
   // A marked unit decoded well: success with its frame number.
-  Step mark;
+  DecoderStep mark;
   mark.ltr_marked = true;
   mark.ltr_frame_num = 6;
   mark.idr_pic_id = 3;
@@ -253,7 +253,7 @@ TEST_F(Openh264DecoderImplTest, WithoutTheSwitchNothingIsSentButTheIdrIdIsFollow
     ASSERT_EQ(0, decoder.InitDecode(nullptr, 1));
     decoder.RegisterDecodeCompleteCallback(&callback_);
     for (int idr_id : {3, 4}) {
-      Step idr;
+      DecoderStep idr;
       idr.idr_pic_id = idr_id;
       core_.script.push_back(idr);
       ASSERT_EQ(0, decoder.Decode(MakeEncodedImage(kUnit, 1), false, nullptr, nullptr, 0));
@@ -269,7 +269,7 @@ TEST_F(Openh264DecoderImplTest, WithoutTheSwitchNothingIsSentButTheIdrIdIsFollow
 TEST_F(Openh264DecoderImplTest, FeedbackFieldsAreMaskedToTheirBits) {
   ScopedLtrSwitches switches(1, true);
   Start();
-  Step mark;
+  DecoderStep mark;
   mark.ltr_marked = true;
   mark.ltr_frame_num = 0x8005;  // frame numbers of 16 bits
   mark.idr_pic_id = -1;
@@ -292,8 +292,8 @@ TEST_F(Openh264DecoderImplTest, CountsCorrectlyDecodedFramesInPsnrMode) {
   kiv_test::CapturingLogSink log;
   const uint64_t before = Openh264DecoderImpl::CorrectlyDecodedFrames();
   const uint64_t to_next_log = 50 - before % 50;
-  for (uint64_t i = 0; i < to_next_log; ++i) ASSERT_EQ(0, DecodeStep(Step()));
-  Step broken;
+  for (uint64_t i = 0; i < to_next_log; ++i) ASSERT_EQ(0, DecodeStep(DecoderStep()));
+  DecoderStep broken;
   broken.state = wels::DecodeStatusBitstreamError;
   DecodeStep(broken);
   const GlobalConfigRecord defaults;
