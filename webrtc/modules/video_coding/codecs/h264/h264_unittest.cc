@@ -1,5 +1,8 @@
 #include "webrtc/modules/video_coding/codecs/h264/include/h264.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "test/support/video_tools.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/api/video/encoded_data_holder.h"
+#include "webrtc/common_video/incoming_video_stream.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/fake_openh264_decoder_impl.h"
 #include "webrtc/modules/video_coding/codecs/h264/openh264_decoder_impl.h"
 #include "webrtc/modules/video_coding/test/fake_video_codecs.h"
@@ -21,6 +25,28 @@ class ScopedFakeDecoderSwitch {
  public:
   explicit ScopedFakeDecoderSwitch(bool on) { KivGlobalConfig::EnableFake264Decoder(on); }
   ~ScopedFakeDecoderSwitch() { KivGlobalConfig::EnableFake264Decoder(false); }
+};
+
+// The access units of the pass-through frames a render queue hands on.
+class AccessUnitSink : public rtc::VideoSinkInterface<VideoFrame> {
+ public:
+  void OnFrame(const VideoFrame& frame) override {
+    auto* holder = static_cast<EncodedDataHolder*>(frame.encoded_data());
+    std::lock_guard<std::mutex> lock(mutex_);
+    units_.emplace_back();
+    if (holder) units_.back().assign(holder->data(), holder->data() + frame.encoded_size());
+    changed_.notify_all();
+  }
+  std::vector<std::vector<uint8_t>> WaitFor(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(30), [&] { return units_.size() >= count; });
+    return units_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::vector<uint8_t>> units_;
 };
 
 TEST(H264FactoryTest, MakesTheEncoderAndTheDecoderTheSwitchSelectsAtEachCall) {
@@ -44,8 +70,8 @@ TEST(H264FactoryTest, MakesTheEncoderAndTheDecoderTheSwitchSelectsAtEachCall) {
 }
 
 // The real boundary: x264 streams of every profile and size leave the
-// pass-through decoder byte for byte, and their concatenation decodes to
-// the file's frames.
+// pass-through decoder and the render queue byte for byte, and their
+// concatenation decodes to the file's frames.
 TEST(H264FactoryTest, PassThroughDeliversX264AccessUnitsUnchanged) {
   if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264, ffmpeg or ffprobe missing";
   struct Case {
@@ -73,7 +99,8 @@ TEST(H264FactoryTest, PassThroughDeliversX264AccessUnitsUnchanged) {
     RecordingDecodeCallback callback;
     ASSERT_EQ(0, decoder->InitDecode(nullptr, 1));
     decoder->RegisterDecodeCompleteCallback(&callback);
-    std::vector<uint8_t> delivered;
+    AccessUnitSink sink;
+    IncomingVideoStream stream(10, &sink);
     for (size_t i = 0; i < units.size(); ++i) {
       ASSERT_EQ(0, decoder->Decode(MakeEncodedImage(units[i], static_cast<uint32_t>(3000 * i)),
                                    false, nullptr, nullptr, 0));
@@ -81,12 +108,13 @@ TEST(H264FactoryTest, PassThroughDeliversX264AccessUnitsUnchanged) {
       const VideoFrame& frame = callback.frames[i].frame;
       EXPECT_EQ(3000 * i, frame.timestamp());
       EXPECT_TRUE(callback.frames[i].qp.has_value());
-      auto* holder = static_cast<EncodedDataHolder*>(frame.encoded_data());
-      ASSERT_NE(nullptr, holder);
-      const std::vector<uint8_t> bytes(holder->data(), holder->data() + frame.encoded_size());
-      holder->Release();
-      EXPECT_EQ(units[i], bytes);
-      delivered.insert(delivered.end(), bytes.begin(), bytes.end());
+      stream.OnFrame(frame);
+    }
+    const std::vector<std::vector<uint8_t>> rendered = sink.WaitFor(units.size());
+    EXPECT_EQ(units, rendered);
+    std::vector<uint8_t> delivered;
+    for (const std::vector<uint8_t>& unit : rendered) {
+      delivered.insert(delivered.end(), unit.begin(), unit.end());
     }
     const std::string path = dir.File("delivered.h264");
     ASSERT_TRUE(kiv_test::WriteFileBytes(path, delivered));
