@@ -55,12 +55,31 @@ class CodecDatabase {
   uint16_t history_highest_width() const { return history_highest_width_; }
   uint16_t history_highest_height() const { return history_highest_height_; }
 
+  // Receive side. False for negative cores or an unknown codec type; a
+  // codec of the same payload type is replaced.
+  bool RegisterReceiveCodec(const VideoCodecSettings& settings, int number_of_cores,
+                            bool require_key_frame);
+  bool DeregisterReceiveCodec(uint8_t payload_type);
+  // `decoder` (not owned) decodes `payload_type` instead of an internal one.
+  void RegisterExternalDecoder(VideoDecoder* decoder, uint8_t payload_type);
+  bool DeregisterExternalDecoder(uint8_t payload_type);
+  // The decoder for `frame`'s payload type, made, initialised and bound to
+  // `callback` when the type changed (payload type 0 keeps the current
+  // one); null when there is none.
+  VCMGenericDecoder* GetDecoder(const EncodedFrameRecord& frame,
+                                VCMDecodedFrameCallback* callback);
+  // The settings of the current decoder's codec.
+  const VideoCodecSettings& receive_codec() const { return receive_codec_; }
+
  private:
   struct DecoderItem {
     std::unique_ptr<VideoCodecSettings> settings;
     int number_of_cores = 0;
     bool require_key_frame = false;
   };
+  std::unique_ptr<VCMGenericDecoder> CreateAndInitDecoder(const EncodedFrameRecord& frame);
+  void ReleaseCurrentDecoder();
+
   struct ExternalDecoderItem {
     uint8_t payload_type = 0;
     VideoDecoder* decoder = nullptr;  // not owned
