@@ -34,10 +34,11 @@ struct EncodedVideoImage {
   // The last slice QP of the bitstream, -1 when unknown.
   int qp = -1;
   // Encode times of a frame the sender marks for the video-timing
-  // extension (ms of the monotonic clock).
-  bool is_timing_frame = false;
-  int64_t encode_start_ms = 0;
-  int64_t encode_finish_ms = 0;
+  // extension (ms of the monotonic clock); the sender's encoded-frame
+  // callback sets them on the image passing through it.
+  mutable bool is_timing_frame = false;
+  mutable int64_t encode_start_ms = 0;
+  mutable int64_t encode_finish_ms = 0;
 };
 
 // The encoded frame as the decoding side sees it: the image plus the times

@@ -18,7 +18,6 @@
 namespace webrtc {
 namespace {
 
-constexpr uint64_t kRecoveryRequestBit = uint64_t{1} << 47;
 constexpr int64_t kNackFecLowRttMs = 20;
 constexpr int64_t kNackFecHighRttMs = 500;
 
@@ -107,7 +106,7 @@ int32_t VideoReceiver::Decode(const EncodedFrameRecord& frame) {
     result = 0;
   }
   // A long-term recovery request does the key frame's work.
-  const bool recovering = decoder->need_to_send_rpsi() && decoder->rpsi_nat_str() >= kRecoveryRequestBit;
+  const bool recovering = decoder->need_to_send_rpsi() && decoder->rpsi_nat_str() >= kRpsiRecoveryRequestBit;
   if (request_key_frame && !recovering) ScheduleKeyRequest();
   return result;
 }

@@ -7,6 +7,10 @@
 
 namespace webrtc {
 
+// Bit 47 of an rpsi_nat_str feedback word: set for a long-term-reference
+// recovery request, clear for a marking feedback.
+constexpr uint64_t kRpsiRecoveryRequestBit = uint64_t{1} << 47;
+
 // The H.264 facts of one frame: on the way into the encoder the receiver's
 // long-term-reference feedback, on the way out the picture information the
 // picture_id RTP header extension carries.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "webrtc/api/video/video_frame.h"
+#include "webrtc/modules/rtp_rtcp/include/video_bitrate_allocation.h"
 #include "webrtc/modules/video_coding/include/video_decoder.h"
 #include "webrtc/modules/video_coding/include/video_encoder.h"
 
@@ -89,9 +90,17 @@ class FakeVideoEncoder : public VideoEncoder {
     last_frame_types = frame_types ? *frame_types : std::vector<VideoFrameType>();
     return encode_result;
   }
-  int32_t SetChannelParameters(uint32_t, int64_t) override { return 0; }
+  int32_t SetChannelParameters(uint32_t, int64_t) override {
+    ++channel_parameter_calls;
+    return 0;
+  }
   int32_t SetRates(uint32_t, uint32_t) override { return -1; }
-  int32_t SetRateAllocation(const VideoBitrateAllocation&, uint32_t) override { return 0; }
+  int32_t SetRateAllocation(const VideoBitrateAllocation& allocation,
+                            uint32_t framerate) override {
+    rate_sums.push_back(allocation.get_sum_bps());
+    rate_framerates.push_back(framerate);
+    return 0;
+  }
   ScalingSettings GetScalingSettings() const override { return {}; }
   bool SupportsNativeHandle() const override { return false; }
   int32_t NativeHandleCount() const override { return 0; }
@@ -101,6 +110,9 @@ class FakeVideoEncoder : public VideoEncoder {
   int32_t encode_result = 0;
   EncodeCompleteCallback* callback = nullptr;
   std::vector<VideoFrameType> last_frame_types;
+  int channel_parameter_calls = 0;
+  std::vector<uint32_t> rate_sums;
+  std::vector<uint32_t> rate_framerates;
 
  private:
   FakeCodecCounts* const counts_;

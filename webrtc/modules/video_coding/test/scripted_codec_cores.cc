@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "webrtc/common_video/h264/h264_common.h"
+
 namespace webrtc {
 
 ScriptedDecoderCore* ScriptedDecoderCore::next = nullptr;
@@ -60,6 +62,20 @@ long ScriptedDecoderCore::GetOption(wels::EWelsDecoderOption id, void* value) {
 
 ScriptedEncoderCore* ScriptedEncoderCore::next = nullptr;
 int ScriptedEncoderCore::destroyed = 0;
+
+ScriptedEncoderCore::Step ScriptedEncoderCore::ReplayStep(
+    const std::vector<uint8_t>& access_unit) {
+  Step step;
+  step.layers.resize(1);
+  for (const H264NaluIndex& index : H264FindNaluIndices(access_unit.data(), access_unit.size())) {
+    std::vector<uint8_t> nal = {0, 0, 0, 1};
+    nal.insert(nal.end(), access_unit.begin() + index.payload_start_offset,
+               access_unit.begin() + index.payload_start_offset + index.payload_size);
+    if ((nal[4] & 0x1F) == 5) step.frame_type = wels::videoFrameTypeIDR;
+    step.layers[0].push_back(nal);
+  }
+  return step;
+}
 
 int ScriptedEncoderCore::Create(wels::ISVCEncoder** out) {
   *out = next;

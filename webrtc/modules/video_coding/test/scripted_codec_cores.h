@@ -91,6 +91,10 @@ class ScriptedEncoderCore : public wels::ISVCEncoder {
     std::vector<uint8_t> value;  // the bytes the pointer showed
   };
 
+  // A step that replays `access_unit` (Annex B): its NAL units behind
+  // 4-byte start codes in one layer, an IDR frame when it holds an IDR slice.
+  static Step ReplayStep(const std::vector<uint8_t>& access_unit);
+
   static ScriptedEncoderCore* next;
   static int destroyed;
   static int Create(wels::ISVCEncoder** out);

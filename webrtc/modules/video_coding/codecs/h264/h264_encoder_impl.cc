@@ -16,6 +16,7 @@
 #include "webrtc/modules/rtp_rtcp/include/video_codec_settings.h"
 #include "webrtc/modules/video_coding/codecs/h264/encoder_quality_stats.h"
 #include "webrtc/modules/video_coding/codecs/h264/include/h264_codec_switches.h"
+#include "webrtc/modules/video_coding/include/codec_specific_frame_info.h"
 #include "webrtc/rtc_base/checks.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -30,7 +31,6 @@ constexpr int kQpLimitedMin = 35;
 constexpr int kQpLimitedMax = 51;
 constexpr int64_t kDefaultMinKeyFrameIntervalMs = 1000;
 constexpr int kCasDefaultPercent = 85;
-constexpr uint64_t kRecoveryRequestBit = uint64_t{1} << 47;
 constexpr int kMaxEntropyCodingSide = 720;  // CABAC only at this side or below
 
 uint16_t RandomPictureId() {
@@ -348,7 +348,7 @@ void H264EncoderImpl::ApplyLongTermFeedback(const CodecSpecificInfoH264& info, i
   const int count = std::min(info.ltr_feedback_count, CodecSpecificInfoH264::kMaxLtrFeedback);
   for (int i = 0; i < count; ++i) {
     const uint64_t word = info.ltr_feedback[i];
-    if (word < kRecoveryRequestBit) {
+    if (word < kRpsiRecoveryRequestBit) {
       wels::SWelsLtrMarkingFeedback feedback;
       feedback.uiFeedbackType = static_cast<unsigned int>(word & 0xFFFF);
       feedback.uiIDRPicId = static_cast<unsigned int>((word >> 16) & 0xFFFF);

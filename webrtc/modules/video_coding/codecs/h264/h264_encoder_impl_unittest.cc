@@ -12,7 +12,6 @@
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/api/video/video_frame.h"
-#include "webrtc/common_video/h264/h264_common.h"
 #include "webrtc/modules/rtp_rtcp/include/send_side_flags.h"
 #include "webrtc/modules/rtp_rtcp/include/video_bitrate_allocation.h"
 #include "webrtc/modules/rtp_rtcp/include/video_codec_settings.h"
@@ -646,15 +645,7 @@ TEST_F(H264EncoderImplTest, FragmentsRebuildTheCodedStream) {
   ASSERT_EQ(12u, units.size());
   std::unique_ptr<H264EncoderImpl> encoder = Started(Settings(320, 240));
   for (const std::vector<uint8_t>& unit : units) {
-    EncoderStep step = Coded(wels::videoFrameTypeP, {});
-    for (const H264NaluIndex& index : H264FindNaluIndices(unit.data(), unit.size())) {
-      std::vector<uint8_t> nal = {0, 0, 0, 1};
-      nal.insert(nal.end(), unit.begin() + index.payload_start_offset,
-                 unit.begin() + index.payload_start_offset + index.payload_size);
-      if ((nal[4] & 0x1F) == 5) step.frame_type = wels::videoFrameTypeIDR;
-      step.layers[0].push_back(nal);
-    }
-    ASSERT_EQ(0, EncodeStep(encoder.get(), step, 320, 240));
+    ASSERT_EQ(0, EncodeStep(encoder.get(), ScriptedEncoderCore::ReplayStep(unit), 320, 240));
   }
   std::vector<uint8_t> rebuilt;
   int key_frames = 0;
