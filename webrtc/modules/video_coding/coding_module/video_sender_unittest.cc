@@ -116,10 +116,10 @@ class VideoSenderTest : public ::testing::Test {
   SimulatedClock clock_{int64_t{5000000} * 1000};
   RecordingPostEncode post_encode_;
   RecordingRates rates_;
+  FakeCodecCounts counts_;
+  EchoEncoder encoder_{&counts_};  // outlives the sender, which releases it
   ScriptedFrameDropper* dropper_;
   std::unique_ptr<VideoSender> sender_;
-  FakeCodecCounts counts_;
-  EchoEncoder encoder_{&counts_};
 };
 
 TEST_F(VideoSenderTest, RefusesAbsentOrRejectedCodecsAndFramesWithoutEncoder) {
