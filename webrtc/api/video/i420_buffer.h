@@ -1,6 +1,7 @@
 #ifndef WEBRTC_API_VIDEO_I420_BUFFER_H_
 #define WEBRTC_API_VIDEO_I420_BUFFER_H_
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <memory>
@@ -11,6 +12,13 @@
 #include "webrtc/system_wrappers/include/aligned_malloc.h"
 
 namespace webrtc {
+
+// Bytes of a tightly packed I420 picture: the luma plane and two chroma
+// planes of ((width + 1) / 2) x ((height + 1) / 2).
+inline size_t I420DataSize(int width, int height) {
+  const size_t chroma = static_cast<size_t>((width + 1) / 2) * static_cast<size_t>((height + 1) / 2);
+  return static_cast<size_t>(width) * static_cast<size_t>(height) + 2 * chroma;
+}
 
 // A planar YUV 4:2:0 picture in one 64-byte aligned block: Y, then U, then
 // V, each row `stride` bytes. Pixels are not initialised by creation. When

@@ -58,6 +58,9 @@ class VideoFrame {
   // Copied unchanged from the encoded image by the pass-through decoder.
   int64_t encoded_tag() const { return encoded_tag_; }
   void set_encoded_tag(int64_t tag) { encoded_tag_ = tag; }
+  // When the frame's last packet arrived (ms); the decoders set it.
+  int64_t receive_finish_time_ms() const { return receive_finish_time_ms_; }
+  void set_receive_finish_time_ms(int64_t ms) { receive_finish_time_ms_ = ms; }
 
  private:
   rtc::scoped_refptr<VideoFrameBuffer> buffer_;
@@ -70,6 +73,7 @@ class VideoFrame {
   int width_ = 0;
   int height_ = 0;
   int64_t encoded_tag_ = 0;
+  int64_t receive_finish_time_ms_ = 0;
 };
 
 }  // namespace webrtc

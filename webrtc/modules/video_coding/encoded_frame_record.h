@@ -28,6 +28,17 @@ struct EncodedVideoImage {
   bool complete = false;
   int32_t playout_delay_min_ms = -1;
   int32_t playout_delay_max_ms = -1;
+  // The receive time of the frame's last packet (ms), set when the frame
+  // was assembled; decoders hand it on to their output frames.
+  int64_t receive_finish_time_ms = 0;
+  // The last slice QP of the bitstream, -1 when unknown.
+  int qp = -1;
+  // Encode times of a frame the sender marks for the video-timing
+  // extension (ms of the monotonic clock); the sender's encoded-frame
+  // callback sets them on the image passing through it.
+  mutable bool is_timing_frame = false;
+  mutable int64_t encode_start_ms = 0;
+  mutable int64_t encode_finish_ms = 0;
 };
 
 // The encoded frame as the decoding side sees it: the image plus the times

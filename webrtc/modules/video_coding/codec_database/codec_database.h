@@ -10,7 +10,8 @@
 #include "webrtc/modules/rtp_rtcp/include/video_codec_settings.h"
 #include "webrtc/modules/video_coding/codec_database/generic_decoder.h"
 #include "webrtc/modules/video_coding/codec_database/generic_encoder.h"
-#include "webrtc/modules/video_coding/codec_database/video_codec_interface.h"
+#include "webrtc/modules/video_coding/include/video_decoder.h"
+#include "webrtc/modules/video_coding/include/video_encoder.h"
 
 namespace webrtc {
 
@@ -54,12 +55,47 @@ class CodecDatabase {
   uint16_t history_highest_width() const { return history_highest_width_; }
   uint16_t history_highest_height() const { return history_highest_height_; }
 
+  // Send side. Rebuilds the generic encoder over the external encoder when
+  // the new send codec needs it (an H.264 size change within the largest
+  // area seen so far does not); false when the encoder refused it.
+  bool SetSendCodec(const VideoCodecSettings& settings, int number_of_cores,
+                    size_t max_payload_size);
+  // `encoder` (not owned) codes `payload_type`; the next SetSendCodec
+  // rebuilds.
+  void RegisterExternalEncoder(VideoEncoder* encoder, uint8_t payload_type, bool internal_source);
+  // False for another payload type; `was_send_codec` tells whether the
+  // send codec went with it.
+  bool DeregisterExternalEncoder(uint8_t payload_type, bool* was_send_codec);
+  VCMGenericEncoder* GetEncoder() { return encoder_.get(); }
+  bool MatchesCurrentResolution(int width, int height) const;
+  const VideoCodecSettings& send_codec() const { return send_codec_; }
+
+  // Receive side. False for negative cores or an unknown codec type; a
+  // codec of the same payload type is replaced.
+  bool RegisterReceiveCodec(const VideoCodecSettings& settings, int number_of_cores,
+                            bool require_key_frame);
+  bool DeregisterReceiveCodec(uint8_t payload_type);
+  // `decoder` (not owned) decodes `payload_type` instead of an internal one.
+  void RegisterExternalDecoder(VideoDecoder* decoder, uint8_t payload_type);
+  bool DeregisterExternalDecoder(uint8_t payload_type);
+  // The decoder for `frame`'s payload type, made, initialised and bound to
+  // `callback` when the type changed (payload type 0 keeps the current
+  // one); null when there is none.
+  VCMGenericDecoder* GetDecoder(const EncodedFrameRecord& frame,
+                                VCMDecodedFrameCallback* callback);
+  // The settings of the current decoder's codec.
+  const VideoCodecSettings& receive_codec() const { return receive_codec_; }
+
  private:
   struct DecoderItem {
     std::unique_ptr<VideoCodecSettings> settings;
     int number_of_cores = 0;
     bool require_key_frame = false;
   };
+  bool RequiresEncoderReset(const VideoCodecSettings& new_send_codec);
+  std::unique_ptr<VCMGenericDecoder> CreateAndInitDecoder(const EncodedFrameRecord& frame);
+  void ReleaseCurrentDecoder();
+
   struct ExternalDecoderItem {
     uint8_t payload_type = 0;
     VideoDecoder* decoder = nullptr;  // not owned
@@ -67,7 +103,6 @@ class CodecDatabase {
 
   int number_of_cores_ = 0;
   size_t max_payload_size_ = kDefaultPayloadSize;
-  bool periodic_key_frames_ = false;
   bool pending_encoder_reset_ = true;
   VideoCodecSettings send_codec_;
   VideoCodecSettings receive_codec_;

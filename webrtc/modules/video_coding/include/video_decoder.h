@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "webrtc/modules/video_coding/encoded_frame_record.h"
+#include "webrtc/modules/video_coding/include/video_codec_results.h"
 
 namespace webrtc {
 
@@ -13,13 +14,6 @@ class RTPFragmentationHeader;
 class VideoFrame;
 struct CodecSpecificFrameInfo;
 struct VideoCodecSettings;
-
-// Results of the video coding module's codecs.
-constexpr int32_t kVideoCodecOk = 0;
-constexpr int32_t kVideoCodecError = -1;
-constexpr int32_t kVideoCodecMemory = -3;
-constexpr int32_t kVideoCodecErrParameter = -4;
-constexpr int32_t kVideoCodecUninitialized = -7;
 
 // Where a decoder hands its decoded pictures, on the decoding thread.
 class DecodeCompleteCallback {

@@ -1,6 +1,7 @@
 #include "webrtc/modules/video_coding/utility/media_optimizer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace webrtc {
 namespace {
@@ -9,7 +10,10 @@ constexpr int64_t kBitrateAverageWindowMs = 1000;
 }  // namespace
 
 VCMMediaOptimizer::VCMMediaOptimizer(Clock* clock)
-    : clock_(clock), frame_dropper_(new FrameDropper()) {
+    : VCMMediaOptimizer(clock, std::make_unique<FrameDropper>()) {}
+
+VCMMediaOptimizer::VCMMediaOptimizer(Clock* clock, std::unique_ptr<FrameDropper> frame_dropper)
+    : clock_(clock), frame_dropper_(std::move(frame_dropper)) {
   incoming_frame_times_.fill(-1);
   encoded_frame_samples_.reserve(kFrameCountHistorySize);
 }

@@ -24,6 +24,8 @@ class VCMMediaOptimizer {
   static constexpr size_t kFrameCountHistorySize = 90;
 
   explicit VCMMediaOptimizer(Clock* clock);
+  // With the frame dropper to ask (tests script one).
+  VCMMediaOptimizer(Clock* clock, std::unique_ptr<FrameDropper> frame_dropper);
   ~VCMMediaOptimizer();
   VCMMediaOptimizer(const VCMMediaOptimizer&) = delete;
   VCMMediaOptimizer& operator=(const VCMMediaOptimizer&) = delete;
