@@ -8,6 +8,14 @@
 #include "webrtc/system_wrappers/include/field_trial.h"
 
 namespace cricket {
+namespace {
+
+bool OffersVp8(const std::vector<VideoCodec>& codecs) {
+  return std::any_of(codecs.begin(), codecs.end(),
+                     [](const VideoCodec& codec) { return CodecNamesEq(codec.name, "VP8"); });
+}
+
+}  // namespace
 
 WebRtcVideoEngine::WebRtcVideoEngine() { RTC_LOG(LS_INFO) << "WebRtcVideoEngine::WebRtcVideoEngine()"; }
 
@@ -30,10 +38,7 @@ void WebRtcVideoEngine::SetExternalEncoderFactory(WebRtcVideoEncoderFactory* fac
   if (factory == set_encoder_factory_) return;
   set_encoder_factory_ = factory;
   simulcast_factory_.reset();
-  const bool offers_vp8 =
-      factory && std::any_of(factory->supported_codecs().begin(), factory->supported_codecs().end(),
-                             [](const VideoCodec& codec) { return CodecNamesEq(codec.name, "VP8"); });
-  if (offers_vp8) {
+  if (factory && OffersVp8(factory->supported_codecs())) {
     simulcast_factory_ = std::make_unique<SimulcastEncoderFactoryWrapper>(factory);
     encoder_factory_ = simulcast_factory_.get();
   } else {
