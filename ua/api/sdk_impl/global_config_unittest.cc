@@ -5,6 +5,7 @@
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/call/call.h"
 #include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
+#include "webrtc/modules/video_coding/codecs/h264/include/h264_codec_switches.h"
 #include "webrtc/modules/video_coding/utility/video_quality_mode_flag.h"
 
 namespace {
@@ -258,6 +259,28 @@ TEST(ServerFeatureSwitchesTest, CallsSeeTheirSwitches) {
   EXPECT_FALSE(webrtc::CallSwitches::Read(call.enable_cabac));
 }
 
+TEST(ServerFeatureSwitchesTest, TheH264WrappersSeeTheirSwitches) {
+  QualitySwitchConfig quality;
+  quality.enable_video_enc_strategy = (1u << 1) | (1u << 4) | (1u << 5) | (1u << 9) | (1u << 10);
+  quality.enable_video_openh264_scc = 1;
+  ApplyServerFeatureSwitches(quality);
+  const webrtc::H264CodecSwitches& h264 = webrtc::GetH264CodecSwitches();
+  EXPECT_EQ(1, h264.openh264_tlweights.load());
+  EXPECT_TRUE(h264.fix_spsppsid.load());
+  EXPECT_TRUE(h264.wrenlo_sccopt.load());
+  EXPECT_TRUE(h264.wrenlo_maxqp.load());
+  EXPECT_TRUE(h264.enable_cabac.load());
+  EXPECT_TRUE(h264.openh264_scc.load());
+  EXPECT_EQ(0, h264.openh264_ltr.load());
+  ApplyServerFeatureSwitches(QualitySwitchConfig());
+  EXPECT_EQ(0, h264.openh264_tlweights.load());
+  EXPECT_FALSE(h264.fix_spsppsid.load());
+  EXPECT_FALSE(h264.wrenlo_sccopt.load());
+  EXPECT_FALSE(h264.wrenlo_maxqp.load());
+  EXPECT_FALSE(h264.enable_cabac.load());
+  EXPECT_FALSE(h264.openh264_scc.load());
+}
+
 TEST(ServerFeatureSwitchesTest, NetEqSeesTheAudioSwitches) {
   QualitySwitchConfig quality;
   quality.enable_neteq_optimize = 3;
@@ -311,9 +334,15 @@ TEST(ServerFeatureSwitchesTest, PlainFieldsAndFilterProfile) {
   EXPECT_TRUE(s.pxf_filter_enabled.load());
   EXPECT_EQ(70, s.pxf_filter_strength.load());
   EXPECT_TRUE(s.pxf_profile_5_6.load());
+  const webrtc::H264CodecSwitches& h264 = webrtc::GetH264CodecSwitches();
+  EXPECT_EQ(5, h264.pxf_params_profile.load()) << "the H.264 wrappers' copy";
+  EXPECT_TRUE(h264.pxf_cas_enabled.load());
+  EXPECT_EQ(70, h264.pxf_cas_strength_percent.load());
+  EXPECT_TRUE(h264.pxf_bide_enabled.load());
   quality.pxf_params_profile = 3;  // keeps the 5-or-6 flag
   ApplyServerFeatureSwitches(quality);
   EXPECT_TRUE(s.pxf_profile_5_6.load());
+  EXPECT_TRUE(h264.pxf_bide_enabled.load());
   quality.pxf_params_profile = 0;
   quality.enable_linux_audio_strategy = 2;
   ApplyServerFeatureSwitches(quality);
@@ -321,6 +350,8 @@ TEST(ServerFeatureSwitchesTest, PlainFieldsAndFilterProfile) {
   EXPECT_FALSE(s.pxf_filter_enabled.load());
   EXPECT_EQ(0, s.pxf_filter_strength.load());
   EXPECT_FALSE(s.g_enable_stereo_mode.load());
+  EXPECT_FALSE(h264.pxf_cas_enabled.load());
+  EXPECT_FALSE(h264.pxf_bide_enabled.load());
   quality.enable_avsync_opt = 1;
   ApplyServerFeatureSwitches(quality);
   EXPECT_TRUE(webrtc::GetCallServerSwitches().enable_avsync_opt.load());

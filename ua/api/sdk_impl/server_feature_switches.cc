@@ -3,6 +3,7 @@
 #include "webrtc/api/call_server_switches.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/modules/audio_coding/neteq/neteq_switches.h"
+#include "webrtc/modules/video_coding/codecs/h264/include/h264_codec_switches.h"
 #include "webrtc/modules/video_coding/utility/video_quality_mode_flag.h"
 #include "webrtc/rtc_base/logging.h"
 
@@ -86,6 +87,19 @@ void ApplyServerFeatureSwitches(const QualitySwitchConfig& q) {
   call.openh264_tlweights = s.openh264_tlweights.load();
   call.enable_avsync_opt = s.enable_avsync_opt.load();
   call.pxf_params_profile = s.pxf_params_profile.load();
+  // And so do the H.264 encoder and decoder wrappers.
+  webrtc::H264CodecSwitches& h264 = webrtc::GetH264CodecSwitches();
+  h264.openh264_ltr = s.openh264_ltr.load();
+  h264.openh264_tlweights = s.openh264_tlweights.load();
+  h264.fix_spsppsid = s.fix_spsppsid.load();
+  h264.wrenlo_sccopt = s.wrenlo_sccopt.load();
+  h264.wrenlo_maxqp = s.wrenlo_maxqp.load();
+  h264.enable_cabac = s.enable_cabac.load();
+  h264.openh264_scc = s.enable_video_openh264_scc.load();
+  h264.pxf_params_profile = s.pxf_params_profile.load();
+  h264.pxf_cas_enabled = s.pxf_filter_enabled.load();
+  h264.pxf_cas_strength_percent = s.pxf_filter_strength.load();
+  h264.pxf_bide_enabled = s.pxf_profile_5_6.load();
 
   RTC_LOG_TAG(LS_INFO, "KivSDKInterfaceImpl:[enable_video_enc_strategy]:")
       << " openh264_ltr=" << s.openh264_ltr.load()

@@ -18,6 +18,7 @@
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/api/mediaconstraints/rtcconfiguration.h"
 #include "webrtc/call/call.h"
+#include "webrtc/modules/video_coding/codecs/h264/include/h264_codec_switches.h"
 #include "webrtc/p2p/base/port.h"
 #include "webrtc/p2p/client/portallocator.h"
 #include "webrtc/pc/rtpreceiver.h"
@@ -258,6 +259,7 @@ int32_t PCClient::ApplyRemoteOffer(const std::string& invoke_id,
   const bool rpsi = sdp.find("nack rpsi") != std::string::npos;
   RTC_LOG(LS_VERBOSE) << (rpsi ? "received sdp rpsi!" : "not received sdp rpsi!");
   RemoteNackRpsiFlag = rpsi;
+  webrtc::GetH264CodecSwitches().remote_nack_rpsi = rpsi;  // the H.264 decoder's copy
   const std::string desc_type = desc->type();
   pc->SetRemoteDescription(new rtc::RefCountedObject<LoggingSetObserver>(),
                            desc.release());

@@ -17,6 +17,7 @@
 #include "ua/provider/test_support/recording_listener.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/call/fakecall.h"
+#include "webrtc/modules/video_coding/codecs/h264/include/h264_codec_switches.h"
 #include "webrtc/p2p/base/candidate.h"
 #include "webrtc/pc/jsepicecandidate.h"
 #include "webrtc/pc/mediastream.h"
@@ -295,6 +296,7 @@ TEST_F(PCClientFlowTest, AnUnparsableOrRefusedAnswerEndsThePublishWithItsCode) {
 TEST_F(PCClientFlowTest, SubscribeAnswersTheServersOfferRewritten) {
   harness_.Join();
   RemoteNackRpsiFlag = false;
+  webrtc::GetH264CodecSwitches().remote_nack_rpsi = false;
   ASSERT_EQ(0, harness_.provider()->Subscribe(
                    "sdk-sub", "remote", ProviderHarness::AudioVideoSubscribeConfig()));
   SessionCall subscribe;
@@ -319,6 +321,7 @@ TEST_F(PCClientFlowTest, SubscribeAnswersTheServersOfferRewritten) {
   EXPECT_EQ(BuildRfc2198Sdp(SdpOf(record.local_descriptions[0])), answer.args[0]);
   EXPECT_EQ("remote", answer.args[2]);
   EXPECT_TRUE(RemoteNackRpsiFlag);
+  EXPECT_TRUE(webrtc::GetH264CodecSwitches().remote_nack_rpsi.load());
   EXPECT_TRUE(log_.Contains("received sdp rpsi!"));
   EXPECT_FALSE(log_.Contains("SERVERICEPASSWORD"));
   EXPECT_FALSE(log_.Contains("ANSWERICEPASSWORD"));

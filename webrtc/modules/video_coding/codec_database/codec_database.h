@@ -61,7 +61,8 @@ class CodecDatabase {
   bool SetSendCodec(const VideoCodecSettings& settings, int number_of_cores,
                     size_t max_payload_size);
   // `encoder` (not owned) codes `payload_type`; the next SetSendCodec
-  // rebuilds.
+  // rebuilds. It must stay alive until it is deregistered or the database
+  // is gone (the destructor releases it).
   void RegisterExternalEncoder(VideoEncoder* encoder, uint8_t payload_type, bool internal_source);
   // False for another payload type; `was_send_codec` tells whether the
   // send codec went with it.

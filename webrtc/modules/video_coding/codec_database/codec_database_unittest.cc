@@ -153,11 +153,11 @@ class CodecDatabaseSendTest : public ::testing::Test {
     return counts_.inits != before;
   }
 
+  FakeCodecCounts counts_;
+  FakeVideoEncoder encoder_{&counts_};  // outlives the database, which releases it
   NoPostEncode post_encode_;
   VCMEncodedFrameCallback callback_{&post_encode_, nullptr};
   CodecDatabase database_{&callback_};
-  FakeCodecCounts counts_;
-  FakeVideoEncoder encoder_{&counts_};
 };
 
 TEST_F(CodecDatabaseSendTest, H264FollowsSmallerSizesWithoutReinitialising) {

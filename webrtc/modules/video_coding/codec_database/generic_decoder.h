@@ -62,7 +62,7 @@ class VCMDecodedFrameCallback : public DecodeCompleteCallback {
   void Decoded(VideoFrame& decoded_image, std::optional<int32_t> decode_time_ms,
                std::optional<uint8_t> qp) override;
   int32_t OnDecodedReferenceFrame(uint64_t picture_id) override;
-  int32_t OnDecodedPictureId(uint64_t picture_id) override { return 0; }
+  int32_t OnDecodedPictureId(uint64_t /*picture_id*/) override { return 0; }
 
   void SetReceiveCallback(VCMReceiveCallback* callback) RTC_LOCKS_EXCLUDED(lock_);
   VCMReceiveCallback* ReceiveCallback() RTC_LOCKS_EXCLUDED(lock_);

@@ -2,7 +2,9 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -334,6 +336,36 @@ TEST_F(VideoReceiverTest, ProtectionSetsTheLegacyNackModeAndItsListsStayEmpty) {
   receiver_.ShutdownDecoding();
   EXPECT_FALSE(jitter_buffer.Running());
   EXPECT_EQ(kEventSignaled, receiver_.legacy_receiver().render_wait_event().Wait(0));
+}
+
+// Process runs, key requests and RTT updates from another thread during
+// pass-through decodes: every access unit reaches the receive callback
+// unchanged and in order.
+TEST_F(VideoReceiverTest, ProcessRunsDuringDecodesLoseNoFrame) {
+  KivGlobalConfig::EnableFake264Decoder(true);
+  const VideoCodecSettings h264 = ReceiveCodec(kVideoCodecH264, 102);
+  ASSERT_EQ(0, receiver_.SetReceiveCodec(&h264, 1, false));
+  receiver_.SetProtection(kProtectionNack, true);
+  std::atomic<bool> done{false};
+  std::thread process([&] {
+    for (int64_t i = 0; !done.load(); ++i) {
+      receiver_.Process();
+      receiver_.RequestKeyFrame();
+      receiver_.SetRtt(20 + i % 100);
+      std::this_thread::yield();
+    }
+  });
+  std::vector<std::vector<uint8_t>> sent;
+  for (uint32_t i = 0; i < 300; ++i) {
+    clock_.AdvanceTimeMilliseconds(33);
+    sent.push_back({0, 0, 0, 1, static_cast<uint8_t>(i ? 0x41 : 0x65), static_cast<uint8_t>(i)});
+    TestFrame frame(sent.back(), 3000 * (i + 1), 102);
+    ASSERT_EQ(0, receiver_.DecodeFrame(frame.record));
+  }
+  done = true;
+  process.join();
+  KivGlobalConfig::EnableFake264Decoder(false);
+  EXPECT_EQ(sent, receive_.units);
 }
 
 // The real boundary: x264 access units as frames through the receiver and

@@ -55,7 +55,8 @@ class VideoSender : public Module {
   // -4 without settings, -6 when the encoder refused them.
   int32_t RegisterSendCodec(const VideoCodecSettings* settings, uint32_t number_of_cores,
                             uint32_t max_payload_size) RTC_LOCKS_EXCLUDED(encoder_lock_);
-  // Null deregisters `payload_type`, which must be registered.
+  // Null deregisters `payload_type`, which must be registered. A registered
+  // encoder must outlive the sender or be deregistered first.
   void RegisterExternalEncoder(VideoEncoder* encoder, uint8_t payload_type, bool internal_source)
       RTC_LOCKS_EXCLUDED(encoder_lock_);
   int32_t SetChannelParameters(uint32_t target_bitrate_bps, uint8_t loss_rate, int64_t rtt_ms,

@@ -1,7 +1,9 @@
 #include "webrtc/modules/video_coding/coding_module/video_sender.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -114,10 +116,10 @@ class VideoSenderTest : public ::testing::Test {
   SimulatedClock clock_{int64_t{5000000} * 1000};
   RecordingPostEncode post_encode_;
   RecordingRates rates_;
+  FakeCodecCounts counts_;
+  EchoEncoder encoder_{&counts_};  // outlives the sender, which releases it
   ScriptedFrameDropper* dropper_;
   std::unique_ptr<VideoSender> sender_;
-  FakeCodecCounts counts_;
-  EchoEncoder encoder_{&counts_};
 };
 
 TEST_F(VideoSenderTest, RefusesAbsentOrRejectedCodecsAndFramesWithoutEncoder) {
@@ -311,6 +313,36 @@ TEST_F(VideoSenderTest, ReportsTheSentRatesEverySecond) {
   sender_->Process();
   EXPECT_EQ(1u, rates_.sent.size());
   EXPECT_EQ(1000, sender_->TimeUntilNextProcess());
+}
+
+// Key requests, feedback, rates and process runs from another thread while
+// frames are added: every frame reaches the encoder, and a request made
+// after both threads are done still makes the next frame a key frame.
+TEST_F(VideoSenderTest, RequestsFromAnotherThreadDuringFramesKeepEveryFrame) {
+  Register();
+  constexpr int kFrames = 300;
+  std::atomic<bool> done{false};
+  std::thread requests([&] {
+    for (uint32_t i = 0; !done.load(); ++i) {
+      sender_->IntraFrameRequest(0);
+      sender_->SetLtrFeedback(0, 0x30004 + (i & 0xFF));
+      sender_->SetChannelParameters(300000 + 1000 * (i % 50), 0, 20, nullptr, &rates_);
+      sender_->Process();
+      std::this_thread::yield();
+    }
+  });
+  CodecSpecificFrameInfo info;
+  info.codec_type = kVideoCodecH264;
+  for (int i = 0; i < kFrames; ++i) {
+    clock_.AdvanceTimeMilliseconds(33);
+    sender_->AddVideoFrame(Picture(320, 240, i * 33), &info);
+  }
+  done = true;
+  requests.join();
+  EXPECT_EQ(kFrames, counts_.calls);
+  sender_->IntraFrameRequest(0);
+  sender_->AddVideoFrame(Picture(320, 240), &info);
+  EXPECT_EQ(VideoFrameType::kKey, encoder_.last_frame_types[0]);
 }
 
 // The real boundary: testsrc2 through the sender and the H.264 encoder
