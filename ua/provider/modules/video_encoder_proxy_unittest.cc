@@ -12,6 +12,7 @@
 #include "test/support/video_tools.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/api/video/video_frame.h"
+#include "webrtc/media/engine/webrtcvideoengine.h"
 #include "webrtc/modules/rtp_rtcp/include/video_bitrate_allocation.h"
 #include "webrtc/modules/rtp_rtcp/include/video_codec_settings.h"
 #include "webrtc/modules/video_coding/test/x264_access_units.h"
@@ -372,6 +373,29 @@ TEST_F(VideoEncoderProxyTest, X264StreamThroughTheSinkKeepsItsFrames) {
   const std::vector<std::string> expected = kiv_test::FrameMd5(dir.path() + "/original.h264", {"-f", "h264"});
   ASSERT_EQ(6u, expected.size());
   EXPECT_EQ(expected, kiv_test::FrameMd5(dir.path() + "/rebuilt.h264", {"-f", "h264"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The application's factory plugged into the video engine: its baseline
+// profile is the engine's own and adds nothing; its high profile follows
+// the engine's codecs with an rtx of its own.
+TEST(VideoEncoderFactoryTest, PlugsIntoTheVideoEngine) {
+  VideoEncoderFactory factory(nullptr);
+  cricket::WebRtcVideoEngine engine;
+  engine.SetExternalEncoderFactory(&factory);
+  EXPECT_EQ(&factory, engine.external_encoder_factory());
+  EXPECT_EQ(6u, engine.codecs().size());
+  kiv_test::ScopedFieldTrials trials("WebRTC-H264HighProfile/Enabled/");
+  const std::vector<cricket::VideoCodec> codecs = engine.codecs();
+  ASSERT_EQ(8u, codecs.size());
+  std::string profile;
+  ASSERT_TRUE(codecs[6].GetParam("profile-level-id", &profile));
+  EXPECT_EQ("640c1f", profile);
+  EXPECT_EQ(102, codecs[6].id);
+  EXPECT_EQ("rtx", codecs[7].name);
 }
 
 }  // namespace
