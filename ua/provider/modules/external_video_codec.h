@@ -71,4 +71,35 @@ class ExternalVideoDecoderSource {
   virtual ExternalVideoDecoder* CreateDecoder() = 0;
 };
 
+// Where an application encoder hands each encoded H.264 frame (Annex B,
+// `size` bytes): 0 delivered, -4 no NAL unit found, -1 refused.
+class ExternalEncoderSink {
+ public:
+  virtual int32_t OnEncoded(const ExternalEncodedFrame* frame) = 0;
+
+ protected:
+  virtual ~ExternalEncoderSink() = default;
+};
+
+// Every operation answers 0 on success.
+class ExternalVideoEncoder {
+ public:
+  virtual ~ExternalVideoEncoder() = default;
+  virtual int32_t Init(const ExternalVideoCodecSettings* settings, int32_t number_of_cores,
+                       uint64_t max_payload_size) = 0;
+  virtual int32_t Encode(const ExternalVideoFrame* frame, bool key_frame) = 0;
+  virtual int32_t RegisterSink(ExternalEncoderSink* sink) = 0;
+  // `packet_loss` as the engine gives it (a fraction of 255).
+  virtual int32_t SetChannelParameters(uint32_t packet_loss, int64_t rtt_ms) = 0;
+  virtual int32_t SetRates(uint32_t bitrate_kbps, uint32_t framerate) = 0;
+  virtual int32_t Release() = 0;
+};
+
+// Makes the application's encoders; the factory that holds it owns it.
+class ExternalVideoEncoderSource {
+ public:
+  virtual ~ExternalVideoEncoderSource() = default;
+  virtual ExternalVideoEncoder* CreateEncoder() = 0;
+};
+
 #endif  // UA_PROVIDER_MODULES_EXTERNAL_VIDEO_CODEC_H_

@@ -1,7 +1,11 @@
 #ifndef UA_PROVIDER_MODULES_PEER_CONNECTION_FACTORY_H_
 #define UA_PROVIDER_MODULES_PEER_CONNECTION_FACTORY_H_
 
+#include <memory>
+
 #include "webrtc/api/peerconnectioninterface.h"
+#include "webrtc/media/engine/webrtcvideodecoderfactory.h"
+#include "webrtc/media/engine/webrtcvideoencoderfactory.h"
 #include "webrtc/media/engine/webrtcvoiceengine.h"
 #include "webrtc/rtc_base/refcount.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
@@ -58,6 +62,8 @@ CreateProviderPeerConnectionFactory(rtc::Thread* network_thread,
                                     rtc::Thread* signaling_thread,
                                     webrtc::AudioDeviceModuleImpl* audio_device_module,
                                     rtc::scoped_refptr<webrtc::AudioEncoderFactory> encoder_factory = nullptr,
-                                    rtc::scoped_refptr<webrtc::AudioDecoderFactory> decoder_factory = nullptr);
+                                    rtc::scoped_refptr<webrtc::AudioDecoderFactory> decoder_factory = nullptr,
+                                    std::unique_ptr<cricket::WebRtcVideoEncoderFactory> video_encoder_factory = nullptr,
+                                    std::unique_ptr<cricket::WebRtcVideoDecoderFactory> video_decoder_factory = nullptr);
 
 #endif  // UA_PROVIDER_MODULES_PEER_CONNECTION_FACTORY_H_

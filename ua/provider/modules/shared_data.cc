@@ -4,6 +4,7 @@
 
 #include "ua/provider/modules/audio_device_monitor.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
+#include "ua/provider/modules/external_video_factories.h"
 #include "ua/provider/modules/provider_result_codes.h"
 #include "ua/provider/modules/routine_thread_holder.h"
 #include "ua/provider/modules/shared_voice_engine.h"
@@ -81,8 +82,11 @@ std::shared_ptr<audioOutputStreamImpl> SharedData::GetAudioOutputStream() {
   return audio_output_stream_;
 }
 
+ExternalCodecConfig::ExternalCodecConfig() = default;
+ExternalCodecConfig::~ExternalCodecConfig() = default;
+
 int SharedData::Init(const webrtc::AudioConfig* audio_config,
-                     ExternalCodecConfig* /*codec_config*/,
+                     ExternalCodecConfig* codec_config,
                      const GlobalConfigRecord* global_config) {
   if (!BeginStateChange(State::kRunning))
     return 0;
@@ -90,14 +94,14 @@ int SharedData::Init(const webrtc::AudioConfig* audio_config,
   // whether it put software 3A in force.
   webrtc::ApplyAudioConfig(audio_config ? *audio_config : DefaultAudioConfig());
   webrtc::KivGlobalConfig::SetConfig(global_config);
-  const int result = StartThreadsAndFactory();
+  const int result = StartThreadsAndFactory(TakeExternalVideoFactories(codec_config));
   EndStateChange(result == 0 ? State::kRunning : State::kStopped);
   return result;
 }
 
 // Threads are started and waited for with no lock held: a concurrent Init or
 // Uninit waits in BeginStateChange until this one has settled the state.
-int SharedData::StartThreadsAndFactory() {
+int SharedData::StartThreadsAndFactory(ExternalVideoFactories video_factories) {
   signaling_thread_.reset(new rtc::GuardedThread());
   signaling_thread_->SetName("SignalingThread", nullptr);
   RTC_CHECK(signaling_thread_->Start());
@@ -106,8 +110,6 @@ int SharedData::StartThreadsAndFactory() {
       routine_thread_.reset(new RoutineThreadHolder("RoutineThread"));
   });
 
-  // The external video codecs belong to the video engine, which does not
-  // exist yet.
   RTC_LOG_TAG(LS_INFO, "PAAS_DM", "SharedData_Init") << "SharedData init";
 
   worker_thread_ = StartThread("WorkerThread");
@@ -121,7 +123,8 @@ int SharedData::StartThreadsAndFactory() {
                      : CreateProviderPeerConnectionFactory(
                            network_thread_.get(), worker_thread_.get(),
                            signaling_thread_.get(),
-                           audio_device_ctl_->CreateAudioDeviceModule().get());
+                           audio_device_ctl_->CreateAudioDeviceModule().get(), nullptr, nullptr,
+                           std::move(video_factories.encoder), std::move(video_factories.decoder));
   if (!factory_) {
     RTC_LOG(LS_WARNING) << "create peer connection factory failed";
     // The routine thread holder may have been made already.

@@ -14,6 +14,9 @@
 #include "webrtc/rtc_base/thread_annotations.h"
 
 class audioOutputStreamImpl;
+class ExternalVideoDecoderSource;
+class ExternalVideoEncoderSource;
+struct ExternalVideoFactories;
 class RoutineThreadHolder;
 class VoiceEngineBackgroundAudio;
 struct GlobalConfigRecord;
@@ -28,9 +31,17 @@ class Thread;
 }  // namespace rtc
 
 // The codec record of the SDK core: 4 external encoder, 5 external encoder
-// and decoder, 6 external decoder, anything else none.
+// and decoder, 6 external decoder, anything else none; with the
+// application's codec sources (each possibly absent), of which Init moves
+// out the ones the mode uses.
 struct ExternalCodecConfig {
+  // Out of line: the sources are complete only there.
+  ExternalCodecConfig();
+  ~ExternalCodecConfig();
+
   int32_t codec_mode = 0;
+  std::unique_ptr<ExternalVideoDecoderSource> decoder_factory;
+  std::unique_ptr<ExternalVideoEncoderSource> encoder_factory;
 };
 
 // The process-wide state behind the media provider: the SignalingThread,
@@ -116,7 +127,7 @@ class SharedData {
   // thread changes it, then marks it changing.
   bool BeginStateChange(State target);
   void EndStateChange(State reached);
-  int StartThreadsAndFactory();
+  int StartThreadsAndFactory(ExternalVideoFactories video_factories);
   // The audio device control with its module, watched by the monitor.
   void StartAudioDevice();
   void StopAudioDevice();

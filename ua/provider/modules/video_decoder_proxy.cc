@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ua/provider/modules/external_codec_settings.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/api/video/video_frame.h"
 #include "webrtc/modules/video_capture/capture_frame_conversion.h"
@@ -64,19 +65,7 @@ int32_t VideoDecoderProxy::InitDecode(const webrtc::VideoCodecSettings* settings
                                       int32_t number_of_cores) {
   RTC_LOG(LS_INFO) << "VideoDecoderProxy::InitDecode ";
   if (!decoder_) return webrtc::kVideoCodecError;
-  if (settings) {
-    settings_.width = settings->width;
-    settings_.height = settings->height;
-    settings_.start_bitrate_kbps = settings->start_bitrate_kbps;
-    settings_.max_bitrate_kbps = settings->max_bitrate_kbps;
-    settings_.min_bitrate_kbps = settings->min_bitrate_kbps;
-    settings_.target_bitrate_kbps = settings->target_bitrate_kbps;
-    settings_.key_frame_interval = settings->codec_specific.H264.key_frame_interval;
-    settings_.max_qp = settings->qp_max;
-    settings_.max_framerate = settings->max_framerate;
-    settings_.codec_type = settings->codec_type;
-    settings_.mode = settings->mode;
-  }
+  if (settings) FillExternalCodecSettings(*settings, &settings_);
   const int32_t result = decoder_->Init(&settings_, number_of_cores);
   if (result != 0) {
     RTC_LOG(LS_ERROR) << "VideoDecoderProxy::InitDecode failed, result:" << result;

@@ -7,6 +7,7 @@
 #include "ua/provider/modules/external_video_codec.h"
 #include "webrtc/api/video_codec_type.h"
 #include "webrtc/media/base/codec.h"
+#include "webrtc/media/engine/webrtcvideodecoderfactory.h"
 #include "webrtc/modules/video_coding/include/video_decoder.h"
 
 // Copies an application decoder's pictures into I420 frames for the
@@ -54,14 +55,14 @@ class VideoDecoderProxy : public webrtc::VideoDecoder {
 };
 
 // Gives the engine proxies over an application's H.264 decoders.
-class VideoDecoderFactory {
+class VideoDecoderFactory : public cricket::WebRtcVideoDecoderFactory {
  public:
   explicit VideoDecoderFactory(std::unique_ptr<ExternalVideoDecoderSource> source);
-  virtual ~VideoDecoderFactory();
+  ~VideoDecoderFactory() override;
 
   // Null (with a line) for a type other than H.264.
-  virtual webrtc::VideoDecoder* CreateVideoDecoder(webrtc::VideoCodecType type);
-  virtual void DestroyVideoDecoder(webrtc::VideoDecoder* decoder);
+  webrtc::VideoDecoder* CreateVideoDecoder(webrtc::VideoCodecType type) override;
+  void DestroyVideoDecoder(webrtc::VideoDecoder* decoder) override;
 
   const std::vector<cricket::VideoCodec>& supported_codecs() const { return supported_; }
 

@@ -5,27 +5,10 @@
 #include "gtest/gtest.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/api/video/i420_buffer_pool.h"
-#include "webrtc/rtc_base/refcountedobject.h"
+#include "webrtc/api/video/native_frame_buffer_for_test.h"
 
 namespace webrtc {
 namespace {
-
-// A picture that is not in memory.
-class NativeBuffer : public VideoFrameBuffer {
- public:
-  Type type() const override { return Type::kNative; }
-  int width() const override { return 4; }
-  int height() const override { return 4; }
-  rtc::scoped_refptr<VideoFrameBuffer> ToI420() override { return nullptr; }
-  int ChromaWidth() const override { return 2; }
-  int ChromaHeight() const override { return 2; }
-  const uint8_t* DataY() const override { return nullptr; }
-  const uint8_t* DataU() const override { return nullptr; }
-  const uint8_t* DataV() const override { return nullptr; }
-  int StrideY() const override { return 0; }
-  int StrideU() const override { return 0; }
-  int StrideV() const override { return 0; }
-};
 
 TEST(VideoFrameTest, TimesAndSizesOfBufferedAndBufferlessFrames) {
   VideoFrame frame(I420Buffer::Create(640, 360), 1234, 5, kVideoRotation_90);
@@ -59,7 +42,7 @@ TEST(VideoFrameTest, CopiesShareTheBufferAndAMoveTakesIt) {
 }
 
 TEST(VideoFrameDeathTest, GetI420OfANativeBufferIsFatal) {
-  rtc::scoped_refptr<VideoFrameBuffer> native = new rtc::RefCountedObject<NativeBuffer>();
+  rtc::scoped_refptr<VideoFrameBuffer> native = NativeFrameBufferForTest::Create();
   EXPECT_DEATH(native->GetI420(), "Check failed: type\\(\\) == Type::kI420");
   rtc::scoped_refptr<VideoFrameBuffer> i420 = I420Buffer::Create(2, 2);
   EXPECT_EQ(i420.get(), i420->GetI420());

@@ -65,14 +65,6 @@ std::string AudioOptions::ToString() const {
   return os.str();
 }
 
-namespace {
-
-template <typename T>
-void SetFrom(std::optional<T>* target, const std::optional<T>& change) {
-  if (change) *target = change;
-}
-
-}  // namespace
 
 void AudioOptions::SetAll(const AudioOptions& change) {
   SetFrom(&echo_cancellation, change.echo_cancellation);

@@ -53,6 +53,12 @@ struct AudioOptions {
 template <typename T>
 std::string ToStringIfSet(const char* key, const std::optional<T>& value);
 
+// |change| over |target| when it is set.
+template <typename T>
+void SetFrom(std::optional<T>* target, const std::optional<T>& change) {
+  if (change) *target = change;
+}
+
 }  // namespace cricket
 
 #endif  // WEBRTC_MEDIA_BASE_AUDIOOPTIONS_H_

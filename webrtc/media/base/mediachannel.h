@@ -15,6 +15,7 @@
 #include "webrtc/media/base/audiooptions.h"
 #include "webrtc/media/base/mediaparameters.h"
 #include "webrtc/media/base/streamparams.h"
+#include "webrtc/media/base/videooptions.h"
 #include "webrtc/rtc_base/asyncpacketsocket.h"
 #include "webrtc/rtc_base/copyonwritebuffer.h"
 #include "webrtc/rtc_base/networkroute.h"
@@ -43,13 +44,6 @@ class VideoSourceInterface;
 namespace cricket {
 
 class AudioSource;
-
-// The optional video settings of a send stream.
-struct VideoOptions {
-  std::optional<bool> video_noise_reduction;
-  std::optional<int> screencast_min_bitrate_kbps;
-  std::optional<bool> is_screencast;
-};
 
 // Settings that the channel manager hands through to the media engine.
 struct MediaConfig {

@@ -8,14 +8,6 @@
 
 namespace cricket {
 
-bool WebRtcVideoEngine::Init() { return true; }
-
-std::unique_ptr<VideoMediaChannel> WebRtcVideoEngine::CreateChannel(
-    webrtc::Call* /* call */, const MediaConfig& /* config */, const VideoOptions& /* options */) {
-  RTC_LOG(LS_WARNING) << "WebRtcVideoEngine::CreateChannel, the video engine is not available yet";
-  return nullptr;
-}
-
 WebRtcMediaEngine::WebRtcMediaEngine(
     const rtc::scoped_refptr<webrtc::AudioDeviceModuleImpl>& adm,
     const rtc::scoped_refptr<webrtc::AudioEncoderFactory>& audio_encoder_factory,

@@ -11,6 +11,7 @@
 #include "webrtc/api/rtpparameters.h"
 #include "webrtc/call/call.h"
 #include "webrtc/media/base/mediaengine.h"
+#include "webrtc/media/engine/webrtcvideoengine.h"
 #include "webrtc/media/engine/webrtcvoiceengine.h"
 #include "webrtc/modules/audio_device/audio_device_impl.h"
 #include "webrtc/modules/audio_mixer/audio_mixer.h"
@@ -18,34 +19,6 @@
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 
 namespace cricket {
-
-class WebRtcVideoEncoderFactory {
- public:
-  virtual ~WebRtcVideoEncoderFactory() = default;
-};
-
-class WebRtcVideoDecoderFactory {
- public:
-  virtual ~WebRtcVideoDecoderFactory() = default;
-};
-
-// The video half of the media engine: not available yet. It lists no codec
-// and no extension and refuses video channels with a line.
-class WebRtcVideoEngine {
- public:
-  bool Init();
-  std::unique_ptr<VideoMediaChannel> CreateChannel(webrtc::Call* call, const MediaConfig& config,
-                                                   const VideoOptions& options);
-  std::vector<VideoCodec> codecs() const { return {}; }
-  RtpCapabilities GetCapabilities() const { return {}; }
-  // Borrowed; either may be null.
-  void SetExternalDecoderFactory(WebRtcVideoDecoderFactory* factory) { decoder_factory_ = factory; }
-  void SetExternalEncoderFactory(WebRtcVideoEncoderFactory* factory) { encoder_factory_ = factory; }
-
- private:
-  WebRtcVideoDecoderFactory* decoder_factory_ = nullptr;
-  WebRtcVideoEncoderFactory* encoder_factory_ = nullptr;
-};
 
 // The voice and video engines as one media engine; each operation goes to
 // the engine of its media.
@@ -70,7 +43,7 @@ class WebRtcMediaEngine : public MediaEngineInterface {
   RtpCapabilities GetAudioCapabilities() override { return voice_.GetCapabilities(); }
   std::vector<VideoCodec> video_codecs() override { return video_.codecs(); }
   RtpCapabilities GetVideoCapabilities() override { return video_.GetCapabilities(); }
-  // The video half makes no channels yet.
+  // The video engine makes no channels yet.
   bool video_channels_available() const override { return false; }
   bool StartAecDump(rtc::PlatformFile file, int64_t max_size_bytes) override {
     return voice_.StartAecDump(file, max_size_bytes);

@@ -108,9 +108,12 @@ TEST(WebRtcMediaEngineTest, VideoChannelsAreRefusedWithALine) {
   ASSERT_TRUE(engine);
   kiv_test::CapturingLogSink log;
   EXPECT_EQ(nullptr, engine->CreateVideoChannel(nullptr, MediaConfig(), VideoOptions()));
-  EXPECT_TRUE(log.Contains("the video engine is not available yet"));
-  EXPECT_TRUE(engine->video_codecs().empty());
-  EXPECT_TRUE(engine->GetVideoCapabilities().header_extensions.empty());
+  EXPECT_TRUE(log.Contains("video media channels are not available yet"));
+  EXPECT_FALSE(engine->video_channels_available());
+  // The codec and extension lists are the video engine's.
+  EXPECT_EQ(engine->video().codecs(), engine->video_codecs());
+  EXPECT_EQ(engine->video().GetCapabilities().header_extensions,
+            engine->GetVideoCapabilities().header_extensions);
   // A voice engine that cannot initialise (here: no codec factories) says so
   // and refuses voice channels; the media engine still starts.
   EXPECT_TRUE(engine->Init());

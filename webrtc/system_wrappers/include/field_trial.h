@@ -13,6 +13,8 @@ namespace field_trial {
 
 // The group of trial `name`, or "" when the trial is not configured.
 std::string FindFullName(const std::string& name);
+// Whether the group of trial `name` begins with "Enabled".
+bool IsEnabled(const std::string& name);
 
 // Test hook: installs "Name1/Group1/Name2/Group2/" (copied); null or ""
 // removes every trial. A malformed string installs nothing.

@@ -48,6 +48,8 @@ std::string FindFullName(const std::string& name) {
   return std::string();
 }
 
+bool IsEnabled(const std::string& name) { return FindFullName(name).compare(0, 7, "Enabled") == 0; }
+
 void InitFieldTrialsFromString(const char* trials) {
   std::string text = trials ? trials : "";
   if (!IsWellFormed(text))

@@ -31,6 +31,19 @@ TEST(FieldTrialTest, TestHookInstallsAndRestoresTrials) {
   EXPECT_EQ("", field_trial::GetFieldTrialString());
 }
 
+TEST(FieldTrialTest, EnabledMeansTheGroupBeginsWithEnabled) {
+  struct Case {
+    const char* trials;
+    bool enabled;
+  } const kCases[] = {{"WebRTC-A/Enabled/", true},       {"WebRTC-A/Enabled-2/", true},
+                      {"WebRTC-A/Enable/", false},       {"WebRTC-A/Disabled/", false},
+                      {"WebRTC-A/xEnabled/", false},     {"", false}};
+  for (const Case& c : kCases) {
+    kiv_test::ScopedFieldTrials trials(c.trials);
+    EXPECT_EQ(c.enabled, field_trial::IsEnabled("WebRTC-A")) << c.trials;
+  }
+}
+
 TEST(FieldTrialTest, MalformedStringInstallsNothing) {
   for (const char* text : {"WebRTC-A/Enabled", "WebRTC-A/", "//", "WebRTC-A//"}) {
     kiv_test::ScopedFieldTrials trials(text);

@@ -14,6 +14,8 @@ constexpr int32_t kVideoCodecMemory = -3;
 constexpr int32_t kVideoCodecErrParameter = -4;
 constexpr int32_t kVideoCodecCodecError = -6;
 constexpr int32_t kVideoCodecUninitialized = -7;
+// The codec cannot go on and asks to be replaced by the software codec.
+constexpr int32_t kVideoCodecFallbackSoftware = -13;
 // The encoder overshot its target; the frame may be coded once more.
 constexpr int32_t kVideoCodecTargetBitrateOvershoot = -14;
 

@@ -1,0 +1,180 @@
+#include "webrtc/media/engine/videodecodersoftwarefallbackwrapper.h"
+
+#include <memory>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
+#include "webrtc/media/engine/scripted_internal_codecs_for_test.h"
+
+namespace cricket {
+namespace {
+
+using webrtc::kVideoCodecFallbackSoftware;
+using webrtc::VideoFrameType;
+
+class ExternalDecoder : public webrtc::FakeVideoDecoder {
+ public:
+  using FakeVideoDecoder::FakeVideoDecoder;
+  const char* ImplementationName() const override { return "ExternalDecoder"; }
+};
+
+class DecoderFallbackTest : public ::testing::Test {
+ protected:
+  DecoderFallbackTest() {
+    settings_.codec_type = webrtc::kVideoCodecH264;
+    auto internal = std::make_unique<ScriptedInternalDecoderFactory>();
+    internal_ = internal.get();
+    wrapper_ = std::make_unique<VideoDecoderSoftwareFallbackWrapper>(
+        webrtc::kVideoCodecH264, &external_, std::move(internal));
+    wrapper_->RegisterDecodeCompleteCallback(&callback_);
+  }
+
+  int32_t Decode(VideoFrameType type) {
+    webrtc::EncodedVideoImage image = webrtc::MakeEncodedImage({0, 0, 0, 1, 0x65, 0x88}, 3000);
+    image.frame_type = type;
+    return wrapper_->Decode(image, false, nullptr, nullptr, 0);
+  }
+
+  // The wrapper initialised over an external decoder that asks for the
+  // fallback.
+  void StartFallingBack() {
+    external_.init_result = kVideoCodecFallbackSoftware;
+    ASSERT_EQ(0, wrapper_->InitDecode(&settings_, 1));
+    ASSERT_TRUE(wrapper_->falling_back());
+  }
+
+  webrtc::VideoCodecSettings settings_;
+  webrtc::FakeCodecCounts counts_;
+  ExternalDecoder external_{&counts_};
+  ScriptedInternalDecoderFactory* internal_ = nullptr;
+  std::unique_ptr<VideoDecoderSoftwareFallbackWrapper> wrapper_;
+  webrtc::RecordingDecodeCallback callback_;
+};
+
+TEST_F(DecoderFallbackTest, RefusedInitDecodeHandsOverToTheInternalDecoder) {
+  kiv_test::CapturingLogSink log;
+  StartFallingBack();
+  EXPECT_EQ(1, log.CountExact("Decoder falling back to software decoding."));
+  EXPECT_STREQ("InternalDecoder (fallback from: ExternalDecoder)", wrapper_->ImplementationName());
+  EXPECT_EQ(&callback_, internal_->made->callback);
+
+  // Key frames are offered to the external decoder first, which cannot be
+  // initialised; everything is decoded by the internal decoder.
+  external_.init_result = -1;
+  for (VideoFrameType type : {VideoFrameType::kKey, VideoFrameType::kDelta, VideoFrameType::kKey})
+    EXPECT_EQ(0, Decode(type));
+  EXPECT_EQ(0, counts_.calls);
+  EXPECT_EQ(3, counts_.inits);  // InitDecode and one per key frame
+  EXPECT_EQ(3, internal_->counts.calls);
+}
+
+TEST_F(DecoderFallbackTest, DeltaFramesStayWithTheFallbackKeyFramesTryTheExternalDecoder) {
+  kiv_test::CapturingLogSink log;
+  StartFallingBack();
+  external_.init_result = 0;
+  external_.decode_result = -1;
+  // A key frame the external decoder refuses with -1: its answer, and the
+  // fallback stays.
+  EXPECT_EQ(-1, Decode(VideoFrameType::kKey));
+  EXPECT_EQ(1, counts_.calls);
+  EXPECT_TRUE(wrapper_->falling_back());
+  EXPECT_EQ(0, Decode(VideoFrameType::kDelta));
+  EXPECT_EQ(1, counts_.calls);
+  EXPECT_EQ(1, internal_->counts.calls);
+
+  external_.decode_result = 0;
+  EXPECT_EQ(0, Decode(VideoFrameType::kKey));
+  EXPECT_EQ(2, counts_.calls);
+  EXPECT_FALSE(wrapper_->falling_back());
+  EXPECT_EQ(1, internal_->counts.releases);
+  EXPECT_EQ(1, internal_->counts.deletions);
+  EXPECT_EQ(1, log.CountExact("Decode OK, no longer using the software fallback decoder."));
+  EXPECT_STREQ("ExternalDecoder", wrapper_->ImplementationName());
+  EXPECT_EQ(0, Decode(VideoFrameType::kDelta));
+  EXPECT_EQ(3, counts_.calls);
+}
+
+TEST_F(DecoderFallbackTest, DecodeAskingForTheFallbackDecodesThatFrameInSoftware) {
+  external_.init_result = 0;
+  ASSERT_EQ(0, wrapper_->InitDecode(&settings_, 1));
+  external_.decode_result = kVideoCodecFallbackSoftware;
+  EXPECT_EQ(0, Decode(VideoFrameType::kDelta));
+  EXPECT_TRUE(wrapper_->falling_back());
+  EXPECT_EQ(1, counts_.calls);
+  EXPECT_EQ(1, internal_->counts.calls);
+  // A fallback that cannot decode either gives its own answer.
+  internal_->made->decode_result = -1;
+  EXPECT_EQ(-1, Decode(VideoFrameType::kDelta));
+}
+
+TEST_F(DecoderFallbackTest, InternalDecoderThatDoesNotInitialiseLeavesTheFallbackRequest) {
+  kiv_test::CapturingLogSink log;
+  internal_->init_result = -1;
+  external_.init_result = kVideoCodecFallbackSoftware;
+  EXPECT_EQ(kVideoCodecFallbackSoftware, wrapper_->InitDecode(&settings_, 1));
+  EXPECT_FALSE(wrapper_->falling_back());
+  EXPECT_EQ(1, log.CountExact("Failed to initialize software-decoder fallback."));
+  EXPECT_EQ(1, internal_->counts.deletions);
+}
+
+TEST_F(DecoderFallbackTest, ReleaseDropsTheFallback) {
+  kiv_test::CapturingLogSink log;
+  StartFallingBack();
+  EXPECT_EQ(0, wrapper_->Release());
+  EXPECT_FALSE(wrapper_->falling_back());
+  EXPECT_EQ(1, counts_.releases);
+  EXPECT_EQ(1, internal_->counts.releases);
+  EXPECT_EQ(1, log.CountExact("Releasing software fallback decoder."));
+  // The next frame initialises the external decoder again.
+  external_.init_result = 0;
+  EXPECT_EQ(0, Decode(VideoFrameType::kDelta));
+  EXPECT_EQ(2, counts_.inits);
+  EXPECT_EQ(1, counts_.calls);
+}
+
+TEST_F(DecoderFallbackTest, ErrorsOtherThanFallbackAreTheExternalAnswer) {
+  external_.init_result = -1;
+  EXPECT_EQ(-1, wrapper_->InitDecode(&settings_, 1));
+  EXPECT_FALSE(wrapper_->falling_back());
+  external_.init_result = 0;
+  external_.decode_result = -4;
+  EXPECT_EQ(-4, Decode(VideoFrameType::kKey));
+  EXPECT_FALSE(wrapper_->falling_back());
+  EXPECT_EQ(0, internal_->counts.inits);
+}
+
+// The type follows the remote's payload name: a stream of no codec type
+// whose decoder asks for the fallback is refused instead of stopping the
+// process.
+TEST(DecoderFallbackTypeTest, NoCodecTypeRefusesTheFallback) {
+  kiv_test::CapturingLogSink log;
+  webrtc::FakeCodecCounts counts;
+  ExternalDecoder external(&counts);
+  VideoDecoderSoftwareFallbackWrapper wrapper(webrtc::kVideoCodecUnknown, &external);
+  external.init_result = kVideoCodecFallbackSoftware;
+  EXPECT_EQ(kVideoCodecFallbackSoftware, wrapper.InitDecode(nullptr, 1));
+  webrtc::EncodedVideoImage image = webrtc::MakeEncodedImage({1, 2, 3}, 0);
+  EXPECT_EQ(kVideoCodecFallbackSoftware, wrapper.Decode(image, false, nullptr, nullptr, 0));
+  EXPECT_FALSE(wrapper.falling_back());
+  EXPECT_EQ(2, log.CountExact("Decoder requesting fallback to codec not supported in software."));
+}
+
+// The production default: the system's own decoders stand in, the null
+// decoder for a type without one.
+TEST(DecoderFallbackTypeTest, TypeWithoutInternalDecoderFallsBackToTheNullDecoder) {
+  webrtc::FakeCodecCounts counts;
+  ExternalDecoder external(&counts);
+  VideoDecoderSoftwareFallbackWrapper wrapper(webrtc::kVideoCodecVP8, &external);
+  external.init_result = kVideoCodecFallbackSoftware;
+  EXPECT_EQ(0, wrapper.InitDecode(nullptr, 1));
+  EXPECT_STREQ("NullVideoDecoder (fallback from: ExternalDecoder)", wrapper.ImplementationName());
+  EXPECT_TRUE(wrapper.PrefersLateDecoding());
+  EXPECT_EQ(0u, wrapper.GetIdrNr());
+  EXPECT_EQ(0, wrapper.GetFrameNum());
+  EXPECT_EQ(0u, wrapper.GetRpsiNatStr());
+  EXPECT_FALSE(wrapper.NeedtoSendRpsi());
+}
+
+}  // namespace
+}  // namespace cricket
