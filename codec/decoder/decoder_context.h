@@ -16,6 +16,7 @@
 #include "codec/common/reconstruction.h"
 #include "codec/common/trace.h"
 #include "codec/decoder/bit_reader.h"
+#include "codec/decoder/cabac_engine.h"
 #include "codec/decoder/dq_layer.h"
 #include "codec/decoder/nal_unit.h"
 #include "codec/decoder/nal_unit_list.h"
@@ -96,22 +97,6 @@ struct SMbArrays {
 typedef void (*PGetIntraPredFunc)(uint8_t* pred, int32_t stride);
 typedef void (*PGetIntraPred8x8Func)(uint8_t* pred, int32_t stride, bool left_available, bool top_available);
 typedef void (*PBlockZeroFunc)(int16_t* block, int32_t stride);
-
-// The CABAC engine and its context variables.
-struct SWelsCabacCtx {
-  uint8_t uiState;
-  uint8_t uiMPS;
-};
-constexpr int32_t kCabacContextCount = 1024;
-
-struct SWelsCabacDecEngine {
-  uint64_t uiRange;
-  uint64_t uiOffset;
-  int32_t iBitsLeft;
-  const uint8_t* pBuffStart;
-  const uint8_t* pBuffCurrent;
-  const uint8_t* pBuffEnd;
-};
 
 struct SDecoderContext {
   // Log context, copied from the interface class's trace.
@@ -255,11 +240,12 @@ struct SDecoderContext {
   SNalUnitHeaderExt sLastNalHdrExt;
   SSliceHeader sLastSliceHeader;
 
-  // CABAC.
-  SWelsCabacCtx sWelsCabacContexts[4][52][kCabacContextCount];
-  bool bCabacInited;
-  SWelsCabacCtx* pCabacCtx;
-  SWelsCabacDecEngine* pCabacDecEngine;
+  // CABAC: the current slice's contexts, the initialised ones of every set
+  // and slice QP (built at the first CABAC slice), the engine.
+  SCabacCtx sCabacCtx[kCabacCtxCount];
+  SCabacCtx sCabacCtxCache[kCabacInitSets][kCabacQpCount][kCabacCtxCount];
+  bool bCabacCtxCacheBuilt;
+  SCabacDecEngine* pCabacDecEngine;
 
   // Statistics.
   double dDecTime;

@@ -164,7 +164,7 @@ void SetDecoderDefaults(PWelsDecoderContext ctx, WelsTrace* trace) {
   int32_t cores = 1;
   ctx->uiCpuFeatures = WelsCpuFeatureDetect(&cores);
   ctx->bAccessUnitReady = false;
-  ctx->bCabacInited = false;
+  ctx->bCabacCtxCacheBuilt = false;
   ctx->iBufWidth = ctx->iBufHeight = 0;
   ctx->iLastOutputWidth = ctx->iLastOutputHeight = 0;
   ctx->bOutputFrozen = true;
@@ -279,8 +279,8 @@ int32_t WelsRequestMem(PWelsDecoderContext ctx, int32_t mb_width, int32_t mb_hei
   ctx->bBuffersMade = true;
   ctx->pDec = nullptr;
   if (ctx->pCabacDecEngine == nullptr) {
-    ctx->pCabacDecEngine = static_cast<SWelsCabacDecEngine*>(
-        ctx->pAllocator->AllocAlignedZeroed(sizeof(SWelsCabacDecEngine), "pCtx->pCabacDecEngine"));
+    ctx->pCabacDecEngine = static_cast<SCabacDecEngine*>(
+        ctx->pAllocator->AllocAlignedZeroed(sizeof(SCabacDecEngine), "pCtx->pCabacDecEngine"));
     if (ctx->pCabacDecEngine == nullptr) return 1;
   }
   *realloc = true;
