@@ -257,10 +257,10 @@ struct SDecoderContext {
   bool bCurMbRefConcealed;
   bool bRefListError;
 
-  // Motion-copy concealment.
-  int32_t iMvSumX[kMaxRefPicCount];
-  int32_t iMvSumY[kMaxRefPicCount];
-  PPicture pMvCopyRefs[kMaxRefPicCount];
+  // Motion-copy concealment: the mean list-0 vector of each reference index
+  // over the correctly decoded inter macroblocks, and that reference.
+  int32_t iConcealMv[kMaxRefPicCount][2];
+  PPicture pConcealRef[kMaxRefPicCount];
 
   uint64_t uiTimeStamp;  // of the current decode call
 

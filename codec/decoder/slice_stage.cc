@@ -1,6 +1,7 @@
 #include "codec/decoder/slice_stage.h"
 
 #include "codec/decoder/decoder_context.h"
+#include "codec/decoder/error_concealment.h"
 
 namespace wels {
 
@@ -17,11 +18,7 @@ int32_t ConstructionUnavailable(SDecoderContext* ctx) {
   return ERR_SLICE_DECODING_UNAVAILABLE;
 }
 
-void ConcealmentUnavailable(SDecoderContext* ctx) {
-  WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING, "ConcealPicture(), error concealment is not available yet");
-}
-
-const SSliceStage kUnavailable = {DecodeSliceUnavailable, ConstructionUnavailable, ConcealmentUnavailable};
+const SSliceStage kUnavailable = {DecodeSliceUnavailable, ConstructionUnavailable, ConcealPicture};
 
 }  // namespace
 

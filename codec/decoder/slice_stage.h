@@ -26,8 +26,8 @@ struct SSliceStage {
   void (*pfConcealPicture)(SDecoderContext* ctx);
 };
 
-// The macroblock layer and concealment are not available yet: each stage
-// logs so and refuses.
+// The macroblock layer is not available yet: its stages log so and refuse;
+// concealment is the decoder's own.
 const SSliceStage* DefaultSliceStage();
 
 }  // namespace wels
