@@ -5,6 +5,7 @@
 #include "codec/common/block_copy.h"
 #include "codec/common/cpu_features.h"
 #include "codec/decoder/bitstream_buffer.h"
+#include "codec/decoder/mb_neighbours.h"
 #include "codec/decoder/picture.h"
 #include "codec/decoder/ref_list.h"
 
@@ -218,8 +219,7 @@ int32_t WelsOpenDecoder(PWelsDecoderContext ctx, WelsTrace* trace) {
   WelsInitIdctAddFuncs(&ctx->sIdctAdd, cpu);
   WelsInitMcFuncs(&ctx->sMcFunc, cpu);
   WelsInitExpandPictureFuncs(&ctx->sExpandPicFunc, cpu);
-  // The deblocking and intra-prediction tables are bound by the slice
-  // decoding stages that use them.
+  InitBlockFuncs(ctx, cpu);
   const int32_t result = WelsInitStaticMemory(ctx);
   if (result != 0) {
     ctx->iErrorCode |= DecodeStatusOutOfMemory;
