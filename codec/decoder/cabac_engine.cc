@@ -128,6 +128,10 @@ int32_t CabacDecodeDecision(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* b
   return engine->iBitsLeft > 0 ? 0 : RefillAfterRenorm(engine);
 }
 
+int32_t CabacDecodeDecisionAt(SDecoderContext* ctx, int32_t ctx_idx, uint32_t* bin) {
+  return CabacDecodeDecision(ctx->pCabacDecEngine, &ctx->sCabacCtx[ctx_idx], bin);
+}
+
 int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin) {
   if (engine->iBitsLeft <= 0) {
     const int32_t ret = Refill(engine);

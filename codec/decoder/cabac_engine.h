@@ -57,6 +57,8 @@ void CabacEngineToBs(SCabacDecEngine* engine, PBitStringAux bs);
 
 int32_t CabacDecodeDecision(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* bin);
 int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin);
+// A decision on the decoder context's engine with its context ctx_idx.
+int32_t CabacDecodeDecisionAt(SDecoderContext* ctx, int32_t ctx_idx, uint32_t* bin);
 int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin);
 
 // Counts 1 bins up to the first 0: the first on ctx, the others on

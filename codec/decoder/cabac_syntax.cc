@@ -26,13 +26,9 @@ constexpr int32_t kCtxTransform8x8 = 399;
 
 constexpr int32_t kPcmBytes = 384;
 
-int32_t Decision(SDecoderContext* ctx, int32_t ctx_idx, uint32_t* bin) {
-  return CabacDecodeDecision(ctx->pCabacDecEngine, &ctx->sCabacCtx[ctx_idx], bin);
-}
-
 #define CABAC_BIN(ctx, ctx_idx, bin)                           \
   do {                                                         \
-    const int32_t cabac_ret = Decision(ctx, ctx_idx, &(bin));  \
+    const int32_t cabac_ret = CabacDecodeDecisionAt(ctx, ctx_idx, &(bin));  \
     if (cabac_ret != 0) return cabac_ret;                      \
   } while (0)
 
@@ -73,7 +69,7 @@ int32_t CabacParseEndOfSlice(SDecoderContext* ctx, uint32_t* end) {
 int32_t CabacParseMbSkipFlag(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* skip) {
   const int32_t inc = (n->iLeftAvail && n->iLeftType != MB_TYPE_SKIP ? 1 : 0) +
                       (n->iTopAvail && n->iTopType != MB_TYPE_SKIP ? 1 : 0);
-  return Decision(ctx, kCtxMbSkip + inc, skip);
+  return CabacDecodeDecisionAt(ctx, kCtxMbSkip + inc, skip);
 }
 
 int32_t CabacParseMbTypeI(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* type) {
@@ -121,7 +117,7 @@ int32_t CabacParseTransform8x8Flag(SDecoderContext* ctx, const SMbNeighbours* n,
   const PDqLayer layer = ctx->pCurDqLayer;
   const int32_t left = layer->iMbXyIndex - 1, top = layer->iMbXyIndex - layer->iMbWidth;
   const int32_t inc = (n->iLeftAvail && transform_8x8[left] ? 1 : 0) + (n->iTopAvail && transform_8x8[top] ? 1 : 0);
-  return Decision(ctx, kCtxTransform8x8 + inc, flag);
+  return CabacDecodeDecisionAt(ctx, kCtxTransform8x8 + inc, flag);
 }
 
 int32_t CabacParseSubMbTypeP(SDecoderContext* ctx, uint32_t* type) {

@@ -1,0 +1,155 @@
+#include "codec/decoder/cabac_residual.h"
+
+#include <string.h>
+
+#include "codec/common/h264_tables.h"
+#include "codec/decoder/cabac_engine.h"
+#include "codec/decoder/decoder_context.h"
+
+namespace wels {
+
+namespace {
+
+constexpr int32_t kCtxCodedBlockFlag = 85;
+constexpr int32_t kCtxSignificant = 105;
+constexpr int32_t kCtxLast = 166;
+constexpr int32_t kCtxLevel = 227;
+constexpr int32_t kCtxSignificant8x8 = 402;
+constexpr int32_t kCtxLast8x8 = 417;
+constexpr int32_t kCtxLevel8x8 = 426;
+
+// By base kind 1..10 (entry 0 unused).
+constexpr int8_t kCbfOffset[11] = {0, 0, 4, 8, 12, 16, 0, 12, 12, 16, 16};
+constexpr int8_t kSignificantOffset[11] = {0, 0, 15, 29, 44, 47, 0, 44, 44, 47, 47};
+constexpr int8_t kLevelOffset[11] = {0, 0, 10, 20, 30, 39, 0, 30, 30, 39, 39};
+constexpr int8_t kLastIndex[11] = {0, 15, 14, 15, 3, 14, 63, 3, 3, 14, 14};
+
+// Whether the left or top 4x4 neighbour of block (0..23) lies inside the
+// current macroblock.
+constexpr bool kLeftInside[24] = {0, 1, 0, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+constexpr bool kTopInside[24] = {0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+
+bool IsDcKind(int32_t kind) { return kind == kResidualLumaDc || kind == kResidualCbDc || kind == kResidualCrDc; }
+bool IsChromaDcKind(int32_t kind) {
+  return kind == kResidualChromaDc || kind == kResidualCbDc || kind == kResidualCrDc;
+}
+
+int16_t Low16(int64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value))); }
+
+}  // namespace
+
+int32_t ResidualBaseKind(int32_t kind) {
+  static const int8_t kMapped[19] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3, 3, 7, 8, 9, 10, 6, 6};
+  return kind >= 1 && kind <= 18 ? kMapped[kind] : 0;
+}
+
+int32_t ResidualCoefficientCount(int32_t base_kind) { return kLastIndex[base_kind] + 1; }
+
+int32_t CabacParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n, const int8_t* nzc_cache,
+                                 int32_t block, int32_t base_kind, uint32_t* flag) {
+  const PDqLayer layer = ctx->pCurDqLayer;
+  const int32_t mb = layer->iMbXyIndex;
+  const bool intra = (layer->pMbType[mb] & MB_TYPE_INTRA) != 0;
+  int32_t cond[2] = {0, 0};  // left, top
+  const int32_t avail[2] = {n->iLeftAvail, n->iTopAvail};
+  const int32_t types[2] = {n->iLeftType, n->iTopType};
+  if (IsDcKind(base_kind)) {
+    const int32_t neighbour[2] = {mb - 1, mb - layer->iMbWidth};
+    for (int32_t side = 0; side < 2; ++side) {
+      if (!avail[side]) {
+        cond[side] = intra ? 1 : 0;
+      } else if (types[side] == MB_TYPE_INTRA_PCM) {
+        cond[side] = 1;
+      } else {
+        cond[side] = (layer->pCbfDc[neighbour[side]] >> base_kind) & 1;
+      }
+    }
+  } else {
+    const int32_t pos = g_kuiCache48CountScan4Idx[block];
+    const int32_t neighbour_pos[2] = {pos - 1, pos - 8};
+    const bool inside[2] = {kLeftInside[block], kTopInside[block]};
+    for (int32_t side = 0; side < 2; ++side) {
+      const int8_t count = nzc_cache[neighbour_pos[side]];
+      if (inside[side]) {
+        cond[side] = count != 0 ? 1 : 0;
+      } else if (count == -1) {
+        cond[side] = intra ? 1 : 0;
+      } else {
+        cond[side] = count != 0 || types[side] == MB_TYPE_INTRA_PCM ? 1 : 0;
+      }
+    }
+  }
+  const int32_t ret = CabacDecodeDecisionAt(ctx, kCtxCodedBlockFlag + kCbfOffset[base_kind] + cond[0] + 2 * cond[1], flag);
+  if (ret == 0 && *flag && IsDcKind(base_kind)) layer->pCbfDc[mb] |= static_cast<uint16_t>(1u << base_kind);
+  return ret;
+}
+
+int32_t CabacParseCoefficients(SDecoderContext* ctx, int32_t base_kind, int32_t* levels, int32_t* count) {
+  const int32_t last_index = kLastIndex[base_kind];
+  memset(levels, 0, sizeof(*levels) * (last_index + 1));
+  const bool is_8x8 = base_kind == kResidualLuma8x8;
+  // The significance map, frame coding: a last flag ends it; reaching the
+  // last index makes that position significant without a bin.
+  int32_t significant = 0;
+  int32_t pos = 0;
+  uint32_t bin = 0;
+  for (; pos < last_index; ++pos) {
+    const int32_t sig_ctx = is_8x8 ? kCtxSignificant8x8 + g_kuiCabacSigLast8x8CtxInc[pos][0]
+                                   : kCtxSignificant + kSignificantOffset[base_kind] + pos;
+    int32_t ret = CabacDecodeDecisionAt(ctx, sig_ctx, &bin);
+    if (ret != 0) return ret;
+    if (!bin) continue;
+    levels[pos] = 1;
+    ++significant;
+    const int32_t last_ctx = is_8x8 ? kCtxLast8x8 + g_kuiCabacSigLast8x8CtxInc[pos][2]
+                                    : kCtxLast + kSignificantOffset[base_kind] + pos;
+    ret = CabacDecodeDecisionAt(ctx, last_ctx, &bin);
+    if (ret != 0) return ret;
+    if (bin) break;
+  }
+  if (pos == last_index) {
+    levels[pos] = 1;
+    ++significant;
+  }
+  // Levels in reverse scan order: the first bin's increment counts levels of
+  // 1 until one exceeds 1, the tail's increment those above 1.
+  const int32_t level_base = is_8x8 ? kCtxLevel8x8 : kCtxLevel + kLevelOffset[base_kind];
+  const int32_t largest_gt1 = IsChromaDcKind(base_kind) ? 3 : 4;
+  int32_t ones = 1, above_one = 0;
+  for (int32_t i = last_index; i >= 0; --i) {
+    if (levels[i] == 0) continue;
+    int32_t ret = CabacDecodeDecisionAt(ctx, level_base + ones, &bin);
+    if (ret != 0) return ret;
+    int32_t level = 1 + static_cast<int32_t>(bin);
+    if (level == 2) {
+      uint32_t tail = 0;
+      ret = CabacDecodeLevelTail(ctx->pCabacDecEngine, &ctx->sCabacCtx[level_base + 5 + above_one], &tail);
+      if (ret != 0) return ret;
+      level += static_cast<int32_t>(tail);  // below 2^16 + 14
+      ones = 0;
+      if (above_one < largest_gt1) ++above_one;
+    } else if (ones != 0 && ones < 4) {
+      ++ones;
+    }
+    uint32_t sign = 0;
+    ret = CabacDecodeBypass(ctx->pCabacDecEngine, &sign);
+    if (ret != 0) return ret;
+    levels[i] = sign ? -level : level;
+  }
+  *count = significant;
+  return 0;
+}
+
+int16_t DequantLevel4x4(int32_t level, uint32_t multiplier, bool scaling_lists) {
+  const int64_t product = static_cast<int64_t>(level) * multiplier;
+  return Low16(scaling_lists ? (product + 8) >> 4 : product);
+}
+
+int16_t DequantLevel8x8(int32_t level, uint32_t multiplier, int32_t qp) {
+  const int64_t product = static_cast<int64_t>(level) * multiplier;
+  const int32_t per = qp / 6;
+  if (qp >= 36) return Low16(static_cast<int64_t>(static_cast<uint64_t>(product) << (per - 6)));
+  return Low16((product + (int64_t{1} << (5 - per))) >> (6 - per));
+}
+
+}  // namespace wels
