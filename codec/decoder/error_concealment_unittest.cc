@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/decoder/annexb_units.h"
 #include "codec/decoder/decoder_context.h"
 #include "codec/decoder/decoder_memory.h"
 #include "codec/decoder/test_decoder.h"
@@ -259,7 +260,7 @@ TEST(ErrorConcealment, MotionCopyFollowsTheMeanVectorInsideThePicture) {
 
 // first_mb_in_slice of a slice NAL unit with its start code.
 int32_t FirstMb(const std::vector<uint8_t>& chunk) {
-  const int offset = chunk[2] == 1 ? 4 : 5;
+  const int offset = static_cast<int>(ChunkHeaderOffset(chunk)) + 1;
   SBitStringAux bs;
   uint32_t first = 0;
   if (DecInitBits(&bs, chunk.data() + offset, static_cast<int32_t>(chunk.size() - offset) * 8) != 0 ||

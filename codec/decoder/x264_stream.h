@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/decoder/annexb_units.h"
 #include "codec/decoder/nal_unit.h"
 
 namespace wels_test {
@@ -73,42 +74,10 @@ inline std::vector<Nal> SplitNals(const std::vector<uint8_t>& stream) {
   return nals;
 }
 
-// The stream's NAL units with their start codes, bytes as received.
-inline std::vector<std::vector<uint8_t>> NalChunks(const std::vector<uint8_t>& stream) {
-  std::vector<size_t> starts;
-  for (size_t i = 0; i + 2 < stream.size(); ++i) {
-    if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1) {
-      starts.push_back(i > 0 && stream[i - 1] == 0 ? i - 1 : i);
-      i += 2;
-    }
-  }
-  std::vector<std::vector<uint8_t>> chunks;
-  for (size_t n = 0; n < starts.size(); ++n) {
-    const size_t end = n + 1 < starts.size() ? starts[n + 1] : stream.size();
-    chunks.emplace_back(stream.begin() + starts[n], stream.begin() + end);
-  }
-  return chunks;
-}
-
-inline int ChunkType(const std::vector<uint8_t>& chunk) { return chunk[chunk[2] == 1 ? 3 : 4] & 0x1f; }
-inline bool ChunkStartsPicture(const std::vector<uint8_t>& chunk) {  // first_mb_in_slice 0 is the bit 1
-  return (chunk[(chunk[2] == 1 ? 3 : 4) + 1] & 0x80) != 0;
-}
-
-// Access units: parameter sets, SEI and delimiters open one, so does a
-// slice starting a picture after slices.
-inline std::vector<std::vector<uint8_t>> AccessUnits(const std::vector<uint8_t>& stream) {
-  std::vector<std::vector<uint8_t>> units;
-  bool in_slices = false;
-  for (const std::vector<uint8_t>& chunk : NalChunks(stream)) {
-    const int type = ChunkType(chunk);
-    const bool slice = type == 1 || type == 5;
-    if (units.empty() || (in_slices && (!slice || ChunkStartsPicture(chunk)))) units.emplace_back();
-    units.back().insert(units.back().end(), chunk.begin(), chunk.end());
-    in_slices = slice;
-  }
-  return units;
-}
+using wels::AccessUnits;
+using wels::ChunkStartsPicture;
+using wels::ChunkType;
+using wels::NalChunks;
 
 class X264Stream {
  public:

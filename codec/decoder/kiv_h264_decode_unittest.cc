@@ -1,0 +1,71 @@
+// The decode tool as a user runs it: a real process on x264 streams made
+// here, its exit status, its output file and its lines.
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "codec/decoder/x264_stream.h"
+#include "gtest/gtest.h"
+
+namespace wels {
+namespace {
+
+struct ToolRun {
+  bool exited = false;  // by exit(), not a signal
+  int status = -1;
+  std::string lines;
+};
+
+ToolRun RunTool(const std::string& in, const std::string& out) {
+  ToolRun run;
+  const std::string log = out + ".log";
+  const int raw = system((std::string(KIV_H264_DECODE) + " " + in + " " + out + " 2>" + log).c_str());
+  run.exited = raw != -1 && WIFEXITED(raw);
+  run.status = run.exited ? WEXITSTATUS(raw) : -1;
+  run.lines = wels_test::Run("cat " + log);
+  return run;
+}
+
+TEST(KivH264Decode, RefusedStreamsExitOneWithTheDecodersState) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  const char* refused[] = {"--profile high --bframes 3", "--profile high422 --output-csp i422",
+                           "--profile high10 --output-depth 10"};
+  for (const char* options : refused) {
+    wels_test::X264Stream stream(options, "176x144", 6);
+    if (stream.bytes().empty()) continue;  // this x264 build lacks the depth or format
+    const ToolRun run = RunTool(stream.path(), stream.path() + ".yuv");
+    EXPECT_TRUE(run.exited) << options;
+    EXPECT_EQ(1, run.status) << options;
+    EXPECT_NE(std::string::npos, run.lines.find("kiv_h264_decode: the decoder refused the stream: state 0x")) << options;
+  }
+}
+
+TEST(KivH264Decode, DamagedFilesNeverEndInASignal) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  wels_test::X264Stream stream("--profile main --slices 2", "176x144", 4);
+  ASSERT_FALSE(stream.bytes().empty());
+  const std::vector<uint8_t>& bytes = stream.bytes();
+  std::vector<std::vector<uint8_t>> damaged = {{}, {0, 0, 1}, {0, 0, 0, 1, 0x65}};
+  damaged.emplace_back(bytes.begin(), bytes.begin() + bytes.size() / 2);
+  std::vector<uint8_t> flipped = bytes;
+  for (size_t i = 40; i < flipped.size(); i += 97) flipped[i] ^= 0x5a;
+  damaged.push_back(flipped);
+  for (size_t i = 0; i < damaged.size(); ++i) {
+    const std::string path = stream.path() + ".damaged";
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    fwrite(damaged[i].data(), 1, damaged[i].size(), f);
+    fclose(f);
+    const ToolRun run = RunTool(path, path + ".yuv");
+    EXPECT_TRUE(run.exited) << "case " << i;
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << "case " << i;
+  }
+  const ToolRun missing = RunTool(stream.path() + ".absent", stream.path() + ".yuv");
+  EXPECT_EQ(1, missing.status);
+  EXPECT_NE(std::string::npos, missing.lines.find("cannot read"));
+}
+
+}  // namespace
+}  // namespace wels
