@@ -30,6 +30,7 @@ void BindLayerMacroblockArrays(PDqLayer layer, SMbArrays* mb) {
   layer->pMv[0] = mb->pMv[0];
   layer->pMvd[0] = mb->pMvd[0];
   layer->pRefIndex[0] = mb->pRefIndex[0];
+  layer->pRefPic = mb->pRefPic;
   layer->pNoSubMbPartSizeLessThan8x8Flag = mb->pNoSubMbPartSizeLessThan8x8Flag;
   layer->pTransformSize8x8Flag = mb->pTransformSize8x8Flag;
   layer->pLumaQp = mb->pLumaQp;

@@ -26,8 +26,8 @@ struct SSliceStage {
   void (*pfConcealPicture)(SDecoderContext* ctx);
 };
 
-// The macroblock layer and concealment are not available yet: each stage
-// logs so and refuses.
+// CAVLC slice decoding and reconstruction; CABAC slices and concealment are
+// not available yet: they log so and refuse.
 const SSliceStage* DefaultSliceStage();
 
 }  // namespace wels
