@@ -303,6 +303,9 @@ void ApplyPendingParameterSets(PWelsDecoderContext ctx) {
   SParameterSetStore& sets = ctx->sParamSets;
   ctx->bNewSequence = false;
   const uint32_t pending = sets.uiPendingOverwrite;
+  // The dequantisation cache is keyed on the PPS id alone: a set applied
+  // under an id in use may carry other scaling lists.
+  if (pending != 0) ctx->bScaledDequantBuilt = false;
   if (pending & kOverwritePps) sets.sPpsStore[sets.iOverwritePpsId] = sets.sPpsStore[kMaxPpsCount];
   if (pending & kOverwriteSps) {
     sets.sSpsStore[sets.iOverwriteSpsId] = sets.sSpsStore[kMaxSpsCount];
