@@ -30,6 +30,7 @@ void BindLayerMacroblockArrays(PDqLayer layer, SMbArrays* mb) {
   layer->pMv[0] = mb->pMv[0];
   layer->pMvd[0] = mb->pMvd[0];
   layer->pRefIndex[0] = mb->pRefIndex[0];
+  layer->pRefPic = mb->pRefPic;
   layer->pNoSubMbPartSizeLessThan8x8Flag = mb->pNoSubMbPartSizeLessThan8x8Flag;
   layer->pTransformSize8x8Flag = mb->pTransformSize8x8Flag;
   layer->pLumaQp = mb->pLumaQp;
@@ -302,6 +303,9 @@ void ApplyPendingParameterSets(PWelsDecoderContext ctx) {
   SParameterSetStore& sets = ctx->sParamSets;
   ctx->bNewSequence = false;
   const uint32_t pending = sets.uiPendingOverwrite;
+  // The dequantisation cache is keyed on the PPS id alone: a set applied
+  // under an id in use may carry other scaling lists.
+  if (pending != 0) ctx->bScaledDequantBuilt = false;
   if (pending & kOverwritePps) sets.sPpsStore[sets.iOverwritePpsId] = sets.sPpsStore[kMaxPpsCount];
   if (pending & kOverwriteSps) {
     sets.sSpsStore[sets.iOverwriteSpsId] = sets.sSpsStore[kMaxSpsCount];

@@ -18,6 +18,7 @@
 #include "codec/decoder/bit_reader.h"
 #include "codec/decoder/cabac_engine.h"
 #include "codec/decoder/dq_layer.h"
+#include "codec/decoder/mb_neighbours.h"
 #include "codec/decoder/nal_unit.h"
 #include "codec/decoder/nal_unit_list.h"
 #include "codec/decoder/parameter_set_store.h"
@@ -67,6 +68,7 @@ struct SMbArrays {
   uint16_t* pMbType;
   int16_t (*pMv[2])[16][2];
   int8_t (*pRefIndex[2])[16];
+  PPicture (*pRefPic)[16];  // the list-0 picture each block predicts from
   int8_t* pLumaQp;
   bool* pNoSubMbPartSizeLessThan8x8Flag;
   bool* pTransformSize8x8Flag;
@@ -95,7 +97,7 @@ struct SMbArrays {
 // Intra prediction of one block: (prediction, stride), 8x8 with its
 // neighbour availability.
 typedef void (*PGetIntraPredFunc)(uint8_t* pred, int32_t stride);
-typedef void (*PGetIntraPred8x8Func)(uint8_t* pred, int32_t stride, bool left_available, bool top_available);
+typedef void (*PGetIntraPred8x8Func)(uint8_t* pred, int32_t stride, bool top_left_available, bool top_right_available);
 typedef void (*PBlockZeroFunc)(int16_t* block, int32_t stride);
 
 struct SDecoderContext {
@@ -270,6 +272,13 @@ struct SDecoderContext {
   bool bScalingMatrixInUse;
   bool bScaledDequantBuilt;
   int32_t iScaledDequantPpsId;
+
+  // Neighbour mapping of the current slice: the constrained forms under
+  // constrained intra prediction.
+  void (*pFillIntraModeCacheFunc)(const SMbNeighbours* neighbours, int8_t* nzc_cache, int8_t* intra_cache,
+                                  PDqLayer layer);
+  void (*pMapNxNNeighToSampleFunc)(const SMbNeighbours* neighbours, int8_t* avail);
+  void (*pMap16x16NeighToSampleFunc)(const SMbNeighbours* neighbours, int32_t* avail);
 
   // Macroblock decoding and concealment of slices and pictures.
   const SSliceStage* pSliceStage;

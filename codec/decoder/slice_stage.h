@@ -26,8 +26,8 @@ struct SSliceStage {
   void (*pfConcealPicture)(SDecoderContext* ctx);
 };
 
-// The macroblock layer is not available yet: its stages log so and refuse;
-// concealment is the decoder's own.
+// Slice decoding and reconstruction, and concealment of the macroblocks a
+// picture lacks.
 const SSliceStage* DefaultSliceStage();
 
 }  // namespace wels

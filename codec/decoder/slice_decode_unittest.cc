@@ -1,0 +1,187 @@
+#include "codec/decoder/slice_decode.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codec/decoder/test_frame_md5.h"
+#include "codec/decoder/x264_stream.h"
+#include "gtest/gtest.h"
+
+namespace wels {
+namespace {
+
+// An x264 stream of an ffmpeg source made at test time, with ffmpeg's
+// framemd5 of it.
+class SourceStream {
+ public:
+  SourceStream(const std::string& source, const std::string& size, int frames, const std::string& x264_options) {
+    char dir_template[] = "/tmp/cavlc_stream_XXXXXX";
+    dir_ = mkdtemp(dir_template);
+    path_ = dir_ + "/out.264";
+    wels_test::Run("ffmpeg -loglevel error -y -f lavfi -i '" + Source(source, size) + "' -frames:v " +
+                   std::to_string(frames) + " -pix_fmt yuv420p " + dir_ + "/in.y4m");
+    wels_test::Run("x264 --quiet " + x264_options + " -o " + path_ + " " + dir_ + "/in.y4m 2>&1");
+    FILE* f = fopen(path_.c_str(), "rb");
+    if (f != nullptr) {
+      int c;
+      while ((c = fgetc(f)) != EOF) bytes_.push_back(static_cast<uint8_t>(c));
+      fclose(f);
+    }
+    md5_ = FfmpegFrameMd5(bytes_);
+  }
+
+  // ffmpeg's framemd5 of any stream, each picture at its own size.
+  static std::vector<std::string> FfmpegFrameMd5(const std::vector<uint8_t>& bytes) {
+    char dir_template[] = "/tmp/cavlc_md5_XXXXXX";
+    const std::string dir = mkdtemp(dir_template);
+    const std::string path = dir + "/s.264";
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f != nullptr) {
+      fwrite(bytes.data(), 1, bytes.size(), f);
+      fclose(f);
+    }
+    std::vector<std::string> hashes;
+    std::istringstream lines(
+        wels_test::Run("ffmpeg -loglevel error -f h264 -i " + path + " -autoscale 0 -f framemd5 - 2>&1"));
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      const size_t comma = line.rfind(',');
+      if (comma != std::string::npos) hashes.push_back(line.substr(line.find_first_not_of(' ', comma + 1)));
+    }
+    wels_test::Run("rm -rf " + dir);
+    return hashes;
+  }
+  ~SourceStream() { wels_test::Run("rm -rf " + dir_); }
+  SourceStream(const SourceStream&) = delete;
+  SourceStream& operator=(const SourceStream&) = delete;
+
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  const std::vector<std::string>& md5() const { return md5_; }
+
+ private:
+  static std::string Source(const std::string& source, const std::string& size) {
+    if (source == "mandelbrot") return "mandelbrot=size=" + size + ":rate=30";
+    if (source == "noise") return "testsrc2=size=" + size + ":rate=30,noise=alls=80:allf=t+u";
+    if (source == "fade") return "testsrc2=size=" + size + ":rate=30,fade=in:0:20";
+    return "testsrc2=size=" + size + ":rate=30";
+  }
+  std::string dir_;
+  std::string path_;
+  std::vector<uint8_t> bytes_;
+  std::vector<std::string> md5_;
+};
+
+struct Fixture {
+  const char* source;
+  const char* size;
+  int frames;
+  const char* options;
+};
+
+const char kBaseline[] = "--profile baseline --bframes 0 ";
+
+// Our pictures of `bytes` under CPU word 0 and the host word equal ffmpeg's.
+void ExpectDecodesTo(const std::vector<uint8_t>& bytes, const std::vector<std::string>& md5, bool grey,
+                     const std::string& what) {
+  for (bool host : {false, true}) {
+    const wels_test::DecodedStream ours = wels_test::DecodeStream(bytes, host);
+    ASSERT_EQ(ours.md5.size(), md5.size()) << what << " host " << host;
+    for (size_t i = 0; i < ours.md5.size(); ++i) {
+      EXPECT_EQ(ours.md5[i], md5[i]) << what << " frame " << i << " host " << host;
+    }
+    for (int32_t state : ours.states) EXPECT_EQ(state, 0) << what;
+    if (grey) EXPECT_TRUE(ours.chroma_grey) << what;
+  }
+}
+
+void ExpectFrameMd5Equal(const Fixture& f, const std::string& options) {
+  SourceStream stream(f.source, f.size, f.frames, options);
+  ASSERT_FALSE(stream.bytes().empty()) << options;
+  ASSERT_EQ(static_cast<int>(stream.md5().size()), f.frames) << options;
+  ExpectDecodesTo(stream.bytes(), stream.md5(), options.find("i400") != std::string::npos, options);
+}
+
+std::string Counting(int n, int from) {
+  std::string list;
+  for (int i = 0; i < n; ++i) list += (i ? "," : "") + std::to_string(from + (i * 7) % 40);
+  return list;
+}
+
+TEST(SliceDecodeTest, BaselineStreamsDecodeToFfmpegsFrames) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  const Fixture fixtures[] = {
+      {"testsrc2", "176x144", 6, "--keyint 3"},
+      {"mandelbrot", "176x144", 5, ""},
+      {"noise", "176x144", 3, "--qp 1"},
+      {"testsrc2", "176x144", 8, "--ref 4"},
+      {"testsrc2", "176x144", 6, "--ref 16 --keyint 600 --no-scenecut"},
+      {"testsrc2", "176x144", 4, "--slices 4"},
+      {"mandelbrot", "176x144", 4, "--slice-max-size 800"},
+      {"testsrc2", "176x144", 4, "--constrained-intra"},
+      {"testsrc2", "176x144", 6, "--intra-refresh"},
+      {"testsrc2", "176x144", 4, "--deblock -6:-6"},
+      {"testsrc2", "176x144", 4, "--deblock 6:6"},
+      {"testsrc2", "176x144", 4, "--no-deblock"},
+      {"testsrc2", "176x144", 4, "--chroma-qp-offset 6"},
+      {"testsrc2", "176x144", 4, "--chroma-qp-offset -6"},
+      {"testsrc2", "854x480", 3, ""},
+      {"mandelbrot", "1920x1080", 2, "--ref 1"},
+  };
+  for (const Fixture& f : fixtures) ExpectFrameMd5Equal(f, kBaseline + std::string(f.options));
+}
+
+TEST(SliceDecodeTest, HighProfileCavlcStreamsDecodeToFfmpegsFrames) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  const char kHigh[] = "--profile high --no-cabac --bframes 0 ";
+  const Fixture fixtures[] = {
+      {"testsrc2", "176x144", 4, "--8x8dct"},
+      {"mandelbrot", "176x144", 4, "--cqm jvt"},
+      {"fade", "176x144", 8, "--weightp 2 --ref 3"},
+      {"testsrc2", "176x144", 3, "--output-csp i400"},
+      {"fade", "176x144", 6, "--output-csp i400 --weightp 2 --ref 2"},
+  };
+  for (const Fixture& f : fixtures) ExpectFrameMd5Equal(f, kHigh + std::string(f.options));
+  const std::string custom = "--8x8dct --cqm4 " + Counting(16, 6) + " --cqm8 " + Counting(64, 10);
+  ExpectFrameMd5Equal({"mandelbrot", "176x144", 4, ""}, kHigh + custom);
+}
+
+// Streams one after another: a new size, other scaling lists under the same
+// parameter-set ids, a grey stream after a coloured one of the same size.
+TEST(SliceDecodeTest, ConcatenatedStreamsDecodeToFfmpegsFrames) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  const std::string high = "--profile high --no-cabac --bframes 0 ";
+  struct Pair {
+    Fixture first, second;
+  };
+  const std::string other_lists = "--8x8dct --cqm4 " + Counting(16, 30);
+  const Pair pairs[] = {
+      {{"testsrc2", "176x144", 3, "--profile baseline --bframes 0"},
+       {"mandelbrot", "640x360", 3, "--profile baseline --bframes 0"}},
+      {{"testsrc2", "176x144", 3, "--cqm jvt --8x8dct"},
+       {"testsrc2", "176x144", 3, other_lists.c_str()}},
+      {{"testsrc2", "176x144", 3, "--weightp 2"}, {"fade", "176x144", 4, "--output-csp i400 --weightp 2"}},
+  };
+  for (const Pair& p : pairs) {
+    const std::string a_options = (std::string(p.first.options).find("baseline") == 0 ? "" : high) + p.first.options;
+    const std::string b_options = (std::string(p.second.options).find("baseline") == 0 ? "" : high) + p.second.options;
+    SourceStream a(p.first.source, p.first.size, p.first.frames, a_options);
+    SourceStream b(p.second.source, p.second.size, p.second.frames, b_options);
+    std::vector<uint8_t> both = a.bytes();
+    both.insert(both.end(), b.bytes().begin(), b.bytes().end());
+    const std::vector<std::string> md5 = SourceStream::FfmpegFrameMd5(both);
+    ASSERT_EQ(static_cast<int>(md5.size()), p.first.frames + p.second.frames) << a_options << " + " << b_options;
+    ExpectDecodesTo(both, md5, false, a_options + " + " + b_options);
+    if (b_options.find("i400") != std::string::npos) {
+      const wels_test::DecodedStream tail = wels_test::DecodeStream(b.bytes(), true);
+      EXPECT_TRUE(tail.chroma_grey);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wels
