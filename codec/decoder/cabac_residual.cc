@@ -5,6 +5,7 @@
 #include "codec/common/h264_tables.h"
 #include "codec/decoder/cabac_engine.h"
 #include "codec/decoder/decoder_context.h"
+#include "codec/decoder/dequant.h"
 
 namespace wels {
 
@@ -32,6 +33,15 @@ constexpr bool kTopInside[24] = {0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
 bool IsDcKind(int32_t kind) { return kind == kResidualLumaDc || kind == kResidualCbDc || kind == kResidualCrDc; }
 bool IsChromaDcKind(int32_t kind) {
   return kind == kResidualChromaDc || kind == kResidualCbDc || kind == kResidualCrDc;
+}
+
+// The scaling list of a caller kind: 4x4 lists 0..5, 8x8 lists 0..1.
+int32_t ResidualListOfKind(int32_t kind) {
+  static const int8_t kList[19] = {0,           kListIntraY, kListIntraY, kListIntraY, kListIntraY,
+                                   kListIntraY, 0,           kListIntraCb, kListIntraCr, kListIntraCb,
+                                   kListIntraCr, kListIntraY, kListInterY, kListInterCb, kListInterCr,
+                                   kListInterCb, kListInterCr, 0,          1};
+  return kList[kind];
 }
 
 int16_t Low16(int64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value))); }
@@ -140,9 +150,66 @@ int32_t CabacParseCoefficients(SDecoderContext* ctx, int32_t base_kind, int32_t*
   return 0;
 }
 
+int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* nzc_cache, int32_t block,
+                                const uint8_t* scan, int32_t kind, int16_t* coef, int32_t qp) {
+  const int32_t base_kind = ResidualBaseKind(kind);
+  const int32_t pos = g_kuiCache48CountScan4Idx[block];
+  uint32_t coded = 0;
+  int32_t ret = CabacParseCodedBlockFlag(ctx, n, nzc_cache, block, base_kind, &coded);
+  if (ret != 0) return ret;
+  nzc_cache[pos] = 0;
+  if (!coded) return 0;
+  int32_t levels[16], count = 0;
+  ret = CabacParseCoefficients(ctx, base_kind, levels, &count);
+  if (ret != 0) return ret;
+  nzc_cache[pos] = static_cast<int8_t>(count);
+  const int32_t coefficients = ResidualCoefficientCount(base_kind);
+  const bool lists = ctx->bScalingMatrixInUse;
+  const int32_t list = ResidualListOfKind(kind);
+  if (base_kind == kResidualLumaDc) {
+    for (int32_t i = 0; i < coefficients; ++i) {
+      if (levels[i] != 0) coef[scan[i]] = static_cast<int16_t>(levels[i]);
+    }
+    WelsLumaDcDequantHadamard(coef, qp, ctx);
+    return 0;
+  }
+  if (IsChromaDcKind(base_kind)) {
+    for (int32_t i = 0; i < coefficients; ++i) {
+      if (levels[i] != 0) coef[scan[i]] = static_cast<int16_t>(levels[i]);
+    }
+    WelsChromaDcHadamard(coef);
+    const int64_t factor = lists ? ctx->sScaledDequant4x4[list][qp][0] : g_kuiDequantCoeff[qp][0];
+    for (int32_t k = 0; k < 4; ++k) coef[16 * k] = Low16((coef[16 * k] * factor) >> (lists ? 5 : 1));
+    return 0;
+  }
+  for (int32_t i = 0; i < coefficients; ++i) {
+    if (levels[i] == 0) continue;
+    const int32_t r = scan[i];
+    coef[r] = lists ? DequantLevel4x4(levels[i], ctx->sScaledDequant4x4[list][qp][r], true)
+                    : DequantLevel4x4(levels[i], g_kuiDequantCoeff[qp][r & 7], false);
+  }
+  return 0;
+}
+
+int32_t CabacParseResidualBlock8x8(SDecoderContext* ctx, int8_t* nzc_cache, int32_t block, const uint8_t* scan,
+                                   int32_t kind, int16_t* coef, int32_t qp) {
+  int32_t levels[64], count = 0;
+  const int32_t ret = CabacParseCoefficients(ctx, kResidualLuma8x8, levels, &count);
+  if (ret != 0) return ret;
+  for (int32_t k = 0; k < 4; ++k) nzc_cache[g_kuiCache48CountScan4Idx[block + k]] = static_cast<int8_t>(count);
+  const int32_t list = ResidualListOfKind(kind);
+  for (int32_t i = 0; i < 64; ++i) {
+    if (levels[i] == 0) continue;
+    const int32_t r = scan[i];
+    const uint32_t m = ctx->bScalingMatrixInUse ? ctx->sScaledDequant8x8[list][qp][r] : g_kuiDequantCoeff8x8[qp % 6][r];
+    coef[r] = DequantLevel8x8(levels[i], m, qp);
+  }
+  return 0;
+}
+
 int16_t DequantLevel4x4(int32_t level, uint32_t multiplier, bool scaling_lists) {
-  const int64_t product = static_cast<int64_t>(level) * multiplier;
-  return Low16(scaling_lists ? (product + 8) >> 4 : product);
+  if (!scaling_lists) return ScaleLevel(level, multiplier);
+  return Low16((static_cast<int64_t>(level) * multiplier + 8) >> 4);
 }
 
 int16_t DequantLevel8x8(int32_t level, uint32_t multiplier, int32_t qp) {

@@ -42,6 +42,17 @@ int32_t CabacParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n, c
 // elsewhere, maxNumCoeff entries) and their count.
 int32_t CabacParseCoefficients(SDecoderContext* ctx, int32_t base_kind, int32_t* levels, int32_t* count);
 
+// One 4x4, DC or AC block of caller kind 1..16 at block (decoding order;
+// the DC kinds 0, 16, 20): coded_block_flag, map and levels, its count into
+// the non-zero-count cache, and its levels dequantised into coef at the
+// raster positions scan gives (the DC kinds through their transforms).
+int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* nzc_cache, int32_t block,
+                                const uint8_t* scan, int32_t kind, int16_t* coef, int32_t qp);
+// The 8x8 luma block (kind 17 intra, 18 inter) whose first 4x4 block is
+// `block`: no coded_block_flag, its count into the four cache entries.
+int32_t CabacParseResidualBlock8x8(SDecoderContext* ctx, int8_t* nzc_cache, int32_t block, const uint8_t* scan,
+                                   int32_t kind, int16_t* coef, int32_t qp);
+
 // Dequantisation of one level, in 64 bits and kept to its low 16 bits:
 // hostile levels (tails to 2^16) times scaled list entries pass 32 bits.
 // 4x4 default tables: c x m; scaling lists: (c x m + 8) >> 4.

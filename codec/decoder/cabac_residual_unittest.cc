@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "codec/decoder/dequant.h"
 #include "codec/decoder/test_cabac_elements.h"
 #include "gtest/gtest.h"
 
@@ -187,6 +188,78 @@ TEST(CabacResidual, DequantisationRulesIn64Bits) {
   EXPECT_EQ((4 * 25 + 8) >> 4, DequantLevel4x4(4, 25, true));
   EXPECT_EQ(static_cast<int16_t>(static_cast<uint16_t>(((-65550ll * 5888 * 255) + 8) >> 4)),
             DequantLevel4x4(-65550, 5888 * 255, true));
+}
+
+
+std::vector<uint8_t> Scan4x4() {
+  std::vector<uint8_t> scan;
+  for (const auto& row : g_kuiZigzagScan4x4) scan.push_back(row[0]);
+  return scan;
+}
+
+TEST(CabacResidual, BlocksArePlacedAndDequantised) {
+  const std::vector<uint8_t> scan = Scan4x4();
+  // A luma 4x4 block of an intra macroblock beside unavailable neighbours
+  // (coded_block_flag on 85 + 8 + 3), flat tables at QP 28.
+  Elements e;
+  e.mb_type_[3] = MB_TYPE_INTRA4x4;
+  e.Bin(96, 1);
+  WriteBlock(&e, kResidualLuma4x4, {2, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  e.Start();
+  int8_t nzc[kNzcCacheSize];
+  memset(nzc, -1, sizeof(nzc));
+  int16_t coef[256] = {};
+  const SMbNeighbours n = Neighbours(0, 0);
+  ASSERT_EQ(0, CabacParseResidualBlock(e.ctx(), &n, nzc, 5, scan.data(), 11, coef, 28));
+  EXPECT_EQ(2, nzc[g_kuiCache48CountScan4Idx[5]]);
+  EXPECT_EQ(2 * g_kuiDequantCoeff[28][scan[0] & 7], coef[scan[0]]);
+  EXPECT_EQ(-1 * g_kuiDequantCoeff[28][scan[2] & 7], coef[scan[2]]);
+  EXPECT_EQ(0, coef[scan[1]]);
+  EXPECT_TRUE(e.SameContexts());
+}
+
+TEST(CabacResidual, ChromaDcShiftsByOneOrByFiveWithScalingLists) {
+  const uint8_t dc_scan[4] = {0, 16, 32, 48};
+  for (bool lists : {false, true}) {
+    Elements e;
+    e.mb_type_[3] = MB_TYPE_INTRA16x16;
+    e.ctx()->bScalingMatrixInUse = lists;
+    e.ctx()->sScaledDequant4x4[kListIntraCb][30][0] = 640;
+    e.Bin(85 + 12 + 3, 1);  // Cb DC beside unavailable neighbours of an intra macroblock
+    WriteBlock(&e, kResidualCbDc, {1, 0, 0, 0});
+    e.Start();
+    int8_t nzc[kNzcCacheSize] = {};
+    int16_t coef[256] = {};
+    const SMbNeighbours n = Neighbours(0, 0);
+    ASSERT_EQ(0, CabacParseResidualBlock(e.ctx(), &n, nzc, 16, dc_scan, kResidualCbDc, coef, 30));
+    // A lone DC level transforms to 1 in all four blocks.
+    const int16_t expected = lists ? 640 >> 5 : (g_kuiDequantCoeff[30][0] >> 1);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(expected, coef[16 * k]) << (lists ? "lists " : "flat ") << k;
+    EXPECT_EQ(1 << kResidualCbDc, e.cbf_dc_[3]);
+  }
+}
+
+TEST(CabacResidual, An8x8BlockFillsFourCountsAndScalesByQp) {
+  std::vector<uint8_t> scan;
+  for (const auto& row : g_kuiZigzagScan8x8) scan.push_back(row[0]);
+  for (int qp : {30, 36, 42, 51}) {
+    std::vector<int> levels(64, 0);
+    levels[0] = 3;
+    levels[5] = -70;
+    Elements e;
+    WriteBlock(&e, kResidualLuma8x8, levels);
+    e.Start();
+    int8_t nzc[kNzcCacheSize] = {};
+    int16_t coef[256] = {};
+    ASSERT_EQ(0, CabacParseResidualBlock8x8(e.ctx(), nzc, 4, scan.data(), 17, coef, qp));
+    for (int k = 4; k < 8; ++k) EXPECT_EQ(2, nzc[g_kuiCache48CountScan4Idx[k]]) << qp;
+    for (int i : {0, 5}) {
+      const int r = scan[i];
+      const int64_t v = static_cast<int64_t>(levels[i]) * g_kuiDequantCoeff8x8[qp % 6][r];
+      const int64_t d = qp >= 36 ? v * (1 << (qp / 6 - 6)) : (v + (1 << (5 - qp / 6))) >> (6 - qp / 6);
+      EXPECT_EQ(static_cast<int16_t>(d), coef[r]) << "qp " << qp << " position " << i;
+    }
+  }
 }
 
 }  // namespace
