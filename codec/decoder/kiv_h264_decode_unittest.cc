@@ -1,10 +1,12 @@
 // The decode tool as a user runs it: a real process on x264 streams made
 // here, its exit status, its output file and its lines.
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
 #include <string>
+#include <vector>
 
 #include "codec/decoder/x264_stream.h"
 #include "gtest/gtest.h"
@@ -26,6 +28,42 @@ ToolRun RunTool(const std::string& in, const std::string& out) {
   run.status = run.exited ? WEXITSTATUS(raw) : -1;
   run.lines = wels_test::Run("cat " + log);
   return run;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  int c;
+  while ((c = fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+  fclose(f);
+  return bytes;
+}
+
+TEST(KivH264Decode, PicturesEqualFfmpegsDecodingAtTheirCroppedSize) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  const struct {
+    const char* options;
+    const char* size;
+    const char* expected_line;
+  } cases[] = {
+      {"--profile baseline --keyint 4", "176x144", "5 176x144 P"},
+      {"--profile baseline --slices 4", "854x480", "0 854x480 IDR"},
+  };
+  for (const auto& c : cases) {
+    wels_test::X264Stream stream(c.options, c.size, 6);
+    ASSERT_FALSE(stream.bytes().empty()) << c.options;
+    const std::string out = stream.path() + ".yuv";
+    const ToolRun run = RunTool(stream.path(), out);
+    EXPECT_TRUE(run.exited) << c.options;
+    EXPECT_EQ(0, run.status) << c.options << "\n" << run.lines;
+    EXPECT_NE(std::string::npos, run.lines.find(c.expected_line)) << run.lines;
+    const std::string reference = stream.path() + ".ref.yuv";
+    wels_test::Run("ffmpeg -loglevel error -y -i " + stream.path() + " -f rawvideo -pix_fmt yuv420p " + reference);
+    const std::vector<uint8_t> ours = FileBytes(out), theirs = FileBytes(reference);
+    EXPECT_FALSE(theirs.empty()) << c.options;
+    EXPECT_TRUE(ours == theirs) << c.options << ": " << ours.size() << " bytes, ffmpeg " << theirs.size();
+  }
 }
 
 TEST(KivH264Decode, RefusedStreamsExitOneWithTheDecodersState) {
