@@ -5,10 +5,13 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "codec/decoder/cabac_engine.h"
 #include "codec/decoder/decoder_context.h"
+#include "codec/decoder/intra_mode_parse.h"
+#include "codec/decoder/test_bits.h"
 #include "codec/decoder/test_cabac_elements.h"
 #include "gtest/gtest.h"
 
@@ -343,6 +346,66 @@ TEST(CabacSyntax, PcmRefusalsByTheBytesLeft) {
     EXPECT_EQ(c.expected, CabacParseIPcm(e.ctx())) << c.name;
     EXPECT_EQ(c.stored ? samples[0] : 0, picture.At(0, 16, 16)) << c.name;
   }
+}
+
+
+// The same intra 4x4 and chroma modes coded with CAVLC bits and with CABAC
+// bins parse to the same stored modes.
+TEST(CabacSyntax, IntraModesParseAsTheirCavlcCoding) {
+  struct Mode {
+    bool predicted;
+    int rem;
+  };
+  std::vector<Mode> modes;
+  for (int i = 0; i < 16; ++i) modes.push_back({i % 3 == 0, (5 * i) % 8});
+  const int chroma = 2;
+  std::string bits;
+  for (const Mode& m : modes) bits += m.predicted ? std::string("1") : "0" + wels_test::U(3, m.rem);
+  bits += wels_test::Ue(chroma);
+  const std::vector<uint8_t> cavlc = wels_test::Bits(bits + "1");
+
+  int8_t final_modes[2][4][16] = {}, pred_modes[2][4][8] = {}, chroma_modes[2][4] = {};
+  int32_t results[2] = {-1, -1};
+  for (int cabac = 0; cabac < 2; ++cabac) {
+    Elements e;
+    SSps sps = {};
+    sps.uiChromaFormatIdc = 1;
+    SPps pps = {};
+    pps.bEntropyCodingModeFlag = static_cast<uint8_t>(cabac);
+    DqLayer* layer = e.layer();
+    layer->pSps = &sps;
+    layer->pPps = &pps;
+    layer->pIntra4x4FinalMode = final_modes[cabac];
+    layer->pIntraPredMode = pred_modes[cabac];
+    layer->pChromaPredMode = chroma_modes[cabac];
+    e.ctx()->pMapNxNNeighToSampleFunc = MapNxNAvail;
+    SMbNeighbours n = Neighbours(MB_TYPE_INTRA4x4, MB_TYPE_INTRA4x4);
+    n.iTopLeftAvail = n.iTopRightAvail = 1;
+    n.iTopLeftType = n.iTopRightType = MB_TYPE_INTRA4x4;
+    for (const Mode& m : modes) {
+      e.Bin(68, m.predicted);
+      if (!m.predicted) {
+        for (int b = 0; b < 3; ++b) e.Bin(69, (m.rem >> b) & 1);
+      }
+    }
+    e.Bin(64, 1);
+    e.Bins(67, {1, 0});
+    e.Start();
+    SBitStringAux bs = {};
+    ASSERT_EQ(0, DecInitBits(&bs, cavlc.data(), static_cast<int32_t>(cavlc.size() * 8)));
+    int8_t intra_cache[kIntraModeCacheSize];
+    memset(intra_cache, 2, sizeof(intra_cache));
+    results[cabac] = ParseIntra4x4Modes(e.ctx(), &n, intra_cache, &bs, layer);
+    if (cabac) {
+      EXPECT_TRUE(e.SameContexts());
+    }
+  }
+  EXPECT_EQ(0, results[0]);
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(0, memcmp(final_modes[0], final_modes[1], sizeof(final_modes[0])));
+  EXPECT_EQ(0, memcmp(pred_modes[0], pred_modes[1], sizeof(pred_modes[0])));
+  EXPECT_EQ(chroma_modes[0][3], chroma_modes[1][3]);
+  EXPECT_NE(0, chroma_modes[1][3]);
 }
 
 }  // namespace

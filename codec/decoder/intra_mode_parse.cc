@@ -3,17 +3,28 @@
 #include <string.h>
 
 #include "codec/decoder/bit_reads.h"
+#include "codec/decoder/cabac_syntax.h"
 #include "codec/decoder/decoder_context.h"
 
 namespace wels {
 
 namespace {
 
-int32_t ParseChromaMode(PBitStringAux bs, int32_t avail, PDqLayer layer) {
+bool CabacSlice(const PDqLayer layer) { return layer->pPps->bEntropyCodingModeFlag != 0; }
+
+int32_t ParseChromaMode(SDecoderContext* ctx, const SMbNeighbours* n, PBitStringAux bs, int32_t avail,
+                        PDqLayer layer) {
   if (!LayerHasChroma(layer)) return 0;
-  uint32_t code = 0;
-  WELS_READ_UE(bs, code);
-  if (code > 3) return ERR_INTRA_CHROMA_MODE;
+  int32_t code = 0;
+  if (CabacSlice(layer)) {
+    const int32_t ret = CabacParseChromaPredMode(ctx, n, avail, layer->pChromaPredMode, &code);
+    if (ret != 0) return ret;
+  } else {
+    uint32_t ue = 0;
+    WELS_READ_UE(bs, ue);
+    if (ue > 3) return ERR_INTRA_CHROMA_MODE;
+    code = static_cast<int32_t>(ue);
+  }
   int8_t mode = static_cast<int8_t>(code);
   if (CheckIntraChromaMode(avail, &mode) != 0) return ERR_INTRA_CHROMA_MODE;
   layer->pChromaPredMode[layer->iMbXyIndex] = mode;
@@ -21,16 +32,21 @@ int32_t ParseChromaMode(PBitStringAux bs, int32_t avail, PDqLayer layer) {
 }
 
 // prev_intra4x4_pred_mode_flag and rem_intra4x4_pred_mode against `pred`.
-int32_t ReadNxNMode(PBitStringAux bs, int32_t pred, int32_t* mode) {
-  uint32_t flag = 0;
-  WELS_READ_BITS(bs, 1, flag);
-  if (flag) {
-    *mode = pred;
-    return 0;
+int32_t ReadNxNMode(SDecoderContext* ctx, PBitStringAux bs, int32_t pred, int32_t* mode) {
+  int32_t rem = -1;  // the predicted mode
+  if (CabacSlice(ctx->pCurDqLayer)) {
+    const int32_t ret = CabacParseIntra4x4Mode(ctx, &rem);
+    if (ret != 0) return ret;
+  } else {
+    uint32_t flag = 0;
+    WELS_READ_BITS(bs, 1, flag);
+    if (!flag) {
+      uint32_t bits = 0;
+      WELS_READ_BITS(bs, 3, bits);
+      rem = static_cast<int32_t>(bits);
+    }
   }
-  uint32_t rem = 0;
-  WELS_READ_BITS(bs, 3, rem);
-  *mode = static_cast<int32_t>(rem) + (static_cast<int32_t>(rem) >= pred);
+  *mode = rem < 0 ? pred : rem + (rem >= pred);
   return 0;
 }
 
@@ -59,7 +75,7 @@ int32_t ParseIntra4x4Modes(SDecoderContext* ctx, const SMbNeighbours* n, int8_t*
   for (int32_t i = 0; i < 16; ++i) {
     const int32_t pos = g_kuiCache48CountScan4Idx[i];
     int32_t mode = 0;
-    const int32_t ret = ReadNxNMode(bs, PredIntra4x4Mode(intra_cache, pos), &mode);
+    const int32_t ret = ReadNxNMode(ctx, bs, PredIntra4x4Mode(intra_cache, pos), &mode);
     if (ret != 0) return ret;
     const int32_t final_mode = CheckIntraNxNMode(avail, mode, g_kuiCache30ScanIdx[i], false);
     if (final_mode == ERR_INTRA_NxN_MODE) return ERR_INTRA_NxN_MODE_INVALID;
@@ -68,7 +84,7 @@ int32_t ParseIntra4x4Modes(SDecoderContext* ctx, const SMbNeighbours* n, int8_t*
     avail[g_kuiCache30ScanIdx[i]] = 1;
   }
   StoreEdgeModes(intra_cache, layer);
-  return ParseChromaMode(bs, chroma_avail, layer);
+  return ParseChromaMode(ctx, n, bs, chroma_avail, layer);
 }
 
 int32_t ParseIntra8x8Modes(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* intra_cache, PBitStringAux bs,
@@ -82,7 +98,7 @@ int32_t ParseIntra8x8Modes(SDecoderContext* ctx, const SMbNeighbours* n, int8_t*
     const int32_t pos = g_kuiCache48CountScan4Idx[4 * q];
     const int32_t pos30 = g_kuiCache30ScanIdx[4 * q];
     int32_t mode = 0;
-    const int32_t ret = ReadNxNMode(bs, PredIntra4x4Mode(intra_cache, pos), &mode);
+    const int32_t ret = ReadNxNMode(ctx, bs, PredIntra4x4Mode(intra_cache, pos), &mode);
     if (ret != 0) return ret;
     const int32_t final_mode = CheckIntraNxNMode(avail, mode, pos30, true);
     if (final_mode == ERR_INTRA_NxN_MODE) return ERR_INTRA_NxN_MODE_INVALID;
@@ -93,14 +109,14 @@ int32_t ParseIntra8x8Modes(SDecoderContext* ctx, const SMbNeighbours* n, int8_t*
     }
   }
   StoreEdgeModes(intra_cache, layer);
-  return ParseChromaMode(bs, flags, layer);
+  return ParseChromaMode(ctx, n, bs, flags, layer);
 }
 
 int32_t ParseIntra16x16Mode(SDecoderContext* ctx, const SMbNeighbours* n, PBitStringAux bs, PDqLayer layer) {
   int32_t avail = 0;
   ctx->pMap16x16NeighToSampleFunc(n, &avail);
   if (CheckIntra16x16Mode(avail, &layer->pIntraPredMode[layer->iMbXyIndex][7]) != 0) return ERR_INTRA16x16_MODE;
-  return ParseChromaMode(bs, avail, layer);
+  return ParseChromaMode(ctx, n, bs, avail, layer);
 }
 
 }  // namespace wels

@@ -2,8 +2,8 @@
 #define CODEC_DECODER_INTRA_MODE_PARSE_H_
 
 // The intra prediction modes of a macroblock (mb_pred of clause 7.3.5.1),
-// read from the slice's bit reader, checked against the neighbours and
-// stored as the reconstruction's table indexes.
+// read from the slice's bit reader or, in CABAC slices, its engine, checked
+// against the neighbours and stored as the reconstruction's table indexes.
 
 #include <stdint.h>
 
