@@ -33,6 +33,7 @@ struct Slice {
   int8_t chroma_qp[4][2] = {};
   int8_t nzc[4][24] = {};
   uint16_t cbf_dc[4] = {};
+  bool bypass[4][16] = {};
   bool transform_8x8[4] = {};
   int8_t chroma_modes[4] = {};
   std::vector<uint8_t> planes = std::vector<uint8_t>(3 * 48 * 48);
@@ -124,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   layer.pChromaQp = s->chroma_qp;
   layer.pNzc = s->nzc;
   layer.pCbfDc = s->cbf_dc;
+  layer.pbTS = s->bypass;
   s->mb_type[3] = (data[1] & 1) ? MB_TYPE_INTRA4x4 : MB_TYPE_16x16;
   CabacInitSliceCtx(ctx, data[2] % 3, data[3] % 52);
   // A conforming slice never starts with the offset register at 510 or 511;

@@ -44,6 +44,57 @@ int32_t ResidualListOfKind(int32_t kind) {
   return kList[kind];
 }
 
+// Transform-bypass blocks (screen content): the flag, the significance
+// contexts from two earlier positions, the levels' contexts.
+constexpr int32_t kCtxTsFlag = 460;
+constexpr int32_t kCtxTsSign = 461;
+constexpr int32_t kCtxTsSignificant = 462;
+constexpr int32_t kCtxTsFirstSignificant = 463;
+constexpr int32_t kCtxTsLevel = 465;
+constexpr uint8_t kTsNeighbours[16][2] = {{0, 0},  {0, 0}, {0, 1}, {1, 2}, {2, 3},  {1, 3},   {3, 5},   {5, 6},
+                                          {3, 4},  {4, 8}, {8, 9}, {6, 8}, {6, 7},  {11, 12}, {10, 11}, {13, 14}};
+constexpr uint8_t kTsScan[16] = {0, 1, 4, 5, 8, 2, 6, 3, 9, 12, 13, 10, 7, 11, 14, 15};
+
+// A transform-bypass block's 16 levels by position and their count.
+int32_t ParseTsCoefficients(SDecoderContext* ctx, int32_t* levels, int32_t* count) {
+  memset(levels, 0, sizeof(*levels) * 16);
+  int32_t significant = 0;
+  uint32_t bin = 0;
+  for (int32_t i = 0; i < 16; ++i) {
+    if (i == 15 && significant == 0) {
+      levels[15] = 1;
+      significant = 1;
+      break;
+    }
+    const int32_t ctx_idx = i == 0 ? kCtxTsFirstSignificant
+                                   : kCtxTsSignificant + (levels[kTsNeighbours[i][0]] != 0) +
+                                         (levels[kTsNeighbours[i][1]] != 0);
+    const int32_t ret = CabacDecodeDecisionAt(ctx, ctx_idx, &bin);
+    if (ret != 0) return ret;
+    if (bin) {
+      levels[i] = 1;
+      ++significant;
+    }
+  }
+  for (int32_t i = 15; i >= 0; --i) {
+    if (levels[i] == 0) continue;
+    int32_t ret = CabacDecodeDecisionAt(ctx, kCtxTsLevel, &bin);
+    if (ret != 0) return ret;
+    int32_t level = 1 + static_cast<int32_t>(bin);
+    if (level == 2) {
+      uint32_t tail = 0;
+      ret = CabacDecodeTsLevelTail(ctx->pCabacDecEngine, ctx, &tail);
+      if (ret != 0) return ret;
+      level += static_cast<int32_t>(tail);
+    }
+    ret = CabacDecodeDecisionAt(ctx, kCtxTsSign, &bin);
+    if (ret != 0) return ret;
+    levels[i] = bin ? -level : level;
+  }
+  *count = significant;
+  return 0;
+}
+
 int16_t Low16(int64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value))); }
 
 }  // namespace
@@ -159,13 +210,28 @@ int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, in
   if (ret != 0) return ret;
   nzc_cache[pos] = 0;
   if (!coded) return 0;
+  PDqLayer layer = ctx->pCurDqLayer;
+  const int32_t mb = layer->iMbXyIndex;
+  uint32_t bypass = 0;
+  if (ctx->pParam->bScreenContentMode && base_kind == kResidualLuma4x4 &&
+      (layer->pMbType[mb] == MB_TYPE_INTRA4x4 || (layer->pMbType[mb] & MB_TYPE_INTER) != 0)) {
+    ret = CabacDecodeDecisionAt(ctx, kCtxTsFlag, &bypass);
+    if (ret != 0) return ret;
+    layer->pbTS[mb][block] = bypass != 0;
+  }
   int32_t levels[16], count = 0;
-  ret = CabacParseCoefficients(ctx, base_kind, levels, &count);
+  ret = bypass ? ParseTsCoefficients(ctx, levels, &count) : CabacParseCoefficients(ctx, base_kind, levels, &count);
   if (ret != 0) return ret;
   nzc_cache[pos] = static_cast<int8_t>(count);
   const int32_t coefficients = ResidualCoefficientCount(base_kind);
   const bool lists = ctx->bScalingMatrixInUse;
   const int32_t list = ResidualListOfKind(kind);
+  if (bypass && !lists) {
+    for (int32_t i = 0; i < 16; ++i) {
+      if (levels[i] != 0) coef[kTsScan[i]] = DequantLevel4x4(levels[i], g_kuiDequantCoeff[qp][0], false);
+    }
+    return 0;
+  }
   if (base_kind == kResidualLumaDc) {
     for (int32_t i = 0; i < coefficients; ++i) {
       if (levels[i] != 0) coef[scan[i]] = static_cast<int16_t>(levels[i]);

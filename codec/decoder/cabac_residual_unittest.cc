@@ -262,5 +262,30 @@ TEST(CabacResidual, An8x8BlockFillsFourCountsAndScalesByQp) {
   }
 }
 
+
+TEST(CabacResidual, ATransformBypassBlockWithFifteenZerosHoldsPosition15) {
+  Elements e;
+  e.param()->bScreenContentMode = true;
+  e.mb_type_[3] = MB_TYPE_16x16;
+  e.Bin(93, 1);   // coded_block_flag, inter macroblock, neighbours unavailable
+  e.Bin(460, 1);  // transform bypass
+  e.Bin(463, 0);
+  for (int i = 1; i < 15; ++i) e.Bin(462, 0);
+  e.Bin(465, 0);  // level 1
+  e.Bin(461, 1);  // negative
+  e.Start();
+  int8_t nzc[kNzcCacheSize];
+  memset(nzc, -1, sizeof(nzc));
+  int16_t coef[256] = {};
+  const std::vector<uint8_t> scan = Scan4x4();
+  const SMbNeighbours n = Neighbours(0, 0);
+  ASSERT_EQ(0, CabacParseResidualBlock(e.ctx(), &n, nzc, 0, scan.data(), 12, coef, 24));
+  EXPECT_TRUE(e.bypass_[3][0]);
+  EXPECT_EQ(1, nzc[g_kuiCache48CountScan4Idx[0]]);
+  for (int r = 0; r < 15; ++r) EXPECT_EQ(0, coef[r]) << r;
+  EXPECT_EQ(-g_kuiDequantCoeff[24][0], coef[15]);
+  EXPECT_TRUE(e.SameContexts());
+}
+
 }  // namespace
 }  // namespace wels

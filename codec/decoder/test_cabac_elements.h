@@ -41,6 +41,7 @@ class Elements {
     layer_.pChromaQp = chroma_qp_;
     layer_.pNzc = nzc_;
     layer_.pCbfDc = cbf_dc_;
+    layer_.pbTS = bypass_;
     for (wels::SCabacCtx& c : ctx_->sCabacCtx) c = {20, 0};
     writer_ctxs_.assign(ctx_->sCabacCtx, ctx_->sCabacCtx + wels::kCabacCtxCount);
   }
@@ -85,6 +86,7 @@ class Elements {
   int8_t chroma_qp_[4][2] = {};
   int8_t nzc_[4][24] = {};
   uint16_t cbf_dc_[4] = {};
+  bool bypass_[4][16] = {};
 
  private:
   wels::SDecoderContext* ctx_;
