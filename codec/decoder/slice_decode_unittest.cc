@@ -135,6 +135,16 @@ TEST(SliceDecodeTest, BaselineStreamsDecodeToFfmpegsFrames) {
   for (const Fixture& f : fixtures) ExpectFrameMd5Equal(f, kBaseline + std::string(f.options));
 }
 
+// The kernel tables chosen by each of these CPU words give the same pictures.
+TEST(SliceDecodeTest, KernelTablesOfEveryCpuWordGiveTheSamePictures) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  SourceStream stream("mandelbrot", "176x144", 5, "--profile high --no-cabac --bframes 0 --8x8dct --ref 2");
+  ASSERT_EQ(5u, stream.md5().size());
+  for (uint32_t word : {0x0u, 0x2u, 0x8u, 0xAu, 0x20Au}) {
+    EXPECT_EQ(stream.md5(), wels_test::DecodeStream(stream.bytes(), false, word).md5) << word;
+  }
+}
+
 TEST(SliceDecodeTest, HighProfileCavlcStreamsDecodeToFfmpegsFrames) {
   if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
   const char kHigh[] = "--profile high --no-cabac --bframes 0 ";
