@@ -66,27 +66,11 @@ int32_t ReadCbp(PBitStringAux bs, PDqLayer layer, bool intra_nxn) {
   return 0;
 }
 
-// The residual of the current macroblock (clause 7.3.5.3) and its counts.
-int32_t ParseResidual(SDecoderContext* ctx, SMbScratch* s, PBitStringAux bs, PDqLayer layer) {
+// The residual blocks of clause 7.3.5.3 from the reader's position.
+int32_t ParseResidualBlocks(SDecoderContext* ctx, SMbScratch* s, SCavlcBits* bits_in, PDqLayer layer, bool i16,
+                            bool intra, uint8_t cbp, int32_t qp) {
+  SCavlcBits& bits = *bits_in;
   const int32_t mb = layer->iMbXyIndex;
-  const uint16_t type = layer->pMbType[mb];
-  const bool i16 = type == MB_TYPE_INTRA16x16;
-  const bool intra = (type & MB_TYPE_INTRA) != 0;
-  const uint8_t cbp = layer->pCbp[mb];
-  memset(layer->pNzc[mb], 0, 24);
-  if (cbp == 0 && !i16) {
-    SetMbQps(layer, layer->sLayerSlice.iLastMbQp);
-    return 0;
-  }
-  memset(layer->pScaledTCoeff[mb], 0, sizeof(layer->pScaledTCoeff[mb]));
-  int32_t delta = 0;
-  WELS_READ_SE(bs, delta);
-  if (delta < -26 || delta > 25) return ERR_QP_DELTA;
-  const int32_t qp = (layer->sLayerSlice.iLastMbQp + delta + 52) % 52;
-  layer->sLayerSlice.iLastMbQp = qp;
-  SetMbQps(layer, qp);
-  SCavlcBits bits;
-  BsSaveBitPosition(bs, &bits);
   const SCavlcTables* tables = CavlcTables();
   int16_t* coef = layer->pScaledTCoeff[mb];
   int8_t* nzc = s->iNzc;
@@ -151,10 +135,36 @@ int32_t ParseResidual(SDecoderContext* ctx, SMbScratch* s, PBitStringAux bs, PDq
       if (ret != 0) return ret;
     }
   }
+  return 0;
+}
+
+// The residual of the current macroblock (clause 7.3.5.3) and its counts.
+int32_t ParseResidual(SDecoderContext* ctx, SMbScratch* s, PBitStringAux bs, PDqLayer layer) {
+  const int32_t mb = layer->iMbXyIndex;
+  const uint16_t type = layer->pMbType[mb];
+  const bool i16 = type == MB_TYPE_INTRA16x16;
+  const bool intra = (type & MB_TYPE_INTRA) != 0;
+  const uint8_t cbp = layer->pCbp[mb];
+  memset(layer->pNzc[mb], 0, 24);
+  if (cbp == 0 && !i16) {
+    SetMbQps(layer, layer->sLayerSlice.iLastMbQp);
+    return 0;
+  }
+  memset(layer->pScaledTCoeff[mb], 0, sizeof(layer->pScaledTCoeff[mb]));
+  int32_t delta = 0;
+  WELS_READ_SE(bs, delta);
+  if (delta < -26 || delta > 25) return ERR_QP_DELTA;
+  const int32_t qp = (layer->sLayerSlice.iLastMbQp + delta + 52) % 52;
+  layer->sLayerSlice.iLastMbQp = qp;
+  SetMbQps(layer, qp);
+  SCavlcBits bits;
+  BsSaveBitPosition(bs, &bits);
+  const int32_t ret = ParseResidualBlocks(ctx, s, &bits, layer, i16, intra, cbp, qp);
+  if (ret != 0) return bits.iPos > bits.iLimit - 1 ? ERR_SLICE_DATA_OVERRUN : ret;
   int8_t* counts = layer->pNzc[mb];
-  for (int32_t i = 0; i < 16; ++i) counts[g_kuiScan4[i]] = nzc[g_kuiCache48CountScan4Idx[i]];
+  for (int32_t i = 0; i < 16; ++i) counts[g_kuiScan4[i]] = s->iNzc[g_kuiCache48CountScan4Idx[i]];
   static const uint8_t kChromaCache[8] = {14, 15, 38, 39, 22, 23, 46, 47};
-  for (int32_t j = 0; j < 8; ++j) counts[16 + j] = nzc[kChromaCache[j]];
+  for (int32_t j = 0; j < 8; ++j) counts[16 + j] = s->iNzc[kChromaCache[j]];
   return BsLoadBitPosition(bs, &bits);
 }
 
@@ -282,6 +292,12 @@ int32_t ReadBaseModeFlag(SDecoderContext* ctx, PBitStringAux bs, PDqLayer layer)
   return 0;
 }
 
+// A macroblock that failed after reading past the slice data failed for
+// want of data, whatever the bits beyond made of it.
+int32_t FailureOf(const SBitStringAux* bs, int32_t ret) {
+  return ret != ERR_INFO_READ_OVERFLOW && BsGetConsumedBits(bs) > bs->iBits - 1 ? ERR_SLICE_DATA_OVERRUN : ret;
+}
+
 // The slice ends when only the stop bit is left and no skipped macroblock
 // of the run is pending; more bits used than the slice holds is a failure.
 int32_t CheckSliceEnd(SDecoderContext* ctx, PBitStringAux bs, bool pending, bool log, bool* end) {
@@ -312,7 +328,7 @@ int32_t WelsDecodeMbCavlcISlice(SDecoderContext* ctx, SNalUnit* /*nal*/, bool* e
   StartMb(layer);
   uint32_t mb_type = 0;
   WELS_READ_UE(bs, mb_type);
-  if ((ret = ParseIntraMb(ctx, &s, bs, layer, mb_type, false)) != 0) return ret;
+  if ((ret = ParseIntraMb(ctx, &s, bs, layer, mb_type, false)) != 0) return FailureOf(bs, ret);
   return CheckSliceEnd(ctx, bs, false, true, end_of_slice);
 }
 
@@ -347,7 +363,7 @@ int32_t WelsDecodeMbCavlcPSlice(SDecoderContext* ctx, SNalUnit* /*nal*/, bool* e
     layer->pCbp[mb] = 0;
   } else {
     if ((ret = ReadBaseModeFlag(ctx, bs, layer)) != 0) return ret;
-    if ((ret = ParseMbCavlcP(ctx, &s, bs, layer)) != 0) return ret;
+    if ((ret = ParseMbCavlcP(ctx, &s, bs, layer)) != 0) return FailureOf(bs, ret);
   }
   return CheckSliceEnd(ctx, bs, slice.iSkipRun > 0, false, end_of_slice);
 }

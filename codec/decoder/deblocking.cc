@@ -72,7 +72,7 @@ void FilterChroma(const SDeblockingFilter& f, uint8_t* cb, uint8_t* cr, int32_t 
     const int32_t index_a = ClipIndex(qp[c] + f.iSliceAlphaC0Offset);
     alpha[c] = g_kuiDeblockAlphaBeta[index_a][0];
     beta[c] = g_kuiDeblockAlphaBeta[ClipIndex(qp[c] + f.iSliceBetaOffset)][1];
-    for (int32_t s = 0; s < 4; ++s) tc[c][s] = bs[s] == 0 ? 0 : g_kiDeblockTc0[index_a][bs[s] - 1] + 1;
+    for (int32_t s = 0; s < 4; ++s) tc[c][s] = bs[s] == 0 || bs[s] == 4 ? 0 : g_kiDeblockTc0[index_a][bs[s] - 1] + 1;
   }
   const SDeblockKernelTable& k = *f.pLoopf;
   if (qp[0] == qp[1]) {

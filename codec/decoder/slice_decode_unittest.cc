@@ -135,6 +135,16 @@ TEST(SliceDecodeTest, BaselineStreamsDecodeToFfmpegsFrames) {
   for (const Fixture& f : fixtures) ExpectFrameMd5Equal(f, kBaseline + std::string(f.options));
 }
 
+// The kernel tables chosen by each of these CPU words give the same pictures.
+TEST(SliceDecodeTest, KernelTablesOfEveryCpuWordGiveTheSamePictures) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  SourceStream stream("mandelbrot", "176x144", 5, "--profile high --no-cabac --bframes 0 --8x8dct --ref 2");
+  ASSERT_EQ(5u, stream.md5().size());
+  for (uint32_t word : {0x0u, 0x2u, 0x8u, 0xAu, 0x20Au}) {
+    EXPECT_EQ(stream.md5(), wels_test::DecodeStream(stream.bytes(), false, word).md5) << word;
+  }
+}
+
 TEST(SliceDecodeTest, HighProfileCavlcStreamsDecodeToFfmpegsFrames) {
   if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
   const char kHigh[] = "--profile high --no-cabac --bframes 0 ";
@@ -179,6 +189,75 @@ TEST(SliceDecodeTest, ConcatenatedStreamsDecodeToFfmpegsFrames) {
     if (b_options.find("i400") != std::string::npos) {
       const wels_test::DecodedStream tail = wels_test::DecodeStream(b.bytes(), true);
       EXPECT_TRUE(tail.chroma_grey);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wels
+
+namespace wels {
+namespace {
+
+void KeepLine(void* context, int, const char* text) {
+  if (context != nullptr) static_cast<std::vector<std::string>*>(context)->push_back(text);
+}
+
+// The slice failures a decoder logs for `au`, decoded after `before`.
+std::vector<int> SliceFailures(const std::vector<uint8_t>& before, const std::vector<uint8_t>& au) {
+  std::vector<std::string> lines;
+  {
+    CWelsDecoder decoder;
+    int level = WELS_LOG_WARNING;
+    decoder.SetOption(DECODER_OPTION_TRACE_LEVEL, &level);
+    WelsTraceCallback sink = &KeepLine;
+    decoder.SetOption(DECODER_OPTION_TRACE_CALLBACK, &sink);
+    void* context = &lines;
+    decoder.SetOption(DECODER_OPTION_TRACE_CALLBACK_CONTEXT, &context);
+    SDecodingParam param = {};
+    param.uiTargetDqLayer = 255;
+    decoder.Initialize(&param);
+    unsigned char* planes[3];
+    SWelsDecBufferInfo info = {};
+    if (!before.empty()) decoder.DecodeFrameNoDelay(before.data(), static_cast<int>(before.size()), planes, &info);
+    lines.clear();
+    decoder.DecodeFrameNoDelay(au.data(), static_cast<int>(au.size()), planes, &info);
+  }
+  std::vector<int> failures;
+  for (const std::string& line : lines) {
+    static const std::string kFailed = "DecodeCurrentAccessUnit() failed (";
+    const size_t at = line.find(kFailed);
+    if (at != std::string::npos) failures.push_back(atoi(line.c_str() + at + kFailed.size()));
+  }
+  return failures;
+}
+
+// Every truncation of a picture's slice data fails for want of data: the
+// reader stops at the slice end, whatever the bytes beyond would make.
+TEST(SliceDecodeTest, EveryTruncatedSliceFailsForWantOfData) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  for (const char* options : {"--profile baseline --bframes 0 --keyint 2", "--profile high --no-cabac --bframes 0 --8x8dct"}) {
+    SourceStream stream("noise", "48x32", 2, options);
+    const auto units = wels_test::AccessUnitRanges(stream.bytes());
+    ASSERT_EQ(2u, units.size());
+    const std::vector<uint8_t> idr(stream.bytes().begin() + units[0].first, stream.bytes().begin() + units[0].second);
+    for (const auto& unit : units) {
+      const std::vector<uint8_t> au(stream.bytes().begin() + unit.first, stream.bytes().begin() + unit.second);
+      const std::vector<uint8_t> before = unit.first > 0 ? idr : std::vector<uint8_t>();
+      // The last unit of the access unit is its slice; cut it after its header bytes.
+      size_t slice = 0;
+      for (size_t i = 0; i + 3 < au.size(); ++i) {
+        if (au[i] == 0 && au[i + 1] == 0 && au[i + 2] == 1) slice = i + 3;
+      }
+      int cuts = 0;
+      for (size_t end = slice + 8; end < au.size(); ++end) {
+        const std::vector<uint8_t> cut(au.begin(), au.begin() + end);
+        for (int failure : SliceFailures(before, cut)) {
+          ++cuts;
+          EXPECT_TRUE(failure == ERR_INFO_READ_OVERFLOW || failure == 0x72724) << options << " end " << end << ": " << failure;
+        }
+      }
+      EXPECT_GT(cuts, 0) << options;
     }
   }
 }
