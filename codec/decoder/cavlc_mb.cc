@@ -7,54 +7,14 @@
 #include "codec/decoder/cavlc_residual.h"
 #include "codec/decoder/decoder_context.h"
 #include "codec/decoder/intra_mode_parse.h"
+#include "codec/decoder/mb_layer_common.h"
 #include "codec/decoder/mv_pred.h"
 
 namespace wels {
 
 namespace {
 
-// Working storage of one macroblock.
-struct SMbScratch {
-  SMbNeighbours sNeighbours;
-  int8_t iNzc[kNzcCacheSize];
-  int8_t iIntraModes[kIntraModeCacheSize];
-  int16_t iMv[kInterCacheSize][2];
-  int8_t iRef[kInterCacheSize];
-};
-
-constexpr uint8_t kI16Cbp[6] = {0, 16, 32, 15, 31, 47};
 constexpr uint16_t kPMbTypes[5] = {MB_TYPE_16x16, MB_TYPE_16x8, MB_TYPE_8x16, MB_TYPE_8x8, MB_TYPE_8x8_REF0};
-constexpr uint8_t kChromaDcScan[4] = {0, 16, 32, 48};
-
-struct SScans {
-  uint8_t uiZigzag4x4[16];
-  uint8_t uiLumaDc[16];
-};
-
-constexpr SScans MakeScans() {
-  SScans s{};
-  for (int32_t i = 0; i < 16; ++i) {
-    const int32_t r = g_kuiZigzagScan4x4[i][0];
-    const int32_t col = r & 3, row = r >> 2;
-    s.uiZigzag4x4[i] = static_cast<uint8_t>(r);
-    s.uiLumaDc[i] = static_cast<uint8_t>(16 * (8 * (row / 2) + 4 * (col / 2) + 2 * (row % 2) + (col % 2)));
-  }
-  return s;
-}
-constexpr SScans kScans = MakeScans();
-
-uint8_t ChromaQp(int32_t qp, int32_t offset) {
-  const int32_t index = qp + offset;
-  return g_kuiChromaQp[index < 0 ? 0 : index > 51 ? 51 : index][0];
-}
-
-void SetMbQps(PDqLayer layer, int32_t qp) {
-  const int32_t mb = layer->iMbXyIndex;
-  layer->pLumaQp[mb] = static_cast<int8_t>(qp);
-  for (int32_t c = 0; c < 2; ++c) {
-    layer->pChromaQp[mb][c] = static_cast<int8_t>(ChromaQp(qp, layer->pPps->iChromaQpIndexOffset[c]));
-  }
-}
 
 int32_t ReadCbp(PBitStringAux bs, PDqLayer layer, bool intra_nxn) {
   uint32_t code = 0;
@@ -163,8 +123,7 @@ int32_t ParseResidual(SDecoderContext* ctx, SMbScratch* s, PBitStringAux bs, PDq
   if (ret != 0) return bits.iPos > bits.iLimit - 1 ? ERR_SLICE_DATA_OVERRUN : ret;
   int8_t* counts = layer->pNzc[mb];
   for (int32_t i = 0; i < 16; ++i) counts[g_kuiScan4[i]] = s->iNzc[g_kuiCache48CountScan4Idx[i]];
-  static const uint8_t kChromaCache[8] = {14, 15, 38, 39, 22, 23, 46, 47};
-  for (int32_t j = 0; j < 8; ++j) counts[16 + j] = s->iNzc[kChromaCache[j]];
+  for (int32_t j = 0; j < 8; ++j) counts[16 + j] = s->iNzc[kChromaCountCache[j]];
   return BsLoadBitPosition(bs, &bits);
 }
 
@@ -236,14 +195,6 @@ int32_t ParseIntraMb(SDecoderContext* ctx, SMbScratch* s, PBitStringAux bs, PDqL
     if ((ret = ReadCbp(bs, layer, true)) != 0) return ret;
   }
   return ParseResidual(ctx, s, bs, layer);
-}
-
-void StartMb(PDqLayer layer) {
-  const int32_t mb = layer->iMbXyIndex;
-  layer->pInterPredictionDoneFlag[mb] = 0;
-  layer->pResidualPredFlag[mb] = layer->sLayerSlice.sSliceHeaderExt.bDefaultResidualPredFlag;
-  layer->pNoSubMbPartSizeLessThan8x8Flag[mb] = true;
-  layer->pTransformSize8x8Flag[mb] = false;
 }
 
 int32_t ParseMbCavlcP(SDecoderContext* ctx, SMbScratch* s, PBitStringAux bs, PDqLayer layer) {

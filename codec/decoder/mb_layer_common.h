@@ -1,0 +1,72 @@
+#ifndef CODEC_DECODER_MB_LAYER_COMMON_H_
+#define CODEC_DECODER_MB_LAYER_COMMON_H_
+
+// What the CAVLC and CABAC macroblock layers share: the working caches of
+// one macroblock, the Intra16x16 coded-block patterns, the scans that place
+// coefficients, and the QPs a macroblock stores.
+
+#include <stdint.h>
+
+#include "codec/common/h264_tables.h"
+#include "codec/decoder/dq_layer.h"
+#include "codec/decoder/mb_neighbours.h"
+
+namespace wels {
+
+// Working storage of one macroblock.
+struct SMbScratch {
+  SMbNeighbours sNeighbours;
+  int8_t iNzc[kNzcCacheSize];
+  int8_t iIntraModes[kIntraModeCacheSize];
+  int16_t iMv[kInterCacheSize][2];
+  int8_t iRef[kInterCacheSize];
+};
+
+inline constexpr uint8_t kI16Cbp[6] = {0, 16, 32, 15, 31, 47};
+inline constexpr uint8_t kChromaDcScan[4] = {0, 16, 32, 48};
+
+struct SScans {
+  uint8_t uiZigzag4x4[16];
+  uint8_t uiLumaDc[16];
+};
+
+inline constexpr SScans MakeScans() {
+  SScans s{};
+  for (int32_t i = 0; i < 16; ++i) {
+    const int32_t r = g_kuiZigzagScan4x4[i][0];
+    const int32_t col = r & 3, row = r >> 2;
+    s.uiZigzag4x4[i] = static_cast<uint8_t>(r);
+    s.uiLumaDc[i] = static_cast<uint8_t>(16 * (8 * (row / 2) + 4 * (col / 2) + 2 * (row % 2) + (col % 2)));
+  }
+  return s;
+}
+inline constexpr SScans kScans = MakeScans();
+
+inline uint8_t ChromaQp(int32_t qp, int32_t offset) {
+  const int32_t index = qp + offset;
+  return g_kuiChromaQp[index < 0 ? 0 : index > 51 ? 51 : index][0];
+}
+
+inline void SetMbQps(PDqLayer layer, int32_t qp) {
+  const int32_t mb = layer->iMbXyIndex;
+  layer->pLumaQp[mb] = static_cast<int8_t>(qp);
+  for (int32_t c = 0; c < 2; ++c) {
+    layer->pChromaQp[mb][c] = static_cast<int8_t>(ChromaQp(qp, layer->pPps->iChromaQpIndexOffset[c]));
+  }
+}
+
+// The per-macroblock flags every macroblock layer starts from.
+inline void StartMb(PDqLayer layer) {
+  const int32_t mb = layer->iMbXyIndex;
+  layer->pInterPredictionDoneFlag[mb] = 0;
+  layer->pResidualPredFlag[mb] = layer->sLayerSlice.sSliceHeaderExt.bDefaultResidualPredFlag;
+  layer->pNoSubMbPartSizeLessThan8x8Flag[mb] = true;
+  layer->pTransformSize8x8Flag[mb] = false;
+}
+
+// Cache positions of the chroma counts in pNzc order (Cb 16..19, Cr 20..23).
+inline constexpr uint8_t kChromaCountCache[8] = {14, 15, 38, 39, 22, 23, 46, 47};
+
+}  // namespace wels
+
+#endif  // CODEC_DECODER_MB_LAYER_COMMON_H_
