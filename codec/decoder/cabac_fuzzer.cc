@@ -38,6 +38,8 @@ struct Slice {
   int8_t chroma_modes[4] = {};
   std::vector<uint8_t> planes = std::vector<uint8_t>(3 * 48 * 48);
   Picture picture = {};
+  SSps sps = {};
+  SPps pps = {};
 };
 
 void CheckEngine(const SCabacDecEngine& e) {
@@ -126,6 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   layer.pNzc = s->nzc;
   layer.pCbfDc = s->cbf_dc;
   layer.pbTS = s->bypass;
+  s->sps.uiChromaFormatIdc = 1;
+  layer.pSps = &s->sps;
+  layer.pPps = &s->pps;
   s->mb_type[3] = (data[1] & 1) ? MB_TYPE_INTRA4x4 : MB_TYPE_16x16;
   CabacInitSliceCtx(ctx, data[2] % 3, data[3] % 52);
   // A conforming slice never starts with the offset register at 510 or 511;

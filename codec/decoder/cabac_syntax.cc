@@ -4,6 +4,7 @@
 
 #include "codec/decoder/cabac_engine.h"
 #include "codec/decoder/decoder_context.h"
+#include "codec/decoder/mb_layer_common.h"
 
 namespace wels {
 
@@ -307,7 +308,10 @@ int32_t CabacParseIPcm(SDecoderContext* ctx) {
     }
   }
   layer->pLumaQp[mb] = 0;
-  layer->pChromaQp[mb][0] = layer->pChromaQp[mb][1] = 0;
+  // The deblocking reads the chroma QP the standard derives from QP 0.
+  for (int32_t c = 0; c < 2; ++c) {
+    layer->pChromaQp[mb][c] = static_cast<int8_t>(ChromaQp(0, layer->pPps->iChromaQpIndexOffset[c]));
+  }
   memset(layer->pNzc[mb], 16, sizeof(layer->pNzc[mb]));
   const int32_t primed = BsPrimeAtByte(bs, samples + kPcmBytes, 2);
   if (primed != 0) return primed;

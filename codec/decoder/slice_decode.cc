@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include "codec/decoder/bitstream_buffer.h"
+#include "codec/decoder/cabac_engine.h"
+#include "codec/decoder/cabac_mb.h"
 #include "codec/decoder/cavlc_mb.h"
 #include "codec/decoder/deblocking.h"
 #include "codec/decoder/decoder_context.h"
@@ -39,8 +41,10 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
   const SSliceHeader& header = slice.sSliceHeaderExt.sSliceHeader;
   slice.iMbCountInSlice = 0;
   const int32_t total = static_cast<int32_t>(layer->pSps->uiTotalMbCount);
-  if (layer->pPps->bEntropyCodingModeFlag) {
-    WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR, "WelsDecodeSlice(), CABAC macroblock decoding is not available yet");
+  const bool cabac = layer->pPps->bEntropyCodingModeFlag != 0;
+  if (cabac && header.eSliceType == kSliceP) {
+    WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR,
+                 "WelsDecodeSlice(), CABAC P-slice macroblock decoding is not available yet");
     return ERR_SLICE_DECODING_UNAVAILABLE;
   }
   const bool constrained = layer->pPps->bConstainedIntraPredFlag != 0;
@@ -51,8 +55,15 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
   slice.eSliceType = static_cast<uint8_t>(header.eSliceType);
   WelsBuildScalingDequantTables(ctx);
   int32_t (*decode_mb)(SDecoderContext*, SNalUnit*, bool*) =
-      header.eSliceType == kSliceP ? WelsDecodeMbCavlcPSlice : WelsDecodeMbCavlcISlice;
+      cabac ? WelsDecodeMbCabacISlice
+            : (header.eSliceType == kSliceP ? WelsDecodeMbCavlcPSlice : WelsDecodeMbCavlcISlice);
   slice.iLastMbQp = header.iSliceQp;
+  if (cabac) {
+    CabacInitSliceCtx(ctx, header.iCabacInitIdc, header.iSliceQp);
+    slice.iLastMbQpDelta = 0;
+    const int32_t started = CabacEngineFromBs(ctx->pCabacDecEngine, layer->pBitStringAux);
+    if (started != 0) return started;
+  }
   slice.iSkipRun = -1;
   int32_t mb = header.iFirstMbInSlice;
   const int32_t slice_id = (header.iFirstMbInSlice << 7) + layer->uiLayerDqId;

@@ -160,6 +160,25 @@ TEST(SliceDecodeTest, HighProfileCavlcStreamsDecodeToFfmpegsFrames) {
   ExpectFrameMd5Equal({"mandelbrot", "176x144", 4, ""}, kHigh + custom);
 }
 
+TEST(SliceDecodeTest, CabacIntraStreamsDecodeToFfmpegsFrames) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  const char kIntra[] = "--bframes 0 --keyint 1 ";
+  const Fixture fixtures[] = {
+      {"testsrc2", "176x144", 3, "--profile main"},
+      {"mandelbrot", "176x144", 3, "--profile high"},
+      {"mandelbrot", "176x144", 2, "--profile high --cqm jvt"},
+      {"noise", "176x144", 2, "--profile high --qp 1"},
+      {"testsrc2", "176x144", 2, "--profile high --output-csp i400"},
+      {"testsrc2", "176x144", 3, "--profile main --slices 4 --constrained-intra --deblock -6:-6"},
+      {"testsrc2", "176x144", 2, "--profile main --slice-max-size 1200 --deblock 6:6"},
+      {"testsrc2", "854x480", 2, "--profile high"},
+      {"mandelbrot", "1920x1080", 1, "--profile high"},
+  };
+  for (const Fixture& f : fixtures) ExpectFrameMd5Equal(f, kIntra + std::string(f.options));
+  const std::string custom = "--profile high --8x8dct --cqm4 " + Counting(16, 6) + " --cqm8 " + Counting(64, 10);
+  ExpectFrameMd5Equal({"mandelbrot", "176x144", 2, ""}, kIntra + custom);
+}
+
 // Streams one after another: a new size, other scaling lists under the same
 // parameter-set ids, a grey stream after a coloured one of the same size.
 TEST(SliceDecodeTest, ConcatenatedStreamsDecodeToFfmpegsFrames) {

@@ -42,6 +42,9 @@ class Elements {
     layer_.pNzc = nzc_;
     layer_.pCbfDc = cbf_dc_;
     layer_.pbTS = bypass_;
+    sps_.uiChromaFormatIdc = 1;
+    layer_.pSps = &sps_;
+    layer_.pPps = &pps_;
     for (wels::SCabacCtx& c : ctx_->sCabacCtx) c = {20, 0};
     writer_ctxs_.assign(ctx_->sCabacCtx, ctx_->sCabacCtx + wels::kCabacCtxCount);
   }
@@ -93,6 +96,8 @@ class Elements {
   wels::SCabacDecEngine engine_ = {};
   wels::SDecodingParam param_ = {};
   wels::DqLayer layer_ = {};
+  wels::SSps sps_ = {};
+  wels::SPps pps_ = {};
   wels::SBitStringAux bs_ = {};
   std::vector<wels::SCabacCtx> writer_ctxs_;
   CabacBinWriter writer_;
