@@ -173,12 +173,7 @@ int32_t ParseIntraMb(SDecoderContext* ctx, SMbScratch* s, PBitStringAux bs, PDqL
   if (mb_type == 25) return ParseIPcm(ctx, bs, layer, in_p_slice);
   int32_t ret = 0;
   if (mb_type >= 1) {
-    layer->pMbType[mb] = MB_TYPE_INTRA16x16;
-    layer->pIntraPredMode[mb][7] = static_cast<int8_t>((mb_type - 1) & 3);
-    uint8_t cbp = kI16Cbp[(mb_type - 1) >> 2];
-    if (!LayerHasChroma(layer)) cbp &= 15;
-    layer->pCbp[mb] = cbp;
-    FillNzcCache(&s->sNeighbours, s->iNzc, layer);
+    StartIntra16x16Mb(s, layer, mb_type);
     if ((ret = ParseIntra16x16Mode(ctx, &s->sNeighbours, bs, layer)) != 0) return ret;
   } else {
     layer->pMbType[mb] = MB_TYPE_INTRA4x4;

@@ -64,6 +64,18 @@ inline void StartMb(PDqLayer layer) {
   layer->pTransformSize8x8Flag[mb] = false;
 }
 
+// An Intra16x16 macroblock of I-slice type mb_type (1..24): its type, mode
+// and coded-block pattern, and the counts its neighbours give.
+inline void StartIntra16x16Mb(SMbScratch* s, PDqLayer layer, uint32_t mb_type) {
+  const int32_t mb = layer->iMbXyIndex;
+  layer->pMbType[mb] = MB_TYPE_INTRA16x16;
+  layer->pIntraPredMode[mb][7] = static_cast<int8_t>((mb_type - 1) & 3);
+  uint8_t cbp = kI16Cbp[(mb_type - 1) >> 2];
+  if (!LayerHasChroma(layer)) cbp &= 15;
+  layer->pCbp[mb] = cbp;
+  FillNzcCache(&s->sNeighbours, s->iNzc, layer);
+}
+
 // Cache positions of the chroma counts in pNzc order (Cb 16..19, Cr 20..23).
 inline constexpr uint8_t kChromaCountCache[8] = {14, 15, 38, 39, 22, 23, 46, 47};
 
