@@ -43,6 +43,18 @@ uint8_t StrengthOf(PDqLayer layer, int32_t mb_p, int32_t bp, int32_t mb_q, int32
   return abs(mp[0] - mq[0]) >= 4 || abs(mp[1] - mq[1]) >= 4 ? 1 : 0;
 }
 
+// A 16x16 partition without coefficients has one reference and one vector
+// throughout: its inner edges have strength 0.
+bool InnerEdgesUnfiltered(PDqLayer layer, int32_t mb) {
+  const uint16_t type = layer->pMbType[mb];
+  if (type != MB_TYPE_16x16 && type != MB_TYPE_SKIP) return false;
+  const int8_t* n = layer->pNzc[mb];
+  for (int32_t b = 0; b < 16; ++b) {
+    if (n[b] != 0) return false;
+  }
+  return true;
+}
+
 // Raster block of segment s on edge e of direction d: the q side, and the p
 // side inside the macroblock (e > 0).
 int32_t QBlock(int32_t d, int32_t e, int32_t s) { return d == kVertical ? 4 * s + e : 4 * e + s; }
@@ -138,6 +150,7 @@ void DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask) {
     return;
   }
   const int32_t neighbours[2] = {mb - 1, mb - layer->iMbWidth};
+  const bool inner_unfiltered = InnerEdgesUnfiltered(layer, mb);
   for (int32_t d = 0; d < 2; ++d) {
     const int32_t p = neighbours[d];
     if (!(mask & (1 << d))) {
@@ -147,6 +160,10 @@ void DeblockMb(const SDeblockingFilter& f, PDqLayer layer, int32_t mask) {
     } else {
       const uint32_t packed = EdgeStrengthBetweenMbs(layer, d, p, mb);
       for (int32_t s = 0; s < 4; ++s) bs[d][0][s] = static_cast<uint8_t>(packed >> (8 * s));
+    }
+    if (inner_unfiltered) {
+      for (int32_t e = 1; e < 4; ++e) memset(bs[d][e], 0, 4);
+      continue;
     }
     for (int32_t e = 1; e < 4; ++e) {
       for (int32_t s = 0; s < 4; ++s) {

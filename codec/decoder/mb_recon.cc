@@ -33,11 +33,13 @@ void ApplyWeightedPrediction(SDecoderContext* ctx, const SMcRefMember* ref, int3
   const SPredWeightTabSyn& table = ctx->pCurDqLayer->sLayerSlice.sSliceHeaderExt.sSliceHeader.sPredWeightTable;
   auto weigh = [](uint8_t* p, int32_t stride, int32_t bw, int32_t bh, int32_t denom, int32_t weight,
                   int32_t offset) {
+    // A reference without weights of its own carries 1 << denom and 0: the
+    // prediction is unchanged.
+    if (weight == (1 << denom) && offset == 0) return;
+    const int32_t round = denom >= 1 ? 1 << (denom - 1) : 0;
     for (int32_t y = 0; y < bh; ++y) {
       for (int32_t x = 0; x < bw; ++x) {
-        const int32_t v = p[y * stride + x] * weight;
-        const int32_t r = denom >= 1 ? ((v + (1 << (denom - 1))) >> denom) + offset : v + offset;
-        p[y * stride + x] = ClipSample(r);
+        p[y * stride + x] = ClipSample(((p[y * stride + x] * weight + round) >> denom) + offset);
       }
     }
   };

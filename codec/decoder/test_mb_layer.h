@@ -60,6 +60,8 @@ class MbHarness {
     Alloc(&layer_.pIntraNxNAvailFlag, n);
     Alloc(&layer_.pChromaPredMode, n);
     Alloc(&layer_.pSubMbType, n);
+    Alloc(&layer_.pMbCorrectlyDecodedFlag, n);
+    Alloc(&layer_.pMbRefConcealedFlag, n);
     pic_ = CreatePicture(ctx_, 16 * w, 16 * h);
     layer_.pDec = pic_;
     ctx_->pDec = pic_;
