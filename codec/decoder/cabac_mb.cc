@@ -9,6 +9,7 @@
 #include "codec/decoder/decoder_context.h"
 #include "codec/decoder/intra_mode_parse.h"
 #include "codec/decoder/mb_layer_common.h"
+#include "codec/decoder/mv_pred.h"
 
 namespace wels {
 
@@ -92,6 +93,20 @@ int32_t ParseResidualCabac(SDecoderContext* ctx, SMbScratch* s, PDqLayer layer) 
   return 0;
 }
 
+// The residual of a macroblock whose type and pattern are set; without
+// one, the QP of the macroblock before and a QP delta context of 0.
+int32_t ParseCodedMbCabac(SDecoderContext* ctx, SMbScratch* s, PDqLayer layer) {
+  const int32_t mb = layer->iMbXyIndex;
+  memset(layer->pNzc[mb], 0, sizeof(layer->pNzc[mb]));
+  layer->pCbfDc[mb] = 0;
+  if (layer->pCbp[mb] == 0 && layer->pMbType[mb] != MB_TYPE_INTRA16x16) {
+    layer->sLayerSlice.iLastMbQpDelta = 0;
+    SetMbQps(layer, layer->sLayerSlice.iLastMbQp);
+    return 0;
+  }
+  return ParseResidualCabac(ctx, s, layer);
+}
+
 // An intra macroblock of I-slice type mb_type (0..25).
 int32_t ParseIntraMbCabac(SDecoderContext* ctx, SMbScratch* s, PDqLayer layer, uint32_t mb_type, bool in_p_slice) {
   const int32_t mb = layer->iMbXyIndex;
@@ -127,15 +142,31 @@ int32_t ParseIntraMbCabac(SDecoderContext* ctx, SMbScratch* s, PDqLayer layer, u
     uint32_t cbp = 0;
     if ((ret = CabacParseCbp(ctx, &s->sNeighbours, chroma, &cbp)) != 0) return ret;
     layer->pCbp[mb] = static_cast<uint8_t>(cbp);
-    if (cbp == 0) layer->sLayerSlice.iLastMbQpDelta = 0;
   }
-  memset(layer->pNzc[mb], 0, sizeof(layer->pNzc[mb]));
-  layer->pCbfDc[mb] = 0;
-  if (layer->pCbp[mb] == 0 && layer->pMbType[mb] != MB_TYPE_INTRA16x16) {
-    SetMbQps(layer, layer->sLayerSlice.iLastMbQp);
-    return 0;
+  return ParseCodedMbCabac(ctx, s, layer);
+}
+
+// The inter part, pattern, transform size and residual of a P macroblock
+// of mb_type 0..3.
+int32_t ParseInterMbCabac(SDecoderContext* ctx, SMbScratch* s, PDqLayer layer, uint32_t mb_type) {
+  const int32_t mb = layer->iMbXyIndex;
+  const uint16_t type = kPMbTypes[mb_type];
+  layer->pMbType[mb] = type;
+  FillInterCacheWithMvd(&s->sNeighbours, s->iNzc, s->iMv, s->iMvd, s->iRef, layer);
+  int32_t ret = ParseInterInfoCabac(ctx, &s->sNeighbours, s->iMv, s->iMvd, s->iRef);
+  if (ret != 0) return ret;
+  uint32_t cbp = 0;
+  if ((ret = CabacParseCbp(ctx, &s->sNeighbours, LayerHasChroma(layer), &cbp)) != 0) return ret;
+  layer->pCbp[mb] = static_cast<uint8_t>(cbp);
+  if ((cbp & 15) != 0 && layer->pPps->bTransform8x8ModeFlag &&
+      (type != MB_TYPE_8x8 || layer->pNoSubMbPartSizeLessThan8x8Flag[mb])) {
+    uint32_t flag = 0;
+    if ((ret = CabacParseTransform8x8Flag(ctx, &s->sNeighbours, layer->pTransformSize8x8Flag, &flag)) != 0) {
+      return ret;
+    }
+    layer->pTransformSize8x8Flag[mb] = flag != 0;
   }
-  return ParseResidualCabac(ctx, s, layer);
+  return ParseCodedMbCabac(ctx, s, layer);
 }
 
 int32_t EndOfMb(SDecoderContext* ctx, PDqLayer layer, bool* end_of_slice) {
@@ -158,6 +189,29 @@ int32_t WelsDecodeMbCabacISlice(SDecoderContext* ctx, SNalUnit* /*nal*/, bool* e
   int32_t ret = CabacParseMbTypeI(ctx, &s.sNeighbours, &mb_type);
   if (ret != 0) return ret;
   if ((ret = ParseIntraMbCabac(ctx, &s, layer, mb_type, false)) != 0) return ret;
+  return EndOfMb(ctx, layer, end_of_slice);
+}
+
+int32_t WelsDecodeMbCabacPSlice(SDecoderContext* ctx, SNalUnit* /*nal*/, bool* end_of_slice) {
+  PDqLayer layer = ctx->pCurDqLayer;
+  const int32_t mb = layer->iMbXyIndex;
+  SMbScratch s;
+  StartMb(layer);
+  FillMbNeighbours(&s.sNeighbours, layer);
+  uint32_t skip = 0;
+  int32_t ret = CabacParseMbSkipFlag(ctx, &s.sNeighbours, &skip);
+  if (ret != 0) return ret;
+  if (skip) {
+    SetPSkipMb(ctx, &s.sNeighbours, layer);
+    memset(layer->pMvd[0][mb], 0, sizeof(layer->pMvd[0][mb]));
+    layer->pCbfDc[mb] = 0;
+    layer->sLayerSlice.iLastMbQpDelta = 0;
+    return EndOfMb(ctx, layer, end_of_slice);
+  }
+  uint32_t mb_type = 0;
+  if ((ret = CabacParseMbTypeP(ctx, &mb_type)) != 0) return ret;
+  ret = mb_type >= 5 ? ParseIntraMbCabac(ctx, &s, layer, mb_type - 5, true) : ParseInterMbCabac(ctx, &s, layer, mb_type);
+  if (ret != 0) return ret;
   return EndOfMb(ctx, layer, end_of_slice);
 }
 

@@ -16,6 +16,9 @@ struct SDecoderContext;
 // One macroblock of an I slice: 0 or the first failure (0x7040C mb_type,
 // 0x70404 QP delta, the mode checks', the engine's).
 int32_t WelsDecodeMbCabacISlice(SDecoderContext* ctx, SNalUnit* nal, bool* end_of_slice);
+// One macroblock of a P slice, skipped, inter or intra: the same failures
+// and those of the inter part (0x70410 sub_mb_type, 0x70413 reference).
+int32_t WelsDecodeMbCabacPSlice(SDecoderContext* ctx, SNalUnit* nal, bool* end_of_slice);
 
 }  // namespace wels
 

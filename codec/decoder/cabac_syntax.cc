@@ -158,7 +158,8 @@ int32_t CabacParseChromaPredMode(SDecoderContext* ctx, const SMbNeighbours* n, i
                                  const int8_t* chroma_modes, int32_t* mode) {
   const PDqLayer layer = ctx->pCurDqLayer;
   const auto cond = [](bool available, int32_t type, int8_t stored) {
-    return available && !IsPcm(type) && stored >= 1 && stored <= 3 ? 1 : 0;
+    // Inter neighbours count as mode 0 whatever their stale entry holds.
+    return available && (type & MB_TYPE_INTRA) != 0 && !IsPcm(type) && stored >= 1 && stored <= 3 ? 1 : 0;
   };
   const int32_t inc =
       cond((avail & kLeftAvailable) != 0, n->iLeftType, n->iLeftAvail ? chroma_modes[layer->iMbXyIndex - 1] : 0) +

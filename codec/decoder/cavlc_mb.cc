@@ -14,8 +14,6 @@ namespace wels {
 
 namespace {
 
-constexpr uint16_t kPMbTypes[5] = {MB_TYPE_16x16, MB_TYPE_16x8, MB_TYPE_8x16, MB_TYPE_8x8, MB_TYPE_8x8_REF0};
-
 int32_t ReadCbp(PBitStringAux bs, PDqLayer layer, bool intra_nxn) {
   uint32_t code = 0;
   WELS_READ_UE(bs, code);
@@ -297,16 +295,7 @@ int32_t WelsDecodeMbCavlcPSlice(SDecoderContext* ctx, SNalUnit* /*nal*/, bool* e
   int32_t ret = 0;
   if (run > 0) {
     FillMbNeighbours(&s.sNeighbours, layer);
-    layer->pMbType[mb] = MB_TYPE_SKIP;
-    memset(layer->pNzc[mb], 0, 24);
-    layer->pInterPredictionDoneFlag[mb] = 0;
-    memset(layer->pRefIndex[0][mb], 0, 16);
-    NoteReferenceTrouble(ctx, 0);
-    int16_t mv[2];
-    PredPSkipMv(layer, &s.sNeighbours, mv);
-    for (int32_t b = 0; b < 16; ++b) memcpy(layer->pMv[0][mb][b], mv, 4);
-    SetMbQps(layer, slice.iLastMbQp);
-    layer->pCbp[mb] = 0;
+    SetPSkipMb(ctx, &s.sNeighbours, layer);
   } else {
     if ((ret = ReadBaseModeFlag(ctx, bs, layer)) != 0) return ret;
     if ((ret = ParseMbCavlcP(ctx, &s, bs, layer)) != 0) return FailureOf(bs, ret);

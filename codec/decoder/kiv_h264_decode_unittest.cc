@@ -68,7 +68,7 @@ TEST(KivH264Decode, PicturesEqualFfmpegsDecodingAtTheirCroppedSize) {
 
 TEST(KivH264Decode, RefusedStreamsExitOneWithTheDecodersState) {
   if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
-  const char* refused[] = {"--profile high --bframes 3", "--profile high422 --output-csp i422",
+  const char* refused[] = {"--profile high --bframes 3 --b-adapt 0", "--profile high422 --output-csp i422",
                            "--profile high10 --output-depth 10"};
   for (const char* options : refused) {
     wels_test::X264Stream stream(options, "176x144", 6);

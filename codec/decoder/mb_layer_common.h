@@ -3,13 +3,15 @@
 
 // What the CAVLC and CABAC macroblock layers share: the working caches of
 // one macroblock, the Intra16x16 coded-block patterns, the scans that place
-// coefficients, and the QPs a macroblock stores.
+// coefficients, the QPs a macroblock stores and the P_Skip macroblock.
 
 #include <stdint.h>
+#include <string.h>
 
 #include "codec/common/h264_tables.h"
 #include "codec/decoder/dq_layer.h"
 #include "codec/decoder/mb_neighbours.h"
+#include "codec/decoder/mv_pred.h"
 
 namespace wels {
 
@@ -20,7 +22,12 @@ struct SMbScratch {
   int8_t iIntraModes[kIntraModeCacheSize];
   int16_t iMv[kInterCacheSize][2];
   int8_t iRef[kInterCacheSize];
+  int16_t iMvd[kInterCacheSize][2];
 };
+
+// The P macroblock types by mb_type 0..4.
+inline constexpr uint16_t kPMbTypes[5] = {MB_TYPE_16x16, MB_TYPE_16x8, MB_TYPE_8x16, MB_TYPE_8x8,
+                                          MB_TYPE_8x8_REF0};
 
 inline constexpr uint8_t kI16Cbp[6] = {0, 16, 32, 15, 31, 47};
 inline constexpr uint8_t kChromaDcScan[4] = {0, 16, 32, 48};
@@ -74,6 +81,22 @@ inline void StartIntra16x16Mb(SMbScratch* s, PDqLayer layer, uint32_t mb_type) {
   if (!LayerHasChroma(layer)) cbp &= 15;
   layer->pCbp[mb] = cbp;
   FillNzcCache(&s->sNeighbours, s->iNzc, layer);
+}
+
+// A P_Skip macroblock: reference 0, the predicted vector, no residual, the
+// QP of the macroblock before.
+inline void SetPSkipMb(SDecoderContext* ctx, const SMbNeighbours* n, PDqLayer layer) {
+  const int32_t mb = layer->iMbXyIndex;
+  layer->pMbType[mb] = MB_TYPE_SKIP;
+  memset(layer->pNzc[mb], 0, 24);
+  layer->pInterPredictionDoneFlag[mb] = 0;
+  memset(layer->pRefIndex[0][mb], 0, 16);
+  NoteReferenceTrouble(ctx, 0);
+  int16_t mv[2];
+  PredPSkipMv(layer, n, mv);
+  for (int32_t b = 0; b < 16; ++b) memcpy(layer->pMv[0][mb][b], mv, 4);
+  SetMbQps(layer, layer->sLayerSlice.iLastMbQp);
+  layer->pCbp[mb] = 0;
 }
 
 // Cache positions of the chroma counts in pNzc order (Cb 16..19, Cr 20..23).

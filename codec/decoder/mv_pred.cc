@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "codec/decoder/bit_reads.h"
+#include "codec/decoder/cabac_syntax.h"
 #include "codec/decoder/decoder_context.h"
 #include "codec/decoder/level_limits.h"
 
@@ -52,26 +53,8 @@ void StoreRef(PDqLayer layer, int8_t* ref_cache, int32_t pos, int32_t w, int32_t
   }
 }
 
-int32_t ReadMotionPredFlag(SDecoderContext* ctx, PBitStringAux bs) {
-  const SSliceHeaderExt& ext = ctx->pCurDqLayer->sLayerSlice.sSliceHeaderExt;
-  uint32_t flag = ext.bDefaultMotionPredFlag;
-  if (ext.bAdaptiveMotionPredFlag) WELS_READ_BITS(bs, 1, flag);
-  if (flag) {
-    WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING, "inter parse: iMotionPredFlag = 1 not supported. ");
-    return ERR_INTER_LAYER_PRED;
-  }
-  return 0;
-}
-
-// te(v) with range count - 1, validated against list 0.
-int32_t ReadRefIndex(SDecoderContext* ctx, PBitStringAux bs, int32_t count, int8_t* ref) {
-  uint32_t value = 0;
-  if (count == 2) {
-    WELS_READ_BITS(bs, 1, value);
-    value = !value;
-  } else if (count > 2) {
-    WELS_READ_UE(bs, value);
-  }
+// A reference index read as `value`, validated against list 0.
+int32_t CheckRefIndex(SDecoderContext* ctx, uint32_t value, int32_t count, int8_t* ref) {
   if (value >= static_cast<uint32_t>(count) || ctx->pRefList[0][value] == nullptr) {
     ctx->bCurMbRefConcealed = true;
     if (ctx->pParam->eErrorConMethod == ERROR_CON_DISABLE) return ERR_REF_INDEX;
@@ -85,17 +68,199 @@ int32_t ReadRefIndex(SDecoderContext* ctx, PBitStringAux bs, int32_t count, int8
 
 // The difference added to the prediction (16-bit wrap), the vertical
 // component checked against the level.
-int32_t ReadMv(SDecoderContext* ctx, PBitStringAux bs, const int16_t* pred, int16_t* mv) {
-  int32_t dx = 0, dy = 0;
-  WELS_READ_SE(bs, dx);
-  WELS_READ_SE(bs, dy);
+void AddMvd(SDecoderContext* ctx, const int16_t* pred, int32_t dx, int32_t dy, int16_t* mv) {
   mv[0] = static_cast<int16_t>(static_cast<uint16_t>(pred[0] + dx));
   mv[1] = static_cast<int16_t>(static_cast<uint16_t>(pred[1] + dy));
   const SLevelLimits* limits = ctx->pCurDqLayer->pSps->pSLevelLimits;
   if (limits != nullptr && (mv[1] < limits->iMinVmv || mv[1] > limits->iMaxVmv)) {
     WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING, "invalid syntax vertical mv %d", mv[1]);
   }
-  return 0;
+}
+
+int32_t RefusedMotionPred(SDecoderContext* ctx) {
+  WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING, "inter parse: iMotionPredFlag = 1 not supported. ");
+  return ERR_INTER_LAYER_PRED;
+}
+
+// The inter syntax of a CAVLC macroblock.
+class CavlcInterReader {
+ public:
+  CavlcInterReader(SDecoderContext* ctx, PBitStringAux bs) : ctx_(ctx), bs_(bs) {}
+
+  int32_t MotionPredFlag() {
+    const SSliceHeaderExt& ext = ctx_->pCurDqLayer->sLayerSlice.sSliceHeaderExt;
+    uint32_t flag = ext.bDefaultMotionPredFlag;
+    if (ext.bAdaptiveMotionPredFlag) WELS_READ_BITS(bs_, 1, flag);
+    return flag ? RefusedMotionPred(ctx_) : 0;
+  }
+
+  int32_t SubMbType(uint32_t* type) {
+    WELS_READ_UE(bs_, *type);
+    return 0;
+  }
+
+  // te(v) with range count - 1.
+  int32_t RefIndex(const int8_t* /*ref_cache*/, int32_t /*block*/, int32_t count, int8_t* ref) {
+    uint32_t value = 0;
+    if (count == 2) {
+      WELS_READ_BITS(bs_, 1, value);
+      value = !value;
+    } else if (count > 2) {
+      WELS_READ_UE(bs_, value);
+    }
+    return CheckRefIndex(ctx_, value, count, ref);
+  }
+
+  int32_t Mvd(const int8_t* /*ref_cache*/, int32_t /*block*/, int32_t* d) {
+    WELS_READ_SE(bs_, d[0]);
+    WELS_READ_SE(bs_, d[1]);
+    return 0;
+  }
+
+  void StoreMvd(int32_t /*pos*/, int32_t /*w*/, int32_t /*h*/, const int32_t* /*d*/) {}
+
+ private:
+  SDecoderContext* ctx_;
+  PBitStringAux bs_;
+};
+
+// The inter syntax of a CABAC macroblock; the differences are kept for the
+// contexts of the later partitions and macroblocks.
+class CabacInterReader {
+ public:
+  CabacInterReader(SDecoderContext* ctx, const SMbNeighbours* n, int16_t (*mvd_cache)[2])
+      : ctx_(ctx), n_(n), mvd_cache_(mvd_cache) {}
+
+  int32_t MotionPredFlag() {
+    const SSliceHeaderExt& ext = ctx_->pCurDqLayer->sLayerSlice.sSliceHeaderExt;
+    return ext.bDefaultMotionPredFlag || ext.bAdaptiveMotionPredFlag ? RefusedMotionPred(ctx_) : 0;
+  }
+
+  int32_t SubMbType(uint32_t* type) { return CabacParseSubMbTypeP(ctx_, type); }
+
+  int32_t RefIndex(const int8_t* ref_cache, int32_t block, int32_t count, int8_t* ref) {
+    int8_t value = 0;
+    const int32_t ret = CabacParseRefIdx(ctx_, n_, ref_cache, block, count, &value);
+    if (ret != 0) return ret;
+    return CheckRefIndex(ctx_, static_cast<uint32_t>(value), count, ref);
+  }
+
+  int32_t Mvd(const int8_t* ref_cache, int32_t block, int32_t* d) {
+    for (int32_t c = 0; c < 2; ++c) {
+      int16_t v = 0;
+      const int32_t ret = CabacParseMvd(ctx_, ref_cache, mvd_cache_, block, c, false, &v);
+      if (ret != 0) return ret;
+      d[c] = v;
+    }
+    return 0;
+  }
+
+  void StoreMvd(int32_t pos, int32_t w, int32_t h, const int32_t* d) {
+    PDqLayer layer = ctx_->pCurDqLayer;
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        const int32_t p = pos + x + 6 * y;
+        int16_t* stored = layer->pMvd[0][layer->iMbXyIndex][RasterOfCache(p)];
+        for (int32_t c = 0; c < 2; ++c) mvd_cache_[p][c] = stored[c] = static_cast<int16_t>(d[c]);
+      }
+    }
+  }
+
+ private:
+  SDecoderContext* ctx_;
+  const SMbNeighbours* n_;
+  int16_t (*mvd_cache_)[2];
+};
+
+// All partitions of the current P macroblock in syntax order: sub-macroblock
+// types, motion prediction flags, reference indexes, vector differences.
+template <typename Reader>
+int32_t ParseInterInfo(SDecoderContext* ctx, Reader* reader, int16_t (*mv_cache)[2], int8_t* ref_cache) {
+  PDqLayer layer = ctx->pCurDqLayer;
+  const int32_t mb = layer->iMbXyIndex;
+  const int32_t count = layer->sLayerSlice.sSliceHeaderExt.sSliceHeader.uiRefCount[0];
+  const uint16_t type = layer->pMbType[mb];
+  int32_t ret = 0;
+  int16_t pred[2], mv[2];
+  int32_t d[2];
+  int8_t refs[4] = {0, 0, 0, 0};
+  switch (type) {
+    case MB_TYPE_16x16: {
+      if ((ret = reader->MotionPredFlag()) != 0) return ret;
+      if ((ret = reader->RefIndex(ref_cache, 0, count, &refs[0])) != 0) return ret;
+      PredMv(mv_cache, ref_cache, 0, 4, refs[0], pred);
+      if ((ret = reader->Mvd(ref_cache, 0, d)) != 0) return ret;
+      AddMvd(ctx, pred, d[0], d[1], mv);
+      StoreMotion(layer, mv_cache, ref_cache, 7, 4, 4, refs[0], mv);
+      reader->StoreMvd(7, 4, 4, d);
+      return 0;
+    }
+    case MB_TYPE_16x8:
+    case MB_TYPE_8x16: {
+      const bool wide = type == MB_TYPE_16x8;
+      const int32_t second = wide ? 8 : 4;
+      const int32_t w = wide ? 4 : 2, h = wide ? 2 : 4;
+      for (int32_t i = 0; i < 2; ++i) {
+        if ((ret = reader->MotionPredFlag()) != 0) return ret;
+      }
+      for (int32_t i = 0; i < 2; ++i) {
+        if ((ret = reader->RefIndex(ref_cache, i * second, count, &refs[i])) != 0) return ret;
+        StoreRef(layer, ref_cache, g_kuiCache30ScanIdx[i * second], w, h, refs[i]);
+      }
+      for (int32_t i = 0; i < 2; ++i) {
+        const int32_t block = i * second;
+        if (wide) {
+          PredMv16x8(mv_cache, ref_cache, block, refs[i], pred);
+        } else {
+          PredMv8x16(mv_cache, ref_cache, block, refs[i], pred);
+        }
+        if ((ret = reader->Mvd(ref_cache, block, d)) != 0) return ret;
+        AddMvd(ctx, pred, d[0], d[1], mv);
+        StoreMotion(layer, mv_cache, ref_cache, g_kuiCache30ScanIdx[block], w, h, refs[i], mv);
+        reader->StoreMvd(g_kuiCache30ScanIdx[block], w, h, d);
+      }
+      return 0;
+    }
+    case MB_TYPE_8x8:
+    case MB_TYPE_8x8_REF0: {
+      uint32_t sub[4];
+      for (int32_t q = 0; q < 4; ++q) {
+        if ((ret = reader->SubMbType(&sub[q])) != 0) return ret;
+        if (sub[q] > 3) return ERR_SUB_MB_TYPE;
+        layer->pSubMbType[mb][q] = kSubMbInfo[sub[q]].uiType;
+        if (sub[q] != 0) layer->pNoSubMbPartSizeLessThan8x8Flag[mb] = false;
+      }
+      for (int32_t q = 0; q < 4; ++q) {
+        if ((ret = reader->MotionPredFlag()) != 0) return ret;
+      }
+      for (int32_t q = 0; q < 4; ++q) {
+        if (type == MB_TYPE_8x8) {
+          if ((ret = reader->RefIndex(ref_cache, 4 * q, count, &refs[q])) != 0) return ret;
+        } else {
+          NoteReferenceTrouble(ctx, 0);
+        }
+        StoreRef(layer, ref_cache, g_kuiCache30ScanIdx[4 * q], 2, 2, refs[q]);
+      }
+      // The first blocks of the right sub-macroblocks come later in decoding
+      // order: not available as C to the left ones' blocks until decoded.
+      ref_cache[9] = ref_cache[21] = kRefNotAvailable;
+      for (int32_t q = 0; q < 4; ++q) {
+        const SSubMbInfo& info = kSubMbInfo[sub[q]];
+        const int32_t h = info.iCount == 1 || (info.iWidth == 1 && info.iCount == 2) ? 2 : 1;
+        for (int32_t j = 0; j < info.iCount; ++j) {
+          const int32_t block = 4 * q + j * (info.iCount == 2 && info.iWidth == 2 ? 2 : 1);
+          PredMv(mv_cache, ref_cache, block, info.iWidth, refs[q], pred);
+          if ((ret = reader->Mvd(ref_cache, block, d)) != 0) return ret;
+          AddMvd(ctx, pred, d[0], d[1], mv);
+          StoreMotion(layer, mv_cache, ref_cache, g_kuiCache30ScanIdx[block], info.iWidth, h, refs[q], mv);
+          reader->StoreMvd(g_kuiCache30ScanIdx[block], info.iWidth, h, d);
+        }
+      }
+      return 0;
+    }
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
@@ -179,81 +344,14 @@ void PredPSkipMv(PDqLayer layer, const SMbNeighbours* n, int16_t* mv) {
 }
 
 int32_t ParseInterInfoCavlc(SDecoderContext* ctx, int16_t (*mv_cache)[2], int8_t* ref_cache, PBitStringAux bs) {
-  PDqLayer layer = ctx->pCurDqLayer;
-  const int32_t mb = layer->iMbXyIndex;
-  const int32_t count = layer->sLayerSlice.sSliceHeaderExt.sSliceHeader.uiRefCount[0];
-  const uint16_t type = layer->pMbType[mb];
-  int32_t ret = 0;
-  int16_t pred[2], mv[2];
-  int8_t refs[4] = {0, 0, 0, 0};
-  switch (type) {
-    case MB_TYPE_16x16: {
-      if ((ret = ReadMotionPredFlag(ctx, bs)) != 0) return ret;
-      if ((ret = ReadRefIndex(ctx, bs, count, &refs[0])) != 0) return ret;
-      PredMv(mv_cache, ref_cache, 0, 4, refs[0], pred);
-      if ((ret = ReadMv(ctx, bs, pred, mv)) != 0) return ret;
-      StoreMotion(layer, mv_cache, ref_cache, 7, 4, 4, refs[0], mv);
-      return 0;
-    }
-    case MB_TYPE_16x8:
-    case MB_TYPE_8x16: {
-      const bool wide = type == MB_TYPE_16x8;
-      const int32_t second = wide ? 8 : 4;
-      const int32_t w = wide ? 4 : 2, h = wide ? 2 : 4;
-      for (int32_t i = 0; i < 2; ++i) {
-        if ((ret = ReadMotionPredFlag(ctx, bs)) != 0) return ret;
-      }
-      for (int32_t i = 0; i < 2; ++i) {
-        if ((ret = ReadRefIndex(ctx, bs, count, &refs[i])) != 0) return ret;
-        StoreRef(layer, ref_cache, g_kuiCache30ScanIdx[i * second], w, h, refs[i]);
-      }
-      for (int32_t i = 0; i < 2; ++i) {
-        const int32_t block = i * second;
-        if (wide) {
-          PredMv16x8(mv_cache, ref_cache, block, refs[i], pred);
-        } else {
-          PredMv8x16(mv_cache, ref_cache, block, refs[i], pred);
-        }
-        if ((ret = ReadMv(ctx, bs, pred, mv)) != 0) return ret;
-        StoreMotion(layer, mv_cache, ref_cache, g_kuiCache30ScanIdx[block], w, h, refs[i], mv);
-      }
-      return 0;
-    }
-    case MB_TYPE_8x8:
-    case MB_TYPE_8x8_REF0: {
-      uint32_t sub[4];
-      for (int32_t q = 0; q < 4; ++q) {
-        WELS_READ_UE(bs, sub[q]);
-        if (sub[q] > 3) return ERR_SUB_MB_TYPE;
-        layer->pSubMbType[mb][q] = kSubMbInfo[sub[q]].uiType;
-        if (sub[q] != 0) layer->pNoSubMbPartSizeLessThan8x8Flag[mb] = false;
-      }
-      for (int32_t q = 0; q < 4; ++q) {
-        if ((ret = ReadMotionPredFlag(ctx, bs)) != 0) return ret;
-      }
-      for (int32_t q = 0; q < 4; ++q) {
-        if (type == MB_TYPE_8x8) {
-          if ((ret = ReadRefIndex(ctx, bs, count, &refs[q])) != 0) return ret;
-        } else {
-          NoteReferenceTrouble(ctx, 0);
-        }
-        StoreRef(layer, ref_cache, g_kuiCache30ScanIdx[4 * q], 2, 2, refs[q]);
-      }
-      for (int32_t q = 0; q < 4; ++q) {
-        const SSubMbInfo& info = kSubMbInfo[sub[q]];
-        const int32_t h = info.iCount == 1 || info.iWidth == 1 && info.iCount == 2 ? 2 : 1;
-        for (int32_t j = 0; j < info.iCount; ++j) {
-          const int32_t block = 4 * q + j * (info.iCount == 2 && info.iWidth == 2 ? 2 : 1);
-          PredMv(mv_cache, ref_cache, block, info.iWidth, refs[q], pred);
-          if ((ret = ReadMv(ctx, bs, pred, mv)) != 0) return ret;
-          StoreMotion(layer, mv_cache, ref_cache, g_kuiCache30ScanIdx[block], info.iWidth, h, refs[q], mv);
-        }
-      }
-      return 0;
-    }
-    default:
-      return 0;
-  }
+  CavlcInterReader reader(ctx, bs);
+  return ParseInterInfo(ctx, &reader, mv_cache, ref_cache);
+}
+
+int32_t ParseInterInfoCabac(SDecoderContext* ctx, const SMbNeighbours* neighbours, int16_t (*mv_cache)[2],
+                            int16_t (*mvd_cache)[2], int8_t* ref_cache) {
+  CabacInterReader reader(ctx, neighbours, mvd_cache);
+  return ParseInterInfo(ctx, &reader, mv_cache, ref_cache);
 }
 
 }  // namespace wels

@@ -2,7 +2,7 @@
 #define CODEC_DECODER_MV_PRED_H_
 
 // List-0 motion-vector prediction over the inter caches (clause 8.4.1.3),
-// the P_Skip vector (clause 8.4.1.1) and the inter part of CAVLC P
+// the P_Skip vector (clause 8.4.1.1) and the inter part of P
 // macroblocks: reference indexes, vector differences and their storage.
 
 #include <stdint.h>
@@ -32,6 +32,10 @@ void PredPSkipMv(PDqLayer layer, const SMbNeighbours* neighbours, int16_t* mv);
 // All partitions of the current CAVLC P macroblock (its pMbType set): 0, a
 // failure above or of the bit reader.
 int32_t ParseInterInfoCavlc(SDecoderContext* ctx, int16_t (*mv_cache)[2], int8_t* ref_cache, PBitStringAux bs);
+// The same for a CABAC P macroblock, its vector differences kept in
+// mvd_cache and the layer for the contexts that follow.
+int32_t ParseInterInfoCabac(SDecoderContext* ctx, const SMbNeighbours* neighbours, int16_t (*mv_cache)[2],
+                            int16_t (*mvd_cache)[2], int8_t* ref_cache);
 
 // Marks the current macroblock as predicted from trouble when list 0 has no
 // complete picture at `ref` or the slice's list failed.

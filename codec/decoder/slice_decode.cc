@@ -42,11 +42,6 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
   slice.iMbCountInSlice = 0;
   const int32_t total = static_cast<int32_t>(layer->pSps->uiTotalMbCount);
   const bool cabac = layer->pPps->bEntropyCodingModeFlag != 0;
-  if (cabac && header.eSliceType == kSliceP) {
-    WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR,
-                 "WelsDecodeSlice(), CABAC P-slice macroblock decoding is not available yet");
-    return ERR_SLICE_DECODING_UNAVAILABLE;
-  }
   const bool constrained = layer->pPps->bConstainedIntraPredFlag != 0;
   ctx->pFillIntraModeCacheFunc = constrained ? FillIntraModeCacheConstrained : FillIntraModeCache;
   ctx->pMapNxNNeighToSampleFunc = constrained ? MapNxNAvailConstrained : MapNxNAvail;
@@ -55,8 +50,8 @@ int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* na
   slice.eSliceType = static_cast<uint8_t>(header.eSliceType);
   WelsBuildScalingDequantTables(ctx);
   int32_t (*decode_mb)(SDecoderContext*, SNalUnit*, bool*) =
-      cabac ? WelsDecodeMbCabacISlice
-            : (header.eSliceType == kSliceP ? WelsDecodeMbCavlcPSlice : WelsDecodeMbCavlcISlice);
+      header.eSliceType == kSliceP ? (cabac ? WelsDecodeMbCabacPSlice : WelsDecodeMbCavlcPSlice)
+                                   : (cabac ? WelsDecodeMbCabacISlice : WelsDecodeMbCavlcISlice);
   slice.iLastMbQp = header.iSliceQp;
   if (cabac) {
     CabacInitSliceCtx(ctx, header.iCabacInitIdc, header.iSliceQp);

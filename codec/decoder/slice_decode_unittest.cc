@@ -119,6 +119,7 @@ TEST(SliceDecodeTest, BaselineStreamsDecodeToFfmpegsFrames) {
       {"mandelbrot", "176x144", 5, ""},
       {"noise", "176x144", 3, "--qp 1"},
       {"testsrc2", "176x144", 8, "--ref 4"},
+      {"testsrc2", "176x144", 6, "--ref 3 --partitions all --subme 9"},
       {"testsrc2", "176x144", 6, "--ref 16 --keyint 600 --no-scenecut"},
       {"testsrc2", "176x144", 4, "--slices 4"},
       {"mandelbrot", "176x144", 4, "--slice-max-size 800"},
@@ -177,6 +178,28 @@ TEST(SliceDecodeTest, CabacIntraStreamsDecodeToFfmpegsFrames) {
   for (const Fixture& f : fixtures) ExpectFrameMd5Equal(f, kIntra + std::string(f.options));
   const std::string custom = "--profile high --8x8dct --cqm4 " + Counting(16, 6) + " --cqm8 " + Counting(64, 10);
   ExpectFrameMd5Equal({"mandelbrot", "176x144", 2, ""}, kIntra + custom);
+}
+
+TEST(SliceDecodeTest, CabacStreamsWithPSlicesDecodeToFfmpegsFrames) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  const char kMain[] = "--profile main --bframes 0 ";
+  const Fixture fixtures[] = {
+      {"testsrc2", "176x144", 6, "--keyint 3"},
+      {"mandelbrot", "176x144", 5, ""},
+      {"noise", "176x144", 3, "--qp 1"},
+      {"testsrc2", "176x144", 8, "--ref 4 --subme 9 --partitions all"},
+      {"testsrc2", "176x144", 6, "--ref 16 --keyint 600 --no-scenecut"},
+      {"testsrc2", "176x144", 4, "--slices 4 --constrained-intra"},
+      {"mandelbrot", "176x144", 4, "--slice-max-size 800 --deblock -6:-6"},
+      {"testsrc2", "176x144", 6, "--intra-refresh --chroma-qp-offset 6"},
+      {"fade", "176x144", 8, "--weightp 2 --ref 3"},
+      {"testsrc2", "176x144", 4, "--profile high --8x8dct --partitions all"},
+      {"mandelbrot", "176x144", 4, "--profile high --cqm jvt --8x8dct"},
+      {"fade", "176x144", 6, "--profile high --output-csp i400 --weightp 2 --ref 2"},
+      {"testsrc2", "854x480", 3, ""},
+      {"mandelbrot", "1920x1080", 2, "--profile high"},
+  };
+  for (const Fixture& f : fixtures) ExpectFrameMd5Equal(f, kMain + std::string(f.options));
 }
 
 // Streams one after another: a new size, other scaling lists under the same

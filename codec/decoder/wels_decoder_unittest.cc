@@ -266,18 +266,18 @@ TEST_F(WelsDecoderTest, NonReferencePictureAndStatisticsInterval) {
   EXPECT_EQ(info_.iBufferStatus, 1);
 }
 
-TEST_F(WelsDecoderTest, CabacPSlicesAreRefusedUntilTheirLayerIsBuilt) {
+TEST_F(WelsDecoderTest, CabacStreamsDecodeEveryFrame) {
   if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
   X264Stream stream("--bframes 0", "64x48", 2);
   ASSERT_TRUE(stream.ok());
   Open(ERROR_CON_DISABLE, false);
   const std::vector<Bytes> units = AccessUnits(stream.bytes());
   ASSERT_EQ(units.size(), 2u);
-  EXPECT_EQ(Decode(units[0]), 0);
-  EXPECT_EQ(info_.iBufferStatus, 1);
-  EXPECT_NE(Decode(units[1]) & DecodeStatusBitstreamError, 0);
-  EXPECT_EQ(info_.iBufferStatus, 0);
-  EXPECT_TRUE(Logged("Error:WelsDecodeSlice(), CABAC P-slice macroblock decoding is not available yet"));
+  for (const Bytes& unit : units) {
+    EXPECT_EQ(Decode(unit), 0);
+    EXPECT_EQ(info_.iBufferStatus, 1);
+  }
+  EXPECT_FALSE(Logged("not available yet"));
   ISVCDecoder* made = nullptr;
   ASSERT_EQ(WelsCreateDecoder(&made), 0);
   ASSERT_NE(made, nullptr);
