@@ -1,8 +1,9 @@
-// Decoding speed of CAVLC streams: 300 frames of x264 Baseline and High
-// (CAVLC) at 720p and 1080p, decoded access unit by access unit under CPU
-// word 0 and the host word, each beside `ffmpeg -threads 1 -c:v h264 -f null`
-// timed in the same run (counter vs_ffmpeg: our fps over ffmpeg's); and the
-// deblocking of a 1080p picture per macroblock beside a read of its samples.
+// Decoding speed of CAVLC and CABAC streams: 300 frames of x264 Baseline,
+// High (CAVLC) and High (CABAC, 3 references) at 720p and 1080p, decoded
+// access unit by access unit under CPU word 0 and the host word, each
+// beside `ffmpeg -threads 1 -c:v h264 -f null` timed in the same run
+// (counter vs_ffmpeg: our fps over ffmpeg's); and the deblocking of a 1080p
+// picture per macroblock beside a read of its samples.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -28,16 +29,19 @@ namespace {
 constexpr int kFrames = 300;
 
 struct StreamSpec {
+  const char* family;
   const char* name;
   const char* size;
   const char* options;
 };
 
 constexpr StreamSpec kSpecs[] = {
-    {"baseline_720p", "1280x720", "--profile baseline --bitrate 2500"},
-    {"baseline_1080p", "1920x1080", "--profile baseline --bitrate 5000"},
-    {"high_cavlc_720p", "1280x720", "--profile high --no-cabac --8x8dct --bitrate 2500"},
-    {"high_cavlc_1080p", "1920x1080", "--profile high --no-cabac --8x8dct --bitrate 5000"},
+    {"CavlcDecode", "baseline_720p", "1280x720", "--profile baseline --bitrate 2500"},
+    {"CavlcDecode", "baseline_1080p", "1920x1080", "--profile baseline --bitrate 5000"},
+    {"CavlcDecode", "high_cavlc_720p", "1280x720", "--profile high --no-cabac --8x8dct --bitrate 2500"},
+    {"CavlcDecode", "high_cavlc_1080p", "1920x1080", "--profile high --no-cabac --8x8dct --bitrate 5000"},
+    {"CabacDecode", "high_720p", "1280x720", "--profile high --8x8dct --ref 3 --bitrate 2500"},
+    {"CabacDecode", "high_1080p", "1920x1080", "--profile high --8x8dct --ref 3 --bitrate 5000"},
 };
 
 // The stream file of a spec, made once per run.
@@ -51,7 +55,7 @@ const MadeStream& StreamOf(const StreamSpec& spec) {
   auto it = made->find(spec.name);
   if (it != made->end()) return it->second;
   static std::string dir = [] {
-    char dir_template[] = "/tmp/cavlc_bench_XXXXXX";
+    char dir_template[] = "/tmp/decode_bench_XXXXXX";
     return std::string(mkdtemp(dir_template));
   }();
   MadeStream s;
@@ -74,7 +78,7 @@ double FfmpegSeconds(const std::string& path) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void CavlcDecode(benchmark::State& state, const StreamSpec& spec, bool host_cpu) {
+void Decode(benchmark::State& state, const StreamSpec& spec, bool host_cpu) {
   if (!wels_test::HaveTools()) return state.SkipWithError("x264 or ffmpeg missing");
   const MadeStream& stream = StreamOf(spec);
   if (stream.bytes.empty()) return state.SkipWithError("no stream");
@@ -111,8 +115,8 @@ void RegisterDecodes() {
   for (const StreamSpec& spec : kSpecs) {
     for (bool host : {false, true}) {
       benchmark::RegisterBenchmark(
-          (std::string("CavlcDecode/") + spec.name + (host ? "/host" : "/word0")).c_str(),
-          [&spec, host](benchmark::State& state) { CavlcDecode(state, spec, host); })
+          (std::string(spec.family) + "/" + spec.name + (host ? "/host" : "/word0")).c_str(),
+          [&spec, host](benchmark::State& state) { Decode(state, spec, host); })
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1);
     }

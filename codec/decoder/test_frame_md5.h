@@ -55,6 +55,18 @@ struct DecodedStream {
   bool chroma_grey = true;      // every chroma sample 128
 };
 
+// The md5 of an output picture's I420 samples, as ffmpeg's framemd5 takes it.
+inline std::string FrameMd5(unsigned char* const* planes, const wels::SWelsDecBufferInfo& info) {
+  std::string frame;
+  for (int p = 0; p < 3; ++p) {
+    const int w = p == 0 ? info.iWidth : info.iWidth / 2;
+    const int h = p == 0 ? info.iHeight : info.iHeight / 2;
+    const int stride = info.iStride[p == 0 ? 0 : 1];
+    for (int r = 0; r < h; ++r) frame.append(reinterpret_cast<const char*>(planes[p] + r * stride), w);
+  }
+  return kiv_test::Md5Hex(frame);
+}
+
 // The stream decoded under the CPU word `cpu` (host: the detected one).
 inline DecodedStream DecodeStream(const std::vector<uint8_t>& stream, bool host_cpu, uint32_t cpu = 0) {
   std::unique_ptr<wels::ScopedCpuFeatureOverrideForTesting> word;
@@ -71,19 +83,12 @@ inline DecodedStream DecodeStream(const std::vector<uint8_t>& stream, bool host_
     out.states.push_back(decoder.DecodeFrameNoDelay(stream.data() + range.first,
                                                     static_cast<int>(range.second - range.first), planes, &info));
     if (info.iBufferStatus != 1) continue;
-    std::string frame;
-    for (int p = 0; p < 3; ++p) {
-      const int w = p == 0 ? info.iWidth : info.iWidth / 2;
-      const int h = p == 0 ? info.iHeight : info.iHeight / 2;
-      const int stride = info.iStride[p == 0 ? 0 : 1];
-      for (int r = 0; r < h; ++r) frame.append(reinterpret_cast<const char*>(planes[p] + r * stride), w);
-    }
     for (int p = 1; p < 3; ++p) {
       for (int r = 0; r < info.iHeight / 2; ++r) {
         for (int c = 0; c < info.iWidth / 2; ++c) out.chroma_grey &= planes[p][r * info.iStride[1] + c] == 128;
       }
     }
-    out.md5.push_back(kiv_test::Md5Hex(frame));
+    out.md5.push_back(FrameMd5(planes, info));
   }
   return out;
 }
