@@ -196,10 +196,15 @@ TEST(SliceDecodeTest, CabacStreamsWithPSlicesDecodeToFfmpegsFrames) {
       {"testsrc2", "176x144", 4, "--profile high --8x8dct --partitions all"},
       {"mandelbrot", "176x144", 4, "--profile high --cqm jvt --8x8dct"},
       {"fade", "176x144", 6, "--profile high --output-csp i400 --weightp 2 --ref 2"},
+      {"testsrc2", "176x144", 4, "--slice-max-size 1200 --deblock 6:6"},
+      {"testsrc2", "176x144", 4, "--no-deblock --chroma-qp-offset -6"},
+      {"testsrc2", "176x144", 4, "--profile high --output-csp i400"},
       {"testsrc2", "854x480", 3, ""},
       {"mandelbrot", "1920x1080", 2, "--profile high"},
   };
   for (const Fixture& f : fixtures) ExpectFrameMd5Equal(f, kMain + std::string(f.options));
+  const std::string custom = "--profile high --8x8dct --cqm4 " + Counting(16, 6) + " --cqm8 " + Counting(64, 10);
+  ExpectFrameMd5Equal({"mandelbrot", "176x144", 4, ""}, kMain + custom);
 }
 
 // Streams one after another: a new size, other scaling lists under the same
