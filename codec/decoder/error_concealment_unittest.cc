@@ -283,6 +283,30 @@ struct Output {
   std::vector<uint8_t> luma;
 };
 
+// Every access unit through DecodeFrameNoDelay, each output's luma kept
+// under its input index (its time stamp); outputs of another size fail.
+std::vector<Output> DecodeLuma(CWelsDecoder* decoder, const std::vector<std::vector<uint8_t>>& units, int width,
+                               int height) {
+  std::vector<Output> outputs(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    unsigned char* planes[3] = {};
+    SWelsDecBufferInfo info = {};
+    info.uiInBsTimeStamp = i;
+    const int32_t state = decoder->DecodeFrameNoDelay(units[i].data(), static_cast<int>(units[i].size()), planes, &info);
+    if (info.iBufferStatus != 1) continue;
+    EXPECT_EQ(width, info.iWidth);
+    EXPECT_EQ(height, info.iHeight);
+    Output& out = outputs.at(info.uiOutYuvTimeStamp);
+    out.shown = true;
+    out.state = state;
+    for (int y = 0; y < height; ++y) {
+      const unsigned char* row = planes[0] + y * info.iStride[0];
+      out.luma.insert(out.luma.end(), row, row + width);
+    }
+  }
+  return outputs;
+}
+
 // x264 pictures of four slices each, IDR every third; picture 1 loses slice
 // 1, the IDR picture 3 everything but its first slice, picture 4 slices 0
 // and 2.
@@ -349,24 +373,9 @@ class SlicesRemoved : public ::testing::Test {
     param.eErrorConMethod = method;
     param.uiTargetDqLayer = 255;
     EXPECT_EQ(0, decoder.Initialize(&param));
-    std::vector<Output> outputs(pictures_.size());
-    for (size_t i = 0; i < pictures_.size(); ++i) {
-      unsigned char* planes[3] = {};
-      SWelsDecBufferInfo info = {};
-      info.uiInBsTimeStamp = i;
-      const StreamPicture& pic = pictures_[i];
-      const int32_t state = decoder.DecodeFrameNoDelay(pic.au.data(), static_cast<int>(pic.au.size()), planes, &info);
-      if (info.iBufferStatus != 1) continue;
-      EXPECT_EQ(kWidth, info.iWidth);
-      EXPECT_EQ(kHeight, info.iHeight);
-      Output& out = outputs.at(info.uiOutYuvTimeStamp);
-      out.shown = true;
-      out.state = state;
-      for (int y = 0; y < kHeight; ++y) {
-        const unsigned char* row = planes[0] + y * info.iStride[0];
-        out.luma.insert(out.luma.end(), row, row + kWidth);
-      }
-    }
+    std::vector<std::vector<uint8_t>> units;
+    for (const StreamPicture& pic : pictures_) units.push_back(pic.au);
+    const std::vector<Output> outputs = DecodeLuma(&decoder, units, kWidth, kHeight);
     concealed_mbs_ = stage.concealed_mbs();
     SDecoderStatistics stats = {};
     EXPECT_EQ(0, decoder.GetOption(DECODER_OPTION_GET_STATISTICS, &stats));
@@ -471,6 +480,72 @@ TEST_F(SlicesRemoved, RemovedMacroblocksComeFromThePreviousPictureOrGrey) {
       EXPECT_EQ(kMbs - pictures_[c.picture].removed, decoded_kept) << "method " << c.method << " picture " << c.picture;
     }
   }
+}
+
+// Macroblocks in [first, end) whose luma is the same in both pictures.
+int SameMbs(const Output& a, const Output& b, int first, int end) {
+  constexpr int kWidth = 176;
+  int same = 0;
+  for (int mb = first; mb < end; ++mb) {
+    bool equal = true;
+    for (int y = (mb / 11) * 16; y < (mb / 11) * 16 + 16; ++y) {
+      for (int x = (mb % 11) * 16; x < (mb % 11) * 16 + 16; ++x) equal &= a.luma[y * kWidth + x] == b.luma[y * kWidth + x];
+    }
+    same += equal;
+  }
+  return same;
+}
+
+std::vector<Output> DecodeRealLuma(const std::vector<std::vector<uint8_t>>& units, int method) {
+  CWelsDecoder decoder;
+  SDecodingParam param = {};
+  param.eErrorConMethod = method;
+  param.uiTargetDqLayer = 255;
+  EXPECT_EQ(0, decoder.Initialize(&param));
+  return DecodeLuma(&decoder, units, 176, 144);
+}
+
+// The decoder's own macroblock layer on a CABAC stream: the macroblocks of a
+// lost slice equal the picture before (deblocking off, so no filtered edge
+// reaches into them); without concealment the picture is not shown.
+TEST(RealSlicesRemoved, CabacSliceCopyTakesThePreviousPicture) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  constexpr int kLost = 2;
+  wels_test::X264Stream stream("--profile main --slices 4 --bframes 0 --no-deblock", "176x144", 4);
+  const std::vector<std::vector<uint8_t>> units = wels_test::AccessUnits(stream.bytes());
+  ASSERT_EQ(4u, units.size());
+  std::vector<int32_t> firsts;
+  for (const std::vector<uint8_t>& chunk : wels_test::NalChunks(units[kLost])) {
+    if (ChunkType(chunk) == 1) firsts.push_back(FirstMb(chunk));
+  }
+  ASSERT_EQ(4u, firsts.size());
+  firsts.push_back(99);
+  const std::vector<Output> clean = DecodeRealLuma(units, ERROR_CON_DISABLE);
+  ASSERT_TRUE(clean[kLost].shown && clean[kLost - 1].shown);
+  // The slice with the most motion is lost: its copy is told from a decode.
+  int chosen = 0, most_changed = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int changed = firsts[i + 1] - firsts[i] - SameMbs(clean[kLost], clean[kLost - 1], firsts[i], firsts[i + 1]);
+    if (changed > most_changed) {
+      most_changed = changed;
+      chosen = i;
+    }
+  }
+  ASSERT_GT(most_changed, 0) << "no slice changes between the pictures";
+  std::vector<std::vector<uint8_t>> damaged = units;
+  damaged[kLost].clear();
+  int slice = 0;
+  for (const std::vector<uint8_t>& chunk : wels_test::NalChunks(units[kLost])) {
+    if (ChunkType(chunk) == 1 && slice++ == chosen) continue;
+    damaged[kLost].insert(damaged[kLost].end(), chunk.begin(), chunk.end());
+  }
+  const int lost = firsts[chosen + 1] - firsts[chosen];
+
+  EXPECT_FALSE(DecodeRealLuma(damaged, ERROR_CON_DISABLE)[kLost].shown);
+  const std::vector<Output> concealed = DecodeRealLuma(damaged, ERROR_CON_SLICE_COPY);
+  ASSERT_TRUE(concealed[kLost].shown && concealed[kLost - 1].shown);
+  EXPECT_NE(0, concealed[kLost].state & DecodeStatusDataConcealed);
+  EXPECT_EQ(lost, SameMbs(concealed[kLost], concealed[kLost - 1], firsts[chosen], firsts[chosen + 1]));
 }
 
 }  // namespace
