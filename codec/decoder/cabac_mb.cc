@@ -210,7 +210,8 @@ int32_t WelsDecodeMbCabacPSlice(SDecoderContext* ctx, SNalUnit* /*nal*/, bool* e
   }
   uint32_t mb_type = 0;
   if ((ret = CabacParseMbTypeP(ctx, &mb_type)) != 0) return ret;
-  ret = mb_type >= 5 ? ParseIntraMbCabac(ctx, &s, layer, mb_type - 5, true) : ParseInterMbCabac(ctx, &s, layer, mb_type);
+  ret = mb_type >= 5 ? ParseIntraMbCabac(ctx, &s, layer, mb_type - 5, true)
+                     : ParseInterMbCabac(ctx, &s, layer, mb_type);
   if (ret != 0) return ret;
   return EndOfMb(ctx, layer, end_of_slice);
 }

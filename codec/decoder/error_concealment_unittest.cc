@@ -292,7 +292,8 @@ std::vector<Output> DecodeLuma(CWelsDecoder* decoder, const std::vector<std::vec
     unsigned char* planes[3] = {};
     SWelsDecBufferInfo info = {};
     info.uiInBsTimeStamp = i;
-    const int32_t state = decoder->DecodeFrameNoDelay(units[i].data(), static_cast<int>(units[i].size()), planes, &info);
+    const int32_t state =
+        decoder->DecodeFrameNoDelay(units[i].data(), static_cast<int>(units[i].size()), planes, &info);
     if (info.iBufferStatus != 1) continue;
     EXPECT_EQ(width, info.iWidth);
     EXPECT_EQ(height, info.iHeight);
@@ -489,7 +490,9 @@ int SameMbs(const Output& a, const Output& b, int first, int end) {
   for (int mb = first; mb < end; ++mb) {
     bool equal = true;
     for (int y = (mb / 11) * 16; y < (mb / 11) * 16 + 16; ++y) {
-      for (int x = (mb % 11) * 16; x < (mb % 11) * 16 + 16; ++x) equal &= a.luma[y * kWidth + x] == b.luma[y * kWidth + x];
+      for (int x = (mb % 11) * 16; x < (mb % 11) * 16 + 16; ++x) {
+        equal &= a.luma[y * kWidth + x] == b.luma[y * kWidth + x];
+      }
     }
     same += equal;
   }
