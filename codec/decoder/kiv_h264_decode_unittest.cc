@@ -49,6 +49,7 @@ TEST(KivH264Decode, PicturesEqualFfmpegsDecodingAtTheirCroppedSize) {
   } cases[] = {
       {"--profile baseline --keyint 4", "176x144", "5 176x144 P"},
       {"--profile baseline --slices 4", "854x480", "0 854x480 IDR"},
+      {"--profile high --bframes 0 --8x8dct --ref 3", "854x480", "5 854x480 P"},
   };
   for (const auto& c : cases) {
     wels_test::X264Stream stream(c.options, c.size, 6);
@@ -68,8 +69,8 @@ TEST(KivH264Decode, PicturesEqualFfmpegsDecodingAtTheirCroppedSize) {
 
 TEST(KivH264Decode, RefusedStreamsExitOneWithTheDecodersState) {
   if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
-  const char* refused[] = {"--profile high --bframes 3 --b-adapt 0", "--profile high422 --output-csp i422",
-                           "--profile high10 --output-depth 10"};
+  const char* refused[] = {"--profile high --bframes 3 --b-adapt 0", "--profile high --tff",
+                           "--profile high422 --output-csp i422", "--profile high10 --output-depth 10"};
   for (const char* options : refused) {
     wels_test::X264Stream stream(options, "176x144", 6);
     if (stream.bytes().empty()) continue;  // this x264 build lacks the depth or format
