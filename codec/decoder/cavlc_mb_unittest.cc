@@ -117,6 +117,16 @@ TEST(CavlcMbTest, PcmAsTheLastMacroblockWritesItsSamples) {
   EXPECT_EQ(16, h.layer().pNzc[0][5]);
 }
 
+TEST(CavlcMbTest, PcmShortOfItsSamplesFailsAndWritesNothing) {
+  MbHarness h(1, 1);
+  memset(h.pic()->pPlane[0], 7, 16);
+  std::string samples;
+  for (int i = 0; i < 383; ++i) samples += U(8, 200);
+  h.Start(kSliceI, Ue(25) + "0000000" + samples);
+  EXPECT_EQ(ERR_INFO_INVALID_ACCESS, h.Mb());
+  EXPECT_EQ(7, h.pic()->pPlane[0][0]);
+}
+
 TEST(CavlcMbTest, InterLayerFlagsAreRefused) {
   MbHarness base;
   base.ext().bAdaptiveBaseModeFlag = true;

@@ -121,6 +121,25 @@ TEST(MvPredTest, RightEightBySixteenAtTheRightEdgeComparesWithD) {
   EXPECT_EQ(-8, out[1]);
 }
 
+TEST(MvPredTest, SkipAtTheTopEdgeStandsStill) {
+  MbHarness h(2, 1);
+  h.Start(kSliceP, "1");
+  h.layer().pMbType[0] = MB_TYPE_16x16;
+  for (int32_t b = 0; b < 16; ++b) {
+    h.layer().pRefIndex[0][0][b] = 0;
+    h.layer().pMv[0][0][b][0] = 8;
+    h.layer().pMv[0][0][b][1] = 8;
+  }
+  h.At(1);
+  SMbNeighbours n = {};
+  FillMbNeighbours(&n, &h.layer());
+  ASSERT_TRUE(n.iLeftAvail);
+  int16_t mv[2] = {5, 5};
+  PredPSkipMv(&h.layer(), &n, mv);
+  EXPECT_EQ(0, mv[0]);
+  EXPECT_EQ(0, mv[1]);
+}
+
 TEST(SliceLoopTest, FirstMacroblockAtThePictureSizeParsesNothing) {
   MbHarness h(2, 1);
   h.Start(kSliceI, "");
