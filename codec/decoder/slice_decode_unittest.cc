@@ -148,7 +148,7 @@ TEST(SliceDecodeTest, KernelTablesOfEveryCpuWordGiveTheSamePictures) {
   }
 }
 
-TEST(SliceDecodeTest, HighProfileCavlcStreamsDecodeToFfmpegsFrames) {
+TEST(SliceDecodeTest, MainAndHighProfileCavlcStreamsDecodeToFfmpegsFrames) {
   if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
   const char kHigh[] = "--profile high --no-cabac --bframes 0 ";
   const Fixture fixtures[] = {
@@ -161,6 +161,7 @@ TEST(SliceDecodeTest, HighProfileCavlcStreamsDecodeToFfmpegsFrames) {
   for (const Fixture& f : fixtures) ExpectFrameMd5Equal(f, kHigh + std::string(f.options));
   const std::string custom = "--8x8dct --cqm4 " + Counting(16, 6) + " --cqm8 " + Counting(64, 10);
   ExpectFrameMd5Equal({"mandelbrot", "176x144", 4, ""}, kHigh + custom);
+  ExpectFrameMd5Equal({"fade", "176x144", 6, ""}, "--profile main --no-cabac --bframes 0 --weightp 2 --ref 2");
 }
 
 // Streams one after another: a new size, other scaling lists under the same
