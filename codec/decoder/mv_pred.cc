@@ -42,16 +42,6 @@ void StoreMotion(PDqLayer layer, int16_t (*mv_cache)[2], int8_t* ref_cache, int3
   }
 }
 
-void StoreRef(PDqLayer layer, int8_t* ref_cache, int32_t pos, int32_t w, int32_t h, int8_t ref) {
-  const int32_t mb = layer->iMbXyIndex;
-  for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) {
-      const int32_t p = pos + x + 6 * y;
-      ref_cache[p] = layer->pRefIndex[0][mb][RasterOfCache(p)] = ref;
-    }
-  }
-}
-
 int32_t ReadMotionPredFlag(SDecoderContext* ctx, PBitStringAux bs) {
   const SSliceHeaderExt& ext = ctx->pCurDqLayer->sLayerSlice.sSliceHeaderExt;
   uint32_t flag = ext.bDefaultMotionPredFlag;
@@ -205,7 +195,6 @@ int32_t ParseInterInfoCavlc(SDecoderContext* ctx, int16_t (*mv_cache)[2], int8_t
       }
       for (int32_t i = 0; i < 2; ++i) {
         if ((ret = ReadRefIndex(ctx, bs, count, &refs[i])) != 0) return ret;
-        StoreRef(layer, ref_cache, g_kuiCache30ScanIdx[i * second], w, h, refs[i]);
       }
       for (int32_t i = 0; i < 2; ++i) {
         const int32_t block = i * second;
@@ -237,8 +226,10 @@ int32_t ParseInterInfoCavlc(SDecoderContext* ctx, int16_t (*mv_cache)[2], int8_t
         } else {
           NoteReferenceTrouble(ctx, 0);
         }
-        StoreRef(layer, ref_cache, g_kuiCache30ScanIdx[4 * q], 2, 2, refs[q]);
       }
+      // Each partition enters the caches once its vector is read: until then
+      // the blocks of later sub-macroblocks stay unavailable to the
+      // prediction (a 4x4 or 8x4 partition's C in the next sub-macroblock).
       for (int32_t q = 0; q < 4; ++q) {
         const SSubMbInfo& info = kSubMbInfo[sub[q]];
         const int32_t h = info.iCount == 1 || info.iWidth == 1 && info.iCount == 2 ? 2 : 1;

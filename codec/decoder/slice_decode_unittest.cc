@@ -132,6 +132,9 @@ TEST(SliceDecodeTest, BaselineStreamsDecodeToFfmpegsFrames) {
       {"testsrc2", "176x144", 4, "--no-deblock"},
       {"testsrc2", "176x144", 4, "--chroma-qp-offset 6"},
       {"testsrc2", "176x144", 4, "--chroma-qp-offset -6"},
+      // 8x4, 4x8 and 4x4 partitions: no vector predicts from a later sub-macroblock.
+      {"testsrc2", "176x144", 3, "--partitions all"},
+      {"fade", "320x240", 8, "--partitions all --ref 8 --mixed-refs --subme 7"},
       {"testsrc2", "854x480", 3, ""},
       {"mandelbrot", "1920x1080", 2, "--ref 1"},
   };
@@ -157,6 +160,7 @@ TEST(SliceDecodeTest, MainAndHighProfileCavlcStreamsDecodeToFfmpegsFrames) {
       {"fade", "176x144", 8, "--weightp 2 --ref 3"},
       {"testsrc2", "176x144", 3, "--output-csp i400"},
       {"fade", "176x144", 6, "--output-csp i400 --weightp 2 --ref 2"},
+      {"mandelbrot", "320x240", 6, "--8x8dct --partitions all --weightp 2 --ref 4"},
   };
   for (const Fixture& f : fixtures) ExpectFrameMd5Equal(f, kHigh + std::string(f.options));
   const std::string custom = "--8x8dct --cqm4 " + Counting(16, 6) + " --cqm8 " + Counting(64, 10);
