@@ -135,7 +135,9 @@ int32_t ParseIPcm(SDecoderContext* ctx, PBitStringAux bs, PDqLayer layer, bool i
   bits.iPos = (bits.iPos + 7) & ~7;
   const int32_t size = LayerHasChroma(layer) ? 384 : 256;
   const uint8_t* p = bs->pStartBuf + bits.iPos / 8;
-  if (bs->pEndBuf - p < size) return ERR_INFO_INVALID_ACCESS;
+  // The samples and at least the byte of the stop bit after them, checked
+  // before any sample is written.
+  if (bs->pEndBuf - p <= size) return ERR_INFO_INVALID_ACCESS;
   PPicture pic = layer->pDec;
   if (!ctx->pParam->bParseOnly && pic->pPlane[0] != nullptr) {
     uint8_t* y = pic->pPlane[0] + 16 * (layer->iMbY * pic->iStride[0] + layer->iMbX);
@@ -152,7 +154,6 @@ int32_t ParseIPcm(SDecoderContext* ctx, PBitStringAux bs, PDqLayer layer, bool i
     }
   }
   bits.iPos += 8 * size;
-  if (p + size >= bs->pEndBuf) return ERR_INFO_INVALID_ACCESS;
   layer->pLumaQp[mb] = 0;
   // The deblocking reads the chroma QP the standard derives from QP 0.
   for (int32_t c = 0; c < 2; ++c) {

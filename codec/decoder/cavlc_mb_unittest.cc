@@ -10,6 +10,7 @@
 #include "codec/decoder/dequant.h"
 #include "codec/decoder/intra_pred.h"
 #include "codec/decoder/level_limits.h"
+#include "codec/decoder/mb_recon.h"
 #include "codec/decoder/mv_pred.h"
 #include "codec/decoder/picture.h"
 #include "codec/decoder/test_bits.h"
@@ -68,13 +69,19 @@ TEST(CavlcMbTest, QpDeltaWrapsAtBothLimits) {
   }
 }
 
-TEST(CavlcMbTest, LevelPrefix15AtSuffixLength0AddsFifteen) {
+TEST(CavlcMbTest, LevelPrefix15AtSuffixLength0AddsFifteenAndTheLoneDcReachesEveryBlock) {
   // One DC level: prefix 15, suffix 0 -> levelCode 15 + 15 + 2, level 17.
   MbHarness h;
   h.Start(kSliceI, Ue(3) + Ue(0) + Se(0) + "000101" + std::string(15, '0') + "1" + U(12, 0) + "1", 0);
   ASSERT_EQ(0, h.Mb());
   // DC 17 of the first block, Hadamard over one value, (f * 16 * 10 + 32) >> 6.
   EXPECT_EQ((17 * 160 + 32) >> 6, h.layer().pScaledTCoeff[0][0]);
+  // Every block holds that DC and no AC count, yet each adds (43 + 32) >> 6 to DC prediction 128.
+  SetMbPredPointers(h.ctx(), true, &h.layer());
+  ASSERT_EQ(0, ReconstructIntra16x16Mb(0, h.ctx(), h.layer().pScaledTCoeff[0], &h.layer()));
+  for (int32_t y = 0; y < 16; ++y) {
+    for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(129, h.pic()->pPlane[0][y * h.pic()->iStride[0] + x]) << x << " " << y;
+  }
 }
 
 TEST(CavlcMbTest, SliceEndIsTheStopBitAndOverrunFails) {
@@ -108,6 +115,16 @@ TEST(CavlcMbTest, PcmAsTheLastMacroblockWritesItsSamples) {
   EXPECT_EQ(17, h.pic()->pPlane[0][h.pic()->iStride[0] + 1]);
   EXPECT_EQ(0, h.pic()->pPlane[1][0]);  // 256 & 0xff
   EXPECT_EQ(16, h.layer().pNzc[0][5]);
+}
+
+TEST(CavlcMbTest, PcmShortOfItsSamplesFailsAndWritesNothing) {
+  MbHarness h(1, 1);
+  memset(h.pic()->pPlane[0], 7, 16);
+  std::string samples;
+  for (int i = 0; i < 383; ++i) samples += U(8, 200);
+  h.Start(kSliceI, Ue(25) + "0000000" + samples);
+  EXPECT_EQ(ERR_INFO_INVALID_ACCESS, h.Mb());
+  EXPECT_EQ(7, h.pic()->pPlane[0][0]);
 }
 
 TEST(CavlcMbTest, InterLayerFlagsAreRefused) {

@@ -63,7 +63,7 @@ int32_t CavlcPredictedCount(const int8_t* nzc_cache, int32_t pos);
 int32_t CavlcResidualBlock(const SCavlcTables* tables, int8_t* nzc_cache, int32_t pos, SCavlcBits* bits,
                            int32_t nc, int32_t max_coeff, int32_t first_index, const uint8_t* scan, int32_t kind,
                            int16_t* coef, int32_t qp, SDecoderContext* ctx);
-// Part k (0..3) of the 8x8 block of quadrant q: coefficient n goes to 8x8
+// Interleaved block k (0..3) of the 8x8 block of quadrant q: coefficient n goes to 8x8
 // scan position 4n + k; its count to the cache entry of 4x4 block 4q + k.
 int32_t CavlcResidualBlock8x8(const SCavlcTables* tables, int8_t* nzc_cache, SCavlcBits* bits, int32_t quadrant,
                               int32_t k, int32_t kind, int16_t* coef, int32_t qp, SDecoderContext* ctx);

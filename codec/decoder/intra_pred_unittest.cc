@@ -68,26 +68,35 @@ TEST_F(IntraPredTest, EightByEightVerticalWithoutTopRightFiltersTheLastSample) {
 }
 
 // dcY of clause 8.5.10 for one inverse-Hadamard output f.
-int32_t ClauseLumaDc(int32_t f, int32_t qp, int32_t level_scale) {
+int64_t ClauseLumaDc(int64_t f, int32_t qp, int64_t level_scale) {
   if (qp >= 36) return f * level_scale * (1 << (qp / 6 - 6));
   return (f * level_scale + (1 << (5 - qp / 6))) >> (6 - qp / 6);
 }
 
+// Stored in 16 bits, as every dequantised value.
+int16_t Stored(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v))); }
+
 TEST_F(IntraPredTest, LumaDcScalingEqualsTheClauseAtEveryQp) {
-  for (bool lists : {false, true}) {
+  for (int32_t weight : {16, 23, 255}) {
+    const bool lists = weight != 16;
     ctx_->bScalingMatrixInUse = lists;
-    const int32_t weight = lists ? 23 : 16;
     for (int32_t qp = 0; qp < 52; ++qp) {
       ctx_->sScaledDequant4x4[0][qp][0] = g_kuiDequantCoeff[qp][0] * weight;
-      for (int32_t level : {1, -1, 7, -300}) {
+      const int64_t level_scale = weight * g_kuiNormAdjust4x4[qp % 6][0];
+      for (int32_t level : {1, -1, 7, -300, 32767, -32768}) {
         int16_t coef[256] = {};
         coef[0] = static_cast<int16_t>(level);  // one DC: every output is the level
         WelsLumaDcDequantHadamard(coef, qp, ctx_.get());
-        // Stored in 16 bits, as every dequantised value.
-        const int16_t expected = static_cast<int16_t>(
-            static_cast<uint16_t>(ClauseLumaDc(level, qp, weight * g_kuiNormAdjust4x4[qp % 6][0])));
-        for (int32_t k = 0; k < 16; ++k) EXPECT_EQ(expected, coef[16 * k]) << qp << " " << level << " " << lists;
+        for (int32_t k = 0; k < 16; ++k) {
+          EXPECT_EQ(Stored(ClauseLumaDc(level, qp, level_scale)), coef[16 * k]) << qp << " " << level << " " << weight;
+        }
       }
+      // Sixteen equal DCs: the first output is 16 times the level, far past 32 bits once scaled.
+      int16_t coef[256] = {};
+      for (int32_t k = 0; k < 16; ++k) coef[16 * k] = -32768;
+      WelsLumaDcDequantHadamard(coef, qp, ctx_.get());
+      EXPECT_EQ(Stored(ClauseLumaDc(16 * -32768, qp, level_scale)), coef[0]) << qp << " " << weight;
+      for (int32_t k = 1; k < 16; ++k) EXPECT_EQ(0, coef[16 * k]) << qp << " " << weight;
     }
   }
 }

@@ -2,8 +2,10 @@
 
 #include <string.h>
 
+#include <memory>
 #include <vector>
 
+#include "codec/common/cpu_features.h"
 #include "codec/decoder/mb_neighbours.h"
 #include "codec/decoder/mv_pred.h"
 #include "codec/decoder/slice_decode.h"
@@ -37,6 +39,64 @@ TEST(MbReconTest, VectorsAreClippedIntoTheReferenceBorder) {
   MotionCompensateBlock(&ref, 160, 128, &mc, 16, 16, far);
   EXPECT_EQ(4 * (176 + 13), g_x);
   EXPECT_EQ(-120, g_y);
+}
+
+// Planes of one level 100 with their 32 (luma) and 16 (chroma) sample
+// borders, each row and the planes' ends guarded by samples of another
+// level: a read past the border shows in the prediction (and to ASan at the
+// ends).
+TEST(MbReconTest, AnyVectorAtAnyEdgeReadsOnlyTheBorder) {
+  constexpr int32_t kW = 48, kH = 32, kGuard = 64, kRowGuard = 16;
+  constexpr int32_t kLumaStride = kW + 64 + kRowGuard, kChromaStride = kW / 2 + 32 + kRowGuard;
+  auto bordered = [](int32_t stride, int32_t rows) {
+    std::vector<uint8_t> plane(kGuard + stride * rows + kGuard, 238);
+    for (int32_t r = 0; r < rows; ++r) memset(plane.data() + kGuard + r * stride, 100, stride - kRowGuard);
+    return plane;
+  };
+  std::vector<uint8_t> y = bordered(kLumaStride, kH + 64);
+  std::vector<uint8_t> u = bordered(kChromaStride, kH / 2 + 32);
+  std::vector<uint8_t> v = bordered(kChromaStride, kH / 2 + 32);
+  for (bool host : {false, true}) {
+    std::unique_ptr<ScopedCpuFeatureOverrideForTesting> word;
+    if (!host) word.reset(new ScopedCpuFeatureOverrideForTesting(0));
+    MbHarness h(1, 1);
+    uint8_t dst[3][256];
+    SMcRefMember ref = {};
+    ref.pSrcY = y.data() + kGuard + 32 * kLumaStride + 32;
+    ref.pSrcU = u.data() + kGuard + 16 * kChromaStride + 16;
+    ref.pSrcV = v.data() + kGuard + 16 * kChromaStride + 16;
+    ref.iSrcLineLuma = kLumaStride;
+    ref.iSrcLineChroma = kChromaStride;
+    ref.pDstY = dst[0];
+    ref.pDstU = dst[1];
+    ref.pDstV = dst[2];
+    ref.iDstLineLuma = 16;
+    ref.iDstLineChroma = 8;
+    ref.iPicWidth = kW;
+    ref.iPicHeight = kH;
+    const int16_t extremes[] = {-32768, -32767, -32766, 32765, 32766, 32767};
+    for (int32_t at : {0, 1, 2, 3}) {
+      for (int32_t size : {16, 4}) {
+        // The macroblock's block nearest each picture corner.
+        const int32_t x = (at & 1) ? kW - size : 0, py = (at & 2) ? kH - size : 0;
+        for (int16_t mx : extremes) {
+          for (int16_t my : extremes) {
+            memset(dst, 0, sizeof(dst));
+            const int16_t mv[2] = {mx, my};
+            MotionCompensateBlock(&ref, x, py, &h.ctx()->sMcFunc, size, size, mv);
+            for (int32_t i = 0; i < size * size; ++i) {
+              ASSERT_EQ(100, dst[0][(i / size) * 16 + i % size]) << host << " " << x << "," << py << " " << mx << "," << my;
+            }
+            for (int32_t i = 0; i < size * size / 4; ++i) {
+              const int32_t at_chroma = (i / (size / 2)) * 8 + i % (size / 2);
+              ASSERT_EQ(100, dst[1][at_chroma]) << host << " " << mx << "," << my;
+              ASSERT_EQ(100, dst[2][at_chroma]) << host << " " << mx << "," << my;
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 // A P16x16 macroblock over a reference of one grey level.
@@ -119,6 +179,25 @@ TEST(MvPredTest, RightEightBySixteenAtTheRightEdgeComparesWithD) {
   PredMv8x16(mv, ref, 4, 0, out);
   EXPECT_EQ(12, out[0]);
   EXPECT_EQ(-8, out[1]);
+}
+
+TEST(MvPredTest, SkipAtTheTopEdgeStandsStill) {
+  MbHarness h(2, 1);
+  h.Start(kSliceP, "1");
+  h.layer().pMbType[0] = MB_TYPE_16x16;
+  for (int32_t b = 0; b < 16; ++b) {
+    h.layer().pRefIndex[0][0][b] = 0;
+    h.layer().pMv[0][0][b][0] = 8;
+    h.layer().pMv[0][0][b][1] = 8;
+  }
+  h.At(1);
+  SMbNeighbours n = {};
+  FillMbNeighbours(&n, &h.layer());
+  ASSERT_TRUE(n.iLeftAvail);
+  int16_t mv[2] = {5, 5};
+  PredPSkipMv(&h.layer(), &n, mv);
+  EXPECT_EQ(0, mv[0]);
+  EXPECT_EQ(0, mv[1]);
 }
 
 TEST(SliceLoopTest, FirstMacroblockAtThePictureSizeParsesNothing) {

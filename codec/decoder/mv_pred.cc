@@ -241,8 +241,10 @@ int32_t ParseInterInfo(SDecoderContext* ctx, Reader* reader, int16_t (*mv_cache)
         }
         StoreRef(layer, ref_cache, g_kuiCache30ScanIdx[4 * q], 2, 2, refs[q]);
       }
-      // The first blocks of the right sub-macroblocks come later in decoding
-      // order: not available as C to the left ones' blocks until decoded.
+      // The references stand in the cache for the later references'
+      // contexts; but the first blocks of the right sub-macroblocks come
+      // later in decoding order: not available as C to the left ones' 4x4 and
+      // 8x4 partitions until their vectors are read.
       ref_cache[9] = ref_cache[21] = kRefNotAvailable;
       for (int32_t q = 0; q < 4; ++q) {
         const SSubMbInfo& info = kSubMbInfo[sub[q]];

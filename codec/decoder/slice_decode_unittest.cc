@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/decoder/test_bits.h"
 #include "codec/decoder/test_frame_md5.h"
 #include "codec/decoder/x264_stream.h"
 #include "gtest/gtest.h"
@@ -95,7 +96,9 @@ void ExpectDecodesTo(const std::vector<uint8_t>& bytes, const std::vector<std::s
       EXPECT_EQ(ours.md5[i], md5[i]) << what << " frame " << i << " host " << host;
     }
     for (int32_t state : ours.states) EXPECT_EQ(state, 0) << what;
-    if (grey) EXPECT_TRUE(ours.chroma_grey) << what;
+    if (grey) {
+      EXPECT_TRUE(ours.chroma_grey) << what;
+    }
   }
 }
 
@@ -119,7 +122,6 @@ TEST(SliceDecodeTest, BaselineStreamsDecodeToFfmpegsFrames) {
       {"mandelbrot", "176x144", 5, ""},
       {"noise", "176x144", 3, "--qp 1"},
       {"testsrc2", "176x144", 8, "--ref 4"},
-      {"testsrc2", "176x144", 6, "--ref 3 --partitions all --subme 9"},
       {"testsrc2", "176x144", 6, "--ref 16 --keyint 600 --no-scenecut"},
       {"testsrc2", "176x144", 4, "--slices 4"},
       {"mandelbrot", "176x144", 4, "--slice-max-size 800"},
@@ -130,6 +132,9 @@ TEST(SliceDecodeTest, BaselineStreamsDecodeToFfmpegsFrames) {
       {"testsrc2", "176x144", 4, "--no-deblock"},
       {"testsrc2", "176x144", 4, "--chroma-qp-offset 6"},
       {"testsrc2", "176x144", 4, "--chroma-qp-offset -6"},
+      // 8x4, 4x8 and 4x4 partitions: no vector predicts from a later sub-macroblock.
+      {"testsrc2", "176x144", 3, "--partitions all"},
+      {"fade", "320x240", 8, "--partitions all --ref 8 --mixed-refs --subme 7"},
       {"testsrc2", "854x480", 3, ""},
       {"mandelbrot", "1920x1080", 2, "--ref 1"},
   };
@@ -146,7 +151,7 @@ TEST(SliceDecodeTest, KernelTablesOfEveryCpuWordGiveTheSamePictures) {
   }
 }
 
-TEST(SliceDecodeTest, HighProfileCavlcStreamsDecodeToFfmpegsFrames) {
+TEST(SliceDecodeTest, MainAndHighProfileCavlcStreamsDecodeToFfmpegsFrames) {
   if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
   const char kHigh[] = "--profile high --no-cabac --bframes 0 ";
   const Fixture fixtures[] = {
@@ -155,10 +160,12 @@ TEST(SliceDecodeTest, HighProfileCavlcStreamsDecodeToFfmpegsFrames) {
       {"fade", "176x144", 8, "--weightp 2 --ref 3"},
       {"testsrc2", "176x144", 3, "--output-csp i400"},
       {"fade", "176x144", 6, "--output-csp i400 --weightp 2 --ref 2"},
+      {"mandelbrot", "320x240", 6, "--8x8dct --partitions all --weightp 2 --ref 4"},
   };
   for (const Fixture& f : fixtures) ExpectFrameMd5Equal(f, kHigh + std::string(f.options));
   const std::string custom = "--8x8dct --cqm4 " + Counting(16, 6) + " --cqm8 " + Counting(64, 10);
   ExpectFrameMd5Equal({"mandelbrot", "176x144", 4, ""}, kHigh + custom);
+  ExpectFrameMd5Equal({"fade", "176x144", 6, ""}, "--profile main --no-cabac --bframes 0 --weightp 2 --ref 2");
 }
 
 TEST(SliceDecodeTest, CabacIntraStreamsDecodeToFfmpegsFrames) {
@@ -277,6 +284,82 @@ std::vector<int> SliceFailures(const std::vector<uint8_t>& before, const std::ve
     if (at != std::string::npos) failures.push_back(atoi(line.c_str() + at + kFailed.size()));
   }
   return failures;
+}
+
+// A NAL unit of `header` over the bit text `rbsp`, its payload escaped.
+std::vector<uint8_t> NalUnit(uint8_t header, const std::string& rbsp) {
+  std::vector<uint8_t> out = {0, 0, 0, 1, header};
+  int zeros = 0;
+  for (uint8_t byte : wels_test::Bits(rbsp + "1")) {
+    if (zeros == 2 && byte <= 3) {
+      out.push_back(3);
+      zeros = 0;
+    }
+    out.push_back(byte);
+    zeros = byte == 0 ? zeros + 1 : 0;
+  }
+  return out;
+}
+
+uint8_t PcmLuma(int mb, int row) { return static_cast<uint8_t>(16 + 60 * mb + row); }
+uint8_t PcmChroma(int mb, int plane) { return static_cast<uint8_t>(100 + 20 * mb + 7 * plane); }
+
+// An IDR slice of I_PCM macroblocks `mbs`, the first one first_mb_in_slice.
+std::vector<uint8_t> PcmSlice(const std::vector<int>& mbs) {
+  using wels_test::Se;
+  using wels_test::U;
+  using wels_test::Ue;
+  std::string bits = Ue(mbs[0]) + Ue(7) + Ue(0) + U(4, 0) + Ue(0) + U(1, 0) + U(1, 0) + Se(0) + Ue(0) + Se(0) + Se(0);
+  for (int mb : mbs) {
+    bits += Ue(25);
+    bits += std::string((8 - bits.size() % 8) % 8, '0');
+    for (int row = 0; row < 16; ++row) {
+      for (int c = 0; c < 16; ++c) bits += U(8, PcmLuma(mb, row));
+    }
+    for (int plane = 0; plane < 2; ++plane) {
+      for (int i = 0; i < 64; ++i) bits += U(8, PcmChroma(mb, plane));
+    }
+  }
+  return NalUnit(0x65, bits);
+}
+
+// Two dispersed slice groups over 2x2 macroblocks: the first slice holds
+// macroblocks 0 and 3, the second 1 and 2, each landing where its group puts it.
+TEST(SliceDecodeTest, SlicesOfDispersedSliceGroupsFillTheirOwnMacroblocks) {
+  using wels_test::Se;
+  using wels_test::U;
+  using wels_test::Ue;
+  std::vector<uint8_t> au = NalUnit(0x67, U(8, 66) + U(8, 0) + U(8, 30) + Ue(0) + Ue(0) + Ue(2) + Ue(1) + U(1, 0) +
+                                              Ue(1) + Ue(1) + U(1, 1) + U(1, 1) + U(1, 0) + U(1, 0));
+  for (const auto& unit :
+       {NalUnit(0x68, Ue(0) + Ue(0) + U(1, 0) + U(1, 0) + Ue(1) + Ue(1) + Ue(0) + Ue(0) + U(1, 0) + U(2, 0) + Se(0) +
+                          Se(0) + Se(0) + U(1, 1) + U(1, 0) + U(1, 0)),
+        PcmSlice({0, 3}), PcmSlice({1, 2})}) {
+    au.insert(au.end(), unit.begin(), unit.end());
+  }
+  CWelsDecoder decoder;
+  SDecodingParam param = {};
+  param.uiTargetDqLayer = 255;
+  ASSERT_EQ(decoder.Initialize(&param), 0);
+  unsigned char* planes[3] = {nullptr, nullptr, nullptr};
+  SWelsDecBufferInfo info = {};
+  ASSERT_EQ(decoder.DecodeFrameNoDelay(au.data(), static_cast<int>(au.size()), planes, &info), 0);
+  ASSERT_EQ(info.iBufferStatus, 1);
+  ASSERT_EQ(info.iWidth, 32);
+  ASSERT_EQ(info.iHeight, 32);
+  for (int mb = 0; mb < 4; ++mb) {
+    const int x = 16 * (mb % 2), y = 16 * (mb / 2);
+    for (int row = 0; row < 16; ++row) {
+      for (int c = 0; c < 16; ++c) {
+        ASSERT_EQ(planes[0][(y + row) * info.iStride[0] + x + c], PcmLuma(mb, row)) << mb << " " << row << " " << c;
+      }
+    }
+    for (int plane = 0; plane < 2; ++plane) {
+      for (int i = 0; i < 64; ++i) {
+        ASSERT_EQ(planes[1 + plane][(y / 2 + i / 8) * info.iStride[1] + x / 2 + i % 8], PcmChroma(mb, plane)) << mb;
+      }
+    }
+  }
 }
 
 // Every truncation of a picture's slice data fails for want of data: the
