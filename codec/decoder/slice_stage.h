@@ -12,9 +12,6 @@ namespace wels {
 struct SDecoderContext;
 struct SNalUnit;
 
-// Results of a stage that is not built into this decoder.
-constexpr int32_t ERR_SLICE_DECODING_UNAVAILABLE = 0x70400;
-
 struct SSliceStage {
   // Parses the slice of nal into the current layer; fresh_layer: the first
   // slice of its dependency and quality layer. 0 or a result code.
