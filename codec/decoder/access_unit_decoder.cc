@@ -20,6 +20,19 @@ bool HasMissingMacroblocks(PWelsDecoderContext ctx) {
   return ctx->pSps != nullptr && ctx->iTotalNumMbRec < SpsMbCount(ctx->pSps);
 }
 
+// The sample lies in the planes of a picture of the current buffer.
+bool IsHeldPicturePlane(PWelsDecoderContext ctx, const uint8_t* sample) {
+  const PPicBuff buf = ctx->pPicBuf[0];
+  if (buf == nullptr || sample == nullptr) return false;
+  for (int32_t i = 0; i < buf->iCapacity; ++i) {
+    const PPicture pic = buf->ppPic[i];
+    if (pic == nullptr || pic->pBuffer[0] == nullptr) continue;
+    const uint8_t* end = pic->pBuffer[0] + pic->iStride[0] * ((pic->iHeight + 95) & ~31) * 3 / 2;
+    if (sample >= pic->pBuffer[0] && sample < end) return true;
+  }
+  return false;
+}
+
 void ClearActiveSpsOfLayers(PWelsDecoderContext ctx) {
   memset(ctx->sParamSets.pActiveSpsOfLayer, 0, sizeof(ctx->sParamSets.pActiveSpsOfLayer));
 }
@@ -30,6 +43,7 @@ void BindLayerMacroblockArrays(PDqLayer layer, SMbArrays* mb) {
   layer->pMv[0] = mb->pMv[0];
   layer->pMvd[0] = mb->pMvd[0];
   layer->pRefIndex[0] = mb->pRefIndex[0];
+  layer->pRefPic = mb->pRefPic;
   layer->pNoSubMbPartSizeLessThan8x8Flag = mb->pNoSubMbPartSizeLessThan8x8Flag;
   layer->pTransformSize8x8Flag = mb->pTransformSize8x8Flag;
   layer->pLumaQp = mb->pLumaQp;
@@ -302,6 +316,9 @@ void ApplyPendingParameterSets(PWelsDecoderContext ctx) {
   SParameterSetStore& sets = ctx->sParamSets;
   ctx->bNewSequence = false;
   const uint32_t pending = sets.uiPendingOverwrite;
+  // The dequantisation cache is keyed on the PPS id alone: a set applied
+  // under an id in use may carry other scaling lists.
+  if (pending != 0) ctx->bScaledDequantBuilt = false;
   if (pending & kOverwritePps) sets.sPpsStore[sets.iOverwritePpsId] = sets.sPpsStore[kMaxPpsCount];
   if (pending & kOverwriteSps) {
     sets.sSpsStore[sets.iOverwriteSpsId] = sets.sSpsStore[kMaxSpsCount];
@@ -648,6 +665,12 @@ int32_t DecodeAccessUnit(PWelsDecoderContext ctx, uint8_t** dst, SWelsDecBufferI
   if (ctx->bNewSequence) {
     ResetRefLists(ctx);
     const int32_t synced = SyncPictureResolutionExt(ctx, ctx->pSps->iMbWidth, ctx->pSps->iMbHeight);
+    // A picture handed out earlier in this call may have gone with the old
+    // buffer: it is not handed out then (found by the decoder fuzzer).
+    if (!ctx->pParam->bParseOnly && info->iBufferStatus == 1 && !IsHeldPicturePlane(ctx, dst[0])) {
+      info->iBufferStatus = 0;
+      dst[0] = dst[1] = dst[2] = nullptr;
+    }
     if (synced != 0) {
       WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING, "sync picture resolution ext failed,  the error is %d", synced);
       return synced;

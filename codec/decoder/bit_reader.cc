@@ -37,10 +37,14 @@ int32_t DecInitBits(PBitStringAux bs, const uint8_t* buf, int32_t size_in_bits) 
   bs->pStartBuf = bs->pCurBuf = buf;
   bs->pEndBuf = buf + (bytes > 0 ? bytes : 0);
   bs->iBits = size_in_bits;
-  if (bs->pCurBuf >= bs->pEndBuf) return ERR_INFO_INVALID_ACCESS;
-  bs->uiCurBits = (ByteAt(bs, buf) << 24) | (ByteAt(bs, buf + 1) << 16) | (ByteAt(bs, buf + 2) << 8) |
-                  ByteAt(bs, buf + 3);
-  bs->pCurBuf += 4;
+  return BsPrimeAtByte(bs, buf, 1);
+}
+
+int32_t BsPrimeAtByte(PBitStringAux bs, const uint8_t* byte, int32_t min_bytes) {
+  if (bs->pEndBuf - byte < min_bytes) return ERR_INFO_INVALID_ACCESS;
+  bs->uiCurBits = (ByteAt(bs, byte) << 24) | (ByteAt(bs, byte + 1) << 16) | (ByteAt(bs, byte + 2) << 8) |
+                  ByteAt(bs, byte + 3);
+  bs->pCurBuf = byte + 4;
   bs->iLeftBits = -16;
   return 0;
 }

@@ -27,6 +27,9 @@ typedef SBitStringAux* PBitStringAux;
 
 // 0, or 2 for a missing buffer or a size of no bytes.
 int32_t DecInitBits(PBitStringAux bs, const uint8_t* buf, int32_t size_in_bits);
+// Primes the reader at a byte inside its buffer (after whole bytes were
+// taken from pCurBuf): 0, or 2 when fewer than `min_bytes` bytes remain.
+int32_t BsPrimeAtByte(PBitStringAux bs, const uint8_t* byte, int32_t min_bytes);
 // Reads 1..32 bits: 0 or 11 (no value then).
 int32_t BsGetBits(PBitStringAux bs, int32_t num_bits, uint32_t* code);
 int32_t BsGetOneBit(PBitStringAux bs, uint32_t* code);

@@ -16,7 +16,9 @@
 #include "codec/common/reconstruction.h"
 #include "codec/common/trace.h"
 #include "codec/decoder/bit_reader.h"
+#include "codec/decoder/cabac_engine.h"
 #include "codec/decoder/dq_layer.h"
+#include "codec/decoder/mb_neighbours.h"
 #include "codec/decoder/nal_unit.h"
 #include "codec/decoder/nal_unit_list.h"
 #include "codec/decoder/parameter_set_store.h"
@@ -66,6 +68,7 @@ struct SMbArrays {
   uint16_t* pMbType;
   int16_t (*pMv[2])[16][2];
   int8_t (*pRefIndex[2])[16];
+  PPicture (*pRefPic)[16];  // the list-0 picture each block predicts from
   int8_t* pLumaQp;
   bool* pNoSubMbPartSizeLessThan8x8Flag;
   bool* pTransformSize8x8Flag;
@@ -94,24 +97,8 @@ struct SMbArrays {
 // Intra prediction of one block: (prediction, stride), 8x8 with its
 // neighbour availability.
 typedef void (*PGetIntraPredFunc)(uint8_t* pred, int32_t stride);
-typedef void (*PGetIntraPred8x8Func)(uint8_t* pred, int32_t stride, bool left_available, bool top_available);
+typedef void (*PGetIntraPred8x8Func)(uint8_t* pred, int32_t stride, bool top_left_available, bool top_right_available);
 typedef void (*PBlockZeroFunc)(int16_t* block, int32_t stride);
-
-// The CABAC engine and its context variables.
-struct SWelsCabacCtx {
-  uint8_t uiState;
-  uint8_t uiMPS;
-};
-constexpr int32_t kCabacContextCount = 1024;
-
-struct SWelsCabacDecEngine {
-  uint64_t uiRange;
-  uint64_t uiOffset;
-  int32_t iBitsLeft;
-  const uint8_t* pBuffStart;
-  const uint8_t* pBuffCurrent;
-  const uint8_t* pBuffEnd;
-};
 
 struct SDecoderContext {
   // Log context, copied from the interface class's trace.
@@ -255,11 +242,12 @@ struct SDecoderContext {
   SNalUnitHeaderExt sLastNalHdrExt;
   SSliceHeader sLastSliceHeader;
 
-  // CABAC.
-  SWelsCabacCtx sWelsCabacContexts[4][52][kCabacContextCount];
-  bool bCabacInited;
-  SWelsCabacCtx* pCabacCtx;
-  SWelsCabacDecEngine* pCabacDecEngine;
+  // CABAC: the current slice's contexts, the initialised ones of every set
+  // and slice QP (built at the first CABAC slice), the engine.
+  SCabacCtx sCabacCtx[kCabacCtxCount];
+  SCabacCtx sCabacCtxCache[kCabacInitSets][kCabacQpCount][kCabacCtxCount];
+  bool bCabacCtxCacheBuilt;
+  SCabacDecEngine* pCabacDecEngine;
 
   // Statistics.
   double dDecTime;
@@ -271,10 +259,10 @@ struct SDecoderContext {
   bool bCurMbRefConcealed;
   bool bRefListError;
 
-  // Motion-copy concealment.
-  int32_t iMvSumX[kMaxRefPicCount];
-  int32_t iMvSumY[kMaxRefPicCount];
-  PPicture pMvCopyRefs[kMaxRefPicCount];
+  // Motion-copy concealment: the mean list-0 vector of each reference index
+  // over the correctly decoded inter macroblocks, and that reference.
+  int32_t iConcealMv[kMaxRefPicCount][2];
+  PPicture pConcealRef[kMaxRefPicCount];
 
   uint64_t uiTimeStamp;  // of the current decode call
 
@@ -284,6 +272,13 @@ struct SDecoderContext {
   bool bScalingMatrixInUse;
   bool bScaledDequantBuilt;
   int32_t iScaledDequantPpsId;
+
+  // Neighbour mapping of the current slice: the constrained forms under
+  // constrained intra prediction.
+  void (*pFillIntraModeCacheFunc)(const SMbNeighbours* neighbours, int8_t* nzc_cache, int8_t* intra_cache,
+                                  PDqLayer layer);
+  void (*pMapNxNNeighToSampleFunc)(const SMbNeighbours* neighbours, int8_t* avail);
+  void (*pMap16x16NeighToSampleFunc)(const SMbNeighbours* neighbours, int32_t* avail);
 
   // Macroblock decoding and concealment of slices and pictures.
   const SSliceStage* pSliceStage;

@@ -1,21 +1,20 @@
 // Drives the decoder object as the H.264 decoder wrapper does: every piece
 // of the fuzzer's bytes (split at 0xFF 0xFE markers) through
-// DecodeFrameNoDelay (or DecodeParser in parse-only mode), with a scripted
-// macroblock stage. The first byte picks the concealment method and the mode. Nothing may read outside its buffer, hit
-// undefined behaviour, leak, or hand out a picture outside its planes.
+// DecodeFrameNoDelay (or DecodeParser in parse-only mode), slices parsed
+// and reconstructed by the decoder's own macroblock layer. The first byte
+// picks the concealment method and the mode. Nothing may read outside its
+// buffer, hit undefined behaviour, leak, or hand out a picture outside its
+// planes.
 
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "codec/decoder/test_slice_stage.h"
 #include "codec/decoder/wels_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 20)) return 0;
-  wels_test::ScriptedSliceStage stage;
   wels::CWelsDecoder decoder;
-  decoder.SetSliceStage(stage.table());
   wels::SDecodingParam param = {};
   param.eErrorConMethod = data[0] & 7;
   param.bParseOnly = (data[0] & 8) != 0;

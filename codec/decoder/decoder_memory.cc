@@ -5,6 +5,8 @@
 #include "codec/common/block_copy.h"
 #include "codec/common/cpu_features.h"
 #include "codec/decoder/bitstream_buffer.h"
+#include "codec/decoder/intra_pred.h"
+#include "codec/decoder/mb_neighbours.h"
 #include "codec/decoder/picture.h"
 #include "codec/decoder/ref_list.h"
 
@@ -137,7 +139,8 @@ void FreeMbArray(PWelsDecoderContext ctx, T** array, const char* tag) {
 template <typename Op>
 bool ForEachMbArray(SMbArrays* mb, Op op) {
   return op(&mb->pMbType, "pCtx->sMb.pMbType[]") && op(&mb->pMv[0], "pCtx->sMb.pMv[][]") &&
-         op(&mb->pRefIndex[0], "pCtx->sMb.pRefIndex[][]") && op(&mb->pLumaQp, "pCtx->sMb.pLumaQp[]") &&
+         op(&mb->pRefIndex[0], "pCtx->sMb.pRefIndex[][]") &&
+         op(&mb->pRefPic, "pCtx->sMb.pRefPic[]") && op(&mb->pLumaQp, "pCtx->sMb.pLumaQp[]") &&
          op(&mb->pNoSubMbPartSizeLessThan8x8Flag, "pCtx->sMb.pNoSubMbPartSizeLessThan8x8Flag[]") &&
          op(&mb->pTransformSize8x8Flag, "pCtx->sMb.pTransformSize8x8Flag[]") &&
          op(&mb->pChromaQp, "pCtx->sMb.pChromaQp[]") && op(&mb->pMvd[0], "pCtx->sMb.pMvd[][]") &&
@@ -164,7 +167,7 @@ void SetDecoderDefaults(PWelsDecoderContext ctx, WelsTrace* trace) {
   int32_t cores = 1;
   ctx->uiCpuFeatures = WelsCpuFeatureDetect(&cores);
   ctx->bAccessUnitReady = false;
-  ctx->bCabacInited = false;
+  ctx->bCabacCtxCacheBuilt = false;
   ctx->iBufWidth = ctx->iBufHeight = 0;
   ctx->iLastOutputWidth = ctx->iLastOutputHeight = 0;
   ctx->bOutputFrozen = true;
@@ -215,11 +218,10 @@ int32_t ApplyDecodingParam(PWelsDecoderContext ctx, const SDecodingParam* param)
 
 int32_t WelsOpenDecoder(PWelsDecoderContext ctx, WelsTrace* trace) {
   const uint32_t cpu = ctx->uiCpuFeatures;
-  WelsInitIdctAddFuncs(&ctx->sIdctAdd, cpu);
-  WelsInitMcFuncs(&ctx->sMcFunc, cpu);
   WelsInitExpandPictureFuncs(&ctx->sExpandPicFunc, cpu);
-  // The deblocking and intra-prediction tables are bound by the slice
-  // decoding stages that use them.
+  InitBlockFuncs(ctx, cpu);
+  InitPredTables(ctx, cpu);
+  WelsInitDeblockFuncs(&ctx->sDeblockingFunc, cpu);
   const int32_t result = WelsInitStaticMemory(ctx);
   if (result != 0) {
     ctx->iErrorCode |= DecodeStatusOutOfMemory;
@@ -279,8 +281,8 @@ int32_t WelsRequestMem(PWelsDecoderContext ctx, int32_t mb_width, int32_t mb_hei
   ctx->bBuffersMade = true;
   ctx->pDec = nullptr;
   if (ctx->pCabacDecEngine == nullptr) {
-    ctx->pCabacDecEngine = static_cast<SWelsCabacDecEngine*>(
-        ctx->pAllocator->AllocAlignedZeroed(sizeof(SWelsCabacDecEngine), "pCtx->pCabacDecEngine"));
+    ctx->pCabacDecEngine = static_cast<SCabacDecEngine*>(
+        ctx->pAllocator->AllocAlignedZeroed(sizeof(SCabacDecEngine), "pCtx->pCabacDecEngine"));
     if (ctx->pCabacDecEngine == nullptr) return 1;
   }
   *realloc = true;

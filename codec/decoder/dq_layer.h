@@ -58,6 +58,7 @@ struct DqLayer {
   int16_t (*pMv[2])[16][2];
   int16_t (*pMvd[2])[16][2];
   int8_t (*pRefIndex[2])[16];
+  PPicture (*pRefPic)[16];  // the list-0 picture each block predicts from
   bool* pNoSubMbPartSizeLessThan8x8Flag;
   bool* pTransformSize8x8Flag;
   int8_t* pLumaQp;
@@ -93,6 +94,9 @@ struct DqLayer {
   uint8_t uiLayerDqId;  // dependency_id x 16 + quality_id
 };
 typedef DqLayer* PDqLayer;
+
+// The layer's sequence has chroma planes (chroma_format_idc not 0).
+inline bool LayerHasChroma(const DqLayer* layer) { return layer->pSps->uiChromaFormatIdc != 0; }
 
 }  // namespace wels
 

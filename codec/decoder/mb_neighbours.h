@@ -3,11 +3,17 @@
 
 // What a macroblock's parsers know of its neighbours: a neighbour counts when
 // it exists and lies in the same slice; its type and coded-block pattern are 0
-// otherwise.
+// otherwise. The caches below hold the neighbours' values around the current
+// macroblock's own, so the parsers read left and top entries alike inside and
+// across the macroblock edge.
 
 #include <stdint.h>
 
+#include "codec/decoder/dq_layer.h"
+
 namespace wels {
+
+struct SDecoderContext;
 
 struct SMbNeighbours {
   int32_t iTopAvail;
@@ -27,6 +33,84 @@ typedef SMbNeighbours* PMbNeighbours;
 constexpr int32_t kTopAvailable = 1;
 constexpr int32_t kTopLeftAvailable = 2;
 constexpr int32_t kLeftAvailable = 4;
+
+// Failures of the mode checks.
+constexpr int32_t ERR_INTRA16x16_MODE = 0x7041D;
+constexpr int32_t ERR_INTRA_CHROMA_MODE = 0x7041E;
+constexpr int32_t ERR_INTRA_NxN_MODE = 0x7FFFF;
+
+// Non-zero-count cache: 6 rows x 8 columns. Luma block (x, y) at 9 + x + 8y,
+// Cb at 14, 15, 22, 23, Cr at 38, 39, 46, 47; the top neighbour's last row
+// at 1..4 (Cb 6, 7; Cr 30, 31), the left neighbour's last column at 8, 16,
+// 24, 32 (Cb 13, 21; Cr 37, 45). -1: not available.
+constexpr int32_t kNzcCacheSize = 48;
+// Intra 4x4 mode cache: 5 rows x 8 columns, block (x, y) at 9 + x + 8y.
+constexpr int32_t kIntraModeCacheSize = 40;
+// Inter caches and the NxN sample availability: 5 rows x 6 columns, block
+// (x, y) at 7 + x + 6y; row 0 the top-left, top and top-right neighbours,
+// column 0 the left neighbour.
+constexpr int32_t kInterCacheSize = 30;
+
+// Reference index cache values beside 0.. (a reference).
+constexpr int8_t kRefIntraNeighbour = -1;
+constexpr int8_t kRefNotAvailable = -2;
+
+// Cache positions of the 16 luma blocks in decoding order (the zig-zag of
+// 8x8 quadrants), then the 4 Cb and 4 Cr blocks: non-zero-count cache.
+extern const uint8_t g_kuiCache48CountScan4Idx[24];
+// The same 16 luma blocks in the 30-entry caches.
+extern const uint8_t g_kuiCache30ScanIdx[16];
+// Raster position (4 * row + column) of the luma blocks in decoding order.
+extern const uint8_t g_kuiScan4[16];
+
+typedef int8_t NzcCache[kNzcCacheSize];
+typedef int8_t IntraModeCache[kIntraModeCacheSize];
+typedef int16_t MvCache[kInterCacheSize][2];
+typedef int8_t RefCache[kInterCacheSize];
+
+// Neighbour availability and types of the layer's current macroblock.
+void FillMbNeighbours(PMbNeighbours neighbours, PDqLayer layer);
+// The neighbour entries of the non-zero-count cache.
+void FillNzcCache(const SMbNeighbours* neighbours, int8_t* nzc_cache, PDqLayer layer);
+// FillNzcCache, then the neighbour entries of the intra mode cache: I4x4 and
+// I8x8 neighbours give their modes, other available ones 2 (DC), missing -1.
+void FillIntraModeCache(const SMbNeighbours* neighbours, int8_t* nzc_cache, int8_t* intra_cache, PDqLayer layer);
+// As above under constrained intra prediction: inter neighbours give -1,
+// I16x16 and I_PCM 2.
+void FillIntraModeCacheConstrained(const SMbNeighbours* neighbours, int8_t* nzc_cache, int8_t* intra_cache,
+                                   PDqLayer layer);
+// FillNzcCache, then the list-0 vector and reference caches.
+void FillInterCache(const SMbNeighbours* neighbours, int8_t* nzc_cache, int16_t (*mv_cache)[2], int8_t* ref_cache,
+                    PDqLayer layer);
+// As FillInterCache, also the mvd cache (CABAC).
+void FillInterCacheWithMvd(const SMbNeighbours* neighbours, int8_t* nzc_cache, int16_t (*mv_cache)[2],
+                           int16_t (*mvd_cache)[2], int8_t* ref_cache, PDqLayer layer);
+
+// Sample availability of the intra parsers: NxN in the 30-entry layout
+// (cleared by the caller), 16x16 and chroma as the bits above; the
+// constrained forms count only intra neighbours.
+void MapNxNAvail(const SMbNeighbours* neighbours, int8_t* avail);
+void MapNxNAvailConstrained(const SMbNeighbours* neighbours, int8_t* avail);
+void Map16x16Avail(const SMbNeighbours* neighbours, int32_t* avail);
+void Map16x16AvailConstrained(const SMbNeighbours* neighbours, int32_t* avail);
+
+// Predicted intra 4x4/8x8 mode of the block at intra cache position `pos`.
+int32_t PredIntra4x4Mode(const int8_t* intra_cache, int32_t pos);
+// Each check replaces a DC mode by its substitute for the sides present;
+// 0 or the failure above.
+int32_t CheckIntra16x16Mode(int32_t avail, int8_t* mode);
+int32_t CheckIntraChromaMode(int32_t avail, int8_t* mode);
+// The table index for `mode` of the block at 30-entry position `pos`, or
+// ERR_INTRA_NxN_MODE.
+int32_t CheckIntraNxNMode(const int8_t* avail, int32_t mode, int32_t pos, bool is_8x8);
+
+// Block-zeroing kernels of 16-bit blocks at a stride in values.
+void BlockZero16x16(int16_t* block, int32_t stride);
+void BlockZero8x8(int16_t* block, int32_t stride);
+void WelsBlockZero16x16_sse2(int16_t* block, int32_t stride);
+void WelsBlockZero8x8_sse2(int16_t* block, int32_t stride);
+// The non-zero-count normaliser and the two zeroing slots by the CPU word.
+void InitBlockFuncs(SDecoderContext* ctx, uint32_t cpu_features);
 
 }  // namespace wels
 

@@ -153,6 +153,9 @@ template <typename Record>
 void StoreSet(PWelsDecoderContext ctx, const Record& record, int32_t id, bool in_use, bool current, Record* table,
               int32_t backup_slot, bool* present, bool* seen_any, uint32_t overwrite_bit, int32_t* overwrite_id) {
   SParameterSetStore* sets = &ctx->sParamSets;
+  // The dequantisation cache is keyed on the PPS id alone: a stored set may
+  // bring other scaling lists under the same ids.
+  ctx->bScaledDequantBuilt = false;
   if (!in_use) {
     table[id] = record;
     present[id] = true;

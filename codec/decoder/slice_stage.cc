@@ -1,30 +1,17 @@
 #include "codec/decoder/slice_stage.h"
 
 #include "codec/decoder/decoder_context.h"
+#include "codec/decoder/error_concealment.h"
+#include "codec/decoder/slice_decode.h"
 
 namespace wels {
 
 namespace {
 
-int32_t DecodeSliceUnavailable(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* /*nal*/) {
-  WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR, "WelsDecodeSlice(), macroblock decoding is not available yet");
-  return ERR_SLICE_DECODING_UNAVAILABLE;
-}
-
-int32_t ConstructionUnavailable(SDecoderContext* ctx) {
-  WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR,
-               "WelsTargetSliceConstruction(), macroblock reconstruction is not available yet");
-  return ERR_SLICE_DECODING_UNAVAILABLE;
-}
-
-void ConcealmentUnavailable(SDecoderContext* ctx) {
-  WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING, "ConcealPicture(), error concealment is not available yet");
-}
-
-const SSliceStage kUnavailable = {DecodeSliceUnavailable, ConstructionUnavailable, ConcealmentUnavailable};
+const SSliceStage kDecoderStage = {WelsDecodeSlice, WelsTargetSliceConstruction, ConcealPicture};
 
 }  // namespace
 
-const SSliceStage* DefaultSliceStage() { return &kUnavailable; }
+const SSliceStage* DefaultSliceStage() { return &kDecoderStage; }
 
 }  // namespace wels

@@ -12,9 +12,6 @@ namespace wels {
 struct SDecoderContext;
 struct SNalUnit;
 
-// Results of a stage that is not built into this decoder.
-constexpr int32_t ERR_SLICE_DECODING_UNAVAILABLE = 0x70400;
-
 struct SSliceStage {
   // Parses the slice of nal into the current layer; fresh_layer: the first
   // slice of its dependency and quality layer. 0 or a result code.
@@ -26,8 +23,8 @@ struct SSliceStage {
   void (*pfConcealPicture)(SDecoderContext* ctx);
 };
 
-// The macroblock layer and concealment are not available yet: each stage
-// logs so and refuses.
+// Slice decoding and reconstruction, and concealment of the macroblocks a
+// picture lacks.
 const SSliceStage* DefaultSliceStage();
 
 }  // namespace wels

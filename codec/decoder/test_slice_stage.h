@@ -8,6 +8,7 @@
 
 #include <string.h>
 
+#include <utility>
 #include <vector>
 
 #include "codec/decoder/decoder_context.h"
@@ -40,6 +41,13 @@ class ScriptedSliceStage {
   int concealed() const { return concealed_; }
   // The slice of this frame_num leaves half of its macroblocks undecoded.
   void SetHalfSlice(int32_t frame_num) { half_frame_ = frame_num; }
+  // A slice also stops before the next of these first macroblocks, as the
+  // slices of a stream with several per picture do.
+  void SetSliceStarts(std::vector<int32_t> firsts) { slice_starts_ = std::move(firsts); }
+  // Pictures with missing macroblocks go to this concealment; concealed()
+  // still counts the calls and concealed_mbs() keeps each picture's count.
+  void ConcealWith(void (*conceal)(wels::SDecoderContext*)) { conceal_ = conceal; }
+  const std::vector<int32_t>& concealed_mbs() const { return concealed_mbs_; }
 
  private:
   static int32_t DecodeSlice(wels::SDecoderContext* ctx, bool, wels::SNalUnit* nal) {
@@ -54,6 +62,9 @@ class ScriptedSliceStage {
     const int32_t width = layer->iMbWidth;
     int32_t total = width * layer->iMbHeight;
     if (h.iFrameNum == current_->half_frame_) total /= 2;
+    for (int32_t first : current_->slice_starts_) {
+      if (first > h.iFirstMbInSlice && first < total) total = first;
+    }
     wels::PPicture pic = ctx->pDec;
     int32_t count = 0;
     for (int32_t mb = h.iFirstMbInSlice; mb < total; ++mb) {
@@ -79,7 +90,12 @@ class ScriptedSliceStage {
   }
   static void Conceal(wels::SDecoderContext* ctx) {
     ++current_->concealed_;
-    ctx->pDec->iMbEcedNum = ctx->pDec->iMbNum - ctx->iTotalNumMbRec;
+    if (current_->conceal_ != nullptr) {
+      current_->conceal_(ctx);
+    } else {
+      ctx->pDec->iMbEcedNum = ctx->pDec->iMbNum - ctx->iTotalNumMbRec;
+    }
+    current_->concealed_mbs_.push_back(ctx->pDec->iMbEcedNum);
   }
 
   static inline ScriptedSliceStage* current_ = nullptr;
@@ -87,6 +103,9 @@ class ScriptedSliceStage {
   std::vector<ScriptedSlice> slices_;
   int concealed_ = 0;
   int32_t half_frame_ = -1;
+  std::vector<int32_t> slice_starts_;
+  void (*conceal_)(wels::SDecoderContext*) = nullptr;
+  std::vector<int32_t> concealed_mbs_;
 };
 
 }  // namespace wels_test

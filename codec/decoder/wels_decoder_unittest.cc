@@ -17,47 +17,12 @@ namespace {
 
 using wels_test::PatternLuma;
 using wels_test::ScriptedSliceStage;
+using wels_test::AccessUnits;
+using wels_test::ChunkType;
+using wels_test::NalChunks;
 using wels_test::X264Stream;
 
 typedef std::vector<uint8_t> Bytes;
-
-// The stream's NAL units with their start codes, bytes as received.
-std::vector<Bytes> NalChunks(const Bytes& stream) {
-  std::vector<size_t> starts;
-  for (size_t i = 0; i + 2 < stream.size(); ++i) {
-    if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1) {
-      starts.push_back(i > 0 && stream[i - 1] == 0 ? i - 1 : i);
-      i += 2;
-    }
-  }
-  std::vector<Bytes> chunks;
-  for (size_t n = 0; n < starts.size(); ++n) {
-    const size_t end = n + 1 < starts.size() ? starts[n + 1] : stream.size();
-    chunks.emplace_back(stream.begin() + starts[n], stream.begin() + end);
-  }
-  return chunks;
-}
-
-int ChunkType(const Bytes& chunk) { return chunk[chunk[2] == 1 ? 3 : 4] & 0x1f; }
-uint8_t& ChunkHeader(Bytes& chunk) { return chunk[chunk[2] == 1 ? 3 : 4]; }
-bool ChunkStartsPicture(const Bytes& chunk) {  // first_mb_in_slice 0 is the bit 1
-  return (chunk[(chunk[2] == 1 ? 3 : 4) + 1] & 0x80) != 0;
-}
-
-// Access units: parameter sets, SEI and delimiters open one, so does a
-// slice starting a picture after slices.
-std::vector<Bytes> AccessUnits(const Bytes& stream) {
-  std::vector<Bytes> units;
-  bool in_slices = false;
-  for (const Bytes& chunk : NalChunks(stream)) {
-    const int type = ChunkType(chunk);
-    const bool slice = type == 1 || type == 5;
-    if (units.empty() || (in_slices && (!slice || ChunkStartsPicture(chunk)))) units.emplace_back();
-    units.back().insert(units.back().end(), chunk.begin(), chunk.end());
-    in_slices = slice;
-  }
-  return units;
-}
 
 // ffprobe's count of the stream's pictures, decoded by ffmpeg.
 int ProbedFrameCount(const X264Stream& stream) {
@@ -301,14 +266,18 @@ TEST_F(WelsDecoderTest, NonReferencePictureAndStatisticsInterval) {
   EXPECT_EQ(info_.iBufferStatus, 1);
 }
 
-TEST_F(WelsDecoderTest, WithoutTheMacroblockLayerNothingIsOutput) {
+TEST_F(WelsDecoderTest, CabacStreamsDecodeEveryFrame) {
   if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
-  X264Stream stream("--bframes 0", "64x48", 1);
+  X264Stream stream("--bframes 0", "64x48", 2);
   ASSERT_TRUE(stream.ok());
   Open(ERROR_CON_DISABLE, false);
-  EXPECT_NE(Decode(stream.bytes()) & DecodeStatusBitstreamError, 0);
-  EXPECT_EQ(info_.iBufferStatus, 0);
-  EXPECT_TRUE(Logged("Error:WelsDecodeSlice(), macroblock decoding is not available yet"));
+  const std::vector<Bytes> units = AccessUnits(stream.bytes());
+  ASSERT_EQ(units.size(), 2u);
+  for (const Bytes& unit : units) {
+    EXPECT_EQ(Decode(unit), 0);
+    EXPECT_EQ(info_.iBufferStatus, 1);
+  }
+  EXPECT_FALSE(Logged("not available yet"));
   ISVCDecoder* made = nullptr;
   ASSERT_EQ(WelsCreateDecoder(&made), 0);
   ASSERT_NE(made, nullptr);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/decoder/annexb_units.h"
 #include "codec/decoder/nal_unit.h"
 
 namespace wels_test {
@@ -72,6 +73,11 @@ inline std::vector<Nal> SplitNals(const std::vector<uint8_t>& stream) {
   }
   return nals;
 }
+
+using wels::AccessUnits;
+using wels::ChunkStartsPicture;
+using wels::ChunkType;
+using wels::NalChunks;
 
 typedef std::vector<std::pair<std::string, int64_t>> TraceSection;
 

@@ -1,0 +1,193 @@
+// Decoding speed of CAVLC and CABAC streams: 300 frames of x264 Baseline,
+// High (CAVLC) and High (CABAC, 3 references) at 720p and 1080p, decoded
+// access unit by access unit under CPU word 0 and the host word, each
+// beside `ffmpeg -threads 1 -c:v h264 -f null` timed in the same run
+// (counter vs_ffmpeg: our fps over ffmpeg's); and the deblocking of a 1080p
+// picture per macroblock beside a read of its samples.
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "benchmark/benchmark.h"
+#include "codec/common/cpu_features.h"
+#include "codec/decoder/deblocking.h"
+#include "codec/decoder/test_frame_md5.h"
+#include "codec/decoder/test_mb_layer.h"
+#include "codec/decoder/wels_decoder.h"
+#include "codec/decoder/x264_stream.h"
+
+namespace wels {
+namespace {
+
+constexpr int kFrames = 300;
+
+struct StreamSpec {
+  const char* family;
+  const char* name;
+  const char* size;
+  const char* options;
+};
+
+constexpr StreamSpec kSpecs[] = {
+    {"CavlcDecode", "baseline_720p", "1280x720", "--profile baseline --bitrate 2500"},
+    {"CavlcDecode", "baseline_1080p", "1920x1080", "--profile baseline --bitrate 5000"},
+    {"CavlcDecode", "high_cavlc_720p", "1280x720", "--profile high --no-cabac --8x8dct --bitrate 2500"},
+    {"CavlcDecode", "high_cavlc_1080p", "1920x1080", "--profile high --no-cabac --8x8dct --bitrate 5000"},
+    {"CabacDecode", "high_720p", "1280x720", "--profile high --8x8dct --ref 3 --bitrate 2500"},
+    {"CabacDecode", "high_1080p", "1920x1080", "--profile high --8x8dct --ref 3 --bitrate 5000"},
+};
+
+// The stream file of a spec, made once per run.
+struct MadeStream {
+  std::string path;
+  std::vector<uint8_t> bytes;
+};
+
+const MadeStream& StreamOf(const StreamSpec& spec) {
+  static std::map<std::string, MadeStream>* made = new std::map<std::string, MadeStream>();
+  auto it = made->find(spec.name);
+  if (it != made->end()) return it->second;
+  static std::string dir = [] {
+    char dir_template[] = "/tmp/decode_bench_XXXXXX";
+    return std::string(mkdtemp(dir_template));
+  }();
+  MadeStream s;
+  s.path = dir + "/" + spec.name + ".264";
+  wels_test::Run("ffmpeg -loglevel error -f lavfi -i testsrc2=size=" + std::string(spec.size) +
+                 ":rate=30 -frames:v " + std::to_string(kFrames) + " -pix_fmt yuv420p -f yuv4mpegpipe - | x264 --quiet "
+                 "--preset faster --bframes 0 " + spec.options + " --demuxer y4m -o " + s.path + " - 2>/dev/null");
+  FILE* f = fopen(s.path.c_str(), "rb");
+  if (f != nullptr) {
+    int c;
+    while ((c = fgetc(f)) != EOF) s.bytes.push_back(static_cast<uint8_t>(c));
+    fclose(f);
+  }
+  return made->emplace(spec.name, std::move(s)).first->second;
+}
+
+double FfmpegSeconds(const std::string& path) {
+  const auto start = std::chrono::steady_clock::now();
+  wels_test::Run("ffmpeg -loglevel error -threads 1 -c:v h264 -i " + path + " -f null - 2>&1");
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Decode(benchmark::State& state, const StreamSpec& spec, bool host_cpu) {
+  if (!wels_test::HaveTools()) return state.SkipWithError("x264 or ffmpeg missing");
+  const MadeStream& stream = StreamOf(spec);
+  if (stream.bytes.empty()) return state.SkipWithError("no stream");
+  std::unique_ptr<ScopedCpuFeatureOverrideForTesting> word;
+  if (!host_cpu) word.reset(new ScopedCpuFeatureOverrideForTesting(0));
+  const auto units = wels_test::AccessUnitRanges(stream.bytes);
+  int64_t frames = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    CWelsDecoder decoder;
+    SDecodingParam param = {};
+    param.uiTargetDqLayer = 255;
+    decoder.Initialize(&param);
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& range : units) {
+      unsigned char* planes[3];
+      SWelsDecBufferInfo info = {};
+      decoder.DecodeFrameNoDelay(stream.bytes.data() + range.first, static_cast<int>(range.second - range.first),
+                                 planes, &info);
+      frames += info.iBufferStatus == 1;
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  const double ours = frames / seconds;
+  const double ffmpeg = kFrames / FfmpegSeconds(stream.path);
+  state.counters["fps"] = ours;
+  state.counters["ffmpeg_fps"] = ffmpeg;
+  state.counters["vs_ffmpeg"] = ours / ffmpeg;
+  state.SetLabel(std::string(spec.name) + (host_cpu ? ", host CPU word" : ", CPU word 0") +
+                 "; ffmpeg's time includes its process start");
+}
+
+void RegisterDecodes() {
+  for (const StreamSpec& spec : kSpecs) {
+    for (bool host : {false, true}) {
+      benchmark::RegisterBenchmark(
+          (std::string(spec.family) + "/" + spec.name + (host ? "/host" : "/word0")).c_str(),
+          [&spec, host](benchmark::State& state) { Decode(state, spec, host); })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
+    }
+  }
+}
+const bool kRegistered = (RegisterDecodes(), true);
+
+// A 1080p layer of P16x16 macroblocks, half with coded blocks, vectors that
+// differ by a sample between neighbours: every edge gets strength 1 or 2.
+class DeblockLayer {
+ public:
+  DeblockLayer() : layer_(120, 68) {
+    DqLayer& l = layer_.layer();
+    const int32_t n = 120 * 68;
+    for (int32_t mb = 0; mb < n; ++mb) {
+      l.pMbType[mb] = MB_TYPE_16x16;
+      l.pSliceIdc[mb] = 0;
+      l.pLumaQp[mb] = 30;
+      l.pChromaQp[mb][0] = l.pChromaQp[mb][1] = 29;
+      for (int32_t b = 0; b < 16; ++b) {
+        l.pNzc[mb][b] = (mb + b) & 1;
+        l.pMv[0][mb][b][0] = static_cast<int16_t>(4 * (mb & 3));
+      }
+    }
+    layer_.ext().sSliceHeader.uiDisableDeblockingFilterIdc = 0;
+    l.sLayerSlice.iMbCountInSlice = n;
+    WelsInitDeblockFuncs(&layer_.ctx()->sDeblockingFunc, WelsCpuFeatureDetect(nullptr));
+    // Picture content: a ramp with steps the filters act on.
+    PPicture pic = layer_.pic();
+    for (int32_t y = 0; y < 1088; ++y) {
+      for (int32_t x = 0; x < 1920; ++x) pic->pPlane[0][y * pic->iStride[0] + x] = static_cast<uint8_t>((x / 4 + y / 4) & 63);
+    }
+  }
+  MbHarness& harness() { return layer_; }
+
+ private:
+  MbHarness layer_;
+};
+
+void DeblockPerMb(benchmark::State& state) {
+  DeblockLayer layer;
+  for (auto _ : state) WelsDeblockingFilterSlice(layer.harness().ctx());
+  state.SetItemsProcessed(state.iterations() * 120 * 68);
+  state.SetLabel("items: macroblocks of a 1080p P picture, bS 1 and 2 edges, host CPU word");
+}
+BENCHMARK(DeblockPerMb)->Unit(benchmark::kMillisecond);
+
+void ReadMbSamples(benchmark::State& state) {
+  DeblockLayer layer;
+  PPicture pic = layer.harness().pic();
+  for (auto _ : state) {
+    uint32_t sum = 0;
+    for (int32_t mb = 0; mb < 120 * 68; ++mb) {
+      const int32_t x = mb % 120, y = mb / 120;
+      const uint8_t* luma = pic->pPlane[0] + 16 * (y * pic->iStride[0] + x);
+      for (int32_t r = 0; r < 16; ++r) {
+        for (int32_t c = 0; c < 16; ++c) sum += luma[r * pic->iStride[0] + c];
+      }
+      for (int32_t p = 1; p < 3; ++p) {
+        const uint8_t* chroma = pic->pPlane[p] + 8 * (y * pic->iStride[1] + x);
+        for (int32_t r = 0; r < 8; ++r) {
+          for (int32_t c = 0; c < 8; ++c) sum += chroma[r * pic->iStride[1] + c];
+        }
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 120 * 68);
+  state.SetLabel("items: macroblocks whose 384 samples are read once (the reference)");
+}
+BENCHMARK(ReadMbSamples)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace wels

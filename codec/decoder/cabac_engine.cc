@@ -1,0 +1,246 @@
+#include "codec/decoder/cabac_engine.h"
+
+#include <string.h>
+
+#include "codec/common/h264_tables.h"
+#include "codec/decoder/decoder_context.h"
+
+namespace wels {
+
+namespace {
+
+constexpr int32_t kScreenContentLevelCtx = 466;
+
+// Left shifts that bring v (4..255) to at least 256; no LPS range is below 6
+// and no terminate range below 254, so entries 0..3 are never read.
+struct RenormShifts {
+  uint8_t shift[256];
+  constexpr RenormShifts() : shift() {
+    for (int32_t v = 0; v < 256; ++v) {
+      int32_t n = 0;
+      for (int32_t r = v < 4 ? 4 : v; r < 256; r <<= 1) ++n;
+      shift[v] = static_cast<uint8_t>(n);
+    }
+  }
+};
+constexpr RenormShifts kRenorm;
+
+// Takes up to four more bytes into the window; 0x7271E when none is left.
+int32_t Refill(SCabacDecEngine* engine) {
+  const intptr_t available = engine->pBufEnd - engine->pBufCur;
+  if (available <= 0) return ERR_CABAC_READ_PAST_END;
+  const int32_t bytes = available < 4 ? static_cast<int32_t>(available) : 4;
+  uint64_t value = 0;
+  for (int32_t i = 0; i < bytes; ++i) value = (value << 8) | engine->pBufCur[i];
+  engine->pBufCur += bytes;
+  engine->uiOffset = (engine->uiOffset << (8 * bytes)) | value;
+  engine->iBitsLeft += 8 * bytes;
+  return 0;
+}
+
+// After a renormalisation that used up the look-ahead: a failed refill is an
+// error only when the register itself lacks bits.
+int32_t RefillAfterRenorm(SCabacDecEngine* engine) {
+  const int32_t ret = Refill(engine);
+  return engine->iBitsLeft < 0 ? ret : 0;
+}
+
+void InitCtx(SCabacCtx* out, int32_t m, int32_t n, int32_t qp) {
+  int32_t state = ((m * qp) >> 4) + n;
+  state = state < 1 ? 1 : (state > 126 ? 126 : state);
+  if (state <= 63) {
+    out->uiState = static_cast<uint8_t>(63 - state);
+    out->uiMps = 0;
+  } else {
+    out->uiState = static_cast<uint8_t>(state - 64);
+    out->uiMps = 1;
+  }
+}
+
+}  // namespace
+
+void CabacBuildCtxCache(SDecoderContext* ctx) {
+  constexpr int32_t kTableRows = sizeof(g_kiCabacInitMn) / sizeof(g_kiCabacInitMn[0]);
+  for (int32_t set = 0; set < kCabacInitSets; ++set) {
+    for (int32_t qp = 0; qp < kCabacQpCount; ++qp) {
+      for (int32_t k = 0; k < kCabacCtxCount; ++k) {
+        const int32_t m = k < kTableRows ? g_kiCabacInitMn[k][2 * set] : 0;
+        const int32_t n = k < kTableRows ? g_kiCabacInitMn[k][2 * set + 1] : 0;
+        InitCtx(&ctx->sCabacCtxCache[set][qp][k], m, n, qp);
+      }
+    }
+  }
+  ctx->bCabacCtxCacheBuilt = true;
+}
+
+void CabacInitSliceCtx(SDecoderContext* ctx, int32_t cabac_init_idc, int32_t slice_qp) {
+  if (!ctx->bCabacCtxCacheBuilt) CabacBuildCtxCache(ctx);
+  const int32_t set = ctx->eSliceType == kSliceI ? 0 : cabac_init_idc + 1;
+  memcpy(ctx->sCabacCtx, ctx->sCabacCtxCache[set][slice_qp], sizeof(ctx->sCabacCtx));
+}
+
+int32_t CabacEngineFromBs(SCabacDecEngine* engine, PBitStringAux bs) {
+  // The reader keeps 16 - iLeftBits unread bits cached before pCurBuf.
+  const uint8_t* start = bs->pCurBuf - ((-bs->iLeftBits) >> 3) - 2;
+  if (start >= bs->pEndBuf - 1) return ERR_CABAC_NO_SLICE_DATA;
+  // Up to three of the five bytes may follow the data: they read as zeros.
+  uint64_t window = 0;
+  for (int32_t i = 0; i < 5; ++i) window = (window << 8) | (start + i < bs->pEndBuf ? start[i] : 0u);
+  engine->uiOffset = window;
+  engine->iBitsLeft = 31;
+  engine->uiRange = 510;
+  engine->pBufCur = start + 5;
+  engine->pBufStart = bs->pStartBuf;
+  engine->pBufEnd = bs->pEndBuf;
+  bs->iLeftBits = 0;
+  return 0;
+}
+
+void CabacEngineToBs(SCabacDecEngine* engine, PBitStringAux bs) {
+  engine->pBufCur -= engine->iBitsLeft >> 3;
+  engine->iBitsLeft = 0;
+  bs->pStartBuf = engine->pBufStart;
+  bs->pCurBuf = engine->pBufCur;
+  bs->uiCurBits = 0;
+  bs->iLeftBits = 0;
+}
+
+int32_t CabacDecodeDecision(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* bin) {
+  const uint32_t state = ctx->uiState;
+  const uint64_t lps = g_kuiCabacRangeLps[state][(engine->uiRange >> 6) & 3];
+  engine->uiRange -= lps;
+  const uint64_t scaled = engine->uiRange << engine->iBitsLeft;
+  if (engine->uiOffset < scaled) {
+    *bin = ctx->uiMps;
+    ctx->uiState = g_kuiCabacTransIdx[state][1];
+    if (engine->uiRange >= 256) return 0;
+    engine->uiRange <<= 1;
+    engine->iBitsLeft -= 1;
+  } else {
+    *bin = 1u - ctx->uiMps;
+    engine->uiOffset -= scaled;
+    if (state == 0) ctx->uiMps = static_cast<uint8_t>(1 - ctx->uiMps);
+    ctx->uiState = g_kuiCabacTransIdx[state][0];
+    const int32_t shift = kRenorm.shift[lps];
+    engine->uiRange = lps << shift;
+    engine->iBitsLeft -= shift;
+  }
+  return engine->iBitsLeft > 0 ? 0 : RefillAfterRenorm(engine);
+}
+
+int32_t CabacDecodeDecisionAt(SDecoderContext* ctx, int32_t ctx_idx, uint32_t* bin) {
+  return CabacDecodeDecision(ctx->pCabacDecEngine, &ctx->sCabacCtx[ctx_idx], bin);
+}
+
+int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin) {
+  if (engine->iBitsLeft <= 0) {
+    const int32_t ret = Refill(engine);
+    if (ret != 0) return ret;
+  }
+  engine->iBitsLeft -= 1;
+  const uint64_t scaled = engine->uiRange << engine->iBitsLeft;
+  if (engine->uiOffset >= scaled) {
+    *bin = 1;
+    engine->uiOffset -= scaled;
+  } else {
+    *bin = 0;
+  }
+  return 0;
+}
+
+int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin) {
+  const uint64_t range = engine->uiRange - 2;
+  if (engine->uiOffset >= (range << engine->iBitsLeft)) {
+    *bin = 1;
+    return 0;
+  }
+  *bin = 0;
+  if (range >= 256) {
+    engine->uiRange = range;
+    return 0;
+  }
+  const int32_t shift = kRenorm.shift[range];
+  engine->uiRange = range << shift;
+  engine->iBitsLeft -= shift;
+  return engine->iBitsLeft >= 0 ? 0 : RefillAfterRenorm(engine);
+}
+
+int32_t CabacDecodeUnary(SCabacDecEngine* engine, SCabacCtx* ctx, int32_t step, uint32_t limit, uint32_t* value) {
+  uint32_t bin = 0;
+  int32_t ret = CabacDecodeDecision(engine, ctx, &bin);
+  if (ret != 0) return ret;
+  uint32_t ones = 0;
+  while (bin != 0) {
+    if (++ones >= limit) break;
+    ret = CabacDecodeDecision(engine, ctx + step, &bin);
+    if (ret != 0) return ret;
+  }
+  *value = ones;
+  return 0;
+}
+
+int32_t CabacDecodeExpGolombBypass(SCabacDecEngine* engine, int32_t k, uint32_t* value) {
+  uint32_t sum = 0, bin = 1;
+  for (;;) {
+    const int32_t ret = CabacDecodeBypass(engine, &bin);
+    if (ret != 0) return ret;
+    if (bin == 0) break;
+    sum += 1u << k;
+    if (++k == 16) return ERR_CABAC_EG_PREFIX_TOO_LONG;
+  }
+  uint32_t bits = 0;
+  while (k-- > 0) {
+    const int32_t ret = CabacDecodeBypass(engine, &bin);
+    if (ret != 0) return ret;
+    bits = (bits << 1) | bin;
+  }
+  *value = sum + bits;
+  return 0;
+}
+
+namespace {
+
+// A truncated-unary tail: the first bin on contexts[0]; after a 1, up to
+// `count` further bins on contexts[1..count], each read adding one, the
+// first 0 ending the tail; all ones go on with the order-k Exp-Golomb suffix
+// plus one.
+int32_t DecodeTail(SCabacDecEngine* engine, SCabacCtx* const* contexts, int32_t count, int32_t k,
+                   uint32_t* value) {
+  uint32_t bin = 0;
+  int32_t ret = CabacDecodeDecision(engine, contexts[0], &bin);
+  if (ret != 0) return ret;
+  *value = 0;
+  if (bin == 0) return 0;
+  for (int32_t i = 1; i <= count; ++i) {
+    ret = CabacDecodeDecision(engine, contexts[i], &bin);
+    if (ret != 0) return ret;
+    ++*value;
+    if (bin == 0) return 0;
+  }
+  uint32_t suffix = 0;
+  ret = CabacDecodeExpGolombBypass(engine, k, &suffix);
+  if (ret != 0) return ret;
+  *value += suffix + 1;
+  return 0;
+}
+
+}  // namespace
+
+int32_t CabacDecodeMvdTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value) {
+  SCabacCtx* const contexts[8] = {ctx, ctx + 1, ctx + 2, ctx + 3, ctx + 3, ctx + 3, ctx + 3, ctx + 3};
+  return DecodeTail(engine, contexts, 7, 3, value);
+}
+
+int32_t CabacDecodeLevelTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value) {
+  SCabacCtx* contexts[13];
+  for (SCabacCtx*& c : contexts) c = ctx;
+  return DecodeTail(engine, contexts, 12, 0, value);
+}
+
+int32_t CabacDecodeTsLevelTail(SCabacDecEngine* engine, SDecoderContext* ctx, uint32_t* value) {
+  SCabacCtx* contexts[13];
+  for (int32_t i = 0; i < 13; ++i) contexts[i] = &ctx->sCabacCtx[kScreenContentLevelCtx + i];
+  return DecodeTail(engine, contexts, 12, 2, value);
+}
+
+}  // namespace wels

@@ -1,0 +1,83 @@
+#ifndef CODEC_DECODER_CABAC_ENGINE_H_
+#define CODEC_DECODER_CABAC_ENGINE_H_
+
+// The decoder's CABAC arithmetic decoder: context variables, their per-slice
+// initialisation, the decision, bypass and terminate bins over a 64-bit
+// look-ahead window, and the binarisations the syntax elements share.
+// Every operation returns 0 or a result code and writes its value through
+// the last parameter; the first error ends the operation.
+
+#include <stdint.h>
+
+#include "codec/decoder/bit_reader.h"
+
+namespace wels {
+
+struct SDecoderContext;
+
+// One context variable: probability state 0..63 and the most probable bin.
+struct SCabacCtx {
+  uint8_t uiState;
+  uint8_t uiMps;
+};
+
+// ctxIdx 0..459 of the standard's frame coding, 460..480 the screen-content
+// residual contexts.
+constexpr int32_t kCabacCtxCount = 481;
+// The I set, then cabac_init_idc 0, 1, 2.
+constexpr int32_t kCabacInitSets = 4;
+constexpr int32_t kCabacQpCount = 52;
+
+struct SCabacDecEngine {
+  uint64_t uiRange;   // 256..510 between operations
+  uint64_t uiOffset;  // the 9-bit offset register followed by iBitsLeft look-ahead bits
+  int32_t iBitsLeft;  // negative only after a refill that found no byte
+  const uint8_t* pBufStart;
+  const uint8_t* pBufCur;  // next byte not yet in the window
+  const uint8_t* pBufEnd;
+};
+
+// Results of the engine.
+constexpr int32_t ERR_CABAC_NO_SLICE_DATA = 2;
+constexpr int32_t ERR_CABAC_READ_PAST_END = 0x7271E;
+constexpr int32_t ERR_CABAC_EG_PREFIX_TOO_LONG = 0x7271F;
+
+// Fills the context cache of every set and slice QP once.
+void CabacBuildCtxCache(SDecoderContext* ctx);
+// Loads the slice's contexts: the I set for I slices (ctx->eSliceType),
+// else the set of cabac_init_idc; slice_qp in 0..51.
+void CabacInitSliceCtx(SDecoderContext* ctx, int32_t cabac_init_idc, int32_t slice_qp);
+
+// Starts at the first byte boundary at or after the reader's next bit:
+// 0, or 2 when fewer than two bytes of slice data remain (nothing changes).
+int32_t CabacEngineFromBs(SCabacDecEngine* engine, PBitStringAux bs);
+// Gives the reader the byte after the last bit the engine used; the reader
+// is left unprimed (whole bytes are read from its current pointer).
+void CabacEngineToBs(SCabacDecEngine* engine, PBitStringAux bs);
+
+int32_t CabacDecodeDecision(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* bin);
+int32_t CabacDecodeBypass(SCabacDecEngine* engine, uint32_t* bin);
+// A decision on the decoder context's engine with its context ctx_idx.
+int32_t CabacDecodeDecisionAt(SDecoderContext* ctx, int32_t ctx_idx, uint32_t* bin);
+int32_t CabacDecodeTerminate(SCabacDecEngine* engine, uint32_t* bin);
+
+// Counts 1 bins up to the first 0: the first on ctx, the others on
+// ctx + step. Stops after `limit` 1 bins without reading further, so a
+// hostile run costs no more than the largest value a caller accepts plus one.
+int32_t CabacDecodeUnary(SCabacDecEngine* engine, SCabacCtx* ctx, int32_t step, uint32_t limit, uint32_t* value);
+// The k-th order Exp-Golomb suffix, all bins bypass; a prefix raising k to 16
+// is refused.
+int32_t CabacDecodeExpGolombBypass(SCabacDecEngine* engine, int32_t k, uint32_t* value);
+// The bins from binIdx 1 on of an mvd prefix on ctx, ctx + 1, ctx + 2, then
+// ctx + 3, with the third-order suffix: the magnitude minus one.
+int32_t CabacDecodeMvdTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value);
+// The bins from binIdx 1 on of coeff_abs_level_minus1, all on ctx, with the
+// zero-order suffix.
+int32_t CabacDecodeLevelTail(SCabacDecEngine* engine, SCabacCtx* ctx, uint32_t* value);
+// The level tail of a transform-bypass block on the screen-content contexts
+// 466..478 of the decoder context, with the second-order suffix.
+int32_t CabacDecodeTsLevelTail(SCabacDecEngine* engine, SDecoderContext* ctx, uint32_t* value);
+
+}  // namespace wels
+
+#endif  // CODEC_DECODER_CABAC_ENGINE_H_

@@ -1,0 +1,288 @@
+#include "codec/decoder/cabac_residual.h"
+
+#include <string.h>
+
+#include "codec/common/h264_tables.h"
+#include "codec/decoder/cabac_engine.h"
+#include "codec/decoder/decoder_context.h"
+#include "codec/decoder/dequant.h"
+
+namespace wels {
+
+namespace {
+
+constexpr int32_t kCtxCodedBlockFlag = 85;
+constexpr int32_t kCtxSignificant = 105;
+constexpr int32_t kCtxLast = 166;
+constexpr int32_t kCtxLevel = 227;
+constexpr int32_t kCtxSignificant8x8 = 402;
+constexpr int32_t kCtxLast8x8 = 417;
+constexpr int32_t kCtxLevel8x8 = 426;
+
+// By base kind 1..10 (entry 0 unused).
+constexpr int8_t kCbfOffset[11] = {0, 0, 4, 8, 12, 16, 0, 12, 12, 16, 16};
+constexpr int8_t kSignificantOffset[11] = {0, 0, 15, 29, 44, 47, 0, 44, 44, 47, 47};
+constexpr int8_t kLevelOffset[11] = {0, 0, 10, 20, 30, 39, 0, 30, 30, 39, 39};
+constexpr int8_t kLastIndex[11] = {0, 15, 14, 15, 3, 14, 63, 3, 3, 14, 14};
+
+// Whether the left or top 4x4 neighbour of block (0..23) lies inside the
+// current macroblock.
+constexpr bool kLeftInside[24] = {0, 1, 0, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+constexpr bool kTopInside[24] = {0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+
+bool IsDcKind(int32_t kind) { return kind == kResidualLumaDc || kind == kResidualCbDc || kind == kResidualCrDc; }
+bool IsChromaDcKind(int32_t kind) {
+  return kind == kResidualChromaDc || kind == kResidualCbDc || kind == kResidualCrDc;
+}
+
+// The scaling list of a caller kind: 4x4 lists 0..5, 8x8 lists 0..1.
+int32_t ResidualListOfKind(int32_t kind) {
+  static const int8_t kList[19] = {0,           kListIntraY, kListIntraY, kListIntraY, kListIntraY,
+                                   kListIntraY, 0,           kListIntraCb, kListIntraCr, kListIntraCb,
+                                   kListIntraCr, kListIntraY, kListInterY, kListInterCb, kListInterCr,
+                                   kListInterCb, kListInterCr, 0,          1};
+  return kList[kind];
+}
+
+// Transform-bypass blocks (screen content): the flag, the significance
+// contexts from two earlier positions, the levels' contexts.
+constexpr int32_t kCtxTsFlag = 460;
+constexpr int32_t kCtxTsSign = 461;
+constexpr int32_t kCtxTsSignificant = 462;
+constexpr int32_t kCtxTsFirstSignificant = 463;
+constexpr int32_t kCtxTsLevel = 465;
+constexpr uint8_t kTsNeighbours[16][2] = {{0, 0},  {0, 0}, {0, 1}, {1, 2}, {2, 3},  {1, 3},   {3, 5},   {5, 6},
+                                          {3, 4},  {4, 8}, {8, 9}, {6, 8}, {6, 7},  {11, 12}, {10, 11}, {13, 14}};
+constexpr uint8_t kTsScan[16] = {0, 1, 4, 5, 8, 2, 6, 3, 9, 12, 13, 10, 7, 11, 14, 15};
+
+// A transform-bypass block's 16 levels by position and their count.
+int32_t ParseTsCoefficients(SDecoderContext* ctx, int32_t* levels, int32_t* count) {
+  memset(levels, 0, sizeof(*levels) * 16);
+  int32_t significant = 0;
+  uint32_t bin = 0;
+  for (int32_t i = 0; i < 16; ++i) {
+    if (i == 15 && significant == 0) {
+      levels[15] = 1;
+      significant = 1;
+      break;
+    }
+    const int32_t ctx_idx = i == 0 ? kCtxTsFirstSignificant
+                                   : kCtxTsSignificant + (levels[kTsNeighbours[i][0]] != 0) +
+                                         (levels[kTsNeighbours[i][1]] != 0);
+    const int32_t ret = CabacDecodeDecisionAt(ctx, ctx_idx, &bin);
+    if (ret != 0) return ret;
+    if (bin) {
+      levels[i] = 1;
+      ++significant;
+    }
+  }
+  for (int32_t i = 15; i >= 0; --i) {
+    if (levels[i] == 0) continue;
+    int32_t ret = CabacDecodeDecisionAt(ctx, kCtxTsLevel, &bin);
+    if (ret != 0) return ret;
+    int32_t level = 1 + static_cast<int32_t>(bin);
+    if (level == 2) {
+      uint32_t tail = 0;
+      ret = CabacDecodeTsLevelTail(ctx->pCabacDecEngine, ctx, &tail);
+      if (ret != 0) return ret;
+      level += static_cast<int32_t>(tail);
+    }
+    ret = CabacDecodeDecisionAt(ctx, kCtxTsSign, &bin);
+    if (ret != 0) return ret;
+    levels[i] = bin ? -level : level;
+  }
+  *count = significant;
+  return 0;
+}
+
+int16_t Low16(int64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value))); }
+
+}  // namespace
+
+int32_t ResidualBaseKind(int32_t kind) {
+  static const int8_t kMapped[19] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3, 3, 7, 8, 9, 10, 6, 6};
+  return kind >= 1 && kind <= 18 ? kMapped[kind] : 0;
+}
+
+int32_t ResidualCoefficientCount(int32_t base_kind) { return kLastIndex[base_kind] + 1; }
+
+int32_t CabacParseCodedBlockFlag(SDecoderContext* ctx, const SMbNeighbours* n, const int8_t* nzc_cache,
+                                 int32_t block, int32_t base_kind, uint32_t* flag) {
+  const PDqLayer layer = ctx->pCurDqLayer;
+  const int32_t mb = layer->iMbXyIndex;
+  const bool intra = (layer->pMbType[mb] & MB_TYPE_INTRA) != 0;
+  int32_t cond[2] = {0, 0};  // left, top
+  const int32_t avail[2] = {n->iLeftAvail, n->iTopAvail};
+  const int32_t types[2] = {n->iLeftType, n->iTopType};
+  if (IsDcKind(base_kind)) {
+    const int32_t neighbour[2] = {mb - 1, mb - layer->iMbWidth};
+    for (int32_t side = 0; side < 2; ++side) {
+      if (!avail[side]) {
+        cond[side] = intra ? 1 : 0;
+      } else if (types[side] == MB_TYPE_INTRA_PCM) {
+        cond[side] = 1;
+      } else {
+        cond[side] = (layer->pCbfDc[neighbour[side]] >> base_kind) & 1;
+      }
+    }
+  } else {
+    const int32_t pos = g_kuiCache48CountScan4Idx[block];
+    const int32_t neighbour_pos[2] = {pos - 1, pos - 8};
+    const bool inside[2] = {kLeftInside[block], kTopInside[block]};
+    for (int32_t side = 0; side < 2; ++side) {
+      const int8_t count = nzc_cache[neighbour_pos[side]];
+      if (inside[side]) {
+        cond[side] = count != 0 ? 1 : 0;
+      } else if (count == -1) {
+        cond[side] = intra ? 1 : 0;
+      } else {
+        cond[side] = count != 0 || types[side] == MB_TYPE_INTRA_PCM ? 1 : 0;
+      }
+    }
+  }
+  const int32_t ret = CabacDecodeDecisionAt(ctx, kCtxCodedBlockFlag + kCbfOffset[base_kind] + cond[0] + 2 * cond[1], flag);
+  if (ret == 0 && *flag && IsDcKind(base_kind)) layer->pCbfDc[mb] |= static_cast<uint16_t>(1u << base_kind);
+  return ret;
+}
+
+int32_t CabacParseCoefficients(SDecoderContext* ctx, int32_t base_kind, int32_t* levels, int32_t* count) {
+  const int32_t last_index = kLastIndex[base_kind];
+  memset(levels, 0, sizeof(*levels) * (last_index + 1));
+  const bool is_8x8 = base_kind == kResidualLuma8x8;
+  // The significance map, frame coding: a last flag ends it; reaching the
+  // last index makes that position significant without a bin.
+  int32_t significant = 0;
+  int32_t pos = 0;
+  uint32_t bin = 0;
+  for (; pos < last_index; ++pos) {
+    const int32_t sig_ctx = is_8x8 ? kCtxSignificant8x8 + g_kuiCabacSigLast8x8CtxInc[pos][0]
+                                   : kCtxSignificant + kSignificantOffset[base_kind] + pos;
+    int32_t ret = CabacDecodeDecisionAt(ctx, sig_ctx, &bin);
+    if (ret != 0) return ret;
+    if (!bin) continue;
+    levels[pos] = 1;
+    ++significant;
+    const int32_t last_ctx = is_8x8 ? kCtxLast8x8 + g_kuiCabacSigLast8x8CtxInc[pos][2]
+                                    : kCtxLast + kSignificantOffset[base_kind] + pos;
+    ret = CabacDecodeDecisionAt(ctx, last_ctx, &bin);
+    if (ret != 0) return ret;
+    if (bin) break;
+  }
+  if (pos == last_index) {
+    levels[pos] = 1;
+    ++significant;
+  }
+  // Levels in reverse scan order: the first bin's increment counts levels of
+  // 1 until one exceeds 1, the tail's increment those above 1.
+  const int32_t level_base = is_8x8 ? kCtxLevel8x8 : kCtxLevel + kLevelOffset[base_kind];
+  const int32_t largest_gt1 = IsChromaDcKind(base_kind) ? 3 : 4;
+  int32_t ones = 1, above_one = 0;
+  for (int32_t i = last_index; i >= 0; --i) {
+    if (levels[i] == 0) continue;
+    int32_t ret = CabacDecodeDecisionAt(ctx, level_base + ones, &bin);
+    if (ret != 0) return ret;
+    int32_t level = 1 + static_cast<int32_t>(bin);
+    if (level == 2) {
+      uint32_t tail = 0;
+      ret = CabacDecodeLevelTail(ctx->pCabacDecEngine, &ctx->sCabacCtx[level_base + 5 + above_one], &tail);
+      if (ret != 0) return ret;
+      level += static_cast<int32_t>(tail);  // below 2^16 + 14
+      ones = 0;
+      if (above_one < largest_gt1) ++above_one;
+    } else if (ones != 0 && ones < 4) {
+      ++ones;
+    }
+    uint32_t sign = 0;
+    ret = CabacDecodeBypass(ctx->pCabacDecEngine, &sign);
+    if (ret != 0) return ret;
+    levels[i] = sign ? -level : level;
+  }
+  *count = significant;
+  return 0;
+}
+
+int32_t CabacParseResidualBlock(SDecoderContext* ctx, const SMbNeighbours* n, int8_t* nzc_cache, int32_t block,
+                                const uint8_t* scan, int32_t kind, int16_t* coef, int32_t qp) {
+  const int32_t base_kind = ResidualBaseKind(kind);
+  const int32_t pos = g_kuiCache48CountScan4Idx[block];
+  uint32_t coded = 0;
+  int32_t ret = CabacParseCodedBlockFlag(ctx, n, nzc_cache, block, base_kind, &coded);
+  if (ret != 0) return ret;
+  nzc_cache[pos] = 0;
+  if (!coded) return 0;
+  PDqLayer layer = ctx->pCurDqLayer;
+  const int32_t mb = layer->iMbXyIndex;
+  uint32_t bypass = 0;
+  if (ctx->pParam->bScreenContentMode && base_kind == kResidualLuma4x4 &&
+      (layer->pMbType[mb] == MB_TYPE_INTRA4x4 || (layer->pMbType[mb] & MB_TYPE_INTER) != 0)) {
+    ret = CabacDecodeDecisionAt(ctx, kCtxTsFlag, &bypass);
+    if (ret != 0) return ret;
+    layer->pbTS[mb][block] = bypass != 0;
+  }
+  int32_t levels[16], count = 0;
+  ret = bypass ? ParseTsCoefficients(ctx, levels, &count) : CabacParseCoefficients(ctx, base_kind, levels, &count);
+  if (ret != 0) return ret;
+  nzc_cache[pos] = static_cast<int8_t>(count);
+  const int32_t coefficients = ResidualCoefficientCount(base_kind);
+  const bool lists = ctx->bScalingMatrixInUse;
+  const int32_t list = ResidualListOfKind(kind);
+  if (bypass && !lists) {
+    for (int32_t i = 0; i < 16; ++i) {
+      if (levels[i] != 0) coef[kTsScan[i]] = DequantLevel4x4(levels[i], g_kuiDequantCoeff[qp][0], false);
+    }
+    return 0;
+  }
+  if (base_kind == kResidualLumaDc) {
+    for (int32_t i = 0; i < coefficients; ++i) {
+      if (levels[i] != 0) coef[scan[i]] = static_cast<int16_t>(levels[i]);
+    }
+    WelsLumaDcDequantHadamard(coef, qp, ctx);
+    return 0;
+  }
+  if (IsChromaDcKind(base_kind)) {
+    for (int32_t i = 0; i < coefficients; ++i) {
+      if (levels[i] != 0) coef[scan[i]] = static_cast<int16_t>(levels[i]);
+    }
+    WelsChromaDcHadamard(coef);
+    const int64_t factor = lists ? ctx->sScaledDequant4x4[list][qp][0] : g_kuiDequantCoeff[qp][0];
+    for (int32_t k = 0; k < 4; ++k) coef[16 * k] = Low16((coef[16 * k] * factor) >> (lists ? 5 : 1));
+    return 0;
+  }
+  for (int32_t i = 0; i < coefficients; ++i) {
+    if (levels[i] == 0) continue;
+    const int32_t r = scan[i];
+    coef[r] = lists ? DequantLevel4x4(levels[i], ctx->sScaledDequant4x4[list][qp][r], true)
+                    : DequantLevel4x4(levels[i], g_kuiDequantCoeff[qp][r & 7], false);
+  }
+  return 0;
+}
+
+int32_t CabacParseResidualBlock8x8(SDecoderContext* ctx, int8_t* nzc_cache, int32_t block, const uint8_t* scan,
+                                   int32_t kind, int16_t* coef, int32_t qp) {
+  int32_t levels[64], count = 0;
+  const int32_t ret = CabacParseCoefficients(ctx, kResidualLuma8x8, levels, &count);
+  if (ret != 0) return ret;
+  for (int32_t k = 0; k < 4; ++k) nzc_cache[g_kuiCache48CountScan4Idx[block + k]] = static_cast<int8_t>(count);
+  const int32_t list = ResidualListOfKind(kind);
+  for (int32_t i = 0; i < 64; ++i) {
+    if (levels[i] == 0) continue;
+    const int32_t r = scan[i];
+    const uint32_t m = ctx->bScalingMatrixInUse ? ctx->sScaledDequant8x8[list][qp][r] : g_kuiDequantCoeff8x8[qp % 6][r];
+    coef[r] = DequantLevel8x8(levels[i], m, qp);
+  }
+  return 0;
+}
+
+int16_t DequantLevel4x4(int32_t level, uint32_t multiplier, bool scaling_lists) {
+  if (!scaling_lists) return ScaleLevel(level, multiplier);
+  return Low16((static_cast<int64_t>(level) * multiplier + 8) >> 4);
+}
+
+int16_t DequantLevel8x8(int32_t level, uint32_t multiplier, int32_t qp) {
+  const int64_t product = static_cast<int64_t>(level) * multiplier;
+  const int32_t per = qp / 6;
+  if (qp >= 36) return Low16(static_cast<int64_t>(static_cast<uint64_t>(product) << (per - 6)));
+  return Low16((product + (int64_t{1} << (5 - per))) >> (6 - per));
+}
+
+}  // namespace wels

@@ -1,0 +1,324 @@
+#include "codec/decoder/cabac_syntax.h"
+
+#include <string.h>
+
+#include "codec/decoder/cabac_engine.h"
+#include "codec/decoder/decoder_context.h"
+#include "codec/decoder/mb_layer_common.h"
+
+namespace wels {
+
+namespace {
+
+// Context indexes of the elements.
+constexpr int32_t kCtxMbTypeI = 3;
+constexpr int32_t kCtxMbSkip = 11;
+constexpr int32_t kCtxMbTypeP = 14;
+constexpr int32_t kCtxSubMbTypeP = 21;
+constexpr int32_t kCtxMvd = 40;
+constexpr int32_t kCtxRefIdx = 54;
+constexpr int32_t kCtxQpDelta = 60;
+constexpr int32_t kCtxChromaMode = 64;
+constexpr int32_t kCtxIntraModeFlag = 68;
+constexpr int32_t kCtxIntraModeRem = 69;
+constexpr int32_t kCtxCbpLuma = 73;
+constexpr int32_t kCtxCbpChroma = 77;
+constexpr int32_t kCtxTransform8x8 = 399;
+
+constexpr int32_t kPcmBytes = 384;
+
+#define CABAC_BIN(ctx, ctx_idx, bin)                           \
+  do {                                                         \
+    const int32_t cabac_ret = CabacDecodeDecisionAt(ctx, ctx_idx, &(bin));  \
+    if (cabac_ret != 0) return cabac_ret;                      \
+  } while (0)
+
+bool IsPcm(int32_t type) { return type == MB_TYPE_INTRA_PCM; }
+
+// The intra part of mb_type after its prefix, in the I-slice numbering:
+// terminate (I_PCM), luma cbp 15, chroma cbp, prediction mode.
+int32_t IntraMbTypeSuffix(SDecoderContext* ctx, int32_t ctx_luma, int32_t ctx_chroma, int32_t ctx_chroma_kind,
+                          int32_t ctx_mode0, int32_t ctx_mode1, uint32_t* type) {
+  uint32_t bin = 0;
+  const int32_t ret = CabacDecodeTerminate(ctx->pCabacDecEngine, &bin);
+  if (ret != 0) return ret;
+  if (bin) {
+    *type = 25;
+    return 0;
+  }
+  uint32_t value = 1;
+  CABAC_BIN(ctx, ctx_luma, bin);
+  if (bin) value += 12;
+  CABAC_BIN(ctx, ctx_chroma, bin);
+  if (bin) {
+    CABAC_BIN(ctx, ctx_chroma_kind, bin);
+    value += bin ? 8 : 4;
+  }
+  uint32_t high = 0, low = 0;
+  CABAC_BIN(ctx, ctx_mode0, high);
+  CABAC_BIN(ctx, ctx_mode1, low);
+  *type = value + 2 * high + low;
+  return 0;
+}
+
+}  // namespace
+
+int32_t CabacParseEndOfSlice(SDecoderContext* ctx, uint32_t* end) {
+  return CabacDecodeTerminate(ctx->pCabacDecEngine, end);
+}
+
+int32_t CabacParseMbSkipFlag(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* skip) {
+  const int32_t inc = (n->iLeftAvail && n->iLeftType != MB_TYPE_SKIP ? 1 : 0) +
+                      (n->iTopAvail && n->iTopType != MB_TYPE_SKIP ? 1 : 0);
+  return CabacDecodeDecisionAt(ctx, kCtxMbSkip + inc, skip);
+}
+
+int32_t CabacParseMbTypeI(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* type) {
+  const auto not_nxn = [](int32_t avail, int32_t t) {
+    return avail && (t & (MB_TYPE_INTRA4x4 | MB_TYPE_INTRA8x8)) == 0 ? 1 : 0;
+  };
+  uint32_t bin = 0;
+  CABAC_BIN(ctx, kCtxMbTypeI + not_nxn(n->iLeftAvail, n->iLeftType) + not_nxn(n->iTopAvail, n->iTopType), bin);
+  if (!bin) {
+    *type = 0;
+    return 0;
+  }
+  return IntraMbTypeSuffix(ctx, kCtxMbTypeI + 3, kCtxMbTypeI + 4, kCtxMbTypeI + 5, kCtxMbTypeI + 6,
+                           kCtxMbTypeI + 7, type);
+}
+
+int32_t CabacParseMbTypeP(SDecoderContext* ctx, uint32_t* type) {
+  uint32_t bin = 0;
+  CABAC_BIN(ctx, kCtxMbTypeP, bin);
+  if (!bin) {
+    CABAC_BIN(ctx, kCtxMbTypeP + 1, bin);
+    if (bin) {
+      CABAC_BIN(ctx, kCtxMbTypeP + 3, bin);
+      *type = bin ? 1 : 2;
+    } else {
+      CABAC_BIN(ctx, kCtxMbTypeP + 2, bin);
+      *type = bin ? 3 : 0;
+    }
+    return 0;
+  }
+  constexpr int32_t kSuffix = kCtxMbTypeP + 3;  // 17
+  CABAC_BIN(ctx, kSuffix, bin);
+  if (!bin) {
+    *type = 5;
+    return 0;
+  }
+  uint32_t intra = 0;
+  const int32_t ret = IntraMbTypeSuffix(ctx, kSuffix + 1, kSuffix + 2, kSuffix + 2, kSuffix + 3, kSuffix + 3, &intra);
+  if (ret == 0) *type = 5 + intra;
+  return ret;
+}
+
+int32_t CabacParseTransform8x8Flag(SDecoderContext* ctx, const SMbNeighbours* n, const bool* transform_8x8,
+                                   uint32_t* flag) {
+  const PDqLayer layer = ctx->pCurDqLayer;
+  const int32_t left = layer->iMbXyIndex - 1, top = layer->iMbXyIndex - layer->iMbWidth;
+  const int32_t inc = (n->iLeftAvail && transform_8x8[left] ? 1 : 0) + (n->iTopAvail && transform_8x8[top] ? 1 : 0);
+  return CabacDecodeDecisionAt(ctx, kCtxTransform8x8 + inc, flag);
+}
+
+int32_t CabacParseSubMbTypeP(SDecoderContext* ctx, uint32_t* type) {
+  uint32_t bin = 0;
+  CABAC_BIN(ctx, kCtxSubMbTypeP, bin);
+  if (bin) {
+    *type = 0;
+    return 0;
+  }
+  CABAC_BIN(ctx, kCtxSubMbTypeP + 1, bin);
+  if (!bin) {
+    *type = 1;
+    return 0;
+  }
+  CABAC_BIN(ctx, kCtxSubMbTypeP + 2, bin);
+  *type = bin ? 2 : 3;
+  return 0;
+}
+
+int32_t CabacParseIntra4x4Mode(SDecoderContext* ctx, int32_t* mode) {
+  uint32_t bin = 0;
+  CABAC_BIN(ctx, kCtxIntraModeFlag, bin);
+  if (bin) {
+    *mode = -1;
+    return 0;
+  }
+  int32_t rem = 0;
+  for (int32_t i = 0; i < 3; ++i) {
+    CABAC_BIN(ctx, kCtxIntraModeRem, bin);
+    rem |= static_cast<int32_t>(bin) << i;
+  }
+  *mode = rem;
+  return 0;
+}
+
+int32_t CabacParseChromaPredMode(SDecoderContext* ctx, const SMbNeighbours* n, int32_t avail,
+                                 const int8_t* chroma_modes, int32_t* mode) {
+  const PDqLayer layer = ctx->pCurDqLayer;
+  const auto cond = [](bool available, int32_t type, int8_t stored) {
+    // Inter neighbours count as mode 0 whatever their stale entry holds.
+    return available && (type & MB_TYPE_INTRA) != 0 && !IsPcm(type) && stored >= 1 && stored <= 3 ? 1 : 0;
+  };
+  const int32_t inc =
+      cond((avail & kLeftAvailable) != 0, n->iLeftType, n->iLeftAvail ? chroma_modes[layer->iMbXyIndex - 1] : 0) +
+      cond((avail & kTopAvailable) != 0, n->iTopType,
+           n->iTopAvail ? chroma_modes[layer->iMbXyIndex - layer->iMbWidth] : 0);
+  uint32_t bin = 0;
+  CABAC_BIN(ctx, kCtxChromaMode + inc, bin);
+  int32_t value = 0;
+  while (bin && value < 3) {
+    ++value;
+    if (value == 3) break;
+    CABAC_BIN(ctx, kCtxChromaMode + 3, bin);
+  }
+  *mode = value;
+  return 0;
+}
+
+int32_t CabacParseRefIdx(SDecoderContext* ctx, const SMbNeighbours* n, const int8_t* ref_cache, int32_t block,
+                         int32_t ref_count, int8_t* ref_idx) {
+  if (ctx->pParam->bScreenContentMode) {
+    if (ctx->eSliceType == kSliceI) {
+      *ref_idx = 0;
+      return 0;
+    }
+    ++ref_count;  // the current picture
+  }
+  if (ref_count == 1) {
+    *ref_idx = 0;
+    return 0;
+  }
+  const int32_t pos = g_kuiCache30ScanIdx[block];
+  const bool left_outside = (pos - 1) % 6 == 0, top_outside = pos < 13;
+  const int32_t cond_a = left_outside && IsPcm(n->iLeftType) ? 0 : (ref_cache[pos - 1] > 0 ? 1 : 0);
+  const int32_t cond_b = top_outside && IsPcm(n->iTopType) ? 0 : (ref_cache[pos - 6] > 0 ? 1 : 0);
+  uint32_t bin = 0;
+  CABAC_BIN(ctx, kCtxRefIdx + cond_a + 2 * cond_b, bin);
+  if (!bin) {
+    *ref_idx = 0;
+    return 0;
+  }
+  uint32_t more = 0;
+  const int32_t ret =
+      CabacDecodeUnary(ctx->pCabacDecEngine, &ctx->sCabacCtx[kCtxRefIdx + 4], 1, kRefIdxUnaryLimit, &more);
+  if (ret != 0) return ret;
+  *ref_idx = static_cast<int8_t>(1 + more);
+  return 0;
+}
+
+int32_t CabacParseMvd(SDecoderContext* ctx, const int8_t* ref_cache, const int16_t (*mvd_cache)[2], int32_t block,
+                      int32_t component, bool on_current, int16_t* mvd) {
+  const int32_t pos = g_kuiCache30ScanIdx[block];
+  int32_t s = 0;
+  for (int32_t neighbour : {pos - 1, pos - 6}) {
+    const int32_t v = mvd_cache[neighbour][component];
+    if (ref_cache[neighbour] >= 0) s += v < 0 ? -v : v;
+  }
+  const int32_t base = kCtxMvd + 7 * component;
+  uint32_t bin = 0;
+  CABAC_BIN(ctx, base + (s < 3 ? 0 : (s <= 32 ? 1 : 2)), bin);
+  int32_t value = 0;
+  if (bin) {
+    uint32_t tail = 0;
+    int32_t ret = CabacDecodeMvdTail(ctx->pCabacDecEngine, &ctx->sCabacCtx[base + 3], &tail);
+    if (ret != 0) return ret;
+    uint32_t sign = 0;
+    ret = CabacDecodeBypass(ctx->pCabacDecEngine, &sign);
+    if (ret != 0) return ret;
+    // The tail's suffix is below 2^16 + 8, so the magnitude fits 32 bits.
+    value = static_cast<int32_t>(tail) + 1;
+    if (sign) value = -value;
+  }
+  if (ctx->pParam->bScreenContentMode && on_current) value *= 4;
+  *mvd = static_cast<int16_t>(value);
+  return 0;
+}
+
+int32_t CabacParseCbp(SDecoderContext* ctx, const SMbNeighbours* n, bool has_chroma, uint32_t* cbp) {
+  // Luma: a neighbouring 8x8 block without residual raises the increment.
+  const auto outside = [](int32_t avail, int32_t type, uint8_t neighbour_cbp, int32_t bit) {
+    return avail && !IsPcm(type) && (neighbour_cbp & (1u << bit)) == 0 ? 1 : 0;
+  };
+  uint32_t luma = 0, bin = 0;
+  for (int32_t b = 0; b < 4; ++b) {
+    const int32_t cond_a =
+        (b & 1) == 0 ? outside(n->iLeftAvail, n->iLeftType, n->iLeftCbp, b + 1) : ((luma >> (b - 1)) & 1) == 0;
+    const int32_t cond_b =
+        b < 2 ? outside(n->iTopAvail, n->iTopType, n->iTopCbp, b + 2) : ((luma >> (b - 2)) & 1) == 0;
+    CABAC_BIN(ctx, kCtxCbpLuma + cond_a + 2 * cond_b, bin);
+    luma |= bin << b;
+  }
+  uint32_t chroma = 0;
+  if (has_chroma) {
+    const auto cond = [](int32_t avail, int32_t type, uint8_t neighbour_cbp, uint32_t at_least) {
+      return avail && (IsPcm(type) || (neighbour_cbp >> 4) >= at_least) ? 1 : 0;
+    };
+    CABAC_BIN(ctx,
+              kCtxCbpChroma + cond(n->iLeftAvail, n->iLeftType, n->iLeftCbp, 1) +
+                  2 * cond(n->iTopAvail, n->iTopType, n->iTopCbp, 1),
+              bin);
+    if (bin) {
+      CABAC_BIN(ctx,
+                kCtxCbpChroma + 4 + cond(n->iLeftAvail, n->iLeftType, n->iLeftCbp, 2) +
+                    2 * cond(n->iTopAvail, n->iTopType, n->iTopCbp, 2),
+                bin);
+      chroma = bin ? 2 : 1;
+    }
+  }
+  *cbp = luma | (chroma << 4);
+  return 0;
+}
+
+int32_t CabacParseMbQpDelta(SDecoderContext* ctx, int32_t* delta) {
+  SLayerSlice& slice = ctx->pCurDqLayer->sLayerSlice;
+  uint32_t bin = 0;
+  CABAC_BIN(ctx, kCtxQpDelta + (slice.iLastMbQpDelta != 0 ? 1 : 0), bin);
+  int32_t value = 0;
+  if (bin) {
+    uint32_t k = 0;
+    const int32_t ret =
+        CabacDecodeUnary(ctx->pCabacDecEngine, &ctx->sCabacCtx[kCtxQpDelta + 2], 1, kQpDeltaUnaryLimit, &k);
+    if (ret != 0) return ret;
+    value = static_cast<int32_t>((k + 2) >> 1);
+    if (k & 1) value = -value;
+  }
+  slice.iLastMbQpDelta = value;
+  *delta = value;
+  return 0;
+}
+
+int32_t CabacParseIPcm(SDecoderContext* ctx) {
+  PDqLayer layer = ctx->pCurDqLayer;
+  const int32_t mb = layer->iMbXyIndex;
+  layer->pMbType[mb] = MB_TYPE_INTRA_PCM;
+  PBitStringAux bs = layer->pBitStringAux;
+  CabacEngineToBs(ctx->pCabacDecEngine, bs);
+  const uint8_t* samples = bs->pCurBuf;
+  if (bs->pEndBuf - samples < kPcmBytes) return ERR_CABAC_READ_PAST_END;
+  Picture* pic = ctx->pDec;
+  if (!ctx->pParam->bParseOnly && pic != nullptr && pic->pPlane[0] != nullptr) {
+    const int32_t luma = pic->iStride[0], chroma = pic->iStride[1];
+    uint8_t* y = pic->pPlane[0] + layer->iMbY * 16 * luma + layer->iMbX * 16;
+    for (int32_t row = 0; row < 16; ++row) memcpy(y + row * luma, samples + 16 * row, 16);
+    for (int32_t plane = 1; plane < 3; ++plane) {
+      uint8_t* c = pic->pPlane[plane] + layer->iMbY * 8 * chroma + layer->iMbX * 8;
+      const uint8_t* src = samples + 256 + 64 * (plane - 1);
+      for (int32_t row = 0; row < 8; ++row) memcpy(c + row * chroma, src + 8 * row, 8);
+    }
+  }
+  layer->pLumaQp[mb] = 0;
+  // The deblocking reads the chroma QP the standard derives from QP 0.
+  for (int32_t c = 0; c < 2; ++c) {
+    layer->pChromaQp[mb][c] = static_cast<int8_t>(ChromaQp(0, layer->pPps->iChromaQpIndexOffset[c]));
+  }
+  memset(layer->pNzc[mb], 16, sizeof(layer->pNzc[mb]));
+  const int32_t primed = BsPrimeAtByte(bs, samples + kPcmBytes, 2);
+  if (primed != 0) return primed;
+  return CabacEngineFromBs(ctx->pCabacDecEngine, bs);
+}
+
+#undef CABAC_BIN
+
+}  // namespace wels

@@ -1,0 +1,58 @@
+#ifndef CODEC_DECODER_CABAC_SYNTAX_H_
+#define CODEC_DECODER_CABAC_SYNTAX_H_
+
+// The macroblock-level syntax elements of a CABAC slice, residual blocks
+// aside: each applies its binarisation and context selection on the
+// decoder context's engine and contexts and gives the value the decoder
+// stores. All return 0 or the engine's first error; out-of-range values are
+// returned as decoded for the callers to refuse.
+
+#include <stdint.h>
+
+#include "codec/decoder/mb_neighbours.h"
+
+namespace wels {
+
+struct SDecoderContext;
+
+// The largest unary runs any caller accepts, plus one: a longer run stops
+// there and fails at the caller (ref_idx beyond 32 references, a QP delta
+// code beyond 51).
+constexpr uint32_t kRefIdxUnaryLimit = 32;
+constexpr uint32_t kQpDeltaUnaryLimit = 52;
+
+int32_t CabacParseEndOfSlice(SDecoderContext* ctx, uint32_t* end);
+int32_t CabacParseMbSkipFlag(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* skip);
+// 0 I_NxN, 1..24 I_16x16 (1 + mode + 4 x chroma cbp + 12 for luma cbp 15), 25 I_PCM.
+int32_t CabacParseMbTypeI(SDecoderContext* ctx, const SMbNeighbours* n, uint32_t* type);
+// 0..3 the P types (3 P_8x8), 5..30 intra (5 + the I-slice value).
+int32_t CabacParseMbTypeP(SDecoderContext* ctx, uint32_t* type);
+int32_t CabacParseTransform8x8Flag(SDecoderContext* ctx, const SMbNeighbours* n, const bool* transform_8x8,
+                                   uint32_t* flag);
+// 0 8x8, 1 8x4, 2 4x8, 3 4x4.
+int32_t CabacParseSubMbTypeP(SDecoderContext* ctx, uint32_t* type);
+// -1 for the predicted mode, else rem_intra4x4_pred_mode 0..7.
+int32_t CabacParseIntra4x4Mode(SDecoderContext* ctx, int32_t* mode);
+// avail: the availability bits of the mode checks; chroma_modes: the
+// per-macroblock stored chroma modes.
+int32_t CabacParseChromaPredMode(SDecoderContext* ctx, const SMbNeighbours* n, int32_t avail,
+                                 const int8_t* chroma_modes, int32_t* mode);
+// ref_idx_l0 of the partition starting at block (decoding order 0..15);
+// ref_cache holds the decoded references of the earlier partitions.
+int32_t CabacParseRefIdx(SDecoderContext* ctx, const SMbNeighbours* n, const int8_t* ref_cache, int32_t block,
+                         int32_t ref_count, int8_t* ref_idx);
+// One component (0 horizontal, 1 vertical) of mvd_l0 at block; on_current:
+// the partition refers to the current picture (screen content).
+int32_t CabacParseMvd(SDecoderContext* ctx, const int8_t* ref_cache, const int16_t (*mvd_cache)[2], int32_t block,
+                      int32_t component, bool on_current, int16_t* mvd);
+// Luma bits 0..3, chroma in bits 4..5; has_chroma false reads the luma bins only.
+int32_t CabacParseCbp(SDecoderContext* ctx, const SMbNeighbours* n, bool has_chroma, uint32_t* cbp);
+// Stores the value in the layer's iLastMbQpDelta too.
+int32_t CabacParseMbQpDelta(SDecoderContext* ctx, int32_t* delta);
+// The layer's current macroblock as I_PCM: type, samples into the picture,
+// QPs and counts, engine restarted after the samples.
+int32_t CabacParseIPcm(SDecoderContext* ctx);
+
+}  // namespace wels
+
+#endif  // CODEC_DECODER_CABAC_SYNTAX_H_

@@ -1,0 +1,225 @@
+#include "codec/decoder/cavlc_residual.h"
+
+#include <string.h>
+
+#include "codec/common/h264_tables.h"
+#include "codec/decoder/decoder_context.h"
+#include "codec/decoder/dequant.h"
+#include "codec/decoder/mb_neighbours.h"
+
+namespace wels {
+
+namespace {
+
+// Bits the block may read past the slice data before it fails.
+constexpr int32_t kResidualOverrun = 16;
+
+uint32_t Peek32(const SCavlcBits* b) {
+  const int32_t byte = b->iPos >> 3;
+  uint64_t v = 0;
+  if (byte + 8 <= b->iBytes) {
+    memcpy(&v, b->pStart + byte, 8);
+    v = __builtin_bswap64(v);
+  } else {
+    for (int32_t k = 0; k < 8; ++k) v = (v << 8) | (byte + k < b->iBytes ? b->pStart[byte + k] : 0u);
+  }
+  return static_cast<uint32_t>((v << (b->iPos & 7)) >> 32);
+}
+
+uint32_t ReadBits(SCavlcBits* b, int32_t n) {
+  const uint32_t v = Peek32(b) >> (32 - n);
+  b->iPos += n;
+  return v;
+}
+
+const SVlcEntry& Lookup(const SVlcTable& table, const SCavlcBits* b) {
+  return table.pEntries[Peek32(b) >> (32 - table.iBits)];
+}
+
+// The levels of clause 9.2.2.1, highest frequency first.
+int32_t CavlcReadLevels(int32_t* levels, SCavlcBits* b, int32_t total, int32_t trailing_ones) {
+  int32_t suffix_length = total > 10 && trailing_ones < 3 ? 1 : 0;
+  for (int32_t i = 0; i < trailing_ones; ++i) levels[i] = 1 - 2 * static_cast<int32_t>(ReadBits(b, 1));
+  for (int32_t i = trailing_ones; i < total; ++i) {
+    const uint32_t ahead = Peek32(b);
+    const int32_t prefix = ahead == 0 ? 32 : __builtin_clz(ahead);
+    if (prefix > 15) return ERR_CAVLC_LEVEL_PREFIX;
+    b->iPos += prefix + 1;
+    int32_t code = prefix << suffix_length;
+    int32_t suffix_size = suffix_length;
+    if (prefix == 14 && suffix_length == 0) suffix_size = 4;
+    if (prefix == 15) suffix_size = 12;
+    if (suffix_size > 0) code += static_cast<int32_t>(ReadBits(b, suffix_size));
+    if (prefix == 15 && suffix_length == 0) code += 15;
+    if (i == trailing_ones && trailing_ones < 3) code += 2;
+    levels[i] = (code & 1) ? (-code - 1) >> 1 : (code + 2) >> 1;
+    if (suffix_length == 0) suffix_length = 1;
+    const int32_t magnitude = levels[i] < 0 ? -levels[i] : levels[i];
+    if (magnitude > (3 << (suffix_length - 1)) && suffix_length < 6) ++suffix_length;
+  }
+  return 0;
+}
+
+// The runs of clause 9.2.3, the last coefficient taking the zeros left.
+int32_t CavlcReadRunBefore(int32_t* runs, SCavlcBits* b, int32_t total, const SCavlcTables* tables,
+                           int32_t zeros) {
+  for (int32_t i = 0; i < total - 1; ++i) {
+    if (zeros == 0) {
+      runs[i] = 0;
+      continue;
+    }
+    const SVlcEntry& e = Lookup(tables->sRunBefore[zeros > 6 ? 7 : zeros], b);
+    if (e.uiLength == 0 || e.uiSymbol > zeros) return ERR_CAVLC_RUN_BEFORE;
+    b->iPos += e.uiLength;
+    runs[i] = e.uiSymbol;
+    zeros -= e.uiSymbol;
+  }
+  runs[total - 1] = zeros;
+  return 0;
+}
+
+// Levels and runs of one block; the scan positions of the coefficients,
+// relative to the block's first index, in `positions`.
+int32_t CavlcReadBlock(const SCavlcTables* tables, SCavlcBits* b, int32_t nc, int32_t max_coeff, int32_t* levels,
+                       int32_t* positions, int32_t* count) {
+  const int32_t cls = nc < 0 ? 4 : nc < 2 ? 0 : nc < 4 ? 1 : nc < 8 ? 2 : 3;
+  const SVlcEntry& token = Lookup(tables->sCoeffToken[cls], b);
+  if (token.uiLength == 0) return ERR_CAVLC_COEFF_TOKEN;
+  b->iPos += token.uiLength;
+  const int32_t total = token.uiSymbol & 31;
+  const int32_t trailing_ones = token.uiSymbol >> 5;
+  *count = total;
+  if (total == 0) return 0;
+  if (trailing_ones > 3 || total > 16 || total > max_coeff) return ERR_CAVLC_COEFF_TOKEN;
+  int32_t ret = CavlcReadLevels(levels, b, total, trailing_ones);
+  if (ret != 0) return ret;
+  int32_t zeros = 0;
+  if (total < max_coeff) {
+    const SVlcEntry& tz = Lookup(nc < 0 ? tables->sTotalZerosChromaDc[total] : tables->sTotalZeros4x4[total], b);
+    if (tz.uiLength == 0) return ERR_CAVLC_TOTAL_ZEROS;
+    b->iPos += tz.uiLength;
+    zeros = tz.uiSymbol;
+    if (total + zeros > max_coeff) return ERR_CAVLC_TOTAL_ZEROS;
+  }
+  int32_t runs[16];
+  ret = CavlcReadRunBefore(runs, b, total, tables, zeros);
+  if (ret != 0) return ret;
+  int32_t position = -1;
+  for (int32_t i = total - 1; i >= 0; --i) {
+    position += runs[i] + 1;
+    positions[i] = position;
+  }
+  return b->iPos > b->iLimit + kResidualOverrun ? ERR_INFO_READ_OVERFLOW : 0;
+}
+
+int32_t ListOfKind(int32_t kind) {
+  switch (kind) {
+    case kBlockCbDcIntra:
+    case kBlockCbAcIntra:
+      return kListIntraCb;
+    case kBlockCrDcIntra:
+    case kBlockCrAcIntra:
+      return kListIntraCr;
+    case kBlockLumaInter:
+      return kListInterY;
+    case kBlockCbDcInter:
+    case kBlockCbAcInter:
+      return kListInterCb;
+    case kBlockCrDcInter:
+    case kBlockCrAcInter:
+      return kListInterCr;
+    default:
+      return kListIntraY;
+  }
+}
+
+bool IsChromaDc(int32_t kind) {
+  return kind == kBlockCbDcIntra || kind == kBlockCrDcIntra || kind == kBlockCbDcInter || kind == kBlockCrDcInter;
+}
+
+}  // namespace
+
+void BsSaveBitPosition(const SBitStringAux* bs, SCavlcBits* bits) {
+  bits->pStart = bs->pStartBuf;
+  bits->iBytes = static_cast<int32_t>(bs->pEndBuf - bs->pStartBuf);
+  bits->iPos = BsGetConsumedBits(bs);
+  bits->iLimit = bs->iBits;
+}
+
+int32_t BsLoadBitPosition(PBitStringAux bs, const SCavlcBits* bits) {
+  if (bits->iPos > bits->iLimit + kResidualOverrun) return ERR_INFO_READ_OVERFLOW;
+  const uint8_t* p = bs->pStartBuf + (bits->iPos >> 3);
+  uint32_t cache = 0;
+  for (int32_t k = 0; k < 4; ++k) cache = (cache << 8) | (p + k < bs->pEndBuf ? p[k] : 0u);
+  bs->uiCurBits = cache << (bits->iPos & 7);
+  bs->pCurBuf = p + 4;
+  bs->iLeftBits = (bits->iPos & 7) - 16;
+  return 0;
+}
+
+int32_t CavlcPredictedCount(const int8_t* nzc_cache, int32_t pos) {
+  const int32_t left = nzc_cache[pos - 1];
+  const int32_t top = nzc_cache[pos - 8];
+  if (left >= 0 && top >= 0) return (left + top + 1) >> 1;
+  if (left >= 0) return left;
+  if (top >= 0) return top;
+  return 0;
+}
+
+int32_t CavlcResidualBlock(const SCavlcTables* tables, int8_t* nzc_cache, int32_t pos, SCavlcBits* bits,
+                           int32_t nc, int32_t max_coeff, int32_t first_index, const uint8_t* scan, int32_t kind,
+                           int16_t* coef, int32_t qp, SDecoderContext* ctx) {
+  int32_t levels[16], positions[16], count = 0;
+  const int32_t ret = CavlcReadBlock(tables, bits, nc, max_coeff, levels, positions, &count);
+  if (ret != 0) return ret;
+  if (pos >= 0) nzc_cache[pos] = static_cast<int8_t>(count);
+  if (count == 0) return 0;
+  const int32_t list = ListOfKind(kind);
+  if (kind == kBlockI16Dc || IsChromaDc(kind)) {
+    for (int32_t i = 0; i < count; ++i) coef[scan[first_index + positions[i]]] = static_cast<int16_t>(levels[i]);
+    if (kind == kBlockI16Dc) {
+      WelsLumaDcDequantHadamard(coef, qp, ctx);
+      return 0;
+    }
+    WelsChromaDcHadamard(coef);
+    const bool scaled = ctx->bScalingMatrixInUse;
+    const int64_t factor = scaled ? ctx->sScaledDequant4x4[list][qp][0] : g_kuiDequantCoeff[qp][0];
+    for (int32_t k = 0; k < 4; ++k) {
+      const int64_t v = coef[16 * k] * factor;
+      coef[16 * k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v >> (scaled ? 5 : 1))));
+    }
+    return 0;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t r = scan[first_index + positions[i]];
+    if (ctx->bScalingMatrixInUse) {
+      const int64_t v = static_cast<int64_t>(levels[i]) * ctx->sScaledDequant4x4[list][qp][r] + 8;
+      coef[r] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v >> 4)));
+    } else {
+      coef[r] = ScaleLevel(levels[i], g_kuiDequantCoeff[qp][r & 7]);
+    }
+  }
+  return 0;
+}
+
+int32_t CavlcResidualBlock8x8(const SCavlcTables* tables, int8_t* nzc_cache, SCavlcBits* bits, int32_t quadrant,
+                              int32_t k, int32_t kind, int16_t* coef, int32_t qp, SDecoderContext* ctx) {
+  const int32_t pos = g_kuiCache48CountScan4Idx[4 * quadrant + k];
+  int32_t levels[16], positions[16], count = 0;
+  const int32_t ret =
+      CavlcReadBlock(tables, bits, CavlcPredictedCount(nzc_cache, pos), 16, levels, positions, &count);
+  if (ret != 0) return ret;
+  nzc_cache[pos] = static_cast<int8_t>(count);
+  const int32_t list = kind == kBlock8x8Inter ? 1 : 0;
+  const int32_t shift = qp / 6;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t r = g_kuiZigzagScan8x8[4 * positions[i] + k][0];
+    const int64_t m = ctx->bScalingMatrixInUse ? ctx->sScaledDequant8x8[list][qp][r] : g_kuiDequantCoeff8x8[qp % 6][r];
+    const int64_t v = levels[i] * m;
+    const int64_t d = shift >= 6 ? v * (int64_t{1} << (shift - 6)) : (v + (int64_t{1} << (5 - shift))) >> (6 - shift);
+    coef[r] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(d)));
+  }
+  return 0;
+}
+
+}  // namespace wels

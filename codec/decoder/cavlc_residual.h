@@ -1,0 +1,73 @@
+#ifndef CODEC_DECODER_CAVLC_RESIDUAL_H_
+#define CODEC_DECODER_CAVLC_RESIDUAL_H_
+
+// One CAVLC residual block (clause 9.2): coeff_token, levels, total_zeros and
+// runs read from an absolute bit position of the slice data, the levels
+// placed and dequantised into the macroblock's coefficients.
+
+#include <stdint.h>
+
+#include "codec/decoder/bit_reader.h"
+#include "codec/decoder/cavlc_tables.h"
+
+namespace wels {
+
+struct SDecoderContext;
+
+// Failures of the residual reader.
+constexpr int32_t ERR_CAVLC_LEVEL_PREFIX = 0x70417;
+constexpr int32_t ERR_CAVLC_COEFF_TOKEN = 0x70418;
+constexpr int32_t ERR_CAVLC_TOTAL_ZEROS = 0x70419;
+constexpr int32_t ERR_CAVLC_RUN_BEFORE = 0x7041A;
+
+// Block kinds (the dequantisation list they name): 1 Intra16x16 DC, 2
+// Intra16x16 AC, 7/8 intra Cb/Cr DC, 9/10 intra Cb/Cr AC, 11/12 intra/inter
+// luma 4x4, 13/14 inter Cb/Cr DC, 15/16 inter Cb/Cr AC, 17/18 intra/inter 8x8.
+enum {
+  kBlockI16Dc = 1,
+  kBlockI16Ac = 2,
+  kBlockCbDcIntra = 7,
+  kBlockCrDcIntra = 8,
+  kBlockCbAcIntra = 9,
+  kBlockCrAcIntra = 10,
+  kBlockLumaIntra = 11,
+  kBlockLumaInter = 12,
+  kBlockCbDcInter = 13,
+  kBlockCrDcInter = 14,
+  kBlockCbAcInter = 15,
+  kBlockCrAcInter = 16,
+  kBlock8x8Intra = 17,
+  kBlock8x8Inter = 18,
+};
+
+// A reader over the slice data at an absolute bit position; bytes past the
+// data read as zeros, and a block ending more than 16 bits past it fails.
+struct SCavlcBits {
+  const uint8_t* pStart;
+  int32_t iBytes;
+  int32_t iPos;
+  int32_t iLimit;  // the slice's bit count
+};
+
+// The reader at the main reader's position, and the main reader moved to
+// the reader's (0, or 11 past the data).
+void BsSaveBitPosition(const SBitStringAux* bs, SCavlcBits* bits);
+int32_t BsLoadBitPosition(PBitStringAux bs, const SCavlcBits* bits);
+
+// nC of the block at non-zero-count cache position `pos` (-1: chroma DC).
+int32_t CavlcPredictedCount(const int8_t* nzc_cache, int32_t pos);
+
+// Reads one block of up to max_coeff levels with nC; its count goes to
+// nzc_cache[pos] unless pos < 0. Scan position i (from first_index) goes to
+// coef[scan[i]] scaled as `kind` selects at `qp`.
+int32_t CavlcResidualBlock(const SCavlcTables* tables, int8_t* nzc_cache, int32_t pos, SCavlcBits* bits,
+                           int32_t nc, int32_t max_coeff, int32_t first_index, const uint8_t* scan, int32_t kind,
+                           int16_t* coef, int32_t qp, SDecoderContext* ctx);
+// Interleaved block k (0..3) of the 8x8 block of quadrant q: coefficient n goes to 8x8
+// scan position 4n + k; its count to the cache entry of 4x4 block 4q + k.
+int32_t CavlcResidualBlock8x8(const SCavlcTables* tables, int8_t* nzc_cache, SCavlcBits* bits, int32_t quadrant,
+                              int32_t k, int32_t kind, int16_t* coef, int32_t qp, SDecoderContext* ctx);
+
+}  // namespace wels
+
+#endif  // CODEC_DECODER_CAVLC_RESIDUAL_H_

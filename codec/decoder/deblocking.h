@@ -1,0 +1,28 @@
+#ifndef CODEC_DECODER_DEBLOCKING_H_
+#define CODEC_DECODER_DEBLOCKING_H_
+
+// The in-loop deblocking of a reconstructed slice (clause 8.7): boundary
+// strengths per 4-sample edge segment, thresholds from the QPs and the
+// slice's offsets, the edge filters of the context's table.
+
+#include <stdint.h>
+
+#include "codec/decoder/dq_layer.h"
+
+namespace wels {
+
+struct SDecoderContext;
+
+// Filters the macroblocks of the current slice in decoding order (nothing
+// for disable_deblocking_filter_idc 1).
+void WelsDeblockingFilterSlice(SDecoderContext* ctx);
+// Bit 1: filter the left macroblock edge, bit 2: the top one.
+int32_t DeblockNeighbourMask(PDqLayer layer, int32_t idc);
+// Strengths of the four segments of the edge between macroblocks p and q:
+// direction 0 vertical (p left of q), 1 horizontal (p above q); segment i
+// in byte i.
+uint32_t EdgeStrengthBetweenMbs(PDqLayer layer, int32_t direction, int32_t p_mb, int32_t q_mb);
+
+}  // namespace wels
+
+#endif  // CODEC_DECODER_DEBLOCKING_H_

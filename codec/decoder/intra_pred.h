@@ -1,0 +1,24 @@
+#ifndef CODEC_DECODER_INTRA_PRED_H_
+#define CODEC_DECODER_INTRA_PRED_H_
+
+// The decoder's in-place intra predictors (clauses 8.3.1.2, 8.3.2.2, 8.3.3,
+// 8.3.4 for 4:2:0): each writes its block over the picture from the
+// reconstructed samples around it. Table indexes:
+// 4x4 and 8x8: 0..8 the standard's modes, 9 DC from the left, 10 DC from the
+// top, 11 all 128, 12 and 13 diagonal down-left and vertical-left with the
+// last top sample standing for the top-right ones.
+// 16x16: 0 vertical, 1 horizontal, 2 DC, 3 plane, 4 DC left, 5 DC top, 6 128.
+// Chroma: 0 DC, 1 horizontal, 2 vertical, 3 plane, 4 DC left, 5 DC top, 6 128.
+
+#include <stdint.h>
+
+namespace wels {
+
+struct SDecoderContext;
+
+// Fills the four prediction tables and the transform slots by the CPU word.
+void InitPredTables(SDecoderContext* ctx, uint32_t cpu_features);
+
+}  // namespace wels
+
+#endif  // CODEC_DECODER_INTRA_PRED_H_

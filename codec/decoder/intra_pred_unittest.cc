@@ -1,0 +1,126 @@
+#include "codec/decoder/intra_pred.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+#include <vector>
+
+#include "codec/decoder/decoder_context.h"
+#include "codec/decoder/dequant.h"
+#include "codec/common/h264_tables.h"
+#include "gtest/gtest.h"
+
+namespace wels {
+namespace {
+
+class IntraPredTest : public ::testing::Test {
+ protected:
+  IntraPredTest() : ctx_(static_cast<SDecoderContext*>(calloc(1, sizeof(SDecoderContext)))) {
+    InitPredTables(ctx_.get(), 0);
+  }
+  struct Free {
+    void operator()(SDecoderContext* p) const { free(p); }
+  };
+  std::unique_ptr<SDecoderContext, Free> ctx_;
+};
+
+constexpr int32_t kStride = 32;
+
+TEST_F(IntraPredTest, AllGreyEntriesReadNoNeighbour) {
+  // The block starts its own allocation: a neighbour read leaves it (ASan).
+  std::vector<uint8_t> block(kStride * 16, 7);
+  ctx_->pGetI4x4LumaPredFunc[11](block.data(), kStride);
+  ctx_->pGetI8x8LumaPredFunc[11](block.data(), kStride, false, false);
+  ctx_->pGetI16x16LumaPredFunc[6](block.data(), kStride);
+  for (int r = 0; r < 16; ++r) {
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(128, block[r * kStride + c]);
+  }
+  std::vector<uint8_t> chroma(kStride * 8, 7);
+  ctx_->pGetIChromaPredFunc[6](chroma.data(), kStride);
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(128, chroma[r * kStride + 7]);
+}
+
+TEST_F(IntraPredTest, DiagonalDownLeftWithoutTopRightRepeatsTheLastTopSample) {
+  std::vector<uint8_t> buf(kStride * 6, 0);
+  uint8_t* block = buf.data() + kStride + 4;
+  const int t[4] = {10, 40, 90, 200};
+  for (int i = 0; i < 4; ++i) block[i - kStride] = static_cast<uint8_t>(t[i]);
+  for (int i = 4; i < 8; ++i) block[i - kStride] = 255;  // never read by index 12
+  ctx_->pGetI4x4LumaPredFunc[12](block, kStride);
+  const int first[4] = {(t[0] + 2 * t[1] + t[2] + 2) >> 2, (t[1] + 2 * t[2] + t[3] + 2) >> 2,
+                        (t[2] + 3 * t[3] + 2) >> 2, t[3]};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(first[i], block[i]) << i;
+    EXPECT_EQ(t[3], block[3 * kStride + i]) << i;
+  }
+}
+
+TEST_F(IntraPredTest, EightByEightVerticalWithoutTopRightFiltersTheLastSample) {
+  std::vector<uint8_t> buf(kStride * 10, 0);
+  uint8_t* block = buf.data() + kStride + 8;
+  for (int i = 0; i < 8; ++i) block[i - kStride] = static_cast<uint8_t>(20 * i + 3);
+  for (int i = 8; i < 16; ++i) block[i - kStride] = 255;  // not available: not read
+  ctx_->pGetI8x8LumaPredFunc[0](block, kStride, false, false);
+  const int p6 = block[6 - kStride], p7 = block[7 - kStride];
+  for (int r = 0; r < 8; ++r) EXPECT_EQ((p6 + 3 * p7 + 2) >> 2, block[r * kStride + 7]) << r;
+  EXPECT_EQ((3 * 3 + 23 + 2) >> 2, block[0]);  // no top-left: (3 p0 + p1 + 2) >> 2
+}
+
+// dcY of clause 8.5.10 for one inverse-Hadamard output f.
+int64_t ClauseLumaDc(int64_t f, int32_t qp, int64_t level_scale) {
+  if (qp >= 36) return f * level_scale * (1 << (qp / 6 - 6));
+  return (f * level_scale + (1 << (5 - qp / 6))) >> (6 - qp / 6);
+}
+
+// Stored in 16 bits, as every dequantised value.
+int16_t Stored(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v))); }
+
+TEST_F(IntraPredTest, LumaDcScalingEqualsTheClauseAtEveryQp) {
+  for (int32_t weight : {16, 23, 255}) {
+    const bool lists = weight != 16;
+    ctx_->bScalingMatrixInUse = lists;
+    for (int32_t qp = 0; qp < 52; ++qp) {
+      ctx_->sScaledDequant4x4[0][qp][0] = g_kuiDequantCoeff[qp][0] * weight;
+      const int64_t level_scale = weight * g_kuiNormAdjust4x4[qp % 6][0];
+      for (int32_t level : {1, -1, 7, -300, 32767, -32768}) {
+        int16_t coef[256] = {};
+        coef[0] = static_cast<int16_t>(level);  // one DC: every output is the level
+        WelsLumaDcDequantHadamard(coef, qp, ctx_.get());
+        for (int32_t k = 0; k < 16; ++k) {
+          EXPECT_EQ(Stored(ClauseLumaDc(level, qp, level_scale)), coef[16 * k]) << qp << " " << level << " " << weight;
+        }
+      }
+      // Sixteen equal DCs: the first output is 16 times the level, far past 32 bits once scaled.
+      int16_t coef[256] = {};
+      for (int32_t k = 0; k < 16; ++k) coef[16 * k] = -32768;
+      WelsLumaDcDequantHadamard(coef, qp, ctx_.get());
+      EXPECT_EQ(Stored(ClauseLumaDc(16 * -32768, qp, level_scale)), coef[0]) << qp << " " << weight;
+      for (int32_t k = 1; k < 16; ++k) EXPECT_EQ(0, coef[16 * k]) << qp << " " << weight;
+    }
+  }
+}
+
+TEST_F(IntraPredTest, BypassAddTakesCoefficientsInReverseOrder) {
+  std::vector<uint8_t> block(4 * kStride, 100);
+  int16_t coef[16];
+  for (int i = 0; i < 16; ++i) coef[i] = static_cast<int16_t>(16 * i - 100);
+  WelsBypassAdd4x4_c(block.data(), kStride, coef);
+  for (int i = 0; i < 16; ++i) {
+    const int v = 100 + ((coef[15 - i] + 8) >> 4);
+    EXPECT_EQ(v < 0 ? 0 : v > 255 ? 255 : v, block[(i / 4) * kStride + i % 4]) << i;
+  }
+}
+
+TEST_F(IntraPredTest, EightByEightAddOfADcIsFlat) {
+  std::vector<uint8_t> block(8 * kStride, 50);
+  int16_t coef[64] = {};
+  coef[0] = 64 * 10;  // DC: every sample + (640 + 32) >> 6
+  WelsIdct8x8Add_c(block.data(), kStride, coef);
+  for (int r = 0; r < 8; ++r) {
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(60, block[r * kStride + c]);
+  }
+}
+
+}  // namespace
+}  // namespace wels

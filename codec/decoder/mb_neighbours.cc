@@ -1,0 +1,287 @@
+#include "codec/decoder/mb_neighbours.h"
+
+#include <string.h>
+
+#include "codec/common/cpu_features.h"
+#include "codec/common/deblock.h"
+#include "codec/decoder/decoder_context.h"
+
+namespace wels {
+
+const uint8_t g_kuiScan4[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
+
+const uint8_t g_kuiCache48CountScan4Idx[24] = {9,  10, 17, 18, 11, 12, 19, 20, 25, 26, 33, 34,
+                                               27, 28, 35, 36, 14, 15, 22, 23, 38, 39, 46, 47};
+
+const uint8_t g_kuiCache30ScanIdx[16] = {7, 8, 13, 14, 9, 10, 15, 16, 19, 20, 25, 26, 21, 22, 27, 28};
+
+namespace {
+
+bool IsIntraNxN(uint16_t type) { return (type & (MB_TYPE_INTRA4x4 | MB_TYPE_INTRA8x8)) != 0; }
+bool IsInterType(uint16_t type) { return (type & MB_TYPE_INTER) != 0; }
+bool IsIntraType(uint16_t type) { return (type & MB_TYPE_INTRA) != 0; }
+
+int32_t TopMb(const PDqLayer layer) { return layer->iMbXyIndex - layer->iMbWidth; }
+int32_t LeftMb(const PDqLayer layer) { return layer->iMbXyIndex - 1; }
+
+// The intra mode cache's neighbour entries; `mode_of` tells what a neighbour
+// of a type gives in place of its own modes (-2: copy them).
+template <typename ModeOf>
+void FillIntraModeNeighbours(const SMbNeighbours* n, int8_t* cache, PDqLayer layer, ModeOf mode_of) {
+  if (n->iTopAvail) {
+    const int32_t m = mode_of(static_cast<uint16_t>(n->iTopType));
+    if (m == -2) {
+      memcpy(cache + 1, layer->pIntraPredMode[TopMb(layer)], 4);
+    } else {
+      memset(cache + 1, m, 4);
+    }
+  } else {
+    memset(cache + 1, -1, 4);
+  }
+  if (n->iLeftAvail) {
+    const int32_t m = mode_of(static_cast<uint16_t>(n->iLeftType));
+    if (m == -2) {
+      const int8_t* left = layer->pIntraPredMode[LeftMb(layer)];
+      cache[8] = left[4];
+      cache[16] = left[5];
+      cache[24] = left[6];
+      cache[32] = left[3];
+    } else {
+      cache[8] = cache[16] = cache[24] = cache[32] = static_cast<int8_t>(m);
+    }
+  } else {
+    cache[8] = cache[16] = cache[24] = cache[32] = -1;
+  }
+}
+
+// One neighbour block's entry of the inter caches: its values when the
+// neighbour is available and inter, else vector 0 and -1 (intra) or -2.
+void PutInterEntry(int32_t avail, int32_t type, int32_t mb, int32_t block, int32_t pos, int16_t (*mv)[2],
+                   int16_t (*mvd)[2], int8_t* ref, PDqLayer layer) {
+  if (avail && IsInterType(static_cast<uint16_t>(type))) {
+    memcpy(mv[pos], layer->pMv[0][mb][block], 4);
+    if (mvd != nullptr) memcpy(mvd[pos], layer->pMvd[0][mb][block], 4);
+    ref[pos] = layer->pRefIndex[0][mb][block];
+    return;
+  }
+  mv[pos][0] = mv[pos][1] = 0;
+  if (mvd != nullptr && pos != 5) mvd[pos][0] = mvd[pos][1] = 0;  // no mvd context reads C
+  ref[pos] = avail ? kRefIntraNeighbour : kRefNotAvailable;
+}
+
+void FillInterNeighbours(const SMbNeighbours* n, int16_t (*mv)[2], int16_t (*mvd)[2], int8_t* ref, PDqLayer layer) {
+  const int32_t mb = layer->iMbXyIndex;
+  const int32_t w = layer->iMbWidth;
+  for (int32_t i = 0; i < 4; ++i) {
+    PutInterEntry(n->iTopAvail, n->iTopType, mb - w, 12 + i, 1 + i, mv, mvd, ref, layer);
+    PutInterEntry(n->iLeftAvail, n->iLeftType, mb - 1, 3 + 4 * i, 6 + 6 * i, mv, mvd, ref, layer);
+  }
+  PutInterEntry(n->iTopLeftAvail, n->iTopLeftType, mb - w - 1, 15, 0, mv, mvd, ref, layer);
+  PutInterEntry(n->iTopRightAvail, n->iTopRightType, mb - w + 1, 12, 5, mv, mvd, ref, layer);
+  // Top-right blocks not decoded yet when blocks 3 and 11 are predicted, and
+  // the column right of the macroblock.
+  static const uint8_t kNotYetDecoded[5] = {9, 21, 11, 17, 23};
+  for (uint8_t pos : kNotYetDecoded) {
+    mv[pos][0] = mv[pos][1] = 0;
+    if (mvd != nullptr) mvd[pos][0] = mvd[pos][1] = 0;
+    ref[pos] = kRefNotAvailable;
+  }
+}
+
+void MapNxN(int8_t* avail, bool left, bool top, bool top_left, bool top_right) {
+  if (left) avail[6] = avail[12] = avail[18] = avail[24] = 1;
+  if (top_left) avail[0] = 1;
+  if (top) avail[1] = avail[2] = avail[3] = avail[4] = 1;
+  if (top_right) avail[5] = 1;
+}
+
+int32_t Map16x16(bool left, bool top, bool top_left) {
+  return (left ? kLeftAvailable : 0) | (top_left ? kTopLeftAvailable : 0) | (top ? kTopAvailable : 0);
+}
+
+void BlockSetRows(int16_t* block, int32_t stride, int32_t width, int32_t rows) {
+  for (int32_t r = 0; r < rows; ++r) memset(block + r * stride, 0, width * sizeof(int16_t));
+}
+
+}  // namespace
+
+void FillMbNeighbours(PMbNeighbours n, PDqLayer layer) {
+  const int32_t mb = layer->iMbXyIndex;
+  const int32_t w = layer->iMbWidth;
+  const int32_t x = layer->iMbX;
+  const int32_t y = layer->iMbY;
+  const int32_t slice = layer->pSliceIdc[mb];
+  auto same = [&](int32_t other) { return layer->pSliceIdc[other] == slice; };
+  n->iLeftAvail = x > 0 && same(mb - 1);
+  n->iTopAvail = y > 0 && same(mb - w);
+  n->iTopLeftAvail = x > 0 && y > 0 && same(mb - w - 1);
+  n->iTopRightAvail = y > 0 && x < w - 1 && same(mb - w + 1);
+  n->iLeftType = n->iLeftAvail ? layer->pMbType[mb - 1] : 0;
+  n->iTopType = n->iTopAvail ? layer->pMbType[mb - w] : 0;
+  n->iTopLeftType = n->iTopLeftAvail ? layer->pMbType[mb - w - 1] : 0;
+  n->iTopRightType = n->iTopRightAvail ? layer->pMbType[mb - w + 1] : 0;
+  n->iLeftCbp = n->iLeftAvail ? layer->pCbp[mb - 1] : 0;
+  n->iTopCbp = n->iTopAvail ? layer->pCbp[mb - w] : 0;
+}
+
+void FillNzcCache(const SMbNeighbours* n, int8_t* cache, PDqLayer layer) {
+  if (n->iTopAvail) {
+    const int8_t* top = layer->pNzc[TopMb(layer)];
+    memcpy(cache + 1, top + 12, 4);
+    cache[6] = top[20];
+    cache[7] = top[21];
+    cache[30] = top[22];
+    cache[31] = top[23];
+    cache[0] = cache[5] = cache[29] = 0;
+  } else {
+    memset(cache + 1, -1, 4);
+    cache[6] = cache[7] = cache[30] = cache[31] = -1;
+    cache[0] = cache[5] = cache[29] = -1;
+  }
+  if (n->iLeftAvail) {
+    const int8_t* left = layer->pNzc[LeftMb(layer)];
+    cache[8] = left[3];
+    cache[16] = left[7];
+    cache[24] = left[11];
+    cache[32] = left[15];
+    cache[13] = left[17];
+    cache[21] = left[21];
+    cache[37] = left[19];
+    cache[45] = left[23];
+  } else {
+    cache[8] = cache[16] = cache[24] = cache[32] = -1;
+    cache[13] = cache[21] = cache[37] = cache[45] = -1;
+  }
+}
+
+void FillIntraModeCache(const SMbNeighbours* n, int8_t* nzc_cache, int8_t* intra_cache, PDqLayer layer) {
+  FillNzcCache(n, nzc_cache, layer);
+  FillIntraModeNeighbours(n, intra_cache, layer, [](uint16_t type) { return IsIntraNxN(type) ? -2 : 2; });
+}
+
+void FillIntraModeCacheConstrained(const SMbNeighbours* n, int8_t* nzc_cache, int8_t* intra_cache,
+                                   PDqLayer layer) {
+  FillNzcCache(n, nzc_cache, layer);
+  FillIntraModeNeighbours(n, intra_cache, layer, [](uint16_t type) {
+    if (IsIntraNxN(type)) return -2;
+    return IsIntraType(type) ? 2 : -1;
+  });
+}
+
+void FillInterCache(const SMbNeighbours* n, int8_t* nzc_cache, int16_t (*mv_cache)[2], int8_t* ref_cache,
+                    PDqLayer layer) {
+  FillNzcCache(n, nzc_cache, layer);
+  FillInterNeighbours(n, mv_cache, nullptr, ref_cache, layer);
+}
+
+void FillInterCacheWithMvd(const SMbNeighbours* n, int8_t* nzc_cache, int16_t (*mv_cache)[2],
+                           int16_t (*mvd_cache)[2], int8_t* ref_cache, PDqLayer layer) {
+  FillNzcCache(n, nzc_cache, layer);
+  FillInterNeighbours(n, mv_cache, mvd_cache, ref_cache, layer);
+}
+
+void MapNxNAvail(const SMbNeighbours* n, int8_t* avail) {
+  MapNxN(avail, n->iLeftAvail, n->iTopAvail, n->iTopLeftAvail, n->iTopRightAvail);
+}
+
+void MapNxNAvailConstrained(const SMbNeighbours* n, int8_t* avail) {
+  auto intra = [](int32_t ok, int32_t type) { return ok && IsIntraType(static_cast<uint16_t>(type)); };
+  MapNxN(avail, intra(n->iLeftAvail, n->iLeftType), intra(n->iTopAvail, n->iTopType),
+         intra(n->iTopLeftAvail, n->iTopLeftType), intra(n->iTopRightAvail, n->iTopRightType));
+}
+
+void Map16x16Avail(const SMbNeighbours* n, int32_t* avail) {
+  *avail = Map16x16(n->iLeftAvail, n->iTopAvail, n->iTopLeftAvail);
+}
+
+void Map16x16AvailConstrained(const SMbNeighbours* n, int32_t* avail) {
+  auto intra = [](int32_t ok, int32_t type) { return ok && IsIntraType(static_cast<uint16_t>(type)); };
+  *avail = Map16x16(intra(n->iLeftAvail, n->iLeftType), intra(n->iTopAvail, n->iTopType),
+                    intra(n->iTopLeftAvail, n->iTopLeftType));
+}
+
+int32_t PredIntra4x4Mode(const int8_t* cache, int32_t pos) {
+  const int8_t left = cache[pos - 1];
+  const int8_t top = cache[pos - 8];
+  if (left == -1 || top == -1) return 2;
+  return left < top ? left : top;
+}
+
+int32_t CheckIntra16x16Mode(int32_t avail, int8_t* mode) {
+  const bool left = (avail & kLeftAvailable) != 0;
+  const bool top = (avail & kTopAvailable) != 0;
+  const bool top_left = (avail & kTopLeftAvailable) != 0;
+  switch (*mode) {
+    case 0:
+      return top ? 0 : ERR_INTRA16x16_MODE;
+    case 1:
+      return left ? 0 : ERR_INTRA16x16_MODE;
+    case 2:
+      *mode = left && top ? 2 : left ? 4 : top ? 5 : 6;
+      return 0;
+    case 3:
+      return left && top && top_left ? 0 : ERR_INTRA16x16_MODE;
+    default:
+      return ERR_INTRA16x16_MODE;
+  }
+}
+
+int32_t CheckIntraChromaMode(int32_t avail, int8_t* mode) {
+  const bool left = (avail & kLeftAvailable) != 0;
+  const bool top = (avail & kTopAvailable) != 0;
+  const bool top_left = (avail & kTopLeftAvailable) != 0;
+  switch (*mode) {
+    case 0:
+      *mode = left && top ? 0 : left ? 4 : top ? 5 : 6;
+      return 0;
+    case 1:
+      return left ? 0 : ERR_INTRA_CHROMA_MODE;
+    case 2:
+      return top ? 0 : ERR_INTRA_CHROMA_MODE;
+    case 3:
+      return left && top && top_left ? 0 : ERR_INTRA_CHROMA_MODE;
+    default:
+      return ERR_INTRA_CHROMA_MODE;
+  }
+}
+
+int32_t CheckIntraNxNMode(const int8_t* avail, int32_t mode, int32_t pos, bool is_8x8) {
+  const bool left = avail[pos - 1] != 0;
+  const bool top = avail[pos - 6] != 0;
+  const bool top_left = avail[pos - 7] != 0;
+  const bool top_right = avail[pos - 6 + (is_8x8 ? 2 : 1)] != 0;
+  switch (mode) {
+    case 2:
+      return left && top ? 2 : left ? 9 : top ? 10 : 11;
+    case 0:
+      return top ? 0 : ERR_INTRA_NxN_MODE;
+    case 3:
+      return !top ? ERR_INTRA_NxN_MODE : top_right ? 3 : 12;
+    case 7:
+      return !top ? ERR_INTRA_NxN_MODE : top_right ? 7 : 13;
+    case 1:
+    case 8:
+      return left ? mode : ERR_INTRA_NxN_MODE;
+    case 4:
+    case 5:
+    case 6:
+      return left && top && top_left ? mode : ERR_INTRA_NxN_MODE;
+    default:
+      return ERR_INTRA_NxN_MODE;
+  }
+}
+
+void BlockZero16x16(int16_t* block, int32_t stride) { BlockSetRows(block, stride, 16, 16); }
+void BlockZero8x8(int16_t* block, int32_t stride) { BlockSetRows(block, stride, 8, 8); }
+
+void InitBlockFuncs(SDecoderContext* ctx, uint32_t cpu_features) {
+  WelsInitNonZeroCountToFlagsFunc(&ctx->pNonZeroCountToFlags, cpu_features);
+  ctx->pBlockZero16x16 = BlockZero16x16;
+  ctx->pBlockZero8x8 = BlockZero8x8;
+  if (cpu_features & CPU_FEATURE_SSE2) {
+    ctx->pBlockZero16x16 = WelsBlockZero16x16_sse2;
+    ctx->pBlockZero8x8 = WelsBlockZero8x8_sse2;
+  }
+}
+
+}  // namespace wels

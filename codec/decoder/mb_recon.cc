@@ -1,0 +1,247 @@
+#include "codec/decoder/mb_recon.h"
+
+#include <string.h>
+
+#include "codec/decoder/decoder_context.h"
+#include "codec/decoder/mb_neighbours.h"
+
+namespace wels {
+
+namespace {
+
+uint8_t ClipSample(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+int32_t Clip3(int32_t lo, int32_t hi, int32_t v) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Raster 4x4 block of each 8x8 quadrant's top-left corner.
+constexpr uint8_t kQuadrantFirstBlock[4] = {0, 2, 8, 10};
+
+void PredictIntraChroma(SDecoderContext* ctx, PDqLayer layer, int32_t mb, int16_t* coef) {
+  if (!LayerHasChroma(layer)) return;
+  const int32_t stride = layer->iChromaStride;
+  const int8_t mode = layer->pChromaPredMode[mb];
+  ctx->pGetIChromaPredFunc[mode](layer->pPred[1], stride);
+  ctx->pGetIChromaPredFunc[mode](layer->pPred[2], stride);
+  if ((layer->pCbp[mb] >> 4) == 0) return;
+  const uint8_t* counts = reinterpret_cast<const uint8_t*>(layer->pNzc[mb]);
+  ctx->sIdctAdd.pfIdctFour4x4(layer->pPred[1], stride, coef + 256, counts + 16);
+  ctx->sIdctAdd.pfIdctFour4x4(layer->pPred[2], stride, coef + 320, counts + 18);
+}
+
+void ApplyWeightedPrediction(SDecoderContext* ctx, const SMcRefMember* ref, int32_t ref_index, int32_t w,
+                             int32_t h, bool chroma) {
+  const SPredWeightTabSyn& table = ctx->pCurDqLayer->sLayerSlice.sSliceHeaderExt.sSliceHeader.sPredWeightTable;
+  auto weigh = [](uint8_t* p, int32_t stride, int32_t bw, int32_t bh, int32_t denom, int32_t weight,
+                  int32_t offset) {
+    // A reference without weights of its own carries 1 << denom and 0: the
+    // prediction is unchanged.
+    if (weight == (1 << denom) && offset == 0) return;
+    const int32_t round = denom >= 1 ? 1 << (denom - 1) : 0;
+    for (int32_t y = 0; y < bh; ++y) {
+      for (int32_t x = 0; x < bw; ++x) {
+        p[y * stride + x] = ClipSample(((p[y * stride + x] * weight + round) >> denom) + offset);
+      }
+    }
+  };
+  const auto& list = table.sPredList[0];
+  weigh(ref->pDstY, ref->iDstLineLuma, w, h, table.uiLumaLog2WeightDenom, list.iLumaWeight[ref_index],
+        list.iLumaOffset[ref_index]);
+  if (!chroma) return;
+  weigh(ref->pDstU, ref->iDstLineChroma, w / 2, h / 2, table.uiChromaLog2WeightDenom,
+        list.iChromaWeight[ref_index][0], list.iChromaOffset[ref_index][0]);
+  weigh(ref->pDstV, ref->iDstLineChroma, w / 2, h / 2, table.uiChromaLog2WeightDenom,
+        list.iChromaWeight[ref_index][1], list.iChromaOffset[ref_index][1]);
+}
+
+}  // namespace
+
+// List 0, except that reference 1 and the inter partitions of I slices copy
+// from the picture being decoded in screen-content mode only: elsewhere
+// reference 1 is an ordinary reference, so streams with two or more
+// references decode as coded.
+PPicture ReferencePicture(SDecoderContext* ctx, int32_t ref) {
+  if (ctx->pParam->bScreenContentMode && (ref == 1 || ctx->eSliceType == kSliceI)) return ctx->pDec;
+  return ref >= 0 && ref < kMaxRefListEntries ? ctx->pRefList[0][ref] : nullptr;
+}
+
+void SetMbPredPointers(SDecoderContext* ctx, bool with_pointers, PDqLayer layer) {
+  PPicture pic = ctx->pDec;
+  layer->iLumaStride = pic->iStride[0];
+  layer->iChromaStride = pic->iStride[1];
+  if (!with_pointers) return;
+  layer->pPred[0] = pic->pPlane[0] + 16 * (layer->iMbX + layer->iMbY * layer->iLumaStride);
+  layer->pPred[1] = pic->pPlane[1] + 8 * (layer->iMbX + layer->iMbY * layer->iChromaStride);
+  layer->pPred[2] = pic->pPlane[2] + 8 * (layer->iMbX + layer->iMbY * layer->iChromaStride);
+}
+
+int32_t ReconstructIntra4x4Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer) {
+  const int32_t stride = layer->iLumaStride;
+  const int8_t* modes = layer->pIntra4x4FinalMode[mb];
+  for (int32_t i = 0; i < 16; ++i) {
+    const int32_t raster = g_kuiScan4[i];
+    uint8_t* dst = layer->pPred[0] + ctx->iDecBlockOffsetArray[i];
+    ctx->pGetI4x4LumaPredFunc[modes[raster]](dst, stride);
+    if (layer->pNzc[mb][raster] == 0) continue;
+    if (layer->pbTS[mb][i]) {
+      ctx->pBypassAddFunc4x4(dst, stride, coef + 16 * i);
+    } else {
+      ctx->sIdctAdd.pfIdct4x4Add(dst, stride, coef + 16 * i);
+    }
+  }
+  PredictIntraChroma(ctx, layer, mb, coef);
+  return 0;
+}
+
+int32_t ReconstructIntra8x8Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer) {
+  const int32_t stride = layer->iLumaStride;
+  const uint8_t avail = layer->pIntraNxNAvailFlag[mb];
+  const bool top_left[4] = {(avail & 2) != 0, (avail & 1) != 0, (avail & 4) != 0, true};
+  const bool top_right[4] = {(avail & 1) != 0, (avail & 8) != 0, true, false};
+  for (int32_t b = 0; b < 4; ++b) {
+    const int32_t first = kQuadrantFirstBlock[b];
+    uint8_t* dst = layer->pPred[0] + 8 * (b & 1) + 8 * (b >> 1) * stride;
+    ctx->pGetI8x8LumaPredFunc[layer->pIntra4x4FinalMode[mb][first]](dst, stride, top_left[b], top_right[b]);
+    const int8_t* n = layer->pNzc[mb];
+    if (n[first] || n[first + 1] || n[first + 4] || n[first + 5]) {
+      ctx->pIdctResAddPredFunc8x8(dst, stride, coef + 64 * b);
+    }
+  }
+  PredictIntraChroma(ctx, layer, mb, coef);
+  return 0;
+}
+
+int32_t ReconstructIntra16x16Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer) {
+  const int32_t stride = layer->iLumaStride;
+  uint8_t* luma = layer->pPred[0];
+  ctx->pGetI16x16LumaPredFunc[layer->pIntraPredMode[mb][7]](luma, stride);
+  const uint8_t* counts = reinterpret_cast<const uint8_t*>(layer->pNzc[mb]);
+  for (int32_t b = 0; b < 4; ++b) {
+    uint8_t* dst = luma + 8 * (b & 1) + 8 * (b >> 1) * stride;
+    ctx->sIdctAdd.pfIdctFour4x4(dst, stride, coef + 64 * b, counts + kQuadrantFirstBlock[b]);
+  }
+  PredictIntraChroma(ctx, layer, mb, coef);
+  return 0;
+}
+
+void MotionCompensateBlock(const SMcRefMember* ref, int32_t x, int32_t y, const SWelsMcFuncTable* mc, int32_t w,
+                           int32_t h, const int16_t* mv) {
+  const int32_t fx = Clip3(-120, 4 * (ref->iPicWidth + 13), 4 * x + mv[0]);
+  const int32_t fy = Clip3(-120, 4 * (ref->iPicHeight + 13), 4 * y + mv[1]);
+  const uint8_t* src = ref->pSrcY + (fx >> 2) + (fy >> 2) * ref->iSrcLineLuma;
+  mc->pfMcLuma(src, ref->iSrcLineLuma, ref->pDstY, ref->iDstLineLuma, fx, fy, w, h);
+  if (ref->pSrcU == nullptr) return;
+  const int32_t chroma_offset = (fx >> 3) + (fy >> 3) * ref->iSrcLineChroma;
+  mc->pfMcChroma(ref->pSrcU + chroma_offset, ref->iSrcLineChroma, ref->pDstU, ref->iDstLineChroma, fx, fy, w / 2,
+                 h / 2);
+  mc->pfMcChroma(ref->pSrcV + chroma_offset, ref->iSrcLineChroma, ref->pDstV, ref->iDstLineChroma, fx, fy, w / 2,
+                 h / 2);
+}
+
+void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx) {
+  PDqLayer layer = ctx->pCurDqLayer;
+  const int32_t mb = layer->iMbXyIndex;
+  const uint16_t type = layer->pMbType[mb];
+  const bool chroma = LayerHasChroma(layer);
+  const bool weighted = layer->pPps->bWeightedPredFlag && ctx->eSliceType == kSliceP;
+  struct SPart {
+    int32_t x, y, w, h;
+  };
+  SPart parts[16];
+  int32_t count = 0;
+  switch (type) {
+    case MB_TYPE_16x16:
+    case MB_TYPE_SKIP:
+      parts[count++] = {0, 0, 16, 16};
+      break;
+    case MB_TYPE_16x8:
+      parts[count++] = {0, 0, 16, 8};
+      parts[count++] = {0, 8, 16, 8};
+      break;
+    case MB_TYPE_8x16:
+      parts[count++] = {0, 0, 8, 16};
+      parts[count++] = {8, 0, 8, 16};
+      break;
+    case MB_TYPE_8x8:
+    case MB_TYPE_8x8_REF0:
+      for (int32_t q = 0; q < 4; ++q) {
+        const int32_t qx = 8 * (q & 1), qy = 8 * (q >> 1);
+        switch (layer->pSubMbType[mb][q]) {
+          case 1:
+            parts[count++] = {qx, qy, 8, 8};
+            break;
+          case 2:
+            parts[count++] = {qx, qy, 8, 4};
+            parts[count++] = {qx, qy + 4, 8, 4};
+            break;
+          case 4:
+            parts[count++] = {qx, qy, 4, 8};
+            parts[count++] = {qx + 4, qy, 4, 8};
+            break;
+          case 8:
+            for (int32_t k = 0; k < 4; ++k) parts[count++] = {qx + 4 * (k & 1), qy + 4 * (k >> 1), 4, 4};
+            break;
+          default:
+            break;
+        }
+      }
+      break;
+    default:
+      return;
+  }
+  const int32_t luma_stride = layer->iLumaStride;
+  const int32_t chroma_stride = layer->iChromaStride;
+  for (int32_t i = 0; i < count; ++i) {
+    const SPart& p = parts[i];
+    const int32_t block = 4 * (p.y >> 2) + (p.x >> 2);
+    const int32_t ref_index = layer->pRefIndex[0][mb][block];
+    const PPicture pic = ReferencePicture(ctx, ref_index);
+    if (pic == nullptr || pic->pPlane[0] == nullptr) continue;
+    SMcRefMember ref;
+    ref.pDstY = dst[0] + p.x + p.y * luma_stride;
+    ref.pDstU = dst[1] + p.x / 2 + p.y / 2 * chroma_stride;
+    ref.pDstV = dst[2] + p.x / 2 + p.y / 2 * chroma_stride;
+    ref.pSrcY = pic->pPlane[0];
+    ref.pSrcU = chroma ? pic->pPlane[1] : nullptr;
+    ref.pSrcV = chroma ? pic->pPlane[2] : nullptr;
+    ref.iSrcLineLuma = pic->iStride[0];
+    ref.iSrcLineChroma = pic->iStride[1];
+    ref.iDstLineLuma = luma_stride;
+    ref.iDstLineChroma = chroma_stride;
+    ref.iPicWidth = layer->iMbWidth * 16;
+    ref.iPicHeight = layer->iMbHeight * 16;
+    MotionCompensateBlock(&ref, 16 * layer->iMbX + p.x, 16 * layer->iMbY + p.y, &ctx->sMcFunc, p.w, p.h,
+                          layer->pMv[0][mb][block]);
+    if (weighted) ApplyWeightedPrediction(ctx, &ref, ref_index, p.w, p.h, chroma);
+  }
+}
+
+void AddInterResidual(SDecoderContext* ctx, PDqLayer layer, int32_t mb) {
+  const int32_t stride = layer->iLumaStride;
+  int16_t* coef = layer->pScaledTCoeff[mb];
+  const int8_t* n = layer->pNzc[mb];
+  for (int32_t q = 0; q < 4; ++q) {
+    const int32_t b = kQuadrantFirstBlock[q];
+    uint8_t* dst = layer->pPred[0] + 4 * (b / 4) * stride + 4 * (b % 4);
+    if (layer->pTransformSize8x8Flag[mb]) {
+      if (n[b] || n[b + 1] || n[b + 4] || n[b + 5]) ctx->pIdctResAddPredFunc8x8(dst, stride, coef + 64 * q);
+      continue;
+    }
+    for (int32_t k = 0; k < 4; ++k) {
+      const int32_t i = 4 * q + k;
+      const int32_t raster = g_kuiScan4[i];
+      if (n[raster] == 0 && coef[16 * i] == 0) continue;
+      uint8_t* block = layer->pPred[0] + ctx->iDecBlockOffsetArray[i];
+      if (layer->pbTS[mb][i]) {
+        ctx->pBypassAddFunc4x4(block, stride, coef + 16 * i);
+      } else {
+        ctx->sIdctAdd.pfIdct4x4Add(block, stride, coef + 16 * i);
+      }
+    }
+  }
+  if (!LayerHasChroma(layer)) return;
+  const uint8_t* counts = reinterpret_cast<const uint8_t*>(n);
+  ctx->sIdctAdd.pfIdctFour4x4(layer->pPred[1], layer->iChromaStride, coef + 256, counts + 16);
+  ctx->sIdctAdd.pfIdctFour4x4(layer->pPred[2], layer->iChromaStride, coef + 320, counts + 18);
+}
+
+}  // namespace wels

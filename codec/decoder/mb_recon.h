@@ -1,0 +1,54 @@
+#ifndef CODEC_DECODER_MB_RECON_H_
+#define CODEC_DECODER_MB_RECON_H_
+
+// Prediction and reconstruction of the current macroblock straight into the
+// picture being decoded: intra blocks predicted and their residual added one
+// after another, P macroblocks motion-compensated (with explicit weighted
+// prediction) before their residual is added.
+
+#include <stdint.h>
+
+#include "codec/common/mc.h"
+#include "codec/decoder/dq_layer.h"
+
+namespace wels {
+
+struct SDecoderContext;
+
+// One block's motion compensation: destinations, the reference planes, the
+// picture size the vectors are clipped to.
+struct SMcRefMember {
+  uint8_t* pDstY;
+  uint8_t* pDstU;
+  uint8_t* pDstV;
+  const uint8_t* pSrcY;
+  const uint8_t* pSrcU;
+  const uint8_t* pSrcV;
+  int32_t iSrcLineLuma;
+  int32_t iSrcLineChroma;
+  int32_t iDstLineLuma;
+  int32_t iDstLineChroma;
+  int32_t iPicWidth;
+  int32_t iPicHeight;
+};
+
+// The layer's line sizes and, when asked, the prediction pointers at the
+// current macroblock.
+void SetMbPredPointers(SDecoderContext* ctx, bool with_pointers, PDqLayer layer);
+int32_t ReconstructIntra4x4Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer);
+int32_t ReconstructIntra8x8Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer);
+int32_t ReconstructIntra16x16Mb(int32_t mb, SDecoderContext* ctx, int16_t* coef, PDqLayer layer);
+// The inter prediction of the current P macroblock at the three destinations.
+void PredictInterMb(uint8_t* const dst[3], SDecoderContext* ctx);
+// A w x h block at picture position (x, y) moved by the quarter-sample
+// vector, its reads kept inside the reference's border.
+void MotionCompensateBlock(const SMcRefMember* ref, int32_t x, int32_t y, const SWelsMcFuncTable* mc, int32_t w,
+                           int32_t h, const int16_t* mv);
+// The picture a partition with reference `ref` predicts from.
+PPicture ReferencePicture(SDecoderContext* ctx, int32_t ref);
+// The residual of an inter macroblock added over its prediction.
+void AddInterResidual(SDecoderContext* ctx, PDqLayer layer, int32_t mb);
+
+}  // namespace wels
+
+#endif  // CODEC_DECODER_MB_RECON_H_

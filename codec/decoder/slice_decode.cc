@@ -1,0 +1,163 @@
+#include "codec/decoder/slice_decode.h"
+
+#include <string.h>
+
+#include "codec/decoder/bitstream_buffer.h"
+#include "codec/decoder/cabac_engine.h"
+#include "codec/decoder/cabac_mb.h"
+#include "codec/decoder/cavlc_mb.h"
+#include "codec/decoder/deblocking.h"
+#include "codec/decoder/decoder_context.h"
+#include "codec/decoder/dequant.h"
+#include "codec/decoder/mb_recon.h"
+
+namespace wels {
+
+namespace {
+
+void SetMbPosition(PDqLayer layer, int32_t mb) {
+  layer->iMbXyIndex = mb;
+  layer->iMbX = mb % layer->iMbWidth;
+  layer->iMbY = mb / layer->iMbWidth;
+}
+
+int32_t NextMb(SDecoderContext* ctx, PDqLayer layer, int32_t mb) {
+  return layer->pPps->uiNumSliceGroups > 1 ? NextMbInSliceGroup(ctx->pFmo, mb) : mb + 1;
+}
+
+// A sequence without chroma shows grey chroma planes.
+void FillGreyChroma(SDecoderContext* ctx, PDqLayer layer) {
+  for (int32_t c = 1; c < 3; ++c) {
+    uint8_t* p = ctx->pDec->pPlane[c] + 8 * (layer->iMbX + layer->iMbY * ctx->pDec->iStride[c]);
+    for (int32_t r = 0; r < 8; ++r) memset(p + r * ctx->pDec->iStride[c], 128, 8);
+  }
+}
+
+}  // namespace
+
+int32_t WelsDecodeSlice(SDecoderContext* ctx, bool /*fresh_layer*/, SNalUnit* nal) {
+  PDqLayer layer = ctx->pCurDqLayer;
+  SLayerSlice& slice = layer->sLayerSlice;
+  const SSliceHeader& header = slice.sSliceHeaderExt.sSliceHeader;
+  slice.iMbCountInSlice = 0;
+  const int32_t total = static_cast<int32_t>(layer->pSps->uiTotalMbCount);
+  const bool cabac = layer->pPps->bEntropyCodingModeFlag != 0;
+  const bool constrained = layer->pPps->bConstainedIntraPredFlag != 0;
+  ctx->pFillIntraModeCacheFunc = constrained ? FillIntraModeCacheConstrained : FillIntraModeCache;
+  ctx->pMapNxNNeighToSampleFunc = constrained ? MapNxNAvailConstrained : MapNxNAvail;
+  ctx->pMap16x16NeighToSampleFunc = constrained ? Map16x16AvailConstrained : Map16x16Avail;
+  ctx->eSliceType = header.eSliceType;
+  slice.eSliceType = static_cast<uint8_t>(header.eSliceType);
+  WelsBuildScalingDequantTables(ctx);
+  int32_t (*decode_mb)(SDecoderContext*, SNalUnit*, bool*) =
+      header.eSliceType == kSliceP ? (cabac ? WelsDecodeMbCabacPSlice : WelsDecodeMbCavlcPSlice)
+                                   : (cabac ? WelsDecodeMbCabacISlice : WelsDecodeMbCavlcISlice);
+  slice.iLastMbQp = header.iSliceQp;
+  if (cabac) {
+    CabacInitSliceCtx(ctx, header.iCabacInitIdc, header.iSliceQp);
+    slice.iLastMbQpDelta = 0;
+    const int32_t started = CabacEngineFromBs(ctx->pCabacDecEngine, layer->pBitStringAux);
+    if (started != 0) return started;
+  }
+  slice.iSkipRun = -1;
+  int32_t mb = header.iFirstMbInSlice;
+  const int32_t slice_id = (header.iFirstMbInSlice << 7) + layer->uiLayerDqId;
+  if (mb < 0 || mb >= total) return 0;
+  SetMbPosition(layer, mb);
+  for (;;) {
+    layer->pSliceIdc[mb] = slice_id;
+    ctx->bCurMbRefConcealed = false;
+    bool end = false;
+    const int32_t ret = decode_mb(ctx, nal, &end);
+    layer->pMbRefConcealedFlag[mb] = ctx->bCurMbRefConcealed;
+    if (ret != 0) return ret;
+    if (layer->pMbType[mb] & MB_TYPE_INTER) {
+      // The deblocking compares the pictures blocks predict from.
+      for (int32_t b = 0; b < 16; ++b) layer->pRefPic[mb][b] = ReferencePicture(ctx, layer->pRefIndex[0][mb][b]);
+    }
+    ++slice.iMbCountInSlice;
+    if (end) break;
+    mb = NextMb(ctx, layer, mb);
+    if (mb < 0 || mb >= total) break;
+    SetMbPosition(layer, mb);
+  }
+  return 0;
+}
+
+int32_t WelsTargetMbConstruction(SDecoderContext* ctx) {
+  PDqLayer layer = ctx->pCurDqLayer;
+  const int32_t mb = layer->iMbXyIndex;
+  const uint16_t type = layer->pMbType[mb];
+  const bool grey = !LayerHasChroma(layer);
+  if (type == MB_TYPE_INTRA_PCM) return 0;
+  if (type & MB_TYPE_INTRA) {
+    SetMbPredPointers(ctx, true, layer);
+    int16_t* coef = layer->pScaledTCoeff[mb];
+    if (type == MB_TYPE_INTRA16x16) {
+      ReconstructIntra16x16Mb(mb, ctx, coef, layer);
+    } else if (type == MB_TYPE_INTRA8x8) {
+      ReconstructIntra8x8Mb(mb, ctx, coef, layer);
+    } else {
+      ReconstructIntra4x4Mb(mb, ctx, coef, layer);
+    }
+    if (grey) FillGreyChroma(ctx, layer);
+    return 0;
+  }
+  if (type & MB_TYPE_INTER) {
+    SetMbPredPointers(ctx, true, layer);
+    PredictInterMb(layer->pPred, ctx);
+    if (layer->pCbp[mb] != 0) {
+      AddInterResidual(ctx, layer, mb);
+      ctx->pNonZeroCountToFlags(reinterpret_cast<uint8_t*>(layer->pNzc[mb]));
+    }
+    if (grey) FillGreyChroma(ctx, layer);
+    return 0;
+  }
+  WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING, "WelsTargetMbConstruction():::::Unknown MB type: %d", type);
+  return ERR_RECON_MB;
+}
+
+int32_t WelsTargetSliceConstruction(SDecoderContext* ctx) {
+  PDqLayer layer = ctx->pCurDqLayer;
+  SLayerSlice& slice = layer->sLayerSlice;
+  const SSliceHeader& header = slice.sSliceHeaderExt.sSliceHeader;
+  const int32_t total = static_cast<int32_t>(layer->pSps->uiTotalMbCount);
+  if (!ctx->bAvcBased && layer->iMbWidth * 16 != ctx->iSeqMaxWidth) return ERR_RECON_LAYER_WIDTH;
+  int32_t mb = header.iFirstMbInSlice;
+  PPicture pic = ctx->pDec;
+  if (mb == 0) {
+    pic->iSpsId = layer->pSps->iSpsId;
+    pic->iPpsId = static_cast<int32_t>(layer->pPps->iPpsId);
+    pic->uiQualityId = layer->sLayerInfo.uiQualityId;
+  }
+  for (int32_t done = 0; done < slice.iMbCountInSlice && mb >= 0 && mb < total; ++done) {
+    SetMbPosition(layer, mb);
+    if (!ctx->pParam->bParseOnly && WelsTargetMbConstruction(ctx) != 0) {
+      WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING,
+                   "WelsTargetSliceConstruction():::MB(%d, %d) construction error. pCurSlice_type:%d", layer->iMbX,
+                   layer->iMbY, header.eSliceType);
+      return ERR_RECON_MB;
+    }
+    if (!layer->pMbCorrectlyDecodedFlag[mb]) {
+      layer->pMbCorrectlyDecodedFlag[mb] = true;
+      pic->iRefConcealedMbCount += layer->pMbRefConcealedFlag[mb];
+      ++ctx->iTotalNumMbRec;
+    }
+    if (ctx->iTotalNumMbRec > total) {
+      WelsLogPrint(&ctx->sLogCtx, WELS_LOG_WARNING,
+                   "WelsTargetSliceConstruction():::pCtx->iTotalNumMbRec:%d, iTotalMbTargetLayer:%d",
+                   ctx->iTotalNumMbRec, total);
+      return ERR_RECON_MB_COUNT;
+    }
+    mb = NextMb(ctx, layer, mb);
+  }
+  pic->iWidth = layer->iMbWidth * 16;
+  pic->iHeight = layer->iMbHeight * 16;
+  if ((header.eSliceType == kSliceP || header.eSliceType == kSliceI) && !ctx->pParam->bParseOnly &&
+      header.uiDisableDeblockingFilterIdc != 1 && slice.iMbCountInSlice > 0) {
+    WelsDeblockingFilterSlice(ctx);
+  }
+  return 0;
+}
+
+}  // namespace wels

@@ -1,0 +1,29 @@
+#ifndef CODEC_DECODER_SLICE_DECODE_H_
+#define CODEC_DECODER_SLICE_DECODE_H_
+
+// The two passes over a slice's macroblocks: parsing into the layer's
+// arrays, then reconstruction into the picture followed by deblocking.
+
+#include <stdint.h>
+
+#include "codec/decoder/nal_unit.h"
+
+namespace wels {
+
+struct SDecoderContext;
+
+// Results of the reconstruction pass.
+constexpr int32_t ERR_RECON_LAYER_WIDTH = 10017;
+constexpr int32_t ERR_RECON_MB = 10018;
+constexpr int32_t ERR_RECON_MB_COUNT = 10019;
+
+// 0 or the first failure of a macroblock parser.
+int32_t WelsDecodeSlice(SDecoderContext* ctx, bool fresh_layer, SNalUnit* nal);
+// 0, 10017, 10018 or 10019.
+int32_t WelsTargetSliceConstruction(SDecoderContext* ctx);
+// 0 or 10018 for a macroblock type without reconstruction.
+int32_t WelsTargetMbConstruction(SDecoderContext* ctx);
+
+}  // namespace wels
+
+#endif  // CODEC_DECODER_SLICE_DECODE_H_
