@@ -56,6 +56,7 @@ struct RTPVideoHeaderH264 {
   int16_t temporal_id = -1;
   int16_t ref_picture_delta = -1;
   bool has_simulcast_stream = false;  // Flag D.
+  bool e_bit = false;                 // Flag E.
   uint8_t simulcast_stream = 0;       // Field W, 2 bits.
   H264PacketizationMode packetization_mode = H264PacketizationMode::NonInterleaved;  // Send side.
 };
@@ -116,6 +117,20 @@ struct RTPVideoHeaderVP9 {
 // the sender knows of the frame, or what the depacketizer and the header
 // extensions say of a received packet. The codec header of `codec` (`h264`,
 // `vp8` or `vp9`) is the one that counts.
+// Millisecond deltas from a frame's capture time, carried by the video
+// timing extension.
+struct VideoSendTiming {
+  uint16_t encode_start_delta_ms = 0;
+  uint16_t encode_finish_delta_ms = 0;
+  uint16_t packetization_finish_delta_ms = 0;
+  uint16_t pacer_exit_delta_ms = 0;
+  uint16_t network_timestamp_delta_ms = 0;
+  uint16_t network2_timestamp_delta_ms = 0;
+  bool is_timing_frame = false;
+
+  bool operator==(const VideoSendTiming& other) const;
+};
+
 struct RTPVideoHeader {
   uint16_t width = 0;
   uint16_t height = 0;
@@ -130,6 +145,8 @@ struct RTPVideoHeader {
   RTPVideoHeaderH264 h264;
   RTPVideoHeaderVP8 vp8;
   RTPVideoHeaderVP9 vp9;
+  // Send side: the encode times of a frame marked for the timing extension.
+  VideoSendTiming video_timing;
 };
 
 }  // namespace webrtc

@@ -25,6 +25,9 @@ class RTPFragmentationHeader {
   std::unique_ptr<size_t[]> fragmentation_length;
   std::unique_ptr<uint16_t[]> fragmentation_time_diff;
   std::unique_ptr<uint8_t[]> fragmentation_pl_type;
+  // The send stream's layer of the track (0..3), sent as the picture id
+  // extension's W field.
+  uint8_t layer_index = 0;
 };
 
 }  // namespace webrtc

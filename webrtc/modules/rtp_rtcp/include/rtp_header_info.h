@@ -6,6 +6,7 @@
 
 #include "webrtc/modules/rtp_rtcp/include/picture_id_info.h"
 #include "webrtc/modules/rtp_rtcp/include/stream_id.h"
+#include "webrtc/modules/video_coding/rtp_video_header.h"
 
 namespace webrtc {
 
@@ -19,20 +20,6 @@ struct PlayoutDelay {
   bool operator==(const PlayoutDelay& other) const {
     return min_ms == other.min_ms && max_ms == other.max_ms;
   }
-};
-
-// Millisecond deltas from a frame's capture time, carried by the video
-// timing extension.
-struct VideoSendTiming {
-  uint16_t encode_start_delta_ms = 0;
-  uint16_t encode_finish_delta_ms = 0;
-  uint16_t packetization_finish_delta_ms = 0;
-  uint16_t pacer_exit_delta_ms = 0;
-  uint16_t network_timestamp_delta_ms = 0;
-  uint16_t network2_timestamp_delta_ms = 0;
-  bool is_timing_frame = false;
-
-  bool operator==(const VideoSendTiming& other) const;
 };
 
 // The parsed RTP header that receive paths pass around: the fixed header,

@@ -14,6 +14,7 @@
 #include "webrtc/modules/rtp_rtcp/include/rtcp_rtt_stats.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_sender_info.h"
 #include "webrtc/modules/rtp_rtcp/include/routed_rtp_module.h"
+#include "webrtc/modules/rtp_rtcp/include/video_payload_module.h"
 #include "webrtc/modules/rtp_rtcp/source/packet_loss_stats.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_receiver.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_sender.h"
@@ -63,7 +64,10 @@ struct RtpRtcpModuleConfig {
 // statistics of the NACKs sent and received. No lock of its own but the
 // RTT's; the parts lock their own state. The packet router reaches it as a
 // RoutedRtpModule.
-class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp, public RTCPSender::ModuleRtcp, public RoutedRtpModule {
+class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp,
+                      public RTCPSender::ModuleRtcp,
+                      public RoutedRtpModule,
+                      public VideoPayloadModule {
  public:
   static constexpr int64_t kProcessIntervalMs = 10;
   static constexpr size_t kMaxNackListSize = 253;
@@ -124,9 +128,9 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp, public RTCPSender::Mod
   std::optional<uint32_t> FlexfecSsrc() const override;
 
   // Sending. Always 0; a failed BYE is logged.
-  int32_t SetSendingStatus(bool sending);
+  int32_t SetSendingStatus(bool sending) override;
   bool Sending() const;
-  void SetSendingMediaStatus(bool sending);
+  void SetSendingMediaStatus(bool sending) override;
   bool SendingMedia() const override;
   // bps over the last second; each pointer may be null.
   void BitrateSent(uint32_t* total_rate, uint32_t* video_rate, uint32_t* fec_rate,
@@ -134,7 +138,7 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp, public RTCPSender::Mod
   bool SendOutgoingData(int frame_type, int8_t payload_type, uint32_t timestamp,
                         int64_t capture_time_ms, const uint8_t* payload, size_t size,
                         const RTPFragmentationHeader* fragmentation, const RTPVideoHeader* video_header,
-                        uint32_t* transport_frame_id_out);
+                        uint32_t* transport_frame_id_out) override;
   bool TimeToSendPacket(uint32_t ssrc, uint16_t sequence_number, int64_t capture_time_ms,
                         bool retransmission, const PacedPacketInfo& pacing_info) override;
   size_t TimeToSendPadding(size_t bytes, const PacedPacketInfo& pacing_info) override;
@@ -197,7 +201,7 @@ class RtpRtcpModule : public RTCPReceiver::ModuleRtpRtcp, public RTCPSender::Mod
   void RegisterRtcpStatisticsCallback(RtcpStatisticsCallback* callback);
   RtcpStatisticsCallback* GetRtcpStatisticsCallback();
   bool SendFeedbackPacket(const rtcp::TransportFeedback& packet) override;
-  void SetVideoBitrateAllocation(const VideoBitrateAllocation& allocation);
+  void SetVideoBitrateAllocation(const VideoBitrateAllocation& allocation) override;
 
   // Audio and video. 0 for audio, -1 for video; the size itself is not used.
   int32_t SetAudioPacketSize(int packet_size_samples);

@@ -11,10 +11,11 @@
 
 namespace webrtc {
 
-// Told by the quality scaler to step the resolution or frame rate.
+// Told by the quality scaler and the CPU overuse detector to step the
+// resolution or frame rate.
 class AdaptationObserverInterface {
  public:
-  enum AdaptReason { kQuality = 0, kBandwidth = 2 };
+  enum AdaptReason { kQuality = 0, kCpu = 1, kBandwidth = 2 };
 
   virtual void AdaptUp(AdaptReason reason) = 0;
   virtual void AdaptDown(AdaptReason reason) = 0;
