@@ -42,7 +42,7 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   // The order is fixed: an installer may overwrite a slot an earlier one set.
   // The installers of the intra predictors, the screen-content routines, the
   // distortion routines, the background and static-block skip decisions (with
-  // their tool on), the block statistics, the entropy hooks, quantisation and
+  // their tool on), the block statistics, quantisation and
   // scans, deblocking, the non-zero-count flags and the neighbour cache come
   // with their routines; until then their slots stay null.
   InitSetMemZeroFuncs(list);
@@ -54,6 +54,7 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   WelsInitBlockCopyFuncs(&list->sCopyFuncs, cpu_features);
   WelsInitForwardTransformFuncs(&list->sTransformFuncs, cpu_features);
   WelsInitReconstructionFuncs(&list->sReconstructionFuncs, cpu_features);
+  WelsInitEntropyHooks(&list->sEntropyHooks, cpu_features, param->iEntropyCodingModeFlag != 0);
 
   list->pParametersetStrategy =
       CreateParametersetStrategy(param->eSpsPpsIdStrategy, param->bSimulcastAVC, param->iSpatialLayerNum);

@@ -18,6 +18,15 @@ constexpr uint8_t TOP_MB_POS = 0x02;
 constexpr uint8_t TOPRIGHT_MB_POS = 0x04;
 constexpr uint8_t TOPLEFT_MB_POS = 0x08;
 
+// Macroblock types (uiMbType): one bit each.
+constexpr uint32_t MB_TYPE_INTRA4x4 = 0x01;
+constexpr uint32_t MB_TYPE_INTRA16x16 = 0x02;
+constexpr uint32_t MB_TYPE_16x16 = 0x08;
+constexpr uint32_t MB_TYPE_16x8 = 0x10;
+constexpr uint32_t MB_TYPE_8x16 = 0x20;
+constexpr uint32_t MB_TYPE_8x8 = 0x40;
+constexpr uint32_t MB_TYPE_SKIP = 0x100;
+
 // Sub-macroblock types, one per 8x8 block.
 constexpr uint8_t SUB_MB_TYPE_8x8 = 0x01;
 constexpr uint8_t SUB_MB_TYPE_8x4 = 0x02;
@@ -46,7 +55,7 @@ struct SMB {
   uint8_t bSccOpt;                  // likewise
   uint8_t uiTransformSize8x8Flag;
   uint8_t bLargePartitions;  // no partition smaller than 8x8 yet
-  SMVUnitXY* sMv;            // 16 vectors of its 4x4 blocks in the layer's array
+  SMVUnitXY* sMv;            // 16 vectors of its 4x4 blocks (raster order) in the layer's array
   int8_t* pRefIndex;         // one per 8x8 quadrant
   int32_t* pSadCost;         // its entry of the layer's SAD costs
   int8_t* pIntra4x4PredMode;    // 8 bytes
