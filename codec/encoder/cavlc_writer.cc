@@ -1,11 +1,12 @@
-#include "codec/common/h264_tables.h"
 #include "codec/encoder/cavlc_codes.h"
 #include "codec/encoder/cavlc_residual.h"
+#include "codec/encoder/chroma_qp.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/entropy_hooks.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/macroblock.h"
+#include "codec/encoder/nonzero_cache.h"
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/slice.h"
 
@@ -17,30 +18,15 @@ constexpr int32_t kSliceTypeI = 2;
 // the next one cannot run out of buffer.
 constexpr int32_t kMbRoomBytes = 800;
 
-// Non-zero-count cache positions of the luma 4x4 blocks in coding order,
-// then of the Cb and Cr blocks.
-constexpr uint8_t kLumaCachePos[16] = {9, 10, 17, 18, 11, 12, 19, 20, 25, 26, 33, 34, 27, 28, 35, 36};
-constexpr uint8_t kChromaCachePos[8] = {14, 15, 22, 23, 38, 39, 46, 47};
-// Offsets of the blocks in the macroblock's scanned levels.
-constexpr int32_t kChromaAcOffset = 256;
-constexpr int32_t kLumaDcOffset = 384;
-constexpr int32_t kChromaDcOffset = 400;
-constexpr uint8_t kUnavailable = 255;
 
 // nC of the block at a cache position: the mean of the left and top counts
 // that are available (clause 9.2.1).
 int32_t NeighbourCount(const uint8_t* cache, int32_t pos) {
   const uint8_t left = cache[pos - 1], top = cache[pos - 8];
-  if (left != kUnavailable && top != kUnavailable) return (left + top + 1) >> 1;
-  if (left != kUnavailable) return left;
-  if (top != kUnavailable) return top;
+  if (left != kNeighbourUnavailable && top != kNeighbourUnavailable) return (left + top + 1) >> 1;
+  if (left != kNeighbourUnavailable) return left;
+  if (top != kNeighbourUnavailable) return top;
   return 0;
-}
-
-uint8_t ChromaQp(int32_t luma_qp, int32_t offset) {
-  int32_t qp = luma_qp + offset;
-  qp = qp < 0 ? 0 : qp > 51 ? 51 : qp;
-  return g_kuiChromaQp[qp][0];
 }
 
 // The 4x4 block (raster index) where the 4x4 blocks of 8x8 block b start.
@@ -169,7 +155,7 @@ int32_t WelsWriteMbCavlc(sWelsEncCtx* context, SSlice* slice, SMB* mb) {
 
   if (mb->uiMbType == MB_TYPE_SKIP) {
     mb->uiLumaQp = slice->uiLastMbQp;
-    mb->uiChromaQp = ChromaQp(mb->uiLumaQp, param->iChromaQpOffset);
+    mb->uiChromaQp = WelsChromaQp(mb->uiLumaQp, param->iChromaQpOffset);
     ++slice->iMbSkipRun;
     return ENC_RETURN_SUCCESS;
   }
@@ -242,7 +228,7 @@ int32_t WelsWriteMbCavlc(sWelsEncCtx* context, SSlice* slice, SMB* mb) {
       return ENC_RETURN_VLCOVERFLOWFOUND;
   } else {
     mb->uiLumaQp = slice->uiLastMbQp;
-    mb->uiChromaQp = ChromaQp(mb->uiLumaQp, param->iChromaQpOffset);
+    mb->uiChromaQp = WelsChromaQp(mb->uiLumaQp, param->iChromaQpOffset);
   }
 
   // A refused store leaves the writer's overflow flag set: the macroblock is
