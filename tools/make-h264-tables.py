@@ -19,7 +19,9 @@ DEFAULT_DATA = os.path.normpath(os.path.join(HERE, "..", "..", "shared", "data",
 # (file, C++ name, element type, comment, options); every data row is one
 # index of the array's first dimension. Options: "columns", the columns kept
 # (default: all but the first, which must be the row's index); "rows", the
-# leading rows kept; "keyed", the first column is a key, not an index.
+# leading rows kept; "keyed", the first column is a key, not an index; "bits",
+# a column of code bits written as the code's value (its length is the next
+# column).
 TABLES = [
     ("norm_adjust_v_4x4.txt", "g_kiNormAdjust4x4Classes", "int16_t",
      "H.264 clause 8.5.9: the matrix v of normAdjust4x4, [qP % 6][class]: 0 both coordinates even,\n"
@@ -58,16 +60,35 @@ TABLES = [
     ("cabac_sig_last_8x8_ctxinc.txt", "g_kuiCabacSigLast8x8CtxInc", "uint8_t",
      "H.264 Table 9-43: significant_coeff_flag ctxIdxInc (frame, field) and\n"
      "// last_significant_coeff_flag ctxIdxInc of 8x8 blocks by scan position 0..62.", {}),
+    ("cavlc_coeff_token.txt", "g_kiCavlcCoeffToken", "int16_t",
+     "H.264 Table 9-5, one code a row: code value, code length, nC low, nC high, TrailingOnes,\n"
+     "// TotalCoeff (nC -1: chroma DC 4:2:0, -2: chroma DC 4:2:2).", {"keyed": True, "bits": 0}),
+    ("cavlc_total_zeros_4x4.txt", "g_kuiCavlcTotalZeros4x4", "uint8_t",
+     "H.264 Tables 9-7 and 9-8: code value, code length, TotalCoeff (1..15), total_zeros.",
+     {"keyed": True, "bits": 0}),
+    ("cavlc_total_zeros_chroma_dc.txt", "g_kuiCavlcTotalZerosChromaDc", "uint8_t",
+     "H.264 Table 9-9: code value, code length, ChromaArrayType (1 or 2), TotalCoeff, total_zeros.",
+     {"keyed": True, "bits": 0}),
+    ("cavlc_run_before.txt", "g_kuiCavlcRunBefore", "uint16_t",
+     "H.264 Table 9-10: code value, code length, zerosLeft (7: more than 6), run_before.",
+     {"keyed": True, "bits": 0}),
+    ("cavlc_coded_block_pattern.txt", "g_kiCavlcCodedBlockPattern", "int8_t",
+     "H.264 Table 9-4 by codeNum: coded_block_pattern for chroma (intra, inter), then without\n"
+     "// chroma (intra, inter; -1 past codeNum 15).", {}),
+    ("chroma_qp.txt", "g_kuiChromaQp", "uint8_t", "H.264 Table 8-15: QPc by qPI 0..51.", {}),
+    ("norm_adjust_4x4.txt", "g_kuiNormAdjust4x4", "uint16_t",
+     "H.264 clause 8.5.9: normAdjust4x4(qP % 6, i, j) at [qP % 6][4 * i + j].", {}),
 ]
 
 
-def rows_of(path):
+def rows_of(path, bits_column=None):
     rows = []
     with open(path, encoding="ascii") as f:
         for line in f:
             if line.startswith("#") or not line.strip():
                 continue
-            rows.append([int(v) if v.lstrip("-").isdigit() else v for v in line.split()])
+            rows.append([v if i == bits_column else int(v) if v.lstrip("-").isdigit() else v
+                         for i, v in enumerate(line.split())])
     return rows
 
 
@@ -81,13 +102,19 @@ def render(data):
            "namespace wels {",
            ""]
     for fname, name, ctype, comment, options in TABLES:
-        rows = rows_of(os.path.join(data, fname))[:options.get("rows")]
+        rows = rows_of(os.path.join(data, fname), options.get("bits"))[:options.get("rows")]
         if not options.get("keyed"):
             for i, row in enumerate(rows):
                 if row[0] != i:
                     raise SystemExit("%s: row %d has index %d" % (fname, i, row[0]))
         columns = options.get("columns") or range(0 if options.get("keyed") else 1, len(rows[0]))
         rows = [[row[c] for c in columns] for row in rows]
+        if "bits" in options:
+            b = options["bits"]
+            for row in rows:
+                if len(row[b]) != row[b + 1]:
+                    raise SystemExit("%s: code %s is not %d bits" % (fname, row[b], row[b + 1]))
+                row[b] = int(row[b], 2)
         out.append("// " + comment)
         out.append("constexpr %s %s[%d][%d] = {" % (ctype, name, len(rows), len(rows[0])))
         for row in rows:

@@ -34,9 +34,13 @@ struct SDqLayer {
   SPicture* pRefPic;       // the reference of the current picture
   SPicture* pDecPic;       // the reconstruction of the current picture
   SPicture* pRefOri[17];   // per reference: the picture, or the source the screen pre-processing keeps
-  // The loop-filter mode: disable_deblocking_filter_idc 0..2 (1: no
-  // filtering, 2: not across slice boundaries).
+  // Deblocking: disable_deblocking_filter_idc 0..2 (1: no filtering, 2: not
+  // across slice boundaries), the offsets twice the _div2 values the slice
+  // headers carry, and whether each slice task filters its own slice.
   int32_t iLoopFilterDisableIdc;
+  int32_t iLoopFilterAlphaC0Offset;
+  int32_t iLoopFilterBetaOffset;
+  bool bDeblockingParallelFlag;
   int32_t iMbWidth;   // in macroblocks
   int32_t iMbHeight;
   SMB* sMbDataP;      // iMbWidth * iMbHeight records, raster order

@@ -21,6 +21,7 @@
 #include "codec/encoder/coefficient_scan.h"
 #include "codec/encoder/deblocking.h"
 #include "codec/encoder/distortion_kernels.h"
+#include "codec/encoder/entropy_hooks.h"
 #include "codec/encoder/forward_transform.h"
 #include "codec/encoder/intra_prediction.h"
 #include "codec/encoder/memory_zero.h"
@@ -81,7 +82,7 @@ struct SEncoderFuncList {
   PSetMemoryZeroFunc pfSetMemZeroSize8;                  // 23: sizes a multiple of 8,
   PSetMemoryZeroFunc pfSetMemZeroSize64Aligned16;        //     of 64,
   PSetMemoryZeroFunc pfSetMemZeroSize64;                 //     of 64 (second slot)
-  PWelsUntypedFunc pfEntropyHooks[5];                    // 24: entropy coding
+  SEntropyHooks sEntropyHooks;                           // 24: entropy coding
 
   IWelsParametersetStrategy* pParametersetStrategy;
 };

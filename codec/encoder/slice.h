@@ -23,6 +23,8 @@ constexpr int32_t kMaxMvCandidates = 164;
 // Named apart from the decoder's parsed slice header.
 struct SWelsSliceHeader {
   int32_t iFirstMbInSlice;
+  int32_t eSliceType;            // 0 P, 2 I
+  uint8_t uiNumRefIdxL0Active;  // num_ref_idx_l0_active_minus1 + 1
   uint8_t uiDisableDeblockingFilterIdc;  // 0..6 as stored; 1: not filtered, 2: not across slices
   int8_t iSliceAlphaC0Offset;            // FilterOffsetA: twice slice_alpha_c0_offset_div2
   int8_t iSliceBetaOffset;               // FilterOffsetB: twice slice_beta_offset_div2
@@ -42,6 +44,12 @@ struct SMbCache {
   int8_t* pPrevIntra4x4PredModeFlag;
   int8_t* pRemIntra4x4PredModeFlag;
   int16_t* pDct;  // levels in scan order: 16 luma, 8 chroma, luma DC, chroma DC
+  uint8_t uiLumaI16x16Mode;  // intra 16x16 prediction mode (0..6, 4..6 the DC variants)
+  // Non-zero counts of the macroblock's 4x4 blocks and of their left and top
+  // neighbours, 8 a row: luma at 9..12, 17..20, 25..28, 33..36, Cb at 14, 15,
+  // 22, 23, Cr at 38, 39, 46, 47; 255 marks a neighbour not available.
+  uint8_t iNonZeroCoeffCount[48];
+  SMVUnitXY sMbMvp[16];  // vector predictor of each partition, at its first 4x4 block (raster)
 };
 
 // The rate-control state of one slice.
