@@ -27,7 +27,6 @@
 namespace wels {
 namespace cabac_syntax {
 
-constexpr int32_t kSliceTypeI = 2;
 // Residual block categories and their context offsets from coded_block_flag
 // (85), significant_coeff_flag (105), last_significant_coeff_flag (166) and
 // coeff_abs_level_minus1 (227); 8x8 blocks use 402, 417 and 426.

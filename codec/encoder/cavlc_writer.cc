@@ -13,7 +13,6 @@
 namespace wels {
 namespace {
 
-constexpr int32_t kSliceTypeI = 2;
 // A macroblock leaving no more room than this is answered with 64, so that
 // the next one cannot run out of buffer.
 constexpr int32_t kMbRoomBytes = 800;

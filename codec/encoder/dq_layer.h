@@ -30,6 +30,7 @@ struct SThreadSliceBuffer {
 struct SDqLayer {
   int32_t iLayerNalType;  // 20 for a scalable extension layer, else 1 or 5
   bool bIdrLayer;
+  uint8_t uiNalRefIdc;  // of the current picture's slices
   SLayerNalHeader sNalHeader;  // dependency and temporal id of the current picture
   SPicture* pRefPic;       // the reference of the current picture
   SPicture* pDecPic;       // the reconstruction of the current picture
