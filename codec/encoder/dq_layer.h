@@ -42,6 +42,8 @@ struct SDqLayer {
   int32_t iLoopFilterAlphaC0Offset;
   int32_t iLoopFilterBetaOffset;
   bool bDeblockingParallelFlag;
+  int32_t iEncStride[3];  // of the source picture's planes
+  int32_t iCsStride[3];   // of the reconstruction's planes
   int32_t iMbWidth;   // in macroblocks
   int32_t iMbHeight;
   SMB* sMbDataP;      // iMbWidth * iMbHeight records, raster order

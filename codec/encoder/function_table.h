@@ -23,6 +23,7 @@
 #include "codec/encoder/distortion_kernels.h"
 #include "codec/encoder/entropy_hooks.h"
 #include "codec/encoder/forward_transform.h"
+#include "codec/encoder/intra_mode_decision.h"
 #include "codec/encoder/intra_prediction.h"
 #include "codec/encoder/memory_zero.h"
 #include "codec/encoder/quantisation.h"
@@ -57,7 +58,8 @@ struct SEncoderFuncList {
   PWelsUntypedFunc pfPictureModeHook;                    // 7
   SWelsMcFuncTable sMcFuncs;                             // 8: motion compensation
   SDistortionKernels sDistortionFuncs;                   // 9: distortion, cost and search
-  PWelsUntypedFunc pfPictureDecisionHooks[5];            // 10
+  SIntraCostHooks sIntraCostHooks;                       // 10: per picture: intra costs,
+  PWelsUntypedFunc pfIntraFineMd;                        //     the intra 4x4 decision
   SIntraPredKernels sIntraPredFuncs;                     // 11: intra prediction
   PWelsUntypedFunc pfEightPositionSad[2];                // 12: 8x8, 16x16 (screen content)
   PWelsUntypedFunc pfIntegerSearchHooks[11];             // 13

@@ -96,6 +96,16 @@ struct SMbCache {
   int8_t* pRemIntra4x4PredModeFlag;
   int16_t* pDct;  // levels in scan order: 16 luma, 8 chroma, luma DC, chroma DC
   uint8_t uiLumaI16x16Mode;  // intra 16x16 prediction mode (0..6, 4..6 the DC variants)
+  uint8_t uiChmaI8x8Mode;    // chroma prediction routine (0 DC, 1 H, 2 V, 3 plane, 4..6 the DC variants)
+  // The macroblock's neighbours: 1 left, 2 above, 4 above-left, 8 above-right.
+  uint8_t uiNeighbourAvail;
+  // Intra 4x4 modes, 8 a row: row 0 above, column 0 left, the macroblock's
+  // blocks at columns 1..4 of rows 1..4; -1 marks a neighbour not available.
+  int8_t iIntraPredModeCache[40];
+  uint8_t* pEncMb[3];  // the macroblock in the source planes
+  uint8_t* pDecMb[3];  // and in the reconstruction
+  uint8_t* pMemPredLuma;    // the chosen 16x16 luma prediction, pitch 16
+  uint8_t* pMemPredChroma;  // the chosen chroma predictions, Cb then Cr at pitch 8
   // Non-zero counts of the macroblock's 4x4 blocks and of their left and top
   // neighbours, 8 a row: luma at 9..12, 17..20, 25..28, 33..36, Cb at 14, 15,
   // 22, 23, Cr at 38, 39, 46, 47; 255 marks a neighbour not available.
