@@ -2,6 +2,7 @@
 
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
+#include "codec/encoder/mv_cost.h"
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/paraset_strategy.h"
 
@@ -41,6 +42,7 @@ void InitBlockStatisticsFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
   STextureKernels kernels = {};
   WelsInitTextureFuncs(&kernels, cpu_features);
   list->pfTextureMeasure16x16 = kernels.pfMbTextureVariance;
+  list->pfSadQuadrantPattern = WelsSadQuadrantPattern;
   list->pfFill16Int32 = kernels.pfSetInt32x16;
 }
 
