@@ -327,7 +327,8 @@ void WriteMb(Engine* engine, SSlice* slice, SMB* mb, const Neighbours& n, const 
         }
       }
     }
-    auto chroma_mode = [](const SMB* m) { return m != nullptr && IsIntra(m) && m->uiChmaI8x8Mode != 0; };
+    // The DC variants (modes above 3) are written as DC, mode 0.
+    auto chroma_mode = [](const SMB* m) { return m != nullptr && IsIntra(m) && m->uiChmaI8x8Mode != 0 && m->uiChmaI8x8Mode <= 3; };
     const uint32_t mode = mb->uiChmaI8x8Mode > 3 ? 0 : static_cast<uint32_t>(mb->uiChmaI8x8Mode);
     Unary(engine, mode, 64 + chroma_mode(n.left) + chroma_mode(n.top), 67, 67, 3);
     for (SMVUnitXY& d : mb->sMvd) d = {0, 0};

@@ -240,5 +240,26 @@ TEST(CabacMbSyntax, CodedBlockFlagOfUnavailableNeighboursCountsForIntraOnly) {
   }
 }
 
+TEST(CabacMbSyntax, ChromaModeContextCountsDcVariantsAsDc) {
+  struct Case {
+    uint8_t left_mode, top_mode;
+    int32_t ctx;
+  } cases[] = {{0, 0, 64}, {1, 0, 65}, {0, 3, 65}, {2, 1, 66}, {4, 5, 64}, {6, 2, 65}};
+  for (const Case& c : cases) {
+    CabacMb m(true, 1);
+    m.record.mb()->uiMbType = MB_TYPE_INTRA16x16;
+    m.record.mb()->uiLumaQp = 26;
+    m.record.mb()->uiChmaI8x8Mode = 5;  // a DC variant: written as 0
+    m.record.cache()->uiLumaI16x16Mode = 0;
+    SMB left = Neighbour(MB_TYPE_INTRA16x16), top = Neighbour(MB_TYPE_INTRA4x4);
+    left.uiChmaI8x8Mode = c.left_mode;
+    top.uiChmaI8x8Mode = c.top_mode;
+    const std::vector<Bin> bins = m.Write({&left, &top, true});
+    // After mb_type's seven bins (neighbours not I_NxN on the left only: ctx 4).
+    ASSERT_GE(bins.size(), 7u);
+    EXPECT_EQ(D(c.ctx, 0), bins[6]) << int(c.left_mode) << " " << int(c.top_mode);
+  }
+}
+
 }  // namespace
 }  // namespace wels
