@@ -1,7 +1,8 @@
-// Random macroblock records through the CABAC syntax writer on the test
-// arithmetic coder into small buffers: every bin names a context of the
-// coder's 460, nothing is stored past the buffer, and the records keep what
-// the next macroblock's contexts read within range.
+// Random macroblock records, with and without intra block copy, through
+// the CABAC syntax writer on the test arithmetic coder into small buffers:
+// every bin names a context of the coder's table, nothing is stored past
+// the buffer, and the records keep what the next macroblock's contexts
+// read within range.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stddef.h>
@@ -23,7 +24,7 @@ constexpr int32_t kMbW = 3, kMbs = 6;
 struct CheckedCoder {
   wels_test::CabacTestCoder coder;
   void Decision(int32_t ctx, uint32_t bin) {
-    if (ctx < 0 || ctx >= 460 || bin > 1) abort();
+    if (ctx < 0 || ctx >= cabac_syntax::kContextCount || bin > 1) abort();
     coder.Decision(ctx, bin);
   }
   void Bypass(uint32_t bin) {
@@ -32,6 +33,7 @@ struct CheckedCoder {
   }
   void Terminate(uint32_t bin) { coder.Terminate(bin); }
   void UegkSuffix(int32_t k, uint32_t value) { coder.UegkSuffix(k, value); }
+  bool Estimating() const { return false; }
 };
 
 }  // namespace
@@ -51,6 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writer.Reset();
     wels_test::DrawRecord(&provider, intra_slice, refs, &writer);
     SMB* mb = writer.mb();
+    // Intra block copy: the picture itself is one index more.
+    mb->bEnableIbc = provider.ConsumeBool();
+    for (uint8_t& flag : mb->pTransformSkipFlag) flag = provider.ConsumeBool();
+    if (mb->bEnableIbc) {
+      for (int32_t b = 0; b < 4; ++b) mb->pRefIndex[b] = provider.ConsumeIntegralInRange<int8_t>(0, intra_slice ? 0 : refs);
+    }
     const int32_t mx = index % kMbW, my = index / kMbW;
     const cabac_syntax::Neighbours n = {mx > 0 ? &mbs[index - 1] : nullptr, my > 0 ? &mbs[index - kMbW] : nullptr,
                                         cabac_syntax::IsIntra(mb)};

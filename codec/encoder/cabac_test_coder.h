@@ -9,6 +9,7 @@
 
 #include "codec/common/h264_tables.h"
 #include "codec/encoder/bs_writer.h"
+#include "codec/encoder/cabac_mb_syntax.h"
 
 namespace wels_test {
 
@@ -16,8 +17,11 @@ class CabacTestCoder {
  public:
   // Contexts of model 0 (I slices) or cabac_init_idc + 1 at slice_qp.
   CabacTestCoder(wels::SBsWriter* bs, int model, int slice_qp) : bs_(bs) {
-    for (int ctx = 0; ctx < 460; ++ctx) {
-      const int m = wels::g_kiCabacInitMn[ctx][2 * model], n = wels::g_kiCabacInitMn[ctx][2 * model + 1];
+    for (int ctx = 0; ctx < wels::cabac_syntax::kContextCount; ++ctx) {
+      // The contexts past the standard's start from (0, 0).
+      const bool standard = ctx < 460;
+      const int m = standard ? wels::g_kiCabacInitMn[ctx][2 * model] : 0;
+      const int n = standard ? wels::g_kiCabacInitMn[ctx][2 * model + 1] : 0;
       int pre = ((m * slice_qp) >> 4) + n;
       pre = pre < 1 ? 1 : pre > 126 ? 126 : pre;
       state_[ctx] = pre <= 63 ? 63 - pre : pre - 64;
@@ -65,6 +69,7 @@ class CabacTestCoder {
       Renorm();
     }
   }
+  bool Estimating() const { return false; }
   void UegkSuffix(int32_t k, uint32_t value) {
     while (value >= (1u << k)) {
       Bypass(1);
@@ -104,8 +109,8 @@ class CabacTestCoder {
   uint32_t low_ = 0, range_ = 510;
   int outstanding_ = 0;
   bool first_ = true;
-  int state_[460];
-  int mps_[460];
+  int state_[wels::cabac_syntax::kContextCount];
+  int mps_[wels::cabac_syntax::kContextCount];
 };
 
 }  // namespace wels_test
