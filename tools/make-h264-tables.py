@@ -57,6 +57,11 @@ TABLES = [
      "H.264 Table 8-17: tC0' by indexA 0..51 for bS = 1, 2, 3.", {}),
     ("cabac_trans_idx.txt", "g_kuiCabacTransIdx", "uint8_t",
      "H.264 Table 9-45: transIdxLPS, transIdxMPS by pStateIdx 0..63.", {}),
+    ("cabac_range_lps.txt", "g_kuiCabacRangeLps", "uint8_t",
+     "H.264 Table 9-44: rangeTabLPS by pStateIdx 0..63 and qCodIRangeIdx 0..3.", {}),
+    ("cabac_init_mn.txt", "g_kiCabacInitMn", "int8_t",
+     "H.264 Tables 9-12 to 9-33: (m, n) of ctxIdx 0..459 for I slices, then cabac_init_idc 0, 1, 2;\n"
+     "// (0, 0) where a set has no values (ctxIdx 276; the P-only contexts in the I set).", {"rows": 460}),
     ("cabac_sig_last_8x8_ctxinc.txt", "g_kuiCabacSigLast8x8CtxInc", "uint8_t",
      "H.264 Table 9-43: significant_coeff_flag ctxIdxInc (frame, field) and\n"
      "// last_significant_coeff_flag ctxIdxInc of 8x8 blocks by scan position 0..62.", {}),

@@ -9,12 +9,18 @@
 //   engine->Bypass(bin)              an equiprobable bin
 //   engine->Terminate(bin)           end_of_slice_flag, the I_PCM escape
 //   engine->UegkSuffix(k, value)     the bypass exp-Golomb suffix of order k
+//   engine->Estimating()             macroblocks are only being measured
 //
 // The slice's arithmetic coder provides these; tests drive the writer with
 // a coder that records the bins. Neighbour contexts come from the left and
 // top macroblock records (uiNeighbourFlags) and the macroblock cache's
 // non-zero counts; for an 8x8-transformed block the residual coding stores
 // the 8x8 block's count in each of its four entries.
+//
+// With intra block copy (the macroblock's bEnableIbc) the picture being
+// coded is the last reference index, its block vectors are coded in whole
+// samples, I slices take the P-slice syntax and luma 4x4 blocks may be
+// coded without transform on contexts 460..478.
 
 #include <stdint.h>
 
@@ -35,6 +41,9 @@ constexpr int32_t kCbfOffset[5] = {0, 4, 8, 12, 16};
 constexpr int32_t kSigOffset[5] = {0, 15, 29, 44, 47};
 constexpr int32_t kLevelOffset[5] = {0, 10, 20, 30, 39};
 constexpr int32_t kCoefficientCount[6] = {16, 15, 16, 4, 15, 64};
+// The transform-skip flag of a luma 4x4 block; contexts up to 478 follow.
+constexpr int32_t kTransformSkipFlagCtx = 460;
+constexpr int32_t kContextCount = 481;
 
 // What the writer knows of the macroblock being written and its neighbours.
 struct Neighbours {
@@ -82,7 +91,7 @@ inline const SMVUnitXY* TopMvd(const SMB* mb, const Neighbours& n, int32_t k) {
 // of 4x4, predicted from the cache's predictor there.
 template <typename Engine>
 void PartitionMvd(Engine* engine, SMB* mb, const SMbCache* cache, const Neighbours& n, int32_t first, int32_t w,
-                  int32_t h) {
+                  int32_t h, int32_t copy_ref) {
   const SMVUnitXY* left = LeftMvd(mb, n, first);
   const SMVUnitXY* top = TopMvd(mb, n, first);
   auto magnitude = [](const SMVUnitXY* v, bool x) {
@@ -90,12 +99,20 @@ void PartitionMvd(Engine* engine, SMB* mb, const SMbCache* cache, const Neighbou
     const int32_t c = x ? v->iMvX : v->iMvY;
     return c < 0 ? -c : c;
   };
-  const int32_t dx = mb->sMv[first].iMvX - cache->sMbMvp[first].iMvX;
-  const int32_t dy = mb->sMv[first].iMvY - cache->sMbMvp[first].iMvY;
+  int32_t dx = mb->sMv[first].iMvX - cache->sMbMvp[first].iMvX;
+  int32_t dy = mb->sMv[first].iMvY - cache->sMbMvp[first].iMvY;
+  // A block vector into the picture itself is coded in whole samples.
+  const bool block_copy = mb->bEnableIbc && mb->pRefIndex[(first >> 3) * 2 + ((first & 3) >> 1)] == copy_ref;
+  const int32_t scale = block_copy ? 4 : 1;
+  if (block_copy) {
+    dx >>= 2;
+    dy >>= 2;
+  }
   Mvd(engine, 40, magnitude(left, true) + magnitude(top, true), dx);
   Mvd(engine, 47, magnitude(left, false) + magnitude(top, false), dy);
+  const SMVUnitXY stored = {static_cast<int16_t>(dx * scale), static_cast<int16_t>(dy * scale)};
   for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) mb->sMvd[first + 4 * y + x] = {static_cast<int16_t>(dx), static_cast<int16_t>(dy)};
+    for (int32_t x = 0; x < w; ++x) mb->sMvd[first + 4 * y + x] = stored;
   }
 }
 
@@ -168,7 +185,8 @@ inline int32_t DcFlag(const SMB* m, uint32_t bit) { return m == nullptr ? -1 : (
 // One residual block in scan order; coded_block_flag first unless 8x8.
 // -> whether the block has levels.
 template <typename Engine>
-bool ResidualBlock(Engine* engine, const int16_t* levels, int32_t category, int32_t cbf_increment) {
+bool ResidualBlock(Engine* engine, const int16_t* levels, int32_t category, int32_t cbf_increment,
+                   bool skip_flag = false) {
   const int32_t count = kCoefficientCount[category];
   int32_t last = -1;
   for (int32_t i = 0; i < count; ++i) {
@@ -177,6 +195,7 @@ bool ResidualBlock(Engine* engine, const int16_t* levels, int32_t category, int3
   if (category != kLuma8x8) {
     engine->Decision(85 + kCbfOffset[category] + cbf_increment, last >= 0);
     if (last < 0) return false;
+    if (skip_flag) engine->Decision(kTransformSkipFlagCtx, 0);
   }
   const int32_t sig_base = category == kLuma8x8 ? 402 : 105 + kSigOffset[category];
   const int32_t last_base = category == kLuma8x8 ? 417 : 166 + kSigOffset[category];
@@ -211,6 +230,45 @@ bool ResidualBlock(Engine* engine, const int16_t* levels, int32_t category, int3
   return true;
 }
 
+// A luma 4x4 block coded without transform: significance by the earlier
+// positions' levels, no last flags, unary magnitudes with an order-2 suffix
+// from 15 on, signs on their own context. -> whether the block has levels.
+template <typename Engine>
+bool TransformSkipBlock(Engine* engine, const int16_t* levels, int32_t cbf_increment) {
+  // The two earlier positions whose levels select the significance context of position k + 1.
+  static constexpr uint8_t kPairs[15][2] = {{0, 0}, {0, 1}, {1, 2}, {2, 3},  {1, 3},   {3, 5},   {5, 6},  {3, 4},
+                                            {4, 8}, {8, 9}, {6, 8}, {6, 7}, {11, 12}, {10, 11}, {13, 14}};
+  bool any = false;
+  for (int32_t i = 0; i < 16; ++i) any = any || levels[i] != 0;
+  engine->Decision(85 + kCbfOffset[kLuma4x4] + cbf_increment, any);
+  if (!any) return false;
+  engine->Decision(kTransformSkipFlagCtx, 1);
+  bool earlier = false;
+  for (int32_t k = 0; k < 16; ++k) {
+    if (k == 15 && !earlier) break;  // the last position is then the block's only level
+    const int32_t inc = k == 0 ? 1 : (levels[kPairs[k - 1][0]] != 0) + (levels[kPairs[k - 1][1]] != 0);
+    engine->Decision(462 + inc, levels[k] != 0);
+    earlier = earlier || levels[k] != 0;
+  }
+  for (int32_t i = 15; i >= 0; --i) {
+    if (levels[i] == 0) continue;
+    const int32_t magnitude = levels[i] < 0 ? -levels[i] : levels[i];
+    if (magnitude == 1) {
+      engine->Decision(465, 0);
+    } else {
+      engine->Decision(465, 1);
+      const int32_t ones = (magnitude < 15 ? magnitude : 15) - 2;
+      for (int32_t b = 0; b < ones; ++b) engine->Decision(466 + b, 1);
+      if (magnitude <= 14)
+        engine->Decision(465 + magnitude - 1, 0);
+      else
+        engine->UegkSuffix(2, static_cast<uint32_t>(magnitude - 15));
+    }
+    engine->Decision(461, levels[i] < 0);
+  }
+  return true;
+}
+
 template <typename Engine>
 void Residual(Engine* engine, SMB* mb, const SMbCache* cache, const Neighbours& n) {
   const int16_t* levels = cache->pDct;
@@ -232,9 +290,18 @@ void Residual(Engine* engine, SMB* mb, const SMbCache* cache, const Neighbours& 
       if (cbp & (1 << b)) ResidualBlock(engine, levels + 64 * b, kLuma8x8, 0);
     }
   } else {
+    // Blocks of copy macroblocks say whether they are transformed; others
+    // always are, and lose a stale mark unless only being measured.
+    const bool copy = mb->bEnableIbc != 0;
     for (int32_t i = 0; i < 16; ++i) {
-      if (cbp & (1 << (i >> 2)))
-        ResidualBlock(engine, levels + 16 * i, kLuma4x4, cached_increment(kLumaCachePos[i]));
+      if ((cbp & (1 << (i >> 2))) == 0) continue;
+      const int32_t inc = cached_increment(kLumaCachePos[i]);
+      if (copy && mb->pTransformSkipFlag[i]) {
+        TransformSkipBlock(engine, levels + 16 * i, inc);
+        continue;
+      }
+      ResidualBlock(engine, levels + 16 * i, kLuma4x4, inc, copy);
+      if (!copy && !engine->Estimating()) mb->pTransformSkipFlag[i] = 0;
     }
   }
   if ((cbp >> 4) >= 1) {
@@ -263,9 +330,14 @@ void WriteMb(Engine* engine, SSlice* slice, SMB* mb, const Neighbours& n, const 
   const SMbCache* cache = &slice->sMbCacheInfo;
   const SWelsSliceHeader& header = slice->sSliceHeaderExt.sSliceHeader;
   const bool intra_slice = header.eSliceType == kSliceTypeI;
+  const bool copy = mb->bEnableIbc != 0;
+  // The largest reference index; with block copy the picture itself is the
+  // index after the others (the only one in I slices).
+  const int32_t max_ref = copy ? (intra_slice ? 0 : header.uiNumRefIdxL0Active) : header.uiNumRefIdxL0Active - 1;
+  const int32_t copy_ref = copy ? max_ref : -1;
   if (previous != nullptr) engine->Terminate(0);  // end_of_slice_flag
 
-  if (!intra_slice) {
+  if (!intra_slice || copy) {
     const bool left = n.left != nullptr && !IsSkip(n.left);
     const bool top = n.top != nullptr && !IsSkip(n.top);
     engine->Decision(11 + left + top, IsSkip(mb));
@@ -281,7 +353,7 @@ void WriteMb(Engine* engine, SSlice* slice, SMB* mb, const Neighbours& n, const 
   }
 
   const bool intra = IsIntra(mb);
-  if (intra_slice) {
+  if (intra_slice && !copy) {
     auto not_nxn = [](const SMB* m) { return m != nullptr && m->uiMbType != MB_TYPE_INTRA4x4; };
     IntraMbType(engine, mb, cache, 3 + not_nxn(n.left) + not_nxn(n.top), false);
   } else if (intra) {
@@ -309,7 +381,6 @@ void WriteMb(Engine* engine, SSlice* slice, SMB* mb, const Neighbours& n, const 
     }
   }
 
-  const int32_t refs = header.uiNumRefIdxL0Active;
   if (intra) {
     if (mb->uiMbType == MB_TYPE_INTRA4x4) {
       if (transform_8x8_mode) {
@@ -326,7 +397,8 @@ void WriteMb(Engine* engine, SSlice* slice, SMB* mb, const Neighbours& n, const 
         }
       }
     }
-    auto chroma_mode = [](const SMB* m) { return m != nullptr && IsIntra(m) && m->uiChmaI8x8Mode != 0; };
+    // The DC variants (modes above 3) are written as DC, mode 0.
+    auto chroma_mode = [](const SMB* m) { return m != nullptr && IsIntra(m) && m->uiChmaI8x8Mode != 0 && m->uiChmaI8x8Mode <= 3; };
     const uint32_t mode = mb->uiChmaI8x8Mode > 3 ? 0 : static_cast<uint32_t>(mb->uiChmaI8x8Mode);
     Unary(engine, mode, 64 + chroma_mode(n.left) + chroma_mode(n.top), 67, 67, 3);
     for (SMVUnitXY& d : mb->sMvd) d = {0, 0};
@@ -353,45 +425,45 @@ void WriteMb(Engine* engine, SSlice* slice, SMB* mb, const Neighbours& n, const 
             break;
         }
       }
-      if (refs > 1) {
+      if (max_ref > 0) {
         for (int32_t b = 0; b < 4; ++b) RefIdx(engine, mb, n, b);
       }
       for (int32_t b = 0; b < 4; ++b) {
         const int32_t first = (b >> 1) * 8 + (b & 1) * 2;
         switch (mb->uiSubMbType[b]) {
           case SUB_MB_TYPE_8x8:
-            PartitionMvd(engine, mb, cache, n, first, 2, 2);
+            PartitionMvd(engine, mb, cache, n, first, 2, 2, copy_ref);
             break;
           case SUB_MB_TYPE_8x4:
-            PartitionMvd(engine, mb, cache, n, first, 2, 1);
-            PartitionMvd(engine, mb, cache, n, first + 4, 2, 1);
+            PartitionMvd(engine, mb, cache, n, first, 2, 1, copy_ref);
+            PartitionMvd(engine, mb, cache, n, first + 4, 2, 1, copy_ref);
             break;
           case SUB_MB_TYPE_4x8:
-            PartitionMvd(engine, mb, cache, n, first, 1, 2);
-            PartitionMvd(engine, mb, cache, n, first + 1, 1, 2);
+            PartitionMvd(engine, mb, cache, n, first, 1, 2, copy_ref);
+            PartitionMvd(engine, mb, cache, n, first + 1, 1, 2, copy_ref);
             break;
           default:
-            for (int32_t k : {0, 1, 4, 5}) PartitionMvd(engine, mb, cache, n, first + k, 1, 1);
+            for (int32_t k : {0, 1, 4, 5}) PartitionMvd(engine, mb, cache, n, first + k, 1, 1, copy_ref);
             break;
         }
       }
     } else if (mb->uiMbType == MB_TYPE_16x16) {
-      if (refs > 1) RefIdx(engine, mb, n, 0);
-      PartitionMvd(engine, mb, cache, n, 0, 4, 4);
+      if (max_ref > 0) RefIdx(engine, mb, n, 0);
+      PartitionMvd(engine, mb, cache, n, 0, 4, 4, copy_ref);
     } else if (mb->uiMbType == MB_TYPE_16x8) {
-      if (refs > 1) {
+      if (max_ref > 0) {
         RefIdx(engine, mb, n, 0);
         RefIdx(engine, mb, n, 2);
       }
-      PartitionMvd(engine, mb, cache, n, 0, 4, 2);
-      PartitionMvd(engine, mb, cache, n, 8, 4, 2);
+      PartitionMvd(engine, mb, cache, n, 0, 4, 2, copy_ref);
+      PartitionMvd(engine, mb, cache, n, 8, 4, 2, copy_ref);
     } else {
-      if (refs > 1) {
+      if (max_ref > 0) {
         RefIdx(engine, mb, n, 0);
         RefIdx(engine, mb, n, 1);
       }
-      PartitionMvd(engine, mb, cache, n, 0, 2, 4);
-      PartitionMvd(engine, mb, cache, n, 2, 2, 4);
+      PartitionMvd(engine, mb, cache, n, 0, 2, 4, copy_ref);
+      PartitionMvd(engine, mb, cache, n, 2, 2, 4, copy_ref);
     }
     mb->uiChmaI8x8Mode = 0;
   }

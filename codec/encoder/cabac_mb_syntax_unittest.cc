@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "codec/common/h264_tables.h"
@@ -35,6 +36,8 @@ struct RecordingCoder {
   void Bypass(uint32_t bin) { bins.push_back({kBypass, 0, bin}); }
   void Terminate(uint32_t bin) { bins.push_back({kTerminate, 0, bin}); }
   void UegkSuffix(int32_t k, uint32_t value) { bins.push_back({kSuffix, k, value}); }
+  bool Estimating() const { return estimating; }
+  bool estimating = false;
 };
 
 Bin D(int32_t ctx, uint32_t v) { return {kDecision, ctx, v}; }
@@ -237,6 +240,147 @@ TEST(CabacMbSyntax, CodedBlockFlagOfUnavailableNeighboursCountsForIntraOnly) {
     ASSERT_GE(bins.size(), 4u);
     const Bin first = bins[bins.size() - 4];
     EXPECT_EQ(D(85 + 8 + (intra ? 3 : 0), 0), first) << intra;
+  }
+}
+
+TEST(CabacMbSyntax, ChromaModeContextCountsDcVariantsAsDc) {
+  struct Case {
+    uint8_t left_mode, top_mode;
+    int32_t ctx;
+  } cases[] = {{0, 0, 64}, {1, 0, 65}, {0, 3, 65}, {2, 1, 66}, {4, 5, 64}, {6, 2, 65}};
+  for (const Case& c : cases) {
+    CabacMb m(true, 1);
+    m.record.mb()->uiMbType = MB_TYPE_INTRA16x16;
+    m.record.mb()->uiLumaQp = 26;
+    m.record.mb()->uiChmaI8x8Mode = 5;  // a DC variant: written as 0
+    m.record.cache()->uiLumaI16x16Mode = 0;
+    SMB left = Neighbour(MB_TYPE_INTRA16x16), top = Neighbour(MB_TYPE_INTRA4x4);
+    left.uiChmaI8x8Mode = c.left_mode;
+    top.uiChmaI8x8Mode = c.top_mode;
+    const std::vector<Bin> bins = m.Write({&left, &top, true});
+    // After mb_type's seven bins (neighbours not I_NxN on the left only: ctx 4).
+    ASSERT_GE(bins.size(), 7u);
+    EXPECT_EQ(D(c.ctx, 0), bins[6]) << int(c.left_mode) << " " << int(c.top_mode);
+  }
+}
+
+// The bins of an inter 16x16 macroblock of a P slice with one reference,
+// after mb_skip_flag and mb_type.
+TEST(CabacMbSyntax, BlockCopyVectorsAreCodedInWholeSamples) {
+  for (int8_t ref : {0, 1}) {
+    CabacMb m(false, 1);
+    SMB* mb = m.record.mb();
+    mb->uiMbType = MB_TYPE_16x16;
+    mb->bEnableIbc = 1;
+    for (int b = 0; b < 4; ++b) mb->pRefIndex[b] = ref;  // 1: the picture itself, after the one reference
+    mb->sMv[0] = {-64, 0};
+    const std::vector<Bin> bins = m.Write({nullptr, nullptr, false});
+    // ref_idx is coded: the copy index makes two; then mvd x (prefix of 9, suffix, sign), mvd y 0.
+    const int32_t coded = ref == 1 ? 16 : 64;
+    std::vector<Bin> expected = {D(11, 0), D(14, 0), D(15, 0), D(16, 0)};
+    expected.push_back(D(54, ref));
+    if (ref == 1) expected.push_back(D(58, 0));
+    for (Bin b : {D(40, 1), D(43, 1), D(44, 1), D(45, 1), D(46, 1), D(46, 1), D(46, 1), D(46, 1), D(46, 1)})
+      expected.push_back(b);
+    expected.push_back({kSuffix, 3, static_cast<uint32_t>(coded - 9)});
+    expected.push_back(B(1));
+    expected.push_back(D(47, 0));
+    ASSERT_GE(bins.size(), expected.size());
+    EXPECT_EQ(expected, std::vector<Bin>(bins.begin(), bins.begin() + expected.size())) << int(ref);
+    for (const SMVUnitXY& v : mb->sMvd) EXPECT_EQ(-64, v.iMvX);  // stored in quarter samples either way
+  }
+}
+
+TEST(CabacMbSyntax, BlockCopyISlicesTakeThePSliceSyntax) {
+  for (bool copy : {false, true}) {
+    CabacMb m(true, 1);
+    SMB* mb = m.record.mb();
+    mb->uiMbType = MB_TYPE_INTRA16x16;
+    mb->bEnableIbc = copy;
+    m.record.cache()->uiLumaI16x16Mode = 0;
+    const std::vector<Bin> bins = m.Write({nullptr, nullptr, true});
+    const std::vector<Bin> head = copy ? std::vector<Bin>{D(11, 0), D(14, 1), D(17, 1), {kTerminate, 0, 0}, D(18, 0)}
+                                       : std::vector<Bin>{D(3, 1), {kTerminate, 0, 0}, D(6, 0)};
+    ASSERT_GE(bins.size(), head.size());
+    EXPECT_EQ(head, std::vector<Bin>(bins.begin(), bins.begin() + head.size())) << copy;
+  }
+  // An inter macroblock of an I slice copies from the picture, index 0: no ref_idx.
+  CabacMb m(true, 1);
+  SMB* mb = m.record.mb();
+  mb->uiMbType = MB_TYPE_16x16;
+  mb->bEnableIbc = 1;
+  mb->sMv[0] = {-4, 0};
+  const std::vector<Bin> bins = m.Write({nullptr, nullptr, false});
+  const std::vector<Bin> expected = {D(11, 0), D(14, 0), D(15, 0), D(16, 0), D(40, 1), D(43, 0), B(1), D(47, 0)};
+  ASSERT_GE(bins.size(), expected.size());
+  EXPECT_EQ(expected, std::vector<Bin>(bins.begin(), bins.begin() + expected.size()));
+}
+
+// The last bins of an inter macroblock whose only coded block is luma 4x4
+// block 0 (pattern 1, QP unchanged).
+std::vector<Bin> LumaBlock0(bool copy, bool skip_flag, bool estimating, const std::vector<int16_t>& levels,
+                            uint8_t* flag_after) {
+  CabacMb m(false, 1);
+  SMB* mb = m.record.mb();
+  mb->uiMbType = MB_TYPE_16x16;
+  mb->uiCbp = 0x01;
+  mb->bEnableIbc = copy;
+  mb->pTransformSkipFlag[0] = skip_flag;
+  for (size_t i = 0; i < levels.size(); ++i) m.record.levels()[i] = levels[i];
+  m.coder.estimating = estimating;
+  std::vector<Bin> bins = m.Write({nullptr, nullptr, false});
+  *flag_after = mb->pTransformSkipFlag[0];
+  // From the mb_qp_delta bin on.
+  const auto qp = std::find(bins.begin(), bins.end(), D(60, 0));
+  return std::vector<Bin>(qp + 1, bins.end());
+}
+
+TEST(CabacMbSyntax, TransformSkipBlocks) {
+  uint8_t flag = 0;
+  // Magnitude 15 at position 0: 13 one-bins on 466..478 and the order-2 suffix of 0, no zero-bin.
+  std::vector<Bin> expected = {D(93, 1), D(460, 1), D(463, 1), D(464, 0)};
+  // Positions 2..15: the context counts position 0 where a pair names it.
+  const int pair_zero_counts[14] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int k = 2; k < 16; ++k) expected.push_back(D(462 + pair_zero_counts[k - 2], 0));
+  expected.push_back(D(465, 1));
+  for (int c = 466; c <= 478; ++c) expected.push_back(D(c, 1));
+  expected.push_back({kSuffix, 2, 0});
+  expected.push_back(D(461, 1));
+  std::vector<Bin> blocks = LumaBlock0(true, true, false, {-15}, &flag);
+  ASSERT_GE(blocks.size(), expected.size());
+  EXPECT_EQ(expected, std::vector<Bin>(blocks.begin(), blocks.begin() + expected.size()));
+
+  // Magnitude 14 ends on a zero-bin at 478; 2 on one at 466; 1 is one bin.
+  for (int16_t level : {14, 2, 1}) {
+    blocks = LumaBlock0(true, true, false, {0, level}, &flag);
+    std::vector<Bin> tail = {D(465, level > 1)};
+    for (int c = 466; c < 465 + level - 1; ++c) tail.push_back(D(c, 1));
+    if (level > 1) tail.push_back(D(465 + level - 1, 0));
+    tail.push_back(D(461, 0));
+    // cbf, flag, 16 significance bins (the last is coded: position 1 came before), the level.
+    ASSERT_GE(blocks.size(), 18 + tail.size()) << level;
+    EXPECT_EQ(tail, std::vector<Bin>(blocks.begin() + 18, blocks.begin() + 18 + tail.size())) << level;
+  }
+  // Levels at positions 3 and 8: each significance context counts them where its pair names them.
+  blocks = LumaBlock0(true, true, false, {0, 0, 0, 1, 0, 0, 0, 0, -1}, &flag);
+  const int32_t contexts[16] = {463, 462, 462, 462, 463, 463, 463, 462, 463, 463, 463, 463, 462, 462, 462, 462};
+  ASSERT_GE(blocks.size(), 18u);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(D(contexts[k], k == 3 || k == 8), blocks[2 + k]) << "position " << k;
+  // Only position 15 set: its significance bin is inferred.
+  blocks = LumaBlock0(true, true, false, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3}, &flag);
+  ASSERT_GE(blocks.size(), 17u);
+  EXPECT_EQ(D(465, 1), blocks[17]);  // cbf, flag, 15 significance bins, then the level
+
+  // A transformed block of a copy macroblock says so; elsewhere the flag is cleared unless measuring.
+  blocks = LumaBlock0(true, false, false, {1}, &flag);
+  EXPECT_EQ(D(460, 0), blocks[1]);
+  blocks = LumaBlock0(false, false, false, {1}, &flag);
+  EXPECT_EQ(D(105 + 29, 1), blocks[1]);  // straight to significant_coeff_flag
+  for (bool estimating : {false, true}) {
+    // A marked block of a macroblock without copy is transformed.
+    blocks = LumaBlock0(false, true, estimating, {1}, &flag);
+    EXPECT_EQ(D(105 + 29, 1), blocks[1]);
+    EXPECT_EQ(estimating ? 1 : 0, flag) << estimating;
   }
 }
 

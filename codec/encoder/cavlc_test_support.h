@@ -1,9 +1,11 @@
 #ifndef CODEC_ENCODER_CAVLC_TEST_SUPPORT_H_
 #define CODEC_ENCODER_CAVLC_TEST_SUPPORT_H_
 
-// Test helpers of the CAVLC writer (header only): one macroblock record with
-// its slice and context, and whole pictures of random records behind our
-// own parameter sets and a test-only slice header, for ffmpeg to decode.
+// Test helpers of the entropy writers (header only): one macroblock record
+// with its slice and context, and whole pictures of random records behind
+// our own parameter sets and a test-only slice header, written by the CAVLC
+// writer or by the CABAC syntax writer on the test coder, for ffmpeg to
+// decode.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +20,8 @@
 
 #include "codec/common/cpu_features.h"
 #include "codec/decoder/x264_stream.h"
+#include "codec/encoder/cabac_mb_syntax.h"
+#include "codec/encoder/cabac_test_coder.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/entropy_hooks.h"
 #include "codec/encoder/function_table.h"
@@ -131,15 +135,16 @@ class CavlcMbWriter {
 
 // Pictures of 4x3 macroblocks, an IDR picture then P pictures with up to
 // three references, from random macroblock records: every type and sub
-// type, escapes, and the 8x8 transform when the stream has it.
-class CavlcPictureStream {
+// type, escapes, and the 8x8 transform when the stream has it; written by
+// the CAVLC writer or by the CABAC syntax writer on the test coder.
+class PictureStream {
  public:
-  explicit CavlcPictureStream(bool transform_8x8) : transform_8x8_(transform_8x8) {
+  PictureStream(bool cabac, bool transform_8x8) : cabac_(cabac), transform_8x8_(transform_8x8) {
     wels::SSpatialLayerConfig layer;
     memset(&layer, 0, sizeof(layer));
     layer.iVideoWidth = kWidth;
     layer.iVideoHeight = kHeight;
-    layer.uiProfileIdc = transform_8x8 ? 100 : 66;
+    layer.uiProfileIdc = transform_8x8 ? 100 : cabac ? 77 : 66;
     wels::SSpatialLayerInternal internal;
     memset(&internal, 0, sizeof(internal));
     internal.fOutputFrameRate = 30.0f;
@@ -152,7 +157,7 @@ class CavlcPictureStream {
     wels::PicParamSet pps;
     memset(&pps, 0, sizeof(pps));
     const uint32_t sps_id = 0;
-    wels::InitPicParamSet(&pps, &sps_id, nullptr, 0, true, false, false, transform_8x8, 0);
+    wels::InitPicParamSet(&pps, &sps_id, nullptr, 0, true, false, cabac, transform_8x8, 0);
     std::unique_ptr<wels::IWelsParametersetStrategy> strategy(
         wels::CreateParametersetStrategy(wels::CONSTANT_ID, false, 1));
     stream_.Add(8, Rbsp([&](wels::SBsWriter* bs) { wels::WritePicParamSetRbsp(&pps, bs, strategy.get()); }));
@@ -179,20 +184,42 @@ class CavlcPictureStream {
       wels::BsWriteOneBit(bs, 0);  // no_output_of_prior_pics_flag
       wels::BsWriteOneBit(bs, 0);  // long_term_reference_flag
     }
+    if (cabac_ && !idr) wels::BsWriteUE(bs, 0);  // cabac_init_idc
     wels::BsWriteSE(bs, 0);  // slice_qp_delta: QP 26
     wels::BsWriteUE(bs, 1);  // disable_deblocking_filter_idc
+    if (cabac_) {
+      while (bs->iLeftBits % 8 != 0) wels::BsWriteOneBit(bs, 1);  // cabac_alignment_one_bit
+    }
+    CabacTestCoder coder(bs, idr ? 0 : 1, 26);
 
     for (int32_t index = 0; index < kMbs; ++index) {
       writer.Reset();
       RandomRecord(idr, refs, index, random, &writer);
       FillCountCache(index, &writer);
-      const int32_t ret = writer.Write();
-      if (ret != 0) return ret;
+      if (cabac_) {
+        const int32_t mx = index % kMbW, my = index / kMbW;
+        const wels::cabac_syntax::Neighbours n = {mx > 0 ? &mbs_[index - 1] : nullptr, my > 0 ? &mbs_[index - kMbW] : nullptr,
+                                            wels::cabac_syntax::IsIntra(writer.mb())};
+        wels::cabac_syntax::WriteMb(&coder, writer.slice(), writer.mb(), n, index > 0 ? &mbs_[index - 1] : nullptr,
+                              transform_8x8_, 0);
+      } else {
+        const int32_t ret = writer.Write();
+        if (ret != 0) return ret;
+      }
       StoreCounts(index, writer);
+      mbs_[index] = *writer.mb();
+      memcpy(refs_[index], writer.mb()->pRefIndex, 4);
+      mbs_[index].pRefIndex = refs_[index];
     }
-    // A run of skips at the end of a P slice is written before the stop bit.
-    if (writer.slice()->iMbSkipRun > 0) wels::BsWriteUE(bs, static_cast<uint32_t>(writer.slice()->iMbSkipRun));
-    wels::WriteSliceEndCavlc(writer.slice());
+    if (cabac_) {
+      coder.Terminate(1);  // end_of_slice_flag, then the flush and the stop bit
+      while (bs->iLeftBits % 8 != 0) wels::BsWriteOneBit(bs, 0);
+      wels::BsFlush(bs);
+    } else {
+      // A run of skips at the end of a P slice is written before the stop bit.
+      if (writer.slice()->iMbSkipRun > 0) wels::BsWriteUE(bs, static_cast<uint32_t>(writer.slice()->iMbSkipRun));
+      wels::WriteSliceEndCavlc(writer.slice());
+    }
     std::vector<uint8_t> rbsp(bs->pStartBuf, bs->pCurBuf);
     stream_.Add(idr ? 5 : 1, rbsp);
     return 0;
@@ -289,6 +316,17 @@ class CavlcPictureStream {
       cache->sMbMvp[i] = {static_cast<int16_t>(Uniform(random, -16, 16)), static_cast<int16_t>(Uniform(random, -16, 16))};
     }
     for (int32_t b = 0; b < 4; ++b) mb->pRefIndex[b] = static_cast<int8_t>(Uniform(random, 0, refs - 1));
+    // One index per partition, in each of its 8x8 blocks, as the CABAC
+    // contexts of the next macroblocks read them.
+    if (mb->uiMbType == wels::MB_TYPE_16x16) {
+      for (int32_t b = 1; b < 4; ++b) mb->pRefIndex[b] = mb->pRefIndex[0];
+    } else if (mb->uiMbType == wels::MB_TYPE_16x8) {
+      mb->pRefIndex[1] = mb->pRefIndex[0];
+      mb->pRefIndex[3] = mb->pRefIndex[2];
+    } else if (mb->uiMbType == wels::MB_TYPE_8x16) {
+      mb->pRefIndex[2] = mb->pRefIndex[0];
+      mb->pRefIndex[3] = mb->pRefIndex[1];
+    }
     mb->bLargePartitions = 1;
     if (mb->uiMbType == wels::MB_TYPE_8x8) {
       const bool first = seen_.count("sub 4x4") == 0;
@@ -326,6 +364,8 @@ class CavlcPictureStream {
       int32_t n = 0;
       if (mb->uiMbType == wels::MB_TYPE_INTRA16x16)
         n = (mb->uiCbp & 15) ? NonZero(levels + 16 * b, 15) : 0;
+      else if (cabac_ && mb->uiTransformSize8x8Flag && (mb->uiCbp & (1 << (b >> 2))))
+        n = NonZero(levels + 64 * (b >> 2), 64);  // CABAC: the 8x8 block's count in each of its blocks
       else if (mb->uiMbType != wels::MB_TYPE_SKIP && (mb->uiCbp & (1 << (b >> 2))))
         n = NonZero(levels + 16 * b, 16);
       luma_[my * 4 + kLumaXy[b][1]][mx * 4 + kLumaXy[b][0]] = static_cast<uint8_t>(n);
@@ -373,8 +413,11 @@ class CavlcPictureStream {
     fclose(f);
   }
 
+  const bool cabac_;
   const bool transform_8x8_;
   AnnexBStream stream_;
+  wels::SMB mbs_[kMbs];  // the picture's records so far, neighbours of the next
+  int8_t refs_[kMbs][4];
   std::string path_ = TempPath();
   int32_t frame_num_ = 0;
   uint8_t luma_[12][16] = {};
@@ -389,7 +432,7 @@ class CavlcPictureStream {
   }
 
  public:
-  ~CavlcPictureStream() { unlink(path_.c_str()); }
+  ~PictureStream() { unlink(path_.c_str()); }
 };
 
 }  // namespace wels_test

@@ -67,7 +67,9 @@ TEST(WelsWriteBlockResidualCavlc, CodesOfTheStandard) {
       SBsWriter bs;
       InitBits(&bs, buffer.data(), static_cast<int32_t>(buffer.size()));
       EXPECT_EQ(c.result, WelsWriteBlockResidualCavlc(extractor, levels, c.max_coeffs, c.nc, &bs));
-      if (c.result == 0) EXPECT_EQ(c.bits, BitText(bs));
+      if (c.result == 0) {
+        EXPECT_EQ(c.bits, BitText(bs));
+      }
     }
   }
 }
@@ -222,12 +224,14 @@ TEST(CavlcHooks, CabacWriterSaysItIsNotAvailable) {
   EXPECT_TRUE(writer.log().Has(WELS_LOG_ERROR, "WelsSpatialWriteMbSyn(), the CABAC macroblock writer is not available yet"));
 }
 
-TEST(CavlcPictures, RandomMacroblocksDecodeInFfmpeg) {
+TEST(EntropyCodedPictures, RandomMacroblocksDecodeInFfmpeg) {
   if (!wels_test::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+  for (bool cabac : {false, true}) {
   for (bool transform_8x8 : {false, true}) {
     for (uint32_t seed : {1u, 2u, 3u}) {
-      SCOPED_TRACE(testing::Message() << "seed " << seed << ", 8x8 transform " << transform_8x8);
-      wels_test::CavlcPictureStream stream(transform_8x8);
+      SCOPED_TRACE(testing::Message() << (cabac ? "CABAC" : "CAVLC") << ", seed " << seed << ", 8x8 transform "
+                                      << transform_8x8);
+      wels_test::PictureStream stream(cabac, transform_8x8);
       std::mt19937 random(seed);
       ASSERT_EQ(0, stream.AddPicture(true, 1, &random));
       for (uint8_t refs = 1; refs <= 3; ++refs) ASSERT_EQ(0, stream.AddPicture(false, refs, &random));
@@ -236,6 +240,7 @@ TEST(CavlcPictures, RandomMacroblocksDecodeInFfmpeg) {
       EXPECT_EQ(4, stream.DecodedFrames());
       EXPECT_TRUE(stream.CoversEveryType()) << stream.TypesSeen();
     }
+  }
   }
 }
 
