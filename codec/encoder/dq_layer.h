@@ -30,17 +30,20 @@ struct SThreadSliceBuffer {
 struct SDqLayer {
   int32_t iLayerNalType;  // 20 for a scalable extension layer, else 1 or 5
   bool bIdrLayer;
+  uint8_t uiNalRefIdc;  // of the current picture's slices
   SLayerNalHeader sNalHeader;  // dependency and temporal id of the current picture
   SPicture* pRefPic;       // the reference of the current picture
   SPicture* pDecPic;       // the reconstruction of the current picture
   SPicture* pRefOri[17];   // per reference: the picture, or the source the screen pre-processing keeps
   // Deblocking: disable_deblocking_filter_idc 0..2 (1: no filtering, 2: not
-  // across slice boundaries), the offsets twice the _div2 values, and whether
-  // each slice task filters its own slice.
+  // across slice boundaries), the offsets twice the _div2 values the slice
+  // headers carry, and whether each slice task filters its own slice.
   int32_t iLoopFilterDisableIdc;
   int32_t iLoopFilterAlphaC0Offset;
   int32_t iLoopFilterBetaOffset;
   bool bDeblockingParallelFlag;
+  int32_t iEncStride[3];  // of the source picture's planes
+  int32_t iCsStride[3];   // of the reconstruction's planes
   int32_t iMbWidth;   // in macroblocks
   int32_t iMbHeight;
   SMB* sMbDataP;      // iMbWidth * iMbHeight records, raster order

@@ -3,6 +3,7 @@
 #include "codec/common/trace.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
+#include "codec/encoder/mv_cost.h"
 
 namespace wels {
 namespace {
@@ -28,7 +29,8 @@ class BuiltEncoderServices : public IWelsEncoderServices {
   }
   void FreeFeatureSearchPreparation(sWelsEncCtx*, SDqLayer*) override {}
   int32_t FillMvdCostTable(sWelsEncCtx* context) override {
-    return NotAvailable(context, "RequestMemorySvc(), the motion-vector cost table is");
+    WelsMvdCostInit(context->pMvdCostTable, context->iMvdCostEntries);
+    return ENC_RETURN_SUCCESS;
   }
   int32_t InitEntropyTables(sWelsEncCtx* context) override {
     return NotAvailable(context, "WelsInitEncoderExt(), the CABAC tables are");

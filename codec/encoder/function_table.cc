@@ -2,6 +2,7 @@
 
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
+#include "codec/encoder/mv_cost.h"
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/paraset_strategy.h"
 
@@ -41,6 +42,7 @@ void InitBlockStatisticsFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
   STextureKernels kernels = {};
   WelsInitTextureFuncs(&kernels, cpu_features);
   list->pfTextureMeasure16x16 = kernels.pfMbTextureVariance;
+  list->pfSadQuadrantPattern = WelsSadQuadrantPattern;
   list->pfFill16Int32 = kernels.pfSetInt32x16;
 }
 
@@ -50,9 +52,8 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   SEncoderFuncList* list = context->pFuncList;
   // The order is fixed: an installer may overwrite a slot an earlier one set.
   // The installers of the screen-content routines, the background and
-  // static-block skip decisions (with their tool on), the entropy hooks and
-  // the neighbour cache come with their routines; until then their slots stay
-  // null.
+  // static-block skip decisions (with their tool on) and the neighbour cache
+  // come with their routines; until then their slots stay null.
   InitSetMemZeroFuncs(list);
   WelsInitExpandPictureFuncs(&list->sExpandPicFunc, cpu_features);
   WelsInitIntraPredFuncs(&list->sIntraPredFuncs, cpu_features);
@@ -69,6 +70,7 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   WelsInitTrellisQuantFuncs(&list->sTrellisFuncs, cpu_features);
   WelsInitReconstructionFuncs(&list->sReconstructionFuncs, cpu_features);
   WelsInitDeblockingFuncs(list, cpu_features);
+  WelsInitEntropyHooks(&list->sEntropyHooks, cpu_features, param->iEntropyCodingModeFlag != 0);
 
   list->pParametersetStrategy =
       CreateParametersetStrategy(param->eSpsPpsIdStrategy, param->bSimulcastAVC, param->iSpatialLayerNum);

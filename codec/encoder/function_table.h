@@ -21,7 +21,9 @@
 #include "codec/encoder/coefficient_scan.h"
 #include "codec/encoder/deblocking.h"
 #include "codec/encoder/distortion_kernels.h"
+#include "codec/encoder/entropy_hooks.h"
 #include "codec/encoder/forward_transform.h"
+#include "codec/encoder/intra_mode_decision.h"
 #include "codec/encoder/intra_prediction.h"
 #include "codec/encoder/memory_zero.h"
 #include "codec/encoder/quantisation.h"
@@ -56,7 +58,8 @@ struct SEncoderFuncList {
   PWelsUntypedFunc pfPictureModeHook;                    // 7
   SWelsMcFuncTable sMcFuncs;                             // 8: motion compensation
   SDistortionKernels sDistortionFuncs;                   // 9: distortion, cost and search
-  PWelsUntypedFunc pfPictureDecisionHooks[5];            // 10
+  SIntraCostHooks sIntraCostHooks;                       // 10: per picture: intra costs,
+  PWelsUntypedFunc pfIntraFineMd;                        //     the intra 4x4 decision
   SIntraPredKernels sIntraPredFuncs;                     // 11: intra prediction
   PWelsUntypedFunc pfEightPositionSad[2];                // 12: 8x8, 16x16 (screen content)
   PWelsUntypedFunc pfIntegerSearchHooks[11];             // 13
@@ -81,7 +84,7 @@ struct SEncoderFuncList {
   PSetMemoryZeroFunc pfSetMemZeroSize8;                  // 23: sizes a multiple of 8,
   PSetMemoryZeroFunc pfSetMemZeroSize64Aligned16;        //     of 64,
   PSetMemoryZeroFunc pfSetMemZeroSize64;                 //     of 64 (second slot)
-  PWelsUntypedFunc pfEntropyHooks[5];                    // 24: entropy coding
+  SEntropyHooks sEntropyHooks;                           // 24: entropy coding
 
   IWelsParametersetStrategy* pParametersetStrategy;
 };

@@ -60,7 +60,7 @@ struct SMB {
   uint8_t bSccOpt;                  // likewise
   uint8_t uiTransformSize8x8Flag;
   uint8_t bLargePartitions;  // no partition smaller than 8x8 yet
-  SMVUnitXY* sMv;            // 16 vectors of its 4x4 blocks in the layer's array
+  SMVUnitXY* sMv;            // 16 vectors of its 4x4 blocks (raster order) in the layer's array
   int8_t* pRefIndex;         // one per 8x8 quadrant
   int32_t* pSadCost;         // its entry of the layer's SAD costs
   int8_t* pIntra4x4PredMode;    // 8 bytes

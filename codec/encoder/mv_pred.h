@@ -29,6 +29,12 @@ constexpr int8_t REF_INTRA = -1;
 struct SMvPredCache {
   SMVUnitXY sMvCache[30];
   int8_t iRefIndexCache[30];
+  // The above-left, above, above-right and left neighbours' costs and skip
+  // SADs (a skip SAD counts only where valid).
+  int32_t iNeighbourCost[4];
+  int32_t iNeighbourSkipSad[4];
+  bool bNeighbourSkipSadValid[4];
+  int32_t* pCurSkipSad;  // the macroblock's entry of the reference's skip SADs
 };
 
 // Cache entry and raster position of 4x4 block k.

@@ -25,7 +25,7 @@ constexpr int kTopLeft = 0, kTop = 1, kTopRight16 = 5, kLeft = 6;
 
 struct Cache {
   SMvPredCache c;
-  Cache() {
+  Cache() : c() {
     for (int i = 0; i < 30; ++i) Set(i, REF_NOT_AVAIL, 0, 0);
   }
   Cache& Set(int entry, int8_t ref, int16_t x, int16_t y) {

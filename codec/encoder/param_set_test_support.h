@@ -50,9 +50,9 @@ class AnnexBStream {
   AnnexBStream(const AnnexBStream&) = delete;
   AnnexBStream& operator=(const AnnexBStream&) = delete;
 
-  // Appends one unit of type with nal_ref_idc 3; false when it cannot be encapsulated.
-  bool Add(int32_t type, std::vector<uint8_t> rbsp) {
-    wels::SNalListEntry nal{rbsp.data(), static_cast<int32_t>(rbsp.size()), 0, 3, type, 0};
+  // Appends one unit of type; false when it cannot be encapsulated.
+  bool Add(int32_t type, std::vector<uint8_t> rbsp, uint8_t nal_ref_idc = 3) {
+    wels::SNalListEntry nal{rbsp.data(), static_cast<int32_t>(rbsp.size()), 0, nal_ref_idc, type, 0};
     std::vector<uint8_t> unit(16 + 2 * rbsp.size());
     int32_t written = 0;
     if (wels::WelsEncodeNal(&nal, nullptr, static_cast<int32_t>(unit.size()), unit.data(), &written) != 0)

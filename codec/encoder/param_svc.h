@@ -24,6 +24,7 @@ struct SSpatialLayerInternal {
   uint8_t uiCodingIdx2TemporalId[kMaxTemporalLevels];  // 255: index not coded
   int32_t iHighestTemporalId;
   uint16_t uiIdrPicId;  // IDR picture id counter, kept across a re-initialisation
+  int32_t iFrameNum;    // frame_num of the layer's current picture
   int32_t iActualWidth;  // the layer's own picture size; sSpatialLayers' is the coded one
   int32_t iActualHeight;
   char sRecFileName[256];  // reconstruction dump, empty for none

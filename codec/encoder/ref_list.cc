@@ -10,12 +10,12 @@
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/picture.h"
 #include "codec/encoder/screen_feature_storage.h"
+#include "codec/encoder/slice.h"
 
 namespace wels {
 
 namespace {
 
-constexpr int32_t kSliceTypeI = 2;
 
 SRefList* CurrentList(sWelsEncCtx* context) { return context->ppRefPicListExt[context->uiDependencyId]; }
 

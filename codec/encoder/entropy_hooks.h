@@ -1,0 +1,65 @@
+#ifndef CODEC_ENCODER_ENTROPY_HOOKS_H_
+#define CODEC_ENCODER_ENTROPY_HOOKS_H_
+
+// The entropy coder as slice coding sees it: write one macroblock, count
+// the bits written so far, and save and restore the coder's state around a
+// macroblock that may not fit (size-limited slices). CAVLC or CABAC,
+// chosen once at initialisation; the coefficient run extractor is shared.
+
+#include <stdint.h>
+
+#include "codec/encoder/bs_writer.h"
+#include "codec/encoder/coefficient_scan.h"
+
+namespace wels {
+
+struct SMB;
+struct SSlice;
+struct sWelsEncCtx;
+
+// The coder's state before a macroblock.
+struct SMbStepBackState {
+  int32_t iStartBits;  // set by the caller: the bit count from which written CABAC bytes are backed up
+  uint8_t* pCurBuf;
+  uint32_t uiCurBits;
+  int32_t iLeftBits;
+  int32_t iValue;  // the caller's value (the skip run), handed back by the restore
+  uint8_t uiLastMbQp;
+  uint8_t* pBackupBuf;  // CABAC bytes written since iStartBits, or null
+};
+
+// (encoder context, slice, macroblock) -> 0, or 64 when it overflowed the
+// buffer or has a level the coder cannot write (retry at a higher QP).
+typedef int32_t (*PWriteMbFunc)(sWelsEncCtx* context, SSlice* slice, SMB* mb);
+// Bits written so far in the slice.
+typedef int32_t (*PGetBsPositionFunc)(SSlice* slice);
+typedef void (*PStashMbStatusFunc)(SMbStepBackState* state, SSlice* slice, int32_t value);
+// -> the value saved with the state.
+typedef int32_t (*PStashPopMbStatusFunc)(SMbStepBackState* state, SSlice* slice);
+
+struct SEntropyHooks {
+  PCavlcParamCalFunc pfCavlcParamCal;
+  PWriteMbFunc pfWelsSpatialWriteMbSyn;
+  PGetBsPositionFunc pfGetBsPosition;
+  PStashMbStatusFunc pfStashMBStatus;
+  PStashPopMbStatusFunc pfStashPopMBStatus;
+};
+
+// Fills the hooks for CAVLC or CABAC. The CABAC macroblock writer and its
+// state hooks come with the arithmetic coder: until then, with cabac, the
+// writer slot answers 1 with an error line and the other three stay null.
+void WelsInitEntropyHooks(SEntropyHooks* hooks, uint32_t cpu_features, bool cabac);
+
+// The CAVLC forms.
+int32_t WelsWriteMbCavlc(sWelsEncCtx* context, SSlice* slice, SMB* mb);
+int32_t CavlcGetBsPosition(SSlice* slice);
+void CavlcStashMbStatus(SMbStepBackState* state, SSlice* slice, int32_t value);
+int32_t CavlcStashPopMbStatus(SMbStepBackState* state, SSlice* slice);
+
+// The end of a CAVLC slice: rbsp_stop_one_bit, zeros to the byte boundary,
+// the flush, and one zero byte stored after it without advancing.
+void WriteSliceEndCavlc(SSlice* slice);
+
+}  // namespace wels
+
+#endif  // CODEC_ENCODER_ENTROPY_HOOKS_H_
