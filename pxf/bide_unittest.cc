@@ -259,8 +259,8 @@ TEST_F(BideFilterTest, ConfigKeepsLargeMasksAndLogsItsSteps) {
   EXPECT_EQ(kPxfOk, pxf_bide_config(bide, -1, 2));
   EXPECT_EQ(-1, bide->planes());
   std::vector<std::string> expected = {"[PXF-Bide:15]init bide, bide_planes = 5, bide_threads = 1"};
-  if (pxf_cpu_has_sse41()) expected.push_back("[PXF-Bide:23]bide: CPU can support SSE4");
-  if (pxf_cpu_has_avx2()) expected.push_back("[PXF-Bide:30]bide: CPU can support AVX2");
+  if (__builtin_cpu_supports("sse4.1")) expected.push_back("[PXF-Bide:23]bide: CPU can support SSE4");
+  if (__builtin_cpu_supports("avx2")) expected.push_back("[PXF-Bide:30]bide: CPU can support AVX2");
   expected.push_back("[PXF-config:57]config bide, bide_planes = 5, bide_threads = 1");
   expected.push_back("[PXF-config:57]config bide, bide_planes = -1, bide_threads = 1");
   std::vector<std::string> texts;

@@ -215,7 +215,7 @@ TEST(CasFilterTest, LogsItsSteps) {
   Cas* cas = pxf_cas_create(1, 1, 0.5f);
   pxf_cas_config(cas, 1, 1, 0.25f);
   std::vector<std::string> expected = {"[PXF-Cas:32]init cas, cas_strength = 0.500000, cas_planes = 1, cas_threads = 1"};
-  if (pxf_cpu_has_avx2()) expected.push_back("[PXF-Cas:39]cas: CPU can support AVX2");
+  if (__builtin_cpu_supports("avx2")) expected.push_back("[PXF-Cas:39]cas: CPU can support AVX2");
   expected.push_back("[PXF-config:99]config cas, cas_strength = 0.250000, cas_planes = 1, cas_threads = 1");
   std::vector<std::string> texts;
   for (const auto& line : recorder.lines()) texts.push_back(line.text);

@@ -37,6 +37,8 @@ int Has(uint32_t bit) { return (pxf_cpu_flags() & bit) != 0 ? 1 : 0; }
 
 }  // namespace
 
+const PxfCpuLayer& pxf_hardware_cpu() { return g_hardware; }
+
 uint32_t pxf_probe_cpu(const PxfCpuLayer& layer) {
   uint32_t regs[4] = {};
   layer.CpuId(0, 0, regs);

@@ -29,6 +29,9 @@ class PxfCpuLayer {
   ~PxfCpuLayer() = default;
 };
 
+// This processor's own instructions.
+const PxfCpuLayer& pxf_hardware_cpu();
+
 // The feature word this layer's processor reports.
 uint32_t pxf_probe_cpu(const PxfCpuLayer& layer);
 
