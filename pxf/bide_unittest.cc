@@ -125,7 +125,9 @@ TEST(BideKernelTest, PortableLumaReachAtWidthsNineAndTen) {
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 10; ++x) {
       const bool reached = y >= 1 && y <= 4 && x >= 1 && x <= 8;
-      if (!reached) EXPECT_EQ(wide[y * 10 + x], filtered[y * 10 + x]) << x << "," << y;
+      if (!reached) {
+        EXPECT_EQ(wide[y * 10 + x], filtered[y * 10 + x]) << x << "," << y;
+      }
       changed += wide[y * 10 + x] != filtered[y * 10 + x];
     }
   EXPECT_GT(changed, 0);

@@ -186,7 +186,9 @@ TEST(CasKernelTest, VectorFormStaysWithinOneOfThePortableForm) {
     }
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (InVectorBorder(w, h, x, y)) ASSERT_EQ(in[y * w + x], v[y * w + x]) << x << "," << y;
+      if (InVectorBorder(w, h, x, y)) {
+        ASSERT_EQ(in[y * w + x], v[y * w + x]) << x << "," << y;
+      }
   printf("AVX2 differs from the portable form in %d of %d pixels\n", differing, (w - 4) * (h - 4));
   EXPECT_LT(differing, (w - 4) * (h - 4) / 100);
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "pxf/pxf_cpu.h"
 #include "pxf/pxf_test_support.h"
 
 namespace pxf {
@@ -211,7 +212,9 @@ TEST(PalThreadPoolTest, ExceptionReachesTheCallerAndTheNextRunIsParallel) {
   EXPECT_THROW(pal_parallel_run(PalRange{0, 16}, throwing, 4, true, -1.0), std::runtime_error);
   RecordingLoop loop;
   pal_parallel_run(PalRange{0, 64}, loop, 2, true, -1.0);
-  if (std::thread::hardware_concurrency() >= 2) EXPECT_EQ(2, loop.Threads());
+  if (pxf_num_cpus() >= 2) {
+    EXPECT_EQ(2, loop.Threads());
+  }
   const std::vector<int> seen = loop.Coverage(64);
   EXPECT_EQ(64, std::count(seen.begin(), seen.end(), 1));
 }
