@@ -21,6 +21,11 @@ constexpr int kBuildNumber = 1;
 // Set by any encoder or decoder thread that installs a trace sink.
 std::atomic<PxfLogCallback> g_log_callback{nullptr};
 
+struct VersionText {
+  char text[32];
+  VersionText() { snprintf(text, sizeof(text), "%d.%d.%d.%d%03d", kMajor, kMinor, kRevision, kBuildDate, kBuildNumber); }
+};
+
 struct LogState {
   std::mutex lock;
   // The thread inside the writer, so that a callback logging back is caught
@@ -67,10 +72,10 @@ void pxf_set_log_callback(PxfLogCallback callback) { g_log_callback.store(callba
 
 PxfLogCallback pxf_get_log_callback() { return g_log_callback.load(std::memory_order_acquire); }
 
+// Built once: callers on several threads read the same text.
 const char* pxf_get_version() {
-  static char text[32];
-  snprintf(text, sizeof(text), "%d.%d.%d.%d%03d", kMajor, kMinor, kRevision, kBuildDate, kBuildNumber);
-  return text;
+  static const VersionText version;
+  return version.text;
 }
 
 void pxf_log_startup() {
