@@ -4,6 +4,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "pxf/pxf_picture.h"
 
 // Bide's luma and chroma kernels. Each first copies the source plane into the
@@ -36,26 +38,8 @@ inline uint8_t* BidePrepare(const uint8_t* src, int src_stride, uint8_t* dst, in
 
 // A neighbour more than 32 levels from the centre takes no part.
 inline int BideLumaWeight(int v, int c) {
-  const int d = abs(v - c);
-  return d <= 32 ? ((32 - d) * (32 - d)) >> 5 : 0;
-}
-
-// The luma result at p from the values now in memory around it.
-inline uint8_t BideLumaPixel(const uint8_t* p, int64_t stride) {
-  const int c = p[0];
-  const uint8_t* rows[3] = {p - stride, p, p + stride};
-  int weights = 0;
-  int sum = 0;
-  for (int r = 0; r < 3; ++r) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      if (r == 1 && dx == 0) continue;
-      const int v = rows[r][dx];
-      const int w = BideLumaWeight(v, c);
-      weights += w;
-      sum += w * v;
-    }
-  }
-  return static_cast<uint8_t>((sum + (256 - weights) * c) >> 8);
+  const int t = std::max(32 - abs(v - c), 0);
+  return (t * t) >> 5;
 }
 
 // The 5 x 5 chroma weights, row by row; they total 64.

@@ -141,9 +141,10 @@ TEST(BideKernelTest, WeightsFollowTheDistance) {
   EXPECT_EQ(0, BideLumaWeight(132, 100));
   EXPECT_EQ(0, BideLumaWeight(140, 100));
   // All eight neighbours 16 above: (64 * 116 + 192 * 100) >> 8.
-  Bytes plane(3 * 3, 116);
-  plane[4] = 100;
-  EXPECT_EQ(104, BideLumaPixel(plane.data() + 4, 3));
+  Bytes plane(10 * 3, 116);
+  plane[10 + 1] = 100;
+  bide_luma_c(plane.data(), 10, plane.data(), 10, 10, 3);
+  EXPECT_EQ(104, plane[10 + 1]);
 }
 
 TEST(BideKernelTest, FlatPlanesAndIsolatedSpikesStay) {
