@@ -117,16 +117,22 @@ endfunction()
 # qemu-user, so that the SIMD forms a host lacks are checked too (and every
 # form the emulated word leaves out is seen not to be chosen). Skipped where
 # qemu-x86_64 is not installed, and in sanitizer builds, whose shadow memory
-# the emulator does not map.
+# the emulator does not map. FILTER (a gtest filter) limits the emulated runs
+# to the tests that choose kernels.
 set(KIV_EMULATED_CPUS core2duo Nehalem Haswell EPYC)
 function(kiv_emulated_cpu_tests TARGET)
+  cmake_parse_arguments(E "" "FILTER" "" ${ARGN})
   if(KIV_SANITIZE OR KIV_TSAN OR KIV_FUZZ)
     return()
   endif()
+  set(filter "")
+  if(E_FILTER)
+    set(filter "--gtest_filter=${E_FILTER}")
+  endif()
   foreach(cpu ${KIV_EMULATED_CPUS})
     add_test(NAME ${TARGET}_on_${cpu}
-             COMMAND sh -c "command -v qemu-x86_64 >/dev/null || exit 77; exec qemu-x86_64 -cpu ${cpu} \"$0\""
-                     $<TARGET_FILE:${TARGET}>)
+             COMMAND sh -c "command -v qemu-x86_64 >/dev/null || exit 77; exec qemu-x86_64 -cpu ${cpu} \"$0\" $1"
+                     $<TARGET_FILE:${TARGET}> ${filter})
     set_tests_properties(${TARGET}_on_${cpu} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
   endforeach()
 endfunction()

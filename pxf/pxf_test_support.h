@@ -1,0 +1,56 @@
+#ifndef PXF_PXF_TEST_SUPPORT_H_
+#define PXF_PXF_TEST_SUPPORT_H_
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pxf/pxf_runtime.h"
+
+namespace pxf {
+
+// Records the library's log lines while it lives. One at a time.
+class PxfLogRecorder {
+ public:
+  struct Line {
+    int level;
+    std::string text;
+  };
+
+  PxfLogRecorder() {
+    Lines().clear();
+    pxf_set_log_callback(&Record);
+  }
+  ~PxfLogRecorder() { pxf_set_log_callback(nullptr); }
+
+  std::vector<Line> lines() {
+    std::lock_guard<std::mutex> held(Mutex());
+    return Lines();
+  }
+  // The lines holding `part`.
+  std::vector<std::string> Matching(const std::string& part) {
+    std::vector<std::string> found;
+    for (const Line& line : lines())
+      if (line.text.find(part) != std::string::npos) found.push_back(line.text);
+    return found;
+  }
+
+ private:
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::vector<Line>& Lines() {
+    static std::vector<Line> lines;
+    return lines;
+  }
+  static void Record(void* context, int level, const char* text) {
+    (void)context;
+    std::lock_guard<std::mutex> held(Mutex());
+    Lines().push_back(Line{level, text});
+  }
+};
+
+}  // namespace pxf
+
+#endif  // PXF_PXF_TEST_SUPPORT_H_
