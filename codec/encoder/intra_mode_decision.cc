@@ -105,7 +105,7 @@ uint8_t Intra4x4BlockAvail(uint8_t mb_avail, int32_t block) { return kBlockAvail
 int32_t Intra16x16ModeBits(int32_t routine) { return kUeBits[routine > kPlane ? 2 : routine]; }
 int32_t IntraChromaModeBits(int32_t routine) { return kUeBits[routine > kPlane ? 0 : routine]; }
 
-int32_t PredIntra4x4Mode(const int8_t* mode_cache, int32_t position) {
+int32_t EncPredIntra4x4Mode(const int8_t* mode_cache, int32_t position) {
   const int32_t left = mode_cache[position - 1];
   const int32_t top = mode_cache[position - 8];
   if (left < 0 || top < 0) return 2;

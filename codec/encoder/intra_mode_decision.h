@@ -55,7 +55,7 @@ int32_t IntraChromaModeBits(int32_t routine);
 
 // The predicted mode of the block at `position` of the mode cache: the
 // smaller of its left and top modes, DC when either is not available.
-int32_t PredIntra4x4Mode(const int8_t* mode_cache, int32_t position);
+int32_t EncPredIntra4x4Mode(const int8_t* mode_cache, int32_t position);
 
 // Chooses the Intra 16x16 prediction of the cache's macroblock: leaves the
 // routine in uiLumaI16x16Mode and the prediction at pMemPredLuma; returns

@@ -81,18 +81,18 @@ TEST(IntraCandidates, FourByFourBlockAvailability) {
   EXPECT_EQ(2 | 8, Intra4x4BlockAvail(2, 2));
 }
 
-TEST(PredIntra4x4Mode, SmallerNeighbourOrDcAtAnEdge) {
+TEST(EncPredIntra4x4Mode, SmallerNeighbourOrDcAtAnEdge) {
   int8_t cache[40];
   memset(cache, -1, sizeof(cache));
   cache[9] = 5;
-  EXPECT_EQ(2, PredIntra4x4Mode(cache, 10));  // top outside the picture
+  EXPECT_EQ(2, EncPredIntra4x4Mode(cache, 10));  // top outside the picture
   cache[2] = 7;
-  EXPECT_EQ(5, PredIntra4x4Mode(cache, 10));
+  EXPECT_EQ(5, EncPredIntra4x4Mode(cache, 10));
   cache[2] = 1;
-  EXPECT_EQ(1, PredIntra4x4Mode(cache, 10));
+  EXPECT_EQ(1, EncPredIntra4x4Mode(cache, 10));
   cache[2] = 8;
   cache[9] = -1;
-  EXPECT_EQ(2, PredIntra4x4Mode(cache, 10));  // left outside the picture
+  EXPECT_EQ(2, EncPredIntra4x4Mode(cache, 10));  // left outside the picture
 }
 
 // A 3x3-macroblock picture of random source and reconstruction; the
