@@ -117,6 +117,8 @@ int32_t ParseResidual(SDecoderContext* ctx, SMbScratch* s, PBitStringAux bs, PDq
   SetMbQps(layer, qp);
   SCavlcBits bits;
   BsSaveBitPosition(bs, &bits);
+  const uint8_t profile = layer->pSps->uiProfileIdc;
+  if (profile != 66 && profile != 77 && profile != 88) bits.iMaxLevelPrefix = 19;
   const int32_t ret = ParseResidualBlocks(ctx, s, &bits, layer, i16, intra, cbp, qp);
   if (ret != 0) return bits.iPos > bits.iLimit - 1 ? ERR_SLICE_DATA_OVERRUN : ret;
   int8_t* counts = layer->pNzc[mb];

@@ -84,6 +84,32 @@ TEST(CavlcMbTest, LevelPrefix15AtSuffixLength0AddsFifteenAndTheLoneDcReachesEver
   }
 }
 
+// One DC level of prefix p and suffix 0 at suffix length 0: levelCode
+// 15 + 15 + 2 (level (code + 2) / 2) plus the escape's (1 << (p - 3)) - 4096 from prefix 16 on,
+// allowed up to 19 outside the Baseline, Main and Extended profiles.
+TEST(CavlcMbTest, LevelEscapesBeyondPrefix15InHighProfiles) {
+  struct Case {
+    uint8_t profile;
+    int32_t prefix;
+    int32_t result;
+    int32_t level;
+  };
+  const Case cases[] = {
+      {100, 16, 0, (34 + 4096) / 2}, {100, 19, 0, (34 + 61440) / 2}, {100, 20, ERR_CAVLC_LEVEL_PREFIX, 0},
+      {77, 16, ERR_CAVLC_LEVEL_PREFIX, 0},
+  };
+  for (const Case& c : cases) {
+    MbHarness h;
+    h.sps().uiProfileIdc = c.profile;
+    h.Start(kSliceI,
+            Ue(3) + Ue(0) + Se(0) + "000101" + std::string(c.prefix, '0') + "1" + U(c.prefix - 3, 0) + "1", 0);
+    EXPECT_EQ(c.result, h.Mb()) << c.profile << " " << c.prefix;
+    if (c.result == 0) {
+      EXPECT_EQ(static_cast<int16_t>((c.level * 160 + 32) >> 6), h.layer().pScaledTCoeff[0][0]) << c.prefix;
+    }
+  }
+}
+
 TEST(CavlcMbTest, SliceEndIsTheStopBitAndOverrunFails) {
   const std::string mb = Ue(3) + Ue(0) + Se(0) + "1";
   MbHarness ends;

@@ -43,14 +43,15 @@ int32_t CavlcReadLevels(int32_t* levels, SCavlcBits* b, int32_t total, int32_t t
   for (int32_t i = trailing_ones; i < total; ++i) {
     const uint32_t ahead = Peek32(b);
     const int32_t prefix = ahead == 0 ? 32 : __builtin_clz(ahead);
-    if (prefix > 15) return ERR_CAVLC_LEVEL_PREFIX;
+    if (prefix > b->iMaxLevelPrefix) return ERR_CAVLC_LEVEL_PREFIX;
     b->iPos += prefix + 1;
-    int32_t code = prefix << suffix_length;
+    int32_t code = (prefix < 15 ? prefix : 15) << suffix_length;
     int32_t suffix_size = suffix_length;
     if (prefix == 14 && suffix_length == 0) suffix_size = 4;
-    if (prefix == 15) suffix_size = 12;
+    if (prefix >= 15) suffix_size = prefix - 3;
     if (suffix_size > 0) code += static_cast<int32_t>(ReadBits(b, suffix_size));
-    if (prefix == 15 && suffix_length == 0) code += 15;
+    if (prefix >= 15 && suffix_length == 0) code += 15;
+    if (prefix >= 16) code += (1 << (prefix - 3)) - 4096;
     if (i == trailing_ones && trailing_ones < 3) code += 2;
     levels[i] = (code & 1) ? (-code - 1) >> 1 : (code + 2) >> 1;
     if (suffix_length == 0) suffix_length = 1;
@@ -144,6 +145,7 @@ void BsSaveBitPosition(const SBitStringAux* bs, SCavlcBits* bits) {
   bits->iBytes = static_cast<int32_t>(bs->pEndBuf - bs->pStartBuf);
   bits->iPos = BsGetConsumedBits(bs);
   bits->iLimit = bs->iBits;
+  bits->iMaxLevelPrefix = 15;
 }
 
 int32_t BsLoadBitPosition(PBitStringAux bs, const SCavlcBits* bits) {

@@ -47,6 +47,9 @@ struct SCavlcBits {
   int32_t iBytes;
   int32_t iPos;
   int32_t iLimit;  // the slice's bit count
+  // 15 in the Baseline, Main and Extended profiles; 19 in the others, whose
+  // escape codes reach every 16-bit level (no level follows a larger one).
+  int32_t iMaxLevelPrefix;
 };
 
 // The reader at the main reader's position, and the main reader moved to

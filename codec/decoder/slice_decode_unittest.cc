@@ -161,6 +161,9 @@ TEST(SliceDecodeTest, MainAndHighProfileCavlcStreamsDecodeToFfmpegsFrames) {
       {"testsrc2", "176x144", 3, "--output-csp i400"},
       {"fade", "176x144", 6, "--output-csp i400 --weightp 2 --ref 2"},
       {"mandelbrot", "320x240", 6, "--8x8dct --partitions all --weightp 2 --ref 4"},
+      // Levels past prefix 15, which only the Baseline, Main and Extended profiles forbid.
+      {"noise", "320x240", 3, "--8x8dct --qp 1"},
+      {"noise", "176x144", 3, "--cqm jvt --qp 12"},
   };
   for (const Fixture& f : fixtures) ExpectFrameMd5Equal(f, kHigh + std::string(f.options));
   const std::string custom = "--8x8dct --cqm4 " + Counting(16, 6) + " --cqm8 " + Counting(64, 10);

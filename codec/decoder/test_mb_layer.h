@@ -30,6 +30,7 @@ class MbHarness {
     memset(&sps_, 0, sizeof(sps_));
     memset(&pps_, 0, sizeof(pps_));
     memset(&layer_, 0, sizeof(layer_));
+    sps_.uiProfileIdc = 66;
     sps_.uiChromaFormatIdc = 1;
     sps_.uiTotalMbCount = n;
     sps_.iMbWidth = w;
@@ -84,6 +85,7 @@ class MbHarness {
   SliceHeaderFields slice() { return SliceHeaderFields{ext().sSliceHeader.uiRefCount[0]}; }
   SDecoderContext* ctx() { return ctx_; }
   DqLayer& layer() { return layer_; }
+  SSps& sps() { return sps_; }
   SPps& pps() { return pps_; }
   PPicture pic() { return pic_; }
   wels_test::CapturedTrace& trace() { return dec_.trace(); }
