@@ -1,5 +1,6 @@
 #include "webrtc/video/rtp_streams_synchronizer.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -20,11 +21,21 @@ class FakeSyncableStream : public SyncableStream {
 
   uint32_t SyncId() const override { return ssrc_; }
   std::optional<Info> GetSyncInfo() const override {
+    CountCall();
+    // Widens the call, so that a caller letting the stream go meanwhile
+    // would show at its end.
+    for (int i = 0; i < 20; ++i)
+      std::this_thread::yield();
+    CountCall();
     rtc::CritScope scope(&lock_);
     return info_;
   }
-  uint32_t PlayoutTimestamp() const override { return 0; }
+  uint32_t PlayoutTimestamp() const override {
+    CountCall();
+    return 0;
+  }
   void SetMinimumPlayoutDelay(int delay_ms) override {
+    CountCall();
     {
       rtc::CritScope scope(&lock_);
       delays_.push_back(delay_ms);
@@ -44,8 +55,16 @@ class FakeSyncableStream : public SyncableStream {
   }
   // Runs inside SetMinimumPlayoutDelay.
   std::function<void()> on_delay_;
+  // Set by a test once the synchroniser has let the stream go.
+  std::atomic<bool> detached_{false};
+  mutable std::atomic<int> calls_after_detach_{0};
 
  private:
+  void CountCall() const {
+    if (detached_.load())
+      ++calls_after_detach_;
+  }
+
   const uint32_t ssrc_;
   rtc::CriticalSection lock_;
   std::optional<Info> info_;
@@ -197,6 +216,59 @@ TEST_F(RtpStreamsSynchronizerTest, StreamsAreCalledWithoutTheSynchronizersLock) 
   Round(120, 0, 0);
   Round(120, 0, 0);
   EXPECT_TRUE(answered);
+}
+
+// Rounds and sync offsets on their own threads while the audio stream is
+// switched: a stream let go is never called again.
+TEST_F(RtpStreamsSynchronizerTest, ReplacedAudioStreamIsNotCalledWhileRoundsRun) {
+  SetAvsyncOpt(true);
+  FakeSyncableStream other_audio(333);
+  SyncableStream::Info audio_info;
+  audio_info.latest_receive_time_ms = 1;
+  audio_.SetInfo(audio_info);
+  other_audio.SetInfo(audio_info);
+  std::atomic<bool> done{false};
+  std::atomic<int> rounds_run{0};
+  std::thread rounds([&] {
+    SyncableStream::Info video_info;
+    video_info.current_delay_ms = 2000;
+    for (int64_t i = 1; !done.load(); ++i) {
+      video_info.latest_receive_time_ms = i;
+      video_.SetInfo(video_info);
+      sync_.Process();
+      ++rounds_run;
+      std::this_thread::yield();
+    }
+  });
+  std::thread renderer([&] {
+    while (!done.load()) {
+      RtpStreamsSynchronizer::SyncValues values;
+      int64_t offset_ms = 0;
+      double frequency_khz = 0;
+      sync_.GetSyncOffset(90000, 0, &offset_ms, &frequency_khz, &values);
+      std::this_thread::yield();
+    }
+  });
+  FakeSyncableStream* streams[] = {&audio_, &other_audio};
+  for (int i = 0; i < 300; ++i) {
+    FakeSyncableStream* next = streams[i % 2];
+    FakeSyncableStream* previous = streams[(i + 1) % 2];
+    next->detached_ = false;
+    sync_.SetAudioStream(next);
+    previous->detached_ = true;
+    if (i % 7 == 0) {
+      sync_.SetAudioStream(nullptr);
+      next->detached_ = true;
+    }
+    // At least one round with each arrangement.
+    for (int seen = rounds_run.load(); rounds_run.load() == seen;)
+      std::this_thread::yield();
+  }
+  done = true;
+  rounds.join();
+  renderer.join();
+  EXPECT_EQ(audio_.calls_after_detach_.load(), 0);
+  EXPECT_EQ(other_audio.calls_after_detach_.load(), 0);
 }
 
 TEST(StreamSynchronizationTest, FiltersTheDifferenceAndMovesAtMost80PerRound) {
