@@ -1,0 +1,86 @@
+#include "webrtc/video/video_decode_bridge.h"
+
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "webrtc/modules/video_coding/coding_module/video_receiver.h"
+#include "webrtc/modules/video_coding/render_timing.h"
+#include "webrtc/system_wrappers/include/simulated_clock.h"
+#include "webrtc/video/receive_statistics_proxy.h"
+
+namespace webrtc {
+namespace {
+
+class FrameSink : public rtc::VideoSinkInterface<VideoFrame> {
+ public:
+  void OnFrame(const VideoFrame& frame) override { timestamps.push_back(frame.timestamp()); }
+  std::vector<uint32_t> timestamps;
+};
+
+class NoRequests : public VCMFrameTypeCallback, public VCMPacketRequestCallback {
+ public:
+  int32_t RequestKeyFrame() override { return 0; }
+  int32_t ResendPackets(const uint16_t*, uint16_t) override { return 0; }
+};
+
+class VideoDecodeBridgeTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<VideoDecodeBridge> MakeBridge(bool nack, bool fec) {
+    return std::make_unique<VideoDecodeBridge>(&receiver_, &requests_, &requests_, nack, fec,
+                                               &stats_proxy_, &sink_, &clock_);
+  }
+
+  SimulatedClock clock_{100000000};
+  VCMRenderTiming timing_{&clock_};
+  VideoReceiver receiver_{&clock_, &timing_};
+  ReceiveStatisticsProxy stats_proxy_{ReceiveStatisticsProxy::Config{}, &clock_};
+  FrameSink sink_;
+  NoRequests requests_;
+};
+
+TEST_F(VideoDecodeBridgeTest, NackDecidesProtectionAndErrorMode) {
+  struct Case {
+    bool nack;
+    bool fec;
+    bool nack_mode_on;
+    VCMDecodeErrorMode error_mode;
+  };
+  const Case cases[] = {
+      {true, true, true, kNoErrors},
+      {true, false, true, kNoErrors},
+      {false, true, false, kWithErrors},
+      {false, false, false, kWithErrors},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<VideoDecodeBridge> bridge = MakeBridge(c.nack, c.fec);
+    EXPECT_EQ(receiver_.legacy_receiver().jitter_buffer().NackModeOn(), c.nack_mode_on) << c.nack << c.fec;
+    EXPECT_EQ(receiver_.legacy_receiver().jitter_buffer().decode_error_mode(), c.error_mode) << c.nack << c.fec;
+  }
+}
+
+TEST_F(VideoDecodeBridgeTest, DecodedFramesReachTheSinkAndTheProxy) {
+  std::unique_ptr<VideoDecodeBridge> bridge = MakeBridge(true, false);
+  bridge->OnIncomingPayloadType(107);
+  bridge->OnDecoderImplementationName("PassThroughH264");
+  for (uint32_t timestamp : {3000u, 6000u}) {
+    VideoFrame frame(nullptr, timestamp, 0, kVideoRotation_0, 640, 480);
+    // The second frame's packet time lies after the clock.
+    frame.set_receive_finish_time_ms(clock_.TimeInMilliseconds() + (timestamp == 6000 ? 50 : -5));
+    EXPECT_EQ(bridge->FrameToRender(frame, 30, 0), 0);
+  }
+  EXPECT_EQ(sink_.timestamps, std::vector<uint32_t>({3000, 6000}));
+  VideoReceiveStreamStats stats = stats_proxy_.GetStats();
+  EXPECT_EQ(stats.frames_decoded, 2u);
+  EXPECT_EQ(stats.current_payload_type, 107);
+  EXPECT_EQ(stats.decoder_implementation_name, "PassThroughH264");
+}
+
+TEST_F(VideoDecodeBridgeTest, RttGoesToTheReceiverAndTheAverageIsKept) {
+  std::unique_ptr<VideoDecodeBridge> bridge = MakeBridge(true, true);
+  bridge->OnRttUpdate(40, 120);
+  EXPECT_EQ(receiver_.legacy_receiver().jitter_buffer().rtt_ms(), 120);
+  EXPECT_EQ(bridge->last_avg_rtt_ms(), 40);
+}
+
+}  // namespace
+}  // namespace webrtc
