@@ -22,7 +22,7 @@
 #include "codec/encoder/deblocking.h"
 #include "codec/encoder/distortion_kernels.h"
 #include "codec/encoder/forward_transform.h"
-#include "codec/encoder/intra_prediction.h"
+#include "codec/common/intra_prediction.h"
 #include "codec/encoder/memory_zero.h"
 #include "codec/encoder/quantisation.h"
 #include "codec/encoder/rc_funcs.h"
