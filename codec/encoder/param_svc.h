@@ -27,6 +27,13 @@ struct SSpatialLayerInternal {
   int32_t iActualWidth;  // the layer's own picture size; sSpatialLayers' is the coded one
   int32_t iActualHeight;
   char sRecFileName[256];  // reconstruction dump, empty for none
+
+  // Picture counters of the layer.
+  int32_t iCodingIndex;      // position in the GOP sequence since the last IDR
+  int32_t iFramesSinceIdr;   // P pictures coded since the last IDR
+  bool bEncCurFrmAsIdrFlag;  // the next picture must be IDR
+  int32_t iFrameNum;         // frame_num of the next picture
+  int32_t iPoc;              // pic_order_cnt_lsb of the next picture
 };
 
 struct SWelsSvcCodingParam : SWelsEncParamExt {
