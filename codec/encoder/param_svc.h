@@ -45,6 +45,13 @@ struct SWelsSvcCodingParam : SWelsEncParamExt {
   int32_t iBitsVaryPercentage;  // 0..100, how far rate control lets a picture's bits vary
   bool bEnableReconDump;        // reconstructions written to files
   const char* pCurPath;         // the application's working path, stored only
+  bool bEnableMemRed;           // one source picture fewer per layer
+  // The even-rounded size of the last source picture and its crop offsets
+  // (always 0), written by the pre-processor's reset.
+  int32_t iSourceWidth;
+  int32_t iSourceHeight;
+  int32_t iSourceCropX;
+  int32_t iSourceCropY;
 };
 
 }  // namespace wels
