@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/common/memory_align.h"
+#include "codec/encoder/encoder_services.h"
 #include "codec/encoder/param_test_support.h"
 #include "codec/encoder/picture.h"
 #include "codec/processing/video_processing.h"
@@ -224,6 +225,19 @@ TEST_F(PreProcessTest, CameraSceneChangeAsksMethodThree) {
   delete pre_;
   pre_ = nullptr;
   EXPECT_EQ(1, g_destroyed);
+}
+
+TEST_F(PreProcessTest, TheEncoderServicesMakeAndReleaseTheObject) {
+  param_.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  IWelsEncoderServices* services = DefaultEncoderServices();
+  ASSERT_EQ(0, services->CreatePreprocess(&context_));
+  ASSERT_NE(nullptr, context_.pVPP);
+  EXPECT_EQ(0, context_.pVPP->PicsInUseMinusOne(0));
+  EXPECT_EQ(3, context_.pVPP->SpatialPicCount(0));
+  EXPECT_NE(0u, memory_.GetMemoryUsage());
+  services->DestroyPreprocess(&context_);
+  EXPECT_EQ(nullptr, context_.pVPP);
+  services->DestroyPreprocess(&context_);
 }
 
 }  // namespace
