@@ -3,11 +3,13 @@
 #include <string.h>
 
 #include <new>
+#include <utility>
 
 #include "codec/api/codec_app_def.h"
 #include "codec/common/trace.h"
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/picture.h"
+#include "codec/encoder/vaa_frame_info.h"
 #include "codec/processing/video_processing.h"
 #include "codec/processing/vp_params.h"
 
@@ -134,12 +136,8 @@ int32_t CWelsPreProcess::ResetForSource(sWelsEncCtx* context, int32_t width, int
   }
   FreePicture(context->pMemAlign, &sScaledInput.pPicture);
 
-  memset(pLastPicture, 0, sizeof(pLastPicture));
+  ResetLastPictures();
   const int32_t layers = param->iSpatialLayerNum;
-  if (!IsScreen()) {
-    for (int32_t d = 0; d < layers && d < MAX_SPATIAL_LAYER_NUM; ++d)
-      pLastPicture[d][0] = uiPicsInUse[d] >= 2 ? pSpatialPic[d][uiPicsInUse[d] - 2] : nullptr;
-  }
 
   for (int32_t d = layers - 1; d >= 0; --d) {
     const int64_t wd = param->sLayerInternals[d].iActualWidth;
@@ -165,6 +163,34 @@ int32_t CWelsPreProcess::ResetForSource(sWelsEncCtx* context, int32_t width, int
     ClearRowTails(pic->pData[2], pic->iLineSize[2], width / 2, height / 2);
     sScaledInput.pPicture = pic;
   }
+  return 0;
+}
+
+void CWelsPreProcess::ResetLastPictures() {
+  memset(pLastPicture, 0, sizeof(pLastPicture));
+  if (IsScreen()) return;
+  for (int32_t d = 0; d < pEncCtx->pSvcParam->iSpatialLayerNum && d < MAX_SPATIAL_LAYER_NUM; ++d)
+    pLastPicture[d][0] = uiPicsInUse[d] >= 2 ? pSpatialPic[d][uiPicsInUse[d] - 2] : nullptr;
+}
+
+int32_t CWelsPreProcess::UpdateSpatialPictures(sWelsEncCtx* context, const SWelsSvcCodingParam* param, int32_t t,
+                                               int32_t d) {
+  if (IsScreen()) return 0;
+  std::swap(pLastPicture[d][0], pLastPicture[d][1]);
+  const int32_t c = uiPicsInUse[d] - 1;
+  if (c <= t && param->iGopStages != 0) return 0;
+  if (c > 4 || t > 3) {
+    ResetLastPictures();
+    return 1;
+  }
+  if (context->bLtrMarkSent[d][t]) {
+    // The long-term index follows receiver feedback: a slot outside the
+    // layer's list is not swapped.
+    const int32_t ltr_slot = uiPicsInUse[d] + context->pVaa->uiMarkLongTermPicIdx;
+    if (ltr_slot < uiSpatialPicCount[d]) std::swap(pSpatialPic[d][ltr_slot], pSpatialPic[d][t]);
+    context->bLtrMarkSent[d][t] = false;
+  }
+  std::swap(pSpatialPic[d][c], pSpatialPic[d][t]);
   return 0;
 }
 

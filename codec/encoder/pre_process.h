@@ -67,6 +67,12 @@ class CWelsPreProcess {
   // in either direction or above kMaxSourceSamples, or when memory runs out.
   int32_t ResetForSource(sWelsEncCtx* context, int32_t width, int32_t height);
 
+  // After layer d of temporal id t was coded: the layer's current picture
+  // becomes the next frame's reference and its source moves to the slot of
+  // t. 1 when the pictures were reset (c > 4 or t > 3), else 0; screen
+  // content keeps its list.
+  int32_t UpdateSpatialPictures(sWelsEncCtx* context, const SWelsSvcCodingParam* param, int32_t t, int32_t d);
+
   SPicture* SpatialPic(int32_t layer, int32_t index) { return pSpatialPic[layer][index]; }
   int32_t PicsInUseMinusOne(int32_t layer) const { return uiPicsInUse[layer] - 1; }
   uint8_t SpatialPicCount(int32_t layer) const { return uiSpatialPicCount[layer]; }
@@ -76,6 +82,9 @@ class CWelsPreProcess {
 
  protected:
   bool IsScreen() const;
+  // Camera content: each layer's reference-side last picture is the one
+  // before its source; screen content: none.
+  void ResetLastPictures();
 
   SVpFactory sFactory;
   WelsVP::IWelsVP* pVpInterface;

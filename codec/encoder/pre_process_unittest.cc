@@ -10,6 +10,7 @@
 #include "codec/encoder/encoder_services.h"
 #include "codec/encoder/param_test_support.h"
 #include "codec/encoder/picture.h"
+#include "codec/encoder/vaa_frame_info.h"
 #include "codec/processing/video_processing.h"
 #include "codec/processing/vp_params.h"
 
@@ -225,6 +226,59 @@ TEST_F(PreProcessTest, CameraSceneChangeAsksMethodThree) {
   delete pre_;
   pre_ = nullptr;
   EXPECT_EQ(1, g_destroyed);
+}
+
+TEST_F(PreProcessTest, UpdateSpatialPicturesRotatesTheSourceList) {
+  SVAAFrameInfo vaa{};
+  context_.pVaa = &vaa;
+  param_.iLTRRefNum = 1;
+  Make();  // 3 in use, 4 allocated
+  ASSERT_EQ(0, pre_->ResetForSource(&context_, 1280, 720));
+  SPicture* p[4];
+  for (int i = 0; i < 4; ++i) p[i] = pre_->SpatialPic(0, i);
+  EXPECT_EQ(p[1], pre_->LastPicture(0, 0));
+  EXPECT_EQ(0, pre_->UpdateSpatialPictures(&context_, &param_, 0, 0));
+  EXPECT_EQ(p[1], pre_->LastPicture(0, 1));  // swapped
+  EXPECT_EQ(nullptr, pre_->LastPicture(0, 0));
+  EXPECT_EQ(p[2], pre_->SpatialPic(0, 0));  // the coded source at its temporal id's slot
+  EXPECT_EQ(p[0], pre_->SpatialPic(0, 2));
+
+  // A long-term picture moved: the slot after the window joins the swap.
+  context_.bLtrMarkSent[0][0] = true;
+  EXPECT_EQ(0, pre_->UpdateSpatialPictures(&context_, &param_, 0, 0));
+  EXPECT_FALSE(context_.bLtrMarkSent[0][0]);
+  EXPECT_EQ(p[3], pre_->SpatialPic(0, 2));
+  EXPECT_EQ(p[2], pre_->SpatialPic(0, 3));
+  EXPECT_EQ(p[0], pre_->SpatialPic(0, 0));
+
+  // A long-term index from feedback beyond the list: no swap of that slot.
+  vaa.uiMarkLongTermPicIdx = 5;
+  context_.bLtrMarkSent[0][0] = true;
+  EXPECT_EQ(0, pre_->UpdateSpatialPictures(&context_, &param_, 0, 0));
+  EXPECT_FALSE(context_.bLtrMarkSent[0][0]);
+  EXPECT_EQ(p[3], pre_->SpatialPic(0, 0));
+  EXPECT_EQ(p[0], pre_->SpatialPic(0, 2));
+  EXPECT_EQ(p[2], pre_->SpatialPic(0, 3));
+
+  // A temporal id above 3 resets the last pictures.
+  EXPECT_EQ(1, pre_->UpdateSpatialPictures(&context_, &param_, 4, 0));
+  EXPECT_EQ(pre_->SpatialPic(0, 1), pre_->LastPicture(0, 0));
+  EXPECT_EQ(nullptr, pre_->LastPicture(0, 1));
+}
+
+TEST_F(PreProcessTest, UpdateSpatialPicturesResetsAWideWindowAndKeepsScreenLists) {
+  param_.sLayerInternals[0].iHighestTemporalId = 4;  // c = 5
+  Make();
+  EXPECT_EQ(1, pre_->UpdateSpatialPictures(&context_, &param_, 0, 0));
+  EXPECT_EQ(pre_->SpatialPic(0, 4), pre_->LastPicture(0, 0));
+  pre_->FreeSpatialPictures(&context_);
+  delete pre_;
+  param_.sLayerInternals[0].iHighestTemporalId = 0;
+  param_.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  Make();
+  SPicture* first = pre_->SpatialPic(0, 0);
+  EXPECT_EQ(0, pre_->UpdateSpatialPictures(&context_, &param_, 0, 0));
+  EXPECT_EQ(first, pre_->SpatialPic(0, 0));
 }
 
 TEST_F(PreProcessTest, TheEncoderServicesMakeAndReleaseTheObject) {
