@@ -10,7 +10,7 @@
 
 #include "benchmark/benchmark.h"
 #include "codec/common/cpu_features.h"
-#include "codec/encoder/block_metrics.h"
+#include "codec/common/block_metrics.h"
 #include "codec/encoder/intra_cost.h"
 #include "codec/encoder/texture_measure.h"
 

@@ -12,7 +12,7 @@
 #include "codec/common/deblock.h"
 #include "codec/common/h264_tables.h"
 #include "codec/encoder/coefficient_scan.h"
-#include "codec/encoder/intra_prediction.h"
+#include "codec/common/intra_prediction.h"
 #include "codec/encoder/quantisation.h"
 #include "codec/encoder/scan_orders.h"
 #include "codec/encoder/trellis_quant.h"

@@ -1,4 +1,4 @@
-#include "codec/encoder/block_metrics.h"
+#include "codec/common/block_metrics.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codec/common/cpu_features.h"
-#include "codec/encoder/cache_line_split.h"
+#include "codec/common/cache_line_split.h"
 #include "codec/encoder/distortion_kernels.h"
 #include "codec/test_support/kernel_check.h"
 #include "gtest/gtest.h"

@@ -14,7 +14,7 @@
 #include "codec/common/cpu_features.h"
 #include "codec/common/fuzz_input.h"
 #include "codec/encoder/coefficient_scan.h"
-#include "codec/encoder/intra_prediction.h"
+#include "codec/common/intra_prediction.h"
 #include "codec/encoder/quantisation.h"
 #include "codec/encoder/scan_orders.h"
 #include "codec/encoder/trellis_quant.h"

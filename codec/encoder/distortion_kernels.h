@@ -6,7 +6,7 @@
 // the CPU feature word by WelsInitDistortionFuncs and read-only afterwards by
 // every slice thread. Per-size families are indexed by EBlockSizeIndex.
 
-#include "codec/encoder/block_metrics.h"
+#include "codec/common/block_metrics.h"
 #include "codec/encoder/intra_cost.h"
 
 namespace wels {
@@ -31,6 +31,11 @@ struct SDistortionKernels {
   PIntraCostChromaFunc pfIntraCostChromaSad;
   PSampleSubBlockCostFunc pfSadQuarters16x16;
 };
+
+// Fills every entry of the block: portable forms and null intra-cost and
+// unused entries, then MMXEX, SSE2, SSE3 with a 64-byte line, SSSE3, SSE4.1,
+// AVX and AVX2, a later store winning.
+void WelsInitDistortionFuncs(SDistortionKernels* list, uint32_t cpu_features);
 
 }  // namespace wels
 

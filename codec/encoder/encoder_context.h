@@ -118,7 +118,13 @@ struct sWelsEncCtx {
 
   // Per-frame state of the frame driver.
   uint8_t uiTemporalId;
+  int32_t eNalType;    // of the current picture
+  int32_t eNalRefIdc;  // nal_ref_idc of the current picture
   int32_t eSliceType;  // 0 P, 2 I
+  // Per layer: the last coded picture counts as a reference for frame_num.
+  bool bLastFrameWasRef[MAX_SPATIAL_LAYER_NUM];
+  // Per layer: the reconstruction dump has written its file once.
+  bool bRecFileStarted[MAX_SPATIAL_LAYER_NUM];
   int32_t iFrameNum;
   int32_t iPOC;
   int32_t iMaxFrameNum;  // of the active sequence parameter set

@@ -4,6 +4,7 @@
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/mv_cost.h"
+#include "codec/encoder/pre_process.h"
 
 namespace wels {
 namespace {
@@ -35,10 +36,20 @@ class BuiltEncoderServices : public IWelsEncoderServices {
   int32_t InitEntropyTables(sWelsEncCtx* context) override {
     return NotAvailable(context, "WelsInitEncoderExt(), the CABAC tables are");
   }
+  // A failure of the pictures answers ENC_RETURN_UNEXPECTED, so that the
+  // caller can tell it from the object's.
   int32_t CreatePreprocess(sWelsEncCtx* context) override {
-    return NotAvailable(context, "WelsInitEncoderExt(), pre-processing is");
+    context->pVPP = CWelsPreProcess::Create(context);
+    if (context->pVPP == nullptr) return ENC_RETURN_MEMALLOCERR;
+    if (context->pVPP->AllocSpatialPictures(context, context->pSvcParam) != 0) return ENC_RETURN_UNEXPECTED;
+    return ENC_RETURN_SUCCESS;
   }
-  void DestroyPreprocess(sWelsEncCtx*) override {}
+  void DestroyPreprocess(sWelsEncCtx* context) override {
+    if (context->pVPP == nullptr) return;
+    context->pVPP->FreeSpatialPictures(context);
+    delete context->pVPP;
+    context->pVPP = nullptr;
+  }
 };
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #include <stdint.h>
 
-#include "codec/encoder/satd_body.h"
+#include "codec/common/satd_body.h"
 
 namespace wels {
 namespace {

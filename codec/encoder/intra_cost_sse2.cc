@@ -3,7 +3,7 @@
 #include <assert.h>
 
 #include "codec/encoder/intra_cost.h"
-#include "codec/encoder/satd_body.h"
+#include "codec/common/satd_body.h"
 
 namespace wels {
 

@@ -2,7 +2,7 @@
 // caller's buffer.
 #include "codec/encoder/intra_cost.h"
 #include "codec/encoder/intra_cost_body.h"
-#include "codec/encoder/sad_body.h"
+#include "codec/common/sad_body.h"
 
 namespace wels {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "codec/common/cpu_features.h"
-#include "codec/encoder/block_metrics.h"
-#include "codec/encoder/intra_prediction.h"
+#include "codec/common/block_metrics.h"
+#include "codec/common/intra_prediction.h"
 #include "codec/test_support/kernel_check.h"
 #include "gtest/gtest.h"
 

@@ -13,7 +13,7 @@
 
 #include <stdint.h>
 
-#include "codec/encoder/block_metrics.h"
+#include "codec/common/block_metrics.h"
 #include "codec/encoder/intra_cost.h"
 
 namespace wels {

@@ -4,11 +4,11 @@
 
 #include <type_traits>
 
-#include "codec/encoder/block_metrics.h"
+#include "codec/common/block_metrics.h"
 #include "codec/encoder/coefficient_scan.h"
 #include "codec/encoder/distortion_kernels.h"
 #include "codec/encoder/intra_cost.h"
-#include "codec/encoder/intra_prediction.h"
+#include "codec/common/intra_prediction.h"
 #include "codec/encoder/quantisation.h"
 #include "codec/encoder/texture_measure.h"
 #include "codec/encoder/trellis_quant.h"

@@ -28,6 +28,13 @@ struct SSpatialLayerInternal {
   int32_t iActualWidth;  // the layer's own picture size; sSpatialLayers' is the coded one
   int32_t iActualHeight;
   char sRecFileName[256];  // reconstruction dump, empty for none
+
+  // Picture counters of the layer.
+  int32_t iCodingIndex;      // position in the GOP sequence since the last IDR
+  int32_t iFramesSinceIdr;   // P pictures coded since the last IDR
+  bool bEncCurFrmAsIdrFlag;  // the next picture must be IDR
+  int32_t iFrameNum;         // frame_num of the next picture
+  int32_t iPoc;              // pic_order_cnt_lsb of the next picture
 };
 
 struct SWelsSvcCodingParam : SWelsEncParamExt {
@@ -39,6 +46,13 @@ struct SWelsSvcCodingParam : SWelsEncParamExt {
   int32_t iBitsVaryPercentage;  // 0..100, how far rate control lets a picture's bits vary
   bool bEnableReconDump;        // reconstructions written to files
   const char* pCurPath;         // the application's working path, stored only
+  bool bEnableMemRed;           // one source picture fewer per layer
+  // The even-rounded size of the last source picture and its crop offsets
+  // (always 0), written by the pre-processor's reset.
+  int32_t iSourceWidth;
+  int32_t iSourceHeight;
+  int32_t iSourceCropX;
+  int32_t iSourceCropY;
 };
 
 }  // namespace wels

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "codec/encoder/block_metrics.h"
+#include "codec/common/block_metrics.h"
 
 namespace wels {
 

@@ -1,8 +1,8 @@
 #include "codec/processing/block_kernels.h"
 
 #include "codec/common/cpu_features.h"
-#include "codec/encoder/block_metrics.h"
-#include "codec/encoder/intra_prediction.h"
+#include "codec/common/block_metrics.h"
+#include "codec/common/intra_prediction.h"
 
 namespace WelsVP {
 

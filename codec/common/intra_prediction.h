@@ -1,9 +1,10 @@
-#ifndef CODEC_ENCODER_INTRA_PREDICTION_H_
-#define CODEC_ENCODER_INTRA_PREDICTION_H_
+#ifndef CODEC_COMMON_INTRA_PREDICTION_H_
+#define CODEC_COMMON_INTRA_PREDICTION_H_
 
-// The H.264 intra predictors (clause 8.3) of the encoder: 4x4 and 16x16 luma
-// and 8x8 chroma, indexed by mode number, including the DC variants for
-// missing neighbours and the top-only diagonal 4x4 modes.
+// The H.264 intra predictors (clause 8.3) of the encoder and the picture
+// analysis: 4x4 and 16x16 luma and 8x8 chroma, indexed by mode number,
+// including the DC variants for missing neighbours and the top-only diagonal
+// 4x4 modes.
 //
 // A predictor reads only the neighbours its mode uses: the corner, the row
 // above (4x4: eight samples for the diagonal down-left and vertical-left
@@ -84,4 +85,4 @@ void WelsPredIntraChromaPlane_sse2(uint8_t* pred, const uint8_t* ref, int32_t st
 
 }  // namespace wels
 
-#endif  // CODEC_ENCODER_INTRA_PREDICTION_H_
+#endif  // CODEC_COMMON_INTRA_PREDICTION_H_

@@ -1,8 +1,8 @@
 // The SSE2 block metrics: SADs, SSDs, SATDs, the 8x8-Hadamard SATD, the
 // cross SADs and the multi-candidate SADs.
-#include "codec/encoder/block_metrics.h"
-#include "codec/encoder/sad_body.h"
-#include "codec/encoder/satd_body.h"
+#include "codec/common/block_metrics.h"
+#include "codec/common/sad_body.h"
+#include "codec/common/satd_body.h"
 
 namespace wels {
 

@@ -1,4 +1,4 @@
-#include "codec/encoder/intra_prediction.h"
+#include "codec/common/intra_prediction.h"
 
 #include <string.h>
 

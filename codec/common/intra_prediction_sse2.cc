@@ -1,7 +1,7 @@
 #include <emmintrin.h>
 
 #include "codec/common/sse2_helpers.h"
-#include "codec/encoder/intra_prediction.h"
+#include "codec/common/intra_prediction.h"
 
 namespace wels {
 namespace {

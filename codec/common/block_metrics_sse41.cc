@@ -1,7 +1,7 @@
 // The SSE4.1 SATDs: first horizontal stage by byte multiply-adds, last by
 // pair maxima.
-#include "codec/encoder/block_metrics.h"
-#include "codec/encoder/satd_body.h"
+#include "codec/common/block_metrics.h"
+#include "codec/common/satd_body.h"
 
 namespace wels {
 

@@ -2,8 +2,8 @@
 // (every x86-64 processor has SSE2): no MMX state is left in use. Among them
 // the line-aware 8-wide forms, which read a candidate whose rows would cross
 // a 64-byte line as the two aligned 8-byte words holding each row.
-#include "codec/encoder/block_metrics.h"
-#include "codec/encoder/sad_body.h"
+#include "codec/common/block_metrics.h"
+#include "codec/common/sad_body.h"
 
 namespace wels {
 namespace {

@@ -4,8 +4,8 @@
 // holding it (PALIGNR by the row's offset in its block).
 #include <tmmintrin.h>
 
-#include "codec/encoder/block_metrics.h"
-#include "codec/encoder/sad_body.h"
+#include "codec/common/block_metrics.h"
+#include "codec/common/sad_body.h"
 
 namespace wels {
 namespace {

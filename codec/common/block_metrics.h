@@ -1,7 +1,7 @@
-#ifndef CODEC_ENCODER_BLOCK_METRICS_H_
-#define CODEC_ENCODER_BLOCK_METRICS_H_
+#ifndef CODEC_COMMON_BLOCK_METRICS_H_
+#define CODEC_COMMON_BLOCK_METRICS_H_
 
-// Block-difference metrics of the encoder's motion search and mode decision:
+// Block-difference metrics of motion search, mode decision and picture analysis:
 // SAD, SSD, SATD and the multi-candidate SADs, one entry per block size.
 // Every form returns the portable form's values. Strides are sign-extended
 // by every form. The three-candidate forms may write a fourth value: callers
@@ -42,14 +42,6 @@ typedef void (*PSampleSadTripleFunc)(const uint8_t* src, const uint8_t* c0, cons
 // aligned array of four results)
 typedef void (*PSampleSadQuadFunc)(const uint8_t* src, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
                                    const uint8_t* c3, intptr_t candidate_stride, int32_t* results);
-
-// The encoder's distortion block (distortion_kernels.h).
-struct SDistortionKernels;
-
-// Fills every entry of the block: portable forms and null intra-cost and
-// unused entries, then MMXEX, SSE2, SSE3 with a 64-byte line, SSSE3, SSE4.1,
-// AVX and AVX2, a later store winning.
-void WelsInitDistortionFuncs(SDistortionKernels* list, uint32_t cpu_features);
 
 // Portable forms, by block size.
 int32_t WelsSampleSad16x16_c(const uint8_t* a, int32_t stride_a, const uint8_t* b, int32_t stride_b);
@@ -266,4 +258,4 @@ int32_t WelsSampleSad8x8Cache64_mmx(const uint8_t* a, int32_t stride_a, const ui
 
 }  // namespace wels
 
-#endif  // CODEC_ENCODER_BLOCK_METRICS_H_
+#endif  // CODEC_COMMON_BLOCK_METRICS_H_

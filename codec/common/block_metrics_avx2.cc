@@ -4,8 +4,8 @@
 #include <assert.h>
 #include <immintrin.h>
 
-#include "codec/encoder/block_metrics.h"
-#include "codec/encoder/satd_body.h"
+#include "codec/common/block_metrics.h"
+#include "codec/common/satd_body.h"
 
 namespace wels {
 namespace {

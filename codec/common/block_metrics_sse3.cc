@@ -2,8 +2,8 @@
 // candidate rows are read with LDDQU.
 #include <pmmintrin.h>
 
-#include "codec/encoder/block_metrics.h"
-#include "codec/encoder/sad_body.h"
+#include "codec/common/block_metrics.h"
+#include "codec/common/sad_body.h"
 
 namespace wels {
 namespace {

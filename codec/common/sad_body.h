@@ -1,5 +1,5 @@
-#ifndef CODEC_ENCODER_SAD_BODY_H_
-#define CODEC_ENCODER_SAD_BODY_H_
+#ifndef CODEC_COMMON_SAD_BODY_H_
+#define CODEC_COMMON_SAD_BODY_H_
 
 // Block SADs on 128-bit registers, included by the MMX-flag, SSE2, SSE3,
 // SSSE3 and AVX files so that each compiles them with its own encoding.
@@ -14,7 +14,7 @@
 #include <string.h>
 
 #include "codec/common/sse2_helpers.h"
-#include "codec/encoder/cache_line_split.h"
+#include "codec/common/cache_line_split.h"
 
 namespace wels {
 namespace {
@@ -137,4 +137,4 @@ int32_t SadSplit8(const uint8_t* src, intptr_t src_pitch, const uint8_t* candida
 }  // namespace
 }  // namespace wels
 
-#endif  // CODEC_ENCODER_SAD_BODY_H_
+#endif  // CODEC_COMMON_SAD_BODY_H_

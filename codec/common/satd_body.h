@@ -1,5 +1,5 @@
-#ifndef CODEC_ENCODER_SATD_BODY_H_
-#define CODEC_ENCODER_SATD_BODY_H_
+#ifndef CODEC_COMMON_SATD_BODY_H_
+#define CODEC_COMMON_SATD_BODY_H_
 
 // Hadamard-transformed differences in 16-bit lanes, included by the SSE2,
 // SSE4.1, AVX and AVX2 files (and the intra costs) so that each compiles
@@ -293,4 +293,4 @@ inline void PredictionSatds(const uint8_t* enc, intptr_t enc_stride, const int16
 }  // namespace
 }  // namespace wels
 
-#endif  // CODEC_ENCODER_SATD_BODY_H_
+#endif  // CODEC_COMMON_SATD_BODY_H_

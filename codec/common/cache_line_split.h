@@ -1,5 +1,5 @@
-#ifndef CODEC_ENCODER_CACHE_LINE_SPLIT_H_
-#define CODEC_ENCODER_CACHE_LINE_SPLIT_H_
+#ifndef CODEC_COMMON_CACHE_LINE_SPLIT_H_
+#define CODEC_COMMON_CACHE_LINE_SPLIT_H_
 
 // When the line-aware multi-candidate SADs read a candidate from aligned
 // addresses: only its first row's offset in a 64-byte line is examined.
@@ -25,4 +25,4 @@ inline bool SplitsLine16(const uint8_t* row) {
 }  // namespace
 }  // namespace wels
 
-#endif  // CODEC_ENCODER_CACHE_LINE_SPLIT_H_
+#endif  // CODEC_COMMON_CACHE_LINE_SPLIT_H_

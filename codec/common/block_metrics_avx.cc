@@ -1,8 +1,8 @@
 // The AVX forms: the 8x8-Hadamard SATD and the 16-wide multi-candidate SADs
 // (three-candidate forms copy the third SAD into the fourth entry).
-#include "codec/encoder/block_metrics.h"
-#include "codec/encoder/sad_body.h"
-#include "codec/encoder/satd_body.h"
+#include "codec/common/block_metrics.h"
+#include "codec/common/sad_body.h"
+#include "codec/common/satd_body.h"
 
 namespace wels {
 

@@ -1,0 +1,118 @@
+#ifndef CODEC_ENCODER_PRE_PROCESS_H_
+#define CODEC_ENCODER_PRE_PROCESS_H_
+
+// The encoder's pre-processor: owns the picture-processing interface and
+// each spatial layer's list of source pictures, the scaled-input picture
+// used when the source is larger than the top layer, and the layers' last
+// pictures. One class for camera content, one for screen content.
+
+#include <stdint.h>
+
+#include "codec/encoder/encoder_context.h"
+
+namespace WelsVP {
+class IWelsVP;
+}
+
+namespace wels {
+
+struct SPicture;
+struct SWelsSvcCodingParam;
+
+constexpr int32_t kVpInterfaceVersion = 0x8101;
+constexpr int32_t kMaxSpatialPics = 17;
+// The largest source, in samples, the pre-processor takes: 4096 x 2304.
+constexpr int64_t kMaxSourceSamples = 9437184;
+
+// How the pre-processor makes and releases its interface; tests give their
+// own.
+struct SVpFactory {
+  WelsVP::IWelsVP* (*create)();  // null when creation fails
+  void (*destroy)(WelsVP::IWelsVP* vp);
+};
+// The picture-processing framework's own interface.
+const SVpFactory& FrameworkVpFactory();
+
+struct SScaledInput {
+  SPicture* pPicture;  // of the source size; null when no layer is scaled
+  int32_t iScaledWidth[MAX_SPATIAL_LAYER_NUM];
+  int32_t iScaledHeight[MAX_SPATIAL_LAYER_NUM];
+};
+
+class CWelsPreProcess {
+ public:
+  CWelsPreProcess(sWelsEncCtx* context, const SVpFactory& factory);
+  virtual ~CWelsPreProcess();
+  CWelsPreProcess(const CWelsPreProcess&) = delete;
+  CWelsPreProcess& operator=(const CWelsPreProcess&) = delete;
+
+  // A screen object for screen content, else a camera object; null when
+  // memory runs out.
+  static CWelsPreProcess* Create(sWelsEncCtx* context, const SVpFactory& factory = FrameworkVpFactory());
+
+  // The layer's current source picture.
+  virtual SPicture* GetLayerSourcePicture(int32_t layer) = 0;
+  // The scene-change idc of current against reference.
+  virtual int32_t SceneChangeDetect(SPicture* current, SPicture* reference) = 0;
+
+  // 0 with a new interface; 1 when creation fails or an interface already
+  // existed (which is then destroyed).
+  int32_t CreateVpInterface();
+  int32_t DestroyVpInterface();
+  // 0, or 1 when a picture cannot be allocated (those made stay for
+  // FreeSpatialPictures).
+  int32_t AllocSpatialPictures(sWelsEncCtx* context, const SWelsSvcCodingParam* param);
+  void FreeSpatialPictures(sWelsEncCtx* context);
+  // For a source of width x height (even): 0, or -1 for a source below 16
+  // in either direction or above kMaxSourceSamples, or when memory runs out.
+  int32_t ResetForSource(sWelsEncCtx* context, int32_t width, int32_t height);
+
+  // After layer d of temporal id t was coded: the layer's current picture
+  // becomes the next frame's reference and its source moves to the slot of
+  // t. 1 when the pictures were reset (c > 4 or t > 3), else 0; screen
+  // content keeps its list.
+  int32_t UpdateSpatialPictures(sWelsEncCtx* context, const SWelsSvcCodingParam* param, int32_t t, int32_t d);
+
+  SPicture* SpatialPic(int32_t layer, int32_t index) { return pSpatialPic[layer][index]; }
+  int32_t PicsInUseMinusOne(int32_t layer) const { return uiPicsInUse[layer] - 1; }
+  uint8_t SpatialPicCount(int32_t layer) const { return uiSpatialPicCount[layer]; }
+  SPicture* LastPicture(int32_t layer, int32_t which) const { return pLastPicture[layer][which]; }
+  const SScaledInput& ScaledInput() const { return sScaledInput; }
+  WelsVP::IWelsVP* VpInterface() const { return pVpInterface; }
+
+ protected:
+  bool IsScreen() const;
+  // Camera content: each layer's reference-side last picture is the one
+  // before its source; screen content: none.
+  void ResetLastPictures();
+
+  SVpFactory sFactory;
+  WelsVP::IWelsVP* pVpInterface;
+  sWelsEncCtx* pEncCtx;
+  uint8_t uiPicsInUse[MAX_SPATIAL_LAYER_NUM];
+  SScaledInput sScaledInput;
+  SPicture* pLastPicture[MAX_SPATIAL_LAYER_NUM][2];  // reference side, current
+  bool bInitialised;
+  uint8_t uiSpatialPicCount[MAX_SPATIAL_LAYER_NUM];
+  SPicture* pSpatialPic[MAX_SPATIAL_LAYER_NUM][kMaxSpatialPics];
+  int32_t iAvailableRefInSpatialPic;
+};
+
+class CWelsPreProcessVideo : public CWelsPreProcess {
+ public:
+  using CWelsPreProcess::CWelsPreProcess;
+  SPicture* GetLayerSourcePicture(int32_t layer) override;
+  // Method 3's idc, or 0 when the method fails.
+  int32_t SceneChangeDetect(SPicture* current, SPicture* reference) override;
+};
+
+class CWelsPreProcessScreen : public CWelsPreProcess {
+ public:
+  using CWelsPreProcess::CWelsPreProcess;
+  SPicture* GetLayerSourcePicture(int32_t layer) override;
+  int32_t SceneChangeDetect(SPicture* current, SPicture* reference) override;
+};
+
+}  // namespace wels
+
+#endif  // CODEC_ENCODER_PRE_PROCESS_H_

@@ -1,0 +1,298 @@
+#include "codec/encoder/pre_process.h"
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "codec/common/memory_align.h"
+#include "codec/encoder/encoder_services.h"
+#include "codec/encoder/param_test_support.h"
+#include "codec/encoder/picture.h"
+#include "codec/encoder/vaa_frame_info.h"
+#include "codec/processing/video_processing.h"
+#include "codec/processing/vp_params.h"
+
+namespace wels {
+namespace {
+
+// Records each call; Process answers process_result, Get of method 3
+// writes idc.
+class ScriptedVp : public WelsVP::IWelsVP {
+ public:
+  int32_t Init(int32_t, void*) override { return 0; }
+  int32_t Uninit(int32_t) override { return 0; }
+  int32_t Flush(int32_t) override { return 0; }
+  int32_t Process(int32_t method, WelsVP::VpPicture* src, WelsVP::VpPicture* dst) override {
+    calls.push_back("Process(" + std::to_string(method) + ")");
+    last_src = *src;
+    last_dst = *dst;
+    return process_result;
+  }
+  int32_t Get(int32_t method, void* param) override {
+    calls.push_back("Get(" + std::to_string(method) + ")");
+    auto* report = static_cast<WelsVP::SceneChangeReport*>(param);
+    record_was_zero =
+        report->eSceneChangeIdc == 0 && report->iMotionBlockNum == 0 && report->pStaticBlockIdc == nullptr;
+    report->eSceneChangeIdc = idc;
+    return 0;
+  }
+  int32_t Set(int32_t method, void*) override {
+    calls.push_back("Set(" + std::to_string(method) + ")");
+    return 0;
+  }
+  int32_t SpecialFeature(int32_t, void*, void*) override { return 0; }
+
+  std::vector<std::string> calls;
+  int32_t process_result = 0;
+  int32_t idc = WelsVP::kSceneChangeLarge;
+  bool record_was_zero = false;
+  WelsVP::VpPicture last_src{}, last_dst{};
+};
+
+ScriptedVp* g_next_vp = nullptr;
+int g_destroyed = 0;
+const SVpFactory kScripted = {[]() -> WelsVP::IWelsVP* { return g_next_vp; },
+                              [](WelsVP::IWelsVP*) { ++g_destroyed; }};
+
+class PreProcessTest : public ::testing::Test {
+ protected:
+  PreProcessTest() : memory_(16) {}
+  void SetUp() override {
+    param_ = wels_test::DefaultCodingParam(1280, 720);
+    context_.pSvcParam = &param_;
+    context_.pMemAlign = &memory_;
+    context_.sLogCtx = *log_.context();
+    g_destroyed = 0;
+    g_next_vp = &vp_;
+  }
+  void TearDown() override {
+    if (pre_ != nullptr) pre_->FreeSpatialPictures(&context_);
+    delete pre_;
+    EXPECT_EQ(0u, memory_.GetMemoryUsage());
+  }
+  CWelsPreProcess* Make() {
+    pre_ = CWelsPreProcess::Create(&context_, kScripted);
+    EXPECT_EQ(0, pre_->AllocSpatialPictures(&context_, &param_));
+    return pre_;
+  }
+
+  CMemoryAlign memory_;
+  wels_test::LogRecorder log_;
+  SWelsSvcCodingParam param_;
+  sWelsEncCtx context_{};
+  ScriptedVp vp_;
+  CWelsPreProcess* pre_ = nullptr;
+};
+
+TEST_F(PreProcessTest, PictureCountsFollowTheParameters) {
+  struct Case {
+    const char* name;
+    int32_t usage, highest_tid, ltr;
+    bool mem_red;
+    int32_t count, in_use, source_index;
+  } cases[] = {
+      {"camera", CAMERA_VIDEO_REAL_TIME, 0, 0, false, 3, 3, 2},
+      {"camera, memory reduced", CAMERA_VIDEO_REAL_TIME, 0, 0, true, 2, 2, 1},
+      {"camera, three temporal ids, two LTR", CAMERA_VIDEO_REAL_TIME, 2, 2, false, 6, 4, 3},
+      {"screen", SCREEN_CONTENT_REAL_TIME, 0, 0, false, 3, 1, 0},
+  };
+  for (const Case& c : cases) {
+    param_.iUsageType = c.usage;
+    param_.sLayerInternals[0].iHighestTemporalId = c.highest_tid;
+    param_.iLTRRefNum = c.ltr;
+    param_.bEnableMemRed = c.mem_red;
+    log_.Clear();
+    Make();
+    EXPECT_TRUE(log_.Has(WELS_LOG_WARNING, std::string("bEnableMemRed=") + (c.mem_red ? "1" : "0"))) << c.name;
+    EXPECT_EQ(c.count, pre_->SpatialPicCount(0)) << c.name;
+    EXPECT_EQ(c.in_use - 1, pre_->PicsInUseMinusOne(0)) << c.name;
+    EXPECT_EQ(pre_->SpatialPic(0, c.source_index), pre_->GetLayerSourcePicture(0)) << c.name;
+    EXPECT_EQ(1280, pre_->SpatialPic(0, c.count - 1)->iWidthInPixel) << c.name;
+    ASSERT_EQ(0, pre_->ResetForSource(&context_, 1280, 720));
+    const bool screen = c.usage == SCREEN_CONTENT_REAL_TIME;
+    EXPECT_EQ(screen ? nullptr : pre_->SpatialPic(0, c.in_use - 2), pre_->LastPicture(0, 0)) << c.name;
+    EXPECT_EQ(nullptr, pre_->LastPicture(0, 1)) << c.name;
+    pre_->FreeSpatialPictures(&context_);
+    EXPECT_EQ(nullptr, pre_->SpatialPic(0, 0));
+    delete pre_;
+    pre_ = nullptr;
+  }
+}
+
+TEST_F(PreProcessTest, ScaledSizesAndTheScaledInputPicture) {
+  struct Case {
+    int32_t layer_w, layer_h, src_w, src_h, scaled_w, scaled_h;
+    bool scaled_input;
+  } cases[] = {
+      {1280, 720, 1920, 1080, 1280, 720, true},
+      {1280, 720, 1280, 720, 1280, 720, false},
+      {640, 480, 1000, 100, 640, 64, true},
+      {640, 480, 480, 640, 360, 480, true},  // taller than the layer
+      {640, 480, 4000, 16, 640, 4, true},
+  };
+  for (const Case& c : cases) {
+    param_ = wels_test::DefaultCodingParam(c.layer_w, c.layer_h);
+    Make();
+    ASSERT_EQ(0, pre_->ResetForSource(&context_, c.src_w, c.src_h));
+    EXPECT_EQ(c.src_w, param_.iSourceWidth);
+    EXPECT_EQ(c.src_h, param_.iSourceHeight);
+    const SScaledInput& scaled = pre_->ScaledInput();
+    EXPECT_EQ(c.scaled_w, scaled.iScaledWidth[0]) << c.src_w << "x" << c.src_h;
+    EXPECT_EQ(c.scaled_h, scaled.iScaledHeight[0]) << c.src_w << "x" << c.src_h;
+    ASSERT_EQ(c.scaled_input, scaled.pPicture != nullptr) << c.src_w << "x" << c.src_h;
+    if (c.scaled_input) {
+      const SPicture& pic = *scaled.pPicture;
+      EXPECT_EQ(c.src_w, pic.iWidthInPixel);
+      EXPECT_EQ(c.src_h, pic.iHeightInPixel);
+      for (int plane = 0; plane < 3; ++plane) {
+        const int32_t w = plane ? c.src_w / 2 : c.src_w, h = plane ? c.src_h / 2 : c.src_h;
+        bool tails_zero = true;
+        for (int32_t y = 0; y < h; ++y)
+          for (int32_t x = w; x < pic.iLineSize[plane]; ++x)
+            tails_zero &= pic.pData[plane][y * pic.iLineSize[plane] + x] == 0;
+        EXPECT_TRUE(tails_zero) << "plane " << plane;
+        EXPECT_EQ(128, pic.pData[plane][0]);
+      }
+    }
+    // A second reset replaces the picture.
+    ASSERT_EQ(0, pre_->ResetForSource(&context_, 1280, 720));
+    pre_->FreeSpatialPictures(&context_);
+    delete pre_;
+    pre_ = nullptr;
+  }
+}
+
+TEST_F(PreProcessTest, SourcesOutsideTheLimitsAreRefused) {
+  Make();
+  const uint64_t before = memory_.GetMemoryUsage();
+  EXPECT_EQ(-1, pre_->ResetForSource(&context_, 14, 720));
+  EXPECT_TRUE(log_.Has(WELS_LOG_ERROR, "Don't support width(14) or height(720) which is less than 16 ")) << log_.Dump();
+  EXPECT_EQ(-1, pre_->ResetForSource(&context_, 720, 8));
+  // Above 4096 x 2304 samples: refused before any product could wrap or a
+  // picture of that size be asked for.
+  for (auto size : {std::make_pair(16, 1000000), std::make_pair(65536, 65536), std::make_pair(4098, 2304)}) {
+    log_.Clear();
+    EXPECT_EQ(-1, pre_->ResetForSource(&context_, size.first, size.second));
+    EXPECT_TRUE(log_.AnyContains("above 9437184 samples")) << log_.Dump();
+    EXPECT_EQ(before, memory_.GetMemoryUsage());
+  }
+  EXPECT_EQ(0, pre_->ResetForSource(&context_, 4096, 2304));
+  EXPECT_NE(nullptr, pre_->ScaledInput().pPicture);
+}
+
+TEST_F(PreProcessTest, TheFrameworkInterfaceIsMadeOnce) {
+  pre_ = CWelsPreProcess::Create(&context_);
+  EXPECT_EQ(nullptr, pre_->VpInterface());
+  EXPECT_EQ(0, pre_->CreateVpInterface());
+  EXPECT_NE(nullptr, pre_->VpInterface());
+  EXPECT_EQ(1, pre_->CreateVpInterface());  // destroys the one it had
+  EXPECT_EQ(nullptr, pre_->VpInterface());
+  EXPECT_EQ(0, pre_->CreateVpInterface());
+  EXPECT_EQ(0, pre_->DestroyVpInterface());
+  EXPECT_EQ(nullptr, pre_->VpInterface());
+}
+
+TEST_F(PreProcessTest, FailedCreationAnswersOne) {
+  g_next_vp = nullptr;
+  pre_ = CWelsPreProcess::Create(&context_, kScripted);
+  EXPECT_EQ(1, pre_->CreateVpInterface());
+  EXPECT_EQ(0, g_destroyed);
+}
+
+TEST_F(PreProcessTest, CameraSceneChangeAsksMethodThree) {
+  Make();
+  ASSERT_EQ(0, pre_->CreateVpInterface());
+  SPicture* current = pre_->SpatialPic(0, 2);
+  SPicture* reference = pre_->SpatialPic(0, 1);
+  EXPECT_EQ(WelsVP::kSceneChangeLarge, pre_->SceneChangeDetect(current, reference));
+  EXPECT_EQ((std::vector<std::string>{"Process(3)", "Get(3)"}), vp_.calls);
+  EXPECT_TRUE(vp_.record_was_zero);
+  EXPECT_EQ(current->pData[0], vp_.last_src.pPixel[0]);
+  EXPECT_EQ(reference->pData[0], vp_.last_dst.pPixel[0]);
+  EXPECT_EQ(nullptr, vp_.last_src.pPixel[1]);
+  EXPECT_EQ(current->iLineSize[0], vp_.last_src.iStride[0]);
+  EXPECT_EQ(1280, vp_.last_src.sRect.iRectWidth);
+  EXPECT_EQ(720, vp_.last_src.sRect.iRectHeight);
+  EXPECT_EQ(8, vp_.last_src.iSizeInBits);
+  EXPECT_EQ(WelsVP::kVpFormatI420, vp_.last_src.eFormat);
+
+  vp_.calls.clear();
+  vp_.process_result = WelsVP::kVpFailed;
+  EXPECT_EQ(0, pre_->SceneChangeDetect(current, reference));
+  EXPECT_EQ((std::vector<std::string>{"Process(3)"}), vp_.calls);
+  pre_->FreeSpatialPictures(&context_);
+  delete pre_;
+  pre_ = nullptr;
+  EXPECT_EQ(1, g_destroyed);
+}
+
+TEST_F(PreProcessTest, UpdateSpatialPicturesRotatesTheSourceList) {
+  SVAAFrameInfo vaa{};
+  context_.pVaa = &vaa;
+  param_.iLTRRefNum = 1;
+  Make();  // 3 in use, 4 allocated
+  ASSERT_EQ(0, pre_->ResetForSource(&context_, 1280, 720));
+  SPicture* p[4];
+  for (int i = 0; i < 4; ++i) p[i] = pre_->SpatialPic(0, i);
+  EXPECT_EQ(p[1], pre_->LastPicture(0, 0));
+  EXPECT_EQ(0, pre_->UpdateSpatialPictures(&context_, &param_, 0, 0));
+  EXPECT_EQ(p[1], pre_->LastPicture(0, 1));  // swapped
+  EXPECT_EQ(nullptr, pre_->LastPicture(0, 0));
+  EXPECT_EQ(p[2], pre_->SpatialPic(0, 0));  // the coded source at its temporal id's slot
+  EXPECT_EQ(p[0], pre_->SpatialPic(0, 2));
+
+  // A long-term picture moved: the slot after the window joins the swap.
+  context_.bLtrMarkSent[0][0] = true;
+  EXPECT_EQ(0, pre_->UpdateSpatialPictures(&context_, &param_, 0, 0));
+  EXPECT_FALSE(context_.bLtrMarkSent[0][0]);
+  EXPECT_EQ(p[3], pre_->SpatialPic(0, 2));
+  EXPECT_EQ(p[2], pre_->SpatialPic(0, 3));
+  EXPECT_EQ(p[0], pre_->SpatialPic(0, 0));
+
+  // A long-term index from feedback beyond the list: no swap of that slot.
+  vaa.uiMarkLongTermPicIdx = 5;
+  context_.bLtrMarkSent[0][0] = true;
+  EXPECT_EQ(0, pre_->UpdateSpatialPictures(&context_, &param_, 0, 0));
+  EXPECT_FALSE(context_.bLtrMarkSent[0][0]);
+  EXPECT_EQ(p[3], pre_->SpatialPic(0, 0));
+  EXPECT_EQ(p[0], pre_->SpatialPic(0, 2));
+  EXPECT_EQ(p[2], pre_->SpatialPic(0, 3));
+
+  // A temporal id above 3 resets the last pictures.
+  EXPECT_EQ(1, pre_->UpdateSpatialPictures(&context_, &param_, 4, 0));
+  EXPECT_EQ(pre_->SpatialPic(0, 1), pre_->LastPicture(0, 0));
+  EXPECT_EQ(nullptr, pre_->LastPicture(0, 1));
+}
+
+TEST_F(PreProcessTest, UpdateSpatialPicturesResetsAWideWindowAndKeepsScreenLists) {
+  param_.sLayerInternals[0].iHighestTemporalId = 4;  // c = 5
+  Make();
+  EXPECT_EQ(1, pre_->UpdateSpatialPictures(&context_, &param_, 0, 0));
+  EXPECT_EQ(pre_->SpatialPic(0, 4), pre_->LastPicture(0, 0));
+  pre_->FreeSpatialPictures(&context_);
+  delete pre_;
+  param_.sLayerInternals[0].iHighestTemporalId = 0;
+  param_.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  Make();
+  SPicture* first = pre_->SpatialPic(0, 0);
+  EXPECT_EQ(0, pre_->UpdateSpatialPictures(&context_, &param_, 0, 0));
+  EXPECT_EQ(first, pre_->SpatialPic(0, 0));
+}
+
+TEST_F(PreProcessTest, TheEncoderServicesMakeAndReleaseTheObject) {
+  param_.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  IWelsEncoderServices* services = DefaultEncoderServices();
+  ASSERT_EQ(0, services->CreatePreprocess(&context_));
+  ASSERT_NE(nullptr, context_.pVPP);
+  EXPECT_EQ(0, context_.pVPP->PicsInUseMinusOne(0));
+  EXPECT_EQ(3, context_.pVPP->SpatialPicCount(0));
+  EXPECT_NE(0u, memory_.GetMemoryUsage());
+  services->DestroyPreprocess(&context_);
+  EXPECT_EQ(nullptr, context_.pVPP);
+  services->DestroyPreprocess(&context_);
+}
+
+}  // namespace
+}  // namespace wels
