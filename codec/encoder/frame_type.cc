@@ -9,6 +9,7 @@
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/picture.h"
 #include "codec/encoder/ref_list.h"
+#include "codec/encoder/slice.h"
 #include "codec/encoder/vaa_frame_info.h"
 
 namespace wels {
@@ -16,8 +17,6 @@ namespace {
 
 constexpr int32_t kNalSliceNonIdr = 1;
 constexpr int32_t kNalSliceIdr = 5;
-constexpr int32_t kSliceTypeP = 0;
-constexpr int32_t kSliceTypeI = 2;
 constexpr int32_t kNalRefIdcHighest = 3;
 constexpr int32_t kNalRefIdcHigh = 2;
 // A camera scene change turns into an IDR only this many P pictures after

@@ -24,7 +24,6 @@ struct SSpatialLayerInternal {
   uint8_t uiCodingIdx2TemporalId[kMaxTemporalLevels];  // 255: index not coded
   int32_t iHighestTemporalId;
   uint16_t uiIdrPicId;  // IDR picture id counter, kept across a re-initialisation
-  int32_t iFrameNum;    // frame_num of the layer's current picture
   int32_t iActualWidth;  // the layer's own picture size; sSpatialLayers' is the coded one
   int32_t iActualHeight;
   char sRecFileName[256];  // reconstruction dump, empty for none
@@ -33,7 +32,7 @@ struct SSpatialLayerInternal {
   int32_t iCodingIndex;      // position in the GOP sequence since the last IDR
   int32_t iFramesSinceIdr;   // P pictures coded since the last IDR
   bool bEncCurFrmAsIdrFlag;  // the next picture must be IDR
-  int32_t iFrameNum;         // frame_num of the next picture
+  int32_t iFrameNum;         // frame_num of the picture coded next (the current one while it is coded)
   int32_t iPoc;              // pic_order_cnt_lsb of the next picture
 };
 

@@ -81,12 +81,13 @@ class ProductionServiceTest : public ::testing::Test {
   }
 
   // The stream of one audio and four video tracks went out in our offer,
-  // its video section rejected.
+  // its video section rejected (each video track names its RTX SSRC too).
   void ExpectOfferRejectingVideo() {
     const std::string offer = rig_->PublishOffer();
     EXPECT_EQ((std::multiset<std::string>{"quorix_audio", "quorix_video_camera_large",
-                                          "quorix_video_camera_small",
-                                          "quorix_video_screen_share",
+                                          "quorix_video_camera_large", "quorix_video_camera_small",
+                                          "quorix_video_camera_small", "quorix_video_screen_share",
+                                          "quorix_video_screen_share", "quorix_video_camera_super",
                                           "quorix_video_camera_super"}),
               MsidTracks(offer))
         << offer;
@@ -96,7 +97,7 @@ class ProductionServiceTest : public ::testing::Test {
     EXPECT_EQ(0u, media[1].find("m=video 0 ")) << media[1];
     EXPECT_EQ(std::vector<std::string>{"BUNDLE audio"}, SdpAttributeValues(offer, "group"));
     EXPECT_TRUE(rig_->ServiceLogHas(
-        "Video section video is rejected: the video engine is not available yet"));
+        "Video section video is rejected: video media channels are not available yet"));
     EXPECT_FALSE(rig_->ServiceLogHas("Failed to create video channel."));
     EXPECT_FALSE(rig_->ServiceLogHas("video source is null"));
   }
