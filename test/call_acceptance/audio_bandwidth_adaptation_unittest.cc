@@ -83,7 +83,12 @@ TEST_P(AudioBandwidthAdaptationTest, FollowsTheRemoteConfiguration) {
   const std::vector<std::string> offers = PublishOffers(room);
   ASSERT_EQ(2u, offers.size());
   for (const std::string& offer : offers) {
-    const std::vector<std::string> extensions = kiv_test::SdpAttributeValues(offer, "extmap");
+    // The audio section's own extensions (the rejected video section lists
+    // the video engine's, transport-cc among them).
+    const size_t audio = offer.find("m=audio");
+    ASSERT_NE(std::string::npos, audio) << offer;
+    const std::string audio_section = offer.substr(audio, offer.find("\nm=", audio) - audio);
+    const std::vector<std::string> extensions = kiv_test::SdpAttributeValues(audio_section, "extmap");
     EXPECT_EQ(adaptation != 0, std::find(extensions.begin(), extensions.end(), kTransportWideCc) !=
                                    extensions.end())
         << offer;

@@ -339,10 +339,20 @@ TEST(OveruseCheckTaskTest, ChecksOnItsQueueUntilStopped) {
     ready.Set();
   });
   ASSERT_TRUE(ready.Wait(10000));
+  // The check logs before it posts its next run: the fake clock moves on
+  // only once the queue has finished that run, or the next one falls due a
+  // whole period late.
+  auto drain = [&queue] {
+    rtc::Event done(false, false);
+    queue.PostTask([&done] { done.Set(); });
+    return done.Wait(10000);
+  };
   clock.AdvanceTimeMillis(100);
   ASSERT_TRUE(log.WaitForCount(" Frame stats: ", 1, 10000));
+  ASSERT_TRUE(drain());
   clock.AdvanceTimeMillis(5000);
   ASSERT_TRUE(log.WaitForCount(" Frame stats: ", 2, 10000));
+  ASSERT_TRUE(drain());
   rtc::Event stopped(false, false);
   queue.PostTask([&] {
     detector->StopChecking();
