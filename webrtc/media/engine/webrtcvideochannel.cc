@@ -33,7 +33,7 @@ DefaultReceiveStreamHandler::Action DefaultReceiveStreamHandler::OnUnsignaledSsr
   sp.ssrcs.push_back(ssrc);
   if (!channel->AddRecvStream(sp, true))
     RTC_LOG(LS_WARNING) << "Could not create default receive stream.";
-  channel->SetSink(ssrc, default_sink_);
+  channel->SetSink(ssrc, default_sink_.load());
   return Action::kDeliver;
 }
 

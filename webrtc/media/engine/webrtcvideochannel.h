@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,12 +31,13 @@ class DefaultReceiveStreamHandler {
   enum class Action { kDeliver, kDrop };
 
   Action OnUnsignaledSsrc(WebRtcVideoChannel* channel, uint32_t ssrc);
-  rtc::VideoSinkInterface<webrtc::VideoFrame>* default_sink() const { return default_sink_; }
+  rtc::VideoSinkInterface<webrtc::VideoFrame>* default_sink() const { return default_sink_.load(); }
   void SetDefaultSink(WebRtcVideoChannel* channel,
                       rtc::VideoSinkInterface<webrtc::VideoFrame>* sink);
 
  private:
-  rtc::VideoSinkInterface<webrtc::VideoFrame>* default_sink_ = nullptr;
+  // Set from the worker, read where unsignaled packets arrive.
+  std::atomic<rtc::VideoSinkInterface<webrtc::VideoFrame>*> default_sink_{nullptr};
 };
 
 // The media side of one video m-line: one send stream wrapper per local

@@ -1,6 +1,8 @@
 #include "webrtc/media/engine/webrtcvideochannel.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -396,6 +398,27 @@ TEST_F(WebRtcVideoChannelTest, UnsignaledSsrcOpensOneDefaultStream) {
   ASSERT_TRUE(channel_.AddRecvStream(SignalledStream(200)));
   EXPECT_FALSE(channel_.receive_stream(200)->IsDefaultStream());
   EXPECT_FALSE(channel_.AddRecvStream(SignalledStream(200), true));
+  EXPECT_EQ(1u, call_.receive_streams.size());
+}
+
+TEST_F(WebRtcVideoChannelTest, DefaultStreamsAndSinksOnTwoThreads) {
+  NegotiateH264();
+  Sink sink;
+  std::atomic<bool> done{false};
+  // Frames reach whatever sink the default stream has while the worker
+  // replaces the stream: the sink lock and the stream lock never cross.
+  std::thread sinks([&] {
+    while (!done) {
+      channel_.SetSink(0, &sink);
+      channel_.SetSink(0, nullptr);
+    }
+  });
+  for (uint32_t i = 0; i < 200; ++i) {
+    rtc::CopyOnWriteBuffer packet = RtpPacket(1000 + i % 3, 96);
+    channel_.OnPacketReceived(&packet, rtc::PacketTime(), false);
+  }
+  done = true;
+  sinks.join();
   EXPECT_EQ(1u, call_.receive_streams.size());
 }
 
