@@ -5,6 +5,7 @@
 
 #include "webrtc/media/engine/encoder_stream_factory.h"
 #include "webrtc/media/engine/simulcast.h"
+#include "webrtc/modules/video_coding/codec_database/codec_database.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/timeutils.h"
 #include "webrtc/rtc_base/logging.h"
@@ -20,6 +21,37 @@ int CodecParam(const VideoCodec& codec, const char* name, int fallback) {
 }
 
 }  // namespace
+
+rtc::scoped_refptr<webrtc::EncoderSpecificSettings> WebRtcVideoSendStream::ConfigureEncoderSpecifics()
+    const {
+  const std::string& name = codec_->codec.name;
+  const bool is_screencast = options_.is_screencast.value_or(false);
+  const bool automatic_resize = !is_screencast && config_.rtp.ssrcs.size() == 1;
+  const bool denoising = !is_screencast && options_.video_noise_reduction.value_or(true);
+  if (CodecNamesEq(name, "H264")) {
+    webrtc::VideoCodecH264 h264 = webrtc::DefaultH264CodecSettings();
+    h264.frame_dropping_on = false;
+    // The small camera stream is one temporal layer.
+    if (config_.track_label == kSmallStreamTrackId) h264.numTempLayer = 1;
+    return new rtc::RefCountedObject<webrtc::H264EncoderSpecificSettings>(h264);
+  }
+  if (CodecNamesEq(name, "VP8")) {
+    webrtc::VideoCodecVP8 vp8 = webrtc::DefaultVp8CodecSettings();
+    vp8.automatic_resize_on = automatic_resize;
+    vp8.denoising_on = denoising;
+    vp8.frame_dropping_on = false;
+    return new rtc::RefCountedObject<webrtc::Vp8EncoderSpecificSettings>(vp8);
+  }
+  if (CodecNamesEq(name, "VP9")) {
+    webrtc::VideoCodecVP9 vp9 = webrtc::DefaultVp9CodecSettings();
+    vp9.number_of_spatial_layers = is_screencast ? 2 : 1;
+    vp9.denoising_on = denoising;
+    vp9.frame_dropping_on = false;
+    vp9.automatic_resize_on = automatic_resize;
+    return new rtc::RefCountedObject<webrtc::Vp9EncoderSpecificSettings>(vp9);
+  }
+  return nullptr;
+}
 
 WebRtcVideoSendStream::WebRtcVideoSendStream(webrtc::Call* call, const StreamParams& sp,
                                              webrtc::VideoSendStream::Config config,
@@ -164,6 +196,7 @@ void WebRtcVideoSendStream::RecreateStream() {
     ++recreations_;
   }
   encoder_settings_ = CreateEncoderSettings();
+  encoder_settings_.encoder_specific_settings = ConfigureEncoderSpecifics();
   stream_ = call_->CreateVideoSendStream(config_, encoder_settings_);
   UpdateSendState();
 }

@@ -69,6 +69,8 @@ class WebRtcVideoSendStream {
  private:
   void SetCodec(const MappedVideoCodec& codec);
   webrtc::VideoEncoderSettings CreateEncoderSettings() const;
+  // The codec's own settings (frame dropping off everywhere), or none.
+  rtc::scoped_refptr<webrtc::EncoderSpecificSettings> ConfigureEncoderSpecifics() const;
   void RecreateStream();
   void UpdateSendState();
 

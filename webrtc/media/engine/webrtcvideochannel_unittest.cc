@@ -264,6 +264,25 @@ TEST_F(WebRtcVideoChannelTest, SendStreamEncoderConfiguration) {
   EXPECT_TRUE(before == channel_.GetRtpSendParameters(kSsrc));
 }
 
+TEST_F(WebRtcVideoChannelTest, SmallCameraStreamIsOneSmallLayer) {
+  NegotiateH264();
+  ASSERT_TRUE(channel_.AddSendStream(SignalledStream(kSsrc, "quorix_video_camera_small")));
+  FakeVideoCall::SendStream* stream = call_.send_stream(kSsrc);
+  ASSERT_NE(nullptr, stream);
+  const std::vector<webrtc::VideoStreamLayer> layers = stream->Layers(640, 360);
+  ASSERT_EQ(1u, layers.size());
+  EXPECT_EQ(160u, layers[0].width);
+  EXPECT_EQ(90u, layers[0].height);
+  EXPECT_EQ(10, layers[0].max_framerate);
+  EXPECT_EQ(600000, layers[0].max_bitrate_bps);
+  webrtc::VideoCodecSettings codec{};
+  codec.codec_type = webrtc::kVideoCodecH264;
+  ASSERT_TRUE(stream->encoder_settings.encoder_specific_settings);
+  stream->encoder_settings.encoder_specific_settings->FillVideoCodec(&codec);
+  EXPECT_EQ(1, codec.codec_specific.H264.numTempLayer);
+  EXPECT_FALSE(codec.codec_specific.H264.frame_dropping_on);
+}
+
 TEST_F(WebRtcVideoChannelTest, ScreencastRecreatesTheStreamAsScreenContent) {
   NegotiateH264();
   ASSERT_TRUE(channel_.AddSendStream(SignalledStream(kSsrc)));
