@@ -90,7 +90,8 @@ bool WebRtcVideoChannel::SetSendParameters(const VideoSendParameters& params) {
     if (changed.codec || changed.rtcp_mode) {
       RTC_LOG(LS_INFO) << "SetFeedbackOptions on all the receive streams because the send "
                           "codec or RTCP mode has changed.";
-      const VideoCodec& codec = send_applied_.send_codec->codec;
+      // Without a send codec (only the RTCP mode changed) no feedback is on.
+      const VideoCodec codec = send_applied_.send_codec ? send_applied_.send_codec->codec : VideoCodec();
       const webrtc::RtcpMode mode =
           params.rtcp.reduced_size ? webrtc::RtcpMode::kReducedSize : webrtc::RtcpMode::kCompound;
       for (auto& entry : receive_streams_)

@@ -208,6 +208,22 @@ TEST_F(WebRtcVideoChannelTest, ReceiveParametersCanOnlyBeReadBack) {
   EXPECT_TRUE(channel_.SetRtpReceiveParameters(0, parameters));
 }
 
+TEST_F(WebRtcVideoChannelTest, SendCodecFeedbackReachesReceiveStreams) {
+  ASSERT_TRUE(channel_.AddRecvStream(SignalledStream(kSsrc)));
+  // Only the RTCP mode, no codec yet: no feedback, no crash.
+  VideoSendParameters reduced;
+  reduced.rtcp.reduced_size = true;
+  channel_.SetSendParameters(reduced);
+  VideoCodec h264 = H264WithNack();
+  h264.AddFeedbackParam(FeedbackParam("transport-cc"));
+  ASSERT_TRUE(channel_.SetSendParameters(SendParams({h264})));
+  EXPECT_TRUE(call_.receive_stream(kSsrc)->config.rtp.transport_cc);
+  EXPECT_EQ(1000, channel_.receive_stream(kSsrc)->nack_history_ms());
+  VideoCodec codec;
+  ASSERT_TRUE(channel_.GetSendCodec(&codec));
+  EXPECT_EQ(96, codec.id);
+}
+
 TEST_F(WebRtcVideoChannelTest, BitrateConfigurationFollowsCodecAndBandwidth) {
   VideoSendParameters params = SendParams({H264WithNack()});
   ASSERT_TRUE(channel_.SetSendParameters(params));
