@@ -77,7 +77,7 @@ class UdpInterface : public cricket::MediaChannel::NetworkInterface {
 
 struct Channel {
   Channel()
-      : channel(&call, cricket::MediaConfig(), cricket::VideoOptions(), nullptr,
+      : channel(&call, cricket::MediaConfig(), cricket::VideoOptions(),
                 cricket::GetSupportedVideoCodecs(nullptr)) {
     cricket::VideoSendParameters send;
     send.codecs = {cricket::VideoCodec(96, "H264")};

@@ -21,7 +21,7 @@ TEST(FfmpegVideoChannelTest, UnsignaledH264OpensOneDefaultStream) {
   kiv_test::LoopbackUdpSocket socket;
   ASSERT_TRUE(socket.ok());
   FakeVideoCall call;
-  WebRtcVideoChannel channel(&call, MediaConfig(), VideoOptions(), nullptr,
+  WebRtcVideoChannel channel(&call, MediaConfig(), VideoOptions(),
                              GetSupportedVideoCodecs(nullptr));
   VideoRecvParameters recv;
   recv.codecs = {VideoCodec(96, "H264"), VideoCodec(97, "rtx")};

@@ -61,7 +61,7 @@ size_t DefaultStreams(const cricket::WebRtcVideoChannel& channel) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cricket::FakeVideoCall call;
   cricket::WebRtcVideoChannel channel(&call, cricket::MediaConfig(), cricket::VideoOptions(),
-                                      nullptr, cricket::GetSupportedVideoCodecs(nullptr));
+                                      cricket::GetSupportedVideoCodecs(nullptr));
   CountingSink sink;
   for (size_t pos = 0; pos + 1 < size; pos += 2) {
     const uint8_t op = data[pos];

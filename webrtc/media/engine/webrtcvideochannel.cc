@@ -46,13 +46,11 @@ void DefaultReceiveStreamHandler::SetDefaultSink(
 
 WebRtcVideoChannel::WebRtcVideoChannel(webrtc::Call* call, const MediaConfig& config,
                                        const VideoOptions& options,
-                                       WebRtcVideoEncoderFactory* external_encoder_factory,
                                        const std::vector<VideoCodec>& supported_codecs)
     : call_(call),
       enable_dscp_(config.enable_dscp),
       video_config_(config.video),
       default_send_options_(options),
-      external_encoder_factory_(external_encoder_factory),
       supported_codecs_(supported_codecs) {
   recv_applied_.recv_codecs = MapCodecs(supported_codecs_);
   if (!recv_applied_.recv_codecs.empty())

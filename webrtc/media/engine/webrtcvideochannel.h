@@ -17,7 +17,6 @@
 #include "webrtc/media/engine/video_codec_negotiation.h"
 #include "webrtc/media/engine/webrtc_video_receive_stream.h"
 #include "webrtc/media/engine/webrtc_video_send_stream.h"
-#include "webrtc/media/engine/webrtcvideoencoderfactory.h"
 #include "webrtc/rtc_base/mutex.h"
 
 namespace cricket {
@@ -52,7 +51,6 @@ class WebRtcVideoChannel : public VideoMediaChannel, public webrtc::Transport {
   static constexpr int64_t kStatsLogIntervalMs = 10000;
 
   WebRtcVideoChannel(webrtc::Call* call, const MediaConfig& config, const VideoOptions& options,
-                     WebRtcVideoEncoderFactory* external_encoder_factory,
                      const std::vector<VideoCodec>& supported_codecs);
   ~WebRtcVideoChannel() override;
 
@@ -119,7 +117,6 @@ class WebRtcVideoChannel : public VideoMediaChannel, public webrtc::Transport {
   const bool enable_dscp_;
   const MediaConfig::Video video_config_;
   const VideoOptions default_send_options_;
-  WebRtcVideoEncoderFactory* const external_encoder_factory_;
   const std::vector<VideoCodec> supported_codecs_;
 
   mutable rtc::Mutex network_interface_lock_;

@@ -106,7 +106,7 @@ class ScriptedInterface : public MediaChannel::NetworkInterface {
 class WebRtcVideoChannelTest : public testing::Test {
  protected:
   explicit WebRtcVideoChannelTest(MediaConfig config = MediaConfig())
-      : channel_(&call_, config, VideoOptions(), nullptr, GetSupportedVideoCodecs(nullptr)) {}
+      : channel_(&call_, config, VideoOptions(), GetSupportedVideoCodecs(nullptr)) {}
 
   void NegotiateH264() {
     ASSERT_TRUE(channel_.SetSendParameters(SendParams({H264WithNack(), Rtx(97, 96)})));

@@ -30,7 +30,7 @@ void WebRtcVideoEngine::Init() {
 std::unique_ptr<VideoMediaChannel> WebRtcVideoEngine::CreateChannel(
     webrtc::Call* call, const MediaConfig& config, const VideoOptions& options) {
   RTC_LOG(LS_INFO) << "CreateChannel. Options: " << options.ToString();
-  return std::make_unique<WebRtcVideoChannel>(call, config, options, encoder_factory_, codecs());
+  return std::make_unique<WebRtcVideoChannel>(call, config, options, codecs());
 }
 
 void WebRtcVideoEngine::SetExternalEncoderFactory(WebRtcVideoEncoderFactory* factory) {
