@@ -266,7 +266,13 @@ TEST_F(WebRtcVideoChannelTest, SendStreamEncoderConfiguration) {
     EXPECT_EQ(c.expected, call_.send_stream(kSsrc)->Layers(640, 480)[0].max_framerate);
   }
 
-  // Two encodings or another SSRC are refused and change nothing.
+  // Another codec list, two encodings or another SSRC are refused and
+  // change nothing.
+  webrtc::RtpParameters other_codecs = channel_.GetRtpSendParameters(kSsrc);
+  other_codecs.codecs.pop_back();
+  EXPECT_FALSE(channel_.SetRtpSendParameters(kSsrc, other_codecs));
+  EXPECT_TRUE(channel_.GetRtpSendParameters(kSsrc + 1).encodings.empty());
+  EXPECT_FALSE(channel_.SetRtpSendParameters(kSsrc + 1, other_codecs));
   const webrtc::RtpParameters before = channel_.GetRtpSendParameters(kSsrc);
   webrtc::RtpParameters two = before;
   two.encodings.push_back(two.encodings[0]);
@@ -540,6 +546,11 @@ TEST_F(WebRtcVideoChannelTest, SenderStatistics) {
   clock.AdvanceTimeMillis(1000);
   ASSERT_TRUE(channel_.GetStats(&info));
   EXPECT_EQ(1000000, info.senders[0].bitrate_sent);
+  // A known payload type names its decoder's codec.
+  call_.receive_stream(5)->stats.current_payload_type = 96;
+  ASSERT_TRUE(channel_.GetStats(&info));
+  EXPECT_EQ("H264", info.receivers[0].codec_name);
+  EXPECT_EQ(-1, info.receivers[0].capture_start_ntp_time_ms);
 
   // A sender that does not encode writes no statistics line, even when the
   // channel logs.
