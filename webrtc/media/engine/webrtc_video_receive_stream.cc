@@ -57,10 +57,7 @@ void WebRtcVideoReceiveStream::ConfigureCodecs(const std::vector<MappedVideoCode
 }
 
 void WebRtcVideoReceiveStream::RecreateStream() {
-  if (stream_) {
-    call_->DestroyVideoReceiveStream(stream_);
-    ++recreations_;
-  }
+  if (stream_) call_->DestroyVideoReceiveStream(stream_);
   stream_ = call_->CreateVideoReceiveStream(config_);
   if (stream_) stream_->Start();
 }

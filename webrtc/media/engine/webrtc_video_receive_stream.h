@@ -68,12 +68,10 @@ class WebRtcVideoReceiveStream : public rtc::VideoSinkInterface<webrtc::VideoFra
   VideoReceiverInfo GetVideoReceiverInfo(bool log_stats);
 
   webrtc::VideoReceiveStream* stream() const { return stream_; }
-  const webrtc::VideoReceiveStream::Config& config() const { return config_; }
   const std::vector<Decoder>& decoders() const { return decoders_; }
   // Media payload type to its RTX payload type.
   const std::map<int, int>& rtx_payload_types() const { return rtx_payload_types_; }
   int nack_history_ms() const { return nack_history_ms_; }
-  int recreations() const { return recreations_; }
 
  private:
   void ConfigureCodecs(const std::vector<MappedVideoCodec>& recv_codecs);
@@ -88,7 +86,6 @@ class WebRtcVideoReceiveStream : public rtc::VideoSinkInterface<webrtc::VideoFra
   std::map<int, int> rtx_payload_types_;
   int nack_history_ms_ = 0;
   webrtc::RtcpMode rtcp_mode_ = webrtc::RtcpMode::kCompound;
-  int recreations_ = 0;
   std::optional<uint64_t> last_qp_sum_;  // GetVideoReceiverInfo only.
 
   rtc::Mutex sink_lock_;

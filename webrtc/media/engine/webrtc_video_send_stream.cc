@@ -191,13 +191,10 @@ webrtc::VideoEncoderSettings WebRtcVideoSendStream::CreateEncoderSettings() cons
 }
 
 void WebRtcVideoSendStream::RecreateStream() {
-  if (stream_) {
-    call_->DestroyVideoSendStream(stream_);
-    ++recreations_;
-  }
-  encoder_settings_ = CreateEncoderSettings();
-  encoder_settings_.encoder_specific_settings = ConfigureEncoderSpecifics();
-  stream_ = call_->CreateVideoSendStream(config_, encoder_settings_);
+  if (stream_) call_->DestroyVideoSendStream(stream_);
+  webrtc::VideoEncoderSettings encoder_settings = CreateEncoderSettings();
+  encoder_settings.encoder_specific_settings = ConfigureEncoderSpecifics();
+  stream_ = call_->CreateVideoSendStream(config_, std::move(encoder_settings));
   UpdateSendState();
 }
 

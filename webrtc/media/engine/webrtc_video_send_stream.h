@@ -60,11 +60,7 @@ class WebRtcVideoSendStream {
   void FillBitrateInfo(BandwidthEstimationInfo* info) const;
 
   webrtc::VideoSendStream* stream() const { return stream_; }
-  const webrtc::VideoSendStream::Config& config() const { return config_; }
-  // The encoder configuration the current call-level stream was made with.
-  const webrtc::VideoEncoderSettings& encoder_settings() const { return encoder_settings_; }
   rtc::VideoSourceInterface<webrtc::VideoFrame>* source() const { return source_; }
-  int recreations() const { return recreations_; }
 
  private:
   void SetCodec(const MappedVideoCodec& codec);
@@ -82,11 +78,9 @@ class WebRtcVideoSendStream {
   bool conference_mode_;
   std::optional<MappedVideoCodec> codec_;
   webrtc::RtpParameters rtp_parameters_;
-  webrtc::VideoEncoderSettings encoder_settings_;
   webrtc::VideoSendStream* stream_ = nullptr;
   rtc::VideoSourceInterface<webrtc::VideoFrame>* source_ = nullptr;
   bool sending_ = false;
-  int recreations_ = 0;
   // Statistics memories, touched only by GetVideoSenderInfo.
   std::optional<uint64_t> last_qp_sum_;
   int64_t last_bytes_sent_ = 0;

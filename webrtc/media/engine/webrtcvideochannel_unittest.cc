@@ -314,6 +314,7 @@ TEST_F(WebRtcVideoChannelTest, ScreencastRecreatesTheStreamAsScreenContent) {
   options.screencast_min_bitrate_kbps = 150;
   ASSERT_TRUE(channel_.SetVideoSend(kSsrc, true, &options, nullptr));
   EXPECT_EQ(created + 1, call_.send_streams_created);
+  EXPECT_EQ(nullptr, channel_.send_stream(kSsrc)->source());
   FakeVideoCall::SendStream* stream = call_.send_stream(kSsrc);
   EXPECT_EQ(webrtc::VideoEncoderSettings::ContentType::kScreen,
             stream->encoder_settings.content_type);
