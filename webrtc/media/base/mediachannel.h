@@ -48,6 +48,14 @@ class AudioSource;
 // Settings that the channel manager hands through to the media engine.
 struct MediaConfig {
   bool enable_dscp = false;
+  // What the video media channels apply to their streams.
+  struct Video {
+    bool enable_cpu_overuse_detection = true;
+    bool suspend_below_min_bitrate = false;
+    bool disable_prerenderer_smoothing = false;
+    bool periodic_alr_bandwidth_probing = false;
+  };
+  Video video;
 };
 
 // One SSRC of a send or receive stream and when its figures were taken.
@@ -194,6 +202,8 @@ struct VideoSenderInfo : public MediaSenderInfo {
   int sent_frame_interval_min = 0;
   int sent_frame_interval_max = 0;
   int frame_sent_delay_ms = 0;
+  // The call's largest RTT since its previous statistics read, -1: none.
+  int64_t rtt_max_ms = -1;
 };
 
 struct VideoReceiverInfo : public MediaReceiverInfo {

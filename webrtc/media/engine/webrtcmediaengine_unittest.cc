@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test/support/capturing_log_sink.h"
+#include "webrtc/call/fakecall.h"
 #include "webrtc/media/engine/rtp_parameters_equality.h"
 
 namespace cricket {
@@ -102,13 +103,13 @@ TEST(WebRtcMediaEngineTest, RtpParametersEquality) {
   EXPECT_FALSE(a == b);
 }
 
-TEST(WebRtcMediaEngineTest, VideoChannelsAreRefusedWithALine) {
+TEST(WebRtcMediaEngineTest, VideoChannelsComeFromTheVideoEngineButOffersRejectVideo) {
   std::unique_ptr<WebRtcMediaEngine> engine =
       CreateWebRtcMediaEngine(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(engine);
   kiv_test::CapturingLogSink log;
-  EXPECT_EQ(nullptr, engine->CreateVideoChannel(nullptr, MediaConfig(), VideoOptions()));
-  EXPECT_TRUE(log.Contains("video media channels are not available yet"));
+  webrtc::FakeCall call((webrtc::Call::Config()));
+  EXPECT_NE(nullptr, engine->CreateVideoChannel(&call, MediaConfig(), VideoOptions()));
   EXPECT_FALSE(engine->video_channels_available());
   // The codec and extension lists are the video engine's.
   EXPECT_EQ(engine->video().codecs(), engine->video_codecs());

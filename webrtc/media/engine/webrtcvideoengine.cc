@@ -4,6 +4,7 @@
 
 #include "webrtc/media/engine/internalencoderfactory.h"
 #include "webrtc/media/engine/video_codec_list.h"
+#include "webrtc/media/engine/webrtcvideochannel.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/field_trial.h"
 
@@ -27,11 +28,9 @@ void WebRtcVideoEngine::Init() {
 }
 
 std::unique_ptr<VideoMediaChannel> WebRtcVideoEngine::CreateChannel(
-    webrtc::Call* /*call*/, const MediaConfig& /*config*/, const VideoOptions& options) {
+    webrtc::Call* call, const MediaConfig& config, const VideoOptions& options) {
   RTC_LOG(LS_INFO) << "CreateChannel. Options: " << options.ToString();
-  RTC_LOG(LS_WARNING) << "WebRtcVideoEngine::CreateChannel, video media channels are not "
-                         "available yet";
-  return nullptr;
+  return std::make_unique<WebRtcVideoChannel>(call, config, options, codecs());
 }
 
 void WebRtcVideoEngine::SetExternalEncoderFactory(WebRtcVideoEncoderFactory* factory) {

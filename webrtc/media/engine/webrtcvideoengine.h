@@ -33,7 +33,7 @@ class WebRtcVideoEngine {
   void SetExternalDecoderFactory(WebRtcVideoDecoderFactory* factory) { decoder_factory_ = factory; }
 
   void Init();
-  // Null, with a line: video media channels are not available yet.
+  // A channel over `call` (borrowed, outlives it).
   std::unique_ptr<VideoMediaChannel> CreateChannel(webrtc::Call* call, const MediaConfig& config,
                                                    const VideoOptions& options);
   // The internal codecs, then the external encoder factory's, with payload

@@ -6,6 +6,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/scoped_field_trials.h"
+#include "webrtc/call/fakecall.h"
 #include "webrtc/modules/video_coding/test/fake_video_codecs.h"
 
 namespace cricket {
@@ -136,14 +137,15 @@ TEST(WebRtcVideoEngineTest, HeaderExtensionsInOfferOrder) {
   EXPECT_EQ(with_trial, engine.GetCapabilities().header_extensions);
 }
 
-TEST(WebRtcVideoEngineTest, LogsItsLifeAndRefusesChannelsForNow) {
+TEST(WebRtcVideoEngineTest, LogsItsLifeAndMakesChannels) {
   kiv_test::CapturingLogSink log;
   {
     WebRtcVideoEngine engine;
     engine.Init();
     VideoOptions options;
     options.is_screencast = true;
-    EXPECT_EQ(nullptr, engine.CreateChannel(nullptr, MediaConfig(), options));
+    webrtc::FakeCall call((webrtc::Call::Config()));
+    EXPECT_NE(nullptr, engine.CreateChannel(&call, MediaConfig(), options));
   }
   EXPECT_EQ(1, log.CountExact("WebRtcVideoEngine::WebRtcVideoEngine()"));
   EXPECT_EQ(1, log.CountExact("WebRtcVideoEngine::Init"));

@@ -1,0 +1,194 @@
+#include "webrtc/media/engine/webrtc_video_receive_stream.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "webrtc/rtc_base/logging.h"
+#include "webrtc/rtc_base/timeutils.h"
+
+namespace cricket {
+namespace {
+
+constexpr int64_t kRtpTicksPerMs = 90;
+
+std::vector<WebRtcVideoReceiveStream::Decoder> SortedDecoders(
+    std::vector<WebRtcVideoReceiveStream::Decoder> decoders) {
+  std::sort(decoders.begin(), decoders.end(), [](const auto& a, const auto& b) {
+    return a.payload_type < b.payload_type;
+  });
+  return decoders;
+}
+
+}  // namespace
+
+WebRtcVideoReceiveStream::WebRtcVideoReceiveStream(
+    webrtc::Call* call, const StreamParams& sp, webrtc::VideoReceiveStream::Config config,
+    bool default_stream,
+    const std::vector<MappedVideoCodec>& recv_codecs)
+    : call_(call),
+      stream_params_(sp),
+      default_stream_(default_stream),
+      config_(std::move(config)) {
+  ConfigureCodecs(recv_codecs);
+  RecreateStream();
+}
+
+WebRtcVideoReceiveStream::~WebRtcVideoReceiveStream() {
+  if (stream_) call_->DestroyVideoReceiveStream(stream_);
+}
+
+uint32_t WebRtcVideoReceiveStream::GetFirstPrimarySsrc() const {
+  std::vector<uint32_t> primary_ssrcs;
+  stream_params_.GetPrimarySsrcs(&primary_ssrcs);
+  return primary_ssrcs.empty() ? 0 : primary_ssrcs.front();
+}
+
+void WebRtcVideoReceiveStream::ConfigureCodecs(const std::vector<MappedVideoCodec>& recv_codecs) {
+  decoders_.clear();
+  rtx_payload_types_.clear();
+  nack_history_ms_ = 0;
+  for (const MappedVideoCodec& mapped : recv_codecs) {
+    decoders_.push_back({mapped.codec.id, mapped.codec.name});
+    if (mapped.rtx_payload_type != -1)
+      rtx_payload_types_[mapped.codec.id] = mapped.rtx_payload_type;
+  }
+  // Every codec of the list shares the first one's feedback.
+  if (!recv_codecs.empty() && HasNack(recv_codecs.front().codec)) nack_history_ms_ = kNackHistoryMs;
+}
+
+void WebRtcVideoReceiveStream::RecreateStream() {
+  if (stream_) call_->DestroyVideoReceiveStream(stream_);
+  stream_ = call_->CreateVideoReceiveStream(config_);
+  if (stream_) stream_->Start();
+}
+
+void WebRtcVideoReceiveStream::SetLocalSsrc(uint32_t local_ssrc) {
+  // A local SSRC equal to the remote one would make our own reports look
+  // like the sender's; the channel never asks for it, so it is ignored.
+  if (local_ssrc == config_.rtp.remote_ssrc) {
+    RTC_LOG(LS_INFO) << "Ignoring call to SetLocalSsrc because parameters are unchanged.";
+    return;
+  }
+  if (local_ssrc == config_.rtp.local_ssrc) return;
+  config_.rtp.local_ssrc = local_ssrc;
+  RTC_LOG(LS_INFO) << "RecreateWebRtcStream (recv) because of SetLocalSsrc; local_ssrc="
+                   << local_ssrc;
+  RecreateStream();
+}
+
+void WebRtcVideoReceiveStream::SetFeedbackParameters(bool nack_enabled, bool /*remb_enabled*/,
+                                                     bool transport_cc_enabled,
+                                                     webrtc::RtcpMode rtcp_mode) {
+  const int nack_history_ms = nack_enabled ? kNackHistoryMs : 0;
+  if (nack_history_ms == nack_history_ms_ && transport_cc_enabled == config_.rtp.transport_cc &&
+      rtcp_mode == rtcp_mode_) {
+    RTC_LOG(LS_INFO) << "Ignoring call to SetFeedbackParameters because parameters are unchanged.";
+    return;
+  }
+  nack_history_ms_ = nack_history_ms;
+  config_.rtp.transport_cc = transport_cc_enabled;
+  rtcp_mode_ = rtcp_mode;
+  RTC_LOG(LS_INFO) << "RecreateWebRtcStream (recv) because of SetFeedbackParameters; nack="
+                   << nack_enabled << ", transport_cc=" << transport_cc_enabled;
+  RecreateStream();
+}
+
+void WebRtcVideoReceiveStream::SetRecvParameters(const ChangedRecvParameters& params) {
+  bool needs_recreation = false;
+  if (params.codec_settings) {
+    const std::vector<Decoder> old_decoders = SortedDecoders(decoders_);
+    const std::map<int, int> old_rtx = rtx_payload_types_;
+    const int old_nack = nack_history_ms_;
+    ConfigureCodecs(*params.codec_settings);
+    // The same codecs in another order keep the stream and its decoders.
+    needs_recreation = SortedDecoders(decoders_) != old_decoders || rtx_payload_types_ != old_rtx ||
+                       nack_history_ms_ != old_nack;
+  }
+  if (params.rtp_header_extensions && *params.rtp_header_extensions != config_.rtp.extensions) {
+    config_.rtp.extensions = *params.rtp_header_extensions;
+    needs_recreation = true;
+  }
+  if (needs_recreation) {
+    RTC_LOG(LS_INFO) << "RecreateWebRtcStream (recv) because of SetRecvParameters";
+    RecreateStream();
+  }
+}
+
+void WebRtcVideoReceiveStream::SetSink(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink) {
+  rtc::MutexLock lock(&sink_lock_);
+  sink_ = sink;
+}
+
+int64_t WebRtcVideoReceiveStream::ElapsedTimeMs(uint32_t rtp_timestamp) {
+  if (!has_first_timestamp_) {
+    has_first_timestamp_ = true;
+    last_timestamp_ = rtp_timestamp;
+    return 0;
+  }
+  // The signed difference to the previous timestamp carries the count on
+  // across a wrap of the 32-bit clock.
+  unwrapped_elapsed_ticks_ += static_cast<int32_t>(rtp_timestamp - last_timestamp_);
+  last_timestamp_ = rtp_timestamp;
+  return unwrapped_elapsed_ticks_ / kRtpTicksPerMs;
+}
+
+void WebRtcVideoReceiveStream::OnFrame(const webrtc::VideoFrame& frame) {
+  const int64_t elapsed_ms = ElapsedTimeMs(frame.timestamp());
+  rtc::MutexLock lock(&sink_lock_);
+  // A frame without NTP time says nothing about when the stream began.
+  if (frame.ntp_time_ms() > 0 && estimated_start_ntp_ms_ < 0)
+    estimated_start_ntp_ms_ = frame.ntp_time_ms() - elapsed_ms;
+  if (!sink_) {
+    RTC_LOG(LS_WARNING) << "VideoReceiveStream not connected to a VideoSink.";
+    return;
+  }
+  sink_->OnFrame(frame);
+}
+
+VideoReceiverInfo WebRtcVideoReceiveStream::GetVideoReceiverInfo(bool log_stats) {
+  VideoReceiverInfo info;
+  info.add_ssrc(config_.rtp.remote_ssrc);
+  if (!stream_) return info;
+  const webrtc::VideoReceiveStream::Stats stats = stream_->GetStats();
+  info.decoder_implementation_name = stats.decoder_implementation_name;
+  info.framerate_rcvd = stats.network_frame_rate;
+  info.framerate_decoded = stats.decode_frame_rate;
+  info.framerate_output = stats.render_frame_rate;
+  info.frame_width = stats.width;
+  info.frame_height = stats.height;
+  info.frame_process_avg_duration = stats.decode_to_render_delay_avg_ms;
+  info.received_frame_interval_min = stats.complete_frame_interval_min_ms;
+  info.received_frame_interval_max = stats.complete_frame_interval_max_ms;
+  info.decode_frame_interval_min = stats.decoded_frame_interval_min_ms;
+  info.decode_frame_interval_max = stats.decoded_frame_interval_max_ms;
+  info.output_frame_interval_min = stats.rendered_frame_interval_min_ms;
+  info.output_frame_interval_max = stats.rendered_frame_interval_max_ms;
+  info.framing_delay = stats.frame_assembly_delay_avg_ms;
+  {
+    rtc::MutexLock lock(&sink_lock_);
+    info.capture_start_ntp_time_ms = estimated_start_ntp_ms_;
+  }
+  info.decode_ms = stats.decode_ms;
+  info.max_decode_ms = stats.max_decode_ms;
+  info.current_delay_ms = stats.current_delay_ms;
+  info.target_delay_ms = stats.target_delay_ms;
+  info.jitter_buffer_ms = stats.jitter_buffer_ms;
+  info.min_playout_delay_ms = stats.min_playout_delay_ms;
+  info.render_delay_ms = stats.render_delay_ms;
+  info.frames_received = stats.key_frames + stats.delta_frames;
+  info.frames_decoded = static_cast<int>(stats.frames_decoded);
+  info.frames_rendered = static_cast<int>(stats.frames_rendered);
+  if (stats.qp_sum) {
+    info.qp_sum = stats.qp_sum;
+    info.qp_average = static_cast<int64_t>(*stats.qp_sum - last_qp_sum_.value_or(0));
+    last_qp_sum_ = stats.qp_sum;
+  }
+  // A payload type no decoder of ours carries names no codec.
+  for (const Decoder& decoder : decoders_)
+    if (decoder.payload_type == stats.current_payload_type) info.codec_name = decoder.name;
+  if (log_stats && stats.total_bitrate_bps != 0 && stats.width != 0 && stats.height != 0)
+    RTC_LOG(LS_INFO) << stats.ToString(rtc::TimeMillis());
+  return info;
+}
+
+}  // namespace cricket

@@ -1,0 +1,280 @@
+#include "webrtc/media/engine/webrtc_video_send_stream.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "webrtc/media/engine/encoder_stream_factory.h"
+#include "webrtc/media/engine/simulcast.h"
+#include "webrtc/modules/video_coding/codec_database/codec_database.h"
+#include "webrtc/rtc_base/refcountedobject.h"
+#include "webrtc/rtc_base/timeutils.h"
+#include "webrtc/rtc_base/logging.h"
+
+namespace cricket {
+namespace {
+
+constexpr char kSmallStreamTrackId[] = "quorix_video_camera_small";
+
+int CodecParam(const VideoCodec& codec, const char* name, int fallback) {
+  int value = 0;
+  return codec.GetParam(name, &value) ? value : fallback;
+}
+
+}  // namespace
+
+rtc::scoped_refptr<webrtc::EncoderSpecificSettings> WebRtcVideoSendStream::ConfigureEncoderSpecifics()
+    const {
+  const std::string& name = codec_->codec.name;
+  const bool is_screencast = options_.is_screencast.value_or(false);
+  const bool automatic_resize = !is_screencast && config_.rtp.ssrcs.size() == 1;
+  const bool denoising = !is_screencast && options_.video_noise_reduction.value_or(true);
+  if (CodecNamesEq(name, "H264")) {
+    webrtc::VideoCodecH264 h264 = webrtc::DefaultH264CodecSettings();
+    h264.frame_dropping_on = false;
+    // The small camera stream is one temporal layer.
+    if (config_.track_label == kSmallStreamTrackId) h264.numTempLayer = 1;
+    return new rtc::RefCountedObject<webrtc::H264EncoderSpecificSettings>(h264);
+  }
+  if (CodecNamesEq(name, "VP8")) {
+    webrtc::VideoCodecVP8 vp8 = webrtc::DefaultVp8CodecSettings();
+    vp8.automatic_resize_on = automatic_resize;
+    vp8.denoising_on = denoising;
+    vp8.frame_dropping_on = false;
+    return new rtc::RefCountedObject<webrtc::Vp8EncoderSpecificSettings>(vp8);
+  }
+  if (CodecNamesEq(name, "VP9")) {
+    webrtc::VideoCodecVP9 vp9 = webrtc::DefaultVp9CodecSettings();
+    vp9.number_of_spatial_layers = is_screencast ? 2 : 1;
+    vp9.denoising_on = denoising;
+    vp9.frame_dropping_on = false;
+    vp9.automatic_resize_on = automatic_resize;
+    return new rtc::RefCountedObject<webrtc::Vp9EncoderSpecificSettings>(vp9);
+  }
+  return nullptr;
+}
+
+WebRtcVideoSendStream::WebRtcVideoSendStream(webrtc::Call* call, const StreamParams& sp,
+                                             webrtc::VideoSendStream::Config config,
+                                             const ChannelSettings& settings)
+    : call_(call),
+      ssrcs_(sp.ssrcs),
+      config_(std::move(config)),
+      options_(settings.options),
+      max_bitrate_bps_(settings.max_bitrate_bps),
+      conference_mode_(settings.send_params.conference_mode) {
+  sp.GetPrimarySsrcs(&config_.rtp.ssrcs);
+  sp.GetSecondarySsrcs("FID", config_.rtp.ssrcs, &config_.rtp.rtx_ssrcs);
+  config_.rtp.c_name = sp.cname;
+  if (settings.rtp_extensions) config_.rtp.extensions = *settings.rtp_extensions;
+  config_.track_label = sp.id;
+  rtp_parameters_.encodings.resize(1);
+  rtp_parameters_.encodings[0].ssrc = config_.rtp.ssrcs.front();
+  if (settings.codec) SetCodec(*settings.codec);
+}
+
+WebRtcVideoSendStream::~WebRtcVideoSendStream() {
+  if (stream_) call_->DestroyVideoSendStream(stream_);
+}
+
+void WebRtcVideoSendStream::SetCodec(const MappedVideoCodec& codec) {
+  config_.rtp.ulpfec = codec.ulpfec;
+  config_.rtp.rsfec = codec.rsfec;
+  if (!config_.rtp.rtx_ssrcs.empty() && codec.rtx_payload_type == -1) {
+    RTC_LOG(LS_WARNING)
+        << "RTX SSRCs configured but there's no configured RTX payload type. Ignoring.";
+    config_.rtp.rtx_ssrcs.clear();
+  }
+  config_.rtp.nack.rtp_history_ms = HasNack(codec.codec) ? kNackHistoryMs : 0;
+  codec_ = codec;
+  RTC_LOG(LS_INFO) << "RecreateWebRtcStream (send) because of SetCodec.";
+  RecreateStream();
+}
+
+void WebRtcVideoSendStream::SetSendParameters(const ChangedSendParameters& params) {
+  bool recreate = false;
+  if (params.rtcp_mode) recreate = true;
+  if (params.rtp_header_extensions) {
+    config_.rtp.extensions = *params.rtp_header_extensions;
+    recreate = true;
+  }
+  if (params.max_bandwidth_bps) {
+    max_bitrate_bps_ = *params.max_bandwidth_bps;
+    recreate = true;
+  }
+  if (params.conference_mode) conference_mode_ = *params.conference_mode;
+  if (params.codec) {
+    SetCodec(*params.codec);  // Recreates the stream with everything above.
+    return;
+  }
+  if (recreate && codec_) {
+    RTC_LOG(LS_INFO) << "RecreateWebRtcStream (send) because of SetSendParameters";
+    RecreateStream();
+  }
+}
+
+bool WebRtcVideoSendStream::SetRtpParameters(const webrtc::RtpParameters& new_parameters) {
+  if (new_parameters.encodings.size() != 1) {
+    RTC_LOG(LS_ERROR) << "Attempted to set RtpParameters without exactly one encoding";
+    return false;
+  }
+  const webrtc::RtpEncodingParameters& new_encoding = new_parameters.encodings[0];
+  const webrtc::RtpEncodingParameters& old_encoding = rtp_parameters_.encodings[0];
+  if (new_encoding.ssrc != old_encoding.ssrc) {
+    RTC_LOG(LS_ERROR) << "Attempted to set RtpParameters with modified SSRC";
+    return false;
+  }
+  const bool reconfigure = new_encoding.max_bitrate_bps != old_encoding.max_bitrate_bps ||
+                           new_encoding.max_framerate != old_encoding.max_framerate;
+  rtp_parameters_ = new_parameters;
+  rtp_parameters_.codecs.clear();
+  if (reconfigure && codec_) RecreateStream();
+  UpdateSendState();
+  return true;
+}
+
+void WebRtcVideoSendStream::SetSend(bool send) {
+  sending_ = send;
+  UpdateSendState();
+}
+
+bool WebRtcVideoSendStream::SetVideoSend(bool enable, const VideoOptions* options,
+                                         rtc::VideoSourceInterface<webrtc::VideoFrame>* source) {
+  if (enable && options) {
+    const VideoOptions old_options = options_;
+    options_.SetAll(*options);
+    const bool screencast_changed =
+        options_.is_screencast.value_or(false) != old_options.is_screencast.value_or(false);
+    // A change of content needs a new encoder and stream; any other
+    // option change a new encoder configuration, which only a new stream
+    // takes.
+    if (codec_ && (screencast_changed || !(options_ == old_options))) SetCodec(*codec_);
+  }
+  source_ = source;
+  return true;
+}
+
+webrtc::VideoEncoderSettings WebRtcVideoSendStream::CreateEncoderSettings() const {
+  const VideoCodec& codec = codec_->codec;
+  const bool is_screencast = options_.is_screencast.value_or(false);
+  webrtc::VideoEncoderSettings settings;
+  if (is_screencast) {
+    settings.content_type = webrtc::VideoEncoderSettings::ContentType::kScreen;
+    settings.min_transmit_bitrate_bps = 1000 * options_.screencast_min_bitrate_kbps.value_or(0);
+  }
+  settings.number_of_streams = config_.rtp.ssrcs.size();
+  if (CodecNamesEq(codec.name, "H264") || CodecNamesEq(codec.name, "VP9") ||
+      (is_screencast && (!UseSimulcastScreenshare() || !conference_mode_)))
+    settings.number_of_streams = 1;
+
+  const webrtc::RtpEncodingParameters& encoding = rtp_parameters_.encodings[0];
+  int max_bitrate_bps = max_bitrate_bps_;
+  if (encoding.max_bitrate_bps && *encoding.max_bitrate_bps > 0 &&
+      (max_bitrate_bps <= 0 || *encoding.max_bitrate_bps < max_bitrate_bps))
+    max_bitrate_bps = *encoding.max_bitrate_bps;
+  const int codec_max_kbps = CodecParam(codec, "x-google-max-bitrate", 0);
+  if (codec_max_kbps > 0) max_bitrate_bps = codec_max_kbps * 1000;
+  settings.max_bitrate_bps = max_bitrate_bps;
+
+  EncoderStreamFactory::Settings factory;
+  factory.codec_name = codec.name;
+  factory.max_qp = CodecParam(codec, "x-google-max-quantization", kDefaultMaxQp);
+  factory.max_framerate = kDefaultMaxFramerate;
+  if (encoding.max_framerate && *encoding.max_framerate > 0 &&
+      *encoding.max_framerate < kDefaultMaxFramerate)
+    factory.max_framerate = *encoding.max_framerate;
+  factory.is_screencast = is_screencast;
+  factory.conference_mode = conference_mode_;
+  factory.small_stream = config_.track_label == kSmallStreamTrackId;
+  factory.max_bitrate_bps = max_bitrate_bps;
+  settings.video_stream_factory = new rtc::RefCountedObject<EncoderStreamFactory>(factory);
+  return settings;
+}
+
+void WebRtcVideoSendStream::RecreateStream() {
+  if (stream_) call_->DestroyVideoSendStream(stream_);
+  webrtc::VideoEncoderSettings encoder_settings = CreateEncoderSettings();
+  encoder_settings.encoder_specific_settings = ConfigureEncoderSpecifics();
+  stream_ = call_->CreateVideoSendStream(config_, std::move(encoder_settings));
+  UpdateSendState();
+}
+
+void WebRtcVideoSendStream::UpdateSendState() {
+  if (!stream_) return;
+  if (sending_ && rtp_parameters_.encodings[0].active)
+    stream_->Start();
+  else
+    stream_->Stop();
+}
+
+VideoSenderInfo WebRtcVideoSendStream::GetVideoSenderInfo(bool log_stats) {
+  VideoSenderInfo info;
+  for (uint32_t ssrc : config_.rtp.ssrcs) info.add_ssrc(ssrc);
+  if (codec_) {
+    info.codec_name = codec_->codec.name;
+    info.codec_payload_type = codec_->codec.id;
+  }
+  if (!stream_) return info;
+  const webrtc::VideoSendStream::Stats stats = stream_->GetStats();
+  const int64_t now_ms = rtc::TimeMillis();
+  if (log_stats && stats.input_fps != 0 && stats.encode_fps != 0 && stats.encode_ms != 0)
+    RTC_LOG(LS_INFO) << stats.ToString(now_ms);
+  info.adapt_changes = stats.cpu_adapt_changes;
+  info.adapt_reason = (stats.cpu_adapted_resolution ? VideoSenderInfo::ADAPTREASON_CPU : 0) |
+                      (stats.bw_adapted ? VideoSenderInfo::ADAPTREASON_BANDWIDTH : 0);
+  info.encoder_implementation_name = stats.encoder_name;
+  info.framerate_input = stats.input_fps;
+  info.framerate_sent = stats.encode_fps;
+  info.avg_encode_ms = stats.encode_ms;
+  info.encode_usage_percent = stats.encode_usage_perc;
+  info.frames_encoded = static_cast<int>(stats.frames_encoded);
+  info.suspended_from_bitrate = stats.suspended;
+  info.mca_video_bitrate = static_cast<int>(stats.sent_video_bps);
+  info.mca_nacks_bitrate = static_cast<int>(stats.sent_nack_bps);
+  info.mca_fec_bitrate = static_cast<int>(stats.sent_fec_bps);
+  info.mca_total_bitrate = static_cast<int>(stats.sent_total_bps);
+  info.input_frame_interval_min = stats.input_interval_min_ms;
+  info.input_frame_interval_max = stats.input_interval_max_ms;
+  info.encode_frame_interval_min = stats.encoded_interval_min_ms;
+  info.encode_frame_interval_max = stats.encoded_interval_max_ms;
+  if (stats.qp_sum) {
+    info.qp_sum = stats.qp_sum;
+    info.qp_average = static_cast<int64_t>(*stats.qp_sum - last_qp_sum_.value_or(0));
+    last_qp_sum_ = stats.qp_sum;
+  }
+  for (const auto& entry : stats.substreams) {
+    // Media, RTX and FlexFEC substreams alike.
+    const webrtc::SubstreamStats& substream = entry.second;
+    info.bytes_sent += static_cast<int64_t>(substream.rtp_stats.transmitted.TotalBytes());
+    info.packets_sent += static_cast<int>(substream.rtp_stats.transmitted.packets);
+    info.packets_lost += static_cast<int>(substream.rtcp_stats.cumulative_lost);
+    info.packets_sent_per_second = static_cast<int>(substream.rtp_stats.transmitted.packets);
+    info.packets_lost_per_second = static_cast<int>(substream.rtcp_stats.cumulative_lost);
+    info.send_frame_width = std::max(info.send_frame_width, static_cast<int>(substream.width));
+    info.send_frame_height = std::max(info.send_frame_height, static_cast<int>(substream.height));
+    info.firs_rcvd += static_cast<int>(substream.rtcp_packet_type_counts.fir_packets);
+    info.plis_rcvd += static_cast<int>(substream.rtcp_packet_type_counts.pli_packets);
+    info.nacks_rcvd += static_cast<int>(substream.rtcp_packet_type_counts.nack_packets);
+    info.frame_sent_delay_ms = substream.avg_delay_ms;
+  }
+  // One bitrate from the sum of every substream's bytes.
+  if (last_bytes_time_ms_ >= 0 && now_ms - last_bytes_time_ms_ >= 1)
+    info.bitrate_sent = (info.bytes_sent - last_bytes_sent_) * 8000 / (now_ms - last_bytes_time_ms_);
+  last_bytes_sent_ = info.bytes_sent;
+  last_bytes_time_ms_ = now_ms;
+  if (!stats.substreams.empty())
+    info.fraction_lost = stats.substreams.begin()->second.rtcp_stats.fraction_lost / 256.0f;
+  return info;
+}
+
+void WebRtcVideoSendStream::FillBitrateInfo(BandwidthEstimationInfo* info) const {
+  if (!stream_) return;
+  const webrtc::VideoSendStream::Stats stats = stream_->GetStats();
+  for (const auto& entry : stats.substreams) {
+    info->transmit_bitrate += entry.second.total_bitrate_bps;
+    info->retransmit_bitrate += entry.second.retransmit_bitrate_bps;
+  }
+  info->target_enc_bitrate += stats.target_bps;
+  info->actual_enc_bitrate += stats.media_bps;
+}
+
+}  // namespace cricket

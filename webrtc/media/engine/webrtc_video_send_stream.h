@@ -1,0 +1,92 @@
+#ifndef WEBRTC_MEDIA_ENGINE_WEBRTC_VIDEO_SEND_STREAM_H_
+#define WEBRTC_MEDIA_ENGINE_WEBRTC_VIDEO_SEND_STREAM_H_
+
+#include <stdint.h>
+
+#include <optional>
+#include <vector>
+
+#include "webrtc/api/rtpparameters.h"
+#include "webrtc/api/video/video_frame.h"
+#include "webrtc/api/videosourceinterface.h"
+#include "webrtc/call/call.h"
+#include "webrtc/media/base/mediachannel.h"
+#include "webrtc/media/base/mediaparameters.h"
+#include "webrtc/media/base/streamparams.h"
+#include "webrtc/media/base/videooptions.h"
+#include "webrtc/media/engine/video_codec_negotiation.h"
+
+namespace cricket {
+
+// The media channel's side of one local video stream: its codec, send
+// configuration, options and RTP parameters, over a call-level send
+// stream made with the encoder configuration they give. Worker thread.
+class WebRtcVideoSendStream {
+ public:
+  // What the channel holds when the stream is added.
+  struct ChannelSettings {
+    VideoOptions options;
+    int max_bitrate_bps = -1;
+    std::optional<MappedVideoCodec> codec;
+    std::optional<std::vector<webrtc::RtpExtension>> rtp_extensions;
+    VideoSendParameters send_params;
+  };
+  static constexpr int kDefaultMaxFramerate = 30;
+  static constexpr int kDefaultMaxQp = 56;
+  static constexpr int kNackHistoryMs = 1000;
+
+  // `sp` has at least one SSRC (the channel validates it).
+  WebRtcVideoSendStream(webrtc::Call* call, const StreamParams& sp,
+                        webrtc::VideoSendStream::Config config, const ChannelSettings& settings);
+  ~WebRtcVideoSendStream();
+  WebRtcVideoSendStream(const WebRtcVideoSendStream&) = delete;
+  WebRtcVideoSendStream& operator=(const WebRtcVideoSendStream&) = delete;
+
+  const std::vector<uint32_t>& GetSsrcs() const { return ssrcs_; }
+
+  void SetSendParameters(const ChangedSendParameters& params);
+  // One encoding with the stream's SSRC; false, nothing changed, otherwise.
+  bool SetRtpParameters(const webrtc::RtpParameters& new_parameters);
+  webrtc::RtpParameters GetRtpParameters() const { return rtp_parameters_; }
+  // The call-level stream runs while sending and its encoding is active.
+  void SetSend(bool send);
+  bool SetVideoSend(bool enable, const VideoOptions* options,
+                    rtc::VideoSourceInterface<webrtc::VideoFrame>* source);
+
+  // The stream's figures, with the bitrate from the bytes sent since the
+  // previous read; `log_stats` logs the call-level stream's text while it
+  // encodes.
+  VideoSenderInfo GetVideoSenderInfo(bool log_stats);
+  void FillBitrateInfo(BandwidthEstimationInfo* info) const;
+
+  webrtc::VideoSendStream* stream() const { return stream_; }
+  rtc::VideoSourceInterface<webrtc::VideoFrame>* source() const { return source_; }
+
+ private:
+  void SetCodec(const MappedVideoCodec& codec);
+  webrtc::VideoEncoderSettings CreateEncoderSettings() const;
+  // The codec's own settings (frame dropping off everywhere), or none.
+  rtc::scoped_refptr<webrtc::EncoderSpecificSettings> ConfigureEncoderSpecifics() const;
+  void RecreateStream();
+  void UpdateSendState();
+
+  webrtc::Call* const call_;
+  const std::vector<uint32_t> ssrcs_;
+  webrtc::VideoSendStream::Config config_;
+  VideoOptions options_;
+  int max_bitrate_bps_;
+  bool conference_mode_;
+  std::optional<MappedVideoCodec> codec_;
+  webrtc::RtpParameters rtp_parameters_;
+  webrtc::VideoSendStream* stream_ = nullptr;
+  rtc::VideoSourceInterface<webrtc::VideoFrame>* source_ = nullptr;
+  bool sending_ = false;
+  // Statistics memories, touched only by GetVideoSenderInfo.
+  std::optional<uint64_t> last_qp_sum_;
+  int64_t last_bytes_sent_ = 0;
+  int64_t last_bytes_time_ms_ = -1;
+};
+
+}  // namespace cricket
+
+#endif  // WEBRTC_MEDIA_ENGINE_WEBRTC_VIDEO_SEND_STREAM_H_

@@ -1,0 +1,568 @@
+#include "webrtc/media/engine/webrtcvideochannel.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
+#include "webrtc/media/engine/encoder_stream_factory.h"
+#include "webrtc/media/engine/fake_video_call_for_test.h"
+#include "webrtc/media/engine/rtp_parameters_equality.h"
+#include "webrtc/media/engine/webrtcvideoengine.h"
+#include "webrtc/rtc_base/fake_clock.h"
+#include "webrtc/rtc_base/refcountedobject.h"
+
+namespace cricket {
+namespace {
+
+constexpr uint32_t kSsrc = 1234;
+constexpr uint32_t kRtxSsrc = 4321;
+
+VideoCodec Rtx(int id, int apt) {
+  VideoCodec rtx(id, "rtx");
+  rtx.SetParam("apt", std::to_string(apt));
+  return rtx;
+}
+
+VideoCodec H264WithNack() {
+  VideoCodec h264(96, "H264");
+  h264.AddFeedbackParam(FeedbackParam("nack"));
+  return h264;
+}
+
+VideoSendParameters SendParams(std::vector<VideoCodec> codecs) {
+  VideoSendParameters params;
+  params.codecs = std::move(codecs);
+  return params;
+}
+
+VideoRecvParameters RecvParams(std::vector<VideoCodec> codecs) {
+  VideoRecvParameters params;
+  params.codecs = std::move(codecs);
+  return params;
+}
+
+StreamParams SignalledStream(uint32_t ssrc, const std::string& id = "track") {
+  StreamParams sp;
+  sp.ssrcs.push_back(ssrc);
+  sp.id = id;
+  sp.cname = "cname";
+  return sp;
+}
+
+StreamParams StreamWithRtx(uint32_t ssrc, uint32_t rtx_ssrc) {
+  StreamParams sp = SignalledStream(ssrc);
+  sp.AddSecondarySsrc("FID", ssrc, rtx_ssrc);
+  return sp;
+}
+
+// An RTP header of `ssrc` and `payload_type`, padded to `size` bytes.
+rtc::CopyOnWriteBuffer RtpPacket(uint32_t ssrc, int payload_type, size_t size = 20) {
+  std::vector<uint8_t> bytes(size, 0);
+  bytes[0] = 0x80;
+  bytes[1] = static_cast<uint8_t>(payload_type);
+  if (size >= 12) {
+    bytes[8] = ssrc >> 24;
+    bytes[9] = (ssrc >> 16) & 0xff;
+    bytes[10] = (ssrc >> 8) & 0xff;
+    bytes[11] = ssrc & 0xff;
+  }
+  return rtc::CopyOnWriteBuffer(bytes.data(), bytes.size());
+}
+
+class Sink : public rtc::VideoSinkInterface<webrtc::VideoFrame> {
+ public:
+  void OnFrame(const webrtc::VideoFrame&) override { ++frames; }
+  int frames = 0;
+};
+
+class ScriptedInterface : public MediaChannel::NetworkInterface {
+ public:
+  bool SendPacket(rtc::CopyOnWriteBuffer* packet, const rtc::PacketOptions& options) override {
+    rtp.emplace_back(packet->cdata(), packet->cdata() + packet->size());
+    packet_ids.push_back(options.packet_id);
+    return true;
+  }
+  bool SendRtcp(rtc::CopyOnWriteBuffer* packet, const rtc::PacketOptions&) override {
+    rtcp.emplace_back(packet->cdata(), packet->cdata() + packet->size());
+    return true;
+  }
+  int SetOption(SocketType type, rtc::Socket::Option option, int value) override {
+    options.push_back({type, option, value});
+    return 0;
+  }
+  struct Option {
+    SocketType type;
+    rtc::Socket::Option option;
+    int value;
+  };
+  std::vector<std::vector<uint8_t>> rtp, rtcp;
+  std::vector<int> packet_ids;
+  std::vector<Option> options;
+};
+
+class WebRtcVideoChannelTest : public testing::Test {
+ protected:
+  explicit WebRtcVideoChannelTest(MediaConfig config = MediaConfig())
+      : channel_(&call_, config, VideoOptions(), GetSupportedVideoCodecs(nullptr)) {}
+
+  void NegotiateH264() {
+    ASSERT_TRUE(channel_.SetSendParameters(SendParams({H264WithNack(), Rtx(97, 96)})));
+    ASSERT_TRUE(channel_.SetRecvParameters(RecvParams({H264WithNack(), Rtx(97, 96)})));
+  }
+
+  FakeVideoCall call_;
+  WebRtcVideoChannel channel_;
+};
+
+TEST_F(WebRtcVideoChannelTest, SendingNeedsACodecAndAnActiveEncoding) {
+  kiv_test::CapturingLogSink log;
+  EXPECT_FALSE(channel_.SetSend(true));
+  EXPECT_TRUE(log.Contains("SetSend(true) called before setting codec."));
+  EXPECT_TRUE(channel_.SetSend(false));
+
+  NegotiateH264();
+  ASSERT_TRUE(channel_.SetSend(true));
+  ASSERT_TRUE(channel_.AddSendStream(SignalledStream(kSsrc)));
+  ASSERT_NE(nullptr, call_.send_stream(kSsrc));
+  EXPECT_TRUE(call_.send_stream(kSsrc)->sending);
+
+  // An inactive encoding stops the stream; adding one while sending starts
+  // it only when active.
+  webrtc::RtpParameters parameters = channel_.GetRtpSendParameters(kSsrc);
+  parameters.encodings[0].active = false;
+  ASSERT_TRUE(channel_.SetRtpSendParameters(kSsrc, parameters));
+  EXPECT_FALSE(call_.send_stream(kSsrc)->sending);
+  EXPECT_TRUE(channel_.SetSend(false));
+  EXPECT_TRUE(channel_.SetSend(true));
+  EXPECT_FALSE(call_.send_stream(kSsrc)->sending);
+}
+
+TEST_F(WebRtcVideoChannelTest, LocalSsrcFollowsTheFirstSendStream) {
+  NegotiateH264();
+  ASSERT_TRUE(channel_.AddRecvStream(SignalledStream(1)));
+  ASSERT_TRUE(channel_.AddRecvStream(SignalledStream(5000)));
+  // No send stream: local SSRC 1, except for the stream whose remote is 1.
+  EXPECT_EQ(2u, call_.receive_stream(1)->config.rtp.local_ssrc);
+  EXPECT_EQ(1u, call_.receive_stream(5000)->config.rtp.local_ssrc);
+
+  ASSERT_TRUE(channel_.AddSendStream(SignalledStream(300)));
+  ASSERT_TRUE(channel_.AddSendStream(SignalledStream(200)));
+  EXPECT_EQ(300u, channel_.rtcp_receiver_report_ssrc());
+  EXPECT_EQ(300u, call_.receive_stream(5000)->config.rtp.local_ssrc);
+  ASSERT_TRUE(channel_.RemoveSendStream(300));
+  EXPECT_EQ(200u, call_.receive_stream(5000)->config.rtp.local_ssrc);
+  ASSERT_TRUE(channel_.RemoveSendStream(200));
+  EXPECT_EQ(1u, call_.receive_stream(5000)->config.rtp.local_ssrc);
+  EXPECT_FALSE(channel_.RemoveSendStream(200));
+}
+
+TEST_F(WebRtcVideoChannelTest, RefusesBadStreamParams) {
+  struct Case {
+    StreamParams sp;
+    const char* line;
+  };
+  StreamParams no_ssrc;
+  StreamParams sim = SignalledStream(1);
+  sim.ssrcs = {1, 2, 11};
+  sim.ssrc_groups.push_back(SsrcGroup("SIM", {1, 2}));
+  sim.ssrc_groups.push_back(SsrcGroup("FID", {1, 11}));
+  StreamParams rtx_missing = SignalledStream(1);
+  rtx_missing.ssrc_groups.push_back(SsrcGroup("FID", {1, 11}));
+  const Case kCases[] = {
+      {no_ssrc, "No SSRCs in stream parameters: "},
+      {sim, "RTX SSRCs exist, but don't cover all SSRCs (unsupported): "},
+      {rtx_missing, "RTX SSRC '11' missing from StreamParams ssrcs: "},
+  };
+  for (const Case& c : kCases) {
+    kiv_test::CapturingLogSink log;
+    EXPECT_FALSE(channel_.AddSendStream(c.sp)) << c.line;
+    EXPECT_FALSE(channel_.AddRecvStream(c.sp)) << c.line;
+    EXPECT_EQ(2, log.Count(c.line));
+  }
+  ASSERT_TRUE(channel_.AddSendStream(SignalledStream(7)));
+  EXPECT_FALSE(channel_.AddSendStream(SignalledStream(7)));
+  EXPECT_TRUE(call_.send_streams.empty());  // No codec yet: no call-level stream.
+}
+
+TEST_F(WebRtcVideoChannelTest, ReceiveParametersCanOnlyBeReadBack) {
+  NegotiateH264();
+  ASSERT_TRUE(channel_.AddRecvStream(SignalledStream(kSsrc)));
+  webrtc::RtpParameters parameters = channel_.GetRtpReceiveParameters(kSsrc);
+  ASSERT_EQ(1u, parameters.encodings.size());
+  EXPECT_EQ(kSsrc, parameters.encodings[0].ssrc);
+  EXPECT_EQ(2u, parameters.codecs.size());
+  EXPECT_TRUE(channel_.SetRtpReceiveParameters(kSsrc, parameters));
+  parameters.encodings[0].max_bitrate_bps = 100000;
+  EXPECT_FALSE(channel_.SetRtpReceiveParameters(kSsrc, parameters));
+  // The default stream's parameters exist only with a default sink.
+  EXPECT_TRUE(channel_.GetRtpReceiveParameters(0).encodings.empty());
+  EXPECT_FALSE(channel_.SetRtpReceiveParameters(0, channel_.GetRtpReceiveParameters(0)));
+  Sink sink;
+  channel_.SetSink(0, &sink);
+  parameters = channel_.GetRtpReceiveParameters(0);
+  ASSERT_EQ(1u, parameters.encodings.size());
+  EXPECT_FALSE(parameters.encodings[0].ssrc);
+  EXPECT_TRUE(channel_.SetRtpReceiveParameters(0, parameters));
+}
+
+TEST_F(WebRtcVideoChannelTest, SendCodecFeedbackReachesReceiveStreams) {
+  ASSERT_TRUE(channel_.AddRecvStream(SignalledStream(kSsrc)));
+  // Only the RTCP mode, no codec yet: no feedback, no crash.
+  VideoSendParameters reduced;
+  reduced.rtcp.reduced_size = true;
+  channel_.SetSendParameters(reduced);
+  VideoCodec h264 = H264WithNack();
+  h264.AddFeedbackParam(FeedbackParam("transport-cc"));
+  ASSERT_TRUE(channel_.SetSendParameters(SendParams({h264})));
+  EXPECT_TRUE(call_.receive_stream(kSsrc)->config.rtp.transport_cc);
+  EXPECT_EQ(1000, channel_.receive_stream(kSsrc)->nack_history_ms());
+  VideoCodec codec;
+  ASSERT_TRUE(channel_.GetSendCodec(&codec));
+  EXPECT_EQ(96, codec.id);
+}
+
+TEST_F(WebRtcVideoChannelTest, BitrateConfigurationFollowsCodecAndBandwidth) {
+  VideoSendParameters params = SendParams({H264WithNack()});
+  ASSERT_TRUE(channel_.SetSendParameters(params));
+  ASSERT_FALSE(call_.bitrate_configs.empty());
+  EXPECT_EQ(0, call_.bitrate_configs.back().min_bitrate_bps);
+  // Same codec, bandwidth 0: keep the estimate, no maximum.
+  params.max_bandwidth_bps = 0;
+  ASSERT_TRUE(channel_.SetSendParameters(params));
+  EXPECT_EQ(-1, call_.bitrate_configs.back().start_bitrate_bps);
+  EXPECT_EQ(-1, call_.bitrate_configs.back().max_bitrate_bps);
+  params.max_bandwidth_bps = 800000;
+  ASSERT_TRUE(channel_.SetSendParameters(params));
+  EXPECT_EQ(800000, call_.bitrate_configs.back().max_bitrate_bps);
+}
+
+TEST_F(WebRtcVideoChannelTest, SendStreamEncoderConfiguration) {
+  NegotiateH264();
+  ASSERT_TRUE(channel_.AddSendStream(SignalledStream(kSsrc)));
+  FakeVideoCall::SendStream* stream = call_.send_stream(kSsrc);
+  ASSERT_NE(nullptr, stream);
+  std::vector<webrtc::VideoStreamLayer> layers = stream->Layers(1280, 720);
+  ASSERT_EQ(1u, layers.size());
+  EXPECT_EQ(2500000, layers[0].max_bitrate_bps);
+  EXPECT_EQ(30, layers[0].max_framerate);
+  EXPECT_EQ(webrtc::VideoEncoderSettings::ContentType::kRealtimeVideo,
+            stream->encoder_settings.content_type);
+  EXPECT_EQ(1000, stream->config.rtp.nack.rtp_history_ms);
+  EXPECT_EQ(std::vector<uint32_t>{kSsrc}, stream->config.rtp.ssrcs);
+
+  struct FramerateCase {
+    int max_framerate;
+    int expected;
+  };
+  for (const FramerateCase& c : {FramerateCase{15, 15}, FramerateCase{60, 30}}) {
+    webrtc::RtpParameters parameters = channel_.GetRtpSendParameters(kSsrc);
+    parameters.encodings[0].max_framerate = c.max_framerate;
+    const int created = call_.send_streams_created;
+    ASSERT_TRUE(channel_.SetRtpSendParameters(kSsrc, parameters));
+    EXPECT_EQ(created + 1, call_.send_streams_created) << "a framerate change reconfigures";
+    EXPECT_EQ(c.expected, call_.send_stream(kSsrc)->Layers(640, 480)[0].max_framerate);
+  }
+
+  // Another codec list, two encodings or another SSRC are refused and
+  // change nothing.
+  webrtc::RtpParameters other_codecs = channel_.GetRtpSendParameters(kSsrc);
+  other_codecs.codecs.pop_back();
+  EXPECT_FALSE(channel_.SetRtpSendParameters(kSsrc, other_codecs));
+  EXPECT_TRUE(channel_.GetRtpSendParameters(kSsrc + 1).encodings.empty());
+  EXPECT_FALSE(channel_.SetRtpSendParameters(kSsrc + 1, other_codecs));
+  const webrtc::RtpParameters before = channel_.GetRtpSendParameters(kSsrc);
+  webrtc::RtpParameters two = before;
+  two.encodings.push_back(two.encodings[0]);
+  webrtc::RtpParameters moved = before;
+  moved.encodings[0].ssrc = kSsrc + 1;
+  kiv_test::CapturingLogSink log;
+  EXPECT_FALSE(channel_.SetRtpSendParameters(kSsrc, two));
+  EXPECT_FALSE(channel_.SetRtpSendParameters(kSsrc, moved));
+  EXPECT_TRUE(log.Contains("Attempted to set RtpParameters without exactly one encoding"));
+  EXPECT_TRUE(log.Contains("Attempted to set RtpParameters with modified SSRC"));
+  EXPECT_TRUE(before == channel_.GetRtpSendParameters(kSsrc));
+}
+
+TEST_F(WebRtcVideoChannelTest, SmallCameraStreamIsOneSmallLayer) {
+  NegotiateH264();
+  ASSERT_TRUE(channel_.AddSendStream(SignalledStream(kSsrc, "quorix_video_camera_small")));
+  FakeVideoCall::SendStream* stream = call_.send_stream(kSsrc);
+  ASSERT_NE(nullptr, stream);
+  const std::vector<webrtc::VideoStreamLayer> layers = stream->Layers(640, 360);
+  ASSERT_EQ(1u, layers.size());
+  EXPECT_EQ(160u, layers[0].width);
+  EXPECT_EQ(90u, layers[0].height);
+  EXPECT_EQ(10, layers[0].max_framerate);
+  EXPECT_EQ(600000, layers[0].max_bitrate_bps);
+  webrtc::VideoCodecSettings codec{};
+  codec.codec_type = webrtc::kVideoCodecH264;
+  ASSERT_TRUE(stream->encoder_settings.encoder_specific_settings);
+  stream->encoder_settings.encoder_specific_settings->FillVideoCodec(&codec);
+  EXPECT_EQ(1, codec.codec_specific.H264.numTempLayer);
+  EXPECT_FALSE(codec.codec_specific.H264.frame_dropping_on);
+}
+
+TEST_F(WebRtcVideoChannelTest, ScreencastRecreatesTheStreamAsScreenContent) {
+  NegotiateH264();
+  ASSERT_TRUE(channel_.AddSendStream(SignalledStream(kSsrc)));
+  const int created = call_.send_streams_created;
+  VideoOptions options;
+  options.is_screencast = true;
+  options.screencast_min_bitrate_kbps = 150;
+  ASSERT_TRUE(channel_.SetVideoSend(kSsrc, true, &options, nullptr));
+  EXPECT_EQ(created + 1, call_.send_streams_created);
+  EXPECT_EQ(nullptr, channel_.send_stream(kSsrc)->source());
+  FakeVideoCall::SendStream* stream = call_.send_stream(kSsrc);
+  EXPECT_EQ(webrtc::VideoEncoderSettings::ContentType::kScreen,
+            stream->encoder_settings.content_type);
+  EXPECT_EQ(150000, stream->encoder_settings.min_transmit_bitrate_bps);
+  kiv_test::CapturingLogSink log;
+  EXPECT_FALSE(channel_.SetVideoSend(kSsrc + 1, true, nullptr, nullptr));
+  EXPECT_TRUE(log.Contains("No sending stream on ssrc 1235"));
+}
+
+TEST_F(WebRtcVideoChannelTest, RtxSsrcsWithoutRtxPayloadTypeAreCleared) {
+  kiv_test::CapturingLogSink log;
+  ASSERT_TRUE(channel_.SetSendParameters(SendParams({H264WithNack()})));
+  ASSERT_TRUE(channel_.AddSendStream(StreamWithRtx(kSsrc, kRtxSsrc)));
+  EXPECT_TRUE(call_.send_stream(kSsrc)->config.rtp.rtx_ssrcs.empty());
+  EXPECT_TRUE(
+      log.Contains("RTX SSRCs configured but there's no configured RTX payload type. Ignoring."));
+}
+
+TEST(EncoderStreamFactoryTest, PixelTableAndSmallStream) {
+  struct Case {
+    int width, height;
+    bool small;
+    int out_width, out_height, framerate, bitrate;
+  };
+  const Case kCases[] = {
+      {320, 240, false, 320, 240, 30, 600000},    {640, 480, false, 640, 480, 30, 1700000},
+      {960, 540, false, 960, 540, 30, 2000000},   {1280, 720, false, 1280, 720, 30, 2500000},
+      // The small camera stream, at the bitrate of the size it encodes.
+      {640, 360, true, 160, 90, 10, 600000},      {640, 480, true, 160, 120, 10, 600000},
+      {360, 640, true, 90, 160, 10, 600000},
+  };
+  for (const Case& c : kCases) {
+    EncoderStreamFactory::Settings settings;
+    settings.codec_name = "H264";
+    settings.small_stream = c.small;
+    rtc::scoped_refptr<EncoderStreamFactory> factory(
+        new rtc::RefCountedObject<EncoderStreamFactory>(settings));
+    const std::vector<webrtc::VideoStreamLayer> layers =
+        factory->CreateEncoderStreams(c.width, c.height, 1);
+    ASSERT_EQ(1u, layers.size());
+    EXPECT_EQ(c.out_width, static_cast<int>(layers[0].width)) << c.width << "x" << c.height;
+    EXPECT_EQ(c.out_height, static_cast<int>(layers[0].height)) << c.width << "x" << c.height;
+    EXPECT_EQ(c.framerate, layers[0].max_framerate);
+    EXPECT_EQ(c.bitrate, layers[0].max_bitrate_bps) << c.width << "x" << c.height;
+    EXPECT_EQ(c.bitrate, layers[0].target_bitrate_bps);
+    EXPECT_EQ(10000, layers[0].min_bitrate_bps);
+  }
+}
+
+TEST_F(WebRtcVideoChannelTest, ReceiveStreamDecodersAndFeedback) {
+  NegotiateH264();
+  ASSERT_TRUE(channel_.AddRecvStream(StreamWithRtx(kSsrc, kRtxSsrc)));
+  const WebRtcVideoReceiveStream* stream = channel_.receive_stream(kSsrc);
+  ASSERT_NE(nullptr, stream);
+  ASSERT_EQ(1u, stream->decoders().size());
+  EXPECT_EQ(96, stream->decoders()[0].payload_type);
+  EXPECT_EQ("H264", stream->decoders()[0].name);
+  EXPECT_EQ((std::map<int, int>{{96, 97}}), stream->rtx_payload_types());
+  EXPECT_EQ(1000, stream->nack_history_ms());
+  EXPECT_EQ(kRtxSsrc, call_.receive_stream(kSsrc)->config.rtp.rtx_ssrc);
+
+  // The same codecs in another order recreate nothing.
+  const int created = call_.receive_streams_created;
+  ASSERT_TRUE(channel_.SetRecvParameters(RecvParams({Rtx(97, 96), H264WithNack()})));
+  EXPECT_EQ(created, call_.receive_streams_created);
+  // Its own remote SSRC as local SSRC changes nothing either.
+  const_cast<WebRtcVideoReceiveStream*>(stream)->SetLocalSsrc(kSsrc);
+  EXPECT_EQ(created, call_.receive_streams_created);
+  EXPECT_NE(kSsrc, call_.receive_stream(kSsrc)->config.rtp.local_ssrc);
+}
+
+TEST_F(WebRtcVideoChannelTest, ReceiveStreamFramesAndTimestamps) {
+  NegotiateH264();
+  ASSERT_TRUE(channel_.AddRecvStream(SignalledStream(kSsrc)));
+  auto* stream = const_cast<WebRtcVideoReceiveStream*>(channel_.receive_stream(kSsrc));
+  kiv_test::CapturingLogSink log;
+  webrtc::VideoFrame frame(nullptr, 0xFFFFFF00u, 0, webrtc::kVideoRotation_0, 16, 16);
+  stream->OnFrame(frame);
+  EXPECT_TRUE(log.Contains("VideoReceiveStream not connected to a VideoSink."));
+  EXPECT_EQ(-1, stream->estimated_start_ntp_ms());  // NTP 0 tells nothing.
+  Sink sink;
+  ASSERT_TRUE(channel_.SetSink(kSsrc, &sink));
+  // 90000 ticks later across the wrap: one second on.
+  webrtc::VideoFrame later(nullptr, 0xFFFFFF00u + 90000u, 0, webrtc::kVideoRotation_0, 16, 16);
+  later.set_ntp_time_ms(50000);
+  stream->OnFrame(later);
+  EXPECT_EQ(1, sink.frames);
+  EXPECT_EQ(49000, stream->estimated_start_ntp_ms());
+  EXPECT_EQ(2000, stream->ElapsedTimeMs(0xFFFFFF00u + 180000u));
+}
+
+TEST_F(WebRtcVideoChannelTest, UnsignaledSsrcOpensOneDefaultStream) {
+  NegotiateH264();
+  Sink sink;
+  channel_.SetSink(0, &sink);
+  kiv_test::CapturingLogSink log;
+  const rtc::PacketTime time;
+
+  // Retransmissions, short packets and replayed packets open nothing.
+  rtc::CopyOnWriteBuffer rtx = RtpPacket(100, 97);
+  channel_.OnPacketReceived(&rtx, time, false);
+  rtc::CopyOnWriteBuffer shorty = RtpPacket(100, 96, 11);
+  channel_.OnPacketReceived(&shorty, time, false);
+  rtc::CopyOnWriteBuffer replayed = RtpPacket(100, 96);
+  channel_.OnPacketReceived(&replayed, time, true);
+  EXPECT_TRUE(call_.receive_streams.empty());
+
+  rtc::CopyOnWriteBuffer media = RtpPacket(100, 96);
+  channel_.OnPacketReceived(&media, time, false);
+  ASSERT_EQ(1u, call_.receive_streams.size());
+  EXPECT_TRUE(log.Contains("Creating default receive stream for SSRC=100."));
+  EXPECT_EQ(webrtc::MediaPacketReceiver::kDeliveryOk, call_.delivered.back().status);
+  EXPECT_TRUE(channel_.receive_stream(100)->IsDefaultStream());
+
+  rtc::CopyOnWriteBuffer other = RtpPacket(200, 96);
+  channel_.OnPacketReceived(&other, time, false);
+  EXPECT_TRUE(log.Contains("Destroying old default receive stream for SSRC=200."));
+  ASSERT_EQ(1u, call_.receive_streams.size());
+  EXPECT_EQ(200u, call_.receive_streams[0]->config.rtp.remote_ssrc);
+
+  // A signalled stream takes the default stream's SSRC; a second default
+  // for a signalled SSRC is refused.
+  ASSERT_TRUE(channel_.AddRecvStream(SignalledStream(200)));
+  EXPECT_FALSE(channel_.receive_stream(200)->IsDefaultStream());
+  EXPECT_FALSE(channel_.AddRecvStream(SignalledStream(200), true));
+  EXPECT_EQ(1u, call_.receive_streams.size());
+}
+
+TEST_F(WebRtcVideoChannelTest, DefaultStreamsAndSinksOnTwoThreads) {
+  NegotiateH264();
+  Sink sink;
+  std::atomic<bool> done{false};
+  // Frames reach whatever sink the default stream has while the worker
+  // replaces the stream: the sink lock and the stream lock never cross.
+  std::thread sinks([&] {
+    while (!done) {
+      channel_.SetSink(0, &sink);
+      channel_.SetSink(0, nullptr);
+    }
+  });
+  for (uint32_t i = 0; i < 200; ++i) {
+    rtc::CopyOnWriteBuffer packet = RtpPacket(1000 + i % 3, 96);
+    channel_.OnPacketReceived(&packet, rtc::PacketTime(), false);
+  }
+  done = true;
+  sinks.join();
+  EXPECT_EQ(1u, call_.receive_streams.size());
+}
+
+TEST_F(WebRtcVideoChannelTest, FecAndRtxPayloadTypesOpenNoDefaultStream) {
+  VideoCodec flexfec(102, "flexfec-03");
+  ASSERT_TRUE(channel_.SetRecvParameters(RecvParams(
+      {H264WithNack(), Rtx(97, 96), VideoCodec(98, "red"), Rtx(99, 98), VideoCodec(100, "ulpfec"),
+       VideoCodec(101, "rsfec")})));
+  for (int payload_type : {97, 99, 100, 101}) {
+    rtc::CopyOnWriteBuffer packet = RtpPacket(300, payload_type);
+    channel_.OnPacketReceived(&packet, rtc::PacketTime(), false);
+  }
+  EXPECT_TRUE(call_.receive_streams.empty());
+}
+
+TEST_F(WebRtcVideoChannelTest, SendPathNeedsAnInterface) {
+  const uint8_t bytes[20] = {0x80, 96};
+  webrtc::PacketOptions options;
+  options.packet_id = 7;
+  EXPECT_FALSE(channel_.SendRtp(bytes, sizeof(bytes), options));
+  EXPECT_FALSE(channel_.SendRtcp(bytes, sizeof(bytes)));
+  ScriptedInterface iface;
+  channel_.SetInterface(&iface);
+  EXPECT_TRUE(channel_.SendRtp(bytes, sizeof(bytes), options));
+  EXPECT_TRUE(channel_.SendRtcp(bytes, sizeof(bytes)));
+  ASSERT_EQ(1u, iface.rtp.size());
+  EXPECT_EQ(20u, iface.rtp[0].size());
+  EXPECT_EQ(7, iface.packet_ids[0]);
+  // DSCP 0 without the flag, on both sockets; the RTP socket's buffers.
+  ASSERT_EQ(4u, iface.options.size());
+  EXPECT_EQ(rtc::Socket::OPT_DSCP, iface.options[0].option);
+  EXPECT_EQ(0, iface.options[0].value);
+  EXPECT_EQ(MediaChannel::NetworkInterface::ST_RTCP, iface.options[1].type);
+  EXPECT_EQ(rtc::Socket::OPT_RCVBUF, iface.options[2].option);
+  EXPECT_EQ(65536, iface.options[2].value);
+  EXPECT_EQ(rtc::Socket::OPT_SNDBUF, iface.options[3].option);
+  channel_.SetInterface(nullptr);
+  EXPECT_FALSE(channel_.SendRtp(bytes, sizeof(bytes), options));
+}
+
+MediaConfig DscpConfig() {
+  MediaConfig config;
+  config.enable_dscp = true;
+  return config;
+}
+
+class WebRtcVideoChannelDscpTest : public WebRtcVideoChannelTest {
+ protected:
+  WebRtcVideoChannelDscpTest() : WebRtcVideoChannelTest(DscpConfig()) {}
+};
+
+TEST_F(WebRtcVideoChannelDscpTest, SetsAf41) {
+  ScriptedInterface iface;
+  channel_.SetInterface(&iface);
+  ASSERT_FALSE(iface.options.empty());
+  EXPECT_EQ(34, iface.options[0].value);
+  EXPECT_EQ(34, iface.options[1].value);
+}
+
+TEST_F(WebRtcVideoChannelTest, SenderStatistics) {
+  rtc::ScopedFakeClock clock;
+  clock.AdvanceTimeMillis(5000);
+  NegotiateH264();
+  ASSERT_TRUE(channel_.AddSendStream(StreamWithRtx(kSsrc, kRtxSsrc)));
+  ASSERT_TRUE(channel_.AddRecvStream(SignalledStream(5)));
+  FakeVideoCall::SendStream* stream = call_.send_stream(kSsrc);
+  stream->stats.substreams[kSsrc].rtp_stats.transmitted.payload_bytes = 100000;
+  stream->stats.substreams[kRtxSsrc].rtp_stats.transmitted.payload_bytes = 50000;
+  call_.receive_stream(5)->stats.current_payload_type = 120;
+
+  VideoMediaInfo info;
+  ASSERT_TRUE(channel_.GetStats(&info));
+  ASSERT_EQ(1u, info.senders.size());
+  EXPECT_EQ(kSsrc, info.senders[0].ssrc());
+  EXPECT_EQ("H264", info.senders[0].codec_name);
+  EXPECT_EQ(150000, info.senders[0].bytes_sent);  // Media + RTX.
+  ASSERT_EQ(1u, info.receivers.size());
+  EXPECT_EQ("", info.receivers[0].codec_name);  // No decoder for 120.
+  EXPECT_EQ(2u, info.send_codecs.size());
+
+  // 125000 more bytes over 1000 ms.
+  stream->stats.substreams[kSsrc].rtp_stats.transmitted.payload_bytes += 100000;
+  stream->stats.substreams[kRtxSsrc].rtp_stats.transmitted.payload_bytes += 25000;
+  clock.AdvanceTimeMillis(1000);
+  ASSERT_TRUE(channel_.GetStats(&info));
+  EXPECT_EQ(1000000, info.senders[0].bitrate_sent);
+  // A known payload type names its decoder's codec.
+  call_.receive_stream(5)->stats.current_payload_type = 96;
+  ASSERT_TRUE(channel_.GetStats(&info));
+  EXPECT_EQ("H264", info.receivers[0].codec_name);
+  EXPECT_EQ(-1, info.receivers[0].capture_start_ntp_time_ms);
+
+  // A sender that does not encode writes no statistics line, even when the
+  // channel logs.
+  kiv_test::CapturingLogSink log;
+  clock.AdvanceTimeMillis(10001);
+  stream->stats.input_fps = 30;
+  stream->stats.encode_ms = 5;
+  ASSERT_TRUE(channel_.GetStats(&info));
+  EXPECT_TRUE(log.Contains("Call stats: "));
+  EXPECT_FALSE(log.Contains("VideoSendStream stats: "));
+}
+
+}  // namespace
+}  // namespace cricket
