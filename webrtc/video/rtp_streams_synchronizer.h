@@ -56,10 +56,11 @@ class RtpStreamsSynchronizer : public Module {
  private:
   static bool UpdateMeasurements(const SyncableStream::Info& info,
                                  StreamSynchronization::Measurements* measurements);
-  // Under `lock_`: the round's targets from the two infos, or false.
+  // The round's targets from the two infos, or false.
   bool ComputeTargets(const SyncableStream::Info& audio_info,
                       const std::optional<SyncableStream::Info>& video_info, bool avsync_opt,
-                      int* target_audio_delay_ms, int* target_video_delay_ms);
+                      int* target_audio_delay_ms, int* target_video_delay_ms)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(lock_);
 
   SyncableStream* const video_stream_;
   rtc::CriticalSection audio_lock_;
