@@ -97,7 +97,7 @@ class ProductionServiceTest : public ::testing::Test {
     EXPECT_EQ(0u, media[1].find("m=video 0 ")) << media[1];
     EXPECT_EQ(std::vector<std::string>{"BUNDLE audio"}, SdpAttributeValues(offer, "group"));
     EXPECT_TRUE(rig_->ServiceLogHas(
-        "Video section video is rejected: video media channels are not available yet"));
+        "Video section video is rejected: video calls are not available yet"));
     EXPECT_FALSE(rig_->ServiceLogHas("Failed to create video channel."));
     EXPECT_FALSE(rig_->ServiceLogHas("video source is null"));
   }

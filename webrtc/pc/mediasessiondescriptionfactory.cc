@@ -381,7 +381,7 @@ void MediaSessionDescriptionFactory::RejectUnservedVideo(
     if (!IsMediaContentOfType(&content, MEDIA_TYPE_VIDEO) || content.rejected)
       continue;
     RTC_LOG(LS_WARNING) << "Video section " << content.name
-                        << " is rejected: video media channels are not available yet";
+                        << " is rejected: video calls are not available yet";
     content.rejected = true;
   }
 }
@@ -576,7 +576,7 @@ bool MediaSessionDescriptionFactory::AddVideoAnswerContent(
     const TransportInfo* bundle_transport, SessionDescription* answer) const {
   VideoContentDescription* video = nullptr;
   if (!video_channels_available_)
-    RTC_LOG(LS_WARNING) << "Video is rejected: video media channels are not available yet";
+    RTC_LOG(LS_WARNING) << "Video is rejected: video calls are not available yet";
   if (!AddAnswerContent(context, offer, GetFirstVideoContent(offer),
                         bundle_transport, video_codecs_, video_rtp_extensions_,
                         context.options.has_video() && video_channels_available_,

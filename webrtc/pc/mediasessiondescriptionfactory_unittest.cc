@@ -429,7 +429,7 @@ TEST_F(MediaSessionAnswerTest, VideoIsRejectedWhileNoVideoChannelCanBeMade) {
             Shape(*offer));
   EXPECT_EQ(std::vector<std::string>{"audio"}, BundleNames(*offer));
   EXPECT_EQ(1, log.CountExact(
-                   "Video section video is rejected: video media channels are not available yet"));
+                   "Video section video is rejected: video calls are not available yet"));
 
   auto answer = ours.CreateAnswer(PeerOffer(true).get(), options, nullptr);
   ASSERT_TRUE(answer);
@@ -437,7 +437,7 @@ TEST_F(MediaSessionAnswerTest, VideoIsRejectedWhileNoVideoChannelCanBeMade) {
                                        {"video", kDtls, MD_SENDRECV, true, false}}),
             Shape(*answer));
   EXPECT_EQ(std::vector<std::string>{"audio"}, BundleNames(*answer));
-  EXPECT_EQ(1, log.CountExact("Video is rejected: video media channels are not available yet"));
+  EXPECT_EQ(1, log.CountExact("Video is rejected: video calls are not available yet"));
 }
 
 TEST_F(MediaSessionAnswerTest, AnswerNegotiatesCodecsAndExtensionsAgainstTheOffer) {
