@@ -227,7 +227,9 @@ void TurnPort::OnSocketClose(rtc::AsyncPacketSocket* /*socket*/, int error) {
 }
 
 void TurnPort::Close() {
-  if (!ready())
+  // A closed port has reported its failure already: a TLS socket reports
+  // the failed handshake and then the server hanging up, one failure.
+  if (!ready() && state_ != STATE_DISCONNECTED)
     OnAllocationError();
   request_manager_.Clear();
   state_ = STATE_DISCONNECTED;

@@ -1,5 +1,7 @@
 #include "webrtc/p2p/base/turnport.h"
 
+#include <errno.h>
+
 #include <memory>
 #include <string>
 
@@ -72,6 +74,39 @@ class AllocatingServer : public sigslot::has_slots<> {
   std::string key_;
 };
 
+// A server connection that never connects and closes when the test says.
+class ScriptedTcpSocket : public rtc::AsyncPacketSocket {
+ public:
+  rtc::SocketAddress GetLocalAddress() const override {
+    return rtc::SocketAddress("127.0.0.1", 5000);
+  }
+  rtc::SocketAddress GetRemoteAddress() const override { return rtc::SocketAddress(); }
+  int Send(const void*, size_t size, const rtc::PacketOptions&) override {
+    return static_cast<int>(size);
+  }
+  int SendTo(const void*, size_t size, const rtc::SocketAddress&,
+             const rtc::PacketOptions&) override {
+    return static_cast<int>(size);
+  }
+  int Close() override { return 0; }
+  State GetState() const override { return STATE_CONNECTING; }
+  int GetOption(rtc::Socket::Option, int*) override { return -1; }
+  int SetOption(rtc::Socket::Option, int) override { return 0; }
+  int GetError() const override { return 0; }
+  void SetError(int) override {}
+};
+
+class ScriptedTcpFactory : public rtc::BasicPacketSocketFactory {
+ public:
+  rtc::AsyncPacketSocket* CreateClientTcpSocket(const rtc::SocketAddress&,
+                                                const rtc::SocketAddress&, const rtc::ProxyInfo&,
+                                                const std::string&, int) override {
+    socket = new ScriptedTcpSocket;
+    return socket;
+  }
+  ScriptedTcpSocket* socket = nullptr;  // Owned by the port.
+};
+
 class TurnPortTest : public ::testing::Test, public sigslot::has_slots<> {
  public:
   void OnComplete(Port*) { ++completes_; }
@@ -134,6 +169,22 @@ TEST_F(TurnPortTest, RefusesToStartWithoutCredentialsOrASocket) {
     EXPECT_EQ(1, errors_);
     EXPECT_TRUE(log.Contains(c.log));
   }
+}
+
+TEST_F(TurnPortTest, ServerConnectionClosingTwiceFailsThePortOnce) {
+  ScriptedTcpFactory factory;
+  TurnPort port(rtc::Thread::Current(), &factory, &network_, Ip("127.0.0.1"), 0, 0, "ufrag",
+                "password", ProtocolAddress(rtc::SocketAddress("127.0.0.1", 3478), PROTO_TLS),
+                RelayCredentials("test", "secret"), 0, "");
+  port.SignalPortError.connect(this, &TurnPortTest::OnError);
+  port.PrepareAddress();
+  ASSERT_TRUE(factory.socket);
+  // The failed handshake, then the server hanging up.
+  factory.socket->SignalClose(factory.socket, ECONNRESET);
+  factory.socket->SignalClose(factory.socket, 0);
+  rtc::Thread::Current()->ProcessMessages(0);
+  EXPECT_EQ(1, errors_);
+  EXPECT_FALSE(port.ready());
 }
 
 TEST_F(TurnPortTest, OptionsSetBeforeTheSocketAreKept) {
