@@ -2,13 +2,15 @@
 // High (CAVLC) and High (CABAC, 3 references) at 720p and 1080p, decoded
 // access unit by access unit under CPU word 0 and the host word, each
 // beside `ffmpeg -threads 1 -c:v h264 -f null` timed in the same run
-// (counter vs_ffmpeg: our fps over ffmpeg's); and the deblocking of a 1080p
+// (counter vs_ffmpeg: our fps over ffmpeg's), with the allocator's peak
+// beside the pictures' own size; and the deblocking of a 1080p
 // picture per macroblock beside a read of its samples.
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -31,17 +33,19 @@ constexpr int kFrames = 300;
 struct StreamSpec {
   const char* family;
   const char* name;
-  const char* size;
+  int width;
+  int height;
+  int refs;  // x264's: 2 under --preset faster unless the options say
   const char* options;
 };
 
 constexpr StreamSpec kSpecs[] = {
-    {"CavlcDecode", "baseline_720p", "1280x720", "--profile baseline --bitrate 2500"},
-    {"CavlcDecode", "baseline_1080p", "1920x1080", "--profile baseline --bitrate 5000"},
-    {"CavlcDecode", "high_cavlc_720p", "1280x720", "--profile high --no-cabac --8x8dct --bitrate 2500"},
-    {"CavlcDecode", "high_cavlc_1080p", "1920x1080", "--profile high --no-cabac --8x8dct --bitrate 5000"},
-    {"CabacDecode", "high_720p", "1280x720", "--profile high --8x8dct --ref 3 --bitrate 2500"},
-    {"CabacDecode", "high_1080p", "1920x1080", "--profile high --8x8dct --ref 3 --bitrate 5000"},
+    {"CavlcDecode", "baseline_720p", 1280, 720, 2, "--profile baseline --bitrate 2500"},
+    {"CavlcDecode", "baseline_1080p", 1920, 1080, 2, "--profile baseline --bitrate 5000"},
+    {"CavlcDecode", "high_cavlc_720p", 1280, 720, 2, "--profile high --no-cabac --8x8dct --bitrate 2500"},
+    {"CavlcDecode", "high_cavlc_1080p", 1920, 1080, 2, "--profile high --no-cabac --8x8dct --bitrate 5000"},
+    {"CabacDecode", "high_720p", 1280, 720, 3, "--profile high --8x8dct --ref 3 --bitrate 2500"},
+    {"CabacDecode", "high_1080p", 1920, 1080, 3, "--profile high --8x8dct --ref 3 --bitrate 5000"},
 };
 
 // The stream file of a spec, made once per run.
@@ -60,7 +64,8 @@ const MadeStream& StreamOf(const StreamSpec& spec) {
   }();
   MadeStream s;
   s.path = dir + "/" + spec.name + ".264";
-  wels_test::Run("ffmpeg -loglevel error -f lavfi -i testsrc2=size=" + std::string(spec.size) +
+  wels_test::Run("ffmpeg -loglevel error -f lavfi -i testsrc2=size=" + std::to_string(spec.width) + "x" +
+                 std::to_string(spec.height) +
                  ":rate=30 -frames:v " + std::to_string(kFrames) + " -pix_fmt yuv420p -f yuv4mpegpipe - | x264 --quiet "
                  "--preset faster --bframes 0 " + spec.options + " --demuxer y4m -o " + s.path + " - 2>/dev/null");
   FILE* f = fopen(s.path.c_str(), "rb");
@@ -87,6 +92,7 @@ void Decode(benchmark::State& state, const StreamSpec& spec, bool host_cpu) {
   const auto units = wels_test::AccessUnitRanges(stream.bytes);
   int64_t frames = 0;
   double seconds = 0;
+  int64_t peak_memory = 0;
   for (auto _ : state) {
     CWelsDecoder decoder;
     SDecodingParam param = {};
@@ -99,6 +105,7 @@ void Decode(benchmark::State& state, const StreamSpec& spec, bool host_cpu) {
       decoder.DecodeFrameNoDelay(stream.bytes.data() + range.first, static_cast<int>(range.second - range.first),
                                  planes, &info);
       frames += info.iBufferStatus == 1;
+      peak_memory = std::max(peak_memory, decoder.MemoryUsage());
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
@@ -107,6 +114,10 @@ void Decode(benchmark::State& state, const StreamSpec& spec, bool host_cpu) {
   state.counters["fps"] = ours;
   state.counters["ffmpeg_fps"] = ffmpeg;
   state.counters["vs_ffmpeg"] = ours / ffmpeg;
+  // The allocator's peak beside the planes of the references and two more
+  // pictures, unpadded.
+  state.counters["peak_memory_mb"] = peak_memory / 1e6;
+  state.counters["pictures_mb"] = spec.width * spec.height * 1.5 * (spec.refs + 2) / 1e6;
   state.SetLabel(std::string(spec.name) + (host_cpu ? ", host CPU word" : ", CPU word 0") +
                  "; ffmpeg's time includes its process start");
 }

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 namespace wels {
 
 namespace {
@@ -151,7 +153,10 @@ int32_t CheckAccessUnitSize(PWelsDecoderContext ctx, int32_t input_len) {
 int32_t ExpandBsBuffer(PWelsDecoderContext ctx, int32_t input_len) {
   if (ctx == nullptr) return 3;
   const int64_t wanted = 3 * static_cast<int64_t>(input_len);
-  const int32_t size = static_cast<int32_t>(wanted > 2 * ctx->iRawBufferSize ? wanted : 2 * ctx->iRawBufferSize);
+  // Doubling alone would take a buffer grown by steps past three of the
+  // largest access units, which is all it ever has to hold.
+  const int64_t doubled = std::min<int64_t>(2 * static_cast<int64_t>(ctx->iRawBufferSize), kMaxRawBufferBytes);
+  const int32_t size = static_cast<int32_t>(std::max(wanted, doubled));
   if (!GrowStreamBuffer(ctx, &ctx->sRawData, size, "pCtx->sRawData.pHead")) {
     WelsLogPrint(&ctx->sLogCtx, WELS_LOG_ERROR, "ExpandBsBuffer() Failed for malloc pNewBsBuff (%d)", size);
     ctx->iErrorCode |= DecodeStatusOutOfMemory;

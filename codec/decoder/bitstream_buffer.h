@@ -14,6 +14,8 @@ namespace wels {
 
 constexpr int32_t kMaxAccessUnitBytes = 7077888;
 constexpr int32_t kInitialRawBufferBytes = 3145728;
+// The raw buffer holds three access units at most.
+constexpr int32_t kMaxRawBufferBytes = 3 * kMaxAccessUnitBytes;
 // Zeroed bytes past pLimit: readers look a few bytes beyond a NAL unit that
 // may end right at the limit.
 constexpr int32_t kRawBufferTailRoom = 16;

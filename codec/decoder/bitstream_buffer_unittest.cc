@@ -41,6 +41,17 @@ TEST(BitstreamBufferTest, AccessUnitLimitAndRawBufferGrowth) {
   }
 }
 
+// Growth by doubling stops at three of the largest access units.
+TEST(BitstreamBufferTest, RawBufferGrownInStepsStopsAtThreeLargestUnits) {
+  OpenedDecoder dec;
+  SDecoderContext* ctx = dec.ctx();
+  const int32_t steps[][2] = {{1048577, 6291456}, {2097153, 12582912}, {4194305, 21233664}, {7077888, 21233664}};
+  for (const auto& step : steps) {
+    EXPECT_EQ(0, CheckAccessUnitSize(ctx, step[0])) << step[0];
+    EXPECT_EQ(step[1], ctx->iRawBufferSize) << step[0];
+  }
+}
+
 // The bytes of one NAL unit after unescaping, or the decoding state when the
 // input is refused. The unit is an SEI (type 6), which nothing else reads.
 struct Unescaped {

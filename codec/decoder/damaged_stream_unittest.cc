@@ -1,19 +1,21 @@
 // Streams damaged on the way in, through DecodeFrameNoDelay under
 // concealment methods 0 and 2: access units cut at each NAL unit and at
 // random bytes, bits flipped, units dropped or repeated. Nothing may crash,
-// every picture out has the stream's size, the decoder frees all it took,
-// and the IDR picture after the damage decodes as in the undamaged stream.
+// every picture out has the stream's size, the decoder holds no more than
+// its caps allow and frees all it took at the end, and the IDR picture after the damage decodes as in the undamaged stream.
 
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "codec/decoder/test_frame_md5.h"
+#include "codec/decoder/test_memory_bound.h"
 #include "codec/decoder/wels_decoder.h"
 #include "codec/decoder/x264_stream.h"
 #include "gtest/gtest.h"
@@ -37,6 +39,8 @@ void KeepUsage(void* context, int, const char* text) {
 struct Decoded {
   std::map<uint64_t, std::string> md5;  // by input access unit
   bool sizes_ok = true;
+  int64_t peak_usage = 0;
+  int64_t usage_bound = 0;
   long usage_after = -1;
 };
 
@@ -53,6 +57,7 @@ Decoded DecodeUnits(const std::vector<Bytes>& units, int method) {
   param.eErrorConMethod = method;
   param.uiTargetDqLayer = 255;
   if (decoder.Initialize(&param) != 0) return out;
+  out.usage_bound = wels_test::DecoderMemoryBound(decoder.MemoryUsage(), false);
   auto keep = [&out](unsigned char* const* planes, const SWelsDecBufferInfo& info) {
     if (info.iBufferStatus != 1) return;
     out.sizes_ok &= info.iWidth == kSide && info.iHeight == kSide;
@@ -64,6 +69,7 @@ Decoded DecodeUnits(const std::vector<Bytes>& units, int method) {
     info.uiInBsTimeStamp = i;
     decoder.DecodeFrameNoDelay(units[i].data(), static_cast<int>(units[i].size()), planes, &info);
     keep(planes, info);
+    out.peak_usage = std::max(out.peak_usage, decoder.MemoryUsage());
   }
   // The flush: a picture kept back for concealment comes out.
   unsigned char* planes[3] = {nullptr, nullptr, nullptr};
@@ -132,6 +138,7 @@ TEST(DamagedStreams, NeverCrashAndTheNextIdrDecodesWhole) {
         const std::string where = options + " variant " + std::to_string(variant) + " method " +
                                   std::to_string(method);
         EXPECT_TRUE(got.sizes_ok) << where;
+        EXPECT_LE(got.peak_usage, got.usage_bound) << where;
         EXPECT_EQ(0, got.usage_after) << where;
         for (size_t i = kCleanIdr; i < units.size(); ++i) {
           const auto it = got.md5.find(static_cast<uint64_t>(static_cast<int64_t>(i) + shift));

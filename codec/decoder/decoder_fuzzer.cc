@@ -3,13 +3,14 @@
 // DecodeFrameNoDelay (or DecodeParser in parse-only mode), slices parsed
 // and reconstructed by the decoder's own macroblock layer. The first byte
 // picks the concealment method and the mode. Nothing may read outside its
-// buffer, hit undefined behaviour, leak, or hand out a picture outside its
-// planes.
+// buffer, hit undefined behaviour, leak, hold more than the decoder's caps
+// allow after any piece, or hand out a picture outside its planes.
 
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "codec/decoder/test_memory_bound.h"
 #include "codec/decoder/wels_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   param.bParseOnly = (data[0] & 8) != 0;
   param.uiTargetDqLayer = 255;
   if (decoder.Initialize(&param) != 0) abort();
+  const int64_t bound = wels_test::DecoderMemoryBound(decoder.MemoryUsage(), param.bParseOnly);
   const uint8_t* p = data + 1;
   const uint8_t* end = data + size;
   while (p < end) {
@@ -36,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         volatile uint8_t last = parsed.pDstBuff[total - 1];
         (void)last;
       }
+      if (decoder.MemoryUsage() > bound) abort();
       p = stop + 2;
       continue;
     }
@@ -49,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       last = planes[2][(info.iHeight / 2 - 1) * info.iStride[1] + info.iWidth / 2 - 1];
       (void)last;
     }
+    if (decoder.MemoryUsage() > bound) abort();
     p = stop + 2;
   }
   return 0;

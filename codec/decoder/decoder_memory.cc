@@ -135,29 +135,6 @@ void FreeMbArray(PWelsDecoderContext ctx, T** array, const char* tag) {
   *array = nullptr;
 }
 
-// Every per-macroblock array with its tag, for allocation and release alike.
-template <typename Op>
-bool ForEachMbArray(SMbArrays* mb, Op op) {
-  return op(&mb->pMbType, "pCtx->sMb.pMbType[]") && op(&mb->pMv[0], "pCtx->sMb.pMv[][]") &&
-         op(&mb->pRefIndex[0], "pCtx->sMb.pRefIndex[][]") &&
-         op(&mb->pRefPic, "pCtx->sMb.pRefPic[]") && op(&mb->pLumaQp, "pCtx->sMb.pLumaQp[]") &&
-         op(&mb->pNoSubMbPartSizeLessThan8x8Flag, "pCtx->sMb.pNoSubMbPartSizeLessThan8x8Flag[]") &&
-         op(&mb->pTransformSize8x8Flag, "pCtx->sMb.pTransformSize8x8Flag[]") &&
-         op(&mb->pChromaQp, "pCtx->sMb.pChromaQp[]") && op(&mb->pMvd[0], "pCtx->sMb.pMvd[][]") &&
-         op(&mb->pCbfDc, "pCtx->sMb.pCbfDc[]") && op(&mb->pbTS, "pCtx->sMb.pbTS[]") &&
-         op(&mb->pNzc, "pCtx->sMb.pNzc[]") && op(&mb->pNzcRs, "pCtx->sMb.pNzcRs[]") &&
-         op(&mb->pScaledTCoeff, "pCtx->sMb.pScaledTCoeff[]") &&
-         op(&mb->pIntraPredMode, "pCtx->sMb.pIntraPredMode[]") &&
-         op(&mb->pIntra4x4FinalMode, "pCtx->sMb.pIntra4x4FinalMode[]") &&
-         op(&mb->pIntraNxNAvailFlag, "pCtx->sMb.pIntraNxNAvailFlag") &&
-         op(&mb->pChromaPredMode, "pCtx->sMb.pChromaPredMode[]") && op(&mb->pCbp, "pCtx->sMb.pCbp[]") &&
-         op(&mb->pSubMbType, "pCtx->sMb.pSubMbType[]") && op(&mb->pSliceIdc, "pCtx->sMb.pSliceIdc[]") &&
-         op(&mb->pResidualPredFlag, "pCtx->sMb.pResidualPredFlag[]") &&
-         op(&mb->pInterPredictionDoneFlag, "pCtx->sMb.pInterPredictionDoneFlag[]") &&
-         op(&mb->pMbCorrectlyDecodedFlag, "pCtx->sMb.pMbCorrectlyDecodedFlag[]") &&
-         op(&mb->pMbRefConcealedFlag, "pCtx->pMbRefConcealedFlag[]");
-}
-
 }  // namespace
 
 void SetDecoderDefaults(PWelsDecoderContext ctx, WelsTrace* trace) {

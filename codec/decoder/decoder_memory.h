@@ -32,6 +32,29 @@ void CloseDecoder(PWelsDecoderContext ctx);
 int32_t WelsRequestMem(PWelsDecoderContext ctx, int32_t mb_width, int32_t mb_height, bool* realloc);
 int32_t SyncPictureResolutionExt(PWelsDecoderContext ctx, int32_t mb_width, int32_t mb_height);
 
+// Every per-macroblock array with its tag, for allocation and release alike.
+template <typename Op>
+bool ForEachMbArray(SMbArrays* mb, Op op) {
+  return op(&mb->pMbType, "pCtx->sMb.pMbType[]") && op(&mb->pMv[0], "pCtx->sMb.pMv[][]") &&
+         op(&mb->pRefIndex[0], "pCtx->sMb.pRefIndex[][]") &&
+         op(&mb->pRefPic, "pCtx->sMb.pRefPic[]") && op(&mb->pLumaQp, "pCtx->sMb.pLumaQp[]") &&
+         op(&mb->pNoSubMbPartSizeLessThan8x8Flag, "pCtx->sMb.pNoSubMbPartSizeLessThan8x8Flag[]") &&
+         op(&mb->pTransformSize8x8Flag, "pCtx->sMb.pTransformSize8x8Flag[]") &&
+         op(&mb->pChromaQp, "pCtx->sMb.pChromaQp[]") && op(&mb->pMvd[0], "pCtx->sMb.pMvd[][]") &&
+         op(&mb->pCbfDc, "pCtx->sMb.pCbfDc[]") && op(&mb->pbTS, "pCtx->sMb.pbTS[]") &&
+         op(&mb->pNzc, "pCtx->sMb.pNzc[]") && op(&mb->pNzcRs, "pCtx->sMb.pNzcRs[]") &&
+         op(&mb->pScaledTCoeff, "pCtx->sMb.pScaledTCoeff[]") &&
+         op(&mb->pIntraPredMode, "pCtx->sMb.pIntraPredMode[]") &&
+         op(&mb->pIntra4x4FinalMode, "pCtx->sMb.pIntra4x4FinalMode[]") &&
+         op(&mb->pIntraNxNAvailFlag, "pCtx->sMb.pIntraNxNAvailFlag") &&
+         op(&mb->pChromaPredMode, "pCtx->sMb.pChromaPredMode[]") && op(&mb->pCbp, "pCtx->sMb.pCbp[]") &&
+         op(&mb->pSubMbType, "pCtx->sMb.pSubMbType[]") && op(&mb->pSliceIdc, "pCtx->sMb.pSliceIdc[]") &&
+         op(&mb->pResidualPredFlag, "pCtx->sMb.pResidualPredFlag[]") &&
+         op(&mb->pInterPredictionDoneFlag, "pCtx->sMb.pInterPredictionDoneFlag[]") &&
+         op(&mb->pMbCorrectlyDecodedFlag, "pCtx->sMb.pMbCorrectlyDecodedFlag[]") &&
+         op(&mb->pMbRefConcealedFlag, "pCtx->pMbRefConcealedFlag[]");
+}
+
 // The layer record and per-macroblock arrays; larger memory made before
 // stays in use. 0, 1 or 4.
 int32_t InitialDqLayersContext(PWelsDecoderContext ctx, int32_t width, int32_t height);

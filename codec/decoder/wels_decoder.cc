@@ -82,6 +82,10 @@ int32_t CWelsDecoder::InitDecoder(const SDecodingParam* param) {
   return 0;
 }
 
+int64_t CWelsDecoder::MemoryUsage() const {
+  return ctx_ != nullptr && ctx_->pAllocator != nullptr ? ctx_->pAllocator->GetMemoryUsage() : 0;
+}
+
 void CWelsDecoder::UninitDecoder() {
   if (ctx_ == nullptr) return;
   WelsLogPrint(trace_->log_context(), WELS_LOG_INFO, "CWelsDecoder::UninitDecoder(), openh264 codec version = %s.",

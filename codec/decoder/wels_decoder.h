@@ -36,6 +36,8 @@ class CWelsDecoder : public ISVCDecoder {
 
   // The macroblock stage the decoder hands slices to, kept across resets.
   void SetSliceStage(const SSliceStage* stage);
+  // Bytes the decoder's allocator holds now; 0 when not initialised.
+  int64_t MemoryUsage() const;
 
  private:
   int32_t InitDecoder(const SDecodingParam* param);
