@@ -26,6 +26,9 @@ class IdAllocator {
     return Reassign("Duplicate id found.", &record->id);
   }
 
+  // Keeps |id| from every record from now on, silently.
+  void Reserve(int id) { taken_.insert(id); }
+
   // Gives |record| a fresh id even when its own is free, logging |reason|.
   template <class T>
   bool ClaimNew(const char* reason, T* record) {

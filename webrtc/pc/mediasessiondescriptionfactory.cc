@@ -1,5 +1,6 @@
 #include "webrtc/pc/mediasessiondescriptionfactory.h"
 
+#include "webrtc/modules/rtp_rtcp/source/audio_red_format.h"
 #include "webrtc/pc/idallocator.h"
 #include "webrtc/pc/mediasession.h"
 #include "webrtc/pc/mediasessioncodecs.h"
@@ -238,6 +239,11 @@ void MediaSessionDescriptionFactory::CollectOfferCodecs(
   adopt(GetFirstVideoContentDescription(current_description), &codecs->video);
   adopt(GetFirstDataContentDescription(current_description), &codecs->data);
   AppendNewCodecs(audio_codecs, &codecs->audio, &allocator);
+  // Our audio RED travels on its own payload type whatever the audio list
+  // holds (the provider adds it to the audio section after the offer is
+  // made): a video or data codec renumbered onto it would share it in one
+  // bundle.
+  allocator.Reserve(webrtc::audio_red::kRedPayloadType);
   AppendNewCodecs(video_codecs_, &codecs->video, &allocator);
   AppendNewCodecs(data_codecs_, &codecs->data, &allocator);
 }

@@ -194,8 +194,9 @@ TEST_F(MediaSessionFactoryTest, OfferCodecsExtensionsAndVad) {
   auto* data = GetFirstDataContentDescription(offer.get());
   // Receiving only: the receive list.
   EXPECT_EQ((std::vector<int>{111, 103, 0, 13}), CodecIds(audio));
-  // rsfec 111 collides with opus: 127; the RTX codecs come last.
-  EXPECT_EQ((std::vector<int>{96, 100, 102, 127, 97, 101}), CodecIds(video));
+  // rsfec 111 collides with opus: 126, as 127 is the audio RED's that the
+  // provider adds later; the RTX codecs come last.
+  EXPECT_EQ((std::vector<int>{96, 100, 102, 126, 97, 101}), CodecIds(video));
   EXPECT_EQ("100", video->codecs()[5].params.at("apt"));
   EXPECT_EQ((std::vector<int>{109}), CodecIds(data));
   EXPECT_TRUE(video->rtcp_reduced_size());
