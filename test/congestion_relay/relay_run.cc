@@ -167,30 +167,26 @@ class TargetObserver : public SendSideCongestionController::Observer {
   uint32_t target_bps = kStartBitrateBps;
 };
 
-// Bytes per second of UDP payload towards `port`, from "-z io,stat,1".
-std::vector<int64_t> PayloadBytesPerSecond(const std::string& pcap, int port) {
-  const std::string filter = "udp.dstport==" + std::to_string(port);
-  const std::string table = TsharkRead(pcap, {"-q", "-z", "io,stat,1," + filter});
-  std::vector<int64_t> seconds;
-  std::istringstream lines(table);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.find("<>") == std::string::npos) continue;
-    // "| 10 <> 11 | 95 | 114000 |": the interval, frames, bytes.
-    std::vector<long long> numbers;
-    std::string token;
-    for (char& c : line) {
-      if (c == '|' || c == '<' || c == '>') c = ' ';
-    }
-    std::istringstream words(line);
-    while (words >> token) {
-      if (token == "Dur") continue;
-      numbers.push_back(atoll(token.c_str()));
-    }
-    if (numbers.size() < 4) continue;
-    seconds.push_back(numbers[3] - numbers[2] * static_cast<long long>(kLoopbackFrameOverhead));
+// Bytes per second of UDP payload towards `port`, second 0 starting at its
+// first packet and none past `seconds`. The capture is of the shared loopback
+// and may run on after the test's traffic (a slow stop on a busy machine), so
+// its own time line would add empty seconds.
+std::vector<int64_t> PayloadBytesPerSecond(const std::string& pcap, int port, size_t seconds) {
+  const std::string fields = TsharkRead(pcap, {"-Y", "udp.dstport==" + std::to_string(port), "-T", "fields", "-e",
+                                               "frame.time_epoch", "-e", "frame.len"});
+  std::vector<int64_t> bytes;
+  std::istringstream lines(fields);
+  double first = -1;
+  double time = 0;
+  long long length = 0;
+  while (lines >> time >> length) {
+    if (first < 0) first = time;
+    const size_t second = static_cast<size_t>(time - first);
+    if (second >= seconds) break;
+    if (bytes.size() <= second) bytes.resize(second + 1, 0);
+    bytes[second] += length - static_cast<long long>(kLoopbackFrameOverhead);
   }
-  return seconds;
+  return bytes;
 }
 
 // The counter `key` of the relay's "up" direction (towards the receiver), -1 when absent.
@@ -305,7 +301,8 @@ bool RunThroughRelay(const std::string& name, const MakeController& make_control
     return false;
   }
 
-  const std::vector<int64_t> per_second = PayloadBytesPerSecond(capture.file(), receiver_socket.port());
+  const std::vector<int64_t> per_second =
+      PayloadBytesPerSecond(capture.file(), receiver_socket.port(), static_cast<size_t>(kRelayRunMs / 1000));
   const size_t first_second = static_cast<size_t>(kJudgedFromMs / 1000);
   if (per_second.size() < 25) {
     *error = "tshark gave " + std::to_string(per_second.size()) + " seconds";
