@@ -242,6 +242,7 @@ class PictureStream {
     }
     return frames;
   }
+  const std::vector<uint8_t>& bytes() const { return stream_.bytes(); }
   bool CoversEveryType() const { return seen_.size() == 13 || (seen_.size() == 12 && !transform_8x8_); }
   std::string TypesSeen() const {
     std::string out;

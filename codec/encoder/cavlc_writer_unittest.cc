@@ -16,6 +16,7 @@
 #include "codec/encoder/cavlc_residual.h"
 #include "codec/encoder/cavlc_test_support.h"
 #include "codec/encoder/encoder_results.h"
+#include "codec/test_support/decoded_pictures.h"
 
 namespace wels {
 namespace {
@@ -239,6 +240,12 @@ TEST(EntropyCodedPictures, RandomMacroblocksDecodeInFfmpeg) {
       EXPECT_EQ("", errors);
       EXPECT_EQ(4, stream.DecodedFrames());
       EXPECT_TRUE(stream.CoversEveryType()) << stream.TypesSeen();
+      // Our decoder parses the same syntax without error. The samples of
+      // random records leave the standard's ranges (levels up to 1000 at any
+      // QP), where decoders may differ, so only the parse is compared.
+      const wels_test::DecodedPictures ours = wels_test::DecodeWithOurDecoder(stream.bytes());
+      EXPECT_EQ(std::vector<int32_t>(4, 0), ours.states);
+      EXPECT_EQ(4u, ours.md5.size());
     }
   }
   }

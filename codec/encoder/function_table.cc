@@ -63,6 +63,7 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   InitSkipDecisionFuncs(list, param->bEnableBackgroundDetection, screen_content && param->bEnableSceneChangeDetect);
   InitBlockStatisticsFuncs(list, cpu_features);
   WelsInitMcFuncs(&list->sMcFuncs, cpu_features);
+  WelsInitEntropyHooks(&list->sEntropyHooks, cpu_features, param->iEntropyCodingModeFlag != 0);
   WelsInitBlockCopyFuncs(&list->sCopyFuncs, cpu_features);
   WelsInitForwardTransformFuncs(&list->sTransformFuncs, cpu_features);
   WelsInitScanFuncs(&list->sScanFuncs, cpu_features);
@@ -70,7 +71,6 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   WelsInitTrellisQuantFuncs(&list->sTrellisFuncs, cpu_features);
   WelsInitReconstructionFuncs(&list->sReconstructionFuncs, cpu_features);
   WelsInitDeblockingFuncs(list, cpu_features);
-  WelsInitEntropyHooks(&list->sEntropyHooks, cpu_features, param->iEntropyCodingModeFlag != 0);
 
   list->pParametersetStrategy =
       CreateParametersetStrategy(param->eSpsPpsIdStrategy, param->bSimulcastAVC, param->iSpatialLayerNum);

@@ -1,5 +1,7 @@
 #include "codec/encoder/function_table.h"
 
+#include <stdarg.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -10,6 +12,7 @@
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/param_test_support.h"
 #include "codec/encoder/paraset_strategy.h"
+#include "codec/test_support/failing_heap.h"
 #include "codec/test_support/kernel_check.h"
 #include "gtest/gtest.h"
 
@@ -252,6 +255,35 @@ TEST(FunctionTableTest, InstallsTheParameterSetStrategy) {
               encoder.list.pParametersetStrategy->SpsIndexToWrite(3));
     EXPECT_EQ(Address(WelsDctT4_avx2), Address(encoder.list.sTransformFuncs.pfDctT4));
   }
+}
+
+// The last error line, kept without allocating (the heap may be failing).
+struct ErrorLine {
+  char text[256] = {};
+  static void Capture(void* self, int32_t level, const char* format, va_list args) {
+    if (level == WELS_LOG_ERROR) vsnprintf(static_cast<ErrorLine*>(self)->text, sizeof(text), format, args);
+  }
+};
+
+// A strategy that cannot be made fails the table with 1, its slots filled.
+TEST(FunctionTableTest, StrategyThatCannotBeMadeFailsAfterEverySlot) {
+  if (!wels_test::ScopedFailingHeap::Available()) GTEST_SKIP() << "the heap cannot be made to fail here";
+  Encoder encoder;
+  ErrorLine error;
+  encoder.context.sLogCtx = SLogContext{&ErrorLine::Capture, &error, nullptr};
+  encoder.param.eSpsPpsIdStrategy = SPS_PPS_LISTING;
+  int32_t result;
+  {
+    wels_test::ScopedFailingHeap heap(0);
+    result = WelsInitFunctionTable(&encoder.context, &encoder.param, kAvx2);
+  }
+  EXPECT_EQ(1, result);
+  EXPECT_EQ(nullptr, encoder.list.pParametersetStrategy);
+  EXPECT_NE(nullptr, strstr(error.text, "WelsInitFunctionTable(), parameter-set strategy (6) could not be created"))
+      << error.text;
+  for (const Slot& slot : Slots()) EXPECT_EQ(slot.forms.For(kAvx2), slot.get(encoder.list)) << slot.name;
+  EXPECT_NE(nullptr, encoder.list.sEntropyHooks.pfStashMBStatus);
+  EXPECT_NE(nullptr, encoder.list.pfNonZeroCountToFlags);
 }
 
 // The same input twice, for the portable form and the form under test.
