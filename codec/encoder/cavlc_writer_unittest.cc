@@ -245,7 +245,7 @@ TEST(EntropyCodedPictures, RandomMacroblocksDecodeInFfmpeg) {
       // QP), where decoders may differ, so only the parse is compared.
       const wels_test::DecodedPictures ours = wels_test::DecodeWithOurDecoder(stream.bytes());
       EXPECT_EQ(std::vector<int32_t>(4, 0), ours.states);
-      EXPECT_EQ(4u, ours.md5.size());
+      EXPECT_EQ(4, ours.pictures);
     }
   }
   }

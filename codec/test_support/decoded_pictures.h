@@ -7,14 +7,13 @@
 
 #include <stdint.h>
 
-#include <string>
 #include <vector>
 
 namespace wels_test {
 
 struct DecodedPictures {
   std::vector<int32_t> states;  // the decoder's result per access unit
-  std::vector<std::string> md5;  // per output picture, as ffmpeg's framemd5 writes it
+  int32_t pictures = 0;         // pictures output
 };
 
 // The stream decoded access unit by access unit under this processor's word.
