@@ -67,29 +67,43 @@ inline std::string FrameMd5(unsigned char* const* planes, const wels::SWelsDecBu
   return kiv_test::Md5Hex(frame);
 }
 
-// The stream decoded under the CPU word `cpu` (host: the detected one).
-inline DecodedStream DecodeStream(const std::vector<uint8_t>& stream, bool host_cpu, uint32_t cpu = 0) {
+// Decodes the stream access unit by access unit under the CPU word `cpu`
+// (host: the detected one): the result of each unit, and each output
+// picture handed to on_picture(planes, info). Empty when the decoder cannot
+// start.
+template <typename OnPicture>
+std::vector<int32_t> DecodeAccessUnits(const std::vector<uint8_t>& stream, bool host_cpu, uint32_t cpu,
+                                       OnPicture on_picture) {
   std::unique_ptr<wels::ScopedCpuFeatureOverrideForTesting> word;
   if (!host_cpu) word.reset(new wels::ScopedCpuFeatureOverrideForTesting(cpu));
   wels::CWelsDecoder decoder;
   wels::SDecodingParam param = {};
   param.uiTargetDqLayer = 255;
   param.eErrorConMethod = 0;
-  DecodedStream out;
-  if (decoder.Initialize(&param) != 0) return out;
+  std::vector<int32_t> states;
+  if (decoder.Initialize(&param) != 0) return states;
   for (const auto& range : AccessUnitRanges(stream)) {
     unsigned char* planes[3] = {nullptr, nullptr, nullptr};
     wels::SWelsDecBufferInfo info = {};
-    out.states.push_back(decoder.DecodeFrameNoDelay(stream.data() + range.first,
-                                                    static_cast<int>(range.second - range.first), planes, &info));
-    if (info.iBufferStatus != 1) continue;
+    states.push_back(decoder.DecodeFrameNoDelay(stream.data() + range.first,
+                                                static_cast<int>(range.second - range.first), planes, &info));
+    if (info.iBufferStatus == 1) on_picture(planes, info);
+  }
+  return states;
+}
+
+// The stream decoded under the CPU word `cpu` (host: the detected one).
+inline DecodedStream DecodeStream(const std::vector<uint8_t>& stream, bool host_cpu, uint32_t cpu = 0) {
+  DecodedStream out;
+  out.states = DecodeAccessUnits(stream, host_cpu, cpu, [&](unsigned char* const* planes,
+                                                            const wels::SWelsDecBufferInfo& info) {
     for (int p = 1; p < 3; ++p) {
       for (int r = 0; r < info.iHeight / 2; ++r) {
         for (int c = 0; c < info.iWidth / 2; ++c) out.chroma_grey &= planes[p][r * info.iStride[1] + c] == 128;
       }
     }
     out.md5.push_back(FrameMd5(planes, info));
-  }
+  });
   return out;
 }
 
