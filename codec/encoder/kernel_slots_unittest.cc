@@ -12,6 +12,7 @@
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/param_test_support.h"
+#include "codec/encoder/paraset_strategy.h"
 #include "codec/encoder/residual_kernels.h"
 #include "codec/test_support/kernel_check.h"
 #include "gtest/gtest.h"
@@ -32,6 +33,7 @@ struct Table {
     context.pFuncList = &list;
     WelsInitFunctionTable(&context, &param, word);
   }
+  ~Table() { delete list.pParametersetStrategy; }
 };
 
 #define FOR_EACH_WORD(word)                               \
