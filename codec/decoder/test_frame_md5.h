@@ -68,15 +68,16 @@ inline std::string FrameMd5(unsigned char* const* planes, const wels::SWelsDecBu
 }
 
 // Decodes the stream access unit by access unit under the CPU word `cpu`
-// (host: the detected one): the result of each unit, and each output
-// picture handed to on_picture(planes, info). Empty when the decoder cannot
-// start.
+// (host: the detected one) with the slice stage `stage` (null: the
+// decoder's own): the result of each unit, and each output picture handed
+// to on_picture(planes, info). Empty when the decoder cannot start.
 template <typename OnPicture>
 std::vector<int32_t> DecodeAccessUnits(const std::vector<uint8_t>& stream, bool host_cpu, uint32_t cpu,
-                                       OnPicture on_picture) {
+                                       const wels::SSliceStage* stage, OnPicture on_picture) {
   std::unique_ptr<wels::ScopedCpuFeatureOverrideForTesting> word;
   if (!host_cpu) word.reset(new wels::ScopedCpuFeatureOverrideForTesting(cpu));
   wels::CWelsDecoder decoder;
+  decoder.SetSliceStage(stage);
   wels::SDecodingParam param = {};
   param.uiTargetDqLayer = 255;
   param.eErrorConMethod = 0;
@@ -95,7 +96,7 @@ std::vector<int32_t> DecodeAccessUnits(const std::vector<uint8_t>& stream, bool 
 // The stream decoded under the CPU word `cpu` (host: the detected one).
 inline DecodedStream DecodeStream(const std::vector<uint8_t>& stream, bool host_cpu, uint32_t cpu = 0) {
   DecodedStream out;
-  out.states = DecodeAccessUnits(stream, host_cpu, cpu, [&](unsigned char* const* planes,
+  out.states = DecodeAccessUnits(stream, host_cpu, cpu, nullptr, [&](unsigned char* const* planes,
                                                             const wels::SWelsDecBufferInfo& info) {
     for (int p = 1; p < 3; ++p) {
       for (int r = 0; r < info.iHeight / 2; ++r) {

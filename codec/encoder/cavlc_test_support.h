@@ -31,6 +31,7 @@
 #include "codec/encoder/param_test_support.h"
 #include "codec/encoder/paraset_strategy.h"
 #include "codec/encoder/slice.h"
+#include "codec/test_support/decoded_pictures.h"
 
 namespace wels_test {
 
@@ -191,6 +192,7 @@ class PictureStream {
       while (bs->iLeftBits % 8 != 0) wels::BsWriteOneBit(bs, 1);  // cabac_alignment_one_bit
     }
     CabacTestCoder coder(bs, idr ? 0 : 1, 26);
+    std::vector<DecodedMb> expected;
 
     for (int32_t index = 0; index < kMbs; ++index) {
       writer.Reset();
@@ -207,6 +209,7 @@ class PictureStream {
         if (ret != 0) return ret;
       }
       StoreCounts(index, writer);
+      expected.push_back(Expected(index, *writer.mb()));
       mbs_[index] = *writer.mb();
       memcpy(refs_[index], writer.mb()->pRefIndex, 4);
       mbs_[index].pRefIndex = refs_[index];
@@ -222,8 +225,12 @@ class PictureStream {
     }
     std::vector<uint8_t> rbsp(bs->pStartBuf, bs->pCurBuf);
     stream_.Add(idr ? 5 : 1, rbsp);
+    expected_.push_back(expected);
     return 0;
   }
+
+  // Per picture, what a decoder must parse of each macroblock.
+  const std::vector<std::vector<DecodedMb>>& expected() const { return expected_; }
 
   // ffmpeg's error output when it decodes the stream, stopping at the first error.
   std::string DecodeErrors() {
@@ -349,6 +356,33 @@ class PictureStream {
     }
   }
 
+  // What the record written at index says, in the decoder's terms; the
+  // fields the syntax does not carry are left as a decoder finds them:
+  // QP only where mb_qp_delta is written, references and sub types only for
+  // inter partitions, the counts only without the 8x8 transform (whose
+  // count layout is the decoder's choice).
+  DecodedMb Expected(int32_t index, const wels::SMB& mb) const {
+    DecodedMb d = {};
+    d.type = static_cast<uint16_t>(mb.uiMbType);
+    d.cbp = mb.uiCbp;
+    d.qp = static_cast<int8_t>(mb.uiLumaQp);
+    d.transform_8x8 = mb.uiTransformSize8x8Flag != 0;
+    for (int32_t q = 0; q < 4; ++q) {
+      d.ref[q] = mb.pRefIndex[q];
+      d.sub_type[q] = mb.uiSubMbType[q];
+    }
+    const int32_t mx = index % kMbW, my = index / kMbW;
+    for (int32_t y = 0; y < 4; ++y) {
+      for (int32_t x = 0; x < 4; ++x) d.coefficients += luma_[my * 4 + y][mx * 4 + x];
+    }
+    for (int32_t c = 0; c < 2; ++c) {
+      for (int32_t y = 0; y < 2; ++y) {
+        for (int32_t x = 0; x < 2; ++x) d.coefficients += chroma_[c][my * 2 + y][mx * 2 + x];
+      }
+    }
+    return d;
+  }
+
   // Non-zero counts of every 4x4 block of the picture: luma 16x12, Cb and Cr 8x6.
   static int32_t NonZero(const int16_t* block, int32_t count) {
     int32_t n = 0;
@@ -424,6 +458,7 @@ class PictureStream {
   uint8_t luma_[12][16] = {};
   uint8_t chroma_[2][6][8] = {};
   std::set<std::string> seen_;
+  std::vector<std::vector<DecodedMb>> expected_;
 
   static std::string TempPath() {
     char path[] = "/tmp/cavlc_pictures_XXXXXX";

@@ -1,6 +1,7 @@
 // The CAVLC writer: residual blocks bit by bit, the macroblock syntax
 // choices, the room answer, the state hooks, and whole 64x48 pictures of
-// random macroblock records that ffmpeg decodes without error.
+// random macroblock records that ffmpeg decodes without error and our decoder
+// reads back.
 
 #include "codec/encoder/entropy_hooks.h"
 
@@ -225,7 +226,40 @@ TEST(CavlcHooks, CabacWriterSaysItIsNotAvailable) {
   EXPECT_TRUE(writer.log().Has(WELS_LOG_ERROR, "WelsSpatialWriteMbSyn(), the CABAC macroblock writer is not available yet"));
 }
 
-TEST(EntropyCodedPictures, RandomMacroblocksDecodeInFfmpeg) {
+// The decoder's reading of each picture's macroblocks against the records
+// written, field by field where the syntax carries the field.
+void ExpectRecordsReadBack(const std::vector<std::vector<wels_test::DecodedMb>>& written,
+                           const std::vector<std::vector<wels_test::DecodedMb>>& parsed) {
+  ASSERT_EQ(written.size(), parsed.size());
+  for (size_t p = 0; p < written.size(); ++p) {
+    ASSERT_EQ(written[p].size(), parsed[p].size());
+    for (size_t i = 0; i < written[p].size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "picture " << p << ", macroblock " << i);
+      const wels_test::DecodedMb& w = written[p][i];
+      const wels_test::DecodedMb& r = parsed[p][i];
+      EXPECT_EQ(w.type, r.type);
+      if (w.type == MB_TYPE_SKIP) {
+        EXPECT_EQ(0, int{r.cbp});
+        EXPECT_EQ(0, r.coefficients);
+        continue;
+      }
+      EXPECT_EQ(int{w.cbp}, int{r.cbp});
+      EXPECT_EQ(w.transform_8x8, r.transform_8x8);
+      if (w.cbp != 0 || w.type == MB_TYPE_INTRA16x16) {
+        EXPECT_EQ(int{w.qp}, int{r.qp});
+      }
+      if (!w.transform_8x8) {
+        EXPECT_EQ(w.coefficients, r.coefficients);
+      }
+      if ((w.type & MB_TYPE_INTER_MASK) == 0) continue;
+      for (int q = 0; q < 4; ++q) EXPECT_EQ(int{w.ref[q]}, int{r.ref[q]}) << "quadrant " << q;
+      if (w.type != MB_TYPE_8x8) continue;
+      for (int q = 0; q < 4; ++q) EXPECT_EQ(int{w.sub_type[q]}, int{r.sub_type[q]}) << "quadrant " << q;
+    }
+  }
+}
+
+TEST(EntropyCodedPictures, RandomMacroblocksDecodeInFfmpegAndReadBackInOurDecoder) {
   if (!wels_test::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
   for (bool cabac : {false, true}) {
   for (bool transform_8x8 : {false, true}) {
@@ -240,12 +274,13 @@ TEST(EntropyCodedPictures, RandomMacroblocksDecodeInFfmpeg) {
       EXPECT_EQ("", errors);
       EXPECT_EQ(4, stream.DecodedFrames());
       EXPECT_TRUE(stream.CoversEveryType()) << stream.TypesSeen();
-      // Our decoder parses the same syntax without error. The samples of
-      // random records leave the standard's ranges (levels up to 1000 at any
-      // QP), where decoders may differ, so only the parse is compared.
+      // Our decoder parses every record back. The samples of random records
+      // leave the standard's ranges (levels up to 1000 at any QP), where
+      // decoders may differ, so the pictures are not compared.
       const wels_test::DecodedPictures ours = wels_test::DecodeWithOurDecoder(stream.bytes());
       EXPECT_EQ(std::vector<int32_t>(4, 0), ours.states);
       EXPECT_EQ(4, ours.pictures);
+      ExpectRecordsReadBack(stream.expected(), ours.slices);
     }
   }
   }

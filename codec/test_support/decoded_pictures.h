@@ -11,9 +11,23 @@
 
 namespace wels_test {
 
+// What the decoder parsed of one macroblock.
+struct DecodedMb {
+  // Type bits: intra 4x4 0x1, intra 16x16 0x2, 16x16 0x8, 16x8 0x10, 8x16
+  // 0x20, 8x8 0x40 (also for P_8x8ref0), skip 0x100.
+  uint16_t type;
+  uint8_t cbp;
+  int8_t qp;
+  int8_t ref[4];         // of each 8x8 quadrant
+  uint8_t sub_type[4];   // 8x8 0x1, 8x4 0x2, 4x8 0x4, 4x4 0x8
+  bool transform_8x8;
+  int32_t coefficients;  // the non-zero counts of the 16 luma and 8 chroma AC blocks, summed
+};
+
 struct DecodedPictures {
   std::vector<int32_t> states;  // the decoder's result per access unit
   int32_t pictures = 0;         // pictures output
+  std::vector<std::vector<DecodedMb>> slices;  // per slice parsed, every macroblock of its picture
 };
 
 // The stream decoded access unit by access unit under this processor's word.
