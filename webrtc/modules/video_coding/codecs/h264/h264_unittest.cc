@@ -152,13 +152,17 @@ TEST(H264FactoryTest, RealDecoderGivesFfmpegsPicturesFrameForFrame) {
     const char* size;
     int frames;
   };
-  const Case cases[] = {{"baseline", "176x144", 20}, {"main", "640x360", 12}, {"high", "1280x720", 6}};
+  // 1080p is coded as 1088 lines and cropped by the SPS.
+  const Case cases[] = {{"baseline", "176x144", 20},
+                        {"main", "640x360", 12},
+                        {"high", "1280x720", 6},
+                        {"high", "1920x1080", 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.profile) + " " + c.size);
     kiv_test::ScopedTempDir dir("kiv_real_decoder_");
     const std::string source = kiv_test::MakeX264Stream(
         dir.path(), "s.h264", c.size, c.frames,
-        {"--aud", "--profile", c.profile, "--bframes", "0", "--slices", "2", "--keyint", "8"});
+        {"--aud", "--profile", c.profile, "--bframes", "0", "--slices", "4", "--keyint", "8"});
     ASSERT_FALSE(source.empty());
     const std::vector<std::vector<uint8_t>> units =
         PacketSequenceBuilder::SplitAtDelimiters(kiv_test::ReadFileBytes(source));
