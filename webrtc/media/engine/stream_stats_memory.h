@@ -11,6 +11,9 @@ namespace cricket {
 // byte count and when it was taken (first: the wrapper's creation), and the
 // packet counters, so that rates and deltas cover the time between calls.
 struct StreamStatsMemory {
+  // Receive bitrates need this much time between two reads.
+  static constexpr int64_t kMinReceiveIntervalMs = 501;
+
   struct Sample {
     int64_t bitrate_bps;  // -1 when the interval was too short
     int packets_delta;
