@@ -547,6 +547,17 @@ TEST_F(WebRtcVideoChannelTest, SenderStatistics) {
   clock.AdvanceTimeMillis(1000);
   ASSERT_TRUE(channel_.GetStats(&info));
   EXPECT_EQ(1000000, info.senders[0].bitrate_sent);
+  // A reconfiguration makes a new call-level stream counting from zero.
+  webrtc::RtpParameters parameters = channel_.GetRtpSendParameters(kSsrc);
+  parameters.encodings[0].max_framerate = 15;
+  const int created = call_.send_streams_created;
+  ASSERT_TRUE(channel_.SetRtpSendParameters(kSsrc, parameters));
+  ASSERT_EQ(created + 1, call_.send_streams_created);
+  call_.send_stream(kSsrc)->stats.substreams[kSsrc].rtp_stats.transmitted.payload_bytes = 62500;
+  clock.AdvanceTimeMillis(1000);
+  ASSERT_TRUE(channel_.GetStats(&info));
+  EXPECT_EQ(500000, info.senders[0].bitrate_sent);
+  stream = call_.send_stream(kSsrc);
   // A known payload type names its decoder's codec.
   call_.receive_stream(5)->stats.current_payload_type = 96;
   ASSERT_TRUE(channel_.GetStats(&info));
@@ -624,6 +635,20 @@ TEST_F(WebRtcVideoChannelTest, ReceiverStatistics) {
     EXPECT_EQ(static_cast<int>(read.more_packets), receiver->packets_rcvd_per_second);
     EXPECT_EQ(0, receiver->packets_lost_per_second);
   }
+
+  // Another receive codec makes a new call-level stream whose counters
+  // start at zero: its first figures count from there, never below.
+  const int created = call_.receive_streams_created;
+  ASSERT_TRUE(channel_.SetRecvParameters(RecvParams({H264WithNack()})));
+  ASSERT_EQ(created + 1, call_.receive_streams_created) << "the call-level stream is made anew";
+  FakeVideoCall::ReceiveStream* remade = call_.receive_stream(5);
+  remade->stats.rtp_stats.transmitted.payload_bytes = 62500;
+  remade->stats.rtp_stats.transmitted.packets = 40;
+  clock.AdvanceTimeMillis(1000);
+  ASSERT_TRUE(channel_.GetStats(&info));
+  EXPECT_EQ(500000, info.receivers[0].bitrate_rcvd);
+  EXPECT_EQ(40, info.receivers[0].packets_rcvd_per_second);
+  EXPECT_EQ(0, info.receivers[0].packets_lost_per_second);
 }
 
 }  // namespace
