@@ -4,7 +4,8 @@
 // codec factories. The answer's video section becomes the video media
 // channel's send parameters as the channel layer makes them. The channel
 // sends H.264 on the payload type we offered, with the retransmission and
-// FEC formats the peer kept.
+// FEC formats the peer kept. The other way round, our answer to aiortc's
+// offer sets the channel's receive and send codecs to the peer's H.264.
 
 #include <gtest/gtest.h>
 
@@ -37,22 +38,34 @@ struct Peer {
   const char* missing;  // What the script prints when its library is absent.
 };
 
-// The peer's verdict on `offer` ("ACCEPTED", "REFUSED ...", its missing
-// line, or "" on time-out) and its answer's text.
+// The peer's next verdict line: "ACCEPTED", "REFUSED ...", `missing`, or ""
+// on time-out.
+std::string ReadVerdict(kiv_test::ChildProcess* child, const std::string& missing) {
+  std::string line;
+  while (child->ReadLine(&line, 30000)) {
+    if (line == "ACCEPTED" || line.rfind("REFUSED", 0) == 0 || line == missing) return line;
+  }
+  return "";
+}
+
+// The SDP text the peer prints after its "SDP-BEGIN" line; empty when none.
+std::string ReadSdp(kiv_test::ChildProcess* child) {
+  std::string line, sdp;
+  if (!child->WaitForLine("SDP-BEGIN", &line, 30000)) return sdp;
+  while (child->ReadLine(&line, 30000) && line != "SDP-END") {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    sdp += line + "\r\n";
+  }
+  return sdp;
+}
+
+// The peer's verdict on `offer` and its answer's text.
 std::string AnswerOf(const Peer& peer, const std::string& offer, std::string* answer) {
   kiv_test::ChildProcess child({"/usr/bin/python3", kiv_test::FixturePath(peer.script), "answer"});
   child.Write(offer);
   child.CloseStdin();
-  std::string line, verdict;
-  while (verdict.empty() && child.ReadLine(&line, 30000)) {
-    if (line == "ACCEPTED" || line.rfind("REFUSED", 0) == 0 || line == peer.missing) verdict = line;
-  }
-  if (verdict == "ACCEPTED" && child.WaitForLine("SDP-BEGIN", &line, 30000)) {
-    while (child.ReadLine(&line, 30000) && line != "SDP-END") {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      *answer += line + "\r\n";
-    }
-  }
+  const std::string verdict = ReadVerdict(&child, peer.missing);
+  if (verdict == "ACCEPTED") *answer = ReadSdp(&child);
   child.Wait(30000);
   return verdict;
 }
@@ -68,9 +81,9 @@ const VideoCodec* Find(const std::vector<VideoCodec>& codecs, const char* name, 
   return nullptr;
 }
 
-class VideoNegotiationInteropTest : public ::testing::TestWithParam<Peer> {
+class VideoNegotiationTest : public ::testing::Test {
  protected:
-  VideoNegotiationInteropTest() {
+  VideoNegotiationTest() {
     dtls_.set_secure(SEC_ENABLED);
     dtls_.set_certificate(rtc::RTCCertificate::Create(
         rtc::SSLIdentity::Generate("video-negotiation", rtc::KeyParams())));
@@ -105,6 +118,9 @@ class VideoNegotiationInteropTest : public ::testing::TestWithParam<Peer> {
   MediaSessionDescriptionFactory factory_{&manager_, &dtls_};
   MediaSessionOptions options_;
 };
+
+class VideoNegotiationInteropTest : public VideoNegotiationTest,
+                                    public ::testing::WithParamInterface<Peer> {};
 
 TEST_P(VideoNegotiationInteropTest, AnswerGivesTheChannelOurH264AndTheKeptCompanions) {
   std::unique_ptr<SessionDescription> offer = factory_.CreateOffer(options_, nullptr);
@@ -167,6 +183,68 @@ TEST_P(VideoNegotiationInteropTest, AnswerGivesTheChannelOurH264AndTheKeptCompan
   EXPECT_EQ(red ? red->id : -1, sent->config.rtp.ulpfec.red_payload_type);
   EXPECT_EQ(ulpfec ? ulpfec->id : -1, sent->config.rtp.ulpfec.ulpfec_payload_type);
   EXPECT_EQ(red_rtx ? red_rtx->id : -1, sent->config.rtp.ulpfec.red_rtx_payload_type);
+}
+
+// aiortc offers VP8 first and two H.264 profiles after it; our answer keeps
+// the constrained-baseline H.264 on the peer's payload type, which the
+// channel receives and sends on, and aiortc accepts the answer.
+TEST_F(VideoNegotiationTest, OurAnswerToAiortcsOfferSendsAndReceivesItsH264) {
+  kiv_test::ChildProcess peer({"/usr/bin/python3", kiv_test::FixturePath("sdp/aiortc_peer.py"), "offer"});
+  const std::string offer_text = ReadSdp(&peer);
+  if (offer_text.empty()) GTEST_SKIP() << "aiortc is not installed or printed no offer";
+  webrtc::SdpParseError error;
+  std::unique_ptr<webrtc::SessionDescriptionInterface> offer =
+      webrtc::CreateSessionDescription("offer", offer_text, &error);
+  ASSERT_TRUE(offer) << error.line << ": " << error.description;
+  SCOPED_TRACE(offer_text);
+  const VideoContentDescription* offered = GetFirstVideoContentDescription(offer->description());
+  ASSERT_NE(nullptr, offered);
+  // Ours is constrained baseline (42e01f); aiortc offers plain baseline
+  // first, a profile of its own.
+  const VideoCodec* their_h264 = nullptr;
+  for (const VideoCodec& codec : offered->codecs()) {
+    auto profile = codec.params.find("profile-level-id");
+    if (!their_h264 && CodecNamesEq(codec.name, "H264") && profile != codec.params.end() &&
+        profile->second == "42e01f")
+      their_h264 = &codec;
+  }
+  ASSERT_NE(nullptr, their_h264);
+
+  std::unique_ptr<SessionDescription> answer =
+      factory_.CreateAnswer(offer->description(), options_, nullptr);
+  ASSERT_TRUE(answer);
+  const VideoContentDescription* answered = GetFirstVideoContentDescription(answer.get());
+  ASSERT_NE(nullptr, answered);
+  ASSERT_FALSE(answered->codecs().empty());
+  EXPECT_EQ("H264", answered->codecs()[0].name);
+  EXPECT_EQ(their_h264->id, answered->codecs()[0].id);
+
+  FakeVideoCall call;
+  WebRtcVideoChannel channel(&call, MediaConfig(), VideoOptions(), GetSupportedVideoCodecs(nullptr));
+  ASSERT_TRUE(channel.SetRecvParameters(
+      MergeRecvParameters(VideoRecvParameters(), answered, answered->rtp_header_extensions())));
+  ASSERT_TRUE(channel.SetSendParameters(
+      MergeSendParameters(VideoSendParameters(), offered, offered->rtp_header_extensions())));
+  VideoCodec send_codec;
+  ASSERT_TRUE(channel.GetSendCodec(&send_codec));
+  EXPECT_EQ("H264", send_codec.name);
+  EXPECT_EQ(their_h264->id, send_codec.id);
+  StreamParams remote;
+  remote.ssrcs.push_back(kSsrc);
+  remote.cname = "peer";
+  ASSERT_TRUE(channel.AddRecvStream(remote));
+  ASSERT_EQ(1u, call.receive_streams.size());
+  bool decodes_h264 = false;
+  for (const WebRtcVideoReceiveStream::Decoder& decoder : channel.receive_stream(kSsrc)->decoders())
+    decodes_h264 |= decoder.payload_type == their_h264->id && decoder.name == "H264";
+  EXPECT_TRUE(decodes_h264);
+
+  webrtc::JsepSessionDescription answer_text("answer");
+  ASSERT_TRUE(answer_text.Initialize(std::move(answer), "4242", "2"));
+  peer.Write(webrtc::WriteSdp(answer_text));
+  peer.CloseStdin();
+  EXPECT_EQ("ACCEPTED", ReadVerdict(&peer, "NO-AIORTC"));
+  peer.Wait(30000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, VideoNegotiationInteropTest,
