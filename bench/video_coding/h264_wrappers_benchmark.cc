@@ -6,11 +6,14 @@
 // memcpy of the coded bytes; the pass-through decoder (one copy into an
 // encoded-data holder and the QP parse) and the video receiver's
 // DecodeFrame over it beside the same memcpy. The access unit is an x264
-// 1080p IDR made at start (x264 and ffmpeg needed).
+// 1080p IDR made at start (x264 and ffmpeg needed). Then the wrapper over
+// the real decoder on a whole 1080p stream beside ffmpeg decoding it.
 
 #include <string.h>
 
+#include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "benchmark/benchmark.h"
@@ -351,6 +354,43 @@ void BM_ReceiverDecodeFramePassThrough(benchmark::State& state) {
   state.SetBytesProcessed(callback.bytes);
 }
 BENCHMARK(BM_ReceiverDecodeFramePassThrough);
+
+// The wrapper over the real decoder, a whole x264 1080p stream per
+// iteration, beside `ffmpeg -threads 1 -i s.h264 -f null -` over the same
+// file (its time includes its process start).
+void BM_RealDecoderWrapperStream(benchmark::State& state) {
+  constexpr int kFrames = 60;
+  if (!kiv_test::HaveVideoTools()) return state.SkipWithError("x264 or ffmpeg missing");
+  kiv_test::ScopedTempDir dir("kiv_real_decoder_bench_");
+  const std::string path = kiv_test::MakeX264Stream(
+      dir.path(), "s.h264", "1920x1080", kFrames, {"--aud", "--profile", "high", "--bframes", "0"});
+  const std::vector<std::vector<uint8_t>> units =
+      PacketSequenceBuilder::SplitAtDelimiters(kiv_test::ReadFileBytes(path));
+  if (units.size() != static_cast<size_t>(kFrames)) return state.SkipWithError("no stream");
+  std::vector<EncodedVideoImage> images;
+  for (const std::vector<uint8_t>& unit : units) images.push_back(Image(unit));
+  CountingDecodeCallback callback;
+  double seconds = 0;
+  for (auto _ : state) {
+    Openh264DecoderImpl decoder;
+    decoder.InitDecode(nullptr, 1);
+    decoder.RegisterDecodeCompleteCallback(&callback);
+    const auto start = std::chrono::steady_clock::now();
+    for (EncodedVideoImage& image : images) decoder.Decode(image, false, nullptr, nullptr, 0);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  const auto ffmpeg_start = std::chrono::steady_clock::now();
+  kiv_test::RunTool({"ffmpeg", "-loglevel", "error", "-threads", "1", "-i", path, "-f", "null", "-"});
+  const double ffmpeg_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - ffmpeg_start).count();
+  const double ours = callback.frames / seconds;
+  state.counters["fps"] = ours;
+  state.counters["ffmpeg_fps"] = kFrames / ffmpeg_seconds;
+  state.counters["vs_ffmpeg"] = ours * ffmpeg_seconds / kFrames;
+  state.SetItemsProcessed(callback.frames);
+  state.SetLabel("x264 high 1080p, 60 frames; ffmpeg's time includes its process start");
+}
+BENCHMARK(BM_RealDecoderWrapperStream)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace webrtc

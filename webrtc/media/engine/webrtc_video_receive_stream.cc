@@ -151,6 +151,20 @@ VideoReceiverInfo WebRtcVideoReceiveStream::GetVideoReceiverInfo(bool log_stats)
   if (!stream_) return info;
   const webrtc::VideoReceiveStream::Stats stats = stream_->GetStats();
   info.decoder_implementation_name = stats.decoder_implementation_name;
+  if (stats.current_payload_type != -1) info.codec_payload_type = stats.current_payload_type;
+  info.bytes_rcvd = static_cast<int64_t>(stats.rtp_stats.transmitted.TotalBytes());
+  info.packets_rcvd = static_cast<int>(stats.rtp_stats.transmitted.packets);
+  info.packets_lost = static_cast<int>(stats.rtcp_stats.cumulative_lost);
+  info.fraction_lost = stats.rtcp_stats.fraction_lost / 256.0f;
+  const StreamStatsMemory::Sample sample =
+      stats_memory_.Take(info.bytes_rcvd, info.packets_rcvd, info.packets_lost, rtc::TimeMillis(),
+                         StreamStatsMemory::kMinReceiveIntervalMs);
+  info.bitrate_rcvd = sample.bitrate_bps;
+  info.packets_rcvd_per_second = sample.packets_delta;
+  info.packets_lost_per_second = sample.lost_delta;
+  info.firs_sent = static_cast<int>(stats.rtcp_packet_type_counts.fir_packets);
+  info.plis_sent = static_cast<int>(stats.rtcp_packet_type_counts.pli_packets);
+  info.nacks_sent = static_cast<int>(stats.rtcp_packet_type_counts.nack_packets);
   info.framerate_rcvd = stats.network_frame_rate;
   info.framerate_decoded = stats.decode_frame_rate;
   info.framerate_output = stats.render_frame_rate;

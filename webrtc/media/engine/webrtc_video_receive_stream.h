@@ -13,6 +13,7 @@
 #include "webrtc/call/call.h"
 #include "webrtc/media/base/mediachannel.h"
 #include "webrtc/media/base/streamparams.h"
+#include "webrtc/media/engine/stream_stats_memory.h"
 #include "webrtc/media/engine/video_codec_negotiation.h"
 #include "webrtc/rtc_base/mutex.h"
 
@@ -86,7 +87,9 @@ class WebRtcVideoReceiveStream : public rtc::VideoSinkInterface<webrtc::VideoFra
   std::map<int, int> rtx_payload_types_;
   int nack_history_ms_ = 0;
   webrtc::RtcpMode rtcp_mode_ = webrtc::RtcpMode::kCompound;
-  std::optional<uint64_t> last_qp_sum_;  // GetVideoReceiverInfo only.
+  // GetVideoReceiverInfo only.
+  std::optional<uint64_t> last_qp_sum_;
+  StreamStatsMemory stats_memory_;
 
   rtc::Mutex sink_lock_;
   rtc::VideoSinkInterface<webrtc::VideoFrame>* sink_ = nullptr;  // Under sink_lock_.

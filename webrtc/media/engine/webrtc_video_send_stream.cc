@@ -256,7 +256,9 @@ VideoSenderInfo WebRtcVideoSendStream::GetVideoSenderInfo(bool log_stats) {
     info.nacks_rcvd += static_cast<int>(substream.rtcp_packet_type_counts.nack_packets);
     info.frame_sent_delay_ms = substream.avg_delay_ms;
   }
-  // One bitrate from the sum of every substream's bytes.
+  // One bitrate from the sum of every substream's bytes. A call-level
+  // stream made anew since (a reconfiguration) counts from zero.
+  if (info.bytes_sent < last_bytes_sent_) last_bytes_sent_ = 0;
   if (last_bytes_time_ms_ >= 0 && now_ms - last_bytes_time_ms_ >= 1)
     info.bitrate_sent = (info.bytes_sent - last_bytes_sent_) * 8000 / (now_ms - last_bytes_time_ms_);
   last_bytes_sent_ = info.bytes_sent;

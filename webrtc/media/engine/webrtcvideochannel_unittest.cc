@@ -547,6 +547,17 @@ TEST_F(WebRtcVideoChannelTest, SenderStatistics) {
   clock.AdvanceTimeMillis(1000);
   ASSERT_TRUE(channel_.GetStats(&info));
   EXPECT_EQ(1000000, info.senders[0].bitrate_sent);
+  // A reconfiguration makes a new call-level stream counting from zero.
+  webrtc::RtpParameters parameters = channel_.GetRtpSendParameters(kSsrc);
+  parameters.encodings[0].max_framerate = 15;
+  const int created = call_.send_streams_created;
+  ASSERT_TRUE(channel_.SetRtpSendParameters(kSsrc, parameters));
+  ASSERT_EQ(created + 1, call_.send_streams_created);
+  call_.send_stream(kSsrc)->stats.substreams[kSsrc].rtp_stats.transmitted.payload_bytes = 62500;
+  clock.AdvanceTimeMillis(1000);
+  ASSERT_TRUE(channel_.GetStats(&info));
+  EXPECT_EQ(500000, info.senders[0].bitrate_sent);
+  stream = call_.send_stream(kSsrc);
   // A known payload type names its decoder's codec.
   call_.receive_stream(5)->stats.current_payload_type = 96;
   ASSERT_TRUE(channel_.GetStats(&info));
@@ -562,6 +573,82 @@ TEST_F(WebRtcVideoChannelTest, SenderStatistics) {
   ASSERT_TRUE(channel_.GetStats(&info));
   EXPECT_TRUE(log.Contains("Call stats: "));
   EXPECT_FALSE(log.Contains("VideoSendStream stats: "));
+}
+
+// Bitrates between two reads at least 501 ms apart; a closer read gives -1
+// and becomes the next read's baseline. Counts and deltas per read.
+TEST_F(WebRtcVideoChannelTest, ReceiverStatistics) {
+  rtc::ScopedFakeClock clock;
+  clock.AdvanceTimeMillis(5000);
+  NegotiateH264();
+  ASSERT_TRUE(channel_.AddRecvStream(SignalledStream(5)));
+  FakeVideoCall::ReceiveStream* stream = call_.receive_stream(5);
+  webrtc::VideoReceiveStream::Stats& stats = stream->stats;
+  stats.current_payload_type = 96;
+  stats.rtp_stats.transmitted.header_bytes = 1200;
+  stats.rtp_stats.transmitted.payload_bytes = 98000;
+  stats.rtp_stats.transmitted.padding_bytes = 800;
+  stats.rtp_stats.transmitted.packets = 100;
+  stats.rtcp_stats.cumulative_lost = 4;
+  stats.rtcp_stats.fraction_lost = 64;
+  stats.rtcp_packet_type_counts.fir_packets = 1;
+  stats.rtcp_packet_type_counts.pli_packets = 2;
+  stats.rtcp_packet_type_counts.nack_packets = 3;
+  clock.AdvanceTimeMillis(1000);
+
+  VideoMediaInfo info;
+  ASSERT_TRUE(channel_.GetStats(&info));
+  ASSERT_EQ(1u, info.receivers.size());
+  const VideoReceiverInfo* receiver = &info.receivers[0];
+  EXPECT_EQ("H264", receiver->codec_name);
+  EXPECT_EQ(96, receiver->codec_payload_type);
+  EXPECT_EQ(100000, receiver->bytes_rcvd);
+  EXPECT_EQ(800000, receiver->bitrate_rcvd);  // Since the stream was made.
+  EXPECT_EQ(100, receiver->packets_rcvd);
+  EXPECT_EQ(100, receiver->packets_rcvd_per_second);
+  EXPECT_EQ(4, receiver->packets_lost);
+  EXPECT_EQ(4, receiver->packets_lost_per_second);
+  EXPECT_FLOAT_EQ(0.25f, receiver->fraction_lost);
+  EXPECT_EQ(1, receiver->firs_sent);
+  EXPECT_EQ(2, receiver->plis_sent);
+  EXPECT_EQ(3, receiver->nacks_sent);
+
+  struct Read {
+    int64_t advance_ms;
+    size_t more_bytes;
+    uint32_t more_packets;
+    int64_t bitrate;
+  };
+  const Read reads[] = {{1000, 125000, 50, 1000000},
+                        {300, 30000, 20, -1},
+                        // Over the 600 ms since the short read.
+                        {600, 75000, 30, 1000000},
+                        {501, 0, 0, 0}};
+  for (const Read& read : reads) {
+    SCOPED_TRACE(read.advance_ms);
+    stats.rtp_stats.transmitted.payload_bytes += read.more_bytes;
+    stats.rtp_stats.transmitted.packets += read.more_packets;
+    clock.AdvanceTimeMillis(read.advance_ms);
+    ASSERT_TRUE(channel_.GetStats(&info));
+    receiver = &info.receivers[0];
+    EXPECT_EQ(read.bitrate, receiver->bitrate_rcvd);
+    EXPECT_EQ(static_cast<int>(read.more_packets), receiver->packets_rcvd_per_second);
+    EXPECT_EQ(0, receiver->packets_lost_per_second);
+  }
+
+  // Another receive codec makes a new call-level stream whose counters
+  // start at zero: its first figures count from there, never below.
+  const int created = call_.receive_streams_created;
+  ASSERT_TRUE(channel_.SetRecvParameters(RecvParams({H264WithNack()})));
+  ASSERT_EQ(created + 1, call_.receive_streams_created) << "the call-level stream is made anew";
+  FakeVideoCall::ReceiveStream* remade = call_.receive_stream(5);
+  remade->stats.rtp_stats.transmitted.payload_bytes = 62500;
+  remade->stats.rtp_stats.transmitted.packets = 40;
+  clock.AdvanceTimeMillis(1000);
+  ASSERT_TRUE(channel_.GetStats(&info));
+  EXPECT_EQ(500000, info.receivers[0].bitrate_rcvd);
+  EXPECT_EQ(40, info.receivers[0].packets_rcvd_per_second);
+  EXPECT_EQ(0, info.receivers[0].packets_lost_per_second);
 }
 
 }  // namespace

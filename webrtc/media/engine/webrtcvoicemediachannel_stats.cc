@@ -10,7 +10,6 @@ namespace {
 
 // A send rate needs 1 ms between calls, a receive rate 501 ms.
 constexpr int64_t kMinSendIntervalMs = 1;
-constexpr int64_t kMinReceiveIntervalMs = 501;
 
 int Percent(float fraction) { return static_cast<int>(fraction * 100); }
 
@@ -57,7 +56,7 @@ VoiceReceiverInfo ReceiverInfoOf(WebRtcAudioReceiveStream* stream, int64_t now_m
   const StreamStatsMemory::Sample sample =
       stream->stats_memory().Take(stats.bytes_rcvd, static_cast<int>(stats.packets_rcvd),
                                   static_cast<int>(stats.packets_lost), now_ms,
-                                  kMinReceiveIntervalMs);
+                                  StreamStatsMemory::kMinReceiveIntervalMs);
   info.bitrate_rcvd = sample.bitrate_bps;
   info.packets_rcvd = static_cast<int>(stats.packets_rcvd);
   info.packets_lost = static_cast<int>(stats.packets_lost);

@@ -9,6 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/ffmpeg_raw_video.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/video_tools.h"
 #include "webrtc/api/kiv_global_config.h"
@@ -17,6 +18,7 @@
 #include "webrtc/modules/rtp_rtcp/include/video_codec_settings.h"
 #include "webrtc/modules/video_coding/render_timing.h"
 #include "webrtc/modules/video_coding/test/fake_video_codecs.h"
+#include "webrtc/modules/video_coding/test/frame_planes.h"
 #include "webrtc/modules/video_coding/test/packet_sequence_builder.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
 
@@ -38,6 +40,8 @@ class RecordingReceiveCallback : public VCMReceiveCallback {
     if (auto* holder = static_cast<EncodedDataHolder*>(frame.encoded_data())) {
       units.emplace_back(holder->data(), holder->data() + frame.encoded_size());
       holder->Release();
+    } else if (frame.video_frame_buffer()) {
+      picture_md5s.push_back(kiv_test::Md5Hex(FramePlanes(frame)));
     }
     return 0;
   }
@@ -50,6 +54,7 @@ class RecordingReceiveCallback : public VCMReceiveCallback {
   std::vector<uint8_t> content_types;
   std::vector<std::optional<uint8_t>> qps;
   std::vector<std::vector<uint8_t>> units;
+  std::vector<std::string> picture_md5s;
   std::vector<int> payload_types;
   std::string implementation;
 };
@@ -394,6 +399,39 @@ TEST_F(VideoReceiverTest, PassThroughFramesKeepTheStream) {
   const std::string path = dir.File("delivered.h264");
   ASSERT_TRUE(kiv_test::WriteFileBytes(path, delivered));
   EXPECT_EQ(kiv_test::FrameMd5(source), kiv_test::FrameMd5(path));
+}
+
+// The real decoder from the factory behind the receiver: x264 streams of a
+// CAVLC and a CABAC profile come out as ffmpeg decodes them.
+TEST_F(VideoReceiverTest, RealDecoderFramesAreFfmpegsPictures) {
+  if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264, ffmpeg or ffprobe missing";
+  struct Case {
+    const char* profile;
+    uint8_t payload_type;
+  };
+  const Case cases[] = {{"baseline", 102}, {"high", 104}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    kiv_test::ScopedTempDir dir("kiv_video_receiver_");
+    const std::string source = kiv_test::MakeX264Stream(
+        dir.path(), "s.h264", "640x360", 10,
+        {"--aud", "--profile", c.profile, "--bframes", "0", "--slices", "4", "--keyint", "5"});
+    ASSERT_FALSE(source.empty());
+    const std::vector<std::vector<uint8_t>> units =
+        PacketSequenceBuilder::SplitAtDelimiters(kiv_test::ReadFileBytes(source));
+    const VideoCodecSettings h264 = ReceiveCodec(kVideoCodecH264, c.payload_type);
+    ASSERT_EQ(0, receiver_.SetReceiveCodec(&h264, 1, false));
+    receive_.picture_md5s.clear();
+    for (size_t i = 0; i < units.size(); ++i) {
+      TestFrame frame(units[i], static_cast<uint32_t>(3000 * (i + 1)), c.payload_type);
+      ASSERT_EQ(0, receiver_.DecodeFrame(frame.record));
+    }
+    EXPECT_EQ("FFmpeg", receive_.implementation);
+    std::vector<std::string> theirs = kiv_test::FrameMd5(source);
+    for (std::string& hash : theirs) hash.erase(0, hash.find_first_not_of(' '));
+    ASSERT_EQ(units.size(), theirs.size());
+    EXPECT_EQ(theirs, receive_.picture_md5s);
+  }
 }
 
 }  // namespace

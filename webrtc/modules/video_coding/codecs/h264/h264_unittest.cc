@@ -12,12 +12,12 @@
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/video_tools.h"
 #include "webrtc/api/kiv_global_config.h"
-#include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/api/video/encoded_data_holder.h"
 #include "webrtc/common_video/incoming_video_stream.h"
 #include "webrtc/modules/video_coding/codecs/fakeh264/fake_openh264_decoder_impl.h"
 #include "webrtc/modules/video_coding/codecs/h264/openh264_decoder_impl.h"
 #include "webrtc/modules/video_coding/test/fake_video_codecs.h"
+#include "webrtc/modules/video_coding/test/frame_planes.h"
 #include "webrtc/modules/video_coding/test/packet_sequence_builder.h"
 
 namespace webrtc {
@@ -126,23 +126,6 @@ TEST(H264FactoryTest, PassThroughDeliversX264AccessUnitsUnchanged) {
   }
 }
 
-// The frame's planes in framemd5's order, without stride padding.
-std::string PlanesOf(const VideoFrame& frame) {
-  const I420Buffer* buffer = frame.video_frame_buffer()->GetI420();
-  std::string bytes;
-  if (!buffer) return bytes;
-  const auto append = [&bytes](const uint8_t* data, int stride, int width, int height) {
-    for (int row = 0; row < height; ++row)
-      bytes.append(reinterpret_cast<const char*>(data + row * stride), width);
-  };
-  const int chroma_width = (buffer->width() + 1) / 2;
-  const int chroma_height = (buffer->height() + 1) / 2;
-  append(buffer->DataY(), buffer->StrideY(), buffer->width(), buffer->height());
-  append(buffer->DataU(), buffer->StrideU(), chroma_width, chroma_height);
-  append(buffer->DataV(), buffer->StrideV(), chroma_width, chroma_height);
-  return bytes;
-}
-
 // The real decoder behind the wrapper: x264 streams of CAVLC and CABAC
 // profiles, one access unit per call, come out as ffmpeg decodes them.
 TEST(H264FactoryTest, RealDecoderGivesFfmpegsPicturesFrameForFrame) {
@@ -152,13 +135,17 @@ TEST(H264FactoryTest, RealDecoderGivesFfmpegsPicturesFrameForFrame) {
     const char* size;
     int frames;
   };
-  const Case cases[] = {{"baseline", "176x144", 20}, {"main", "640x360", 12}, {"high", "1280x720", 6}};
+  // 1080p is coded as 1088 lines and cropped by the SPS.
+  const Case cases[] = {{"baseline", "176x144", 20},
+                        {"main", "640x360", 12},
+                        {"high", "1280x720", 6},
+                        {"high", "1920x1080", 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.profile) + " " + c.size);
     kiv_test::ScopedTempDir dir("kiv_real_decoder_");
     const std::string source = kiv_test::MakeX264Stream(
         dir.path(), "s.h264", c.size, c.frames,
-        {"--aud", "--profile", c.profile, "--bframes", "0", "--slices", "2", "--keyint", "8"});
+        {"--aud", "--profile", c.profile, "--bframes", "0", "--slices", "4", "--keyint", "8"});
     ASSERT_FALSE(source.empty());
     const std::vector<std::vector<uint8_t>> units =
         PacketSequenceBuilder::SplitAtDelimiters(kiv_test::ReadFileBytes(source));
@@ -175,7 +162,7 @@ TEST(H264FactoryTest, RealDecoderGivesFfmpegsPicturesFrameForFrame) {
                                    false, nullptr, nullptr, 0));
       ASSERT_EQ(i + 1, callback.frames.size());
       EXPECT_EQ(3000 * i, callback.frames[i].frame.timestamp());
-      ours.push_back(kiv_test::Md5Hex(PlanesOf(callback.frames[i].frame)));
+      ours.push_back(kiv_test::Md5Hex(FramePlanes(callback.frames[i].frame)));
     }
     std::vector<std::string> theirs = kiv_test::FrameMd5(source);
     for (std::string& hash : theirs) hash.erase(0, hash.find_first_not_of(' '));

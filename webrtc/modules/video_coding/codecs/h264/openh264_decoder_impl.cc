@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <libyuv/planar_functions.h>
+
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/api/video/i420_buffer.h"
 #include "webrtc/api/video/video_frame.h"
@@ -108,9 +110,7 @@ int32_t Openh264DecoderImpl::Decode(const EncodedVideoImage& input_image, bool,
     return kVideoCodecError;
   }
 
-  rtc::scoped_refptr<I420Buffer> buffer =
-      I420Buffer::Copy(info.iWidth, info.iHeight, planes[0], info.iStride[0], planes[1],
-                       info.iStride[1], planes[2], info.iStride[1]);
+  rtc::scoped_refptr<I420Buffer> buffer = CopyPicture(planes, info);
   if (!buffer) return kVideoCodecMemory;
   VideoFrame frame(buffer, kVideoRotation_0, 0);
   frame.set_timestamp(input_image.timestamp);
@@ -152,6 +152,20 @@ void Openh264DecoderImpl::UpdateLongTermFeedback(wels::DECODING_STATE state,
     last_idr_pic_id_ = idr;
     rpsi_nat_str_ = MarkingFeedbackWord(result_type, idr, ltr_frame_num);
   }
+}
+
+rtc::scoped_refptr<I420Buffer> Openh264DecoderImpl::CopyPicture(
+    uint8_t* const planes[3], const wels::SWelsDecBufferInfo& info) {
+  rtc::scoped_refptr<I420Buffer> buffer = buffer_pool_.CreateBuffer(info.iWidth, info.iHeight);
+  if (!buffer) {
+    return I420Buffer::Copy(info.iWidth, info.iHeight, planes[0], info.iStride[0], planes[1],
+                            info.iStride[1], planes[2], info.iStride[1]);
+  }
+  libyuv::I420Copy(planes[0], info.iStride[0], planes[1], info.iStride[1], planes[2],
+                   info.iStride[1], buffer->MutableDataY(), buffer->StrideY(),
+                   buffer->MutableDataU(), buffer->StrideU(), buffer->MutableDataV(),
+                   buffer->StrideV(), info.iWidth, info.iHeight);
+  return buffer;
 }
 
 int32_t Openh264DecoderImpl::RegisterDecodeCompleteCallback(DecodeCompleteCallback* callback) {

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "codec/api/codec_api.h"
+#include "webrtc/api/video/i420_buffer_pool.h"
 #include "webrtc/common_video/h264/h264_bitstream_parser.h"
 #include "webrtc/modules/video_coding/codec_event_reporter.h"
 #include "webrtc/modules/video_coding/include/video_decoder.h"
@@ -25,6 +26,7 @@ struct CodecDecoderEntryPoints {
 // every decode it also reads the decoder's IDR picture id, frame number
 // and long-term marking and, with long-term references on and the peer's
 // "nack rpsi", prepares the feedback word the receiver sends back.
+// Pictures go into pooled buffers, so steady decoding allocates none.
 // Decoding thread only; no lock.
 class Openh264DecoderImpl : public VideoDecoder {
  public:
@@ -59,6 +61,10 @@ class Openh264DecoderImpl : public VideoDecoder {
 
  private:
   void UpdateLongTermFeedback(wels::DECODING_STATE state, const wels::SWelsDecBufferInfo& info);
+  // The decoded picture in a pooled buffer; a buffer of its own while the
+  // sinks hold every pooled one. Null when no memory is left.
+  rtc::scoped_refptr<I420Buffer> CopyPicture(uint8_t* const planes[3],
+                                             const wels::SWelsDecBufferInfo& info);
 
   const CodecDecoderEntryPoints entry_points_;
   uint32_t last_idr_pic_id_ = 0xFFFFFFFFu;
@@ -69,6 +75,7 @@ class Openh264DecoderImpl : public VideoDecoder {
   DecodeCompleteCallback* callback_ = nullptr;
   H264BitstreamParser parser_;
   CodecEventReporter events_;
+  I420BufferPool buffer_pool_;
 };
 
 }  // namespace webrtc

@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/api/video/i420_buffer_pool.h"
 #include "webrtc/common_video/h264/h264_bitstream_parser.h"
 #include "webrtc/modules/rtp_rtcp/include/video_codec_settings.h"
 #include "webrtc/modules/video_coding/codecs/h264/include/h264_codec_switches.h"
@@ -161,6 +162,42 @@ TEST_F(Openh264DecoderImplTest, DeliversEachPictureWithItsTimesAndStrideFreePlan
   EXPECT_EQ(42, buffer.DataV()[buffer.StrideV() * 8 + 17]);
   // The made-up unit has no parameter sets: no QP.
   EXPECT_FALSE(callback_.frames[0].qp.has_value());
+}
+
+// Steady decoding reuses the buffers its sinks let go; while the sinks hold
+// every pooled one, each picture still comes out, in a buffer of its own.
+TEST_F(Openh264DecoderImplTest, PicturesReuseTheBuffersTheSinksLetGo) {
+  Start();
+  DecoderStep picture;
+  picture.width = 64;
+  picture.height = 48;
+  for (int i = 0; i < 3; ++i) {
+    picture.fill = static_cast<uint8_t>(10 * i);
+    ASSERT_EQ(0, DecodeStep(picture));
+  }
+  ASSERT_EQ(3u, callback_.frames.size());
+  const uint8_t* first_planes = callback_.frames[0].frame.video_frame_buffer()->DataY();
+  callback_.frames.clear();  // The sink lets every frame go.
+  picture.fill = 77;
+  ASSERT_EQ(0, DecodeStep(picture));
+  ASSERT_EQ(1u, callback_.frames.size());
+  const VideoFrameBuffer& reused = *callback_.frames[0].frame.video_frame_buffer();
+  EXPECT_EQ(first_planes, reused.DataY());
+  EXPECT_EQ(77, reused.DataY()[reused.StrideY() * 47 + 63]);
+  EXPECT_EQ(79, reused.DataV()[reused.StrideV() * 23 + 31]);
+
+  // Held frames keep their pictures.
+  constexpr int kHeld = I420BufferPool::kDefaultMaxBuffers + 3;
+  for (int i = 1; i < kHeld; ++i) {
+    picture.fill = static_cast<uint8_t>(i);
+    ASSERT_EQ(0, DecodeStep(picture));
+  }
+  ASSERT_EQ(static_cast<size_t>(kHeld), callback_.frames.size());
+  for (int i = 1; i < kHeld; ++i) {
+    const VideoFrameBuffer& held = *callback_.frames[i].frame.video_frame_buffer();
+    EXPECT_EQ(i, held.DataY()[0]) << i;
+    EXPECT_EQ(i + 1, held.DataU()[held.StrideU() * 23 + 31]) << i;
+  }
 }
 
 TEST_F(Openh264DecoderImplTest, AttachesTheLastSliceQpOfTheAccessUnit) {
