@@ -1,6 +1,7 @@
 // Reference figures beside each filter: memcpy of the same plane (the load
-// bound) and ffmpeg's own cas filter on a plane of the same size, timed with
-// `ffmpeg -benchmark` (another formula: timing only).
+// bound), ffmpeg's own cas filter on a plane of the same size (another
+// formula: timing only) and its lutyuv with Eq's map, timed with
+// `ffmpeg -benchmark`.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,8 +11,11 @@
 #include <vector>
 
 #include "benchmark/benchmark.h"
+#include "pxf/ans.h"
 #include "pxf/bide_kernels.h"
 #include "pxf/cas.h"
+#include "pxf/eq.h"
+#include "pxf/nrsharp.h"
 #include "pxf/pal_thread_pool.h"
 #include "pxf/pxf_api.h"
 #include "pxf/pxf_cpu.h"
@@ -76,12 +80,47 @@ void CasForm(benchmark::State& state, Size size, bool vector, int threads, bool 
   pxf_cas_free(cas);
 }
 
+// The filters with portable kernels only, in place as the codec runs them.
+void AnsFilter(benchmark::State& state, Size size, int box, int threads) {
+  if (pxf_num_cpus() < threads) return state.SkipWithError("fewer processors than threads");
+  std::vector<uint8_t> plane = Plane(size);
+  Ans* ans = pxf_ans_create(2, threads, box, 0.8f);
+  for (auto _ : state) {
+    pxf_ans_process_luma(ans, plane.data(), size.width, plane.data(), size.width, size.width, size.height);
+    benchmark::ClobberMemory();
+  }
+  pxf_ans_free(ans);
+}
+
+// Out of place: with several threads the bands' context must not be written.
+void NrSharpFilter(benchmark::State& state, Size size, int threads) {
+  if (pxf_num_cpus() < threads) return state.SkipWithError("fewer processors than threads");
+  const std::vector<uint8_t> src = Plane(size);
+  std::vector<uint8_t> dst(src.size());
+  NrSharp* nrsharp = pxf_nrsharp_create(threads, 0.8f, 1.0f);
+  for (auto _ : state) {
+    pxf_nrsharp_process_luma(nrsharp, src.data(), size.width, dst.data(), size.width, size.width, size.height);
+    benchmark::ClobberMemory();
+  }
+  pxf_nrsharp_free(nrsharp);
+}
+
+void EqFilter(benchmark::State& state, Size size) {
+  std::vector<uint8_t> plane = Plane(size);
+  Eq* eq = pxf_eq_create(1, 1.2, 0.1);
+  for (auto _ : state) {
+    pxf_eq_process_luma(eq, plane.data(), size.width, plane.data(), size.width, size.width, size.height);
+    benchmark::ClobberMemory();
+  }
+  pxf_eq_free(eq);
+}
+
 // User CPU seconds that `ffmpeg -benchmark` reports for a filter chain.
 double FfmpegUserSeconds(Size size, int frames, const std::string& filter) {
   const std::string command = "ffmpeg -hide_banner -nostdin -benchmark -f lavfi -i testsrc2=size=" +
                               std::to_string(size.width) + "x" + std::to_string(size.height) +
-                              ",format=gray -frames:v " + std::to_string(frames) + " -vf " + filter +
-                              " -f null - 2>&1";
+                              ",format=gray -frames:v " + std::to_string(frames) + " -vf \"" + filter +
+                              "\" -f null - 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   double seconds = -1;
@@ -94,12 +133,12 @@ double FfmpegUserSeconds(Size size, int frames, const std::string& filter) {
   return seconds;
 }
 
-// Per frame: the cas chain's time less the same chain without it.
-void FfmpegCas(benchmark::State& state, Size size) {
+// Per frame: the filter chain's time less the same chain without it.
+void FfmpegFilter(benchmark::State& state, Size size, const std::string& filter) {
   if (system("command -v ffmpeg >/dev/null 2>&1") != 0) return state.SkipWithError("ffmpeg missing");
   const int frames = 300;
   for (auto _ : state) {
-    const double with = FfmpegUserSeconds(size, frames, "cas=strength=0.85:planes=1");
+    const double with = FfmpegUserSeconds(size, frames, filter);
     const double without = FfmpegUserSeconds(size, frames, "null");
     if (with < 0 || without < 0) return state.SkipWithError("ffmpeg -benchmark gave no time");
     state.SetIterationTime(std::max(with - without, 0.0) / frames);
@@ -145,10 +184,34 @@ const bool kRegistered = [] {
                                            .c_str(),
                                        CasForm, size, vector, threads, in_place)
               ->UseRealTime();
-    benchmark::RegisterBenchmark(("FfmpegCas_Luma" + suffix).c_str(), FfmpegCas, size)
+    benchmark::RegisterBenchmark(("FfmpegCas_Luma" + suffix).c_str(), FfmpegFilter, size,
+                                 std::string("cas=strength=0.85:planes=1"))
+        ->UseManualTime()
+        ->Iterations(1);
+    for (int threads : {1, 2, 4}) {
+      for (int box : {3, 5, 7})
+        benchmark::RegisterBenchmark(
+            ("Ans_C_Box" + std::to_string(box) + "_Threads" + std::to_string(threads) + suffix).c_str(), AnsFilter,
+            size, box, threads)
+            ->UseRealTime();
+      // 720p and 1080p take the dilated pipeline.
+      benchmark::RegisterBenchmark(("NrSharp_C_Dilated_Threads" + std::to_string(threads) + suffix).c_str(),
+                                   NrSharpFilter, size, threads)
+          ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark(("Eq_C" + suffix).c_str(), EqFilter, size);
+    // G 4915 and K 0 are Eq's fixed-point constants of gain 1.2, offset 0.1.
+    benchmark::RegisterBenchmark(("FfmpegLutyuv_Luma" + suffix).c_str(), FfmpegFilter, size,
+                                 std::string("lutyuv=y='clip(floor(4915*val/4096)+0,0,255)'"))
         ->UseManualTime()
         ->Iterations(1);
   }
+  // The 3x3 pipeline serves pictures of at most 360000 pixels.
+  for (int threads : {1, 2, 4})
+    benchmark::RegisterBenchmark(("NrSharp_C_Box3x3_Threads" + std::to_string(threads) + "/640x360").c_str(),
+                                 NrSharpFilter, Size{640, 360}, threads)
+        ->UseRealTime();
+  benchmark::RegisterBenchmark("Memcpy_LumaPlane/640x360", Memcpy, Size{640, 360});
   return true;
 }();
 

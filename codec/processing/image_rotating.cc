@@ -10,11 +10,15 @@ template <typename Place>
 void Rotate(const uint8_t* src, uint8_t* dst, int32_t bytes, int32_t width, int32_t dst_width, int32_t height,
             Place place) {
   for (int32_t r = 0; r < height; ++r) {
+    const uint8_t* in = src + static_cast<intptr_t>(r) * width * bytes;
     for (int32_t c = 0; c < width; ++c) {
       int32_t row, column;
       place(r, c, &row, &column);
-      memcpy(dst + (static_cast<intptr_t>(row) * dst_width + column) * bytes,
-             src + (static_cast<intptr_t>(r) * width + c) * bytes, static_cast<size_t>(bytes));
+      uint8_t* out = dst + (static_cast<intptr_t>(row) * dst_width + column) * bytes;
+      if (bytes == 1)
+        *out = in[c];
+      else
+        memcpy(out, in + static_cast<intptr_t>(c) * bytes, static_cast<size_t>(bytes));
     }
   }
 }
