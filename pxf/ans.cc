@@ -42,6 +42,10 @@ Ans::Ans(int nr_str, int threads, int box, float sharp_str)
   Derive();
   pxf_log(kPxfLogInfo, "Ans", 269, "init ans, ans_sharp_str = %f, ans_nr_str = %d, ans_threads = %d, ans_box = %d",
           static_cast<double>(sharp_str_), nr_str_, threads_, box_);
+  if (pxf_cpu_has_avx2()) {
+    kernels_ = Kernels{ans_highpass_box7_avx2, ans_highpass_box5_avx2, ans_highpass_box3_avx2, ans_enhance_avx2};
+    pxf_log(kPxfLogInfo, "Ans", 282, "ans: CPU can support AVX2");
+  }
 }
 
 Ans::~Ans() {

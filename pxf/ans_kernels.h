@@ -48,6 +48,19 @@ void ans_enhance_c(const uint8_t* src, int src_stride, uint8_t* dst, int dst_str
                    int pitch, int width, int rows, uint16_t nr_factor, const Ans_Params& params, int slice_type,
                    int overlap, int box);
 
+// The AVX2 forms: the box kernels give the reference values; the
+// enhancement's gain in 16-column groups can be one lower at isolated t
+// (strength 0.8, t 28: 17 for 18).
+void ans_highpass_box7_avx2(int16_t* residual, const uint8_t* src, int width, int rows, uint16_t* hsum, int pitch,
+                            int src_stride);
+void ans_highpass_box5_avx2(int16_t* residual, const uint8_t* src, int width, int rows, uint16_t* hsum, int pitch,
+                            int src_stride);
+void ans_highpass_box3_avx2(int16_t* residual, const uint8_t* src, int width, int rows, uint16_t* hsum, int pitch,
+                            int src_stride);
+void ans_enhance_avx2(const uint8_t* src, int src_stride, uint8_t* dst, int dst_stride, const int16_t* residual,
+                      int pitch, int width, int rows, uint16_t nr_factor, const Ans_Params& params, int slice_type,
+                      int overlap, int box);
+
 // The enhanced value of pixel p with residual v.
 uint8_t ans_enhance_pixel(int p, int v, int nr_factor, const Ans_Params& params);
 

@@ -80,7 +80,72 @@ TEST(AnsKernelTest, NoiseTermsAndGains) {
   EXPECT_EQ(36406, params.coef_b);
 }
 
+TEST(AnsKernelTest, VectorBoxesEqualThePortableOnes) {
+  if (!pxf_cpu_has_avx2()) GTEST_SKIP() << "no AVX2";
+  const AnsHighpassKernel portable[] = {ans_highpass_box3_c, ans_highpass_box5_c, ans_highpass_box7_c};
+  const AnsHighpassKernel vector[] = {ans_highpass_box3_avx2, ans_highpass_box5_avx2, ans_highpass_box7_avx2};
+  for (int width : {3, 7, 16, 17, 22, 33, 100, 1283}) {
+    for (int rows : {1, 7, 12}) {
+      // The source ends with its last row: no load may pass it.
+      const Bytes src = PxfTestPicture(width, rows, static_cast<uint32_t>(width * rows));
+      const int pitch = Ans::PitchFor(width);
+      for (int k = 0; k < 3; ++k) {
+        std::vector<int16_t> expected(static_cast<size_t>(pitch) * rows * 2), got(expected.size());
+        portable[k](expected.data(), src.data(), width, rows, reinterpret_cast<uint16_t*>(expected.data()) + pitch * rows,
+                    pitch, width);
+        vector[k](got.data(), src.data(), width, rows, reinterpret_cast<uint16_t*>(got.data()) + pitch * rows, pitch,
+                  width);
+        // The residual planes; the sums beyond the box's reach are scratch.
+        ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + pitch * rows, got.begin()))
+            << width << "x" << rows << " box " << 2 * k + 3;
+      }
+    }
+  }
+}
+
+// Every residual -80..80 through both enhancements: the vector gain is the
+// reference or, at isolated t, one lower; never where the sum A t + B goes
+// negative (tiny strengths), where its two shifts would reach the cap.
+TEST(AnsKernelTest, VectorEnhancementIsTheReferenceOrOneLower) {
+  if (!pxf_cpu_has_avx2()) GTEST_SKIP() << "no AVX2";
+  const int width = 161;  // ten groups of 16 and one column left over
+  Bytes src(width * 3);
+  std::vector<int16_t> residual(width * 3);
+  for (int i = 0; i < width * 3; ++i) {
+    residual[i] = static_cast<int16_t>(i % width - 80);
+    src[i] = static_cast<uint8_t>(i < width ? 128 : i < 2 * width ? 3 : 250);  // a row each
+  }
+  for (float sharp : {0.0f, 0.00141f, 0.002f, 0.00346f, 0.1f, 0.5f, 0.8f, 1.0f, 1.5f, 1.9f, 2.0f}) {
+    for (int nr : {0, 2, 10}) {
+      Ans_Params params;
+      ans_set_strength(&params, sharp);
+      const uint16_t factor = static_cast<uint16_t>(256 / (nr + 1));
+      Bytes expected(src.size()), got(src.size());
+      ans_enhance_c(src.data(), width, expected.data(), width, residual.data(), width, width, 3, factor, params,
+                    kAnsSliceOnly, 0, 7);
+      ans_enhance_avx2(src.data(), width, got.data(), width, residual.data(), width, width, 3, factor, params,
+                       kAnsSliceOnly, 0, 7);
+      int lower = 0;
+      for (size_t i = 0; i < src.size(); ++i) {
+        if (expected[i] == got[i]) continue;
+        const int toward = residual[i] > 0 ? expected[i] - got[i] : got[i] - expected[i];
+        ASSERT_EQ(1, toward) << "strength " << sharp << " noise " << nr << " residual " << residual[i];
+        ++lower;
+      }
+      if (sharp < 0.005f) {
+        EXPECT_EQ(0, lower) << sharp;
+      }
+      if (sharp == 0.8f && nr == 0) {
+        EXPECT_EQ(128 + 18, expected[29 + 80]);  // t 28
+        EXPECT_EQ(128 + 17, got[29 + 80]);
+      }
+      if (lower > 0) printf("strength %.5f noise %d: %d of %zu gains one lower\n", sharp, nr, lower, src.size());
+    }
+  }
+}
+
 TEST(AnsFilterTest, IsolatedPixelsInAFlatArea) {
+  // Residuals 10 and -9 are gains the vector form shares.
   struct Case {
     float sharp_str;
     int spike, expected_spike, expected_neighbours;
@@ -122,7 +187,8 @@ TEST(AnsFilterTest, FlatAreasIdentityAndBorders) {
 }
 
 TEST(AnsFilterTest, EveryThreadCountGivesTheModelsPlaneInPlaceOrNot) {
-  ScopedPxfCpuForTesting cpus(nullptr, 8);
+  const PxfPortableCpu portable;
+  ScopedPxfCpuForTesting cpus(&portable, 8);
   struct Case {
     int w, h, box, nr_str;
     float sharp_str;
@@ -150,6 +216,26 @@ TEST(AnsFilterTest, EveryThreadCountGivesTheModelsPlaneInPlaceOrNot) {
         ASSERT_EQ(Bytes(5, 0xa5), Bytes(padded.begin() + y * stride + c.w, padded.begin() + (y + 1) * stride));
       }
     }
+  }
+}
+
+TEST(AnsFilterTest, VectorFormGivesOnePictureAtEveryThreadCount) {
+  if (!pxf_cpu_has_avx2()) GTEST_SKIP() << "no AVX2";
+  ScopedPxfCpuForTesting cpus(nullptr, 8);
+  const int w = 203, h = 77;
+  const Bytes src = PxfTestPicture(w, h, 21);
+  const Bytes model = Model(src, w, h, 7, 2, 0.8f);
+  Ans single(2, 1, 7, 0.8f);
+  const Bytes expected = Filtered(single, src, w, h);
+  int differing = 0;
+  for (size_t i = 0; i < src.size(); ++i) {
+    ASSERT_LE(std::abs(expected[i] - model[i]), 1) << i;
+    differing += expected[i] != model[i];
+  }
+  printf("AVX2 differs from the model in %d of %zu pixels\n", differing, src.size());
+  for (int threads = 2; threads <= 4; ++threads) {
+    Ans ans(2, threads, 7, 0.8f);
+    EXPECT_EQ(expected, Filtered(ans, src, w, h)) << threads;
   }
 }
 
@@ -204,6 +290,8 @@ TEST(AnsFilterTest, SettingsAndLogLines) {
 }
 
 TEST(AnsFilterTest, SizeChangesReallocateOnceAndBadPlanesWriteNothing) {
+  const PxfPortableCpu portable;
+  ScopedPxfCpuForTesting cpus(&portable, -1);
   PxfLogRecorder recorder;
   Ans ans(2, 1, 7, 0.8f);
   const Bytes big = PxfTestPicture(64, 48, 1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pxf/pxf_cpu.h"
 #include "pxf/pxf_runtime.h"
 
 namespace pxf {
@@ -23,6 +24,18 @@ inline std::vector<uint8_t> PxfTestPicture(int width, int height, uint32_t seed)
       bytes[y * width + x] = static_cast<uint8_t>((x * 3 + y * 2 + (value(random) & 31)) & 255);
   return bytes;
 }
+
+// This processor without SSE4.1 and AVX2: filters made under it take their
+// portable kernels.
+class PxfPortableCpu : public PxfCpuLayer {
+ public:
+  void CpuId(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) const override {
+    pxf_hardware_cpu().CpuId(leaf, subleaf, regs);
+    if (leaf == 1) regs[2] &= ~(1u << 19);
+    if (leaf == 7) regs[1] &= ~(1u << 5);
+  }
+  uint64_t Xcr0() const override { return pxf_hardware_cpu().Xcr0(); }
+};
 
 // Records the library's log lines while it lives. One at a time.
 class PxfLogRecorder {

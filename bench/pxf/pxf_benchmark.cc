@@ -19,6 +19,7 @@
 #include "pxf/pal_thread_pool.h"
 #include "pxf/pxf_api.h"
 #include "pxf/pxf_cpu.h"
+#include "pxf/pxf_test_support.h"
 
 namespace pxf {
 namespace {
@@ -58,14 +59,8 @@ void CasForm(benchmark::State& state, Size size, bool vector, int threads, bool 
   if (vector && !pxf_cpu_has_avx2()) return state.SkipWithError("no AVX2");
   const std::vector<uint8_t> src = Plane(size);
   std::vector<uint8_t> dst = src;
-  // Hides AVX2 from the filter for the portable figures.
-  struct PortableCpu : PxfCpuLayer {
-    void CpuId(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) const override {
-      pxf_hardware_cpu().CpuId(leaf, subleaf, regs);
-      if (leaf == 7) regs[1] &= ~(1u << 5);
-    }
-    uint64_t Xcr0() const override { return pxf_hardware_cpu().Xcr0(); }
-  } portable;
+  // Hides the vector forms from the filter for the portable figures.
+  const PxfPortableCpu portable;
   ScopedPxfCpuForTesting word(vector ? nullptr : &portable, -1);
   Cas* cas = pxf_cas_create(1, threads, 0.85f);
   if (cas->threads() != threads) {
@@ -80,10 +75,13 @@ void CasForm(benchmark::State& state, Size size, bool vector, int threads, bool 
   pxf_cas_free(cas);
 }
 
-// The filters with portable kernels only, in place as the codec runs them.
-void AnsFilter(benchmark::State& state, Size size, int box, int threads) {
+// In place, as the codec runs it.
+void AnsFilter(benchmark::State& state, Size size, bool vector, int box, int threads) {
+  if (vector && !pxf_cpu_has_avx2()) return state.SkipWithError("no AVX2");
   if (pxf_num_cpus() < threads) return state.SkipWithError("fewer processors than threads");
   std::vector<uint8_t> plane = Plane(size);
+  const PxfPortableCpu portable;
+  ScopedPxfCpuForTesting word(vector ? nullptr : &portable, -1);
   Ans* ans = pxf_ans_create(2, threads, box, 0.8f);
   for (auto _ : state) {
     pxf_ans_process_luma(ans, plane.data(), size.width, plane.data(), size.width, size.width, size.height);
@@ -189,11 +187,13 @@ const bool kRegistered = [] {
         ->UseManualTime()
         ->Iterations(1);
     for (int threads : {1, 2, 4}) {
-      for (int box : {3, 5, 7})
-        benchmark::RegisterBenchmark(
-            ("Ans_C_Box" + std::to_string(box) + "_Threads" + std::to_string(threads) + suffix).c_str(), AnsFilter,
-            size, box, threads)
-            ->UseRealTime();
+      for (bool vector : {false, true})
+        for (int box : {3, 5, 7})
+          benchmark::RegisterBenchmark(("Ans_" + std::string(vector ? "Avx2" : "C") + "_Box" + std::to_string(box) +
+                                        "_Threads" + std::to_string(threads) + suffix)
+                                           .c_str(),
+                                       AnsFilter, size, vector, box, threads)
+              ->UseRealTime();
       // 720p and 1080p take the dilated pipeline.
       benchmark::RegisterBenchmark(("NrSharp_C_Dilated_Threads" + std::to_string(threads) + suffix).c_str(),
                                    NrSharpFilter, size, threads)
