@@ -51,6 +51,14 @@ NrSharp::NrSharp(int threads, float sharp_str, float nr_strength)
   pxf_log(kPxfLogInfo, "NrSharp", 640,
           "init nrsharp, nrsharp_sharp_str = %f, nrsharp_nr_strength = %f, nrsharp_threads = %d",
           static_cast<double>(sharp_str_), static_cast<double>(nr_strength_), threads_);
+  if (pxf_cpu_has_sse41()) {
+    kernels_ = Kernels{nrsharp_filter_sse4, nrsharp_box_sse4, nrsharp_dilated_highpass_sse4, nrsharp_box_highpass_sse4};
+    pxf_log(kPxfLogInfo, "NrSharp", 653, "nrsharp: CPU can support SSE4");
+  }
+  if (pxf_cpu_has_avx2()) {
+    kernels_ = Kernels{nrsharp_filter_avx2, nrsharp_box_avx2, nrsharp_dilated_highpass_avx2, nrsharp_box_highpass_avx2};
+    pxf_log(kPxfLogInfo, "NrSharp", 663, "nrsharp: CPU can support AVX2");
+  }
 }
 
 NrSharp::~NrSharp() { free(work_buf_); }

@@ -47,6 +47,25 @@ void nrsharp_filter_c(uint8_t* dst, uint8_t* a, const uint8_t* b, const int16_t*
                       float noise_threshold, float sharp_str, int rows, uint16_t* tmp, int pitch, int src_stride,
                       int dst_stride, uint8_t* m, int skip_top, int skip_bottom);
 
+// The SSE4.1 and AVX2 forms: the portable values for every width and
+// height of at least 4, each filter calling its own box.
+void nrsharp_box_sse4(uint8_t* out, const uint8_t* src, int width, int rows, uint16_t* tmp, int pitch, int src_stride);
+void nrsharp_box_highpass_sse4(uint8_t* out, int16_t* hp, const uint8_t* src, int width, int rows, uint16_t* tmp,
+                               int pitch, int src_stride);
+void nrsharp_dilated_highpass_sse4(uint8_t* out, int16_t* hp, const uint8_t* src, int width, int rows, uint16_t* tmp,
+                                   int pitch, int src_stride);
+void nrsharp_filter_sse4(uint8_t* dst, uint8_t* a, const uint8_t* b, const int16_t* hp, const uint8_t* src, int width,
+                         float noise_threshold, float sharp_str, int rows, uint16_t* tmp, int pitch, int src_stride,
+                         int dst_stride, uint8_t* m, int skip_top, int skip_bottom);
+void nrsharp_box_avx2(uint8_t* out, const uint8_t* src, int width, int rows, uint16_t* tmp, int pitch, int src_stride);
+void nrsharp_box_highpass_avx2(uint8_t* out, int16_t* hp, const uint8_t* src, int width, int rows, uint16_t* tmp,
+                               int pitch, int src_stride);
+void nrsharp_dilated_highpass_avx2(uint8_t* out, int16_t* hp, const uint8_t* src, int width, int rows, uint16_t* tmp,
+                                   int pitch, int src_stride);
+void nrsharp_filter_avx2(uint8_t* dst, uint8_t* a, const uint8_t* b, const int16_t* hp, const uint8_t* src, int width,
+                         float noise_threshold, float sharp_str, int rows, uint16_t* tmp, int pitch, int src_stride,
+                         int dst_stride, uint8_t* m, int skip_top, int skip_bottom);
+
 // The output pixel of source p with smoothed b, high-pass hp and activity m.
 uint8_t nrsharp_pixel(int p, int b, int hp, int m, const NrSharpConstants& k);
 

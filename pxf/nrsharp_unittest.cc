@@ -106,6 +106,110 @@ TEST(NrSharpKernelTest, ConstantsAndTheSharpeningLimit) {
   EXPECT_EQ(255, nrsharp_pixel(250, 250, 2000, 0, strong));
 }
 
+struct NrSharpForm {
+  const char* name;
+  bool available;
+  NrSharpBoxKernel box;
+  NrSharpHighpassKernel box_highpass;
+  NrSharpHighpassKernel dilated_highpass;
+  NrSharpFilterKernel filter;
+};
+
+std::vector<NrSharpForm> VectorForms() {
+  return {{"sse4", pxf_cpu_has_sse41() != 0, nrsharp_box_sse4, nrsharp_box_highpass_sse4,
+           nrsharp_dilated_highpass_sse4, nrsharp_filter_sse4},
+          {"avx2", pxf_cpu_has_avx2() != 0, nrsharp_box_avx2, nrsharp_box_highpass_avx2, nrsharp_dilated_highpass_avx2,
+           nrsharp_filter_avx2}};
+}
+
+// Planes of `rows` rows at a pitch of width + 64, the bytes beyond the width
+// a canary that no form may change.
+struct BandPlanes {
+  BandPlanes(int width, int rows, uint32_t seed)
+      : pitch((width + 127) & ~63), out(pitch * rows, 0xa5), b(pitch * rows, 0), m(pitch * rows, 0xa5),
+        magnitude(pitch * rows, 0xa5), hp(pitch * rows, 0x5a5a), tmp(pitch * rows, 0) {
+    src = PxfTestPicture(width, rows, seed);
+    // Extremes next to each other reach the largest sums and high-pass values.
+    for (size_t i = 0; i < src.size(); i += 7) src[i] = (i / 7) % 2 ? 255 : 0;
+  }
+  int pitch;
+  Bytes src, out, b, m, magnitude;
+  std::vector<int16_t> hp;
+  std::vector<uint16_t> tmp;
+};
+
+TEST(NrSharpKernelTest, EveryFormGivesThePortableValuesAndStaysInItsPlanes) {
+  const struct {
+    float noise, sharp;
+  } strengths[] = {{2.0f, 0.4f}, {2.0f, 0.8f}, {5.0f, 5.0f}, {2.0f, -2.0f}, {4.0f, 1.3f}};
+  for (const NrSharpForm& form : VectorForms()) {
+    if (!form.available) continue;
+    for (int width : {4, 5, 7, 8, 9, 15, 16, 17, 18, 31, 33, 47, 64, 100, 1283}) {
+      for (int rows : {4, 5, 9}) {
+        const uint32_t seed = static_cast<uint32_t>(width * 17 + rows);
+        BandPlanes c(width, rows, seed), v(width, rows, seed);
+        const std::string at = std::string(form.name) + " " + std::to_string(width) + "x" + std::to_string(rows);
+        nrsharp_box_c(c.out.data(), c.src.data(), width, rows, c.tmp.data(), c.pitch, width);
+        form.box(v.out.data(), v.src.data(), width, rows, v.tmp.data(), v.pitch, width);
+        EXPECT_EQ(c.out, v.out) << at << " box";
+        nrsharp_box_highpass_c(c.out.data(), c.hp.data(), c.src.data(), width, rows, c.tmp.data(), c.pitch, width);
+        form.box_highpass(v.out.data(), v.hp.data(), v.src.data(), width, rows, v.tmp.data(), v.pitch, width);
+        EXPECT_EQ(c.out, v.out) << at << " box high-pass";
+        EXPECT_EQ(c.hp, v.hp) << at << " box high-pass";
+        nrsharp_dilated_highpass_c(c.b.data(), c.hp.data(), c.out.data(), width, rows, c.tmp.data(), c.pitch, c.pitch);
+        form.dilated_highpass(v.b.data(), v.hp.data(), v.out.data(), width, rows, v.tmp.data(), v.pitch, v.pitch);
+        EXPECT_EQ(c.b, v.b) << at << " dilated";
+        EXPECT_EQ(c.hp, v.hp) << at << " dilated";
+        // Now the high-pass of the source itself, for its larger values.
+        nrsharp_box_highpass_c(c.magnitude.data(), c.hp.data(), c.src.data(), width, rows, c.tmp.data(), c.pitch,
+                               width);
+        form.box_highpass(v.magnitude.data(), v.hp.data(), v.src.data(), width, rows, v.tmp.data(), v.pitch, width);
+        for (const auto& s : strengths) {
+          BandPlanes cf = c, vf = v;
+          nrsharp_filter_c(cf.out.data(), cf.magnitude.data(), cf.b.data(), cf.hp.data(), cf.src.data(), width,
+                           s.noise, s.sharp, rows, cf.tmp.data(), cf.pitch, width, cf.pitch, cf.m.data(), 1, 1);
+          form.filter(vf.out.data(), vf.magnitude.data(), vf.b.data(), vf.hp.data(), vf.src.data(), width, s.noise,
+                      s.sharp, rows, vf.tmp.data(), vf.pitch, width, vf.pitch, vf.m.data(), 1, 1);
+          EXPECT_EQ(cf.out, vf.out) << at << " filter " << s.sharp;
+          EXPECT_EQ(cf.m, vf.m) << at << " filter " << s.sharp;
+          EXPECT_EQ(cf.magnitude, vf.magnitude) << at << " filter " << s.sharp;
+        }
+        // The portable form keeps the canary too.
+        for (int y = 0; y < rows; ++y)
+          for (int x = width; x < c.pitch; ++x) {
+            ASSERT_EQ(0xa5, c.out[y * c.pitch + x]) << at;
+            ASSERT_EQ(0x5a5a, static_cast<uint16_t>(c.hp[y * c.pitch + x])) << at;
+          }
+      }
+    }
+  }
+}
+
+// The full correction at HP 2000 and k 140 in every form; none at +-1.
+TEST(NrSharpKernelTest, SharpeningLimitInEveryForm) {
+  std::vector<NrSharpForm> forms = VectorForms();
+  forms.push_back({"c", true, nrsharp_box_c, nrsharp_box_highpass_c, nrsharp_dilated_highpass_c, nrsharp_filter_c});
+  const int width = 40, rows = 4, pitch = 128;
+  for (const NrSharpForm& form : forms) {
+    if (!form.available) continue;
+    Bytes src(width * rows, 90), b(pitch * rows, 100), a(pitch * rows, 0), m(pitch * rows, 0), dst(width * rows, 0);
+    std::vector<int16_t> hp(pitch * rows, 0);
+    std::vector<uint16_t> tmp(pitch * rows);
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < width; ++x) hp[y * pitch + x] = static_cast<int16_t>(x % 4 == 0 ? 2000 : x % 4 == 1 ? -2000 : x % 4 == 2 ? 1 : -1);
+    // Strengths 5.0 and 5.0: a 1, c 3, k 140; M stays at most 255, alpha small.
+    form.filter(dst.data(), a.data(), b.data(), hp.data(), src.data(), width, 5.0f, 5.0f, rows, tmp.data(), pitch,
+                width, width, m.data(), 0, 0);
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < width; ++x) {
+        const int alpha = std::min(std::max(m[y * pitch + x] - 3, 0), 256);
+        const int base = (alpha * 90 + (256 - alpha) * 100 + 128) >> 8;
+        const int expected = x % 4 == 0 ? base + 15 : x % 4 == 1 ? base - 15 : base;
+        ASSERT_EQ(expected, dst[y * width + x]) << form.name << " " << x << "," << y;
+      }
+  }
+}
+
 TEST(NrSharpFilterTest, PipelinesByPictureSizeEqualTheModel) {
   struct Case {
     int w, h;
@@ -122,11 +226,15 @@ TEST(NrSharpFilterTest, PipelinesByPictureSizeEqualTheModel) {
       {4, 4, false, 0.5f, 1.0f, -2.0f},      // the smallest picture
       {900, 401, true, -1.0f, -1.0f, 4.5f},  // negative sharpening
   };
-  for (const Case& c : cases) {
-    const Bytes src = PxfTestPicture(c.w, c.h, static_cast<uint32_t>(c.w + c.h));
-    NrSharp filter(1, c.sharp, c.noise);
-    EXPECT_EQ(Model(src, c.w, c.h, c.dilated, c.noise, c.sharp_after_halving), Filtered(filter, src, c.w, c.h))
-        << c.w << "x" << c.h;
+  const PxfPortableCpu portable;
+  for (const PxfCpuLayer* word : {static_cast<const PxfCpuLayer*>(&portable), &pxf_hardware_cpu()}) {
+    ScopedPxfCpuForTesting cpus(word, -1);
+    for (const Case& c : cases) {
+      const Bytes src = PxfTestPicture(c.w, c.h, static_cast<uint32_t>(c.w + c.h));
+      NrSharp filter(1, c.sharp, c.noise);
+      EXPECT_EQ(Model(src, c.w, c.h, c.dilated, c.noise, c.sharp_after_halving), Filtered(filter, src, c.w, c.h))
+          << c.w << "x" << c.h << (word == &portable ? " portable" : " host");
+    }
   }
   // Flat pictures stay as they are.
   for (int w : {64, 801}) {
@@ -149,7 +257,8 @@ TEST(NrSharpFilterTest, NoiseBelowTheFloorActsAsTheFloor) {
 }
 
 TEST(NrSharpFilterTest, ThreadCountsAndBandsGiveOnePicture) {
-  ScopedPxfCpuForTesting cpus(nullptr, 8);
+  const PxfPortableCpu portable;
+  ScopedPxfCpuForTesting cpus(&portable, 8);
   for (const auto& size : std::vector<std::pair<int, int>>{{96, 11}, {120, 67}, {802, 451}, {33, 5}}) {
     const int w = size.first, h = size.second;
     const Bytes src = PxfTestPicture(w, h, static_cast<uint32_t>(w * h));

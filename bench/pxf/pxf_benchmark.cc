@@ -90,11 +90,31 @@ void AnsFilter(benchmark::State& state, Size size, bool vector, int box, int thr
   pxf_ans_free(ans);
 }
 
+enum class Form { kPortable, kSse41, kAvx2 };
+
+// This processor without AVX2 (for the SSE4.1 figures).
+class Sse41Cpu : public PxfCpuLayer {
+ public:
+  void CpuId(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) const override {
+    pxf_hardware_cpu().CpuId(leaf, subleaf, regs);
+    if (leaf == 7) regs[1] &= ~(1u << 5);
+  }
+  uint64_t Xcr0() const override { return pxf_hardware_cpu().Xcr0(); }
+};
+
 // Out of place: with several threads the bands' context must not be written.
-void NrSharpFilter(benchmark::State& state, Size size, int threads) {
+void NrSharpFilter(benchmark::State& state, Size size, Form form, int threads) {
+  if (form == Form::kAvx2 && !pxf_cpu_has_avx2()) return state.SkipWithError("no AVX2");
+  if (form == Form::kSse41 && !pxf_cpu_has_sse41()) return state.SkipWithError("no SSE4.1");
   if (pxf_num_cpus() < threads) return state.SkipWithError("fewer processors than threads");
   const std::vector<uint8_t> src = Plane(size);
   std::vector<uint8_t> dst(src.size());
+  const PxfPortableCpu portable;
+  const Sse41Cpu sse41;
+  ScopedPxfCpuForTesting word(form == Form::kPortable ? static_cast<const PxfCpuLayer*>(&portable)
+                              : form == Form::kSse41  ? &sse41
+                                                      : nullptr,
+                              -1);
   NrSharp* nrsharp = pxf_nrsharp_create(threads, 0.8f, 1.0f);
   for (auto _ : state) {
     pxf_nrsharp_process_luma(nrsharp, src.data(), size.width, dst.data(), size.width, size.width, size.height);
@@ -163,6 +183,8 @@ void DirectCall(benchmark::State& state) {
 }
 BENCHMARK(DirectCall);
 
+const std::pair<Form, const char*> kForms[] = {{Form::kPortable, "C"}, {Form::kSse41, "Sse4"}, {Form::kAvx2, "Avx2"}};
+
 const bool kRegistered = [] {
   for (Size size : {Size{1280, 720}, Size{1920, 1080}}) {
     const std::string suffix = "/" + std::to_string(size.width) + "x" + std::to_string(size.height);
@@ -195,9 +217,11 @@ const bool kRegistered = [] {
                                        AnsFilter, size, vector, box, threads)
               ->UseRealTime();
       // 720p and 1080p take the dilated pipeline.
-      benchmark::RegisterBenchmark(("NrSharp_C_Dilated_Threads" + std::to_string(threads) + suffix).c_str(),
-                                   NrSharpFilter, size, threads)
-          ->UseRealTime();
+      for (const auto& form : kForms)
+        benchmark::RegisterBenchmark(
+            ("NrSharp_" + std::string(form.second) + "_Dilated_Threads" + std::to_string(threads) + suffix).c_str(),
+            NrSharpFilter, size, form.first, threads)
+            ->UseRealTime();
     }
     benchmark::RegisterBenchmark(("Eq_C" + suffix).c_str(), EqFilter, size);
     // G 4915 and K 0 are Eq's fixed-point constants of gain 1.2, offset 0.1.
@@ -208,9 +232,11 @@ const bool kRegistered = [] {
   }
   // The 3x3 pipeline serves pictures of at most 360000 pixels.
   for (int threads : {1, 2, 4})
-    benchmark::RegisterBenchmark(("NrSharp_C_Box3x3_Threads" + std::to_string(threads) + "/640x360").c_str(),
-                                 NrSharpFilter, Size{640, 360}, threads)
-        ->UseRealTime();
+    for (const auto& form : kForms)
+      benchmark::RegisterBenchmark(
+          ("NrSharp_" + std::string(form.second) + "_Box3x3_Threads" + std::to_string(threads) + "/640x360").c_str(),
+          NrSharpFilter, Size{640, 360}, form.first, threads)
+          ->UseRealTime();
   benchmark::RegisterBenchmark("Memcpy_LumaPlane/640x360", Memcpy, Size{640, 360});
   return true;
 }();
