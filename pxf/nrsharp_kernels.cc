@@ -22,15 +22,7 @@ void Box(uint8_t* out, int16_t* hp, const uint8_t* src, int width, int rows, uin
     const uint8_t* p = src + static_cast<int64_t>(y) * src_stride;
     uint16_t* h = tmp + static_cast<int64_t>(y) * pitch;
     for (int x = kGap; x < w - kGap; ++x) h[x] = static_cast<uint16_t>(p[x - kGap] + p[x] + p[x + kGap]);
-    if (kGap == 1) {
-      h[0] = static_cast<uint16_t>(2 * p[0] + p[1]);
-      h[w - 1] = static_cast<uint16_t>(p[w - 2] + 2 * p[w - 1]);
-    } else {
-      h[0] = static_cast<uint16_t>(2 * p[0] + p[2]);
-      h[1] = static_cast<uint16_t>(2 * p[1] + p[3]);
-      h[w - 2] = static_cast<uint16_t>(p[w - 4] + p[w - 2] + p[w - 1]);
-      h[w - 1] = static_cast<uint16_t>(p[w - 3] + 2 * p[w - 1]);
-    }
+    nrsharp_edge_sums(p, w, h, kGap);
   }
   for (int y = 0; y < rows; ++y) {
     const uint16_t* h = tmp + static_cast<int64_t>(y) * pitch;
@@ -54,6 +46,19 @@ void Box(uint8_t* out, int16_t* hp, const uint8_t* src, int width, int rows, uin
 }
 
 }  // namespace
+
+void nrsharp_edge_sums(const uint8_t* p, int width, uint16_t* h, int gap) {
+  const int w = width;
+  if (gap == 1) {
+    h[0] = static_cast<uint16_t>(2 * p[0] + p[1]);
+    h[w - 1] = static_cast<uint16_t>(p[w - 2] + 2 * p[w - 1]);
+  } else {
+    h[0] = static_cast<uint16_t>(2 * p[0] + p[2]);
+    h[1] = static_cast<uint16_t>(2 * p[1] + p[3]);
+    h[w - 2] = static_cast<uint16_t>(p[w - 4] + p[w - 2] + p[w - 1]);
+    h[w - 1] = static_cast<uint16_t>(p[w - 3] + 2 * p[w - 1]);
+  }
+}
 
 NrSharpConstants nrsharp_constants(float noise_threshold, float sharp_str) {
   const float f = std::max({noise_threshold, kSharpToNoise * sharp_str, kNoiseFloor});

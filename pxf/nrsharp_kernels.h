@@ -66,6 +66,11 @@ void nrsharp_filter_avx2(uint8_t* dst, uint8_t* a, const uint8_t* b, const int16
                          float noise_threshold, float sharp_str, int rows, uint16_t* tmp, int pitch, int src_stride,
                          int dst_stride, uint8_t* m, int skip_top, int skip_bottom);
 
+// The horizontal sums of a row's edge columns, taps `gap` (1 or 2) apart: a
+// missing tap takes the centre sample, except the right tap of the column
+// before the last in the dilated box, which takes the last column.
+void nrsharp_edge_sums(const uint8_t* p, int width, uint16_t* h, int gap);
+
 // The output pixel of source p with smoothed b, high-pass hp and activity m.
 uint8_t nrsharp_pixel(int p, int b, int hp, int m, const NrSharpConstants& k);
 

@@ -25,8 +25,7 @@ struct NrSharpVector {
   using V = typename Ops::V;
   static constexpr int N = Ops::N;
 
-  // Horizontal sums of taps `gap` apart, the edge columns by the portable
-  // rules.
+  // Horizontal sums of taps `gap` apart.
   template <int kGap>
   static void HorizontalSums(const uint8_t* p, int w, uint16_t* h) {
     int x = kGap;
@@ -34,15 +33,7 @@ struct NrSharpVector {
       Ops::Store16(h + x, Ops::Add(Ops::Add(Ops::LoadBytes(p + x - kGap), Ops::LoadBytes(p + x)),
                                    Ops::LoadBytes(p + x + kGap)));
     for (; x < w - kGap; ++x) h[x] = static_cast<uint16_t>(p[x - kGap] + p[x] + p[x + kGap]);
-    if (kGap == 1) {
-      h[0] = static_cast<uint16_t>(2 * p[0] + p[1]);
-      h[w - 1] = static_cast<uint16_t>(p[w - 2] + 2 * p[w - 1]);
-    } else {
-      h[0] = static_cast<uint16_t>(2 * p[0] + p[2]);
-      h[1] = static_cast<uint16_t>(2 * p[1] + p[3]);
-      h[w - 2] = static_cast<uint16_t>(p[w - 4] + p[w - 2] + p[w - 1]);
-      h[w - 1] = static_cast<uint16_t>(p[w - 3] + 2 * p[w - 1]);
-    }
+    nrsharp_edge_sums(p, w, h, kGap);
   }
 
   // (57 * sum + 256) >> 9 = (3648 * sum + 2^14) >> 15, the rounding
