@@ -254,6 +254,15 @@ TEST(AnsFilterTest, SlicesAndWorkBuffers) {
     EXPECT_EQ(c.pitch, ans.pitch()) << c.w;
     EXPECT_EQ(c.bytes, ans.work_buffer_bytes()) << c.w << " threads " << c.threads;
   }
+  // A new thread count rebuilds existing buffers at once for the stored size;
+  // before the first frame it waits for it.
+  Ans rebuilt(2, 1, 7, 0.8f);
+  EXPECT_EQ(kPxfOk, rebuilt.config(2, 3, 7, 0.8f));
+  EXPECT_EQ(0, rebuilt.work_buffer_bytes());
+  Filtered(rebuilt, Bytes(640 * 360, 128), 640, 360);
+  EXPECT_EQ(704 * 129 * 4, rebuilt.work_buffer_bytes());
+  EXPECT_EQ(kPxfOk, rebuilt.config(2, 1, 7, 0.8f));
+  EXPECT_EQ(704 * 361 * 4, rebuilt.work_buffer_bytes());
   // Six rows hold one slice of four or more rows only.
   Ans small(2, 4, 7, 0.8f);
   EXPECT_EQ(1, small.SlicesFor(6));
