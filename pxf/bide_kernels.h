@@ -22,6 +22,10 @@ void bide_luma_avx2(const uint8_t* src, int src_stride, uint8_t* dst, int dst_st
 void bide_chroma_c(const uint8_t* src, int src_stride, uint8_t* dst, int dst_stride, int width, int height);
 void bide_chroma_sse4(const uint8_t* src, int src_stride, uint8_t* dst, int dst_stride, int width, int height);
 
+// Internal linkage: the portable and vector files each keep their own copy
+// (a shared inline copy could be one compiled for a later instruction set).
+namespace {
+
 // The plane the kernel filters and its stride: the destination after copying
 // the source into it, or the source itself when both are the same plane.
 inline uint8_t* BidePrepare(const uint8_t* src, int src_stride, uint8_t* dst, int dst_stride, int width, int height,
@@ -53,6 +57,7 @@ inline uint8_t BideChromaPixel(const uint8_t* p, int64_t stride) {
   return static_cast<uint8_t>(sum >> 6);
 }
 
+}  // namespace
 }  // namespace pxf
 
 #endif  // PXF_BIDE_KERNELS_H_

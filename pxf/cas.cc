@@ -12,11 +12,6 @@ namespace {
 
 bool StrengthInRange(float strength) { return strength >= -2.0f && strength <= 5.0f; }
 
-int ClampThreads(int threads) {
-  if (threads < 2) return 1;
-  return threads >= pxf_num_cpus() ? pxf_num_cpus() : threads;
-}
-
 }  // namespace
 
 void Cas_Pal::operator()(const PalRange& range) {
@@ -24,7 +19,7 @@ void Cas_Pal::operator()(const PalRange& range) {
 }
 
 Cas::Cas(int planes, int threads, float strength)
-    : threads_(ClampThreads(threads)), affinity_(0), strength_(StrengthInRange(strength) ? strength : kDefaultStrength) {
+    : threads_(pxf_clamp_threads(threads)), affinity_(0), strength_(StrengthInRange(strength) ? strength : kDefaultStrength) {
   (void)planes;
   affinity_ = get_cpumask_affinity(threads_);
   pxf_log(kPxfLogInfo, "Cas", 32, "init cas, cas_strength = %f, cas_planes = %d, cas_threads = %d", strength_, 1,
@@ -44,7 +39,7 @@ int Cas::config(int planes, int threads, float strength) {
   {
     std::lock_guard<std::mutex> held(lock_);
     if (StrengthInRange(strength)) strength_ = strength;
-    threads_ = ClampThreads(threads);
+    threads_ = pxf_clamp_threads(threads);
     planes_ = 1;
     now_strength = strength_;
     now_threads = threads_;

@@ -20,6 +20,10 @@ void cas_sharpen_c(const uint8_t* src, int src_stride, uint8_t* dst, int dst_str
 void cas_sharpen_avx2(const uint8_t* src, int src_stride, uint8_t* dst, int dst_stride, int width, int height,
                       float strength, int first_row, int end_row);
 
+// Internal linkage: the portable and vector files each keep their own copy
+// (a shared inline copy could be one compiled for a later instruction set).
+namespace {
+
 // The negative divisor of the neighbours' weight.
 inline float CasDivisor(float strength) {
   const float scaled = strength * -11.99f;
@@ -63,6 +67,7 @@ inline uint8_t CasPixel(const uint8_t* up, const uint8_t* mid, const uint8_t* do
   return CasMix(l + u + r + d, c, reciprocal ? amp * divisor : amp / divisor);
 }
 
+}  // namespace
 }  // namespace pxf
 
 #endif  // PXF_CAS_KERNELS_H_

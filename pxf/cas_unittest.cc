@@ -20,17 +20,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Picture(int width, int height, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> value(0, 255);
-  Bytes bytes(static_cast<size_t>(width) * height);
-  // Smooth areas, edges and noise: a gradient with a random disturbance.
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      bytes[y * width + x] = static_cast<uint8_t>((x * 3 + y * 2 + (value(random) & 31)) & 255);
-  return bytes;
-}
-
 // The sharpening formula step by step in 32-bit floats, edges repeating the
 // border; `reciprocal` takes the weight as amp times 1 / divisor. Sets
 // *undefined when the quotient is not finite.
@@ -92,7 +81,7 @@ int ExpectModel(CasKernel kernel, bool vector, const Bytes& in, int w, int h, fl
 TEST(CasKernelTest, BothFormsFollowTheFormula) {
   for (int w : {1, 2, 3, 4, 5, 17, 19, 20, 21, 36, 53, 64}) {
     for (int h : {1, 2, 3, 4, 5, 9}) {
-      const Bytes in = Picture(w, h, w * 7 + h);
+      const Bytes in = PxfTestPicture(w, h, w * 7 + h);
       for (float strength : {-2.0f, 0.0f, 0.85f, 2.5f, 5.0f}) {
         ExpectModel(cas_sharpen_c, false, in, w, h, strength);
         if (pxf_cpu_has_avx2()) ExpectModel(cas_sharpen_avx2, true, in, w, h, strength);
@@ -128,7 +117,7 @@ VanishingCase FindVanishingCase(bool reciprocal) {
 // windows, and near 1.33444 the divisor itself rounds to zero: such pixels
 // keep their value in both forms.
 TEST(CasKernelTest, VanishingDenominatorsKeepTheCentre) {
-  const Bytes in = Picture(64, 24, 3);
+  const Bytes in = PxfTestPicture(64, 24, 3);
   const Bytes flat(64 * 24, 100);
   for (float strength = 1.0f; strength < 1.34f; strength += 0.0003f) {
     ExpectModel(cas_sharpen_c, false, in, 64, 24, strength);
@@ -173,7 +162,7 @@ TEST(CasKernelTest, BlackWindowsAndFlatAreas) {
 TEST(CasKernelTest, VectorFormStaysWithinOneOfThePortableForm) {
   if (!pxf_cpu_has_avx2()) GTEST_SKIP() << "no AVX2";
   const int w = 1280, h = 720;
-  const Bytes in = Picture(w, h, 11);
+  const Bytes in = PxfTestPicture(w, h, 11);
   Bytes c(in.size()), v(in.size());
   cas_sharpen_c(in.data(), w, c.data(), w, w, h, 0.85f, 0, h);
   cas_sharpen_avx2(in.data(), w, v.data(), w, w, h, 0.85f, 0, h);
@@ -228,7 +217,7 @@ TEST(CasFilterTest, LogsItsSteps) {
 TEST(CasFilterTest, InPlaceBufferFollowsHeightAndStride) {
   PxfLogRecorder recorder;
   Cas* cas = pxf_cas_create(1, 1, 0.85f);
-  Bytes picture = Picture(1280, 736, 5);
+  Bytes picture = PxfTestPicture(1280, 736, 5);
   const Bytes original = picture;
   EXPECT_EQ(kPxfOk, pxf_cas_process_luma(cas, picture.data(), 1280, picture.data(), 1280, 1280, 720));
   const uint8_t* first = cas->copy_buffer();
@@ -250,7 +239,7 @@ TEST(CasFilterTest, InPlaceBufferFollowsHeightAndStride) {
 
 TEST(CasFilterTest, WholePictureFiltersLumaAndDeinterleavesChroma) {
   const int w = 48, h = 16, luma = w * h;
-  Bytes nv12 = Picture(w, h * 3 / 2, 9);
+  Bytes nv12 = PxfTestPicture(w, h * 3 / 2, 9);
   Cas* cas = pxf_cas_create(1, 1, 0.85f);
   Bytes i420(nv12.size(), 0);
   EXPECT_EQ(kPxfOk, pxf_cas_process(cas, nv12.data(), kPxfFormatNv12, i420.data(), kPxfFormatI420, w, h));
@@ -266,7 +255,7 @@ TEST(CasFilterTest, WholePictureFiltersLumaAndDeinterleavesChroma) {
 
 TEST(CasFilterTest, ThreadCountsGiveIdenticalPlanes) {
   const int w = 640, h = 360;
-  const Bytes in = Picture(w, h, 13);
+  const Bytes in = PxfTestPicture(w, h, 13);
   Bytes reference;
   for (int threads : {1, 2, 4}) {
     Cas* cas = pxf_cas_create(1, threads, 0.85f);
@@ -283,7 +272,7 @@ TEST(CasFilterTest, ThreadCountsGiveIdenticalPlanes) {
 // The strength may change while another thread filters.
 TEST(CasFilterTest, ConfigDuringProcessing) {
   const int w = 320, h = 180;
-  const Bytes in = Picture(w, h, 17);
+  const Bytes in = PxfTestPicture(w, h, 17);
   Cas* cas = pxf_cas_create(1, 4, 0.85f);
   std::thread configurer([&] {
     for (int i = 0; i < 200; ++i) pxf_cas_config(cas, 1, 1 + i % 4, (i & 1) ? 0.85f : 2.0f);

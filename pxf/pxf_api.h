@@ -13,8 +13,27 @@
 
 namespace pxf {
 
+class Ans;
 class Bide;
 class Cas;
+class Eq;
+class NrSharp;
+
+NrSharp* pxf_nrsharp_create(int threads, float sharp_str, float nr_strength);
+void pxf_nrsharp_free(NrSharp* handle);
+int pxf_nrsharp_config(NrSharp* handle, int threads, float sharp_str, float nr_strength);
+int pxf_nrsharp_process(NrSharp* handle, const uint8_t* src, int src_format, uint8_t* dst, int dst_format, int width,
+                        int height);
+int pxf_nrsharp_process_luma(NrSharp* handle, const uint8_t* src, int src_stride, uint8_t* dst, int dst_stride,
+                             int width, int height);
+
+Ans* pxf_ans_create(int nr_str, int threads, int box, float sharp_str);
+void pxf_ans_free(Ans* handle);
+int pxf_ans_config(Ans* handle, int nr_str, int threads, int box, float sharp_str);
+int pxf_ans_process(Ans* handle, const uint8_t* src, int src_format, uint8_t* dst, int dst_format, int width,
+                    int height);
+int pxf_ans_process_luma(Ans* handle, const uint8_t* src, int src_stride, uint8_t* dst, int dst_stride, int width,
+                         int height);
 
 Cas* pxf_cas_create(int planes, int threads, float strength);
 void pxf_cas_free(Cas* handle);
@@ -34,6 +53,15 @@ int pxf_bide_process_luma(Bide* handle, const uint8_t* src, int src_stride, uint
                           int height);
 int pxf_bide_process_chroma(Bide* handle, const uint8_t* src, int src_stride, uint8_t* dst, int dst_stride, int width,
                             int height);
+
+Eq* pxf_eq_create(int threads, double gain, double offset);
+void pxf_eq_free(Eq* handle);
+int pxf_eq_config(Eq* handle, int threads, double gain, double offset);
+int pxf_eq_process(Eq* handle, const uint8_t* src, int src_format, uint8_t* dst, int dst_format, int width,
+                   int height);
+// Filters with the handle's current gain and offset.
+int pxf_eq_process_luma(Eq* handle, const uint8_t* src, int src_stride, uint8_t* dst, int dst_stride, int width,
+                        int height);
 
 }  // namespace pxf
 

@@ -7,8 +7,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "pxf/ans.h"
 #include "pxf/bide.h"
 #include "pxf/cas.h"
+#include "pxf/eq.h"
+#include "pxf/nrsharp.h"
 #include "pxf/pxf_api.h"
 #include "pxf/pxf_cpu.h"
 
@@ -96,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t raw[4] = {in.Byte(), in.Byte(), in.Byte(), in.Byte()};
   memcpy(&strength, raw, sizeof(strength));
 
-  const bool picture = entry % 3 == 0;
+  // Bide's three entries, then each other filter's picture and luma entries.
+  const bool picture = entry < 6 ? entry % 3 == 0 : entry % 2 == 0;
+  const int filter = entry < 6 ? 0 : 1 + (entry - 6) / 2 % 4;
   GuardedBuffer src(picture ? PictureBytes(width, height) : PlaneBytes(src_stride, width, height));
   GuardedBuffer dst(picture ? PictureBytes(width, height) : PlaneBytes(dst_stride, width, height));
   for (size_t i = 0; i < src.size(); ++i) src.data()[i] = in.Byte();
@@ -112,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       pxf::pxf_bide_process_chroma(bide, src.data(), src_stride, target, dst_stride, width, height);
     pxf::pxf_bide_free(bide);
-  } else {
+  } else if (filter == 1) {
     pxf::Cas* cas = pxf::pxf_cas_create(planes, threads, strength);
     if (choice & 0x80) pxf::pxf_cas_config(cas, planes, threads, -strength);
     for (int run = 0; run < 2; ++run) {
@@ -122,6 +127,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pxf::pxf_cas_process_luma(cas, src.data(), src_stride, target, dst_stride, width, height);
     }
     pxf::pxf_cas_free(cas);
+  } else if (filter == 2) {
+    pxf::Ans* ans = pxf::pxf_ans_create(planes, threads, in.Byte() % 9, strength);
+    if (choice & 0x80) pxf::pxf_ans_config(ans, in.Small(), in.Byte() % 5, in.Byte() % 9, -strength);
+    for (int run = 0; run < 2; ++run) {
+      if (picture)
+        pxf::pxf_ans_process(ans, src.data(), src_format, target, dst_format, width, height);
+      else
+        pxf::pxf_ans_process_luma(ans, src.data(), src_stride, target, dst_stride, width, height);
+    }
+    pxf::pxf_ans_free(ans);
+  } else if (filter == 3) {
+    pxf::Eq* eq = pxf::pxf_eq_create(threads, strength, in.Small() / 100.0);
+    if (choice & 0x80) pxf::pxf_eq_config(eq, threads, -strength, in.Small() / 100.0);
+    if (picture)
+      pxf::pxf_eq_process(eq, src.data(), src_format, target, dst_format, width, height);
+    else
+      pxf::pxf_eq_process_luma(eq, src.data(), src_stride, target, dst_stride, width, height);
+    pxf::pxf_eq_free(eq);
+  } else {
+    pxf::NrSharp* nrsharp = pxf::pxf_nrsharp_create(threads, strength, in.Small() / 20.0f);
+    if (choice & 0x80) pxf::pxf_nrsharp_config(nrsharp, in.Byte() % 5, -strength, in.Small() / 20.0f);
+    for (int run = 0; run < 2; ++run) {
+      if (picture)
+        pxf::pxf_nrsharp_process(nrsharp, src.data(), src_format, target, dst_format, width, height);
+      else
+        pxf::pxf_nrsharp_process_luma(nrsharp, src.data(), src_stride, target, dst_stride, width, height);
+    }
+    pxf::pxf_nrsharp_free(nrsharp);
   }
   return 0;
 }

@@ -95,6 +95,11 @@ int pxf_num_cpus() {
   return count > 0 ? static_cast<int>(count) : 1;
 }
 
+int pxf_clamp_threads(int threads) {
+  if (threads < 2) return 1;
+  return threads >= pxf_num_cpus() ? pxf_num_cpus() : threads;
+}
+
 int64_t get_cpumask_affinity(int threads) {
   (void)threads;
   pxf_log(kPxfLogDebug, "get_cpumask_affinity", 437, "cpu_mask:%#x", 0);

@@ -46,6 +46,8 @@ int pxf_cpu_has_avx512();
 
 // Online processors, 1 when the system reports none.
 int pxf_num_cpus();
+// A filter's thread count: 1 below 2, at most pxf_num_cpus.
+int pxf_clamp_threads(int threads);
 
 // The processor mask for a thread count: always 0, no thread is pinned.
 int64_t get_cpumask_affinity(int threads);

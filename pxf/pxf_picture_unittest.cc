@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "pxf/ans.h"
 #include "pxf/bide.h"
 #include "pxf/cas.h"
+#include "pxf/eq.h"
+#include "pxf/nrsharp.h"
 #include "pxf/pxf_api.h"
 #include "test/support/scoped_temp_dir.h"
 
@@ -65,28 +69,69 @@ TEST(PxfFlatInterfaceTest, NullHandleAnswersTwoAndTouchesNothing) {
   EXPECT_EQ(kPxfNullHandle, pxf_bide_process(nullptr, src.data(), 0, dst.data(), 0, 8, 8));
   EXPECT_EQ(kPxfNullHandle, pxf_bide_process_luma(nullptr, src.data(), 8, dst.data(), 8, 8, 8));
   EXPECT_EQ(kPxfNullHandle, pxf_bide_process_chroma(nullptr, src.data(), 8, dst.data(), 8, 8, 8));
+  EXPECT_EQ(kPxfNullHandle, pxf_nrsharp_config(nullptr, 1, 0.8f, 1.0f));
+  EXPECT_EQ(kPxfNullHandle, pxf_nrsharp_process(nullptr, src.data(), 0, dst.data(), 0, 8, 8));
+  EXPECT_EQ(kPxfNullHandle, pxf_nrsharp_process_luma(nullptr, src.data(), 8, dst.data(), 8, 8, 8));
+  EXPECT_EQ(kPxfNullHandle, pxf_ans_config(nullptr, 2, 1, 7, 0.8f));
+  EXPECT_EQ(kPxfNullHandle, pxf_ans_process(nullptr, src.data(), 0, dst.data(), 0, 8, 8));
+  EXPECT_EQ(kPxfNullHandle, pxf_ans_process_luma(nullptr, src.data(), 8, dst.data(), 8, 8, 8));
+  EXPECT_EQ(kPxfNullHandle, pxf_eq_config(nullptr, 1, 1.0, 0.0));
+  EXPECT_EQ(kPxfNullHandle, pxf_eq_process(nullptr, src.data(), 0, dst.data(), 0, 8, 8));
+  EXPECT_EQ(kPxfNullHandle, pxf_eq_process_luma(nullptr, src.data(), 8, dst.data(), 8, 8, 8));
   pxf_cas_free(nullptr);
   pxf_bide_free(nullptr);
+  pxf_nrsharp_free(nullptr);
+  pxf_ans_free(nullptr);
+  pxf_eq_free(nullptr);
   EXPECT_EQ(Bytes(96, 9), dst);
 }
 
+// The whole-picture entry of each filter that moves chroma unfiltered.
+struct PictureEntry {
+  const char* name;
+  std::function<int(const uint8_t*, int, uint8_t*, int, int, int)> process;
+};
+
 TEST(PxfFlatInterfaceTest, WholePictureChromaFollowsTheFormats) {
   Cas* cas = pxf_cas_create(1, 1, 0.85f);
-  // NV12 into NV21 at 4 x 2: both pairs swapped.
-  Bytes src = {10, 20, 30, 40, 50, 60, 70, 80, 1, 2, 3, 4};
-  Bytes dst(12, 0);
-  EXPECT_EQ(kPxfOk, pxf_cas_process(cas, src.data(), kPxfFormatNv12, dst.data(), kPxfFormatNv21, 4, 2));
-  EXPECT_EQ((Bytes{2, 1, 4, 3}), Bytes(dst.begin() + 8, dst.end()));
-  // I420 into I420 copies exactly (w * h) / 2 chroma bytes.
-  Bytes big_src(6 * 4 + 12 + 4, 77);
-  Bytes big_dst(big_src.size(), 5);
-  EXPECT_EQ(kPxfOk, pxf_cas_process(cas, big_src.data(), kPxfFormatI420, big_dst.data(), kPxfFormatI420, 6, 4));
-  EXPECT_EQ(Bytes(12, 77), Bytes(big_dst.begin() + 24, big_dst.begin() + 36));
-  EXPECT_EQ(Bytes(4, 5), Bytes(big_dst.begin() + 36, big_dst.end()));
-  // Format 3 leaves the destination chroma.
-  Bytes kept(12, 5);
-  EXPECT_EQ(kPxfOk, pxf_cas_process(cas, src.data(), 3, kept.data(), kPxfFormatI420, 4, 2));
-  EXPECT_EQ(Bytes(4, 5), Bytes(kept.begin() + 8, kept.end()));
+  Ans* ans = pxf_ans_create(2, 1, 7, 0.8f);
+  Eq* eq = pxf_eq_create(1, 1.0, 0.0);
+  NrSharp* nrsharp = pxf_nrsharp_create(1, 0.8f, 1.0f);
+  const PictureEntry entries[] = {
+      {"cas", [&](const uint8_t* s, int sf, uint8_t* d, int df, int w, int h) {
+         return pxf_cas_process(cas, s, sf, d, df, w, h);
+       }},
+      {"ans", [&](const uint8_t* s, int sf, uint8_t* d, int df, int w, int h) {
+         return pxf_ans_process(ans, s, sf, d, df, w, h);
+       }},
+      {"eq", [&](const uint8_t* s, int sf, uint8_t* d, int df, int w, int h) {
+         return pxf_eq_process(eq, s, sf, d, df, w, h);
+       }},
+      {"nrsharp", [&](const uint8_t* s, int sf, uint8_t* d, int df, int w, int h) {
+         return pxf_nrsharp_process(nrsharp, s, sf, d, df, w, h);
+       }},
+  };
+  for (const PictureEntry& entry : entries) {
+    // NV12 into NV21 at 4 x 2: both pairs swapped.
+    Bytes src = {10, 20, 30, 40, 50, 60, 70, 80, 1, 2, 3, 4};
+    Bytes dst(12, 0);
+    EXPECT_EQ(kPxfOk, entry.process(src.data(), kPxfFormatNv12, dst.data(), kPxfFormatNv21, 4, 2)) << entry.name;
+    EXPECT_EQ((Bytes{2, 1, 4, 3}), Bytes(dst.begin() + 8, dst.end())) << entry.name;
+    // I420 into I420 copies exactly (w * h) / 2 chroma bytes.
+    Bytes big_src(6 * 4 + 12 + 4, 77);
+    Bytes big_dst(big_src.size(), 5);
+    EXPECT_EQ(kPxfOk, entry.process(big_src.data(), kPxfFormatI420, big_dst.data(), kPxfFormatI420, 6, 4))
+        << entry.name;
+    EXPECT_EQ(Bytes(12, 77), Bytes(big_dst.begin() + 24, big_dst.begin() + 36)) << entry.name;
+    EXPECT_EQ(Bytes(4, 5), Bytes(big_dst.begin() + 36, big_dst.end())) << entry.name;
+    // Format 3 leaves the destination chroma.
+    Bytes kept(12, 5);
+    EXPECT_EQ(kPxfOk, entry.process(src.data(), 3, kept.data(), kPxfFormatI420, 4, 2)) << entry.name;
+    EXPECT_EQ(Bytes(4, 5), Bytes(kept.begin() + 8, kept.end())) << entry.name;
+  }
+  pxf_nrsharp_free(nrsharp);
+  pxf_eq_free(eq);
+  pxf_ans_free(ans);
   pxf_cas_free(cas);
 }
 
@@ -115,6 +160,24 @@ TEST(PxfFlatInterfaceTest, BadPicturesAndSizesWriteNothing) {
     }
   }
   EXPECT_EQ(Bytes(src.size(), 9), dst);
+  // A null picture writes nothing, chroma included: Eq answers 0, the
+  // filters with work buffers 1.
+  Ans* ans = pxf_ans_create(2, 1, 7, 0.8f);
+  Eq* eq = pxf_eq_create(1, 1.0, 0.0);
+  NrSharp* nrsharp = pxf_nrsharp_create(1, 0.8f, 1.0f);
+  EXPECT_EQ(kPxfInvalidPlanes, pxf_ans_process(ans, nullptr, 0, dst.data(), 1, 8, 8));
+  EXPECT_EQ(kPxfInvalidPlanes, pxf_nrsharp_process(nrsharp, src.data(), 0, nullptr, 1, 8, 8));
+  EXPECT_EQ(kPxfOk, pxf_eq_process(eq, nullptr, 0, dst.data(), 1, 8, 8));
+  for (const Size& s : sizes) {
+    EXPECT_EQ(s.expected, pxf_ans_process_luma(ans, src.data(), s.stride, dst.data(), s.stride, s.width, s.height));
+    EXPECT_EQ(s.expected, pxf_eq_process_luma(eq, src.data(), s.stride, dst.data(), s.stride, s.width, s.height));
+    EXPECT_EQ(s.expected,
+              pxf_nrsharp_process_luma(nrsharp, src.data(), s.stride, dst.data(), s.stride, s.width, s.height));
+  }
+  EXPECT_EQ(Bytes(src.size(), 9), dst);
+  pxf_nrsharp_free(nrsharp);
+  pxf_eq_free(eq);
+  pxf_ans_free(ans);
   pxf_bide_free(bide);
   pxf_cas_free(cas);
 }

@@ -1,8 +1,11 @@
 // The framework's methods per picture, each beside its reference: method 5
-// beside libswscale's bilinear scaler on the same planes, the others beside
-// a plain pass summing the bytes they read (the load bound).
+// beside libswscale's bilinear scaler on the same planes, the analysis
+// methods beside a plain pass summing the bytes they read (the load bound),
+// the denoiser beside memcpy of the luma plane and the rotations beside
+// libyuv's I420Rotate.
 
 #include <stdint.h>
+#include <string.h>
 
 #include <memory>
 #include <string>
@@ -14,6 +17,8 @@ extern "C" {
 
 #include "benchmark/benchmark.h"
 #include "codec/common/cpu_features.h"
+#include "codec/processing/image_rotating.h"
+#include "libyuv/rotate.h"
 #include "codec/processing/vp_framework.h"
 #include "codec/processing/vp_params.h"
 #include "codec/processing/vp_test_pictures.h"
@@ -134,7 +139,65 @@ void Analysis(benchmark::State& state, uint32_t word, Size size, int32_t method,
   }
 }
 
+void Denoise(benchmark::State& state, uint32_t word, Size size) {
+  std::unique_ptr<CVpFrameWork> vp = Framework(word);
+  TestPicture picture(size.w, size.h);
+  picture.Randomise(3);
+  VpPicture p = picture.Vp();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vp->Process(kVpMethodDenoise, &p, nullptr));
+  }
+}
+
+void MemcpyLuma(benchmark::State& state, Size size) {
+  std::vector<uint8_t> src(static_cast<size_t>(size.w) * size.h, 7), dst(src.size());
+  for (auto _ : state) {
+    memcpy(dst.data(), src.data(), src.size());
+    benchmark::ClobberMemory();
+  }
+}
+
+// Tightly packed I420 planes, as the rotation takes them.
+struct PackedI420 {
+  PackedI420(int32_t w, int32_t h) : w(w), h(h), bytes(static_cast<size_t>(w) * h * 3 / 2, 9) {}
+  uint8_t* Plane(int p) { return bytes.data() + (p == 0 ? 0 : static_cast<size_t>(w) * h * (p + 3) / 4); }
+  VpPicture Vp() {
+    VpPicture picture = {};
+    for (int p = 0; p < 3; ++p) picture.pPixel[p] = Plane(p);
+    picture.iSizeInBits = 8;
+    picture.sRect = VpRect{0, 0, w, h};
+    picture.eFormat = kVpFormatI420;
+    return picture;
+  }
+  int32_t w, h;
+  std::vector<uint8_t> bytes;
+};
+
+void Rotate(benchmark::State& state, int32_t angle) {
+  CImageRotating rotating(0);
+  PackedI420 src(1280, 720), dst(1280, 720);
+  VpPicture from = src.Vp(), to = dst.Vp();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(rotating.Process(angle, &from, &to));
+  }
+}
+
+void LibyuvRotate(benchmark::State& state, int32_t angle) {
+  PackedI420 src(1280, 720), dst(1280, 720);
+  const int32_t dw = angle == 180 ? 1280 : 720;
+  for (auto _ : state) {
+    libyuv::I420Rotate(src.Plane(0), 1280, src.Plane(1), 640, src.Plane(2), 640, dst.Plane(0), dw, dst.Plane(1),
+                       dw / 2, dst.Plane(2), dw / 2, 1280, 720, static_cast<libyuv::RotationMode>(angle));
+    benchmark::ClobberMemory();
+  }
+}
+
 int Register() {
+  for (int32_t angle : {90, 180, 270}) {
+    benchmark::RegisterBenchmark(("Rotate/c/720p_I420_" + std::to_string(angle)).c_str(), Rotate, angle);
+    benchmark::RegisterBenchmark(("Rotate/libyuv_I420Rotate/720p_I420_" + std::to_string(angle)).c_str(),
+                                 LibyuvRotate, angle);
+  }
   const uint32_t host = wels::WelsCpuFeatureDetect(nullptr);
   for (const Size& size : kSizes) {
     const std::string at = std::string("/") + size.name;
@@ -147,6 +210,9 @@ int Register() {
                                    target.second);
     }
     benchmark::RegisterBenchmark(("PlainPass" + at).c_str(), PlainPass, size);
+    benchmark::RegisterBenchmark(("MemcpyLuma" + at).c_str(), MemcpyLuma, size);
+    benchmark::RegisterBenchmark(("Denoise/c" + at).c_str(), Denoise, 0u, size);
+    benchmark::RegisterBenchmark(("Denoise/host" + at).c_str(), Denoise, host, size);
     const struct {
       const char* name;
       int32_t method, switches;

@@ -6,10 +6,12 @@
 #include "codec/processing/adaptive_quantization.h"
 #include "codec/processing/background_detection.h"
 #include "codec/processing/complexity_analysis.h"
+#include "codec/processing/denoiser.h"
 #include "codec/processing/downsampling.h"
+#include "codec/processing/image_rotating.h"
+#include "codec/processing/pxf_adapters.h"
 #include "codec/processing/scene_change_detection.h"
 #include "codec/processing/scroll_detection.h"
-#include "codec/processing/unavailable_strategy.h"
 #include "codec/processing/vaa_calculation.h"
 
 namespace WelsVP {
@@ -93,13 +95,19 @@ std::unique_ptr<IStrategy> CVpFrameWork::CreateStrategy(int32_t method, uint32_t
     case kVpMethodScrollDetection:
       return std::make_unique<CScrollDetection>(cpu_features);
     case kVpMethodDenoise:
+      return std::make_unique<CDenoiser>(cpu_features);
     case kVpMethodImageRotating:
+      return std::make_unique<CImageRotating>(cpu_features);
     case kVpMethodPxfNrsharp:
+      return std::make_unique<CPxfNrsharp>(cpu_features);
     case kVpMethodPxfCas:
+      return std::make_unique<CPxfCas>(cpu_features);
     case kVpMethodPxfEq:
+      return std::make_unique<CPxfEq>(cpu_features);
     case kVpMethodPxfAns:
+      return std::make_unique<CPxfAns>(cpu_features);
     case kVpMethodPxfBide:
-      return std::make_unique<CUnavailableStrategy>(method);
+      return std::make_unique<CPxfBide>(cpu_features);
     default:
       return nullptr;
   }

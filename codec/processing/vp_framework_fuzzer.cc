@@ -1,7 +1,8 @@
 // Drives the framework's method 5 at fuzzed sizes and strides (the decoder
 // rescales to sizes a stream sets) over planes that end at a guard page, and
 // methods 3, 4, 6, 10 and 12 on fuzzed pictures, masks and scroll offsets,
-// through every CPU word the host runs. Nothing may read or write outside
+// and the filters (methods 2, 11, 13 to 17) with fuzzed settings, through
+// every CPU word the host runs. Nothing may read or write outside
 // its buffers or hit undefined behaviour.
 
 #include <stdint.h>
@@ -131,6 +132,51 @@ void FuzzAnalysis(IWelsVP* vp, FuzzInput& in) {
   }
 }
 
+// The in-place filters with fuzzed settings; rotation reaches -4 here.
+void FuzzFilters(IWelsVP* vp, FuzzInput& in) {
+  const int32_t w = Size(in, 320), h = Size(in, 240);
+  GuardedPicture picture(w, h, 0, in.Byte(), in.Byte()), second(w, h, 0, in.Byte(), in.Byte());
+  const float strength = static_cast<float>(in.Int16()) / 4096.0f;
+  switch (in.Byte() % 7) {
+    case 0: {
+      NrsharpSetup setup = {static_cast<float>(in.Int16()) / 4096.0f, strength};
+      vp->Set(kVpMethodPxfNrsharp, &setup);
+      vp->Process(kVpMethodPxfNrsharp, picture.vp(), nullptr);
+      break;
+    }
+    case 1: {
+      CasSetup setup = {strength};
+      vp->Set(kVpMethodPxfCas, &setup);
+      vp->Process(kVpMethodPxfCas, picture.vp(), nullptr);
+      break;
+    }
+    case 2: {
+      EqSetup setup = {strength, static_cast<double>(in.Int16()) / 16384.0};
+      vp->Set(kVpMethodPxfEq, &setup);
+      vp->Process(kVpMethodPxfEq, picture.vp(), nullptr);
+      break;
+    }
+    case 3: {
+      AnsSetup setup = {strength, in.Int16(), in.Byte() % 9};
+      vp->Set(kVpMethodPxfAns, &setup);
+      vp->Process(kVpMethodPxfAns, picture.vp(), nullptr);
+      break;
+    }
+    case 4: {
+      BideSetup setup = {in.Byte() % 16};
+      vp->Set(kVpMethodPxfBide, &setup);
+      vp->Process(kVpMethodPxfBide, picture.vp(), nullptr);
+      break;
+    }
+    case 5:
+      vp->Process(kVpMethodDenoise, picture.vp(), nullptr);
+      break;
+    default:
+      vp->Process(kVpMethodImageRotating, picture.vp(), second.vp());
+      break;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -142,9 +188,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t result;
     frameworks[index].reset(new CVpFrameWork(1, &result));
   }
-  if (in.Byte() & 1)
-    FuzzDownsampling(frameworks[index].get(), in);
-  else
-    FuzzAnalysis(frameworks[index].get(), in);
+  switch (in.Byte() % 3) {
+    case 0:
+      FuzzDownsampling(frameworks[index].get(), in);
+      break;
+    case 1:
+      FuzzAnalysis(frameworks[index].get(), in);
+      break;
+    default:
+      FuzzFilters(frameworks[index].get(), in);
+      break;
+  }
   return 0;
 }

@@ -31,9 +31,21 @@ TEST(VpFrameworkTest, MethodWordsDecodeByTheirLowByte) {
   TestPicture a(64, 64), b(64, 64);
   VpPicture pa = a.Vp(), pb = b.Vp();
   EXPECT_EQ(vp.Process(kVpMethodNone, &pa, &pb), kVpNotSupported);
-  // 0x10D is the NrSharp filter, 0x111 and 200 the Bide filter: not built here.
-  EXPECT_EQ(vp.Process(0x10D, &pa, &pb), kVpNotSupported);
-  EXPECT_EQ(vp.Process(200, &pa, &pb), kVpNotSupported);
+  // 0x10D is the NrSharp filter, 0x111 and 200 the Bide filter.
+  const struct {
+    int32_t word, id;
+  } filters[] = {{0x10D, kVpMethodPxfNrsharp}, {0x111, kVpMethodPxfBide}, {200, kVpMethodPxfBide}};
+  for (const auto& f : filters) {
+    TestPicture by_word(64, 64), by_id(64, 64);
+    by_word.Randomise(9);
+    by_id.Randomise(9);
+    const std::vector<uint8_t> before = by_id.Samples(0);
+    VpPicture w = by_word.Vp(), i = by_id.Vp();
+    EXPECT_EQ(vp.Process(f.word, &w, nullptr), kVpSuccess) << f.word;
+    EXPECT_EQ(vp.Process(f.id, &i, nullptr), kVpSuccess) << f.word;
+    EXPECT_EQ(by_word.Samples(0), by_id.Samples(0)) << f.word;
+    EXPECT_NE(before, by_id.Samples(0)) << f.word;
+  }
 }
 
 TEST(VpFrameworkTest, PictureRules) {
@@ -112,7 +124,7 @@ TEST(VpFrameworkTest, VersionWordsPickTheForm) {
   EXPECT_EQ(DestroyVideoProcessInterface(nullptr, 0), kVpInvalidParam);
 }
 
-TEST(VpFrameworkTest, NullRecordsAndMethodsNotBuiltYet) {
+TEST(VpFrameworkTest, NullRecordsAndTheRotationsMissingAngle) {
   int32_t result;
   CVpFrameWork vp(1, &result);
   for (int32_t id = 2; id <= kVpMethodCount; ++id) {
@@ -122,14 +134,10 @@ TEST(VpFrameworkTest, NullRecordsAndMethodsNotBuiltYet) {
     EXPECT_EQ(vp.Flush(id), kVpSuccess) << id;
     EXPECT_EQ(vp.SpecialFeature(id, nullptr, nullptr), kVpSuccess) << id;
   }
-  TestPicture picture(64, 64);
-  VpPicture p = picture.Vp();
-  int32_t record[16] = {};
-  for (int32_t id : {kVpMethodDenoise, kVpMethodImageRotating, kVpMethodPxfNrsharp, kVpMethodPxfCas, kVpMethodPxfEq,
-                     kVpMethodPxfAns, kVpMethodPxfBide}) {
-    EXPECT_EQ(vp.Process(id, &p, nullptr), kVpNotSupported) << id;
-    EXPECT_EQ(vp.Set(id, record), kVpNotSupported) << id;
-  }
+  // The framework hands the rotation 0 as its angle.
+  TestPicture src(64, 64), dst(64, 64);
+  VpPicture from = src.Vp(), to = dst.Vp();
+  EXPECT_EQ(vp.Process(kVpMethodImageRotating, &from, &to), kVpNotSupported);
 }
 
 TEST(VpFrameworkTest, TheCallersRecordsStayAsTheyWere) {

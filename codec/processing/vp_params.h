@@ -119,6 +119,35 @@ struct ScreenComplexitySetup {
   ScrollReport sScrollResult;
 };
 
+// Method 13.
+struct NrsharpSetup {
+  float fNrStrength;
+  float fSharpStrength;
+};
+
+// Method 14.
+struct CasSetup {
+  float fStrength;
+};
+
+// Method 15.
+struct EqSetup {
+  double dGain;
+  double dOffset;
+};
+
+// Method 16.
+struct AnsSetup {
+  float fSharpStrength;
+  int32_t iNrStrength;
+  int32_t iBoxSize;
+};
+
+// Method 17: 1 Y, 2 U, 4 V.
+struct BideSetup {
+  int32_t iPlaneMask;
+};
+
 }  // namespace WelsVP
 
 #endif  // CODEC_PROCESSING_VP_PARAMS_H_

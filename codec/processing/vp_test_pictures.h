@@ -41,6 +41,7 @@ class TestPicture {
   int32_t PlaneHeight(int p) const { return p ? height_ / 2 : height_; }
 
   // Every sample of the plane, margins included.
+  const std::vector<uint8_t>& Samples(int p) const { return planes_[p]; }
   void Fill(int p, uint8_t value) { memset(planes_[p].data(), value, planes_[p].size()); }
   void Randomise(uint32_t seed) {
     std::mt19937 random(seed);
@@ -110,11 +111,8 @@ struct VaaArrays {
 
 inline bool HaveFfmpeg() { return system("command -v ffmpeg >/dev/null 2>&1") == 0; }
 
-// `frames` gray pictures of `size` ("1280x720") from an ffmpeg lavfi graph,
-// concatenated; empty when ffmpeg fails.
-inline std::vector<uint8_t> FfmpegGray(const std::string& graph, const std::string& size, int frames) {
-  const std::string command = "ffmpeg -loglevel error -f lavfi -i '" + graph + "' -frames:v " + std::to_string(frames) +
-                              " -s " + size + " -pix_fmt gray -f rawvideo -";
+// The standard output of a shell command; empty when it fails.
+inline std::vector<uint8_t> CommandOutput(const std::string& command) {
   std::vector<uint8_t> out;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr)
@@ -126,6 +124,19 @@ inline std::vector<uint8_t> FfmpegGray(const std::string& graph, const std::stri
   if (pclose(pipe) != 0)
     out.clear();
   return out;
+}
+
+// `frames` gray pictures of `size` ("1280x720") from an ffmpeg lavfi graph,
+// concatenated; empty when ffmpeg fails.
+inline std::vector<uint8_t> FfmpegGray(const std::string& graph, const std::string& size, int frames) {
+  return CommandOutput("ffmpeg -loglevel error -f lavfi -i '" + graph + "' -frames:v " + std::to_string(frames) +
+                       " -s " + size + " -pix_fmt gray -f rawvideo -");
+}
+
+// One picture of an ffmpeg lavfi graph in `pix_fmt`, at the graph's size.
+inline std::vector<uint8_t> FfmpegPicture(const std::string& graph, const std::string& pix_fmt) {
+  return CommandOutput("ffmpeg -loglevel error -f lavfi -i '" + graph + "' -frames:v 1 -pix_fmt " + pix_fmt +
+                       " -f rawvideo -");
 }
 
 }  // namespace vp_test
