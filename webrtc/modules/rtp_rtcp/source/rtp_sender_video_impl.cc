@@ -138,13 +138,13 @@ int32_t RTPSenderVideoImpl::DeregisterRtpHeaderExtension(RTPExtensionType type) 
 
 size_t RTPSenderVideoImpl::CalculateFecPacketOverhead() const {
   rtc::CritScope lock(&crit_);
-  return FecPacketOverhead();
+  return FecPacketOverhead(rtp_sender_->RtpHeaderLength());
 }
 
-size_t RTPSenderVideoImpl::FecPacketOverhead() const {
+size_t RTPSenderVideoImpl::FecPacketOverhead(size_t fec_header_size) const {
   if (flexfec_sender_ != nullptr) return flexfec_sender_->MaxPacketOverhead();
   // The FEC packets' header beyond the fixed 12 bytes.
-  const size_t extra_header = rtp_sender_->RtpHeaderLength() - rtp::Packet::kFixedHeaderSize;
+  const size_t extra_header = fec_header_size - rtp::Packet::kFixedHeaderSize;
   size_t overhead = 0;
   if (RedEnabled()) overhead += kRedHeaderSize;
   if (UlpfecEnabled()) overhead += ulpfec_generator_.MaxPacketOverhead() + extra_header;
@@ -253,7 +253,16 @@ bool RTPSenderVideoImpl::SendVideo(RtpVideoCodecTypes video_type, int frame_type
   std::unique_ptr<rtp::PacketToSend> last_packet(new rtp::PacketToSend(*rtp_header));
 
   const FramePaths paths = PrepareFrame(frame_type, video_header, last_packet.get());
-  const int64_t overhead = static_cast<int64_t>(CalculateFecPacketOverhead());
+  // An FEC packet takes the header of the frame's last packet, with the
+  // picture id and the per-frame extensions that the send-time header
+  // length leaves out: counted from it the FEC packets of a full frame grew
+  // past the packet size.
+  const size_t fec_header_size = std::max(rtp_sender_->RtpHeaderLength(), last_packet->HeadersSize());
+  int64_t overhead = 0;
+  {
+    rtc::CritScope lock(&crit_);
+    overhead = static_cast<int64_t>(FecPacketOverhead(fec_header_size));
+  }
   const int64_t capacity = static_cast<int64_t>(rtp_sender_->MaxRtpPacketSize()) - overhead -
                            (rtp_sender_->RtxStatus() != 0 ? 2 : 0);
   const int64_t max_payload = capacity - static_cast<int64_t>(rtp_header->HeadersSize());

@@ -91,7 +91,8 @@ class RTPSenderVideoImpl : public RTPSenderVideo {
   bool RedEnabled() const RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_);
   bool UlpfecEnabled() const RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_);
   bool RsfecEnabled() const RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_);
-  size_t FecPacketOverhead() const RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_);
+  // With FEC packets of `fec_header_size` header bytes.
+  size_t FecPacketOverhead(size_t fec_header_size) const RTC_EXCLUSIVE_LOCKS_REQUIRED(crit_);
   // The per-frame extensions on the frame's last packet; the FEC
   // parameters of the frame's type to the generators.
   FramePaths PrepareFrame(int frame_type, const RTPVideoHeader* video_header, rtp::PacketToSend* last_packet);
