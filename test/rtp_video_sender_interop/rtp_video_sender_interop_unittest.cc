@@ -21,6 +21,7 @@
 #include "webrtc/common_video/h264/h264_common.h"
 #include "webrtc/modules/rtp_rtcp/include/picture_id_info.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_fragmentation_header.h"
+#include "webrtc/modules/rtp_rtcp/source/flexfec_sender.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
@@ -89,8 +90,9 @@ class X264Source {
 // extension registered.
 class H264StreamSender {
  public:
-  H264StreamSender(std::function<void(const uint8_t*, size_t)> on_packet, bool extensions)
-      : clock_(1000000), factory_(nullptr, {}) {
+  H264StreamSender(std::function<void(const uint8_t*, size_t)> on_packet, bool extensions,
+                   FlexfecSender* flexfec = nullptr, VideoSenderFlags flags = {})
+      : clock_(1000000), factory_(flexfec, std::move(flags)) {
     transport_.rtp = std::move(on_packet);
     transport_.rtcp = [](const uint8_t*, size_t) {};
     RTPSender::Config config;
@@ -108,6 +110,7 @@ class H264StreamSender {
   }
 
   RTPSender* sender() { return sender_.get(); }
+  Clock* clock() { return &clock_; }
 
   // One frame every 33 ms of the fake clock, as the encoder hands them over.
   void SendAll(const std::vector<std::vector<Bytes>>& units) {
@@ -281,6 +284,78 @@ TEST_F(RtpVideoSenderInteropTest, GstreamerRebuildsTheUlpfecPathWithLosses) {
   EXPECT_GT(kinds["101,96"], 0);
   EXPECT_GT(kinds["101,100"], 0);
   EXPECT_EQ(2u, kinds.size());
+}
+
+// The FEC streams no installed tool decodes, as tshark reads them: RS-FEC
+// in RED blocks of their own payload type on the media SSRC, each block's
+// base a distance back to the first media packet of its block (a frame's
+// packets in blocks of 24); FlexFEC on its own SSRC and payload type.
+TEST_F(RtpVideoSenderInteropTest, TsharkReadsTheRsfecAndFlexfecStreams) {
+  constexpr int kRsfecType = 102;
+  constexpr int kFlexfecType = 110;
+  constexpr uint32_t kFlexfecSsrc = 0xF1E0F1E0;
+  std::vector<Bytes> rsfec_wire;
+  {
+    H264StreamSender sender([&](const uint8_t* data, size_t size) { rsfec_wire.emplace_back(data, data + size); },
+                            true, nullptr, {nullptr, [] { return true; }});
+    sender.sender()->SetRsfecConfig(kRedType, kRsfecType);
+    NetworkParameters network;
+    network.bitrate_bps = 2000000;
+    network.congestion_loss = 26;
+    sender.sender()->video_sender()->OnChangedNetworkParameters(network);
+    sender.SendAll(source_->units());
+  }
+  const std::string rsfec_capture = dir_.File("rsfec.pcap");
+  ASSERT_TRUE(kiv_test::WriteLoopbackCapture(rsfec_capture, rsfec_wire, 5004));
+  const auto rows = kiv_test::TsharkFieldTable(rsfec_capture, "rtp",
+                                               {"rtp.ssrc", "rtp.p_type", "rtp.seq", "rtp.timestamp", "rtp.payload"},
+                                               {"udp.port==5004,rtp"});
+  ASSERT_EQ(rsfec_wire.size(), rows.size());
+  std::map<std::string, uint16_t> first_media_of_frame;  // By timestamp.
+  int fec = 0;
+  for (const auto& row : rows) {
+    ASSERT_EQ(5u, row.size());
+    EXPECT_EQ("0x5eed1234", row[0]);  // kSsrc
+    EXPECT_EQ(std::to_string(kRedType), row[1]);
+    const Bytes payload = kiv_test::HexBytes(row[4]);
+    ASSERT_GE(payload.size(), 5u);
+    const uint16_t seq = static_cast<uint16_t>(std::stoul(row[2]));
+    if ((payload[0] & 0x7F) == kH264Type) {
+      first_media_of_frame.emplace(row[3], seq);
+      continue;
+    }
+    ASSERT_EQ(kRsfecType, payload[0] & 0x7F);
+    ++fec;
+    const uint16_t distance = static_cast<uint16_t>((payload[3] << 8) | payload[4]);
+    ASSERT_EQ(1u, first_media_of_frame.count(row[3])) << "FEC before its frame, seq " << seq;
+    const uint16_t into_frame = static_cast<uint16_t>(seq - distance - first_media_of_frame[row[3]]);
+    EXPECT_EQ(0, into_frame % 24) << "seq " << seq;
+    EXPECT_LT(into_frame, 72) << "seq " << seq;
+  }
+  EXPECT_GT(fec, kFrames);
+
+  std::vector<Bytes> flexfec_wire;
+  {
+    SimulatedClock clock(1000000);
+    FlexfecSender flexfec(kFlexfecType, kFlexfecSsrc, kSsrc, {}, {}, nullptr, &clock);
+    H264StreamSender sender([&](const uint8_t* data, size_t size) { flexfec_wire.emplace_back(data, data + size); },
+                            true, &flexfec);
+    FecProtectionParams params;
+    params.fec_rate = 100;
+    ASSERT_TRUE(sender.sender()->SetFecParameters(params, params));
+    sender.SendAll(source_->units());
+  }
+  const std::string flexfec_capture = dir_.File("flexfec.pcap");
+  ASSERT_TRUE(kiv_test::WriteLoopbackCapture(flexfec_capture, flexfec_wire, 5004));
+  std::map<std::string, int> streams;
+  for (const auto& row :
+       kiv_test::TsharkFieldTable(flexfec_capture, "rtp", {"rtp.ssrc", "rtp.p_type"}, {"udp.port==5004,rtp"})) {
+    ASSERT_EQ(2u, row.size());
+    ++streams[row[0] + "/" + row[1]];
+  }
+  ASSERT_EQ(2u, streams.size());
+  EXPECT_GT(streams["0x5eed1234/96"], 0);
+  EXPECT_GT(streams["0xf1e0f1e0/110"], 0);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "test/support/capturing_log_sink.h"
 #include "webrtc/api/media_extension_ring_buffer.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_fragmentation_header.h"
+#include "webrtc/modules/rtp_rtcp/include/recovered_packet_receiver.h"
 #include "webrtc/modules/rtp_rtcp/include/uplink_low_bandwidth_flag.h"
+#include "webrtc/modules/rtp_rtcp/source/flexfec_receiver.h"
 #include "webrtc/modules/rtp_rtcp/source/rsfec_test_wire.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_header_extensions.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_send_test_fakes.h"
@@ -308,11 +310,65 @@ TEST_F(RtpSenderVideoImplTest, FramesThatCannotBeSentAreRefused) {
     EXPECT_TRUE(Send(frame, kDelta, H264Header()));
   }
 
+  // A packetizer that plans no packet: an empty NAL unit.
+  H264Frame empty_unit({200}, false);
+  empty_unit.fragmentation.fragmentation_length[0] = 0;
+  EXPECT_FALSE(Send(empty_unit, kDelta, H264Header()));
+
   // No sequence numbers while media is off.
   kiv_test::CapturingLogSink verbose;
   sender_->SetSendingMediaStatus(false);
   EXPECT_FALSE(Send(frame, kDelta, H264Header()));
   EXPECT_TRUE(verbose.Contains("SendVideo failed to assign seq_num"));
+}
+
+// Whether a NACK for each FEC packet gets it sent again.
+TEST_F(RtpSenderVideoImplTest, FecPacketsAreStoredAsTheSettingsSay) {
+  struct Case {
+    const char* name;
+    bool rsfec;
+    int retransmission_settings;
+    bool adapt_nack_rs;
+    bool stored;
+  };
+  const Case cases[] = {{"ulpfec, all", false, 0xFF, false, true},
+                        {"ulpfec, media layers only", false, 0x6, false, false},
+                        {"rsfec, adaptive nack", true, 0xFF, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    transport_.packets.clear();
+    CreateSender(false, {kRtpExtensionPictureId});
+    sender_->SetStorePacketsStatus(true, 500);
+    if (c.rsfec) {
+      video_->SetRsfecConfig(kRedType, kRsfecType);
+      LossyNetwork();
+    } else {
+      video_->SetUlpfecConfig(kRedType, kUlpfecType);
+      video_->SetFecParameters(FullProtection(), FullProtection());
+    }
+    adapt_nack_rs_ = c.adapt_nack_rs;
+    video_->SetSelectiveRetransmissions(c.retransmission_settings);
+    ASSERT_TRUE(Send(H264Frame({900, 900}, true), kKey, H264Header()));
+    std::vector<uint16_t> fec;
+    for (const rtp::Packet& packet : transport_.packets) {
+      if (RedBlockType(packet) == (c.rsfec ? kRsfecType : kUlpfecType)) fec.push_back(packet.SequenceNumber());
+    }
+    ASSERT_FALSE(fec.empty());
+    const size_t sent = transport_.packets.size();
+    clock_.AdvanceTimeMilliseconds(100);
+    sender_->OnReceivedNACK(fec, 0);
+    EXPECT_EQ(c.stored ? fec.size() : 0u, transport_.packets.size() - sent);
+  }
+}
+
+// The diagnostic counts have a slot for each of the temporal layers 0-3;
+// frames of other layers are sent and not counted.
+TEST_F(RtpSenderVideoImplTest, FramesAreCountedByTemporalLayer) {
+  CreateSender();
+  for (int layer : {0, 1, 1, 3, 7, -1}) ASSERT_TRUE(Send(H264Frame({200}, false), kDelta, H264Header(layer)));
+  kiv_test::CapturingLogSink log;
+  ASSERT_TRUE(Send(H264Frame({200}, false), kDelta, H264Header(0)));
+  EXPECT_TRUE(log.Contains(" sent_frames  1 2 0 1")) << "the frames before this one";
 }
 
 TEST_F(RtpSenderVideoImplTest, RotationIsWrittenOnKeyFramesAndChanges) {
@@ -570,18 +626,48 @@ TEST_F(RtpSenderVideoImplTest, FirstFrameLinesOnce) {
   EXPECT_EQ(1, log.CountExact("Sent last RTP packet of the first video frame (pre-pacer)"));
 }
 
-TEST_F(RtpSenderVideoImplTest, FlexfecPacketsLeaveOnTheirOwnStream) {
+class RecordingRecoveredPackets : public RecoveredPacketReceiver {
+ public:
+  void OnRecoveredPacket(const uint8_t* packet, size_t length) override {
+    rtp::Packet parsed;
+    ASSERT_TRUE(parsed.Parse(packet, length));
+    packets[parsed.SequenceNumber()] = std::vector<uint8_t>(packet, packet + length);
+  }
+  std::map<uint16_t, std::vector<uint8_t>> packets;
+};
+
+// FlexFEC leaves on its own stream; the FlexFEC receiver rebuilds lost
+// media from it byte for byte.
+TEST_F(RtpSenderVideoImplTest, FlexfecPacketsLeaveOnTheirOwnStreamAndRebuildDrops) {
   CreateSender(true);
   EXPECT_EQ(kFlexfecSsrc, video_->FlexfecSsrc());
   video_->SetFecParameters(FullProtection(), FullProtection());
-  ASSERT_TRUE(Send(H264Frame({900, 900, 900, 900}, true), kKey, H264Header()));
-  EXPECT_EQ(8u, PacketsOf(kSsrc).size());
-  const std::vector<rtp::Packet> fec = PacketsOf(kFlexfecSsrc);
-  ASSERT_FALSE(fec.empty());
-  for (const rtp::Packet& packet : fec) {
-    EXPECT_EQ(kFlexfecType, packet.PayloadType());
-    EXPECT_LE(packet.Size(), kMaxPacketSize);
+  RecordingRecoveredPackets recovered;
+  FlexfecReceiver receiver(kFlexfecSsrc, kSsrc, &recovered);
+  std::map<uint16_t, std::vector<uint8_t>> dropped;
+  for (int frame = 0; frame < 3; ++frame) {
+    transport_.packets.clear();
+    ASSERT_TRUE(Send(H264Frame({900, 900, 900, 900}, frame == 0), frame == 0 ? kKey : kDelta, H264Header(),
+                     9000 + 3000 * frame));
+    const std::vector<rtp::Packet> media = PacketsOf(kSsrc);
+    const std::vector<rtp::Packet> fec = PacketsOf(kFlexfecSsrc);
+    ASSERT_EQ(8u, media.size());
+    ASSERT_FALSE(fec.empty());
+    for (size_t i = 0; i < media.size(); ++i) {
+      if (i == static_cast<size_t>(2 + frame)) {
+        dropped[media[i].SequenceNumber()] = std::vector<uint8_t>(media[i].Data(), media[i].Data() + media[i].Size());
+      } else {
+        receiver.OnRtpPacket(media[i]);
+      }
+    }
+    for (const rtp::Packet& packet : fec) {
+      EXPECT_EQ(kFlexfecType, packet.PayloadType());
+      EXPECT_LE(packet.Size(), kMaxPacketSize);
+      receiver.OnRtpPacket(packet);
+    }
   }
+  EXPECT_EQ(dropped, recovered.packets);
+  EXPECT_EQ(3u, receiver.GetCounters().num_recovered_packets);
 }
 
 }  // namespace
