@@ -64,8 +64,12 @@ RTPSenderVideoImpl::RTPSenderVideoImpl(Clock* clock, RTPSender* rtp_sender, Flex
       rtp_sender_(rtp_sender),
       flexfec_sender_(flexfec_sender),
       flags_(std::move(flags)),
-      rsfec_generator_(rsfec_thread,
-                       {flags_.adapt_nack_rs, [] { return g_uplink_net_is_low_bw.load(std::memory_order_relaxed); }}),
+      adapt_nack_rs_(Read(flags_.adapt_nack_rs)),
+      // The generator gets the switch as it was when the stream began: read
+      // on every packet, a change would run its block code on its own thread
+      // and on ours at once.
+      rsfec_generator_(rsfec_thread, {[this] { return adapt_nack_rs_; },
+                                      [] { return g_uplink_net_is_low_bw.load(std::memory_order_relaxed); }}),
       fec_bitrate_(kBitrateWindowMs, RateStatistics::kBpsScale),
       video_bitrate_(kBitrateWindowMs, RateStatistics::kBpsScale) {}
 
@@ -492,7 +496,7 @@ void RTPSenderVideoImpl::SendRsfecProtectedPacket(std::unique_ptr<rtp::PacketToS
                                                   int frame_type, const RTPVideoHeader* video_header,
                                                   size_t packets_in_frame) {
   std::unique_ptr<rtp::PacketToSend> red = BuildRedPacket(*packet);
-  const int fec_storage = Read(flags_.adapt_nack_rs) ? kAllowRetransmission : kDontRetransmit;
+  const int fec_storage = adapt_nack_rs_ ? kAllowRetransmission : kDontRetransmit;
   const int layer = TemporalLayer(video_header);
   std::vector<std::unique_ptr<rtp::PacketToSend>> fec_packets;
   {

@@ -27,7 +27,8 @@ namespace webrtc {
 struct VideoSenderFlags {
   std::function<bool()> h5_compatible;
   // The server switch for adaptive NACK with RS-FEC: RS-FEC packets may be
-  // retransmitted and the generator runs on the sender's thread.
+  // retransmitted and the generator runs on the sender's thread. Read once,
+  // when the sender is made.
   std::function<bool()> adapt_nack_rs;
 };
 
@@ -119,6 +120,7 @@ class RTPSenderVideoImpl : public RTPSenderVideo {
   RTPSender* const rtp_sender_;
   FlexfecSender* const flexfec_sender_;
   const VideoSenderFlags flags_;
+  const bool adapt_nack_rs_;
 
   mutable rtc::CriticalSection crit_;
   RtpVideoCodecTypes video_type_ RTC_GUARDED_BY(crit_) = kRtpVideoGeneric;

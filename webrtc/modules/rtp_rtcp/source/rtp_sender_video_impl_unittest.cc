@@ -1,9 +1,11 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_sender_video_impl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -128,10 +130,8 @@ class RtpSenderVideoImplTest : public ::testing::Test {
                              frame.data.data(), frame.data.size(), &frame.fragmentation, &header);
   }
 
-  // Loss enough for the RS-FEC generator to protect every H.264 block,
-  // generated on the sending thread.
+  // Loss enough for the RS-FEC generator to protect every H.264 block.
   void LossyNetwork() {
-    adapt_nack_rs_ = true;
     NetworkParameters network;
     network.bitrate_bps = 800000;
     network.congestion_loss = 51;
@@ -149,7 +149,8 @@ class RtpSenderVideoImplTest : public ::testing::Test {
   SimulatedClock clock_;
   test::RecordingTransport transport_;
   bool h5_ = false;
-  bool adapt_nack_rs_ = false;
+  // RS-FEC made on the sending thread, at once: deterministic.
+  bool adapt_nack_rs_ = true;
   uint16_t first_sequence_number_ = 1000;
   std::unique_ptr<FlexfecSender> flexfec_;
   std::unique_ptr<RTPSenderVideoImplFactory> factory_;
@@ -337,6 +338,7 @@ TEST_F(RtpSenderVideoImplTest, FecPacketsAreStoredAsTheSettingsSay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     transport_.packets.clear();
+    adapt_nack_rs_ = c.adapt_nack_rs;
     CreateSender(false, {kRtpExtensionPictureId});
     sender_->SetStorePacketsStatus(true, 500);
     if (c.rsfec) {
@@ -346,7 +348,6 @@ TEST_F(RtpSenderVideoImplTest, FecPacketsAreStoredAsTheSettingsSay) {
       video_->SetUlpfecConfig(kRedType, kUlpfecType);
       video_->SetFecParameters(FullProtection(), FullProtection());
     }
-    adapt_nack_rs_ = c.adapt_nack_rs;
     video_->SetSelectiveRetransmissions(c.retransmission_settings);
     ASSERT_TRUE(Send(H264Frame({900, 900}, true), kKey, H264Header()));
     std::vector<uint16_t> fec;
@@ -573,7 +574,6 @@ TEST_F(RtpSenderVideoImplTest, RsfecPacketsCarryTheirBaseAsADistanceAndRebuildDr
 TEST_F(RtpSenderVideoImplTest, NetworkParametersReachTheRsfecGeneratorWithTheNextPacket) {
   CreateSender(false, {kRtpExtensionPictureId});
   video_->SetRsfecConfig(kRedType, kRsfecType);
-  adapt_nack_rs_ = true;
   auto fec_count = [this] {
     int count = 0;
     for (const rtp::Packet& packet : transport_.packets) count += RedBlockType(packet) == kRsfecType;
@@ -668,6 +668,80 @@ TEST_F(RtpSenderVideoImplTest, FlexfecPacketsLeaveOnTheirOwnStreamAndRebuildDrop
   }
   EXPECT_EQ(dropped, recovered.packets);
   EXPECT_EQ(3u, receiver.GetCounters().num_recovered_packets);
+}
+
+// SendVideo on an encoder thread, the network parameters on a pacer
+// thread, configuration on the worker (this thread). Without a pacer every
+// sent packet brings the parameters back inside SendToNetwork, on the
+// encoder thread, which must not hold the sender's lock then.
+TEST(RtpSenderVideoImplThreadsTest, EncoderPacerAndWorkerRunTogether) {
+  constexpr int kFrames = 300;
+  SimulatedClock clock(1000000);
+  test::CountingTransport transport;
+  test::CountingSequenceAllocator allocator;
+  test::RecordingFeedbackObserver feedback;
+  feedback.network_parameters.congestion_loss = 40;
+  feedback.network_parameters.bitrate_bps = 900000;
+  std::atomic<bool> adapt_nack_rs{false};  // Switched while the sender runs.
+  RTPSenderVideoImplFactory factory(nullptr, {nullptr, [&] { return adapt_nack_rs.load(); }});
+  RTPSender::Config config;
+  config.clock = &clock;
+  config.outgoing_transport = &transport;
+  config.transport_sequence_number_allocator = &allocator;
+  config.transport_feedback_observer = &feedback;
+  config.video_sender_factory = &factory;
+  RTPSender sender(config);
+  sender.SetSSRC(kSsrc);
+  sender.SetMaxRtpPacketSize(kMaxPacketSize);
+  ASSERT_EQ(0, sender.RegisterPayload("H264", kH264Type, 90000, 0, 0));
+  ASSERT_EQ(0, sender.RegisterRtpHeaderExtension(kRtpExtensionTransportSequenceNumber, kTransportSequenceNumberId));
+  ASSERT_EQ(0, sender.RegisterRtpHeaderExtension(kRtpExtensionPictureId, kPictureIdId));
+  RTPSenderVideoImpl* video = static_cast<RTPSenderVideoImpl*>(sender.video_sender());
+
+  std::atomic<bool> encoding{true};
+  std::atomic<int> refused{0};
+  std::thread encoder([&] {
+    const H264Frame key({900, 900, 900}, true);
+    const H264Frame delta({900, 250}, false);
+    for (int f = 0; f < kFrames; ++f) {
+      const RTPVideoHeader header = H264Header(f % 3);
+      const H264Frame& frame = f % 10 == 0 ? key : delta;
+      if (!video->SendVideo(kRtpVideoH264, f % 10 == 0 ? kKey : kDelta, kH264Type, 3000u * f, clock.TimeInMilliseconds(),
+                            frame.data.data(), frame.data.size(), &frame.fragmentation, &header)) {
+        ++refused;
+      }
+    }
+    encoding = false;
+  });
+  std::thread pacer([&] {
+    NetworkParameters network;
+    while (encoding) {
+      network.congestion_loss = static_cast<uint8_t>(network.congestion_loss + 7);
+      video->OnChangedNetworkParameters(network);
+      video->VideoBitrateSent();
+    }
+  });
+  int round = 0;
+  while (encoding) {
+    switch (round++ % 5) {
+      case 0: video->SetUlpfecConfig(kRedType, kUlpfecType); break;
+      case 1: video->SetFecParameters(FullProtection(), FullProtection()); break;
+      case 2: video->SetRsfecConfig(kRedType, kRsfecType); break;
+      case 3: adapt_nack_rs = !adapt_nack_rs; break;
+      case 4: video->SetUlpfecConfig(-1, -1); video->SetRsfecConfig(-1, -1); break;
+    }
+    video->SetSelectiveRetransmissions(round % 2 ? 0xFF : 0x6);
+    video->CalculateFecPacketOverhead();
+    video->FecOverheadRate();
+  }
+  encoder.join();
+  pacer.join();
+  EXPECT_EQ(0, refused.load());
+  EXPECT_GE(transport.rtp.load(), kFrames * 2);
+  // The media packets got transport-wide numbers and were reported (the
+  // RS-FEC generator's headers carry no such extension).
+  EXPECT_GE(feedback.added.size(), static_cast<size_t>(kFrames * 2));
+  EXPECT_LE(feedback.added.size(), static_cast<size_t>(transport.rtp.load()));
 }
 
 }  // namespace
