@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "test/support/child_process.h"
 #include "test/support/free_port.h"
+#include "test/support/gst_ulpfec_receiver.h"
 #include "test/support/pcap_writer.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/tshark_capture.h"
@@ -209,14 +210,9 @@ TEST_F(GstUlpfecTest, GStreamerRebuildsOurLosses) {
   for (const Case& c : cases) {
     SCOPED_TRACE("rate " + std::to_string(c.fec_rate) + " mask " + std::to_string(c.mask_type) +
                  " packets " + std::to_string(c.packets_per_frame));
-    const int port = kiv_test::FreeLoopbackPort();
-    kiv_test::ChildProcess fixture({"/usr/bin/python3", kiv_test::FixturePath("gst_ulpfec.py"),
-                                    "receive", std::to_string(port),
-                                    std::to_string(kOurRedPayloadType),
-                                    std::to_string(kOurFecPayloadType),
-                                    std::to_string(kOurSsrc)});
-    std::string rest;
-    ASSERT_TRUE(fixture.WaitForLine("READY", &rest, 60000));
+    kiv_test::GstUlpfecReceiver gst(kOurRedPayloadType, kOurFecPayloadType, kOurSsrc, kMediaPayloadType);
+    ASSERT_TRUE(gst.Ready());
+    const int port = gst.port();
 
     LoopbackSocket socket;
     UlpfecGenerator generator;
@@ -253,32 +249,11 @@ TEST_F(GstUlpfecTest, GStreamerRebuildsOurLosses) {
         ++sent_datagrams;
       }
     }
-    fixture.CloseStdin();
-    std::vector<Bytes> out;
-    std::string line;
-    int gst_recovered = -1;
-    int received = -1;
-    while (fixture.ReadLine(&line, 60000) && line != "DONE") {
-      ASSERT_NE("FAILED", line);
-      if (line.rfind("PACKET ", 0) == 0) {
-        const Bytes packet = Hex(line.substr(7));
-        if ((packet[1] & 0x7f) == kMediaPayloadType) out.push_back(packet);
-      } else if (line.rfind("RECEIVED ", 0) == 0) {
-        received = std::stoi(line.substr(9));
-      } else if (line.rfind("RECOVERED ", 0) == 0) {
-        gst_recovered = std::stoi(line.substr(10));
-      }
-    }
-    ASSERT_EQ("DONE", line);
-    EXPECT_EQ(sent_datagrams, received) << "loopback lost nothing";
-    EXPECT_EQ(sent_media / 10, gst_recovered);
-    ASSERT_EQ(media.size(), out.size());
-    for (size_t i = 0; i < media.size(); ++i) {
-      Bytes expected = media[i];
-      Bytes got = out[i];
-      expected[2] = expected[3] = got[2] = got[3] = 0;
-      EXPECT_EQ(expected, got) << "media packet " << i;
-    }
+    const kiv_test::GstUlpfecReceiver::Result result = gst.Finish();
+    ASSERT_TRUE(result.done);
+    EXPECT_EQ(sent_datagrams, result.received) << "loopback lost nothing";
+    EXPECT_EQ(sent_media / 10, result.recovered);
+    EXPECT_TRUE(kiv_test::GstUlpfecReceiver::SameButNumbers(media, result.media));
   }
 }
 

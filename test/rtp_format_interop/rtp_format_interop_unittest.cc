@@ -2,20 +2,17 @@
 // GStreamer decode what our packetizers send, our depacketizers rebuild what
 // theirs send, and tshark reads our packets.
 
-#include <stdio.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/child_process.h"
+#include "test/support/ffmpeg_rtp_receiver.h"
 #include "test/support/loopback_udp_socket.h"
 #include "test/support/pcap_writer.h"
-#include "test/support/poll_until.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/tshark_reader.h"
 #include "test/support/video_tools.h"
@@ -24,7 +21,6 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_format.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_format_h264.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_packet.h"
-#include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace webrtc {
 namespace {
@@ -91,90 +87,14 @@ std::vector<Bytes> Packetize(RtpVideoCodecTypes type, const std::function<RTPVid
   return packets;
 }
 
-bool WritePcap(const std::string& path, const std::vector<Bytes>& packets, int port) {
-  SimulatedClock clock(1000000);
-  kiv_test::PcapWriter pcap(path, &clock);
-  for (const Bytes& packet : packets) {
-    if (!pcap.WriteUdp({"127.0.0.1", 40000}, {"127.0.0.1", static_cast<uint16_t>(port)}, packet.data(),
-                       packet.size())) {
-      return false;
-    }
-    clock.AdvanceTimeMilliseconds(1);
-  }
-  return pcap.Close();
-}
-
-// An even loopback UDP port that was free a moment ago, with its RTCP
-// neighbour.
-int FreeRtpPort() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    kiv_test::LoopbackUdpSocket rtp;
-    if (!rtp.ok() || rtp.port() % 2 != 0) continue;
-    kiv_test::LoopbackUdpSocket rtcp(rtp.port() + 1);
-    if (rtcp.ok()) return rtp.port();
-  }
-  return 0;
-}
-
-bool UdpPortBound(int port) {
-  std::ifstream table("/proc/net/udp");
-  char hex[8];
-  snprintf(hex, sizeof(hex), ":%04X", port);
-  std::string line;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local;
-    fields >> slot >> local;
-    if (local.size() > 5 && local.compare(local.size() - 5, 5, hex) == 0) return true;
-  }
-  return false;
-}
-
-// ffmpeg decoding one RTP video stream that an SDP describes; the hash of
-// each decoded picture as `-f framemd5` prints it.
-class FfmpegRtpReceiver {
- public:
-  FfmpegRtpReceiver(const kiv_test::ScopedTempDir& dir, const std::string& rtpmap, uint8_t payload_type)
-      : port_(FreeRtpPort()) {
-    std::ofstream sdp(dir.File("v.sdp"));
-    sdp << "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=payload test\nc=IN IP4 127.0.0.1\nt=0 0\n"
-        << "m=video " << port_ << " RTP/AVP " << int{payload_type} << "\na=rtpmap:" << int{payload_type} << " "
-        << rtpmap << "\n";
-    if (rtpmap.rfind("H264", 0) == 0) sdp << "a=fmtp:" << int{payload_type} << " packetization-mode=1\n";
-    sdp.close();
-    ffmpeg_ = std::make_unique<kiv_test::ChildProcess>(std::vector<std::string>{
-        "ffmpeg", "-loglevel", "error", "-threads", "1", "-protocol_whitelist", "file,udp,rtp", "-analyzeduration",
-        "0", "-probesize", "32", "-buffer_size", "425984", "-listen_timeout", "2", "-i", dir.File("v.sdp"), "-f",
-        "framemd5", "-"});
-  }
-
-  int port() const { return port_; }
-  bool Listening() { return port_ != 0 && kiv_test::PollUntil([this] { return UdpPortBound(port_); }, 20000); }
-  // Every picture ffmpeg decoded once the stream went quiet (ffmpeg's
-  // receive time-out ends it, 2 s without a packet).
-  std::vector<std::string> Finish() {
-    std::vector<std::string> hashes;
-    std::istringstream lines(ffmpeg_->ReadAll(60000));
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.empty() && line[0] != '#') hashes.push_back(line.substr(line.rfind(',') + 1));
-    }
-    ffmpeg_->Wait(20000);
-    return hashes;
-  }
-
- private:
-  const int port_;
-  std::unique_ptr<kiv_test::ChildProcess> ffmpeg_;
-};
-
 // Sends the packets to ffmpeg at once: its socket buffer holds them all.
 std::vector<std::string> DecodeInFfmpeg(const kiv_test::ScopedTempDir& dir, const std::string& rtpmap,
                                         uint8_t payload_type, const std::vector<Bytes>& packets) {
-  constexpr size_t kReceiveBuffer = 425984;
+  constexpr size_t kReceiveBuffer = kiv_test::FfmpegRtpReceiver::kDefaultReceiveBuffer;
   size_t bytes = 0;
   for (const Bytes& packet : packets) bytes += packet.size() + 64;
   EXPECT_LT(bytes, kReceiveBuffer * 3 / 4);
-  FfmpegRtpReceiver ffmpeg(dir, rtpmap, payload_type);
+  kiv_test::FfmpegRtpReceiver ffmpeg(dir, rtpmap, payload_type);
   EXPECT_TRUE(ffmpeg.Listening());
   kiv_test::LoopbackUdpSocket sender;
   for (const Bytes& packet : packets) EXPECT_TRUE(sender.SendTo(packet.data(), packet.size(), ffmpeg.port()));
@@ -314,7 +234,7 @@ TEST_F(H264InteropTest, FfmpegAndGstreamerDecodeOurPacketsAsTheFile) {
     // never a fragment that both starts and ends its unit.
     const int port = 5004;
     const std::string capture = dir_.File(std::string(fixture.name) + ".pcap");
-    ASSERT_TRUE(WritePcap(capture, packets, port));
+    ASSERT_TRUE(kiv_test::WriteLoopbackCapture(capture, packets, port));
     const auto rows = kiv_test::TsharkFieldTable(
         capture, "rtp", {"rtp.p_type", "h264.nal_unit_hdr", "h264.start.bit", "h264.end.bit"},
         {"udp.port==5004,rtp", "rtp.pt==96,h264"});
@@ -453,7 +373,7 @@ TEST_F(H264InteropTest, BothOfOurEndsRewriteTheParameterSetOfAReorderingStream) 
                   AccessUnits(kiv_test::ReadFileBytes(path)), kH264PayloadType);
     const int port = 5004;
     const std::string capture = dir_.File("reordering.pcap");
-    ASSERT_TRUE(WritePcap(capture, packets, port));
+    ASSERT_TRUE(kiv_test::WriteLoopbackCapture(capture, packets, port));
     const std::string rebuilt = dir_.File("reordering.gst.264");
     ASSERT_TRUE(GstreamerDepayloads("depay264", capture, port, rebuilt));
     ExpectOnlyReorderingRewritten(path, rebuilt);
@@ -519,7 +439,7 @@ TEST(VpxInteropTest, FfmpegDecodesOurVp8AndGstreamerOurVp9) {
       vp9_frames, kVpxPayloadType);
   const int port = 5006;
   const std::string capture = dir.File("vp9.pcap");
-  ASSERT_TRUE(WritePcap(capture, vp9_packets, port));
+  ASSERT_TRUE(kiv_test::WriteLoopbackCapture(capture, vp9_packets, port));
   const std::string decoded = dir.File("vp9.yuv");
   EXPECT_TRUE(GstreamerDepayloads("depayvp9", capture, port, decoded));
   const std::string reference = dir.File("reference.yuv");

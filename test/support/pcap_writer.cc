@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "webrtc/system_wrappers/include/clock.h"
+#include "webrtc/system_wrappers/include/simulated_clock.h"
 
 namespace kiv_test {
 namespace {
@@ -115,6 +116,19 @@ bool PcapWriter::Close() {
     closed_ = true;
   }
   return closed_ && !failed_;
+}
+
+bool WriteLoopbackCapture(const std::string& path, const std::vector<std::vector<uint8_t>>& datagrams, int port) {
+  webrtc::SimulatedClock clock(1000000);
+  PcapWriter pcap(path, &clock);
+  for (const std::vector<uint8_t>& datagram : datagrams) {
+    if (!pcap.WriteUdp({"127.0.0.1", 40000}, {"127.0.0.1", static_cast<uint16_t>(port)}, datagram.data(),
+                       datagram.size())) {
+      return false;
+    }
+    clock.AdvanceTimeMilliseconds(1);
+  }
+  return pcap.Close();
 }
 
 }  // namespace kiv_test

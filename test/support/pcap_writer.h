@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 namespace webrtc {
 class Clock;
@@ -52,6 +53,10 @@ class PcapWriter {
   bool failed_ = false;
   bool closed_ = false;
 };
+
+// Writes `datagrams` from 127.0.0.1:40000 to 127.0.0.1:`port`, 1 ms apart
+// on a fake clock, into the capture `path`; false on any failure.
+bool WriteLoopbackCapture(const std::string& path, const std::vector<std::vector<uint8_t>>& datagrams, int port);
 
 }  // namespace kiv_test
 

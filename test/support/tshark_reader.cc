@@ -74,4 +74,12 @@ std::string BytesHex(const uint8_t* data, size_t size) {
   return hex;
 }
 
+std::vector<uint8_t> HexBytes(const std::string& hex) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
 }  // namespace kiv_test

@@ -29,6 +29,8 @@ std::vector<std::vector<std::string>> TsharkFieldTable(
 // |size| bytes as lower-case hex without separators, as tshark prints a
 // bytes field.
 std::string BytesHex(const uint8_t* data, size_t size);
+// The bytes of such a hex text (pairs of digits, no separators).
+std::vector<uint8_t> HexBytes(const std::string& hex);
 
 }  // namespace kiv_test
 

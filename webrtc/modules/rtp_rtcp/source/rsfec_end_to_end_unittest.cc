@@ -21,6 +21,7 @@ using rsfec_test::kFecPayloadType;
 using rsfec_test::kRedPayloadType;
 using rsfec_test::MediaFields;
 using rsfec_test::Receiver;
+using rsfec_test::UnwrapRed;
 using rsfec_test::WirePacket;
 
 constexpr int kFrames = 30;
@@ -29,25 +30,6 @@ constexpr size_t kRtpHeaderSize = rsfec_test::kWireHeaderSize;
 
 std::vector<WirePacket> Send(float loss) {
   return rsfec_test::Send(loss, kFrames, kPacketsPerFrame, 65500);  // the run crosses the wrap
-}
-
-// The receiver's unwrapping of a RED packet with an RS-FEC block into the
-// plain FEC packet the decoder takes: RS-FEC payload type, the block's last
-// media sequence number, the absolute base.
-std::vector<uint8_t> UnwrapRed(const std::vector<uint8_t>& red) {
-  EXPECT_EQ(kFecPayloadType, red[kRtpHeaderSize]);
-  std::vector<uint8_t> fec(red.begin(), red.begin() + kRtpHeaderSize);
-  fec.insert(fec.end(), red.begin() + kRtpHeaderSize + 1, red.end());
-  fec[1] = kFecPayloadType;
-  RtpUtility::RsfecHeader header;
-  EXPECT_TRUE(RtpUtility::ParseRsfecHeader(&fec[kRtpHeaderSize], fec.data() + fec.size(), &header));
-  const uint16_t own = ByteReader<uint16_t>::ReadBigEndian(&fec[2]);
-  const uint16_t base = static_cast<uint16_t>(own - header.seq_base);
-  ByteWriter<uint16_t>::WriteBigEndian(&fec[kRtpHeaderSize + 2], base);
-  const int mask_size = (header.flags & RtpUtility::RsfecHeader::kLongMaskBit) ? 48 : 2;
-  ByteWriter<uint16_t>::WriteBigEndian(
-      &fec[2], RsForwardErrorCorrection::SeqEnd(base, header.mask, mask_size));
-  return fec;
 }
 
 TEST(RsfecEndToEndTest, EveryDroppedPacketComesBackByteExact) {

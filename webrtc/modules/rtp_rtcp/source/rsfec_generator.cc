@@ -66,19 +66,34 @@ RsfecGenerator::~RsfecGenerator() {
     p->Release();
 }
 
+void RsfecGenerator::OnGeneratorThread(const std::function<void()>& change) {
+  // The coder is the generator thread's while it builds blocks: a change
+  // made beside it raced with the block in progress.
+  if (thread_ && !thread_->IsCurrent()) {
+    thread_->Invoke<void>(RTC_FROM_HERE, change);
+  } else {
+    change();
+  }
+}
+
 void RsfecGenerator::SetPayloadTypes(int red_payload_type, int fec_payload_type) {
-  red_payload_type_ = red_payload_type;
-  fec_payload_type_ = fec_payload_type;
-  coder_.SetPayloadTypes(red_payload_type, fec_payload_type);
+  OnGeneratorThread([&] {
+    {
+      rtc::CritScope scope(&lock_);
+      red_payload_type_ = red_payload_type;
+      fec_payload_type_ = fec_payload_type;
+    }
+    coder_.SetPayloadTypes(red_payload_type, fec_payload_type);
+  });
 }
 
 int RsfecGenerator::RegisterRtpHeaderExtension(RTPExtensionType type, uint8_t id) {
-  coder_.RegisterRtpHeaderExtension(type, id);
+  OnGeneratorThread([&] { coder_.RegisterRtpHeaderExtension(type, id); });
   return 0;
 }
 
 int RsfecGenerator::DeregisterRtpHeaderExtension(RTPExtensionType type) {
-  coder_.DeregisterRtpHeaderExtension(type);
+  OnGeneratorThread([&] { coder_.DeregisterRtpHeaderExtension(type); });
   return 0;
 }
 

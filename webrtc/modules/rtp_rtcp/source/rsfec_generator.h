@@ -92,6 +92,9 @@ class RsfecGenerator : public rtc::MessageHandler {
   };
 
   bool AdaptNackRs() const { return flags_.adapt_nack_rs && flags_.adapt_nack_rs(); }
+  // Runs a configuration change where the coder is used: on the generator's
+  // thread when there is one (waiting for it), else at once.
+  void OnGeneratorThread(const std::function<void()>& change);
   void ProtectBlock(const RsfecGenerateTask& task, std::list<RsfecPacket*>* layer, int tid,
                     float rr);
 
@@ -105,8 +108,8 @@ class RsfecGenerator : public rtc::MessageHandler {
   FecParameters current_;
   FecParameters pending_parameters_ RTC_GUARDED_BY(lock_);
   uint64_t protected_in_frame_ = 0;
-  int fec_payload_type_ = 0;
-  int red_payload_type_ = 0;
+  int fec_payload_type_ RTC_GUARDED_BY(lock_) = 0;
+  int red_payload_type_ RTC_GUARDED_BY(lock_) = 0;
   // The bitrate in 102400 bps steps over the latest packets; temporal layer
   // 2 is left unprotected below a 307200 bps median.
   SeqGapHistogram bitrate_histogram_{kHistogramBuckets, kHistogramValues};

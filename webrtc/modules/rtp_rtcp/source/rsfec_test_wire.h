@@ -12,8 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "gtest/gtest.h"
 #include "webrtc/modules/rtp_rtcp/source/rsfec_generator.h"
 #include "webrtc/modules/rtp_rtcp/source/rsfec_test_packets.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_utility.h"
 
 namespace webrtc {
 namespace rsfec_test {
@@ -63,6 +65,25 @@ inline std::vector<WirePacket> Send(float loss, int frames, int packets_per_fram
     generator.WaitForPostedTasksForTesting();
   }
   return wire;
+}
+
+// The receiver's unwrapping of a RED packet with an RS-FEC block into the
+// plain FEC packet the decoder takes: RS-FEC payload type, the block's last
+// media sequence number, the absolute base.
+inline std::vector<uint8_t> UnwrapRed(const std::vector<uint8_t>& red) {
+  EXPECT_EQ(kFecPayloadType, red[kWireHeaderSize]);
+  std::vector<uint8_t> fec(red.begin(), red.begin() + kWireHeaderSize);
+  fec.insert(fec.end(), red.begin() + kWireHeaderSize + 1, red.end());
+  fec[1] = kFecPayloadType;
+  RtpUtility::RsfecHeader header;
+  EXPECT_TRUE(RtpUtility::ParseRsfecHeader(&fec[kWireHeaderSize], fec.data() + fec.size(), &header));
+  const uint16_t own = ByteReader<uint16_t>::ReadBigEndian(&fec[2]);
+  const uint16_t base = static_cast<uint16_t>(own - header.seq_base);
+  ByteWriter<uint16_t>::WriteBigEndian(&fec[kWireHeaderSize + 2], base);
+  const int mask_size = (header.flags & RtpUtility::RsfecHeader::kLongMaskBit) ? 48 : 2;
+  ByteWriter<uint16_t>::WriteBigEndian(
+      &fec[2], RsForwardErrorCorrection::SeqEnd(base, header.mask, mask_size));
+  return fec;
 }
 
 }  // namespace rsfec_test

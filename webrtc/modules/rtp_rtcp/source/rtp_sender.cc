@@ -253,32 +253,38 @@ int8_t RTPSender::SendPayloadType() const {
   return payload_type_;
 }
 
+// The video sender takes its own lock before this sender's (it calls in
+// while holding it), so it is called with send_critsect_ released.
 bool RTPSender::CheckPayloadType(int8_t payload_type) {
-  rtc::CritScope lock(&send_critsect_);
-  if (payload_type < 0) {
-    RTC_LOG(LS_ERROR) << "Invalid payload_type " << static_cast<int>(payload_type) << ".";
-    return false;
+  std::string name;
+  {
+    rtc::CritScope lock(&send_critsect_);
+    if (payload_type < 0) {
+      RTC_LOG(LS_ERROR) << "Invalid payload_type " << static_cast<int>(payload_type) << ".";
+      return false;
+    }
+    if (payload_type_ == payload_type) return true;
+    auto it = payload_type_map_.find(payload_type);
+    if (it == payload_type_map_.end()) {
+      RTC_LOG(LS_WARNING) << "Payload type " << static_cast<int>(payload_type) << " not registered.";
+      return false;
+    }
+    payload_type_ = payload_type;
+    name = it->second.name;
   }
-  if (payload_type_ == payload_type) return true;
-  auto it = payload_type_map_.find(payload_type);
-  if (it == payload_type_map_.end()) {
-    RTC_LOG(LS_WARNING) << "Payload type " << static_cast<int>(payload_type) << " not registered.";
-    return false;
-  }
-  payload_type_ = payload_type;
-  if (video_) video_->SetVideoCodecType(VideoCodecTypeOfPayloadName(it->second.name));
+  if (video_) video_->SetVideoCodecType(VideoCodecTypeOfPayloadName(name));
   return true;
 }
 
 int32_t RTPSender::RegisterRtpHeaderExtension(RTPExtensionType type, uint8_t id) {
-  rtc::CritScope lock(&send_critsect_);
   if (video_ && video_->RegisterRtpHeaderExtension(type, id) != 0) return -1;
+  rtc::CritScope lock(&send_critsect_);
   return rtp_header_extension_map_.RegisterByType(id, type) ? 0 : -1;
 }
 
 int32_t RTPSender::DeregisterRtpHeaderExtension(RTPExtensionType type) {
-  rtc::CritScope lock(&send_critsect_);
   if (video_) video_->DeregisterRtpHeaderExtension(type);
+  rtc::CritScope lock(&send_critsect_);
   if (!rtp_header_extension_map_.IsRegistered(type)) return -1;
   rtp_header_extension_map_.Deregister(type);
   return 0;
@@ -343,16 +349,20 @@ bool RTPSender::SendOutgoingData(int frame_type, int8_t payload_type, uint32_t c
 }
 
 void RTPSender::SetUlpfecConfig(int red_payload_type, int ulpfec_payload_type) {
-  rtc::CritScope lock(&send_critsect_);
-  red_payload_type_ = red_payload_type;
-  ulpfec_payload_type_ = ulpfec_payload_type;
+  {
+    rtc::CritScope lock(&send_critsect_);
+    red_payload_type_ = red_payload_type;
+    ulpfec_payload_type_ = ulpfec_payload_type;
+  }
   if (video_) video_->SetUlpfecConfig(red_payload_type, ulpfec_payload_type);
 }
 
 void RTPSender::SetRsfecConfig(int red_payload_type, int rsfec_payload_type) {
-  rtc::CritScope lock(&send_critsect_);
-  red_payload_type_ = red_payload_type;
-  rsfec_payload_type_ = rsfec_payload_type;
+  {
+    rtc::CritScope lock(&send_critsect_);
+    red_payload_type_ = red_payload_type;
+    rsfec_payload_type_ = rsfec_payload_type;
+  }
   if (video_) video_->SetRsfecConfig(red_payload_type, rsfec_payload_type);
 }
 
