@@ -439,3 +439,98 @@ TEST_F(WelsDecoderTest, FreezingMethodHoldsOutputFromASizeChangingErrorUntilAnId
 
 }  // namespace
 }  // namespace wels
+
+namespace wels {
+namespace {
+
+// The first access unit with its second slice removed, then an access-unit
+// delimiter: the boundary conceals the IDR before the P arrives.
+Bytes IdrMissingASlice(const Bytes& au) {
+  Bytes kept;
+  int slices = 0;
+  for (const Bytes& chunk : NalChunks(au)) {
+    if (ChunkType(chunk) == 5 && ++slices == 2) continue;
+    kept.insert(kept.end(), chunk.begin(), chunk.end());
+  }
+  const Bytes delimiter = {0, 0, 0, 1, 0x09, 0xf0};
+  kept.insert(kept.end(), delimiter.begin(), delimiter.end());
+  return kept;
+}
+
+TEST_F(WelsDecoderTest, WholePictureOnAConcealedReference) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  X264Stream stream("--bframes 0 --ref 1 --slices 2 --keyint 30", "64x48", 2);
+  ASSERT_TRUE(stream.ok());
+  std::vector<Bytes> aus = AccessUnits(stream.bytes());
+  ASSERT_EQ(aus.size(), 2u);
+  const Bytes damaged_idr = IdrMissingASlice(aus[0]);
+  for (bool keep_concealing : {true, false}) {
+    lines_.clear();
+    Open(ERROR_CON_SLICE_COPY, false);
+    int32_t state = Decode(damaged_idr);
+    EXPECT_NE(state & DecodeStatusDataConcealed, 0);
+    EXPECT_EQ(info_.iBufferStatus, 1);
+    if (!keep_concealing) {
+      int off = ERROR_CON_DISABLE;
+      ASSERT_EQ(decoder_->SetOption(DECODER_OPTION_ERROR_CON_IDC, &off), 0);
+    }
+    // The P itself arrives whole.
+    state = Decode(aus[1]);
+    if (keep_concealing) {
+      EXPECT_EQ(info_.iBufferStatus, 1);
+      EXPECT_EQ(state & DecodeStatusDataConcealed, DecodeStatusDataConcealed);
+    } else {
+      EXPECT_EQ(info_.iBufferStatus, 0);
+      EXPECT_EQ(state & DecodeStatusBitstreamError, 0);
+      EXPECT_TRUE(Logged("returned error from decoding:[0x2725]"));
+    }
+  }
+}
+
+// In screen-content mode every new picture starts grey, so what no slice
+// wrote shows no earlier picture; otherwise a reused picture keeps its old
+// samples.
+TEST_F(WelsDecoderTest, ScreenContentPicturesStartGrey) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  X264Stream stream("--bframes 0 --ref 1 --keyint 30", "64x48", 6);
+  ASSERT_TRUE(stream.ok());
+  std::vector<Bytes> aus = AccessUnits(stream.bytes());
+  ASSERT_EQ(aus.size(), 6u);
+  for (bool screen : {false, true}) {
+    decoder_.reset(new CWelsDecoder());
+    decoder_->SetSliceStage(stage_.table());
+    stage_.SetHalfSlice(4);
+    SDecodingParam param = {};
+    param.eErrorConMethod = ERROR_CON_SLICE_COPY;
+    param.uiTargetDqLayer = 255;
+    param.bScreenContentMode = screen;
+    ASSERT_EQ(decoder_->Initialize(&param), 0);
+    bool shown = false, grey = true, stale = false;
+    for (size_t i = 0; i < aus.size(); ++i) {
+      info_ = SWelsDecBufferInfo{};
+      info_.uiInBsTimeStamp = i;
+      decoder_->DecodeFrameNoDelay(aus[i].data(), static_cast<int>(aus[i].size()), planes_, &info_);
+      if (info_.iBufferStatus != 1 || info_.uiOutYuvTimeStamp != 4) continue;
+      shown = true;
+      // The scripted concealment fills nothing: macroblocks 6-11 (the lower
+      // half) stay as found, grey or the pattern of one earlier frame.
+      for (int frame_num = 0; frame_num < 4; ++frame_num) {
+        bool earlier = true;
+        for (int y = 16; y < 48; ++y) {
+          for (int x = y < 32 ? 32 : 0; x < 64; ++x) {
+            const uint8_t sample = planes_[0][y * info_.iStride[0] + x];
+            grey &= sample == 128;
+            earlier &= sample == PatternLuma(frame_num, x, y);
+          }
+        }
+        stale |= earlier;
+      }
+    }
+    EXPECT_TRUE(shown) << "screen " << screen;
+    EXPECT_EQ(grey, screen) << "screen " << screen;
+    EXPECT_EQ(stale, !screen) << "screen " << screen;
+  }
+}
+
+}  // namespace
+}  // namespace wels
