@@ -67,14 +67,16 @@ inline std::string FrameMd5(unsigned char* const* planes, const wels::SWelsDecBu
   return kiv_test::Md5Hex(frame);
 }
 
-// The stream decoded under the CPU word `cpu` (host: the detected one).
-inline DecodedStream DecodeStream(const std::vector<uint8_t>& stream, bool host_cpu, uint32_t cpu = 0) {
+// The stream decoded under the CPU word `cpu` (host: the detected one) and
+// the concealment method (the H.264 decoder wrapper's is 2).
+inline DecodedStream DecodeStream(const std::vector<uint8_t>& stream, bool host_cpu, uint32_t cpu = 0,
+                                  int concealment = 0) {
   std::unique_ptr<wels::ScopedCpuFeatureOverrideForTesting> word;
   if (!host_cpu) word.reset(new wels::ScopedCpuFeatureOverrideForTesting(cpu));
   wels::CWelsDecoder decoder;
   wels::SDecodingParam param = {};
   param.uiTargetDqLayer = 255;
-  param.eErrorConMethod = 0;
+  param.eErrorConMethod = concealment;
   DecodedStream out;
   if (decoder.Initialize(&param) != 0) return out;
   for (const auto& range : AccessUnitRanges(stream)) {
