@@ -171,5 +171,47 @@ TEST(CabacMbLayer, SkipOnAnIncompleteReferenceIsMarked) {
   }
 }
 
+// P_8x8 with one reference: the transform-size flag is read only when no
+// sub-macroblock is split below 8x8.
+TEST(CabacMbLayer, EightByEightWithASmallerPartReadsNoTransformFlag) {
+  for (bool split : {false, true}) {
+    CabacMb m;
+    m.h().pps().bTransform8x8ModeFlag = true;
+    Picture ref = {};
+    ref.bComplete = true;
+    m.h().ctx()->pRefList[0][0] = &ref;
+    m.Bin(11, 0);  // not skipped
+    m.Bin(14, 0);  // P_8x8: 0 0 1
+    m.Bin(15, 0);
+    m.Bin(16, 1);
+    if (split) {
+      m.Bin(21, 0);  // P_L0_8x4: 0 0
+      m.Bin(22, 0);
+    } else {
+      m.Bin(21, 1);  // P_L0_8x8
+    }
+    for (int sub = 1; sub < 4; ++sub) m.Bin(21, 1);
+    for (int part = 0; part < (split ? 5 : 4); ++part) {
+      m.Bin(40, 0);  // zero vector differences
+      m.Bin(47, 0);
+    }
+    m.Bin(73, 1);  // luma pattern: the first 8x8 block only
+    m.Bin(73, 0);
+    m.Bin(73, 0);
+    m.Bin(76, 0);
+    m.Bin(77, 0);  // no chroma pattern
+    if (!split) m.Bin(399, 0);
+    m.QpDelta(0);
+    for (int block = 0; block < 4; ++block) m.Bin(93, 0);  // inter luma 4x4 blocks not coded
+    bool end = false;
+    ASSERT_EQ(0, m.Decode(kSliceP, &end)) << split;
+    EXPECT_TRUE(end) << split;
+    EXPECT_TRUE(m.SameContexts()) << split;
+    EXPECT_EQ(MB_TYPE_8x8, m.h().layer().pMbType[0]);
+    EXPECT_EQ(1, m.h().layer().pCbp[0]);
+    EXPECT_FALSE(m.h().layer().pTransformSize8x8Flag[0]);
+  }
+}
+
 }  // namespace
 }  // namespace wels
