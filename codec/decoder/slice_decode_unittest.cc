@@ -26,12 +26,7 @@ class SourceStream {
     wels_test::Run("ffmpeg -loglevel error -y -f lavfi -i '" + Source(source, size) + "' -frames:v " +
                    std::to_string(frames) + " -pix_fmt yuv420p " + dir_ + "/in.y4m");
     wels_test::Run("x264 --quiet " + x264_options + " -o " + path_ + " " + dir_ + "/in.y4m 2>&1");
-    FILE* f = fopen(path_.c_str(), "rb");
-    if (f != nullptr) {
-      int c;
-      while ((c = fgetc(f)) != EOF) bytes_.push_back(static_cast<uint8_t>(c));
-      fclose(f);
-    }
+    bytes_ = wels_test::ReadFile(path_);
     md5_ = FfmpegFrameMd5(bytes_);
   }
 
@@ -110,7 +105,8 @@ void ExpectDecodesTo(const std::vector<uint8_t>& bytes, const std::vector<std::s
 std::vector<std::string> ToolFrameMd5(const std::string& path) {
   const std::string out = path + ".yuv";
   std::istringstream lines(wels_test::Run(std::string(KIV_H264_DECODE) + " " + path + " " + out + " 2>&1"));
-  const std::string bytes = wels_test::Run("cat " + out);
+  const std::vector<uint8_t> file = wels_test::ReadFile(out);
+  const std::string bytes(file.begin(), file.end());
   std::vector<std::string> hashes;
   size_t offset = 0;
   std::string line;
