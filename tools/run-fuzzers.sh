@@ -30,7 +30,8 @@ run_one() {
   seeds=$fixtures/${t%_fuzzer}
   [ -d "$seeds" ] || seeds=
   # shellcheck disable=SC2086
-  "$exe" -max_total_time="$seconds" -timeout="$input_seconds" -print_final_stats=1 "$corpus" $seeds >"$logs/$t" 2>&1 || status=$?
+  "$exe" -max_total_time="$seconds" -timeout="$input_seconds" -print_final_stats=1 "$corpus" $seeds \
+    >"$logs/$t" 2>&1 || status=$?
   rm -rf "$corpus"
   return $status
 }

@@ -308,7 +308,9 @@ TEST_F(CraftedSliceTest, LeadingFieldsAndMissingSets) {
   decoder_.trace().lines().clear();
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(ParseLeading(0, 5, 5));
   int logged = 0;
-  for (const std::string& line : decoder_.trace().lines()) logged += line.find("is invalid, previous id") != std::string::npos;
+  for (const std::string& line : decoder_.trace().lines()) {
+    logged += line.find("is invalid, previous id") != std::string::npos;
+  }
   EXPECT_EQ(logged, 1);
   EXPECT_TRUE(decoder_.trace().Has("Error:PPS id (5) is invalid, previous id (-1) error ignored (0)!"));
   EXPECT_EQ(decoder_.ctx()->sParamSets.sPpsErrorIgnored.iIgnoredCount, 2);
