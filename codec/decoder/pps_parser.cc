@@ -29,7 +29,8 @@ int32_t ReadPictureSize(SLogContext* log, PBitStringAux bs, SPps* out) {
   WELS_READ_UE(bs, right);
   WELS_READ_UE(bs, top);
   WELS_READ_UE(bs, bottom);
-  const int32_t ret = CheckCropWindow(log, left, right, top, bottom, out->uiPicWidthInMbs, out->uiPicHeightInMbs);
+  // Checked as a window in two-sample steps, whatever the SPS's chroma.
+  const int32_t ret = CheckCropWindow(log, left, right, top, bottom, out->uiPicWidthInMbs, out->uiPicHeightInMbs, 2);
   if (ret != 0) return ret;
   out->iFrameCropLeftOffset = left;
   out->iFrameCropRightOffset = right;

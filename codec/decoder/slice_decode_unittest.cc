@@ -181,6 +181,7 @@ TEST(SliceDecodeTest, MainAndHighProfileCavlcStreamsDecodeToFfmpegsFrames) {
       {"fade", "176x144", 8, "--weightp 2 --ref 3"},
       {"testsrc2", "176x144", 3, "--output-csp i400"},
       {"fade", "176x144", 6, "--output-csp i400 --weightp 2 --ref 2"},
+      {"testsrc2", "200x120", 3, "--output-csp i400"},  // cropped by single samples
       {"mandelbrot", "320x240", 6, "--8x8dct --partitions all --weightp 2 --ref 4"},
       // Levels past prefix 15, which only the Baseline, Main and Extended profiles forbid.
       {"noise", "320x240", 3, "--8x8dct --qp 1"},
@@ -230,6 +231,7 @@ TEST(SliceDecodeTest, CabacStreamsWithPSlicesDecodeToFfmpegsFrames) {
       {"testsrc2", "176x144", 4, "--slice-max-size 1200 --deblock 6:6"},
       {"testsrc2", "176x144", 4, "--no-deblock --chroma-qp-offset -6"},
       {"testsrc2", "176x144", 4, "--profile high --output-csp i400"},
+      {"testsrc2", "200x120", 3, "--profile high --output-csp i400"},
       {"testsrc2", "854x480", 3, ""},
       {"mandelbrot", "1920x1080", 2, "--profile high"},
   };
