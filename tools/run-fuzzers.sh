@@ -3,11 +3,13 @@
 # a short while, as many at once as there are cores (FUZZ_JOBS): each fuzzer is
 # one process on one core, so each still gets its full time. A crash fails; the
 # others' final statistics are printed as they end, the failing fuzzers' output
-# whole at the end, so that a log's tail shows what failed.
+# whole at the end, so that a log's tail shows what failed. An input running
+# longer than FUZZ_INPUT_SECONDS (default 25) fails as a hang.
 set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-20}
 jobs=${FUZZ_JOBS:-$(nproc)}
+input_seconds=${FUZZ_INPUT_SECONDS:-25}
 targets=$(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzzer\): .*/\1/p' |
           grep -v '^cmake_' | sort -u)
 if [ -z "$targets" ]; then
@@ -28,7 +30,8 @@ run_one() {
   seeds=$fixtures/${t%_fuzzer}
   [ -d "$seeds" ] || seeds=
   # shellcheck disable=SC2086
-  "$exe" -max_total_time="$seconds" -print_final_stats=1 "$corpus" $seeds >"$logs/$t" 2>&1 || status=$?
+  "$exe" -max_total_time="$seconds" -timeout="$input_seconds" -print_final_stats=1 "$corpus" $seeds \
+    >"$logs/$t" 2>&1 || status=$?
   rm -rf "$corpus"
   return $status
 }

@@ -216,8 +216,9 @@ int32_t ComposeParserOutput(PWelsDecoderContext ctx) {
   for (int32_t i = 0; i < out->iNalNum; ++i) offset += out->pNalLenInByte[i];
   const SNalUnit* first = list->uiHandedOut > list->uiFirst ? list->ppUnits[list->uiFirst] : nullptr;
   out->uiOutBsTimeStamp = first != nullptr ? static_cast<uint64_t>(first->iTimeStamp) : 0;
-  out->iSpsWidthInPixel = sps->iMbWidth * 16 - 2 * (sps->iFrameCropLeftOffset + sps->iFrameCropRightOffset);
-  out->iSpsHeightInPixel = sps->iMbHeight * 16 - 2 * (sps->iFrameCropTopOffset + sps->iFrameCropBottomOffset);
+  const int32_t unit = CropUnit(sps);
+  out->iSpsWidthInPixel = sps->iMbWidth * 16 - unit * (sps->iFrameCropLeftOffset + sps->iFrameCropRightOffset);
+  out->iSpsHeightInPixel = sps->iMbHeight * 16 - unit * (sps->iFrameCropTopOffset + sps->iFrameCropBottomOffset);
   if (first != nullptr && first->sNalHeaderExt.sNalUnitHeader.eNalUnitType == 5 && ctx->bFrameFinished) {
     if (out->iNalNum >= ctx->iMaxNalNum - 1) {
       WelsLogPrint(&ctx->sLogCtx, WELS_LOG_INFO,
@@ -344,7 +345,7 @@ int32_t DecodeFrameConstruction(PWelsDecoderContext ctx, uint8_t** dst, SWelsDec
   const SSps* sps = layer->pSps;
   if (pic->bNewSeqBegin) {
     ctx->sOutputCrop = SCropWindow{sps->iFrameCropLeftOffset, sps->iFrameCropTopOffset, sps->iFrameCropRightOffset,
-                                   sps->iFrameCropBottomOffset};
+                                   sps->iFrameCropBottomOffset, CropUnit(sps)};
     ctx->bParamSetsLost = false;
     if (ctx->iTotalNumMbRec == total) {
       ctx->bTraceFrameErrors = true;
@@ -357,8 +358,10 @@ int32_t DecodeFrameConstruction(PWelsDecoderContext ctx, uint8_t** dst, SWelsDec
     }
   }
   const SCropWindow& crop = ctx->sOutputCrop;
-  const int32_t out_width = width - 2 * (crop.iLeft + crop.iRight);
-  const int32_t out_height = height - 2 * (crop.iTop + crop.iBottom);
+  // A picture without chroma crops by single samples; its grey chroma
+  // planes move by half as many.
+  const int32_t out_width = width - crop.iUnit * (crop.iLeft + crop.iRight);
+  const int32_t out_height = height - crop.iUnit * (crop.iTop + crop.iBottom);
   if (!ConcealmentOn(ctx)) {
     NoteOutputSize(ctx, out_width, out_height);
     UpdateStatisticsForOutput(ctx);
@@ -378,9 +381,10 @@ int32_t DecodeFrameConstruction(PWelsDecoderContext ctx, uint8_t** dst, SWelsDec
   }
   ctx->iTotalNumMbRec = 0;
   info->uiOutYuvTimeStamp = pic->uiTimeStamp;
-  dst[0] = pic->pPlane[0] + crop.iTop * 2 * pic->iStride[0] + crop.iLeft * 2;
-  dst[1] = pic->pPlane[1] + crop.iTop * pic->iStride[1] + crop.iLeft;
-  dst[2] = pic->pPlane[2] + crop.iTop * pic->iStride[1] + crop.iLeft;
+  const int32_t luma_top = crop.iTop * crop.iUnit, luma_left = crop.iLeft * crop.iUnit;
+  dst[0] = pic->pPlane[0] + luma_top * pic->iStride[0] + luma_left;
+  dst[1] = pic->pPlane[1] + luma_top / 2 * pic->iStride[1] + luma_left / 2;
+  dst[2] = pic->pPlane[2] + luma_top / 2 * pic->iStride[1] + luma_left / 2;
   info->iFormat = videoFormatI420;
   info->iWidth = out_width;
   info->iHeight = out_height;

@@ -1,6 +1,7 @@
 // Streams damaged on the way in, through DecodeFrameNoDelay under
 // concealment methods 0 and 2: access units cut at each NAL unit and at
-// random bytes, bits flipped, units dropped or repeated. Nothing may crash,
+// random bytes, bits flipped (here and by ffmpeg's noise filter), units
+// dropped or repeated. Nothing may crash,
 // every picture out has the stream's size, the decoder holds no more than
 // its caps allow and frees all it took at the end, and the IDR picture after the damage decodes as in the undamaged stream.
 
@@ -113,6 +114,27 @@ std::vector<std::vector<Bytes>> Damaged(const std::vector<Bytes>& units) {
     repeated.insert(repeated.begin() + a, units[a]);
     variants.push_back(repeated);
   }
+  // ffmpeg's noise filter over the units before the last IDR.
+  char dir_template[] = "/tmp/damaged_noise_XXXXXX";
+  const std::string dir = mkdtemp(dir_template);
+  FILE* head = fopen((dir + "/head.264").c_str(), "wb");
+  if (head == nullptr) return variants;
+  for (size_t a = 0; a < kCleanIdr; ++a) fwrite(units[a].data(), 1, units[a].size(), head);
+  fclose(head);
+  for (int amount : {30, 200}) {
+    const std::string out = dir + "/noise" + std::to_string(amount) + ".264";
+    wels_test::Run("ffmpeg -loglevel quiet -y -f h264 -i " + dir + "/head.264 -c copy -bsf:v noise=amount=" +
+                   std::to_string(amount) + " -f h264 " + out);
+    const Bytes noised = wels_test::ReadFile(out);
+    if (noised.empty()) {
+      ADD_FAILURE() << "ffmpeg's noise filter wrote nothing";
+      continue;
+    }
+    std::vector<Bytes> variant = wels_test::AccessUnits(noised);
+    variant.insert(variant.end(), units.begin() + kCleanIdr, units.end());
+    variants.push_back(variant);
+  }
+  wels_test::Run("rm -rf " + dir);
   return variants;
 }
 

@@ -61,6 +61,7 @@ struct SCropWindow {
   int32_t iTop;
   int32_t iRight;
   int32_t iBottom;
+  int32_t iUnit;  // luma samples per offset step (CropUnit)
 };
 
 // Per-macroblock arrays of the picture size they were made for.

@@ -147,6 +147,7 @@ void SetDecoderDefaults(PWelsDecoderContext ctx, WelsTrace* trace) {
   ctx->bCabacCtxCacheBuilt = false;
   ctx->iBufWidth = ctx->iBufHeight = 0;
   ctx->iLastOutputWidth = ctx->iLastOutputHeight = 0;
+  ctx->sOutputCrop = SCropWindow{0, 0, 0, 0, 2};
   ctx->bOutputFrozen = true;
   ctx->iFrameNum = ctx->iLastRefFrameNum = -1;
   ctx->iErrorCode = 0;

@@ -252,10 +252,11 @@ void ConcealMbByMotion(SDecoderContext* ctx, Picture* cur, const Picture* prev, 
   int32_t left = 0, right = cur->iWidth, top = 0, bottom = cur->iHeight;
   const SSps* sps = ctx->pSps;
   if (sps->bFrameCroppingFlag) {
-    left = 2 * sps->iFrameCropLeftOffset;
-    right = cur->iWidth - 2 * sps->iFrameCropRightOffset;
-    top = 2 * sps->iFrameCropTopOffset;
-    bottom = cur->iHeight - 2 * sps->iFrameCropBottomOffset;
+    const int32_t unit = CropUnit(sps);
+    left = unit * sps->iFrameCropLeftOffset;
+    right = cur->iWidth - unit * sps->iFrameCropRightOffset;
+    top = unit * sps->iFrameCropTopOffset;
+    bottom = cur->iHeight - unit * sps->iFrameCropBottomOffset;
   }
   const int32_t px = static_cast<int32_t>(ClampPosition(mb_x * 64 + mv[0], left, right));
   const int32_t py = static_cast<int32_t>(ClampPosition(mb_y * 64 + mv[1], top, bottom));

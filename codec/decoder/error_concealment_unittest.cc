@@ -35,6 +35,7 @@ class Concealment {
     SDecoderContext* c = ctx();
     sps_.iMbWidth = kMbW;
     sps_.iMbHeight = kMbH;
+    sps_.uiChromaFormatIdc = 1;
     c->pSps = &sps_;
     bool realloc = false;
     EXPECT_EQ(0, WelsRequestMem(c, kMbW, kMbH, &realloc));

@@ -30,16 +30,6 @@ ToolRun RunTool(const std::string& in, const std::string& out) {
   return run;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  int c;
-  while ((c = fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-  fclose(f);
-  return bytes;
-}
-
 TEST(KivH264Decode, PicturesEqualFfmpegsDecodingAtTheirCroppedSize) {
   if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
   const struct {
@@ -61,7 +51,7 @@ TEST(KivH264Decode, PicturesEqualFfmpegsDecodingAtTheirCroppedSize) {
     EXPECT_NE(std::string::npos, run.lines.find(c.expected_line)) << run.lines;
     const std::string reference = stream.path() + ".ref.yuv";
     wels_test::Run("ffmpeg -loglevel error -y -i " + stream.path() + " -f rawvideo -pix_fmt yuv420p " + reference);
-    const std::vector<uint8_t> ours = FileBytes(out), theirs = FileBytes(reference);
+    const std::vector<uint8_t> ours = wels_test::ReadFile(out), theirs = wels_test::ReadFile(reference);
     EXPECT_FALSE(theirs.empty()) << c.options;
     EXPECT_TRUE(ours == theirs) << c.options << ": " << ours.size() << " bytes, ffmpeg " << theirs.size();
   }
@@ -95,7 +85,7 @@ TEST(KivH264Decode, DamagedFilesNeverEndInASignal) {
     const std::string path = stream.path() + ".damaged";
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, f);
-    fwrite(damaged[i].data(), 1, damaged[i].size(), f);
+    if (!damaged[i].empty()) fwrite(damaged[i].data(), 1, damaged[i].size(), f);
     fclose(f);
     const ToolRun run = RunTool(path, path + ".yuv");
     EXPECT_TRUE(run.exited) << "case " << i;

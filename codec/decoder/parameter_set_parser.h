@@ -24,6 +24,12 @@ int32_t ParseScalingLists(const SSps* sps, PBitStringAux bs, bool pps, bool tran
 // Refusals and what only exceeds the signalled level are logged to log.
 int32_t ParseSpsFields(SLogContext* log, PBitStringAux bs, bool subset, SSubsetSps* out, bool* supported);
 
+// The four cropping offsets (steps of `unit` samples, CropUnit) of a picture
+// of width x height macroblocks: 0, or 0x403F4 with its log line when a
+// pair passes 8 steps a macroblock or leaves no sample.
+int32_t CheckCropWindow(SLogContext* log, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
+                        uint32_t width_mbs, uint32_t height_mbs, int32_t unit);
+
 // A PPS into out; sps_of_id[id] is the stored SPS of each id, or null. With
 // picture_size the PPS carries a picture size and cropping window after
 // bottom_field_pic_order_in_frame_present_flag (resolution-change mode).

@@ -284,7 +284,15 @@ TEST(ParameterSetParserTest, EachSpsRefusalFromAOneFieldEdit) {
       {"interlaced", [](SpsText* s) { s->frame_mbs_only = 0; }, ERR_INTERLACED},
       {"crop left+right above 8 x width",
        [](SpsText* s) { s->crop = 1; s->crop_left = 900; s->crop_right = 61; }, ERR_CROPPING_TOO_LARGE},
-      {"crop left+right at 8 x width", [](SpsText* s) { s->crop = 1; s->crop_left = 900; s->crop_right = 60; }, 0},
+      // A window of the whole width or height leaves no sample.
+      {"crop left+right at 8 x width",
+       [](SpsText* s) { s->crop = 1; s->crop_left = 900; s->crop_right = 60; }, ERR_CROPPING_TOO_LARGE},
+      {"crop left+right one below 8 x width",
+       [](SpsText* s) { s->crop = 1; s->crop_left = 900; s->crop_right = 59; }, 0},
+      {"crop top+bottom at 8 x height",
+       [](SpsText* s) { s->crop = 1; s->crop_top = 540; s->crop_bottom = 4; }, ERR_CROPPING_TOO_LARGE},
+      {"crop top+bottom one below 8 x height",
+       [](SpsText* s) { s->crop = 1; s->crop_top = 539; s->crop_bottom = 4; }, 0},
       {"crop top+bottom above 8 x height",
        [](SpsText* s) { s->crop = 1; s->crop_top = UINT32_MAX - 1; s->crop_bottom = 2; }, ERR_CROPPING_TOO_LARGE},
   };
@@ -311,7 +319,9 @@ TEST(ParameterSetParserTest, EachSpsRefusalFromAOneFieldEdit) {
       {"1080p at level 3", "Warning: max_num_ref_frames exceeds level limits!"},
       {"interlaced", "Warning:ParseSps(): frame_mbs_only_flag (0) not supported."},
       {"crop left+right above 8 x width", "Error:frame_crop_left_offset + frame_crop_right_offset exceeds limits!"},
+      {"crop left+right at 8 x width", "Error:frame_crop_left_offset + frame_crop_right_offset exceeds limits!"},
       {"crop top+bottom above 8 x height", "Error:frame_crop_top_offset + frame_crop_right_offset exceeds limits!"},
+      {"crop top+bottom at 8 x height", "Error:frame_crop_top_offset + frame_crop_right_offset exceeds limits!"},
   };
   for (const auto& c : kCases) {
     SpsText text;

@@ -142,6 +142,10 @@ struct SPps {
   uint8_t iScalingList8x8[6][64];
 };
 
+// Luma samples per step of the cropping offsets (clause 7.4.2.1.1, frames
+// only): two, or one in a picture without chroma.
+inline int32_t CropUnit(const SSps* sps) { return sps->uiChromaFormatIdc == 0 ? 1 : 2; }
+
 // Composite results of the parameter-set parsers: (4 << 16) | information.
 constexpr int32_t ERR_SPS_ID_OVERFLOW = 0x403EC;
 constexpr int32_t ERR_PPS_ID_OVERFLOW = 0x403ED;

@@ -29,14 +29,9 @@ int32_t ReadPictureSize(SLogContext* log, PBitStringAux bs, SPps* out) {
   WELS_READ_UE(bs, right);
   WELS_READ_UE(bs, top);
   WELS_READ_UE(bs, bottom);
-  if (static_cast<uint64_t>(left) + right > 8ull * out->uiPicWidthInMbs) {
-    WelsLogPrint(log, WELS_LOG_ERROR, "frame_crop_left_offset + frame_crop_right_offset exceeds limits!");
-    return ERR_CROPPING_TOO_LARGE;
-  }
-  if (static_cast<uint64_t>(top) + bottom > 8ull * out->uiPicHeightInMbs) {
-    WelsLogPrint(log, WELS_LOG_ERROR, "frame_crop_top_offset + frame_crop_right_offset exceeds limits!");
-    return ERR_CROPPING_TOO_LARGE;
-  }
+  // Checked as a window in two-sample steps, whatever the SPS's chroma.
+  const int32_t ret = CheckCropWindow(log, left, right, top, bottom, out->uiPicWidthInMbs, out->uiPicHeightInMbs, 2);
+  if (ret != 0) return ret;
   out->iFrameCropLeftOffset = left;
   out->iFrameCropRightOffset = right;
   out->iFrameCropTopOffset = top;

@@ -84,8 +84,8 @@ int32_t RescaleRefPictures(PWelsDecoderContext ctx) {
   }
   const int32_t width = ctx->iLayerMemWidth, height = ctx->iLayerMemHeight;
   const SCropWindow& crop = ctx->sOutputCrop;
-  const int32_t visible_w = width - 2 * (crop.iLeft + crop.iRight);
-  const int32_t visible_h = height - 2 * (crop.iTop + crop.iBottom);
+  const int32_t visible_w = width - crop.iUnit * (crop.iLeft + crop.iRight);
+  const int32_t visible_h = height - crop.iUnit * (crop.iTop + crop.iBottom);
   PPicBuff buf = ctx->pPicBuf[0];
   PPicture temp = nullptr;
   for (int32_t i = 0; buf != nullptr && i < buf->iCapacity; ++i) {

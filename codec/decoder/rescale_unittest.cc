@@ -65,7 +65,7 @@ TEST_F(RescaleTest, SameVisibleSizeCopiesAndClearsTheNewRows) {
   ctx()->pVpRescaler = new ScriptedVp(&calls);
   ctx()->iLayerMemWidth = 640;
   ctx()->iLayerMemHeight = 368;
-  ctx()->sOutputCrop = SCropWindow{0, 0, 0, 8};
+  ctx()->sOutputCrop = SCropWindow{0, 0, 0, 8, 2};
   PPicture first = buf()->ppPic[0];
   EXPECT_EQ(RescaleRefPictures(ctx()), 0);
   EXPECT_EQ(calls, 0);  // unscaled

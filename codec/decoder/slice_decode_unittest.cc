@@ -26,12 +26,7 @@ class SourceStream {
     wels_test::Run("ffmpeg -loglevel error -y -f lavfi -i '" + Source(source, size) + "' -frames:v " +
                    std::to_string(frames) + " -pix_fmt yuv420p " + dir_ + "/in.y4m");
     wels_test::Run("x264 --quiet " + x264_options + " -o " + path_ + " " + dir_ + "/in.y4m 2>&1");
-    FILE* f = fopen(path_.c_str(), "rb");
-    if (f != nullptr) {
-      int c;
-      while ((c = fgetc(f)) != EOF) bytes_.push_back(static_cast<uint8_t>(c));
-      fclose(f);
-    }
+    bytes_ = wels_test::ReadFile(path_);
     md5_ = FfmpegFrameMd5(bytes_);
   }
 
@@ -63,6 +58,7 @@ class SourceStream {
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   const std::vector<std::string>& md5() const { return md5_; }
+  const std::string& path() const { return path_; }
 
  private:
   static std::string Source(const std::string& source, const std::string& size) {
@@ -86,27 +82,52 @@ struct Fixture {
 
 const char kBaseline[] = "--profile baseline --bframes 0 ";
 
-// Our pictures of `bytes` under CPU word 0 and the host word equal ffmpeg's.
+// Our pictures of `bytes` under CPU word 0 and the host word, without
+// concealment and with the decoder wrapper's method 2, equal ffmpeg's.
 void ExpectDecodesTo(const std::vector<uint8_t>& bytes, const std::vector<std::string>& md5, bool grey,
                      const std::string& what) {
   for (bool host : {false, true}) {
-    const wels_test::DecodedStream ours = wels_test::DecodeStream(bytes, host);
-    ASSERT_EQ(ours.md5.size(), md5.size()) << what << " host " << host;
-    for (size_t i = 0; i < ours.md5.size(); ++i) {
-      EXPECT_EQ(ours.md5[i], md5[i]) << what << " frame " << i << " host " << host;
-    }
-    for (int32_t state : ours.states) EXPECT_EQ(state, 0) << what;
-    if (grey) {
-      EXPECT_TRUE(ours.chroma_grey) << what;
+    for (int concealment : {ERROR_CON_DISABLE, ERROR_CON_SLICE_COPY}) {
+      const wels_test::DecodedStream ours = wels_test::DecodeStream(bytes, host, 0, concealment);
+      const std::string run = what + " host " + std::to_string(host) + " method " + std::to_string(concealment);
+      ASSERT_EQ(ours.md5.size(), md5.size()) << run;
+      for (size_t i = 0; i < ours.md5.size(); ++i) EXPECT_EQ(ours.md5[i], md5[i]) << run << " frame " << i;
+      for (int32_t state : ours.states) EXPECT_EQ(state, 0) << run;
+      if (grey) {
+        EXPECT_TRUE(ours.chroma_grey) << run;
+      }
     }
   }
 }
 
+// The md5 of each picture the decode tool writes for the stream at `path`,
+// each at the size its line names.
+std::vector<std::string> ToolFrameMd5(const std::string& path) {
+  const std::string out = path + ".yuv";
+  std::istringstream lines(wels_test::Run(std::string(KIV_H264_DECODE) + " " + path + " " + out + " 2>&1"));
+  const std::vector<uint8_t> file = wels_test::ReadFile(out);
+  const std::string bytes(file.begin(), file.end());
+  std::vector<std::string> hashes;
+  size_t offset = 0;
+  std::string line;
+  int number = 0, width = 0, height = 0;
+  while (std::getline(lines, line)) {
+    if (sscanf(line.c_str(), "%d %dx%d", &number, &width, &height) != 3) continue;
+    const size_t size = static_cast<size_t>(width) * height * 3 / 2;
+    if (offset + size > bytes.size()) break;
+    hashes.push_back(kiv_test::Md5Hex(bytes.substr(offset, size)));
+    offset += size;
+  }
+  return hashes;
+}
+
+// Through the API and through the decode tool, ffmpeg's pictures.
 void ExpectFrameMd5Equal(const Fixture& f, const std::string& options) {
   SourceStream stream(f.source, f.size, f.frames, options);
   ASSERT_FALSE(stream.bytes().empty()) << options;
   ASSERT_EQ(static_cast<int>(stream.md5().size()), f.frames) << options;
   ExpectDecodesTo(stream.bytes(), stream.md5(), options.find("i400") != std::string::npos, options);
+  EXPECT_EQ(ToolFrameMd5(stream.path()), stream.md5()) << "kiv_h264_decode " << options;
 }
 
 std::string Counting(int n, int from) {
@@ -160,6 +181,7 @@ TEST(SliceDecodeTest, MainAndHighProfileCavlcStreamsDecodeToFfmpegsFrames) {
       {"fade", "176x144", 8, "--weightp 2 --ref 3"},
       {"testsrc2", "176x144", 3, "--output-csp i400"},
       {"fade", "176x144", 6, "--output-csp i400 --weightp 2 --ref 2"},
+      {"testsrc2", "200x120", 3, "--output-csp i400"},  // cropped by single samples
       {"mandelbrot", "320x240", 6, "--8x8dct --partitions all --weightp 2 --ref 4"},
       // Levels past prefix 15, which only the Baseline, Main and Extended profiles forbid.
       {"noise", "320x240", 3, "--8x8dct --qp 1"},
@@ -209,6 +231,7 @@ TEST(SliceDecodeTest, CabacStreamsWithPSlicesDecodeToFfmpegsFrames) {
       {"testsrc2", "176x144", 4, "--slice-max-size 1200 --deblock 6:6"},
       {"testsrc2", "176x144", 4, "--no-deblock --chroma-qp-offset -6"},
       {"testsrc2", "176x144", 4, "--profile high --output-csp i400"},
+      {"testsrc2", "200x120", 3, "--profile high --output-csp i400"},
       {"testsrc2", "854x480", 3, ""},
       {"mandelbrot", "1920x1080", 2, "--profile high"},
   };

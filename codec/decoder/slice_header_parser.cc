@@ -54,6 +54,7 @@ void ApplyPpsPictureSize(PWelsDecoderContext ctx, SSps* sps, const SPps* pps, SS
   sps->iFrameCropTopOffset = ctx->sOutputCrop.iTop = pps->iFrameCropTopOffset;
   sps->iFrameCropRightOffset = ctx->sOutputCrop.iRight = pps->iFrameCropRightOffset;
   sps->iFrameCropBottomOffset = ctx->sOutputCrop.iBottom = pps->iFrameCropBottomOffset;
+  ctx->sOutputCrop.iUnit = CropUnit(sps);
   RescaleRefPictures(ctx);
 }
 

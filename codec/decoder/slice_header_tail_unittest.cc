@@ -198,6 +198,24 @@ class CraftedSliceTest : public ::testing::Test {
     header_ = list->uiHandedOut > 0 ? &list->ppUnits[list->uiHandedOut - 1]->sSliceHeaderExt.sSliceHeader : nullptr;
     return decoder_.ctx()->iErrorCode;
   }
+  // A non-IDR reference slice of these leading fields and the rest of a P
+  // slice without modifications; whether the list kept it.
+  bool ParseLeading(uint32_t first_mb, uint32_t slice_type, uint32_t pps_id) {
+    std::string bits = Ue(first_mb) + Ue(slice_type) + Ue(pps_id) + U(sps_->uiLog2MaxFrameNum, 1);
+    if (sps_->uiPocType == 0) bits += U(sps_->iLog2MaxPocLsb, 2);
+    if (slice_type % 5 == 0) bits += "0" + std::string("0");
+    bits += "0" + Se(0) + Ue(0) + Se(0) + Se(0) + "1";
+    std::vector<uint8_t> unit = Bits(bits);
+    unit.insert(unit.begin(), 0x41);
+    units_.push_back(unit);
+    const size_t before = decoder_.list()->uiHandedOut;
+    decoder_.Feed(units_.back());
+    const bool kept = decoder_.list()->uiHandedOut > before;
+    header_ = kept ? &decoder_.list()->ppUnits[decoder_.list()->uiHandedOut - 1]->sSliceHeaderExt.sSliceHeader
+                   : nullptr;
+    decoder_.TakeAccessUnit();
+    return kept;
+  }
   // Marking and QP fields for a P slice without modifications.
   static std::string NoReorder() { return "0" + std::string("0"); }
 
@@ -263,6 +281,56 @@ TEST_F(CraftedSliceTest, TailFieldsAndTheirRefusals) {
   Parse("0" + std::string("0") + "0" + qp + Ue(0) + Se(0) + Se(0));
   EXPECT_EQ(decoder_.list()->uiHandedOut, before);
   EXPECT_TRUE(decoder_.trace().Has("Warning:reference overflow"));
+}
+
+TEST_F(CraftedSliceTest, LeadingFieldsAndMissingSets) {
+  // first_mb_in_slice up to 36863 passes the first check and is then refused
+  // against the picture, after the PPS lookup; above it fails at once.
+  decoder_.trace().lines().clear();
+  EXPECT_FALSE(ParseLeading(36863, 5, 0));
+  EXPECT_TRUE(decoder_.trace().Has("Error:invalid syntax first_mb_in_slice 36863"));
+  decoder_.trace().lines().clear();
+  EXPECT_FALSE(ParseLeading(36863, 5, 5));
+  EXPECT_TRUE(decoder_.trace().Has("Error:PPS id (5) is invalid, previous id (-1) error ignored (0)!"));
+  EXPECT_FALSE(decoder_.trace().Has("Error:invalid syntax first_mb_in_slice 36863"));
+  decoder_.trace().lines().clear();
+  EXPECT_FALSE(ParseLeading(36864, 5, 5));
+  EXPECT_TRUE(decoder_.trace().Has("Error:invalid syntax first_mb_in_slice 36864"));
+  EXPECT_EQ(decoder_.trace().lines().size(), 1u);
+  // slice_type 7 is an I slice, 6 a B slice.
+  ASSERT_TRUE(ParseLeading(0, 7, 0));
+  EXPECT_EQ(header_->eSliceType, kSliceI);
+  decoder_.trace().lines().clear();
+  EXPECT_FALSE(ParseLeading(0, 6, 0));
+  EXPECT_TRUE(decoder_.trace().Has("Warning:ParseSliceHeaderSyntaxs(): B slice not supported."));
+  // A missing PPS logs once per run of the same id, then counts the repeats.
+  const int32_t reports_before = decoder_.ctx()->sDecoderStatistics.iPpsReportErrorNum;
+  decoder_.trace().lines().clear();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(ParseLeading(0, 5, 5));
+  int logged = 0;
+  for (const std::string& line : decoder_.trace().lines()) {
+    logged += line.find("is invalid, previous id") != std::string::npos;
+  }
+  EXPECT_EQ(logged, 1);
+  EXPECT_TRUE(decoder_.trace().Has("Error:PPS id (5) is invalid, previous id (-1) error ignored (0)!"));
+  EXPECT_EQ(decoder_.ctx()->sParamSets.sPpsErrorIgnored.iIgnoredCount, 2);
+  EXPECT_FALSE(ParseLeading(0, 5, 6));
+  EXPECT_TRUE(decoder_.trace().Has("Error:PPS id (6) is invalid, previous id (5) error ignored (2)!"));
+  EXPECT_EQ(decoder_.ctx()->sDecoderStatistics.iPpsReportErrorNum - reports_before, 4);
+  EXPECT_NE(decoder_.ctx()->iErrorCode & DecodeStatusNoParamSets, 0);
+}
+
+TEST_F(CraftedSliceTest, CabacInitIdcAboveTwoIsRefused) {
+  pps_->bEntropyCodingModeFlag = true;
+  const std::string qp = Se(0);
+  decoder_.trace().lines().clear();
+  const size_t before = decoder_.list()->uiHandedOut;
+  Parse("0" + std::string("0") + "0" + Ue(3) + qp + Ue(1));
+  EXPECT_EQ(decoder_.list()->uiHandedOut, before);
+  EXPECT_TRUE(decoder_.trace().Has("Error:invalid syntax cabac_init_idc 3"));
+  Parse("0" + std::string("0") + "0" + Ue(2) + qp + Ue(1));
+  ASSERT_NE(header_, nullptr);
+  EXPECT_EQ(header_->iCabacInitIdc, 2);
 }
 
 }  // namespace

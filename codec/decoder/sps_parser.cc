@@ -181,6 +181,25 @@ int32_t CheckSide(SLogContext* log, uint32_t minus1, const SLevelLimits* level, 
 
 }  // namespace
 
+int32_t CheckCropWindow(SLogContext* log, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
+                        uint32_t width_mbs, uint32_t height_mbs, int32_t unit) {
+  // The window keeps one sample at least: offsets reaching the whole width or
+  // height would output empty pictures.
+  const auto refused = [unit](uint32_t a, uint32_t b, uint32_t mbs) {
+    const uint64_t sum = static_cast<uint64_t>(a) + b;
+    return sum > 8ull * mbs || sum * static_cast<uint64_t>(unit) >= 16ull * mbs;
+  };
+  if (refused(left, right, width_mbs)) {
+    WelsLogPrint(log, WELS_LOG_ERROR, "frame_crop_left_offset + frame_crop_right_offset exceeds limits!");
+    return ERR_CROPPING_TOO_LARGE;
+  }
+  if (refused(top, bottom, height_mbs)) {
+    WelsLogPrint(log, WELS_LOG_ERROR, "frame_crop_top_offset + frame_crop_right_offset exceeds limits!");
+    return ERR_CROPPING_TOO_LARGE;
+  }
+  return 0;
+}
+
 int32_t ParseSpsFields(SLogContext* log, PBitStringAux bs, bool subset, SSubsetSps* out, bool* supported) {
   uint32_t v = 0, profile = 0, level = 0, flags = 0, id = 0;
   *supported = false;
@@ -322,14 +341,8 @@ int32_t ParseSpsFields(SLogContext* log, PBitStringAux bs, bool subset, SSubsetS
     WELS_READ_UE(bs, right);
     WELS_READ_UE(bs, top_offset);
     WELS_READ_UE(bs, bottom);
-    if (static_cast<uint64_t>(left) + right > 8ull * sps->iMbWidth) {
-      WelsLogPrint(log, WELS_LOG_ERROR, "frame_crop_left_offset + frame_crop_right_offset exceeds limits!");
-      return ERR_CROPPING_TOO_LARGE;
-    }
-    if (static_cast<uint64_t>(top_offset) + bottom > 8ull * sps->iMbHeight) {
-      WelsLogPrint(log, WELS_LOG_ERROR, "frame_crop_top_offset + frame_crop_right_offset exceeds limits!");
-      return ERR_CROPPING_TOO_LARGE;
-    }
+    ret = CheckCropWindow(log, left, right, top_offset, bottom, sps->iMbWidth, sps->iMbHeight, CropUnit(sps));
+    if (ret != 0) return ret;
     sps->iFrameCropLeftOffset = left;
     sps->iFrameCropRightOffset = right;
     sps->iFrameCropTopOffset = top_offset;

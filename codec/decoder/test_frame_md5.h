@@ -69,18 +69,20 @@ inline std::string FrameMd5(unsigned char* const* planes, const wels::SWelsDecBu
 
 // Decodes the stream access unit by access unit under the CPU word `cpu`
 // (host: the detected one) with the slice stage `stage` (null: the
-// decoder's own): the result of each unit, and each output picture handed
-// to on_picture(planes, info). Empty when the decoder cannot start.
+// decoder's own) and the concealment method (the H.264 decoder wrapper's is
+// 2): the result of each unit, and each output picture handed to
+// on_picture(planes, info). Empty when the decoder cannot start.
 template <typename OnPicture>
 std::vector<int32_t> DecodeAccessUnits(const std::vector<uint8_t>& stream, bool host_cpu, uint32_t cpu,
-                                       const wels::SSliceStage* stage, OnPicture on_picture) {
+                                       const wels::SSliceStage* stage, OnPicture on_picture,
+                                       int concealment = 0) {
   std::unique_ptr<wels::ScopedCpuFeatureOverrideForTesting> word;
   if (!host_cpu) word.reset(new wels::ScopedCpuFeatureOverrideForTesting(cpu));
   wels::CWelsDecoder decoder;
   decoder.SetSliceStage(stage);
   wels::SDecodingParam param = {};
   param.uiTargetDqLayer = 255;
-  param.eErrorConMethod = 0;
+  param.eErrorConMethod = concealment;
   std::vector<int32_t> states;
   if (decoder.Initialize(&param) != 0) return states;
   for (const auto& range : AccessUnitRanges(stream)) {
@@ -93,18 +95,22 @@ std::vector<int32_t> DecodeAccessUnits(const std::vector<uint8_t>& stream, bool 
   return states;
 }
 
-// The stream decoded under the CPU word `cpu` (host: the detected one).
-inline DecodedStream DecodeStream(const std::vector<uint8_t>& stream, bool host_cpu, uint32_t cpu = 0) {
+// The stream decoded under the CPU word `cpu` (host: the detected one) and
+// the concealment method.
+inline DecodedStream DecodeStream(const std::vector<uint8_t>& stream, bool host_cpu, uint32_t cpu = 0,
+                                  int concealment = 0) {
   DecodedStream out;
-  out.states = DecodeAccessUnits(stream, host_cpu, cpu, nullptr, [&](unsigned char* const* planes,
-                                                            const wels::SWelsDecBufferInfo& info) {
+  out.states = DecodeAccessUnits(
+      stream, host_cpu, cpu, nullptr,
+      [&](unsigned char* const* planes, const wels::SWelsDecBufferInfo& info) {
     for (int p = 1; p < 3; ++p) {
       for (int r = 0; r < info.iHeight / 2; ++r) {
         for (int c = 0; c < info.iWidth / 2; ++c) out.chroma_grey &= planes[p][r * info.iStride[1] + c] == 128;
       }
     }
     out.md5.push_back(FrameMd5(planes, info));
-  });
+      },
+      concealment);
   return out;
 }
 

@@ -52,6 +52,7 @@ class MbHarness {
     Alloc(&layer_.pChromaQp, n);
     Alloc(&layer_.pCbp, n);
     Alloc(&layer_.pNzc, n);
+    Alloc(&layer_.pCbfDc, n);
     Alloc(&layer_.pbTS, n);
     Alloc(&layer_.pResidualPredFlag, n);
     Alloc(&layer_.pInterPredictionDoneFlag, n);

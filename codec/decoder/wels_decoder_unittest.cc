@@ -1,6 +1,9 @@
 #include "codec/decoder/wels_decoder.h"
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -163,6 +166,25 @@ TEST_F(WelsDecoderTest, X264AccessUnitsGiveTheirPicturesInTheSameCall) {
   EXPECT_EQ(stats.uiIDRCorrectNum, 3u);  // keyint 5 over 12 pictures
 }
 
+// 1088 coded rows cropped by 4 at the bottom: 1080 rows from the same origin.
+TEST_F(WelsDecoderTest, BottomCropKeepsThePlaneOrigins) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  X264Stream stream("--bframes 0", "1920x1080", 1);
+  ASSERT_TRUE(stream.ok());
+  const std::map<std::string, std::string> probe = stream.Probe();
+  Open();
+  ASSERT_EQ(Decode(stream.bytes()), 0);
+  ASSERT_EQ(info_.iBufferStatus, 1);
+  EXPECT_EQ(std::to_string(info_.iWidth) + "x" + std::to_string(info_.iHeight),
+            probe.at("width") + "x" + probe.at("height"));
+  EXPECT_EQ(info_.iHeight, 1080);
+  EXPECT_EQ(planes_[0][0], PatternLuma(0, 0, 0));
+  EXPECT_EQ(planes_[0][1079 * info_.iStride[0] + 1919], PatternLuma(0, 1919, 1079));
+  SDecoderStatistics stats = {};
+  ASSERT_EQ(decoder_->GetOption(DECODER_OPTION_GET_STATISTICS, &stats), 0);
+  EXPECT_EQ(stats.uiHeight, 1080u);
+}
+
 TEST_F(WelsDecoderTest, FedWholeNalByNalOrByAccessUnitTheSameSlicesDecode) {
   if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
   X264Stream stream("--bframes 0 --ref 2 --slices 3", "96x64", 6);
@@ -215,6 +237,8 @@ TEST_F(WelsDecoderTest, MissingIdrAndFrameGaps) {
   int32_t state = Decode(p_only);
   EXPECT_EQ(state & (DecodeStatusRefLost | DecodeStatusNoParamSets), DecodeStatusRefLost | DecodeStatusNoParamSets);
   EXPECT_EQ(info_.iBufferStatus, 0);
+  // Right after opening, the lost key frame is not logged.
+  EXPECT_FALSE(Logged("UpdateAccessUnit():::::Key frame lost.....CAN NOT find IDR from current AU."));
   SDecoderStatistics stats = {};
   decoder_->GetOption(DECODER_OPTION_GET_STATISTICS, &stats);
   EXPECT_EQ(stats.uiIDRLostNum, 1u);
@@ -429,12 +453,172 @@ TEST_F(WelsDecoderTest, FreezingMethodHoldsOutputFromASizeChangingErrorUntilAnId
   // The new size arrives without its IDR: an erroneous picture of another size.
   EXPECT_NE(Decode(b_sets_and_p), 0);
   EXPECT_EQ(info_.iBufferStatus, 0);
+  EXPECT_TRUE(Logged("UpdateAccessUnit():::::Key frame lost.....CAN NOT find IDR from current AU."));
   Decode(b[2]);
   EXPECT_EQ(info_.iBufferStatus, 0);
   // The next IDR, complete and error-free, ends the freeze.
   EXPECT_EQ(Decode(b[3]), 0);
   EXPECT_EQ(info_.iBufferStatus, 1);
   EXPECT_EQ(info_.iWidth, 96);
+}
+
+}  // namespace
+}  // namespace wels
+
+namespace wels {
+namespace {
+
+// The first access unit with its second slice removed, then an access-unit
+// delimiter: the boundary conceals the IDR before the P arrives.
+Bytes IdrMissingASlice(const Bytes& au) {
+  Bytes kept;
+  int slices = 0;
+  for (const Bytes& chunk : NalChunks(au)) {
+    if (ChunkType(chunk) == 5 && ++slices == 2) continue;
+    kept.insert(kept.end(), chunk.begin(), chunk.end());
+  }
+  const Bytes delimiter = {0, 0, 0, 1, 0x09, 0xf0};
+  kept.insert(kept.end(), delimiter.begin(), delimiter.end());
+  return kept;
+}
+
+TEST_F(WelsDecoderTest, WholePictureOnAConcealedReference) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  X264Stream stream("--bframes 0 --ref 1 --slices 2 --keyint 30", "64x48", 2);
+  ASSERT_TRUE(stream.ok());
+  std::vector<Bytes> aus = AccessUnits(stream.bytes());
+  ASSERT_EQ(aus.size(), 2u);
+  const Bytes damaged_idr = IdrMissingASlice(aus[0]);
+  for (bool keep_concealing : {true, false}) {
+    lines_.clear();
+    Open(ERROR_CON_SLICE_COPY, false);
+    int32_t state = Decode(damaged_idr);
+    EXPECT_NE(state & DecodeStatusDataConcealed, 0);
+    EXPECT_EQ(info_.iBufferStatus, 1);
+    if (!keep_concealing) {
+      int off = ERROR_CON_DISABLE;
+      ASSERT_EQ(decoder_->SetOption(DECODER_OPTION_ERROR_CON_IDC, &off), 0);
+    }
+    // The P itself arrives whole.
+    state = Decode(aus[1]);
+    if (keep_concealing) {
+      EXPECT_EQ(info_.iBufferStatus, 1);
+      EXPECT_EQ(state & DecodeStatusDataConcealed, DecodeStatusDataConcealed);
+    } else {
+      EXPECT_EQ(info_.iBufferStatus, 0);
+      EXPECT_EQ(state & DecodeStatusBitstreamError, 0);
+      EXPECT_TRUE(Logged("returned error from decoding:[0x2725]"));
+    }
+  }
+}
+
+// In screen-content mode every new picture starts grey, so what no slice
+// wrote shows no earlier picture; otherwise a reused picture keeps its old
+// samples.
+TEST_F(WelsDecoderTest, ScreenContentPicturesStartGrey) {
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  X264Stream stream("--bframes 0 --ref 1 --keyint 30", "64x48", 6);
+  ASSERT_TRUE(stream.ok());
+  std::vector<Bytes> aus = AccessUnits(stream.bytes());
+  ASSERT_EQ(aus.size(), 6u);
+  for (bool screen : {false, true}) {
+    decoder_.reset(new CWelsDecoder());
+    decoder_->SetSliceStage(stage_.table());
+    stage_.SetHalfSlice(4);
+    SDecodingParam param = {};
+    param.eErrorConMethod = ERROR_CON_SLICE_COPY;
+    param.uiTargetDqLayer = 255;
+    param.bScreenContentMode = screen;
+    ASSERT_EQ(decoder_->Initialize(&param), 0);
+    bool shown = false, grey = true, stale = false;
+    for (size_t i = 0; i < aus.size(); ++i) {
+      info_ = SWelsDecBufferInfo{};
+      info_.uiInBsTimeStamp = i;
+      decoder_->DecodeFrameNoDelay(aus[i].data(), static_cast<int>(aus[i].size()), planes_, &info_);
+      if (info_.iBufferStatus != 1 || info_.uiOutYuvTimeStamp != 4) continue;
+      shown = true;
+      // The scripted concealment fills nothing: macroblocks 6-11 (the lower
+      // half) stay as found, grey or the pattern of one earlier frame.
+      for (int frame_num = 0; frame_num < 4; ++frame_num) {
+        bool earlier = true;
+        for (int y = 16; y < 48; ++y) {
+          for (int x = y < 32 ? 32 : 0; x < 64; ++x) {
+            const uint8_t sample = planes_[0][y * info_.iStride[0] + x];
+            grey &= sample == 128;
+            earlier &= sample == PatternLuma(frame_num, x, y);
+          }
+        }
+        stale |= earlier;
+      }
+    }
+    EXPECT_TRUE(shown) << "screen " << screen;
+    EXPECT_EQ(grey, screen) << "screen " << screen;
+    EXPECT_EQ(stale, !screen) << "screen " << screen;
+  }
+}
+
+}  // namespace
+}  // namespace wels
+
+namespace wels {
+namespace {
+
+// Exit codes of the child below.
+enum AllocatorFailureStep { kAllDone = 0, kFirstIdr = 10, kNoOutOfMemory, kPictureAfterReset, kNoIdrAfterReset };
+constexpr int kLimitNotEnforced = 77;
+
+// In a child whose address space ends a few MB above what it holds: a
+// 1080p IDR cannot get its pictures, the decoder resets and reports
+// 0x4000, the next P waits and the next IDR decodes.
+int DecodeUnderAnAddressSpaceLimit(const std::vector<Bytes>& small, const Bytes& large_idr) {
+  CWelsDecoder decoder;
+  SDecodingParam param = {};
+  param.uiTargetDqLayer = 255;
+  if (decoder.Initialize(&param) != 0) return kFirstIdr;
+  unsigned char* planes[3] = {};
+  SWelsDecBufferInfo info = {};
+  const auto decode = [&](const Bytes& au) {
+    info = SWelsDecBufferInfo{};
+    return decoder.DecodeFrameNoDelay(au.data(), static_cast<int>(au.size()), planes, &info);
+  };
+  if (decode(small[0]) != 0 || info.iBufferStatus != 1) return kFirstIdr;
+  long pages = 0;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  if (statm == nullptr || fscanf(statm, "%ld", &pages) != 1) return kLimitNotEnforced;
+  fclose(statm);
+  const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (4 << 20);
+  const struct rlimit space = {limit, limit};
+  if (setrlimit(RLIMIT_AS, &space) != 0) return kLimitNotEnforced;
+  void* probe = malloc(256 << 20);
+  if (probe != nullptr) {
+    free(probe);
+    return kLimitNotEnforced;  // an emulator keeps the limit to itself
+  }
+  if (decode(large_idr) != DecodeStatusOutOfMemory || info.iBufferStatus != 0) return kNoOutOfMemory;
+  if (decode(small[1]) == 0 || info.iBufferStatus != 0) return kPictureAfterReset;
+  if (decode(small[0]) != 0 || info.iBufferStatus != 1) return kNoIdrAfterReset;
+  return kAllDone;
+}
+
+TEST(WelsDecoderAllocatorTest, FailedAllocationResetsAndDecodingResumesAtAnIdr) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
+#endif
+  if (!wels_test::HaveTools()) GTEST_SKIP() << "x264 or ffmpeg missing";
+  X264Stream small("--bframes 0 --ref 1 --keyint 30", "64x48", 2);
+  X264Stream large("--bframes 0 --ref 1", "1920x1080", 1);
+  ASSERT_TRUE(small.ok() && large.ok());
+  const std::vector<Bytes> small_aus = AccessUnits(small.bytes());
+  ASSERT_EQ(small_aus.size(), 2u);
+  fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(DecodeUnderAnAddressSpaceLimit(small_aus, large.bytes()));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kLimitNotEnforced) GTEST_SKIP() << "no address-space limit here";
+  EXPECT_EQ(WEXITSTATUS(status), kAllDone);
 }
 
 }  // namespace

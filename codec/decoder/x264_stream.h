@@ -32,6 +32,17 @@ inline std::string Run(const std::string& command) {
   return out;
 }
 
+// The bytes of a file; none when it cannot be read.
+inline std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  int c;
+  while ((c = fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+  fclose(f);
+  return bytes;
+}
+
 inline bool HaveTools() { return system("command -v x264 >/dev/null && command -v ffmpeg >/dev/null") == 0; }
 
 struct Nal {
@@ -126,12 +137,7 @@ class X264Stream {
     Run("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=" + size + ":rate=30 -frames:v " +
         std::to_string(frames) + " -pix_fmt yuv420p " + dir_ + "/in.y4m");
     Run("x264 --quiet " + options + " -o " + path_ + " " + dir_ + "/in.y4m 2>&1");
-    FILE* f = fopen(path_.c_str(), "rb");
-    if (f != nullptr) {
-      int c;
-      while ((c = fgetc(f)) != EOF) bytes_.push_back(static_cast<uint8_t>(c));
-      fclose(f);
-    }
+    bytes_ = ReadFile(path_);
   }
   ~X264Stream() { Run("rm -rf " + dir_); }
 
