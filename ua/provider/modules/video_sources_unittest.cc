@@ -319,7 +319,7 @@ TEST(VideoSourceFactoryTest, DeviceSourcesAndWhatMakesNone) {
   EXPECT_EQ(factory.CreateRemoteVideoSource(nullptr, "c", "s", "t", false), nullptr);
   factory.DestroyVideoSource(nullptr);
 
-  // The virtual camera opened at 320x240 runs and its frames reach a sink.
+  // The virtual camera opened at 320x240 runs (its frames: the capturer tests).
   const LocalVideoCaptureConfig config{240, 320, 30};
   LocalVideoSource* camera = factory.CreateLocalVideoSource("kiv-virtual-camera-0", &config);
   ASSERT_TRUE(camera);
