@@ -14,6 +14,10 @@ std::unique_ptr<VideoRenderProxy> SinkFactory::CreatSink(int kind) {
   return nullptr;
 }
 
+std::unique_ptr<VideoRenderDataObserverProxy> SinkFactory::CreatDataObserverSink() {
+  return std::unique_ptr<VideoRenderDataObserverProxy>(new VideoRenderDataObserverProxy());
+}
+
 std::unique_ptr<SdkVideoSink> SinkFactory::CreatPublishSink(int stream_type) {
   std::unique_ptr<SdkVideoSink> sink = PublishSink::Create(sources_, stream_type == 1);
   SINK_FACTORY_LOG(LS_INFO) << "CreatPublishSink---sink=" << sink.get();

@@ -141,9 +141,7 @@ std::shared_ptr<SdkVideoSink> KivSDKVideoSinkManager::GetOrCreatePublishProxy(Re
 
 std::shared_ptr<VideoRenderDataObserverProxy>
 KivSDKVideoSinkManager::CreateRenderDataObserverEntry() {
-  SINK_MANAGER_LOG(LS_WARNING)
-      << "CreateRenderDataObserverEntry: the render data observer proxy is not available yet";
-  return nullptr;
+  return std::shared_ptr<VideoRenderDataObserverProxy>(factory_->CreatDataObserverSink());
 }
 
 int KivSDKVideoSinkManager::UpdateLocalViewConfig(const RenderEntry& entry) {

@@ -218,14 +218,16 @@ TEST(VideoSinkManagerTest, RemovalPausingAndWhatTheyLeave) {
   EXPECT_EQ(1u, manager.entry_count());  // the publish entry stays
 }
 
-TEST(VideoSinkManagerTest, ProductionMakesNoRenderersOrRenderDataObservers) {
+TEST(VideoSinkManagerTest, ProductionMakesNoRenderersButRenderDataObservers) {
   SinkFactory factory(VideoSourceFactory::GetInstance());
   KivSDKVideoSinkManager manager(&factory);
   kiv_test::CapturingLogSink log;
   EXPECT_EQ(nullptr, manager.GetOrCreateVideoRender(Window("r1", "a", 0)));
   EXPECT_TRUE(log.Contains("CreatSink---type=0,sink="));
   EXPECT_TRUE(log.Contains("the video renderer is not available yet"));
-  EXPECT_EQ(nullptr, manager.CreateRenderDataObserverEntry());
+  std::shared_ptr<VideoRenderDataObserverProxy> observer = manager.CreateRenderDataObserverEntry();
+  ASSERT_TRUE(observer);
+  EXPECT_EQ(SdkVideoSink::kUnsetKind, observer->GetSinkKind());
   EXPECT_EQ(0u, manager.entry_count());
 }
 
