@@ -16,8 +16,7 @@ class SinkFactory {
   explicit SinkFactory(VideoSourceFactory* sources);
   virtual ~SinkFactory() = default;
 
-  // Kind 0 would make a renderer: none exists on this platform yet, so
-  // every kind gives none.
+  // Kind 0 a render proxy (without a platform renderer here); other kinds none.
   virtual std::unique_ptr<VideoRenderProxy> CreatSink(int kind);
   // A render data observer proxy; its looper starts with its Init.
   virtual std::unique_ptr<VideoRenderDataObserverProxy> CreatDataObserverSink();
