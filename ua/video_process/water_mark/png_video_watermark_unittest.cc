@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,31 @@ TEST(PngVideoWaterMarkTest, UnequalChromaStridesAreEachKept) {
   // Red's V (about 240) in each of the mark's 8 chroma rows at their stride.
   for (int row = 0; row < 8; ++row) EXPECT_GT(v[row * 40], 200) << row;
   EXPECT_EQ(128, v[8 * 40]);
+}
+
+// ThreadSanitizer's case: configurations and images change while frames
+// are drawn on another thread.
+TEST(PngVideoWaterMarkTest, ChangesWhileFramesAreDrawn) {
+  kiv_test::ScopedTempDir dir;
+  const std::vector<uint8_t> red = FfmpegPng(dir, "color=red:s=32x16");
+  PngVideoWaterMark mark;
+  ASSERT_EQ(0, mark.DecodePNG(red.data(), static_cast<int>(red.size()), 1.0f));
+  mark.SetConfig(Placement(false, 4, 4, 32, 16));
+  std::atomic<bool> done{false};
+  std::atomic<int> drawn{0};
+  std::thread frames([&] {
+    Frame frame(128, 64);
+    while (!done) drawn += mark.ProcessFrame(drawn % 2 == 0, frame.planes()) ? 1 : 0;
+  });
+  for (int i = 0; i < 200; ++i) {
+    mark.SetConfig(Placement(i % 2 == 0, i % 2 ? 4.0f : 0.1f, 4, i % 2 ? 32.0f : 0.25f, 16));
+    if (i % 10 == 0) mark.DecodePNG(red.data(), static_cast<int>(red.size()), 0.5f);
+  }
+  // Bounded: a mark that never draws fails below instead of hanging.
+  for (int spins = 0; drawn == 0 && spins < 10000000; ++spins) std::this_thread::yield();
+  done = true;
+  frames.join();
+  EXPECT_GT(drawn.load(), 0);
 }
 
 }  // namespace
