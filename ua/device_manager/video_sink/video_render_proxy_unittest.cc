@@ -58,9 +58,9 @@ RawVideoFrame Frame() {
 using Events = std::vector<std::vector<int32_t>>;
 
 TEST(VideoRenderProxyTest, StepsAndTheFirstFrameBecomeDeviceEvents) {
+  RecordingEvents events;  // outlives the proxy, whose end reports too
   auto* renderer = new ScriptedRenderer(3);
   VideoRenderProxy proxy{std::unique_ptr<VideoRenderInterface>(renderer)};
-  RecordingEvents events;
   proxy.SetDeviceMonitor(std::make_shared<DeviceMonitor>("view", &events));
   kiv_test::CapturingLogSink log;
   EXPECT_EQ(0, proxy.Init("remote-view", 77, ViewSettings()));
@@ -87,18 +87,18 @@ TEST(VideoRenderProxyTest, StepsAndTheFirstFrameBecomeDeviceEvents) {
 
 TEST(VideoRenderProxyTest, WithoutAMonitorOrARendererOnlyTheBookkeepingRuns) {
   {
+    RecordingEvents events;
     auto* renderer = new ScriptedRenderer(0);
     VideoRenderProxy proxy{std::unique_ptr<VideoRenderInterface>(renderer)};
     proxy.Init("v", 0, ViewSettings());
-    RecordingEvents events;
     proxy.SetDeviceMonitor(std::make_shared<DeviceMonitor>("late", &events));
     proxy.OnFrame(Frame());
     EXPECT_TRUE(events.Take().empty());  // Init armed no first-frame event
   }
   kiv_test::CapturingLogSink log;
+  RecordingEvents events;
   VideoRenderProxy proxy;  // the service's: no renderer
   EXPECT_TRUE(log.Contains("creatRender=0"));
-  RecordingEvents events;
   auto monitor = std::make_shared<DeviceMonitor>("local", &events);
   proxy.SetDeviceMonitor(monitor);
   EXPECT_EQ(monitor, proxy.GetDeviceMonitor());
