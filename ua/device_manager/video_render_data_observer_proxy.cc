@@ -15,19 +15,6 @@ bool IsRightAngle(int rotation) {
   return rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270;
 }
 
-libyuv::RotationMode RotationMode(int rotation) {
-  switch (rotation) {
-    case 90:
-      return libyuv::kRotate90;
-    case 180:
-      return libyuv::kRotate180;
-    case 270:
-      return libyuv::kRotate270;
-    default:
-      return libyuv::kRotate0;
-  }
-}
-
 }  // namespace
 
 VideoRenderDataObserverProxy::VideoRenderDataObserverProxy() {
@@ -155,7 +142,7 @@ rtc::scoped_refptr<webrtc::I420Buffer> VideoRenderDataObserverProxy::MirrorAndRo
                      source->DataV(), source->StrideV(), rotated->MutableDataY(),
                      rotated->StrideY(), rotated->MutableDataU(), rotated->StrideU(),
                      rotated->MutableDataV(), rotated->StrideV(), frame.width(), frame.height(),
-                     RotationMode(rotation));
+                     static_cast<libyuv::RotationMode>(rotation));  // libyuv's modes are degrees
   return rotated;
 }
 
