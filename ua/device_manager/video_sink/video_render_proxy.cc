@@ -4,6 +4,9 @@
 
 #include "ua/base/device_monitor.h"
 #include "ua/base/video_device_event.h"
+#include "ua/device_manager/video_sink/avsync_verifier.h"
+#include "ua/provider/modules/shared_data.h"
+#include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
 
@@ -153,6 +156,8 @@ void VideoRenderProxy::OnFrame(const RawVideoFrame& frame) {
   const int32_t result = render_ ? render_->RenderFrame(frame) : 0;
   std::shared_ptr<DeviceMonitor> monitor = GetDeviceMonitor();
   if (!monitor) return;
+  if (webrtc::KivGlobalConfig::enable_avsync_verifier_.load() && !monitor->remote_call_id().empty())
+    FollowColorMark(frame);
   monitor->SetFrameSize(static_cast<uint32_t>(frame.width), static_cast<uint32_t>(frame.height));
   if (!first_frame_notified_) {
     first_frame_notified_ = true;
@@ -164,6 +169,27 @@ void VideoRenderProxy::OnFrame(const RawVideoFrame& frame) {
     Report(kFirstFrameEvent, result, static_cast<int32_t>(rtc::Time32() - start));
     if (result != 0) Report(kFailureEvent);
   }
+}
+
+void VideoRenderProxy::FollowColorMark(const RawVideoFrame& frame) {
+  const int32_t code = ColorMark(frame);
+  if (code < 0) return;
+  const int64_t now = rtc::TimeMillis();
+  if (last_mark_time_ > 0 && code != last_mark_) {
+    // Without a peer connection factory there is no signalling thread: the
+    // report is skipped rather than posted to none.
+    rtc::Thread* signaling = SharedData::Instance()->GetSignalingThread();
+    const int32_t ended = last_mark_;
+    const int64_t ended_at = last_mark_time_;
+    if (signaling) {
+      signaling->PostTask(RTC_FROM_HERE_WITH_FUNCTION("OnFrame"), [ended, ended_at] {
+        AvsyncVerifier::Instance()->OnYuvColorPicked(ended, ended_at);
+      });
+    }
+  }
+  last_mark_time_ = now;
+  last_mark_ = code;
+  RTC_LOG_TAG(LS_VERBOSE, "PAAS_DM", "OnFrame") << " yuv " << code;
 }
 
 void VideoRenderProxy::Report(int32_t type, int32_t result, int32_t interval, int32_t value) {

@@ -24,8 +24,10 @@ struct ViewSettings {
 // device events (init 4, first rendered frame 5, failure 6, uninit 11,
 // pause 12, resume 13, flip 14), counts frames on the view's monitor and,
 // once an active track label is set, shows only that track's frames after
-// its first one has arrived. Frames arrive on the delivering thread, the
-// operations on the SDK's threads.
+// its first one has arrived. While the A/V sync verifier is on, a remote
+// view reports each colour mark when it ends to the verifier on the
+// provider's signalling thread. Frames arrive on the delivering thread,
+// the operations on the SDK's threads.
 class VideoRenderProxy : public SdkVideoSink {
  public:
   static constexpr int32_t kInitEvent = 4;
@@ -80,6 +82,10 @@ class VideoRenderProxy : public SdkVideoSink {
   // Set by Init (SDK thread), taken by the first frame (frame thread).
   std::atomic<uint32_t> render_start_time_{0};
   // The frame thread's.
+  // The verifier's side: the colour mark of the last frame and its time.
+  void FollowColorMark(const RawVideoFrame& frame);
+  int64_t last_mark_time_ = -1;
+  int32_t last_mark_ = 0;
   bool first_frame_logged_ = false;
   bool first_frame_notified_ = false;
 };

@@ -1,12 +1,19 @@
 #include "ua/device_manager/video_sink/video_render_proxy.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "ua/base/device_monitor.h"
+#include "ua/device_manager/video_sink/avsync_verifier.h"
+#include "ua/provider/modules/provider_impl.h"
+#include "ua/provider/modules/shared_data.h"
+#include "webrtc/api/kiv_global_config.h"
+#include "webrtc/rtc_base/fake_clock.h"
 
 namespace {
 
@@ -131,6 +138,89 @@ TEST(VideoRenderProxyTest, AnActiveTrackReplacesTheOtherOnceItsFirstFrameCame) {
   proxy.OnFrameWithTuple(Frame(), &a, true);  // past the filter
   proxy.OnFrameWithTuple(Frame(), nullptr, false);
   EXPECT_EQ(6, renderer->frames);
+}
+
+// Records the verifier's reports, and on which thread they came.
+class RecordingVerifier : public AvsyncVerifier {
+ public:
+  void OnYuvColorPicked(int32_t code, int64_t time_ms) override {
+    reports.push_back({code, time_ms});
+    on_signaling.push_back(SharedData::Instance()->GetSignalingThread()->IsCurrent());
+  }
+  std::vector<std::pair<int32_t, int64_t>> reports;
+  std::vector<bool> on_signaling;
+};
+
+// A frame whose first rows carry the colour mark (y, u, v).
+struct MarkFrame {
+  MarkFrame(uint8_t y, uint8_t u, uint8_t v) : bytes(64 * 32 * 3 / 2) {
+    std::fill(bytes.begin(), bytes.begin() + 64 * 32, y);
+    std::fill(bytes.begin() + 64 * 32, bytes.begin() + 64 * 32 * 5 / 4, u);
+    std::fill(bytes.begin() + 64 * 32 * 5 / 4, bytes.end(), v);
+    frame.width = 64;
+    frame.height = 32;
+    frame.planes[0] = bytes.data();
+    frame.planes[1] = bytes.data() + 64 * 32;
+    frame.planes[2] = bytes.data() + 64 * 32 * 5 / 4;
+    frame.strides[0] = 64;
+    frame.strides[1] = frame.strides[2] = 32;
+  }
+  std::vector<uint8_t> bytes;
+  RawVideoFrame frame;
+};
+
+TEST(VideoRenderProxyTest, ColourMarksQuantiseToTheirCodes) {
+  struct Case {
+    uint8_t y, u, v;
+    int32_t code;
+  } cases[] = {{24, 0, 0, 0},          {25, 63, 64, (50 << 16) | 128},
+               {254, 192, 191, (250 << 16) | 128}, {200, 128, 0, (200 << 16) | (128 << 8)}};
+  for (const Case& c : cases) EXPECT_EQ(c.code, ColorMark(MarkFrame(c.y, c.u, c.v).frame)) << int(c.y);
+  EXPECT_EQ(-1, ColorMark(RawVideoFrame()));
+}
+
+TEST(VideoRenderProxyTest, AnEndedMarkIsReportedOnTheSignalingThread) {
+  RecordingVerifier verifier;
+  AvsyncVerifier::SetInstanceForTesting(&verifier);
+  webrtc::KivGlobalConfig::enable_avsync_verifier_ = true;
+  rtc::ScopedFakeClock clock;
+  clock.SetTimeNanos(1000000000LL);
+  {
+    // No provider yet: no signalling thread, and nothing is posted.
+    VideoRenderProxy proxy;
+    auto monitor = std::make_shared<DeviceMonitor>("remote", nullptr);
+    monitor->SetRemoteCallID("peer");
+    proxy.SetDeviceMonitor(monitor);
+    proxy.OnFrame(MarkFrame(50, 0, 0).frame);
+    proxy.OnFrame(MarkFrame(100, 0, 0).frame);
+  }
+  ASSERT_EQ(0, InitMediaProvider(nullptr, nullptr, nullptr));
+  {
+    VideoRenderProxy proxy;
+    auto monitor = std::make_shared<DeviceMonitor>("remote", nullptr);
+    monitor->SetRemoteCallID("peer");
+    proxy.SetDeviceMonitor(monitor);
+    proxy.OnFrame(MarkFrame(200, 128, 0).frame);  // the first: nothing
+    clock.AdvanceTimeMillis(40);
+    proxy.OnFrame(MarkFrame(200, 128, 0).frame);  // the same mark: nothing
+    clock.AdvanceTimeMillis(40);
+    proxy.OnFrame(MarkFrame(50, 0, 128).frame);  // a new one: the last ends
+    clock.AdvanceTimeMillis(40);
+    proxy.OnFrame(MarkFrame(50, 0, 128).frame);
+    // A local view (no remote call id) reports nothing.
+    VideoRenderProxy local;
+    local.SetDeviceMonitor(std::make_shared<DeviceMonitor>("local", nullptr));
+    local.OnFrame(MarkFrame(50, 0, 0).frame);
+    local.OnFrame(MarkFrame(100, 0, 0).frame);
+  }
+  SharedData::Instance()->GetSignalingThread()->Invoke<void>(RTC_FROM_HERE, [] {});
+  EXPECT_EQ(0, UninitMediaProvider());
+  webrtc::KivGlobalConfig::enable_avsync_verifier_ = false;
+  AvsyncVerifier::SetInstanceForTesting(nullptr);
+  ASSERT_EQ(1u, verifier.reports.size());
+  EXPECT_EQ((200 << 16) | (128 << 8), verifier.reports[0].first);
+  EXPECT_EQ(1040, verifier.reports[0].second);
+  EXPECT_TRUE(verifier.on_signaling[0]);
 }
 
 }  // namespace
