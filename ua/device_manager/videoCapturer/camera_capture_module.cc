@@ -1,7 +1,6 @@
 #include "ua/device_manager/videoCapturer/camera_capture_module.h"
 
 #include <mutex>
-#include <string>
 
 namespace {
 
@@ -13,8 +12,6 @@ constexpr int32_t kNV12 = 14;
 // callback runs, so the owner may destroy what the callback reaches.
 class BuiltinCameraCaptureModule : public CameraCaptureModule {
  public:
-  explicit BuiltinCameraCaptureModule(std::string device_id) : device_id_(std::move(device_id)) {}
-
   int32_t Init(const CameraCaptureConfig&) override { return 0; }
   int32_t Close() override {
     SetRunning(false);
@@ -66,7 +63,6 @@ class BuiltinCameraCaptureModule : public CameraCaptureModule {
     running_ = running;
   }
 
-  const std::string device_id_;
   // Kept for the device layer's status notices; the built-in module sends none.
   CaptureStatusCallback status_callback_ = nullptr;
   void* status_user_ = nullptr;
@@ -80,5 +76,5 @@ class BuiltinCameraCaptureModule : public CameraCaptureModule {
 
 std::unique_ptr<CameraCaptureModule> CreateCameraCaptureModule(bool disabled) {
   if (disabled) return nullptr;
-  return std::unique_ptr<CameraCaptureModule>(new BuiltinCameraCaptureModule(std::string()));
+  return std::unique_ptr<CameraCaptureModule>(new BuiltinCameraCaptureModule());
 }

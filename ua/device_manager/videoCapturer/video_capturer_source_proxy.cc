@@ -50,7 +50,6 @@ VideoDeviceEvent Event(int32_t type, int32_t result = 0, int32_t interval = 0, i
 // The module's resolutions as capability entries; at most `max`.
 int GetCapability(CameraCaptureModule* module, CaptureCapability* list, int max) {
   const std::vector<std::pair<int32_t, int32_t>> sizes = module->GetCapabilities();
-  module->GetFrameRates();
   const int count = std::min(static_cast<int>(std::min<size_t>(sizes.size(), kMaxCapabilities)), max);
   for (int i = 0; i < count; ++i) {
     list[i] = CaptureCapability{sizes[i].first, sizes[i].second, kCapabilityFps, kCapabilityType,
