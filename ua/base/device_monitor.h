@@ -30,6 +30,7 @@ class DeviceMonitor {
   void SetSsrc(uint32_t ssrc);
   void SetLocalCallID(const std::string& call_id);
   void SetRemoteCallID(const std::string& call_id);
+  const std::string& remote_call_id() const { return remote_call_id_; }
   void SetFrameSize(uint32_t width, uint32_t height);
 
   // Counts one frame of the device.

@@ -78,10 +78,7 @@ BeautyFilterControl* DeviceManager::GetBeautyFilterControl() {
   return VideoProcessContainer::Instance()->beauty_control().get();
 }
 
-ExternalFilterControl* DeviceManager::GetExternalFilterControl() {
-  RTC_LOG(LS_WARNING) << "ExternalFilterControl: the external filter control is not available yet";
-  return nullptr;
-}
+ExternalFilterControl* DeviceManager::GetExternalFilterControl() { return &external_filter_; }
 
 std::vector<CameraDeviceInfo> DeviceManager::GetVideoDeviceList(void* /*context*/,
                                                                 bool cached_only) {

@@ -39,8 +39,7 @@ class DeviceManager {
   virtual KivSDKVideoSourceManager* GetSourceManager();
   virtual KivSDKVideoSourceFactory* GetSourceFactory();
   // The video process container's observer list and beauty control (null
-  // outside the SDK core's life), and the external filter control: none
-  // yet (it logs that it is not available).
+  // outside the SDK core's life), and the external filter control.
   virtual VideoFrameObserverList* GetVideoFrameObserverList();
   virtual BeautyFilterControl* GetBeautyFilterControl();
   virtual ExternalFilterControl* GetExternalFilterControl();
@@ -53,6 +52,7 @@ class DeviceManager {
   KivSDKVideoSourceFactory source_factory_;
   std::unique_ptr<KivSDKVideoSourceManager> source_manager_;
   std::unique_ptr<KivSDKVideoSinkManager> sink_manager_;
+  ExternalFilterControl external_filter_;
 };
 
 #endif  // UA_DEVICE_MANAGER_DEVICE_MANAGER_H_

@@ -32,8 +32,7 @@ class VideoWaterMarkImp {
   virtual bool ProcessFrame(bool preview, const I420Planes& frame) = 0;
 };
 
-// A new drawer. The PNG drawer is not in this build: the one made here
-// decodes nothing (DecodePNG answers -1 with a log line).
+// A new drawer: the PNG watermark.
 std::unique_ptr<VideoWaterMarkImp> CreateVideoWaterMark();
 // Tests: CreateVideoWaterMark calls `factory` until it is reset with null.
 void SetVideoWaterMarkFactoryForTesting(std::function<std::unique_ptr<VideoWaterMarkImp>()> factory);

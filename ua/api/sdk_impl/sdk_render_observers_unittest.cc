@@ -201,12 +201,13 @@ TEST_F(RenderObserversTest, UpdateAppliesTheMirrorFlagWhateverTheRotationDoes) {
   }
 }
 
-TEST_F(RenderObserversTest, WithoutLocalVideoTheRegistrationFails) {
+TEST_F(RenderObserversTest, TheRealDeviceManagerMakesTheRegistrationsProxy) {
   DeviceManager::SetInstanceForTesting(nullptr);
-  kiv_test::CapturingLogSink log;
-  EXPECT_EQ(-1, sdk_->RegistVideoRenderDataObserver("", 0, Observer(0), Window(false, 0)));
-  EXPECT_TRUE(log.Contains("the render data observer proxy is not available yet"));
-  EXPECT_EQ(nullptr, PublishSink(0));
+  EXPECT_EQ(0, sdk_->RegistVideoRenderDataObserver("", 0, Observer(0), Window(false, 0)));
+  std::shared_ptr<SdkVideoSink> sink = PublishSink(0);
+  ASSERT_NE(nullptr, sink);
+  EXPECT_NE(nullptr, dynamic_cast<VideoRenderDataObserverProxy*>(sink.get()));
+  EXPECT_EQ(0, sdk_->UnRegistVideoRenderDataObserver("", 0));
 }
 
 // A frame in delivery holds its source's lock and may reach an application

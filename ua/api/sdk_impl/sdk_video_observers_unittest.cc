@@ -124,7 +124,7 @@ TEST_F(SdkVideoObserversTest, RgbObserversOfACallWithoutStreamAreRefused) {
 }
 
 // The SDK core's own video process container: observers are listed there,
-// beauty records kept; only the external filter control is not there yet.
+// beauty records kept, a detect observer waits for the camera's effect.
 TEST_F(SdkCoreTest, ObserversReachTheVideoProcessContainer) {
   ASSERT_NE(nullptr, Create());
   kiv_test::CapturingLogSink log;
@@ -135,8 +135,12 @@ TEST_F(SdkCoreTest, ObserversReachTheVideoProcessContainer) {
   EXPECT_FALSE(VideoProcessContainer::Instance()->observer_list()->IsEnabled());
   // Switching the texture part off while nothing is on.
   EXPECT_EQ(-1, sdk_->RegistVideoTextureObserver("", 0, 0, nullptr));
-  EXPECT_EQ(-1, sdk_->RegistVideoDetectObserver(0, nullptr));
-  EXPECT_TRUE(log.Contains("ExternalFilterControl: the external filter control is not available yet"));
+  EXPECT_EQ(0, sdk_->RegistVideoDetectObserver(0, nullptr));  // nothing to detach
+  struct Detector : VideoDetectObserver {
+    void OnFilterFrame(VideoFrameSample*) override {}
+  } detector;
+  EXPECT_EQ(-1, sdk_->RegistVideoDetectObserver(0, &detector));  // no camera effect yet
+  EXPECT_EQ(0, sdk_->UnRegistVideoDetectObserver(0));
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 SinkFactory::SinkFactory(VideoSourceFactory* sources) : sources_(sources) {}
 
 std::unique_ptr<VideoRenderProxy> SinkFactory::CreatSink(int kind) {
-  SINK_FACTORY_LOG(LS_INFO) << "CreatSink---type=" << kind << ",sink=" << nullptr;
-  if (kind == SdkVideoSink::kRendererKind) {
-    SINK_FACTORY_LOG(LS_WARNING) << "CreatSink: the video renderer is not available yet";
-  }
-  return nullptr;
+  std::unique_ptr<VideoRenderProxy> sink;
+  if (kind == SdkVideoSink::kRendererKind) sink.reset(new VideoRenderProxy());
+  SINK_FACTORY_LOG(LS_INFO) << "CreatSink---type=" << kind << ",sink=" << sink.get();
+  return sink;
+}
+
+std::unique_ptr<VideoRenderDataObserverProxy> SinkFactory::CreatDataObserverSink() {
+  return std::unique_ptr<VideoRenderDataObserverProxy>(new VideoRenderDataObserverProxy());
 }
 
 std::unique_ptr<SdkVideoSink> SinkFactory::CreatPublishSink(int stream_type) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ua/device_manager/video_sink/publish_sink.h"
+#include "ua/device_manager/video_render_data_observer_proxy.h"
 #include "ua/device_manager/video_sink/video_render_proxy.h"
 
 class VideoSourceFactory;
@@ -15,9 +16,10 @@ class SinkFactory {
   explicit SinkFactory(VideoSourceFactory* sources);
   virtual ~SinkFactory() = default;
 
-  // Kind 0 would make a renderer: none exists on this platform yet, so
-  // every kind gives none.
+  // Kind 0 a render proxy (without a platform renderer here); other kinds none.
   virtual std::unique_ptr<VideoRenderProxy> CreatSink(int kind);
+  // A render data observer proxy; its looper starts with its Init.
+  virtual std::unique_ptr<VideoRenderDataObserverProxy> CreatDataObserverSink();
   // A publish sink over a new local source (screencast for stream type 1);
   // null when the provider gives no source.
   virtual std::unique_ptr<SdkVideoSink> CreatPublishSink(int stream_type);

@@ -3,9 +3,15 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
+#include <string>
 
 #include "ua/device_manager/sdk_video_sink.h"
+#include "ua/device_manager/video_sink/video_render_interface.h"
+#include "ua/provider/modules/stream_track_tuple.h"
+#include "webrtc/rtc_base/mutex.h"
+#include "webrtc/rtc_base/thread_annotations.h"
 
 // The view block of a display window as the application gives it.
 struct ViewSettings {
@@ -13,16 +19,75 @@ struct ViewSettings {
   int64_t render_id = 0;  // identifies the view; 0 for none
 };
 
-// The renderer of a display window. This platform has no renderer yet: the
-// sink factory makes none, and the sink manager drives this interface.
+// The render sink of a view. Around the platform renderer (none in the
+// service: then no renderer call is made) it reports the view's steps as
+// device events (init 4, first rendered frame 5, failure 6, uninit 11,
+// pause 12, resume 13, flip 14), counts frames on the view's monitor and,
+// once an active track label is set, shows only that track's frames after
+// its first one has arrived. While the A/V sync verifier is on, a remote
+// view reports each colour mark when it ends to the verifier on the
+// provider's signalling thread. Frames arrive on the delivering thread,
+// the operations on the SDK's threads.
 class VideoRenderProxy : public SdkVideoSink {
  public:
+  static constexpr int32_t kInitEvent = 4;
+  static constexpr int32_t kFirstFrameEvent = 5;
+  static constexpr int32_t kFailureEvent = 6;
+  static constexpr int32_t kUninitEvent = 11;
+  static constexpr int32_t kPauseEvent = 12;
+  static constexpr int32_t kResumeEvent = 13;
+  static constexpr int32_t kFlipEvent = 14;
+
+  // Over the platform's renderer.
+  VideoRenderProxy();
+  // Over `render` (null: none).
+  explicit VideoRenderProxy(std::unique_ptr<VideoRenderInterface> render);
+  // With a renderer: event 11 and its Uninit.
+  ~VideoRenderProxy() override;
+
   int GetSinkKind() override { return kRendererKind; }
-  // Creates the renderer and reports a device event.
-  virtual int32_t Init(const ViewSettings& settings) = 0;
-  virtual void Pause() = 0;
-  virtual void Resume() = 0;
-  virtual void SetDeviceMonitor(std::shared_ptr<DeviceMonitor> monitor) = 0;
+  void OnFrame(const RawVideoFrame& frame) override;
+  // Through the active-label filter unless `skip_filter`; 0.
+  int OnFrameWithTuple(const RawVideoFrame& frame, const StreamTrackTuple* tuple,
+                       bool skip_filter);
+  // The renderer's Init timed; with a monitor event 4 (and 6 when it
+  // failed), arming event 5 for the first rendered frame. 0.
+  virtual int32_t Init(const std::string& name, uint32_t detail, const ViewSettings& view);
+  virtual int32_t Uninit();
+  virtual void Pause();
+  virtual void Resume();
+  // Stores the view size; the renderer's answer (0 without one).
+  int32_t OnChange(int32_t width, int32_t height);
+  int32_t SetRotation(int32_t degrees);
+  void Flip(bool flip);
+  virtual void SetDeviceMonitor(std::shared_ptr<DeviceMonitor> monitor);
+  std::shared_ptr<DeviceMonitor> GetDeviceMonitor() override;
+  // The track whose frames are shown; waits for its first frame again.
+  void SetActiveTrackLabel(const std::string& label);
+  std::string GetActiveTrackLabel();
+
+ private:
+  void Report(int32_t type, int32_t result = 0, int32_t interval = 0, int32_t value = 0);
+
+  const std::unique_ptr<VideoRenderInterface> render_;
+  std::string name_;
+  rtc::Mutex monitor_mutex_;
+  std::shared_ptr<DeviceMonitor> device_monitor_ RTC_GUARDED_BY(monitor_mutex_);
+  int32_t view_width_ = 0;
+  int32_t view_height_ = 0;
+  int32_t rotation_ = 0;
+  rtc::Mutex label_mutex_;
+  std::string active_track_label_ RTC_GUARDED_BY(label_mutex_);
+  bool waiting_for_track_ RTC_GUARDED_BY(label_mutex_) = true;
+  // Set by Init (SDK thread), taken by the first frame (frame thread).
+  std::atomic<uint32_t> render_start_time_{0};
+  // The frame thread's.
+  // The verifier's side: the colour mark of the last frame and its time.
+  void FollowColorMark(const RawVideoFrame& frame);
+  int64_t last_mark_time_ = -1;
+  int32_t last_mark_ = 0;
+  bool first_frame_logged_ = false;
+  bool first_frame_notified_ = false;
 };
 
 #endif  // UA_DEVICE_MANAGER_VIDEO_SINK_VIDEO_RENDER_PROXY_H_

@@ -93,7 +93,7 @@ std::shared_ptr<VideoRenderProxy> KivSDKVideoSinkManager::GetOrCreateVideoRender
   sink->SetDeviceMonitor(std::make_shared<DeviceMonitor>(config.track_label, config.local_call_id,
                                                          config.ssrc, entry.device_event_sink,
                                                          config.first_frame_callback));
-  sink->Init(config.view_settings);
+  sink->Init(config.render_name, config.ssrc, config.view_settings);
   rtc::MutexLock lock(&mutex_);
   // Looked up again: a concurrent creation of the same window wins, and
   // this renderer ends unused.
@@ -141,9 +141,7 @@ std::shared_ptr<SdkVideoSink> KivSDKVideoSinkManager::GetOrCreatePublishProxy(Re
 
 std::shared_ptr<VideoRenderDataObserverProxy>
 KivSDKVideoSinkManager::CreateRenderDataObserverEntry() {
-  SINK_MANAGER_LOG(LS_WARNING)
-      << "CreateRenderDataObserverEntry: the render data observer proxy is not available yet";
-  return nullptr;
+  return std::shared_ptr<VideoRenderDataObserverProxy>(factory_->CreatDataObserverSink());
 }
 
 int KivSDKVideoSinkManager::UpdateLocalViewConfig(const RenderEntry& entry) {

@@ -78,8 +78,7 @@ class KivSDKVideoSinkManager {
   // The publish sink named `entry->sink_name`, made and registered when
   // there is none (screencast for the screen stream); written into `*entry`.
   virtual std::shared_ptr<SdkVideoSink> GetOrCreatePublishProxy(RenderEntry* entry);
-  // A new render-data observer entry and its proxy; null while the proxy is
-  // not available.
+  // A new render-data observer proxy, from the sink factory.
   virtual std::shared_ptr<VideoRenderDataObserverProxy> CreateRenderDataObserverEntry();
   // 0; -1 without a local-view entry.
   int UpdateLocalViewConfig(const RenderEntry& entry);

@@ -16,7 +16,7 @@ class FakeRender : public VideoRenderProxy {
  public:
   void OnFrame(const RawVideoFrame&) override {}
   std::shared_ptr<DeviceMonitor> GetDeviceMonitor() override { return monitor; }
-  int32_t Init(const ViewSettings& settings) override {
+  int32_t Init(const std::string&, uint32_t, const ViewSettings& settings) override {
     ++inits;
     render_id = settings.render_id;
     return 0;
@@ -218,15 +218,26 @@ TEST(VideoSinkManagerTest, RemovalPausingAndWhatTheyLeave) {
   EXPECT_EQ(1u, manager.entry_count());  // the publish entry stays
 }
 
-TEST(VideoSinkManagerTest, ProductionMakesNoRenderersOrRenderDataObservers) {
+TEST(VideoSinkManagerTest, ProductionMakesRenderProxiesWithoutRenderersAndRenderDataObservers) {
   SinkFactory factory(VideoSourceFactory::GetInstance());
   KivSDKVideoSinkManager manager(&factory);
   kiv_test::CapturingLogSink log;
-  EXPECT_EQ(nullptr, manager.GetOrCreateVideoRender(Window("r1", "a", 0)));
-  EXPECT_TRUE(log.Contains("CreatSink---type=0,sink="));
-  EXPECT_TRUE(log.Contains("the video renderer is not available yet"));
-  EXPECT_EQ(nullptr, manager.CreateRenderDataObserverEntry());
+  std::shared_ptr<VideoRenderProxy> render = manager.GetOrCreateVideoRender(Window("r1", "a", 0));
+  ASSERT_TRUE(render);
+  EXPECT_EQ(SdkVideoSink::kRendererKind, render->GetSinkKind());
+  EXPECT_TRUE(log.Contains("creatRender=0"));
+  EXPECT_EQ(1u, manager.entry_count());
+  render.reset();
+  EXPECT_EQ(0, manager.RemoveRenderProxyByPointer(manager.FindRenderProxy(Window("r1", "a", 0)).get()));
+  std::shared_ptr<VideoRenderDataObserverProxy> observer = manager.CreateRenderDataObserverEntry();
+  ASSERT_TRUE(observer);
+  EXPECT_EQ(SdkVideoSink::kUnsetKind, observer->GetSinkKind());
   EXPECT_EQ(0u, manager.entry_count());
+  // Other kinds make no sink.
+  for (int kind : {1, 5}) {
+    EXPECT_EQ(nullptr, factory.CreatSink(kind));
+    EXPECT_TRUE(log.Contains("CreatSink---type=" + std::to_string(kind) + ",sink=0"));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ua/device_manager/video_source/sdk_video_source_base.h"
 
 class MediaProviderImpl;
+class VideoSourceFactory;
 
 // Names the remote track a subscription source is made for.
 struct RemoteSourceDescriptor {
@@ -23,12 +24,20 @@ struct RemoteSourceDescriptor {
 // Makes the sources of remote streams and ends them.
 class KivSDKVideoSourceFactory {
  public:
+  // `remote_sources` (borrowed) makes the remote tracks' sources; null:
+  // the provider's factory.
+  explicit KivSDKVideoSourceFactory(VideoSourceFactory* remote_sources = nullptr)
+      : remote_sources_(remote_sources) {}
   virtual ~KivSDKVideoSourceFactory() = default;
-  // The subscription source wrapper comes with the remote video path: none
-  // is made yet ("not available yet").
+  // A subscription source wrapper for the descriptor's track, keyed by the
+  // publisher's call id; returned also when the track was not found (it
+  // then forwards nothing).
   virtual SDKVideoSourceBase* CreatSubSource(const RemoteSourceDescriptor& descriptor);
   // Null is ignored.
   virtual void DestroySource(SDKVideoSourceBase* source);
+
+ private:
+  VideoSourceFactory* const remote_sources_;
 };
 
 #endif  // UA_DEVICE_MANAGER_VIDEO_SOURCE_SDK_VIDEO_SOURCE_FACTORY_H_

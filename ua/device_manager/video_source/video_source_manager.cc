@@ -96,9 +96,15 @@ CameraServerSwitches KivSDKVideoSourceManager::ServerSwitches() {
   return read_switches_ ? read_switches_() : CameraServerSwitches();
 }
 
-SDKVideoSourceDispense* KivSDKVideoSourceManager::CreateLocalSource(int /*kind*/) {
-  // Neither a camera capture module nor a screen capture exists here yet.
-  return nullptr;
+SDKVideoSourceDispense* KivSDKVideoSourceManager::CreateLocalSource(int kind) {
+  switch (kind) {
+    case LocalSourceType::kCamera:
+      return new VideoCapturerSourceProxy();
+    case LocalSourceType::kScreen:
+      return new ScreenCapturerSourceProxy();
+    default:
+      return nullptr;
+  }
 }
 
 void KivSDKVideoSourceManager::Append(const SourceEntry& entry) {
@@ -112,10 +118,7 @@ std::shared_ptr<VideoCapturerSourceProxy> KivSDKVideoSourceManager::CreateVideoC
   if (std::shared_ptr<VideoCapturerSourceProxy> existing = GetCaptureProxy(LocalSourceType::kCamera))
     return existing;
   auto* made = static_cast<VideoCapturerSourceProxy*>(CreateLocalSource(LocalSourceType::kCamera));
-  if (!made) {
-    SOURCE_MANAGER_LOG(LS_WARNING) << "CreateVideoCapturerSource: camera capture not available yet";
-    return nullptr;
-  }
+  if (!made) return nullptr;
   std::shared_ptr<VideoCapturerSourceProxy> proxy(made, CaptureDestroy);
   proxy->SetDeviceMonitor(
       std::make_shared<DeviceMonitor>("Local_Capture( Camera )", entry->device_event_sink));
@@ -146,10 +149,7 @@ std::shared_ptr<ScreenCapturerSourceProxy> KivSDKVideoSourceManager::CreateScree
   if (std::shared_ptr<ScreenCapturerSourceProxy> existing = GetScreenProxy(entry->type))
     return existing;
   auto* made = static_cast<ScreenCapturerSourceProxy*>(CreateLocalSource(LocalSourceType::kScreen));
-  if (!made) {
-    SOURCE_MANAGER_LOG(LS_WARNING) << "CreateScreenCapturerSource: screen capture not available yet";
-    return nullptr;
-  }
+  if (!made) return nullptr;
   std::shared_ptr<ScreenCapturerSourceProxy> screen(made, ScreenDestroy);
   screen->SetDeviceMonitor(std::make_shared<DeviceMonitor>("Local_Capture( ScreenShare )",
                                                            entry->device_event_sink));

@@ -10,7 +10,8 @@
 
 #include "ua/base/video_device_event.h"
 #include "ua/device_manager/screen_share_settings.h"
-#include "ua/device_manager/video_source/local_capture_sources.h"
+#include "ua/device_manager/videoCapturer/screen_capturer_source_proxy.h"
+#include "ua/device_manager/videoCapturer/video_capturer_source_proxy.h"
 #include "ua/device_manager/video_source/video_data_input_proxy.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
@@ -102,7 +103,7 @@ class KivSDKVideoSourceManager {
   size_t entry_count();
 
  protected:
-  // Kind 0 a camera capturer, 1 a screen source: none on this platform yet.
+  // Kind 0 a camera capturer proxy, 1 a screen source, other kinds none.
   virtual SDKVideoSourceDispense* CreateLocalSource(int kind);
 
  private:

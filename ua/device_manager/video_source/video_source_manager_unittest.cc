@@ -137,15 +137,35 @@ TEST(VideoSourceManagerTest, CameraAndInputEntriesOfOneTypeAreRemovedTogether) {
   EXPECT_EQ(screen_input, manager.GetDataInputProxy(1));
 }
 
-TEST(VideoSourceManagerTest, ProductionMakesNoCameraOrScreenSource) {
+TEST(VideoSourceManagerTest, ProductionMakesCameraAndScreenSourcesOverTheBuiltInModules) {
   KivSDKVideoSourceManager manager;
   SourceEntry camera;
   SourceEntry screen;
   screen.type = LocalSourceType::kScreen;
-  EXPECT_EQ(nullptr, manager.CreateVideoCapturerSource(&camera));
-  EXPECT_EQ(nullptr, manager.CreateScreenCapturerSource(&screen));
+  std::shared_ptr<VideoCapturerSourceProxy> camera_proxy = manager.CreateVideoCapturerSource(&camera);
+  ASSERT_TRUE(camera_proxy);
+  EXPECT_EQ(SDKVideoSourceDispense::kCameraKind, camera_proxy->kind());
+  EXPECT_TRUE(camera_proxy->IsInitialized());
+  std::shared_ptr<ScreenCapturerSourceProxy> screen_proxy = manager.CreateScreenCapturerSource(&screen);
+  ASSERT_TRUE(screen_proxy);
+  EXPECT_EQ(SDKVideoSourceDispense::kScreenKind, screen_proxy->kind());
+  EXPECT_EQ(1, screen_proxy->stream_key().is_screen);
+  EXPECT_EQ(2u, manager.entry_count());
+  EXPECT_EQ(screen_proxy, manager.GetScreenProxy(LocalSourceType::kScreen));
+  // Removal closes the running camera and ends both sources.
+  ASSERT_EQ(0, camera_proxy->Start());
+  ASSERT_TRUE(screen_proxy->Start());
+  kiv_test::CapturingLogSink log;
+  camera_proxy.reset();
+  camera.capture_proxy.reset();
+  screen_proxy.reset();
+  screen.screen_proxy.reset();
+  EXPECT_EQ(0, manager.RemoveAndDeleteSource(LocalSourceType::kCamera));
+  EXPECT_EQ(0, manager.RemoveAndDeleteSource(LocalSourceType::kScreen));
   EXPECT_EQ(0u, manager.entry_count());
-  EXPECT_EQ(nullptr, manager.GetScreenProxy(LocalSourceType::kScreen));
+  EXPECT_EQ(1, log.Count("CaptureDestroy Destroy sink_count:0"));
+  EXPECT_EQ(1, log.Count("ScreenDestroy Destroy sink_count:0"));
+  EXPECT_EQ(1, log.Count("~VideoCapturerSourceProxy"));
 }
 
 }  // namespace

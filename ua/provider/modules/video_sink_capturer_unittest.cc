@@ -1,5 +1,7 @@
 #include "ua/provider/modules/video_sink_capturer.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "ua/provider/modules/video_source_factory.h"
 #include "ua/provider/test_support/fake_video_source.h"
 #include "ua/provider/test_support/test_picture.h"
+#include "webrtc/modules/video_capture/capture_frame_conversion.h"
+#include "webrtc/modules/video_capture/virtual_camera/virtual_camera_pattern.h"
 
 namespace {
 
@@ -115,6 +119,60 @@ TEST(VideoSinkCapturerTest, PushedFramesReachThePublishedTrackAsFfmpegConvertsTh
   ASSERT_EQ(road.track().count(), 1u);
   EXPECT_EQ(road.track().records()[0].width, 336);
   EXPECT_EQ(road.track().records()[0].height, 256);
+}
+
+// The virtual camera's source opened by the factory, and the published
+// track's capturer on it: the track gets ffmpeg's conversion of the
+// camera's pictures, in their order (the pictures before the capturer
+// started reach no track).
+TEST(VideoSinkCapturerTest, VirtualCameraFramesReachThePublishedTrackAsFfmpegConvertsThem) {
+  constexpr int kWidth = 640;
+  constexpr int kHeight = 480;
+  constexpr int kPictures = 90;
+  constexpr size_t kFrames = 8;
+  VideoSourceFactory factory;
+  const LocalVideoCaptureConfig config{kHeight, kWidth, 30};
+  std::unique_ptr<LocalVideoSource> camera(
+      factory.CreateLocalVideoSource("kiv-virtual-camera-0", &config));
+  ASSERT_TRUE(camera);
+  const auto format = camera->GetCapturer()->GetCaptureFormat();
+  ASSERT_TRUE(format);
+  const struct {
+    uint32_t fourcc;
+    webrtc::VideoType type;
+    const char* pix_fmt;
+  } layouts[] = {{cricket::MakeFourCC('I', '4', '2', '0'), webrtc::VideoType::kI420, "yuv420p"},
+                 {cricket::MakeFourCC('N', 'V', '1', '2'), webrtc::VideoType::kNV12, "nv12"},
+                 {cricket::MakeFourCC('N', 'V', '2', '1'), webrtc::VideoType::kNV21, "nv21"}};
+  const auto* layout = std::find_if(std::begin(layouts), std::end(layouts),
+                                    [&](const auto& l) { return l.fourcc == format->fourcc; });
+  ASSERT_NE(std::end(layouts), layout) << format->fourcc;
+  std::string pictures;
+  std::string picture(webrtc::CalcBufferSize(layout->type, kWidth, kHeight), 0);
+  for (int i = 0; i < kPictures; ++i) {
+    webrtc::FillVirtualCameraFrame(i, layout->type, kWidth, kHeight,
+                                   reinterpret_cast<uint8_t*>(&picture[0]));
+    pictures += picture;
+  }
+  const std::vector<std::string> reference = kiv_test::FfmpegFrameMd5(
+      "yuv420p", kWidth, kHeight,
+      kiv_test::FfmpegRawVideo(layout->pix_fmt, kWidth, kHeight, pictures, "", "yuv420p"));
+  ASSERT_EQ(static_cast<size_t>(kPictures), reference.size());
+
+  VideoSinkCapturer capturer(camera.get(), ProviderSinkWants());
+  kiv_test::RecordingFrameSink track;
+  capturer.AddOrUpdateSink(&track, rtc::VideoSinkWants());
+  ASSERT_EQ(capturer.Start(kFormat), cricket::CS_STARTING);
+  ASSERT_TRUE(track.WaitForFrames(kFrames, 10000));
+  capturer.Stop();
+  const std::vector<kiv_test::RecordingFrameSink::Record> records = track.records();
+  auto next = reference.begin();
+  for (size_t i = 0; i < kFrames; ++i) {
+    EXPECT_EQ(kWidth, records[i].width);
+    next = std::find(next, reference.end(), kiv_test::Md5Hex(records[i].bytes));
+    ASSERT_NE(reference.end(), next) << "frame " << i << " is none of the camera's next pictures";
+    ++next;
+  }
 }
 
 TEST(VideoSinkCapturerTest, ScreenFramesFollowTheScreenRuleOnce) {

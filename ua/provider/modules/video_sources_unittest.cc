@@ -211,8 +211,11 @@ TEST_F(VideoSourcesTest, PushesRaceSinkChangesAndDestruction) {
   RecordingProviderSink steady, changing;
   source->AddOrUpdateSink(&steady, ProviderSinkWants());
   std::atomic<bool> done{false};
+  // Pushes until the changes are over and a few frames went through: on a
+  // loaded machine the changes may all come before the pusher runs.
   std::thread pusher([&] {
-    while (!done) Deliver(source.get(), bytes, 64, 48, 14);
+    for (int delivered = 0; !done || delivered < 5;)
+      if (Deliver(source.get(), bytes, 64, 48, 14) == 0) ++delivered;
   });
   for (int i = 0; i < 200; ++i) {
     ProviderSinkWants wants;
@@ -316,7 +319,7 @@ TEST(VideoSourceFactoryTest, DeviceSourcesAndWhatMakesNone) {
   EXPECT_EQ(factory.CreateRemoteVideoSource(nullptr, "c", "s", "t", false), nullptr);
   factory.DestroyVideoSource(nullptr);
 
-  // The virtual camera opened at 320x240 runs and its frames reach a sink.
+  // The virtual camera opened at 320x240 runs (its frames: the capturer tests).
   const LocalVideoCaptureConfig config{240, 320, 30};
   LocalVideoSource* camera = factory.CreateLocalVideoSource("kiv-virtual-camera-0", &config);
   ASSERT_TRUE(camera);

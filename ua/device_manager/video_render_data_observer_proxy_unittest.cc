@@ -1,0 +1,162 @@
+#include "ua/device_manager/video_render_data_observer_proxy.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
+#include "test/support/ffmpeg_raw_video.h"
+#include "test/support/recorded_lines.h"
+#include "ua/provider/test_support/test_picture.h"
+
+namespace {
+
+struct Delivered {
+  std::string call_id;
+  const uint8_t* rgba;
+  std::vector<int32_t> args;  // format, width, height, row, the two reserved
+  std::string pixels;
+};
+
+class RecordingObserver : public VideoRenderDataObserver {
+ public:
+  void OnRenderData(const std::string& call_id, const uint8_t* rgba, int32_t format, int32_t width,
+                    int32_t height, int32_t row_pixels, int32_t reserved1,
+                    int32_t reserved2) override {
+    frames.Add({call_id, rgba, {format, width, height, row_pixels, reserved1, reserved2},
+                std::string(reinterpret_cast<const char*>(rgba),
+                            static_cast<size_t>(row_pixels) * height * 4)});
+  }
+  kiv_test::Recorded<Delivered> frames;
+};
+
+// An I420 frame record over `bytes` (testsrc2 when none are given).
+RawVideoFrame Frame(const std::string& bytes, int width, int height, int rotation) {
+  RawVideoFrame frame;
+  frame.type = RawVideoType::kI420;
+  frame.width = width;
+  frame.height = height;
+  frame.rotation = rotation;
+  const uint8_t* y = reinterpret_cast<const uint8_t*>(bytes.data());
+  frame.planes[0] = y;
+  frame.planes[1] = y + width * height;
+  frame.planes[2] = frame.planes[1] + (width / 2) * (height / 2);
+  frame.strides[0] = width;
+  frame.strides[1] = frame.strides[2] = width / 2;
+  return frame;
+}
+
+int LargestChannelDifference(const std::string& a, const std::string& b) {
+  int largest = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    largest = std::max(largest, abs(static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i])));
+  return largest;
+}
+
+TEST(VideoRenderDataObserverProxyTest, ThreeFramesWaitForTheLooper) {
+  VideoRenderDataObserverProxy proxy;
+  EXPECT_EQ(-1, proxy.GetSinkKind());
+  const SinkWants wants = proxy.GetWants();
+  EXPECT_EQ(0, wants.width);
+  EXPECT_EQ(SdkVideoFrame::kI420, wants.frame_type);
+  kiv_test::CapturingLogSink log;
+  const std::string bytes = TestPicture("testsrc2", 64, 32, "yuv420p");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(0, proxy.QueueFrame(Frame(bytes, 64, 32, 0))) << i;
+  EXPECT_EQ(-1, proxy.QueueFrame(Frame(bytes, 64, 32, 0)));
+  EXPECT_EQ(1, log.Count("Current frame size 3 , skip incoming frame"));
+
+  // Frames the engine never makes are refused before any byte is read.
+  RawVideoFrame huge = Frame(bytes, 64, 32, 0);
+  huge.width = huge.height = 46341;
+  RecordingObserver observer;
+  VideoRenderDataObserverProxy fresh;
+  EXPECT_EQ(-1, fresh.QueueFrame(huge));
+  EXPECT_EQ(1, log.Count("convert video frame size error, width: 46341 height: 46341"));
+}
+
+TEST(VideoRenderDataObserverProxyTest, FramesArriveTurnedMirroredAndAsFfmpegConvertsThem) {
+  constexpr int kWidth = 640;
+  constexpr int kHeight = 360;
+  const std::string bytes = TestPicture("testsrc2", kWidth, kHeight, "yuv420p");
+  struct Case {
+    int frame_rotation;
+    int extra_rotation;
+    bool flip;
+    const char* filter;
+    int width, height;
+  } cases[] = {
+      {90, 0, true, "transpose=clock", 360, 640},
+      {90, 0, false, "hflip,transpose=clock", 360, 640},
+      {270, 180, true, "transpose=clock", 360, 640},
+      {0, 0, true, "null", 640, 360},
+      {0, 180, false, "hflip,transpose=clock,transpose=clock", 640, 360},
+  };
+  int largest = 0;
+  for (const Case& c : cases) {
+    VideoRenderDataObserverProxy proxy;
+    RecordingObserver observer;
+    ASSERT_EQ(0, proxy.SetObserver("call-7", &observer));
+    if (c.extra_rotation) ASSERT_EQ(0, proxy.SetRotation(c.extra_rotation));
+    proxy.Flip(c.flip);
+    ASSERT_EQ(0, proxy.QueueFrame(Frame(bytes, kWidth, kHeight, c.frame_rotation)));
+    ASSERT_EQ(0, proxy.Init(VideoRenderConfig()));
+    ASSERT_TRUE(observer.frames.WaitForSize(1)) << c.filter;
+    const Delivered got = observer.frames.All()[0];
+    EXPECT_EQ("call-7", got.call_id);
+    EXPECT_EQ((std::vector<int32_t>{5, c.width, c.height, c.width, 0, 0}), got.args) << c.filter;
+    const std::string theirs =
+        kiv_test::FfmpegRawVideo("yuv420p", kWidth, kHeight, bytes, c.filter, "rgba");
+    ASSERT_EQ(theirs.size(), got.pixels.size());
+    const int difference = LargestChannelDifference(theirs, got.pixels);
+    largest = std::max(largest, difference);
+    // libyuv and libswscale round their YUV to RGB differently: 3 at most
+    // in the first runs.
+    EXPECT_LE(difference, 4) << c.filter;
+  }
+  RecordProperty("largest_rgba_channel_difference", largest);
+}
+
+TEST(VideoRenderDataObserverProxyTest, RefusedRotationsKeepTheOldOne) {
+  VideoRenderDataObserverProxy proxy;
+  RecordingObserver observer;
+  proxy.SetObserver("c", &observer);
+  kiv_test::CapturingLogSink log;
+  ASSERT_EQ(0, proxy.SetRotation(90));
+  for (int refused : {271, -90, 45}) EXPECT_EQ(-1, proxy.SetRotation(refused)) << refused;
+  EXPECT_EQ(1, log.Count("VideoRenderDataObserverProxy, SetRotation error: 271"));
+  EXPECT_EQ(1, log.Count("VideoRenderDataObserverProxy, SetRotation error: -90"));
+  const std::string bytes = TestPicture("testsrc2", 64, 32, "yuv420p");
+  proxy.QueueFrame(Frame(bytes, 64, 32, 0));
+  proxy.QueueFrame(Frame(bytes, 64, 32, 0));
+  proxy.Init(VideoRenderConfig());
+  ASSERT_TRUE(observer.frames.WaitForSize(2));
+  const std::vector<Delivered> got = observer.frames.All();
+  EXPECT_EQ(32, got[0].args[1]);  // still turned by 90
+  EXPECT_EQ(got[0].rgba, got[1].rgba);  // one buffer for one size
+}
+
+TEST(VideoRenderDataObserverProxyTest, AnObserverLetGoIsNotCalledAgain) {
+  VideoRenderDataObserverProxy proxy;
+  RecordingObserver observer;
+  EXPECT_EQ(VideoRenderDataObserverProxy::kInvalidCallId, proxy.SetObserver(nullptr, &observer));
+  ASSERT_EQ(0, proxy.SetObserver("mine", &observer));
+  EXPECT_EQ(VideoRenderDataObserverProxy::kInvalidCallId, proxy.ClearObserver("other"));
+  EXPECT_EQ(VideoRenderDataObserverProxy::kInvalidCallId, proxy.ClearObserver(nullptr));
+  proxy.Init(VideoRenderConfig());
+  const std::string bytes = TestPicture("testsrc2", 64, 32, "yuv420p");
+  ASSERT_EQ(0, proxy.QueueFrame(Frame(bytes, 64, 32, 0)));
+  ASSERT_TRUE(observer.frames.WaitForSize(1));  // still attached
+  // Frames keep coming while the observer goes.
+  for (int i = 0; i < 50; ++i) {
+    proxy.QueueFrame(Frame(bytes, 64, 32, 0));
+    if (i == 25) ASSERT_EQ(0, proxy.ClearObserver("mine"));
+  }
+  const size_t seen = observer.frames.Size();
+  proxy.Uninit();  // every queued task has run or never will
+  EXPECT_EQ(seen, observer.frames.Size());
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#ifndef UA_DEVICE_MANAGER_VIDEO_SINK_VIDEO_RENDER_INTERFACE_H_
+#define UA_DEVICE_MANAGER_VIDEO_SINK_VIDEO_RENDER_INTERFACE_H_
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+
+#include "ua/video_process/raw_video_frame.h"
+
+struct ViewSettings;
+
+// A platform renderer of one view. The service has no display, so its
+// factory makes none; render proxies then keep their own bookkeeping only.
+class VideoRenderInterface {
+ public:
+  virtual ~VideoRenderInterface() = default;
+  virtual int32_t Init(const std::string& name, const ViewSettings& view) = 0;
+  virtual int32_t Uninit() = 0;
+  virtual int32_t Pause() = 0;
+  virtual int32_t Resume() = 0;
+  virtual int32_t OnChange(int32_t width, int32_t height) = 0;
+  virtual int32_t SetRotation(int32_t degrees) = 0;
+  virtual void Flip(bool flip) = 0;
+  virtual int32_t RenderFrame(const RawVideoFrame& frame) = 0;
+};
+
+// The platform's renderer for a new render proxy: none here ("creatRender=0").
+std::unique_ptr<VideoRenderInterface> CreatRender();
+
+#endif  // UA_DEVICE_MANAGER_VIDEO_SINK_VIDEO_RENDER_INTERFACE_H_

@@ -1,0 +1,226 @@
+#include "ua/device_manager/video_sink/video_render_proxy.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
+#include "ua/base/device_monitor.h"
+#include "ua/device_manager/video_sink/avsync_verifier.h"
+#include "ua/provider/modules/provider_impl.h"
+#include "ua/provider/modules/shared_data.h"
+#include "webrtc/api/kiv_global_config.h"
+#include "webrtc/rtc_base/fake_clock.h"
+
+namespace {
+
+class RecordingEvents : public VideoDeviceEventSink {
+ public:
+  void OnCollectVideoDeviceEvent(const VideoDeviceEvent& event) override { events.push_back(event); }
+  // {type, result, error, value} of each event, cleared.
+  std::vector<std::vector<int32_t>> Take() {
+    std::vector<std::vector<int32_t>> taken;
+    for (const VideoDeviceEvent& e : events) taken.push_back({e.type, e.result, e.error, e.reserved1});
+    events.clear();
+    return taken;
+  }
+  std::vector<VideoDeviceEvent> events;
+};
+
+// A renderer answering as scripted and counting what it is asked.
+class ScriptedRenderer : public VideoRenderInterface {
+ public:
+  explicit ScriptedRenderer(int32_t init_result) : init_result_(init_result) {}
+  int32_t Init(const std::string&, const ViewSettings&) override { return init_result_; }
+  int32_t Uninit() override { return 0; }
+  int32_t Pause() override { return 0; }
+  int32_t Resume() override { return 0; }
+  int32_t OnChange(int32_t width, int32_t height) override {
+    changes.push_back(std::to_string(width) + "x" + std::to_string(height));
+    return 0;
+  }
+  int32_t SetRotation(int32_t degrees) override { return degrees == 45 ? -1 : 0; }
+  void Flip(bool) override {}
+  int32_t RenderFrame(const RawVideoFrame&) override {
+    ++frames;
+    return 0;
+  }
+  std::vector<std::string> changes;
+  int frames = 0;
+
+ private:
+  const int32_t init_result_;
+};
+
+RawVideoFrame Frame() {
+  RawVideoFrame frame;
+  frame.width = 64;
+  frame.height = 32;
+  return frame;
+}
+
+using Events = std::vector<std::vector<int32_t>>;
+
+TEST(VideoRenderProxyTest, StepsAndTheFirstFrameBecomeDeviceEvents) {
+  RecordingEvents events;  // outlives the proxy, whose end reports too
+  auto* renderer = new ScriptedRenderer(3);
+  VideoRenderProxy proxy{std::unique_ptr<VideoRenderInterface>(renderer)};
+  proxy.SetDeviceMonitor(std::make_shared<DeviceMonitor>("view", &events));
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(0, proxy.Init("remote-view", 77, ViewSettings()));
+  EXPECT_EQ((Events{{4, 3, 0, 77}, {6, 0, 6, 0}}), events.Take());
+  EXPECT_TRUE(log.Contains("VideoRenderProxy::Init,  video device event type = 4, result = 3, interval = "));
+  proxy.OnFrame(Frame());
+  proxy.OnFrame(Frame());
+  EXPECT_EQ((Events{{5, 0, 0, 0}}), events.Take());  // once, for the first frame
+  EXPECT_EQ(2, renderer->frames);
+
+  proxy.Resume();  // no view size yet
+  EXPECT_TRUE(renderer->changes.empty());
+  EXPECT_EQ(0, proxy.OnChange(1280, 720));
+  proxy.Resume();
+  EXPECT_EQ((std::vector<std::string>{"1280x720", "1280x720"}), renderer->changes);
+  proxy.Pause();
+  proxy.Flip(true);
+  proxy.Uninit();
+  EXPECT_EQ((Events{{13, 0, 0, 0}, {13, 0, 0, 0}, {12, 0, 0, 0}, {14, 0, 0, 1}, {11, 0, 0, 0}}),
+            events.Take());
+  EXPECT_EQ(-1, proxy.SetRotation(45));
+  EXPECT_TRUE(log.Contains("SetRotation error =45"));
+}
+
+TEST(VideoRenderProxyTest, WithoutAMonitorOrARendererOnlyTheBookkeepingRuns) {
+  {
+    RecordingEvents events;
+    auto* renderer = new ScriptedRenderer(0);
+    VideoRenderProxy proxy{std::unique_ptr<VideoRenderInterface>(renderer)};
+    proxy.Init("v", 0, ViewSettings());
+    proxy.SetDeviceMonitor(std::make_shared<DeviceMonitor>("late", &events));
+    proxy.OnFrame(Frame());
+    EXPECT_TRUE(events.Take().empty());  // Init armed no first-frame event
+  }
+  kiv_test::CapturingLogSink log;
+  RecordingEvents events;
+  VideoRenderProxy proxy;  // the service's: no renderer
+  EXPECT_TRUE(log.Contains("creatRender=0"));
+  auto monitor = std::make_shared<DeviceMonitor>("local", &events);
+  proxy.SetDeviceMonitor(monitor);
+  EXPECT_EQ(monitor, proxy.GetDeviceMonitor());
+  proxy.Init("local", 0, ViewSettings());
+  proxy.OnFrame(Frame());
+  proxy.Pause();
+  EXPECT_EQ((Events{{4, 0, 0, 0}, {5, 0, 0, 0}, {12, 0, 0, 0}}), events.Take());
+  EXPECT_TRUE(log.Contains("OnFrame: first frame notify"));
+}
+
+TEST(VideoRenderProxyTest, AnActiveTrackReplacesTheOtherOnceItsFirstFrameCame) {
+  auto* renderer = new ScriptedRenderer(0);
+  VideoRenderProxy proxy{std::unique_ptr<VideoRenderInterface>(renderer)};
+  kiv_test::CapturingLogSink log;
+  StreamTrackTuple a{"c", "s", "a"};
+  StreamTrackTuple b{"c", "s", "b"};
+  proxy.OnFrameWithTuple(Frame(), &a, false);  // no label: every frame
+  EXPECT_EQ(1, renderer->frames);
+  proxy.SetActiveTrackLabel("b");
+  EXPECT_EQ("b", proxy.GetActiveTrackLabel());
+  proxy.OnFrameWithTuple(Frame(), &a, false);  // shown while "b" is awaited
+  EXPECT_EQ(2, renderer->frames);
+  proxy.OnFrameWithTuple(Frame(), &b, false);
+  proxy.OnFrameWithTuple(Frame(), &b, false);
+  EXPECT_EQ(4, renderer->frames);
+  EXPECT_EQ(1, log.Count("first frame received, cur_track_label:b"));
+  proxy.OnFrameWithTuple(Frame(), &a, false);
+  EXPECT_EQ(4, renderer->frames);
+  EXPECT_EQ(1, log.Count("drop frame, cur_track_label:b"));
+  proxy.OnFrameWithTuple(Frame(), &a, true);  // past the filter
+  proxy.OnFrameWithTuple(Frame(), nullptr, false);
+  EXPECT_EQ(6, renderer->frames);
+}
+
+// Records the verifier's reports, and on which thread they came.
+class RecordingVerifier : public AvsyncVerifier {
+ public:
+  void OnYuvColorPicked(int32_t code, int64_t time_ms) override {
+    reports.push_back({code, time_ms});
+    on_signaling.push_back(SharedData::Instance()->GetSignalingThread()->IsCurrent());
+  }
+  std::vector<std::pair<int32_t, int64_t>> reports;
+  std::vector<bool> on_signaling;
+};
+
+// A frame whose first rows carry the colour mark (y, u, v).
+struct MarkFrame {
+  MarkFrame(uint8_t y, uint8_t u, uint8_t v) : bytes(64 * 32 * 3 / 2) {
+    std::fill(bytes.begin(), bytes.begin() + 64 * 32, y);
+    std::fill(bytes.begin() + 64 * 32, bytes.begin() + 64 * 32 * 5 / 4, u);
+    std::fill(bytes.begin() + 64 * 32 * 5 / 4, bytes.end(), v);
+    frame.width = 64;
+    frame.height = 32;
+    frame.planes[0] = bytes.data();
+    frame.planes[1] = bytes.data() + 64 * 32;
+    frame.planes[2] = bytes.data() + 64 * 32 * 5 / 4;
+    frame.strides[0] = 64;
+    frame.strides[1] = frame.strides[2] = 32;
+  }
+  std::vector<uint8_t> bytes;
+  RawVideoFrame frame;
+};
+
+TEST(VideoRenderProxyTest, ColourMarksQuantiseToTheirCodes) {
+  struct Case {
+    uint8_t y, u, v;
+    int32_t code;
+  } cases[] = {{24, 0, 0, 0},          {25, 63, 64, (50 << 16) | 128},
+               {254, 192, 191, (250 << 16) | 128}, {200, 128, 0, (200 << 16) | (128 << 8)}};
+  for (const Case& c : cases) EXPECT_EQ(c.code, ColorMark(MarkFrame(c.y, c.u, c.v).frame)) << int(c.y);
+  EXPECT_EQ(-1, ColorMark(RawVideoFrame()));
+}
+
+TEST(VideoRenderProxyTest, AnEndedMarkIsReportedOnTheSignalingThread) {
+  RecordingVerifier verifier;
+  AvsyncVerifier::SetInstanceForTesting(&verifier);
+  webrtc::KivGlobalConfig::enable_avsync_verifier_ = true;
+  rtc::ScopedFakeClock clock;
+  clock.SetTimeNanos(1000000000LL);
+  {
+    // No provider yet: no signalling thread, and nothing is posted.
+    VideoRenderProxy proxy;
+    auto monitor = std::make_shared<DeviceMonitor>("remote", nullptr);
+    monitor->SetRemoteCallID("peer");
+    proxy.SetDeviceMonitor(monitor);
+    proxy.OnFrame(MarkFrame(50, 0, 0).frame);
+    proxy.OnFrame(MarkFrame(100, 0, 0).frame);
+  }
+  ASSERT_EQ(0, InitMediaProvider(nullptr, nullptr, nullptr));
+  {
+    VideoRenderProxy proxy;
+    auto monitor = std::make_shared<DeviceMonitor>("remote", nullptr);
+    monitor->SetRemoteCallID("peer");
+    proxy.SetDeviceMonitor(monitor);
+    proxy.OnFrame(MarkFrame(200, 128, 0).frame);  // the first: nothing
+    clock.AdvanceTimeMillis(40);
+    proxy.OnFrame(MarkFrame(200, 128, 0).frame);  // the same mark: nothing
+    clock.AdvanceTimeMillis(40);
+    proxy.OnFrame(MarkFrame(50, 0, 128).frame);  // a new one: the last ends
+    clock.AdvanceTimeMillis(40);
+    proxy.OnFrame(MarkFrame(50, 0, 128).frame);
+    // A local view (no remote call id) reports nothing.
+    VideoRenderProxy local;
+    local.SetDeviceMonitor(std::make_shared<DeviceMonitor>("local", nullptr));
+    local.OnFrame(MarkFrame(50, 0, 0).frame);
+    local.OnFrame(MarkFrame(100, 0, 0).frame);
+  }
+  SharedData::Instance()->GetSignalingThread()->Invoke<void>(RTC_FROM_HERE, [] {});
+  EXPECT_EQ(0, UninitMediaProvider());
+  webrtc::KivGlobalConfig::enable_avsync_verifier_ = false;
+  AvsyncVerifier::SetInstanceForTesting(nullptr);
+  ASSERT_EQ(1u, verifier.reports.size());
+  EXPECT_EQ((200 << 16) | (128 << 8), verifier.reports[0].first);
+  EXPECT_EQ(1040, verifier.reports[0].second);
+  EXPECT_TRUE(verifier.on_signaling[0]);
+}
+
+}  // namespace
