@@ -14,9 +14,11 @@ namespace webrtc {
 // learns the talker as echo. An echo follows the far end in time, a talker
 // does not: the estimate is the correlation, over about a quarter of a
 // second, of the per-bin log magnitudes of the near end with those of the
-// aligned far end. A steady or silent far end carries no evidence. Apart
-// from that, a near bin louder than any echo path returns the far end
-// there is a talker's. One thread at a time; allocates nothing.
+// aligned far end; an echo made sure of keeps its whole weight for some
+// seconds of no correlation, as an alignment can lag a change of the echo's
+// delay. A steady or silent far end carries no evidence. Apart from that, a
+// near bin louder than any echo path returns the far end there is a
+// talker's. One thread at a time; allocates nothing.
 class EchoPresence {
  public:
   EchoPresence() = default;
@@ -25,8 +27,10 @@ class EchoPresence {
 
   // Back to no evidence.
   void Reset();
-  // One block: the aligned far and the near magnitudes, each in its Q domain.
-  void Update(const uint16_t* far, int far_q, const uint16_t* near, int near_q);
+  // One block: the newest far, the far aligned to the near end by the delay
+  // found, and the near magnitudes, each in its Q domain.
+  void Update(const uint16_t* newest_far, int newest_far_q, const uint16_t* far, int far_q,
+              const uint16_t* near, int near_q);
   // The share of the echo controller's suppression to apply, Q14 (16384:
   // all of it, the near end is the far end's echo; 0: none, no echo heard).
   int16_t weight_q14() const { return weight_q14_; }
@@ -43,8 +47,11 @@ class EchoPresence {
   float near_square_[kMobileAecBins] = {};
   float product_[kMobileAecBins] = {};
   float far_held_[kMobileAecBins] = {};
+  float far_loudest_[kMobileAecBins] = {};
   bool near_talker_[kMobileAecBins] = {};
   int blocks_ = 0;
+  int confidence_ = 0;
+  bool echo_made_sure_ = false;
   float correlation_ = 0;
   int16_t weight_q14_ = 0;
 };

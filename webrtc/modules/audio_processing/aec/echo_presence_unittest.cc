@@ -47,42 +47,42 @@ TEST(EchoPresenceTest, AnEchoWeighsFullyAndAnIndependentTalkerNotAtAll) {
         const int value = c.echo ? far[i] / 2 : near[i];
         near[i] = static_cast<uint16_t>(std::min(65535, value) >> 2);
       }
-      presence.Update(far, 0, near, -2);
-      if (block < 200) continue;  // a quarter of a second's averages first
+      presence.Update(far, 0, far, 0, near, -2);
+      // The averages' quarter of a second first, and an echo's hold made sure of.
+      if (block < 1000) continue;
       full += presence.weight_q14() == 16384;
       none += presence.weight_q14() == 0;
       for (int i = 0; i < kMobileAecBins; ++i) talker_bins += presence.near_talker(i);
     }
     printf("%s: correlation %.2f, full weight in %d, none in %d of %d blocks\n", c.name,
-           presence.correlation(), full, none, kBlocks - 200);
+           presence.correlation(), full, none, kBlocks - 1000);
     if (c.echo) {
-      EXPECT_EQ(kBlocks - 200, full) << c.name;
+      EXPECT_EQ(kBlocks - 1000, full) << c.name;
       EXPECT_EQ(0, talker_bins) << c.name;
     } else {
-      EXPECT_GE(none, (kBlocks - 200) * 95 / 100) << c.name;
+      EXPECT_GE(none, (kBlocks - 1000) * 95 / 100) << c.name;
       EXPECT_GT(talker_bins, 0) << c.name;
     }
   }
 }
 
-TEST(EchoPresenceTest, ABinLouderThanAnyEchoIsANearTalkersUntilTheFarEndsHoldFades) {
+TEST(EchoPresenceTest, ABinLouderThanAnyEchoIsANearTalkers) {
   EchoPresence presence;
   uint16_t far[kMobileAecBins], near[kMobileAecBins] = {};
   std::fill(far, far + kMobileAecBins, 1000);
   near[10] = 1900;  // within twice the far end: an echo may be that loud
   near[20] = 2100;  // beyond it
-  presence.Update(far, 0, near, 0);
+  presence.Update(far, 0, far, 0, near, 0);
   for (int i = 0; i < kMobileAecBins; ++i) EXPECT_EQ(i == 20, presence.near_talker(i)) << i;
-  // The far end stops; its hold covers a reverberation, then fades.
+  // The far end stops; its loudest stands for the delays an echo can have,
+  // falling slowly (0.5 dB takes 11 blocks).
   std::fill(far, far + kMobileAecBins, 0);
-  presence.Update(far, 0, near, 0);
-  EXPECT_TRUE(presence.near_talker(10));  // 0.9 of 1000 held: 1900 is beyond twice that
-  near[10] = 20;
-  int blocks = 1;
-  for (presence.Update(far, 0, near, 0); blocks < 100 && !presence.near_talker(10); ++blocks)
-    presence.Update(far, 0, near, 0);
-  EXPECT_GT(blocks, 40);  // 60 dB of fading in some 65 blocks
-  EXPECT_LT(blocks, 80);
+  int blocks = 0;
+  while (blocks < 100 && !presence.near_talker(10)) {
+    presence.Update(far, 0, far, 0, near, 0);
+    ++blocks;
+  }
+  EXPECT_EQ(11, blocks);
 }
 
 TEST(EchoPresenceTest, ASteadyFarEndIsNoEvidenceAndResetForgets) {
@@ -92,13 +92,13 @@ TEST(EchoPresenceTest, ASteadyFarEndIsNoEvidenceAndResetForgets) {
   std::fill(far, far + kMobileAecBins, 3000);
   for (int block = 0; block < 1000; ++block) {
     talker.Next(near);
-    presence.Update(far, 0, near, 0);
+    presence.Update(far, 0, far, 0, near, 0);
     ASSERT_EQ(0, presence.weight_q14()) << block;
     ASSERT_EQ(0.0f, presence.correlation()) << block;
   }
   for (int block = 0; block < 300; ++block) {
     talker.Next(far);
-    presence.Update(far, 0, far, 0);
+    presence.Update(far, 0, far, 0, far, 0);
   }
   ASSERT_EQ(16384, presence.weight_q14());
   presence.Reset();

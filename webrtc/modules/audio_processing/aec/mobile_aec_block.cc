@@ -134,7 +134,7 @@ int MobileAecCore::ProcessBlock(const int16_t* far, const int16_t* noisy, const 
   const int aligned = (far_history_position_ - delay + kMobileAecFarHistory) % kMobileAecFarHistory;
   const uint16_t* far_aligned = far_history_[aligned];
   const int aligned_q = far_history_q_[aligned];
-  echo_presence_.Update(far_aligned, aligned_q, noisy_magnitude, noisy_q_);
+  echo_presence_.Update(far_magnitude, far_q, far_aligned, aligned_q, noisy_magnitude, noisy_q_);
 
   int32_t echo[kMobileAecBins];
   CalcEnergies(far_aligned, aligned_q, noisy_sum, echo);
