@@ -95,7 +95,8 @@ TEST(KivH264Decode, DamagedFilesNeverEndInASignal) {
     const std::string path = stream.path() + ".damaged";
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, f);
-    fwrite(damaged[i].data(), 1, damaged[i].size(), f);
+    // An empty vector's data may be null, which fwrite must not be given.
+    if (!damaged[i].empty()) fwrite(damaged[i].data(), 1, damaged[i].size(), f);
     fclose(f);
     const ToolRun run = RunTool(path, path + ".yuv");
     EXPECT_TRUE(run.exited) << "case " << i;
