@@ -33,7 +33,11 @@ struct Table {
     context.pFuncList = &list;
     WelsInitFunctionTable(&context, &param, word);
   }
+  // The table owns the parameter-set strategy it made, as the encoder's
+  // memory release frees it.
   ~Table() { delete list.pParametersetStrategy; }
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
 };
 
 #define FOR_EACH_WORD(word)                               \

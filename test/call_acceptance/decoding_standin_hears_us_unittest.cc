@@ -37,10 +37,8 @@ class DecodingStandinTest : public ::testing::TestWithParam<DecodingCase> {
  protected:
   // The bounds of a clean link on what was heard of |sent_is_tone| material.
   // |processed| (speech): what was heard went through our audio processing, whose
-  // gain control may raise it up to its compression gain (9 dB); its shape
-  // is printed, not bounded: the stand-in plays its tone to us meanwhile,
-  // and the mobile echo controller, which has no double-talk detector,
-  // takes some of our speech for echo (envelope 0.889 in one run of two).
+  // gain control may raise it up to its compression gain (9 dB), with the
+  // speech's shape while the stand-in plays its tone to us (full duplex).
   void ExpectClean(const Json::Value& figures, bool sent_is_tone, const std::string& heard_wav,
                    const std::string& who, bool processed = false) {
     ASSERT_TRUE(figures.isObject()) << who;
@@ -49,6 +47,7 @@ class DecodingStandinTest : public ::testing::TestWithParam<DecodingCase> {
       EXPECT_GE(figures["level_db"].asDouble(), -3.0) << who;
       EXPECT_LE(figures["level_db"].asDouble(), 9.0) << who;
       EXPECT_GT(figures["delay_ms"].asDouble(), 0.0) << who;
+      EXPECT_GE(figures["envelope_corr"].asDouble(), 0.9) << who;
       return;
     }
     EXPECT_NEAR(0.0, figures["level_db"].asDouble(), 2.0) << who;

@@ -81,15 +81,14 @@ TEST_P(TwoApplicationsAcrossNamespacesTest, HearEachOtherThenLeaveNothingBehind)
 // same reversed (speech-like, not the same words), both at -20 dBFS (peaks
 // at -0.8 dBFS). Each hears the other no more than 3 dB below his level;
 // with processing on no more above than the gain control's compression
-// gain (9 dB), with it off within 2 dB and with the speech's shape.
-// With processing on the shape is printed, not bounded: the mobile echo
-// controller has no double-talk detector, and while the far end talks it
-// learns the near talker as echo even with no echo path (through the module
-// past its startup: 4.1 dB down, envelope 0.67; two runs end to end on a
-// loaded machine: envelope 0.66 and 0.73, level -0.9 and -1.5 dB, the gain
-// control making the level up). So is the peak: Opus alone takes the
-// material's -0.8 dBFS peaks to full scale now and then (seen with
-// processing off and on).
+// gain (9 dB), with it off within 2 dB; both with the speech's shape: an
+// envelope of at least 0.9 with processing off, 0.85 with it on (0.96-0.97
+// on 10 s of material, 0.89-0.90 under ASan on 4 s, with processing off
+// 0.975 there; before the mobile echo controller weighed its suppression by
+// the echo it finds, it learnt the near talker as echo with no echo path:
+// 0.66 and 0.73). The peak is printed, not bounded:
+// Opus alone takes the material's -0.8 dBFS peaks to full scale now and
+// then (seen with processing off and on).
 class TwoApplicationsAtTheDefaultsTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(TwoApplicationsAtTheDefaultsTest, DoubleTalkThroughAServerWithoutRedArrivesAtItsLevel) {
@@ -119,7 +118,7 @@ TEST_P(TwoApplicationsAtTheDefaultsTest, DoubleTalkThroughAServerWithoutRedArriv
     printf("%s: %s\n", who, heard.toStyledString().c_str());
     EXPECT_GE(heard["level_db"].asDouble(), -3.0) << who;
     EXPECT_LE(heard["level_db"].asDouble(), GetParam() ? 9.0 : 2.0) << who;
-    if (!GetParam()) EXPECT_GE(heard["envelope_corr"].asDouble(), 0.9) << who;
+    EXPECT_GE(heard["envelope_corr"].asDouble(), GetParam() ? 0.85 : 0.9) << who;
     EXPECT_GT(heard["delay_ms"].asDouble(), 0.0) << who;
   }
   for (const char* heard : {"alice.heard.wav", "bob.heard.wav"})

@@ -16,10 +16,8 @@ namespace kiv_test {
 
 // The local configuration of an application whose pushed tone or level is
 // measured: noise suppression off (it takes a steady tone for noise and holds
-// it at its floor), gain control off (it moves levels), and echo control off:
-// these runs have no echo path, both ends push at once, and the mobile echo
-// controller, which has no double-talk detector, takes down what one pushes
-// while the other's arrives (the echo run measures it).
+// it at its floor), gain control off (it moves levels), and echo control off
+// with them: the second case of the runs at the defaults, processing off.
 inline std::map<std::string, std::string> MeasuredAudioConfiguration() {
   return {{"user_specified_aec", "FALSE"}, {"user_specified_ans", "FALSE"}, {"user_specified_agc", "FALSE"}};
 }

@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/poll_until.h"
 #include "test/support/room_server_process.h"
 #include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/quorix_session_listener_recorder.h"
@@ -82,6 +83,10 @@ TEST_F(QuorixSessionRequestsTest, QueriesAndJoinBodyReachTheServerByteForByte) {
       "&channelprofile=interactive_live&timestamp=42&token=t%2bk&tokensid=true&tcpturn=true",
       allocate[0].query);
   EXPECT_EQ("SDK/1.0 Linux/6.1 UDID/dev", allocate[0].headers["User-Agent"]);
+  // The connect info is stored right after the answer is reported, on the
+  // session's thread: no event tells when (on two busy cores the read came
+  // first).
+  EXPECT_TRUE(kiv_test::PollUntil([&] { return session_->GetConnectInfo().sendCount != 0; }, 5000));
   const QuorixConnectInfo info = session_->GetConnectInfo();
   EXPECT_EQ(1, info.sendCount);
   EXPECT_EQ(1, info.connectCount);

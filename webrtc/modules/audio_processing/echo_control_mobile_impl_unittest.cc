@@ -124,15 +124,15 @@ TEST(EchoControlMobileModuleTest, CancelsTheEchoAndSilencesTheUpperBands) {
   }
 }
 
-// Full duplex with no echo path: the near end bursts a 1 kHz tone, the far
-// end a 600 Hz one half a burst later (both -20 dBFS, sox, 300 ms on and
-// off), and nothing of the far end reaches the near. Once the controller is
-// past its startup phase (its first 512 blocks, some 2 s at 16 kHz) every
-// near burst passes within 3 dB. Inside the startup phase the channel is
-// stored on every block the far end is active, with the largest step: a
-// near talker heard then is learnt as echo (with the far end from 0.5 s the
-// burst at 1.8 s goes 40 to 55 dB down). That is the controller's rule (it
-// has no double-talk detector): printed here, not bounded.
+// Full duplex with no echo path: nothing of the far end reaches the near
+// end, and whatever the near end says passes within 3 dB, from the first
+// second on and during the controller's startup phase too (its first 512
+// blocks, some 2 s at 16 kHz, when the channel is learnt with the largest
+// step). Two cases: the near end bursts a 1 kHz tone, the far end a 600 Hz
+// one half a burst later (both -20 dBFS, sox, 300 ms on and off; before
+// the echo presence check the burst at 1.8 s went 36 dB down with the far
+// end from 0.5 s); and two espeak-ng voices at once, each near 300 ms
+// window with speech in it (before: the worst 46 dB down, all 11 dB).
 TEST(EchoControlMobileModuleTest, WithoutAnEchoPathTheNearEndPassesInDoubleTalk) {
   constexpr int kRate = 16000;
   constexpr double kSeconds = 8;
@@ -163,9 +163,26 @@ TEST(EchoControlMobileModuleTest, WithoutAnEchoPathTheNearEndPassesInDoubleTalk)
                           kiv_test::RmsDbfs(&out[from], burst - kRate / 50);
       worst_db = std::max(worst_db, loss);
     }
-    printf("far end from %.1f s: the worst near burst %.1f dB down\n", far_from_seconds, worst_db);
-    if (far_from_seconds >= 3) EXPECT_LE(worst_db, 3.0);
+    printf("tones, far end from %.1f s: the worst near burst %.1f dB down\n", far_from_seconds,
+           worst_db);
+    EXPECT_LE(worst_db, 3.0) << far_from_seconds;
   }
+
+  kiv_test::EchoScenarioOptions options;
+  options.near_voice_from_seconds = 0;
+  kiv_test::EchoScenario s = kiv_test::MakeEchoScenario(options);
+  ASSERT_FALSE(s.far.empty());
+  s.near = s.near_voice;  // no echo path
+  const std::vector<int16_t> out = RunModule(s, kRate, 0);
+  double worst_db = 0;
+  for (size_t from = 0; from + burst <= out.size(); from += burst) {
+    const double level = kiv_test::RmsDbfs(&s.near[from], burst);
+    if (level < -35) continue;  // a pause of the near talker
+    worst_db = std::max(worst_db, level - kiv_test::RmsDbfs(&out[from], burst));
+  }
+  printf("two voices: the worst near 300 ms %.1f dB down, all of it %.1f dB\n", worst_db,
+         kiv_test::RmsDbfs(s.near.data(), out.size()) - kiv_test::RmsDbfs(out.data(), out.size()));
+  EXPECT_LE(worst_db, 3.0);
 }
 
 }  // namespace

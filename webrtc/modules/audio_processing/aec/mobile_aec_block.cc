@@ -134,6 +134,7 @@ int MobileAecCore::ProcessBlock(const int16_t* far, const int16_t* noisy, const 
   const int aligned = (far_history_position_ - delay + kMobileAecFarHistory) % kMobileAecFarHistory;
   const uint16_t* far_aligned = far_history_[aligned];
   const int aligned_q = far_history_q_[aligned];
+  echo_presence_.Update(far_magnitude, far_q, far_aligned, aligned_q, noisy_magnitude, noisy_q_);
 
   int32_t echo[kMobileAecBins];
   CalcEnergies(far_aligned, aligned_q, noisy_sum, echo);
@@ -197,6 +198,8 @@ int MobileAecCore::ProcessBlock(const int16_t* far, const int16_t* noisy, const 
         h[i] = static_cast<int16_t>(kUnityQ14 - ratio);
       }
     }
+    // A bin louder than any echo of the far end holds a near talker.
+    if (echo_presence_.near_talker(i)) h[i] = kUnityQ14;
     if (h[i] != 0) ++positive;
   }
 
@@ -209,6 +212,10 @@ int MobileAecCore::ProcessBlock(const int16_t* far, const int16_t* noisy, const 
   }
 
   const int16_t outlier_gain = positive < 3 ? 0 : kUnityQ14;
+  // Only as much of the suppression as the near end shows of the far end's
+  // echo: the magnitude model alone learns a near talker as echo (double
+  // talk, or no echo path at all) and would take the talker down.
+  const int16_t echo_weight = echo_presence_.weight_q14();
   int16_t out_spectrum[kMobileAecBins][2];
   for (int i = 0; i < kMobileAecBins; ++i) {
     if (h[i] > kUnityQ14) {
@@ -219,6 +226,7 @@ int MobileAecCore::ProcessBlock(const int16_t* far, const int16_t* noisy, const 
     if (!(h[i] == kUnityQ14 && outlier_gain == kUnityQ14)) {
       h[i] = static_cast<int16_t>((h[i] * outlier_gain) >> 14);
     }
+    h[i] = static_cast<int16_t>(kUnityQ14 - (((kUnityQ14 - h[i]) * echo_weight) >> 14));
     out_spectrum[i][0] = SigProcLow16((near_spectrum[i][0] * h[i] + 8192) >> 14);
     out_spectrum[i][1] = SigProcLow16((near_spectrum[i][1] * h[i] + 8192) >> 14);
   }

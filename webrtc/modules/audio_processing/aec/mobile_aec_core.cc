@@ -66,6 +66,7 @@ int MobileAecCore::Init(int sample_rate) {
   far_spectra_->Init();
   delay_estimator_->Init();
   delay_estimator_->enable_robust_validation(false);
+  echo_presence_.Reset();
   memset(far_history_, 0, sizeof(far_history_));
   memset(far_history_q_, 0, sizeof(far_history_q_));
   far_history_position_ = kMobileAecFarHistory;

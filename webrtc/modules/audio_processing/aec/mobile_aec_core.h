@@ -7,6 +7,7 @@
 
 #include "webrtc/common_audio/ring_buffer.h"
 #include "webrtc/common_audio/sig_proc_fft.h"
+#include "webrtc/modules/audio_processing/aec/echo_presence.h"
 #include "webrtc/modules/audio_processing/aec/far_spectrum_history.h"
 #include "webrtc/modules/audio_processing/aec/mobile_aec_tables.h"
 #include "webrtc/modules/audio_processing/aec/spectral_delay_estimator.h"
@@ -21,7 +22,9 @@ constexpr int kMobileAecFarHistory = 100;
 // models the echo path as a per-bin magnitude gain between the delayed far
 // spectrum and the near spectrum, adapts it by normalised LMS, keeps a
 // stored copy, and applies a Wiener-style gain with comfort noise to each
-// 64-sample block. One thread at a time.
+// 64-sample block. One addition keeps the near end in full duplex: the
+// suppression applies only as far as the near end shows the far end's
+// echo (`EchoPresence`). One thread at a time.
 class MobileAecCore {
  public:
   // None when a part cannot be made.
@@ -50,6 +53,7 @@ class MobileAecCore {
   int16_t far_log_energy() const { return far_log_energy_; }
   int vad_value() const { return vad_value_; }
   int16_t suppression_gain() const { return sup_gain_; }
+  const EchoPresence& echo_presence() const { return echo_presence_; }
 
  private:
   MobileAecCore();
@@ -73,6 +77,7 @@ class MobileAecCore {
   SigProcRingBuffer* out_frames_ = nullptr;
   std::unique_ptr<FarSpectrumHistory> far_spectra_;
   std::unique_ptr<SpectralDelayEstimator> delay_estimator_;
+  EchoPresence echo_presence_;
 
   int multiplier_ = 1;
   int total_blocks_ = 0;

@@ -29,16 +29,34 @@ std::vector<int16_t> Cancel(MobileAecInstance* aecm, const kiv_test::EchoScenari
   return out;
 }
 
-TEST(MobileAecTest, CancelsTheEchoOfARoom) {
-  kiv_test::EchoScenarioOptions options;
-  const kiv_test::EchoScenario s = kiv_test::MakeEchoScenario(options);
-  ASSERT_FALSE(s.far.empty());
-  auto aecm = MakeInstance(16000);
-  const std::vector<int16_t> out = Cancel(aecm.get(), s, 160, 60);
-  const double median = kiv_test::Median(
-      kiv_test::ErlePerSecond(s.near.data(), out.data(), out.size(), 16000, 3));
-  printf("mobile echo control, 16 kHz: ERLE median %.1f dB\n", median);
-  EXPECT_GE(median, 10);
+// A room's echo, 60 ms late and reported so; and the same unreported (as
+// the engine's device reports none) with its delay growing by 80 ms at 6 s:
+// the delay found takes seconds to follow, and the suppression must hold
+// meanwhile (every second from the third on at least 10 dB; 15.7 dB the
+// least here, 0.1 dB when the echo check let the misaligned seconds through).
+TEST(MobileAecTest, CancelsTheEchoOfARoomAcrossAJumpOfItsDelay) {
+  for (bool jump : {false, true}) {
+    kiv_test::EchoScenarioOptions options;
+    if (jump) {
+      options.jump_at_seconds = 6;
+      options.jump_ms = 80;
+    }
+    const kiv_test::EchoScenario s = kiv_test::MakeEchoScenario(options);
+    ASSERT_FALSE(s.far.empty());
+    auto aecm = MakeInstance(16000);
+    const std::vector<int16_t> out = Cancel(aecm.get(), s, 160, jump ? 0 : 60);
+    const std::vector<double> erle =
+        kiv_test::ErlePerSecond(s.near.data(), out.data(), out.size(), 16000, jump ? 2 : 3);
+    ASSERT_FALSE(erle.empty());
+    const double least = *std::min_element(erle.begin(), erle.end());
+    printf("mobile echo control, 16 kHz%s: ERLE median %.1f dB, the least second %.1f dB\n",
+           jump ? ", an 80 ms jump of the delay" : "", kiv_test::Median(erle), least);
+    if (jump) {
+      EXPECT_GE(least, 10);
+    } else {
+      EXPECT_GE(kiv_test::Median(erle), 10);
+    }
+  }
 }
 
 TEST(MobileAecTest, IsBitExactAcrossCallSizesAndResets) {
