@@ -291,7 +291,9 @@ int64_t FFPlayer::GetCurrentPosition() {
   VideoState* is = video_state_;
   if (!is)
     return 0;
-  double seconds = MasterClock(is);
+  // A seek not yet served reports its target: the clocks still run on the
+  // old position until the read thread flushes the queues.
+  double seconds = is->seek_req ? NAN : MasterClock(is);
   if (std::isnan(seconds))
     return is->seek_pos / 1000;
   return static_cast<int64_t>(seconds * 1000);

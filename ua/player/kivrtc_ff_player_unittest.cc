@@ -136,8 +136,11 @@ class FFPlayerTest : public ::testing::Test {
   }
   // Prepares `path` and waits for PREPARED.
   void Open(const std::string& path) {
+    int prepared = recorder_.Count(kFfpMsgPlaybackStateChanged, kMediaPlayerStatePrepared);
     ASSERT_EQ(0, player_.Prepare(path.c_str()));
-    ASSERT_TRUE(recorder_.WaitForState(kMediaPlayerStatePrepared)) << path;
+    ASSERT_TRUE(recorder_.WaitFor(kFfpMsgPlaybackStateChanged, kMediaPlayerStatePrepared,
+                                  prepared + 1))
+        << path;
   }
   void PlayToEnd(const std::string& path) {
     Open(path);
@@ -151,17 +154,22 @@ class FFPlayerTest : public ::testing::Test {
 
  public:
   static void SetUpTestSuite() { clips_ = new TestClips; }
-  static void TearDownTestSuite() { delete clips_; }
+  static void TearDownTestSuite() {
+    delete clips_;
+    made_.clear();
+  }
+  // The clip `name`, made once per suite.
   static const std::string& Clip(const std::string& name, const std::string& args) {
-    static std::map<std::string, std::string> made;
-    auto it = made.find(name);
-    if (it == made.end())
-      it = made.emplace(name, clips_->Make(name, args)).first;
+    auto it = made_.find(name);
+    if (it == made_.end())
+      it = made_.emplace(name, clips_->Make(name, args)).first;
     return it->second;
   }
+  static std::map<std::string, std::string> made_;
 };
 
 TestClips* FFPlayerTest::clips_ = nullptr;
+std::map<std::string, std::string> FFPlayerTest::made_;
 
 const char kVideo[] = "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 ";
 const char kStereo44[] = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2 ";
@@ -424,6 +432,162 @@ TEST_F(FFPlayerTest, CoverArtAndSubtitleStreams) {
   EXPECT_EQ(FfmpegPictureMd5s(mkv).size(), recorder.Get(&Recorder::pictures_).size());
   player.Stop();
   player.Uninit();
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures with non-square pixels go out at their square-pixel size, after
+// the coded size was announced; a 4:2:2 one is converted before it is scaled.
+TEST_F(FFPlayerTest, NonSquarePixelsAreCorrected) {
+  struct Case {
+    const char* name;
+    const char* args;
+    std::vector<std::vector<int>> infos;
+  } cases[] = {
+      {"sar420.mp4",
+       "-f lavfi -i testsrc2=size=720x576:rate=25:duration=0.4 -vf setsar=64/45 -c:v libx264 "
+       "-pix_fmt yuv420p",
+       {{720, 576, 25}, {1024, 576, 25}}},
+      {"sar422.mp4",
+       "-f lavfi -i testsrc2=size=720x480:rate=25:duration=0.4 -vf setsar=32/27 -c:v libx264 "
+       "-pix_fmt yuv422p",
+       {{720, 480, 25}, {854, 480, 25}}},
+      {"square.mp4",
+       "-f lavfi -i testsrc2=size=320x240:rate=25:duration=0.4 -c:v libx264 -pix_fmt yuv420p",
+       {{320, 240, 25}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = Clip(c.name, c.args);
+    Recorder recorder;
+    FFPlayer player;
+    player.SetEventHandler(&recorder);
+    player.SetDataHandler(&recorder);
+    player.Init();
+    ASSERT_EQ(0, player.Prepare(path.c_str()));
+    ASSERT_TRUE(recorder.WaitForState(kMediaPlayerStatePrepared));
+    ASSERT_EQ(0, player.Start());
+    ASSERT_TRUE(recorder.WaitForState(kMediaPlayerStateCompleted));
+    player.Stop();
+    player.Uninit();
+    EXPECT_EQ(c.infos, recorder.Get(&Recorder::video_infos_));
+    auto pictures = recorder.Get(&Recorder::pictures_);
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(c.infos.back()[0], pictures[0].width);
+    EXPECT_EQ(c.infos.back()[1], pictures[0].height);
+  }
+}
+
+// The MP4 over HTTP from a local server plays as the file does.
+TEST_F(FFPlayerTest, PlaysOverHttp) {
+  std::string path = Clip("av.mp4", std::string(kVideo) + kStereo44 + kH264Aac);
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
+  socklen_t len = sizeof(addr);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+  int port = ntohs(addr.sin_port);
+  close(probe);
+  std::string pid = RunCommand("cd '" + clips_->dir() + "' && (/usr/bin/python3 -m http.server " +
+                               std::to_string(port) +
+                               " --bind 127.0.0.1 >/dev/null 2>&1 & echo $!)");
+  ASSERT_FALSE(pid.empty());
+  struct KillServer {
+    ~KillServer() { RunCommand("kill " + pid); }
+    std::string pid;
+  } kill_server{pid};
+  // Ready once it accepts a connection.
+  bool ready = false;
+  for (int i = 0; i < 500 && !ready; ++i) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    ready = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    close(s);
+    if (!ready)
+      usleep(10000);
+  }
+  ASSERT_TRUE(ready);
+  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/av.mp4";
+  PlayToEnd(url);
+  EXPECT_NEAR(FfprobeDurationMs(path), player_.GetDuration(), 1);
+  EXPECT_EQ(FfmpegPcm(path, 2), recorder_.Get(&Recorder::pcm_));
+  auto expected = FfmpegPictureMd5s(path);
+  for (const Picture& p : recorder_.Get(&Recorder::pictures_)) {
+    auto it = expected.lower_bound(static_cast<int64_t>(p.timestamp_ms) - 1);
+    ASSERT_TRUE(it != expected.end());
+    EXPECT_EQ(it->second, p.md5);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Controls in quick succession while every thread runs, and Stop in the
+// middle of an open, a seek and the end of the file: nothing hangs, crashes
+// or reports an error.
+TEST_F(FFPlayerTest, ControlStormsAndStopsAnywhere) {
+  std::string path = Clip("av.mp4", std::string(kVideo) + kStereo44 + kH264Aac);
+  Open(path);
+  ASSERT_EQ(0, player_.Start());
+  ASSERT_TRUE(recorder_.WaitForState(kMediaPlayerStateStarted));
+  for (int i = 0; i < 50; ++i) {
+    if (player_.state() == kMediaPlayerStateStarted)
+      EXPECT_EQ(0, player_.Pause());
+    player_.SeekTo((i * 37) % 900);
+    player_.GetCurrentPosition();
+    if (player_.state() == kMediaPlayerStatePaused)
+      EXPECT_EQ(0, player_.Resume());
+  }
+  EXPECT_EQ(0, player_.Stop());
+  // Stop during the open.
+  ASSERT_EQ(0, player_.Prepare(path.c_str()));
+  EXPECT_EQ(0, player_.Stop());
+  // Stop right after a seek request.
+  Open(path);
+  ASSERT_EQ(0, player_.Start());
+  ASSERT_EQ(0, player_.SeekTo(500));
+  EXPECT_EQ(0, player_.Stop());
+  // Stop at the end of the file.
+  Recorder recorder;
+  FFPlayer player;
+  player.SetEventHandler(&recorder);
+  player.SetDataHandler(&recorder);
+  player.Init();
+  ASSERT_EQ(0, player.Prepare(path.c_str()));
+  ASSERT_TRUE(recorder.WaitForState(kMediaPlayerStatePrepared));
+  ASSERT_EQ(0, player.Start());
+  ASSERT_TRUE(recorder.WaitForState(kMediaPlayerStateCompleted));
+  EXPECT_EQ(0, player.Stop());
+  player.Uninit();
+  EXPECT_EQ(0, recorder_.Count(kFfpMsgError));
+  EXPECT_EQ(0, recorder.Count(kFfpMsgError));
+}
+
+// One player's Uninit keeps the network layer for another: the second still
+// opens a URL.
+TEST_F(FFPlayerTest, UninitKeepsTheNetworkForOtherPlayers) {
+  FFPlayer other;
+  other.Init();
+  other.Uninit();
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
+  ASSERT_EQ(0, listen(listener, 1));
+  socklen_t len = sizeof(addr);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x.mp4";
+  ASSERT_EQ(0, player_.Prepare(url.c_str()));
+  int client = accept(listener, nullptr, nullptr);
+  EXPECT_GE(client, 0) << "the player reached the listener";
+  player_.Stop();
+  close(client);
+  close(listener);
 }
 
 }  // namespace
