@@ -41,6 +41,7 @@ void FrameQueue::Push() {
 
 void FrameQueue::Next() {
   if (keep_last_ && !read_index_shown_) {
+    rtc::MutexLock lock(&mutex_);
     read_index_shown_ = 1;
     return;
   }

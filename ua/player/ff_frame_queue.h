@@ -62,13 +62,15 @@ class FrameQueue {
   const PacketQueue* packets_ = nullptr;
   int max_size_ = 1;
   bool keep_last_ = false;
-  // Written by one side only; the size under the lock tells the other side.
+  // Each index is written by one side only; the size under the lock tells
+  // the other side.
   int read_index_ = 0;
   int write_index_ = 0;
-  int read_index_shown_ = 0;
   rtc::Mutex mutex_;
   std::condition_variable_any changed_;
   int size_ RTC_GUARDED_BY(mutex_) = 0;
+  // Written under the lock, read without it by the reader that writes it.
+  int read_index_shown_ = 0;
 };
 
 #endif  // UA_PLAYER_FF_FRAME_QUEUE_H_

@@ -103,7 +103,7 @@ struct VideoState {
 
   std::atomic<bool> eof{false};
   std::string filename;
-  bool step = false;
+  std::atomic<bool> step{false};
   int last_video_stream = -1, last_audio_stream = -1, last_subtitle_stream = -1;
 
   // The read thread's waits.
