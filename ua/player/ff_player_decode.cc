@@ -322,8 +322,7 @@ int FFPlayer::GetVideoFrame(VideoState* is, AVFrame* frame, int64_t* own_pts) {
   if (got <= 0)
     return got;
   frame->sample_aspect_ratio = av_guess_sample_aspect_ratio(is->ic, is->video_st, frame);
-  bool video_master = is->av_sync_type == static_cast<int>(SyncType::kVideo) && is->video_st;
-  if (!video_master && frame->pts != AV_NOPTS_VALUE) {
+  if (MasterSyncType(is) != SyncType::kVideo && frame->pts != AV_NOPTS_VALUE) {
     double dpts = av_q2d(is->video_st->time_base) * frame->pts;
     double diff = dpts - MasterClock(is);
     if (!std::isnan(diff) && std::fabs(diff) < kEarlyDropMaxDiff &&

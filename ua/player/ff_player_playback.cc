@@ -32,11 +32,13 @@ uint64_t TimestampMs(double pts, uint64_t last) {
 
 }  // namespace
 
+// Reads the stream indices (atomic): the video decoder asks while the close
+// of a run takes the audio stream away.
 SyncType FFPlayer::MasterSyncType(VideoState* is) {
   if (is->av_sync_type == static_cast<int>(SyncType::kVideo))
-    return is->video_st ? SyncType::kVideo : SyncType::kAudio;
+    return is->video_stream >= 0 ? SyncType::kVideo : SyncType::kAudio;
   if (is->av_sync_type == static_cast<int>(SyncType::kAudio))
-    return is->audio_st ? SyncType::kAudio : SyncType::kExternal;
+    return is->audio_stream >= 0 ? SyncType::kAudio : SyncType::kExternal;
   return SyncType::kExternal;
 }
 

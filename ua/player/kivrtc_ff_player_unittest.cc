@@ -197,6 +197,24 @@ std::vector<ClipCase> PlayedClips() {
   };
 }
 
+// Every delivered picture equals ffmpeg's picture of its pts (within 1 ms);
+// late pictures may be dropped under load: they are counted, not hidden.
+void ExpectPicturesOfFfmpeg(const std::string& path, const std::vector<Picture>& pictures) {
+  auto expected = FfmpegPictureMd5s(path);
+  ASSERT_FALSE(expected.empty());
+  for (const Picture& p : pictures) {
+    EXPECT_EQ(p.expected_size, p.size);
+    auto it = expected.lower_bound(static_cast<int64_t>(p.timestamp_ms) - 1);
+    ASSERT_TRUE(it != expected.end() && it->first <= static_cast<int64_t>(p.timestamp_ms) + 1)
+        << "no ffmpeg picture at " << p.timestamp_ms;
+    EXPECT_EQ(it->second, p.md5) << "picture at " << p.timestamp_ms;
+  }
+  EXPECT_GE(pictures.size(), expected.size() / 2);
+  if (pictures.size() != expected.size())
+    printf("%s: %zu of %zu pictures dropped\n", path.c_str(), expected.size() - pictures.size(),
+           expected.size());
+}
+
 // Every delivered picture equals ffmpeg's decode of the same pts, the PCM
 // equals ffmpeg's sample for sample, and the duration is ffprobe's.
 TEST_F(FFPlayerTest, PlaysClipsEqualToFfmpegDecode) {
@@ -216,25 +234,8 @@ TEST_F(FFPlayerTest, PlaysClipsEqualToFfmpegDecode) {
     EXPECT_EQ(0, player.Stop());
     player.Uninit();
 
-    if (c.video) {
-      auto expected = FfmpegPictureMd5s(path);
-      auto pictures = recorder.Get(&Recorder::pictures_);
-      ASSERT_FALSE(expected.empty());
-      int matched = 0;
-      for (const Picture& p : pictures) {
-        EXPECT_EQ(p.expected_size, p.size);
-        auto it = expected.lower_bound(static_cast<int64_t>(p.timestamp_ms) - 1);
-        ASSERT_TRUE(it != expected.end() && it->first <= static_cast<int64_t>(p.timestamp_ms) + 1)
-            << "no ffmpeg picture at " << p.timestamp_ms;
-        EXPECT_EQ(it->second, p.md5) << "picture at " << p.timestamp_ms;
-        ++matched;
-      }
-      // Late pictures may be dropped under load; they are counted, not hidden.
-      EXPECT_GE(matched, static_cast<int>(expected.size()) / 2)
-          << matched << " of " << expected.size() << " pictures delivered";
-      if (matched != static_cast<int>(expected.size()))
-        printf("%s: %zu pictures dropped\n", c.name, expected.size() - matched);
-    }
+    if (c.video)
+      ExpectPicturesOfFfmpeg(path, recorder.Get(&Recorder::pictures_));
     if (c.channels) {
       auto codec = recorder.Get(&Recorder::codec_params_);
       ASSERT_EQ(1u, codec.size());
@@ -429,7 +430,7 @@ TEST_F(FFPlayerTest, CoverArtAndSubtitleStreams) {
   ASSERT_EQ(0, player.Start());
   ASSERT_TRUE(recorder.WaitForState(kMediaPlayerStateCompleted));
   EXPECT_EQ(FfmpegPcm(mkv, 2), recorder.Get(&Recorder::pcm_));
-  EXPECT_EQ(FfmpegPictureMd5s(mkv).size(), recorder.Get(&Recorder::pictures_).size());
+  ExpectPicturesOfFfmpeg(mkv, recorder.Get(&Recorder::pictures_));
   player.Stop();
   player.Uninit();
 }
@@ -514,12 +515,7 @@ TEST_F(FFPlayerTest, PlaysOverHttp) {
   PlayToEnd(url);
   EXPECT_NEAR(FfprobeDurationMs(path), player_.GetDuration(), 1);
   EXPECT_EQ(FfmpegPcm(path, 2), recorder_.Get(&Recorder::pcm_));
-  auto expected = FfmpegPictureMd5s(path);
-  for (const Picture& p : recorder_.Get(&Recorder::pictures_)) {
-    auto it = expected.lower_bound(static_cast<int64_t>(p.timestamp_ms) - 1);
-    ASSERT_TRUE(it != expected.end());
-    EXPECT_EQ(it->second, p.md5);
-  }
+  ExpectPicturesOfFfmpeg(path, recorder_.Get(&Recorder::pictures_));
 }
 
 }  // namespace

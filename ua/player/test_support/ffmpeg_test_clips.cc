@@ -51,7 +51,7 @@ std::string Md5Hex(const uint8_t* data, size_t size) {
 
 std::map<int64_t, std::string> FfmpegPictureMd5s(const std::string& clip) {
   std::string text = RunCommand("ffmpeg -nostdin -hide_banner -loglevel error -i '" + clip +
-                                "' -copyts -map 0:v:0 -fps_mode passthrough -pix_fmt yuv420p -f framemd5 -");
+                                "' -copyts -map 0:v:0 -fps_mode passthrough -enc_time_base -1 -pix_fmt yuv420p -f framemd5 -");
   std::map<int64_t, std::string> md5s;
   std::istringstream lines(text);
   std::string line;
