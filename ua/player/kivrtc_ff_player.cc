@@ -46,7 +46,9 @@ FFPlayer::FFPlayer() {
 
 FFPlayer::~FFPlayer() {
   RTC_LOG(LS_INFO) << "FFPlayer::~FFPlayer()";
-  RTC_CHECK(!playback_thread_.joinable());
+  // Callers stop the player first; one that did not still gets its threads
+  // ended rather than a crash.
+  PlaybackAbort();
   if (VideoState* is = video_state_.exchange(nullptr))
     StreamClose(is);
   if (initialised_)
