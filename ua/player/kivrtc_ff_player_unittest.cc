@@ -367,6 +367,19 @@ TEST_F(FFPlayerTest, SeekReportsTargetAndCompletes) {
   ASSERT_EQ(0, player_.SeekTo(0));
   EXPECT_EQ(kMediaPlayerStateStarted, player_.state());
   EXPECT_TRUE(recorder_.WaitFor(kFfpMsgSeekComplete, -1, 2));
+  // Buffering is reported once per spell: every start is ended before the
+  // next one.
+  bool buffering = false;
+  for (const auto& m : recorder_.Get(&Recorder::messages_)) {
+    if (m.first == kFfpMsgBufferingStart) {
+      EXPECT_FALSE(buffering) << "a second start within one spell";
+      buffering = true;
+    } else if (m.first == kFfpMsgBufferingEnd) {
+      EXPECT_TRUE(buffering) << "an end without a start";
+      buffering = false;
+    }
+  }
+  EXPECT_GE(recorder_.Count(kFfpMsgBufferingStart), 1) << "the seek starts a spell";
 }
 
 TEST_F(FFPlayerTest, StartAfterCompletedReopensTheSource) {
