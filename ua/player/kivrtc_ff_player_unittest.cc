@@ -27,6 +27,7 @@ struct Picture {
   std::string md5;  // of the rows repacked to the width
   uint32_t size;
   uint32_t expected_size;
+  int64_t last_audio_ms;  // of the PCM delivered before it, -1 before any
 };
 
 // Records what a player reports; waits for states and messages.
@@ -60,7 +61,8 @@ class Recorder : public FFPlayerEventHandler, public FFPlayerDataHandler {
     }
     uint32_t expected = frame.stride_y * frame.height + (frame.stride_u + frame.stride_v) * chroma_h;
     pictures_.push_back({frame.timestamp_ms, frame.width, frame.height,
-                         Md5Hex(packed.data(), packed.size()), frame.size, expected});
+                         Md5Hex(packed.data(), packed.size()), frame.size, expected,
+                         audio_timestamps_.empty() ? -1 : static_cast<int64_t>(audio_timestamps_.back())});
     free(frame.data);
     changed_.notify_all();
     return 0;
@@ -597,6 +599,31 @@ TEST_F(FFPlayerTest, UninitKeepsTheNetworkForOtherPlayers) {
   player_.Stop();
   close(client);
   close(listener);
+}
+
+}  // namespace
+
+namespace {
+
+// Audio that starts half a second after the video holds the pictures back:
+// none goes out more than two picture durations ahead of the PCM delivered.
+TEST_F(FFPlayerTest, PicturesWaitForLateAudio) {
+  std::string path = Clip("late_audio.mp4",
+                          "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1.5 -itsoffset 0.5 "
+                          "-f lavfi -i sine=sample_rate=48000:duration=1 -c:v libx264 "
+                          "-pix_fmt yuv420p -c:a aac");
+  PlayToEnd(path);
+  auto pictures = recorder_.Get(&Recorder::pictures_);
+  ASSERT_FALSE(pictures.empty());
+  const int64_t two_durations = 80;
+  int held = 0;
+  for (const Picture& p : pictures) {
+    int64_t audio = std::max<int64_t>(p.last_audio_ms, 0);
+    EXPECT_LE(static_cast<int64_t>(p.timestamp_ms), audio + two_durations + 1)
+        << "picture " << p.timestamp_ms << " went out with audio at " << p.last_audio_ms;
+    held += p.timestamp_ms > two_durations && p.last_audio_ms >= 500;
+  }
+  EXPECT_GT(held, 0) << "the late audio let pictures through";
 }
 
 }  // namespace
