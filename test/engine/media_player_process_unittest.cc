@@ -1,8 +1,11 @@
 // Media players end to end: the engine library's player commands travel to
 // the real core service, whose engine drives scripted players there, and the
 // players' states, progress, duration and video format come back to the
-// application's player observer.
+// application's player observer; the real service plays a real clip.
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <string>
@@ -130,27 +133,37 @@ TEST_F(MediaPlayerProcessTest, SourceThatCannotBeOpenedIsReportedAndItsPathNever
   EXPECT_EQ(0, engine_->DestroyMediaPlayer(player));
 }
 
-// The real service has no player yet: it says so and the library's player
-// hears nothing, rather than a success that never plays.
-TEST_F(MediaPlayerProcessTest, RealServiceRefusesPlayersHonestly) {
+// The real service plays an ffmpeg-made clip through its FFmpeg player: the
+// states, the duration, the video format and the progress come back.
+TEST_F(MediaPlayerProcessTest, RealServicePlaysAnFfmpegClip) {
+  const std::string clip = files_.path() + "/clip.mp4";
+  ASSERT_EQ(0, system(("ffmpeg -nostdin -loglevel error -f lavfi -i "
+                       "testsrc2=size=320x240:rate=25:duration=2.5 -f lavfi -i "
+                       "sine=sample_rate=48000:duration=2.5 -ac 2 -c:v libx264 -pix_fmt yuv420p "
+                       "-c:a aac '" + clip + "'").c_str()));
   ASSERT_NE(nullptr, Create(KIV_SERVICE_DIR));
   KivRTCMediaPlayer* player = engine_->CreateMediaPlayer();
+  ASSERT_NE(nullptr, player);
   PlayerEvents events;
   player->SetEventHandler(&events);
-  const std::string index = std::to_string(player->GetIndex());
-  ASSERT_EQ(0, player->LoadResource(Script("clip", "duration=1000\n").c_str()));
+  ASSERT_EQ(0, player->LoadResource(clip.c_str()));
+  ASSERT_TRUE(events.WaitFor("state:3"));
+  ASSERT_EQ(0, player->Start());
+  ASSERT_TRUE(events.WaitFor("state:4"));
+  ASSERT_TRUE(events.WaitFor("state:6"));
+  EXPECT_NEAR(2500, static_cast<int64_t>(player->GetDuration()), 30);
+  const std::vector<std::string> seen = events.events();
+  EXPECT_EQ("state:2", seen.front());
+  EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), "video:320x240@25"));
+  EXPECT_NE(seen.end(), std::find_if(seen.begin(), seen.end(), [](const std::string& e) {
+              return e.rfind("progress:", 0) == 0;
+            }));
+  ASSERT_EQ(0, player->Stop());
+  ASSERT_TRUE(events.WaitFor("state:7"));
   EXPECT_EQ(0, engine_->DestroyMediaPlayer(player));
-  // The service answers a join after the commands before it: then they ran.
-  ASSERT_EQ(0, engine_->JoinChannel(CompleteAuth(), KivRTCJoinConfig{}));
-  EXPECT_NE("", observer_.WaitForPrefix("join:"));
   engine_->Release();
   engine_ = nullptr;
-  const std::string log = ServiceLog();
-  EXPECT_NE(std::string::npos, log.find("the FFmpeg media player is not available yet"));
-  EXPECT_NE(std::string::npos,
-            log.find("MediaPlayerCreate index: " + index + " no media player available"));
-  EXPECT_NE(std::string::npos, log.find("MediaPlayerDestroy can not find the player: " + index));
-  EXPECT_TRUE(events.events().empty());
+  EXPECT_EQ(std::string::npos, ServiceLog().find("the FFmpeg media player is not available yet"));
 }
 
 }  // namespace

@@ -2,23 +2,18 @@
 
 #include <atomic>
 
-#include "webrtc/rtc_base/logging.h"
+#include "ua/player/ff_media_player.h"
 
 namespace {
 
-// The FFmpeg-based player comes with the local media stack; until then no
-// player can be made, and saying so is the honest answer.
-std::unique_ptr<MediaPlayer> CreateUnavailablePlayer() {
-  RTC_LOG(LS_ERROR) << "MediaPlayer::Create() the FFmpeg media player is not available yet";
-  return nullptr;
-}
+std::unique_ptr<MediaPlayer> CreateFFMediaPlayer() { return std::make_unique<FFMediaPlayer>(); }
 
-std::atomic<MediaPlayer::Factory> g_factory{&CreateUnavailablePlayer};
+std::atomic<MediaPlayer::Factory> g_factory{&CreateFFMediaPlayer};
 
 }  // namespace
 
 std::unique_ptr<MediaPlayer> MediaPlayer::Create() { return g_factory.load()(); }
 
 void MediaPlayer::SetFactory(Factory factory) {
-  g_factory = factory ? factory : &CreateUnavailablePlayer;
+  g_factory = factory ? factory : &CreateFFMediaPlayer;
 }

@@ -119,14 +119,11 @@ TEST_F(EnginePlayersTest, CreatingAnIndexTwiceReplacesItsPlayerAndDestroyingTwic
   EXPECT_TRUE(log.Contains("MediaPlayerDestroy can not find the player: 3"));
 }
 
-TEST_F(EnginePlayersTest, WithoutAPlayerImplementationCreateFailsHonestly) {
+TEST_F(EnginePlayersTest, DefaultFactoryMakesTheFFmpegPlayer) {
   MediaPlayer::SetFactory(nullptr);
-  kiv_test::CapturingLogSink log;
-  EXPECT_EQ(-1, engine_->MediaPlayerCreate(0));
-  EXPECT_TRUE(log.Contains("the FFmpeg media player is not available yet"));
-  EXPECT_EQ(-1, engine_->MediaPlayerLoadResource(0, "/tmp/clip.mp4"));
-  EXPECT_EQ(-1, engine_->MediaPlayerStart(0));
-  EXPECT_EQ(-1, engine_->MediaPlayerDestroy(0));
+  ASSERT_EQ(0, engine_->MediaPlayerCreate(0));
+  EXPECT_TRUE(ScriptedMediaPlayer::Live().empty());
+  EXPECT_EQ(0, engine_->MediaPlayerDestroy(0));
 }
 
 TEST_F(EnginePlayersTest, PathIsOpenedAsAFileAndNeverRun) {
