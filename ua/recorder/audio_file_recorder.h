@@ -58,15 +58,15 @@ class AudioFileRecorder : public EncodedAudioSink {
   static constexpr size_t kBufferBytes = 4096;
 
   void FileThreadMain();
-  // Mixes one chunk of each ring into mix_; false when it is not time yet.
-  bool TakeChunk();
+  // Mixes one chunk of each ring into mix_; false while a ring holds some
+  // but fewer than `threshold` bytes, or both are empty.
+  bool TakeChunk(int32_t threshold);
   void WriteWavChunk();
   void WriteLocked(const void* data, size_t length) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   void WriteWavHeaderLocked(uint64_t data_bytes) RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
   const int32_t codec_type_;
   const int32_t sample_rate_;
-  const int32_t quality_;
   int32_t chunk_size_;
   int32_t bitrate_ = 64000;
   int32_t quality_level_ = 1;

@@ -39,6 +39,8 @@ class AudioTapRecorder : public AudioObserver {
 
  private:
   static constexpr int kLogEveryFrames = 600;
+  // 20 ms of 48 kHz stereo 16-bit samples.
+  static constexpr int64_t kMaxBlockBytes = 3840;
 
   const int kind_;
   const char* const name_;
