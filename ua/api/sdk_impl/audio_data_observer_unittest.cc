@@ -12,6 +12,8 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/recorded_lines.h"
+#include "webrtc/api/kiv_global_config.h"
+#include "webrtc/rtc_base/fake_clock.h"
 
 namespace {
 
@@ -363,6 +365,46 @@ TEST(AudioDataObserverTest, VolumeListIsSortedBySpeechOnlyWithVad) {
     EXPECT_EQ(expected_first, r[0].id) << "report_vad " << report_vad;
     tap.UnRegistAudioVolumeObserver();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The verifier step of the played-out mix: a tone mark is reported with the
+// time of its last block when the next, different frequency appears.
+TEST(AudioDataObserverTest, ReportsEndedToneMarksWhileTheVerifierIsOn) {
+  rtc::ScopedFakeClock clock;
+  clock.AdvanceTimeMillis(1000);
+  AudioDataObserver played(1), other(0);
+  std::vector<std::pair<int32_t, int64_t>> reports;
+  for (AudioDataObserver* tap : {&played, &other}) {
+    tap->SetToneMarkReportForTesting(
+        [&reports](int32_t frequency, int64_t time_ms) { reports.push_back({frequency, time_ms}); });
+  }
+  std::vector<int16_t> stereo(960);
+  int64_t n = 0;
+  auto feed = [&](double frequency, int blocks, bool verifier_on) {
+    webrtc::KivGlobalConfig::enable_avsync_verifier_ = verifier_on;
+    for (int b = 0; b < blocks; ++b) {
+      for (size_t i = 0; i < 480; ++i, ++n) {
+        // The first channel carries the tone; the second must not count.
+        stereo[2 * i] = static_cast<int16_t>(8000 * sin(2 * M_PI * frequency * n / 48000));
+        stereo[2 * i + 1] = static_cast<int16_t>((n * 7919) % 2000 - 1000);
+      }
+      played.OnRenderData(stereo.data(), 480, 4, 2, 48000);
+      other.OnRenderData(stereo.data(), 480, 4, 2, 48000);
+      clock.AdvanceTimeMillis(10);
+    }
+  };
+  feed(300, 5, false);
+  EXPECT_TRUE(reports.empty());
+  feed(300, 5, true);   // the first frequency: nothing to report yet
+  feed(350, 3, true);   // 300 Hz ended at its last block (1090)
+  feed(210, 1, true);   // 350 Hz ended at 1120
+  webrtc::KivGlobalConfig::enable_avsync_verifier_ = false;
+  const std::vector<std::pair<int32_t, int64_t>> expected = {{300, 1090}, {350, 1120}};
+  EXPECT_EQ(expected, reports);
 }
 
 }  // namespace
