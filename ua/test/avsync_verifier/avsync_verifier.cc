@@ -76,7 +76,7 @@ int AvsyncVerifier::TrackAudioBaseFrequency(const int16_t* samples, size_t count
   for (int lag = lb; usable && static_cast<size_t>(lag) < count / 2 && lag < bound && lag <= ub;
        ++lag) {
     double sum = 0;
-    for (size_t k = 0; k + lag < count; ++k) sum += double{samples[k]} * samples[k + lag];
+    for (size_t k = 0; k + lag < count; ++k) sum += static_cast<double>(samples[k]) * samples[k + lag];
     const double value = sum / static_cast<double>(count - lag);
     const double gain = value - max_value;
     if (max_lag == 0 || gain > kEpsilon ||
