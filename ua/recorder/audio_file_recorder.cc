@@ -1,13 +1,11 @@
 #include "ua/recorder/audio_file_recorder.h"
 
-#include <string.h>
-
-#include <algorithm>
 #include <chrono>
 
 #include "ua/provider/modules/audio_device_ctl_access.h"
 #include "ua/recorder/aac_settings.h"
 #include "ua/recorder/audio_encoder_factory.h"
+#include "ua/recorder/chunk_mix.h"
 #include "ua/recorder/recorder_log.h"
 #include "webrtc/common_audio/format/wav_header.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -19,17 +17,6 @@ constexpr uint64_t kMaxWavDataBytes = (uint64_t{0xFFFFFFFF} - (webrtc::kWavHeade
 // The rings' start-up threshold.
 constexpr uint32_t kRingDelayBytes = 2048;
 constexpr uint64_t kFlushEveryWrites = 100;
-
-void MixChunk(const uint8_t* capture, const uint8_t* render, size_t bytes, uint8_t* out) {
-  for (size_t i = 0; i + 1 < bytes; i += 2) {
-    int16_t a;
-    int16_t b;
-    memcpy(&a, capture + i, 2);
-    memcpy(&b, render + i, 2);
-    const auto sum = static_cast<int16_t>(std::min(32767, std::max(-32768, int{a} + int{b})));
-    memcpy(out + i, &sum, 2);
-  }
-}
 
 }  // namespace
 
