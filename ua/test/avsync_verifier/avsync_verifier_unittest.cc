@@ -7,6 +7,8 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/scoped_field_trials.h"
+#include "ua/test/avsync_verifier/avsync_test_flags.h"
+#include "webrtc/rtc_base/flags.h"
 
 namespace {
 
@@ -158,6 +160,30 @@ TEST(AvsyncVerifierTest, RatesBelow800HzExamineNoLag) {
   int bound = 1000;
   EXPECT_GT(AvsyncVerifier::TrackAudioBaseFrequency(samples.data(), samples.size(), 800, &bound),
             0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AvsyncTestFlagsTest, DeclaredWithTheirDefaultsAndParsed) {
+  EXPECT_EQ(nullptr, FLAG_yuv_file);
+  EXPECT_EQ(nullptr, FLAG_wav_file);
+  EXPECT_EQ(1280, FLAG_yuv_width);
+  EXPECT_EQ(720, FLAG_yuv_height);
+  EXPECT_EQ(15, FLAG_yuv_fps);
+  EXPECT_STREQ("", FLAG_force_avsv_trials);
+  ASSERT_NE(nullptr, rtc::FlagList::Lookup("yuv_file"));
+  EXPECT_STREQ("the full path of YUV file used as the video source",
+               rtc::FlagList::Lookup("yuv_file")->comment());
+  char program[] = "service", yuv[] = "--yuv_file=/tmp/in.yuv", width[] = "--yuv_width=640";
+  char* argv[] = {program, yuv, width};
+  int argc = 3;
+  EXPECT_EQ(0, rtc::FlagList::SetFlagsFromCommandLine(&argc, argv, false));
+  EXPECT_STREQ("/tmp/in.yuv", FLAG_yuv_file);
+  EXPECT_EQ(640, FLAG_yuv_width);
+  FLAG_yuv_file = nullptr;
+  FLAG_yuv_width = 1280;
 }
 
 }  // namespace
