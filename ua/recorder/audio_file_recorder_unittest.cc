@@ -244,6 +244,27 @@ TEST_F(AudioFileRecorderTest, OneSilentSideAndClampedSums) {
   }
 }
 
+// A ring holding some but less than three chunks holds the other back: the
+// file never gets a chunk of one side alone while the other is still coming.
+TEST_F(AudioFileRecorderTest, ARingBelowTheThresholdHoldsTheOtherBack) {
+  // At 48 kHz three chunks pass the rings' 2048-byte start-up threshold.
+  auto recorder = Make(kAudioCodecWav, 48000);
+  const std::string path = dir_.File("held.wav");
+  ASSERT_EQ(0, recorder->StartAudioRecording(path.c_str()));
+  ToneFeeder mic(0, 1000, 48000), speaker(0, 2000, 48000);
+  speaker.Feed(render(), 1);
+  mic.Feed(capture(), 5);
+  speaker.Feed(render(), 2);
+  // Both hold three chunks or more: one chunk of each is taken, and then the
+  // render ring's two chunks hold the capture ring's four back.
+  RingBuffer& capture_ring = recorder->capture_tap()->ring();
+  ASSERT_TRUE(kiv_test::PollUntil([&] { return capture_ring.Length() == 4 * 960; }, 20000, 2));
+  ASSERT_EQ(0, recorder->StopAudioRecording());
+  kiv_test::WavAudio audio;
+  ASSERT_TRUE(kiv_test::ReadWavFile(path, &audio));
+  EXPECT_EQ(std::vector<int16_t>(480, 3000), audio.samples);
+}
+
 TEST_F(AudioFileRecorderTest, WavStopsAppendingAtTheHeaderLimit) {
   kiv_test::CapturingLogSink log;
   auto recorder = Make(kAudioCodecWav, 16000);

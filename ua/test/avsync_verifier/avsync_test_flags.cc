@@ -2,9 +2,6 @@
 
 #include "webrtc/rtc_base/flags.h"
 
-DEFINE_string(yuv_file, nullptr, "the full path of YUV file used as the video source");
-DEFINE_int(yuv_width, 1280, "the width of YUV image");
-DEFINE_int(yuv_height, 720, "the height of YUV image");
 DEFINE_int(yuv_fps, 15, "the desired fps of YUV video");
 DEFINE_string(wav_file, nullptr, "the full path of WAV file used as the audio source");
 DEFINE_string(force_avsv_trials, "",

@@ -167,23 +167,20 @@ TEST(AvsyncVerifierTest, RatesBelow800HzExamineNoLag) {
 namespace {
 
 TEST(AvsyncTestFlagsTest, DeclaredWithTheirDefaultsAndParsed) {
-  EXPECT_EQ(nullptr, FLAG_yuv_file);
   EXPECT_EQ(nullptr, FLAG_wav_file);
-  EXPECT_EQ(1280, FLAG_yuv_width);
-  EXPECT_EQ(720, FLAG_yuv_height);
   EXPECT_EQ(15, FLAG_yuv_fps);
   EXPECT_STREQ("", FLAG_force_avsv_trials);
-  ASSERT_NE(nullptr, rtc::FlagList::Lookup("yuv_file"));
-  EXPECT_STREQ("the full path of YUV file used as the video source",
-               rtc::FlagList::Lookup("yuv_file")->comment());
-  char program[] = "service", yuv[] = "--yuv_file=/tmp/in.yuv", width[] = "--yuv_width=640";
-  char* argv[] = {program, yuv, width};
+  ASSERT_NE(nullptr, rtc::FlagList::Lookup("wav_file"));
+  EXPECT_STREQ("the full path of WAV file used as the audio source",
+               rtc::FlagList::Lookup("wav_file")->comment());
+  char program[] = "service", wav[] = "--wav_file=/tmp/in.wav", fps[] = "--yuv_fps=30";
+  char* argv[] = {program, wav, fps};
   int argc = 3;
   EXPECT_EQ(0, rtc::FlagList::SetFlagsFromCommandLine(&argc, argv, false));
-  EXPECT_STREQ("/tmp/in.yuv", FLAG_yuv_file);
-  EXPECT_EQ(640, FLAG_yuv_width);
-  FLAG_yuv_file = nullptr;
-  FLAG_yuv_width = 1280;
+  EXPECT_STREQ("/tmp/in.wav", FLAG_wav_file);
+  EXPECT_EQ(30, FLAG_yuv_fps);
+  FLAG_wav_file = nullptr;
+  FLAG_yuv_fps = 15;
 }
 
 }  // namespace
