@@ -79,22 +79,25 @@ AudioFileRecorder::~AudioFileRecorder() {
 }
 
 int32_t AudioFileRecorder::StartAudioRecording(const char* path) {
-  rtc::MutexLock hold(&mutex_);
-  if (!path || recording_ || file_thread_.joinable()) return -1;
-  if (!rate_accepted_ || chunk_size_ <= 0 || chunk_size_ > static_cast<int32_t>(kBufferBytes)) {
-    RECORDER_LOG(LS_ERROR, "AudioFileRecorder")
-        << "StartAudioRecording: sample rate " << sample_rate_ << " is not supported";
-    return -1;
+  {
+    rtc::MutexLock hold(&mutex_);
+    if (!path || recording_ || file_thread_.joinable()) return -1;
+    if (!rate_accepted_ || chunk_size_ <= 0 || chunk_size_ > static_cast<int32_t>(kBufferBytes)) {
+      RECORDER_LOG(LS_ERROR, "AudioFileRecorder")
+          << "StartAudioRecording: sample rate " << sample_rate_ << " is not supported";
+      return -1;
+    }
+    file_ = fopen(path, "wb");
+    if (!file_) return -1;
+    RECORDER_LOG(LS_INFO, "AudioFileRecorder") << "StartAudioRecording: filepath is " << path;
+    recording_ = true;
+    frequency_index_ = -1;
+    header_written_ = false;
   }
-  file_ = fopen(path, "wb");
-  if (!file_) return -1;
-  RECORDER_LOG(LS_INFO, "AudioFileRecorder") << "StartAudioRecording: filepath is " << path;
-  recording_ = true;
-  frequency_index_ = -1;
   render_tap_->UpdateRecordingStatus(true);
   capture_tap_->UpdateRecordingStatus(true);
+  // Without the recorder mutex: the encoder's mutex comes first.
   if (encoder_) encoder_->RegisterEncodedCallback(this);
-  header_written_ = false;
   file_thread_ = std::thread([this] { FileThreadMain(); });
   return 0;
 }
