@@ -89,9 +89,9 @@ void BM_TrackBaseFrequency48k(benchmark::State& state) {
     benchmark::DoNotOptimize(
         AvsyncVerifier::TrackAudioBaseFrequency(block.data(), block.size(), kRate, &bound));
   }
-  state.counters["share_of_10ms"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 0.01,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["share_of_10ms"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 0.01,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TrackBaseFrequency48k);
 

@@ -29,9 +29,9 @@ AudioFileRecorder::AudioFileRecorder(int32_t codec_type, int32_t sample_rate, in
       capture_chunk_(new uint8_t[kBufferBytes]()),
       render_chunk_(new uint8_t[kBufferBytes]()),
       mix_(new uint8_t[kBufferBytes]()) {
-  RECORDER_LOG(LS_INFO, "AudioFileRecorder") << "AudioFileRecorder streamType =" << codec_type
-                                             << " , sampleRate = " << sample_rate
-                                             << " , quality = " << quality;
+  RECORDER_LOG(LS_INFO, "AudioFileRecorder")
+      << "AudioFileRecorder streamType =" << codec_type << " , sampleRate = " << sample_rate
+      << " , quality = " << quality;
   if (!device) device = GetAudioDeviceCtl();
   capture_tap_.reset(new AudioTapRecorder(256, "AudioCaptureRecorder", device, capture_flag));
   render_tap_.reset(new AudioTapRecorder(257, "AudioRenderRecorder", device, false));
@@ -163,8 +163,7 @@ bool AudioFileRecorder::TakeChunk(int32_t threshold) {
   // An empty ring reads as silence.
   capture_tap_->ring().ReadBufferWithDelay(capture_chunk_.get(), chunk_size_, kRingDelayBytes);
   render_tap_->ring().ReadBufferWithDelay(render_chunk_.get(), chunk_size_, kRingDelayBytes);
-  MixChunk(capture_chunk_.get(), render_chunk_.get(), static_cast<size_t>(chunk_size_),
-           mix_.get());
+  MixChunk(capture_chunk_.get(), render_chunk_.get(), static_cast<size_t>(chunk_size_), mix_.get());
   return true;
 }
 

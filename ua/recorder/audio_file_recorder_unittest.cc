@@ -50,8 +50,9 @@ class ToneFeeder {
     for (int b = 0; b < blocks; ++b) {
       for (int16_t& sample : block_) {
         sample = static_cast<int16_t>(
-            frequency_ == 0 ? amplitude_
-                            : std::lround(amplitude_ * std::sin(2 * M_PI * frequency_ * n_ / rate_)));
+            frequency_ == 0
+                ? amplitude_
+                : std::lround(amplitude_ * std::sin(2 * M_PI * frequency_ * n_ / rate_)));
         ++n_;
       }
       tap->OnRenderData(block_.data(), block_.size(), 2, 1, static_cast<uint32_t>(rate_));
@@ -108,12 +109,10 @@ TEST(AacSettingsTest, BitratesLevelsAndFrequencyIndices) {
   struct Case {
     int32_t rate, quality, bitrate, level, index;
   };
-  const Case cases[] = {{8000, 0, 16000, 1, 11},  {8000, 2, 20000, 3, 11},
-                        {16000, 1, 40000, 2, 8},  {22050, 2, 72000, 3, 7},
-                        {32000, 0, 64000, 1, 5},  {44100, 1, 104000, 2, 4},
-                        {48000, 2, 128000, 3, 3}, {48000, 3, 64000, 1, 3},
-                        {48000, -1, 64000, 1, 3}, {11025, 0, 64000, 1, 10},
-                        {12000, 1, 64000, 2, 9},  {96000, 0, 64000, 1, 0},
+  const Case cases[] = {{8000, 0, 16000, 1, 11},  {8000, 2, 20000, 3, 11}, {16000, 1, 40000, 2, 8},
+                        {22050, 2, 72000, 3, 7},  {32000, 0, 64000, 1, 5}, {44100, 1, 104000, 2, 4},
+                        {48000, 2, 128000, 3, 3}, {48000, 3, 64000, 1, 3}, {48000, -1, 64000, 1, 3},
+                        {11025, 0, 64000, 1, 10}, {12000, 1, 64000, 2, 9}, {96000, 0, 64000, 1, 0},
                         {7350, 0, 64000, 1, 12},  {12345, 0, 64000, 1, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " q" + std::to_string(c.quality));
@@ -197,7 +196,8 @@ TEST_F(AudioFileRecorderTest, WavHoldsBothTapsMixed) {
     ASSERT_EQ(0, recorder->StopAudioRecording());
 
     const std::vector<uint8_t> bytes = kiv_test::ReadFileBytes(path);
-    const uint32_t data_size = bytes[40] | bytes[41] << 8 | bytes[42] << 16 | uint32_t{bytes[43]} << 24;
+    const uint32_t data_size =
+        bytes[40] | bytes[41] << 8 | bytes[42] << 16 | uint32_t{bytes[43]} << 24;
     EXPECT_EQ(bytes.size() - 44, data_size);
     // At most two chunks stay in the rings below the threshold.
     EXPECT_GE(data_size, static_cast<uint32_t>(98 * recorder->chunk_size()));
@@ -211,8 +211,8 @@ TEST_F(AudioFileRecorderTest, WavHoldsBothTapsMixed) {
     const size_t n = audio.samples.size();
     EXPECT_NEAR(20 * std::log10(kiv_test::ToneAmplitude(audio.samples.data(), n, rate, 440) / 6000),
                 0, 1);
-    EXPECT_NEAR(20 * std::log10(kiv_test::ToneAmplitude(audio.samples.data(), n, rate, 1000) / 3000),
-                0, 1);
+    EXPECT_NEAR(
+        20 * std::log10(kiv_test::ToneAmplitude(audio.samples.data(), n, rate, 1000) / 3000), 0, 1);
   }
 }
 
@@ -347,8 +347,7 @@ TEST_F(AudioFileRecorderTest, AacFileIsAdtsThatFfmpegDecodesToBothTones) {
     EXPECT_NE(std::string::npos, streams.find("profile=LC"));
     EXPECT_NE(std::string::npos, streams.find("channels=1"));
     EXPECT_NE(std::string::npos, streams.find("sample_rate=" + std::to_string(c.rate)));
-    const std::string packets =
-        Probe({"-show_entries", "packet=size", "-of", "csv=p=0", path});
+    const std::string packets = Probe({"-show_entries", "packet=size", "-of", "csv=p=0", path});
     std::vector<size_t> sizes;
     for (size_t at = 0, end; (end = packets.find('\n', at)) != std::string::npos; at = end + 1)
       sizes.push_back(std::stoul(packets.substr(at, end - at)));
@@ -387,9 +386,12 @@ TEST_F(AudioFileRecorderTest, StartAndStopWhileBothTapsFeed) {
     std::thread mic(feed, capture(), 440.0);
     std::thread speaker(feed, render(), 1000.0);
     for (int round = 0; round < 5; ++round) {
-      ASSERT_EQ(0, recorder->StartAudioRecording(dir_.File("race" + std::to_string(round)).c_str()));
+      ASSERT_EQ(0,
+                recorder->StartAudioRecording(dir_.File("race" + std::to_string(round)).c_str()));
       ASSERT_TRUE(kiv_test::PollUntil(
-          [&] { return !kiv_test::ReadFileBytes(dir_.File("race" + std::to_string(round))).empty(); },
+          [&] {
+            return !kiv_test::ReadFileBytes(dir_.File("race" + std::to_string(round))).empty();
+          },
           20000, 2));
       ASSERT_EQ(0, recorder->StopAudioRecording());
     }

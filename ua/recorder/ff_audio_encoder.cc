@@ -70,8 +70,8 @@ int FFAudioEncoder::ResamplerInitLocked(int in_channels, int in_rate) {
   AVChannelLayout in_layout;
   av_channel_layout_default(&in_layout, in_channels);
   const int ret = swr_alloc_set_opts2(&resampler_, &context_->ch_layout, AV_SAMPLE_FMT_FLTP,
-                                      context_->sample_rate, &in_layout, AV_SAMPLE_FMT_S16,
-                                      in_rate, 0, nullptr);
+                                      context_->sample_rate, &in_layout, AV_SAMPLE_FMT_S16, in_rate,
+                                      0, nullptr);
   if (ret < 0 || !resampler_) {
     FF_LOG(LS_ERROR) << "swr_alloc failed!";
     swr_free(&resampler_);
@@ -138,7 +138,8 @@ void FFAudioEncoder::DrainLocked(AVBSFContext* filter) {
       continue;
     }
     while (av_bsf_receive_packet(filter, packet) == 0) {
-      if (sink_) sink_->OnEncodedAudio(packet->data, static_cast<size_t>(packet->size), packet->pts);
+      if (sink_)
+        sink_->OnEncodedAudio(packet->data, static_cast<size_t>(packet->size), packet->pts);
       av_packet_unref(packet);
     }
   }

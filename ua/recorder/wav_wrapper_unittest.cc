@@ -21,8 +21,8 @@ struct ToolWav {
 };
 
 ToolWav MakeWav(const ScopedTempDir& dir, bool with_ffmpeg, int rate, int channels) {
-  const std::string name = (with_ffmpeg ? "ff" : "sox") + std::to_string(rate) + "_" +
-                           std::to_string(channels);
+  const std::string name =
+      (with_ffmpeg ? "ff" : "sox") + std::to_string(rate) + "_" + std::to_string(channels);
   ToolWav wav{dir.File(name + ".wav"), {}};
   if (with_ffmpeg) {
     RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",

@@ -57,14 +57,14 @@ void AvsyncVerifier::OnBaseFrequencyTracked(int32_t frequency, int64_t time_ms) 
     pending_audio_[frequency] = time_ms;
     return;
   }
-  RTC_LOG(LS_INFO) << "OnBaseFrequencyTracked offset " << (time_ms - video->second) << " c "
-                   << code << " bf " << frequency;
+  RTC_LOG(LS_INFO) << "OnBaseFrequencyTracked offset " << (time_ms - video->second) << " c " << code
+                   << " bf " << frequency;
   pending_video_.erase(video);
   pending_audio_.erase(frequency);
 }
 
-int AvsyncVerifier::TrackAudioBaseFrequency(const int16_t* samples, size_t count,
-                                            int sample_rate, int* lag_bound) {
+int AvsyncVerifier::TrackAudioBaseFrequency(const int16_t* samples, size_t count, int sample_rate,
+                                            int* lag_bound) {
   const int bound = *lag_bound;
   const int lb = sample_rate / 400 - 1;
   const int ub = sample_rate / 210;
@@ -76,7 +76,8 @@ int AvsyncVerifier::TrackAudioBaseFrequency(const int16_t* samples, size_t count
   for (int lag = lb; usable && static_cast<size_t>(lag) < count / 2 && lag < bound && lag <= ub;
        ++lag) {
     double sum = 0;
-    for (size_t k = 0; k + lag < count; ++k) sum += static_cast<double>(samples[k]) * samples[k + lag];
+    for (size_t k = 0; k + lag < count; ++k)
+      sum += static_cast<double>(samples[k]) * samples[k + lag];
     const double value = sum / static_cast<double>(count - lag);
     const double gain = value - max_value;
     if (max_lag == 0 || gain > kEpsilon ||

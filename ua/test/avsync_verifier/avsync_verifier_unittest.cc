@@ -17,7 +17,8 @@ int32_t Code(int y, int u, int v) { return y << 16 | u << 8 | v; }
 std::vector<int16_t> Sine(double frequency, int rate, size_t count) {
   std::vector<int16_t> samples(count);
   for (size_t i = 0; i < count; ++i)
-    samples[i] = static_cast<int16_t>(std::lround(10000 * std::sin(2 * M_PI * frequency * i / rate)));
+    samples[i] =
+        static_cast<int16_t>(std::lround(10000 * std::sin(2 * M_PI * frequency * i / rate)));
   return samples;
 }
 
@@ -43,9 +44,9 @@ TEST(AvsyncVerifierTest, ColourMarksQuantiseEachPlane) {
     uint8_t y, u, v;
     int32_t code;
   };
-  const Case cases[] = {{24, 63, 192, Code(0, 0, 0)},       {25, 64, 191, Code(50, 128, 128)},
-                        {254, 192, 0, Code(250, 0, 0)},     {200, 128, 10, Code(200, 128, 0)},
-                        {74, 255, 127, Code(50, 0, 128)},   {75, 0, 64, Code(100, 0, 128)}};
+  const Case cases[] = {{24, 63, 192, Code(0, 0, 0)},     {25, 64, 191, Code(50, 128, 128)},
+                        {254, 192, 0, Code(250, 0, 0)},   {200, 128, 10, Code(200, 128, 0)},
+                        {74, 255, 127, Code(50, 0, 128)}, {75, 0, 64, Code(100, 0, 128)}};
   for (const Case& c : cases) {
     // The mark sits at stride / 2 of the first row; the rest of the row differs.
     std::vector<uint8_t> y(40, 1), u(20, 1), v(20, 1);
@@ -136,9 +137,8 @@ TEST(AvsyncVerifierTest, LagRangesAndTheSmallerLagOnEqualValues) {
     // Silence: every lag correlates equally, the first one stays.
     const std::vector<int16_t> silence(2000, 0);
     int bound = 100000;
-    EXPECT_EQ((c.rate / c.lb + 5) / 10 * 10,
-              AvsyncVerifier::TrackAudioBaseFrequency(silence.data(), silence.size(), c.rate,
-                                                      &bound));
+    EXPECT_EQ((c.rate / c.lb + 5) / 10 * 10, AvsyncVerifier::TrackAudioBaseFrequency(
+                                                 silence.data(), silence.size(), c.rate, &bound));
     EXPECT_EQ(c.lb, bound);
     EXPECT_EQ(c.ub - c.lb, log.Count("acfv "));
     // The last lag examined is the upper one.
@@ -152,8 +152,8 @@ TEST(AvsyncVerifierTest, RatesBelow800HzExamineNoLag) {
   const std::vector<int16_t> samples = Sine(100, 1000, 500);
   for (int rate : {0, 1, 399, 400, 799, -48000}) {
     int bound = 1000;
-    EXPECT_EQ(-1, AvsyncVerifier::TrackAudioBaseFrequency(samples.data(), samples.size(), rate,
-                                                          &bound))
+    EXPECT_EQ(-1,
+              AvsyncVerifier::TrackAudioBaseFrequency(samples.data(), samples.size(), rate, &bound))
         << rate;
     EXPECT_EQ(1000, bound);
   }
