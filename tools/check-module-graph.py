@@ -41,9 +41,10 @@ LAYERS = (
     ("SDK base and IPC shared memory", ("ua/base", "ua/nexo_shm")),
     ("signalling and player", ("ua/signal", "ua/player")),
     ("provider", ("ua/provider",)),
-    ("video processing", ("ua/video_process",)),
+    ("video processing and the A/V sync verifier", ("ua/video_process", "ua/test/avsync_verifier")),
     ("device manager", ("ua/device_manager",)),
     ("SDK core and public API", ("ua/api",)),
+    ("recorders", ("ua/recorder",)),
 )
 BESIDE_LAYERS = ("test", "bench", "examples")
 SIDE_SOURCE = re.compile(r"_(unittest|fuzzer|benchmark|main)\.cc$")

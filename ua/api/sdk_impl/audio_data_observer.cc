@@ -4,6 +4,11 @@
 #include <chrono>
 
 #include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/provider/modules/shared_data.h"
+#include "ua/test/avsync_verifier/avsync_verifier.h"
+#include "webrtc/api/kiv_global_config.h"
+#include "webrtc/rtc_base/location.h"
+#include "webrtc/rtc_base/timeutils.h"
 
 namespace {
 
@@ -44,7 +49,21 @@ void DownmixToMono(const int16_t* samples, size_t frames, size_t channels, int16
 }  // namespace
 
 AudioDataObserver::AudioDataObserver(int type)
-    : type_(type), downmix_(kBufferSamples), output_buffer_(kBufferSamples) {}
+    : type_(type),
+      downmix_(kBufferSamples),
+      output_buffer_(kBufferSamples),
+      tone_samples_(type == 1 ? kBufferSamples : 0),
+      tone_mark_report_([](int32_t frequency, int64_t time_ms) {
+        rtc::Thread* signalling = SharedData::Instance()->GetSignalingThread();
+        if (!signalling) return;
+        signalling->PostTask(RTC_FROM_HERE, [frequency, time_ms] {
+          AvsyncVerifier::Instance().OnBaseFrequencyTracked(frequency, time_ms);
+        });
+      }) {}
+
+void AudioDataObserver::SetToneMarkReportForTesting(ToneMarkReport report) {
+  tone_mark_report_ = std::move(report);
+}
 
 AudioDataObserver::~AudioDataObserver() {
   UnRegistAudioObserver();
@@ -110,6 +129,8 @@ void AudioDataObserver::OnRenderData(const int16_t* samples, size_t samples_per_
                       << ", num_channels=" << channels << ",samples_per_sec=" << sample_rate
                       << ", type_ " << type_;
   if (samples_per_channel == 0 || !samples || channels == 0) return;
+  if (type_ == 1 && webrtc::KivGlobalConfig::enable_avsync_verifier_)
+    TrackToneMark(samples, samples_per_channel, channels, sample_rate);
   const int64_t per_channel_bytes = static_cast<int64_t>(bytes_per_sample / channels);
   const int16_t* block = samples;
   int64_t frames = static_cast<int64_t>(samples_per_channel);
@@ -144,6 +165,24 @@ void AudioDataObserver::OnRenderData(const int16_t* samples, size_t samples_per_
   data_observer_.Call([&](AudioObserver* observer) {
     observer->OnAudioData(type_, block, frames, per_channel_bytes, out_channels, out_rate, extra);
   });
+}
+
+void AudioDataObserver::TrackToneMark(const int16_t* samples, size_t samples_per_channel,
+                                      size_t channels, uint32_t sample_rate) {
+  const size_t count = std::min(samples_per_channel, tone_samples_.size());
+  for (size_t i = 0; i < count; ++i) tone_samples_[i] = samples[i * channels];
+  int bound = static_cast<int>(samples_per_channel);
+  const int frequency = AvsyncVerifier::TrackAudioBaseFrequency(
+      tone_samples_.data(), count, static_cast<int>(sample_rate), &bound);
+  RTC_LOG(LS_VERBOSE) << "AudioData base_freq " << frequency << " type " << type_ << " plag "
+                      << bound;
+  if (frequency <= 0) return;
+  if (last_frequency_ > 0 && frequency != last_frequency_)
+    tone_mark_report_(last_frequency_, last_frequency_ms_);
+  // The time of the mark's latest block, as the video side reports its
+  // latest frame: the two reports of a pair then compare like with like.
+  last_frequency_ = frequency;
+  last_frequency_ms_ = rtc::TimeMillis();
 }
 
 int AudioDataObserver::ConvertLocked(const int16_t* samples, size_t samples_per_channel,

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -58,6 +59,11 @@ class AudioDataObserver : public AudioDeviceDataObserver {
 
   int type() const { return type_; }
 
+  // Where the verifier step reports an ended tone mark (frequency, time of
+  // its block); by default a task posted to the provider's signalling thread.
+  using ToneMarkReport = std::function<void(int32_t frequency, int64_t time_ms)>;
+  void SetToneMarkReportForTesting(ToneMarkReport report);
+
   // The mapped level (0..255) of a 16-bit level.
   static int MapLevel(int level);
 
@@ -66,6 +72,10 @@ class AudioDataObserver : public AudioDeviceDataObserver {
   static constexpr size_t kBufferSamples = 1920;
 
   void VolumeThreadMain();
+  // The A/V sync verifier's step for the played-out mix: tracks each block's
+  // base frequency and reports a tone mark when the frequency changes.
+  void TrackToneMark(const int16_t* samples, size_t samples_per_channel, size_t channels,
+                     uint32_t sample_rate);
   // Converts one block into output_buffer_; the frames written, 0 or less
   // for none.
   int ConvertLocked(const int16_t* samples, size_t samples_per_channel, size_t channels,
@@ -90,6 +100,12 @@ class AudioDataObserver : public AudioDeviceDataObserver {
   std::vector<int16_t> output_buffer_;
   std::map<uint32_t, AudioVolumeInfo> volumes_ RTC_GUARDED_BY(mutex_);
   int last_mapped_level_ RTC_GUARDED_BY(mutex_) = 0;
+  // The verifier step's state, touched only by the one audio thread that
+  // delivers this tap's blocks.
+  std::vector<int16_t> tone_samples_;
+  int32_t last_frequency_ = -1;
+  int64_t last_frequency_ms_ = 0;
+  ToneMarkReport tone_mark_report_;
   std::thread volume_thread_;
   bool volume_running_ RTC_GUARDED_BY(mutex_) = false;
   int interval_ms_ RTC_GUARDED_BY(mutex_) = 150;

@@ -12,6 +12,12 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "test/support/recorded_lines.h"
+#include "test/support/scoped_temp_dir.h"
+#include "test/support/video_tools.h"
+#include "test/support/wav_file.h"
+#include "ua/test/avsync_verifier/avsync_verifier.h"
+#include "webrtc/api/kiv_global_config.h"
+#include "webrtc/rtc_base/fake_clock.h"
 
 namespace {
 
@@ -363,6 +369,114 @@ TEST(AudioDataObserverTest, VolumeListIsSortedBySpeechOnlyWithVad) {
     EXPECT_EQ(expected_first, r[0].id) << "report_vad " << report_vad;
     tap.UnRegistAudioVolumeObserver();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The verifier step of the played-out mix: a tone mark is reported with the
+// time of its last block when the next, different frequency appears.
+TEST(AudioDataObserverTest, ReportsEndedToneMarksWhileTheVerifierIsOn) {
+  rtc::ScopedFakeClock clock;
+  clock.AdvanceTimeMillis(1000);
+  AudioDataObserver played(1), other(0);
+  std::vector<std::pair<int32_t, int64_t>> reports;
+  for (AudioDataObserver* tap : {&played, &other}) {
+    tap->SetToneMarkReportForTesting(
+        [&reports](int32_t frequency, int64_t time_ms) { reports.push_back({frequency, time_ms}); });
+  }
+  std::vector<int16_t> stereo(960);
+  int64_t n = 0;
+  auto feed = [&](double frequency, int blocks, bool verifier_on) {
+    webrtc::KivGlobalConfig::enable_avsync_verifier_ = verifier_on;
+    for (int b = 0; b < blocks; ++b) {
+      for (size_t i = 0; i < 480; ++i, ++n) {
+        // The first channel carries the tone; the second must not count.
+        stereo[2 * i] = static_cast<int16_t>(8000 * sin(2 * M_PI * frequency * n / 48000));
+        stereo[2 * i + 1] = static_cast<int16_t>((n * 7919) % 2000 - 1000);
+      }
+      played.OnRenderData(stereo.data(), 480, 4, 2, 48000);
+      other.OnRenderData(stereo.data(), 480, 4, 2, 48000);
+      clock.AdvanceTimeMillis(10);
+    }
+  };
+  feed(300, 5, false);
+  EXPECT_TRUE(reports.empty());
+  feed(300, 5, true);   // the first frequency: nothing to report yet
+  feed(350, 3, true);   // 300 Hz ended at its last block (1090)
+  feed(210, 1, true);   // 350 Hz ended at 1120
+  webrtc::KivGlobalConfig::enable_avsync_verifier_ = false;
+  const std::vector<std::pair<int32_t, int64_t>> expected = {{300, 1090}, {350, 1120}};
+  EXPECT_EQ(expected, reports);
+}
+
+}  // namespace
+
+namespace {
+
+// Twenty 200 ms marks: raw I420 frames of each pair's colour every 40 ms and
+// the matching sox-made tones through the played-out mix's tap, the audio
+// 120 ms late. Each ended pair logs the lag: 120 within one 10 ms block and
+// one frame interval.
+TEST(AudioDataObserverTest, TheVerifierLogsTheInsertedLagOfEveryPair) {
+  kiv_test::ScopedTempDir dir;
+  std::vector<int16_t> tones;
+  for (int n = 0; n < AvsyncVerifier::kPairs; ++n) {
+    const std::string path = dir.File("tone" + std::to_string(n) + ".wav");
+    kiv_test::RunTool({"sox", "-n", "-r", "48000", "-b", "16", "-c", "1", path, "synth", "0.2",
+                       "sine", std::to_string(210 + 10 * n)});
+    kiv_test::WavAudio audio;
+    ASSERT_TRUE(kiv_test::ReadWavFile(path, &audio));
+    ASSERT_EQ(9600u, audio.samples.size());
+    tones.insert(tones.end(), audio.samples.begin(), audio.samples.end());
+  }
+  rtc::ScopedFakeClock clock;
+  kiv_test::CapturingLogSink log(rtc::LS_INFO);
+  AvsyncVerifier verifier;
+  AudioDataObserver played(1);
+  played.SetToneMarkReportForTesting([&verifier](int32_t frequency, int64_t time_ms) {
+    verifier.OnBaseFrequencyTracked(frequency, time_ms);
+  });
+  webrtc::KivGlobalConfig::enable_avsync_verifier_ = true;
+  // The render proxy's side: a report when a frame's mark differs from the last.
+  int32_t last_code = -1;
+  int64_t last_frame_ms = 0;
+  std::vector<uint8_t> frame(64 * 48 * 3 / 2);
+  constexpr int64_t kAudioDelayMs = 120;
+  const int64_t blocks = static_cast<int64_t>(tones.size() / 480);
+  for (int64_t t = 0; t < kAudioDelayMs + blocks * 10; t += 10) {
+    clock.AdvanceTimeMillis(t == 0 ? 1 : 10);
+    const int64_t now = t;
+    if (now % 40 == 0 && now < 200 * AvsyncVerifier::kPairs) {
+      const int n = static_cast<int>(now / 200);
+      std::fill(frame.begin(), frame.begin() + 64 * 48, static_cast<uint8_t>(50 * (n / 4 + 1)));
+      std::fill(frame.begin() + 64 * 48, frame.begin() + 64 * 48 * 5 / 4,
+                static_cast<uint8_t>((n & 2) ? 128 : 0));
+      std::fill(frame.begin() + 64 * 48 * 5 / 4, frame.end(),
+                static_cast<uint8_t>((n & 1) ? 128 : 0));
+      const int32_t code = YuvColorCode(frame.data(), 64, frame.data() + 64 * 48, 32,
+                                        frame.data() + 64 * 48 * 5 / 4, 32);
+      if (last_code != -1 && code != last_code) verifier.OnYuvColorPicked(last_code, last_frame_ms);
+      last_code = code;
+      last_frame_ms = rtc::TimeMillis();
+    }
+    if (now >= kAudioDelayMs) {
+      const int64_t block = (now - kAudioDelayMs) / 10;
+      played.OnRenderData(&tones[static_cast<size_t>(block) * 480], 480, 2, 1, 48000);
+    }
+  }
+  webrtc::KivGlobalConfig::enable_avsync_verifier_ = false;
+  int pairs = 0;
+  for (const std::string& line : log.lines()) {
+    const size_t at = line.find("OnBaseFrequencyTracked offset ");
+    if (at == std::string::npos) continue;
+    ++pairs;
+    const int offset = std::stoi(line.substr(at + 30));
+    EXPECT_LE(std::abs(offset - 120), 10 + 40) << line;
+  }
+  // The last pair never ends on either side.
+  EXPECT_EQ(AvsyncVerifier::kPairs - 1, pairs);
 }
 
 }  // namespace

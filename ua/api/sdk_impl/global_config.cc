@@ -9,6 +9,7 @@
 
 #include <json/json.h>
 
+#include "ua/test/avsync_verifier/avsync_verifier.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/system_wrappers/include/option_map.h"
@@ -153,9 +154,8 @@ int ParseGlobalConfig(const std::string& extras, GlobalConfigRecord* record,
   else if (codec == "CODEC_TYPE_HARDWARE_ENCODER_SOFTWARE_DECODER") codec_type = 0x100;
   KivGlobalConfig::SetCodecType(codec_type);
 
-  // Set by the key, or by the "Avsync-Verifier" field trial (which comes with
-  // the local media stack); never cleared here.
-  if (EqualsIgnoringCase(extra("enable_avsync_verifier"), "true")) {
+  // Set by the key, or by the "Avsync-Verifier" field trial; never cleared here.
+  if (EqualsIgnoringCase(extra("enable_avsync_verifier"), "true") || IsAvsyncVerifierEnabled()) {
     KivGlobalConfig::enable_avsync_verifier_ = true;
   }
 

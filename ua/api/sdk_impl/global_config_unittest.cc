@@ -1,6 +1,7 @@
 #include "ua/api/sdk_impl/global_config.h"
 
 #include "gtest/gtest.h"
+#include "test/support/scoped_field_trials.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/call/call.h"
@@ -124,6 +125,31 @@ TEST(GlobalConfigTest, ExactCaseAgainstIgnoredCaseSwitches) {
   EXPECT_TRUE(KivGlobalConfig::GetCameraCapture1080p());
   EXPECT_FALSE(KivGlobalConfig::GetEnableAudioUsbRecorder());
   EXPECT_FALSE(KivGlobalConfig::GetMediaPlayerMode());
+}
+
+// The key or the field trial turns the verifier on; nothing turns it off.
+TEST(GlobalConfigTest, AvsyncVerifierSwitch) {
+  struct Case {
+    const char* extras;
+    const char* trials;
+    bool on;
+  };
+  const Case cases[] = {{"{}", "", false},
+                        {R"({"enable_avsync_verifier":"TRUE"})", "", true},
+                        {R"({"enable_avsync_verifier":"false"})", "", false},
+                        {"{}", "Avsync-Verifier/Enabled/", true},
+                        {"{}", "Avsync-Verifier/Disabled/", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.extras) + c.trials);
+    KivGlobalConfig::enable_avsync_verifier_ = false;
+    kiv_test::ScopedFieldTrials trials(c.trials);
+    Parse(c.extras);
+    EXPECT_EQ(c.on, KivGlobalConfig::enable_avsync_verifier_.load());
+    KivGlobalConfig::enable_avsync_verifier_ = true;
+    Parse(R"({"enable_avsync_verifier":"false"})");
+    EXPECT_TRUE(KivGlobalConfig::enable_avsync_verifier_.load());
+  }
+  KivGlobalConfig::enable_avsync_verifier_ = false;
 }
 
 TEST(GlobalConfigTest, ExternalAudioPlayout) {

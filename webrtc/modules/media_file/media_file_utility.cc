@@ -223,7 +223,7 @@ bool ModuleFileUtility::RewindWav(InStream& wav) {
   return wav.Rewind() == 0 && InitWavReading(wav, start_point_ms_, stop_point_ms_) == 0;
 }
 
-int32_t ModuleFileUtility::ReadWavData(InStream& wav, uint8_t* buffer,
+int32_t ModuleFileUtility::ReadWavBlockLooping(InStream& wav, uint8_t* buffer,
                                        size_t data_length_in_bytes) {
   Trace::Add(kTraceStream, kTraceFile, id_,
              "ModuleFileUtility::ReadWavData(wav= 0x%p, buffer= 0x%p, dataLen= %zu)", &wav, buffer,
@@ -268,6 +268,15 @@ int32_t ModuleFileUtility::ReadWavData(InStream& wav, uint8_t* buffer,
   return bytes_read;
 }
 
+int32_t ModuleFileUtility::ReadWavData(InStream& wav, int8_t* buffer, size_t length) {
+  if (buffer == nullptr || !reading_) return -1;
+  if (data_size_ < bytes_read_ || data_size_ - bytes_read_ < length) return -1;
+  const int bytes_read = wav.Read(buffer, length);
+  if (bytes_read < 0 || static_cast<size_t>(bytes_read) < length) return -1;
+  bytes_read_ += length;
+  return bytes_read;
+}
+
 int32_t ModuleFileUtility::ReadWavDataAsMono(InStream& wav, int8_t* out_data, size_t buffer_size) {
   Trace::Add(kTraceStream, kTraceFile, id_,
              "ModuleFileUtility::ReadWavDataAsMono(wav= 0x%p, outData= 0x%p, bufSize= %zu)", &wav,
@@ -287,7 +296,7 @@ int32_t ModuleFileUtility::ReadWavDataAsMono(InStream& wav, int8_t* out_data, si
   }
   int32_t bytes_read;
   if (wav_format_.channels == 2) {
-    bytes_read = ReadWavData(wav, temp_data_, read_size_in_bytes_);
+    bytes_read = ReadWavBlockLooping(wav, temp_data_, read_size_in_bytes_);
     if (bytes_read > 0) {
       // Each left/right pair averaged with rounding.
       if (bytes_per_sample_ == 1) {
@@ -308,7 +317,7 @@ int32_t ModuleFileUtility::ReadWavDataAsMono(InStream& wav, int8_t* out_data, si
       memcpy(out_data, temp_data_, static_cast<size_t>(bytes_read));
     }
   } else {
-    bytes_read = ReadWavData(wav, reinterpret_cast<uint8_t*>(out_data), read_size_in_bytes_);
+    bytes_read = ReadWavBlockLooping(wav, reinterpret_cast<uint8_t*>(out_data), read_size_in_bytes_);
   }
   if (bytes_read < 0) {
     Trace::Add(kTraceError, kTraceFile, id_,
@@ -334,7 +343,7 @@ int32_t ModuleFileUtility::ReadWavDataAsStereo(InStream& wav, int8_t* out_data,
     Trace::Add(kTraceError, kTraceFile, id_, "ReadWavDataAsStereo: no longer reading file.");
     return -1;
   }
-  int32_t bytes_read = ReadWavData(wav, reinterpret_cast<uint8_t*>(out_data), read_size_in_bytes_);
+  int32_t bytes_read = ReadWavBlockLooping(wav, reinterpret_cast<uint8_t*>(out_data), read_size_in_bytes_);
   if (bytes_read == 0) return 0;
   if (bytes_read < 0) {
     Trace::Add(kTraceError, kTraceFile, id_,
@@ -373,7 +382,7 @@ int32_t ModuleFileUtility::ReadWavDataAsStereo(InStream& wav, int8_t* out_left, 
     Trace::Add(kTraceError, kTraceFile, id_, "ReadWavData: Output buffers are too short!");
     return -1;
   }
-  if (ReadWavData(wav, temp_data_, read_size_in_bytes_) <= 0) {
+  if (ReadWavBlockLooping(wav, temp_data_, read_size_in_bytes_) <= 0) {
     Trace::Add(kTraceError, kTraceFile, id_,
                "ReadWavDataAsStereo: failed to read data from WAV file.");
     return -1;

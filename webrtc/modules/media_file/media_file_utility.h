@@ -19,6 +19,16 @@ namespace webrtc {
 // claim, no read goes past the 1920-byte block buffer or the caller's buffer.
 class ModuleFileUtility {
  public:
+  // The format chunk of the WAV file being read.
+  struct WavFormatRecord {
+    uint16_t format_tag = 0;
+    uint16_t channels = 0;
+    uint32_t samples_per_sec = 0;
+    uint32_t avg_bytes_per_sec = 0;
+    uint16_t block_align = 0;
+    uint16_t bits_per_sample = 0;
+  };
+
   // The largest WAV read of one 10 ms block: 48 kHz 16-bit stereo.
   static constexpr size_t kMaxWavReadBytes = 1920;
 
@@ -29,6 +39,9 @@ class ModuleFileUtility {
 
   // 0 and reading from start_ms, or -1 for a header that is not supported.
   int32_t InitWavReading(InStream& stream, uint32_t start_ms = 0, uint32_t stop_ms = 0);
+  // Exactly `length` bytes of the data chunk, unchanged, without looping; -1
+  // for a null buffer, when not reading, or when fewer remain.
+  int32_t ReadWavData(InStream& stream, int8_t* buffer, size_t length);
   // Bytes of one 10 ms mono block (stereo files averaged), 0 at the end, -1.
   int32_t ReadWavDataAsMono(InStream& stream, int8_t* out_data, size_t buffer_size);
   // Bytes of one 10 ms interleaved stereo block (mono files doubled), 0 at the end, -1.
@@ -68,16 +81,10 @@ class ModuleFileUtility {
                          uint32_t freq_in_hz = 16000);
   // The playout position in ms while reading, else 0.
   uint32_t PlayoutPosition() const;
+  // The format chunk parsed by InitWavReading.
+  const WavFormatRecord& wav_format() const { return wav_format_; }
 
  private:
-  struct WavFormatRecord {
-    uint16_t format_tag = 0;
-    uint16_t channels = 0;
-    uint32_t samples_per_sec = 0;
-    uint32_t avg_bytes_per_sec = 0;
-    uint16_t block_align = 0;
-    uint16_t bits_per_sample = 0;
-  };
   enum CodecId {
     kCodecNoCodec = 0,
     kCodecL16_8kHz = 4,
@@ -92,7 +99,7 @@ class ModuleFileUtility {
   int32_t SetWavCodec(uint32_t samples_per_sec, size_t channels, uint32_t bits_per_sample,
                       uint32_t format_tag);
   // The looping read of one block.
-  int32_t ReadWavData(InStream& stream, uint8_t* buffer, size_t data_length_in_bytes);
+  int32_t ReadWavBlockLooping(InStream& stream, uint8_t* buffer, size_t data_length_in_bytes);
   // Whether a rewind and a fresh InitWavReading succeeded.
   bool RewindWav(InStream& stream);
   int32_t CodecIdByName(const CodecInst& codec_inst) const;
