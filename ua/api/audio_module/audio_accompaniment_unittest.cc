@@ -16,9 +16,7 @@
 
 namespace {
 
-std::string State(int state, int sound_id = 3) {
-  return "OnAudioPlayingStateChanged " + std::to_string(state) + " " + std::to_string(sound_id);
-}
+std::string State(int state, int sound_id = 3) { return PlayingStateEvent(state, sound_id); }
 
 // The stream object's layout is fixed by init even when no voice engine
 // answers, so streams are made, fed and drained by the test's own pump.

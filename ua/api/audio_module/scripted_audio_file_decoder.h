@@ -16,6 +16,11 @@
 
 #include "ua/api/audio_module/audio_file_decoder.h"
 
+// A state record as the recording listener writes it.
+inline std::string PlayingStateEvent(int state, int sound_id) {
+  return "OnAudioPlayingStateChanged " + std::to_string(state) + " " + std::to_string(sound_id);
+}
+
 struct DecoderScript {
   // Answers of Open and Start; the file's layout.
   int32_t open_result = 0;
