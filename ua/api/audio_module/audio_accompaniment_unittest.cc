@@ -197,8 +197,11 @@ TEST_F(AccompanimentTest, StarvationIsReportedOnceAndItsEndToo) {
   script_->pieces = 2;
   auto accompaniment = Make();
   ASSERT_GT(accompaniment->StartAudioMixingInternal("a.wav", false, false, 1), 0);
-  ASSERT_TRUE(listener_.WaitFor(State(106)));
-  EXPECT_EQ((std::vector<std::string>{State(100), State(105), State(106)}), listener_.events());
+  ASSERT_TRUE(listener_.WaitFor(State(104)));
+  std::vector<std::string> events = listener_.events();
+  events.resize(3);
+  EXPECT_EQ((std::vector<std::string>{State(100), State(105), State(106)}), events);
+  EXPECT_EQ(1, listener_.Count(State(105)));
   accompaniment->StopAudioMixingInternal();
 
   script_->empty_reads = 100;

@@ -68,6 +68,7 @@ class MediaInputStreamManager;
 class MediaOutputStreamManager;
 class SdkMediaIo;
 class VideoDataInputProxy;
+class SdkImplAudio;
 class VideoDataObserver;
 class VideoDetectObserver;
 class VideoRGBObserver;
@@ -311,6 +312,34 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int SetAudioEffectReverbParamType(int type, float value);
   int SetPitchValue(double pitch);
 
+  // ---- Audio mixing and sound effects (modules/sdk_impl_audio) ----
+  // Never refused on the SDK state; the mixing stream's start runs after the
+  // call returns and reports its failure as state 107.
+  int StartAudioMixing(const std::string& file, bool local_play, bool replace_microphone,
+                       int cycles);
+  int StopAudioMixing();
+  int SetAudioMixingVolume(int volume);
+  int GetAudioMixingVolume();
+  int SetAudioMixingPublishVolume(int volume);
+  int GetAudioMixingPublishVolume();
+  int SetAudioMixingPlayoutVolume(int volume);
+  int GetAudioMixingPlayoutVolume();
+  int PauseAudioMixing();
+  int ResumeAudioMixing();
+  int GetAudioMixingDuration();
+  int GetAudioMixingCurrentPosition();
+  int SetAudioMixingPosition(int64_t position);
+  int PreloadAudioEffect(int sound_id, const std::string& path);
+  int UnloadAudioEffect(int sound_id);
+  int PlayAudioEffect(int sound_id, const std::string& path, int cycles, bool publish);
+  int StopAudioEffect(int sound_id);
+  int SetAudioEffectPublishVolume(int sound_id, int volume);
+  int GetAudioEffectPublishVolume(int sound_id);
+  int SetAudioEffectPlayoutVolume(int sound_id, int volume);
+  int GetAudioEffectPlayoutVolume(int sound_id);
+  int PauseAudioEffect(int sound_id);
+  int ResumeAudioEffect(int sound_id);
+
   // ---- Video render data observers (sdk_render_observers.cc) ----
   // Each 0, or 0x01030204 once the SDK core is being destroyed.
   int RegistVideoRenderDataObserver(const std::string& call_id, int source_type,
@@ -463,6 +492,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
 
   // ---- Audio settings, render observers, reports, messages, lastmile ----
   std::unique_ptr<SdkAudioSettings> audio_settings_;
+  std::unique_ptr<SdkImplAudio> audio_mixing_;
   std::atomic<int32_t> int_option_{0};
   // The last-mile prober, or null when none is set.
   std::shared_ptr<TurnProber> CurrentTurnProber();

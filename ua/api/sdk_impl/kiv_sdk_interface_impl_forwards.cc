@@ -1,6 +1,7 @@
 // The facade's operations that one component carries whole.
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 
+#include "ua/api/sdk_impl/modules/sdk_impl_audio.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/provider/modules/audio_device_ctl.h"
 #include "ua/provider/modules/audio_device_ctl_access.h"
@@ -160,6 +161,102 @@ int KivSDKInterfaceImpl::SetAudioEffectReverbParamType(int type, float value) {
 
 int KivSDKInterfaceImpl::SetPitchValue(double pitch) {
   return audio_settings_->SetPitchValue(pitch);
+}
+
+// ---- Audio mixing and sound effects ----
+
+int KivSDKInterfaceImpl::StartAudioMixing(const std::string& file, bool local_play, bool replace_microphone,
+                                          int cycles) {
+  return audio_mixing_->StartAudioMixing(file, local_play, replace_microphone, cycles);
+}
+
+int KivSDKInterfaceImpl::StopAudioMixing() {
+  return audio_mixing_->StopAudioMixing();
+}
+
+int KivSDKInterfaceImpl::SetAudioMixingVolume(int volume) {
+  return audio_mixing_->SetAudioMixingVolume(volume);
+}
+
+int KivSDKInterfaceImpl::GetAudioMixingVolume() {
+  return audio_mixing_->GetAudioMixingVolume();
+}
+
+int KivSDKInterfaceImpl::SetAudioMixingPublishVolume(int volume) {
+  return audio_mixing_->SetAudioMixingPublishVolume(volume);
+}
+
+int KivSDKInterfaceImpl::GetAudioMixingPublishVolume() {
+  return audio_mixing_->GetAudioMixingPublishVolume();
+}
+
+int KivSDKInterfaceImpl::SetAudioMixingPlayoutVolume(int volume) {
+  return audio_mixing_->SetAudioMixingPlayoutVolume(volume);
+}
+
+int KivSDKInterfaceImpl::GetAudioMixingPlayoutVolume() {
+  return audio_mixing_->GetAudioMixingPlayoutVolume();
+}
+
+int KivSDKInterfaceImpl::PauseAudioMixing() {
+  return audio_mixing_->PauseAudioMixing();
+}
+
+int KivSDKInterfaceImpl::ResumeAudioMixing() {
+  return audio_mixing_->ResumeAudioMixing();
+}
+
+int KivSDKInterfaceImpl::GetAudioMixingDuration() {
+  return audio_mixing_->GetAudioMixingDuration();
+}
+
+int KivSDKInterfaceImpl::GetAudioMixingCurrentPosition() {
+  return audio_mixing_->GetAudioMixingCurrentPosition();
+}
+
+int KivSDKInterfaceImpl::SetAudioMixingPosition(int64_t position) {
+  return audio_mixing_->SetAudioMixingPosition(position);
+}
+
+int KivSDKInterfaceImpl::PreloadAudioEffect(int sound_id, const std::string& path) {
+  return audio_mixing_->PreloadAudioEffect(sound_id, path);
+}
+
+int KivSDKInterfaceImpl::UnloadAudioEffect(int sound_id) {
+  return audio_mixing_->UnloadAudioEffect(sound_id);
+}
+
+int KivSDKInterfaceImpl::PlayAudioEffect(int sound_id, const std::string& path, int cycles,
+                                         bool publish) {
+  return audio_mixing_->PlayAudioEffect(sound_id, path, cycles, publish);
+}
+
+int KivSDKInterfaceImpl::StopAudioEffect(int sound_id) {
+  return audio_mixing_->StopAudioEffect(sound_id);
+}
+
+int KivSDKInterfaceImpl::SetAudioEffectPublishVolume(int sound_id, int volume) {
+  return audio_mixing_->SetAudioEffectPublishVolume(sound_id, volume);
+}
+
+int KivSDKInterfaceImpl::GetAudioEffectPublishVolume(int sound_id) {
+  return audio_mixing_->GetAudioEffectPublishVolume(sound_id);
+}
+
+int KivSDKInterfaceImpl::SetAudioEffectPlayoutVolume(int sound_id, int volume) {
+  return audio_mixing_->SetAudioEffectPlayoutVolume(sound_id, volume);
+}
+
+int KivSDKInterfaceImpl::GetAudioEffectPlayoutVolume(int sound_id) {
+  return audio_mixing_->GetAudioEffectPlayoutVolume(sound_id);
+}
+
+int KivSDKInterfaceImpl::PauseAudioEffect(int sound_id) {
+  return audio_mixing_->PauseAudioEffect(sound_id);
+}
+
+int KivSDKInterfaceImpl::ResumeAudioEffect(int sound_id) {
+  return audio_mixing_->ResumeAudioEffect(sound_id);
 }
 
 // ---- Stream operations ----
