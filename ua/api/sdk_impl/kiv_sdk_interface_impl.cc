@@ -219,6 +219,7 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   stats_report_ = statistics.report;
   reports_ = std::make_unique<SdkReports>(looper_handle(), event_proxy(), stats_report_.get(),
                                           credentials_.get());
+  AudioDeviceMonitor::GetInstance()->SetListener(this);
 
   std::ostringstream instance;
   instance << time(nullptr) << ":" << static_cast<const void*>(this) << ":"
@@ -406,6 +407,7 @@ void KivSDKInterfaceImpl::CreateProvider(uint32_t signal_mode) {
 
 KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   SDK_LOG(LS_INFO) << "~KivSDKInterfaceImpl";
+  AudioDeviceMonitor::GetInstance()->SetListener(nullptr);
   remote_config_->StopRemoteConfigFetch();
   join_leave_->LeaveOnDestruction();
   EnableStatsTransport(false);

@@ -44,6 +44,7 @@
 #include "ua/base/video_device_event.h"
 #include "ua/device_manager/device_manager.h"
 #include "ua/device_manager/video_render_data_observer_proxy.h"
+#include "ua/provider/modules/audio_device_monitor.h"
 #include "ua/provider/modules/participant_records.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 #include "webrtc/rtc_base/mutex.h"
@@ -83,6 +84,7 @@ class SdkMediaStream;
 // It is destroyed on that looper, in every state.
 class KivSDKInterfaceImpl : public KivSDKInterface,
                             public VideoDeviceEventSink,
+                            public AudioDeviceEventListener,
                             public KivRTCSdkContainer,
                             private SdkStreamOperations::Owner,
                             private SdkJoinLeave::Owner {
@@ -360,6 +362,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
                         const std::string& error, int error_type, int64_t time);
   // Copies and posts; a camera failure also raises OnError.
   void OnCollectVideoDeviceEvent(const VideoDeviceEvent& event) override;
+  // The audio device monitor's events, from the device's threads: copied
+  // and posted; decided on the looper.
+  void OnCollectAudioDeviceEvent(const AudioDeviceEventInfo& event) override;
   // Copies and posts the last log-file error.
   void CollectLogFileError(const std::string& session_id, int error_type,
                            const std::string& message);

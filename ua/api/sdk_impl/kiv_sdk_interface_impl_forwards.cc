@@ -352,6 +352,10 @@ void KivSDKInterfaceImpl::OnCollectVideoDeviceEvent(const VideoDeviceEvent& even
   reports_->OnCollectVideoDeviceEvent(event);
 }
 
+void KivSDKInterfaceImpl::OnCollectAudioDeviceEvent(const AudioDeviceEventInfo& event) {
+  reports_->OnCollectAudioDeviceEvent(event);
+}
+
 void KivSDKInterfaceImpl::CollectLogFileError(const std::string& session_id, int error_type,
                                               const std::string& message) {
   reports_->CollectLogFileError(session_id, error_type, message);

@@ -105,6 +105,8 @@ class StatsReport {
   virtual void ReportLogFileError(const std::string& session_id, int error_type,
                                   const std::string& message);
   virtual void CollectVideoDeviceMsg(const VideoDeviceEvent& event);
+  // Every audio device event, as the monitor reported it.
+  virtual void CollectAudioDeviceMsg(const AudioDeviceEventInfo& event);
   virtual void CollectLiveSubscribeResult(int result, int64_t cost_ms);
 };
 

@@ -327,6 +327,8 @@ class RecordingListener : public SDKEventListener {
 
   std::string platform_profile = R"({"os_name":"Linux","os_version":"6.1","udid":"test-udid"})";
   std::function<void()> on_destroyed;
+  // The answer to HasAudioRecordPermission.
+  std::atomic<bool> audio_record_permission{false};
 
   void OnGslbResult(int r) override { Add("OnGslbResult " + std::to_string(r)); }
   void OnJoinChannelResult(int r) override { Add("OnJoinChannelResult " + std::to_string(r)); }
@@ -418,7 +420,7 @@ class RecordingListener : public SDKEventListener {
   }
   std::string OnCollectPlatformProfile() override { return platform_profile; }
   std::string GetLoadReport() override { return "{\"load\":1}"; }
-  bool HasAudioRecordPermission() override { return false; }
+  bool HasAudioRecordPermission() override { return audio_record_permission; }
   // "OnKivRTCStats" with sent_kbitrate, rcvd_kbitrate, sent_bytes, rcvd_bytes,
   // video_sent_kbitrate, video_rcvd_kbitrate and call_duration.
   void OnKivRTCStats(const KivRtcStats& s) override {
