@@ -12,10 +12,12 @@
 #include "ua/api/sdk_impl/default_storage.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
 #include "ua/api/sdk_impl/modules/sdk_impl_audio.h"
+#include "ua/api/sdk_impl/modules/sdk_impl_audio_device.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
 #include "ua/api/sdk_impl/network_warning_forwarder.h"
 #include "ua/api/sdk_impl/provider_event_listener_impl.h"
 #include "ua/api/sdk_impl/provider_message_listener_impl.h"
+#include "ua/provider/modules/audio_device_ctl_access.h"
 #include "ua/provider/modules/shared_data.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
 #include "ua/api/sdk_impl/sdk_log.h"
@@ -202,6 +204,7 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   audio_settings_ = std::make_unique<SdkAudioSettings>(media_provider_.get(), this);
   audio_mixing_ = std::make_unique<SdkImplAudio>(
       event_proxy(), [] { return SharedData::Instance()->GetAudioOutputStream(); });
+  audio_device_ = std::make_unique<SdkImplAudioDevice>([] { return GetAudioDeviceCtl(); });
   credentials_ = std::make_unique<SdkCredentials>(
       looper_handle(), media_provider_.get(), [this] { return state() == SDK_STATE_DESTROYED; });
   provider_message_listener_ = std::make_shared<ProviderMessageListenerImpl>(this);

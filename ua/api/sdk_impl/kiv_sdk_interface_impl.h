@@ -70,6 +70,7 @@ class MediaOutputStreamManager;
 class SdkMediaIo;
 class VideoDataInputProxy;
 class SdkImplAudio;
+class SdkImplAudioDevice;
 class VideoDataObserver;
 class VideoDetectObserver;
 class VideoRGBObserver;
@@ -271,7 +272,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // -1 when no stream has the call id.
   int RegistVideoRGBObserver(const std::string& call_id, int type, VideoRGBObserver* observer);
   int UnRegistVideoRGBObserver(const std::string& call_id, int type);
-  int EnableBackGroundPlayout(bool enable);
   int AddVideoWatermark(int source_type, const std::string& image_url,
                         const SdkWatermarkConfig& config);
   int AddVideoWatermark(int source_type, const uint8_t* image, int length,
@@ -341,6 +341,25 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int GetAudioEffectPlayoutVolume(int sound_id);
   int PauseAudioEffect(int sound_id);
   int ResumeAudioEffect(int sound_id);
+
+  // ---- Audio devices (modules/sdk_impl_audio_device) ----
+  int MuteAllRemoteAudio(bool mute);
+  int EnableAudioPlay(bool enable);
+  // Without the API lock.
+  bool IsAudioCaptureActive();
+  bool IsAudioRenderActive();
+  int ResetRoutingMode();
+  int EnableBackGroundRecording(bool enable);
+  bool IsBackGroundRecording();
+  int EnableBackGroundPlayout(bool enable);
+  bool IsBackGroundPlayout();
+  // Device type 1 the microphone, 3 the speaker; volumes in percent.
+  int SetAudioVolume(int device_type, int percent);
+  int GetAudioVolume(int device_type);
+  int ResetRecording();
+  int ResetPlayout();
+  bool Playing();
+  bool Recording();
 
   // ---- Video render data observers (sdk_render_observers.cc) ----
   // Each 0, or 0x01030204 once the SDK core is being destroyed.
@@ -498,6 +517,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // ---- Audio settings, render observers, reports, messages, lastmile ----
   std::unique_ptr<SdkAudioSettings> audio_settings_;
   std::unique_ptr<SdkImplAudio> audio_mixing_;
+  std::unique_ptr<SdkImplAudioDevice> audio_device_;
   std::atomic<int32_t> int_option_{0};
   // The last-mile prober, or null when none is set.
   std::shared_ptr<TurnProber> CurrentTurnProber();

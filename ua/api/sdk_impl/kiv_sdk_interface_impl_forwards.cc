@@ -2,6 +2,7 @@
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 
 #include "ua/api/sdk_impl/modules/sdk_impl_audio.h"
+#include "ua/api/sdk_impl/modules/sdk_impl_audio_device.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/provider/modules/audio_device_ctl.h"
 #include "ua/provider/modules/audio_device_ctl_access.h"
@@ -258,6 +259,38 @@ int KivSDKInterfaceImpl::PauseAudioEffect(int sound_id) {
 int KivSDKInterfaceImpl::ResumeAudioEffect(int sound_id) {
   return audio_mixing_->ResumeAudioEffect(sound_id);
 }
+
+// ---- Audio devices ----
+
+int KivSDKInterfaceImpl::MuteAllRemoteAudio(bool mute) { return audio_device_->MuteAllRemoteAudio(mute); }
+
+int KivSDKInterfaceImpl::EnableAudioPlay(bool enable) { return audio_device_->EnableAudioPlay(enable); }
+
+bool KivSDKInterfaceImpl::IsAudioCaptureActive() { return audio_device_->IsAudioCaptureActive(); }
+
+bool KivSDKInterfaceImpl::IsAudioRenderActive() { return audio_device_->IsAudioRenderActive(); }
+
+int KivSDKInterfaceImpl::ResetRoutingMode() { return audio_device_->ResetRoutingMode(); }
+
+int KivSDKInterfaceImpl::EnableBackGroundRecording(bool enable) { return audio_device_->EnableBackGroundRecording(enable); }
+
+bool KivSDKInterfaceImpl::IsBackGroundRecording() { return audio_device_->IsBackGroundRecording(); }
+
+int KivSDKInterfaceImpl::EnableBackGroundPlayout(bool enable) { return audio_device_->EnableBackGroundPlayout(enable); }
+
+bool KivSDKInterfaceImpl::IsBackGroundPlayout() { return audio_device_->IsBackGroundPlayout(); }
+
+int KivSDKInterfaceImpl::SetAudioVolume(int device_type, int percent) { return audio_device_->SetAudioVolume(device_type, percent); }
+
+int KivSDKInterfaceImpl::GetAudioVolume(int device_type) { return audio_device_->GetAudioVolume(device_type); }
+
+int KivSDKInterfaceImpl::ResetRecording() { return audio_device_->ResetRecording(); }
+
+int KivSDKInterfaceImpl::ResetPlayout() { return audio_device_->ResetPlayout(); }
+
+bool KivSDKInterfaceImpl::Playing() { return audio_device_->Playing(); }
+
+bool KivSDKInterfaceImpl::Recording() { return audio_device_->Recording(); }
 
 // ---- Stream operations ----
 
