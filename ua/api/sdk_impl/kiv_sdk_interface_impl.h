@@ -342,7 +342,11 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int PauseAudioEffect(int sound_id);
   int ResumeAudioEffect(int sound_id);
 
-  // ---- Audio devices (modules/sdk_impl_audio_device) ----
+  // ---- Audio devices (modules/sdk_impl_audio_device, sdk_local_audio.cc) ----
+  // Stores the global mute before its checks: 0x01030204 once destroyed,
+  // 0x01030304, 0x01030405, 0x01030305 or 0x01030306 without a publication
+  // ready for it; else 0 whatever the provider answers.
+  int EnableLocalAudio(bool enable, int mute_mode);
   int MuteAllRemoteAudio(bool mute);
   int EnableAudioPlay(bool enable);
   // Without the API lock.
@@ -518,6 +522,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::unique_ptr<SdkAudioSettings> audio_settings_;
   std::unique_ptr<SdkImplAudio> audio_mixing_;
   std::unique_ptr<SdkImplAudioDevice> audio_device_;
+  std::atomic<bool> local_audio_enabled_{true};
   std::atomic<int32_t> int_option_{0};
   // The last-mile prober, or null when none is set.
   std::shared_ptr<TurnProber> CurrentTurnProber();

@@ -65,6 +65,11 @@ class RecordingStatsReport : public StatsReport {
                 std::to_string(event.audioMode) + " " + std::to_string(event.status) + " " +
                 std::to_string(event.errorCode) + " " + ThreadName());
   }
+  void CollectMediaEnable(const std::string& call_id, const std::string& remote_id,
+                          const std::string& media_type, int is_remote, bool enable) override {
+    lines_->Add("CollectMediaEnable " + call_id + "|" + remote_id + "|" + media_type + "|" +
+                std::to_string(is_remote) + "|" + std::to_string(enable));
+  }
   void CollectAudioDeviceError(bool taken, const AudioDeviceAnomaly& anomaly) override {
     if (!taken) return;
     lines_->Add("CollectAudioDeviceError " + std::to_string(anomaly.flags) + " " +

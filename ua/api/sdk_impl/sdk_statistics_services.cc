@@ -72,6 +72,10 @@ void StatsReport::CollectVideoDeviceMsg(const VideoDeviceEvent&) {
 void StatsReport::CollectAudioDeviceMsg(const AudioDeviceEventInfo&) {
   NotAvailableYet(&report_logged, "StatsReport");
 }
+void StatsReport::CollectMediaEnable(const std::string&, const std::string&, const std::string&,
+                                     int, bool) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
 void StatsReport::CollectLiveSubscribeResult(int, int64_t) {
   NotAvailableYet(&report_logged, "StatsReport");
 }

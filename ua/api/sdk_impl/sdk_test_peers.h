@@ -193,6 +193,12 @@ class ScriptedProvider : public SdkMediaProvider {
     call.detail = local_sub_call_id + " " + track_label + (enable ? " 1" : " 0");
     return Answer(call);
   }
+  int SetLocalMediaEnabled(const std::string& local_pub_call_id, const std::string& track_label,
+                           bool enable) override {
+    ProviderScript::Call call = Named("SetLocalMediaEnabled", std::string());
+    call.detail = local_pub_call_id + " " + track_label + (enable ? " 1" : " 0");
+    return Answer(call);
+  }
   MediaProviderImpl* StreamProvider() override { return nullptr; }
   // Audio settings, SSRC look-ups, media extension, bitrate caps and messages:
   // recorded with their arguments as text.
