@@ -243,7 +243,8 @@ int32_t Accompaniment::SendAudioData() {
     if (loop_cycles_ > 0) --loop_cycles_;
     return 0;
   }
-  PushPiece(buffer_.data(), std::min(static_cast<size_t>(read), buffer_.size()), format);
+  // A decoder that answers more than it was asked for is held to the piece.
+  PushPiece(buffer_.data(), std::min(static_cast<size_t>(read), piece), format);
   return 0;
 }
 

@@ -245,6 +245,28 @@ TEST_F(AccompanimentTest, APauseDuringAReadIsNoEndOfTheFile) {
   accompaniment->StopAudioMixingInternal();
 }
 
+// Run under the thread sanitizer too: the sending thread reads the flags
+// while the caller's thread pauses, seeks, resumes and finally stops.
+TEST_F(AccompanimentTest, ControlsDuringSendingReportEachChangeOnce) {
+  script_->pieces = 1000000;
+  auto accompaniment = Make();
+  ASSERT_GT(accompaniment->StartAudioMixingInternal("a.wav", false, false, -1), 0);
+  constexpr int kRounds = 200;
+  for (int round = 0; round < kRounds; ++round) {
+    accompaniment->PauseAudioMixing();
+    accompaniment->SetAudioMixingPosition(round);
+    accompaniment->ResumeAudioMixing();
+    accompaniment->GetAudioMixingCurrentPosition();
+    accompaniment->SetAudioMixingPublishVolume(round % 101);
+  }
+  PumpSoundingFrames(5);
+  accompaniment->StopAudioMixingInternal();
+  EXPECT_EQ(kRounds, listener_.Count(State(102)));
+  EXPECT_EQ(kRounds, listener_.Count(State(103)));
+  EXPECT_EQ(0, listener_.Count(State(104))) << "no pause was taken for the end";
+  EXPECT_EQ(0u, streams_.stream_count());
+}
+
 TEST_F(AccompanimentTest, ASecondStartFreesTheFirstStreamAndStopEmptiesIt) {
   script_->pieces = 1000;
   auto accompaniment = Make();
