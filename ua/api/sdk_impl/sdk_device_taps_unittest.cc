@@ -388,6 +388,32 @@ TEST_F(SdkOverRealProviderTest, BackgroundPlayoutRunsTheDevicesPlayout) {
   EXPECT_FALSE(device_->Playing());
 }
 
+// The SDK's device operations over the virtual device: background capture
+// runs the device's recording, the volume operations follow what the
+// device answers, and the resets and routing reach the device control.
+TEST_F(SdkOverRealProviderTest, DeviceOperationsReachTheVirtualDevice) {
+  EXPECT_FALSE(sdk_->IsAudioCaptureActive());
+  ASSERT_EQ(0, sdk_->EnableBackGroundRecording(true));
+  EXPECT_TRUE(sdk_->IsBackGroundRecording());
+  EXPECT_TRUE(sdk_->Recording());
+  EXPECT_TRUE(sdk_->IsAudioCaptureActive());
+  ASSERT_EQ(0, sdk_->EnableBackGroundRecording(false));
+  EXPECT_FALSE(sdk_->IsBackGroundRecording());
+  EXPECT_FALSE(sdk_->IsAudioCaptureActive());
+  // The virtual device has no speaker volume: the maximum fails, the
+  // percent passes through unscaled and the read back fails.
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(0, sdk_->SetAudioVolume(3, 50));
+  EXPECT_TRUE(log.Contains("GetMaxVolume Fail.audio_device=3"));
+  EXPECT_EQ(-1, sdk_->GetAudioVolume(3));
+  EXPECT_TRUE(log.Contains("GetAudioVolume Fail. audio_device=3"));
+  EXPECT_EQ(0, sdk_->ResetRoutingMode());
+  // Nothing runs to reset: the device's own refusals.
+  EXPECT_EQ(-1, sdk_->ResetRecording());
+  EXPECT_EQ(-1, sdk_->ResetPlayout());
+  EXPECT_EQ(0, sdk_->EnableAudioPlay(true));
+}
+
 // A voice engine stand-in whose capture callback holds the device's
 // capture pump after its first block, until resumed.
 class StallingTransport : public webrtc::ScriptedAudioTransport {
