@@ -75,10 +75,6 @@ int32_t Accompaniment::StartAudioMixingInternal(const std::string& path, bool lo
                    << ", localplay:" << local_play << ", replaceMicrophone" << replace_microphone
                    << ", cycles:" << cycles;
   StopAudioMixingInternal();
-  if (running_) {
-    ACC_LOG(LS_ERROR) << "file " + path + ", has been mixed in audio stream";
-    return -1;
-  }
   loop_cycles_ = cycles;
   local_play_ = local_play;
   replace_microphone_ = replace_microphone && !local_play;
