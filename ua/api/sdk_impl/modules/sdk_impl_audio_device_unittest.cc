@@ -7,56 +7,12 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
-#include "ua/provider/modules/audio_device_ctl.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "ua/api/sdk_impl/modules/scripted_audio_device_ctl.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 #include "webrtc/rtc_base/thread.h"
 
 namespace {
-
-// A device control that answers from its fields and records what it was
-// asked to do; it never reaches a module.
-class ScriptedAudioDeviceCtl : public AudioDeviceCtl {
- public:
-  explicit ScriptedAudioDeviceCtl(rtc::Thread* worker) : AudioDeviceCtl(worker) {}
-
-  int32_t MaxSpeakerVolume(uint32_t* v) override { return Answer(max_result, max_volume, v); }
-  int32_t MaxMicrophoneVolume(uint32_t* v) override { return Answer(max_result, max_volume, v); }
-  int32_t SpeakerVolumeStepSize(uint16_t* s) override { return *s = step, 0; }
-  int32_t MicrophoneVolumeStepSize(uint16_t* s) override { return *s = step, 0; }
-  int32_t SetSpeakerVolume(uint32_t v) override { return Call("SetSpeakerVolume " + std::to_string(v)); }
-  int32_t SetMicrophoneVolume(uint32_t v) override {
-    return Call("SetMicrophoneVolume " + std::to_string(v));
-  }
-  int32_t SpeakerVolume(uint32_t* v) override { return Answer(read_result, volume, v); }
-  int32_t MicrophoneVolume(uint32_t* v) override { return Answer(read_result, volume, v); }
-  int32_t InitRecording() override { return Call("InitRecording"); }
-  int32_t InitPlayout() override { return Call("InitPlayout"); }
-  int32_t EnableBackGroundRecording(bool on) override {
-    return Call("EnableBackGroundRecording " + std::to_string(on));
-  }
-  int32_t EnableBackGroundPlayout(bool on) override {
-    return Call("EnableBackGroundPlayout " + std::to_string(on));
-  }
-  int32_t ResetRoutingMode() override { return Call("ResetRoutingMode"); }
-  void SetPlayoutDataEnabled(bool on) override { Call("SetPlayoutDataEnabled " + std::to_string(on)); }
-  bool Recording() override { return true; }
-
-  uint32_t max_volume = 255, volume = 127;
-  int32_t max_result = 0, read_result = 0, result = 0;
-  uint16_t step = 1;
-  std::vector<std::string> calls;
-
- private:
-  int32_t Call(const std::string& call) {
-    calls.push_back(call);
-    return result;
-  }
-  static int32_t Answer(int32_t result, uint32_t value, uint32_t* out) {
-    *out = value;
-    return result;
-  }
-};
 
 class SdkImplAudioDeviceTest : public ::testing::Test {
  protected:
