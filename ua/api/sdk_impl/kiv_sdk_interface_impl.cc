@@ -11,10 +11,14 @@
 #include "ua/api/ntp_impl/server_ntp_time_impl.h"
 #include "ua/api/sdk_impl/default_storage.h"
 #include "ua/api/sdk_impl/modules/network_quality.h"
+#include "ua/api/sdk_impl/modules/sdk_impl_audio.h"
+#include "ua/api/sdk_impl/modules/sdk_impl_audio_device.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
 #include "ua/api/sdk_impl/network_warning_forwarder.h"
 #include "ua/api/sdk_impl/provider_event_listener_impl.h"
 #include "ua/api/sdk_impl/provider_message_listener_impl.h"
+#include "ua/provider/modules/audio_device_ctl_access.h"
+#include "ua/provider/modules/shared_data.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
@@ -198,6 +202,9 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   CreateProvider(signal_mode);
   allocation_ = std::make_unique<SdkAllocation>(event_proxy());
   audio_settings_ = std::make_unique<SdkAudioSettings>(media_provider_.get(), this);
+  audio_mixing_ = std::make_unique<SdkImplAudio>(
+      event_proxy(), [] { return SharedData::Instance()->GetAudioOutputStream(); });
+  audio_device_ = std::make_unique<SdkImplAudioDevice>([] { return GetAudioDeviceCtl(); });
   credentials_ = std::make_unique<SdkCredentials>(
       looper_handle(), media_provider_.get(), [this] { return state() == SDK_STATE_DESTROYED; });
   provider_message_listener_ = std::make_shared<ProviderMessageListenerImpl>(this);
@@ -215,6 +222,7 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
   stats_report_ = statistics.report;
   reports_ = std::make_unique<SdkReports>(looper_handle(), event_proxy(), stats_report_.get(),
                                           credentials_.get());
+  AudioDeviceMonitor::GetInstance()->SetListener(this);
 
   std::ostringstream instance;
   instance << time(nullptr) << ":" << static_cast<const void*>(this) << ":"
@@ -402,11 +410,13 @@ void KivSDKInterfaceImpl::CreateProvider(uint32_t signal_mode) {
 
 KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   SDK_LOG(LS_INFO) << "~KivSDKInterfaceImpl";
+  AudioDeviceMonitor::GetInstance()->SetListener(nullptr);
   remote_config_->StopRemoteConfigFetch();
   join_leave_->LeaveOnDestruction();
   EnableStatsTransport(false);
   if (media_provider_) media_provider_->DetachAudioTaps();
   audio_taps_.reset();
+  audio_mixing_.reset();
   credentials_->Stop();
   media_provider_.reset();
   Looper::Clear(looper_handle());

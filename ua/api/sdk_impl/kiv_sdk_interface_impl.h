@@ -44,6 +44,7 @@
 #include "ua/base/video_device_event.h"
 #include "ua/device_manager/device_manager.h"
 #include "ua/device_manager/video_render_data_observer_proxy.h"
+#include "ua/provider/modules/audio_device_monitor.h"
 #include "ua/provider/modules/participant_records.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 #include "webrtc/rtc_base/mutex.h"
@@ -68,6 +69,8 @@ class MediaInputStreamManager;
 class MediaOutputStreamManager;
 class SdkMediaIo;
 class VideoDataInputProxy;
+class SdkImplAudio;
+class SdkImplAudioDevice;
 class VideoDataObserver;
 class VideoDetectObserver;
 class VideoRGBObserver;
@@ -82,6 +85,7 @@ class SdkMediaStream;
 // It is destroyed on that looper, in every state.
 class KivSDKInterfaceImpl : public KivSDKInterface,
                             public VideoDeviceEventSink,
+                            public AudioDeviceEventListener,
                             public KivRTCSdkContainer,
                             private SdkStreamOperations::Owner,
                             private SdkJoinLeave::Owner {
@@ -268,7 +272,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // -1 when no stream has the call id.
   int RegistVideoRGBObserver(const std::string& call_id, int type, VideoRGBObserver* observer);
   int UnRegistVideoRGBObserver(const std::string& call_id, int type);
-  int EnableBackGroundPlayout(bool enable);
   int AddVideoWatermark(int source_type, const std::string& image_url,
                         const SdkWatermarkConfig& config);
   int AddVideoWatermark(int source_type, const uint8_t* image, int length,
@@ -311,6 +314,57 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int SetAudioEffectReverbParamType(int type, float value);
   int SetPitchValue(double pitch);
 
+  // ---- Audio mixing and sound effects (modules/sdk_impl_audio) ----
+  // Never refused on the SDK state; the mixing stream's start runs after the
+  // call returns and reports its failure as state 107.
+  int StartAudioMixing(const std::string& file, bool local_play, bool replace_microphone,
+                       int cycles);
+  int StopAudioMixing();
+  int SetAudioMixingVolume(int volume);
+  int GetAudioMixingVolume();
+  int SetAudioMixingPublishVolume(int volume);
+  int GetAudioMixingPublishVolume();
+  int SetAudioMixingPlayoutVolume(int volume);
+  int GetAudioMixingPlayoutVolume();
+  int PauseAudioMixing();
+  int ResumeAudioMixing();
+  int GetAudioMixingDuration();
+  int GetAudioMixingCurrentPosition();
+  int SetAudioMixingPosition(int64_t position);
+  int PreloadAudioEffect(int sound_id, const std::string& path);
+  int UnloadAudioEffect(int sound_id);
+  int PlayAudioEffect(int sound_id, const std::string& path, int cycles, bool publish);
+  int StopAudioEffect(int sound_id);
+  int SetAudioEffectPublishVolume(int sound_id, int volume);
+  int GetAudioEffectPublishVolume(int sound_id);
+  int SetAudioEffectPlayoutVolume(int sound_id, int volume);
+  int GetAudioEffectPlayoutVolume(int sound_id);
+  int PauseAudioEffect(int sound_id);
+  int ResumeAudioEffect(int sound_id);
+
+  // ---- Audio devices (modules/sdk_impl_audio_device, sdk_local_audio.cc) ----
+  // Stores the global mute before its checks: 0x01030204 once destroyed,
+  // 0x01030304, 0x01030405, 0x01030305 or 0x01030306 without a publication
+  // ready for it; else 0 whatever the provider answers.
+  int EnableLocalAudio(bool enable, int mute_mode);
+  int MuteAllRemoteAudio(bool mute);
+  int EnableAudioPlay(bool enable);
+  // Without the API lock.
+  bool IsAudioCaptureActive();
+  bool IsAudioRenderActive();
+  int ResetRoutingMode();
+  int EnableBackGroundRecording(bool enable);
+  bool IsBackGroundRecording();
+  int EnableBackGroundPlayout(bool enable);
+  bool IsBackGroundPlayout();
+  // Device type 1 the microphone, 3 the speaker; volumes in percent.
+  int SetAudioVolume(int device_type, int percent);
+  int GetAudioVolume(int device_type);
+  int ResetRecording();
+  int ResetPlayout();
+  bool Playing();
+  bool Recording();
+
   // ---- Video render data observers (sdk_render_observers.cc) ----
   // Each 0, or 0x01030204 once the SDK core is being destroyed.
   int RegistVideoRenderDataObserver(const std::string& call_id, int source_type,
@@ -331,6 +385,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
                         const std::string& error, int error_type, int64_t time);
   // Copies and posts; a camera failure also raises OnError.
   void OnCollectVideoDeviceEvent(const VideoDeviceEvent& event) override;
+  // The audio device monitor's events, from the device's threads: copied
+  // and posted; decided on the looper.
+  void OnCollectAudioDeviceEvent(const AudioDeviceEventInfo& event) override;
   // Copies and posts the last log-file error.
   void CollectLogFileError(const std::string& session_id, int error_type,
                            const std::string& message);
@@ -463,6 +520,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
 
   // ---- Audio settings, render observers, reports, messages, lastmile ----
   std::unique_ptr<SdkAudioSettings> audio_settings_;
+  std::unique_ptr<SdkImplAudio> audio_mixing_;
+  std::unique_ptr<SdkImplAudioDevice> audio_device_;
+  std::atomic<bool> local_audio_enabled_{true};
   std::atomic<int32_t> int_option_{0};
   // The last-mile prober, or null when none is set.
   std::shared_ptr<TurnProber> CurrentTurnProber();

@@ -1,6 +1,8 @@
 // The facade's operations that one component carries whole.
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 
+#include "ua/api/sdk_impl/modules/sdk_impl_audio.h"
+#include "ua/api/sdk_impl/modules/sdk_impl_audio_device.h"
 #include "ua/api/sdk_impl/sdk_log.h"
 #include "ua/provider/modules/audio_device_ctl.h"
 #include "ua/provider/modules/audio_device_ctl_access.h"
@@ -162,6 +164,134 @@ int KivSDKInterfaceImpl::SetPitchValue(double pitch) {
   return audio_settings_->SetPitchValue(pitch);
 }
 
+// ---- Audio mixing and sound effects ----
+
+int KivSDKInterfaceImpl::StartAudioMixing(const std::string& file, bool local_play, bool replace_microphone,
+                                          int cycles) {
+  return audio_mixing_->StartAudioMixing(file, local_play, replace_microphone, cycles);
+}
+
+int KivSDKInterfaceImpl::StopAudioMixing() {
+  return audio_mixing_->StopAudioMixing();
+}
+
+int KivSDKInterfaceImpl::SetAudioMixingVolume(int volume) {
+  return audio_mixing_->SetAudioMixingVolume(volume);
+}
+
+int KivSDKInterfaceImpl::GetAudioMixingVolume() {
+  return audio_mixing_->GetAudioMixingVolume();
+}
+
+int KivSDKInterfaceImpl::SetAudioMixingPublishVolume(int volume) {
+  return audio_mixing_->SetAudioMixingPublishVolume(volume);
+}
+
+int KivSDKInterfaceImpl::GetAudioMixingPublishVolume() {
+  return audio_mixing_->GetAudioMixingPublishVolume();
+}
+
+int KivSDKInterfaceImpl::SetAudioMixingPlayoutVolume(int volume) {
+  return audio_mixing_->SetAudioMixingPlayoutVolume(volume);
+}
+
+int KivSDKInterfaceImpl::GetAudioMixingPlayoutVolume() {
+  return audio_mixing_->GetAudioMixingPlayoutVolume();
+}
+
+int KivSDKInterfaceImpl::PauseAudioMixing() {
+  return audio_mixing_->PauseAudioMixing();
+}
+
+int KivSDKInterfaceImpl::ResumeAudioMixing() {
+  return audio_mixing_->ResumeAudioMixing();
+}
+
+int KivSDKInterfaceImpl::GetAudioMixingDuration() {
+  return audio_mixing_->GetAudioMixingDuration();
+}
+
+int KivSDKInterfaceImpl::GetAudioMixingCurrentPosition() {
+  return audio_mixing_->GetAudioMixingCurrentPosition();
+}
+
+int KivSDKInterfaceImpl::SetAudioMixingPosition(int64_t position) {
+  return audio_mixing_->SetAudioMixingPosition(position);
+}
+
+int KivSDKInterfaceImpl::PreloadAudioEffect(int sound_id, const std::string& path) {
+  return audio_mixing_->PreloadAudioEffect(sound_id, path);
+}
+
+int KivSDKInterfaceImpl::UnloadAudioEffect(int sound_id) {
+  return audio_mixing_->UnloadAudioEffect(sound_id);
+}
+
+int KivSDKInterfaceImpl::PlayAudioEffect(int sound_id, const std::string& path, int cycles,
+                                         bool publish) {
+  return audio_mixing_->PlayAudioEffect(sound_id, path, cycles, publish);
+}
+
+int KivSDKInterfaceImpl::StopAudioEffect(int sound_id) {
+  return audio_mixing_->StopAudioEffect(sound_id);
+}
+
+int KivSDKInterfaceImpl::SetAudioEffectPublishVolume(int sound_id, int volume) {
+  return audio_mixing_->SetAudioEffectPublishVolume(sound_id, volume);
+}
+
+int KivSDKInterfaceImpl::GetAudioEffectPublishVolume(int sound_id) {
+  return audio_mixing_->GetAudioEffectPublishVolume(sound_id);
+}
+
+int KivSDKInterfaceImpl::SetAudioEffectPlayoutVolume(int sound_id, int volume) {
+  return audio_mixing_->SetAudioEffectPlayoutVolume(sound_id, volume);
+}
+
+int KivSDKInterfaceImpl::GetAudioEffectPlayoutVolume(int sound_id) {
+  return audio_mixing_->GetAudioEffectPlayoutVolume(sound_id);
+}
+
+int KivSDKInterfaceImpl::PauseAudioEffect(int sound_id) {
+  return audio_mixing_->PauseAudioEffect(sound_id);
+}
+
+int KivSDKInterfaceImpl::ResumeAudioEffect(int sound_id) {
+  return audio_mixing_->ResumeAudioEffect(sound_id);
+}
+
+// ---- Audio devices ----
+
+int KivSDKInterfaceImpl::MuteAllRemoteAudio(bool mute) { return audio_device_->MuteAllRemoteAudio(mute); }
+
+int KivSDKInterfaceImpl::EnableAudioPlay(bool enable) { return audio_device_->EnableAudioPlay(enable); }
+
+bool KivSDKInterfaceImpl::IsAudioCaptureActive() { return audio_device_->IsAudioCaptureActive(); }
+
+bool KivSDKInterfaceImpl::IsAudioRenderActive() { return audio_device_->IsAudioRenderActive(); }
+
+int KivSDKInterfaceImpl::ResetRoutingMode() { return audio_device_->ResetRoutingMode(); }
+
+int KivSDKInterfaceImpl::EnableBackGroundRecording(bool enable) { return audio_device_->EnableBackGroundRecording(enable); }
+
+bool KivSDKInterfaceImpl::IsBackGroundRecording() { return audio_device_->IsBackGroundRecording(); }
+
+int KivSDKInterfaceImpl::EnableBackGroundPlayout(bool enable) { return audio_device_->EnableBackGroundPlayout(enable); }
+
+bool KivSDKInterfaceImpl::IsBackGroundPlayout() { return audio_device_->IsBackGroundPlayout(); }
+
+int KivSDKInterfaceImpl::SetAudioVolume(int device_type, int percent) { return audio_device_->SetAudioVolume(device_type, percent); }
+
+int KivSDKInterfaceImpl::GetAudioVolume(int device_type) { return audio_device_->GetAudioVolume(device_type); }
+
+int KivSDKInterfaceImpl::ResetRecording() { return audio_device_->ResetRecording(); }
+
+int KivSDKInterfaceImpl::ResetPlayout() { return audio_device_->ResetPlayout(); }
+
+bool KivSDKInterfaceImpl::Playing() { return audio_device_->Playing(); }
+
+bool KivSDKInterfaceImpl::Recording() { return audio_device_->Recording(); }
+
 // ---- Stream operations ----
 
 int KivSDKInterfaceImpl::Publish(const SdkPublishConfig& config) {
@@ -253,6 +383,10 @@ void KivSDKInterfaceImpl::CollectErrorInfo(const std::string& app_id,
 
 void KivSDKInterfaceImpl::OnCollectVideoDeviceEvent(const VideoDeviceEvent& event) {
   reports_->OnCollectVideoDeviceEvent(event);
+}
+
+void KivSDKInterfaceImpl::OnCollectAudioDeviceEvent(const AudioDeviceEventInfo& event) {
+  reports_->OnCollectAudioDeviceEvent(event);
 }
 
 void KivSDKInterfaceImpl::CollectLogFileError(const std::string& session_id, int error_type,

@@ -150,6 +150,9 @@ class ScriptedProvider : public SdkMediaProvider {
   int SetRemoteMediaEnabled(const std::string&, const std::string&, bool) override {
     return Record(ProviderCall("SetRemoteMediaEnabled"));
   }
+  int SetLocalMediaEnabled(const std::string&, const std::string&, bool) override {
+    return Record(ProviderCall("SetLocalMediaEnabled"));
+  }
   MediaProviderImpl* StreamProvider() override { return nullptr; }
   void ClosePeerConnections() override {}
   int UpdateStatus(const std::string&, const PeerStatusInfo&) override { return 0; }

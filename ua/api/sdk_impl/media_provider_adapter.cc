@@ -90,6 +90,10 @@ class MediaProviderAdapter : public SdkMediaProvider {
                             bool enable) override {
     return provider_->SetRemoteMediaEnabled(local_sub_call_id, track_label, enable ? 1 : 0);
   }
+  int SetLocalMediaEnabled(const std::string& local_pub_call_id, const std::string& track_label,
+                           bool enable) override {
+    return provider_->SetLocalMediaEnabled(local_pub_call_id, track_label, enable ? 1 : 0);
+  }
   MediaProviderImpl* StreamProvider() override { return provider_; }
   void RegisterMessageListener(std::shared_ptr<ProviderMessageListener> listener) override {
     if (std::shared_ptr<MessageChannel> channel = provider_->GetMessageChannel())

@@ -13,6 +13,7 @@
 #include "gtest/gtest.h"
 #include "test/support/audio_measure.h"
 #include "test/support/capturing_log_sink.h"
+#include "ua/api/sdk_impl/modules/sdk_audio_device_selection.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/sox_tools.h"
 #include "test/support/wav_file.h"
@@ -386,6 +387,56 @@ TEST_F(SdkOverRealProviderTest, BackgroundPlayoutRunsTheDevicesPlayout) {
   ASSERT_EQ(0, sdk_->EnableBackGroundPlayout(false));
   EXPECT_FALSE(device_->IsBackGroundPlayout());
   EXPECT_FALSE(device_->Playing());
+}
+
+// The SDK's device operations over the virtual device: background capture
+// runs the device's recording, the volume operations follow what the
+// device answers, and the resets and routing reach the device control.
+TEST_F(SdkOverRealProviderTest, DeviceOperationsReachTheVirtualDevice) {
+  EXPECT_FALSE(sdk_->IsAudioCaptureActive());
+  ASSERT_EQ(0, sdk_->EnableBackGroundRecording(true));
+  EXPECT_TRUE(sdk_->IsBackGroundRecording());
+  EXPECT_TRUE(sdk_->Recording());
+  EXPECT_TRUE(sdk_->IsAudioCaptureActive());
+  ASSERT_EQ(0, sdk_->EnableBackGroundRecording(false));
+  EXPECT_FALSE(sdk_->IsBackGroundRecording());
+  EXPECT_FALSE(sdk_->IsAudioCaptureActive());
+  // The virtual device has no speaker volume: the maximum fails, the
+  // percent passes through unscaled and the read back fails.
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(0, sdk_->SetAudioVolume(3, 50));
+  EXPECT_TRUE(log.Contains("GetMaxVolume Fail.audio_device=3"));
+  EXPECT_EQ(-1, sdk_->GetAudioVolume(3));
+  EXPECT_TRUE(log.Contains("GetAudioVolume Fail. audio_device=3"));
+  EXPECT_EQ(0, sdk_->ResetRoutingMode());
+  // Nothing runs to reset: the device's own refusals.
+  EXPECT_EQ(-1, sdk_->ResetRecording());
+  EXPECT_EQ(-1, sdk_->ResetPlayout());
+  EXPECT_EQ(0, sdk_->EnableAudioPlay(true));
+}
+
+// Device selection over the virtual device: one device each way, selected
+// by name and by id, and the running side runs again afterwards.
+TEST_F(SdkOverRealProviderTest, TheVirtualDeviceIsListedAndSelectedBothWays) {
+  for (SdkAudioDeviceSelection::Side side :
+       {SdkAudioDeviceSelection::kCapture, SdkAudioDeviceSelection::kPlayout}) {
+    SCOPED_TRACE(side);
+    SdkAudioDeviceSelection selection(side, [this] { return device_; }, [] { return false; });
+    const std::vector<AudioDeviceEntry> listed = selection.Enumerate();
+    ASSERT_EQ(1u, listed.size());
+    EXPECT_EQ("nexo_device", listed[0].name);
+    EXPECT_EQ("nexo_device_unique_id", listed[0].id);
+    const bool capture = side == SdkAudioDeviceSelection::kCapture;
+    ASSERT_EQ(0, capture ? device_->InitRecording() : device_->InitPlayout());
+    ASSERT_EQ(0, capture ? device_->StartRecording() : device_->StartPlayout());
+    EXPECT_EQ(0, selection.SetByName("nexo_device", false));
+    EXPECT_TRUE(capture ? device_->Recording() : device_->Playing());
+    EXPECT_EQ(0, selection.SetById("nexo_device_unique_id"));
+    EXPECT_TRUE(capture ? device_->Recording() : device_->Playing());
+    EXPECT_EQ("nexo_device", selection.CurrentName());
+    EXPECT_EQ("nexo_device_unique_id", selection.CurrentId());
+    EXPECT_EQ(0, capture ? device_->StopRecording() : device_->StopPlayout());
+  }
 }
 
 // A voice engine stand-in whose capture callback holds the device's

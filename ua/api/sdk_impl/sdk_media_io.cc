@@ -11,8 +11,6 @@
 #include "ua/api/sdk_impl/sdk_stream_operations.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_publish_stream.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
-#include "ua/provider/modules/audio_device_ctl.h"
-#include "ua/provider/modules/audio_device_ctl_access.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
 #include "ua/provider/modules/shared_data.h"
 
@@ -203,21 +201,6 @@ MediaOutputStreamManager* KivSDKInterfaceImpl::GetMediaOutputStreamInterface() {
 void KivSDKInterfaceImpl::ReleaseMediaOutputStreamInterface() {
   SDK_LOG(LS_INFO) << "ReleaseMediaOutputStreamInterface";
   media_io()->ReleaseOutputStreams();
-}
-
-// Playout is initialised before the background mode starts it; its own
-// result is the mode's to report.
-int KivSDKInterfaceImpl::EnableBackGroundPlayout(bool enable) {
-  SDK_LOG(LS_INFO) << "EnableBackGroundPlayout---enable=" << enable;
-  AudioDeviceCtl* device = GetAudioDeviceCtl();
-  if (!device) {
-    SDK_LOG(LS_ERROR) << "EnableBackGroundPlayout::mAudioDeviceCtlInterface is null.";
-    return -1;
-  }
-  if (enable) device->InitPlayout();
-  const int result = device->EnableBackGroundPlayout(enable);
-  SDK_LOG(LS_INFO) << "EnableBackGroundPlayout---ret=" << result;
-  return result;
 }
 
 int KivSDKInterfaceImpl::SetBeautyEffect(bool enabled, float whitening, float smoothness) {

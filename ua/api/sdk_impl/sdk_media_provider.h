@@ -60,6 +60,9 @@ class SdkMediaProvider {
   // (its own call id) on or off; 0 or the provider's refusal.
   virtual int SetRemoteMediaEnabled(const std::string& local_sub_call_id,
                                     const std::string& track_label, bool enable) = 0;
+  // Local media enable: switches one track of the publication on or off.
+  virtual int SetLocalMediaEnabled(const std::string& local_pub_call_id,
+                                   const std::string& track_label, bool enable) = 0;
   // The provider itself, for the stream objects' SSRC look-ups; null when
   // there is none behind this interface.
   virtual MediaProviderImpl* StreamProvider() = 0;

@@ -4,6 +4,8 @@
 // A statistics object for the SDK core tests: every report as one line in
 // the current ReportLines. Tests only.
 
+#include <sys/prctl.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,12 @@ class ReportLines {
   kiv_test::RecordedLines lines_;
 };
 
+inline std::string ThreadName() {
+  char name[32] = {0};
+  prctl(PR_GET_NAME, name, 0, 0, 0);
+  return name;
+}
+
 class RecordingStatsReport : public StatsReport {
  public:
   explicit RecordingStatsReport(ReportLines* lines) : lines_(lines) {}
@@ -52,6 +60,16 @@ class RecordingStatsReport : public StatsReport {
                 std::to_string(event.error));
   }
   // Only a poll that took an anomaly leaves a line.
+  void CollectAudioDeviceMsg(const AudioDeviceEventInfo& event) override {
+    lines_->Add("CollectAudioDeviceMsg " + std::to_string(event.eventType) + " " +
+                std::to_string(event.audioMode) + " " + std::to_string(event.status) + " " +
+                std::to_string(event.errorCode) + " " + ThreadName());
+  }
+  void CollectMediaEnable(const std::string& call_id, const std::string& remote_id,
+                          const std::string& media_type, int is_remote, bool enable) override {
+    lines_->Add("CollectMediaEnable " + call_id + "|" + remote_id + "|" + media_type + "|" +
+                std::to_string(is_remote) + "|" + std::to_string(enable));
+  }
   void CollectAudioDeviceError(bool taken, const AudioDeviceAnomaly& anomaly) override {
     if (!taken) return;
     lines_->Add("CollectAudioDeviceError " + std::to_string(anomaly.flags) + " " +

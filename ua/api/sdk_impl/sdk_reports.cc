@@ -1,5 +1,6 @@
 #include "ua/api/sdk_impl/sdk_reports.h"
 
+#include "ua/api/sdk_impl/modules/sdk_audio_device_events.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/sdk_credentials.h"
 #include "ua/api/sdk_impl/sdk_event_listener.h"
@@ -65,6 +66,16 @@ void SdkReports::CollectLogFileError(const std::string& session_id, int error_ty
                     text += ", and current app no file write permission";
                   report_->ReportLogFileError(session_id, error_type, text);
                 });
+}
+
+void SdkReports::OnCollectAudioDeviceEvent(const AudioDeviceEventInfo& event) {
+  PostNamedTask(looper_, "KivSDKInterfaceImpl::OnCollectAudioDeviceEvent", [this, event] {
+    report_->CollectAudioDeviceMsg(event);
+    const AudioDeviceEventDecision decision = DecideAudioDeviceEvent(
+        event, [this] { return !events_ || events_->HasAudioRecordPermission(); });
+    if (decision.log) SDK_LOG(LS_ERROR) << decision.log;
+    if (decision.code != 0 && events_) events_->OnError(decision.code, 0);
+  });
 }
 
 void SdkReports::OnCollectVideoDeviceEvent(const VideoDeviceEvent& event) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ua/base/video_device_event.h"
+#include "ua/provider/modules/audio_device_monitor.h"
 
 class SDKEventListener;
 class SdkCredentials;
@@ -13,8 +14,9 @@ class StatsReport;
 struct LooperHandle;
 
 // The SDK core's diagnostic reports: application errors, the log file's write
-// error, video device events and two shared report values, all handed to the
-// statistics report; a camera failure also reaches the listener as OnError.
+// error, video and audio device events and two shared report values, all handed to the
+// statistics report; camera and audio device failures also reach the
+// listener as OnError.
 class SdkReports {
  public:
   // Every pointer is borrowed and outlives the reports; `credentials` gives
@@ -32,6 +34,8 @@ class SdkReports {
                         const std::string& error, int error_type, int64_t time);
   // Copies and posts; a camera failure also raises OnError.
   void OnCollectVideoDeviceEvent(const VideoDeviceEvent& event);
+  // Copies and posts; the failures that matter also raise OnError.
+  void OnCollectAudioDeviceEvent(const AudioDeviceEventInfo& event);
   // Copies and posts the last log-file error.
   void CollectLogFileError(const std::string& session_id, int error_type,
                            const std::string& message);

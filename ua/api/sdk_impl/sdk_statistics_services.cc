@@ -69,6 +69,13 @@ void StatsReport::ReportLogFileError(const std::string&, int, const std::string&
 void StatsReport::CollectVideoDeviceMsg(const VideoDeviceEvent&) {
   NotAvailableYet(&report_logged, "StatsReport");
 }
+void StatsReport::CollectAudioDeviceMsg(const AudioDeviceEventInfo&) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
+void StatsReport::CollectMediaEnable(const std::string&, const std::string&, const std::string&,
+                                     int, bool) {
+  NotAvailableYet(&report_logged, "StatsReport");
+}
 void StatsReport::CollectLiveSubscribeResult(int, int64_t) {
   NotAvailableYet(&report_logged, "StatsReport");
 }

@@ -105,7 +105,12 @@ class StatsReport {
   virtual void ReportLogFileError(const std::string& session_id, int error_type,
                                   const std::string& message);
   virtual void CollectVideoDeviceMsg(const VideoDeviceEvent& event);
+  // Every audio device event, as the monitor reported it.
+  virtual void CollectAudioDeviceMsg(const AudioDeviceEventInfo& event);
   virtual void CollectLiveSubscribeResult(int result, int64_t cost_ms);
+  // A local or remote media switched on or off.
+  virtual void CollectMediaEnable(const std::string& call_id, const std::string& remote_id,
+                                  const std::string& media_type, int is_remote, bool enable);
 };
 
 // The statistics objects of one SDK core.

@@ -110,6 +110,8 @@ class SdkStreamOperations {
   void ResetStreamsOnLeave(bool keep_publish);
 
   // Stream state readers, safe from any thread.
+  // A publish waits for its result.
+  bool IsWaitingResult();
   bool publish_started() const { return publish_started_.load(); }
   bool subscribe_started() const { return subscribe_started_.load(); }
   bool published() const { return published_.load(); }
@@ -146,7 +148,6 @@ class SdkStreamOperations {
   void RunWaitingSubscribeOperation(const std::string& call_id,
                                     const std::string& invoke_id = std::string());
   void SetWaitingResult(bool waiting);
-  bool IsWaitingResult();
   uint32_t GetPublishMode();
   void PublishResultTask(const std::string& invoke_id, int result, const std::string& call_id,
                          const std::string& transaction_id, bool republish);

@@ -193,6 +193,12 @@ class ScriptedProvider : public SdkMediaProvider {
     call.detail = local_sub_call_id + " " + track_label + (enable ? " 1" : " 0");
     return Answer(call);
   }
+  int SetLocalMediaEnabled(const std::string& local_pub_call_id, const std::string& track_label,
+                           bool enable) override {
+    ProviderScript::Call call = Named("SetLocalMediaEnabled", std::string());
+    call.detail = local_pub_call_id + " " + track_label + (enable ? " 1" : " 0");
+    return Answer(call);
+  }
   MediaProviderImpl* StreamProvider() override { return nullptr; }
   // Audio settings, SSRC look-ups, media extension, bitrate caps and messages:
   // recorded with their arguments as text.
@@ -327,6 +333,8 @@ class RecordingListener : public SDKEventListener {
 
   std::string platform_profile = R"({"os_name":"Linux","os_version":"6.1","udid":"test-udid"})";
   std::function<void()> on_destroyed;
+  // The answer to HasAudioRecordPermission.
+  std::atomic<bool> audio_record_permission{false};
 
   void OnGslbResult(int r) override { Add("OnGslbResult " + std::to_string(r)); }
   void OnJoinChannelResult(int r) override { Add("OnJoinChannelResult " + std::to_string(r)); }
@@ -418,7 +426,7 @@ class RecordingListener : public SDKEventListener {
   }
   std::string OnCollectPlatformProfile() override { return platform_profile; }
   std::string GetLoadReport() override { return "{\"load\":1}"; }
-  bool HasAudioRecordPermission() override { return false; }
+  bool HasAudioRecordPermission() override { return audio_record_permission; }
   // "OnKivRTCStats" with sent_kbitrate, rcvd_kbitrate, sent_bytes, rcvd_bytes,
   // video_sent_kbitrate, video_rcvd_kbitrate and call_duration.
   void OnKivRTCStats(const KivRtcStats& s) override {

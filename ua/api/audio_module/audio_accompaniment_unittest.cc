@@ -1,0 +1,298 @@
+#include "ua/api/audio_module/audio_accompaniment.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/capturing_log_sink.h"
+#include "ua/api/audio_module/scripted_audio_file_decoder.h"
+#include "ua/api/sdk_impl/sdk_test_peers.h"
+#include "ua/provider/modules/audio_output_stream_impl.h"
+#include "ua/provider/test_support/test_shared_voice_engine.h"
+#include "webrtc/api/kiv_global_config.h"
+
+namespace {
+
+std::string State(int state, int sound_id = 3) { return PlayingStateEvent(state, sound_id); }
+
+// The stream object's layout is fixed by init even when no voice engine
+// answers, so streams are made, fed and drained by the test's own pump.
+class AccompanimentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    webrtc::KivGlobalConfig::SetEngineMode(1);
+    ASSERT_EQ(-4, streams_.init(16000, 1, true));
+  }
+  void TearDown() override { webrtc::KivGlobalConfig::SetEngineMode(1); }
+
+  std::unique_ptr<Accompaniment> Make(int32_t sound_id = 3) {
+    return std::make_unique<Accompaniment>(&streams_, nullptr, &listener_, sound_id, false,
+                                           ScriptedAudioFileDecoder::Factory(script_));
+  }
+  // Pumps 10 ms frames until `frames` of them carried sound (bounded).
+  int PumpSoundingFrames(int frames) {
+    int sounding = 0;
+    std::vector<int16_t> frame(160);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sounding < frames && std::chrono::steady_clock::now() < deadline) {
+      streams_.Read(frame.data(), frame.size() * 2);
+      if (frame[80] != 0) {
+        ++sounding;
+      } else {
+        std::this_thread::yield();
+      }
+    }
+    return sounding;
+  }
+
+  TestSharedVoiceEngine access_{false};
+  audioOutputStreamImpl streams_{&access_};
+  sdk_test::RecordingListener listener_;
+  std::shared_ptr<DecoderScript> script_ = std::make_shared<DecoderScript>();
+};
+
+TEST_F(AccompanimentTest, TargetFormatFollowsTheEngineMode) {
+  struct Case {
+    int mode;
+    int16_t channels;
+    int32_t rate;
+  };
+  const Case cases[] = {{16, 1, 48000}, {17, 2, 48000}, {1, 1, 16000}, {5, 1, 16000}};
+  for (const Case& c : cases) {
+    webrtc::KivGlobalConfig::SetEngineMode(c.mode);
+    script_->open_result = 3;
+    Make()->StartAudioMixingInternal("a.wav", false, false, 1);
+    ASSERT_FALSE(script_->opened_targets.empty());
+    const AudioFileFormat target = script_->opened_targets.back();
+    EXPECT_EQ(c.channels, target.channels) << c.mode;
+    EXPECT_EQ(16, target.bits_per_sample) << c.mode;
+    EXPECT_EQ(c.rate, target.sample_rate) << c.mode;
+  }
+}
+
+TEST_F(AccompanimentTest, RefusedStartsReportTheFailureAndLeaveNoStream) {
+  struct Case {
+    const char* name;
+    int32_t open, start;
+    AudioFileFormat info;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"open fails", 3, 0, {2, 16, 44100}, "audio file init failed"},
+      {"decoder start fails", 0, -1, {2, 16, 44100}, "start decoder error"},
+      {"nine channels", 0, 0, {9, 16, 96000}, "audio format error"},
+      {"192 kHz", 0, 0, {2, 16, 192000}, "audio format error"},
+      {"no channels", 0, 0, {0, 16, 44100}, "audio format error"},
+      {"no rate", 0, 0, {2, 16, 0}, "audio format error"},
+      // Samples are handed on as 16-bit: other depths would play as noise.
+      {"8-bit", 0, 0, {2, 8, 44100}, "audio format error"},
+      {"24-bit", 0, 0, {2, 24, 44100}, "audio format error"},
+      {"float", 0, 0, {2, 32, 44100}, "audio format error"},
+  };
+  for (const Case& c : cases) {
+    kiv_test::CapturingLogSink log;
+    listener_.Clear();
+    script_->open_result = c.open;
+    script_->start_result = c.start;
+    script_->info = c.info;
+    auto accompaniment = Make();
+    EXPECT_EQ(-1, accompaniment->StartAudioMixingInternal("a.wav", false, false, 1)) << c.name;
+    EXPECT_TRUE(log.Contains(c.log)) << c.name;
+    EXPECT_EQ(std::vector<std::string>{State(107)}, listener_.events()) << c.name;
+    EXPECT_FALSE(accompaniment->running()) << c.name;
+    EXPECT_EQ(0u, streams_.stream_count()) << c.name;
+  }
+}
+
+TEST_F(AccompanimentTest, AnEighteenthStreamIsRefused) {
+  for (int i = 0; i < audioOutputStreamImpl::kMaxStreams; ++i) {
+    ASSERT_GT(streams_.createStream(16000, 1), 0);
+  }
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(-1, Make()->StartAudioMixingInternal("a.wav", false, false, 1));
+  EXPECT_TRUE(log.Contains("add audio stream error"));
+  EXPECT_EQ(std::vector<std::string>{State(107)}, listener_.events());
+}
+
+TEST_F(AccompanimentTest, StartAppliesTheStoredVolumesAndReadsHundredMillisecondPieces) {
+  struct Case {
+    AudioFileFormat info;
+    size_t piece;
+  };
+  // 44.1 kHz counts 44 samples a millisecond.
+  const Case cases[] = {{{2, 16, 44100}, 17600}, {{1, 16, 16000}, 3200}, {{2, 16, 96000}, 38400}};
+  for (const Case& c : cases) {
+    listener_.Clear();
+    script_->info = c.info;
+    script_->read_sizes.clear();
+    auto accompaniment = Make();
+    accompaniment->SetAudioMixingPublishVolume(20);
+    accompaniment->StorePlayoutVolume(70);
+    const int handle = accompaniment->StartAudioMixingInternal("a.wav", false, false, -1);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(20, streams_.GetStreamPublishVolScal(handle));
+    EXPECT_EQ(70, streams_.GetStreamPlayoutVolScal(handle));
+    ASSERT_TRUE(listener_.WaitFor(State(100)));
+    ASSERT_TRUE(script_->WaitForReads(1));
+    EXPECT_EQ(c.piece, script_->read_sizes.front());
+    accompaniment->StopAudioMixingInternal();
+  }
+}
+
+TEST_F(AccompanimentTest, TheLargestAdmittedPieceFitsTheBuffer) {
+  // 8 channels at 96 kHz pass the format check; the stream object takes
+  // mono and stereo only, so the start ends at its stream.
+  script_->info = {8, 16, 96000};
+  kiv_test::CapturingLogSink log;
+  auto accompaniment = Make();
+  EXPECT_EQ(-1, accompaniment->StartAudioMixingInternal("a.wav", false, false, -1));
+  EXPECT_FALSE(log.Contains("audio format error"));
+  EXPECT_TRUE(log.Contains("add audio stream error"));
+  // A step in that format fills the whole piece, 153,600 bytes (checked by
+  // the address sanitizer).
+  EXPECT_EQ(0, accompaniment->SendAudioData());
+  ASSERT_EQ(1u, script_->reads());
+  EXPECT_EQ(153600u, script_->read_sizes.front());
+  EXPECT_LE(script_->read_sizes.front(), Accompaniment::kBufferBytes);
+}
+
+TEST_F(AccompanimentTest, RefusedPushesAreRetriedUntilTheWholeFileIsHeard) {
+  // Two seconds: far more than the stream's buffer takes at once.
+  script_->pieces = 20;
+  auto accompaniment = Make();
+  ASSERT_GT(accompaniment->StartAudioMixingInternal("a.wav", false, false, 1), 0);
+  EXPECT_EQ(200, PumpSoundingFrames(200)) << "every 10 ms of the file is heard";
+  ASSERT_TRUE(script_->WaitForRewinds(1));
+  EXPECT_TRUE(listener_.WaitFor(State(104)));
+}
+
+TEST_F(AccompanimentTest, OneCycleRewindsOnceThenTheThreadEnds) {
+  kiv_test::CapturingLogSink log;
+  auto accompaniment = Make();
+  ASSERT_GT(accompaniment->StartAudioMixingInternal("a.wav", false, false, 1), 0);
+  ASSERT_TRUE(listener_.WaitFor(State(104)));
+  ASSERT_TRUE(log.WaitFor(" break from getting data thread", 10000));
+  EXPECT_TRUE(log.Contains("Accompaniment::SendAudioData: Not legal cycles:0"));
+  EXPECT_EQ(1, listener_.Count(State(104)));
+  EXPECT_EQ(4u, script_->reads()) << "three pieces and the end";
+  EXPECT_TRUE(accompaniment->running()) << "until a stop frees the stream";
+  accompaniment->StopAudioMixingInternal();
+  EXPECT_EQ(0u, streams_.stream_count());
+}
+
+TEST_F(AccompanimentTest, EndlessCyclesRewindAtEveryEnd) {
+  script_->pieces = 1;
+  auto accompaniment = Make();
+  ASSERT_GT(accompaniment->StartAudioMixingInternal("a.wav", false, false, -1), 0);
+  ASSERT_TRUE(listener_.WaitForCount(State(104), 3));
+  ASSERT_TRUE(script_->WaitForRewinds(3));
+  accompaniment->StopAudioMixingInternal();
+}
+
+TEST_F(AccompanimentTest, StarvationIsReportedOnceAndItsEndToo) {
+  script_->empty_reads = 101;
+  script_->pieces = 2;
+  auto accompaniment = Make();
+  ASSERT_GT(accompaniment->StartAudioMixingInternal("a.wav", false, false, 1), 0);
+  ASSERT_TRUE(listener_.WaitFor(State(104)));
+  std::vector<std::string> events = listener_.events();
+  events.resize(3);
+  EXPECT_EQ((std::vector<std::string>{State(100), State(105), State(106)}), events);
+  EXPECT_EQ(1, listener_.Count(State(105)));
+  accompaniment->StopAudioMixingInternal();
+
+  script_->empty_reads = 100;
+  listener_.Clear();
+  ASSERT_GT(accompaniment->StartAudioMixingInternal("a.wav", false, false, 1), 0);
+  ASSERT_TRUE(listener_.WaitFor(State(104)));
+  EXPECT_EQ(0, listener_.Count(State(105))) << "a hundred empty reads are no starvation";
+  accompaniment->StopAudioMixingInternal();
+}
+
+TEST_F(AccompanimentTest, PauseStopsTheReadingAndResumeReportsOnlyAfterAPause) {
+  script_->pieces = 1000;
+  auto accompaniment = Make();
+  accompaniment->ResumeAudioMixing();
+  ASSERT_GT(accompaniment->StartAudioMixingInternal("a.wav", false, false, -1), 0);
+  accompaniment->ResumeAudioMixing();
+  ASSERT_TRUE(script_->WaitForReads(1));
+  accompaniment->PauseAudioMixing();
+  const size_t reads = script_->reads();
+  EXPECT_EQ(-2, accompaniment->SendAudioData());
+  EXPECT_EQ(reads, script_->reads()) << "no read while paused";
+  accompaniment->ResumeAudioMixing();
+  ASSERT_TRUE(listener_.WaitFor(State(103)));
+  EXPECT_EQ((std::vector<std::string>{State(100), State(102), State(103)}), listener_.events());
+  accompaniment->StopAudioMixingInternal();
+}
+
+TEST_F(AccompanimentTest, APauseDuringAReadIsNoEndOfTheFile) {
+  script_->pieces = 1000;
+  auto accompaniment = Make();
+  // The pause lands after the step's check, while the decoder reads.
+  script_->on_read = [&](int count) {
+    if (count == 2) accompaniment->PauseAudioMixing();
+  };
+  ASSERT_GT(accompaniment->StartAudioMixingInternal("a.wav", false, false, -1), 0);
+  ASSERT_TRUE(listener_.WaitFor(State(102)));
+  ASSERT_TRUE(script_->WaitForReads(2));
+  EXPECT_EQ(-2, accompaniment->SendAudioData());
+  EXPECT_EQ(0, script_->rewinds);
+  EXPECT_EQ(0, listener_.Count(State(104)));
+  accompaniment->StopAudioMixingInternal();
+}
+
+// Run under the thread sanitizer too: the sending thread reads the flags
+// while the caller's thread pauses, seeks, resumes and finally stops.
+TEST_F(AccompanimentTest, ControlsDuringSendingReportEachChangeOnce) {
+  script_->pieces = 1000000;
+  auto accompaniment = Make();
+  ASSERT_GT(accompaniment->StartAudioMixingInternal("a.wav", false, false, -1), 0);
+  constexpr int kRounds = 200;
+  for (int round = 0; round < kRounds; ++round) {
+    accompaniment->PauseAudioMixing();
+    accompaniment->SetAudioMixingPosition(round);
+    accompaniment->ResumeAudioMixing();
+    accompaniment->GetAudioMixingCurrentPosition();
+    accompaniment->SetAudioMixingPublishVolume(round % 101);
+  }
+  PumpSoundingFrames(5);
+  accompaniment->StopAudioMixingInternal();
+  EXPECT_EQ(kRounds, listener_.Count(State(102)));
+  EXPECT_EQ(kRounds, listener_.Count(State(103)));
+  EXPECT_EQ(0, listener_.Count(State(104))) << "no pause was taken for the end";
+  EXPECT_EQ(0u, streams_.stream_count());
+}
+
+TEST_F(AccompanimentTest, ASecondStartFreesTheFirstStreamAndStopEmptiesIt) {
+  script_->pieces = 1000;
+  auto accompaniment = Make();
+  const int first = accompaniment->StartAudioMixingInternal("one.wav", false, false, -1);
+  ASSERT_GT(first, 0);
+  const int second = accompaniment->StartAudioMixingInternal("two.wav", true, true, -1);
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(-1, streams_.GetStreamPublishVolScal(first)) << "the first stream is freed";
+  EXPECT_EQ(1u, streams_.stream_count());
+  EXPECT_EQ((std::vector<std::string>{"one.wav", "two.wav"}), script_->opened_paths);
+  EXPECT_EQ(1, script_->closes) << "the first file closed before the second opened";
+  accompaniment->StopAudioMixingInternal();
+  EXPECT_EQ(0u, streams_.stream_count());
+  EXPECT_FALSE(accompaniment->running());
+}
+
+TEST_F(AccompanimentTest, APostedStartOfAMissingFileAnswersZeroThenReportsTheFailure) {
+  auto worker = rtc::Thread::Create();
+  worker->Start();
+  {
+    // The built decoder of this system.
+    Accompaniment accompaniment(&streams_, worker.get(), &listener_, -1, true);
+    EXPECT_EQ(0, accompaniment.StartAudioMixing("/nonexistent.wav", false, false, -1));
+    EXPECT_TRUE(listener_.WaitFor(State(107, -1)));
+  }
+  worker->Stop();
+}
+
+}  // namespace
