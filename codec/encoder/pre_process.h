@@ -14,6 +14,8 @@ namespace WelsVP {
 class IWelsVP;
 }
 
+struct SWelsSourcePicture;
+
 namespace wels {
 
 struct SPicture;
@@ -67,6 +69,13 @@ class CWelsPreProcess {
   // in either direction or above kMaxSourceSamples, or when memory runs out.
   int32_t ResetForSource(sWelsEncCtx* context, int32_t width, int32_t height);
 
+  // The frame's spatial pictures from the caller's source: each layer's
+  // source picture filled (copied, filtered, scaled down, padded), the
+  // intra-period and scene-change flags of the analysis record set, and the
+  // layers coding this frame listed in context->sSpatialPicList from the
+  // lowest up. -> their number, or -1 (no interface, a failed reset).
+  int32_t BuildSpatialPicList(sWelsEncCtx* context, const SWelsSourcePicture* source);
+
   // After layer d of temporal id t was coded: the layer's current picture
   // becomes the next frame's reference and its source moves to the slot of
   // t. 1 when the pictures were reset (c > 4 or t > 3), else 0; screen
@@ -82,6 +91,16 @@ class CWelsPreProcess {
 
  protected:
   bool IsScreen() const;
+  int32_t PreprocessSpatialLayers(sWelsEncCtx* context, const SWelsSourcePicture* source);
+  // The source's planes cropped, copied and padded into `dst` at the target size.
+  void CopySourcePicture(const SWelsSvcCodingParam* param, SPicture* dst, const SWelsSourcePicture* src,
+                         int32_t target_width, int32_t target_height);
+  // `src` at src_w x src_h scaled into `dst` at dst_w x dst_h (or copied
+  // with `force_copy`), then padded up to the target: the scaling's result.
+  int32_t DownsamplePadding(SPicture* src, SPicture* dst, int32_t src_w, int32_t src_h, int32_t dst_w, int32_t dst_h,
+                            int32_t target_w, int32_t target_h, bool force_copy);
+  // One filter method over the picture's w x h samples.
+  void ApplyFilter(int32_t method, SPicture* picture, int32_t width, int32_t height);
   // Camera content: each layer's reference-side last picture is the one
   // before its source; screen content: none.
   void ResetLastPictures();

@@ -33,6 +33,8 @@ int32_t WelsRcInitModule(sWelsEncCtx* context, int32_t rc_mode);
 
 // The picture and macroblock routines, and the skip and window routines.
 void WelsRcPictureInit(sWelsEncCtx* context, int64_t timestamp);
+// The QP of rate control off moved by the picture's temporal layer.
+int32_t WelsRcTlQpOffset(const sWelsEncCtx* context, int32_t qp);
 void WelsRcPictureInitDisable(sWelsEncCtx* context, int64_t timestamp);
 void WelsRcPictureInitDelivery(sWelsEncCtx* context, int64_t timestamp);
 void WelsRcMbInitGom(sWelsEncCtx* context, SMB* mb, SSlice* slice);

@@ -17,10 +17,8 @@ void NotAvailable(sWelsEncCtx* context, const char* routine) {
 }  // namespace
 
 void WelsRcPictureInit(sWelsEncCtx* context, int64_t) { NotAvailable(context, "WelsRcPictureInit"); }
-void WelsRcPictureInitDisable(sWelsEncCtx* context, int64_t) { NotAvailable(context, "WelsRcPictureInitDisable"); }
 void WelsRcPictureInitDelivery(sWelsEncCtx* context, int64_t) { NotAvailable(context, "WelsRcPictureInitDelivery"); }
 void WelsRcMbInitGom(sWelsEncCtx* context, SMB*, SSlice*) { NotAvailable(context, "WelsRcMbInitGom"); }
-void WelsRcMbInitFixedQp(sWelsEncCtx* context, SMB*, SSlice*) { NotAvailable(context, "WelsRcMbInitFixedQp"); }
 void WelsRcMbInfoUpdate(sWelsEncCtx* context, SMB*, SSlice*) { NotAvailable(context, "WelsRcMbInfoUpdate"); }
 void WelsRcPictureInfoUpdate(sWelsEncCtx* context, int32_t) { NotAvailable(context, "WelsRcPictureInfoUpdate"); }
 void WelsRcPictureInfoUpdateTimeStamp(sWelsEncCtx* context, int32_t) {
