@@ -4,6 +4,7 @@
 #include "codec/encoder/frame_driver.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -21,6 +22,7 @@
 #include "codec/encoder/picture.h"
 #include "codec/encoder/skip_reconstruction.h"
 #include "codec/encoder/slice.h"
+#include "codec/encoder/svc_encoder.h"
 #include "gtest/gtest.h"
 #include "test/support/video_tools.h"
 
@@ -69,6 +71,137 @@ class SkipDecisionServices : public IWelsEncoderServices {
   IWelsEncoderServices* base_ = DefaultEncoderServices();
 };
 
+// The frames of one run: what each call answered and put out.
+struct SFrameResult {
+  int32_t iResult;
+  int eFrameType;
+  std::vector<SLayerBsInfo> sLayers;  // copies; their pointers are stale after the run
+  float fPsnrY;
+};
+
+// An encoder core over a temporary directory: the source pattern made by
+// ffmpeg, the stream and the reconstruction dump written there.
+class CoreRun {
+ public:
+  CoreRun() {
+    char dir[] = "/tmp/enc_frames_XXXXXX";
+    if (mkdtemp(dir) != nullptr) dir_ = dir;
+  }
+  ~CoreRun() {
+    if (!dir_.empty()) kiv_test::RunTool({"rm", "-rf", dir_});
+  }
+
+  static SWelsEncParamExt Defaults(int width, int height) {
+    SWelsEncParamExt p;
+    FillDefaultParams(&p);
+    p.iPicWidth = width;
+    p.iPicHeight = height;
+    p.iTargetBitrate = 500000;
+    p.iRCMode = RC_OFF_MODE;
+    p.fMaxFrameRate = 30;
+    p.sSpatialLayers[0].iVideoWidth = width;
+    p.sSpatialLayers[0].iVideoHeight = height;
+    p.sSpatialLayers[0].fFrameRate = 30;
+    p.sSpatialLayers[0].iSpatialBitrate = 500000;
+    return p;
+  }
+
+  // Encodes `frames` pictures of `pattern`; false when a step failed.
+  bool Encode(const SWelsEncParamExt& ext, const std::string& pattern, int frames, bool dump = true) {
+    width_ = ext.iPicWidth;
+    height_ = ext.iPicHeight;
+    const std::string source_path = dir_ + "/source.yuv";
+    kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                       pattern + "=size=" + Size() + ":rate=30", "-frames:v", std::to_string(frames), "-pix_fmt",
+                       "yuv420p", "-f", "rawvideo", "-y", source_path});
+    const std::vector<uint8_t> source = kiv_test::ReadFileBytes(source_path);
+    const size_t frame_bytes = static_cast<size_t>(width_) * height_ * 3 / 2;
+    if (source.size() != frame_bytes * frames) return false;
+
+    SWelsSvcCodingParam param;
+    memset(&param, 0, sizeof param);
+    TranslateParamExt(ext, &param);
+    param.bEnableReconDump = dump;
+    snprintf(param.sLayerInternals[0].sRecFileName, sizeof param.sLayerInternals[0].sRecFileName, "%s/rec.yuv",
+             dir_.c_str());
+    sWelsEncCtx* context = nullptr;
+    if (WelsInitEncoderExt(&context, &param, log.context(), nullptr, &services_) != 0) return false;
+    for (int f = 0; f < frames; ++f) {
+      SWelsSourcePicture pic = {};
+      pic.iColorFormat = videoFormatI420;
+      pic.iPicWidth = width_;
+      pic.iPicHeight = height_;
+      uint8_t* base = const_cast<uint8_t*>(source.data()) + frame_bytes * f;
+      pic.pData[0] = base;
+      pic.pData[1] = base + width_ * height_;
+      pic.pData[2] = pic.pData[1] + width_ * height_ / 4;
+      pic.iStride[0] = width_;
+      pic.iStride[1] = pic.iStride[2] = width_ / 2;
+      pic.uiTimeStamp = f * 33;
+      if (f == force_idr_at) ForceCodingIDR(context, 0);
+      SWelsFrameBsInfo out = {};
+      SFrameResult result{WelsEncoderEncodeExt(context, &out, &pic), out.eFrameType, {}, 0};
+      for (int l = 0; l < out.iLayerNum; ++l) {
+        const SLayerBsInfo& layer = out.sLayerInfo[l];
+        int bytes = 0;
+        for (int n = 0; n < layer.iNalCount; ++n) bytes += layer.pNalLengthInByte[n];
+        stream_.insert(stream_.end(), layer.pBsBuf, layer.pBsBuf + bytes);
+        result.sLayers.push_back(layer);
+        if (layer.uiLayerType == 1) result.fPsnrY = layer.rPsnr[0];
+      }
+      results.push_back(result);
+      // The interface class keeps the output time stamp for the next call.
+      context->sCoreState.iLastTimeStamp = out.uiTimeStamp;
+    }
+    WelsUninitEncoderExt(&context);
+    return kiv_test::WriteFileBytes(StreamPath(), stream_);
+  }
+
+  std::string Size() const { return std::to_string(width_) + "x" + std::to_string(height_); }
+  std::string StreamPath() const { return dir_ + "/ours.264"; }
+  std::string SourcePath() const { return dir_ + "/source.yuv"; }
+  std::vector<std::string> Decoded() const { return kiv_test::FrameMd5(StreamPath(), {"-f", "h264"}); }
+  std::vector<std::string> Dumped() const {
+    return kiv_test::FrameMd5(dir_ + "/rec.yuv", {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", Size()});
+  }
+  // ffmpeg's error lines while decoding the stream.
+  std::string DecodeErrors() const {
+    return kiv_test::RunTool(
+        {"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "h264", "-i", StreamPath(), "-f", "null", "-"});
+  }
+  // ffmpeg's per-frame PSNR-Y of the decoded stream against the source.
+  std::vector<double> FfmpegPsnrY() const {
+    const std::string stats = dir_ + "/psnr.txt";
+    kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "h264", "-i", StreamPath(), "-f", "rawvideo",
+                       "-pix_fmt", "yuv420p", "-s", Size(), "-i", SourcePath(), "-lavfi", "psnr=stats_file=" + stats,
+                       "-f", "null", "-"});
+    std::vector<double> values;
+    const std::vector<uint8_t> text = kiv_test::ReadFileBytes(stats);
+    const std::string all(text.begin(), text.end());
+    for (size_t at = all.find("psnr_y:"); at != std::string::npos; at = all.find("psnr_y:", at + 1))
+      values.push_back(atof(all.c_str() + at + 7));
+    return values;
+  }
+
+  wels_test::LogRecorder log;
+  std::vector<SFrameResult> results;
+  int force_idr_at = -1;
+
+ private:
+  SkipDecisionServices services_;
+  std::string dir_;
+  std::vector<uint8_t> stream_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+class FrameDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg or x264 missing";
+  }
+};
+
 struct SRunCase {
   const char* name;
   const char* pattern;  // an ffmpeg lavfi source
@@ -82,111 +215,171 @@ struct SRunCase {
   int slices;
 };
 
-class FrameDriverTest : public ::testing::TestWithParam<SRunCase> {
+class FrameDriverRunTest : public ::testing::TestWithParam<SRunCase> {
  protected:
   void SetUp() override {
     if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg or x264 missing";
-    char dir[] = "/tmp/enc_frames_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    dir_ = dir;
   }
-  void TearDown() override {
-    if (!dir_.empty()) kiv_test::RunTool({"rm", "-rf", dir_});
-  }
-
-  std::string Size(const SRunCase& c) const { return std::to_string(c.width) + "x" + std::to_string(c.height); }
-
-  // The source frames as one I420 file.
-  std::vector<uint8_t> Source(const SRunCase& c) {
-    const std::string path = dir_ + "/source.yuv";
-    kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                       std::string(c.pattern) + "=size=" + Size(c) + ":rate=30", "-frames:v", std::to_string(c.frames),
-                       "-pix_fmt", "yuv420p", "-f", "rawvideo", "-y", path});
-    return kiv_test::ReadFileBytes(path);
-  }
-
-  SWelsSvcCodingParam Param(const SRunCase& c) {
-    SWelsSvcCodingParam p = wels_test::DefaultCodingParam(c.width, c.height);
-    p.iRCMode = RC_OFF_MODE;
-    p.sSpatialLayers[0].iDLayerQp = c.qp;
-    p.uiIntraPeriod = c.intra_period;
-    p.iComplexityMode = static_cast<ECOMPLEXITY_MODE>(c.complexity);
-    p.sSpatialLayers[0].sSliceArgument.uiSliceMode = static_cast<SliceModeEnum>(c.slice_mode);
-    p.sSpatialLayers[0].sSliceArgument.uiSliceNum = c.slices;
-    p.bEnableReconDump = true;
-    snprintf(p.sLayerInternals[0].sRecFileName, sizeof p.sLayerInternals[0].sRecFileName, "%s/rec.yuv", dir_.c_str());
-    return p;
-  }
-
-  std::string dir_;
 };
 
-TEST_P(FrameDriverTest, FfmpegDecodesTheReconstruction) {
+TEST_P(FrameDriverRunTest, FfmpegDecodesTheReconstruction) {
   const SRunCase& c = GetParam();
-  const std::vector<uint8_t> source = Source(c);
-  const size_t frame_bytes = static_cast<size_t>(c.width) * c.height * 3 / 2;
-  ASSERT_EQ(frame_bytes * c.frames, source.size());
-
-  wels_test::LogRecorder log;
-  SkipDecisionServices services;
-  SWelsSvcCodingParam param = Param(c);
-  sWelsEncCtx* context = nullptr;
-  ASSERT_EQ(0, WelsInitEncoderExt(&context, &param, log.context(), nullptr, &services)) << log.Dump();
-
-  std::vector<uint8_t> stream;
-  std::vector<int> types;
+  SWelsEncParamExt p = CoreRun::Defaults(c.width, c.height);
+  p.sSpatialLayers[0].iDLayerQp = c.qp;
+  p.uiIntraPeriod = c.intra_period;
+  p.iComplexityMode = static_cast<ECOMPLEXITY_MODE>(c.complexity);
+  p.sSpatialLayers[0].sSliceArgument.uiSliceMode = static_cast<SliceModeEnum>(c.slice_mode);
+  p.sSpatialLayers[0].sSliceArgument.uiSliceNum = c.slices;
+  p.bCalcPSNR = true;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, c.pattern, c.frames)) << run.log.Dump();
   for (int f = 0; f < c.frames; ++f) {
-    SWelsSourcePicture pic = {};
-    pic.iColorFormat = videoFormatI420;
-    pic.iPicWidth = c.width;
-    pic.iPicHeight = c.height;
-    uint8_t* base = const_cast<uint8_t*>(source.data()) + frame_bytes * f;
-    pic.pData[0] = base;
-    pic.pData[1] = base + c.width * c.height;
-    pic.pData[2] = pic.pData[1] + c.width * c.height / 4;
-    pic.iStride[0] = c.width;
-    pic.iStride[1] = pic.iStride[2] = c.width / 2;
-    pic.uiTimeStamp = f * 33;
-    SWelsFrameBsInfo out = {};
-    ASSERT_EQ(0, WelsEncoderEncodeExt(context, &out, &pic)) << "frame " << f << "\n" << log.Dump();
-    types.push_back(out.eFrameType);
-    for (int l = 0; l < out.iLayerNum; ++l) {
-      const SLayerBsInfo& layer = out.sLayerInfo[l];
-      int bytes = 0;
-      for (int n = 0; n < layer.iNalCount; ++n) bytes += layer.pNalLengthInByte[n];
-      stream.insert(stream.end(), layer.pBsBuf, layer.pBsBuf + bytes);
-    }
+    EXPECT_EQ(0, run.results[f].iResult) << "frame " << f << "\n" << run.log.Dump();
+    const int expected = f == 0 || c.intra_period == 1 ? videoFrameTypeIDR : videoFrameTypeP;
+    EXPECT_EQ(expected, run.results[f].eFrameType) << "frame " << f;
   }
-  WelsUninitEncoderExt(&context);
-  EXPECT_EQ(videoFrameTypeIDR, types[0]);
-  for (int f = 1; f < c.frames; ++f) {
-    EXPECT_EQ(c.intra_period == 1 ? videoFrameTypeIDR : videoFrameTypeP, types[f]) << "frame " << f;
-  }
-
-  const std::string h264 = dir_ + "/ours.264";
-  ASSERT_TRUE(kiv_test::WriteFileBytes(h264, stream));
-  EXPECT_EQ("", kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "h264", "-i", h264, "-f", "null",
-                                   "-"}));
-  const std::vector<std::string> decoded = kiv_test::FrameMd5(h264, {"-f", "h264"});
-  const std::vector<std::string> dumped =
-      kiv_test::FrameMd5(dir_ + "/rec.yuv", {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", Size(c)});
+  EXPECT_EQ("", run.DecodeErrors());
+  const std::vector<std::string> dumped = run.Dumped();
   ASSERT_EQ(static_cast<size_t>(c.frames), dumped.size());
-  EXPECT_EQ(dumped, decoded);
+  EXPECT_EQ(dumped, run.Decoded());
+  const std::vector<double> psnr = run.FfmpegPsnrY();
+  ASSERT_EQ(static_cast<size_t>(c.frames), psnr.size());
+  for (int f = 0; f < c.frames; ++f) EXPECT_NEAR(psnr[f], run.results[f].fPsnrY, 0.01) << "frame " << f;
 }
 
 const SRunCase kRuns[] = {
     {"Testsrc176Qp26", "testsrc2", 176, 144, 26, 3, 1, 0, SM_SINGLE_SLICE, 1},
     {"Mandelbrot176Qp40Satd", "mandelbrot", 176, 144, 40, 3, 1, 2, SM_SINGLE_SLICE, 1},
+    {"Testsrc176Qp11", "testsrc2", 176, 144, 11, 2, 1, 0, SM_SINGLE_SLICE, 1},
     {"Testsrc176Qp12", "testsrc2", 176, 144, 12, 2, 1, 0, SM_SINGLE_SLICE, 1},
     {"Testsrc176Qp0", "testsrc2", 176, 144, 0, 2, 1, 2, SM_SINGLE_SLICE, 1},
     {"Testsrc176Qp51", "testsrc2", 176, 144, 51, 2, 1, 0, SM_SINGLE_SLICE, 1},
     {"Testsrc640x368SkipP", "testsrc2", 640, 368, 26, 4, 0, 0, SM_SINGLE_SLICE, 1},
+    {"Mandelbrot1280x720Satd", "mandelbrot", 1280, 720, 26, 2, 0, 2, SM_SINGLE_SLICE, 1},
     {"Testsrc176FourSlices", "testsrc2", 176, 144, 26, 3, 0, 2, SM_FIXEDSLCNUM_SLICE, 4},
     {"Mandelbrot176RasterRows", "mandelbrot", 176, 144, 30, 3, 0, 0, SM_RASTER_SLICE, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverTest, ::testing::ValuesIn(kRuns),
+INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverRunTest, ::testing::ValuesIn(kRuns),
                          [](const ::testing::TestParamInfo<SRunCase>& info) { return std::string(info.param.name); });
+
+// PSNR-Y falls as QP rises.
+TEST_F(FrameDriverTest, PsnrFallsWithQp) {
+  double last = 1000;
+  for (int qp : {12, 26, 40}) {
+    SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+    p.sSpatialLayers[0].iDLayerQp = qp;
+    CoreRun run;
+    ASSERT_TRUE(run.Encode(p, "testsrc2", 1, false)) << run.log.Dump();
+    const std::vector<double> psnr = run.FfmpegPsnrY();
+    ASSERT_EQ(1u, psnr.size());
+    EXPECT_LT(psnr[0], last) << "QP " << qp;
+    last = psnr[0];
+  }
+}
+
+// The first frame: a parameter-set description (kind 0, IDR, sub-sequence
+// 0), then the IDR slices; P pictures: sub-sequence 3 + temporal id, NAL 1.
+TEST_F(FrameDriverTest, LayerDescriptionsOfIdrAndP) {
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(CoreRun::Defaults(176, 144), "testsrc2", 2)) << run.log.Dump();
+  const std::vector<SLayerBsInfo>& first = run.results[0].sLayers;
+  ASSERT_EQ(2u, first.size());
+  EXPECT_EQ(0, first[0].uiLayerType);
+  EXPECT_EQ(videoFrameTypeIDR, first[0].eFrameType);
+  EXPECT_EQ(0, first[0].iSubSeqId);
+  EXPECT_EQ(1, first[1].uiLayerType);
+  EXPECT_EQ(0, first[1].iSubSeqId);
+  const std::vector<SLayerBsInfo>& second = run.results[1].sLayers;
+  ASSERT_EQ(1u, second.size());
+  EXPECT_EQ(videoFrameTypeP, second[0].eFrameType);
+  EXPECT_EQ(3, second[0].iSubSeqId);
+  EXPECT_EQ(-1, first[1].iRefPoc);
+  EXPECT_EQ(0, second[0].iRefPoc);
+  EXPECT_EQ(2, second[0].iPoc);
+  std::vector<int64_t> nal_types;
+  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+    if (s.Get("nal_unit_type")) nal_types.push_back(*s.Get("nal_unit_type"));
+  }
+  EXPECT_EQ((std::vector<int64_t>{7, 8, 5, 1}), nal_types);
+}
+
+// GOP 4: temporal ids 0, 2, 1, 2 give nal_ref_idc 3, 0, 1, 0; the picture
+// after a non-reference picture keeps its frame_num.
+TEST_F(FrameDriverTest, TemporalLayersSetNalRefIdcAndFrameNum) {
+  SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+  p.iTemporalLayerNum = 3;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 8)) << run.log.Dump();
+  std::vector<int64_t> ref_idc, frame_num;
+  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+    if (s.Get("nal_unit_type") && (*s.Get("nal_unit_type") == 1 || *s.Get("nal_unit_type") == 5))
+      ref_idc.push_back(*s.Get("nal_ref_idc"));
+    if (s.Get("frame_num") && s.Get("first_mb_in_slice")) frame_num.push_back(*s.Get("frame_num"));
+  }
+  EXPECT_EQ((std::vector<int64_t>{3, 0, 1, 0, 3, 0, 1, 0}), ref_idc);
+  EXPECT_EQ((std::vector<int64_t>{0, 1, 1, 2, 2, 3, 3, 4}), frame_num);
+  EXPECT_EQ("", run.DecodeErrors());
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+  for (int f = 1; f < 8; ++f) {
+    const int tid = (std::vector<int>{0, 2, 1, 2})[f % 4];
+    EXPECT_EQ(3 + tid, run.results[f].sLayers.back().iSubSeqId) << "frame " << f;
+  }
+}
+
+// 30 fps in, 15 out: every second call codes nothing and says why.
+TEST_F(FrameDriverTest, HalfOutputRateSkipsEverySecondCall) {
+  SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+  p.sSpatialLayers[0].fFrameRate = 15;
+  p.iTemporalLayerNum = 2;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 4)) << run.log.Dump();
+  for (int f = 0; f < 4; ++f) {
+    EXPECT_EQ(0, run.results[f].iResult);
+    EXPECT_EQ(f % 2 == 0 ? (f == 0 ? videoFrameTypeIDR : videoFrameTypeP) : videoFrameTypeSkip,
+              run.results[f].eFrameType)
+        << "frame " << f;
+  }
+  EXPECT_TRUE(run.log.Has(WELS_LOG_DEBUG,
+                          "[Rc] Frame timestamp = 33, skip one frame due to preprocessing return (temporal layer "
+                          "settings or else)"))
+      << run.log.Dump();
+  EXPECT_EQ(2u, run.Decoded().size());
+}
+
+// A forced IDR in the middle: the next picture is an IDR with the next
+// idr_pic_id and POC 0.
+TEST_F(FrameDriverTest, ForcedIdrRestartsTheCounters) {
+  CoreRun run;
+  run.force_idr_at = 2;
+  ASSERT_TRUE(run.Encode(CoreRun::Defaults(176, 144), "testsrc2", 3)) << run.log.Dump();
+  EXPECT_EQ(videoFrameTypeIDR, run.results[2].eFrameType);
+  EXPECT_TRUE(run.log.Has(WELS_LOG_INFO, "ForceCodingIDR(iDid 0-0)at InputFrameCount=0\n")) << run.log.Dump();
+  std::vector<int64_t> idr_ids, pocs;
+  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+    if (s.Get("idr_pic_id")) idr_ids.push_back(*s.Get("idr_pic_id"));
+    if (s.Get("pic_order_cnt_lsb")) pocs.push_back(*s.Get("pic_order_cnt_lsb"));
+  }
+  EXPECT_EQ(2u, idr_ids.size());
+  if (idr_ids.size() == 2) EXPECT_EQ(idr_ids[0] + 1, idr_ids[1]);
+  EXPECT_EQ((std::vector<int64_t>{0, 2, 0}), pocs);
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+}
+
+// QP 26 is the PPS's initial QP: slice_qp_delta 0; QP 40: 14.
+TEST_F(FrameDriverTest, SliceQpDeltaFollowsTheLayerQp) {
+  for (int qp : {26, 40}) {
+    SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+    p.sSpatialLayers[0].iDLayerQp = qp;
+    CoreRun run;
+    ASSERT_TRUE(run.Encode(p, "testsrc2", 1, false)) << run.log.Dump();
+    std::vector<int64_t> deltas;
+    for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+      if (s.Get("slice_qp_delta")) deltas.push_back(*s.Get("slice_qp_delta"));
+    }
+    EXPECT_EQ((std::vector<int64_t>{qp - 26}), deltas);
+  }
+}
 
 }  // namespace
 }  // namespace wels
