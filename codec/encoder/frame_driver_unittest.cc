@@ -106,16 +106,21 @@ class CoreRun {
     return p;
   }
 
-  // Encodes `frames` pictures of `pattern`; false when a step failed.
+  // Encodes `frames` pictures of the lavfi graph `pattern` (its size
+  // appended unless it names its own) at the source size, by default the
+  // layer's; false when a step failed.
   bool Encode(const SWelsEncParamExt& ext, const std::string& pattern, int frames, bool dump = true) {
-    width_ = ext.iPicWidth;
-    height_ = ext.iPicHeight;
+    width_ = ext.sSpatialLayers[0].iVideoWidth;
+    height_ = ext.sSpatialLayers[0].iVideoHeight;
+    const int src_w = source_width > 0 ? source_width : width_;
+    const int src_h = source_height > 0 ? source_height : height_;
+    const std::string size = std::to_string(src_w) + "x" + std::to_string(src_h);
+    const std::string graph = pattern.find('=') != std::string::npos ? pattern : pattern + "=size=" + size + ":rate=30";
     const std::string source_path = dir_ + "/source.yuv";
-    kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                       pattern + "=size=" + Size() + ":rate=30", "-frames:v", std::to_string(frames), "-pix_fmt",
-                       "yuv420p", "-f", "rawvideo", "-y", source_path});
+    kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", graph, "-frames:v",
+                       std::to_string(frames), "-pix_fmt", "yuv420p", "-f", "rawvideo", "-y", source_path});
     const std::vector<uint8_t> source = kiv_test::ReadFileBytes(source_path);
-    const size_t frame_bytes = static_cast<size_t>(width_) * height_ * 3 / 2;
+    const size_t frame_bytes = static_cast<size_t>(src_w) * src_h * 3 / 2;
     if (source.size() != frame_bytes * frames) return false;
 
     SWelsSvcCodingParam param;
@@ -129,14 +134,14 @@ class CoreRun {
     for (int f = 0; f < frames; ++f) {
       SWelsSourcePicture pic = {};
       pic.iColorFormat = videoFormatI420;
-      pic.iPicWidth = width_;
-      pic.iPicHeight = height_;
+      pic.iPicWidth = src_w;
+      pic.iPicHeight = src_h;
       uint8_t* base = const_cast<uint8_t*>(source.data()) + frame_bytes * f;
       pic.pData[0] = base;
-      pic.pData[1] = base + width_ * height_;
-      pic.pData[2] = pic.pData[1] + width_ * height_ / 4;
-      pic.iStride[0] = width_;
-      pic.iStride[1] = pic.iStride[2] = width_ / 2;
+      pic.pData[1] = base + src_w * src_h;
+      pic.pData[2] = pic.pData[1] + src_w * src_h / 4;
+      pic.iStride[0] = src_w;
+      pic.iStride[1] = pic.iStride[2] = src_w / 2;
       pic.uiTimeStamp = f * 33;
       if (f == force_idr_at) ForceCodingIDR(context, 0);
       SWelsFrameBsInfo out = {};
@@ -186,6 +191,8 @@ class CoreRun {
   wels_test::LogRecorder log;
   std::vector<SFrameResult> results;
   int force_idr_at = -1;
+  int source_width = 0;  // 0: the layer's size
+  int source_height = 0;
 
  private:
   SkipDecisionServices services_;
@@ -364,6 +371,49 @@ TEST_F(FrameDriverTest, ForcedIdrRestartsTheCounters) {
   if (idr_ids.size() == 2) EXPECT_EQ(idr_ids[0] + 1, idr_ids[1]);
   EXPECT_EQ((std::vector<int64_t>{0, 2, 0}), pocs);
   EXPECT_EQ(run.Dumped(), run.Decoded());
+}
+
+// A 1080p source into a 720p layer goes through the framework's scaling:
+// the decoded pictures stay close to ffmpeg's bilinear scaling of it.
+TEST_F(FrameDriverTest, LargerSourceIsScaledToTheLayer) {
+  SWelsEncParamExt p = CoreRun::Defaults(1280, 720);
+  CoreRun run;
+  run.source_width = 1920;
+  run.source_height = 1080;
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 1)) << run.log.Dump();
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+  const std::string out = kiv_test::RunTool(
+      {"ffmpeg", "-nostdin", "-f", "h264", "-i", run.StreamPath(), "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
+       "1920x1080", "-i", run.SourcePath(), "-lavfi", "[1:v]scale=1280:720:flags=bilinear[s];[0:v][s]psnr", "-f",
+       "null", "-"});
+  const size_t at = out.find("average:");
+  ASSERT_NE(std::string::npos, at) << out;
+  EXPECT_GE(atof(out.c_str() + at + 8), 30.0) << out.substr(at);
+}
+
+// With scene-change detection a cut 40 frames after the IDR becomes a key
+// frame; one 10 frames after it does not (too close to the IDR).
+TEST_F(FrameDriverTest, SceneCutsBecomeKeyFramesAwayFromTheIdr) {
+  for (int cut : {40, 10}) {
+    SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+    p.bEnableSceneChangeDetect = true;
+    CoreRun run;
+    const std::string graph = "testsrc2=size=176x144:rate=30:duration=" + std::to_string(cut / 30.0) +
+                              "[a];mandelbrot=size=176x144:rate=30[b];[a][b]concat=n=2:v=1:a=0";
+    ASSERT_TRUE(run.Encode(p, graph, cut + 5, false)) << run.log.Dump();
+    const std::string frames = kiv_test::RunTool({"ffprobe", "-v", "error", "-show_entries", "frame=key_frame", "-of",
+                                                  "csv=p=0", "-f", "h264", run.StreamPath()});
+    std::vector<int> keys;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      if (frames[i] == '0' || frames[i] == '1') keys.push_back(frames[i] - '0');
+    }
+    ASSERT_EQ(static_cast<size_t>(cut + 5), keys.size()) << frames;
+    EXPECT_EQ(1, keys[0]);
+    EXPECT_EQ(cut == 40 ? 1 : 0, keys[cut]) << "cut " << cut;
+    int later_keys = 0;
+    for (int f = 1; f < cut + 5; ++f) later_keys += f != cut ? keys[f] : 0;
+    EXPECT_EQ(0, later_keys) << "cut " << cut;
+  }
 }
 
 // QP 26 is the PPS's initial QP: slice_qp_delta 0; QP 40: 14.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/api/codec_def.h"
 #include "codec/common/memory_align.h"
 #include "codec/encoder/encoder_services.h"
 #include "codec/encoder/param_test_support.h"
@@ -27,7 +28,7 @@ class ScriptedVp : public WelsVP::IWelsVP {
   int32_t Process(int32_t method, WelsVP::VpPicture* src, WelsVP::VpPicture* dst) override {
     calls.push_back("Process(" + std::to_string(method) + ")");
     last_src = *src;
-    last_dst = *dst;
+    last_dst = dst != nullptr ? *dst : WelsVP::VpPicture{};
     return process_result;
   }
   int32_t Get(int32_t method, void* param) override {
@@ -38,8 +39,9 @@ class ScriptedVp : public WelsVP::IWelsVP {
     report->eSceneChangeIdc = idc;
     return 0;
   }
-  int32_t Set(int32_t method, void*) override {
+  int32_t Set(int32_t method, void* param) override {
     calls.push_back("Set(" + std::to_string(method) + ")");
+    if (method == WelsVP::kVpMethodPxfEq) memcpy(eq, param, sizeof eq);
     return 0;
   }
   int32_t SpecialFeature(int32_t, void*, void*) override { return 0; }
@@ -49,6 +51,7 @@ class ScriptedVp : public WelsVP::IWelsVP {
   int32_t idc = WelsVP::kSceneChangeLarge;
   bool record_was_zero = false;
   WelsVP::VpPicture last_src{}, last_dst{};
+  double eq[2] = {};
 };
 
 ScriptedVp* g_next_vp = nullptr;
@@ -62,6 +65,7 @@ class PreProcessTest : public ::testing::Test {
   void SetUp() override {
     param_ = wels_test::DefaultCodingParam(1280, 720);
     context_.pSvcParam = &param_;
+    context_.pVaa = &vaa_;
     context_.pMemAlign = &memory_;
     context_.sLogCtx = *log_.context();
     g_destroyed = 0;
@@ -82,6 +86,7 @@ class PreProcessTest : public ::testing::Test {
   wels_test::LogRecorder log_;
   SWelsSvcCodingParam param_;
   sWelsEncCtx context_{};
+  SVAAFrameInfo vaa_{};
   ScriptedVp vp_;
   CWelsPreProcess* pre_ = nullptr;
 };
@@ -292,6 +297,125 @@ TEST_F(PreProcessTest, TheEncoderServicesMakeAndReleaseTheObject) {
   services->DestroyPreprocess(&context_);
   EXPECT_EQ(nullptr, context_.pVPP);
   services->DestroyPreprocess(&context_);
+}
+
+// An I420 source of w x h with every plane its own constant.
+struct SSource {
+  SSource(int32_t w, int32_t h) : y(static_cast<size_t>(w) * h, 77), u(y.size() / 4, 99), v(y.size() / 4, 111) {
+    picture.iColorFormat = videoFormatI420;
+    picture.iPicWidth = w;
+    picture.iPicHeight = h;
+    picture.pData[0] = y.data();
+    picture.pData[1] = u.data();
+    picture.pData[2] = v.data();
+    picture.iStride[0] = w;
+    picture.iStride[1] = picture.iStride[2] = w / 2;
+  }
+  std::vector<uint8_t> y, u, v;
+  SWelsSourcePicture picture = {};
+};
+
+TEST_F(PreProcessTest, FilterCallsOfTheFirstAndLaterFrames) {
+  struct Case {
+    const char* name;
+    bool denoise, bide, nr_sharp, ans, cas, eq;
+    int32_t src_w, src_h;
+    std::vector<std::string> first, later;
+  } cases[] = {
+      {"all filters",
+       true, true, true, true, true, true, 1280, 720,
+       {"Set(17)", "Set(13)", "Set(16)", "Set(14)", "Set(15)", "Process(17)", "Process(13)", "Process(14)"},
+       {"Process(17)", "Process(13)", "Process(14)"}},
+      {"denoise and ans", true, false, false, true, false, false, 1280, 720,
+       {"Set(16)", "Process(2)", "Process(16)"}, {"Process(2)", "Process(16)"}},
+      {"none, scaled down", false, false, false, false, false, false, 1920, 1080, {"Process(5)"}, {"Process(5)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    param_.bEnableDenoise = c.denoise;
+    param_.bEnableBide = c.bide;
+    param_.bEnableNrSharp = c.nr_sharp;
+    param_.bEnableAns = c.ans;
+    param_.bEnableCas = c.cas;
+    param_.bEnableEq = c.eq;
+    param_.bEnableSceneChangeDetect = false;
+    vp_.calls.clear();
+    log_.Clear();
+    Make();
+    SSource source(c.src_w, c.src_h);
+    EXPECT_EQ(1, pre_->BuildSpatialPicList(&context_, &source.picture));
+    EXPECT_EQ(c.first, vp_.calls);
+    EXPECT_EQ(c.denoise, log_.Has(WELS_LOG_WARNING, "denoise enabled"));
+    if (c.eq) {
+      EXPECT_EQ(static_cast<double>(param_.fEqGain), vp_.eq[0]);
+      EXPECT_EQ(static_cast<double>(param_.fEqOffset), vp_.eq[1]);
+    }
+    vp_.calls.clear();
+    EXPECT_EQ(1, pre_->BuildSpatialPicList(&context_, &source.picture));
+    EXPECT_EQ(c.later, vp_.calls);
+    EXPECT_EQ(pre_->GetLayerSourcePicture(0), context_.sSpatialPicList[0].pSrc);
+    EXPECT_EQ(0, context_.sSpatialPicList[0].iDid);
+    pre_->FreeSpatialPictures(&context_);
+    delete pre_;
+    pre_ = nullptr;
+  }
+}
+
+// Cas switched on after the first frame runs with the filter's own
+// strength: its parameters are sent on the first frame only.
+TEST_F(PreProcessTest, FilterSwitchedOnLaterGetsNoParameters) {
+  param_.bEnableSceneChangeDetect = false;
+  Make();
+  SSource source(1280, 720);
+  EXPECT_EQ(1, pre_->BuildSpatialPicList(&context_, &source.picture));
+  EXPECT_TRUE(vp_.calls.empty());
+  param_.bEnableCas = true;
+  EXPECT_EQ(1, pre_->BuildSpatialPicList(&context_, &source.picture));
+  EXPECT_EQ((std::vector<std::string>{"Process(14)"}), vp_.calls);
+}
+
+TEST_F(PreProcessTest, SourceSizesAndPadding) {
+  param_.bEnableSceneChangeDetect = false;
+  Make();
+  // An odd size is coded at the even size below it.
+  SSource odd(1281, 721);
+  EXPECT_EQ(1, pre_->BuildSpatialPicList(&context_, &odd.picture));
+  EXPECT_EQ(1280, param_.iSourceWidth);
+  EXPECT_EQ(720, param_.iSourceHeight);
+
+  // A smaller source: copied at its size, the rest luma 0 and chroma 128.
+  SSource small(640, 360);
+  EXPECT_EQ(1, pre_->BuildSpatialPicList(&context_, &small.picture));
+  const SPicture* pic = pre_->GetLayerSourcePicture(0);
+  EXPECT_EQ(77, pic->pData[0][0]);
+  EXPECT_EQ(77, pic->pData[0][359 * pic->iLineSize[0] + 639]);
+  EXPECT_EQ(0, pic->pData[0][359 * pic->iLineSize[0] + 640]);
+  EXPECT_EQ(0, pic->pData[0][719 * pic->iLineSize[0] + 1279]);
+  EXPECT_EQ(99, pic->pData[1][179 * pic->iLineSize[1] + 319]);
+  EXPECT_EQ(128, pic->pData[1][179 * pic->iLineSize[1] + 320]);
+  EXPECT_EQ(128, pic->pData[2][359 * pic->iLineSize[2] + 639]);
+  EXPECT_EQ(111, pic->pData[2][0]);
+
+  SSource narrow(15, 720);
+  EXPECT_EQ(-1, pre_->BuildSpatialPicList(&context_, &narrow.picture));
+  EXPECT_TRUE(log_.Has(WELS_LOG_ERROR, "Don't support width(14) or height(720) which is less than 16 "));
+}
+
+TEST_F(PreProcessTest, IntraPeriodFlag) {
+  param_.bEnableSceneChangeDetect = false;
+  Make();
+  SSource source(1280, 720);
+  for (uint32_t period : {30u, 0u}) {
+    param_.uiIntraPeriod = period;
+    for (int32_t since : {28, 29}) {
+      param_.sLayerInternals[0].iFramesSinceIdr = since;
+      log_.Clear();
+      EXPECT_EQ(1, pre_->BuildSpatialPicList(&context_, &source.picture));
+      const bool expected = period == 30 && since == 29;
+      EXPECT_EQ(expected, vaa_.bIdrPeriodFlag) << period << " " << since;
+      EXPECT_EQ(expected, log_.Has(WELS_LOG_DEBUG, "pSvcParam->uiIntraPeriod=30, pCtx->pVaa->bIdrPeriodFlag=1"));
+    }
+  }
 }
 
 }  // namespace
