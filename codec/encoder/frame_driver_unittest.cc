@@ -15,6 +15,9 @@
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_lifecycle.h"
+#include "codec/encoder/encoder_results.h"
+#include "codec/encoder/frame_type.h"
+#include "codec/encoder/nal_encap.h"
 #include "codec/encoder/encoder_services.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/macroblock.h"
@@ -414,6 +417,55 @@ TEST_F(FrameDriverTest, SceneCutsBecomeKeyFramesAwayFromTheIdr) {
     for (int f = 1; f < cut + 5; ++f) later_keys += f != cut ? keys[f] : 0;
     EXPECT_EQ(0, later_keys) << "cut " << cut;
   }
+}
+
+// A filler unit of 300 bytes: trace_headers reads 300 ff_byte; a raw
+// buffer without the room answers 32.
+TEST_F(FrameDriverTest, PaddingUnit) {
+  wels_test::LogRecorder log;
+  SWelsSvcCodingParam param;
+  memset(&param, 0, sizeof param);
+  TranslateParamExt(CoreRun::Defaults(176, 144), &param);
+  sWelsEncCtx* context = nullptr;
+  ASSERT_EQ(0, WelsInitEncoderExt(&context, &param, log.context(), nullptr)) << log.Dump();
+  // A grey picture first, so that the filler unit follows a decodable one.
+  std::vector<uint8_t> grey(176 * 144 * 3 / 2, 128);
+  SWelsSourcePicture pic = {};
+  pic.iColorFormat = videoFormatI420;
+  pic.iPicWidth = 176;
+  pic.iPicHeight = 144;
+  pic.pData[0] = grey.data();
+  pic.pData[1] = grey.data() + 176 * 144;
+  pic.pData[2] = pic.pData[1] + 176 * 144 / 4;
+  pic.iStride[0] = 176;
+  pic.iStride[1] = pic.iStride[2] = 88;
+  SWelsFrameBsInfo out = {};
+  ASSERT_EQ(0, WelsEncoderEncodeExt(context, &out, &pic)) << log.Dump();
+  std::vector<uint8_t> unit(context->pFrameBs, context->pFrameBs + context->iFrameBsPos);
+  ResetFrameOutput(context);
+  int32_t written = 0;
+  ASSERT_EQ(0, WelsWritePaddingNal(context, 300, &written));
+  EXPECT_EQ(context->iFrameBsPos, written);
+  unit.insert(unit.end(), context->pFrameBs, context->pFrameBs + written);
+  SBsWriter& bs = context->pOut->sBsWriter;
+  const int32_t room = static_cast<int32_t>(bs.pEndBuf - bs.pCurBuf);
+  EXPECT_EQ(ENC_RETURN_MEMOVERFLOWFOUND, WelsWritePaddingNal(context, room + 1, &written));
+  WelsUninitEncoderExt(&context);
+
+  char dir[] = "/tmp/enc_pad_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  const std::string path = std::string(dir) + "/pad.264";
+  ASSERT_TRUE(kiv_test::WriteFileBytes(path, unit));
+  int filler_bytes = 0;
+  bool filler = false;
+  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(path)) {
+    if (s.title.find("Filler Data") == std::string::npos) continue;
+    filler = true;
+    for (const auto& field : s.fields) filler_bytes += field.first.rfind("ff_byte", 0) == 0 ? 1 : 0;
+  }
+  kiv_test::RunTool({"rm", "-rf", dir});
+  EXPECT_TRUE(filler);
+  EXPECT_EQ(300, filler_bytes);
 }
 
 // QP 26 is the PPS's initial QP: slice_qp_delta 0; QP 40: 14.
