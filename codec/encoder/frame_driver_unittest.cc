@@ -158,6 +158,7 @@ class CoreRun {
         if (layer.uiLayerType == 1) result.fPsnrY = layer.rPsnr[0];
       }
       results.push_back(result);
+      if (stop_at_failure && result.iResult != 0) break;
       // The interface class keeps the output time stamp for the next call.
       context->sCoreState.iLastTimeStamp = out.uiTimeStamp;
     }
@@ -196,6 +197,7 @@ class CoreRun {
   int force_idr_at = -1;
   int source_width = 0;  // 0: the layer's size
   int source_height = 0;
+  bool stop_at_failure = false;
 
  private:
   SkipDecisionServices services_;
@@ -257,6 +259,10 @@ TEST_P(FrameDriverRunTest, FfmpegDecodesTheReconstruction) {
   for (int f = 0; f < c.frames; ++f) EXPECT_NEAR(psnr[f], run.results[f].fPsnrY, 0.01) << "frame " << f;
 }
 
+// Noise in every plane: the most bits a macroblock takes.
+constexpr const char* kRandomPlanes =
+    "nullsrc=size=176x144:rate=30,geq=lum='random(1)*255':cb='random(2)*255':cr='random(3)*255'";
+
 const SRunCase kRuns[] = {
     {"Testsrc176Qp26", "testsrc2", 176, 144, 26, 3, 1, 0, SM_SINGLE_SLICE, 1},
     {"Mandelbrot176Qp40Satd", "mandelbrot", 176, 144, 40, 3, 1, 2, SM_SINGLE_SLICE, 1},
@@ -272,6 +278,26 @@ const SRunCase kRuns[] = {
 
 INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverRunTest, ::testing::ValuesIn(kRuns),
                          [](const ::testing::TestParamInfo<SRunCase>& info) { return std::string(info.param.name); });
+
+// Noise at the lowest QPs: every picture is coded and decodes to our
+// reconstruction, or the writer's bounded buffer answers 64 (fatal for the
+// interface class, so the run stops there).
+TEST_F(FrameDriverTest, RandomPlanesAtLowQpDecodeOrOverflow) {
+  for (int qp = 0; qp <= 6; qp += 3) {
+    SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+    p.sSpatialLayers[0].iDLayerQp = qp;
+    p.uiIntraPeriod = 1;
+    CoreRun run;
+    run.stop_at_failure = true;
+    ASSERT_TRUE(run.Encode(p, kRandomPlanes, 2)) << run.log.Dump();
+    const SFrameResult& last = run.results.back();
+    ASSERT_TRUE(last.iResult == 0 || last.iResult == ENC_RETURN_VLCOVERFLOWFOUND) << "QP " << qp;
+    if (last.iResult == 0) {
+      EXPECT_EQ("", run.DecodeErrors());
+      EXPECT_EQ(run.Dumped(), run.Decoded()) << "QP " << qp;
+    }
+  }
+}
 
 // PSNR-Y falls as QP rises.
 TEST_F(FrameDriverTest, PsnrFallsWithQp) {
