@@ -233,6 +233,7 @@ int32_t CodeSpatialPicture(sWelsEncCtx* context, SWelsFrameBsInfo* out, int32_t 
   context->pCurDqLayer = layer;
 
   SetPictureTypeAndCounters(context, frame_type, did);
+  context->pVPP->AnalyzeSpatialPic(context, did);
   context->pEncPic = context->sSpatialPicList[index].pSrc;
   context->pEncPic->iPictureType = context->eSliceType;
   context->pEncPic->iPoc = internal.iPoc;
@@ -264,6 +265,11 @@ int32_t CodeSpatialPicture(sWelsEncCtx* context, SWelsFrameBsInfo* out, int32_t 
     return ENC_RETURN_SUCCESS;
   }
   if (context->eSliceType == kSliceTypeP) context->pRefStrategy->AnalyseRefList();
+  if (param->iRCMode != RC_OFF_MODE) {
+    SPicture* reference = context->eSliceType == kSliceTypeP && context->iNumRef0 > 0 ? context->pRefList0[0] : nullptr;
+    context->pVPP->AnalyzePictureComplexity(context, context->pEncPic, reference, did,
+                                            param->bEnableBackgroundDetection);
+  }
   WelsUpdateRefSyntax(context, frame_type);
   layer->pRefPic = context->iNumRef0 > 0 ? context->pRefList0[0] : nullptr;
 

@@ -76,6 +76,15 @@ class CWelsPreProcess {
   // lowest up. -> their number, or -1 (no interface, a failed reset).
   int32_t BuildSpatialPicList(sWelsEncCtx* context, const SWelsSourcePicture* source);
 
+  // The analysis of layer d's source picture before its slices: block
+  // statistics, background macroblocks and adaptive-quantisation offsets
+  // into the analysis record. 0.
+  int32_t AnalyzeSpatialPic(sWelsEncCtx* context, int32_t d);
+  // The complexity rate control reads, of `current` against `reference`
+  // (may be null).
+  void AnalyzePictureComplexity(sWelsEncCtx* context, SPicture* current, SPicture* reference, int32_t d,
+                                bool background);
+
   // After layer d of temporal id t was coded: the layer's current picture
   // becomes the next frame's reference and its source moves to the slot of
   // t. 1 when the pictures were reset (c > 4 or t > 3), else 0; screen
@@ -99,6 +108,9 @@ class CWelsPreProcess {
   // with `force_copy`), then padded up to the target: the scaling's result.
   int32_t DownsamplePadding(SPicture* src, SPicture* dst, int32_t src_w, int32_t src_h, int32_t dst_w, int32_t dst_h,
                             int32_t target_w, int32_t target_h, bool force_copy);
+  void VaaCalculation(SPicture* current, SPicture* reference, bool ssd, bool variance, bool background);
+  void BackgroundDetection(SPicture* current, SPicture* reference, bool detect);
+  void AdaptiveQuantization(SPicture* current, SPicture* reference);
   // One filter method over the picture's w x h samples.
   void ApplyFilter(int32_t method, SPicture* picture, int32_t width, int32_t height);
   // Camera content: each layer's reference-side last picture is the one

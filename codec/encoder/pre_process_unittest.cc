@@ -11,6 +11,7 @@
 #include "codec/encoder/encoder_services.h"
 #include "codec/encoder/param_test_support.h"
 #include "codec/encoder/picture.h"
+#include "codec/encoder/rc_state.h"
 #include "codec/encoder/vaa_frame_info.h"
 #include "codec/processing/video_processing.h"
 #include "codec/processing/vp_params.h"
@@ -33,6 +34,7 @@ class ScriptedVp : public WelsVP::IWelsVP {
   }
   int32_t Get(int32_t method, void* param) override {
     calls.push_back("Get(" + std::to_string(method) + ")");
+    if (method != WelsVP::kVpMethodSceneChangeVideo) return 0;
     auto* report = static_cast<WelsVP::SceneChangeReport*>(param);
     record_was_zero =
         report->eSceneChangeIdc == 0 && report->iMotionBlockNum == 0 && report->pStaticBlockIdc == nullptr;
@@ -416,6 +418,118 @@ TEST_F(PreProcessTest, IntraPeriodFlag) {
       EXPECT_EQ(expected, log_.Has(WELS_LOG_DEBUG, "pSvcParam->uiIntraPeriod=30, pCtx->pVaa->bIdrPeriodFlag=1"));
     }
   }
+}
+
+// GOP 8: positions 0, 1, 2, 4 against source entry 0, 3 and 7 against 2,
+// 5 and 6 against 1.
+TEST_F(PreProcessTest, AnalysisReferenceByGopPosition) {
+  param_.uiGopSize = 8;
+  param_.iGopStages = 3;
+  param_.sLayerInternals[0].iHighestTemporalId = 3;
+  param_.bEnableBackgroundDetection = false;
+  param_.bEnableAdaptiveQuant = false;
+  param_.bSkipVaaCalculation = false;
+  context_.eSliceType = 0;
+  Make();
+  SSource source(1280, 720);
+  pre_->BuildSpatialPicList(&context_, &source.picture);
+  const int expected[8] = {0, 0, 0, 2, 0, 1, 1, 2};
+  for (int position = 0; position < 8; ++position) {
+    param_.sLayerInternals[0].iCodingIndex = 8 + position;
+    vp_.calls.clear();
+    EXPECT_EQ(0, pre_->AnalyzeSpatialPic(&context_, 0));
+    EXPECT_EQ((std::vector<std::string>{"Set(6)", "Process(6)"}), vp_.calls);
+    EXPECT_EQ(pre_->SpatialPic(0, expected[position])->pData[0], vp_.last_dst.pPixel[0]) << position;
+    EXPECT_EQ(pre_->GetLayerSourcePicture(0)->pData[0], vp_.last_src.pPixel[0]);
+  }
+}
+
+TEST_F(PreProcessTest, AnalysisStepsBySwitches) {
+  std::vector<int8_t> background(3600, 7);
+  vaa_.pVaaBackgroundMbFlag = background.data();
+  struct Case {
+    const char* name;
+    bool bgd, aq, skip;
+    int reference_type;
+    std::vector<std::string> calls;
+    bool map_cleared;
+  } cases[] = {
+      {"all off, skipping", false, false, true, 0, {}, false},
+      {"background on", true, false, true, 0, {"Set(6)", "Process(6)", "Set(7)", "Process(7)"}, false},
+      {"background against an I reference", true, false, true, 2, {"Set(6)", "Process(6)"}, true},
+      {"adaptive quantisation on", false, true, true, 0, {"Set(6)", "Process(6)", "Set(8)", "Process(8)", "Get(8)"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    param_.bEnableBackgroundDetection = c.bgd;
+    param_.bEnableAdaptiveQuant = c.aq;
+    param_.bSkipVaaCalculation = c.skip;
+    context_.eSliceType = 0;
+    Make();
+    SSource source(1280, 720);
+    pre_->BuildSpatialPicList(&context_, &source.picture);
+    pre_->UpdateSpatialPictures(&context_, &param_, 0, 0);
+    pre_->BuildSpatialPicList(&context_, &source.picture);
+    for (int i = 0; i < 3; ++i) pre_->SpatialPic(0, i)->iPictureType = c.reference_type;
+    std::fill(background.begin(), background.end(), 7);
+    vp_.calls.clear();
+    pre_->AnalyzeSpatialPic(&context_, 0);
+    EXPECT_EQ(c.calls, vp_.calls);
+    EXPECT_EQ(c.map_cleared ? 0 : 7, background[0]);
+    pre_->FreeSpatialPictures(&context_);
+    delete pre_;
+    pre_ = nullptr;
+  }
+}
+
+// The complexity analysis by rate-control mode: an I frame in mode 0 gets
+// none; modes 1 and 3 analyse it with mode -2 and both group arrays cleared.
+TEST_F(PreProcessTest, ComplexityAnalysisByRateControlMode) {
+  std::vector<int32_t> groups(8, 5);
+  SWelsSvcRc rc{};
+  rc.iGomCount = 4;
+  rc.iNumMbInEachGom = 80;
+  rc.pGomAnalysisCount = groups.data();
+  rc.pGomAnalysisCmplx = groups.data() + 4;
+  context_.pWelsSvcRc = &rc;
+  param_.bSkipVaaCalculation = false;
+  context_.eSliceType = 2;
+  Make();
+  SSource source(1280, 720);
+  pre_->BuildSpatialPicList(&context_, &source.picture);
+  for (int mode : {RC_QUALITY_MODE, RC_BITRATE_MODE, RC_TIMESTAMP_MODE}) {
+    param_.iRCMode = mode;
+    std::fill(groups.begin(), groups.end(), 5);
+    vp_.calls.clear();
+    pre_->AnalyzePictureComplexity(&context_, pre_->GetLayerSourcePicture(0), nullptr, 0, false);
+    if (mode == RC_QUALITY_MODE) {
+      EXPECT_TRUE(vp_.calls.empty());
+      continue;
+    }
+    EXPECT_EQ((std::vector<std::string>{"Set(9)", "Process(9)", "Get(9)"}), vp_.calls) << mode;
+    EXPECT_EQ(WelsVP::kComplexityGomVar, vaa_.sComplexityAnalysisParam.iComplexityAnalysisMode);
+    EXPECT_EQ(std::vector<int32_t>(8, 0), groups) << mode;
+  }
+}
+
+// Screen content: the intra-SAD factor is 0.2 and, before any scene-change
+// detection, the picture is analysed against itself.
+TEST_F(PreProcessTest, ScreenAnalysisAgainstItself) {
+  param_.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  param_.bEnableBackgroundDetection = false;
+  param_.bEnableAdaptiveQuant = false;
+  param_.bEnableSceneChangeDetect = false;
+  context_.eSliceType = 0;
+  Make();
+  SSource source(1280, 720);
+  pre_->BuildSpatialPicList(&context_, &source.picture);
+  vp_.calls.clear();
+  pre_->AnalyzeSpatialPic(&context_, 0);
+  EXPECT_EQ((std::vector<std::string>{"Set(6)", "Process(6)"}), vp_.calls);
+  EXPECT_FLOAT_EQ(0.2f, vaa_.sVaaCalcInfo.fQuantStrength);
+  EXPECT_EQ(pre_->GetLayerSourcePicture(0)->pData[0], vp_.last_dst.pPixel[0]);
+  EXPECT_EQ(vp_.last_src.pPixel[0], vp_.last_dst.pPixel[0]);
 }
 
 }  // namespace
