@@ -40,6 +40,7 @@ class BuiltEncoderServices : public IWelsEncoderServices {
   int32_t CreatePreprocess(sWelsEncCtx* context) override {
     context->pVPP = CWelsPreProcess::Create(context);
     if (context->pVPP == nullptr) return ENC_RETURN_MEMALLOCERR;
+    context->pScreenRefSource = context->pVPP->ScreenRefSource();
     if (context->pVPP->AllocSpatialPictures(context, context->pSvcParam) != 0) return ENC_RETURN_UNEXPECTED;
     return ENC_RETURN_SUCCESS;
   }
@@ -48,6 +49,7 @@ class BuiltEncoderServices : public IWelsEncoderServices {
     context->pVPP->FreeSpatialPictures(context);
     delete context->pVPP;
     context->pVPP = nullptr;
+    context->pScreenRefSource = nullptr;
   }
   PInterMdFunc InterMbDecision() override { return nullptr; }
 };

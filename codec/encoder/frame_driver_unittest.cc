@@ -60,10 +60,10 @@ class SkipDecisionServices : public IWelsEncoderServices {
   void ReleaseMtResource(sWelsEncCtx* c) override { base_->ReleaseMtResource(c); }
   int32_t RequestVaa(sWelsEncCtx* c, int32_t mbs) override { return base_->RequestVaa(c, mbs); }
   void FreeVaa(sWelsEncCtx* c) override { base_->FreeVaa(c); }
-  int32_t RequestFeatureSearchPreparation(sWelsEncCtx* c, SDqLayer* l) override {
-    return base_->RequestFeatureSearchPreparation(c, l);
-  }
-  void FreeFeatureSearchPreparation(sWelsEncCtx* c, SDqLayer* l) override { base_->FreeFeatureSearchPreparation(c, l); }
+  // The screen feature search is not built: screen layers go without its
+  // preparation, which no per-frame step reads yet.
+  int32_t RequestFeatureSearchPreparation(sWelsEncCtx*, SDqLayer*) override { return 0; }
+  void FreeFeatureSearchPreparation(sWelsEncCtx*, SDqLayer*) override {}
   int32_t FillMvdCostTable(sWelsEncCtx* c) override { return base_->FillMvdCostTable(c); }
   int32_t InitEntropyTables(sWelsEncCtx* c) override { return base_->InitEntropyTables(c); }
   int32_t CreatePreprocess(sWelsEncCtx* c) override { return base_->CreatePreprocess(c); }
@@ -492,6 +492,22 @@ TEST_F(FrameDriverTest, PaddingUnit) {
   kiv_test::RunTool({"rm", "-rf", dir});
   EXPECT_TRUE(filler);
   EXPECT_EQ(300, filler_bytes);
+}
+
+// Screen content: the source references and the scene change against them
+// choose the references; the pictures decode to our reconstruction.
+TEST_F(FrameDriverTest, ScreenContent) {
+  SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+  p.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 5)) << run.log.Dump();
+  for (int f = 0; f < 5; ++f) {
+    EXPECT_EQ(0, run.results[f].iResult) << "frame " << f << "\n" << run.log.Dump();
+    EXPECT_EQ(f == 0 ? videoFrameTypeIDR : videoFrameTypeP, run.results[f].eFrameType) << "frame " << f;
+  }
+  EXPECT_TRUE(run.log.Has(WELS_LOG_DEBUG, "iVaaFrameSceneChangeIdc = 0,codingIdx = 1")) << run.log.Dump();
+  EXPECT_EQ("", run.DecodeErrors());
+  EXPECT_EQ(run.Dumped(), run.Decoded());
 }
 
 // QP 26 is the PPS's initial QP: slice_qp_delta 0; QP 40: 14.

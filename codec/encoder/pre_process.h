@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "codec/encoder/encoder_context.h"
+#include "codec/encoder/ref_list.h"
 
 namespace WelsVP {
 class IWelsVP;
@@ -56,6 +57,9 @@ class CWelsPreProcess {
   virtual SPicture* GetLayerSourcePicture(int32_t layer) = 0;
   // The scene-change idc of current against reference.
   virtual int32_t SceneChangeDetect(SPicture* current, SPicture* reference) = 0;
+  // What the screen reference strategies ask of the source list; null for
+  // camera content.
+  virtual IWelsScreenRefSource* ScreenRefSource() { return nullptr; }
 
   // 0 with a new interface; 1 when creation fails or an interface already
   // existed (which is then destroyed).
@@ -137,11 +141,20 @@ class CWelsPreProcessVideo : public CWelsPreProcess {
   int32_t SceneChangeDetect(SPicture* current, SPicture* reference) override;
 };
 
-class CWelsPreProcessScreen : public CWelsPreProcess {
+// Screen content keeps one source picture per reference (entry 0 receives
+// the next source) and chooses the best reference by the changed blocks.
+class CWelsPreProcessScreen : public CWelsPreProcess, public IWelsScreenRefSource {
  public:
   using CWelsPreProcess::CWelsPreProcess;
   SPicture* GetLayerSourcePicture(int32_t layer) override;
+  // 0 after a detection over the source references, 2 when none can run.
   int32_t SceneChangeDetect(SPicture* current, SPicture* reference) override;
+  IWelsScreenRefSource* ScreenRefSource() override { return this; }
+
+  int32_t GetBestRefCandidate(int32_t rank, bool scene_ltr_only, SPicture** source) override;
+  void AnalyseScreenReference(SPicture* reference, SPicture* source) override;
+  void UpdateSrcPicList(SPicture* source, int32_t layer, int32_t short_ref_count) override;
+  void UpdateSrcPicListLtr(SPicture* source, int32_t layer, SPicture** long_list) override;
 };
 
 }  // namespace wels

@@ -1,5 +1,6 @@
 #include "codec/encoder/vaa_memory.h"
 
+#include "codec/api/codec_app_def.h"
 #include "codec/common/memory_align.h"
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
@@ -62,6 +63,20 @@ int32_t RequestVaa(sWelsEncCtx* context, int32_t mbs) {
       return ENC_RETURN_MEMALLOCERR;
     }
   }
+  const SWelsSvcCodingParam* param = context->pSvcParam;
+  if (param->iUsageType == SCREEN_CONTENT_REAL_TIME) {
+    // One map of four bytes per macroblock for each reference.
+    const int32_t maps = param->iMaxNumRefFrame < 1 ? 1
+                         : param->iMaxNumRefFrame > kMaxScreenRefCandidates ? kMaxScreenRefCandidates
+                                                                          : param->iMaxNumRefFrame;
+    uint8_t* block = static_cast<uint8_t*>(
+        memory->AllocAlignedZeroed(static_cast<uint32_t>(maps * 4 * mbs), "pVaa->pVaaBlockStaticIdc[0]"));
+    if (block == nullptr) {
+      FreeVaa(context);
+      return ENC_RETURN_MEMALLOCERR;
+    }
+    for (int32_t i = 0; i < maps; ++i) context->pVaa->pVaaBlockStaticIdc[i] = block + static_cast<size_t>(i) * 4 * mbs;
+  }
   return ENC_RETURN_SUCCESS;
 }
 
@@ -74,6 +89,8 @@ void FreeVaa(sWelsEncCtx* context) {
     context->pMemAlign->FreeAligned(*array.pSlot, array.pTag);
     *array.pSlot = nullptr;
   }
+  if (context->pVaa->pVaaBlockStaticIdc[0] != nullptr)
+    context->pMemAlign->FreeAligned(context->pVaa->pVaaBlockStaticIdc[0], "pVaa->pVaaBlockStaticIdc[0]");
   context->pMemAlign->FreeAligned(context->pVaa, "pVaa");
   context->pVaa = nullptr;
 }
