@@ -20,6 +20,7 @@ namespace wels {
 namespace {
 
 constexpr int64_t kNoJudgement = 2147483647;
+constexpr int32_t kNoClosestLtr = INT32_MIN;  // without long-term state no picture is the closest
 
 struct SRefJudgement {
   int64_t iMinFrameComplexity = kNoJudgement;
@@ -65,7 +66,7 @@ int32_t CWelsPreProcessScreen::SceneChangeDetect(SPicture* current, SPicture*) {
   const SSpatialLayerInternal& layer = param->sLayerInternals[0];
   const uint8_t t = layer.uiCodingIdx2TemporalId[layer.iCodingIndex & (param->uiGopSize - 1)];
   if (t == 255) return 2;
-  const int32_t closest_ltr = context->pLtr != nullptr ? context->pLtr[0].iCurLtrIdx : -1;
+  const int32_t closest_ltr = context->pLtr != nullptr ? context->pLtr[0].iCurLtrIdx : kNoClosestLtr;
 
   // The candidates, from the newest source reference down.
   SRefCandidate candidates[kMaxScreenRefCandidates + 1] = {};

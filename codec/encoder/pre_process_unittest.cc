@@ -12,6 +12,7 @@
 #include "codec/encoder/param_test_support.h"
 #include "codec/encoder/picture.h"
 #include "codec/encoder/rc_state.h"
+#include "codec/encoder/ref_list.h"
 #include "codec/encoder/vaa_frame_info.h"
 #include "codec/processing/video_processing.h"
 #include "codec/processing/vp_params.h"
@@ -28,12 +29,19 @@ class ScriptedVp : public WelsVP::IWelsVP {
   int32_t Flush(int32_t) override { return 0; }
   int32_t Process(int32_t method, WelsVP::VpPicture* src, WelsVP::VpPicture* dst) override {
     calls.push_back("Process(" + std::to_string(method) + ")");
+    if (method == WelsVP::kVpMethodSceneChangeScreen && dst != nullptr) screen_refs.push_back(dst->pPixel[0]);
     last_src = *src;
     last_dst = dst != nullptr ? *dst : WelsVP::VpPicture{};
     return process_result;
   }
   int32_t Get(int32_t method, void* param) override {
     calls.push_back("Get(" + std::to_string(method) + ")");
+    if (method == WelsVP::kVpMethodSceneChangeScreen && !screen_results.empty()) {
+      auto* report = static_cast<WelsVP::SceneChangeReport*>(param);
+      report->iMotionBlockNum = screen_results.front().first;
+      report->iFrameComplexity = screen_results.front().second;
+      screen_results.erase(screen_results.begin());
+    }
     if (method != WelsVP::kVpMethodSceneChangeVideo) return 0;
     auto* report = static_cast<WelsVP::SceneChangeReport*>(param);
     record_was_zero =
@@ -54,6 +62,10 @@ class ScriptedVp : public WelsVP::IWelsVP {
   bool record_was_zero = false;
   WelsVP::VpPicture last_src{}, last_dst{};
   double eq[2] = {};
+  // Method 4: the (changed blocks, complexity) each Get answers, and the
+  // reference of each Process.
+  std::vector<std::pair<int32_t, int64_t>> screen_results;
+  std::vector<void*> screen_refs;
 };
 
 ScriptedVp* g_next_vp = nullptr;
@@ -530,6 +542,111 @@ TEST_F(PreProcessTest, ScreenAnalysisAgainstItself) {
   EXPECT_FLOAT_EQ(0.2f, vaa_.sVaaCalcInfo.fQuantStrength);
   EXPECT_EQ(pre_->GetLayerSourcePicture(0)->pData[0], vp_.last_dst.pPixel[0]);
   EXPECT_EQ(vp_.last_src.pPixel[0], vp_.last_dst.pPixel[0]);
+}
+
+// Screen content at 1280x720 with two source references: entry 2 is the
+// first candidate, entry 1 the second.
+class ScreenSceneChangeTest : public PreProcessTest {
+ protected:
+  void SetUp() override {
+    PreProcessTest::SetUp();
+    param_.iUsageType = SCREEN_CONTENT_REAL_TIME;
+    param_.iNumRefFrame = 2;
+    param_.bEnableSceneChangeDetect = false;
+    Make();
+    SSource source(1280, 720);
+    pre_->BuildSpatialPicList(&context_, &source.picture);
+    for (int k = 1; k <= 2; ++k) {
+      SPicture* pic = pre_->SpatialPic(0, k);
+      pic->bUsedAsRef = true;
+      pic->uiTemporalId = 0;
+      pic->iFrameNum = 10 + k;
+      pic->iLongTermPicNum = k;
+    }
+    vp_.calls.clear();
+  }
+  // The candidate chosen for (changed blocks, complexity) answers and QPs of
+  // entries 2 and 1.
+  int32_t Choose(std::vector<std::pair<int32_t, int64_t>> results, int qp2, int qp1) {
+    pre_->SpatialPic(0, 2)->iFrameAverageQp = qp2;
+    pre_->SpatialPic(0, 1)->iFrameAverageQp = qp1;
+    vp_.screen_results = std::move(results);
+    vp_.screen_refs.clear();
+    EXPECT_EQ(0, pre_->SceneChangeDetect(pre_->GetLayerSourcePicture(0), nullptr));
+    return vaa_.sBestRefCandidates[0].iSrcListIdx;
+  }
+};
+
+TEST_F(ScreenSceneChangeTest, BestReferenceByComplexityAndQp) {
+  struct Case {
+    int64_t second;
+    int qp2, qp1;
+    int32_t chosen;
+  } cases[] = {
+      {850, 30, 28, 1},   // within 0.8..1.1: the lower QP wins
+      {850, 28, 30, 2},
+      {790, 28, 30, 1},   // below 0.8: outright
+      {1150, 30, 20, 2},  // above 1.1: never
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.chosen, Choose({{500, 1000}, {500, c.second}}, c.qp2, c.qp1)) << c.second;
+    EXPECT_EQ(pre_->SpatialPic(0, c.chosen)->iFrameNum, vaa_.iBestRefFrameNum);
+    EXPECT_EQ(1, vaa_.iNumRefCandidates);
+  }
+  // The closest long-term reference wins below 1.1 times the best.
+  SLTRState ltr{};
+  ltr.iCurLtrIdx = 1;
+  context_.pLtr = &ltr;
+  EXPECT_EQ(1, Choose({{500, 1000}, {500, 1090}}, 20, 40));
+  EXPECT_EQ(2, Choose({{500, 1000}, {500, 1110}}, 20, 20));
+  EXPECT_TRUE(log_.Has(WELS_LOG_DEBUG, "iVaaFrameSceneChangeIdc = 0,codingIdx = 0"));
+}
+
+// 1 % of 14,400 blocks: 144 changed blocks end the search.
+TEST_F(ScreenSceneChangeTest, FewChangedBlocksEndTheSearch) {
+  Choose({{144, 1000}, {0, 10}}, 30, 30);
+  EXPECT_EQ(1u, vp_.screen_refs.size());
+  EXPECT_EQ(pre_->SpatialPic(0, 2)->pData[0], vp_.screen_refs[0]);
+  // Only the first candidate is measured with scroll detection.
+  EXPECT_EQ((std::vector<std::string>{"Set(12)", "Process(12)", "Get(12)", "Set(4)", "Process(4)", "Get(4)"}),
+            vp_.calls);
+  Choose({{145, 1000}, {0, 10}}, 30, 30);
+  EXPECT_EQ(2u, vp_.screen_refs.size());
+}
+
+TEST_F(ScreenSceneChangeTest, NoCandidateAndEveryComparisonFailing) {
+  // Every comparison failing: the first candidate stands.
+  vp_.process_result = -1;
+  EXPECT_EQ(0, pre_->SceneChangeDetect(pre_->GetLayerSourcePicture(0), nullptr));
+  EXPECT_EQ(2, vaa_.sBestRefCandidates[0].iSrcListIdx);
+  vp_.process_result = 0;
+  for (int k = 1; k <= 2; ++k) pre_->SpatialPic(0, k)->bUsedAsRef = false;
+  EXPECT_EQ(2, pre_->SceneChangeDetect(pre_->GetLayerSourcePicture(0), nullptr));
+  EXPECT_TRUE(log_.Has(WELS_LOG_ERROR, "SceneChangeDetect() iAvailableRefNum=0 but not I."));
+}
+
+// After an I picture the coded source is the only source reference; a P
+// picture of a higher temporal layer joins the list at entry 1.
+TEST_F(ScreenSceneChangeTest, SourceListFollowsTheCodedPictures) {
+  SPicture* coded = pre_->GetLayerSourcePicture(0);
+  SPicture* old_first = pre_->SpatialPic(0, 1);
+  SPicture* old_second = pre_->SpatialPic(0, 2);
+  coded->bUsedAsRef = true;
+  coded->iPictureType = 2;
+  pre_->ScreenRefSource()->UpdateSrcPicList(coded, 0, 2);
+  EXPECT_EQ(coded, pre_->SpatialPic(0, 1));
+  EXPECT_EQ(old_first, pre_->SpatialPic(0, 0));
+  EXPECT_FALSE(pre_->SpatialPic(0, 0)->bUsedAsRef);
+  EXPECT_FALSE(old_second->bUsedAsRef);
+
+  SPicture* next = pre_->GetLayerSourcePicture(0);
+  next->bUsedAsRef = true;
+  next->iPictureType = 0;
+  next->uiTemporalId = 1;
+  pre_->ScreenRefSource()->UpdateSrcPicList(next, 0, 2);
+  EXPECT_EQ(next, pre_->SpatialPic(0, 1));
+  EXPECT_EQ(coded, pre_->SpatialPic(0, 2));
+  EXPECT_EQ(old_second, pre_->SpatialPic(0, 0));
 }
 
 }  // namespace
