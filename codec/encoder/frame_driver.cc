@@ -20,6 +20,7 @@
 #include "codec/encoder/picture.h"
 #include "codec/encoder/picture_tools.h"
 #include "codec/encoder/pre_process.h"
+#include "codec/encoder/rc_funcs.h"
 #include "codec/encoder/rc_state.h"
 #include "codec/encoder/recon_dump.h"
 #include "codec/encoder/ref_list.h"
@@ -308,6 +309,7 @@ int32_t CodeSpatialPicture(sWelsEncCtx* context, SWelsFrameBsInfo* out, int32_t 
   }
   if (NeedsDeblocking(context, did)) DeblockPicture(context, layer);
   rc.pfWelsRcPictureInfoUpdate(context, layer_bytes);
+  WelsRcFrameLog(context, timestamp, layer_bytes);
   // Filing the picture moves pDecPic on to the next buffer.
   const SPicture* coded = context->pDecPic;
   if (context->eNalRefIdc != 0) {

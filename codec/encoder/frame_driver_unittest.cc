@@ -510,6 +510,44 @@ TEST_F(FrameDriverTest, ScreenContent) {
   EXPECT_EQ(run.Dumped(), run.Decoded());
 }
 
+// Bitrate mode, 640x360 at 500 kbit/s and 15 fps, QP 12..42: the first
+// IDR at QP 26 (without adaptive quantisation, whose average offset would
+// move it); the stream decodes to our reconstruction.
+TEST_F(FrameDriverTest, BitrateModeFirstIdrQp) {
+  SWelsEncParamExt p = CoreRun::Defaults(640, 360);
+  p.iRCMode = RC_BITRATE_MODE;
+  p.bEnableAdaptiveQuant = false;
+  p.fMaxFrameRate = 15;
+  p.sSpatialLayers[0].fFrameRate = 15;
+  p.iMinQp = 12;
+  p.iMaxQp = 42;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 6)) << run.log.Dump();
+  for (int f = 0; f < 6; ++f) EXPECT_EQ(0, run.results[f].iResult) << "frame " << f;
+  std::vector<int64_t> deltas;
+  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+    if (s.Get("slice_qp_delta")) deltas.push_back(*s.Get("slice_qp_delta"));
+  }
+  ASSERT_EQ(6u, deltas.size());
+  EXPECT_EQ(0, deltas[0]);
+  EXPECT_EQ("", run.DecodeErrors());
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+}
+
+// Quality mode with every picture intra: macroblocks take their group's QP,
+// written as mb_qp_delta; every picture decodes to our reconstruction.
+TEST_F(FrameDriverTest, QualityModeGroupQps) {
+  SWelsEncParamExt p = CoreRun::Defaults(352, 288);
+  p.iRCMode = RC_QUALITY_MODE;
+  p.iTargetBitrate = p.sSpatialLayers[0].iSpatialBitrate = 200000;
+  p.uiIntraPeriod = 1;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, "mandelbrot", 4)) << run.log.Dump();
+  for (int f = 0; f < 4; ++f) EXPECT_EQ(0, run.results[f].iResult) << "frame " << f;
+  EXPECT_EQ("", run.DecodeErrors());
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+}
+
 // QP 26 is the PPS's initial QP: slice_qp_delta 0; QP 40: 14.
 TEST_F(FrameDriverTest, SliceQpDeltaFollowsTheLayerQp) {
   for (int qp : {26, 40}) {

@@ -169,7 +169,8 @@ void CWelsPreProcess::AnalyzePictureComplexity(sWelsEncCtx* context, SPicture* c
     if (context->eSliceType != kSliceTypeP && context->eSliceType != kSliceTypeI) return;
     memset(rc.pGomAnalysisCount, 0, rc.iGomCount * sizeof(int32_t));
     memset(rc.pGomAnalysisCmplx, 0, rc.iGomCount * sizeof(int32_t));
-    WelsVP::ScreenComplexitySetup setup{};
+    WelsVP::ScreenComplexitySetup& setup = context->pVaa->sComplexityScreenParam;
+    setup = WelsVP::ScreenComplexitySetup{};
     setup.pGomComplexity = rc.pGomAnalysisCmplx;
     setup.iGomNum = rc.iGomCount;
     setup.iIdrFlag = context->eSliceType == kSliceTypeI;

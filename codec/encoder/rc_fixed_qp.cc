@@ -7,6 +7,7 @@
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/rc_funcs.h"
 #include "codec/encoder/rc_state.h"
+#include "codec/encoder/vaa_frame_info.h"
 
 namespace wels {
 namespace {
@@ -30,6 +31,17 @@ void WelsRcPictureInitDisable(sWelsEncCtx* context, int64_t) {
   const int32_t qp = Clamp(WelsRcTlQpOffset(context, context->pSvcParam->sSpatialLayers[layer].iDLayerQp), 0, 51);
   context->iGlobalQp = qp;
   context->pWelsSvcRc[layer].iAverageFrameQp = qp;
+}
+
+// Delivery-driven: a step down after a good delivery, two up otherwise,
+// above a floor that rises with the scene change.
+void WelsRcPictureInitDelivery(sWelsEncCtx* context, int64_t) {
+  SWelsSvcRc& rc = context->pWelsSvcRc[context->uiDependencyId];
+  const int32_t idc = context->pVaa->eSceneChangeIdc;
+  const int32_t floor = rc.iMinQp + (idc == WelsVP::kSceneChangeLarge ? 2 : idc == WelsVP::kSceneChangeMedium ? 1 : 0);
+  int32_t q = context->sCoreState.bDeliveryFlag ? context->iGlobalQp - 1 : context->iGlobalQp + 2;
+  q = q < floor ? floor : (q < rc.iMaxQp ? q : rc.iMaxQp);
+  context->iGlobalQp = rc.iMinFrameQp = rc.iMaxFrameQp = rc.iAverageFrameQp = q;
 }
 
 void WelsRcMbInitFixedQp(sWelsEncCtx* context, SMB* mb, SSlice*) {

@@ -47,6 +47,13 @@ void WelsRcFrameSkipJudge(sWelsEncCtx* context, int64_t timestamp, int32_t layer
 void WelsRcSkipUpdate(sWelsEncCtx* context, int32_t layer);
 void WelsRcUpdateMaxBrWindow(sWelsEncCtx* context, int32_t layers, int64_t timestamp);
 void WelsRcTlReinit(sWelsEncCtx* context);
+// A slice's share of the picture's target bits.
+void WelsRcInitSliceTarget(SSlice* slice, int32_t bits_per_mb_x100);
+// After the picture update: the predicted frame bits and the picture's log line.
+void WelsRcFrameLog(sWelsEncCtx* context, int64_t timestamp, int32_t layer_bytes);
+// The skip buffer's and the padding buffer's updates after a coded picture.
+void WelsRcVbvUpdate(sWelsEncCtx* context);
+void WelsRcUpdatePadding(sWelsEncCtx* context);
 
 }  // namespace wels
 

@@ -281,8 +281,8 @@ TEST(RcFuncPointers, RoutinesNotBuiltSaySo) {
   context.pFuncList = &funcs;
   context.sLogCtx = *log.context();
   WelsRcInitFuncPointers(&context, 1);
-  funcs.sWelsRcFunc.pfWelsRcPictureInit(&context, 0);
-  EXPECT_TRUE(log.Has(WELS_LOG_ERROR, "WelsRcPictureInit(), rate control is not available yet"));
+  funcs.sWelsRcFunc.pfWelsCheckSkipBasedMaxbr(&context, 0, 0);
+  EXPECT_TRUE(log.Has(WELS_LOG_ERROR, "WelsRcFrameSkipJudge(), rate control is not available yet"));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "codec/encoder/param_sets.h"
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/picture.h"
+#include "codec/encoder/rc_funcs.h"
+#include "codec/encoder/rc_state.h"
 #include "codec/encoder/residual_kernels.h"
 #include "codec/encoder/slice.h"
 #include "codec/encoder/slice_header.h"
@@ -157,6 +159,8 @@ int32_t CodeOneSlice(sWelsEncCtx* context, SSlice* slice) {
   slice->bIbcActive = param->bEnableIBC;
   slice->bCollectMvCandidates = param->SCCOpt;
   InitSliceHeader(context, layer, slice, param);
+  const SWelsSvcRc& rc = context->pWelsSvcRc[d];
+  if (rc.bEnableGomQp) WelsRcInitSliceTarget(slice, rc.iBitsPerMbX100);
   kSliceHeaderWriters[slice->bSliceHeaderExtFlag ? 1 : 0](context, slice->pSliceBsa, layer, slice,
                                                           context->pFuncList->pParametersetStrategy);
   const SWelsSliceHeader& header = slice->sSliceHeaderExt.sSliceHeader;

@@ -28,6 +28,7 @@ struct SVAAFrameInfo {
   WelsVP::VaaCalcInfo sVaaCalcInfo;            // method 6's result
   WelsVP::AqSetup sAdaptiveQuantParam;         // method 8's record
   WelsVP::ComplexitySetup sComplexityAnalysisParam;  // method 9's record
+  WelsVP::ScreenComplexitySetup sComplexityScreenParam;  // method 10's record
 
   // Background detection's planes, pairs in the order reference, current.
   int32_t iPicWidth;
