@@ -424,6 +424,15 @@ void UpdateFrameComplexity(sWelsEncCtx* context) {
                static_cast<long>(tl.iFrameCmplxMean), static_cast<long>(v));
 }
 
+// The picture's QP average and bits, then the complexity model of its type.
+void UpdateModels(sWelsEncCtx* context, int32_t bits) {
+  UpdatePictureQpBits(context, bits);
+  if (IsIntra(context))
+    UpdateIntraComplexity(context);
+  else
+    UpdateFrameComplexity(context);
+}
+
 }  // namespace
 
 void WelsRcPictureInit(sWelsEncCtx* context, int64_t timestamp) {
@@ -502,11 +511,7 @@ void WelsRcPictureInfoUpdate(sWelsEncCtx* context, int32_t layer_bytes) {
   const SWelsSvcCodingParam* param = context->pSvcParam;
   SWelsSvcRc& rc = LayerRc(context);
   const int32_t bits = layer_bytes * 8;
-  UpdatePictureQpBits(context, bits);
-  if (IsIntra(context))
-    UpdateIntraComplexity(context);
-  else
-    UpdateFrameComplexity(context);
+  UpdateModels(context, bits);
   rc.iRemainingBits -= rc.iFrameDqBits;
   if (param->bEnableFrameSkip) WelsRcVbvUpdate(context);
   if (param->iPaddingFlag) WelsRcUpdatePadding(context);
@@ -517,11 +522,7 @@ void WelsRcPictureInfoUpdateTimeStamp(sWelsEncCtx* context, int32_t layer_bytes)
   const SWelsSvcCodingParam* param = context->pSvcParam;
   SWelsSvcRc& rc = LayerRc(context);
   const int32_t bits = layer_bytes * 8;
-  UpdatePictureQpBits(context, bits);
-  if (IsIntra(context))
-    UpdateIntraComplexity(context);
-  else
-    UpdateFrameComplexity(context);
+  UpdateModels(context, bits);
   rc.iRemainingBits -= bits;
   rc.iBufferFullnessSkip += bits;
   if (param->iPaddingFlag) WelsRcUpdatePadding(context);
