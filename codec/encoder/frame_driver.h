@@ -8,12 +8,11 @@
 
 #include <stdint.h>
 
+namespace wels {
+
 struct SLayerBsInfo;
 struct SWelsFrameBsInfo;
 struct SWelsSourcePicture;
-
-namespace wels {
-
 struct sWelsEncCtx;
 
 // 0 (the output tells whether anything was coded); 1 for a null context, a

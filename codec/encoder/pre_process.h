@@ -15,11 +15,10 @@ namespace WelsVP {
 class IWelsVP;
 }
 
-struct SWelsSourcePicture;
-
 namespace wels {
 
 struct SPicture;
+struct SWelsSourcePicture;
 struct SWelsSvcCodingParam;
 
 constexpr int32_t kVpInterfaceVersion = 0x8101;

@@ -31,15 +31,14 @@ WelsVP::VpPicture MapOf(const SPicture& picture, int32_t width, int32_t height) 
   return map;
 }
 
-void CopyPlanes(uint8_t* const dst[3], int32_t dst_stride, int32_t dst_stride_uv, uint8_t* const src[3],
-                int32_t src_stride, int32_t src_stride_uv, int32_t width, int32_t height) {
-  for (int32_t y = 0; y < height; ++y)
-    memcpy(dst[0] + static_cast<intptr_t>(y) * dst_stride, src[0] + static_cast<intptr_t>(y) * src_stride, width);
-  for (int32_t p = 1; p < 3; ++p) {
-    for (int32_t y = 0; y < height / 2; ++y) {
-      memcpy(dst[p] + static_cast<intptr_t>(y) * dst_stride_uv, src[p] + static_cast<intptr_t>(y) * src_stride_uv,
-             width / 2);
-    }
+// Plain row copies of w x h luma and w/2 x h/2 chroma samples, each plane
+// at its own stride.
+void CopyPlanes(uint8_t* const dst[3], const int32_t dst_stride[3], uint8_t* const src[3],
+                const int32_t src_stride[3], int32_t width, int32_t height) {
+  for (int32_t p = 0; p < 3; ++p) {
+    const int32_t w = p == 0 ? width : width / 2, h = p == 0 ? height : height / 2;
+    for (int32_t y = 0; y < h; ++y)
+      memcpy(dst[p] + static_cast<intptr_t>(y) * dst_stride[p], src[p] + static_cast<intptr_t>(y) * src_stride[p], w);
   }
 }
 
@@ -188,6 +187,9 @@ void CWelsPreProcess::CopySourcePicture(const SWelsSvcCodingParam* param, SPictu
       src->pData[2] == nullptr ? nullptr : src->pData[2] + (crop_y / 2) * src->iStride[2] + crop_x / 2};
   if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > kMaxSourceSamples || crop_y >= h || crop_x >= w) return;
   if (src_planes[0] != nullptr && w > src->iStride[0]) return;
+  // The chroma rows too must fit their strides, or a copy would read past
+  // each row into the next and past the last one.
+  if (w / 2 > src->iStride[1] || w / 2 > src->iStride[2]) return;
   if (target_width <= 0 || target_height <= 0 ||
       static_cast<int64_t>(target_width) * target_height > kMaxSourceSamples)
     return;
@@ -195,7 +197,10 @@ void CWelsPreProcess::CopySourcePicture(const SWelsSvcCodingParam* param, SPictu
   for (int32_t i = 0; i < 3; ++i) {
     if (src_planes[i] == nullptr || dst->pData[i] == nullptr) return;
   }
-  CopyPlanes(dst->pData, dst->iLineSize[0], dst->iLineSize[1], src_planes, src->iStride[0], src->iStride[1], w, h);
+  // Each chroma plane at its own stride: a Cr plane narrower than Cb must
+  // not be read at Cb's.
+  const int32_t src_strides[3] = {src->iStride[0], src->iStride[1], src->iStride[2]};
+  CopyPlanes(dst->pData, dst->iLineSize, src_planes, src_strides, w, h);
   if (target_height > h || target_width > w)
     PadPicture(dst->pData, dst->iLineSize[0], dst->iLineSize[1], w, target_width, h, target_height);
 }
@@ -209,8 +214,7 @@ int32_t CWelsPreProcess::DownsamplePadding(SPicture* src, SPicture* dst, int32_t
     WelsVP::VpPicture to = MapOf(*dst, dst_w, dst_h);
     result = pVpInterface->Process(WelsVP::kVpMethodDownsampling, &from, &to);
   } else if (force_copy) {
-    CopyPlanes(dst->pData, dst->iLineSize[0], dst->iLineSize[1], src->pData, src->iLineSize[0], src->iLineSize[1],
-               src_w, src_h);
+    CopyPlanes(dst->pData, dst->iLineSize, src->pData, src->iLineSize, src_w, src_h);
   } else {
     padded = src;
   }

@@ -649,5 +649,34 @@ TEST_F(ScreenSceneChangeTest, SourceListFollowsTheCodedPictures) {
   EXPECT_EQ(old_second, pre_->SpatialPic(0, 0));
 }
 
+// The lossless long-term scheme collects long-term references only, the
+// closest one first; more than one spatial layer runs no detection.
+TEST_F(ScreenSceneChangeTest, LongTermCollectorAndLayerCount) {
+  param_.bEnableLongTermReference = true;
+  param_.bIsLosslessLink = true;
+  for (int k = 1; k <= 2; ++k) {
+    pre_->SpatialPic(0, k)->bIsLongRef = true;
+    pre_->SpatialPic(0, k)->bIsSceneLTR = true;
+  }
+  SLTRState ltr{};
+  ltr.iCurLtrIdx = 1;  // entry 1's long-term number
+  context_.pLtr = &ltr;
+  Choose({{500, 1000}, {500, 900}}, 30, 30);
+  ASSERT_EQ(2u, vp_.screen_refs.size());
+  EXPECT_EQ(pre_->SpatialPic(0, 1)->pData[0], vp_.screen_refs[0]);
+  EXPECT_EQ(pre_->SpatialPic(0, 2)->pData[0], vp_.screen_refs[1]);
+  EXPECT_EQ(1, vaa_.sBestSceneLtrCandidates[0].pRefPicture != nullptr ? 1 : 0);
+  // A picture that is no long-term reference is not a candidate there.
+  pre_->SpatialPic(0, 2)->bIsLongRef = false;
+  Choose({{500, 1000}}, 30, 30);
+  EXPECT_EQ(1u, vp_.screen_refs.size());
+
+  param_.iSpatialLayerNum = 2;
+  vp_.calls.clear();
+  EXPECT_EQ(2, pre_->SceneChangeDetect(pre_->GetLayerSourcePicture(0), nullptr));
+  EXPECT_TRUE(vp_.calls.empty());
+  param_.iSpatialLayerNum = 1;
+}
+
 }  // namespace
 }  // namespace wels
