@@ -143,6 +143,13 @@ struct sWelsEncCtx {
   uint8_t uiLastNalRefIdc[MAX_SPATIAL_LAYER_NUM];
   int32_t iFrameType;  // of the last frame
   int32_t iFrameSize;  // bytes of the last frame
+  // The peak-rate windows of every layer: window 0 from iMaxBrWindowStart,
+  // window 1 2500 ms apart; positions in ms.
+  bool bMaxBrWindowInit;
+  bool bMaxBrWindow1Started;
+  int64_t iMaxBrWindowStart;
+  int64_t iLastWindowTimeStamp;
+  int32_t iMaxBrWindowPos[2];
 };
 
 }  // namespace wels

@@ -388,8 +388,8 @@ int32_t PrepareEncoderFrame(sWelsEncCtx* context, SLayerBsInfo** layer_out, int3
   SWelsSvcCodingParam* param = context->pSvcParam;
   const SWelsRcFunc& rc = context->pFuncList->sWelsRcFunc;
   SWelsSvcRc& layer_rc = context->pWelsSvcRc[did];
-  if (rc.pfWelsCheckSkipBasedMaxbr != nullptr) rc.pfWelsCheckSkipBasedMaxbr(context, timestamp, did);
-  const int32_t frame_type = DecideFrameType(context, spatial_pictures, did, layer_rc.bSkipFlag ? 1 : 0);
+  const bool skip = WelsRcSkipDecision(context, timestamp, spatial_pictures, did);
+  const int32_t frame_type = DecideFrameType(context, spatial_pictures, did, skip ? 1 : 0);
   if (frame_type == videoFrameTypeSkip) {
     if (rc.pfWelsUpdateBufferWhenSkip != nullptr) {
       if (param->bSimulcastAVC) {
@@ -480,11 +480,8 @@ int32_t WelsEncoderEncodeExt(sWelsEncCtx* context, SWelsFrameBsInfo* out, const 
   context->bCurFrameSceneLtr = false;
   EmptyOutput(out);
   for (int32_t i = 0; i < MAX_LAYER_NUM_OF_FRAME; ++i) out->sLayerInfo[i].iNalCount = 0;
-  const int64_t last = context->sCoreState.iLastTimeStamp;
-  const int64_t timestamp =
-      source->uiTimeStamp > last && (last == -1 || source->uiTimeStamp != 0)
-          ? source->uiTimeStamp
-          : last + static_cast<int32_t>(1000 / param->sSpatialLayers[param->iSpatialLayerNum - 1].fFrameRate);
+  const int64_t timestamp = WelsRcOutputTimeStamp(source->uiTimeStamp, context->sCoreState.iLastTimeStamp,
+                                                  param->sSpatialLayers[param->iSpatialLayerNum - 1].fFrameRate);
   out->uiTimeStamp = timestamp;
 
   const int32_t pictures = context->pVPP->BuildSpatialPicList(context, source);

@@ -120,11 +120,15 @@ class CoreRun {
     const std::string size = std::to_string(src_w) + "x" + std::to_string(src_h);
     const std::string graph = pattern.find('=') != std::string::npos ? pattern : pattern + "=size=" + size + ":rate=30";
     const std::string source_path = dir_ + "/source.yuv";
-    kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", graph, "-frames:v",
-                       std::to_string(frames), "-pix_fmt", "yuv420p", "-f", "rawvideo", "-y", source_path});
+    const std::string made =
+        kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", graph, "-frames:v",
+                           std::to_string(frames), "-pix_fmt", "yuv420p", "-f", "rawvideo", "-y", source_path});
     const std::vector<uint8_t> source = kiv_test::ReadFileBytes(source_path);
     const size_t frame_bytes = static_cast<size_t>(src_w) * src_h * 3 / 2;
-    if (source.size() != frame_bytes * frames) return false;
+    if (source.size() != frame_bytes * frames) {
+      error = "the source has " + std::to_string(source.size()) + " bytes; ffmpeg said: " + made;
+      return false;
+    }
 
     SWelsSvcCodingParam param;
     memset(&param, 0, sizeof param);
@@ -198,6 +202,7 @@ class CoreRun {
   int source_width = 0;  // 0: the layer's size
   int source_height = 0;
   bool stop_at_failure = false;
+  std::string error;  // why Encode failed before the encoder ran
 
  private:
   SkipDecisionServices services_;
@@ -244,9 +249,9 @@ TEST_P(FrameDriverRunTest, FfmpegDecodesTheReconstruction) {
   p.sSpatialLayers[0].sSliceArgument.uiSliceNum = c.slices;
   p.bCalcPSNR = true;
   CoreRun run;
-  ASSERT_TRUE(run.Encode(p, c.pattern, c.frames)) << run.log.Dump();
+  ASSERT_TRUE(run.Encode(p, c.pattern, c.frames)) << run.error << run.log.Dump();
   for (int f = 0; f < c.frames; ++f) {
-    EXPECT_EQ(0, run.results[f].iResult) << "frame " << f << "\n" << run.log.Dump();
+    EXPECT_EQ(0, run.results[f].iResult) << "frame " << f << "\n" << run.error << run.log.Dump();
     const int expected = f == 0 || c.intra_period == 1 ? videoFrameTypeIDR : videoFrameTypeP;
     EXPECT_EQ(expected, run.results[f].eFrameType) << "frame " << f;
   }
@@ -289,7 +294,7 @@ TEST_F(FrameDriverTest, RandomPlanesAtLowQpDecodeOrOverflow) {
     p.uiIntraPeriod = 1;
     CoreRun run;
     run.stop_at_failure = true;
-    ASSERT_TRUE(run.Encode(p, kRandomPlanes, 2)) << run.log.Dump();
+    ASSERT_TRUE(run.Encode(p, kRandomPlanes, 2)) << run.error << run.log.Dump();
     const SFrameResult& last = run.results.back();
     ASSERT_TRUE(last.iResult == 0 || last.iResult == ENC_RETURN_VLCOVERFLOWFOUND) << "QP " << qp;
     if (last.iResult == 0) {
@@ -306,7 +311,7 @@ TEST_F(FrameDriverTest, PsnrFallsWithQp) {
     SWelsEncParamExt p = CoreRun::Defaults(176, 144);
     p.sSpatialLayers[0].iDLayerQp = qp;
     CoreRun run;
-    ASSERT_TRUE(run.Encode(p, "testsrc2", 1, false)) << run.log.Dump();
+    ASSERT_TRUE(run.Encode(p, "testsrc2", 1, false)) << run.error << run.log.Dump();
     const std::vector<double> psnr = run.FfmpegPsnrY();
     ASSERT_EQ(1u, psnr.size());
     EXPECT_LT(psnr[0], last) << "QP " << qp;
@@ -318,7 +323,7 @@ TEST_F(FrameDriverTest, PsnrFallsWithQp) {
 // 0), then the IDR slices; P pictures: sub-sequence 3 + temporal id, NAL 1.
 TEST_F(FrameDriverTest, LayerDescriptionsOfIdrAndP) {
   CoreRun run;
-  ASSERT_TRUE(run.Encode(CoreRun::Defaults(176, 144), "testsrc2", 2)) << run.log.Dump();
+  ASSERT_TRUE(run.Encode(CoreRun::Defaults(176, 144), "testsrc2", 2)) << run.error << run.log.Dump();
   const std::vector<SLayerBsInfo>& first = run.results[0].sLayers;
   ASSERT_EQ(2u, first.size());
   EXPECT_EQ(0, first[0].uiLayerType);
@@ -346,7 +351,7 @@ TEST_F(FrameDriverTest, TemporalLayersSetNalRefIdcAndFrameNum) {
   SWelsEncParamExt p = CoreRun::Defaults(176, 144);
   p.iTemporalLayerNum = 3;
   CoreRun run;
-  ASSERT_TRUE(run.Encode(p, "testsrc2", 8)) << run.log.Dump();
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 8)) << run.error << run.log.Dump();
   std::vector<int64_t> ref_idc, frame_num;
   for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
     if (s.Get("nal_unit_type") && (*s.Get("nal_unit_type") == 1 || *s.Get("nal_unit_type") == 5))
@@ -369,7 +374,7 @@ TEST_F(FrameDriverTest, HalfOutputRateSkipsEverySecondCall) {
   p.sSpatialLayers[0].fFrameRate = 15;
   p.iTemporalLayerNum = 2;
   CoreRun run;
-  ASSERT_TRUE(run.Encode(p, "testsrc2", 4)) << run.log.Dump();
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 4)) << run.error << run.log.Dump();
   for (int f = 0; f < 4; ++f) {
     EXPECT_EQ(0, run.results[f].iResult);
     EXPECT_EQ(f % 2 == 0 ? (f == 0 ? videoFrameTypeIDR : videoFrameTypeP) : videoFrameTypeSkip,
@@ -379,7 +384,7 @@ TEST_F(FrameDriverTest, HalfOutputRateSkipsEverySecondCall) {
   EXPECT_TRUE(run.log.Has(WELS_LOG_DEBUG,
                           "[Rc] Frame timestamp = 33, skip one frame due to preprocessing return (temporal layer "
                           "settings or else)"))
-      << run.log.Dump();
+      << run.error << run.log.Dump();
   EXPECT_EQ(2u, run.Decoded().size());
 }
 
@@ -388,9 +393,9 @@ TEST_F(FrameDriverTest, HalfOutputRateSkipsEverySecondCall) {
 TEST_F(FrameDriverTest, ForcedIdrRestartsTheCounters) {
   CoreRun run;
   run.force_idr_at = 2;
-  ASSERT_TRUE(run.Encode(CoreRun::Defaults(176, 144), "testsrc2", 3)) << run.log.Dump();
+  ASSERT_TRUE(run.Encode(CoreRun::Defaults(176, 144), "testsrc2", 3)) << run.error << run.log.Dump();
   EXPECT_EQ(videoFrameTypeIDR, run.results[2].eFrameType);
-  EXPECT_TRUE(run.log.Has(WELS_LOG_INFO, "ForceCodingIDR(iDid 0-0)at InputFrameCount=0\n")) << run.log.Dump();
+  EXPECT_TRUE(run.log.Has(WELS_LOG_INFO, "ForceCodingIDR(iDid 0-0)at InputFrameCount=0\n")) << run.error << run.log.Dump();
   std::vector<int64_t> idr_ids, pocs;
   for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
     if (s.Get("idr_pic_id")) idr_ids.push_back(*s.Get("idr_pic_id"));
@@ -409,7 +414,7 @@ TEST_F(FrameDriverTest, LargerSourceIsScaledToTheLayer) {
   CoreRun run;
   run.source_width = 1920;
   run.source_height = 1080;
-  ASSERT_TRUE(run.Encode(p, "testsrc2", 1)) << run.log.Dump();
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 1)) << run.error << run.log.Dump();
   EXPECT_EQ(run.Dumped(), run.Decoded());
   const std::string out = kiv_test::RunTool(
       {"ffmpeg", "-nostdin", "-f", "h264", "-i", run.StreamPath(), "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
@@ -429,7 +434,7 @@ TEST_F(FrameDriverTest, SceneCutsBecomeKeyFramesAwayFromTheIdr) {
     CoreRun run;
     const std::string graph = "testsrc2=size=176x144:rate=30:duration=" + std::to_string(cut / 30.0) +
                               "[a];mandelbrot=size=176x144:rate=30[b];[a][b]concat=n=2:v=1:a=0";
-    ASSERT_TRUE(run.Encode(p, graph, cut + 5, false)) << run.log.Dump();
+    ASSERT_TRUE(run.Encode(p, graph, cut + 5, false)) << run.error << run.log.Dump();
     const std::string frames = kiv_test::RunTool({"ffprobe", "-v", "error", "-show_entries", "frame=key_frame", "-of",
                                                   "csv=p=0", "-f", "h264", run.StreamPath()});
     std::vector<int> keys;
@@ -500,12 +505,12 @@ TEST_F(FrameDriverTest, ScreenContent) {
   SWelsEncParamExt p = CoreRun::Defaults(176, 144);
   p.iUsageType = SCREEN_CONTENT_REAL_TIME;
   CoreRun run;
-  ASSERT_TRUE(run.Encode(p, "testsrc2", 5)) << run.log.Dump();
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 5)) << run.error << run.log.Dump();
   for (int f = 0; f < 5; ++f) {
-    EXPECT_EQ(0, run.results[f].iResult) << "frame " << f << "\n" << run.log.Dump();
+    EXPECT_EQ(0, run.results[f].iResult) << "frame " << f << "\n" << run.error << run.log.Dump();
     EXPECT_EQ(f == 0 ? videoFrameTypeIDR : videoFrameTypeP, run.results[f].eFrameType) << "frame " << f;
   }
-  EXPECT_TRUE(run.log.Has(WELS_LOG_DEBUG, "iVaaFrameSceneChangeIdc = 0,codingIdx = 1")) << run.log.Dump();
+  EXPECT_TRUE(run.log.Has(WELS_LOG_DEBUG, "iVaaFrameSceneChangeIdc = 0,codingIdx = 1")) << run.error << run.log.Dump();
   EXPECT_EQ("", run.DecodeErrors());
   EXPECT_EQ(run.Dumped(), run.Decoded());
 }
@@ -522,7 +527,7 @@ TEST_F(FrameDriverTest, BitrateModeFirstIdrQp) {
   p.iMinQp = 12;
   p.iMaxQp = 42;
   CoreRun run;
-  ASSERT_TRUE(run.Encode(p, "testsrc2", 6)) << run.log.Dump();
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 6)) << run.error << run.log.Dump();
   for (int f = 0; f < 6; ++f) EXPECT_EQ(0, run.results[f].iResult) << "frame " << f;
   std::vector<int64_t> deltas;
   for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
@@ -542,7 +547,7 @@ TEST_F(FrameDriverTest, QualityModeGroupQps) {
   p.iTargetBitrate = p.sSpatialLayers[0].iSpatialBitrate = 200000;
   p.uiIntraPeriod = 1;
   CoreRun run;
-  ASSERT_TRUE(run.Encode(p, "mandelbrot", 4)) << run.log.Dump();
+  ASSERT_TRUE(run.Encode(p, "mandelbrot", 4)) << run.error << run.log.Dump();
   for (int f = 0; f < 4; ++f) EXPECT_EQ(0, run.results[f].iResult) << "frame " << f;
   EXPECT_EQ("", run.DecodeErrors());
   EXPECT_EQ(run.Dumped(), run.Decoded());
@@ -554,7 +559,7 @@ TEST_F(FrameDriverTest, SliceQpDeltaFollowsTheLayerQp) {
     SWelsEncParamExt p = CoreRun::Defaults(176, 144);
     p.sSpatialLayers[0].iDLayerQp = qp;
     CoreRun run;
-    ASSERT_TRUE(run.Encode(p, "testsrc2", 1, false)) << run.log.Dump();
+    ASSERT_TRUE(run.Encode(p, "testsrc2", 1, false)) << run.error << run.log.Dump();
     std::vector<int64_t> deltas;
     for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
       if (s.Get("slice_qp_delta")) deltas.push_back(*s.Get("slice_qp_delta"));

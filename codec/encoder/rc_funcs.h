@@ -51,6 +51,11 @@ void WelsRcTlReinit(sWelsEncCtx* context);
 void WelsRcInitSliceTarget(SSlice* slice, int32_t bits_per_mb_x100);
 // After the picture update: the predicted frame bits and the picture's log line.
 void WelsRcFrameLog(sWelsEncCtx* context, int64_t timestamp, int32_t layer_bytes);
+// Whether the frame is skipped for the rate (the judges of its layers, or of
+// layer `did` with simulcast); a skip clears the layers' skip flags.
+bool WelsRcSkipDecision(sWelsEncCtx* context, int64_t timestamp, int32_t layers, int32_t did);
+// The frame's output time stamp from its input one and the last output.
+int64_t WelsRcOutputTimeStamp(int64_t in, int64_t previous, float fps);
 // The skip buffer's and the padding buffer's updates after a coded picture.
 void WelsRcVbvUpdate(sWelsEncCtx* context);
 void WelsRcUpdatePadding(sWelsEncCtx* context);
