@@ -80,6 +80,7 @@ struct SFrameResult {
   int eFrameType;
   std::vector<SLayerBsInfo> sLayers;  // copies; their pointers are stale after the run
   float fPsnrY;
+  std::vector<std::vector<int>> nal_lengths;  // per layer
 };
 
 // An encoder core over a temporary directory: the source pattern made by
@@ -152,13 +153,14 @@ class CoreRun {
       pic.uiTimeStamp = f * 33;
       if (f == force_idr_at) ForceCodingIDR(context, 0);
       SWelsFrameBsInfo out = {};
-      SFrameResult result{WelsEncoderEncodeExt(context, &out, &pic), out.eFrameType, {}, 0};
+      SFrameResult result{WelsEncoderEncodeExt(context, &out, &pic), out.eFrameType, {}, 0, {}};
       for (int l = 0; l < out.iLayerNum; ++l) {
         const SLayerBsInfo& layer = out.sLayerInfo[l];
         int bytes = 0;
         for (int n = 0; n < layer.iNalCount; ++n) bytes += layer.pNalLengthInByte[n];
         stream_.insert(stream_.end(), layer.pBsBuf, layer.pBsBuf + bytes);
         result.sLayers.push_back(layer);
+        result.nal_lengths.emplace_back(layer.pNalLengthInByte, layer.pNalLengthInByte + layer.iNalCount);
         if (layer.uiLayerType == 1) result.fPsnrY = layer.rPsnr[0];
       }
       results.push_back(result);
@@ -551,6 +553,53 @@ TEST_F(FrameDriverTest, QualityModeGroupQps) {
   for (int f = 0; f < 4; ++f) EXPECT_EQ(0, run.results[f].iResult) << "frame " << f;
   EXPECT_EQ("", run.DecodeErrors());
   EXPECT_EQ(run.Dumped(), run.Decoded());
+}
+
+// Bitrate mode with frame skipping at 300 kbit/s, peak 360 kbit/s: the IDR
+// overfills the buffer and P pictures are skipped (an IDR due never is);
+// ffprobe counts the input frames less our skips.
+TEST_F(FrameDriverTest, SkippedFramesAreMissingFromTheStream) {
+  SWelsEncParamExt p = CoreRun::Defaults(640, 368);
+  p.iRCMode = RC_BITRATE_MODE;
+  p.iTargetBitrate = p.sSpatialLayers[0].iSpatialBitrate = 300000;
+  p.iMaxBitrate = p.sSpatialLayers[0].iMaxSpatialBitrate = 360000;
+  p.bEnableFrameSkip = true;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 20, false)) << run.error << run.log.Dump();
+  int skips = 0;
+  for (const SFrameResult& r : run.results) {
+    EXPECT_EQ(0, r.iResult);
+    skips += r.eFrameType == videoFrameTypeSkip;
+  }
+  EXPECT_GT(skips, 0);
+  EXPECT_EQ(20u - skips, run.Decoded().size());
+}
+
+// Padding on a still source in bitrate mode: the filler bytes trace_headers
+// reads are the requests' sum.
+TEST_F(FrameDriverTest, PaddingFillsAStillSource) {
+  SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+  p.iRCMode = RC_BITRATE_MODE;
+  p.iTargetBitrate = p.sSpatialLayers[0].iSpatialBitrate = 400000;
+  p.iPaddingFlag = 1;
+  p.bEnableFrameSkip = false;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, "color=c=gray:size=176x144:rate=30", 20, false)) << run.error << run.log.Dump();
+  int64_t requested = 0;
+  for (const SFrameResult& r : run.results) {
+    // A filler unit follows the picture: start code, header, the bytes, the
+    // trailing 0x80.
+    const size_t last = r.sLayers.size() - 1;
+    if (r.sLayers.size() > 1 && r.sLayers[last].uiLayerType == 0 && r.sLayers[last - 1].uiLayerType == 1)
+      requested += r.nal_lengths[last][0] - 6;
+  }
+  int64_t traced = 0;
+  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+    if (s.title.find("Filler Data") == std::string::npos) continue;
+    for (const auto& field : s.fields) traced += field.first.rfind("ff_byte", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_GT(requested, 0);
+  EXPECT_EQ(requested, traced);
 }
 
 // QP 26 is the PPS's initial QP: slice_qp_delta 0; QP 40: 14.
