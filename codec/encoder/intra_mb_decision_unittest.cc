@@ -17,6 +17,7 @@
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/intra_mode_decision.h"
 #include "codec/encoder/macroblock.h"
+#include "codec/encoder/mb_kernel_test_support.h"
 #include "codec/encoder/md_record.h"
 #include "codec/encoder/param_test_support.h"
 #include "codec/encoder/picture.h"
@@ -32,18 +33,10 @@ constexpr int kStride = 64;  // a 3x3-macroblock picture of 48 samples plus marg
 class Intra4x4Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    memset(&funcs_, 0, sizeof funcs_);
-    const uint32_t word = WelsCpuFeatureDetect(nullptr);
-    WelsInitIntraPredFuncs(&funcs_.sIntraPredFuncs, word);
-    WelsInitDistortionFuncs(&funcs_.sDistortionFuncs, word);
-    WelsInitForwardTransformFuncs(&funcs_.sTransformFuncs, word);
-    WelsInitQuantisationFuncs(&funcs_.sQuantFuncs, word);
-    WelsInitScanFuncs(&funcs_.sScanFuncs, word);
-    WelsInitReconstructionFuncs(&funcs_.sReconstructionFuncs, word);
-    WelsInitBlockCopyFuncs(&funcs_.sCopyFuncs, word);
+    wels_test::InstallMacroblockKernels(&funcs_);
     WelsSelectIntraCostHooks(&funcs_, false);
     STextureKernels texture = {};
-    WelsInitTextureFuncs(&texture, word);
+    WelsInitTextureFuncs(&texture, WelsCpuFeatureDetect(nullptr));
     funcs_.pfTextureMeasure16x16 = texture.pfMbTextureVariance;
     std::mt19937 random(7);
     for (int p = 0; p < 3; ++p) {

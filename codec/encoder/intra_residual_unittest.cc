@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "codec/common/cpu_features.h"
 #include "codec/encoder/dq_layer.h"
 #include "codec/encoder/function_table.h"
 #include "codec/encoder/macroblock.h"
+#include "codec/encoder/mb_kernel_test_support.h"
 #include "codec/encoder/nonzero_cache.h"
 #include "codec/encoder/quant_tables.h"
 #include "codec/encoder/residual_kernels.h"
@@ -23,14 +23,7 @@ constexpr int32_t kQp = 26;
 class ChromaResidualTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    memset(&funcs_, 0, sizeof funcs_);
-    const uint32_t word = WelsCpuFeatureDetect(nullptr);
-    WelsInitForwardTransformFuncs(&funcs_.sTransformFuncs, word);
-    WelsInitQuantisationFuncs(&funcs_.sQuantFuncs, word);
-    WelsInitScanFuncs(&funcs_.sScanFuncs, word);
-    WelsInitReconstructionFuncs(&funcs_.sReconstructionFuncs, word);
-    WelsInitBlockCopyFuncs(&funcs_.sCopyFuncs, word);
-    WelsInitDistortionFuncs(&funcs_.sDistortionFuncs, word);
+    wels_test::InstallMacroblockKernels(&funcs_);
     memset(&layer_, 0, sizeof layer_);
     for (int p = 0; p < 3; ++p) layer_.iEncStride[p] = layer_.iCsStride[p] = 8;
     memset(&cache_, 0, sizeof cache_);
