@@ -18,7 +18,8 @@
 
 namespace wels {
 
-struct SQuantTables {
+// Rows of 16 bytes each, 16-byte aligned as the SIMD quantisers load them.
+struct alignas(16) SQuantTables {
   int16_t iMf[52][8];
   int16_t iFf[58][8];
 };
