@@ -30,6 +30,7 @@
 #include "codec/encoder/slice_coding.h"
 #include "codec/encoder/slice_list.h"
 #include "codec/encoder/slice_segment.h"
+#include "codec/encoder/t0_promotion.h"
 #include "codec/encoder/vaa_frame_info.h"
 
 namespace wels {
@@ -133,6 +134,7 @@ int32_t CodeLayerSlices(sWelsEncCtx* context, SDqLayer* layer, SLayerBsInfo* inf
     ret = CodeOneSlice(context, slice);
     const int32_t unload = WelsUnloadNal(out);
     if (ret == ENC_RETURN_SUCCESS) ret = unload;
+    if (ret == ENC_RETURN_SUCCESS) WelsPromoteToT0(context, slice, &out->sNalList[out->iNalIndex - 1]);
     if (ret == ENC_RETURN_SUCCESS) ret = EncapsulateLastNal(context, &layer->sNalHeader, &written);
     if (ret != ENC_RETURN_SUCCESS) return ret;
     info->pNalLengthInByte[(*nal_count)++] = written;

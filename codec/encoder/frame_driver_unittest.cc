@@ -20,6 +20,8 @@
 #include "codec/encoder/nal_encap.h"
 #include "codec/encoder/encoder_services.h"
 #include "codec/encoder/function_table.h"
+#include "codec/encoder/intra_mb_decision.h"
+#include "codec/encoder/rc_funcs.h"
 #include "codec/encoder/macroblock.h"
 #include "codec/encoder/param_test_support.h"
 #include "codec/encoder/picture.h"
@@ -68,7 +70,8 @@ class SkipDecisionServices : public IWelsEncoderServices {
   int32_t InitEntropyTables(sWelsEncCtx* c) override { return base_->InitEntropyTables(c); }
   int32_t CreatePreprocess(sWelsEncCtx* c) override { return base_->CreatePreprocess(c); }
   void DestroyPreprocess(sWelsEncCtx* c) override { base_->DestroyPreprocess(c); }
-  PInterMdFunc InterMbDecision() override { return SkipAtZeroVector; }
+  PInterMdFunc InterMbDecision() override { return decision; }
+  PInterMdFunc decision = SkipAtZeroVector;
 
  private:
   IWelsEncoderServices* base_ = DefaultEncoderServices();
@@ -138,7 +141,9 @@ class CoreRun {
     snprintf(param.sLayerInternals[0].sRecFileName, sizeof param.sLayerInternals[0].sRecFileName, "%s/rec.yuv",
              dir_.c_str());
     sWelsEncCtx* context = nullptr;
+    services_.decision = inter_decision;
     if (WelsInitEncoderExt(&context, &param, log.context(), nullptr, &services_) != 0) return false;
+    if (after_init != nullptr) after_init(context);
     for (int f = 0; f < frames; ++f) {
       SWelsSourcePicture pic = {};
       pic.iColorFormat = videoFormatI420;
@@ -204,6 +209,8 @@ class CoreRun {
   int source_width = 0;  // 0: the layer's size
   int source_height = 0;
   bool stop_at_failure = false;
+  PInterMdFunc inter_decision = SkipAtZeroVector;
+  void (*after_init)(sWelsEncCtx* context) = nullptr;  // to script the rate control
   std::string error;  // why Encode failed before the encoder ran
 
  private:
@@ -600,6 +607,54 @@ TEST_F(FrameDriverTest, PaddingFillsAStillSource) {
   }
   EXPECT_GT(requested, 0);
   EXPECT_EQ(requested, traced);
+}
+
+// Upper temporal layers coded intra, so that they take far more bits than
+// their target.
+void IntraAboveLayerZero(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache) {
+  if (context->uiTemporalId == 0) {
+    SkipAtZeroVector(context, md, slice, mb, cache);
+    return;
+  }
+  MdIntraMb(context, md, mb, cache);
+}
+
+// The rate control's plan for upper layers: almost nothing.
+void ScriptedTargets(sWelsEncCtx* context, int64_t timestamp) {
+  WelsRcPictureInit(context, timestamp);
+  if (context->uiTemporalId > 0) {
+    context->pWelsSvcRc[0].iTargetBits = 16;
+    context->iPrevT0Bytes = 1;
+  }
+}
+
+// A picture of temporal layer 2 far above its target becomes a layer-0
+// reference: nal_ref_idc 3 and the marking flag inserted into its coded
+// header; the stream decodes to our reconstruction.
+TEST_F(FrameDriverTest, OversizedUpperLayerPictureBecomesLayerZero) {
+  SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+  p.iRCMode = RC_BITRATE_MODE;
+  p.iTemporalLayerNum = 3;
+  p.bSceneChangeT0 = true;
+  p.bEnableFrameSkip = false;
+  CoreRun run;
+  run.inter_decision = IntraAboveLayerZero;
+  run.after_init = [](sWelsEncCtx* context) { context->pFuncList->sWelsRcFunc.pfWelsRcPictureInit = ScriptedTargets; };
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 3)) << run.error << run.log.Dump();
+  bool promoted = false;
+  for (const auto& line : run.log.lines()) promoted = promoted || line.text.find("changed t2 to t0") != std::string::npos;
+  EXPECT_TRUE(promoted) << run.log.Dump();
+  std::vector<int64_t> ref_idc, marking;
+  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+    if (s.Get("nal_unit_type") && *s.Get("nal_unit_type") == 1) ref_idc.push_back(*s.Get("nal_ref_idc"));
+    if (s.Get("adaptive_ref_pic_marking_mode_flag")) marking.push_back(*s.Get("adaptive_ref_pic_marking_mode_flag"));
+  }
+  ASSERT_FALSE(ref_idc.empty());
+  EXPECT_EQ(3, ref_idc[0]);
+  ASSERT_FALSE(marking.empty());
+  EXPECT_EQ(0, marking[0]);
+  EXPECT_EQ("", run.DecodeErrors());
+  EXPECT_EQ(run.Dumped(), run.Decoded());
 }
 
 // QP 26 is the PPS's initial QP: slice_qp_delta 0; QP 40: 14.
