@@ -44,6 +44,12 @@ struct SDqIdc {
   uint8_t uiReserved;
 };
 
+// A spatial layer coding the current frame and its source picture.
+struct SSpatialPicIndex {
+  SPicture* pSrc;
+  int32_t iDid;
+};
+
 struct sWelsEncCtx {
   SLogContext sLogCtx;
   SWelsSvcCodingParam* pSvcParam;  // the validated copy of the caller's record
@@ -128,6 +134,22 @@ struct sWelsEncCtx {
   int32_t iFrameNum;
   int32_t iPOC;
   int32_t iMaxFrameNum;  // of the active sequence parameter set
+  SSpatialPicIndex sSpatialPicList[MAX_SPATIAL_LAYER_NUM];  // lowest layer first
+  bool bNeedPrefixNal;  // a prefix unit goes before each slice of the layer
+  int32_t iEncodeResult;
+  bool bInsertParaSetRequest;
+  int32_t iPrevT0Bytes;
+  int32_t iPrevT0TargetBits;
+  uint8_t uiLastNalRefIdc[MAX_SPATIAL_LAYER_NUM];
+  int32_t iFrameType;  // of the last frame
+  int32_t iFrameSize;  // bytes of the last frame
+  // The peak-rate windows of every layer: window 0 from iMaxBrWindowStart,
+  // window 1 2500 ms apart; positions in ms.
+  bool bMaxBrWindowInit;
+  bool bMaxBrWindow1Started;
+  int64_t iMaxBrWindowStart;
+  int64_t iLastWindowTimeStamp;
+  int32_t iMaxBrWindowPos[2];
 };
 
 }  // namespace wels

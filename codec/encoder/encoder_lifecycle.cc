@@ -51,6 +51,14 @@ int32_t CreateContext(sWelsEncCtx** out, const SWelsSvcCodingParam& param, SLogC
       context->pMemAlign->AllocAlignedZeroed(sizeof(SWelsSvcCodingParam), "SWelsSvcCodingParam"));
   if (context->pSvcParam == nullptr) return ENC_RETURN_MEMALLOCERR;
   *context->pSvcParam = param;
+  // A new context starts every layer with an IDR picture.
+  for (SSpatialLayerInternal& layer : context->pSvcParam->sLayerInternals) {
+    layer.iCodingIndex = 0;
+    layer.iFrameNum = 0;
+    layer.iPoc = 0;
+    layer.iFramesSinceIdr = 0;
+    layer.bEncCurFrmAsIdrFlag = true;
+  }
   context->pFuncList = static_cast<SEncoderFuncList*>(
       context->pMemAlign->AllocAlignedZeroed(sizeof(SEncoderFuncList), "SWelsFuncPtrList"));
   return context->pFuncList == nullptr ? ENC_RETURN_MEMALLOCERR : ENC_RETURN_SUCCESS;

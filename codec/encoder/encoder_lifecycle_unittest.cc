@@ -301,15 +301,26 @@ TEST(EncoderLifecycleTest, RefusedSettingsBeforeAnyContext) {
   EXPECT_TRUE(services.calls.empty());
 }
 
-// This build's own services: the frame analysis is not there yet, so no
-// encoder starts, and it says so.
-TEST(EncoderLifecycleTest, BuildWithoutFrameAnalysisStartsNoEncoder) {
+// This build's own services: a CAVLC encoder starts and stops with every
+// buffer given back; CABAC still lacks its tables and says so.
+TEST(EncoderLifecycleTest, BuildStartsCavlcEncodersOnly) {
+  {
+    wels_test::LogRecorder log;
+    sWelsEncCtx* context = nullptr;
+    SWelsSvcCodingParam p = Camera(640, 480);
+    ASSERT_EQ(0, WelsInitEncoderExt(&context, &p, log.context(), nullptr)) << log.Dump();
+    ASSERT_NE(nullptr, context);
+    EXPECT_NE(nullptr, context->pVaa);
+    WelsUninitEncoderExt(&context);
+    EXPECT_TRUE(log.Has(WELS_LOG_INFO, "FreeMemorySvc(), verify memory usage (0 bytes) after free..")) << log.Dump();
+  }
   wels_test::LogRecorder log;
   sWelsEncCtx* context = nullptr;
   SWelsSvcCodingParam p = Camera(640, 480);
+  p.iEntropyCodingModeFlag = 1;
   EXPECT_EQ(1, WelsInitEncoderExt(&context, &p, log.context(), nullptr));
   EXPECT_EQ(nullptr, context);
-  EXPECT_TRUE(log.Has(WELS_LOG_ERROR, "RequestMemorySvc(), the frame analysis is not available yet")) << log.Dump();
+  EXPECT_TRUE(log.Has(WELS_LOG_ERROR, "WelsInitEncoderExt(), the CABAC tables are not available yet")) << log.Dump();
   EXPECT_TRUE(log.Has(WELS_LOG_INFO, "FreeMemorySvc(), verify memory usage (0 bytes) after free.."));
 }
 

@@ -5,6 +5,7 @@
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/mv_cost.h"
 #include "codec/encoder/pre_process.h"
+#include "codec/encoder/vaa_memory.h"
 
 namespace wels {
 namespace {
@@ -21,10 +22,8 @@ class BuiltEncoderServices : public IWelsEncoderServices {
   }
   void JoinSliceThreads(sWelsEncCtx*) override {}
   void ReleaseMtResource(sWelsEncCtx*) override {}
-  int32_t RequestVaa(sWelsEncCtx* context, int32_t) override {
-    return NotAvailable(context, "RequestMemorySvc(), the frame analysis is");
-  }
-  void FreeVaa(sWelsEncCtx*) override {}
+  int32_t RequestVaa(sWelsEncCtx* context, int32_t mbs) override { return wels::RequestVaa(context, mbs); }
+  void FreeVaa(sWelsEncCtx* context) override { wels::FreeVaa(context); }
   int32_t RequestFeatureSearchPreparation(sWelsEncCtx* context, SDqLayer*) override {
     return NotAvailable(context, "InitDqLayers(), the screen feature search is");
   }
@@ -41,6 +40,7 @@ class BuiltEncoderServices : public IWelsEncoderServices {
   int32_t CreatePreprocess(sWelsEncCtx* context) override {
     context->pVPP = CWelsPreProcess::Create(context);
     if (context->pVPP == nullptr) return ENC_RETURN_MEMALLOCERR;
+    context->pScreenRefSource = context->pVPP->ScreenRefSource();
     if (context->pVPP->AllocSpatialPictures(context, context->pSvcParam) != 0) return ENC_RETURN_UNEXPECTED;
     return ENC_RETURN_SUCCESS;
   }
@@ -49,7 +49,9 @@ class BuiltEncoderServices : public IWelsEncoderServices {
     context->pVPP->FreeSpatialPictures(context);
     delete context->pVPP;
     context->pVPP = nullptr;
+    context->pScreenRefSource = nullptr;
   }
+  PInterMdFunc InterMbDecision() override { return nullptr; }
 };
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include <stdint.h>
 
+#include "codec/encoder/function_table.h"
+
 namespace wels {
 
 struct SDqLayer;
@@ -47,6 +49,10 @@ class IWelsEncoderServices {
   // object cannot be made, else the pictures' failure code.
   virtual int32_t CreatePreprocess(sWelsEncCtx* context) = 0;
   virtual void DestroyPreprocess(sWelsEncCtx* context) = 0;
+
+  // The ordinary inter decision of P-slice macroblocks, or null while it is
+  // not available (P slices then fail).
+  virtual PInterMdFunc InterMbDecision() = 0;
 };
 
 // The services of this build; lives as long as the process.

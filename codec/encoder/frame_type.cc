@@ -15,10 +15,10 @@
 namespace wels {
 namespace {
 
-constexpr int32_t kNalSliceNonIdr = 1;
-constexpr int32_t kNalSliceIdr = 5;
-constexpr int32_t kNalRefIdcHighest = 3;
-constexpr int32_t kNalRefIdcHigh = 2;
+constexpr int32_t kTypeNalNonIdr = 1;
+constexpr int32_t kTypeNalIdr = 5;
+constexpr int32_t kTypeRefIdcHighest = 3;
+constexpr int32_t kTypeRefIdcHigh = 2;
 // A camera scene change turns into an IDR only this many P pictures after
 // the last one.
 constexpr int32_t kMinFramesSinceIdrForSceneIdr = 15;
@@ -80,7 +80,7 @@ void AdvancePoc(const sWelsEncCtx* context, SSpatialLayerInternal* internal) {
 void StepNonIdrPicture(sWelsEncCtx* context, int32_t layer, int32_t slice_type, int32_t ref_idc) {
   AdvancePoc(context, &context->pSvcParam->sLayerInternals[layer]);
   AdvanceFrameNum(context, layer);
-  context->eNalType = kNalSliceNonIdr;
+  context->eNalType = kTypeNalNonIdr;
   context->eSliceType = slice_type;
   context->eNalRefIdc = ref_idc;
 }
@@ -111,16 +111,16 @@ void SetPictureTypeAndCounters(sWelsEncCtx* context, int32_t frame_type, int32_t
       internal->bEncCurFrmAsIdrFlag = false;
       internal->iFramesSinceIdr = 0;
       internal->iCodingIndex = 0;
-      context->eNalType = kNalSliceIdr;
+      context->eNalType = kTypeNalIdr;
       context->eSliceType = kSliceTypeI;
-      context->eNalRefIdc = kNalRefIdcHighest;
+      context->eNalRefIdc = kTypeRefIdcHighest;
       break;
     case videoFrameTypeI:
-      StepNonIdrPicture(context, layer, kSliceTypeI, kNalRefIdcHighest);
+      StepNonIdrPicture(context, layer, kSliceTypeI, kTypeRefIdcHighest);
       break;
     case videoFrameTypeP:
       ++internal->iFramesSinceIdr;
-      StepNonIdrPicture(context, layer, kSliceTypeP, kNalRefIdcHigh);
+      StepNonIdrPicture(context, layer, kSliceTypeP, kTypeRefIdcHigh);
       break;
     default:
       break;

@@ -36,11 +36,19 @@
 namespace wels {
 
 class IWelsParametersetStrategy;
+struct SMB;
+struct SMbCache;
+struct SSlice;
+struct SWelsMD;
 struct SWelsSvcCodingParam;
 struct sWelsEncCtx;
 
 // A slot whose routine type arrives with its family.
 typedef void (*PWelsUntypedFunc)();
+
+// The inter decision of a P-slice macroblock (context, mode-decision record,
+// slice, macroblock, cache).
+typedef void (*PInterMdFunc)(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache);
 
 // (four 8x8 SADs) -> 0..15
 typedef int32_t (*PSadQuadrantPatternFunc)(const int32_t* sads);
@@ -51,7 +59,8 @@ struct SEncoderFuncList {
   PMbTextureVarianceFunc pfTextureMeasure16x16;          // 3: block statistics
   PSadQuadrantPatternFunc pfSadQuadrantPattern;
   PSetInt32x16Func pfFill16Int32;
-  PWelsUntypedFunc pfPictureModeHooks[4];                // 4: per picture and per slice mode
+  PWelsUntypedFunc pfPictureModeHooks[3];                // 4: per picture,
+  PInterMdFunc pfInterMd;                                //    the inter decision per slice mode
   PBackgroundSkipFunc pfBackgroundSkip;                  // 5: background detection
   PWelsUntypedFunc pfStoreMbQp;
   PScreenSkipFunc pfScreenStaticSkip;                    // 6: screen static and scroll skips
@@ -59,7 +68,7 @@ struct SEncoderFuncList {
   SWelsMcFuncTable sMcFuncs;                             // 8: motion compensation
   SDistortionKernels sDistortionFuncs;                   // 9: distortion, cost and search
   SIntraCostHooks sIntraCostHooks;                       // 10: per picture: intra costs,
-  PWelsUntypedFunc pfIntraFineMd;                        //     the intra 4x4 decision
+  PIntraFineMdFunc pfIntraFineMd;                        //     the intra 4x4 decision
   SIntraPredKernels sIntraPredFuncs;                     // 11: intra prediction
   PWelsUntypedFunc pfEightPositionSad[2];                // 12: 8x8, 16x16 (screen content)
   PWelsUntypedFunc pfIntegerSearchHooks[11];             // 13

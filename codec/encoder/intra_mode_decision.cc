@@ -9,7 +9,7 @@
 namespace wels {
 namespace {
 
-constexpr uint8_t kLeft = 1, kTop = 2, kTopLeft = 4, kTopRight = 8;
+constexpr uint8_t kAvailLeft = 1, kAvailTop = 2, kAvailTopLeft = 4, kAvailTopRight = 8;
 constexpr int32_t kPlane = 3;
 
 const SIntraCandidates kIntra16x16[8] = {
@@ -31,21 +31,21 @@ constexpr int8_t kBlockY[16] = {0, 0, 1, 1, 0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
 
 constexpr uint8_t BlockAvail(uint8_t mb, int32_t block) {
   const int32_t x = kBlockX[block], y = kBlockY[block];
-  const bool left = x > 0 || (mb & kLeft) != 0;
-  const bool top = y > 0 || (mb & kTop) != 0;
-  const bool top_left = (x > 0 && y > 0) || (x == 0 && y > 0 && (mb & kLeft) != 0) ||
-                        (y == 0 && x > 0 && (mb & kTop) != 0) || (x == 0 && y == 0 && (mb & kTopLeft) != 0);
+  const bool left = x > 0 || (mb & kAvailLeft) != 0;
+  const bool top = y > 0 || (mb & kAvailTop) != 0;
+  const bool top_left = (x > 0 && y > 0) || (x == 0 && y > 0 && (mb & kAvailLeft) != 0) ||
+                        (y == 0 && x > 0 && (mb & kAvailTop) != 0) || (x == 0 && y == 0 && (mb & kAvailTopLeft) != 0);
   // Above the macroblock the top-right lies in the top neighbour, or for the
   // last column in the top-right one; inside it only where that block is
   // coded already.
   bool top_right = false;
   if (y == 0) {
-    top_right = (mb & (x < 3 ? kTop : kTopRight)) != 0;
+    top_right = (mb & (x < 3 ? kAvailTop : kAvailTopRight)) != 0;
   } else {
     top_right = block != 3 && block != 7 && block != 11 && block != 13 && block != 15;
   }
-  return static_cast<uint8_t>((left ? kLeft : 0) | (top ? kTop : 0) | (top_left ? kTopLeft : 0) |
-                              (top_right ? kTopRight : 0));
+  return static_cast<uint8_t>((left ? kAvailLeft : 0) | (top ? kAvailTop : 0) | (top_left ? kAvailTopLeft : 0) |
+                              (top_right ? kAvailTopRight : 0));
 }
 
 struct SBlockAvailTable {

@@ -20,7 +20,10 @@ namespace wels {
 
 struct SDqLayer;
 struct SEncoderFuncList;
+struct SMB;
 struct SMbCache;
+struct SWelsMD;
+struct sWelsEncCtx;
 
 // The intra costs a picture's decisions use, chosen per picture: the SAD
 // or the SATD routines of every block size and the combined three-mode
@@ -31,6 +34,10 @@ struct SIntraCostHooks {
   PIntraCostChromaFunc pfIntraChromaCombined3;
   PIntraCost4x4Func pfIntra4x4Combined3;  // SATD only
 };
+
+// The Intra 4x4 decision of the function table (context, mode-decision
+// record, macroblock, cache) -> the best cost.
+typedef int32_t (*PIntraFineMdFunc)(sWelsEncCtx* context, SWelsMD* md, SMB* mb, SMbCache* cache);
 
 // The SAD family for low-complexity pictures, else the SATD family.
 void WelsSelectIntraCostHooks(SEncoderFuncList* list, bool low_complexity);

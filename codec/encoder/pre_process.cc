@@ -212,9 +212,4 @@ int32_t CWelsPreProcessVideo::SceneChangeDetect(SPicture* current, SPicture* ref
 
 SPicture* CWelsPreProcessScreen::GetLayerSourcePicture(int32_t layer) { return pSpatialPic[layer][0]; }
 
-int32_t CWelsPreProcessScreen::SceneChangeDetect(SPicture*, SPicture*) {
-  WelsLogPrint(&pEncCtx->sLogCtx, WELS_LOG_ERROR, "SceneChangeDetect(), screen scene change is not available yet");
-  return WelsVP::kSceneChangeSimilar;
-}
-
 }  // namespace wels

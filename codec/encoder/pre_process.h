@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "codec/encoder/encoder_context.h"
+#include "codec/encoder/ref_list.h"
 
 namespace WelsVP {
 class IWelsVP;
@@ -17,6 +18,7 @@ class IWelsVP;
 namespace wels {
 
 struct SPicture;
+struct SWelsSourcePicture;
 struct SWelsSvcCodingParam;
 
 constexpr int32_t kVpInterfaceVersion = 0x8101;
@@ -54,6 +56,9 @@ class CWelsPreProcess {
   virtual SPicture* GetLayerSourcePicture(int32_t layer) = 0;
   // The scene-change idc of current against reference.
   virtual int32_t SceneChangeDetect(SPicture* current, SPicture* reference) = 0;
+  // What the screen reference strategies ask of the source list; null for
+  // camera content.
+  virtual IWelsScreenRefSource* ScreenRefSource() { return nullptr; }
 
   // 0 with a new interface; 1 when creation fails or an interface already
   // existed (which is then destroyed).
@@ -66,6 +71,22 @@ class CWelsPreProcess {
   // For a source of width x height (even): 0, or -1 for a source below 16
   // in either direction or above kMaxSourceSamples, or when memory runs out.
   int32_t ResetForSource(sWelsEncCtx* context, int32_t width, int32_t height);
+
+  // The frame's spatial pictures from the caller's source: each layer's
+  // source picture filled (copied, filtered, scaled down, padded), the
+  // intra-period and scene-change flags of the analysis record set, and the
+  // layers coding this frame listed in context->sSpatialPicList from the
+  // lowest up. -> their number, or -1 (no interface, a failed reset).
+  int32_t BuildSpatialPicList(sWelsEncCtx* context, const SWelsSourcePicture* source);
+
+  // The analysis of layer d's source picture before its slices: block
+  // statistics, background macroblocks and adaptive-quantisation offsets
+  // into the analysis record. 0.
+  int32_t AnalyzeSpatialPic(sWelsEncCtx* context, int32_t d);
+  // The complexity rate control reads, of `current` against `reference`
+  // (may be null).
+  void AnalyzePictureComplexity(sWelsEncCtx* context, SPicture* current, SPicture* reference, int32_t d,
+                                bool background);
 
   // After layer d of temporal id t was coded: the layer's current picture
   // becomes the next frame's reference and its source moves to the slot of
@@ -82,6 +103,19 @@ class CWelsPreProcess {
 
  protected:
   bool IsScreen() const;
+  int32_t PreprocessSpatialLayers(sWelsEncCtx* context, const SWelsSourcePicture* source);
+  // The source's planes cropped, copied and padded into `dst` at the target size.
+  void CopySourcePicture(const SWelsSvcCodingParam* param, SPicture* dst, const SWelsSourcePicture* src,
+                         int32_t target_width, int32_t target_height);
+  // `src` at src_w x src_h scaled into `dst` at dst_w x dst_h (or copied
+  // with `force_copy`), then padded up to the target: the scaling's result.
+  int32_t DownsamplePadding(SPicture* src, SPicture* dst, int32_t src_w, int32_t src_h, int32_t dst_w, int32_t dst_h,
+                            int32_t target_w, int32_t target_h, bool force_copy);
+  void VaaCalculation(SPicture* current, SPicture* reference, bool ssd, bool variance, bool background);
+  void BackgroundDetection(SPicture* current, SPicture* reference, bool detect);
+  void AdaptiveQuantization(SPicture* current, SPicture* reference);
+  // One filter method over the picture's w x h samples.
+  void ApplyFilter(int32_t method, SPicture* picture, int32_t width, int32_t height);
   // Camera content: each layer's reference-side last picture is the one
   // before its source; screen content: none.
   void ResetLastPictures();
@@ -106,11 +140,20 @@ class CWelsPreProcessVideo : public CWelsPreProcess {
   int32_t SceneChangeDetect(SPicture* current, SPicture* reference) override;
 };
 
-class CWelsPreProcessScreen : public CWelsPreProcess {
+// Screen content keeps one source picture per reference (entry 0 receives
+// the next source) and chooses the best reference by the changed blocks.
+class CWelsPreProcessScreen : public CWelsPreProcess, public IWelsScreenRefSource {
  public:
   using CWelsPreProcess::CWelsPreProcess;
   SPicture* GetLayerSourcePicture(int32_t layer) override;
+  // 0 after a detection over the source references, 2 when none can run.
   int32_t SceneChangeDetect(SPicture* current, SPicture* reference) override;
+  IWelsScreenRefSource* ScreenRefSource() override { return this; }
+
+  int32_t GetBestRefCandidate(int32_t rank, bool scene_ltr_only, SPicture** source) override;
+  void AnalyseScreenReference(SPicture* reference, SPicture* source) override;
+  void UpdateSrcPicList(SPicture* source, int32_t layer, int32_t short_ref_count) override;
+  void UpdateSrcPicListLtr(SPicture* source, int32_t layer, SPicture** long_list) override;
 };
 
 }  // namespace wels

@@ -274,16 +274,5 @@ TEST(RcFuncPointers, SlotsByMode) {
   }
 }
 
-TEST(RcFuncPointers, RoutinesNotBuiltSaySo) {
-  wels_test::LogRecorder log;
-  SEncoderFuncList funcs{};
-  sWelsEncCtx context{};
-  context.pFuncList = &funcs;
-  context.sLogCtx = *log.context();
-  WelsRcInitFuncPointers(&context, 1);
-  funcs.sWelsRcFunc.pfWelsRcPictureInit(&context, 0);
-  EXPECT_TRUE(log.Has(WELS_LOG_ERROR, "WelsRcPictureInit(), rate control is not available yet"));
-}
-
 }  // namespace
 }  // namespace wels

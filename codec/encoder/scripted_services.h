@@ -84,6 +84,7 @@ class ScriptedServices : public wels::IWelsEncoderServices {
     return Fails("CreatePreprocess") ? fail_code : ENC_RETURN_SUCCESS;
   }
   void DestroyPreprocess(sWelsEncCtx*) override { Record("DestroyPreprocess"); }
+  wels::PInterMdFunc InterMbDecision() override { return nullptr; }
 
   bool Called(const char* name) const {
     for (const char* call : calls) {

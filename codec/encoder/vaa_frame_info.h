@@ -12,10 +12,23 @@
 
 namespace wels {
 
+struct SPicture;
+
+constexpr int32_t kMaxScreenRefCandidates = 16;
+
+// A screen reference candidate: the source picture kept for a reference,
+// its index in the layer's source list and its block-static map.
+struct SRefCandidate {
+  SPicture* pRefPicture;
+  int32_t iSrcListIdx;
+  uint8_t* pBlockStaticIdc;
+};
+
 struct SVAAFrameInfo {
   WelsVP::VaaCalcInfo sVaaCalcInfo;            // method 6's result
   WelsVP::AqSetup sAdaptiveQuantParam;         // method 8's record
   WelsVP::ComplexitySetup sComplexityAnalysisParam;  // method 9's record
+  WelsVP::ScreenComplexitySetup sComplexityScreenParam;  // method 10's record
 
   // Background detection's planes, pairs in the order reference, current.
   int32_t iPicWidth;
@@ -36,6 +49,15 @@ struct SVAAFrameInfo {
   int32_t eSceneChangeIdc;  // WelsVP::kSceneChangeSimilar, Medium or Large
   bool bSceneChangeFlag;
   bool bIdrPeriodFlag;
+
+  // Screen content: the screen scene change's choice of references.
+  WelsVP::ScrollReport sScrollDetectInfo;
+  SRefCandidate sBestRefCandidates[kMaxScreenRefCandidates];
+  SRefCandidate sBestSceneLtrCandidates[kMaxScreenRefCandidates];
+  int32_t iNumRefCandidates;
+  int32_t iBestRefFrameNum;
+  uint8_t* pBestBlockStaticIdc;
+  uint8_t* pVaaBlockStaticIdc[kMaxScreenRefCandidates];  // one byte per 8x8 block, per candidate rank
 };
 
 }  // namespace wels

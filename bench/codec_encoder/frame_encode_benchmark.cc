@@ -1,0 +1,155 @@
+// Whole pictures through the encoder beside x264 on the same source:
+//   BM_OursIntra720p      our encoder, 720p testsrc2, one thread, CAVLC, QP
+//                         26, every picture intra: frames per second, bytes
+//                         per frame, PSNR-Y
+//   BM_X264Intra720p/0,1  x264 --preset ultrafast (0) and veryfast (1),
+//                         --threads 1 --keyint 1 --qp 26 on the same frames
+//   BM_X264Intra720pRate  x264 ultrafast at our bitrate (--bitrate)
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "benchmark/benchmark.h"
+#include "codec/api/codec_app_def.h"
+#include "codec/api/codec_def.h"
+#include "codec/encoder/encoder_context.h"
+#include "codec/encoder/encoder_lifecycle.h"
+#include "codec/encoder/frame_driver.h"
+#include "codec/encoder/param_svc.h"
+#include "codec/encoder/svc_encoder.h"
+#include "test/support/scoped_temp_dir.h"
+#include "test/support/video_tools.h"
+
+namespace wels {
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720, kFrames = 10, kQp = 26;
+
+// The source frames, made once.
+struct SSource {
+  kiv_test::ScopedTempDir dir;
+  std::string yuv = dir.File("source.yuv");
+  std::vector<uint8_t> bytes;
+  SSource() {
+    kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                       "testsrc2=size=1280x720:rate=30", "-frames:v", std::to_string(kFrames), "-pix_fmt", "yuv420p",
+                       "-f", "rawvideo", "-y", yuv});
+    bytes = kiv_test::ReadFileBytes(yuv);
+  }
+};
+SSource& Source() {
+  static SSource source;
+  return source;
+}
+
+double g_our_kbps = 0;
+
+void BM_OursIntra720p(benchmark::State& state) {
+  const std::vector<uint8_t>& source = Source().bytes;
+  const size_t frame_bytes = kWidth * kHeight * 3 / 2;
+  if (source.size() != frame_bytes * kFrames) {
+    state.SkipWithError("ffmpeg made no source");
+    return;
+  }
+  SWelsEncParamExt ext;
+  FillDefaultParams(&ext);
+  ext.iPicWidth = ext.sSpatialLayers[0].iVideoWidth = kWidth;
+  ext.iPicHeight = ext.sSpatialLayers[0].iVideoHeight = kHeight;
+  ext.iRCMode = RC_OFF_MODE;
+  ext.iTargetBitrate = ext.sSpatialLayers[0].iSpatialBitrate = 5000000;
+  ext.fMaxFrameRate = ext.sSpatialLayers[0].fFrameRate = 30;
+  ext.sSpatialLayers[0].iDLayerQp = kQp;
+  ext.uiIntraPeriod = 1;
+  ext.bCalcPSNR = true;
+  SWelsSvcCodingParam param;
+  memset(&param, 0, sizeof param);
+  TranslateParamExt(ext, &param);
+  SLogContext log = {};
+  sWelsEncCtx* context = nullptr;
+  if (WelsInitEncoderExt(&context, &param, &log, nullptr) != 0) {
+    state.SkipWithError("the encoder did not start");
+    return;
+  }
+  int64_t bytes = 0, frames = 0;
+  double psnr = 0;
+  for (auto _ : state) {
+    const int f = static_cast<int>(frames % kFrames);
+    SWelsSourcePicture pic = {};
+    pic.iColorFormat = videoFormatI420;
+    pic.iPicWidth = kWidth;
+    pic.iPicHeight = kHeight;
+    uint8_t* base = const_cast<uint8_t*>(source.data()) + frame_bytes * f;
+    pic.pData[0] = base;
+    pic.pData[1] = base + kWidth * kHeight;
+    pic.pData[2] = pic.pData[1] + kWidth * kHeight / 4;
+    pic.iStride[0] = kWidth;
+    pic.iStride[1] = pic.iStride[2] = kWidth / 2;
+    pic.uiTimeStamp = frames * 33;
+    SWelsFrameBsInfo out = {};
+    if (WelsEncoderEncodeExt(context, &out, &pic) != 0) {
+      state.SkipWithError("a frame failed");
+      break;
+    }
+    context->sCoreState.iLastTimeStamp = out.uiTimeStamp;
+    bytes += out.iFrameSizeInBytes;
+    for (int l = 0; l < out.iLayerNum; ++l) {
+      if (out.sLayerInfo[l].uiLayerType == 1) psnr += out.sLayerInfo[l].rPsnr[0];
+    }
+    ++frames;
+  }
+  WelsUninitEncoderExt(&context);
+  if (frames == 0) return;
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / frames;
+  state.counters["psnr_y"] = psnr / frames;
+  g_our_kbps = static_cast<double>(bytes) * 8 * 30 / frames / 1000;
+  state.counters["kbps_at_30fps"] = g_our_kbps;
+}
+BENCHMARK(BM_OursIntra720p)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// One x264 run over the frames: time per frame, bytes per frame, PSNR-Y.
+void RunX264(benchmark::State& state, const std::vector<std::string>& options) {
+  SSource& source = Source();
+  const std::string out = source.dir.File("x264.264");
+  std::vector<std::string> argv = {"x264", "--threads", "1", "--keyint", "1", "--psnr", "--input-res", "1280x720",
+                                   "--fps", "30", "-o", out};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(source.yuv);
+  std::string log;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    log = kiv_test::RunTool(argv);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  const size_t at = log.find("PSNR Mean Y:");
+  if (at == std::string::npos) {
+    state.SkipWithError("x264 gave no PSNR");
+    return;
+  }
+  const double frames = static_cast<double>(state.iterations()) * kFrames;
+  state.counters["fps"] = frames / seconds;
+  state.counters["bytes_per_frame"] = static_cast<double>(kiv_test::ReadFileBytes(out).size()) / kFrames;
+  state.counters["psnr_y"] = atof(log.c_str() + at + 12);
+}
+
+void BM_X264Intra720p(benchmark::State& state) {
+  RunX264(state, {"--preset", state.range(0) == 0 ? "ultrafast" : "veryfast", "--qp", std::to_string(kQp)});
+}
+BENCHMARK(BM_X264Intra720p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_X264Intra720pRate(benchmark::State& state) {
+  if (g_our_kbps <= 0) {
+    state.SkipWithError("our run gave no bitrate");
+    return;
+  }
+  RunX264(state, {"--preset", "ultrafast", "--bitrate", std::to_string(static_cast<int>(g_our_kbps))});
+}
+BENCHMARK(BM_X264Intra720pRate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace wels

@@ -1,0 +1,77 @@
+// The encoder core behind the interface class: one context from the
+// lifecycle, frames through the frame driver. Option setters whose stages
+// are not built yet answer with an error line.
+
+#include "codec/encoder/encoder_core.h"
+
+#include "codec/encoder/encoder_context.h"
+#include "codec/encoder/encoder_lifecycle.h"
+#include "codec/encoder/encoder_results.h"
+#include "codec/encoder/frame_driver.h"
+#include "codec/encoder/param_set_output.h"
+#include "codec/encoder/param_svc.h"
+#include "codec/encoder/rc_funcs.h"
+
+namespace wels {
+namespace {
+
+class EncoderCore : public IEncoderCore {
+ public:
+  ~EncoderCore() override { UninitEncoderExt(); }
+
+  int32_t InitEncoderExt(const SWelsSvcCodingParam& param, SLogContext* log) override {
+    UninitEncoderExt();
+    param_ = param;
+    return WelsInitEncoderExt(&context_, &param_, log, nullptr);
+  }
+  void UninitEncoderExt() override { WelsUninitEncoderExt(&context_); }
+  bool HasContext() const override { return context_ != nullptr; }
+  SEncoderCoreState* State() override { return context_ != nullptr ? &context_->sCoreState : nullptr; }
+
+  int32_t EncodeExt(SWelsFrameBsInfo* out, const SWelsSourcePicture* picture) override {
+    if (context_ == nullptr) return ENC_RETURN_MEMALLOCERR;
+    return WelsEncoderEncodeExt(context_, out, picture);
+  }
+  int32_t EncodeParameterSets(SWelsFrameBsInfo* out) override {
+    if (context_ == nullptr) return ENC_RETURN_UNEXPECTED;
+    return WelsEncoderEncodeParameterSets(context_, out);
+  }
+  int32_t ForceCodingIDR(int32_t layer) override { return wels::ForceCodingIDR(context_, layer); }
+  int32_t ParamAdjust(const SWelsSvcCodingParam& param) override {
+    param_ = param;
+    return WelsEncoderParamAdjust(&context_, &param_);
+  }
+  void UpdateLayerMaxFrameRate() override { NotAvailable("UpdateLayerMaxFrameRate"); }
+  int32_t SetLayerBitrate(int32_t) override { return NotAvailable("SetLayerBitrate", ENC_RETURN_UNSUPPORTED_PARA); }
+  void SetProfile(int32_t, int32_t) override { NotAvailable("SetProfile"); }
+  void SetLevel(int32_t, int32_t) override { NotAvailable("SetLevel"); }
+  void SetNumRef(int32_t) override { NotAvailable("SetNumRef"); }
+  int32_t ApplyLtrOption(bool, int32_t) override { return NotAvailable("ApplyLtrOption", ENC_RETURN_MEMALLOCERR); }
+  void FilterLtrRecoveryRequest(SWelsLtrRecoverRequest*) override { NotAvailable("FilterLtrRecoveryRequest"); }
+  void FilterLtrMarkingFeedback(SWelsLtrMarkingFeedback*) override { NotAvailable("FilterLtrMarkingFeedback"); }
+  void RcInitFuncPointers(int32_t mode) override {
+    if (context_ != nullptr) WelsRcInitFuncPointers(context_, mode);
+  }
+  void RcInitTemporalLayerWeights() override { NotAvailable("RcInitTemporalLayerWeights"); }
+  void ApplyBitVaryRange(int32_t) override { NotAvailable("ApplyBitVaryRange"); }
+  void ApplyToolPreset(SWelsSvcCodingParam*, int32_t) override { NotAvailable("ApplyToolPreset"); }
+  bool HasPreprocessor() const override { return context_ != nullptr && context_->pVPP != nullptr; }
+  int32_t PreprocessChangeResolution(int32_t, int32_t) override {
+    return NotAvailable("PreprocessChangeResolution", ENC_RETURN_MEMALLOCERR);
+  }
+
+ private:
+  int32_t NotAvailable(const char* what, int32_t code = ENC_RETURN_MEMALLOCERR) {
+    if (context_ != nullptr) WelsLogPrint(&context_->sLogCtx, WELS_LOG_ERROR, "%s(), not available yet", what);
+    return code;
+  }
+
+  SWelsSvcCodingParam param_{};
+  sWelsEncCtx* context_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<IEncoderCore> CreateEncoderCore() { return std::make_unique<EncoderCore>(); }
+
+}  // namespace wels

@@ -1,0 +1,72 @@
+// Random small sources through the encoder core: sizes up to 64x64, QP,
+// complexity, intra period, slice modes and rate-control modes, a few
+// frames each; every frame answers 0 (or 64, the bounded writer's, after
+// which the run stops), and every buffer is given back.
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "codec/api/codec_app_def.h"
+#include "codec/api/codec_def.h"
+#include "codec/encoder/encoder_context.h"
+#include "codec/encoder/encoder_lifecycle.h"
+#include "codec/encoder/frame_driver.h"
+#include "codec/encoder/param_svc.h"
+#include "codec/encoder/skip_decision_test_support.h"
+#include "codec/encoder/svc_encoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace wels;
+  FuzzedDataProvider in(data, size);
+  const int32_t w = 16 + 2 * in.ConsumeIntegralInRange<int32_t>(0, 24);
+  const int32_t h = 16 + 2 * in.ConsumeIntegralInRange<int32_t>(0, 24);
+  SWelsEncParamExt ext;
+  FillDefaultParams(&ext);
+  ext.iPicWidth = ext.sSpatialLayers[0].iVideoWidth = w;
+  ext.iPicHeight = ext.sSpatialLayers[0].iVideoHeight = h;
+  ext.iTargetBitrate = ext.sSpatialLayers[0].iSpatialBitrate = in.ConsumeIntegralInRange<int32_t>(10000, 2000000);
+  ext.fMaxFrameRate = ext.sSpatialLayers[0].fFrameRate = 30;
+  ext.iRCMode = in.PickValueInArray({RC_OFF_MODE, RC_QUALITY_MODE, RC_BITRATE_MODE, RC_TIMESTAMP_MODE});
+  ext.sSpatialLayers[0].iDLayerQp = in.ConsumeIntegralInRange<int32_t>(0, 51);
+  ext.iComplexityMode = static_cast<ECOMPLEXITY_MODE>(in.ConsumeIntegralInRange<int32_t>(0, 2));
+  ext.uiIntraPeriod = in.ConsumeIntegralInRange<uint32_t>(0, 2);
+  ext.iTemporalLayerNum = in.ConsumeIntegralInRange<int32_t>(1, 3);
+  ext.sSpatialLayers[0].sSliceArgument.uiSliceMode =
+      in.PickValueInArray({SM_SINGLE_SLICE, SM_FIXEDSLCNUM_SLICE, SM_RASTER_SLICE});
+  ext.sSpatialLayers[0].sSliceArgument.uiSliceNum = in.ConsumeIntegralInRange<uint32_t>(0, 4);
+  ext.iPaddingFlag = in.ConsumeBool();
+  ext.bCalcPSNR = in.ConsumeBool();
+  SWelsSvcCodingParam param;
+  memset(&param, 0, sizeof param);
+  TranslateParamExt(ext, &param);
+  SLogContext log = {};
+  wels_test::SkipDecisionServices services;
+  sWelsEncCtx* context = nullptr;
+  if (WelsInitEncoderExt(&context, &param, &log, nullptr, &services) != 0) return 0;
+  std::vector<uint8_t> picture(static_cast<size_t>(w) * h * 3 / 2);
+  for (int32_t frame = 0; frame < 3; ++frame) {
+    for (uint8_t& b : picture) b = in.ConsumeIntegral<uint8_t>();
+    SWelsSourcePicture pic = {};
+    pic.iColorFormat = videoFormatI420;
+    pic.iPicWidth = w;
+    pic.iPicHeight = h;
+    pic.pData[0] = picture.data();
+    pic.pData[1] = picture.data() + w * h;
+    pic.pData[2] = pic.pData[1] + w * h / 4;
+    pic.iStride[0] = w;
+    pic.iStride[1] = pic.iStride[2] = w / 2;
+    pic.uiTimeStamp = frame * 33;
+    SWelsFrameBsInfo out = {};
+    const int32_t result = WelsEncoderEncodeExt(context, &out, &pic);
+    if (result == 64) break;
+    if (result != 0) abort();
+    context->sCoreState.iLastTimeStamp = out.uiTimeStamp;
+  }
+  WelsUninitEncoderExt(&context);
+  return 0;
+}

@@ -1,0 +1,637 @@
+// Whole frames through the encoder core: ffmpeg decodes our streams to the
+// pictures our reconstruction dump holds, frame for frame.
+
+#include "codec/encoder/frame_driver.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "codec/api/codec_app_def.h"
+#include "codec/api/codec_def.h"
+#include "codec/encoder/dq_layer.h"
+#include "codec/encoder/encoder_context.h"
+#include "codec/encoder/encoder_lifecycle.h"
+#include "codec/encoder/encoder_results.h"
+#include "codec/encoder/frame_type.h"
+#include "codec/encoder/nal_encap.h"
+#include "codec/encoder/encoder_services.h"
+#include "codec/encoder/function_table.h"
+#include "codec/encoder/intra_mb_decision.h"
+#include "codec/encoder/rc_funcs.h"
+#include "codec/encoder/macroblock.h"
+#include "codec/encoder/param_test_support.h"
+#include "codec/encoder/picture.h"
+#include "codec/encoder/skip_decision_test_support.h"
+#include "codec/encoder/slice.h"
+#include "codec/encoder/svc_encoder.h"
+#include "gtest/gtest.h"
+#include "test/support/video_tools.h"
+
+namespace wels {
+namespace {
+
+using wels_test::SkipAtZeroVector;
+using wels_test::SkipDecisionServices;
+
+
+// The frames of one run: what each call answered and put out.
+struct SFrameResult {
+  int32_t iResult;
+  int eFrameType;
+  std::vector<SLayerBsInfo> sLayers;  // copies; their pointers are stale after the run
+  float fPsnrY;
+  std::vector<std::vector<int>> nal_lengths;  // per layer
+};
+
+// An encoder core over a temporary directory: the source pattern made by
+// ffmpeg, the stream and the reconstruction dump written there.
+class CoreRun {
+ public:
+  CoreRun() {
+    char dir[] = "/tmp/enc_frames_XXXXXX";
+    if (mkdtemp(dir) != nullptr) dir_ = dir;
+  }
+  ~CoreRun() {
+    if (!dir_.empty()) kiv_test::RunTool({"rm", "-rf", dir_});
+  }
+
+  static SWelsEncParamExt Defaults(int width, int height) {
+    SWelsEncParamExt p;
+    FillDefaultParams(&p);
+    p.iPicWidth = width;
+    p.iPicHeight = height;
+    p.iTargetBitrate = 500000;
+    p.iRCMode = RC_OFF_MODE;
+    p.fMaxFrameRate = 30;
+    p.sSpatialLayers[0].iVideoWidth = width;
+    p.sSpatialLayers[0].iVideoHeight = height;
+    p.sSpatialLayers[0].fFrameRate = 30;
+    p.sSpatialLayers[0].iSpatialBitrate = 500000;
+    return p;
+  }
+
+  // Encodes `frames` pictures of the lavfi graph `pattern` (its size
+  // appended unless it names its own) at the source size, by default the
+  // layer's; false when a step failed.
+  bool Encode(const SWelsEncParamExt& ext, const std::string& pattern, int frames, bool dump = true) {
+    width_ = ext.sSpatialLayers[0].iVideoWidth;
+    height_ = ext.sSpatialLayers[0].iVideoHeight;
+    const int src_w = source_width > 0 ? source_width : width_;
+    const int src_h = source_height > 0 ? source_height : height_;
+    const std::string size = std::to_string(src_w) + "x" + std::to_string(src_h);
+    const std::string graph = pattern.find('=') != std::string::npos ? pattern : pattern + "=size=" + size + ":rate=30";
+    const std::string source_path = dir_ + "/source.yuv";
+    const std::string made =
+        kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", graph, "-frames:v",
+                           std::to_string(frames), "-pix_fmt", "yuv420p", "-f", "rawvideo", "-y", source_path});
+    const std::vector<uint8_t> source = kiv_test::ReadFileBytes(source_path);
+    const size_t frame_bytes = static_cast<size_t>(src_w) * src_h * 3 / 2;
+    if (source.size() != frame_bytes * frames) {
+      error = "the source has " + std::to_string(source.size()) + " bytes; ffmpeg said: " + made;
+      return false;
+    }
+
+    SWelsSvcCodingParam param;
+    memset(&param, 0, sizeof param);
+    TranslateParamExt(ext, &param);
+    param.bEnableReconDump = dump;
+    snprintf(param.sLayerInternals[0].sRecFileName, sizeof param.sLayerInternals[0].sRecFileName, "%s/rec.yuv",
+             dir_.c_str());
+    sWelsEncCtx* context = nullptr;
+    services_.decision = inter_decision;
+    if (WelsInitEncoderExt(&context, &param, log.context(), nullptr, &services_) != 0) return false;
+    if (after_init != nullptr) after_init(context);
+    for (int f = 0; f < frames; ++f) {
+      SWelsSourcePicture pic = {};
+      pic.iColorFormat = videoFormatI420;
+      pic.iPicWidth = src_w;
+      pic.iPicHeight = src_h;
+      uint8_t* base = const_cast<uint8_t*>(source.data()) + frame_bytes * f;
+      pic.pData[0] = base;
+      pic.pData[1] = base + src_w * src_h;
+      pic.pData[2] = pic.pData[1] + src_w * src_h / 4;
+      pic.iStride[0] = src_w;
+      pic.iStride[1] = pic.iStride[2] = src_w / 2;
+      pic.uiTimeStamp = f * 33;
+      if (f == force_idr_at) ForceCodingIDR(context, 0);
+      SWelsFrameBsInfo out = {};
+      SFrameResult result{WelsEncoderEncodeExt(context, &out, &pic), out.eFrameType, {}, 0, {}};
+      for (int l = 0; l < out.iLayerNum; ++l) {
+        const SLayerBsInfo& layer = out.sLayerInfo[l];
+        int bytes = 0;
+        for (int n = 0; n < layer.iNalCount; ++n) bytes += layer.pNalLengthInByte[n];
+        stream_.insert(stream_.end(), layer.pBsBuf, layer.pBsBuf + bytes);
+        result.sLayers.push_back(layer);
+        result.nal_lengths.emplace_back(layer.pNalLengthInByte, layer.pNalLengthInByte + layer.iNalCount);
+        if (layer.uiLayerType == 1) result.fPsnrY = layer.rPsnr[0];
+      }
+      results.push_back(result);
+      if (stop_at_failure && result.iResult != 0) break;
+      // The interface class keeps the output time stamp for the next call.
+      context->sCoreState.iLastTimeStamp = out.uiTimeStamp;
+    }
+    WelsUninitEncoderExt(&context);
+    return kiv_test::WriteFileBytes(StreamPath(), stream_);
+  }
+
+  std::string Size() const { return std::to_string(width_) + "x" + std::to_string(height_); }
+  std::string StreamPath() const { return dir_ + "/ours.264"; }
+  std::string SourcePath() const { return dir_ + "/source.yuv"; }
+  std::vector<std::string> Decoded() const { return kiv_test::FrameMd5(StreamPath(), {"-f", "h264"}); }
+  std::vector<std::string> Dumped() const {
+    return kiv_test::FrameMd5(dir_ + "/rec.yuv", {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", Size()});
+  }
+  // ffmpeg's error lines while decoding the stream.
+  std::string DecodeErrors() const {
+    return kiv_test::RunTool(
+        {"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "h264", "-i", StreamPath(), "-f", "null", "-"});
+  }
+  // ffmpeg's per-frame PSNR-Y of the decoded stream against the source.
+  std::vector<double> FfmpegPsnrY() const {
+    const std::string stats = dir_ + "/psnr.txt";
+    kiv_test::RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "h264", "-i", StreamPath(), "-f", "rawvideo",
+                       "-pix_fmt", "yuv420p", "-s", Size(), "-i", SourcePath(), "-lavfi", "psnr=stats_file=" + stats,
+                       "-f", "null", "-"});
+    std::vector<double> values;
+    const std::vector<uint8_t> text = kiv_test::ReadFileBytes(stats);
+    const std::string all(text.begin(), text.end());
+    for (size_t at = all.find("psnr_y:"); at != std::string::npos; at = all.find("psnr_y:", at + 1))
+      values.push_back(atof(all.c_str() + at + 7));
+    return values;
+  }
+
+  wels_test::LogRecorder log;
+  std::vector<SFrameResult> results;
+  int force_idr_at = -1;
+  int source_width = 0;  // 0: the layer's size
+  int source_height = 0;
+  bool stop_at_failure = false;
+  PInterMdFunc inter_decision = SkipAtZeroVector;
+  void (*after_init)(sWelsEncCtx* context) = nullptr;  // to script the rate control
+  std::string error;  // why Encode failed before the encoder ran
+
+ private:
+  SkipDecisionServices services_;
+  std::string dir_;
+  std::vector<uint8_t> stream_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+class FrameDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg or x264 missing";
+  }
+};
+
+struct SRunCase {
+  const char* name;
+  const char* pattern;  // an ffmpeg lavfi source
+  int width;
+  int height;
+  int qp;
+  int frames;
+  uint32_t intra_period;  // 1: every picture IDR
+  int complexity;
+  int slice_mode;  // SM_SINGLE_SLICE, SM_FIXEDSLCNUM_SLICE or SM_RASTER_SLICE
+  int slices;
+};
+
+class FrameDriverRunTest : public ::testing::TestWithParam<SRunCase> {
+ protected:
+  void SetUp() override {
+    if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "ffmpeg or x264 missing";
+  }
+};
+
+TEST_P(FrameDriverRunTest, FfmpegDecodesTheReconstruction) {
+  const SRunCase& c = GetParam();
+  SWelsEncParamExt p = CoreRun::Defaults(c.width, c.height);
+  p.sSpatialLayers[0].iDLayerQp = c.qp;
+  p.uiIntraPeriod = c.intra_period;
+  p.iComplexityMode = static_cast<ECOMPLEXITY_MODE>(c.complexity);
+  p.sSpatialLayers[0].sSliceArgument.uiSliceMode = static_cast<SliceModeEnum>(c.slice_mode);
+  p.sSpatialLayers[0].sSliceArgument.uiSliceNum = c.slices;
+  p.bCalcPSNR = true;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, c.pattern, c.frames)) << run.error << run.log.Dump();
+  for (int f = 0; f < c.frames; ++f) {
+    EXPECT_EQ(0, run.results[f].iResult) << "frame " << f << "\n" << run.error << run.log.Dump();
+    const int expected = f == 0 || c.intra_period == 1 ? videoFrameTypeIDR : videoFrameTypeP;
+    EXPECT_EQ(expected, run.results[f].eFrameType) << "frame " << f;
+  }
+  EXPECT_EQ("", run.DecodeErrors());
+  const std::vector<std::string> dumped = run.Dumped();
+  ASSERT_EQ(static_cast<size_t>(c.frames), dumped.size());
+  EXPECT_EQ(dumped, run.Decoded());
+  const std::vector<double> psnr = run.FfmpegPsnrY();
+  ASSERT_EQ(static_cast<size_t>(c.frames), psnr.size());
+  for (int f = 0; f < c.frames; ++f) EXPECT_NEAR(psnr[f], run.results[f].fPsnrY, 0.01) << "frame " << f;
+}
+
+// Noise in every plane: the most bits a macroblock takes.
+constexpr const char* kRandomPlanes =
+    "nullsrc=size=176x144:rate=30,geq=lum='random(1)*255':cb='random(2)*255':cr='random(3)*255'";
+
+const SRunCase kRuns[] = {
+    {"Testsrc176Qp26", "testsrc2", 176, 144, 26, 3, 1, 0, SM_SINGLE_SLICE, 1},
+    {"Mandelbrot176Qp40Satd", "mandelbrot", 176, 144, 40, 3, 1, 2, SM_SINGLE_SLICE, 1},
+    {"Testsrc176Qp11", "testsrc2", 176, 144, 11, 2, 1, 0, SM_SINGLE_SLICE, 1},
+    {"Testsrc176Qp12", "testsrc2", 176, 144, 12, 2, 1, 0, SM_SINGLE_SLICE, 1},
+    {"Testsrc176Qp0", "testsrc2", 176, 144, 0, 2, 1, 2, SM_SINGLE_SLICE, 1},
+    {"Testsrc176Qp51", "testsrc2", 176, 144, 51, 2, 1, 0, SM_SINGLE_SLICE, 1},
+    {"Testsrc640x368SkipP", "testsrc2", 640, 368, 26, 4, 0, 0, SM_SINGLE_SLICE, 1},
+    {"Mandelbrot1280x720Satd", "mandelbrot", 1280, 720, 26, 2, 0, 2, SM_SINGLE_SLICE, 1},
+    {"Testsrc176FourSlices", "testsrc2", 176, 144, 26, 3, 0, 2, SM_FIXEDSLCNUM_SLICE, 4},
+    {"Mandelbrot176RasterRows", "mandelbrot", 176, 144, 30, 3, 0, 0, SM_RASTER_SLICE, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverRunTest, ::testing::ValuesIn(kRuns),
+                         [](const ::testing::TestParamInfo<SRunCase>& info) { return std::string(info.param.name); });
+
+// Noise at the lowest QPs: every picture is coded and decodes to our
+// reconstruction, or the writer's bounded buffer answers 64 (fatal for the
+// interface class, so the run stops there).
+TEST_F(FrameDriverTest, RandomPlanesAtLowQpDecodeOrOverflow) {
+  for (int qp = 0; qp <= 6; qp += 3) {
+    SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+    p.sSpatialLayers[0].iDLayerQp = qp;
+    p.uiIntraPeriod = 1;
+    CoreRun run;
+    run.stop_at_failure = true;
+    ASSERT_TRUE(run.Encode(p, kRandomPlanes, 2)) << run.error << run.log.Dump();
+    const SFrameResult& last = run.results.back();
+    ASSERT_TRUE(last.iResult == 0 || last.iResult == ENC_RETURN_VLCOVERFLOWFOUND) << "QP " << qp;
+    if (last.iResult == 0) {
+      EXPECT_EQ("", run.DecodeErrors());
+      EXPECT_EQ(run.Dumped(), run.Decoded()) << "QP " << qp;
+    }
+  }
+}
+
+// PSNR-Y falls as QP rises.
+TEST_F(FrameDriverTest, PsnrFallsWithQp) {
+  double last = 1000;
+  for (int qp : {12, 26, 40}) {
+    SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+    p.sSpatialLayers[0].iDLayerQp = qp;
+    CoreRun run;
+    ASSERT_TRUE(run.Encode(p, "testsrc2", 1, false)) << run.error << run.log.Dump();
+    const std::vector<double> psnr = run.FfmpegPsnrY();
+    ASSERT_EQ(1u, psnr.size());
+    EXPECT_LT(psnr[0], last) << "QP " << qp;
+    last = psnr[0];
+  }
+}
+
+// The first frame: a parameter-set description (kind 0, IDR, sub-sequence
+// 0), then the IDR slices; P pictures: sub-sequence 3 + temporal id, NAL 1.
+TEST_F(FrameDriverTest, LayerDescriptionsOfIdrAndP) {
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(CoreRun::Defaults(176, 144), "testsrc2", 2)) << run.error << run.log.Dump();
+  const std::vector<SLayerBsInfo>& first = run.results[0].sLayers;
+  ASSERT_EQ(2u, first.size());
+  EXPECT_EQ(0, first[0].uiLayerType);
+  EXPECT_EQ(videoFrameTypeIDR, first[0].eFrameType);
+  EXPECT_EQ(0, first[0].iSubSeqId);
+  EXPECT_EQ(1, first[1].uiLayerType);
+  EXPECT_EQ(0, first[1].iSubSeqId);
+  const std::vector<SLayerBsInfo>& second = run.results[1].sLayers;
+  ASSERT_EQ(1u, second.size());
+  EXPECT_EQ(videoFrameTypeP, second[0].eFrameType);
+  EXPECT_EQ(3, second[0].iSubSeqId);
+  EXPECT_EQ(-1, first[1].iRefPoc);
+  EXPECT_EQ(0, second[0].iRefPoc);
+  EXPECT_EQ(2, second[0].iPoc);
+  std::vector<int64_t> nal_types;
+  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+    if (s.Get("nal_unit_type")) nal_types.push_back(*s.Get("nal_unit_type"));
+  }
+  EXPECT_EQ((std::vector<int64_t>{7, 8, 5, 1}), nal_types);
+}
+
+// GOP 4: temporal ids 0, 2, 1, 2 give nal_ref_idc 3, 0, 1, 0; the picture
+// after a non-reference picture keeps its frame_num.
+TEST_F(FrameDriverTest, TemporalLayersSetNalRefIdcAndFrameNum) {
+  SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+  p.iTemporalLayerNum = 3;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 8)) << run.error << run.log.Dump();
+  std::vector<int64_t> ref_idc, frame_num;
+  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+    if (s.Get("nal_unit_type") && (*s.Get("nal_unit_type") == 1 || *s.Get("nal_unit_type") == 5))
+      ref_idc.push_back(*s.Get("nal_ref_idc"));
+    if (s.Get("frame_num") && s.Get("first_mb_in_slice")) frame_num.push_back(*s.Get("frame_num"));
+  }
+  EXPECT_EQ((std::vector<int64_t>{3, 0, 1, 0, 3, 0, 1, 0}), ref_idc);
+  EXPECT_EQ((std::vector<int64_t>{0, 1, 1, 2, 2, 3, 3, 4}), frame_num);
+  EXPECT_EQ("", run.DecodeErrors());
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+  for (int f = 1; f < 8; ++f) {
+    const int tid = (std::vector<int>{0, 2, 1, 2})[f % 4];
+    EXPECT_EQ(3 + tid, run.results[f].sLayers.back().iSubSeqId) << "frame " << f;
+  }
+}
+
+// 30 fps in, 15 out: every second call codes nothing and says why.
+TEST_F(FrameDriverTest, HalfOutputRateSkipsEverySecondCall) {
+  SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+  p.sSpatialLayers[0].fFrameRate = 15;
+  p.iTemporalLayerNum = 2;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 4)) << run.error << run.log.Dump();
+  for (int f = 0; f < 4; ++f) {
+    EXPECT_EQ(0, run.results[f].iResult);
+    EXPECT_EQ(f % 2 == 0 ? (f == 0 ? videoFrameTypeIDR : videoFrameTypeP) : videoFrameTypeSkip,
+              run.results[f].eFrameType)
+        << "frame " << f;
+  }
+  EXPECT_TRUE(run.log.Has(WELS_LOG_DEBUG,
+                          "[Rc] Frame timestamp = 33, skip one frame due to preprocessing return (temporal layer "
+                          "settings or else)"))
+      << run.error << run.log.Dump();
+  EXPECT_EQ(2u, run.Decoded().size());
+}
+
+// A forced IDR in the middle: the next picture is an IDR with the next
+// idr_pic_id and POC 0.
+TEST_F(FrameDriverTest, ForcedIdrRestartsTheCounters) {
+  CoreRun run;
+  run.force_idr_at = 2;
+  ASSERT_TRUE(run.Encode(CoreRun::Defaults(176, 144), "testsrc2", 3)) << run.error << run.log.Dump();
+  EXPECT_EQ(videoFrameTypeIDR, run.results[2].eFrameType);
+  EXPECT_TRUE(run.log.Has(WELS_LOG_INFO, "ForceCodingIDR(iDid 0-0)at InputFrameCount=0\n")) << run.error << run.log.Dump();
+  std::vector<int64_t> idr_ids, pocs;
+  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+    if (s.Get("idr_pic_id")) idr_ids.push_back(*s.Get("idr_pic_id"));
+    if (s.Get("pic_order_cnt_lsb")) pocs.push_back(*s.Get("pic_order_cnt_lsb"));
+  }
+  EXPECT_EQ(2u, idr_ids.size());
+  if (idr_ids.size() == 2) EXPECT_EQ(idr_ids[0] + 1, idr_ids[1]);
+  EXPECT_EQ((std::vector<int64_t>{0, 2, 0}), pocs);
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+}
+
+// A 1080p source into a 720p layer goes through the framework's scaling:
+// the decoded pictures stay close to ffmpeg's bilinear scaling of it.
+TEST_F(FrameDriverTest, LargerSourceIsScaledToTheLayer) {
+  SWelsEncParamExt p = CoreRun::Defaults(1280, 720);
+  CoreRun run;
+  run.source_width = 1920;
+  run.source_height = 1080;
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 1)) << run.error << run.log.Dump();
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+  const std::string out = kiv_test::RunTool(
+      {"ffmpeg", "-nostdin", "-f", "h264", "-i", run.StreamPath(), "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
+       "1920x1080", "-i", run.SourcePath(), "-lavfi", "[1:v]scale=1280:720:flags=bilinear[s];[0:v][s]psnr", "-f",
+       "null", "-"});
+  const size_t at = out.find("average:");
+  ASSERT_NE(std::string::npos, at) << out;
+  EXPECT_GE(atof(out.c_str() + at + 8), 30.0) << out.substr(at);
+}
+
+// With scene-change detection a cut 40 frames after the IDR becomes a key
+// frame; one 10 frames after it does not (too close to the IDR).
+TEST_F(FrameDriverTest, SceneCutsBecomeKeyFramesAwayFromTheIdr) {
+  for (int cut : {40, 10}) {
+    SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+    p.bEnableSceneChangeDetect = true;
+    CoreRun run;
+    const std::string graph = "testsrc2=size=176x144:rate=30:duration=" + std::to_string(cut / 30.0) +
+                              "[a];mandelbrot=size=176x144:rate=30[b];[a][b]concat=n=2:v=1:a=0";
+    ASSERT_TRUE(run.Encode(p, graph, cut + 5, false)) << run.error << run.log.Dump();
+    const std::string frames = kiv_test::RunTool({"ffprobe", "-v", "error", "-show_entries", "frame=key_frame", "-of",
+                                                  "csv=p=0", "-f", "h264", run.StreamPath()});
+    std::vector<int> keys;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      if (frames[i] == '0' || frames[i] == '1') keys.push_back(frames[i] - '0');
+    }
+    ASSERT_EQ(static_cast<size_t>(cut + 5), keys.size()) << frames;
+    EXPECT_EQ(1, keys[0]);
+    EXPECT_EQ(cut == 40 ? 1 : 0, keys[cut]) << "cut " << cut;
+    int later_keys = 0;
+    for (int f = 1; f < cut + 5; ++f) later_keys += f != cut ? keys[f] : 0;
+    EXPECT_EQ(0, later_keys) << "cut " << cut;
+  }
+}
+
+// A filler unit of 300 bytes: trace_headers reads 300 ff_byte; a raw
+// buffer without the room answers 32.
+TEST_F(FrameDriverTest, PaddingUnit) {
+  wels_test::LogRecorder log;
+  SWelsSvcCodingParam param;
+  memset(&param, 0, sizeof param);
+  TranslateParamExt(CoreRun::Defaults(176, 144), &param);
+  sWelsEncCtx* context = nullptr;
+  ASSERT_EQ(0, WelsInitEncoderExt(&context, &param, log.context(), nullptr)) << log.Dump();
+  // A grey picture first, so that the filler unit follows a decodable one.
+  std::vector<uint8_t> grey(176 * 144 * 3 / 2, 128);
+  SWelsSourcePicture pic = {};
+  pic.iColorFormat = videoFormatI420;
+  pic.iPicWidth = 176;
+  pic.iPicHeight = 144;
+  pic.pData[0] = grey.data();
+  pic.pData[1] = grey.data() + 176 * 144;
+  pic.pData[2] = pic.pData[1] + 176 * 144 / 4;
+  pic.iStride[0] = 176;
+  pic.iStride[1] = pic.iStride[2] = 88;
+  SWelsFrameBsInfo out = {};
+  ASSERT_EQ(0, WelsEncoderEncodeExt(context, &out, &pic)) << log.Dump();
+  std::vector<uint8_t> unit(context->pFrameBs, context->pFrameBs + context->iFrameBsPos);
+  ResetFrameOutput(context);
+  int32_t written = 0;
+  ASSERT_EQ(0, WelsWritePaddingNal(context, 300, &written));
+  EXPECT_EQ(context->iFrameBsPos, written);
+  unit.insert(unit.end(), context->pFrameBs, context->pFrameBs + written);
+  SBsWriter& bs = context->pOut->sBsWriter;
+  const int32_t room = static_cast<int32_t>(bs.pEndBuf - bs.pCurBuf);
+  EXPECT_EQ(ENC_RETURN_MEMOVERFLOWFOUND, WelsWritePaddingNal(context, room + 1, &written));
+  WelsUninitEncoderExt(&context);
+
+  char dir[] = "/tmp/enc_pad_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  const std::string path = std::string(dir) + "/pad.264";
+  ASSERT_TRUE(kiv_test::WriteFileBytes(path, unit));
+  int filler_bytes = 0;
+  bool filler = false;
+  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(path)) {
+    if (s.title.find("Filler Data") == std::string::npos) continue;
+    filler = true;
+    for (const auto& field : s.fields) filler_bytes += field.first.rfind("ff_byte", 0) == 0 ? 1 : 0;
+  }
+  kiv_test::RunTool({"rm", "-rf", dir});
+  EXPECT_TRUE(filler);
+  EXPECT_EQ(300, filler_bytes);
+}
+
+// Screen content: the source references and the scene change against them
+// choose the references; the pictures decode to our reconstruction.
+TEST_F(FrameDriverTest, ScreenContent) {
+  SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+  p.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 5)) << run.error << run.log.Dump();
+  for (int f = 0; f < 5; ++f) {
+    EXPECT_EQ(0, run.results[f].iResult) << "frame " << f << "\n" << run.error << run.log.Dump();
+    EXPECT_EQ(f == 0 ? videoFrameTypeIDR : videoFrameTypeP, run.results[f].eFrameType) << "frame " << f;
+  }
+  EXPECT_TRUE(run.log.Has(WELS_LOG_DEBUG, "iVaaFrameSceneChangeIdc = 0,codingIdx = 1")) << run.error << run.log.Dump();
+  EXPECT_EQ("", run.DecodeErrors());
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+}
+
+// Bitrate mode, 640x360 at 500 kbit/s and 15 fps, QP 12..42: the first
+// IDR at QP 26 (without adaptive quantisation, whose average offset would
+// move it); the stream decodes to our reconstruction.
+TEST_F(FrameDriverTest, BitrateModeFirstIdrQp) {
+  SWelsEncParamExt p = CoreRun::Defaults(640, 360);
+  p.iRCMode = RC_BITRATE_MODE;
+  p.bEnableAdaptiveQuant = false;
+  p.fMaxFrameRate = 15;
+  p.sSpatialLayers[0].fFrameRate = 15;
+  p.iMinQp = 12;
+  p.iMaxQp = 42;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 6)) << run.error << run.log.Dump();
+  for (int f = 0; f < 6; ++f) EXPECT_EQ(0, run.results[f].iResult) << "frame " << f;
+  std::vector<int64_t> deltas;
+  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+    if (s.Get("slice_qp_delta")) deltas.push_back(*s.Get("slice_qp_delta"));
+  }
+  ASSERT_EQ(6u, deltas.size());
+  EXPECT_EQ(0, deltas[0]);
+  EXPECT_EQ("", run.DecodeErrors());
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+}
+
+// Quality mode with every picture intra: macroblocks take their group's QP,
+// written as mb_qp_delta; every picture decodes to our reconstruction.
+TEST_F(FrameDriverTest, QualityModeGroupQps) {
+  SWelsEncParamExt p = CoreRun::Defaults(352, 288);
+  p.iRCMode = RC_QUALITY_MODE;
+  p.iTargetBitrate = p.sSpatialLayers[0].iSpatialBitrate = 200000;
+  p.uiIntraPeriod = 1;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, "mandelbrot", 4)) << run.error << run.log.Dump();
+  for (int f = 0; f < 4; ++f) EXPECT_EQ(0, run.results[f].iResult) << "frame " << f;
+  EXPECT_EQ("", run.DecodeErrors());
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+}
+
+// Bitrate mode with frame skipping at 300 kbit/s, peak 360 kbit/s: the IDR
+// overfills the buffer and P pictures are skipped (an IDR due never is);
+// ffprobe counts the input frames less our skips.
+TEST_F(FrameDriverTest, SkippedFramesAreMissingFromTheStream) {
+  SWelsEncParamExt p = CoreRun::Defaults(640, 368);
+  p.iRCMode = RC_BITRATE_MODE;
+  p.iTargetBitrate = p.sSpatialLayers[0].iSpatialBitrate = 300000;
+  p.iMaxBitrate = p.sSpatialLayers[0].iMaxSpatialBitrate = 360000;
+  p.bEnableFrameSkip = true;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 20, false)) << run.error << run.log.Dump();
+  int skips = 0;
+  for (const SFrameResult& r : run.results) {
+    EXPECT_EQ(0, r.iResult);
+    skips += r.eFrameType == videoFrameTypeSkip;
+  }
+  EXPECT_GT(skips, 0);
+  EXPECT_EQ(20u - skips, run.Decoded().size());
+}
+
+// Padding on a still source in bitrate mode: the filler bytes trace_headers
+// reads are the requests' sum.
+TEST_F(FrameDriverTest, PaddingFillsAStillSource) {
+  SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+  p.iRCMode = RC_BITRATE_MODE;
+  p.iTargetBitrate = p.sSpatialLayers[0].iSpatialBitrate = 400000;
+  p.iPaddingFlag = 1;
+  p.bEnableFrameSkip = false;
+  CoreRun run;
+  ASSERT_TRUE(run.Encode(p, "color=c=gray:size=176x144:rate=30", 20, false)) << run.error << run.log.Dump();
+  int64_t requested = 0;
+  for (const SFrameResult& r : run.results) {
+    // A filler unit follows the picture: start code, header, the bytes, the
+    // trailing 0x80.
+    const size_t last = r.sLayers.size() - 1;
+    if (r.sLayers.size() > 1 && r.sLayers[last].uiLayerType == 0 && r.sLayers[last - 1].uiLayerType == 1)
+      requested += r.nal_lengths[last][0] - 6;
+  }
+  int64_t traced = 0;
+  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+    if (s.title.find("Filler Data") == std::string::npos) continue;
+    for (const auto& field : s.fields) traced += field.first.rfind("ff_byte", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_GT(requested, 0);
+  EXPECT_EQ(requested, traced);
+}
+
+// Upper temporal layers coded intra, so that they take far more bits than
+// their target.
+void IntraAboveLayerZero(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache) {
+  if (context->uiTemporalId == 0) {
+    SkipAtZeroVector(context, md, slice, mb, cache);
+    return;
+  }
+  MdIntraMb(context, md, mb, cache);
+}
+
+// The rate control's plan for upper layers: almost nothing.
+void ScriptedTargets(sWelsEncCtx* context, int64_t timestamp) {
+  WelsRcPictureInit(context, timestamp);
+  if (context->uiTemporalId > 0) {
+    context->pWelsSvcRc[0].iTargetBits = 16;
+    context->iPrevT0Bytes = 1;
+  }
+}
+
+// A picture of temporal layer 2 far above its target becomes a layer-0
+// reference: nal_ref_idc 3 and the marking flag inserted into its coded
+// header; the stream decodes to our reconstruction.
+TEST_F(FrameDriverTest, OversizedUpperLayerPictureBecomesLayerZero) {
+  SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+  p.iRCMode = RC_BITRATE_MODE;
+  p.iTemporalLayerNum = 3;
+  p.bSceneChangeT0 = true;
+  p.bEnableFrameSkip = false;
+  CoreRun run;
+  run.inter_decision = IntraAboveLayerZero;
+  run.after_init = [](sWelsEncCtx* context) { context->pFuncList->sWelsRcFunc.pfWelsRcPictureInit = ScriptedTargets; };
+  ASSERT_TRUE(run.Encode(p, "testsrc2", 3)) << run.error << run.log.Dump();
+  bool promoted = false;
+  for (const auto& line : run.log.lines()) promoted = promoted || line.text.find("changed t2 to t0") != std::string::npos;
+  EXPECT_TRUE(promoted) << run.log.Dump();
+  std::vector<int64_t> ref_idc, marking;
+  for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+    if (s.Get("nal_unit_type") && *s.Get("nal_unit_type") == 1) ref_idc.push_back(*s.Get("nal_ref_idc"));
+    if (s.Get("adaptive_ref_pic_marking_mode_flag")) marking.push_back(*s.Get("adaptive_ref_pic_marking_mode_flag"));
+  }
+  ASSERT_FALSE(ref_idc.empty());
+  EXPECT_EQ(3, ref_idc[0]);
+  ASSERT_FALSE(marking.empty());
+  EXPECT_EQ(0, marking[0]);
+  EXPECT_EQ("", run.DecodeErrors());
+  EXPECT_EQ(run.Dumped(), run.Decoded());
+}
+
+// QP 26 is the PPS's initial QP: slice_qp_delta 0; QP 40: 14.
+TEST_F(FrameDriverTest, SliceQpDeltaFollowsTheLayerQp) {
+  for (int qp : {26, 40}) {
+    SWelsEncParamExt p = CoreRun::Defaults(176, 144);
+    p.sSpatialLayers[0].iDLayerQp = qp;
+    CoreRun run;
+    ASSERT_TRUE(run.Encode(p, "testsrc2", 1, false)) << run.error << run.log.Dump();
+    std::vector<int64_t> deltas;
+    for (const kiv_test::TraceSection& s : kiv_test::TraceHeaders(run.StreamPath())) {
+      if (s.Get("slice_qp_delta")) deltas.push_back(*s.Get("slice_qp_delta"));
+    }
+    EXPECT_EQ((std::vector<int64_t>{qp - 26}), deltas);
+  }
+}
+
+}  // namespace
+}  // namespace wels

@@ -1,0 +1,37 @@
+#include "codec/encoder/picture_tools.h"
+
+#include "codec/api/codec_app_def.h"
+#include "codec/api/codec_def.h"
+#include "codec/encoder/deblocking.h"
+#include "codec/encoder/dq_layer.h"
+#include "codec/encoder/encoder_context.h"
+#include "codec/encoder/function_table.h"
+#include "codec/encoder/intra_mb_decision.h"
+#include "codec/encoder/param_svc.h"
+#include "codec/encoder/slice.h"
+
+namespace wels {
+namespace {
+
+void DeblockNothing(SDqLayer*, const SEncoderFuncList*, SSlice*) {}
+
+}  // namespace
+
+void WelsSelectPictureTools(sWelsEncCtx* context) {
+  const SWelsSvcCodingParam* param = context->pSvcParam;
+  SEncoderFuncList* funcs = context->pFuncList;
+  const bool camera = param->iUsageType == CAMERA_VIDEO_REAL_TIME;
+  const bool screen_p = param->iUsageType == SCREEN_CONTENT_REAL_TIME && context->eSliceType == kSliceTypeP;
+  const bool low_complexity = param->iComplexityMode == 0 && (camera || screen_p);
+  WelsSelectIntraCostHooks(funcs, low_complexity);
+  funcs->pfIntraFineMd = low_complexity ? MdI4x4FastTry : MdI4x4Try;
+
+  const SDqLayer* layer = context->pCurDqLayer;
+  const int32_t highest = param->sLayerInternals[context->uiDependencyId].iHighestTemporalId;
+  const bool needed = param->bEnableReconDump ||
+                      (context->eNalRefIdc != 0 && (highest == 0 || highest > context->uiTemporalId));
+  funcs->pfAfterSliceHook =
+      layer->bDeblockingParallelFlag && layer->iLoopFilterDisableIdc != 1 && needed ? DeblockSlice : DeblockNothing;
+}
+
+}  // namespace wels

@@ -1,0 +1,180 @@
+#include "codec/encoder/slice_coding.h"
+
+#include "codec/common/trace.h"
+#include "codec/encoder/dq_layer.h"
+#include "codec/encoder/encoder_context.h"
+#include "codec/encoder/encoder_results.h"
+#include "codec/encoder/encoder_services.h"
+#include "codec/encoder/function_table.h"
+#include "codec/encoder/intra_mb_decision.h"
+#include "codec/encoder/macroblock.h"
+#include "codec/encoder/mb_coding_steps.h"
+#include "codec/encoder/md_record.h"
+#include "codec/encoder/param_sets.h"
+#include "codec/encoder/param_svc.h"
+#include "codec/encoder/picture.h"
+#include "codec/encoder/rc_funcs.h"
+#include "codec/encoder/rc_state.h"
+#include "codec/encoder/residual_kernels.h"
+#include "codec/encoder/slice.h"
+#include "codec/encoder/slice_header.h"
+#include "codec/encoder/slice_segment.h"
+
+namespace wels {
+namespace {
+
+constexpr int32_t kSizeLimitedSliceMode = 3;
+
+int32_t SizeLimitedLoopUnavailable(sWelsEncCtx* context, SSlice*) {
+  WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodeOneSlice(), size-limited slicing is not available yet");
+  return ENC_RETURN_MEMALLOCERR;
+}
+
+typedef int32_t (*PSliceLoopFunc)(sWelsEncCtx* context, SSlice* slice);
+
+// By 2 * bIdrLayer + (size-limited ? 1 : 0).
+constexpr PSliceLoopFunc kSliceLoops[4] = {CodePSliceMbs, SizeLimitedLoopUnavailable, CodeISliceMbs,
+                                           SizeLimitedLoopUnavailable};
+
+// What every loop sets before a decision.
+void PrepareMd(const sWelsEncCtx* context, const SMB* mb, SWelsMD* md) {
+  md->pParam = context->pSvcParam;
+  md->iLambda = MdLambda(mb->uiLumaQp);
+}
+
+// The inter decision's further inputs.
+void PrepareInterMd(const sWelsEncCtx* context, const SMB* mb, SWelsMD* md) {
+  PrepareMd(context, mb, md);
+  md->pMvdCost = context->pMvdCostTable + mb->uiLumaQp * context->iMvdCostEntries + context->iMvdCostSpan;
+  md->iMbPixX = 16 * mb->iMbCol;
+  md->iMbPixY = 16 * mb->iMbRow;
+  md->iRefIndex = 0;
+  md->bMdUsingSad = context->pSvcParam->iComplexityMode == 0;
+}
+
+// One loop over the slice's macroblocks; `intra` picks the decision. The
+// coder state is stashed before each macroblock (CAVLC), so that one it
+// cannot write is decided and written again at QP + 2.
+int32_t CodeSliceMbs(sWelsEncCtx* context, SSlice* slice, bool intra) {
+  SDqLayer* layer = context->pCurDqLayer;
+  const SEncoderFuncList* funcs = context->pFuncList;
+  const SEntropyHooks& entropy = funcs->sEntropyHooks;
+  const SWelsRcFunc& rc = funcs->sWelsRcFunc;
+  const bool cavlc = context->pSvcParam->iEntropyCodingModeFlag == 0;
+  SMbCache* cache = &slice->sMbCacheInfo;
+  const int32_t total = layer->iMbWidth * layer->iMbHeight;
+  int32_t mb_index = slice->sSliceHeaderExt.sSliceHeader.iFirstMbInSlice;
+  int32_t coded = 0;
+  if (!intra) slice->iMbSkipRun = 0;
+  SWelsMD md = {};
+  SMbStepBackState stash = {};
+  while (mb_index >= 0 && mb_index < total && coded < total) {
+    SMB* mb = &layer->sMbDataP[mb_index];
+    if (cavlc) entropy.pfStashMBStatus(&stash, slice, slice->iMbSkipRun);
+    rc.pfWelsRcMbInit(context, mb, slice);
+    MdIntraMbInit(context, mb, cache);
+    int32_t result;
+    for (;;) {
+      if (intra) {
+        PrepareMd(context, mb, &md);
+        MdIntraMb(context, &md, mb, cache);
+      } else {
+        PrepareInterMd(context, mb, &md);
+        funcs->pfInterMd(context, &md, slice, mb, cache);
+      }
+      CopyNzcToCache(mb, cache);
+      result = entropy.pfWelsSpatialWriteMbSyn(context, slice, mb);
+      if (result != ENC_RETURN_VLCOVERFLOWFOUND || !cavlc) break;
+      if (mb->uiLumaQp > 49) return ENC_RETURN_VLCOVERFLOWFOUND;
+      slice->iMbSkipRun = entropy.pfStashPopMBStatus(&stash, slice);
+      RaiseMbQp(mb, context->pSvcParam->iChromaQpOffset);
+      // The retry starts from a clean pattern: blocks now without levels
+      // must not keep their bits.
+      mb->uiCbp = 0;
+      mb->uiCbfDc = 0;
+    }
+    if (result != ENC_RETURN_SUCCESS) return result;
+    mb->uiSliceId = static_cast<uint16_t>(slice->iSliceIdx);
+    if (!intra) ReconstructInterMb(context, layer, slice, mb);
+    if (rc.pfWelsRcMbInfoUpdate != nullptr) rc.pfWelsRcMbInfoUpdate(context, mb, slice);
+    ++coded;
+    mb_index = NextMbInSlice(layer, mb_index);
+  }
+  if (!intra && slice->iMbSkipRun > 0) BsWriteUE(slice->pSliceBsa, static_cast<uint32_t>(slice->iMbSkipRun));
+  return ENC_RETURN_SUCCESS;
+}
+
+}  // namespace
+
+int32_t CodeISliceMbs(sWelsEncCtx* context, SSlice* slice) { return CodeSliceMbs(context, slice, true); }
+
+int32_t CodePSliceMbs(sWelsEncCtx* context, SSlice* slice) {
+  const PInterMdFunc decision = context->pServices->InterMbDecision();
+  if (decision == nullptr) {
+    WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodePSliceMbs(), the inter macroblock decision is not available yet");
+    return ENC_RETURN_MEMALLOCERR;
+  }
+  context->pFuncList->pfInterMd = decision;
+  return CodeSliceMbs(context, slice, false);
+}
+
+void ReconstructInterMb(sWelsEncCtx* context, const SDqLayer* layer, SSlice* slice, SMB* mb) {
+  const bool inter = (mb->uiMbType & MB_TYPE_INTER_MASK) != 0 && mb->uiMbType != MB_TYPE_SKIP;
+  if (!inter && mb->uiMbType != MB_TYPE_INTRA_BL) return;
+  const SEncoderFuncList* funcs = context->pFuncList;
+  const SReconstructionKernels& recon = funcs->sReconstructionFuncs;
+  const SMbCache& cache = slice->sMbCacheInfo;
+  int16_t* coef = cache.pCoeffLevel;
+  // With intra block copy under the feature search the luma is already
+  // reconstructed block by block.
+  if (!(context->pSvcParam->bEnableIBC && slice->bFeatureSearchActive)) {
+    const int32_t stride = layer->iCsStride[0];
+    for (int32_t q = 0; q < 4; ++q) {
+      uint8_t* dec = cache.pDecMb[0] + 8 * (q >> 1) * stride + 8 * (q & 1);
+      if (mb->uiTransformSize8x8Flag)
+        ReconstructViaScratch(dec, stride, dec, stride, coef + 64 * q, recon.pfIDctT8Rec, funcs->sCopyFuncs.pfBlockCopy8x8);
+      else
+        recon.pfIDctFourT4Rec(dec, stride, dec, stride, coef + 64 * q);
+    }
+  }
+  for (int32_t component = 1; component <= 2; ++component) {
+    uint8_t* dec = cache.pDecMb[component];
+    const int32_t stride = layer->iCsStride[component];
+    recon.pfIDctFourT4Rec(dec, stride, dec, stride, coef + 256 + 64 * (component - 1));
+  }
+}
+
+int32_t CodeOneSlice(sWelsEncCtx* context, SSlice* slice) {
+  SDqLayer* layer = context->pCurDqLayer;
+  const SWelsSvcCodingParam* param = context->pSvcParam;
+  const int32_t d = context->uiDependencyId;
+  if (context->eSliceType == kSliceTypeI) {
+    layer->bIdrLayer = true;
+    slice->uiRefTemporalDistance = 0;
+  } else {
+    const uint8_t tid = layer->sNalHeader.uiTemporalId;
+    slice->uiRefTemporalDistance =
+        tid == 0 || layer->pRefPic == nullptr ? 0 : static_cast<uint8_t>(tid - layer->pRefPic->uiTemporalId);
+  }
+  slice->bIbcActive = param->bEnableIBC;
+  slice->bCollectMvCandidates = param->SCCOpt;
+  InitSliceHeader(context, layer, slice, param);
+  const SWelsSvcRc& rc = context->pWelsSvcRc[d];
+  if (rc.bEnableGomQp) WelsRcInitSliceTarget(slice, rc.iBitsPerMbX100);
+  kSliceHeaderWriters[slice->bSliceHeaderExtFlag ? 1 : 0](context, slice->pSliceBsa, layer, slice,
+                                                          context->pFuncList->pParametersetStrategy);
+  const SWelsSliceHeader& header = slice->sSliceHeaderExt.sSliceHeader;
+  slice->uiLastMbQp = static_cast<uint8_t>(header.iSliceQpDelta + header.pPps->iPicInitQp);
+  const bool size_limited = param->sSpatialLayers[d].sSliceArgument.uiSliceMode == kSizeLimitedSliceMode;
+  const int32_t result = kSliceLoops[2 * (layer->bIdrLayer ? 1 : 0) + (size_limited ? 1 : 0)](context, slice);
+  if (result != ENC_RETURN_SUCCESS) return result;
+  if (param->iEntropyCodingModeFlag == 0) {
+    slice->iPayloadBits = BsGetBitsPos(slice->pSliceBsa) - slice->iHeaderStartBit + 1;
+    WriteSliceEndCavlc(slice);
+    return ENC_RETURN_SUCCESS;
+  }
+  WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodeOneSlice(), the CABAC slice end is not available yet");
+  return ENC_RETURN_MEMALLOCERR;
+}
+
+}  // namespace wels

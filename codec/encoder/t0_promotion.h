@@ -1,0 +1,27 @@
+#ifndef CODEC_ENCODER_T0_PROMOTION_H_
+#define CODEC_ENCODER_T0_PROMOTION_H_
+
+// A single-slice P picture of an upper temporal layer that took far more
+// bits than planned becomes a temporal-layer-0 reference after it was
+// coded: relabelled, and when it was no reference its slice header gains
+// the reference marking it lacked.
+
+#include <stdint.h>
+
+namespace wels {
+
+struct SNalListEntry;
+struct SSlice;
+struct sWelsEncCtx;
+
+// After the slice's unit was closed, before it is encapsulated: true when
+// the picture was promoted.
+bool WelsPromoteToT0(sWelsEncCtx* context, SSlice* slice, SNalListEntry* nal);
+
+// Inserts one zero bit at `bit` of a closed CAVLC RBSP and makes its
+// trailing bits again; *bytes may grow by one (room for it is the caller's).
+void InsertZeroBitInRbsp(uint8_t* rbsp, int32_t* bytes, int32_t bit);
+
+}  // namespace wels
+
+#endif  // CODEC_ENCODER_T0_PROMOTION_H_
