@@ -4,10 +4,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "webrtc/api/rtpparameters.h"
+#include "webrtc/call/rtp_config.h"
+#include "webrtc/modules/rtp_rtcp/include/rtcp_mode.h"
 #include "webrtc/video/video_receive_stream_stats.h"
 
 namespace webrtc {
@@ -22,8 +25,17 @@ class VideoReceiveStream {
     struct Rtp {
       uint32_t remote_ssrc = 0;
       uint32_t local_ssrc = 0;
-      uint32_t rtx_ssrc = 0;  // 0: none
+      RtcpMode rtcp_mode = RtcpMode::kCompound;  // While the network is up.
+      bool rtcp_xr_receiver_reference_time_report = false;
+      bool remb = false;
       bool transport_cc = false;
+      NackSettings nack;  // rtp_history_ms > 0 turns NACK on.
+      UlpfecConfig ulpfec;
+      RsfecConfig rsfec;
+      uint32_t rtx_ssrc = 0;  // 0: none
+      bool protected_by_flexfec = false;
+      // Media payload type -> its RTX payload type.
+      std::map<int, int> rtx_payload_types;
       std::vector<RtpExtension> extensions;
     };
     Rtp rtp;
