@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "webrtc/api/call/transport.h"
 #include "webrtc/api/rtpparameters.h"
+#include "webrtc/api/video/video_frame.h"
+#include "webrtc/api/videosourceinterface.h"
 #include "webrtc/call/rtp_config.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_mode.h"
 #include "webrtc/video/video_receive_stream_stats.h"
@@ -16,12 +19,21 @@
 namespace webrtc {
 
 class AudioReceiveStream;
+class VideoDecoder;
 
 // The call-level video receive stream of one remote SSRC; its RTP comes
 // through the call's video receiver controller.
 class VideoReceiveStream {
  public:
   struct Config {
+    // One payload type the stream decodes.
+    struct Decoder {
+      VideoDecoder* decoder = nullptr;  // Null: the stream's maker supplies one.
+      int payload_type = 0;
+      std::string payload_name;  // "H264"
+      std::map<std::string, std::string> codec_params;  // The SDP format parameters.
+    };
+    std::vector<Decoder> decoders;
     struct Rtp {
       uint32_t remote_ssrc = 0;
       uint32_t local_ssrc = 0;
@@ -39,6 +51,11 @@ class VideoReceiveStream {
       std::vector<RtpExtension> extensions;
     };
     Rtp rtp;
+    Transport* rtcp_send_transport = nullptr;
+    rtc::VideoSinkInterface<VideoFrame>* renderer = nullptr;
+    int render_delay_ms = 10;
+    // True: decoded pictures go straight to the renderer.
+    bool disable_prerenderer_smoothing = false;
     std::string sync_group;
     // "quorix_video_camera", a camera layer, or the screen share.
     std::string track_label;

@@ -1,5 +1,5 @@
-#ifndef WEBRTC_VIDEO_TEST_H264_RTP_PACKETS_H_
-#define WEBRTC_VIDEO_TEST_H264_RTP_PACKETS_H_
+#ifndef WEBRTC_CALL_H264_RTP_PACKETS_FOR_TEST_H_
+#define WEBRTC_CALL_H264_RTP_PACKETS_FOR_TEST_H_
 
 // Hand-made RTP packets for the video receive tests: plain packets, RTX
 // copies (RFC 4588) and H.264 access units cut into single NAL unit and
@@ -99,4 +99,4 @@ class H264RtpPacketizer {
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_VIDEO_TEST_H264_RTP_PACKETS_H_
+#endif  // WEBRTC_CALL_H264_RTP_PACKETS_FOR_TEST_H_

@@ -1,4 +1,4 @@
-#include "webrtc/video/rtp_video_stream_receiver.h"
+#include "webrtc/call/rtp_video_stream_receiver.h"
 
 #include <string.h>
 
@@ -13,7 +13,7 @@
 #include "webrtc/api/call/transport.h"
 #include "webrtc/modules/video_coding/test/x264_access_units.h"
 #include "webrtc/system_wrappers/include/simulated_clock.h"
-#include "webrtc/video/test/h264_rtp_packets.h"
+#include "webrtc/call/h264_rtp_packets_for_test.h"
 
 namespace webrtc {
 namespace {
@@ -27,13 +27,13 @@ constexpr int kRtxPt = 97;
 constexpr int kRedPt = 116;
 constexpr int kUlpfecPt = 117;
 
-class NullTransport : public Transport {
+class SilentRtcpTransport : public Transport {
  public:
   bool SendRtp(const uint8_t*, size_t, const PacketOptions&) override { return true; }
   bool SendRtcp(const uint8_t*, size_t) override { return true; }
 };
 
-class RecordingProcessThread : public ProcessThread {
+class ModuleListThread : public ProcessThread {
  public:
   void Start() override {}
   void Stop() override {}
@@ -45,7 +45,7 @@ class RecordingProcessThread : public ProcessThread {
 };
 
 // The stream's side: NACK lists, key-frame requests and complete frames.
-class FakeStream : public NackListSender, public KeyFrameRequester, public ResolvedFrameCallback {
+class ReceiverOwner : public NackListSender, public KeyFrameRequester, public ResolvedFrameCallback {
  public:
   void SendNackList(const std::vector<uint16_t>& sequence_numbers) override {
     nacked.insert(sequence_numbers.begin(), sequence_numbers.end());
@@ -65,7 +65,7 @@ class FakeStream : public NackListSender, public KeyFrameRequester, public Resol
   std::map<uint32_t, Bytes> frames;  // By RTP timestamp.
 };
 
-VideoReceiveStream::Config BaseConfig() {
+VideoReceiveStream::Config ReceiverConfig() {
   VideoReceiveStream::Config config;
   config.rtp.remote_ssrc = kRemoteSsrc;
   config.rtp.local_ssrc = 0x9999;
@@ -75,7 +75,7 @@ VideoReceiveStream::Config BaseConfig() {
   return config;
 }
 
-VideoCodecSettings H264Codec() {
+VideoCodecSettings H264ReceiveCodec() {
   VideoCodecSettings codec;
   codec.codec_type = kVideoCodecH264;
   strcpy(codec.payload_name, "H264");
@@ -85,7 +85,7 @@ VideoCodecSettings H264Codec() {
 
 class RtpVideoStreamReceiverTest : public ::testing::Test {
  protected:
-  explicit RtpVideoStreamReceiverTest(VideoReceiveStream::Config config = BaseConfig())
+  explicit RtpVideoStreamReceiverTest(VideoReceiveStream::Config config = ReceiverConfig())
       : config_(std::move(config)) {}
 
   void Build() {
@@ -98,7 +98,7 @@ class RtpVideoStreamReceiverTest : public ::testing::Test {
     deps.keyframe_request_sender = &stream_;
     deps.complete_frame_callback = &stream_;
     receiver_ = std::make_unique<RtpVideoStreamReceiver>(deps);
-    ASSERT_TRUE(receiver_->AddReceiveCodec(H264Codec(), {}));
+    ASSERT_TRUE(receiver_->AddReceiveCodec(H264ReceiveCodec(), {}));
     receiver_->StartReceiving();
   }
   void Deliver(const Bytes& packet, bool recovered = false) {
@@ -113,9 +113,9 @@ class RtpVideoStreamReceiverTest : public ::testing::Test {
   }
 
   SimulatedClock clock_{100000000};
-  NullTransport transport_;
-  RecordingProcessThread process_thread_;
-  FakeStream stream_;
+  SilentRtcpTransport transport_;
+  ModuleListThread process_thread_;
+  ReceiverOwner stream_;
   VideoReceiveStream::Config config_;
   std::unique_ptr<RtpVideoStreamReceiver> receiver_;
 };
@@ -138,7 +138,7 @@ std::vector<Bytes> WithoutDelimiters(std::vector<Bytes> units) {
 
 // Joins the NAL units of an Annex B stream without their start codes: the
 // receiver writes its own start codes, x264 uses three- and four-byte ones.
-std::vector<Bytes> NalUnits(const Bytes& stream) {
+std::vector<Bytes> NalUnitsOf(const Bytes& stream) {
   std::vector<Bytes> units;
   for (const H264Nal& nal : SplitAnnexB(stream))
     units.emplace_back(stream.begin() + nal.offset, stream.begin() + nal.offset + nal.size);
@@ -191,7 +191,7 @@ TEST_F(RtpVideoStreamReceiverTest, LostPacketsNackedAndRestoredFromRtxGiveTheX26
   ASSERT_EQ(units.size(), stream_.frames.size());
   size_t i = 0;
   for (const auto& frame : stream_.frames) {
-    EXPECT_EQ(NalUnits(units[i]), NalUnits(frame.second)) << "access unit " << i;
+    EXPECT_EQ(NalUnitsOf(units[i]), NalUnitsOf(frame.second)) << "access unit " << i;
     ++i;
   }
   EXPECT_EQ(0, stream_.key_frame_requests);
@@ -244,7 +244,7 @@ TEST_F(RtpVideoStreamReceiverTest, FirstDeltaFrameAsksForOneKeyFrame) {
     int requests;
   } cases[] = {{0, 0}, {1, 1}};
   for (const Case& c : cases) {
-    stream_ = FakeStream();
+    stream_ = ReceiverOwner();
     Build();
     H264RtpPacketizer packetizer(kRemoteSsrc, kH264Pt, 1);
     for (size_t i = c.first_unit; i < units.size(); ++i)
@@ -284,8 +284,8 @@ TEST_F(RtpVideoStreamReceiverTest, NothingTakenWhileStopped) {
   EXPECT_FALSE(receiver_->DeliverRtcp(nal.data(), nal.size()));
 }
 
-VideoReceiveStream::Config FecConfig(int rsfec_payload_type) {
-  VideoReceiveStream::Config config = BaseConfig();
+VideoReceiveStream::Config ReceiverFecConfig(int rsfec_payload_type) {
+  VideoReceiveStream::Config config = ReceiverConfig();
   config.rtp.ulpfec.red_payload_type = kRedPt;
   config.rtp.ulpfec.ulpfec_payload_type = kUlpfecPt;
   config.rtp.rsfec.rsfec_payload_type = rsfec_payload_type;
@@ -304,7 +304,7 @@ TEST_F(RtpVideoStreamReceiverTest, RedGoesToRsfecWhenConfiguredElseToUlpfec) {
   for (const Case& c : cases) {
     rtc::ScopedFakeClock fake_clock;
     fake_clock.AdvanceTimeMillis(1000);
-    config_ = FecConfig(c.rsfec_payload_type);
+    config_ = ReceiverFecConfig(c.rsfec_payload_type);
     receiver_.reset();
     Build();
     kiv_test::CapturingLogSink log(rtc::LS_INFO);

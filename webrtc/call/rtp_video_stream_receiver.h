@@ -1,5 +1,5 @@
-#ifndef WEBRTC_VIDEO_RTP_VIDEO_STREAM_RECEIVER_H_
-#define WEBRTC_VIDEO_RTP_VIDEO_STREAM_RECEIVER_H_
+#ifndef WEBRTC_CALL_RTP_VIDEO_STREAM_RECEIVER_H_
+#define WEBRTC_CALL_RTP_VIDEO_STREAM_RECEIVER_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "webrtc/call/rtp_packet_sink_interface.h"
 #include "webrtc/call/video_receive_stream.h"
 #include "webrtc/system_wrappers/include/module.h"
 #include "webrtc/modules/pacing/rtp_module_router.h"
@@ -27,6 +28,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_interfaces.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_rtcp_module.h"
 #include "webrtc/modules/rtp_rtcp/source/ulpfec_receiver_impl.h"
+#include "webrtc/modules/video_coding/codec_database/receive_callbacks.h"
 #include "webrtc/modules/video_coding/h264_sps_pps_tracker.h"
 #include "webrtc/modules/video_coding/nack_module.h"
 #include "webrtc/modules/video_coding/packet_buffer.h"
@@ -52,6 +54,9 @@ class RtpVideoStreamReceiver : public RtpPayloadSink,
                                public RecoveredPacketReceiver,
                                public RsfecPacketSink,
                                public RtpReceiverFeedback,
+                               public RtpPacketSink,
+                               public VCMFrameTypeCallback,
+                               public VCMPacketRequestCallback,
                                public FrameAssembledCallback,
                                public ResolvedFrameCallback,
                                public CallStatsObserver {
@@ -91,13 +96,15 @@ class RtpVideoStreamReceiver : public RtpPayloadSink,
   void OnNetworkStateChanged(int state);
   // False while not receiving.
   bool DeliverRtcp(const uint8_t* packet, size_t length);
-  // The network thread's entry for the stream's RTP packets.
-  void OnRtpPacket(const rtp::ReceivedPacket& packet);
+  // RtpPacketSink: the network thread's entry for the stream's packets.
+  void OnRtpPacket(const rtp::ReceivedPacket& packet) override;
 
   void RequestPacketRetransmit(const std::vector<uint16_t>& sequence_numbers);
-  void RequestKeyFrame();
+  // VCMFrameTypeCallback: a PLI.
+  int32_t RequestKeyFrame() override;
   void SendRpsi(uint64_t rpsi_nat_str);
-  void RequestResend(const uint16_t* sequence_numbers, uint16_t length);
+  // VCMPacketRequestCallback: a NACK.
+  int32_t ResendPackets(const uint16_t* sequence_numbers, uint16_t length) override;
   void OnFrameContinuous(uint16_t picture_id);
   // Decoding thread: clears the buffers up to the decoded frame.
   void OnFrameDecoded(uint16_t picture_id);
@@ -213,4 +220,4 @@ class RtpVideoStreamReceiver : public RtpPayloadSink,
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_VIDEO_RTP_VIDEO_STREAM_RECEIVER_H_
+#endif  // WEBRTC_CALL_RTP_VIDEO_STREAM_RECEIVER_H_

@@ -1,4 +1,4 @@
-#include "webrtc/video/rtp_video_stream_receiver.h"
+#include "webrtc/call/rtp_video_stream_receiver.h"
 
 #include <string.h>
 
@@ -17,7 +17,7 @@ constexpr int kPayloadFrequency = 90000;
 constexpr int64_t kLongGapMs = 1500;
 constexpr int64_t kFecHistogramMinMs = 10000;
 
-RtpRtcpModuleConfig ModuleConfig(Clock* clock, RtpReceiveStatistics* statistics,
+RtpRtcpModuleConfig ReceiverModuleConfig(Clock* clock, RtpReceiveStatistics* statistics,
                                  Transport* transport, RtcpRttStats* rtt_stats,
                                  ReceiveStatisticsProxy* proxy) {
   RtpRtcpModuleConfig config;
@@ -107,7 +107,7 @@ RtpVideoStreamReceiver::RtpVideoStreamReceiver(const Dependencies& deps)
       ulpfec_receiver_(UlpfecReceiverImpl::Create(config_.rtp.remote_ssrc, this)),
       rsfec_receiver_(RsFecReceiverImpl::Create(this, deps.async_fec_decode)),
       async_fec_decode_(deps.async_fec_decode),
-      rtp_rtcp_(RtpRtcpModule::Create(ModuleConfig(clock_, rtp_receive_statistics_.get(),
+      rtp_rtcp_(RtpRtcpModule::Create(ReceiverModuleConfig(clock_, rtp_receive_statistics_.get(),
                                                    deps.rtcp_transport, deps.rtt_stats,
                                                    deps.statistics_proxy))),
       module_process_(rtp_rtcp_.get()),
@@ -513,14 +513,14 @@ void RtpVideoStreamReceiver::RequestPacketRetransmit(const std::vector<uint16_t>
   rtp_rtcp_->SendNack(sequence_numbers);
 }
 
-void RtpVideoStreamReceiver::RequestKeyFrame() { rtp_rtcp_->RequestKeyFrame(); }
+int32_t RtpVideoStreamReceiver::RequestKeyFrame() { return rtp_rtcp_->RequestKeyFrame(); }
 
 void RtpVideoStreamReceiver::SendRpsi(uint64_t rpsi_nat_str) {
   rtp_rtcp_->SendRTCPReferencePictureSelection(rpsi_nat_str);
 }
 
-void RtpVideoStreamReceiver::RequestResend(const uint16_t* sequence_numbers, uint16_t length) {
-  rtp_rtcp_->SendNACK(sequence_numbers, length);
+int32_t RtpVideoStreamReceiver::ResendPackets(const uint16_t* sequence_numbers, uint16_t length) {
+  return rtp_rtcp_->SendNACK(sequence_numbers, length);
 }
 
 bool RtpVideoStreamReceiver::UlpfecConfigured() const {
