@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,9 +49,14 @@ class NackCollector : public Transport {
         for (int bit = 0; bit < 16; ++bit)
           if (blp & (1 << bit)) pending_.insert(static_cast<uint16_t>(pid + bit + 1));
       }
+      if (data[offset + 1] == 206 && (data[offset] & 0x1F) == 1) ++plis_;
       offset += size;
     }
     return true;
+  }
+  int plis() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return plis_;
   }
   std::set<uint16_t> TakePending() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -62,6 +68,7 @@ class NackCollector : public Transport {
  private:
   std::mutex mutex_;
   std::set<uint16_t> pending_;
+  int plis_ = 0;
 };
 
 struct Reception {
@@ -69,11 +76,14 @@ struct Reception {
   std::set<uint16_t> dropped;
   std::set<uint16_t> nacked;
   std::vector<std::string> md5;
+  int plis_before_first_frame = 0;
 };
 
 // Sends `path` through ffmpeg; every `drop_every`th packet (0: none) is
-// lost and answered as RTX when our stream asks for it.
-Reception ReceiveFromFfmpeg(const std::string& path, size_t expected_frames, int drop_every) {
+// lost and answered as RTX when our stream asks for it; packets before RTP
+// timestamp offset `skip_ticks` are never delivered.
+Reception ReceiveFromFfmpeg(const std::string& path, size_t expected_frames, int drop_every,
+                            uint32_t skip_ticks = 0) {
   Reception run;
   std::unique_ptr<CallFactoryInterface> factory = CreateCallFactory(CallFactoryServices());
   std::unique_ptr<Call> call = factory->CreateCall(Call::Config());
@@ -106,11 +116,17 @@ Reception ReceiveFromFfmpeg(const std::string& path, size_t expected_frames, int
   std::map<uint16_t, Bytes> lost;
   uint16_t rtx_seq = 1;
   int packets = 0;
+  std::optional<uint32_t> first_timestamp;
   const int64_t deadline = rtc::TimeMillis() + kTimeoutMs;
   while (sink.count() < expected_frames && rtc::TimeMillis() < deadline) {
     Bytes packet;
     if (udp.Receive(&packet, 20) && packet.size() >= 12 && (packet[1] & 0x7F) == 96) {
       const uint16_t seq = static_cast<uint16_t>(packet[2] << 8 | packet[3]);
+      const uint32_t timestamp = static_cast<uint32_t>(packet[4]) << 24 | packet[5] << 16 |
+                                 packet[6] << 8 | packet[7];
+      if (!first_timestamp) first_timestamp = timestamp;
+      if (timestamp - *first_timestamp < skip_ticks) continue;
+      if (sink.count() == 0) run.plis_before_first_frame = rtcp.plis();
       if (drop_every > 0 && ++packets % drop_every == 0) {
         lost[seq] = packet;
         run.dropped.insert(seq);
@@ -160,6 +176,25 @@ TEST_P(VideoReceiveInteropTest, FfmpegRtpDecodesToTheFileFrames) {
   } else {
     EXPECT_TRUE(run.nacked.empty());
   }
+}
+
+// Joining mid-GOP, our stream asks for key frames (PLI) while nothing
+// decodes; once the next key frame comes, every picture equals ffmpeg's.
+TEST(VideoReceiveInteropMidGopTest, PlisUntilTheNextKeyFrameThenTheFileFrames) {
+  if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264, ffmpeg or ffprobe missing";
+  kiv_test::ScopedTempDir dir;
+  const std::string path = kiv_test::MakeX264Stream(
+      dir.path(), "in.h264", "352x288", 75,
+      {"--keyint", "50", "--min-keyint", "50", "--no-scenecut", "--bframes", "0"});
+  ASSERT_FALSE(path.empty());
+  std::vector<std::string> expected = kiv_test::FrameMd5(path);
+  ASSERT_EQ(75u, expected.size());
+  for (std::string& md5 : expected) md5.erase(0, md5.find_first_not_of(' '));
+  // ffmpeg stamps 25 frames a second at 90 kHz: frames 0-19 are skipped.
+  const Reception run = ReceiveFromFfmpeg(path, 25, 0, 20 * 3600);
+  ASSERT_EQ(25u, run.frames);
+  for (size_t i = 0; i < 25; ++i) EXPECT_EQ(expected[50 + i], run.md5[i]) << "frame " << 50 + i;
+  EXPECT_GE(run.plis_before_first_frame, 2) << "30 undecodable frames take 1.2 s";
 }
 
 INSTANTIATE_TEST_SUITE_P(Loss, VideoReceiveInteropTest, ::testing::Values(0, 20));

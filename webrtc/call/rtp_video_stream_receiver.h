@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "webrtc/call/rtp_packet_sink_interface.h"
+#include "webrtc/call/rtp_rtcp_module_process.h"
 #include "webrtc/call/video_receive_stream.h"
 #include "webrtc/system_wrappers/include/module.h"
 #include "webrtc/modules/pacing/rtp_module_router.h"
@@ -141,17 +142,6 @@ class RtpVideoStreamReceiver : public RtpPayloadSink,
   void OnRttUpdate(int64_t avg_rtt_ms, int64_t max_rtt_ms) override;
 
  private:
-  // The module's periodic work on the process thread.
-  class ModuleProcess : public Module {
-   public:
-    explicit ModuleProcess(RtpRtcpModule* module) : module_(module) {}
-    int64_t TimeUntilNextProcess() override { return module_->TimeUntilNextProcess(); }
-    void Process() override { module_->Process(); }
-
-   private:
-    RtpRtcpModule* const module_;
-  };
-
   // Wrap-around order of sequence numbers.
   struct SeqNumOlder {
     bool operator()(uint16_t a, uint16_t b) const;
@@ -194,7 +184,7 @@ class RtpVideoStreamReceiver : public RtpPayloadSink,
   int64_t last_packet_log_ms_ RTC_GUARDED_BY(receive_cs_) = -1;
 
   const std::unique_ptr<RtpRtcpModule> rtp_rtcp_;
-  ModuleProcess module_process_;
+  RtpRtcpModuleProcess module_process_;
   ResolvedFrameCallback* const complete_frame_callback_;
   KeyFrameRequester* const keyframe_request_sender_;
   VCMRenderTiming* const timing_;
