@@ -412,6 +412,11 @@ void RtpVideoStreamReceiver::OnRsfecRecoveredPacket(const uint8_t* packet, size_
 void RtpVideoStreamReceiver::HandleRecoveredPacket(const uint8_t* packet, size_t length) {
   RtpHeaderInfo header;
   if (!rtp_header_parser_->Parse(packet, length, &header)) return;
+  // A peer may nest RED in RED: unwrapping it again would recurse without end.
+  if (rtp_payload_registry_.IsRed(header)) {
+    RTC_LOG(LS_WARNING) << "Discarding recovered packet with RED encapsulation";
+    return;
+  }
   header.arrival_time_ms = static_cast<uint32_t>(clock_->TimeInMilliseconds());
   header.payload_type_frequency = kPayloadFrequency;
   ProcessRtpPacket(packet, length, header, InOrder(header.ssrc, header.sequence_number));

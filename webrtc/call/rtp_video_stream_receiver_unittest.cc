@@ -324,6 +324,23 @@ TEST_F(RtpVideoStreamReceiverTest, RedGoesToRsfecWhenConfiguredElseToUlpfec) {
   }
 }
 
+// RED inside RED is dropped once unwrapped, not unwrapped without end.
+TEST_F(RtpVideoStreamReceiverTest, RedInsideRedIsDropped) {
+  config_ = ReceiverFecConfig(-1);
+  Build();
+  kiv_test::CapturingLogSink log(rtc::LS_WARNING);
+  Bytes inner = {static_cast<uint8_t>(kH264Pt), 0x41, 0x55, 0x55};
+  Bytes red = MakeRtpPacket(kRemoteSsrc, kRedPt, 9, 0, true, inner);
+  for (int depth = 0; depth < 3; ++depth) {
+    Bytes block = {static_cast<uint8_t>(kRedPt)};
+    block.insert(block.end(), red.begin() + 12, red.end());
+    red = MakeRtpPacket(kRemoteSsrc, kRedPt, 9, 0, true, block);
+  }
+  Deliver(red);
+  EXPECT_EQ(1, log.Count("Discarding recovered packet with RED encapsulation"));
+  EXPECT_FALSE(receiver_->LastReceivedPacketMs().has_value());
+}
+
 // A remote description that binds one id twice or names an unknown
 // extension is refused with a line; the receiver keeps working.
 TEST_F(RtpVideoStreamReceiverTest, ClashingExtensionsAreRefused) {
