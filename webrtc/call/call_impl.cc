@@ -6,6 +6,7 @@
 
 #include "webrtc/api/connection_flags.h"
 #include "webrtc/call/flexfec_receive_stream_impl.h"
+#include "webrtc/call/video_receive_stream_impl.h"
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
 #include "webrtc/modules/pacing/paced_sender_impl.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_header_parser.h"
@@ -405,15 +406,25 @@ void CallImpl::DestroyVideoSendStream(VideoSendStream* stream) {
 }
 
 VideoReceiveStream* CallImpl::CreateVideoReceiveStream(VideoReceiveStream::Config config) {
-  if (!stream_factory_) {
-    RTC_LOG(LS_ERROR) << "Call::CreateVideoReceiveStream: video streams are not available yet";
-    return nullptr;
-  }
   const VideoReceiveStream::Config::Rtp rtp = config.rtp;
   const std::string sync_group = config.sync_group;
-  std::unique_ptr<VideoReceiveStream> stream = stream_factory_->CreateVideoReceiveStream(
-      std::move(config), &video_receiver_controller_, StreamContext());
-  if (!stream) return nullptr;
+  std::unique_ptr<VideoReceiveStream> stream;
+  if (stream_factory_) {
+    stream = stream_factory_->CreateVideoReceiveStream(std::move(config),
+                                                       &video_receiver_controller_, StreamContext());
+  } else {
+    internal::VideoReceiveStream::Dependencies deps;
+    deps.receiver_controller = &video_receiver_controller_;
+    deps.num_cpu_cores = number_of_cores_;
+    deps.packet_router = transport_->Router();
+    deps.process_thread = module_process_thread_.get();
+    deps.rtt_stats = call_stats_.RtcpRttSource();
+    stream = internal::VideoReceiveStream::Create(std::move(config), deps);
+  }
+  if (!stream) {
+    RTC_LOG(LS_ERROR) << "Call::CreateVideoReceiveStream: the stream was refused";
+    return nullptr;
+  }
   VideoReceiveStream* const raw = stream.get();
   {
     WriteLockScoped lock(*receive_crit_);

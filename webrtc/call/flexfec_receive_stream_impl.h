@@ -6,6 +6,7 @@
 #include "webrtc/call/flexfec_receive_stream.h"
 #include "webrtc/call/rtp_packet_sink_interface.h"
 #include "webrtc/call/rtp_receiver_controller.h"
+#include "webrtc/call/rtp_rtcp_module_process.h"
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_rtt_stats.h"
 #include "webrtc/modules/rtp_rtcp/source/flexfec_receiver.h"
@@ -42,24 +43,13 @@ class FlexfecReceiveStreamImpl : public FlexfecReceiveStream, public RtpPacketSi
   const RtpReceiveStatistics* receive_statistics() const { return rtp_receive_statistics_.get(); }
 
  private:
-  // The module's periodic work on the process thread.
-  class ModuleProcess : public Module {
-   public:
-    explicit ModuleProcess(RtpRtcpModule* module) : module_(module) {}
-    int64_t TimeUntilNextProcess() override { return module_->TimeUntilNextProcess(); }
-    void Process() override { module_->Process(); }
-
-   private:
-    RtpRtcpModule* const module_;
-  };
-
   const FlexfecReceiveConfig config_;
   rtc::CriticalSection crit_;
   bool started_ RTC_GUARDED_BY(crit_) = false;
   const std::unique_ptr<FlexfecReceiver> receiver_;
   const std::unique_ptr<RtpReceiveStatistics> rtp_receive_statistics_;
   const std::unique_ptr<RtpRtcpModule> rtp_rtcp_;
-  ModuleProcess module_process_;
+  RtpRtcpModuleProcess module_process_;
   ProcessThread* const process_thread_;
   std::unique_ptr<RtpSinkRegistration> rtp_stream_receiver_;
 };

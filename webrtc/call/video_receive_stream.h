@@ -4,29 +4,58 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "webrtc/api/call/transport.h"
 #include "webrtc/api/rtpparameters.h"
+#include "webrtc/api/video/video_frame.h"
+#include "webrtc/api/videosourceinterface.h"
+#include "webrtc/call/rtp_config.h"
+#include "webrtc/modules/rtp_rtcp/include/rtcp_mode.h"
 #include "webrtc/video/video_receive_stream_stats.h"
 
 namespace webrtc {
 
 class AudioReceiveStream;
+class VideoDecoder;
 
 // The call-level video receive stream of one remote SSRC; its RTP comes
 // through the call's video receiver controller.
 class VideoReceiveStream {
  public:
   struct Config {
+    // One payload type the stream decodes.
+    struct Decoder {
+      VideoDecoder* decoder = nullptr;  // Null: the stream's maker supplies one.
+      int payload_type = 0;
+      std::string payload_name;  // "H264"
+      std::map<std::string, std::string> codec_params;  // The SDP format parameters.
+    };
+    std::vector<Decoder> decoders;
     struct Rtp {
       uint32_t remote_ssrc = 0;
       uint32_t local_ssrc = 0;
-      uint32_t rtx_ssrc = 0;  // 0: none
+      RtcpMode rtcp_mode = RtcpMode::kCompound;  // While the network is up.
+      bool rtcp_xr_receiver_reference_time_report = false;
+      bool remb = false;
       bool transport_cc = false;
+      NackSettings nack;  // rtp_history_ms > 0 turns NACK on.
+      UlpfecConfig ulpfec;
+      RsfecConfig rsfec;
+      uint32_t rtx_ssrc = 0;  // 0: none
+      bool protected_by_flexfec = false;
+      // Media payload type -> its RTX payload type.
+      std::map<int, int> rtx_payload_types;
       std::vector<RtpExtension> extensions;
     };
     Rtp rtp;
+    Transport* rtcp_send_transport = nullptr;
+    rtc::VideoSinkInterface<VideoFrame>* renderer = nullptr;
+    int render_delay_ms = 10;
+    // True: decoded pictures go straight to the renderer.
+    bool disable_prerenderer_smoothing = false;
     std::string sync_group;
     // "quorix_video_camera", a camera layer, or the screen share.
     std::string track_label;

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "webrtc/api/rpsi_feedback.h"
+
 namespace webrtc {
 
 // RTCP packet kinds as bits of one mask, exchanged by the RTP/RTCP module,
@@ -31,9 +33,6 @@ enum RtcpPacketType : uint32_t {
       kRtcpXrVoipMetric | kRtcpXrReceiverReferenceTime | kRtcpXrDlrrReportBlock | kRtcpXrTargetBitrate,
 };
 
-// The long-term-reference status word carried by RPSI: bits 15-0 a status or
-// frame number, bits 31-16 the IDR number, bit 47 the recovery request.
-constexpr uint64_t kRpsiRecoveryRequestBit = uint64_t{1} << 47;
 
 }  // namespace webrtc
 

@@ -3,13 +3,11 @@
 
 #include <stdint.h>
 
+#include "webrtc/api/rpsi_feedback.h"
 #include "webrtc/api/video_codec_type.h"
 
 namespace webrtc {
 
-// Bit 47 of an rpsi_nat_str feedback word: set for a long-term-reference
-// recovery request, clear for a marking feedback.
-constexpr uint64_t kRpsiRecoveryRequestBit = uint64_t{1} << 47;
 
 // The H.264 facts of one frame: on the way into the encoder the receiver's
 // long-term-reference feedback, on the way out the picture information the
