@@ -1,0 +1,63 @@
+#ifndef UA_API_LOG_IMPL_LOG_COMPONENT_BRIX_C_SDK_BRX_HTTP_IO_H_
+#define UA_API_LOG_IMPL_LOG_COMPONENT_BRIX_C_SDK_BRX_HTTP_IO_H_
+
+#include <stdint.h>
+
+#include <atomic>
+
+#include "ua/api/log_impl/log_component/brix_c_sdk/brx_buf.h"
+#include "ua/api/log_impl/log_component/brix_c_sdk/brx_str.h"
+#include "ua/api/log_impl/log_component/brix_c_sdk/brx_table.h"
+
+enum brx_http_method {
+  BRX_HTTP_GET = 0,
+  BRX_HTTP_HEAD = 1,
+  BRX_HTTP_PUT = 2,
+  BRX_HTTP_POST = 3,
+  BRX_HTTP_DELETE = 4,
+};
+
+// Transfer settings of one controller.
+struct brx_http_request_options {
+  int32_t dns_cache_timeout;  // seconds [60]
+  int32_t connect_timeout;    // seconds [30]
+  int32_t request_timeout;    // whole transfer, seconds [90]
+  int64_t max_memory_size;    // in-memory response body [1 GiB]
+  int32_t enable_crc;         // running CRC-64 of bodies [1]
+  brx_str* proxy_host;        // host or host:port
+  brx_str* proxy_auth;        // user:password
+};
+
+// One per logical operation. `abort_flag` is the one field another thread
+// writes (1 stops a running upload), so it is atomic.
+struct brx_http_controller {
+  brx_http_request_options* options;
+  int64_t start_time;
+  int64_t first_byte_time;
+  int64_t finish_time;
+  std::atomic<int32_t> abort_flag;
+  int32_t error_code;
+  brx_str* reason;
+};
+
+struct brx_http_request {
+  brx_str* host;
+  brx_str* proto;  // "http://", "https://" or empty for "http://"
+  brx_str* signed_url;
+  int32_t method;
+  brx_str* uri;       // path after the host's "/", not yet escaped
+  brx_str* resource;  // canonical resource for signing
+  brx_table* headers;
+  brx_table* query_params;
+  brx_list body;
+  int64_t body_len;
+};
+
+brx_http_request_options* brx_http_request_options_create();
+void brx_http_request_options_free(brx_http_request_options* options);
+brx_http_controller* brx_http_controller_create();
+void brx_http_controller_free(brx_http_controller* controller);
+brx_http_request* brx_http_request_create();
+void brx_http_request_free(brx_http_request* request);
+
+#endif  // UA_API_LOG_IMPL_LOG_COMPONENT_BRIX_C_SDK_BRX_HTTP_IO_H_
