@@ -14,7 +14,6 @@ namespace {
 constexpr int kMaxLineBytes = 8192;
 constexpr int kMaxSubresourceBytes = 1024;
 constexpr int kMaxResourceBytes = 2046;
-constexpr int kMaxUriBytes = 2048;
 constexpr char kBrixHeaderPrefix[] = "x-brix-";
 constexpr int kSignatureChars = 28;
 
@@ -126,7 +125,7 @@ int BuildUrl(const brx_http_request* req, brx_str* url) {
   const char* uri = brx_str_is_empty(req->uri) ? "" : req->uri->data;
   char* encoded = static_cast<char*>(malloc(3 * strlen(uri) + 1));
   if (!encoded) return BRX_ERR_NO_MEMORY;
-  int result = brx_url_encode(encoded, uri, kMaxUriBytes);
+  int result = brx_url_encode(encoded, uri, kBrxMaxUriBytes);
   brx_str query = {0, nullptr};
   if (result == BRX_OK) {
     result = brx_table_to_query_string(req->query_params, &query);

@@ -9,6 +9,8 @@
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_table.h"
 
 constexpr int kBrxDateBytes = 128;
+// Longest request URI the escape takes.
+constexpr int kBrxMaxUriBytes = 2048;
 
 // "Thu, 01 Jan 1970 00:00:00 GMT" of `now` plus `offset` seconds.
 int brx_http_date_at(char out[kBrxDateBytes], time_t now, int offset);

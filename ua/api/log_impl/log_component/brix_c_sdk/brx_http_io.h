@@ -40,6 +40,17 @@ struct brx_http_controller {
   brx_str* reason;
 };
 
+struct brx_http_request;
+struct brx_http_response;
+// Fills `dst` with up to `capacity` body bytes; count copied or a negative
+// error.
+using brx_read_body_fn = int64_t (*)(brx_http_request* req, char* dst,
+                                     int64_t capacity);
+// Stores `length` body bytes; count stored or a negative error.
+using brx_write_body_fn = int64_t (*)(brx_http_response* resp,
+                                      const char* bytes, int64_t length);
+using brx_progress_fn = void (*)(int64_t done, int64_t total);
+
 struct brx_http_request {
   brx_str* host;
   brx_str* proto;  // "http://", "https://" or empty for "http://"
@@ -50,7 +61,22 @@ struct brx_http_request {
   brx_table* headers;
   brx_table* query_params;
   brx_list body;
-  int64_t body_len;
+  int64_t body_len;  // bytes to send
+  brx_read_body_fn read_body;
+  brx_progress_fn progress;
+  uint64_t crc64;       // running CRC-64 of the sent bytes
+  int64_t consumed;     // bytes sent so far
+};
+
+struct brx_http_response {
+  int32_t status;  // -1 until known
+  brx_table* headers;
+  brx_list body;
+  int64_t body_len;  // bytes stored so far
+  int64_t content_length;
+  brx_write_body_fn write_body;
+  brx_progress_fn progress;
+  uint64_t crc64;  // running CRC-64 of the stored bytes
 };
 
 brx_http_request_options* brx_http_request_options_create();
@@ -59,5 +85,14 @@ brx_http_controller* brx_http_controller_create();
 void brx_http_controller_free(brx_http_controller* controller);
 brx_http_request* brx_http_request_create();
 void brx_http_request_free(brx_http_request* request);
+brx_http_response* brx_http_response_create();
+void brx_http_response_free(brx_http_response* response);
+
+// Default body callbacks: the request's memory body list is read in order
+// (drained buffers are freed), the response body is appended to memory.
+int64_t brx_read_body_from_memory(brx_http_request* req, char* dst,
+                                  int64_t capacity);
+int64_t brx_write_body_to_memory(brx_http_response* resp, const char* bytes,
+                                 int64_t length);
 
 #endif  // UA_API_LOG_IMPL_LOG_COMPONENT_BRIX_C_SDK_BRX_HTTP_IO_H_
