@@ -201,6 +201,38 @@ TEST_F(BrxTransportTest, ClientSideFailures) {
 
   Exchange closed(kiv_test::FreeLoopbackPort(), BRX_HTTP_GET, "x");
   EXPECT_EQ(closed.Send(), BRX_ERR_CONNECT);
+
+  // A reserved name that never resolves; no packet leaves the host.
+  Exchange unresolvable(port_, BRX_HTTP_GET, "x");
+  brx_str_set(unresolvable.req->host, "nonexistent-host.invalid");
+  EXPECT_EQ(unresolvable.Send(), BRX_ERR_NAME_LOOKUP);
+}
+
+TEST_F(BrxTransportTest, ContentLengthOnlyForPutAndPost) {
+  struct Case {
+    int method;
+    const char* line;  // null: no Content-Length line
+  };
+  const Case kCases[] = {{BRX_HTTP_PUT, "Content-Length: 0"},
+                         {BRX_HTTP_POST, "Content-Length: 0"},
+                         {BRX_HTTP_GET, nullptr}};
+  for (const Case& c : kCases) {
+    std::vector<std::string> lines;
+    g_log_lines = &lines;
+    brx_log_set_output(KeepLine);
+    Exchange e(port_, c.method, "empty");
+    ASSERT_EQ(e.Send(), BRX_OK);
+    brx_log_set_output(nullptr);
+    EXPECT_NE(e.resp->status, 403);
+    int seen = 0;
+    for (const std::string& line : lines) {
+      if (line.find("Setup header -- Content-Length") != std::string::npos) {
+        ++seen;
+        EXPECT_NE(line.find(c.line ? c.line : "none"), std::string::npos);
+      }
+    }
+    EXPECT_EQ(seen, c.line ? 1 : 0) << c.method;
+  }
 }
 
 TEST_F(BrxTransportTest, LogLinesHoldNoSecrets) {

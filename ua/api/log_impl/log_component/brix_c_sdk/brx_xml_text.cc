@@ -1,8 +1,19 @@
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_xml_text.h"
 
 mxml_node_t* brx_xml_load(const char* text) {
-  if (!text || !*text) return nullptr;
-  return mxmlLoadString(nullptr, text, MXML_OPAQUE_CALLBACK);
+  if (!text) return nullptr;
+  while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
+  if (*text != '<') return nullptr;  // plain text is no XML body
+  // Loaded below a node of our own: Mini-XML leaves the nodes it made before
+  // a parse error attached to the given top, so deleting it frees them all.
+  mxml_node_t* top = mxmlNewElement(MXML_NO_PARENT, "brx-document");
+  if (!top) return nullptr;
+  if (!mxmlLoadString(top, text, MXML_OPAQUE_CALLBACK) ||
+      !mxmlFindElement(top, top, nullptr, nullptr, nullptr, MXML_DESCEND)) {
+    mxmlDelete(top);
+    return nullptr;
+  }
+  return top;
 }
 
 int brx_xml_element_text(mxml_node_t* node, const char* name, brx_str* out) {
