@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "test/support/child_process.h"
 #include "test/support/free_port.h"
+#include "test/support/scoped_temp_dir.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_auth.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_util.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_crc64.h"
@@ -69,19 +70,41 @@ struct Exchange {
   brx_http_response* resp;
 };
 
+std::vector<std::string> StandinArgs() {
+  return {"/usr/bin/python3", kiv_test::FixturePath("brix_standin.py"),
+          "--key-id", kKeyId, "--key-secret", kSecret, "--token", kToken};
+}
+
 class BrxTransportTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(brx_http_global_start(), BRX_OK); }
   void SetUp() override {
-    standin_ = std::make_unique<kiv_test::ChildProcess>(std::vector<std::string>{
-        "/usr/bin/python3", kiv_test::FixturePath("brix_standin.py"),
-        "--key-id", kKeyId, "--key-secret", kSecret, "--token", kToken});
+    standin_ = std::make_unique<kiv_test::ChildProcess>(StandinArgs());
     port_ = kiv_test::StartFixtureAndReadPort(standin_.get());
     ASSERT_GT(port_, 0);
   }
   std::unique_ptr<kiv_test::ChildProcess> standin_;
   int port_ = 0;
 };
+
+TEST_F(BrxTransportTest, UnverifiedCertificateIsRefused) {
+  kiv_test::ScopedTempDir dir;
+  kiv_test::ChildProcess openssl(
+      {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days",
+       "1", "-subj", "/CN=localhost", "-keyout", dir.File("key.pem"), "-out",
+       dir.File("cert.pem")},
+      true);
+  openssl.ReadAll(30000);
+  ASSERT_EQ(openssl.Wait(30000), 0);
+  std::vector<std::string> args = StandinArgs();
+  args.insert(args.end(), {"--tls", dir.File("cert.pem"), dir.File("key.pem")});
+  kiv_test::ChildProcess tls_standin(args);
+  int port = kiv_test::StartFixtureAndReadPort(&tls_standin);
+  ASSERT_GT(port, 0);
+  Exchange e(port, BRX_HTTP_GET, "x");
+  brx_str_set(e.req->proto, "https://");
+  EXPECT_EQ(e.Send(), BRX_ERR_PEER_VERIFY);
+}
 
 TEST_F(BrxTransportTest, SignedPutAndGetPassTheStandinsCheck) {
   std::string data;

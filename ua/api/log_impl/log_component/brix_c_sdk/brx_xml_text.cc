@@ -1,9 +1,22 @@
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_xml_text.h"
 
+#include "ua/api/log_impl/log_component/brix_c_sdk/brx_log.h"
+
+namespace {
+
+// Mini-XML's complaints about a server's body go to the client's log, not
+// to standard error.
+void OnXmlError(const char* message) {
+  BRX_LOG(BRX_LOG_DEBUG, "mxml: %s", message);
+}
+
+}  // namespace
+
 mxml_node_t* brx_xml_load(const char* text) {
   if (!text) return nullptr;
   while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
   if (*text != '<') return nullptr;  // plain text is no XML body
+  mxmlSetErrorCallback(OnXmlError);
   // Loaded below a node of our own: Mini-XML leaves the nodes it made before
   // a parse error attached to the given top, so deleting it frees them all.
   mxml_node_t* top = mxmlNewElement(MXML_NO_PARENT, "brx-document");
