@@ -6,8 +6,14 @@
 #include <atomic>
 
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_buf.h"
+#include "ua/api/log_impl/log_component/brix_c_sdk/brx_file.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_str.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_table.h"
+
+enum brx_body_kind {
+  BRX_BODY_MEMORY = 0,
+  BRX_BODY_FILE = 1,
+};
 
 enum brx_http_method {
   BRX_HTTP_GET = 0,
@@ -62,7 +68,10 @@ struct brx_http_request {
   brx_table* query_params;
   brx_list body;
   int64_t body_len;  // bytes to send
+  brx_str* file_path;
+  brx_file_buf* file_buf;  // closed with the request when still attached
   brx_read_body_fn read_body;
+  int32_t body_kind;
   brx_progress_fn progress;
   uint64_t crc64;       // running CRC-64 of the sent bytes
   int64_t consumed;     // bytes sent so far
@@ -74,7 +83,10 @@ struct brx_http_response {
   brx_list body;
   int64_t body_len;  // bytes stored so far
   int64_t content_length;
+  brx_str* file_path;
+  brx_file_buf* file_buf;  // closed with the response when still attached
   brx_write_body_fn write_body;
+  int32_t body_kind;
   brx_progress_fn progress;
   uint64_t crc64;  // running CRC-64 of the stored bytes
 };
@@ -93,6 +105,12 @@ void brx_http_response_free(brx_http_response* response);
 int64_t brx_read_body_from_memory(brx_http_request* req, char* dst,
                                   int64_t capacity);
 int64_t brx_write_body_to_memory(brx_http_response* resp, const char* bytes,
+                                 int64_t length);
+// File bodies: the request's window is read between its position and end;
+// the response's file is opened ("wb+") at the first write.
+int64_t brx_read_body_from_file(brx_http_request* req, char* dst,
+                                int64_t capacity);
+int64_t brx_write_http_body_file(brx_http_response* resp, const char* bytes,
                                  int64_t length);
 
 #endif  // UA_API_LOG_IMPL_LOG_COMPONENT_BRIX_C_SDK_BRX_HTTP_IO_H_

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/scoped_temp_dir.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_buf.h"
+#include "ua/api/log_impl/log_component/brix_c_sdk/brx_http_io.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_define.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_status.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_table.h"
@@ -180,6 +182,60 @@ TEST(BrxStatus, Retryable) {
     EXPECT_EQ(brx_status_is_retryable(s), c.retryable) << c.code;
   }
   brx_status_free(s);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrxBodies, MemoryBodyReadsInOrderAcrossSmallReads) {
+  brx_http_request* req = brx_http_request_create();
+  for (const char* piece : {"first-", "second-", "third"}) {
+    brx_list_add_tail(&req->body, brx_buf_create_copy(piece, strlen(piece)));
+  }
+  std::string read;
+  char chunk[4];
+  for (int64_t n; (n = brx_read_body_from_memory(req, chunk, 4)) > 0;) {
+    read.append(chunk, n);
+  }
+  EXPECT_EQ(read, "first-second-third");
+  EXPECT_TRUE(brx_list_is_empty(&req->body));  // each drained buffer freed
+  brx_http_request_free(req);
+}
+
+TEST(BrxBodies, FileRangeWindows) {
+  kiv_test::ScopedTempDir dir;
+  const std::string path = dir.File("data.bin");
+  FILE* f = fopen(path.c_str(), "wb");
+  fputs("0123456789", f);
+  fclose(f);
+  struct Case {
+    int64_t start, end;
+    const char* expected;
+  };
+  const Case kCases[] = {{0, 100, "0123456789"}, {3, 7, "3456"},
+                         {20, 100, ""}, {-5, 2, "01"}};
+  for (const Case& c : kCases) {
+    brx_http_request* req = brx_http_request_create();
+    req->file_buf = brx_file_buf_create();
+    ASSERT_EQ(brx_open_file_range_for_read(path.c_str(), c.start, c.end,
+                                           req->file_buf),
+              BRX_OK);
+    std::string read;
+    char chunk[3];
+    for (int64_t n; (n = brx_read_body_from_file(req, chunk, 3)) > 0;) {
+      read.append(chunk, n);
+    }
+    EXPECT_EQ(read, c.expected) << c.start;
+    brx_http_request_free(req);  // closes the still attached window
+  }
+  brx_file_buf* fb = brx_file_buf_create();
+  EXPECT_EQ(brx_open_file_for_read(dir.File("missing").c_str(), fb),
+            BRX_ERR_FILE_OPEN);
+  brx_file_buf_free(fb);
+  brx_http_response* resp = brx_http_response_create();
+  EXPECT_EQ(brx_write_http_body_file(resp, "x", 1), BRX_ERR_BAD_ARGUMENT);
+  brx_http_response_free(resp);
 }
 
 }  // namespace

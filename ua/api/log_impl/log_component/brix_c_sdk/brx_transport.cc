@@ -124,6 +124,18 @@ size_t OnWrite(char* bytes, size_t size, size_t count, void* data) {
   return length;
 }
 
+// Closes, frees and detaches the owned file windows of request and response.
+void ReleaseFileWindows(void* transport) {
+  Transport* t = static_cast<Transport*>(transport);
+  brx_file_buf** windows[] = {&t->req->file_buf, &t->resp->file_buf};
+  for (brx_file_buf** window : windows) {
+    if (*window && ((*window)->owner & kBrxFileOwner)) {
+      brx_file_buf_free(*window);
+      *window = nullptr;
+    }
+  }
+}
+
 void ReleaseHandle(void* curl) { curl_easy_cleanup(static_cast<CURL*>(curl)); }
 
 void ReleaseHeaderLines(void* lines) {
@@ -334,6 +346,7 @@ int brx_http_send_request(brx_http_controller* ctl, brx_http_request* request,
     brx_cleanup_stack_free(t.cleanup);
     return BRX_ERR_NO_MEMORY;
   }
+  brx_cleanup_stack_push(t.cleanup, &t, ReleaseFileWindows, 1);
   brx_cleanup_stack_push(t.cleanup, t.curl, ReleaseHandle, 1);
   int result = Perform(&t);
   brx_cleanup_stack_free(t.cleanup);

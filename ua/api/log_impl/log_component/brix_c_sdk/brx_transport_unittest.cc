@@ -1,12 +1,18 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "test/support/child_process.h"
 #include "test/support/free_port.h"
+#include "test/support/process_memory.h"
 #include "test/support/scoped_temp_dir.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_auth.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_util.h"
@@ -193,11 +199,13 @@ TEST_F(BrxTransportTest, ServerFaults) {
   EXPECT_EQ(brx_status_is_retryable(s), 1);
   brx_status_free(s);
 
+  const long rss_before = kiv_test::ResidentKib(getpid());
   Exchange long_error(port_, BRX_HTTP_GET, "fault/longerror");
   brx_table_add(long_error.req->query_params, "size", "104857600");
   ASSERT_EQ(long_error.Send(), BRX_OK);
   EXPECT_EQ(long_error.resp->status, 500);
   EXPECT_EQ(long_error.resp->body_len, 64 * 1024);
+  EXPECT_LT(kiv_test::ResidentKib(getpid()) - rss_before, 20 * 1024);
 
   std::string big(1 << 20, 'b');
   {
@@ -285,6 +293,72 @@ TEST_F(BrxTransportTest, LogLinesHoldNoSecrets) {
     }
   }
   EXPECT_TRUE(saw_header);
+}
+
+}  // namespace
+
+namespace {
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(BrxTransportTest, FileBodiesUpAndDown) {
+  kiv_test::ScopedTempDir dir;
+  const std::string source = dir.File("source.bin");
+  std::string data(300000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
+  std::ofstream(source, std::ios::binary) << data;
+  {
+    Exchange put(port_, BRX_HTTP_PUT, "from-file");
+    put.req->file_buf = brx_file_buf_create();
+    ASSERT_EQ(brx_open_file_range_for_read(source.c_str(), 1000, 201000,
+                                           put.req->file_buf),
+              BRX_OK);
+    put.req->read_body = brx_read_body_from_file;
+    put.req->body_kind = BRX_BODY_FILE;
+    put.req->body_len = 200000;
+    ASSERT_EQ(put.Send(), BRX_OK);
+    EXPECT_EQ(put.resp->status, 200);
+    EXPECT_EQ(put.req->file_buf, nullptr);  // closed by the transfer
+  }
+  const std::string target = dir.File("target.bin");
+  Exchange get(port_, BRX_HTTP_GET, "from-file");
+  brx_str_set(get.resp->file_path, target.c_str());
+  get.resp->write_body = brx_write_http_body_file;
+  get.resp->body_kind = BRX_BODY_FILE;
+  ASSERT_EQ(get.Send(), BRX_OK);
+  EXPECT_EQ(FileText(target), data.substr(1000, 200000));
+
+  // An error answer leaves the file as it was and keeps its body in memory.
+  std::ofstream(target, std::ios::binary) << "kept";
+  Exchange missing(port_, BRX_HTTP_GET, "missing");
+  brx_str_set(missing.resp->file_path, target.c_str());
+  missing.resp->write_body = brx_write_http_body_file;
+  missing.resp->body_kind = BRX_BODY_FILE;
+  ASSERT_EQ(missing.Send(), BRX_OK);
+  EXPECT_EQ(missing.resp->status, 404);
+  EXPECT_EQ(FileText(target), "kept");
+  EXPECT_NE(missing.Body().find("NoSuchKey"), std::string::npos);
+}
+
+// The abort flag is stored on another thread while the upload runs; the
+// next body read ends the transfer.
+TEST_F(BrxTransportTest, AbortFromAnotherThreadEndsTheUpload) {
+  static brx_http_controller* controller;
+  Exchange put(port_, BRX_HTTP_PUT, "aborted-later");
+  controller = put.ctl;
+  put.req->body_len = 1 << 20;
+  put.req->read_body = [](brx_http_request*, char* dst, int64_t capacity) {
+    std::thread([] { controller->abort_flag.store(1); }).join();
+    memset(dst, 'a', capacity);
+    return capacity;
+  };
+  EXPECT_EQ(put.Send(), BRX_ERR_ABORTED);
+  EXPECT_STREQ(brx_str_data(put.ctl->reason), "current request being abort");
 }
 
 }  // namespace
