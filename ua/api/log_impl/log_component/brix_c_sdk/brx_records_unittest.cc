@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/scoped_temp_dir.h"
+#include "ua/api/log_impl/log_component/brix_c_sdk/brx_array.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_buf.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_http_io.h"
 #include "ua/api/log_impl/log_component/brix_c_sdk/brx_define.h"
@@ -236,6 +237,66 @@ TEST(BrxBodies, FileRangeWindows) {
   brx_http_response* resp = brx_http_response_create();
   EXPECT_EQ(brx_write_http_body_file(resp, "x", 1), BRX_ERR_BAD_ARGUMENT);
   brx_http_response_free(resp);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrxStr, TrimsSplitsAndCompares) {
+  struct Case {
+    const char* text;
+    void (*op)(brx_str*);
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {" \t a b \t", brx_str_trim_blanks, "a b"},
+      {"\r\n\x01 x \x7f\x80\xff", brx_str_trim, "x \x7f"},
+      {"\"\"quoted\"", brx_str_strip_quotes, "quoted"},
+      {"MiXeD-09", brx_str_tolower, "mixed-09"},
+      {"   ", brx_str_trim_blanks, ""},
+  };
+  for (const Case& c : kCases) {
+    brx_str* s = brx_str_create();
+    brx_str_set(s, c.text);
+    c.op(s);
+    EXPECT_STREQ(brx_str_data(s), c.expected) << c.text;
+    EXPECT_EQ(brx_str_len(s), static_cast<int32_t>(strlen(c.expected)));
+    brx_str_free(s);
+  }
+  brx_str* s = brx_str_create();
+  EXPECT_TRUE(brx_str_is_null(s));
+  EXPECT_EQ(brx_str_find_char(s, 'a'), -1);
+  EXPECT_EQ(brx_str_dup(s), nullptr);
+  brx_str_set(s, "name:value:x");
+  brx_str* before = brx_str_create();
+  brx_str* after = brx_str_create();
+  brx_str_split(s, brx_str_find_char(s, ':'), before, after);
+  EXPECT_STREQ(brx_str_data(before), "name");
+  EXPECT_STREQ(brx_str_data(after), "value:x");
+  brx_str_set(before, ":x");
+  EXPECT_EQ(brx_str_ends_with(s, before), 1);
+  EXPECT_EQ(brx_str_ends_with(before, s), 0);
+  brx_str_copy(after, nullptr);
+  EXPECT_STREQ(brx_str_data(after), "");
+  brx_str_free(before);
+  brx_str_free(after);
+  brx_str_free(s);
+}
+
+TEST(BrxArray, PushGrowsZeroedAndPopsLastFirst) {
+  brx_array* a = brx_array_create(0, sizeof(int64_t));
+  for (int i = 0; i < 10; ++i) {
+    int64_t* elt = static_cast<int64_t*>(brx_array_push(a));
+    ASSERT_NE(elt, nullptr);
+    EXPECT_EQ(*elt, 0);
+    *elt = i;
+  }
+  for (int i = 9; i >= 0; --i) {
+    EXPECT_EQ(*static_cast<int64_t*>(brx_array_pop(a)), i);
+  }
+  EXPECT_EQ(brx_array_pop(a), nullptr);
+  brx_array_free(a);
 }
 
 }  // namespace
