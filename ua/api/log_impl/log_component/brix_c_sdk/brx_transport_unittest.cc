@@ -131,6 +131,12 @@ TEST_F(BrxTransportTest, SignedPutAndGetPassTheStandinsCheck) {
                   brx_table_get(put.resp->headers, "x-brix-hash-crc64ecma")),
               put.req->crc64);
     EXPECT_NE(brx_table_get(put.resp->headers, "x-brix-request-id"), nullptr);
+    EXPECT_STREQ(brx_table_get(put.resp->headers, "x-standin-user-agent"),
+                 "nimbra-sdk-c/3.6.0(Compatible Unknown)");
+    EXPECT_EQ(put.ctl->options->dns_cache_timeout, 60);
+    EXPECT_EQ(put.ctl->options->connect_timeout, 30);
+    EXPECT_EQ(put.ctl->options->request_timeout, 90);
+    EXPECT_EQ(put.ctl->options->max_memory_size, 1073741824);
   }
   Exchange get(port_, BRX_HTTP_GET, "dir/a b+c.zip");
   ASSERT_EQ(get.Send(), BRX_OK);
