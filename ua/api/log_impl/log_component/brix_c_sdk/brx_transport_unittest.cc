@@ -355,15 +355,23 @@ TEST_F(BrxTransportTest, FileBodiesUpAndDown) {
 // next body read ends the transfer.
 TEST_F(BrxTransportTest, AbortFromAnotherThreadEndsTheUpload) {
   static brx_http_controller* controller;
+  static std::thread aborter;
   Exchange put(port_, BRX_HTTP_PUT, "aborted-later");
   controller = put.ctl;
   put.req->body_len = 1 << 20;
+  // The first read starts the aborting thread and returns once its store is
+  // visible; the transport's own check then races with nothing but the
+  // atomic.
   put.req->read_body = [](brx_http_request*, char* dst, int64_t capacity) {
-    std::thread([] { controller->abort_flag.store(1); }).join();
+    if (!aborter.joinable()) {
+      aborter = std::thread([] { controller->abort_flag.store(1); });
+    }
+    while (controller->abort_flag.load() != 1) std::this_thread::yield();
     memset(dst, 'a', capacity);
     return capacity;
   };
   EXPECT_EQ(put.Send(), BRX_ERR_ABORTED);
+  aborter.join();
   EXPECT_STREQ(brx_str_data(put.ctl->reason), "current request being abort");
 }
 
