@@ -242,6 +242,39 @@ TEST_F(EncoderAdaptationTest, QualityScalerFollowsPreferenceAndEncoder) {
   }
 }
 
+TEST(FrameSourceProxyTest, ScaleOperationsKeepTheirBounds) {
+  NullSink sink;
+  FrameSourceProxy proxy(&sink);
+  RecordingSource first;
+  RecordingSource second;
+  // Nothing without a source.
+  EXPECT_FALSE(proxy.ScaleDownFramerate(10));
+  proxy.SetSource(&first, Preference::kBalanced);
+  EXPECT_EQ(15, first.max_fps());
+  // Below 24000 pixels the resolution stays.
+  EXPECT_FALSE(proxy.ScaleDownResolution(23999));
+  EXPECT_TRUE(proxy.ScaleDownResolution(24000));
+  EXPECT_EQ(14400, first.max_pixels());
+  // Frame rates go no lower than 2.
+  EXPECT_TRUE(proxy.ScaleDownFramerate(1));
+  EXPECT_EQ(2, first.max_fps());
+  EXPECT_FALSE(proxy.ScaleDownFramerate(0));
+  EXPECT_TRUE(proxy.ScaleUpResolution(14400));
+  EXPECT_EQ(57600, first.max_pixels());
+  EXPECT_EQ(24000, first.pushed.back().target_pixel_count.value_or(-1));
+  EXPECT_FALSE(proxy.ScaleUpResolution(14400));
+  proxy.RestrictMaxFramerate(0);
+  EXPECT_EQ(2, first.max_fps());
+
+  // The old source loses the sink; the new one gets the wants.
+  proxy.SetSource(&second, Preference::kMaintainResolution);
+  EXPECT_EQ(1, first.removed);
+  EXPECT_EQ(kNoLimit, second.max_pixels());
+  EXPECT_FALSE(proxy.ScaleDownResolution(307200));
+  proxy.SetSource(nullptr, Preference::kDisabled);
+  EXPECT_EQ(1, second.removed);
+}
+
 TEST(DowngradeCounterTest, StepBackWithoutOwnStepMovesStepsAlongReasons) {
   DowngradeCounter counter;
   counter.AddResolutionStep(Reason::kCpu);
@@ -286,6 +319,30 @@ TEST_F(EncoderLadderTest, SameBitrateTwiceAdaptsDownOnce) {
   adaptation_->AdaptDown(Reason::kCpu);
   adaptation_->AdaptUp(Reason::kCpu);
   EXPECT_EQ(pushes, source_.pushed.size());
+}
+
+TEST_F(EncoderLadderTest, BandwidthAdaptUpWaitsFourSecondsAfterADownSwitch) {
+  Create(Preference::kMaintainFramerate, Ladder(0));
+  FeedFrames(1280, 720, 30);
+  adaptation_->OnBitrateUpdated(300000);
+  adaptation_->AdaptDown(Reason::kBandwidth);
+  const int lowered = source_.max_pixels();
+  ASSERT_LT(lowered, 1280 * 720);
+
+  adaptation_->OnBitrateUpdated(3000000);
+  clock_.AdvanceTimeMilliseconds(4000);
+  adaptation_->AdaptUp(Reason::kBandwidth);
+  EXPECT_EQ(lowered, source_.max_pixels());
+  clock_.AdvanceTimeMilliseconds(1);
+  const size_t targets = overuse_.targets.size();
+  adaptation_->AdaptUp(Reason::kBandwidth);
+  // Raised up to the cap, the highest stream's size: no limit left.
+  EXPECT_EQ(kNoLimit, source_.max_pixels());
+  EXPECT_EQ(30, source_.max_fps());
+  // The ladder has a larger step for the rate: the overuse detector is told
+  // the frame rate it affords at the cap, at most the codec's.
+  ASSERT_EQ(targets + 1, overuse_.targets.size());
+  EXPECT_EQ(30, overuse_.targets.back());
 }
 
 TEST_F(EncoderLadderTest, InputAboveTheLadderUsesTheStandardPath) {
