@@ -19,6 +19,11 @@ constexpr int kRampupOff = 4;
 using Reason = AdaptationObserverInterface::AdaptReason;
 using Preference = VideoDegradationPreference;
 
+// Sizes beyond any real frame count as the largest.
+int PixelCount(int width, int height) {
+  return static_cast<int>(std::min<int64_t>(int64_t{width} * height, kNoLimit));
+}
+
 int BalancedDownFramerate(int pixels) {
   if (pixels <= 76800) return 7;
   if (pixels <= 129600) return 10;
@@ -271,7 +276,7 @@ SendStatisticsProxy::AdaptationSteps EncoderAdaptation::GetActiveCounts(AdaptRea
 void EncoderAdaptation::OnFrameSize(int width, int height) {
   last_width_ = width;
   last_height_ = height;
-  const int pixels = width * height;
+  const int pixels = PixelCount(width, height);
   largest_input_pixels_ = std::max(largest_input_pixels_, pixels);
   if (switches_.adapt_resolution_framerate) source_proxy_->SetLastResolution(pixels);
 }
@@ -290,7 +295,7 @@ FrameSourceProxy::LadderInput EncoderAdaptation::MakeLadderInput() const {
 
 EncoderAdaptation::AdaptationRecord EncoderAdaptation::MakeRequest(bool down) const {
   AdaptationRecord request;
-  request.input_pixels = last_width_ * last_height_;
+  request.input_pixels = PixelCount(last_width_, last_height_);
   request.input_framerate = stats_proxy_->GetStats().input_fps;
   request.down = down;
   return request;
