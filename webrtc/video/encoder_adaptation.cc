@@ -248,13 +248,12 @@ void EncoderAdaptation::ConfigureQualityScaler() {
   stats_proxy_->SetAdaptationStats(GetActiveCounts(Reason::kCpu), GetActiveCounts(Reason::kQuality));
 }
 
-void EncoderAdaptation::OnReconfigured(int max_framerate, int top_stream_pixels) {
+void EncoderAdaptation::OnReconfigured(int max_framerate, std::optional<int> max_resolution_cap) {
   max_framerate_ = max_framerate;
   source_proxy_->SetConfiguredMaxFramerate(max_framerate);
-  if (switches_.adapt_resolution_framerate && !cap_set_) {
-    cap_set_ = true;
-    max_resolution_cap_ = top_stream_pixels;
-    source_proxy_->SetMaxResolutionCap(top_stream_pixels);
+  if (max_resolution_cap) {
+    max_resolution_cap_ = *max_resolution_cap;
+    source_proxy_->SetMaxResolutionCap(*max_resolution_cap);
   }
   SetOveruseTarget(std::min(max_framerate, source_proxy_->GetActiveSinkWants().max_framerate_fps));
   ConfigureQualityScaler();

@@ -51,8 +51,10 @@ class EncoderAdaptation {
   void SetPreference(VideoDegradationPreference preference);
   // Makes or drops the quality scaler as the preference and the encoder allow.
   void ConfigureQualityScaler();
-  // A reconfiguration to the codec's frame rate and highest stream's size.
-  void OnReconfigured(int max_framerate, int top_stream_pixels);
+  // A reconfiguration to the codec's frame rate; `max_resolution_cap`, the
+  // highest stream's pixels, when the ladder takes a new cap.
+  void OnReconfigured(int max_framerate, std::optional<int> max_resolution_cap);
+  void StopQualityScaler() { quality_scaler_.reset(); }
 
   // -1 for a kind of step that is off for the reason.
   SendStatisticsProxy::AdaptationSteps GetActiveCounts(AdaptReason reason) const;
@@ -104,7 +106,6 @@ class EncoderAdaptation {
   int last_height_ = 0;
   int largest_input_pixels_ = 0;
   int max_resolution_cap_ = 307200;
-  bool cap_set_ = false;
   // -1 until the first reconfiguration.
   int max_framerate_ = -1;
   uint32_t current_bitrate_bps_ = 0;

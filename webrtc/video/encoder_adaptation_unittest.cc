@@ -58,7 +58,8 @@ class EncoderAdaptationTest : public ::testing::Test {
                                                       switches, scaling, kVideoCodecH264);
     proxy_.SetSource(&source_, preference);
     adaptation_->SetPreference(preference);
-    adaptation_->OnReconfigured(30, 1280 * 720);
+    adaptation_->OnReconfigured(30, switches.adapt_resolution_framerate ? std::optional<int>(1280 * 720)
+                                                                         : std::nullopt);
   }
 
   // Frames at `fps` for two seconds, so the statistics see that input rate.
