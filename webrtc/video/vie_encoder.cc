@@ -336,7 +336,6 @@ void ViEEncoder::EncodeVideoFrame(const VideoFrame& video_frame, int64_t time_wh
   adaptation_.set_initial_rampup(kInitialDropsOver);
 
   if (last_observed_bitrate_bps_ == 0) {
-    encoder_paused_and_dropped_frame_ = true;
     if (now_ms - last_pause_log_ms_ >= kPauseLogIntervalMs) {
       RTC_LOG(LS_INFO) << "encoder pause continue 5 seconds" << " handle " << this;
       last_pause_log_ms_ = now_ms;
@@ -344,7 +343,6 @@ void ViEEncoder::EncodeVideoFrame(const VideoFrame& video_frame, int64_t time_wh
     return;
   }
   last_pause_log_ms_ = now_ms;
-  encoder_paused_and_dropped_frame_ = false;
 
   const std::optional<VideoFrame> cropped = CropFrame(video_frame);
   const VideoFrame& frame = cropped ? *cropped : video_frame;

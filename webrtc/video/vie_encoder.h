@@ -76,7 +76,7 @@ class ViEEncoder : public rtc::VideoSinkInterface<VideoFrame>,
   ViEEncoder(const ViEEncoder&) = delete;
   ViEEncoder& operator=(const ViEEncoder&) = delete;
 
-  // Read by every encode task; null: never blocked.
+  // Before the first frame; read by every encode task. Null: never blocked.
   void SetPacer(const PacedSenderImpl* pacer) { pacer_ = pacer; }
   void RegisterProcessThread(ProcessThread* module_process_thread);
   void DeregisterProcessThread();
@@ -150,7 +150,6 @@ class ViEEncoder : public rtc::VideoSinkInterface<VideoFrame>,
   size_t max_data_payload_length_ = 0;
   bool nack_enabled_ = false;
   uint32_t last_observed_bitrate_bps_ = 0;
-  bool encoder_paused_and_dropped_frame_ = false;
   bool max_resolution_set_ = false;
 
   // The source's thread.

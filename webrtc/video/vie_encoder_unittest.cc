@@ -111,12 +111,23 @@ class RecordingSource : public FrameSourceProxy::Source {
   rtc::VideoSinkWants last_;
 };
 
-// Counts the frames that reach the encode step (before its drops).
+// Counts the frames that reach the encode step (before its drops); while
+// held it keeps the queue waiting in there.
 class CountingPreEncode : public rtc::VideoSinkInterface<VideoFrame> {
  public:
   void OnFrame(const VideoFrame&) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     ++count_;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::milliseconds(kTimeoutMs), [&] { return !held_; });
+  }
+  void Hold() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = true;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = false;
     changed_.notify_all();
   }
   bool WaitFor(int count) {
@@ -128,6 +139,7 @@ class CountingPreEncode : public rtc::VideoSinkInterface<VideoFrame> {
   std::mutex mutex_;
   std::condition_variable changed_;
   int count_ = 0;
+  bool held_ = false;
 };
 
 class NullPacketSender : public PacedSenderImpl::PacketSender {
@@ -292,6 +304,36 @@ TEST_F(ViEEncoderTest, LossSumSaturatesForTheEncoder) {
     vie_encoder_->Stop();
     vie_encoder_.reset();
   }
+}
+
+TEST_F(ViEEncoderTest, KeyFrameRequestsReachTheEncoderWithTheNextFrame) {
+  Create();
+  vie_encoder_->OnBitrateUpdated(1000000, 0, 0, false, 50);
+  SendFrames(320, 240, 30, 1);
+  vie_encoder_->OnReceivedIntraFrameRequest(0);
+  SendFrames(320, 240, 30, 1);
+  vie_encoder_->Stop();
+  ASSERT_EQ(1u, encoder_->last_frame_types.size());
+  EXPECT_EQ(VideoFrameType::kKey, encoder_->last_frame_types[0]);
+  vie_encoder_.reset();
+}
+
+TEST_F(ViEEncoderTest, FramesQueuedBehindABusyEncoderGiveOnlyTheNewest) {
+  Create();
+  vie_encoder_->OnBitrateUpdated(1000000, 0, 0, false, 50);
+  pre_encode_.Hold();
+  vie_encoder_->OnFrame(MakeFrame(320, 240));
+  ASSERT_TRUE(pre_encode_.WaitFor(1));
+  for (int i = 0; i < 49; ++i) {
+    clock_.AdvanceTimeMilliseconds(33);
+    vie_encoder_->OnFrame(MakeFrame(320, 240));
+  }
+  pre_encode_.Release();
+  ASSERT_TRUE(encoder_->WaitForFrames(2));
+  vie_encoder_->Stop();
+  // Every frame with a newer one behind it was dropped.
+  EXPECT_EQ(2u, encoder_->seen().size());
+  vie_encoder_.reset();
 }
 
 TEST_F(ViEEncoderTest, BlockedPacerDropsFramesOnlyFromThirtyFramesPerSecond) {
