@@ -91,7 +91,8 @@ ViEEncoder::ViEEncoder(Clock* clock, uint32_t number_of_cores, SendStatisticsPro
       pre_encode_callback_(pre_encode_callback),
       switches_(switches),
       adaptation_(clock, &source_proxy_, overuse_detector_.get(), stats_proxy, this, switches,
-                  settings.encoder != nullptr ? settings.encoder->GetScalingSettings() : VideoEncoder::ScalingSettings(),
+                  settings.encoder != nullptr ? settings.encoder->GetScalingSettings()
+                                              : VideoEncoder::ScalingSettings(),
                   codec_type_),
       ntp_offset_ms_(clock->CurrentNtpInMilliseconds() - clock->TimeInMilliseconds()),
       last_frame_log_ms_(clock->TimeInMilliseconds()),
