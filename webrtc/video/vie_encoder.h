@@ -21,6 +21,7 @@
 #include "webrtc/video/encoder_adaptation.h"
 #include "webrtc/video/frame_source_proxy.h"
 #include "webrtc/video/overuse_frame_detector.h"
+#include "webrtc/video/video_send_stream_config.h"
 
 namespace webrtc {
 
@@ -44,14 +45,7 @@ class ViEEncoder : public rtc::VideoSinkInterface<VideoFrame>,
                    public AdaptationObserverInterface {
  public:
   // What the send stream's configuration says of its encoder.
-  struct EncoderSettings {
-    std::string payload_name;
-    int payload_type = -1;
-    bool internal_source = false;
-    // Wider CPU thresholds (150 % / 200 %) for encoders that measure it all.
-    bool full_overuse_time = false;
-    VideoEncoder* encoder = nullptr;  // not owned
-  };
+  using EncoderSettings = VideoSendStreamConfig::EncoderSettings;
 
   // Where encoded frames and new stream layouts go (the send stream).
   class EncoderSink {
