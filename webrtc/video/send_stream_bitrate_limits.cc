@@ -37,4 +37,34 @@ std::optional<size_t> MaxPacketSizeForTransportOverhead(size_t transport_overhea
   return std::min(kEthernetFrameBytes - transport_overhead_bytes, configured_max_packet_size);
 }
 
+namespace {
+
+// The header bits of the packets `bitrate_bps` fills when each carries
+// `payload_room` bytes.
+uint64_t HeaderBits(uint32_t bitrate_bps, uint64_t payload_room, uint64_t header_bytes) {
+  const uint64_t room_bits = 8 * payload_room;
+  const uint64_t packets = (bitrate_bps + room_bits - 1) / room_bits;
+  return 8 * header_bytes * packets;
+}
+
+}  // namespace
+
+uint32_t PayloadBitrateAfterOverhead(uint32_t bitrate_bps, const SendStreamPacketOverhead& overhead) {
+  const uint64_t room = overhead.max_packet_size + overhead.transport_overhead;
+  if (room == 0) return 0;
+  const uint64_t headers = overhead.rtp_overhead + overhead.transport_overhead;
+  return bitrate_bps - static_cast<uint32_t>(std::min<uint64_t>(bitrate_bps, HeaderBits(bitrate_bps, room, headers)));
+}
+
+uint32_t ProtectionBitrateAfterOverhead(uint32_t bitrate_bps, uint32_t target_bps,
+                                        const SendStreamPacketOverhead& overhead) {
+  const uint32_t protection = bitrate_bps > target_bps ? bitrate_bps - target_bps : 0;
+  const uint64_t packet = overhead.max_packet_size + overhead.transport_overhead;
+  // Headers that fill whole packets leave no room: all of it is overhead.
+  if (packet <= overhead.rtp_overhead) return 0;
+  const uint64_t headers = overhead.rtp_overhead + overhead.transport_overhead;
+  const uint64_t header_bits = HeaderBits(target_bps, packet - overhead.rtp_overhead, headers);
+  return protection - static_cast<uint32_t>(std::min<uint64_t>(protection, header_bits));
+}
+
 }  // namespace webrtc

@@ -32,6 +32,23 @@ SendStreamBitrateLimits BitrateLimitsForStreams(const std::vector<VideoStreamLay
 std::optional<size_t> MaxPacketSizeForTransportOverhead(size_t transport_overhead_bytes,
                                                          size_t configured_max_packet_size);
 
+// Per-packet overhead, in bytes, of the stream's packets.
+struct SendStreamPacketOverhead {
+  size_t max_packet_size = 0;  // the RTP packet, without transport headers
+  size_t rtp_overhead = 0;
+  size_t transport_overhead = 0;
+};
+
+// With the send-side overhead trial: what of an allocated `bitrate_bps`
+// is left for payload once every packet it fills pays its RTP and
+// transport headers (at least 0).
+uint32_t PayloadBitrateAfterOverhead(uint32_t bitrate_bps, const SendStreamPacketOverhead& overhead);
+// With the trial: the protection share of `bitrate_bps` beside the
+// encoder's `target_bps`, less the headers of the target's packets (at
+// least 0).
+uint32_t ProtectionBitrateAfterOverhead(uint32_t bitrate_bps, uint32_t target_bps,
+                                        const SendStreamPacketOverhead& overhead);
+
 }  // namespace webrtc
 
 #endif  // WEBRTC_VIDEO_SEND_STREAM_BITRATE_LIMITS_H_

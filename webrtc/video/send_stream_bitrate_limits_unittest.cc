@@ -49,5 +49,21 @@ TEST(SendStreamBitrateLimitsTest, TransportOverheadOfAWholeFrameIsRefused) {
   EXPECT_EQ(1400u, MaxPacketSizeForTransportOverhead(100, 1460).value_or(0));
 }
 
+TEST(SendStreamBitrateLimitsTest, OverheadTrialTakesEveryPacketsHeadersOffPayloadAndProtection) {
+  const SendStreamPacketOverhead overhead{/*max_packet_size=*/1200, /*rtp_overhead=*/12,
+                                          /*transport_overhead=*/28};
+  // 1000000 bps fill ceil(1000000 / (8 x 1228)) = 102 packets of 40 header bytes.
+  EXPECT_EQ(1000000u - 102u * 8 * 40, PayloadBitrateAfterOverhead(1000000, overhead));
+  // A rate below one packet's headers leaves nothing.
+  EXPECT_EQ(0u, PayloadBitrateAfterOverhead(100, overhead));
+  // The target's 800000 bps fill ceil(800000 / (8 x 1216)) = 83 packets.
+  EXPECT_EQ(200000u - 83u * 8 * 40, ProtectionBitrateAfterOverhead(1000000, 800000, overhead));
+  EXPECT_EQ(0u, ProtectionBitrateAfterOverhead(810000, 800000, overhead));
+  EXPECT_EQ(0u, ProtectionBitrateAfterOverhead(700000, 800000, overhead));
+  // An RTP overhead as large as the packet leaves no room: no division by 0.
+  EXPECT_EQ(0u, ProtectionBitrateAfterOverhead(1000000, 800000, {12, 12, 0}));
+  EXPECT_EQ(0u, PayloadBitrateAfterOverhead(1000000, {0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace webrtc

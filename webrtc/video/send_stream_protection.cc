@@ -56,4 +56,30 @@ SendStreamProtection ConfigureSendStreamProtection(const SendStreamProtectionCon
   return result;
 }
 
+bool FlexfecSenderUsable(const VideoSendStreamConfig::Rtp& rtp) {
+  const VideoSendStreamConfig::Flexfec& flexfec = rtp.flexfec;
+  if (flexfec.payload_type < 0) return false;
+  if (flexfec.ssrc == 0) {
+    RTC_LOG(LS_WARNING) << "FlexFEC is enabled, but no FlexFEC SSRC given. Therefore disabling FlexFEC.";
+    return false;
+  }
+  if (flexfec.protected_media_ssrcs.empty()) {
+    RTC_LOG(LS_WARNING)
+        << "FlexFEC is enabled, but no protected media SSRC given. Therefore disabling FlexFEC.";
+    return false;
+  }
+  if (rtp.ssrcs.size() > 1) {
+    RTC_LOG(LS_WARNING) << "Both FlexFEC and simulcast are enabled. This combination is however not "
+                           "supported by our current FlexFEC implementation. Therefore disabling FlexFEC.";
+    return false;
+  }
+  if (flexfec.protected_media_ssrcs.size() > 1) {
+    RTC_LOG(LS_WARNING) << "The supplied FlexfecConfig contained multiple protected media streams, but our "
+                           "implementation currently only supports protecting a single media stream. To "
+                           "avoid confusion, disabling FlexFEC completely.";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace webrtc

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "webrtc/video/video_send_stream_config.h"
+
 namespace webrtc {
 
 // A video send stream's configured protection, -1 for a payload type that
@@ -32,6 +34,11 @@ struct SendStreamProtection {
 // Decides which forward error correction the stream uses and logs each
 // protection it turns off.
 SendStreamProtection ConfigureSendStreamProtection(const SendStreamProtectionConfig& config);
+
+// Whether the stream may make its FlexFEC sender: asked for, with a FlexFEC
+// SSRC, one media SSRC and exactly one protected SSRC; the first missing
+// condition is logged as a warning.
+bool FlexfecSenderUsable(const VideoSendStreamConfig::Rtp& rtp);
 
 }  // namespace webrtc
 

@@ -49,5 +49,45 @@ TEST(SendStreamProtectionTest, DecidesWhichCorrectionTheStreamUses) {
   }
 }
 
+TEST(SendStreamProtectionTest, FlexfecSenderOnlyForOneMediaStreamProtectingOneSsrc) {
+  struct Case {
+    int payload_type;
+    uint32_t ssrc;
+    std::vector<uint32_t> protected_ssrcs;
+    std::vector<uint32_t> media_ssrcs;
+    bool usable;
+    const char* line;
+  };
+  const Case cases[] = {
+      {118, 20, {11}, {11}, true, nullptr},
+      {-1, 20, {11}, {11}, false, nullptr},
+      {118, 0, {11}, {11}, false, "FlexFEC is enabled, but no FlexFEC SSRC given. Therefore disabling FlexFEC."},
+      {118, 20, {}, {11}, false,
+       "FlexFEC is enabled, but no protected media SSRC given. Therefore disabling FlexFEC."},
+      // Simulcast is checked before the protected list.
+      {118, 20, {11, 12}, {11, 12}, false,
+       "Both FlexFEC and simulcast are enabled. This combination is however not supported by our current "
+       "FlexFEC implementation. Therefore disabling FlexFEC."},
+      {118, 20, {11, 12}, {11}, false,
+       "The supplied FlexfecConfig contained multiple protected media streams, but our implementation "
+       "currently only supports protecting a single media stream. To avoid confusion, disabling FlexFEC "
+       "completely."},
+  };
+  for (const Case& c : cases) {
+    VideoSendStreamConfig::Rtp rtp;
+    rtp.ssrcs = c.media_ssrcs;
+    rtp.flexfec.payload_type = c.payload_type;
+    rtp.flexfec.ssrc = c.ssrc;
+    rtp.flexfec.protected_media_ssrcs = c.protected_ssrcs;
+    kiv_test::CapturingLogSink log;
+    EXPECT_EQ(c.usable, FlexfecSenderUsable(rtp)) << c.ssrc << " " << c.protected_ssrcs.size();
+    if (c.line != nullptr) {
+      EXPECT_EQ(1, log.CountExact(c.line));
+    } else {
+      EXPECT_FALSE(log.Contains("FlexFEC")) << c.payload_type;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace webrtc
