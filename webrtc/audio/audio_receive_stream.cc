@@ -7,7 +7,7 @@
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/audio/audio_send_stream.h"
 #include "webrtc/audio/audio_state.h"
-#include "webrtc/call/send_transport_controller.h"
+#include "webrtc/call/send_side/send_transport_controller.h"
 #include "webrtc/media/base/mediachannel.h"
 #include "webrtc/modules/audio_coding/acm2/codec_inst.h"
 #include "webrtc/modules/audio_coding/acm2/module/voice_network_statistics.h"

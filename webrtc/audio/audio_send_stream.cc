@@ -5,8 +5,8 @@
 
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/audio/audio_state.h"
-#include "webrtc/call/bitrate_allocator.h"
-#include "webrtc/call/send_transport_controller.h"
+#include "webrtc/call/send_side/bitrate_allocator.h"
+#include "webrtc/call/send_side/send_transport_controller.h"
 #include "webrtc/modules/audio_coding/codecs/cng/audio_encoder_cng.h"
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
 #include "webrtc/modules/rtp_rtcp/source/audio_chain_stats_impl.h"

@@ -11,7 +11,7 @@
 
 #include "webrtc/audio/packet_loss_tracker/twcc_packet_loss_tracker_impl.h"
 #include "webrtc/call/audio_send_stream.h"
-#include "webrtc/call/bitrate_allocator_observer.h"
+#include "webrtc/call/send_side/bitrate_allocator_observer.h"
 #include "webrtc/call/call_services.h"
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
 #include "webrtc/modules/congestion_controller/transport_feedback_adapter.h"

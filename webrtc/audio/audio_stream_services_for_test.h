@@ -7,10 +7,10 @@
 
 #include "webrtc/audio/audio_state.h"
 #include "webrtc/audio/scripted_channel_proxy_for_test.h"
-#include "webrtc/call/bitrate_allocator.h"
+#include "webrtc/call/send_side/bitrate_allocator.h"
 #include "webrtc/rtc_base/asyncpacketsocket.h"
 #include "webrtc/call/call_test_fakes.h"
-#include "webrtc/call/send_transport_controller.h"
+#include "webrtc/call/send_side/send_transport_controller.h"
 #include "webrtc/modules/audio_mixer/audio_mixer_impl.h"
 #include "webrtc/modules/pacing/rtp_module_router.h"
 #include "webrtc/rtc_base/checks.h"

@@ -12,7 +12,7 @@
 #include "webrtc/api/audio_codecs/audio_sdp_format.h"
 #include "webrtc/api/rtpparameters.h"
 #include "webrtc/api/rtpsource.h"
-#include "webrtc/call/rtp_config.h"
+#include "webrtc/api/rtp_config.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 
 namespace webrtc {

@@ -11,7 +11,7 @@
 #include "webrtc/api/audio_codecs/audio_encoder_factory.h"
 #include "webrtc/api/audio_codecs/audio_sdp_format.h"
 #include "webrtc/api/rtpparameters.h"
-#include "webrtc/call/rtp_config.h"
+#include "webrtc/api/rtp_config.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_state_record.h"
 #include "webrtc/rtc_base/scoped_ref_ptr.h"
 

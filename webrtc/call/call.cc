@@ -4,7 +4,7 @@
 
 #include "webrtc/audio/packet_loss_tracker/twcc_packet_loss_tracker_impl.h"
 #include "webrtc/call/call_impl.h"
-#include "webrtc/call/send_transport_controller.h"
+#include "webrtc/call/send_side/send_transport_controller.h"
 #include "webrtc/modules/congestion_controller/bbr_send_side/send_side_congestion_controller_bbr.h"
 #include "webrtc/modules/congestion_controller/gcc/send_side_congestion_controller_gcc.h"
 #include "webrtc/rtc_base/logging.h"

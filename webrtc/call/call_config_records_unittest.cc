@@ -4,7 +4,7 @@
 
 #include "webrtc/api/call/transport.h"
 #include "webrtc/call/audio_send_stream.h"
-#include "webrtc/call/rtp_config.h"
+#include "webrtc/api/rtp_config.h"
 #include "webrtc/modules/video_coding/codec_database/video_encoder_config.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 

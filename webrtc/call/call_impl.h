@@ -11,11 +11,11 @@
 #include <unordered_map>
 
 #include "webrtc/api/call_switches.h"
-#include "webrtc/call/bitrate_allocator.h"
+#include "webrtc/call/send_side/bitrate_allocator.h"
 #include "webrtc/call/call.h"
 #include "webrtc/call/call_services.h"
 #include "webrtc/call/rtp_stream_receiver_controller.h"
-#include "webrtc/call/send_transport_controller.h"
+#include "webrtc/call/send_side/send_transport_controller.h"
 #include "webrtc/modules/congestion_controller/receive_side_congestion_controller.h"
 #include "webrtc/modules/rtp_rtcp/include/audio_bandwidth_control.h"
 #include "webrtc/modules/rtp_rtcp/source/flexfec_receiver.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "webrtc/call/bitrate_allocator.h"
+#include "webrtc/call/send_side/bitrate_allocator.h"
 #include "webrtc/call/call_services.h"
 #include "webrtc/call/rtp_receiver_controller.h"
-#include "webrtc/call/send_transport_controller.h"
+#include "webrtc/call/send_side/send_transport_controller.h"
 #include "webrtc/modules/bitrate_controller/bitrate_controller_impl.h"
 #include "webrtc/modules/congestion_controller/include/send_side_congestion_controller.h"
 #include "webrtc/modules/rtp_rtcp/include/audio_bandwidth_control.h"

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "webrtc/api/rtpparameters.h"
-#include "webrtc/call/rtp_config.h"
 #include "webrtc/modules/rtp_rtcp/include/rtp_state_record.h"
+#include "webrtc/video/video_send_stream_config.h"
 #include "webrtc/video/video_send_stream_stats.h"
 
 namespace webrtc {
@@ -19,22 +18,7 @@ namespace webrtc {
 // RTP/RTCP module per layer SSRC.
 class VideoSendStream {
  public:
-  struct Config {
-    struct Rtp {
-      std::vector<uint32_t> ssrcs;
-      // One per media SSRC when RTX is used.
-      std::vector<uint32_t> rtx_ssrcs;
-      std::vector<RtpExtension> extensions;
-      NackSettings nack;
-      UlpfecConfig ulpfec;
-      RsfecConfig rsfec;
-      std::string c_name;
-    };
-    Rtp rtp;
-    // "quorix_video_camera_large" and the like; the allocator ranks by it.
-    std::string track_label;
-  };
-
+  using Config = VideoSendStreamConfig;
   using Stats = VideoSendStreamStats;
 
   virtual ~VideoSendStream() = default;

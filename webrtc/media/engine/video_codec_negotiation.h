@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "webrtc/api/rtpparameters.h"
-#include "webrtc/call/rtp_config.h"
+#include "webrtc/api/rtp_config.h"
 #include "webrtc/media/base/codec.h"
 #include "webrtc/media/base/mediaparameters.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_mode.h"

@@ -1,4 +1,4 @@
-#include "webrtc/call/bitrate_allocator.h"
+#include "webrtc/call/send_side/bitrate_allocator.h"
 
 #include <algorithm>
 #include <sstream>

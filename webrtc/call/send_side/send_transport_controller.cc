@@ -1,4 +1,4 @@
-#include "webrtc/call/send_transport_controller.h"
+#include "webrtc/call/send_side/send_transport_controller.h"
 
 #include <utility>
 

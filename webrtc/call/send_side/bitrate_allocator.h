@@ -1,5 +1,5 @@
-#ifndef WEBRTC_CALL_BITRATE_ALLOCATOR_H_
-#define WEBRTC_CALL_BITRATE_ALLOCATOR_H_
+#ifndef WEBRTC_CALL_SEND_SIDE_BITRATE_ALLOCATOR_H_
+#define WEBRTC_CALL_SEND_SIDE_BITRATE_ALLOCATOR_H_
 
 #include <stdint.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "webrtc/api/call_switches.h"
-#include "webrtc/call/bitrate_allocator_observer.h"
+#include "webrtc/call/send_side/bitrate_allocator_observer.h"
 #include "webrtc/rtc_base/criticalsection.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
@@ -121,4 +121,4 @@ class BitrateAllocator {
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_CALL_BITRATE_ALLOCATOR_H_
+#endif  // WEBRTC_CALL_SEND_SIDE_BITRATE_ALLOCATOR_H_

@@ -1,5 +1,5 @@
-#ifndef WEBRTC_CALL_RTP_CONFIG_H_
-#define WEBRTC_CALL_RTP_CONFIG_H_
+#ifndef WEBRTC_API_RTP_CONFIG_H_
+#define WEBRTC_API_RTP_CONFIG_H_
 
 #include <string>
 
@@ -43,4 +43,4 @@ struct RsfecConfig {
 
 }  // namespace webrtc
 
-#endif  // WEBRTC_CALL_RTP_CONFIG_H_
+#endif  // WEBRTC_API_RTP_CONFIG_H_

@@ -1,4 +1,4 @@
-#include "webrtc/call/rtp_config.h"
+#include "webrtc/api/rtp_config.h"
 
 #include <sstream>
 
