@@ -11,8 +11,9 @@
 
 #define PUBLISH_LOG(sev) SDK_LOG_CLASS(sev, "Publish")
 
-SdkPublishDevices::SdkPublishDevices(SdkStreamManager* streams, std::function<bool()> destroyed)
-    : streams_(streams), destroyed_(std::move(destroyed)) {}
+SdkPublishDevices::SdkPublishDevices(SdkStreamManager* streams, std::function<bool()> destroyed,
+                                     VideoDeviceEventSink* events)
+    : streams_(streams), destroyed_(destroyed), screen_(streams, std::move(destroyed), events) {}
 
 VideoCaptureConfig SdkPublishDevices::GetPublishCaptureConfig(const SdkPublishConfig& config) {
   rtc::MutexLock lock(&mutex_);
@@ -98,7 +99,7 @@ int SdkPublishDevices::CheckDeviceOpened(SdkPublishConfig* config) {
     if (IsKnownVideoProfile(screen_profile)) {
       settings.fps = GetScreenFrameRateByProfile(screen_profile);
     }
-    if (OpenScreen(settings) != 0) {
+    if (screen_.OpenScreen(settings) != 0) {
       config->screen_share = false;
     } else if (stream) {
       RenderEntry request;
@@ -123,9 +124,9 @@ int SdkPublishDevices::CheckDeviceOpened(SdkPublishConfig* config) {
   return 0;
 }
 
-// ---- Camera and screen capture -------------------------------------------
-// This platform has no camera or screen capture yet: opening fails with the
-// capture's own error code, closing has nothing to close. An application
+// ---- Camera capture -------------------------------------------------------
+// This platform has no camera capture yet: opening fails with the capture's
+// own error code, closing has nothing to close. An application
 // that pushes camera frames through the external input feeds the camera
 // tracks itself: opening and closing then do nothing.
 
@@ -146,11 +147,4 @@ int SdkPublishDevices::CloseCamera() {
   return 0;
 }
 
-int SdkPublishDevices::OpenScreen(const ScreenShareSettings&) {
-  SDK_LOG(LS_ERROR) << "OpenScreen: screen capture not available yet";
-  return -1;
-}
-
-int SdkPublishDevices::CloseScreen() {
-  return destroyed_() ? SDK_RESULT_WRONG_STATE_ERROR : 0;
-}
+int SdkPublishDevices::CloseScreen() { return screen_.CloseScreen(); }
