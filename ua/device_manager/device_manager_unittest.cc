@@ -5,19 +5,11 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "webrtc/modules/video_capture/virtual_camera/virtual_device_info.h"
+#include "ua/device_manager/videoCapturer/virtual_camera_module.h"
 
 namespace {
 
-// The virtual camera's device layer, listed as the camera operations see it.
-std::vector<CameraDeviceInfo> VirtualCameraDevices() {
-  webrtc::VirtualDeviceInfo info;
-  std::vector<CameraDeviceInfo> devices(info.NumberOfDevices());
-  for (uint32_t i = 0; i < devices.size(); ++i) {
-    info.GetDeviceName(i, &devices[i].name, &devices[i].unique_id);
-  }
-  return devices;
-}
+using kiv_test::VirtualCameraDevices;
 
 TEST(DeviceManagerTest, OneInstanceUntilReleasedThenAFreshEmptyOne) {
   DeviceManager::ReleaseDeviceManager(nullptr);

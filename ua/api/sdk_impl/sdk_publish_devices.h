@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "ua/api/sdk_impl/modules/sdk_camera_ctl.h"
 #include "ua/api/sdk_impl/modules/sdk_screen_ctl.h"
 #include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
 #include "ua/api/sdk_impl/modules/video_profiles.h"
@@ -31,16 +32,18 @@ class SdkPublishDevices {
   // Closing the capture devices: 0, or 0x01030204 once destroyed.
   int CloseCamera();
   int CloseScreen();
+  SdkCameraCtl* camera() { return &camera_; }
   SdkScreenCtl* screen() { return &screen_; }
 
  private:
   bool CheckOpenCamera(const VideoCaptureConfig& capture);
   VideoCaptureConfig GetPublishCaptureConfig(const SdkPublishConfig& config);
-  // Camera capture; this platform has none yet.
+  // The camera of a publish request, opened by the camera operations.
   int OpenCamera(const VideoCaptureConfig& config);
 
   SdkStreamManager* const streams_;
   const std::function<bool()> destroyed_;
+  SdkCameraCtl camera_;
   SdkScreenCtl screen_;
   rtc::Mutex mutex_;
   // The camera the last publish asked for.

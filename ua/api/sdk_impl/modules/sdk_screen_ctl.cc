@@ -11,7 +11,7 @@
 
 namespace {
 
-KivSDKVideoSourceManager* Sources() { return DeviceManager::GetInstance()->GetSourceManager(); }
+KivSDKVideoSourceManager* ScreenSources() { return DeviceManager::GetInstance()->GetSourceManager(); }
 
 }  // namespace
 
@@ -21,7 +21,7 @@ SdkScreenCtl::SdkScreenCtl(SdkStreamManager* streams, std::function<bool()> dest
 
 SdkScreenCtl::~SdkScreenCtl() {
   rtc::MutexLock lock(&mutex_);
-  Sources()->RemoveAndDeleteSource(LocalSourceType::kScreen);
+  ScreenSources()->RemoveAndDeleteSource(LocalSourceType::kScreen);
 }
 
 int SdkScreenCtl::OpenScreen(const ScreenShareSettings& settings) {
@@ -29,7 +29,7 @@ int SdkScreenCtl::OpenScreen(const ScreenShareSettings& settings) {
   rtc::MutexLock lock(&mutex_);
   if (destroyed_()) return SDK_RESULT_WRONG_STATE_ERROR;
   if (std::shared_ptr<VideoDataInputProxy> input =
-          Sources()->GetDataInputProxy(LocalSourceType::kScreen)) {
+          ScreenSources()->GetDataInputProxy(LocalSourceType::kScreen)) {
     SDK_LOG(LS_INFO) << "Already has input proxy: " << input.get();
     return 0;
   }
@@ -37,7 +37,7 @@ int SdkScreenCtl::OpenScreen(const ScreenShareSettings& settings) {
   entry.type = LocalSourceType::kScreen;
   entry.device_event_sink = events_;
   entry.screen_settings = settings;
-  std::shared_ptr<ScreenCapturerSourceProxy> screen = Sources()->CreateScreenCapturerSource(&entry);
+  std::shared_ptr<ScreenCapturerSourceProxy> screen = ScreenSources()->CreateScreenCapturerSource(&entry);
   std::shared_ptr<SdkPublishStream> stream = streams_ ? streams_->GetPublishStream() : nullptr;
   if (!screen || !stream) {
     SDK_LOG(LS_ERROR) << "OpenScreen on screen capture error";
@@ -60,7 +60,7 @@ int SdkScreenCtl::CloseScreen() {
   rtc::MutexLock lock(&mutex_);
   if (destroyed_()) return SDK_RESULT_WRONG_STATE_ERROR;
   SourceEntry entry;
-  if (!Sources()->FindSource(LocalSourceType::kScreen, &entry) || !entry.screen_proxy ||
+  if (!ScreenSources()->FindSource(LocalSourceType::kScreen, &entry) || !entry.screen_proxy ||
       !entry.screen_proxy->IsRunning()) {
     return 0;
   }
@@ -70,7 +70,7 @@ int SdkScreenCtl::CloseScreen() {
   } else {
     SDK_LOG(LS_INFO) << "CloseScreen: can't find pub stream";
   }
-  return Sources()->RemoveAndDeleteSource(entry.type);
+  return ScreenSources()->RemoveAndDeleteSource(entry.type);
 }
 
 std::vector<ScreenSourceInfo> SdkScreenCtl::GetScreenShareSourceList(int32_t kind) {
@@ -78,7 +78,7 @@ std::vector<ScreenSourceInfo> SdkScreenCtl::GetScreenShareSourceList(int32_t kin
   SourceEntry entry;
   entry.type = LocalSourceType::kScreen;
   entry.device_event_sink = events_;
-  std::shared_ptr<ScreenCapturerSourceProxy> screen = Sources()->CreateScreenCapturerSource(&entry);
+  std::shared_ptr<ScreenCapturerSourceProxy> screen = ScreenSources()->CreateScreenCapturerSource(&entry);
   return screen ? screen->GetSourceList(kind) : std::vector<ScreenSourceInfo>();
 }
 
@@ -90,7 +90,7 @@ int SdkScreenCtl::GetScreenShareSourceSize(uint64_t source_id, const std::string
   SourceEntry entry;
   entry.type = LocalSourceType::kScreen;
   entry.device_event_sink = events_;
-  std::shared_ptr<ScreenCapturerSourceProxy> screen = Sources()->CreateScreenCapturerSource(&entry);
+  std::shared_ptr<ScreenCapturerSourceProxy> screen = ScreenSources()->CreateScreenCapturerSource(&entry);
   if (screen) {
     const SourceSize size = screen->GetScreenSize(source_id, title);
     *width = size.width;
