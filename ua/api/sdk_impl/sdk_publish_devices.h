@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "ua/api/sdk_impl/modules/sdk_camera_ctl.h"
-#include "ua/api/sdk_impl/modules/sdk_screen_ctl.h"
+#include "ua/api/sdk_impl/sdk_camera_ctl.h"
+#include "ua/api/sdk_impl/sdk_screen_ctl.h"
 #include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
 #include "ua/api/sdk_impl/modules/video_profiles.h"
 #include "webrtc/rtc_base/mutex.h"

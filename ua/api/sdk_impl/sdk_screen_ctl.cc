@@ -1,4 +1,4 @@
-#include "ua/api/sdk_impl/modules/sdk_screen_ctl.h"
+#include "ua/api/sdk_impl/sdk_screen_ctl.h"
 
 #include <memory>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "ua/api/sdk_impl/modules/sdk_camera_ctl.h"
+#include "ua/api/sdk_impl/sdk_camera_ctl.h"
 
 #include <utility>
 

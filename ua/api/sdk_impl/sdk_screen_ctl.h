@@ -1,5 +1,5 @@
-#ifndef UA_API_SDK_IMPL_MODULES_SDK_SCREEN_CTL_H_
-#define UA_API_SDK_IMPL_MODULES_SDK_SCREEN_CTL_H_
+#ifndef UA_API_SDK_IMPL_SDK_SCREEN_CTL_H_
+#define UA_API_SDK_IMPL_SDK_SCREEN_CTL_H_
 
 #include <stdint.h>
 
@@ -55,4 +55,4 @@ class SdkScreenCtl {
   ScreenShareSettings last_opened_ RTC_GUARDED_BY(mutex_);
 };
 
-#endif  // UA_API_SDK_IMPL_MODULES_SDK_SCREEN_CTL_H_
+#endif  // UA_API_SDK_IMPL_SDK_SCREEN_CTL_H_

@@ -1,5 +1,5 @@
-#ifndef UA_API_SDK_IMPL_MODULES_SDK_CAMERA_CTL_H_
-#define UA_API_SDK_IMPL_MODULES_SDK_CAMERA_CTL_H_
+#ifndef UA_API_SDK_IMPL_SDK_CAMERA_CTL_H_
+#define UA_API_SDK_IMPL_SDK_CAMERA_CTL_H_
 
 #include <stdint.h>
 
@@ -98,4 +98,4 @@ class SdkCameraCtl {
   int32_t video_profile_ RTC_GUARDED_BY(mutex_) = 0;
 };
 
-#endif  // UA_API_SDK_IMPL_MODULES_SDK_CAMERA_CTL_H_
+#endif  // UA_API_SDK_IMPL_SDK_CAMERA_CTL_H_
