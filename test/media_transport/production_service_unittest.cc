@@ -120,14 +120,15 @@ TEST_F(ProductionServiceTest, AudioOnlyPublishMakesItsStreamAndRejectsVideo) {
   LeaveAndStop();
 }
 
-// No camera on this platform and nothing pushed: the camera does not open
-// (0x01040104), the camera tracks go off and audio is published.
+// No camera device on this platform and nothing pushed: the camera opens
+// over the built-in module, which captures nothing, and audio is published.
 TEST_F(ProductionServiceTest, CameraOnWithoutPushedVideoPublishesAudio) {
   StartRig(false);
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(rig_->Join()) << rig_->error() << "\n" << rig_->Diagnosis();
   ASSERT_TRUE(rig_->Publish()) << rig_->error() << "\n" << rig_->Diagnosis();
-  EXPECT_TRUE(rig_->ServiceLogHas("Creat capture error"));
+  EXPECT_TRUE(rig_->ServiceLogHas("OpenCamera End"));
+  EXPECT_FALSE(rig_->ServiceLogHas("Creat capture error"));
   ExpectOfferRejectingVideo();
   // Our publish connection's tracks: a sender observer on each, and the
   // frame observers leave its video tracks alone.

@@ -1,6 +1,7 @@
 #include "ua/device_manager/device_manager.h"
 
 #include <atomic>
+#include <utility>
 
 #include "ua/provider/modules/video_source_factory.h"
 #include "ua/video_process/video_process_container.h"
@@ -17,10 +18,11 @@ std::atomic<DeviceManager*> g_test_instance{nullptr};
 rtc::Mutex g_instance_mutex;
 DeviceManager* g_instance RTC_GUARDED_BY(g_instance_mutex) = nullptr;
 
-std::vector<CameraDeviceInfo>& CameraDeviceCache() {
-  static std::vector<CameraDeviceInfo> cache;
-  return cache;
-}
+// The camera list is refreshed by the camera operations while others read
+// it, so the cache and its device layer are guarded.
+rtc::Mutex g_camera_mutex;
+std::vector<CameraDeviceInfo> g_camera_cache RTC_GUARDED_BY(g_camera_mutex);
+CameraDeviceEnumerator g_camera_enumerator RTC_GUARDED_BY(g_camera_mutex);
 
 }  // namespace
 
@@ -82,7 +84,15 @@ ExternalFilterControl* DeviceManager::GetExternalFilterControl() { return &exter
 
 std::vector<CameraDeviceInfo> DeviceManager::GetVideoDeviceList(void* /*context*/,
                                                                 bool cached_only) {
-  // No video capture devices are enumerated: local video is pushed.
-  if (!cached_only) CameraDeviceCache().clear();
-  return CameraDeviceCache();
+  rtc::MutexLock lock(&g_camera_mutex);
+  if (!cached_only) {
+    g_camera_cache =
+        g_camera_enumerator ? g_camera_enumerator() : std::vector<CameraDeviceInfo>();
+  }
+  return g_camera_cache;
+}
+
+void DeviceManager::SetCameraEnumeratorForTesting(CameraDeviceEnumerator enumerate) {
+  rtc::MutexLock lock(&g_camera_mutex);
+  g_camera_enumerator = std::move(enumerate);
 }

@@ -1,6 +1,7 @@
 #ifndef UA_DEVICE_MANAGER_DEVICE_MANAGER_H_
 #define UA_DEVICE_MANAGER_DEVICE_MANAGER_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct CameraDeviceInfo {
   std::string name;
   std::string unique_id;
 };
+
+// Lists the camera devices of the device layer.
+using CameraDeviceEnumerator = std::function<std::vector<CameraDeviceInfo>()>;
 
 // The process-wide owner of the local video registries: the source manager
 // (camera, screen and external-input sources) and the sink manager
@@ -43,9 +47,12 @@ class DeviceManager {
   virtual VideoFrameObserverList* GetVideoFrameObserverList();
   virtual BeautyFilterControl* GetBeautyFilterControl();
   virtual ExternalFilterControl* GetExternalFilterControl();
-  // The camera devices; this platform enumerates none, so a refresh
-  // (`cached_only` false) empties the cache. `context` is not used.
+  // The camera devices: `cached_only` false first refills the process-wide
+  // cache from the device layer, which lists none on this platform (local
+  // video is pushed), so a refresh empties it. `context` is not used.
   std::vector<CameraDeviceInfo> GetVideoDeviceList(void* context, bool cached_only);
+  // Tests: the device layer that refreshes list; null restores the empty one.
+  static void SetCameraEnumeratorForTesting(CameraDeviceEnumerator enumerate);
 
  private:
   SinkFactory sink_factory_;

@@ -432,7 +432,7 @@ void KivSDKInterfaceImpl::CreateStreamMembers() {
   stream_manager_ = std::make_shared<SdkStreamManager>();
   stream_manager_->AddPublishStream(std::make_shared<SdkPublishStream>(StreamProvider()));
   publish_devices_ = std::make_unique<SdkPublishDevices>(
-      stream_manager_.get(), [this] { return state() == SDK_STATE_DESTROYED; });
+      stream_manager_.get(), [this] { return state() == SDK_STATE_DESTROYED; }, this);
 }
 
 void KivSDKInterfaceImpl::ReleaseStreamMembers() {

@@ -11,8 +11,12 @@
 
 #define PUBLISH_LOG(sev) SDK_LOG_CLASS(sev, "Publish")
 
-SdkPublishDevices::SdkPublishDevices(SdkStreamManager* streams, std::function<bool()> destroyed)
-    : streams_(streams), destroyed_(std::move(destroyed)) {}
+SdkPublishDevices::SdkPublishDevices(SdkStreamManager* streams, std::function<bool()> destroyed,
+                                     VideoDeviceEventSink* events)
+    : streams_(streams),
+      destroyed_(destroyed),
+      camera_(streams, destroyed, events),
+      screen_(streams, std::move(destroyed), events) {}
 
 VideoCaptureConfig SdkPublishDevices::GetPublishCaptureConfig(const SdkPublishConfig& config) {
   rtc::MutexLock lock(&mutex_);
@@ -98,7 +102,7 @@ int SdkPublishDevices::CheckDeviceOpened(SdkPublishConfig* config) {
     if (IsKnownVideoProfile(screen_profile)) {
       settings.fps = GetScreenFrameRateByProfile(screen_profile);
     }
-    if (OpenScreen(settings) != 0) {
+    if (screen_.OpenScreen(settings) != 0) {
       config->screen_share = false;
     } else if (stream) {
       RenderEntry request;
@@ -123,34 +127,16 @@ int SdkPublishDevices::CheckDeviceOpened(SdkPublishConfig* config) {
   return 0;
 }
 
-// ---- Camera and screen capture -------------------------------------------
-// This platform has no camera or screen capture yet: opening fails with the
-// capture's own error code, closing has nothing to close. An application
-// that pushes camera frames through the external input feeds the camera
-// tracks itself: opening and closing then do nothing.
-
-int SdkPublishDevices::OpenCamera(const VideoCaptureConfig&) {
-  if (destroyed_()) return SDK_RESULT_WRONG_STATE_ERROR;
-  if (DeviceManager::GetInstance()->GetSourceManager()->GetDataInputProxy(LocalSourceType::kCamera))
-    return 0;
-  SDK_LOG(LS_ERROR) << "Creat capture error: camera capture not available yet";
-  return SDK_RESULT_CAPTURE_FAILED;
+int SdkPublishDevices::OpenCamera(const VideoCaptureConfig& config) {
+  CameraCaptureSettings request;
+  request.camera_direction = config.camera_position;
+  request.highDefPreview = config.high_definition_preview;
+  request.width = config.width;
+  request.height = config.height;
+  request.fps = config.fps;
+  return camera_.OpenCamera(request);
 }
 
-int SdkPublishDevices::CloseCamera() {
-  if (destroyed_()) return SDK_RESULT_WRONG_STATE_ERROR;
-  if (DeviceManager::GetInstance()->GetSourceManager()->GetDataInputProxy(
-          LocalSourceType::kCamera)) {
-    SDK_LOG(LS_ERROR) << "CloseCamera input_proxy";
-  }
-  return 0;
-}
+int SdkPublishDevices::CloseCamera() { return camera_.CloseCamera(); }
 
-int SdkPublishDevices::OpenScreen(const ScreenShareSettings&) {
-  SDK_LOG(LS_ERROR) << "OpenScreen: screen capture not available yet";
-  return -1;
-}
-
-int SdkPublishDevices::CloseScreen() {
-  return destroyed_() ? SDK_RESULT_WRONG_STATE_ERROR : 0;
-}
+int SdkPublishDevices::CloseScreen() { return screen_.CloseScreen(); }

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "ua/api/sdk_impl/sdk_camera_ctl.h"
+#include "ua/api/sdk_impl/sdk_screen_ctl.h"
 #include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
 #include "ua/api/sdk_impl/modules/video_profiles.h"
 #include "webrtc/rtc_base/mutex.h"
@@ -16,8 +18,10 @@ class SdkStreamManager;
 class SdkPublishDevices {
  public:
   // `streams` is borrowed and may be null; `destroyed` says whether the SDK
-  // core is being destroyed (closing a device fails then).
-  SdkPublishDevices(SdkStreamManager* streams, std::function<bool()> destroyed);
+  // core is being destroyed (closing a device fails then); `events` receives
+  // the devices' events.
+  SdkPublishDevices(SdkStreamManager* streams, std::function<bool()> destroyed,
+                    VideoDeviceEventSink* events);
   SdkPublishDevices(const SdkPublishDevices&) = delete;
   SdkPublishDevices& operator=(const SdkPublishDevices&) = delete;
 
@@ -28,16 +32,19 @@ class SdkPublishDevices {
   // Closing the capture devices: 0, or 0x01030204 once destroyed.
   int CloseCamera();
   int CloseScreen();
+  SdkCameraCtl* camera() { return &camera_; }
+  SdkScreenCtl* screen() { return &screen_; }
 
  private:
   bool CheckOpenCamera(const VideoCaptureConfig& capture);
   VideoCaptureConfig GetPublishCaptureConfig(const SdkPublishConfig& config);
-  // Camera and screen capture; this platform has neither yet.
+  // The camera of a publish request, opened by the camera operations.
   int OpenCamera(const VideoCaptureConfig& config);
-  int OpenScreen(const ScreenShareSettings& settings);
 
   SdkStreamManager* const streams_;
   const std::function<bool()> destroyed_;
+  SdkCameraCtl camera_;
+  SdkScreenCtl screen_;
   rtc::Mutex mutex_;
   // The camera the last publish asked for.
   VideoCaptureConfig camera_config_ RTC_GUARDED_BY(mutex_);

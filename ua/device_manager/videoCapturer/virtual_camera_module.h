@@ -15,11 +15,23 @@
 #include <utility>
 #include <vector>
 
+#include "ua/device_manager/device_manager.h"
 #include "ua/device_manager/videoCapturer/camera_capture_module.h"
 #include "webrtc/modules/video_capture/capture_frame_conversion.h"
 #include "webrtc/modules/video_capture/virtual_camera/virtual_camera_pattern.h"
+#include "webrtc/modules/video_capture/virtual_camera/virtual_device_info.h"
 
 namespace kiv_test {
+
+// The virtual camera's device list, as the device manager's device layer.
+inline std::vector<CameraDeviceInfo> VirtualCameraDevices() {
+  webrtc::VirtualDeviceInfo info;
+  std::vector<CameraDeviceInfo> devices(info.NumberOfDevices());
+  for (uint32_t i = 0; i < devices.size(); ++i) {
+    info.GetDeviceName(i, &devices[i].name, &devices[i].unique_id);
+  }
+  return devices;
+}
 
 class VirtualCameraModule : public CameraCaptureModule {
  public:

@@ -227,6 +227,16 @@ bool KivSDKVideoSourceManager::FindSource(int32_t type, SourceEntry* entry) {
   return false;
 }
 
+void KivSDKVideoSourceManager::UpdateCameraDevice(const std::string& name, const std::string& id) {
+  rtc::MutexLock lock(&mutex_);
+  for (SourceEntry& entry : entries_) {
+    if (entry.type != LocalSourceType::kCamera || !entry.capture_proxy) continue;
+    entry.device_name = name;
+    entry.device_id = id;
+    return;
+  }
+}
+
 int KivSDKVideoSourceManager::RemoveAndDeleteSource(int32_t type) {
   std::vector<SourceEntry> removed;  // released after the mutex
   {

@@ -97,6 +97,8 @@ class KivSDKVideoSourceManager {
   virtual std::shared_ptr<VideoDataInputProxy> GetDataInputProxy(int32_t type);
   // A copy of the first entry of `type`; false when there is none.
   bool FindSource(int32_t type, SourceEntry* entry);
+  // The device the first camera entry now captures from.
+  void UpdateCameraDevice(const std::string& name, const std::string& id);
   // Closes (camera and screen, not inputs) and removes every entry of
   // `type`; a source held nowhere else ends now. 0.
   int RemoveAndDeleteSource(int32_t type);

@@ -16,6 +16,8 @@ enum SdkResultCode : int32_t {
   SDK_RESULT_NO_PUBLISH_CALL_ID = 0x01030305,
   SDK_RESULT_PUBLISH_RESULT_AWAITED = 0x01030306,
   SDK_RESULT_NO_TRACK = 0x01030309,
+  SDK_RESULT_CAMERA_DEVICE_ERROR = 0x01030602,  // no such camera name or id, or in use
+  SDK_RESULT_NO_CAMERA = 0x01030604,
   SDK_RESULT_PUBLISH_REFUSED_FOR_ROLE = 0x0103030D,
   // An accepted publish-side or subscribe-side operation whose result never
   // came.
