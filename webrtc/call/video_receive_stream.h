@@ -12,7 +12,7 @@
 #include "webrtc/api/rtpparameters.h"
 #include "webrtc/api/video/video_frame.h"
 #include "webrtc/api/videosourceinterface.h"
-#include "webrtc/call/rtp_config.h"
+#include "webrtc/api/rtp_config.h"
 #include "webrtc/modules/rtp_rtcp/include/rtcp_mode.h"
 #include "webrtc/video/video_receive_stream_stats.h"
 
