@@ -39,6 +39,7 @@ LAYERS = (
                                    "webrtc/media")),
     ("peer connection", ("webrtc/pc", "webrtc/api/mediaconstraints")),
     ("SDK base and IPC shared memory", ("ua/base", "ua/nexo_shm")),
+    ("audio files", ("ua/audio_file",)),
     ("signalling and player", ("ua/signal", "ua/player")),
     ("provider", ("ua/provider",)),
     ("video processing and the A/V sync verifier", ("ua/video_process", "ua/test/avsync_verifier")),

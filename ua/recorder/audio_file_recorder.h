@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "ua/recorder/audio_codec_types.h"
+#include "ua/audio_file/audio_codec_types.h"
 #include "ua/recorder/audio_tap_recorder.h"
 #include "ua/recorder/encoded_audio_sink.h"
 #include "webrtc/rtc_base/mutex.h"

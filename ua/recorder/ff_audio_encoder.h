@@ -4,7 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "ua/recorder/audio_codec_types.h"
+#include "ua/audio_file/audio_codec_types.h"
 #include "ua/recorder/encoded_audio_sink.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ua/api/sdk_impl/sdk_event_listener.h"
+#include "ua/api/sdk_impl/listener/sdk_event_listener.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/logging.h"

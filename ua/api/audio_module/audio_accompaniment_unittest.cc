@@ -1,5 +1,6 @@
 #include "ua/api/audio_module/audio_accompaniment.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -7,7 +8,10 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/audio_measure.h"
 #include "test/support/capturing_log_sink.h"
+#include "test/support/scoped_temp_dir.h"
+#include "test/support/video_tools.h"
 #include "ua/api/audio_module/scripted_audio_file_decoder.h"
 #include "ua/api/sdk_impl/sdk_test_peers.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
@@ -296,3 +300,76 @@ TEST_F(AccompanimentTest, APostedStartOfAMissingFileAnswersZeroThenReportsTheFai
 }
 
 }  // namespace
+
+// The production decoder reads sox-made WAV files.
+class AccompanimentWavTest : public AccompanimentTest {
+ protected:
+  std::unique_ptr<Accompaniment> MakeWithReader() {
+    return std::make_unique<Accompaniment>(&streams_, nullptr, &listener_, 3, false);
+  }
+  std::string MakeTone(const std::string& name, const std::vector<std::string>& format) {
+    const std::string path = dir_.File(name);
+    std::vector<std::string> argv = {"sox", "-n", "-r", "44100", "-c", "2"};
+    argv.insert(argv.end(), format.begin(), format.end());
+    argv.insert(argv.end(), {path, "synth", "1", "sine", "1000"});
+    kiv_test::RunTool(argv);
+    return path;
+  }
+  kiv_test::ScopedTempDir dir_;
+};
+
+TEST_F(AccompanimentWavTest, ASoxToneIsHeardAtItsFrequencyAndLevel) {
+  // 16 bits named: sox's own default here is 32-bit extensible, which the
+  // reader's header check refuses.
+  const std::string path = MakeTone("tone.wav", {"-b", "16"});
+  const std::string raw = dir_.File("tone.raw");
+  kiv_test::RunTool({"sox", path, "-t", "raw", "-c", "1", raw});
+  const std::vector<uint8_t> file_bytes = kiv_test::ReadFileBytes(raw);
+  const double file_rms = kiv_test::RmsDbfs(reinterpret_cast<const int16_t*>(file_bytes.data()),
+                                            file_bytes.size() / 2);
+  auto accompaniment = MakeWithReader();
+  accompaniment->StorePlayoutVolume(100);  // unscaled
+  ASSERT_GT(accompaniment->StartAudioMixingInternal(path, false, false, 1), 0);
+  ASSERT_TRUE(listener_.WaitFor(State(100)));
+  // Half a second of sounding frames at the stream object's 16 kHz: the pump
+  // runs faster than the pushes, so frames between pieces are empty.
+  std::vector<int16_t> heard;
+  std::vector<double> frame_levels;
+  std::vector<int16_t> frame(160);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (heard.size() < 8000 && std::chrono::steady_clock::now() < deadline) {
+    streams_.Read(frame.data(), frame.size() * 2);
+    if (std::all_of(frame.begin(), frame.end(), [](int16_t x) { return x == 0; })) {
+      std::this_thread::yield();
+      continue;
+    }
+    heard.insert(heard.end(), frame.begin(), frame.end());
+    frame_levels.push_back(kiv_test::RmsDbfs(frame.data(), frame.size()));
+  }
+  accompaniment->StopAudioMixingInternal();
+  ASSERT_EQ(8000u, heard.size());
+  const std::vector<double> power = kiv_test::PowerSpectrum(heard.data(), heard.size(), 4096);
+  const size_t peak = std::max_element(power.begin(), power.end()) - power.begin();
+  EXPECT_NEAR(1000.0, peak * 16000.0 / 4096, 8.0);
+  EXPECT_NEAR(file_rms, kiv_test::Median(frame_levels), 1.0);
+}
+
+TEST_F(AccompanimentWavTest, SoxFilesOfOtherSampleFormatsAreRefused) {
+  // 8-bit PCM passes the reader's header and fails the format check; 24-bit
+  // (extensible) and float headers the reader refuses itself.
+  struct Case {
+    std::vector<std::string> format;
+    const char* line;
+  };
+  const Case cases[] = {{{"-b", "8"}, "audio format error"},
+                        {{"-b", "24"}, "Not a valid WAV file!"},
+                        {{"-e", "floating-point", "-b", "32"}, "Not a valid WAV file!"}};
+  for (const Case& c : cases) {
+    listener_.Clear();
+    kiv_test::CapturingLogSink log;
+    const std::string path = MakeTone("tone" + c.format.back() + c.format.front() + ".wav", c.format);
+    EXPECT_EQ(-1, MakeWithReader()->StartAudioMixingInternal(path, false, false, 1)) << path;
+    EXPECT_TRUE(log.Contains(c.line)) << path;
+    EXPECT_EQ(std::vector<std::string>{State(107)}, listener_.events()) << path;
+  }
+}

@@ -39,7 +39,7 @@ class AudioFileDecoder {
 // Makes the decoder of one accompaniment.
 using AudioFileDecoderFactory = std::function<std::unique_ptr<AudioFileDecoder>()>;
 
-// The WAV reader. Not available yet in this build: every open fails.
+// The accompaniment's decoder: the WAV file reader.
 std::unique_ptr<AudioFileDecoder> CreateWavWrapper();
 
 #endif  // UA_API_AUDIO_MODULE_AUDIO_FILE_DECODER_H_

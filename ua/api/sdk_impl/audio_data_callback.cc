@@ -1,7 +1,7 @@
 #include "ua/api/sdk_impl/audio_data_callback.h"
 
 #include "ua/api/sdk_impl/media_input_stream_manager.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 
 int AudioDataCallback::InitEvent(int32_t sample_rate, int32_t channels, int32_t sample_type) {
   rtc::MutexLock hold(&mutex_);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/provider/modules/shared_data.h"
 #include "ua/test/avsync_verifier/avsync_verifier.h"
 #include "webrtc/api/kiv_global_config.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "ua/api/sdk_impl/sdk_event_listener.h"
+#include "ua/api/sdk_impl/listener/sdk_event_listener.h"
 #include "ua/base/looper.h"
 
 class Proxy;

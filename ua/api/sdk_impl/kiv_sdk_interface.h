@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
+#include "ua/api/sdk_impl/listener/sdk_stream_configs.h"
 
 // The request of a join, as the service-side engine fills it from the
 // application's join; the engine leaves `session` empty.

@@ -20,7 +20,7 @@
 #include "ua/provider/modules/audio_device_ctl_access.h"
 #include "ua/provider/modules/shared_data.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"

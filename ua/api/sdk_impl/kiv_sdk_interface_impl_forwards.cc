@@ -3,7 +3,7 @@
 
 #include "ua/api/sdk_impl/modules/sdk_impl_audio.h"
 #include "ua/api/sdk_impl/modules/sdk_impl_audio_device.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/provider/modules/audio_device_ctl.h"
 #include "ua/provider/modules/audio_device_ctl_access.h"
 

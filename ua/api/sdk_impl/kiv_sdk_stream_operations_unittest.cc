@@ -17,7 +17,7 @@
 #include "test/support/scoped_temp_dir.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
-#include "ua/api/sdk_impl/sdk_event_listener.h"
+#include "ua/api/sdk_impl/listener/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/provider/modules/provider_event_listener.h"
 #include "ua/provider/modules/provider_result_codes.h"

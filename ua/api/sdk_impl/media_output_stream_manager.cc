@@ -1,6 +1,6 @@
 #include "ua/api/sdk_impl/media_output_stream_manager.h"
 
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
 

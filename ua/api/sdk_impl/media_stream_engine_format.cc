@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/nexo_shm/nexo_ipc_shm_queue.h"
 #include "ua/provider/modules/audio_output_stream_impl.h"
 #include "webrtc/api/kiv_global_config.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ua/api/sdk_impl/modules/network_quality.h"
-#include "ua/api/sdk_impl/sdk_event_listener.h"
+#include "ua/api/sdk_impl/listener/sdk_event_listener.h"
 
 // Hands the network quality's disconnect warnings (259 to 262) to the SDK's
 // event listener, which delivers them on "KivRTCSDKLooper" like every event.

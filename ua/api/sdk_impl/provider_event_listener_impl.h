@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ua/api/sdk_impl/sdk_event_listener.h"
+#include "ua/api/sdk_impl/listener/sdk_event_listener.h"
 #include "ua/provider/modules/provider_event_listener.h"
 
 class KivSDKInterfaceImpl;

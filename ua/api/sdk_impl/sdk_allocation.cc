@@ -1,8 +1,8 @@
 #include "ua/api/sdk_impl/sdk_allocation.h"
 
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
-#include "ua/api/sdk_impl/sdk_event_listener.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/listener/sdk_event_listener.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/base/http_dns.h"
 #include "ua/base/http_utils.h"
 #include "webrtc/rtc_base/mutex.h"

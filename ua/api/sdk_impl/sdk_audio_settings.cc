@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "webrtc/api/kiv_global_config.h"
 

@@ -1,6 +1,6 @@
 #include "ua/api/sdk_impl/sdk_audio_taps.h"
 
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 
 // The audio device buffer registers these on its taps once it exists; until
 // then nothing feeds them.

@@ -5,7 +5,7 @@
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/modules/video_profile_info.h"
 #include "ua/api/sdk_impl/modules/video_profiles.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 
 namespace {

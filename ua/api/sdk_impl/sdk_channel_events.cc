@@ -5,7 +5,7 @@
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/signal/quorix/quorix_result_codes.h"
 #include "ua/signal/quorix/signal_client_disconnect.h"

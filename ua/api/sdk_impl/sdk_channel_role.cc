@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
-#include "ua/api/sdk_impl/sdk_event_listener.h"
+#include "ua/api/sdk_impl/listener/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_invoke_contexts.h"
 #include "ua/api/sdk_impl/sdk_join_leave.h"
 #include "ua/api/sdk_impl/sdk_looper.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ua/api/sdk_impl/sdk_event_listener.h"
+#include "ua/api/sdk_impl/listener/sdk_event_listener.h"
 #include "ua/base/looper.h"
 
 // The SDK core's listener: each event is copied into the task "Proxy::<event>"

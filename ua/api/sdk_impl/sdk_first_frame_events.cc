@@ -2,8 +2,8 @@
 // received and a received video track's new resolution. A received track is
 // reported under the remote call id that the application subscribed to.
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
-#include "ua/api/sdk_impl/sdk_event_listener.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/listener/sdk_event_listener.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 

@@ -3,7 +3,7 @@
 #include "ua/api/sdk_impl/modules/network_quality.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "webrtc/rtc_base/helpers.h"
 
 int KivSDKInterfaceImpl::Gslb(const JoinRequestInfo& request) {

@@ -2,7 +2,7 @@
 // that the call itself runs is never stopped from here.
 
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/server_prober/turn_prober.h"
 
 std::shared_ptr<TurnProber> KivSDKInterfaceImpl::CurrentTurnProber() {

@@ -1,7 +1,7 @@
 // Live streaming: the live pull's allocation and start, and its stop.
 #include "ua/api/log_impl/log_uploader.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/provider/modules/provider_result_codes.h"
 #include "webrtc/rtc_base/helpers.h"
 #include "webrtc/rtc_base/timeutils.h"

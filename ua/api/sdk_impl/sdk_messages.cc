@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
-#include "ua/api/sdk_impl/sdk_event_listener.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/listener/sdk_event_listener.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "webrtc/rtc_base/helpers.h"

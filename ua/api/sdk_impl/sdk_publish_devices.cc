@@ -5,7 +5,7 @@
 
 #include "ua/api/sdk_impl/modules/publish_device_rules.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/device_manager/device_manager.h"
 

@@ -1,7 +1,7 @@
 // Publish mode: a call of two may publish a single camera stream; from the
 // third participant on the SDK core publishes in multi-stream mode for good.
 #include "ua/api/sdk_impl/sdk_stream_operations.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 
 namespace {
 

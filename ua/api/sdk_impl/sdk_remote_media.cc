@@ -9,7 +9,7 @@
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/provider_event_listener_impl.h"
 #include "ua/api/sdk_impl/sdk_event_proxy.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 
 namespace {

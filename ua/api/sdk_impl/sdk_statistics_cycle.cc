@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "ua/api/sdk_impl/modules/network_quality.h"
-#include "ua/api/sdk_impl/sdk_event_listener.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/listener/sdk_event_listener.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"

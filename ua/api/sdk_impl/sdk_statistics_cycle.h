@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ua/api/sdk_impl/sdk_event_records.h"
+#include "ua/api/sdk_impl/listener/sdk_event_records.h"
 #include "ua/signal/quorix/quorix_signal_records.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ua/api/sdk_impl/sdk_event_records.h"
+#include "ua/api/sdk_impl/listener/sdk_event_records.h"
 #include "ua/provider/modules/audio_device_monitor.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"

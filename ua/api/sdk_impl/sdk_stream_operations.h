@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
+#include "ua/api/sdk_impl/listener/sdk_stream_configs.h"
 #include "ua/api/sdk_impl/modules/stream_operation_queue.h"
 #include "ua/api/sdk_impl/sdk_state.h"
 #include "webrtc/rtc_base/mutex.h"

@@ -4,8 +4,8 @@
 // the signalling connection was lost are dropped.
 #include "ua/api/sdk_impl/modules/Invoke_callid_context.h"
 #include "ua/api/sdk_impl/sdk_connection_monitor.h"
-#include "ua/api/sdk_impl/sdk_event_listener.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/listener/sdk_event_listener.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/sdk_looper.h"
 #include "ua/api/sdk_impl/sdk_statistics_services.h"
 #include "ua/api/sdk_impl/sdk_stream_operations.h"

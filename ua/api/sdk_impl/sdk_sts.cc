@@ -1,7 +1,7 @@
 // Temporary credentials (their own component) and local clock changes.
 #include "ua/api/ntp_impl/server_ntp_time_impl.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 
 void KivSDKInterfaceImpl::OnStsUpdateResult(const std::string& invoke_id, int result,
                                             const VeskStsInfo& vesk, const BrixStsInfo& brix) {

@@ -17,7 +17,7 @@
 
 #include "test/support/recorded_lines.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
-#include "ua/api/sdk_impl/sdk_event_listener.h"
+#include "ua/api/sdk_impl/listener/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/provider/modules/provider_event_listener.h"
 

@@ -4,8 +4,8 @@
 
 #include "ua/base/device_monitor.h"
 #include "ua/base/video_device_event.h"
-#include "ua/device_manager/video_sink/avsync_verifier.h"
 #include "ua/provider/modules/shared_data.h"
+#include "ua/test/avsync_verifier/avsync_verifier.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
@@ -172,8 +172,9 @@ void VideoRenderProxy::OnFrame(const RawVideoFrame& frame) {
 }
 
 void VideoRenderProxy::FollowColorMark(const RawVideoFrame& frame) {
-  const int32_t code = ColorMark(frame);
-  if (code < 0) return;
+  if (!frame.planes[0] || !frame.planes[1] || !frame.planes[2]) return;
+  const int32_t code = YuvColorCode(frame.planes[0], frame.strides[0], frame.planes[1],
+                                    frame.strides[1], frame.planes[2], frame.strides[2]);
   const int64_t now = rtc::TimeMillis();
   if (last_mark_time_ > 0 && code != last_mark_) {
     // Without a peer connection factory there is no signalling thread: the
@@ -183,7 +184,7 @@ void VideoRenderProxy::FollowColorMark(const RawVideoFrame& frame) {
     const int64_t ended_at = last_mark_time_;
     if (signaling) {
       signaling->PostTask(RTC_FROM_HERE_WITH_FUNCTION("OnFrame"), [ended, ended_at] {
-        AvsyncVerifier::Instance()->OnYuvColorPicked(ended, ended_at);
+        AvsyncVerifier::Instance().OnYuvColorPicked(ended, ended_at);
       });
     }
   }

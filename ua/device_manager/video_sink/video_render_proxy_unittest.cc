@@ -9,9 +9,9 @@
 #include "gtest/gtest.h"
 #include "test/support/capturing_log_sink.h"
 #include "ua/base/device_monitor.h"
-#include "ua/device_manager/video_sink/avsync_verifier.h"
 #include "ua/provider/modules/provider_impl.h"
 #include "ua/provider/modules/shared_data.h"
+#include "ua/test/avsync_verifier/avsync_verifier.h"
 #include "webrtc/api/kiv_global_config.h"
 #include "webrtc/rtc_base/fake_clock.h"
 
@@ -140,14 +140,16 @@ TEST(VideoRenderProxyTest, AnActiveTrackReplacesTheOtherOnceItsFirstFrameCame) {
   EXPECT_EQ(6, renderer->frames);
 }
 
-// Records the verifier's reports, and on which thread they came.
-class RecordingVerifier : public AvsyncVerifier {
+// Keeps the verifier's pairing lines of colour marks, and whether each came
+// on the signalling thread.
+class PairingLog : public kiv_test::CapturingLogSink {
  public:
-  void OnYuvColorPicked(int32_t code, int64_t time_ms) override {
-    reports.push_back({code, time_ms});
+  void OnLogMessage(const std::string& message) override {
+    if (message.find("OnYuvColorPicked offset") == std::string::npos) return;
+    pairs.push_back(TextOf(message));
     on_signaling.push_back(SharedData::Instance()->GetSignalingThread()->IsCurrent());
   }
-  std::vector<std::pair<int32_t, int64_t>> reports;
+  std::vector<std::string> pairs;
   std::vector<bool> on_signaling;
 };
 
@@ -169,19 +171,12 @@ struct MarkFrame {
   RawVideoFrame frame;
 };
 
-TEST(VideoRenderProxyTest, ColourMarksQuantiseToTheirCodes) {
-  struct Case {
-    uint8_t y, u, v;
-    int32_t code;
-  } cases[] = {{24, 0, 0, 0},          {25, 63, 64, (50 << 16) | 128},
-               {254, 192, 191, (250 << 16) | 128}, {200, 128, 0, (200 << 16) | (128 << 8)}};
-  for (const Case& c : cases) EXPECT_EQ(c.code, ColorMark(MarkFrame(c.y, c.u, c.v).frame)) << int(c.y);
-  EXPECT_EQ(-1, ColorMark(RawVideoFrame()));
-}
-
 TEST(VideoRenderProxyTest, AnEndedMarkIsReportedOnTheSignalingThread) {
-  RecordingVerifier verifier;
-  AvsyncVerifier::SetInstanceForTesting(&verifier);
+  // The mark (200, 128, 0) pairs with the 350 Hz tone; the verifier logs the
+  // pair when the mark's report meets the tone's, which waits for it.
+  AvsyncVerifier& verifier = AvsyncVerifier::Instance();
+  const size_t pending_video = verifier.pending_video();
+  PairingLog log;
   webrtc::KivGlobalConfig::enable_avsync_verifier_ = true;
   rtc::ScopedFakeClock clock;
   clock.SetTimeNanos(1000000000LL);
@@ -195,6 +190,8 @@ TEST(VideoRenderProxyTest, AnEndedMarkIsReportedOnTheSignalingThread) {
     proxy.OnFrame(MarkFrame(100, 0, 0).frame);
   }
   ASSERT_EQ(0, InitMediaProvider(nullptr, nullptr, nullptr));
+  SharedData::Instance()->GetSignalingThread()->Invoke<void>(
+      RTC_FROM_HERE, [&verifier] { verifier.OnBaseFrequencyTracked(350, 1100); });
   {
     VideoRenderProxy proxy;
     auto monitor = std::make_shared<DeviceMonitor>("remote", nullptr);
@@ -203,6 +200,7 @@ TEST(VideoRenderProxyTest, AnEndedMarkIsReportedOnTheSignalingThread) {
     proxy.OnFrame(MarkFrame(200, 128, 0).frame);  // the first: nothing
     clock.AdvanceTimeMillis(40);
     proxy.OnFrame(MarkFrame(200, 128, 0).frame);  // the same mark: nothing
+    proxy.OnFrame(RawVideoFrame());                // no planes: no mark
     clock.AdvanceTimeMillis(40);
     proxy.OnFrame(MarkFrame(50, 0, 128).frame);  // a new one: the last ends
     clock.AdvanceTimeMillis(40);
@@ -216,11 +214,15 @@ TEST(VideoRenderProxyTest, AnEndedMarkIsReportedOnTheSignalingThread) {
   SharedData::Instance()->GetSignalingThread()->Invoke<void>(RTC_FROM_HERE, [] {});
   EXPECT_EQ(0, UninitMediaProvider());
   webrtc::KivGlobalConfig::enable_avsync_verifier_ = false;
-  AvsyncVerifier::SetInstanceForTesting(nullptr);
-  ASSERT_EQ(1u, verifier.reports.size());
-  EXPECT_EQ((200 << 16) | (128 << 8), verifier.reports[0].first);
-  EXPECT_EQ(1040, verifier.reports[0].second);
-  EXPECT_TRUE(verifier.on_signaling[0]);
+  // One report, the first mark's at its last frame (1040 ms); the marks of
+  // the view without a provider, the local view and the unended one are all
+  // in the verifier's table, so a report of any would wait unpaired.
+  ASSERT_EQ(1u, log.pairs.size());
+  EXPECT_EQ("OnYuvColorPicked offset 60 c " + std::to_string((200 << 16) | (128 << 8)) + " bf 350",
+            log.pairs[0]);
+  EXPECT_TRUE(log.on_signaling[0]);
+  EXPECT_EQ(pending_video, verifier.pending_video());
+  EXPECT_EQ(0u, verifier.pending_audio());
 }
 
 }  // namespace

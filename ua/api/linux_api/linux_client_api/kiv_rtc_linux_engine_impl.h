@@ -11,7 +11,7 @@
 
 #include "ua/api/linux_api/linux_client_api/kiv_rtc_linux_engine.h"
 #include "ua/api/linux_api/linux_client_api/remote_publisher_list.h"
-#include "ua/api/sdk_impl/sdk_event_listener.h"
+#include "ua/api/sdk_impl/listener/sdk_event_listener.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
 #include "ua/base/listener_slot.h"
 #include "ua/nexo_shm/nexo_ipc_shm_queue.h"

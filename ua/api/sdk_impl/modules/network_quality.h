@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ua/api/sdk_impl/modules/network_quality_info.h"
+#include "ua/api/sdk_impl/listener/network_quality_info.h"
 #include "webrtc/rtc_base/criticalsection.h"
 
 // One bandwidth measurement; `status` is the level to use when `bitrate` is 0.

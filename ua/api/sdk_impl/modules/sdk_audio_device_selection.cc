@@ -1,7 +1,7 @@
 #include "ua/api/sdk_impl/modules/sdk_audio_device_selection.h"
 
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/provider/modules/audio_device_ctl.h"
 
 // The log texts and the device control's calls of one side.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
-#include "ua/api/sdk_impl/sdk_log.h"
+#include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/provider/modules/audio_device_ctl.h"
 #include "webrtc/api/kiv_global_config.h"
 

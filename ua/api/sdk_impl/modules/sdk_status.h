@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ua/api/sdk_impl/modules/network_quality_info.h"
+#include "ua/api/sdk_impl/listener/network_quality_info.h"
 #include "ua/provider/modules/participant_records.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
+#include "ua/api/sdk_impl/listener/sdk_stream_configs.h"
 #include "ua/api/sdk_impl/modules/video_profile_info.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
+#include "ua/api/sdk_impl/listener/sdk_stream_configs.h"
 #include "ua/api/sdk_impl/modules/video_profile_info.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_media_stream.h"
 #include "ua/device_manager/device_manager.h"

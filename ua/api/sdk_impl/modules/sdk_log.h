@@ -1,5 +1,5 @@
-#ifndef UA_API_SDK_IMPL_SDK_LOG_H_
-#define UA_API_SDK_IMPL_SDK_LOG_H_
+#ifndef UA_API_SDK_IMPL_MODULES_SDK_LOG_H_
+#define UA_API_SDK_IMPL_MODULES_SDK_LOG_H_
 
 #include "webrtc/rtc_base/logging.h"
 
@@ -19,4 +19,4 @@ class ScopedApiTrace {
   const char* name_;
 };
 
-#endif  // UA_API_SDK_IMPL_SDK_LOG_H_
+#endif  // UA_API_SDK_IMPL_MODULES_SDK_LOG_H_

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "ua/recorder/wav_wrapper.h"
+#include "ua/audio_file/wav_wrapper.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char path[] = "/tmp/wav_wrapper_fuzz_XXXXXX";

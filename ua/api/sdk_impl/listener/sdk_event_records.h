@@ -1,5 +1,5 @@
-#ifndef UA_API_SDK_IMPL_SDK_EVENT_RECORDS_H_
-#define UA_API_SDK_IMPL_SDK_EVENT_RECORDS_H_
+#ifndef UA_API_SDK_IMPL_LISTENER_SDK_EVENT_RECORDS_H_
+#define UA_API_SDK_IMPL_LISTENER_SDK_EVENT_RECORDS_H_
 
 #include <stdint.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ua/api/sdk_impl/modules/network_quality_info.h"
+#include "ua/api/sdk_impl/listener/network_quality_info.h"
 
 // The records the SDK core's events carry to its listener. Listeners get them
 // lent for the duration of a call and copy what they keep.
@@ -110,4 +110,4 @@ struct AudioPlayingState {
   int sound_id = -1;
 };
 
-#endif  // UA_API_SDK_IMPL_SDK_EVENT_RECORDS_H_
+#endif  // UA_API_SDK_IMPL_LISTENER_SDK_EVENT_RECORDS_H_

@@ -1,12 +1,12 @@
-#ifndef UA_RECORDER_WAV_WRAPPER_H_
-#define UA_RECORDER_WAV_WRAPPER_H_
+#ifndef UA_AUDIO_FILE_WAV_WRAPPER_H_
+#define UA_AUDIO_FILE_WAV_WRAPPER_H_
 
 #include <stdint.h>
 
 #include <memory>
 #include <string>
 
-#include "ua/recorder/audio_codec_types.h"
+#include "ua/audio_file/audio_codec_types.h"
 #include "webrtc/modules/media_file/media_file_utility.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
@@ -55,4 +55,4 @@ class WavWrapper {
   int64_t last_size_log_ms_ RTC_GUARDED_BY(mutex_) = -1;
 };
 
-#endif  // UA_RECORDER_WAV_WRAPPER_H_
+#endif  // UA_AUDIO_FILE_WAV_WRAPPER_H_

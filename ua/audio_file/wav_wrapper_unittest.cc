@@ -1,4 +1,4 @@
-#include "ua/recorder/wav_wrapper.h"
+#include "ua/audio_file/wav_wrapper.h"
 
 #include <string>
 #include <vector>

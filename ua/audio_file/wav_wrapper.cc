@@ -1,7 +1,9 @@
-#include "ua/recorder/wav_wrapper.h"
+#include "ua/audio_file/wav_wrapper.h"
 
-#include "ua/recorder/recorder_log.h"
+#include "webrtc/rtc_base/logging.h"
 #include "webrtc/rtc_base/timeutils.h"
+
+#define WAV_LOG(sev, cls) RTC_LOG_TAG(sev, "PAAS_KIVSDK", cls)
 
 WavWrapper::WavWrapper()
     : utility_(new webrtc::ModuleFileUtility(0)), file_(webrtc::FileWrapper::Create()) {}
@@ -10,17 +12,17 @@ WavWrapper::~WavWrapper() = default;
 
 int32_t WavWrapper::Open(const char* file_name) {
   if (!file_name || file_name[0] == '\0') {
-    RECORDER_LOG(LS_ERROR, "WavWrapper") << "FileName not specified!";
+    WAV_LOG(LS_ERROR, "WavWrapper") << "FileName not specified!";
     return 4;
   }
   rtc::MutexLock hold(&mutex_);
   if (!file_->OpenFile(file_name, true)) {
-    RECORDER_LOG(LS_ERROR, "WavWrapper") << "Could not open input file";
+    WAV_LOG(LS_ERROR, "WavWrapper") << "Could not open input file";
     return 3;
   }
   file_name_ = file_name;
   if (utility_->InitWavReading(*file_, 0, 0) == -1) {
-    RECORDER_LOG(LS_ERROR, "WavWrapper") << "Not a valid WAV file!";
+    WAV_LOG(LS_ERROR, "WavWrapper") << "Not a valid WAV file!";
     file_->CloseFile();
     return 1;
   }
@@ -73,7 +75,7 @@ int32_t WavWrapper::Read(void* buffer, int32_t length, AudioPcmFormat* format) {
   if (last_size_log_ms_ < 0) {
     last_size_log_ms_ = now;
   } else if (now - last_size_log_ms_ >= kSizeLogIntervalMs) {
-    RECORDER_LOG(LS_INFO, "WavWrapper") << "Read size " << read;
+    WAV_LOG(LS_INFO, "WavWrapper") << "Read size " << read;
     last_size_log_ms_ = now;
   }
   return read;

@@ -1,13 +1,13 @@
-#ifndef UA_API_SDK_IMPL_SDK_EVENT_LISTENER_H_
-#define UA_API_SDK_IMPL_SDK_EVENT_LISTENER_H_
+#ifndef UA_API_SDK_IMPL_LISTENER_SDK_EVENT_LISTENER_H_
+#define UA_API_SDK_IMPL_LISTENER_SDK_EVENT_LISTENER_H_
 
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
-#include "ua/api/sdk_impl/sdk_event_records.h"
-#include "ua/api/sdk_impl/modules/sdk_stream_configs.h"
+#include "ua/api/sdk_impl/listener/sdk_event_records.h"
+#include "ua/api/sdk_impl/listener/sdk_stream_configs.h"
 
 // The SDK core's observer. Events reach the listener on "KivRTCSDKLooper"
 // only, one at a time, in the order they were raised; every argument is lent
@@ -90,4 +90,4 @@ class SDKEventListener {
                                            int64_t length) = 0;
 };
 
-#endif  // UA_API_SDK_IMPL_SDK_EVENT_LISTENER_H_
+#endif  // UA_API_SDK_IMPL_LISTENER_SDK_EVENT_LISTENER_H_

@@ -1,5 +1,5 @@
-#ifndef UA_RECORDER_AUDIO_CODEC_TYPES_H_
-#define UA_RECORDER_AUDIO_CODEC_TYPES_H_
+#ifndef UA_AUDIO_FILE_AUDIO_CODEC_TYPES_H_
+#define UA_AUDIO_FILE_AUDIO_CODEC_TYPES_H_
 
 #include <stdint.h>
 
@@ -29,4 +29,4 @@ struct AudioEncoderConfig {
   int32_t bitrate = 0;
 };
 
-#endif  // UA_RECORDER_AUDIO_CODEC_TYPES_H_
+#endif  // UA_AUDIO_FILE_AUDIO_CODEC_TYPES_H_
