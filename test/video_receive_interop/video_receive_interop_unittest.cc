@@ -173,6 +173,17 @@ SenderArgv Ffmpeg(const std::string& path) {
   };
 }
 
+// Makes a 352x288 x264 file of `frames` pictures in `dir` (its path in
+// `path`) and answers ffmpeg's md5 of each decoded picture.
+std::vector<std::string> X264FileMd5(const std::string& dir, int frames,
+                                     const std::vector<std::string>& x264_args, std::string* path) {
+  *path = kiv_test::MakeX264Stream(dir, "in.h264", "352x288", frames, x264_args);
+  if (path->empty()) return {};
+  std::vector<std::string> md5s = kiv_test::FrameMd5(*path);
+  for (std::string& md5 : md5s) md5.erase(0, md5.find_first_not_of(' '));
+  return md5s;
+}
+
 class VideoReceiveInteropTest : public ::testing::TestWithParam<int> {};
 
 // Plain and with every 20th packet lost: our NACKs name exactly the lost
@@ -180,12 +191,10 @@ class VideoReceiveInteropTest : public ::testing::TestWithParam<int> {};
 TEST_P(VideoReceiveInteropTest, FfmpegRtpDecodesToTheFileFrames) {
   if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264, ffmpeg or ffprobe missing";
   kiv_test::ScopedTempDir dir;
-  const std::string path = kiv_test::MakeX264Stream(
-      dir.path(), "in.h264", "352x288", 60,
-      {"--keyint", "30", "--bframes", "0", "--profile", "baseline", "--slices", "2"});
-  ASSERT_FALSE(path.empty());
-  std::vector<std::string> expected = kiv_test::FrameMd5(path);
-  for (std::string& md5 : expected) md5.erase(0, md5.find_first_not_of(' '));
+  std::string path;
+  const std::vector<std::string> expected = X264FileMd5(
+      dir.path(), 60, {"--keyint", "30", "--bframes", "0", "--profile", "baseline", "--slices", "2"},
+      &path);
   ASSERT_EQ(60u, expected.size());
 
   const Reception run = Receive(Ffmpeg(path), expected.size(), GetParam());
@@ -204,13 +213,11 @@ TEST_P(VideoReceiveInteropTest, FfmpegRtpDecodesToTheFileFrames) {
 TEST(VideoReceiveInteropMidGopTest, PlisUntilTheNextKeyFrameThenTheFileFrames) {
   if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264, ffmpeg or ffprobe missing";
   kiv_test::ScopedTempDir dir;
-  const std::string path = kiv_test::MakeX264Stream(
-      dir.path(), "in.h264", "352x288", 75,
-      {"--keyint", "50", "--min-keyint", "50", "--no-scenecut", "--bframes", "0"});
-  ASSERT_FALSE(path.empty());
-  std::vector<std::string> expected = kiv_test::FrameMd5(path);
+  std::string path;
+  const std::vector<std::string> expected = X264FileMd5(
+      dir.path(), 75, {"--keyint", "50", "--min-keyint", "50", "--no-scenecut", "--bframes", "0"},
+      &path);
   ASSERT_EQ(75u, expected.size());
-  for (std::string& md5 : expected) md5.erase(0, md5.find_first_not_of(' '));
   // ffmpeg stamps 25 frames a second at 90 kHz: frames 0-19 are skipped.
   const Reception run = Receive(Ffmpeg(path), 25, 0, 20 * 3600);
   ASSERT_EQ(25u, run.frames);
@@ -229,12 +236,10 @@ TEST(VideoReceiveInteropMidGopTest, PlisUntilTheNextKeyFrameThenTheFileFrames) {
 TEST(VideoReceiveInteropUlpfecTest, DISABLED_GstreamerUlpfecRestoresLostPacketsWithoutNack) {
   if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264, ffmpeg or ffprobe missing";
   kiv_test::ScopedTempDir dir;
-  const std::string path = kiv_test::MakeX264Stream(
-      dir.path(), "in.h264", "352x288", 60,
-      {"--keyint", "30", "--bframes", "0", "--profile", "baseline", "--slices", "2"});
-  ASSERT_FALSE(path.empty());
-  std::vector<std::string> expected = kiv_test::FrameMd5(path);
-  for (std::string& md5 : expected) md5.erase(0, md5.find_first_not_of(' '));
+  std::string path;
+  const std::vector<std::string> expected = X264FileMd5(
+      dir.path(), 60, {"--keyint", "30", "--bframes", "0", "--profile", "baseline", "--slices", "2"},
+      &path);
   ASSERT_EQ(60u, expected.size());
   const SenderArgv gstreamer = [&path](int port) {
     return std::vector<std::string>{"/usr/bin/python3", kiv_test::FixturePath("gst_video_rtp.py"),
