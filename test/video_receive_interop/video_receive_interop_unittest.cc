@@ -4,6 +4,7 @@
 // are kept by the test link and sent again as RTX for the NACKs our stream
 // sends, as a retransmitting sender would.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,11 +80,18 @@ struct Reception {
   int plis_before_first_frame = 0;
 };
 
-// Sends `path` through ffmpeg; every `drop_every`th packet (0: none) is
-// lost and answered as RTX when our stream asks for it; packets before RTP
-// timestamp offset `skip_ticks` are never delivered.
-Reception ReceiveFromFfmpeg(const std::string& path, size_t expected_frames, int drop_every,
-                            uint32_t skip_ticks = 0) {
+using SenderArgv = std::function<std::vector<std::string>(int port)>;
+
+constexpr int kRedPayloadType = 97;
+constexpr int kUlpfecPayloadType = 98;
+
+// Runs the sender `argv` makes for our port; every `drop_every`th media
+// packet (0: none) is lost and answered as RTX when our stream asks for it;
+// packets before RTP timestamp offset `skip_ticks` are never delivered.
+// With `ulpfec` the sender wraps media in RED beside ULPFEC and our stream
+// has NACK off: only FEC can restore the lost packets.
+Reception Receive(const SenderArgv& argv, size_t expected_frames, int drop_every,
+                  uint32_t skip_ticks = 0, bool ulpfec = false) {
   Reception run;
   std::unique_ptr<CallFactoryInterface> factory = CreateCallFactory(CallFactoryServices());
   std::unique_ptr<Call> call = factory->CreateCall(Call::Config());
@@ -95,7 +103,11 @@ Reception ReceiveFromFfmpeg(const std::string& path, size_t expected_frames, int
   config.rtp.local_ssrc = 0x9999;
   config.rtp.rtx_ssrc = kRtxSsrc;
   config.rtp.rtx_payload_types[96] = 97;
-  config.rtp.nack.rtp_history_ms = 1000;
+  config.rtp.nack.rtp_history_ms = ulpfec ? 0 : 1000;
+  if (ulpfec) {
+    config.rtp.ulpfec.red_payload_type = kRedPayloadType;
+    config.rtp.ulpfec.ulpfec_payload_type = kUlpfecPayloadType;
+  }
   config.decoders.push_back({nullptr, 96, "H264", {}});
   config.renderer = &sink;
   config.rtcp_send_transport = &rtcp;
@@ -106,12 +118,8 @@ Reception ReceiveFromFfmpeg(const std::string& path, size_t expected_frames, int
   stream->Start();
 
   kiv_test::LoopbackUdpSocket udp;
-  kiv_test::ChildProcess ffmpeg({"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-f", "h264",
-                                 "-i", path, "-c", "copy", "-f", "rtp", "-payload_type", "96",
-                                 "-ssrc", std::to_string(kSenderSsrc),
-                                 "rtp://127.0.0.1:" + std::to_string(udp.port()) +
-                                     "?pkt_size=1200"});
-  EXPECT_TRUE(ffmpeg.started());
+  kiv_test::ChildProcess sender(argv(udp.port()));
+  EXPECT_TRUE(sender.started());
   MediaPacketReceiver* receiver = call->GetPacketReceiver();
   std::map<uint16_t, Bytes> lost;
   uint16_t rtx_seq = 1;
@@ -120,14 +128,18 @@ Reception ReceiveFromFfmpeg(const std::string& path, size_t expected_frames, int
   const int64_t deadline = rtc::TimeMillis() + kTimeoutMs;
   while (sink.count() < expected_frames && rtc::TimeMillis() < deadline) {
     Bytes packet;
-    if (udp.Receive(&packet, 20) && packet.size() >= 12 && (packet[1] & 0x7F) == 96) {
+    const int media_pt = ulpfec ? kRedPayloadType : 96;
+    if (udp.Receive(&packet, 20) && packet.size() >= 12 && (packet[1] & 0x7F) == media_pt) {
       const uint16_t seq = static_cast<uint16_t>(packet[2] << 8 | packet[3]);
       const uint32_t timestamp = static_cast<uint32_t>(packet[4]) << 24 | packet[5] << 16 |
                                  packet[6] << 8 | packet[7];
       if (!first_timestamp) first_timestamp = timestamp;
       if (timestamp - *first_timestamp < skip_ticks) continue;
       if (sink.count() == 0) run.plis_before_first_frame = rtcp.plis();
-      if (drop_every > 0 && ++packets % drop_every == 0) {
+      // Under RED only the blocks of H.264 count as media (no CSRCs or
+      // extensions from this sender: the block header follows the 12 bytes).
+      const bool media = !ulpfec || (packet.size() > 12 && (packet[12] & 0x7F) == 96);
+      if (drop_every > 0 && media && ++packets % drop_every == 0) {
         lost[seq] = packet;
         run.dropped.insert(seq);
       } else {
@@ -152,6 +164,26 @@ Reception ReceiveFromFfmpeg(const std::string& path, size_t expected_frames, int
   return run;
 }
 
+SenderArgv Ffmpeg(const std::string& path) {
+  return [path](int port) {
+    return std::vector<std::string>{"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-f",
+                                    "h264", "-i", path, "-c", "copy", "-f", "rtp",
+                                    "-payload_type", "96", "-ssrc", std::to_string(kSenderSsrc),
+                                    "rtp://127.0.0.1:" + std::to_string(port) + "?pkt_size=1200"};
+  };
+}
+
+// Makes a 352x288 x264 file of `frames` pictures in `dir` (its path in
+// `path`) and answers ffmpeg's md5 of each decoded picture.
+std::vector<std::string> X264FileMd5(const std::string& dir, int frames,
+                                     const std::vector<std::string>& x264_args, std::string* path) {
+  *path = kiv_test::MakeX264Stream(dir, "in.h264", "352x288", frames, x264_args);
+  if (path->empty()) return {};
+  std::vector<std::string> md5s = kiv_test::FrameMd5(*path);
+  for (std::string& md5 : md5s) md5.erase(0, md5.find_first_not_of(' '));
+  return md5s;
+}
+
 class VideoReceiveInteropTest : public ::testing::TestWithParam<int> {};
 
 // Plain and with every 20th packet lost: our NACKs name exactly the lost
@@ -159,15 +191,13 @@ class VideoReceiveInteropTest : public ::testing::TestWithParam<int> {};
 TEST_P(VideoReceiveInteropTest, FfmpegRtpDecodesToTheFileFrames) {
   if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264, ffmpeg or ffprobe missing";
   kiv_test::ScopedTempDir dir;
-  const std::string path = kiv_test::MakeX264Stream(
-      dir.path(), "in.h264", "352x288", 60,
-      {"--keyint", "30", "--bframes", "0", "--profile", "baseline", "--slices", "2"});
-  ASSERT_FALSE(path.empty());
-  std::vector<std::string> expected = kiv_test::FrameMd5(path);
-  for (std::string& md5 : expected) md5.erase(0, md5.find_first_not_of(' '));
+  std::string path;
+  const std::vector<std::string> expected = X264FileMd5(
+      dir.path(), 60, {"--keyint", "30", "--bframes", "0", "--profile", "baseline", "--slices", "2"},
+      &path);
   ASSERT_EQ(60u, expected.size());
 
-  const Reception run = ReceiveFromFfmpeg(path, expected.size(), GetParam());
+  const Reception run = Receive(Ffmpeg(path), expected.size(), GetParam());
   ASSERT_EQ(expected.size(), run.frames);
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], run.md5[i]) << "frame " << i;
   if (GetParam() > 0) {
@@ -183,18 +213,44 @@ TEST_P(VideoReceiveInteropTest, FfmpegRtpDecodesToTheFileFrames) {
 TEST(VideoReceiveInteropMidGopTest, PlisUntilTheNextKeyFrameThenTheFileFrames) {
   if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264, ffmpeg or ffprobe missing";
   kiv_test::ScopedTempDir dir;
-  const std::string path = kiv_test::MakeX264Stream(
-      dir.path(), "in.h264", "352x288", 75,
-      {"--keyint", "50", "--min-keyint", "50", "--no-scenecut", "--bframes", "0"});
-  ASSERT_FALSE(path.empty());
-  std::vector<std::string> expected = kiv_test::FrameMd5(path);
+  std::string path;
+  const std::vector<std::string> expected = X264FileMd5(
+      dir.path(), 75, {"--keyint", "50", "--min-keyint", "50", "--no-scenecut", "--bframes", "0"},
+      &path);
   ASSERT_EQ(75u, expected.size());
-  for (std::string& md5 : expected) md5.erase(0, md5.find_first_not_of(' '));
   // ffmpeg stamps 25 frames a second at 90 kHz: frames 0-19 are skipped.
-  const Reception run = ReceiveFromFfmpeg(path, 25, 0, 20 * 3600);
+  const Reception run = Receive(Ffmpeg(path), 25, 0, 20 * 3600);
   ASSERT_EQ(25u, run.frames);
   for (size_t i = 0; i < 25; ++i) EXPECT_EQ(expected[50 + i], run.md5[i]) << "frame " << 50 + i;
   EXPECT_GE(run.plis_before_first_frame, 2) << "30 undecodable frames take 1.2 s";
+}
+
+// GStreamer's rtph264pay through rtpulpfecenc and rtpredenc, every 20th
+// media packet lost and NACK off: our ULPFEC receiver rebuilds each lost
+// packet and every picture equals ffmpeg's decoding of the file.
+// Disabled: our stream delivers no picture of rtph264pay's packets yet,
+// with or without FEC, with config-interval -1 or 0 (ffmpeg's packets of
+// the same file decode). The packet buffer's lines show each SPS packet
+// opening a frame and no packet ending one, though the sender sets a
+// marker bit per frame.
+TEST(VideoReceiveInteropUlpfecTest, DISABLED_GstreamerUlpfecRestoresLostPacketsWithoutNack) {
+  if (!kiv_test::HaveVideoTools()) GTEST_SKIP() << "x264, ffmpeg or ffprobe missing";
+  kiv_test::ScopedTempDir dir;
+  std::string path;
+  const std::vector<std::string> expected = X264FileMd5(
+      dir.path(), 60, {"--keyint", "30", "--bframes", "0", "--profile", "baseline", "--slices", "2"},
+      &path);
+  ASSERT_EQ(60u, expected.size());
+  const SenderArgv gstreamer = [&path](int port) {
+    return std::vector<std::string>{"/usr/bin/python3", kiv_test::FixturePath("gst_video_rtp.py"),
+                                    "pay264fec", path, std::to_string(port),
+                                    std::to_string(kSenderSsrc)};
+  };
+  const Reception run = Receive(gstreamer, expected.size(), 20, 0, true);
+  ASSERT_EQ(expected.size(), run.frames);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], run.md5[i]) << "frame " << i;
+  EXPECT_GE(run.dropped.size(), 5u);
+  EXPECT_TRUE(run.nacked.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Loss, VideoReceiveInteropTest, ::testing::Values(0, 20));
