@@ -237,9 +237,9 @@ void QuorixSignalWebsocketTransport::RunLoop() {
     // texts waiting on a connection, the ping, the pong watch, the
     // dead-transfer watch.
     const bool stalled = connected_ && max_fd == -1;
-    const CURLMcode polled = curl_multi_poll(
-        multi, nullptr, 0,
-        static_cast<int>(WaitMs(NowMs(), transfer_alive && !stalled, TextsWaiting())), nullptr);
+    const int64_t wait_ms = WaitMs(NowMs(), transfer_alive && !stalled, TextsWaiting());
+    if (wait_observer_) wait_observer_(wait_ms);
+    const CURLMcode polled = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait_ms), nullptr);
     const int64_t now = NowMs();
     if (polled != CURLM_OK) {
       RTC_LOG(LS_ERROR) << "[websocket][thread][Error]: select return -1 , error = " << polled

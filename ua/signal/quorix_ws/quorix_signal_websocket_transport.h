@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -56,6 +57,11 @@ class QuorixSignalWebsocketTransport {
   // Queues a text: false when it is over kMaxTextBytes or more than
   // kMaxQueuedTexts wait already. Texts wait for the connection.
   virtual bool sendMsg(const std::string& text);
+  // Tests only, set before create: called on the transport's thread with
+  // each sleep the loop chooses (in ms), in order with the listener's calls.
+  void SetWaitObserverForTesting(std::function<void(int64_t)> observer) {
+    wait_observer_ = std::move(observer);
+  }
 
  private:
   class SignalProcess;
@@ -78,6 +84,7 @@ class QuorixSignalWebsocketTransport {
                       size_t length);
 
   CWSocketContext* context_ = nullptr;
+  std::function<void(int64_t)> wait_observer_;
   ListenerSlot<QuorixWsTransportListener> listener_;
   std::atomic<bool> running_{true};
   rtc::Mutex queue_mutex_;

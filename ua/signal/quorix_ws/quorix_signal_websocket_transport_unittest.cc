@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -32,9 +33,9 @@ class RecordingListener : public QuorixWsTransportListener {
   }
   int Count(const std::string& item) { return static_cast<int>(items_.Count(item)); }
   std::vector<std::string> items() { return items_.Lines(); }
+  void Add(const std::string& item) { items_.Add(item); }
 
  private:
-  void Add(const std::string& item) { items_.Add(item); }
   kiv_test::RecordedLines items_;
 };
 
@@ -104,20 +105,29 @@ TEST_F(TransportTest, SendsTextsQueuedBeforeConnectingInOrder) {
 // A rebuilt connection keeps the ping times of the one before: with the last
 // ping just sent (the clock does not move here), no duty of the loop is due
 // for 3 s, and the texts queued for the new connection go as soon as it
-// stands all the same, as a join's do. The peer answers the upgrade late, so
-// that no early timer of the WebSocket client's own wakes the loop after the
-// connection stands.
+// stands all the same, as a join's do: the loop's first wait once the
+// connection stands is none, and that pass sends them. The peer answers the
+// upgrade late, so that the texts wait through the passes before it.
 TEST_F(TransportTest, TextsQueuedForARebuiltConnectionGoOnceItStands) {
   Peer peer("echo", "0.5");
   kiv_test::CapturingLogSink log;
+  transport_.SetWaitObserverForTesting(
+      [this](int64_t wait_ms) { listener_.Add("wait " + std::to_string(wait_ms)); });
   ASSERT_TRUE(Connect(peer));
   ASSERT_TRUE(log.WaitFor("OnPong reason: seq:0", kWaitMs));
   transport_.uninit();
   ASSERT_TRUE(transport_.sendMsg("queued"));
   ASSERT_TRUE(transport_.create(peer.Url(), "127.0.0.1"));
   ASSERT_TRUE(listener_.WaitFor("event 1000", 2));
-  // Well short of the 3 s until the next ping, which would send them too.
-  EXPECT_TRUE(listener_.WaitFor("text queued", 1, 2000));
+  ASSERT_TRUE(listener_.WaitFor("text queued"));
+  // What the loop did from the rebuilt connection's stand, however late
+  // each of its real-time sleeps ended.
+  const std::vector<std::string> items = listener_.items();
+  const auto second_stand =
+      std::find(std::find(items.begin(), items.end(), "event 1000") + 1, items.end(), "event 1000");
+  ASSERT_NE(items.end(), second_stand);
+  ASSERT_NE(items.end(), second_stand + 1);
+  EXPECT_EQ("wait 0", *(second_stand + 1)) << "not on the wake-up for the next ping";
 }
 
 TEST_F(TransportTest, UninitSaysByeAndDropsTheQueue) {
