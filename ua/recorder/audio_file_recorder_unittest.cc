@@ -239,8 +239,24 @@ TEST_F(AudioFileRecorderTest, OneSilentSideAndClampedSums) {
     ASSERT_EQ(0, recorder->StopAudioRecording());
     kiv_test::WavAudio audio;
     ASSERT_TRUE(kiv_test::ReadWavFile(path, &audio));
-    ASSERT_GE(audio.samples.size(), 8u * 160);
-    for (int16_t sample : audio.samples) ASSERT_EQ(c.expected, sample);
+    // Each ring reads as silence until it holds more than its start-up
+    // threshold, and the capture ring, fed first, may pass it one chunk
+    // before the render ring: silence, at most one chunk of one side, then
+    // the sum.
+    const std::vector<int16_t>& samples = audio.samples;
+    size_t i = 0;
+    while (i < samples.size() && samples[i] == 0) ++i;
+    const auto one_side = [&](int16_t s) {
+      return (c.capture_fed && s == static_cast<int16_t>(c.capture_level)) ||
+             s == static_cast<int16_t>(c.render_level);
+    };
+    for (size_t side = 0; i < samples.size() && side < 160 && samples[i] != c.expected &&
+                          one_side(samples[i]);
+         ++side) {
+      ++i;
+    }
+    ASSERT_GE(samples.size() - i, 4u * 160);
+    for (; i < samples.size(); ++i) ASSERT_EQ(c.expected, samples[i]) << "sample " << i;
   }
 }
 
