@@ -121,8 +121,10 @@ TEST_F(BrxTransportTest, SignedPutAndGetPassTheStandinsCheck) {
     brx_table_add(put.req->headers, "Content-Type", "application/octet-stream");
     brx_table_add(put.req->headers, "X-Brix-Meta-B", "  two ");
     brx_table_add(put.req->headers, "x-brix-meta-a", "one");
-    brx_table_add(put.req->query_params, "partNumber", "1");
-    brx_table_add(put.req->query_params, "uploadId", "up/1");
+    // Signed sub-resources, one with a value to escape; the stand-in stores
+    // the body as a plain put.
+    brx_table_add(put.req->query_params, "response-content-type", "a/b");
+    brx_table_add(put.req->query_params, "acl", "");
     brx_table_add(put.req->query_params, "max-parts", "5");
     ASSERT_EQ(put.Send(), BRX_OK);
     EXPECT_EQ(put.resp->status, 200) << put.Body();
