@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
 #include <new>
 
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_auth.h"

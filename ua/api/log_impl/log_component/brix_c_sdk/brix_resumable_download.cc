@@ -212,7 +212,6 @@ brx_status* brix_resumable_download_file_internal(
   brix_temp_file_name(file_path, &temp);
   brx_table* head_headers = brx_table_create(8);
   brx_status* head = brix_head_object(options, bucket, key, headers, head_headers);
-  brix_copy_response_headers(nullptr, resp_headers);
   if (resp_headers) brx_table_copy(resp_headers, head_headers);
   brx_status* s = nullptr;
   const char* last_modified = brx_table_get(head_headers, "Last-Modified");

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
