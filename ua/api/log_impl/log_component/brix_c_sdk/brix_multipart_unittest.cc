@@ -1,6 +1,8 @@
 #include "ua/api/log_impl/log_component/brix_c_sdk/brix_multipart.h"
 
 #include <stdint.h>
+#include <stdio.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -291,6 +293,25 @@ TEST_F(BrixMultipartTest, UploadFileInPartsSendsOnlyUnlistedNumbers) {
     if (r.method == "PUT") sent.push_back(r.Param("partNumber"));
   }
   EXPECT_EQ(sent, (std::vector<std::string>{"3", "5"}));
+}
+
+TEST_F(BrixMultipartTest, UploadFileInPartsFitsTenThousandParts) {
+  // A sparse 25,000,000-byte file at part size 1000 goes in parts of 2501
+  // bytes; the second part is refused to keep the run short.
+  const std::string file = dir_.File("sparse");
+  FILE* f = fopen(file.c_str(), "wb");
+  ASSERT_EQ(ftruncate(fileno(f), 25000000), 0);
+  fclose(f);
+  ASSERT_TRUE(standin_.Command("fault part500 2"));
+  brx_str id = {0, nullptr};
+  Status s(brix_upload_file_in_parts(options_.get(), "b", "big", &id,
+                                     file.c_str(), 1000, nullptr));
+  EXPECT_EQ(s->code, 500);
+  brx_str_clear(&id);
+  std::vector<Request> requests = standin_.Journal();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].body_length, 2501);
+  EXPECT_EQ(requests[2].Param("partNumber"), "2");
 }
 
 TEST(BrixWorkQueueTest, BoundedRing) {

@@ -131,6 +131,33 @@ TEST_F(BrixResumableTest, UploadsFivePartsAndDeletesItsCheckpoint) {
             std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
+TEST_F(BrixResumableTest, EverySizeClassLandsByteIdentical) {
+  params_->thread_num = 3;
+  struct Case {
+    int64_t size;
+    size_t parts;
+  };
+  for (const Case& c : {Case{1, 1}, Case{kPartSize - 1, 1}, Case{kPartSize, 1},
+                        Case{kPartSize + 1, 2}, Case{6 * kPartSize - 7, 6}}) {
+    brix_testing::WriteFile(file_, brix_testing::Pattern(c.size, c.size));
+    Status s = Upload();
+    EXPECT_EQ(s->code, 200) << c.size;
+    EXPECT_EQ(Journal().parts.size(), c.parts) << c.size;
+    EXPECT_TRUE(StoredEqualsFile("/b/log.zip")) << c.size;
+    EXPECT_FALSE(brix_testing::Exists(Ucp()));
+  }
+  // An empty file has no part to send.
+  brix_testing::WriteFile(file_, "");
+  EXPECT_EQ(Upload()->code, -1);
+  // A missing file is refused before anything is sent, and not created.
+  remove(file_.c_str());
+  Status missing = Upload();
+  EXPECT_EQ(missing->code, BRX_ERR_FILE_OPEN);
+  EXPECT_EQ(Text(missing->error_code), "OpenFileFail");
+  EXPECT_FALSE(brix_testing::Exists(file_));
+  Journal();
+}
+
 TEST_F(BrixResumableTest, PlainParallelUploadWithoutCheckpoint) {
   params_->enable_checkpoint = 0;
   params_->thread_num = 2;
