@@ -56,23 +56,6 @@ void FailParse(int result, brx_status* s) {
   brx_str_clear(s->error_msg);
 }
 
-void ListAppend(brx_list* head, brx_list* node) {
-  node->prev = head->prev;
-  node->next = head;
-  head->prev->next = node;
-  head->prev = node;
-}
-
-void AppendCompletePart(brx_list* list, int number, const char* etag) {
-  brix_complete_part* p = brix_complete_part_create();
-  if (!p) return;
-  char text[16];
-  snprintf(text, sizeof(text), "%d", number);
-  brx_str_set(&p->part_number, text);
-  brx_str_set(&p->etag, etag ? etag : "");
-  ListAppend(list, &p->node);
-}
-
 int PartNumber(const brix_complete_part* p) {
   return atoi(brx_str_data(&p->part_number) ? p->part_number.data : "0");
 }
@@ -291,7 +274,7 @@ brx_status* brix_collect_uploaded_parts(const brix_request_options* options,
                           }),
               found.end());
   for (const auto& part : found) {
-    AppendCompletePart(parts, part.first, part.second.c_str());
+    brix_complete_part_append(parts, part.first, part.second.c_str());
   }
   *count = static_cast<int>(found.size());
   return s;
@@ -323,7 +306,7 @@ void SortCompletion(brx_list* parts, int last) {
   brx_list_init(parts);
   for (brix_complete_part* p : entries) {
     const int number = PartNumber(p);
-    ListAppend(number >= 1 && number <= last ? parts : &dropped, &p->node);
+    brix_entry_list_append(number >= 1 && number <= last ? parts : &dropped, &p->node);
   }
   brix_complete_part_list_free(&dropped);
 }
@@ -378,7 +361,7 @@ brx_status* brix_upload_file_in_parts(const brix_request_options* options,
                                 range, nullptr, nullptr, nullptr, answer,
                                 nullptr);
     if (brx_status_is_ok(s)) {
-      AppendCompletePart(&parts, number, brx_table_get(answer, "ETag"));
+      brix_complete_part_append(&parts, number, brx_table_get(answer, "ETag"));
     }
     brx_table_free(answer);
     if (!brx_status_is_ok(s)) break;

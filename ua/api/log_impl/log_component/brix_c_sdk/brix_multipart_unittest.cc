@@ -58,16 +58,6 @@ class BrixMultipartTest : public ::testing::Test {
     return standin_.Dump(resource, dir_.File("stored")) &&
            kiv_test::FilesEqualByCmp(dir_.File("stored"), dir_.File("expected"));
   }
-  static void AddPart(brx_list* list, const char* number, const std::string& etag) {
-    brix_complete_part* p = brix_complete_part_create();
-    brx_str_set(&p->part_number, number);
-    brx_str_set(&p->etag, etag.c_str());
-    p->node.prev = list->prev;
-    p->node.next = list;
-    list->prev->next = &p->node;
-    list->prev = &p->node;
-  }
-
   kiv_test::ScopedTempDir dir_;
   kiv_test::BrixStandinProcess standin_;
   Options options_;
@@ -83,8 +73,8 @@ TEST_F(BrixMultipartTest, CompletionSendsThePartsInListOrderAsAForm) {
   // The stand-in refuses a list out of order: the body keeps list order.
   brx_list reversed;
   brx_list_init(&reversed);
-  AddPart(&reversed, "2", e2);
-  AddPart(&reversed, "1", e1);
+  brix_complete_part_append(&reversed, 2, e2.c_str());
+  brix_complete_part_append(&reversed, 1, e1.c_str());
   Status refused(brix_complete_multipart(options_.get(), "b", "obj.txt",
                                          id.c_str(), &reversed, nullptr,
                                          nullptr, nullptr, nullptr));
@@ -94,8 +84,8 @@ TEST_F(BrixMultipartTest, CompletionSendsThePartsInListOrderAsAForm) {
 
   brx_list parts;
   brx_list_init(&parts);
-  AddPart(&parts, "1", e1);
-  AddPart(&parts, "2", e2);
+  brix_complete_part_append(&parts, 1, e1.c_str());
+  brix_complete_part_append(&parts, 2, e2.c_str());
   brx_table* headers = brx_table_create(2);
   brx_table_add(headers, "Content-Type", "text/plain");
   brx_list answer;
@@ -135,7 +125,7 @@ TEST_F(BrixMultipartTest, FilePartsClampToTheFileAndCrcIsChecked) {
   EXPECT_EQ(s->code, 200);
   brx_list parts;
   brx_list_init(&parts);
-  AddPart(&parts, "1", brx_table_get(answer, "ETag"));
+  brix_complete_part_append(&parts, 1, brx_table_get(answer, "ETag"));
   Status done(brix_complete_multipart(options_.get(), "b", "k", id.c_str(),
                                       &parts, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(done->code, 200);
@@ -234,7 +224,7 @@ TEST_F(BrixMultipartTest, CopyPartTakesTheSourceRange) {
   const std::string src_id = Initiate("src");
   brx_list parts;
   brx_list_init(&parts);
-  AddPart(&parts, "1", PutPart("src", src_id, 1, data));
+  brix_complete_part_append(&parts, 1, PutPart("src", src_id, 1, data).c_str());
   Status stored(brix_complete_multipart(options_.get(), "b", "src",
                                         src_id.c_str(), &parts, nullptr, nullptr,
                                         nullptr, nullptr));
@@ -246,7 +236,7 @@ TEST_F(BrixMultipartTest, CopyPartTakesTheSourceRange) {
   Status copied(brix_copy_part(options_.get(), &copy, headers, answer));
   EXPECT_EQ(copied->code, 200);
   brx_list_init(&parts);
-  AddPart(&parts, "1", brx_table_get(answer, "ETag"));
+  brix_complete_part_append(&parts, 1, brx_table_get(answer, "ETag"));
   Status done(brix_complete_multipart(options_.get(), "b", "dst", id.c_str(),
                                       &parts, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(done->code, 200);

@@ -97,16 +97,7 @@ brx_status* Complete(Upload* u, const brx_table* headers,
   brx_list parts;
   brx_list_init(&parts);
   for (int i = 0; i < u->cp->part_num; ++i) {
-    brix_complete_part* p = brix_complete_part_create();
-    if (!p) break;
-    char number[16];
-    snprintf(number, sizeof(number), "%d", i + 1);
-    brx_str_set(&p->part_number, number);
-    brx_str_set(&p->etag, u->cp->parts[i].etag.data ? u->cp->parts[i].etag.data : "");
-    p->node.prev = parts.prev;
-    p->node.next = &parts;
-    parts.prev->next = &p->node;
-    parts.prev = &p->node;
+    if (!brix_complete_part_append(&parts, i + 1, u->cp->parts[i].etag.data)) break;
   }
   brx_table* complete_headers = brx_table_create(2);
   for (const char* name : {"x-brix-callback", "x-brix-callback-var"}) {

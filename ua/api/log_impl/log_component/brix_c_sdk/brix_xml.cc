@@ -95,6 +95,24 @@ brix_list_part* brix_list_part_create() {
   return p;
 }
 
+void brix_entry_list_append(brx_list* head, brx_list* node) {
+  node->prev = head->prev;
+  node->next = head;
+  head->prev->next = node;
+  head->prev = node;
+}
+
+bool brix_complete_part_append(brx_list* head, int number, const char* etag) {
+  brix_complete_part* p = brix_complete_part_create();
+  if (!p) return false;
+  char text[16];
+  snprintf(text, sizeof(text), "%d", number);
+  brx_str_set(&p->part_number, text);
+  brx_str_set(&p->etag, etag ? etag : "");
+  brix_entry_list_append(head, &p->node);
+  return true;
+}
+
 void brix_complete_part_list_free(brx_list* head) {
   while (head->next != head) {
     brix_complete_part* p = EntryOf<brix_complete_part>(head->next);
@@ -187,10 +205,7 @@ int brix_parse_list_parts_result(const brx_list* body, brx_list* parts,
     brx_xml_element_text(node, "Size", &p->size);
     brx_xml_element_text(node, "ETag", &p->etag);
     brx_xml_element_text(node, "LastModified", &p->last_modified);
-    p->node.prev = parts->prev;
-    p->node.next = parts;
-    parts->prev->next = &p->node;
-    parts->prev = &p->node;
+    brix_entry_list_append(parts, &p->node);
   }
   mxmlDelete(root);
   return BRX_OK;

@@ -54,6 +54,11 @@ struct brix_checkpoint {
 
 brix_complete_part* brix_complete_part_create();
 brix_list_part* brix_list_part_create();
+// Appends a new completion entry of `number` and `etag`; false without
+// memory.
+bool brix_complete_part_append(brx_list* head, int number, const char* etag);
+// Links an entry's node at the end of a list.
+void brix_entry_list_append(brx_list* head, brx_list* node);
 // Frees every entry of a list of completion or listing entries.
 void brix_complete_part_list_free(brx_list* head);
 void brix_list_part_list_free(brx_list* head);
