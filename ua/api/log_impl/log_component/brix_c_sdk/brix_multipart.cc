@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <utility>
@@ -80,6 +81,32 @@ void brix_list_parts_params_free(brix_list_parts_params* p) {
   delete p;
 }
 
+brix_list_multipart_upload_params* brix_list_multipart_upload_params_create() {
+  brix_list_multipart_upload_params* p =
+      new (std::nothrow) brix_list_multipart_upload_params();
+  if (!p) return nullptr;
+  for (brx_str* text : {&p->prefix, &p->delimiter, &p->key_marker,
+                        &p->upload_id_marker}) {
+    brx_str_set(text, "");
+  }
+  p->max_ret = kListPageParts;
+  p->truncated = 1;
+  brx_list_init(&p->upload_list);
+  return p;
+}
+
+void brix_list_multipart_upload_params_free(
+    brix_list_multipart_upload_params* p) {
+  if (!p) return;
+  for (brx_str* text : {&p->prefix, &p->delimiter, &p->key_marker,
+                        &p->upload_id_marker, &p->next_key_marker,
+                        &p->next_upload_id_marker}) {
+    brx_str_clear(text);
+  }
+  brix_list_multipart_upload_list_free(&p->upload_list);
+  delete p;
+}
+
 brx_status* brix_init_multipart(const brix_request_options* options,
                                 const char* bucket, const char* key,
                                 brx_str* upload_id, brx_table* headers,
@@ -142,6 +169,41 @@ brx_status* brix_list_parts(const brix_request_options* options,
     FailParse(brix_parse_list_parts_result(&body, &params->parts,
                                            &params->next_part_number_marker,
                                            &params->truncated),
+              s);
+  }
+  brx_buf_list_free(&body);
+  return s;
+}
+
+brx_status* brix_list_multipart_uploads(
+    const brix_request_options* options, const char* bucket,
+    brix_list_multipart_upload_params* params, brx_table* resp_headers) {
+  brx_list body;
+  brx_list_init(&body);
+  brix_operation op = ObjectOp(BRX_HTTP_GET, bucket, nullptr, resp_headers, &body);
+  brx_status* s = brix_run_operation_with_tables(
+      options, op, nullptr, nullptr, 6,
+      [](brix_operation* o, const void* context) {
+        const brix_list_multipart_upload_params* p =
+            static_cast<const brix_list_multipart_upload_params*>(context);
+        char max_uploads[16];
+        snprintf(max_uploads, sizeof(max_uploads), "%d", p->max_ret);
+        brx_table_add(o->params, "uploads", "");
+        brx_table_add(o->params, "prefix", brx_str_data(&p->prefix) ? p->prefix.data : "");
+        brx_table_add(o->params, "delimiter",
+                      brx_str_data(&p->delimiter) ? p->delimiter.data : "");
+        brx_table_add(o->params, "key-marker",
+                      brx_str_data(&p->key_marker) ? p->key_marker.data : "");
+        brx_table_add(o->params, "upload-id-marker",
+                      brx_str_data(&p->upload_id_marker) ? p->upload_id_marker.data
+                                                         : "");
+        brx_table_add(o->params, "max-uploads", max_uploads);
+      },
+      params);
+  if (brx_status_is_ok(s)) {
+    FailParse(brix_parse_list_multipart_upload_result(
+                  &body, &params->upload_list, &params->next_key_marker,
+                  &params->next_upload_id_marker, &params->truncated),
               s);
   }
   brx_buf_list_free(&body);

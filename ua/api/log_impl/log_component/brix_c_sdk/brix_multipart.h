@@ -27,6 +27,23 @@ struct brix_list_parts_params {
 brix_list_parts_params* brix_list_parts_params_create();
 void brix_list_parts_params_free(brix_list_parts_params* p);
 
+// One page of the bucket's unfinished multipart uploads.
+struct brix_list_multipart_upload_params {
+  brx_str prefix;
+  brx_str delimiter;
+  brx_str key_marker;
+  brx_str upload_id_marker;
+  int32_t max_ret;  // 1000
+  int32_t truncated;
+  brx_str next_key_marker;
+  brx_str next_upload_id_marker;
+  brx_list upload_list;  // brix_list_multipart_upload entries
+};
+
+brix_list_multipart_upload_params* brix_list_multipart_upload_params_create();
+void brix_list_multipart_upload_params_free(
+    brix_list_multipart_upload_params* p);
+
 // A body without "UploadId" is the parser's code with "ParseXmlError".
 brx_status* brix_init_multipart(const brix_request_options* options,
                                 const char* bucket, const char* key,
@@ -42,6 +59,10 @@ brx_status* brix_list_parts(const brix_request_options* options,
                             const char* upload_id,
                             brix_list_parts_params* params,
                             brx_table* resp_headers);
+// Appends the page's uploads to `params->upload_list`.
+brx_status* brix_list_multipart_uploads(
+    const brix_request_options* options, const char* bucket,
+    brix_list_multipart_upload_params* params, brx_table* resp_headers);
 // Sends one "Part" per entry of `parts` (brix_complete_part) in list order,
 // "Content-Type: application/x-www-form-urlencoded" whatever was set.
 brx_status* brix_complete_multipart(const brix_request_options* options,

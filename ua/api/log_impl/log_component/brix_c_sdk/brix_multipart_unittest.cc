@@ -304,6 +304,42 @@ TEST_F(BrixMultipartTest, UploadFileInPartsFitsTenThousandParts) {
   EXPECT_EQ(requests[2].Param("partNumber"), "2");
 }
 
+TEST_F(BrixMultipartTest, ListsTheBucketsUnfinishedUploadsByPage) {
+  const std::string first = Initiate("logs/a");
+  const std::string second = Initiate("logs/a");
+  const std::string third = Initiate("logs/b");
+  Initiate("other/c");
+  standin_.Journal();
+  brix_list_multipart_upload_params* params =
+      brix_list_multipart_upload_params_create();
+  brx_str_set(&params->prefix, "logs/");
+  std::vector<std::string> seen;
+  for (int page = 0; page < 3 && params->truncated; ++page) {
+    Status s(brix_list_multipart_uploads(options_.get(), "b", params, nullptr));
+    ASSERT_EQ(s->code, 200);
+    brx_str_copy(&params->key_marker, &params->next_key_marker);
+    brx_str_copy(&params->upload_id_marker, &params->next_upload_id_marker);
+  }
+  for (brx_list* n = params->upload_list.next; n != &params->upload_list;
+       n = n->next) {
+    const brix_list_multipart_upload* u =
+        reinterpret_cast<const brix_list_multipart_upload*>(n);
+    seen.push_back(Text(&u->key) + " " + Text(&u->upload_id));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"logs/a " + first,
+                                            "logs/a " + second,
+                                            "logs/b " + third}));
+  EXPECT_EQ(params->truncated, 0);
+  brix_list_multipart_upload_params_free(params);
+  std::vector<Request> pages = standin_.Journal();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].resource, "/b/");
+  EXPECT_TRUE(pages[0].HasParam("uploads"));
+  EXPECT_EQ(pages[0].Param("prefix"), "logs/");
+  EXPECT_EQ(pages[0].Param("max-uploads"), "1000");
+  EXPECT_EQ(pages[1].Param("upload-id-marker"), second);
+}
+
 TEST(BrixWorkQueueTest, BoundedRing) {
   EXPECT_EQ(brix_work_queue_size(nullptr), BRX_ERR_BAD_OPERATION);
   EXPECT_EQ(brix_work_queue_push(nullptr, nullptr), BRX_ERR_BAD_OPERATION);

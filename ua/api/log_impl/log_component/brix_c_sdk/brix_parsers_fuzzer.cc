@@ -1,5 +1,6 @@
 // Server answers and checkpoint files through every parser of the client:
-// header lines, error bodies, part listings, upload ids and checkpoints.
+// header lines, error bodies, part and upload listings, upload ids and
+// checkpoints.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,6 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   brix_parse_list_parts_result(&body, &parts, &marker, &truncated);
   brix_list_part_list_free(&parts);
   brx_str_clear(&marker);
+  brx_list uploads;
+  brx_list_init(&uploads);
+  brx_str next_key = {0, nullptr}, next_id = {0, nullptr};
+  brix_parse_list_multipart_upload_result(&body, &uploads, &next_key, &next_id,
+                                          &truncated);
+  brix_list_multipart_upload_list_free(&uploads);
+  brx_str_clear(&next_key);
+  brx_str_clear(&next_id);
   brx_str upload_id = {0, nullptr};
   brix_parse_initiate_multipart_result(&body, &upload_id);
   brx_str_clear(&upload_id);

@@ -79,6 +79,16 @@ mxml_node_t* Child(mxml_node_t* node, const char* name) {
   return mxmlFindElement(node, node, name, nullptr, nullptr, MXML_DESCEND);
 }
 
+// "IsTruncated": set unless "false" (any case); 0 when missing.
+int32_t ReadTruncated(mxml_node_t* root) {
+  brx_str flag = {0, nullptr};
+  int32_t truncated = brx_xml_element_text(root, "IsTruncated", &flag)
+                          ? brx_strcasecmp(flag.data, "false") != 0
+                          : 0;
+  brx_str_clear(&flag);
+  return truncated;
+}
+
 }  // namespace
 
 brix_complete_part* brix_complete_part_create() {
@@ -93,6 +103,26 @@ brix_list_part* brix_list_part_create() {
       static_cast<brix_list_part*>(calloc(1, sizeof(brix_list_part)));
   if (p) p->node.next = p->node.prev = &p->node;
   return p;
+}
+
+brix_list_multipart_upload* brix_list_multipart_upload_create() {
+  brix_list_multipart_upload* p = static_cast<brix_list_multipart_upload*>(
+      calloc(1, sizeof(brix_list_multipart_upload)));
+  if (p) p->node.next = p->node.prev = &p->node;
+  return p;
+}
+
+void brix_list_multipart_upload_list_free(brx_list* head) {
+  while (head->next != head) {
+    brix_list_multipart_upload* p =
+        EntryOf<brix_list_multipart_upload>(head->next);
+    head->next = p->node.next;
+    brx_str_clear(&p->key);
+    brx_str_clear(&p->upload_id);
+    brx_str_clear(&p->initiated);
+    free(p);
+  }
+  head->prev = head;
 }
 
 void brix_entry_list_append(brx_list* head, brx_list* node) {
@@ -190,11 +220,7 @@ int brix_parse_list_parts_result(const brx_list* body, brx_list* parts,
   mxml_node_t* root = LoadBody(body);
   if (!root) return BRX_ERR_XML;
   brx_xml_element_text(root, "NextPartNumberMarker", next_marker);
-  brx_str flag = {0, nullptr};
-  *truncated = brx_xml_element_text(root, "IsTruncated", &flag)
-                   ? brx_strcasecmp(flag.data, "false") != 0
-                   : 0;
-  brx_str_clear(&flag);
+  *truncated = ReadTruncated(root);
   for (mxml_node_t* node =
            mxmlFindElement(root, root, "Part", nullptr, nullptr, MXML_DESCEND);
        node; node = mxmlFindElement(node, root, "Part", nullptr, nullptr,
@@ -206,6 +232,31 @@ int brix_parse_list_parts_result(const brx_list* body, brx_list* parts,
     brx_xml_element_text(node, "ETag", &p->etag);
     brx_xml_element_text(node, "LastModified", &p->last_modified);
     brix_entry_list_append(parts, &p->node);
+  }
+  mxmlDelete(root);
+  return BRX_OK;
+}
+
+int brix_parse_list_multipart_upload_result(const brx_list* body,
+                                            brx_list* uploads,
+                                            brx_str* next_key_marker,
+                                            brx_str* next_upload_id_marker,
+                                            int32_t* truncated) {
+  mxml_node_t* root = LoadBody(body);
+  if (!root) return BRX_ERR_XML;
+  brx_xml_element_text(root, "NextKeyMarker", next_key_marker);
+  brx_xml_element_text(root, "NextUploadIdMarker", next_upload_id_marker);
+  *truncated = ReadTruncated(root);
+  for (mxml_node_t* node = mxmlFindElement(root, root, "Upload", nullptr,
+                                           nullptr, MXML_DESCEND);
+       node; node = mxmlFindElement(node, root, "Upload", nullptr, nullptr,
+                                    MXML_NO_DESCEND)) {
+    brix_list_multipart_upload* u = brix_list_multipart_upload_create();
+    if (!u) break;
+    brx_xml_element_text(node, "Key", &u->key);
+    brx_xml_element_text(node, "UploadId", &u->upload_id);
+    brx_xml_element_text(node, "Initiated", &u->initiated);
+    brix_entry_list_append(uploads, &u->node);
   }
   mxmlDelete(root);
   return BRX_OK;

@@ -24,6 +24,14 @@ struct brix_list_part {
   brx_str last_modified;
 };
 
+// One entry of a multipart-upload listing.
+struct brix_list_multipart_upload {
+  brx_list node;
+  brx_str key;
+  brx_str upload_id;
+  brx_str initiated;
+};
+
 constexpr int kBrixMaxParts = 10000;
 
 struct brix_checkpoint_part {
@@ -62,6 +70,8 @@ void brix_entry_list_append(brx_list* head, brx_list* node);
 // Frees every entry of a list of completion or listing entries.
 void brix_complete_part_list_free(brx_list* head);
 void brix_list_part_list_free(brx_list* head);
+brix_list_multipart_upload* brix_list_multipart_upload_create();
+void brix_list_multipart_upload_list_free(brx_list* head);
 brix_checkpoint* brix_checkpoint_create();
 void brix_checkpoint_free(brix_checkpoint* cp);
 
@@ -75,6 +85,13 @@ int brix_parse_initiate_multipart_result(const brx_list* body,
                                          brx_str* upload_id);
 int brix_parse_list_parts_result(const brx_list* body, brx_list* parts,
                                  brx_str* next_marker, int32_t* truncated);
+// "NextKeyMarker", "NextUploadIdMarker", "IsTruncated" and one entry per
+// "Upload" (Key, UploadId, Initiated).
+int brix_parse_list_multipart_upload_result(const brx_list* body,
+                                            brx_list* uploads,
+                                            brx_str* next_key_marker,
+                                            brx_str* next_upload_id_marker,
+                                            int32_t* truncated);
 char* brix_checkpoint_to_xml(const brix_checkpoint* cp);
 // Fills `cp` from a checkpoint text; BRX_ERR_XML for text that does not
 // parse or a part count outside 0 to 10,000.
