@@ -29,6 +29,9 @@ void CopyViewMembers(const DisplayWindowConfig& from, DisplayWindowConfig* to) {
   to->view_settings = from.view_settings;
   to->view_value = from.view_value;
   to->aux_render_name = from.aux_render_name;
+  to->mode = from.mode;
+  to->paused = from.paused;
+  to->local_marker = from.local_marker;
   for (int i = 0; i < 6; ++i) to->display_params[i] = from.display_params[i];
 }
 
@@ -141,7 +144,13 @@ std::shared_ptr<SdkVideoSink> KivSDKVideoSinkManager::GetOrCreatePublishProxy(Re
 
 std::shared_ptr<VideoRenderDataObserverProxy>
 KivSDKVideoSinkManager::CreateRenderDataObserverEntry() {
-  return std::shared_ptr<VideoRenderDataObserverProxy>(factory_->CreatDataObserverSink());
+  std::shared_ptr<VideoRenderDataObserverProxy> proxy(factory_->CreatDataObserverSink());
+  if (!proxy) return nullptr;
+  RenderEntry entry;
+  entry.kind = RenderEntryKind::kRenderDataObserver;
+  rtc::MutexLock lock(&mutex_);
+  entries_.push_back(entry);
+  return proxy;
 }
 
 int KivSDKVideoSinkManager::UpdateLocalViewConfig(const RenderEntry& entry) {

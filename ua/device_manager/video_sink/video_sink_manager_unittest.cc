@@ -232,7 +232,9 @@ TEST(VideoSinkManagerTest, ProductionMakesRenderProxiesWithoutRenderersAndRender
   std::shared_ptr<VideoRenderDataObserverProxy> observer = manager.CreateRenderDataObserverEntry();
   ASSERT_TRUE(observer);
   EXPECT_EQ(SdkVideoSink::kUnsetKind, observer->GetSinkKind());
-  EXPECT_EQ(0u, manager.entry_count());
+  // Its entry carries render id 0, which a window's duplicate test sees.
+  EXPECT_EQ(1u, manager.entry_count());
+  EXPECT_TRUE(manager.HasRenderId(DisplayWindowConfig()));
   // Other kinds make no sink.
   for (int kind : {1, 5}) {
     EXPECT_EQ(nullptr, factory.CreatSink(kind));
