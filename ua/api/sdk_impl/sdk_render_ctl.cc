@@ -71,24 +71,32 @@ const char* GetRenderName(uint32_t type) {
   return type < 5 ? kNames[type] : "";
 }
 
-// The listener of the first-frame notices. A notice runs on a renderer's
-// frame thread and the renderers outlive the SDK core in the sink manager,
-// so the notices share this slot and the ctl empties it as it ends; a
-// notice in flight finishes first.
-class SdkRenderCtl::ReadyNotice {
+// Where the windows' monitors report: the SDK core's device events and the
+// listener's first-frame notices. Renderers run their frames on their own
+// threads and outlive the SDK core in the sink manager, so each monitor
+// keeps this object (through its first-frame callable) and the ctl empties
+// it as it ends; a report in flight finishes first.
+class SdkRenderCtl::WindowEvents : public VideoDeviceEventSink {
  public:
-  explicit ReadyNotice(SDKEventListener* listener) : listener_(listener) {}
+  WindowEvents(VideoDeviceEventSink* events, SDKEventListener* listener)
+      : events_(events), listener_(listener) {}
+  void OnCollectVideoDeviceEvent(const VideoDeviceEvent& event) override {
+    rtc::MutexLock lock(&mutex_);
+    if (events_) events_->OnCollectVideoDeviceEvent(event);
+  }
   void Notify(const std::string& call_id, int32_t type) {
     rtc::MutexLock lock(&mutex_);
     if (listener_) listener_->OnStreamReady(call_id, type);
   }
   void Clear() {
     rtc::MutexLock lock(&mutex_);
+    events_ = nullptr;
     listener_ = nullptr;
   }
 
  private:
   rtc::Mutex mutex_;
+  VideoDeviceEventSink* events_ RTC_GUARDED_BY(mutex_);
   SDKEventListener* listener_ RTC_GUARDED_BY(mutex_);
 };
 
@@ -96,9 +104,9 @@ struct SdkRenderCtl::FirstFrameNotifier {
   void operator()() const {
     SDK_LOG(LS_INFO) << "onFirstFrame::Notify render ready " << call_id << "/"
                      << FirstFrameSuffix(type);
-    notice->Notify(call_id, type);
+    events->Notify(call_id, type);
   }
-  std::shared_ptr<ReadyNotice> notice;
+  std::shared_ptr<WindowEvents> events;
   std::string call_id;
   int32_t type;
 };
@@ -109,11 +117,10 @@ SdkRenderCtl::SdkRenderCtl(SdkStreamManager* streams, MediaProviderImpl* provide
     : streams_(streams),
       provider_(provider),
       destroyed_(std::move(destroyed)),
-      events_(events),
-      ready_notice_(std::make_shared<ReadyNotice>(listener)) {}
+      events_(std::make_shared<WindowEvents>(events, listener)) {}
 
 SdkRenderCtl::~SdkRenderCtl() {
-  ready_notice_->Clear();
+  events_->Clear();
   live_source_.RemoveAllVideoSink();
 }
 
@@ -151,13 +158,13 @@ int SdkRenderCtl::AddLocalDisplayWindow(uint32_t type, VideoViewConfig config) {
   window.view_settings.local = true;
   // The notice carries the caller's type, not the preview's.
   window.first_frame_callback =
-      FirstFrameNotifier{ready_notice_, "", static_cast<int32_t>(type)};
+      FirstFrameNotifier{events_, "", static_cast<int32_t>(type)};
   KivSDKVideoSinkManager* sinks = Sinks();
   if (sinks->HasRenderId(window)) {
     SDK_LOG(LS_ERROR) << "ALDW ViewDuplicate:" << config.view;
     return SDK_RESULT_DUPLICATE_RENDER_ID;
   }
-  const RenderEntry entry = EntryOf(window, events_);
+  const RenderEntry entry = EntryOf(window, events_.get());
   std::shared_ptr<VideoRenderProxy> render = sinks->GetOrCreateVideoRender(entry);
   if (!render) {
     if (pre_process_) SDK_LOG(LS_ERROR) << "ALDW GetVideoRender fail.";
@@ -197,7 +204,7 @@ int SdkRenderCtl::RemoveLocalDisplayWindow(uint32_t type) {
   DisplayWindowConfig window;
   window.is_local_view = 1;
   window.render_name = GetRenderName(effective);
-  const RenderEntry key = EntryOf(window, events_);
+  const RenderEntry key = EntryOf(window, events_.get());
   KivSDKVideoSinkManager* sinks = Sinks();
   if (pre_process_) {
     std::shared_ptr<VideoRenderProxy> render = sinks->FindRenderProxy(key);
@@ -237,7 +244,7 @@ int SdkRenderCtl::AddRemoteDisplayWindow(const std::string& call_id, uint32_t ty
   if (destroyed_()) return SDK_RESULT_WRONG_STATE_ERROR;
   config.paused = render_paused_;
   DisplayWindowConfig window = WindowConfig(type, call_id, config);
-  window.first_frame_callback = FirstFrameNotifier{ready_notice_, call_id, static_cast<int32_t>(type)};
+  window.first_frame_callback = FirstFrameNotifier{events_, call_id, static_cast<int32_t>(type)};
   KivSDKVideoSinkManager* sinks = Sinks();
   if (sinks->HasRenderId(window)) {
     SDK_LOG(LS_ERROR) << "ARDW ViewDuplicat type:" << type << ",call_id:" << call_id
@@ -264,13 +271,13 @@ int SdkRenderCtl::AddRemoteDisplayWindow(const std::string& call_id, uint32_t ty
     DisplayWindowConfig old;
     old.render_name = window.render_name;
     old.call_id = call_id;
-    sinks->RemoveRenderProxy(EntryOf(old, events_));
+    sinks->RemoveRenderProxy(EntryOf(old, events_.get()));
   }
   window.stream_label = stream->GetStreamLabel();
   window.track_label = stream->GetVideoTrackLabel(type);
   window.is_screen = type == kScreenType ? 1 : 0;
   window.ssrc = stream->GetSsrc(window.stream_label, window.track_label);
-  std::shared_ptr<VideoRenderProxy> render = sinks->GetOrCreateVideoRender(EntryOf(window, events_));
+  std::shared_ptr<VideoRenderProxy> render = sinks->GetOrCreateVideoRender(EntryOf(window, events_.get()));
   if (!render) {
     SDK_LOG(LS_ERROR) << "ARDW GetOrCreateVideoRender fail.";
     return SDK_RESULT_NO_RENDERER;
@@ -301,7 +308,7 @@ int SdkRenderCtl::RemoveRemoteDisplayWindow(const char* call_id, uint32_t type) 
   DisplayWindowConfig window;
   window.render_name = GetRenderName(type);
   window.call_id = call_id;
-  const int result = Sinks()->RemoveRenderProxy(EntryOf(window, events_));
+  const int result = Sinks()->RemoveRenderProxy(EntryOf(window, events_.get()));
   SDK_LOG(LS_INFO) << "RRDW End type:" << type << ",call_id:" << call_id << ",ret:" << result;
   return result;
 }
@@ -316,8 +323,11 @@ int SdkRenderCtl::AddLiveDisplayWindow(const std::string& call_id,
     return -1;
   }
   DisplayWindowConfig window = WindowConfig(kSdkVideoSourceCameraLarge, call_id, config);
+  // No first-frame notice; the callable only keeps the monitor's sink.
+  std::shared_ptr<WindowEvents> events = events_;
+  window.first_frame_callback = [events] {};
   std::shared_ptr<VideoRenderProxy> render =
-      Sinks()->GetOrCreateVideoRender(EntryOf(window, events_));
+      Sinks()->GetOrCreateVideoRender(EntryOf(window, events_.get()));
   SubscribeSourceRequest request;
   request.provider = provider_;
   request.call_id = call_id;

@@ -57,12 +57,12 @@ class SdkRenderCtl {
 
   // `streams` and `provider` are borrowed and may be null; `destroyed` says
   // whether the SDK core is destroyed; `events` receives the renderers'
-  // device events; `listener` the first-frame notices until this ends.
+  // device events and `listener` the first-frame notices until this ends.
   SdkRenderCtl(SdkStreamManager* streams, MediaProviderImpl* provider,
                std::function<bool()> destroyed, VideoDeviceEventSink* events,
                SDKEventListener* listener);
-  // Stops the first-frame notices (renderers live on in the sink manager)
-  // and ends the live source.
+  // Stops the renderers' events and notices (the renderers live on in the
+  // sink manager) and ends the live source.
   ~SdkRenderCtl();
   SdkRenderCtl(const SdkRenderCtl&) = delete;
   SdkRenderCtl& operator=(const SdkRenderCtl&) = delete;
@@ -100,7 +100,7 @@ class SdkRenderCtl {
   void SetPreProcess(bool on);
 
  private:
-  class ReadyNotice;
+  class WindowEvents;
   struct FirstFrameNotifier;
 
   int SetRendersPaused(bool paused);
@@ -114,8 +114,7 @@ class SdkRenderCtl {
   SdkStreamManager* const streams_;
   MediaProviderImpl* const provider_;
   const std::function<bool()> destroyed_;
-  VideoDeviceEventSink* const events_;
-  const std::shared_ptr<ReadyNotice> ready_notice_;
+  const std::shared_ptr<WindowEvents> events_;
   rtc::Mutex mutex_;
   bool render_paused_ RTC_GUARDED_BY(mutex_) = false;
   bool pre_process_ RTC_GUARDED_BY(mutex_) = false;

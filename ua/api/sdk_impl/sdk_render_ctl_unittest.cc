@@ -14,44 +14,20 @@
 #include "ua/api/sdk_impl/sdk_test_peers.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/device_manager/video_sink/recording_video_render.h"
-#include "ua/device_manager/videoCapturer/virtual_camera_module.h"
 #include "webrtc/api/kiv_global_config.h"
 
 namespace {
 
 using kiv_test::RecordedLines;
 using kiv_test::RecordingRenderFactory;
+using kiv_test::RecordingSinks;
+using kiv_test::WindowDevices;
 
-// The sink manager over recording renderers; it keeps the configurations
-// the windows were made with.
-class RecordingSinks : public KivSDKVideoSinkManager {
+// The types of the device events, in order.
+class RecordingEvents : public VideoDeviceEventSink {
  public:
-  using KivSDKVideoSinkManager::KivSDKVideoSinkManager;
-  std::shared_ptr<VideoRenderProxy> GetOrCreateVideoRender(const RenderEntry& entry) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      asked_.push_back(entry.config);
-    }
-    return KivSDKVideoSinkManager::GetOrCreateVideoRender(entry);
-  }
-  DisplayWindowConfig last_asked() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return asked_.back();
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<DisplayWindowConfig> asked_;
-};
-
-class WindowDevices : public DeviceManager {
- public:
-  KivSDKVideoSinkManager* GetSinkManager() override { return &sinks; }
-  KivSDKVideoSourceManager* GetSourceManager() override { return &sources; }
-
-  kiv_test::VirtualCameraSources sources;
-  RecordingRenderFactory factory;
-  RecordingSinks sinks{&factory};
+  void OnCollectVideoDeviceEvent(const VideoDeviceEvent& event) override { types.Add(event.type); }
+  kiv_test::Recorded<int32_t> types;
 };
 
 RawVideoFrame Frame() {
@@ -112,9 +88,10 @@ class SdkRenderCtlTest : public ::testing::Test {
   WindowDevices devices_;
   SdkStreamManager streams_;
   sdk_test::RecordingListener listener_;
+  RecordingEvents events_;
   std::atomic<bool> destroyed_{false};
   std::unique_ptr<SdkRenderCtl> ctl_ = std::make_unique<SdkRenderCtl>(
-      &streams_, nullptr, [this] { return destroyed_.load(); }, nullptr, &listener_);
+      &streams_, nullptr, [this] { return destroyed_.load(); }, &events_, &listener_);
   std::unique_ptr<SdkCameraCtl> camera_;
 };
 
@@ -145,6 +122,10 @@ TEST_F(SdkRenderCtlTest, LocalWindowsShowTheirStreamAndTellTheCallersTypeOnTheFi
     render->OnFrame(Frame());
     EXPECT_EQ(1, log.Count(std::string("onFirstFrame::Notify render ready /") + c.suffix));
     EXPECT_EQ(1, listener_.Count("OnStreamReady  " + std::to_string(c.type)));
+    const std::vector<int32_t> kInitFlipFirstFrame = {VideoRenderProxy::kInitEvent,
+                                                      VideoRenderProxy::kFlipEvent,
+                                                      VideoRenderProxy::kFirstFrameEvent};
+    EXPECT_EQ(kInitFlipFirstFrame, events_.types.All());
 
     EXPECT_EQ(0, ctl_->RemoveLocalDisplayWindow(c.type));
     EXPECT_TRUE(log.Contains("RLDW End type:" + std::to_string(c.type) + ",ret:0"));
@@ -152,6 +133,8 @@ TEST_F(SdkRenderCtlTest, LocalWindowsShowTheirStreamAndTellTheCallersTypeOnTheFi
     EXPECT_FALSE(Render(render_id));
     render.reset();
     EXPECT_TRUE(devices_.factory.made().back()->Has("Uninit")) << "the renderer ended";
+    EXPECT_EQ(VideoRenderProxy::kUninitEvent, events_.types.All().back());
+    events_.types.Clear();
     ++render_id;
   }
 }
@@ -496,9 +479,11 @@ TEST_F(SdkRenderCtlTest, AFirstFrameAfterTheEndTellsNobody) {
   Subscribe("bob", "sub-1");
   ASSERT_EQ(0, ctl_->AddRemoteDisplayWindow("bob", 2, View(1)));
   std::shared_ptr<VideoRenderProxy> render = Render(1);
+  const size_t events = events_.types.Size();
   ctl_.reset();
   render->OnFrame(Frame());
   EXPECT_EQ(0, listener_.Count("OnStreamReady bob 2"));
+  EXPECT_EQ(events, events_.types.Size()) << "no device event either";
 
   for (int64_t id = 2; id <= 20; ++id) {
     ctl_ = std::make_unique<SdkRenderCtl>(&streams_, nullptr, [] { return false; }, nullptr,

@@ -3,8 +3,8 @@
 
 // Tests only: a platform renderer that records every call it gets as a line
 // ("OnChange 320x240", "Flip 1", "frame 64x32"), shared with the test so it
-// can be read after the render proxy is gone, and a sink factory that makes
-// render proxies over such renderers.
+// can be read after the render proxy is gone, a sink factory that makes
+// render proxies over such renderers, and a device manager of them.
 
 #include <stdint.h>
 
@@ -18,6 +18,8 @@
 #include "ua/device_manager/video_sink/sink_factory.h"
 #include "ua/device_manager/video_sink/video_render_interface.h"
 #include "ua/device_manager/video_sink/video_render_proxy.h"
+#include "ua/device_manager/video_sink/video_sink_manager.h"
+#include "ua/device_manager/videoCapturer/virtual_camera_module.h"
 #include "ua/provider/modules/video_source_factory.h"
 
 namespace kiv_test {
@@ -99,6 +101,39 @@ class RecordingRenderFactory : public SinkFactory {
   const RecordingVideoRender::Script script_;
   std::mutex mutex_;
   std::vector<std::shared_ptr<RecordedLines>> made_;
+};
+
+// The sink manager over recording renderers; it keeps the configurations
+// the windows were made with.
+class RecordingSinks : public KivSDKVideoSinkManager {
+ public:
+  using KivSDKVideoSinkManager::KivSDKVideoSinkManager;
+  std::shared_ptr<VideoRenderProxy> GetOrCreateVideoRender(const RenderEntry& entry) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      asked_.push_back(entry.config);
+    }
+    return KivSDKVideoSinkManager::GetOrCreateVideoRender(entry);
+  }
+  DisplayWindowConfig last_asked() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return asked_.back();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<DisplayWindowConfig> asked_;
+};
+
+// A device manager of virtual cameras and recording renderers.
+class WindowDevices : public DeviceManager {
+ public:
+  KivSDKVideoSinkManager* GetSinkManager() override { return &sinks; }
+  KivSDKVideoSourceManager* GetSourceManager() override { return &sources; }
+
+  VirtualCameraSources sources;
+  RecordingRenderFactory factory;
+  RecordingSinks sinks{&factory};
 };
 
 }  // namespace kiv_test
