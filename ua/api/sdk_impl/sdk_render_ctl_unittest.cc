@@ -437,6 +437,32 @@ TEST_F(SdkRenderCtlTest, TheVirtualCamerasFramesReachTheLocalWindow) {
   DeviceManager::SetCameraEnumeratorForTesting(nullptr);
 }
 
+// bob's window shows the frames of his subscribed camera track, whichever
+// of the camera tracks carries them, and tells his first frame.
+TEST_F(SdkRenderCtlTest, ASubscribedTracksFramesReachTheRemoteWindow) {
+  std::shared_ptr<SdkSubscribeStream> bob = Subscribe("bob", "sub-1");
+  auto remote = std::make_shared<SDKVideoSourceDispense>(SDKVideoSourceDispense::kSubscriptionKind);
+  ASSERT_EQ(0, bob->AddVideoSource(1, "remote camera small", remote));
+  kiv_test::CapturingLogSink log;
+  ASSERT_EQ(0, ctl_->AddRemoteDisplayWindow("bob", 0, View(5)));
+  std::vector<uint8_t> picture(64 * 32 * 3 / 2, 0x80);
+  ProducedFrame frame;
+  frame.data = picture.data();
+  frame.length = picture.size();
+  frame.width = 64;
+  frame.height = 32;
+  frame.strides[0] = 64;
+  frame.strides[1] = frame.strides[2] = 32;
+  frame.type = SdkVideoFrame::kI420;
+  for (int i = 0; i < 3; ++i) remote->DeliverFrame(frame);
+  EXPECT_EQ(3u, devices_.factory.made().back()->Count("frame 64x32"));
+  EXPECT_EQ(1, listener_.Count("OnStreamReady bob 0"));
+  EXPECT_TRUE(log.Contains("onFirstFrame::Notify render ready bob/L"));
+  ASSERT_EQ(0, ctl_->RemoveRemoteDisplayWindow("bob", 0));
+  remote->DeliverFrame(frame);
+  EXPECT_EQ(3u, devices_.factory.made().back()->Count("frame 64x32"));
+}
+
 // Windows change on two threads while the virtual camera's frames arrive at
 // the local preview and a third thread renders into the remote windows.
 TEST_F(SdkRenderCtlTest, WindowsChangeOnTwoThreadsDuringFrames) {
