@@ -473,7 +473,9 @@ TEST_F(SdkRenderCtlTest, WindowsChangeOnTwoThreadsDuringFrames) {
   std::atomic<bool> done{false};
   std::thread frames([&] {
     while (!done) {
-      for (int64_t id = 100; id < 104; ++id) {
+      // The remote windows' ids: a renderer's frames come on one thread, and
+      // the local preview's are the camera's.
+      for (int64_t id = 102; id < 104; ++id) {
         if (std::shared_ptr<VideoRenderProxy> render = Render(id)) render->OnFrame(Frame());
       }
       std::this_thread::yield();
