@@ -165,7 +165,9 @@ TEST_F(SdkRenderCtlTest, ARenderIdInUseIsRefusedAndChangesNothing) {
 
   // A render-data observer's entry carries render id 0.
   EXPECT_EQ(0, ctl_->AddLocalDisplayWindow(0, View(0)));
-  ASSERT_TRUE(devices_.sinks.CreateRenderDataObserverEntry());
+  std::shared_ptr<VideoRenderDataObserverProxy> observer =
+      devices_.sinks.CreateRenderDataObserverEntry();
+  ASSERT_TRUE(observer);
   EXPECT_EQ(SDK_RESULT_DUPLICATE_RENDER_ID, ctl_->AddRemoteDisplayWindow("bob", 2, View(0)));
 }
 

@@ -1,5 +1,6 @@
 #include "ua/device_manager/video_sink/video_sink_manager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ua/base/device_monitor.h"
@@ -148,7 +149,16 @@ KivSDKVideoSinkManager::CreateRenderDataObserverEntry() {
   if (!proxy) return nullptr;
   RenderEntry entry;
   entry.kind = RenderEntryKind::kRenderDataObserver;
+  entry.data_observer = proxy;
   rtc::MutexLock lock(&mutex_);
+  // The entries of proxies gone go now, so that registering and dropping
+  // observers again and again does not grow the array.
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                [](const RenderEntry& e) {
+                                  return e.kind == RenderEntryKind::kRenderDataObserver &&
+                                         e.data_observer.expired();
+                                }),
+                 entries_.end());
   entries_.push_back(entry);
   return proxy;
 }

@@ -60,6 +60,8 @@ struct RenderEntry {
   std::string sink_name;                        // kind 2: the key of publish sinks
   std::shared_ptr<SdkVideoSink> publish_sink;
   std::shared_ptr<void> extra_ref;
+  // Kind 1: the render-data observer proxy, which its caller owns.
+  std::weak_ptr<void> data_observer;
   VideoDeviceEventSink* device_event_sink = nullptr;
 };
 
@@ -83,7 +85,7 @@ class KivSDKVideoSinkManager {
   // there is none (screencast for the screen stream); written into `*entry`.
   virtual std::shared_ptr<SdkVideoSink> GetOrCreatePublishProxy(RenderEntry* entry);
   // A new render-data observer proxy, from the sink factory, with an entry
-  // of its kind (render id 0) that stays until the manager goes.
+  // of its kind (render id 0); entries of proxies gone are dropped then.
   virtual std::shared_ptr<VideoRenderDataObserverProxy> CreateRenderDataObserverEntry();
   // 0; -1 without a local-view entry.
   int UpdateLocalViewConfig(const RenderEntry& entry);
