@@ -120,6 +120,31 @@ TEST_F(VideoDevicesTest, TheVirtualCameraShowsInALocalWindowOfTheSdkCore) {
   EXPECT_EQ(0, sdk_->CloseScreen());
 }
 
+// alice publishes her camera: the publish opens the virtual camera through
+// the camera operations, her local window shows it, and once the publish
+// result came the local video switch reaches the provider.
+TEST_F(VideoDevicesTest, APublishOpensTheCameraThatTheLocalWindowShows) {
+  DeviceManager::SetCameraEnumeratorForTesting(kiv_test::VirtualCameraDevices);
+  JoinToJoined();
+  SdkPublishConfig config;
+  config.camera_large = true;
+  ASSERT_EQ(0, sdk_->Publish(config));
+  ASSERT_TRUE(script_.WaitFor("Publish"));
+  EXPECT_TRUE(sdk_->IsCameraOpen());
+  EXPECT_EQ(kiv_test::VirtualCameraDevices()[0].name, sdk_->GetCurrentVideoCapture());
+  ASSERT_EQ(0, sdk_->AddLocalDisplayWindow(0, View(1)));
+  EXPECT_TRUE(devices_.factory.made().back()->WaitForPrefix("frame ", 3));
+  EXPECT_TRUE(listener_.WaitFor("OnStreamReady  0"));
+  std::shared_ptr<SdkVideoSink> publish_sink;
+  EXPECT_EQ(0, streams_->GetPublishStream()->FindVideoSink(0, kCameraLargeSinkName, &publish_sink))
+      << "the camera also feeds the published track's sink";
+
+  script_.listener->OnPublishResult(script_.Last("Publish").invoke_id, 0, "pub-1", "tid-p");
+  ASSERT_TRUE(listener_.WaitForPrefix("OnPublishResult 0"));
+  EXPECT_EQ(0, sdk_->EnableLocalVideo(0, false));
+  EXPECT_EQ("pub-1 quorix_video_camera_large 0", script_.Last("SetLocalMediaEnabled").detail);
+}
+
 // The SDK core goes while a remote window renders: no first frame reaches
 // the listener once Destroy returned, and none touches what it freed.
 TEST_F(VideoDevicesTest, DestroyingTheSdkWhileWindowsRender) {
