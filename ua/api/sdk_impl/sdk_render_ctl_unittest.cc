@@ -12,12 +12,15 @@
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/sdk_camera_ctl.h"
 #include "ua/api/sdk_impl/sdk_test_peers.h"
+#include "ua/api/sdk_impl/sdk_window_test_support.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/device_manager/video_sink/recording_video_render.h"
 #include "webrtc/api/kiv_global_config.h"
 
 namespace {
 
+using sdk_test::View;
+using sdk_test::WindowFrame;
 using kiv_test::RecordedLines;
 using kiv_test::RecordingRenderFactory;
 using kiv_test::RecordingSinks;
@@ -29,22 +32,6 @@ class RecordingEvents : public VideoDeviceEventSink {
   void OnCollectVideoDeviceEvent(const VideoDeviceEvent& event) override { types.Add(event.type); }
   kiv_test::Recorded<int32_t> types;
 };
-
-RawVideoFrame Frame() {
-  RawVideoFrame frame;
-  frame.width = 64;
-  frame.height = 32;
-  return frame;
-}
-
-VideoViewConfig View(int64_t render_id) {
-  VideoViewConfig view;
-  view.view = reinterpret_cast<void*>(0x1000 + render_id);
-  view.render_id = render_id;
-  view.mode = SdkRenderCtl::kKeepMode;
-  view.rotation = -1;
-  return view;
-}
 
 class SdkRenderCtlTest : public ::testing::Test {
  protected:
@@ -118,8 +105,8 @@ TEST_F(SdkRenderCtlTest, LocalWindowsShowTheirStreamAndTellTheCallersTypeOnTheFi
     EXPECT_TRUE(render->IsLocalView());
     EXPECT_TRUE(devices_.factory.made().back()->Has("Init " + std::string(c.render_name) + " " +
                                                     std::to_string(render_id)));
-    render->OnFrame(Frame());
-    render->OnFrame(Frame());
+    render->OnFrame(WindowFrame());
+    render->OnFrame(WindowFrame());
     EXPECT_EQ(1, log.Count(std::string("onFirstFrame::Notify render ready /") + c.suffix));
     EXPECT_EQ(1, listener_.Count("OnStreamReady  " + std::to_string(c.type)));
     const std::vector<int32_t> kInitFlipFirstFrame = {VideoRenderProxy::kInitEvent,
@@ -478,7 +465,7 @@ TEST_F(SdkRenderCtlTest, WindowsChangeOnTwoThreadsDuringFrames) {
       // The remote windows' ids: a renderer's frames come on one thread, and
       // the local preview's are the camera's.
       for (int64_t id = 102; id < 104; ++id) {
-        if (std::shared_ptr<VideoRenderProxy> render = Render(id)) render->OnFrame(Frame());
+        if (std::shared_ptr<VideoRenderProxy> render = Render(id)) render->OnFrame(WindowFrame());
       }
       std::this_thread::yield();
     }
@@ -511,7 +498,7 @@ TEST_F(SdkRenderCtlTest, AFirstFrameAfterTheEndTellsNobody) {
   std::shared_ptr<VideoRenderProxy> render = Render(1);
   const size_t events = events_.types.Size();
   ctl_.reset();
-  render->OnFrame(Frame());
+  render->OnFrame(WindowFrame());
   EXPECT_EQ(0, listener_.Count("OnStreamReady bob 2"));
   EXPECT_EQ(events, events_.types.Size()) << "no device event either";
 
@@ -522,7 +509,7 @@ TEST_F(SdkRenderCtlTest, AFirstFrameAfterTheEndTellsNobody) {
     ASSERT_EQ(0, ctl_->AddRemoteDisplayWindow("bob", 2, View(id)));
     render = Render(id);
     std::thread frames([render] {
-      for (int i = 0; i < 50; ++i) render->OnFrame(Frame());
+      for (int i = 0; i < 50; ++i) render->OnFrame(WindowFrame());
     });
     ctl_.reset();
     frames.join();

@@ -9,26 +9,15 @@
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_publish_stream.h"
+#include "ua/api/sdk_impl/sdk_window_test_support.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/device_manager/video_sink/recording_video_render.h"
 
 namespace {
 
+using sdk_test::View;
+using sdk_test::WindowFrame;
 using kiv_test::RecordedLines;
-
-RawVideoFrame Frame() {
-  RawVideoFrame frame;
-  frame.width = 64;
-  frame.height = 32;
-  return frame;
-}
-
-VideoViewConfig View(int64_t render_id) {
-  VideoViewConfig view;
-  view.view = reinterpret_cast<void*>(0x1000 + render_id);
-  view.render_id = render_id;
-  return view;
-}
 
 // The SDK core over virtual cameras and recording renderers.
 class VideoDevicesTest : public sdk_test::SdkCoreTest {
@@ -160,7 +149,7 @@ TEST_F(VideoDevicesTest, DestroyingTheSdkWhileWindowsRender) {
   std::atomic<bool> started{false};
   std::thread frames([&] {
     for (int64_t i = 0; i < kWindows; ++i) {
-      renders[i]->OnFrame(Frame());
+      renders[i]->OnFrame(WindowFrame());
       started = true;
     }
   });
@@ -169,7 +158,7 @@ TEST_F(VideoDevicesTest, DestroyingTheSdkWhileWindowsRender) {
   sdk_ = nullptr;
   frames.join();
   const int told = listener_.Count("OnStreamReady bob 2");
-  renders.back()->OnFrame(Frame());
+  renders.back()->OnFrame(WindowFrame());
   EXPECT_EQ(told, listener_.Count("OnStreamReady bob 2"));
 }
 
