@@ -99,6 +99,9 @@ class KivGlobalConfig {
   static bool IsAudioRecordEnabled() { return audio_record_enabled_; }
   static void MuteAllRemoteAudio(bool muted) { mute_all_remote_audio_ = muted; }
   static bool IsAllRemoteAudioMuted() { return mute_all_remote_audio_; }
+  // Stored only: nothing reads it.
+  static void MuteAllRemoteVideo(bool mute) { mute_all_remote_video_ = mute; }
+  static bool IsAllRemoteVideoMuted() { return mute_all_remote_video_; }
   // Software 3A: asked for by hand, and in force.
   static void SetEnabledSw3AManually(bool on) { is_software_3a_enable_manually = on; }
   // Logs the flag on every call.

@@ -433,11 +433,15 @@ void KivSDKInterfaceImpl::CreateStreamMembers() {
   stream_manager_->AddPublishStream(std::make_shared<SdkPublishStream>(StreamProvider()));
   publish_devices_ = std::make_unique<SdkPublishDevices>(
       stream_manager_.get(), [this] { return state() == SDK_STATE_DESTROYED; }, this);
+  render_ctl_ = std::make_unique<SdkRenderCtl>(
+      stream_manager_.get(), StreamProvider(), [this] { return state() == SDK_STATE_DESTROYED; },
+      this, event_proxy());
 }
 
 void KivSDKInterfaceImpl::ReleaseStreamMembers() {
   stream_operations_.reset();
   publish_devices_.reset();
+  render_ctl_.reset();
   stream_manager_.reset();
 }
 

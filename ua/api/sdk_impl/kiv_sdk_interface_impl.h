@@ -32,6 +32,7 @@
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "ua/api/sdk_impl/sdk_publish_devices.h"
 #include "ua/api/sdk_impl/sdk_remote_config.h"
+#include "ua/api/sdk_impl/sdk_render_ctl.h"
 #include "ua/api/sdk_impl/sdk_reports.h"
 #include "ua/api/sdk_impl/sdk_state.h"
 #include "ua/api/sdk_impl/sdk_statistics_cycle.h"
@@ -365,6 +366,53 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   bool Playing();
   bool Recording();
 
+  // ---- Display windows, cameras, screen sharing (sdk_video_devices.cc) ----
+  // The window operations of sdk_render_ctl.h.
+  int AddLocalDisplayWindow(uint32_t type, const VideoViewConfig& config);
+  int RemoveLocalDisplayWindow(uint32_t type);
+  int AddRemoteDisplayWindow(const std::string& call_id, uint32_t type,
+                             const VideoViewConfig& config);
+  int RemoveRemoteDisplayWindow(const char* call_id, uint32_t type);
+  int AddLiveDisplayWindow(const std::string& call_id, const std::string& stream_label,
+                           const std::string& track_label, const VideoViewConfig& config);
+  int RemoveLiveDisplayWindow();
+  int UpdateDisplayWindow(const std::string& call_id, const VideoViewConfig& config);
+  int UpdateDisplayWindow(const VideoViewConfig& config);
+  int UpdateDisplayScrollView(const ScrollViewRequest& request);
+  int MuteAllRemoteVideo(bool mute);
+  int PauseRender();
+  int ResumeRender();
+  // Switches the published video track of a type on or off: the provider's
+  // result; 0x01030204 once destroyed, 0x01030304 without publish stream,
+  // 0x01030308 without that track, 0x01030305 before its local call id.
+  int EnableLocalVideo(int type, bool enable);
+  // The camera operations of sdk_camera_ctl.h.
+  int GetCaptureType();
+  int OpenCamera(const CameraCaptureSettings& request);
+  int CloseCamera();
+  bool IsCameraOpen();
+  int StartVideoCapture();
+  int StopVideoCapture();
+  int SwitchCamera();
+  int SetFlash(bool on);
+  int SetCameraZoom(float zoom);
+  bool IsCameraFocusPointSupported();
+  bool IsCameraExposurePointSupported();
+  int SetCameraFocusPoint();
+  int SetCameraExposurePoint();
+  std::vector<CameraDeviceInfo> EnumerateCaptureDevices();
+  int SetCaptureDeviceByName(const std::string& name);
+  int SetVideoCaptureDeviceById(const std::string& id);
+  std::string GetCurrentVideoCapture();
+  std::string GetCurrentVideoCaptureId();
+  int EnableHighDefinitionPreview(bool on);
+  // The screen operations of sdk_screen_ctl.h.
+  int OpenScreen(const ScreenShareSettings& settings);
+  int CloseScreen();
+  std::vector<ScreenSourceInfo> GetScreenShareSourceList(int32_t kind);
+  int GetScreenShareSourceSize(uint64_t source_id, const std::string& title, int32_t* width,
+                               int32_t* height);
+
   // ---- Video render data observers (sdk_render_observers.cc) ----
   // Each 0, or 0x01030204 once the SDK core is being destroyed.
   int RegistVideoRenderDataObserver(const std::string& call_id, int source_type,
@@ -496,6 +544,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   rtc::Mutex api_mutex_;
   // Made with the stream manager, released before it.
   std::unique_ptr<SdkPublishDevices> publish_devices_;
+  std::unique_ptr<SdkRenderCtl> render_ctl_;
+  // The pre-process setting, latched into the window and camera operations.
+  void LatchPreProcess();
   // Read by the service engine from other threads.
   std::atomic<bool> live_streaming_{false};
   // Made once the monitor exists; released before the stream manager.

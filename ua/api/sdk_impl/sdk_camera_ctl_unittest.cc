@@ -16,21 +16,7 @@ namespace {
 
 using kiv_test::VirtualCameraDevices;
 using kiv_test::VirtualCameraModule;
-
-// Cameras over the virtual camera's device layer, scripted per test.
-class VirtualCameraSources : public KivSDKVideoSourceManager {
- public:
-  VirtualCameraModule::Script script;
-  VirtualCameraModule* module = nullptr;
-
- protected:
-  SDKVideoSourceDispense* CreateLocalSource(int kind) override {
-    if (kind != LocalSourceType::kCamera) return KivSDKVideoSourceManager::CreateLocalSource(kind);
-    auto owned = std::make_unique<VirtualCameraModule>(script);
-    module = owned.get();
-    return new VideoCapturerSourceProxy(std::move(owned));
-  }
-};
+using kiv_test::VirtualCameraSources;
 
 class VirtualCameraDevicesManager : public DeviceManager {
  public:

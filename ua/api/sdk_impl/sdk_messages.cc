@@ -40,6 +40,7 @@ int KivSDKInterfaceImpl::UplinkChannelMessage(const std::string& content_type,
 
 int KivSDKInterfaceImpl::SetIntOption(int value) {
   int_option_ = value;
+  publish_devices_->camera()->SetIntOption(value);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/modules/sdk_log.h"
+#include "ua/api/sdk_impl/sdk_render_ctl.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
 #include "ua/device_manager/device_manager.h"
 
@@ -11,17 +12,10 @@ namespace {
 
 constexpr char kRenderDataObserverSink[] = "video_render_data_observer";
 
-const char* GetRenderName(int type) {
-  static const char* const kNames[] = {"Render( CameraLargre )", "Render( CameraSmall )",
-                                       "Render( ScreenShare )", "Render( CameraSuper )",
-                                       "Render( LocalPreview )"};
-  return type >= 0 && type < 5 ? kNames[type] : "";
-}
-
 void MakeRenderDataObserverConfig(VideoRenderConfig* config, int type,
                                   const RenderWindowConfig& window) {
   config->window = window;
-  config->name = GetRenderName(type);
+  config->name = GetRenderName(static_cast<uint32_t>(type));
 }
 
 // The stream's render data observer proxy of `type`, or null.

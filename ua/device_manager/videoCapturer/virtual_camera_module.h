@@ -17,6 +17,7 @@
 
 #include "ua/device_manager/device_manager.h"
 #include "ua/device_manager/videoCapturer/camera_capture_module.h"
+#include "ua/device_manager/videoCapturer/video_capturer_source_proxy.h"
 #include "webrtc/modules/video_capture/capture_frame_conversion.h"
 #include "webrtc/modules/video_capture/virtual_camera/virtual_camera_pattern.h"
 #include "webrtc/modules/video_capture/virtual_camera/virtual_device_info.h"
@@ -136,6 +137,22 @@ class VirtualCameraModule : public CameraCaptureModule {
   void* status_user_ = nullptr;
   std::vector<uint8_t> picture_;
   std::thread thread_;
+};
+
+// A source manager whose cameras run over the virtual camera, scripted per
+// test; `module` is the last camera's.
+class VirtualCameraSources : public KivSDKVideoSourceManager {
+ public:
+  VirtualCameraModule::Script script;
+  VirtualCameraModule* module = nullptr;
+
+ protected:
+  SDKVideoSourceDispense* CreateLocalSource(int kind) override {
+    if (kind != LocalSourceType::kCamera) return KivSDKVideoSourceManager::CreateLocalSource(kind);
+    auto owned = std::make_unique<VirtualCameraModule>(script);
+    module = owned.get();
+    return new VideoCapturerSourceProxy(std::move(owned));
+  }
 };
 
 }  // namespace kiv_test

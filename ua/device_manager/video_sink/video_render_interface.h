@@ -23,6 +23,14 @@ class VideoRenderInterface {
   virtual int32_t SetRotation(int32_t degrees) = 0;
   virtual void Flip(bool flip) = 0;
   virtual int32_t RenderFrame(const RawVideoFrame& frame) = 0;
+  // The view drawn into (null: none), the render mode and the scroll
+  // rectangle; a renderer without them ignores them.
+  virtual void SetDisplay(void* /*view*/) {}
+  virtual int32_t SetResolutionMode(int32_t /*mode*/) { return 0; }
+  virtual int32_t UpdateScrollView(int32_t /*left*/, int32_t /*top*/, int32_t /*right*/,
+                                   int32_t /*bottom*/) {
+    return 0;
+  }
 };
 
 // The platform's renderer for a new render proxy: none here ("creatRender=0").

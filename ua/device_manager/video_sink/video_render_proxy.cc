@@ -34,6 +34,8 @@ VideoRenderProxy::~VideoRenderProxy() {
 
 int32_t VideoRenderProxy::Init(const std::string& name, uint32_t detail, const ViewSettings& view) {
   name_ = name;
+  local_view_ = view.local;
+  render_id_ = view.render_id;
   const uint32_t begin = rtc::Time32();
   const int32_t result = render_ ? render_->Init(name, view) : 0;
   const int32_t interval = static_cast<int32_t>(rtc::Time32() - begin);
@@ -101,6 +103,27 @@ void VideoRenderProxy::Flip(bool flip) {
   SINK_PROXY_LOG(LS_INFO) << "Flip:" << flip;
   Report(kFlipEvent, 0, 0, flip ? 1 : 0);
   if (render_) render_->Flip(flip);
+}
+
+void VideoRenderProxy::SetDisplay(void* view) {
+  SINK_PROXY_LOG(LS_INFO) << "SetDisplay:" << view;
+  if (render_) render_->SetDisplay(view);
+}
+
+int32_t VideoRenderProxy::SetResolutionMode(int32_t mode) {
+  SINK_PROXY_LOG(LS_INFO) << "SetResolutionMode:" << mode;
+  if (render_) render_->SetResolutionMode(mode);
+  return 0;
+}
+
+void VideoRenderProxy::SetRenderId(int64_t render_id) {
+  SINK_PROXY_LOG(LS_INFO) << "SetRenderId=" << render_id;
+  render_id_ = render_id;
+}
+
+int32_t VideoRenderProxy::UpdateScrollView(int32_t left, int32_t top, int32_t right,
+                                           int32_t bottom) {
+  return render_ ? render_->UpdateScrollView(left, top, right, bottom) : 0;
 }
 
 void VideoRenderProxy::SetDeviceMonitor(std::shared_ptr<DeviceMonitor> monitor) {

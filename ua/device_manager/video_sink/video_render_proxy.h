@@ -16,7 +16,13 @@
 // The view block of a display window as the application gives it.
 struct ViewSettings {
   void* view = nullptr;
+  // Below 1: the view takes display, frame-size and rotation changes.
+  int32_t view_kind = 0;
   int64_t render_id = 0;  // identifies the view; 0 for none
+  int32_t height = 0;
+  int32_t width = 0;
+  // A local preview's view (its renderer answers IsLocalView).
+  bool local = false;
 };
 
 // The render sink of a view. Around the platform renderer (none in the
@@ -60,6 +66,16 @@ class VideoRenderProxy : public SdkVideoSink {
   int32_t OnChange(int32_t width, int32_t height);
   int32_t SetRotation(int32_t degrees);
   void Flip(bool flip);
+  // The view drawn into; null detaches it.
+  void SetDisplay(void* view);
+  // 0 whatever the renderer answers.
+  int32_t SetResolutionMode(int32_t mode);
+  void SetRenderId(int64_t render_id);
+  int64_t render_id() const { return render_id_.load(); }
+  // Whether Init was given a local preview's view.
+  bool IsLocalView() const { return local_view_.load(); }
+  // The renderer's answer (0 without one).
+  int32_t UpdateScrollView(int32_t left, int32_t top, int32_t right, int32_t bottom);
   virtual void SetDeviceMonitor(std::shared_ptr<DeviceMonitor> monitor);
   std::shared_ptr<DeviceMonitor> GetDeviceMonitor() override;
   // The track whose frames are shown; waits for its first frame again.
@@ -76,6 +92,8 @@ class VideoRenderProxy : public SdkVideoSink {
   int32_t view_width_ = 0;
   int32_t view_height_ = 0;
   int32_t rotation_ = 0;
+  std::atomic<int64_t> render_id_{0};
+  std::atomic<bool> local_view_{false};
   rtc::Mutex label_mutex_;
   std::string active_track_label_ RTC_GUARDED_BY(label_mutex_);
   bool waiting_for_track_ RTC_GUARDED_BY(label_mutex_) = true;

@@ -1,5 +1,6 @@
 #include "ua/device_manager/video_sink/video_sink_manager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ua/base/device_monitor.h"
@@ -29,6 +30,9 @@ void CopyViewMembers(const DisplayWindowConfig& from, DisplayWindowConfig* to) {
   to->view_settings = from.view_settings;
   to->view_value = from.view_value;
   to->aux_render_name = from.aux_render_name;
+  to->mode = from.mode;
+  to->paused = from.paused;
+  to->local_marker = from.local_marker;
   for (int i = 0; i < 6; ++i) to->display_params[i] = from.display_params[i];
 }
 
@@ -141,7 +145,22 @@ std::shared_ptr<SdkVideoSink> KivSDKVideoSinkManager::GetOrCreatePublishProxy(Re
 
 std::shared_ptr<VideoRenderDataObserverProxy>
 KivSDKVideoSinkManager::CreateRenderDataObserverEntry() {
-  return std::shared_ptr<VideoRenderDataObserverProxy>(factory_->CreatDataObserverSink());
+  std::shared_ptr<VideoRenderDataObserverProxy> proxy(factory_->CreatDataObserverSink());
+  if (!proxy) return nullptr;
+  RenderEntry entry;
+  entry.kind = RenderEntryKind::kRenderDataObserver;
+  entry.data_observer = proxy;
+  rtc::MutexLock lock(&mutex_);
+  // The entries of proxies gone go now, so that registering and dropping
+  // observers again and again does not grow the array.
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                [](const RenderEntry& e) {
+                                  return e.kind == RenderEntryKind::kRenderDataObserver &&
+                                         e.data_observer.expired();
+                                }),
+                 entries_.end());
+  entries_.push_back(entry);
+  return proxy;
 }
 
 int KivSDKVideoSinkManager::UpdateLocalViewConfig(const RenderEntry& entry) {

@@ -30,6 +30,10 @@ struct DisplayWindowConfig {
   ViewSettings view_settings;
   int32_t view_value = 0;
   std::string aux_render_name;
+  // Display parameters of the renderer.
+  int32_t mode = 0;
+  uint8_t paused = 0;
+  uint8_t local_marker = 0;
   float display_params[6] = {0.5f, 0.5f, 0.2f, 0.15f, 0.0f, 0.3f};
   std::shared_ptr<VideoRenderProxy> render_proxy;
 };
@@ -56,6 +60,8 @@ struct RenderEntry {
   std::string sink_name;                        // kind 2: the key of publish sinks
   std::shared_ptr<SdkVideoSink> publish_sink;
   std::shared_ptr<void> extra_ref;
+  // Kind 1: the render-data observer proxy, which its caller owns.
+  std::weak_ptr<void> data_observer;
   VideoDeviceEventSink* device_event_sink = nullptr;
 };
 
@@ -78,7 +84,8 @@ class KivSDKVideoSinkManager {
   // The publish sink named `entry->sink_name`, made and registered when
   // there is none (screencast for the screen stream); written into `*entry`.
   virtual std::shared_ptr<SdkVideoSink> GetOrCreatePublishProxy(RenderEntry* entry);
-  // A new render-data observer proxy, from the sink factory.
+  // A new render-data observer proxy, from the sink factory, with an entry
+  // of its kind (render id 0); entries of proxies gone are dropped then.
   virtual std::shared_ptr<VideoRenderDataObserverProxy> CreateRenderDataObserverEntry();
   // 0; -1 without a local-view entry.
   int UpdateLocalViewConfig(const RenderEntry& entry);

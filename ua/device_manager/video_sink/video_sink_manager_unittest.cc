@@ -232,7 +232,17 @@ TEST(VideoSinkManagerTest, ProductionMakesRenderProxiesWithoutRenderersAndRender
   std::shared_ptr<VideoRenderDataObserverProxy> observer = manager.CreateRenderDataObserverEntry();
   ASSERT_TRUE(observer);
   EXPECT_EQ(SdkVideoSink::kUnsetKind, observer->GetSinkKind());
-  EXPECT_EQ(0u, manager.entry_count());
+  // Its entry carries render id 0, which a window's duplicate test sees,
+  // and goes once the proxy is gone.
+  EXPECT_EQ(1u, manager.entry_count());
+  EXPECT_TRUE(manager.HasRenderId(DisplayWindowConfig()));
+  for (int i = 0; i < 3; ++i) {
+    observer.reset();
+    observer = manager.CreateRenderDataObserverEntry();
+    EXPECT_EQ(1u, manager.entry_count());
+  }
+  std::shared_ptr<VideoRenderDataObserverProxy> second = manager.CreateRenderDataObserverEntry();
+  EXPECT_EQ(2u, manager.entry_count()) << "a live proxy keeps its entry";
   // Other kinds make no sink.
   for (int kind : {1, 5}) {
     EXPECT_EQ(nullptr, factory.CreatSink(kind));
