@@ -14,7 +14,7 @@
 #include "ua/api/sdk_impl/sdk_test_peers.h"
 #include "ua/api/sdk_impl/sdk_window_test_support.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
-#include "ua/device_manager/video_sink/recording_video_render.h"
+#include "ua/api/sdk_impl/recording_video_render.h"
 #include "webrtc/api/kiv_global_config.h"
 
 namespace {

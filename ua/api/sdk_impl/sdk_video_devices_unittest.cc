@@ -11,7 +11,7 @@
 #include "ua/api/sdk_impl/sdkmediastream/sdk_publish_stream.h"
 #include "ua/api/sdk_impl/sdk_window_test_support.h"
 #include "ua/api/sdk_impl/sdkmediastream/sdk_stream_manager.h"
-#include "ua/device_manager/video_sink/recording_video_render.h"
+#include "ua/api/sdk_impl/recording_video_render.h"
 
 namespace {
 

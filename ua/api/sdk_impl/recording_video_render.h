@@ -1,5 +1,5 @@
-#ifndef UA_DEVICE_MANAGER_VIDEO_SINK_RECORDING_VIDEO_RENDER_H_
-#define UA_DEVICE_MANAGER_VIDEO_SINK_RECORDING_VIDEO_RENDER_H_
+#ifndef UA_API_SDK_IMPL_RECORDING_VIDEO_RENDER_H_
+#define UA_API_SDK_IMPL_RECORDING_VIDEO_RENDER_H_
 
 // Tests only: a platform renderer that records every call it gets as a line
 // ("OnChange 320x240", "Flip 1", "frame 64x32"), shared with the test so it
@@ -138,4 +138,4 @@ class WindowDevices : public DeviceManager {
 
 }  // namespace kiv_test
 
-#endif  // UA_DEVICE_MANAGER_VIDEO_SINK_RECORDING_VIDEO_RENDER_H_
+#endif  // UA_API_SDK_IMPL_RECORDING_VIDEO_RENDER_H_
