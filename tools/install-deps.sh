@@ -25,6 +25,8 @@ packages=(
   libsoundtouch-dev libsoxr-dev libspeexdsp-dev
   sox libsox-fmt-base espeak-ng soundstretch opus-tools multimon-ng x264
   gf-complete-tools python3-crcmod
+  # the log service stand-in opens LZ4 blocks; protoc decodes the log groups independently
+  python3-lz4 protobuf-compiler
   # emulated processors (core2duo, Nehalem, Haswell, EPYC) under which the codec kernels' checks run
   qemu-user
 )
