@@ -6,13 +6,15 @@
 
 namespace kiv_test {
 
-LogServiceStandin::LogServiceStandin(const std::string& key_id,
-                                     const std::string& key_secret,
-                                     const std::string& token) {
-  std::vector<std::string> args = {
-      "/usr/bin/python3", FixturePath("log_service_standin.py"), "--key-id",
-      key_id, "--key-secret", key_secret, "--dir", dir_.path()};
-  if (!token.empty()) args.insert(args.end(), {"--token", token});
+LogServiceStandin::LogServiceStandin(const std::vector<Credentials>& sets) {
+  std::vector<std::string> args = {"/usr/bin/python3",
+                                   FixturePath("log_service_standin.py"),
+                                   "--dir", dir_.path()};
+  for (const Credentials& set : sets) {
+    args.insert(args.end(),
+                {"--key-id", set.key_id, "--key-secret", set.key_secret});
+    if (!set.token.empty()) args.insert(args.end(), {"--token", set.token});
+  }
   auto child = std::make_unique<ChildProcess>(args);
   port_ = StartFixtureAndReadPort(child.get());
   drain_ = std::make_unique<OutputDrain>(std::move(child));

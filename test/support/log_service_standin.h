@@ -17,9 +17,16 @@ namespace kiv_test {
 // from its output, and its fault commands.
 class LogServiceStandin {
  public:
-  // An empty token: requests must carry none or any.
+  struct Credentials {
+    std::string key_id;
+    std::string key_secret;
+    std::string token;  // empty: requests may carry any or none
+  };
+  // Requests must be signed with one of the sets.
+  explicit LogServiceStandin(const std::vector<Credentials>& sets);
   LogServiceStandin(const std::string& key_id, const std::string& key_secret,
-                    const std::string& token = "");
+                    const std::string& token = "")
+      : LogServiceStandin(std::vector<Credentials>{{key_id, key_secret, token}}) {}
   LogServiceStandin(const LogServiceStandin&) = delete;
   LogServiceStandin& operator=(const LogServiceStandin&) = delete;
 
