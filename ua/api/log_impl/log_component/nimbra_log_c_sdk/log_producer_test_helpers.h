@@ -34,6 +34,7 @@ class FakeLogClock {
  public:
   explicit FakeLogClock(int64_t start_ms = 1700000000000) {
     now_.store(start_ms);
+    max_sleep_.store(0);
     log_producer_set_clock(&kClock);
   }
   ~FakeLogClock() { log_producer_set_clock(nullptr); }
