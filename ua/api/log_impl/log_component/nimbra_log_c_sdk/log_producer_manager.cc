@@ -29,41 +29,6 @@ void ReportGroup(log_producer_manager* manager, log_group_builder* builder,
                      text, nullptr, manager->user_param);
 }
 
-// Seals the open group when it is older than the package time-out.
-void _try_flush_loggroup(log_producer_manager* manager) {
-  int64_t now = log_producer_now_sec();
-  log_group_builder* builder = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(manager->lock);
-    if (manager->builder &&
-        now - manager->first_log_time >
-            manager->config->package_timeout_ms / 1000) {
-      builder = manager->builder;
-      manager->builder = nullptr;
-    }
-  }
-  if (!builder) return;
-  int status = manager->loggroup_queue->push(builder);
-  aos_debug_log("try push loggroup to flusher, size : %d, status : %d",
-                static_cast<int>(builder->byte_count), status);
-  if (status != 0) {
-    aos_error_log(
-        "try push loggroup to flusher failed, force drop this log group, "
-        "error code : %d",
-        status);
-    ReportGroup(manager, builder, LOG_PRODUCER_DROP_ERROR,
-                "try push loggroup to flusher failed, force drop this log "
-                "group");
-    log_group_destroy(builder);
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(manager->lock);
-    manager->buffered_bytes += builder->byte_count;
-  }
-  manager->condition.notify_one();
-}
-
 // Turns one sealed group into a send job in the ring.
 void SerializeGroup(log_producer_manager* manager, log_group_builder* builder) {
   log_producer_config* config = manager->config;
@@ -174,6 +139,40 @@ bool Drained(log_producer_manager* manager) {
 int WaitRounds(int32_t seconds) { return seconds > 0 ? seconds * 100 : 100; }
 
 }  // namespace
+
+void _try_flush_loggroup(log_producer_manager* manager) {
+  int64_t now = log_producer_now_sec();
+  log_group_builder* builder = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(manager->lock);
+    if (manager->builder &&
+        now - manager->first_log_time >
+            manager->config->package_timeout_ms / 1000) {
+      builder = manager->builder;
+      manager->builder = nullptr;
+    }
+  }
+  if (!builder) return;
+  int status = manager->loggroup_queue->push(builder);
+  aos_debug_log("try push loggroup to flusher, size : %d, status : %d",
+                static_cast<int>(builder->byte_count), status);
+  if (status != 0) {
+    aos_error_log(
+        "try push loggroup to flusher failed, force drop this log group, "
+        "error code : %d",
+        status);
+    ReportGroup(manager, builder, LOG_PRODUCER_DROP_ERROR,
+                "try push loggroup to flusher failed, force drop this log "
+                "group");
+    log_group_destroy(builder);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(manager->lock);
+    manager->buffered_bytes += builder->byte_count;
+  }
+  manager->condition.notify_one();
+}
 
 int log_producer_queue_slots(const log_producer_config* config) {
   int64_t slots = static_cast<int64_t>(config->max_buffer_bytes) /

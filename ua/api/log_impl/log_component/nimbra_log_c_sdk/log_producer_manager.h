@@ -65,4 +65,8 @@ log_producer_result log_producer_manager_add_log(
     const size_t* key_lengths, const char* const* values,
     const size_t* value_lengths, int flush);
 
+// The flusher's time-based sealing: seals the open group once it is older
+// than the package time-out in whole seconds (strictly).
+void _try_flush_loggroup(log_producer_manager* manager);
+
 #endif  // UA_API_LOG_IMPL_LOG_COMPONENT_NIMBRA_LOG_C_SDK_LOG_PRODUCER_MANAGER_H_
