@@ -27,6 +27,15 @@ void WriteFixedTime(uint8_t* out, uint32_t time) {
   out[4] = static_cast<uint8_t>((time >> 28) & 0x0F);
 }
 
+uint8_t* WriteVarint(uint8_t* out, uint32_t value) {
+  while (value >= 0x80) {
+    *out++ = static_cast<uint8_t>(value | 0x80);
+    value >>= 7;
+  }
+  *out++ = static_cast<uint8_t>(value);
+  return out;
+}
+
 // Bytes of one key/value entry's body: both fields with their tags.
 uint32_t PairLength(size_t key_length, size_t value_length) {
   return static_cast<uint32_t>(
@@ -67,24 +76,29 @@ void LogByteBuffer::Reserve(size_t length) {
   if (length > bytes_.size()) bytes_.resize(length);
 }
 
-void LogByteBuffer::Append(const void* bytes, size_t length) {
+void LogByteBuffer::EnsureRoom(size_t length) {
   if (used_ + length > bytes_.size()) {
     Reserve(bytes_.empty() ? 4 * length
                            : std::max(2 * bytes_.size(), used_ + length));
   }
+}
+
+uint8_t* LogByteBuffer::Claim(size_t length) {
+  EnsureRoom(length);
+  uint8_t* at = bytes_.data() + used_;
+  used_ += length;
+  return at;
+}
+
+void LogByteBuffer::Append(const void* bytes, size_t length) {
+  EnsureRoom(length);
   if (length > 0) memcpy(bytes_.data() + used_, bytes, length);
   used_ += length;
 }
 
 void LogByteBuffer::AppendVarint(uint32_t value) {
   uint8_t bytes[5];
-  int n = 0;
-  while (value >= 0x80) {
-    bytes[n++] = static_cast<uint8_t>(value | 0x80);
-    value >>= 7;
-  }
-  bytes[n++] = static_cast<uint8_t>(value);
-  Append(bytes, n);
+  Append(bytes, WriteVarint(bytes, value) - bytes);
 }
 
 int log_varint_size(uint32_t value) {
@@ -113,18 +127,24 @@ void add_log_full(log_group_builder* builder, uint32_t time, int pair_count,
     body += pair + log_varint_size(pair) + 1;
   }
   size_t encoded = body + log_varint_size(body) + 1;
-  LogByteBuffer& out = builder->logs;
-  out.Reserve(out.size() + encoded);
+  uint8_t* w = builder->logs.Claim(encoded);
   builder->byte_count += encoded;
-  out.AppendByte(kTagLog);
-  out.AppendVarint(body);
-  out.AppendByte(kTagTime);
-  uint8_t stamp[kTimeBytes];
-  WriteFixedTime(stamp, std::max(time, kLogGroupMinTime));
-  out.Append(stamp, kTimeBytes);
+  *w++ = kTagLog;
+  w = WriteVarint(w, body);
+  *w++ = kTagTime;
+  WriteFixedTime(w, std::max(time, kLogGroupMinTime));
+  w += kTimeBytes;
   for (int i = 0; i < pair_count; ++i) {
-    AppendPair(&out, kTagContent, PairLength(key_lengths[i], value_lengths[i]),
-               keys[i], key_lengths[i], values[i], value_lengths[i]);
+    *w++ = kTagContent;
+    w = WriteVarint(w, PairLength(key_lengths[i], value_lengths[i]));
+    *w++ = kTagKey;
+    w = WriteVarint(w, static_cast<uint32_t>(key_lengths[i]));
+    memcpy(w, keys[i], key_lengths[i]);
+    w += key_lengths[i];
+    *w++ = kTagValue;
+    w = WriteVarint(w, static_cast<uint32_t>(value_lengths[i]));
+    memcpy(w, values[i], value_lengths[i]);
+    w += value_lengths[i];
   }
 }
 

@@ -26,6 +26,10 @@ class LogByteBuffer {
   void AppendVarint(uint32_t value);
   // Makes room for `length` bytes in all.
   void Reserve(size_t length);
+  // Makes room for `length` more bytes by the growth rule.
+  void EnsureRoom(size_t length);
+  // Room for `length` more bytes, counted as used; the caller fills it.
+  uint8_t* Claim(size_t length);
   const uint8_t* data() const { return bytes_.data(); }
   size_t size() const { return used_; }
   size_t capacity() const { return bytes_.size(); }
