@@ -18,6 +18,13 @@ constexpr int kMaxQueueSlots = 1024;
 constexpr int kFlusherWaitMs = 100;
 constexpr int kDrainRoundMs = 10;
 
+void LogPushFailed(int status) {
+  aos_error_log(
+      "try push loggroup to flusher failed, force drop this log group, error "
+      "code : %d",
+      status);
+}
+
 const char* Store(log_producer_manager* manager) {
   return manager->config->logstore.c_str();
 }
@@ -119,10 +126,7 @@ void _push_last_loggroup(log_producer_manager* manager) {
                 static_cast<int>(builder->logs.size()));
   int status = manager->loggroup_queue->push(builder);
   if (status != 0) {
-    aos_error_log(
-        "try push loggroup to flusher failed, force drop this log group, "
-        "error code : %d",
-        status);
+    LogPushFailed(status);
     log_group_destroy(builder);
     return;
   }
@@ -157,10 +161,7 @@ void _try_flush_loggroup(log_producer_manager* manager) {
   aos_debug_log("try push loggroup to flusher, size : %d, status : %d",
                 static_cast<int>(builder->byte_count), status);
   if (status != 0) {
-    aos_error_log(
-        "try push loggroup to flusher failed, force drop this log group, "
-        "error code : %d",
-        status);
+    LogPushFailed(status);
     ReportGroup(manager, builder, LOG_PRODUCER_DROP_ERROR,
                 "try push loggroup to flusher failed, force drop this log "
                 "group");
@@ -242,10 +243,7 @@ log_producer_result log_producer_manager_add_log(
                 static_cast<int>(builder->byte_count), builder->log_count);
   int status = manager->loggroup_queue->push(builder);
   if (status != 0) {
-    aos_error_log(
-        "try push loggroup to flusher failed, force drop this log group, "
-        "error code : %d",
-        status);
+    LogPushFailed(status);
     log_group_destroy(builder);
     return LOG_PRODUCER_DROP_ERROR;
   }

@@ -63,6 +63,19 @@ bool NextBackoff(send_error_state* state, int error_class, int32_t first_ms,
   return now - state->first_error_time_ms <= kGiveUpAfterMs;
 }
 
+// "send network error, ..." or "send quota error, ...".
+void WarnRetry(const log_producer_send_param* param, const char* kind,
+               const log_post_result& result) {
+  const log_producer_config* config = param->config;
+  aos_warn_log(
+      "send %s error, project : %s, logstore : %s, buffer len : %d, raw len : "
+      "%d, code : %d, error msg : %s",
+      kind, config->project.c_str(), config->logstore.c_str(),
+      static_cast<int>(param->buffer->packed_length),
+      static_cast<int>(param->buffer->raw_length), result.status,
+      result.body.c_str());
+}
+
 void Finish(log_producer_send_param* param, int send_class,
             const log_post_result& result) {
   log_producer_config* config = param->config;
@@ -138,33 +151,19 @@ int32_t log_producer_on_send_done(log_producer_send_param* param,
   int send_class = log_send_class_of(result);
   Report(param, ResultOfClass(send_class), TextOrNull(result.log_headers),
          TextOrNull(result.body));
-  log_producer_config* config = param->config;
-  const log_send_buffer& buffer = *param->buffer;
   switch (send_class) {
     case LOG_SEND_NETWORK_ERROR:
     case LOG_SEND_SERVER_ERROR:
       if (!NextBackoff(state, LOG_SEND_NETWORK_ERROR, kFirstBackoffMs, true)) {
         break;
       }
-      aos_warn_log(
-          "send network error, project : %s, logstore : %s, buffer len : %d, "
-          "raw len : %d, code : %d, error msg : %s",
-          config->project.c_str(), config->logstore.c_str(),
-          static_cast<int>(buffer.packed_length),
-          static_cast<int>(buffer.raw_length), result.status,
-          result.body.c_str());
+      WarnRetry(param, "network", result);
       return state->last_sleep_ms;
     case LOG_SEND_QUOTA_EXCEED:
       if (!NextBackoff(state, LOG_SEND_QUOTA_EXCEED, kFirstBackoffMs, true)) {
         break;
       }
-      aos_warn_log(
-          "send quota error, project : %s, logstore : %s, buffer len : %d, "
-          "raw len : %d, code : %d, error msg : %s",
-          config->project.c_str(), config->logstore.c_str(),
-          static_cast<int>(buffer.packed_length),
-          static_cast<int>(buffer.raw_length), result.status,
-          result.body.c_str());
+      WarnRetry(param, "quota", result);
       return state->last_sleep_ms;
     case LOG_SEND_TIME_ERROR:
       if (!NextBackoff(state, LOG_SEND_TIME_ERROR, kFirstBackoffMs, false)) {
