@@ -49,6 +49,12 @@ TEST(LogProducerConfigTest, SettersKeepTheOldValueOutOfRange) {
     log_producer_config_set_endpoint(c, e.given);
     EXPECT_EQ(c->endpoint, e.stored);
   }
+  log_producer_config_set_endpoint(c, "https://log.example");
+  EXPECT_EQ(c->scheme, "https://");
+  EXPECT_EQ(log_put_url({c->endpoint, "p", "s", c->scheme}),
+            "https://p.log.example/logstores/s/shards/lb");
+  log_producer_config_set_endpoint(c, "HTTPS://log.example");
+  EXPECT_EQ(c->scheme, "http://");
   log_producer_config_set_endpoint(c, nullptr);
   EXPECT_EQ(c->endpoint, "HTTPS://log.example");
   log_producer_config_set_compress_type(c, 2);

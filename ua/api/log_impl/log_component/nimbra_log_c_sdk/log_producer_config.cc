@@ -31,11 +31,15 @@ void free_log_producer_config(log_producer_config* config) { delete config; }
 void log_producer_config_set_endpoint(log_producer_config* config,
                                       const char* endpoint) {
   if (!config || !endpoint) return;
-  // Exact, case-sensitive: "HTTPS://" stays part of the host text.
+  // Exact, case-sensitive: "HTTPS://" stays part of the host text. The
+  // scheme is kept, so that an endpoint given with https is not sent the
+  // token over plain http.
+  config->scheme = "http://";
   if (StartsWith(endpoint, "http://")) {
     endpoint += strlen("http://");
   } else if (StartsWith(endpoint, "https://")) {
     endpoint += strlen("https://");
+    config->scheme = "https://";
   }
   config->endpoint = endpoint;
 }

@@ -14,6 +14,8 @@
 // a send never mixes an old and a new set.
 struct log_producer_config {
   std::string endpoint;
+  // "https://" when the endpoint was given so, else "http://".
+  std::string scheme = "http://";
   std::string project;
   std::string logstore;
   std::string topic;

@@ -220,7 +220,8 @@ void log_producer_send_fun(log_producer_send_param* param) {
     return;
   }
   log_producer_config* config = param->config;
-  log_put_target target{config->endpoint, config->project, config->logstore};
+  log_put_target target{config->endpoint, config->project, config->logstore,
+                        config->scheme};
   log_put_settings settings;
   settings.net_interface = config->net_interface;
   settings.connect_timeout_sec = config->connect_timeout_sec;

@@ -37,6 +37,11 @@ size_t CollectLogHeader(void* bytes, size_t size, size_t count, void* out) {
 
 }  // namespace
 
+std::string log_put_url(const log_put_target& target) {
+  return target.scheme + target.project + "." + target.endpoint +
+         "/logstores/" + target.logstore + "/shards/lb";
+}
+
 std::string log_put_date(int64_t seconds) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed",
                                       "Thu", "Fri", "Sat"};
@@ -116,9 +121,7 @@ log_post_result post_logs_from_lz4buf(const log_put_target& target,
   for (const std::string& line : request.headers) {
     headers = curl_slist_append(headers, line.c_str());
   }
-  // Always plain http, as the service's clients are.
-  std::string url = "http://" + target.project + "." + target.endpoint +
-                    "/logstores/" + target.logstore + "/shards/lb";
+  std::string url = log_put_url(target);
   char error[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);

@@ -11,14 +11,18 @@
 #include "ua/api/log_impl/log_component/nimbra_log_c_sdk/log_producer_config.h"
 
 // One PutLogs request: a POST of a serialised log group to
-// http://<project>.<endpoint>/logstores/<logstore>/shards/lb, signed
+// <scheme><project>.<endpoint>/logstores/<logstore>/shards/lb, signed
 // "LOG <key id>:<Base64 HMAC-SHA1 of the string to sign>".
 
 struct log_put_target {
   std::string endpoint;
   std::string project;
   std::string logstore;
+  std::string scheme = "http://";
 };
+
+// The request's address.
+std::string log_put_url(const log_put_target& target);
 
 struct log_put_settings {
   std::string net_interface;
