@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-int log_client_console_level = LOG_CLIENT_WARN;
+std::atomic<int> log_client_console_level{LOG_CLIENT_WARN};
 
 namespace {
 

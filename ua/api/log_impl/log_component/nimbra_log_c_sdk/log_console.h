@@ -1,6 +1,8 @@
 #ifndef UA_API_LOG_IMPL_LOG_COMPONENT_NIMBRA_LOG_C_SDK_LOG_CONSOLE_H_
 #define UA_API_LOG_IMPL_LOG_COMPONENT_NIMBRA_LOG_C_SDK_LOG_CONSOLE_H_
 
+#include <atomic>
+
 // The log-producer client's console lines on standard output:
 // "[LEVEL] [file:line] text", each followed by an empty line. A call site of
 // level L writes only while the process-wide console level is at least L
@@ -13,7 +15,7 @@ enum log_client_level {
   LOG_CLIENT_DEBUG = 6,
 };
 
-extern int log_client_console_level;
+extern std::atomic<int> log_client_console_level;
 
 void set_log_client_console_level(int level);
 // Writes one line; the caller has tested the level. At most 1019 bytes of

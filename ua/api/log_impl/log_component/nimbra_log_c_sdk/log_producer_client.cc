@@ -40,6 +40,8 @@ void destroy_log_producer(log_producer* producer) {
     client->valid_flag.store(0);
   }
   destroy_log_producer_manager(client->manager);
+  // A call that came in during the drain has left before the client goes.
+  { std::unique_lock<std::shared_mutex> lock(client->users); }
   free_log_producer_config(client->config);
   delete client;
   delete producer;

@@ -183,7 +183,7 @@ TEST_F(LogProducerClientTest, AddLogTakesWholePairsOnly) {
   EXPECT_EQ(log["contents"][0][0].asString(), "a");
   EXPECT_EQ(log["contents"][0][1].asString(), "1");
   ASSERT_TRUE(sends_.WaitForResult(LOG_PRODUCER_OK));
-  EXPECT_EQ(sends_.store_seen, "events");
+  EXPECT_EQ(sends_.All()[0].store, "events");
   destroy_log_producer(producer);
   EXPECT_EQ(log_producer_client_add_log(nullptr, 2, "a", "b"),
             LOG_PRODUCER_INVALID);
@@ -219,17 +219,23 @@ TEST_F(LogProducerClientTest, AddDuringDestructionIsInvalid) {
   ASSERT_TRUE(standin_.Command("mode silent"));
   const char* key = "k";
   size_t one = 1;
-  ASSERT_EQ(log_producer_client_add_log_with_array(client, 1, &key, &one,
-                                                   &key, &one, 1),
-            LOG_PRODUCER_OK);
+  // One group in flight and two queued keep the drain waiting its 2 s.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(log_producer_client_add_log_with_array(client, 1, &key, &one,
+                                                     &key, &one, 1),
+              LOG_PRODUCER_OK);
+  }
   std::thread destroyer([&] { destroy_log_producer(producer); });
+  // The client lives until the manager is gone; meanwhile adds are refused.
   EXPECT_TRUE(kiv_test::PollUntil(
-      [&] { return client->valid_flag.load() == 0; }, 5000, 1));
-  // The client lives until the manager is gone; its flag says invalid.
-  EXPECT_EQ(log_producer_client_add_log(client, 2, "a", "b"),
-            LOG_PRODUCER_INVALID);
+      [&] {
+        return log_producer_client_add_log(client, 2, "a", "b") ==
+               LOG_PRODUCER_INVALID;
+      },
+      5000, 1));
   destroyer.join();
-  EXPECT_EQ(sends_.CountResult(LOG_PRODUCER_SEND_EXIT_BUFFERED), 1u);
+  // The adds before the flag fell are reported with the rest.
+  EXPECT_GE(sends_.CountResult(LOG_PRODUCER_SEND_EXIT_BUFFERED), 3u);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ class FakeLogClock {
 };
 
 struct SendRecord {
+  std::string store;
   log_producer_result result;
   size_t raw_length;
   size_t packed_length;
@@ -74,8 +75,7 @@ class SendRecorder : public kiv_test::Recorded<SendRecord> {
                        const char* text, const unsigned char* bytes,
                        void* user) {
     auto* self = static_cast<SendRecorder*>(user);
-    self->store_seen = store;
-    self->Add({result, raw, packed, headers ? headers : "", text ? text : "",
+    self->Add({store, result, raw, packed, headers ? headers : "", text ? text : "",
                headers != nullptr, bytes != nullptr,
                log_producer_now_ms()});
   }
@@ -88,7 +88,6 @@ class SendRecorder : public kiv_test::Recorded<SendRecord> {
         [&](const SendRecord& r) { return r.result == result; }, count,
         std::chrono::milliseconds(timeout_ms));
   }
-  std::string store_seen;
 };
 
 // Everything written to stdout (fd 1) while it lives.
