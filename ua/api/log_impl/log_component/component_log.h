@@ -6,6 +6,8 @@
 // text cut to 2047 bytes. Without a data directory nothing is written and
 // no file is opened. Any thread.
 constexpr int kComponentLogWritten = 3;
+// The tag of every line of the log component.
+constexpr char kComponentLogTag[] = "LogComponent";
 
 void componentLog(const char* tag, int level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

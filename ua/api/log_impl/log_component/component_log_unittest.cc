@@ -15,7 +15,8 @@ namespace {
 
 std::string ComponentLogText(const std::string& data_dir) {
   std::string text;
-  for (const std::string& name : ListDirEntries(data_dir, "LogComponent_", ".log")) {
+  for (const std::string& name :
+       ListDirEntries(data_dir, "LogComponent_", ".log")) {
     std::ifstream in(data_dir + name);
     std::stringstream s;
     s << in.rdbuf();

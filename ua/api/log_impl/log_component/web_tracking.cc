@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr char kTag[] = "LogComponent";
 constexpr char kProject[] = "kivrtc";
 constexpr char kLogStore[] = "client";
 constexpr long kConnectTimeoutMs = 5000;
@@ -69,7 +68,7 @@ bool sendWebTracking(const std::map<std::string, std::string>& fields) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   CURLcode code = curl_easy_perform(curl);
   if (code != CURLE_OK) {
-    componentLog(kTag, 3, "Send web tracking failed, url:%s, error: %s",
+    componentLog(kComponentLogTag, 3, "Send web tracking failed, url:%s, error: %s",
                  url.c_str(), curl_easy_strerror(code));
   }
   curl_slist_free_all(headers);
@@ -84,7 +83,7 @@ void reportSendError(int code, const std::string& request_id,
     std::lock_guard<std::mutex> lock(g_lock);
     if (!g_reported_codes.insert(code).second) return;
   }
-  componentLog(kTag, 3, "send log error %d, requestId %s, message: %s", code,
+  componentLog(kComponentLogTag, 3, "send log error %d, requestId %s, message: %s", code,
                request_id.c_str(), message.c_str());
   sendWebTracking({{"atid", key_id},
                    {"errrqeid", request_id},
