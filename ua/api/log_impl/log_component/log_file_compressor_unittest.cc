@@ -9,6 +9,10 @@
 #include <sstream>
 #include <string>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "gtest/gtest.h"
 #include "test/support/child_process.h"
 #include "test/support/scoped_temp_dir.h"
@@ -186,6 +190,11 @@ TEST_F(LogFileCompressorTest, AFailedWriteFailsTheRunAndLeavesNoArchive) {
                {total - 1, kCompressWriteFailed}};  // the central directory
   for (const Case& c : cases) {
     int made = 0;
+#ifdef __SANITIZE_ADDRESS__
+    // minizip keeps the entry's central header when writing its local
+    // header fails (85 bytes, on a full disk only); not ours to free.
+    __lsan::ScopedDisabler minizip_leaks_its_header;
+#endif
     EXPECT_EQ(CompressWithWrites(log_, c.writes, &made, &zip_name_, &zip_path_),
               c.result)
         << c.writes << " of " << total;
