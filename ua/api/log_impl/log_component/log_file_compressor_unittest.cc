@@ -1,7 +1,10 @@
 #include "ua/api/log_impl/log_component/log_file_compressor.h"
 
 #include <minizip/ioapi.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <fstream>
@@ -15,6 +18,7 @@
 
 #include "gtest/gtest.h"
 #include "test/support/child_process.h"
+#include "test/support/forked_child.h"
 #include "test/support/scoped_temp_dir.h"
 
 namespace {
@@ -201,6 +205,32 @@ TEST_F(LogFileCompressorTest, AFailedWriteFailsTheRunAndLeavesNoArchive) {
     EXPECT_FALSE(Exists(dir_.File("abc.tmp"))) << c.writes;
     EXPECT_FALSE(Exists(dir_.File("abc.zip"))) << c.writes;
   }
+}
+
+// A full disk for real: a 192 KiB tmpfs in a private mount namespace holds a
+// 120 KB log that does not compress, and no room for its archive.
+TEST_F(LogFileCompressorTest, AFullDiskLeavesNoArchive) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  std::string small = dir_.File("small");
+  ASSERT_EQ(mkdir(small.c_str(), 0700), 0);
+  int result = kiv_test::RunInChild([&] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", small.c_str(), "tmpfs", 0, "size=192k") != 0) {
+      return 10;
+    }
+    std::string log = small + "/VideoConf_2024-05-07-09-03-12000_abc.log";
+    std::mt19937 random(9);
+    std::string bytes(120000, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    Write(log, bytes);
+    std::string zip_name, zip_path;
+    int status = compressLogFile(log, "abc", &zip_name, &zip_path, 0);
+    if (status != kCompressWriteFailed) return 20 + status;
+    if (Exists(small + "/abc.tmp") || Exists(small + "/abc.zip")) return 11;
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
 }
 
 }  // namespace
