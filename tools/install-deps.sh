@@ -25,6 +25,10 @@ packages=(
   libsoundtouch-dev libsoxr-dev libspeexdsp-dev
   sox libsox-fmt-base espeak-ng soundstretch opus-tools multimon-ng x264
   gf-complete-tools python3-crcmod
+  # the log service stand-in opens LZ4 blocks; protoc decodes the log groups independently
+  python3-lz4 protobuf-compiler
+  # the log archives are listed, tested and unpacked by Info-ZIP's tools
+  zip unzip
   # emulated processors (core2duo, Nehalem, Haswell, EPYC) under which the codec kernels' checks run
   qemu-user
 )
