@@ -201,7 +201,7 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
 
   CreateProvider(signal_mode);
   allocation_ = std::make_unique<SdkAllocation>(event_proxy());
-  audio_settings_ = std::make_unique<SdkAudioSettings>(media_provider_.get(), this);
+  CreateAudioDeviceParts();
   audio_mixing_ = std::make_unique<SdkImplAudio>(
       event_proxy(), [] { return SharedData::Instance()->GetAudioOutputStream(); });
   audio_device_ = std::make_unique<SdkImplAudioDevice>([] { return GetAudioDeviceCtl(); });
