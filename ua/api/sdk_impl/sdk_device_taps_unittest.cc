@@ -13,9 +13,10 @@
 #include "gtest/gtest.h"
 #include "test/support/audio_measure.h"
 #include "test/support/capturing_log_sink.h"
-#include "ua/api/sdk_impl/modules/sdk_audio_device_selection.h"
 #include "test/support/scoped_temp_dir.h"
+#include "test/support/poll_until.h"
 #include "test/support/sox_tools.h"
+#include "test/support/video_tools.h"
 #include "test/support/wav_file.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/media_provider_adapter.h"
@@ -27,6 +28,7 @@
 #include "ua/provider/modules/audio_device_monitor.h"
 #include "ua/provider/modules/collected_stats_report.h"
 #include "ua/provider/modules/shared_data.h"
+#include "ua/recorder/sdk_recorder_factories.h"
 #include "webrtc/audio/utility/remix_and_scale.h"
 #include "webrtc/modules/audio_device/scripted_audio_transport.h"
 #include "webrtc/rtc_base/event.h"
@@ -415,28 +417,150 @@ TEST_F(SdkOverRealProviderTest, DeviceOperationsReachTheVirtualDevice) {
   EXPECT_EQ(0, sdk_->EnableAudioPlay(true));
 }
 
-// Device selection over the virtual device: one device each way, selected
-// by name and by id, and the running side runs again afterwards.
+// Device selection through the SDK core over the virtual device: one device
+// each way, selected by name and by id, and the running side runs again
+// afterwards.
 TEST_F(SdkOverRealProviderTest, TheVirtualDeviceIsListedAndSelectedBothWays) {
-  for (SdkAudioDeviceSelection::Side side :
-       {SdkAudioDeviceSelection::kCapture, SdkAudioDeviceSelection::kPlayout}) {
-    SCOPED_TRACE(side);
-    SdkAudioDeviceSelection selection(side, [this] { return device_; }, [] { return false; });
-    const std::vector<AudioDeviceEntry> listed = selection.Enumerate();
+  for (const bool capture : {true, false}) {
+    SCOPED_TRACE(capture);
+    const std::vector<AudioDeviceEntry> listed =
+        capture ? sdk_->EnumerateAudioCaptureDevices() : sdk_->EnumerateAudioRenderDevices();
     ASSERT_EQ(1u, listed.size());
     EXPECT_EQ("nexo_device", listed[0].name);
     EXPECT_EQ("nexo_device_unique_id", listed[0].id);
-    const bool capture = side == SdkAudioDeviceSelection::kCapture;
     ASSERT_EQ(0, capture ? device_->InitRecording() : device_->InitPlayout());
     ASSERT_EQ(0, capture ? device_->StartRecording() : device_->StartPlayout());
-    EXPECT_EQ(0, selection.SetByName("nexo_device", false));
+    EXPECT_EQ(0, capture ? sdk_->SetAudioCaptureDeviceByName("nexo_device", false)
+                         : sdk_->SetAudioRenderDeviceByName("nexo_device", false));
     EXPECT_TRUE(capture ? device_->Recording() : device_->Playing());
-    EXPECT_EQ(0, selection.SetById("nexo_device_unique_id"));
+    EXPECT_EQ(0, capture ? sdk_->SetAudioCaptureDeviceById("nexo_device_unique_id")
+                         : sdk_->SetAudioRenderDeviceById("nexo_device_unique_id"));
     EXPECT_TRUE(capture ? device_->Recording() : device_->Playing());
-    EXPECT_EQ("nexo_device", selection.CurrentName());
-    EXPECT_EQ("nexo_device_unique_id", selection.CurrentId());
+    EXPECT_EQ("nexo_device",
+              capture ? sdk_->GetCurrentAudioCaptureName() : sdk_->GetCurrentAudioRenderName());
+    EXPECT_EQ("nexo_device_unique_id",
+              capture ? sdk_->GetCurrentAudioCaptureId() : sdk_->GetCurrentAudioRenderId());
     EXPECT_EQ(0, capture ? device_->StopRecording() : device_->StopPlayout());
   }
+}
+
+// What the device tests report, with the time of each record level.
+class DeviceTestReports : public MediaDeviceTestObserver {
+ public:
+  void OnAudioDeviceRecordLevel(int level) override {
+    Add([&] { record_levels.push_back(level); });
+  }
+  void OnAudioDevicePlayoutLevel(int level) override {
+    Add([&] { playout_levels.push_back(level); });
+  }
+  void OnAudioDevicePlayoutEnd() override { Add([&] { ++ends; }); }
+  bool WaitFor(const std::function<bool()>& done) {
+    std::unique_lock<std::mutex> hold(mutex);
+    return changed.wait_for(hold, std::chrono::seconds(20), done);
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int> record_levels, playout_levels;
+  int ends = 0;
+
+ private:
+  void Add(const std::function<void()>& add) {
+    std::lock_guard<std::mutex> hold(mutex);
+    add();
+    changed.notify_all();
+  }
+};
+
+// The record test over the virtual device reports the silence it captures
+// once per default period (200 ms for period 0); the playout test of a sox
+// tone plays both rounds, a level 0 at each end, then its end once.
+TEST_F(SdkOverRealProviderTest, DeviceTestsRunOverTheVirtualDevice) {
+  kiv_test::ScopedTempDir dir;
+  const std::string tone = dir.File("t.wav");
+  // 16-bit: the voice engine's WAV reader plays nothing else.
+  kiv_test::RunCommand("sox -n -r 48000 -b 16 " + tone + " synth 1 sine 1000 2>&1");
+  DeviceTestReports reports;
+  MediaDeviceTestImpl* test = sdk_->CreateMediaDeviceTestInterface(&reports);
+  ASSERT_NE(nullptr, test);
+  EXPECT_EQ(test, sdk_->CreateMediaDeviceTestInterface(nullptr));
+
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, test->StartTestAudioRecord("", 0));
+  ASSERT_TRUE(reports.WaitFor([&] { return reports.record_levels.size() >= 5; }));
+  // Five reports take at least four periods, however loaded the machine.
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(800));
+  EXPECT_EQ(0, test->StopTestAudioRecord());
+  {
+    // The private engine's first captured blocks hold a start-up burst that
+    // the meter lets decay over the first reports; the silence after it
+    // reads 0.
+    std::lock_guard<std::mutex> hold(reports.mutex);
+    const std::vector<int>& levels = reports.record_levels;
+    EXPECT_TRUE(std::is_sorted(levels.rbegin(), levels.rend())) << ::testing::PrintToString(levels);
+    EXPECT_EQ(0, levels[3]);
+    EXPECT_EQ(0, levels[4]);
+  }
+
+  ASSERT_EQ(0, test->StartTestAudioPlayout("nexo_device", 100, tone, 2));
+  ASSERT_TRUE(reports.WaitFor([&] { return reports.ends > 0; }));
+  EXPECT_EQ(0, test->StopTestAudioPlayout());
+  {
+    std::lock_guard<std::mutex> hold(reports.mutex);
+    EXPECT_EQ(1, reports.ends);
+    const std::vector<int>& levels = reports.playout_levels;
+    EXPECT_GT(std::count_if(levels.begin(), levels.end(), [](int l) { return l > 0; }), 0);
+    EXPECT_GE(std::count(levels.begin(), levels.end(), 0), 2) << "a 0 at each round's end";
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(0, levels.back());
+  }
+  // The selections run again afterwards.
+  EXPECT_EQ("nexo_device", sdk_->GetCurrentAudioCaptureName());
+  EXPECT_EQ(0, sdk_->SetAudioCaptureDeviceByName("nexo_device", true));
+  EXPECT_TRUE(device_->Recording());
+  EXPECT_EQ(0, sdk_->SetAudioRenderDeviceByName("nexo_device", true));
+  EXPECT_TRUE(device_->Playing());
+  test->Release();
+}
+
+// The program's recorders over the running virtual device: WAV and AAC
+// files that ffprobe reads as mono 48 kHz; an unwritable path fails and
+// counts as recording until the stop.
+TEST_F(SdkOverRealProviderTest, AudioRecordingsOverTheVirtualDeviceAreReadByFfprobe) {
+  InstallSdkRecorders();
+  kiv_test::ScopedTempDir dir;
+  ASSERT_EQ(0, device_->InitRecording());
+  ASSERT_EQ(0, device_->StartRecording());
+  ASSERT_EQ(0, device_->InitPlayout());
+  ASSERT_EQ(0, device_->StartPlayout());
+  struct Case {
+    const char* name;
+    const char* codec;
+    size_t bytes;  // a few blocks' worth (silence encodes small as AAC)
+  };
+  for (const Case& c : {Case{"rec.wav", "pcm_s16le", 16000}, Case{"rec.aac", "aac", 1000}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    ASSERT_EQ(0, sdk_->StartAudioRecording(path.c_str(), 48000, 1));
+    ASSERT_TRUE(kiv_test::PollUntil(
+        [&] { return kiv_test::ReadFileBytes(path).size() > c.bytes; }, 20000));
+    EXPECT_EQ(0, sdk_->StopAudioRecording());
+    const std::string streams =
+        kiv_test::RunTool({"ffprobe", "-v", "error", "-show_streams", path});
+    EXPECT_NE(std::string::npos, streams.find(std::string("codec_name=") + c.codec)) << streams;
+    EXPECT_NE(std::string::npos, streams.find("channels=1"));
+    EXPECT_NE(std::string::npos, streams.find("sample_rate=48000"));
+  }
+  const std::string unwritable = dir.File("missing/rec.wav");
+  EXPECT_EQ(-1, sdk_->StartAudioRecording(unwritable.c_str(), 48000, 1));
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(-1, sdk_->StartAudioRecording(dir.File("next.wav").c_str(), 48000, 1));
+  EXPECT_TRUE(log.Contains("StartAudioRecording failed because sdk is already recording!"));
+  EXPECT_EQ(-1, sdk_->StopAudioRecording());
+  EXPECT_EQ(-1, sdk_->StopAudioRecording());
+  SetSdkRecorderFactories(SdkRecorderFactories());
+  EXPECT_EQ(0, device_->StopRecording());
+  EXPECT_EQ(0, device_->StopPlayout());
 }
 
 // A voice engine stand-in whose capture callback holds the device's
