@@ -1,5 +1,6 @@
 #include "ua/api/sdk_impl/modules/sdk_media_device_test_impl.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,7 +61,7 @@ class ScriptedStreams : public MediaDeviceTestStreams {
   }
 
   int result = 0;
-  AudioDeviceTestObserver* observer_ = nullptr;
+  std::atomic<AudioDeviceTestObserver*> observer_{nullptr};
 
  private:
   int Add(const std::string& call) {
@@ -220,10 +221,11 @@ TEST_F(MediaDeviceTestImplTest, BothTestsRunAtOnceTheRecordTestOnTheLastPlayoutD
   ASSERT_EQ(0, test_.StartTestAudioPlayout("default", 0, "t.wav", 2));
   ASSERT_EQ(0, test_.StartTestAudioRecord("mic", 0));
   EXPECT_EQ("record 2 0 0", streams_->Calls().back());
-  ASSERT_NE(nullptr, streams_->observer_);
-  streams_->observer_->OnAudioDeviceRecordLevel(4);
-  streams_->observer_->OnAudioDevicePlayoutLevel(7);
-  streams_->observer_->OnAudioDevicePlayoutEnd();
+  AudioDeviceTestObserver* observer = streams_->observer_;
+  ASSERT_NE(nullptr, observer);
+  observer->OnAudioDeviceRecordLevel(4);
+  observer->OnAudioDevicePlayoutLevel(7);
+  observer->OnAudioDevicePlayoutEnd();
   EXPECT_EQ((std::vector<std::string>{"record 4", "playout 7", "end"}), observer_.calls);
   Selections();
   test_.StopTestAudioPlayout();
