@@ -563,6 +563,60 @@ TEST_F(SdkOverRealProviderTest, AudioRecordingsOverTheVirtualDeviceAreReadByFfpr
   EXPECT_EQ(0, device_->StopPlayout());
 }
 
+// The rough frequency of "sox <file> -n stat".
+double SoxRoughFrequency(const std::string& wav) {
+  const std::string stat = kiv_test::RunCommand("sox " + wav + " -n stat 2>&1");
+  const size_t at = stat.find("Rough   frequency:");
+  return at == std::string::npos ? 0 : atof(stat.c_str() + at + 18);
+}
+
+// A received 1 kHz tone played on the virtual device, recorded by the
+// program's recorder at 48 kHz to WAV and to AAC: ffprobe and soxi read
+// mono 48 kHz files, and both, decoded by ffmpeg, hold the tone (the rough
+// frequency of sox's stat).
+TEST_F(SdkOverRealProviderTest, AReceivedToneIsRecordedToWavAndAac) {
+  InstallSdkRecorders();
+  const std::string tone = root_.path() + "/tone.wav";
+  kiv_test::RunCommand("sox -n -r 16000 -c 1 -b 16 -e signed " + tone +
+                       " synth 4 sine 1000 vol 0.5 2>&1");
+  kiv_test::WavAudio pcm;
+  ASSERT_TRUE(kiv_test::ReadWavFile(tone, &pcm));
+  PlayingChannel channel(device_);
+  ASSERT_TRUE(channel.ok());
+  AudioDataConfig config;
+  config.sample_rate = 16000;
+  config.channels = 1;
+  // Each playout block asks for the next packet, four packets ahead.
+  BlockRecorder sub([&] { channel.ReceiveNext(pcm.samples); });
+  for (int i = 0; i < 4; ++i) channel.ReceiveNext(pcm.samples);
+  ASSERT_EQ(0, sdk_->SetAudioConfig(SUB_OBSERVER, config));
+  ASSERT_EQ(0, sdk_->RegistAudioObserver(SUB_OBSERVER, &sub));
+  sub.WaitFor(50);  // the channel's playout settles
+  for (const char* name : {"rec.wav", "rec.aac"}) {
+    SCOPED_TRACE(name);
+    const std::string path = root_.path() + "/" + name;
+    const size_t before = sub.WaitFor(0).size();
+    ASSERT_EQ(0, sdk_->StartAudioRecording(path.c_str(), 48000, 1));
+    sub.WaitFor(before + 100);  // a second of the tone
+    ASSERT_EQ(0, sdk_->StopAudioRecording());
+    const bool aac = std::string(name).find(".aac") != std::string::npos;
+    const std::string streams =
+        kiv_test::RunTool({"ffprobe", "-v", "error", "-show_streams", path});
+    EXPECT_NE(std::string::npos, streams.find(aac ? "codec_name=aac" : "codec_name=pcm_s16le"));
+    EXPECT_NE(std::string::npos, streams.find("channels=1")) << streams;
+    EXPECT_NE(std::string::npos, streams.find("sample_rate=48000")) << streams;
+    const std::string decoded = path + ".decoded.wav";
+    kiv_test::RunTool({"ffmpeg", "-v", "error", "-y", "-i", path, decoded});
+    // sox reads no AAC: its decoded form for soxi.
+    const std::string readable = aac ? decoded : path;
+    EXPECT_EQ("48000\n", kiv_test::RunTool({"soxi", "-r", readable}));
+    EXPECT_EQ("1\n", kiv_test::RunTool({"soxi", "-c", readable}));
+    EXPECT_NEAR(1000.0, SoxRoughFrequency(decoded), 50.0);
+  }
+  ASSERT_EQ(0, sdk_->UnRegistAudioObserver(SUB_OBSERVER));
+  SetSdkRecorderFactories(SdkRecorderFactories());
+}
+
 // A voice engine stand-in whose capture callback holds the device's
 // capture pump after its first block, until resumed.
 class StallingTransport : public webrtc::ScriptedAudioTransport {

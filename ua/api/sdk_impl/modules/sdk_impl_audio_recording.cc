@@ -1,14 +1,8 @@
 #include <string.h>
 
 #include "ua/api/sdk_impl/modules/sdk_impl_audio.h"
+#include "ua/audio_file/audio_codec_types.h"
 #include "webrtc/rtc_base/logging.h"
-
-namespace {
-
-constexpr int32_t kAacStream = 0x1001;
-constexpr int32_t kWavStream = 0x1004;
-
-}  // namespace
 
 int32_t SdkImplAudio::StartAudioRecording(const char* path, int32_t sample_rate,
                                           int32_t quality) {
@@ -40,7 +34,7 @@ int32_t SdkImplAudio::StartAudioRecording(const char* path, int32_t sample_rate,
       RTC_LOG(LS_ERROR) << "StartAudioRecording: no audio file recorder in this program";
       return -1;
     }
-    audio_file_recorder_ = make(aac ? kAacStream : kWavStream, sample_rate, quality);
+    audio_file_recorder_ = make(aac ? kAudioCodecAac : kAudioCodecWav, sample_rate, quality);
   }
   return audio_file_recorder_ ? audio_file_recorder_->StartAudioRecording(path) : -1;
 }
