@@ -188,6 +188,16 @@ class SdkOverRealProviderTest : public ::testing::Test {
   sdk_test::RecordingListener listener_;
   KivSDKInterfaceImpl* sdk_ = nullptr;
   AudioDeviceCtl* device_ = nullptr;
+
+  // `seconds` of a sox-made 1 kHz tone at half scale, 16 kHz mono: what a
+  // channel receives. Empty when sox made none.
+  std::vector<int16_t> ReceivedTone(int seconds) {
+    const std::string path = root_.path() + "/tone.wav";
+    kiv_test::RunCommand("sox -n -r 16000 -c 1 -b 16 -e signed " + path + " synth " +
+                         std::to_string(seconds) + " sine 1000 vol 0.5 2>&1");
+    kiv_test::WavAudio pcm;
+    return kiv_test::ReadWavFile(path, &pcm) ? pcm.samples : std::vector<int16_t>();
+  }
 };
 
 // A channel of the provider's voice engine that plays out, with the voice
@@ -286,11 +296,8 @@ std::vector<int16_t> Joined(const std::vector<BlockRecorder::Block>& blocks, siz
 // in the format it was configured for, as sox reads it; the raw capture tap
 // gets the virtual device's silence meanwhile.
 TEST_F(SdkOverRealProviderTest, AReceivedToneReachesTheSubscribeTapInTheAskedFormat) {
-  const std::string tone = root_.path() + "/tone.wav";
-  kiv_test::RunCommand("sox -n -r 16000 -c 1 -b 16 -e signed " + tone +
-                       " synth 1 sine 1000 vol 0.5 2>&1");
-  kiv_test::WavAudio pcm;
-  ASSERT_TRUE(kiv_test::ReadWavFile(tone, &pcm));
+  const std::vector<int16_t> tone = ReceivedTone(1);
+  ASSERT_FALSE(tone.empty());
   PlayingChannel channel(device_);
   ASSERT_TRUE(channel.ok());
   struct Case {
@@ -303,8 +310,8 @@ TEST_F(SdkOverRealProviderTest, AReceivedToneReachesTheSubscribeTapInTheAskedFor
     config.channels = c.channels;
     // Each playout block asks for the next packet: the channel receives in
     // real time, four packets ahead.
-    BlockRecorder sub([&] { channel.ReceiveNext(pcm.samples); });
-    for (int i = 0; i < 4; ++i) channel.ReceiveNext(pcm.samples);
+    BlockRecorder sub([&] { channel.ReceiveNext(tone); });
+    for (int i = 0; i < 4; ++i) channel.ReceiveNext(tone);
     ASSERT_EQ(0, sdk_->SetAudioConfig(SUB_OBSERVER, config));
     ASSERT_EQ(0, sdk_->RegistAudioObserver(SUB_OBSERVER, &sub));
     const std::vector<BlockRecorder::Block> blocks = sub.WaitFor(150);
@@ -576,19 +583,16 @@ double SoxRoughFrequency(const std::string& wav) {
 // frequency of sox's stat).
 TEST_F(SdkOverRealProviderTest, AReceivedToneIsRecordedToWavAndAac) {
   InstallSdkRecorders();
-  const std::string tone = root_.path() + "/tone.wav";
-  kiv_test::RunCommand("sox -n -r 16000 -c 1 -b 16 -e signed " + tone +
-                       " synth 4 sine 1000 vol 0.5 2>&1");
-  kiv_test::WavAudio pcm;
-  ASSERT_TRUE(kiv_test::ReadWavFile(tone, &pcm));
+  const std::vector<int16_t> tone = ReceivedTone(4);
+  ASSERT_FALSE(tone.empty());
   PlayingChannel channel(device_);
   ASSERT_TRUE(channel.ok());
   AudioDataConfig config;
   config.sample_rate = 16000;
   config.channels = 1;
   // Each playout block asks for the next packet, four packets ahead.
-  BlockRecorder sub([&] { channel.ReceiveNext(pcm.samples); });
-  for (int i = 0; i < 4; ++i) channel.ReceiveNext(pcm.samples);
+  BlockRecorder sub([&] { channel.ReceiveNext(tone); });
+  for (int i = 0; i < 4; ++i) channel.ReceiveNext(tone);
   ASSERT_EQ(0, sdk_->SetAudioConfig(SUB_OBSERVER, config));
   ASSERT_EQ(0, sdk_->RegistAudioObserver(SUB_OBSERVER, &sub));
   sub.WaitFor(50);  // the channel's playout settles
