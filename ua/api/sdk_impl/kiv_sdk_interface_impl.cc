@@ -417,6 +417,8 @@ KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   if (media_provider_) media_provider_->DetachAudioTaps();
   audio_taps_.reset();
   audio_mixing_.reset();
+  // Its test streams stop on the provider's worker thread.
+  audio_settings_->DestroyMediaTest();
   credentials_->Stop();
   media_provider_.reset();
   Looper::Clear(looper_handle());

@@ -527,7 +527,9 @@ TEST_F(SdkOverRealProviderTest, DeviceTestsRunOverTheVirtualDevice) {
   EXPECT_TRUE(device_->Recording());
   EXPECT_EQ(0, sdk_->SetAudioRenderDeviceByName("nexo_device", true));
   EXPECT_TRUE(device_->Playing());
-  test->Release();
+  // Left running: the SDK core's destruction ends it before the provider's
+  // threads go.
+  ASSERT_EQ(0, test->StartTestAudioRecord("", 0));
 }
 
 // The program's recorders over the running virtual device: WAV and AAC
