@@ -271,8 +271,12 @@ TEST_F(AudioSettingsTest, DeviceTestIsMadeOnceUntilDestroyed) {
   EXPECT_TRUE(log.Contains("DestroyMediaTest "));
   sdk_->DestroyMediaTest();  // nothing left: a second call changes nothing
   EXPECT_EQ(1, device_tests_.destroyed);
-  EXPECT_NE(nullptr, sdk_->CreateMediaDeviceTestInterface(nullptr));
+  MediaDeviceTestImpl* second = sdk_->CreateMediaDeviceTestInterface(nullptr);
+  ASSERT_NE(nullptr, second);
   EXPECT_EQ(2, device_tests_.made);
+  // Its own release is the SDK core's DestroyMediaTest.
+  second->Release();
+  EXPECT_EQ(2, device_tests_.destroyed);
 }
 
 // Making and using the device test may wait for the audio device, so no lock

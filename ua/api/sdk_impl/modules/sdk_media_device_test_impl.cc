@@ -159,7 +159,11 @@ int MediaDeviceTestImpl::StopPlayingFileAsMicrophone() {
 
 int MediaDeviceTestImpl::SetAudioVolume(int volume) { return streams_->SetFileVolume(volume); }
 
-void MediaDeviceTestImpl::Release() { release_(); }
+void MediaDeviceTestImpl::Release() {
+  // Called from a copy: the release destroys this object, its members too.
+  const std::function<void()> release = release_;
+  release();
+}
 
 int32_t MediaDeviceTestImpl::CaptureIndex(bool by_id, const std::string& key) {
   const int32_t index = capture_->CachedIndex(by_id, key);
