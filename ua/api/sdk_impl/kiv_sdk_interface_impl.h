@@ -340,7 +340,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int PauseAudioEffect(int sound_id);
   int ResumeAudioEffect(int sound_id);
 
-  // ---- Audio device selection and recordings (sdk_audio_recordings.cc) ----
+  // ---- Audio device selection and recordings (sdk_audio_devices_and_recordings.cc) ----
   // The listings rebuild the device caches; empty without a device control.
   std::vector<AudioDeviceEntry> EnumerateAudioCaptureDevices();
   std::vector<AudioDeviceEntry> EnumerateAudioRenderDevices();
