@@ -46,6 +46,7 @@ LAYERS = (
     ("device manager", ("ua/device_manager",)),
     ("SDK core and public API", ("ua/api",)),
     ("recorders", ("ua/recorder",)),
+    ("the core service program", ("ua/api/linux_api/core_service",)),
 )
 BESIDE_LAYERS = ("test", "bench", "examples")
 SIDE_SOURCE = re.compile(r"_(unittest|fuzzer|benchmark|main)\.cc$")

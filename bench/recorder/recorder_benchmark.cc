@@ -2,15 +2,21 @@
 #include <string.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "benchmark/benchmark.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/video_tools.h"
+#include "ua/recorder/audio_file_recorder.h"
 #include "ua/recorder/chunk_mix.h"
+#include "ua/recorder/tap_registry_device.h"
 #include "ua/recorder/ff_audio_encoder.h"
 #include "ua/test/avsync_verifier/avsync_verifier.h"
+#include "webrtc/rtc_base/refcountedobject.h"
 
 namespace {
 
@@ -40,12 +46,13 @@ struct CountingSink : EncodedAudioSink {
   size_t bytes = 0;
 };
 
-double ChildCpuSeconds() {
+double CpuSeconds(int who) {
   rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
+  getrusage(who, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
+double ChildCpuSeconds() { return CpuSeconds(RUSAGE_CHILDREN); }
 
 // Our encoder over 60 s (CPU time of this process).
 void BM_AacEncode60s(benchmark::State& state) {
@@ -65,7 +72,39 @@ void BM_AacEncode60s(benchmark::State& state) {
 }
 BENCHMARK(BM_AacEncode60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The reference: ffmpeg's AAC encoder on the same PCM, its CPU time.
+// A minute of AAC recording at 64 kb/s (quality 3) as during a call: the
+// PCM in 10 ms blocks into the recorder's render tap, its file thread
+// mixing, encoding and writing (this process's CPU time; the feeder sleeps
+// while the file thread catches up).
+void BM_AacRecording60s(benchmark::State& state) {
+  const std::vector<uint8_t>& pcm = Pcm();
+  const auto* samples = reinterpret_cast<const int16_t*>(pcm.data());
+  const size_t blocks = pcm.size() / 2 / (kRate / 100);
+  kiv_test::ScopedTempDir dir;
+  rtc::scoped_refptr<TapRegistryDevice> device(new rtc::RefCountedObject<TapRegistryDevice>());
+  for (auto _ : state) {
+    const double before = CpuSeconds(RUSAGE_SELF);
+    {
+      AudioFileRecorder recorder(kAudioCodecAac, kRate, 3, false, true, device.get());
+      if (recorder.StartAudioRecording(dir.File("rec.aac").c_str()) != 0) {
+        return state.SkipWithError("the recording did not start");
+      }
+      AudioDeviceDataObserver* render = device->taps.at(257);
+      for (size_t b = 0; b < blocks; ++b) {
+        render->OnRenderData(samples + b * (kRate / 100), kRate / 100, 2, 1, kRate);
+        if (b % 16 != 15) continue;
+        while (recorder.render_tap()->ring().Length() >= 3 * recorder.chunk_size())
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      recorder.StopAudioRecording();
+    }
+    state.SetIterationTime(CpuSeconds(RUSAGE_SELF) - before);
+  }
+}
+BENCHMARK(BM_AacRecording60s)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The reference: ffmpeg's AAC encoder on the same PCM at the bitrate in
+// kb/s (80: the encoder's own, 64: the recording's), its CPU time.
 void BM_FfmpegAac60s(benchmark::State& state) {
   kiv_test::ScopedTempDir dir;
   const std::string pcm_path = dir.File("pcm");
@@ -73,12 +112,18 @@ void BM_FfmpegAac60s(benchmark::State& state) {
   for (auto _ : state) {
     const double before = ChildCpuSeconds();
     kiv_test::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "48000", "-ac", "1",
-                       "-i", pcm_path, "-c:a", "aac", "-b:a", "80k", "-f", "adts",
+                       "-i", pcm_path, "-c:a", "aac", "-b:a", std::to_string(state.range(0)) + "k",
+                       "-f", "adts",
                        dir.File("out.aac")});
     state.SetIterationTime(ChildCpuSeconds() - before);
   }
 }
-BENCHMARK(BM_FfmpegAac60s)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_FfmpegAac60s)
+    ->Arg(80)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // The tracker on one 10 ms block at 48 kHz; share_of_10ms is its time over 10 ms.
 void BM_TrackBaseFrequency48k(benchmark::State& state) {

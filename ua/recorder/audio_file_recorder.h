@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "ua/api/sdk_impl/modules/sdk_recorders.h"
 #include "ua/audio_file/audio_codec_types.h"
 #include "ua/recorder/audio_tap_recorder.h"
 #include "ua/recorder/encoded_audio_sink.h"
@@ -24,7 +25,7 @@ class FFAudioEncoder;
 // rings; a file thread of the recorder mixes, encodes and writes. One
 // recorder serves one recording. Start, stop and destruction come from one
 // caller thread at a time.
-class AudioFileRecorder : public EncodedAudioSink {
+class AudioFileRecorder : public SdkAudioFileRecorder, public EncodedAudioSink {
  public:
   // The taps register with `device` (the process's when null); `capture_flag`
   // is the device's external-PCM-recording switch. Quality 0..2 selects the
@@ -37,9 +38,9 @@ class AudioFileRecorder : public EncodedAudioSink {
 
   // 0 when the file was created and recording runs; -1 for a null path, a
   // file that cannot be created, a rate the taps refuse, or while recording.
-  int32_t StartAudioRecording(const char* path);
+  int32_t StartAudioRecording(const char* path) override;
   // 0 after stopping (the WAV header updated, the file closed); -1 when idle.
-  int32_t StopAudioRecording();
+  int32_t StopAudioRecording() override;
 
   // EncodedAudioSink: writes one ADTS frame; 0.
   int OnEncodedAudio(const uint8_t* data, size_t length, int64_t pts) override;

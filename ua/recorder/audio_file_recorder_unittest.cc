@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,29 +15,13 @@
 #include "test/support/wav_file.h"
 #include "ua/provider/modules/audio_device_ctl.h"
 #include "ua/recorder/aac_settings.h"
+#include "ua/recorder/tap_registry_device.h"
 #include "webrtc/rtc_base/refcountedobject.h"
 
 namespace {
 
 using kiv_test::RunTool;
 using kiv_test::ScopedTempDir;
-
-// The device's tap registry, as the recorder's taps see it.
-class FakeDevice : public AudioDeviceCtl {
- public:
-  FakeDevice() : AudioDeviceCtl(nullptr) {}
-  int32_t RegistDataOberver(int type, AudioDeviceDataObserver* observer, bool enable) override {
-    taps[type] = observer;
-    switches[type] = enable;
-    return 0;
-  }
-  int32_t UnRegistDataOberver(int type) override {
-    taps.erase(type);
-    return 0;
-  }
-  std::map<int, AudioDeviceDataObserver*> taps;
-  std::map<int, bool> switches;
-};
 
 // Feeds 10 ms blocks of a tone (or of a constant with frequency 0) into a
 // tap as the device buffer does, the phase running on across calls.
@@ -101,7 +84,7 @@ class AudioFileRecorderTest : public ::testing::Test {
     return RunTool(argv);
   }
 
-  rtc::scoped_refptr<FakeDevice> device_{new rtc::RefCountedObject<FakeDevice>()};
+  rtc::scoped_refptr<TapRegistryDevice> device_{new rtc::RefCountedObject<TapRegistryDevice>()};
   ScopedTempDir dir_;
 };
 

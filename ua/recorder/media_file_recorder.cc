@@ -1,5 +1,7 @@
 #include "ua/recorder/media_file_recorder.h"
 
+#include <utility>
+
 #include "ua/recorder/recorder_log.h"
 
 MediaFileRecorder::MediaFileRecorder() {
@@ -10,10 +12,9 @@ MediaFileRecorder::~MediaFileRecorder() {
   RECORDER_LOG(LS_INFO, "MediaFileRecorder") << "MediaFileRecorder::~MediaFileRecorder()";
 }
 
-void MediaFileRecorder::SetRecordEventCallback(EventCallback callback, void* user_data) {
+void MediaFileRecorder::SetEventCallback(EventCallback callback) {
   rtc::MutexLock hold(&mutex_);
-  callback_ = callback;
-  user_data_ = user_data;
+  callback_ = std::move(callback);
 }
 
 int32_t MediaFileRecorder::StartRecord(int32_t type, int32_t format, const char* /*path*/,

@@ -6,17 +6,13 @@
 
 namespace {
 
-void CountEvent(int32_t /*event*/, const char* /*value*/, void* user_data) {
-  ++*static_cast<int*>(user_data);
-}
-
 TEST(MediaFileRecorderTest, StartIsRefusedAndStopFindsNoRecording) {
   kiv_test::ScopedTempDir dir;
   kiv_test::CapturingLogSink log;
   int events = 0;
   {
     MediaFileRecorder recorder;
-    recorder.SetRecordEventCallback(&CountEvent, &events);
+    recorder.SetEventCallback([&events](int32_t, int64_t) { ++events; });
     const std::string path = dir.File("call.mp4");
     EXPECT_EQ(-1, recorder.StartRecord(2, 0, path.c_str(), MediaRecordAudioSettings(),
                                        MediaRecordVideoSettings(), 0));

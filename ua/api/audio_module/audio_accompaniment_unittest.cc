@@ -147,20 +147,21 @@ TEST_F(AccompanimentTest, StartAppliesTheStoredVolumesAndReadsHundredMillisecond
 }
 
 TEST_F(AccompanimentTest, TheLargestAdmittedPieceFitsTheBuffer) {
-  // 8 channels at 96 kHz pass the format check; the stream object takes
-  // mono and stereo only, so the start ends at its stream.
+  // 8 channels at 96 kHz pass the format check and get their stream.
   script_->info = {8, 16, 96000};
   kiv_test::CapturingLogSink log;
   auto accompaniment = Make();
-  EXPECT_EQ(-1, accompaniment->StartAudioMixingInternal("a.wav", false, false, -1));
+  EXPECT_GT(accompaniment->StartAudioMixingInternal("a.wav", false, false, -1), 0);
   EXPECT_FALSE(log.Contains("audio format error"));
-  EXPECT_TRUE(log.Contains("add audio stream error"));
+  EXPECT_FALSE(log.Contains("add audio stream error"));
+  EXPECT_TRUE(listener_.WaitFor(State(100)));
   // A step in that format fills the whole piece, 153,600 bytes (checked by
-  // the address sanitizer).
-  EXPECT_EQ(0, accompaniment->SendAudioData());
-  ASSERT_EQ(1u, script_->reads());
+  // the address sanitizer), and the stream takes it down-mixed.
+  ASSERT_TRUE(script_->WaitForReads(1));
   EXPECT_EQ(153600u, script_->read_sizes.front());
   EXPECT_LE(script_->read_sizes.front(), Accompaniment::kBufferBytes);
+  EXPECT_EQ(10, PumpSoundingFrames(10));
+  accompaniment->StopAudioMixingInternal();
 }
 
 TEST_F(AccompanimentTest, RefusedPushesAreRetriedUntilTheWholeFileIsHeard) {
@@ -352,6 +353,20 @@ TEST_F(AccompanimentWavTest, ASoxToneIsHeardAtItsFrequencyAndLevel) {
   const size_t peak = std::max_element(power.begin(), power.end()) - power.begin();
   EXPECT_NEAR(1000.0, peak * 16000.0 / 4096, 8.0);
   EXPECT_NEAR(file_rms, kiv_test::Median(frame_levels), 1.0);
+}
+
+// Eight channels at 96 kHz, even with a plain PCM header (sox's default for
+// more than two channels is the extensible one): the WAV reader takes mono
+// and stereo only, so the file fails at its open, though the format check
+// and the stream object would take it.
+TEST_F(AccompanimentWavTest, AnEightChannelFileFailsAtTheReader) {
+  const std::string path = dir_.File("eight.wav");
+  kiv_test::RunTool({"sox", "-n", "-r", "96000", "-c", "8", "-b", "16", "-t", "wavpcm", path,
+                     "synth", "1", "sine", "1000"});
+  kiv_test::CapturingLogSink log;
+  EXPECT_EQ(-1, MakeWithReader()->StartAudioMixingInternal(path, false, false, 1));
+  EXPECT_TRUE(log.Contains("Not a valid WAV file!"));
+  EXPECT_EQ(std::vector<std::string>{State(107)}, listener_.events());
 }
 
 TEST_F(AccompanimentWavTest, SoxFilesOfOtherSampleFormatsAreRefused) {

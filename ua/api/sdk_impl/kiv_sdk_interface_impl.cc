@@ -201,7 +201,7 @@ KivSDKInterfaceImpl::KivSDKInterfaceImpl(SDKEventListener* observer, const std::
 
   CreateProvider(signal_mode);
   allocation_ = std::make_unique<SdkAllocation>(event_proxy());
-  audio_settings_ = std::make_unique<SdkAudioSettings>(media_provider_.get(), this);
+  CreateAudioDeviceParts();
   audio_mixing_ = std::make_unique<SdkImplAudio>(
       event_proxy(), [] { return SharedData::Instance()->GetAudioOutputStream(); });
   audio_device_ = std::make_unique<SdkImplAudioDevice>([] { return GetAudioDeviceCtl(); });
@@ -417,6 +417,8 @@ KivSDKInterfaceImpl::~KivSDKInterfaceImpl() {
   if (media_provider_) media_provider_->DetachAudioTaps();
   audio_taps_.reset();
   audio_mixing_.reset();
+  // Its test streams stop on the provider's worker thread.
+  audio_settings_->DestroyMediaTest();
   credentials_->Stop();
   media_provider_.reset();
   Looper::Clear(looper_handle());

@@ -39,7 +39,7 @@
 #include "ua/api/sdk_impl/sdk_stream_operations.h"
 #include "ua/api/sdk_impl/sdk_storage.h"
 // Audio settings, render observers, reports, messages, lastmile, bitrate.
-#include "ua/api/sdk_impl/media_device_test.h"
+#include "ua/api/sdk_impl/modules/sdk_impl_media_recorder.h"
 #include "ua/api/sdk_impl/modules/sdk_status.h"
 #include "ua/api/server_prober/turn_prober.h"
 #include "ua/base/video_device_event.h"
@@ -293,11 +293,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int SetEarBackVolume(int volume);
   // The one device test (made on first call, whatever observer later calls
   // pass); null where the platform has none.
-  MediaDeviceTestImpl* CreateMediaDeviceTestInterface(MediaDeviceLevelObserver* observer);
+  MediaDeviceTestImpl* CreateMediaDeviceTestInterface(MediaDeviceTestObserver* observer);
   // Destroys the device test, if any; its own release calls this.
   void DestroyMediaTest();
-  // The capture devices as {name, id}; empty until the audio device lists them.
-  std::vector<AudioCaptureDevice> EnumerateAudioCaptureDevices();
   // 0.
   int SetSpeakerphoneStatus(bool on);
   // 0 before any remote audio SSRC and without a provider.
@@ -342,6 +340,33 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   int GetAudioEffectPlayoutVolume(int sound_id);
   int PauseAudioEffect(int sound_id);
   int ResumeAudioEffect(int sound_id);
+
+  // ---- Audio device selection and recordings (sdk_audio_devices_and_recordings.cc) ----
+  // The listings rebuild the device caches; empty without a device control.
+  std::vector<AudioDeviceEntry> EnumerateAudioCaptureDevices();
+  std::vector<AudioDeviceEntry> EnumerateAudioRenderDevices();
+  // 0, or the failed step's code (0x01030705, 0x01030703, 0x01030702,
+  // 0x01030704; 0x01030701 without a device control). A device the last
+  // listing did not show selects the default one. Capture restarts when it
+  // ran, is forced or a publish is in place; playout with a subscription.
+  int SetAudioCaptureDeviceByName(const std::string& name, bool force);
+  int SetAudioCaptureDeviceById(const std::string& id);
+  int SetAudioRenderDeviceByName(const std::string& name, bool force);
+  int SetAudioRenderDeviceById(const std::string& id);
+  // The current device when still listed, else the first listed one.
+  std::string GetCurrentAudioCaptureName();
+  std::string GetCurrentAudioCaptureId();
+  std::string GetCurrentAudioRenderName();
+  std::string GetCurrentAudioRenderId();
+  // The call's audio into a file named ".aac" or ".wav": 0 or -1.
+  int StartAudioRecording(const char* path, int sample_rate, int quality);
+  int StopAudioRecording();
+  // The call's media into a file while joined: 0, -1 or the recorder's code.
+  int StartRecord(int type, int format, const char* path, const SdkRecordAudioConfig* audio,
+                  const SdkRecordVideoConfig* video, uint8_t flag);
+  void StopRecord();
+  // The recorder's events, passed to the listener: 0.
+  int OnMediaRecordEvent(int event, int64_t value);
 
   // ---- Audio devices (modules/sdk_impl_audio_device, sdk_local_audio.cc) ----
   // Stores the global mute before its checks: 0x01030204 once destroyed,
@@ -464,8 +489,6 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   // Tests: the prober the lastmile operations use (construction leaves none).
   void SetTurnProberForTesting(std::shared_ptr<TurnProber> prober);
   SdkStreamManager* stream_manager_for_testing() const { return stream_manager_.get(); }
-  // Tests: the capture devices the audio device would list.
-  void SetAudioCaptureDevicesForTesting(const std::vector<AudioCaptureDevice>& devices);
 
   // ---- Screen-share bitrate (sdk_screen_share_bitrate.cc) ----
   // 0, or -1 without a publish stream, for a source other than 2, a
@@ -477,6 +500,9 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   ~KivSDKInterfaceImpl() override;
 
   // Construction steps. The stored configuration chooses the signal mode.
+  // The device selections, the device test's maker and the recordings
+  // (sdk_audio_devices_and_recordings.cc).
+  void CreateAudioDeviceParts();
   uint32_t LoadStoredConfiguration();
   uint32_t ChooseSignalMode(int signal_type);
   void DecideIFrameOptimisation();
@@ -503,6 +529,7 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::string GetSystemInfoForConf();
 
   // SdkStreamOperations::Owner and SdkJoinLeave::Owner.
+  void StopRecordingOnLeave() override;
   int32_t channel_profile() const override { return role_->channel_profile(); }
   int32_t client_role() const override { return role_->client_role(); }
   bool single_stream_enabled() const override;
@@ -570,6 +597,10 @@ class KivSDKInterfaceImpl : public KivSDKInterface,
   std::shared_ptr<SdkMediaIo> media_io_ RTC_GUARDED_BY(api_mutex_);
 
   // ---- Audio settings, render observers, reports, messages, lastmile ----
+  // Declared before the audio settings, whose device test selects through them.
+  std::unique_ptr<SdkAudioDeviceSelection> capture_devices_;
+  std::unique_ptr<SdkAudioDeviceSelection> playout_devices_;
+  std::unique_ptr<SdkImplMediaRecorder> media_recorder_;
   std::unique_ptr<SdkAudioSettings> audio_settings_;
   std::unique_ptr<SdkImplAudio> audio_mixing_;
   std::unique_ptr<SdkImplAudioDevice> audio_device_;

@@ -109,20 +109,11 @@ int KivSDKInterfaceImpl::SetEarBackVolume(int volume) {
 }
 
 MediaDeviceTestImpl* KivSDKInterfaceImpl::CreateMediaDeviceTestInterface(
-    MediaDeviceLevelObserver* observer) {
+    MediaDeviceTestObserver* observer) {
   return audio_settings_->CreateMediaDeviceTestInterface(observer);
 }
 
 void KivSDKInterfaceImpl::DestroyMediaTest() { audio_settings_->DestroyMediaTest(); }
-
-std::vector<AudioCaptureDevice> KivSDKInterfaceImpl::EnumerateAudioCaptureDevices() {
-  return audio_settings_->EnumerateAudioCaptureDevices();
-}
-
-void KivSDKInterfaceImpl::SetAudioCaptureDevicesForTesting(
-    const std::vector<AudioCaptureDevice>& devices) {
-  audio_settings_->SetAudioCaptureDevicesForTesting(devices);
-}
 
 int KivSDKInterfaceImpl::SetSpeakerphoneStatus(bool on) {
   return audio_settings_->SetSpeakerphoneStatus(on);

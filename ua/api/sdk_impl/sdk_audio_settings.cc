@@ -1,6 +1,7 @@
 #include "ua/api/sdk_impl/sdk_audio_settings.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
@@ -25,8 +26,11 @@ bool VolumeInRange(int volume, unsigned maximum) {
 
 }  // namespace
 
-SdkAudioSettings::SdkAudioSettings(SdkMediaProvider* provider, KivSDKInterfaceImpl* sdk)
-    : provider_(provider), sdk_(sdk) {}
+SdkAudioSettings::SdkAudioSettings(SdkMediaProvider* provider, DeviceTestMaker make_device_test,
+                                   SdkAudioDeviceSelection* capture_devices)
+    : provider_(provider),
+      make_device_test_(std::move(make_device_test)),
+      capture_devices_(capture_devices) {}
 
 void SdkAudioSettings::AudioLevelObserver::OnAudioDeviceRecordLevel(int level) {
   SDK_LOG(LS_INFO) << "OnAudioDeviceRecordLevel::level=" << level;
@@ -57,7 +61,7 @@ int SdkAudioSettings::EnableIntelligentDenoise(bool enable) {
 }
 
 MediaDeviceTestImpl* SdkAudioSettings::CreateMediaDeviceTestInterface(
-    MediaDeviceLevelObserver* observer) {
+    MediaDeviceTestObserver* observer) {
   return DeviceTest(observer).get();
 }
 
@@ -67,12 +71,12 @@ std::shared_ptr<MediaDeviceTestImpl> SdkAudioSettings::CurrentDeviceTest() {
 }
 
 std::shared_ptr<MediaDeviceTestImpl> SdkAudioSettings::DeviceTest(
-    MediaDeviceLevelObserver* observer) {
+    MediaDeviceTestObserver* observer) {
   if (std::shared_ptr<MediaDeviceTestImpl> current = CurrentDeviceTest()) return current;
   // Made with no lock held, as it may open the audio device. A racing call
   // may make one too: the first one stored is kept, the other is destroyed
   // after the lock is released (`made` outlives `hold`).
-  std::shared_ptr<MediaDeviceTestImpl> made = MediaDeviceTestImpl::Create(observer, sdk_);
+  std::shared_ptr<MediaDeviceTestImpl> made = make_device_test_(observer);
   if (!made) return nullptr;
   rtc::MutexLock hold(&device_test_mutex_);
   if (!device_test_) device_test_ = made;
@@ -92,21 +96,10 @@ void SdkAudioSettings::DestroyMediaTest() {
   SDK_LOG(LS_INFO) << "DestroyMediaTest ";
 }
 
-std::vector<AudioCaptureDevice> SdkAudioSettings::EnumerateAudioCaptureDevices() {
-  rtc::MutexLock hold(&devices_mutex_);
-  return audio_capture_devices_;
-}
-
-void SdkAudioSettings::SetAudioCaptureDevicesForTesting(
-    const std::vector<AudioCaptureDevice>& devices) {
-  rtc::MutexLock hold(&devices_mutex_);
-  audio_capture_devices_ = devices;
-}
-
 int SdkAudioSettings::EnableEarBack(bool enable) {
   SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl::EnableEarBack = " << enable;
-  const std::vector<AudioCaptureDevice> devices =
-      enable ? EnumerateAudioCaptureDevices() : std::vector<AudioCaptureDevice>();
+  const std::vector<AudioDeviceEntry> devices =
+      enable ? capture_devices_->Enumerate() : std::vector<AudioDeviceEntry>();
   // The device test is called with no lock held (it calls into the audio
   // device); the shared owner keeps it alive through a racing DestroyMediaTest.
   std::shared_ptr<MediaDeviceTestImpl> test = CurrentDeviceTest();
@@ -124,7 +117,7 @@ int SdkAudioSettings::EnableEarBack(bool enable) {
     SDK_LOG(LS_INFO) << "KivSDKInterfaceImpl::EnableEarBack = " << 0 << " , ret = " << result;
     return result;
   }
-  for (const AudioCaptureDevice& device : devices) SDK_LOG(LS_INFO) << device.name;
+  for (const AudioDeviceEntry& device : devices) SDK_LOG(LS_INFO) << device.name;
   // Ear-back tests the second capture device. The virtual audio device lists
   // only one, so a shorter list gives its last entry (never one past the
   // end), and an empty list the device test's default (no name).
@@ -153,7 +146,7 @@ int SdkAudioSettings::SetEarBackVolume(int volume) {
     return -1;
   }
   SDK_LOG(LS_INFO) << "SetEarBackVolume, volume is : " << volume;
-  return test->SetTestAudioRecordLevel(volume);
+  return test->SetTestRecordLevel(volume);
 }
 
 int SdkAudioSettings::SetSpeakerphoneStatus(bool on) {

@@ -3,25 +3,30 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ua/api/sdk_impl/media_device_test.h"
+#include "ua/api/sdk_impl/modules/sdk_audio_device_selection.h"
+#include "ua/api/sdk_impl/modules/sdk_media_device_test_impl.h"
 #include "ua/api/sdk_impl/sdk_media_provider.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
-
-class KivSDKInterfaceImpl;
 
 // The audio settings and effects of the SDK core: DTX, intelligent denoise,
 // ear-back with its device test, speakerphone, volumes, the audio profile and
 // the voice effects. Each runs on the caller's thread and answers at once.
 class SdkAudioSettings {
  public:
-  // `provider` is borrowed and may be null; `sdk` is only handed to the
-  // device test it makes.
-  SdkAudioSettings(SdkMediaProvider* provider, KivSDKInterfaceImpl* sdk);
+  // A new device test reporting to the observer; null where the platform
+  // has none.
+  using DeviceTestMaker =
+      std::function<std::unique_ptr<MediaDeviceTestImpl>(MediaDeviceTestObserver* observer)>;
+
+  // `provider` (may be null) and `capture_devices` are borrowed.
+  SdkAudioSettings(SdkMediaProvider* provider, DeviceTestMaker make_device_test,
+                   SdkAudioDeviceSelection* capture_devices);
   SdkAudioSettings(const SdkAudioSettings&) = delete;
   SdkAudioSettings& operator=(const SdkAudioSettings&) = delete;
 
@@ -35,12 +40,9 @@ class SdkAudioSettings {
   int SetEarBackVolume(int volume);
   // The one device test (made on first call, whatever observer later calls
   // pass); null where the platform has none.
-  MediaDeviceTestImpl* CreateMediaDeviceTestInterface(MediaDeviceLevelObserver* observer);
+  MediaDeviceTestImpl* CreateMediaDeviceTestInterface(MediaDeviceTestObserver* observer);
   // Destroys the device test, if any.
   void DestroyMediaTest();
-  // The capture devices as {name, id}; empty until the audio device lists them.
-  std::vector<AudioCaptureDevice> EnumerateAudioCaptureDevices();
-  void SetAudioCaptureDevicesForTesting(const std::vector<AudioCaptureDevice>& devices);
   // 0.
   int SetSpeakerphoneStatus(bool on);
   // 0 before any remote audio SSRC and without a provider.
@@ -60,7 +62,7 @@ class SdkAudioSettings {
 
  private:
   // Logs the levels of the ear-back device test.
-  class AudioLevelObserver : public MediaDeviceLevelObserver {
+  class AudioLevelObserver : public MediaDeviceTestObserver {
    public:
     void OnAudioDeviceRecordLevel(int level) override;
     void OnAudioDevicePlayoutLevel(int level) override;
@@ -73,17 +75,16 @@ class SdkAudioSettings {
   std::shared_ptr<MediaDeviceTestImpl> CurrentDeviceTest();
   // The device test, made reporting to `observer` when there is none; null
   // where the platform has none.
-  std::shared_ptr<MediaDeviceTestImpl> DeviceTest(MediaDeviceLevelObserver* observer);
+  std::shared_ptr<MediaDeviceTestImpl> DeviceTest(MediaDeviceTestObserver* observer);
 
   SdkMediaProvider* const provider_;
-  KivSDKInterfaceImpl* const sdk_;
+  const DeviceTestMaker make_device_test_;
+  SdkAudioDeviceSelection* const capture_devices_;
   AudioLevelObserver audio_level_observer_;
   // The device test. Its lock is held only to read or swap the owner; the
   // test itself is called with no lock held.
   rtc::Mutex device_test_mutex_;
   std::shared_ptr<MediaDeviceTestImpl> device_test_ RTC_GUARDED_BY(device_test_mutex_);
-  rtc::Mutex devices_mutex_;
-  std::vector<AudioCaptureDevice> audio_capture_devices_ RTC_GUARDED_BY(devices_mutex_);
 };
 
 #endif  // UA_API_SDK_IMPL_SDK_AUDIO_SETTINGS_H_

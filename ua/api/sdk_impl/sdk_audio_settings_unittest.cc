@@ -8,24 +8,27 @@
 #include "test/support/capturing_log_sink.h"
 #include "test/support/recorded_lines.h"
 #include "ua/api/sdk_impl/kiv_sdk_test_fixture.h"
-#include "ua/api/sdk_impl/media_device_test.h"
+#include "ua/api/sdk_impl/modules/scripted_audio_device_ctl.h"
+#include "ua/api/sdk_impl/modules/sdk_media_device_test_streams.h"
+#include "ua/provider/modules/audio_device_ctl_access.h"
 #include "ua/api/sdk_impl/sdkmediastream/fake_local_media.h"
 #include "ua/api/sdk_impl/server_feature_switches.h"
 #include "webrtc/api/kiv_global_config.h"
+#include "webrtc/rtc_base/refcountedobject.h"
+#include "webrtc/rtc_base/thread.h"
 
 namespace {
 
 using webrtc::KivGlobalConfig;
 
-// The device tests the factory made, and what each was asked.
+// The device test streams the factory made, and what each was asked.
 struct DeviceTestLog {
   kiv_test::RecordedLines calls;
   int made = 0;
   int destroyed = 0;
   int start_result = 0;
-  MediaDeviceLevelObserver* observer = nullptr;
-  // Runs inside each call to the device test ("Create", "Start", "Stop",
-  // "Level"), where a real one may wait for the audio device.
+  // Runs inside each call to the streams ("Create", "Start", "Stop",
+  // "Level"), where the real ones may wait for the audio device.
   std::function<void(const std::string&)> inside;
 
   void Add(const std::string& call) { calls.Add(call); }
@@ -35,32 +38,41 @@ struct DeviceTestLog {
 };
 DeviceTestLog* g_device_tests = nullptr;
 
-class ScriptedDeviceTest : public MediaDeviceTestImpl {
+class ScriptedDeviceTestStreams : public MediaDeviceTestStreams {
  public:
-  ~ScriptedDeviceTest() override { ++g_device_tests->destroyed; }
-  int StartTestAudioRecord(const std::string& name, int period_ms) override {
-    g_device_tests->Add("Start " + name + " " + std::to_string(period_ms));
+  ~ScriptedDeviceTestStreams() override { ++g_device_tests->destroyed; }
+  int StartRecordTest(int32_t playout, int32_t capture, AudioDeviceTestObserver*,
+                      int32_t period) override {
+    g_device_tests->Add("Start " + std::to_string(playout) + " " + std::to_string(capture) + " " +
+                        std::to_string(period));
     g_device_tests->Inside("Start");
     return g_device_tests->start_result;
   }
-  int StopTestAudioRecord() override {
+  int StopRecordTest() override {
     g_device_tests->Add("Stop");
     g_device_tests->Inside("Stop");
     return 7;
   }
-  int SetTestAudioRecordLevel(int level) override {
+  int SetRecordTestLevel(int32_t level) override {
     g_device_tests->Add("Level " + std::to_string(level));
     g_device_tests->Inside("Level");
     return 0;
   }
+  void SetPlayoutTestRepeats(int32_t) override {}
+  int StartPlayoutTest(int32_t, const std::string&, AudioDeviceTestObserver*, int32_t) override {
+    return 0;
+  }
+  int StopPlayoutTest() override { return 0; }
+  int SetPlayoutTestLevel(int32_t) override { return 0; }
+  int StartPlayingFileAsMicrophone(const std::string&, bool, bool, int) override { return 0; }
+  int StopPlayingFileAsMicrophone() override { return 0; }
+  int SetFileVolume(int) override { return 0; }
 };
 
-std::unique_ptr<MediaDeviceTestImpl> MakeScriptedDeviceTest(MediaDeviceLevelObserver* observer,
-                                                            KivSDKInterfaceImpl*) {
+std::unique_ptr<MediaDeviceTestStreams> MakeScriptedStreams() {
   ++g_device_tests->made;
-  g_device_tests->observer = observer;
   g_device_tests->Inside("Create");
-  return std::unique_ptr<MediaDeviceTestImpl>(new ScriptedDeviceTest());
+  return std::make_unique<ScriptedDeviceTestStreams>();
 }
 
 class AudioSettingsTest : public sdk_test::SdkCoreTest {
@@ -68,11 +80,17 @@ class AudioSettingsTest : public sdk_test::SdkCoreTest {
   void SetUp() override {
     SdkCoreTest::SetUp();
     g_device_tests = &device_tests_;
+    worker_->Start();
+    control_->devices = {{"first", "id-1"}, {"second", "id-2"}, {"third", "id-3"}};
+    control_->recording = false;
+    SetAudioDeviceCtlForTesting(control_.get());
     ASSERT_NE(nullptr, Create());
   }
   void TearDown() override {
     SdkCoreTest::TearDown();
-    MediaDeviceTestImpl::SetFactoryForTesting(nullptr);
+    SetAudioDeviceCtlForTesting(nullptr);
+    worker_->Stop();
+    SetDeviceTestStreamsFactoryForTesting(nullptr);
     g_device_tests = nullptr;
     KivGlobalConfig::SetEarback(false);
     KivGlobalConfig::intelligent_denoise_ready_ = false;
@@ -83,6 +101,9 @@ class AudioSettingsTest : public sdk_test::SdkCoreTest {
   std::vector<std::string> DeviceTestCalls() { return device_tests_.calls.Lines(); }
 
   DeviceTestLog device_tests_;
+  std::unique_ptr<rtc::Thread> worker_ = rtc::Thread::Create();
+  rtc::scoped_refptr<ScriptedAudioDeviceCtl> control_ =
+      new rtc::RefCountedObject<ScriptedAudioDeviceCtl>(worker_.get());
 };
 
 TEST_F(AudioSettingsTest, VolumesOutsideTheirRangeAreRefusedBeforeTheProvider) {
@@ -207,9 +228,7 @@ TEST_F(AudioSettingsTest, EarBackWithoutDeviceTestFailsAndItsVolumeIsRefused) {
 }
 
 TEST_F(AudioSettingsTest, EarBackMonitorsTheSecondCaptureDeviceAndTakesItsVolume) {
-  MediaDeviceTestImpl::SetFactoryForTesting(&MakeScriptedDeviceTest);
-  sdk_->SetAudioCaptureDevicesForTesting(
-      {{"first", "id-1"}, {"second", "id-2"}, {"third", "id-3"}});
+  SetDeviceTestStreamsFactoryForTesting(&MakeScriptedStreams);
   device_tests_.start_result = 5;
   kiv_test::CapturingLogSink log;
 
@@ -217,7 +236,6 @@ TEST_F(AudioSettingsTest, EarBackMonitorsTheSecondCaptureDeviceAndTakesItsVolume
   EXPECT_EQ(5, sdk_->EnableEarBack(true));    // the device test's own result
   EXPECT_TRUE(KivGlobalConfig::GetEarback());
   EXPECT_EQ(1, device_tests_.made);
-  EXPECT_NE(nullptr, device_tests_.observer);  // the core's own level observer
   EXPECT_EQ(0, sdk_->SetEarBackVolume(50));
   EXPECT_EQ(-1, sdk_->SetEarBackVolume(101));
   EXPECT_EQ(-1, sdk_->SetEarBackVolume(-1));
@@ -225,20 +243,24 @@ TEST_F(AudioSettingsTest, EarBackMonitorsTheSecondCaptureDeviceAndTakesItsVolume
   EXPECT_EQ(7, sdk_->EnableEarBack(false));
   EXPECT_FALSE(KivGlobalConfig::GetEarback());
   EXPECT_EQ(-1, sdk_->SetEarBackVolume(50));
-  EXPECT_EQ((std::vector<std::string>{"Start second 5000", "Level 50", "Stop"}), DeviceTestCalls());
+  // The second device at its listed index; the stop restores the device
+  // current before the test (none selected yet: the first listed).
+  EXPECT_EQ((std::vector<std::string>{"Start 0 1 5000", "Level 50", "Stop"}), DeviceTestCalls());
+  EXPECT_EQ("SetRecordingDeviceByName 0 first", control_->calls.back());
 }
 
 TEST_F(AudioSettingsTest, EarBackOnShortDeviceListsNeverReadsPastTheEnd) {
-  MediaDeviceTestImpl::SetFactoryForTesting(&MakeScriptedDeviceTest);
-  sdk_->SetAudioCaptureDevicesForTesting({{"virtual", "id-0"}});
+  SetDeviceTestStreamsFactoryForTesting(&MakeScriptedStreams);
+  control_->devices = {{"virtual", "id-0"}};
   EXPECT_EQ(0, sdk_->EnableEarBack(true));
-  sdk_->SetAudioCaptureDevicesForTesting({});
+  control_->devices.clear();
   EXPECT_EQ(0, sdk_->EnableEarBack(true));
-  EXPECT_EQ((std::vector<std::string>{"Start virtual 5000", "Start  5000"}), DeviceTestCalls());
+  // No device listed: the default one, not found in the cache.
+  EXPECT_EQ((std::vector<std::string>{"Start 0 0 5000", "Start 0 65535 5000"}), DeviceTestCalls());
 }
 
 TEST_F(AudioSettingsTest, DeviceTestIsMadeOnceUntilDestroyed) {
-  MediaDeviceTestImpl::SetFactoryForTesting(&MakeScriptedDeviceTest);
+  SetDeviceTestStreamsFactoryForTesting(&MakeScriptedStreams);
   MediaDeviceTestImpl* first = sdk_->CreateMediaDeviceTestInterface(nullptr);
   ASSERT_NE(nullptr, first);
   EXPECT_EQ(first, sdk_->CreateMediaDeviceTestInterface(nullptr));
@@ -249,15 +271,19 @@ TEST_F(AudioSettingsTest, DeviceTestIsMadeOnceUntilDestroyed) {
   EXPECT_TRUE(log.Contains("DestroyMediaTest "));
   sdk_->DestroyMediaTest();  // nothing left: a second call changes nothing
   EXPECT_EQ(1, device_tests_.destroyed);
-  EXPECT_NE(nullptr, sdk_->CreateMediaDeviceTestInterface(nullptr));
+  MediaDeviceTestImpl* second = sdk_->CreateMediaDeviceTestInterface(nullptr);
+  ASSERT_NE(nullptr, second);
   EXPECT_EQ(2, device_tests_.made);
+  // Its own release is the SDK core's DestroyMediaTest.
+  second->Release();
+  EXPECT_EQ(2, device_tests_.destroyed);
 }
 
 // Making and using the device test may wait for the audio device, so no lock
 // is held meanwhile: another thread's DestroyMediaTest answers at once, and
 // the call in progress keeps using the test it started with.
 TEST_F(AudioSettingsTest, DeviceTestCallsHoldNoLockAgainstADestroyOnAnotherThread) {
-  MediaDeviceTestImpl::SetFactoryForTesting(&MakeScriptedDeviceTest);
+  SetDeviceTestStreamsFactoryForTesting(&MakeScriptedStreams);
   struct Case {
     const char* waits_in;
     bool made_before;

@@ -13,13 +13,15 @@
 #include "gtest/gtest.h"
 #include "test/support/audio_measure.h"
 #include "test/support/capturing_log_sink.h"
-#include "ua/api/sdk_impl/modules/sdk_audio_device_selection.h"
 #include "test/support/scoped_temp_dir.h"
+#include "test/support/poll_until.h"
 #include "test/support/sox_tools.h"
+#include "test/support/video_tools.h"
 #include "test/support/wav_file.h"
 #include "ua/api/sdk_impl/kiv_sdk_interface_impl.h"
 #include "ua/api/sdk_impl/media_provider_adapter.h"
 #include "ua/api/sdk_impl/sdk_media_io.h"
+#include "ua/api/sdk_impl/sdk_over_real_provider.h"
 #include "ua/api/sdk_impl/sdk_report_test_support.h"
 #include "ua/api/sdk_impl/sdk_test_peers.h"
 #include "ua/provider/modules/audio_device_ctl.h"
@@ -37,48 +39,9 @@
 
 namespace {
 
-// Keeps the format, the samples and the largest absolute sample of the
-// blocks it gets.
-class BlockRecorder : public AudioObserver {
- public:
-  // `on_block` runs after each block, on the audio thread.
-  explicit BlockRecorder(std::function<void()> on_block = nullptr) : on_block_(std::move(on_block)) {}
-  void OnAudioData(int type, const int16_t* samples, int64_t samples_per_channel, int64_t,
-                   int64_t channels, int64_t sample_rate, int32_t) override {
-    std::lock_guard<std::mutex> hold(mutex_);
-    int peak = 0;
-    for (int64_t i = 0; i < samples_per_channel * channels; ++i)
-      peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-    blocks_.push_back({type, samples_per_channel, channels, sample_rate, peak,
-                       std::vector<int16_t>(samples, samples + samples_per_channel * channels)});
-    arrived_.notify_all();
-    if (on_block_) on_block_();
-  }
-  struct Block {
-    int type;
-    int64_t samples_per_channel;
-    int64_t channels;
-    int64_t sample_rate;
-    int peak;
-    std::vector<int16_t> samples;
-  };
-  // Waits (real time: the device's pump runs in real time) for `count` blocks.
-  std::vector<Block> WaitFor(size_t count) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    arrived_.wait_for(hold, std::chrono::seconds(20), [&] { return blocks_.size() >= count; });
-    return blocks_;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    blocks_.clear();
-  }
-
- private:
-  const std::function<void()> on_block_;
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<Block> blocks_;
-};
+using sdk_test::BlockRecorder;
+using sdk_test::PlayingChannel;
+using sdk_test::SdkOverRealProviderTest;
 
 TEST(SdkDeviceTapsTest, TheSdkCoreTapsTheDeviceBufferAndLetsGoAtDestruction) {
   kiv_test::ScopedTempDir root;
@@ -166,113 +129,6 @@ TEST(SdkDeviceTapsTest, TheSdkCoreTapsTheDeviceBufferAndLetsGoAtDestruction) {
   SetSdkMediaProviderFactory(nullptr);
 }
 
-// The SDK core over the real provider, its taps registered at creation.
-class SdkOverRealProviderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    KivSDKInterfaceImpl::SetLogRootPath(root_.path());
-    SetSdkMediaProviderFactory(&CreateMediaProviderAdapter);
-    sdk_ = KivSDKInterfaceImpl::Create(&listener_, "{}", nullptr, nullptr);
-    ASSERT_NE(nullptr, sdk_);
-    device_ = GetAudioDeviceCtl();
-    ASSERT_NE(nullptr, device_);
-  }
-  void TearDown() override {
-    if (sdk_) KivSDKInterfaceImpl::Destroy(sdk_);
-    SetSdkMediaProviderFactory(nullptr);
-  }
-
-  kiv_test::ScopedTempDir root_;
-  sdk_test::RecordingListener listener_;
-  KivSDKInterfaceImpl* sdk_ = nullptr;
-  AudioDeviceCtl* device_ = nullptr;
-};
-
-// A channel of the provider's voice engine that plays out, with the voice
-// engine's transport on the device module (what the call's audio state does
-// once the media engine hands one over). It plays a file locally (mixed
-// after the subscribe tap, as local sounds are) or what it receives as
-// L16 RTP (remote audio, in the subscribe tap's mix).
-class PlayingChannel {
- public:
-  static constexpr int kL16PayloadType = 96;
-
-  explicit PlayingChannel(AudioDeviceCtl* device) : device_(device) {
-    SharedData* shared = SharedData::Instance();
-    shared->GetWorkerThread()->Invoke<void>(RTC_FROM_HERE, [&] {
-      base_ = shared->GetVoiceEngineBase();
-      cricket::WebRtcVoiceEngine* engine = shared->GetVoiceEngine();
-      if (!base_ || !engine) return;
-      file_ = webrtc::VoEFile::GetInterface(engine->voice_engine());
-      network_ = webrtc::VoENetwork::GetInterface(engine->voice_engine());
-      webrtc::VoECodec* codec = webrtc::VoECodec::GetInterface(engine->voice_engine());
-      channel_ = base_->CreateChannel();
-      const webrtc::CodecInst l16 = {kL16PayloadType, "L16", 16000, 160, 1, 256000};
-      // The transport goes on while the device is idle; the channel's
-      // playout then starts the device.
-      ok_ = channel_ >= 0 &&
-            device_->CreateAudioDeviceModule()->RegisterAudioCallback(base_->audio_transport()) == 0 &&
-            network_->RegisterExternalTransport(channel_, transport_) == 0 &&
-            codec->SetRecPayloadType(channel_, l16) == 0 && base_->StartReceive(channel_) == 0 &&
-            base_->StartPlayout(channel_) == 0;
-      codec->Release();
-    });
-    ok_ = ok_ && device_->Playing();
-  }
-  ~PlayingChannel() {
-    SharedData::Instance()->GetWorkerThread()->Invoke<void>(RTC_FROM_HERE, [&] {
-      if (!file_) return;
-      file_->StopPlayingFileLocally(channel_);
-      base_->StopPlayout(channel_);
-      device_->StopPlayout();
-      device_->CreateAudioDeviceModule()->RegisterAudioCallback(nullptr);
-      network_->DeRegisterExternalTransport(channel_);
-      base_->DeleteChannel(channel_);
-      network_->Release();
-      file_->Release();
-    });
-  }
-  bool ok() const { return ok_; }
-
-  bool PlayFileLocally(const std::string& wav) {
-    return SharedData::Instance()->GetWorkerThread()->Invoke<bool>(RTC_FROM_HERE, [&] {
-      return file_->StartPlayingFileLocally(channel_, wav.c_str(), true, webrtc::kFileFormatWavFile) == 0;
-    });
-  }
-  // Receives the next 10 ms of `pcm` (16 kHz mono, looped) as one packet.
-  void ReceiveNext(const std::vector<int16_t>& pcm) {
-    uint8_t packet[12 + 320] = {0x80, kL16PayloadType};
-    packet[2] = static_cast<uint8_t>(sequence_ >> 8);
-    packet[3] = static_cast<uint8_t>(sequence_);
-    const uint32_t timestamp = 160u * sequence_;
-    for (int i = 0; i < 4; ++i) packet[4 + i] = static_cast<uint8_t>(timestamp >> (24 - 8 * i));
-    packet[11] = 0x42;  // SSRC 0x42
-    for (size_t i = 0; i < 160; ++i) {
-      const int16_t sample = pcm[(160 * sequence_ + i) % pcm.size()];
-      packet[12 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8);
-      packet[13 + 2 * i] = static_cast<uint8_t>(sample);
-    }
-    ++sequence_;
-    network_->ReceivedRTPPacket(channel_, packet, sizeof(packet));
-  }
-
- private:
-  class NullTransport : public webrtc::Transport {
-   public:
-    bool SendRtp(const uint8_t*, size_t, const webrtc::PacketOptions&) override { return true; }
-    bool SendRtcp(const uint8_t*, size_t) override { return true; }
-  };
-
-  AudioDeviceCtl* const device_;
-  NullTransport transport_;
-  webrtc::VoEBase* base_ = nullptr;
-  webrtc::VoEFile* file_ = nullptr;
-  webrtc::VoENetwork* network_ = nullptr;
-  int channel_ = -1;
-  uint32_t sequence_ = 0;
-  bool ok_ = false;
-};
-
 std::vector<int16_t> Joined(const std::vector<BlockRecorder::Block>& blocks, size_t from) {
   std::vector<int16_t> samples;
   for (size_t i = from; i < blocks.size(); ++i)
@@ -284,11 +140,8 @@ std::vector<int16_t> Joined(const std::vector<BlockRecorder::Block>& blocks, siz
 // in the format it was configured for, as sox reads it; the raw capture tap
 // gets the virtual device's silence meanwhile.
 TEST_F(SdkOverRealProviderTest, AReceivedToneReachesTheSubscribeTapInTheAskedFormat) {
-  const std::string tone = root_.path() + "/tone.wav";
-  kiv_test::RunCommand("sox -n -r 16000 -c 1 -b 16 -e signed " + tone +
-                       " synth 1 sine 1000 vol 0.5 2>&1");
-  kiv_test::WavAudio pcm;
-  ASSERT_TRUE(kiv_test::ReadWavFile(tone, &pcm));
+  const std::vector<int16_t> tone = ReceivedTone(1);
+  ASSERT_FALSE(tone.empty());
   PlayingChannel channel(device_);
   ASSERT_TRUE(channel.ok());
   struct Case {
@@ -301,8 +154,8 @@ TEST_F(SdkOverRealProviderTest, AReceivedToneReachesTheSubscribeTapInTheAskedFor
     config.channels = c.channels;
     // Each playout block asks for the next packet: the channel receives in
     // real time, four packets ahead.
-    BlockRecorder sub([&] { channel.ReceiveNext(pcm.samples); });
-    for (int i = 0; i < 4; ++i) channel.ReceiveNext(pcm.samples);
+    BlockRecorder sub([&] { channel.ReceiveNext(tone); });
+    for (int i = 0; i < 4; ++i) channel.ReceiveNext(tone);
     ASSERT_EQ(0, sdk_->SetAudioConfig(SUB_OBSERVER, config));
     ASSERT_EQ(0, sdk_->RegistAudioObserver(SUB_OBSERVER, &sub));
     const std::vector<BlockRecorder::Block> blocks = sub.WaitFor(150);
@@ -415,28 +268,112 @@ TEST_F(SdkOverRealProviderTest, DeviceOperationsReachTheVirtualDevice) {
   EXPECT_EQ(0, sdk_->EnableAudioPlay(true));
 }
 
-// Device selection over the virtual device: one device each way, selected
-// by name and by id, and the running side runs again afterwards.
+// Device selection through the SDK core over the virtual device: one device
+// each way, selected by name and by id, and the running side runs again
+// afterwards.
 TEST_F(SdkOverRealProviderTest, TheVirtualDeviceIsListedAndSelectedBothWays) {
-  for (SdkAudioDeviceSelection::Side side :
-       {SdkAudioDeviceSelection::kCapture, SdkAudioDeviceSelection::kPlayout}) {
-    SCOPED_TRACE(side);
-    SdkAudioDeviceSelection selection(side, [this] { return device_; }, [] { return false; });
-    const std::vector<AudioDeviceEntry> listed = selection.Enumerate();
+  for (const bool capture : {true, false}) {
+    SCOPED_TRACE(capture);
+    const std::vector<AudioDeviceEntry> listed =
+        capture ? sdk_->EnumerateAudioCaptureDevices() : sdk_->EnumerateAudioRenderDevices();
     ASSERT_EQ(1u, listed.size());
     EXPECT_EQ("nexo_device", listed[0].name);
     EXPECT_EQ("nexo_device_unique_id", listed[0].id);
-    const bool capture = side == SdkAudioDeviceSelection::kCapture;
     ASSERT_EQ(0, capture ? device_->InitRecording() : device_->InitPlayout());
     ASSERT_EQ(0, capture ? device_->StartRecording() : device_->StartPlayout());
-    EXPECT_EQ(0, selection.SetByName("nexo_device", false));
+    EXPECT_EQ(0, capture ? sdk_->SetAudioCaptureDeviceByName("nexo_device", false)
+                         : sdk_->SetAudioRenderDeviceByName("nexo_device", false));
     EXPECT_TRUE(capture ? device_->Recording() : device_->Playing());
-    EXPECT_EQ(0, selection.SetById("nexo_device_unique_id"));
+    EXPECT_EQ(0, capture ? sdk_->SetAudioCaptureDeviceById("nexo_device_unique_id")
+                         : sdk_->SetAudioRenderDeviceById("nexo_device_unique_id"));
     EXPECT_TRUE(capture ? device_->Recording() : device_->Playing());
-    EXPECT_EQ("nexo_device", selection.CurrentName());
-    EXPECT_EQ("nexo_device_unique_id", selection.CurrentId());
+    EXPECT_EQ("nexo_device",
+              capture ? sdk_->GetCurrentAudioCaptureName() : sdk_->GetCurrentAudioRenderName());
+    EXPECT_EQ("nexo_device_unique_id",
+              capture ? sdk_->GetCurrentAudioCaptureId() : sdk_->GetCurrentAudioRenderId());
     EXPECT_EQ(0, capture ? device_->StopRecording() : device_->StopPlayout());
   }
+}
+
+// What the device tests report, with the time of each record level.
+class DeviceTestReports : public MediaDeviceTestObserver {
+ public:
+  void OnAudioDeviceRecordLevel(int level) override {
+    Add([&] { record_levels.push_back(level); });
+  }
+  void OnAudioDevicePlayoutLevel(int level) override {
+    Add([&] { playout_levels.push_back(level); });
+  }
+  void OnAudioDevicePlayoutEnd() override { Add([&] { ++ends; }); }
+  bool WaitFor(const std::function<bool()>& done) {
+    std::unique_lock<std::mutex> hold(mutex);
+    return changed.wait_for(hold, std::chrono::seconds(20), done);
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int> record_levels, playout_levels;
+  int ends = 0;
+
+ private:
+  void Add(const std::function<void()>& add) {
+    std::lock_guard<std::mutex> hold(mutex);
+    add();
+    changed.notify_all();
+  }
+};
+
+// The record test over the virtual device reports the silence it captures
+// once per default period (200 ms for period 0); the playout test of a sox
+// tone plays both rounds, a level 0 at each end, then its end once.
+TEST_F(SdkOverRealProviderTest, DeviceTestsRunOverTheVirtualDevice) {
+  kiv_test::ScopedTempDir dir;
+  const std::string tone = dir.File("t.wav");
+  // 16-bit: the voice engine's WAV reader plays nothing else.
+  kiv_test::RunCommand("sox -n -r 48000 -b 16 " + tone + " synth 1 sine 1000 2>&1");
+  DeviceTestReports reports;
+  MediaDeviceTestImpl* test = sdk_->CreateMediaDeviceTestInterface(&reports);
+  ASSERT_NE(nullptr, test);
+  EXPECT_EQ(test, sdk_->CreateMediaDeviceTestInterface(nullptr));
+
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, test->StartTestAudioRecord("", 0));
+  ASSERT_TRUE(reports.WaitFor([&] { return reports.record_levels.size() >= 5; }));
+  // Five reports take at least four periods, however loaded the machine.
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(800));
+  EXPECT_EQ(0, test->StopTestAudioRecord());
+  {
+    // The private engine's first captured blocks hold a start-up burst that
+    // the meter lets decay over the first reports; the silence after it
+    // reads 0.
+    std::lock_guard<std::mutex> hold(reports.mutex);
+    const std::vector<int>& levels = reports.record_levels;
+    EXPECT_TRUE(std::is_sorted(levels.rbegin(), levels.rend())) << ::testing::PrintToString(levels);
+    EXPECT_EQ(0, levels[3]);
+    EXPECT_EQ(0, levels[4]);
+  }
+
+  ASSERT_EQ(0, test->StartTestAudioPlayout("nexo_device", 100, tone, 2));
+  ASSERT_TRUE(reports.WaitFor([&] { return reports.ends > 0; }));
+  EXPECT_EQ(0, test->StopTestAudioPlayout());
+  {
+    std::lock_guard<std::mutex> hold(reports.mutex);
+    EXPECT_EQ(1, reports.ends);
+    const std::vector<int>& levels = reports.playout_levels;
+    EXPECT_GT(std::count_if(levels.begin(), levels.end(), [](int l) { return l > 0; }), 0);
+    EXPECT_GE(std::count(levels.begin(), levels.end(), 0), 2) << "a 0 at each round's end";
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(0, levels.back());
+  }
+  // The selections run again afterwards.
+  EXPECT_EQ("nexo_device", sdk_->GetCurrentAudioCaptureName());
+  EXPECT_EQ(0, sdk_->SetAudioCaptureDeviceByName("nexo_device", true));
+  EXPECT_TRUE(device_->Recording());
+  EXPECT_EQ(0, sdk_->SetAudioRenderDeviceByName("nexo_device", true));
+  EXPECT_TRUE(device_->Playing());
+  // Left running: the SDK core's destruction ends it before the provider's
+  // threads go.
+  ASSERT_EQ(0, test->StartTestAudioRecord("", 0));
 }
 
 // A voice engine stand-in whose capture callback holds the device's

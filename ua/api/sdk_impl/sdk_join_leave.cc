@@ -206,6 +206,7 @@ void SdkJoinLeave::LeaveChannelTimeoutTask(int64_t timeout_ms) {
 }
 
 void SdkJoinLeave::ResetChannelState() {
+  owner_->StopRecordingOnLeave();
   statistics_->Stop();
   if (provider_) provider_->ClearStatsList();
   credentials_->Stop();

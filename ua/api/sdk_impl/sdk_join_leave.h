@@ -40,6 +40,8 @@ class SdkJoinLeave {
     virtual int32_t client_role() const = 0;
     // The allocation road of a join: posts the allocation task.
     virtual int GslbInternal(const std::string& invoke_id, const JoinRequestInfo& request) = 0;
+    // A leave's clean-up: a media recording in progress stops.
+    virtual void StopRecordingOnLeave() = 0;
 
    protected:
     ~Owner() = default;

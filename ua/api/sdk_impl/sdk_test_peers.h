@@ -464,7 +464,9 @@ class RecordingListener : public SDKEventListener {
   void OnAudioPlayingStateChanged(const AudioPlayingState& s) override {
     Add("OnAudioPlayingStateChanged " + std::to_string(s.state) + " " + std::to_string(s.sound_id));
   }
-  void OnMediaRecordEvent(int e, int64_t) override { Add("OnMediaRecordEvent " + std::to_string(e)); }
+  void OnMediaRecordEvent(int e, int64_t v) override {
+    Add("OnMediaRecordEvent " + std::to_string(e) + " " + std::to_string(v));
+  }
   bool HasFileWritePermission() override { return false; }
   void OnMediaExtensionMsgReceived(const std::string& u, const uint8_t* d, int64_t n) override {
     Add("OnMediaExtensionMsgReceived " + u + " " + std::string(reinterpret_cast<const char*>(d), n));

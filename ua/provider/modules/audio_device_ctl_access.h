@@ -7,4 +7,7 @@ class AudioDeviceCtl;
 // while the provider has not created it. Not owned by the caller.
 AudioDeviceCtl* GetAudioDeviceCtl();
 
+// Tests: GetAudioDeviceCtl answers `control` until it is reset with null.
+void SetAudioDeviceCtlForTesting(AudioDeviceCtl* control);
+
 #endif  // UA_PROVIDER_MODULES_AUDIO_DEVICE_CTL_ACCESS_H_

@@ -16,14 +16,21 @@ constexpr int kRawStreamFull = -2;
 // The held chunk holds one 10 ms input chunk of all output channels.
 constexpr int64_t kMaxInputChunkProduct = 409600;
 
-bool IsChannelCount(int32_t channels) { return channels == 1 || channels == 2; }
+// Files of up to eight channels come in; the engine's layouts are mono
+// and stereo.
+constexpr int32_t kMaxInputChannels = 8;
+
+bool IsInputChannelCount(int32_t channels) {
+  return channels >= 1 && channels <= kMaxInputChannels;
+}
+bool IsOutputChannelCount(int32_t channels) { return channels == 1 || channels == 2; }
 
 }  // namespace
 
 bool IsConvertibleStreamFormat(int32_t input_rate, int32_t input_channels, int32_t output_rate,
                                int32_t output_channels) {
-  return input_rate > 0 && output_rate > 0 && IsChannelCount(input_channels) &&
-         IsChannelCount(output_channels) &&
+  return input_rate > 0 && output_rate > 0 && IsInputChannelCount(input_channels) &&
+         IsOutputChannelCount(output_channels) &&
          int64_t{input_rate} * output_channels <= kMaxInputChunkProduct &&
          int64_t{output_rate} * output_channels <= kMaxInputChunkProduct;
 }
@@ -187,6 +194,17 @@ size_t audioStreamObj::ConvertToOutputLayout(const void* bytes, size_t length) {
     for (size_t i = 0; i < frames; ++i) out[i] = static_cast<int16_t>((out[2 * i] + out[2 * i + 1]) >> 1);
   } else if (input_channels_ == 1 && output_channels_ == 2) {
     for (size_t i = frames; i-- > 0;) out[2 * i] = out[2 * i + 1] = out[i];
+  } else if (input_channels_ > 2) {
+    // The mean of all channels, on each output channel; written in place
+    // behind the reading position (output frames are never wider).
+    const size_t in_channels = static_cast<size_t>(input_channels_);
+    const size_t out_channels = static_cast<size_t>(output_channels_);
+    for (size_t i = 0; i < frames; ++i) {
+      int32_t sum = 0;
+      for (size_t c = 0; c < in_channels; ++c) sum += out[i * in_channels + c];
+      const auto mean = static_cast<int16_t>(sum / input_channels_);
+      for (size_t c = 0; c < out_channels; ++c) out[i * out_channels + c] = mean;
+    }
   }
   return output_samples;
 }

@@ -24,7 +24,7 @@ class AudioStreamDataRequestObserver {
 };
 
 // The buffer of one external PCM stream. Pushed PCM (16-bit or float, any
-// rate and 1 or 2 channels, any amount per call) is converted on arrival to
+// rate and 1 to 8 channels, any amount per call) is converted on arrival to
 // 16-bit samples in the output layout fixed by init, resampled in 10 ms
 // chunks, faded in over the stream's first 125 ms and appended; the pump
 // drains it from the front.
@@ -45,8 +45,8 @@ class audioStreamObj {
   audioStreamObj& operator=(const audioStreamObj&) = delete;
 
   // 0; -1 when initialised already or for a format it cannot convert (rates
-  // not positive, channels not 1 or 2, input rate x output channels above
-  // one held chunk).
+  // not positive, input channels not 1 to 8, output channels not 1 or 2,
+  // input rate x output channels above one held chunk).
   int init(int32_t input_rate, int32_t input_channels, int32_t sample_type, int32_t output_rate,
            int32_t output_channels) RTC_LOCKS_EXCLUDED(push_mutex_);
   // The PushStreamData road: overall scale applied. 0, or 0x01070101 when

@@ -51,7 +51,8 @@ TEST(AudioStreamObjTest, SizesFadeAndRefusesASecondInit) {
   };
   const Case formats[] = {
       {96000, 2, 48000, 2, 0},   {204800, 1, 48000, 2, 0}, {204801, 1, 48000, 2, -1},
-      {409600, 1, 48000, 1, 0},  {409601, 1, 48000, 1, -1}, {48000, 3, 48000, 1, -1},
+      {409600, 1, 48000, 1, 0},  {409601, 1, 48000, 1, -1}, {48000, 8, 48000, 2, 0},
+      {96000, 8, 48000, 1, 0},   {48000, 9, 48000, 1, -1}, {48000, 2, 48000, 3, -1},
       {0, 1, 48000, 1, -1},      {48000, 1, 0, 1, -1},
   };
   for (const Case& c : formats) {
@@ -104,7 +105,8 @@ TEST(AudioStreamObjTest, ResamplesInTenMillisecondChunksAndHoldsTheRest) {
 }
 
 // Channel conversion to the output layout: mono doubles into stereo,
-// stereo averages into mono; floats saturate at both ends.
+// stereo averages into mono, more channels give their mean on each output
+// channel; floats saturate at both ends.
 TEST(AudioStreamObjTest, ConvertsChannelsAndFloatSamples) {
   struct Case {
     int32_t in_channels, out_channels, type;
@@ -115,6 +117,9 @@ TEST(AudioStreamObjTest, ConvertsChannelsAndFloatSamples) {
   const Case cases[] = {
       {1, 2, 0, {100, -200}, {}, {100, 100, -200, -200}},
       {2, 1, 0, {100, 301, -3, -4}, {}, {200, -4}},
+      {8, 1, 0, {10, 20, 30, 40, 50, 60, 70, 80, -8, -8, -8, -8, -8, -8, -8, -16}, {}, {45, -9}},
+      {8, 2, 0, {10, 20, 30, 40, 50, 60, 70, 80, -8, -8, -8, -8, -8, -8, -8, -16}, {},
+       {45, 45, -9, -9}},
       {1, 1, 1, {}, {1.0f, -1.0f, 0.5f, 2.0f}, {32767, -32768, 16384, 32767}},
   };
   for (const Case& c : cases) {

@@ -19,6 +19,7 @@
 #include "ua/api/log_impl/log_uploader.h"
 #include "ua/api/sdk_impl/media_provider_adapter.h"
 #include "ua/nexo_shm/mapped_shm_queue.h"
+#include "ua/recorder/sdk_recorder_factories.h"
 #include "ua/signal/quorix/quorix_signal_session_impl.h"
 #include "ua/signal/quorix_ws/quorix_ws_signal_session_impl.h"
 #include "webrtc/rtc_base/flags.h"
@@ -162,9 +163,11 @@ int main(int argc, char* argv[]) {
          FLAG_maxport, FLAG_minport, port, FLAG_username, FLAG_logpath);
 
   // The layers meet here: the SDK core makes its media provider through the
-  // adapter, and the provider's signalling facade finds both session kinds.
-  // All three before the carrier creates the engine and its SDK core.
+  // adapter and its recorders through theirs, and the provider's signalling
+  // facade finds both session kinds. All before the carrier creates the
+  // engine and its SDK core.
   SetSdkMediaProviderFactory(&CreateMediaProviderAdapter);
+  InstallSdkRecorders();
   InstallQuorixHttpSession();
   // The payload key records live under the log root, which is known only
   // once the engine is made: each WebSocket session asks for it.

@@ -1,5 +1,7 @@
 #include "ua/api/sdk_impl/modules/sdk_audio_device_selection.h"
 
+#include <algorithm>
+
 #include "ua/api/sdk_impl/modules/sdk_result_codes.h"
 #include "ua/api/sdk_impl/modules/sdk_log.h"
 #include "ua/provider/modules/audio_device_ctl.h"
@@ -111,12 +113,10 @@ int32_t SdkAudioDeviceSelection::Select(bool by_id, const std::string& key, bool
   }
   uint16_t index = kDefaultIndex;
   AudioDeviceEntry chosen;
-  for (const auto& cached : cache_) {
-    if ((by_id ? cached.second.id : cached.second.name) == key) {
-      index = static_cast<uint16_t>(cached.first);
-      chosen = cached.second;
-      break;
-    }
+  const auto cached = FindLocked(by_id, key);
+  if (cached != cache_.end()) {
+    index = static_cast<uint16_t>(cached->first);
+    chosen = cached->second;
   }
   if (index == kDefaultIndex) {
     if (by_id) {
@@ -176,4 +176,18 @@ std::string SdkAudioDeviceSelection::Current(bool id) {
     if ((id ? entry.id : entry.name) == current) return current;
   }
   return id ? listed.front().id : listed.front().name;
+}
+
+int32_t SdkAudioDeviceSelection::CachedIndex(bool by_id, const std::string& key) {
+  if (key.empty()) return kDefaultIndex;
+  rtc::MutexLock hold(&mutex_);
+  const auto cached = FindLocked(by_id, key);
+  return cached != cache_.end() ? cached->first : kDefaultIndex;
+}
+
+std::map<int32_t, AudioDeviceEntry>::const_iterator SdkAudioDeviceSelection::FindLocked(
+    bool by_id, const std::string& key) const {
+  return std::find_if(cache_.begin(), cache_.end(), [&](const auto& cached) {
+    return (by_id ? cached.second.id : cached.second.name) == key;
+  });
 }

@@ -41,9 +41,16 @@ class SdkAudioDeviceSelection {
   // The current device when still listed, else the first listed one.
   std::string CurrentName();
   std::string CurrentId();
+  // The lowest cached index whose name (or id) is `key`; 65535 when none
+  // is, or for an empty key.
+  int32_t CachedIndex(bool by_id, const std::string& key);
 
  private:
   std::vector<AudioDeviceEntry> EnumerateLocked(AudioDeviceCtl* control)
+      RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // The first cached entry (in index order) whose name or id is `key`.
+  std::map<int32_t, AudioDeviceEntry>::const_iterator FindLocked(bool by_id,
+                                                                const std::string& key) const
       RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   int32_t Select(bool by_id, const std::string& key, bool force);
   std::string Current(bool id);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ua/api/audio_module/audio_file_decoder.h"
+#include "ua/api/sdk_impl/modules/sdk_recorders.h"
 #include "webrtc/rtc_base/mutex.h"
 #include "webrtc/rtc_base/thread_annotations.h"
 
@@ -16,7 +17,8 @@ class SDKEventListener;
 class audioOutputStreamImpl;
 
 // The SDK core's audio mixing and sound-effect operations over the
-// sound-effect registry, made on first use and kept. Every operation holds
+// sound-effect registry, made on first use and kept, and its audio file
+// recording over the process's audio file recorder. Every operation holds
 // the module lock for its whole run; nested steps use the locked forms. The
 // registry's listener is the SDK core's proxy, which only posts.
 class SdkImplAudio {
@@ -56,6 +58,14 @@ class SdkImplAudio {
   int32_t PauseAudioEffect(int32_t sound_id);
   int32_t ResumeAudioEffect(int32_t sound_id);
 
+  // Audio file recording (sdk_impl_audio_recording.cc). ".aac" or ".wav"
+  // anywhere in the path picks the format; each start makes a new recorder.
+  // 0, or -1 (logged); a start whose file cannot be made still counts as
+  // recording until the stop.
+  int32_t StartAudioRecording(const char* path, int32_t sample_rate, int32_t quality);
+  // The recorder's stop result; -1 when not recording or without a recorder.
+  int32_t StopAudioRecording();
+
  private:
   AudioMixingManger* Registry() RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   int32_t StopAudioMixingLocked() RTC_EXCLUSIVE_LOCKS_REQUIRED(mutex_);
@@ -67,6 +77,8 @@ class SdkImplAudio {
   rtc::Mutex mutex_;
   std::unique_ptr<AudioMixingManger> registry_ RTC_GUARDED_BY(mutex_);
   bool replace_microphone_ RTC_GUARDED_BY(mutex_) = false;
+  bool audio_file_recording_ RTC_GUARDED_BY(mutex_) = false;
+  std::unique_ptr<SdkAudioFileRecorder> audio_file_recorder_ RTC_GUARDED_BY(mutex_);
 };
 
 #endif  // UA_API_SDK_IMPL_MODULES_SDK_IMPL_AUDIO_H_
