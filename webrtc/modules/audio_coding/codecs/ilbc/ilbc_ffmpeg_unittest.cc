@@ -1,0 +1,125 @@
+// Our iLBC against ffmpeg's own iLBC decoder, an independent implementation.
+#include <math.h>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "test/support/audio_measure.h"
+#include "test/support/child_process.h"
+#include "test/support/scoped_temp_dir.h"
+#include "webrtc/modules/audio_coding/codecs/ilbc/ilbc.h"
+#include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_bit_stream.h"
+#include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_decoder.h"
+#include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_lsf.h"
+#include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_tables.h"
+
+namespace {
+
+using kiv_test::ChildProcess;
+using kiv_test::ScopedTempDir;
+
+// ffmpeg's decode of an RFC 3952 storage file ("#!iLBC20\n" or "#!iLBC30\n",
+// then the frames).
+std::vector<int16_t> FfmpegDecode(int frame_ms, const std::string& frames) {
+  ScopedTempDir dir;
+  const std::string in =
+      dir.Write("in.lbc", std::string("#!iLBC") + std::to_string(frame_ms) + "\n" + frames);
+  ChildProcess tool({"ffmpeg", "-v", "error", "-f", "ilbc", "-i", in, "-f", "s16le",
+                     dir.File("out.raw")});
+  EXPECT_TRUE(tool.started());
+  EXPECT_EQ(0, tool.Wait(60000));
+  const std::string bytes = dir.Read("out.raw");
+  std::vector<int16_t> samples(bytes.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                      (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+  }
+  return samples;
+}
+
+// One frame of the parameters, packed as it travels.
+std::string FrameOf(IlbcBits bits, const IlbcFrameMode& mode) {
+  WebRtcIlbcfix_IndexConvEnc(bits.cb_index);
+  uint16_t words[kIlbcMaxFrameWords], wire[kIlbcMaxFrameWords];
+  WebRtcIlbcfix_PackBits(words, &bits, mode);
+  WebRtcIlbcfix_SwapBytes(words, mode.no_of_words, wire);
+  return std::string(reinterpret_cast<const char*>(wire), mode.no_of_bytes);
+}
+
+// Our decoder's output of the frames, concatenated.
+std::vector<int16_t> OurDecode(const IlbcFrameMode& mode, const std::string& frames) {
+  IlbcDecoder* decoder = nullptr;
+  EXPECT_EQ(0, WebRtcIlbcfix_DecoderCreate(&decoder));
+  WebRtcIlbcfix_DecoderInitMode(decoder, mode, 0);
+  const size_t count = frames.size() / mode.no_of_bytes;
+  std::vector<int16_t> out(count * mode.blockl);
+  for (size_t f = 0; f < count; ++f) {
+    uint16_t words[kIlbcMaxFrameWords];
+    memcpy(words, frames.data() + f * mode.no_of_bytes, mode.no_of_bytes);
+    EXPECT_EQ(0, WebRtcIlbcfix_DecodeImpl(&out[f * mode.blockl], words, decoder, 1));
+  }
+  WebRtcIlbcfix_DecoderFree(decoder);
+  return out;
+}
+
+// The split vectors nearest to the LSFs of the flat filter, k pi / 11.
+void NearlyFlatLsfs(IlbcBits* bits) {
+  auto nearest = [](auto table, size_t rows, size_t dim, size_t first) {
+    int16_t best = 0;
+    double best_error = 1e30;
+    for (size_t r = 0; r < rows; ++r) {
+      double error = 0;
+      for (size_t k = 0; k < dim; ++k) {
+        const double d = table[r][k] - (first + k + 1) * M_PI / 11 * 8192;
+        error += d * d;
+      }
+      if (error < best_error) {
+        best_error = error;
+        best = static_cast<int16_t>(r);
+      }
+    }
+    return best;
+  };
+  bits->lsf[0] = bits->lsf[3] = nearest(kIlbcLsfCbSplit1, 64, 3, 0);
+  bits->lsf[1] = bits->lsf[4] = nearest(kIlbcLsfCbSplit2, 128, 3, 3);
+  bits->lsf[2] = bits->lsf[5] = nearest(kIlbcLsfCbSplit3, 128, 4, 6);
+}
+
+// Frames of every start block and half, with codebook vectors of each
+// section in every stage, decode in ffmpeg as in ours, each one after three
+// quiet frames (so that ffmpeg's first-frame filters, whatever they start
+// from, no longer matter). The two are the same signal but not equal sample
+// for sample: a single start state or codebook stage agrees within 23 to 35
+// dB, whole frames of large gains (each subframe predicted from the last) within
+// 9.6 to 20 dB; the bound is set below that.
+TEST(IlbcFfmpegTest, DecodesHandMadeFramesAsFfmpegDoes) {
+  const int16_t kSections[4] = {10, 110, 130, 240};  // plain, augmented, filtered, both
+  for (const IlbcFrameMode* mode : {&kIlbcMode20Ms, &kIlbcMode30Ms}) {
+    for (int16_t start = 1; start <= (mode->mode == 20 ? 3 : 5); ++start) {
+      for (int variant = 0; variant < 8; ++variant) {
+        IlbcBits bits{};
+        NearlyFlatLsfs(&bits);
+        bits.startIdx = start;
+        bits.state_first = static_cast<int16_t>(variant % 2);
+        bits.idxForMax = 40;
+        for (size_t i = 0; i < kIlbcMaxStateSamples; ++i) bits.idxVec[i] = static_cast<int16_t>(i * 5 % 8);
+        IlbcBits quiet = bits;
+        quiet.idxForMax = 0;
+        for (size_t i = 0; i < kIlbcMaxCbIndices; ++i) {
+          bits.cb_index[i] = i < 3 ? static_cast<int16_t>(5 + 20 * (i % 3)) : kSections[(i + variant) % 4];
+          bits.gain_index[i] = static_cast<int16_t>(i % 3 == 0 ? 24 : i % 3 == 1 ? 12 : 6);
+        }
+        const std::string frames = FrameOf(quiet, *mode) + FrameOf(quiet, *mode) +
+                                   FrameOf(quiet, *mode) + FrameOf(bits, *mode);
+        const std::vector<int16_t> ours = OurDecode(*mode, frames);
+        const std::vector<int16_t> theirs = FfmpegDecode(mode->mode, frames);
+        ASSERT_EQ(ours.size(), theirs.size());
+        const size_t last = 3 * mode->blockl;
+        EXPECT_GT(kiv_test::SnrDb(theirs.data() + last, ours.data() + last, mode->blockl), 8)
+            << mode->mode << " ms, start " << start << ", variant " << variant;
+      }
+    }
+  }
+}
+
+}  // namespace
