@@ -60,6 +60,27 @@ TABLES = [
      "Codebook memory of the start block's remainder, samples."),
 ]
 
+# Integer tables this script derives from a float table by a rule: (file, C++
+# name, element type, comment, rule).
+DERIVED = [
+    ("state_frgqTbl.txt", "kIlbcStateScaleQ16", "int32_t",
+     "Start-state scale of each idxForMax: the largest sample 10^q over the quantiser's\n"
+     "// largest level 4.5, halved for the codec's half-scale residual; Q16.",
+     lambda q: round(10.0 ** q / 9.0 * 65536)),
+    ("lpc_lagwinTbl.txt", "kIlbcLagWindowQ30", "int32_t",
+     "Lag window of the autocorrelation (with the white-noise correction of lag 0), Q30.",
+     lambda w: round(w * (1 << 30))),
+]
+
+# Decision levels between neighbouring entries of a float table, by a rule:
+# (file, C++ name, element type, comment, rule of two neighbours).
+THRESHOLDS = [
+    ("state_frgqTbl.txt", "kIlbcStateMaxThresholdQ2", "int32_t",
+     "Start-state scale choice: the largest half-scale sample magnitude, Q2, above which\n"
+     "// idxForMax i + 1 is nearer than i in the logarithmic domain: 10^((q_i + q_i+1) / 2) / 2.",
+     lambda a, b: round(10.0 ** ((a + b) / 2) / 2 * 4)),
+]
+
 # Named scalars of the text constants file: (row name, C++ name, comment).
 SCALARS = [
     ("CB_MAXGAIN", "kIlbcCbMaxGain", "Largest codebook gain magnitude, Q14."),
@@ -117,6 +138,23 @@ def render(data):
             out.append("constexpr %s %s[%d][%d] = {" % (ctype, name, len(rows), len(rows[0])))
             for row in rows:
                 out.append("    {" + ", ".join(str(v) for v in row) + "},")
+        out.append("};")
+        out.append("")
+    for fname, name, ctype, comment, rule in DERIVED:
+        values = [str(rule(float(row[0]))) for row in rows_of(os.path.join(data, fname))]
+        out.append("// " + comment)
+        out.append("constexpr %s %s[%d] = {" % (ctype, name, len(values)))
+        for i in range(0, len(values), 8):
+            out.append("    " + ", ".join(values[i:i + 8]) + ",")
+        out.append("};")
+        out.append("")
+    for fname, name, ctype, comment, rule in THRESHOLDS:
+        q = [float(row[0]) for row in rows_of(os.path.join(data, fname))]
+        values = [str(rule(q[i], q[i + 1])) for i in range(len(q) - 1)]
+        out.append("// " + comment)
+        out.append("constexpr %s %s[%d] = {" % (ctype, name, len(values)))
+        for i in range(0, len(values), 8):
+            out.append("    " + ", ".join(values[i:i + 8]) + ",")
         out.append("};")
         out.append("")
     scalars = {row[0]: row[4] for row in rows_of(os.path.join(data, "text_scalars.txt"))}

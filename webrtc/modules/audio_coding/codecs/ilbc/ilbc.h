@@ -6,8 +6,22 @@
 
 // The iLBC speech codec at 8 kHz: 20 ms frames of 38 bytes or 30 ms frames of
 // 50 bytes, one to three frames per payload.
+struct IlbcEncoder;
 struct IlbcDecoder;
+typedef IlbcEncoder IlbcEncoderInstance;
 typedef IlbcDecoder IlbcDecoderInstance;
+
+// Each returns 0, or -1 when the instance cannot be allocated.
+int16_t WebRtcIlbcfix_EncoderCreate(IlbcEncoderInstance** instance);
+// Frees the instance; returns 0.
+int16_t WebRtcIlbcfix_EncoderFree(IlbcEncoderInstance* instance);
+// Initialises the encoder for 20 or 30 ms frames and returns 0; -1 and no
+// change for any other length.
+int16_t WebRtcIlbcfix_EncoderInit(IlbcEncoderInstance* instance, int16_t frame_ms);
+// Encodes one, two or three frames' samples; returns the bytes written, or -1
+// (nothing written) for any other count.
+int WebRtcIlbcfix_Encode(IlbcEncoderInstance* instance, const int16_t* samples, size_t count,
+                         uint8_t* encoded);
 
 // Each returns 0, or -1 when the instance cannot be allocated.
 int16_t WebRtcIlbcfix_DecoderCreate(IlbcDecoderInstance** instance);

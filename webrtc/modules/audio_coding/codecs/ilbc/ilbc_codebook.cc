@@ -15,8 +15,10 @@ constexpr size_t kRampLength = 5;
 // Weights of the sample one lag back across the ramp, Q15: 0.0, 0.2 .. 0.8.
 constexpr int16_t kRampWeight[kRampLength] = {0, 6554, 13107, 19661, 26214};
 
+}  // namespace
+
 // out[k] = sum_j taps[j] * mem[k + j - 3], zero outside the memory, rounded Q12.
-void FilterMemory(const int16_t* mem, size_t length, int16_t* out) {
+void WebRtcIlbcfix_FilterCbMemory(const int16_t* mem, size_t length, int16_t* out) {
   for (size_t k = 0; k < length; ++k) {
     int32_t sum = 0;
     for (size_t j = 0; j < kFilterTaps; ++j) {
@@ -26,6 +28,8 @@ void FilterMemory(const int16_t* mem, size_t length, int16_t* out) {
     out[k] = webrtc::SigProcSat16((sum + 2048) >> 12);
   }
 }
+
+namespace {
 
 // The 40-sample vector of `lag` (20..39): the last `lag` samples of the memory
 // repeated, the five samples before the repetition point ramping from the
@@ -62,7 +66,7 @@ bool WebRtcIlbcfix_GetCbVec(int16_t* out, const int16_t* mem, size_t index, size
   const size_t section = base + augmented;
   int16_t filtered[kMaxMemory];
   if (index >= section) {
-    FilterMemory(mem, mem_length, filtered);
+    WebRtcIlbcfix_FilterCbMemory(mem, mem_length, filtered);
     mem = filtered;
     index -= section;
   }

@@ -12,6 +12,10 @@
 constexpr size_t kIlbcAugmentedVectors = 20;
 constexpr size_t kIlbcCbStages = 3;
 
+// The memory through the codebook filter (zeros outside it), for the
+// filtered sections.
+void WebRtcIlbcfix_FilterCbMemory(const int16_t* mem, size_t length, int16_t* out);
+
 // Number of codebook vectors: base and augmented, each plain and filtered.
 size_t WebRtcIlbcfix_CbSize(size_t mem_length, size_t length);
 

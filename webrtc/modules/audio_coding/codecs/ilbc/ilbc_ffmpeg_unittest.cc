@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test/support/audio_material.h"
 #include "test/support/audio_measure.h"
 #include "test/support/child_process.h"
 #include "test/support/scoped_temp_dir.h"
@@ -119,6 +120,93 @@ TEST(IlbcFfmpegTest, DecodesHandMadeFramesAsFfmpegDoes) {
             << mode->mode << " ms, start " << start << ", variant " << variant;
       }
     }
+  }
+}
+
+// About 20 s of espeak-ng speech at 8 kHz: four sentences, each followed by
+// a second of silence.
+std::vector<int16_t> Speech() {
+  const char* kSentences[] = {
+      "The quick brown fox jumps over the lazy dog, and then it runs far away into the woods.",
+      "Please call me back tomorrow morning at nine o'clock, I will be waiting by the phone.",
+      "Speech coding turns the voice into a few bits, and the decoder makes it sound again.",
+      "We hope that the weather will be fine this weekend, so that we can go to the sea."};
+  std::vector<int16_t> speech;
+  for (const char* sentence : kSentences) {
+    const std::vector<int16_t> spoken = kiv_test::EspeakSpeech(8000, sentence);
+    speech.insert(speech.end(), spoken.begin(), spoken.end());
+    speech.insert(speech.end(), 8000, 0);
+  }
+  return speech;
+}
+
+// The lag within +-80 samples at which `b` best matches `a` (b[n + lag] ~ a[n]).
+int BestLag(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+  int best = 0;
+  double best_corr = -1e300;
+  for (int lag = -80; lag <= 80; ++lag) {
+    double corr = 0;
+    for (size_t n = 80; n + 80 < a.size() && n + 80 < b.size(); ++n) corr += double(a[n]) * b[n + lag];
+    if (corr > best_corr) {
+      best_corr = corr;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+// Segmental SNR (dB) of `test` (shifted by `lag`) against `reference` over the
+// 20 ms segments where `active` (the encoder input) is speech, each segment's
+// SNR limited to -10..60 dB.
+double SegmentalSnr(const std::vector<int16_t>& reference, const std::vector<int16_t>& test,
+                    int lag, const std::vector<int16_t>& active) {
+  double sum = 0;
+  int segments = 0;
+  for (size_t start = 160; start + 320 < reference.size() && start + 320 < active.size(); start += 160) {
+    if (kiv_test::RmsDbfs(&active[start], 160) < -45) continue;
+    double signal = 0, noise = 0;
+    for (size_t n = start; n < start + 160; ++n) {
+      const double r = reference[n];
+      const double t = test[n + lag];
+      signal += r * r;
+      noise += (r - t) * (r - t);
+    }
+    double snr = noise == 0 ? 60 : 10 * log10(signal / noise);
+    snr = snr < -10 ? -10 : (snr > 60 ? 60 : snr);
+    sum += snr;
+    ++segments;
+  }
+  return segments ? sum / segments : -100;
+}
+
+TEST(IlbcFfmpegTest, EncodedSpeechDecodesInFfmpegAsInOurDecoder) {
+  const std::vector<int16_t> speech = Speech();
+  ASSERT_GT(speech.size(), 15u * 8000);
+  for (const IlbcFrameMode* mode : {&kIlbcMode20Ms, &kIlbcMode30Ms}) {
+    IlbcEncoderInstance* encoder = nullptr;
+    ASSERT_EQ(0, WebRtcIlbcfix_EncoderCreate(&encoder));
+    ASSERT_EQ(0, WebRtcIlbcfix_EncoderInit(encoder, mode->mode));
+    const size_t frames = speech.size() / mode->blockl;
+    std::string stream;
+    for (size_t f = 0; f < frames; ++f) {
+      uint8_t bytes[50];
+      ASSERT_EQ(static_cast<int>(mode->no_of_bytes),
+                WebRtcIlbcfix_Encode(encoder, &speech[f * mode->blockl], mode->blockl, bytes));
+      ASSERT_EQ(0, bytes[mode->no_of_bytes - 1] & 1) << "empty-frame bit in frame " << f;
+      stream.append(reinterpret_cast<const char*>(bytes), mode->no_of_bytes);
+    }
+    WebRtcIlbcfix_EncoderFree(encoder);
+    const std::vector<int16_t> ours = OurDecode(*mode, stream);
+    const std::vector<int16_t> theirs = FfmpegDecode(mode->mode, stream);
+    ASSERT_EQ(frames * mode->blockl, theirs.size());
+    const int lag = BestLag(ours, theirs);
+    const double between = SegmentalSnr(ours, theirs, lag, speech);
+    const double ours_vs_input = SegmentalSnr(speech, ours, BestLag(speech, ours), speech);
+    const double theirs_vs_input = SegmentalSnr(speech, theirs, BestLag(speech, theirs), speech);
+    printf("%d ms: ffmpeg vs ours %.1f dB (lag %d); against the input: ours %.1f dB, ffmpeg %.1f dB\n",
+           mode->mode, between, lag, ours_vs_input, theirs_vs_input);
+    EXPECT_GE(between, 20) << mode->mode;
+    EXPECT_NEAR(ours_vs_input, theirs_vs_input, 3) << mode->mode;
   }
 }
 

@@ -37,15 +37,10 @@ size_t WebRtcIlbcfix_StartPosition(const IlbcBits& bits, const IlbcFrameMode& mo
   return bits.state_first ? block : block + kIlbcStateLength - mode.state_short_len;
 }
 
-namespace {
-
-// Slides a codebook memory by one subframe and appends `vector`.
-void PushSubframe(int16_t* mem, const int16_t* vector) {
+void WebRtcIlbcfix_PushCbMemory(int16_t* mem, const int16_t* vector) {
   memmove(mem, mem + kIlbcSubframeLength, (kIlbcCbMemory - kIlbcSubframeLength) * sizeof(int16_t));
   memcpy(mem + kIlbcCbMemory - kIlbcSubframeLength, vector, kIlbcSubframeLength * sizeof(int16_t));
 }
-
-}  // namespace
 
 bool WebRtcIlbcfix_DecodeResidual(int16_t* residual, const IlbcBits& bits,
                                   const int16_t* synt_filters, const IlbcFrameMode& mode) {
@@ -91,7 +86,7 @@ bool WebRtcIlbcfix_DecodeResidual(int16_t* residual, const IlbcBits& bits,
                                    kIlbcSubframeLength)) {
       return false;
     }
-    PushSubframe(mem, target);
+    WebRtcIlbcfix_PushCbMemory(mem, target);
   }
 
   // Subframes before the start block, predicted backwards in time from the
@@ -111,7 +106,7 @@ bool WebRtcIlbcfix_DecodeResidual(int16_t* residual, const IlbcBits& bits,
                                      kIlbcSubframeLength)) {
         return false;
       }
-      PushSubframe(mem, target);
+      WebRtcIlbcfix_PushCbMemory(mem, target);
     }
     for (size_t i = 0; i < kIlbcSubframeLength * backward; ++i) {
       residual[kIlbcSubframeLength * backward - 1 - i] = reversed[i];

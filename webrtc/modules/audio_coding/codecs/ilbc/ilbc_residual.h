@@ -20,6 +20,10 @@ constexpr size_t kIlbcStartCbMemory = 85;
 void WebRtcIlbcfix_StateConstruct(int16_t* out, int16_t idx_for_max, const int16_t* idx_vec,
                                   const int16_t* synt_filter, size_t length);
 
+// Slides a codebook memory of kIlbcCbMemory samples by one subframe and
+// appends the subframe `vector`.
+void WebRtcIlbcfix_PushCbMemory(int16_t* mem, const int16_t* vector);
+
 // The first sample of the start state within the frame.
 size_t WebRtcIlbcfix_StartPosition(const IlbcBits& bits, const IlbcFrameMode& mode);
 

@@ -508,6 +508,25 @@ constexpr int32_t kIlbcStateScaleQ16[64] = {
     22544386, 25395187, 29261826, 33751060, 40108038, 49315838, 63242266, 92045258,
 };
 
+// Lag window of the autocorrelation (with the white-noise correction of lag 0), Q30.
+constexpr int32_t kIlbcLagWindowQ30[11] = {
+    1073849198, 1072549971, 1068984074, 1063065609, 1054835378, 1044345994, 1031668324, 1016883973,
+    1000088504, 981388216, 960901222,
+};
+
+// Start-state scale choice: the largest half-scale sample magnitude, Q2, above which
+// idxForMax i + 1 is nearer than i in the logarithmic domain: 10^((q_i + q_i+1) / 2) / 2.
+constexpr int32_t kIlbcStateMaxThresholdQ2[63] = {
+    22, 26, 30, 35, 41, 49, 58, 69,
+    80, 94, 111, 129, 149, 170, 192, 215,
+    240, 265, 291, 318, 346, 378, 412, 449,
+    486, 525, 566, 612, 664, 720, 776, 835,
+    899, 966, 1035, 1110, 1191, 1274, 1363, 1458,
+    1560, 1670, 1792, 1927, 2079, 2243, 2434, 2654,
+    2906, 3192, 3509, 3872, 4272, 4721, 5249, 5859,
+    6572, 7487, 8632, 10105, 12215, 15339, 20955,
+};
+
 // Largest codebook gain magnitude, Q14.
 constexpr int16_t kIlbcCbMaxGain = 21299;
 // Smallest gain dequantisation scale, Q14.
