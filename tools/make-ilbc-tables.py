@@ -119,6 +119,13 @@ def bit_allocation(data):
     return out
 
 
+def array_1d(name, ctype, comment, values):
+    lines = ["// " + comment, "constexpr %s %s[%d] = {" % (ctype, name, len(values))]
+    for i in range(0, len(values), 8):
+        lines.append("    " + ", ".join(str(v) for v in values[i:i + 8]) + ",")
+    return lines + ["};", ""]
+
+
 def render(data):
     out = ["// Made by tools/make-ilbc-tables.py from the plain-data iLBC tables; do not edit.",
            "#ifndef WEBRTC_MODULES_AUDIO_CODING_CODECS_ILBC_ILBC_TABLES_H_",
@@ -141,22 +148,11 @@ def render(data):
         out.append("};")
         out.append("")
     for fname, name, ctype, comment, rule in DERIVED:
-        values = [str(rule(float(row[0]))) for row in rows_of(os.path.join(data, fname))]
-        out.append("// " + comment)
-        out.append("constexpr %s %s[%d] = {" % (ctype, name, len(values)))
-        for i in range(0, len(values), 8):
-            out.append("    " + ", ".join(values[i:i + 8]) + ",")
-        out.append("};")
-        out.append("")
+        values = [rule(float(row[0])) for row in rows_of(os.path.join(data, fname))]
+        out += array_1d(name, ctype, comment, values)
     for fname, name, ctype, comment, rule in THRESHOLDS:
         q = [float(row[0]) for row in rows_of(os.path.join(data, fname))]
-        values = [str(rule(q[i], q[i + 1])) for i in range(len(q) - 1)]
-        out.append("// " + comment)
-        out.append("constexpr %s %s[%d] = {" % (ctype, name, len(values)))
-        for i in range(0, len(values), 8):
-            out.append("    " + ", ".join(values[i:i + 8]) + ",")
-        out.append("};")
-        out.append("")
+        out += array_1d(name, ctype, comment, [rule(q[i], q[i + 1]) for i in range(len(q) - 1)])
     scalars = {row[0]: row[4] for row in rows_of(os.path.join(data, "text_scalars.txt"))}
     for key, name, comment in SCALARS:
         out.append("// " + comment)

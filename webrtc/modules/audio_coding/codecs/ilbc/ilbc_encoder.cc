@@ -167,9 +167,7 @@ void WebRtcIlbcfix_EncodeImpl(uint16_t* words, const int16_t* block, IlbcEncoder
 
   // Subframes after the start block.
   size_t subcount = 1;
-  memset(mem, 0, sizeof(mem));
-  memcpy(mem + kIlbcCbMemory - kIlbcStateLength, decoded + (start - 1) * kIlbcSubframeLength,
-         kIlbcStateLength * sizeof(int16_t));
+  WebRtcIlbcfix_ForwardCbMemory(mem, decoded, start);
   for (size_t sub = start + 1; sub < mode.nsub; ++sub, ++subcount) {
     int16_t* out = decoded + sub * kIlbcSubframeLength;
     CodeVector(out, bits.cb_index + 3 * subcount, bits.gain_index + 3 * subcount,
@@ -181,12 +179,7 @@ void WebRtcIlbcfix_EncodeImpl(uint16_t* words, const int16_t* block, IlbcEncoder
   // Subframes before the start block, on time-reversed signals.
   const size_t backward = start - 1;
   if (backward > 0) {
-    memset(mem, 0, sizeof(mem));
-    size_t gotten = kIlbcSubframeLength * (mode.nsub + 1 - start);
-    if (gotten > kIlbcCbMemory) gotten = kIlbcCbMemory;
-    for (size_t k = 0; k < gotten; ++k) {
-      mem[kIlbcCbMemory - 1 - k] = decoded[(start - 1) * kIlbcSubframeLength + k];
-    }
+    WebRtcIlbcfix_BackwardCbMemory(mem, decoded, start, mode);
     const size_t span = kIlbcSubframeLength * backward;
     for (size_t i = 0; i < span; ++i) reversed_target[i] = residual[span - 1 - i];
     for (size_t sub = 0; sub < backward; ++sub, ++subcount) {

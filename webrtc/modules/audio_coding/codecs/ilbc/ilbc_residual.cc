@@ -42,6 +42,22 @@ void WebRtcIlbcfix_PushCbMemory(int16_t* mem, const int16_t* vector) {
   memcpy(mem + kIlbcCbMemory - kIlbcSubframeLength, vector, kIlbcSubframeLength * sizeof(int16_t));
 }
 
+void WebRtcIlbcfix_ForwardCbMemory(int16_t* mem, const int16_t* decoded, size_t start) {
+  memset(mem, 0, (kIlbcCbMemory - kIlbcStateLength) * sizeof(int16_t));
+  memcpy(mem + kIlbcCbMemory - kIlbcStateLength, decoded + (start - 1) * kIlbcSubframeLength,
+         kIlbcStateLength * sizeof(int16_t));
+}
+
+void WebRtcIlbcfix_BackwardCbMemory(int16_t* mem, const int16_t* decoded, size_t start,
+                                    const IlbcFrameMode& mode) {
+  memset(mem, 0, kIlbcCbMemory * sizeof(int16_t));
+  size_t gotten = kIlbcSubframeLength * (mode.nsub + 1 - start);
+  if (gotten > kIlbcCbMemory) gotten = kIlbcCbMemory;
+  for (size_t k = 0; k < gotten; ++k) {
+    mem[kIlbcCbMemory - 1 - k] = decoded[(start - 1) * kIlbcSubframeLength + k];
+  }
+}
+
 bool WebRtcIlbcfix_DecodeResidual(int16_t* residual, const IlbcBits& bits,
                                   const int16_t* synt_filters, const IlbcFrameMode& mode) {
   const size_t start = static_cast<size_t>(bits.startIdx);
@@ -76,9 +92,7 @@ bool WebRtcIlbcfix_DecodeResidual(int16_t* residual, const IlbcBits& bits,
   // Subframes after the start block, each predicted from the decoded past.
   size_t subcount = 1;
   const size_t forward = mode.nsub - start - 1;
-  memset(mem, 0, sizeof(mem));
-  memcpy(mem + kIlbcCbMemory - kIlbcStateLength, residual + (start - 1) * kIlbcSubframeLength,
-         kIlbcStateLength * sizeof(int16_t));
+  WebRtcIlbcfix_ForwardCbMemory(mem, residual, start);
   for (size_t sub = 0; sub < forward; ++sub, ++subcount) {
     int16_t* target = residual + (start + 1 + sub) * kIlbcSubframeLength;
     if (!WebRtcIlbcfix_CbConstruct(target, bits.cb_index + 3 * subcount,
@@ -93,12 +107,7 @@ bool WebRtcIlbcfix_DecodeResidual(int16_t* residual, const IlbcBits& bits,
   // decoded signal after them.
   const size_t backward = start - 1;
   if (backward > 0) {
-    memset(mem, 0, sizeof(mem));
-    size_t gotten = kIlbcSubframeLength * (mode.nsub + 1 - start);
-    if (gotten > kIlbcCbMemory) gotten = kIlbcCbMemory;
-    for (size_t k = 0; k < gotten; ++k) {
-      mem[kIlbcCbMemory - 1 - k] = residual[(start - 1) * kIlbcSubframeLength + k];
-    }
+    WebRtcIlbcfix_BackwardCbMemory(mem, residual, start, mode);
     for (size_t sub = 0; sub < backward; ++sub, ++subcount) {
       int16_t* target = reversed + sub * kIlbcSubframeLength;
       if (!WebRtcIlbcfix_CbConstruct(target, bits.cb_index + 3 * subcount,

@@ -24,6 +24,13 @@ void WebRtcIlbcfix_StateConstruct(int16_t* out, int16_t idx_for_max, const int16
 // appends the subframe `vector`.
 void WebRtcIlbcfix_PushCbMemory(int16_t* mem, const int16_t* vector);
 
+// The codebook memory of the first subframe after the start block (the
+// decoded start block at its end), and of the first one before it (the
+// decoded signal from the start block on, time-reversed).
+void WebRtcIlbcfix_ForwardCbMemory(int16_t* mem, const int16_t* decoded, size_t start);
+void WebRtcIlbcfix_BackwardCbMemory(int16_t* mem, const int16_t* decoded, size_t start,
+                                    const IlbcFrameMode& mode);
+
 // The first sample of the start state within the frame.
 size_t WebRtcIlbcfix_StartPosition(const IlbcBits& bits, const IlbcFrameMode& mode);
 
