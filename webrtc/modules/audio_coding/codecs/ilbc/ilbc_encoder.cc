@@ -81,10 +81,16 @@ void QuantiseState(IlbcBits* bits, const int16_t* x, const int16_t* synt_filter,
   }
 }
 
-int64_t Energy(const int16_t* x, size_t length) { return WebRtcIlbcfix_Dot(x, x, length, 0); }
-
 
 }  // namespace
+
+int16_t WebRtcIlbcfix_StateFirst(const int16_t* start_block, size_t short_len) {
+  const int16_t* last = start_block + kIlbcStateLength - short_len;
+  return WebRtcIlbcfix_Dot(start_block, start_block, short_len, 0) >
+                 WebRtcIlbcfix_Dot(last, last, short_len, 0)
+             ? 1
+             : 0;
+}
 
 void WebRtcIlbcfix_EncoderInitMode(IlbcEncoder* encoder, const IlbcFrameMode& mode) {
   memset(encoder, 0, sizeof(*encoder));
@@ -137,10 +143,7 @@ void WebRtcIlbcfix_EncodeImpl(uint16_t* words, const int16_t* block, IlbcEncoder
   const size_t short_len = mode.state_short_len;
   const size_t diff = kIlbcStateLength - short_len;
   const int16_t* block_start = residual + (start - 1) * kIlbcSubframeLength;
-  bits.state_first = Energy(block_start, short_len) >
-                             Energy(block_start + kIlbcStateLength - short_len, short_len)
-                         ? 1
-                         : 0;
+  bits.state_first = WebRtcIlbcfix_StateFirst(block_start, short_len);
   const size_t start_pos = WebRtcIlbcfix_StartPosition(bits, mode);
   const int16_t* state_filter = synt + (start - 1) * kIlbcLpcLength;
   QuantiseState(&bits, residual + start_pos, state_filter, short_len);

@@ -43,6 +43,10 @@ void WebRtcIlbcfix_LsfQuantise(int16_t* lsf_q, int16_t* index, const int16_t* ls
 // the first of equal maxima.
 int16_t WebRtcIlbcfix_StartBlock(const int16_t* residual, const IlbcFrameMode& mode);
 
+// 1 when the first `short_len` samples of the 80-sample start block carry
+// strictly more energy than the last ones, else 0.
+int16_t WebRtcIlbcfix_StateFirst(const int16_t* start_block, size_t short_len);
+
 // Three-stage search of the codebook over `mem` for `target` (both already
 // in the weighted domain, `weighted_mem` the weighted memory): writes the
 // stage indices and gain indices. `first_block` limits stages 2 and 3 to the
