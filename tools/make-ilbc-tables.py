@@ -70,6 +70,9 @@ DERIVED = [
     ("lpc_lagwinTbl.txt", "kIlbcLagWindowQ30", "int32_t",
      "Lag window of the autocorrelation (with the white-noise correction of lag 0), Q30.",
      lambda w: round(w * (1 << 30))),
+    ("pssq_weight.txt", "kIlbcEnhancerWeightQ15", "int16_t",
+     "Enhancer: the weight of the segments 3, 2, 1 periods before and 1, 2, 3 after the block, Q15.",
+     lambda w: round(w * 32768)),
 ]
 
 # Decision levels between neighbouring entries of a float table, by a rule:
@@ -148,7 +151,7 @@ def render(data):
         out.append("};")
         out.append("")
     for fname, name, ctype, comment, rule in DERIVED:
-        values = [rule(float(row[0])) for row in rows_of(os.path.join(data, fname))]
+        values = [rule(float(row[-1])) for row in rows_of(os.path.join(data, fname))]
         out += array_1d(name, ctype, comment, values)
     for fname, name, ctype, comment, rule in THRESHOLDS:
         q = [float(row[0]) for row in rows_of(os.path.join(data, fname))]

@@ -6,6 +6,7 @@
 #include "webrtc/common_audio/sig_proc_init.h"
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_bit_stream.h"
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_dsp.h"
+#include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_enhancer.h"
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_residual.h"
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_tables.h"
 
@@ -118,10 +119,27 @@ int WebRtcIlbcfix_DecodeImpl(int16_t* out, const uint16_t* words, IlbcDecoder* d
     }
   }
 
-  // The enhancer is not built yet: every frame takes the plain path.
-  decoder->last_lag = PlainLag(residual, mode);
-  memcpy(out, residual, mode.blockl * sizeof(int16_t));
-  Synthesise(out, mode.nsub, filters, decoder->syntMem);
+  if (decoder->use_enhancer == 1) {
+    if (decoder->prev_enh_pl == 2) {
+      for (size_t sub = 0; sub < mode.nsub; ++sub) {
+        memcpy(decoder->old_syntdenum + sub * kIlbcLpcLength, filters, kIlbcLpcLength * sizeof(int16_t));
+      }
+    }
+    decoder->last_lag = WebRtcIlbcfix_Enhance(out, residual, decoder);
+    // The enhanced residual lags by one (20 ms) or two (30 ms) subframes:
+    // those take the previous frame's last filters.
+    const size_t delayed = mode.mode == 20 ? 1 : 2;
+    int16_t shifted[kIlbcMaxSubframes * kIlbcLpcLength];
+    memcpy(shifted, decoder->old_syntdenum + (mode.nsub - delayed) * kIlbcLpcLength,
+           delayed * kIlbcLpcLength * sizeof(int16_t));
+    memcpy(shifted + delayed * kIlbcLpcLength, filters,
+           (mode.nsub - delayed) * kIlbcLpcLength * sizeof(int16_t));
+    Synthesise(out, mode.nsub, shifted, decoder->syntMem);
+  } else {
+    decoder->last_lag = PlainLag(residual, mode);
+    memcpy(out, residual, mode.blockl * sizeof(int16_t));
+    Synthesise(out, mode.nsub, filters, decoder->syntMem);
+  }
 
   WebRtcIlbcfix_HpFilter(out, mode.blockl, kIlbcHpOutZero, kIlbcHpOutPole, decoder->hpimemx,
                          decoder->hpimemy, 11);

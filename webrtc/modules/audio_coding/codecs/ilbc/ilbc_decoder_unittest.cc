@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -138,6 +139,41 @@ TEST_F(IlbcDecoderTest, ConsecutiveConcealmentKeepsTheFirstLagAndPeriodicity) {
   ASSERT_EQ(240, Decode(Frame(kIlbcMode30Ms)));
   EXPECT_EQ(0, decoder_->consPLICount);
   EXPECT_EQ(0, decoder_->prevPLI);
+}
+
+TEST_F(IlbcDecoderTest, GoodFrameAfterAConcealedOneCrossFadesTheHistoryBeforeIt) {
+  // Two decoders with the same past, one told the last frame was concealed:
+  // the history before the new frame is the same except for the last 80
+  // samples (40 in 20 ms), which fade from the concealed residual into the
+  // prediction from the new frame.
+  for (const IlbcFrameMode* mode : {&kIlbcMode20Ms, &kIlbcMode30Ms}) {
+    WebRtcIlbcfix_DecoderInitMode(decoder_, *mode, 1);
+    int16_t out[kIlbcMaxBlockLength];
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(static_cast<int>(mode->blockl), Decode(Frame(*mode)));
+    ASSERT_EQ(0, WebRtcIlbcfix_DecodeImpl(out, nullptr, decoder_, 0));
+    ASSERT_EQ(1, decoder_->prev_enh_pl);
+    IlbcDecoder unfaded;
+    memcpy(&unfaded, decoder_, sizeof(unfaded));
+    unfaded.prev_enh_pl = 0;
+    const std::vector<uint8_t> good = Frame(*mode);
+    int16_t speech_type = 0;
+    ASSERT_EQ(static_cast<int>(mode->blockl),
+              WebRtcIlbcfix_Decode(decoder_, good.data(), good.size(), out, &speech_type));
+    ASSERT_EQ(static_cast<int>(mode->blockl),
+              WebRtcIlbcfix_Decode(&unfaded, good.data(), good.size(), out, &speech_type));
+    const size_t n = mode->mode == 20 ? 40 : 80;
+    const size_t stretch = kIlbcEnhancerBufferLength - mode->blockl - n;
+    for (size_t i = 0; i < stretch; ++i) ASSERT_EQ(unfaded.enh_buf[i], decoder_->enh_buf[i]) << i;
+    int differing = 0;
+    for (size_t i = stretch; i < stretch + n; ++i) differing += unfaded.enh_buf[i] != decoder_->enh_buf[i];
+    EXPECT_GT(differing, static_cast<int>(n) / 2) << mode->mode;
+    // The first faded sample keeps the history's weight n x step (Q14; step
+    // 400 in 20 ms, 202 in 30 ms): the prediction moves it by at most the rest.
+    const int history_weight = static_cast<int>(n) * (mode->mode == 20 ? 400 : 202);
+    EXPECT_NEAR(unfaded.enh_buf[stretch], decoder_->enh_buf[stretch],
+                1 + (16384 - history_weight) * 32768 / 16384 + std::abs(unfaded.enh_buf[stretch]) * (16384 - history_weight) / 16384)
+        << mode->mode;
+  }
 }
 
 TEST(IlbcConcealmentTest, PitchFactorFollowsItsPiecewiseLine) {

@@ -48,10 +48,11 @@ std::string FrameOf(IlbcBits bits, const IlbcFrameMode& mode) {
 }
 
 // Our decoder's output of the frames, concatenated.
-std::vector<int16_t> OurDecode(const IlbcFrameMode& mode, const std::string& frames) {
+std::vector<int16_t> OurDecode(const IlbcFrameMode& mode, const std::string& frames,
+                               int use_enhancer = 0) {
   IlbcDecoder* decoder = nullptr;
   EXPECT_EQ(0, WebRtcIlbcfix_DecoderCreate(&decoder));
-  WebRtcIlbcfix_DecoderInitMode(decoder, mode, 0);
+  WebRtcIlbcfix_DecoderInitMode(decoder, mode, use_enhancer);
   const size_t count = frames.size() / mode.no_of_bytes;
   std::vector<int16_t> out(count * mode.blockl);
   for (size_t f = 0; f < count; ++f) {
@@ -179,23 +180,46 @@ double SegmentalSnr(const std::vector<int16_t>& reference, const std::vector<int
   return segments ? sum / segments : -100;
 }
 
+// Our encoder's frames of the speech, concatenated.
+std::string OurEncode(const IlbcFrameMode& mode, const std::vector<int16_t>& speech) {
+  IlbcEncoderInstance* encoder = nullptr;
+  EXPECT_EQ(0, WebRtcIlbcfix_EncoderCreate(&encoder));
+  EXPECT_EQ(0, WebRtcIlbcfix_EncoderInit(encoder, mode.mode));
+  std::string stream;
+  for (size_t at = 0; at + mode.blockl <= speech.size(); at += mode.blockl) {
+    uint8_t bytes[50];
+    EXPECT_EQ(static_cast<int>(mode.no_of_bytes),
+              WebRtcIlbcfix_Encode(encoder, &speech[at], mode.blockl, bytes));
+    EXPECT_EQ(0, bytes[mode.no_of_bytes - 1] & 1) << "empty-frame bit in the frame at " << at;
+    stream.append(reinterpret_cast<const char*>(bytes), mode.no_of_bytes);
+  }
+  WebRtcIlbcfix_EncoderFree(encoder);
+  return stream;
+}
+
+TEST(IlbcFfmpegTest, EnhancedOutputLagsThePlainPathByOneOrTwoSubframes) {
+  const std::vector<int16_t> speech = Speech();
+  ASSERT_GT(speech.size(), 15u * 8000);
+  for (const IlbcFrameMode* mode : {&kIlbcMode20Ms, &kIlbcMode30Ms}) {
+    const std::string stream = OurEncode(*mode, speech);
+    const std::vector<int16_t> plain = OurDecode(*mode, stream, 0);
+    const std::vector<int16_t> enhanced = OurDecode(*mode, stream, 1);
+    const int lag = BestLag(plain, enhanced);
+    const double against_plain = SegmentalSnr(plain, enhanced, lag, speech);
+    const double against_input = SegmentalSnr(speech, enhanced, BestLag(speech, enhanced), speech);
+    const double plain_against_input = SegmentalSnr(speech, plain, BestLag(speech, plain), speech);
+    printf("%d ms: enhanced lags %d, %.1f dB from the plain path; against the input %.1f dB (plain %.1f dB)\n",
+           mode->mode, lag, against_plain, against_input, plain_against_input);
+    EXPECT_EQ(mode->mode == 20 ? 40 : 80, lag);
+  }
+}
+
 TEST(IlbcFfmpegTest, EncodedSpeechDecodesInFfmpegAsInOurDecoder) {
   const std::vector<int16_t> speech = Speech();
   ASSERT_GT(speech.size(), 15u * 8000);
   for (const IlbcFrameMode* mode : {&kIlbcMode20Ms, &kIlbcMode30Ms}) {
-    IlbcEncoderInstance* encoder = nullptr;
-    ASSERT_EQ(0, WebRtcIlbcfix_EncoderCreate(&encoder));
-    ASSERT_EQ(0, WebRtcIlbcfix_EncoderInit(encoder, mode->mode));
-    const size_t frames = speech.size() / mode->blockl;
-    std::string stream;
-    for (size_t f = 0; f < frames; ++f) {
-      uint8_t bytes[50];
-      ASSERT_EQ(static_cast<int>(mode->no_of_bytes),
-                WebRtcIlbcfix_Encode(encoder, &speech[f * mode->blockl], mode->blockl, bytes));
-      ASSERT_EQ(0, bytes[mode->no_of_bytes - 1] & 1) << "empty-frame bit in frame " << f;
-      stream.append(reinterpret_cast<const char*>(bytes), mode->no_of_bytes);
-    }
-    WebRtcIlbcfix_EncoderFree(encoder);
+    const std::string stream = OurEncode(*mode, speech);
+    const size_t frames = stream.size() / mode->no_of_bytes;
     const std::vector<int16_t> ours = OurDecode(*mode, stream);
     const std::vector<int16_t> theirs = FfmpegDecode(mode->mode, stream);
     ASSERT_EQ(frames * mode->blockl, theirs.size());
@@ -203,8 +227,12 @@ TEST(IlbcFfmpegTest, EncodedSpeechDecodesInFfmpegAsInOurDecoder) {
     const double between = SegmentalSnr(ours, theirs, lag, speech);
     const double ours_vs_input = SegmentalSnr(speech, ours, BestLag(speech, ours), speech);
     const double theirs_vs_input = SegmentalSnr(speech, theirs, BestLag(speech, theirs), speech);
-    printf("%d ms: ffmpeg vs ours %.1f dB (lag %d); against the input: ours %.1f dB, ffmpeg %.1f dB\n",
-           mode->mode, between, lag, ours_vs_input, theirs_vs_input);
+    const std::vector<int16_t> enhanced = OurDecode(*mode, stream, 1);
+    const int enhanced_lag = BestLag(enhanced, theirs);
+    printf("%d ms: ffmpeg vs ours %.1f dB (lag %d), vs ours enhanced %.1f dB (lag %d); against the "
+           "input: ours %.1f dB, ffmpeg %.1f dB\n",
+           mode->mode, between, lag, SegmentalSnr(enhanced, theirs, enhanced_lag, speech), enhanced_lag,
+           ours_vs_input, theirs_vs_input);
     EXPECT_GE(between, 20) << mode->mode;
     EXPECT_NEAR(ours_vs_input, theirs_vs_input, 3) << mode->mode;
   }

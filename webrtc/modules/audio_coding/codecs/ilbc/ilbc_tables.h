@@ -514,6 +514,11 @@ constexpr int32_t kIlbcLagWindowQ30[11] = {
     1000088504, 981388216, 960901222,
 };
 
+// Enhancer: the weight of the segments 3, 2, 1 periods before and 1, 2, 3 after the block, Q15.
+constexpr int16_t kIlbcEnhancerWeightQ15[6] = {
+    4799, 16384, 27969, 27969, 16384, 4799,
+};
+
 // Start-state scale choice: the largest half-scale sample magnitude, Q2, above which
 // idxForMax i + 1 is nearer than i in the logarithmic domain: 10^((q_i + q_i+1) / 2) / 2.
 constexpr int32_t kIlbcStateMaxThresholdQ2[63] = {
