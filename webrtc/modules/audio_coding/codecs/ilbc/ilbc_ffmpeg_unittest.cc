@@ -21,13 +21,16 @@ using kiv_test::ScopedTempDir;
 
 // ffmpeg's decode of an RFC 3952 storage file ("#!iLBC20\n" or "#!iLBC30\n",
 // then the frames).
+// Decodes silently: nothing on stdout or stderr.
 std::vector<int16_t> FfmpegDecode(int frame_ms, const std::string& frames) {
   ScopedTempDir dir;
   const std::string in =
       dir.Write("in.lbc", std::string("#!iLBC") + std::to_string(frame_ms) + "\n" + frames);
-  ChildProcess tool({"ffmpeg", "-v", "error", "-f", "ilbc", "-i", in, "-f", "s16le",
-                     dir.File("out.raw")});
+  ChildProcess tool({"ffmpeg", "-nostdin", "-v", "error", "-f", "ilbc", "-i", in, "-f", "s16le",
+                     dir.File("out.raw")},
+                    /*merge_stderr=*/true);
   EXPECT_TRUE(tool.started());
+  EXPECT_EQ("", tool.ReadAll(60000));
   EXPECT_EQ(0, tool.Wait(60000));
   const std::string bytes = dir.Read("out.raw");
   std::vector<int16_t> samples(bytes.size() / 2);
@@ -36,6 +39,19 @@ std::vector<int16_t> FfmpegDecode(int frame_ms, const std::string& frames) {
                                       (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
   }
   return samples;
+}
+
+// ffprobe's codec, rate, channels and bit rate of the storage file.
+std::string FfprobeStream(int frame_ms, const std::string& frames) {
+  ScopedTempDir dir;
+  const std::string in =
+      dir.Write("in.lbc", std::string("#!iLBC") + std::to_string(frame_ms) + "\n" + frames);
+  ChildProcess tool({"ffprobe", "-v", "error", "-show_entries",
+                     "stream=codec_name,sample_rate,channels,bit_rate", "-of", "default=nw=1", in});
+  EXPECT_TRUE(tool.started());
+  const std::string out = tool.ReadAll(60000);
+  EXPECT_EQ(0, tool.Wait(60000));
+  return out;
 }
 
 // One frame of the parameters, packed as it travels.
@@ -214,6 +230,11 @@ TEST(IlbcFfmpegTest, EnhancedOutputLagsThePlainPathByOneOrTwoSubframes) {
   }
 }
 
+// ffmpeg decodes our frames of espeak-ng speech, silently and to the full
+// length, as our decoder does. ffmpeg's output lines up with our decoder's
+// plain path (at lag 0, so it runs no enhancer), against which the 20 dB
+// bound holds; beside our enhanced output (40 or 80 samples later) it is
+// about 14.5 dB, the enhancer's own change of the waveform.
 TEST(IlbcFfmpegTest, EncodedSpeechDecodesInFfmpegAsInOurDecoder) {
   const std::vector<int16_t> speech = Speech();
   ASSERT_GT(speech.size(), 15u * 8000);
@@ -223,6 +244,9 @@ TEST(IlbcFfmpegTest, EncodedSpeechDecodesInFfmpegAsInOurDecoder) {
     const std::vector<int16_t> ours = OurDecode(*mode, stream);
     const std::vector<int16_t> theirs = FfmpegDecode(mode->mode, stream);
     ASSERT_EQ(frames * mode->blockl, theirs.size());
+    EXPECT_EQ("codec_name=ilbc\nsample_rate=8000\nchannels=1\nbit_rate=" +
+                  std::string(mode->mode == 20 ? "15200" : "13333") + "\n",
+              FfprobeStream(mode->mode, stream));
     const int lag = BestLag(ours, theirs);
     const double between = SegmentalSnr(ours, theirs, lag, speech);
     const double ours_vs_input = SegmentalSnr(speech, ours, BestLag(speech, ours), speech);
