@@ -52,6 +52,7 @@ void WebRtcIlbcfix_CbSearch(int16_t* index, int16_t* gain_index, const int16_t* 
   int16_t remaining[kIlbcSubframeLength];
   for (size_t n = 0; n < length; ++n) remaining[n] = target[n];
   int16_t scale = 16384;
+  int64_t first_gain = 0;
   for (int stage = 0; stage < static_cast<int>(kIlbcCbStages); ++stage) {
     size_t best = 0;
     int64_t best_c = 0, best_e = 1;
@@ -72,6 +73,7 @@ void WebRtcIlbcfix_CbSearch(int16_t* index, int16_t* gain_index, const int16_t* 
     int64_t gain = found ? (best_c * 16384) / best_e : 0;
     if (gain > kIlbcCbMaxGain) gain = kIlbcCbMaxGain;
     if (gain < -kIlbcCbMaxGain) gain = -kIlbcCbMaxGain;
+    if (stage == 0) first_gain = gain;
     index[stage] = static_cast<int16_t>(best);
     gain_index[stage] = QuantiseGain(static_cast<int32_t>(gain), scale, stage);
     const int16_t quantised = WebRtcIlbcfix_GainDequant(gain_index[stage], scale, stage);
@@ -79,5 +81,16 @@ void WebRtcIlbcfix_CbSearch(int16_t* index, int16_t* gain_index, const int16_t* 
       remaining[n] = webrtc::SigProcSat16(remaining[n] - ((quantised * vectors[best][n] + 8192) >> 14));
     }
     scale = quantised;
+  }
+
+  // Energy matching: a higher first-stage level while the gained first
+  // vector's energy stays below the target's and the level below twice the
+  // searched gain.
+  const int64_t target_energy = WebRtcIlbcfix_Dot(target, target, length, 0);
+  const int64_t vector_energy = WebRtcIlbcfix_Dot(vectors[index[0]], vectors[index[0]], length, 0);
+  while (gain_index[0] + 1 < kGainLevels[0]) {
+    const int64_t level = WebRtcIlbcfix_GainDequant(static_cast<int16_t>(gain_index[0] + 1), 16384, 0);
+    if ((level * level * vector_energy) >> 28 >= target_energy || level >= 2 * first_gain) break;
+    ++gain_index[0];
   }
 }
