@@ -43,8 +43,13 @@ void CodeVector(int16_t* decoded, int16_t* index, int16_t* gain_index, const int
 }
 
 // Quantises the start state (RFC 3951's phase-dispersed scalar coder): the
-// all-pass filtered samples, their scale index and 3-bit levels.
-void QuantiseState(IlbcBits* bits, const int16_t* x, const int16_t* synt_filter, size_t length) {
+// all-pass filtered samples, their scale index and 3-bit levels chosen with
+// noise feedback: each level is the one nearest to the weighted target less
+// the weighting filter's ringing from the levels already chosen, so that the
+// error is small in the weighted domain. `weight` holds the weighting filters
+// of the block's two subframes; the second applies from sample `switch_at`.
+void QuantiseState(IlbcBits* bits, const int16_t* x, const int16_t* synt_filter,
+                   const int16_t* weight, size_t switch_at, size_t length) {
   int16_t numerator[kIlbcLpcLength];
   for (size_t k = 0; k < kIlbcLpcLength; ++k) numerator[k] = synt_filter[kIlbcLpcOrder - k];
   int16_t padded[kIlbcLpcOrder + 2 * kIlbcMaxStateSamples] = {};
@@ -64,13 +69,25 @@ void QuantiseState(IlbcBits* bits, const int16_t* x, const int16_t* synt_filter,
   while (idx < 63 && max_abs_q2 > kIlbcStateMaxThresholdQ2[idx]) ++idx;
   bits->idxForMax = idx;
   const int64_t scale = kIlbcStateScaleQ16[idx];
+  int32_t values[8];
+  for (int level = 0; level < 8; ++level) {
+    values[level] = static_cast<int32_t>((scale * kIlbcStateLevels[level] + (int64_t{1} << 28)) >> 29);
+  }
+  int16_t target[kIlbcLpcOrder + kIlbcMaxStateSamples] = {};
+  int16_t chosen[kIlbcLpcOrder + kIlbcMaxStateSamples] = {};
+  webrtc::SigProcFilterArQ12(dispersed, target + kIlbcLpcOrder, weight, kIlbcLpcLength, switch_at);
+  webrtc::SigProcFilterArQ12(dispersed + switch_at, target + kIlbcLpcOrder + switch_at,
+                             weight + kIlbcLpcLength, kIlbcLpcLength, length - switch_at);
   for (size_t k = 0; k < length; ++k) {
+    const int16_t* a = weight + (k < switch_at ? 0 : kIlbcLpcLength);
+    int32_t ringing = 0;
+    for (size_t j = 1; j < kIlbcLpcLength; ++j) ringing += a[j] * chosen[kIlbcLpcOrder + k - j];
+    const int32_t prediction = (2048 - ringing) >> 12;
+    const int32_t wanted = target[kIlbcLpcOrder + k] - prediction;
     int16_t best = 0;
     int32_t best_error = INT32_MAX;
     for (int16_t level = 0; level < 8; ++level) {
-      const int32_t value =
-          static_cast<int32_t>((scale * kIlbcStateLevels[level] + (int64_t{1} << 28)) >> 29);
-      const int32_t d = value - dispersed[k];
+      const int32_t d = values[level] - wanted;
       const int32_t error = d < 0 ? -d : d;
       if (error < best_error) {
         best_error = error;
@@ -78,6 +95,7 @@ void QuantiseState(IlbcBits* bits, const int16_t* x, const int16_t* synt_filter,
       }
     }
     bits->idxVec[k] = best;
+    chosen[kIlbcLpcOrder + k] = webrtc::SigProcSat16(values[best] + prediction);
   }
 }
 
@@ -146,7 +164,9 @@ void WebRtcIlbcfix_EncodeImpl(uint16_t* words, const int16_t* block, IlbcEncoder
   bits.state_first = WebRtcIlbcfix_StateFirst(block_start, short_len);
   const size_t start_pos = WebRtcIlbcfix_StartPosition(bits, mode);
   const int16_t* state_filter = synt + (start - 1) * kIlbcLpcLength;
-  QuantiseState(&bits, residual + start_pos, state_filter, short_len);
+  const size_t switch_at = bits.state_first ? kIlbcSubframeLength : short_len - kIlbcSubframeLength;
+  QuantiseState(&bits, residual + start_pos, state_filter, weight + (start - 1) * kIlbcLpcLength,
+                switch_at, short_len);
   int16_t decoded[kIlbcMaxBlockLength] = {};
   WebRtcIlbcfix_StateConstruct(decoded + start_pos, bits.idxForMax, bits.idxVec, state_filter,
                                short_len);
