@@ -176,6 +176,33 @@ TEST_F(IlbcDecoderTest, GoodFrameAfterAConcealedOneCrossFadesTheHistoryBeforeIt)
   }
 }
 
+TEST(IlbcConcealmentTest, PeriodicResidualRepeatsAtFullGainThenAtNineTenths) {
+  // A residual of period 100 found at the last lag: full periodicity, so the
+  // concealment repeats it with the pitch factor 1 and no noise; the first
+  // 30 ms frame at gain 1, the next ones at 0.9 (x 0.95 from sample 80, x 0.9
+  // from 160).
+  IlbcDecoder decoder;
+  WebRtcIlbcfix_DecoderInitMode(&decoder, kIlbcMode30Ms, 0);
+  for (size_t n = 0; n < 240; ++n) {
+    decoder.prevResidual[n] = static_cast<int16_t>(n % 100 < 50 ? 8000 + 40 * (n % 100) : -6000);
+  }
+  decoder.last_lag = 100;
+  int16_t residual[240], filter[kIlbcLpcLength];
+  for (int frame = 1; frame <= 10; ++frame) {
+    int16_t before[240];
+    memcpy(before, decoder.prevResidual, sizeof(before));
+    WebRtcIlbcfix_ConcealFrame(&decoder, residual, filter);
+    ASSERT_EQ(100u, decoder.prevLag);
+    ASSERT_EQ(32767, WebRtcIlbcfix_PitchFactor(decoder.per));
+    const int32_t gain = frame == 1 ? 32767 : 29491;
+    for (size_t i = 0; i < 240; ++i) {
+      const int32_t pitch = i < 100 ? before[140 + i] : residual[i - 100];
+      const int32_t factor = i < 80 ? gain : (gain * (i < 160 ? 31130 : 29491)) >> 15;
+      ASSERT_EQ(((pitch * 32767 + 16384) >> 15) * factor >> 15, residual[i]) << frame << " " << i;
+    }
+  }
+}
+
 TEST(IlbcConcealmentTest, PitchFactorFollowsItsPiecewiseLine) {
   struct Case {
     int16_t per;
