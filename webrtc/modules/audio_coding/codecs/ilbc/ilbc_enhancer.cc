@@ -161,12 +161,12 @@ void EnhanceBlock(int16_t* out, const int16_t* data, size_t centre, const size_t
   const int16_t* block = data + centre;
   int32_t surround[kBlock];
   for (size_t n = 0; n < kBlock; ++n) {
-    int32_t sum = 0;
+    int64_t sum = 0;  // the weights add up to 3
     for (int q = 0, w = 0; q <= 2 * kPeriods; ++q) {
       if (q == kPeriods) continue;
       sum += kIlbcEnhancerWeightQ15[w++] * segments[q][n];
     }
-    surround[n] = sum >> 15;
+    surround[n] = static_cast<int32_t>(sum >> 15);
   }
   int64_t w00 = 0, w11 = 0, w10 = 0;
   for (size_t n = 0; n < kBlock; ++n) {
