@@ -24,6 +24,8 @@ constexpr int64_t kErrorLimitQ14 = 819;  // 0.05
 constexpr int32_t kAlphaTermQ28 = 13254205;  // (0.05 - 0.05^2 / 4) * 2^28
 constexpr int32_t kBOffsetQ14 = 15974;       // 1 - 0.05 / 2
 
+int16_t Saturate(int64_t x) { return webrtc::SigProcSat16(webrtc::SigProcSat32(x)); }
+
 int64_t SquareRoot(__int128 x) {
   if (x <= 0) return 0;
   __int128 r = 1;
@@ -178,7 +180,7 @@ void EnhanceBlock(int16_t* out, const int16_t* data, size_t centre, const size_t
   const int64_t c_q14 = SquareRoot((static_cast<__int128>(w00) << 28) / w11);
   int64_t error = 0;
   for (size_t n = 0; n < kBlock; ++n) {
-    out[n] = webrtc::SigProcSat16(static_cast<int32_t>((c_q14 * surround[n] + 8192) >> 14));
+    out[n] = Saturate((c_q14 * surround[n] + 8192) >> 14);
     const int64_t d = block[n] - out[n];
     error += d * d;
   }
@@ -193,8 +195,7 @@ void EnhanceBlock(int16_t* out, const int16_t* data, size_t centre, const size_t
   const int64_t a_q14 = SquareRoot(static_cast<__int128>(kAlphaTermQ28) * den / num);
   const int64_t b_q14 = kBOffsetQ14 - static_cast<int64_t>((static_cast<__int128>(a_q14) * w10) / w00);
   for (size_t n = 0; n < kBlock; ++n) {
-    out[n] = webrtc::SigProcSat16(
-        static_cast<int32_t>((a_q14 * surround[n] + b_q14 * block[n] + 8192) >> 14));
+    out[n] = Saturate((a_q14 * surround[n] + b_q14 * block[n] + 8192) >> 14);
   }
 }
 
