@@ -1,6 +1,7 @@
 #include <string.h>
 
 #include "webrtc/common_audio/sig_proc_init.h"
+#include "webrtc/common_audio/sig_proc_inline.h"
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_decoder.h"
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_dsp.h"
 

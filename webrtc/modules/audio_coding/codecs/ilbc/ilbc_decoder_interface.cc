@@ -1,5 +1,7 @@
-#include <new>
 #include <string.h>
+
+#include <initializer_list>
+#include <new>
 
 #include "webrtc/common_audio/sig_proc_init.h"
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc.h"

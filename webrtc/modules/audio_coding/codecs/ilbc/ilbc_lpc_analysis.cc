@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "webrtc/common_audio/sig_proc_extremes.h"
 #include "webrtc/common_audio/sig_proc_filters.h"
 #include "webrtc/common_audio/sig_proc_inline.h"
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_encoder.h"
