@@ -61,7 +61,8 @@ TABLES = [
 ]
 
 # Integer tables this script derives from a float table by a rule: (file, C++
-# name, element type, comment, rule).
+# name, element type, comment, rule of the row's last value, or of the value
+# in the column given as a sixth entry).
 DERIVED = [
     ("state_frgqTbl.txt", "kIlbcStateScaleQ16", "int32_t",
      "Start-state scale of each idxForMax: the largest sample 10^q over the quantiser's\n"
@@ -70,6 +71,9 @@ DERIVED = [
     ("lpc_lagwinTbl.txt", "kIlbcLagWindowQ30", "int32_t",
      "Lag window of the autocorrelation (with the white-noise correction of lag 0), Q30.",
      lambda w: round(w * (1 << 30))),
+    ("cb_aug_weights.txt", "kIlbcAugmentWeightQ15", "int16_t",
+     "Augmented codebook vectors: weight of the sample one lag back across the 5-sample ramp, Q15.",
+     lambda w: round(w * 32768), 0),
     ("pssq_weight.txt", "kIlbcEnhancerWeightQ15", "int16_t",
      "Enhancer: the weight of the segments 3, 2, 1 periods before and 1, 2, 3 after the block, Q15.",
      lambda w: round(w * 32768)),
@@ -150,8 +154,9 @@ def render(data):
                 out.append("    {" + ", ".join(str(v) for v in row) + "},")
         out.append("};")
         out.append("")
-    for fname, name, ctype, comment, rule in DERIVED:
-        values = [rule(float(row[-1])) for row in rows_of(os.path.join(data, fname))]
+    for fname, name, ctype, comment, rule, *column in DERIVED:
+        column = column[0] if column else -1
+        values = [rule(float(row[column])) for row in rows_of(os.path.join(data, fname))]
         out += array_1d(name, ctype, comment, values)
     for fname, name, ctype, comment, rule in THRESHOLDS:
         q = [float(row[0]) for row in rows_of(os.path.join(data, fname))]

@@ -9,7 +9,9 @@ namespace {
 
 constexpr size_t kMaxVectors = 256;
 constexpr int64_t kMinEnergy = 16384;
-constexpr int16_t kGainLevels[kIlbcCbStages] = {32, 16, 8};
+constexpr int16_t kGainLevels[kIlbcCbStages] = {
+    sizeof(kIlbcGainStage1) / sizeof(int16_t), sizeof(kIlbcGainStage2) / sizeof(int16_t),
+    sizeof(kIlbcGainStage3) / sizeof(int16_t)};
 
 // Indices the 7-bit stage 2 and 3 fields of the first 40-sample subframe can
 // carry: the first 44 memory segments, the augmented vectors, the first 44

@@ -11,9 +11,7 @@ namespace {
 constexpr size_t kFilterTaps = 8;
 constexpr int kFilterLead = 3;  // the filter reads 3 samples back and 4 ahead
 constexpr size_t kMaxMemory = 147;
-constexpr size_t kRampLength = 5;
-// Weights of the sample one lag back across the ramp, Q15: 0.0, 0.2 .. 0.8.
-constexpr int16_t kRampWeight[kRampLength] = {0, 6554, 13107, 19661, 26214};
+constexpr size_t kRampLength = sizeof(kIlbcAugmentWeightQ15) / sizeof(int16_t);
 
 }  // namespace
 
@@ -43,7 +41,7 @@ void AugmentedVector(const int16_t* mem_end, size_t lag, int16_t* out) {
     const int32_t own = own_ramp[m];
     const int32_t back = back_ramp[m];
     out[lag - kRampLength + m] = static_cast<int16_t>(
-        (own * (32768 - kRampWeight[m]) + back * kRampWeight[m] + 16384) >> 15);
+        (own * (32768 - kIlbcAugmentWeightQ15[m]) + back * kIlbcAugmentWeightQ15[m] + 16384) >> 15);
   }
   for (size_t n = lag; n < kIlbcSubframeLength; ++n) out[n] = period[n - lag];
 }
@@ -89,7 +87,9 @@ int16_t WebRtcIlbcfix_GainDequant(int16_t index, int16_t scale, int stage) {
 
 bool WebRtcIlbcfix_CbConstruct(int16_t* out, const int16_t* index, const int16_t* gain_index,
                                const int16_t* mem, size_t mem_length, size_t length) {
-  constexpr int16_t kGainLevels[kIlbcCbStages] = {32, 16, 8};
+  constexpr int16_t kGainLevels[kIlbcCbStages] = {
+    sizeof(kIlbcGainStage1) / sizeof(int16_t), sizeof(kIlbcGainStage2) / sizeof(int16_t),
+    sizeof(kIlbcGainStage3) / sizeof(int16_t)};
   int16_t gain[kIlbcCbStages];
   int16_t scale = 16384;
   for (size_t s = 0; s < kIlbcCbStages; ++s) {

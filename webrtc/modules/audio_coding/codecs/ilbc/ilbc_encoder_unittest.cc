@@ -63,7 +63,9 @@ TEST_F(IlbcEncoderTest, SampleCountsGiveWholeFramesOrMinusOne) {
     std::vector<uint8_t> out(200, 0xAB);
     EXPECT_EQ(c.bytes, WebRtcIlbcfix_Encode(encoder_, samples.data(), c.samples, out.data()))
         << c.mode << " ms, " << c.samples << " samples";
-    if (c.bytes < 0) EXPECT_EQ(0xAB, out[0]) << "nothing written";
+    if (c.bytes < 0) {
+      EXPECT_EQ(0xAB, out[0]) << "nothing written";
+    }
   }
 }
 

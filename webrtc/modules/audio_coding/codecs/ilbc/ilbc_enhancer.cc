@@ -20,9 +20,10 @@ constexpr int kPeriods = 3;           // periods on each side of the block
 constexpr int kSlop = 2;              // refinement search, samples each way
 constexpr int kOverhang = 2;
 constexpr int kFilterHalf = 3;        // the polyphase filters' half length
-constexpr int64_t kErrorLimitQ14 = 819;  // 0.05
-constexpr int32_t kAlphaTermQ28 = 13254205;  // (0.05 - 0.05^2 / 4) * 2^28
-constexpr int32_t kBOffsetQ14 = 15974;       // 1 - 0.05 / 2
+// The constrained mix's terms of the error limit b: b - b^2 / 4 (Q28) and 1 - b / 2 (Q14).
+constexpr int64_t kAlphaTermQ28 =
+    (int64_t{kIlbcEnhancerErrorLimit} << 14) - int64_t{kIlbcEnhancerErrorLimit} * kIlbcEnhancerErrorLimit / 4;
+constexpr int64_t kBOffsetQ14 = 16384 - kIlbcEnhancerErrorLimit / 2;
 
 int16_t Saturate(int64_t x) { return webrtc::SigProcSat16(webrtc::SigProcSat32(x)); }
 
@@ -184,7 +185,7 @@ void EnhanceBlock(int16_t* out, const int16_t* data, size_t centre, const size_t
     const int64_t d = block[n] - out[n];
     error += d * d;
   }
-  if (error * 16384 <= kErrorLimitQ14 * w00) return;
+  if (error * 16384 <= kIlbcEnhancerErrorLimit * w00) return;
   if (w00 < 1) w00 = 1;
   const __int128 num = static_cast<__int128>(w11) * w00 - static_cast<__int128>(w10) * w10;
   const __int128 den = static_cast<__int128>(w00) * w00;

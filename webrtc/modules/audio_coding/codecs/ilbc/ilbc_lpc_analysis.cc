@@ -151,9 +151,11 @@ void WebRtcIlbcfix_LsfQuantise(int16_t* lsf_q, int16_t* index, const int16_t* ls
       }
       return best;
     };
-    index[3 * set] = nearest(kIlbcLsfCbSplit1, 64, 3, 0);
-    index[3 * set + 1] = nearest(kIlbcLsfCbSplit2, 128, 3, 3);
-    index[3 * set + 2] = nearest(kIlbcLsfCbSplit3, 128, 4, 6);
+    index[3 * set] = nearest(kIlbcLsfCbSplit1, kIlbcLsfSplitSize[0], kIlbcLsfSplitDim[0], 0);
+    index[3 * set + 1] = nearest(kIlbcLsfCbSplit2, kIlbcLsfSplitSize[1], kIlbcLsfSplitDim[1],
+                                 kIlbcLsfSplitDim[0]);
+    index[3 * set + 2] = nearest(kIlbcLsfCbSplit3, kIlbcLsfSplitSize[2], kIlbcLsfSplitDim[2],
+                                 kIlbcLsfSplitDim[0] + kIlbcLsfSplitDim[1]);
   }
   WebRtcIlbcfix_SimpleLsfDeQ(lsf_q, index, lpc_n);
   WebRtcIlbcfix_LsfCheck(lsf_q, lpc_n);

@@ -62,9 +62,9 @@ void WebRtcIlbcfix_SimpleLsfDeQ(int16_t* lsf, const int16_t* index, int16_t lpc_
   for (int16_t set = 0; set < lpc_n; ++set) {
     int16_t* out = lsf + set * kIlbcLpcOrder;
     const int16_t* idx = index + 3 * set;
-    for (int k = 0; k < 3; ++k) *out++ = kIlbcLsfCbSplit1[idx[0]][k];
-    for (int k = 0; k < 3; ++k) *out++ = kIlbcLsfCbSplit2[idx[1]][k];
-    for (int k = 0; k < 4; ++k) *out++ = kIlbcLsfCbSplit3[idx[2]][k];
+    for (int k = 0; k < kIlbcLsfSplitDim[0]; ++k) *out++ = kIlbcLsfCbSplit1[idx[0]][k];
+    for (int k = 0; k < kIlbcLsfSplitDim[1]; ++k) *out++ = kIlbcLsfCbSplit2[idx[1]][k];
+    for (int k = 0; k < kIlbcLsfSplitDim[2]; ++k) *out++ = kIlbcLsfCbSplit3[idx[2]][k];
   }
 }
 

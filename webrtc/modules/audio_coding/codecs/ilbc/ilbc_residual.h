@@ -6,13 +6,14 @@
 
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_bit_stream.h"
 #include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_frame_mode.h"
+#include "webrtc/modules/audio_coding/codecs/ilbc/ilbc_tables.h"
 
 // The residual of a frame from its start state and codebook parameters,
 // shared by the decoder and by the encoder's own reconstruction.
 
 // Codebook memory of the 40-sample subframes and of the start block's remainder.
-constexpr size_t kIlbcCbMemory = 147;
-constexpr size_t kIlbcStartCbMemory = 85;
+constexpr size_t kIlbcCbMemory = kIlbcCbMemoryLength[0];
+constexpr size_t kIlbcStartCbMemory = kIlbcStartCbMemoryLength[0];
 
 // The `length` start-state samples from their scale and 3-bit levels: scaled,
 // then filtered by the inverse of the encoder's all-pass phase dispersion

@@ -514,6 +514,11 @@ constexpr int32_t kIlbcLagWindowQ30[11] = {
     1000088504, 981388216, 960901222,
 };
 
+// Augmented codebook vectors: weight of the sample one lag back across the 5-sample ramp, Q15.
+constexpr int16_t kIlbcAugmentWeightQ15[5] = {
+    0, 6554, 13107, 19661, 26214,
+};
+
 // Enhancer: the weight of the segments 3, 2, 1 periods before and 1, 2, 3 after the block, Q15.
 constexpr int16_t kIlbcEnhancerWeightQ15[6] = {
     4799, 16384, 27969, 27969, 16384, 4799,
