@@ -107,9 +107,10 @@ void NearlyFlatLsfs(IlbcBits* bits) {
 // section in every stage, decode in ffmpeg as in ours, each one after three
 // quiet frames (so that ffmpeg's first-frame filters, whatever they start
 // from, no longer matter). The two are the same signal but not equal sample
-// for sample: a single start state or codebook stage agrees within 23 to 35
-// dB, whole frames of large gains (each subframe predicted from the last) within
-// 9.6 to 20 dB; the bound is set below that.
+// for sample: a start state alone agrees within 25 to 35 dB, one codebook
+// stage of any section within 21 to 29 dB, whole frames of large gains (each
+// subframe predicted from the last) within 9.6 to 20 dB; the bound is set
+// below that.
 TEST(IlbcFfmpegTest, DecodesHandMadeFramesAsFfmpegDoes) {
   const int16_t kSections[4] = {10, 110, 130, 240};  // plain, augmented, filtered, both
   for (const IlbcFrameMode* mode : {&kIlbcMode20Ms, &kIlbcMode30Ms}) {
