@@ -9,9 +9,11 @@ comment names the standard's table.
       exits 1 when the committed header differs from a fresh one, 77 (skip)
       when the data files are not present
 """
-import argparse
 import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import table_generator  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_DATA = os.path.normpath(os.path.join(HERE, "..", "..", "shared", "data", "h264"))
@@ -130,27 +132,5 @@ def render(data):
     return "\n".join(out)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--data", default=os.environ.get("KIV_H264_DATA", DEFAULT_DATA))
-    parser.add_argument("--check")
-    args = parser.parse_args()
-    if not os.path.isdir(args.data):
-        if args.check:
-            print("no H.264 table files at %s: nothing to compare" % args.data)
-            return 77
-        raise SystemExit("no H.264 table files at %s" % args.data)
-    text = render(args.data)
-    if args.check:
-        with open(args.check) as f:
-            if f.read() != text:
-                print("%s differs from the tables in %s; regenerate it" % (args.check, args.data))
-                return 1
-        print("%s matches %s" % (args.check, args.data))
-        return 0
-    sys.stdout.write(text)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(table_generator.run(render, "H.264", "KIV_H264_DATA", DEFAULT_DATA))

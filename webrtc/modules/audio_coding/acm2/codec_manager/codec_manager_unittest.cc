@@ -148,7 +148,7 @@ TEST(CodecManagerTest, RedAndFecSwitches) {
   EXPECT_TRUE(pcmu.SetCopyRed(false));
 }
 
-TEST(CodecManagerTest, AFailedMakeEncoderKeepsTheOldStack) {
+TEST(CodecManagerTest, EveryTableCodecReplacesTheStack) {
   CodecManager manager;
   RentACodec rac;
   FakeModule module;
@@ -157,11 +157,11 @@ TEST(CodecManagerTest, AFailedMakeEncoderKeepsTheOldStack) {
   AudioEncoder* opus = module.stack.get();
   ASSERT_TRUE(opus);
   EXPECT_EQ(48000, opus->SampleRateHz());
-  kiv_test::CapturingLogSink log;
   ASSERT_TRUE(manager.RegisterSendCodec(Inst(102, "ILBC", 8000, 240, 1, 13300)));
-  EXPECT_FALSE(manager.MakeEncoder(&rac, &module));
-  EXPECT_EQ(opus, module.stack.get());
-  EXPECT_TRUE(log.Contains("iLBC encoder not available yet"));
+  EXPECT_TRUE(manager.MakeEncoder(&rac, &module));
+  ASSERT_TRUE(module.stack);
+  EXPECT_EQ(8000, module.stack->SampleRateHz());
+  EXPECT_EQ(3u, module.stack->Num10MsFramesInNextPacket());
   // No send codec: nothing to build, nothing wrong.
   CodecManager empty;
   FakeModule none;

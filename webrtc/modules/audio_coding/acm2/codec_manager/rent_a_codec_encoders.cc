@@ -5,6 +5,7 @@
 #include "webrtc/modules/audio_coding/acm2/rent_a_codec.h"
 #include "webrtc/modules/audio_coding/codecs/cng/audio_encoder_cng.h"
 #include "webrtc/modules/audio_coding/codecs/g711/audio_encoder_pcm.h"
+#include "webrtc/modules/audio_coding/codecs/ilbc/audio_encoder_ilbc.h"
 #include "webrtc/modules/audio_coding/codecs/opus/audio_encoder_opus.h"
 #include "webrtc/modules/audio_coding/codecs/pcm16b/audio_encoder_pcm16b.h"
 #include "webrtc/modules/audio_coding/codecs/red/audio_encoder_copy_red.h"
@@ -22,10 +23,8 @@ std::unique_ptr<AudioEncoder> RentACodec::CreateEncoder(const CodecInst& speech_
     return std::make_unique<AudioEncoderPcmA>(speech_inst);
   if (strcasecmp(name, "l16") == 0)
     return std::make_unique<AudioEncoderPcm16B>(speech_inst);
-  if (strcasecmp(name, "ilbc") == 0) {
-    RTC_LOG(LS_ERROR) << "CreateEncoder: iLBC encoder not available yet";
-    return nullptr;
-  }
+  if (strcasecmp(name, "ilbc") == 0)
+    return std::make_unique<AudioEncoderIlbc>(speech_inst);
   RTC_LOG(LS_ERROR) << "CreateEncoder" << ": " << "Could not create encoder of type " << name;
   return nullptr;
 }

@@ -148,8 +148,9 @@ TEST(BuiltinAudioEncoderFactoryTest, MakesTheEncodersItOffers) {
   EXPECT_EQ(nullptr, factory->MakeAudioEncoder(9, {"G722", 8000, 1}));
   EXPECT_EQ(nullptr, factory->MakeAudioEncoder(111, {"opus", 44100, 2}));
   EXPECT_FALSE(factory->QueryAudioEncoder({"G722", 8000, 1}));
-  EXPECT_FALSE(factory->QueryAudioEncoder({"ILBC", 8000, 1}));
-  EXPECT_EQ(nullptr, factory->MakeAudioEncoder(102, {"ILBC", 8000, 1}));
+  EXPECT_EQ(13333, factory->QueryAudioEncoder({"ILBC", 8000, 1})->default_bitrate_bps);
+  EXPECT_EQ(8000, factory->MakeAudioEncoder(102, {"ILBC", 8000, 1})->SampleRateHz());
+  EXPECT_EQ(nullptr, factory->MakeAudioEncoder(102, {"ILBC", 8000, 2}));
   KivGlobalConfig::SetEngineMode(engine);
   const auto decoders = CreateAudioDecoderFactory();
   EXPECT_EQ(6u, decoders->GetSupportedDecoders().size());

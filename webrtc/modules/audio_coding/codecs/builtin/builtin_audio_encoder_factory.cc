@@ -4,6 +4,7 @@
 
 #include "webrtc/api/audio_codecs/audio_encoder_format_switches.h"
 #include "webrtc/modules/audio_coding/codecs/g711/audio_encoder_pcm.h"
+#include "webrtc/modules/audio_coding/codecs/ilbc/audio_encoder_ilbc.h"
 #include "webrtc/modules/audio_coding/codecs/opus/audio_encoder_opus.h"
 #include "webrtc/modules/audio_coding/codecs/pcm16b/audio_encoder_pcm16b.h"
 #include "webrtc/rtc_base/refcountedobject.h"
@@ -36,6 +37,7 @@ const EncoderKind kEncoderKinds[] = {
     {"L16", AudioEncoderPcm16B::QueryAudioEncoder, MakePcm<AudioEncoderPcm16B>},
     {"PCMA", AudioEncoderPcmA::QueryAudioEncoder, MakePcm<AudioEncoderPcmA>},
     {"PCMU", AudioEncoderPcmU::QueryAudioEncoder, MakePcm<AudioEncoderPcmU>},
+    {"ILBC", AudioEncoderIlbc::QueryAudioEncoder, MakePcm<AudioEncoderIlbc>},
 };
 
 const EncoderKind* FindKind(const AudioSdpFormat& format) {
