@@ -256,6 +256,7 @@ int32_t CodeSpatialPicture(sWelsEncCtx* context, SWelsFrameBsInfo* out, int32_t 
 
   SRefList* list = context->ppRefPicListExt[did];
   context->pDecPic = list->pNextBuffer;
+  context->pDecPic->iPictureType = context->eSliceType;
   layer->pDecPic = context->pDecPic;
   WelsInitLayerSliceHeaders(context, layer, did);
 

@@ -20,6 +20,7 @@
 #include "codec/encoder/nal_encap.h"
 #include "codec/encoder/encoder_services.h"
 #include "codec/encoder/function_table.h"
+#include "codec/encoder/inter_mb_decision.h"
 #include "codec/encoder/intra_mb_decision.h"
 #include "codec/encoder/rc_funcs.h"
 #include "codec/encoder/macroblock.h"
@@ -250,6 +251,41 @@ const SRunCase kRuns[] = {
     {"Testsrc176FourSlices", "testsrc2", 176, 144, 26, 3, 0, 2, SM_FIXEDSLCNUM_SLICE, 4},
     {"Mandelbrot176RasterRows", "mandelbrot", 176, 144, 30, 3, 0, 0, SM_RASTER_SLICE, 0},
 };
+
+// P pictures through the motion search and the inter decision.
+class FrameDriverInterTest : public FrameDriverRunTest {};
+
+TEST_P(FrameDriverInterTest, FfmpegDecodesTheReconstruction) {
+  const SRunCase& c = GetParam();
+  SWelsEncParamExt p = CoreRun::Defaults(c.width, c.height);
+  p.sSpatialLayers[0].iDLayerQp = c.qp;
+  p.uiIntraPeriod = c.intra_period;
+  p.iComplexityMode = static_cast<ECOMPLEXITY_MODE>(c.complexity);
+  p.sSpatialLayers[0].sSliceArgument.uiSliceMode = static_cast<SliceModeEnum>(c.slice_mode);
+  p.sSpatialLayers[0].sSliceArgument.uiSliceNum = c.slices;
+  CoreRun run;
+  run.inter_decision = MdInterMb;
+  ASSERT_TRUE(run.Encode(p, c.pattern, c.frames)) << run.error << run.log.Dump();
+  int64_t intra_bytes = 0, inter_bytes = 0;
+  for (int f = 0; f < c.frames; ++f) {
+    ASSERT_EQ(0, run.results[f].iResult) << "frame " << f << "\n" << run.log.Dump();
+    for (const auto& layer : run.results[f].nal_lengths)
+      for (int n : layer) (f == 0 ? intra_bytes : inter_bytes) += n;
+  }
+  EXPECT_EQ("", run.DecodeErrors());
+  const std::vector<std::string> dumped = run.Dumped();
+  ASSERT_EQ(static_cast<size_t>(c.frames), dumped.size());
+  EXPECT_EQ(dumped, run.Decoded());
+  printf("%s: I %lld bytes, P %lld bytes on average\n", c.name, static_cast<long long>(intra_bytes),
+         static_cast<long long>(inter_bytes / (c.frames - 1)));
+}
+
+const SRunCase kInterRuns[] = {
+    {"Testsrc176Qp26", "testsrc2", 176, 144, 26, 10, 0, 0, SM_SINGLE_SLICE, 1},
+    {"Testsrc176Qp26Satd", "testsrc2", 176, 144, 26, 10, 0, 2, SM_SINGLE_SLICE, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverInterTest, ::testing::ValuesIn(kInterRuns),
+                         [](const ::testing::TestParamInfo<SRunCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverRunTest, ::testing::ValuesIn(kRuns),
                          [](const ::testing::TestParamInfo<SRunCase>& info) { return std::string(info.param.name); });

@@ -29,10 +29,13 @@ void InitScreenFuncs(SEncoderFuncList* list, bool screen_content) {
   for (int32_t i = 2; i < 6; ++i) list->pfScreenFeatureFuncs[i] = nullptr;
 }
 
-// The background and static-block skips. Their deciding routines are not
-// built yet: with the tool on, the slot stays null.
+// The background and static-block skips, the QP store and the neighbour
+// cache's loader. The static-block skip of screen content is not built yet:
+// with its tool on, the slot stays null.
 void InitSkipDecisionFuncs(SEncoderFuncList* list, bool background_detection, bool screen_skip) {
-  if (!background_detection) list->pfBackgroundSkip = BackgroundSkipNever;
+  list->pfBackgroundSkip = background_detection ? WelsBackgroundSkip : BackgroundSkipNever;
+  list->pfStoreMbQp = WelsStoreMbQp;
+  list->pfFillInterNeighbourCache = background_detection ? WelsFillNeighbourCacheBgd : WelsFillNeighbourCache;
   if (!screen_skip) list->pfScreenStaticSkip = ScreenSkipNever;
 }
 

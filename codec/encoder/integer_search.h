@@ -1,0 +1,54 @@
+#ifndef CODEC_ENCODER_INTEGER_SEARCH_H_
+#define CODEC_ENCODER_INTEGER_SEARCH_H_
+
+// The whole-sample motion search of one block: the start among the
+// predictor and the slice's candidates, a search pattern, then either the
+// sub-sample refinement or the final SATD cost. The routines fill the motion
+// search slots of the function table and keep no state of their own.
+
+#include <stdint.h>
+
+#include "codec/encoder/me_block.h"
+
+namespace wels {
+
+// Method ids of SetMeMethod.
+constexpr uint8_t ME_DIA = 1;
+constexpr uint8_t ME_CROSS = 2;
+constexpr uint8_t ME_DIA_CROSS = 3;
+constexpr uint8_t ME_DIA_CROSS_FME = 7;
+constexpr uint8_t ME_HEX = 8;
+constexpr uint8_t ME_HEX_CROSS = 17;
+constexpr uint8_t ME_HEX_CROSS_FME = 18;
+
+// The rounds of the block search's refinement by iSubPelRefine 0..7:
+// {half, quarter}.
+extern const uint8_t g_kuiSubPelRefineRounds[8][2];
+
+// Motion-search entries by static class: the block search, the zero-vector
+// search (collocated static) and the hint-vector search (scrolled static).
+void WelsMotionSearch(sWelsEncCtx* context, const SEncoderFuncList* funcs, SDqLayer* layer, SMeBlock* block,
+                      SSlice* slice);
+void WelsMotionSearchZero(sWelsEncCtx* context, const SEncoderFuncList* funcs, SDqLayer* layer, SMeBlock* block,
+                          SSlice* slice);
+void WelsMotionSearchHint(sWelsEncCtx* context, const SEncoderFuncList* funcs, SDqLayer* layer, SMeBlock* block,
+                          SSlice* slice);
+
+// The diamond: up to 16 one-sample moves while a neighbour (up, down, left,
+// right, the earlier winning ties) is strictly cheaper and the vector lies
+// in the slice's range.
+void WelsDiamondSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* slice, int32_t enc_stride,
+                       int32_t ref_stride);
+
+// Final costs: the SATD at sBestMv (quarter samples) into iSearchThreshold
+// and, with the vector cost, iBestSatdCost; or nothing.
+void WelsCalculateSatdCost(PSampleSadSatdCostFunc satd, SMeBlock* block, int32_t enc_stride, int32_t ref_stride);
+void WelsCalculateSatdNothing(PSampleSadSatdCostFunc satd, SMeBlock* block, int32_t enc_stride, int32_t ref_stride);
+
+// Stores the pattern of `method` in *slot: true, or the diamond and false
+// for a method this encoder does not know.
+bool SetMeMethod(uint8_t method, PSearchMethodFunc* slot);
+
+}  // namespace wels
+
+#endif  // CODEC_ENCODER_INTEGER_SEARCH_H_
