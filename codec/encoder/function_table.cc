@@ -2,6 +2,7 @@
 
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
+#include "codec/encoder/integer_search.h"
 #include "codec/encoder/mv_cost.h"
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/paraset_strategy.h"
@@ -22,6 +23,8 @@ void InitSetMemZeroFuncs(SEncoderFuncList* list) {
 // direction-vector check stay null.
 void InitScreenFuncs(SEncoderFuncList* list, bool screen_content) {
   list->pfFeatureAdaptationHook = FeatureAdaptationNothing;
+  list->pfVerticalLineSearch = WelsLineSearch_c;
+  list->pfHorizontalLineSearch = WelsLineSearch_c;
   if (screen_content) return;
   list->pfCheckDirectionalMv = CheckDirectionalMvFalse;
   // The block-feature routines; hash initialisation and location fill (the
@@ -30,13 +33,12 @@ void InitScreenFuncs(SEncoderFuncList* list, bool screen_content) {
 }
 
 // The background and static-block skips, the QP store and the neighbour
-// cache's loader. The static-block skip of screen content is not built yet:
-// with its tool on, the slot stays null.
+// cache's loader.
 void InitSkipDecisionFuncs(SEncoderFuncList* list, bool background_detection, bool screen_skip) {
   list->pfBackgroundSkip = background_detection ? WelsBackgroundSkip : BackgroundSkipNever;
   list->pfStoreMbQp = WelsStoreMbQp;
   list->pfFillInterNeighbourCache = background_detection ? WelsFillNeighbourCacheBgd : WelsFillNeighbourCache;
-  if (!screen_skip) list->pfScreenStaticSkip = ScreenSkipNever;
+  list->pfScreenStaticSkip = screen_skip ? WelsScreenSkip : ScreenSkipNever;
 }
 
 // Block statistics: the texture measure and the 16-integer fill. The

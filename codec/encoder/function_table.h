@@ -90,8 +90,8 @@ struct SEncoderFuncList {
   PCalculateSatdFunc pfCalculateSatd;                    //     final cost
   PCheckDirectionalMvFunc pfCheckDirectionalMv;          // 14: direction-vector check,
   PWelsUntypedFunc pfScreenFeatureFuncs[6];              //     feature routines,
-  PWelsUntypedFunc pfVerticalLineSearch;                 //     line searches,
-  PWelsUntypedFunc pfHorizontalLineSearch;
+  PLineSearchFunc pfVerticalLineSearch;                  //     line searches,
+  PLineSearchFunc pfHorizontalLineSearch;
   PFeatureAdaptationFunc pfFeatureAdaptationHook;        //     feature adaptation
   SBlockCopyKernels sCopyFuncs;                          // 15: block copies
   SForwardTransformKernels sTransformFuncs;              // 16: transforms, scans, run

@@ -235,6 +235,18 @@ bool SetMeMethod(uint8_t method, PSearchMethodFunc* slot) {
     case ME_DIA:
       *slot = WelsDiamondSearch;
       return true;
+    case ME_CROSS:
+      *slot = WelsCrossSearch;
+      return true;
+    case ME_DIA_CROSS:
+      *slot = WelsDiamondCrossSearch;
+      return true;
+    case ME_HEX:
+      *slot = WelsHexagonSearch;
+      return true;
+    case ME_HEX_CROSS:
+      *slot = WelsHexagonCrossSearch;
+      return true;
     default:
       *slot = WelsDiamondSearch;
       return false;

@@ -40,13 +40,38 @@ void WelsMotionSearchHint(sWelsEncCtx* context, const SEncoderFuncList* funcs, S
 void WelsDiamondSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* slice, int32_t enc_stride,
                        int32_t ref_stride);
 
+// The hexagon: the large hexagon around the start, then moves along the
+// winning direction until six rounds in a row gain nothing (15 rounds at
+// most, ending where the probe leaves the range), then the square of the
+// eight neighbours.
+void WelsHexagonSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* slice, int32_t enc_stride,
+                       int32_t ref_stride);
+// The cross: the vertical line through the colocated column, then, unless
+// already below iEarlyStopCost, the horizontal one.
+void WelsCrossSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* slice, int32_t enc_stride,
+                     int32_t ref_stride);
+// The combined patterns: diamond or hexagon, then the cross unless the
+// result is already below the block size's feature threshold.
+void WelsDiamondCrossSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* slice, int32_t enc_stride,
+                            int32_t ref_stride);
+void WelsHexagonCrossSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSlice* slice, int32_t enc_stride,
+                            int32_t ref_stride);
+
+// The portable line search: every position of [min, max) of the moving
+// component (the other one 0, or for 4x4, 8x4 and 4x8 local searches that
+// of sBestMv), priced by SAD and the vector cost with the other component
+// at 0; the first lowest replaces the best when below iBestCost.
+void WelsLineSearch_c(const SEncoderFuncList* funcs, SMeBlock* block, int32_t enc_stride, int32_t ref_stride,
+                      int32_t min, int32_t max, bool vertical);
+
 // Final costs: the SATD at sBestMv (quarter samples) into iSearchThreshold
 // and, with the vector cost, iBestSatdCost; or nothing.
 void WelsCalculateSatdCost(PSampleSadSatdCostFunc satd, SMeBlock* block, int32_t enc_stride, int32_t ref_stride);
 void WelsCalculateSatdNothing(PSampleSadSatdCostFunc satd, SMeBlock* block, int32_t enc_stride, int32_t ref_stride);
 
 // Stores the pattern of `method` in *slot: true, or the diamond and false
-// for a method this encoder does not know.
+// for a method this encoder does not know. The feature-search methods 7 and
+// 18 are not built yet and answer false.
 bool SetMeMethod(uint8_t method, PSearchMethodFunc* slot);
 
 }  // namespace wels

@@ -73,8 +73,8 @@ void SetMbMv(SMB* mb, SMVUnitXY mv) {
   for (int32_t i = 0; i < 4; ++i) mb->pRefIndex[i] = 0;
 }
 
-// Residual coding and the predictions into the reconstruction; the
-// residual is added after the macroblock is written.
+}  // namespace
+
 void MdInterMbFinish(sWelsEncCtx* context, SMB* mb, SMbCache* cache) {
   const SEncoderFuncList* funcs = context->pFuncList;
   const SDqLayer* layer = context->pCurDqLayer;
@@ -86,6 +86,8 @@ void MdInterMbFinish(sWelsEncCtx* context, SMB* mb, SMbCache* cache) {
   funcs->sCopyFuncs.pfBlockCopy8x8(cache->pDecMb[1], layer->iCsStride[1], cache->pMemPredChroma, 8);
   funcs->sCopyFuncs.pfBlockCopy8x8(cache->pDecMb[2], layer->iCsStride[2], cache->pMemPredChroma + 64, 8);
 }
+
+namespace {
 
 struct SPartition {
   SMeBlock* pBlock;

@@ -55,6 +55,11 @@ typedef void (*PSearchMethodFunc)(const SEncoderFuncList* funcs, SMeBlock* block
 typedef void (*PCalculateSatdFunc)(PSampleSadSatdCostFunc satd, SMeBlock* block, int32_t enc_stride,
                                    int32_t ref_stride);
 
+// A line search over positions [min, max) of one component (table, record,
+// strides, range, vertical).
+typedef void (*PLineSearchFunc)(const SEncoderFuncList* funcs, SMeBlock* block, int32_t enc_stride,
+                                int32_t ref_stride, int32_t min, int32_t max, bool vertical);
+
 // The width and height of each block size in samples.
 constexpr uint8_t kBlockWidth[BLOCK_SIZE_ALL] = {16, 16, 8, 8, 4, 8, 4};
 constexpr uint8_t kBlockHeight[BLOCK_SIZE_ALL] = {16, 8, 16, 8, 4, 4, 8};

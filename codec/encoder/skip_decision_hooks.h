@@ -36,6 +36,12 @@ bool WelsBackgroundSkip(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* m
 // own; a background macroblock becomes a P_Skip.
 void WelsStoreMbQp(SDqLayer* layer, SMB* mb, bool zero_motion, int32_t slice_type);
 
+// Screen content: a macroblock whose four 8x8 blocks the analysis found
+// unchanged (or moved by the scroll) with equal chroma in the kept source
+// is coded at that vector without search, as a P_Skip where the skip
+// vector agrees and the reference QP allows, else as a P16x16.
+bool WelsScreenSkip(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache);
+
 // Without background detection: never background.
 bool BackgroundSkipNever(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache,
                          bool* keep_skip);

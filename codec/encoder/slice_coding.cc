@@ -123,12 +123,6 @@ int32_t CodePSliceMbs(sWelsEncCtx* context, SSlice* slice) {
     WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodePSliceMbs(), the inter macroblock decision is not available yet");
     return ENC_RETURN_MEMALLOCERR;
   }
-  // Screen content's static and scroll skips are not built: its P slices
-  // cannot be decided yet.
-  if (context->pFuncList->pfScreenStaticSkip == nullptr) {
-    WelsLogPrint(&context->sLogCtx, WELS_LOG_ERROR, "CodePSliceMbs(), the screen-content skip decision is not available yet");
-    return ENC_RETURN_MEMALLOCERR;
-  }
   context->pFuncList->pfInterMd = decision;
   return CodeSliceMbs(context, slice, false);
 }
