@@ -23,9 +23,11 @@ void InitSetMemZeroFuncs(SEncoderFuncList* list) {
 // direction-vector check stay null.
 void InitScreenFuncs(SEncoderFuncList* list, bool screen_content) {
   list->pfFeatureAdaptationHook = FeatureAdaptationNothing;
-  list->pfVerticalLineSearch = WelsLineSearch_c;
-  list->pfHorizontalLineSearch = WelsLineSearch_c;
-  if (screen_content) return;
+  if (screen_content) {
+    list->pfVerticalLineSearch = WelsLineSearch_c;
+    list->pfHorizontalLineSearch = WelsLineSearch_c;
+    return;
+  }
   list->pfCheckDirectionalMv = CheckDirectionalMvFalse;
   // The block-feature routines; hash initialisation and location fill (the
   // first two) stay as they are.

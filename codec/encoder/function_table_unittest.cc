@@ -1,4 +1,5 @@
 #include "codec/encoder/function_table.h"
+#include "codec/encoder/integer_search.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -185,11 +186,17 @@ TEST(FunctionTableTest, EverySlotHoldsTheFormOfItsWord) {
         }
         for (const Slot& slot : EmptySlots()) EXPECT_EQ(nullptr, slot.get(encoder.list)) << slot.name;
         EXPECT_EQ(Address(FeatureAdaptationNothing), Address(encoder.list.pfFeatureAdaptationHook));
-        if (!background) {
-          EXPECT_EQ(Address(BackgroundSkipNever), Address(encoder.list.pfBackgroundSkip));
-        }
-        if (usage == CAMERA_VIDEO_REAL_TIME) {
-          EXPECT_EQ(Address(ScreenSkipNever), Address(encoder.list.pfScreenStaticSkip));
+        EXPECT_EQ(Address(background ? WelsBackgroundSkip : BackgroundSkipNever),
+                  Address(encoder.list.pfBackgroundSkip));
+        EXPECT_EQ(Address(background ? WelsFillNeighbourCacheBgd : WelsFillNeighbourCache),
+                  Address(encoder.list.pfFillInterNeighbourCache));
+        EXPECT_EQ(Address(WelsStoreMbQp), Address(encoder.list.pfStoreMbQp));
+        // The default parameters detect scene changes.
+        EXPECT_EQ(Address(usage == CAMERA_VIDEO_REAL_TIME ? ScreenSkipNever : WelsScreenSkip),
+                  Address(encoder.list.pfScreenStaticSkip));
+        if (usage == SCREEN_CONTENT_REAL_TIME) {
+          EXPECT_EQ(Address(WelsLineSearch_c), Address(encoder.list.pfVerticalLineSearch));
+          EXPECT_EQ(Address(WelsLineSearch_c), Address(encoder.list.pfHorizontalLineSearch));
         }
         if (usage == CAMERA_VIDEO_REAL_TIME) {
           for (const void* slot : ScreenOnlySlots(encoder.list)) EXPECT_EQ(nullptr, slot);
