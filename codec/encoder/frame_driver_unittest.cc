@@ -271,6 +271,7 @@ struct SInterCase {
   int slices;
   int temporal_layers;
   double most_p_share;  // of the IDR's bytes, on average
+  bool sub_partitions = false;  // bEnableSubMbPartition
 };
 
 class FrameDriverInterTest : public ::testing::TestWithParam<SInterCase> {
@@ -287,6 +288,7 @@ TEST_P(FrameDriverInterTest, FfmpegDecodesTheReconstruction) {
   p.iComplexityMode = static_cast<ECOMPLEXITY_MODE>(c.complexity);
   p.iSubPelRefine = c.sub_pel_refine;
   p.bThoroughMe = c.thorough;
+  p.bEnableSubMbPartition = c.sub_partitions;
   p.iTemporalLayerNum = c.temporal_layers;
   p.sSpatialLayers[0].sSliceArgument.uiSliceMode = static_cast<SliceModeEnum>(c.slice_mode);
   p.sSpatialLayers[0].sSliceArgument.uiSliceNum = c.slices;
@@ -329,6 +331,11 @@ const SInterCase kInterRuns[] = {
     {"Pan352ThreeTemporalLayers", kPan, 352, 288, 26, 9, 0, 2, false, SM_SINGLE_SLICE, 1, 3, 0.6},
     {"Pan352Qp0", kPan, 352, 288, 0, 3, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.9},
     {"Pan352Qp51", kPan, 352, 288, 51, 6, 2, 1, false, SM_SINGLE_SLICE, 1, 1, 0.6},
+    {"PanSubPartitions", kPan, 352, 288, 22, 6, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5, true},
+    {"PanSubPartitionsSatdRefineFive", kPan, 352, 288, 26, 6, 2, 5, true, SM_SINGLE_SLICE, 1, 1, 0.5, true},
+    {"MandelbrotSubPartitionsSlices", "mandelbrot", 352, 288, 18, 6, 2, 2, false, SM_FIXEDSLCNUM_SLICE, 3, 1, 0.6,
+     true},
+    {"PanNoiseSubPartitions", kPanNoise, 176, 144, 30, 5, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 1.0, true},
 };
 INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverInterTest, ::testing::ValuesIn(kInterRuns),
                          [](const ::testing::TestParamInfo<SInterCase>& info) { return std::string(info.param.name); });

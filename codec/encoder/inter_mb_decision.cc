@@ -91,64 +91,96 @@ namespace {
 
 struct SPartition {
   SMeBlock* pBlock;
-  int32_t iK;  // decoding-order index of its first 4x4 block
-  int32_t iX, iY, iW, iH;
+  uint8_t uiSize;  // EBlockSizeIndex
+  int32_t iK;      // decoding-order index of its first 4x4 block
+  int32_t iX, iY;  // samples into the macroblock
 };
+
+SPartition PartitionAt(SMeBlock* block, uint8_t size, int32_t k) {
+  const int32_t raster = g_kuiRasterIndexOfBlock[k];
+  return {block, size, k, 4 * (raster & 3), 4 * (raster >> 2)};
+}
 
 int32_t Partitions(SWelsMD* md, const SMB* mb, SPartition* out) {
   switch (mb->uiMbType) {
     case MB_TYPE_16x8:
-      out[0] = {&md->sMe16x8[0], 0, 0, 0, 16, 8};
-      out[1] = {&md->sMe16x8[1], 8, 0, 8, 16, 8};
+      out[0] = PartitionAt(&md->sMe16x8[0], BLOCK_16x8, 0);
+      out[1] = PartitionAt(&md->sMe16x8[1], BLOCK_16x8, 8);
       return 2;
     case MB_TYPE_8x16:
-      out[0] = {&md->sMe8x16[0], 0, 0, 0, 8, 16};
-      out[1] = {&md->sMe8x16[1], 4, 8, 0, 8, 16};
+      out[0] = PartitionAt(&md->sMe8x16[0], BLOCK_8x16, 0);
+      out[1] = PartitionAt(&md->sMe8x16[1], BLOCK_8x16, 4);
       return 2;
-    case MB_TYPE_8x8:
-      for (int32_t i = 0; i < 4; ++i) out[i] = {&md->sMe8x8[i], 4 * i, 8 * (i & 1), 8 * (i >> 1), 8, 8};
-      return 4;
+    case MB_TYPE_8x8: {
+      int32_t n = 0;
+      for (int32_t b = 0; b < 4; ++b) {
+        const int32_t k = 4 * b;
+        switch (mb->uiSubMbType[b]) {
+          case SUB_MB_TYPE_4x4:
+            for (int32_t i = 0; i < 4; ++i) out[n++] = PartitionAt(&md->sMe4x4[b][i], BLOCK_4x4, k + i);
+            break;
+          case SUB_MB_TYPE_8x4:
+            out[n++] = PartitionAt(&md->sMe8x4[b][0], BLOCK_8x4, k);
+            out[n++] = PartitionAt(&md->sMe8x4[b][1], BLOCK_8x4, k + 2);
+            break;
+          case SUB_MB_TYPE_4x8:
+            out[n++] = PartitionAt(&md->sMe4x8[b][0], BLOCK_4x8, k);
+            out[n++] = PartitionAt(&md->sMe4x8[b][1], BLOCK_4x8, k + 1);
+            break;
+          default:
+            out[n++] = PartitionAt(&md->sMe8x8[b], BLOCK_8x8, k);
+        }
+      }
+      return n;
+    }
     default:
-      out[0] = {&md->sMe16x16, 0, 0, 0, 16, 16};
+      out[0] = PartitionAt(&md->sMe16x16, BLOCK_16x16, 0);
       return 1;
   }
 }
 
 // A partition's predictor from the cache as it stands, which holds the
 // refined vectors of the partitions before it, as a decoder derives it.
-void RepredictMv(const SMB* mb, SMbCache* cache, const SPartition& p, int8_t ref, SMVUnitXY* mv) {
+void RepredictMv(SMbCache* cache, const SPartition& p, int8_t ref, SMVUnitXY* mv) {
   const SMvPredCache* pc = &cache->sMvComponents;
-  switch (mb->uiMbType) {
-    case MB_TYPE_16x8:
+  switch (p.uiSize) {
+    case BLOCK_16x8:
       PredictMv16x8(pc, p.iK, ref, mv, nullptr);
       return;
-    case MB_TYPE_8x16:
+    case BLOCK_8x16:
       PredictMv8x16(pc, p.iK, ref, mv, nullptr);
       return;
-    case MB_TYPE_8x8:
-      PredictMv(pc, p.iK, 2, ref, mv, nullptr);
-      return;
     default:
-      PredictMv(pc, 0, 4, ref, mv, nullptr);
+      PredictMv(pc, p.iK, kBlockWidth[p.uiSize] / 4, ref, mv, nullptr);
   }
 }
 
-void EnterMv(const SMB* mb_type_of, SMB* mb, SMbCache* cache, const SPartition& p, int8_t ref, SMVUnitXY mv) {
+void EnterMv(SMB* mb, SMbCache* cache, const SPartition& p, int8_t ref, SMVUnitXY mv) {
   SMvPredCache* pc = &cache->sMvComponents;
-  switch (mb_type_of->uiMbType) {
-    case MB_TYPE_16x8:
+  switch (p.uiSize) {
+    case BLOCK_16x8:
       UpdateMbMv16x8(pc, mb, p.iK, ref, mv);
       return;
-    case MB_TYPE_8x16:
+    case BLOCK_8x16:
       UpdateMbMv8x16(pc, mb, p.iK, ref, mv);
       return;
-    case MB_TYPE_8x8:
+    case BLOCK_8x8:
       UpdateMbMv8x8(pc, mb, p.iK, ref, mv);
-      mb->pRefIndex[p.iK >> 2] = ref;
-      return;
+      break;
+    case BLOCK_8x4:
+      UpdateMbMv8x4(pc, mb, p.iK, ref, mv);
+      break;
+    case BLOCK_4x8:
+      UpdateMbMv4x8(pc, mb, p.iK, ref, mv);
+      break;
+    case BLOCK_4x4:
+      UpdateMbMv4x4(pc, mb, p.iK, ref, mv);
+      break;
     default:
       UpdateMbMv16x16(pc, mb, 0, ref, mv);
+      return;
   }
+  mb->pRefIndex[p.iK >> 2] = ref;
 }
 
 // The quarter-sample refinement and the predictions of the decided
@@ -158,13 +190,17 @@ void MdInterRefine(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SM
   const SEncoderFuncList* funcs = context->pFuncList;
   const int32_t enc_stride = context->pCurDqLayer->iEncStride[0];
   const int32_t ref_stride = context->pCurDqLayer->iCsStride[0];
-  SPartition parts[4];
+  SPartition parts[16];
   const int32_t count = Partitions(md, mb, parts);
+  // The blocks of 8x8 blocks 1 and 3 are not decoded yet when those before
+  // them look above-right; the refinement enters them in decoding order.
+  cache->sMvComponents.iRefIndexCache[9] = REF_NOT_AVAIL;
+  cache->sMvComponents.iRefIndexCache[21] = REF_NOT_AVAIL;
   int32_t sad_sum = 0, satd_sum = 0;
   for (int32_t i = 0; i < count; ++i) {
     const SPartition& p = parts[i];
     SMeBlock* block = p.pBlock;
-    RepredictMv(mb, cache, p, md->iRefIndex, &block->sPredMv);
+    RepredictMv(cache, p, md->iRefIndex, &block->sPredMv);
     SSubPelBuffers buffers;
     WelsInitSubPelBuffers(&buffers, cache, 0);
     if (param->iSubPelRefine >= 2 && md->bSubPelRefine) {
@@ -173,10 +209,11 @@ void MdInterRefine(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SM
     } else {
       WelsSubPelSearchHalfQuarter(funcs, block->pMemPredInterMb, block, &buffers, enc_stride, ref_stride);
     }
-    PredictLuma(context, cache, p.iX, p.iY, p.iW, p.iH, block->sBestMv, block->pMemPredInterMb);
-    EnterMv(mb, mb, cache, p, md->iRefIndex, block->sBestMv);
+    const int32_t w = kBlockWidth[p.uiSize], h = kBlockHeight[p.uiSize];
+    PredictLuma(context, cache, p.iX, p.iY, w, h, block->sBestMv, block->pMemPredInterMb);
+    EnterMv(mb, cache, p, md->iRefIndex, block->sBestMv);
     cache->sMbMvp[g_kuiRasterIndexOfBlock[p.iK]] = block->sPredMv;
-    PredictChroma(context, cache, p.iX, p.iY, p.iW, p.iH, block->sBestMv, cache->pMemPredChroma);
+    PredictChroma(context, cache, p.iX, p.iY, w, h, block->sBestMv, cache->pMemPredChroma);
     sad_sum += static_cast<int32_t>(block->iBestCost);
     satd_sum += static_cast<int32_t>(block->iBestSatdCost);
   }

@@ -150,6 +150,98 @@ int32_t MdP8x8(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB*, SMbCache*
   return cost;
 }
 
+namespace {
+
+// The sub-partitions of one shape in 8x8 block b: their offsets in 4x4
+// blocks of the decoding order, their size and their predictor width.
+struct SSubShape {
+  uint8_t uiSize;
+  int32_t iCount;
+  int32_t iWidth;  // in 4x4 blocks
+  uint8_t uiK[4];
+};
+constexpr SSubShape kShape4x4 = {BLOCK_4x4, 4, 1, {0, 1, 2, 3}};
+constexpr SSubShape kShape8x4 = {BLOCK_8x4, 2, 2, {0, 2}};
+constexpr SSubShape kShape4x8 = {BLOCK_4x8, 2, 1, {0, 1}};
+
+int32_t SearchSubShape(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMbCache* cache, int32_t b,
+                       const SSubShape& shape, SMeBlock* blocks) {
+  const SWelsSvcCodingParam* param = context->pSvcParam;
+  int32_t cost = 0;
+  for (int32_t i = 0; i < shape.iCount; ++i) {
+    const int32_t k = 4 * b + shape.uiK[i];
+    const int32_t raster = g_kuiRasterIndexOfBlock[k];
+    SMeBlock* block = &blocks[i];
+    InitMeBlock(context, md, cache, block, shape.uiSize, 4 * (raster & 3), 4 * (raster >> 2),
+                md->sMe16x16.iSearchThreshold >> 2);
+    slice->uiMvCandidateNum = 0;
+    if (param->SCCOpt) {
+      AddCandidate(slice, block->sHintMv, false);
+      AddCandidate(slice, md->sMe16x16.sBestMv, false);
+      AddCandidate(slice, md->sMe8x8[b].sBestMv, false);
+    } else if (!param->bThoroughMe) {
+      AddCandidate(slice, block->sHintMv, false);
+    }
+    PredictMv(&cache->sMvComponents, k, shape.iWidth, md->iRefIndex, &block->sPredMv, slice);
+    context->pFuncList->pfMotionSearch[0](context, context->pFuncList, context->pCurDqLayer, block, slice);
+    SMvPredCache* pc = &cache->sMvComponents;
+    if (shape.uiSize == BLOCK_4x4)
+      UpdateCacheMv4x4(pc, k, md->iRefIndex, block->sBestMv);
+    else if (shape.uiSize == BLOCK_8x4)
+      UpdateCacheMv8x4(pc, k, md->iRefIndex, block->sBestMv);
+    else
+      UpdateCacheMv4x8(pc, k, md->iRefIndex, block->sBestMv);
+    cost += static_cast<int32_t>(block->iBestSatdCost);
+  }
+  return cost;
+}
+
+// The sub-partition choice of every 8x8 block of a P8x8 macroblock; `strict`
+// is the hinted form's comparison (1.1 g < f), the same result for numbers.
+void ChooseSubPartitions(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache) {
+  // The blocks of 8x8 blocks 1 and 3 are not decoded before the ones that
+  // see them as above-right.
+  cache->sMvComponents.iRefIndexCache[9] = REF_NOT_AVAIL;
+  cache->sMvComponents.iRefIndexCache[21] = REF_NOT_AVAIL;
+  int32_t total = 0;
+  for (int32_t b = 0; b < 4; ++b) {
+    const int32_t f = static_cast<int32_t>(md->sMe8x8[b].iBestSatdCost);
+    const int32_t g4 = MdP4x4(context, md, slice, mb, cache, b);
+    if (!(static_cast<double>(f) > 1.1 * static_cast<double>(g4))) {
+      total += f;
+      continue;
+    }
+    mb->uiSubMbType[b] = SUB_MB_TYPE_4x4;
+    int32_t g = g4;
+    const int32_t h = MdP8x4(context, md, slice, mb, cache, b);
+    if (g >= h) {
+      mb->uiSubMbType[b] = SUB_MB_TYPE_8x4;
+      g = h;
+    }
+    const int32_t v = MdP4x8(context, md, slice, mb, cache, b);
+    if (g >= v) {
+      mb->uiSubMbType[b] = SUB_MB_TYPE_4x8;
+      g = v;
+    }
+    total += g;
+  }
+  md->iCostLuma = total;
+}
+
+}  // namespace
+
+int32_t MdP4x4(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB*, SMbCache* cache, int32_t b) {
+  return SearchSubShape(context, md, slice, cache, b, kShape4x4, md->sMe4x4[b]);
+}
+
+int32_t MdP8x4(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB*, SMbCache* cache, int32_t b) {
+  return SearchSubShape(context, md, slice, cache, b, kShape8x4, md->sMe8x4[b]);
+}
+
+int32_t MdP4x8(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB*, SMbCache* cache, int32_t b) {
+  return SearchSubShape(context, md, slice, cache, b, kShape4x8, md->sMe4x8[b]);
+}
+
 void MdP8x8AndSub(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache) {
   int32_t best = md->iCostLuma;
   const int32_t c8 = MdP8x8(context, md, slice, mb, cache);
@@ -169,6 +261,8 @@ void MdP8x8AndSub(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMb
     best = c8x16;
   }
   md->iCostLuma = best;
+  if (context->pSvcParam->bEnableSubMbPartition && mb->uiMbType == MB_TYPE_8x8)
+    ChooseSubPartitions(context, md, slice, mb, cache);
 }
 
 void MdP8x8AndSubHinted(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache) {
@@ -187,6 +281,7 @@ void MdP8x8AndSubHinted(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* m
         mb->uiMbType = MB_TYPE_8x8;
         for (int32_t i = 0; i < 4; ++i) mb->uiSubMbType[i] = SUB_MB_TYPE_8x8;
         md->iCostLuma = c8;
+        if (context->pSvcParam->bEnableSubMbPartition) ChooseSubPartitions(context, md, slice, mb, cache);
       }
       return;
     }

@@ -30,9 +30,16 @@ int32_t MdP16x8(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCa
 int32_t MdP8x16(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache);
 int32_t MdP8x8(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache);
 
+// The sub-partitions of 8x8 block b -> the sum of their costs.
+int32_t MdP4x4(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache, int32_t b);
+int32_t MdP8x4(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache, int32_t b);
+int32_t MdP4x8(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache, int32_t b);
+
 // The partition choices (the inter refinement slot): the full sequence,
-// and the one the quadrant pattern of the 8x8 SADs steers. The decided type
-// goes to the macroblock, its cost to md->iCostLuma.
+// and the one the quadrant pattern of the 8x8 SADs steers; with
+// bEnableSubMbPartition a P8x8 block takes sub-partitions when its cost
+// exceeds 1.1 times theirs. The decided type goes to the macroblock, its
+// cost to md->iCostLuma.
 void MdP8x8AndSub(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache);
 void MdP8x8AndSubHinted(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache);
 

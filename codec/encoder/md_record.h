@@ -33,6 +33,10 @@ struct SWelsMD {
   SMeBlock sMe16x8[2];
   SMeBlock sMe8x16[2];
   SMeBlock sMe8x8[4];
+  // Per 8x8 block: its 4x4, 8x4 and 4x8 sub-partitions.
+  SMeBlock sMe4x4[4][4];
+  SMeBlock sMe8x4[4][2];
+  SMeBlock sMe4x8[4][2];
 };
 
 }  // namespace wels
