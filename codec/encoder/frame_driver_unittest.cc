@@ -540,6 +540,12 @@ TEST_F(FrameDriverTest, PaddingUnit) {
   SBsWriter& bs = context->pOut->sBsWriter;
   const int32_t room = static_cast<int32_t>(bs.pEndBuf - bs.pCurBuf);
   EXPECT_EQ(ENC_RETURN_MEMOVERFLOWFOUND, WelsWritePaddingNal(context, room + 1, &written));
+  // The frame driver asks only for what fits.
+  EXPECT_EQ(300, PaddingThatFits(context, 300));
+  const int32_t fits = PaddingThatFits(context, 1 << 30);
+  EXPECT_GT(fits, 0);
+  EXPECT_LT(fits, room);
+  EXPECT_EQ(0, WelsWritePaddingNal(context, fits, &written));
   WelsUninitEncoderExt(&context);
 
   char dir[] = "/tmp/enc_pad_XXXXXX";
