@@ -392,7 +392,8 @@ bool MdPSkip(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache
     const int32_t distance = slice->uiRefTemporalDistance;
     // Only distances 0..2 have a factor; four temporal layers reach 3,
     // which takes the factor of 2.
-    threshold = static_cast<int32_t>(static_cast<float>(threshold) * (distance == 0 ? 1.0f : 1.3f));
+    const float scaled = static_cast<float>(threshold) * (distance == 0 ? 1.0f : 1.3f);
+    threshold = scaled >= 2147483520.0f ? INT_MAX : static_cast<int32_t>(scaled);
   }
   bool take = accept || skip_cost == 0 || skip_cost < md->iPredSkipCost;
   if (!take) {
@@ -455,6 +456,7 @@ void MdBackgroundMb(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, S
   cache->bCollocatedPredFlag = true;
   md->iCostLuma = 0;
   *mb->pSadCost = Sad16x16(context, cache, luma);
+  md->iCostSkipMb = *mb->pSadCost + ChromaSads(context, cache, chroma);
   SetMbMv(mb, zero);
   mb->sP16x16Mv = zero;
   context->pDecPic->sMvList[mb->iMbIdx] = zero;
