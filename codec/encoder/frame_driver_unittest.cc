@@ -272,6 +272,7 @@ struct SInterCase {
   int temporal_layers;
   double most_p_share;  // of the IDR's bytes, on average
   bool sub_partitions = false;  // bEnableSubMbPartition
+  bool screen = false;          // screen content
 };
 
 class FrameDriverInterTest : public ::testing::TestWithParam<SInterCase> {
@@ -289,6 +290,7 @@ TEST_P(FrameDriverInterTest, FfmpegDecodesTheReconstruction) {
   p.iSubPelRefine = c.sub_pel_refine;
   p.bThoroughMe = c.thorough;
   p.bEnableSubMbPartition = c.sub_partitions;
+  if (c.screen) p.iUsageType = SCREEN_CONTENT_REAL_TIME;
   p.iTemporalLayerNum = c.temporal_layers;
   p.sSpatialLayers[0].sSliceArgument.uiSliceMode = static_cast<SliceModeEnum>(c.slice_mode);
   p.sSpatialLayers[0].sSliceArgument.uiSliceNum = c.slices;
@@ -316,6 +318,11 @@ constexpr const char* kPan = "testsrc2=size=1280x720:rate=30,crop=352:288:x='4*n
 constexpr const char* kPanNoise =
     "testsrc2=size=1280x720:rate=30,crop=176:144:x='3*n':y='n',noise=alls=12:allf=t";
 
+// Screen content: a still cellular pattern scrolled by ffmpeg.
+constexpr const char* kScrolledCells =
+    "cellauto=s=352x288:rule=110:rate=30:full=0,trim=start_frame=300,setpts=PTS-STARTPTS,"
+    "scroll=vertical=0.01:horizontal=0.005";
+
 const SInterCase kInterRuns[] = {
     {"Testsrc176Qp26", "testsrc2", 176, 144, 26, 10, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5},
     {"Testsrc176Qp26Satd", "testsrc2", 176, 144, 26, 10, 2, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5},
@@ -336,6 +343,8 @@ const SInterCase kInterRuns[] = {
     {"MandelbrotSubPartitionsSlices", "mandelbrot", 352, 288, 18, 6, 2, 2, false, SM_FIXEDSLCNUM_SLICE, 3, 1, 0.6,
      true},
     {"PanNoiseSubPartitions", kPanNoise, 176, 144, 30, 5, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 1.0, true},
+    {"ScreenScrolledCells", kScrolledCells, 352, 288, 26, 8, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.8, false, true},
+    {"ScreenPanSatd", kPan, 352, 288, 30, 6, 2, 2, false, SM_SINGLE_SLICE, 1, 1, 0.6, false, true},
 };
 INSTANTIATE_TEST_SUITE_P(Runs, FrameDriverInterTest, ::testing::ValuesIn(kInterRuns),
                          [](const ::testing::TestParamInfo<SInterCase>& info) { return std::string(info.param.name); });

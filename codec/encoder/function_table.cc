@@ -18,12 +18,13 @@ void InitSetMemZeroFuncs(SEncoderFuncList* list) {
   list->pfSetMemZeroSize64 = WelsSetMemZero_c;
 }
 
-// The screen-content search. The feature routines and line searches of
-// screen content are not built yet, so for screen content those slots and the
-// direction-vector check stay null.
+// The screen-content search: the direction-vector check and the portable
+// line searches. The feature routines of screen content are not built yet,
+// so for screen content those slots stay null.
 void InitScreenFuncs(SEncoderFuncList* list, bool screen_content) {
   list->pfFeatureAdaptationHook = FeatureAdaptationNothing;
   if (screen_content) {
+    list->pfCheckDirectionalMv = CheckDirectionalMv;
     list->pfVerticalLineSearch = WelsLineSearch_c;
     list->pfHorizontalLineSearch = WelsLineSearch_c;
     return;

@@ -195,6 +195,7 @@ TEST(FunctionTableTest, EverySlotHoldsTheFormOfItsWord) {
         EXPECT_EQ(Address(usage == CAMERA_VIDEO_REAL_TIME ? ScreenSkipNever : WelsScreenSkip),
                   Address(encoder.list.pfScreenStaticSkip));
         if (usage == SCREEN_CONTENT_REAL_TIME) {
+          EXPECT_EQ(Address(CheckDirectionalMv), Address(encoder.list.pfCheckDirectionalMv));
           EXPECT_EQ(Address(WelsLineSearch_c), Address(encoder.list.pfVerticalLineSearch));
           EXPECT_EQ(Address(WelsLineSearch_c), Address(encoder.list.pfHorizontalLineSearch));
         }
