@@ -147,7 +147,8 @@ void RunX264(benchmark::State& state, SSource& source, const std::vector<std::st
     log = kiv_test::RunTool(argv);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  const size_t at = log.find("PSNR Mean Y:");
+  // The summary line comes last (a line per frame type before it).
+  const size_t at = log.rfind("PSNR Mean Y:");
   if (at == std::string::npos) {
     state.SkipWithError("x264 gave no PSNR");
     return;
