@@ -1,5 +1,7 @@
 #include "codec/encoder/function_table.h"
 
+#include "codec/common/cpu_features.h"
+
 #include "codec/encoder/encoder_context.h"
 #include "codec/encoder/encoder_results.h"
 #include "codec/encoder/integer_search.h"
@@ -10,12 +12,18 @@
 namespace wels {
 namespace {
 
-// Block zeroing: the byte fill in every slot. The SIMD forms of these slots
-// are not built yet, so every feature word keeps the byte fill.
-void InitSetMemZeroFuncs(SEncoderFuncList* list) {
+// Block zeroing: the byte fill, the 8- and 64-byte forms with MMXEXT, the
+// aligned one in the aligned slot with SSE2.
+void InitSetMemZeroFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
   list->pfSetMemZeroSize8 = WelsSetMemZero_c;
   list->pfSetMemZeroSize64Aligned16 = WelsSetMemZero_c;
   list->pfSetMemZeroSize64 = WelsSetMemZero_c;
+  if (cpu_features & CPU_FEATURE_MMXEX) {
+    list->pfSetMemZeroSize8 = WelsSetMemZero8_mmx;
+    list->pfSetMemZeroSize64Aligned16 = WelsSetMemZero64_mmx;
+    list->pfSetMemZeroSize64 = WelsSetMemZero64_mmx;
+  }
+  if (cpu_features & CPU_FEATURE_SSE2) list->pfSetMemZeroSize64Aligned16 = WelsSetMemZero64Aligned_sse2;
 }
 
 // The screen-content search: the direction-vector check and the portable
@@ -62,7 +70,7 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   // The installers of the screen-content routines, the background and
   // static-block skip decisions (with their tool on) and the neighbour cache
   // come with their routines; until then their slots stay null.
-  InitSetMemZeroFuncs(list);
+  InitSetMemZeroFuncs(list, cpu_features);
   WelsInitExpandPictureFuncs(&list->sExpandPicFunc, cpu_features);
   WelsInitIntraPredFuncs(&list->sIntraPredFuncs, cpu_features);
   const bool screen_content = param->iUsageType == SCREEN_CONTENT_REAL_TIME;

@@ -129,9 +129,14 @@ const std::vector<Slot>& Slots() {
          {CPU_FEATURE_SSE2, Address(WelsMbTextureVariance_sse2)},
          {CPU_FEATURE_SSSE3, Address(WelsMbTextureVariance_ssse3)}}}},
       {SLOT(pfFill16Int32), {{{0, Address(WelsSetInt32x16_c)}, {CPU_FEATURE_SSE2, Address(WelsSetInt32x16_sse2)}}}},
-      {SLOT(pfSetMemZeroSize8), {{{0, Address(WelsSetMemZero_c)}}}},
-      {SLOT(pfSetMemZeroSize64Aligned16), {{{0, Address(WelsSetMemZero_c)}}}},
-      {SLOT(pfSetMemZeroSize64), {{{0, Address(WelsSetMemZero_c)}}}},
+      {SLOT(pfSetMemZeroSize8),
+       {{{0, Address(WelsSetMemZero_c)}, {CPU_FEATURE_MMXEX, Address(WelsSetMemZero8_mmx)}}}},
+      {SLOT(pfSetMemZeroSize64Aligned16),
+       {{{0, Address(WelsSetMemZero_c)},
+         {CPU_FEATURE_MMXEX, Address(WelsSetMemZero64_mmx)},
+         {CPU_FEATURE_SSE2, Address(WelsSetMemZero64Aligned_sse2)}}}},
+      {SLOT(pfSetMemZeroSize64),
+       {{{0, Address(WelsSetMemZero_c)}, {CPU_FEATURE_MMXEX, Address(WelsSetMemZero64_mmx)}}}},
   };
   return kSlots;
 }
