@@ -196,9 +196,9 @@ int32_t SearchSubShape(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMbCach
   return cost;
 }
 
-// The sub-partition choice of every 8x8 block of a P8x8 macroblock; `strict`
-// is the hinted form's comparison (1.1 g < f), the same result for numbers.
-void ChooseSubPartitions(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache) {
+}  // namespace
+
+void MdChooseSubPartitions(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache) {
   // The blocks of 8x8 blocks 1 and 3 are not decoded before the ones that
   // see them as above-right.
   cache->sMvComponents.iRefIndexCache[9] = REF_NOT_AVAIL;
@@ -227,8 +227,6 @@ void ChooseSubPartitions(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* 
   }
   md->iCostLuma = total;
 }
-
-}  // namespace
 
 int32_t MdP4x4(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB*, SMbCache* cache, int32_t b) {
   return SearchSubShape(context, md, slice, cache, b, kShape4x4, md->sMe4x4[b]);
@@ -262,7 +260,7 @@ void MdP8x8AndSub(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMb
   }
   md->iCostLuma = best;
   if (context->pSvcParam->bEnableSubMbPartition && mb->uiMbType == MB_TYPE_8x8)
-    ChooseSubPartitions(context, md, slice, mb, cache);
+    MdChooseSubPartitions(context, md, slice, mb, cache);
 }
 
 void MdP8x8AndSubHinted(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache) {
@@ -281,7 +279,7 @@ void MdP8x8AndSubHinted(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* m
         mb->uiMbType = MB_TYPE_8x8;
         for (int32_t i = 0; i < 4; ++i) mb->uiSubMbType[i] = SUB_MB_TYPE_8x8;
         md->iCostLuma = c8;
-        if (context->pSvcParam->bEnableSubMbPartition) ChooseSubPartitions(context, md, slice, mb, cache);
+        if (context->pSvcParam->bEnableSubMbPartition) MdChooseSubPartitions(context, md, slice, mb, cache);
       }
       return;
     }

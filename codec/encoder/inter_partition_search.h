@@ -35,6 +35,11 @@ int32_t MdP4x4(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCac
 int32_t MdP8x4(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache, int32_t b);
 int32_t MdP4x8(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache, int32_t b);
 
+// Each 8x8 block of a P8x8 macroblock takes 4x4 sub-partitions when its
+// cost is above 1.1 times theirs, then 8x4 and 4x8 when not dearer;
+// md->iCostLuma becomes the sum of the chosen costs.
+void MdChooseSubPartitions(sWelsEncCtx* context, SWelsMD* md, SSlice* slice, SMB* mb, SMbCache* cache);
+
 // The partition choices (the inter refinement slot): the full sequence,
 // and the one the quadrant pattern of the 8x8 SADs steers; with
 // bEnableSubMbPartition a P8x8 block takes sub-partitions when its cost

@@ -16,7 +16,9 @@
 #include "codec/encoder/mv_cost.h"
 #include "codec/encoder/param_svc.h"
 #include "codec/encoder/picture.h"
+#include "codec/encoder/screen_partition_choice.h"
 #include "codec/encoder/slice.h"
+#include "codec/encoder/vaa_frame_info.h"
 #include "gtest/gtest.h"
 
 namespace wels {
@@ -25,10 +27,12 @@ namespace {
 // The cost each search of a block size answers with.
 uint32_t g_cost_of_size[BLOCK_SIZE_ALL];
 int32_t g_searches[BLOCK_SIZE_ALL];
+// The vector each 8x8 search finds, by its quadrant.
+SMVUnitXY g_mv_of_quadrant[4];
 
 void ScriptedSearch(sWelsEncCtx*, const SEncoderFuncList*, SDqLayer*, SMeBlock* block, SSlice*) {
   block->iBestCost = block->iBestSatdCost = g_cost_of_size[block->eBlockSize];
-  block->sBestMv = SMVUnitXY{0, 0};
+  block->sBestMv = g_mv_of_quadrant[(block->iBlockY >= 8 ? 2 : 0) + (block->iBlockX >= 8 ? 1 : 0)];
   ++g_searches[block->eBlockSize];
 }
 
@@ -67,6 +71,7 @@ class PartitionChoiceTest : public ::testing::Test {
     mb_.uiMbType = MB_TYPE_16x16;
     for (uint32_t& c : g_cost_of_size) c = 1000;
     for (int32_t& n : g_searches) n = 0;
+    for (SMVUnitXY& mv : g_mv_of_quadrant) mv = SMVUnitXY{0, 0};
   }
   void TearDown() override { delete slice_; }
 
@@ -177,6 +182,55 @@ TEST_F(PartitionChoiceTest, SubPartitionsAboveOnePointOneTimesTheirCost) {
   ASSERT_EQ(MB_TYPE_8x8, mb_.uiMbType);
   for (int b = 0; b < 4; ++b) EXPECT_EQ(SUB_MB_TYPE_8x4, mb_.uiSubMbType[b]);
   EXPECT_EQ(160, md_.iCostLuma);
+}
+
+// Screen content: nothing is tried for a uniform quadrant pattern; equal
+// 8x8 vectors in rows merge into P16x8, in columns into P8x16, all four
+// equal stay P8x8.
+TEST_F(PartitionChoiceTest, ScreenChoiceMergesEqualVectors) {
+  const SMVUnitXY a = {4, 0}, b = {-8, 4};
+  const struct {
+    const char* name;
+    int32_t pattern;
+    SMVUnitXY mvs[4];
+    uint32_t type;
+  } cases[] = {{"uniform", 15, {a, b, a, b}, MB_TYPE_16x16},
+               {"all equal", 1, {a, a, a, a}, MB_TYPE_8x8},
+               {"rows", 1, {a, a, b, b}, MB_TYPE_16x8},
+               {"columns", 1, {a, b, a, b}, MB_TYPE_8x16},
+               {"none", 1, {a, b, b, a}, MB_TYPE_8x8}};
+  for (const auto& c : cases) {
+    SetUp();
+    g_cost_of_size[BLOCK_8x8] = 20;
+    for (int i = 0; i < 4; ++i) g_mv_of_quadrant[i] = c.mvs[i];
+    md_.iCostLuma = 100;
+    md_.iSadQuarters[0] = c.pattern;
+    WelsScreenPartitionChoice(&context_, &md_, slice_, &mb_, cache_);
+    EXPECT_EQ(c.type, mb_.uiMbType) << c.name;
+    EXPECT_EQ(c.type == MB_TYPE_16x16 ? 100 : 80, md_.iCostLuma) << c.name;
+    if (c.type == MB_TYPE_16x8) {
+      EXPECT_EQ(BLOCK_16x8, md_.sMe16x8[1].eBlockSize);
+      EXPECT_EQ(40u, md_.sMe16x8[1].iBestSatdCost);
+      EXPECT_EQ(b.iMvX, md_.sMe16x8[1].sBestMv.iMvX);
+    }
+  }
+}
+
+// The scroll hint reaches the 16x16 and the four 8x8 records.
+TEST(ScrollHintTest, ScrollVectorBecomesTheHint) {
+  SVAAFrameInfo vaa;
+  memset(&vaa, 0, sizeof vaa);
+  vaa.sScrollDetectInfo.iScrollMvX = 3;
+  vaa.sScrollDetectInfo.iScrollMvY = -17;
+  SWelsMD md;
+  memset(&md, 0, sizeof md);
+  WelsSetScrollHint(&vaa, &md);
+  EXPECT_EQ(3, md.sMe16x16.sHintMv.iMvX);
+  EXPECT_EQ(-17, md.sMe16x16.sHintMv.iMvY);
+  for (const SMeBlock& block : md.sMe8x8) {
+    EXPECT_EQ(3, block.sHintMv.iMvX);
+    EXPECT_EQ(-17, block.sHintMv.iMvY);
+  }
 }
 
 }  // namespace
