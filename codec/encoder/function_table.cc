@@ -26,15 +26,21 @@ void InitSetMemZeroFuncs(SEncoderFuncList* list, uint32_t cpu_features) {
   if (cpu_features & CPU_FEATURE_SSE2) list->pfSetMemZeroSize64Aligned16 = WelsSetMemZero64Aligned_sse2;
 }
 
-// The screen-content search: the direction-vector check and the portable
-// line searches. The feature routines of screen content are not built yet,
+// The screen-content search: the direction-vector check and the line
+// searches, with SSE4.1 on eight-position SAD rows. The feature routines of screen content are not built yet,
 // so for screen content those slots stay null.
-void InitScreenFuncs(SEncoderFuncList* list, bool screen_content) {
+void InitScreenFuncs(SEncoderFuncList* list, bool screen_content, uint32_t cpu_features) {
   list->pfFeatureAdaptationHook = FeatureAdaptationNothing;
   if (screen_content) {
     list->pfCheckDirectionalMv = CheckDirectionalMv;
     list->pfVerticalLineSearch = WelsLineSearch_c;
     list->pfHorizontalLineSearch = WelsLineSearch_c;
+    if (cpu_features & CPU_FEATURE_SSE41) {
+      list->pfEightPositionSad[0] = WelsSadRow8Positions8x8_sse41;
+      list->pfEightPositionSad[1] = WelsSadRow8Positions16x16_sse41;
+      list->pfVerticalLineSearch = WelsLineSearch_sse41;
+      list->pfHorizontalLineSearch = WelsLineSearch_sse41;
+    }
     return;
   }
   list->pfCheckDirectionalMv = CheckDirectionalMvFalse;
@@ -74,7 +80,7 @@ int32_t WelsInitFunctionTable(sWelsEncCtx* context, const SWelsSvcCodingParam* p
   WelsInitExpandPictureFuncs(&list->sExpandPicFunc, cpu_features);
   WelsInitIntraPredFuncs(&list->sIntraPredFuncs, cpu_features);
   const bool screen_content = param->iUsageType == SCREEN_CONTENT_REAL_TIME;
-  InitScreenFuncs(list, screen_content);
+  InitScreenFuncs(list, screen_content, cpu_features);
   WelsInitDistortionFuncs(&list->sDistortionFuncs, cpu_features);
   InitSkipDecisionFuncs(list, param->bEnableBackgroundDetection, screen_content && param->bEnableSceneChangeDetect);
   InitBlockStatisticsFuncs(list, cpu_features);

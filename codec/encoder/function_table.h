@@ -84,7 +84,7 @@ struct SEncoderFuncList {
   SIntraCostHooks sIntraCostHooks;                       // 10: per picture: intra costs,
   PIntraFineMdFunc pfIntraFineMd;                        //     the intra 4x4 decision
   SIntraPredKernels sIntraPredFuncs;                     // 11: intra prediction
-  PWelsUntypedFunc pfEightPositionSad[2];                // 12: 8x8, 16x16 (screen content)
+  PSadRow8PositionsFunc pfEightPositionSad[2];           // 12: 8x8, 16x16 (screen content)
   PMotionSearchFunc pfMotionSearch[3];                   // 13: by static class,
   PSearchMethodFunc pfSearchMethod[BLOCK_SIZE_ALL];      //     patterns by block size,
   PCalculateSatdFunc pfCalculateSatd;                    //     final cost

@@ -201,8 +201,13 @@ TEST(FunctionTableTest, EverySlotHoldsTheFormOfItsWord) {
                   Address(encoder.list.pfScreenStaticSkip));
         if (usage == SCREEN_CONTENT_REAL_TIME) {
           EXPECT_EQ(Address(CheckDirectionalMv), Address(encoder.list.pfCheckDirectionalMv));
-          EXPECT_EQ(Address(WelsLineSearch_c), Address(encoder.list.pfVerticalLineSearch));
-          EXPECT_EQ(Address(WelsLineSearch_c), Address(encoder.list.pfHorizontalLineSearch));
+          const bool sse41 = (word & CPU_FEATURE_SSE41) != 0;
+          const void* line = sse41 ? Address(WelsLineSearch_sse41) : Address(WelsLineSearch_c);
+          EXPECT_EQ(line, Address(encoder.list.pfVerticalLineSearch));
+          EXPECT_EQ(line, Address(encoder.list.pfHorizontalLineSearch));
+          EXPECT_EQ(sse41 ? Address(WelsSadRow8Positions8x8_sse41) : nullptr, Address(encoder.list.pfEightPositionSad[0]));
+          EXPECT_EQ(sse41 ? Address(WelsSadRow8Positions16x16_sse41) : nullptr,
+                    Address(encoder.list.pfEightPositionSad[1]));
         }
         if (usage == CAMERA_VIDEO_REAL_TIME) {
           for (const void* slot : ScreenOnlySlots(encoder.list)) EXPECT_EQ(nullptr, slot);

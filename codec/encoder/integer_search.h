@@ -64,6 +64,18 @@ void WelsHexagonCrossSearch(const SEncoderFuncList* funcs, SMeBlock* block, SSli
 void WelsLineSearch_c(const SEncoderFuncList* funcs, SMeBlock* block, int32_t enc_stride, int32_t ref_stride,
                       int32_t min, int32_t max, bool vertical);
 
+// The SSE4.1 line search: the same result, 16x16 and 8x8 blocks priced
+// eight positions a call by the eight-position SAD rows (the vertical line
+// on transposed copies), other sizes as the portable search does.
+void WelsLineSearch_sse41(const SEncoderFuncList* funcs, SMeBlock* block, int32_t enc_stride, int32_t ref_stride,
+                          int32_t min, int32_t max, bool vertical);
+// The eight-position SAD rows of 8x8 blocks (16-bit sums and costs,
+// wrapping) and of 16x16 blocks (32-bit costs).
+uint32_t WelsSadRow8Positions8x8_sse41(const uint8_t* block, int32_t block_stride, const uint8_t* ref,
+                                       int32_t ref_stride, const int32_t* costs, int32_t* index);
+uint32_t WelsSadRow8Positions16x16_sse41(const uint8_t* block, int32_t block_stride, const uint8_t* ref,
+                                         int32_t ref_stride, const int32_t* costs, int32_t* index);
+
 // Final costs: the SATD at sBestMv (quarter samples) into iSearchThreshold
 // and, with the vector cost, iBestSatdCost; or nothing.
 void WelsCalculateSatdCost(PSampleSadSatdCostFunc satd, SMeBlock* block, int32_t enc_stride, int32_t ref_stride);

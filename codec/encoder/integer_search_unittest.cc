@@ -282,6 +282,61 @@ TEST_F(SearchTest, RefinementsFindQuarterSampleMoves) {
   }
 }
 
+// The SSE4.1 line search gives the portable search's result on random
+// pictures, both lines, every size, random predictors, windows and costs so
+// far (on processors with SSE4.1; the emulated runs cover the others).
+TEST_F(SearchTest, Sse41LineSearchEqualsThePortableOne) {
+  if ((WelsCpuFeatureDetect(nullptr) & CPU_FEATURE_SSE41) == 0) GTEST_SKIP() << "no SSE4.1";
+  funcs_.pfEightPositionSad[0] = WelsSadRow8Positions8x8_sse41;
+  funcs_.pfEightPositionSad[1] = WelsSadRow8Positions16x16_sse41;
+  uint32_t seed = 99;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int y = -kSearchPad; y < kSearchPicture + kSearchPad; ++y)
+    for (int x = -kSearchPad; x < kSearchPicture + kSearchPad; ++x) {
+      *ref_.At(x, y) = static_cast<uint8_t>(next(256));
+      if (x >= 0 && y >= 0 && x < kSearchPicture && y < kSearchPicture) *cur_.At(x, y) = static_cast<uint8_t>(next(256));
+    }
+  for (int trial = 0; trial < 400; ++trial) {
+    const uint8_t size = static_cast<uint8_t>(next(BLOCK_SIZE_ALL));
+    // Blocks at their partitions' alignment, as the source holds them.
+    SMeBlock a = Block(size, 32 + 16 * static_cast<int>(next(4)), 32 + 4 * static_cast<int>(next(8)));
+    a.sPredMv = SMVUnitXY{static_cast<int16_t>(next(129) - 64), static_cast<int16_t>(next(129) - 64)};
+    a.iBestCost = trial % 3 == 0 ? 0xFFFFFFFF : next(20000);
+    a.bLocalSearch = next(2) == 1;
+    SMeBlock b = a;
+    const int min = -static_cast<int>(next(33)), max = static_cast<int>(next(33));
+    const bool vertical = next(2) == 1;
+    WelsLineSearch_c(&funcs_, &a, kSearchStride, kSearchStride, min, max, vertical);
+    WelsLineSearch_sse41(&funcs_, &b, kSearchStride, kSearchStride, min, max, vertical);
+    ASSERT_EQ(a.iBestCost, b.iBestCost) << "trial " << trial;
+    ASSERT_EQ(a.sBestMv.iMvX, b.sBestMv.iMvX) << "trial " << trial;
+    ASSERT_EQ(a.sBestMv.iMvY, b.sBestMv.iMvY) << "trial " << trial;
+    ASSERT_EQ(a.pRefBlock, b.pRefBlock) << "trial " << trial;
+  }
+}
+
+// Eight-position rows: the lowest sum and its position, the first of equal
+// ones (equal at 2 and 5: 2).
+TEST(SadRowTest, LowestPositionWinsTies) {
+  if ((WelsCpuFeatureDetect(nullptr) & CPU_FEATURE_SSE41) == 0) GTEST_SKIP() << "no SSE4.1";
+  alignas(16) uint8_t block[16 * 16];
+  uint8_t ref[16 * 48];
+  for (int i = 0; i < 16 * 16; ++i) block[i] = 100;
+  for (int i = 0; i < 16 * 48; ++i) ref[i] = 100;
+  for (const auto& kernel : {WelsSadRow8Positions8x8_sse41, WelsSadRow8Positions16x16_sse41}) {
+    alignas(16) int32_t costs[8] = {9, 8, 3, 7, 6, 3, 4, 5};
+    int32_t index = -1;
+    EXPECT_EQ(3u, kernel(block, 16, ref, 48, costs, &index));
+    EXPECT_EQ(2, index);
+    costs[6] = 1;
+    EXPECT_EQ(1u, kernel(block, 16, ref, 48, costs, &index));
+    EXPECT_EQ(6, index);
+  }
+}
+
 // The method table and the refinement rounds by iSubPelRefine.
 TEST(SetMeMethodTest, KnownAndUnknownMethods) {
   const struct {

@@ -60,6 +60,12 @@ typedef void (*PCalculateSatdFunc)(PSampleSadSatdCostFunc satd, SMeBlock* block,
 typedef void (*PLineSearchFunc)(const SEncoderFuncList* funcs, SMeBlock* block, int32_t enc_stride,
                                 int32_t ref_stride, int32_t min, int32_t max, bool vertical);
 
+// An eight-position SAD row (block at a 16-byte aligned stride, reference,
+// its stride, eight costs 16-byte aligned, out index) -> the lowest of
+// cost[k] + SAD(block, reference + k), its k (the lowest on ties) in *index.
+typedef uint32_t (*PSadRow8PositionsFunc)(const uint8_t* block, int32_t block_stride, const uint8_t* ref,
+                                          int32_t ref_stride, const int32_t* costs, int32_t* index);
+
 // The width and height of each block size in samples.
 constexpr uint8_t kBlockWidth[BLOCK_SIZE_ALL] = {16, 16, 8, 8, 4, 8, 4};
 constexpr uint8_t kBlockHeight[BLOCK_SIZE_ALL] = {16, 8, 16, 8, 4, 4, 8};

@@ -1,6 +1,6 @@
 // The whole-sample searches and the refinements on random pictures: random
-// blocks, predictors, candidates, thresholds, windows, patterns and
-// refinement depths. The reference is a tight allocation with the picture
+// blocks, predictors, candidates, thresholds, windows, patterns, line
+// search forms and refinement depths. The reference is a tight allocation with the picture
 // buffers' 32-sample padding, so any read outside it is caught; the result
 // stays within the window plus the patterns' last steps.
 
@@ -32,8 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wels_test::InstallMacroblockKernels(&funcs);
     WelsInitMcFuncs(&funcs.sMcFuncs, WelsCpuFeatureDetect(nullptr));
     funcs.pfCheckDirectionalMv = CheckDirectionalMvFalse;
-    funcs.pfVerticalLineSearch = WelsLineSearch_c;
-    funcs.pfHorizontalLineSearch = WelsLineSearch_c;
     costs.resize(52 * (2 * kSpan + 1));
     WelsMvdCostInit(costs.data(), 2 * kSpan + 1);
   }
@@ -46,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const uint8_t block_size = in.ConsumeIntegralInRange<uint8_t>(0, BLOCK_SIZE_ALL - 1);
   const int32_t w = kBlockWidth[block_size], h = kBlockHeight[block_size];
-  const int32_t bx = 4 * in.ConsumeIntegralInRange<int32_t>(0, (kPicture - w) / 4);
-  const int32_t by = 4 * in.ConsumeIntegralInRange<int32_t>(0, (kPicture - h) / 4);
+  // Partitions sit at multiples of their size, as the 16-wide kernels'
+  // aligned source rows need.
+  const int32_t bx = w * in.ConsumeIntegralInRange<int32_t>(0, (kPicture - w) / w);
+  const int32_t by = h * in.ConsumeIntegralInRange<int32_t>(0, (kPicture - h) / h);
   const int32_t col = bx / 16, row = by / 16, mbs = kPicture / 16;
   const int32_t range = in.ConsumeIntegralInRange<int32_t>(1, 64);
 
@@ -70,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t i = 0; i < slice.uiMvCandidateNum; ++i)
     slice.sMvCandidates[i] = SMVUnitXY{in.ConsumeIntegralInRange<int16_t>(-400, 400),
                                        in.ConsumeIntegralInRange<int16_t>(-400, 400)};
+  const bool sse41 = (WelsCpuFeatureDetect(nullptr) & CPU_FEATURE_SSE41) != 0 && in.ConsumeBool();
+  funcs.pfEightPositionSad[0] = sse41 ? WelsSadRow8Positions8x8_sse41 : nullptr;
+  funcs.pfEightPositionSad[1] = sse41 ? WelsSadRow8Positions16x16_sse41 : nullptr;
+  funcs.pfVerticalLineSearch = funcs.pfHorizontalLineSearch = sse41 ? WelsLineSearch_sse41 : WelsLineSearch_c;
   const uint8_t method = in.PickValueInArray({ME_DIA, ME_CROSS, ME_DIA_CROSS, ME_HEX, ME_HEX_CROSS});
   SetMeMethod(method, &funcs.pfSearchMethod[block_size]);
   funcs.pfCalculateSatd = in.ConsumeBool() ? WelsCalculateSatdCost : WelsCalculateSatdNothing;
