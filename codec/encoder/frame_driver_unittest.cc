@@ -343,6 +343,8 @@ const SInterCase kInterRuns[] = {
     {"MandelbrotSubPartitionsSlices", "mandelbrot", 352, 288, 18, 6, 2, 2, false, SM_FIXEDSLCNUM_SLICE, 3, 1, 0.6,
      true},
     {"PanNoiseSubPartitions", kPanNoise, 176, 144, 30, 5, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 1.0, true},
+    {"OddSizePan", "testsrc2=size=1280x720:rate=30,crop=350:286:x='3*n':y='n'", 350, 286, 28, 6, 0, 2, false,
+     SM_SINGLE_SLICE, 1, 1, 0.6, true},
     {"ScreenScrolledCells", kScrolledCells, 352, 288, 26, 8, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.8, false, true},
     {"ScreenPanSatd", kPan, 352, 288, 30, 6, 2, 2, false, SM_SINGLE_SLICE, 1, 1, 0.6, false, true},
 };
