@@ -1,9 +1,10 @@
 // Random small sources through the encoder core with this build's services:
 // sizes up to 64x64, QP, complexity, intra period, slice modes, rate-control
-// modes, refinement depths and thorough searches, a few frames each, the
-// later ones the first moved by a random vector with random samples written
-// over; every frame answers 0 (or 64, the bounded writer's, after which the
-// run stops), and every buffer is given back.
+// modes, refinement depths, thorough searches, sub-partitions and screen
+// content, a few frames each, the later ones the first moved by a random
+// vector with random samples written over; every frame answers 0 (or 64,
+// the bounded writer's, after which the run stops), and every buffer is
+// given back.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stddef.h>
@@ -45,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ext.iPaddingFlag = in.ConsumeBool();
   ext.bCalcPSNR = in.ConsumeBool();
   ext.iSubPelRefine = in.ConsumeIntegralInRange<int32_t>(0, 7);
+  ext.bEnableSubMbPartition = in.ConsumeBool();
+  if (in.ConsumeBool()) ext.iUsageType = SCREEN_CONTENT_REAL_TIME;
   ext.bThoroughMe = in.ConsumeBool();
   SWelsSvcCodingParam param;
   memset(&param, 0, sizeof param);
