@@ -273,6 +273,7 @@ struct SInterCase {
   double most_p_share;  // of the IDR's bytes, on average
   bool sub_partitions = false;  // bEnableSubMbPartition
   bool screen = false;          // screen content
+  bool transform_8x8 = false;   // High profile with the 8x8 transform
 };
 
 class FrameDriverInterTest : public ::testing::TestWithParam<SInterCase> {
@@ -291,6 +292,7 @@ TEST_P(FrameDriverInterTest, FfmpegDecodesTheReconstruction) {
   p.bThoroughMe = c.thorough;
   p.bEnableSubMbPartition = c.sub_partitions;
   if (c.screen) p.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  p.bTransform8x8Mode = c.transform_8x8;
   p.iTemporalLayerNum = c.temporal_layers;
   p.sSpatialLayers[0].sSliceArgument.uiSliceMode = static_cast<SliceModeEnum>(c.slice_mode);
   p.sSpatialLayers[0].sSliceArgument.uiSliceNum = c.slices;
@@ -345,6 +347,8 @@ const SInterCase kInterRuns[] = {
     {"PanNoiseSubPartitions", kPanNoise, 176, 144, 30, 5, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 1.0, true},
     {"OddSizePan", "testsrc2=size=1280x720:rate=30,crop=350:286:x='3*n':y='n'", 350, 286, 28, 6, 0, 2, false,
      SM_SINGLE_SLICE, 1, 1, 0.6, true},
+    {"PanHighProfile8x8Transform", kPan, 352, 288, 24, 6, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.5, true, false,
+     true},
     {"ScreenScrolledCells", kScrolledCells, 352, 288, 26, 8, 0, 1, false, SM_SINGLE_SLICE, 1, 1, 0.8, false, true},
     {"ScreenPanSatd", kPan, 352, 288, 30, 6, 2, 2, false, SM_SINGLE_SLICE, 1, 1, 0.6, false, true},
 };
